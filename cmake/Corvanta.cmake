@@ -1,0 +1,62 @@
+# Build helpers shared by every subsystem.
+
+# corvanta_library(<name> <sources...> [LIBS <libs...>]): static, position-independent
+# library of one subsystem; its folder is on the include path of whoever links it.
+function(corvanta_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# corvanta_test(<name> <sources...> [LIBS <libs...>]): one GoogleTest program per
+# subsystem, registered with CTest, run from its own folder's tests/ directory.
+function(corvanta_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_TEST_DIR})
+  target_compile_definitions(${name} PRIVATE
+    CORVANTA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    CORVANTA_SHARED_DATA="${CMAKE_SOURCE_DIR}/../shared/data"
+    CORVANTA_BIN_DIR="${CORVANTA_BIN_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# corvanta_bench(<name> <sources...> [LIBS <libs...>]): Google Benchmark program, not run by CTest.
+function(corvanta_bench name)
+  if(NOT CORVANTA_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# corvanta_plugin(<name> <suffix> <sources...> [LIBS <libs...>]): a shared library
+# deliverable ("MrlnDev.so", "OrxTcp.cmm") that exports only its C functions and
+# binds its own copy of the core to itself.
+function(corvanta_plugin name suffix)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${suffix}"
+    LIBRARY_OUTPUT_DIRECTORY ${CORVANTA_BIN_DIR})
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+endfunction()
+
+# corvanta_program(<name> <sources...> [LIBS <libs...>]): an executable deliverable.
+function(corvanta_program name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_BIN_DIR})
+endfunction()
