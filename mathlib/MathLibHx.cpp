@@ -1,0 +1,56 @@
+// The six exports of the math plug-in MathLibHx (see MathPlugin.h).
+#include <type_traits>
+
+#include "Export.h"
+#include "MathLibrary.h"
+#include "MathPlugin.h"
+
+namespace {
+
+// Built on the first call after loading; torn down when the library is unloaded.
+corvanta::TMathLibrary* Library() noexcept {
+  try {
+    static corvanta::TMathLibrary library;
+    return &library;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+CORVANTA_EXPORT void LibIdentify(unsigned char* guid) {
+  if (auto* lib = Library()) lib->LibIdentify(guid);
+}
+
+CORVANTA_EXPORT const char* GetLibDescrypt() {
+  auto* lib = Library();
+  return lib ? lib->GetLibDescrypt() : "";
+}
+
+CORVANTA_EXPORT const char* GetFunctList() {
+  auto* lib = Library();
+  return lib ? lib->GetFunctList() : "";
+}
+
+CORVANTA_EXPORT int32_t GetFunctProp(const char* name, TFunctProp* prop) {
+  auto* lib = Library();
+  return lib && lib->GetFunctProp(name, prop) ? 1 : 0;
+}
+
+CORVANTA_EXPORT int32_t ExecFunc(const char* name, TMathCallBlock* block) {
+  auto* lib = Library();
+  return lib && lib->ExecFunc(name, block) ? 1 : 0;
+}
+
+CORVANTA_EXPORT const char* GetErrStr() {
+  auto* lib = Library();
+  return lib ? lib->GetErrStr() : "";
+}
+
+static_assert(std::is_same_v<decltype(&LibIdentify), TLibIdentifyProc>);
+static_assert(std::is_same_v<decltype(&GetLibDescrypt), TGetLibDescryptProc>);
+static_assert(std::is_same_v<decltype(&GetFunctList), TGetFunctListProc>);
+static_assert(std::is_same_v<decltype(&GetFunctProp), TGetFunctPropProc>);
+static_assert(std::is_same_v<decltype(&ExecFunc), TExecFuncProc>);
+static_assert(std::is_same_v<decltype(&GetErrStr), TGetErrStrProc>);

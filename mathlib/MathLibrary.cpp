@@ -1,0 +1,106 @@
+#include "MathLibrary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Cp1250.h"
+#include "MathCall.h"
+#include "MathParams.h"
+
+namespace corvanta {
+
+namespace {
+
+int ListLength(std::string_view list) {
+  return list.empty() ? 0 : static_cast<int>(std::count(list.begin(), list.end(), ';')) + 1;
+}
+
+}  // namespace
+
+TMathLibrary::TMathLibrary() : FDescription(Utf8ToCp1250(LibDescription())) {
+  for (const TFunctDescr& d : FunctTable()) {
+    FFuncts.push_back({Utf8ToCp1250(d.Name), Utf8ToCp1250(d.Inputs), Utf8ToCp1250(d.Params),
+                       Utf8ToCp1250(d.Defaults), Utf8ToCp1250(d.ShortDescr), Utf8ToCp1250(d.LongDescr),
+                       ListLength(d.Inputs), ListLength(d.Params), d.Routine});
+  }
+  BuildFunctList();
+}
+
+void TMathLibrary::BuildFunctList() {
+  FFunctList.clear();
+  for (const TEntry& f : FFuncts) {
+    if (!FFunctList.empty()) FFunctList += ';';
+    FFunctList += '"' + f.Name + "\" ";
+  }
+}
+
+void TMathLibrary::LibIdentify(unsigned char* guid) const {
+  static const unsigned char kGuid[MATH_PLUGIN_GUID_SIZE] = MATH_PLUGIN_GUID_INIT;
+  if (guid) std::memcpy(guid, kGuid, sizeof kGuid);
+}
+
+int TMathLibrary::FindFunct(std::string_view name) const {
+  // Searching from the end: a name listed twice would run its last entry.
+  for (int i = static_cast<int>(FFuncts.size()) - 1; i >= 0; --i)
+    if (FFuncts[i].Name == name) return i;
+  return -1;
+}
+
+bool TMathLibrary::GetFunctProp(const char* name, TFunctProp* prop) const {
+  if (!name || !prop) return false;
+  int i = FindFunct(name);
+  if (i < 0) return false;
+  const TEntry& f = FFuncts[i];
+  prop->Size = sizeof(TFunctProp);
+  prop->Inputs = f.Inputs.c_str();
+  prop->Params = f.Params.c_str();
+  prop->Defaults = f.Defaults.c_str();
+  prop->ShortDescr = f.ShortDescr.c_str();
+  prop->LongDescr = f.LongDescr.c_str();
+  return true;
+}
+
+// The host always sends well-formed blocks; anything else is refused before a
+// routine could read or write past the caller's arrays.
+void TMathLibrary::CheckBlock(const TEntry& f, const TMathCallBlock* block) const {
+  if (!block || block->Size != static_cast<int32_t>(sizeof(TMathCallBlock))) throw EMathError(MathMsg::kBadBlock);
+  if (block->InputCount != f.InputCount || block->ParamCount != f.ParamCount) throw EMathError(MathMsg::kBadCounts);
+  if (!block->Signals || (block->ParamCount > 0 && !block->Params)) throw EMathError(MathMsg::kBadBlock);
+  if (block->SampleCount <= 0) throw EMathError(MathMsg::kNoSamples);
+  for (int i = 0; i <= block->InputCount; ++i) {
+    const TMathSignalRec& s = block->Signals[i];
+    if (s.Size != static_cast<int32_t>(sizeof(TMathSignalRec))) throw EMathError(MathMsg::kBadSignal);
+    if (!s.Samples) throw EMathError(MathMsg::kNoSamples);
+  }
+}
+
+bool TMathLibrary::ExecFunc(const char* name, TMathCallBlock* block) {
+  if (!name) return false;
+  int i = FindFunct(name);
+  if (i < 0) return false;  // an unknown name keeps the previous error text
+  const TEntry& f = FFuncts[i];
+  try {
+    CheckBlock(f, block);
+    TMathCall call(*block, FFreqQuarter);
+    f.Routine(call);
+    return true;
+  } catch (const std::bad_alloc&) {
+    SetError(MathMsg::kOutOfMemory);
+  } catch (const std::exception& e) {
+    SetError(e.what());
+  } catch (...) {
+    SetError(MathMsg::kInvalidOp);
+  }
+  return false;
+}
+
+void TMathLibrary::SetError(std::string_view utf8) noexcept {
+  try {
+    FErrStr = Utf8ToCp1250(utf8);
+  } catch (...) {
+    FErrStr.clear();  // out of memory while keeping the message: at least no stale text
+  }
+}
+
+}  // namespace corvanta
