@@ -1,0 +1,208 @@
+#include "IniFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "DotNumber.h"
+#include "SafeFile.h"
+
+namespace corvanta {
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view TrimText(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return text.substr(b, e - b);
+}
+
+TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName)) {
+  struct stat st;
+  if (stat(FFileName.c_str(), &st) == 0) SetText(ReadWholeFile(FFileName));
+}
+
+const TMemIniFile::TSection* TMemIniFile::Find(std::string_view section) const {
+  for (const TSection& s : FSections)
+    if (SameText(s.Name, section)) return &s;
+  return nullptr;
+}
+
+TMemIniFile::TSection* TMemIniFile::Find(std::string_view section) {
+  for (TSection& s : FSections)
+    if (SameText(s.Name, section)) return &s;
+  return nullptr;
+}
+
+const std::string* TMemIniFile::FindValue(std::string_view section, std::string_view name) const {
+  const TSection* s = Find(section);
+  if (!s) return nullptr;
+  for (const auto& v : s->Values)
+    if (SameText(v.first, name)) return &v.second;
+  return nullptr;
+}
+
+void TMemIniFile::SetText(std::string_view text) {
+  FSections.clear();
+  TSection* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = TrimText(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      std::string_view name = line.substr(1, line.size() - 2);
+      current = Find(name);
+      if (!current) {
+        FSections.push_back({std::string(name), {}});
+        current = &FSections.back();
+      }
+      continue;
+    }
+    if (!current) {
+      current = Find("");
+      if (!current) {
+        FSections.push_back({std::string(), {}});
+        current = &FSections.back();
+      }
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+      current->Values.emplace_back(std::string(line), std::string());
+    else
+      current->Values.emplace_back(std::string(TrimText(line.substr(0, eq))),
+                                   std::string(TrimText(line.substr(eq + 1))));
+  }
+}
+
+std::string TMemIniFile::GetText() const {
+  std::string out;
+  for (const TSection& s : FSections) {
+    out += "[" + s.Name + "]" + LineBreak;
+    for (const auto& v : s.Values) out += v.first + "=" + v.second + LineBreak;
+    out += LineBreak;
+  }
+  return out;
+}
+
+void TMemIniFile::UpdateFile(bool backup) const {
+  if (FFileName.empty()) throw Exception("Ini file has no file name");
+  WriteFileSafely(FFileName, GetText(), backup);
+}
+
+std::vector<std::string> TMemIniFile::ReadSections() const {
+  std::vector<std::string> names;
+  for (const TSection& s : FSections) names.push_back(s.Name);
+  return names;
+}
+
+std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> names;
+  if (const TSection* s = Find(section))
+    for (const auto& v : s->Values) names.push_back(v.first);
+  return names;
+}
+
+TMemIniFile::TValues TMemIniFile::ReadSectionValues(std::string_view section) const {
+  const TSection* s = Find(section);
+  return s ? s->Values : TValues{};
+}
+
+bool TMemIniFile::SectionExists(std::string_view section) const { return Find(section) != nullptr; }
+
+bool TMemIniFile::ValueExists(std::string_view section, std::string_view name) const {
+  return FindValue(section, name) != nullptr;
+}
+
+void TMemIniFile::EraseSection(std::string_view section) {
+  FSections.erase(std::remove_if(FSections.begin(), FSections.end(),
+                                 [&](const TSection& s) { return SameText(s.Name, section); }),
+                  FSections.end());
+}
+
+void TMemIniFile::DeleteKey(std::string_view section, std::string_view name) {
+  TSection* s = Find(section);
+  if (!s) return;
+  auto it = std::find_if(s->Values.begin(), s->Values.end(),
+                         [&](const auto& v) { return SameText(v.first, name); });
+  if (it != s->Values.end()) s->Values.erase(it);
+}
+
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view name,
+                                    std::string_view defaultValue) const {
+  const std::string* v = FindValue(section, name);
+  return v ? *v : std::string(defaultValue);
+}
+
+void TMemIniFile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
+  auto hasBreak = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
+  if (hasBreak(section) || section.find(']') != std::string_view::npos ||
+      TrimText(section) != section)
+    throw Exception("Invalid ini section name: " + std::string(section));
+  if (name.empty() || hasBreak(name) || name.find('=') != std::string_view::npos ||
+      TrimText(name) != name || name.front() == ';' || name.front() == '[')
+    throw Exception("Invalid ini value name: " + std::string(name));
+  if (hasBreak(value)) throw Exception("Ini value holds a line break: " + std::string(name));
+  TSection* s = Find(section);
+  if (!s) {
+    FSections.push_back({std::string(section), {}});
+    s = &FSections.back();
+  }
+  for (auto& v : s->Values) {
+    if (SameText(v.first, name)) {
+      v.second = std::string(value);
+      return;
+    }
+  }
+  s->Values.emplace_back(std::string(name), std::string(value));
+}
+
+int32_t TMemIniFile::ReadInteger(std::string_view section, std::string_view name,
+                                 int32_t defaultValue) const {
+  int32_t v = 0;
+  const std::string* text = FindValue(section, name);
+  return text && TextToInt(*text, v) ? v : defaultValue;
+}
+
+int64_t TMemIniFile::ReadInt64(std::string_view section, std::string_view name,
+                               int64_t defaultValue) const {
+  int64_t v = 0;
+  const std::string* text = FindValue(section, name);
+  return text && TextToInt(*text, v) ? v : defaultValue;
+}
+
+void TMemIniFile::WriteInteger(std::string_view section, std::string_view name, int64_t value) {
+  WriteString(section, name, std::to_string(value));
+}
+
+bool TMemIniFile::ReadBool(std::string_view section, std::string_view name, bool defaultValue) const {
+  return ReadInt64(section, name, defaultValue ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteBool(std::string_view section, std::string_view name, bool value) {
+  WriteString(section, name, value ? "1" : "0");
+}
+
+double TMemIniFile::ReadFloat(std::string_view section, std::string_view name, double defaultValue) const {
+  double v = 0;
+  const std::string* text = FindValue(section, name);
+  return text && DotStrToFloat(*text, v) ? v : defaultValue;
+}
+
+void TMemIniFile::WriteFloat(std::string_view section, std::string_view name, double value) {
+  WriteString(section, name, DotFloatToStr(value));
+}
+
+}  // namespace corvanta

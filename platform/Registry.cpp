@@ -1,0 +1,207 @@
+#include "Registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "DotNumber.h"
+#include "IniFile.h"
+#include "SafeFile.h"
+
+namespace corvanta {
+namespace {
+
+constexpr std::string_view kDword = "dword:";
+constexpr std::string_view kSz = "sz:";
+
+std::string SectionOf(TRegRoot root, std::string_view key) {
+  while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
+  while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
+  std::string name = root == TRegRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+  if (!key.empty()) name += "\\" + std::string(key);
+  return name;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+std::string EncodeText(std::string_view value) {
+  bool plain = !StartsWith(value, kDword) && !StartsWith(value, kSz) &&
+               value.find_first_of("\r\n") == std::string_view::npos && TrimText(value) == value;
+  if (plain) return std::string(value);
+  std::string out = std::string(kSz) + "\"";
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string DecodeText(std::string_view stored) {
+  if (!StartsWith(stored, kSz)) return std::string(stored);
+  std::string_view q = stored.substr(kSz.size());
+  if (q.size() < 2 || q.front() != '"' || q.back() != '"') return std::string(q);
+  q = q.substr(1, q.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < q.size(); ++i) {
+    if (q[i] != '\\' || i + 1 == q.size()) {
+      out += q[i];
+      continue;
+    }
+    char c = q[++i];
+    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+  }
+  return out;
+}
+
+// Serialises access within the process; flock on a lock file beside the store
+// serialises processes.
+std::mutex& StoreMutex() {
+  static std::mutex m;
+  return m;
+}
+
+void WithStore(const std::string& file, bool change, const std::function<bool(TMemIniFile&)>& action) {
+  std::lock_guard<std::mutex> guard(StoreMutex());
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  int lockFd = -1;
+  if (change && !folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (change || std::filesystem::exists(folder, ec)) {
+    lockFd = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd >= 0) flock(lockFd, change ? LOCK_EX : LOCK_SH);
+  }
+  try {
+    TMemIniFile ini(file);
+    ini.LineBreak = "\n";
+    if (action(ini) && change) ini.UpdateFile();
+  } catch (...) {
+    if (lockFd >= 0) close(lockFd);
+    throw;
+  }
+  if (lockFd >= 0) close(lockFd);
+}
+
+}  // namespace
+
+std::string TRegistryStore::DefaultFileName() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && *config) {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home ? home : ".") + "/.config";
+  }
+  return folder + "/corvanta/registry.ini";
+}
+
+bool TRegistryStore::KeyExists(TRegRoot root, std::string_view key) const {
+  bool found = false;
+  WithStore(FFileName, false, [&](TMemIniFile& ini) {
+    found = ini.SectionExists(SectionOf(root, key));
+    return false;
+  });
+  return found;
+}
+
+bool TRegistryStore::ValueExists(TRegRoot root, std::string_view key, std::string_view name) const {
+  bool found = false;
+  WithStore(FFileName, false, [&](TMemIniFile& ini) {
+    found = ini.ValueExists(SectionOf(root, key), name);
+    return false;
+  });
+  return found;
+}
+
+std::optional<std::string> TRegistryStore::ReadString(TRegRoot root, std::string_view key,
+                                                      std::string_view name) const {
+  std::optional<std::string> result;
+  WithStore(FFileName, false, [&](TMemIniFile& ini) {
+    std::string section = SectionOf(root, key);
+    if (!ini.ValueExists(section, name)) return false;
+    std::string stored = ini.ReadString(section, name, "");
+    if (StartsWith(stored, kDword)) throw ERegistryError("Invalid data type for '" + std::string(name) + "'");
+    result = DecodeText(stored);
+    return false;
+  });
+  return result;
+}
+
+std::optional<int32_t> TRegistryStore::ReadInteger(TRegRoot root, std::string_view key,
+                                                   std::string_view name) const {
+  std::optional<int32_t> result;
+  WithStore(FFileName, false, [&](TMemIniFile& ini) {
+    std::string section = SectionOf(root, key);
+    if (!ini.ValueExists(section, name)) return false;
+    std::string stored = ini.ReadString(section, name, "");
+    int64_t v = 0;
+    if (!StartsWith(stored, kDword) || !TextToInt(std::string_view(stored).substr(kDword.size()), v) ||
+        v < INT32_MIN || v > UINT32_MAX)
+      throw ERegistryError("Invalid data type for '" + std::string(name) + "'");
+    result = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return false;
+  });
+  return result;
+}
+
+void TRegistryStore::WriteString(TRegRoot root, std::string_view key, std::string_view name,
+                                 std::string_view value) {
+  WithStore(FFileName, true, [&](TMemIniFile& ini) {
+    ini.WriteString(SectionOf(root, key), name, EncodeText(value));
+    return true;
+  });
+}
+
+void TRegistryStore::WriteInteger(TRegRoot root, std::string_view key, std::string_view name, int32_t value) {
+  WithStore(FFileName, true, [&](TMemIniFile& ini) {
+    ini.WriteString(SectionOf(root, key), name, std::string(kDword) + std::to_string(value));
+    return true;
+  });
+}
+
+std::vector<std::string> TRegistryStore::ValueNames(TRegRoot root, std::string_view key) const {
+  std::vector<std::string> names;
+  WithStore(FFileName, false, [&](TMemIniFile& ini) {
+    names = ini.ReadSection(SectionOf(root, key));
+    return false;
+  });
+  return names;
+}
+
+bool TRegistryStore::DeleteValue(TRegRoot root, std::string_view key, std::string_view name) {
+  bool found = false;
+  WithStore(FFileName, true, [&](TMemIniFile& ini) {
+    std::string section = SectionOf(root, key);
+    found = ini.ValueExists(section, name);
+    if (found) ini.DeleteKey(section, name);
+    return found;
+  });
+  return found;
+}
+
+bool TRegistryStore::DeleteKey(TRegRoot root, std::string_view key) {
+  bool found = false;
+  WithStore(FFileName, true, [&](TMemIniFile& ini) {
+    std::string section = SectionOf(root, key);
+    found = ini.SectionExists(section);
+    if (found) ini.EraseSection(section);
+    return found;
+  });
+  return found;
+}
+
+TRegistryStore Registry() { return TRegistryStore(TRegistryStore::DefaultFileName()); }
+
+}  // namespace corvanta

@@ -1,0 +1,157 @@
+#include "SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace corvanta {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int code) {
+  throw EFileError(what + " \"" + path + "\": " + ErrnoText(code), code);
+}
+
+size_t NameStart(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t start = NameStart(path);
+  if (start == 0) return ".";
+  return path.substr(0, start);
+}
+
+// The file a symbolic link names, so that replacing it keeps the link.
+std::string ResolveLink(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string result(real);
+  free(real);
+  return result;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot write file", path, errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the data is safe already; the rename may just not be durable yet
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::string ErrnoText(int code) {
+  char buf[256];
+  // GNU strerror_r may return a static text instead of filling buf.
+  const char* text = strerror_r(code, buf, sizeof buf);
+  return text ? std::string(text) : std::string("error ") + std::to_string(code);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("Cannot open file", path, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int code = errno;
+    close(fd);
+    Fail("Cannot read file", path, code);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    Fail("Cannot read file", path, EISDIR);
+  }
+  std::string data;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      close(fd);
+      Fail("Cannot read file", path, code);
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return data;
+}
+
+std::string BackupFileName(const std::string& path) {
+  size_t start = NameStart(path);
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < start) return path + "~";
+  return path.substr(0, dot + 1) + "~" + path.substr(dot + 1);
+}
+
+void WriteFileSafely(const std::string& givenPath, std::string_view bytes, bool backup) {
+  const std::string path = ResolveLink(givenPath);
+  const std::string folder = FolderOf(path);
+  std::string tmpl = path + ".tmpXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) Fail("Cannot create file", tmpl, errno);
+  const std::string tmp(name.data());
+
+  // Keep the permissions of the file being replaced; a new file gets the usual
+  // mode limited by the umask.
+  struct stat old;
+  mode_t mode;
+  bool exists = stat(path.c_str(), &old) == 0;
+  if (exists) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  try {
+    WriteAll(fd, bytes, tmp);
+    if (fchmod(fd, mode) != 0) Fail("Cannot write file", tmp, errno);
+    if (fsync(fd) != 0) Fail("Cannot write file", tmp, errno);
+    if (close(fd) != 0) {
+      fd = -1;
+      Fail("Cannot write file", tmp, errno);
+    }
+    fd = -1;
+    std::string bak;
+    if (backup && exists) {
+      bak = BackupFileName(path);
+      if (rename(path.c_str(), bak.c_str()) != 0) Fail("Cannot make backup", bak, errno);
+    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+      int code = errno;
+      if (!bak.empty()) rename(bak.c_str(), path.c_str());  // put the old file back
+      Fail("Cannot replace file", path, code);
+    }
+  } catch (...) {
+    if (fd >= 0) close(fd);
+    unlink(tmp.c_str());
+    throw;
+  }
+  SyncFolder(folder);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "CommaLocale.h"
+#include "DotNumber.h"
+
+using namespace corvanta;
+
+namespace {
+
+void CheckFloatTexts() {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {1.5, "1.5"},
+      {-2.25, "-2.25"},
+      {100, "100"},
+      {0.1, "0.1"},
+      {1.0 / 3, "0.333333333333333"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {1e20, "1E20"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-5"},
+      {1.5e-7, "1.5E-7"},
+      {-1.25e30, "-1.25E30"},
+      {2.0 / 3 * 1000, "666.666666666667"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DotFloatToStr(c.value), c.text) << c.text;
+
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } reads[] = {
+      {"1.5", true, 1.5}, {"-0.25", true, -0.25}, {"+3", true, 3}, {"1E3", true, 1000},
+      {"2.5e-2", true, 0.025}, {".5", true, 0.5}, {"1,5", false, 0}, {"", false, 0},
+      {" 1", false, 0}, {"1 ", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"--1", false, 0},
+      {"+-1", false, 0}, {"abc", false, 0},
+  };
+  for (const auto& r : reads) {
+    double v = 42;
+    EXPECT_EQ(DotStrToFloat(r.text, v), r.ok) << r.text;
+    EXPECT_EQ(v, r.ok ? r.value : 42) << r.text;
+  }
+}
+
+}  // namespace
+
+TEST(DotNumber, FloatTexts) { CheckFloatTexts(); }
+
+TEST(DotNumber, FloatTextsUnderCommaLocale) {
+  std::string name = UseCommaLocale();
+  if (name.empty()) GTEST_SKIP() << "no comma-decimal locale available on this machine";
+  EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+  CheckFloatTexts();
+  UseClassicLocale();
+}
+
+TEST(DotNumber, IntegerTexts) {
+  const struct {
+    const char* text;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"0", true, 0}, {"-17", true, -17}, {"+5", true, 5}, {"$1F", true, 31}, {"0x10", true, 16},
+      {"-$10", true, -16}, {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN}, {"9223372036854775808", false, 0},
+      {"", false, 0}, {"-", false, 0}, {"12a", false, 0}, {" 1", false, 0}, {"1.0", false, 0},
+      {"$", false, 0}, {"--1", false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t v = 99;
+    EXPECT_EQ(TextToInt(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  int32_t small = 0;
+  EXPECT_TRUE(TextToInt("2147483647", small));
+  EXPECT_EQ(small, 2147483647);
+  EXPECT_FALSE(TextToInt("2147483648", small));
+}

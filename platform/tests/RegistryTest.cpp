@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Registry.h"
+#include "SafeFile.h"
+#include "SerialPorts.h"
+#include "TempFolder.h"
+
+using namespace corvanta;
+
+namespace {
+constexpr std::string_view kKey = "\\Software\\Vorntek\\CorvantaV3";
+}
+
+TEST(Registry, ValuesByKeyAndName) {
+  TempFolder dir;
+  TRegistryStore store(dir / "cfg/corvanta/registry.ini");
+  EXPECT_FALSE(store.KeyExists(TRegRoot::CurrentUser, kKey));
+  EXPECT_FALSE(store.ReadInteger(TRegRoot::CurrentUser, kKey, "ServiceMode").has_value());
+
+  store.WriteInteger(TRegRoot::CurrentUser, kKey, "ServiceMode", 1);
+  store.WriteString(TRegRoot::CurrentUser, kKey, "ServicePassword", "QUILT");
+  store.WriteInteger(TRegRoot::CurrentUser, kKey, "CmtrDebug", -3);
+  EXPECT_TRUE(store.KeyExists(TRegRoot::CurrentUser, "Software\\Vorntek\\CorvantaV3\\"));
+  EXPECT_TRUE(store.KeyExists(TRegRoot::CurrentUser, "\\software\\vorntek\\corvantav3"));
+  EXPECT_FALSE(store.KeyExists(TRegRoot::LocalMachine, kKey));
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "servicemode"), 1);
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmtrDebug"), -3);
+  EXPECT_EQ(store.ReadString(TRegRoot::CurrentUser, kKey, "ServicePassword"), "QUILT");
+  EXPECT_THROW(store.ReadString(TRegRoot::CurrentUser, kKey, "ServiceMode"), ERegistryError);
+  EXPECT_THROW(store.ReadInteger(TRegRoot::CurrentUser, kKey, "ServicePassword"), ERegistryError);
+  EXPECT_EQ(store.ValueNames(TRegRoot::CurrentUser, kKey),
+            (std::vector<std::string>{"ServiceMode", "ServicePassword", "CmtrDebug"}));
+
+  EXPECT_TRUE(store.DeleteValue(TRegRoot::CurrentUser, kKey, "ServiceMode"));
+  EXPECT_FALSE(store.DeleteValue(TRegRoot::CurrentUser, kKey, "ServiceMode"));
+  EXPECT_FALSE(store.ValueExists(TRegRoot::CurrentUser, kKey, "ServiceMode"));
+  EXPECT_EQ(ReadWholeFile(store.FileName()),
+            "[HKEY_CURRENT_USER\\Software\\Vorntek\\CorvantaV3]\n"
+            "ServicePassword=QUILT\nCmtrDebug=dword:-3\n\n");
+  EXPECT_TRUE(store.DeleteKey(TRegRoot::CurrentUser, kKey));
+  EXPECT_FALSE(store.KeyExists(TRegRoot::CurrentUser, kKey));
+}
+
+TEST(Registry, TextsSurviveWhateverTheyHold) {
+  TempFolder dir;
+  TRegistryStore store(dir / "registry.ini");
+  const char* texts[] = {"", "  padded  ", "dword:12", "sz:x", "line\r\nbreak", "back\\slash \"q\"",
+                         "zażółć", "a=b;c"};
+  int i = 0;
+  for (const char* t : texts) store.WriteString(TRegRoot::CurrentUser, "K", "v" + std::to_string(i++), t);
+  i = 0;
+  for (const char* t : texts)
+    EXPECT_EQ(store.ReadString(TRegRoot::CurrentUser, "K", "v" + std::to_string(i++)), t) << t;
+  EXPECT_THROW(store.WriteString(TRegRoot::CurrentUser, "K", "bad=name", "x"), Exception);
+}
+
+TEST(Registry, DefaultFileFollowsXdgConfigHome) {
+  TempFolder dir;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir.Path.c_str(), 1);
+  EXPECT_EQ(Registry().FileName(), dir / "corvanta/registry.ini");
+  Registry().WriteInteger(TRegRoot::CurrentUser, kKey, "BuildLanguage", 1);
+  EXPECT_EQ(TRegistryStore(dir / "corvanta/registry.ini").ReadInteger(TRegRoot::CurrentUser, kKey, "BuildLanguage"), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (home) {
+    EXPECT_EQ(Registry().FileName(), std::string(home) + "/.config/corvanta/registry.ini");
+  }
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST(SerialPorts, NumbersDevicesInOrder) {
+  TempFolder dir;
+  TRegistryStore store(dir / "registry.ini");
+  TempFolder dev;
+  for (const char* name : {"ttyS1", "ttyUSB0", "ttyS10", "ttyACM0", "ttyS0", "ttyS2x", "tty", "ttyUSB"})
+    std::ofstream(dev / name).put('x');
+  auto ports = SerialPortList(store, dev.Path);
+  std::vector<std::string> devices;
+  for (auto& p : ports) devices.push_back(p.Com + "=" + p.Device.substr(dev.Path.size() + 1));
+  EXPECT_EQ(devices, (std::vector<std::string>{"COM1=ttyS0", "COM2=ttyS1", "COM3=ttyS10",
+                                                "COM4=ttyUSB0", "COM5=ttyACM0"}));
+  EXPECT_EQ(SerialPortDevice(store, "com 4", dev.Path), dev / "ttyUSB0");
+  EXPECT_EQ(SerialPortDevice(store, "COM9", dev.Path), "");
+  EXPECT_EQ(SerialPortDevice(store, "LPT1", dev.Path), "");
+}
+
+TEST(SerialPorts, StoreNamesWin) {
+  TempFolder dir;
+  TRegistryStore store(dir / "registry.ini");
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, name, "COM7");
+  store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/null", "COM2");
+  store.WriteInteger(TRegRoot::LocalMachine, kSerialCommKey, "odd", 5);  // not a port name
+  auto ports = SerialPortList(store, "/nonexistent");
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].Com, "COM2");
+  EXPECT_EQ(ports[1].Com, "COM7");
+  EXPECT_EQ(SerialPortDevice(store, "COM7"), name);
+  int fd = open(SerialPortDevice(store, "COM7").c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  close(master);
+  close(slave);
+
+  const struct {
+    const char* text;
+    int number;
+  } names[] = {{"COM1", 1}, {"com12", 12}, {" COM 3 ", 3}, {"COM0", 0}, {"COM", 0}, {"COMx", 0}, {"LPT1", 0}};
+  for (auto& n : names) EXPECT_EQ(SerialPortNumber(n.text), n.number) << n.text;
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "SafeFile.h"
+#include "TempFolder.h"
+
+using namespace corvanta;
+
+TEST(SafeFile, BackupNames) {
+  const struct {
+    const char* name;
+    const char* backup;
+  } cases[] = {
+      {"a.xml", "a.~xml"},
+      {"dir/cfg.set", "dir/cfg.~set"},
+      {"x/CorvantaV3_ChartPlugins.ini", "x/CorvantaV3_ChartPlugins.~ini"},
+      {"noext", "noext~"},
+      {"dir.d/noext", "dir.d/noext~"},
+      {"C:\\dir.d\\noext", "C:\\dir.d\\noext~"},
+      {"a.b.c", "a.b.~c"},
+      {"trail.", "trail.~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackupFileName(c.name), c.backup) << c.name;
+}
+
+TEST(SafeFile, WritesReadsAndKeepsBackup) {
+  TempFolder dir;
+  const std::string file = dir / "a.xml";
+  WriteFileSafely(file, "first", true);  // nothing to back up yet
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.~xml"));
+  EXPECT_EQ(ReadWholeFile(file), "first");
+
+  WriteFileSafely(file, "second", true);
+  EXPECT_EQ(ReadWholeFile(file), "second");
+  EXPECT_EQ(ReadWholeFile(dir / "a.~xml"), "first");
+
+  WriteFileSafely(file, "third", true);  // an older backup is replaced
+  EXPECT_EQ(ReadWholeFile(dir / "a.~xml"), "second");
+
+  WriteFileSafely(file, std::string("\0bin\0", 5), false);  // no backup asked
+  EXPECT_EQ(ReadWholeFile(file), std::string("\0bin\0", 5));
+  EXPECT_EQ(ReadWholeFile(dir / "a.~xml"), "second");
+
+  // No temporary file is left behind.
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path)) (void)e, ++count;
+  EXPECT_EQ(count, 2);
+}
+
+TEST(SafeFile, KeepsModeAndFollowsLinks) {
+  TempFolder dir;
+  const std::string file = dir / "data.txt";
+  WriteFileSafely(file, "x");
+  chmod(file.c_str(), 0640);
+  WriteFileSafely(file, "y");
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(symlink(file.c_str(), (dir / "link.txt").c_str()), 0);
+  WriteFileSafely(dir / "link.txt", "through link");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(ReadWholeFile(file), "through link");
+}
+
+TEST(SafeFile, ErrorsNameTheFile) {
+  TempFolder dir;
+  try {
+    ReadWholeFile(dir / "missing.txt");
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Code, ENOENT);
+    EXPECT_NE(e.Message().find("missing.txt"), std::string::npos);
+  }
+  EXPECT_THROW(ReadWholeFile(dir.Path), EFileError);
+  EXPECT_THROW(WriteFileSafely(dir / "no/such/folder/x.txt", "x"), EFileError);
+}
