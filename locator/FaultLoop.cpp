@@ -1,0 +1,358 @@
+#include "FaultLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "Exception.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr double CurrentRating = 1.0;  // ratings of working channels
+
+const char* const FaultTypeNames[LoopCount] = {"zwL1E", "zwL2E", "zwL3E", "zwL12", "zwL23", "zwL31"};
+const char* const LoopNames[LoopCount] = {"L1-E", "L2-E", "L3-E", "L12", "L23", "L31"};
+const char* const StatusTexts[6] = {"zwarcie", "Nie stabilny wynik", "Poza strefą.",
+                                    "Brak prądu Io.", "Zbyt mała wartość prądu.", ""};
+
+double Clamp2000(double v) { return std::clamp(v, -2000.0, 2000.0); }
+
+// The usual phasor (conjugate of the stored pair) rotated by the angle the signal
+// turns between sample from and sample to, so that phasors taken at different
+// samples share one time reference.
+TComplex UsualPhasorAt(TComplex stored, long from, long to, const TWorkRecording& rec) {
+  TComplex u = Mirror(stored);
+  double theta = 2.0 * std::numbers::pi * rec.LineFreq * static_cast<double>(to - from) / rec.SampleRate;
+  return TComplex{std::cos(theta), std::sin(theta)} * u;
+}
+
+}  // namespace
+
+const char* FaultTypeName(int loop) { return FaultTypeNames[loop]; }
+const char* LoopName(int loop) { return LoopNames[loop]; }
+const char* LocLoopStatusText(uint8_t status) { return StatusTexts[std::min<int>(status, 5)]; }
+
+double CheckedDivide(double a, double b) {
+  if (b == 0.0 || !std::isfinite(b)) {
+    if (a == 0.0 || std::isnan(a) || !std::isfinite(b)) throw Exception("Invalid floating point operation");
+    throw Exception("Floating point division by zero");
+  }
+  double r = a / b;
+  if (!std::isfinite(r)) throw Exception("Floating point overflow");
+  return r;
+}
+
+void TFaultLoops::ComputeKES() {
+  double z0 = std::sqrt(FP.R0 * FP.R0 + FP.X0 * FP.X0);
+  double z1 = std::sqrt(FP.R1 * FP.R1 + FP.X1 * FP.X1);
+  FP.KES = (CheckedDivide(z0, z1) - 1.0) * (1.0 / 3.0);
+  FLog.Line("Wyliczona wartość współczynnika KES=" + FormatFixed(FP.KES, 3));
+}
+
+void TFaultLoops::StoreZone() {
+  double b = FP.RANGE / 100.0 * FP.dl;
+  FP.ZonePP = {b * FP.R1, b * FP.X1};
+  FP.ZoneE = FP.ZonePP;
+}
+
+bool TFaultLoops::InZone(long s) const {
+  size_t i = static_cast<size_t>(s);
+  return std::fabs(Aux(asZR)[i]) <= FP.ZoneE.R && std::fabs(Aux(asZX)[i]) <= FP.ZoneE.X;
+}
+
+void TFaultLoops::LoopSignals(int loop) {
+  TSignal& u = Aux(asUobl);
+  TSignal& i = Aux(asIobl);
+  const auto& ch = FP.Channels;  // UR, US, UT, IR, IS, IT
+  if (loop < 3) {
+    u = FRec.Signal(ch[static_cast<size_t>(loop)]);
+    ClearSignal(i);
+    AddScaled(i, FRec.Signal(ch[static_cast<size_t>(3 + loop)]), 1.0);
+    AddScaled(i, FRec.Signal(FP.I0), -FP.KES);
+  } else {
+    size_t a = static_cast<size_t>(loop % 3), b = static_cast<size_t>((loop + 1) % 3);
+    Difference(u, FRec.Signal(ch[a]), FRec.Signal(ch[b]));
+    Difference(i, FRec.Signal(ch[3 + a]), FRec.Signal(ch[3 + b]));
+  }
+  FRec.Channels[static_cast<size_t>(FP.Aux[asUobl])].Descr = std::string("Napięcie do obliczeń : ") + LoopName(loop);
+  FRec.Channels[static_cast<size_t>(FP.Aux[asIobl])].Descr = std::string("Prąd do obliczeń : ") + LoopName(loop);
+  int n = FRec.PeriodSamples();
+  FundamentalRms(Aux(asSkutIobl), i, n);
+  PhasorSignals(Aux(asUR), Aux(asUX), u, n);
+  PhasorSignals(Aux(asIR), Aux(asIX), i, n);
+  LoopImpedance();
+  StabilitySignal();
+}
+
+void TFaultLoops::LoopImpedance() {
+  const TSignal &ur = Aux(asUR), &ux = Aux(asUX), &ir = Aux(asIR), &ix = Aux(asIX);
+  TSignal &zr = Aux(asZR), &zx = Aux(asZX), &z = Aux(asZ);
+  size_t count = ur.size();
+  zr.assign(count, 0.0);
+  zx.assign(count, 0.0);
+  z.assign(count, 0.0);
+  for (size_t s = 0; s < count; ++s) {
+    double d = ir[s] * ir[s] + ix[s] * ix[s];
+    if (d == 0.0) {
+      zr[s] = zx[s] = 1000.0;
+    } else {
+      zr[s] = Clamp2000((ur[s] * ir[s] + ux[s] * ix[s]) / d);
+      zx[s] = Clamp2000((ur[s] * ix[s] - ux[s] * ir[s]) / d);
+    }
+    if (0.005 * std::fabs(CurrentRating) < std::sqrt(d))
+      z[s] = std::min(2000.0, std::sqrt((ur[s] * ur[s] + ux[s] * ux[s]) / d));
+    else
+      z[s] = -1.0;
+  }
+}
+
+void TFaultLoops::StabilitySignal() {
+  const TSignal& z = Aux(asZ);
+  TSignal& stab = Aux(asStab);
+  long count = static_cast<long>(z.size());
+  long d = FRec.Samples5ms();
+  long e = d / 2;
+  long first = FRec.PeriodSamples() + e + 1;
+  stab.assign(static_cast<size_t>(count), 2.0);
+  for (long s = first; s < count - e - 1; ++s) {
+    const double* w = z.data() + (s - e);
+    double sum = 0.0;
+    for (long k = 0; k < d; ++k) sum += w[k];
+    double m = sum / static_cast<double>(d);
+    double sq = 0.0;
+    for (long k = 0; k < d; ++k) sq += (w[k] - m) * (w[k] - m);
+    double sigma = std::sqrt(sq / static_cast<double>(d));
+    // A window whose mean is exactly 0 is stable only when it is constant.
+    double v = m != 0.0 ? std::fabs(sigma * 100.0 / m) : (sigma == 0.0 ? 0.0 : 100.0);
+    stab[static_cast<size_t>(s)] = std::min(100.0, v);
+  }
+}
+
+bool TFaultLoops::TestPoint(int category, long s, bool earth) const {
+  size_t i = static_cast<size_t>(s);
+  if (Aux(asZ)[i] < 0.0) return false;
+  double irms = Aux(asSkutIobl)[i];
+  if (irms < 0.01 * CurrentRating) return false;
+  if (category == 3) return true;
+  if (earth) {
+    double io = Aux(asRmsIo)[i];
+    if (io < 0.01 * CurrentRating) return false;
+    if (0.25 * irms > io) return false;
+  }
+  if (category == 2) return true;
+  if (!InZone(s)) return false;
+  if (category == 1) return true;
+  return Aux(asStab)[i] <= 1.0;
+}
+
+TLoopEntry TFaultLoops::SearchFaultPoint(bool earth) const {
+  const TSignal& z = Aux(asZ);
+  long count = static_cast<long>(Aux(asStab).size());
+  for (int c = 0; c <= 3; ++c) {
+    long best = -1;
+    for (long s = FRec.FirstSearchSample(); s < count; ++s)
+      if (TestPoint(c, s, earth) && (best < 0 || z[static_cast<size_t>(s)] < z[static_cast<size_t>(best)]))
+        best = s;
+    if (best >= 0) return {z[static_cast<size_t>(best)], static_cast<uint8_t>(c), best};
+  }
+  return {0.0, lsLowCurrent, 0};
+}
+
+TLoopEntry TFaultLoops::CheckFaultPoint(long s, bool earth) const {
+  long count = static_cast<long>(Aux(asStab).size());
+  if (s < FRec.FirstSearchSample() || s >= count) return {0.0, lsNone, s};
+  for (int c = 0; c <= 3; ++c)
+    if (TestPoint(c, s, earth)) return {Aux(asZ)[static_cast<size_t>(s)], static_cast<uint8_t>(c), s};
+  return {0.0, lsLowCurrent, s};
+}
+
+void TFaultLoops::TakeHealthy(long h, uint8_t statusIfCurrent) {
+  FP.Healthy.Sample = h;
+  FP.Healthy.Z = Aux(asZ)[static_cast<size_t>(h)];
+  FP.Healthy.Status = FP.Healthy.Z == -1.0 ? static_cast<uint8_t>(lsLowCurrent) : statusIfCurrent;
+}
+
+void TFaultLoops::SearchHealthyPoint(long faultSample) {
+  FP.Healthy.Status = lsNone;
+  FP.Healthy.Manual = 0;  // found here, whatever the command line said
+  if (faultSample >= static_cast<long>(Aux(asStab).size())) return;
+  long n = FRec.PeriodSamples();
+  long g = FRec.FirstSearchSample();
+  for (long h = faultSample; h > g; h -= n)
+    if (!InZone(h) && Aux(asStab)[static_cast<size_t>(h)] < 1.0) return TakeHealthy(h, lsFault);
+  for (long h = faultSample; h > g; h -= n)
+    if (!InZone(h)) return TakeHealthy(h, lsUnstable);
+}
+
+void TFaultLoops::CheckHealthyPoint(long s) {
+  FP.Healthy.Status = lsNone;
+  // A point in the first period has no full phasor window; one past the end has no sample.
+  if (s < FRec.FirstSearchSample() || s >= static_cast<long>(Aux(asStab).size())) return;
+  if (InZone(s)) return;
+  TakeHealthy(s, Aux(asStab)[static_cast<size_t>(s)] < 1.0 ? lsFault : lsUnstable);
+}
+
+void TFaultLoops::SelectLoop(uint8_t worstStatus) {
+  int selected = -1;
+  for (int l = 0; l < LoopCount; ++l) {
+    const TLoopEntry& e = FP.Loops[static_cast<size_t>(l)];
+    if (e.Status <= worstStatus && (selected < 0 || e.MinZ < FP.Loops[static_cast<size_t>(selected)].MinZ))
+      selected = l;
+  }
+  if (selected < 0) return;
+  const TLoopEntry& e = FP.Loops[static_cast<size_t>(selected)];
+  FP.Selected = selected;
+  FP.Fault.Status = lsFault;
+  FP.Fault.Z = e.MinZ;
+  FP.Fault.Sample = e.Sample;
+}
+
+void TFaultLoops::LocateAuto() {
+  for (int l = 0; l < LoopCount; ++l) {
+    FLog.Line(std::string("Obliczenie impedancji dla ") + LoopName(l));
+    LoopSignals(l);
+    StoreZone();
+    FP.Loops[static_cast<size_t>(l)] = SearchFaultPoint(l < 3);
+  }
+  SelectLoop(lsFault);
+  if (FP.Fault.Status == lsFault) {
+    LoopSignals(FP.Selected);
+    SearchHealthyPoint(FP.Fault.Sample);
+  } else {
+    FP.Healthy.Status = lsNone;
+  }
+}
+
+void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
+  long s = FP.Fault.Sample;
+  for (int l = 0; l < LoopCount; ++l) {
+    FLog.Line(std::string("Obliczenie impedancji dla ") + LoopName(l));
+    LoopSignals(l);
+    StoreZone();
+    FP.Loops[static_cast<size_t>(l)] = CheckFaultPoint(s, l < 3);
+  }
+  SelectLoop(lsUnstable);
+  if (FP.Fault.Status == lsFault) {
+    LoopSignals(FP.Selected);
+    if (healthyGiven)
+      CheckHealthyPoint(FP.Healthy.Sample);
+    else
+      SearchHealthyPoint(FP.Fault.Sample);
+  } else {
+    FP.Healthy.Status = lsNone;
+  }
+}
+
+void TFaultLoops::LogPoint(TLocPoint& point) {
+  long s = point.Sample;
+  if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception("Bład w programie");
+  size_t i = static_cast<size_t>(s);
+  FLog.Line(PadRight("Numer próbki", 38) + std::to_string(s));
+  FLog.Line(PadRight("Czas względny (względem daty wyzwolenia rejestracji)", 38) +
+            FormatFixed(FRec.RelativeMs(s), 1) + "[ms]");
+  point.U = {Aux(asUR)[i], Aux(asUX)[i]};
+  point.I = {Aux(asIR)[i], Aux(asIX)[i]};
+  static const char* const labels[8] = {"UR", "US", "UT", "IR", "IS", "IT", "Uo", "Io"};
+  const int channels[8] = {FP.UR, FP.US, FP.UT, FP.IR, FP.IS, FP.IT, FP.U0, FP.I0};
+  for (int k = 0; k < 8; ++k) {
+    if (channels[k] < 0 || channels[k] >= static_cast<int>(FRec.Channels.size()))
+      throw Exception("Bład w programie");
+    const char* unit = k < 3 || k == ppU0 ? "V" : "A";
+    TComplex ph = PhasorAt(FRec.Signal(channels[k]), i, FRec.PeriodSamples());
+    point.Phasors[static_cast<size_t>(k)] = ph;
+    FLog.Line(PadRight(labels[k], 10) + PadRight(FormatPolar(ph, unit), 38) + FormatRect(ph, unit));
+  }
+}
+
+void TFaultLoops::PointParameters() {
+  FLog.Line("");
+  if (FP.Healthy.Status == lsNone) {
+    FLog.Line("Nie znaleziono punktu zdrowego.");
+  } else {
+    FLog.Line("Parametry punktu zdrowego");
+    LogPoint(FP.Healthy);
+  }
+  FLog.Line("");
+  if (FP.Fault.Status == lsNone) {
+    FLog.Line("Nie znaleziono punktu zwarcia.");
+  } else {
+    FLog.Line("Parametry punktu zwarcia");
+    LogPoint(FP.Fault);
+  }
+  FLog.Line("");
+}
+
+void TFaultLoops::ComputeDistance() {
+  long sf = FP.Fault.Sample;
+  FP.DistanceNoCorr = CheckedDivide(Aux(asZX)[static_cast<size_t>(sf)], FP.X1);
+
+  // Correction for the fault resistance from one end: the voltage drop on the
+  // fault resistance is in phase with the fault current, which is estimated by
+  // the change of the loop current from the healthy point (or the whole current
+  // when there is none). With usual phasors U, I and dI:
+  //   distance = Im(U * conj(dI)) / Im(Z1 * I * conj(dI)).
+  size_t i = static_cast<size_t>(sf);
+  TComplex uf = Mirror(TComplex{Aux(asUR)[i], Aux(asUX)[i]});
+  TComplex fi = Mirror(TComplex{Aux(asIR)[i], Aux(asIX)[i]});
+  TComplex hi{};
+  if (FP.Healthy.Status < lsLowCurrent) {
+    size_t h = static_cast<size_t>(FP.Healthy.Sample);
+    hi = UsualPhasorAt({Aux(asIR)[h], Aux(asIX)[h]}, FP.Healthy.Sample, sf, FRec);
+  }
+  TComplex di = fi - hi;
+  // A current that did not change gives no estimate (0/0 up to rounding).
+  if (Magnitude(di) <= 1e-9 * Magnitude(fi)) throw Exception("Invalid floating point operation");
+  TComplex conjDi = Mirror(di);
+  TComplex z1{FP.R1, FP.X1};
+  FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X);
+}
+
+TComplex TFaultLoops::ReferenceVoltage(const TLocPoint& point) const {
+  const auto& ph = point.Phasors;
+  TComplex ur = ph[ppUR], us = ph[ppUS], ut = ph[ppUT];
+  switch (FP.Selected) {
+    case zwL1E: return ut - us;
+    case zwL2E: return ur - ut;
+    case zwL3E: return us - ur;
+    case zwL12: return 2.0 * ut - ur - us;
+    case zwL23: return 2.0 * ur - us - ut;
+    default: return 2.0 * us - ut - ur;
+  }
+}
+
+void TFaultLoops::ComputeDirection() {
+  // The decision is taken on usual phasors: forward when the loop current lags the
+  // voltage of the faulted loop by -45 .. 135 degrees.
+  FLog.Line("Napięcie odniesienia dla określenia kierunku zwarcia");
+  long sf = FP.Fault.Sample;
+  TComplex u = Mirror(ReferenceVoltage(FP.Fault));
+  FLog.Line("Wartość w pukcie zwarcia U=" + FormatPolar(u, "V"));
+  if (Magnitude(u) < 0.05) {
+    FLog.Line("Wartość w pukcie zwarcia zbyt mała");
+    u = UsualPhasorAt(ReferenceVoltage(FP.Healthy), FP.Healthy.Sample, sf, FRec);
+    FLog.Line("Wartość w pukcie przed zwarciem U=" + FormatPolar(u, "V"));
+  }
+  FLog.Line("U=" + FormatPolar(u, "V") + "    " + FormatRect(u, "V"));
+  TComplex i = Mirror(FP.Fault.I);
+  FLog.Line("Wartość prądu w pukcie zwarcia I=" + FormatPolar(i, "A"));
+  FLog.Line("I=" + FormatPolar(i, "A") + "    " + FormatRect(i, "A"));
+  if (Magnitude(i) == 0.0) throw Exception("Floating point division by zero");
+  TComplex imp = u / i;
+  FLog.Line("Imp=" + FormatPolar(imp, "Om") + "    " + FormatRect(imp, "Om"));
+  double angle = NormalizeAngle(ComplexAngle(imp) - 90.0);
+  FLog.Line("Kat widzenia zwarcia : " + FormatFixed(angle, 1) + " [deg]");
+  FP.Direction = angle < -45.0 || angle > 135.0 ? 1 : 0;
+}
+
+int ExitCodeBits(const TComtrParam& p) {
+  static const int bits[LoopCount] = {1 | 8, 2 | 8, 4 | 8, 1 | 2, 2 | 4, 4 | 1};
+  int code = 0;
+  for (int l = 0; l < LoopCount; ++l)
+    if (p.Loops[static_cast<size_t>(l)].Status == lsFault) code |= bits[l];
+  if (p.Direction == 0) code |= 16;
+  return code;
+}
+
+}  // namespace corvanta

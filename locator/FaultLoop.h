@@ -1,0 +1,55 @@
+#pragma once
+#include "ComtrParam.h"
+#include "LocLog.h"
+#include "WorkRecording.h"
+
+namespace corvanta {
+
+// The fault-loop computation on the working recording. Every operation works on
+// the run's record p; errors are exceptions that end the run with its stage code.
+class TFaultLoops {
+public:
+  TFaultLoops(TWorkRecording& rec, TComtrParam& p, TLocLog& log) : FRec(rec), FP(p), FLog(log) {}
+
+  void ComputeKES();
+  // Stage -12 without and with a given fault point (p.Fault.Sample).
+  void LocateAuto();
+  void LocateAtFaultPoint(bool healthyGiven);
+  // Stage -41: phasors of both points into the log and the point records.
+  void PointParameters();
+  // Stage -42, only when a fault point was selected.
+  void ComputeDistance();
+  void ComputeDirection();
+
+  // Loop operations, public for the tests.
+  void LoopSignals(int loop);
+  void LoopImpedance();
+  void StabilitySignal();
+  bool TestPoint(int category, long s, bool earth) const;
+  bool InZone(long s) const;
+  TLoopEntry SearchFaultPoint(bool earth) const;
+  TLoopEntry CheckFaultPoint(long s, bool earth) const;
+  void SearchHealthyPoint(long faultSample);
+  void CheckHealthyPoint(long s);
+  TComplex ReferenceVoltage(const TLocPoint& point) const;
+
+private:
+  const TSignal& Aux(TAuxSignal a) const { return FRec.Channels[static_cast<size_t>(FP.Aux[a])].Samples; }
+  TSignal& Aux(TAuxSignal a) { return FRec.Signal(FP.Aux[a]); }
+  void StoreZone();
+  void SelectLoop(uint8_t worstStatus);
+  void TakeHealthy(long h, uint8_t statusIfCurrent);
+  void LogPoint(TLocPoint& point);
+
+  TWorkRecording& FRec;
+  TComtrParam& FP;
+  TLocLog& FLog;
+};
+
+// The exit-code bits of the loops in status 0 and of the direction.
+int ExitCodeBits(const TComtrParam& p);
+
+// a / b where the platform would have trapped a division by zero (b == 0).
+double CheckedDivide(double a, double b);
+
+}  // namespace corvanta

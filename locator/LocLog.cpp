@@ -1,0 +1,66 @@
+#include "LocLog.h"
+
+#include <unistd.h>
+
+#include "Cp1250.h"
+
+namespace corvanta {
+
+TLocLog::~TLocLog() { Close(); }
+
+bool TLocLog::Open(const std::string& path) {
+  Close();
+  FFile = std::fopen(path.c_str(), "wb");
+  if (!FFile) return false;
+  FHolding = false;
+  for (const std::string& held : FHeld) Line(held);
+  FHeld.clear();
+  return true;
+}
+
+void TLocLog::Close() {
+  if (FFile) std::fclose(FFile);
+  FFile = nullptr;
+  FHolding = false;
+  FHeld.clear();
+}
+
+void TLocLog::Line(std::string_view text) {
+  if (FFile) {
+    std::string bytes = Utf8ToCp1250(text);
+    bytes += "\r\n";
+    std::fwrite(bytes.data(), 1, bytes.size(), FFile);
+  } else if (FHolding) {
+    FHeld.emplace_back(text);
+  }
+}
+
+void TLocLog::Text(std::string_view text) {
+  if (!FFile) return;
+  std::string bytes = Utf8ToCp1250(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), FFile);
+}
+
+void ConsoleLine(std::string_view text) {
+  std::string bytes = Utf8ToCp1250(text);
+  bytes += "\r\n";
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n <= 0) return;  // nobody listens; the exit code still tells the result
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+std::string PadRight(std::string_view text, size_t width) {
+  size_t chars = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++chars;
+  std::string out(text);
+  if (chars < width) out.append(width - chars, ' ');
+  return out;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,118 @@
+#include "MathVFunc.h"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace corvanta {
+
+double Magnitude(TComplex p) { return std::sqrt(p.R * p.R + p.X * p.X); }
+
+double ComplexAngle(TComplex p) {
+  if (p.R != 0.0) {
+    double a = std::atan(p.X / p.R) * 180.0 / std::numbers::pi;
+    if (p.R < 0.0) a += p.X >= 0.0 ? 180.0 : -180.0;
+    return a;
+  }
+  return p.X > 0.0 ? 90.0 : -90.0;
+}
+
+double NormalizeAngle(double degrees) {
+  if (degrees > 180.0) degrees -= 360.0;
+  if (degrees < -180.0) degrees += 360.0;
+  return degrees;
+}
+
+TComplex operator+(TComplex p, TComplex q) { return {p.R + q.R, p.X + q.X}; }
+TComplex operator-(TComplex p, TComplex q) { return {p.R - q.R, p.X - q.X}; }
+TComplex operator*(TComplex p, TComplex q) { return {p.R * q.R - p.X * q.X, p.R * q.X + p.X * q.R}; }
+TComplex operator*(double k, TComplex p) { return {k * p.R, k * p.X}; }
+
+TComplex operator/(TComplex p, TComplex q) {
+  double d = q.R * q.R + q.X * q.X;
+  return {(p.R * q.R + p.X * q.X) / d, (p.X * q.R - p.R * q.X) / d};
+}
+
+TComplex Mirror(TComplex p) { return {p.R, -p.X}; }
+
+std::string FormatFixed(double value, int precision) {
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+  if (res.ec != std::errc()) return "?";
+  return std::string(buf, res.ptr);
+}
+
+std::string FormatPolar(TComplex p, std::string_view unit) {
+  return FormatFixed(Magnitude(p), 2) + "[" + std::string(unit) + "]  " +
+         FormatFixed(ComplexAngle(p), 1) + "[deg]";
+}
+
+std::string FormatRect(TComplex p, std::string_view unit) {
+  return FormatFixed(p.R, 2) + "+j" + FormatFixed(p.X, 2) + " [" + std::string(unit) + "]";
+}
+
+void ClearSignal(TSignal& ch) {
+  for (double& v : ch) v = 0.0;
+}
+
+void NegateSignal(TSignal& ch) {
+  for (double& v : ch) v = -v;
+}
+
+void AddScaled(TSignal& dst, const TSignal& src, double k) {
+  size_t n = std::min(dst.size(), src.size());
+  for (size_t i = 0; i < n; ++i) dst[i] = k * src[i] + dst[i];
+}
+
+void Difference(TSignal& dst, const TSignal& a, const TSignal& b) {
+  size_t n = std::min(a.size(), b.size());
+  if (dst.size() < n) dst.resize(n);
+  for (size_t i = 0; i < n; ++i) dst[i] = a[i] - b[i];
+}
+
+namespace {
+
+// The sqrt(2)*cos and sqrt(2)*sin tables of one period, built once per operation.
+struct TFourierTables {
+  std::vector<double> Cos, Sin;
+  explicit TFourierTables(int n) : Cos(n), Sin(n) {
+    for (int k = 0; k < n; ++k) {
+      double w = 2.0 * std::numbers::pi * k / n;
+      Cos[k] = std::numbers::sqrt2 * std::cos(w);
+      Sin[k] = std::numbers::sqrt2 * std::sin(w);
+    }
+  }
+  TComplex At(const TSignal& ch, size_t s) const {
+    size_t n = Cos.size();
+    const double* x = ch.data() + (s - n);
+    double r = 0.0, i = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      r += x[k] * Cos[k];
+      i += x[k] * Sin[k];
+    }
+    return {r / static_cast<double>(n), i / static_cast<double>(n)};
+  }
+};
+
+}  // namespace
+
+TComplex PhasorAt(const TSignal& ch, size_t s, int n) { return TFourierTables(n).At(ch, s); }
+
+void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
+  TFourierTables t(n);
+  rch.assign(src.size(), 0.0);
+  xch.assign(src.size(), 0.0);
+  for (size_t s = static_cast<size_t>(n); s < src.size(); ++s) {
+    TComplex p = t.At(src, s);
+    rch[s] = p.R;
+    xch[s] = p.X;
+  }
+}
+
+void FundamentalRms(TSignal& dst, const TSignal& src, int n) {
+  TFourierTables t(n);
+  dst.assign(src.size(), 0.0);
+  for (size_t s = static_cast<size_t>(n); s < src.size(); ++s) dst[s] = Magnitude(t.At(src, s));
+}
+
+}  // namespace corvanta

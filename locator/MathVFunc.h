@@ -1,0 +1,50 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvanta {
+
+// A complex value as the locator keeps it: (R, X). Phasors are stored as the
+// correlations of the samples with sqrt(2)*cos and sqrt(2)*sin, which is the
+// complex conjugate of the usual phasor; every formula of the locator is written
+// for such pairs, and Mirror() turns one into the usual phasor where needed.
+struct TComplex {
+  double R = 0.0;
+  double X = 0.0;
+};
+
+using TSignal = std::vector<double>;
+
+// Complex helpers.
+double Magnitude(TComplex p);
+double ComplexAngle(TComplex p);  // degrees
+double NormalizeAngle(double degrees);
+TComplex operator+(TComplex p, TComplex q);
+TComplex operator-(TComplex p, TComplex q);
+TComplex operator*(TComplex p, TComplex q);
+TComplex operator*(double k, TComplex p);
+// Division; the caller checks that q is not zero.
+TComplex operator/(TComplex p, TComplex q);
+TComplex Mirror(TComplex p);
+std::string FormatPolar(TComplex p, std::string_view unit);
+std::string FormatRect(TComplex p, std::string_view unit);
+
+// Fixed-point text of a number with "." whatever the locale ("%.<precision>f").
+std::string FormatFixed(double value, int precision);
+
+// Channel operations. Where two channels meet, the common length is the smaller one.
+void ClearSignal(TSignal& ch);
+void NegateSignal(TSignal& ch);
+void AddScaled(TSignal& dst, const TSignal& src, double k);
+void Difference(TSignal& dst, const TSignal& a, const TSignal& b);
+
+// Full-cycle Fourier over the n samples s-n .. s-1 (sample s itself is not in the
+// window). The caller guarantees n <= s <= size.
+TComplex PhasorAt(const TSignal& ch, size_t s, int n);
+// rch/xch get PhasorAt(src, s) for every s from n on and 0 before; sized like src.
+void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n);
+// dst gets the magnitude of PhasorAt(src, s) from n on and 0 before; sized like src.
+void FundamentalRms(TSignal& dst, const TSignal& src, int n);
+
+}  // namespace corvanta

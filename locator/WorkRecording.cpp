@@ -1,0 +1,111 @@
+#include "WorkRecording.h"
+
+#include <cmath>
+
+#include "Exception.h"
+#include "Round.h"
+
+namespace corvanta {
+
+int TWorkRecording::PeriodSamples() const {
+  return static_cast<int>(RoundHalfEven(SampleRate / LineFreq));
+}
+
+int TWorkRecording::Samples5ms() const { return static_cast<int>(RoundHalfEven(0.005 * SampleRate)); }
+
+double TWorkRecording::TriggerDelayMs() const { return std::fabs(TrigTime - StartTime) * 86400000.0; }
+
+double TWorkRecording::RelativeMs(long s) const {
+  return static_cast<double>(s) * 1000.0 / SampleRate - TriggerDelayMs();
+}
+
+double TWorkRecording::ClockTime(long s) const {
+  return StartTime + static_cast<double>(s) / SampleRate / 86400.0;
+}
+
+int TWorkRecording::AddChannel(const std::string& name, const std::string& descr,
+                               const std::string& unit, size_t count) {
+  TWorkChannel ch;
+  ch.Name = name;
+  ch.Descr = descr;
+  ch.Unit = unit;
+  ch.Samples.assign(count, 0.0);
+  Channels.push_back(std::move(ch));
+  return static_cast<int>(Channels.size()) - 1;
+}
+
+void CheckRates(const TWorkRecording& rec) {
+  // Every window of the locator is one period of the nominal frequency: without a
+  // usable frequency and rate there is no window, only a division by zero.
+  if (!(rec.LineFreq > 0.0) || !std::isfinite(rec.LineFreq))
+    throw Exception("Niepoprawna częstotliwość znamionowa rejestracji: " +
+                    FormatFixed(rec.LineFreq, 3) + " [Hz]");
+  if (!(rec.SampleRate > 0.0) || !std::isfinite(rec.SampleRate) || rec.PeriodSamples() < 4 ||
+      rec.Samples5ms() < 1)
+    throw Exception("Zbyt mała częstotliwość próbkowania rejestracji: " +
+                    FormatFixed(rec.SampleRate, 3) + " [Hz]");
+}
+
+void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {
+  log.Line("Odwracanie prądów");
+  for (int ch : {p.IR, p.IS, p.IT}) {
+    TWorkChannel& c = rec.Channels.at(static_cast<size_t>(ch));
+    NegateSignal(c.Samples);
+    c.Descr += " - ODWRÓCONY";
+  }
+}
+
+void RebuildZeroSequence(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
+  if (p.U0 < 0) {
+    log.Line("Odtworzenie składowej Uo");
+    const TWorkChannel& ur = rec.Channels.at(static_cast<size_t>(p.UR));
+    int n = rec.AddChannel("Uo", "Składowa zerowa U (obliczona)", ur.Unit, ur.Samples.size());
+    TSignal& u0 = rec.Signal(n);
+    ClearSignal(u0);
+    for (int ch : {p.UR, p.US, p.UT}) AddScaled(u0, rec.Signal(ch), 1.0);
+    p.U0 = n;
+  }
+  if (p.I0 < 0) {
+    log.Line("Odtworzenie składowej Io");
+    const TWorkChannel& ir = rec.Channels.at(static_cast<size_t>(p.IR));
+    int n = rec.AddChannel("Io", "Składowa zerowa I (obliczona)", ir.Unit, ir.Samples.size());
+    TSignal& i0 = rec.Signal(n);
+    ClearSignal(i0);
+    for (int ch : {p.IR, p.IS, p.IT}) AddScaled(i0, rec.Signal(ch), -1.0);
+    p.I0 = n;
+  }
+}
+
+void CreateAuxSignals(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
+  struct TAuxDef {
+    const char* Name;
+    const char* Descr;
+    const char* Unit;
+  };
+  static const TAuxDef defs[AuxCount] = {
+      {"Rms Io", "Wartość skuteczna prądu Io", "A"},
+      {"Uobl", "Napięcie do obliczeń", "V"},
+      {"Iobl", "Prąd do obliczeń", "A"},
+      {"Skut Iobl", "Wartość skuteczna Iobl", "A"},
+      {"U[R]", "Składowa R napięcia", "V"},
+      {"U[X]", "Składowa X napięcia", "V"},
+      {"I[R]", "Składowa R prądu", "A"},
+      {"I[X]", "Składowa X prądu", "A"},
+      {"Z[R]", "Składowa R impedancji", "om"},
+      {"Z[X]", "Składowa X impedancji", "om"},
+      {"Z", "Impedancja", "om"},
+      {"Stab", "Stabiloość impedancji", "%"},
+  };
+  log.Line("Tworzenie stgnałów pomocniczych");
+  size_t count = static_cast<size_t>(rec.Count());
+  for (int i = 0; i < AuxCount; ++i)
+    p.Aux[static_cast<size_t>(i)] = rec.AddChannel(defs[i].Name, defs[i].Descr, defs[i].Unit, count);
+  log.Line("Zakończono tworzenie sygnałów pomocniczych");
+}
+
+void ComputeRmsIo(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {
+  log.Line("Wyznaczenie wartości skutecznej Io");
+  FundamentalRms(rec.Signal(p.Aux[asRmsIo]), rec.Signal(p.I0), rec.PeriodSamples());
+}
+
+}  // namespace corvanta

@@ -1,0 +1,60 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ComtrParam.h"
+#include "LocLog.h"
+#include "MathVFunc.h"
+
+namespace corvanta {
+
+// One channel of the working recording: primary values as doubles.
+struct TWorkChannel {
+  std::string Name, Descr, Unit, Phase;
+  TSignal Samples;
+};
+
+// The locator's working copy of a recording: the file's analog channels (same
+// numbers as in the file), then rebuilt zero-sequence channels and the auxiliary
+// signals. The rates are taken once per run.
+struct TWorkRecording {
+  std::vector<TWorkChannel> Channels;
+  double LineFreq = 50.0;  // f, nominal frequency
+  double SampleRate = 0.0; // fs, of the first rate segment
+  double StartTime = 0.0;  // date-times of the first sample and of the trigger
+  double TrigTime = 0.0;
+
+  // N, samples of one period.
+  int PeriodSamples() const;
+  // round(0.005 * fs), samples of 5 ms.
+  int Samples5ms() const;
+  // g, the first sample a fault search looks at.
+  long FirstSearchSample() const { return PeriodSamples() + Samples5ms(); }
+  long Count() const { return Channels.empty() ? 0 : static_cast<long>(Channels[0].Samples.size()); }
+
+  // Time of sample s in ms from the trigger, and its clock time.
+  double RelativeMs(long s) const;
+  double ClockTime(long s) const;
+  // |trigger - start| in ms.
+  double TriggerDelayMs() const;
+
+  // Appends a channel of count samples set to 0 and returns its number.
+  int AddChannel(const std::string& name, const std::string& descr, const std::string& unit,
+                 size_t count);
+  TSignal& Signal(int channel) { return Channels.at(static_cast<size_t>(channel)).Samples; }
+};
+
+// Checks the rates before any sample arithmetic: a period and a 5 ms window of at
+// least one sample each. Throws with a clear message otherwise.
+void CheckRates(const TWorkRecording& rec);
+
+// Negates IR, IS, IT and marks their descriptions (/M).
+void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log);
+// Rebuilds U0 = UR+US+UT and I0 = -(IR+IS+IT) where the line file names no channel.
+void RebuildZeroSequence(TWorkRecording& rec, TComtrParam& p, TLocLog& log);
+// Appends the twelve auxiliary signals and keeps their numbers in p.Aux.
+void CreateAuxSignals(TWorkRecording& rec, TComtrParam& p, TLocLog& log);
+// "Rms Io" := RMS of the fundamental of I0.
+void ComputeRmsIo(TWorkRecording& rec, const TComtrParam& p, TLocLog& log);
+
+}  // namespace corvanta

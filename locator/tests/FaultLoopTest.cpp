@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Exception.h"
+#include "FaultGenerator.h"
+#include "FaultLoop.h"
+
+namespace corvanta {
+namespace {
+
+using test::TFaultCase;
+
+struct TCoreRun {
+  TWorkRecording Rec;
+  TComtrParam P;
+  int Code = 0;
+};
+
+// The recording of a generated fault with its line data, up to the auxiliary signals.
+void Prepare(TCoreRun& run, const TFaultCase& c, double lineFileLength) {
+  test::TGenerated g = test::GenerateFault(c);
+  run.Rec.LineFreq = c.F;
+  run.Rec.SampleRate = c.Fs;
+  const char* names[6] = {"UL1", "UL2", "UL3", "IL1", "IL2", "IL3"};
+  for (int k = 0; k < 6; ++k) {
+    int ch = run.Rec.AddChannel(names[k], "", k < 3 ? "V" : "A", static_cast<size_t>(c.Count));
+    run.Rec.Signal(ch) = k < 3 ? g.U[k] : g.I[k - 3];
+  }
+  TComtrParam& p = run.P;
+  p.UR = 0, p.US = 1, p.UT = 2, p.IR = 3, p.IS = 4, p.IT = 5;
+  p.Channels = {0, 1, 2, 3, 4, 5};
+  p.R1 = c.Z1.real(), p.X1 = c.Z1.imag(), p.R0 = c.Z0.real(), p.X0 = c.Z0.imag();
+  p.RM = p.XM = 0;
+  p.dl = lineFileLength;
+  p.Fault.Name = "TZ";
+  p.Healthy.Name = "TG";
+  TLocLog log;
+  CheckRates(run.Rec);
+  RebuildZeroSequence(run.Rec, p, log);
+  CreateAuxSignals(run.Rec, p, log);
+  ComputeRmsIo(run.Rec, p, log);
+}
+
+void Locate(TCoreRun& run) {
+  TLocLog log;
+  TFaultLoops loops(run.Rec, run.P, log);
+  loops.ComputeKES();
+  loops.LocateAuto();
+  loops.PointParameters();
+  if (run.P.Fault.Status == lsFault) {
+    loops.ComputeDistance();
+    loops.ComputeDirection();
+  }
+  run.Code = ExitCodeBits(run.P);
+}
+
+TFaultCase Case(double fs, double f = 50.0) {
+  TFaultCase c;
+  c.F = f;
+  c.Fs = fs;
+  c.FaultSample = static_cast<long>(std::lround(0.12 * fs));
+  c.Count = static_cast<long>(std::lround(0.22 * fs));
+  return c;
+}
+
+TEST(FaultLoop, BoltedFaultGivesTheTrueDistance) {
+  struct Rate {
+    double fs, f;
+  };
+  for (Rate r : {Rate{1000, 50}, Rate{4000, 50}, Rate{1920, 60}}) {
+    for (double d : {10.0, 40.0, 85.0}) {
+      SCOPED_TRACE(testing::Message() << r.fs << " Hz, " << d << " km");
+      TFaultCase c = Case(r.fs, r.f);
+      c.Distance = d;
+      TCoreRun run;
+      Prepare(run, c, c.Length);
+      Locate(run);
+      ASSERT_EQ(run.P.Fault.Status, lsFault);
+      EXPECT_EQ(run.P.Selected, zwL1E);
+      EXPECT_NEAR(run.P.DistanceNoCorr, d, 1e-9 * d);
+      EXPECT_NEAR(run.P.DistanceCorr, d, 1e-9 * d);
+      EXPECT_EQ(run.P.Direction, 0);
+      EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16);
+      EXPECT_GE(run.P.Fault.Sample, c.FaultSample + run.Rec.PeriodSamples());
+      EXPECT_EQ(run.P.Healthy.Status, lsFault);
+      EXPECT_LT(run.P.Healthy.Sample, c.FaultSample);
+      EXPECT_EQ((run.P.Fault.Sample - run.P.Healthy.Sample) % run.Rec.PeriodSamples(), 0);
+    }
+  }
+}
+
+TEST(FaultLoop, FaultResistanceStaysWithinThreePercent) {
+  for (double fs : {1000.0, 4000.0}) {
+    for (double rf : {1.0, 3.0, 10.0, 20.0}) {
+      SCOPED_TRACE(testing::Message() << fs << " Hz, Rf " << rf);
+      TFaultCase c = Case(fs);
+      c.Rf = rf;
+      TCoreRun run;
+      Prepare(run, c, c.Length);
+      Locate(run);
+      ASSERT_EQ(run.P.Fault.Status, lsFault);
+      EXPECT_EQ(run.P.Selected, zwL1E);
+      EXPECT_NEAR(run.P.DistanceNoCorr, c.Distance, 0.03 * c.Length);
+      EXPECT_NEAR(run.P.DistanceCorr, c.Distance, 0.03 * c.Length);
+      // The apparent-impedance distance |Z|/|Z1| would be far off at 20 ohm.
+      double apparent = run.P.Fault.Z / std::abs(c.Z1);
+      if (rf == 20.0) { EXPECT_GT(std::fabs(apparent - c.Distance), 0.1 * c.Length); }
+      EXPECT_EQ(run.P.Direction, 0);
+      EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16);
+    }
+  }
+}
+
+TEST(FaultLoop, DirectionForwardAndBackward) {
+  struct Dir {
+    double distance, rf;
+    bool farSource, behind;
+    uint8_t direction;
+  };
+  const Dir cases[] = {
+      {20, 20, false, false, 0},  // resistive fault at a fifth of the line
+      {40, 0, false, false, 0},
+      {50, 5, true, false, 0},
+      {0, 0, true, true, 1},  // behind the relay, fed from the far end
+      {0, 0.5, true, true, 1},
+  };
+  for (const Dir& d : cases) {
+    SCOPED_TRACE(testing::Message() << d.distance << " km, Rf " << d.rf << (d.behind ? " behind" : ""));
+    TFaultCase c = Case(1000);
+    c.Distance = d.distance;
+    c.Rf = d.rf;
+    c.FarSource = d.farSource;
+    c.Behind = d.behind;
+    TCoreRun run;
+    Prepare(run, c, c.Length);
+    Locate(run);
+    ASSERT_EQ(run.P.Fault.Status, lsFault);
+    EXPECT_EQ(run.P.Direction, d.direction);
+    EXPECT_EQ((run.Code & 16) != 0, d.direction == 0);
+  }
+}
+
+TEST(FaultLoop, FaultBeyondTheReachSelectsNoLoop) {
+  TFaultCase c = Case(1000);
+  c.Length = 200;
+  c.Distance = 160;
+  TCoreRun run;
+  Prepare(run, c, 100.0);  // the line file says 100 km, reach 150 %
+  Locate(run);
+  EXPECT_EQ(run.P.Fault.Status, lsNone);
+  EXPECT_EQ(run.P.Healthy.Status, lsNone);
+  for (const TLoopEntry& e : run.P.Loops) EXPECT_NE(e.Status, lsFault);
+  EXPECT_EQ(run.Code, 16);
+}
+
+TEST(FaultLoop, StabilityEdgesAndSearchStart) {
+  TFaultCase c = Case(1000);
+  TCoreRun run;
+  Prepare(run, c, c.Length);
+  TLocLog log;
+  TFaultLoops loops(run.Rec, run.P, log);
+  loops.ComputeKES();
+  loops.LoopSignals(zwL1E);
+  EXPECT_EQ(run.Rec.FirstSearchSample(), 25);
+  const TSignal& stab = run.Rec.Signal(run.P.Aux[asStab]);
+  long count = static_cast<long>(stab.size());
+  for (long s = 0; s < 23; ++s) EXPECT_EQ(stab[static_cast<size_t>(s)], 2.0) << s;
+  for (long s = count - 3; s < count; ++s) EXPECT_EQ(stab[static_cast<size_t>(s)], 2.0) << s;
+  EXPECT_LT(stab[23], 1.0);  // steady load: stable from the first full window on
+  EXPECT_LT(stab[static_cast<size_t>(count - 4)], 1.0);
+}
+
+TEST(FaultLoop, GivenPointsOutsideTheRecording) {
+  TFaultCase c = Case(1000);
+  TCoreRun run;
+  Prepare(run, c, c.Length);
+  TLocLog log;
+  TFaultLoops loops(run.Rec, run.P, log);
+  loops.ComputeKES();
+  loops.LocateAuto();
+  long count = run.Rec.Count();
+  struct Case {
+    long s;
+    uint8_t status;
+  };
+  // Points before the first full window or past the end are never taken.
+  for (Case k : {Case{count, lsNone}, Case{count + 5, lsNone}, Case{24, lsNone}, Case{3, lsNone},
+                 Case{-1, lsNone}, Case{60, lsFault}, Case{count - 1, lsNone}}) {
+    SCOPED_TRACE(k.s);
+    loops.CheckHealthyPoint(k.s);
+    EXPECT_EQ(run.P.Healthy.Status, k.status);
+    EXPECT_EQ(loops.CheckFaultPoint(k.s, true).Status,
+              k.s < 25 || k.s >= count ? static_cast<uint8_t>(lsNone) : loops.CheckFaultPoint(k.s, true).Status);
+  }
+}
+
+TEST(FaultLoop, GivenFaultPoint) {
+  TFaultCase c = Case(1000);
+  TCoreRun run;
+  Prepare(run, c, c.Length);
+  TLocLog log;
+  TFaultLoops loops(run.Rec, run.P, log);
+  loops.ComputeKES();
+  run.P.Fault.Sample = c.FaultSample + 40;
+  run.P.Fault.Manual = 1;
+  loops.LocateAtFaultPoint(false);
+  ASSERT_EQ(run.P.Fault.Status, lsFault);
+  EXPECT_EQ(run.P.Selected, zwL1E);
+  EXPECT_EQ(run.P.Fault.Sample, c.FaultSample + 40);
+  loops.PointParameters();
+  loops.ComputeDistance();
+  EXPECT_NEAR(run.P.DistanceNoCorr, c.Distance, 1e-9 * c.Distance);
+  EXPECT_NEAR(run.P.DistanceCorr, c.Distance, 1e-9 * c.Distance);
+
+  // A given healthy point at any sample before the fault gives the same correction.
+  run.P.Healthy.Sample = c.FaultSample - 33;
+  loops.CheckHealthyPoint(run.P.Healthy.Sample);
+  ASSERT_EQ(run.P.Healthy.Status, lsFault);
+  loops.ComputeDistance();
+  EXPECT_NEAR(run.P.DistanceCorr, c.Distance, 1e-9 * c.Distance);
+
+  // A point before the first full window selects nothing.
+  TCoreRun early;
+  Prepare(early, c, c.Length);
+  TFaultLoops earlyLoops(early.Rec, early.P, log);
+  earlyLoops.ComputeKES();
+  early.P.Fault.Sample = 10;
+  earlyLoops.LocateAtFaultPoint(false);
+  EXPECT_EQ(early.P.Fault.Status, lsNone);
+  for (const TLoopEntry& e : early.P.Loops) EXPECT_EQ(e.Status, lsNone);
+}
+
+TEST(FaultLoop, ExitCodeBits) {
+  struct Case {
+    std::array<uint8_t, 6> status;
+    uint8_t direction;
+    int code;
+  };
+  const Case cases[] = {
+      {{0, 5, 5, 5, 5, 5}, 0, 25}, {{0, 5, 5, 5, 5, 5}, 1, 9},  {{5, 5, 5, 0, 0, 0}, 0, 23},
+      {{4, 2, 2, 4, 4, 4}, 0, 16}, {{1, 1, 1, 1, 1, 1}, 1, 0},  {{5, 0, 5, 5, 0, 5}, 1, 14},
+      {{5, 5, 0, 5, 5, 0}, 0, 29},
+  };
+  for (const Case& c : cases) {
+    TComtrParam p;
+    for (size_t l = 0; l < 6; ++l) p.Loops[l].Status = c.status[l];
+    p.Direction = c.direction;
+    EXPECT_EQ(ExitCodeBits(p), c.code);
+  }
+}
+
+TEST(FaultLoop, DivisionsThatCannotBeDoneEndTheStage) {
+  TCoreRun run;
+  Prepare(run, Case(1000), 100);
+  TLocLog log;
+  TFaultLoops loops(run.Rec, run.P, log);
+  run.P.R1 = 0, run.P.X1 = 0;
+  try {
+    loops.ComputeKES();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Floating point division by zero");
+  }
+  EXPECT_THROW(CheckedDivide(0.0, 0.0), Exception);
+  EXPECT_THROW(CheckedDivide(1e308, 1e-308), Exception);
+  EXPECT_EQ(CheckedDivide(3.0, 2.0), 1.5);
+
+  // Equal fault and healthy currents leave no fault-current estimate.
+  TCoreRun same;
+  TFaultCase c = Case(1000);
+  c.Count = 200;
+  c.FaultSample = 1000;  // no fault at all: the load current everywhere
+  Prepare(same, c, 100);
+  TFaultLoops sameLoops(same.Rec, same.P, log);
+  sameLoops.ComputeKES();
+  sameLoops.LoopSignals(zwL1E);
+  same.P.Fault.Status = lsFault;
+  same.P.Fault.Sample = 100;
+  same.P.Healthy.Status = lsFault;
+  same.P.Healthy.Sample = 80;
+  EXPECT_THROW(sameLoops.ComputeDistance(), Exception);
+}
+
+}  // namespace
+}  // namespace corvanta
