@@ -1,0 +1,70 @@
+// devsim: a generic simulated device for trying the suite by hand. Serves the TCP
+// module's protocol and answers discovery on 127.0.0.1 until interrupted.
+//   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "DiscoveryResponder.h"
+#include "OrxSimulator.h"
+
+using namespace corvanta::sim;
+
+namespace {
+
+bool ParseInt(std::string_view text, int& value) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0, udpPort = 0, version = 3;
+  std::string type = "SIM", id = "SIM01";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string_view key = argv[i], value = argv[i + 1];
+    bool ok = true;
+    if (key == "--port") ok = ParseInt(value, port) && port >= 0 && port <= 65535;
+    else if (key == "--udp-port") ok = ParseInt(value, udpPort) && udpPort >= 0 && udpPort <= 65535;
+    else if (key == "--version") ok = ParseInt(value, version) && version >= 1 && version <= 3;
+    else if (key == "--type") type = value;
+    else if (key == "--id") id = value;
+    else ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "devsim: bad argument %s %s\n", argv[i], argv[i + 1]);
+      return 2;
+    }
+  }
+  if (argc % 2 == 0) {
+    std::fprintf(stderr, "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]\n");
+    return 2;
+  }
+
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
+
+  try {
+    SimDevice device;
+    device.AddMemory(0, 0, 1 << 20, 0);
+    device.AddMemory(1, 0, 1 << 16, 0);
+    SimOptions options;
+    options.ProtocolVersion = version;
+    OrxSimulator tcp(device, options, static_cast<uint16_t>(port));
+    DiscoveryResponder udp(DiscoveryResponder::FoundReply(type, id), static_cast<uint16_t>(udpPort));
+    std::printf("tcp port %u\nudp port %u\n", tcp.Port(), udp.Port());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&stop, &sig);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "devsim: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

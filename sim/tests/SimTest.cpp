@@ -1,0 +1,222 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "DiscoveryResponder.h"
+#include "OrxSimulator.h"
+
+using namespace corvanta::sim;
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// A bare client that speaks bytes, so the simulator's wire format is checked without
+// the module in between.
+class RawClient {
+public:
+  explicit RawClient(uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    timeval tv{5, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~RawClient() { ::close(fd_); }
+  void Send(const Bytes& b) { ASSERT_EQ(::send(fd_, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size())); }
+  // One answer frame: its header (16 bytes) and payload.
+  bool Receive(Bytes& header, Bytes& payload) {
+    Bytes prefix(6);
+    if (!Read(prefix)) return false;
+    uint32_t l = (uint32_t(prefix[0]) << 24) | (prefix[1] << 16) | (prefix[2] << 8) | prefix[3];
+    header.resize(16);
+    payload.resize(l - 18);
+    return Read(header) && Read(payload);
+  }
+  bool Closed() {
+    uint8_t b;
+    ssize_t n = ::recv(fd_, &b, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+  }
+
+private:
+  bool Read(Bytes& b) {
+    size_t got = 0;
+    while (got < b.size()) {
+      ssize_t n = ::recv(fd_, b.data() + got, b.size() - got, 0);
+      if (n <= 0) return false;
+      got += size_t(n);
+    }
+    return true;
+  }
+  int fd_ = -1;
+};
+
+Bytes FileRequest(uint8_t sub, uint16_t number, uint32_t session, const Bytes& fields, const Bytes& payload = {}) {
+  uint32_t extra = 6 + fields.size();
+  uint32_t len = 18 + extra + payload.size();
+  uint32_t dataLen = extra + payload.size();
+  Bytes f = {uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8), uint8_t(len), 0x13, 0x00, 'F', sub,
+             0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+             uint8_t(dataLen >> 24), uint8_t(dataLen >> 16), uint8_t(dataLen >> 8), uint8_t(dataLen),
+             uint8_t(number >> 8), uint8_t(number), uint8_t(session >> 24), uint8_t(session >> 16),
+             uint8_t(session >> 8), uint8_t(session)};
+  f.insert(f.end(), fields.begin(), fields.end());
+  f.insert(f.end(), payload.begin(), payload.end());
+  return f;
+}
+
+Bytes Text(const char* s) {
+  Bytes b(s, s + std::strlen(s));
+  b.push_back(0);
+  return b;
+}
+
+}  // namespace
+
+TEST(SimFileSystem, ListingColumnsAndMasks) {
+  SimFileSystem fs;
+  fs.AddDrive("A:");
+  ASSERT_TRUE(fs.MakeFolder("A:\\R_FAULT\\ARCHIW\\20090115"));
+  ASSERT_TRUE(fs.PutFile("a:/r_fault/archiw/LIST.TXT", std::string_view("abc")));
+  EXPECT_FALSE(fs.PutFile("Q:\\X.TXT", std::string_view("x")));  // no such drive
+
+  std::string folders = fs.Listing("A:\\R_FAULT\\ARCHIW\\*.*", 16);
+  std::string files = fs.Listing("A:\\R_FAULT\\ARCHIW\\*.TXT", 0);
+  EXPECT_EQ(folders.substr(0, 19), "20090115          K");
+  EXPECT_NE(folders.find("LIST     TXT      F          3 "), std::string::npos);
+  EXPECT_EQ(files.find("20090115"), std::string::npos);
+  EXPECT_EQ(files.substr(0, 19), "LIST     TXT      F");
+
+  struct Case { const char* name; const char* mask; bool match; } cases[] = {
+      {"LIST.TXT", "*.*", true}, {"LIST.TXT", "*.txt", true}, {"LIST.TXT", "L?ST.*", true},
+      {"LIST.TXT", "*.CFG", false}, {"A.CFG", "A*", true}, {"", "?", false}};
+  for (const Case& c : cases) EXPECT_EQ(MatchMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST(SimFileSystem, EveryWriteChangesTheIdentity) {
+  SimDevice dev;
+  dev.PutFile("A:\\CFG.XML", "one");
+  TSeGuid first = *dev.FileGuid("A:\\CFG.XML");
+  dev.PutFile("A:\\CFG.XML", "one");
+  TSeGuid second = *dev.FileGuid("A:\\CFG.XML");
+  EXPECT_FALSE(first.d1 == second.d1 && first.d2 == second.d2);
+}
+
+TEST(SimDevice, ShellArgumentsAreUnquotedAndUnescaped) {
+  EXPECT_EQ(SimDevice::SplitShellArgs("\"A:/5CX.TXT\",\"a/2Cb\""), (std::vector<std::string>{"A:\\X.TXT", "a,b"}));
+  EXPECT_TRUE(SimDevice::SplitShellArgs("").empty());
+  SimDevice dev;
+  uint32_t session = 0;
+  dev.OpenSession("t", session);
+  dev.PutFile("A:\\OLD.TXT", "x");
+  EXPECT_EQ(dev.Shell(session, "RENAME=\"A:\\OLD.TXT\",\"A:\\NEW.TXT\"").Status, stOk);
+  EXPECT_TRUE(dev.FileText("A:\\NEW.TXT"));
+  EXPECT_EQ(dev.Shell(session, "delfile=\"A:\\NEW.TXT\"").Status, stOk);
+  EXPECT_FALSE(dev.FileText("A:\\NEW.TXT"));
+  EXPECT_EQ(dev.Shell(session, "NOSUCHWORD").Status, stUnknownCommand);
+  EXPECT_EQ(dev.Shell(session + 1, "DELFILE=x").Status, stBadSession);
+}
+
+TEST(OrxSimulator, AnswersAMemoryReadFrameByteForByte) {
+  SimDevice dev;
+  dev.AddMemory(0, 4096, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  OrxSimulator sim(dev);
+  RawClient c(sim.Port());
+  c.Send({0x00, 0x00, 0x00, 0x12, 0x13, 0x00, 0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x00, 0x10});
+  Bytes h, p;
+  ASSERT_TRUE(c.Receive(h, p));
+  EXPECT_EQ(h[0], 'R');
+  EXPECT_EQ(p, dev.Memory(0, 4096, 16));
+  ASSERT_EQ(sim.Requests().size(), 1u);
+  EXPECT_EQ(sim.Requests()[0].Channel, 0);
+}
+
+TEST(OrxSimulator, ErrorAnswersFollowTheProtocolVersion) {
+  SimDevice dev;  // no memory: every read fails with device error 4
+  struct Case { int version; uint8_t type; uint8_t h1; uint16_t h45; } cases[] = {
+      {1, 'R' ^ 0x80, 0, 0}, {2, 'R' ^ 0x80, 4, 0}, {3, 'R' ^ 0x80, 0, 27}};
+  for (const Case& k : cases) {
+    SimOptions o;
+    o.ProtocolVersion = k.version;
+    OrxSimulator sim(dev, o);
+    RawClient c(sim.Port());
+    c.Send({0, 0, 0, 0x12, 0x13, 0, 'R', 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0x10});
+    Bytes h, p;
+    ASSERT_TRUE(c.Receive(h, p));
+    EXPECT_EQ(h[0], k.type) << k.version;
+    EXPECT_EQ(h[1], k.h1) << k.version;
+    EXPECT_EQ((h[4] << 8) | h[5], k.h45) << k.version;
+    EXPECT_TRUE(p.empty());
+  }
+}
+
+TEST(OrxSimulator, ServesAFileSessionAndWritesWithAnEightByteExtraArea) {
+  SimDevice dev;
+  OrxSimulator sim(dev);
+  RawClient c(sim.Port());
+  Bytes h, p;
+  c.Send(FileRequest('2', 0, 0, Text("tester")));
+  ASSERT_TRUE(c.Receive(h, p));
+  ASSERT_EQ(p.size(), 4u);
+  uint32_t session = (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+
+  Bytes open = {'W', 0};
+  Bytes name = Text("A:\\NEW.BIN");
+  open.insert(open.end(), name.begin(), name.end());
+  c.Send(FileRequest('4', 1, session, open));
+  ASSERT_TRUE(c.Receive(h, p));
+  ASSERT_EQ(p.size(), 2u);
+  uint8_t nr = p[0];
+
+  c.Send(FileRequest('A', 2, session, {nr, 0}, {'d', 'a', 't', 'a'}));
+  ASSERT_TRUE(c.Receive(h, p));
+  EXPECT_EQ(p, (Bytes{0, 0, 0, 4}));
+  EXPECT_EQ(dev.FileText("A:\\NEW.BIN"), "data");
+
+  c.Send(FileRequest('D', 3, session, {nr}));
+  ASSERT_TRUE(c.Receive(h, p));
+  EXPECT_EQ((h[4] << 8) | h[5], 0);
+  c.Send(FileRequest('D', 4, session, {nr}));  // closed already: the device's status
+  ASSERT_TRUE(c.Receive(h, p));
+  EXPECT_EQ(int16_t((h[4] << 8) | h[5]), stBadFileNr);
+  EXPECT_EQ(sim.Requests()[0].Text, "tester");
+  EXPECT_EQ(sim.Requests()[1].Text, "A:\\NEW.BIN");
+}
+
+TEST(OrxSimulator, HangsUpOnAFrameShorterThanItsHeader) {
+  SimDevice dev;
+  OrxSimulator sim(dev);
+  RawClient c(sim.Port());
+  c.Send({0, 0, 0, 5, 0x13, 0, 1, 2, 3});
+  EXPECT_TRUE(c.Closed());
+  EXPECT_TRUE(sim.WaitForOpenConnections(0, 5s));
+}
+
+TEST(DiscoveryResponder, AnswersFindOnlyToTheAsker) {
+  DiscoveryResponder responder(DiscoveryResponder::FoundReply("Mrln", "DEV01"));
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(responder.Port());
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::sendto(fd, "0 6 FIND", 8, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  char buf[100];
+  ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+  ::close(fd);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, size_t(n)), "0000A 7 ACK;Mrln;DEV01");
+  EXPECT_EQ(responder.Received(), (std::vector<std::string>{"0 6 FIND"}));
+}
