@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Cp1250.h"
+#include "DateTime.h"
 #include "DotNumber.h"
 #include "Exception.h"
 #include "FloatText.h"
@@ -65,29 +66,14 @@ UnitState& State() {
 
 const char* const kInvalidFloatOp = "Invalid floating point operation";
 
-// Day number of a civil date counted from 1970-01-01 (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+// Year, month and day of a whole day number.
+void CivilFromDays(int64_t day, int& y, int& m, int& d) {
+  const TDateTimeParts p = DecodeDateTime(static_cast<double>(day));
+  y = p.Year;
+  m = p.Month;
+  d = p.Day;
 }
 
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
-constexpr int64_t kDelphiEpochOffset = 25569;  // 1970-01-01 as a date-time value
 constexpr long double kMinDate = -693593;      // 1 January 0001
 constexpr long double kMaxDate = 2958466;      // 1 January 10000
 
@@ -293,8 +279,7 @@ bool TryStrToCmtrDateTime(int16_t RevYear, std::string_view s, TFineSystemTime& 
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value) {
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
     return false;
-  Value = static_cast<double>(DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) +
-                              kDelphiEpochOffset);
+  Value = static_cast<double>(DaysFromCivil(Year, Month, Day));
   return true;
 }
 
@@ -304,7 +289,7 @@ bool DecodeDate(TDateTime Value, int& Year, int& Month, int& Day) {
     Year = Month = Day = 0;
     return false;
   }
-  CivilFromDays(s.day - kDelphiEpochOffset, Year, Month, Day);
+  CivilFromDays(s.day, Year, Month, Day);
   return true;
 }
 
@@ -396,7 +381,7 @@ namespace {
 std::string DateText(long double v) {
   DaySplit s = SplitOrRaise(v, microSecPerDay);
   int y = 0, m = 0, d = 0;
-  if (s.day >= kMinDate && s.day < kMaxDate) CivilFromDays(s.day - kDelphiEpochOffset, y, m, d);
+  if (s.day >= kMinDate && s.day < kMaxDate) CivilFromDays(s.day, y, m, d);
   return CmtrFormatDate(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(d));
 }
 
@@ -456,7 +441,7 @@ long double TrimUsec(long double Value) { return std::trunc(DateTimeToMSec(Value
 std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& fs) {
   DaySplit split = SplitOrRaise(Value, microSecPerDay);
   int year = 0, month = 0, day = 0;
-  if (split.day >= kMinDate && split.day < kMaxDate) CivilFromDays(split.day - kDelphiEpochOffset, year, month, day);
+  if (split.day >= kMinDate && split.day < kMaxDate) CivilFromDays(split.day, year, month, day);
   const TimeParts t = PartsOfDayUs(split.units);
   const std::string upperFormat = UpperAscii(Format);
   const bool twelveHour = upperFormat.find("AMPM") != std::string::npos ||

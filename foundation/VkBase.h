@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#include "DateTime.h"
+
 namespace corvanta {
 
-// Days since 30 December 1899; the fraction is the time of day.
-using TDateTime = double;
 
 constexpr int64_t SecsPerDay = 86400;
 constexpr int64_t MSecsPerDay = 86400000;
