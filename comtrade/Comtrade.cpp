@@ -1,0 +1,716 @@
+#include "Comtrade.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "ComtradeText.h"
+#include "Round.h"
+
+namespace corvanta {
+
+namespace {
+std::unique_ptr<TAnalogDescr> NewAnalogDescr(TBufferType m) { return std::make_unique<TAnalogDescr>(m); }
+std::unique_ptr<TCyfrDescr> NewCyfrDescr() { return std::make_unique<TCyfrDescr>(); }
+std::unique_ptr<TAnalogList> NewAnalogList(TComtrade* c) { return std::make_unique<TAnalogList>(c); }
+std::unique_ptr<TCyfrList> NewCyfrList(TComtrade* c) { return std::make_unique<TCyfrList>(c); }
+std::unique_ptr<TRateDescr> NewRateDescr(TRateList* l) { return std::make_unique<TRateDescr>(l); }
+std::unique_ptr<TRateList> NewRateList(TComtrade* c) { return std::make_unique<TRateList>(c); }
+
+constexpr int64_t kUsPerSec = 1000000;
+constexpr int64_t kUsPerDay = 86400 * kUsPerSec;
+
+[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
+}  // namespace
+
+TAnalogDescrFactory AnalogDescrClass = NewAnalogDescr;
+TAnalogListFactory AnalogListClass = NewAnalogList;
+TCyfrDescrFactory CyfrDescrClass = NewCyfrDescr;
+TCyfrListFactory CyfrListClass = NewCyfrList;
+TRateDescrFactory RateDescrClass = NewRateDescr;
+TRateListFactory RateListClass = NewRateList;
+
+void InitComtradeClasses() {
+  AnalogDescrClass = NewAnalogDescr;
+  AnalogListClass = NewAnalogList;
+  CyfrDescrClass = NewCyfrDescr;
+  CyfrListClass = NewCyfrList;
+  RateDescrClass = NewRateDescr;
+  RateListClass = NewRateList;
+}
+
+double CheckedDiv(double a, double b) {
+  if (b == 0) {
+    if (a == 0 || std::isnan(a)) Raise("Invalid floating point operation");
+    Raise("Floating point division by zero");
+  }
+  return a / b;
+}
+
+double usecToDateTime(double us) { return us / 1000.0 / 86400000.0; }
+double DateTimeTousec(TDateTime t) { return t * 86400000.0 * 1000.0; }
+
+std::string StrValidate(const std::string& s, size_t maxChars) {
+  std::string r = CutChars(s, maxChars);
+  std::replace(r.begin(), r.end(), ',', '.');
+  return r;
+}
+
+// ---------------------------------------------------------------- TUsTime
+
+int64_t TUsTime::ToMicroseconds() const {
+  int64_t days = DaysFromCivil(Year, Month, Day);
+  int64_t secs = int64_t(Hour) * 3600 + int64_t(Min) * 60 + Sec;
+  return days * kUsPerDay + secs * kUsPerSec + Mikro;
+}
+
+void TUsTime::FromMicroseconds(int64_t us) {
+  int64_t days = us / kUsPerDay;
+  int64_t rest = us % kUsPerDay;
+  if (rest < 0) {
+    rest += kUsPerDay;
+    --days;
+  }
+  int y;
+  unsigned m, d;
+  CivilFromDays(days, y, m, d);
+  Year = static_cast<uint16_t>(y);
+  Month = static_cast<uint16_t>(m);
+  Day = static_cast<uint16_t>(d);
+  int64_t secs = rest / kUsPerSec;
+  Mikro = static_cast<int32_t>(rest % kUsPerSec);
+  Hour = static_cast<uint16_t>(secs / 3600);
+  Min = static_cast<uint16_t>(secs / 60 % 60);
+  Sec = static_cast<uint16_t>(secs % 60);
+}
+
+TDateTime TUsTime::GetTime() const {
+  double days = double(DaysFromCivil(Year, Month, Day));
+  double secs = double(Hour) * 3600 + double(Min) * 60 + Sec;
+  return days + secs / 86400.0 + usecToDateTime(Mikro);
+}
+
+void TUsTime::SetTime(TDateTime tm) {
+  // Rounded to the microsecond: the double carries about one microsecond of noise.
+  double days = std::floor(tm);
+  int64_t usOfDay = RoundToInt64((tm - days) * double(kUsPerDay));
+  FromMicroseconds(int64_t(days) * kUsPerDay + usOfDay);
+}
+
+void TUsTime::IncMikro(int64_t n) {
+  if (n != 0) FromMicroseconds(ToMicroseconds() + n);
+}
+
+// ---------------------------------------------------------------- TSygDescr
+
+void TSygDescr::ValidDataWsk(int32_t& start, int32_t& stop) const {
+  if (start == -1) start = 0;
+  if (stop == -1) stop = FBufferSize - 1;
+  if (start < 0) Raise("Wskaźnik początku danych < 0");
+  if (start >= FBufferSize) Raise("Wskaźnik początku danych > długości bufora");
+  if (stop < 0) Raise("Wskaźnik końca danych < 0");
+  if (stop >= FBufferSize) Raise("Wskaźnik końca danych > długości bufora");
+  if (start >= stop) Raise("Wskaźnik początku >= końca danych ");
+}
+
+// ---------------------------------------------------------------- TAnalogDescr
+
+TAnalogDescr::TAnalogDescr(TBufferType memMode) : FMemMode(memMode) {}
+
+void TAnalogDescr::FSetBufferSize(int32_t n) {
+  if (n == FBufferSize) return;
+  if (n < 0) n = 0;
+  int32_t old = FBufferSize;
+  if (FMemMode == mmINT16) {
+    SDATA.resize(n);
+    if (n > old) std::fill(SDATA.begin() + old, SDATA.end(), 0);
+  } else if (FMemMode == mmDOUBLE) {
+    RData.resize(n);
+    if (n > old) std::fill(RData.begin() + old, RData.end(), 0.0);
+  } else {
+    Raise("Unknown format of memory for analog buffer.");
+  }
+  FBufferSize = n;
+}
+
+void TAnalogDescr::PrepareBuffer(int32_t n) {
+  if (FMemMode == mmINT16) {
+    SDATA.resize(n);
+  } else if (FMemMode == mmDOUBLE) {
+    RData.resize(n);
+  } else {
+    Raise("Unknown format of memory for analog buffer.");
+  }
+  FBufferSize = n;
+}
+
+void TAnalogDescr::CheckIndex(int32_t index) const {
+  if (index < 0 || index >= FBufferSize) Raise("Index out of buffer range.");
+}
+
+double TAnalogDescr::ModeValue(TDataMode mode, double v) const {
+  switch (mode) {
+    case dmPrimary:
+      if (PS == svSecoundary && IsPrimSecSet()) return v * Primary / Secondary;
+      return v;
+    case dmSecoundary:
+      if (PS == svPrimary && IsPrimSecSet()) return v * Secondary / Primary;
+      return v;
+    case dmBinary:
+      return CheckedDiv(v - Offset, Multipl);
+    case dmProc: {
+      double r = CheckedDiv(v - Offset, Multipl);
+      double span = double(RangMax) - double(RangMin);
+      if (UniPolar) return CheckedDiv((r - RangMin) * 100, span);
+      return CheckedDiv((r - RangMin) * 200, span) - 100;
+    }
+  }
+  Raise("Unknown data mode");
+}
+
+double TAnalogDescr::GetValue(TDataMode mode, int32_t nrProb, bool& exist) const {
+  exist = false;
+  if (nrProb < 0 || nrProb >= FBufferSize) return 0;
+  double v;
+  if (FMemMode == mmDOUBLE) {
+    v = RData[nrProb];
+  } else if (FMemMode == mmINT16) {
+    v = SDATA[nrProb] * Multipl + Offset;
+  } else {
+    Raise("Unknown format of memory for analog buffer.");
+  }
+  double r = ModeValue(mode, v);
+  exist = true;
+  return r;
+}
+
+double TAnalogDescr::GetValue(int32_t nrProb) const {
+  bool exist;
+  double v = GetValue(FDataMode, nrProb, exist);
+  if (!exist) Raise("Data no Exist");
+  return v;
+}
+
+namespace {
+int32_t ClampRaw(double x, int32_t lo, int32_t hi) {
+  if (x > hi) return hi;
+  if (x < lo) return lo;
+  return static_cast<int32_t>(RoundHalfEven(x));
+}
+}  // namespace
+
+void TAnalogDescr::FSetValue(int32_t index, double value) {
+  CheckIndex(index);
+  if (FMemMode == mmDOUBLE) {
+    RData[index] = value;
+  } else if (FMemMode == mmINT16) {
+    // A value that is no number is stored as the missing-sample marker.
+    double x = CheckedDiv(value - Offset, Multipl);
+    SDATA[index] = std::isnan(x) ? I_MISSING_VAL : ClampRaw(x, RangMin, RangMax);
+  } else {
+    Raise("Unknown format of memory for analog buffer.");
+  }
+}
+
+int32_t TAnalogDescr::FGetBinValue(int32_t index) const {
+  CheckIndex(index);
+  if (FMemMode == mmINT16) return SDATA[index];
+  if (FMemMode != mmDOUBLE) Raise("Unknown format of memory for analog buffer.");
+  if (!std::isfinite(Multipl)) Raise("Channel An" + std::to_string(Index) + " has NAN Multiplier");
+  if (Multipl == 0) Raise("Channel An" + std::to_string(Index) + " invalid Multiplier=0");
+  if (!std::isfinite(Offset)) Raise("Channel An" + std::to_string(Index) + " has NAN offset");
+  double v = RData[index];
+  if (!std::isfinite(v)) return I_MISSING_VAL;
+  return ClampRaw((v - Offset) / Multipl, RangMin, RangMax);
+}
+
+void TAnalogDescr::FSetBinValue(int32_t index, int32_t value) {
+  CheckIndex(index);
+  if (FMemMode == mmINT16) {
+    SDATA[index] = value;
+  } else if (FMemMode == mmDOUBLE) {
+    RData[index] = value * Multipl + Offset;
+  } else {
+    Raise("Unknown format of memory for analog buffer.");
+  }
+}
+
+double TAnalogDescr::IntegerToValue(TDataMode mode, double raw) const {
+  switch (mode) {
+    case dmPrimary:
+    case dmSecoundary:
+      return ModeValue(mode, raw * Multipl + Offset);
+    case dmBinary:
+      return raw;
+    case dmProc: {
+      double span = double(RangMax) - double(RangMin);
+      if (UniPolar) return CheckedDiv((raw - RangMin) * 100, span);
+      return CheckedDiv((raw - RangMin) * 200, span) - 100;
+    }
+  }
+  Raise("Unknown data mode");
+}
+
+std::string TAnalogDescr::GetValueStr(TDataMode mode, int32_t nrProb) const {
+  if (mode < dmPrimary || mode > dmProc) Raise("Unknown data mode");
+  bool exist;
+  double v = GetValue(mode, nrProb, exist);
+  if (!exist) return {};
+  if (mode == dmBinary) return std::to_string(RoundToInt64(v));
+  if (mode == dmProc) return FormatFixed(v, 2);
+  return FormatShortest(v);
+}
+
+double TAnalogDescr::GetZakres() const {
+  double d = GetAxisMax() - GetAxisMin();
+  return UniPolar ? d : d / 2;
+}
+
+std::string TAnalogDescr::GetUnits() const {
+  switch (FDataMode) {
+    case dmPrimary:
+    case dmSecoundary:
+      return FUnits;
+    case dmBinary:
+      return "q";
+    case dmProc:
+      return "%";
+  }
+  Raise("Unknown data mode");
+}
+
+void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut) {
+  bool any = false;
+  int32_t lo = 0, hi = 0;
+  auto take = [&](int32_t raw) {
+    if (static_cast<int16_t>(raw) == -32768) return;
+    if (!any) {
+      lo = hi = raw;
+      any = true;
+    } else {
+      lo = std::min(lo, raw);
+      hi = std::max(hi, raw);
+    }
+  };
+  if (FMemMode == mmINT16) {
+    for (int32_t i = 0; i < FBufferSize; ++i) take(SDATA[i]);
+  } else {
+    for (int32_t i = 0; i < FBufferSize; ++i) take(FGetBinValue(i));
+  }
+  if (!any) return;
+  if (hi > RangMax) {
+    if (msgOut) msgOut("Comtrade warning : Data > Max for : " + FName);
+    RangMax = hi;
+  }
+  if (lo < RangMin) {
+    if (msgOut) msgOut("Comtrade warning : Data < Min for : " + FName);
+    RangMin = lo;
+  }
+}
+
+// The channel's physical values are kept: their extremes give the new factor and
+// the stored integers are re-quantised with it; a real primary/secondary ratio
+// stays as it was.
+void TAnalogDescr::ScaleAnalog() {
+  if (!AutoScale) return;
+  bool any = false;
+  double lo = 0, hi = 0;
+  std::vector<double> physical;
+  if (FMemMode == mmINT16) physical.resize(FBufferSize);
+  for (int32_t i = 0; i < FBufferSize; ++i) {
+    double v = FMemMode == mmINT16 ? (SDATA[i] == I_MISSING_VAL ? NAN : SDATA[i] * Multipl + Offset) : RData[i];
+    if (FMemMode == mmINT16) physical[i] = v;
+    if (!std::isfinite(v)) continue;
+    if (!any) {
+      lo = hi = v;
+      any = true;
+    } else {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  double m = std::max(std::fabs(lo), std::fabs(hi));
+  if (m == 0) m = 1;
+  m *= 1.2;
+  if (!IsPrimSecSet()) {
+    Primary = Secondary = m;
+    PS = svSecoundary;
+  }
+  RangMax = 32767;
+  RangMin = -32768;
+  Multipl = m / 32767;
+  Offset = 0;
+  if (FMemMode == mmINT16) {
+    for (int32_t i = 0; i < FBufferSize; ++i)
+      SDATA[i] = std::isfinite(physical[i]) ? ClampRaw(physical[i] / Multipl, -32767, 32767) : I_MISSING_VAL;
+  }
+}
+
+void TAnalogDescr::SetVisibleActiv(int32_t period, double percent) {
+  bool any = false;
+  double lo = 0, hi = 0;
+  if (period > 0) {
+    for (int32_t start = 0; start < FBufferSize - period; start += period) {
+      double sum = 0;
+      for (int32_t j = start; j < start + period; ++j) {
+        double v = GetValue(j);
+        sum += v * v;
+      }
+      double r = std::sqrt(sum);
+      if (!any) {
+        lo = hi = r;
+        any = true;
+      } else {
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+      }
+    }
+  }
+  double amax = GetAxisMax(), amin = GetAxisMin();
+  double d = amax - amin;
+  // Without a single whole window there is no activity to see.
+  if (d == 0 || !any) {
+    SetVisible(false);
+    return;
+  }
+  double divisor = ((amax >= 0) == (amin >= 0)) ? d : d / 2;
+  SetVisible(percent < (hi - lo) * 100 / divisor);
+}
+
+// ---------------------------------------------------------------- TCyfrDescr
+
+void TCyfrDescr::FSetBufferSize(int32_t n) {
+  if (n == FBufferSize) return;
+  if (n < 0) n = 0;
+  int32_t old = FBufferSize;
+  BData.resize(n);
+  if (n > old) std::fill(BData.begin() + old, BData.end(), 0);
+  FBufferSize = n;
+}
+
+void TCyfrDescr::PrepareBuffer(int32_t n) {
+  BData.resize(n);
+  FBufferSize = n;
+}
+
+bool TCyfrDescr::FGetValue(int32_t i) const {
+  if (i < 0 || i >= FBufferSize) Raise("Index out of buffer range.");
+  return BData[i] != 0;
+}
+
+void TCyfrDescr::FSetValue(int32_t i, bool b) {
+  if (i < 0 || i >= FBufferSize) Raise("Index out of buffer range.");
+  BData[i] = b ? 1 : 0;
+}
+
+bool TCyfrDescr::GetValue(int32_t i, bool& exist) const {
+  exist = i >= 0 && i < FBufferSize;
+  return exist ? BData[i] != 0 : NomState;
+}
+
+void TCyfrDescr::SetVisibleActiv() {
+  if (FBufferSize < 3) {
+    SetVisible(false);
+    return;
+  }
+  bool seen0 = false, seen1 = false;
+  for (int32_t i = 1; i <= FBufferSize - 2; ++i) (BData[i] ? seen1 : seen0) = true;
+  SetVisible(seen0 && seen1);
+}
+
+// ---------------------------------------------------------------- lists
+
+TAnalogDescr* TAnalogList::AddSyg(TBufferType memMode) {
+  std::unique_ptr<TAnalogDescr> p = AnalogDescrClass(memMode);
+  p->Index = GetMaxChNo() + 1;
+  if (FComtrade) p->FSetBufferSize(FComtrade->BufSize());
+  FItems.push_back(p.get());
+  return p.release();
+}
+
+std::string TAnalogList::GetCommaNames() const {
+  std::string r;
+  for (TAnalogDescr* p : FItems) {
+    if (!r.empty()) r += ", ";
+    r += "\"" + p->Name() + "\"";
+  }
+  return r;
+}
+
+TAnalogDescr* TAnalogList::FindSygnal(const std::string& name) const {
+  TAnalogDescr* found = nullptr;
+  for (TAnalogDescr* p : FItems)
+    if (p->Name() == name) found = p;
+  return found;
+}
+
+void TAnalogList::KorrektRanges(const TMsgOut& msgOut) {
+  for (TAnalogDescr* p : FItems) p->KorrektRanges(msgOut);
+}
+
+void TAnalogList::ScaleAnalog() {
+  for (int i = 0; i < Count(); ++i) {
+    try {
+      FItems[i]->ScaleAnalog();
+    } catch (const std::exception& e) {
+      Raise("Exception in AnalogList.ScaleAnalog(index=" + std::to_string(i) + "): " + e.what());
+    }
+  }
+}
+
+void TAnalogList::SetVisibleActiv(int32_t period, double percent) {
+  for (TAnalogDescr* p : FItems) p->SetVisibleActiv(period, percent);
+}
+
+TCyfrDescr* TCyfrList::AddSyg() {
+  std::unique_ptr<TCyfrDescr> p = CyfrDescrClass();
+  p->Index = GetMaxChNo() + 1;
+  if (FComtrade) p->FSetBufferSize(FComtrade->BufSize());
+  FItems.push_back(p.get());
+  return p.release();
+}
+
+void TCyfrList::SetVisibleActiv() {
+  for (TCyfrDescr* p : FItems) p->SetVisibleActiv();
+}
+
+// ---------------------------------------------------------------- rates
+
+double TRateDescr::GetTimeLen() const { return CheckedDiv(GetSamplCnt(), Freq); }
+
+void TRateDescr::SetEndSamplNumber(int32_t n) {
+  if (n < 0 || n < FFirstItemNr) Raise("Incorrect EndSample Value");
+  FEndSamplNumber = n;
+  if (FOwner) {
+    FOwner->FillTimeArray();
+    FOwner->FillSampNumArray();
+  }
+}
+
+void TRateList::Clear() {
+  FItems.clear();
+  FTimeArray.clear();
+  FSamplNrA.clear();
+}
+
+TRateDescr* TRateList::AddRate() {
+  std::unique_ptr<TRateDescr> r = RateDescrClass(this);
+  r->FFirstItemNr = FItems.empty() ? 0 : FItems.back()->FEndSamplNumber;
+  r->FEndSamplNumber = r->FFirstItemNr;
+  FItems.push_back(std::move(r));
+  return FItems.back().get();
+}
+
+void TRateList::SetSegmentEnd(int i, int32_t end) {
+  TRateDescr* r = Items(i);
+  if (end < 0 || end < r->FFirstItemNr) Raise("Incorrect EndSample Value");
+  r->FEndSamplNumber = end;
+}
+
+double TRateList::Time(int32_t i) const {
+  if (i < 0 || i >= BufSize())
+    Raise("RateList: Index " + std::to_string(i) + ", out of Bounds: <0.." + std::to_string(BufSize() - 1) + ">");
+  return FTimeArray[i];
+}
+
+void TRateList::FSetTime(int32_t i, double t) {
+  if (i < 0 || i >= BufSize()) Raise("TRateList.FSetTime: Index out of time buffer range.");
+  FTimeArray[i] = t;
+}
+
+int64_t TRateList::SamplNr(int32_t i) const {
+  if (i < 0 || i >= static_cast<int32_t>(FSamplNrA.size())) Raise("TRateList.FGetSamplIdx: Index out of range.");
+  return FSamplNrA[i];
+}
+
+void TRateList::FSetSamplIdx(int32_t i, int64_t nr) {
+  if (i < 0 || i >= static_cast<int32_t>(FSamplNrA.size())) Raise("TRateList.FSetSamplIdx: Index out of range.");
+  FSamplNrA[i] = nr;
+}
+
+void TRateList::SetBufSize(int32_t n) {
+  if (n < 0) n = 0;
+  int32_t old = static_cast<int32_t>(FSamplNrA.size());
+  size_t oldTime = FTimeArray.size();
+  FTimeArray.resize(n);
+  if (size_t(n) > oldTime) std::fill(FTimeArray.begin() + oldTime, FTimeArray.end(), 0.0);
+  if (FComtrade) {
+    for (TAnalogDescr* a : FComtrade->AnList()) a->FSetBufferSize(n);
+    for (TCyfrDescr* c : FComtrade->CyfList()) c->FSetBufferSize(n);
+  }
+  if (n != old) {
+    FSamplNrA.resize(n);
+    for (int32_t j = old; j < n; ++j) FSamplNrA[j] = j + 1;
+  }
+}
+
+void TRateList::PrepareArrays(int32_t n) {
+  FTimeArray.resize(n);
+  FSamplNrA.resize(n);
+}
+
+bool TRateList::IsVarPeriod() const {
+  if (FItems.empty()) return true;
+  return std::any_of(FItems.begin(), FItems.end(), [](const auto& r) { return r->Freq == 0; });
+}
+
+bool TRateList::IsOneStablePeriod() const { return FItems.size() == 1 && FItems[0]->Freq != 0; }
+
+// Index of the last sample whose time is below t (0 when there is none). The
+// constant-rate walk stops at the end of the last segment.
+int32_t TRateList::GetNrProbki(double t) const {
+  if (IsVarPeriod()) {
+    auto it = std::lower_bound(FTimeArray.begin(), FTimeArray.end(), t);
+    int32_t idx = static_cast<int32_t>(it - FTimeArray.begin()) - 1;
+    return std::max(idx, 0);
+  }
+  double p = 0;
+  int32_t c = 0;
+  for (const auto& r : FItems) {
+    if (!(t > p)) break;
+    double len = r->GetTimeLen();
+    if (len < t - p) {
+      c = r->FEndSamplNumber;
+      p += len;
+    } else {
+      c += static_cast<int32_t>(RoundHalfEven((t - p) * r->Freq));
+      break;
+    }
+  }
+  return c;
+}
+
+double TRateList::SamplNrToTime(int32_t i) const {
+  double t = 0;
+  int32_t prevEnd = 0;
+  for (const auto& r : FItems) {
+    if (r->FEndSamplNumber <= i) {
+      t += CheckedDiv(r->FEndSamplNumber - prevEnd, r->Freq);
+      prevEnd = r->FEndSamplNumber;
+    } else {
+      t += CheckedDiv(i - prevEnd, r->Freq);
+      break;
+    }
+  }
+  return t;
+}
+
+double TRateList::GetTimeLength() const { return FTimeArray.empty() ? 0 : FTimeArray.back(); }
+
+void TRateList::ResolveTime(double& tmin, double& tmax, double& tsr) const {
+  tmin = tmax = tsr = 0;
+  size_t n = FTimeArray.size();
+  if (n == 0) return;
+  if (n == 1) {
+    if (!FItems.empty() && FItems[0]->Freq != 0) tmin = tmax = tsr = 1 / FItems[0]->Freq;
+    return;
+  }
+  double sum = 0;
+  for (size_t i = 1; i < n; ++i) {
+    double d = FTimeArray[i] - FTimeArray[i - 1];
+    if (i == 1) {
+      tmin = tmax = d;
+    } else {
+      tmin = std::min(tmin, d);
+      tmax = std::max(tmax, d);
+    }
+    sum += d;
+  }
+  tsr = sum / double(n - 1);
+}
+
+double TRateList::GetMediumFrequ() const {
+  double a, b, tsr;
+  ResolveTime(a, b, tsr);
+  return tsr == 0 ? 0 : 1 / tsr;
+}
+
+void TRateList::FillTimeArray() {
+  if (IsVarPeriod()) return;
+  FTimeArray.resize(GetProbCnt());
+  double t0 = 0;
+  int32_t k0 = 0;
+  for (const auto& r : FItems) {
+    double dt = 1 / r->Freq;
+    for (int32_t j = k0; j < r->FEndSamplNumber; ++j) FTimeArray[j] = t0 + dt * (j - k0);
+    t0 += dt * (r->FEndSamplNumber - k0);
+    k0 = r->FEndSamplNumber;
+  }
+}
+
+void TRateList::FillSampNumArray() {
+  int32_t n = GetProbCnt();
+  FSamplNrA.resize(n);
+  for (int32_t i = 0; i < n; ++i) FSamplNrA[i] = i + 1;
+}
+
+// ---------------------------------------------------------------- TComtrade
+
+TComtrade::TComtrade()
+    : FRateList(RateListClass(this)),
+      FAnList(AnalogListClass(this)),
+      FCyList(CyfrListClass(this)),
+      InfFile(std::make_unique<TMemIniFile>("")) {
+  Clear();
+}
+
+TComtrade::~TComtrade() = default;
+
+void TComtrade::Clear() {
+  FAnList->Clear();
+  FCyList->Clear();
+  FRateList->Clear();
+  FileParam.Rev_Year = DEFAULT_REV_YEAR;
+  FileParam.NominalLineFreq = 50.0;
+  FDataOk = false;
+}
+
+void TComtrade::FSetBufSize(int32_t n) { FRateList->SetBufSize(n); }
+
+void TComtrade::PrepareBuffers(int32_t n) {
+  for (TAnalogDescr* a : *FAnList) a->PrepareBuffer(n);
+  for (TCyfrDescr* c : *FCyList) c->PrepareBuffer(n);
+  FRateList->PrepareArrays(n);
+}
+
+void TComtrade::ValidateData() {
+  FRateList->FillTimeArray();
+  FDataOk = true;
+}
+
+void TComtrade::FSetDataMode(TDataMode mode) {
+  for (TAnalogDescr* a : *FAnList) a->SetDataMode(mode);
+}
+
+TDataMode TComtrade::FGetDataMode() const {
+  return FAnList->Count() == 0 ? dmPrimary : FAnList->GetItem(0)->DataMode();
+}
+
+void TComtrade::GetVisList(bool onlyVisible, TAnalogList& anList, TCyfrList& cyList) const {
+  anList.SetOwnsObjects(false);
+  cyList.SetOwnsObjects(false);
+  for (TAnalogDescr* a : *FAnList)
+    if (!onlyVisible || a->Visible()) anList.Add(a);
+  for (TCyfrDescr* c : *FCyList)
+    if (!onlyVisible || c->Visible()) cyList.Add(c);
+}
+
+void TComtrade::SetVisibleActiv(bool analogActiv, bool digitalActiv, double percent) {
+  if (analogActiv && FRateList->IsOneStablePeriod()) {
+    double perLine = RoundHalfEven(CheckedDiv(FRateList->Items(0)->Freq, FileParam.NominalLineFreq));
+    int32_t period = std::max<int32_t>(1, static_cast<int32_t>(std::min(perLine, 2.0e9)));
+    FAnList->SetVisibleActiv(period, percent);
+  }
+  if (digitalActiv) FCyList->SetVisibleActiv();
+}
+
+void TComtrade::DoDrawComtrade() {
+  if (OnDrawComtrade) OnDrawComtrade(this);
+}
+
+void TComtrade::ChangeDataFileFormat(int fmt) {
+  if (fmt != fmASCII && fmt != fmBINARY) Raise("Unknown DataFileFormat");
+  FDataFileFormat = static_cast<TDataFileFormat>(fmt);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,424 @@
+#pragma once
+// In-memory form of one disturbance recording: header, analog and digital
+// channels, sample-rate segments with the time of every sample, header text,
+// information file and the maker's attributes.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IniFile.h"
+#include "DateTime.h"
+#include "Exception.h"
+
+namespace corvanta {
+
+enum TDataFileFormat { fmASCII = 0, fmBINARY = 1 };
+enum TDataMode { dmPrimary = 0, dmSecoundary = 1, dmBinary = 2, dmProc = 3 };
+enum TBufferType { mmINT16 = 0, mmDOUBLE = 1 };
+enum TSourceVal { svPrimary = 0, svSecoundary = 1 };
+
+constexpr int32_t I_MAX_POSITIVE = 32767;
+constexpr int32_t I_MAX_NEGATIVE = -32767;
+constexpr int32_t I_MISSING_VAL = -32768;
+constexpr uint16_t DEFAULT_REV_YEAR = 1997;
+constexpr double MSecAsDateTime = 1.0 / 86400000.0;
+
+
+using TStringArray = std::vector<std::string>;
+// Reports warnings and progress; an absent callback is replaced by one that does nothing.
+using TMsgOut = std::function<void(const std::string&)>;
+
+class EComtrade : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Vector allocator that leaves new elements uninitialised, so a sample buffer is
+// touched once, by whoever fills it.
+template <class T>
+struct TNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  TNoInitAllocator() = default;
+  template <class U>
+  TNoInitAllocator(const TNoInitAllocator<U>&) {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using TSampleArray = std::vector<T, TNoInitAllocator<T>>;
+
+double usecToDateTime(double us);
+double DateTimeTousec(TDateTime t);
+// Replaces every comma by a full stop and cuts to maxChars characters.
+std::string StrValidate(const std::string& s, size_t maxChars);
+
+class TUsTime {
+public:
+  uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0;
+  int32_t Mikro = 0;
+  bool ValidDate = false;
+  bool ValidTime = false;
+
+  TDateTime GetTime() const;
+  void SetTime(TDateTime tm);
+  void CopyFrom(const TUsTime& src) { *this = src; }
+  // Moves the time by n microseconds, carrying into seconds, days and so on.
+  void IncMikro(int64_t n);
+  // Microseconds since 30 December 1899 and back (exact integer arithmetic).
+  int64_t ToMicroseconds() const;
+  void FromMicroseconds(int64_t us);
+
+  void LoadDateFromComTradeStr(uint16_t revYear, const std::string& s);
+  void LoadTimeFromComTradeStr(uint16_t revYear, const std::string& s);
+  std::string GetComtradeStr() const;
+};
+
+TDateTime StrToTimeUsec(const std::string& s);
+TDateTime StrToDateDMY(const std::string& s);
+
+struct TObFileParam {
+  std::string Station_Name;
+  std::string Rec_Dev_Id;
+  uint16_t Rev_Year = DEFAULT_REV_YEAR;
+  double NominalLineFreq = 50.0;
+  double TimeMultiplier = 1.0;
+  TUsTime UsStartPomTime;
+  TUsTime UsWzwTime;
+
+  TDateTime StartPomTime() const { return UsStartPomTime.GetTime(); }
+  void SetStartPomTime(TDateTime t) { UsStartPomTime.SetTime(t); }
+  TDateTime WzwTime() const { return UsWzwTime.GetTime(); }
+  void SetWzwTime(TDateTime t) { UsWzwTime.SetTime(t); }
+};
+
+class TViewParam {
+public:
+  double FStart = -1;
+  double FStop = -1;
+  double Start() const { return FStart; }
+  double Stop() const { return FStop; }
+  void SetStart(double v) { FStart = v; }
+  void SetStop(double v) { FStop = v; }
+  bool IsSet() const { return FStart != -1 && FStop != -1; }
+};
+
+struct TRecAttribs {
+  std::string TrigSrcDescr;
+  std::string Komment;
+  int32_t ID = 0;
+  bool Interrupted = false;
+  bool HasTimeSelection = false;
+};
+
+class TComtrade;
+
+class TSygDescr {
+public:
+  virtual ~TSygDescr() = default;
+  virtual std::string getIdent() const { return "XX" + std::to_string(Index); }
+
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& s) { FName = StrValidate(s, 64); }
+  const std::string& Opis() const { return FOpis; }
+  void SetOpis(const std::string& s) { FOpis = StrValidate(s, 64); }
+  const std::string& UserWaveComment() const { return FUserWaveComment; }
+  void SetUserWaveComment(const std::string& s) { FUserWaveComment = s; }
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool v) { FVisible = v; }
+  int32_t BufferSize() const { return FBufferSize; }
+  virtual void FSetBufferSize(int32_t n) = 0;
+  // Normalises Start/Stop (-1 = whole buffer) and checks them against the buffer.
+  void ValidDataWsk(int32_t& start, int32_t& stop) const;
+
+  std::string FName;
+  std::string FOpis;
+  std::string FUserWaveComment;
+  bool FVisible = true;
+  int32_t FBufferSize = 0;
+  int32_t Index = 0;
+  std::string PhaseIden;
+  uint32_t PenColor = 0;
+  uint32_t BkColor = 0xFFFFFF;
+  int32_t Tag = 0;
+  double TagR = 0;
+  bool IsTrigSrc = false;
+};
+
+class TAnalogDescr : public TSygDescr {
+public:
+  explicit TAnalogDescr(TBufferType memMode);
+  std::string getIdent() const override { return "AN" + std::to_string(Index); }
+
+  const std::string& Units() const { return FUnits; }
+  void SetUnits(const std::string& s) { FUnits = StrValidate(s, 32); }
+  TDataMode DataMode() const { return FDataMode; }
+  void SetDataMode(TDataMode m) { FDataMode = m; }
+  TBufferType MemMode() const { return FMemMode; }
+
+  void FSetBufferSize(int32_t n) override;
+  // Sizes the buffer without clearing it: the caller writes every sample.
+  void PrepareBuffer(int32_t n);
+
+  double GetValue(TDataMode mode, int32_t nrProb, bool& exist) const;
+  double GetValue(int32_t nrProb, bool& exist) const { return GetValue(FDataMode, nrProb, exist); }
+  double GetValue(int32_t nrProb) const;
+  double Value(int32_t i) const { return GetValue(i); }
+  void FSetValue(int32_t index, double value);
+  int32_t FGetBinValue(int32_t index) const;
+  void FSetBinValue(int32_t index, int32_t value);
+  int32_t BinValue(int32_t i) const { return FGetBinValue(i); }
+  double IntegerToValue(TDataMode mode, double raw) const;
+  std::string GetValueStr(TDataMode mode, int32_t nrProb) const;
+  double GetAxisMax() const { return IntegerToValue(FDataMode, RangMax); }
+  double GetAxisMin() const { return IntegerToValue(FDataMode, RangMin); }
+  double GetZakres() const;
+  std::string GetUnits() const;
+  bool IsPrimSecSet() const { return Primary != 0 && Secondary != 0; }
+
+  void KorrektRanges(const TMsgOut& msgOut);
+  void ScaleAnalog();
+  void SetVisibleActiv(int32_t period, double percent);
+
+  TSampleArray<int32_t> SDATA;
+  TSampleArray<double> RData;
+  TBufferType FMemMode;
+  std::string FUnits;
+  TDataMode FDataMode = dmPrimary;
+  double Primary = 1;
+  double Secondary = 1;
+  int32_t RangMin = 0;
+  int32_t RangMax = 0;
+  double Multipl = 0;
+  double Offset = 0;
+  TSourceVal PS = svPrimary;
+  double TimeSkew = 0;
+  bool AutoScale = false;
+  bool UniPolar = false;
+
+private:
+  double ModeValue(TDataMode mode, double v) const;
+  void CheckIndex(int32_t index) const;
+};
+
+class TCyfrDescr : public TSygDescr {
+public:
+  std::string getIdent() const override { return "DG" + std::to_string(Index); }
+  void FSetBufferSize(int32_t n) override;
+  void PrepareBuffer(int32_t n);
+  bool FGetValue(int32_t i) const;
+  void FSetValue(int32_t i, bool b);
+  bool GetValue(int32_t i, bool& exist) const;
+  virtual void SetVisibleActiv();
+
+  TSampleArray<uint8_t> BData;  // one sample per entry, 0 or 1
+  bool NomState = false;
+};
+
+// The replaceable channel, list and rate classes: a program that needs extended
+// channels sets these once at start-up, before any recording is created.
+class TAnalogList;
+class TCyfrList;
+class TRateDescr;
+class TRateList;
+using TAnalogDescrFactory = std::unique_ptr<TAnalogDescr> (*)(TBufferType);
+using TCyfrDescrFactory = std::unique_ptr<TCyfrDescr> (*)();
+using TAnalogListFactory = std::unique_ptr<TAnalogList> (*)(TComtrade*);
+using TCyfrListFactory = std::unique_ptr<TCyfrList> (*)(TComtrade*);
+using TRateDescrFactory = std::unique_ptr<TRateDescr> (*)(TRateList*);
+using TRateListFactory = std::unique_ptr<TRateList> (*)(TComtrade*);
+extern TAnalogDescrFactory AnalogDescrClass;
+extern TAnalogListFactory AnalogListClass;
+extern TCyfrDescrFactory CyfrDescrClass;
+extern TCyfrListFactory CyfrListClass;
+extern TRateDescrFactory RateDescrClass;
+extern TRateListFactory RateListClass;
+// Sets the six class variables to the base classes.
+void InitComtradeClasses();
+
+// Owning (or, with ownership off, borrowing) list of channels.
+template <class T>
+class TSygList {
+public:
+  explicit TSygList(TComtrade* owner) : FComtrade(owner) {}
+  virtual ~TSygList() { Clear(); }
+  TSygList(const TSygList&) = delete;
+  TSygList& operator=(const TSygList&) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  T* GetItem(int i) const { return FItems.at(i); }
+  T* operator[](int i) const { return FItems.at(i); }
+  void Add(T* item) { FItems.push_back(item); }
+  void Clear() {
+    if (FOwnsObjects)
+      for (T* p : FItems) delete p;
+    FItems.clear();
+  }
+  bool OwnsObjects() const { return FOwnsObjects; }
+  void SetOwnsObjects(bool v) { FOwnsObjects = v; }
+  int32_t GetMaxChNo() const {
+    int32_t m = 0;
+    for (T* p : FItems) m = std::max(m, p->Index);
+    return m;
+  }
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+  TComtrade* FComtrade;
+
+protected:
+  std::vector<T*> FItems;
+  bool FOwnsObjects = true;
+};
+
+class TAnalogList : public TSygList<TAnalogDescr> {
+public:
+  using TSygList::TSygList;
+  virtual TAnalogDescr* AddSyg(TBufferType memMode);
+  std::string GetCommaNames() const;
+  TAnalogDescr* FindSygnal(const std::string& name) const;
+  void KorrektRanges(const TMsgOut& msgOut);
+  void ScaleAnalog();
+  void SetVisibleActiv(int32_t period, double percent);
+};
+
+class TCyfrList : public TSygList<TCyfrDescr> {
+public:
+  using TSygList::TSygList;
+  virtual TCyfrDescr* AddSyg();
+  void SetVisibleActiv();
+};
+
+class TRateDescr {
+public:
+  explicit TRateDescr(TRateList* owner) : FOwner(owner) {}
+  virtual ~TRateDescr() = default;
+  int32_t EndSamplNumber() const { return FEndSamplNumber; }
+  // Checks the value against the previous segment and refills the time arrays.
+  void SetEndSamplNumber(int32_t n);
+  int32_t FirstItemNr() const { return FFirstItemNr; }
+  int32_t GetSamplCnt() const { return FEndSamplNumber - FFirstItemNr; }
+  double GetTimeLen() const;
+
+  TRateList* FOwner;
+  int32_t FFirstItemNr = 0;
+  int32_t FEndSamplNumber = 0;
+  double Freq = 0;
+};
+
+class TRateList {
+public:
+  explicit TRateList(TComtrade* owner) : FComtrade(owner) {}
+  virtual ~TRateList() = default;
+  TRateList(const TRateList&) = delete;
+  TRateList& operator=(const TRateList&) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TRateDescr* Items(int i) const { return FItems.at(i).get(); }
+  void Clear();
+  TRateDescr* AddRate();
+  // Sets a segment's end sample number with the check of SetEndSamplNumber but
+  // without refilling the time arrays (the readers fill them once at the end).
+  void SetSegmentEnd(int i, int32_t end);
+
+  double Time(int32_t i) const;
+  void FSetTime(int32_t i, double t);
+  int64_t SamplNr(int32_t i) const;
+  void FSetSamplIdx(int32_t i, int64_t nr);
+  int32_t BufSize() const { return static_cast<int32_t>(FTimeArray.size()); }
+  void SetBufSize(int32_t n);
+  // Sizes the arrays without initialising new entries (the caller fills them).
+  void PrepareArrays(int32_t n);
+  int32_t LastSampNo() const { return GetProbCnt(); }
+  int32_t GetProbCnt() const { return FItems.empty() ? 0 : FItems.back()->FEndSamplNumber; }
+  bool IsVarPeriod() const;
+  bool IsOneStablePeriod() const;
+  int32_t GetNrProbki(double t) const;
+  double SamplNrToTime(int32_t i) const;
+  double SecFromBegin(int32_t i) const { return Time(i); }
+  double GetTimeLength() const;
+  void ResolveTime(double& tmin, double& tmax, double& tsr) const;
+  double GetMediumFrequ() const;
+  void FillTimeArray();
+  void FillSampNumArray();
+
+  TComtrade* FComtrade;
+  TSampleArray<double> FTimeArray;
+  TSampleArray<int64_t> FSamplNrA;
+
+protected:
+  std::vector<std::unique_ptr<TRateDescr>> FItems;
+};
+
+class TComtrade {
+public:
+  TComtrade();
+  virtual ~TComtrade();
+  TComtrade(const TComtrade&) = delete;
+  TComtrade& operator=(const TComtrade&) = delete;
+
+  void Clear();
+  int32_t GetProbCnt() const { return FRateList->GetProbCnt(); }
+  int32_t SampCount() const { return GetProbCnt(); }
+  int32_t BufSize() const { return FRateList->BufSize(); }
+  void FSetBufSize(int32_t n);
+  // Sizes every channel and the rate list's arrays for a reader that fills
+  // every entry itself; nothing is cleared.
+  void PrepareBuffers(int32_t n);
+  void ValidateData();
+  bool DataOk() const { return FDataOk; }
+  bool IsaStandard() const { return FileParam.Rev_Year == 1; }
+  void FSetDataMode(TDataMode mode);
+  TDataMode FGetDataMode() const;
+  void GetVisList(bool onlyVisible, TAnalogList& anList, TCyfrList& cyList) const;
+  void SetVisibleActiv(bool analogActiv, bool digitalActiv, double percent);
+  void DoDrawComtrade();
+  void ChangeDataFileFormat(int fmt);
+  TDataFileFormat DataFileFormat() const { return FDataFileFormat; }
+  void SetDataFileFormat(TDataFileFormat f) { FDataFileFormat = f; }
+
+  TRateList& RateList() const { return *FRateList; }
+  TAnalogList& AnList() const { return *FAnList; }
+  TCyfrList& CyfList() const { return *FCyList; }
+
+  // Loading and saving (ComtradeFiles.cpp).
+  void LoadFromFile(const std::string& fileName, const TMsgOut& msgOut = nullptr);
+  bool LoadFromFileDetectFormat(const std::string& fileName, int& formatIndex,
+                                const TMsgOut& msgOut = nullptr);
+  void SaveToFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName, bool selectPart, TDataFileFormat mode,
+                  bool onlyVisible, bool isaCompatible, const TMsgOut& msgOut = nullptr);
+  void SaveInfFile();
+  void SaveDefaultInfFile();
+  void SaveInfToStream(std::string& stream);
+
+  std::function<void(TComtrade*)> OnDrawComtrade;
+  TDataFileFormat FDataFileFormat = fmBINARY;
+  bool FDataOk = false;
+  std::unique_ptr<TRateList> FRateList;
+  std::unique_ptr<TAnalogList> FAnList;
+  std::unique_ptr<TCyfrList> FCyList;
+  std::string FWorkDir;
+  TObFileParam FileParam;
+  TRecAttribs RecAttribs;
+  TViewParam ViewParam;
+  std::string FileName;
+  std::vector<std::string> HdrFile;
+  std::unique_ptr<TMemIniFile> InfFile;
+};
+
+// Throws the error the original platform raised for a float division by zero.
+double CheckedDiv(double a, double b);
+
+}  // namespace corvanta

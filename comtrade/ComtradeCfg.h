@@ -1,0 +1,41 @@
+#pragma once
+// The .cfg file of a COMTRADE set: reader and writer.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Comtrade.h"
+
+namespace corvanta {
+
+// Lines of a text with a read cursor: lnr is the number of lines read so far.
+class TSourceList {
+public:
+  explicit TSourceList(std::string_view text);
+  // The next line without leading and trailing blanks.
+  std::string readln();
+  int Remaining() const { return static_cast<int>(FLines.size()) - lnr; }
+  int lnr = 0;
+
+private:
+  std::vector<std::string> FLines;
+};
+
+// Parses a .cfg into the recording (cleared by the caller) and returns its data
+// file type word, upper-cased. Channel buffers are sized later, by the data reader,
+// once the data's own size is known. Throws "Błąd w %u linii pliku .cfg : %s".
+std::string LoadCfg(TComtrade& comtrade, std::string_view data, const TMsgOut& msgOut);
+
+// The .cfg lines for the given channels and sample range (Start and Stop -1, or 0
+// and the buffer size, for the whole recording).
+void StoreCfg(const TComtrade& comtrade, std::vector<std::string>& cfgList, TDataFileFormat mode,
+              int32_t start, int32_t stop, const TAnalogList& locAnList, const TCyfrList& locCyList);
+// The same lines as code-page-1250 text, each ended by CR LF.
+std::string StoreCfg(const TComtrade& comtrade, TDataFileFormat mode, int32_t start, int32_t stop,
+                     const TAnalogList& locAnList, const TCyfrList& locCyList);
+
+const char* SourceValName(TSourceVal v);
+const char* DataFileModeName(TDataFileFormat f);
+
+}  // namespace corvanta

@@ -1,0 +1,524 @@
+#include "ComtradeFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "ComtradeCfg.h"
+#include "ComtradeLang.h"
+#include "ComtradeText.h"
+#include "DataFileParsers.h"
+#include "ModuleVersions.h"
+#include "SafeFile.h"
+
+namespace corvanta {
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
+
+// Largest zip member read into memory: an archive cannot make the loader take
+// more than this per file.
+constexpr zip_uint64_t kMaxZipMember = zip_uint64_t(2) << 30;
+
+struct TRegistries {
+  std::vector<std::shared_ptr<TFileInterface>> FileParserList;
+  std::vector<std::shared_ptr<TComtradeDataFileParser>> ComtradeDataFileParserList;
+};
+
+TRegistries& Registries() {
+  static TRegistries r;
+  return r;
+}
+
+TMsgOut OrNothing(const TMsgOut& m) {
+  return m ? m : [](const std::string&) {};
+}
+
+// The existing file whose name equals path's name apart from letter case (files
+// made elsewhere keep their own case); path itself when there is none.
+std::string ResolveCase(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return path;
+  std::filesystem::path p(path);
+  std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+  std::string want = UpperCase(p.filename().string());
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (UpperCase(it->path().filename().string()) == want) {
+      return p.has_parent_path() ? (dir / it->path().filename()).string() : it->path().filename().string();
+    }
+  }
+  return path;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// ext in the letter case of the file name's own extension.
+std::string ExtLike(const std::string& fileName, const std::string& ext) {
+  std::string own = ExtractFileExt(fileName);
+  bool lower = std::any_of(own.begin(), own.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (!lower) return ext;
+  std::string r = ext;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+void LoadStreamsFromDisk(const TStringArray& names, TStreamArray& streams) {
+  streams.clear();
+  for (const std::string& n : names) streams.push_back(TDataStream::OverFile(n));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- streams
+
+TDataStream::~TDataStream() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+std::unique_ptr<TDataStream> TDataStream::Missing() {
+  auto s = std::make_unique<TDataStream>();
+  s->FMissing = true;
+  return s;
+}
+
+std::unique_ptr<TDataStream> TDataStream::OverFile(const std::string& path) {
+  if (!FileExists(path)) return Missing();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    throw EFileError("Cannot open file \"" + path + "\". " + ErrnoText(e), e);
+  }
+  struct stat st{};
+  ::fstat(fd, &st);
+  auto s = std::make_unique<TDataStream>();
+  s->FFd = fd;
+  s->FPath = path;
+  s->FFileSize = static_cast<uint64_t>(st.st_size);
+  return s;
+}
+
+size_t TDataStream::ReadAt(uint64_t pos, char* buf, size_t n) const {
+  if (FFd < 0) {
+    if (pos >= FBytes.size()) return 0;
+    size_t k = std::min<size_t>(n, FBytes.size() - pos);
+    std::copy_n(FBytes.data() + pos, k, buf);
+    return k;
+  }
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(FFd, buf + done, n - done, static_cast<off_t>(pos + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      int e = errno;
+      throw EFileError("Read error in \"" + FPath + "\". " + ErrnoText(e), e);
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+const std::string& TDataStream::Bytes() {
+  if (FFd >= 0) {
+    std::string all(FFileSize, '\0');
+    all.resize(ReadAt(0, all.data(), all.size()));
+    ::close(FFd);
+    FFd = -1;
+    FBytes = std::move(all);
+  }
+  return FBytes;
+}
+
+std::string& TDataStream::Data() {
+  if (FFd >= 0) {
+    ::close(FFd);
+    FFd = -1;
+  }
+  FMissing = false;
+  return FBytes;
+}
+
+void TDataStream::Clear() { Data().clear(); }
+
+// ---------------------------------------------------------------- registries
+
+void TFileInterface::GetFilesNeeded(const std::string& fileName, TStringArray& fileNames, bool) const {
+  fileNames = {fileName};
+}
+
+void RegisterFileParser(std::shared_ptr<TFileInterface> parser, int position) {
+  auto& list = Registries().FileParserList;
+  if (position < 0 || position > static_cast<int>(list.size())) {
+    list.push_back(std::move(parser));
+  } else {
+    list.insert(list.begin() + position, std::move(parser));
+  }
+}
+
+std::shared_ptr<TFileInterface> FindParser(const std::string& parserName) {
+  for (const auto& p : Registries().FileParserList)
+    if (p->FileFormatName() == parserName) return p;
+  return nullptr;
+}
+
+int GetFileParserCount() { return static_cast<int>(Registries().FileParserList.size()); }
+
+std::shared_ptr<TFileInterface> GetFileParser(int index) {
+  if (index < 0 || index >= GetFileParserCount()) return nullptr;
+  return Registries().FileParserList[index];
+}
+
+std::string GetFileParserFilter() {
+  std::string r;
+  for (const auto& p : Registries().FileParserList) {
+    if (!r.empty()) r += "|";
+    r += p->FileTypeDscr() + "|" + p->FileTypeExt();
+  }
+  return r + "|Wszystkie pliki|*.*";
+}
+
+std::string GetFileParserFilterAllFirst() {
+  std::string r = "Wszystkie pliki|*.*";
+  for (const auto& p : Registries().FileParserList) r += "|" + p->FileTypeDscr() + "|" + p->FileTypeExt();
+  return r;
+}
+
+void RegisterComtradeDataFileParser(std::shared_ptr<TComtradeDataFileParser> parser) {
+  Registries().ComtradeDataFileParserList.push_back(std::move(parser));
+}
+
+std::shared_ptr<TComtradeDataFileParser> FindComtradeDataFileParser(const std::string& parserName) {
+  for (const auto& p : Registries().ComtradeDataFileParserList)
+    if (p->DataFormatName() == parserName) return p;
+  return nullptr;
+}
+
+void ClearComtradeRegistries() {
+  Registries().FileParserList.clear();
+  Registries().ComtradeDataFileParserList.clear();
+}
+
+std::string ExtractFileName(const std::string& fileName) {
+  size_t p = fileName.find_last_of("/\\");
+  return p == std::string::npos ? fileName : fileName.substr(p + 1);
+}
+
+std::string ExtractFilePath(const std::string& fileName) {
+  size_t p = fileName.find_last_of("/\\");
+  return p == std::string::npos ? std::string() : fileName.substr(0, p + 1);
+}
+
+std::string ExtractFileExt(const std::string& fileName) {
+  std::string name = ExtractFileName(fileName);
+  size_t p = name.rfind('.');
+  return p == std::string::npos ? std::string() : name.substr(p);
+}
+
+std::string ChangeFileExt(const std::string& fileName, const std::string& ext) {
+  std::string ownExt = ExtractFileExt(fileName);
+  return fileName.substr(0, fileName.size() - ownExt.size()) + ext;
+}
+
+int FindExtIndex(const std::string& ext, const TStringArray& fileNames) {
+  std::string want = UpperCase(ext);
+  for (size_t i = 0; i < fileNames.size(); ++i)
+    if (UpperCase(fileNames[i]) == want || UpperCase(ExtractFileExt(fileNames[i])) == want) return static_cast<int>(i);
+  return -1;
+}
+
+int FindFileIndex(const std::string& fileName, const TStringArray& fileNames) {
+  std::string want = UpperCase(ExtractFileName(fileName));
+  for (size_t i = 0; i < fileNames.size(); ++i)
+    if (UpperCase(ExtractFileName(fileNames[i])) == want) return static_cast<int>(i);
+  return -1;
+}
+
+bool IsZipFileName(const std::string& fileName) { return UpperCase(ExtractFileExt(fileName)) == ".ZIP"; }
+
+void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams,
+                         const TMsgOut& msgOut) {
+  fileNames.clear();
+  streams.clear();
+  auto fail = [&](int code) -> void {
+    Raise("Extract zip file " + zipFileName + " failed, error code " + std::to_string(code));
+  };
+  int err = 0;
+  zip_t* za = zip_open(zipFileName.c_str(), ZIP_RDONLY, &err);
+  if (!za) fail(err);
+  std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
+  const std::string folder = ExtractFilePath(zipFileName);
+  zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, 0, &st) != 0) fail(zip_error_code_zip(zip_get_error(za)));
+    std::string name = st.name ? st.name : "";
+    if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder entry
+    // Only the name part is kept: a member is never a path on this disk.
+    std::string part = ExtractFileName(name);
+    if (part != name) msgOut(FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part}) + "\\n");
+    if (part.empty() || part == "." || part == "..") continue;
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxZipMember)
+      Raise("Extract zip file " + zipFileName + " failed: member " + name + " is too large");
+    zip_file_t* zf = zip_fopen_index(za, i, 0);
+    if (!zf) fail(zip_error_code_zip(zip_get_error(za)));
+    std::string bytes(st.size, '\0');
+    zip_int64_t got = zip_fread(zf, bytes.data(), st.size);
+    char extra;
+    zip_int64_t more = got == zip_int64_t(st.size) ? zip_fread(zf, &extra, 1) : 0;
+    int code = got < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : 0;
+    zip_fclose(zf);
+    if (got != zip_int64_t(st.size) || more != 0) fail(code ? code : ZIP_ER_INCONS);
+    fileNames.push_back(folder + part);
+    streams.push_back(std::make_unique<TDataStream>(std::move(bytes)));
+  }
+}
+
+void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams) {
+  ExtractZipToStreams(zipFileName, fileNames, streams, [](const std::string&) {});
+}
+
+// ---------------------------------------------------------------- COMTRADE format
+
+void TComtradeInterface::GetFilesNeeded(const std::string& fileName, TStringArray& fileNames, bool loadMode) const {
+  fileNames.clear();
+  if (fileName.empty() && !loadMode) {
+    fileNames = {".CFG", ".DAT", ".HDR", ".INF"};
+    return;
+  }
+  auto withExt = [&](const char* ext) { return ResolveCase(ChangeFileExt(fileName, ExtLike(fileName, ext))); };
+  fileNames.push_back(withExt(".CFG"));
+  fileNames.push_back(withExt(".DAT"));
+  for (const char* ext : {".HDR", ".INF"}) {
+    std::string n = withExt(ext);
+    if (!loadMode || FileExists(n)) fileNames.push_back(n);
+  }
+  if (loadMode) {
+    std::string def = ResolveCase(ExtractFilePath(fileName) + "Default.inf");
+    if (FileExists(def)) fileNames.push_back(def);
+  }
+}
+
+bool TComtradeInterface::CheckFile(TDataStream& data, const TMsgOut& msgOut) const {
+  TComtrade probe;
+  try {
+    LoadCfg(probe, data.Bytes(), nullptr);
+    return true;
+  } catch (const std::exception& e) {
+    OrNothing(msgOut)(std::string(e.what()) + "\\n");
+    return false;
+  }
+}
+
+void TComtradeInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNames, const std::string&,
+                                        TStreamArray& streams, const TMsgOut& msgOut) const {
+  TMsgOut out = OrNothing(msgOut);
+  TComtradeInterface work;
+  auto streamAt = [&](int i) -> TDataStream* {
+    if (i < 0 || i >= static_cast<int>(streams.size()) || !streams[i] || streams[i]->IsMissing()) return nullptr;
+    return streams[i].get();
+  };
+  LoadHdrFile(c, streamAt(FindExtIndex(".HDR", fileNames)));
+  LoadInfFile(c, streamAt(FindExtIndex(".INF", fileNames)));
+  TDataStream* cfg = streamAt(FindExtIndex(".CFG", fileNames));
+  if (!cfg) Raise("TComtradeInterface.prvLoadFromStream: *.CFG stream not found");
+  work.FDataFileMode = LoadCfg(c, cfg->Bytes(), out);
+  work.LoadData(c, fileNames, streams, out);
+  int def = FindFileIndex("DEFAULT.INF", fileNames);
+  if (def > 0) ParseDefaultInfFile(c, streamAt(def), out);
+  ParseInfFile(c, out);
+}
+
+void TComtradeInterface::LoadData(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
+                                  const TMsgOut& msgOut) const {
+  auto parser = FindComtradeDataFileParser(FDataFileMode);
+  if (!parser) Raise("Unknown data file format: " + FDataFileMode);
+  if (!(parser->GetParserInfo() & prsREAD)) Raise("Read not supported for format :" + FDataFileMode);
+  parser->LoadDataFromStream(c, fileNames, streams, msgOut);
+  c.AnList().KorrektRanges(msgOut);
+}
+
+void TComtradeInterface::SaveData(TComtrade& c, const TStringArray& fileNames, bool onlyVisible, bool selectPart,
+                                  TStreamArray& streams, const TMsgOut& msgOut) const {
+  auto parser = FindComtradeDataFileParser(FDataFileMode);
+  if (!parser) Raise("Unknown data file format: " + FDataFileMode);
+  if (!(parser->GetParserInfo() & prsWRITE)) Raise("Write not supported for format :" + FDataFileMode);
+  parser->SaveDataToStream(c, fileNames, onlyVisible, selectPart, streams, msgOut);
+}
+
+void TComtradeInterface::SaveToStream(TComtrade& c, TStringArray& extensions, TStreamArray& streams,
+                                      const std::string& saveParams, bool selectPart, bool onlyVisible,
+                                      const TMsgOut& msgOut) const {
+  TMsgOut out = OrNothing(msgOut);
+  TComtradeInterface work;
+  work.FDataFileMode = saveParams.empty() ? "BINARY" : saveParams;
+  c.SetDataFileFormat(work.FDataFileMode == "ASCII" ? fmASCII : fmBINARY);
+  GetFilesNeeded("", extensions, false);
+  streams.clear();
+  for (size_t i = 0; i < extensions.size(); ++i) streams.push_back(std::make_unique<TDataStream>());
+
+  int32_t first, last;
+  GetSaveRange(c, selectPart, first, last);
+  c.AnList().ScaleAnalog();
+  TAnalogList an(nullptr);
+  TCyfrList cy(nullptr);
+  c.GetVisList(onlyVisible, an, cy);
+  // The .cfg must carry the multiplier that the data is written with.
+  if (c.DataFileFormat() == fmASCII) FixZeroTimeMultiplier(c, out);
+  streams[FindExtIndex(".CFG", extensions)]->Data() = StoreCfg(c, c.DataFileFormat(), first, last, an, cy);
+  work.SaveData(c, extensions, onlyVisible, selectPart, streams, out);
+  streams[FindExtIndex(".HDR", extensions)]->Data() = HdrText(c);
+  c.InfFile->Clear();
+  FillInfFile(c, work.FDataFileMode, &an, &cy);
+  streams[FindExtIndex(".INF", extensions)]->Data() = Utf8ToFileText(c.InfFile->GetText());
+}
+
+void TComtradeInterface::SaveInfToStream(TComtrade& c, TDataStream& stream) const {
+  c.InfFile->Clear();
+  FillInfFile(c, DataFileModeName(c.DataFileFormat()));
+  stream.Data() = Utf8ToFileText(c.InfFile->GetText());
+}
+
+// ---------------------------------------------------------------- TComtrade entry points
+
+void TComtrade::LoadFromFile(const std::string& fileName, const TMsgOut& msgOut) {
+  Clear();
+  FWorkDir = ExtractFilePath(std::filesystem::absolute(fileName).string());
+  auto format = FindParser("COMTRADE");
+  if (!format) return;
+  FileName = fileName;
+  TStringArray names;
+  format->GetFilesNeeded(fileName, names, true);
+  TStreamArray streams;
+  LoadStreamsFromDisk(names, streams);
+  format->LoadFromStream(*this, names, "", streams, OrNothing(msgOut));
+  ValidateData();
+}
+
+bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& formatIndex, const TMsgOut& msgOut) {
+  TMsgOut out = OrNothing(msgOut);
+  Clear();
+  TStringArray names;
+  TStreamArray streams;
+  const bool zip = IsZipFileName(fileName);
+  int main = 0;
+  if (zip) {
+    ExtractZipToStreams(fileName, names, streams, out);
+    main = FindExtIndex(".CFG", names);
+    if (main < 0) {
+      out("Nierozpoznany format pliku :" + fileName + "\\n");
+      return false;
+    }
+  } else {
+    names = {fileName};
+    streams.push_back(std::make_unique<TDataStream>(ReadWholeFile(fileName)));
+  }
+  auto load = [&](const std::shared_ptr<TFileInterface>& format) {
+    FileName = fileName;
+    FWorkDir = ExtractFilePath(std::filesystem::absolute(fileName).string());
+    if (!zip) {
+      format->GetFilesNeeded(fileName, names, true);
+      LoadStreamsFromDisk(names, streams);
+    }
+    format->LoadFromStream(*this, names, "", streams, out);
+    ValidateData();
+  };
+  if (auto candidate = GetFileParser(formatIndex); candidate && candidate->CheckFile(*streams[main], out)) {
+    load(candidate);
+    return true;
+  }
+  for (int i = 0; i < GetFileParserCount(); ++i) {
+    auto format = GetFileParser(i);
+    out("Test format " + format->FileFormatName());
+    if (format->CheckFile(*streams[main], out)) {
+      out("Autodetect format. File " + fileName + " type is " + format->FileFormatName());
+      load(format);
+      formatIndex = i;
+      return true;
+    }
+  }
+  out("Nierozpoznany format pliku :" + fileName + "\\n");
+  return false;
+}
+
+void TComtrade::SaveToFile(const std::string& fileName) { SaveToFile(fileName, false, fmBINARY, false, false); }
+
+void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFileFormat mode, bool onlyVisible,
+                           bool, const TMsgOut& msgOut) {
+  auto format = FindParser("COMTRADE");
+  if (!format) return;
+  FileParam.Rev_Year = IsaStandard() ? 1 : 1997;
+  TStringArray entries;
+  TStreamArray streams;
+  format->SaveToStream(*this, entries, streams, DataFileModeName(mode), selectPart, onlyVisible,
+                       OrNothing(msgOut));
+  const std::string folder = ExtractFilePath(fileName);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& e = entries[i];
+    std::string target;
+    if (e.empty() || e[0] == '.') {
+      target = ChangeFileExt(fileName, ExtLike(fileName, e));
+    } else if (ExtractFilePath(e).empty()) {
+      target = folder + e;
+    } else {
+      target = ChangeFileExt(fileName, ExtractFileExt(e));
+    }
+    target = ResolveCase(target);
+    const std::string& bytes = streams[i]->Bytes();
+    if (!bytes.empty()) {
+      WriteFileSafely(target, bytes);
+    } else if (FileExists(target)) {
+      std::error_code ec;
+      std::filesystem::remove(target, ec);
+    }
+  }
+}
+
+void TComtrade::SaveInfToStream(std::string& stream) {
+  auto format = FindParser("COMTRADE");
+  if (!format) return;
+  TDataStream s;
+  format->SaveInfToStream(*this, s);
+  stream = s.Bytes();
+}
+
+void TComtrade::SaveInfFile() {
+  auto format = FindParser("COMTRADE");
+  if (!format) return;
+  TDataStream s;
+  format->SaveInfToStream(*this, s);
+  WriteFileSafely(ResolveCase(ChangeFileExt(FileName, ExtLike(FileName, ".INF"))), s.Bytes());
+}
+
+void TComtrade::SaveDefaultInfFile() {
+  auto format = FindParser("COMTRADE");
+  if (!format) return;
+  TDataStream s;
+  format->SaveDefaultInfToStream(*this, s);
+  WriteFileSafely(ResolveCase(ExtractFilePath(FileName) + "Default.inf"), s.Bytes());
+}
+
+// ---------------------------------------------------------------- start-up
+
+void InitComtradeFiles() {
+  InitComtradeClasses();
+  RegisterFileParser(std::make_shared<TComtradeInterface>(), 0);
+  RegisterModuleVersion("$Header: comtrade/ComtradeFiles.cpp recording files and formats $");
+}
+
+void InitComtradeSubsystem() {
+  InitDataFileParsers();
+  InitComtradeFiles();
+}
+
+}  // namespace corvanta

@@ -1,0 +1,165 @@
+#pragma once
+// Recording files: the two extension points (recording file formats and COMTRADE
+// data-file parsers), their registries, the COMTRADE format itself and zipped sets.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Comtrade.h"
+
+namespace corvanta {
+
+// One file of a recording set: bytes in memory, or a file on disk that is read on
+// demand (large .dat files are never held whole while loading). A stream for a
+// file that does not exist is "missing", which is not the same as empty.
+class TDataStream {
+public:
+  TDataStream() = default;
+  explicit TDataStream(std::string bytes) : FBytes(std::move(bytes)) {}
+  ~TDataStream();
+  TDataStream(const TDataStream&) = delete;
+  TDataStream& operator=(const TDataStream&) = delete;
+
+  // A stream over a file; missing when the file does not exist. Throws EFileError
+  // when it exists but cannot be opened.
+  static std::unique_ptr<TDataStream> OverFile(const std::string& path);
+  static std::unique_ptr<TDataStream> Missing();
+
+  bool IsMissing() const { return FMissing; }
+  bool IsFile() const { return FFd >= 0; }
+  uint64_t Size() const { return IsFile() ? FFileSize : FBytes.size(); }
+  // Reads up to n bytes at pos; returns the count read (short only at the end).
+  size_t ReadAt(uint64_t pos, char* buf, size_t n) const;
+  // The whole content (a file-backed stream is read into memory first).
+  const std::string& Bytes();
+  // Writing: the stream becomes an in-memory stream.
+  std::string& Data();
+  void Clear();
+
+private:
+  std::string FBytes;
+  std::string FPath;
+  int FFd = -1;
+  uint64_t FFileSize = 0;
+  bool FMissing = false;
+};
+
+using TStreamArray = std::vector<std::unique_ptr<TDataStream>>;
+
+enum TParserFlag { prsREAD = 1, prsWRITE = 2 };
+using TParserInfo = unsigned;
+
+// A recording file format. All operations are class-level: the registry holds one
+// instance per format, and an operation that needs state makes its own.
+class TFileInterface {
+public:
+  virtual ~TFileInterface() = default;
+  virtual std::string FileFormatName() const = 0;
+  virtual std::string FileTypeDscr() const = 0;
+  virtual std::string FileTypeExt() const = 0;
+  virtual void SaveInfToStream(TComtrade& comtrade, TDataStream& stream) const = 0;
+  virtual bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const = 0;
+  virtual void SaveDefaultInfToStream(TComtrade& comtrade, TDataStream& stream) const = 0;
+  virtual void SaveToStream(TComtrade& comtrade, TStringArray& extensions, TStreamArray& streams,
+                            const std::string& saveParams, bool selectPart, bool onlyVisible,
+                            const TMsgOut& msgOut) const = 0;
+  virtual void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
+                              TStreamArray& streams, const TMsgOut& msgOut) const = 0;
+  // The files that make up the recording: the given file alone.
+  virtual void GetFilesNeeded(const std::string& fileName, TStringArray& fileNames, bool loadMode) const;
+};
+
+// A COMTRADE data-file (.dat) parser, chosen by the .cfg's file type word.
+class TComtradeDataFileParser {
+public:
+  virtual ~TComtradeDataFileParser() = default;
+  virtual std::string ClassName() const = 0;
+  virtual std::string DataFormatName() const = 0;
+  virtual TParserInfo GetParserInfo() const = 0;
+  virtual void LoadDataFromStream(TComtrade& comtrade, const TStringArray& fileNames, TStreamArray& streams,
+                                  const TMsgOut& msgOut) const = 0;
+  virtual void SaveDataToStream(TComtrade& comtrade, const TStringArray& fileNames, bool onlyVisible,
+                                bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const = 0;
+};
+
+// Registries (process-wide, filled at start-up).
+void RegisterFileParser(std::shared_ptr<TFileInterface> parser, int position = -1);
+std::shared_ptr<TFileInterface> FindParser(const std::string& parserName);
+int GetFileParserCount();
+std::shared_ptr<TFileInterface> GetFileParser(int index);
+std::string GetFileParserFilter();
+std::string GetFileParserFilterAllFirst();
+void RegisterComtradeDataFileParser(std::shared_ptr<TComtradeDataFileParser> parser);
+std::shared_ptr<TComtradeDataFileParser> FindComtradeDataFileParser(const std::string& parserName);
+// Empties both registries (tests build fresh ones).
+void ClearComtradeRegistries();
+
+// Index of the first name equal to ext, or whose extension equals it (case
+// ignored); -1 when none.
+int FindExtIndex(const std::string& ext, const TStringArray& fileNames);
+// The same with the name part (without folder).
+int FindFileIndex(const std::string& fileName, const TStringArray& fileNames);
+bool IsZipFileName(const std::string& fileName);
+// Reads every member of the archive into memory. The names are the archive's
+// folder plus the member's name part: a folder inside a member name is never used.
+// A member name with a folder is reported through msgOut.
+void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams);
+void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams,
+                         const TMsgOut& msgOut);
+
+std::string ExtractFileExt(const std::string& fileName);
+std::string ExtractFileName(const std::string& fileName);
+std::string ExtractFilePath(const std::string& fileName);
+std::string ChangeFileExt(const std::string& fileName, const std::string& ext);
+
+// The COMTRADE format: .cfg, .dat, and optionally .hdr, .inf and the folder's
+// "Default.inf".
+class TComtradeInterface : public TFileInterface {
+public:
+  std::string FileFormatName() const override { return "COMTRADE"; }
+  std::string FileTypeDscr() const override { return "Plik commtrade"; }
+  std::string FileTypeExt() const override { return "*.cfg;*.zip"; }
+  void SaveInfToStream(TComtrade& comtrade, TDataStream& stream) const override;
+  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  void SaveDefaultInfToStream(TComtrade& comtrade, TDataStream& stream) const override;
+  void SaveToStream(TComtrade& comtrade, TStringArray& extensions, TStreamArray& streams,
+                    const std::string& saveParams, bool selectPart, bool onlyVisible,
+                    const TMsgOut& msgOut) const override;
+  void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
+                      TStreamArray& streams, const TMsgOut& msgOut) const override;
+  void GetFilesNeeded(const std::string& fileName, TStringArray& fileNames, bool loadMode) const override;
+
+  // .hdr and .inf (ComtradeInf.cpp).
+  static void LoadHdrFile(TComtrade& comtrade, TDataStream* data);
+  static void LoadInfFile(TComtrade& comtrade, TDataStream* data);
+  static void ParseInfFile(TComtrade& comtrade, const TMsgOut& msgOut);
+  static void ParseDefaultInfFile(TComtrade& comtrade, TDataStream* data, const TMsgOut& msgOut);
+  // Channel sections describe the given channels (all channels without lists), so
+  // that a set saved with only some channels gets its settings on the right ones.
+  static void FillInfFile(TComtrade& comtrade, const std::string& fileTypeName, const TAnalogList* anList = nullptr,
+                          const TCyfrList* cyList = nullptr);
+  static std::string GetAnalogInfSectionName(int chNr);
+  static std::string GetDigitalInfSectionName(int chNr);
+  static void SaveVorntekRecAttribs(TMemIniFile& inf, const TRecAttribs& recAttribs);
+  static void LoadVorntekRecAttribs(const TMemIniFile& inf, TRecAttribs& recAttribs);
+  static std::string HdrText(const TComtrade& comtrade);
+
+  std::string FDataFileMode;
+
+private:
+  void LoadData(TComtrade& comtrade, const TStringArray& fileNames, TStreamArray& streams,
+                const TMsgOut& msgOut) const;
+  void SaveData(TComtrade& comtrade, const TStringArray& fileNames, bool onlyVisible, bool selectPart,
+                TStreamArray& streams, const TMsgOut& msgOut) const;
+};
+
+// Registers the COMTRADE format at the head of the format list, sets the channel
+// classes and registers the unit's version line.
+void InitComtradeFiles();
+// The whole subsystem in start-up order: data parsers, then the COMTRADE format.
+void InitComtradeSubsystem();
+
+}  // namespace corvanta

@@ -1,0 +1,80 @@
+#include "ComtradeLang.h"
+
+#include <utility>
+
+namespace corvanta {
+
+namespace {
+
+const char* const kGroup = "DateFileParserUnit";
+
+// Keys and Polish texts, in the unit's order. Texts ending in "\e" or "\w" carry
+// the message pane's error or warning marker (two characters, not escapes).
+const std::pair<const char*, const char*> kTexts[] = {
+    {"KEY_CORRUPTED_REC", "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
+    {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]\\e"},
+    {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
+    {"KEY_DAT_NOT_FOUND", "brak pliku dat"},
+    {"KEY_DAT_STREAM_NOT_FOUND", "brak strumienia *.dat"},
+    {"KEY_READ_SAMP_TIME", "odczyt czasu dla próbki nr "},
+    {"KEY_ERROR", "błąd:"},
+    {"KEY_INCORRECT_DAT_FILE", "Niepoprawny plik *.DAT ."},
+    {"KEY_SVO_DESC", "Rejestrator przenośny SVO"},
+    {"KEY_UNKNOWN_FILE_HEADER", "Nieznany nagłówek pliku"},
+    {"KEY_UNEXPECTED_EOD", "Niekompletne dane"},
+    {"KEY_DMG_FIX_CNT", "Dane uszkodzone. Licznik napraw = %u"},
+    {"KEY_WZQ_DESC", "Rejestrator przenośny WZQ"},
+    {"KEY_INCOMPLETE_DATA", "Nie kompletne dane"},
+    {"KEY_TRVKI_DESC", "Rejestrator zakłóceń Trvk i TrvkEV"},
+    {"KEY_CFG_READ_ERROR", "Błąd odczytu CFG z pliku"},
+    {"KEY_CFG_CHKSUM_ERROR", "CFG błędna suma kontrolna"},
+    {"KEY_HDR_READ_ERROR", "Błąd przy odczycie nagłówka danych"},
+    {"KEY_UNRECOG_SIGNATURE_I", "Nie rozpoznana sygnatura dla pliku w wersji I"},
+    {"KEY_UNRECOG_SIGNATURE_IS", "Nie rozpoznana sygnatura dla pliku w wersji IS"},
+    {"KEY_UNRECOG_SIGNATURE_II", "Nie rozpoznana sygnatura dla pliku w wersji II"},
+    {"KEY_INVALID_HDRSPEED", "Nie właściwa wartość pola Header.PomSpeed"},
+    {"KEY_DAT_STORED_INCORRECTLY", "Plik danych nie został poprawnie zapisany w rejestratorze."},
+    {"KEY_DATA_CORRUPTED_IN", "Uszkodzone dane w pliku:"},
+    {"KEY_DATA_CORRUPTED", "Uszkodzone dane"},
+    {"KEY_ERROR_READING_HDR", "Błąd odczytu nagłówka"},
+    {"KEY_HIOKII_DESC", "Rejestrator firmy HIOKI"},
+    {"KEY_HIOKI_ERROR_LINE", "Błąd w linii %u pliku Hioki"},
+    {"KEY_SELECT_RECNUM", "W pliku jest %u rejestracji. podaj numer wybranej:"},
+    {"KEY_NAME", "Nazwa"},
+    {"KEY_INTEGRAL", "Całka"},
+    {"KEY_PWRCUT_ABBR", "Wyl"},
+    {"KEY_PWRCUT", "Wyłączenie"},
+    // Texts of the sound handling of damaged data files.
+    {"KEY_ERROR_IN_DAT_LINE", "Błąd w linii %d pliku danych: %s"},
+    {"KEY_DAT_SHORT", "Plik danych jest krótszy niż podaje plik cfg: brak %u z %u próbek (oznaczone jako brakujące)\\w"},
+    {"KEY_DAT_TOO_SHORT", "Plik danych zawiera %s próbek, a plik cfg podaje %s."},
+    {"KEY_DAT_EXTRA_LINES", "Plik danych zawiera %u linii ponad %u próbek podanych w pliku cfg (pominięte)\\w"},
+    {"KEY_RAW_CLAMPED", "%u wartości spoza zakresu 16 bitów zapisano jako -32767 lub 32767\\w"},
+    {"KEY_STAMP_WRAPPED", "Znaczniki czasu przekraczają 32 bity i zapisano je obcięte\\w"},
+};
+
+}  // namespace
+
+void AddDataFileParsersLanguageGroup() {}
+
+std::string DfpText(const std::string& key) {
+  for (const auto& [k, v] : kTexts)
+    if (key == k) return v;
+  return "!!Not found in dictionary:" + std::string(kGroup) + "\\" + key;
+}
+
+std::string FormatText(const std::string& fmt, const std::vector<std::string>& args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] == '%' && i + 1 < fmt.size() && (fmt[i + 1] == 's' || fmt[i + 1] == 'd' || fmt[i + 1] == 'u')) {
+      if (next < args.size()) out += args[next++];
+      ++i;
+    } else {
+      out += fmt[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,158 @@
+#include "ComtradeText.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "Comtrade.h"
+#include "Cp1250.h"
+#include "DotNumber.h"
+
+namespace corvanta {
+
+void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
+  z += 719468 - 25569;  // from 30 December 1899 to the algorithm's 1 March 0000
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+bool IsValidDate(int64_t y, int64_t m, int64_t d) {
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+std::string CutChars(const std::string& s, size_t maxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (chars == maxChars) return s.substr(0, i);
+      ++chars;
+    }
+  }
+  return s;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+std::vector<std::string> CmtrStringToStrings(std::string_view text, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t p = text.find(sep, start);
+    if (p == std::string_view::npos) {
+      out.emplace_back(text.substr(start));
+      return out;
+    }
+    out.emplace_back(text.substr(start, p - start));
+    start = p + 1;
+  }
+}
+
+std::string CmtrStringsToString(const std::vector<std::string>& fields) {
+  std::string r;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) r += ',';
+    r += StrValidate(fields[i], std::string::npos);
+  }
+  return r;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t i = 0, start = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(text.substr(start, i - start));
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    ++i;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string r;
+  for (const std::string& l : lines) {
+    r += l;
+    r += "\r\n";
+  }
+  return r;
+}
+
+std::string FileTextToUtf8(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+  return Cp1250ToUtf8(bytes);
+}
+
+std::string Utf8ToFileText(std::string_view text) { return Utf8ToCp1250(text); }
+
+double ComStrToFloat(std::string_view s) {
+  std::string t = Trim(s);
+  std::string_view v = t;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  double d;
+  if (!DotStrToFloat(v, d) || !std::isfinite(d)) throw EComtrade("'" + t + "' is not a valid floating point value");
+  return d;
+}
+
+double ComStrToFloatDef(std::string_view s, double def) {
+  try {
+    return ComStrToFloat(s);
+  } catch (const EComtrade&) {
+    return def;
+  }
+}
+
+int64_t ComStrToInt(std::string_view s) {
+  std::string t = Trim(s);
+  std::string_view v = t;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  int64_t i;
+  if (!TextToInt(v, i)) throw EComtrade("'" + t + "' is not a valid integer value");
+  return i;
+}
+
+std::string FormatFixed(double value, int digits) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
+  if (r.ec != std::errc()) return "0";
+  return std::string(buf, r.ptr);
+}
+
+std::string CmdFloatToStr(int digits, double value) { return FormatFixed(value, digits); }
+
+std::string FormatShortest(double value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string PadNum(uint64_t v, int width) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), '0');
+  return s;
+}
+
+}  // namespace corvanta

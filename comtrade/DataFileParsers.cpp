@@ -1,0 +1,475 @@
+#include "DataFileParsers.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "ComtradeLang.h"
+#include "ComtradeText.h"
+#include "Round.h"
+
+namespace corvanta {
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
+
+constexpr size_t kReadBlock = size_t(4) << 20;
+
+uint16_t Le16(const unsigned char* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  if constexpr (std::endian::native == std::endian::big) v = static_cast<uint16_t>((v >> 8) | (v << 8));
+  return v;
+}
+
+uint32_t Le32(const unsigned char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+void PutLe16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+
+void PutLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The .dat stream of the set, or nullptr when the set has none or it is missing.
+TDataStream* FindDat(const TStringArray& names, TStreamArray& streams) {
+  int i = FindExtIndex(".DAT", names);
+  if (i < 0 || i >= static_cast<int>(streams.size()) || !streams[i] || streams[i]->IsMissing()) return nullptr;
+  return streams[i].get();
+}
+
+// The samples the .cfg announces, checked against what the data can hold: a
+// shorter file loads with the rest marked missing, but the model never grows
+// beyond a fixed multiple of the data's own size.
+int32_t CheckSampleCount(TComtrade& c, int64_t available, uint64_t dataSize) {
+  int64_t announced = c.RateList().LastSampNo();
+  int64_t n = announced > 0 ? announced : available;
+  uint64_t perSample = 4ull * c.AnList().Count() + c.CyfList().Count() + 16;
+  uint64_t limit = std::max<uint64_t>(8 * dataSize, uint64_t(64) << 20);
+  if (n > available && uint64_t(n) * perSample > limit)
+    Raise(DfpText("KEY_INCORRECT_DAT_FILE") + " " +
+          FormatText(DfpText("KEY_DAT_TOO_SHORT"), {std::to_string(available), std::to_string(n)}));
+  if (n > INT32_MAX) Raise(DfpText("KEY_INCORRECT_DAT_FILE"));
+  // With no sample count in the .cfg the data decides, and the rate list says so.
+  if (announced == 0 && c.RateList().Count() > 0) c.RateList().SetSegmentEnd(c.RateList().Count() - 1, int32_t(n));
+  return static_cast<int32_t>(n);
+}
+
+// Marks samples [from, n) as missing and says how many there are.
+void MarkMissing(TComtrade& c, int32_t from, int32_t n, bool varPeriod, const TMsgOut& msgOut) {
+  if (from >= n) return;
+  TRateList& r = c.RateList();
+  double last = from > 0 && varPeriod ? r.FTimeArray[from - 1] : 0;
+  for (int32_t i = from; i < n; ++i) {
+    r.FSamplNrA[i] = i + 1;
+    if (varPeriod) r.FTimeArray[i] = last;
+  }
+  for (TAnalogDescr* a : c.AnList()) {
+    if (a->MemMode() == mmINT16) {
+      std::fill(a->SDATA.begin() + from, a->SDATA.begin() + n, I_MISSING_VAL);
+    } else {
+      std::fill(a->RData.begin() + from, a->RData.begin() + n, NAN);
+    }
+  }
+  for (TCyfrDescr* d : c.CyfList()) std::fill(d->BData.begin() + from, d->BData.begin() + n, d->NomState ? 1 : 0);
+  if (msgOut)
+    msgOut(FormatText(DfpText("KEY_DAT_SHORT"), {std::to_string(n - from), std::to_string(n)}) + "\\n");
+}
+
+// Time stamp of a sample written dt seconds after the first: the low 32 bits of
+// round(dt / multiplier x 1e6), or false when that cannot be computed.
+bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped) {
+  if (tm == 0 || !std::isfinite(tm)) return false;
+  double x = RoundHalfEven(dt / tm * 1000000.0);
+  if (!std::isfinite(x) || std::fabs(x) > 9.0e18) return false;
+  int64_t v = static_cast<int64_t>(x);
+  if (v < 0 || v > int64_t(UINT32_MAX)) wrapped = true;
+  stamp = static_cast<uint32_t>(static_cast<uint64_t>(v) & 0xFFFFFFFFu);
+  return true;
+}
+
+// Raw value as the data file stores it: 16 bits, -32768 meaning missing.
+int16_t RawForFile(const TAnalogDescr* a, int32_t i, int64_t& clamped) {
+  int32_t v;
+  if (a->MemMode() == mmINT16) {
+    v = a->SDATA[i];
+  } else {
+    try {
+      v = a->FGetBinValue(i);
+    } catch (const std::exception&) {
+      return -32768;
+    }
+  }
+  if (v == I_MISSING_VAL) return -32768;
+  if (v > I_MAX_POSITIVE || v < I_MAX_NEGATIVE) {
+    ++clamped;
+    return static_cast<int16_t>(v > 0 ? I_MAX_POSITIVE : I_MAX_NEGATIVE);
+  }
+  return static_cast<int16_t>(v);
+}
+
+void WarnClamped(int64_t clamped, const TMsgOut& msgOut) {
+  if (clamped > 0 && msgOut) msgOut(FormatText(DfpText("KEY_RAW_CLAMPED"), {std::to_string(clamped)}) + "\\n");
+}
+
+void WarnWrapped(bool wrapped, const TMsgOut& msgOut) {
+  if (wrapped && msgOut) msgOut(DfpText("KEY_STAMP_WRAPPED") + "\\n");
+}
+
+struct TWriteSet {
+  TAnalogList an{nullptr};
+  TCyfrList cy{nullptr};
+  int32_t first = 0, last = 0;
+};
+
+void PrepareWrite(const TComtrade& c, bool onlyVisible, bool selectPart, TWriteSet& w) {
+  c.GetVisList(onlyVisible, w.an, w.cy);
+  GetSaveRange(c, selectPart, w.first, w.last);
+}
+
+// Fills in place the sample records [from, from + count) of a BINARY block.
+void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, int32_t count, size_t recLen,
+                       bool varPeriod, double tm) {
+  TRateList& r = c.RateList();
+  for (int32_t k = 0; k < count; ++k) {
+    const unsigned char* rec = block + k * recLen;
+    uint32_t nr = Le32(rec);
+    r.FSamplNrA[from + k] = nr != 0 ? nr : from + k + 1;
+    if (varPeriod) r.FTimeArray[from + k] = Le32(rec + 4) * tm / 1000000.0;
+  }
+  int ch = 0;
+  for (TAnalogDescr* a : c.AnList()) {
+    const unsigned char* p = block + 8 + 2 * ch++;
+    if (a->MemMode() == mmINT16) {
+      int32_t* dst = a->SDATA.data() + from;
+      for (int32_t k = 0; k < count; ++k) dst[k] = static_cast<int16_t>(Le16(p + k * recLen));
+    } else {
+      for (int32_t k = 0; k < count; ++k) a->FSetBinValue(from + k, static_cast<int16_t>(Le16(p + k * recLen)));
+    }
+  }
+  size_t statusAt = 8 + 2 * c.AnList().Count();
+  int d = 0;
+  for (TCyfrDescr* cd : c.CyfList()) {
+    const unsigned char* p = block + statusAt + 2 * (d / 16);
+    const unsigned bit = d++ % 16;
+    uint8_t* dst = cd->BData.data() + from;
+    for (int32_t k = 0; k < count; ++k) dst[k] = (Le16(p + k * recLen) >> bit) & 1;
+  }
+}
+
+// Parses one integer field (blanks around it allowed); false when it is none.
+template <class T>
+bool ParseField(const char* b, const char* e, T& v) {
+  while (b < e && (*b == ' ' || *b == '\t')) ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+  if (b < e && *b == '+') ++b;
+  auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr == e;
+}
+
+// One ASCII sample line into index i.
+void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool varPeriod, double tm,
+                    std::vector<TAnalogDescr*>& an, std::vector<TCyfrDescr*>& cy) {
+  auto next = [&](const char*& fb, const char*& fe) {
+    if (b > e) Raise("Brak pola");
+    fb = b;
+    fe = static_cast<const char*>(std::memchr(b, ',', e - b));
+    if (!fe) fe = e;
+    b = fe + 1;
+  };
+  const char *fb, *fe;
+  TRateList& r = c.RateList();
+  next(fb, fe);
+  int64_t nr;
+  if (std::all_of(fb, fe, [](char ch) { return ch == ' ' || ch == '\t'; })) {
+    r.FSamplNrA[i] = i + 1;
+  } else if (ParseField(fb, fe, nr)) {
+    r.FSamplNrA[i] = nr;
+  } else {
+    Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
+  }
+  next(fb, fe);
+  if (varPeriod) {
+    int64_t stamp;
+    if (!ParseField(fb, fe, stamp))
+      Raise(DfpText("KEY_READ_SAMP_TIME") + " " + std::to_string(i) + " " + DfpText("KEY_ERROR") + "'" +
+            std::string(fb, fe) + "' is not a valid integer value");
+    r.FTimeArray[i] = static_cast<uint32_t>(stamp) * tm / 1000000.0;
+  }
+  for (TAnalogDescr* a : an) {
+    next(fb, fe);
+    int32_t v;
+    if (!ParseField(fb, fe, v)) Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
+    if (a->MemMode() == mmINT16) {
+      a->SDATA[i] = v;
+    } else {
+      a->FSetBinValue(i, v);
+    }
+  }
+  for (TCyfrDescr* d : cy) {
+    next(fb, fe);
+    int64_t v;
+    if (!ParseField(fb, fe, v)) Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
+    d->BData[i] = v != 0;
+  }
+}
+
+bool BlankLine(const char* b, const char* e) {
+  return std::all_of(b, e, [](char ch) { return ch == ' ' || ch == '\t'; });
+}
+
+// Calls fn(begin, end) for every non-blank line of the stream (lines end at CR,
+// LF or CR LF), reading it in blocks; stops when fn returns false.
+template <class Fn>
+void ForEachLine(TDataStream& s, Fn fn) {
+  const uint64_t size = s.Size();
+  std::string buf(std::max<uint64_t>(1, std::min<uint64_t>(kReadBlock, size)), '\0');
+  uint64_t pos = 0;
+  size_t have = 0;
+  bool skipLf = false;
+  for (;;) {
+    if (pos < size) {
+      if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the buffer
+      size_t got = s.ReadAt(pos, buf.data() + have, std::min<uint64_t>(buf.size() - have, size - pos));
+      if (got == 0) Raise("Read error");
+      pos += got;
+      have += got;
+    }
+    const bool atEnd = pos >= size;
+    const char* b = buf.data();
+    const char* end = b + have;
+    if (skipLf && b < end && *b == '\n') ++b;
+    skipLf = false;
+    for (;;) {
+      const char* lf = static_cast<const char*>(std::memchr(b, '\n', end - b));
+      const char* lim = lf ? lf : end;
+      const char* cr = static_cast<const char*>(std::memchr(b, '\r', lim - b));
+      const char* nl = cr ? cr : lim;
+      if (nl == end) {
+        if (!atEnd) break;
+        if (b < end && !BlankLine(b, end)) fn(b, end);
+        return;
+      }
+      if (!BlankLine(b, nl) && !fn(b, nl)) return;
+      b = nl + 1;
+      if (*nl == '\r') {
+        if (b < end && *b == '\n') ++b;
+        else if (b == end) skipLf = true;
+      }
+    }
+    have = end - b;
+    std::memmove(buf.data(), b, have);
+  }
+}
+
+// Number of non-blank lines of the stream.
+int64_t CountLines(TDataStream& s) {
+  int64_t n = 0;
+  ForEachLine(s, [&](const char*, const char*) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+char* PutInt(char* p, int64_t v) { return std::to_chars(p, p + 24, v).ptr; }
+
+}  // namespace
+
+void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
+  const int32_t n = c.BufSize();
+  if (selectPart) {
+    if (!c.ViewParam.IsSet()) Raise("No time slice selected to save");
+    first = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Start()), 0, n);
+    last = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Stop()), first, n);
+  } else {
+    first = 0;
+    last = n;
+  }
+}
+
+void FixZeroTimeMultiplier(TComtrade& c, const TMsgOut& msgOut) {
+  TObFileParam& fp = c.FileParam;
+  if (fp.TimeMultiplier != 0) return;
+  if (msgOut) msgOut("Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg");
+  const TRateList& r = c.RateList();
+  if (r.Count() && r.Items(0)->Freq != 0) {
+    fp.TimeMultiplier = 1000000.0 / r.Items(0)->Freq;
+  } else if (c.BufSize() > 0) {
+    fp.TimeMultiplier = (r.Time(c.BufSize() - 1) - r.Time(0)) / c.BufSize() * 1000000.0;
+  }
+  // A recording of one instant keeps microsecond stamps.
+  if (fp.TimeMultiplier == 0) fp.TimeMultiplier = 1;
+}
+
+// ---------------------------------------------------------------- BINARY
+
+void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
+                                               const TMsgOut& msgOut) const {
+  TDataStream* dat = FindDat(fileNames, streams);
+  if (!dat) Raise(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_NOT_FOUND"));
+  try {
+    const int na = c.AnList().Count(), nd = c.CyfList().Count();
+    const size_t recLen = 8 + 2 * size_t(na) + 2 * size_t((nd + 15) / 16);
+    const uint64_t size = dat->Size();
+    const int64_t available = static_cast<int64_t>(std::min<uint64_t>(size / recLen, INT32_MAX));
+    const int32_t n = CheckSampleCount(c, available, size);
+    const int32_t have = static_cast<int32_t>(std::min<int64_t>(available, n));
+    const bool varPeriod = c.RateList().IsVarPeriod();
+    const double tm = c.FileParam.TimeMultiplier;
+    c.PrepareBuffers(n);
+
+    // Blocks of whole records, decoded in slices that stay in the cache.
+    const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kReadBlock / recLen));
+    const int32_t perSlice = static_cast<int32_t>(std::max<size_t>(1, (size_t(256) << 10) / recLen));
+    std::string block(size_t(std::min(perBlock, std::max(have, 1))) * recLen, '\0');
+    for (int32_t i = 0; i < have;) {
+      int32_t count = std::min(perBlock, have - i);
+      size_t got = dat->ReadAt(uint64_t(i) * recLen, block.data(), size_t(count) * recLen);
+      if (got != size_t(count) * recLen) Raise("Read error");
+      auto* base = reinterpret_cast<const unsigned char*>(block.data());
+      for (int32_t k = 0; k < count; k += perSlice)
+        DecodeBinaryBlock(c, base + size_t(k) * recLen, i + k, std::min(perSlice, count - k), recLen, varPeriod, tm);
+      i += count;
+    }
+    MarkMissing(c, have, n, varPeriod, msgOut);
+  } catch (const std::exception& e) {
+    Raise(ClassName() + ".LoadDataStream(): " + e.what());
+  }
+}
+
+void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
+                                             bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
+  TDataStream* dat = FindDat(fileNames, streams);
+  if (!dat) Raise(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  TWriteSet w;
+  PrepareWrite(c, onlyVisible, selectPart, w);
+  const int na = w.an.Count(), nd = w.cy.Count(), words = (nd + 15) / 16;
+  const size_t recLen = 8 + 2 * size_t(na) + 2 * size_t(words);
+  std::string& out = dat->Data();
+  out.clear();
+  out.reserve(size_t(w.last - w.first) * recLen);
+  const TRateList& r = c.RateList();
+  const double t0 = w.last > w.first ? r.Time(w.first) : 0;
+  const double tm = c.FileParam.TimeMultiplier;
+  int64_t clamped = 0;
+  bool wrapped = false;
+  std::vector<uint16_t> status(words);
+  for (int32_t i = w.first; i < w.last; ++i) {
+    PutLe32(out, static_cast<uint32_t>(i - w.first + 1));
+    uint32_t stamp;
+    if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
+    PutLe32(out, stamp);
+    for (const TAnalogDescr* a : w.an) PutLe16(out, static_cast<uint16_t>(RawForFile(a, i, clamped)));
+    std::fill(status.begin(), status.end(), 0);
+    int d = 0;
+    for (const TCyfrDescr* cd : w.cy) {
+      if (cd->BData[i]) status[d / 16] |= static_cast<uint16_t>(1u << (d % 16));
+      ++d;
+    }
+    for (uint16_t s : status) PutLe16(out, s);
+  }
+  WarnClamped(clamped, msgOut);
+  WarnWrapped(wrapped, msgOut);
+}
+
+// ---------------------------------------------------------------- ASCII
+
+void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
+                                              const TMsgOut& msgOut) const {
+  TDataStream* dat = FindDat(fileNames, streams);
+  if (!dat) Raise(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  // A line holds at least one character and one separator per field; only a
+  // count the file cannot hold (or no count at all) makes the lines counted first.
+  const uint64_t minLine = 2 * uint64_t(c.AnList().Count() + c.CyfList().Count()) + 2;
+  const int64_t announced = c.RateList().LastSampNo();
+  const int64_t maxLines = static_cast<int64_t>(std::min<uint64_t>(dat->Size() / minLine + 1, INT32_MAX));
+  int64_t available = announced > 0 && announced <= maxLines ? maxLines : CountLines(*dat);
+  const int32_t n = CheckSampleCount(c, std::min<int64_t>(available, INT32_MAX), dat->Size());
+  const bool varPeriod = c.RateList().IsVarPeriod();
+  const double tm = c.FileParam.TimeMultiplier;
+  c.PrepareBuffers(n);
+  std::vector<TAnalogDescr*> an(c.AnList().begin(), c.AnList().end());
+  std::vector<TCyfrDescr*> cy(c.CyfList().begin(), c.CyfList().end());
+  int32_t i = 0;
+  int64_t extra = 0;
+  ForEachLine(*dat, [&](const char* b, const char* e) {
+    if (i >= n) {
+      ++extra;
+      return true;
+    }
+    try {
+      ParseAsciiLine(c, b, e, i, varPeriod, tm, an, cy);
+    } catch (const std::exception& ex) {
+      MarkMissing(c, i, n, varPeriod, nullptr);
+      Raise(FormatText(DfpText("KEY_ERROR_IN_DAT_LINE"), {std::to_string(i), ex.what()}));
+    }
+    ++i;
+    return true;
+  });
+  MarkMissing(c, i, n, varPeriod, msgOut);
+  if (extra > 0 && msgOut)
+    msgOut(FormatText(DfpText("KEY_DAT_EXTRA_LINES"), {std::to_string(extra), std::to_string(n)}) + "\\n");
+}
+
+void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
+                                            bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
+  TDataStream* dat = FindDat(fileNames, streams);
+  if (!dat) Raise(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  FixZeroTimeMultiplier(c, msgOut);
+  TWriteSet w;
+  PrepareWrite(c, onlyVisible, selectPart, w);
+  std::string& out = dat->Data();
+  out.clear();
+  const TRateList& r = c.RateList();
+  const double t0 = w.last > w.first ? r.Time(w.first) : 0;
+  const int64_t nr0 = w.last > w.first ? r.SamplNr(w.first) : 0;
+  const double tm = c.FileParam.TimeMultiplier;
+  const size_t maxLine = 48 + 8 * size_t(w.an.Count()) + 2 * size_t(w.cy.Count());
+  int64_t clamped = 0;
+  bool wrapped = false;
+  size_t used = 0;
+  for (int32_t i = w.first; i < w.last; ++i) {
+    if (out.size() < used + maxLine) out.resize(std::max(out.size() * 2, used + maxLine * 1024));
+    char* p = out.data() + used;
+    p = PutInt(p, r.FSamplNrA[i] - nr0 + 1);
+    *p++ = ',';
+    uint32_t stamp;
+    if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
+    p = PutInt(p, stamp);
+    for (const TAnalogDescr* a : w.an) {
+      *p++ = ',';
+      p = PutInt(p, RawForFile(a, i, clamped));
+    }
+    for (const TCyfrDescr* cd : w.cy) {
+      *p++ = ',';
+      *p++ = cd->BData[i] ? '1' : '0';
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    used = p - out.data();
+  }
+  out.resize(used);
+  WarnClamped(clamped, msgOut);
+  WarnWrapped(wrapped, msgOut);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void InitDataFileParsers() {
+  AddDataFileParsersLanguageGroup();
+  RegisterComtradeDataFileParser(std::make_shared<TBinaryDataFileParser>());
+  RegisterComtradeDataFileParser(std::make_shared<TAsciiDataFileParser>());
+}
+
+}  // namespace corvanta

@@ -1,0 +1,43 @@
+#pragma once
+// The two standard COMTRADE data-file layouts, BINARY and ASCII, and the unit's
+// start-up (language group, registrations).
+
+#include <string>
+
+#include "ComtradeFiles.h"
+
+namespace corvanta {
+
+class TBinaryDataFileParser : public TComtradeDataFileParser {
+public:
+  std::string ClassName() const override { return "TBinaryDataFileParser"; }
+  std::string DataFormatName() const override { return "BINARY"; }
+  TParserInfo GetParserInfo() const override { return prsREAD | prsWRITE; }
+  void LoadDataFromStream(TComtrade& comtrade, const TStringArray& fileNames, TStreamArray& streams,
+                          const TMsgOut& msgOut) const override;
+  void SaveDataToStream(TComtrade& comtrade, const TStringArray& fileNames, bool onlyVisible, bool selectPart,
+                        TStreamArray& streams, const TMsgOut& msgOut) const override;
+};
+
+class TAsciiDataFileParser : public TComtradeDataFileParser {
+public:
+  std::string ClassName() const override { return "TAsciiDataFileParser"; }
+  std::string DataFormatName() const override { return "ASCII"; }
+  TParserInfo GetParserInfo() const override { return prsREAD | prsWRITE; }
+  void LoadDataFromStream(TComtrade& comtrade, const TStringArray& fileNames, TStreamArray& streams,
+                          const TMsgOut& msgOut) const override;
+  void SaveDataToStream(TComtrade& comtrade, const TStringArray& fileNames, bool onlyVisible, bool selectPart,
+                        TStreamArray& streams, const TMsgOut& msgOut) const override;
+};
+
+// Text of a key of the unit's language group "DateFileParserUnit".
+std::string DfpText(const std::string& key);
+// Replaces a zero TimeMultiplier (warning through msgOut) before anything is written.
+void FixZeroTimeMultiplier(TComtrade& comtrade, const TMsgOut& msgOut);
+// The sample range [first, last) that a save writes.
+void GetSaveRange(const TComtrade& comtrade, bool selectPart, int32_t& first, int32_t& last);
+
+// Adds the language group and registers the BINARY and ASCII parsers.
+void InitDataFileParsers();
+
+}  // namespace corvanta
