@@ -59,7 +59,20 @@ void ClearServer(XchgHeader& header) {
 
 }  // namespace
 
-Exchange::Exchange(const std::string& prefix) : Area_(prefix), Link_(prefix) {}
+Exchange::Exchange(const std::string& prefix) : Area_(prefix), Prefix_(prefix) {}
+
+// Parameters travel as 32-bit values; a negative key or slot keeps its sign.
+bool Exchange::Post(int32_t window, int32_t msg, int32_t wParam, int32_t lParam) {
+  TServerTarget target(Prefix_, window);
+  return target.PostMessage(static_cast<uint32_t>(msg), static_cast<uint32_t>(wParam),
+                            static_cast<uint32_t>(lParam));
+}
+
+int32_t Exchange::Send(int32_t window, int32_t msg, int32_t wParam, int32_t lParam) {
+  TServerTarget target(Prefix_, window);
+  return target.SendMessage(static_cast<uint32_t>(msg), static_cast<uint32_t>(wParam),
+                            static_cast<uint32_t>(lParam));
+}
 
 bool Exchange::Load() {
   std::lock_guard guard(AttachMutex_);
@@ -119,10 +132,10 @@ void Exchange::Unload() {
       if (header.ServerProcessId == pid) ClearServer(header);
       for (int32_t n = 0; n < STELLAN_SLOT_COUNT; ++n) {
         if (Slot(n).ProcessId != pid) continue;
-        if (header.ServerWindow != -1) Link_.Post(header.ServerWindow, WM_XCHG_DISCONNECT, n, 0);
+        if (header.ServerWindow != -1) Post(header.ServerWindow, WM_XCHG_DISCONNECT, n, 0);
         FreeSlot(Slot(n));
       }
-      Area_.RemoveIfLastUser();
+      Area_.Leave();
     }
   }
   Area_.Close();
@@ -147,7 +160,7 @@ void Exchange::TellSlotsFreed(const std::vector<int32_t>& slots) {
   if (slots.empty()) return;
   int32_t window = ServerWindow();
   if (window == -1) return;
-  for (int32_t slot : slots) Link_.Post(window, WM_XCHG_DISCONNECT, slot, 0);
+  for (int32_t slot : slots) Post(window, WM_XCHG_DISCONNECT, slot, 0);
 }
 
 int32_t Exchange::ServerWindow() {
@@ -196,7 +209,7 @@ int32_t Exchange::Connect(int32_t clientHandle, const char* text1, const char* t
   TellSlotsFreed(freed);
   if (found < 0) return STELLAN_CLIENT_EXCEED;
   int32_t window = ServerWindow();
-  if (window != -1) Link_.Send(window, WM_XCHG_CONNECT, found, pid);
+  if (window != -1) Send(window, WM_XCHG_CONNECT, found, pid);
   return found;
 }
 
@@ -211,7 +224,7 @@ int32_t Exchange::DisConnect(int32_t slot) {
   }
   int32_t window = ServerWindow();
   if (window == -1) return -1;
-  return Link_.Post(window, WM_XCHG_DISCONNECT, slot, pid) ? 1 : 0;
+  return Post(window, WM_XCHG_DISCONNECT, slot, pid) ? 1 : 0;
 }
 
 bool Exchange::LogicEQ(int32_t slot, char* dest, int32_t maxLen) {
@@ -224,7 +237,7 @@ bool Exchange::LogicEQ(int32_t slot, char* dest, int32_t maxLen) {
     CopyOut(dest, maxLen, Utf8ToCp1250("Nie uruchomiony serwer danych"));
     return false;
   }
-  int32_t answer = Link_.Send(window, WM_XCHG_LOGIC_EQ, slot, Pid());
+  int32_t answer = Send(window, WM_XCHG_LOGIC_EQ, slot, Pid());
   std::string reply;
   {
     SharedArea::Lock lock(Area_);
@@ -238,7 +251,7 @@ int32_t Exchange::Comm(int32_t slot, int32_t start) {
   if (!IsValidSlot(slot)) return 0;
   int32_t window = Ready() ? ServerWindow() : -1;
   if (window == -1) return -1;
-  return Link_.Post(window, WM_XCHG_COMM, slot, start) ? 1 : 0;
+  return Post(window, WM_XCHG_COMM, slot, start) ? 1 : 0;
 }
 
 bool Exchange::GetNetValue(int32_t key, TNetValue* value) {
@@ -259,7 +272,7 @@ bool Exchange::GetNetValue(int32_t key, TNetValue* value) {
   }
   if (!found) {
     int32_t window = ServerWindow();
-    if (window != -1) Link_.Post(window, WM_XCHG_VALUE_REQUEST, key, Pid());
+    if (window != -1) Post(window, WM_XCHG_VALUE_REQUEST, key, Pid());
     return false;
   }
   CopyOut(value->Text, value->TextLen, ReadText(taken.Text));
@@ -311,7 +324,7 @@ bool Exchange::SetNetValue(int32_t key, const TNetValue* value) {
   }
   if (purged > 0) {
     int32_t window = ServerWindow();
-    if (window != -1) Link_.Post(window, WM_XCHG_TABLE_PURGED, purged, Pid());
+    if (window != -1) Post(window, WM_XCHG_TABLE_PURGED, purged, Pid());
   }
   return true;
 }

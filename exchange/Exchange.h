@@ -1,5 +1,5 @@
 #pragma once
-#include "ServerLink.h"
+#include "ServerTarget.h"
 #include "SharedArea.h"
 #include "Stellan.h"
 
@@ -50,6 +50,8 @@ private:
   int32_t Comm(int32_t slot, int32_t start);
   // The registered server's endpoint, -1 when none; a dead server's registration is freed.
   int32_t ServerWindow();
+  bool Post(int32_t window, int32_t msg, int32_t wParam, int32_t lParam);
+  int32_t Send(int32_t window, int32_t msg, int32_t wParam, int32_t lParam);
   // Under the lock: frees the slots and the server registration of processes that ended;
   // the freed slots.
   std::vector<int32_t> FreeDeadOwners();
@@ -59,7 +61,7 @@ private:
   XchgHeader& Header() { return Area_.Data().Header; }
 
   SharedArea Area_;
-  ServerLink Link_;
+  std::string Prefix_;
   std::mutex AttachMutex_;
   bool Attached_ = false;
 };

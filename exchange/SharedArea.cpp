@@ -125,8 +125,11 @@ bool SharedArea::IsCurrent() const {
   return fstat(Fd_, &st) == 0 && st.st_nlink > 0;
 }
 
-bool SharedArea::RemoveIfLastUser() {
-  if (!SetLock(F_WRLCK, 0, false)) return false;
+bool SharedArea::Leave() {
+  if (!SetLock(F_WRLCK, 0, false)) {
+    SetLock(F_UNLCK, 0, false);
+    return false;
+  }
   shm_unlink(AreaName_.c_str());
   return true;
 }

@@ -37,8 +37,10 @@ public:
 
   // Under the lock: false when the last user removed this area after we opened it.
   bool IsCurrent() const;
-  // Under the lock: true when no other process uses the area; then removes its name.
-  bool RemoveIfLastUser();
+  // Under the lock, when the process stops using the area: removes the area when no
+  // other process uses it (true), else withdraws this process's user record at once, so
+  // that the next to leave does not count it.
+  bool Leave();
 
   // A forked child inherits the mapping but is not a user of its own.
   bool OpenedByThisProcess() const;

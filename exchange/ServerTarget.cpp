@@ -1,4 +1,4 @@
-#include "ServerLink.h"
+#include "ServerTarget.h"
 
 #include "Stellan.h"
 
@@ -33,22 +33,34 @@ private:
   int Fd_;
 };
 
+// The frame carries 32-bit fields; the parameters are 32-bit values (slots, keys, ids).
+void Frame(int32_t (&frame)[4], uint32_t msg, uintptr_t wParam, uintptr_t lParam, int32_t wantsAnswer) {
+  frame[0] = static_cast<int32_t>(msg);
+  frame[1] = static_cast<int32_t>(wParam);
+  frame[2] = static_cast<int32_t>(lParam);
+  frame[3] = wantsAnswer;
+}
+
 }  // namespace
 
-bool ServerLink::Post(int32_t window, int32_t msg, int32_t wParam, int32_t lParam) const {
+TServerTarget::TServerTarget(const std::string& prefix, int32_t window)
+    : Prefix_(prefix), Window_(window) {}
+
+bool TServerTarget::PostMessage(uint32_t msg, uintptr_t wParam, uintptr_t lParam) {
   sockaddr_un addr{};
-  socklen_t len = StellanServerAddress(Prefix_.c_str(), window, &addr);
+  socklen_t len = StellanServerAddress(Prefix_.c_str(), Window_, &addr);
   Socket s;
   if (len == 0 || s.Fd() < 0) return false;
-  const int32_t frame[4] = {msg, wParam, lParam, 0};
+  int32_t frame[4];
+  Frame(frame, msg, wParam, lParam, 0);
   ssize_t sent = sendto(s.Fd(), frame, sizeof(frame), MSG_DONTWAIT | MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr*>(&addr), len);
   return sent == static_cast<ssize_t>(sizeof(frame));
 }
 
-int32_t ServerLink::Send(int32_t window, int32_t msg, int32_t wParam, int32_t lParam) const {
+int32_t TServerTarget::SendMessage(uint32_t msg, uintptr_t wParam, uintptr_t lParam) {
   sockaddr_un addr{};
-  socklen_t len = StellanServerAddress(Prefix_.c_str(), window, &addr);
+  socklen_t len = StellanServerAddress(Prefix_.c_str(), Window_, &addr);
   Socket s;
   if (len == 0 || s.Fd() < 0) return 0;
   // An automatically named local end, connected to the server, so that the answer can
@@ -58,7 +70,8 @@ int32_t ServerLink::Send(int32_t window, int32_t msg, int32_t wParam, int32_t lP
   if (bind(s.Fd(), reinterpret_cast<const sockaddr*>(&self), sizeof(sa_family_t)) != 0 ||
       connect(s.Fd(), reinterpret_cast<const sockaddr*>(&addr), len) != 0)
     return 0;
-  const int32_t frame[4] = {msg, wParam, lParam, 1};
+  int32_t frame[4];
+  Frame(frame, msg, wParam, lParam, 1);
   if (send(s.Fd(), frame, sizeof(frame), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(frame)))
     return 0;
   const int64_t deadline = MonotonicMs() + STELLAN_WAIT_MS;
