@@ -1,0 +1,577 @@
+#include "OrxDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace corvanta {
+
+using namespace orx;
+
+namespace {
+
+constexpr int kTimeoutShort = 4000;
+constexpr int kTimeout = 10000;
+constexpr int kTimeoutWrite = 30000;
+constexpr int kTimeoutErrorText = 3000;
+constexpr int32_t kMaxBlock = 32768;
+constexpr int32_t kListingPart = 60000;
+// A listing that grows past this without ending is a device gone astray.
+constexpr size_t kMaxListing = 16u << 20;
+// An over-long answer is read away up to this size; beyond it the link is dropped.
+constexpr uint32_t kMaxDiscard = 1u << 20;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(GetBE16(p)); }
+
+// Device error byte of a version 2 error answer.
+int V2Error(uint8_t b, int channel) {
+  switch (b) {
+    case 1: return CMM_ERR_DEV_ACK_TIMEOUT;
+    case 2: return CMM_ERR_DEV_TIMEOUT;
+    case 3: return CMM_ERR_DEV_ERROR3;
+    case 4: return CMM_ERR_DEV_ERROR4;
+    case 5: return channel == 1 ? CMM_ERR_BAD_PARAMETER : CMM_ERR_ANSWER_TYPE;
+    case 8: return channel == 0 ? CMM_ERR_HOST_PROCESSOR : CMM_ERR_ANSWER_TYPE;
+    default: return CMM_ERR_ANSWER_TYPE;
+  }
+}
+
+}  // namespace
+
+OrxRequest OrxRequest::Simple(uint8_t Type, uint8_t Arg1, uint8_t Arg2) {
+  OrxRequest r;
+  r.Header[0] = Type;
+  r.Header[1] = Arg1;
+  r.Header[2] = Arg2;
+  return r;
+}
+
+OrxRequest OrxRequest::File(uint8_t Sub, uint16_t Number, uint32_t Session) {
+  OrxRequest r = Simple(rqFile, Sub);
+  PutBE16(r.Extra, Number);
+  PutBE32(r.Extra + 2, Session);
+  r.ExtraLen = 6;
+  return r;
+}
+
+void OrxRequest::AddByte(uint8_t B) { Extra[ExtraLen++] = B; }
+
+void OrxRequest::AddBE32(uint32_t V) {
+  PutBE32(Extra + ExtraLen, V);
+  ExtraLen += 4;
+}
+
+void OrxRequest::AddText(std::string_view Text, size_t Max) {
+  Text = Text.substr(0, std::min(Max, Text.find('\0')));
+  size_t room = sizeof Extra - static_cast<size_t>(ExtraLen) - 1;
+  Text = Text.substr(0, room);
+  std::memcpy(Extra + ExtraLen, Text.data(), Text.size());
+  ExtraLen += static_cast<int32_t>(Text.size());
+  Extra[ExtraLen++] = 0;
+}
+
+TDevice::TDevice(int32_t AccId, std::string Host, uint16_t Port) : FAccId(AccId), FSock(std::move(Host), Port) {}
+
+void TDevice::SetCallBack(TCallBackFun Fn, intptr_t UserData) {
+  FUserData = UserData;
+  FCallBack = Fn;
+}
+
+void TDevice::Event(int Ev, double Value) {
+  if (TCallBackFun fn = FCallBack) fn(FAccId, FUserData, Ev, Value);
+}
+
+uint16_t TDevice::NextRequestNr() {
+  std::lock_guard lock(FLock);
+  FRequestNr = FRequestNr == 0xFFFF ? 1 : static_cast<uint16_t>(FRequestNr + 1);
+  return FRequestNr;
+}
+
+int TDevice::Open() {
+  FSock.SetTimeout(kTimeout);
+  int r = FSock.Open();
+  if (r == 0 && FSock.Connect() != 0) r = CMM_ERR_TCP_NOT_CONNECTED;
+  if (r == 0) {
+    int d = DetectProtocol();
+    if (d == CMM_WSAECONNRESET || d == CMM_WSAENOTCONN) r = d;
+  }
+  FLastActivity = NowMs();
+  return r;
+}
+
+int TDevice::CheckAnswer(int Channel, uint8_t Request, const uint8_t* H) const {
+  uint8_t a = H[0];
+  bool echo = a == Request, error = a == static_cast<uint8_t>(Request ^ kErrorBit);
+  if (Channel > 1) return 0;
+  if (FProtocolVer == 0) return Channel == 1 || a == rqAck ? 0 : CMM_ERR_DEV_ERROR3;
+  if (echo) return 0;
+  if (!error) return CMM_ERR_ANSWER_TYPE;
+  if (FProtocolVer == 1) return V2Error(H[1], Channel);
+  // An error answer that carries no code is still an error.
+  int code = Signed16(H + 4);
+  return code != 0 ? code : CMM_ERR_ANSWER_TYPE;
+}
+
+int TDevice::FileStatus(const uint8_t* H) const { return Signed16(H + (FProtocolVer == 2 ? 4 : 2)); }
+
+int TDevice::Discard(TSimpTcp::TClock::time_point Start, uint32_t Count) {
+  uint8_t scratch[8192];
+  while (Count > 0) {
+    uint32_t n = std::min<uint32_t>(Count, sizeof scratch);
+    if (int r = FSock.RecvExact(Start, scratch, n); r != 0) return r;
+    Count -= n;
+  }
+  return 0;
+}
+
+int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen) {
+  auto start = TSimpTcp::TClock::now();
+  uint8_t prefix[kPrefixSize];
+  if (int r = FSock.RecvExact(start, prefix, 4); r != 0) return r;
+  uint32_t length = GetBE32(prefix);
+  if (length < kMinLength) {
+    FSock.Close();  // the stream is out of step; only a new connection brings it back
+    return CMM_ERR_ANSWER_LENGTH;
+  }
+  if (int r = FSock.RecvExact(start, prefix + 4, 2); r != 0) return r;
+  if (int r = FSock.RecvExact(start, Header, kHeaderSize); r != 0) return r;
+  uint32_t payload = length - kMinLength;
+  if (payload > static_cast<uint32_t>(std::max(Room, 0))) {
+    // Read the surplus away so that the next answer starts where it should.
+    if (payload > kMaxDiscard || Discard(start, payload) != 0) FSock.Close();
+    return CMM_ERR_ANSWER_TOO_LONG;
+  }
+  AnswerLen = static_cast<int32_t>(payload);
+  if (payload == 0) return 0;
+  int64_t done = FTransfer ? FTransferDone : 0;
+  double total = FTransfer ? FTransferTotal : payload;
+  FSock.Progress = [&](size_t got) {
+    Event(CMM_EV_AMOUNT, static_cast<double>(done + static_cast<int64_t>(got)));
+    Event(CMM_EV_PERCENT, total > 0 ? (done + static_cast<double>(got)) * 100.0 / total : 100.0);
+  };
+  int r = FSock.RecvExact(start, Answer, payload);
+  FSock.Progress = nullptr;
+  return r;
+}
+
+int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
+                      int32_t& AnswerLen, int TimeoutMs) {
+  if (!FSock.IsOpen()) return CMM_ERR_NOT_OPEN;
+  if (!FTransfer) Event(CMM_EV_PERCENT, 0);
+  Event(CMM_EV_BUSY, 1.0);
+  if (Rq.Header[0] == rqFile) PutBE32(Rq.Header + 12, static_cast<uint32_t>(Rq.ExtraLen + PayloadLen));
+  int room = AnswerLen;
+  int result = 0;
+  uint8_t header[kHeaderSize];
+  bool answered = false;
+  try {
+    std::vector<uint8_t> frame =
+        BuildFrame(ChannelWord(Channel), Rq.Header, {Rq.Extra, static_cast<size_t>(Rq.ExtraLen)},
+                   {Payload, static_cast<size_t>(std::max(PayloadLen, 0))});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      FSock.SetTimeout(TimeoutMs);
+      FSock.Drain();
+      result = FSock.SendBuffer(frame.data(), frame.size());
+      if (result == 0) result = ReceiveFrame(header, Answer, room, AnswerLen);
+      if (result == 0 || result == CMM_ERR_ANSWER_TOO_LONG) answered = true;
+      if (result == 0) result = CheckAnswer(Channel, Rq.Header[0], header);
+      // Only the main processor's checksum complaints are worth a second try.
+      if (!(Channel == 0 && (result == CMM_ERR_HEADER_CHECKSUM || result == CMM_ERR_DATA_CHECKSUM))) break;
+    }
+  } catch (const std::bad_alloc&) {
+    result = CMM_ERR_NO_MEMORY;
+  }
+  if (result == 0) {
+    if (!FTransfer) Event(CMM_EV_PERCENT, 100);
+    FLastActivity = NowMs();
+  }
+  Event(CMM_EV_BUSY, 0.0);
+  if (answered) std::memcpy(Rq.Header, header, kHeaderSize);
+  return result;
+}
+
+int TDevice::TransactStatus(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen,
+                            uint8_t* Answer, int32_t& AnswerLen, int TimeoutMs) {
+  int r = Transact(Channel, Rq, Payload, PayloadLen, Answer, AnswerLen, TimeoutMs);
+  if (r == 0) r = FileStatus(Rq.Header);
+  return r;
+}
+
+int TDevice::DetectProtocol() {
+  FProtocolVer = 0;
+  OrxRequest rq = OrxRequest::Simple(rqVersion);
+  int32_t len = 0;
+  int r = Transact(1, rq, nullptr, 0, nullptr, len, kTimeout);
+  if (r != 0) return r;
+  if (rq.Header[0] != rqVersion) return 0;
+  if (rq.Header[2] == 2) FProtocolVer = 1;
+  if (rq.Header[2] == 3) FProtocolVer = 2;
+  if (FProtocolVer != 2) return 0;
+  // Blocks that would never move a byte keep the defaults.
+  int32_t write = static_cast<int32_t>(GetBE32(rq.Header + 4));
+  int32_t read = static_cast<int32_t>(GetBE32(rq.Header + 8));
+  if (write >= 10) FWriteBlock1 = std::min(write, kMaxBlock);
+  if (read > 0) FReadBlock1 = std::min(read, kMaxBlock);
+  OrxRequest ack = OrxRequest::Simple(rqVersionAck, 3);
+  len = 0;
+  Transact(1, ack, nullptr, 0, nullptr, len, kTimeout);
+  return 0;
+}
+
+// ---- memory, registers, control ------------------------------------------------------
+
+int TDevice::ReadS(char* Buf, int32_t& Value) {
+  OrxRequest rq = OrxRequest::Simple(rqStatus);
+  int32_t len = 0;
+  int r = Transact(0, rq, nullptr, 0, nullptr, len, kTimeoutShort);
+  if (r != 0) return r;
+  std::memcpy(Buf, rq.Header + 4, 5);
+  Buf[5] = 0;
+  Value = rq.Header[9] | (rq.Header[10] << 8) | (rq.Header[11] << 16);
+  return 0;
+}
+
+int TDevice::ReadDevInfo(TDevInfo& Info) {
+  OrxRequest rq = OrxRequest::Simple(rqDevInfo);
+  uint8_t answer[32];
+  int32_t len = sizeof answer;
+  int r = Transact(0, rq, nullptr, 0, answer, len, kTimeoutShort);
+  if (r != 0) return r;
+  // Only what arrived replaces the record's fields.
+  std::memcpy(Info.DevName, answer, std::min<int32_t>(len, 16));
+  uint32_t* numbers[] = {&Info.DspDataBase, &Info.DspDataSize, &Info.DspProgBase, &Info.DspProgSize};
+  for (int i = 0; i < 4; ++i)
+    if (len >= 20 + 4 * i) *numbers[i] = GetBE32(answer + 16 + 4 * i);
+  return 0;
+}
+
+int TDevice::ReadReg(uint8_t* Buf) {
+  OrxRequest rq = OrxRequest::Simple(rqRegisters);
+  int32_t len = 38;
+  return Transact(0, rq, nullptr, 0, Buf, len, kTimeout);
+}
+
+void TDevice::BeginTransfer(int32_t Total) {
+  FTransfer = true;
+  FTransferTotal = Total;
+  FTransferDone = 0;
+  Event(CMM_EV_BUSY, 1.0);
+  Event(CMM_EV_PERCENT, 0);
+}
+
+void TDevice::TransferStep(int64_t Done) {
+  FTransferDone = Done;
+  Event(CMM_EV_AMOUNT, static_cast<double>(Done));
+  Event(CMM_EV_PERCENT, FTransferTotal > 0 ? static_cast<double>(Done) * 100.0 / FTransferTotal : 100.0);
+}
+
+void TDevice::EndTransfer() {
+  Event(CMM_EV_PERCENT, 100);
+  Event(CMM_EV_BUSY, 0.0);
+  FTransfer = false;
+}
+
+int TDevice::ReadMem(int Channel, uint8_t* Buf, int32_t Adr, int32_t Size) {
+  if (Size == 0) return 0;
+  if (Size < 0 || !Buf) return CMM_ERR_BAD_PARAMETER;
+  int32_t block = ReadBlock(Channel);
+  BeginTransfer(Size);
+  int r = 0;
+  for (int32_t done = 0; done < Size;) {
+    int32_t n = std::min(Size - done, block);
+    OrxRequest rq = OrxRequest::Simple(rqReadMem);
+    PutBE32(rq.Header + 4, static_cast<uint32_t>(Adr) + static_cast<uint32_t>(done));
+    PutBE32(rq.Header + 12, static_cast<uint32_t>(n));
+    int32_t len = n;
+    r = Transact(Channel, rq, nullptr, 0, Buf + done, len, kTimeout);
+    if (r == 0 && len != n) r = CMM_ERR_ANSWER_LENGTH;  // part of Buf would stay unread
+    if (r != 0) break;
+    done += n;
+    TransferStep(done);
+  }
+  EndTransfer();
+  return r;
+}
+
+int TDevice::WriteMem(int Channel, const uint8_t* Buf, int32_t Adr, int32_t Size) {
+  if (Size == 0) return 0;
+  if (Size < 0 || !Buf) return CMM_ERR_BAD_PARAMETER;
+  int32_t block = WriteBlock(Channel);
+  BeginTransfer(Size);
+  int r = 0;
+  for (int32_t done = 0; done < Size;) {
+    int32_t n = std::min(Size - done, block);
+    OrxRequest rq = OrxRequest::Simple(rqWriteMem);
+    PutBE32(rq.Header + 4, static_cast<uint32_t>(Adr) + static_cast<uint32_t>(done));
+    PutBE32(rq.Header + 12, static_cast<uint32_t>(n));
+    int32_t len = 0;
+    r = Transact(Channel, rq, Buf + done, n, nullptr, len, kTimeoutWrite);
+    if (r != 0) break;
+    done += n;
+    TransferStep(done);
+  }
+  EndTransfer();
+  return r;
+}
+
+int TDevice::ReadCtrl(int Channel, uint8_t Nr, uint8_t& Value) {
+  OrxRequest rq = OrxRequest::Simple(rqReadCtrl, Nr);
+  int32_t len = 0;
+  int r = Transact(Channel, rq, nullptr, 0, nullptr, len, kTimeout);
+  if (r == 0) Value = rq.Header[2];
+  return r;
+}
+
+int TDevice::WriteCtrl(int Channel, uint8_t Nr, uint8_t Value) {
+  OrxRequest rq = OrxRequest::Simple(rqWriteCtrl, Nr, Value);
+  int32_t len = 0;
+  return Transact(Channel, rq, nullptr, 0, nullptr, len, kTimeout);
+}
+
+int TDevice::OwnKonwers(const uint8_t* Header, uint8_t* Buf, int32_t& Len, int32_t SendLen) {
+  if (!Header || SendLen < 0 || (SendLen > 0 && !Buf) || Len < 0 || (Len > 0 && !Buf)) return CMM_ERR_BAD_PARAMETER;
+  OrxRequest rq;
+  std::memcpy(rq.Header, Header, kHeaderSize);
+  std::vector<uint8_t> payload(Buf, Buf + SendLen);  // Buf also receives the answer
+  int32_t len = Len;
+  int r = Transact(1, rq, payload.data(), SendLen, Buf, len, kTimeout);
+  if (r == 0) Len = len;
+  return r;
+}
+
+// ---- file session ---------------------------------------------------------------------
+
+int TDevice::SeOpenSesion(int Channel, const std::string& ClientName, int32_t& SesId) {
+  OrxRequest rq = OrxRequest::File(fsOpenSession, 0, 0);
+  rq.AddText(ClientName, kMaxCommand);
+  uint8_t answer[4];
+  int32_t len = sizeof answer;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r == 0 && len != 4) r = CMM_ERR_ANSWER_LENGTH;
+  if (r == 0) SesId = static_cast<int32_t>(GetBE32(answer));
+  return r;
+}
+
+int TDevice::SeCloseSesion(int Channel, int32_t SesId) {
+  OrxRequest rq = OrxRequest::File(fsCloseSession, NextRequestNr(), static_cast<uint32_t>(SesId));
+  int32_t len = 0;
+  return TransactStatus(Channel, rq, nullptr, 0, nullptr, len, kTimeout);
+}
+
+int TDevice::SeOpenFile(int Channel, int32_t SesId, std::string_view Name, char Mode, uint8_t& FileNr) {
+  FileNr = 255;
+  OrxRequest rq = OrxRequest::File(fsOpenFile, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddByte(static_cast<uint8_t>(Mode));
+  rq.AddByte(0);
+  rq.AddText(Name, kMaxName);
+  uint8_t answer[2];
+  int32_t len = sizeof answer;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r == 0 && len != 2) r = CMM_ERR_ANSWER_LENGTH;
+  if (r == 0) FileNr = answer[0];
+  return r;
+}
+
+int TDevice::ReadListing(int Channel, int32_t SesId, std::string_view Path, uint8_t Attrib, std::string& Listing) {
+  Listing.clear();
+  std::vector<uint8_t> part(kListingPart);
+  int r = 0;
+  for (bool first = true;; first = false) {
+    OrxRequest rq = OrxRequest::File(fsDir, NextRequestNr(), static_cast<uint32_t>(SesId));
+    rq.AddByte(first ? 1 : 0);
+    rq.AddByte(Attrib);
+    rq.AddByte(0);
+    rq.AddByte(0);
+    rq.AddText(Path, kMaxName);
+    int32_t len = kListingPart;
+    r = TransactStatus(Channel, rq, nullptr, 0, part.data(), len, kTimeout);
+    if (r != 0 || len == 0) break;
+    Listing.append(part.begin(), part.begin() + len);
+    if (part[static_cast<size_t>(len) - 1] == 0) break;
+    if (Listing.size() > kMaxListing) {
+      r = CMM_ERR_DIR_TOO_LONG;
+      break;
+    }
+  }
+  if (r == CMM_ERR_ANSWER_TOO_LONG) r = CMM_ERR_DIR_TOO_LONG;
+  if (r == -25) r = 0;  // the device's "end of listing"
+  if (Listing.empty() || Listing.back() != 0) Listing.push_back('\0');
+  return r;
+}
+
+int TDevice::SeGetDrvList(int Channel, int32_t SesId, char* Buf) {
+  OrxRequest rq = OrxRequest::File(fsDrives, NextRequestNr(), static_cast<uint32_t>(SesId));
+  uint8_t answer[51];
+  int32_t len = sizeof answer;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r != 0) return r;
+  int32_t n = std::min(len, 20);
+  std::memcpy(Buf, answer, static_cast<size_t>(n));
+  Buf[n] = 0;
+  return 0;
+}
+
+int TDevice::SeShell(int Channel, int32_t SesId, std::string_view Cmd, char* Out, int32_t OutLen) {
+  OrxRequest rq = OrxRequest::File(fsShell, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddText(Cmd, kMaxCommand);
+  uint8_t discard[1];
+  uint8_t* answer = OutLen > 0 ? reinterpret_cast<uint8_t*>(Out) : discard;
+  int32_t len = OutLen > 0 ? OutLen : 1;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  // The answer's bytes as they came; a zero behind them when there is room.
+  if (OutLen > 0 && len >= 0 && len < OutLen) Out[len] = 0;
+  return r;
+}
+
+int TDevice::SeReadFile(int Channel, int32_t SesId, uint8_t FileNr, uint8_t* Buf, int32_t& Cnt) {
+  if (Cnt < 0 || (Cnt > 0 && !Buf)) return CMM_ERR_BAD_PARAMETER;
+  BeginTransfer(Cnt);
+  int32_t total = 0, remaining = Cnt, ask = Cnt;
+  int r = 0;
+  while (remaining > 0) {
+    OrxRequest rq = OrxRequest::File(fsRead, NextRequestNr(), static_cast<uint32_t>(SesId));
+    rq.AddByte(FileNr);
+    rq.AddByte(0);
+    rq.AddBE32(static_cast<uint32_t>(ask));
+    int32_t len = ask;
+    r = TransactStatus(Channel, rq, nullptr, 0, Buf + total, len, kTimeout);
+    if (r != 0 || len == 0) break;
+    total += len;
+    remaining -= len;
+    ask = std::min(remaining, len);
+    TransferStep(total);
+  }
+  Cnt = total;
+  EndTransfer();
+  return r;
+}
+
+int TDevice::SeWriteFile(int Channel, int32_t SesId, uint8_t FileNr, const uint8_t* Buf, int32_t& Cnt) {
+  if (Cnt < 0 || (Cnt > 0 && !Buf)) return CMM_ERR_BAD_PARAMETER;
+  int32_t chunk = (WriteBlock(Channel) - static_cast<int32_t>(kWriteExtraSize)) / 2 * 2;
+  BeginTransfer(Cnt);
+  int32_t total = 0, remaining = Cnt;
+  int r = 0;
+  while (remaining > 0) {
+    int32_t n = std::min(remaining, chunk);
+    OrxRequest rq = OrxRequest::File(fsWrite, NextRequestNr(), static_cast<uint32_t>(SesId));
+    rq.AddByte(FileNr);
+    rq.AddByte(0);
+    uint8_t answer[4];
+    int32_t len = sizeof answer;
+    r = TransactStatus(Channel, rq, Buf + total, n, answer, len, kTimeout);
+    if (r == 0 && len != 4) r = CMM_ERR_ANSWER_LENGTH;
+    if (r != 0) break;
+    uint32_t accepted = GetBE32(answer);
+    // A device that takes nothing would keep the loop going for ever; one that claims
+    // more than it was sent cannot be believed.
+    if (accepted == 0 || accepted > static_cast<uint32_t>(n)) {
+      r = CMM_ERR_ANSWER_LENGTH;
+      break;
+    }
+    total += static_cast<int32_t>(accepted);
+    remaining -= static_cast<int32_t>(accepted);
+    TransferStep(total);
+  }
+  Cnt = total;
+  EndTransfer();
+  return r;
+}
+
+int TDevice::SeSeek(int Channel, int32_t SesId, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t& NewPos) {
+  OrxRequest rq = OrxRequest::File(fsSeek, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddByte(FileNr);
+  rq.AddByte(Origin);
+  rq.AddBE32(static_cast<uint32_t>(Offset));
+  uint8_t answer[6];
+  int32_t len = sizeof answer;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r == 0 && len < 4) r = CMM_ERR_ANSWER_LENGTH;
+  if (r == 0) NewPos = static_cast<int32_t>(GetBE32(answer));
+  return r;
+}
+
+int TDevice::SeGetFileSize(int Channel, int32_t SesId, uint8_t FileNr, int32_t& Size) {
+  OrxRequest rq = OrxRequest::File(fsSize, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddByte(FileNr);
+  uint8_t answer[4];
+  int32_t len = sizeof answer;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r == 0 && len != 4) r = CMM_ERR_ANSWER_LENGTH;
+  if (r == 0) Size = static_cast<int32_t>(GetBE32(answer));
+  return r;
+}
+
+int TDevice::SeCloseFile(int Channel, int32_t SesId, uint8_t FileNr) {
+  int r = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    OrxRequest rq = OrxRequest::File(fsClose, NextRequestNr(), static_cast<uint32_t>(SesId));
+    rq.AddByte(FileNr);
+    int32_t len = 0;
+    r = TransactStatus(Channel, rq, nullptr, 0, nullptr, len, kTimeout);
+    if (r == 0) break;
+  }
+  return r;
+}
+
+int TDevice::SeGetGuid(int Channel, int32_t SesId, uint8_t FileNr, TSeGuid& Guid) {
+  OrxRequest rq = OrxRequest::File(fsGuid, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddByte(FileNr);
+  uint8_t answer[8];
+  int32_t len = sizeof answer;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r == 0 && len != 8) r = CMM_ERR_ANSWER_LENGTH;
+  if (r == 0) Guid = TSeGuid{GetBE32(answer), GetBE32(answer + 4)};
+  return r;
+}
+
+int TDevice::SeGetGuidEx(int Channel, int32_t SesId, std::string_view Name, TSeGuid& Guid) {
+  OrxRequest rq = OrxRequest::File(fsGuidByName, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddByte(0);
+  rq.AddByte(0);
+  rq.AddText(Name, kMaxName);
+  uint8_t answer[8];
+  int32_t len = sizeof answer;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r == 0 && len != 8) r = CMM_ERR_ANSWER_LENGTH;
+  if (r == 0) Guid = TSeGuid{GetBE32(answer), GetBE32(answer + 4)};
+  return r;
+}
+
+int TDevice::SeReadFileEx(int Channel, int32_t SesId, std::string_view Name, uint8_t Param, uint8_t* Buf,
+                          int32_t& Len, uint8_t& Flag) {
+  if (Len < 0 || (Len > 0 && !Buf)) return CMM_ERR_BAD_PARAMETER;
+  uint8_t count = static_cast<uint8_t>(std::min(Len, 255));
+  OrxRequest rq = OrxRequest::File(fsReadNamed, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddByte(Param);
+  rq.AddByte(count);
+  rq.AddText(Name, kMaxName);
+  uint8_t answer[257];
+  int32_t len = count + 2;
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  if (r == 0 && len < 2) r = CMM_ERR_ANSWER_LENGTH;
+  if (r != 0) return r;
+  Flag = answer[0];
+  Len = std::min<int32_t>(len - 2, count);
+  std::memcpy(Buf, answer + 2, static_cast<size_t>(Len));
+  return 0;
+}
+
+int TDevice::DeviceErrorText(int Channel, int32_t Code, char* Buf, int32_t BufLen) {
+  OrxRequest rq = OrxRequest::Simple(rqFile, fsErrorText);
+  PutBE16(rq.Extra, static_cast<uint16_t>(Code));
+  rq.ExtraLen = 2;
+  int32_t len = BufLen;
+  int r = TransactStatus(Channel, rq, nullptr, 0, reinterpret_cast<uint8_t*>(Buf), len, kTimeoutErrorText);
+  if (r == 0) Buf[len] = 0;
+  return r;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,116 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "ModuleInterface.h"
+#include "OrxFrame.h"
+#include "SimpTcp.h"
+
+namespace corvanta {
+
+// One request as the module builds it: the header, the extra area of file-session
+// requests and its length. After Transact the header holds the answer's header.
+struct OrxRequest {
+  uint8_t Header[orx::kHeaderSize] = {};
+  uint8_t Extra[256] = {};
+  int32_t ExtraLen = 0;
+
+  static OrxRequest Simple(uint8_t Type, uint8_t Arg1 = 0, uint8_t Arg2 = 0);
+  // A file-session request: number and session start the extra area.
+  static OrxRequest File(uint8_t Sub, uint16_t Number, uint32_t Session);
+  void AddByte(uint8_t B);
+  void AddBE32(uint32_t V);
+  // Adds the text cut to Max characters and its terminating zero.
+  void AddText(std::string_view Text, size_t Max);
+};
+
+// One device of the module: its connection, protocol version, block sizes, callback
+// and the requests of the device protocol. Callers run one operation on a device at a
+// time; only SetBreakFlag may come from another thread.
+class TDevice {
+public:
+  TDevice(int32_t AccId, std::string Host, uint16_t Port);
+
+  int32_t AccId() const { return FAccId; }
+  TSimpTcp& Sock() { return FSock; }
+  uint8_t ProtocolVer() const { return FProtocolVer; }
+  int32_t ReadBlock(int Channel) const { return Channel == 1 ? FReadBlock1 : FReadBlock0; }
+  int32_t WriteBlock(int Channel) const { return Channel == 1 ? FWriteBlock1 : FWriteBlock0; }
+  void SetCallBack(TCallBackFun Fn, intptr_t UserData);
+
+  // Every export starts here: an abort asked for before the operation does not end it,
+  // one asked for during it always does.
+  void BeginOperation() { FSock.SetAbort(false); }
+  void SetBreakFlag(bool On) { FSock.SetAbort(On); }
+
+  int Open();
+  int Close() { return FSock.Close(); }
+
+  int Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
+               int32_t& AnswerLen, int TimeoutMs);
+  int TransactStatus(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
+                     int32_t& AnswerLen, int TimeoutMs);
+  uint16_t NextRequestNr();
+  int DetectProtocol();
+
+  // Memory, registers and control bytes.
+  int ReadS(char* Buf, int32_t& Value);
+  int ReadDevInfo(TDevInfo& Info);
+  int ReadReg(uint8_t* Buf);
+  int ReadMem(int Channel, uint8_t* Buf, int32_t Adr, int32_t Size);
+  int WriteMem(int Channel, const uint8_t* Buf, int32_t Adr, int32_t Size);
+  int ReadCtrl(int Channel, uint8_t Nr, uint8_t& Value);
+  int WriteCtrl(int Channel, uint8_t Nr, uint8_t Value);
+  int OwnKonwers(const uint8_t* Header, uint8_t* Buf, int32_t& Len, int32_t SendLen);
+
+  // Remote file session.
+  int SeOpenSesion(int Channel, const std::string& ClientName, int32_t& SesId);
+  int SeCloseSesion(int Channel, int32_t SesId);
+  int SeOpenFile(int Channel, int32_t SesId, std::string_view Name, char Mode, uint8_t& FileNr);
+  // The whole listing, ending with exactly one terminating zero.
+  int ReadListing(int Channel, int32_t SesId, std::string_view Path, uint8_t Attrib, std::string& Listing);
+  int SeGetDrvList(int Channel, int32_t SesId, char* Buf);
+  int SeShell(int Channel, int32_t SesId, std::string_view Cmd, char* Out, int32_t OutLen);
+  int SeReadFile(int Channel, int32_t SesId, uint8_t FileNr, uint8_t* Buf, int32_t& Cnt);
+  int SeWriteFile(int Channel, int32_t SesId, uint8_t FileNr, const uint8_t* Buf, int32_t& Cnt);
+  int SeSeek(int Channel, int32_t SesId, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t& NewPos);
+  int SeGetFileSize(int Channel, int32_t SesId, uint8_t FileNr, int32_t& Size);
+  int SeCloseFile(int Channel, int32_t SesId, uint8_t FileNr);
+  int SeGetGuid(int Channel, int32_t SesId, uint8_t FileNr, TSeGuid& Guid);
+  int SeGetGuidEx(int Channel, int32_t SesId, std::string_view Name, TSeGuid& Guid);
+  int SeReadFileEx(int Channel, int32_t SesId, std::string_view Name, uint8_t Param, uint8_t* Buf, int32_t& Len,
+                   uint8_t& Flag);
+  // The device's text for a code; Buf holds BufLen + 1 bytes.
+  int DeviceErrorText(int Channel, int32_t Code, char* Buf, int32_t BufLen);
+
+private:
+  void Event(int Ev, double Value);
+  void BeginTransfer(int32_t Total);
+  void EndTransfer();
+  void TransferStep(int64_t Done);
+  int ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen);
+  int Discard(TSimpTcp::TClock::time_point Start, uint32_t Count);
+  int CheckAnswer(int Channel, uint8_t Request, const uint8_t* Header) const;
+  int FileStatus(const uint8_t* Header) const;
+
+  int32_t FAccId;
+  TSimpTcp FSock;
+  std::atomic<TCallBackFun> FCallBack{nullptr};
+  std::atomic<intptr_t> FUserData{0};
+  bool FTransfer = false;
+  int32_t FTransferTotal = 0;
+  int64_t FTransferDone = 0;
+  uint16_t FRequestNr = 0;
+  uint8_t FProtocolVer = 0;
+  int32_t FReadBlock0 = 8192;
+  int32_t FReadBlock1 = 1024;
+  int32_t FWriteBlock0 = 1024;
+  int32_t FWriteBlock1 = 1024;
+  std::mutex FLock;
+  std::atomic<int64_t> FLastActivity{0};
+};
+
+}  // namespace corvanta

@@ -1,0 +1,352 @@
+// OrxTcp.cmm: the communication module that carries the device protocol over TCP.
+// Only the exports below are visible; each turns every failure into a result code.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "Cp1250.h"
+#include "DevList.h"
+#include "Export.h"
+#include "ModuleInterface.h"
+#include "OrxTexts.h"
+
+using namespace corvanta;
+
+CORVANTA_EXPORT TCmmLibIdentify LibIdentify;
+CORVANTA_EXPORT TCmmSetEmulateVer SetEmulateVer;
+CORVANTA_EXPORT TCmmGetLibProperty GetLibProperty;
+CORVANTA_EXPORT TCmmSetLanguage SetLanguage;
+CORVANTA_EXPORT TCmmAddDev AddDev;
+CORVANTA_EXPORT TCmmDelDev DelDev;
+CORVANTA_EXPORT TCmmOpenDev OpenDev;
+CORVANTA_EXPORT TCmmCloseDev CloseDev;
+CORVANTA_EXPORT TCmmRegisterCallBackFun RegisterCallBackFun;
+CORVANTA_EXPORT TCmmSetBreakFlag SetBreakFlag;
+CORVANTA_EXPORT TCmmGetDrvStatus GetDrvStatus;
+CORVANTA_EXPORT TCmmSetDrvParam SetDrvParam;
+CORVANTA_EXPORT TCmmReadDevInfo ReadDevInfo;
+CORVANTA_EXPORT TCmmReadS ReadS;
+CORVANTA_EXPORT TCmmReadReg ReadReg;
+CORVANTA_EXPORT TCmmReadMem ReadMem;
+CORVANTA_EXPORT TCmmWriteMem WriteMem;
+CORVANTA_EXPORT TCmmReadCtrl ReadCtrl;
+CORVANTA_EXPORT TCmmWriteCtrl WriteCtrl;
+CORVANTA_EXPORT TCmmOwnKonwers OwnKonwers;
+CORVANTA_EXPORT TCmmSeOpenSesion SeOpenSesion;
+CORVANTA_EXPORT TCmmSeCloseSesion SeCloseSesion;
+CORVANTA_EXPORT TCmmSeOpenFile SeOpenFile;
+CORVANTA_EXPORT TCmmSeGetDir SeGetDir;
+CORVANTA_EXPORT TCmmSeGetDir2 SeGetDir2;
+CORVANTA_EXPORT TCmmSeGetDrvList SeGetDrvList;
+CORVANTA_EXPORT TCmmSeShell SeShell;
+CORVANTA_EXPORT TCmmSeReadFile SeReadFile;
+CORVANTA_EXPORT TCmmSeWriteFile SeWriteFile;
+CORVANTA_EXPORT TCmmSeSeek SeSeek;
+CORVANTA_EXPORT TCmmSeGetFileSize SeGetFileSize;
+CORVANTA_EXPORT TCmmSeCloseFile SeCloseFile;
+CORVANTA_EXPORT TCmmSeGetGuid SeGetGuid;
+CORVANTA_EXPORT TCmmSeGetGuidEx SeGetGuidEx;
+CORVANTA_EXPORT TCmmSeReadFileEx SeReadFileEx;
+CORVANTA_EXPORT TCmmGetErrStr GetErrStr;
+
+namespace {
+
+// The description is a fixed document; the default device address is any valid one.
+constexpr const char* kDescrNew =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>"
+    "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"Port TCP (protocol ORX)\" SIGN=\"OTCP\"/>"
+    "<GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"192.168.1.100\"/>"
+    "<ITEM DESCR=\"Port TCP\" TYPE=\"INT\" MIN=\"0\" MAX=\"65535\" DEFVALUE=\"8040\"/></GROUP></CMM_DESCR>";
+constexpr const char* kDescrOld =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>"
+    "<LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"Port TCP (protocol ORX)\" SIGN=\"OTCP\"/>"
+    "<PARAMS><PARAM DESCR=\"IP\" TYPE=\"IP\" DEFAULT=\"192.168.1.100\"/>"
+    "<PARAM DESCR=\"Port TCP\" TYPE=\"WORD\" DEFAULT=\"8040\"/></PARAMS></LIB_DESCR>";
+
+// The name a session introduces itself with: the host program's file name without
+// folder and extension.
+std::string ReadClientName() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string name(path, static_cast<size_t>(n));
+  name = name.substr(name.rfind('/') + 1);
+  if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+// What the module holds while it is loaded; made on the first call, freed at unload
+// (devices still defined are closed then).
+struct TModule {
+  TDevList Devices;
+  std::atomic<int32_t> EmulateVer{0};
+  std::string ClientName = ReadClientName();
+  TGlobDictionary Dict;
+  TLang Lang{Dict, "TcpOrxUnit"};
+  TModule() { InitOrxTexts(Dict); }
+};
+
+TModule& Module() {
+  static TModule module;
+  return module;
+}
+
+// Runs Op on the device of AccId (18 when there is none) and keeps exceptions inside.
+template <class Op>
+int32_t OnDevice(int32_t AccId, Op&& op) {
+  try {
+    int channel = 0;
+    std::shared_ptr<TDevice> device = Module().Devices.Find(AccId, channel);
+    if (!device) return CMM_ERR_TCP_UNKNOWN_ID;
+    device->BeginOperation();
+    return op(*device, channel);
+  } catch (const std::bad_alloc&) {
+    return CMM_ERR_NO_MEMORY;
+  } catch (...) {
+    return CMM_ERR_ANSWER_TYPE;
+  }
+}
+
+std::string_view Text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// Copies at most BufLen bytes of Text and a terminating zero.
+void CopyText(const std::string& Text, char* Buf, int32_t BufLen) {
+  size_t n = std::min(Text.size(), static_cast<size_t>(std::max(BufLen, 0)));
+  std::memcpy(Buf, Text.data(), n);
+  Buf[n] = 0;
+}
+
+}  // namespace
+
+const uint8_t* LibIdentify(uint8_t* Guid) {
+  static constexpr uint8_t guid[CMM_GUID_SIZE] = CMM_LIB_GUID_BYTES;
+  if (Guid) std::memcpy(Guid, guid, sizeof guid);
+  return Guid;
+}
+
+int32_t SetEmulateVer(int32_t Ver) {
+  Module().EmulateVer = Ver;
+  return Ver;
+}
+
+const char* GetLibProperty() { return Module().EmulateVer == 1 ? kDescrNew : kDescrOld; }
+
+void SetLanguage(const char*, const char*, int32_t) {}
+
+int32_t AddDev(const char* ConnStr) {
+  try {
+    return Module().Devices.Add(Text(ConnStr));
+  } catch (...) {
+    return -1;
+  }
+}
+
+int32_t DelDev(int32_t AccId) {
+  try {
+    return Module().Devices.Delete(AccId);
+  } catch (...) {
+    return CMM_ERR_NO_MEMORY;
+  }
+}
+
+int32_t OpenDev(int32_t AccId) {
+  return OnDevice(AccId, [](TDevice& d, int) { return d.Open(); });
+}
+
+int32_t CloseDev(int32_t AccId) {
+  int32_t r = OnDevice(AccId, [](TDevice& d, int) { return d.Close(); });
+  return r == CMM_ERR_TCP_UNKNOWN_ID ? 0 : r;
+}
+
+int32_t RegisterCallBackFun(int32_t AccId, intptr_t UserData, TCallBackFun Fn) {
+  return OnDevice(AccId, [&](TDevice& d, int) {
+    d.SetCallBack(Fn, UserData);
+    return 0;
+  });
+}
+
+int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
+  // Not an operation of its own: it must reach the one that is running.
+  int channel = 0;
+  std::shared_ptr<TDevice> device = Module().Devices.Find(AccId, channel);
+  if (!device) return CMM_ERR_TCP_UNKNOWN_ID;
+  device->SetBreakFlag((Flag & 0xFF) != 0);
+  return 0;
+}
+
+int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen) {
+  return OnDevice(AccId, [&](TDevice& d, int) {
+    if (Text(Name) != "PROTOCOL_VER" || !Out) return CMM_ERR_BAD_PARAMETER;
+    CopyText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
+    return 0;
+  });
+}
+
+int32_t SetDrvParam(int32_t AccId, const char*, const char*) {
+  return OnDevice(AccId, [](TDevice&, int) { return CMM_ERR_BAD_PARAMETER; });
+}
+
+int32_t ReadDevInfo(int32_t AccId, TDevInfo* Info) {
+  return OnDevice(AccId, [&](TDevice& d, int) { return Info ? d.ReadDevInfo(*Info) : CMM_ERR_BAD_PARAMETER; });
+}
+
+int32_t ReadS(int32_t AccId, char* Buf, int32_t* Value) {
+  return OnDevice(AccId, [&](TDevice& d, int) {
+    if (!Buf || !Value) return CMM_ERR_BAD_PARAMETER;
+    return d.ReadS(Buf, *Value);
+  });
+}
+
+int32_t ReadReg(int32_t AccId, uint8_t* Buf) {
+  return OnDevice(AccId, [&](TDevice& d, int) { return Buf ? d.ReadReg(Buf) : CMM_ERR_BAD_PARAMETER; });
+}
+
+int32_t ReadMem(int32_t AccIdCh, void* Buf, int32_t Adr, int32_t Size) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) { return d.ReadMem(ch, static_cast<uint8_t*>(Buf), Adr, Size); });
+}
+
+int32_t WriteMem(int32_t AccIdCh, const void* Buf, int32_t Adr, int32_t Size) {
+  return OnDevice(AccIdCh,
+                  [&](TDevice& d, int ch) { return d.WriteMem(ch, static_cast<const uint8_t*>(Buf), Adr, Size); });
+}
+
+int32_t ReadCtrl(int32_t AccIdCh, uint8_t Nr, uint8_t* Value) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) { return Value ? d.ReadCtrl(ch, Nr, *Value) : CMM_ERR_BAD_PARAMETER; });
+}
+
+int32_t WriteCtrl(int32_t AccIdCh, uint8_t Nr, uint8_t Value) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) { return d.WriteCtrl(ch, Nr, Value); });
+}
+
+int32_t OwnKonwers(int32_t AccId, const uint8_t* Header, uint8_t* Buf, int32_t* Len, int32_t SendLen) {
+  return OnDevice(AccId, [&](TDevice& d, int) {
+    return Len ? d.OwnKonwers(Header, Buf, *Len, SendLen) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeOpenSesion(int32_t AccIdCh, int32_t* SesId) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return SesId ? d.SeOpenSesion(ch, Module().ClientName, *SesId) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeCloseSesion(int32_t AccIdCh, int32_t SesId) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) { return d.SeCloseSesion(ch, SesId); });
+}
+
+int32_t SeOpenFile(int32_t AccIdCh, int32_t SesId, const char* Name, char Mode, uint8_t* FileNr) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return FileNr ? d.SeOpenFile(ch, SesId, Text(Name), Mode, *FileNr) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeGetDir(int32_t AccIdCh, int32_t SesId, const char* Path, uint8_t Attrib, char* Buf, int32_t BufLen) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    if (!Buf || BufLen < 0) return CMM_ERR_BAD_PARAMETER;
+    std::string listing;
+    int r = d.ReadListing(ch, SesId, Text(Path), Attrib, listing);
+    size_t n = std::min(listing.size(), static_cast<size_t>(BufLen));
+    std::memcpy(Buf, listing.data(), n);
+    Buf[n] = 0;
+    if (r == 0 && listing.size() > static_cast<size_t>(BufLen)) r = CMM_ERR_DIR_TOO_LONG;
+    return r;
+  });
+}
+
+int32_t SeGetDir2(int32_t AccIdCh, int32_t SesId, const char* Path, uint8_t Attrib, char** List,
+                  TCmmGetMemFn GetMemFn) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    std::string listing;
+    int r = d.ReadListing(ch, SesId, Text(Path), Attrib, listing);
+    if (r != 0 || !GetMemFn) return r;
+    if (!List) return CMM_ERR_BAD_PARAMETER;
+    void* block = GetMemFn(static_cast<int32_t>(listing.size()));
+    if (!block) return CMM_ERR_NO_MEMORY;
+    std::memcpy(block, listing.data(), listing.size());
+    *List = static_cast<char*>(block);
+    return 0;
+  });
+}
+
+int32_t SeGetDrvList(int32_t AccIdCh, int32_t SesId, char* Buf) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) { return Buf ? d.SeGetDrvList(ch, SesId, Buf) : CMM_ERR_BAD_PARAMETER; });
+}
+
+int32_t SeShell(int32_t AccIdCh, int32_t SesId, const char* Cmd, char* Out, int32_t OutLen) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    if (OutLen < 0 || (OutLen > 0 && !Out)) return CMM_ERR_BAD_PARAMETER;
+    return d.SeShell(ch, SesId, Text(Cmd), Out, OutLen);
+  });
+}
+
+int32_t SeReadFile(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, void* Buf, int32_t* Cnt) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return Cnt ? d.SeReadFile(ch, SesId, FileNr, static_cast<uint8_t*>(Buf), *Cnt) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeWriteFile(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, const void* Buf, int32_t* Cnt) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return Cnt ? d.SeWriteFile(ch, SesId, FileNr, static_cast<const uint8_t*>(Buf), *Cnt) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeSeek(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t* NewPos) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return NewPos ? d.SeSeek(ch, SesId, FileNr, Offset, Origin, *NewPos) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeGetFileSize(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, int32_t* Size) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return Size ? d.SeGetFileSize(ch, SesId, FileNr, *Size) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeCloseFile(int32_t AccIdCh, int32_t SesId, uint8_t FileNr) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) { return d.SeCloseFile(ch, SesId, FileNr); });
+}
+
+int32_t SeGetGuid(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, TSeGuid* Guid) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return Guid ? d.SeGetGuid(ch, SesId, FileNr, *Guid) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeGetGuidEx(int32_t AccIdCh, int32_t SesId, const char* Name, TSeGuid* Guid) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    return Guid ? d.SeGetGuidEx(ch, SesId, Text(Name), *Guid) : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t SeReadFileEx(int32_t AccIdCh, int32_t SesId, const char* Name, uint8_t Param, void* Buf, int32_t* Len,
+                     uint8_t* Flag) {
+  return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
+    if (!Len || !Flag) return CMM_ERR_BAD_PARAMETER;
+    return d.SeReadFileEx(ch, SesId, Text(Name), Param, static_cast<uint8_t*>(Buf), *Len, *Flag);
+  });
+}
+
+int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
+  if (!Buf || BufLen < 0) return 0;
+  try {
+    TModule& m = Module();
+    if (auto text = OrxCodeText(m.Lang, Code)) {
+      CopyText(Utf8ToCp1250(*text), Buf, BufLen);
+      return 1;
+    }
+    int channel = 0;
+    // Asked beside a running operation, this must not clear its abort flag.
+    if (std::shared_ptr<TDevice> device = m.Devices.Find(AccId, channel)) {
+      if (device->DeviceErrorText(channel, Code, Buf, BufLen) == 0) return 1;
+    }
+    CopyText(Utf8ToCp1250(OrxGenericText(m.Lang, Code)), Buf, BufLen);
+  } catch (...) {
+    Buf[0] = 0;
+  }
+  return 0;
+}

@@ -1,0 +1,68 @@
+#include "OrxTexts.h"
+
+namespace corvanta {
+
+void TGlobDictionary::Set(const std::string& Section, const std::string& Key, std::string Text) {
+  FSections[Section][Key] = std::move(Text);
+}
+
+std::string TGlobDictionary::Get(const std::string& Section, const std::string& Key) const {
+  auto s = FSections.find(Section);
+  if (s == FSections.end()) return {};
+  auto k = s->second.find(Key);
+  return k == s->second.end() ? std::string() : k->second;
+}
+
+void InitOrxTexts(TGlobDictionary& Dict) {
+  static const struct { const char* Key; const char* Text; } texts[] = {
+      {"TXT001", "Ok"},
+      {"TXT002", "Time Out."},
+      {"TXT003", "Operacja przerwana."},
+      {"TXT005", "Nie nawiązanie połączenie."},
+      {"TXT006", "Port nie otwarty."},
+      {"TXT007", "Błąd sumy kontrolnej nagłówka."},
+      {"TXT008", "Błąd sumy kontrolnej bufora danych."},
+      {"TXT009", "Błąd komunikacji"},
+      {"TXT011", "Połączenie zamknięte przez zdalnego hosta"},
+      {"TXT012", "Połączenie nie nawiązane."},
+      {"TXT018", "Błąd nr "},
+      {"TXT019", "Time Out.(Ack)"},
+      {"TXT023", "Niepoprawny paramter zapytania"},
+      {"TXT024", "Zerwane połączenie"},
+      {"TXT025", "Brak pamięci"},
+      {"TXT026", "Błąd pocesora HOST"},
+  };
+  for (const auto& t : texts) Dict.Set("TcpOrxUnit", t.Key, t.Text);
+}
+
+std::optional<std::string> OrxCodeText(const TLang& Lang, int Code) {
+  const char* key = nullptr;
+  switch (Code) {
+    case 0: key = "TXT001"; break;
+    case 19:
+    case 10060: key = "TXT002"; break;
+    case 15: key = "TXT003"; break;
+    case 18: key = "TXT005"; break;
+    case 12: key = "TXT006"; break;
+    case 21: key = "TXT007"; break;
+    case 22: key = "TXT008"; break;
+    case 10054: key = "TXT011"; break;
+    case 10057: key = "TXT012"; break;
+    case 25: key = "TXT019"; break;
+    case 29: key = "TXT023"; break;
+    case 10053: key = "TXT024"; break;
+    case 30: key = "TXT025"; break;
+    case 31: key = "TXT026"; break;
+    case 20:
+    case 24:
+    case 26:
+    case 27:
+    case 28: return Lang.Text("TXT009") + " (" + std::to_string(Code) + ")";
+    default: return std::nullopt;
+  }
+  return Lang.Text(key);
+}
+
+std::string OrxGenericText(const TLang& Lang, int Code) { return Lang.Text("TXT018") + " " + std::to_string(Code); }
+
+}  // namespace corvanta

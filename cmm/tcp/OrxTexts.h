@@ -1,0 +1,40 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+
+namespace corvanta {
+
+// The module's own texts: a small in-memory dictionary of sections and keys, filled
+// when the module starts. The module's texts stay the built-in ones whatever language
+// the host asks for.
+class TGlobDictionary {
+public:
+  void Set(const std::string& Section, const std::string& Key, std::string Text);
+  // Empty when the key is missing.
+  std::string Get(const std::string& Section, const std::string& Key) const;
+
+private:
+  std::map<std::string, std::map<std::string, std::string>> FSections;
+};
+
+// Reads the keys of one section.
+class TLang {
+public:
+  TLang(const TGlobDictionary& Dict, std::string Section) : FDict(Dict), FSection(std::move(Section)) {}
+  std::string Text(const std::string& Key) const { return FDict.Get(FSection, Key); }
+
+private:
+  const TGlobDictionary& FDict;
+  std::string FSection;
+};
+
+// Fills the section "TcpOrxUnit" with the module's sixteen texts.
+void InitOrxTexts(TGlobDictionary& Dict);
+
+// The module's text for a result code (UTF-8), or nothing when the code is not its own.
+std::optional<std::string> OrxCodeText(const TLang& Lang, int Code);
+// The text for a code nobody knows: "Błąd nr " and then, after one more blank, the code.
+std::string OrxGenericText(const TLang& Lang, int Code);
+
+}  // namespace corvanta

@@ -1,0 +1,147 @@
+#include "SimpTcp.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "ModuleInterface.h"
+
+namespace corvanta {
+
+namespace {
+constexpr int kBufferSize = 0x20100;
+// Longest sleep inside a wait, so that an abort from another thread is seen soon.
+constexpr int kAbortSliceMs = 10;
+}  // namespace
+
+TSimpTcp::TSimpTcp(std::string Host, uint16_t Port) {
+  FAddress = std::move(Host);
+  FPort = Port;
+  FTimeout = 3000;
+}
+
+TSimpTcp::~TSimpTcp() { Close(); }
+
+int TSimpTcp::Open() {
+  TSimpSock::Open();
+  FLastError = 0;
+  FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (FSocket == -1) return RecordErrno();
+  int size = kBufferSize;
+  if (::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0 ||
+      ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) != 0)
+    return RecordErrno();
+  int one = 1;
+  ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // request/answer: no batching
+  return 0;
+}
+
+int TSimpTcp::Connect() {
+  sockaddr_in addr{};
+  if (int r = MakeAddr(addr, FAddress, FPort); r != 0) {
+    Record(r);
+    return -1;
+  }
+  // The empty address stands for 0.0.0.0, which names no device.
+  if (addr.sin_addr.s_addr == 0) {
+    Record(WSAEADDRNOTAVAIL);
+    return -1;
+  }
+  if (::connect(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+    RecordErrno();
+    return -1;
+  }
+  pollfd p{FSocket, POLLOUT, 0};
+  int n;
+  do n = ::poll(&p, 1, FTimeout); while (n < 0 && errno == EINTR);
+  if (n == 0) {
+    Record(WSAETIMEDOUT);
+    return -1;
+  }
+  // A refused connection also shows as writable; the socket's own error tells.
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (n < 0 || ::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+    Record(SockErrorFromErrno(n < 0 ? errno : err));
+    return -1;
+  }
+  FLastError = 0;
+  return 0;
+}
+
+int TSimpTcp::Close() { return TSimpSock::Close(); }
+
+int TSimpTcp::Drain() {
+  uint8_t scratch[4096];
+  for (;;) {
+    int waiting = 0;
+    if (::ioctl(FSocket, FIONREAD, &waiting) != 0) return RecordErrno();
+    if (waiting <= 0) return 0;
+    ssize_t n = ::recv(FSocket, scratch, std::min<size_t>(sizeof scratch, static_cast<size_t>(waiting)), 0);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return RecordErrno();
+    if (n <= 0) return 0;
+  }
+}
+
+int TSimpTcp::Wait(short Events, TClock::time_point Since) {
+  for (;;) {
+    if (FAbort) return CMM_ERR_ABORTED;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Since).count();
+    if (elapsed > FTimeout) return Record(WSAETIMEDOUT);
+    pollfd p{FSocket, Events, 0};
+    int slice = static_cast<int>(std::min<long long>(kAbortSliceMs, FTimeout - elapsed + 1));
+    int n = ::poll(&p, 1, slice);
+    if (n < 0 && errno != EINTR) return RecordErrno();
+    if (n > 0) return 0;  // ready, or an error condition that the next call reports
+  }
+}
+
+int TSimpTcp::SendBuffer(const uint8_t* Buf, size_t Len) {
+  if (FSocket == -1) return CMM_ERR_NOT_OPEN;
+  auto since = TClock::now();
+  while (Len > 0) {
+    if (FAbort) return CMM_ERR_ABORTED;
+    ssize_t n = ::send(FSocket, Buf, Len, MSG_NOSIGNAL);
+    if (n > 0) {
+      Buf += n;
+      Len -= static_cast<size_t>(n);
+      since = TClock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return RecordErrno();
+    if (int r = Wait(POLLOUT, since); r != 0) return r;
+  }
+  return 0;
+}
+
+int TSimpTcp::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N) {
+  if (FSocket == -1) return CMM_ERR_NOT_OPEN;
+  if (Progress) Progress(0);
+  size_t got = 0;
+  auto since = Start;
+  while (got < N) {
+    if (FAbort || !FReceiveEnabled) return CMM_ERR_ABORTED;
+    ssize_t n = ::recv(FSocket, Buf + got, N - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+      since = TClock::now();
+      if (Progress) Progress(got);
+      continue;
+    }
+    if (n == 0) return Record(WSAECONNRESET);  // the peer closed the connection
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return RecordErrno();
+    if (int r = Wait(POLLIN, since); r != 0) return r;
+  }
+  return 0;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,49 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "SimpSock.h"
+
+namespace corvanta {
+
+// The module's TCP client: a non-blocking socket with a time-out per operation, a
+// progress hook for long receives and an abort flag that another thread may set.
+class TSimpTcp : public TSimpSock {
+public:
+  using TClock = std::chrono::steady_clock;
+
+  TSimpTcp(std::string Host, uint16_t Port);
+  ~TSimpTcp() override;
+
+  // Closes an open socket, creates a non-blocking TCP socket with 131328-byte buffers.
+  int Open() override;
+  // 0 when connected within the time-out; -1 otherwise (the reason is LastError()).
+  int Connect();
+  int Close() override;
+  bool IsOpen() const { return FSocket != -1; }
+
+  // Discards whatever has arrived and not been read.
+  int Drain();
+  // Sends the whole buffer, waiting for room within the time-out.
+  int SendBuffer(const uint8_t* Buf, size_t Len);
+  // Receives exactly N bytes. The time-out runs from Start and restarts whenever bytes
+  // arrive. 15 when aborted, 10060 on time-out, 10054 when the peer closed.
+  int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N);
+
+  void SetAbort(bool On) { FAbort = On; }
+  bool Aborted() const { return FAbort; }
+
+  // Called with the bytes received so far by the running RecvExact.
+  std::function<void(size_t)> Progress;
+
+private:
+  // Waits for the socket to be ready for Events; 0, 15 (aborted) or 10060.
+  int Wait(short Events, TClock::time_point Since);
+
+  std::atomic<bool> FAbort{false};
+};
+
+}  // namespace corvanta

@@ -1,0 +1,95 @@
+#include "BeckUdp.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace corvanta {
+
+namespace {
+
+// Splits at ';' and drops empty fields, as the command text does. Kept local and small:
+// it is the only piece of the command-text rules discovery needs.
+std::vector<std::string> SplitFields(std::string_view text) {
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find(';', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > pos) fields.emplace_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return fields;
+}
+
+std::string Trim(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool IsHexDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
+}
+
+}  // namespace
+
+TBeckUdp::TBeckUdp(uint16_t DevicePort, uint16_t LocalPort)
+    : FDevicePort(DevicePort), FLocalPort(LocalPort), FClock([] { return std::chrono::steady_clock::now(); }) {}
+
+int TBeckUdp::Send(uint32_t Address, std::string_view Text) {
+  SetPort(FLocalPort);
+  // An open failure is only recorded; the send below reports what went wrong.
+  Open();
+  int result;
+  if (Address == BroadcastAddress) {
+    SetBroadcast(true);
+    result = Broadcast(FDevicePort, Text);
+  } else {
+    result = SendToAddr(Address, FDevicePort, Text);
+  }
+  FTimerEnabled = true;
+  FTimerDue = FClock() + std::chrono::milliseconds(FReplyWindowMs);
+  return result;
+}
+
+void TBeckUdp::ReplyWindowEnd() {
+  Close();
+  FTimerEnabled = false;
+  if (OnEnd) OnEnd(*this);
+}
+
+void TBeckUdp::DataReceived() {
+  TSimpUdp::DataReceived();
+  HandleReply(Data(), FromIP(), FromPort());
+}
+
+void TBeckUdp::HandleReply(const std::string& Data, const std::string& FromIP, uint16_t FromPort) {
+  if (Data.size() < 7 || !IsHexDigits(std::string_view(Data).substr(0, 5)) || Data[5] != ' ') return;
+  if (OnReply) OnReply(*this, FromIP, Data, FromPort);
+  if (Data[6] != '7') return;
+  std::vector<std::string> fields = SplitFields(Data.size() > 8 ? std::string_view(Data).substr(8) : "");
+  if (fields.size() < 3 || fields[0] != "ACK") return;
+  if (OnFound) OnFound(*this, FromIP, Trim(fields[1]), Trim(fields[2]));
+}
+
+bool TBeckUdp::ProcessEvents(int MaxWaitMs) {
+  if (!FTimerEnabled) return false;
+  auto now = FClock();
+  if (now >= FTimerDue) {
+    ReplyWindowEnd();
+    return false;
+  }
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FTimerDue - now).count();
+  int wait = static_cast<int>(std::min<long long>(MaxWaitMs, left));
+  while (WaitAndDispatch(wait)) wait = 0;  // every reply that is already waiting
+  if (FClock() >= FTimerDue) {
+    ReplyWindowEnd();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace corvanta
