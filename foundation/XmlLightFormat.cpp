@@ -1,0 +1,529 @@
+#include "XmlLightFormat.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Cp1250.h"
+#include "DotNumber.h"
+#include "SafeFile.h"
+
+namespace corvanta {
+namespace {
+
+// Byte classes of the token reader outside quoted values.
+enum ByteClass : uint8_t { bcToken, bcSpace, bcLineFeed, bcQuote, bcSlash, bcOpen, bcEqu, bcClose, bcQuestion };
+
+struct ByteClassTable {
+  uint8_t cls[256];
+  constexpr ByteClassTable() : cls() {
+    for (int i = 0; i < 256; ++i) cls[i] = bcToken;
+    cls['\t'] = cls['\r'] = cls[' '] = bcSpace;
+    cls[0xEF] = cls[0xBB] = cls[0xBF] = bcSpace;  // a byte-order mark is skipped anywhere
+    cls['\n'] = bcLineFeed;
+    cls['"'] = bcQuote;
+    cls['/'] = bcSlash;
+    cls['<'] = bcOpen;
+    cls['='] = bcEqu;
+    cls['>'] = bcClose;
+    cls['?'] = bcQuestion;
+  }
+};
+constexpr ByteClassTable kByteClass;
+
+// Bytes written unchanged in code-page mode.
+struct PlainTable {
+  bool plain[256];
+  constexpr PlainTable() : plain() {
+    for (int b = 0x20; b <= 0x21; ++b) plain[b] = true;
+    for (int b = 0x2C; b <= 0x3B; ++b) plain[b] = true;
+    plain[0x3D] = true;
+    for (int b = 0x41; b <= 0x5D; ++b) plain[b] = true;
+    plain[0x5F] = true;
+    for (int b = 0x61; b <= 0x7A; ++b) plain[b] = true;
+    const unsigned char polish[] = {0x8C, 0x8F, 0x9C, 0x9F, 0xA3, 0xA5, 0xAF, 0xB3, 0xB9,
+                                    0xBF, 0xC6, 0xCA, 0xD1, 0xD3, 0xE6, 0xEA, 0xF1, 0xF3};
+    for (unsigned char b : polish) plain[b] = true;
+  }
+};
+constexpr PlainTable kPlain;
+
+struct NameTable {
+  bool ok[256];
+  constexpr NameTable() : ok() {
+    for (int b = '0'; b <= '9'; ++b) ok[b] = true;
+    for (int b = 'A'; b <= 'Z'; ++b) ok[b] = true;
+    for (int b = 'a'; b <= 'z'; ++b) ok[b] = true;
+    ok[':'] = ok['_'] = true;
+  }
+};
+constexpr NameTable kName;
+
+// Upper case of one byte of UTF-8 text given the byte before it: the Polish small
+// letters differ from their capitals only in the second byte.
+inline unsigned char UpperUtf8Byte(unsigned char prev, unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  switch (prev) {
+    case 0xC3:
+      return c == 0xB3 ? 0x93 : c;  // ó
+    case 0xC4:
+      return (c == 0x85 || c == 0x87 || c == 0x99) ? static_cast<unsigned char>(c - 1) : c;  // ą ć ę
+    case 0xC5:
+      return (c == 0x82 || c == 0x84 || c == 0x9B || c == 0xBA || c == 0xBC)
+                 ? static_cast<unsigned char>(c - 1)
+                 : c;  // ł ń ś ź ż
+    default:
+      return c;
+  }
+}
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+int HexDigit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool StartsWithCdata(std::string_view s) {
+  static const char kCdata[] = "<![CDATA[";
+  if (s.size() < 9) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    if (c != static_cast<unsigned char>(kCdata[i])) return false;
+  }
+  return true;
+}
+
+// The text after the scan position, held reversed so that a replacement at the
+// front is a cut and a push at the back; the positions of ";" in it are kept so
+// that the "&#x" form finds its ";" without scanning.
+class ReversedTail {
+public:
+  explicit ReversedTail(size_t cap) { FRev.reserve(cap); }
+  void Push(char c) {
+    if (c == ';') FSemis.push_back(FRev.size());
+    FRev.push_back(c);
+  }
+  size_t Size() const { return FRev.size(); }
+  // Byte k places after the front ("&" is k = 0).
+  unsigned char At(size_t k) const { return static_cast<unsigned char>(FRev[FRev.size() - 1 - k]); }
+  // Offset from the front of the first ";" after it, or 0 when there is none.
+  size_t FirstSemicolon() const {
+    if (FSemis.empty()) return 0;
+    return FRev.size() - 1 - FSemis.back();
+  }
+  // Replaces the first count bytes by one byte.
+  void Replace(size_t count, char c) {
+    FRev.resize(FRev.size() - count);
+    while (!FSemis.empty() && FSemis.back() >= FRev.size()) FSemis.pop_back();
+    Push(c);
+  }
+  std::string Forward() const { return std::string(FRev.rbegin(), FRev.rend()); }
+
+private:
+  std::string FRev;
+  std::vector<size_t> FSemis;
+};
+
+// Tries the entity forms at the front of tail ("&" there, at least three bytes
+// after it); replaces the form by its byte when it is complete.
+void DecodeAtFront(ReversedTail& tail) {
+  const size_t len = tail.Size();
+  if (tail.At(1) == '#' && tail.At(2) >= '0' && tail.At(2) <= '9') {
+    uint64_t value = 0;
+    bool overflow = false;
+    size_t k = 2;
+    while (k < len && tail.At(k) >= '0' && tail.At(k) <= '9') {
+      value = value * 10 + (tail.At(k) - '0');
+      if (value > 0x7FFFFFFF) {
+        overflow = true;
+        value = 0x80000000;  // keeps the number bounded while the digits run on
+      }
+      ++k;
+    }
+    if (k < len && tail.At(k) == ';' && !overflow) tail.Replace(k + 1, static_cast<char>(value % 256));
+    return;
+  }
+  if (tail.At(1) == '#' && tail.At(2) == 'x') {
+    size_t semi = tail.FirstSemicolon();
+    if (semi <= 3) return;  // no ";" after "&#x", or nothing between
+    uint64_t value = 0;
+    for (size_t k = 3; k < semi; ++k) {
+      int d = HexDigit(tail.At(k));
+      if (d < 0) return;
+      value = value * 16 + static_cast<unsigned>(d);
+      if (value > 0xFFFFFFFFu) return;
+    }
+    tail.Replace(semi + 1, static_cast<char>(value & 0xFF));
+    return;
+  }
+  size_t semi = 0;
+  for (size_t k = 1; k <= 5 && k < len; ++k) {
+    if (tail.At(k) == ';') {
+      semi = k;
+      break;
+    }
+  }
+  if (semi < 3) return;  // two to four bytes must lie between "&" and ";"
+  char name[5] = {};
+  for (size_t k = 1; k < semi; ++k) name[k - 1] = static_cast<char>(tail.At(k));
+  static const struct {
+    const char* name;
+    char c;
+  } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& e : kNamed) {
+    if (std::strcmp(name, e.name) == 0) {
+      tail.Replace(semi + 1, e.c);
+      return;
+    }
+  }
+}
+
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+}  // namespace
+
+// ---- TTextStream -------------------------------------------------------------
+
+void TTextStream::Seek(size_t pos) {
+  FPos = pos > FData.size() ? FData.size() : pos;
+  if (FPos == 0) {
+    FLineStart = 0;
+    FLineCnt = 0;
+  }
+}
+
+TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
+  TXmlTokenFlags flags;
+  const char* d = FData.data();
+  const size_t n = FData.size();
+  size_t p = FPos;
+  size_t first = 0, last = 0;
+  bool begun = false;
+  while (p < n) {
+    unsigned char c = static_cast<unsigned char>(d[p++]);
+    switch (kByteClass.cls[c]) {
+      case bcToken:
+        if (!begun) {
+          begun = true;
+          first = p - 1;
+        }
+        while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+        last = p;
+        continue;
+      case bcLineFeed:
+        ++FLineCnt;
+        FLineStart = p;
+        [[fallthrough]];
+      case bcSpace:
+        if (begun) break;
+        continue;
+      case bcQuote: {
+        // Every byte up to the closing quote belongs to the token, line ends too
+        // (not counted as lines); the closing quote ends the token.
+        const void* q = std::memchr(d + p, '"', n - p);
+        size_t close = q ? static_cast<size_t>(static_cast<const char*>(q) - d) : n;
+        if (close > p) {
+          if (!begun) {
+            begun = true;
+            first = p;
+          }
+          last = close;
+        }
+        p = close < n ? close + 1 : n;
+        break;
+      }
+      case bcSlash:
+        flags.Set(begun ? flSLASH_EMP : flSLASH);
+        continue;
+      case bcOpen:
+        if (begun) {
+          --p;  // left for the next call
+          break;
+        }
+        flags.Set(flOPEN);
+        continue;
+      case bcEqu:
+        flags.Set(flEQU);
+        break;
+      case bcClose:
+        flags.Set(flCLOSE);
+        break;
+      case bcQuestion:
+        flags.Set(flQUESTION);
+        continue;
+    }
+    break;
+  }
+  FPos = p;
+  if (p >= n) flags.Set(flEND);
+  token = begun ? std::string_view(d + first, last - first) : std::string_view();
+  return flags;
+}
+
+std::string TTextStream::ReadLn(int64_t limit) {
+  const size_t rest = FData.size() - FPos;
+  size_t max = (limit < 0 || static_cast<uint64_t>(limit) > rest) ? rest : static_cast<size_t>(limit);
+  size_t end = FPos;
+  while (end < FPos + max && FData[end] != '\r' && FData[end] != '\n') ++end;
+  std::string line = FData.substr(FPos, end - FPos);
+  FPos = end;
+  if (FPos < FData.size() && FData[FPos] == '\r') {
+    ++FPos;
+    if (FPos < FData.size() && FData[FPos] == '\n') ++FPos;
+  } else if (FPos < FData.size() && FData[FPos] == '\n') {
+    ++FPos;
+  }
+  ++FLineCnt;
+  FLineStart = FPos;
+  return line;
+}
+
+// ---- tables and names --------------------------------------------------------
+
+const TBoolWordRow BoolWordTable[9] = {
+    {"false", "true"}, {"fałsz", "prawda"}, {"0", "1"}, {"fail", "-1"}, {"no", "yes"},
+    {"nie", "tak"},    {"n", "y"},          {"n", "t"}, {"off", "on"},
+};
+
+std::string HXUpperCase(std::string_view s) {
+  std::string out(s);
+  unsigned char prev = 0;
+  for (char& ch : out) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    ch = static_cast<char>(UpperUtf8Byte(prev, c));
+    prev = c;
+  }
+  return out;
+}
+
+std::string HXUpperCaseCp1250(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& ch : out) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<unsigned char>(c - 32);
+    } else {
+      switch (c) {
+        case 0x9C: c = 0x8C; break;
+        case 0x9F: c = 0x8F; break;
+        case 0xB3: c = 0xA3; break;
+        case 0xB9: c = 0xA5; break;
+        case 0xBF: c = 0xAF; break;
+        case 0xE6: c = 0xC6; break;
+        case 0xEA: c = 0xCA; break;
+        case 0xF1: c = 0xD1; break;
+        case 0xF3: c = 0xD3; break;
+        default: break;
+      }
+    }
+    ch = static_cast<char>(c);
+  }
+  return out;
+}
+
+bool XmlSameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char pa = 0, pb = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb && UpperUtf8Byte(pa, ca) != UpperUtf8Byte(pb, cb)) return false;
+    pa = ca;
+    pb = cb;
+  }
+  return true;
+}
+
+bool XmlStartsWithUpper(std::string_view a, std::string_view upperPrefix) {
+  if (a.size() < upperPrefix.size()) return false;
+  unsigned char prev = 0;
+  for (size_t i = 0; i < upperPrefix.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(a[i]);
+    if (UpperUtf8Byte(prev, c) != static_cast<unsigned char>(upperPrefix[i])) return false;
+    prev = c;
+  }
+  return true;
+}
+
+std::string_view TrimInvalid(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) < 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) < 0x20) --e;
+  return s.substr(b, e - b);
+}
+
+bool CheckName(std::string_view s) {
+  for (unsigned char c : s)
+    if (!kName.ok[c]) return false;
+  return true;
+}
+
+// ---- values ------------------------------------------------------------------
+
+namespace {
+void AppendEscaped(std::string& out, std::string_view bytes, bool utf) {
+  for (unsigned char c : bytes) {
+    bool plain = utf ? (c != 0x00 && c != 0x22 && c != 0x26 && c != 0x3C) : kPlain.plain[c];
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char form[6] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 15], ';'};
+      out.append(form, 6);
+    }
+  }
+}
+}  // namespace
+
+std::string EscapeXmlBytes(std::string_view bytes, bool utf) {
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  AppendEscaped(out, bytes, utf);
+  return out;
+}
+
+void AppendStrToXML(std::string& out, std::string_view text, bool utf) {
+  if (utf || IsAscii(text)) {
+    AppendEscaped(out, text, utf);
+  } else {
+    AppendEscaped(out, Utf8ToCp1250(text), false);
+  }
+}
+
+std::string StrToXML(std::string_view text, bool utf) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  AppendStrToXML(out, text, utf);
+  return out;
+}
+
+std::string XMLtoStr(std::string_view s) {
+  if (StartsWithCdata(s)) {
+    if (s.size() >= 12 && s.substr(s.size() - 3) == "]]>") return std::string(s.substr(9, s.size() - 12));
+  }
+  if (s.size() < 4 || s.find('&') == std::string_view::npos) return std::string(TrimInvalid(s));
+  // The scan runs from the fourth-last byte towards the first, so a byte produced by
+  // a replacement never starts a form of its own.
+  ReversedTail tail(s.size());
+  size_t i = s.size();
+  while (i > s.size() - 3) tail.Push(s[--i]);
+  while (i > 0) {
+    char c = s[--i];
+    tail.Push(c);
+    if (c == '&' && tail.Size() >= 4) DecodeAtFront(tail);
+  }
+  std::string decoded = tail.Forward();
+  return std::string(TrimInvalid(decoded));
+}
+
+std::string TryUtf8ToAnsi(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return Cp1250ToUtf8(bytes);
+}
+
+std::string XmlValueToText(std::string_view raw, bool utf) {
+  std::string bytes = XMLtoStr(raw);
+  if (IsAscii(bytes)) return bytes;
+  return utf ? TryUtf8ToAnsi(bytes) : Cp1250ToUtf8(bytes);
+}
+
+std::string XmlNameToText(std::string_view raw, bool utf) {
+  if (IsAscii(raw)) return std::string(raw);
+  return utf ? TryUtf8ToAnsi(raw) : Cp1250ToUtf8(raw);
+}
+
+std::string XmlNameToBytes(std::string_view name, bool utf) {
+  if (utf || IsAscii(name)) return std::string(name);
+  return Utf8ToCp1250(name);
+}
+
+// ---- Boolean and number words ------------------------------------------------
+
+std::string BoolToXStr(bool b) { return b ? "1" : "0"; }
+
+bool TryStrXToBool(std::string_view s, bool& value, TBoolConf& conf, bool autoComplete) {
+  if (s.empty()) return false;
+  const std::string low = AsciiLower(s);
+  for (int row = 0; row < 9; ++row) {
+    if (low == BoolWordTable[row].False || low == BoolWordTable[row].True) {
+      value = low != BoolWordTable[row].False;
+      conf.BoolNamesIdx = row;
+      return true;
+    }
+  }
+  if (!autoComplete) return false;
+  bool found = false, result = false;
+  int idx = -1;
+  for (int row = 0; row < 9; ++row) {
+    for (bool word : {false, true}) {
+      std::string_view w = word ? BoolWordTable[row].True : BoolWordTable[row].False;
+      if (w.substr(0, low.size()) != low) continue;
+      if (found && result != word) return false;  // the prefix fits both columns
+      found = true;
+      result = word;
+      idx = row;
+    }
+  }
+  if (!found) return false;
+  value = result;
+  conf.BoolNamesIdx = idx;
+  return true;
+}
+
+bool TryStrXToBool(std::string_view s, bool& value, bool autoComplete) {
+  TBoolConf conf;
+  return TryStrXToBool(s, value, conf, autoComplete);
+}
+
+bool StrXToBool(std::string_view s) {
+  bool value = false;
+  if (!TryStrXToBool(s, value, false)) throw Exception("Unknown bool value: " + AsciiLower(s));
+  return value;
+}
+
+double StrDotToFloat(std::string_view s) {
+  double value = 0;
+  if (!DotStrToFloat(s, value)) throw Exception("'" + std::string(s) + "' is not a valid floating point value");
+  return value;
+}
+
+std::string FloatToStrDot(double x) { return DotFloatToStr(x); }
+
+void StringToStrings(std::string_view s, std::vector<std::string>& list, char delimiter) {
+  list.clear();
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find(delimiter, start);
+    if (end == std::string_view::npos) end = s.size();
+    if (end > start) list.emplace_back(s.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void StrToStream(TTextStream& stream, std::string_view s) { stream.WriteStr(s); }
+void CharToStream(TTextStream& stream, char c) { stream.WriteChar(c); }
+void NlToStream(TTextStream& stream) { stream.WriteStr("\r\n"); }
+
+// ---- backup ------------------------------------------------------------------
+
+std::string BackUpFileName(const std::string& fileName) { return BackupFileName(fileName); }
+
+void CreateBackUpFile(const std::string& fileName) {
+  const std::string bak = BackUpFileName(fileName);
+  std::remove(bak.c_str());
+  std::rename(fileName.c_str(), bak.c_str());
+}
+
+}  // namespace corvanta

@@ -1,0 +1,183 @@
+#pragma once
+// The one XML dialect every file and answer of the suite is written in: header,
+// layout, name rule, escaping and decoding of attribute values, the token reader,
+// Boolean and number words, the backup made when a file is replaced, and the
+// exception of the XML layer.
+//
+// Text inside the program is UTF-8. The dialect is defined on bytes: a document is
+// code page 1250, or UTF-8 when it starts with a byte-order mark. StrToXML turns
+// program text into the bytes of an attribute value, XmlValueToText turns the bytes
+// read back into program text; XMLtoStr and EscapeXmlBytes are the byte-level halves.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Exception.h"
+
+namespace corvanta {
+
+// Error of the XML layer: a message and a code (1-7 or 10).
+class XLhException : public Exception {
+public:
+  XLhException(int32_t code, const std::string& message) : Exception(message), XLhCode(code) {}
+  int32_t XLhCode;
+};
+
+// Flags the token reader returns with each token (bit numbers).
+enum TXmlTokenFlag : uint8_t {
+  flOPEN = 0,       // "<" read before the token began
+  flCLOSE = 1,      // token ended by ">"
+  flSLASH = 2,      // "/" read before the token began
+  flQUESTION = 3,   // "?" read
+  flEQU = 4,        // token ended by "="
+  flEND = 5,        // the end of the text was reached
+  flSLASH_EMP = 6,  // "/" read after the token had begun ("/>")
+};
+
+class TXmlTokenFlags {
+public:
+  bool Has(TXmlTokenFlag f) const { return (FBits >> f) & 1u; }
+  void Set(TXmlTokenFlag f) { FBits = static_cast<uint8_t>(FBits | (1u << f)); }
+  bool Empty() const { return FBits == 0; }
+  uint8_t Bits() const { return FBits; }
+  // True when exactly the given flags are set.
+  bool Only(std::initializer_list<TXmlTokenFlag> flags) const {
+    uint8_t want = 0;
+    for (auto f : flags) want = static_cast<uint8_t>(want | (1u << f));
+    return FBits == want;
+  }
+
+private:
+  uint8_t FBits = 0;
+};
+
+// In-memory byte stream the reader and writer work on. LineCnt counts the line
+// feeds passed outside quoted values, CharCnt the bytes since the last one.
+class TTextStream {
+public:
+  TTextStream() = default;
+  explicit TTextStream(std::string data) : FData(std::move(data)) {}
+
+  const std::string& Data() const { return FData; }
+  std::string& Data() { return FData; }
+  size_t Size() const { return FData.size(); }
+  size_t Position() const { return FPos; }
+  bool Eof() const { return FPos >= FData.size(); }
+  // Moves the read position; back to the start restarts both counters.
+  void Seek(size_t pos);
+
+  int32_t LineCnt() const { return FLineCnt; }
+  int32_t CharCnt() const { return static_cast<int32_t>(FPos - FLineStart); }
+
+  void WriteChar(char c) { FData.push_back(c); }
+  void WriteStr(std::string_view s) { FData.append(s); }
+  void WriteLn(std::string_view s) {
+    FData.append(s);
+    FData.append("\r\n", 2);
+  }
+
+  // Next token (a view into the stream's data, valid while the data is unchanged)
+  // and its flags.
+  TXmlTokenFlags ReadTocken(std::string_view& token);
+  // The next line: bytes up to the first CR or LF or the limit (negative or beyond
+  // the rest: the rest); CR, CR LF or LF after it is consumed.
+  std::string ReadLn(int64_t limit = -1);
+
+  // Restarts the counters at the current position (after a byte-order mark).
+  void ResetCounters() {
+    FLineStart = FPos;
+    FLineCnt = 0;
+  }
+
+  // Saved reader state, to go back one token.
+  struct Mark {
+    size_t pos;
+    size_t lineStart;
+    int32_t lineCnt;
+  };
+  Mark GetMark() const { return {FPos, FLineStart, FLineCnt}; }
+  void GoBack(const Mark& m) {
+    FPos = m.pos;
+    FLineStart = m.lineStart;
+    FLineCnt = m.lineCnt;
+  }
+
+private:
+  std::string FData;
+  size_t FPos = 0;
+  size_t FLineStart = 0;  // position after the last counted line feed
+  int32_t FLineCnt = 0;
+};
+
+// Boolean words, false word first.
+struct TBoolWordRow {
+  const char* False;
+  const char* True;
+};
+extern const TBoolWordRow BoolWordTable[9];
+
+struct TBoolConf {
+  int32_t BoolNamesIdx = -1;
+};
+
+// Upper-cases "a".."z" and the nine Polish small letters (program text, UTF-8);
+// every case-insensitive name comparison of the XML layer goes through it.
+std::string HXUpperCase(std::string_view s);
+inline std::string NormalizeXmlString(std::string_view s) { return HXUpperCase(s); }
+// The same table on code-page bytes.
+std::string HXUpperCaseCp1250(std::string_view bytes);
+// a and b equal after HXUpperCase, without building either.
+bool XmlSameText(std::string_view a, std::string_view b);
+// b (already upper-cased) is a prefix of HXUpperCase(a).
+bool XmlStartsWithUpper(std::string_view a, std::string_view upperPrefix);
+
+// Drops the leading and trailing bytes below 0x20.
+std::string_view TrimInvalid(std::string_view s);
+// Every byte is one of "0".."9", ":", "A".."Z", "_", "a".."z" (the empty name passes).
+bool CheckName(std::string_view s);
+
+// Attribute value escaping. Code-page mode: the text goes to code page 1250 and every
+// byte outside the plain set becomes "&#xHH;". UTF-8 mode: only NUL, '"', '&' and
+// '<' are replaced and the text stays UTF-8.
+std::string StrToXML(std::string_view text, bool utf);
+std::string EscapeXmlBytes(std::string_view bytes, bool utf);
+// StrToXML appended to out.
+void AppendStrToXML(std::string& out, std::string_view text, bool utf);
+// Decodes a value as read (CDATA, character and named references, then TrimInvalid).
+std::string XMLtoStr(std::string_view raw);
+// Bytes read from a UTF-8 document as program text: kept when they are valid UTF-8,
+// else read as code page 1250 (a decoded "&#xE9;" is a code-page byte).
+std::string TryUtf8ToAnsi(std::string_view bytes);
+// Raw attribute bytes of a document in the given mode to program text.
+std::string XmlValueToText(std::string_view raw, bool utf);
+// A name as read in the given mode to program text, and back.
+std::string XmlNameToText(std::string_view raw, bool utf);
+std::string XmlNameToBytes(std::string_view name, bool utf);
+
+std::string BoolToXStr(bool b);
+// Throws Exception "Unknown bool value: " + lower-cased s for words outside the table.
+bool StrXToBool(std::string_view s);
+bool TryStrXToBool(std::string_view s, bool& value, TBoolConf& conf, bool autoComplete);
+bool TryStrXToBool(std::string_view s, bool& value, bool autoComplete = false);
+
+// Numbers with "." whatever the locale. StrDotToFloat throws Exception on bad text.
+double StrDotToFloat(std::string_view s);
+std::string FloatToStrDot(double x);
+
+// The non-empty parts of s between delimiters.
+void StringToStrings(std::string_view s, std::vector<std::string>& list, char delimiter);
+
+void StrToStream(TTextStream& stream, std::string_view s);
+void CharToStream(TTextStream& stream, char c);
+void NlToStream(TTextStream& stream);
+
+// "a.xml" -> "a.~xml"; a name without extension gets "~" appended.
+std::string BackUpFileName(const std::string& fileName);
+// Moves an existing file to its backup name, replacing an older backup. A missing
+// file or a failed move is not an error.
+void CreateBackUpFile(const std::string& fileName);
+
+}  // namespace corvanta

@@ -1,0 +1,323 @@
+#pragma once
+// The XML object model: nodes with ordered attributes and children, the document
+// that reads and writes them in the dialect of XmlLightFormat.h, and the registry
+// of node classes through which elements read from text become typed nodes.
+//
+// Typed nodes derive from TLhXMLNode and override the hooks ExecAttrib (fields from
+// attributes), ReadUserField (attributes from fields), InitSelfVar and ClearSelfVar,
+// plus TName (their element name and registry ident). Create typed nodes with
+// NewNode<T>() or ChildAdd<T>(): construction is followed by InitSelfVar.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "XmlLightFormat.h"
+
+namespace corvanta {
+
+// Receives one message text; messages end with the two characters "\" and "n"
+// (optionally "\e", "\w", "\i" before them), a marker of the message pane.
+using TMsgOutEvent = std::function<void(const std::string&)>;
+
+class TLhXMLNode;
+class TAttribList;
+
+class TXmlElem {
+public:
+  virtual ~TXmlElem() = default;
+};
+
+class TAttribItem : public TXmlElem {
+public:
+  // The name rule applies (code 7 "XML.Bad attribute name:").
+  TAttribItem(TAttribList* ownerList, std::string_view name);
+
+  const std::string& AtrName() const { return FAtrName; }
+  void FSetAtrName(std::string_view name);
+  const std::string& Value() const { return FValue; }
+  // With the name exactly "NAME" it also sets the owner list's id.
+  void FSetValue(std::string_view value);
+  // The value as written (escaped) and as read (decoded) in the given mode.
+  std::string FGetPrvValue(bool utf) const;
+  void FSetPrvValue(bool utf, std::string_view raw);
+
+  TAttribList* FOwnerList;
+  uint32_t Attribs = 0;  // save mask: shared bits leave the attribute out
+
+private:
+  std::string FAtrName;
+  std::string FValue;
+};
+
+// Owning, ordered list of attributes.
+class TAttribList {
+public:
+  explicit TAttribList(TLhXMLNode* ownerNode) : FOwnerNode(ownerNode) {}
+  TAttribList(const TAttribList&) = delete;
+  TAttribList& operator=(const TAttribList&) = delete;
+
+  size_t Count() const { return FItems.size(); }
+  TAttribItem* Items(size_t i) const { return FItems[i].get(); }
+  // Found through the upper-case table; nullptr when missing.
+  TAttribItem* Find(std::string_view name) const;
+  int IndexOf(std::string_view name) const;
+  TAttribItem* Add(std::string_view name);  // appends; name rule applies
+  void Delete(size_t index);
+  void Clear();
+  // The id path of the owning node ("" for a document's header list).
+  std::string GetAttribPath() const;
+
+  TLhXMLNode* FOwnerNode;
+  std::string FIDAttrbValue;  // upper-cased value of "NAME"
+  bool FIDAttrbExist = false;
+
+private:
+  std::vector<std::unique_ptr<TAttribItem>> FItems;
+};
+
+enum TAddAttribMode { addUnique = 0, addRaw = 1 };
+enum TForceBaseClass { frNoForceBase = 0, frForceBase = 1 };
+
+// A node class as the registry knows it: its ident (TName) and its constructor.
+struct TXmlClass {
+  std::string_view Ident;
+  TLhXMLNode* (*Make)(TLhXMLNode* owner, std::string_view name, const TMsgOutEvent& msgOut);
+};
+template <class T>
+const TXmlClass& XmlClassOf();
+
+class TLhXMLNode : public TXmlElem {
+public:
+  // Use NewNode<T>() / ChildAdd: they run InitSelfVar after construction. An empty
+  // name takes the class's TName there.
+  TLhXMLNode(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut);
+  ~TLhXMLNode() override;
+  TLhXMLNode(const TLhXMLNode&) = delete;
+  TLhXMLNode& operator=(const TLhXMLNode&) = delete;
+
+  // ---- hooks
+  virtual void ReadUserField() {}
+  virtual void ExecAttrib(const std::string& Name, const std::string& Value) {
+    (void)Name;
+    (void)Value;
+  }
+  virtual void InitSelfVar() {}
+  virtual void ClearSelfVar() {}
+  static std::string_view ClassTName() { return "XNODE"; }
+  virtual std::string_view TName() const { return ClassTName(); }
+
+  // ---- tree
+  bool HasChildNodes() const { return !FChilds.empty(); }
+  size_t ChildCount() const { return FChilds.size(); }
+  TLhXMLNode* FGetChilds(size_t index) const { return FChilds[index]; }
+  const std::vector<TLhXMLNode*>& ChildNodes() const { return FChilds; }
+  TLhXMLNode* ChildAdd(std::string_view ANodeName, TForceBaseClass ForceBase = frNoForceBase);
+  TLhXMLNode* ChildAdd(const TXmlClass& NodeClass);
+  template <class T>
+  T* ChildAdd() {
+    return static_cast<T*>(ChildAdd(XmlClassOf<T>()));
+  }
+  // Takes ownership; a node attached elsewhere is taken out of there first.
+  void ChildAddObjForce(TLhXMLNode* Node);
+  void ChildAddObj(TLhXMLNode* Node);  // nothing when Node is already a child
+  TLhXMLNode* AddChildFromStr(std::string_view Text, TForceBaseClass ForceBase = frNoForceBase);
+  void ChildsClear();
+  TLhXMLNode* ChildFind(std::string_view Name) const;
+  TLhXMLNode* ChildFindByIdName(std::string_view Name, std::string_view XName) const;
+  void ExtractSelf();
+  TLhXMLNode* Owner() const { return FOwner; }
+  TLhXMLNode* GetMainNode();
+  TLhXMLNode* GetRoot();
+
+  // ---- attributes
+  TAttribList& AttributeNodes() { return FAttributes; }
+  const TAttribList& AttributeNodes() const { return FAttributes; }
+  size_t AttribCount() const { return FAttributes.Count(); }
+  TAttribItem* FGetAttribItem(size_t index) const { return FAttributes.Items(index); }
+  TAttribItem* AttribFind(std::string_view Name) const { return FAttributes.Find(Name); }
+  TAttribItem* AttribSet(std::string_view Name, std::string_view Value);
+  TAttribItem* SetAttribute(std::string_view Name, std::string_view Value) { return AttribSet(Name, Value); }
+  // Throws XLhException 1 when missing.
+  std::string GetAttribute(std::string_view Name) const;
+  std::string AttribValueDef(std::string_view Name, std::string_view Default) const;
+  std::string AttribValueDef(std::string_view Name, const char* Default) const {
+    return AttribValueDef(Name, std::string_view(Default));
+  }
+  int32_t AttribValueDef(std::string_view Name, int32_t Default) const;
+  bool AttribValueDef(std::string_view Name, bool Default) const;
+  void AttribSetOrClr(std::string_view Name, bool DoClr, std::string_view Value);
+  void AttribSetOrClr(std::string_view Name, bool DoClr, const char* Value) {
+    AttribSetOrClr(Name, DoClr, std::string_view(Value));
+  }
+  void AttribSetOrClr(std::string_view Name, bool DoClr, bool Value);
+  void AttribSetOrClr(std::string_view Name, bool DoClr, int32_t Value);
+  bool AttribDelete(std::string_view Name);
+  void AttribClear() { FAttributes.Clear(); }
+  void CopyAtrFrom(TLhXMLNode& Src);
+  // An attribute as read from text in the given mode: replaced when present, else
+  // appended; ExecAttrib is not called.
+  void FSetPrvAttribute(bool Utf, std::string_view Name, std::string_view Raw);
+
+  // ---- identity
+  const std::string& NodeName() const { return FNodeName; }
+  void FSetNodeName(std::string_view Name);  // code 7 "XML. Wrong node name:"
+  std::string GetIdByName() const { return FAttributes.FIDAttrbValue; }
+  std::string GetId() const;
+  std::string GetNodePath() const;
+  std::string GetIdPath() const;
+  std::string NodeSpace() const { return std::string(FNodeSpace, ' '); }
+  TAddAttribMode AddAttribMode() const { return FAddAttribMode; }
+  void SetAddAttribMode(TAddAttribMode m) { FAddAttribMode = m; }
+  const TMsgOutEvent& MsgOut() const { return FMsgOut; }
+  void SetMsgOut(TMsgOutEvent m) { FMsgOut = std::move(m); }
+  void DoMsgOut(const std::string& Msg);
+
+  // ---- hook callers
+  void CallExecAttrib(const std::string& Name, const std::string& Value);
+  void CallReadUserField();
+  void TreeReadUserFld();
+
+  // ---- copy, load, save
+  void Clear(bool CreatSelfVar);
+  void CopyNodesNoClr(TLhXMLNode& SrcNode, TForceBaseClass ForceBase, bool UpdateRootNode);
+  void CopyNodes(TLhXMLNode& SrcNode, TForceBaseClass ForceBase);
+  // Never throws: false (and the error through DoMsgOut) when the file cannot be
+  // read or parsed; the node is then left as the failure found it.
+  bool LoadFromFile(const std::string& FName, const std::string& KeyName = "",
+                    TForceBaseClass ForceBase = frNoForceBase);
+  bool LoadFromStream(std::istream& Stream);
+  bool LoadFromStr(std::string_view Str, std::string_view KeyName);
+  bool LoadFromStr(std::string_view Str);
+  void SaveToStream(TTextStream& Stream, bool AddStdAtr, uint32_t Attribs, bool Utf);
+  void SaveToStrm(TTextStream& Stream, bool AddStdAtr, uint32_t Attribs, bool Utf) {
+    SaveToStream(Stream, AddStdAtr, Attribs, Utf);
+  }
+  void SaveToStream(std::ostream& Stream, bool AddStdAtr, uint32_t Attribs, bool Utf);
+  void SaveToStr(std::string& S, bool AddStdAtr, uint32_t Attribs, bool Utf);
+  virtual void SaveToFile(const std::string& FName, const std::string& KeyName = "");
+  virtual bool CompareTo(TLhXMLNode* Old, const TMsgOutEvent& MsgOut);
+  bool AtribCompareTo(TLhXMLNode* Old);
+
+  uint32_t Attribs = 0;  // save mask: shared bits leave the node out
+
+private:
+  friend class TLhXmlDocument;
+  void WriteNode(TTextStream& Stream, uint32_t Mask, bool Utf);
+  void RemoveChild(TLhXMLNode* Node);
+
+  TAttribList FAttributes;
+  std::vector<TLhXMLNode*> FChilds;  // owned
+  std::string FNodeName;
+  uint16_t FNodeSpace = 0;  // indentation, in blanks
+  TLhXMLNode* FOwner;
+  bool FAttached = false;  // in FOwner's child list (the constructor only records the owner)
+  TAddAttribMode FAddAttribMode = addUnique;
+  bool FDoNotCallExecAttrib = false;
+  TMsgOutEvent FMsgOut;
+};
+
+// Construction of a node of class T followed by InitSelfVar, as every node is made.
+template <class T>
+std::unique_ptr<T> NewNode(TLhXMLNode* AOwner = nullptr, std::string_view ANodeName = {},
+                           TMsgOutEvent AMsgOut = {}) {
+  std::unique_ptr<T> node(new T(AOwner, ANodeName.empty() ? T::ClassTName() : ANodeName, std::move(AMsgOut)));
+  node->InitSelfVar();
+  return node;
+}
+
+template <class T>
+const TXmlClass& XmlClassOf() {
+  static const TXmlClass cls{T::ClassTName(),
+                             [](TLhXMLNode* owner, std::string_view name, const TMsgOutEvent& msgOut) -> TLhXMLNode* {
+                               return NewNode<T>(owner, name, msgOut).release();
+                             }};
+  return cls;
+}
+
+class TLhXmlDocument {
+public:
+  explicit TLhXmlDocument(TMsgOutEvent AMsgOut = {});
+  virtual ~TLhXmlDocument();
+  TLhXmlDocument(const TLhXmlDocument&) = delete;
+  TLhXmlDocument& operator=(const TLhXmlDocument&) = delete;
+
+  void Clear();
+  virtual TLhXMLNode* DoCreateMainNode(std::string_view Name);
+  TLhXMLNode* CreateMainNode(std::string_view Name, TForceBaseClass ForceBase);
+  // Throws XLhException on a grammar or name error (the nodes read so far stay).
+  void LoadFromTextStream(TTextStream& Stream, TForceBaseClass ForceBase = frNoForceBase);
+  void LoadFromStream(std::istream& Stream, TForceBaseClass ForceBase = frNoForceBase);
+  void LoadFromFile(const std::string& FName = "", TForceBaseClass ForceBase = frNoForceBase);
+  void LoadFromStr(std::string_view Str, TForceBaseClass ForceBase = frNoForceBase);
+  void LoadFromStr(const char* Str, TForceBaseClass ForceBase = frNoForceBase);
+  void SaveToStream(TTextStream& Stream, bool Utf, uint32_t Attribs = 0);
+  void SaveToStream(std::ostream& Stream, bool Utf, uint32_t Attribs = 0);
+  // The text; its length in bytes is S.size().
+  void SaveToStr(std::string& S, bool Utf, uint32_t Attribs = 0);
+  virtual void SaveToFile(const std::string& FName = "");
+  TLhXMLNode* CreateKey(std::string_view NodePath, TForceBaseClass ForceBase);
+  TLhXMLNode* FindNodeEx(std::string_view NodePath, char Separator) const;
+
+  // The last text read ended inside open elements (it was still loaded as far as
+  // it went, and the loader said so through the message output).
+  bool CutShort() const { return FCutShort; }
+  bool FCutShort = false;
+
+  TMsgOutEvent FMsgOut;
+  std::unique_ptr<TLhXMLNode> MainNode;
+  std::string FileName;
+  TAttribList XmlAttrib{nullptr};
+
+private:
+  void SetStandardHeader();
+};
+
+// ---- node-class registry ---------------------------------------------------
+
+enum TRegisterAction { raERROR = 0, raOVERRIDE = 1, raEXIT = 2 };
+
+class TRegNodeList {
+public:
+  TRegNodeList();  // TLhXMLNode ("XNODE") is the first entry
+  size_t Count() const { return FItems.size(); }
+  const TXmlClass& Item(size_t i) const { return *FItems[i]; }
+  const TXmlClass* FindClassDef(std::string_view Ident) const;       // exact ident
+  const TXmlClass* FindSmartClassDef(std::string_view Name) const;   // exact, else prefix
+  void AddType(const TXmlClass& NodeClass);
+  // A duplicate ident: raERROR stops the program (run-time error 13), raOVERRIDE
+  // moves the new class to the end, raEXIT keeps the registry as it is.
+  void Register(const TXmlClass& NodeClass, TRegisterAction Action);
+  TLhXMLNode* CreateNodeInstance(TLhXMLNode* AOwner, std::string_view ANodeName, const TMsgOutEvent& AMsgOut) const;
+
+private:
+  std::vector<const TXmlClass*> FItems;
+};
+
+// The registry of the program (or library), or the one a test installed.
+TRegNodeList& RegNodeList();
+void XmlRegister(const TXmlClass& NodeClass, TRegisterAction Action);
+template <class T>
+void XmlRegister(TRegisterAction Action) {
+  XmlRegister(XmlClassOf<T>(), Action);
+}
+
+// Installs a fresh registry (with only "XNODE") for its lifetime; for tests.
+class TScopedRegNodeList {
+public:
+  TScopedRegNodeList();
+  ~TScopedRegNodeList();
+  TScopedRegNodeList(const TScopedRegNodeList&) = delete;
+  TScopedRegNodeList& operator=(const TScopedRegNodeList&) = delete;
+  TRegNodeList& List() { return FList; }
+
+private:
+  TRegNodeList FList;
+  TRegNodeList* FPrevious;
+};
+
+}  // namespace corvanta
