@@ -22,7 +22,12 @@ TMathCall::TMathCall(TMathCallBlock& block, int& freqQuarter)
 
 std::string TMathCall::Param(int j) const { return FieldText(FBlock.Params[j].Text); }
 
-double TMathCall::SamplesPerPeriod() const { return FpDivide(FBlock.SampleRate, FBlock.LineFreq); }
+double TMathCall::SamplesPerPeriod() const {
+  double spp = FpDivide(FBlock.SampleRate, FBlock.LineFreq);
+  // A zero or negative rate has no period to window over.
+  if (!(spp > 0)) throw EMathError(MathMsg::kInvalidOp);
+  return spp;
+}
 
 double TMathCall::PeriodSamples() const {
   double p = RoundHalfEven(SamplesPerPeriod());

@@ -29,7 +29,7 @@ public:
   // The frequency function's quarter period, library-wide.
   int& FreqQuarter() { return FFreqQuarter; }
 
-  // Samples per network period, SampleRate / LineFreq.
+  // Samples per network period, SampleRate / LineFreq; above zero.
   double SamplesPerPeriod() const;
   // P: samples per period rounded; at least 1 (the phasor divides by it).
   double PeriodSamples() const;

@@ -92,8 +92,12 @@ const std::vector<ErrorCase>& Cases() {
       // sampling rate and line frequency
       {"line frequency zero", "RMS", [] { return Call({Sig(kSine)}, {"4", ""}, kRate, 0); }, kZeroDivide},
       {"both zero", "FAZA", [] { return Call({Sig(kSine), Sig(kSine)}, {"4"}, 0, 0); }, kInvalidOp},
-      {"sampling rate zero", "FREQ50", [] { return Call({Sig(kSine)}, {"4"}, 0, 50); }, kIlOkr},
-      {"sampling rate negative", "MODUL_N_H", [] { return Call({Sig(kSine)}, {"1", "", "1"}, -4000, 50); }, kIlOkr},
+      {"sampling rate zero", "FREQ50", [] { return Call({Sig(kSine)}, {"4"}, 0, 50); }, kInvalidOp},
+      {"sampling rate negative", "MODUL_N_H", [] { return Call({Sig(kSine)}, {"1", "", "1"}, -4000, 50); },
+       kInvalidOp},
+      {"negative IL_OKR with negative rates", "RMS", [] { return Call({Sig(kSine)}, {"-4", ""}, -4000, -50); }, kIlOkr},
+      {"line frequency not a number", "MOC_Q", [] { return Call({Sig(kSine), Sig(kSine)}, {"4", ""}, 4000, NAN); },
+       kInvalidOp},
       {"less than a sample per period", "FAZA", [] { return Call({Sig(kSine), Sig(kSine)}, {"4"}, 20, 50); },
        kInvalidOp},
 

@@ -140,10 +140,11 @@ public:
 
   // Builds the block, runs the function and checks that nothing was written outside
   // the records and buffers. Returns ExecFunc's result.
-  int Run(const MathApi& api, const std::string& nameUtf8) {
+  int Run(const MathApi& api, const std::string& nameUtf8) { return Run(api.ExecFunc, nameUtf8); }
+  int Run(const std::function<int32_t(const char*, TMathCallBlock*)>& execFunc, const std::string& nameUtf8) {
     Build();
     if (FTamper) FTamper(Block());
-    int r = api.ExecFunc(Utf8ToCp1250(nameUtf8).c_str(), &Block());
+    int r = execFunc(Utf8ToCp1250(nameUtf8).c_str(), &Block());
     CheckGuards();
     return r;
   }
