@@ -50,6 +50,7 @@ const std::pair<const char*, const char*> kTexts[] = {
     {"KEY_DAT_TOO_SHORT", "Plik danych zawiera %s próbek, a plik cfg podaje %s."},
     {"KEY_DAT_EXTRA_LINES", "Plik danych zawiera %u linii ponad %u próbek podanych w pliku cfg (pominięte)\\w"},
     {"KEY_RAW_CLAMPED", "%u wartości spoza zakresu 16 bitów zapisano jako -32767 lub 32767\\w"},
+    {"KEY_ZIP_MEMBER_PATH", "Plik %s w archiwum zip ma w nazwie folder; użyto samej nazwy %s\\w"},
     {"KEY_STAMP_WRAPPED", "Znaczniki czasu przekraczają 32 bity i zapisano je obcięte\\w"},
 };
 

@@ -1,0 +1,216 @@
+// The BINARY and ASCII data files: layouts, round trips and damaged data.
+
+#include <cstring>
+
+#include "ComtradeCfg.h"
+#include "ComtradeTestUtil.h"
+#include "DataFileParsers.h"
+
+namespace corvanta {
+namespace {
+
+class DataFile : public ::testing::Test {
+protected:
+  void SetUp() override { test::FreshRegistries(); }
+
+  // A .cfg of na analog and nd status channels with the given rate lines.
+  static std::string Cfg(int na, int nd, const std::string& rates, const std::string& type, const std::string& tm = "1") {
+    std::string s = "st,dev,1999\n" + std::to_string(na + nd) + "," + std::to_string(na) + "A," + std::to_string(nd) + "D\n";
+    for (int i = 1; i <= na; ++i) s += std::to_string(i) + ",A" + std::to_string(i) + ",,,V,1,0,0,-32767,32767,1,1,P\n";
+    for (int i = 1; i <= nd; ++i) s += std::to_string(i) + ",D" + std::to_string(i) + ",,,0\n";
+    return s + "50\n" + rates + "01/01/2020,00:00:00.000000\n01/01/2020,00:00:00.000000\n" + type + "\n" + tm + "\n";
+  }
+
+  static std::string Record(uint32_t nr, uint32_t stamp, std::vector<int16_t> an, std::vector<uint16_t> st) {
+    std::string r;
+    auto put = [&](const void* p, size_t n) { r.append(static_cast<const char*>(p), n); };
+    put(&nr, 4);
+    put(&stamp, 4);
+    for (int16_t v : an) put(&v, 2);
+    for (uint16_t v : st) put(&v, 2);
+    return r;
+  }
+
+  void Load(TComtrade& c, const std::string& cfg, const std::string& dat, test::Messages* m = nullptr) {
+    TStringArray names = {"x.cfg", "x.dat"};
+    TStreamArray streams;
+    streams.push_back(std::make_unique<TDataStream>(cfg));
+    streams.push_back(std::make_unique<TDataStream>(dat));
+    c.Clear();
+    FindParser("COMTRADE")->LoadFromStream(c, names, "", streams, m ? m->Out() : nullptr);
+    c.ValidateData();
+  }
+
+  std::string LoadError(const std::string& cfg, const std::string& dat) {
+    TComtrade c;
+    try {
+      Load(c, cfg, dat);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(DataFile, BinaryLayout) {
+  // 3 analog and 17 status channels: 18-byte records; no sample count in the .cfg.
+  std::string dat;
+  for (uint32_t i = 0; i < 10; ++i)
+    dat += Record(i == 3 ? 0 : 100 + i, i * 10, {int16_t(i), int16_t(-int(i)), -32768}, {uint16_t(1u << (i % 16)), 1});
+  ASSERT_EQ(dat.size(), 180u);
+  TComtrade c;
+  Load(c, Cfg(3, 17, "0\n0,0\n", "BINARY", "10"), dat);
+  ASSERT_EQ(c.BufSize(), 10);
+  EXPECT_EQ(c.GetProbCnt(), 10);
+  EXPECT_EQ(c.RateList().SamplNr(0), 100);
+  EXPECT_EQ(c.RateList().SamplNr(3), 4);  // 0 keeps the model's number
+  EXPECT_NEAR(c.RateList().Time(5), 50 * 10 / 1e6, 1e-15);
+  EXPECT_EQ(c.AnList().GetItem(1)->FGetBinValue(7), -7);
+  EXPECT_EQ(c.AnList().GetItem(2)->FGetBinValue(7), -32768);
+  EXPECT_TRUE(c.CyfList().GetItem(2)->FGetValue(2));
+  EXPECT_FALSE(c.CyfList().GetItem(2)->FGetValue(3));
+  EXPECT_TRUE(c.CyfList().GetItem(16)->FGetValue(0));  // bit 0 of the second word
+}
+
+TEST_F(DataFile, AsciiLines) {
+  TComtrade c;
+  Load(c, Cfg(2, 2, "1\n1000,2\n", "ASCII"), "5,1000,12,-7,0,1\r\n 6 , , 3 , 4 , 2 , 0 \r\n\r\n");
+  ASSERT_EQ(c.BufSize(), 2);
+  EXPECT_EQ(c.RateList().SamplNr(0), 5);
+  EXPECT_EQ(c.AnList().GetItem(0)->FGetBinValue(0), 12);
+  EXPECT_EQ(c.AnList().GetItem(1)->FGetBinValue(0), -7);
+  EXPECT_FALSE(c.CyfList().GetItem(0)->FGetValue(0));
+  EXPECT_TRUE(c.CyfList().GetItem(1)->FGetValue(0));
+  EXPECT_TRUE(c.CyfList().GetItem(0)->FGetValue(1));  // any non-zero value is 1
+  EXPECT_NEAR(c.RateList().Time(1), 0.001, 1e-15);
+
+  TComtrade v;
+  Load(v, Cfg(1, 0, "0\n0,2\n", "ASCII", "10"), ",250,1\n,500,2");
+  EXPECT_NEAR(v.RateList().Time(0), 0.0025, 1e-15);
+  EXPECT_EQ(v.RateList().SamplNr(1), 2);
+
+  EXPECT_EQ(LoadError(Cfg(2, 2, "1\n1000,2\n", "ASCII"), "1,0,1,2,0,1\n2,0,1,2,0\n"),
+            "Błąd w linii 1 pliku danych: Brak pola");
+  EXPECT_EQ(LoadError(Cfg(2, 2, "1\n1000,2\n", "ASCII"), "1,0,1,x,0,1\n"),
+            "Błąd w linii 0 pliku danych: 'x' is not a valid integer value");
+  EXPECT_EQ(LoadError(Cfg(1, 0, "0\n0,1\n", "ASCII"), "1,t,1\n"),
+            "Błąd w linii 0 pliku danych: odczyt czasu dla próbki nr  0 błąd:'t' is not a valid integer value");
+}
+
+TEST_F(DataFile, MissingShortAndOversizedData) {
+  std::string cfg = Cfg(1, 1, "1\n1000,4\n", "BINARY");
+  EXPECT_EQ(LoadError(cfg, ""), "");  // an empty stream is short, not missing
+  TComtrade c;
+  test::Messages m;
+  std::string dat = Record(1, 0, {10}, {1}) + Record(2, 0, {20}, {0}) + "xyz";
+  Load(c, cfg, dat, &m);
+  ASSERT_EQ(c.BufSize(), 4);
+  EXPECT_EQ(c.AnList().GetItem(0)->FGetBinValue(1), 20);
+  EXPECT_EQ(c.AnList().GetItem(0)->FGetBinValue(2), I_MISSING_VAL);
+  EXPECT_EQ(c.AnList().GetItem(0)->FGetBinValue(3), I_MISSING_VAL);
+  EXPECT_EQ(c.RateList().BufSize(), 4);
+  EXPECT_TRUE(m.Contains("brak 2 z 4 próbek"));
+
+  TComtrade a;
+  test::Messages ma;
+  Load(a, Cfg(1, 0, "1\n1000,3\n", "ASCII"), "1,0,5\n2,0,6\n", &ma);
+  EXPECT_EQ(a.BufSize(), 3);
+  EXPECT_EQ(a.AnList().GetItem(0)->FGetBinValue(2), I_MISSING_VAL);
+  EXPECT_TRUE(ma.Contains("brak 1 z 3 próbek"));
+  test::Messages mx;
+  Load(a, Cfg(1, 0, "1\n1000,1\n", "ASCII"), "1,0,5\n2,0,6\n", &mx);
+  EXPECT_EQ(a.BufSize(), 1);
+  EXPECT_TRUE(mx.Contains("zawiera 1 linii ponad 1"));
+
+  // A count that the data cannot back is refused before anything is allocated.
+  EXPECT_EQ(LoadError(Cfg(64, 0, "1\n1000,2000000000\n", "BINARY"), Record(1, 0, std::vector<int16_t>(64), {})),
+            "TBinaryDataFileParser.LoadDataStream(): Niepoprawny plik *.DAT . Plik danych zawiera 1 próbek, a plik cfg "
+            "podaje 2000000000.");
+  EXPECT_EQ(LoadError(Cfg(64, 0, "1\n1000,2000000000\n", "ASCII"), "1,0" + std::string(64 * 2, ',') + "\n")
+                .substr(0, 40),
+            "Niepoprawny plik *.DAT . Plik danych zaw");
+}
+
+TEST_F(DataFile, RoundTripAndSlices) {
+  TComtrade c;
+  test::BuildFixture(c);
+  for (auto mode : {fmBINARY, fmASCII}) {
+    TStringArray ext;
+    TStreamArray streams;
+    FindParser("COMTRADE")->SaveToStream(c, ext, streams, DataFileModeName(mode), false, false, nullptr);
+    TComtrade back;
+    back.Clear();
+    FindParser("COMTRADE")->LoadFromStream(back, ext, "", streams, nullptr);
+    back.ValidateData();
+    ASSERT_EQ(back.BufSize(), 10);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(back.AnList().GetItem(ch)->FGetBinValue(i), c.AnList().GetItem(ch)->FGetBinValue(i));
+    for (int ch = 0; ch < 3; ++ch)
+      for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(back.CyfList().GetItem(ch)->FGetValue(i), c.CyfList().GetItem(ch)->FGetValue(i));
+    EXPECT_EQ(back.DataFileFormat(), mode);
+  }
+
+  // A slice from index 2 is numbered from 1 with its first stamp 0.
+  c.ViewParam.SetStart(0.0021);
+  c.ViewParam.SetStop(0.0061);
+  TStringArray names = {".DAT"};
+  TStreamArray streams;
+  streams.push_back(std::make_unique<TDataStream>());
+  TBinaryDataFileParser().SaveDataToStream(c, names, false, true, streams, nullptr);
+  const std::string& bin = streams[0]->Bytes();
+  ASSERT_EQ(bin.size(), 4u * (8 + 4 + 2));
+  uint32_t nr, stamp;
+  std::memcpy(&nr, bin.data(), 4);
+  std::memcpy(&stamp, bin.data() + 4, 4);
+  EXPECT_EQ(nr, 1u);
+  EXPECT_EQ(stamp, 0u);
+  std::memcpy(&stamp, bin.data() + 14 + 4, 4);
+  EXPECT_EQ(stamp, 1000u);
+
+  TAsciiDataFileParser().SaveDataToStream(c, names, true, true, streams, nullptr);
+  EXPECT_EQ(streams[0]->Bytes().substr(0, 24), "1,0,-3000,0,1,0\r\n2,1000,");
+}
+
+TEST_F(DataFile, WriterGuards) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.FileParam.TimeMultiplier = 0;
+  c.AnList().GetItem(0)->FSetBinValue(0, 40000);
+  c.AnList().GetItem(0)->FSetBinValue(1, -40000);
+  TStringArray names = {"a.dat"};
+  TStreamArray streams;
+  streams.push_back(std::make_unique<TDataStream>());
+  test::Messages m;
+  TAsciiDataFileParser().SaveDataToStream(c, names, false, false, streams, m.Out());
+  EXPECT_EQ(c.FileParam.TimeMultiplier, 1000);
+  EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(), "Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg"), 1);
+  EXPECT_TRUE(m.Contains("2 wartości spoza zakresu 16 bitów"));
+  EXPECT_EQ(streams[0]->Bytes().substr(0, 16), "1,0,32767,-100,0");
+
+  c.FileParam.TimeMultiplier = 0;
+  TBinaryDataFileParser().SaveDataToStream(c, names, false, false, streams, nullptr);
+  uint32_t stamp;
+  std::memcpy(&stamp, streams[0]->Bytes().data() + 4, 4);
+  EXPECT_EQ(stamp, 0xFFFFFFFFu);
+
+  TStringArray noDat = {"a.cfg"};
+  try {
+    TBinaryDataFileParser().SaveDataToStream(c, noDat, false, false, streams, nullptr);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "TBinaryDataFileParser.SaveDataToStream: brak strumienia *.dat");
+  }
+  TComtrade d;
+  try {
+    TStreamArray none;
+    TAsciiDataFileParser().LoadDataFromStream(d, noDat, none, nullptr);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "TAsciiDataFileParser.LoadDataFromStream: brak strumienia *.dat");
+  }
+}
+
+}  // namespace
+}  // namespace corvanta

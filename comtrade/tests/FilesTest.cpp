@@ -1,0 +1,331 @@
+// Recording files: registries, loading and saving sets on disk, .inf and
+// "Default.inf", zipped sets and the public sample sets.
+
+#include <zip.h>
+
+#include <cmath>
+
+#include "ComtradeCfg.h"
+#include "ComtradeTestUtil.h"
+#include "ComtradeText.h"
+
+namespace corvanta {
+namespace {
+
+using test::Messages;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class ForeignFormat : public TFileInterface {
+public:
+  ForeignFormat(std::string name, std::string descr, std::string ext)
+      : FName(std::move(name)), FDescr(std::move(descr)), FExt(std::move(ext)) {}
+  std::string FileFormatName() const override { return FName; }
+  std::string FileTypeDscr() const override { return FDescr; }
+  std::string FileTypeExt() const override { return FExt; }
+  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
+  bool CheckFile(TDataStream& data, const TMsgOut&) const override { return data.Bytes().rfind(FName, 0) == 0; }
+  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
+  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                    const TMsgOut&) const override {}
+  void LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray&,
+                      const TMsgOut&) const override {
+    c.FileParam.Station_Name = FName;
+  }
+
+private:
+  std::string FName, FDescr, FExt;
+};
+
+class Files : public ::testing::Test {
+protected:
+  void SetUp() override { test::FreshRegistries(); }
+  TempDir Dir;
+};
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, bytes] : members) {
+    char* copy = static_cast<char*>(malloc(bytes.size() + 1));
+    memcpy(copy, bytes.data(), bytes.size());
+    zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), 1);
+    ASSERT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+TEST_F(Files, Registries) {
+  ClearComtradeRegistries();
+  EXPECT_EQ(GetFileParserFilter(), "|Wszystkie pliki|*.*");
+  RegisterFileParser(std::make_shared<ForeignFormat>("SVO", "Rejestrator SVO", "*.svo"), -1);
+  RegisterFileParser(std::make_shared<ForeignFormat>("WZQ", "Rejestrator WZQ", "*.bin;*.wzq"), -1);
+  InitComtradeSubsystem();
+  ASSERT_EQ(GetFileParserCount(), 3);
+  EXPECT_EQ(GetFileParser(0)->FileFormatName(), "COMTRADE");
+  EXPECT_EQ(GetFileParser(2)->FileFormatName(), "WZQ");
+  EXPECT_EQ(GetFileParser(3), nullptr);
+  EXPECT_EQ(GetFileParser(-1), nullptr);
+  EXPECT_NE(FindParser("COMTRADE"), nullptr);
+  EXPECT_EQ(FindParser("comtrade"), nullptr);
+  EXPECT_EQ(GetFileParserFilter(),
+            "Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq|Wszystkie pliki|*.*");
+  EXPECT_EQ(GetFileParserFilterAllFirst(),
+            "Wszystkie pliki|*.*|Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq");
+  EXPECT_NE(FindComtradeDataFileParser("BINARY"), nullptr);
+  EXPECT_NE(FindComtradeDataFileParser("ASCII"), nullptr);
+  EXPECT_EQ(FindComtradeDataFileParser("ascii"), nullptr);
+  TStringArray names = {"/a/b.cfg", "/a/B.DAT", "/x/Default.inf"};
+  EXPECT_EQ(FindExtIndex(".dat", names), 1);
+  EXPECT_EQ(FindExtIndex(".HDR", names), -1);
+  EXPECT_EQ(FindFileIndex("DEFAULT.INF", names), 2);
+
+  // Detection over the registered formats, in order.
+  WriteFile(Dir / "r.svo", "SVO data");
+  TComtrade c;
+  Messages m;
+  int index = -1;
+  EXPECT_TRUE(c.LoadFromFileDetectFormat(Dir / "r.svo", index, m.Out()));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(c.FileParam.Station_Name, "SVO");
+  EXPECT_TRUE(m.Contains("Test format COMTRADE"));
+  EXPECT_TRUE(m.Contains("Autodetect format. File " + (Dir / "r.svo") + " type is SVO"));
+  WriteFile(Dir / "junk.bin", "\x01\x02");
+  m.Lines.clear();
+  EXPECT_FALSE(c.LoadFromFileDetectFormat(Dir / "junk.bin", index, m.Out()));
+  EXPECT_EQ(m.Lines.back(), "Nierozpoznany format pliku :" + (Dir / "junk.bin") + "\\n");
+}
+
+TEST_F(Files, SaveAndLoadSets) {
+  TComtrade c;
+  test::BuildFixture(c);
+  for (auto mode : {fmBINARY, fmASCII}) {
+    std::string name = Dir / (mode == fmASCII ? "asc.cfg" : "bin.cfg");
+    c.SaveToFile(name, false, mode, false, false);
+    TComtrade back;
+    back.LoadFromFile(name);
+    EXPECT_TRUE(back.DataOk());
+    EXPECT_EQ(back.DataFileFormat(), mode);
+    ASSERT_EQ(back.BufSize(), 10);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < 10; ++i) {
+        bool e1, e2;
+        EXPECT_DOUBLE_EQ(back.AnList().GetItem(ch)->GetValue(dmPrimary, i, e1),
+                         c.AnList().GetItem(ch)->GetValue(dmPrimary, i, e2));
+      }
+    EXPECT_NEAR(back.RateList().Time(9), 0.009, 1e-12);
+    EXPECT_FALSE(back.AnList().GetItem(1)->Visible());
+    EXPECT_EQ(back.AnList().GetItem(0)->PenColor, 255u);
+    EXPECT_EQ(back.AnList().GetItem(1)->UserWaveComment(), "prąd fazy A");
+    EXPECT_EQ(back.RecAttribs.ID, 42);
+    EXPECT_EQ(back.RecAttribs.Komment, "próba");
+    EXPECT_EQ(back.HdrFile, c.HdrFile);
+    EXPECT_EQ(back.FileParam.UsStartPomTime.GetComtradeStr(), "07/03/2024,12:30:15.250000");
+    std::string inf = ReadFile(ChangeFileExt(name, ".inf"));
+    EXPECT_NE(inf.find(mode == fmASCII ? "File_Type=ASCII\r\n" : "File_Type=BINARY\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(name).find(mode == fmASCII ? "\r\nASCII\r\n" : "\r\nBINARY\r\n"), std::string::npos);
+  }
+  // Saving with an empty header removes the old .hdr.
+  ASSERT_TRUE(std::filesystem::exists(Dir / "bin.hdr"));
+  c.HdrFile.clear();
+  c.SaveToFile(Dir / "bin.cfg");
+  EXPECT_FALSE(std::filesystem::exists(Dir / "bin.hdr"));
+  EXPECT_TRUE(std::filesystem::exists(Dir / "bin.dat"));
+}
+
+TEST_F(Files, GoldenInf) {
+  TComtrade c;
+  test::BuildFixture(c);
+  std::string inf;
+  c.SaveInfToStream(inf);
+  EXPECT_EQ(inf, ReadFile(CORVANTA_TEST_DATA "/fixture.inf"));
+  EXPECT_EQ(inf.rfind("[Vorntek RecAttribs]\r\n"), inf.find("[Vorntek RecAttribs]\r\n"));
+  EXPECT_GT(inf.find("[Vorntek RecAttribs]"), inf.find("[Public Status_Channel_#3]"));
+
+  // A view window moves the start time written.
+  c.ViewParam.SetStart(0.25);
+  c.ViewParam.SetStop(0.5);
+  c.SaveInfToStream(inf);
+  EXPECT_NE(inf.find("File_Start_Time=07/03/2024,12:30:15.500000\r\n"), std::string::npos);
+
+  // Line breaks in user texts cannot add keys.
+  c.RecAttribs.Komment = "a\r\n[X]\nb=1";
+  c.SaveInfToStream(inf);
+  EXPECT_NE(inf.find("Komment=a  [X] b=1\r\n"), std::string::npos);
+
+  TComtrade fresh;
+  fresh.SaveInfToStream(inf);
+  EXPECT_NE(inf.find("[Vorntek RecAttribs]\r\nTrigSrcDescr=\r\nKomment=\r\nID=0\r\nInterrupted=0\r\n"),
+            std::string::npos);
+}
+
+TEST_F(Files, DefaultInfAndOwnInf) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.AnList().GetItem(1)->SetVisible(true);
+  c.SaveToFile(Dir / "one.cfg");
+  c.SaveToFile(Dir / "two.cfg");
+  std::filesystem::remove(Dir / "two.inf");
+  WriteFile(Dir / "one.inf", "[Public Analog_Channel_#2]\r\nChannel_Visible=0\r\n");
+  WriteFile(Dir / "Default.inf",
+            "[Public Analog_Channel_#1]\r\nPen_Color=4660\r\nUserWaveComment=z folderu\r\n"
+            "[Public Analog_Channel_#2]\r\nChannel_Visible=1\r\n");
+  TComtrade one, two;
+  one.LoadFromFile(Dir / "one.cfg");
+  two.LoadFromFile(Dir / "two.cfg");
+  EXPECT_FALSE(one.AnList().GetItem(1)->Visible());
+  EXPECT_EQ(one.AnList().GetItem(0)->PenColor, 4660u);
+  EXPECT_EQ(one.AnList().GetItem(0)->UserWaveComment(), "");  // the own .inf lacks the key
+  EXPECT_EQ(two.AnList().GetItem(0)->PenColor, 4660u);
+  EXPECT_EQ(two.AnList().GetItem(0)->UserWaveComment(), "z folderu");
+  EXPECT_TRUE(two.AnList().GetItem(1)->Visible());
+
+  TStringArray names;
+  FindParser("COMTRADE")->GetFilesNeeded(Dir / "two.cfg", names, true);
+  EXPECT_EQ(names, (TStringArray{Dir / "two.cfg", Dir / "two.dat", Dir / "two.hdr", Dir / "Default.inf"}));
+  FindParser("COMTRADE")->GetFilesNeeded("", names, false);
+  EXPECT_EQ(names, (TStringArray{".CFG", ".DAT", ".HDR", ".INF"}));
+
+  // Only the visible channels saved: the .inf describes those same channels.
+  c.AnList().GetItem(0)->SetVisible(false);
+  c.AnList().GetItem(1)->PenColor = 77;
+  c.SaveToFile(Dir / "vis.cfg", false, fmBINARY, true, false);
+  TComtrade vis;
+  vis.LoadFromFile(Dir / "vis.cfg");
+  ASSERT_EQ(vis.AnList().Count(), 1);
+  EXPECT_EQ(vis.AnList().GetItem(0)->Name(), "Ia");
+  EXPECT_EQ(vis.AnList().GetItem(0)->PenColor, 77u);
+
+  c.FileName = Dir / "vis.cfg";
+  c.SaveDefaultInfFile();
+  EXPECT_EQ(ReadFile(Dir / "Default.inf").rfind(
+                "[Public Analog_Channel_#1]\r\nPen_Color=255\r\nBackground_Color=16777215\r\nChannel_Visible=0\r\n"
+                "UserWaveComment=\r\n\r\n[Public Analog_Channel_#2]\r\n",
+                0),
+            0u);
+}
+
+TEST_F(Files, BadSets) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.SaveToFile(Dir / "r.cfg");
+  std::filesystem::remove(Dir / "r.dat");
+  TComtrade back;
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "r.cfg"); }),
+            "TBinaryDataFileParser.LoadDataFromStream: brak pliku dat");
+  EXPECT_FALSE(back.DataOk());
+  int index = 0;
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFileDetectFormat(Dir / "r.cfg", index, nullptr); }),
+            "TBinaryDataFileParser.LoadDataFromStream: brak pliku dat");
+
+  c.SaveToFile(Dir / "a.cfg", false, fmASCII, false, false);
+  std::filesystem::remove(Dir / "a.dat");
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "a.cfg"); }),
+            "TAsciiDataFileParser.LoadDataFromStream: brak strumienia *.dat");
+
+  WriteFile(Dir / "empty.cfg", "");
+  WriteFile(Dir / "empty.dat", "");
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "empty.cfg"); }),
+            "Błąd w 0 linii pliku .cfg : List index out of bounds (0)");
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "nothing.cfg"); }),
+            "TComtradeInterface.prvLoadFromStream: *.CFG stream not found");
+
+  // The .dat is found whatever the case of its extension.
+  c.SaveToFile(Dir / "up.cfg");
+  std::filesystem::rename(Dir / "up.dat", Dir / "up.DAT");
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "up.cfg"); }), "");
+  EXPECT_EQ(back.BufSize(), 10);
+
+  // Selecting a part needs a view window.
+  EXPECT_EQ(ErrorOf([&] { c.SaveToFile(Dir / "p.cfg", true, fmBINARY, false, false); }),
+            "No time slice selected to save");
+}
+
+TEST_F(Files, ZippedSets) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.AnList().GetItem(0)->SetVisible(false);
+  c.SaveToFile(Dir / "rec.cfg");
+  std::string cfg = ReadFile(Dir / "rec.cfg"), dat = ReadFile(Dir / "rec.dat"), inf = ReadFile(Dir / "rec.inf");
+  // Files of the same names beside the archive stay as they are.
+  WriteFile(Dir / "rec.cfg", "user's own file");
+  std::filesystem::remove(Dir / "rec.dat");
+
+  MakeZip(Dir / "set.zip", {{"rec.cfg", cfg}, {"rec.dat", dat}, {"rec.inf", inf}});
+  TComtrade z;
+  int index = -1;
+  Messages m;
+  ASSERT_TRUE(z.LoadFromFileDetectFormat(Dir / "set.zip", index, m.Out()));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(z.BufSize(), 10);
+  EXPECT_FALSE(z.AnList().GetItem(0)->Visible());
+  EXPECT_EQ(z.FileName, Dir / "set.zip");
+  EXPECT_EQ(ReadFile(Dir / "rec.cfg"), "user's own file");
+  EXPECT_FALSE(std::filesystem::exists(Dir / "rec.dat"));
+
+  // Member names with folders are read from memory, reported, and never used as paths.
+  MakeZip(Dir / "evil.zip", {{"../evil.cfg", cfg}, {"/tmp/x/evil.dat", dat}});
+  m.Lines.clear();
+  ASSERT_TRUE(z.LoadFromFileDetectFormat(Dir / "evil.zip", index, m.Out()));
+  EXPECT_EQ(z.BufSize(), 10);
+  EXPECT_TRUE(m.Contains("../evil.cfg"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Dir.Path).parent_path() / "evil.cfg"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/x/evil.dat"));
+
+  MakeZip(Dir / "nocfg.zip", {{"rec.dat", dat}});
+  m.Lines.clear();
+  EXPECT_FALSE(z.LoadFromFileDetectFormat(Dir / "nocfg.zip", index, m.Out()));
+  EXPECT_EQ(m.Lines.back(), "Nierozpoznany format pliku :" + (Dir / "nocfg.zip") + "\\n");
+
+  WriteFile(Dir / "broken.zip", "PK not really");
+  std::string err = ErrorOf([&] { z.LoadFromFileDetectFormat(Dir / "broken.zip", index, nullptr); });
+  EXPECT_EQ(err, "Extract zip file " + (Dir / "broken.zip") + " failed, error code " + std::to_string(ZIP_ER_NOZIP));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), std::filesystem::directory_iterator()), 7);
+}
+
+// The three public sample sets agree with the values an independent reader gives.
+TEST_F(Files, PublicSampleSets) {
+  for (const char* set : {"sample_ascii", "sample_bin", "sample_iso8859-1"}) {
+    std::string base = std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + set;
+    TComtrade c;
+    c.LoadFromFile(base + ".cfg");
+    std::vector<std::string> rows = SplitLines(ReadFile(base + ".expected.csv"));
+    ASSERT_EQ(c.BufSize(), static_cast<int32_t>(rows.size() - 1)) << set;
+    const int na = c.AnList().Count(), nd = c.CyfList().Count();
+    for (size_t r = 1; r < rows.size(); ++r) {
+      std::vector<std::string> f = CmtrStringToStrings(rows[r], ',');
+      ASSERT_EQ(f.size(), size_t(2 + na + nd));
+      const int32_t i = static_cast<int32_t>(r - 1);
+      EXPECT_EQ(c.RateList().SamplNr(i), ComStrToInt(f[0]));
+      EXPECT_NEAR(c.RateList().Time(i), ComStrToFloat(f[1]), 1e-6 * std::max(1.0, ComStrToFloat(f[1])));
+      for (int ch = 0; ch < na; ++ch) {
+        TAnalogDescr* a = c.AnList().GetItem(ch);
+        bool exist;
+        // a*x + b as the file defines it: the mode of the file's own side.
+        double v = a->GetValue(a->PS == svPrimary ? dmPrimary : dmSecoundary, i, exist);
+        double want = ComStrToFloat(f[2 + ch]);
+        EXPECT_NEAR(v, want, 1e-6 * std::max(1.0, std::fabs(want))) << set << " sample " << i << " ch " << ch;
+      }
+      for (int ch = 0; ch < nd; ++ch) EXPECT_EQ(c.CyfList().GetItem(ch)->FGetValue(i), f[2 + na + ch] == "1");
+    }
+  }
+  TComtrade iso;
+  iso.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_iso8859-1.cfg");
+  EXPECT_EQ(iso.FileParam.Rec_Dev_Id, "Oscilógrafo");
+  EXPECT_EQ(iso.FileParam.Rev_Year, 2013);
+  EXPECT_EQ(iso.AnList().GetItem(0)->PS, svSecoundary);
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,334 @@
+// The recording model: values in the four modes, raw access, ranges, rate
+// segments and sample times, time stamps with microseconds.
+
+#include <cmath>
+
+#include "ComtradeTestUtil.h"
+#include "Round.h"
+
+namespace corvanta {
+namespace {
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(Model, ValueModes) {
+  struct Case {
+    TSourceVal ps;
+    double primary, secondary;
+    TDataMode mode;
+    double expected;
+  };
+  // Raw 1000, a = 0.01, b = 2: physical 12.
+  const Case cases[] = {
+      {svPrimary, 100, 1, dmPrimary, 12},      {svPrimary, 100, 1, dmSecoundary, 0.12},
+      {svSecoundary, 100, 1, dmPrimary, 1200}, {svSecoundary, 100, 1, dmSecoundary, 12},
+      {svPrimary, 100, 0, dmSecoundary, 12},   {svSecoundary, 0, 1, dmPrimary, 12},
+      {svPrimary, 100, 1, dmBinary, 1000},     {svPrimary, 100, 1, dmProc, 50},
+  };
+  for (const Case& c : cases) {
+    TAnalogDescr a(mmINT16);
+    a.Multipl = 0.01;
+    a.Offset = 2;
+    a.RangMin = -2000;
+    a.RangMax = 2000;
+    a.PS = c.ps;
+    a.Primary = c.primary;
+    a.Secondary = c.secondary;
+    a.FSetBufferSize(1);
+    a.FSetBinValue(0, 1000);
+    bool exist;
+    EXPECT_NEAR(a.GetValue(c.mode, 0, exist), c.expected, 1e-9) << c.mode << " " << c.ps;
+    EXPECT_TRUE(exist);
+  }
+  TAnalogDescr u(mmINT16);
+  u.Multipl = 1;
+  u.RangMin = 0;
+  u.RangMax = 200;
+  u.UniPolar = true;
+  u.FSetBufferSize(1);
+  u.FSetBinValue(0, 50);
+  bool exist;
+  EXPECT_DOUBLE_EQ(u.GetValue(dmProc, 0, exist), 25);
+  EXPECT_EQ(u.GetValueStr(dmProc, 0), "25.00");
+  EXPECT_EQ(u.GetValueStr(dmBinary, 0), "50");
+  EXPECT_EQ(u.GetValueStr(dmPrimary, 5), "");
+}
+
+TEST(Model, SampleAccessAndErrors) {
+  TAnalogDescr a(mmINT16);
+  a.Index = 3;
+  a.Multipl = 0.5;
+  a.RangMin = -100;
+  a.RangMax = 100;
+  a.FSetBufferSize(4);
+  a.FSetValue(0, 1000);  // above the range
+  EXPECT_EQ(a.FGetBinValue(0), 100);
+  a.FSetValue(1, -1000);
+  EXPECT_EQ(a.FGetBinValue(1), -100);
+  a.FSetValue(2, 1.25);  // 2.5 rounds to the even 2
+  EXPECT_EQ(a.FGetBinValue(2), 2);
+  a.FSetValue(3, NAN);
+  EXPECT_EQ(a.FGetBinValue(3), I_MISSING_VAL);
+  bool exist = true;
+  EXPECT_EQ(a.GetValue(dmPrimary, 4, exist), 0);
+  EXPECT_FALSE(exist);
+  EXPECT_EQ(ErrorOf([&] { a.GetValue(4); }), "Data no Exist");
+  EXPECT_EQ(ErrorOf([&] { a.FSetValue(4, 1); }), "Index out of buffer range.");
+  EXPECT_EQ(ErrorOf([&] { a.FGetBinValue(-1); }), "Index out of buffer range.");
+
+  TAnalogDescr d(mmDOUBLE);
+  d.Index = 7;
+  d.FSetBufferSize(2);
+  d.FSetValue(0, 3.25);
+  d.FSetValue(1, NAN);
+  EXPECT_DOUBLE_EQ(d.GetValue(0), 3.25);
+  EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 invalid Multiplier=0");
+  d.Multipl = NAN;
+  EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 has NAN Multiplier");
+  d.Multipl = 1;
+  d.Offset = INFINITY;
+  EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 has NAN offset");
+  d.Offset = 0;
+  d.RangMin = -10;
+  d.RangMax = 10;
+  EXPECT_EQ(d.FGetBinValue(1), I_MISSING_VAL);
+  EXPECT_EQ(d.FGetBinValue(0), 3);
+  // A zero multiplier cannot give a raw value: the error is explicit.
+  d.Multipl = 0;
+  EXPECT_EQ(ErrorOf([&] { d.GetValue(dmBinary, 0, exist); }), "Floating point division by zero");
+
+  TCyfrDescr c;
+  c.NomState = true;
+  c.FSetBufferSize(1);
+  EXPECT_EQ(ErrorOf([&] { c.FSetValue(1, true); }), "Index out of buffer range.");
+  EXPECT_TRUE(c.GetValue(5, exist));
+  EXPECT_FALSE(exist);
+  TComtrade rec;
+  EXPECT_EQ(ErrorOf([&] { rec.ChangeDataFileFormat(2); }), "Unknown DataFileFormat");
+}
+
+TEST(Model, ValidDataWsk) {
+  TCyfrDescr c;
+  c.FSetBufferSize(10);
+  struct Case {
+    int32_t start, stop;
+    const char* error;
+  } cases[] = {
+      {-1, -1, ""},
+      {-2, 5, "Wskaźnik początku danych < 0"},
+      {10, 5, "Wskaźnik początku danych > długości bufora"},
+      {0, -2, "Wskaźnik końca danych < 0"},
+      {0, 10, "Wskaźnik końca danych > długości bufora"},
+      {5, 5, "Wskaźnik początku >= końca danych "},
+  };
+  for (const Case& k : cases) {
+    int32_t s = k.start, e = k.stop;
+    std::string err = ErrorOf([&] { c.ValidDataWsk(s, e); });
+    EXPECT_EQ(err, *k.error ? k.error : "(no error)");
+  }
+}
+
+TEST(Model, KorrektRangesAndScale) {
+  TAnalogDescr a(mmINT16);
+  a.SetName("U1");
+  a.Multipl = 1;
+  a.RangMin = -10;
+  a.RangMax = 10;
+  a.FSetBufferSize(4);
+  a.FSetBinValue(0, 20);
+  a.FSetBinValue(1, -32768);  // missing sample: left out
+  a.FSetBinValue(2, -15);
+  test::Messages m;
+  a.KorrektRanges(m.Out());
+  EXPECT_EQ(a.RangMax, 20);
+  EXPECT_EQ(a.RangMin, -15);
+  EXPECT_EQ(m.Lines, (std::vector<std::string>{"Comtrade warning : Data > Max for : U1",
+                                               "Comtrade warning : Data < Min for : U1"}));
+
+  // Scaling keeps the physical values and the primary/secondary ratio.
+  TAnalogDescr s(mmINT16);
+  s.AutoScale = true;
+  s.Multipl = 0.1;
+  s.Offset = 1;
+  s.Primary = 100;
+  s.Secondary = 1;
+  s.PS = svSecoundary;
+  s.RangMin = -32767;
+  s.RangMax = 32767;
+  s.FSetBufferSize(3);
+  s.FSetBinValue(0, 100);   // 11
+  s.FSetBinValue(1, -500);  // -49
+  s.FSetBinValue(2, 0);     // 1
+  bool exist;
+  double before[3];
+  for (int i = 0; i < 3; ++i) before[i] = s.GetValue(dmPrimary, i, exist);
+  s.ScaleAnalog();
+  EXPECT_DOUBLE_EQ(s.Multipl, 49 * 1.2 / 32767);
+  EXPECT_EQ(s.Offset, 0);
+  EXPECT_EQ(s.Primary, 100);
+  EXPECT_EQ(s.Secondary, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.GetValue(dmPrimary, i, exist), before[i], s.Multipl * 100);
+
+  TAnalogDescr dbl(mmDOUBLE);
+  dbl.AutoScale = true;
+  dbl.Primary = 0;
+  dbl.FSetBufferSize(2);
+  dbl.FSetValue(0, 5);
+  dbl.FSetValue(1, NAN);
+  dbl.ScaleAnalog();
+  EXPECT_DOUBLE_EQ(dbl.Primary, 6);
+  EXPECT_DOUBLE_EQ(dbl.Secondary, 6);
+  EXPECT_EQ(dbl.PS, svSecoundary);
+  EXPECT_EQ(dbl.RangMin, -32768);
+  EXPECT_EQ(dbl.FGetBinValue(0), RoundHalfEven(5 / (6.0 / 32767)));
+}
+
+TEST(Model, RateSegmentsAndTimes) {
+  TComtrade c;
+  TRateList& r = c.RateList();
+  r.AddRate()->Freq = 1000;
+  r.Items(0)->SetEndSamplNumber(100);
+  r.AddRate()->Freq = 500;
+  r.Items(1)->SetEndSamplNumber(200);
+  c.FSetBufSize(200);
+  c.ValidateData();
+  EXPECT_NEAR(r.Time(150), 0.2, 1e-12);
+  EXPECT_NEAR(r.SamplNrToTime(50), 0.05, 1e-12);
+  EXPECT_NEAR(r.SamplNrToTime(150), 0.2, 1e-12);
+  EXPECT_EQ(r.SamplNr(0), 1);
+  EXPECT_EQ(r.SamplNr(199), 200);
+  EXPECT_EQ(r.GetNrProbki(0.05), 50);
+  EXPECT_EQ(r.GetNrProbki(0.2), 150);
+  EXPECT_EQ(r.GetNrProbki(99), 200);  // beyond the end: the last segment's end
+  EXPECT_EQ(r.GetNrProbki(-1), 0);
+  EXPECT_FALSE(r.IsVarPeriod());
+  EXPECT_FALSE(r.IsOneStablePeriod());
+  EXPECT_EQ(ErrorOf([&] { r.Items(1)->SetEndSamplNumber(50); }), "Incorrect EndSample Value");
+  EXPECT_NEAR(r.Time(150), 0.2, 1e-12);  // unchanged
+  EXPECT_EQ(ErrorOf([&] { r.Time(200); }), "RateList: Index 200, out of Bounds: <0..199>");
+  EXPECT_EQ(ErrorOf([&] { r.FSetTime(-1, 0); }), "TRateList.FSetTime: Index out of time buffer range.");
+  double tmin, tmax, tsr;
+  r.ResolveTime(tmin, tmax, tsr);
+  EXPECT_NEAR(tmin, 0.001, 1e-12);
+  EXPECT_NEAR(tmax, 0.002, 1e-12);
+}
+
+// The time-to-index search of a time-stamped recording reaches every index: it
+// agrees with a plain scan for every length from 1 to 50.
+TEST(Model, VariableRateSearchReachesEveryIndex) {
+  for (int len = 1; len <= 50; ++len) {
+    TComtrade c;
+    TRateList& r = c.RateList();
+    r.AddRate();
+    r.SetSegmentEnd(0, len);
+    c.FSetBufSize(len);
+    for (int i = 0; i < len; ++i) r.FSetTime(i, i * 0.5);
+    for (double t = -1; t <= len * 0.5 + 1; t += 0.25) {
+      int expected = 0;
+      for (int i = 0; i < len; ++i)
+        if (r.Time(i) < t) expected = i;
+      ASSERT_EQ(r.GetNrProbki(t), expected) << "len " << len << " t " << t;
+    }
+  }
+}
+
+TEST(Model, UsTimeCarries) {
+  struct Case {
+    int32_t mikro;
+    int64_t add;
+    uint16_t sec;
+    int32_t expectMikro;
+    uint16_t expectSec, expectMin;
+  } cases[] = {
+      {999500, 600, 59, 100, 0, 31},     // into the next minute
+      {100, -500, 0, 999600, 59, 29},    // back into the previous minute
+      {5, -1000000, 10, 5, 9, 30},       // one second back, exactly
+      {0, 123456789, 0, 456789, 3, 32},  // 123 s forward
+  };
+  for (const Case& k : cases) {
+    TUsTime t;
+    t.Year = 2020;
+    t.Month = 12;
+    t.Day = 31;
+    t.Hour = 10;
+    t.Min = 30;
+    t.Sec = k.sec;
+    t.Mikro = k.mikro;
+    t.IncMikro(k.add);
+    EXPECT_EQ(t.Mikro, k.expectMikro);
+    EXPECT_EQ(t.Sec, k.expectSec);
+    EXPECT_EQ(t.Min, k.expectMin);
+  }
+  TUsTime t;
+  t.Year = 2020;
+  t.Month = 12;
+  t.Day = 31;
+  t.Hour = 23;
+  t.Min = 59;
+  t.Sec = 59;
+  t.Mikro = 999999;
+  t.IncMikro(1);
+  EXPECT_EQ(t.GetComtradeStr(), "01/01/2021,00:00:00.000000");
+  TUsTime u;
+  u.SetTime(t.GetTime() + 0.5 / 86400);
+  EXPECT_EQ(u.GetComtradeStr(), "01/01/2021,00:00:00.500000");
+}
+
+TEST(Model, RecordingLists) {
+  TComtrade c;
+  test::BuildFixture(c);
+  EXPECT_EQ(c.AnList().GetCommaNames(), "\"Ua\", \"Ia\"");
+  EXPECT_EQ(c.AnList().FindSygnal("Ia"), c.AnList().GetItem(1));
+  EXPECT_EQ(c.AnList().FindSygnal("ia"), nullptr);
+  EXPECT_EQ(c.AnList().GetItem(1)->getIdent(), "AN2");
+  EXPECT_EQ(c.CyfList().GetItem(2)->getIdent(), "DG3");
+  TAnalogList an(nullptr);
+  TCyfrList cy(nullptr);
+  c.GetVisList(true, an, cy);
+  EXPECT_EQ(an.Count(), 1);
+  EXPECT_EQ(cy.Count(), 3);
+  EXPECT_FALSE(an.OwnsObjects());
+  c.FSetDataMode(dmBinary);
+  EXPECT_EQ(c.FGetDataMode(), dmBinary);
+  c.AnList().GetItem(0)->SetName("a,b");
+  EXPECT_EQ(c.AnList().GetItem(0)->Name(), "a.b");
+  c.AnList().GetItem(0)->SetName(std::string(70, 'x'));
+  EXPECT_EQ(c.AnList().GetItem(0)->Name().size(), 64u);
+}
+
+TEST(Model, ActivityTest) {
+  TComtrade c;
+  c.FileParam.NominalLineFreq = 50;
+  c.RateList().AddRate()->Freq = 1000;
+  c.RateList().SetSegmentEnd(0, 100);
+  TAnalogDescr* quiet = c.AnList().AddSyg(mmINT16);
+  TAnalogDescr* busy = c.AnList().AddSyg(mmINT16);
+  for (TAnalogDescr* a : {quiet, busy}) {
+    a->Multipl = 1;
+    a->RangMin = -1000;
+    a->RangMax = 1000;
+  }
+  TCyfrDescr* flat = c.CyfList().AddSyg();
+  TCyfrDescr* edge = c.CyfList().AddSyg();
+  c.FSetBufSize(100);
+  for (int i = 0; i < 100; ++i) {
+    quiet->FSetBinValue(i, 10);
+    busy->FSetBinValue(i, i < 50 ? 10 : 500);
+    edge->FSetValue(i, i > 50);
+  }
+  c.SetVisibleActiv(true, true, 5);
+  EXPECT_FALSE(quiet->Visible());
+  EXPECT_TRUE(busy->Visible());
+  EXPECT_FALSE(flat->Visible());
+  EXPECT_TRUE(edge->Visible());
+}
+
+}  // namespace
+}  // namespace corvanta
