@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "CommaLocale.h"
+#include "FileSignature.h"
+#include "FileTools.h"
+#include "SafeFile.h"
+#include "StreamIni.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "corvanta-ft-XXXXXX").string();
+    Path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(Path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(Path, ec);
+  }
+  std::string operator/(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+void WriteBytes(const std::string& file, std::string_view bytes) { WriteFileSafely(file, bytes); }
+
+// Points the trash at a temporary folder for the life of the object.
+class TrashHere {
+public:
+  explicit TrashHere(const std::string& dataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    FHad = old != nullptr;
+    if (old) FOld = old;
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  }
+  ~TrashHere() {
+    if (FHad)
+      setenv("XDG_DATA_HOME", FOld.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+
+private:
+  bool FHad = false;
+  std::string FOld;
+};
+
+std::vector<std::string> CompareLines(const TStreamIniFile& mine, const TMemIniFile& other, bool& result) {
+  std::vector<std::string> lines;
+  result = mine.CompareWith(other, [&](const std::string& l) { lines.push_back(l); });
+  return lines;
+}
+
+}  // namespace
+
+TEST(StreamIni, LoadFromStrings) {
+  TStreamIniFile ini;
+  ini.LoadFromStrings({"y=3", "[A]", "x=1", "x=", "x=2", "  ; note", "", " [ B ] ", " k = v w ", "flag", "z="});
+  EXPECT_EQ(ini.ReadString("A", "x", "?"), "2");
+  EXPECT_EQ(ini.ReadString("", "y", "?"), "3");
+  EXPECT_EQ(ini.ReadString("B", "k", "?"), "v w");
+  EXPECT_TRUE(ini.ValueExists("B", "flag"));
+  EXPECT_TRUE(ini.ValueExists("B", "z"));
+  EXPECT_EQ(ini.ReadString("B", "z", "?"), "");
+  ini.LoadFromStrings({"[A]", "x="});
+  EXPECT_TRUE(ini.ValueExists("A", "x"));
+  EXPECT_FALSE(ini.ValueExists("", "y"));
+  ini.LoadFromStrings({"[A]", "=nameless", "[broken=1", "ok=1"});
+  EXPECT_EQ(ini.ReadSection("A"), (std::vector<std::string>{"ok"}));
+}
+
+TEST(StreamIni, CompareWith) {
+  TStreamIniFile mine;
+  TStreamIniFile other;
+  bool result = true;
+
+  mine.LoadFromStrings({"[A]", "x=1", "n=5"});
+  other.LoadFromStrings({"[A]", "x=2", "only=7"});
+  EXPECT_EQ(CompareLines(mine, other, result),
+            (std::vector<std::string>{"Differences in A\\\\x: [1]->[2]\\n", "New key A\\\\n: [5]\\n"}));
+  EXPECT_FALSE(result);  // the second pass does not run
+
+  mine.LoadFromStrings({"[A]", "y=1"});
+  other.LoadFromStrings({"[A]", "z=2"});
+  EXPECT_EQ(CompareLines(mine, other, result),
+            (std::vector<std::string>{"New key A\\\\y: [1]\\n", "Key no exist A\\\\z: [2]\\n"}));
+  EXPECT_TRUE(result);
+
+  mine.LoadFromStrings({"[A]", "v=Abc"});
+  other.LoadFromStrings({"[a]", "V=abc"});  // names without regard to case, values exactly
+  EXPECT_EQ(CompareLines(mine, other, result), (std::vector<std::string>{"Differences in A\\\\v: [Abc]->[abc]\\n"}));
+  EXPECT_FALSE(mine.CompareWith(other, nullptr));
+  other.LoadFromStrings({"[A]", "v=Abc"});
+  EXPECT_TRUE(CompareLines(mine, other, result).empty());
+  EXPECT_TRUE(result);
+}
+
+TEST(FileSignature, NoticesChanges) {
+  TempDir dir;
+  const std::string file = dir / "cfg.set";
+  TFileSignature sig;
+  sig.SetFileName(file);
+  EXPECT_EQ(sig.FileName, file);
+  EXPECT_FALSE(sig.Exists);
+
+  WriteBytes(file, "12345");
+  TFileSignature fresh;
+  fresh.SetFileName(file);
+  EXPECT_TRUE(fresh.Exists);
+  EXPECT_EQ(fresh.Size, 5);
+  EXPECT_NE(fresh.Date, 0);
+  EXPECT_FALSE(fresh == sig);
+
+  TFileSignature kept = fresh;
+  WriteBytes(file, "1234567");
+  fresh.ReadSignature();
+  EXPECT_EQ(fresh.Size, 7);
+  EXPECT_FALSE(fresh == kept);
+
+  fs::remove(file);
+  fresh.ReadSignature();
+  EXPECT_FALSE(fresh.Exists);
+  EXPECT_EQ(fresh.Size, 7);  // kept from the last reading
+
+  fresh.SetFileName(dir.Path);  // a folder is not a file
+  EXPECT_FALSE(fresh.Exists);
+}
+
+TEST(FileTools, SmallTexts) {
+  const struct {
+    const char* in;
+    const char* out;
+  } tmp[] = {{"C:\\dir\\rep.cfg", "C:\\dir\\rep~~.cfg"}, {"report.txt", "report~~.txt"}, {"noext", "noext~~"},
+             {"dir.d/noext", "dir.d/noext~~"}, {"/a/b.c.d", "/a/b.c~~.d"}};
+  for (auto& c : tmp) EXPECT_EQ(MakeTmpFileName(c.in), c.out) << c.in;
+
+  const struct {
+    const char* text;
+    bool ident;
+  } idents[] = {{"AB_1-c", true}, {"A B", false}, {"", false}, {"zaż", false}, {"x.y", false}, {"_", true}};
+  for (auto& c : idents) EXPECT_EQ(IsIdentStr(c.text), c.ident) << c.text;
+
+  EXPECT_EQ(GetFilterMask("Pliki konfiguracji|*.set"), "*.set");
+  EXPECT_EQ(GetFilterMask("*.cfg"), "*.*");
+  EXPECT_EQ(GetFilterMask("|*.cfg"), "*.*");  // empty parts are dropped
+  EXPECT_EQ(GetFilterMask("a|b|c"), "b");
+
+  errno = ENOENT;
+  EXPECT_EQ(GetLastErrorStr(), "No such file or directory");
+}
+
+TEST(FileTools, Macros) {
+  auto dev17 = [](const std::string& name, std::string& value) {
+    if (name == "DEV_ID") value = "17";
+  };
+  const struct {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"Dev: $$<DEV_ID>$$", "Dev: 17"},
+      {"Dev: $$<OTHER>$$.", "Dev: OTHER=???."},
+      {"$$<DEV_ID>$$$$<DEV_ID>$$", "1717"},
+      {"no fields", "no fields"},
+      {"open $$<DEV_ID and more", "open $$<DEV_ID and more"},
+      {"a $$<DEV_ID>$$ b $$<x", "a 17 b $$<x"},
+      {"$$<>$$", "=???"},
+  };
+  for (auto& c : cases) {
+    std::string result = "old";
+    ReplaceTextMacros(c.text, result, dev17);
+    EXPECT_EQ(result, c.result) << c.text;
+  }
+  std::string result;
+  ReplaceTextMacros("Dev: $$<DEV_ID>$$", result, [](const std::string&, std::string&) {});
+  EXPECT_EQ(result, "Dev: DEV_ID=???");
+  EXPECT_THROW(ReplaceTextMacros("$$<X>$$", result, [](const std::string&, std::string&) { throw Exception("x"); }),
+               Exception);
+}
+
+TEST(FileTools, Shortening) {
+  EXPECT_EQ(ShortenPath("C:\\dir1\\dir2\\file.cfg", 15), "C:\\...\\file.cfg");
+  EXPECT_EQ(ShortenPath("abcdefghij", 5), "...abcdefghij");
+  EXPECT_EQ(ShortenPath("C:\\a\\b.cfg", 50), "C:\\a\\b.cfg");
+  EXPECT_EQ(ShortenPath("C:\\a\\b.cfg", 0), "C:\\a\\b.cfg");
+  EXPECT_EQ(ShortenPath("/home/user/very/long/folder/file.cfg", 20), "/home/us.../file.cfg");
+  EXPECT_EQ(ShortenStrAt("0123456789", 8, 7), "0...789");
+  EXPECT_EQ(ShortenStrAt("0123456789", 3, 7), "...23456789");
+  EXPECT_EQ(LastPathDelimiterPos("C:\\dir/x"), 7);
+  EXPECT_EQ(LastPathDelimiterPos("x"), 0);
+
+  std::string long300(300, 'x');
+  std::string cut = CutStrWithDots(long300, 250);
+  EXPECT_EQ(cut.size(), 250u);
+  EXPECT_EQ(cut.substr(247), "...");
+  EXPECT_EQ(CutStrWithDots("short", 250), "short");
+  // Characters, not bytes: a Polish letter is never cut in half.
+  EXPECT_EQ(CutStrWithDots("zażółćgęślą", 6), "zaż...");
+  EXPECT_EQ(ShortenPath("/ąęść/żółw/plik.cfg", 14), "/ą.../plik.cfg");
+}
+
+TEST(FileTools, ByteOrderMarksAndUnicodeFiles) {
+  TempDir dir;
+  const struct {
+    std::string bytes;
+    bool bom;
+  } boms[] = {
+      {"\xEF\xBB\xBFx", true},  {"\xFF\xFE", true},         {"\xFE\xFF\x00", true},
+      {std::string("\xFF\xFE\x00\x00", 4), true},           {std::string("\x00\x00\xFE\xFF", 4), true},
+      {std::string("\xFE\x00", 2), false},                  {"", false},
+      {std::string("\x00\x00\xFE", 3), false},              {"plain", false},
+  };
+  int i = 0;
+  for (auto& c : boms) {
+    std::string file = dir / ("b" + std::to_string(i++));
+    WriteBytes(file, c.bytes);
+    EXPECT_EQ(FileHasBOM(file), c.bom) << i;
+  }
+  EXPECT_THROW(FileHasBOM(dir / "missing"), EFileError);
+
+  const struct {
+    std::string bytes;
+    TStringList lines;
+  } files[] = {
+      {std::string("\xFE\xFF\x00\x41\x00\x42", 6), {"AB"}},
+      {std::string("\x41\x00\x42\x00", 4), {"AB"}},
+      {std::string("\xFF\xFE\x41\x00\x0D\x00\x0A\x00\x42\x00", 10), {"A", "B"}},
+      {std::string("\xFF\xFE\x7C\x01\x42\x00\x00\x00\x43\x00", 10), {"żB"}},  // ends at the zero character
+      {std::string("\xFF\xFE\x41\x00\x42", 5), {"AB"}},  // odd length: the last byte stands alone
+      {std::string("\xFF\xFE\x41\x00\x42\x43", 6), {"A\xE4\x8D\x82"}},
+      {std::string("\x41", 1), {"A"}},
+      {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), {"\xF0\x9F\x98\x80"}},  // a surrogate pair
+      {std::string("\xFF\xFE\x00\xD8", 4), {"\xEF\xBF\xBD"}},              // a lone surrogate
+      {"", {}},
+  };
+  i = 0;
+  for (auto& c : files) {
+    std::string file = dir / ("u" + std::to_string(i++));
+    WriteBytes(file, c.bytes);
+    TStringList lines = {"old"};
+    LoadUnicodeFile(file, lines);
+    EXPECT_EQ(lines, c.lines) << i;
+  }
+  TStringList lines;
+  EXPECT_THROW(LoadUnicodeFile(dir / "missing", lines), EFileError);
+}
+
+TEST(FileTools, LoadTextFileByMark) {
+  TempDir dir;
+  const struct {
+    std::string bytes;
+    TStringList lines;
+  } files[] = {
+      {"plain\r\nzwyk\xB3y\r\n", {"plain", "zwykły"}},                      // code page 1250
+      {"\xEF\xBB\xBFza\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n", {"zażółć"}},     // UTF-8 with its mark
+      {std::string("\xFF\xFE\x41\x00\x0A\x00\x42\x00", 8), {"A", "B"}},     // UTF-16
+      {std::string("\xFF\xFE\x00\x00\x41\x00\x00\x00\x7C\x01\x00\x00", 12), {"Aż"}},  // UTF-32 LE
+      {std::string("\x00\x00\xFE\xFF\x00\x00\x00\x41", 8), {"A"}},                    // UTF-32 BE
+      {"a\n\nb", {"a", "", "b"}},
+  };
+  int i = 0;
+  for (auto& c : files) {
+    std::string file = dir / ("t" + std::to_string(i++));
+    WriteBytes(file, c.bytes);
+    TStringList lines;
+    LoadTextFile(file, lines);
+    EXPECT_EQ(lines, c.lines) << i;
+  }
+}
+
+TEST(FileTools, DeleteDirTreeKeepsWhatLinksPointTo) {
+  TempDir data, work;
+  TrashHere trash(data / "share");
+  const std::string tree = work / "tree";
+  fs::create_directories(tree + "/sub/deeper");
+  WriteBytes(tree + "/a.cfg", "a");
+  WriteBytes(tree + "/sub/b.dat", "b");
+  WriteBytes(tree + "/sub/deeper/c.inf", "c");
+  fs::create_directories(work / "outside");
+  WriteBytes(work / "outside/keep.txt", "keep");
+  fs::create_directory_symlink(work / "outside", tree + "/sub/link-to-outside");
+  fs::create_symlink(work / "outside/keep.txt", tree + "/file-link");
+  fs::create_symlink(work / "nowhere", tree + "/dangling");
+
+  EXPECT_EQ(DeleteDirTree(tree + "/"), 0);
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_EQ(ReadWholeFile(work / "outside/keep.txt"), "keep");
+  EXPECT_TRUE(fs::exists(data / "share/Trash/files/a.cfg"));
+  EXPECT_TRUE(fs::exists(data / "share/Trash/files/c.inf"));
+  EXPECT_TRUE(fs::is_symlink(data / "share/Trash/files/link-to-outside"));
+
+  // The folder given must not be a link itself.
+  fs::create_directory_symlink(work / "outside", work / "linked-tree");
+  EXPECT_EQ(DeleteDirTree(work / "linked-tree"), ENOTDIR);
+  EXPECT_TRUE(fs::exists(work / "outside/keep.txt"));
+  EXPECT_EQ(DeleteDirTree(work / "missing"), ENOENT);
+}
+
+TEST(FileTools, RecycleBin) {
+  TempDir data, work;
+  TrashHere trash(data / "share");
+  EXPECT_FALSE(DeleteFileToRecycleBin(work / "missing.txt"));
+  fs::create_directory(work / "folder");
+  EXPECT_FALSE(DeleteFileToRecycleBin(work / "folder"));
+  EXPECT_TRUE(fs::exists(work / "folder"));
+  const std::string file = work / std::string(300, 'n');  // longer than the old 256-byte path limit
+  std::string longName = work.Path + "/" + std::string(200, 'n') + ".txt";
+  WriteBytes(longName, "x");
+  EXPECT_TRUE(DeleteFileToRecycleBin(longName));
+  EXPECT_FALSE(fs::exists(longName));
+  EXPECT_TRUE(fs::exists(data / ("share/Trash/files/" + std::string(200, 'n') + ".txt")));
+}
+
+TEST(FileTools, SameUnderCommaLocale) {
+  if (UseCommaLocale().empty()) GTEST_SKIP() << "no comma-decimal locale available on this machine";
+  TStreamIniFile mine, other;
+  mine.LoadFromStrings({"[A]", "f=1.5"});
+  other.LoadFromStrings({"[A]", "f=1,5"});
+  std::vector<std::string> lines;
+  EXPECT_FALSE(mine.CompareWith(other, [&](const std::string& l) { lines.push_back(l); }));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Differences in A\\\\f: [1.5]->[1,5]\\n"}));
+  EXPECT_EQ(mine.ReadFloat("A", "f", 0), 1.5);
+  EXPECT_EQ(other.ReadFloat("A", "f", 0), 0);
+  UseClassicLocale();
+}
