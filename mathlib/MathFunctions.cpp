@@ -369,7 +369,11 @@ void FunOpoznienie(TMathCall& call) {
   double dt = StrToFloatLoc(call.Param(0));
   // A shift beyond the recording leaves nothing of the signal; it is refused rather
   // than converted past the integer range.
-  double shiftSamples = std::trunc(dt / 1000.0 * call.SampleRate());
+  // The fraction is dropped, but a product that misses a whole number only by binary
+  // rounding (0.3 ms at 10 kHz is 2.9999999999999996) counts as that number.
+  double exact = dt / 1000.0 * call.SampleRate();
+  double nearest = std::round(exact);
+  double shiftSamples = std::fabs(exact - nearest) <= 1e-9 * std::max(1.0, std::fabs(exact)) ? nearest : std::trunc(exact);
   if (!(std::fabs(shiftSamples) <= static_cast<double>(call.Count()))) throw EMathError(MathMsg::kBadShift);
   int64_t shift = static_cast<int64_t>(shiftSamples);
   auto x = call.In(0);
