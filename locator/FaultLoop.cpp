@@ -48,7 +48,7 @@ void TFaultLoops::ComputeKES() {
   double z0 = std::sqrt(FP.R0 * FP.R0 + FP.X0 * FP.X0);
   double z1 = std::sqrt(FP.R1 * FP.R1 + FP.X1 * FP.X1);
   FP.KES = (CheckedDivide(z0, z1) - 1.0) * (1.0 / 3.0);
-  FLog.Line("Wyliczona wartość współczynnika KES=" + FormatFixed(FP.KES, 3));
+  FLog.Line("Wyliczona wartość współczynnika KES=" + FixedText(FP.KES, 3));
 }
 
 void TFaultLoops::StoreZone() {
@@ -251,7 +251,7 @@ void TFaultLoops::LogPoint(TLocPoint& point) {
   size_t i = static_cast<size_t>(s);
   FLog.Line(PadRight("Numer próbki", 38) + std::to_string(s));
   FLog.Line(PadRight("Czas względny (względem daty wyzwolenia rejestracji)", 38) +
-            FormatFixed(FRec.RelativeMs(s), 1) + "[ms]");
+            FixedText(FRec.RelativeMs(s), 1) + "[ms]");
   point.U = {Aux(asUR)[i], Aux(asUX)[i]};
   point.I = {Aux(asIR)[i], Aux(asIX)[i]};
   static const char* const labels[8] = {"UR", "US", "UT", "IR", "IS", "IT", "Uo", "Io"};
@@ -342,7 +342,7 @@ void TFaultLoops::ComputeDirection() {
   TComplex imp = u / i;
   FLog.Line("Imp=" + FormatPolar(imp, "Om") + "    " + FormatRect(imp, "Om"));
   double angle = NormalizeAngle(ComplexAngle(imp) - 90.0);
-  FLog.Line("Kat widzenia zwarcia : " + FormatFixed(angle, 1) + " [deg]");
+  FLog.Line("Kat widzenia zwarcia : " + FixedText(angle, 1) + " [deg]");
   FP.Direction = angle < -45.0 || angle > 135.0 ? 1 : 0;
 }
 

@@ -35,7 +35,7 @@ TComplex operator/(TComplex p, TComplex q) {
 
 TComplex Mirror(TComplex p) { return {p.R, -p.X}; }
 
-std::string FormatFixed(double value, int precision) {
+std::string FixedText(double value, int precision) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
   if (res.ec != std::errc()) return "?";
@@ -43,12 +43,12 @@ std::string FormatFixed(double value, int precision) {
 }
 
 std::string FormatPolar(TComplex p, std::string_view unit) {
-  return FormatFixed(Magnitude(p), 2) + "[" + std::string(unit) + "]  " +
-         FormatFixed(ComplexAngle(p), 1) + "[deg]";
+  return FixedText(Magnitude(p), 2) + "[" + std::string(unit) + "]  " +
+         FixedText(ComplexAngle(p), 1) + "[deg]";
 }
 
 std::string FormatRect(TComplex p, std::string_view unit) {
-  return FormatFixed(p.R, 2) + "+j" + FormatFixed(p.X, 2) + " [" + std::string(unit) + "]";
+  return FixedText(p.R, 2) + "+j" + FixedText(p.X, 2) + " [" + std::string(unit) + "]";
 }
 
 void ClearSignal(TSignal& ch) {

@@ -31,7 +31,7 @@ std::string FormatPolar(TComplex p, std::string_view unit);
 std::string FormatRect(TComplex p, std::string_view unit);
 
 // Fixed-point text of a number with "." whatever the locale ("%.<precision>f").
-std::string FormatFixed(double value, int precision);
+std::string FixedText(double value, int precision);
 
 // Channel operations. Where two channels meet, the common length is the smaller one.
 void ClearSignal(TSignal& ch);

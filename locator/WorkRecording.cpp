@@ -19,6 +19,10 @@ double TWorkRecording::RelativeMs(long s) const {
   return static_cast<double>(s) * 1000.0 / SampleRate - TriggerDelayMs();
 }
 
+long TWorkRecording::SampleOfTime(double seconds) const {
+  return static_cast<long>(RoundHalfEven(seconds * SampleRate));
+}
+
 double TWorkRecording::ClockTime(long s) const {
   return StartTime + static_cast<double>(s) / SampleRate / 86400.0;
 }
@@ -39,11 +43,11 @@ void CheckRates(const TWorkRecording& rec) {
   // usable frequency and rate there is no window, only a division by zero.
   if (!(rec.LineFreq > 0.0) || !std::isfinite(rec.LineFreq))
     throw Exception("Niepoprawna częstotliwość znamionowa rejestracji: " +
-                    FormatFixed(rec.LineFreq, 3) + " [Hz]");
+                    FixedText(rec.LineFreq, 3) + " [Hz]");
   if (!(rec.SampleRate > 0.0) || !std::isfinite(rec.SampleRate) || rec.PeriodSamples() < 4 ||
       rec.Samples5ms() < 1)
     throw Exception("Zbyt mała częstotliwość próbkowania rejestracji: " +
-                    FormatFixed(rec.SampleRate, 3) + " [Hz]");
+                    FixedText(rec.SampleRate, 3) + " [Hz]");
 }
 
 void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {

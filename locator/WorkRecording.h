@@ -23,6 +23,8 @@ struct TWorkRecording {
   double SampleRate = 0.0; // fs, of the first rate segment
   double StartTime = 0.0;  // date-times of the first sample and of the trigger
   double TrigTime = 0.0;
+  double Length = 0.0;     // s, time of the last sample
+  std::string Station, RecDevId;
 
   // N, samples of one period.
   int PeriodSamples() const;
@@ -35,6 +37,8 @@ struct TWorkRecording {
   // Time of sample s in ms from the trigger, and its clock time.
   double RelativeMs(long s) const;
   double ClockTime(long s) const;
+  // Sample number of a time in seconds from the first sample.
+  long SampleOfTime(double seconds) const;
   // |trigger - start| in ms.
   double TriggerDelayMs() const;
 

@@ -40,8 +40,8 @@ TEST(MathVFunc, ComplexHelpers) {
   EXPECT_EQ(FormatRect({1.234, -5.678}, "V"), "1.23+j-5.68 [V]");
   EXPECT_EQ(FormatPolar({0, 2}, "A"), "2.00[A]  90.0[deg]");
   EXPECT_EQ(FormatPolar({-3, -4}, "Om"), "5.00[Om]  -126.9[deg]");
-  EXPECT_EQ(FormatFixed(2.345, 1), "2.3");
-  EXPECT_EQ(FormatFixed(-3.25, 1), "-3.2");
+  EXPECT_EQ(FixedText(2.345, 1), "2.3");
+  EXPECT_EQ(FixedText(-3.25, 1), "-3.2");
 }
 
 TEST(MathVFunc, PhasorOfASineWindowEndsBeforeTheSample) {

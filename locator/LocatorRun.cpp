@@ -1,0 +1,427 @@
+#include "LocatorRun.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "DotNumber.h"
+#include "FaultLoop.h"
+#include "IniFile.h"
+#include "LocReport.h"
+#include "VkBase.h"
+#include "WorkComtrade.h"
+#include "ComtradeFiles.h"
+#include "ComtradeText.h"
+
+namespace corvanta {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+const char* const LoopFileNames[LoopCount] = {"L1E", "L2E", "L3E", "L12", "L23", "L31"};
+
+// The texts of a failed number conversion, as the original's conversion routines gave them.
+std::string NotInteger(const std::string& v) { return "'" + v + "' is not a valid integer value"; }
+std::string NotFloat(const std::string& v) { return "'" + v + "' is not a valid floating point value"; }
+
+// Revision year for option texts: day first.
+constexpr int16_t CmtrRev = 1999;
+
+// A COMTRADE date and time joined by ",", or a time of day alone.
+bool TryCmtrStrToDateTime(const std::string& text, double& value, std::string& err) {
+  if (text.find(',') != std::string::npos) return cmtrTryStrToDateTime(text, value, err, CmtrRev);
+  return cmtrTryStrToTime(text, value, err, CmtrRev);
+}
+
+std::string Num(long v) { return std::to_string(v); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- command line
+
+void PrintUsage() {
+  static const char* const lines[] = {
+      "Użycie ranvel.exe  [/D|/G] [-nTn nTn] [-winLen winLen] [-TH THparam][-TF TFparam][-th thparam] [-L LineConfName] RecFileName",
+      "       [-tf tfparam]",
+      "/D  - raport rozbudowany",
+      "/W  - generowanie przeliczonego pliku Comtrade",
+      "/M  - odwrócenie fazy prądów",
+      "-TH - czas zegarowy punktu zdrowego (ang. Health Point), gdy opcji brak",
+      "      punkt znajdowany automatycznie, sposób użycia: -TH THparam",
+      "      gdzie THparam to czas w formacie: dd/mm/rrrr,hh:mm:ss.zzzzzz lub hh:mm:ss.zzzzzz",
+      "      Przykład: ranvel.exe CmtrFileName -TG 19/01/2012,23:11:17.100001",
+      "      Opcje TH i th wykluczają się, nie można użyć obu w jednym poleceniu",
+      "-TF - czas zegarowy punktu zwarcia (ang. Fault Point) Gdy opcji brak",
+      "      punkt znajdowany automatycznie, Sposób użycia: -TF TFparam",
+      "      gdzie TFparam to czas w formacie:   dd/mm/rrrr,hh:mm:ss.zzzzzz",
+      "      Przykład: ranvel.exe CmtrFileName -TZ 19/01/2012,23:11:18.100001 lub hh:mm:ss.zzzzzz",
+      "      Opcje TF i tf wykluczają się, nie można użyć obu w jednym poleceniu",
+      "-th - czas względny punktu zdrowego (ang. health point), mierzony w [ms]",
+      "      od daty wyzwolenia rejestracji. Liczba rzeczywista ze znakiem.",
+      "      Format (+/-)ms.zzz, przykład: ranvel.exe -tg 784.2 CmtrFileName)",
+      "-tf - czas względny punktu zwarcia (ang. fault point), mierzony w [ms]",
+      "      od daty wyzwolenia rejestracji. Liczba rzeczywista ze znakiem w",
+      "      formacie (+/-)ms.zzz, Przykład:  ranvel.exe -tf 908.3 CmtrFileName",
+      "-nTn  -ilość okresów funkcji okna",
+      "-winLen -długość okna pomiarowgo [ms]",
+      "-ft  -rodzaj zwarcia zwL1E,zwL2E,zwL3E,zwL12,zwL23,zwL31",
+  };
+  for (const char* l : lines) ConsoleLine(l);
+}
+
+void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOptions& opts, TLocLog& log) {
+  const std::string& tok = tokens[i];
+  const std::string up = Upper(tok);
+  const size_t number = i + 1;
+  // The value of an option: the next token, logged with the option; "" when missing.
+  auto value = [&]() -> std::string {
+    if (i + 1 >= tokens.size()) return {};
+    ++i;
+    log.Line("Parametr " + Num(static_cast<long>(number)) + " Name:" + up + " Value:" + tokens[i]);
+    return tokens[i];
+  };
+  auto fail = [](const std::string& text) { throw ELocOption(-5, text); };
+  bool hasValue = i + 1 < tokens.size();
+  if (!hasValue || !(up == "-NTN" || up == "-WINLEN" || tok == "-TH" || tok == "-th" || tok == "-TF" ||
+                     tok == "-tf" || up == "-L" || up == "-FT"))
+    log.Line("Parametr " + Num(static_cast<long>(number)) + "= " + up);
+
+  if (up == "?" || up == "/?") throw ELocOption(-1, "");
+  if (up == "/D" || up == "/G") {
+    opts.DetailedLog = true;
+  } else if (up == "/W") {
+    opts.WriteCopy = true;
+  } else if (up == "/M") {
+    opts.InvertCurrents = true;
+  } else if (up == "-NTN") {
+    if (opts.WindowOption != 0)
+      fail("Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)");
+    std::string v = value();
+    int32_t n = 0;
+    if (!TextToInt(v, n)) fail("Błędny parametr nTn=" + v + " w linii poleceń, Błąd: " + NotInteger(v));
+    opts.WindowOption = 1;
+    opts.Periods = n;
+  } else if (up == "-WINLEN") {
+    if (opts.WindowOption != 0)
+      fail("Niewłaściwe użycie opcji -winTime. Opcje -nTn i -winLen wykluczają się, i można podać tylko raz w liście opcji)");
+    std::string v = value();
+    double ms = 0;
+    if (!DotStrToFloat(v, ms)) fail(NotFloat(v));
+    opts.WindowOption = 2;
+    opts.WindowLen = ms / 1000.0;
+  } else if (tok == "-TH" || tok == "-TF") {
+    bool healthy = tok == "-TH";
+    std::string v = value();
+    double t = 0;
+    std::string err;
+    if (v.empty()) err = "brak parametrów daty i godziny, oczekiwano parametru w formacie: dd/mm/yyyy,hh:mm:ss.zzzxxx";
+    if (v.empty() || !TryCmtrStrToDateTime(v, t, err))
+      fail(std::string("Błędny parametr ") + (healthy ? "TH" : "TF") + ": " + v + " w linii poleceń, Błąd: " + err);
+    (healthy ? opts.HealthyMode : opts.FaultMode) = 1;
+    (healthy ? opts.HealthyText : opts.FaultText) = v;
+  } else if (tok == "-th" || tok == "-tf") {
+    bool healthy = tok == "-th";
+    std::string v = value();
+    double ms = 0;
+    if (!DotStrToFloat(v, ms))
+      fail(healthy ? "Błędny czas względny punktu zdrowego th: " + v + " w linii poleceń, Błąd: " + NotFloat(v)
+                   : "Błędny czas względny punktu zwarcia tf: " + v + " w linii poleceń, Błąd: " + NotFloat(v));
+    (healthy ? opts.HealthyMode : opts.FaultMode) = 2;
+    (healthy ? opts.HealthyText : opts.FaultText) = v;
+  } else if (up == "-L") {
+    if (!hasValue) fail("Brak wartości parametru " + tok + " w linii poleceń");
+    opts.LineFile = value();
+  } else if (up == "-FT") {
+    std::string v = Upper(value());
+    auto it = std::find(std::begin(LoopFileNames), std::end(LoopFileNames), v);
+    if (it == std::end(LoopFileNames))
+      fail("Błędny parametr " + tok + ":  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31");
+    opts.ChosenLoop = static_cast<int>(it - std::begin(LoopFileNames));
+  } else if (!tok.empty() && tok[0] == '-') {
+    fail("Nieznany parametr " + tok + " w lini poleceń ");
+  } else {
+    opts.RecordingName = tok;
+  }
+}
+
+void ScanCommandLine(const std::vector<std::string>& tokens, TLocOptions& opts, TLocLog& log) {
+  for (size_t i = 0; i < tokens.size(); ++i) ParseCommandLine(tokens, i, opts, log);
+}
+
+// ---------------------------------------------------------------- line file
+
+void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
+  TComtrParam& p = run.P;
+  log.Line("Ładowanie parametrów linii z pliku: " + path);
+  std::string found = FindFileNoCase(path);
+  struct stat st{};
+  if (found.empty() || ::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    log.Line("Nie znaleziono pliku parametrów linii: " + path);
+    throw Exception("Błąd, nie znaleziono pliku parametrów linii " + path + " ");
+  }
+  log.Line("Analiza parametrów");
+  TMemIniFile ini(found);
+  p.Healthy.Name = "TG";
+  p.Fault.Name = "TZ";
+  p.Healthy.Manual = p.Fault.Manual = 0;
+  const char* s = "Settings";
+  auto channel = [&](const char* key) { return ini.ReadInteger(s, key, -1); };
+  int ir = channel("LOC.IR"), is = channel("LOC.IS"), it = channel("LOC.IT");
+  int ur = channel("LOC.UR"), us = channel("LOC.US"), ut = channel("LOC.UT");
+  int u0 = channel("LOC.U0"), i0 = channel("LOC.I0");
+  p.R1 = ini.ReadFloat(s, "LOC.R1", -1);
+  p.X1 = ini.ReadFloat(s, "LOC.X1", -1);
+  p.R0 = ini.ReadFloat(s, "LOC.R0", -1);
+  p.X0 = ini.ReadFloat(s, "LOC.X0", -1);
+  p.RM = ini.ReadFloat(s, "LOC.RM", -1);
+  p.XM = ini.ReadFloat(s, "LOC.XM", -1);
+  p.dl = ini.ReadFloat(s, "LOC.dl", -1);
+  p.RANGE = ini.ReadFloat(s, "LOC.RANGE", 150);
+
+  const int n = run.FileChannelCount;
+  if (std::min({ir, is, it}) < 1) throw Exception("Brak informacji o numerach sygnałów prądowych.");
+  if (std::min({ur, us, ut}) < 1) throw Exception("Brak informacji o numerach sygnałów napięciowych.");
+  if (std::min({p.R1, p.X1, p.R0, p.X0, p.RM, p.XM}) < 0) throw Exception("Brak informacji o parametrach linii.");
+  // A line without length has no place for a fault (and every percentage would divide by 0).
+  if (!(p.dl > 0) || p.RANGE < 0) throw Exception("Brak informacji o długości linii lub zasięgu.");
+  if (std::max({ur, us, ut}) > n)
+    throw Exception("Brak kanałów napięciowych o numerach podanych w pliku konfiguracji linii.");
+  if (std::max({ir, is, it}) > n) throw Exception("Numery kanałów prądowych poza zakresem");
+  if (u0 > n) throw Exception("Numer kanału Uo poza zakresem");
+  if (i0 > n) throw Exception("Numerk kanału Io poza zakresem");
+
+  p.IR = ir - 1, p.IS = is - 1, p.IT = it - 1;
+  p.UR = ur - 1, p.US = us - 1, p.UT = ut - 1;
+  p.U0 = u0 >= 1 ? u0 - 1 : -1;
+  p.I0 = i0 >= 1 ? i0 - 1 : -1;
+  p.Channels = {p.UR, p.US, p.UT, p.IR, p.IS, p.IT};
+
+  auto describe = [&](const char* label, const char* fields, int ch) {
+    const TWorkChannel& c = run.Rec.Channels.at(static_cast<size_t>(ch));
+    log.Line(std::string(label) + fields + " AN" + Num(ch + 1) + "; " + c.Name + "; " + c.Descr);
+  };
+  log.Line("Numery kanałów prądowych (IR,IS,IT)   : " + Num(ir) + "," + Num(is) + "," + Num(it));
+  describe("IR", "(nr_kanału;nazwa;opis):", p.IR);
+  describe("IS", "(nr_kanału;nazwa;opis):", p.IS);
+  describe("IT", "(nr_kanału;nazwa;opis):", p.IT);
+  log.Line("Numery kanałów napięciowych (UR,US,UT): " + Num(ur) + "," + Num(us) + "," + Num(ut));
+  describe("UR", "(nr_kanału;nazwa;opis):", p.UR);
+  describe("US", "(nr_kanału;nazwa;opis):", p.US);
+  describe("UT", "(nr_kanału;nazwa;opis):", p.UT);
+  log.Line(std::string("Numery sygnału prądu I0 .............. : ") + (p.I0 >= 0 ? Num(i0) : "niezdefiniowany"));
+  if (p.I0 >= 0) describe("I0", "(nr_kanału;nazwa;opois):", p.I0);
+  log.Line(std::string("Numery sygnału napięia U0 ............ : ") + (p.U0 >= 0 ? Num(u0) : "niezdefiniowany"));
+  if (p.U0 >= 0) describe("U0", "(nr_kanału;nazwa;opois):", p.U0);
+}
+
+// ---------------------------------------------------------------- time points
+
+long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int mode, const std::string& text,
+                  TLocLog& log) {
+  auto fail = [&](const std::string& msg) {
+    log.Line(msg);
+    throw Exception(msg);
+  };
+  const double length = rec.Length;
+  if (mode == 1) {
+    double value = 0;
+    std::string err;
+    if (!TryCmtrStrToDateTime(text, value, err)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd " + err);
+    if (text.find(',') == std::string::npos) {
+      // A time of day lands on the recording's day; on a recording over midnight, on
+      // the second day when it is not later than the end's time of day.
+      double d0 = std::floor(rec.StartTime);
+      double e = rec.StartTime + length / 86400.0;
+      double d1 = std::floor(e);
+      double time = value - std::floor(value);
+      bool second = rec.StartTime - d0 > e - d1 && time <= e - d1;
+      value = (second ? d1 : d0) + time;
+    }
+    double t = (value - rec.StartTime) * 86400.0;
+    if (!(t >= 0 && t <= length))
+      fail("Błędna wartość parametru " + pointName + ": " + text + ", poza czasem rejestracji <" +
+           CmtrDateTimeToStr(CmtrRev, rec.StartTime) + " , " +
+           CmtrDateTimeToStr(CmtrRev, rec.StartTime + length / 86400.0) + ">");
+    return rec.SampleOfTime(t);
+  }
+  double ms = 0;
+  if (!DotStrToFloat(text, ms)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd: " + NotFloat(text));
+  double t = (ms + rec.TriggerDelayMs()) / 1000.0;
+  long s = t >= 0 && t <= length ? rec.SampleOfTime(t) : -1;
+  // Past the last sample there is nothing to compute, as before the first.
+  if (s < 0 || s >= rec.Count())
+    fail("Błędna wartość parametru " + pointName + ": " + text + "[s], poza czasem rejestracji");
+  return s;
+}
+
+// ---------------------------------------------------------------- the run
+
+int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
+  TComtrParam& p = run.P;
+  p.RecFileName = fileName;
+  p.Healthy.Name = "TG";
+  p.Fault.Name = "TZ";
+  const auto started = std::chrono::steady_clock::now();
+  int stage = -3;
+  int result = 0;
+  try {
+    TWorkComtrade comtrade;
+    log.Line("Otwieram plik rejestracji:" + fileName);
+    comtrade.Load(fileName, run.Rec);
+    run.FileChannelCount = static_cast<int>(run.Rec.Channels.size());
+    log.Line("Pomyślnie załadowano plik rejestracji");
+
+    stage = -4;
+    p.LineFileName = run.Opts.LineFile.empty() ? ChangeFileExt(fileName, ".hdr") : run.Opts.LineFile;
+    LoadLineParams(run, p.LineFileName, log);
+
+    stage = -2;
+    log.Line("Ustawianie parametrów z linii poleceń");
+    if (run.Opts.HealthyMode != 0) {
+      p.Healthy.Sample = -1;
+      p.Healthy.Manual = 1;
+      p.Healthy.Sample = SetTimePoint(run.Rec, p.Healthy.Name, run.Opts.HealthyMode, run.Opts.HealthyText, log);
+    }
+    if (run.Opts.FaultMode != 0) {
+      p.Fault.Sample = -1;
+      p.Fault.Manual = 1;
+      p.Fault.Sample = SetTimePoint(run.Rec, p.Fault.Name, run.Opts.FaultMode, run.Opts.FaultText, log);
+    }
+    log.Line("Zakończono ustawianie parametrów z linii poleceń");
+
+    stage = -7;
+    if (run.Opts.InvertCurrents) InvertCurrents(run.Rec, p, log);
+    stage = -8;
+    RebuildZeroSequence(run.Rec, p, log);
+    stage = -9;
+    CreateAuxSignals(run.Rec, p, log);
+    stage = -10;
+    ComputeRmsIo(run.Rec, p, log);
+
+    TFaultLoops loops(run.Rec, p, log);
+    stage = -11;
+    loops.ComputeKES();
+    stage = -12;
+    if (run.Opts.FaultMode != 0)
+      loops.LocateAtFaultPoint(run.Opts.HealthyMode != 0);
+    else
+      loops.LocateAuto();
+    stage = -41;
+    loops.PointParameters();
+    stage = -42;
+    if (p.Fault.Status == lsFault) {
+      loops.ComputeDistance();
+      loops.ComputeDirection();
+    }
+    if (run.Opts.WriteCopy) {
+      std::string copy = CopyFileName(fileName);
+      log.Line("Zapis przebiegów z danymi pomocniczymi do :" + copy);
+      comtrade.SaveCopy(run.Rec, copy);
+      log.Line("Zapis wykonany.");
+    }
+    result = ExitCodeBits(p);
+    log.Line("Zwracany result programu =" + Num(result));
+    run.ResultText.clear();
+  } catch (const std::exception& e) {
+    result = stage;
+    run.ResultText = CutChars(e.what(), 255);
+  }
+
+  run.ResultCode = result;
+  if (result == 0) run.ResultText = "Poprawne zakończenie programu.";
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::string report = WriteLocReport(run);
+  WriteReportFile(ChangeFileExt(fileName, ".LOC"), report);
+  log.Line("Czas wykonania programu : " + Num(static_cast<long>(ms.count())) + " [ms]");
+  log.Line("");
+  log.Line("");
+  log.Line("");
+  log.Text(report);
+  log.Close();
+  WriteLocResults(run, ChangeFileExt(fileName, ".LOC2"));
+  return result;
+}
+
+int LocatorMain(const std::vector<std::string>& args) {
+  ConsoleLine("");
+  ConsoleLine(std::string("**** Ranvel ") + RanvelVersion + "  " + RanvelDate);
+  ConsoleLine("");
+
+  TLocRun run;
+  std::vector<std::string> tokens(args.begin() + (args.empty() ? 0 : 1), args.end());
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (k) run.CommandLine += ' ';
+    run.CommandLine += args[k].find(' ') != std::string::npos ? "\"" + args[k] + "\"" : args[k];
+  }
+  TLocLog log;
+  for (const std::string& t : tokens)
+    if (Upper(t) == "/D" || Upper(t) == "/G") log.Hold();
+  log.Line("CommandLine: " + run.CommandLine);
+  log.Line("Ilość parametrów: " + Num(static_cast<long>(tokens.size())));
+  if (tokens.empty()) {
+    ConsoleLine("Ranvel ? - for help");
+    return -1;
+  }
+  // The detailed log is named after the recording, once the scan has found it.
+  auto openLog = [&]() {
+    if (!run.Opts.DetailedLog || run.Opts.RecordingName.empty()) return true;
+    return log.Open(ChangeFileExt(run.Opts.RecordingName, ".OUT"));
+  };
+  try {
+    ScanCommandLine(tokens, run.Opts, log);
+  } catch (const ELocOption& e) {
+    openLog();
+    if (e.Code == -1)
+      PrintUsage();
+    else
+      ConsoleLine(e.what());
+    return e.Code;
+  }
+  if (run.Opts.RecordingName.empty()) {
+    ConsoleLine("Brak parametru: Nazwa rejestracji");
+    return -5;
+  }
+  if (!openLog()) return -1;
+  try {
+    return RunLocation(run, ChangeFileExt(run.Opts.RecordingName, ".cfg"), log);
+  } catch (const ELocOption& e) {
+    ConsoleLine(e.what());
+    return e.Code;
+  }
+}
+
+// ---------------------------------------------------------------- file names
+
+std::string FindFileNoCase(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) return path;
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : Upper(name.substr(dot));
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    size_t nd = n.find_last_of('.');
+    if (nd == std::string::npos || n.substr(0, nd) != stem || Upper(n.substr(nd)) != ext) continue;
+    found = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + n;
+    break;
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,81 @@
+#include "WorkComtrade.h"
+
+#include <cmath>
+
+#include "Comtrade.h"
+#include "ComtradeFiles.h"
+#include "Exception.h"
+#include "LocatorRun.h"
+
+namespace corvanta {
+
+TWorkComtrade::TWorkComtrade() : FRec(std::make_unique<TComtrade>()) {}
+TWorkComtrade::~TWorkComtrade() = default;
+
+void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
+  std::string path = FindFileNoCase(fileName);
+  FRec->LoadFromFile(path.empty() ? fileName : path);
+  FRec->FSetDataMode(dmPrimary);
+
+  // Every window of the locator is counted in samples of one rate: a recording
+  // whose rate changes would put them at wrong times.
+  const TRateList& rates = FRec->RateList();
+  if (rates.Count() == 0 || FRec->BufSize() <= 0) throw Exception("Rejestracja nie zawiera próbek.");
+  const double fs = rates.Items(0)->Freq;
+  bool oneRate = fs > 0 && !rates.IsVarPeriod();
+  for (int i = 1; i < rates.Count() && oneRate; ++i) oneRate = rates.Items(i)->Freq == fs;
+  if (!oneRate)
+    throw Exception("Rejestracja o zmiennej częstotliwości próbkowania: lokalizacja wymaga stałej częstotliwości.");
+
+  rec = TWorkRecording{};
+  rec.LineFreq = FRec->FileParam.NominalLineFreq;
+  rec.SampleRate = fs;
+  rec.StartTime = FRec->FileParam.StartPomTime();
+  rec.TrigTime = FRec->FileParam.WzwTime();
+  rec.Length = rates.GetTimeLength();
+  rec.Station = FRec->FileParam.Station_Name;
+  rec.RecDevId = FRec->FileParam.Rec_Dev_Id;
+  for (TAnalogDescr* a : FRec->AnList()) {
+    TWorkChannel ch;
+    ch.Name = a->Name();
+    ch.Descr = a->Opis();
+    ch.Unit = a->Units();
+    ch.Phase = a->PhaseIden;
+    ch.Samples.resize(static_cast<size_t>(a->BufferSize()));
+    for (int32_t i = 0; i < a->BufferSize(); ++i) {
+      double v = a->GetValue(i);
+      if (!std::isfinite(v))
+        throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());
+      ch.Samples[static_cast<size_t>(i)] = v;
+    }
+    rec.Channels.push_back(std::move(ch));
+  }
+  CheckRates(rec);
+}
+
+void TWorkComtrade::SaveCopy(const TWorkRecording& rec, const std::string& fileName) {
+  TAnalogList& an = FRec->AnList();
+  an.Clear();
+  for (const TWorkChannel& ch : rec.Channels) {
+    TAnalogDescr* a = an.AddSyg(mmDOUBLE);
+    a->SetName(ch.Name);
+    a->SetOpis(ch.Descr);
+    a->SetUnits(ch.Unit);
+    a->PhaseIden = ch.Phase;
+    a->PS = svPrimary;
+    a->SetVisible(true);
+    int32_t n = std::min<int32_t>(a->BufferSize(), static_cast<int32_t>(ch.Samples.size()));
+    for (int32_t i = 0; i < n; ++i) a->FSetValue(i, ch.Samples[static_cast<size_t>(i)]);
+    a->Multipl = 1;
+    a->Offset = 0;
+    a->AutoScale = true;
+    a->ScaleAnalog();
+  }
+  FRec->SaveToFile(fileName, false, fmBINARY, false, false);
+}
+
+std::string CopyFileName(const std::string& fileName) {
+  return ChangeFileExt(fileName, "") + "_X" + ExtractFileExt(fileName);
+}
+
+}  // namespace corvanta

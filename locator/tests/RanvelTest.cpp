@@ -1,0 +1,459 @@
+// Runs the Ranvel program on generated recordings and checks its exit code and files.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "Comtrade.h"
+#include "ComtradeFiles.h"
+#include "Cp1250.h"
+#include "DateTime.h"
+#include "FaultGenerator.h"
+#include "IniFile.h"
+#include "MathVFunc.h"
+#include "VkBase.h"
+
+extern char** environ;
+
+namespace corvanta {
+namespace {
+
+using test::TFaultCase;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+struct TRecSpec {
+  TFaultCase Case;
+  bool InvertCurrents = false;  // the recorder's current transformers are wired the other way
+  double SecondaryRatio = 0;    // > 0: currents recorded as secondary values
+  TDataFileFormat Format = fmBINARY;
+};
+
+TDateTime StartTime() {
+  TDateTime day = 0;
+  TryEncodeDate(2024, 5, 17, day);
+  return day + (10 * 3600 + 15 * 60 + 30.25) / 86400.0;
+}
+
+// Writes the recording of a generated fault with the recording model's own writer.
+void WriteRecording(const std::string& cfgPath, const TRecSpec& spec) {
+  const TFaultCase& c = spec.Case;
+  test::TGenerated g = test::GenerateFault(c);
+  TComtrade rec;
+  rec.FileParam.Station_Name = "Stacja Wólka";
+  rec.FileParam.Rec_Dev_Id = "REJ-01";
+  rec.FileParam.NominalLineFreq = c.F;
+  rec.FileParam.SetStartPomTime(StartTime());
+  rec.FileParam.SetWzwTime(StartTime() + 0.1 / 86400.0);
+  TRateDescr* rate = rec.RateList().AddRate();
+  rate->Freq = c.Fs;
+  rec.FSetBufSize(static_cast<int32_t>(c.Count));
+  rate->SetEndSamplNumber(static_cast<int32_t>(c.Count));
+  const char* names[6] = {"UL1", "UL2", "UL3", "IL1", "IL2", "IL3"};
+  const char* phases[3] = {"A", "B", "C"};
+  for (int k = 0; k < 6; ++k) {
+    const bool current = k >= 3;
+    std::vector<double> v = current ? g.I[k - 3] : g.U[k];
+    double scale = 1.0;
+    if (current && spec.InvertCurrents)
+      for (double& x : v) x = -x;
+    TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
+    a->SetName(names[k]);
+    a->SetOpis(std::string(current ? "Prąd fazy " : "Napięcie fazy ") + phases[k % 3]);
+    a->SetUnits(current ? "A" : "V");
+    a->PhaseIden = phases[k % 3];
+    if (current && spec.SecondaryRatio > 0) {
+      a->Primary = spec.SecondaryRatio;
+      a->Secondary = 1;
+      a->PS = svSecoundary;
+      scale = 1.0 / spec.SecondaryRatio;
+    }
+    double peak = 0;
+    for (double x : v) peak = std::max(peak, std::fabs(x * scale));
+    a->Multipl = 1.2 * peak / 32767;
+    a->Offset = 0;
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+    for (int32_t i = 0; i < static_cast<int32_t>(v.size()); ++i) a->FSetValue(i, v[static_cast<size_t>(i)] * scale);
+  }
+  rec.SaveToFile(cfgPath, false, spec.Format, false, false);
+}
+
+void WriteLine(const std::string& path, double length, const TFaultCase& c, const std::string& extra = "") {
+  std::ofstream f(path, std::ios::binary);
+  f << "[SETTINGS]\r\nLINE.NAME=Linia testowa\r\nLOC.UR=1\r\nLOC.US=2\r\nLOC.UT=3\r\nLOC.IR=4\r\nLOC.IS=5\r\nLOC.IT=6\r\n"
+    << extra << "LOC.R1=" << c.Z1.real() << "\r\nLOC.X1=" << c.Z1.imag() << "\r\nLOC.R0=" << c.Z0.real()
+    << "\r\nLOC.X0=" << c.Z0.imag() << "\r\nLOC.RM=0\r\nLOC.XM=0\r\nLOC.dl=" << length << "\r\nLOC.RANGE=150\r\n";
+}
+
+struct TRunResult {
+  int Code = 0;
+  std::string Console;
+};
+
+TRunResult RunRanvel(const std::vector<std::string>& args, const std::string& cwd) {
+  const std::string program = CORVANTA_BIN_DIR "/Ranvel";
+  const std::string out = cwd + "/console.txt";
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  TRunResult r;
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return r;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  r.Code = static_cast<int8_t>(WEXITSTATUS(status));
+  r.Console = Cp1250ToUtf8(ReadFile(out));
+  return r;
+}
+
+// The distances and the direction read back from a report.
+struct TReport {
+  std::string Text;
+  double NoCorr = NAN, Corr = NAN;
+  std::string DistNoCorrText;
+  std::string Direction;
+};
+
+TReport ReadReport(const std::string& path) {
+  TReport r;
+  r.Text = Cp1250ToUtf8(ReadFile(path));
+  std::smatch m;
+  static const std::regex dist(
+      "Metoda bez korekcji\\.\r\n  Odległość  \\.+ : ([0-9.]+) \\[km\\]\r\n.*\r\n"
+      "Metoda z korekcją rezystancji przejścia\\.\r\n  Odległość  \\.+ : ([0-9.]+) \\[km\\]");
+  if (std::regex_search(r.Text, m, dist)) {
+    r.DistNoCorrText = m[1];
+    r.NoCorr = std::stod(m[1]);
+    r.Corr = std::stod(m[2]);
+  }
+  static const std::regex dir("Kierunek zwarcia \\.+ :( do przodu| do tyłu)");
+  if (std::regex_search(r.Text, m, dir)) r.Direction = m[1];
+  return r;
+}
+
+class RanvelTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    InitVkBase();
+    InitComtradeSubsystem();
+  }
+  void SetUp() override {
+    char tmpl[] = "/tmp/ranvel-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    FDir = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
+
+  // Writes rec.cfg/.dat and rec.hdr (the default line file) and runs Ranvel on them.
+  TRunResult Locate(const TRecSpec& spec, double lineLength, std::vector<std::string> options = {},
+                    const std::string& name = "rec") {
+    WriteRecording(FDir + "/" + name + ".cfg", spec);
+    WriteLine(FDir + "/" + name + ".hdr", lineLength, spec.Case);
+    options.push_back(name + ".cfg");
+    return RunRanvel(options, FDir);
+  }
+  TMemIniFile Results(const std::string& name = "rec") const { return TMemIniFile(FDir + "/" + name + ".LOC2"); }
+
+  std::string FDir;
+};
+
+TFaultCase Case(double fs, double f = 50.0) {
+  TFaultCase c;
+  c.F = f;
+  c.Fs = fs;
+  c.FaultSample = static_cast<long>(std::lround(0.12 * fs));
+  c.Count = static_cast<long>(std::lround(0.24 * fs));
+  return c;
+}
+
+TEST_F(RanvelTest, BoltedFaultIsLocatedExactly) {
+  struct Rate {
+    double fs, f;
+  };
+  for (Rate r : {Rate{1000, 50}, Rate{4000, 50}, Rate{1920, 60}}) {
+    for (double d : {60.0, 85.0}) {
+      SCOPED_TRACE(testing::Message() << r.fs << " Hz / " << r.f << " Hz, " << d << " km");
+      TRecSpec spec;
+      spec.Case = Case(r.fs, r.f);
+      spec.Case.Distance = d;
+      TRunResult run = Locate(spec, 100);
+      EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16) << run.Console;
+      TReport rep = ReadReport(FDir + "/rec.LOC");
+      // Printed to 0.1 km, so within 0.05 km: better than 0.1 % of the distance.
+      EXPECT_EQ(rep.DistNoCorrText, FixedText(d, 1)) << rep.Text;
+      EXPECT_NEAR(rep.Corr, d, 0.05);
+      EXPECT_EQ(rep.Direction, " do przodu");
+      TMemIniFile res = Results();
+      EXPECT_EQ(res.ReadInteger("LOC_RESULTS", "RET_CODE", 0), run.Code);
+      EXPECT_EQ(res.ReadString("LOC_RESULTS", "FAULT_TYPE_TXT", ""), "L1E");
+    }
+  }
+}
+
+TEST_F(RanvelTest, FaultResistanceKeepsBothDistancesClose) {
+  for (double fs : {1000.0, 4000.0}) {
+    for (double rf : {5.0, 10.0, 20.0}) {
+      SCOPED_TRACE(testing::Message() << fs << " Hz, Rf " << rf);
+      TRecSpec spec;
+      spec.Case = Case(fs);
+      spec.Case.Rf = rf;
+      TRunResult run = Locate(spec, 100);
+      EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16);
+      TReport rep = ReadReport(FDir + "/rec.LOC");
+      EXPECT_NEAR(rep.NoCorr, 40.0, 3.0) << rep.Text;
+      EXPECT_NEAR(rep.Corr, 40.0, 3.0) << rep.Text;
+      EXPECT_EQ(rep.Direction, " do przodu");
+    }
+  }
+}
+
+TEST_F(RanvelTest, Direction) {
+  struct Dir {
+    double distance, rf;
+    bool behind;
+    const char* text;
+  };
+  for (Dir d : {Dir{20, 20, false, " do przodu"}, Dir{50, 0, false, " do przodu"}, Dir{0, 0, true, " do tyłu"}}) {
+    SCOPED_TRACE(d.text);
+    TRecSpec spec;
+    spec.Case = Case(1000);
+    spec.Case.Distance = d.distance;
+    spec.Case.Rf = d.rf;
+    spec.Case.Behind = d.behind;
+    spec.Case.FarSource = d.behind;
+    TRunResult run = Locate(spec, 100);
+    ASSERT_GT(run.Code, 0) << run.Console;
+    EXPECT_EQ((run.Code & 16) != 0, !d.behind);
+    EXPECT_EQ(ReadReport(FDir + "/rec.LOC").Direction, d.text);
+  }
+}
+
+TEST_F(RanvelTest, FaultBeyondTheReach) {
+  TRecSpec spec;
+  spec.Case = Case(1000);
+  spec.Case.Length = 200;
+  spec.Case.Distance = 160;
+  TRunResult run = Locate(spec, 100);
+  EXPECT_EQ(run.Code, 16);
+  TMemIniFile res = Results();
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "RET_CODE", ""), "16");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "FAULT_TYPE", ""), "0");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "FAULT_TYPE_TXT", ""), "L1E");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF_VALID", ""), "0");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF", "x"), "");
+  EXPECT_NE(ReadReport(FDir + "/rec.LOC").Text.find("\r\n  Nie wyznaczono punktu zwarcia.\r\n"), std::string::npos);
+}
+
+TEST_F(RanvelTest, InvertedAndSecondaryCurrents) {
+  struct Variant {
+    bool invert;
+    double ratio;
+    TDataFileFormat format;
+  };
+  for (Variant v : {Variant{true, 0, fmBINARY}, Variant{false, 400, fmASCII}}) {
+    SCOPED_TRACE(v.invert ? "inverted" : "secondary");
+    TRecSpec spec;
+    spec.Case = Case(1000);
+    spec.Case.Distance = 60;
+    spec.InvertCurrents = v.invert;
+    spec.SecondaryRatio = v.ratio;
+    spec.Format = v.format;
+    TRunResult run = Locate(spec, 100, v.invert ? std::vector<std::string>{"/M"} : std::vector<std::string>{});
+    EXPECT_EQ(run.Code & 25, 25);
+    TReport rep = ReadReport(FDir + "/rec.LOC");
+    EXPECT_EQ(rep.DistNoCorrText, "60.0") << rep.Text;
+    EXPECT_EQ(rep.Text.find("UWAGA!.  PRĄD DO OBLICZEŃ JEST ODWRÓCONY") != std::string::npos, v.invert);
+    EXPECT_EQ(Results().ReadString("PARAMS", "INVERT_CURRENT", ""), v.invert ? "1" : "0");
+  }
+}
+
+TEST_F(RanvelTest, GivenTimePoints) {
+  TRecSpec spec;
+  spec.Case = Case(1000);
+  spec.Case.Distance = 60;
+  // Trigger at 100 ms; the fault starts at sample 120, the point is taken 40 ms later.
+  TRunResult run = Locate(spec, 100, {"-tf", "60", "-th", "-30"});
+  EXPECT_EQ(run.Code & 25, 25) << run.Console;
+  TMemIniFile res = Results();
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF_VALID", ""), "1");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF", ""), "17/05/2024,10:15:30.410000");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "TH_VALID", ""), "1");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "TH", ""), "17/05/2024,10:15:30.320000");
+  TReport rep = ReadReport(FDir + "/rec.LOC");
+  EXPECT_EQ(rep.DistNoCorrText, "60.0");
+  EXPECT_NEAR(rep.Corr, 60.0, 0.05);
+  EXPECT_NE(rep.Text.find("  Wybór punktu TZ do obliczeń ...: manual\r\n"), std::string::npos);
+
+  // A clock time past the end of the recording ends the run at stage -2.
+  run = RunRanvel({"-TF", "17/05/2024,10:15:31.000000", "rec.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -2);
+  EXPECT_EQ(Results().ReadString("LOC_RESULTS", "RET_TXT", ""),
+            Utf8ToCp1250("Błędna wartość parametru TZ: 17/05/2024,10:15:31.000000, poza czasem rejestracji "
+                         "<17/05/2024,10:15:30.250000 , 17/05/2024,10:15:30.489000>"));
+}
+
+TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
+  TRecSpec spec;
+  spec.Case = Case(1000);
+  WriteRecording(FDir + "/rec.cfg", spec);
+  // No line file: stage -4.
+  TRunResult run = RunRanvel({"rec.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -4);
+  TMemIniFile res = Results();
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "RET_CODE", ""), "-4");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "FAULT_TYPE", ""), "-1");
+  EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF_VALID", ""), "0");
+  EXPECT_NE(ReadFile(FDir + "/rec.LOC2").find(Utf8ToCp1250("\r\nRET_TXT=Błąd, nie znaleziono pliku parametrów linii rec.hdr \r\n")),
+            std::string::npos);
+  std::string report = ReadReport(FDir + "/rec.LOC").Text;
+  EXPECT_NE(report.find("\r\nBłąd, nie znaleziono pliku parametrów linii rec.hdr \r\nBłąd, Kod=-4\r\n"),
+            std::string::npos)
+      << report;
+
+  // Channels the recording does not have: stage -4 with the line file's text.
+  WriteLine(FDir + "/line.hdr", 100, spec.Case, "LOC.I0=7\r\n");
+  run = RunRanvel({"-L", "line.hdr", "rec.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -4);
+  EXPECT_EQ(Cp1250ToUtf8(Results().ReadString("LOC_RESULTS", "RET_TXT", "")), "Numerk kanału Io poza zakresem");
+
+  // A recording that is not there, or not a recording: stage -3.
+  run = RunRanvel({"-L", "line.hdr", "none.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -3);
+  EXPECT_TRUE(Exists(FDir + "/none.LOC2"));
+  std::ofstream(FDir + "/bad.cfg") << "to nie jest rejestracja\r\n";
+  run = RunRanvel({"-L", "line.hdr", "bad.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -3);
+  EXPECT_EQ(Results("bad").ReadString("LOC_RESULTS", "RET_CODE", ""), "-3");
+  EXPECT_FALSE(Results("bad").ReadString("LOC_RESULTS", "RET_TXT", "").empty());
+
+  // A zero nominal frequency gives no window: stage -3 with a clear text, no crash.
+  TRecSpec zero = spec;
+  zero.Case.F = 50;
+  WriteRecording(FDir + "/zero.cfg", zero);
+  std::string cfg = ReadFile(FDir + "/zero.cfg");
+  size_t at = cfg.find("\r\n50\r\n");
+  ASSERT_NE(at, std::string::npos);
+  cfg.replace(at, 6, "\r\n0\r\n");
+  std::ofstream(FDir + "/zero.cfg", std::ios::binary) << cfg;
+  run = RunRanvel({"-L", "line.hdr", "zero.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -3);
+  EXPECT_EQ(Cp1250ToUtf8(Results("zero").ReadString("LOC_RESULTS", "RET_TXT", "")),
+            "Niepoprawna częstotliwość znamionowa rejestracji: 0.000 [Hz]");
+}
+
+TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
+  TRecSpec spec;
+  spec.Case = Case(1000);
+  spec.Case.Distance = 60;
+  WriteRecording(FDir + "/REC.CFG", spec);
+  WriteLine(FDir + "/REC.HDR", 100, spec.Case);
+  TRunResult run = RunRanvel({"REC.CFG"}, FDir);
+  EXPECT_EQ(run.Code & 25, 25) << run.Console;
+  EXPECT_TRUE(Exists(FDir + "/REC.LOC"));
+  EXPECT_TRUE(Exists(FDir + "/REC.LOC2"));
+}
+
+TEST_F(RanvelTest, ConsoleTextsOfTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string line;  // the line after the banner
+  };
+  const Case cases[] = {
+      {{}, -1, "Ranvel ? - for help"},
+      {{"-L", "x.hdr", "/?"}, -1,
+       "Użycie ranvel.exe  [/D|/G] [-nTn nTn] [-winLen winLen] [-TH THparam][-TF TFparam][-th thparam] "
+       "[-L LineConfName] RecFileName"},
+      {{"-Th", "1", "rec"}, -5, "Nieznany parametr -Th w lini poleceń "},
+      {{"/D", "/W"}, -5, "Brak parametru: Nazwa rejestracji"},
+      {{"rec", "-ft", "zwL12"}, -5, "Błędny parametr -ft:  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31"},
+      {{"rec", "-tf"}, -5,
+       "Błędny czas względny punktu zwarcia tf:  w linii poleceń, Błąd: '' is not a valid floating point value"},
+      {{"rec", "-TF"}, -5,
+       "Błędny parametr TF:  w linii poleceń, Błąd: brak parametrów daty i godziny, oczekiwano parametru w formacie: "
+       "dd/mm/yyyy,hh:mm:ss.zzzxxx"},
+  };
+  for (const Case& c : cases) {
+    TRunResult run = RunRanvel(c.args, FDir);
+    EXPECT_EQ(run.Code, c.code);
+    EXPECT_EQ(run.Console.rfind("\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\n" + c.line + "\r\n", 0), 0u) << run.Console;
+  }
+  TRunResult usage = RunRanvel({"?"}, FDir);
+  EXPECT_EQ(std::count(usage.Console.begin(), usage.Console.end(), '\n'), 3 + 24);
+  EXPECT_NE(usage.Console.find("\r\n-ft  -rodzaj zwarcia zwL1E,zwL2E,zwL3E,zwL12,zwL23,zwL31\r\n"), std::string::npos);
+}
+
+// Texts with what depends on the run replaced.
+std::string Masked(std::string text, const std::string& dir) {
+  for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "<DIR>");
+  static const std::regex program("NAME=[^\r\n]*");
+  static const std::regex command("COMMAND_LINE=[^\r\n]*");
+  text = std::regex_replace(text, program, "NAME=<PROGRAM>");
+  return std::regex_replace(text, command, "COMMAND_LINE=<COMMAND>");
+}
+
+void CheckGolden(const std::string& actual, const std::string& golden) {
+  const std::string path = std::string(CORVANTA_TEST_DATA) + "/" + golden;
+  if (std::getenv("CORVANTA_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
+  EXPECT_EQ(actual, ReadFile(path)) << golden;
+}
+
+TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
+  TRecSpec spec;
+  spec.Case = Case(1000);
+  TRunResult run = Locate(spec, 100, {"/D", "/W"});
+  ASSERT_EQ(run.Code & 25, 25) << run.Console;
+  CheckGolden(Masked(ReadFile(FDir + "/rec.LOC2"), FDir), "golden_rec.LOC2");
+  CheckGolden(Masked(ReadFile(FDir + "/rec.LOC"), FDir), "golden_rec.LOC");
+  CheckGolden(ReadFile(FDir + "/rec_X.cfg"), "golden_rec_X.cfg");
+  // The detailed log is named after the recording and ends with the report.
+  std::string log = ReadFile(FDir + "/rec.OUT");
+  EXPECT_NE(log.find("Zwracany result programu ="), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - ReadFile(FDir + "/rec.LOC").size()), ReadFile(FDir + "/rec.LOC"));
+
+  // The copy loads back with its auxiliary signals.
+  TComtrade copy;
+  copy.LoadFromFile(FDir + "/rec_X.cfg");
+  ASSERT_EQ(copy.AnList().Count(), 6 + 2 + 12);
+  EXPECT_EQ(copy.AnList()[6]->Name(), "Uo");
+  EXPECT_EQ(copy.AnList()[7]->Name(), "Io");
+  EXPECT_EQ(copy.AnList()[8]->Name(), "Rms Io");
+  EXPECT_EQ(copy.AnList()[19]->Name(), "Stab");
+  EXPECT_EQ(copy.GetProbCnt(), spec.Case.Count);
+
+  // /D with the recording's name in the middle of the line: still named after it.
+  std::remove((FDir + "/rec.OUT").c_str());
+  run = RunRanvel({"/D", "rec.cfg", "-ft", "L1E"}, FDir);
+  EXPECT_TRUE(Exists(FDir + "/rec.OUT"));
+  EXPECT_FALSE(Exists(FDir + "/L1E.OUT"));
+}
+
+}  // namespace
+}  // namespace corvanta
