@@ -4,8 +4,12 @@
 
 #include "MathTestSupport.h"
 
+extern "C" int MathPluginHeaderRecordSizes(void);
+
 namespace corvanta::mathtest {
 namespace {
+
+TEST(MathPluginHeader, SameRecordsInC) { EXPECT_EQ(MathPluginHeaderRecordSizes(), 48 + 200 + 64 + 48); }
 
 class MathPlugin : public testing::TestWithParam<Backend> {
 protected:
