@@ -316,7 +316,8 @@ void OrxSimulator::Serve(Connection& c) {
       continue;
     }
 
-    Answer a = Handle(r, options);
+    // A status fault stands for a device that refused: it does nothing else.
+    Answer a = faulty && fault.What == SimFault::Status ? Answer{} : Handle(r, options);
     if (faulty) {
       switch (fault.What) {
         case SimFault::ErrorAnswer: a.Forced = true; a.ForcedCode = fault.Code; a.Payload.clear(); break;

@@ -35,7 +35,7 @@ struct SimFault {
     Delay,             // answer after DelayMs
     Silence,           // never answer this request
     ErrorAnswer,       // error answer: Code is the version 2 error byte or the version 3 code
-    Status,            // file-session answer with status Code
+    Status,            // file-session answer with status Code; the device does nothing
     WrongLength,       // answer payload Count bytes shorter (or longer, Count < 0)
     ExtraPayload,      // answer with Count more payload bytes than the request allows
     ShortFrame,        // a frame whose length field is below the header size

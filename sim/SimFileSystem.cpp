@@ -144,6 +144,8 @@ bool SimFileSystem::Truncate(std::string_view path) {
     Touch(*e);
     return true;
   }
+  // A device creates the file, not the folders on the way.
+  if (!ParentExists(Key(path))) return false;
   return PutFile(path, std::vector<uint8_t>());
 }
 

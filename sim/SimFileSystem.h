@@ -49,7 +49,7 @@ public:
 
   // Appends to or overwrites part of a file, starting at pos (the gap is zero-filled).
   bool WriteAt(std::string_view path, uint32_t pos, const uint8_t* data, size_t count);
-  // Empties a file, creating it when needed (open for writing).
+  // Empties a file, creating it when needed (open for writing); its folder must exist.
   bool Truncate(std::string_view path);
 
   // The device's listing of a folder: Pattern is "FOLDER\*.*", "FOLDER\*.CFG" or a

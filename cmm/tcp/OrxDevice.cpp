@@ -97,7 +97,10 @@ uint16_t TDevice::NextRequestNr() {
 int TDevice::Open() {
   FSock.SetTimeout(kTimeout);
   int r = FSock.Open();
-  if (r == 0 && FSock.Connect() != 0) r = CMM_ERR_TCP_NOT_CONNECTED;
+  if (r == 0 && FSock.Connect() != 0) {
+    FSock.Close();  // later requests then say plainly that the socket is not open
+    r = CMM_ERR_TCP_NOT_CONNECTED;
+  }
   if (r == 0) {
     int d = DetectProtocol();
     if (d == CMM_WSAECONNRESET || d == CMM_WSAENOTCONN) r = d;

@@ -252,7 +252,8 @@ int32_t SeGetDir(int32_t AccIdCh, int32_t SesId, const char* Path, uint8_t Attri
     size_t n = std::min(listing.size(), static_cast<size_t>(BufLen));
     std::memcpy(Buf, listing.data(), n);
     Buf[n] = 0;
-    if (r == 0 && listing.size() > static_cast<size_t>(BufLen)) r = CMM_ERR_DIR_TOO_LONG;
+    // The listing fits when its text does; Buf has room for the zero behind it.
+    if (r == 0 && listing.size() - 1 > static_cast<size_t>(BufLen)) r = CMM_ERR_DIR_TOO_LONG;
     return r;
   });
 }

@@ -1,0 +1,188 @@
+// Answer checks, retries and injected faults: each gives its code, never a hang, and
+// the next request (on a new connection where the old one broke) works.
+#include <future>
+#include <thread>
+
+#include "OrxFixture.h"
+
+using namespace corvanta::sim;
+using namespace std::chrono_literals;
+
+TEST_F(OrxTest, AnswerChecksByVersionAndChannel) {
+  struct Case { int version; int channel; SimFault::Kind kind; int code; int32_t result; } cases[] = {
+      {1, 0, SimFault::ErrorAnswer, 0, 26},  {1, 1, SimFault::ErrorAnswer, 0, 0},
+      {1, 0, SimFault::WrongType, 0, 26},    {1, 1, SimFault::WrongType, 0, 0},
+      {2, 0, SimFault::ErrorAnswer, 1, 25},  {2, 0, SimFault::ErrorAnswer, 2, 19},
+      {2, 0, SimFault::ErrorAnswer, 3, 26},  {2, 0, SimFault::ErrorAnswer, 4, 27},
+      {2, 0, SimFault::ErrorAnswer, 5, 28},  {2, 1, SimFault::ErrorAnswer, 5, 29},
+      {2, 0, SimFault::ErrorAnswer, 8, 31},  {2, 1, SimFault::ErrorAnswer, 8, 28},
+      {2, 1, SimFault::ErrorAnswer, 9, 28},  {2, 0, SimFault::WrongType, 0, 28},
+      {3, 0, SimFault::ErrorAnswer, 27, 27}, {3, 1, SimFault::ErrorAnswer, -5, -5},
+      {3, 1, SimFault::ErrorAnswer, 0, 28},  {3, 1, SimFault::WrongType, 0, 28},
+  };
+  for (const Case& c : cases) {
+    SimOptions o;
+    o.ProtocolVersion = c.version;
+    Start(o);
+    SimFault f;
+    f.What = c.kind;
+    f.Type = 'K';
+    f.Code = c.code;
+    Sim->Inject(f);
+    uint8_t value = 0;
+    EXPECT_EQ(M.ReadCtrl(Id + c.channel, 3, &value), c.result) << c.version << "/" << c.channel << "/" << c.code;
+    EXPECT_EQ(M.ReadCtrl(Id + c.channel, 3, &value), 0);  // the next one is fine
+    M.DelDev(Id);
+  }
+  Id = -1;
+}
+
+TEST_F(OrxTest, ChecksumComplaintsOfTheMainProcessorAreTriedOnceMore) {
+  Dev.AddMemory(0, 0, 64, 3);
+  Dev.AddMemory(1, 0, 64, 3);
+  Start();
+  struct Case { int channel; int code; int times; int32_t result; size_t requests; } cases[] = {
+      {0, 21, 1, 0, 2}, {0, 22, 1, 0, 2}, {0, 21, 2, 21, 2}, {1, 22, 1, 22, 1}, {0, 27, 1, 27, 1},
+  };
+  for (const Case& c : cases) {
+    Sim->ClearRequests();
+    SimFault f;
+    f.What = SimFault::ErrorAnswer;
+    f.Type = 'R';
+    f.Code = c.code;
+    f.Times = c.times;
+    Sim->Inject(f);
+    uint8_t buf[64];
+    EXPECT_EQ(M.ReadMem(Id + c.channel, buf, 0, 64), c.result) << c.channel << "/" << c.code;
+    EXPECT_EQ(Sim->Requests().size(), c.requests) << c.channel << "/" << c.code;
+    Sim->ClearFaults();
+  }
+}
+
+TEST_F(OrxTest, MalformedAnswersGiveClearErrors) {
+  Dev.AddMemory(0, 0, 64, 3);
+  Dev.PutFile("A:\\X.BIN", "0123456789");
+  Start();
+  OpenSession();
+  uint8_t buf[64];
+
+  // Longer than asked: 20, and the surplus does not spoil the next answer.
+  Sim->Inject({SimFault::ExtraPayload, 'R', 0, 0, 1, 0, 0, 5000});
+  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), CMM_ERR_ANSWER_TOO_LONG);
+  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), 0);
+  EXPECT_EQ(Sim->OpenConnections(), 1);
+
+  // A memory read that delivers less than asked is an error, not a half-filled buffer.
+  Sim->Inject({SimFault::WrongLength, 'R', 0, 0, 1, 0, 0, 10});
+  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), CMM_ERR_ANSWER_LENGTH);
+
+  // Fixed-size answers of another length.
+  uint8_t nr = 0;
+  ASSERT_EQ(M.SeOpenFile(Id, Ses, "A:\\X.BIN", 'R', &nr), 0);
+  Sim->Inject({SimFault::WrongLength, 'F', 'C', 0, 1, 0, 0, 1});
+  int32_t size = 0;
+  EXPECT_EQ(M.SeGetFileSize(Id, Ses, nr, &size), CMM_ERR_ANSWER_LENGTH);
+  Sim->Inject({SimFault::WrongLength, 'F', 'E', 0, 1, 0, 0, -1});
+  TSeGuid g{};
+  EXPECT_EQ(M.SeGetGuid(Id, Ses, nr, &g), CMM_ERR_ANSWER_TOO_LONG);
+  Sim->Inject({SimFault::WrongLength, 'F', '9', 0, 1, 0, 0, 12});
+  int32_t len = 10;
+  uint8_t flag = 0;
+  EXPECT_EQ(M.SeReadFileEx(Id, Ses, "A:\\X.BIN", 0, buf, &len, &flag), CMM_ERR_ANSWER_LENGTH);
+  EXPECT_EQ(M.SeGetFileSize(Id, Ses, nr, &size), 0);
+  EXPECT_EQ(size, 10);
+
+  // A device status passes through; closing is tried up to five times.
+  Sim->Inject({SimFault::Status, 'F', 'D', 0, 4, 0, -7, 0});
+  EXPECT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+  EXPECT_EQ(Sim->CountRequests('F', 'D'), 5u);
+  Sim->Inject({SimFault::Status, 'F', 'D', 0, 5, 0, -7, 0});
+  EXPECT_EQ(M.SeCloseFile(Id, Ses, 200), -7);
+
+  // A frame too short for its own header: the stream cannot be trusted any more.
+  Sim->Inject({SimFault::ShortFrame, 'R', 0, 0, 1, 0, 0, 0});
+  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), CMM_ERR_ANSWER_LENGTH);
+  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), CMM_ERR_NOT_OPEN);
+  EXPECT_TRUE(Sim->WaitForOpenConnections(0, 5s));
+  ASSERT_EQ(M.OpenDev(Id), 0);
+  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), 0);
+}
+
+TEST_F(OrxTest, ABrokenConnectionIsReportedAndANewOneWorks) {
+  Bytes data = Pattern(200000);
+  Dev.PutFile("A:\\REC.DAT", data);
+  Dev.AddMemory(0, 0, 100000, 1);
+  Start();
+  OpenSession();
+  struct Case { SimFault fault; } cases[] = {
+      {{SimFault::DropMidAnswer, 'F', '@', 1, 1, 0, 0, 0}},  // in the middle of a file
+      {{SimFault::Drop, 'R', 0, 3, 1, 0, 0, 0}},             // between memory blocks
+      {{SimFault::DropMidAnswer, 'R', 0, 0, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Sim->Inject(c.fault);
+    int r;
+    if (c.fault.Type == 'F') {
+      Bytes back;
+      r = ReadFile("A:\\REC.DAT", back);
+    } else {
+      Bytes buf(100000);
+      r = M.ReadMem(Id, buf.data(), 0, 100000);
+    }
+    EXPECT_EQ(r, CMM_WSAECONNRESET);
+    M.CloseDev(Id);
+    EXPECT_TRUE(Sim->WaitForOpenConnections(0, 5s));
+    ASSERT_EQ(M.OpenDev(Id), 0);
+    OpenSession();
+    Bytes back;
+    ASSERT_EQ(ReadFile("A:\\REC.DAT", back), 0);
+    EXPECT_EQ(back, data);
+  }
+  // The device restarts under a running session.
+  Sim->DropConnections();
+  uint8_t b;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &b), CMM_WSAECONNRESET);
+}
+
+TEST_F(OrxTest, AnAbortEndsAWaitAndIsNeverLost) {
+  Dev.AddMemory(0, 0, 100000, 1);
+  Start();
+  // The device falls silent in the middle of a transfer; the abort ends the wait.
+  Sim->Inject({SimFault::Silence, 'R', 0, 2, 1, 0, 0, 0});
+  Bytes buf(100000);
+  auto running = std::async(std::launch::async, [&] { return M.ReadMem(Id, buf.data(), 0, 100000); });
+  ASSERT_TRUE(Sim->WaitForRequests(3, 10s));
+  EXPECT_EQ(M.SetBreakFlag(Id + 3, 1), 0);  // any id of the device
+  EXPECT_EQ(running.get(), CMM_ERR_ABORTED);
+
+  // An abort asked for before an operation does not end the next one.
+  EXPECT_EQ(M.SetBreakFlag(Id, 1), 0);
+  EXPECT_EQ(M.ReadMem(Id, buf.data(), 0, 100000), 0);
+
+  // An abort that arrives between two blocks still stops the transfer.
+  struct Abort {
+    OrxModule* M;
+    int32_t Id;
+    static void Callback(int32_t, intptr_t user, int32_t ev, double value) {
+      auto* a = reinterpret_cast<Abort*>(user);
+      if (ev == CMM_EV_AMOUNT && value >= 8192) a->M->SetBreakFlag(a->Id, 1);
+    }
+  } abort{&M, Id};
+  ASSERT_EQ(M.RegisterCallBackFun(Id, reinterpret_cast<intptr_t>(&abort), &Abort::Callback), 0);
+  Sim->ClearRequests();
+  EXPECT_EQ(M.ReadMem(Id, buf.data(), 0, 100000), CMM_ERR_ABORTED);
+  EXPECT_LE(Sim->Requests().size(), 2u);
+  EXPECT_EQ(M.SetBreakFlag(99999, 1), CMM_ERR_TCP_UNKNOWN_ID);
+}
+
+TEST_F(OrxTest, ALateAnswerWithinTheTimeOutArrivesAndNoAnswerTimesOut) {
+  Start();
+  Sim->Inject({SimFault::Delay, 'S', 0, 0, 1, 300, 0, 0});
+  char status[6];
+  int32_t value = 0;
+  EXPECT_EQ(M.ReadS(Id, status, &value), 0);
+  // No answer within the request's time-out (4 s for the short status).
+  Sim->Inject({SimFault::Silence, 'S', 0, 0, 1, 0, 0, 0});
+  EXPECT_EQ(M.ReadS(Id, status, &value), CMM_WSAETIMEDOUT);
+  EXPECT_EQ(M.ReadS(Id, status, &value), 0);
+}

@@ -1,0 +1,279 @@
+// Memory transfers and the remote file session of OrxTcp.cmm against the simulator.
+#include <cstdlib>
+#include <cstring>
+
+#include "OrxFixture.h"
+
+using namespace corvanta::sim;
+using corvanta::orx::GetBE32;
+
+TEST_F(OrxTest, AMemoryReadIsTheFrameOfTheProtocol) {
+  Dev.AddMemory(0, 4096, Pattern(16));
+  Start();
+  uint8_t buf[16];
+  ASSERT_EQ(M.ReadMem(Id, buf, 4096, 16), 0);
+  EXPECT_EQ(Bytes(buf, buf + 16), Pattern(16));
+  auto r = Sim->Requests();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].Channel, 0);
+  EXPECT_EQ(Bytes(r[0].Header.begin(), r[0].Header.end()),
+            (Bytes{0x52, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0x10}));
+  EXPECT_TRUE(r[0].Payload.empty());
+  EXPECT_EQ(M.ReadMem(Id, buf, 4096, 0), 0);  // nothing to move: no traffic
+  EXPECT_EQ(Sim->Requests().size(), 1u);
+  EXPECT_EQ(M.ReadMem(Id, buf, 4096, -1), CMM_ERR_BAD_PARAMETER);
+}
+
+TEST_F(OrxTest, MemoryOfEverySizeMovesInTheChannelsBlocks) {
+  const uint32_t base = 0x100000;
+  Dev.AddMemory(0, base, 3u << 20, 0);
+  Dev.AddMemory(1, base, 3u << 20, 0);
+  SimOptions o;
+  o.WriteBlock1 = 4096;
+  o.ReadBlock1 = 2048;
+  Start(o);
+  struct Case { int channel; int32_t size; size_t readBlock, writeBlock; } cases[] = {
+      {0, 1, 8192, 1024},       {0, 1024, 8192, 1024},  {0, 8193, 8192, 1024},
+      {1, 5000, 2048, 4096},    {0, 3 << 20, 8192, 1024}, {1, (3 << 20) - 7, 2048, 4096},
+  };
+  for (const Case& c : cases) {
+    Bytes data = Pattern(size_t(c.size), uint32_t(c.size));
+    Sim->ClearRequests();
+    ASSERT_EQ(M.WriteMem(Id + c.channel, data.data(), base, c.size), 0) << c.size;
+    EXPECT_EQ(Dev.Memory(c.channel, base, data.size()), data) << c.size;
+    Bytes back(data.size());
+    ASSERT_EQ(M.ReadMem(Id + c.channel, back.data(), base, c.size), 0) << c.size;
+    EXPECT_EQ(back, data) << c.size;
+
+    size_t writes = (size_t(c.size) + c.writeBlock - 1) / c.writeBlock;
+    size_t reads = (size_t(c.size) + c.readBlock - 1) / c.readBlock;
+    auto req = Sim->Requests();
+    ASSERT_EQ(req.size(), writes + reads) << c.size;
+    uint32_t address = base;
+    for (size_t i = 0; i < writes; ++i) {
+      EXPECT_EQ(req[i].Type, 'W');
+      EXPECT_EQ(GetBE32(&req[i].Header[4]), address);
+      EXPECT_EQ(req[i].Payload.size(), std::min<size_t>(c.writeBlock, base + c.size - address));
+      address += uint32_t(req[i].Payload.size());
+    }
+    EXPECT_EQ(GetBE32(&req[writes].Header[12]), std::min<size_t>(c.readBlock, size_t(c.size)));
+  }
+}
+
+TEST_F(OrxTest, TransfersReportProgressBusyAndAmount) {
+  Dev.AddMemory(0, 0, 3 * 8192, 0);
+  Start();
+  Log.Take();
+  Bytes buf(3 * 8192);
+  ASSERT_EQ(M.ReadMem(Id, buf.data(), 0, int32_t(buf.size())), 0);
+  auto ev = Log.Take();
+  ASSERT_GE(ev.size(), 4u);
+  EXPECT_EQ(ev.front(), std::make_pair(4, 1.0));
+  EXPECT_EQ(ev[1], std::make_pair(0, 0.0));
+  EXPECT_EQ(ev[ev.size() - 2], std::make_pair(0, 100.0));
+  EXPECT_EQ(ev.back(), std::make_pair(4, 0.0));
+  double lastAmount = 0, lastPercent = 0;
+  for (auto [e, v] : ev) {
+    if (e == 1) {
+      EXPECT_GE(v, lastAmount);
+      lastAmount = v;
+    }
+    if (e == 0) {
+      EXPECT_GE(v, lastPercent);
+      lastPercent = v;
+    }
+  }
+  EXPECT_EQ(lastAmount, double(buf.size()));
+
+  // A single request: 0 before, 100 only after success, busy around it.
+  uint8_t b;
+  ASSERT_EQ(M.ReadCtrl(Id, 1, &b), 0);
+  ev = Log.Take();
+  EXPECT_EQ(ev, (std::vector<std::pair<int, double>>{{0, 0.0}, {4, 1.0}, {0, 100.0}, {4, 0.0}}));
+  ASSERT_NE(M.ReadMem(Id, buf.data(), 1 << 30, 4), 0);
+  ev = Log.Take();
+  EXPECT_EQ(std::count(ev.begin(), ev.end(), std::make_pair(0, 100.0)), 1);  // the transfer's own end
+}
+
+TEST_F(OrxTest, AWholeFileSession) {
+  Start();
+  OpenSession();
+  ASSERT_EQ(Sim->Requests().at(0).Number, 0);
+  EXPECT_FALSE(Sim->Requests()[0].Text.empty());  // the host program's name
+
+  // Write 3000 bytes: parts of the channel's write block less the request's own 8.
+  Bytes data = Pattern(3000);
+  Sim->ClearRequests();
+  ASSERT_EQ(WriteFile("A:\\DATA\\REC.DAT", data), -17);  // no folder
+  Dev.Files().MakeFolder("A:\\DATA");
+  Sim->ClearRequests();
+  ASSERT_EQ(WriteFile("A:\\DATA\\REC.DAT", data), 0);
+  std::vector<size_t> parts;
+  for (const SimRequest& r : Sim->Requests())
+    if (r.Type == 'F' && r.Sub == 'A') parts.push_back(r.Payload.size());
+  EXPECT_EQ(parts, (std::vector<size_t>{1016, 1016, 968}));
+  EXPECT_EQ(Dev.FileText("A:\\DATA\\REC.DAT"), std::string(data.begin(), data.end()));
+
+  // Read it back, with its identity and size.
+  Bytes back;
+  ASSERT_EQ(ReadFile("a:\\data\\rec.dat", back), 0);
+  EXPECT_EQ(back, data);
+  uint8_t nr = 0;
+  ASSERT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\REC.DAT", 'R', &nr), 0);
+  TSeGuid g1{}, g2{};
+  ASSERT_EQ(M.SeGetGuid(Id, Ses, nr, &g1), 0);
+  ASSERT_EQ(M.SeGetGuidEx(Id, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
+  EXPECT_EQ(g1.d1, g2.d1);
+  EXPECT_EQ(g1.d2, g2.d2);
+  EXPECT_EQ(g1.d1, Dev.FileGuid("A:\\DATA\\REC.DAT")->d1);
+  int32_t pos = 0;
+  ASSERT_EQ(M.SeSeek(Id, Ses, nr, -100, 2, &pos), 0);
+  EXPECT_EQ(pos, 2900);
+  uint8_t tail[200];
+  int32_t cnt = 200;
+  ASSERT_EQ(M.SeReadFile(Id, Ses, nr, tail, &cnt), 0);
+  EXPECT_EQ(cnt, 100);
+  EXPECT_EQ(Bytes(tail, tail + 100), Bytes(data.end() - 100, data.end()));
+  ASSERT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+  ASSERT_EQ(WriteFile("A:\\DATA\\REC.DAT", Pattern(10)), 0);
+  ASSERT_EQ(M.SeGetGuidEx(Id, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
+  EXPECT_FALSE(g1.d1 == g2.d1 && g1.d2 == g2.d2);  // every write gives a new identity
+
+  // Read part of a named file without opening it.
+  uint8_t part[300];
+  int32_t len = 300;
+  uint8_t flag = 9;
+  ASSERT_EQ(M.SeReadFileEx(Id, Ses, "A:\\DATA\\REC.DAT", 0, part, &len, &flag), 0);
+  EXPECT_EQ(len, 10);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(Bytes(part, part + 10), Pattern(10));
+  EXPECT_EQ(Sim->Requests().back().Extra[7], 255);  // at most 255 asked
+
+  // Listing, drives, shell words for delete and rename.
+  char dir[1000];
+  ASSERT_EQ(M.SeGetDir(Id, Ses, "A:\\DATA\\*.*", 0, dir, 999), 0);
+  EXPECT_EQ(std::string(dir).substr(0, 19), "REC      DAT      F");
+  char drives[21];
+  ASSERT_EQ(M.SeGetDrvList(Id, Ses, drives), 0);
+  EXPECT_STREQ(drives, "A:M:F:H:B:");
+  char out[200];
+  ASSERT_EQ(M.SeShell(Id, Ses, "RENAME=\"A:\\DATA\\REC.DAT\",\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
+  EXPECT_TRUE(Dev.FileText("A:\\DATA\\OLD.DAT"));
+  ASSERT_EQ(M.SeShell(Id, Ses, "DELFILE=\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
+  EXPECT_FALSE(Dev.FileText("A:\\DATA\\OLD.DAT"));
+  EXPECT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\OLD.DAT", 'R', &nr), -17);
+  EXPECT_EQ(nr, 255);
+  EXPECT_EQ(M.SeCloseSesion(Id, Ses), 0);
+  EXPECT_EQ(M.SeShell(Id, Ses, "DELFILE=x", out, 199), -100);  // session gone
+  EXPECT_EQ(Sim->ShellCommands().size(), 3u);
+}
+
+TEST_F(OrxTest, ShellAnswers) {
+  Dev.OnShell("GETTIME", [](SimDevice&, std::string_view) { return SimDevice::ShellAnswer{0, "2009-01-15 12:00:00"}; });
+  Dev.OnShell("LONG", [](SimDevice&, std::string_view) { return SimDevice::ShellAnswer{0, std::string(300, 'x')}; });
+  Start();
+  OpenSession();
+  char out[201];
+  std::memset(out, '#', sizeof out);
+  ASSERT_EQ(M.SeShell(Id, Ses, "GETTIME", out, 200), 0);
+  EXPECT_STREQ(out, "2009-01-15 12:00:00");
+  EXPECT_EQ(M.SeShell(Id, Ses, "LONG", out, 200), CMM_ERR_ANSWER_TOO_LONG);
+  EXPECT_EQ(M.SeShell(Id, Ses, "GETTIME", out, 200), 0);  // still in step
+  EXPECT_EQ(M.SeShell(Id, Ses, "GETTIME", nullptr, 0), CMM_ERR_ANSWER_TOO_LONG);
+  Dev.OnShell("QUIET", [](SimDevice&, std::string_view) { return SimDevice::ShellAnswer{0, ""}; });
+  EXPECT_EQ(M.SeShell(Id, Ses, "QUIET", nullptr, 0), 0);
+  EXPECT_EQ(M.SeShell(Id, Ses, "NOSUCH", out, 200), -114);
+  EXPECT_EQ(Sim->ShellCommands(),
+            (std::vector<std::string>{"GETTIME", "LONG", "GETTIME", "GETTIME", "QUIET", "NOSUCH"}));
+}
+
+TEST_F(OrxTest, ListingsArriveInPartsAndEndWithOneZero) {
+  for (int i = 0; i < 120; ++i) Dev.PutFile("M:\\LOG\\F" + std::to_string(1000 + i) + ".TXT", "x");
+  std::string full = Dev.Files().Listing("M:\\LOG\\*.*", 0);
+  ASSERT_GT(full.size(), 4000u);
+  for (bool endWithStatus : {false, true}) {
+    SimOptions o;
+    o.ListingPart = 1000;
+    o.ListingEndsWithStatus = endWithStatus;
+    Start(o);
+    OpenSession();
+    Sim->ClearRequests();
+    std::string dir(full.size() + 1, '#');
+    ASSERT_EQ(M.SeGetDir(Id, Ses, "M:\\LOG\\*.*", 0, dir.data(), int32_t(full.size())), 0);
+    EXPECT_EQ(dir, full + '\0');
+    auto req = Sim->Requests();
+    EXPECT_EQ(req.front().Extra[6], 1);
+    EXPECT_EQ(req.back().Extra[6], 0);
+    EXPECT_EQ(req.size(), (full.size() + 999) / 1000 + (endWithStatus ? 1 : 0));
+
+    // Too small a buffer: 50 and the listing cut, zero-terminated.
+    std::string small(101, '#');
+    EXPECT_EQ(M.SeGetDir(Id, Ses, "M:\\LOG\\*.*", 0, small.data(), 100), CMM_ERR_DIR_TOO_LONG);
+    EXPECT_EQ(small, full.substr(0, 100) + '\0');
+
+    // The whole listing in a block of the caller's allocator.
+    char* list = nullptr;
+    ASSERT_EQ(M.SeGetDir2(Id, Ses, "M:\\LOG\\*.*", 0, &list, [](int32_t n) { return std::malloc(size_t(n)); }), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::string(list), full);
+    std::free(list);
+    list = nullptr;
+    EXPECT_EQ(M.SeGetDir2(Id, Ses, "M:\\LOG\\*.*", 0, &list, [](int32_t) -> void* { return nullptr; }),
+              CMM_ERR_NO_MEMORY);
+    EXPECT_EQ(M.SeGetDir2(Id, Ses, "M:\\LOG\\*.*", 0, &list, nullptr), 0);
+    EXPECT_EQ(list, nullptr);
+    M.DelDev(Id);
+  }
+  Id = -1;
+  // An empty folder lists as a single zero.
+  Dev.Files().MakeFolder("H:\\EMPTY");
+  Start();
+  OpenSession();
+  char dir[10] = "#########";
+  ASSERT_EQ(M.SeGetDir(Id, Ses, "H:\\EMPTY\\*.*", 0, dir, 9), 0);
+  EXPECT_EQ(dir[0], 0);
+}
+
+TEST_F(OrxTest, FileReadsFollowWhatTheDeviceDelivers) {
+  Dev.SetMaxReadPart(1000);
+  Dev.PutFile("F:\\BIG.DAT", Pattern(4500));
+  Start();
+  OpenSession();
+  Sim->ClearRequests();
+  Bytes back;
+  ASSERT_EQ(ReadFile("F:\\BIG.DAT", back), 0);
+  EXPECT_EQ(back, Pattern(4500));
+  std::vector<uint32_t> asked;
+  for (const SimRequest& r : Sim->Requests())
+    if (r.Type == 'F' && r.Sub == '@') asked.push_back(GetBE32(&r.Extra[8]));
+  EXPECT_EQ(asked, (std::vector<uint32_t>{4500, 1000, 1000, 1000, 500}));
+}
+
+TEST_F(OrxTest, WritesFollowWhatTheDeviceAccepts) {
+  Start();
+  OpenSession();
+  Dev.SetMaxWritePart(500);
+  ASSERT_EQ(WriteFile("B:\\PART.BIN", Pattern(2100)), 0);
+  EXPECT_EQ(Dev.FileText("B:\\PART.BIN")->size(), 2100u);
+  // A device that takes nothing ends the loop with an error instead of spinning.
+  Dev.SetMaxWritePart(0);
+  uint8_t nr = 0;
+  ASSERT_EQ(M.SeOpenFile(Id, Ses, "B:\\NONE.BIN", 'W', &nr), 0);
+  Bytes data = Pattern(100);
+  int32_t cnt = 100;
+  EXPECT_EQ(M.SeWriteFile(Id, Ses, nr, data.data(), &cnt), CMM_ERR_ANSWER_LENGTH);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+}
+
+TEST_F(OrxTest, SixteenMegabytesArriveByteIdentical) {
+  Bytes data = Pattern(16u << 20, 99);
+  Dev.PutFile("A:\\BIG.DAT", data);
+  SimOptions o;
+  Start(o);
+  OpenSession();
+  Bytes back;
+  ASSERT_EQ(ReadFile("A:\\BIG.DAT", back), 0);
+  ASSERT_EQ(back.size(), data.size());
+  EXPECT_TRUE(back == data);
+}
