@@ -9,7 +9,7 @@ namespace corvanta {
 TLocLog::~TLocLog() { Close(); }
 
 bool TLocLog::Open(const std::string& path) {
-  Close();
+  if (FFile) std::fclose(FFile);
   FFile = std::fopen(path.c_str(), "wb");
   if (!FFile) return false;
   FHolding = false;

@@ -169,7 +169,9 @@ protected:
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     FDir = tmpl;
   }
-  void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
+  void TearDown() override {
+    if (!std::getenv("RANVEL_TEST_KEEP")) std::system(("rm -rf '" + FDir + "'").c_str());
+  }
 
   // Writes rec.cfg/.dat and rec.hdr (the default line file) and runs Ranvel on them.
   TRunResult Locate(const TRecSpec& spec, double lineLength, std::vector<std::string> options = {},
@@ -366,6 +368,18 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
   EXPECT_EQ(run.Code, -3);
   EXPECT_EQ(Cp1250ToUtf8(Results("zero").ReadString("LOC_RESULTS", "RET_TXT", "")),
             "Niepoprawna częstotliwość znamionowa rejestracji: 0.000 [Hz]");
+
+  // Two sampling rates: the windows would be wrong after the first segment.
+  WriteRecording(FDir + "/multi.cfg", spec);
+  cfg = ReadFile(FDir + "/multi.cfg");
+  at = cfg.find("\r\n1\r\n1000.000,240\r\n");
+  ASSERT_NE(at, std::string::npos) << cfg;
+  cfg.replace(at, 19, "\r\n2\r\n1000.000,120\r\n500.000,240\r\n");
+  std::ofstream(FDir + "/multi.cfg", std::ios::binary) << cfg;
+  run = RunRanvel({"-L", "line.hdr", "multi.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -3);
+  EXPECT_EQ(Cp1250ToUtf8(Results("multi").ReadString("LOC_RESULTS", "RET_TXT", "")),
+            "Rejestracja o zmiennej częstotliwości próbkowania: lokalizacja wymaga stałej częstotliwości.");
 }
 
 TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
@@ -434,9 +448,15 @@ TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
   CheckGolden(Masked(ReadFile(FDir + "/rec.LOC"), FDir), "golden_rec.LOC");
   CheckGolden(ReadFile(FDir + "/rec_X.cfg"), "golden_rec_X.cfg");
   // The detailed log is named after the recording and ends with the report.
-  std::string log = ReadFile(FDir + "/rec.OUT");
-  EXPECT_NE(log.find("Zwracany result programu ="), std::string::npos);
-  EXPECT_EQ(log.substr(log.size() - ReadFile(FDir + "/rec.LOC").size()), ReadFile(FDir + "/rec.LOC"));
+  std::string log = Cp1250ToUtf8(ReadFile(FDir + "/rec.OUT"));
+  EXPECT_EQ(log.rfind("CommandLine: " CORVANTA_BIN_DIR "/Ranvel /D /W rec.cfg\r\nIlość parametrów: 3\r\n"
+                      "Parametr 1= /D\r\nParametr 2= /W\r\nParametr 3= REC.CFG\r\nOtwieram plik rejestracji:rec.cfg\r\n",
+                      0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("Zwracany result programu =27\r\n"), std::string::npos);
+  const std::string report = Cp1250ToUtf8(ReadFile(FDir + "/rec.LOC"));
+  EXPECT_EQ(log.substr(log.size() - report.size()), report);
 
   // The copy loads back with its auxiliary signals.
   TComtrade copy;
