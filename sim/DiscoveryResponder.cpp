@@ -49,6 +49,11 @@ std::vector<std::string> DiscoveryResponder::Received() const {
   return FReceived;
 }
 
+bool DiscoveryResponder::WaitForReceived(size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(FMutex);
+  return FArrived.wait_for(lock, timeout, [&] { return FReceived.size() >= n; });
+}
+
 std::string DiscoveryResponder::FoundReply(const std::string& devType, const std::string& devId) {
   return "0000A 7 ACK;" + devType + ";" + devId;
 }
@@ -70,6 +75,7 @@ void DiscoveryResponder::Loop() {
       FReceived.push_back(text);
       reply = FReply;
     }
+    FArrived.notify_all();
     // Only ever answers the asker, who is on the loopback address.
     if (text == "0 6 FIND" && !reply.empty())
       ::sendto(FSocket, reply.data(), reply.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), len);

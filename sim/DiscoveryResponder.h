@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -21,6 +23,8 @@ public:
   void SetReply(std::string reply);
   // The datagrams received so far, as text.
   std::vector<std::string> Received() const;
+  // Waits until at least n datagrams have arrived; false after the time-out.
+  bool WaitForReceived(size_t n, std::chrono::milliseconds timeout) const;
 
   // A reply of the form devices send: five hexadecimal digits, " 7 ", then
   // "ACK;<type>;<id>".
@@ -33,6 +37,7 @@ private:
   int FWake[2] = {-1, -1};
   uint16_t FPort = 0;
   mutable std::mutex FMutex;
+  mutable std::condition_variable FArrived;
   std::string FReply;
   std::vector<std::string> FReceived;
   std::thread FThread;

@@ -1,0 +1,130 @@
+// Dotted addresses, the discovery reply rules and a search answered by a simulated
+// device on 127.0.0.1 (never a broadcast).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "BeckUdp.h"
+#include "DiscoveryResponder.h"
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+uint32_t Loopback() {
+  uint32_t a = 0;
+  EXPECT_TRUE(TryStrToInetAddr("127.0.0.1", a));
+  return a;
+}
+
+struct Seen {
+  std::vector<std::string> Replies;
+  std::vector<std::tuple<std::string, std::string, std::string>> Found;
+  int Ends = 0;
+  void Attach(TBeckUdp& udp) {
+    udp.OnReply = [this](TBeckUdp&, const std::string&, const std::string& text, uint16_t) { Replies.push_back(text); };
+    udp.OnFound = [this](TBeckUdp&, const std::string& ip, const std::string& type, const std::string& id) {
+      Found.emplace_back(ip, type, id);
+    };
+    udp.OnEnd = [this](TBeckUdp&) { ++Ends; };
+  }
+};
+
+}  // namespace
+
+TEST(SimpSock, DottedAddresses) {
+  struct Case { const char* text; int result; uint8_t bytes[4]; } cases[] = {
+      {"192.168.1.20", 0, {192, 168, 1, 20}}, {"", 0, {0, 0, 0, 0}},         {"1.2.3.4.5", 0, {1, 2, 3, 4}},
+      {"0.0.0.255", 0, {0, 0, 0, 255}},       {"1.2.3", 10014, {9, 9, 9, 9}}, {"1.2.3.x", 10014, {9, 9, 9, 9}},
+      {"300.1.1.1", 10014, {9, 9, 9, 9}},     {"1..2.3", 10014, {9, 9, 9, 9}}, {"-1.2.3.4", 10014, {9, 9, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    uint32_t address = 0x09090909;
+    SetLastSockError(0);
+    EXPECT_EQ(StrToInetAddr(c.text, address), c.result) << c.text;
+    EXPECT_EQ(std::memcmp(&address, c.bytes, 4), 0) << c.text;
+    EXPECT_EQ(LastSockError(), c.result) << c.text;
+  }
+  EXPECT_EQ(InetAddrToStr(Loopback()), "127.0.0.1");
+}
+
+TEST(BeckUdp, RepliesRaiseReplyAndFoundByTheirForm) {
+  struct Case { const char* reply; bool onReply; const char* type; const char* id; } cases[] = {
+      {"0000A 7 ACK;Mrln;DEV01", true, "Mrln", "DEV01"},
+      {"0000A 7 ACK;Mrln", true, nullptr, nullptr},
+      {"0000A 5 ACK;Mrln;DEV01", true, nullptr, nullptr},
+      {"ZZZZZ 7 ACK;Mrln;DEV01", false, nullptr, nullptr},
+      {"0000A", false, nullptr, nullptr},
+      {"0000A 7 ACK; Mrln ; DEV01 ;X", true, "Mrln", "DEV01"},
+      {"0000A 7 ACK;;Mrln;;DEV01", true, "Mrln", "DEV01"},   // empty fields are dropped
+      {"0000A 7 NAK;Mrln;DEV01", true, nullptr, nullptr},
+      {"0000Ax7 ACK;Mrln;DEV01", false, nullptr, nullptr},
+      {"0000A 7", true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    TBeckUdp udp;
+    Seen seen;
+    seen.Attach(udp);
+    udp.HandleReply(c.reply, "10.0.0.7", 8001);
+    EXPECT_EQ(seen.Replies.size(), c.onReply ? 1u : 0u) << c.reply;
+    if (c.type) {
+      ASSERT_EQ(seen.Found.size(), 1u) << c.reply;
+      EXPECT_EQ(seen.Found[0], std::make_tuple(std::string("10.0.0.7"), std::string(c.type), std::string(c.id)));
+    } else {
+      EXPECT_TRUE(seen.Found.empty()) << c.reply;
+    }
+  }
+}
+
+TEST(BeckUdp, FindsADeviceAnsweringOnLoopback) {
+  sim::DiscoveryResponder device(sim::DiscoveryResponder::FoundReply("Mrln", "DEV01"));
+  TBeckUdp udp(device.Port(), 0);
+  Seen seen;
+  seen.Attach(udp);
+  ASSERT_EQ(udp.SendFind(Loopback()), 0);
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (seen.Found.empty() && std::chrono::steady_clock::now() < until) udp.ProcessEvents(100);
+  ASSERT_EQ(seen.Found.size(), 1u);
+  EXPECT_EQ(seen.Found[0], std::make_tuple(std::string("127.0.0.1"), std::string("Mrln"), std::string("DEV01")));
+  EXPECT_EQ(device.Received(), (std::vector<std::string>{"0 6 FIND"}));
+  EXPECT_TRUE(udp.IsReplyWindowOpen());
+  udp.ReplyWindowEnd();
+  EXPECT_EQ(seen.Ends, 1);
+  EXPECT_EQ(udp.Socket(), -1);
+}
+
+TEST(BeckUdp, TheReplyWindowRunsFromTheLastSearch) {
+  sim::DiscoveryResponder device("");  // a device that stays silent
+  TBeckUdp udp(device.Port(), 0);
+  Seen seen;
+  seen.Attach(udp);
+  auto now = std::chrono::steady_clock::time_point{};
+  udp.SetClock([&] { return now; });
+  ASSERT_EQ(udp.SendFind(Loopback()), 0);
+  now += 30s;
+  ASSERT_EQ(udp.SendFind(Loopback()), 0);
+  now += 49s;
+  EXPECT_TRUE(udp.ProcessEvents(0));
+  now += 999ms;
+  EXPECT_TRUE(udp.ProcessEvents(0));
+  EXPECT_EQ(seen.Ends, 0);
+  now += 1ms;
+  EXPECT_FALSE(udp.ProcessEvents(0));
+  EXPECT_EQ(seen.Ends, 1);
+  EXPECT_EQ(udp.Socket(), -1);
+}
+
+TEST(SimpUdp, EmptyDataSendsNothingAndBadAddressesFail) {
+  sim::DiscoveryResponder device("");
+  TSimpUdp udp;
+  udp.SetAddress("127.0.0.1");
+  ASSERT_EQ(udp.Open(), 0);
+  EXPECT_NE(udp.BoundPort(), 0);
+  EXPECT_EQ(udp.SendTo("127.0.0.1", device.Port(), ""), 0);
+  EXPECT_EQ(udp.SendTo("1.2.3", device.Port(), "x"), WSAEFAULT);
+  ASSERT_EQ(udp.SendTo("127.0.0.1", device.Port(), "after"), 0);
+  ASSERT_TRUE(device.WaitForReceived(1, 5s));
+  EXPECT_EQ(device.Received(), (std::vector<std::string>{"after"}));
+}
