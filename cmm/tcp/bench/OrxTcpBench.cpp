@@ -1,0 +1,96 @@
+// Throughput of a 16 MB file read through OrxTcp.cmm from the simulator, beside a plain
+// loopback socket copy of the same bytes.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include "ModuleInterface.h"
+#include "OrxSimulator.h"
+
+namespace {
+
+constexpr size_t kSize = 16u << 20;
+
+void ModuleFileRead(benchmark::State& state) {
+  void* h = dlopen(CORVANTA_BIN_DIR "/OrxTcp.cmm", RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    state.SkipWithError(dlerror());
+    return;
+  }
+  auto addDev = reinterpret_cast<TCmmAddDev*>(dlsym(h, "AddDev"));
+  auto openDev = reinterpret_cast<TCmmOpenDev*>(dlsym(h, "OpenDev"));
+  auto delDev = reinterpret_cast<TCmmDelDev*>(dlsym(h, "DelDev"));
+  auto openSes = reinterpret_cast<TCmmSeOpenSesion*>(dlsym(h, "SeOpenSesion"));
+  auto openFile = reinterpret_cast<TCmmSeOpenFile*>(dlsym(h, "SeOpenFile"));
+  auto readFile = reinterpret_cast<TCmmSeReadFile*>(dlsym(h, "SeReadFile"));
+  auto closeFile = reinterpret_cast<TCmmSeCloseFile*>(dlsym(h, "SeCloseFile"));
+  {
+    corvanta::sim::SimDevice dev;
+    dev.SetMaxReadPart(static_cast<uint32_t>(state.range(0)));
+    dev.PutFile("A:\\BIG.DAT", std::vector<uint8_t>(kSize, 0x5A));
+    corvanta::sim::OrxSimulator sim(dev);
+    int32_t id = addDev(sim.ConnStr().c_str());
+    int32_t ses = 0;
+    if (openDev(id) != 0 || openSes(id, &ses) != 0) state.SkipWithError("no connection");
+    std::vector<uint8_t> buf(kSize);
+    for (auto _ : state) {
+      uint8_t nr = 0;
+      openFile(id, ses, "A:\\BIG.DAT", 'R', &nr);
+      int32_t cnt = static_cast<int32_t>(kSize);
+      if (readFile(id, ses, nr, buf.data(), &cnt) != 0 || cnt != static_cast<int32_t>(kSize))
+        state.SkipWithError("read failed");
+      closeFile(id, ses, nr);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+    delDev(id);
+  }
+  dlclose(h);
+}
+BENCHMARK(ModuleFileRead)->Arg(32768)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void LoopbackCopy(benchmark::State& state) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listener, 1);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int server = ::accept(listener, nullptr, nullptr);
+  std::vector<uint8_t> source(kSize, 0x5A), target(kSize);
+  for (auto _ : state) {
+    std::thread sender([&] {
+      size_t done = 0;
+      while (done < kSize) {
+        ssize_t n = ::send(server, source.data() + done, kSize - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+      }
+    });
+    size_t got = 0;
+    while (got < kSize) {
+      ssize_t n = ::recv(client, target.data() + got, kSize - got, 0);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    sender.join();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+  ::close(client);
+  ::close(server);
+  ::close(listener);
+}
+BENCHMARK(LoopbackCopy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
