@@ -390,7 +390,10 @@ int LocatorMain(const std::vector<std::string>& args) {
     ConsoleLine("Brak parametru: Nazwa rejestracji");
     return -5;
   }
-  if (!openLog()) return -1;
+  if (!openLog()) {
+    ConsoleLine("Nie można utworzyć pliku " + ChangeFileExt(run.Opts.RecordingName, ".OUT"));
+    return -1;
+  }
   try {
     return RunLocation(run, ChangeFileExt(run.Opts.RecordingName, ".cfg"), log);
   } catch (const ELocOption& e) {

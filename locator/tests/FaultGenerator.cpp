@@ -43,12 +43,14 @@ TGenerated GenerateFault(const TFaultCase& c) {
     zth0 = Parallel(zl0, zr0b);
     kr0 = zr0b / (zl0 + zr0b);
   }
-  const cplx if0 = vf / (2.0 * zth1 + zth0 + 3.0 * c.Rf);
+  // A symmetric fault drives only the positive-sequence network.
+  const cplx if0 = c.ThreePhase ? 0.0 : vf / (2.0 * zth1 + zth0 + 3.0 * c.Rf);
+  const cplx if1 = c.ThreePhase ? vf / (zth1 + c.Rf) : if0;
   const cplx kr1 = zr1b / (zl1 + zr1b);
 
   cplx i1, i2, i0, v1, v2, v0;
   if (!c.Behind) {
-    i1 = ipre + if0 * kr1;
+    i1 = ipre + if1 * kr1;
     i2 = if0 * kr1;
     i0 = if0 * kr0;
     v1 = es - c.Zs * i1;
@@ -57,10 +59,10 @@ TGenerated GenerateFault(const TFaultCase& c) {
   } else {
     // The relay measures the line current, which now flows from the far end
     // through the relay towards the fault.
-    i1 = ipre - if0 * (1.0 - kr1);
+    i1 = ipre - if1 * (1.0 - kr1);
     i2 = -if0 * (1.0 - kr1);
     i0 = -if0 * (1.0 - kr0);
-    v1 = vf - zth1 * if0 - zsRight * i1;
+    v1 = vf - zth1 * if1 - zsRight * i1;
     v2 = -zth1 * if0 - zsRight * i2;
     v0 = -zth0 * if0 - zsRight * i0;
   }

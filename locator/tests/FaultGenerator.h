@@ -24,6 +24,7 @@ struct TFaultCase {
   bool Behind = false;  // fault behind the relay, inside the source impedance (needs FarSource)
   double BehindShare = 0.3;  // share of Zs between that fault and the relay
   bool FarSource = false;
+  bool ThreePhase = false;  // a symmetric fault of all three phases through Rf each
   cplx Zr{1.0, 10.0};
   double ErAngleDeg = -10.0;
   long Count = 300;

@@ -141,6 +141,20 @@ TEST(FaultLoop, DirectionForwardAndBackward) {
   }
 }
 
+TEST(FaultLoop, ThreePhaseFaultIsSeenInThePhaseLoops) {
+  TFaultCase c = Case(1000);
+  c.ThreePhase = true;
+  TCoreRun run;
+  Prepare(run, c, c.Length);
+  Locate(run);
+  ASSERT_EQ(run.P.Fault.Status, lsFault);
+  EXPECT_GE(run.P.Selected, zwL12);
+  for (int l : {zwL1E, zwL2E, zwL3E}) EXPECT_EQ(run.P.Loops[static_cast<size_t>(l)].Status, lsNoIo);
+  EXPECT_EQ(run.Code, 1 + 2 + 4 + 16);
+  EXPECT_NEAR(run.P.DistanceNoCorr, c.Distance, 1e-9 * c.Distance);
+  EXPECT_NEAR(run.P.DistanceCorr, c.Distance, 1e-9 * c.Distance);
+}
+
 TEST(FaultLoop, FaultBeyondTheReachSelectsNoLoop) {
   TFaultCase c = Case(1000);
   c.Length = 200;
@@ -219,6 +233,19 @@ TEST(FaultLoop, GivenFaultPoint) {
   ASSERT_EQ(run.P.Healthy.Status, lsFault);
   loops.ComputeDistance();
   EXPECT_NEAR(run.P.DistanceCorr, c.Distance, 1e-9 * c.Distance);
+
+  // A point in the change from load to fault: in the zone but unstable, still selected.
+  TCoreRun mid;
+  Prepare(mid, c, c.Length);
+  TFaultLoops midLoops(mid.Rec, mid.P, log);
+  midLoops.ComputeKES();
+  mid.P.Fault.Sample = c.FaultSample + 10;
+  midLoops.LocateAtFaultPoint(false);
+  EXPECT_EQ(mid.P.Loops[zwL1E].Status, lsUnstable);
+  for (int l = 1; l < LoopCount; ++l) EXPECT_NE(mid.P.Loops[static_cast<size_t>(l)].Status, lsFault);
+  EXPECT_EQ(mid.P.Fault.Status, lsFault);
+  EXPECT_EQ(mid.P.Selected, zwL1E);
+  EXPECT_EQ(ExitCodeBits(mid.P), 16);
 
   // A point before the first full window selects nothing.
   TCoreRun early;
