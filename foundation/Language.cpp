@@ -1,0 +1,325 @@
+#include "Language.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "ModulePath.h"
+
+namespace corvanta {
+namespace fs = std::filesystem;
+
+namespace {
+
+TXLangCfg*& CurrentDictionary() {
+  static std::unique_ptr<TXLangCfg> program = NewNode<TXLangCfg>();
+  static TXLangCfg* current = program.get();
+  return current;
+}
+
+std::string AsciiUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+// Debug output of the platform.
+void DebugOut(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+}  // namespace
+
+// ---- TXLangItem --------------------------------------------------------------
+
+void TXLangItem::ReadUserField() {
+  TXObject::ReadUserField();
+  AttribSet("TEXT", Text);
+  AttribSet("ORGTXT", OrgText);
+}
+
+void TXLangItem::ExecAttrib(const std::string& Name, const std::string& Value) {
+  TXObject::ExecAttrib(Name, Value);
+  if (Name == "TEXT") {
+    Text = Value;
+  } else if (Name == "ORGTXT") {
+    OrgText = Value;
+  }
+}
+
+// ---- TXLangGroup -------------------------------------------------------------
+
+std::shared_mutex* TXLangGroup::RootLock() const {
+  auto* cfg = dynamic_cast<TXLangCfg*>(Owner());
+  return cfg ? &cfg->FLock : nullptr;
+}
+
+TXLangItem* TXLangGroup::AddItem(std::string_view ID, std::string_view Txt) {
+  std::shared_mutex* lock = RootLock();
+  std::unique_lock<std::shared_mutex> guard;
+  if (lock) guard = std::unique_lock<std::shared_mutex>(*lock);
+  TXLangItem* item = ChildAdd<TXLangItem>();
+  item->FSetXName(ID);
+  item->Text.assign(Txt);
+  item->OrgText.assign(Txt);
+  return item;
+}
+
+TXLangItem* TXLangGroup::FindItem(std::string_view ID) const {
+  return static_cast<TXLangItem*>(FindXObject(TXLangItem::ClassTName(), ID));
+}
+
+std::string TXLangGroup::Value(std::string_view ID) const {
+  std::shared_mutex* lock = RootLock();
+  std::shared_lock<std::shared_mutex> guard;
+  if (lock) guard = std::shared_lock<std::shared_mutex>(*lock);
+  if (const TXLangItem* item = FindItem(ID)) return item->Text;
+  return "!!Not found in dictionary:" + FGetFXName() + "\\" + std::string(ID);
+}
+
+void TXLangGroup::DoUpDateItemFromList(const TXLangGroup* Upl) {
+  for (size_t i = 0; i < ChildCount(); ++i) {
+    auto* item = dynamic_cast<TXLangItem*>(FGetChilds(i));
+    if (!item) continue;
+    item->Text = item->OrgText;
+    if (Upl) {
+      if (const TXLangItem* u = Upl->FindItem(item->XName())) item->Text = u->Text;
+    }
+  }
+}
+
+void TXLangGroup::UpDateItemFromList(const TXLangGroup* Upl) {
+  std::shared_mutex* lock = RootLock();
+  std::unique_lock<std::shared_mutex> guard;
+  if (lock) guard = std::unique_lock<std::shared_mutex>(*lock);
+  DoUpDateItemFromList(Upl);
+}
+
+bool TXLangGroup::GetRootLanguage(std::string& S) const {
+  auto* cfg = dynamic_cast<TXLangCfg*>(Owner());
+  if (!cfg) return false;
+  std::shared_lock<std::shared_mutex> guard(cfg->FLock);
+  S = cfg->Language;
+  return true;
+}
+
+std::string TXLangGroup::RootLanguage() const {
+  std::string s;
+  return GetRootLanguage(s) ? s : std::string();
+}
+
+TXLangItem* TXLangGroup::GetItem(size_t Index) const { return dynamic_cast<TXLangItem*>(FGetChilds(Index)); }
+
+// ---- TXLangCfg ---------------------------------------------------------------
+
+void TXLangCfg::ReadUserField() {
+  TXObject::ReadUserField();
+  AttribSet("LANGUAGE", Language);
+  std::string ident;
+  if (!CharsetToIdent(DefaultCharset, ident)) ident = "DEFAULT_CHARSET";
+  AttribSet("DEFAULT_CHARSET", ident);
+}
+
+void TXLangCfg::ExecAttrib(const std::string& Name, const std::string& Value) {
+  TXObject::ExecAttrib(Name, Value);
+  if (XmlSameText(Name, "LANGUAGE")) {
+    Language = Value;
+  } else if (Name == "DEFAULT_CHARSET") {
+    int charset = 1;
+    if (!IdentToCharset(Value, charset) || charset < 0 || charset > 255) charset = 1;
+    DefaultCharset = static_cast<uint8_t>(charset);
+  }
+}
+
+TXLangGroup* TXLangCfg::AddGroup(std::string_view ID) {
+  std::unique_lock<std::shared_mutex> guard(FLock);
+  TXLangGroup* group = ChildAdd<TXLangGroup>();
+  group->FSetXName(ID);
+  return group;
+}
+
+TXLangGroup* TXLangCfg::Find(std::string_view ID) const {
+  return static_cast<TXLangGroup*>(FindXObject(TXLangGroup::ClassTName(), ID));
+}
+
+TXLangGroup* TXLangCfg::GetItem(size_t Index) const { return dynamic_cast<TXLangGroup*>(FGetChilds(Index)); }
+
+bool TXLangCfg::IsValid() const {
+  if (Language.empty()) return false;
+  for (TLhXMLNode* child : ChildNodes())
+    if (!dynamic_cast<TXLangGroup*>(child)) return false;
+  return true;
+}
+
+void TXLangCfg::DoUpDateGroups(const TXLangCfg* Upl) {
+  for (TLhXMLNode* child : ChildNodes()) {
+    auto* group = dynamic_cast<TXLangGroup*>(child);
+    if (!group) continue;
+    group->DoUpDateItemFromList(Upl ? Upl->Find(group->XName()) : nullptr);
+  }
+}
+
+void TXLangCfg::UpDateGroups(const TXLangCfg* Upl) {
+  std::unique_lock<std::shared_mutex> guard(FLock);
+  DoUpDateGroups(Upl);
+}
+
+bool TXLangCfg::UpDateFromFile(const std::string& FName) {
+  auto file = NewNode<TXLangCfg>();
+  bool loaded = file->LoadFromFile(FName);
+  std::unique_lock<std::shared_mutex> guard(FLock);
+  Language = file->Language;
+  // The file's character set goes with its texts, so that a rewritten file keeps it.
+  DefaultCharset = file->DefaultCharset;
+  DoUpDateGroups(file.get());
+  return loaded;
+}
+
+void TXLangCfg::LoadDefaults(std::string_view ALangName) {
+  std::unique_lock<std::shared_mutex> guard(FLock);
+  Language.assign(ALangName);
+  DefaultCharset = 0;
+  DoUpDateGroups(nullptr);
+}
+
+bool TXLangCfg::SaveDictionary(const std::string& FName, std::string& Error) {
+  std::error_code ec;
+  if (fs::exists(FName, ec)) {
+    try {
+      TLhXmlDocument doc;
+      doc.LoadFromFile(FName, frForceBase);
+    } catch (const std::exception& e) {
+      Error = e.what();
+      return false;
+    }
+  }
+  try {
+    std::unique_lock<std::shared_mutex> guard(FLock);
+    SaveToFile(FName);
+  } catch (const std::exception& e) {
+    Error = e.what();
+    return false;
+  }
+  return true;
+}
+
+TXLangCfg& GlobDictionary() { return *CurrentDictionary(); }
+
+TScopedDictionary::TScopedDictionary() : FDict(NewNode<TXLangCfg>()), FPrevious(CurrentDictionary()) {
+  CurrentDictionary() = FDict.get();
+}
+
+TScopedDictionary::~TScopedDictionary() { CurrentDictionary() = FPrevious; }
+
+// ---- TLanguageList -----------------------------------------------------------
+
+TLanguageList::TLanguageList() : FModuleFileName(ProgramFileName()) {}
+
+TLanguageList::TLanguageList(TXLangCfg& Dictionary) : FModuleFileName(ProgramFileName()), FDict(&Dictionary) {}
+
+TXLangCfg& TLanguageList::Dict() const { return FDict ? *FDict : GlobDictionary(); }
+
+const TLanguageInfo* TLanguageList::FindLanguageInfo(std::string_view ALanguage) const {
+  const std::string want = AsciiUpper(ALanguage);
+  for (const auto& info : FItems)
+    if (AsciiUpper(info.LangName) == want) return &info;
+  return nullptr;
+}
+
+std::string TLanguageList::LangFolder() const {
+  fs::path module(FModuleFileName);
+  std::string folder = module.parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "LANG/";
+}
+
+void TLanguageList::LoadLanguages(const std::string& AModuleFileName) {
+  if (AModuleFileName != FModuleFileName) {
+    // Another module's languages replace the ones found before.
+    FLoaded = false;
+    FItems.clear();
+  }
+  FModuleFileName = AModuleFileName;
+  if (FModuleFileName.empty()) return;
+  const std::string folder = LangFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) {
+    DebugOut("Wyjątek w TLanguageList.LoadLanguages, przy wywołaniu ForceDirectories(\"" + folder + "\")");
+    return;
+  }
+  if (FLoaded) return;
+  const std::string prefix = fs::path(FModuleFileName).stem().string() + "_";
+  std::vector<std::string> files;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (AsciiUpper(name.substr(name.size() - 4)) != ".LNG") continue;
+    std::error_code fe;
+    if (!fs::is_regular_file(it->path(), fe)) continue;
+    files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    auto cfg = NewNode<TXLangCfg>();
+    cfg->LoadFromFile(file);
+    if (cfg->IsValid()) FItems.push_back({file, cfg->Language});
+  }
+  FLoaded = true;
+}
+
+std::string TLanguageList::GetDefaultLangFPath() {
+  const std::string folder = LangFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder + fs::path(FModuleFileName).stem().string() + "_PL.lng";
+}
+
+void TLanguageList::WriteDictionary(const std::string& FName) {
+  std::string error;
+  if (Dict().SaveDictionary(FName, error)) return;
+  const std::string text = "Language file \"" + FName + "\" not written: " + error;
+  DebugOut(text);
+  Dict().DoMsgOut(text + "\\e\\n");
+}
+
+void TLanguageList::FSetActivLanguge(const std::string& ALanguage) {
+  std::string target;
+  if (const TLanguageInfo* info = FindLanguageInfo(ALanguage)) {
+    FActivLanguge = ALanguage;
+    target = info->FName;
+    Dict().UpDateFromFile(target);
+  } else {
+    FActivLanguge = GetDefaultLanguage();
+    Dict().LoadDefaults(GetDefaultLanguage());
+    target = GetDefaultLangFPath();
+  }
+  if (ServiceMode) WriteDictionary(target);
+  if (SelectLangProc) SelectLangProc(*this);
+}
+
+void TLanguageList::InitExeMode(TSelectLangProc ASelectLangProc) {
+  SelectLangProc = std::move(ASelectLangProc);
+  InitLanguages(ProgramFileName());
+}
+
+void TLanguageList::InitLanguages(const std::string& AModuleFileName) {
+  LoadLanguages(AModuleFileName);
+  if (FActivLanguge.empty()) FActivLanguge = GetDefaultLanguage();
+  Dict().LoadDefaults(FActivLanguge);
+  if (ServiceMode) WriteDictionary(GetDefaultLangFPath());
+}
+
+TLanguageList& LanguageList() {
+  static TLanguageList list;
+  return list;
+}
+
+void InitLanguage() {
+  XmlRegister<TXLangCfg>(raERROR);
+  XmlRegister<TXLangGroup>(raERROR);
+  XmlRegister<TXLangItem>(raERROR);
+}
+
+}  // namespace corvanta

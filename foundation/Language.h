@@ -1,0 +1,165 @@
+#pragma once
+// The language dictionary and the language files. Every unit with user texts adds
+// its group with the built-in Polish texts at start-up and reads them back by key:
+//
+//   TXLangGroup* g = GlobDictionary().AddGroup("PublicDef");
+//   g->AddItem("TX001", "Tak");
+//   ... g->Value("TX001")
+//
+// Language files ("LANG/<module>_*.lng" beside the module) hold translations of the
+// same groups and keys. Value may be called from any thread while another thread
+// switches the language.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "XObject.h"
+
+namespace corvanta {
+
+class TXLangItem : public TXObject {
+public:
+  using TXObject::TXObject;
+  static std::string_view ClassTName() { return "LANG_ITEM"; }
+  std::string_view TName() const override { return ClassTName(); }
+  void ReadUserField() override;
+  void ExecAttrib(const std::string& Name, const std::string& Value) override;
+
+  std::string Text;     // current (translated) text
+  std::string OrgText;  // built-in text
+};
+
+class TXLangGroup : public TXObject {
+public:
+  using TXObject::TXObject;
+  static std::string_view ClassTName() { return "LANG_GROUP"; }
+  std::string_view TName() const override { return ClassTName(); }
+
+  // Appends an item with both texts set to Txt.
+  TXLangItem* AddItem(std::string_view ID, std::string_view Txt);
+  TXLangItem* FindItem(std::string_view ID) const;  // letter case ignored
+  // The item's text; "!!Not found in dictionary:" + group + "\" + ID when missing.
+  std::string Value(std::string_view ID) const;
+  // Every text back to its built-in text, then the text of Upl's item of the same key.
+  void UpDateItemFromList(const TXLangGroup* Upl);
+  bool GetRootLanguage(std::string& S) const;
+  std::string RootLanguage() const;
+  TXLangItem* GetItem(size_t Index) const;
+
+private:
+  friend class TXLangCfg;
+  void DoUpDateItemFromList(const TXLangGroup* Upl);
+  std::shared_mutex* RootLock() const;
+};
+
+class TXLangCfg : public TXObject {
+public:
+  using TXObject::TXObject;
+  static std::string_view ClassTName() { return "LANG_CFG"; }
+  std::string_view TName() const override { return ClassTName(); }
+  void ReadUserField() override;
+  void ExecAttrib(const std::string& Name, const std::string& Value) override;
+
+  // Appends a new group (an existing one of the same name is not looked for).
+  TXLangGroup* AddGroup(std::string_view ID);
+  TXLangGroup* Find(std::string_view ID) const;  // letter case ignored
+  TXLangGroup* GetItem(size_t Index) const;
+  // Language set and every child a group.
+  bool IsValid() const;
+  void UpDateGroups(const TXLangCfg* Upl);
+  // Texts from a language file; false when it could not be read or parsed (every
+  // text is then back to its built-in text and Language is empty).
+  bool UpDateFromFile(const std::string& FName);
+  // Language := ALangName, every built-in text back.
+  void LoadDefaults(std::string_view ALangName);
+  // Saves the dictionary into FName unless that file exists and does not parse
+  // (a translation is never overwritten by accident); false and the reason in
+  // Error when it was not written.
+  bool SaveDictionary(const std::string& FName, std::string& Error);
+
+  std::string Language;
+  uint8_t DefaultCharset = 0;
+
+private:
+  friend class TXLangGroup;
+  void DoUpDateGroups(const TXLangCfg* Upl);
+  mutable std::shared_mutex FLock;  // texts are read while the language changes
+};
+
+// The process-wide dictionary (or the one a test installed).
+TXLangCfg& GlobDictionary();
+
+// Installs a fresh dictionary for its lifetime; for tests.
+class TScopedDictionary {
+public:
+  TScopedDictionary();
+  ~TScopedDictionary();
+  TScopedDictionary(const TScopedDictionary&) = delete;
+  TScopedDictionary& operator=(const TScopedDictionary&) = delete;
+  TXLangCfg& Dictionary() { return *FDict; }
+
+private:
+  std::unique_ptr<TXLangCfg> FDict;
+  TXLangCfg* FPrevious;
+};
+
+struct TLanguageInfo {
+  std::string FName;     // full path of the file
+  std::string LangName;  // its LANGUAGE
+};
+
+class TLanguageList {
+public:
+  using TSelectLangProc = std::function<void(TLanguageList&)>;
+
+  // Works on GlobDictionary(), or on the given dictionary.
+  TLanguageList();
+  explicit TLanguageList(TXLangCfg& Dictionary);
+
+  size_t Count() const { return FItems.size(); }
+  const TLanguageInfo& GetItem(size_t Index) const { return FItems[Index]; }
+  // Language names compared with ASCII letters upper-cased.
+  const TLanguageInfo* FindLanguageInfo(std::string_view ALanguage) const;
+  // Scans the "LANG/" folder beside the module once per module path.
+  void LoadLanguages(const std::string& AModuleFileName);
+  static std::string GetDefaultLanguage() { return "Polski"; }
+  // "<folder>/LANG/<module>_PL.lng"; creates the folder when missing.
+  std::string GetDefaultLangFPath();
+  // Makes a language active (the default one when none has that name); in service
+  // mode the dictionary is then written into the language's file.
+  void FSetActivLanguge(const std::string& ALanguage);
+  const std::string& ActivLanguge() const { return FActivLanguge; }
+  // Host-mode start: the event, then InitLanguages with the program's path.
+  void InitExeMode(TSelectLangProc ASelectLangProc);
+  void InitLanguages(const std::string& AModuleFileName);
+
+  bool Loaded() const { return FLoaded; }
+  const std::string& ModuleFileName() const { return FModuleFileName; }
+
+  TSelectLangProc SelectLangProc;
+  bool ServiceMode = false;
+
+private:
+  TXLangCfg& Dict() const;
+  std::string LangFolder() const;
+  void WriteDictionary(const std::string& FName);
+
+  std::vector<TLanguageInfo> FItems;
+  bool FLoaded = false;
+  std::string FModuleFileName;
+  std::string FActivLanguge;
+  TXLangCfg* FDict = nullptr;
+};
+
+// The process-wide language list.
+TLanguageList& LanguageList();
+
+// Registers the three language node classes; part of the start-up, after InitXObject.
+void InitLanguage();
+
+}  // namespace corvanta

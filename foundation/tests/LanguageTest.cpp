@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Language.h"
+#include "SafeFile.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+std::string LangFile(const std::string& language, const std::string& charset, const std::string& body) {
+  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<LANG_CFG LANGUAGE=\"" +
+         language + "\" DEFAULT_CHARSET=\"" + charset + "\">\r\n" + body + "</LANG_CFG>\r\n";
+}
+
+const char kEnglishBody[] =
+    "  <LANG_GROUP NAME=\"PublicDef\">\r\n"
+    "    <LANG_ITEM NAME=\"tx001\" TEXT=\"Yes\" ORGTXT=\"Tak (old)\"/>\r\n"
+    "    <LANG_ITEM NAME=\"TX002\" TEXT=\"\" ORGTXT=\"Nie\"/>\r\n"
+    "    <LANG_ITEM NAME=\"ZZZ\" TEXT=\"unknown key\" ORGTXT=\"x\"/>\r\n"
+    "  </LANG_GROUP>\r\n"
+    "  <LANG_GROUP NAME=\"Unknown\">\r\n"
+    "    <LANG_ITEM NAME=\"TX001\" TEXT=\"other group\" ORGTXT=\"x\"/>\r\n"
+    "  </LANG_GROUP>\r\n";
+
+// A program with its texts registered, a module path in a temporary folder, and a
+// fresh registry and dictionary.
+class LanguageTest : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitLanguage();
+    char tmpl[] = "/tmp/langtest.XXXXXX";
+    FDir = mkdtemp(tmpl);
+    Module = FDir + "/CorvantaV3";
+    Lang = FDir + "/LANG/";
+    fs::create_directories(Lang);
+    TXLangGroup* pub = GlobDictionary().AddGroup("PublicDef");
+    pub->AddItem("TX001", "Tak");
+    pub->AddItem("TX002", "Nie");
+    pub->AddItem("TX003", "Anuluj & zamknij");
+    GlobDictionary().AddGroup("ToolUnit")->AddItem("TL1", "Narzędzia");
+    // A second unit that uses the same group name.
+    GlobDictionary().AddGroup("PublicDef")->AddItem("D1", "Dup");
+    Pub = pub;
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  std::string FDir, Module, Lang;
+  TXLangGroup* Pub = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LanguageTest, LookupsAndMissingKeys) {
+  EXPECT_EQ(Pub->Value("TX001"), "Tak");
+  EXPECT_EQ(Pub->Value("tx001"), "Tak");
+  EXPECT_EQ(Pub->Value("TX999"), "!!Not found in dictionary:PublicDef\\TX999");
+  EXPECT_EQ(GlobDictionary().Find("publicdef"), Pub);
+  EXPECT_EQ(GlobDictionary().Find("Nothing"), nullptr);
+  EXPECT_EQ(Pub->RootLanguage(), "");
+  GlobDictionary().LoadDefaults("Polski");
+  EXPECT_EQ(Pub->RootLanguage(), "Polski");
+  EXPECT_EQ(GlobDictionary().GetItem(2)->Value("D1"), "Dup");
+  auto loose = NewNode<TXLangGroup>();
+  std::string s;
+  EXPECT_FALSE(loose->GetRootLanguage(s));
+}
+
+TEST_F(LanguageTest, ScanActivateAndFallBack) {
+  WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "EASTEUROPE_CHARSET", kEnglishBody));
+  WriteFile(Lang + "CorvantaV3_DE.LNG", LangFile("Deutsch", "ANSI_CHARSET", ""));
+  WriteFile(Lang + "CorvantaV3_X.lng",
+            "\xEF\xBB\xBF<LANG_CFG DEFAULT_CHARSET=\"ANSI_CHARSET\">\r\n</LANG_CFG>\r\n");  // no LANGUAGE
+  WriteFile(Lang + "CorvantaV3_Y.lng", LangFile("Other", "ANSI_CHARSET", "  <OTHER/>\r\n"));  // a foreign child
+  WriteFile(Lang + "CorvantaV3_Z.lng", "<LANG_CFG LANGUAGE=\"Broken\">\r\n  <A>\r\n</LANG_CFG>\r\n");
+  WriteFile(Lang + "Other_FR.lng", LangFile("Francais", "ANSI_CHARSET", ""));
+  fs::create_directories(Lang + "CorvantaV3_dir.lng");
+
+  TLanguageList list;
+  int fired = 0;
+  list.SelectLangProc = [&](TLanguageList& l) {
+    ++fired;
+    EXPECT_EQ(&l, &list);
+  };
+  list.LoadLanguages(Module);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.GetItem(0).LangName, "Deutsch");
+  EXPECT_EQ(list.GetItem(1).LangName, "English");
+  EXPECT_EQ(list.GetItem(1).FName, Lang + "CorvantaV3_EN.lng");
+  list.LoadLanguages(Module);  // scanned once per module
+  EXPECT_EQ(list.Count(), 2u);
+
+  list.FSetActivLanguge("english");
+  EXPECT_EQ(list.ActivLanguge(), "english");
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(GlobDictionary().Language, "English");
+  EXPECT_EQ(GlobDictionary().DefaultCharset, 238);
+  struct Case {
+    const char* group;
+    const char* key;
+    const char* text;
+  } english[] = {
+      {"PublicDef", "TX001", "Yes"},          {"PublicDef", "TX002", ""},  // an empty translation
+      {"PublicDef", "TX003", "Anuluj & zamknij"},                          // not in the file
+      {"PublicDef", "ZZZ", "!!Not found in dictionary:PublicDef\\ZZZ"},  // only in the file
+      {"ToolUnit", "TL1", "Narzędzia"},
+  };
+  for (const auto& c : english) EXPECT_EQ(GlobDictionary().Find(c.group)->Value(c.key), c.text) << c.key;
+  EXPECT_EQ(GlobDictionary().GetItem(2)->Value("D1"), "Dup");
+  EXPECT_EQ(GlobDictionary().Find("Unknown"), nullptr);
+
+  list.FSetActivLanguge("Klingon");
+  EXPECT_EQ(list.ActivLanguge(), "Polski");
+  EXPECT_EQ(GlobDictionary().Language, "Polski");
+  EXPECT_EQ(Pub->Value("TX001"), "Tak");
+  EXPECT_EQ(Pub->Value("TX002"), "Nie");
+  EXPECT_EQ(fired, 2);
+  EXPECT_FALSE(fs::exists(Lang + "CorvantaV3_PL.lng"));  // written only in service mode
+
+  // Another module's scan replaces the list.
+  list.LoadLanguages(FDir + "/Nothing.so");
+  ASSERT_EQ(list.Count(), 0u);
+  list.LoadLanguages(FDir + "/Other");
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list.GetItem(0).LangName, "Francais");
+}
+
+TEST_F(LanguageTest, FolderAndDefaultPath) {
+  TLanguageList list;
+  const std::string module = FDir + "/sub/MrlnDev.so";
+  fs::create_directories(FDir + "/sub");
+  list.LoadLanguages(module);
+  EXPECT_TRUE(fs::is_directory(FDir + "/sub/LANG"));
+  EXPECT_EQ(list.GetDefaultLangFPath(), FDir + "/sub/LANG/MrlnDev_PL.lng");
+  EXPECT_EQ(TLanguageList::GetDefaultLanguage(), "Polski");
+  // A folder that cannot be created leaves the list empty.
+  WriteFile(FDir + "/blocked", "");
+  list.LoadLanguages(FDir + "/blocked/x/Prog");
+  EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST_F(LanguageTest, BuildLanguageModeWritesTheFiles) {
+  WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "EASTEUROPE_CHARSET", kEnglishBody));
+  TLanguageList list;
+  list.ServiceMode = true;
+  list.InitLanguages(Module);
+  EXPECT_EQ(list.ActivLanguge(), "Polski");
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_PL.lng"), ReadWholeFile(CORVANTA_TEST_DATA "/CorvantaV3_PL.golden.lng"));
+
+  const std::string before = ReadWholeFile(Lang + "CorvantaV3_EN.lng");
+  list.FSetActivLanguge("English");
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.lng"), ReadWholeFile(CORVANTA_TEST_DATA "/CorvantaV3_EN.golden.lng"));
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.~lng"), before);
+  // Writing it again changes nothing.
+  list.FSetActivLanguge("English");
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.lng"), ReadWholeFile(CORVANTA_TEST_DATA "/CorvantaV3_EN.golden.lng"));
+}
+
+TEST_F(LanguageTest, BuildLanguageModeNeverOverwritesAFileThatDoesNotParse) {
+  WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "ANSI_CHARSET", kEnglishBody));
+  std::vector<std::string> messages;
+  GlobDictionary().SetMsgOut([&](const std::string& m) { messages.push_back(m); });
+  TLanguageList list;
+  list.ServiceMode = true;
+  list.LoadLanguages(Module);
+  ASSERT_EQ(list.Count(), 1u);
+
+  // The translation breaks after the scan (an editor saved half of it).
+  const std::string broken = "\xEF\xBB\xBF<LANG_CFG LANGUAGE=\"English\">\r\n  <LANG_GROUP NAME=\"PublicDef\">\r\n</LANG_CFG>\r\n";
+  WriteFile(Lang + "CorvantaV3_EN.lng", broken);
+  list.FSetActivLanguge("English");
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.lng"), broken);
+  EXPECT_FALSE(fs::exists(Lang + "CorvantaV3_EN.~lng"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Language file \"" + Lang +
+                             "CorvantaV3_EN.lng\" not written: XML. Clossing wrong node: LANG_CFG\\LANG_GROUP\\LANG_CFG. "
+                             "Line=3 Char=12\\e\\n");
+  EXPECT_EQ(list.ActivLanguge(), "English");
+  EXPECT_EQ(Pub->Value("TX001"), "Tak");  // nothing was read from it
+
+  // The same holds for the default file at start-up.
+  WriteFile(Lang + "CorvantaV3_PL.lng", broken);
+  list.InitLanguages(Module);
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_PL.lng"), broken);
+  EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(LanguageTest, LookupsWhileTheLanguageChanges) {
+  WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "ANSI_CHARSET", kEnglishBody));
+  TLanguageList list;
+  list.LoadLanguages(Module);
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0}, bad{0};
+  GlobDictionary().LoadDefaults("Polski");
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        std::string v = Pub->Value("TX001");
+        if (v != "Tak" && v != "Yes") ++bad;
+        if (Pub->RootLanguage().empty()) ++bad;
+        ++reads;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) list.FSetActivLanguge(i % 2 ? "Polski" : "English");
+  // Let every reader see at least some switching before stopping.
+  while (reads.load() < 1000) std::this_thread::yield();
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(Pub->Value("TX001"), "Tak");
+}
