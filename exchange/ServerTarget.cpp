@@ -72,7 +72,9 @@ int32_t TServerTarget::SendMessage(uint32_t msg, uintptr_t wParam, uintptr_t lPa
     return 0;
   int32_t frame[4];
   Frame(frame, msg, wParam, lParam, 1);
-  if (send(s.Fd(), frame, sizeof(frame), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(frame)))
+  // A server whose queue is full is not answering either: do not wait to send.
+  if (send(s.Fd(), frame, sizeof(frame), MSG_DONTWAIT | MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(sizeof(frame)))
     return 0;
   const int64_t deadline = MonotonicMs() + STELLAN_WAIT_MS;
   for (;;) {

@@ -57,6 +57,10 @@ TEST_F(StellanTest, ServerIsToldOfEveryEventAndAnswers) {
   ExpectNotification(n, {WM_XCHG_CONNECT, 0, pid, 1});
   server.Answer(n, 1);
   EXPECT_EQ(client.Receive(), 0);
+  // Not this process's slot: nothing freed, nothing told.
+  EXPECT_EQ(lib.DisConnect(0), 0);
+  EXPECT_EQ(lib.GetClientHandle(0), 9);
+  EXPECT_TRUE(server.Quiet());
 
   client.Send(2);
   EXPECT_EQ(client.Receive(), STELLAN_SERVER_DEFINED);
@@ -107,8 +111,9 @@ TEST_F(StellanTest, ServerRegistrationEndsWithItsProcess) {
     self.Send(lib.SetSvr(200, "pierwszy"));
     self.Receive();
   };
-  Child first(registering), crashing(registering);
+  Child first(registering);
   ASSERT_EQ(first.Receive(), 0);
+  Child crashing(registering);
   EXPECT_EQ(crashing.Receive(), STELLAN_SERVER_DEFINED);
   first.Send(0);
   EXPECT_EQ(first.Wait(), 0);
