@@ -467,7 +467,9 @@ void TLhXMLNode::FSetPrvAttribute(bool Utf, std::string_view Name, std::string_v
 // ---- identity --------------------------------------------------------------------
 
 void TLhXMLNode::FSetNodeName(std::string_view Name) {
-  if (!CheckName(Name)) throw XLhException(7, "XML. Wrong node name:" + std::string(Name));
+  // An element without a name ("<>") would be written as "</>", which no reader
+  // takes back.
+  if (Name.empty() || !CheckName(Name)) throw XLhException(7, "XML. Wrong node name:" + std::string(Name));
   if (FNodeName != Name) FNodeName.assign(Name);
 }
 

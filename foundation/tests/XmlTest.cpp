@@ -308,6 +308,7 @@ TEST(XmlGrammar, Errors) {
       {"<A>\r\n  <!-- c -->\r\n</A>\r\n", 7, "XML. Wrong node name:!--"},
       {"<A>hello, world</A>\r\n", 7, "XML.Bad attribute name:hello,"},
       {"<A b-c=\"1\"/>\r\n", 7, "XML.Bad attribute name:b-c"},
+      {"<A>\r\n  <>\r\n</A>\r\n", 7, "XML. Wrong node name:"},
   };
   for (const auto& c : cases) {
     TLhXmlDocument doc;
