@@ -177,19 +177,54 @@ bool ParseField(const char* b, const char* e, T& v) {
   return r.ec == std::errc() && r.ptr == e;
 }
 
+// Where the fields of an ASCII line go: raw arrays of the integer channels
+// (nullptr for a channel that converts each value itself) and status arrays.
+struct TAsciiTargets {
+  std::vector<TAnalogDescr*> an;
+  std::vector<int32_t*> raw;
+  std::vector<uint8_t*> st;
+  explicit TAsciiTargets(TComtrade& c) {
+    for (TAnalogDescr* a : c.AnList()) {
+      an.push_back(a);
+      raw.push_back(a->MemMode() == mmINT16 ? a->SDATA.data() : nullptr);
+    }
+    for (TCyfrDescr* d : c.CyfList()) st.push_back(d->BData.data());
+  }
+};
+
+// The next field [fb, fe) of the line; b moves behind its comma.
+void NextField(const char*& b, const char* e, const char*& fb, const char*& fe) {
+  if (b > e) Raise("Brak pola");
+  fb = b;
+  fe = static_cast<const char*>(std::memchr(b, ',', e - b));
+  if (!fe) fe = e;
+  b = fe + 1;
+}
+
+// The next integer field: digits right up to the comma are read in one step,
+// anything else (blanks, a plus sign, an error) through the general path.
+template <class T>
+T NextInt(const char*& b, const char* e) {
+  T v;
+  if (b < e) {
+    auto r = std::from_chars(b, e, v);
+    if (r.ec == std::errc() && (r.ptr == e || *r.ptr == ',')) {
+      b = r.ptr + 1;
+      return v;
+    }
+  }
+  const char *fb, *fe;
+  NextField(b, e, fb, fe);
+  if (!ParseField(fb, fe, v)) Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
+  return v;
+}
+
 // One ASCII sample line into index i.
 void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool varPeriod, double tm,
-                    std::vector<TAnalogDescr*>& an, std::vector<TCyfrDescr*>& cy) {
-  auto next = [&](const char*& fb, const char*& fe) {
-    if (b > e) Raise("Brak pola");
-    fb = b;
-    fe = static_cast<const char*>(std::memchr(b, ',', e - b));
-    if (!fe) fe = e;
-    b = fe + 1;
-  };
+                    const TAsciiTargets& t) {
   const char *fb, *fe;
   TRateList& r = c.RateList();
-  next(fb, fe);
+  NextField(b, e, fb, fe);
   int64_t nr;
   if (std::all_of(fb, fe, [](char ch) { return ch == ' ' || ch == '\t'; })) {
     r.FSamplNrA[i] = i + 1;
@@ -198,7 +233,7 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
   } else {
     Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
   }
-  next(fb, fe);
+  NextField(b, e, fb, fe);
   if (varPeriod) {
     int64_t stamp;
     if (!ParseField(fb, fe, stamp))
@@ -206,22 +241,16 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
             std::string(fb, fe) + "' is not a valid integer value");
     r.FTimeArray[i] = static_cast<uint32_t>(stamp) * tm / 1000000.0;
   }
-  for (TAnalogDescr* a : an) {
-    next(fb, fe);
-    int32_t v;
-    if (!ParseField(fb, fe, v)) Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
-    if (a->MemMode() == mmINT16) {
-      a->SDATA[i] = v;
+  const size_t na = t.an.size();
+  for (size_t k = 0; k < na; ++k) {
+    int32_t v = NextInt<int32_t>(b, e);
+    if (t.raw[k]) {
+      t.raw[k][i] = v;
     } else {
-      a->FSetBinValue(i, v);
+      t.an[k]->FSetBinValue(i, v);
     }
   }
-  for (TCyfrDescr* d : cy) {
-    next(fb, fe);
-    int64_t v;
-    if (!ParseField(fb, fe, v)) Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
-    d->BData[i] = v != 0;
-  }
+  for (uint8_t* st : t.st) st[i] = NextInt<int64_t>(b, e) != 0;
 }
 
 bool BlankLine(const char* b, const char* e) {
@@ -399,8 +428,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
   const bool varPeriod = c.RateList().IsVarPeriod();
   const double tm = c.FileParam.TimeMultiplier;
   c.PrepareBuffers(n);
-  std::vector<TAnalogDescr*> an(c.AnList().begin(), c.AnList().end());
-  std::vector<TCyfrDescr*> cy(c.CyfList().begin(), c.CyfList().end());
+  const TAsciiTargets targets(c);
   int32_t i = 0;
   int64_t extra = 0;
   ForEachLine(*dat, [&](const char* b, const char* e) {
@@ -409,7 +437,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
       return true;
     }
     try {
-      ParseAsciiLine(c, b, e, i, varPeriod, tm, an, cy);
+      ParseAsciiLine(c, b, e, i, varPeriod, tm, targets);
     } catch (const std::exception& ex) {
       MarkMissing(c, i, n, varPeriod, nullptr);
       Raise(FormatText(DfpText("KEY_ERROR_IN_DAT_LINE"), {std::to_string(i), ex.what()}));
