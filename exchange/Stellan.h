@@ -273,7 +273,10 @@ static inline int StellanServerOpen(int32_t id) {
  * -1 error. */
 static inline int StellanServerReceive(int fd, StellanNotification* n, int timeoutMs) {
   struct pollfd p = {fd, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
+  int ready;
+  do {
+    ready = poll(&p, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
   if (ready <= 0) return ready;
   int32_t frame[4];
   n->FromLen = sizeof(n->From);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace stellantest;
@@ -133,4 +135,27 @@ TEST_F(StellanTest, AreaRemovedWhenLastUserLeaves) {
   EXPECT_TRUE(AreaExists());
   EXPECT_EQ(lib.GetClientCnt(), 0);
   EXPECT_EQ(lib.Connect(1, nullptr, nullptr, nullptr), 0);
+}
+
+// Threads of one process take their turns too.
+TEST_F(StellanTest, ThreadsOfOneProcessConnectAtOnce) {
+  Library lib;
+  std::mutex mutex;
+  std::set<int32_t> slots;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        int32_t slot = lib.Connect(10 * t + i, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(lib.Store(slot, t));
+        std::lock_guard guard(mutex);
+        slots.insert(slot);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(slots.size(), 24u);
+  EXPECT_EQ(*slots.rbegin(), 23);
+  EXPECT_EQ(lib.GetClientCnt(), 24);
+  EXPECT_EQ(lib.Count(), 24);
 }
