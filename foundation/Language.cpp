@@ -311,6 +311,17 @@ void TLanguageList::InitLanguages(const std::string& AModuleFileName) {
   if (ServiceMode) WriteDictionary(GetDefaultLangFPath());
 }
 
+std::vector<TLanguageMenuEntry> TLanguageList::MenuEntries() const {
+  std::vector<TLanguageMenuEntry> entries;
+  for (size_t i = 0; i < FItems.size(); ++i)
+    entries.push_back({FItems[i].LangName, static_cast<int>(i), FItems[i].LangName == FActivLanguge});
+  return entries;
+}
+
+void TLanguageList::OnClickMenuItemProc(int Tag) {
+  if (Tag >= 0 && static_cast<size_t>(Tag) < FItems.size()) FSetActivLanguge(FItems[static_cast<size_t>(Tag)].LangName);
+}
+
 TLanguageList& LanguageList() {
   static TLanguageList list;
   return list;

@@ -113,6 +113,14 @@ struct TLanguageInfo {
   std::string LangName;  // its LANGUAGE
 };
 
+// One entry of the language menu: the language name, its list index as tag, and a
+// check mark on the active language. The windowed menu is built from these.
+struct TLanguageMenuEntry {
+  std::string Caption;
+  int Tag;
+  bool Checked;
+};
+
 class TLanguageList {
 public:
   using TSelectLangProc = std::function<void(TLanguageList&)>;
@@ -137,6 +145,11 @@ public:
   // Host-mode start: the event, then InitLanguages with the program's path.
   void InitExeMode(TSelectLangProc ASelectLangProc);
   void InitLanguages(const std::string& AModuleFileName);
+
+  // The menu's entries (the menu is enabled only when there is one).
+  std::vector<TLanguageMenuEntry> MenuEntries() const;
+  // A click on the entry with Tag: a valid index makes that language active.
+  void OnClickMenuItemProc(int Tag);
 
   bool Loaded() const { return FLoaded; }
   const std::string& ModuleFileName() const { return FModuleFileName; }

@@ -662,8 +662,12 @@ void TLhXMLNode::SaveToFile(const std::string& FName, const std::string& KeyName
   if (FName.empty()) throw XLhException(3, "NO File Name");
   TreeReadUserFld();
   if (KeyName.empty()) {
+    // The node's own Attribs mask its attributes and subtree; the node itself is
+    // always written, or the file would be replaced by an empty one.
     TTextStream s;
-    SaveToStream(s, true, Attribs, true);
+    s.WriteStr(kBom);
+    s.WriteStr(kStdHeaderUtf);
+    WriteNode(s, Attribs, true);
     WriteFileSafely(FName, s.Data(), true);
     return;
   }

@@ -100,9 +100,22 @@ TEST_F(LanguageTest, ScanActivateAndFallBack) {
   list.LoadLanguages(Module);  // scanned once per module
   EXPECT_EQ(list.Count(), 2u);
 
+  // The menu: checked only on an exact name; a click activates the entry's language.
   list.FSetActivLanguge("english");
   EXPECT_EQ(list.ActivLanguge(), "english");
   EXPECT_EQ(fired, 1);
+  auto entries = list.MenuEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].Caption, "English");
+  EXPECT_EQ(entries[1].Tag, 1);
+  EXPECT_FALSE(entries[1].Checked);
+  list.OnClickMenuItemProc(5);  // not an entry: nothing happens
+  EXPECT_EQ(fired, 1);
+  list.OnClickMenuItemProc(1);
+  EXPECT_EQ(list.ActivLanguge(), "English");
+  EXPECT_TRUE(list.MenuEntries()[1].Checked);
+  EXPECT_EQ(fired, 2);
+  fired = 1;
   EXPECT_EQ(GlobDictionary().Language, "English");
   EXPECT_EQ(GlobDictionary().DefaultCharset, 238);
   struct Case {

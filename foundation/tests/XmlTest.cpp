@@ -766,6 +766,39 @@ TEST(XmlNode, DocumentSaveAndBackup) {
   EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n<A v=\"3\"/>\r\n");
 }
 
+TEST(XmlNode, SaveToFileMasksWithTheNodesOwnAttribs) {
+  TempDir dir;
+  auto main = NewNode<TLhXMLNode>(nullptr, "A");
+  main->Attribs = 2;
+  main->AttribSet("keep", "1");
+  main->AttribSet("drop", "2")->Attribs = 2;
+  main->ChildAdd("B")->Attribs = 3;
+  main->ChildAdd("C")->Attribs = 1;
+  main->SaveToFile(dir.File("a.xml"));
+  EXPECT_EQ(ReadFile(dir.File("a.xml")),
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+            "<A keep=\"1\">\r\n"
+            "  <C/>\r\n"
+            "</A>\r\n");
+}
+
+TEST(XmlGrammar, DeepNestingIsRefused) {
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "<A>";
+  TLhXmlDocument doc;
+  try {
+    doc.LoadFromStr(deep);
+    FAIL();
+  } catch (const XLhException& e) {
+    EXPECT_EQ(e.XLhCode, 4);
+    EXPECT_EQ(e.Message(), "Xml. Nodes nested too deep. Line=1 Char=" + std::to_string(513 * 3 + 1));
+  }
+  std::string fine;
+  for (int i = 0; i < 500; ++i) fine += "<A>";
+  doc.LoadFromStr(fine);
+  EXPECT_TRUE(doc.CutShort());
+}
+
 TEST(XmlFormat, BackupNames) {
   struct Case {
     const char* name;
