@@ -238,3 +238,34 @@ TEST(PluginMgr, OldReaderRules) {
     }
   }
 }
+
+TEST(PluginMgr, DamagedFilesNeverCrash) {
+  // Every damaged variant of a good file either loads or fails with an exception.
+  const std::string good = ReadWholeFile(kData + "tools.ini");
+  TempDir dir;
+  const std::string file = dir / "damaged.ini";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text = good;
+    int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits; ++e) {
+      size_t pos = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[pos] = static_cast<char>(next()); break;
+        case 1: text.erase(pos, 1 + next() % 8); break;
+        default: text.insert(pos, 1, "<>\"/=?\0"[next() % 7]); break;
+      }
+      if (text.empty()) text = "<";
+    }
+    WriteFileSafely(file, text);
+    TPluginMgr mgr;
+    try {
+      mgr.LoadFromFile(file);
+    } catch (const Exception&) {
+    }
+  }
+}

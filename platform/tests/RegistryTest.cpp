@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "Registry.h"
 #include "SafeFile.h"
@@ -118,4 +119,18 @@ TEST(SerialPorts, StoreNamesWin) {
     int number;
   } names[] = {{"COM1", 1}, {"com12", 12}, {" COM 3 ", 3}, {"COM0", 0}, {"COM", 0}, {"COMx", 0}, {"LPT1", 0}};
   for (auto& n : names) EXPECT_EQ(SerialPortNumber(n.text), n.number) << n.text;
+}
+
+TEST(Registry, ThreadsShareOneStore) {
+  TempFolder dir;
+  TRegistryStore store(dir / "registry.ini");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&store, t] {
+      for (int i = 0; i < 20; ++i)
+        store.WriteInteger(TRegRoot::CurrentUser, kKey, "T" + std::to_string(t) + "_" + std::to_string(i), i);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(store.ValueNames(TRegRoot::CurrentUser, kKey).size(), 80u);
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "T3_19"), 19);
 }
