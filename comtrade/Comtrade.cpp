@@ -650,7 +650,7 @@ TComtrade::TComtrade()
     : FRateList(RateListClass(this)),
       FAnList(AnalogListClass(this)),
       FCyList(CyfrListClass(this)),
-      InfFile(std::make_unique<TMemIniFile>("")) {
+      InfFile(std::make_unique<TMemIniFile>()) {
   Clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include "ComtradeText.h"
 #include "Round.h"
+#include "VkBase.h"
 
 namespace corvanta {
 
@@ -224,6 +225,13 @@ void prvRateListToComtrTxt(const TRateList& rates, std::vector<std::string>& lin
   lines.insert(lines.end(), seg.begin(), seg.end());
 }
 
+// Files of the first revision are read month first (when the first field can be
+// a month), so they are written month first: a save and a load keep the date.
+std::string CfgTimeText(const TUsTime& t, uint16_t rev) {
+  if (rev >= 2) return t.GetComtradeStr();
+  return CmtrFormatDate(t.Year, t.Day, t.Month) + "," + CmtrFormatTime(t.Hour, t.Min, t.Sec, uint32_t(t.Mikro));
+}
+
 std::string LineFrequencyText(double f) {
   // Whole frequencies keep their integer form; 16.7 Hz stays 16.7.
   if (f == std::floor(f) && std::fabs(f) < 1e15) return CmdFloatToStr(0, f);
@@ -304,8 +312,7 @@ void TUsTime::LoadTimeFromComTradeStr(uint16_t, const std::string& s) {
 }
 
 std::string TUsTime::GetComtradeStr() const {
-  return PadNum(Day, 2) + "/" + PadNum(Month, 2) + "/" + PadNum(Year, 4) + "," + PadNum(Hour, 2) + ":" +
-         PadNum(Min, 2) + ":" + PadNum(Sec, 2) + "." + PadNum(static_cast<uint32_t>(Mikro), 6);
+  return CmtrFormatDate(Year, Month, Day) + "," + CmtrFormatTime(Hour, Min, Sec, static_cast<uint32_t>(Mikro));
 }
 
 TDateTime StrToTimeUsec(const std::string& s) {
@@ -400,8 +407,8 @@ void StoreCfg(const TComtrade& c, std::vector<std::string>& lines, TDataFileForm
   prvRateListToComtrTxt(c.RateList(), lines, start, stop);
   TUsTime first = fp.UsStartPomTime;
   if (start > 0) first.IncMikro(RoundToInt64(c.RateList().SecFromBegin(start) * 1000000.0));
-  lines.push_back(first.GetComtradeStr());
-  lines.push_back(fp.UsWzwTime.GetComtradeStr());
+  lines.push_back(CfgTimeText(first, rev));
+  lines.push_back(CfgTimeText(fp.UsWzwTime, rev));
   lines.push_back(DataFileModeName(mode));
   if (rev >= 2) lines.push_back(CmdFloatToStr(12, fp.TimeMultiplier));
 }

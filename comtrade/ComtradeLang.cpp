@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Language.h"
+
 namespace corvanta {
 
 namespace {
@@ -56,11 +58,15 @@ const std::pair<const char*, const char*> kTexts[] = {
 
 }  // namespace
 
-void AddDataFileParsersLanguageGroup() {}
+void AddDataFileParsersLanguageGroup() {
+  TXLangCfg& dict = GlobDictionary();
+  if (dict.Find(kGroup)) return;  // a second start-up keeps the group it has
+  TXLangGroup* g = dict.AddGroup(kGroup);
+  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+}
 
 std::string DfpText(const std::string& key) {
-  for (const auto& [k, v] : kTexts)
-    if (key == k) return v;
+  if (const TXLangGroup* g = GlobDictionary().Find(kGroup)) return g->Value(key);
   return "!!Not found in dictionary:" + std::string(kGroup) + "\\" + key;
 }
 

@@ -321,6 +321,7 @@ void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& 
     if (!c.ViewParam.IsSet()) Raise("No time slice selected to save");
     first = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Start()), 0, n);
     last = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Stop()), first, n);
+    if (last <= first) Raise("The selected time slice holds no samples");
   } else {
     first = 0;
     last = n;

@@ -225,6 +225,26 @@ TEST(Cfg, WriterForms) {
   EXPECT_EQ(lines[4], "0,200");
 }
 
+// The first revision is read month first, so it is written month first.
+TEST(Cfg, FirstRevisionKeepsDates) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.FileParam.Rev_Year = 1;
+  std::vector<std::string> lines;
+  StoreCfg(c, lines, fmBINARY, -1, -1, c.AnList(), c.CyfList());
+  EXPECT_EQ(lines[0], "Stacja Łódź,REJ. 7,0001");
+  EXPECT_EQ(lines[3], "2,Ia,A,,A,0.5000000000000000,1.5000000000000000,2.0000000000000000,-1000,1000,80");
+  EXPECT_EQ(lines[10], "03/07/2024,12:30:15.250000");
+  EXPECT_EQ(lines.back(), "BINARY");
+  TComtrade back;
+  LoadCfg(back, StoreCfg(c, fmBINARY, -1, -1, c.AnList(), c.CyfList()), nullptr);
+  EXPECT_EQ(back.FileParam.UsStartPomTime.GetComtradeStr(), "07/03/2024,12:30:15.250000");
+  EXPECT_EQ(back.FileParam.UsWzwTime.GetComtradeStr(), "07/03/2024,12:30:15.255000");
+  EXPECT_EQ(back.FileParam.Rev_Year, 1);
+  EXPECT_EQ(back.CyfList().GetItem(1)->NomState, true);
+  EXPECT_EQ(back.FileParam.TimeMultiplier, 1000);
+}
+
 TEST(Cfg, GoldenFile) {
   TComtrade c;
   test::BuildFixture(c);

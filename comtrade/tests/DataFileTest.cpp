@@ -4,7 +4,9 @@
 
 #include "ComtradeCfg.h"
 #include "ComtradeTestUtil.h"
+#include "ComtradeLang.h"
 #include "DataFileParsers.h"
+#include "Language.h"
 
 namespace corvanta {
 namespace {
@@ -209,6 +211,80 @@ TEST_F(DataFile, WriterGuards) {
     ADD_FAILURE();
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "TAsciiDataFileParser.LoadDataFromStream: brak strumienia *.dat");
+  }
+}
+
+// The unit's texts come from the language dictionary, so a translation shows.
+TEST(DataFileLanguage, TextsFromDictionary) {
+  TScopedDictionary scoped;
+  AddDataFileParsersLanguageGroup();
+  AddDataFileParsersLanguageGroup();
+  TXLangGroup* g = scoped.Dictionary().Find("DateFileParserUnit");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Value("KEY_DAT_NOT_FOUND"), "brak pliku dat");
+  EXPECT_EQ(g->Value("KEY_PWRCUT"), "Wyłączenie");
+  EXPECT_EQ(g->Value("KEY_CORRUPTED_REC"), "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e");
+  g->FindItem("KEY_DAT_NOT_FOUND")->Text = "no data file";
+  TComtrade c;
+  TStringArray names = {"a.cfg"};
+  TStreamArray streams;
+  try {
+    TBinaryDataFileParser().LoadDataFromStream(c, names, streams, nullptr);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "TBinaryDataFileParser.LoadDataFromStream: no data file");
+  }
+}
+
+}  // namespace
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+// Damaged sets (bytes flipped, cut or repeated at random places) load or fail
+// with an error; none crashes or asks for a huge amount of memory.
+TEST(DataFileRobustness, DamagedSetsNeverCrash) {
+  test::FreshRegistries();
+  TComtrade fixture;
+  test::BuildFixture(fixture);
+  for (const char* type : {"BINARY", "ASCII"}) {
+    TStringArray ext;
+    TStreamArray good;
+    FindParser("COMTRADE")->SaveToStream(fixture, ext, good, type, false, false, nullptr);
+    const std::string cfg = good[0]->Bytes(), dat = good[1]->Bytes();
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return n ? (seed >> 8) % n : 0;
+    };
+    const std::string digits = "0123456789,-.\n9";
+    for (int round = 0; round < 3000; ++round) {
+      std::string c2 = cfg, d2 = dat;
+      std::string& victim = rnd(3) == 0 ? d2 : c2;
+      for (int k = 0, edits = 1 + rnd(4); k < edits && !victim.empty(); ++k) {
+        size_t at = rnd(uint32_t(victim.size()));
+        switch (rnd(4)) {
+          case 0: victim[at] = digits[rnd(uint32_t(digits.size()))]; break;
+          case 1: victim.erase(at, 1 + rnd(8)); break;
+          case 2: victim.insert(at, victim.substr(at, 1 + rnd(8))); break;
+          default: victim[at] = static_cast<char>(rnd(256)); break;
+        }
+      }
+      TStreamArray streams;
+      streams.push_back(std::make_unique<TDataStream>(c2));
+      streams.push_back(std::make_unique<TDataStream>(d2));
+      TStringArray names = {"r.cfg", "r.dat"};
+      TComtrade c;
+      try {
+        c.Clear();
+        FindParser("COMTRADE")->LoadFromStream(c, names, "", streams, nullptr);
+        c.ValidateData();
+        ASSERT_EQ(c.RateList().BufSize(), c.BufSize());
+        for (TAnalogDescr* a : c.AnList()) ASSERT_EQ(a->BufferSize(), c.BufSize());
+      } catch (const std::exception&) {
+      }
+    }
   }
 }
 
