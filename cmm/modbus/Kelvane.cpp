@@ -1,0 +1,356 @@
+// Kelvane.cmm: the communication module that speaks Modbus RTU or ASCII, with the
+// maker's extended functions, over serial lines shared between processes.
+// Only the exports below are visible; each turns every failure into a result code.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "CmmText.h"
+#include "Cp1250.h"
+#include "DevAcces.h"
+#include "Export.h"
+#include "KelvaneTexts.h"
+#include "MbusFrame.h"
+#include "MbusFunctions.h"
+#include "ModuleInterface.h"
+
+using namespace corvanta;
+using namespace corvanta::mbfn;
+
+CORVANTA_EXPORT TCmmLibIdentify LibIdentify;
+CORVANTA_EXPORT TCmmSetEmulateVer SetEmulateVer;
+CORVANTA_EXPORT TCmmGetLibProperty GetLibProperty;
+CORVANTA_EXPORT TCmmAddDev AddDev;
+CORVANTA_EXPORT TCmmDelDev DelDev;
+CORVANTA_EXPORT TCmmOpenDev OpenDev;
+CORVANTA_EXPORT TCmmCloseDev CloseDev;
+CORVANTA_EXPORT TCmmRegisterCallBackFun RegisterCallBackFun;
+CORVANTA_EXPORT TCmmSetBreakFlag SetBreakFlag;
+CORVANTA_EXPORT TCmmGetDrvStatus GetDrvStatus;
+CORVANTA_EXPORT TCmmSetDrvParam SetDrvParam;
+CORVANTA_EXPORT TCmmGetDrvParamList GetDrvParamList;
+CORVANTA_EXPORT TCmmGetPortHandle GetPortHandle;
+CORVANTA_EXPORT TCmmGetDevNr GetDevNr;
+CORVANTA_EXPORT TCmmGetGlobPtr GetGlobPtr;
+CORVANTA_EXPORT TCmmReadS ReadS;
+CORVANTA_EXPORT TCmmReadMem ReadMem;
+CORVANTA_EXPORT TCmmWriteMem WriteMem;
+CORVANTA_EXPORT TCmmReadCtrl ReadCtrl;
+CORVANTA_EXPORT TCmmWriteCtrl WriteCtrl;
+CORVANTA_EXPORT TCmmRdTable RdOutTable;
+CORVANTA_EXPORT TCmmRdTable RdInpTable;
+CORVANTA_EXPORT TCmmRdRegs RdReg;
+CORVANTA_EXPORT TCmmRdRegs RdAnalogInp;
+CORVANTA_EXPORT TCmmWrSingle WrOutput;
+CORVANTA_EXPORT TCmmWrSingle WrReg;
+CORVANTA_EXPORT TCmmWrMultiReg WrMultiReg;
+CORVANTA_EXPORT TCmmTerminalSendKey TerminalSendKey;
+CORVANTA_EXPORT TCmmTerminalRead TerminalRead;
+CORVANTA_EXPORT TCmmSeOpenSesion SeOpenSesion;
+CORVANTA_EXPORT TCmmSeCloseSesion SeCloseSesion;
+CORVANTA_EXPORT TCmmSeOpenFile SeOpenFile;
+CORVANTA_EXPORT TCmmSeGetDir SeGetDir;
+CORVANTA_EXPORT TCmmSeGetDrvList SeGetDrvList;
+CORVANTA_EXPORT TCmmSeShell SeShell;
+CORVANTA_EXPORT TCmmSeReadFile SeReadFile;
+CORVANTA_EXPORT TCmmSeWriteFile SeWriteFile;
+CORVANTA_EXPORT TCmmSeSeek SeSeek;
+CORVANTA_EXPORT TCmmSeGetFileSize SeGetFileSize;
+CORVANTA_EXPORT TCmmSeCloseFile SeCloseFile;
+CORVANTA_EXPORT TCmmSeGetGuid SeGetGuid;
+CORVANTA_EXPORT TCmmSeGetGuidEx SeGetGuidEx;
+CORVANTA_EXPORT TCmmSeReadFileEx SeReadFileEx;
+CORVANTA_EXPORT TCmmGetErrStr GetErrStr;
+
+namespace {
+
+constexpr const char* kDescrNew =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>"
+    "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/><GROUP>"
+    "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"Port number\" DEFVALUE=\"1\"/>"
+    "<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Device number\" DEFVALUE=\"1\" MIN=\"1\" MAX=\"240\"/>"
+    "<ITEM NAME=\"RS_SPEED\" TYPE=\"SELECT\" DESCR=\"Baudrate\" DEFVALUE=\"115200\" "
+    "ITEMS=\"115200|57600|56000|38400|19200|14400|9600|4800|2400|1200|600|300|110\"/>"
+    "<ITEM NAME=\"MODE\" DESCR=\"Mode RTU/ASCII\" TYPE=\"SELECT\" ITEMS=\"RTU|ASCII\" DEFVALUE=\"RTU\"/>"
+    "<ITEM NAME=\"PARITY\" DESCR=\"Parity\" TYPE=\"SELECT\" ITEMS=\"N|E|O\" ITEMDESCR=\"No parity|Even|Odd\" "
+    "DEFVALUE=\"N\"/></GROUP></CMM_DESCR>";
+constexpr const char* kDescrOld =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>"
+    "<LIB_DESCR><INFO TYPE=\"RS\" DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/><PARAMS>"
+    "<PARAM DESCR=\"Port number\" TYPE=\"COM_NR\" DEFAULT=\"1\"/>"
+    "<PARAM DESCR=\"Device number\" TYPE=\"BYTE\" DEFAULT=\"1\"/>"
+    "<PARAM DESCR=\"Baudrate\" TYPE=\"RS_SPEED\" DEFAULT=\"115200\"/>"
+    "<PARAM DESCR=\"RTU/ASCII\" TYPE=\"SELECT\" DEFAULT=\"RTU\"/></PARAMS></LIB_DESCR>";
+
+// What the module holds while it is loaded: made on the first call; at unload the
+// process's ports are released through the shared table.
+struct TModule {
+  TSharedPorts Ports;
+  TDevAcces Devices{Ports};
+  std::atomic<int32_t> EmulateVer{0};
+};
+
+TModule& Module() {
+  static TModule module;
+  return module;
+}
+
+// Runs Op on the device of AccId (10 when there is none) and keeps exceptions inside.
+template <class Op>
+int32_t OnDevice(int32_t AccId, Op&& op) {
+  try {
+    std::shared_ptr<TDevItem> device = Module().Devices.Find(AccId);
+    if (!device) return CMM_ERR_RS_UNKNOWN_ID;
+    return op(*device);
+  } catch (const std::bad_alloc&) {
+    return kBadArgs;
+  } catch (...) {
+    return CMM_ERR_NO_ANSWER;
+  }
+}
+
+}  // namespace
+
+const uint8_t* LibIdentify(uint8_t* Guid) {
+  static constexpr uint8_t guid[CMM_GUID_SIZE] = CMM_LIB_GUID_BYTES;
+  if (Guid) std::memcpy(Guid, guid, sizeof guid);
+  return Guid;
+}
+
+int32_t SetEmulateVer(int32_t Ver) {
+  Module().EmulateVer = Ver;
+  return Ver;
+}
+
+const char* GetLibProperty() { return Module().EmulateVer == 1 ? kDescrNew : kDescrOld; }
+
+int32_t AddDev(const char* ConnStr) {
+  try {
+    return Module().Devices.Add(CmmArg(ConnStr));
+  } catch (...) {
+    return -1;
+  }
+}
+
+int32_t DelDev(int32_t AccId) {
+  try {
+    return Module().Devices.Delete(AccId);
+  } catch (...) {
+    return CMM_ERR_RS_UNKNOWN_ID;
+  }
+}
+
+int32_t OpenDev(int32_t AccId) {
+  return OnDevice(AccId, [](TDevItem& d) { return d.Open(); });
+}
+
+int32_t CloseDev(int32_t AccId) {
+  int32_t r = OnDevice(AccId, [](TDevItem& d) { return d.Close(); });
+  return r == CMM_ERR_RS_UNKNOWN_ID ? 0 : r;
+}
+
+int32_t RegisterCallBackFun(int32_t AccId, intptr_t UserData, TCallBackFun Fn) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    d.Progress().Set(Fn, UserData);
+    return 0;
+  });
+}
+
+int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    d.SetBreakFlag((Flag & 0xFF) != 0);
+    return 0;
+  });
+}
+
+int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    std::string value;
+    int r = d.GetDrvStatus(CmmArg(Name), value);
+    if (r != 0) return r;
+    if (!Out) return kBadArgs;
+    CopyCmmText(value, Out, OutLen);
+    return 0;
+  });
+}
+
+int32_t SetDrvParam(int32_t AccId, const char* Name, const char* Value) {
+  return OnDevice(AccId, [&](TDevItem& d) { return d.SetDrvParam(CmmArg(Name), CmmArg(Value)); });
+}
+
+const char* GetDrvParamList(uint8_t Kind) { return KelvaneParamList(Kind != 0); }
+
+intptr_t GetPortHandle(int32_t AccId) {
+  try {
+    std::shared_ptr<TDevItem> device = Module().Devices.Find(AccId);
+    return device ? device->PortHandle() : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int32_t GetDevNr(int32_t AccId) {
+  try {
+    std::shared_ptr<TDevItem> device = Module().Devices.Find(AccId);
+    return device ? device->Settings().DevNr : 255;
+  } catch (...) {
+    return 255;
+  }
+}
+
+void* GetGlobPtr() {
+  try {
+    return Module().Ports.GlobPtr();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t ReadS(int32_t AccId, char* Buf, int32_t* Value) {
+  return OnDevice(AccId, [&](TDevItem& d) { return Buf && Value ? mbfn::ReadS(d, Buf, *Value) : kBadArgs; });
+}
+
+int32_t ReadMem(int32_t AccId, void* Buf, int32_t Adr, int32_t Size) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::ReadMem(d, static_cast<uint8_t*>(Buf), Adr, Size); });
+}
+
+int32_t WriteMem(int32_t AccId, const void* Buf, int32_t Adr, int32_t Size) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::WriteMem(d, static_cast<const uint8_t*>(Buf), Adr, Size); });
+}
+
+int32_t ReadCtrl(int32_t AccId, uint8_t Nr, uint8_t* Value) {
+  return OnDevice(AccId, [&](TDevItem& d) { return Value ? mbfn::ReadCtrl(d, Nr, *Value) : kBadArgs; });
+}
+
+int32_t WriteCtrl(int32_t AccId, uint8_t Nr, uint8_t Value) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::WriteCtrl(d, Nr, Value); });
+}
+
+int32_t RdOutTable(int32_t AccId, uint8_t* Buf, uint16_t Adr, uint16_t Count) {
+  return OnDevice(AccId, [&](TDevItem& d) { return RdTable(d, mbus::fnReadCoils, Buf, Adr, Count); });
+}
+
+int32_t RdInpTable(int32_t AccId, uint8_t* Buf, uint16_t Adr, uint16_t Count) {
+  return OnDevice(AccId, [&](TDevItem& d) { return RdTable(d, mbus::fnReadInputs, Buf, Adr, Count); });
+}
+
+int32_t RdReg(int32_t AccId, uint16_t* Buf, uint16_t Adr, uint16_t Count) {
+  return OnDevice(AccId, [&](TDevItem& d) { return RdRegs(d, mbus::fnReadRegs, Buf, Adr, Count); });
+}
+
+int32_t RdAnalogInp(int32_t AccId, uint16_t* Buf, uint16_t Adr, uint16_t Count) {
+  return OnDevice(AccId, [&](TDevItem& d) { return RdRegs(d, mbus::fnReadInputRegs, Buf, Adr, Count); });
+}
+
+int32_t WrOutput(int32_t AccId, uint16_t Adr, uint16_t Value) {
+  return OnDevice(AccId, [&](TDevItem& d) { return WrSingle(d, mbus::fnWriteCoil, Adr, Value); });
+}
+
+int32_t WrReg(int32_t AccId, uint16_t Adr, uint16_t Value) {
+  return OnDevice(AccId, [&](TDevItem& d) { return WrSingle(d, mbus::fnWriteReg, Adr, Value); });
+}
+
+int32_t WrMultiReg(int32_t AccId, const uint16_t* Buf, uint16_t Adr, uint16_t Count) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::WrMultiReg(d, Buf, Adr, Count); });
+}
+
+int32_t TerminalSendKey(int32_t AccId, uint8_t Key) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::TerminalSendKey(d, Key); });
+}
+
+int32_t TerminalRead(int32_t AccId, char* Buf, int32_t* Len) {
+  return OnDevice(AccId, [&](TDevItem& d) { return Len ? mbfn::TerminalRead(d, Buf, *Len) : kBadArgs; });
+}
+
+int32_t SeOpenSesion(int32_t AccId, int32_t* SesId) {
+  return OnDevice(AccId, [&](TDevItem& d) { return SesId ? mbfn::SeOpenSesion(d, *SesId) : kBadArgs; });
+}
+
+int32_t SeCloseSesion(int32_t AccId, int32_t SesId) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::SeCloseSesion(d, SesId); });
+}
+
+int32_t SeOpenFile(int32_t AccId, int32_t SesId, const char* Name, char Mode, uint8_t* FileNr) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    return FileNr ? mbfn::SeOpenFile(d, SesId, CmmArg(Name), Mode, *FileNr) : kBadArgs;
+  });
+}
+
+int32_t SeGetDir(int32_t AccId, int32_t SesId, const char* Path, uint8_t Attrib, char* Buf, int32_t BufLen) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::SeGetDir(d, SesId, CmmArg(Path), Attrib, Buf, BufLen); });
+}
+
+int32_t SeGetDrvList(int32_t AccId, int32_t SesId, char* Buf) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::SeGetDrvList(d, SesId, Buf); });
+}
+
+int32_t SeShell(int32_t AccId, int32_t SesId, const char* Cmd, char* Out, int32_t OutLen) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::SeShell(d, SesId, CmmArg(Cmd), Out, OutLen); });
+}
+
+int32_t SeReadFile(int32_t AccId, int32_t SesId, uint8_t FileNr, void* Buf, int32_t* Cnt) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    return Cnt ? mbfn::SeReadFile(d, SesId, FileNr, static_cast<uint8_t*>(Buf), *Cnt) : kBadArgs;
+  });
+}
+
+int32_t SeWriteFile(int32_t AccId, int32_t SesId, uint8_t FileNr, const void* Buf, int32_t* Cnt) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    return Cnt ? mbfn::SeWriteFile(d, SesId, FileNr, static_cast<const uint8_t*>(Buf), *Cnt) : kBadArgs;
+  });
+}
+
+int32_t SeSeek(int32_t AccId, int32_t SesId, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t* NewPos) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    return NewPos ? mbfn::SeSeek(d, SesId, FileNr, Offset, Origin, *NewPos) : kBadArgs;
+  });
+}
+
+int32_t SeGetFileSize(int32_t AccId, int32_t SesId, uint8_t FileNr, int32_t* Size) {
+  return OnDevice(AccId, [&](TDevItem& d) { return Size ? mbfn::SeGetFileSize(d, SesId, FileNr, *Size) : kBadArgs; });
+}
+
+int32_t SeCloseFile(int32_t AccId, int32_t SesId, uint8_t FileNr) {
+  return OnDevice(AccId, [&](TDevItem& d) { return mbfn::SeCloseFile(d, SesId, FileNr); });
+}
+
+int32_t SeGetGuid(int32_t AccId, int32_t SesId, uint8_t FileNr, TSeGuid* Guid) {
+  return OnDevice(AccId, [&](TDevItem& d) { return Guid ? mbfn::SeGetGuid(d, SesId, FileNr, *Guid) : kBadArgs; });
+}
+
+int32_t SeGetGuidEx(int32_t AccId, int32_t SesId, const char* Name, TSeGuid* Guid) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    return Guid ? mbfn::SeGetGuidEx(d, SesId, CmmArg(Name), *Guid) : kBadArgs;
+  });
+}
+
+int32_t SeReadFileEx(int32_t AccId, int32_t SesId, const char* Name, uint8_t Param, void* Buf, int32_t* Len,
+                     uint8_t* Flag) {
+  return OnDevice(AccId, [&](TDevItem& d) {
+    if (!Len || !Flag) return kBadArgs;
+    return mbfn::SeReadFileEx(d, SesId, CmmArg(Name), Param, static_cast<uint8_t*>(Buf), *Len, *Flag);
+  });
+}
+
+int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
+  if (!Buf || BufLen < 0) return 0;
+  try {
+    if (auto text = KelvaneCodeText(Code)) {
+      CopyCmmText(Utf8ToCp1250(*text), Buf, BufLen);
+      return 1;
+    }
+    if (Code >= INT16_MIN && Code <= INT16_MAX) {
+      if (std::shared_ptr<TDevItem> device = Module().Devices.Find(AccId)) {
+        std::string text;
+        if (mbfn::DeviceErrorText(*device, Code, text) == 0) {
+          CopyCmmText(text, Buf, BufLen);
+          return 1;
+        }
+      }
+    }
+    CopyCmmText(Utf8ToCp1250(KelvaneGenericText(Code)), Buf, BufLen);
+  } catch (...) {
+    Buf[0] = 0;
+  }
+  return 0;
+}

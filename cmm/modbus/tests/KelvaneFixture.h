@@ -1,0 +1,129 @@
+#pragma once
+// A test talks to a simulated device on a pseudo-terminal through the real module. The
+// registry store of a temporary configuration folder names the terminal as "COM n".
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KelvaneModule.h"
+#include "ModbusSimulator.h"
+#include "Registry.h"
+#include "SerialPorts.h"
+
+using Bytes = std::vector<uint8_t>;
+using Events = std::vector<std::pair<int, double>>;
+
+// Progress events of one device, as the module reports them.
+struct EventLog {
+  std::mutex Mutex;
+  Events List;
+  static void Callback(int32_t, intptr_t userData, int32_t ev, double value) {
+    auto* log = reinterpret_cast<EventLog*>(userData);
+    std::lock_guard lock(log->Mutex);
+    log->List.emplace_back(ev, value);
+  }
+  Events Take() {
+    std::lock_guard lock(Mutex);
+    return std::exchange(List, {});
+  }
+};
+
+inline Bytes Pattern(size_t n, uint32_t seed = 1) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    b[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  return b;
+}
+
+// A configuration folder of its own with a registry store, for the whole test.
+class ConfigFolder {
+public:
+  ConfigFolder() {
+    char tmpl[] = "/tmp/kelvane-cfg-XXXXXX";
+    FPath = ::mkdtemp(tmpl);
+    ::setenv("XDG_CONFIG_HOME", FPath.c_str(), 1);
+  }
+  ~ConfigFolder() { std::filesystem::remove_all(FPath); }
+  // Names a device path as port "COM n".
+  void MapPort(int n, const std::string& path) {
+    corvanta::Registry().WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, path,
+                                     "COM" + std::to_string(n));
+  }
+
+private:
+  std::string FPath;
+};
+
+class KelvaneTest : public ::testing::Test {
+protected:
+  static constexpr int kPort = 7;
+  ConfigFolder Config;
+  KelvaneModule M;
+  corvanta::sim::SimDevice Dev;
+  std::unique_ptr<corvanta::sim::ModbusSimulator> Sim;
+  int32_t Id = -1;
+  int32_t Ses = 0;
+  EventLog Log;
+
+  // A simulator on its own terminal as COM 7 and an open device for it.
+  void Start(corvanta::sim::MbusOptions options = {}, const std::string& tail = "115200") {
+    ASSERT_TRUE(M.Loaded());
+    Sim = std::make_unique<corvanta::sim::ModbusSimulator>(Dev, options);
+    Config.MapPort(kPort, Sim->SlavePath());
+    std::string conn = "MCOM;" + std::to_string(kPort) + ";" + std::to_string(options.Address) + ";" + tail +
+                       (options.Ascii ? ";ASCII" : ";RTU");
+    Id = M.AddDev(conn.c_str());
+    ASSERT_GE(Id, 1);
+    ASSERT_EQ(M.RegisterCallBackFun(Id, reinterpret_cast<intptr_t>(&Log), &EventLog::Callback), 0);
+    ASSERT_EQ(M.OpenDev(Id), 0);
+  }
+  void TearDown() override {
+    if (Id >= 0) M.DelDev(Id);
+  }
+  void OpenSession() { ASSERT_EQ(M.SeOpenSesion(Id, &Ses), 0); }
+
+  std::string Status(const char* name) {
+    char out[32] = {};
+    EXPECT_EQ(M.GetDrvStatus(Id, name, out, 31), 0) << name;
+    return out;
+  }
+  std::string ErrStr(int32_t accId, int32_t code, int32_t* known = nullptr) {
+    char buf[301] = {};
+    int32_t k = M.GetErrStr(accId, code, buf, 300);
+    if (known) *known = k;
+    return buf;
+  }
+
+  // The whole-file sequences a driver runs.
+  int WriteFile(const std::string& name, const Bytes& data) {
+    uint8_t nr = 0;
+    int r = M.SeOpenFile(Id, Ses, name.c_str(), 'W', &nr);
+    if (r != 0) return r;
+    int32_t cnt = static_cast<int32_t>(data.size());
+    r = M.SeWriteFile(Id, Ses, nr, data.data(), &cnt);
+    int c = M.SeCloseFile(Id, Ses, nr);
+    if (r == 0 && cnt != static_cast<int32_t>(data.size())) return -1000;
+    return r != 0 ? r : c;
+  }
+  int ReadFile(const std::string& name, Bytes& out) {
+    uint8_t nr = 0;
+    int r = M.SeOpenFile(Id, Ses, name.c_str(), 'R', &nr);
+    if (r != 0) return r;
+    int32_t size = 0;
+    r = M.SeGetFileSize(Id, Ses, nr, &size);
+    out.assign(static_cast<size_t>(size), 0);
+    int32_t cnt = size;
+    if (r == 0) r = M.SeReadFile(Id, Ses, nr, out.data(), &cnt);
+    out.resize(static_cast<size_t>(cnt));
+    int c = M.SeCloseFile(Id, Ses, nr);
+    return r != 0 ? r : c;
+  }
+};
