@@ -4,7 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Language.h"
+
 namespace corvanta {
+
+void InitFileSignature() {
+  TXLangCfg& dictionary = GlobDictionary();
+  if (dictionary.Find(kFileSignatureGroup)) return;
+  TXLangGroup* group = dictionary.AddGroup(kFileSignatureGroup);
+  group->AddItem(TXT_FILE1, "Plik pojawił się na dysku.");
+  group->AddItem(TXT_FILE2, "Plik zniknął z dysku");
+  group->AddItem(TXT_FILE3, "Rozmiar pliku uległ zmianie.");
+  group->AddItem(TXT_FILE4, "Data pliku uległa zmianie");
+}
+
+std::string FileSignatureText(std::string_view Key) {
+  if (const TXLangGroup* group = GlobDictionary().Find(kFileSignatureGroup)) return group->Value(Key);
+  return "!!Not found in dictionary:" + std::string(kFileSignatureGroup) + "\\" + std::string(Key);
+}
 
 void TFileSignature::SetFileName(const std::string& Name) {
   FileName = Name;

@@ -9,6 +9,7 @@
 #include "CommaLocale.h"
 #include "FileSignature.h"
 #include "FileTools.h"
+#include "Language.h"
 #include "SafeFile.h"
 #include "StreamIni.h"
 
@@ -331,4 +332,23 @@ TEST(FileTools, SameUnderCommaLocale) {
   EXPECT_EQ(mine.ReadFloat("A", "f", 0), 1.5);
   EXPECT_EQ(other.ReadFloat("A", "f", 0), 0);
   UseClassicLocale();
+}
+
+TEST(FileSignature, LanguageGroup) {
+  TScopedDictionary dictionary;
+  EXPECT_EQ(FileSignatureText(TXT_FILE1), "!!Not found in dictionary:FileSignatureUnit\\TXT_FILE1");
+  InitFileSignature();
+  InitFileSignature();  // a second start-up keeps the one group
+  EXPECT_EQ(dictionary.Dictionary().ChildCount(), 1u);
+  const struct {
+    std::string_view key;
+    const char* text;
+  } texts[] = {{TXT_FILE1, "Plik pojawił się na dysku."},
+               {TXT_FILE2, "Plik zniknął z dysku"},
+               {TXT_FILE3, "Rozmiar pliku uległ zmianie."},
+               {TXT_FILE4, "Data pliku uległa zmianie"}};
+  for (auto& t : texts) EXPECT_EQ(FileSignatureText(t.key), t.text);
+  GlobDictionary().Find(kFileSignatureGroup)->FindItem("TXT_FILE2")->Text = "The file vanished";
+  EXPECT_EQ(FileSignatureText(TXT_FILE2), "The file vanished");
+  EXPECT_EQ(FileSignatureText("TXT_FILE9"), "!!Not found in dictionary:FileSignatureUnit\\TXT_FILE9");
 }
