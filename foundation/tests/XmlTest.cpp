@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "CommaLocale.h"
 #include "Cp1250.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"
@@ -401,6 +402,22 @@ TEST(XmlWriter, ThreeLevelsInBothModes) {
   // Both read back to the same tree.
   EXPECT_EQ(DumpDoc(cp), Dump(main.get()));
   EXPECT_EQ(DumpDoc(utf), Dump(main.get()));
+}
+
+TEST(XmlWriter, CommaLocaleChangesNothing) {
+  std::string before;
+  ThreeLevels()->SaveToStr(before, true, 0, false);
+  if (UseCommaLocale().empty()) GTEST_SKIP() << "no comma-decimal locale available";
+  std::string after;
+  ThreeLevels()->SaveToStr(after, true, 0, false);
+  const std::string number = FloatToStrDot(1.5);
+  double back = StrDotToFloat("2.5");
+  bool yes = StrXToBool("TAK");
+  UseClassicLocale();
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(number, "1.5");
+  EXPECT_EQ(back, 2.5);
+  EXPECT_TRUE(yes);
 }
 
 TEST(XmlWriter, SaveMaskLeavesOutNodesAndAttributes) {
