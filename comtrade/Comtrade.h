@@ -3,6 +3,7 @@
 // channels, sample-rate segments with the time of every sample, header text,
 // information file and the maker's attributes.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -40,18 +40,23 @@ TMsgOut OrNothing(const TMsgOut& m) {
   return m ? m : [](const std::string&) {};
 }
 
-// The existing file whose name equals path's name apart from letter case (files
-// made elsewhere keep their own case); path itself when there is none.
-std::string ResolveCase(const std::string& path) {
+// The existing file that path names when the letter case of its extension is
+// ignored (recordings made elsewhere keep their own case); with wholeName the
+// case of the whole name is ignored. path itself when there is none.
+std::string ResolveCase(const std::string& path, bool wholeName = false) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return path;
-  std::filesystem::path p(path);
-  std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-  std::string want = UpperCase(p.filename().string());
+  const std::string folder = ExtractFilePath(path);
+  const std::string name = ExtractFileName(path);
+  const std::string ext = ExtractFileExt(name);
+  const std::string stem = name.substr(0, name.size() - ext.size());
+  std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (UpperCase(it->path().filename().string()) == want) {
-      return p.has_parent_path() ? (dir / it->path().filename()).string() : it->path().filename().string();
-    }
+    const std::string other = it->path().filename().string();
+    const std::string otherExt = ExtractFileExt(other);
+    bool same = wholeName ? UpperCase(other) == UpperCase(name)
+                          : other.substr(0, other.size() - otherExt.size()) == stem && UpperCase(otherExt) == UpperCase(ext);
+    if (same) return folder + other;
   }
   return path;
 }
@@ -304,7 +309,7 @@ void TComtradeInterface::GetFilesNeeded(const std::string& fileName, TStringArra
     if (!loadMode || FileExists(n)) fileNames.push_back(n);
   }
   if (loadMode) {
-    std::string def = ResolveCase(ExtractFilePath(fileName) + "Default.inf");
+    std::string def = ResolveCase(ExtractFilePath(fileName) + "Default.inf", true);
     if (FileExists(def)) fileNames.push_back(def);
   }
 }
@@ -505,7 +510,7 @@ void TComtrade::SaveDefaultInfFile() {
   if (!format) return;
   TDataStream s;
   format->SaveDefaultInfToStream(*this, s);
-  WriteFileSafely(ResolveCase(ExtractFilePath(FileName) + "Default.inf"), s.Bytes());
+  WriteFileSafely(ResolveCase(ExtractFilePath(FileName) + "Default.inf", true), s.Bytes());
 }
 
 // ---------------------------------------------------------------- start-up

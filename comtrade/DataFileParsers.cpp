@@ -348,32 +348,38 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
                                                const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
   if (!dat) Raise(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_NOT_FOUND"));
+  int32_t done = 0, n = -1;
+  bool varPeriod = false;
   try {
     const int na = c.AnList().Count(), nd = c.CyfList().Count();
     const size_t recLen = 8 + 2 * size_t(na) + 2 * size_t((nd + 15) / 16);
     const uint64_t size = dat->Size();
     const int64_t available = static_cast<int64_t>(std::min<uint64_t>(size / recLen, INT32_MAX));
-    const int32_t n = CheckSampleCount(c, available, size);
-    const int32_t have = static_cast<int32_t>(std::min<int64_t>(available, n));
-    const bool varPeriod = c.RateList().IsVarPeriod();
+    const int32_t count = CheckSampleCount(c, available, size);
+    const int32_t have = static_cast<int32_t>(std::min<int64_t>(available, count));
+    varPeriod = c.RateList().IsVarPeriod();
     const double tm = c.FileParam.TimeMultiplier;
-    c.PrepareBuffers(n);
+    c.PrepareBuffers(count);
+    n = count;
 
     // Blocks of whole records, decoded in slices that stay in the cache.
     const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kReadBlock / recLen));
     const int32_t perSlice = static_cast<int32_t>(std::max<size_t>(1, (size_t(256) << 10) / recLen));
     std::string block(size_t(std::min(perBlock, std::max(have, 1))) * recLen, '\0');
     for (int32_t i = 0; i < have;) {
-      int32_t count = std::min(perBlock, have - i);
-      size_t got = dat->ReadAt(uint64_t(i) * recLen, block.data(), size_t(count) * recLen);
-      if (got != size_t(count) * recLen) Raise("Read error");
+      const int32_t chunk = std::min(perBlock, have - i);
+      size_t got = dat->ReadAt(uint64_t(i) * recLen, block.data(), size_t(chunk) * recLen);
+      if (got != size_t(chunk) * recLen) Raise("Read error");
       auto* base = reinterpret_cast<const unsigned char*>(block.data());
-      for (int32_t k = 0; k < count; k += perSlice)
-        DecodeBinaryBlock(c, base + size_t(k) * recLen, i + k, std::min(perSlice, count - k), recLen, varPeriod, tm);
-      i += count;
+      for (int32_t k = 0; k < chunk; k += perSlice)
+        DecodeBinaryBlock(c, base + size_t(k) * recLen, i + k, std::min(perSlice, chunk - k), recLen, varPeriod, tm);
+      i += chunk;
+      done = i;
     }
     MarkMissing(c, have, n, varPeriod, msgOut);
   } catch (const std::exception& e) {
+    // What was not read is marked missing: no sample is left undefined.
+    if (n >= 0) MarkMissing(c, done, n, varPeriod, nullptr);
     Raise(ClassName() + ".LoadDataStream(): " + e.what());
   }
 }

@@ -30,8 +30,6 @@ public:
                         TStreamArray& streams, const TMsgOut& msgOut) const override;
 };
 
-// Text of a key of the unit's language group "DateFileParserUnit".
-std::string DfpText(const std::string& key);
 // Replaces a zero TimeMultiplier (warning through msgOut) before anything is written.
 void FixZeroTimeMultiplier(TComtrade& comtrade, const TMsgOut& msgOut);
 // The sample range [first, last) that a save writes.
