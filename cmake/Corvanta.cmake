@@ -20,7 +20,7 @@ function(corvanta_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_TEST_DIR})
   target_compile_definitions(${name} PRIVATE
     CORVANTA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    CORVANTA_SHARED_DATA="${CMAKE_SOURCE_DIR}/../shared/data"
+    CORVANTA_SHARED_DATA="${CMAKE_SOURCE_DIR}/testdata"
     CORVANTA_BIN_DIR="${CORVANTA_BIN_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
