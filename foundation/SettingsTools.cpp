@@ -1,0 +1,877 @@
+#include "SettingsTools.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <typeinfo>
+#include <istream>
+
+#include "DotNumber.h"
+#include "Equations.h"
+#include "Exception.h"
+#include "Language.h"
+#include "ModuleVersions.h"
+#include "SettingsDefDekl.h"
+#include "XmlLightFormat.h"
+
+namespace corvanta {
+
+const std::string_view SettingTypeName[XCfgTypeCount] = {"?",  "BOOL",    "INT",  "FLOAT", "STR",       "SELECT",
+                                                         "IP", "COM_NR",  "DATE", "TIME",  "DATE_TIME", "FILE_NAME"};
+
+const std::string_view ShowFormatTxt[ShowFormatCount] = {"AUTO",   "mX_XXX", "mXX_XX", "mXXX_X", "X_XXX",
+                                                         "XX_XX",  "XXX_X",  "XXXX",   "kX_XXX", "kXX_XX",
+                                                         "kXXX_X", "kXXXX",  "MX_XXX", "MXX_XX", "MXXX_X"};
+const std::string_view ShowFormatHumanTxt[ShowFormatCount] = {
+    "AUTO",    "X.XXX m", "XX.XX m", "XXX.X m", "X.XXX",   "XX.XX",   "XXX.X",  "XXXX",
+    "X.XXX k", "XX.XX k", "XXX.X k", "XXXX k",  "X.XXX M", "XX.XX M", "XXX.X M"};
+
+TXCfgType GetSettingType(std::string_view Name) {
+  for (int i = 0; i < XCfgTypeCount; ++i)
+    if (SettingTypeName[i] == Name) return static_cast<TXCfgType>(i);
+  return xmUnknown;
+}
+
+TShowFormat StrToDispFormat(std::string_view Name) {
+  for (int i = 0; i < ShowFormatCount; ++i)
+    if (ShowFormatTxt[i] == Name) return static_cast<TShowFormat>(i);
+  return sfrAUTO;
+}
+
+namespace {
+
+struct TextItem {
+  const char* key;
+  const char* polish;
+};
+const TextItem kSettingsTexts[] = {
+    {"TXT001", "Brak danych dla nastawy "},
+    {"TXT002", "Wartość jest mniejsza od minimum dla nastawy"},
+    {"TXT003", "Wartość jest większa od maximum dla nastawy"},
+    {"TXT004", "Wartość nie jest liczbą rzeczywistą dla nastawy"},
+    {"TXT005", "Wartość nie jest liczbą całkowitą dla nastawy"},
+    {"TXT006", "Nieprawidłowa wartość dla nastawy"},
+    {"TXT007", "Maksymalna ilość znaków to"},
+    {"TXT008", "Podany ciąg nie jest adresem IP dla nastawy"},
+    {"TXT009", "Nie istnieje port komunikacyjny o numerze"},
+    {"TXT010", "Nie znany typ danych"},
+    {"TXT011", "Brak nastawy"},
+    {"TXT012", "Zmiana wartości nastawy"},
+    {"TXT013", "z"},
+    {"TXT014", "na"},
+    {"TXT015", "Urządzenie nie posiada nastawy"},
+    {"TXT016", "Urządzenie nie posiada grupy nastaw"},
+    {"TXT017", "Wprowadzono nastawę"},
+    {"TXT018", "Nie znana nastawa"},
+    {"TXT019", "Porównywany plik nie jest plikiem konfiguracji."},
+    {"TXT020", "Data utworzenia raportu"},
+    {"TXT021", "Data utworzenia pliku konfiguracji"},
+    {"TXT022", "Data ostatniej zmiany konfiguracji"},
+    {"TXT023", "Typ urządzenia"},
+    {"TXT024", "ID urządzenia"},
+    {"TXT025", "Język"},
+    {"TXT026", "Obcięcie napisu '%s' do '%s'"},
+    {"TXT027", "Niewłaściwy zapis daty/godziny"},
+    {"TXT028_s", "Plik nie istnieje %s"},
+};
+
+constexpr char kGroupName[] = "SettingsTools";
+
+// Characters of a UTF-8 text (what a user and a fixed-width report count).
+size_t CharCount(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string PadRight(std::string s, size_t width, char fill) {
+  const size_t n = CharCount(s);
+  if (n < width) s.append(width - n, fill);
+  return s;
+}
+
+std::string PadLeft(std::string s, size_t width) {
+  const size_t n = CharCount(s);
+  if (n < width) s.insert(0, width - n, ' ');
+  return s;
+}
+
+std::string FixedText(double x) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 6);
+  if (res.ec != std::errc()) return "nan";
+  return std::string(buf, res.ptr);
+}
+
+std::string HexText(uint32_t v, int minDigits) {
+  char buf[16];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, 16);
+  std::string s(buf, res.ptr);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (static_cast<int>(s.size()) < minDigits) s.insert(0, minDigits - s.size(), '0');
+  return s;
+}
+
+std::string NodeXName(const TLhXMLNode* node) {
+  if (auto* x = dynamic_cast<const TXObject*>(node)) return x->XName();
+  return node->NodeName();
+}
+
+TDateTime NowDateTime() {
+  // Local wall-clock time, as the user reads the report.
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  TDateTimeParts parts{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
+                       static_cast<int>(ms)};
+  parts.Second = std::min(parts.Second, 59);  // a leap second
+  TDateTime result = 0;
+  TryEncodeDateTime(parts, result);
+  return result;
+}
+
+}  // namespace
+
+std::string SettingsText(std::string_view Key) {
+  if (const TXLangGroup* group = GlobDictionary().Find(kGroupName)) return group->Value(Key);
+  return "!!Not found in dictionary:" + std::string(kGroupName) + "\\" + std::string(Key);
+}
+
+std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args) {
+  std::string out;
+  auto next = Args.begin();
+  for (size_t i = 0; i < Fmt.size(); ++i) {
+    if (Fmt[i] == '%' && i + 1 < Fmt.size()) {
+      if (Fmt[i + 1] == 's') {
+        if (next != Args.end()) out.append(*next++);
+        ++i;
+        continue;
+      }
+      if (Fmt[i + 1] == '%') {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(Fmt[i]);
+  }
+  return out;
+}
+
+// ---- TSttObject ---------------------------------------------------------------------
+
+void TSttObject::ReadUserField() {
+  TYObject::ReadUserField();
+  AttribSetOrClr("DESCR", Descr.empty(), Descr);
+  AttribSetOrClr("SHORTDESCR", ShortDescr.empty(), ShortDescr);
+  AttribSetOrClr("SOURCE", Source.empty(), Source);
+}
+
+void TSttObject::ExecAttrib(const std::string& Name, const std::string& Value) {
+  TYObject::ExecAttrib(Name, Value);
+  if (Name == "DESCR") {
+    Descr = Value;
+  } else if (Name == "SHORTDESCR") {
+    ShortDescr = Value;
+  } else if (Name == "SOURCE") {
+    Source = Value;
+  }
+}
+
+void TSttObject::ClearSelfVar() {
+  FChanged = false;
+  Descr.clear();
+  ShortDescr.clear();
+  Source.clear();
+}
+
+void TSttObject::FiltrLang(const std::string& Lang) {
+  TYObject::FiltrLang(Lang);
+  Descr = ExtractLangStr(Lang, "", Descr);
+  ShortDescr = ExtractLangStr(Lang, "", ShortDescr);
+}
+
+bool TSttObject::IsGroup(size_t i) const { return dynamic_cast<TSettGroup*>(FGetChilds(i)) != nullptr; }
+bool TSttObject::IsItem(size_t i) const { return dynamic_cast<TSettItem*>(FGetChilds(i)) != nullptr; }
+
+bool TSttObject::FGetIsVisible() const { return AttribValueDef("IS_VISIBLE", true); }
+
+std::string TSttObject::FGetDescr() const { return Descr.empty() ? XName() : Descr; }
+
+void TSttObject::SetCfgIsWrong() {
+  if (auto* root = dynamic_cast<TSettGroup*>(GetMainNode())) root->FCfgIsWrong = true;
+}
+
+std::string TSttObject::GetKeyPath() const {
+  std::string path;
+  for (const TLhXMLNode* n = this; n->Owner(); n = n->Owner()) path = "\\" + NodeXName(n) + path;
+  return path;
+}
+
+namespace {
+
+bool IsNumberKind(const TValue& v) {
+  const TValue::TKind k = v.Kind();
+  return k == TValue::TKind::Boolean || k == TValue::TKind::Integer || k == TValue::TKind::Double;
+}
+
+// "=" of the rules: a number and a text compare as numbers (a text that is no number
+// raises), other pairs as the tagged values compare.
+bool RuleEqual(const TValue& a, const TValue& b) {
+  if (IsNumberKind(a) != IsNumberKind(b)) return a.ToDouble() == b.ToDouble();
+  return ValueCompare(a, b) == 0;
+}
+
+void RuleOperator(char Operator, const TValue& Left, const TValue& Right, TValue& Result) {
+  switch (Operator) {
+    case '=': Result = TValue(RuleEqual(Left, Right)); break;
+    case '*':
+    case ';': Result = ValueMul(Left, Right); break;
+    case '+': Result = ValueAdd(Left, Right); break;
+    default: Result = Right; break;
+  }
+}
+
+}  // namespace
+
+bool TSttObject::CheckRegule(std::string_view Expr) {
+  TEquations equations;
+  equations.UseStdOperators = false;
+  equations.SetOperators("=*;+");
+  equations.OnExecOperac = RuleOperator;
+  equations.OnGetSymbValue = [this](const std::string& Text, TValue& Value) {
+    if (Text.empty()) {
+      Value = TValue(std::string());
+      return;
+    }
+    if (Text[0] != '.' && Text[0] != '\\') {
+      Value = TValue(Text);
+      return;
+    }
+    // A path relative to this node ("." and "..") or to the node's root.
+    Value = TValue();
+    TLhXMLNode* cursor = GetRoot();
+    std::vector<std::string> parts;
+    StringToStrings(Text, parts, '\\');
+    for (const std::string& part : parts) {
+      if (part == ".") {
+        cursor = this;
+      } else if (part == "..") {
+        if (cursor) cursor = cursor->Owner();
+      } else if (cursor) {
+        auto* x = dynamic_cast<TXObject*>(cursor);
+        cursor = x ? x->FindXObject(part) : nullptr;
+      }
+    }
+    if (auto* item = dynamic_cast<TSettItem*>(cursor)) Value = TValue(item->FGetCurrValue());
+  };
+  TValue result;
+  equations.Evaluate(Expr, result);
+  return result.ToBool();
+}
+
+// ---- TSettGroup: children ------------------------------------------------------------
+
+TSettItem* TSettGroup::FGetSettItem(size_t i) const {
+  auto* item = dynamic_cast<TSettItem*>(FGetChilds(i));
+  if (!item) throw Exception("Invalid class typecast: " + FGetChilds(i)->NodeName() + " is not a setting");
+  return item;
+}
+
+TSettGroup* TSettGroup::FGetSettGroup(size_t i) const {
+  auto* group = dynamic_cast<TSettGroup*>(FGetChilds(i));
+  if (!group) throw Exception("Invalid class typecast: " + FGetChilds(i)->NodeName() + " is not a group");
+  return group;
+}
+
+TSettGroup* TSettGroup::FindGroup(std::string_view Name) const {
+  return dynamic_cast<TSettGroup*>(FindXObject(TSettGroup::ClassTName(), Name));
+}
+
+TSettItem* TSettGroup::FindItem(std::string_view Name) const {
+  return dynamic_cast<TSettItem*>(FindXObject(TSettItem::ClassTName(), Name));
+}
+
+TSettGroup* TSettGroup::GetOrAddGroup(std::string_view Name) {
+  if (TSettGroup* group = FindGroup(Name)) return group;
+  return AddGroup(Name);
+}
+
+TSettGroup* TSettGroup::AddGroup(std::string_view Name) {
+  if (FindGroup(Name)) return nullptr;
+  auto* group = ChildAdd<TSettGroup>();
+  group->AttribSet("NAME", Name);
+  return group;
+}
+
+TSettGroup* TSettGroup::AddGroup(std::string_view Name, std::string_view ADescr) {
+  TSettGroup* group = AddGroup(Name);
+  if (group && !ADescr.empty()) group->AttribSet("DESCR", ADescr);
+  return group;
+}
+
+TSettItem* TSettGroup::AddSetting(std::string_view Name) {
+  if (TSettItem* item = FindItem(Name)) return item;
+  auto* item = ChildAdd<TSettItem>();
+  item->AttribSet("NAME", Name);
+  return item;
+}
+
+TSettItem* TSettGroup::AddSetting(std::string_view Name, TXCfgType SettType) {
+  TSettItem* item = AddSetting(Name);
+  item->FSetSettType(SettType);
+  return item;
+}
+
+// ---- TSettGroup: builders ----------------------------------------------------------
+
+namespace {
+
+TSettItem* NewSetting(TSettGroup& group, std::string_view Name, std::string_view Descr, TXCfgType type) {
+  TSettItem* item = group.AddSetting(Name, type);
+  if (!Descr.empty()) item->AttribSet("DESCR", Descr);
+  return item;
+}
+
+void SetValues(TSettItem* item, std::string_view Current, std::string_view Default) {
+  item->FSetCurrValue(Current);
+  item->FSetDefValue(Default);
+}
+
+}  // namespace
+
+TSettItem* TSettGroup::AddBoolSetting(std::string_view Name, std::string_view ADescr, bool Current, bool Default) {
+  TSettItem* item = NewSetting(*this, Name, ADescr, xmBOOL);
+  SetValues(item, Current ? "1" : "0", Default ? "1" : "0");
+  return item;
+}
+
+TSettItem* TSettGroup::AddIntSetting(std::string_view Name, std::string_view ADescr, int64_t Current,
+                                     int64_t Default) {
+  TSettItem* item = NewSetting(*this, Name, ADescr, xmINT);
+  SetValues(item, std::to_string(Current), std::to_string(Default));
+  return item;
+}
+
+TSettItem* TSettGroup::AddFloatSetting(std::string_view Name, std::string_view ADescr, double Current,
+                                       double Default) {
+  TSettItem* item = NewSetting(*this, Name, ADescr, xmFLOAT);
+  SetValues(item, DotFloatToStr(Current), DotFloatToStr(Default));
+  return item;
+}
+
+TSettItem* TSettGroup::AddStringSetting(std::string_view Name, std::string_view ADescr, std::string_view Current,
+                                        std::string_view Default, int32_t MaxLen) {
+  TSettItem* item = NewSetting(*this, Name, ADescr, xmSTR);
+  SetValues(item, Current, Default);
+  item->FGetSTool()->FSetMaxStrLen(MaxLen);
+  return item;
+}
+
+TSettItem* TSettGroup::AddStringSetting(std::string_view Name, std::string_view ADescr, std::span<const char> Chars,
+                                        std::string_view Default) {
+  const auto end = std::find(Chars.begin(), Chars.end(), '\0');
+  const std::string current(Chars.begin(), end);
+  const int32_t maxLen = Chars.empty() ? 0 : static_cast<int32_t>(Chars.size() - 1);
+  return AddStringSetting(Name, ADescr, current, Default, maxLen);
+}
+
+TSettItem* TSettGroup::AddSelectSetting(std::string_view Name, std::string_view ADescr, std::string_view Items,
+                                        std::string_view ItemDescr, std::string_view Current,
+                                        std::string_view Default) {
+  TSettItem* item = NewSetting(*this, Name, ADescr, xmSELECT);
+  item->FGetSelTool().FSetSelectStr(Items);
+  if (!ItemDescr.empty()) item->FGetSelTool().FSetSelectDescr(ItemDescr);
+  SetValues(item, Current, Default);
+  return item;
+}
+
+TSettItem* TSettGroup::AddSelectSetting(std::string_view Name, std::string_view ADescr, std::string_view Items,
+                                        std::string_view ItemDescr, int CurrentIndex, int DefaultIndex) {
+  return AddSelectSetting(Name, ADescr, Items, ItemDescr, GetSelectItemStr(Items, CurrentIndex),
+                          GetSelectItemStr(Items, DefaultIndex));
+}
+
+namespace {
+
+TSettItem* NewTypedSetting(TSettGroup& group, std::string_view TypeName, std::string_view Name,
+                           std::string_view Descr, TXCfgType type) {
+  TSettItem* item = NewSetting(group, Name, Descr, type);
+  item->AttribSet("SHORTDESCR", Name);
+  item->Tool().FSetSttType(TypeName);
+  return item;
+}
+
+}  // namespace
+
+TSettItem* TSettGroup::AddTypedIntSetting(std::string_view TypeName, std::string_view Name, std::string_view ADescr) {
+  return NewTypedSetting(*this, TypeName, Name, ADescr, xmINT);
+}
+
+TSettItem* TSettGroup::AddTypedBoolSetting(std::string_view TypeName, std::string_view Name,
+                                           std::string_view ADescr) {
+  return NewTypedSetting(*this, TypeName, Name, ADescr, xmBOOL);
+}
+
+TSettItem* TSettGroup::AddTypedFloatSetting(std::string_view TypeName, std::string_view Name,
+                                            std::string_view ADescr, std::string_view Units, double Min, double Max,
+                                            int32_t Prec, int32_t DispFrm) {
+  TSettItem* item = NewTypedSetting(*this, TypeName, Name, ADescr, xmFLOAT);
+  TFloatXCfgTool& tool = item->FGetFTool();
+  tool.FSetMinVal(Min);
+  tool.FSetMaxVal(Max);
+  tool.FSetPrec(Prec);
+  tool.FSetDispFrm(DispFrm);
+  tool.FSetUnits(Units);
+  return item;
+}
+
+// ---- TSettGroup: paths and text lists ------------------------------------------------
+
+TSettItem* TSettGroup::GetSetting(std::string_view SettingPath) const {
+  // Split at "\" only: names may hold blanks, and the lines WriteToTxt writes carry
+  // upper-cased names, so the first part is compared without regard to case.
+  std::vector<std::string> parts;
+  StringToStrings(SettingPath, parts, '\\');
+  if (parts.size() < 2 || !XmlSameText(parts.front(), XName())) return nullptr;
+  const TSettGroup* group = this;
+  for (size_t i = 1; i + 1 < parts.size(); ++i) {
+    group = group->FindGroup(parts[i]);
+    if (!group) return nullptr;
+  }
+  return group->FindItem(parts.back());
+}
+
+void TSettGroup::WriteToTxt(TStringList& List) const {
+  for (TLhXMLNode* child : ChildNodes()) {
+    if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      group->WriteToTxt(List);
+    } else if (auto* item = dynamic_cast<TSettItem*>(child)) {
+      List.push_back(item->GetIdPath() + "=" + item->Tool().GetDeviceValue());
+    }
+  }
+}
+
+bool TSettGroup::UpDateFromTxtList(const TStringList& List) {
+  bool result = true;
+  std::vector<std::string> done;
+  for (std::string line : List) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    const std::string name = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    // A name given twice counts once, with its first value.
+    if (std::any_of(done.begin(), done.end(), [&](const std::string& d) { return XmlSameText(d, name); })) continue;
+    done.push_back(name);
+    TSettItem* item = GetSetting(name);
+    if (!item) {
+      DoMsgOut(SettingsText("TXT018") + ": " + name + "\\n");
+      continue;
+    }
+    std::string msg;
+    if (item->SetValue(value, msg)) {
+      if (!msg.empty()) DoMsgOut(msg + "\\n");
+      DoMsgOut(SettingsText("TXT017") + ":" + name + " = " + value + "\\n");
+    } else {
+      DoMsgOut(msg);
+      result = false;
+    }
+  }
+  return result;
+}
+
+bool TSettGroup::UpDateItemFromTxt(const std::string& Txt, std::string& msg) {
+  const size_t eq = Txt.find('=');
+  if (eq == std::string::npos) {
+    msg = FormatTextS("Zły format opisu nastawy :[%s]", {Txt});
+    return false;
+  }
+  const std::string key = Txt.substr(0, eq);
+  if (key.empty()) return false;
+  TSettItem* item = GetSetting(key);
+  if (!item) {
+    msg = FormatTextS("Nie znana nastawa :[%s]", {key});
+    return false;
+  }
+  return item->SetValue(Txt.substr(eq + 1), msg);
+}
+
+void TSettGroup::GetDifferencesKey(const TSettGroup* Old, TTxtStream& Strm) const {
+  if (!Old) return;
+  for (TLhXMLNode* child : ChildNodes()) {
+    if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      group->GetDifferencesKey(Old->FindGroup(group->XName()), Strm);
+    } else if (auto* item = dynamic_cast<TSettItem*>(child)) {
+      const TSettItem* old = Old->FindItem(item->XName());
+      if (old && old->FGetCurrValue() != item->FGetCurrValue())
+        Strm.WriteLn(item->GetKeyPath() + "=" + item->Tool().GetHwdValue());
+    }
+  }
+}
+
+// ---- TSettGroup: times and byte order -------------------------------------------------
+
+TDateTime TSettGroup::FGetSetInDevTime() const { return HxStrToDateTime(AttribValueDef("SET_INDEV_TIME", "")); }
+bool TSettGroup::SetInDevTimeExist() const { return AttribFind("SET_INDEV_TIME") != nullptr; }
+bool TSettGroup::ClearSetInDevTime() { return AttribDelete("SET_INDEV_TIME"); }
+void TSettGroup::FSetSetInDevTime(TDateTime T) { AttribSet("SET_INDEV_TIME", HxDateTimeToStr(T)); }
+TDateTime TSettGroup::FGetBildTime() const { return HxStrToDateTime(AttribValueDef("BILD_TIME", "")); }
+void TSettGroup::FSetBildTime(TDateTime T) { AttribSet("BILD_TIME", HxDateTimeToStr(T)); }
+bool TSettGroup::BildTimeExist() const { return AttribFind("BILD_TIME") != nullptr; }
+std::string TSettGroup::FGetByteOrder() const { return AttribValueDef("BYTE_ORDER", ""); }
+void TSettGroup::FSetByteOrder(std::string_view S) { AttribSetOrClr("BYTE_ORDER", S.empty(), S); }
+
+// ---- TSettGroup: comparison ---------------------------------------------------------
+
+bool TSettGroup::CompareToOutList(TSettGroup* AGroup, TDiffList* Diff) {
+  auto add = [Diff](std::string text, TSttObject* object) {
+    if (Diff) Diff->push_back({std::move(text), object});
+  };
+  if (!AGroup) {
+    add(GetIdPath() + ";MISS", this);
+    return false;
+  }
+  // An empty group against a filled one differs; the extra children are listed below
+  // as ";MORE" lines so that the difference is never reported without a line.
+  bool result = !(ChildCount() == 0 && AGroup->ChildCount() > 0);
+  for (TLhXMLNode* child : ChildNodes()) {
+    if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      if (!group->CompareToOutList(AGroup->FindGroup(group->XName()), Diff)) result = false;
+    } else if (auto* item = dynamic_cast<TSettItem*>(child)) {
+      TSettItem* other = AGroup->FindItem(item->XName());
+      if (!other) {
+        add(item->GetIdPath() + ";MISS", item);
+        result = false;
+      } else if (item->FGetCurrValue() != other->FGetCurrValue()) {
+        add(FormatTextS("%s : [%s]<->[%s]", {item->GetIdPath(), item->FGetCurrValue(), other->FGetCurrValue()}),
+            item);
+        result = false;
+      }
+    }
+  }
+  for (TLhXMLNode* child : AGroup->ChildNodes()) {
+    if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      if (!FindGroup(group->XName())) {
+        add(group->GetIdPath() + ";MORE", nullptr);
+        result = false;
+      }
+    } else if (auto* item = dynamic_cast<TSettItem*>(child)) {
+      if (!FindItem(item->XName())) {
+        add(item->GetIdPath() + ";MORE", nullptr);
+        result = false;
+      }
+    }
+  }
+  return result;
+}
+
+bool TSettGroup::CompareTo(TLhXMLNode* Old, const TMsgOutEvent& OnLine) {
+  auto* group = dynamic_cast<TSettGroup*>(Old);
+  if (!group) {
+    if (OnLine) OnLine(SettingsText("TXT019"));
+    return false;
+  }
+  TDiffList lines;
+  const bool result = CompareToOutList(group, &lines);
+  if (OnLine)
+    for (const TDiffLine& line : lines) OnLine(line.Text + "\\n");
+  return result;
+}
+
+// ---- TSettGroup: loading, saving, checking ----------------------------------------------
+
+bool TSettGroup::LoadFromFile(const std::string& FileName) {
+  const bool result = TLhXMLNode::LoadFromFile(FileName);
+  ValidValues();
+  return result;
+}
+
+bool TSettGroup::LoadFromStream(std::istream& Stream) {
+  const bool result = TLhXMLNode::LoadFromStream(Stream);
+  ValidValues();
+  return result;
+}
+
+void TSettGroup::SaveValidToFile(const std::string& FileName) {
+  ValidValues();
+  SaveToFile(FileName);
+}
+
+void TSettGroup::ValidValues() {
+  for (TLhXMLNode* child : ChildNodes()) {
+    if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      group->ValidValues();
+      continue;
+    }
+    auto* item = dynamic_cast<TSettItem*>(child);
+    if (!item || !item->CurrValueSet()) continue;
+    const std::string loaded = item->FGetCurrValue();
+    std::string text = loaded, msg;
+    const bool accepted = item->Tool().TestValue(text, msg);
+    item->FSetCurrValue(text);
+    // The base tool cannot check anything (types without a tool, DATE, TIME): its
+    // refusal says nothing about the value and is not reported on every load.
+    const bool checkable = typeid(item->Tool()) != typeid(TBaseXCfgTool);
+    if (checkable && !msg.empty() && (!accepted || text != loaded)) item->DoMsgOut(msg + "\\w\\n");
+    if (checkable && !accepted && text != loaded) item->SetCfgIsWrong();
+  }
+}
+
+// ---- TSettGroup: reports ------------------------------------------------------------
+
+void TSettGroup::WriteReport(int Depth, const TRaportOut& OnLine, std::optional<TDateTime> Now) {
+  if (!OnLine) return;
+  const TDateTime now = Now ? *Now : NowDateTime();
+  if (Depth == 0) {
+    const std::string readDate = RdTime() != 0 ? HxDateTimeToStr(RdTime()).substr(0, 10) : std::string();
+    const std::pair<const char*, std::string> header[] = {
+        {"TXT020", HxDateTimeToStr(now)}, {"TXT021", readDate}, {"TXT022", ""},
+        {"TXT023", DevType()},            {"TXT024", DevId()},  {"TXT025", Language()},
+    };
+    size_t width = 0;
+    for (const auto& [key, value] : header) width = std::max(width, CharCount(SettingsText(key)));
+    for (const auto& [key, value] : header) OnLine(PadRight(SettingsText(key), width, '.') + ".. : " + value);
+    OnLine(std::string(80, '-'));
+  }
+  const std::string indent(2 * static_cast<size_t>(std::max(Depth, 0)), ' ');
+  size_t width = 0;
+  for (TLhXMLNode* child : ChildNodes())
+    if (auto* item = dynamic_cast<TSettItem*>(child)) width = std::max(width, CharCount(item->FGetDescr()));
+  for (TLhXMLNode* child : ChildNodes())
+    if (auto* item = dynamic_cast<TSettItem*>(child))
+      OnLine(PadRight(indent + item->FGetDescr(), width + indent.size(), '.') + ".. : " + item->FGetCurrValue());
+  for (TLhXMLNode* child : ChildNodes()) {
+    auto* group = dynamic_cast<TSettGroup*>(child);
+    if (!group) continue;
+    OnLine("");
+    const std::string title = indent + group->FGetDescr();
+    OnLine(title);
+    OnLine(std::string(CharCount(title), '-'));
+    group->WriteReport(Depth + 1, OnLine, now);
+  }
+}
+
+uint32_t TSettGroup::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
+  const char* rule = "-----+----------+---------------------+----------------------------------------";
+  SL.push_back(rule);
+  SL.push_back("Adres| Typ      | Nazwa               | Opis");
+  SL.push_back(rule);
+  return GenerRaportRek(SL, BaseAdr);
+}
+
+uint32_t TSettGroup::GenerRaportRek(TStringList& SL, uint32_t BaseAdr) {
+  for (TLhXMLNode* child : ChildNodes()) {
+    if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      BaseAdr = group->GenerRaportRek(SL, BaseAdr);
+    } else if (auto* item = dynamic_cast<TSettItem*>(child)) {
+      BaseAdr = item->GenerRaport(SL, BaseAdr);
+    }
+  }
+  return BaseAdr;
+}
+
+bool TSettGroup::UpdateChanged() {
+  FChanged = false;
+  for (TLhXMLNode* child : ChildNodes())
+    if (auto* object = dynamic_cast<TSttObject*>(child); object && object->FChanged) FChanged = true;
+  return FChanged;
+}
+
+// ---- TSettItem ------------------------------------------------------------------------
+
+TSettItem::TSettItem(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut)
+    : TSttObject(AOwner, ANodeName, std::move(AMsgOut)), FCfgTool(std::make_unique<TBaseXCfgTool>(this)) {}
+
+TSettItem::~TSettItem() = default;
+
+void TSettItem::ReadUserField() {
+  TSttObject::ReadUserField();
+  AttribSet("TYPE", SettingTypeName[FSettType]);
+  AttribSetOrClr("VALUE", !FCurrValueSet, FCurrValueSet ? FCfgTool->GetHwdValue() : std::string());
+  AttribSetOrClr("DEFVALUE", !FDefValueSet, FDefValueSet ? FCfgTool->GetHwdDefValue() : std::string());
+}
+
+void TSettItem::ExecAttrib(const std::string& Name, const std::string& Value) {
+  TSttObject::ExecAttrib(Name, Value);
+  if (Name == "TYPE") {
+    FSetSettType(GetSettingType(Value));
+  } else if (Name == "VALUE") {
+    FSetCurrValue(Value);
+  }
+}
+
+namespace {
+
+// A FLOAT text as loaded: a "." number is held in its standard text ("1.50" gives
+// "1.5"); any other text stays, so that the check after loading reports it.
+std::string LoadedText(const TSettItem& item, const std::string& text) {
+  double x = 0;
+  if (item.FGetSettType() == xmFLOAT && DotStrToFloat(text, x)) return DotFloatToStr(x);
+  return text;
+}
+
+}  // namespace
+
+void TSettItem::InitSelfVar() {
+  // Also when the element was read without its attribute hooks (a plain document).
+  if (const TAttribItem* type = AttribFind("TYPE")) {
+    const TXCfgType t = GetSettingType(type->Value());
+    if (t != FSettType) FSetSettType(t);
+  }
+  if (const TAttribItem* value = AttribFind("VALUE")) {
+    const std::string text = LoadedText(*this, value->Value());
+    FSetCurrValue(text);
+    FLoadedValue = text;
+  }
+  if (const TAttribItem* def = AttribFind("DEFVALUE")) FSetDefValue(LoadedText(*this, def->Value()));
+}
+
+void TSettItem::ClearSelfVar() {
+  TSttObject::ClearSelfVar();
+  FCurrValue.clear();
+  FDefValue.clear();
+  FLoadedValue.clear();
+  FCurrValueSet = false;
+  FDefValueSet = false;
+  FSetSettType(xmUnknown);
+}
+
+void TSettItem::FiltrLang(const std::string& Lang) {
+  TSttObject::FiltrLang(Lang);
+  for (const char* name : {"CHILD_DESCR", "CHILD_SHORTDESCR"})
+    if (const TAttribItem* a = AttribFind(name)) {
+      const std::string text = ExtractLangStr(Lang, "", a->Value());
+      AttribSetOrClr(name, text.empty(), text);
+    }
+  FDefValue = ExtractLangStr(Lang, "", FDefValue);
+  FCfgTool->FiltrLang(Lang);
+}
+
+void TSettItem::FSetSettType(uint8_t ASettType) {
+  if (ASettType >= XCfgTypeCount) ASettType = xmUnknown;
+  FSettType = ASettType;
+  switch (ASettType) {
+    case xmBOOL: FCfgTool = std::make_unique<TBoolXCfgTool>(this); break;
+    case xmINT: FCfgTool = std::make_unique<TIntXCfgTool>(this); break;
+    case xmFLOAT: FCfgTool = std::make_unique<TFloatXCfgTool>(this); break;
+    case xmSTR: FCfgTool = std::make_unique<TStrXCfgTool>(this); break;
+    case xmSELECT: FCfgTool = std::make_unique<TSelectXCfgTool>(this); break;
+    case xmIP: FCfgTool = std::make_unique<TIpXCfgTool>(this); break;
+    case xmCOM_NR: FCfgTool = std::make_unique<TCommNrXCfgTool>(this); break;
+    case xmDATE_TIME: FCfgTool = std::make_unique<TDateTimeXCfgTool>(this); break;
+    case xmFILE_NAME: FCfgTool = std::make_unique<TFileNameXCfgTool>(this); break;
+    default: FCfgTool = std::make_unique<TBaseXCfgTool>(this); break;
+  }
+}
+
+namespace {
+
+template <class T>
+T& ToolAs(TBaseXCfgTool* tool) {
+  auto* t = dynamic_cast<T*>(tool);
+  if (!t) throw Exception("Invalid class typecast: the setting has another value tool");
+  return *t;
+}
+
+}  // namespace
+
+TBoolXCfgTool& TSettItem::FGetBTool() const { return ToolAs<TBoolXCfgTool>(FCfgTool.get()); }
+TBaseMinMaxXCfgTool& TSettItem::FGetMMTool() const { return ToolAs<TBaseMinMaxXCfgTool>(FCfgTool.get()); }
+TIntXCfgTool& TSettItem::FGetITool() const { return ToolAs<TIntXCfgTool>(FCfgTool.get()); }
+TFloatXCfgTool& TSettItem::FGetFTool() const { return ToolAs<TFloatXCfgTool>(FCfgTool.get()); }
+TSelectXCfgTool& TSettItem::FGetSelTool() const { return ToolAs<TSelectXCfgTool>(FCfgTool.get()); }
+TFileNameXCfgTool& TSettItem::FGetFNTool() const { return ToolAs<TFileNameXCfgTool>(FCfgTool.get()); }
+TStrXCfgTool* TSettItem::FGetSTool() const {
+  return FSettType == xmSTR ? dynamic_cast<TStrXCfgTool*>(FCfgTool.get()) : nullptr;
+}
+
+void TSettItem::FSetCurrValue(std::string_view Text) {
+  FCurrValue.assign(Text);
+  FCurrValueSet = true;
+  SetChanged(FCurrValue != FLoadedValue);
+}
+
+void TSettItem::FSetDefValue(std::string_view Text) {
+  FDefValue.assign(Text);
+  FDefValueSet = true;
+}
+
+bool TSettItem::DefValueExist() const { return AttribFind("DEFVALUE") != nullptr; }
+
+std::string TSettItem::GetValue() {
+  if (FCurrValueSet) return FCurrValue;
+  if (FDefValueSet) return FDefValue;
+  SetCfgIsWrong();
+  DoMsgOut(SettingsText("TXT001") + ":" + GetIdPath() + "\\e");
+  return "";
+}
+
+bool TSettItem::SetValue(const std::string& Text, std::string& Msg) {
+  std::string text = Text;
+  const bool accepted = FCfgTool->TestValue(text, Msg);
+  if (accepted) FSetCurrValue(text);
+  return accepted;
+}
+
+double TSettItem::StrToFloatDotDef(std::string_view Text, double Def) {
+  if (HXUpperCase(Text).find("INF") != std::string::npos) return std::nan("");
+  const size_t b = Text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return Def;
+  Text = Text.substr(b, Text.find_last_not_of(' ') - b + 1);
+  double x = 0;
+  return DotStrToFloat(Text, x) ? x : Def;
+}
+
+std::string TSettItem::FGetChildDescr() const { return AttribValueDef("CHILD_DESCR", ""); }
+void TSettItem::FSetChildDescr(std::string_view S) { AttribSetOrClr("CHILD_DESCR", S.empty(), S); }
+std::string TSettItem::FGetShortChildDescr() const { return AttribValueDef("CHILD_SHORTDESCR", ""); }
+void TSettItem::FSetShortChildDescr(std::string_view S) { AttribSetOrClr("CHILD_SHORTDESCR", S.empty(), S); }
+
+int32_t TSettItem::FGetRepeatCnt() const {
+  // The count comes from a file: a huge or negative one must not run away.
+  return std::clamp<int32_t>(AttribValueDef("REPEAT_CNT", int32_t{1}), 0, 65536);
+}
+
+void TSettItem::SetChanged(bool AChange) {
+  FChanged = AChange;
+  if (auto* group = dynamic_cast<TSettGroup*>(Owner())) group->UpdateChanged();
+}
+
+uint32_t TSettItem::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
+  const TSettDefType defType = GetSettingDefType(GetAttribute("STT_TYPE"));
+  std::string typeColumn(SettingTypeName[FSettType]);
+  if (SttBitOfVar(defType))
+    typeColumn += ":" + HexText(static_cast<uint32_t>(AttribValueDef("BIT_MASK", int32_t{0})), 4);
+  std::string tail = "  " + Descr;
+  if (FSettType == xmFLOAT) {
+    const double minVal = StrToFloatDot(GetAttribute("MIN"));
+    const double maxVal = StrToFloatDot(GetAttribute("MAX"));
+    if (!(minVal == 0 && maxVal == 0)) tail += "; zakres " + FixedText(minVal) + " .. " + FixedText(maxVal);
+    tail += "; jednostka: [" + AttribValueDef("UNITS", "") + "]";
+  }
+  if (!FGetIsVisible()) tail += " (nieczynne)";
+  const std::string columns = " " + PadRight(typeColumn, 10, ' ') + " " + PadRight(XName(), 20, ' ');
+  for (int32_t i = 0, n = FGetRepeatCnt(); i < n; ++i) {
+    SL.push_back(PadLeft(std::to_string(BaseAdr), 5) + columns + tail);
+    BaseAdr += static_cast<uint32_t>(DefSettingTypeSize[defType] / 2);
+  }
+  return BaseAdr;
+}
+
+// ---- start-up -------------------------------------------------------------------------
+
+void InitSettingsTools() {
+  XmlRegister<TSettGroup>(raERROR);
+  XmlRegister<TSettItem>(raERROR);
+  TXLangGroup* group = GlobDictionary().AddGroup(kGroupName);
+  for (const TextItem& item : kSettingsTexts) group->AddItem(item.key, item.polish);
+  RegisterModuleVersion("$Header: foundation/SettingsTools.cpp settings tree and value tools $");
+}
+
+}  // namespace corvanta

@@ -1,0 +1,476 @@
+#pragma once
+// The typed settings tree: groups ("GROUP") and settings ("ITEM") held as XML nodes.
+// Device configurations, ".set" files, module connection parameters and measurement
+// definitions all use it. Drivers build trees with the Add...Setting builders; the
+// main program loads, edits, checks, compares and reports them.
+//
+// Every setting owns a value tool chosen by its type (TBaseXCfgTool and its
+// subclasses below) that reads, writes, displays and checks its value text.
+//
+// Values are texts. FLOAT values are held and written with "." whatever the locale.
+// Messages go to the tree's message output and end with the two-character markers
+// "\n" (with "\e" or "\w" before it for errors and warnings).
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DateTime.h"
+#include "HxStrUtils.h"
+#include "Registry.h"
+#include "XObject.h"
+
+namespace corvanta {
+
+// ---- setting types and display formats -----------------------------------------
+
+enum TXCfgType : uint8_t {
+  xmUnknown = 0, xmBOOL, xmINT, xmFLOAT, xmSTR, xmSELECT, xmIP, xmCOM_NR, xmDATE, xmTIME, xmDATE_TIME, xmFILE_NAME
+};
+constexpr int XCfgTypeCount = 12;
+extern const std::string_view SettingTypeName[XCfgTypeCount];
+// Exact, case-sensitive word; any other word gives xmUnknown.
+TXCfgType GetSettingType(std::string_view Name);
+
+enum TShowFormat : uint8_t {
+  sfrAUTO = 0, sfrX_XXXml, sfrXX_XXml, sfrXXX_Xml, sfrX_XXX, sfrXX_XX, sfrXXX_X, sfrXXXX,
+  sfrX_XXXk, sfrXX_XXk, sfrXXX_Xk, sfrXXXXk, sfrX_XXXM, sfrXX_XXM, sfrXXX_XM
+};
+constexpr int ShowFormatCount = 15;
+extern const std::string_view ShowFormatTxt[ShowFormatCount];
+extern const std::string_view ShowFormatHumanTxt[ShowFormatCount];
+// Exact, case-sensitive word; any other word gives sfrAUTO.
+TShowFormat StrToDispFormat(std::string_view Name);
+
+// ---- item lists ("|"-separated, empty entries dropped) ------------------------------
+
+size_t GetSelectItemMaxLen(std::string_view Items);  // in characters
+std::string GetSelectItemStr(std::string_view Items, int N);  // "" out of range
+// Exact entry, letter case ignored; -1 when absent.
+int GetSelectItemNr(std::string_view Items, std::string_view Item);
+// Exact entry first; with Partial then the one entry that begins with Item, else (with
+// FromAnywhere) the one entry that contains it; -1 when none or several fit.
+int GetSelectItemNr(std::string_view Items, std::string_view Item, bool IgnoreCase, bool Partial,
+                    bool FromAnywhere);
+
+// The text of Key in the language group "SettingsTools".
+std::string SettingsText(std::string_view Key);
+// Fmt with each "%s" replaced by the next of Args ("%%" gives "%"; any other "%"
+// stays as it is). Format texts come from language files, so they never reach printf.
+std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args);
+
+// ---- serial ports ---------------------------------------------------------------------
+
+// The machine's serial ports as "COM n" names in port order (the registry store's
+// serial-port key, else the devices found; see SerialPorts.h).
+void LoadRsPorts(TStringList& Coms);
+void LoadRsPorts(TStringList& Coms, const TRegistryStore& Store, const std::string& DevFolder);
+// "COM" + CommNr is among LoadRsPorts' names (letter case ignored).
+bool CheckCommExist(int64_t CommNr);
+
+// ---- the tree -------------------------------------------------------------------------
+
+class TSettGroup;
+class TSettItem;
+class TBaseXCfgTool;
+class TBoolXCfgTool;
+class TBaseMinMaxXCfgTool;
+class TIntXCfgTool;
+class TFloatXCfgTool;
+class TStrXCfgTool;
+class TSelectXCfgTool;
+class TFileNameXCfgTool;
+
+// Receives one line of a report.
+using TRaportOut = std::function<void(const std::string&)>;
+
+class TSttObject : public TYObject {
+public:
+  using TYObject::TYObject;
+
+  void ReadUserField() override;
+  void ExecAttrib(const std::string& Name, const std::string& Value) override;
+  void ClearSelfVar() override;
+  void FiltrLang(const std::string& Lang) override;
+
+  bool IsGroup(size_t i) const;
+  bool IsItem(size_t i) const;
+  bool FGetIsVisible() const;
+  // Descr, or the node's name when Descr is empty.
+  std::string FGetDescr() const;
+  // Marks the main node (when it is a group) as holding a wrong configuration.
+  void SetCfgIsWrong();
+  // "\MAIN\MODE": the names below the root down to this node, each after "\".
+  std::string GetKeyPath() const;
+  // Evaluates an enabling or visibility rule (".\ON=1;.\..\ADVCFG=0") on this node.
+  // Raises the evaluator's errors and the conversion errors of its operands.
+  bool CheckRegule(std::string_view Expr);
+
+  bool FChanged = false;
+  std::string Descr;
+  std::string ShortDescr;
+  std::string Source;
+};
+
+// One line of a comparison, with the node it is about (none for ";MORE" lines).
+struct TDiffLine {
+  std::string Text;
+  TSttObject* Object = nullptr;
+};
+using TDiffList = std::vector<TDiffLine>;
+
+class TSettGroup : public TSttObject {
+public:
+  using TSttObject::TSttObject;
+  static std::string_view ClassTName() { return "GROUP"; }
+  std::string_view TName() const override { return ClassTName(); }
+
+  // Children; both raise when child i is of the other class.
+  TSettItem* FGetSettItem(size_t i) const;
+  TSettGroup* FGetSettGroup(size_t i) const;
+  // Direct child of that class and name (letter case ignored), or nullptr.
+  TSettGroup* FindGroup(std::string_view Name) const;
+  TSettItem* FindItem(std::string_view Name) const;
+  TSettGroup* GetOrAddGroup(std::string_view Name);
+  // A new child group, or nullptr when a group of that name exists (the description
+  // is then not set).
+  TSettGroup* AddGroup(std::string_view Name);
+  TSettGroup* AddGroup(std::string_view Name, std::string_view ADescr);
+  // The child item of that name, created when absent.
+  TSettItem* AddSetting(std::string_view Name);
+  TSettItem* AddSetting(std::string_view Name, TXCfgType SettType);
+
+  // Builders of the drivers. Each returns the item.
+  TSettItem* AddBoolSetting(std::string_view Name, std::string_view ADescr, bool Current, bool Default);
+  TSettItem* AddIntSetting(std::string_view Name, std::string_view ADescr, int64_t Current, int64_t Default);
+  TSettItem* AddFloatSetting(std::string_view Name, std::string_view ADescr, double Current, double Default);
+  TSettItem* AddStringSetting(std::string_view Name, std::string_view ADescr, std::string_view Current,
+                              std::string_view Default, int32_t MaxLen);
+  // A fixed character field of a device record: the value is its characters up to the
+  // first zero byte (all of them when there is none), the maximum length the field's
+  // size less one (room for the terminating zero).
+  TSettItem* AddStringSetting(std::string_view Name, std::string_view ADescr, std::span<const char> Chars,
+                              std::string_view Default);
+  TSettItem* AddSelectSetting(std::string_view Name, std::string_view ADescr, std::string_view Items,
+                              std::string_view ItemDescr, std::string_view Current, std::string_view Default);
+  // Indexes into Items from 0; an index out of range gives an empty value.
+  TSettItem* AddSelectSetting(std::string_view Name, std::string_view ADescr, std::string_view Items,
+                              std::string_view ItemDescr, int CurrentIndex, int DefaultIndex);
+  // Items that describe a raw device value: SHORTDESCR = Name, STT_TYPE = TypeName
+  // ("ppWORD", "ppFLOAT", "ppBITWORD" ...); no value is set.
+  TSettItem* AddTypedIntSetting(std::string_view TypeName, std::string_view Name, std::string_view ADescr);
+  TSettItem* AddTypedBoolSetting(std::string_view TypeName, std::string_view Name, std::string_view ADescr);
+  TSettItem* AddTypedFloatSetting(std::string_view TypeName, std::string_view Name, std::string_view ADescr,
+                                  std::string_view Units, double Min, double Max, int32_t Prec, int32_t DispFrm);
+
+  // The item of a path "ROOT\GROUP\ITEM" whose first part names this group; nullptr
+  // when a part is missing or the path has one part only.
+  TSettItem* GetSetting(std::string_view SettingPath) const;
+  // Lines "<id path>=<device value>" of every item, in tree order.
+  void WriteToTxt(TStringList& List) const;
+  // Applies such lines; false when a value was refused (each line is reported).
+  bool UpDateFromTxtList(const TStringList& List);
+  // One "path=value" text; false with msg when it has no "=", names no setting or
+  // the value is refused.
+  bool UpDateItemFromTxt(const std::string& Txt, std::string& msg);
+  // Lines "\GROUP\ITEM=<value>" CR LF of the items whose value differs from Old's.
+  void GetDifferencesKey(const TSettGroup* Old, TTxtStream& Strm) const;
+
+  // When the configuration was set in the device / built ("yyyy.mm.dd hh:nn:ss.zzz").
+  TDateTime FGetSetInDevTime() const;
+  bool SetInDevTimeExist() const;
+  bool ClearSetInDevTime();
+  void FSetSetInDevTime(TDateTime T);
+  TDateTime FGetBildTime() const;
+  void FSetBildTime(TDateTime T);
+  bool BildTimeExist() const;
+  std::string FGetByteOrder() const;
+  void FSetByteOrder(std::string_view S);  // "Intel" or "Motorola"; "" removes it
+
+  // True when nothing differs; Diff (may be nullptr) receives the lines.
+  bool CompareToOutList(TSettGroup* AGroup, TDiffList* Diff);
+  // Each comparison line followed by "\n" goes to OnLine.
+  bool CompareTo(TLhXMLNode* Old, const TMsgOutEvent& OnLine) override;
+
+  // Load the XML, then ValidValues. The stream form says whether the load succeeded.
+  bool LoadFromFile(const std::string& FileName);
+  bool LoadFromStream(std::istream& Stream);
+  // ValidValues, then save.
+  void SaveValidToFile(const std::string& FileName);
+  // Checks every current value with its tool and stores the text as it comes back:
+  // corrections mark the item changed and are reported as warnings; a refused value
+  // also marks the configuration wrong.
+  void ValidValues();
+
+  // Text report; Now is the report's time (the current time when absent).
+  void WriteReport(int Depth, const TRaportOut& OnLine, std::optional<TDateTime> Now = std::nullopt);
+  // Address report; returns the address after the last item.
+  uint32_t GenerRaport(TStringList& SL, uint32_t BaseAdr);
+  uint32_t GenerRaportRek(TStringList& SL, uint32_t BaseAdr);
+
+  bool UpdateChanged();
+
+  bool FCfgIsWrong = false;
+};
+
+class TSettItem : public TSttObject {
+public:
+  TSettItem(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut);
+  ~TSettItem() override;
+  static std::string_view ClassTName() { return "ITEM"; }
+  std::string_view TName() const override { return ClassTName(); }
+
+  void ReadUserField() override;
+  void ExecAttrib(const std::string& Name, const std::string& Value) override;
+  void InitSelfVar() override;
+  void ClearSelfVar() override;
+  void FiltrLang(const std::string& Lang) override;
+
+  TXCfgType FGetSettType() const { return static_cast<TXCfgType>(FSettType); }
+  // Stores the type and replaces the tool by the type's tool.
+  void FSetSettType(uint8_t ASettType);
+  TBaseXCfgTool& Tool() const { return *FCfgTool; }
+  // The tool as the class of the name; raise when it is another one.
+  TBoolXCfgTool& FGetBTool() const;
+  TBaseMinMaxXCfgTool& FGetMMTool() const;
+  TIntXCfgTool& FGetITool() const;
+  TFloatXCfgTool& FGetFTool() const;
+  TSelectXCfgTool& FGetSelTool() const;
+  TFileNameXCfgTool& FGetFNTool() const;
+  TStrXCfgTool* FGetSTool() const;  // nullptr unless STR
+
+  // The current value, or the default value when none is set.
+  std::string FGetCurrValue() const { return FCurrValueSet ? FCurrValue : FDefValue; }
+  void FSetCurrValue(std::string_view Text);
+  const std::string& FGetDefValue() const { return FDefValue; }
+  void FSetDefValue(std::string_view Text);
+  bool CurrValueSet() const { return FCurrValueSet; }
+  bool DefValueSet() const { return FDefValueSet; }
+  bool DefValueExist() const;
+  // The default text stays but counts as absent.
+  void ClearDefaultValue() { FDefValueSet = false; }
+  const std::string& LoadedValue() const { return FLoadedValue; }
+
+  // The current value, else the default; with neither, an error message and the
+  // configuration marked wrong, and "".
+  std::string GetValue();
+  // Checks Text with the tool; when accepted, the (possibly corrected) text becomes the
+  // current value.
+  bool SetValue(const std::string& Text, std::string& Msg);
+
+  // "INF" anywhere (any case) gives NaN; else the "." number, Def when it is none.
+  static double StrToFloatDotDef(std::string_view Text, double Def);
+  static double StrToFloatDot(std::string_view Text) { return StrToFloatDotDef(Text, 0); }
+
+  std::string FGetChildDescr() const;
+  void FSetChildDescr(std::string_view S);
+  std::string FGetShortChildDescr() const;
+  void FSetShortChildDescr(std::string_view S);
+  // REPEAT_CNT, 1 when absent; kept within 0..65536.
+  int32_t FGetRepeatCnt() const;
+
+  void SetChanged(bool AChange);
+  uint32_t GenerRaport(TStringList& SL, uint32_t BaseAdr);
+
+private:
+  uint8_t FSettType = 0;
+  std::unique_ptr<TBaseXCfgTool> FCfgTool;
+  std::string FCurrValue;
+  std::string FDefValue;
+  bool FCurrValueSet = false;
+  bool FDefValueSet = false;
+  std::string FLoadedValue;
+};
+
+// ---- value tools ---------------------------------------------------------------------
+
+// Reads, writes, displays and checks the value of one item. Tools hold no state of
+// their own: limits and texts are read from the item's attributes each time.
+class TBaseXCfgTool {
+public:
+  explicit TBaseXCfgTool(TSettItem* ASettItem) : FOwner(ASettItem) {}
+  virtual ~TBaseXCfgTool() = default;
+  TBaseXCfgTool(const TBaseXCfgTool&) = delete;
+  TBaseXCfgTool& operator=(const TBaseXCfgTool&) = delete;
+
+  // "." first, then ",".
+  static bool StrToFloatSmart(std::string_view Text, double& X);
+  static double StrToFloatSmartDef(std::string_view Text, double Def);
+  std::string GetValue() { return FOwner->GetValue(); }
+  bool ReadValue(std::string& NV, std::string& msg);
+  bool FGetShowDefault() const;
+  bool FGetIsVisible() const;
+  std::string FGetEnabRegule() const;
+  std::string FGetVisibRegule() const;
+  std::string FGetSettDefTypeName() const;
+  std::string FGetUnits() const;
+  bool EnabReguleExist() const;
+  bool VisibReguleExist() const;
+  double ReadAsFloat();
+  int64_t ReadAsInt();  // raises when the value is no integer
+
+  void FSetShowDefault(bool B);
+  void FSetIsVisible(bool B);
+  void FSetEnabRegule(std::string_view S);
+  void FSetVisibRegule(std::string_view S);
+  void FSetSttType(std::string_view S);
+  void FSetUnits(std::string_view S);
+
+  // The text of the text lists (WriteToTxt).
+  virtual std::string GetDeviceValue();
+  // Checks a proposed text; NV may come back corrected, msg says why.
+  virtual bool TestValue(std::string& NV, std::string& msg);
+  virtual bool ReadAsBool();
+  virtual void WriteAsBool(bool b);
+  virtual bool ReadDefValueAsBool();
+  virtual std::string ReadAsString();
+  virtual TDateTime ReadAsDateTime();
+  virtual void WriteAsDateTime(TDateTime x);
+  virtual void WriteAsString(const std::string& s);
+  virtual void WriteAsFloat(double x);
+  virtual void WriteAsInt(int64_t n);
+  virtual double ReadDefValueAsFloat();
+  // The texts of the VALUE and DEFVALUE attributes.
+  virtual std::string GetHwdValue();
+  virtual std::string GetHwdDefValue();
+  virtual void FiltrLang(const std::string& Lang);
+  virtual std::string ReadAsDisplayTxt();
+  virtual bool WriteAsDisplayTxt(const std::string& Text, std::string& msg);
+
+protected:
+  // The language text of Key, ":" and the item's id path.
+  std::string PathMsg(std::string_view Key) const;
+
+  TSettItem* FOwner;
+};
+
+class TBoolXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  int32_t FGetBitMask() const;
+  std::string FGetLowStr() const;
+  std::string FGetHighStr() const;
+  void FSetBitMask(int32_t N);
+
+  bool TestValue(std::string& NV, std::string& msg) override;
+  bool ReadAsBool() override;  // raises on a text that is no Boolean word
+  void WriteAsBool(bool b) override;
+  bool ReadDefValueAsBool() override;
+  std::string ReadAsString() override;
+  std::string ReadAsDisplayTxt() override;
+  bool WriteAsDisplayTxt(const std::string& Text, std::string& msg) override;
+};
+
+class TBaseMinMaxXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  bool MinExist() const;
+  bool MaxExist() const;
+  bool MinMaxExist() const { return MinExist() && MaxExist(); }
+};
+
+class TIntXCfgTool : public TBaseMinMaxXCfgTool {
+public:
+  using TBaseMinMaxXCfgTool::TBaseMinMaxXCfgTool;
+  // MIN ("0" when absent) and MAX ("100"); raise on a text that is no integer.
+  int64_t FGetMinVal() const;
+  int64_t FGetMaxVal() const;
+  void FSetMinVal(int64_t N);
+  void FSetMaxVal(int64_t N);
+  // An integer text (decimal, "$" or "0x" hexadecimal); decimal fractions are refused.
+  bool StrToIntSmart(std::string& NV, int64_t& A) const;
+  bool TestValue(std::string& NV, std::string& msg) override;
+};
+
+class TFloatXCfgTool : public TBaseMinMaxXCfgTool {
+public:
+  using TBaseMinMaxXCfgTool::TBaseMinMaxXCfgTool;
+  // Raise when the attribute is absent; -100 / 100 when it is no number.
+  double FGetMinVal() const;
+  double FGetMaxVal() const;
+  void FSetMinVal(double X);
+  void FSetMaxVal(double X);
+  int32_t FGetPrec() const;
+  bool PrecExist() const;
+  void FSetPrec(int32_t N);  // 0 removes it
+  TShowFormat FGetDispFormat() const;
+  void FSetDispFrm(int32_t Index);  // 0 removes it
+
+  std::string GetDeviceValue() override;
+  bool TestValue(std::string& NV, std::string& msg) override;
+  std::string GetHwdValue() override;
+  std::string GetHwdDefValue() override;
+};
+
+class TStrXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  int32_t FGetMaxStrLen() const;  // MAX, 16 when absent
+  bool FGetIsPassword() const;
+  void FSetMaxStrLen(int32_t N);
+  void FSetIsPassword(bool B);
+  bool TestValue(std::string& NV, std::string& msg) override;
+};
+
+class TSelectXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  std::string FGetSelectStr() const;    // ITEMS
+  std::string FGetSelectDescr() const;  // ITEMDESCR
+  void FSetSelectStr(std::string_view S);
+  void FSetSelectDescr(std::string_view S);  // "" removes it
+  std::string GetItemStr(int N) const;
+  // ITEMDESCR, or ITEMS when it is empty.
+  std::string GetItemDescr() const;
+  // A shown text: searched in ITEMDESCR, then in ITEMS (prefix and substring too).
+  int GetItemNrByText(std::string_view Text) const;
+  int GetItemNr(std::string_view ItemName) const;
+  // The index of the current value; a refused value gives 0 with an error message.
+  int GetItemNr();
+
+  bool TestValue(std::string& NV, std::string& msg) override;
+  void FiltrLang(const std::string& Lang) override;
+  std::string ReadAsDisplayTxt() override;
+  bool WriteAsDisplayTxt(const std::string& Text, std::string& msg) override;
+};
+
+class TIpXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  bool TestValue(std::string& NV, std::string& msg) override;
+};
+
+class TCommNrXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  bool TestValue(std::string& NV, std::string& msg) override;
+};
+
+class TDateTimeXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  bool TestValue(std::string& NV, std::string& msg) override;
+};
+
+class TFileNameXCfgTool : public TBaseXCfgTool {
+public:
+  using TBaseXCfgTool::TBaseXCfgTool;
+  std::string FGetDefaultExt() const;  // DEFAULT_EXT, ".*" when absent
+  std::string FGetFilter() const { return ""; }
+  int FGetFilterIndex() const { return -1; }
+  bool TestValue(std::string& NV, std::string& msg) override;
+};
+
+// Start-up of the unit: registers "GROUP" and "ITEM" as node classes and the
+// language group "SettingsTools" with its Polish texts. After InitXObject and
+// InitVkBase.
+void InitSettingsTools();
+
+}  // namespace corvanta
