@@ -8,6 +8,7 @@
 
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
+#include "ModuleVersions.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -32,13 +33,15 @@ uint32_t Le32(const unsigned char* p) {
   return v;
 }
 
-void PutLe16(std::string& out, uint16_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>(v >> 8);
+char* PutLe16(char* p, uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+  return p + 2;
 }
 
-void PutLe32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+char* PutLe32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return p + 4;
 }
 
 // The .dat stream of the set, or nullptr when the set has none or it is missing.
@@ -394,7 +397,8 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   const size_t recLen = 8 + 2 * size_t(na) + 2 * size_t(words);
   std::string& out = dat->Data();
   out.clear();
-  out.reserve(size_t(w.last - w.first) * recLen);
+  out.resize(size_t(w.last - w.first) * recLen);
+  char* p = out.data();
   const TRateList& r = c.RateList();
   const double t0 = w.last > w.first ? r.Time(w.first) : 0;
   const double tm = c.FileParam.TimeMultiplier;
@@ -402,18 +406,18 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   bool wrapped = false;
   std::vector<uint16_t> status(words);
   for (int32_t i = w.first; i < w.last; ++i) {
-    PutLe32(out, static_cast<uint32_t>(i - w.first + 1));
+    p = PutLe32(p, static_cast<uint32_t>(i - w.first + 1));
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
-    PutLe32(out, stamp);
-    for (const TAnalogDescr* a : w.an) PutLe16(out, static_cast<uint16_t>(RawForFile(a, i, clamped)));
+    p = PutLe32(p, stamp);
+    for (const TAnalogDescr* a : w.an) p = PutLe16(p, static_cast<uint16_t>(RawForFile(a, i, clamped)));
     std::fill(status.begin(), status.end(), 0);
     int d = 0;
     for (const TCyfrDescr* cd : w.cy) {
       if (cd->BData[i]) status[d / 16] |= static_cast<uint16_t>(1u << (d % 16));
       ++d;
     }
-    for (uint16_t s : status) PutLe16(out, s);
+    for (uint16_t s : status) p = PutLe16(p, s);
   }
   WarnClamped(clamped, msgOut);
   WarnWrapped(wrapped, msgOut);
@@ -503,6 +507,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
 
 void InitDataFileParsers() {
   AddDataFileParsersLanguageGroup();
+  RegisterModuleVersion("$Header: comtrade/DataFileParsers.cpp ASCII and BINARY data files $");
   RegisterComtradeDataFileParser(std::make_shared<TBinaryDataFileParser>());
   RegisterComtradeDataFileParser(std::make_shared<TAsciiDataFileParser>());
 }

@@ -136,6 +136,24 @@ TEST_F(Files, SaveAndLoadSets) {
     EXPECT_NE(inf.find(mode == fmASCII ? "File_Type=ASCII\r\n" : "File_Type=BINARY\r\n"), std::string::npos);
     EXPECT_NE(ReadFile(name).find(mode == fmASCII ? "\r\nASCII\r\n" : "\r\nBINARY\r\n"), std::string::npos);
   }
+  // Detection with no candidate tests the formats in order.
+  TComtrade det;
+  Messages m;
+  int index = -1;
+  ASSERT_TRUE(det.LoadFromFileDetectFormat(Dir / "bin.cfg", index, m.Out()));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(m.Lines, (std::vector<std::string>{"Test format COMTRADE",
+                                               "Autodetect format. File " + (Dir / "bin.cfg") + " type is COMTRADE"}));
+  EXPECT_EQ(det.BufSize(), 10);
+
+  // An AutoScale channel is rescaled in the recording itself when saved.
+  c.AnList().GetItem(1)->AutoScale = true;
+  c.SaveToFile(Dir / "scaled.cfg");
+  EXPECT_EQ(c.AnList().GetItem(1)->RangMax, 32767);
+  EXPECT_EQ(c.AnList().GetItem(1)->Offset, 0);
+  EXPECT_EQ(c.AnList().GetItem(1)->Primary, 400);
+  c.AnList().GetItem(1)->AutoScale = false;
+
   // Saving with an empty header removes the old .hdr.
   ASSERT_TRUE(std::filesystem::exists(Dir / "bin.hdr"));
   c.HdrFile.clear();
