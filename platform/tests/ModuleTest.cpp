@@ -54,3 +54,15 @@ TEST(DynLib, LoadsCallsAndReportsErrors) {
   EXPECT_THROW(TDynLib("/nonexistent/MrlnDev.so"), EDynLibError);
   EXPECT_THROW(TDynLib("/etc/hostname"), EDynLibError);  // not a library
 }
+
+TEST(ModulePath, ALibraryGetsItsOwnFolder) {
+  TDynLib probe(CORVANTA_PROBE_LIBRARY);
+  auto path = probe.Function<const char* (*)()>("ProbeModulePath");
+  ASSERT_NE(path, nullptr);
+  std::string expected = std::filesystem::path(CORVANTA_PROBE_LIBRARY).parent_path().string() + "/";
+  EXPECT_EQ(path(), expected);
+  EXPECT_NE(ModulePath(), expected);  // the program's own folder is another
+  // Nothing but the one function is exported.
+  EXPECT_EQ(probe.Symbol("_ZN8corvanta10ModulePathEv"), nullptr);
+  EXPECT_EQ(probe.Symbol("_ZN8corvanta14ModuleFolderOfEPKv"), nullptr);
+}
