@@ -5,6 +5,9 @@
 
 namespace corvanta {
 
+// The platform's shared-library suffix: where the suite scans a folder for libraries.
+inline constexpr const char* kSharedLibSuffix = ".so";
+
 class EDynLibError : public Exception {
 public:
   using Exception::Exception;
