@@ -22,9 +22,9 @@ namespace {
 
 [[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
 
-// Largest zip member read into memory: an archive cannot make the loader take
-// more than this per file.
-constexpr zip_uint64_t kMaxZipMember = zip_uint64_t(2) << 30;
+// Most that the members of one archive may take in memory together: a small
+// archive cannot make the loader allocate without bound.
+constexpr zip_uint64_t kMaxZipTotal = zip_uint64_t(2) << 30;
 
 struct TRegistries {
   std::vector<std::shared_ptr<TFileInterface>> FileParserList;
@@ -263,6 +263,7 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
   std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
   const std::string folder = ExtractFilePath(zipFileName);
   zip_int64_t count = zip_get_num_entries(za, 0);
+  zip_uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -273,7 +274,8 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
     std::string part = ExtractFileName(name);
     if (part != name) msgOut(FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part}) + "\\n");
     if (part.empty() || part == "." || part == "..") continue;
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxZipMember)
+    total += st.size;
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxZipTotal || total > kMaxZipTotal)
       Raise("Extract zip file " + zipFileName + " failed: member " + name + " is too large");
     zip_file_t* zf = zip_fopen_index(za, i, 0);
     if (!zf) fail(zip_error_code_zip(zip_get_error(za)));

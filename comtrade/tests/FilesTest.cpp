@@ -8,6 +8,7 @@
 #include "ComtradeCfg.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
+#include "ModuleVersions.h"
 
 namespace corvanta {
 namespace {
@@ -83,6 +84,10 @@ TEST_F(Files, Registries) {
             "Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq|Wszystkie pliki|*.*");
   EXPECT_EQ(GetFileParserFilterAllFirst(),
             "Wszystkie pliki|*.*|Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq");
+  std::vector<std::string> versions;
+  GetModuleVersions(versions);
+  EXPECT_NE(std::find(versions.begin(), versions.end(), "$Header: comtrade/ComtradeFiles.cpp recording files and formats"),
+            versions.end());
   EXPECT_NE(FindComtradeDataFileParser("BINARY"), nullptr);
   EXPECT_NE(FindComtradeDataFileParser("ASCII"), nullptr);
   EXPECT_EQ(FindComtradeDataFileParser("ascii"), nullptr);
