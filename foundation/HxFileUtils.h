@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IniFile.h"
+#include "VkBase.h"
 
 namespace corvanta {
 
@@ -61,11 +62,7 @@ void GetFileList(const std::string& Dir, const std::string& Mask, TFileList& Lis
 // S := the whole file as bytes; false with the reason in ErrMsg when it cannot be read.
 bool LoadFileToStr(const std::string& FileName, std::string& S, std::string& ErrMsg);
 
-// Number format of a float text: only the decimal separator is chosen.
-struct TFormatSettings {
-  char DecimalSeparator = '.';
-};
-// Value as the general 15-digit number text with Settings' separator.
+// Value as the general 15-digit number text with Settings' decimal separator.
 void IniWriteFloatFmt(TMemIniFile& Ini, const std::string& Section, const std::string& Key,
                       const TFormatSettings& Settings, double Value);
 // Value as the general 15-digit number text with "." (ini files never depend on the

@@ -1,10 +1,10 @@
 #include "HxStrUtils.h"
 
 #include <charconv>
-#include <clocale>
 #include <cstdio>
 
 #include "DotNumber.h"
+#include "VkBase.h"
 
 namespace corvanta {
 
@@ -204,9 +204,8 @@ std::string SizeToKBStr(int64_t Count) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(Count) / 1024, std::chars_format::fixed, 2);
   std::string text(buf, res.ptr);
-  const char* sep = std::localeconv()->decimal_point;
   size_t dot = text.find('.');
-  if (dot != std::string::npos && sep && *sep) text.replace(dot, 1, sep);
+  if (dot != std::string::npos) text[dot] = LocaleFormatSettings().DecimalSeparator;
   return text + " kB";
 }
 

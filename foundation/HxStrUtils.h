@@ -54,8 +54,8 @@ TDateTime HxStrToDateTime(std::string_view Text);
 
 std::string Bool2Str(bool B);            // "1" / "0"
 bool Str2Bool(std::string_view Text);    // "1", "TAK", "YES" in any letter case
-// Count / 1024 with two decimals and " kB", with the decimal separator of the
-// process locale (the text is shown to the user).
+// Count / 1024 with two decimals and " kB", with the decimal separator of the user's
+// display format (LocaleFormatSettings; the text is shown to the user).
 std::string SizeToKBStr(int64_t Count);
 // Dotted IPv4 text to a value with the first number in the lowest byte; IP is written
 // only on success.

@@ -5,6 +5,7 @@
 #include "CommaLocale.h"
 #include "HxStrUtils.h"
 #include "JqTools.h"
+#include "VkBase.h"
 
 using namespace corvanta;
 
@@ -202,9 +203,19 @@ TEST(HxStrUtils, SmallConversions) {
   EXPECT_EQ(SizeToKBStr(0), "0.00 kB");
 }
 
-TEST(HxStrUtils, SizeToKBStrUsesTheLocaleSeparator) {
-  if (UseCommaLocale().empty()) GTEST_SKIP() << "no comma-decimal locale available on this machine";
+TEST(HxStrUtils, SizeToKBStrUsesTheDisplaySeparator) {
+  TFormatSettings saved = LocaleFormatSettings();
+  TFormatSettings comma = saved;
+  comma.DecimalSeparator = ',';
+  SetLocaleFormatSettings(comma);
   EXPECT_EQ(SizeToKBStr(1536), "1,50 kB");
+  SetLocaleFormatSettings(saved);
+  EXPECT_EQ(SizeToKBStr(1536), "1.50 kB");
+}
+
+TEST(HxStrUtils, SameTextsUnderCommaLocale) {
+  if (UseCommaLocale().empty()) GTEST_SKIP() << "no comma-decimal locale available on this machine";
+  EXPECT_EQ(SizeToKBStr(1536), "1.50 kB");  // the C locale never decides it
   // File and protocol texts do not change with it.
   TDateTime dt = 0;
   ASSERT_TRUE(HxStrToDateTime(dt, "2021.03.05 08:07:09.045"));
