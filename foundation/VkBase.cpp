@@ -11,6 +11,7 @@
 #include "Exception.h"
 #include "FloatText.h"
 #include "IniFile.h"
+#include "Language.h"
 #include "ModulePath.h"
 #include "Round.h"
 
@@ -181,11 +182,19 @@ void InitVkBase() {
     cleared->Language.clear();
     State().locals = cleared;
   }
+  TXLangGroup* group = GlobDictionary().AddGroup("VkBase");
+  for (const TextItem& item : kVkBaseTexts) group->AddItem(item.key, item.polish);
   LoadLanguage();
 }
 
 void LoadLanguage() {
-  auto names = DefaultLocals();
+  TXLangCfg& dictionary = GlobDictionary();
+  const std::string language = dictionary.Language;
+  if (!language.empty() && language == VkbLocals()->Language) return;
+  auto names = std::make_shared<TLocalNames>(*DefaultLocals());
+  names->Language = language;
+  if (const TXLangGroup* group = dictionary.Find("VkBase"))
+    for (size_t i = 0; i < names->Words.size(); ++i) names->Words[i] = group->Value(kVkBaseTexts[i].key);
   std::lock_guard<std::mutex> g(State().lock);
   State().locals = names;
 }

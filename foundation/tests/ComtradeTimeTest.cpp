@@ -5,6 +5,7 @@
 
 #include "CommaLocale.h"
 #include "Exception.h"
+#include "Language.h"
 #include "VkBase.h"
 
 namespace corvanta {
@@ -366,6 +367,43 @@ TEST(ComtradeTime, SameTextsUnderCommaLocale) {
   EXPECT_EQ(CsvFloatToStr(1.5), "1,5");
   EXPECT_EQ(DurationToStr(tgAuto, false, 3725.25L), "1g 2min 5s 250ms");
   EXPECT_NEAR(StrToTimeEx("12:34:56.5", TFormatSettings{}), Time(12, 34, 56, 500000), 1e-12);
+}
+
+}  // namespace
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+TEST(ComtradeTime, UnitWordsFromTheDictionary) {
+  TScopedDictionary dict;
+  InitVkBase();
+  const TXLangGroup* group = GlobDictionary().Find("VkBase");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->Value("MONTH"), "miesięc");
+  EXPECT_EQ(group->Value("NSECS_GENIT_SHORT"), "ns");
+  EXPECT_EQ(group->Value("TXT_NO_BYTES"), "Bajtów");
+  EXPECT_EQ(group->GetItem(62)->Text, "Bajtów");  // 63 keys in registration order
+  EXPECT_EQ(group->GetItem(63), nullptr);
+  EXPECT_EQ((*VkbLocals())[TLocalWord::years_genit_short], "lat");
+  EXPECT_EQ((*VkbLocals())[TLocalWord::hour_short], "h");
+  EXPECT_EQ((*VkbLocals())[TLocalWord::hours_short], "godz");
+  EXPECT_EQ(DurationToStr(tgAuto, false, 3725.25L), "1g 2min 5s 250ms");
+  const auto before = VkbLocals();  // a reader's snapshot stays valid
+
+  // Another language: the words follow once LoadLanguage runs.
+  GlobDictionary().Find("VkBase")->FindItem("HOURS_GENIT_SHORT")->Text = "h";
+  GlobDictionary().Language = "English";
+  LoadLanguage();
+  EXPECT_EQ(VkbLocals()->Language, "English");
+  EXPECT_EQ(DurationToStr(tgAuto, false, 3725.25L), "1h 2min 5s 250ms");
+  EXPECT_EQ((*before)[TLocalWord::hours_genit_short], "g");
+  // The same language again: nothing is reloaded.
+  GlobDictionary().Find("VkBase")->FindItem("HOURS_GENIT_SHORT")->Text = "hr";
+  LoadLanguage();
+  EXPECT_EQ(DurationToStr(tgAuto, false, 3600.0L), "1h");
+  EXPECT_EQ(CsvFormatSettings().ShortDateFormat, "dd/mm/yyyy");
+  EXPECT_EQ(CsvFormatSettings().DecimalSeparator, ',');
 }
 
 }  // namespace
