@@ -1,0 +1,58 @@
+#include "ReplyDocument.h"
+
+#include "DotNumber.h"
+#include "XmlLightFormat.h"
+
+namespace corvanta {
+namespace {
+
+std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+}  // namespace
+
+std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut) {
+  const std::string kind(Cls.Ident);
+  if (Text.empty()) throw EReplyFormat("Empty reply: no " + kind + " document");
+  TLhXmlDocument doc(MsgOut);
+  try {
+    doc.LoadFromStr(Text, frForceBase);
+  } catch (const XLhException& e) {
+    throw EReplyFormat("Reply is not a well-formed " + kind + " document: " + e.what());
+  }
+  if (!doc.MainNode) throw EReplyFormat("Reply holds no element, " + kind + " expected");
+  if (doc.CutShort()) throw EReplyFormat("Reply ends inside an open element of " + kind);
+  if (doc.MainNode->NodeName() != Cls.Ident)
+    throw EReplyFormat("Reply holds " + doc.MainNode->NodeName() + ", " + kind + " expected");
+  std::unique_ptr<TLhXMLNode> node(Cls.Make(nullptr, Cls.Ident, MsgOut));
+  node->CopyNodes(*doc.MainNode, frNoForceBase);
+  return node;
+}
+
+TLhXMLNode* CheckedChild(const TLhXMLNode& Node, size_t Index) {
+  if (Index >= Node.ChildCount())
+    throw Exception("List index out of bounds (" + std::to_string(Index) + ") in " + Node.NodeName());
+  return Node.FGetChilds(Index);
+}
+
+int32_t AttrToInt(std::string_view Value) {
+  int32_t v = 0;
+  if (!TextToInt(Value, v)) throw Exception(Quoted(Value) + " is not a valid integer value");
+  return v;
+}
+
+uint32_t AttrToUInt32(std::string_view Value) {
+  int64_t v = 0;
+  if (!TextToInt(Value, v) || v < 0 || v > 0xFFFFFFFFll)
+    throw Exception(Quoted(Value) + " is not a valid unsigned 32-bit value");
+  return static_cast<uint32_t>(v);
+}
+
+bool AttrToBool(std::string_view Value) {
+  int64_t n = 0;
+  if (TextToInt(Value, n)) return n != 0;
+  if (XmlSameText(Value, "TRUE")) return true;
+  if (XmlSameText(Value, "FALSE")) return false;
+  throw Exception(Quoted(Value) + " is not a valid boolean value");
+}
+
+}  // namespace corvanta

@@ -1,0 +1,53 @@
+#pragma once
+// Reading a reply document into its typed object, and the value conversions that the
+// payload classes share for their attributes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Exception.h"
+#include "XmlNode.h"
+
+namespace corvanta {
+
+// A reply text that is not a complete document of the expected kind.
+class EReplyFormat : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The reply text as a new object of class Cls: an empty text, a text that does not
+// parse, that ends inside an open element, or whose main element is another one throws
+// EReplyFormat and yields no object. Attribute values that a class cannot convert are
+// reported through MsgOut ("ExecAttrib error ...") and leave that field at its default.
+std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut);
+
+template <class T>
+std::unique_ptr<T> LoadReply(std::string_view Text, const TMsgOutEvent& MsgOut = {}) {
+  return std::unique_ptr<T>(static_cast<T*>(LoadReplyNode(Text, XmlClassOf<T>(), MsgOut).release()));
+}
+
+// Child Index of Node as class T: an index outside the list is a list-index error, a
+// child of another class an invalid-cast error (both Exception).
+TLhXMLNode* CheckedChild(const TLhXMLNode& Node, size_t Index);
+template <class T>
+T* ChildAs(const TLhXMLNode& Node, size_t Index) {
+  TLhXMLNode* child = CheckedChild(Node, Index);
+  auto* t = dynamic_cast<T*>(child);
+  if (!t) throw Exception("Invalid class typecast: " + child->NodeName() + " is not " + std::string(T::ClassTName()));
+  return t;
+}
+template <class T>
+bool ChildIs(const TLhXMLNode& Node, size_t Index) {
+  return Index < Node.ChildCount() && dynamic_cast<T*>(Node.FGetChilds(Index)) != nullptr;
+}
+
+// Attribute texts. Each conversion throws Exception on text it cannot read.
+int32_t AttrToInt(std::string_view Value);        // signed decimal (or "$"/"0x" hex)
+uint32_t AttrToUInt32(std::string_view Value);    // unsigned decimal, 0 .. 4294967295
+// A number (non-zero is true) or "true" / "false" in any letter case.
+bool AttrToBool(std::string_view Value);
+
+}  // namespace corvanta

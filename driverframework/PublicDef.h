@@ -1,0 +1,85 @@
+#pragma once
+// Return codes shared by the communication modules, the driver framework, the device
+// logic and the host; their texts (language group "PublicDef"); the permission levels
+// that a driver grants and that service-definition items require.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvanta {
+
+// Permission levels in increasing order.
+enum TPermission : uint8_t { prmNOPERM = 0, prmOPER = 1, prmADMIN = 2, prmPRODUC = 3 };
+constexpr int PermissionCount = 4;
+
+// The words of the levels, indexed by TPermission.
+extern const std::string_view TPermissionName[PermissionCount];
+
+// The level whose word equals Name exactly (letter case counts); prmNOPERM otherwise.
+TPermission StrToPermission(std::string_view Name);
+// The word of a level; "NOPERM" for a value outside the enumeration.
+std::string_view PermissionToStr(TPermission P);
+
+// Return codes, 0 = success. 1..5 come from the communication module, 100..124 from the
+// framework and device logic, 201..204 from the driver's application layer; negative
+// codes are the device firmware's own, passed through.
+namespace rc {
+constexpr int32_t Ok = 0;
+constexpr int32_t CmmTimeError = 1;
+constexpr int32_t CmmUserBreak = 2;
+constexpr int32_t CmmTerminate = 3;
+constexpr int32_t CmmBadId = 4;
+constexpr int32_t CmmNotOpen = 5;
+constexpr int32_t BadErrCode = 100;
+constexpr int32_t CmmNotImplemented = 101;  // export missing in the loaded module
+constexpr int32_t UnknownCommand = 102;
+constexpr int32_t NoDevice = 104;          // device number names no device
+constexpr int32_t BadParams = 105;         // missing or malformed parameters
+constexpr int32_t NoCmmParams = 106;       // no description of the requested module
+constexpr int32_t BufferTooShort = 107;
+constexpr int32_t FilesDiffer = 108;
+constexpr int32_t UnknownReply = 109;
+constexpr int32_t BadRecorderName = 110;
+constexpr int32_t ComtradeError = 111;
+constexpr int32_t UnknownMem = 112;
+constexpr int32_t CfgNotAccepted = 114;
+constexpr int32_t NoGlobalMemory = 115;
+constexpr int32_t BadCfgName = 116;
+constexpr int32_t BadCfgFile = 117;
+constexpr int32_t BadEventName = 118;
+constexpr int32_t BadDeviceType = 119;
+constexpr int32_t NotInFirmware = 120;
+constexpr int32_t CfgNotWritten = 121;
+constexpr int32_t MeasureDefChanged = 122;
+constexpr int32_t LibraryNotFound = 123;
+constexpr int32_t FirmwareError = 124;
+constexpr int32_t NotImplemented = 201;
+constexpr int32_t BadDateTime = 202;
+constexpr int32_t BadCrc = 203;
+constexpr int32_t AppException = 204;  // an exception caught at the export; its message is the error text
+constexpr int32_t FileNotFound = -17;
+constexpr int32_t FileOpenedToWrite = -28;
+constexpr int32_t BadSessionId = -100;
+constexpr int32_t UnknownShellCmd = -114;
+}  // namespace rc
+
+// One code with a text: its language key and built-in Polish text.
+struct TPublicErrItem {
+  int32_t Code;
+  std::string_view Key;
+  std::string_view Text;
+};
+// Every code with a text, in the order the keys are registered (and a saved language
+// file lists them).
+extern const TPublicErrItem PublicErrTable[37];
+
+// For a code of the table: S := the dictionary text of its key and true. Otherwise
+// false and S unchanged. The text is not cut to Max.
+bool GetPublicErrStr(int32_t Code, std::string& S, int32_t Max);
+
+// Start-up of the unit: its version line and the language group "PublicDef" with the
+// built-in texts (once per dictionary).
+void InitPublicDef();
+
+}  // namespace corvanta
