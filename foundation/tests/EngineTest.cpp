@@ -54,7 +54,9 @@ TEST(TaggedValue, Conversions) {
   for (const Case& c : cases) {
     double x = -1;
     EXPECT_EQ(c.v.TryToDouble(x), c.isNumber) << c.text;
-    if (c.isNumber) EXPECT_EQ(x, c.number) << c.text;
+    if (c.isNumber) {
+      EXPECT_EQ(x, c.number) << c.text;
+    }
     EXPECT_EQ(c.v.ToString(), c.text);
   }
   int64_t i = 0;
@@ -164,7 +166,9 @@ TEST(VkbEngine, Simplify) {
                             : e.SimplifySelectValue(nullptr, c.input, c.cfg, v, mess);
     EXPECT_EQ(ok, c.ok) << c.input;
     EXPECT_EQ(mess, c.mess) << c.input;
-    if (c.ok || c.kind != 0) EXPECT_EQ(v, c.value) << c.input;
+    if (c.ok || c.kind != 0) {
+      EXPECT_EQ(v, c.value) << c.input;
+    }
   }
 
   TVkbEngines none;
@@ -320,7 +324,9 @@ TEST(DFloat, Examples) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FloatToDFloat(c.x), c.d) << c.x;
-    if (c.x != 0.1) EXPECT_EQ(DFloatToFloat(c.d), c.x) << c.x;
+    if (c.x != 0.1) {
+      EXPECT_EQ(DFloatToFloat(c.d), c.x) << c.x;
+    }
   }
   EXPECT_EQ(DFloatToFloat(0x6666FFFD), 0.09999847412109375);
   EXPECT_TRUE(std::isnan(DFloatToFloat(0x40007FFF)));
