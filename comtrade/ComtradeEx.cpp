@@ -1,0 +1,435 @@
+#include "ComtradeEx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ComtradeFiles.h"
+#include "ComtradeText.h"
+#include "Round.h"
+#include "SafeFile.h"
+
+namespace corvanta {
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
+
+constexpr double kPi = std::numbers::pi;
+
+std::unique_ptr<TAnalogDescr> NewAnalogDescrEx(TBufferType m) { return std::make_unique<TAnalogDescrEx>(m); }
+std::unique_ptr<TCyfrDescr> NewCyfrDescrEx() { return std::make_unique<TCyfrDescrEx>(); }
+std::unique_ptr<TAnalogList> NewAnalogListEx(TComtrade* c) { return std::make_unique<TAnalogListEx>(c); }
+std::unique_ptr<TCyfrList> NewCyfrListEx(TComtrade* c) { return std::make_unique<TCyfrListEx>(c); }
+
+// The value a channel stores for sample i (what FSetValue takes back); a missing
+// sample is no number.
+double StoredValue(const TAnalogDescr& a, int32_t i) {
+  if (a.MemMode() == mmDOUBLE) return a.RData[i];
+  return a.SDATA[i] == I_MISSING_VAL ? NAN : a.SDATA[i] * a.Multipl + a.Offset;
+}
+
+// The time walk shared by analog and digital resampling. For every input
+// interval (sample j standing at its end) the caller gets the interval's start,
+// length and sample index; Tout is the output period. Times are computed from
+// counts, not summed, so that a long recording does not drift.
+template <class OnInput>
+int32_t WalkInput(const TRateList& rates, double newFreq, OnInput onInput) {
+  if (!(newFreq > 0) || !std::isfinite(newFreq)) Raise("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
+  double span = 0;
+  for (int s = 0; s < rates.Count(); ++s) span += CheckedDiv(rates.Items(s)->GetSamplCnt(), rates.Items(s)->Freq);
+  const double outs = std::floor(span * newFreq + 1e-9);
+  if (outs > double(INT32_MAX)) Raise("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
+  const int32_t nOut = static_cast<int32_t>(outs);
+  double base = 0;
+  for (int s = 0; s < rates.Count(); ++s) {
+    const TRateDescr& r = *rates.Items(s);
+    const double tin = 1 / r.Freq;
+    for (int32_t j = r.FirstItemNr(); j < r.EndSamplNumber(); ++j)
+      onInput(base + (j - r.FirstItemNr()) * tin, tin, j, nOut);
+    base += r.GetSamplCnt() * tin;
+  }
+  return nOut;
+}
+
+// The output interval [i Tout, (i+1) Tout] ends inside or at the end of the input
+// interval (with a little room for rounding).
+bool OutputEndsIn(int32_t i, double tout, double tIn, double tin) {
+  return (i + 1) * tout <= tIn + tin + 1e-9 * tin;
+}
+
+}  // namespace
+
+void InitComtradeEx() {
+  AnalogDescrClass = NewAnalogDescrEx;
+  AnalogListClass = NewAnalogListEx;
+  CyfrDescrClass = NewCyfrDescrEx;
+  CyfrListClass = NewCyfrListEx;
+}
+
+// ---------------------------------------------------------------- TPomValues
+
+bool TPomValues::GetHarmonic(int mode, int index, std::string& units, double& value, double minRmsPart,
+                             double minRangePart) const {
+  if (!HarmOk || index < 0 || index >= HarmCount || index >= int(Harm.size())) return false;
+  try {
+    double v = Harm[index].Ampl;
+    if (Descr->GetZakres() * minRangePart >= v) return false;
+    if (v <= minRmsPart * Rms) return false;
+    switch (mode) {
+      case 0:
+        units = Descr->GetUnits();
+        break;
+      case 1:
+        // Without a fundamental there is nothing to relate to.
+        if (HarmCount < 2 || Harm[1].Ampl == 0) return false;
+        v = v * 100 / Harm[1].Ampl;
+        units = "%";
+        break;
+      case 2:
+        if (Rms == 0) return false;
+        v = v * 100 / Rms;
+        units = "%";
+        break;
+      default:
+        return true;
+    }
+    value = v;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- TAnalogDescrEx
+
+void TAnalogDescrEx::CalcStat(int32_t start, int32_t stop) {
+  TPomValues& p = FPomValues;
+  p.StatOk = false;
+  ValidDataWsk(start, stop);
+  const int64_t n = int64_t(stop) - start + 1;
+  if (n <= 0) Raise("Dlugość danych równa zero.");
+  double sum = 0, sum2 = 0, lo = GetValue(start), hi = lo;
+  for (int32_t i = start; i <= stop; ++i) {
+    double v = GetValue(i);
+    sum += v;
+    sum2 += v * v;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  p.Mean = sum / n;
+  p.Rms = std::sqrt(sum2 / n);
+  p.MinValue = lo;
+  p.MaxValue = hi;
+  double ac = 0;
+  for (int32_t i = start; i <= stop; ++i) {
+    double d = GetValue(i) - p.Mean;
+    ac += d * d;
+  }
+  p.AcRms = std::sqrt(ac / n);
+  p.StatOk = true;
+}
+
+void TAnalogDescrEx::CalcHarmonics(int32_t start, int32_t stop, int32_t count, int32_t period) {
+  TPomValues& p = FPomValues;
+  p.HarmOk = false;
+  p.HarmCount = std::max(count, 0);
+  p.Harm.assign(p.HarmCount, THarmonic{});
+  if (period < 1) Raise("Okres sieci krótszy niż jedna próbka");
+  if (int64_t(stop) - start < period) Raise("Ilość próbek mniejsza od długosc jednego okresu");
+  // Values of the whole periods, read once.
+  std::vector<double> v;
+  int64_t periods = 0;
+  for (int64_t m = start; stop - m >= period; m += period, ++periods)
+    for (int32_t o = 0; o < period; ++o) v.push_back(GetValue(static_cast<int32_t>(m + o)));
+  std::vector<double> cosTab(period), sinTab(period);
+  for (int32_t j = 0; j < p.HarmCount; ++j) {
+    for (int32_t o = 0; o < period; ++o) {
+      double a = 2 * kPi * double(o) * j / period;
+      cosTab[o] = std::cos(a);
+      sinTab[o] = std::sin(a);
+    }
+    double c = 0, s = 0;
+    for (size_t k = 0; k < v.size(); ++k) {
+      c += v[k] * cosTab[k % period];
+      s += v[k] * sinTab[k % period];
+    }
+    c /= double(periods);
+    s /= double(periods);
+    THarmonic& h = p.Harm[j];
+    if (j == 0) {
+      h.Ampl = c / period;
+      h.Phase = 0;
+      continue;
+    }
+    h.Ampl = std::sqrt(c * c + s * s) * std::sqrt(2.0) / period;
+    if (s != 0) {
+      h.Phase = std::atan(c / s);
+      if (c > 0 && s < 0) h.Phase += kPi;
+      if (c < 0 && s < 0) h.Phase -= kPi;
+    } else {
+      h.Phase = c > 0 ? kPi / 2 : -kPi / 2;
+    }
+  }
+  double h2 = 0;
+  for (int32_t j = 2; j < p.HarmCount; ++j) h2 += p.Harm[j].Ampl * p.Harm[j].Ampl;
+  // Fewer than two orders: no fundamental, so no distortion figures.
+  const double a1 = p.HarmCount >= 2 ? p.Harm[1].Ampl : 0;
+  p.ThdF = a1 != 0 ? std::sqrt(h2) * 100 / a1 : 0;
+  p.ThdR = h2 + a1 * a1 != 0 ? std::sqrt(h2) * 100 / std::sqrt(h2 + a1 * a1) : 0;
+  p.HarmOk = true;
+}
+
+void TAnalogDescrEx::ShiftPhases(double angle) {
+  TPomValues& p = FPomValues;
+  for (int32_t j = 1; j < p.HarmCount && j < int32_t(p.Harm.size()); ++j) {
+    double ph = std::remainder(p.Harm[j].Phase - j * angle, 2 * kPi);  // in [-pi, pi]
+    if (ph <= -kPi) ph += 2 * kPi;
+    p.Harm[j].Phase = ph;
+  }
+}
+
+void TAnalogDescrEx::Resample(const TRateList& rateList, double newFreq) {
+  std::vector<double> out;
+  double area = 0, prev = BufferSize() > 0 ? StoredValue(*this, 0) : 0, last = prev;
+  const int32_t n = WalkInput(rateList, newFreq, [&](double tIn, double tin, int32_t j, int32_t nOut) {
+    if (j >= BufferSize()) return;
+    const double tout = 1 / newFreq;
+    const double cur = StoredValue(*this, j);
+    int32_t i = static_cast<int32_t>(out.size());
+    while (i < nOut && OutputEndsIn(i, tout, tIn, tin)) {
+      const double e = (i + 1) * tout - tIn;
+      const double x = prev + (cur - prev) * e / tin;
+      area += tout < e ? tout * (x + last) / 2 : e * (x + prev) / 2;
+      last = x;
+      out.push_back(area / tout);
+      area = 0;
+      ++i;
+    }
+    const double r = std::min(tIn + tin - i * tout, tin);
+    const double y = cur - (cur - prev) * r / tin;
+    area += r * (cur + y) / 2;
+    prev = cur;
+  });
+  out.resize(n, NAN);
+  FSetBufferSize(n);
+  for (int32_t k = 0; k < n; ++k) FSetValue(k, out[k]);
+}
+
+// ---------------------------------------------------------------- TCyfrDescrEx
+
+void TCyfrDescrEx::AutoVisible() {
+  bool seen0 = false, seen1 = false;
+  for (int32_t i = 0; i < BufferSize(); ++i) (BData[i] ? seen1 : seen0) = true;
+  SetVisible(seen0 && seen1);
+}
+
+void TCyfrDescrEx::Resample(const TRateList& rateList, double newFreq) {
+  std::vector<uint8_t> out;
+  double area = 0;
+  bool state = BufferSize() > 0 && BData[0];
+  const int32_t n = WalkInput(rateList, newFreq, [&](double tIn, double tin, int32_t j, int32_t nOut) {
+    if (j >= BufferSize()) return;
+    const double tout = 1 / newFreq;
+    int32_t i = static_cast<int32_t>(out.size());
+    while (i < nOut && OutputEndsIn(i, tout, tIn, tin)) {
+      if (state) area += std::min(tout, (i + 1) * tout - tIn);
+      out.push_back(area / tout > 0.5 ? 1 : 0);
+      area = 0;
+      ++i;
+    }
+    state = BData[j] != 0;
+    if (state) area += std::min(tin, tIn + tin - i * tout);
+  });
+  out.resize(n, NomState ? 1 : 0);
+  FSetBufferSize(n);
+  for (int32_t k = 0; k < n; ++k) BData[k] = out[k];
+}
+
+// ---------------------------------------------------------------- lists
+
+TAnalogDescrEx* TAnalogListEx::GetItem(int i) const {
+  auto* p = dynamic_cast<TAnalogDescrEx*>(TAnalogList::GetItem(i));
+  if (!p) Raise("Channel is no TAnalogDescrEx type");
+  return p;
+}
+
+void TAnalogListEx::SetVisibleAll(bool b) {
+  for (TAnalogDescr* a : *this) a->SetVisible(b);
+}
+
+int TAnalogListEx::GetVisibleCount() const {
+  int n = 0;
+  for (TAnalogDescr* a : *this) n += a->Visible() ? 1 : 0;
+  return n;
+}
+
+void TAnalogListEx::Resample(const TRateList& rateList, double newFreq) {
+  for (int i = 0; i < Count(); ++i) GetItem(i)->Resample(rateList, newFreq);
+}
+
+void TAnalogListEx::ShiftPhases(double angle) {
+  for (int i = 0; i < Count(); ++i) GetItem(i)->ShiftPhases(angle);
+}
+
+TCyfrDescrEx* TCyfrListEx::GetItem(int i) const {
+  auto* p = dynamic_cast<TCyfrDescrEx*>(TCyfrList::GetItem(i));
+  if (!p) Raise("Channel is no TCyfrDescrEx type");
+  return p;
+}
+
+void TCyfrListEx::SetVisibleAll(bool b) {
+  for (TCyfrDescr* d : *this) d->SetVisible(b);
+}
+
+void TCyfrListEx::AutoVisible() {
+  for (int i = 0; i < Count(); ++i) GetItem(i)->AutoVisible();
+}
+
+int TCyfrListEx::GetVisibleCount() const {
+  int n = 0;
+  for (TCyfrDescr* d : *this) n += d->Visible() ? 1 : 0;
+  return n;
+}
+
+void TCyfrListEx::Resample(const TRateList& rateList, double newFreq) {
+  for (int i = 0; i < Count(); ++i) GetItem(i)->Resample(rateList, newFreq);
+}
+
+// ---------------------------------------------------------------- TComtradeEx
+
+TAnalogListEx& TComtradeEx::GetAnList() const {
+  auto* l = dynamic_cast<TAnalogListEx*>(&AnList());
+  if (!l) Raise("FAnList is no TAnalogListEx type");
+  return *l;
+}
+
+TCyfrListEx& TComtradeEx::GetCyList() const {
+  auto* l = dynamic_cast<TCyfrListEx*>(&CyfList());
+  if (!l) Raise("FCyList is no TCyfrListEx type");
+  return *l;
+}
+
+void TComtradeEx::CalcValues() {
+  if (RateList().Count() > 1) Raise("Obliczenia możliwe dla danych z stałą podstawą czasu.");
+  int32_t start = RateList().GetNrProbki(ViewParam.Start());
+  int32_t stop = RateList().GetNrProbki(ViewParam.Stop());
+  TAnalogListEx& an = GetAnList();
+  for (int i = 0; i < an.Count(); ++i) {
+    TAnalogDescrEx* a = an.GetItem(i);
+    if (a->Visible()) {
+      a->CalcStat(start, stop);
+    } else {
+      a->PomValues().StatOk = false;
+    }
+  }
+}
+
+void TComtradeEx::CalcHarmonics(int32_t& count) {
+  if (RateList().Count() != 1) Raise("Obliczenia możliwe dla danych ze stałą podstawą czasu");
+  const double perLine = RoundHalfEven(CheckedDiv(RateList().Items(0)->Freq, FileParam.NominalLineFreq));
+  if (!(perLine >= 1) || perLine > double(INT32_MAX)) Raise("Okres sieci krótszy niż jedna próbka");
+  const int32_t period = static_cast<int32_t>(perLine);
+  const int32_t maxCount = static_cast<int32_t>(RoundHalfEven(period / 2.0));
+  if (count > maxCount) count = maxCount;
+  int32_t start = RateList().GetNrProbki(ViewParam.Start());
+  int32_t stop = RateList().GetNrProbki(ViewParam.Stop());
+  TAnalogListEx& an = GetAnList();
+  for (int i = 0; i < an.Count(); ++i) {
+    TAnalogDescrEx* a = an.GetItem(i);
+    if (a->Visible()) {
+      a->CalcHarmonics(start, stop, count, period);
+    } else {
+      a->PomValues().HarmOk = false;
+    }
+  }
+}
+
+void TComtradeEx::ShiftPhases(double angle) { GetAnList().ShiftPhases(angle); }
+
+void TComtradeEx::Resample(double newFreq) {
+  if (!(newFreq > 0) || !std::isfinite(newFreq)) Raise("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
+  TAnalogListEx& an = GetAnList();
+  TCyfrListEx& cy = GetCyList();
+  if (an.Count() == 0) Raise("List index out of bounds (0)");
+  an.Resample(RateList(), newFreq);
+  cy.Resample(RateList(), newFreq);
+  RateList().Clear();
+  TRateDescr* r = RateList().AddRate();
+  r->Freq = newFreq;
+  r->SetEndSamplNumber(an.GetItem(0)->BufferSize());
+}
+
+// ---------------------------------------------------------------- CSV
+
+namespace {
+
+std::string Cell(const std::string& text) {
+  std::string s = text;
+  std::replace(s.begin(), s.end(), ';', ',');
+  return s;
+}
+
+std::string WithSeparator(std::string number, char sep) {
+  if (sep != '.') std::replace(number.begin(), number.end(), '.', sep);
+  return number;
+}
+
+std::string TimeOfDay(const TUsTime& start, double ms) {
+  int64_t us = start.ToMicroseconds() + RoundToInt64(ms * 1000);
+  TUsTime t;
+  t.FromMicroseconds(RoundToInt64(double(us) / 1000.0) * 1000);
+  return PadNum(t.Hour, 2) + ":" + PadNum(t.Min, 2) + ":" + PadNum(t.Sec, 2) + "." + PadNum(t.Mikro / 1000, 3);
+}
+
+}  // namespace
+
+std::string TComtradeEx::CsvText(bool selectPart, bool onlyVisible, TDataMode mode, const TCsvFormat& fmt) const {
+  int32_t start = 0, stop = GetProbCnt();
+  if (selectPart) {
+    start = RateList().GetNrProbki(ViewParam.Start());
+    stop = RateList().GetNrProbki(ViewParam.Stop());
+  }
+  if (stop <= start) Raise("Brak próbek do eksportu CSV");
+  TAnalogList an(nullptr);
+  TCyfrList cy(nullptr);
+  GetVisList(onlyVisible, an, cy);
+  const char sep = fmt.DecimalSeparator;
+  std::vector<std::string> lines;
+  std::string row = "Nazwa;;";
+  for (TAnalogDescr* a : an) row += ";" + Cell(a->Name());
+  for (TCyfrDescr* d : cy) row += ";" + Cell(d->Name());
+  lines.push_back(row);
+  row = "Opis;;";
+  for (TAnalogDescr* a : an) row += ";" + Cell(a->Opis());
+  for (TCyfrDescr* d : cy) row += ";" + Cell(d->Opis());
+  lines.push_back(row);
+  row = "Jednostka;;";
+  for (TAnalogDescr* a : an) row += ";" + Cell(a->Units());
+  lines.push_back(row);
+  row = "Max;;";
+  for (TAnalogDescr* a : an) row += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMax)), sep);
+  lines.push_back(row);
+  row = "Min;;";
+  for (TAnalogDescr* a : an) row += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMin)), sep);
+  lines.push_back(row);
+  for (int32_t k = start; k < stop; ++k) {
+    const double ms = RateList().Time(k) * 1000;
+    row = std::to_string(k - start + 1) + ";" + WithSeparator(FormatFixed(ms, 2), sep) + ";" +
+          TimeOfDay(FileParam.UsStartPomTime, ms);
+    for (TAnalogDescr* a : an) row += ";" + WithSeparator(a->GetValueStr(mode, k), sep);
+    for (TCyfrDescr* d : cy) row += d->FGetValue(k) ? ";1" : ";0";
+    lines.push_back(std::move(row));
+  }
+  return JoinLines(lines);
+}
+
+std::string TComtradeEx::SaveToCsv(const std::string& fileName, bool selectPart, bool onlyVisible, TDataMode mode,
+                                   const TCsvFormat& format) {
+  std::string text = CsvText(selectPart, onlyVisible, mode, format);
+  std::string target = ChangeFileExt(fileName, ".csv");
+  WriteFileSafely(target, Utf8ToFileText(text));
+  return target;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,162 @@
+#include "Plx1File.h"
+
+#include <algorithm>
+
+#include "ComtradeLang.h"
+#include "DotNumber.h"
+#include "RecorderCommon.h"
+#include "Round.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr size_t kSumAt = 4090;
+constexpr size_t kCfgAt = 24;
+constexpr size_t kSamplesAt = 90;
+constexpr int32_t kSamples = 1000;
+
+uint16_t CfgWord(const TBinRecord& r, int i) { return r.U16(kCfgAt + 2 * i); }
+
+struct TPlxState {
+  const char* Name;
+  const char* Opis;
+  bool FromBI;
+  int Bit;
+  uint32_t Color;
+};
+
+}  // namespace
+
+bool TPlx1Interface::CheckRecord(std::string_view record) {
+  if (record.size() < kPlx1RecordSize) return false;
+  uint16_t sum = 0;
+  for (size_t i = 0; i < kSumAt; ++i) sum = static_cast<uint16_t>(sum + uint8_t(record[i]));
+  return sum == TBinRecord(record, false).U16(kSumAt);
+}
+
+TUsTime TPlx1Interface::UnPackTime(uint16_t w1, uint16_t w2, uint16_t w3) {
+  TDateTimeParts p{(w1 >> 9) + 1980, (w1 >> 5) & 0x0F, w1 & 0x1F, (w2 >> 6) & 0x1F, w2 & 0x3F, w3 >> 10, w3 & 0x3FF};
+  TDateTime ignored;
+  if (!TryEncodeDateTime(p, ignored)) RaiseText("Invalid argument to date encode");
+  TUsTime t;
+  t.FromMicroseconds(
+      ((DaysFromCivil(p.Year, p.Month, p.Day) * 86400 + p.Hour * 3600 + p.Minute * 60 + p.Second) * 1000 +
+       p.MilliSecond) *
+      int64_t(1000));
+  return t;
+}
+
+std::string TPlx1Interface::NameToStr(std::string_view name) {
+  std::string s;
+  for (char ch : name) s += (uint8_t(ch) >= 33 && uint8_t(ch) <= 126) ? ch : '.';
+  return s;
+}
+
+bool TPlx1Interface::CheckFile(TDataStream& data, const TMsgOut&) const {
+  // At least one whole record: a short file is not claimed on its size alone.
+  if (data.Size() < kPlx1RecordSize) return false;
+  std::string rec(kPlx1RecordSize, '\0');
+  for (uint64_t pos = 0; pos + kPlx1RecordSize <= data.Size(); pos += kPlx1RecordSize) {
+    if (data.ReadAt(pos, rec.data(), rec.size()) != rec.size() || !CheckRecord(rec)) return false;
+  }
+  return true;
+}
+
+void TPlx1Interface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                                  const TMsgOut&) const {
+  RaiseText("Write not supported for format :" + FileFormatName());
+}
+
+void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string& loadParams,
+                                    TStreamArray& streams, const TMsgOut&) const {
+  std::string_view all = MainStream(streams).Bytes();
+  const uint64_t count = all.size() / kPlx1RecordSize;
+  int64_t nr = 0;
+  if (!TextToInt(loadParams, nr)) {
+    if (count == 0) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
+    if (count == 1) {
+      nr = 1;
+    } else {
+      std::string answer;
+      if (!OnSelectRecord ||
+          !OnSelectRecord("Plx1", FormatMsg(DfpText("KEY_SELECT_RECNUM"), {int64_t(count)}), answer))
+        RaiseText("Operation aborted");
+      if (!TextToInt(answer, nr)) RaiseText("'" + answer + "' is not a valid integer value");
+    }
+  }
+  if (nr < 1 || uint64_t(nr) > count) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
+  std::string_view bytes = all.substr((nr - 1) * kPlx1RecordSize, kPlx1RecordSize);
+  if (!CheckRecord(bytes)) RaiseText(DfpText("KEY_DATA_CORRUPTED"));
+  TBinRecord r(bytes, false);
+
+  TObFileParam& fp = c.FileParam;
+  fp.Station_Name = CutChars(
+      FormatMsg(DfpText("KEY_NAME") + "= %s, Ns=%u", {NameToStr(bytes.substr(8, 16)), int64_t(CfgWord(r, 21))}), 64);
+  fp.Rec_Dev_Id = "Plx1";
+  fp.Rev_Year = 1997;
+  fp.NominalLineFreq = 50;
+  fp.UsStartPomTime = UnPackTime(r.U16(2), r.U16(4), r.U16(6));
+  fp.UsWzwTime = fp.UsStartPomTime;
+  fp.UsWzwTime.IncMikro(int64_t(r.U16(88)) * 1000);
+  fp.TimeMultiplier = 1000;
+  TRateDescr* rate = c.RateList().AddRate();
+  rate->Freq = 1000;
+  c.RateList().SetSegmentEnd(0, kSamples);
+  c.FSetBufSize(kSamples);
+
+  const double uoMul = CfgWord(r, 16) / 32768.0 * 0.08537109375;
+  const double ioMul = CfgWord(r, 17) / 32768.0 * 0.419970703125;
+  auto analog = [&](const std::string& name, const std::string& opis, const char* units, double secondary,
+                    double multipl, uint32_t color) {
+    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
+    a->SetName(name);
+    a->SetOpis(opis);
+    a->SetUnits(units);
+    a->Secondary = a->Primary = secondary;
+    a->RangMin = -2047;
+    a->RangMax = 2047;
+    a->Multipl = multipl;
+    a->Offset = 0;
+    a->PS = svSecoundary;
+    a->PenColor = color;
+    return a;
+  };
+  TAnalogDescr* uo = analog("Uo", "Uo", "V", 200, uoMul, 0xFF0000);
+  TAnalogDescr* sio = analog("SIo", DfpText("KEY_INTEGRAL") + " Io", "A", 1, ioMul, 0x800080);
+  TAnalogDescr* io = analog("Io", "Io", "A", 1, ioMul, 0x0000FF);
+  auto bu = [&](int i) { return r.U16(kSamplesAt + 4 * i); };
+  auto bi = [&](int i) { return r.U16(kSamplesAt + 4 * i + 2); };
+  auto s = [&](int i) { return int32_t(bi(i) & 0xFFF) - 2048; };
+  for (int i = 0; i < kSamples; ++i) {
+    uo->SDATA[i] = int32_t(bu(i) & 0xFFF) - 2048;
+    sio->SDATA[i] = s(i);
+    double v = i < 2 ? 0 : RoundHalfEven(0.37 * (8.0 * (s(i - 2) - s(i - 1)) + s(i - 1)));
+    io->SDATA[i] = static_cast<int32_t>(std::clamp(v, -4095.0, 4095.0));
+  }
+
+  const TPlxState states[] = {
+      {nullptr, nullptr, false, 12, 0x0000FF},
+      {"Pob", "Pobudzenie", false, 13, 0},
+      {"Blok", "Blokada", false, 14, 0},
+      {"PobUo", "Pobudzenie w torze Uo", false, 15, 0xFF0000},
+      {"PobIo", "Pobudzenie w torze Io", true, 12, 0x0000FF},
+      {"PobDir", "Pobudzenie w torze kierunkowo-prądowym", true, 13, 0x0000FF},
+      {"StUp", "Strzałka góra", true, 14, 0x008000},
+      {"StDn", "Strzałka dół", true, 15, 0x008000},
+  };
+  for (const TPlxState& st : states) {
+    TCyfrDescr* d = c.CyfList().AddSyg();
+    d->SetName(st.Name ? st.Name : DfpText("KEY_PWRCUT_ABBR"));
+    d->SetOpis(st.Opis ? st.Opis : DfpText("KEY_PWRCUT"));
+    d->NomState = false;
+    d->PenColor = st.Color;
+    for (int i = 0; i < kSamples; ++i) d->BData[i] = ((st.FromBI ? bi(i) : bu(i)) >> st.Bit) & 1;
+  }
+}
+
+void SetPlx1RecordQuery(TPlx1RecordQuery query) {
+  if (auto p = std::dynamic_pointer_cast<TPlx1Interface>(FindParser("PLX1"))) p->OnSelectRecord = std::move(query);
+}
+
+}  // namespace corvanta

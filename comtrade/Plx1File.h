@@ -1,0 +1,47 @@
+#pragma once
+// Event files "*zkl.dat" of the Plx earth-fault relay: a sequence of fixed
+// records, one disturbance each.
+
+#include <functional>
+#include <string>
+
+#include "BinRecord.h"
+#include "ComtradeFiles.h"
+
+namespace corvanta {
+
+constexpr size_t kPlx1RecordSize = 4092;
+
+// Asks the user which record to load: caption, prompt and the answer text; false
+// when the user declined. The windowed program supplies a dialog; without one a
+// file of several records cannot be loaded unless the load parameters name one.
+using TPlx1RecordQuery = std::function<bool(const std::string& caption, const std::string& prompt,
+                                            std::string& answer)>;
+
+class TPlx1Interface : public TFileInterface {
+public:
+  std::string FileFormatName() const override { return "PLX1"; }
+  std::string FileTypeDscr() const override { return "Plik PLX-1"; }
+  std::string FileTypeExt() const override { return "*zkl.dat"; }
+  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
+  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
+  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                    const TMsgOut&) const override;
+  void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
+                      TStreamArray& streams, const TMsgOut& msgOut) const override;
+
+  // The byte sum of bytes 0..4089 equals the stored sum.
+  static bool CheckRecord(std::string_view record);
+  // The packed start time; throws when it is no valid date and time.
+  static TUsTime UnPackTime(uint16_t w1, uint16_t w2, uint16_t w3);
+  // The relay name, bytes outside 33..126 shown as ".".
+  static std::string NameToStr(std::string_view name);
+
+  TPlx1RecordQuery OnSelectRecord;
+};
+
+// Sets the record query of the registered PLX1 format (when it is registered).
+void SetPlx1RecordQuery(TPlx1RecordQuery query);
+
+}  // namespace corvanta

@@ -1,0 +1,299 @@
+#include "SvoFile.h"
+
+#include <cmath>
+
+#include "BinRecord.h"
+#include "ComtradeLang.h"
+#include "RecorderCommon.h"
+#include "Round.h"
+
+namespace corvanta {
+
+const char* const KardInfo[20] = {"puste", "PP2-U1", "PP2-U3", "PP2-U4", "PP2-I1",   "PP2-I2",  "PP2-CY",
+                                  "NoName", "A2U",   "A2I",    "A2UL",   "A2UH",     "A2IL",    "A2IH",
+                                  "AI4U",  "AI4I",   "6CYF",   "Automatic", "WzqFile", "MAthData"};
+const int TabKolej[16] = {1, 7, 13, 2, 8, 14, 3, 9, 15, 4, 10, 16, 5, 11, 6, 12};
+
+namespace {
+
+constexpr size_t kSvoSignatureSize = 23;
+const char kSvo31[] = "[Dane w formacie Svo.1]";
+const char kSvo32[] = "[Dane w formacie Svo.2]";
+constexpr int kSlots = 22;
+constexpr int kAnalogSlots = 16;
+
+std::string_view ReadOrFail(TBinCursor& in, size_t n) {
+  std::string_view b;
+  if (!in.Read(n, b)) RaiseText("Stream read error");
+  return b;
+}
+
+void NotWritable(const std::string& name) { RaiseText("Write not supported for format :" + name); }
+
+void SetCommonParams(TComtrade& c, const std::string& station, const std::string& devId) {
+  c.FileParam.Station_Name = CutChars(station, 64);
+  c.FileParam.Rec_Dev_Id = devId;
+  c.FileParam.Rev_Year = 1997;
+  c.FileParam.NominalLineFreq = 50;
+}
+
+// A date-time value that the calendar can hold (years 1..9999).
+bool SaneDateTime(double t) { return std::isfinite(t) && t > -693593 && t < 2958466; }
+
+struct TSvoChannel {
+  bool On = false;
+  int TypKard = 0;
+  int32_t Offset = 0;
+  double Zakres = 0, Mnoznik = 1, Kalib = 1;
+  uint32_t PenColor = 0, BkColor = 0xFFFFFF;
+  std::string Title, Units;
+  int Place = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- Svo
+
+std::string TSvoInterface::FileTypeDscr() const { return DfpText("KEY_SVO_DESC"); }
+
+bool TSvoInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
+  char sig[kSvoSignatureSize];
+  if (data.ReadAt(0, sig, sizeof sig) != sizeof sig) return false;
+  std::string_view s(sig, sizeof sig);
+  return s == kSvo31 || s == kSvo32;
+}
+
+void TSvoInterface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                                 const TMsgOut&) const {
+  NotWritable(FileFormatName());
+}
+
+void TSvoInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,
+                                   const TMsgOut&) const {
+  TBinCursor in(MainStream(streams).Bytes());
+  std::string_view sig = ReadOrFail(in, kSvoSignatureSize);
+  const bool v32 = sig == kSvo32;
+  if (!v32 && sig != kSvo31) RaiseText(DfpText("KEY_UNKNOWN_FILE_HEADER"));
+  TBinRecord cfg(ReadOrFail(in, v32 ? 317 : 117), false);
+  const size_t recSize = v32 ? 180 : 122;
+  const int records = cfg.U16(0) + cfg.U16(2);
+
+  TSvoChannel slots[kSlots];
+  for (int i = 0; i < records; ++i) {
+    TBinRecord r(ReadOrFail(in, recSize), false);
+    int32_t pos = r.I32(1);
+    if (pos < 0 || pos >= kSlots) RaiseText(DfpText("KEY_UNKNOWN_FILE_HEADER"));
+    TSvoChannel& ch = slots[pos];
+    ch.On = r.U8(0) != 0;
+    ch.TypKard = r.U8(5);
+    ch.Offset = r.I32(10);
+    ch.Zakres = r.F64(40);
+    ch.Title = r.ShortString(56, 40);
+    ch.Units = r.ShortString(97, 8);
+    ch.Mnoznik = r.F64(106);
+    ch.PenColor = r.U32(114);
+    ch.BkColor = r.U32(118);
+    ch.Kalib = v32 ? r.F64(122) : 1.0;
+  }
+
+  // Places in a sample record: analog slots in their fixed order, then one word
+  // for all status slots.
+  int anOn = 0, cyOn = 0;
+  for (int n : TabKolej)
+    if (slots[n - 1].On) slots[n - 1].Place = anOn++;
+  for (int s = kAnalogSlots; s < kSlots; ++s) {
+    slots[s].Place = anOn;
+    if (slots[s].On) ++cyOn;
+  }
+  const size_t recLen = size_t(anOn) + (cyOn > 0 ? 1 : 0);
+  if (recLen == 0) RaiseText(DfpText("KEY_UNKNOWN_FILE_HEADER"));
+
+  const double dt = cfg.F32(4);
+  const double pomTime = cfg.F64(28);
+  if (!(dt > 0) || !std::isfinite(dt) || !SaneDateTime(pomTime)) RaiseText(DfpText("KEY_UNKNOWN_FILE_HEADER"));
+  const uint32_t chSamples = cfg.U32(8);
+  // Every sample needs a record of recLen words; fewer than that cannot load.
+  if (chSamples > uint32_t(INT32_MAX) || (chSamples > 2 && in.Remaining() / (2 * recLen) < chSamples - 2))
+    RaiseText(DfpText("KEY_UNEXPECTED_EOD"));
+  const int32_t n = static_cast<int32_t>(chSamples);
+
+  SetCommonParams(c, cfg.ShortString(36, 80), "SVO");
+  c.FileParam.UsStartPomTime.SetTime(pomTime);
+  c.FileParam.UsWzwTime = c.FileParam.UsStartPomTime;
+  c.FileParam.UsWzwTime.IncMikro(1000 * RoundToInt64(cfg.U32(20) * dt));
+  c.FileParam.TimeMultiplier = dt * 1000;
+  TRateDescr* rate = c.RateList().AddRate();
+  rate->Freq = 1000 / dt;
+  c.RateList().SetSegmentEnd(0, n);
+  c.FSetBufSize(n);
+
+  std::vector<std::pair<TAnalogDescr*, int>> analogs;
+  std::vector<std::pair<TCyfrDescr*, int>> states;
+  for (int s = 0; s < kAnalogSlots; ++s) {
+    const TSvoChannel& ch = slots[s];
+    if (!ch.On) continue;
+    if (ch.TypKard >= 20) RaiseText(DfpText("KEY_UNKNOWN_FILE_HEADER"));
+    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
+    a->SetName(std::string(KardInfo[ch.TypKard]) + "_" + std::to_string(s + 1));
+    a->SetOpis(ch.Title);
+    a->SetUnits(ch.Units);
+    a->Secondary = ch.Zakres;
+    a->Primary = ch.Zakres * ch.Mnoznik;
+    a->RangMin = -32768;
+    a->RangMax = 32767;
+    a->Multipl = ch.Zakres * ch.Kalib / 32768;
+    a->Offset = -2.0 * ch.Offset * a->Multipl;
+    a->PS = svSecoundary;
+    a->PenColor = ch.PenColor;
+    a->BkColor = ch.BkColor;
+    a->Tag = ch.Place;
+    analogs.emplace_back(a, ch.Place);
+  }
+  for (int s = kAnalogSlots; s < kSlots; ++s) {
+    const TSvoChannel& ch = slots[s];
+    if (!ch.On) continue;
+    TCyfrDescr* d = c.CyfList().AddSyg();
+    d->SetName("D_" + std::to_string(s + 1));
+    d->SetOpis(ch.Title);
+    d->NomState = false;
+    d->PenColor = ch.PenColor;
+    d->BkColor = ch.BkColor;
+    d->Tag = 1 << (s - kAnalogSlots + 1);
+    states.emplace_back(d, d->Tag);
+  }
+
+  // Records are resynchronised on the frame bit one word at a time.
+  std::vector<uint16_t> rec(recLen);
+  auto word = [&](uint16_t& w) {
+    std::string_view b;
+    if (!in.Read(2, b)) return false;
+    w = TBinRecord(b, false).U16(0);
+    return true;
+  };
+  auto framed = [&] {
+    if (!(rec[0] & 1)) return false;
+    for (size_t k = 1; k < recLen; ++k)
+      if (rec[k] & 1) return false;
+    return true;
+  };
+  int32_t stored = 0;
+  int64_t repairs = 0;
+  bool ended = false;
+  while (stored < n && !ended) {
+    for (size_t k = 0; k < recLen && !ended; ++k) ended = !word(rec[k]);
+    while (!ended && !framed()) {
+      ++repairs;
+      std::copy(rec.begin() + 1, rec.end(), rec.begin());
+      ended = !word(rec[recLen - 1]);
+    }
+    if (ended) break;
+    for (auto& [a, place] : analogs) a->SDATA[stored] = int16_t(rec[place]);
+    for (auto& [d, mask] : states) d->BData[stored] = (rec[anOn] & mask) ? 1 : 0;
+    ++stored;
+  }
+  for (auto& [a, place] : analogs) std::fill(a->SDATA.begin() + stored, a->SDATA.end(), I_MISSING_VAL);
+  if (int64_t(stored) < int64_t(n) - 2) RaiseText(DfpText("KEY_UNEXPECTED_EOD"));
+  if (repairs > 1) RaiseText(FormatMsg(DfpText("KEY_DMG_FIX_CNT"), {repairs}));
+}
+
+// ---------------------------------------------------------------- Wzq
+
+namespace {
+
+constexpr size_t kWzqHeaderSize = 1828;
+constexpr size_t kCurveSize = 106;
+constexpr size_t kCurvesAt = 28;
+
+bool Flag01(uint16_t v) { return v == 0 || v == 1; }
+
+}  // namespace
+
+std::string TWzqInterface::FileTypeDscr() const { return DfpText("KEY_WZQ_DESC"); }
+
+TDateTime TWzqInterface::KonwertTime(uint32_t unixSeconds) { return 25569.0 + unixSeconds / 86400.0; }
+
+bool TWzqInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
+  std::string h(kWzqHeaderSize, '\0');
+  if (data.ReadAt(0, h.data(), h.size()) != h.size()) return false;
+  TBinRecord r(h, false);
+  if (r.U16(0) > 15 || r.U16(2) > 15 || r.U16(2) < r.U16(0) || r.I16(26) > 16) return false;
+  if (!Flag01(r.U16(24))) return false;
+  // A recording always has a conversion rate; without one a block of zeros
+  // would pass for a recording.
+  if (r.I32(4) <= 0) return false;
+  for (int k = 0; k < 16; ++k) {
+    size_t c = kCurvesAt + k * kCurveSize;
+    if (!Flag01(r.U16(c + 12)) || !Flag01(r.U16(c + 14)) || !Flag01(r.U16(c + 100)) || !Flag01(r.U16(c + 102)))
+      return false;
+  }
+  return true;
+}
+
+void TWzqInterface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                                 const TMsgOut&) const {
+  NotWritable(FileFormatName());
+}
+
+void TWzqInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,
+                                   const TMsgOut&) const {
+  TBinCursor in(MainStream(streams).Bytes());
+  std::string_view head;
+  if (!in.Read(kWzqHeaderSize, head)) RaiseText("Error reading header");
+  // The curve of channel 16 runs 2 bytes past the header: those read as zero.
+  std::string padded(head);
+  padded.resize(kCurvesAt + 17 * kCurveSize, '\0');
+  TBinRecord h(padded, false);
+  const int b = h.U16(0), e = h.U16(2);
+  const int32_t pacer = h.I32(4), chSamples = h.I32(8);
+  if (b > 16 || e > 16 || e < b || h.I16(26) > 16 || pacer <= 0 || chSamples < 0) RaiseText("Incorrect header.");
+  const int k = e - b + 1;
+  const size_t recLen = 2 * size_t(k);
+  if (chSamples > 11 && in.Remaining() / recLen + 1 < size_t(chSamples) - 10)
+    RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
+
+  SetCommonParams(c, h.Text(1728, 98), "WZQ");
+  c.FileParam.SetWzwTime(KonwertTime(h.U32(16)));
+  c.FileParam.UsStartPomTime = c.FileParam.UsWzwTime;
+  const double freq = double(pacer) / k;
+  c.FileParam.TimeMultiplier = 1000000.0 / freq;
+  TRateDescr* rate = c.RateList().AddRate();
+  rate->Freq = freq;
+  c.RateList().SetSegmentEnd(0, chSamples);
+  c.FSetBufSize(chSamples);
+
+  std::vector<TAnalogDescr*> chans;
+  for (int ch = b; ch <= e; ++ch) {
+    size_t cv = kCurvesAt + ch * kCurveSize;
+    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
+    a->SetName("WE_" + std::to_string(ch + 1));
+    a->SetOpis(h.Text(cv + 60, 40));
+    std::string units = h.Text(cv + 20, 40);
+    a->SetUnits(units);
+    const double ratio = h.F32(cv);
+    a->Primary = a->Secondary = ratio;
+    a->RangMin = -32768;
+    a->RangMax = 32767;
+    a->Multipl = ratio / 32768;
+    a->Offset = 0;
+    a->PS = svSecoundary;
+    std::string_view u(units);
+    if (!u.empty() && u[0] == '[') u.remove_prefix(1);
+    if (!u.empty() && u[0] == 'V') a->PenColor = 0xFF0000;
+    if (!u.empty() && u[0] == 'A') a->PenColor = 0x0000FF;
+    chans.push_back(a);
+  }
+
+  int32_t read = 0, attempts = 0;
+  while (read < chSamples) {
+    ++attempts;
+    std::string_view r;
+    if (!in.Read(recLen, r)) break;
+    TBinRecord rec(r, false);
+    for (int j = 0; j < k; ++j) chans[j]->SDATA[read] = int32_t(rec.U16(2 * j)) - 0x8000;
+    ++read;
+  }
+  for (TAnalogDescr* a : chans) std::fill(a->SDATA.begin() + read, a->SDATA.end(), I_MISSING_VAL);
+  if (int64_t(attempts) < int64_t(chSamples) - 10) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
+}
+
+}  // namespace corvanta

@@ -1,0 +1,47 @@
+#pragma once
+// The maker's portable recorders: "*.svo" files of versions 3.1 and 3.2, and the
+// older portable recorder's "*.bin" files.
+
+#include <string>
+
+#include "ComtradeFiles.h"
+
+namespace corvanta {
+
+// Card type names by card type number.
+extern const char* const KardInfo[20];
+// Order in which the analog slots (numbered from 1) take their place in a record.
+extern const int TabKolej[16];
+
+class TSvoInterface : public TFileInterface {
+public:
+  std::string FileFormatName() const override { return "SVO"; }
+  std::string FileTypeDscr() const override;
+  std::string FileTypeExt() const override { return "*.svo"; }
+  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
+  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
+  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                    const TMsgOut&) const override;
+  void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
+                      TStreamArray& streams, const TMsgOut& msgOut) const override;
+};
+
+class TWzqInterface : public TFileInterface {
+public:
+  std::string FileFormatName() const override { return "WZQ"; }
+  std::string FileTypeDscr() const override;
+  std::string FileTypeExt() const override { return "*.bin"; }
+  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
+  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
+  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                    const TMsgOut&) const override;
+  void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
+                      TStreamArray& streams, const TMsgOut& msgOut) const override;
+
+  // Unix seconds as a date-time value.
+  static TDateTime KonwertTime(uint32_t unixSeconds);
+};
+
+}  // namespace corvanta
