@@ -13,4 +13,8 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# Tests show that files and texts do not depend on a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qi '^pl_PL.utf-\?8$'; then
+  localedef -i pl_PL -f UTF-8 pl_PL.UTF-8 || echo "warning: could not build the pl_PL.UTF-8 locale"
+fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
