@@ -26,7 +26,7 @@ TXStatusItemList* TXStatusItemList::AddGroup() { return ChildAdd<TXStatusItemLis
 
 TXStatusItemList* TXStatusItemList::AddGroup(std::string_view aName, std::string_view aDescr) {
   TXStatusItemList* group = AddGroup();
-  group->FSetXName(aName);
+  group->AttribSet("NAME", aName);  // through the attribute, so that NAME is written first
   group->SetDescryp(aDescr);
   return group;
 }
