@@ -75,8 +75,12 @@ Bytes StatusAnswer(const Bytes& q, int16_t status, Bytes ok) {
 }
 
 Bytes DevErrorAnswer(const Bytes& q, SimDevice::DevError e, Bytes ok) {
-  if (e == SimDevice::DevError::None) return ok;
-  return Exception(q, e == SimDevice::DevError::BadParameter ? 2 : 4);
+  switch (e) {
+    case SimDevice::DevError::None: return ok;
+    case SimDevice::DevError::Error4: return Exception(q, 2);        // no such address
+    case SimDevice::DevError::BadParameter: return Exception(q, 3);  // value refused
+    default: return Exception(q, 4);                                 // device failure
+  }
 }
 
 }  // namespace
@@ -120,6 +124,11 @@ void ModbusSimulator::Inject(const MbusFault& fault) {
 size_t ModbusSimulator::PendingFaults() const {
   std::lock_guard lock(FMutex);
   return FFaults.size();
+}
+
+void ModbusSimulator::ClearFaults() {
+  std::lock_guard lock(FMutex);
+  FFaults.clear();
 }
 
 std::vector<MbusRequest> ModbusSimulator::Requests() const {

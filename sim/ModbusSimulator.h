@@ -52,7 +52,7 @@ struct MbusFault {
 // the extended functions reach the device's memory, control bytes and file session.
 // File-session statuses go back as exception 4 with the negated status word's low byte
 // as sub-code (status -17 arrives as 100 + 17); other device errors as exception 2
-// (bad parameter) or 4.
+// (address the device does not have), 3 (value refused) or 4 (other failures).
 class ModbusSimulator {
 public:
   explicit ModbusSimulator(SimDevice& device, MbusOptions options = {});
@@ -67,6 +67,7 @@ public:
   MbusOptions Options() const;
   void Inject(const MbusFault& fault);
   size_t PendingFaults() const;
+  void ClearFaults();
 
   std::vector<MbusRequest> Requests() const;
   void ClearRequests();

@@ -34,6 +34,15 @@ struct EventLog {
   }
 };
 
+// Events compared with room for the rounding of percentages.
+inline void ExpectEvents(const Events& actual, const Events& expected) {
+  ASSERT_EQ(actual.size(), expected.size()) << ::testing::PrintToString(actual);
+  for (size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_EQ(actual[i].first, expected[i].first) << i;
+    EXPECT_NEAR(actual[i].second, expected[i].second, 1e-9) << i;
+  }
+}
+
 inline Bytes Pattern(size_t n, uint32_t seed = 1) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) {
@@ -54,6 +63,11 @@ public:
   ~ConfigFolder() { std::filesystem::remove_all(FPath); }
   // Names a device path as port "COM n".
   void MapPort(int n, const std::string& path) {
+    corvanta::TRegistryStore store = corvanta::Registry();
+    std::string com = "COM" + std::to_string(n);
+    for (const std::string& name : store.ValueNames(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey))
+      if (store.ReadString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name) == com)
+        store.DeleteValue(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name);
     corvanta::Registry().WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, path,
                                      "COM" + std::to_string(n));
   }

@@ -1,0 +1,153 @@
+// The transaction on a pseudo-terminal: receive strategies, tries, broadcast, abort,
+// exceptions, counters and line settings.
+#include <sys/ioctl.h>
+
+#include "KelvaneFixture.h"
+#include "MbusFrame.h"
+#include "SerialLine.h"
+
+using namespace corvanta::sim;
+
+TEST_F(KelvaneTest, EveryDriverModeAndFramingCarriesRequests) {
+  Dev.SetCtrl(0, 5, 0x5A);
+  Dev.AddMemory(0, 0x1000, Pattern(240));
+  for (bool ascii : {false, true}) {
+    MbusOptions o;
+    o.Ascii = ascii;
+    Start(o);
+    for (const char* mode : {"0", "1", "2"}) {
+      SCOPED_TRACE(std::string(ascii ? "ASCII" : "RTU") + " mode " + mode);
+      ASSERT_EQ(M.SetDrvParam(Id, "DRIVER_MODE", mode), 0);
+      EXPECT_EQ(Status("DRIVER_MODE"), mode);
+      uint8_t v = 0;
+      ASSERT_EQ(M.ReadCtrl(Id, 5, &v), 0);
+      EXPECT_EQ(v, 0x5A);
+      // A fixed-length answer (function 41) and an answer of any length (function 64
+      // through the session) in each mode.
+      Bytes buf(240);
+      ASSERT_EQ(M.ReadMem(Id, buf.data(), 0x1000, 240), 0);
+      EXPECT_EQ(buf, Pattern(240));
+      ASSERT_EQ(M.WriteCtrl(Id, 6, 0x33), 0);
+      EXPECT_EQ(Dev.Ctrl(0, 6), 0x33);
+    }
+    EXPECT_EQ(Sim->BadFrames(), 0u);
+    M.DelDev(Id);
+    Id = -1;
+  }
+}
+
+TEST_F(KelvaneTest, TriesCountersAndFaults) {
+  Start();
+  uint8_t v = 0;
+  ASSERT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+  EXPECT_EQ(Status("FRAME_CNT"), "1");
+  EXPECT_EQ(Status("REPEAT_CNT"), "0");
+
+  struct Case { MbusFault fault; int result; int frames; } cases[] = {
+      {{MbusFault::Silence, corvanta::mbus::fnReadCtrl, 0, 2}, 0, 3},
+      {{MbusFault::BadCheck, 0, 0, 1}, 0, 2},
+      {{MbusFault::Foreign, 0, 0, 1}, 0, 2},
+      {{MbusFault::Silence, 0, 0, -1}, CMM_ERR_NO_ANSWER, 5},
+      {{MbusFault::Exception, 0, 0, 1, 3}, 35, 1},
+      {{MbusFault::Exception, 0, 0, 1, 4, 17}, 117, 1},
+      {{MbusFault::Exception, 0, 0, 1, 4}, 36, 1},  // code 4 without its sub-code
+  };
+  for (const Case& c : cases) {
+    Sim->Inject(c.fault);
+    ASSERT_EQ(M.OpenDev(Id), 0);  // clears the counters
+    EXPECT_EQ(Status("FRAME_CNT"), "0");
+    EXPECT_EQ(M.ReadCtrl(Id, 1, &v), c.result) << c.fault.What;
+    EXPECT_EQ(Status("FRAME_CNT"), std::to_string(c.frames)) << c.fault.What;
+    int failed = c.result == CMM_ERR_NO_ANSWER ? 5 : c.frames - 1;
+    EXPECT_EQ(Status("REPEAT_CNT"), std::to_string(failed)) << c.fault.What;
+    Sim->ClearFaults();
+  }
+}
+
+TEST_F(KelvaneTest, ExceptionToAFixedLengthRequestIsAFailedTryUnlessLengthsAreIgnored) {
+  Start();
+  Sim->Inject({MbusFault::Exception, corvanta::mbus::fnReadS, 0, -1, 2});
+  char buf[9];
+  int32_t value = 0;
+  EXPECT_EQ(M.ReadS(Id, buf, &value), CMM_ERR_NO_ANSWER);
+  EXPECT_EQ(Status("REPEAT_CNT"), "5");
+  ASSERT_EQ(M.SetDrvParam(Id, "CLR_RDCNT", "1"), 0);
+  EXPECT_EQ(M.ReadS(Id, buf, &value), 34);
+  // A short answer to a request of any length is found short before it is used.
+  M.SetDrvParam(Id, "CLR_RDCNT", "0");
+  uint8_t v = 0;
+  Sim->Inject({MbusFault::Short, corvanta::mbus::fnReadCtrl, 0, -1});
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), CMM_ERR_NO_ANSWER);
+}
+
+TEST_F(KelvaneTest, BroadcastIsWrittenAndNotAnswered) {
+  MbusOptions o;
+  o.Address = 0;
+  Start(o);
+  Log.Take();
+  ASSERT_EQ(M.WriteCtrl(Id, 9, 0x77), 0);
+  ASSERT_TRUE(Sim->WaitForRequests(1, std::chrono::seconds(5)));
+  EXPECT_EQ(Dev.Ctrl(0, 9), 0x77);  // the devices act on it
+  EXPECT_EQ(Log.Take(), (Events{{0, 0.0}, {1, 0.0}, {4, 1.0}, {0, 100.0}, {4, 0.0}}));
+  EXPECT_EQ(M.WrReg(Id, 1, 5), 0);
+  EXPECT_EQ(Status("FRAME_CNT"), "0");
+}
+
+TEST_F(KelvaneTest, AbortFlagStopsBeforeAnyTry) {
+  Start();
+  ASSERT_EQ(M.SetBreakFlag(Id, 0x101), 0);
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), CMM_ERR_ABORTED);
+  EXPECT_EQ(Status("FRAME_CNT"), "0");
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), CMM_ERR_ABORTED);  // the module never clears it
+  EXPECT_EQ(Sim->Requests().size(), 0u);
+  ASSERT_EQ(M.SetBreakFlag(Id, 0x100), 0);  // low byte 0 clears it
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+  EXPECT_EQ(M.SetBreakFlag(Id + 100, 1), CMM_ERR_RS_UNKNOWN_ID);
+}
+
+TEST_F(KelvaneTest, ParametersAndLineTurnAround) {
+  Start();
+  struct { const char* name; const char* value; int result; const char* after; } cases[] = {
+      {"DIVIDE_LEN", "64", 0, "64"},   {"DIVIDE_LEN", "500", 0, "240"}, {"DIVIDE_LEN", "x", 0, "240"},
+      {"DIVIDE_LEN", "0", 0, "1"},     {"DRIVER_MODE", "1", 0, "1"},    {"DRIVER_MODE", "7", 0, "1"},
+      {"DRIVER_MODE", "abc", 0, "0"},  {"DRIVER_MODE", "2", 0, "2"},    {"RS485_WAIT", "0", 0, "0"},
+      {"RS485_WAIT", "on", 0, "1"},    {"RS485_WAIT", "0", 0, "0"},     {"RS485_WAIT", "5", 0, "1"},
+      {"CLR_RDCNT", "1", 0, "1"},      {"CLR_RDCNT", "0", 0, "0"},      {"FRAME_CNT", "3", 18, nullptr},
+      {"divide_len", "3", 18, nullptr}, {"NOSUCH", "1", 18, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(M.SetDrvParam(Id, c.name, c.value), c.result) << c.name << "=" << c.value;
+    if (c.after) EXPECT_EQ(Status(c.name), c.after) << c.name << "=" << c.value;
+  }
+  char out[8];
+  EXPECT_EQ(M.GetDrvStatus(Id, "NOSUCH", out, 7), 18);
+  char tiny[3] = {};
+  M.SetDrvParam(Id, "DIVIDE_LEN", "240");
+  ASSERT_EQ(M.GetDrvStatus(Id, "DIVIDE_LEN", tiny, 2), 0);  // "240" cut to 2 characters
+  EXPECT_STREQ(tiny, "24");
+  // With RS485_WAIT the line rests 2 ms after each exchange before the next frame.
+  uint8_t v = 0;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+  EXPECT_NE(Status("WAIT_CNT"), "0");
+  EXPECT_EQ(Status("FRAME_CNT"), "3");
+}
+
+TEST_F(KelvaneTest, LineSettingsReachThePort) {
+  MbusOptions o;
+  Start(o, "14400");  // no standard constant for this rate
+  EXPECT_EQ(corvanta::serial::ReadRate(static_cast<int>(M.GetPortHandle(Id))), 14400);
+  M.DelDev(Id);
+  Id = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1;9600;ASCII;E").c_str());
+  ASSERT_EQ(M.OpenDev(Id), 0);
+  EXPECT_EQ(corvanta::serial::ReadRate(static_cast<int>(M.GetPortHandle(Id))), 9600);
+  EXPECT_GE(M.GetPortHandle(Id), 0);
+  EXPECT_NE(M.CloseDev(Id), 0);
+  EXPECT_EQ(M.GetPortHandle(Id), -1);
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), CMM_ERR_NOT_OPEN);
+  // A port the store does not name cannot be opened.
+  int32_t other = M.AddDev("MCOM;99;1");
+  EXPECT_EQ(M.OpenDev(other), 4);
+  EXPECT_EQ(M.DelDev(other), 0);
+}
