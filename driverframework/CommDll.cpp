@@ -1,0 +1,611 @@
+// Communication modules: loader and device connection.
+
+#include "CommDll.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "Cp1250.h"
+#include "HxStrUtils.h"
+#include "ModulePath.h"
+#include "ModuleVersions.h"
+#include "PublicDef.h"
+#include "XmlNode.h"
+
+namespace corvanta {
+namespace fs = std::filesystem;
+
+const uint8_t ComLibGuid[CMM_GUID_SIZE] = CMM_LIB_GUID_BYTES;
+
+namespace {
+
+std::mutex gLibListLock;
+std::string gCmmLibList;
+
+std::string ProgramFolder() {
+  const std::string exe = ProgramFileName();
+  return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// The listing block of SeGetDir2 comes from the library's own allocator.
+void* DirGetMem(int32_t Size) { return Size > 0 ? std::malloc(static_cast<size_t>(Size)) : nullptr; }
+
+// Texts cross the module boundary in code page 1250.
+std::string ToCmm(const std::string& S) { return Utf8ToCp1250(S); }
+std::string FromCmm(std::string_view S) { return Cp1250ToUtf8(S); }
+
+std::string CutAtZero(const std::string& S) { return S.substr(0, std::min(S.size(), std::strlen(S.c_str()))); }
+
+// Writes to a pipe whose reader may be gone without the process getting SIGPIPE:
+// the signal is held back on this thread and a pending one of our own making taken.
+void WriteNoSignal(int Fd, const std::string& S) {
+  sigset_t pipeSet, oldSet;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
+  bool broken = false;
+  for (size_t done = 0; done < S.size();) {
+    const ssize_t n = ::write(Fd, S.data() + done, S.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      broken = errno == EPIPE;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (broken && !wasPending) {
+    const timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
+}
+
+}  // namespace
+
+bool CompareSeGuid(const TSeGuid& G1, const TSeGuid& G2) { return G1.d1 == G2.d1 && G1.d2 == G2.d2; }
+
+// ---- modules ---------------------------------------------------------------------------
+
+bool TCommDllObj::OpenLibrary(const std::string& AFileName) {
+  LibProperty.clear();
+  FileName = AFileName;
+  std::string error;
+  if (!CommDllHandle.TryLoad(AFileName, error)) return false;
+  return IsMyLibrary();
+}
+
+bool TCommDllObj::IsMyLibrary() {
+  if (auto setVer = Fn<TCmmSetEmulateVer>("SetEmulateVer")) setVer(1);
+  auto identify = Fn<TCmmLibIdentify>("LibIdentify");
+  if (!identify) return false;
+  uint8_t guid[CMM_GUID_SIZE] = {};
+  const uint8_t* got = identify(guid);
+  if (!got || std::memcmp(got, ComLibGuid, CMM_GUID_SIZE) != 0) return false;
+  auto property = Fn<TCmmGetLibProperty>("GetLibProperty");
+  if (!property) return false;
+  const char* text = property();
+  LibProperty = text ? text : "";
+  TLhXmlDocument doc;
+  doc.LoadFromStr(LibProperty);  // a description that does not parse propagates
+  TLhXMLNode* info = doc.FindNodeEx("CMM_DESCR\\CMM_INFO", '\\');
+  if (!info) return false;
+  LibSign = info->GetAttribute("SIGN");
+  TypLacza = info->GetAttribute("TYPE");
+  return true;
+}
+
+void TCommDllObj::SetLanguage(const std::string& Language, bool ServiceMode) {
+  if (auto set = Fn<TCmmSetLanguage>("SetLanguage"))
+    set(ToCmm(FileName).c_str(), ToCmm(Language).c_str(), ServiceMode ? 1 : 0);
+}
+
+TCommDllList::TCommDllList(std::string Folder, TLibListFn LibList)
+    : FFolder(std::move(Folder)), FLibList(std::move(LibList)) {}
+
+void TCommDllList::DoLoadLibr() {
+  std::lock_guard lock(FLock);
+  if (FCmmLoaded) return;
+  LoadDevLibrList();
+  FCmmLoaded = true;
+}
+
+void TCommDllList::LoadDevLibrList() {
+  std::lock_guard lock(FLock);
+  FItems.clear();
+  std::string folder = FFolder.empty() ? ProgramFolder() : FFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string names = FLibList ? FLibList() : std::string();
+  if (!names.empty()) {
+    size_t start = 0;
+    for (size_t i = 0; i <= names.size(); ++i) {
+      if (i < names.size() && names[i] != ';') continue;
+      if (i > start) TryLibrary(folder + names.substr(start, i - start) + ".cmm");
+      start = i + 1;
+    }
+    return;
+  }
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".cmm") files.push_back(it->path().string());
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) TryLibrary(file);
+}
+
+void TCommDllList::TryLibrary(const std::string& LibPath) {
+  std::error_code ec;
+  if (!fs::exists(LibPath, ec)) return;
+  auto lib = std::make_shared<TCommDllObj>();
+  if (lib->OpenLibrary(LibPath)) {
+    std::lock_guard lock(FLock);
+    FItems.push_back(std::move(lib));
+  }
+}
+
+void TCommDllList::GetCommList(std::string& S) {
+  DoLoadLibr();
+  std::lock_guard lock(FLock);
+  S.clear();
+  for (const auto& lib : FItems) S += lib->LibSign + ";";
+}
+
+void TCommDllList::GetCommParams(const std::string& ALibSign, std::string& S) {
+  S.clear();
+  if (auto lib = FindLib(ALibSign)) S = lib->LibProperty;
+}
+
+void TCommDllList::SetLanguage(const std::string& Language, bool ServiceMode) {
+  std::lock_guard lock(FLock);
+  for (const auto& lib : FItems) lib->SetLanguage(Language, ServiceMode);
+}
+
+std::shared_ptr<TCommDllObj> TCommDllList::FindLib(const std::string& ALibSign) {
+  DoLoadLibr();
+  std::lock_guard lock(FLock);
+  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+    if ((*it)->LibSign == ALibSign) return *it;
+  return nullptr;
+}
+
+size_t TCommDllList::Count() {
+  std::lock_guard lock(FLock);
+  return FItems.size();
+}
+
+void SetCmmLibList(const std::string& S) {
+  std::lock_guard lock(gLibListLock);
+  gCmmLibList = S;
+}
+
+std::string CmmLibList() {
+  std::lock_guard lock(gLibListLock);
+  return gCmmLibList;
+}
+
+TCommDllList& CommDllList() {
+  static TCommDllList list("", [] { return CmmLibList(); });
+  return list;
+}
+
+// ---- connection list and progress ------------------------------------------------------
+
+int32_t TCmmDeviceList::Add(TCmmDevice* Dev) {
+  std::lock_guard lock(FLock);
+  FItems.push_back(Dev);
+  return ++FDevCodeCnt;
+}
+
+void TCmmDeviceList::Remove(TCmmDevice* Dev) {
+  std::lock_guard lock(FLock);
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), Dev), FItems.end());
+}
+
+TCmmDevice* TCmmDeviceList::Find(int32_t DevNumber) {
+  std::lock_guard lock(FLock);
+  for (TCmmDevice* d : FItems)
+    if (d->DevNumber() == DevNumber) return d;
+  return nullptr;
+}
+
+TCmmDeviceList& CmmDeviceList() {
+  static TCmmDeviceList list;
+  return list;
+}
+
+void ProgressCallBackFun(int32_t, intptr_t UserData, int32_t Ev, double Value) {
+  // Reports arrive inside a module call of the connection's own thread, so the
+  // connection found here lives until the report is handled.
+  if (TCmmDevice* dev = CmmDeviceList().Find(static_cast<int32_t>(UserData))) dev->DoBackProc(Ev, Value);
+}
+
+// ---- connection ----------------------------------------------------------------------------
+
+TCmmDevice::TCmmDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+                       const std::string& AConnectStr, TCommDllList& Modules) {
+  Modules.DoLoadLibr();
+  FDevNumber = CmmDeviceList().Add(this);
+  FOwnHandle = AOwnerH;
+  FDevType = ADevType;
+  FMsgPipe = AMsgPipe;
+  const char* cursor = AConnectStr.c_str();
+  std::string name;
+  GetUniSubTocken(';', cursor, name);
+  FModule = Modules.FindLib(name);
+  if (auto addDev = Fn<TCmmAddDev>("AddDev")) {
+    FAccId = addDev(ToCmm(AConnectStr).c_str());
+    if (FModule->IsNet()) GetUniSubTocken(';', cursor, FIP);
+  }
+  if (FAccId >= 0) {
+    if (auto reg = Fn<TCmmRegisterCallBackFun>("RegisterCallBackFun")) reg(FAccId, FDevNumber, ProgressCallBackFun);
+  }
+  ProgressMode = 1;
+}
+
+TCmmDevice::~TCmmDevice() {
+  CmmDeviceList().Remove(this);
+  if (FAccId >= 0) {
+    if (auto delDev = Fn<TCmmDelDev>("DelDev")) delDev(FAccId);
+  }
+}
+
+void TCmmDevice::DoBackProc(int32_t Ev, double Value) {
+  switch (Ev) {
+    case CMM_EV_PERCENT:
+      if (ProgressMode == 1) {
+        DoTransmRun(Value != 100);
+        DoOnProgress(Value);
+      } else if (ProgressMode == 2) {
+        DoOnProgress(FPartBase + Value * FPartSpan / 100);
+      }
+      break;
+    case CMM_EV_AMOUNT:
+      DoOnFlow(Value);
+      break;
+    case CMM_EV_BUSY:
+      DoOnWorkOnOff(Value != 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCmmDevice::DoOnProgress(double Value) {
+  FProgress = Value;
+  if (FOnProgress) FOnProgress(Value);
+}
+
+void TCmmDevice::DoOnFlow(double Value) {
+  if (FOnFlow) FOnFlow(Value);
+}
+
+void TCmmDevice::DoOnWorkOnOff(bool Value) {
+  if (FOnWorkOnOff) FOnWorkOnOff(Value);
+}
+
+void TCmmDevice::DoTransmRun(bool Value) {
+  if (FTransmRun == Value) return;
+  FTransmRun = Value;
+  if (FOnWorkOnOff) FOnWorkOnOff(Value);
+}
+
+int32_t TCmmDevice::SetBreakFlag(bool Value) {
+  auto fn = Fn<TCmmSetBreakFlag>("SetBreakFlag");
+  return fn ? fn(FAccId, Value ? 1 : 0) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::OpenDev() {
+  auto open = Fn<TCmmOpenDev>("OpenDev");
+  if (!open) return rc::CmmNotImplemented;
+  std::memset(&mDevInfo, 0, sizeof mDevInfo);
+  std::memcpy(mDevInfo.DevName, "VK0065", 6);
+  mDevInfo.DspDataBase = 0xC0000;
+  mDevInfo.DspDataSize = 0x40000;
+  mDevInfo.DspProgBase = 0x80000;
+  mDevInfo.DspProgSize = 0x40000;
+  if (int32_t r = open(FAccId); r != 0) return r;
+  if (auto info = Fn<TCmmReadDevInfo>("ReadDevInfo")) info(FAccId, &mDevInfo);
+  return rc::Ok;
+}
+
+int32_t TCmmDevice::CloseDev() {
+  if (auto close = Fn<TCmmCloseDev>("CloseDev")) close(FAccId);
+  return rc::Ok;
+}
+
+int32_t TCmmDevice::ReadMem(TChannel Channel, void* Buf, int32_t Adr, int32_t Size) {
+  auto fn = Fn<TCmmReadMem>("ReadMem");
+  return fn ? fn(AccCh(Channel), Buf, Adr, Size) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::WriteMem(TChannel Channel, const void* Buf, int32_t Adr, int32_t Size) {
+  auto fn = Fn<TCmmWriteMem>("WriteMem");
+  return fn ? fn(AccCh(Channel), Buf, Adr, Size) : rc::CmmNotImplemented;
+}
+
+bool TCmmDevice::GetErrStr(TChannel Channel, int32_t Code, char* Buf, int32_t MaxLen) {
+  auto fn = Fn<TCmmGetErrStr>("GetErrStr");
+  return fn && fn(AccCh(Channel), Code, Buf, MaxLen) != 0;
+}
+
+bool TCmmDevice::GetErrStr(TChannel Channel, int32_t Code, int32_t MaxLen, std::string& S) {
+  std::string buf(static_cast<size_t>(std::max(MaxLen, 0)) + 1, '\0');
+  const bool known = GetErrStr(Channel, Code, buf.data(), MaxLen);
+  S = FromCmm(CutAtZero(buf));
+  return known;
+}
+
+std::string TCmmDevice::GetErrStr(TChannel Channel, int32_t Code) {
+  std::string s;
+  return GetErrStr(Channel, Code, 300, s) ? s : std::string();
+}
+
+int32_t TCmmDevice::OpenSesion(TChannel Channel) {
+  auto fn = Fn<TCmmSeOpenSesion>("SeOpenSesion");
+  if (!fn) return rc::CmmNotImplemented;
+  int32_t ses = 0;
+  const int32_t r = fn(AccCh(Channel), &ses);
+  if (r == 0) FSesID[Channel] = ses;
+  return r;
+}
+
+int32_t TCmmDevice::CloseSesion(TChannel Channel) {
+  auto fn = Fn<TCmmSeCloseSesion>("SeCloseSesion");
+  return fn ? fn(AccCh(Channel), FSesID[Channel]) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeOpenFile(TChannel Channel, const std::string& FName, char Mode, uint8_t& FileNr) {
+  auto fn = Fn<TCmmSeOpenFile>("SeOpenFile");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FName).c_str(), Mode, &FileNr) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeCloseFile(TChannel Channel, uint8_t FileNr) {
+  auto fn = Fn<TCmmSeCloseFile>("SeCloseFile");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeReadFile(TChannel Channel, uint8_t FileNr, void* Buf, int32_t& Cnt) {
+  auto fn = Fn<TCmmSeReadFile>("SeReadFile");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeWriteFile(TChannel Channel, uint8_t FileNr, const void* Buf, int32_t& Cnt) {
+  auto fn = Fn<TCmmSeWriteFile>("SeWriteFile");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeSeek(TChannel Channel, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t& NewPos) {
+  auto fn = Fn<TCmmSeSeek>("SeSeek");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Offset, Origin, &NewPos) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeGetFileSize(TChannel Channel, uint8_t FileNr, int32_t& FileSize) {
+  auto fn = Fn<TCmmSeGetFileSize>("SeGetFileSize");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, &FileSize) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeGetGuid(TChannel Channel, uint8_t FileNr, TSeGuid& Guid) {
+  auto fn = Fn<TCmmSeGetGuid>("SeGetGuid");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, &Guid) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::GetGuidEx(TChannel Channel, const std::string& FileName, TSeGuid& Guid) {
+  auto fn = Fn<TCmmSeGetGuidEx>("SeGetGuidEx");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), &Guid) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SeShell(TChannel Channel, const std::string& Command, std::string& ResultStr, int32_t MaxPos) {
+  auto fn = Fn<TCmmSeShell>("SeShell");
+  if (!fn) return rc::CmmNotImplemented;
+  std::string buf(static_cast<size_t>(std::max(MaxPos, 0)) + 1, '\0');  // one more: a module may add its zero
+  const int32_t r = fn(AccCh(Channel), FSesID[Channel], ToCmm(Command).c_str(), buf.data(), MaxPos);
+  ResultStr = FromCmm(CutAtZero(buf));
+  return r;
+}
+
+int32_t TCmmDevice::SeShell(TChannel Channel, const std::string& Command) {
+  std::string answer;
+  return SeShell(Channel, Command, answer, 10);
+}
+
+int32_t TCmmDevice::SeGetDir(TChannel Channel, const std::string& Path, uint8_t Attrib, std::string& DirList) {
+  const std::string path = ToCmm(Path);
+  if (auto dir2 = Fn<TCmmSeGetDir2>("SeGetDir2")) {
+    char* block = nullptr;
+    const int32_t r = dir2(AccCh(Channel), FSesID[Channel], path.c_str(), Attrib, &block, DirGetMem);
+    if (r == 0) DirList = FromCmm(block ? std::string_view(block) : std::string_view());
+    std::free(block);
+    return r;
+  }
+  auto dir = Fn<TCmmSeGetDir>("SeGetDir");
+  if (!dir) return rc::CmmNotImplemented;
+  for (;;) {
+    std::string buf(static_cast<size_t>(FMaxDirBufLen) + 1, '\0');
+    const int32_t r = dir(AccCh(Channel), FSesID[Channel], path.c_str(), Attrib, buf.data(), FMaxDirBufLen);
+    if (r != CMM_ERR_DIR_TOO_LONG) {
+      DirList = FromCmm(CutAtZero(buf));
+      return r;
+    }
+    // A module that always finds the buffer too small must not make us allocate
+    // without end.
+    if (FMaxDirBufLen > MaxDirBufLimit / 5) return r;
+    FMaxDirBufLen *= 5;
+  }
+}
+
+int32_t TCmmDevice::SeGetDir(TChannel Channel, const std::string& Path, uint8_t Attrib, std::vector<std::string>& SL) {
+  std::string text;
+  const int32_t r = SeGetDir(Channel, Path, Attrib, text);
+  if (r != 0) return r;
+  // Lines end at CR or LF only: a quote in a device file name must not join entries.
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+      if (i > start) SL.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return r;
+}
+
+int32_t TCmmDevice::FileExist(TChannel Channel, const std::string& RmtName) {
+  uint8_t nr = 255;
+  const int32_t r = SeOpenFile(Channel, RmtName, 'R', nr);
+  if (r == 0) SeCloseFile(Channel, nr);
+  return r;
+}
+
+// Reads Length bytes from the current position into Stream, in parts. Stream grows
+// with what arrives, so a size the device claims but does not deliver costs nothing.
+int32_t TCmmDevice::ReadRange(TChannel Channel, uint8_t FileNr, std::string& Stream, int32_t Length) {
+  Stream.clear();
+  while (static_cast<int32_t>(Stream.size()) < Length) {
+    const int32_t done = static_cast<int32_t>(Stream.size());
+    const int32_t want = std::min(Length - done, TransferPart);
+    FPartBase = 100.0 * done / Length;
+    FPartSpan = 100.0 * want / Length;
+    Stream.resize(static_cast<size_t>(done + want));
+    int32_t cnt = want;
+    const int32_t r = SeReadFile(Channel, FileNr, Stream.data() + done, cnt);
+    if (r != 0) {
+      Stream.resize(static_cast<size_t>(done));
+      return r;
+    }
+    cnt = std::clamp(cnt, 0, want);
+    Stream.resize(static_cast<size_t>(done + cnt));
+    if (cnt == 0) return rc::BufferTooShort;  // the file ended before its size
+  }
+  return rc::Ok;
+}
+
+int32_t TCmmDevice::WriteRange(TChannel Channel, uint8_t FileNr, const std::string& Stream, int32_t& Cnt) {
+  const int32_t total = static_cast<int32_t>(Stream.size());
+  Cnt = 0;
+  while (Cnt < total) {
+    const int32_t want = std::min(total - Cnt, TransferPart);
+    FPartBase = 100.0 * Cnt / total;
+    FPartSpan = 100.0 * want / total;
+    int32_t cnt = want;
+    const int32_t r = SeWriteFile(Channel, FileNr, Stream.data() + Cnt, cnt);
+    if (r != 0) return r;
+    cnt = std::clamp(cnt, 0, want);
+    Cnt += cnt;
+    if (cnt == 0) return rc::BufferTooShort;  // the device took fewer bytes than sent
+  }
+  return rc::Ok;
+}
+
+void TCmmDevice::FinishTransfer(TChannel Channel, int32_t Result, std::string& StatusTxt) {
+  FPartBase = 0;
+  FPartSpan = 100;
+  if (Result == rc::BufferTooShort)
+    GetPublicErrStr(Result, StatusTxt, 500);
+  else
+    GetErrStr(Channel, Result, 500, StatusTxt);
+  DoTransmRun(false);
+  ProgressMode = 1;
+}
+
+int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, TSeGuid& Guid,
+                                   std::string& StatusTxt) {
+  DoTransmRun(true);
+  ProgressMode = 0;
+  Stream.clear();
+  uint8_t nr = 255;
+  int32_t result = SeOpenFile(Channel, RmtName, 'R', nr);
+  if (result == 0) {
+    int32_t size = 0;
+    result = SeGetFileSize(Channel, nr, size);
+    if (result == 0 && size < 0) result = rc::UnknownReply;
+    if (result == 0) {
+      ProgressMode = 2;
+      if (size > 0) result = ReadRange(Channel, nr, Stream, size);
+      ProgressMode = 0;
+    }
+    SeGetGuid(Channel, nr, Guid);
+  }
+  SeCloseFile(Channel, nr);
+  FinishTransfer(Channel, result, StatusTxt);
+  return result;
+}
+
+int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,
+                                   std::string& StatusTxt) {
+  TSeGuid guid{};
+  return SeReadToStream(Channel, Stream, RmtName, guid, StatusTxt);
+}
+
+int32_t TCmmDevice::SeReadPartToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,
+                                       std::string& StatusTxt, int32_t Orgin, int32_t Pos, int32_t Cnt) {
+  DoTransmRun(true);
+  ProgressMode = 0;
+  Stream.clear();
+  uint8_t nr = 255;
+  int32_t result = SeOpenFile(Channel, RmtName, 'R', nr);
+  if (result == 0) {
+    int32_t size = 0;
+    result = SeGetFileSize(Channel, nr, size);
+    if (result == 0 && size < 0) result = rc::UnknownReply;
+    if (result == 0) {
+      Cnt = std::max(Cnt, 0);
+      int32_t start = 0;
+      int32_t length = 0;
+      if (Orgin == 2) {
+        start = std::max(size - Cnt, 0);
+        length = Cnt < size ? Cnt : size;
+      } else {
+        start = Pos >= 0 && Pos < size ? Pos : 0;
+        length = static_cast<int64_t>(start) + Cnt < size ? Cnt : size - start;
+      }
+      if (start > 0) {
+        int32_t newPos = 0;
+        result = SeSeek(Channel, nr, start, 0, newPos);
+      }
+      if (result == 0 && length > 0) {
+        ProgressMode = 2;
+        result = ReadRange(Channel, nr, Stream, length);
+        ProgressMode = 0;
+      }
+    }
+  }
+  SeCloseFile(Channel, nr);
+  FinishTransfer(Channel, result, StatusTxt);
+  return result;
+}
+
+int32_t TCmmDevice::SeWriteFromStream(TChannel Channel, const std::string& Stream, const std::string& RmtName,
+                                      int32_t& Cnt, std::string& StatusTxt) {
+  DoTransmRun(true);
+  DoOnWorkOnOff(true);
+  ProgressMode = 0;
+  Cnt = 0;
+  uint8_t nr = 255;
+  int32_t result = SeOpenFile(Channel, RmtName, 'W', nr);
+  if (result == 0) {
+    ProgressMode = 2;
+    if (Stream.size() > static_cast<size_t>(INT32_MAX))
+      result = rc::BadParams;
+    else if (!Stream.empty())
+      result = WriteRange(Channel, nr, Stream, Cnt);
+    ProgressMode = 0;
+  }
+  SeCloseFile(Channel, nr);
+  FinishTransfer(Channel, result, StatusTxt);
+  return result;
+}
+
+void TCmmDevice::ADL(const std::string& S) {
+  // Descriptor 0 is never the host's pipe (it would be standard input).
+  if (FMsgPipe > 0 && !S.empty()) WriteNoSignal(static_cast<int>(FMsgPipe), ToCmm(S));
+}
+
+void InitCommDll() { RegisterModuleVersion("$Id: CommDll.cpp communication-module loader and connection $"); }
+
+}  // namespace corvanta

@@ -1,0 +1,207 @@
+#pragma once
+// Communication modules from the driver's side: finding and checking the ".cmm"
+// libraries, and one device connection (TCmmDevice) through which the device logic
+// reaches memory and the remote file session. Every module export is looked up by
+// name when it is called; a missing one answers 101.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DynLib.h"
+#include "ModuleInterface.h"
+
+namespace corvanta {
+
+// The module-interface identifier every module must give from LibIdentify.
+extern const uint8_t ComLibGuid[CMM_GUID_SIZE];
+
+enum TChannel : uint8_t { chHOST = 0, chBECK = 1 };
+constexpr int ChannelCount = 2;
+
+bool CompareSeGuid(const TSeGuid& G1, const TSeGuid& G2);
+
+// One loaded module; freeing it unloads the library.
+class TCommDllObj {
+public:
+  bool OpenLibrary(const std::string& AFileName);
+  bool IsMyLibrary();
+  void SetLanguage(const std::string& Language, bool ServiceMode);
+  bool IsNet() const { return TypLacza == "TCP"; }
+  template <class F>
+  F* Fn(const char* Name) const {
+    return reinterpret_cast<F*>(CommDllHandle.Symbol(Name));
+  }
+
+  std::string FileName;
+  TDynLib CommDllHandle;
+  std::string LibProperty;  // the module's description
+  std::string LibSign;      // its name in connection strings
+  std::string TypLacza;     // "TCP" marks a network module
+};
+
+// The modules of the library, loaded once on first need. Folder: where to look ("" is
+// the host program's folder); LibList: the allowed module names separated by ";"
+// ("" allows every "*.cmm" file there).
+class TCommDllList {
+public:
+  using TLibListFn = std::function<std::string()>;
+  TCommDllList(std::string Folder, TLibListFn LibList);
+
+  void DoLoadLibr();
+  void LoadDevLibrList();
+  void TryLibrary(const std::string& LibPath);
+  void GetCommList(std::string& S);
+  void GetCommParams(const std::string& ALibSign, std::string& S);
+  // Only the modules loaded so far are told.
+  void SetLanguage(const std::string& Language, bool ServiceMode);
+  // The (last) module with that sign, or null.
+  std::shared_ptr<TCommDllObj> FindLib(const std::string& ALibSign);
+  size_t Count();
+
+private:
+  std::recursive_mutex FLock;
+  std::vector<std::shared_ptr<TCommDllObj>> FItems;
+  bool FCmmLoaded = false;
+  std::string FFolder;
+  TLibListFn FLibList;
+};
+
+// The module names the library may load ("Kelvane;OrxTcp"); set by the device unit.
+void SetCmmLibList(const std::string& S);
+std::string CmmLibList();
+// The process-wide module list (host program's folder, CmmLibList).
+TCommDllList& CommDllList();
+
+// One device connection through a module.
+class TCmmDevice {
+public:
+  TCmmDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr,
+             TCommDllList& Modules = CommDllList());
+  virtual ~TCmmDevice();
+  TCmmDevice(const TCmmDevice&) = delete;
+  TCmmDevice& operator=(const TCmmDevice&) = delete;
+
+  virtual void DoBackProc(int32_t Ev, double Value);
+  virtual void DoOnProgress(double Value);
+  virtual void DoOnFlow(double Value);
+  virtual void DoOnWorkOnOff(bool Value);
+  virtual int32_t SetBreakFlag(bool Value);
+
+  static void GetCommList(std::string& S) { CommDllList().GetCommList(S); }
+  static void GetCommParams(const std::string& ALibSign, std::string& S) { CommDllList().GetCommParams(ALibSign, S); }
+  static void SetLanguage(const std::string& Language, bool ServiceMode) {
+    CommDllList().SetLanguage(Language, ServiceMode);
+  }
+
+  int32_t OpenDev();
+  int32_t CloseDev();
+  int32_t ReadMem(TChannel Channel, void* Buf, int32_t Adr, int32_t Size);
+  int32_t WriteMem(TChannel Channel, const void* Buf, int32_t Adr, int32_t Size);
+  bool GetErrStr(TChannel Channel, int32_t Code, char* Buf, int32_t MaxLen);
+  bool GetErrStr(TChannel Channel, int32_t Code, int32_t MaxLen, std::string& S);
+  std::string GetErrStr(TChannel Channel, int32_t Code);
+  bool IsNet() const { return FModule && FModule->IsNet(); }
+
+  int32_t OpenSesion(TChannel Channel);
+  int32_t CloseSesion(TChannel Channel);
+  int32_t SeOpenFile(TChannel Channel, const std::string& FName, char Mode, uint8_t& FileNr);
+  int32_t SeCloseFile(TChannel Channel, uint8_t FileNr);
+  int32_t SeReadFile(TChannel Channel, uint8_t FileNr, void* Buf, int32_t& Cnt);
+  int32_t SeWriteFile(TChannel Channel, uint8_t FileNr, const void* Buf, int32_t& Cnt);
+  int32_t SeSeek(TChannel Channel, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t& NewPos);
+  int32_t SeGetFileSize(TChannel Channel, uint8_t FileNr, int32_t& FileSize);
+  int32_t SeGetGuid(TChannel Channel, uint8_t FileNr, TSeGuid& Guid);
+  int32_t GetGuidEx(TChannel Channel, const std::string& FileName, TSeGuid& Guid);
+  // ResultStr: the answer, cut before its first zero byte; MaxPos: room for it.
+  int32_t SeShell(TChannel Channel, const std::string& Command, std::string& ResultStr, int32_t MaxPos);
+  int32_t SeShell(TChannel Channel, const std::string& Command);
+  int32_t SeGetDir(TChannel Channel, const std::string& Path, uint8_t Attrib, std::string& DirList);
+  // Appends the listing's non-empty lines to SL.
+  int32_t SeGetDir(TChannel Channel, const std::string& Path, uint8_t Attrib, std::vector<std::string>& SL);
+  int32_t FileExist(TChannel Channel, const std::string& RmtName);
+
+  // Whole-file and part transfers. A transfer that moves fewer bytes than the file (or
+  // the part) holds fails with 107. StatusTxt describes the result.
+  int32_t SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, TSeGuid& Guid,
+                         std::string& StatusTxt);
+  int32_t SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, std::string& StatusTxt);
+  int32_t SeReadPartToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, std::string& StatusTxt,
+                             int32_t Orgin, int32_t Pos, int32_t Cnt);
+  int32_t SeWriteFromStream(TChannel Channel, const std::string& Stream, const std::string& RmtName, int32_t& Cnt,
+                            std::string& StatusTxt);
+
+  // Writes S to the host's message pipe (when there is one).
+  void ADL(const std::string& S);
+
+  int32_t DevNumber() const { return FDevNumber; }
+  int32_t AccId() const { return FAccId; }
+  const std::string& IP() const { return FIP; }
+  bool TransmRun() const { return FTransmRun; }
+  double Progress() const { return FProgress; }
+  int32_t MaxDirBufLen() const { return FMaxDirBufLen; }
+
+  std::function<void(bool)> FOnWorkOnOff;
+  std::function<void(double)> FOnProgress;
+  std::function<void(double)> FOnFlow;
+  int32_t ProgressMode = 1;  // 0 ignore, 1 progress drives the busy state, 2 progress only
+  TDevInfo mDevInfo{};
+
+  // The longest listing buffer a connection grows to.
+  static constexpr int32_t MaxDirBufLimit = 16 * 1024 * 1024;
+  // The most bytes one read or write call moves; longer transfers go in parts.
+  static constexpr int32_t TransferPart = 4 * 1024 * 1024;
+
+protected:
+  void DoTransmRun(bool Value);
+  template <class F>
+  F* Fn(const char* Name) const {
+    return FModule ? FModule->Fn<F>(Name) : nullptr;
+  }
+  int32_t AccCh(TChannel Channel) const { return FAccId + static_cast<int32_t>(Channel); }
+
+  int32_t FDevNumber = 0;
+  int32_t FAccId = -1;
+  std::string FIP;
+  std::shared_ptr<TCommDllObj> FModule;  // DllHandle: the module serving the device
+  uintptr_t FOwnHandle = 0;
+  std::string FDevType;
+  intptr_t FMsgPipe = -1;
+  int32_t FSesID[ChannelCount] = {0, 0};
+  bool FTransmRun = false;
+  double FProgress = 0;
+  int32_t FMaxDirBufLen = 5000;
+
+private:
+  int32_t ReadRange(TChannel Channel, uint8_t FileNr, std::string& Stream, int32_t Length);
+  int32_t WriteRange(TChannel Channel, uint8_t FileNr, const std::string& Stream, int32_t& Cnt);
+  void FinishTransfer(TChannel Channel, int32_t Result, std::string& StatusTxt);
+  // Progress of a transfer in parts: a module's 0..100 for one part maps into the span.
+  double FPartBase = 0;
+  double FPartSpan = 100;
+};
+
+// The live connections, by number; numbers start at 2 and are never reused.
+class TCmmDeviceList {
+public:
+  int32_t Add(TCmmDevice* Dev);
+  void Remove(TCmmDevice* Dev);
+  TCmmDevice* Find(int32_t DevNumber);
+
+private:
+  std::mutex FLock;
+  std::vector<TCmmDevice*> FItems;
+  int32_t FDevCodeCnt = 1;
+};
+TCmmDeviceList& CmmDeviceList();
+
+// The callback every connection registers with its module.
+void ProgressCallBackFun(int32_t AccId, intptr_t UserData, int32_t Ev, double Value);
+
+// Start-up: version line.
+void InitCommDll();
+
+}  // namespace corvanta

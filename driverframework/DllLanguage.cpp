@@ -1,0 +1,21 @@
+// The language dictionary in library mode.
+
+#include "DllLanguage.h"
+
+#include <mutex>
+
+namespace corvanta {
+
+void InitDllMode(TLanguageList& List, const std::string& ModuleName, const std::string& LanguageName,
+                 bool AServiceMode) {
+  // "LANGUAGE" may come from the host's main thread while a direct call runs elsewhere.
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  // Without a module path the language file's name would be relative to the current
+  // folder; nothing is written then.
+  List.ServiceMode = AServiceMode && !ModuleName.empty();
+  List.LoadLanguages(ModuleName);
+  List.FSetActivLanguge(LanguageName);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,62 @@
+// The abstract device class and the list of registered devices.
+
+#include "ExDevice.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace corvanta {
+
+std::unique_ptr<TExDevice> TExDeviceClass::Create(const std::string&, uintptr_t, intptr_t, const std::string&) const {
+  throw EAbstractError();
+}
+void TExDeviceClass::GetCommList(std::string&) const { throw EAbstractError(); }
+void TExDeviceClass::GetCommParams(const std::string&, std::string&) const { throw EAbstractError(); }
+void TExDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef&) const { throw EAbstractError(); }
+void TExDeviceClass::SetLanguage(const std::string&, bool) const { throw EAbstractError(); }
+void TExDeviceClass::GetDevDefXml(std::string&) const { throw EAbstractError(); }
+
+bool TExDeviceClass::GetErrStrSS(TExDevice*, bool, int32_t Code, std::string& S, int32_t MaxLen) const {
+  return GetPublicErrStr(Code, S, MaxLen);
+}
+
+TLnId TNumDeviceList::AddDevice(std::shared_ptr<TExDevice> Dev) {
+  std::unique_lock lock(FLock);
+  FItems.push_back({++FNumber, std::move(Dev)});
+  return FNumber;
+}
+
+std::shared_ptr<TExDevice> TNumDeviceList::FindDevice(TLnId ANumber) const {
+  std::shared_lock lock(FLock);
+  for (const TNumDevice& item : FItems)
+    if (item.Number == ANumber) return item.Device;
+  return nullptr;
+}
+
+TLnId TNumDeviceList::Find(const TExDevice* ADevice) const {
+  std::shared_lock lock(FLock);
+  for (const TNumDevice& item : FItems)
+    if (item.Device.get() == ADevice) return item.Number;
+  return 0;
+}
+
+std::shared_ptr<TExDevice> TNumDeviceList::DelDevice(TLnId ANumber) {
+  std::unique_lock lock(FLock);
+  auto it = std::find_if(FItems.begin(), FItems.end(), [ANumber](const TNumDevice& i) { return i.Number == ANumber; });
+  if (it == FItems.end()) return nullptr;
+  std::shared_ptr<TExDevice> dev = std::move(it->Device);
+  FItems.erase(it);
+  return dev;
+}
+
+size_t TNumDeviceList::Count() const {
+  std::shared_lock lock(FLock);
+  return FItems.size();
+}
+
+TLnId TNumDeviceList::Number() const {
+  std::shared_lock lock(FLock);
+  return FNumber;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,29 @@
+#pragma once
+// Conversion of a recording downloaded from a device into a normal COMTRADE set, and
+// the standard name of a recording built from its trigger time.
+
+#include <string>
+
+#include "Comtrade.h"
+#include "DateTime.h"
+
+namespace corvanta {
+
+// "YYYYMMDD_HHNNSS_ZZZ" of Tm (to the nearest millisecond).
+std::string BildRzkFileName(TDateTime Tm);
+
+// Loads the set named by FileName (its ".cfg") and writes it again, BINARY or ASCII,
+// under its own name or, with DoStdName, under the standard name of its trigger time in
+// the same folder. True with Txt := the ".cfg" written; false with ErrTxt := the reason.
+// The new set appears only when it is complete (it is written beside under temporary
+// names, then renamed), so a failure leaves whatever was there before. A different
+// recording already stored under the standard name is kept: the new set then gets the
+// first free name with "_1", "_2", ... appended. The downloaded files of the old name
+// are deleted only after the new set is complete.
+bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
+                    std::string& Txt, std::string& ErrTxt);
+
+// Start-up: version line.
+void InitFileConwert();
+
+}  // namespace corvanta
