@@ -74,6 +74,7 @@ bool TPomValues::GetHarmonic(int mode, int index, std::string& units, double& va
   if (!HarmOk || index < 0 || index >= HarmCount || index >= int(Harm.size())) return false;
   try {
     double v = Harm[index].Ampl;
+    value = v;
     if (Descr->GetZakres() * minRangePart >= v) return false;
     if (v <= minRmsPart * Rms) return false;
     switch (mode) {

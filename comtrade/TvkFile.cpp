@@ -36,10 +36,11 @@ struct THeadV2 {
 };
 
 // Number of samples of every channel, checked so that it stays within what a
-// file of this size could hold (one status block of N samples takes N / 8 bytes).
-int32_t SampleCount(uint32_t before, uint32_t after, size_t fileSize) {
+// file could still hold after its header (one status block of N samples takes
+// N / 8 bytes).
+int32_t SampleCount(uint32_t before, uint32_t after, size_t dataLeft) {
   uint64_t n = uint64_t(before) + after;
-  if (n > uint64_t(INT32_MAX) || (n + 15) / 16 * 2 > fileSize) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
+  if (n > uint64_t(INT32_MAX) || (n + 15) / 16 * 2 > dataLeft) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
   return static_cast<int32_t>(n);
 }
 
@@ -116,7 +117,7 @@ public:
     if (h.SignWriteAll != kTrvkSignWriteAll) RaiseText(DfpText("KEY_DAT_STORED_INCORRECTLY"));
     if (h.FProb == 0) RaiseText(DfpText("KEY_INVALID_HDRSPEED"));
     SetFileParams(C, h, kind);
-    N = SampleCount(h.ProbkiBefore, h.ProbkiAfter, In.Size());
+    N = SampleCount(h.ProbkiBefore, h.ProbkiAfter, In.Remaining());
     TRateDescr* rate = C.RateList().AddRate();
     rate->Freq = h.FProb;
     C.RateList().SetSegmentEnd(0, N);
@@ -281,7 +282,7 @@ public:
       fp.SetStartPomTime(0);
     }
     fp.TimeMultiplier = 1000000.0 / speed;
-    N = SampleCount(before, r.U32(64), In.Size());
+    N = SampleCount(before, r.U32(64), In.Remaining());
     TRateDescr* rate = C.RateList().AddRate();
     rate->Freq = speed;
     C.RateList().SetSegmentEnd(0, N);
