@@ -369,7 +369,8 @@ TEST_F(Settings, DifferencesAsKeyLines) {
   now->GetSetting("ROOT\\MAIN\\GAIN")->SetValue("2,75", msg);
   now->GetSetting("ROOT\\MAIN\\MAX SPEED")->SetValue("10", msg);
   now->GetSetting("ROOT\\NET\\GATEWAY")->SetValue("10.0.0.2", msg);
-  old->FindGroup("NET")->FindItem("IP")->ExtractSelf();  // missing in the old tree: no line
+  std::unique_ptr<TSettItem> gone(old->FindGroup("NET")->FindItem("IP"));
+  gone->ExtractSelf();  // missing in the old tree: no line
   delete now->FindGroup("NET")->FindItem("IP");
   now->FindGroup("NET")->AddSetting("IP", xmIP)->FSetCurrValue("1.1.1.1");
   TTxtStream strm;
