@@ -1,0 +1,275 @@
+// The extended functions and the remote file session over Modbus, in RTU and in ASCII.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Cp1250.h"
+#include "KelvaneFixture.h"
+#include "MbusFrame.h"
+
+using namespace corvanta::sim;
+using corvanta::mbus::GetBE16;
+
+class KelvaneModeTest : public KelvaneTest, public ::testing::WithParamInterface<bool> {
+protected:
+  void StartMode(MbusOptions o = {}) {
+    o.Ascii = GetParam();
+    Start(o);
+  }
+  std::vector<size_t> WriteParts() const {
+    std::vector<size_t> parts;
+    for (const MbusRequest& r : Sim->Requests())
+      if (r.Function == corvanta::mbus::fnWriteFile) parts.push_back(r.Pdu.size() - 10);
+    return parts;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Framing, KelvaneModeTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Ascii" : "Rtu"; });
+
+TEST_P(KelvaneModeTest, ShortStatusAndOperatorPanel) {
+  StartMode();
+  Sim->SetShortStatus("RUN-OK", 0x01020304);
+  char status[9];
+  std::memset(status, '#', sizeof status);
+  int32_t value = 0;
+  ASSERT_EQ(M.ReadS(Id, status, &value), 0);
+  EXPECT_STREQ(status, "RUN-OK  ");
+  EXPECT_EQ(value, 0x01020304);
+
+  ASSERT_EQ(M.TerminalSendKey(Id, 0x1B), 0);
+  ASSERT_EQ(M.TerminalSendKey(Id, 'A'), 0);
+  EXPECT_EQ(Sim->Keys(), (Bytes{0x1B, 'A'}));
+
+  Sim->SetScreen("U1= 230.0V  I1= 5.00A");
+  char screen[300] = {};
+  int32_t len = 0;
+  ASSERT_EQ(M.TerminalRead(Id, screen, &len), 0);
+  EXPECT_EQ(std::string(screen, size_t(len)), "U1= 230.0V  I1= 5.00A");
+  len = 5;  // room for five characters only
+  ASSERT_EQ(M.TerminalRead(Id, screen, &len), 0);
+  EXPECT_EQ(len, 5);
+  // A panel that does not know the first request is read with the second one.
+  MbusOptions o = Sim->Options();
+  o.AnswerTerminal46 = false;
+  Sim->SetOptions(o);
+  Sim->ClearRequests();
+  len = 0;
+  ASSERT_EQ(M.TerminalRead(Id, screen, &len), 0);
+  EXPECT_EQ(std::string(screen, size_t(len)), "U1= 230.0V  I1= 5.00A");
+  EXPECT_EQ(Sim->CountRequests(46), 1u);
+  EXPECT_EQ(Sim->CountRequests(47), 1u);
+
+  // Control bytes.
+  ASSERT_EQ(M.WriteCtrl(Id, 200, 0xA5), 0);
+  uint8_t v = 0;
+  ASSERT_EQ(M.ReadCtrl(Id, 200, &v), 0);
+  EXPECT_EQ(v, 0xA5);
+  EXPECT_EQ(Sim->BadFrames(), 0u);
+}
+
+TEST_P(KelvaneModeTest, AWholeFileSession) {
+  StartMode();
+  Sim->ClearRequests();
+  OpenSession();
+  ASSERT_EQ(Sim->Requests().at(0).Pdu, (Bytes{1, 50, 0, 1}));  // request number only, the first is 1
+
+  // Write 3000 bytes: parts of at most 228 bytes.
+  Bytes data = Pattern(3000);
+  EXPECT_EQ(WriteFile("A:\\DATA\\REC.DAT", data), 100 + 17);  // no folder: status -17
+  Dev.Files().MakeFolder("A:\\DATA");
+  Sim->ClearRequests();
+  ASSERT_EQ(WriteFile("A:\\DATA\\REC.DAT", data), 0);
+  std::vector<size_t> parts(13, 228);
+  parts.push_back(36);
+  EXPECT_EQ(WriteParts(), parts);
+  EXPECT_EQ(Dev.FileText("A:\\DATA\\REC.DAT"), std::string(data.begin(), data.end()));
+  auto rq = Sim->Requests();
+  for (size_t i = 1; i < rq.size(); ++i) EXPECT_EQ(GetBE16(&rq[i].Pdu[2]), GetBE16(&rq[i - 1].Pdu[2]) + 1) << i;
+  EXPECT_EQ(corvanta::mbus::GetBE32(&rq[0].Pdu[4]), uint32_t(Ses));
+
+  // Read it back, with its identity and size.
+  Bytes back;
+  ASSERT_EQ(ReadFile("a:\\data\\rec.dat", back), 0);
+  EXPECT_EQ(back, data);
+  uint8_t nr = 0;
+  ASSERT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\REC.DAT", 'R', &nr), 0);
+  TSeGuid g1{}, g2{};
+  ASSERT_EQ(M.SeGetGuid(Id, Ses, nr, &g1), 0);
+  ASSERT_EQ(M.SeGetGuidEx(Id, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
+  EXPECT_EQ(g1.d1, g2.d1);
+  EXPECT_EQ(g1.d2, g2.d2);
+  EXPECT_EQ(g1.d1, Dev.FileGuid("A:\\DATA\\REC.DAT")->d1);
+  int32_t pos = 0;
+  ASSERT_EQ(M.SeSeek(Id, Ses, nr, -100, 2, &pos), 0);
+  EXPECT_EQ(pos, 2900);
+  uint8_t tail[200];
+  int32_t cnt = 200;
+  ASSERT_EQ(M.SeReadFile(Id, Ses, nr, tail, &cnt), 0);
+  EXPECT_EQ(cnt, 100);
+  EXPECT_EQ(Bytes(tail, tail + 100), Bytes(data.end() - 100, data.end()));
+  ASSERT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+  ASSERT_EQ(WriteFile("A:\\DATA\\REC.DAT", Pattern(10)), 0);
+  ASSERT_EQ(M.SeGetGuidEx(Id, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
+  EXPECT_FALSE(g1.d1 == g2.d1 && g1.d2 == g2.d2);  // every write gives a new identity
+
+  // Part of a named file without opening it: at most 240 bytes are asked.
+  uint8_t part[300];
+  int32_t len = 300;
+  uint8_t flag = 9;
+  Sim->ClearRequests();
+  ASSERT_EQ(M.SeReadFileEx(Id, Ses, "A:\\DATA\\REC.DAT", 0, part, &len, &flag), 0);
+  EXPECT_EQ(len, 10);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(Bytes(part, part + 10), Pattern(10));
+  EXPECT_EQ(Sim->Requests().back().Pdu[9], 240);  // count
+  Dev.PutFile("A:\\LONG.DAT", Pattern(600));
+  len = 300;
+  ASSERT_EQ(M.SeReadFileEx(Id, Ses, "A:\\LONG.DAT", 1, part, &len, &flag), 0);
+  EXPECT_EQ(Sim->Requests().back().Pdu[8], 1);  // Param passed on: this device starts at 256
+  EXPECT_EQ(len, 240);
+  EXPECT_EQ(flag, 1);
+  const Bytes longData = Pattern(600);
+  EXPECT_EQ(Bytes(part, part + 240), Bytes(longData.begin() + 256, longData.begin() + 496));
+
+  // Listing, drives, shell words for delete and rename.
+  char dir[1000];
+  ASSERT_EQ(M.SeGetDir(Id, Ses, "A:\\DATA\\*.*", 0, dir, 999), 0);
+  EXPECT_EQ(std::string(dir).substr(0, 19), "REC      DAT      F");
+  char drives[21];
+  ASSERT_EQ(M.SeGetDrvList(Id, Ses, drives), 0);
+  EXPECT_STREQ(drives, "A:M:F:H:B:");
+  char out[200];
+  ASSERT_EQ(M.SeShell(Id, Ses, "RENAME=\"A:\\DATA\\REC.DAT\",\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
+  EXPECT_TRUE(Dev.FileText("A:\\DATA\\OLD.DAT"));
+  ASSERT_EQ(M.SeShell(Id, Ses, "DELFILE=\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
+  EXPECT_FALSE(Dev.FileText("A:\\DATA\\OLD.DAT"));
+  EXPECT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\OLD.DAT", 'R', &nr), 117);
+  EXPECT_EQ(nr, 255);
+  EXPECT_EQ(M.SeShell(Id, Ses, "NOSUCH", out, 199), 100 + 114);
+  EXPECT_EQ(M.SeCloseSesion(Id, Ses), 0);
+  EXPECT_EQ(M.SeShell(Id, Ses, "DELFILE=x", out, 199), 200);  // session gone: status -100
+  EXPECT_EQ(Sim->BadFrames(), 0u);
+}
+
+TEST_P(KelvaneModeTest, ShellAnswersAndDeviceErrorTexts) {
+  Dev.OnShell("GETTIME", [](SimDevice&, std::string_view) { return SimDevice::ShellAnswer{0, "2009-01-15 12:00:00"}; });
+  Dev.OnShell("LONG", [](SimDevice&, std::string_view) { return SimDevice::ShellAnswer{0, std::string(260, 'x')}; });
+  Dev.SetErrorText(-28, "Plik otwarty do zapisu");
+  StartMode();
+  OpenSession();
+  char out[201];
+  std::memset(out, '#', sizeof out);
+  ASSERT_EQ(M.SeShell(Id, Ses, "GETTIME", out, 200), 0);
+  EXPECT_STREQ(out, "2009-01-15 12:00:00");
+  ASSERT_EQ(M.SeShell(Id, Ses, "LONG", out, 200), 0);  // cut to the room
+  EXPECT_EQ(std::string(out), std::string(200, 'x'));
+  EXPECT_EQ(M.SeShell(Id, Ses, "GETTIME", nullptr, 0), 0);
+  Sim->ClearRequests();
+  std::string longCmd(300, 'C');
+  M.SeShell(Id, Ses, longCmd.c_str(), nullptr, 0);
+  EXPECT_EQ(Sim->Requests().back().Pdu.size(), 8u + 236 + 1);  // command cut to 236 characters
+
+  // Codes the module does not know are asked of the device (function 59).
+  int32_t known = 0;
+  EXPECT_EQ(ErrStr(Id, -28, &known), "Plik otwarty do zapisu");
+  EXPECT_EQ(known, 1);
+  EXPECT_EQ(GetBE16(&Sim->Requests().back().Pdu[2]), 0xFFE4);
+  EXPECT_EQ(corvanta::Cp1250ToUtf8(ErrStr(Id, 4321, &known)), "Błąd 4321");  // the device knows nothing either
+  EXPECT_EQ(known, 0);
+  EXPECT_EQ(corvanta::Cp1250ToUtf8(ErrStr(Id, 100000, &known)), "Błąd 100000");  // not a 16-bit code: not asked
+  EXPECT_EQ(corvanta::Cp1250ToUtf8(ErrStr(Id, 117, &known)), "Błąd protokołu MODBUS_EX :17");
+}
+
+TEST_P(KelvaneModeTest, ListingsArriveInPartsAndFitTheBuffer) {
+  for (int i = 0; i < 60; ++i) Dev.PutFile("M:\\LOG\\F" + std::to_string(1000 + i) + ".TXT", "x");
+  std::string full = Dev.Files().Listing("M:\\LOG\\*.*", 0);
+  ASSERT_GT(full.size(), 1000u);
+  StartMode();
+  OpenSession();
+  Sim->ClearRequests();
+  std::string dir(full.size() + 1, '#');
+  ASSERT_EQ(M.SeGetDir(Id, Ses, "M:\\LOG\\*.*", 0, dir.data(), int32_t(full.size())), 0);
+  EXPECT_EQ(dir, full + '\0');
+  auto rq = Sim->Requests();
+  EXPECT_EQ(rq.size(), (full.size() + 239) / 240);
+  EXPECT_EQ(rq.front().Pdu[8], 1);
+  EXPECT_EQ(rq.back().Pdu.size(), 9u);  // following parts: number, session, 0
+
+  std::string small(101, '#');
+  EXPECT_EQ(M.SeGetDir(Id, Ses, "M:\\LOG\\*.*", 0, small.data(), 100), CMM_ERR_DIR_TOO_LONG);
+  EXPECT_EQ(small, full.substr(0, 100) + '\0');
+
+  Dev.Files().MakeFolder("H:\\EMPTY");
+  char empty[10] = "#########";
+  ASSERT_EQ(M.SeGetDir(Id, Ses, "H:\\EMPTY\\*.*", 0, empty, 9), 0);
+  EXPECT_EQ(empty[0], 0);
+}
+
+TEST_P(KelvaneModeTest, TransfersFollowWhatTheDeviceDeliversAndAccepts) {
+  Dev.SetMaxReadPart(100);
+  Dev.PutFile("F:\\BIG.DAT", Pattern(1000));
+  StartMode();
+  OpenSession();
+  Sim->ClearRequests();
+  Bytes back;
+  ASSERT_EQ(ReadFile("F:\\BIG.DAT", back), 0);
+  EXPECT_EQ(back, Pattern(1000));
+  size_t reads = Sim->CountRequests(corvanta::mbus::fnReadFile);
+  EXPECT_EQ(reads, 10u);
+
+  Dev.SetMaxWritePart(100);
+  Sim->ClearRequests();
+  ASSERT_EQ(WriteFile("B:\\PART.BIN", Pattern(500)), 0);
+  EXPECT_EQ(Dev.FileText("B:\\PART.BIN")->size(), 500u);
+  // Each request sends what is left, at most 228 bytes; the device takes 100 of them.
+  EXPECT_EQ(WriteParts(), (std::vector<size_t>{228, 228, 228, 200, 100}));
+  // A device that takes nothing ends the loop with an error instead of spinning.
+  Dev.SetMaxWritePart(0);
+  uint8_t nr = 0;
+  ASSERT_EQ(M.SeOpenFile(Id, Ses, "B:\\NONE.BIN", 'W', &nr), 0);
+  Bytes data = Pattern(100);
+  int32_t cnt = 100;
+  EXPECT_EQ(M.SeWriteFile(Id, Ses, nr, data.data(), &cnt), CMM_ERR_NO_ANSWER);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+
+  // Progress of a file read: busy around it, amounts growing to the bytes read.
+  Dev.SetMaxReadPart(100000);
+  Log.Take();
+  ASSERT_EQ(ReadFile("F:\\BIG.DAT", back), 0);
+  Events ev = Log.Take();
+  double most = -1;
+  for (auto [e, v] : ev)
+    if (e == CMM_EV_AMOUNT) most = std::max(most, v);
+  EXPECT_EQ(most, 1000.0);
+  EXPECT_EQ(ev.back(), std::make_pair(int(CMM_EV_BUSY), 0.0));
+}
+
+TEST_P(KelvaneModeTest, QuarterMegabyteRoundTripArrivesByteIdentical) {
+  const Bytes data = Pattern(256 * 1024, 77);
+  Dev.Files().MakeFolder("A:\\BIG");
+  MbusOptions o;
+  if (const char* pace = std::getenv("KELVANE_PACE_BAUD")) o.PaceBaud = std::atoi(pace);
+  StartMode(o);
+  OpenSession();
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(WriteFile("A:\\BIG\\QUARTER.BIN", data), 0);
+  auto t1 = std::chrono::steady_clock::now();
+  Bytes back;
+  ASSERT_EQ(ReadFile("A:\\BIG\\QUARTER.BIN", back), 0);
+  auto t2 = std::chrono::steady_clock::now();
+  ASSERT_EQ(back.size(), data.size());
+  EXPECT_TRUE(back == data);
+  EXPECT_TRUE(*Dev.FileText("A:\\BIG\\QUARTER.BIN") == std::string(data.begin(), data.end()));
+  EXPECT_EQ(Sim->BadFrames(), 0u);
+  auto rate = [&](auto a, auto b) {
+    double s = std::chrono::duration<double>(b - a).count();
+    return static_cast<double>(data.size()) / 1024.0 / s;
+  };
+  std::printf("[ rate     ] %s at 115200 baud on a pseudo-terminal%s: write %.1f kB/s, read %.1f kB/s\n",
+              GetParam() ? "ASCII" : "RTU", o.PaceBaud ? " with line pacing" : "", rate(t0, t1), rate(t1, t2));
+  RecordProperty("write_kB_per_s", std::to_string(rate(t0, t1)));
+  RecordProperty("read_kB_per_s", std::to_string(rate(t1, t2)));
+}

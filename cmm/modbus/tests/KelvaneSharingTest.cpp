@@ -1,0 +1,172 @@
+// One serial line shared by devices of one process and by several processes.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "KelvaneFixture.h"
+#include "SharedPorts.h"
+
+using namespace corvanta::sim;
+using corvanta::TPortEntry;
+
+namespace {
+
+Bytes TableBytes(void* view) {
+  auto* p = static_cast<const uint8_t*>(view);
+  return Bytes(p, p + corvanta::kPortTableSize);
+}
+
+TPortEntry EntryOf(void* view, int i) {
+  TPortEntry e{};
+  std::memcpy(&e, static_cast<const uint8_t*>(view) + 16 + 16 * i, sizeof e);
+  return e;
+}
+
+void SetEntryOf(void* view, int i, const TPortEntry& e) {
+  std::memcpy(static_cast<uint8_t*>(view) + 16 + 16 * i, &e, sizeof e);
+}
+
+std::vector<int> EntriesOf(void* view, int32_t pid) {
+  std::vector<int> found;
+  for (int i = 0; i < corvanta::kPortTableEntries; ++i)
+    if (EntryOf(view, i).Port != 0 && EntryOf(view, i).Pid == pid) found.push_back(i);
+  return found;
+}
+
+// Waits for a child and returns its exit code (-1 when it did not exit normally).
+int Reap(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(KelvaneTest, OneProcessKeepsOneEntryPerPort) {
+  Start();
+  void* view = M.GetGlobPtr();
+  ASSERT_NE(view, nullptr);
+  const uint8_t signature[16] = {0xDC, 0x2F, 0x45, 0x8C, 0x4D, 0x2C, 0x86, 0x4F,
+                                 0xBE, 0x6B, 0xE3, 0x96, 0x1D, 0xB3, 0xD9, 0xA4};
+  EXPECT_EQ(std::memcmp(view, signature, 16), 0);
+  std::vector<int> mine = EntriesOf(view, getpid());
+  ASSERT_EQ(mine.size(), 1u);
+  TPortEntry e = EntryOf(view, mine[0]);
+  EXPECT_EQ(e.Port, kPort);
+  EXPECT_EQ(e.PortHandle, M.GetPortHandle(Id));
+  EXPECT_GE(e.SemHandle, 0);
+
+  // A second device on the same line shares the port and the entry.
+  int32_t second = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
+  ASSERT_EQ(M.OpenDev(second), 0);
+  EXPECT_EQ(M.GetPortHandle(second), M.GetPortHandle(Id));
+  EXPECT_EQ(EntriesOf(view, getpid()), mine);
+  // Closing one leaves the line working for the other.
+  EXPECT_NE(M.CloseDev(Id), 0);
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(second, 1, &v), 0);
+  EXPECT_EQ(EntriesOf(view, getpid()).size(), 1u);
+  EXPECT_EQ(M.DelDev(second), 0);
+  EXPECT_TRUE(EntriesOf(view, getpid()).empty());
+  ASSERT_EQ(M.OpenDev(Id), 0);
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+
+  // A port that cannot be opened leaves the table as it was.
+  Bytes before = TableBytes(view);
+  int32_t missing = M.AddDev("MCOM;98;1");
+  EXPECT_EQ(M.OpenDev(missing), 4);
+  EXPECT_EQ(TableBytes(view), before);
+  EXPECT_EQ(M.DelDev(missing), 0);
+}
+
+TEST_F(KelvaneTest, AFullTableClaimsNothingAndDeadProcessesLoseTheirEntries) {
+  Start();
+  void* view = M.GetGlobPtr();
+  // Fill every free entry as this (living) process.
+  std::vector<int> filled;
+  for (int i = 0; i < corvanta::kPortTableEntries; ++i) {
+    if (EntryOf(view, i).Port == 0) {
+      SetEntryOf(view, i, {1000 + i, static_cast<int32_t>(getpid()), -1, -1});
+      filled.push_back(i);
+    }
+  }
+  Bytes before = TableBytes(view);
+  int32_t other = M.AddDev("MCOM;97;1");
+  EXPECT_EQ(M.OpenDev(other), 2);
+  EXPECT_EQ(TableBytes(view), before);
+
+  // An entry of a process that has ended is freed by the next attach.
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(Reap(dead), 0);
+  SetEntryOf(view, filled.back(), {kPort, static_cast<int32_t>(dead), 5, 6});
+  Config.MapPort(97, Sim->SlavePath());
+  EXPECT_EQ(M.OpenDev(other), 0);
+  EXPECT_TRUE(EntriesOf(view, dead).empty());
+  for (int i : filled)
+    if (EntryOf(view, i).Pid == getpid() && EntryOf(view, i).Port >= 1000) SetEntryOf(view, i, {0, 0, -1, -1});
+  EXPECT_EQ(M.DelDev(other), 0);
+}
+
+TEST_F(KelvaneTest, TwoProcessesShareOneLineWithoutMixingFrames) {
+  Start();
+  constexpr int kRounds = 150;
+  pid_t child = fork();
+  if (child == 0) {
+    // The other process: a device of its own on the same line, through its own entry.
+    int32_t id = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
+    int failures = M.OpenDev(id) == 0 ? 0 : 100;
+    for (int i = 0; i < kRounds; ++i) {
+      uint8_t v = 0;
+      if (M.WrReg(id, static_cast<uint16_t>(1001 + i), static_cast<uint16_t>(i)) != 0) ++failures;
+      if (M.ReadCtrl(id, 2, &v) != 0) ++failures;
+    }
+    M.DelDev(id);
+    _exit(failures > 99 ? 99 : failures);
+  }
+  ASSERT_GT(child, 0);
+  int failures = 0;
+  Bytes mem = Pattern(200, 3);
+  Dev.AddMemory(0, 0x4000, mem);
+  for (int i = 0; i < kRounds; ++i) {
+    Bytes back(200);
+    if (M.ReadMem(Id, back.data(), 0x4000, 200) != 0 || back != mem) ++failures;
+    if (M.WrReg(Id, static_cast<uint16_t>(1 + i), static_cast<uint16_t>(i)) != 0) ++failures;
+  }
+  EXPECT_EQ(Reap(child), 0);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(Sim->BadFrames(), 0u);
+  EXPECT_EQ(Sim->Requests().size(), 5u * kRounds);  // the memory read takes two blocks
+  for (int i = 0; i < kRounds; ++i) {
+    EXPECT_EQ(Sim->Holding(static_cast<uint16_t>(i), 1)[0], i);
+    EXPECT_EQ(Sim->Holding(static_cast<uint16_t>(1000 + i), 1)[0], i);
+  }
+}
+
+TEST_F(KelvaneTest, AKilledProcessDoesNotBlockTheLine) {
+  Start();
+  pid_t child = fork();
+  if (child == 0) {
+    // Asks a device that never answers: it holds the line through all its tries.
+    int32_t id = M.AddDev(("MCOM;" + std::to_string(kPort) + ";9").c_str());
+    if (M.OpenDev(id) != 0) _exit(2);
+    uint8_t v = 0;
+    for (;;) M.ReadCtrl(id, 1, &v);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(Sim->WaitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_EQ(Sim->Requests()[0].Device, 9);
+  kill(child, SIGKILL);
+  EXPECT_EQ(Reap(child), -1);
+
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);  // the lock its holder left behind is taken over
+  // Its entry is freed at the next attach.
+  int32_t again = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
+  ASSERT_EQ(M.OpenDev(again), 0);
+  EXPECT_TRUE(EntriesOf(M.GetGlobPtr(), child).empty());
+  EXPECT_EQ(M.ReadCtrl(again, 1, &v), 0);
+  EXPECT_EQ(M.DelDev(again), 0);
+}
