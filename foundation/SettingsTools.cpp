@@ -520,12 +520,12 @@ void TSettGroup::GetDifferencesKey(const TSettGroup* Old, TTxtStream& Strm) cons
 TDateTime TSettGroup::FGetSetInDevTime() const { return HxStrToDateTime(AttribValueDef("SET_INDEV_TIME", "")); }
 bool TSettGroup::SetInDevTimeExist() const { return AttribFind("SET_INDEV_TIME") != nullptr; }
 bool TSettGroup::ClearSetInDevTime() { return AttribDelete("SET_INDEV_TIME"); }
-void TSettGroup::FSetSetInDevTime(TDateTime T) { AttribSet("SET_INDEV_TIME", HxDateTimeToStr(T)); }
+void TSettGroup::SetInDevTime(TDateTime T) { AttribSet("SET_INDEV_TIME", HxDateTimeToStr(T)); }
 TDateTime TSettGroup::FGetBildTime() const { return HxStrToDateTime(AttribValueDef("BILD_TIME", "")); }
 void TSettGroup::FSetBildTime(TDateTime T) { AttribSet("BILD_TIME", HxDateTimeToStr(T)); }
 bool TSettGroup::BildTimeExist() const { return AttribFind("BILD_TIME") != nullptr; }
 std::string TSettGroup::FGetByteOrder() const { return AttribValueDef("BYTE_ORDER", ""); }
-void TSettGroup::FSetByteOrder(std::string_view S) { AttribSetOrClr("BYTE_ORDER", S.empty(), S); }
+void TSettGroup::SetByteOrder(std::string_view S) { AttribSetOrClr("BYTE_ORDER", S.empty(), S); }
 
 // ---- TSettGroup: comparison ---------------------------------------------------------
 

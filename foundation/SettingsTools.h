@@ -187,12 +187,12 @@ public:
   TDateTime FGetSetInDevTime() const;
   bool SetInDevTimeExist() const;
   bool ClearSetInDevTime();
-  void FSetSetInDevTime(TDateTime T);
+  void SetInDevTime(TDateTime T);
   TDateTime FGetBildTime() const;
   void FSetBildTime(TDateTime T);
   bool BildTimeExist() const;
   std::string FGetByteOrder() const;
-  void FSetByteOrder(std::string_view S);  // "Intel" or "Motorola"; "" removes it
+  void SetByteOrder(std::string_view S);  // "Intel" or "Motorola"; "" removes it
 
   // True when nothing differs; Diff (may be nullptr) receives the lines.
   bool CompareToOutList(TSettGroup* AGroup, TDiffList* Diff);

@@ -49,6 +49,7 @@ TEST_F(Settings, LoadingCorrectsValuesAndMarksThemChanged) {
       {"ROOT\\NET\\RAW", "7", false},
       {"ROOT\\NET\\BYTE", "255", true},
       {"ROOT\\NET\\LIMIT", "42", false},
+      {"ROOT\\NET\\RATIO", "1.25", true},  // a comma number is kept and corrected, not zeroed
       {"ROOT\\NET\\SECRET", "admin", false},
   };
   for (const Row& r : rows) {
@@ -130,6 +131,7 @@ TEST_F(Settings, TextListRoundTripAppliesEveryValue) {
       "ROOT\\NET\\RAW=7",
       "ROOT\\NET\\BYTE=255",
       "ROOT\\NET\\LIMIT=42",
+      "ROOT\\NET\\RATIO=1.25",
       "ROOT\\NET\\SECRET=admin",
   };
   EXPECT_EQ(list, expectedList);
@@ -386,7 +388,7 @@ TEST_F(Settings, BuilderTreeSavesToItsGolden) {
   TDateTime built = 0;
   TryEncodeDateTime({2024, 1, 2, 3, 4, 5, 6}, built);
   root->FSetBildTime(built);
-  root->FSetByteOrder("Intel");
+  root->SetByteOrder("Intel");
   TSettGroup* main = root->AddGroup("MAIN", "Główne");
   EXPECT_EQ(root->AddGroup("main", "again"), nullptr);
   EXPECT_EQ(root->GetOrAddGroup("Main"), main);
