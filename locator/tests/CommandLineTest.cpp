@@ -230,7 +230,9 @@ TEST(TimePoint, ClockTimesAndRelativeTimes) {
       EXPECT_EQ(s, c.sample) << c.text;
     } catch (const Exception& e) {
       EXPECT_EQ(c.sample, -1) << c.text << ": " << e.Message();
-      if (c.mode == 2) EXPECT_EQ(e.Message(), "Błędna wartość parametru TG: " + c.text + "[s], poza czasem rejestracji");
+      if (c.mode == 2) {
+        EXPECT_EQ(e.Message(), "Błędna wartość parametru TG: " + c.text + "[s], poza czasem rejestracji");
+      }
     }
   }
   TLocLog log;
