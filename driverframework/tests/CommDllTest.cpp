@@ -1,0 +1,377 @@
+// Communication modules from the driver's side, against the test modules: scanning and
+// identification, connections, memory, whole and part file transfers with progress,
+// short transfers, listings, the message pipe.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "CommDll.h"
+#include "FrameworkTestEnv.h"
+#include "TestCmmControl.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The test module as the driver loads it, with its control exports.
+class TTestCmm {
+public:
+  explicit TTestCmm(const std::string& Path = TestBinFolder() + "testcmm.cmm") : FLib(Path) {
+    Fn<TTestCmmReset>("TestCmmReset")();
+  }
+  template <class F>
+  F* Fn(const char* Name) const {
+    return FLib.Function<F*>(Name);
+  }
+  void Switch(const char* Name, int32_t Value) const { Fn<TTestCmmSetSwitch>("TestCmmSetSwitch")(Name, Value); }
+  void PutFile(const std::string& Path, const std::string& Bytes) const {
+    ASSERT_EQ(Fn<TTestCmmPutFile>("TestCmmPutFile")(Path.c_str(), Bytes.data(), static_cast<int32_t>(Bytes.size())), 0);
+  }
+  std::optional<std::string> File(const std::string& Path) const {
+    const int32_t size = Fn<TTestCmmGetFile>("TestCmmGetFile")(Path.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    Fn<TTestCmmGetFile>("TestCmmGetFile")(Path.c_str(), bytes.data(), size);
+    return bytes;
+  }
+  std::string Log() const {
+    std::string s(1 << 16, '\0');
+    const int32_t n = Fn<TTestCmmGetLog>("TestCmmGetLog")(s.data(), static_cast<int32_t>(s.size()) - 1);
+    s.resize(static_cast<size_t>(std::min<int32_t>(n, static_cast<int32_t>(s.size()) - 1)));
+    return s;
+  }
+  size_t Count(const std::string& Call) const {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t p = log.find(Call + ":"); p != std::string::npos; p = log.find(Call + ":", p + 1)) ++n;
+    return n;
+  }
+
+private:
+  TDynLib FLib;
+};
+
+std::string Pattern(size_t Size) {
+  std::string s(Size, '\0');
+  for (size_t i = 0; i < Size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+class CommDllTest : public FrameworkTest {
+protected:
+  CommDllTest() : FModules(TestBinFolder(), [] { return std::string("testcmm;testcmm_min"); }) {}
+
+  std::unique_ptr<TCmmDevice> Connect(const std::string& Conn = "TCMM;127.0.0.1") {
+    auto dev = std::make_unique<TCmmDevice>("TESTDEV", 77, -1, Conn, FModules);
+    dev->FOnProgress = [this](double v) { FProgress.push_back(v); };
+    dev->FOnWorkOnOff = [this](bool v) { FBusy.push_back(v); };
+    return dev;
+  }
+  std::unique_ptr<TCmmDevice> Open() {
+    auto dev = Connect();
+    EXPECT_EQ(dev->OpenDev(), 0);
+    EXPECT_EQ(dev->OpenSesion(chHOST), 0);
+    FProgress.clear();
+    FBusy.clear();
+    return dev;
+  }
+
+  TTestCmm FCmm;
+  TCommDllList FModules;
+  std::vector<double> FProgress;
+  std::vector<bool> FBusy;
+};
+
+}  // namespace
+
+TEST_F(CommDllTest, LoadsTheListedModulesBesideTheProgram) {
+  const struct {
+    std::string list;
+    std::string signs;
+  } cases[] = {
+      {"testcmm;testcmm_min", "TCMM;TMIN;"},
+      {"nosuch;testcmm", "TCMM;"},
+      {";testcmm_min;;", "TMIN;"},
+      {"nosuch", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    TCommDllList modules(TestBinFolder(), [&] { return c.list; });
+    std::string signs = "unchanged";
+    modules.GetCommList(signs);
+    EXPECT_EQ(signs, c.signs);
+  }
+  std::string descr;
+  FModules.GetCommParams("TCMM", descr);
+  EXPECT_NE(descr.find("<CMM_DESCR><CMM_INFO TYPE=\"TCP\""), std::string::npos) << descr;  // the newer form
+  FModules.GetCommParams("ZZZ", descr);
+  EXPECT_EQ(descr, "");
+}
+
+TEST_F(CommDllTest, ScansEveryModuleFileAndKeepsOnlyModules) {
+  TTempDir dir;
+  fs::copy_file(TestBinFolder() + "testcmm.cmm", dir.Path() + "a.cmm");
+  fs::copy_file(TestBinFolder() + "testcmm.cmm", dir.Path() + "b.so");  // not a module name
+  fs::copy_file(TestBinFolder() + "testcmm.cmm", dir.Path() + "bad.cmm");
+  fs::copy_file(TestBinFolder() + "testcmm_min.cmm", dir.Path() + "min.cmm");
+  std::ofstream(dir.Path() + "junk.cmm") << "not a library";
+  TTestCmm bad(dir.Path() + "bad.cmm");  // the same instance the scan will load
+  bad.Switch("BAD_GUID", 1);
+
+  TCommDllList modules(dir.Path(), [] { return std::string(); });
+  std::string signs;
+  modules.GetCommList(signs);
+  EXPECT_EQ(signs, "TCMM;TMIN;");
+  EXPECT_EQ(modules.Count(), 2u);
+  ASSERT_TRUE(modules.FindLib("TCMM"));
+  EXPECT_EQ(modules.FindLib("TCMM")->FileName, dir.Path() + "a.cmm");
+  EXPECT_TRUE(modules.FindLib("TCMM")->IsNet());
+  EXPECT_FALSE(modules.FindLib("TMIN")->IsNet());
+}
+
+TEST_F(CommDllTest, LanguageGoesToLoadedModules) {
+  FModules.DoLoadLibr();
+  FModules.SetLanguage("English", true);
+  EXPECT_NE(FCmm.Log().find("SetLanguage:" + TestBinFolder() + "testcmm.cmm,English,1;"), std::string::npos);
+}
+
+TEST_F(CommDllTest, ConnectionWithoutModuleOrExportAnswers101) {
+  auto none = Connect("NOPE;1");
+  EXPECT_EQ(none->AccId(), -1);
+  auto min = Connect("TMIN;1");
+  EXPECT_GE(min->AccId(), 1);
+  for (TCmmDevice* dev : {none.get(), min.get()}) {
+    uint8_t buf[4];
+    uint8_t nr = 0;
+    std::string s;
+    EXPECT_EQ(dev->OpenDev(), 101);
+    EXPECT_EQ(dev->ReadMem(chHOST, buf, 0, 4), 101);
+    EXPECT_EQ(dev->WriteMem(chHOST, buf, 0, 4), 101);
+    EXPECT_EQ(dev->SetBreakFlag(true), 101);
+    EXPECT_EQ(dev->OpenSesion(chHOST), 101);
+    EXPECT_EQ(dev->SeOpenFile(chHOST, "A:\\X", 'R', nr), 101);
+    EXPECT_EQ(dev->SeShell(chHOST, "X"), 101);
+    EXPECT_EQ(dev->SeReadToStream(chHOST, s, "A:\\X", s), 101);
+    EXPECT_EQ(dev->CloseDev(), 0);
+    EXPECT_EQ(dev->GetErrStr(chHOST, 5), "");
+  }
+  EXPECT_GT(min->DevNumber(), none->DevNumber());
+  EXPECT_GE(none->DevNumber(), 2);
+}
+
+TEST_F(CommDllTest, ListingLinesEndOnlyAtLineEnds) {
+  auto min = Connect("TMIN;1");  // lists through SeGetDir2 with the library's allocator
+  std::vector<std::string> lines{"kept"};
+  ASSERT_EQ(min->SeGetDir(chHOST, "A:\\*.*", 0, lines), 0);
+  const std::vector<std::string> expected{"kept", "R0001.CFG", "IT'S.CFG", "R0002.CFG", "A\"B.CFG", "R0003.CFG"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(CommDllTest, OpenReadsDeviceInformationOverThePreset) {
+  auto dev = Connect();
+  EXPECT_TRUE(dev->IsNet());
+  EXPECT_EQ(dev->IP(), "127.0.0.1");
+  ASSERT_EQ(dev->OpenDev(), 0);
+  EXPECT_STREQ(std::string(dev->mDevInfo.DevName, 16).c_str(), "SIMDEV");
+
+  FCmm.Switch("OPEN_RESULT", 4);
+  auto refused = Connect();
+  EXPECT_EQ(refused->OpenDev(), 4);
+  EXPECT_STREQ(std::string(refused->mDevInfo.DevName, 16).c_str(), "VK0065");
+  EXPECT_EQ(refused->mDevInfo.DspDataBase, 0xC0000u);
+  EXPECT_EQ(refused->mDevInfo.DspDataSize, 0x40000u);
+  EXPECT_EQ(refused->mDevInfo.DspProgBase, 0x80000u);
+  EXPECT_EQ(refused->mDevInfo.DspProgSize, 0x40000u);
+}
+
+TEST_F(CommDllTest, MemoryOnBothChannels) {
+  const std::string host = Pattern(300), second = Pattern(64);
+  FCmm.Fn<TTestCmmSetMemory>("TestCmmSetMemory")(0, 0x1000, host.data(), 300);
+  FCmm.Fn<TTestCmmSetMemory>("TestCmmSetMemory")(1, 0x1000, second.data(), 64);
+  auto dev = Open();
+  std::string buf(300, '\0');
+  ASSERT_EQ(dev->ReadMem(chHOST, buf.data(), 0x1000, 300), 0);
+  EXPECT_EQ(buf, host);
+  buf.resize(64);
+  ASSERT_EQ(dev->ReadMem(chBECK, buf.data(), 0x1000, 64), 0);
+  EXPECT_EQ(buf, second);
+  const std::string patch = "abcd";
+  ASSERT_EQ(dev->WriteMem(chBECK, patch.data(), 0x1010, 4), 0);
+  char back[4];
+  ASSERT_EQ(FCmm.Fn<TTestCmmGetMemory>("TestCmmGetMemory")(1, 0x1010, back, 4), 0);
+  EXPECT_EQ(std::string(back, 4), patch);
+  EXPECT_NE(dev->ReadMem(chHOST, buf.data(), 0x9000, 4), 0);  // outside the image
+}
+
+TEST_F(CommDllTest, WholeFileReadWithProgressAndIdentity) {
+  const std::string bytes = Pattern(10000);
+  FCmm.PutFile("A:\\REC\\R1.DAT", bytes);
+  for (int32_t part : {0, 3000}) {
+    SCOPED_TRACE(part);
+    FCmm.Switch("READ_PART", part);
+    auto dev = Open();
+    std::string stream = "old", status;
+    TSeGuid guid{}, byName{};
+    ASSERT_EQ(dev->SeReadToStream(chHOST, stream, "A:\\REC\\R1.DAT", guid, status), 0);
+    EXPECT_EQ(stream, bytes);
+    EXPECT_EQ(status, "Ok");
+    // Progress of the transfer only (opening, sizing and closing report none); a module
+    // that moves the file in one call reports it rising to 100.
+    ASSERT_FALSE(FProgress.empty());
+    if (part == 0) EXPECT_TRUE(std::is_sorted(FProgress.begin(), FProgress.end())) << testing::PrintToString(FProgress);
+    EXPECT_DOUBLE_EQ(FProgress.back(), 100.0);
+    ASSERT_FALSE(FBusy.empty());
+    EXPECT_TRUE(FBusy.front());
+    EXPECT_FALSE(FBusy.back());
+    ASSERT_EQ(dev->GetGuidEx(chHOST, "A:\\REC\\R1.DAT", byName), 0);
+    EXPECT_TRUE(CompareSeGuid(guid, byName));
+    EXPECT_FALSE(dev->TransmRun());
+    EXPECT_EQ(dev->ProgressMode, 1);
+  }
+  EXPECT_GE(FCmm.Count("SeReadFile"), 1u + 4u);  // one call whole, four in parts of 3000
+}
+
+TEST_F(CommDllTest, ShortOrFailedReadsAreErrors) {
+  FCmm.PutFile("A:\\R.DAT", Pattern(8000));
+  FCmm.PutFile("A:\\EMPTY.DAT", "");
+  auto dev = Open();
+  std::string stream, status;
+  FCmm.Switch("READ_LIMIT", 5000);  // the device ends the file early
+  EXPECT_EQ(dev->SeReadToStream(chHOST, stream, "A:\\R.DAT", status), rc::BufferTooShort);
+  std::string text;
+  GetPublicErrStr(rc::BufferTooShort, text, 500);
+  EXPECT_EQ(status, text);
+  EXPECT_EQ(FCmm.Count("SeCloseFile"), 1u);  // the file is closed whatever happened
+  EXPECT_FALSE(dev->TransmRun());
+  FCmm.Switch("READ_LIMIT", 0);
+
+  EXPECT_EQ(dev->SeReadToStream(chHOST, stream, "A:\\NONE.DAT", status), -17);
+  EXPECT_EQ(status, "File not found");
+
+  const size_t reads = FCmm.Count("SeReadFile");
+  TSeGuid guid{0, 0};
+  EXPECT_EQ(dev->SeReadToStream(chHOST, stream, "A:\\EMPTY.DAT", guid, status), 0);
+  EXPECT_EQ(stream, "");
+  EXPECT_EQ(FCmm.Count("SeReadFile"), reads);  // no read for an empty file
+  TSeGuid byName{};
+  dev->GetGuidEx(chHOST, "A:\\EMPTY.DAT", byName);
+  EXPECT_TRUE(CompareSeGuid(guid, byName));
+}
+
+TEST_F(CommDllTest, PartReads) {
+  const std::string bytes = Pattern(1000);
+  FCmm.PutFile("A:\\P.BIN", bytes);
+  auto dev = Open();
+  const struct {
+    int32_t orgin, pos, cnt;
+    size_t from, length;
+  } cases[] = {
+      {2, 0, 100, 900, 100},   {0, 950, 100, 950, 50}, {0, 2000, 100, 0, 100},
+      {2, 0, 5000, 0, 1000},   {0, 0, 1000, 0, 1000},  {1, 10, 20, 10, 20},
+      {0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.orgin) + "/" + std::to_string(c.pos) + "/" + std::to_string(c.cnt));
+    std::string stream, status;
+    ASSERT_EQ(dev->SeReadPartToStream(chHOST, stream, "A:\\P.BIN", status, c.orgin, c.pos, c.cnt), 0);
+    EXPECT_EQ(stream, bytes.substr(c.from, c.length));
+  }
+}
+
+TEST_F(CommDllTest, WholeFileWriteAndShortWrite) {
+  const std::string bytes = Pattern(5000);
+  auto dev = Open();
+  int32_t cnt = -1;
+  std::string status;
+  ASSERT_EQ(dev->SeWriteFromStream(chHOST, bytes, "A:\\W.BIN", cnt, status), 0);
+  EXPECT_EQ(cnt, 5000);
+  EXPECT_EQ(FCmm.File("A:\\W.BIN"), bytes);
+  EXPECT_DOUBLE_EQ(FProgress.back(), 100.0);
+  EXPECT_FALSE(dev->TransmRun());
+
+  FCmm.Switch("WRITE_LIMIT", 3000);  // the device takes fewer bytes than sent
+  EXPECT_EQ(dev->SeWriteFromStream(chHOST, bytes, "A:\\W2.BIN", cnt, status), rc::BufferTooShort);
+  EXPECT_EQ(cnt, 3000);
+  EXPECT_EQ(dev->SeWriteFromStream(chHOST, "", "A:\\W3.BIN", cnt, status), 0);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(FCmm.File("A:\\W3.BIN"), "");
+}
+
+TEST_F(CommDllTest, ListingBufferGrowsAndStops) {
+  FCmm.PutFile("A:\\REC\\R1.CFG", "x");
+  FCmm.PutFile("A:\\REC\\R2.CFG", "y");
+  auto dev = Open();
+  FCmm.Switch("DIR_TOO_SMALL", 2);
+  std::vector<std::string> lines;
+  ASSERT_EQ(dev->SeGetDir(chHOST, "A:\\REC\\*.*", 0, lines), 0);
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_NE(FCmm.Log().find("SeGetDir:5000;SeGetDir:25000;SeGetDir:125000;"), std::string::npos);
+  EXPECT_EQ(dev->MaxDirBufLen(), 125000);
+  std::string text;
+  ASSERT_EQ(dev->SeGetDir(chHOST, "A:\\REC\\*.*", 0, text), 0);
+  EXPECT_NE(FCmm.Log().find("SeGetDir:125000;SeGetDir:125000;"), std::string::npos);  // stays grown
+
+  FCmm.Switch("DIR_TOO_SMALL", 1000);  // a module that never has room
+  EXPECT_EQ(dev->SeGetDir(chHOST, "A:\\REC\\*.*", 0, text), CMM_ERR_DIR_TOO_LONG);
+  EXPECT_LE(dev->MaxDirBufLen(), TCmmDevice::MaxDirBufLimit);
+}
+
+TEST_F(CommDllTest, ShellAndFileExist) {
+  FCmm.PutFile("A:\\X.TXT", "x");
+  auto dev = Open();
+  EXPECT_EQ(dev->FileExist(chHOST, "A:\\X.TXT"), 0);
+  std::string answer;
+  EXPECT_EQ(dev->SeShell(chHOST, "DELFILE=A:\\X.TXT", answer, 100), 0);
+  EXPECT_EQ(dev->FileExist(chHOST, "A:\\X.TXT"), -17);
+  EXPECT_EQ(dev->SeShell(chHOST, "NOSUCHWORD"), -114);
+}
+
+TEST_F(CommDllTest, ProgressModes) {
+  auto dev = Connect();
+  std::vector<double> flow;
+  dev->FOnFlow = [&](double v) { flow.push_back(v); };
+  dev->DoBackProc(CMM_EV_PERCENT, 50);  // mode 1: progress also means busy
+  dev->DoBackProc(CMM_EV_PERCENT, 60);
+  dev->DoBackProc(CMM_EV_PERCENT, 100);
+  dev->DoBackProc(CMM_EV_PERCENT, 50);
+  EXPECT_EQ(FBusy, (std::vector<bool>{true, false, true}));  // only on changes
+  EXPECT_EQ(FProgress, (std::vector<double>{50, 60, 100, 50}));
+  dev->ProgressMode = 2;
+  dev->DoBackProc(CMM_EV_PERCENT, 100);
+  EXPECT_TRUE(dev->TransmRun());
+  dev->ProgressMode = 0;
+  dev->DoBackProc(CMM_EV_PERCENT, 70);
+  EXPECT_EQ(FProgress.size(), 5u);
+  dev->DoBackProc(CMM_EV_AMOUNT, 1234);
+  dev->DoBackProc(CMM_EV_BUSY, 0);
+  dev->DoBackProc(9, 1);
+  EXPECT_EQ(flow, (std::vector<double>{1234}));
+  EXPECT_EQ(FBusy.back(), false);
+  EXPECT_EQ(FBusy.size(), 4u);
+}
+
+TEST_F(CommDllTest, MessagePipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    TCmmDevice dev("TESTDEV", 1, fds[1], "TCMM;127.0.0.1", FModules);
+    dev.ADL("zażółć\\i\\n");
+    dev.ADL("");
+    char buf[64] = {};
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "za\xBF\xF3\xB3\xE6\\i\\n");  // code page 1250
+    ::close(fds[0]);
+    dev.ADL("nobody reads\\n");  // a closed pipe neither stops nor signals the process
+  }
+  ::close(fds[1]);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
