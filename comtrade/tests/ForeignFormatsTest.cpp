@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "CommaLocale.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
 #include "HiokiFile.h"
@@ -207,13 +208,14 @@ protected:
   }
 
   // Loads through one format without detection.
-  std::string LoadAs(const std::string& format, const std::string& bytes, const std::string& params = "") {
+  std::string LoadAs(const std::string& format, const std::string& bytes, const std::string& params = "",
+                     bool messages = true) {
     TStreamArray streams;
     streams.push_back(std::make_unique<TDataStream>(bytes));
     C.Clear();
     Msgs.Lines.clear();
     try {
-      FindParser(format)->LoadFromStream(C, {"/x/rec.bin"}, params, streams, Msgs.Out());
+      FindParser(format)->LoadFromStream(C, {"/x/rec.bin"}, params, streams, messages ? Msgs.Out() : nullptr);
       return "";
     } catch (const std::exception& e) {
       return e.what();
@@ -353,7 +355,14 @@ TEST_F(ForeignFormats, TrvkDamagedFiles) {
   ASSERT_EQ(Load("sign.tvk", badBlock), "");
   EXPECT_EQ(C.AnList().Count(), 0);
   EXPECT_TRUE(Msgs.Contains(DfpText("KEY_DATA_CORRUPTED_IN") + " " + Dir / "sign.tvk" + "\\e"));
-  EXPECT_EQ(LoadAs("Trvk", badBlock.substr(0, 0) + "junk that is no file at all"), DfpText("KEY_DAT_STORED_INCORRECTLY"));
+  EXPECT_EQ(LoadAs("Trvk", "junk that is no file at all"), DfpText("KEY_DAT_STORED_INCORRECTLY"));
+  // A channel number beyond the 16 cards of the configuration is corrupt data.
+  std::string farCard = v1;
+  farCard[20 + kTrvkCfgV1Size + kTrvkHeadV1Size + 5] = 70;
+  ASSERT_EQ(Load("far.tvk", farCard), "");
+  EXPECT_EQ(C.AnList().Count(), 0);
+  EXPECT_TRUE(Msgs.Contains(DfpText("KEY_DATA_CORRUPTED_IN")));
+  EXPECT_EQ(LoadAs("Trvk", farCard, "", false), DfpText("KEY_DATA_CORRUPTED"));  // no one to tell
 }
 
 TEST_F(ForeignFormats, SvoBothVersions) {
@@ -444,6 +453,14 @@ TEST_F(ForeignFormats, Hioki) {
     EXPECT_DOUBLE_EQ(u->RData[k], us[k]);
     EXPECT_DOUBLE_EQ(i->RData[k], is[k]);
   }
+
+  // The numbers read the same whatever the process locale says.
+  std::string locale = UseCommaLocale();
+  std::string err = LoadAs("HIOKI", Hioki());
+  UseClassicLocale();
+  ASSERT_EQ(err, "") << locale;
+  EXPECT_DOUBLE_EQ(C.AnList()[1]->RData[1], -1.25);
+  EXPECT_EQ(C.AnList()[1]->Primary, 2.5);
 
   TDataStream noEu(Hioki(""));
   EXPECT_FALSE(THiokiInterface().CheckFile(noEu, nullptr));
