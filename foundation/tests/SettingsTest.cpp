@@ -202,6 +202,22 @@ TEST_F(Settings, PathsAndTextUpdates) {
     if (!r.result) EXPECT_EQ(msg, r.msg) << r.text;
   }
   EXPECT_EQ(root->GetSetting("ROOT\\MAIN\\COUNT")->FGetCurrValue(), "15");
+
+  // A tree without an object name goes by its class name, in paths and in its lines.
+  auto unnamed = NewNode<TSettGroup>();
+  unnamed->AddGroup("ENV")->AddIntSetting("T1", "", 5, 0);
+  std::string msg;
+  EXPECT_TRUE(unnamed->UpDateItemFromTxt("GROUP\\ENV\\T1=7", msg));
+  TStringList lines;
+  unnamed->WriteToTxt(lines);
+  EXPECT_EQ(lines, TStringList{"GROUP\\ENV\\T1=7"});
+
+  // A file that cannot be read leaves the tree as it was and says why.
+  Messages.clear();
+  EXPECT_FALSE(root->LoadFromFile(Dir + "/missing.set"));
+  ASSERT_FALSE(Messages.empty());
+  EXPECT_TRUE(Messages[0].ends_with("\\e\\n")) << Messages[0];
+  EXPECT_EQ(root->GetSetting("ROOT\\MAIN\\COUNT")->FGetCurrValue(), "15");
 }
 
 TEST_F(Settings, Rules) {
