@@ -1,0 +1,302 @@
+// The Mrln device object: construction, the command dispatcher, the device shell and
+// the wait for long shell commands.
+
+#include "HdDevice.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "DriverExports.h"
+#include "Language.h"
+#include "MrlnTexts.h"
+#include "UserCommands.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr uint32_t DoneTimeoutMs = 30000;
+
+const THdDeviceClass& MrlnClass() {
+  static const THdDeviceClass cls;
+  return cls;
+}
+
+}  // namespace
+
+uint32_t TickCount() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TDateTime NowLocal() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  TDateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
+                   static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)};
+  TDateTime dt = 0;
+  TryEncodeDateTime(p, dt);
+  return dt;
+}
+
+THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
+    : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH) {
+  CmmDevice = std::make_unique<TCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+  CmmDevice->FOnProgress = [this](double Value) { HdProgressProc(Value); };
+}
+
+THdDevice::~THdDevice() = default;
+
+void THdDevice::HdProgressProc(double Value) {
+  if (TOnProgressFunc f = FOnProgressFunc.load()) f(FOwnerHandle, Value);
+}
+
+int32_t THdDevice::SetBreakFlag(bool Value) { return CmmDevice->SetBreakFlag(Value); }
+
+void THdDevice::ADL(const std::string& S) {
+  if (FMsgPipe == -1 || S.empty()) return;
+  CmmDevice->ADL(S);
+}
+
+void THdDevice::FillStdInfo(TYObject& Y) {
+  Y.FSetDevType("");
+  Y.FSetDevId("");
+  Y.FSetRdTime(NowLocal());
+  Y.FSetLanguage(GlobDictionary().Language);
+}
+
+// ---- connection -------------------------------------------------------------------------
+
+int32_t THdDevice::OpenDev() {
+  CloseDev();
+  FConnecting = true;
+  int32_t r = CmmDevice->OpenDev();
+  if (r == rc::Ok) r = CmmDevice->OpenSesion(chHOST);
+  FConnecting = false;
+  FIsConnected = r == rc::Ok;
+  return r;
+}
+
+int32_t THdDevice::CloseDev() {
+  CmmDevice->CloseSesion(chHOST);
+  const int32_t r = CmmDevice->CloseDev();
+  FIsConnected = false;
+  ContenersInfo.Clear();
+  return r;
+}
+
+int32_t THdDevice::CheckOnLine() {
+  std::string answer;
+  const int32_t r = CmmDevice->SeShell(chHOST, "CHECKONLINE", answer, 100);
+  if (r != rc::Ok) return r;
+  return answer == "OK" ? rc::Ok : rc::UnknownReply;
+}
+
+// ---- shell ---------------------------------------------------------------------------------
+
+std::string THdDevice::TranslateCommand(const std::string& DevCommand) {
+  if (DevCommand == "TIME_GET") return "GETTIME";
+  if (DevCommand == "TIME_SET") return "SETTIME";
+  return DevCommand;
+}
+
+int32_t THdDevice::ExecSeShell(TCmdParser& Cmd) {
+  TCmdParser line;
+  line.FSetCommandName(TranslateCommand(Cmd.CommandName()));
+  line.Params = Cmd.Params;
+  return CmmDevice->SeShell(chHOST, line.BildCommand(), Cmd.OutStr, 200);
+}
+
+int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
+  int32_t r = ExecSeShell(Cmd);
+  if (r == rc::Ok) {
+    r = WaitForCommandDone();
+    if (r == rc::Ok) ADL("Ok.\\i\\n");
+  }
+  return r;
+}
+
+int32_t THdDevice::ExecUserSeShell(TCmdParser& Cmd) {
+  if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
+  return CmmDevice->SeShell(chHOST, Cmd.Params[0], Cmd.OutStr, 200);
+}
+
+int32_t THdDevice::WaitForCommandDone() {
+  ADL("\\n" + ThreadText("KEY_DEV_RESPONSE") + "\\i\\n");
+  uint8_t fileNr = 0;
+  int32_t r = CmmDevice->SeOpenFile(chHOST, "M:ST", 'R', fileNr);
+  if (r != rc::Ok) {
+    ADL(ThreadText("KEY_FILE_ACCESS_DENIED") + " M:ST\\e\\n");
+    return r;
+  }
+  int32_t result = rc::CfgNotWritten;
+  std::string text;
+  uint32_t t0 = TickCount();
+  while (TickCount() - t0 < DoneTimeoutMs) {
+    int32_t size = 0;
+    r = CmmDevice->SeGetFileSize(chHOST, fileNr, size);
+    int32_t want = size - static_cast<int32_t>(text.size());
+    if (want <= 0) want = 2;
+    std::string chunk(static_cast<size_t>(want), '\0');
+    int32_t count = want;
+    if (r == rc::Ok) r = CmmDevice->SeReadFile(chHOST, fileNr, chunk.data(), count);
+    // A failed request (a lost connection, an abort) ends the wait with its code
+    // instead of polling a dead link until the time-out.
+    if (r != rc::Ok) {
+      result = r;
+      break;
+    }
+    if (count <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    t0 = TickCount();
+    chunk.resize(static_cast<size_t>(std::min(count, want)));
+    ADL(chunk);
+    text += chunk;
+    if (text.find("*ERROR*") != std::string::npos) {
+      result = rc::CfgNotAccepted;
+      break;
+    }
+    if (text.find("*DONE*") != std::string::npos) {
+      result = rc::Ok;
+      break;
+    }
+  }
+  CmmDevice->SeCloseFile(chHOST, fileNr);
+  ADL("\\n");
+  return result;
+}
+
+// ---- dispatcher ----------------------------------------------------------------------------
+
+int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
+  int32_t r = CommandOne(Cmd);
+  if (r == rc::BadSessionId) {
+    // The controller forgot the file session (it restarted): open it again and repeat once.
+    r = CmmDevice->OpenSesion(chHOST);
+    if (r == rc::Ok) r = CommandOne(Cmd);
+  }
+  return r;
+}
+
+int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
+  TUserCmdInfo info;
+  GetUserCmdInfo(Cmd.CommandName(), info);
+  switch (info.Cmd & 0x7F) {
+    case ucmEXECSHELL:
+      return ExecUserSeShell(Cmd);
+    case ucmDSPSTATUS:
+      return ReadDspStatus(Cmd);
+    case ucmGENERFILES: {
+      const int32_t r = ExecSeShell(Cmd);
+      if (r == rc::Ok) WaitForCommandDone();
+      return r;
+    }
+    case ucmREADME_FIRMWARE:
+      return rc::Ok;
+    case ucmREAD_FIRMWARE:
+    case ucmWRITE_FIRMWARE:
+    case ucmCHECK_FIRMWARE:
+      // The firmware package commands are not part of this driver build yet.
+      return rc::NotImplemented;
+    default:
+      return ExecSeShell(Cmd);
+  }
+}
+
+int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
+  TCmdInfo info;
+  FindCommand(Cmd.CommandName(), info);
+  Cmd.ErrStr.clear();
+  if (info.Cmd == cmREC_ACK || info.Cmd == cmREC_CLR) ListModifingTimer = std::max<uint32_t>(TickCount(), 1);
+  int32_t r = rc::UnknownCommand;
+  switch (info.Cmd) {
+    case cmUnknow: r = DispatchUser(Cmd); break;
+    case cmOPEN: r = OpenDev(); break;
+    case cmCLOSE: CloseDev(); r = rc::Ok; break;
+    case cmTIME_GET:
+    case cmTIME_SET:
+    case cmLOGIN:
+    case cmREC_START:
+    case cmREC_CLRPICKUP:
+    case cmREC_DELFILE:
+    case cmREC_ACK:
+    case cmREC_SHIFTTOARCHIW:
+    case cmREC_DELARCHIWDAY:
+    case cmREC_DISABLE:
+    case cmREC_TESTMODE:
+    case cmREC_CLR:
+    case cmFILE_DEL: r = ExecSeShell(Cmd); break;
+    case cmDEVICESTATUS: r = ReadDeviceStatus(Cmd); break;
+    case cmCHECKONLINE: r = CheckOnLine(); break;
+    case cmGETVER: r = ReadVer(Cmd); break;
+    case cmGETDEVINFO: r = GetStatus(Cmd); break;
+    case cmREC_READLIST: r = ReadRecorderList(Cmd); break;
+    case cmREC_READ: r = ReadRecordFile(Cmd); break;
+    case cmREC_READARCHIWFOLDERS: r = ReadArchiwFolders(Cmd); break;
+    case cmREC_READARCHIWLIST: r = ReadArchiwList(Cmd); break;
+    case cmREC_BUILDMAINSPS:
+    case cmREC_BUILDARCHIWSPS:
+    case cmREC_BUILDONEARCHIWSPS:
+    case cmREC_CLEARARCHIWSPS: r = ExecLongTimeSeShell(Cmd); break;
+    case cmFILE_READ: r = FileRead(Cmd); break;
+    case cmFILE_WRITE: r = FileWrite(Cmd); break;
+    case cmFILE_CMP: r = FileCompare(Cmd); break;
+    case cmREADMEM:
+      r = ReadMemName(Cmd.Params);
+      Cmd.OutStr.clear();
+      break;
+    case cmWRITEMEM:
+      r = WriteMemName(Cmd.Params);
+      Cmd.OutStr.clear();
+      break;
+    case cmEVENTS_GET:
+    case cmEVENTS_GETDEF:
+    case cmCFG_READ:
+    case cmCFG_WRITE:
+    case cmMEASURE_GETDEF:
+    case cmMEASURE_GETDATA:
+      // Events, measurements and configuration are not part of this driver build yet.
+      r = rc::NotImplemented;
+      break;
+    default: r = rc::UnknownCommand; break;  // "CFG_EDIT", "CFG_TEST"
+  }
+  if (FIsConnected && (r == 10053 || r == 10054)) FIsConnected = false;
+  if (Cmd.ErrStr.empty() && r != rc::Ok) MrlnClass().GetErrStrSS(this, false, r, Cmd.ErrStr, 300);
+  return r;
+}
+
+// ---- class operations ------------------------------------------------------------------------
+
+std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+                                                  const std::string& AConnectStr) const {
+  return std::make_unique<THdDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+}
+
+bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
+  if (GetPublicErrStr(Code, S, MaxLen)) return true;
+  if (!ASynch) {
+    if (auto* hd = dynamic_cast<THdDevice*>(Dev)) {
+      std::string text;
+      if (hd->Cmm().GetErrStr(chHOST, Code, MaxLen, text) && !text.empty()) {
+        S = text;
+        return true;
+      }
+    }
+  }
+  S = ThreadText("KEY_ERROR_NUMBER") + " " + std::to_string(Code);
+  return false;
+}
+
+void StartMrlnDriver() {
+  SetCmmLibList("Kelvane;OrxTcp");
+  InitThreadUnitTexts();
+  SetExDeviceClass(&MrlnClass());
+}
+
+}  // namespace corvanta

@@ -1,0 +1,212 @@
+// Recording lists of the containers and the archive, and the download of a recording
+// into a COMTRADE set.
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "FileConwert.h"
+#include "DriverExports.h"
+#include "HdDevice.h"
+
+namespace corvanta {
+
+namespace {
+
+const std::string& Prm(const TCmdParser& Cmd, size_t Index) {
+  if (Index >= Cmd.Params.size()) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+  return Cmd.Params[Index];
+}
+
+// A Boolean parameter: a number (non-zero is true) or the words true and false.
+bool ParamToBool(const std::string& S) {
+  try {
+    return ParamToInt(S) != 0;
+  } catch (const std::exception&) {
+  }
+  std::string w;
+  for (char c : S) w += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (w == "true") return true;
+  if (w == "false") return false;
+  throw Exception("'" + S + "' is not a valid boolean value");
+}
+
+std::string LocalFolderPart(const std::string& Local) {
+  size_t p = Local.rfind('/');
+  return p == std::string::npos ? std::string() : Local.substr(0, p + 1);
+}
+
+std::string LocalFilePart(const std::string& Local) {
+  size_t p = Local.rfind('/');
+  return p == std::string::npos ? Local : Local.substr(p + 1);
+}
+
+}  // namespace
+
+void THdDevice::WaitForListModifing() {
+  if (ListModifingTimer == 0) return;
+  while (TickCount() - ListModifingTimer < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ListModifingTimer = 0;
+}
+
+int32_t THdDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, std::string& StatusTxt, bool ATestMode) {
+  TSeGuid guid{0, 0};
+  if (CmmDevice->GetGuidEx(chHOST, RmtName, guid) != rc::Ok) Info.ListIsLoaded = false;
+  if (Info.ListIsLoaded && CompareSeGuid(Info.Guid, guid)) return rc::Ok;
+  StatusTxt = "?";
+  std::string data;
+  TSeGuid readGuid{0, 0};
+  const int32_t r = CmmDevice->SeReadToStream(chHOST, data, RmtName, readGuid, StatusTxt);
+  if (r != rc::Ok) return r;
+  const TConteners c = [&] {
+    for (int i = 1; i < ContenerCount; ++i)
+      if (RmtName.compare(0, ContenersDef[i].RmtPath.size(), ContenersDef[i].RmtPath) == 0)
+        return static_cast<TConteners>(i);
+    return cnrUNKNOWN;
+  }();
+  TTxtStream strm(std::move(data));
+  const char letter = ATestMode ? ContenersDef[c].TestFileFirstLetter : ContenersDef[c].FileFirstLetter;
+  LoadRzkListFromStream(*Info.RzkList, ATestMode, false, letter, RemoteFolderPart(RmtName), strm);
+  Info.ListIsLoaded = true;
+  Info.Guid = guid;
+  return rc::Ok;
+}
+
+int32_t THdDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkList, std::string& StatusTxt) {
+  WaitForListModifing();
+  const int32_t r = LoadList(ContenersInfo.Info[C], MainIndexName(C), StatusTxt, false);
+  const int32_t r2 = LoadList(ContenersInfo.TestInfo[C], TestIndexName(C), StatusTxt, true);
+  CopyRzkItems(*ContenersInfo.Info[C].RzkList, RzkList);
+  CopyRzkItems(*ContenersInfo.TestInfo[C].RzkList, RzkList);
+  return r != rc::Ok ? r : r2;
+}
+
+int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
+  const TConteners a = GetContener(Prm(Cmd, 0));
+  auto list = NewNode<TRecorderInfoList>();
+  FillStdInfo(*list);
+  list->RecorderName = Prm(Cmd, 0);
+  int32_t result = rc::Ok;
+  std::string status;
+  for (int c = 1; c < ContenerCount; ++c) {
+    if (a != cnrUNKNOWN && c != a) continue;
+    std::string text;
+    int32_t r = AddListFromContener(static_cast<TConteners>(c), *list, text);
+    // Reading every container: a container this device type does not have answers
+    // "file not found", which is no failure. The first real failure is the result.
+    if (a == cnrUNKNOWN && r == rc::FileNotFound) r = rc::Ok;
+    if (result == rc::Ok && r != rc::Ok) {
+      result = r;
+      status = text;
+    }
+  }
+  if (result != rc::Ok && status != "?" && !status.empty()) Cmd.ErrStr = status;
+  if (list->ChildCount() > 0) Cmd.SetOutStr(*list);
+  return result;
+}
+
+int32_t THdDevice::ReadArchiwFolders(TCmdParser& Cmd) {
+  const TConteners c = GetContener(Prm(Cmd, 0));
+  if (c == cnrUNKNOWN) return rc::BadRecorderName;
+  auto list = NewNode<TRecorderArchiwFolderList>();
+  FillStdInfo(*list);
+  list->RecorderName = Prm(Cmd, 0);
+  const std::string folder = std::string(ContenersDef[c].RmtPath) + "ARCHIW\\";
+  std::vector<std::string> lines;
+  const int32_t r = CmmDevice->SeGetDir(chHOST, folder + "*.*", 16, lines);
+  for (const std::string& s : lines) {
+    if (!CheckDir(s)) continue;
+    TRecorderArchiwFolderItem* item = list->AddItem();
+    item->Caption = s.substr(0, 4) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
+    item->Path = folder + s.substr(0, 8);
+  }
+  if (list->ChildCount() > 0) Cmd.SetOutStr(*list);
+  return r;
+}
+
+int32_t THdDevice::ReadArchiwList(TCmdParser& Cmd) {
+  if (GetContener(Prm(Cmd, 0)) == cnrUNKNOWN) return rc::Ok;
+  const std::string& day = Prm(Cmd, 1);
+  const std::string p = !day.empty() && day.back() == '\\' ? day : day + "\\";
+  std::string data, status;
+  int32_t r = CmmDevice->SeReadToStream(chHOST, data, p + "LIST.TXT", status);
+  if (r == rc::FileNotFound) {
+    // The device builds a missing day index on request.
+    TCmdParser build;
+    build.FSetCommandName(GetCmdName(cmREC_BUILDONEARCHIWSPS));
+    build.Params = {Prm(Cmd, 0), day};
+    r = ExecLongTimeSeShell(build);
+    if (r == rc::Ok) r = CmmDevice->SeReadToStream(chHOST, data, p + "LIST.TXT", status);
+  }
+  auto list = NewNode<TRecorderInfoList>();
+  FillStdInfo(*list);
+  list->RecorderName = Prm(Cmd, 0);
+  if (r == rc::Ok) {
+    TTxtStream strm(std::move(data));
+    LoadRzkListFromStream(*list, false, true, ' ', p, strm);
+  } else if (!status.empty() && status != "?") {
+    Cmd.ErrStr = status;
+  }
+  list->ArchiwMode = true;
+  list->ArchiwPath = day;
+  if (list->ChildCount() > 0) Cmd.SetOutStr(*list);
+  return r;
+}
+
+int32_t THdDevice::ReadRecordFile(TCmdParser& Cmd) {
+  if (Cmd.Params.size() < 4) return rc::BadParams;
+  const std::string remote = Cmd.Params[1];
+  std::string local = Cmd.Params[2];
+  const bool binMode = ParamToBool(Cmd.Params[3]);
+  bool doStdName = false;
+  if (LocalFilePart(local) == "*") {
+    const std::string name = RemoteFilePart(remote);
+    if (name.empty()) {
+      Cmd.ErrStr = "Invalid remote file name: " + remote;
+      return rc::BadParams;
+    }
+    local = LocalFolderPart(local) + name;
+    doStdName = true;
+  }
+  // Each local target goes before it is read, so a stale file of the same name never
+  // joins a fresh download.
+  const std::string localInf = ChangeExt(local, ".inf"), localDat = ChangeExt(local, ".dat");
+  for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
+
+  int32_t result = FileRead(remote, local, Cmd.ErrStr);
+  if (result == rc::Ok) {
+    try {
+      std::string ignored;
+      FileRead(ChangeExt(remote, ".inf"), localInf, ignored);
+    } catch (const std::exception&) {
+      // The information file is optional.
+    }
+    result = FileRead(ChangeExt(remote, ".dat"), localDat, Cmd.ErrStr);
+    if (result == rc::Ok) {
+      std::FILE* f = std::fopen(localDat.c_str(), "rb");
+      if (!f) {
+        Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
+        result = rc::ComtradeError;
+      } else {
+        std::fclose(f);
+      }
+    }
+  }
+  if (result == rc::Ok) {
+    std::string written, errTxt;
+    if (KonwerComtrade(local, binMode, doStdName, [this](const std::string& S) { WRL(S); }, written, errTxt)) {
+      local = written;
+      Cmd.ErrStr.clear();
+    } else {
+      Cmd.ErrStr = errTxt;
+      result = rc::ComtradeError;
+    }
+  } else if (result != rc::ComtradeError) {
+    // A transfer that broke off leaves no part of the recording behind.
+    for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
+  }
+  Cmd.SetOutStr(local);
+  return result;
+}
+
+}  // namespace corvanta

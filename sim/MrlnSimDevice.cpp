@@ -1,0 +1,477 @@
+#include "MrlnSimDevice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace corvanta::sim {
+
+namespace {
+
+struct ContainerDef {
+  const char* Name;
+  const char* Path;
+  const char* InfoFile;
+  char Letter;
+  char TestLetter;
+};
+
+constexpr ContainerDef Containers[] = {
+    {"FAULT", "A:\\R_FAULT\\", "M:I_FAULT", 'R', 'P'},
+    {"TRENDS", "A:\\R_TRENDS\\", "M:I_TRENDS", 'L', 'M'},
+    {"STATE", "A:\\R_STATE\\", "M:I_STATE", 'T', 'S'},
+};
+
+const ContainerDef* FindContainer(std::string_view name) {
+  for (const ContainerDef& c : Containers)
+    if (name == c.Name) return &c;
+  return nullptr;
+}
+
+std::string Digits(int value, int width) {
+  std::string s = std::to_string(value < 0 ? 0 : value);
+  return s.size() < static_cast<size_t>(width) ? std::string(width - s.size(), '0') + s : s;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" -> "YYYYMMDD" and "HH_MM_SS".
+std::string DayOf(const std::string& trigger) {
+  return trigger.size() >= 10 ? trigger.substr(0, 4) + trigger.substr(5, 2) + trigger.substr(8, 2) : "00000000";
+}
+std::string ArchiveNameOf(const std::string& trigger) {
+  return trigger.size() >= 19 ? trigger.substr(11, 2) + "_" + trigger.substr(14, 2) + "_" + trigger.substr(17, 2)
+                              : "00_00_00";
+}
+
+std::string LastPart(std::string_view path) {
+  size_t p = path.find_last_of("\\/:");
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string UpperCopy(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool ReadWhole(const std::filesystem::path& p, std::string& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The trigger time of a COMTRADE configuration: the second "dd/mm/yyyy,hh:mm:ss.ffffff"
+// line, as "YYYY-MM-DD HH:MM:SS.mmm"; empty when there is none.
+std::string CfgTrigger(const std::string& cfg) {
+  int found = 0;
+  size_t pos = 0;
+  while (pos < cfg.size()) {
+    size_t end = cfg.find_first_of("\r\n", pos);
+    std::string line = cfg.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? cfg.size() : end + 1;
+    if (line.size() >= 19 && line[2] == '/' && line[5] == '/' && line[10] == ',' && line[13] == ':' &&
+        ++found == 2) {
+      std::string frac = line.size() > 20 ? line.substr(20, 3) : "";
+      while (frac.size() < 3) frac += '0';
+      return line.substr(6, 4) + "-" + line.substr(3, 2) + "-" + line.substr(0, 2) + " " + line.substr(11, 8) + "." +
+             frac;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+MrlnSimDevice::MrlnSimDevice(bool plc) : FPlc(plc) {
+  SetInfo("VK0065", 0xC0000, 0x40000, 0x80000, 0x40000);
+  for (const ContainerDef& c : Containers) {
+    if (!plc && std::string_view(c.Name) == "STATE") continue;
+    Files().MakeFolder(std::string(c.Path) + "ARCHIW");
+    Files().MakeFolder(std::string(c.Path) + "TEST");
+    WriteIndex({c.Name, "", false});
+    WriteIndex({c.Name, "", true});
+  }
+  Files().PutFile("M:ST", std::string_view());
+  Files().PutFile("M:I_DEVICE",
+                  "ID=SIM01\r\nTYP=" + std::string(plc ? "PLC" : "Mrln") +
+                      "\r\nSN=12345\r\nSTATION=Stacja testowa\r\nIP=127.0.0.1\r\nALGORYTM=STD\r\nTEMP=35\r\n"
+                      "BLOKADA=0\r\nTEST=0\r\nDSP_WORK=1\r\nDSP_STS=0001\r\nDSP_ERR=0000\r\nDSP_CALLC=35\r\n"
+                      "CF_NAME=SIMCF\r\nCF_SN=CF001\r\nCF_REV=1.0\r\n");
+  Files().PutFile("M:I_SNTP", "ON=1\r\nSTATUS=0 - synchronizacja OK\r\nSVR_IP=127.0.0.1\r\nFRM_CNT=12\r\n"
+                              "TIME=2026.01.01 00:00:00\r\n");
+  Files().PutFile("M:I_GPS", "ON=0\r\n");
+  Files().PutFile("M:VER", "H:BOOT      =  1.002  2009.01.15 12:00:00\r\n"
+                           "H:MRLN      =  2.010  2010.03.01 08:30:00\r\n");
+  WriteInfoFiles();
+  RegisterWords();
+}
+
+std::string MrlnSimDevice::ContainerPath(std::string_view container) {
+  const ContainerDef* c = FindContainer(container);
+  return c ? c->Path : std::string();
+}
+
+std::string MrlnSimDevice::IndexLine(const Recording& r) {
+  size_t size = r.Cfg.size() + r.Dat.size() + r.Inf.size();
+  // An empty field would move the fields after it, so an unacknowledged recording
+  // carries the zero time.
+  return std::to_string(r.Number) + ";" + (r.Ack ? "1" : "0") + ";" + (r.Valid ? "1" : "0") + ";" + r.Trigger + ";" +
+         std::to_string(size) + ";" + r.Length + ";" + (r.AckTime.empty() ? "0000-00-00 00:00:00.000" : r.AckTime) +
+         ";" + std::to_string(r.Priority) + ";" + std::to_string(r.ReasonCode) + ";" + r.Reason;
+}
+
+std::string MrlnSimDevice::RecordingBase(const ListKey& key, const Recording& r) const {
+  const ContainerDef* c = FindContainer(key.Container);
+  if (!key.Day.empty()) return std::string(c->Path) + "ARCHIW\\" + key.Day + "\\" + ArchiveNameOf(r.Trigger);
+  if (key.Test) return std::string(c->Path) + "TEST\\" + c->TestLetter + Digits(r.Number, 5);
+  return std::string(c->Path) + c->Letter + Digits(r.Number, 5);
+}
+
+void MrlnSimDevice::WriteRecordingFiles(const ListKey& key, const Recording& r) {
+  std::string base = RecordingBase(key, r);
+  Files().PutFile(base + ".cfg", r.Cfg);
+  Files().PutFile(base + ".dat", r.Dat);
+  if (!r.Inf.empty()) Files().PutFile(base + ".inf", r.Inf);
+}
+
+void MrlnSimDevice::RemoveRecordingFiles(const ListKey& key, const Recording& r) {
+  std::string base = RecordingBase(key, r);
+  for (const char* ext : {".cfg", ".dat", ".inf"}) Files().Remove(base + ext);
+}
+
+void MrlnSimDevice::WriteIndex(const ListKey& key) {
+  const ContainerDef* c = FindContainer(key.Container);
+  std::string text;
+  std::string name;
+  if (key.Day.empty()) {
+    for (const Recording& r : FLists[key]) text += IndexLine(r) + "\r\n";
+    name = std::string(c->Path) + (key.Test ? "TEST\\" : "") + "LIST.TXT";
+  } else {
+    for (const Recording& r : FDays[key].Items) text += IndexLine(r) + "\r\n";
+    name = std::string(c->Path) + "ARCHIW\\" + key.Day + "\\LIST.TXT";
+  }
+  Files().PutFile(name, text);
+}
+
+void MrlnSimDevice::WriteInfoFiles() {
+  for (const ContainerDef& c : Containers) {
+    if (!FPlc && std::string_view(c.Name) == "STATE") continue;
+    const std::vector<Recording>& list = FLists[{c.Name, "", false}];
+    size_t unack = 0, total = 0;
+    int last = 0;
+    for (const Recording& r : list) {
+      unack += r.Ack ? 0 : 1;
+      total += r.Cfg.size() + r.Dat.size() + r.Inf.size();
+      last = std::max(last, r.Number);
+    }
+    std::string text = "FILE_CNT=" + std::to_string(list.size()) + "\r\nUNACK_CNT=" + std::to_string(unack) +
+                       "\r\nTOTAL_SIZ=" + std::to_string(total) + "\r\nPERCENT=1\r\nCURR_NR=" + std::to_string(last) +
+                       "\r\n";
+    if (std::string_view(c.Name) == "FAULT") text += "DISK_SIZE=1000000\r\nDISK_FREE=990000\r\nPER_FREE=99\r\n";
+    Files().PutFile(c.InfoFile, text);
+  }
+}
+
+bool MrlnSimDevice::HasContainer(std::string_view container) const {
+  return FindContainer(container) && (FPlc || container != "STATE");
+}
+
+bool MrlnSimDevice::AddRecording(std::string_view container, Recording r, bool test) {
+  auto lock = Lock();
+  if (!HasContainer(container)) return false;
+  ListKey key{std::string(container), "", test};
+  std::vector<Recording>& list = FLists[key];
+  for (Recording& old : list)
+    if (old.Number == r.Number) {
+      RemoveRecordingFiles(key, old);
+      old = r;
+      WriteRecordingFiles(key, r);
+      WriteIndex(key);
+      return true;
+    }
+  list.push_back(r);
+  WriteRecordingFiles(key, r);
+  WriteIndex(key);
+  WriteInfoFiles();
+  return true;
+}
+
+bool MrlnSimDevice::AddArchiveRecording(std::string_view container, std::string_view day, Recording r,
+                                        bool withIndex) {
+  auto lock = Lock();
+  if (!HasContainer(container) || day.size() != 8) return false;
+  ListKey key{std::string(container), std::string(day), false};
+  DayState& d = FDays[key];
+  d.Items.push_back(r);
+  WriteRecordingFiles(key, r);
+  if (withIndex || d.Indexed) {
+    d.Indexed = true;
+    WriteIndex(key);
+  } else {
+    Files().MakeFolder(ContainerPath(container) + "ARCHIW\\" + std::string(day));
+  }
+  return true;
+}
+
+int MrlnSimDevice::SeedFromFolder(const std::string& folder, std::string_view container) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> cfgs;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file() && UpperCopy(e.path().extension().string()) == ".CFG") cfgs.push_back(e.path());
+  std::sort(cfgs.begin(), cfgs.end());
+  int number = 0;
+  for (const fs::path& cfg : cfgs) {
+    Recording r;
+    if (!ReadWhole(cfg, r.Cfg)) continue;
+    bool haveDat = false;
+    for (const char* ext : {".dat", ".DAT"}) {
+      fs::path p = cfg;
+      if (!haveDat && ReadWhole(p.replace_extension(ext), r.Dat)) haveDat = true;
+    }
+    if (!haveDat) continue;
+    for (const char* ext : {".inf", ".INF"}) {
+      fs::path p = cfg;
+      if (r.Inf.empty()) ReadWhole(p.replace_extension(ext), r.Inf);
+    }
+    r.Number = ++number;
+    r.Trigger = CfgTrigger(r.Cfg);
+    if (r.Trigger.empty()) r.Trigger = FTime;
+    r.Reason = cfg.stem().string();
+    AddRecording(container, std::move(r));
+  }
+  return number;
+}
+
+std::vector<MrlnSimDevice::Recording> MrlnSimDevice::Recordings(std::string_view container, bool test) const {
+  auto lock = Lock();
+  auto it = FLists.find({std::string(container), "", test});
+  return it == FLists.end() ? std::vector<Recording>() : it->second;
+}
+
+std::vector<MrlnSimDevice::Recording> MrlnSimDevice::ArchiveRecordings(std::string_view container,
+                                                                       std::string_view day) const {
+  auto lock = Lock();
+  auto it = FDays.find({std::string(container), std::string(day), false});
+  return it == FDays.end() ? std::vector<Recording>() : it->second.Items;
+}
+
+void MrlnSimDevice::SetStatusAnswer(std::string text) {
+  auto lock = Lock();
+  FStatusExtra = std::move(text);
+}
+
+void MrlnSimDevice::SetOnlineAnswer(std::string text) {
+  auto lock = Lock();
+  FOnlineAnswer = std::move(text);
+}
+
+void MrlnSimDevice::SetLongCommandResult(bool fail, std::string progress) {
+  auto lock = Lock();
+  FLongFails = fail;
+  FLongProgress = std::move(progress);
+}
+
+int MrlnSimDevice::ReadCount(std::string_view path) const {
+  auto lock = Lock();
+  auto it = FReads.find(SimFileSystem::Key(path));
+  return it == FReads.end() ? 0 : it->second;
+}
+
+int MrlnSimDevice::TotalReads() const {
+  auto lock = Lock();
+  return FTotalReads;
+}
+
+uint64_t MrlnSimDevice::BytesRead() const {
+  auto lock = Lock();
+  return FBytesRead;
+}
+
+void MrlnSimDevice::ClearCounters() {
+  auto lock = Lock();
+  FReads.clear();
+  FTotalReads = 0;
+  FBytesRead = 0;
+}
+
+void MrlnSimDevice::ForgetSessions() {
+  auto lock = Lock();
+  // Session ids are handed out in ascending order from 0x1001; closing every id up to
+  // a fresh one forgets all of them.
+  uint32_t probe = 0;
+  if (SimDevice::OpenSession("probe", probe) != stOk) return;
+  for (uint32_t id = 0x1001; id <= probe; ++id) SimDevice::CloseSession(id);
+}
+
+int16_t MrlnSimDevice::OpenFile(uint32_t session, std::string_view name, char mode, uint8_t& fileNr) {
+  auto lock = Lock();
+  int16_t st = SimDevice::OpenFile(session, name, mode, fileNr);
+  if (st == stOk && mode != 'W') {
+    ++FReads[SimFileSystem::Key(name)];
+    ++FTotalReads;
+  }
+  return st;
+}
+
+int16_t MrlnSimDevice::ReadFile(uint32_t session, uint8_t fileNr, uint32_t count, std::vector<uint8_t>& out) {
+  auto lock = Lock();
+  int16_t st = SimDevice::ReadFile(session, fileNr, count, out);
+  if (st == stOk) FBytesRead += out.size();
+  return st;
+}
+
+bool MrlnSimDevice::FindRecording(std::string_view container, std::string_view name, ListKey& key, size_t& index) {
+  if (!HasContainer(container)) return false;
+  std::string wanted = SimFileSystem::Key(name);
+  for (bool test : {false, true}) {
+    ListKey k{std::string(container), "", test};
+    std::vector<Recording>& list = FLists[k];
+    for (size_t i = 0; i < list.size(); ++i) {
+      bool byName = SimFileSystem::Key(RecordingBase(k, list[i]) + ".cfg") == wanted;
+      bool byNumber = !test && name == std::to_string(list[i].Number);
+      if (byName || byNumber) {
+        key = k;
+        index = i;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std::vector<std::string> args) {
+  // A new long command starts a new progress file, so an old end marker never ends
+  // the driver's wait for this one.
+  Files().Truncate("M:ST");
+  ShellAnswer answer{stOk, {}};
+  std::string container = args.empty() ? std::string() : args[0];
+  if (word != "GENER" && !HasContainer(container)) {
+    answer.Status = stError;
+  } else if (word == "REC_BUILDMAINSPS") {
+    WriteIndex({container, "", false});
+    WriteIndex({container, "", true});
+  } else if (word == "REC_BUILDARCHIWSPS" || word == "REC_CLEARARCHIWSPS" || word == "REC_BUILDONEARCHIWSPS") {
+    std::string only = args.size() > 1 ? LastPart(args[1]) : std::string();
+    if (word == "REC_BUILDONEARCHIWSPS" && only.empty()) answer.Status = stError;
+    for (auto& [key, day] : FDays) {
+      if (key.Container != container || (!only.empty() && key.Day != only)) continue;
+      if (word == "REC_CLEARARCHIWSPS") {
+        day.Indexed = false;
+        Files().Remove(ContainerPath(container) + "ARCHIW\\" + key.Day + "\\LIST.TXT");
+      } else {
+        day.Indexed = true;
+        WriteIndex(key);
+      }
+    }
+  }
+  std::string progress = FLongProgress + (FLongFails || answer.Status != stOk ? "*ERROR*\r\n" : "*DONE*\r\n");
+  SimFileSystem::Entry* st = Files().Find("M:ST");
+  if (st) Files().WriteAt("M:ST", static_cast<uint32_t>(st->Data.size()),
+                          reinterpret_cast<const uint8_t*>(progress.data()), progress.size());
+  return answer;
+}
+
+MrlnSimDevice::ShellAnswer MrlnSimDevice::ArchiveCommand(std::string_view word, const std::vector<std::string>& args) {
+  if (args.size() < 2) return {stError, {}};
+  ListKey key;
+  size_t index = 0;
+  if (!FindRecording(args[0], args[1], key, index)) return {stNotFound, {}};
+  std::vector<Recording>& list = FLists[key];
+  Recording r = list[index];
+  if (word == "REC_ACK") {
+    list[index].Ack = true;
+    list[index].AckTime = FTime;
+  } else {
+    RemoveRecordingFiles(key, r);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    if (word == "REC_SHIFTTOARCHIW") {
+      ListKey dayKey{key.Container, DayOf(r.Trigger), false};
+      DayState& d = FDays[dayKey];
+      d.Items.push_back(r);
+      d.Indexed = true;
+      WriteRecordingFiles(dayKey, r);
+      WriteIndex(dayKey);
+    }
+  }
+  WriteIndex(key);
+  WriteInfoFiles();
+  return {stOk, {}};
+}
+
+void MrlnSimDevice::RegisterWords() {
+  OnShell("CHECKONLINE", [this](SimDevice&, std::string_view) { return ShellAnswer{stOk, FOnlineAnswer}; });
+  OnShell("STATUS", [this](SimDevice&, std::string_view) {
+    bool fresh = false;
+    for (const auto& [key, list] : FLists)
+      for (const Recording& r : list) fresh = fresh || !r.Ack;
+    std::string text = FStatusExtra;
+    size_t after = text.find(';');
+    text.insert(after == std::string::npos ? text.size() : after + 1,
+                std::string("NEW_DATA=") + (fresh ? "1" : "0") + (after == std::string::npos ? "" : ";"));
+    return ShellAnswer{stOk, text};
+  });
+  OnShell("GETTIME", [this](SimDevice&, std::string_view) { return ShellAnswer{stOk, FTime}; });
+  OnShell("SETTIME", [this](SimDevice&, std::string_view args) {
+    auto a = SplitShellArgs(args);
+    if (a.size() != 1 || a[0].size() < 19) return ShellAnswer{stError, {}};
+    FTime = a[0];
+    return ShellAnswer{stOk, {}};
+  });
+  OnShell("UPDATE_BECK", [this](SimDevice&, std::string_view) {
+    WriteInfoFiles();
+    return ShellAnswer{stOk, {}};
+  });
+  OnShell("DSPSTATUS", [](SimDevice&, std::string_view) {
+    return ShellAnswer{stOk, "STS:0001;ERR:0000:bez bledow;CALLC:35"};
+  });
+  for (const char* word : {"REC_ACK", "REC_DELFILE", "REC_SHIFTTOARCHIW"})
+    OnShell(word, [this, word](SimDevice&, std::string_view args) { return ArchiveCommand(word, SplitShellArgs(args)); });
+  OnShell("REC_CLR", [this](SimDevice&, std::string_view args) {
+    auto a = SplitShellArgs(args);
+    if (a.empty() || !HasContainer(a[0])) return ShellAnswer{stError, {}};
+    for (bool test : {false, true}) {
+      ListKey key{a[0], "", test};
+      for (const Recording& r : FLists[key]) RemoveRecordingFiles(key, r);
+      FLists[key].clear();
+      WriteIndex(key);
+    }
+    WriteInfoFiles();
+    return ShellAnswer{stOk, {}};
+  });
+  OnShell("REC_DELARCHIWDAY", [this](SimDevice&, std::string_view args) {
+    auto a = SplitShellArgs(args);
+    if (a.size() < 2 || !HasContainer(a[0])) return ShellAnswer{stError, {}};
+    ListKey key{a[0], LastPart(a[1]), false};
+    auto it = FDays.find(key);
+    if (it == FDays.end()) return ShellAnswer{stNotFound, {}};
+    for (const Recording& r : it->second.Items) RemoveRecordingFiles(key, r);
+    Files().Remove(ContainerPath(a[0]) + "ARCHIW\\" + key.Day + "\\LIST.TXT");
+    Files().Remove(ContainerPath(a[0]) + "ARCHIW\\" + key.Day);
+    FDays.erase(it);
+    return ShellAnswer{stOk, {}};
+  });
+  for (const char* word : {"REC_START", "REC_CLRPICKUP", "REC_DISABLE", "REC_TESTMODE"})
+    OnShell(word, [this, word](SimDevice&, std::string_view args) {
+      // The status pieces these words change: the pick-up, blocking and test flags.
+      std::string name = std::string_view(word) == "REC_DISABLE"    ? "BLOKED"
+                         : std::string_view(word) == "REC_TESTMODE" ? "TEST"
+                                                                    : "PICK_UP";
+      auto a = SplitShellArgs(args);
+      std::string value = std::string_view(word) == "REC_START"       ? "1"
+                          : std::string_view(word) == "REC_CLRPICKUP" ? "0"
+                          : !a.empty() && (a[0] == "1" || UpperCopy(a[0]) == "TRUE") ? "1"
+                                                                                     : "0";
+      size_t at = FStatusExtra.find(name + "=");
+      if (at != std::string::npos) FStatusExtra.replace(at + name.size() + 1, 1, value);
+      return ShellAnswer{stOk, {}};
+    });
+  for (const char* word : {"REC_BUILDMAINSPS", "REC_BUILDARCHIWSPS", "REC_BUILDONEARCHIWSPS", "REC_CLEARARCHIWSPS",
+                           "GENER"})
+    OnShell(word, [this, word](SimDevice&, std::string_view args) { return LongCommand(word, SplitShellArgs(args)); });
+}
+
+}  // namespace corvanta::sim

@@ -1,0 +1,116 @@
+#pragma once
+#include <map>
+#include <tuple>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SimDevice.h"
+
+namespace corvanta::sim {
+
+// The Mrln recorder as its file session shows it: recording containers with their index
+// files "LIST.TXT" (main and test list), archive day folders with their own index, the
+// information files on "M:", the version file, the shell words of the recorder and the
+// progress file "M:ST" of long commands. The model keeps each recording's data beside
+// its files and rewrites an index whenever its recordings change, so every change gives
+// the index a new stamp, as on the device.
+class MrlnSimDevice : public SimDevice {
+public:
+  // One recording as the device stores it.
+  struct Recording {
+    int Number = 0;                // number in the main or test list
+    bool Ack = false;
+    bool Valid = true;             // the record-valid flag of its index line
+    std::string Trigger;           // "YYYY-MM-DD HH:MM:SS.mmm"
+    std::string Length = "1.0";    // seconds, "." decimal
+    std::string AckTime;           // same form as Trigger; empty until acknowledged
+    int Priority = 0;
+    int ReasonCode = 0;
+    std::string Reason = "Test";
+    std::string Cfg, Dat, Inf;     // file contents; Inf empty = no .inf file
+  };
+
+  // Plc: the device type with the state recorder.
+  explicit MrlnSimDevice(bool plc = false);
+
+  // Container folder on the device ("A:\R_FAULT\"), empty for an unknown name.
+  static std::string ContainerPath(std::string_view container);
+
+  // Stores a recording in a container's main or test list and rewrites that index.
+  bool AddRecording(std::string_view container, Recording r, bool test = false);
+  // Stores a recording in an archive day folder ("YYYYMMDD"); the day's index is
+  // written only when withIndex is set (the device builds it on request otherwise).
+  bool AddArchiveRecording(std::string_view container, std::string_view day, Recording r, bool withIndex = true);
+  // The recordings of every COMTRADE set (.cfg with its .dat, optional .inf) in a
+  // folder, as the disturbance recorder's list, numbered from 1 in name order; the
+  // trigger time is the set's own. The number of sets seeded.
+  int SeedFromFolder(const std::string& folder, std::string_view container = "FAULT");
+
+  // Index lines as the device writes them.
+  static std::string IndexLine(const Recording& r);
+  // The recordings currently in a list (archive: day folder "YYYYMMDD").
+  std::vector<Recording> Recordings(std::string_view container, bool test = false) const;
+  std::vector<Recording> ArchiveRecordings(std::string_view container, std::string_view day) const;
+
+  // The status answer pieces ("NAME=VALUE") the "STATUS" word sends besides the
+  // counters the model keeps itself; replaces the default set.
+  void SetStatusAnswer(std::string text);
+  // The shell's answer to "CHECKONLINE" ("OK" by default).
+  void SetOnlineAnswer(std::string text);
+  // Text a long command writes into "M:ST" before its end marker; the marker is
+  // "*DONE*" unless the command is set to fail.
+  void SetLongCommandResult(bool fail, std::string progress = "step 1\r\n");
+
+  // Transfers: how often a file was opened for reading, and the bytes read in all.
+  int ReadCount(std::string_view path) const;
+  int TotalReads() const;
+  uint64_t BytesRead() const;
+  void ClearCounters();
+  // Forgets every open session, as a controller that restarted: the next request of a
+  // session answers -100.
+  void ForgetSessions();
+
+  int16_t OpenFile(uint32_t session, std::string_view name, char mode, uint8_t& fileNr) override;
+  int16_t ReadFile(uint32_t session, uint8_t fileNr, uint32_t count, std::vector<uint8_t>& out) override;
+
+private:
+  struct ListKey {
+    std::string Container;
+    std::string Day;  // empty: the main or test list
+    bool Test = false;
+    bool operator<(const ListKey& o) const {
+      return std::tie(Container, Day, Test) < std::tie(o.Container, o.Day, o.Test);
+    }
+  };
+  struct DayState {
+    std::vector<Recording> Items;
+    bool Indexed = false;
+  };
+
+  bool HasContainer(std::string_view container) const;
+  std::string RecordingBase(const ListKey& key, const Recording& r) const;
+  void WriteRecordingFiles(const ListKey& key, const Recording& r);
+  void RemoveRecordingFiles(const ListKey& key, const Recording& r);
+  void WriteIndex(const ListKey& key);
+  void WriteInfoFiles();
+  // The list and position of a recording named by its remote .cfg name or number.
+  bool FindRecording(std::string_view container, std::string_view name, ListKey& key, size_t& index);
+  void RegisterWords();
+  ShellAnswer LongCommand(std::string_view word, std::vector<std::string> args);
+  ShellAnswer ArchiveCommand(std::string_view word, const std::vector<std::string>& args);
+
+  bool FPlc;
+  std::map<ListKey, std::vector<Recording>> FLists;
+  std::map<ListKey, DayState> FDays;  // Day set
+  std::string FStatusExtra = "ERR=0;PICK_UP=0;DISK_FREE=45;FAULT=3;TRENDS=1;RSTATE=2;BLOKED=0;TEST=0";
+  std::string FOnlineAnswer = "OK";
+  bool FLongFails = false;
+  std::string FLongProgress = "step 1\r\n";
+  std::string FTime = "2026-01-01 00:00:00.000";
+  std::map<std::string, int> FReads;  // by file system key
+  int FTotalReads = 0;
+  uint64_t FBytesRead = 0;
+};
+
+}  // namespace corvanta::sim
