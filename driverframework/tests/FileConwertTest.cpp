@@ -1,0 +1,155 @@
+// Conversion of downloaded recordings: standard names, in place and renamed sets, binary
+// and text data, rejected sets, recordings already stored under the standard name, and a
+// failure that must leave the downloaded files and no half-written set.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "FileConwert.h"
+#include "FrameworkTestEnv.h"
+#include "SafeFile.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
+const std::string kOther = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin";
+const std::string kStdName = "20110112_055530_078";  // trigger time of sample_ascii
+
+std::vector<std::string> Listing(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The set Source (without extension) copied into Folder as Name.cfg and Name.dat.
+std::string CopySet(const std::string& Source, const std::string& Folder, const std::string& Name) {
+  fs::copy_file(Source + ".cfg", Folder + Name + ".cfg");
+  fs::copy_file(Source + ".dat", Folder + Name + ".dat");
+  return Folder + Name + ".cfg";
+}
+
+void ExpectSameRecording(const std::string& A, const std::string& B) {
+  TComtrade a, b;
+  a.LoadFromFile(A);
+  b.LoadFromFile(B);
+  ASSERT_EQ(a.GetProbCnt(), b.GetProbCnt());
+  ASSERT_EQ(a.AnList().Count(), b.AnList().Count());
+  ASSERT_EQ(a.CyfList().Count(), b.CyfList().Count());
+  EXPECT_GT(a.GetProbCnt(), 0);
+  for (int c = 0; c < a.AnList().Count(); ++c)
+    for (int32_t i = 0; i < a.GetProbCnt(); ++i) {
+      bool ea = false, eb = false;
+      ASSERT_DOUBLE_EQ(a.AnList()[c]->GetValue(i, ea), b.AnList()[c]->GetValue(i, eb)) << c << "/" << i;
+    }
+  for (int c = 0; c < a.CyfList().Count(); ++c)
+    for (int32_t i = 0; i < a.GetProbCnt(); ++i) {
+      bool ea = false, eb = false;
+      ASSERT_EQ(a.CyfList()[c]->GetValue(i, ea), b.CyfList()[c]->GetValue(i, eb)) << c << "/" << i;
+    }
+  EXPECT_DOUBLE_EQ(a.FileParam.WzwTime(), b.FileParam.WzwTime());
+}
+
+std::string DataFormatLine(const std::string& Cfg) {
+  const std::string text = ReadWholeFile(Cfg);
+  for (const char* f : {"\nBINARY", "\nASCII"})
+    if (text.find(f) != std::string::npos) return f + 1;
+  return "?";
+}
+
+class FileConwertTest : public FrameworkTest {
+protected:
+  TTempDir FDir;
+};
+
+}  // namespace
+
+TEST(BildRzkFileNameTest, StandardNames) {
+  auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+    TDateTime t = 0;
+    EXPECT_TRUE(TryEncodeDateTime({y, mo, d, h, mi, s, ms}, t));
+    return t;
+  };
+  EXPECT_EQ(BildRzkFileName(at(2014, 5, 20, 12, 5, 55, 123)), "20140520_120555_123");
+  EXPECT_EQ(BildRzkFileName(at(2009, 1, 1, 0, 0, 0, 7)), "20090101_000000_007");
+  // Rounded to the nearest millisecond, carrying into the next day.
+  EXPECT_EQ(BildRzkFileName(at(2009, 12, 31, 23, 59, 59, 999) + 0.0006 / 86400), "20100101_000000_000");
+}
+
+TEST_F(FileConwertTest, InPlaceKeepsTheNameAndDeletesNothing) {
+  const std::string cfg = CopySet(kSample, FDir.Path(), "R0001");
+  std::string txt = "unchanged", err = "x";
+  ASSERT_TRUE(KonwerComtrade(cfg, true, false, {}, txt, err)) << err;
+  EXPECT_EQ(txt, cfg);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(DataFormatLine(cfg), "BINARY");
+  EXPECT_EQ(Listing(FDir.Path()), (std::vector<std::string>{"R0001.cfg", "R0001.dat", "R0001.inf"}));
+  ExpectSameRecording(cfg, kSample + ".cfg");
+}
+
+TEST_F(FileConwertTest, StandardNameReplacesTheDownloadedFiles) {
+  const std::string cfg = CopySet(kSample, FDir.Path(), "R0001");
+  std::ofstream(FDir.Path() + "R0001.inf") << "[x]\n";
+  std::string txt, err;
+  ASSERT_TRUE(KonwerComtrade(cfg, false, true, {}, txt, err)) << err;
+  EXPECT_EQ(txt, FDir.Path() + kStdName + ".cfg");
+  EXPECT_EQ(DataFormatLine(txt), "ASCII");
+  EXPECT_EQ(Listing(FDir.Path()),
+            (std::vector<std::string>{kStdName + ".cfg", kStdName + ".dat", kStdName + ".inf"}));
+  ExpectSameRecording(txt, kSample + ".cfg");
+
+  // Converting the set again under its standard name rewrites it in place.
+  std::string again;
+  ASSERT_TRUE(KonwerComtrade(txt, true, true, {}, again, err)) << err;
+  EXPECT_EQ(again, txt);
+  EXPECT_EQ(Listing(FDir.Path()).size(), 3u);
+  EXPECT_EQ(DataFormatLine(txt), "BINARY");
+  ExpectSameRecording(txt, kSample + ".cfg");
+}
+
+TEST_F(FileConwertTest, RejectedSetLeavesTheFilesAsTheyWere) {
+  std::ofstream(FDir.Path() + "R0001.cfg") << "not a configuration\n";
+  std::ofstream(FDir.Path() + "R0001.dat") << "1,2,3\n";
+  const auto before = Listing(FDir.Path());
+  const std::string cfgBytes = ReadWholeFile(FDir.Path() + "R0001.cfg");
+  std::string txt = "unchanged", err;
+  EXPECT_FALSE(KonwerComtrade(FDir.Path() + "R0001.cfg", true, true, {}, txt, err));
+  EXPECT_EQ(txt, "unchanged");
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(Listing(FDir.Path()), before);
+  EXPECT_EQ(ReadWholeFile(FDir.Path() + "R0001.cfg"), cfgBytes);
+}
+
+TEST_F(FileConwertTest, AnotherRecordingUnderTheStandardNameIsKept) {
+  // A different recording stored under the same standard name (same trigger time).
+  CopySet(kOther, FDir.Path(), kStdName);
+  const std::string otherCfg = ReadWholeFile(FDir.Path() + kStdName + ".cfg");
+  std::string txt, err;
+  ASSERT_TRUE(KonwerComtrade(CopySet(kSample, FDir.Path(), "R0001"), true, true, {}, txt, err)) << err;
+  EXPECT_EQ(txt, FDir.Path() + kStdName + "_1.cfg");
+  EXPECT_EQ(ReadWholeFile(FDir.Path() + kStdName + ".cfg"), otherCfg);
+  ExpectSameRecording(txt, kSample + ".cfg");
+
+  // The same recording downloaded again replaces its own earlier copy.
+  ASSERT_TRUE(KonwerComtrade(CopySet(kSample, FDir.Path(), "R0001"), true, true, {}, txt, err)) << err;
+  EXPECT_EQ(txt, FDir.Path() + kStdName + "_1.cfg");
+  EXPECT_FALSE(fs::exists(FDir.Path() + kStdName + "_2.cfg"));
+  EXPECT_FALSE(fs::exists(FDir.Path() + "R0001.cfg"));
+}
+
+TEST_F(FileConwertTest, FailedWriteLeavesNoHalfSetAndKeepsTheDownload) {
+  const std::string cfg = CopySet(kSample, FDir.Path(), "R0001");
+  fs::create_directory(FDir.Path() + kStdName + ".dat");  // the data file cannot go there
+  const auto before = Listing(FDir.Path());
+  std::string txt, err;
+  EXPECT_FALSE(KonwerComtrade(cfg, true, true, {}, txt, err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(Listing(FDir.Path()), before);  // no temporary file, no ".cfg" under the new name
+  ExpectSameRecording(cfg, kSample + ".cfg");
+}
