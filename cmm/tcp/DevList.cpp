@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "CmmText.h"
 #include "SimpSock.h"
 
 namespace corvanta {
@@ -11,22 +12,10 @@ namespace {
 
 constexpr uint16_t kDefaultPort = 8040;
 
-// Items between ';' from left to right; ";;" gives an empty item.
-std::vector<std::string_view> SplitItems(std::string_view text) {
-  std::vector<std::string_view> items;
-  size_t pos = 0;
-  for (;;) {
-    size_t end = text.find(';', pos);
-    items.push_back(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
-    if (end == std::string_view::npos) return items;
-    pos = end + 1;
-  }
-}
-
 }  // namespace
 
 int32_t TDevList::Add(std::string_view ConnStr) {
-  std::vector<std::string_view> items = SplitItems(ConnStr);
+  std::vector<std::string_view> items = SplitConnItems(ConnStr);
   if (items[0] != "OTCP") return -1;
   std::string_view host = items.size() > 1 ? items[1] : std::string_view();
   uint32_t address = 0;
@@ -37,41 +26,18 @@ int32_t TDevList::Add(std::string_view ConnStr) {
     if (ec != std::errc() || ptr != items[2].data() + items[2].size() || port < INT32_MIN || port > INT32_MAX)
       return -1;
   }
-  std::lock_guard lock(FLock);
-  int32_t id = FNextId;
   // Only the low 16 bits of the port are used when connecting.
-  FDevices.push_back(std::make_shared<TDevice>(id, std::string(host), static_cast<uint16_t>(port)));
-  FNextId += 10;
-  return id;
+  return FDevices.Add(
+      [&](int32_t id) { return std::make_shared<TDevice>(id, std::string(host), static_cast<uint16_t>(port)); });
 }
 
 int32_t TDevList::Delete(int32_t AccId) {
-  std::shared_ptr<TDevice> device;
-  {
-    std::lock_guard lock(FLock);
-    for (auto it = FDevices.begin(); it != FDevices.end(); ++it) {
-      if ((*it)->AccId() == AccId) {
-        device = *it;
-        FDevices.erase(it);
-        break;
-      }
-    }
-  }
+  std::shared_ptr<TDevice> device = FDevices.Remove(AccId);
   if (!device) return CMM_ERR_TCP_UNKNOWN_ID;
   device->Close();
   return 0;
 }
 
-std::shared_ptr<TDevice> TDevList::Find(int32_t AccId, int& Channel) {
-  if (AccId < 0) return nullptr;
-  std::lock_guard lock(FLock);
-  for (const auto& d : FDevices) {
-    if (AccId >= d->AccId() && AccId < d->AccId() + 10) {
-      Channel = AccId - d->AccId();
-      return d;
-    }
-  }
-  return nullptr;
-}
+std::shared_ptr<TDevice> TDevList::Find(int32_t AccId, int& Channel) { return FDevices.Find(AccId, Channel); }
 
 }  // namespace corvanta

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <vector>
 
+#include "CmmDevices.h"
 #include "OrxDevice.h"
 
 namespace corvanta {
@@ -21,9 +20,7 @@ public:
   std::shared_ptr<TDevice> Find(int32_t AccId, int& Channel);
 
 private:
-  std::mutex FLock;
-  std::vector<std::shared_ptr<TDevice>> FDevices;
-  int32_t FNextId = 1024;
+  TCmmDevices<TDevice> FDevices{1024, 10, 10};
 };
 
 }  // namespace corvanta

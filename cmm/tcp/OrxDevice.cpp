@@ -79,14 +79,9 @@ void OrxRequest::AddText(std::string_view Text, size_t Max) {
 
 TDevice::TDevice(int32_t AccId, std::string Host, uint16_t Port) : FAccId(AccId), FSock(std::move(Host), Port) {}
 
-void TDevice::SetCallBack(TCallBackFun Fn, intptr_t UserData) {
-  FUserData = UserData;
-  FCallBack = Fn;
-}
+void TDevice::SetCallBack(TCallBackFun Fn, intptr_t UserData) { FProgress.Set(Fn, UserData); }
 
-void TDevice::Event(int Ev, double Value) {
-  if (TCallBackFun fn = FCallBack) fn(FAccId, FUserData, Ev, Value);
-}
+void TDevice::Event(int Ev, double Value) { FProgress.Event(FAccId, Ev, Value); }
 
 uint16_t TDevice::NextRequestNr() {
   std::lock_guard lock(FLock);

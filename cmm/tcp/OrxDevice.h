@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "CmmProgress.h"
 #include "ModuleInterface.h"
 #include "OrxFrame.h"
 #include "SimpTcp.h"
@@ -98,8 +99,7 @@ private:
 
   int32_t FAccId;
   TSimpTcp FSock;
-  std::atomic<TCallBackFun> FCallBack{nullptr};
-  std::atomic<intptr_t> FUserData{0};
+  TCmmProgress FProgress;
   bool FTransfer = false;
   int32_t FTransferTotal = 0;
   int64_t FTransferDone = 0;

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "CmmText.h"
 #include "Cp1250.h"
 #include "DevList.h"
 #include "Export.h"
@@ -111,15 +112,6 @@ int32_t OnDevice(int32_t AccId, Op&& op) {
   }
 }
 
-std::string_view Text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
-// Copies at most BufLen bytes of Text and a terminating zero.
-void CopyText(const std::string& Text, char* Buf, int32_t BufLen) {
-  size_t n = std::min(Text.size(), static_cast<size_t>(std::max(BufLen, 0)));
-  std::memcpy(Buf, Text.data(), n);
-  Buf[n] = 0;
-}
-
 }  // namespace
 
 const uint8_t* LibIdentify(uint8_t* Guid) {
@@ -139,7 +131,7 @@ void SetLanguage(const char*, const char*, int32_t) {}
 
 int32_t AddDev(const char* ConnStr) {
   try {
-    return Module().Devices.Add(Text(ConnStr));
+    return Module().Devices.Add(CmmArg(ConnStr));
   } catch (...) {
     return -1;
   }
@@ -180,8 +172,8 @@ int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
 
 int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen) {
   return OnDevice(AccId, [&](TDevice& d, int) {
-    if (Text(Name) != "PROTOCOL_VER" || !Out) return CMM_ERR_BAD_PARAMETER;
-    CopyText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
+    if (CmmArg(Name) != "PROTOCOL_VER" || !Out) return CMM_ERR_BAD_PARAMETER;
+    CopyCmmText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
     return 0;
   });
 }
@@ -240,7 +232,7 @@ int32_t SeCloseSesion(int32_t AccIdCh, int32_t SesId) {
 
 int32_t SeOpenFile(int32_t AccIdCh, int32_t SesId, const char* Name, char Mode, uint8_t* FileNr) {
   return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
-    return FileNr ? d.SeOpenFile(ch, SesId, Text(Name), Mode, *FileNr) : CMM_ERR_BAD_PARAMETER;
+    return FileNr ? d.SeOpenFile(ch, SesId, CmmArg(Name), Mode, *FileNr) : CMM_ERR_BAD_PARAMETER;
   });
 }
 
@@ -248,7 +240,7 @@ int32_t SeGetDir(int32_t AccIdCh, int32_t SesId, const char* Path, uint8_t Attri
   return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
     if (!Buf || BufLen < 0) return CMM_ERR_BAD_PARAMETER;
     std::string listing;
-    int r = d.ReadListing(ch, SesId, Text(Path), Attrib, listing);
+    int r = d.ReadListing(ch, SesId, CmmArg(Path), Attrib, listing);
     size_t n = std::min(listing.size(), static_cast<size_t>(BufLen));
     std::memcpy(Buf, listing.data(), n);
     Buf[n] = 0;
@@ -262,7 +254,7 @@ int32_t SeGetDir2(int32_t AccIdCh, int32_t SesId, const char* Path, uint8_t Attr
                   TCmmGetMemFn GetMemFn) {
   return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
     std::string listing;
-    int r = d.ReadListing(ch, SesId, Text(Path), Attrib, listing);
+    int r = d.ReadListing(ch, SesId, CmmArg(Path), Attrib, listing);
     if (r != 0 || !GetMemFn) return r;
     if (!List) return CMM_ERR_BAD_PARAMETER;
     void* block = GetMemFn(static_cast<int32_t>(listing.size()));
@@ -280,7 +272,7 @@ int32_t SeGetDrvList(int32_t AccIdCh, int32_t SesId, char* Buf) {
 int32_t SeShell(int32_t AccIdCh, int32_t SesId, const char* Cmd, char* Out, int32_t OutLen) {
   return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
     if (OutLen < 0 || (OutLen > 0 && !Out)) return CMM_ERR_BAD_PARAMETER;
-    return d.SeShell(ch, SesId, Text(Cmd), Out, OutLen);
+    return d.SeShell(ch, SesId, CmmArg(Cmd), Out, OutLen);
   });
 }
 
@@ -320,7 +312,7 @@ int32_t SeGetGuid(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, TSeGuid* Guid)
 
 int32_t SeGetGuidEx(int32_t AccIdCh, int32_t SesId, const char* Name, TSeGuid* Guid) {
   return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
-    return Guid ? d.SeGetGuidEx(ch, SesId, Text(Name), *Guid) : CMM_ERR_BAD_PARAMETER;
+    return Guid ? d.SeGetGuidEx(ch, SesId, CmmArg(Name), *Guid) : CMM_ERR_BAD_PARAMETER;
   });
 }
 
@@ -328,7 +320,7 @@ int32_t SeReadFileEx(int32_t AccIdCh, int32_t SesId, const char* Name, uint8_t P
                      uint8_t* Flag) {
   return OnDevice(AccIdCh, [&](TDevice& d, int ch) {
     if (!Len || !Flag) return CMM_ERR_BAD_PARAMETER;
-    return d.SeReadFileEx(ch, SesId, Text(Name), Param, static_cast<uint8_t*>(Buf), *Len, *Flag);
+    return d.SeReadFileEx(ch, SesId, CmmArg(Name), Param, static_cast<uint8_t*>(Buf), *Len, *Flag);
   });
 }
 
@@ -337,7 +329,7 @@ int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
   try {
     TModule& m = Module();
     if (auto text = OrxCodeText(m.Lang, Code)) {
-      CopyText(Utf8ToCp1250(*text), Buf, BufLen);
+      CopyCmmText(Utf8ToCp1250(*text), Buf, BufLen);
       return 1;
     }
     int channel = 0;
@@ -345,7 +337,7 @@ int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
     if (std::shared_ptr<TDevice> device = m.Devices.Find(AccId, channel)) {
       if (device->DeviceErrorText(channel, Code, Buf, BufLen) == 0) return 1;
     }
-    CopyText(Utf8ToCp1250(OrxGenericText(m.Lang, Code)), Buf, BufLen);
+    CopyCmmText(Utf8ToCp1250(OrxGenericText(m.Lang, Code)), Buf, BufLen);
   } catch (...) {
     Buf[0] = 0;
   }
