@@ -1,0 +1,346 @@
+#include "DvkThread.h"
+
+#include <chrono>
+
+#include "HxStrUtils.h"
+#include "Language.h"
+#include "MessageTarget.h"
+#include "ModuleVersions.h"
+#include "XmlTools.h"
+
+namespace corvanta {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kThreadGroup = "ThreadUnit";
+constexpr auto kStartDelay = 200ms;
+constexpr auto kPauseBetweenJobs = 10ms;
+constexpr auto kWorkWait = 500ms;
+constexpr auto kSyncPoll = 100ms;
+constexpr uint32_t kWaitingTooLongMs = 500;
+
+struct TThreadText {
+  std::string_view Key;
+  std::string_view Text;
+};
+constexpr TThreadText kThreadTexts[] = {
+    {"TXT001", "Ok."},
+    {"TXT002", "Funkcja nie zaimplementowana (w pliku *.cmm.)"},
+    {"TXT003", "Brak parametrów drivera komunikacyjnego"},
+    {"TXT004", "Zbyt krótki bufor na odpowiedź. Utracone dane"},
+    {"TXT005", "Pliki są różne."},
+    {"TXT006", "Kod."},
+    {"TXT007", "Błąd programu (nie zarejestrowane urządzenie)"},
+    {"TXT008", "Błąd programu (złe parametry funkcji)"},
+    {"TXT009", "Nie otwarte połaczenie"},
+};
+
+}  // namespace
+
+std::string LangText(std::string_view Group, std::string_view Key) {
+  if (const TXLangGroup* g = GlobDictionary().Find(Group)) return g->Value(Key);
+  return "!!Not found in dictionary:" + std::string(Group) + "\\" + std::string(Key);
+}
+
+TDevThread::TDevThread(uintptr_t AOwnerWindow, intptr_t APipeHandle)
+    : FOwnerWindow(AOwnerWindow),
+      FPipeHandle(APipeHandle),
+      FDevice(std::make_unique<THdDevice>(AOwnerWindow, APipeHandle)) {
+  FDevice->SetOnProgress([this](THdDevice&, double Value) { ProgressHandler(Value); });
+  FThread = std::thread([this] { Execute(); });
+}
+
+TDevThread::~TDevThread() {
+  // The end request comes first: a worker that sees it no longer starts a job, and one
+  // that did not has already cleared the break flag, so this cancel reaches its call.
+  {
+    std::lock_guard guard(FEventLock);
+    FTerminated = true;
+    FWorkSet = true;
+  }
+  FEvent.notify_all();
+  FDevice->Cancel(true);
+  FDevice->SetOnProgress(nullptr);
+  if (FThread.joinable()) FThread.join();
+  FDevice.reset();  // "DELDEV"
+}
+
+bool TDevThread::BindDevice(const std::string& DevType, const std::string& ConnStr) {
+  {
+    std::lock_guard guard(FLock);
+    FConnStr = ConnStr;
+  }
+  return FDevice->Reopen(DevType, ConnStr);
+}
+
+std::string TDevThread::ConnectionString() const {
+  std::lock_guard guard(FLock);
+  return FConnStr;
+}
+
+std::string TDevThread::LastExceptionText() const {
+  std::lock_guard guard(FLock);
+  return FLastException;
+}
+
+// ---- queueing -------------------------------------------------------------------------------
+
+TDoObject* TDevThread::NewJob(TDoTarget Target, std::string_view Command, std::string_view Caption) {
+  return Enqueue(std::make_unique<TDoObject>(Target, Command, Caption));
+}
+
+TDoObject* TDevThread::NewJobUnique(TDoTarget Target, std::string_view Command, std::string_view Caption) {
+  auto guard = FPending.Guard();
+  for (size_t i = 0; i < FPending.Count(); ++i) {
+    TDoObject* job = FPending.GetItem(i);
+    // A synchronous job has no receivers, so a caller that shares it would get no reply.
+    if (!job->Sync && job->GetCommand() == Command) return job;
+  }
+  return NewJob(Target, Command, Caption);
+}
+
+TDoObject* TDevThread::Enqueue(std::unique_ptr<TDoObject> Job) {
+  TDoObject* job = Job.get();
+  job->QueueTick = TickCount();
+  FPending.Add(std::move(Job));
+  SetWorkEvent();
+  return job;
+}
+
+void TDevThread::ClearPending() { FPending.Purge(); }
+
+void TDevThread::ReleaseJobs(const std::vector<int32_t>& Ids) { FPending.ReleaseJobs(Ids); }
+
+void TDevThread::CancelRunning() {
+  {
+    std::lock_guard guard(FLock);
+    if (FRunning) FRunning->Cancelled = true;
+  }
+  FDevice->Cancel(true);
+}
+
+bool TDevThread::IsBusy() const {
+  std::lock_guard guard(FLock);
+  return FRunning != nullptr;
+}
+
+double TDevThread::GetProgress() const {
+  std::lock_guard guard(FLock);
+  return FRunning ? FRunning->GetProgress() : 0;
+}
+
+int TDevThread::JobState(uintptr_t Window) const {
+  auto guard = const_cast<TDoList&>(FPending).Guard();
+  const uint32_t now = TickCount();
+  int state = 0;
+  for (size_t i = 0; i < FPending.Count(); ++i) {
+    const TDoObject* job = FPending.GetItem(i);
+    if (job->Target.Window != Window) continue;
+    if (job->Busy) return 2;
+    if (now - job->QueueTick > kWaitingTooLongMs) state = 1;
+  }
+  return state;
+}
+
+std::string TDevThread::GetQueueHead(int& Count) const {
+  auto guard = const_cast<TDoList&>(FPending).Guard();
+  Count = static_cast<int>(FPending.Count());
+  return Count > 0 ? FPending.GetItem(0)->GetCommandName() : std::string();
+}
+
+int32_t TDevThread::GetWorkListXml(std::string& Text) const {
+  auto list = NewNode<TXWorkList>();
+  {
+    auto guard = const_cast<TDoList&>(FPending).Guard();
+    for (size_t i = 0; i < FPending.Count(); ++i) {
+      const TDoObject* job = FPending.GetItem(i);
+      TXWork* w = list->AddItem();
+      w->ActId = job->Id;
+      w->WorkFlag = job->Busy;
+      w->PutToQueTime = job->QueueTick;
+      w->StartWorkTime = job->StartTick;
+      w->Progress = job->GetProgress();
+      w->InpStr = job->GetCommand();
+      w->OutStr = job->GetOutStr();
+      w->NameTxt = job->GetCaption();
+      w->StatusStr = job->GetErrStr();
+    }
+  }
+  list->SaveToStr(Text, true, 0, true);
+  return 0;
+}
+
+// ---- synchronous and direct calls -------------------------------------------------------------
+
+int32_t TDevThread::SyncCommand(std::string_view Command, std::string& Reply) {
+  auto owned = std::make_unique<TDoObject>(MakeDoTarget(0, 0), Command, "SyncCommand");
+  TDoObject* job = owned.get();
+  job->Sync = true;
+  job->QueueTick = TickCount();
+  FPending.InsertFirst(std::move(owned));
+  SetWorkEvent();
+  {
+    std::unique_lock lock(FEventLock);
+    while (!job->Done && !FTerminated) FEvent.wait_for(lock, kSyncPoll, [&] { return job->Done || FTerminated; });
+    // A thread that ends frees its queue with the job; it never ran.
+    if (!job->Done) return rc::CmmTerminate;
+  }
+  const int32_t code = job->ResultCode;
+  Reply = job->GetOutStr();
+  job->Released = true;
+  return code;
+}
+
+int32_t TDevThread::SyncCommandEx(std::string_view Command, const std::string& ExpectedName, std::string& Value) {
+  std::string reply;
+  const int32_t code = SyncCommand(Command, reply);
+  Value.clear();
+  if (code != 0) return code;
+  if (ExpectedName.empty()) {
+    Value = reply;
+    return code;
+  }
+  std::string name;
+  SplitNameValue(reply, name, Value);
+  return name == ExpectedName ? code : hrc::UnexpectedReply;
+}
+
+int32_t TDevThread::DirectExec(std::string_view Command, std::string& Reply) { return FDevice->Exec(Command, Reply); }
+
+int32_t TDevThread::DirectExec(std::string_view Command) { return FDevice->Exec(Command); }
+
+// ---- the worker ---------------------------------------------------------------------------------
+
+void TDevThread::SetWorkEvent() {
+  {
+    std::lock_guard guard(FEventLock);
+    FWorkSet = true;
+  }
+  FEvent.notify_all();
+}
+
+void TDevThread::PulseDone() {
+  {
+    std::lock_guard guard(FEventLock);
+    ++FDoneCount;
+  }
+  FEvent.notify_all();
+}
+
+bool TDevThread::Terminated() const {
+  std::lock_guard guard(FEventLock);
+  return FTerminated;
+}
+
+// Pauses between jobs, then waits for the work event. False on a time-out; true when
+// there may be work or the thread is to end (the event is reset then).
+bool TDevThread::WaitForWork() {
+  std::unique_lock lock(FEventLock);
+  FEvent.wait_for(lock, kPauseBetweenJobs, [this] { return FTerminated; });
+  if (!FEvent.wait_for(lock, kWorkWait, [this] { return FWorkSet || FTerminated; })) return false;
+  FWorkSet = false;
+  return true;
+}
+
+void TDevThread::Execute() {
+  {
+    std::unique_lock lock(FEventLock);
+    FEvent.wait_for(lock, kStartDelay, [this] { return FTerminated; });
+    FWorkSet = true;
+  }
+  for (;;) {
+    const bool signalled = WaitForWork();
+    if (Terminated()) return;
+    if (signalled) {
+      if (auto* job = static_cast<TDoObject*>(FPending.TakeFirst())) {
+        FDevice->Cancel(false);
+        if (Terminated()) return;
+        FOpening = job->GetCode() == cmOPEN;
+        PostMessageTo(FOwnerWindow, WM_DEVTHREAD_STATE, 0, 0);
+        RunJob(*job);
+        FOpening = false;
+        if (Terminated()) return;
+        // A user break that nobody asked for (a cancel aimed at the job before) runs
+        // the job once more; a second one ends it, so the queue never stalls on it.
+        const bool unaskedBreak = job->ResultCode == rc::CmmUserBreak && !job->Cancelled;
+        if (unaskedBreak && ++job->UnaskedBreaks == 1) SetWorkEvent();
+        else FinishJob(job);
+        PulseDone();
+        PostMessageTo(FOwnerWindow, WM_DEVTHREAD_STATE, 0, 0);
+      }
+    }
+    // Also after a time-out, so that released jobs do not wait for the next one.
+    FreeReleasedJobs();
+  }
+}
+
+void TDevThread::RunJob(TDoObject& Job) {
+  {
+    std::lock_guard guard(FLock);
+    FRunning = &Job;
+  }
+  Job.StartRun();
+  try {
+    const TCommand code = Job.GetCode();
+    const bool connected = FDevice->IsConnected();
+    if (!connected && code != cmOPEN && code != cmCLOSE) {
+      Job.ResultCode = rc::CmmNotOpen;
+      Job.SetErrStr(LangText(kThreadGroup, "TXT009"));
+    } else {
+      Job.SetErrStr("");
+      std::string out, err;
+      const int32_t result = FDevice->Exec(Job.GetCommand(), out, err);
+      Job.ResultCode = result;
+      Job.SetOutStr(out);
+      Job.SetErrStr(result == 0 && err.empty() ? std::string("OK") : err);
+    }
+  } catch (const std::exception& e) {
+    Job.ResultCode = hrc::HostException;
+    Job.SetErrStr(e.what());
+    std::lock_guard guard(FLock);
+    FLastException = e.what();
+  }
+  Job.EndRun();
+  std::lock_guard guard(FLock);
+  FRunning = nullptr;
+}
+
+void TDevThread::FinishJob(TDoObject* Job) {
+  FDone.Add(FPending.Extract(Job));
+  Job->Done = true;
+  if (!Job->Sync) {
+    const TDoTarget target = Job->Target;
+    const auto wParam = reinterpret_cast<uintptr_t>(Job);
+    const auto lParam = static_cast<uintptr_t>(static_cast<intptr_t>(Job->ResultCode.load()));
+    if (target.Msg != 0 && target.Window != FOwnerWindow) {
+      // A reply window that is gone will never let go of the job.
+      if (!PostMessageTo(target.Window, target.Msg, wParam, lParam)) Job->Delivered = true;
+    }
+    PostMessageTo(FOwnerWindow, target.Msg != 0 ? target.Msg : WM_DEVJOB_DONE, wParam, lParam);
+    if (target.Window == FOwnerWindow) Job->Delivered = true;
+  }
+  SetWorkEvent();
+}
+
+void TDevThread::FreeReleasedJobs() {
+  auto guard = FDone.Guard();
+  for (size_t i = FDone.Count(); i-- > 0;)
+    if (FDone.GetItem(i)->CanFree()) FDone.Delete(i);
+}
+
+void TDevThread::ProgressHandler(double Value) {
+  std::lock_guard guard(FLock);
+  if (FRunning) FRunning->SetProgress(Value);
+}
+
+void InitDvkThread() {
+  RegisterModuleVersion("$Id: DvkThread.cpp device worker thread $");
+  const TXLangGroup* known = GlobDictionary().Find(kThreadGroup);
+  if (known && known->FindItem(kThreadTexts[0].Key)) return;
+  TXLangGroup* g = GlobDictionary().AddGroup(kThreadGroup);
+  for (const TThreadText& t : kThreadTexts) g->AddItem(t.Key, t.Text);
+}
+
+}  // namespace corvanta

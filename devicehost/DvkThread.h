@@ -1,0 +1,108 @@
+#pragma once
+// One worker thread per device: it owns the device's driver handle, runs the device's
+// jobs one at a time in queue order and reports each result as a posted message.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DoObj.h"
+#include "HdDevice.h"
+
+namespace corvanta {
+
+// Posted to the owner window (wParam 0, lParam 0) when a job is taken and when it ended.
+constexpr uint32_t WM_DEVTHREAD_STATE = 1525;
+// The reply message of a finished job when its orderer chose none (wParam the job,
+// lParam its result code).
+constexpr uint32_t WM_DEVJOB_DONE = 1326;
+
+// The text of Key in language group Group of the dictionary.
+std::string LangText(std::string_view Group, std::string_view Key);
+
+class TDevThread {
+public:
+  // OwnerWindow: the device object's window handle (a registered message target).
+  // PipeHandle: write end of the device's message pipe, -1 for none.
+  TDevThread(uintptr_t AOwnerWindow, intptr_t APipeHandle);
+  // Cancels the running command, waits for it to return and ends the thread; jobs
+  // still queued or not yet released are freed without replies.
+  virtual ~TDevThread();
+  TDevThread(const TDevThread&) = delete;
+  TDevThread& operator=(const TDevThread&) = delete;
+
+  // Binds (or rebinds) the device to the driver of DevType; waits for a running
+  // command to return first. True when bound.
+  bool BindDevice(const std::string& DevType, const std::string& ConnStr);
+  bool IsBound() const { return FDevice->IsBound(); }
+  std::string ConnectionString() const;
+
+  // The returned job stays owned by the thread; it is valid until its receivers have
+  // released it (Released, and Delivered when it has a reply window).
+  TDoObject* NewJob(TDoTarget Target, std::string_view Command, std::string_view Caption);
+  // An identical command that is still pending is returned instead of a new job.
+  TDoObject* NewJobUnique(TDoTarget Target, std::string_view Command, std::string_view Caption);
+  TDoObject* Enqueue(std::unique_ptr<TDoObject> Job);
+  void ClearPending();
+  void ReleaseJobs(const std::vector<int32_t>& Ids);
+  void CancelRunning();
+  bool IsBusy() const;
+  double GetProgress() const;
+  // 2: a job of Window runs; 1: one of its jobs has waited more than 500 ms; else 0.
+  int JobState(uintptr_t Window) const;
+  std::string GetQueueHead(int& Count) const;
+  int32_t GetWorkListXml(std::string& Text) const;
+
+  // Runs Command next (behind a running job) and waits for its result.
+  int32_t SyncCommand(std::string_view Command, std::string& Reply);
+  int32_t SyncCommandEx(std::string_view Command, const std::string& ExpectedName, std::string& Value);
+  int32_t DirectExec(std::string_view Command, std::string& Reply);
+  int32_t DirectExec(std::string_view Command);
+  bool IsConnected() { return FDevice->IsConnected(); }
+
+  THdDevice& Device() { return *FDevice; }
+  uintptr_t OwnerWindow() const { return FOwnerWindow; }
+  bool Opening() const { return FOpening; }
+  std::string LastExceptionText() const;
+
+private:
+  void Execute();
+  bool WaitForWork();
+  void RunJob(TDoObject& Job);
+  void FinishJob(TDoObject* Job);
+  void FreeReleasedJobs();
+  void SetWorkEvent();
+  void PulseDone();
+  bool Terminated() const;
+  void ProgressHandler(double Value);
+
+  const uintptr_t FOwnerWindow;
+  const intptr_t FPipeHandle;
+  std::unique_ptr<THdDevice> FDevice;
+  TDoList FPending;
+  TDoList FDone;
+
+  mutable std::mutex FLock;  // the running job, the connection string, the last exception
+  TDoObject* FRunning = nullptr;
+  std::string FConnStr;
+  std::string FLastException;
+  std::atomic<bool> FOpening{false};
+
+  mutable std::mutex FEventLock;  // the work event, the done pulse and the end request
+  std::condition_variable FEvent;
+  bool FWorkSet = false;
+  bool FTerminated = false;
+  uint64_t FDoneCount = 0;
+
+  std::thread FThread;  // last: it starts when everything else exists
+};
+
+// Start-up of the unit: its version line and the language group "ThreadUnit".
+void InitDvkThread();
+
+}  // namespace corvanta
