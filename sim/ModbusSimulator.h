@@ -37,6 +37,7 @@ struct MbusFault {
     Exception,  // an exception answer with Code (and Sub when >= 0) instead
     Short,      // the answer one byte shorter, with a correct checksum
     Foreign,    // the answer as from another device number
+    Pause,      // the answer's first half, DelayMs of silence, then the rest
   };
   Kind What = Silence;
   uint8_t Function = 0;  // 0 = any
@@ -44,6 +45,7 @@ struct MbusFault {
   int Times = 1;         // -1 = always
   int Code = 0;
   int Sub = -1;
+  int DelayMs = 0;
 };
 
 // The device side of the Modbus module on a pseudo-terminal: the simulator holds the

@@ -2,6 +2,8 @@
 // exceptions, counters and line settings.
 #include <sys/ioctl.h>
 
+#include <thread>
+
 #include "KelvaneFixture.h"
 #include "MbusFrame.h"
 #include "SerialLine.h"
@@ -150,4 +152,55 @@ TEST_F(KelvaneTest, LineSettingsReachThePort) {
   int32_t other = M.AddDev("MCOM;99;1");
   EXPECT_EQ(M.OpenDev(other), 4);
   EXPECT_EQ(M.DelDev(other), 0);
+}
+
+TEST_F(KelvaneTest, AnswersEndAtTheGap) {
+  Start();
+  // At 115200 baud the gap is 10 ms: a pause shorter than it keeps the answer whole in
+  // every mode; a silence of more than twice the gap cuts it in the polling modes.
+  struct { const char* mode; int pauseMs; int result; } cases[] = {
+      {"2", 3, 0}, {"1", 3, 0}, {"0", 3, 0}, {"2", 60, CMM_ERR_NO_ANSWER}, {"1", 60, CMM_ERR_NO_ANSWER},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(M.SetDrvParam(Id, "DRIVER_MODE", c.mode), 0);
+    Sim->Inject({MbusFault::Pause, corvanta::mbus::fnReadCtrl, 0, -1, 0, -1, c.pauseMs});
+    uint8_t v = 0;
+    EXPECT_EQ(M.ReadCtrl(Id, 1, &v), c.result) << c.mode << " " << c.pauseMs;
+    Sim->ClearFaults();
+  }
+}
+
+TEST_F(KelvaneTest, AbortFromAnotherThreadEndsTheTries) {
+  Start();
+  Sim->Inject({MbusFault::Silence, 0, 0, -1});
+  int result = -1;
+  std::thread t([&] {
+    uint8_t v = 0;
+    result = M.ReadCtrl(Id, 1, &v);
+  });
+  ASSERT_TRUE(Sim->WaitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_EQ(M.SetBreakFlag(Id, 1), 0);
+  t.join();
+  EXPECT_EQ(result, CMM_ERR_ABORTED);
+  EXPECT_LT(std::stoi(Status("FRAME_CNT")), 5);
+}
+
+TEST_F(KelvaneTest, ThreadsOnTwoDevicesOfOneLineTakeTurns) {
+  Start();
+  int32_t second = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
+  ASSERT_EQ(M.OpenDev(second), 0);
+  constexpr int kRounds = 100;
+  int failures[2] = {0, 0};
+  auto run = [&](int32_t id, int which) {
+    for (int i = 0; i < kRounds; ++i) {
+      if (M.WrReg(id, static_cast<uint16_t>(1 + which * 1000 + i), static_cast<uint16_t>(i)) != 0) ++failures[which];
+    }
+  };
+  std::thread a(run, Id, 0), b(run, second, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures[0] + failures[1], 0);
+  EXPECT_EQ(Sim->BadFrames(), 0u);
+  EXPECT_EQ(Sim->Requests().size(), 2u * kRounds);
+  EXPECT_EQ(M.DelDev(second), 0);
 }
