@@ -114,7 +114,8 @@ public:
   // ---- tree
   bool HasChildNodes() const { return !FChilds.empty(); }
   size_t ChildCount() const { return FChilds.size(); }
-  TLhXMLNode* FGetChilds(size_t index) const { return FChilds[index]; }
+  // An index past the end gives no node rather than reading outside the list.
+  TLhXMLNode* FGetChilds(size_t index) const { return index < FChilds.size() ? FChilds[index] : nullptr; }
   const std::vector<TLhXMLNode*>& ChildNodes() const { return FChilds; }
   TLhXMLNode* ChildAdd(std::string_view ANodeName, TForceBaseClass ForceBase = frNoForceBase);
   TLhXMLNode* ChildAdd(const TXmlClass& NodeClass);
