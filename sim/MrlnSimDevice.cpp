@@ -19,9 +19,9 @@ struct ContainerDef {
 };
 
 constexpr ContainerDef Containers[] = {
-    {"FAULT", "A:\\R_FAULT\\", "M:I_FAULT", 'R', 'P'},
-    {"TRENDS", "A:\\R_TRENDS\\", "M:I_TRENDS", 'L', 'M'},
-    {"STATE", "A:\\R_STATE\\", "M:I_STATE", 'T', 'S'},
+    {"FAULT", "A:\\R_FAULT\\", "M:\\I_FAULT", 'R', 'P'},
+    {"TRENDS", "A:\\R_TRENDS\\", "M:\\I_TRENDS", 'L', 'M'},
+    {"STATE", "A:\\R_STATE\\", "M:\\I_STATE", 'T', 'S'},
 };
 
 const ContainerDef* FindContainer(std::string_view name) {
@@ -94,16 +94,16 @@ MrlnSimDevice::MrlnSimDevice(bool plc) : FPlc(plc) {
     WriteIndex({c.Name, "", false});
     WriteIndex({c.Name, "", true});
   }
-  Files().PutFile("M:ST", std::string_view());
-  Files().PutFile("M:I_DEVICE",
+  Files().PutFile("M:\\ST", std::string_view());
+  Files().PutFile("M:\\I_DEVICE",
                   "ID=SIM01\r\nTYP=" + std::string(plc ? "PLC" : "Mrln") +
                       "\r\nSN=12345\r\nSTATION=Stacja testowa\r\nIP=127.0.0.1\r\nALGORYTM=STD\r\nTEMP=35\r\n"
                       "BLOKADA=0\r\nTEST=0\r\nDSP_WORK=1\r\nDSP_STS=0001\r\nDSP_ERR=0000\r\nDSP_CALLC=35\r\n"
                       "CF_NAME=SIMCF\r\nCF_SN=CF001\r\nCF_REV=1.0\r\n");
-  Files().PutFile("M:I_SNTP", "ON=1\r\nSTATUS=0 - synchronizacja OK\r\nSVR_IP=127.0.0.1\r\nFRM_CNT=12\r\n"
+  Files().PutFile("M:\\I_SNTP", "ON=1\r\nSTATUS=0 - synchronizacja OK\r\nSVR_IP=127.0.0.1\r\nFRM_CNT=12\r\n"
                               "TIME=2026.01.01 00:00:00\r\n");
-  Files().PutFile("M:I_GPS", "ON=0\r\n");
-  Files().PutFile("M:VER", "H:BOOT      =  1.002  2009.01.15 12:00:00\r\n"
+  Files().PutFile("M:\\I_GPS", "ON=0\r\n");
+  Files().PutFile("M:\\VER", "H:BOOT      =  1.002  2009.01.15 12:00:00\r\n"
                            "H:MRLN      =  2.010  2010.03.01 08:30:00\r\n");
   WriteInfoFiles();
   RegisterWords();
@@ -307,8 +307,19 @@ void MrlnSimDevice::ForgetSessions() {
   for (uint32_t id = 0x1001; id <= probe; ++id) SimDevice::CloseSession(id);
 }
 
-int16_t MrlnSimDevice::OpenFile(uint32_t session, std::string_view name, char mode, uint8_t& fileNr) {
+std::string MrlnSimDevice::DevicePath(std::string_view name) {
+  std::string path(name);
+  if (path.size() > 2 && path[1] == ':' && path[2] != '\\' && path[2] != '/') path.insert(2, "\\");
+  return path;
+}
+
+int16_t MrlnSimDevice::GuidByName(uint32_t session, std::string_view name, TSeGuid& guid) {
+  return SimDevice::GuidByName(session, DevicePath(name), guid);
+}
+
+int16_t MrlnSimDevice::OpenFile(uint32_t session, std::string_view rawName, char mode, uint8_t& fileNr) {
   auto lock = Lock();
+  const std::string name = DevicePath(rawName);
   int16_t st = SimDevice::OpenFile(session, name, mode, fileNr);
   if (st == stOk && mode != 'W') {
     ++FReads[SimFileSystem::Key(name)];
@@ -346,7 +357,7 @@ bool MrlnSimDevice::FindRecording(std::string_view container, std::string_view n
 MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std::vector<std::string> args) {
   // A new long command starts a new progress file, so an old end marker never ends
   // the driver's wait for this one.
-  Files().Truncate("M:ST");
+  Files().Truncate("M:\\ST");
   ShellAnswer answer{stOk, {}};
   std::string container = args.empty() ? std::string() : args[0];
   if (word != "GENER" && !HasContainer(container)) {
@@ -369,8 +380,8 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std
     }
   }
   std::string progress = FLongProgress + (FLongFails || answer.Status != stOk ? "*ERROR*\r\n" : "*DONE*\r\n");
-  SimFileSystem::Entry* st = Files().Find("M:ST");
-  if (st) Files().WriteAt("M:ST", static_cast<uint32_t>(st->Data.size()),
+  SimFileSystem::Entry* st = Files().Find("M:\\ST");
+  if (st) Files().WriteAt("M:\\ST", static_cast<uint32_t>(st->Data.size()),
                           reinterpret_cast<const uint8_t*>(progress.data()), progress.size());
   return answer;
 }

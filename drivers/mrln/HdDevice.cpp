@@ -44,7 +44,7 @@ TDateTime NowLocal() {
 }
 
 THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
-    : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH) {
+    : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH), FDevType(ADevType) {
   CmmDevice = std::make_unique<TCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
   CmmDevice->FOnProgress = [this](double Value) { HdProgressProc(Value); };
 }

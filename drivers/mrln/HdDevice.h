@@ -92,6 +92,7 @@ private:
   std::atomic<bool> FConnecting{false};
   intptr_t FMsgPipe = -1;
   uintptr_t FOwnerHandle = 0;
+  std::string FDevType;
 };
 
 // The class operations of the Mrln driver: what "ADDDEV" creates, the modules it may

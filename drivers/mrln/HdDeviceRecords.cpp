@@ -92,9 +92,9 @@ int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
     if (a != cnrUNKNOWN && c != a) continue;
     std::string text;
     int32_t r = AddListFromContener(static_cast<TConteners>(c), *list, text);
-    // Reading every container: a container this device type does not have answers
-    // "file not found", which is no failure. The first real failure is the result.
-    if (a == cnrUNKNOWN && r == rc::FileNotFound) r = rc::Ok;
+    // Only the PLC has the state recorder: on other types its missing index is no
+    // failure. Otherwise the first failure is the result, not the last container's.
+    if (c == cnrSTATE && FDevType != "PLC" && r == rc::FileNotFound) r = rc::Ok;
     if (result == rc::Ok && r != rc::Ok) {
       result = r;
       status = text;

@@ -1,0 +1,526 @@
+// The whole road: the device host loads MrlnDev.so, which loads the TCP module, which
+// talks to the simulated Mrln recorder on 127.0.0.1.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Comtrade.h"
+#include "Cp1250.h"
+#include "ComtradeFiles.h"
+// The host's device handle (the driver has a class of the same name and header).
+#include "../../../devicehost/HdDevice.h"
+#include "Language.h"
+#include "MrlnSimDevice.h"
+#include "OrxFrame.h"
+#include "OrxSimulator.h"
+#include "PublicCommands.h"
+#include "PublicDef.h"
+#include "ReplyDocument.h"
+#include "XObject.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+using namespace corvanta::sim;
+using namespace corvanta::orx;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+  TempFolder() {
+    std::string tmpl = (fs::temp_directory_path() / "corvanta-mrln-XXXXXX").string();
+    Path = mkdtemp(tmpl.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+  }
+  std::string operator/(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string SampleSet(const std::string& name) { return std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + name; }
+
+struct Reply {
+  int32_t Code = 0;
+  std::string Out, Err;
+};
+
+// Host, driver, module and simulated recorder, wired as in the program.
+class MrlnDriver : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    InitComtradeSubsystem();
+    fs::create_symlink(MRLN_DRIVER_FILE, Drivers / "MrlnDev.so");
+    DevDllList().LoadFromDir(Drivers.Path);
+    ASSERT_EQ(DevDllList().Count(), 1u);
+    ASSERT_EQ(pipe(Pipe), 0);
+    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+    Host = std::make_unique<THdDevice>(1, Pipe[1]);
+    Host->Open("Mrln", Sim.ConnStr());
+    ASSERT_TRUE(Host->IsBound());
+  }
+  void TearDown() override {
+    Host.reset();
+    DevDllList().Clear();
+    close(Pipe[0]);
+    close(Pipe[1]);
+  }
+
+  Reply Exec(const std::string& cmd) {
+    Reply r;
+    r.Code = Host->Exec(cmd, r.Out, r.Err);
+    return r;
+  }
+  // The log lines written into the message pipe since the last call.
+  std::string Log() {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return Cp1250ToUtf8(text);  // the pipe carries 8-bit text
+  }
+  void Open() { ASSERT_EQ(Exec("OPEN").Code, 0); }
+
+  // Seeds the disturbance recorder with the public sample sets.
+  int Seed() {
+    TempFolder sets;
+    for (const char* name : {"sample_ascii", "sample_bin"})
+      for (const char* ext : {".cfg", ".dat"}) fs::copy_file(SampleSet(name) + ext, sets / (name + std::string(ext)));
+    return Dev.SeedFromFolder(sets.Path);
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  TempFolder Drivers, Local;
+  MrlnSimDevice Dev;
+  OrxSimulator Sim{Dev};
+  int Pipe[2] = {-1, -1};
+  std::unique_ptr<THdDevice> Host;
+};
+
+std::vector<std::pair<std::string, std::string>> NameValues(const std::string& xml) {
+  auto list = LoadReply<TXNameValueList>(xml);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t i = 0; i < list->ChildCount(); ++i) out.emplace_back(list->GetItem(i)->XName(), list->GetItem(i)->Value);
+  return out;
+}
+
+// Every group of a status tree as "GROUP/caption=value" lines.
+void Flatten(const TXStatusItemList& list, const std::string& prefix, std::vector<std::string>& out) {
+  for (size_t i = 0; i < list.ChildCount(); ++i) {
+    if (list.IsGroup(i)) {
+      Flatten(*list.GetGroup(i), list.GetGroup(i)->XName() + "/", out);
+    } else if (list.IsItem(i)) {
+      out.push_back(prefix + list.GetItem(i)->InfoName + "=" + list.GetItem(i)->INfoValue);
+    }
+  }
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Both recordings have the same channels, samples and trigger time.
+void ExpectSameRecording(const std::string& expectedCfg, const std::string& actualCfg) {
+  TComtrade a, b;
+  a.LoadFromFile(expectedCfg);
+  b.LoadFromFile(actualCfg);
+  ASSERT_EQ(a.BufSize(), b.BufSize());
+  ASSERT_EQ(a.AnList().Count(), b.AnList().Count());
+  ASSERT_EQ(a.CyfList().Count(), b.CyfList().Count());
+  EXPECT_EQ(a.FileParam.WzwTime(), b.FileParam.WzwTime());
+  for (int ch = 0; ch < a.AnList().Count(); ++ch) {
+    TAnalogDescr* x = a.AnList().GetItem(ch);
+    TAnalogDescr* y = b.AnList().GetItem(ch);
+    EXPECT_EQ(x->Name(), y->Name());
+    for (int32_t i = 0; i < a.BufSize(); ++i) {
+      bool e1, e2;
+      const double v1 = x->GetValue(dmPrimary, i, e1), v2 = y->GetValue(dmPrimary, i, e2);
+      ASSERT_NEAR(v1, v2, 1e-6 * std::max(1.0, std::fabs(v1))) << "channel " << ch << " sample " << i;
+    }
+  }
+  for (int ch = 0; ch < a.CyfList().Count(); ++ch)
+    for (int32_t i = 0; i < a.BufSize(); ++i)
+      ASSERT_EQ(a.CyfList().GetItem(ch)->FGetValue(i), b.CyfList().GetItem(ch)->FGetValue(i));
+  for (int32_t i = 0; i < a.BufSize(); ++i) ASSERT_NEAR(a.RateList().Time(i), b.RateList().Time(i), 1e-9);
+}
+
+}  // namespace
+
+TEST_F(MrlnDriver, OpenStatusAndInformation) {
+  Open();
+  EXPECT_TRUE(Host->IsConnected());
+
+  Dev.SetStatusAnswer("ERR=0;PICK_UP=0;DISK_FREE=45;FAULT=3;TRENDS=1;RSTATE=2;BLOKED=0;TEST=0");
+  Reply st = Exec("DEVICESTATUS");
+  ASSERT_EQ(st.Code, 0) << st.Err;
+  using NV = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(NameValues(st.Out), (NV{{"AWARIA", "0"}, {"NEW_DATA", "0"}, {"PICKUP", "0"}, {"FILLING", "45"},
+                                    {"FAULT_RUN", "1"}, {"FAULT_WR", "1"}, {"TRENDS_RUN", "1"}, {"TRENDS_WR", "0"},
+                                    {"STATE_RUN", "0"}, {"STATE_WR", "1"}, {"BLOCKED", "0"}, {"TESTMODE", "0"}}));
+  Dev.SetStatusAnswer("ERR=1;FAULT=x");
+  EXPECT_EQ(NameValues(Exec("DEVICESTATUS").Out), (NV{{"AWARIA", "1"}, {"NEW_DATA", "0"}}));
+
+  Reply info = Exec("GETDEVINFO");
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  std::vector<std::string> lines;
+  Flatten(*LoadReply<TXStatusItemList>(info.Out), "", lines);
+  for (const char* want :
+       {"MAIN/ID=SIM01", "MAIN/Typ=Mrln", "MAIN/Numer seryjny=12345", "MAIN/Rozmiar dysku=1000000",
+        "STATUS/Blokada rejestratorów=Nie", "DSP/Status=Ok", "FAULTS/Ilość plików na dysku=0",
+        "SNTP/Załączony =TAK", "SNTP/Status=synchronizacja OK", "GPS/Załączony =NIE",
+        "SOFT/H:BOOT=1.002 (2009.01.15 12:00:00.000)",
+        "SOFT/*STATUS*=Pomyśnie zweryfikowano nagłówki biblioteki dll"})
+    EXPECT_TRUE(Contains(lines, want)) << want;
+
+  Reply ver = Exec("GETVER");
+  ASSERT_EQ(ver.Code, 0) << ver.Err;
+  auto versions = LoadReply<TXVerInfoList>(ver.Out);
+  ASSERT_EQ(versions->ChildCount(), 2u);
+  EXPECT_EQ(versions->GetItem(0)->XName(), "H:BOOT");
+  EXPECT_EQ(versions->GetItem(0)->Ver, 1);
+  EXPECT_EQ(versions->GetItem(0)->Rev, 2);
+  EXPECT_TRUE(versions->GetItem(0)->AgreeFlag);
+
+  // A recorder without its device record still answers with what it has.
+  Dev.Files().Remove("M:\\I_DEVICE");
+  info = Exec("GETDEVINFO");
+  EXPECT_EQ(info.Code, rc::FileNotFound);
+  lines.clear();
+  Flatten(*LoadReply<TXStatusItemList>(info.Out), "", lines);
+  EXPECT_FALSE(Contains(lines, "MAIN/ID=SIM01"));
+  EXPECT_TRUE(Contains(lines, "MAIN/Rozmiar dysku=1000000"));
+
+  Reply dsp = Exec("DSPSTATUS");
+  ASSERT_EQ(dsp.Code, 0) << dsp.Err;
+  EXPECT_EQ(NameValues(dsp.Out), (NV{{"STS", "0001"}, {"ERR", "0000"}, {"CALLC", "35"}}));
+}
+
+TEST_F(MrlnDriver, ShellCommands) {
+  Open();
+  Sim.ClearRequests();
+  struct Case {
+    std::string Command;
+    int32_t Code;
+    std::string ShellLine;
+  } cases[] = {
+      {"TIME_GET", 0, "GETTIME"},
+      {TCmdBldr::C(cmTIME_SET, "2009-01-15 12:00:00"), 0, "SETTIME=2009-01-15 12:00:00"},
+      {"FOO=1", rc::UnknownShellCmd, "FOO=1"},
+      {TCmdBldr::C("EXECSHELL", "GETTIME"), 0, "GETTIME"},
+      {"CHECKONLINE", 0, "CHECKONLINE"},
+      {"README_FIRMWARE", 0, ""},
+      {"CFG_TEST", rc::UnknownCommand, ""},
+  };
+  for (const Case& c : cases) {
+    Sim.ClearRequests();
+    Reply r = Exec(c.Command);
+    EXPECT_EQ(r.Code, c.Code) << c.Command << ": " << r.Err;
+    std::vector<std::string> shell = Sim.ShellCommands();
+    if (c.ShellLine.empty()) {
+      EXPECT_TRUE(Sim.Requests().empty()) << c.Command;
+    } else {
+      ASSERT_EQ(shell.size(), 1u) << c.Command;
+      EXPECT_EQ(shell[0], c.ShellLine);
+    }
+  }
+  EXPECT_EQ(Exec("TIME_GET").Out, "2009-01-15 12:00:00");
+
+  Dev.SetOnlineAnswer("ok");
+  Reply online = Exec("CHECKONLINE");
+  EXPECT_EQ(online.Code, rc::UnknownReply);
+  EXPECT_FALSE(online.Err.empty());
+
+  // A code neither the shared table nor the module knows.
+  Sim.Inject({SimFault::Status, rqFile, fsShell, 0, 1, 0, -77});
+  Reply unknown = Exec("TIME_GET");
+  EXPECT_EQ(unknown.Code, -77);
+}
+
+TEST_F(MrlnDriver, SessionForgottenByTheController) {
+  Open();
+  Dev.ForgetSessions();
+  Sim.ClearRequests();
+  Reply r = Exec("DEVICESTATUS");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Sim.CountRequests(rqFile, fsOpenSession), 1u);
+  EXPECT_EQ(Sim.CountRequests(rqFile, fsShell), 2u);
+
+  // Twice -100: no further retry.
+  Sim.Inject({SimFault::Status, rqFile, fsShell, 0, 2, 0, rc::BadSessionId});
+  EXPECT_EQ(Exec("DEVICESTATUS").Code, rc::BadSessionId);
+  // Reopening fails: its code is the result.
+  Sim.Inject({SimFault::Status, rqFile, fsShell, 0, 1, 0, rc::BadSessionId});
+  Sim.Inject({SimFault::Status, rqFile, fsOpenSession, 0, 1, 0, -5});
+  EXPECT_EQ(Exec("DEVICESTATUS").Code, -5);
+}
+
+TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
+  ASSERT_EQ(Seed(), 2);
+  MrlnSimDevice::Recording test;
+  test.Number = 7;
+  test.Trigger = "2009-01-15 12:34:56.250";
+  test.Cfg = ReadText(SampleSet("sample_ascii.cfg"));
+  test.Dat = ReadText(SampleSet("sample_ascii.dat"));
+  ASSERT_TRUE(Dev.AddRecording("FAULT", test, true));
+  MrlnSimDevice::Recording trend = test;
+  trend.Number = 3;
+  ASSERT_TRUE(Dev.AddRecording("TRENDS", trend));
+  Open();
+
+  Reply fault = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  ASSERT_EQ(fault.Code, 0) << fault.Err;
+  auto list = LoadReply<TRecorderInfoList>(fault.Out);
+  ASSERT_EQ(list->ChildCount(), 3u);
+  EXPECT_EQ(list->GetItem(0)->RmtName, "A:\\R_FAULT\\R00001.cfg");
+  EXPECT_EQ(list->GetItem(0)->PcFileName, "20110112_055530_078");
+  EXPECT_EQ(list->GetItem(1)->RmtName, "A:\\R_FAULT\\R00002.cfg");
+  EXPECT_EQ(list->GetItem(2)->RmtName, "A:\\R_FAULT\\TEST\\P00007.cfg");
+  EXPECT_TRUE(list->GetItem(2)->TestMode);
+  EXPECT_EQ(list->GetItem(2)->PcFileName, "20090115_123456_250");
+
+  // Unchanged stamps: no file travels, the same items come back.
+  const int reads = Dev.TotalReads();
+  Reply again = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  EXPECT_EQ(again.Code, 0);
+  EXPECT_EQ(Dev.TotalReads(), reads);
+  EXPECT_EQ(again.Out.size(), fault.Out.size());
+
+  // Every container of a device without the state recorder: that one's missing index
+  // is no failure.
+  Reply all = Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"));
+  EXPECT_EQ(all.Code, 0) << all.Err;
+  auto allList = LoadReply<TRecorderInfoList>(all.Out);
+  ASSERT_EQ(allList->ChildCount(), 4u);
+  EXPECT_EQ(allList->GetItem(3)->RmtName, "A:\\R_TRENDS\\L00003.cfg");
+  EXPECT_EQ(Dev.ReadCount("A:\\R_FAULT\\LIST.TXT"), 1);
+  EXPECT_EQ(Dev.ReadCount("A:\\R_TRENDS\\LIST.TXT"), 1);
+
+  // A lost index of a container the device has is the command's failure.
+  Dev.Files().Remove("A:\\R_TRENDS\\TEST\\LIST.TXT");
+  Reply lost = Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"));
+  EXPECT_EQ(lost.Code, rc::FileNotFound);
+  EXPECT_EQ(LoadReply<TRecorderInfoList>(lost.Out)->ChildCount(), 4u);  // the cache still answers
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS")).Code, rc::FileNotFound);
+  Dev.PutFile("A:\\R_TRENDS\\TEST\\LIST.TXT", std::string_view());
+
+  // Archive: day folders, and a day whose index the device builds on request.
+  MrlnSimDevice::Recording old = test;
+  old.Trigger = "2009-01-15 08:05:09.000";
+  ASSERT_TRUE(Dev.AddArchiveRecording("FAULT", "20090115", old, false));
+  ASSERT_TRUE(Dev.AddArchiveRecording("FAULT", "20090116", test, true));
+  Reply days = Exec(TCmdBldr::C(cmREC_READARCHIWFOLDERS, "FAULT"));
+  ASSERT_EQ(days.Code, 0) << days.Err;
+  auto folders = LoadReply<TRecorderArchiwFolderList>(days.Out);
+  ASSERT_EQ(folders->ChildCount(), 2u);
+  EXPECT_EQ(folders->GetItem(0)->Caption, "2009.01.15");
+  EXPECT_EQ(folders->GetItem(0)->Path, "A:\\R_FAULT\\ARCHIW\\20090115");
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READARCHIWFOLDERS, "XYZ")).Code, rc::BadRecorderName);
+
+  Log();
+  Sim.ClearRequests();
+  Reply day = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", folders->GetItem(0)->Path));
+  ASSERT_EQ(day.Code, 0) << day.Err;
+  EXPECT_EQ(Sim.ShellCommands(),
+            std::vector<std::string>{"REC_BUILDONEARCHIWSPS=FAULT,A:\\R_FAULT\\ARCHIW\\20090115"});
+  auto dayList = LoadReply<TRecorderInfoList>(day.Out);
+  ASSERT_EQ(dayList->ChildCount(), 1u);
+  EXPECT_EQ(dayList->GetItem(0)->RmtName, "A:\\R_FAULT\\ARCHIW\\20090115\\08_05_09.cfg");
+  EXPECT_TRUE(dayList->ArchiwMode);
+  EXPECT_EQ(dayList->ArchiwPath, "A:\\R_FAULT\\ARCHIW\\20090115");
+  const std::string log = Log();
+  EXPECT_NE(log.find("Odbiór odpowiedzi urządzenia\\i\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("*DONE*"), std::string::npos) << log;
+  EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos) << log;
+
+  // A failing long command ends with 114 and reports the device's text.
+  Dev.SetLongCommandResult(true, "step 1\r\n");
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::CfgNotAccepted);
+  Dev.SetLongCommandResult(false);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, 0);
+}
+
+TEST_F(MrlnDriver, CorruptIndexLinesAreSkipped) {
+  Open();
+  Dev.PutFile("A:\\R_FAULT\\LIST.TXT",
+              "1;0;1;2009-01-15 12:34:56.250;10;1.5;2009-01-15 13:00:00;2;7;Zwarcie\r\n"
+              "garbage\r\n;;;;\r\n2;0;0;2009-01-15 12:34:56.250;10\r\n\xff\xfe;1;1;x;y\r\n"
+              "3;1;1;2009-01-15 12:00:00.000;20;0.5;2009-01-15 13:00:00;1;1;OK\r\n");
+  Reply r = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto list = LoadReply<TRecorderInfoList>(r.Out);
+  ASSERT_EQ(list->ChildCount(), 3u);
+  EXPECT_EQ(list->GetItem(0)->ID, 1);
+  EXPECT_EQ(list->GetItem(1)->ID, 0);  // not a number: no remote name
+  EXPECT_EQ(list->GetItem(1)->RmtName, "");
+  EXPECT_EQ(list->GetItem(2)->ID, 3);
+}
+
+TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
+  ASSERT_EQ(Seed(), 2);
+  Open();
+  // A stale local file of a recording's name never joins a download.
+  std::ofstream(Local / "R00001.dat") << "stale";
+  struct Case {
+    std::string Remote, Binary, Expected, Source;
+  } cases[] = {
+      {"A:\\R_FAULT\\R00001.cfg", "1", "20110112_055530_078.cfg", "sample_ascii.cfg"},
+      {"A:\\R_FAULT\\R00002.cfg", "false", "", "sample_bin.cfg"},
+  };
+  for (const Case& c : cases) {
+    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", c.Remote, Local.Path + "/*", c.Binary));
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const std::string written = r.Out;
+    if (!c.Expected.empty()) EXPECT_EQ(written, Local / c.Expected);
+    EXPECT_TRUE(fs::exists(written));
+    EXPECT_TRUE(fs::exists(fs::path(written).replace_extension(".dat")));
+    ExpectSameRecording(SampleSet(c.Source), written);
+    const std::string kind = ReadText(written);
+    EXPECT_NE(kind.find(c.Binary == "1" ? "BINARY" : "ASCII"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(Local / "R00001.cfg"));
+  EXPECT_FALSE(fs::exists(Local / "R00001.dat"));
+
+  // A local name of its own is kept.
+  Reply own = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local / "mine.cfg", "0"));
+  ASSERT_EQ(own.Code, 0) << own.Err;
+  EXPECT_EQ(own.Out, Local / "mine.cfg");
+  ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / "mine.cfg");
+
+  // Errors: too few parameters, a missing recording, an empty data file, a remote name
+  // that would leave the folder, a set that does not convert.
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*")).Code,
+            rc::BadParams);
+  Reply missing = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00099.cfg", Local.Path + "/*", "1"));
+  EXPECT_EQ(missing.Code, rc::FileNotFound);
+  EXPECT_FALSE(fs::exists(Local / "R00099.cfg"));
+  Dev.PutFile("A:\\R_FAULT\\R00002.dat", std::string_view());
+  Reply empty = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00002.cfg", Local.Path + "/*", "1"));
+  EXPECT_EQ(empty.Code, rc::ComtradeError);
+  EXPECT_FALSE(empty.Err.empty());
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\..", Local.Path + "/*", "1")).Code, rc::BadParams);
+  Dev.PutFile("A:\\R_FAULT\\R00001.cfg", "not a configuration\r\n");
+  Reply broken = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  EXPECT_EQ(broken.Code, rc::ComtradeError);
+  EXPECT_EQ(broken.Out, Local / "R00001.cfg");
+  EXPECT_FALSE(broken.Err.empty());
+  std::string corrupted;
+  EXPECT_EQ(Host->Exec(TCmdBldr::C(scmISRECCORRUPTED, std::to_string(broken.Code)), corrupted), 0);
+  EXPECT_EQ(corrupted, "1");
+  EXPECT_EQ(Host->Exec(TCmdBldr::C(scmISRECCORRUPTED, "110"), corrupted), 0);
+  EXPECT_EQ(corrupted, "0");
+}
+
+TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
+  ASSERT_EQ(Seed(), 2);
+  Open();
+  Dev.SetMaxReadPart(64);  // the data file travels in many parts
+  // The configuration takes 8 parts; the drop comes inside the data file.
+  Sim.Inject({SimFault::Drop, rqFile, fsRead, 12, 1});
+  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  EXPECT_NE(r.Code, 0);
+  EXPECT_FALSE(r.Err.empty());
+  EXPECT_FALSE(Host->IsConnected()) << r.Code;
+  EXPECT_FALSE(fs::exists(Local / "20110112_055530_078.cfg"));
+  EXPECT_TRUE(fs::is_empty(Local.Path));
+
+  Open();
+  Reply retry = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  ASSERT_EQ(retry.Code, 0) << retry.Err;
+  ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / "20110112_055530_078.cfg");
+}
+
+TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {
+  ASSERT_EQ(Seed(), 2);
+  Open();
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "FAULT")).Code, 0);
+
+  Reply ack = Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "A:\\R_FAULT\\R00001.cfg"));
+  ASSERT_EQ(ack.Code, 0) << ack.Err;
+  EXPECT_TRUE(Dev.Recordings("FAULT")[0].Ack);
+  // The list read after an acknowledgement waits until the device has rewritten it.
+  const auto before = std::chrono::steady_clock::now();
+  Reply list = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2500));
+  ASSERT_EQ(list.Code, 0);
+  EXPECT_TRUE(LoadReply<TRecorderInfoList>(list.Out)->GetItem(0)->Ack);
+
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_SHIFTTOARCHIW, "FAULT", "A:\\R_FAULT\\R00001.cfg")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "A:\\R_FAULT\\R00002.cfg")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "A:\\R_FAULT\\R00002.cfg")).Code, rc::FileNotFound);
+  Reply empty = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  EXPECT_EQ(empty.Code, 0);
+  EXPECT_TRUE(empty.Out.empty());  // no items: no reply
+  Reply day = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "A:\\R_FAULT\\ARCHIW\\20110112"));
+  ASSERT_EQ(day.Code, 0) << day.Err;
+  auto dayList = LoadReply<TRecorderInfoList>(day.Out);
+  ASSERT_EQ(dayList->ChildCount(), 1u);
+  EXPECT_EQ(dayList->GetItem(0)->RmtName, "A:\\R_FAULT\\ARCHIW\\20110112\\05_55_30.cfg");
+  Reply fetched = Exec(TCmdBldr::C(cmREC_READ, "FAULT", dayList->GetItem(0)->RmtName, Local.Path + "/*", "1"));
+  ASSERT_EQ(fetched.Code, 0) << fetched.Err;
+  ExpectSameRecording(SampleSet("sample_ascii.cfg"), fetched.Out);
+}
+
+TEST_F(MrlnDriver, DeviceFiles) {
+  Open();
+  Dev.PutFile("A:\\DIGI.KEY", "\\DIGITS\\CNT_CD1=8\r\n");
+  Dev.PutFile("A:\\EMPTY.TXT", std::string_view());
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "digi.key", "A:\\DIGI.KEY")).Code, 0);
+  EXPECT_EQ(ReadText(Local / "digi.key"), "\\DIGITS\\CNT_CD1=8\r\n");
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "empty.txt", "A:\\EMPTY.TXT")).Code, 0);
+  EXPECT_FALSE(fs::exists(Local / "empty.txt"));
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "x", "A:\\NONE.TXT")).Code, rc::FileNotFound);
+
+  std::ofstream(Local / "up.txt") << "0123456789";
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_WRITE, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
+  EXPECT_EQ(Dev.FileText("A:\\UP.TXT"), "0123456789");
+  Dev.PutFile("A:\\UP.TXT", "0123456789X");
+  Log();
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("Rozmiar pliku lokalnego: 10\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Wynik porównania : OK.\\n"), std::string::npos) << log;
+  Dev.PutFile("A:\\UP.TXT", "01x34y6789");
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
+  EXPECT_NE(Log().find("Wynik porównania : 2 bledow.\\n"), std::string::npos);
+  // A local file that cannot be read ends the command.
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_WRITE, Local / "none.txt", "A:\\UP.TXT")).Code, rc::AppException);
+
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "X", "0", "0", "4")).Code, rc::UnknownMem);
+}
+
+TEST_F(MrlnDriver, LostSocketMarksTheDeviceClosed) {
+  Open();
+  ASSERT_TRUE(Host->IsConnected());
+  Sim.DropConnections();
+  Reply r = Exec("DEVICESTATUS");
+  EXPECT_NE(r.Code, 0);
+  EXPECT_FALSE(r.Err.empty());
+  if (r.Code == 10053 || r.Code == 10054) EXPECT_FALSE(Host->IsConnected());
+  Open();
+  EXPECT_EQ(Exec("DEVICESTATUS").Code, 0);
+}
