@@ -1,0 +1,137 @@
+// The documents MrlnDev.so gives without a device: the device-type list and the service
+// definition of each type, byte for byte as they leave the library.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "DriverInterface.h"
+#include "Language.h"
+#include "PublicCommands.h"
+#include "ReplyDocument.h"
+#include "XObject.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+
+namespace {
+
+extern "C" void* TestGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }
+
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The library loaded as the host loads it, called through its Command export.
+class MrlnLibrary : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitPublicCommands();
+    InitXmlTools();
+    Lib = dlopen(MRLN_DRIVER_FILE, RTLD_NOW);
+    ASSERT_NE(Lib, nullptr) << dlerror();
+    Command = reinterpret_cast<TDrvCommand*>(dlsym(Lib, "Command"));
+    ASSERT_NE(Command, nullptr);
+    auto* identify = reinterpret_cast<TDrvIdentify*>(dlsym(Lib, "Identyfi_K482_PUEE_VER"));
+    ASSERT_NE(identify, nullptr);
+    EXPECT_EQ(identify(), DRV_INTERFACE_VERSION);
+    ASSERT_EQ(Call(TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&TestGetMem))), 0);
+  }
+  void TearDown() override {
+    if (Lib) dlclose(Lib);
+  }
+  int32_t Call(const std::string& cmd, std::string* out = nullptr) {
+    char* o = nullptr;
+    char* e = nullptr;
+    const int32_t code = Command(-1, cmd.c_str(), &o, &e);
+    if (out) *out = o ? o : "";
+    std::free(o);
+    std::free(e);
+    return code;
+  }
+  // The golden file of a reply; a missing one is written, so that a new document can
+  // be reviewed and then kept (the test fails until it is).
+  void ExpectGolden(const std::string& reply, const std::string& name) {
+    const std::string file = std::string(CORVANTA_TEST_DATA) + "/" + name;
+    const std::string golden = ReadText(file);
+    if (golden.empty()) {
+      std::ofstream(std::string(::testing::TempDir()) + name, std::ios::binary) << reply;
+      FAIL() << "no golden file " << file << "; the reply is in " << ::testing::TempDir() + name;
+    }
+    EXPECT_EQ(reply, golden) << name;
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  void* Lib = nullptr;
+  TDrvCommand* Command = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MrlnLibrary, DeviceTypeList) {
+  std::string xml;
+  ASSERT_EQ(Call("GET_DEV_DEF", &xml), 0);
+  ExpectGolden(xml, "dev_def_list.xml");
+  EXPECT_EQ(xml.find('\n'), std::string::npos);  // one line
+  std::string list;
+  ASSERT_EQ(Call("GET_COMM_LIST", &list), 0);
+  EXPECT_EQ(list, "OTCP;");  // only the TCP module lies beside the test program
+}
+
+TEST_F(MrlnLibrary, ServiceDefinitionOfEachType) {
+  struct Case {
+    std::string Type, Golden;
+    size_t Containers, Groups;
+  } cases[] = {
+      {"Mrln", "service_def_mrln.xml", 4, 8},
+      {"PLC", "service_def_plc.xml", 5, 9},
+      {"plc", "service_def_mrln.xml", 4, 8},  // the type name compares exactly
+  };
+  for (const Case& c : cases) {
+    std::string xml;
+    ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, c.Type), &xml), 0);
+    ExpectGolden(xml, c.Golden);
+    auto def = LoadReply<TCRV3ServiceDef>(xml);
+    size_t containers = 0, groups = 0, status = 0;
+    for (size_t i = 0; i < def->ChildCount(); ++i) {
+      containers += def->IsContener(i);
+      groups += def->IsNode(i);
+      status += def->IsStatusItem(i);
+    }
+    EXPECT_EQ(containers, c.Containers) << c.Type;
+    EXPECT_EQ(groups, c.Groups) << c.Type;
+    EXPECT_EQ(status, 6u) << c.Type;
+  }
+
+  std::string xml;
+  ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Mrln"), &xml), 0);
+  auto def = LoadReply<TCRV3ServiceDef>(xml);
+  const TCRV3ServiceDefNode* trends = nullptr;
+  const TCRV3ServiceDefNode* config = nullptr;
+  for (size_t i = 0; i < def->ChildCount(); ++i) {
+    if (!def->IsNode(i)) continue;
+    if (def->NItems(i)->XName() == "TRENDS") trends = def->NItems(i);
+    if (def->NItems(i)->Caption == "Konfiguracja") config = def->NItems(i);
+  }
+  ASSERT_NE(trends, nullptr);
+  const TCRV3ServiceDefItem* clear = trends->Items(2);
+  EXPECT_EQ(clear->CommandName(), "REC_CLRPICKUP");
+  EXPECT_EQ(clear->ContenerName, "TRENDS");
+  std::string command;
+  clear->BildSvtCmdCommand(command, [](const std::string& p) { return p; });
+  EXPECT_EQ(command, "REC_CLRPICKUP=TRENDS");
+  ASSERT_NE(config, nullptr);
+  config->Items(0)->BildSvtCmdCommand(command, [](std::string p) {
+    const size_t at = p.find("%DEVPATH%");
+    return at == std::string::npos ? p : p.replace(at, 9, "C:\\DATA\\DEV1\\");
+  });
+  EXPECT_EQ(command, "CFG_EDIT=CFG,C:\\DATA\\DEV1\\CFG.set");
+}
