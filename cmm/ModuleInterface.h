@@ -170,6 +170,8 @@ typedef int32_t TCmmRdRegs(int32_t AccId, uint16_t* Buf, uint16_t Adr, uint16_t 
 typedef int32_t TCmmWrSingle(int32_t AccId, uint16_t Adr, uint16_t Value);               /* Kelvane WrOutput, WrReg */
 typedef int32_t TCmmWrMultiReg(int32_t AccId, const uint16_t* Buf, uint16_t Adr, uint16_t Count); /* Kelvane */
 typedef int32_t TCmmTerminalSendKey(int32_t AccId, uint8_t Key);                          /* Kelvane */
+/* Kelvane: Len in = the room in Buf when positive (otherwise Buf must hold 276 bytes),
+ * out = the length of the screen text; the text is not zero-terminated. */
 typedef int32_t TCmmTerminalRead(int32_t AccId, char* Buf, int32_t* Len);                 /* Kelvane */
 
 /* Remote file session. Device texts (listings, drive lists, shell answers) are passed
@@ -187,7 +189,8 @@ typedef int32_t TCmmSeGetDir2(int32_t AccIdCh, int32_t SesId, const char* Path, 
                               TCmmGetMemFn GetMemFn);
 typedef int32_t TCmmSeGetDrvList(int32_t AccIdCh, int32_t SesId, char* Buf /* 21 bytes */);
 /* Out holds OutLen bytes; OrxTcp copies the answer bytes (20 when longer) and adds a
- * zero only when there is room; OutLen 0 drops the answer. */
+ * zero only when there is room; OutLen 0 drops the answer. Kelvane writes at most
+ * OutLen characters and a zero, so Out holds OutLen + 1 bytes there. */
 typedef int32_t TCmmSeShell(int32_t AccIdCh, int32_t SesId, const char* Cmd, char* Out, int32_t OutLen);
 typedef int32_t TCmmSeReadFile(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, void* Buf, int32_t* Cnt);
 typedef int32_t TCmmSeWriteFile(int32_t AccIdCh, int32_t SesId, uint8_t FileNr, const void* Buf, int32_t* Cnt);

@@ -18,6 +18,8 @@ constexpr int kCommandMax = 236;
 constexpr int kDrivesMax = 20;
 // A listing that grows past this without ending is a device gone astray.
 constexpr size_t kMaxListing = 16u << 20;
+// Most screen bytes a caller that gives no room receives (what an RTU answer can carry).
+constexpr size_t kMaxScreen = 276;
 
 // The answer's data from byte 2 on.
 std::string_view DataText(const Bytes& a) {
@@ -195,9 +197,9 @@ int TerminalRead(TDevItem& D, char* Buf, int32_t& Len) {
   if (r == CMM_ERR_NO_ANSWER) r = D.Transact(kTries, fnTermRead2, {}, 0, a);
   if (r != 0) return r;
   std::string_view screen = DataText(a);
-  size_t n = room > 0 ? std::min(screen.size(), size_t(room)) : screen.size();
+  size_t n = std::min(screen.size(), room > 0 ? size_t(room) : kMaxScreen);
   if (n > 0 && !Buf) return kBadArgs;
-  std::memcpy(Buf, screen.data(), n);
+  if (n > 0) std::memcpy(Buf, screen.data(), n);
   Len = static_cast<int32_t>(n);
   return 0;
 }
@@ -388,7 +390,7 @@ int SeReadFileEx(TDevItem& D, int32_t SesId, std::string_view Name, uint8_t Para
   if (r != 0) return r;
   Flag = a[2];
   size_t n = std::min(a.size() - 4, size_t(count));
-  std::memcpy(Buf, &a[4], n);
+  if (n > 0) std::memcpy(Buf, &a[4], n);
   Len = static_cast<int32_t>(n);
   return 0;
 }

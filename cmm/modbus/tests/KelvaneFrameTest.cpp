@@ -50,7 +50,9 @@ TEST(MbusFrame, AsciiDecoding) {
   for (const auto& c : cases) {
     Bytes out;
     EXPECT_EQ(AsciiDecode(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), out), c.valid) << c.text;
-    if (!c.bytes.empty()) EXPECT_EQ(out, c.bytes) << c.text;
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(out, c.bytes) << c.text;
+    }
   }
   // Never more bytes than the room.
   std::string longText = ":" + std::string(2000, 'A') + "\r\n";
@@ -60,7 +62,13 @@ TEST(MbusFrame, AsciiDecoding) {
 }
 
 TEST(MbusFrame, ConnectionStrings) {
-  struct { const char* text; bool ok; int port, dev, rate; TMbusMode mode; TParity parity; } cases[] = {
+  struct Case {
+    const char* text;
+    bool ok;
+    int port = 0, dev = 0, rate = 0;
+    TMbusMode mode = TMbusMode::Rtu;
+    TParity parity = TParity::None;
+  } cases[] = {
       {"MCOM;3;1", true, 3, 1, 115200, TMbusMode::Rtu, TParity::None},
       {"MCOM;3;1;;ASCII", true, 3, 1, 115200, TMbusMode::Ascii, TParity::None},
       {"MCOM;12;247;9600;RTU;E", true, 12, 247, 9600, TMbusMode::Rtu, TParity::Even},

@@ -120,7 +120,9 @@ TEST_F(KelvaneTest, ParametersAndLineTurnAround) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(M.SetDrvParam(Id, c.name, c.value), c.result) << c.name << "=" << c.value;
-    if (c.after) EXPECT_EQ(Status(c.name), c.after) << c.name << "=" << c.value;
+    if (c.after) {
+      EXPECT_EQ(Status(c.name), c.after) << c.name << "=" << c.value;
+    }
   }
   char out[8];
   EXPECT_EQ(M.GetDrvStatus(Id, "NOSUCH", out, 7), 18);
