@@ -257,3 +257,28 @@ TEST(CommandText, RecCorruptedReply) {
   };
   for (const auto& c : cases) EXPECT_EQ(IsRecCorruptedReply(c.reply), c.corrupted) << c.reply;
 }
+
+// Whatever arrives, parsing ends with some list of values and a rebuild that parses to
+// the same list.
+TEST(CommandText, ArbitraryTextsParse) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "\",/='\r\nAZaz09/2C%";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = "X=";
+    const int len = std::uniform_int_distribution<int>(0, 24)(rng);
+    for (int i = 0; i < len; ++i) {
+      text.push_back(std::uniform_int_distribution<int>(0, 3)(rng) == 0
+                         ? static_cast<char>(std::uniform_int_distribution<int>(1, 255)(rng))
+                         : alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)]);
+    }
+    TCmdParser p;
+    p.LoadFromCommand(text);
+    bool hasNul = false;
+    for (const std::string& v : p.Params) hasNul = hasNul || v.find('\0') != std::string::npos;
+    if (hasNul) {
+      EXPECT_THROW(p.BildCommand(), ECmdParam);  // "/00" decodes to a NUL, which cannot be sent on
+      continue;
+    }
+    ASSERT_EQ(Parsed(p.BildCommand()), p.Params) << text;
+  }
+}

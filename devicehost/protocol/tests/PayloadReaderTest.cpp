@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "HxStrUtils.h"
@@ -297,4 +298,42 @@ TEST_F(PayloadReader, MalformedRepliesGiveAClearError) {
   EXPECT_THROW(l->GetItem(0), Exception);
   EXPECT_THROW(l->GetItem(1), Exception);
   EXPECT_THROW(l->Find(1, false), Exception);
+}
+
+// Damaged replies either load or give EReplyFormat; nothing else escapes.
+TEST_F(PayloadReader, DamagedGoldenReplies) {
+  std::mt19937 rng(11);
+  for (const char* name : {"rzk_info_list.xml", "status_list.xml", "work_list.xml", "cmm_descr.xml"}) {
+    const std::string text = Golden(name);
+    for (int round = 0; round < 300; ++round) {
+      std::string damaged = text;
+      const int cuts = std::uniform_int_distribution<int>(1, 4)(rng);
+      for (int i = 0; i < cuts && !damaged.empty(); ++i) {
+        const size_t at = std::uniform_int_distribution<size_t>(0, damaged.size() - 1)(rng);
+        switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+          case 0: damaged.erase(at, std::uniform_int_distribution<size_t>(1, 40)(rng)); break;
+          case 1: damaged[at] = "<>/=\"&\r x"[std::uniform_int_distribution<int>(0, 8)(rng)]; break;
+          default: damaged.resize(at); break;
+        }
+      }
+      try {
+        if (std::string(name) == "rzk_info_list.xml") {
+          auto l = Load<TRecorderInfoList>(damaged);
+          for (size_t i = 0; i < l->ChildCount(); ++i) {
+            try {
+              l->GetItem(i);
+            } catch (const Exception&) {
+            }
+          }
+        } else if (std::string(name) == "status_list.xml") {
+          Load<TXStatusItemList>(damaged);
+        } else if (std::string(name) == "work_list.xml") {
+          Load<TXWorkList>(damaged);
+        } else {
+          Load<TXCmmDescr>(damaged)->GetDevStr();
+        }
+      } catch (const EReplyFormat&) {
+      }
+    }
+  }
 }
