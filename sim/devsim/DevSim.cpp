@@ -1,6 +1,9 @@
 // devsim: a generic simulated device for trying the suite by hand. Serves the TCP
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
+//          [--mrln FOLDER | --plc FOLDER]
+// --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
+// the COMTRADE sets of FOLDER.
 #include <signal.h>
 
 #include <charconv>
@@ -9,6 +12,7 @@
 #include <string_view>
 
 #include "DiscoveryResponder.h"
+#include "MrlnSimDevice.h"
 #include "OrxSimulator.h"
 
 using namespace corvanta::sim;
@@ -24,7 +28,8 @@ bool ParseInt(std::string_view text, int& value) {
 
 int main(int argc, char** argv) {
   int port = 0, udpPort = 0, version = 3;
-  std::string type = "SIM", id = "SIM01";
+  std::string type = "SIM", id = "SIM01", mrlnFolder;
+  bool plc = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view key = argv[i], value = argv[i + 1];
     bool ok = true;
@@ -33,6 +38,10 @@ int main(int argc, char** argv) {
     else if (key == "--version") ok = ParseInt(value, version) && version >= 1 && version <= 3;
     else if (key == "--type") type = value;
     else if (key == "--id") id = value;
+    else if (key == "--mrln" || key == "--plc") {
+      mrlnFolder = value;
+      plc = key == "--plc";
+    }
     else ok = false;
     if (!ok) {
       std::fprintf(stderr, "devsim: bad argument %s %s\n", argv[i], argv[i + 1]);
@@ -40,7 +49,9 @@ int main(int argc, char** argv) {
     }
   }
   if (argc % 2 == 0) {
-    std::fprintf(stderr, "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]\n");
+    std::fprintf(stderr,
+                 "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
+                 " [--mrln FOLDER | --plc FOLDER]\n");
     return 2;
   }
 
@@ -51,7 +62,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
 
   try {
-    SimDevice device;
+    MrlnSimDevice mrln(plc);
+    SimDevice generic;
+    SimDevice& device = mrlnFolder.empty() ? generic : mrln;
+    if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
     device.AddMemory(0, 0, 1 << 20, 0);
     device.AddMemory(1, 0, 1 << 16, 0);
     SimOptions options;
