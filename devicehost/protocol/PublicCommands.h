@@ -194,7 +194,8 @@ public:
   void ReadUserField() override;
   void ExecAttrib(const std::string& Name, const std::string& Value) override;
 
-  std::string FGetCommandName() const { return XName(); }
+  // The "NAME" value; an item without one is named after its element.
+  std::string FGetCommandName() const { return NameExist() ? XName() : NodeName(); }
   std::string CommandName() const { return FGetCommandName(); }
   void FSetCommandName(std::string_view S) { FSetXName(S); }
 
