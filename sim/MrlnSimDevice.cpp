@@ -1,6 +1,7 @@
 #include "MrlnSimDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,10 @@ MrlnSimDevice::MrlnSimDevice(bool plc) : FPlc(plc) {
                            "H:MRLN      =  2.010  2010.03.01 08:30:00\r\n");
   WriteInfoFiles();
   RegisterWords();
+}
+
+MrlnSimDevice::~MrlnSimDevice() {
+  for (std::thread& t : FFinishers) t.join();
 }
 
 std::string MrlnSimDevice::ContainerPath(std::string_view container) {
@@ -269,10 +274,11 @@ void MrlnSimDevice::SetOnlineAnswer(std::string text) {
   FOnlineAnswer = std::move(text);
 }
 
-void MrlnSimDevice::SetLongCommandResult(bool fail, std::string progress) {
+void MrlnSimDevice::SetLongCommandResult(bool fail, std::string progress, int finishAfterMs) {
   auto lock = Lock();
   FLongFails = fail;
   FLongProgress = std::move(progress);
+  FLongDelayMs = finishAfterMs;
 }
 
 int MrlnSimDevice::ReadCount(std::string_view path) const {
@@ -379,10 +385,22 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std
       }
     }
   }
-  std::string progress = FLongProgress + (FLongFails || answer.Status != stOk ? "*ERROR*\r\n" : "*DONE*\r\n");
-  SimFileSystem::Entry* st = Files().Find("M:\\ST");
-  if (st) Files().WriteAt("M:\\ST", static_cast<uint32_t>(st->Data.size()),
-                          reinterpret_cast<const uint8_t*>(progress.data()), progress.size());
+  const std::string marker = FLongFails || answer.Status != stOk ? "*ERROR*\r\n" : "*DONE*\r\n";
+  auto append = [this](const std::string& text) {
+    SimFileSystem::Entry* st = Files().Find("M:\\ST");
+    if (st) Files().WriteAt("M:\\ST", static_cast<uint32_t>(st->Data.size()),
+                            reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  if (FLongDelayMs <= 0) {
+    append(FLongProgress + marker);
+  } else {
+    append(FLongProgress);
+    FFinishers.emplace_back([this, append, marker, delay = FLongDelayMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      auto lock = Lock();
+      append(marker);
+    });
+  }
   return answer;
 }
 

@@ -3,6 +3,7 @@
 #include <tuple>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "SimDevice.h"
@@ -33,6 +34,7 @@ public:
 
   // Plc: the device type with the state recorder.
   explicit MrlnSimDevice(bool plc = false);
+  ~MrlnSimDevice() override;
 
   // Container folder on the device ("A:\R_FAULT\"), empty for an unknown name.
   static std::string ContainerPath(std::string_view container);
@@ -59,8 +61,9 @@ public:
   // The shell's answer to "CHECKONLINE" ("OK" by default).
   void SetOnlineAnswer(std::string text);
   // Text a long command writes into "M:ST" before its end marker; the marker is
-  // "*DONE*" unless the command is set to fail.
-  void SetLongCommandResult(bool fail, std::string progress = "step 1\r\n");
+  // "*DONE*" unless the command is set to fail. With finishAfterMs the command runs on:
+  // the marker follows that much later, as a second piece of output.
+  void SetLongCommandResult(bool fail, std::string progress = "step 1\r\n", int finishAfterMs = 0);
 
   // Transfers: how often a file was opened for reading, and the bytes read in all.
   int ReadCount(std::string_view path) const;
@@ -110,6 +113,8 @@ private:
   std::string FStatusExtra = "ERR=0;PICK_UP=0;DISK_FREE=45;FAULT=3;TRENDS=1;RSTATE=2;BLOKED=0;TEST=0";
   std::string FOnlineAnswer = "OK";
   bool FLongFails = false;
+  int FLongDelayMs = 0;
+  std::vector<std::thread> FFinishers;  // long commands still running
   std::string FLongProgress = "step 1\r\n";
   std::string FTime = "2026-01-01 00:00:00.000";
   std::map<std::string, int> FReads;  // by file system key

@@ -524,3 +524,48 @@ TEST_F(MrlnDriver, LostSocketMarksTheDeviceClosed) {
   Open();
   EXPECT_EQ(Exec("DEVICESTATUS").Code, 0);
 }
+
+TEST_F(MrlnDriver, LongCommandsFollowTheProgressFile) {
+  Open();
+  Log();
+  // The end marker comes as a second piece of output, later.
+  Dev.SetLongCommandResult(false, "step 1\r\n", 300);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDARCHIWSPS, "FAULT")).Code, 0);
+  std::string log = Log();
+  const size_t step = log.find("step 1"), done = log.find("*DONE*");
+  ASSERT_NE(step, std::string::npos) << log;
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_LT(step, done);
+  EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos);
+
+  // Both markers: the error wins.
+  Dev.SetLongCommandResult(true, "*DONE*\r\n");
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::CfgNotAccepted);
+
+  // A progress file that cannot be opened.
+  Dev.SetLongCommandResult(false);
+  Log();
+  Sim.Inject({SimFault::Status, rqFile, fsOpenFile, 0, 1, 0, rc::FileNotFound});
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::FileNotFound);
+  EXPECT_NE(Log().find("Brak dostępu do pliku M:ST\\e\\n"), std::string::npos);
+
+  // The connection drops while the command runs: the wait ends at once with the
+  // connection's code instead of polling a dead link until its time-out.
+  // (A wait that timed out would give 121.)
+  Dev.SetLongCommandResult(false, "step 1\r\n", 1000);
+  Sim.Inject({SimFault::Drop, rqFile, fsSize, 1, 1});
+  Reply dropped = Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT"));
+  EXPECT_EQ(dropped.Code, 10054) << dropped.Err;
+  EXPECT_FALSE(Host->IsConnected());
+}
+
+TEST_F(MrlnDriver, DownloadReportsProgress) {
+  ASSERT_EQ(Seed(), 2);
+  Open();
+  std::vector<double> values;
+  Host->SetOnProgress([&](THdDevice&, double v) { values.push_back(v); });
+  Dev.SetMaxReadPart(256);
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1")).Code, 0);
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back(), 100.0);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the configuration, event, measurement and firmware handlers of the Mrln driver
+// need of their device object: the communication device (channel 0 of its file
+// session), the message pipe, the wait for a long shell command and the error texts.
+// The device object hands one of these to each handler; tests fill it themselves.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "CommDll.h"
+#include "XObject.h"
+
+namespace corvanta {
+
+struct TMrlnLink {
+  TCmmDevice& Cmm;
+  // Text into the host's message pipe, unchanged (markers "\n", "\e\n" ... included).
+  std::function<void(const std::string&)> ADL;
+  // Follows "M:ST" until the device reports the end of a long shell command.
+  std::function<int32_t()> WaitForCommandDone;
+  // The text of a return code (shared table, then the module's, then the generic one).
+  std::function<std::string(int32_t Code, int32_t MaxLen)> ErrText;
+  // Stamps an answer object before it is sent.
+  std::function<void(TYObject&)> FillStdInfo;
+
+  void WRL(const std::string& S) const { ADL(S + "\\n"); }
+  // The module's own text of a code; empty when it has none.
+  std::string ModuleText(int32_t Code) const { return Code == 0 ? std::string() : Cmm.GetErrStr(chHOST, Code); }
+};
+
+}  // namespace corvanta
