@@ -10,6 +10,7 @@
 #include "DriverExports.h"
 #include "Language.h"
 #include "MrlnTexts.h"
+#include "SettingsTools.h"
 #include "UserCommands.h"
 
 namespace corvanta {
@@ -294,6 +295,7 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std:
 }
 
 void StartMrlnDriver() {
+  InitSettingsTools();  // the measurement definition behind the register list is a settings tree
   SetCmmLibList("Kelvane;OrxTcp");
   InitThreadUnitTexts();
   SetExDeviceClass(&MrlnClass());

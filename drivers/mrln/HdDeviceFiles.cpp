@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "DriverExports.h"
+#include "Cp1250.h"
 #include "HdDevice.h"
 #include "MrlnTexts.h"
 #include "SafeFile.h"
@@ -22,10 +23,11 @@ const std::string& Prm(const std::vector<std::string>& Params, size_t Index) {
   return Params[Index];
 }
 
+// "%-15s:%s" of the 8-bit texts (the report is a device-side text file in code page 1250).
 std::string Field15(const std::string& Caption, const std::string& Value) {
-  std::string s = Caption;
+  std::string s = Utf8ToCp1250(Caption);
   if (s.size() < 15) s.append(15 - s.size(), ' ');
-  return s + ":" + Value;
+  return s + ":" + Utf8ToCp1250(Value);
 }
 
 std::string NowText() {
@@ -81,7 +83,7 @@ int32_t THdDevice::GetModbusFileDef(const std::string& LocalFName, std::string& 
   std::string meas;
   const int32_t r = CmmDevice->SeReadToStream(chHOST, meas, "A:\\MEAS.XML", StsTx);
   if (r != rc::Ok) return r;
-  std::string report = ThreadText("KEY_MODBUS_REGS") + "\r\n" + std::string(45, '-') + "\r\n";
+  std::string report = Utf8ToCp1250(ThreadText("KEY_MODBUS_REGS")) + "\r\n" + std::string(45, '-') + "\r\n";
   TValueList dev;
   const int32_t devResult = ReadFileToValueList("M:I_DEVICE", dev);
   if (devResult == rc::Ok) {
@@ -97,7 +99,7 @@ int32_t THdDevice::GetModbusFileDef(const std::string& LocalFName, std::string& 
   if (!tree->LoadFromStream(in)) throw Exception("Invalid measurement definition A:\\MEAS.XML");
   TStringList lines;
   tree->GenerRaport(lines, 1001);
-  for (const std::string& l : lines) report += l + "\r\n";
+  for (const std::string& l : lines) report += Utf8ToCp1250(l) + "\r\n";
   WriteFileSafely(LocalFName, report);
   return devResult;
 }

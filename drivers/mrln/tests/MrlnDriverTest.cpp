@@ -511,6 +511,23 @@ TEST_F(MrlnDriver, DeviceFiles) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_WRITE, Local / "none.txt", "A:\\UP.TXT")).Code, rc::AppException);
 
   EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "X", "0", "0", "4")).Code, rc::UnknownMem);
+
+  // "MODBUS.TXT" is the register list the driver writes; "modbus.txt" a device file.
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "regs.txt", "MODBUS.TXT")).Code, rc::FileNotFound);
+  Dev.PutFile("A:\\MEAS.XML",
+              "<GROUP NAME=\"MEAS\"><ITEM NAME=\"U1\" DESCR=\"Napiecie\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"1\"/>"
+              "<ITEM NAME=\"I1\" DESCR=\"Prad\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"2\"/></GROUP>");
+  Reply regs = Exec(TCmdBldr::C(cmFILE_READ, Local / "regs.txt", "MODBUS.TXT"));
+  ASSERT_EQ(regs.Code, 0) << regs.Err;
+  const std::string report = Cp1250ToUtf8(ReadText(Local / "regs.txt"));
+  EXPECT_EQ(report.rfind("Lista rejestrów MODBUS-a\r\n" + std::string(45, '-') + "\r\n"
+                         "ID urządzenia  :SIM01\r\nTyp            :Mrln\r\n", 0), 0u) << report;
+  EXPECT_NE(report.find("1001"), std::string::npos) << report;
+  EXPECT_NE(report.find("U1"), std::string::npos) << report;
+  Sim.ClearRequests();
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "dev.txt", "modbus.txt")).Code, rc::FileNotFound);
+  ASSERT_FALSE(Sim.Requests().empty());
+  EXPECT_EQ(Sim.Requests()[0].Text, "modbus.txt");  // asked of the device
 }
 
 TEST_F(MrlnDriver, LostSocketMarksTheDeviceClosed) {
