@@ -57,6 +57,21 @@ double SquareOrder(double a, int k, int period) {
   return 2 * std::sqrt(2.0) * a / (period * std::sin(kPi * k / period));
 }
 
+TEST_F(Extensions, EveryRecordingHoldsExtendedChannels) {
+  TComtrade plain;
+  EXPECT_NE(dynamic_cast<TAnalogListEx*>(&plain.AnList()), nullptr);
+  EXPECT_NE(dynamic_cast<TCyfrListEx*>(&plain.CyfList()), nullptr);
+  EXPECT_NE(dynamic_cast<TAnalogDescrEx*>(plain.AnList().AddSyg(mmINT16)), nullptr);
+  EXPECT_NE(dynamic_cast<TCyfrDescrEx*>(plain.CyfList().AddSyg()), nullptr);
+  TComtradeExList list;
+  list.Add()->FileParam.Station_Name = "A";
+  list.Add()->FileParam.Station_Name = "B";
+  list.Delete(0);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetItem(0)->FileParam.Station_Name, "B");
+  EXPECT_THROW(list.Delete(3), std::out_of_range);
+}
+
 TEST_F(Extensions, StatisticsOfSineAndSquare) {
   auto c = Make(1000, 200, {[](int i) { return Sine(100, i, 20); }, [](int i) { return Square(10, i, 20); },
                             [](int i) { return 3.0 + Square(2, i, 20); }});
