@@ -18,6 +18,7 @@ namespace corvanta {
 namespace {
 
 constexpr uint32_t DoneTimeoutMs = 30000;
+constexpr int32_t MaxProgressPart = 65536;
 
 const THdDeviceClass& MrlnClass() {
   static const THdDeviceClass cls;
@@ -142,6 +143,9 @@ int32_t THdDevice::WaitForCommandDone() {
     r = CmmDevice->SeGetFileSize(chHOST, fileNr, size);
     int32_t want = size - static_cast<int32_t>(text.size());
     if (want <= 0) want = 2;
+    // A size the device cannot mean (a damaged answer) must not become one huge buffer;
+    // what is left comes with the next polls.
+    want = std::min(want, MaxProgressPart);
     std::string chunk(static_cast<size_t>(want), '\0');
     int32_t count = want;
     if (r == rc::Ok) r = CmmDevice->SeReadFile(chHOST, fileNr, chunk.data(), count);
