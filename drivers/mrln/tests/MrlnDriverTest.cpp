@@ -364,6 +364,18 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, 0);
 }
 
+TEST_F(MrlnDriver, ThePlcHasTheStateRecorder) {
+  // The same recorder addressed as a PLC: its missing state index is a failure there.
+  THdDevice plc(2, -1);
+  plc.Open("PLC", Sim.ConnStr());
+  std::string out, err;
+  ASSERT_EQ(plc.Exec("OPEN", out, err), 0);
+  EXPECT_EQ(plc.Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"), out, err), rc::FileNotFound);
+  EXPECT_FALSE(err.empty());
+  Open();
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "XYZ")).Code, 0);
+}
+
 TEST_F(MrlnDriver, CorruptIndexLinesAreSkipped) {
   Open();
   Dev.PutFile("A:\\R_FAULT\\LIST.TXT",
@@ -398,6 +410,7 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
     if (!c.Expected.empty()) EXPECT_EQ(written, Local / c.Expected);
     EXPECT_TRUE(fs::exists(written));
     EXPECT_TRUE(fs::exists(fs::path(written).replace_extension(".dat")));
+    EXPECT_TRUE(fs::exists(fs::path(written).replace_extension(".inf")));
     ExpectSameRecording(SampleSet(c.Source), written);
     const std::string kind = ReadText(written);
     EXPECT_NE(kind.find(c.Binary == "1" ? "BINARY" : "ASCII"), std::string::npos);
@@ -442,7 +455,7 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
   // The configuration takes 8 parts; the drop comes inside the data file.
   Sim.Inject({SimFault::Drop, rqFile, fsRead, 12, 1});
   Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
-  EXPECT_NE(r.Code, 0);
+  EXPECT_EQ(r.Code, 10054);
   EXPECT_FALSE(r.Err.empty());
   EXPECT_FALSE(Host->IsConnected()) << r.Code;
   EXPECT_FALSE(fs::exists(Local / "20110112_055530_078.cfg"));
