@@ -85,7 +85,6 @@ int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
   const TConteners a = GetContener(Prm(Cmd, 0));
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
-  list->RecorderName = Prm(Cmd, 0);
   int32_t result = rc::Ok;
   std::string status;
   for (int c = 1; c < ContenerCount; ++c) {
@@ -110,7 +109,6 @@ int32_t THdDevice::ReadArchiwFolders(TCmdParser& Cmd) {
   if (c == cnrUNKNOWN) return rc::BadRecorderName;
   auto list = NewNode<TRecorderArchiwFolderList>();
   FillStdInfo(*list);
-  list->RecorderName = Prm(Cmd, 0);
   const std::string folder = std::string(ContenersDef[c].RmtPath) + "ARCHIW\\";
   std::vector<std::string> lines;
   const int32_t r = CmmDevice->SeGetDir(chHOST, folder + "*.*", 16, lines);
@@ -140,7 +138,6 @@ int32_t THdDevice::ReadArchiwList(TCmdParser& Cmd) {
   }
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
-  list->RecorderName = Prm(Cmd, 0);
   if (r == rc::Ok) {
     TTxtStream strm(std::move(data));
     LoadRzkListFromStream(*list, false, true, ' ', p, strm);
