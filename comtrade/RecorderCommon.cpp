@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "ComtradeEx.h"
+#include "ComtradeFiles.h"
 #include "HiokiFile.h"
 #include "Plx1File.h"
 #include "RawData.h"
@@ -78,6 +80,12 @@ void InitRecorderFormats() {
   RegisterFileParser(std::make_shared<TPlx1Interface>(), -1);
   RegisterComtradeDataFileParser(std::make_shared<TTrvkOPFaultDataFileParser>());
   RegisterComtradeDataFileParser(std::make_shared<TTrvkOPTrendDataFileParser>());
+}
+
+void InitRecordingSubsystem() {
+  InitRecorderFormats();
+  InitComtradeSubsystem();
+  InitComtradeEx();
 }
 
 }  // namespace corvanta

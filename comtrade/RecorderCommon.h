@@ -30,4 +30,9 @@ std::string FormatMsg(const std::string& fmt, const std::vector<TFmtArg>& args);
 // registries, in the order detection tries them.
 void InitRecorderFormats();
 
+// The whole recording start-up of a program that opens any recording: the
+// recorder formats first, then COMTRADE at the head of the list, then the
+// extended classes in place of the model's own.
+void InitRecordingSubsystem();
+
 }  // namespace corvanta

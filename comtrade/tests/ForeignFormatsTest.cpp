@@ -580,3 +580,17 @@ TEST_F(ForeignFormats, DetectionNamesEveryFileInAFolder) {
 
 }  // namespace
 }  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+TEST(RecordingStartUp, ComtradeFirstThenTheRecorderFormats) {
+  ClearComtradeRegistries();
+  InitRecordingSubsystem();
+  ASSERT_EQ(GetFileParserCount(), 6);
+  EXPECT_EQ(GetFileParser(0)->FileFormatName(), "COMTRADE");
+  for (int i = 1; i < 6; ++i) EXPECT_NE(GetFileParser(i)->FileFormatName(), "COMTRADE") << i;
+}
+
+}  // namespace
+}  // namespace corvanta
