@@ -330,6 +330,44 @@ int32_t TCmmDevice::WriteMem(TChannel Channel, const void* Buf, int32_t Adr, int
   return fn ? fn(AccCh(Channel), Buf, Adr, Size) : rc::CmmNotImplemented;
 }
 
+int32_t TCmmDevice::ReadS(std::string& Text, int32_t& Value) {
+  auto fn = Fn<TCmmReadS>("ReadS");
+  if (!fn) return rc::CmmNotImplemented;
+  char buf[16] = {};  // 6 bytes in one module, 9 in the other
+  const int32_t r = fn(FAccId, buf, &Value);
+  Text = FromCmm(CutAtZero(std::string(buf, sizeof buf - 1)));
+  return r;
+}
+
+int32_t TCmmDevice::ReadReg(uint8_t* Buf) {
+  auto fn = Fn<TCmmReadReg>("ReadReg");
+  return fn ? fn(FAccId, Buf) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::ReadCtrl(TChannel Channel, uint8_t Nr, uint8_t& Value) {
+  auto fn = Fn<TCmmReadCtrl>("ReadCtrl");
+  return fn ? fn(AccCh(Channel), Nr, &Value) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::WriteCtrl(TChannel Channel, uint8_t Nr, uint8_t Value) {
+  auto fn = Fn<TCmmWriteCtrl>("WriteCtrl");
+  return fn ? fn(AccCh(Channel), Nr, Value) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::GetDrvStatus(const std::string& Name, std::string& Value) {
+  auto fn = Fn<TCmmGetDrvStatus>("GetDrvStatus");
+  if (!fn) return rc::CmmNotImplemented;
+  std::string buf(256, '\0');
+  const int32_t r = fn(FAccId, ToCmm(Name).c_str(), buf.data(), 255);
+  Value = FromCmm(CutAtZero(buf));
+  return r;
+}
+
+int32_t TCmmDevice::SetDrvParam(const std::string& Name, const std::string& Value) {
+  auto fn = Fn<TCmmSetDrvParam>("SetDrvParam");
+  return fn ? fn(FAccId, ToCmm(Name).c_str(), ToCmm(Value).c_str()) : rc::CmmNotImplemented;
+}
+
 bool TCmmDevice::GetErrStr(TChannel Channel, int32_t Code, char* Buf, int32_t MaxLen) {
   auto fn = Fn<TCmmGetErrStr>("GetErrStr");
   return fn && fn(AccCh(Channel), Code, Buf, MaxLen) != 0;
@@ -460,6 +498,22 @@ int32_t TCmmDevice::FileExist(TChannel Channel, const std::string& RmtName) {
   const int32_t r = SeOpenFile(Channel, RmtName, 'R', nr);
   if (r == 0) SeCloseFile(Channel, nr);
   return r;
+}
+
+int32_t TCmmDevice::SeGetDrvList(TChannel Channel, std::string& Drives) {
+  auto fn = Fn<TCmmSeGetDrvList>("SeGetDrvList");
+  if (!fn) return rc::CmmNotImplemented;
+  char buf[21] = {};
+  const int32_t r = fn(AccCh(Channel), FSesID[Channel], buf);
+  Drives = FromCmm(CutAtZero(std::string(buf, sizeof buf - 1)));
+  return r;
+}
+
+int32_t TCmmDevice::SeReadFileEx(TChannel Channel, const std::string& FileName, uint8_t Param, void* Buf,
+                                 int32_t& Len, uint8_t& Flag) {
+  auto fn = Fn<TCmmSeReadFileEx>("SeReadFileEx");
+  return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), Param, Buf, &Len, &Flag)
+            : rc::CmmNotImplemented;
 }
 
 // Reads Length bytes from the current position into Stream, in parts. Stream grows

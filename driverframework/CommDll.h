@@ -101,6 +101,14 @@ public:
   int32_t CloseDev();
   int32_t ReadMem(TChannel Channel, void* Buf, int32_t Adr, int32_t Size);
   int32_t WriteMem(TChannel Channel, const void* Buf, int32_t Adr, int32_t Size);
+  // Short status: Text receives the device's status characters, Value its number.
+  int32_t ReadS(std::string& Text, int32_t& Value);
+  int32_t ReadReg(uint8_t* Buf);  // the register block, 38 bytes
+  int32_t ReadCtrl(TChannel Channel, uint8_t Nr, uint8_t& Value);
+  int32_t WriteCtrl(TChannel Channel, uint8_t Nr, uint8_t Value);
+  // A driver status or parameter value of the module, as text.
+  int32_t GetDrvStatus(const std::string& Name, std::string& Value);
+  int32_t SetDrvParam(const std::string& Name, const std::string& Value);
   bool GetErrStr(TChannel Channel, int32_t Code, char* Buf, int32_t MaxLen);
   bool GetErrStr(TChannel Channel, int32_t Code, int32_t MaxLen, std::string& S);
   std::string GetErrStr(TChannel Channel, int32_t Code);
@@ -123,6 +131,11 @@ public:
   // Appends the listing's non-empty lines to SL.
   int32_t SeGetDir(TChannel Channel, const std::string& Path, uint8_t Attrib, std::vector<std::string>& SL);
   int32_t FileExist(TChannel Channel, const std::string& RmtName);
+  // The device's drive list ("A:M:F:").
+  int32_t SeGetDrvList(TChannel Channel, std::string& Drives);
+  // At most Len bytes of a named file without opening it; Len receives the count read.
+  int32_t SeReadFileEx(TChannel Channel, const std::string& FileName, uint8_t Param, void* Buf, int32_t& Len,
+                       uint8_t& Flag);
 
   // Whole-file and part transfers. A transfer that moves fewer bytes than the file (or
   // the part) holds fails with 107. StatusTxt describes the result.

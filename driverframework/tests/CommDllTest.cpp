@@ -225,7 +225,9 @@ TEST_F(CommDllTest, WholeFileReadWithProgressAndIdentity) {
     // Progress of the transfer only (opening, sizing and closing report none); a module
     // that moves the file in one call reports it rising to 100.
     ASSERT_FALSE(FProgress.empty());
-    if (part == 0) EXPECT_TRUE(std::is_sorted(FProgress.begin(), FProgress.end())) << testing::PrintToString(FProgress);
+    if (part == 0) {
+      EXPECT_TRUE(std::is_sorted(FProgress.begin(), FProgress.end())) << testing::PrintToString(FProgress);
+    }
     EXPECT_DOUBLE_EQ(FProgress.back(), 100.0);
     ASSERT_FALSE(FBusy.empty());
     EXPECT_TRUE(FBusy.front());
@@ -374,4 +376,40 @@ TEST_F(CommDllTest, MessagePipe) {
   sigset_t pending;
   sigpending(&pending);
   EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+TEST_F(CommDllTest, StatusRegistersControlBytesAndSmallReads) {
+  FCmm.PutFile("A:\\SMALL.TXT", "0123456789");
+  auto dev = Open();
+  std::string text;
+  int32_t value = -1;
+  ASSERT_EQ(dev->ReadS(text, value), 0);
+  EXPECT_EQ(text, "READY");
+  EXPECT_EQ(value, 0);
+  uint8_t regs[38] = {};
+  ASSERT_EQ(dev->ReadReg(regs), 0);
+  EXPECT_EQ(regs[0], 1);
+  EXPECT_EQ(regs[37], 38);
+  ASSERT_EQ(dev->WriteCtrl(chBECK, 3, 0x5A), 0);
+  uint8_t ctrl = 0;
+  ASSERT_EQ(dev->ReadCtrl(chBECK, 3, ctrl), 0);
+  EXPECT_EQ(ctrl, 0x5A);
+  ASSERT_EQ(dev->ReadCtrl(chHOST, 3, ctrl), 0);
+  EXPECT_EQ(ctrl, 0);  // each processor has its own
+  ASSERT_EQ(dev->GetDrvStatus("PROTOCOL_VER", text), 0);
+  EXPECT_EQ(text, "3");
+  EXPECT_EQ(dev->GetDrvStatus("NOSUCH", text), CMM_ERR_BAD_PARAMETER);
+  EXPECT_EQ(dev->SetDrvParam("X", "1"), CMM_ERR_BAD_PARAMETER);
+  ASSERT_EQ(dev->SeGetDrvList(chHOST, text), 0);
+  EXPECT_EQ(text, "A:M:F:H:B:");
+  char buf[16] = {};
+  int32_t len = 4;
+  uint8_t flag = 0;
+  ASSERT_EQ(dev->SeReadFileEx(chHOST, "A:\\SMALL.TXT", 0, buf, len, flag), 0);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), "0123");
+  EXPECT_EQ(flag, 1);  // more follows
+  auto min = Connect("TMIN;1");
+  EXPECT_EQ(min->ReadS(text, value), 101);
+  EXPECT_EQ(min->ReadCtrl(chHOST, 0, ctrl), 101);
+  EXPECT_EQ(min->SeGetDrvList(chHOST, text), 101);
 }

@@ -28,6 +28,14 @@ CORVANTA_EXPORT TCmmCloseDev CloseDev;
 CORVANTA_EXPORT TCmmRegisterCallBackFun RegisterCallBackFun;
 CORVANTA_EXPORT TCmmSetBreakFlag SetBreakFlag;
 CORVANTA_EXPORT TCmmReadDevInfo ReadDevInfo;
+CORVANTA_EXPORT TCmmReadS ReadS;
+CORVANTA_EXPORT TCmmReadReg ReadReg;
+CORVANTA_EXPORT TCmmReadCtrl ReadCtrl;
+CORVANTA_EXPORT TCmmWriteCtrl WriteCtrl;
+CORVANTA_EXPORT TCmmGetDrvStatus GetDrvStatus;
+CORVANTA_EXPORT TCmmSetDrvParam SetDrvParam;
+CORVANTA_EXPORT TCmmSeGetDrvList SeGetDrvList;
+CORVANTA_EXPORT TCmmSeReadFileEx SeReadFileEx;
 CORVANTA_EXPORT TCmmReadMem ReadMem;
 CORVANTA_EXPORT TCmmWriteMem WriteMem;
 CORVANTA_EXPORT TCmmSeOpenSesion SeOpenSesion;
@@ -209,6 +217,72 @@ int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
 int32_t ReadDevInfo(int32_t AccId, TDevInfo* Info) {
   return OnDevice(AccId, [&](TDev&, int) {
     if (Info) *Info = Sim().Info();
+    return CMM_OK;
+  });
+}
+
+int32_t ReadS(int32_t AccId, char* Buf, int32_t* Value) {
+  return OnDevice(AccId, [&](TDev&, int) {
+    auto [text, value] = Sim().ShortStatus();
+    CopyCmmText(text, Buf, 5);
+    if (Value) *Value = static_cast<int32_t>(value);
+    return CMM_OK;
+  });
+}
+
+int32_t ReadReg(int32_t AccId, uint8_t* Buf) {
+  return OnDevice(AccId, [&](TDev&, int) {
+    std::vector<uint8_t> regs = Sim().Registers();
+    std::memcpy(Buf, regs.data(), std::min<size_t>(regs.size(), 38));
+    return CMM_OK;
+  });
+}
+
+int32_t ReadCtrl(int32_t AccIdCh, uint8_t Nr, uint8_t* Value) {
+  return OnDevice(AccIdCh, [&](TDev&, int ch) {
+    return Value && Sim().ReadControl(ch, Nr, *Value) == sim::SimDevice::DevError::None ? CMM_OK
+                                                                                        : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t WriteCtrl(int32_t AccIdCh, uint8_t Nr, uint8_t Value) {
+  return OnDevice(AccIdCh, [&](TDev&, int ch) {
+    return Sim().WriteControl(ch, Nr, Value) == sim::SimDevice::DevError::None ? CMM_OK : CMM_ERR_BAD_PARAMETER;
+  });
+}
+
+int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen) {
+  int ch = 0;
+  if (!Devices().Find(AccId, ch)) return kUnknownId;
+  if (CmmArg(Name) != "PROTOCOL_VER") return CMM_ERR_BAD_PARAMETER;
+  CopyCmmText("3", Out, OutLen);
+  return CMM_OK;
+}
+
+int32_t SetDrvParam(int32_t AccId, const char*, const char*) {
+  int ch = 0;
+  return Devices().Find(AccId, ch) ? CMM_ERR_BAD_PARAMETER : kUnknownId;
+}
+
+int32_t SeGetDrvList(int32_t AccIdCh, int32_t, char* Buf) {
+  return OnDevice(AccIdCh, [&](TDev&, int) {
+    CopyCmmText(Sim().DriveList(), Buf, 20);
+    return CMM_OK;
+  });
+}
+
+int32_t SeReadFileEx(int32_t AccIdCh, int32_t SesId, const char* Name, uint8_t Param, void* Buf, int32_t* Len,
+                     uint8_t* Flag) {
+  if (!Len || *Len < 0) return CMM_ERR_BAD_PARAMETER;
+  return OnDevice(AccIdCh, [&](TDev&, int) -> int32_t {
+    std::vector<uint8_t> out;
+    uint8_t flag = 0;
+    const int16_t st = Sim().ReadNamed(static_cast<uint32_t>(SesId), CmmArg(Name), Param,
+                                       static_cast<uint8_t>(std::min(*Len, 255)), flag, out);
+    if (st != 0) return st;
+    std::memcpy(Buf, out.data(), out.size());
+    *Len = static_cast<int32_t>(out.size());
+    if (Flag) *Flag = flag;
     return CMM_OK;
   });
 }
