@@ -134,7 +134,9 @@ TEST_F(CfgTool, BoolDisplayTexts) {
     std::string msg;
     EXPECT_EQ(item->Tool().WriteAsDisplayTxt(r.typed, msg), r.accepted);
     EXPECT_EQ(item->CurrValueSet() ? item->FGetCurrValue() : "", r.stored);
-    if (r.accepted) EXPECT_EQ(item->Tool().ReadAsDisplayTxt(), std::string(r.stored) == "1" ? "TAK" : "NIE");
+    if (r.accepted) {
+      EXPECT_EQ(item->Tool().ReadAsDisplayTxt(), std::string(r.stored) == "1" ? "TAK" : "NIE");
+    }
   }
   TSettItem* item = Item(xmBOOL, {{"LOW_STR", "Wyłącz"}, {"HIGH_STR", "Włącz"}});
   std::string msg;

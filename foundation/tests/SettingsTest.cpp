@@ -199,7 +199,9 @@ TEST_F(Settings, PathsAndTextUpdates) {
     std::string msg = "unchanged";
     if (std::string(r.msg) != "unchanged" && r.result) msg.clear();
     EXPECT_EQ(root->UpDateItemFromTxt(r.text, msg), r.result) << r.text;
-    if (!r.result) EXPECT_EQ(msg, r.msg) << r.text;
+    if (!r.result) {
+      EXPECT_EQ(msg, r.msg) << r.text;
+    }
   }
   EXPECT_EQ(root->GetSetting("ROOT\\MAIN\\COUNT")->FGetCurrValue(), "15");
 
