@@ -232,19 +232,26 @@ TCmmDevice::TCmmDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t 
                        const std::string& AConnectStr, TCommDllList& Modules) {
   Modules.DoLoadLibr();
   FDevNumber = CmmDeviceList().Add(this);
-  FOwnHandle = AOwnerH;
-  FDevType = ADevType;
-  FMsgPipe = AMsgPipe;
-  const char* cursor = AConnectStr.c_str();
-  std::string name;
-  GetUniSubTocken(';', cursor, name);
-  FModule = Modules.FindLib(name);
-  if (auto addDev = Fn<TCmmAddDev>("AddDev")) {
-    FAccId = addDev(ToCmm(AConnectStr).c_str());
-    if (FModule->IsNet()) GetUniSubTocken(';', cursor, FIP);
-  }
-  if (FAccId >= 0) {
-    if (auto reg = Fn<TCmmRegisterCallBackFun>("RegisterCallBackFun")) reg(FAccId, FDevNumber, ProgressCallBackFun);
+  try {
+    FOwnHandle = AOwnerH;
+    FDevType = ADevType;
+    FMsgPipe = AMsgPipe;
+    const char* cursor = AConnectStr.c_str();
+    std::string name;
+    GetUniSubTocken(';', cursor, name);
+    FModule = Modules.FindLib(name);
+    if (auto addDev = Fn<TCmmAddDev>("AddDev")) {
+      FAccId = addDev(ToCmm(AConnectStr).c_str());
+      if (FModule->IsNet()) GetUniSubTocken(';', cursor, FIP);
+    }
+    if (FAccId >= 0) {
+      if (auto reg = Fn<TCmmRegisterCallBackFun>("RegisterCallBackFun"))
+        reg(FAccId, FDevNumber, ProgressCallBackFun);
+    }
+  } catch (...) {
+    // No destructor runs for a connection that was never made.
+    CmmDeviceList().Remove(this);
+    throw;
   }
   ProgressMode = 1;
 }
