@@ -318,8 +318,9 @@ void TDevThread::FinishJob(TDoObject* Job) {
       // A reply window that is gone will never let go of the job.
       if (!PostMessageTo(target.Window, target.Msg, wParam, lParam)) Job->Delivered = true;
     }
-    PostMessageTo(FOwnerWindow, target.Msg != 0 ? target.Msg : WM_DEVJOB_DONE, wParam, lParam);
+    // Before the owner can see the job: its own reply is delivered with that one message.
     if (target.Window == FOwnerWindow) Job->Delivered = true;
+    PostMessageTo(FOwnerWindow, target.Msg != 0 ? target.Msg : WM_DEVJOB_DONE, wParam, lParam);
   }
   SetWorkEvent();
 }
