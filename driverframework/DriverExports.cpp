@@ -3,6 +3,7 @@
 #include "DriverExports.h"
 
 #include <atomic>
+#include <climits>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -107,6 +108,7 @@ int32_t ParamToInt(const std::string& S) {
 
 char* TextMalloc(const std::string& Text, TOnGetMemFunc Allocator) {
   if (!Allocator) return nullptr;
+  if (Text.size() >= static_cast<size_t>(INT32_MAX)) throw Exception("Range check error: text too long");
   const size_t len = std::strlen(Text.c_str());  // up to the first zero byte
   auto* buf = static_cast<char*>(Allocator(static_cast<int32_t>(Text.size() + 1)));
   if (!buf) throw Exception("Out of memory");

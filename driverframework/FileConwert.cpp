@@ -120,8 +120,10 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
   ErrTxt.clear();
   const std::string folder = ExtractFilePath(FileName);
   const std::string ext = ExtractFileExt(FileName);
+  // A hidden name beside the target, so the final renames stay within one folder; it
+  // always has an extension, so the set's members are named after it.
   const std::string temp = folder + ".~cnv" + Digits(static_cast<unsigned>(::getpid()), 1) + "_" +
-                           Digits(gTempCounter.fetch_add(1), 1) + ext;
+                           Digits(gTempCounter.fetch_add(1), 1) + (ext.empty() ? ".cfg" : ext);
   try {
     TComtrade rec;
     rec.LoadFromFile(FileName, MsgOut);
