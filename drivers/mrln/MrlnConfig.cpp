@@ -1,0 +1,303 @@
+// Reading and writing the Mrln recorder's main and service configurations.
+
+#include "MrlnConfig.h"
+
+#include <array>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "Cp1250.h"
+#include "MrlnTexts.h"
+#include "PublicDef.h"
+#include "ToolUnit.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr const char* CfgXmlFile = "A:\\CFG.XML";
+constexpr const char* CfgDiffFile = "A:\\CFG_WR.TXT";
+// Reading and writing go through the groups in this order.
+constexpr const char* KeyGroups[] = {"ENV", "PROC", "DIGI"};
+
+std::string T(std::string_view Key) { return ThreadText(Key); }
+
+// Without the bytes up to and including blank at both ends.
+std::string TrimLine(std::string_view S) {
+  size_t b = 0, e = S.size();
+  while (b < e && static_cast<unsigned char>(S[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ') --e;
+  return std::string(S.substr(b, e - b));
+}
+
+// A string item of a device record field of Size characters at most: empty, no default.
+void AddChars(TSettGroup& G, std::string_view Name, std::string_view Key, size_t Size, std::string_view Current = "") {
+  std::string buf(Size + 1, '\0');
+  buf.replace(0, std::min(Current.size(), Size), Current.substr(0, Size));
+  G.AddStringSetting(Name, T(Key), std::span<const char>(buf.data(), buf.size()), "")->ClearDefaultValue();
+}
+
+// The "DSC" subgroup every top group begins with.
+void AddStdInfo(TSettGroup& Group) {
+  TSettGroup* dsc = Group.AddGroup("DSC", "Info");
+  AddChars(*dsc, "TYPE", "KEY_DEV_TYPE", 11);
+  AddChars(*dsc, "VER", "KEY_VERSION", 7);
+  AddChars(*dsc, "SN", "KEY_SERIAL_NUMBER", 11);
+  AddChars(*dsc, "BY", "KEY_WRITTEN_BY", 31);
+  AddChars(*dsc, "WR_TIME", "KEY_WR_DATE", 24);
+}
+
+// The device's configuration: an XML settings tree with at least one group or item. An
+// empty file loads as an empty tree, which would hide every difference.
+bool LoadDeviceCfg(TSettGroup& XCfg, const std::string& Data) { return XCfg.LoadFromStr(Data) && XCfg.ChildCount() > 0; }
+
+std::string WithNumber(std::string_view Key, unsigned N) { return T(Key) + " " + std::to_string(N); }
+
+}  // namespace
+
+void BildServiceCfg(TSettGroup& XCfg) {
+  TSettGroup* env = XCfg.AddGroup("ENV", T("KEY_ENVIRONMENT"));
+  TSettGroup* digi = XCfg.AddGroup("DIGI", T("KEY_DIG_MODULES"));
+  TSettGroup* proc = XCfg.AddGroup("PROC", T("KEY_ANALOG_MODULE"));
+  if (!env || !digi || !proc) throw Exception("The service configuration is built into an empty tree only");
+
+  AddStdInfo(*env);
+  TSettGroup* soft = env->AddGroup("SOFT", T("KEY_SOFTWARE"));
+  soft->AddSelectSetting("DEVICE", T("KEY_DEV_KIND"), "Mrln|Trvk6U|Brv|DRAVOK|PLC", "", "Mrln", "Mrln");
+  for (const auto& [name, key] : {std::pair{"FAULT", "KEY_ACTIVATE_DIST_REC"}, {"TRENDS", "KEY_ACTIVATE_TREND_REC"},
+                                  {"STATE", "KEY_ACTIVATE_STATE_REC"}})
+    soft->AddBoolSetting(name, T(key), true, true);
+  for (const auto& [name, key] :
+       {std::pair{"RSTERM", "KEY_ACTIVATE_RS_TERM"}, {"CONSOLA", "KEY_ENABLE_CONSOLE"},
+        {"GENER", "KEY_AUTOGEN_RELATED_FILES"}, {"TTAB_ERR", "KEY_RAPORT_STATEARRAY_ERRORS"},
+        {"PRJ_ERR", "KEY_RAPORT_PRJ_ERRORS"}, {"SERVICE_MODE", "KEY_SERVICE_MODE"}, {"ADC_DIFF", "KEY_ADC_DIFF"},
+        {"ENABLE_C37", "KEY_ENABLE_C37"}, {"DSP_LEDS", "KEY_DSP_LEDS"}})
+    soft->AddBoolSetting(name, T(key), false, false);
+
+  AddStdInfo(*digi);
+  TSettGroup* digits = digi->AddGroup("DIGITS", T("KEY_DIG_CARDS"));
+  for (unsigned n = 1; n <= 10; ++n)
+    digits
+        ->AddSelectSetting("CNT_CD" + std::to_string(n), WithNumber("KEY_DIG_CARD_ITEM", n), "0|8|12|14|DO4|DO8",
+                           "EMPTY|IN8|IN12|IN14|OUT4|OUT8", 0, 0)
+        ->ClearDefaultValue();
+
+  AddStdInfo(*proc);
+  for (unsigned n = 1; n <= 18; ++n) {
+    TSettGroup* ch = proc->AddGroup("CH" + std::to_string(n), WithNumber("KEY_ANALOG_INPUT_NR", n));
+    ch->AddBoolSetting("ON", T("KEY_INPUT_ASSIGNED"), n <= 16, n <= 16);
+    AddChars(*ch, "DESCR", "KEY_INPUT_DESC", 31);
+    ch->AddFloatSetting("RANGE", T("KEY_MEAS_RANGE"), 100, 100)->ClearDefaultValue();
+    AddChars(*ch, "UNIT", "KEY_UNITS", 15, "V");
+    ch->AddIntSetting("OFFSET", T("KEY_OFFSET_CALIBR"), 0, 0);
+    ch->AddFloatSetting("CALIBR", T("KEY_GAIN_CALIBR"), 1, 1);
+  }
+}
+
+bool KeyFileLines(const TSettGroup& XCfg, const std::string& GroupName, TStringList& Lines) {
+  const TSettGroup* group = XCfg.FindGroup(GroupName);
+  if (!group) return false;
+  TStringList all;
+  group->WriteToTxt(all);
+  // Each line names its item from the root; the key file names it below the group.
+  const size_t cut = XCfg.XName().size() + 1 + GroupName.size();
+  for (const std::string& line : all) Lines.push_back(line.size() > cut ? line.substr(cut) : std::string());
+  return true;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+std::unique_ptr<TSettGroup> TMrlnConfig::NewTree() const { return NewNode<TSettGroup>(nullptr, "GROUP", L.ADL); }
+
+int32_t TMrlnConfig::ReadCfg(TCmdParser& Cmd) {
+  auto tree = NewTree();
+  Cmd.ErrStr.clear();
+  const std::string name = Cmd.Params.empty() ? std::string() : Cmd.Params[0];
+  int32_t r;
+  if (name == "CFG") {
+    r = ReadCfg_Main(*tree, Cmd.ErrStr);
+  } else if (name == "SVCFG") {
+    r = ReadCfg_Service(*tree, Cmd.ErrStr);
+  } else {
+    r = rc::BadCfgName;
+  }
+  if (Cmd.ErrStr.empty()) Cmd.ErrStr = L.ModuleText(r);
+  if (r == rc::Ok) Cmd.SetOutStr(*tree);
+  return r;
+}
+
+int32_t TMrlnConfig::ReadCfg_Main(TSettGroup& XCfg, std::string& ErrStr) {
+  std::string data, status;
+  const int32_t r = L.Cmm.SeReadToStream(chHOST, data, CfgXmlFile, status);
+  if (r != rc::Ok) {
+    ErrStr = status;
+    L.ADL(T("KEY_ERROR") + ": " + ErrStr + "\\e\\n");
+    return r;
+  }
+  if (!LoadDeviceCfg(XCfg, data)) {
+    ErrStr = T("KEY_ERROR") + ": " + T("KEY_INVALID_CFG_FILE");
+    L.ADL(ErrStr + "\\e\\n");
+    return rc::BadCfgFile;
+  }
+  return rc::Ok;
+}
+
+int32_t TMrlnConfig::ReadCfg_Service(TSettGroup& XCfg, std::string& ErrStr) {
+  BildServiceCfg(XCfg);
+  int32_t result = rc::Ok;
+  for (const char* key : KeyGroups) {
+    std::string err;
+    const int32_t r = LoadSettingFromKeyFile(XCfg, key, err);
+    if (r != rc::Ok && result == rc::Ok) {
+      result = r;
+      ErrStr = err;
+    }
+  }
+  return result;
+}
+
+int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string& SettKey, std::string& ErrStr) {
+  const std::string fname = "A:\\" + SettKey + ".KEY";
+  const int32_t r = LoadSettingFromKeyFile(XCfg, fname, ErrStr, SettKey);
+  if (r == rc::FileNotFound) {
+    // A device without the file keeps the description's defaults.
+    L.ADL(T("KEY_MISSING_FILE") + ": " + fname + "\\e\\n");
+    ErrStr.clear();
+    return rc::Ok;
+  }
+  return r;
+}
+
+int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string& KeyFName, std::string& ErrStr,
+                                            const std::string& SettKey) {
+  std::string data, status;
+  const int32_t r = L.Cmm.SeReadToStream(chHOST, data, KeyFName, status);
+  if (r != rc::Ok) {
+    ErrStr = status;
+    return r;
+  }
+  std::istringstream in(Cp1250ToUtf8(data));
+  std::string line;
+  while (StreamReadLn(in, line)) {
+    line = TrimLine(line);
+    if (line.empty() || line.front() == '"') continue;
+    std::string msg;
+    if (!XCfg.UpDateItemFromTxt("GROUP\\" + SettKey + line, msg)) L.ADL(msg + "\\n");
+  }
+  return rc::Ok;
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+int32_t TMrlnConfig::WriteCfg(TCmdParser& Cmd) {
+  const std::string name = Cmd.Params.empty() ? std::string() : Cmd.Params[0];
+  if (name != "CFG" && name != "SVCFG") return rc::BadCfgName;
+  if (Cmd.Params.size() < 2) throw Exception("List index out of bounds (1)");
+  return name == "CFG" ? WriteCfg_Main(Cmd.Params[1], Cmd.ErrStr) : WriteCfg_Service(Cmd.Params[1], Cmd.ErrStr);
+}
+
+int32_t TMrlnConfig::ReadCfgXmToStream(std::string& Strm, std::string& S) {
+  std::string status;
+  int32_t r = L.Cmm.SeReadToStream(chHOST, Strm, CfgXmlFile, status);
+  if (r == rc::FileNotFound) {
+    L.ADL(T("KEY_CMD_REBUILD_CFG"));
+    std::string answer;
+    if (L.Cmm.SeShell(chHOST, "BILD_CF_XML", answer, 10) == rc::Ok) {
+      for (int i = 0; i < RebuildTries; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(RebuildPauseMs));
+        L.ADL("*");
+        r = L.Cmm.SeReadToStream(chHOST, Strm, CfgXmlFile, status);
+        if (r != rc::FileNotFound && r != rc::FileOpenedToWrite) break;
+      }
+    }
+  }
+  S = L.ModuleText(r);
+  L.WRL("  " + S);
+  return r;
+}
+
+int32_t TMrlnConfig::LoadDiffStream(const std::string& SrcStream, const std::string& Strm, TTxtStream& DiffStream) {
+  DiffStream = TTxtStream();
+  auto oldCfg = NewTree();
+  if (!LoadDeviceCfg(*oldCfg, Strm)) {
+    L.ADL(T("KEY_INVALID_CFG_FILE") + "\\e\\n");
+    return rc::BadCfgFile;
+  }
+  oldCfg->ValidValues();
+  auto newCfg = NewTree();
+  std::istringstream src(SrcStream);
+  if (!newCfg->LoadFromStream(src)) {
+    L.ADL(T("KEY_CFG_PARSE_ERROR") + "\\e\\n");
+    return rc::BadCfgFile;
+  }
+  L.ADL(T("KEY_COMPARISION") + "\\n");
+  newCfg->GetDifferencesKey(oldCfg.get(), DiffStream);
+  if (DiffStream.Size() == 0) {
+    L.ADL(T("KEY_CFG_EQ") + ".\\i\\n");
+    return rc::Ok;
+  }
+  TTxtStream lines(DiffStream.Data());
+  std::string line;
+  while (!lines.Eof()) {
+    lines.ReadLn(line);
+    L.ADL(line + "\\i\\n");
+  }
+  return rc::Ok;
+}
+
+int32_t TMrlnConfig::WriteCfg_Main(const std::string& CfgStr, std::string& ErrStr) {
+  L.WRL(T("KEY_WRITTING_CFG"));
+  L.ADL(T("KEY_READING_REF_CFG"));
+  std::string device;
+  int32_t r = ReadCfgXmToStream(device, ErrStr);
+  if (r != rc::Ok) {
+    L.ADL(T("KEY_ERROR") + ": " + ErrStr + "\\e\\n");
+    return r;
+  }
+  TTxtStream diff;
+  // Either configuration not loading is an error; equal ones leave nothing to send.
+  r = LoadDiffStream(CfgStr, device, diff);
+  if (r != rc::Ok || diff.Size() == 0) return r;
+  L.WRL(T("KEY_SENDING_CHANGES"));
+  int32_t count = 0;
+  std::string status;
+  r = L.Cmm.SeWriteFromStream(chHOST, Utf8ToCp1250(diff.Data()), CfgDiffFile, count, status);
+  if (r == rc::Ok) r = L.Cmm.SeShell(chHOST, "WRCFG", ErrStr, 200);
+  if (r == rc::Ok) r = L.WaitForCommandDone();
+  if (r != rc::Ok) {
+    ErrStr = L.ErrText(r, 1000);
+    L.ADL(T("KEY_ERROR") + ": " + ErrStr + "\\e\\n");
+  } else {
+    L.ADL("Ok.\\i\\n");
+  }
+  return r;
+}
+
+int32_t TMrlnConfig::SendToKeyFile(const TSettGroup& XCfg, const std::string& GroupName, std::string& ErrStr) {
+  TStringList lines;
+  if (!KeyFileLines(XCfg, GroupName, lines)) return rc::BadCfgFile;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  int32_t count = 0;
+  return L.Cmm.SeWriteFromStream(chHOST, Utf8ToCp1250(text), "A:\\" + GroupName + ".KEY", count, ErrStr);
+}
+
+int32_t TMrlnConfig::WriteCfg_Service(const std::string& CfgStr, std::string& ErrStr) {
+  auto tree = NewTree();
+  if (!tree->LoadFromStr(CfgStr)) return rc::BadCfgFile;
+  // Every group is written even when one before failed; the code and the text are
+  // those of the last group that failed.
+  int32_t result = rc::Ok;
+  for (const char* group : KeyGroups) {
+    std::string err;
+    const int32_t r = SendToKeyFile(*tree, group, err);
+    if (r != rc::Ok) {
+      result = r;
+      ErrStr = err;
+    }
+  }
+  return result;
+}
+
+}  // namespace corvanta
