@@ -19,7 +19,7 @@ std::vector<std::string_view> SplitConnItems(std::string_view text) {
 
 void CopyCmmText(std::string_view Text, char* Buf, int32_t BufLen) {
   size_t n = std::min(Text.size(), static_cast<size_t>(std::max(BufLen, 0)));
-  std::memcpy(Buf, Text.data(), n);
+  if (n > 0) std::memcpy(Buf, Text.data(), n);
   Buf[n] = 0;
 }
 

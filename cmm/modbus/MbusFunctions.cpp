@@ -250,8 +250,9 @@ int SeGetDir(TDevItem& D, int32_t SesId, std::string_view Path, uint8_t Attrib, 
   }
   // The text ends at its first zero; what does not fit is cut.
   std::string_view text(listing.data(), std::min(listing.size(), listing.find('\0')));
-  std::memcpy(Buf, text.data(), std::min(text.size(), size_t(BufLen)));
-  Buf[std::min(text.size(), size_t(BufLen))] = 0;
+  size_t n = std::min(text.size(), size_t(BufLen));
+  if (n > 0) std::memcpy(Buf, text.data(), n);
+  Buf[n] = 0;
   if (text.size() > size_t(BufLen)) return CMM_ERR_DIR_TOO_LONG;
   return r;
 }
@@ -262,7 +263,7 @@ int SeGetDrvList(TDevItem& D, int32_t SesId, char* Buf) {
   int r = D.Transact(kTries, fnDrives, FileRequest(D, SesId), 0, a);
   std::string_view text = DataText(a);
   text = text.substr(0, std::min<size_t>(kDrivesMax, text.find('\0')));
-  std::memcpy(Buf, text.data(), text.size());
+  if (!text.empty()) std::memcpy(Buf, text.data(), text.size());
   Buf[text.size()] = 0;
   return r;
 }
@@ -274,7 +275,7 @@ int SeShell(TDevItem& D, int32_t SesId, std::string_view Cmd, char* Out, int32_t
   if (OutLen > 0 && Out) {
     std::string_view text = DataText(a);
     size_t n = std::min(text.size(), size_t(OutLen));
-    std::memcpy(Out, text.data(), n);
+    if (n > 0) std::memcpy(Out, text.data(), n);
     Out[n] = 0;
   }
   return r;
