@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
 
 #include "Cp1250.h"
 #include "ModuleVersions.h"
@@ -48,6 +49,10 @@ THdDeviceList& HdDeviceList() {
 }
 
 }  // namespace
+
+// The drivers call these through the types of the driver interface.
+static_assert(std::is_same_v<decltype(&HostGetMem), TOnGetMemFunc>);
+static_assert(std::is_same_v<decltype(&HostProgressCallback), TOnProgressFunc>);
 
 extern "C" void* HostGetMem(int32_t Size) { return Size < 0 ? nullptr : std::malloc(std::max<size_t>(static_cast<size_t>(Size), 1)); }
 

@@ -107,6 +107,19 @@ TEST_F(DriverHost, ExecTextsAllocatorAndCodes) {
   std::string out;
   EXPECT_EQ(driver->ExecModule("GERPERMISSION", out), 0);
   EXPECT_EQ(out, "NOPERM");
+
+  // Module queries the stub does not answer: empty texts.
+  TStubControl stub(driver->FileName());
+  stub.Reset();
+  DevDllList().SetLanguage("EN", true);
+  EXPECT_EQ(driver->GetCommList(), "");
+  EXPECT_EQ(driver->GetCommParams("X,Y"), "");
+  EXPECT_EQ(DevDllList().GetCommandList("STUB"), "");
+  EXPECT_EQ(DevDllList().GetDefCommList("STUB"), "");
+  EXPECT_EQ(DevDllList().GetCommandList("NONE"), "");
+  EXPECT_EQ(stub.Log(), (std::vector<std::string>{"-1:LANGUAGE=EN,1", "-1:GET_COMM_LIST",
+                                                  "-1:GET_COMM_PARAMS=\"X/2CY\"", "-1:GETCOMMANDLIST=STUB",
+                                                  "-1:GET_COMM_LIST"}));
 }
 
 TEST_F(DriverHost, DeviceOfAnUnknownTypeNeverReachesADriver) {
