@@ -250,8 +250,8 @@ size_t TDevItem::ReadWithTimeouts(uint8_t* Buf, size_t n) {
 // Mode 1 sleeps between empty reads; mode 2 waits on the line and wakes with the first
 // byte. The same gap rule ends both.
 void TDevItem::WaitGap(TClock::time_point Until) {
-  if (FDriverMode == 1) std::this_thread::sleep_until(Until);
-  else serial::WaitReadable(FPortFd, Until);
+  // A line that reports an error wakes poll at once; the rest of the gap is slept.
+  if (FDriverMode == 1 || !serial::WaitReadable(FPortFd, Until)) std::this_thread::sleep_until(Until);
 }
 
 // Driver modes 1 and 2 (and every ASCII answer): reads whatever arrives. Waits up to

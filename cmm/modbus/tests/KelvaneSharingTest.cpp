@@ -170,3 +170,28 @@ TEST_F(KelvaneTest, AKilledProcessDoesNotBlockTheLine) {
   EXPECT_EQ(M.ReadCtrl(again, 1, &v), 0);
   EXPECT_EQ(M.DelDev(again), 0);
 }
+
+TEST_F(KelvaneTest, AGuardLeftHeldByAKilledProcessIsTakenOver) {
+  ASSERT_TRUE(M.Loaded());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    // Takes the table's guard and dies holding it.
+    auto guard = corvanta::TNamedLock::Open(corvanta::kPortTableGuardName);
+    if (!guard || !guard->Lock(5000)) _exit(2);
+    char c = 1;
+    (void)!write(ready[1], &c, 1);
+    for (;;) pause();
+  }
+  ASSERT_GT(child, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  kill(child, SIGKILL);
+  EXPECT_EQ(Reap(child), -1);
+  close(ready[0]);
+  close(ready[1]);
+  Start();  // attaches through the guard
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+}
