@@ -3,6 +3,7 @@
 #include "HxStrUtils.h"
 #include "ModuleVersions.h"
 #include "ReplyDocument.h"
+#include "SettingsTools.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta {
@@ -310,18 +311,6 @@ void TXCmmInfo::ExecAttrib(const std::string& Name, const std::string& Value) {
 
 namespace {
 
-// The connection parameters are settings items. Until the settings tree is part of the
-// program they are read here as plain elements "ITEM" with the attributes "VALUE"
-// (current value) and "DEFVALUE" (default value); these four functions are the only
-// places that know this.
-bool IsSettingItem(const TLhXMLNode& Node) { return XmlSameText(Node.NodeName(), "ITEM"); }
-std::string SettingDefValue(const TLhXMLNode& Item) { return Item.AttribValueDef("DEFVALUE", ""); }
-std::string SettingCurrValue(const TLhXMLNode& Item) {
-  const TAttribItem* v = Item.AttribFind("VALUE");
-  return v ? v->Value() : SettingDefValue(Item);
-}
-void SetSettingCurrValue(TLhXMLNode& Item, std::string_view Value) { Item.AttribSet("VALUE", Value); }
-
 // Fields of a connection string: cut at every ";" outside '...' and "..." stretches;
 // empty fields keep their place.
 std::vector<std::string> ConnStrFields(std::string_view S) {
@@ -351,38 +340,39 @@ TLhXMLNode* FirstChildNamed(const TLhXMLNode& Node, std::string_view Name) {
 
 TXCmmInfo* TXCmmDescr::GetCmmInfo() const { return dynamic_cast<TXCmmInfo*>(FirstChildNamed(*this, "CMM_INFO")); }
 
-TLhXMLNode* TXCmmDescr::GetCfgParams() const { return FirstChildNamed(*this, "GROUP"); }
+TSettGroup* TXCmmDescr::GetCfgParams() const { return dynamic_cast<TSettGroup*>(FirstChildNamed(*this, "GROUP")); }
 
 std::string TXCmmDescr::GetDevStr() const {
   TXCmmInfo* info = GetCmmInfo();
-  TLhXMLNode* group = GetCfgParams();
+  TSettGroup* group = GetCfgParams();
   if (!info || !group) return {};
   std::string out = info->Sign;
   for (TLhXMLNode* c : group->ChildNodes())
-    if (IsSettingItem(*c)) out += ";" + SettingCurrValue(*c);
+    if (auto* item = dynamic_cast<TSettItem*>(c)) out += ";" + item->FGetCurrValue();
   return out;
 }
 
 std::string TXCmmDescr::GetDefaultDevStr() const {
   TXCmmInfo* info = GetCmmInfo();
-  TLhXMLNode* group = GetCfgParams();
+  TSettGroup* group = GetCfgParams();
   if (!info || !group) return {};
   std::string out = info->Sign;
   for (TLhXMLNode* c : group->ChildNodes())
-    if (IsSettingItem(*c)) out += ";" + SettingDefValue(*c);
+    if (auto* item = dynamic_cast<TSettItem*>(c)) out += ";" + item->FGetDefValue();
   return out;
 }
 
 bool TXCmmDescr::SetDevStr(std::string_view S) {
   TXCmmInfo* info = GetCmmInfo();
-  TLhXMLNode* group = GetCfgParams();
+  TSettGroup* group = GetCfgParams();
   if (!info || !group || S.empty()) return false;
   const std::vector<std::string> fields = ConnStrFields(S);
   if (fields[0] != info->Sign) return false;
+  // The field of a child is chosen by its index among all children of the group.
   for (size_t i = 0; i < group->ChildCount(); ++i) {
-    TLhXMLNode* c = group->FGetChilds(i);
-    if (!IsSettingItem(*c)) continue;
-    SetSettingCurrValue(*c, i + 1 < fields.size() ? std::string_view(fields[i + 1]) : SettingDefValue(*c));
+    auto* item = dynamic_cast<TSettItem*>(group->FGetChilds(i));
+    if (!item) continue;
+    item->FSetCurrValue(i + 1 < fields.size() ? std::string_view(fields[i + 1]) : std::string_view(item->FGetDefValue()));
   }
   return true;
 }

@@ -17,6 +17,8 @@
 
 namespace corvanta {
 
+class TSettGroup;
+
 // ---- recordings --------------------------------------------------------------------------
 
 // One recording of a container or archive folder.
@@ -343,7 +345,7 @@ public:
 };
 
 // The module's info and its parameter group: a settings "GROUP" whose "ITEM" children
-// are the connection parameters. A connection string is the module's sign followed by
+// are the connection parameters (load it with the settings classes registered). A connection string is the module's sign followed by
 // ";" and each item's value, in child order (SIGN;value1;value2).
 class TXCmmDescr : public TYObject {
 public:
@@ -352,7 +354,7 @@ public:
   std::string_view TName() const override { return ClassTName(); }
 
   TXCmmInfo* GetCmmInfo() const;         // first "CMM_INFO" child or nullptr
-  TLhXMLNode* GetCfgParams() const;      // first "GROUP" child or nullptr
+  TSettGroup* GetCfgParams() const;      // first "GROUP" child or nullptr
   std::string GetDevStr() const;         // from the current values; "" when incomplete
   std::string GetDefaultDevStr() const;  // from the default values; "" when incomplete
   // Fields of S cut at ";" (empty fields keep their place); false and nothing changed

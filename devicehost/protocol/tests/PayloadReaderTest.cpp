@@ -6,7 +6,10 @@
 
 #include "HxStrUtils.h"
 #include "PublicCommands.h"
+#include "Language.h"
 #include "ReplyDocument.h"
+#include "SettingsTools.h"
+#include "VkBase.h"
 #include "XmlTools.h"
 
 using namespace corvanta;
@@ -38,6 +41,8 @@ class PayloadReader : public testing::Test {
 protected:
   void SetUp() override {
     InitXObject();
+    InitVkBase();
+    InitSettingsTools();
     InitPublicCommands();
     InitXmlTools();
   }
@@ -57,6 +62,7 @@ protected:
     EXPECT_EQ(Saved(*obj), text);
   }
   TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
   std::vector<std::string> Messages;
 };
 
@@ -255,6 +261,18 @@ TEST_F(PayloadReader, ConnectionStrings) {
   EXPECT_FALSE(d->SetDevStr(""));
   EXPECT_FALSE(d->SetDevStr("otcp;1;2"));
   EXPECT_EQ(d->GetDevStr(), "OTCP;;8041");
+
+  // The values set travel with the saved description.
+  EXPECT_EQ(Load<TXCmmDescr>(Saved(*d))->GetDevStr(), "OTCP;;8041");
+
+  // A field belongs to a child by its index among all children of the group.
+  auto mixed = Load<TXCmmDescr>(Doc(
+      "<CMM_DESCR><CMM_INFO SIGN=\"S\"/><GROUP>"
+      "<ITEM DEFVALUE=\"a\"/><GROUP NAME=\"SUB\"/><ITEM DEFVALUE=\"c\"/>"
+      "</GROUP></CMM_DESCR>"));
+  EXPECT_EQ(mixed->GetDevStr(), "S;a;c");
+  EXPECT_TRUE(mixed->SetDevStr("S;1;2;3"));
+  EXPECT_EQ(mixed->GetDevStr(), "S;1;3");
 
   auto incomplete = Load<TXCmmDescr>(Doc("<CMM_DESCR><CMM_INFO SIGN=\"OTCP\"/></CMM_DESCR>"));
   EXPECT_EQ(incomplete->GetDevStr(), "");
