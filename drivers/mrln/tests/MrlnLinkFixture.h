@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,23 @@
 #include "XmlTools.h"
 
 namespace corvanta::testing_mrln {
+
+// The simulated recorder; a test may change the bytes of a file write on their way.
+class TestDevice : public sim::MrlnSimDevice {
+public:
+  std::function<void(const std::string& Path, std::vector<uint8_t>& Data)> WriteHook;
+
+  int16_t WriteFile(uint32_t session, uint8_t fileNr, const uint8_t* data, uint32_t count,
+                    uint32_t& written) override {
+    std::vector<uint8_t> bytes(data, data + count);
+    if (WriteHook) {
+      auto lock = Lock();
+      const OpenFileState* f = FindFile(session, fileNr);
+      if (f) WriteHook(f->Path, bytes);
+    }
+    return sim::MrlnSimDevice::WriteFile(session, fileNr, bytes.data(), count, written);
+  }
+};
 
 class MrlnLinkTest : public testing::Test {
 protected:
@@ -57,7 +75,7 @@ protected:
 
   TScopedRegNodeList FReg;
   TScopedDictionary FDict;
-  sim::MrlnSimDevice Dev;
+  TestDevice Dev;
   sim::OrxSimulator Sim{Dev};
   TCommDllList Modules{"", [] { return std::string("OrxTcp"); }};
   std::unique_ptr<TCmmDevice> Cmm;

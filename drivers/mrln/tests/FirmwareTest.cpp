@@ -1,0 +1,470 @@
+// Version records and stamps, firmware packages, the FTP fetch from a real FTP server on
+// 127.0.0.1, and reading, comparing and writing firmware against the simulated recorder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "MrlnFirmware.h"
+#include "MrlnLinkFixture.h"
+
+extern char** environ;
+
+using namespace corvanta;
+using namespace corvanta::testing_mrln;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pad16(std::string s) {
+  s.resize(16, ' ');
+  return s;
+}
+
+// A binary image whose 48-byte version header stands at byte At.
+std::string BinFile(size_t At, const std::string& Date, const std::string& Time, const std::string& Ver,
+                    const std::string& Rev, std::vector<std::string> Info = {}) {
+  std::string s(At, '\x01');
+  s += Pad16("Date : " + Date) + Pad16("Time : " + Time) + Pad16("Ver." + Ver + " Rev." + Rev);
+  if (!Info.empty()) {
+    s += std::string(16, '*');
+    for (const std::string& line : Info) s += Pad16(line);
+    s += std::string(16, '*');
+  }
+  s += std::string(40, '\x02');
+  return s;
+}
+
+std::string ExeFile(const std::string& Stamp) { return std::string(100, 'x') + "VERSION_INFO [" + Stamp + "]" + "tail"; }
+
+std::string DateText(TDateTime t) {
+  const TDateTimeParts p = DecodeDateTime(t);
+  char b[32];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
+  return b;
+}
+
+class TempFolder {
+public:
+  TempFolder() {
+    std::string tmpl = (fs::temp_directory_path() / "corvanta-fw-XXXXXX").string();
+    Path = mkdtemp(tmpl.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+  }
+  std::string operator/(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+// The module files of one firmware release, by package entry name.
+std::map<std::string, std::string> Release(const std::string& MainRev) {
+  return {
+      {"Boot.bin", BinFile(16, "09.01.15", "12.00.05", "001", "002", {"Boot loader"})},
+      {"xlx_main.bin", BinFile(0, "09.02.01", "08.30.00", "002", "001")},
+      {"Main.bin", BinFile(32, "09.03.10", "10.00.00", "003", MainRev, {"Main *program*"})},
+      {"DSP_PRG", BinFile(0, "09.01.20", "11.11.11", "001", "010")},
+      {"DSP_ALG1", BinFile(0, "09.01.21", "11.11.12", "001", "011")},
+      {"rstac.exe", ExeFile("3.014 Date:Jan 15 2009 Time:12:00:05 'test build'")},
+      {"xlx_beck.bin", BinFile(0, "09.01.22", "11.11.13", "001", "012")},
+  };
+}
+
+// The version lines of a release, as "ver.inf" lists them.
+std::string VerInf(const std::map<std::string, std::string>& files, int PacketRev) {
+  std::string text;
+  TVerInfo packet;
+  packet.InitFromStr("*PACKET*    :  1." + std::string(PacketRev < 10 ? "00" : "0") + std::to_string(PacketRev) +
+                     "  2009.03.10 10:00:00 [release]");
+  text += packet.ToText() + "\r\n";
+  for (const TDownloadItem& row : DownLoadFileTab) {
+    if (!*row.InfFName || row.NoLoad) continue;
+    TVerInfo v;
+    v.GetFileVer(files.at(row.LocalName), row.FrFType);
+    v.Name = row.InfFName;
+    text += v.ToText() + "\r\n";
+  }
+  return text;
+}
+
+void WritePackage(const std::string& file, const std::map<std::string, std::string>& entries) {
+  std::vector<TPackageEntry> list;
+  for (const auto& [name, data] : entries) list.push_back({name, data, 0});
+  WriteFirmwarePackage(file, list);
+}
+
+// Entry names and bytes of a zip archive, read with libzip directly.
+std::map<std::string, std::string> ZipEntries(const std::string& file) {
+  std::map<std::string, std::string> out;
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+  if (!z) return out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+    std::string data(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+    zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    out[st.name] = data;
+  }
+  zip_discard(z);
+  return out;
+}
+
+}  // namespace
+
+TEST(MrlnVersion, LineRoundTripAndMarker) {
+  TVerInfo v;
+  v.InitFromStr("H:BOOT      :  1.002  2009.01.15 12:00:05 [abc]");
+  ASSERT_TRUE(v.VerOk);
+  EXPECT_EQ(v.Name, "H:BOOT");
+  EXPECT_EQ(v.Ver, 1);
+  EXPECT_EQ(v.Rev, 2);
+  EXPECT_EQ(DateText(v.TM), "2009-01-15 12:00:05");
+  EXPECT_EQ(v.Info, "abc");
+  EXPECT_EQ(v.ToText(), "H:BOOT      :  1.002  2009.01.15 12:00:05 [abc]");
+  v.VerEqu = false;
+  EXPECT_EQ(v.ToText(), "H:BOOT      !  1.002  2009.01.15 12:00:05 [abc]");
+  EXPECT_EQ(v.VerRevStr(), "  1.002");
+  for (const char* bad : {"H:BOOT      :  x.002  2009.01.15 12:00:05 [abc]",
+                          "H:BOOT      :  1.002  2009.13.15 12:00:05 [abc]", "H:BOOT      :  1.002", ""}) {
+    TVerInfo b;
+    b.InitFromStr(bad);
+    EXPECT_FALSE(b.VerOk) << bad;
+    EXPECT_EQ(b.ToText(), "");
+  }
+  TVerInfoTab tab;
+  tab.LoadFromStream("H:MAIN      =  3.007  2009.03.10 10:00:00 [m]\r\nX:UNKNOWN   =  1.000  2009.03.10 10:00:00\r\n");
+  EXPECT_EQ(tab.FindVer("H:MAIN")->Rev, 7);
+  EXPECT_EQ(tab.FindVer("X:UNKNOWN"), nullptr);
+  EXPECT_FALSE(tab.FindVer("H:BOOT")->VerOk);
+}
+
+TEST(MrlnVersion, BinaryHeader) {
+  struct Case {
+    std::string File;
+    bool Found;
+    int Ver, Rev;
+    const char* Time;
+    const char* Info;
+  } cases[] = {
+      {BinFile(16, "09.01.15", "12.00.05", "001", "002"), true, 1, 2, "2009-01-15 12:00:05", ""},
+      {BinFile(8, "09.01.15", "12.00.05", "001", "002"), false, 0, 0, "", ""},
+      {BinFile(0, "09.01.15", "12.00.05", "001", "002", {"Main *program*", "  second   line"}), true, 1, 2,
+       "2009-01-15 12:00:05", "Main program second line"},
+      {BinFile(992, "09.01.15", "12.00.05", "001", "002"), false, 0, 0, "", ""},  // runs past the 1024 bytes
+      {BinFile(0, "09.01.15", "12.00.05", "001", "002").substr(0, 40), false, 0, 0, "", ""},  // cut short
+      {BinFile(0, "09.13.15", "12.00.05", "001", "002"), false, 0, 0, "", ""},
+      {BinFile(0, "09.01.15", "12.00.05", "0x1", "002"), false, 0, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    TVerInfo v;
+    EXPECT_EQ(v.GetFileVer(c.File, fftBIN), c.Found) << c.File.size();
+    EXPECT_EQ(v.VerOk, c.Found);
+    if (!c.Found) continue;
+    EXPECT_EQ(v.Ver, c.Ver);
+    EXPECT_EQ(v.Rev, c.Rev);
+    EXPECT_EQ(DateText(v.TM), c.Time);
+    EXPECT_EQ(v.Info, c.Info);
+  }
+}
+
+TEST(MrlnVersion, ProgramStamp) {
+  TVerInfo v;
+  ASSERT_TRUE(v.GetFileVer(ExeFile("3.014 Date:Jan 15 2009 Time:12:00:05 'test build'"), fftEXE));
+  EXPECT_EQ(v.Ver, 3);
+  EXPECT_EQ(v.Rev, 14);
+  EXPECT_EQ(DateText(v.TM), "2009-01-15 12:00:05");
+  EXPECT_EQ(v.Info, "test build");
+  for (const char* none : {"3.014 Date:Jan 15", "no stamp at all"}) {
+    TVerInfo n;
+    EXPECT_FALSE(n.GetFileVer(ExeFile(none), fftEXE)) << none;
+  }
+  TVerInfo bad;
+  EXPECT_THROW(bad.GetFileVer(ExeFile("3.014 Date:Xyz 15 2009 Time:12:00:05 'x'"), fftEXE), Exception);
+  EXPECT_FALSE(bad.GetFileVer("anything", fftOTHER));
+}
+
+TEST(MrlnVersion, NamesAndPorts) {
+  for (auto [in, out] : {std::pair{"BOOT.BIN", "BOOT._IN"}, {"RSTAC.EXE", "RSTAC._XE"}, {"DSP_PRG", "DSP_PRG._"},
+                         {"A:\\FIRMWARE\\MAIN.BIN", "A:\\FIRMWARE\\MAIN._IN"}, {"A:\\FIRMWARE\\DSP_ALG1", "A:\\FIRMWARE\\DSP_ALG1._"},
+                         {"X.", "X._"}})
+    EXPECT_EQ(AddTmpExt(in), out) << in;
+  TVerInfo packet;
+  packet.InitFromStr("*PACKET*    :  1.007  2009.03.10 10:00:00 []");
+  EXPECT_EQ(FirmwarePackageName(packet), "Firmware_  7.zip");
+  EXPECT_EQ(FirmwarePackageName(TVerInfo()), "Firmware.zip");
+  EXPECT_EQ(FtpPortFromConnStr("OTCP;192.168.1.5;8040"), 21);
+  EXPECT_EQ(FtpPortFromConnStr("OTCP;127.0.0.1;8040;FTP=2121"), 2121);
+  EXPECT_EQ(FtpPortFromConnStr("OTCP;127.0.0.1;8040;FTP=99999"), 21);
+}
+
+// ---- a real FTP server ------------------------------------------------------------------
+
+namespace {
+
+// Debian's FTP server library, run on a free port of 127.0.0.1 with the device's login.
+class FtpServer {
+public:
+  explicit FtpServer(const std::string& Folder) {
+    if (!fs::exists("/usr/bin/python3") ||
+        std::system("/usr/bin/python3 -c 'import pyftpdlib' >/dev/null 2>&1") != 0)
+      return;
+    Port = FreePort();
+    const std::string port = std::to_string(Port);
+    std::vector<std::string> args = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port,
+                                     "-d", Folder, "-u", "jjiokc", "-P", "k482"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&Pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) Pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    if (Pid > 0) Ready = WaitListening();
+  }
+  ~FtpServer() {
+    if (Pid > 0) {
+      kill(Pid, SIGTERM);
+      waitpid(Pid, nullptr, 0);
+    }
+  }
+  bool Ready = false;
+  int Port = 0;
+
+private:
+  static int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+  }
+  bool WaitListening() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      const int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(Port));
+      const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      close(s);
+      if (ok) return true;
+      if (waitpid(Pid, nullptr, WNOHANG) == Pid) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  pid_t Pid = -1;
+};
+
+}  // namespace
+
+TEST(MrlnFtp, FetchOneFileFromTheDevice) {
+  TempFolder root;
+  const std::string bytes = ExeFile("3.014 Date:Jan 15 2009 Time:12:00:05 'test build'") + std::string("\0\r\n\xff", 4);
+  std::ofstream(root / "A:RSTAC.EXE", std::ios::binary) << bytes;
+  FtpServer server(root.Path);
+  if (!server.Ready) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed; the FTP fetch is not tested";
+  std::string data, err;
+  EXPECT_EQ(LoadByFTP("127.0.0.1", server.Port, data, "A:RSTAC.EXE", err), 0) << err;
+  EXPECT_EQ(err, "Ok");
+  EXPECT_EQ(data, bytes);
+  EXPECT_EQ(LoadByFTP("127.0.0.1", server.Port, data, "A:XILINX.BIN", err), rc::FileNotFound);
+  EXPECT_FALSE(err.empty());
+  EXPECT_NE(err, "Ok");
+  EXPECT_TRUE(data.empty());
+}
+
+// ---- against the simulated recorder ----------------------------------------------------
+
+class MrlnFirmwareDevice : public MrlnLinkTest {
+protected:
+  void SetUp() override {
+    MrlnLinkTest::SetUp();
+    Dev.Files().MakeFolder("A:\\FIRMWARE");
+    // The device renames within the folder of the first name: "RENAME=<from>;<file name>".
+    Dev.OnShell("RENAME", [this](sim::SimDevice& d, std::string_view args) {
+      Renames.push_back(std::string(args));
+      const size_t semi = args.find(';');
+      if (semi == std::string_view::npos || RenameFails) return sim::SimDevice::ShellAnswer{-1, ""};
+      const std::string from(args.substr(0, semi));
+      const std::string to = from.substr(0, from.find_last_of('\\') + 1) + std::string(args.substr(semi + 1));
+      return sim::SimDevice::ShellAnswer{d.Files().Rename(from, to) ? sim::stOk : sim::stNotFound, ""};
+    });
+  }
+  void PutRelease(const std::map<std::string, std::string>& files) {
+    for (const TDownloadItem& row : DownLoadFileTab)
+      if (!row.NoLoad && files.count(row.LocalName)) Dev.PutFile(row.RemoteName, files.at(row.LocalName));
+  }
+  int32_t Run(const std::string& name, const std::string& param, int ftpPort = 21) {
+    TCmdParser c = Command(name, {param});
+    TMrlnFirmware fw(*Link, "127.0.0.1", ftpPort);
+    if (name == "READ_FIRMWARE") return fw.ExecReadFirmware(c);
+    if (name == "CHECK_FIRMWARE") return fw.ExecCompareFirmwareVer(c);
+    return fw.ExecWriteFirmware(c);
+  }
+  std::vector<std::string> Renames;
+  bool RenameFails = false;
+  TempFolder Local;
+};
+
+TEST_F(MrlnFirmwareDevice, ReadBuildsThePackageFromTheDevice) {
+  auto files = Release("007");
+  files["ver.inf"] = VerInf(files, 7);
+  PutRelease(files);
+  Dev.PutFile("A:\\FIRMWARE\\VER.INF", files["ver.inf"]);
+  Dev.Files().Remove("A:\\FIRMWARE\\DSP_ALG1");  // only the running copy: read instead
+  Dev.PutFile("F:\\DSP_ALG1", files["DSP_ALG1"]);
+  Dev.Files().Remove("A:\\FIRMWARE\\XLX_BECK.BIN");  // neither: left out
+
+  ASSERT_EQ(Run("READ_FIRMWARE", Local.Path, 1), 0) << Log;  // nobody serves FTP there
+  const std::string pkg = Local / "Firmware_  7.zip";
+  ASSERT_TRUE(fs::exists(pkg)) << Log;
+  auto entries = ZipEntries(pkg);
+  EXPECT_EQ(entries.size(), 7u);  // six modules and ver.inf
+  EXPECT_EQ(entries["Main.bin"], files["Main.bin"]);
+  EXPECT_EQ(entries["DSP_ALG1"], files["DSP_ALG1"]);
+  EXPECT_EQ(entries.count("xlx_beck.bin"), 0u);
+  const std::string verInf = entries["ver.inf"];
+  EXPECT_EQ(verInf.rfind("*PACKET*    :  1.007  2009.03.10 10:00:00 [release]\r\n", 0), 0u) << verInf;
+  EXPECT_NE(verInf.find("\r\nH:MAIN      :  3.007  2009.03.10 10:00:00 [Main program]\r\n"), std::string::npos);
+  EXPECT_NE(verInf.find("\r\nB:RSTAC     :  3.014  2009.01.15 12:00:05 [test build]\r\n"), std::string::npos);
+  EXPECT_NE(Log.find("Create file: " + pkg + "\\i\\n"), std::string::npos);
+
+  // The package is complete and agrees with its own version list.
+  Log.clear();
+  EXPECT_EQ(Run("CHECK_FIRMWARE", pkg), rc::FirmwareError);  // xlx_beck.bin missing
+  EXPECT_NE(Log.find("W firmware brak pliku :xlx_beck.bin\\e\\n"), std::string::npos);
+}
+
+TEST_F(MrlnFirmwareDevice, ReadFetchesTheCommunicationFilesByFtp) {
+  TempFolder ftpRoot;
+  auto files = Release("007");
+  std::ofstream(ftpRoot / "A:RSTAC.EXE", std::ios::binary) << files["rstac.exe"];
+  FtpServer server(ftpRoot.Path);
+  if (!server.Ready) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed; the FTP fetch is not tested";
+  PutRelease(files);
+  Dev.Files().Remove("A:\\FIRMWARE\\RSTAC.EXE");
+  ASSERT_EQ(Run("READ_FIRMWARE", Local.Path, server.Port), 0) << Log;
+  auto entries = ZipEntries(Local / "Firmware.zip");  // no version file on the device
+  EXPECT_EQ(entries["rstac.exe"], files["rstac.exe"]);
+  EXPECT_NE(Log.find("DownLoad A:RSTAC.EXE\\i Ok\\n"), std::string::npos) << Log;
+}
+
+TEST_F(MrlnFirmwareDevice, CheckComparesThePackageWithTheDevice) {
+  auto files = Release("007");
+  files["ver.inf"] = VerInf(files, 7);
+  const std::string pkg = Local / "pkg.zip";
+  WritePackage(pkg, files);
+  Dev.PutFile("M:\\VER", files["ver.inf"]);
+  ASSERT_EQ(Run("CHECK_FIRMWARE", pkg), 0) << Log;
+  EXPECT_NE(Log.find("Nazwa         ver.RZ   ver.pck\\n------------+--------+--------\\n"), std::string::npos);
+  EXPECT_NE(Log.find("H:MAIN      :  3.007\\n"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Oprogramowanie w RZ jest zgodne z plikiem.\\n"), std::string::npos);
+
+  auto older = Release("005");
+  Dev.PutFile("M:\\VER", VerInf(older, 5));
+  Log.clear();
+  ASSERT_EQ(Run("CHECK_FIRMWARE", pkg), 0);
+  EXPECT_NE(Log.find("H:MAIN      :  3.005 :  3.007\\n"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("zgodne z plikiem"), std::string::npos);
+
+  Dev.Files().Remove("M:\\VER");
+  EXPECT_EQ(Run("CHECK_FIRMWARE", pkg), rc::FileNotFound);  // nothing compared is no success
+
+  // A package whose files do not match its list, or that lacks entries.
+  auto wrong = files;
+  wrong["Main.bin"] = Release("009")["Main.bin"];
+  WritePackage(pkg, wrong);
+  Log.clear();
+  EXPECT_EQ(Run("CHECK_FIRMWARE", pkg), rc::FirmwareError);
+  EXPECT_NE(Log.find("H:MAIN      :  3.009  2009.03.10 10:00:00 [Main program]\\n<->\\n"), std::string::npos) << Log;
+  for (const char* missing : {"Main.bin", "ver.inf"}) {
+    auto less = files;
+    less.erase(missing);
+    WritePackage(pkg, less);
+    Log.clear();
+    EXPECT_EQ(Run("CHECK_FIRMWARE", pkg), rc::FirmwareError);
+    EXPECT_EQ(Run("WRITE_FIRMWARE", pkg), rc::FirmwareError);
+    EXPECT_NE(Log.find(std::string("W firmware brak pliku :") + missing + "\\e\\n"), std::string::npos);
+  }
+  EXPECT_EQ(Run("CHECK_FIRMWARE", Local / "none.zip"), rc::FirmwareError);
+}
+
+TEST_F(MrlnFirmwareDevice, WriteReplacesOnlyTheChangedModules) {
+  auto files = Release("007");
+  files["ver.inf"] = VerInf(files, 7);
+  PutRelease(files);
+  const std::string pkg = Local / "pkg.zip";
+  WritePackage(pkg, files);
+  ASSERT_EQ(Run("WRITE_FIRMWARE", pkg), 0) << Log;
+  EXPECT_TRUE(Renames.empty());
+  EXPECT_NE(Log.find("\\nFirmware jest aktualny.\\e\\nNie ma nic do upgrad`u\\e\\n"), std::string::npos);
+
+  auto next = Release("008");
+  next["ver.inf"] = VerInf(next, 8);
+  WritePackage(pkg, next);
+  Log.clear();
+  Sim.ClearRequests();
+  ASSERT_EQ(Run("WRITE_FIRMWARE", pkg), 0) << Log;
+  EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), next["Main.bin"]);
+  EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\VER.INF"), next["ver.inf"]);
+  EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\BOOT.BIN"), files["Boot.bin"]);
+  EXPECT_FALSE(Dev.FileText("A:\\FIRMWARE\\MAIN._IN"));
+  EXPECT_EQ(Renames, std::vector<std::string>({"A:\\FIRMWARE\\MAIN._IN;MAIN.BIN", "A:\\FIRMWARE\\VER._NF;VER.INF"}));
+  const std::vector<std::string> shell = Sim.ShellCommands();
+  EXPECT_EQ(shell, std::vector<std::string>({"DELFILE=A:\\FIRMWARE\\MAIN.BIN", "RENAME=A:\\FIRMWARE\\MAIN._IN;MAIN.BIN",
+                                             "DELFILE=A:\\FIRMWARE\\VER.INF", "RENAME=A:\\FIRMWARE\\VER._NF;VER.INF"}));
+  EXPECT_NE(Log.find("Need Upgrade:   3.007 ->   3.008 \\i\\n"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("należy zrestartowac rejestrator.\\e\\n"), std::string::npos);
+}
+
+TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
+  auto files = Release("007");
+  files["ver.inf"] = VerInf(files, 7);
+  PutRelease(files);
+  auto next = Release("008");
+  next["ver.inf"] = VerInf(next, 8);
+  const std::string pkg = Local / "pkg.zip";
+  WritePackage(pkg, next);
+
+  // The read-back differs: 108, nothing renamed, the old module stays.
+  Dev.WriteHook = [](const std::string& path, std::vector<uint8_t>& data) {
+    if (path.find("MAIN._IN") != std::string::npos && !data.empty()) data[0] ^= 0xFF;
+  };
+  EXPECT_EQ(Run("WRITE_FIRMWARE", pkg), rc::FilesDiffer);
+  EXPECT_TRUE(Renames.empty());
+  EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), files["Main.bin"]);
+  EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
+  EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos);
+
+  // A rename that fails: its code, the module named, no restart advice.
+  Dev.WriteHook = nullptr;
+  RenameFails = true;
+  Log.clear();
+  EXPECT_NE(Run("WRITE_FIRMWARE", pkg), 0);
+  EXPECT_EQ(Renames.size(), 1u);
+  EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
+  EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos) << Log;
+}
