@@ -114,7 +114,7 @@ TEST_P(KelvaneModeTest, AWholeFileSession) {
   ASSERT_EQ(M.SeGetGuidEx(Id, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
   EXPECT_FALSE(g1.d1 == g2.d1 && g1.d2 == g2.d2);  // every write gives a new identity
 
-  // Part of a named file without opening it: at most 240 bytes are asked.
+  // A piece of a named file without opening it: at most 240 bytes are asked.
   uint8_t part[300];
   int32_t len = 300;
   uint8_t flag = 9;
