@@ -9,6 +9,8 @@
 
 #include "DriverExports.h"
 #include "Language.h"
+#include "MrlnConfig.h"
+#include "MrlnFirmware.h"
 #include "MrlnTexts.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
@@ -46,7 +48,7 @@ TDateTime NowLocal() {
 }
 
 THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
-    : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH), FDevType(ADevType) {
+    : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH), FDevType(ADevType), FFtpPort(FtpPortFromConnStr(AConnectStr)) {
   CmmDevice = std::make_unique<TCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
   CmmDevice->FOnProgress = [this](double Value) { HdProgressProc(Value); };
 }
@@ -189,6 +191,16 @@ int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
   return r;
 }
 
+TMrlnLink THdDevice::MakeLink() {
+  return TMrlnLink{*CmmDevice, [this](const std::string& S) { ADL(S); }, [this] { return WaitForCommandDone(); },
+                   [this](int32_t Code, int32_t MaxLen) {
+                     std::string s;
+                     MrlnClass().GetErrStrSS(this, false, Code, s, MaxLen);
+                     return s;
+                   },
+                   [this](TYObject& Y) { FillStdInfo(Y); }};
+}
+
 int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   TUserCmdInfo info;
   GetUserCmdInfo(Cmd.CommandName(), info);
@@ -206,9 +218,14 @@ int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
       return rc::Ok;
     case ucmREAD_FIRMWARE:
     case ucmWRITE_FIRMWARE:
-    case ucmCHECK_FIRMWARE:
-      // The firmware package commands are not part of this driver build yet.
-      return rc::NotImplemented;
+    case ucmCHECK_FIRMWARE: {
+      const TMrlnLink link = MakeLink();
+      TMrlnFirmware fw(link, CmmDevice->IP(), FFtpPort);
+      const int code = info.Cmd & 0x7F;
+      return code == ucmREAD_FIRMWARE    ? fw.ExecReadFirmware(Cmd)
+             : code == ucmWRITE_FIRMWARE ? fw.ExecWriteFirmware(Cmd)
+                                         : fw.ExecCompareFirmwareVer(Cmd);
+    }
     default:
       return ExecSeShell(Cmd);
   }
@@ -262,13 +279,23 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
       break;
     case cmEVENTS_GET:
     case cmEVENTS_GETDEF:
-    case cmCFG_READ:
-    case cmCFG_WRITE:
     case cmMEASURE_GETDEF:
-    case cmMEASURE_GETDATA:
-      // Events, measurements and configuration are not part of this driver build yet.
-      r = rc::NotImplemented;
+    case cmMEASURE_GETDATA: {
+      const TMrlnLink link = MakeLink();
+      TMrlnEvents ev(link, FMeas);
+      r = info.Cmd == cmEVENTS_GET      ? ev.GetEvents(Cmd)
+          : info.Cmd == cmEVENTS_GETDEF ? ev.GetEvDef(Cmd)
+          : info.Cmd == cmMEASURE_GETDEF ? ev.GetMeasureDef(Cmd)
+                                         : ev.GetMeasureData(Cmd);
       break;
+    }
+    case cmCFG_READ:
+    case cmCFG_WRITE: {
+      const TMrlnLink link = MakeLink();
+      TMrlnConfig cfg(link);
+      r = info.Cmd == cmCFG_READ ? cfg.ReadCfg(Cmd) : cfg.WriteCfg(Cmd);
+      break;
+    }
     default: r = rc::UnknownCommand; break;  // "CFG_EDIT", "CFG_TEST"
   }
   if (FIsConnected && (r == 10053 || r == 10054)) FIsConnected = false;

@@ -12,6 +12,7 @@
 #include "CommDll.h"
 #include "ExDevice.h"
 #include "MrlnConteners.h"
+#include "MrlnEvents.h"
 #include "PublicCommands.h"
 #include "ToolUnit.h"
 #include "XmlTools.h"
@@ -85,6 +86,8 @@ public:
 private:
   int32_t DispatchUser(TCmdParser& Cmd);
   void HdProgressProc(double Value);
+  // What the configuration, event, measurement and firmware handlers use of the device.
+  TMrlnLink MakeLink();
 
   std::unique_ptr<TCmmDevice> CmmDevice;
   std::atomic<TOnProgressFunc> FOnProgressFunc{nullptr};
@@ -93,6 +96,8 @@ private:
   intptr_t FMsgPipe = -1;
   uintptr_t FOwnerHandle = 0;
   std::string FDevType;
+  TMeasState FMeas;
+  int FFtpPort = 21;  // the device's FTP service; a connection string may name another
 };
 
 // The class operations of the Mrln driver: what "ADDDEV" creates, the modules it may
