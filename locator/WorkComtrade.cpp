@@ -43,6 +43,10 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
     ch.Phase = a->PhaseIden;
     ch.Samples.resize(static_cast<size_t>(a->BufferSize()));
     for (int32_t i = 0; i < a->BufferSize(); ++i) {
+      // A sample the data file did not hold (a short .dat, or the file's own
+      // missing-value marker) would enter the phasors as a real value.
+      if (a->MemMode() == mmINT16 && a->SDATA[i] == I_MISSING_VAL)
+        throw Exception("Brak próbki " + std::to_string(i) + " kanału " + a->Name() + " w pliku danych");
       double v = a->GetValue(i);
       if (!std::isfinite(v))
         throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());

@@ -380,6 +380,18 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
   EXPECT_EQ(run.Code, -3);
   EXPECT_EQ(Cp1250ToUtf8(Results("multi").ReadString("LOC_RESULTS", "RET_TXT", "")),
             "Rejestracja o zmiennej częstotliwości próbkowania: lokalizacja wymaga stałej częstotliwości.");
+
+  // A data file shorter than its .cfg says: the missing samples are refused, never
+  // taken as values.
+  WriteRecording(FDir + "/short.cfg", spec);
+  std::string dat = ReadFile(FDir + "/short.dat");
+  const size_t record = 8 + 2 * 6;
+  ASSERT_EQ(dat.size(), 240 * record);
+  std::ofstream(FDir + "/short.dat", std::ios::binary) << dat.substr(0, 200 * record);
+  run = RunRanvel({"-L", "line.hdr", "short.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -3);
+  EXPECT_EQ(Cp1250ToUtf8(Results("short").ReadString("LOC_RESULTS", "RET_TXT", "")),
+            "Brak próbki 200 kanału UL1 w pliku danych");
 }
 
 TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
