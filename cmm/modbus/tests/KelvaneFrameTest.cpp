@@ -74,15 +74,15 @@ TEST(MbusFrame, ConnectionStrings) {
       {"MCOM;12;247;9600;RTU;E", true, 12, 247, 9600, TMbusMode::Rtu, TParity::Even},
       {"MCOM;1;0;14400;ASCII;O", true, 1, 0, 14400, TMbusMode::Ascii, TParity::Odd},
       {"MCOM;1;5;110;;N", true, 1, 5, 110, TMbusMode::Rtu, TParity::None},
-      {"MCOM;3;1;9601", false},
-      {"MCOM;3;x", false},
-      {"MCOM;3;", false},
-      {"MCOM;;1", false},
-      {"MCOM;3", false},
-      {"MCOM;3;1;115200;rtu", false},
-      {"MCOM;3;1;115200;RTU;n", false},
-      {"MCOM;3;256", false},   // only 0-255 can be sent
-      {"MCOM;0;1", false},     // port 0 marks a free entry of the shared table
+      {"MCOM;3;1;9601", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},
+      {"MCOM;3;x", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},
+      {"MCOM;3;", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},
+      {"MCOM;;1", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},
+      {"MCOM;3", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},
+      {"MCOM;3;1;115200;rtu", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},
+      {"MCOM;3;1;115200;RTU;n", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},
+      {"MCOM;3;256", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},   // only 0-255 can be sent
+      {"MCOM;0;1", false, 0, 0, 0, TMbusMode::Rtu, TParity::None},     // port 0 marks a free entry of the shared table
       {"OTCP;127.0.0.1;8040", false},
       {"mcom;3;1", false},
       {"", false},
