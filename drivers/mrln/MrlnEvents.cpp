@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Cp1250.h"
+#include "MbusFrame.h"
 #include "MrlnTexts.h"
 #include "PublicDef.h"
 #include "SettingsTools.h"
@@ -37,14 +38,8 @@ std::string Param(const TCmdParser& Cmd, size_t I) { return I < Cmd.Params.size(
 
 }  // namespace
 
-uint16_t MakeCRC(const uint8_t* P, size_t Count) {
-  uint16_t crc = 0xFFFF;
-  for (size_t i = 0; i < Count; ++i) {
-    crc ^= P[i];
-    for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-  }
-  return crc;
-}
+// The records carry the CRC of Modbus RTU.
+uint16_t MakeCRC(const uint8_t* P, size_t Count) { return mbus::Crc16(P, Count); }
 
 bool CheckCRC(const uint8_t* P, size_t Count) { return MakeCRC(P, Count) == 0; }
 

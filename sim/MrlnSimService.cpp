@@ -1,0 +1,187 @@
+#include "MrlnSimService.h"
+
+#include <charconv>
+
+#include "MbusFrame.h"
+
+namespace corvanta::sim {
+
+namespace {
+
+constexpr size_t kRecord = 16;
+constexpr const char* kServiceLog = "F:\\SYS_REC";
+
+int Field(std::string_view time, size_t at, size_t len) {
+  int v = 0;
+  if (at + len <= time.size()) std::from_chars(time.data() + at, time.data() + at + len, v);
+  return v;
+}
+
+void AppendProgress(SimDevice& d, const std::string& text) {
+  SimFileSystem::Entry* st = d.Files().Find("M:\\ST");
+  if (st)
+    d.Files().WriteAt("M:\\ST", static_cast<uint32_t>(st->Data.size()), reinterpret_cast<const uint8_t*>(text.data()),
+                      text.size());
+}
+
+}  // namespace
+
+MrlnSimService::MrlnSimService(SimDevice& device) : FDevice(device) {
+  auto lock = FDevice.Lock();
+  FDevice.Files().MakeFolder("A:\\EVENTS");
+  FDevice.Files().MakeFolder("A:\\FIRMWARE");
+  Register();
+}
+
+std::string MrlnSimService::EventRecord(uint32_t nr, uint16_t code, std::string_view time) {
+  const int ms = Field(time, 20, 3);
+  uint8_t b[kRecord] = {static_cast<uint8_t>(nr >> 24),
+                        static_cast<uint8_t>(nr >> 16),
+                        static_cast<uint8_t>(nr >> 8),
+                        static_cast<uint8_t>(nr),
+                        static_cast<uint8_t>(Field(time, 0, 4) - 2000),
+                        static_cast<uint8_t>(Field(time, 5, 2)),
+                        static_cast<uint8_t>(Field(time, 8, 2)),
+                        static_cast<uint8_t>(Field(time, 11, 2)),
+                        static_cast<uint8_t>(Field(time, 14, 2)),
+                        static_cast<uint8_t>(Field(time, 17, 2)),
+                        static_cast<uint8_t>(ms >> 8),
+                        static_cast<uint8_t>(ms),
+                        static_cast<uint8_t>(code >> 8),
+                        static_cast<uint8_t>(code),
+                        0,
+                        0};
+  const uint16_t crc = mbus::Crc16(b, 14);
+  b[14] = static_cast<uint8_t>(crc);
+  b[15] = static_cast<uint8_t>(crc >> 8);
+  return std::string(reinterpret_cast<const char*>(b), kRecord);
+}
+
+// ---- configuration -----------------------------------------------------------------------
+
+void MrlnSimService::SetConfiguration(std::string xml) {
+  auto lock = FDevice.Lock();
+  FConfig = std::move(xml);
+}
+
+std::string MrlnSimService::Configuration() const {
+  auto lock = FDevice.Lock();
+  return FConfig;
+}
+
+void MrlnSimService::SetWriteCfgFails(bool fails) {
+  auto lock = FDevice.Lock();
+  FWriteFails = fails;
+}
+
+int MrlnSimService::Rebuilds() const {
+  auto lock = FDevice.Lock();
+  return FRebuilds;
+}
+
+int MrlnSimService::ConfigWrites() const {
+  auto lock = FDevice.Lock();
+  return FConfigWrites;
+}
+
+// ---- events ------------------------------------------------------------------------------
+
+std::string MrlnSimService::RingFile(uint32_t file) const {
+  return "A:\\EVENTS\\EVENTS" + std::to_string(file + 1) + ".DAT";
+}
+
+void MrlnSimService::SetRing(uint32_t perFile, uint32_t files) {
+  auto lock = FDevice.Lock();
+  FPerFile = perFile == 0 ? 1 : perFile;
+  FFiles = files == 0 ? 1 : (files > 3 ? 3 : files);
+  FMain = {};
+  FService = {};
+  for (uint32_t f = 0; f < 3; ++f) FDevice.Files().Remove(RingFile(f));
+  FDevice.Files().Remove(kServiceLog);
+}
+
+void MrlnSimService::AddEvent(uint16_t code, std::string_view time, bool service) {
+  auto lock = FDevice.Lock();
+  Log& log = service ? FService : FMain;
+  const std::string path = service ? kServiceLog : RingFile(log.FileNr);
+  if (!FDevice.Files().Find(path)) FDevice.Files().PutFile(path, std::string_view());
+  const std::string rec = EventRecord(log.Nr, code, time);
+  FDevice.Files().WriteAt(path, log.Pos * kRecord, reinterpret_cast<const uint8_t*>(rec.data()), rec.size());
+  ++log.Nr;
+  ++log.Pos;
+  if (!service && log.Pos == FPerFile) {
+    log.Pos = 0;
+    log.FileNr = (log.FileNr + 1) % FFiles;
+  }
+}
+
+bool MrlnSimService::DamageEvent(uint32_t nr, bool service) {
+  auto lock = FDevice.Lock();
+  const uint32_t files = service ? 1 : FFiles;
+  for (uint32_t f = 0; f < files; ++f) {
+    const std::string path = service ? kServiceLog : RingFile(f);
+    SimFileSystem::Entry* e = FDevice.Files().Find(path);
+    if (!e) continue;
+    for (size_t at = 0; at + kRecord <= e->Data.size(); at += kRecord) {
+      const uint8_t* p = e->Data.data() + at;
+      const uint32_t n = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+                         static_cast<uint32_t>(p[2]) << 8 | p[3];
+      if (n != nr) continue;
+      const uint8_t spoiled = static_cast<uint8_t>(p[14] ^ 0x5A);
+      return FDevice.Files().WriteAt(path, static_cast<uint32_t>(at + 14), &spoiled, 1);
+    }
+  }
+  return false;
+}
+
+void MrlnSimService::SetEventStatusAnswer(std::string text) {
+  auto lock = FDevice.Lock();
+  FStatusAnswer = std::move(text);
+}
+
+// ---- shell words -------------------------------------------------------------------------
+
+void MrlnSimService::Register() {
+  FDevice.OnShell("BILD_CF_XML", [this](SimDevice& d, std::string_view) {
+    ++FRebuilds;
+    d.PutFile("A:\\CFG.XML", FConfig);
+    return SimDevice::ShellAnswer{stOk, "OK"};
+  });
+  // Applies the differences and reports in "M:ST", as the device's long commands do.
+  FDevice.OnShell("WRCFG", [this](SimDevice& d, std::string_view) {
+    ++FConfigWrites;
+    d.Files().Truncate("M:\\ST");
+    const auto diff = d.FileText("A:\\CFG_WR.TXT");
+    if (!diff) {
+      AppendProgress(d, "CFG_WR.TXT ?\r\n*ERROR*\r\n");
+      return SimDevice::ShellAnswer{stOk, "OK"};
+    }
+    if (ApplyDifferences && !FWriteFails) {
+      const auto cfg = d.FileText("A:\\CFG.XML");
+      FConfig = ApplyDifferences(cfg ? *cfg : FConfig, *diff);
+      d.PutFile("A:\\CFG.XML", FConfig);
+    }
+    AppendProgress(d, "WRCFG\r\n" + std::string(FWriteFails ? "*ERROR*" : "*DONE*") + "\r\n");
+    return SimDevice::ShellAnswer{stOk, "OK"};
+  });
+  FDevice.OnShell("EVENTSTATUS", [this](SimDevice&, std::string_view) {
+    if (!FStatusAnswer.empty()) return SimDevice::ShellAnswer{stOk, FStatusAnswer};
+    return SimDevice::ShellAnswer{stOk, "NR=" + std::to_string(FMain.Nr) + ";FILENR=" + std::to_string(FMain.FileNr) +
+                                            ";POS=" + std::to_string(FMain.Pos) + ";EVPERFILE=" +
+                                            std::to_string(FPerFile) + ";MAXFILENR=" + std::to_string(FFiles)};
+  });
+  FDevice.OnShell("REGSTATUS", [this](SimDevice&, std::string_view) {
+    return SimDevice::ShellAnswer{stOk, "NR=" + std::to_string(FService.Nr) + ";POS=" + std::to_string(FService.Pos)};
+  });
+  FDevice.OnShell("RENAME", [](SimDevice& d, std::string_view args) {
+    const size_t sep = args.find_first_of(";,");
+    if (sep == std::string_view::npos) return SimDevice::ShellAnswer{stError, {}};
+    const std::string from(args.substr(0, sep));
+    std::string to(args.substr(sep + 1));
+    // A bare file name stays in the folder of the first name.
+    if (to.find_first_of("\\:") == std::string::npos) to = from.substr(0, from.find_last_of("\\:") + 1) + to;
+    return SimDevice::ShellAnswer{d.Files().Rename(from, to) ? stOk : stNotFound, {}};
+  });
+}
+
+}  // namespace corvanta::sim
