@@ -401,6 +401,10 @@ void InitXmlTools() {
   XmlRegister<TXWork>(raERROR);
   XmlRegister<TXCmmDescr>(raERROR);
   XmlRegister<TXCmmInfo>(raERROR);
+  // A module's parameters are a settings group; its classes are registered here unless
+  // the settings unit's start-up (which must then come first) already did.
+  XmlRegister<TSettGroup>(raEXIT);
+  XmlRegister<TSettItem>(raEXIT);
 }
 
 }  // namespace corvanta

@@ -363,7 +363,8 @@ public:
   bool SetDevStr(std::string_view S);
 };
 
-// Start-up of the unit: version line and the 22 element classes in the registry.
+// Start-up of the unit: version line and the 22 element classes in the registry; also
+// the settings classes "GROUP" and "ITEM" when InitSettingsTools has not run before.
 void InitXmlTools();
 
 }  // namespace corvanta

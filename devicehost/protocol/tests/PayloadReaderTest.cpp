@@ -355,3 +355,14 @@ TEST_F(PayloadReader, DamagedGoldenReplies) {
     }
   }
 }
+
+// A program without the settings unit's start-up still reads module descriptions.
+TEST(PayloadReaderStartUp, DescriptionWithoutSettingsStartUp) {
+  TScopedRegNodeList reg;
+  InitXObject();
+  InitXmlTools();
+  auto d = LoadReply<TXCmmDescr>(Golden("cmm_descr.xml"));
+  EXPECT_EQ(d->GetDefaultDevStr(), "OTCP;192.168.1.100;8040");
+  EXPECT_TRUE(d->SetDevStr("OTCP;10.1.1.1;1"));
+  EXPECT_EQ(d->GetDevStr(), "OTCP;10.1.1.1;1");
+}
