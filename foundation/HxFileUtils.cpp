@@ -8,7 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "FloatText.h"
+#include "DotNumber.h"
 #include "SafeFile.h"
 
 namespace corvanta {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "DotNumber.h"
 #include "Exception.h"
-#include "FloatText.h"
 #include "IniFile.h"
 #include "Round.h"
 

@@ -9,7 +9,6 @@
 #include "DateTime.h"
 #include "DotNumber.h"
 #include "Exception.h"
-#include "FloatText.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "ModulePath.h"

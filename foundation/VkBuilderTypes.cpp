@@ -7,7 +7,6 @@
 
 #include "DotNumber.h"
 #include "Exception.h"
-#include "FloatText.h"
 #include "IniFile.h"
 #include "Round.h"
 #include "XmlLightFormat.h"

@@ -8,10 +8,24 @@ namespace corvanta {
 // Numbers as files and protocol texts carry them: "." as decimal separator whatever
 // the process locale says.
 
-// The general number text with 15 significant digits (as the original's default float
-// text): fixed notation while the number has at most 15 integer digits and is not
-// below 0.0001, otherwise "1.5E-7" / "1E20"; "0" for zero, "NAN", "INF", "-INF".
-std::string DotFloatToStr(double value);
+// The general number format that texts of the suite are written in (ini values,
+// value displays, CSV cells): up to `precision` significant digits, fixed notation
+// unless the number has more integer digits than that or is below 0.0001, then
+// "d.dddE-n" with at least `minExpDigits` exponent digits and no "+" sign. Trailing
+// zeros are dropped. NaN and infinities are written "NAN", "INF" and "-INF".
+std::string FloatToStrGeneral(long double x, int precision, int minExpDigits = 0,
+                              char decimalSep = '.');
+
+// Reads a number written with `decimalSep`: optional blanks, sign, digits with at
+// most one separator, optional exponent "E[+|-]digits", optional blanks. Nothing
+// else is accepted (no thousands separators, no "inf"/"nan", no hexadecimal, nothing
+// beyond the range of the type).
+bool TryTextToFloat(std::string_view text, char decimalSep, double& x);
+bool TryTextToFloat(std::string_view text, char decimalSep, long double& x);
+
+// The general number text with 15 significant digits and "." (as the original's
+// default float text): "1.5", "1E20", "1.5E-7"; "0" for zero, "NAN", "INF", "-INF".
+inline std::string DotFloatToStr(double value) { return FloatToStrGeneral(value, 15); }
 
 // A decimal number with "." (optional sign, digits, fraction, exponent) that fills
 // the whole text. False, value untouched, for anything else (a comma, blanks,
