@@ -14,6 +14,7 @@
 #include "ModulePath.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
+#include "SettingsTools.h"
 #include "ToolUnit.h"
 #include "XmlTools.h"
 
@@ -54,6 +55,7 @@ protected:
     InitLanguage();
     InitPublicDef();
     InitPublicCommands();
+    InitSettingsTools();  // module descriptions hold a settings group
     InitXmlTools();
     ClearComtradeRegistries();
     InitComtradeSubsystem();

@@ -105,7 +105,8 @@ TEST_F(TestDriverLibraryTest, IdentifiesAndAnswersTheLoadCommands) {
   EXPECT_EQ(list->GetItem(0)->XName(), "TESTDEV");
   EXPECT_TRUE(list->GetItem(1)->Hidden());
   EXPECT_EQ(Exec(-1, "GET_COMM_LIST").Out, "TCMM;TMIN;");
-  EXPECT_NE(Exec(-1, "GET_COMM_PARAMS=TCMM").Out.find("SIGN=\"TCMM\""), std::string::npos);
+  const std::string descr = Exec(-1, "GET_COMM_PARAMS=TCMM").Out;
+  EXPECT_EQ(LoadReply<TXCmmDescr>(descr)->GetDefaultDevStr(), "TCMM;127.0.0.1") << descr;
   EXPECT_EQ(Exec(-1, "GET_COMM_PARAMS=XYZ").Code, 106);
   EXPECT_EQ(Exec(-1, "GETCOMMANDLIST=TESTDEV").Out.rfind("\xEF\xBB\xBF<?xml", 0), 0u);
   // Without an allocator only the code comes back.
