@@ -67,7 +67,7 @@ TEST_F(EndToEnd, BindConnectListAndDownload) {
   DevDllList().GetDevDefs(*offered);
   ASSERT_EQ(offered->ChildCount(), 1u);
   EXPECT_EQ(offered->GetItem(0)->XName(), "TESTDEV");
-  EXPECT_EQ(DevDllList().GetDefCommList("TESTDEV").rfind("TCMM;", 0), 0u);
+  EXPECT_EQ(DevDllList().GetDefCommList("TESTDEV").rfind("TCMM;", 0), 0u) << DevDllList().GetItem(0)->GetCommList() << "\n" << DevDllList().GetItem(0)->GetCommParams("TCMM");
   auto services = LoadReply<TCRV3ServiceDef>(DevDllList().GetCommandList("TESTDEV"));
   ASSERT_TRUE(services->ChildCount() >= 2 && services->IsContener(1));
   EXPECT_EQ(services->FGetCItem(1)->ContenerName(), "FAULT");
