@@ -13,6 +13,7 @@
 #include "MrlnFirmware.h"
 #include "MrlnTexts.h"
 #include "SettingsTools.h"
+#include "XmlNode.h"
 #include "UserCommands.h"
 
 namespace corvanta {
@@ -326,7 +327,9 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std:
 }
 
 void StartMrlnDriver() {
-  InitSettingsTools();  // the measurement definition behind the register list is a settings tree
+  // The measurement definition behind the register list is a settings tree; its classes
+  // may already be registered by the payload unit's start-up.
+  if (!RegNodeList().FindClassDef(TSettGroup::ClassTName())) InitSettingsTools();
   SetCmmLibList("Kelvane;OrxTcp");
   InitThreadUnitTexts();
   SetExDeviceClass(&MrlnClass());

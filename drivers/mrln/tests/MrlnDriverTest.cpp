@@ -407,7 +407,9 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
     Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", c.Remote, Local.Path + "/*", c.Binary));
     ASSERT_EQ(r.Code, 0) << r.Err;
     const std::string written = r.Out;
-    if (!c.Expected.empty()) EXPECT_EQ(written, Local / c.Expected);
+    if (!c.Expected.empty()) {
+      EXPECT_EQ(written, Local / c.Expected);
+    }
     EXPECT_TRUE(fs::exists(written));
     EXPECT_TRUE(fs::exists(fs::path(written).replace_extension(".dat")));
     EXPECT_TRUE(fs::exists(fs::path(written).replace_extension(".inf")));
@@ -550,7 +552,8 @@ TEST_F(MrlnDriver, LostSocketMarksTheDeviceClosed) {
   Reply r = Exec("DEVICESTATUS");
   EXPECT_NE(r.Code, 0);
   EXPECT_FALSE(r.Err.empty());
-  if (r.Code == 10053 || r.Code == 10054) EXPECT_FALSE(Host->IsConnected());
+  EXPECT_TRUE(r.Code == 10053 || r.Code == 10054) << r.Code;
+  EXPECT_FALSE(Host->IsConnected());
   Open();
   EXPECT_EQ(Exec("DEVICESTATUS").Code, 0);
 }
