@@ -215,11 +215,6 @@ bool THiokiInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
   }
 }
 
-void THiokiInterface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                                   const TMsgOut&) const {
-  RaiseText("Write not supported for format :" + FileFormatName());
-}
-
 void THiokiInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,
                                      const TMsgOut&) const {
   TLineStream lines(MainStream(streams).Bytes());

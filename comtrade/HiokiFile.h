@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ComtradeFiles.h"
+#include "RecorderCommon.h"
 
 namespace corvanta {
 
@@ -33,16 +34,12 @@ private:
   size_t FPos = 0;
 };
 
-class THiokiInterface : public TFileInterface {
+class THiokiInterface : public TRecorderFileInterface {
 public:
   std::string FileFormatName() const override { return "HIOKI"; }
   std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*.txt"; }
-  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
   bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
-  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
-  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                    const TMsgOut&) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 

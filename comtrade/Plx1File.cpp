@@ -63,11 +63,6 @@ bool TPlx1Interface::CheckFile(TDataStream& data, const TMsgOut&) const {
   return true;
 }
 
-void TPlx1Interface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                                  const TMsgOut&) const {
-  RaiseText("Write not supported for format :" + FileFormatName());
-}
-
 void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string& loadParams,
                                     TStreamArray& streams, const TMsgOut&) const {
   std::string_view all = MainStream(streams).Bytes();

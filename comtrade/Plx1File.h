@@ -7,6 +7,7 @@
 
 #include "BinRecord.h"
 #include "ComtradeFiles.h"
+#include "RecorderCommon.h"
 
 namespace corvanta {
 
@@ -18,16 +19,12 @@ constexpr size_t kPlx1RecordSize = 4092;
 using TPlx1RecordQuery = std::function<bool(const std::string& caption, const std::string& prompt,
                                             std::string& answer)>;
 
-class TPlx1Interface : public TFileInterface {
+class TPlx1Interface : public TRecorderFileInterface {
 public:
   std::string FileFormatName() const override { return "PLX1"; }
   std::string FileTypeDscr() const override { return "Plik PLX-1"; }
   std::string FileTypeExt() const override { return "*zkl.dat"; }
-  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
   bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
-  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
-  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                    const TMsgOut&) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 

@@ -3,15 +3,25 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "ComtradeFiles.h"
+#include "ComtradeLang.h"
 #include "ComtradeText.h"
 
 namespace corvanta {
 
 [[noreturn]] void RaiseText(const std::string& text);
+
+// A recorder's own file format: read only, with nothing written beside it.
+class TRecorderFileInterface : public TFileInterface {
+public:
+  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
+  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
+  // Refused with "Write not supported for format :" and the format's name.
+  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
+                    const TMsgOut&) const override;
+};
 
 // The stream of the file the user chose (the first of the set); a set without
 // one is refused.
@@ -19,12 +29,6 @@ TDataStream& MainStream(TStreamArray& streams);
 
 // The callback, or one that does nothing.
 TMsgOut OrNothingOut(const TMsgOut& msgOut);
-
-// A message text with its printf-like fields filled in order: "%s", "%d", "%u",
-// "%x" and "%.Nf" take the next argument, "%%" is a percent sign. Numbers always
-// use "." whatever the process locale.
-using TFmtArg = std::variant<std::string, int64_t, double>;
-std::string FormatMsg(const std::string& fmt, const std::vector<TFmtArg>& args);
 
 // Appends every recorder file format and raw data parser of this unit to the
 // registries, in the order detection tries them.

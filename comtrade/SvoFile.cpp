@@ -28,8 +28,6 @@ std::string_view ReadOrFail(TBinCursor& in, size_t n) {
   return b;
 }
 
-void NotWritable(const std::string& name) { RaiseText("Write not supported for format :" + name); }
-
 void SetCommonParams(TComtrade& c, const std::string& station, const std::string& devId) {
   c.FileParam.Station_Name = CutChars(station, 64);
   c.FileParam.Rec_Dev_Id = devId;
@@ -61,11 +59,6 @@ bool TSvoInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
   if (data.ReadAt(0, sig, sizeof sig) != sizeof sig) return false;
   std::string_view s(sig, sizeof sig);
   return s == kSvo31 || s == kSvo32;
-}
-
-void TSvoInterface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                                 const TMsgOut&) const {
-  NotWritable(FileFormatName());
 }
 
 void TSvoInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,
@@ -227,11 +220,6 @@ bool TWzqInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
       return false;
   }
   return true;
-}
-
-void TWzqInterface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                                 const TMsgOut&) const {
-  NotWritable(FileFormatName());
 }
 
 void TWzqInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,

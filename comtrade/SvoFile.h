@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ComtradeFiles.h"
+#include "RecorderCommon.h"
 
 namespace corvanta {
 
@@ -13,30 +14,22 @@ extern const char* const KardInfo[20];
 // Order in which the analog slots (numbered from 1) take their place in a record.
 extern const int TabKolej[16];
 
-class TSvoInterface : public TFileInterface {
+class TSvoInterface : public TRecorderFileInterface {
 public:
   std::string FileFormatName() const override { return "SVO"; }
   std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*.svo"; }
-  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
   bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
-  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
-  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                    const TMsgOut&) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 };
 
-class TWzqInterface : public TFileInterface {
+class TWzqInterface : public TRecorderFileInterface {
 public:
   std::string FileFormatName() const override { return "WZQ"; }
   std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*.bin"; }
-  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
   bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
-  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
-  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                    const TMsgOut&) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 

@@ -408,11 +408,6 @@ TTrvkFileType TTrvkInterface::GetFileVersion(TDataStream& data) {
 
 bool TTrvkInterface::CheckFile(TDataStream& data, const TMsgOut&) const { return GetFileVersion(data) != rzUNKNOWN; }
 
-void TTrvkInterface::SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                                  const TMsgOut&) const {
-  RaiseText("Write not supported for format :" + FileFormatName());
-}
-
 void TTrvkInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNames, const std::string&,
                                     TStreamArray& streams, const TMsgOut& msgOut) const {
   TDataStream& data = MainStream(streams);

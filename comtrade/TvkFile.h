@@ -7,6 +7,7 @@
 
 #include "BinRecord.h"
 #include "ComtradeFiles.h"
+#include "RecorderCommon.h"
 
 namespace corvanta {
 
@@ -41,16 +42,12 @@ constexpr uint32_t kTrvkCfgV2Sign = 0x22456733;
 extern const char* const TrvkDevIdTab[7];
 extern const int32_t TabCzestProb[14];
 
-class TTrvkInterface : public TFileInterface {
+class TTrvkInterface : public TRecorderFileInterface {
 public:
   std::string FileFormatName() const override { return "Trvk"; }
   std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*.tvk"; }
-  void SaveInfToStream(TComtrade&, TDataStream&) const override {}
   bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
-  void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
-  void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
-                    const TMsgOut&) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 
