@@ -478,7 +478,9 @@ TEST_F(ForeignFormats, Hioki) {
                {"25:00:00", false, 0},    {"12:30", true, 45000},          {"x", false, 0}};
   for (const Case& k : times) {
     EXPECT_EQ(HiokiStrToTime(k.text, t), k.ok) << k.text;
-    if (k.ok) EXPECT_NEAR(t * 86400, k.seconds, 1e-6) << k.text;
+    if (k.ok) {
+      EXPECT_NEAR(t * 86400, k.seconds, 1e-6) << k.text;
+    }
   }
   TDateTime d1, d2, d3;
   ASSERT_TRUE(HiokiStrToDate("2024/03/07", d1));
@@ -573,8 +575,12 @@ TEST_F(ForeignFormats, DetectionNamesEveryFileInAFolder) {
     int idx = -1;
     bool ok = C.LoadFromFileDetectFormat(Dir / k.name, idx, m.Out());
     EXPECT_EQ(ok ? GetFileParser(idx)->FileFormatName() : "unrecognised", k.format) << k.name;
-    if (!ok) EXPECT_TRUE(m.Contains("Nierozpoznany format pliku :" + Dir / k.name + "\\n")) << k.name;
-    if (ok) EXPECT_GT(C.AnList().Count() + C.CyfList().Count(), 0) << k.name;
+    if (!ok) {
+      EXPECT_TRUE(m.Contains("Nierozpoznany format pliku :" + Dir / k.name + "\\n")) << k.name;
+    }
+    if (ok) {
+      EXPECT_GT(C.AnList().Count() + C.CyfList().Count(), 0) << k.name;
+    }
   }
 }
 
