@@ -52,6 +52,16 @@ void AddStdInfo(TSettGroup& Group) {
 // empty file loads as an empty tree, which would hide every difference.
 bool LoadDeviceCfg(TSettGroup& XCfg, const std::string& Data) { return XCfg.LoadFromStr(Data) && XCfg.ChildCount() > 0; }
 
+// A tree that came as a command parameter: text inside the program is UTF-8, so it is
+// loaded as UTF-8. Its byte-order mark does not survive the code page of the command
+// text and arrives as "?".
+std::string ParamXml(std::string_view S) {
+  constexpr std::string_view Bom = "\xEF\xBB\xBF";
+  if (S.substr(0, 3) == Bom) return std::string(S);
+  if (S.substr(0, 2) == "?<") S.remove_prefix(1);
+  return std::string(Bom) + std::string(S);
+}
+
 std::string WithNumber(std::string_view Key, unsigned N) { return T(Key) + " " + std::to_string(N); }
 
 }  // namespace
@@ -226,7 +236,7 @@ int32_t TMrlnConfig::LoadDiffStream(const std::string& SrcStream, const std::str
   }
   oldCfg->ValidValues();
   auto newCfg = NewTree();
-  std::istringstream src(SrcStream);
+  std::istringstream src(ParamXml(SrcStream));
   if (!newCfg->LoadFromStream(src)) {
     L.ADL(T("KEY_CFG_PARSE_ERROR") + "\\e\\n");
     return rc::BadCfgFile;
@@ -285,7 +295,7 @@ int32_t TMrlnConfig::SendToKeyFile(const TSettGroup& XCfg, const std::string& Gr
 
 int32_t TMrlnConfig::WriteCfg_Service(const std::string& CfgStr, std::string& ErrStr) {
   auto tree = NewTree();
-  if (!tree->LoadFromStr(CfgStr)) return rc::BadCfgFile;
+  if (!tree->LoadFromStr(ParamXml(CfgStr))) return rc::BadCfgFile;
   // Every group is written even when one before failed; the code and the text are
   // those of the last group that failed.
   int32_t result = rc::Ok;

@@ -218,8 +218,14 @@ TEST_F(MrlnConfigDevice, MainConfigurationWrittenAsDifferences) {
   Log.clear();
   ASSERT_EQ(Run("CFG_WRITE", {"CFG", Xml(*edited)}), 0) << Err;
   EXPECT_EQ(*Dev.FileText("A:\\CFG_WR.TXT"), "\\SYS\\STATION=Krak\xF3w\r\n");
-  EXPECT_EQ(Applied, 1);
-  EXPECT_EQ(WaitCalls, 1);
+  // The same text as a command brings it: its byte-order mark lost to the code page.
+  ASSERT_TRUE(edited->UpDateItemFromTxt("GROUP\\SYS\\STATION=Łódź", msg));
+  ASSERT_EQ(Run("CFG_WRITE", {"CFG", "?" + Xml(*edited).substr(3)}), 0) << Err;
+  EXPECT_EQ(*Dev.FileText("A:\\CFG_WR.TXT"), "\\SYS\\STATION=\xA3\xF3" "d\x9F\r\n");
+  ASSERT_TRUE(edited->UpDateItemFromTxt("GROUP\\SYS\\STATION=Kraków", msg));
+  ASSERT_EQ(Run("CFG_WRITE", {"CFG", Xml(*edited)}), 0) << Err;
+  EXPECT_EQ(Applied, 3);
+  EXPECT_EQ(WaitCalls, 3);
   EXPECT_NE(Log.find("\\SYS\\STATION=Kraków\\i\\n"), std::string::npos) << Log;
   EXPECT_NE(Log.find("Ok.\\i\\n"), std::string::npos);
   std::string out;

@@ -93,7 +93,11 @@ inline std::string VerInf(const std::map<std::string, std::string>& files, int P
                      "  2009.03.10 10:00:00 [release]");
   text += packet.ToText() + "\r\n";
   for (const TDownloadItem& row : DownLoadFileTab) {
-    if (!*row.InfFName || row.NoLoad) continue;
+    if (!*row.InfFName || &row == &DownLoadFileTab[0]) continue;
+    if (row.NoLoad) {  // a module without a file has no version here
+      text += "\r\n";
+      continue;
+    }
     TVerInfo v;
     v.GetFileVer(files.at(row.LocalName), row.FrFType);
     v.Name = row.InfFName;

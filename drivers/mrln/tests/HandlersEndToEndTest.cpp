@@ -1,0 +1,241 @@
+// Configuration, events, measurements and firmware through the whole road: the device
+// host loads MrlnDev.so, which loads the TCP module, which talks to the simulated
+// recorder on 127.0.0.1.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "Cp1250.h"
+// The host's device handle (the driver has a class of the same name and header).
+#include "../../../devicehost/HdDevice.h"
+#include "FirmwareFiles.h"
+#include "Language.h"
+#include "MrlnSimDevice.h"
+#include "MrlnSimService.h"
+#include "OrxSimulator.h"
+#include "PublicCommands.h"
+#include "PublicDef.h"
+#include "ReplyDocument.h"
+#include "SettingsTools.h"
+#include "ToolUnit.h"
+#include "XObject.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+using namespace corvanta::sim;
+using namespace corvanta::testing_mrln;
+
+namespace {
+
+struct Reply {
+  int32_t Code = 0;
+  std::string Out, Err;
+};
+
+std::string Xml(TSettGroup& tree) {
+  TCmdParser c;
+  c.SetOutStr(tree);
+  return c.OutStr;
+}
+
+// What the recorder does with "A:\CFG_WR.TXT": each line sets one item.
+std::string ApplyDifferences(const std::string& config, const std::string& differences) {
+  auto tree = NewNode<TSettGroup>();
+  tree->LoadFromStr(config);
+  std::istringstream in(Cp1250ToUtf8(differences));
+  std::string line, msg;
+  while (StreamReadLn(in, line)) tree->UpDateItemFromTxt("GROUP" + line, msg);
+  return Xml(*tree);
+}
+
+std::vector<int> Ids(const std::string& reply) {
+  std::vector<int> ids;
+  auto list = LoadReply<TXEventList>(reply);
+  for (size_t i = 0; i < list->ChildCount(); ++i) ids.push_back(list->GetItem(i)->ID());
+  return ids;
+}
+
+class MrlnHandlersEndToEnd : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitSettingsTools();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    fs::create_symlink(MRLN_DRIVER_FILE, Drivers / "MrlnDev.so");
+    DevDllList().LoadFromDir(Drivers.Path);
+    ASSERT_EQ(DevDllList().Count(), 1u);
+    ASSERT_EQ(pipe(Pipe), 0);
+    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+    Service.ApplyDifferences = ApplyDifferences;
+  }
+  void TearDown() override {
+    Host.reset();
+    DevDllList().Clear();
+    close(Pipe[0]);
+    close(Pipe[1]);
+  }
+  void Open(const std::string& extra = "") {
+    Host = std::make_unique<THdDevice>(1, Pipe[1]);
+    Host->Open("Mrln", Sim.ConnStr() + extra);
+    ASSERT_TRUE(Host->IsBound());
+    ASSERT_EQ(Exec("OPEN").Code, 0);
+  }
+  Reply Exec(const std::string& cmd) {
+    Reply r;
+    r.Code = Host->Exec(cmd, r.Out, r.Err);
+    return r;
+  }
+  std::string Log() {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return Cp1250ToUtf8(text);
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  TempFolder Drivers, Local;
+  MrlnSimDevice Dev;
+  MrlnSimService Service{Dev};
+  OrxSimulator Sim{Dev};
+  int Pipe[2] = {-1, -1};
+  std::unique_ptr<THdDevice> Host;
+};
+
+}  // namespace
+
+TEST_F(MrlnHandlersEndToEnd, ConfigurationEditedWrittenAsDifferencesAndReadAgain) {
+  auto cfg = NewNode<TSettGroup>();
+  TSettGroup* sys = cfg->AddGroup("SYS", "System");
+  sys->AddStringSetting("STATION", "Stacja", "Łódź", "", 31);
+  sys->AddIntSetting("FREQ", "Częstotliwość", 50, 50);
+  Service.SetConfiguration(Xml(*cfg));  // no CFG.XML yet: the write has it rebuilt
+  Open();
+
+  auto tree = NewNode<TSettGroup>();
+  tree->LoadFromStr(Xml(*cfg));
+  std::string msg;
+  ASSERT_TRUE(tree->UpDateItemFromTxt("GROUP\\SYS\\FREQ=60", msg));
+  Log();
+  const Reply w = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", Xml(*tree)));
+  ASSERT_EQ(w.Code, 0) << w.Err;
+  EXPECT_EQ(Service.Rebuilds(), 1);
+  EXPECT_EQ(*Dev.FileText("A:\\CFG_WR.TXT"), "\\SYS\\FREQ=60\r\n");
+  const std::string log = Log();
+  EXPECT_NE(log.find("\\SYS\\FREQ=60\\i\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("*DONE*"), std::string::npos);  // the device's progress reached the log
+  EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos);
+
+  const Reply r = Exec(TCmdBldr::C(cmCFG_READ, "CFG"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto back = LoadReply<TSettGroup>(r.Out);
+  EXPECT_EQ(back->GetSetting("GROUP\\SYS\\FREQ")->FGetCurrValue(), "60");
+  EXPECT_EQ(back->GetSetting("GROUP\\SYS\\STATION")->FGetCurrValue(), "Łódź");
+
+  Service.SetWriteCfgFails(true);
+  ASSERT_TRUE(tree->UpDateItemFromTxt("GROUP\\SYS\\FREQ=55", msg));
+  const Reply f = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", Xml(*tree)));
+  EXPECT_EQ(f.Code, rc::CfgNotAccepted);
+  EXPECT_FALSE(f.Err.empty());
+  EXPECT_EQ(Exec(TCmdBldr::C(cmCFG_READ, "cfg")).Code, rc::BadCfgName);
+}
+
+TEST_F(MrlnHandlersEndToEnd, ServiceConfigurationRoundTrip) {
+  Open();
+  Reply r = Exec(TCmdBldr::C(cmCFG_READ, "SVCFG"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto tree = LoadReply<TSettGroup>(r.Out);
+  std::string msg;
+  ASSERT_TRUE(tree->UpDateItemFromTxt("GROUP\\PROC\\CH5\\UNIT=kV", msg)) << msg;
+  ASSERT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "SVCFG", Xml(*tree))).Code, 0);
+  EXPECT_NE(Dev.FileText("A:\\PROC.KEY")->find("\r\n\\CH5\\UNIT=kV\r\n"), std::string::npos);
+  r = Exec(TCmdBldr::C(cmCFG_READ, "SVCFG"));
+  ASSERT_EQ(r.Code, 0);
+  EXPECT_EQ(LoadReply<TSettGroup>(r.Out)->GetSetting("GROUP\\PROC\\CH5\\UNIT")->FGetCurrValue(), "kV");
+}
+
+TEST_F(MrlnHandlersEndToEnd, EventWindowsAcrossTheRingAndDamagedRecords) {
+  Service.SetRing(10, 3);
+  for (int i = 0; i < 45; ++i) Service.AddEvent(static_cast<uint16_t>(100 + i), "2009-01-15 12:30:05.250");
+  for (int i = 0; i < 12; ++i) Service.AddEvent(static_cast<uint16_t>(7), "2009-01-16 08:00:00.000", true);
+  ASSERT_TRUE(Service.DamageEvent(38));
+  Open();
+  // Events 40..44 are in the file being written, 30..39 in the one before it.
+  Reply r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "-8"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Ids(r.Out), std::vector<int>({44, 43, 42, 41, 40, 39, 37}));
+  auto list = LoadReply<TXEventList>(r.Out);
+  EXPECT_EQ(list->GetItem(0)->Code, 144);
+  r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "36", "5"));
+  EXPECT_EQ(Ids(r.Out), std::vector<int>({41, 40, 39, 37}));
+  r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "5", "-3"));  // overwritten long ago
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_TRUE(r.Out.empty() || Ids(r.Out).empty());
+  r = Exec(TCmdBldr::C(cmEVENTS_GET, "SRV_EVENTS", "-1", "-3"));
+  EXPECT_EQ(Ids(r.Out), std::vector<int>({11, 10, 9}));
+  EXPECT_EQ(Exec(TCmdBldr::C(cmEVENTS_GET, "events", "-1", "-3")).Code, rc::BadEventName);
+}
+
+TEST_F(MrlnHandlersEndToEnd, MeasurementsAnsweredWithTheirDefinition) {
+  Dev.PutFile("A:\\MEAS.XML", "<GROUP><ITEM NAME=\"U1\" TYPE=\"FLOAT\" VALUE=\"1.5\"/></GROUP>");
+  Dev.PutFile("M:\\MEAS", std::vector<uint8_t>{0x12, 0x00, 0xFF});
+  Open();
+  const Reply def = Exec(TCmdBldr::C(cmMEASURE_GETDEF));
+  ASSERT_EQ(def.Code, 0) << def.Err;
+  EXPECT_NE(LoadReply<TSettGroup>(def.Out)->FindItem("U1"), nullptr);
+  Reply d = Exec(TCmdBldr::C(cmMEASURE_GETDATA));
+  EXPECT_EQ(d.Code, 0);
+  EXPECT_EQ(d.Out, "1200FF");
+  EXPECT_EQ(Exec(TCmdBldr::C(cmMEASURE_GETDATA)).Code, 0);
+  Dev.PutFile("M:\\MEAS", std::vector<uint8_t>{0x13});
+  EXPECT_EQ(Exec(TCmdBldr::C(cmMEASURE_GETDATA)).Code, rc::MeasureDefChanged);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmMEASURE_GETDATA)).Code, 0);
+}
+
+TEST_F(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
+  TempFolder ftpRoot;
+  auto files = Release("007");
+  files["ver.inf"] = VerInf(files, 7);
+  std::ofstream(ftpRoot / "A:RSTAC.EXE", std::ios::binary) << files["rstac.exe"];
+  FtpServer ftp(ftpRoot.Path);
+  for (const TDownloadItem& row : DownLoadFileTab)
+    if (!row.NoLoad) Dev.PutFile(row.RemoteName, files[row.LocalName]);
+  Dev.PutFile("M:\\VER", files["ver.inf"]);
+  if (ftp.Ready) Dev.Files().Remove("A:\\FIRMWARE\\RSTAC.EXE");  // fetched by FTP instead
+  Open(ftp.Ready ? ";FTP=" + std::to_string(ftp.Port) : "");
+
+  Reply r = Exec(TCmdBldr::C("READ_FIRMWARE", Local.Path));
+  ASSERT_EQ(r.Code, 0) << r.Err << Log();
+  const std::string pkg = Local / "Firmware_  7.zip";
+  auto entries = ZipEntries(pkg);
+  EXPECT_EQ(entries.size(), 8u);
+  EXPECT_EQ(entries["rstac.exe"], files["rstac.exe"]);
+  EXPECT_EQ(entries["ver.inf"], files["ver.inf"]);
+
+  r = Exec(TCmdBldr::C("CHECK_FIRMWARE", pkg));
+  EXPECT_EQ(r.Code, 0) << Log();
+  EXPECT_NE(Log().find("Oprogramowanie w RZ jest zgodne z plikiem."), std::string::npos);
+
+  if (ftp.Ready) Dev.PutFile("A:\\FIRMWARE\\RSTAC.EXE", files["rstac.exe"]);
+  auto next = Release("008");
+  next["ver.inf"] = VerInf(next, 8);
+  WritePackage(Local / "next.zip", next);
+  Sim.ClearRequests();
+  r = Exec(TCmdBldr::C("WRITE_FIRMWARE", Local / "next.zip"));
+  ASSERT_EQ(r.Code, 0) << r.Err << Log();
+  EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), next["Main.bin"]);
+  EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\VER.INF"), next["ver.inf"]);
+  EXPECT_EQ(Sim.ShellCommands(),
+            std::vector<std::string>({"DELFILE=A:\\FIRMWARE\\MAIN.BIN", "RENAME=A:\\FIRMWARE\\MAIN._IN;MAIN.BIN",
+                                      "DELFILE=A:\\FIRMWARE\\VER.INF", "RENAME=A:\\FIRMWARE\\VER._NF;VER.INF"}));
+  EXPECT_NE(Log().find("należy zrestartowac rejestrator."), std::string::npos);
+  EXPECT_EQ(Exec(TCmdBldr::C("README_FIRMWARE", pkg)).Code, 0);
+}
