@@ -259,6 +259,7 @@ TEST_F(MrlnDriver, ShellCommands) {
   Sim.Inject({SimFault::Status, rqFile, fsShell, 0, 1, 0, -77});
   Reply unknown = Exec("TIME_GET");
   EXPECT_EQ(unknown.Code, -77);
+  EXPECT_EQ(unknown.Err, "Błąd nr  -77");  // two blanks: the text ends with one
 }
 
 TEST_F(MrlnDriver, SessionForgottenByTheController) {
