@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DotNumber.h"
+#include "IniFile.h"
 #include "VkBase.h"
 
 namespace corvanta {
@@ -111,11 +112,7 @@ bool GetUniSubTocken(char Sep, const char*& Cursor, std::string& S) {
     else if (*p == Sep && !quoted)
       break;
   }
-  std::string_view token(start, static_cast<size_t>(p - start));
-  size_t b = 0, e = token.size();
-  while (b < e && static_cast<unsigned char>(token[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(token[e - 1]) <= ' ') --e;
-  token = token.substr(b, e - b);
+  std::string_view token = TrimText(std::string_view(start, static_cast<size_t>(p - start)));
   if (token.size() >= 2 && token.front() == '"' && token.back() == '"') token = token.substr(1, token.size() - 2);
   S.assign(token);
   bool separated = *p != '\0';
@@ -194,10 +191,7 @@ TDateTime HxStrToDateTime(std::string_view Text) {
 std::string Bool2Str(bool B) { return B ? "1" : "0"; }
 
 bool Str2Bool(std::string_view Text) {
-  std::string upper(Text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return upper == "1" || upper == "TAK" || upper == "YES";
+  return Text == "1" || SameText(Text, "TAK") || SameText(Text, "YES");
 }
 
 std::string SizeToKBStr(int64_t Count) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "IniFile.h"
 #include "ModulePath.h"
 
 namespace corvanta {
@@ -17,13 +18,6 @@ TXLangCfg*& CurrentDictionary() {
   static std::unique_ptr<TXLangCfg> program = NewNode<TXLangCfg>();
   static TXLangCfg* current = program.get();
   return current;
-}
-
-std::string AsciiUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
 }
 
 // Debug output of the platform.
@@ -221,9 +215,8 @@ TLanguageList::TLanguageList(TXLangCfg& Dictionary) : FModuleFileName(ProgramFil
 TXLangCfg& TLanguageList::Dict() const { return FDict ? *FDict : GlobDictionary(); }
 
 const TLanguageInfo* TLanguageList::FindLanguageInfo(std::string_view ALanguage) const {
-  const std::string want = AsciiUpper(ALanguage);
   for (const auto& info : FItems)
-    if (AsciiUpper(info.LangName) == want) return &info;
+    if (SameText(info.LangName, ALanguage)) return &info;
   return nullptr;
 }
 
@@ -255,7 +248,7 @@ void TLanguageList::LoadLanguages(const std::string& AModuleFileName) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (AsciiUpper(name.substr(name.size() - 4)) != ".LNG") continue;
+    if (!SameText(name.substr(name.size() - 4), ".LNG")) continue;
     std::error_code fe;
     if (!fs::is_regular_file(it->path(), fe)) continue;
     files.push_back(it->path().string());

@@ -7,6 +7,7 @@
 
 #include "DotNumber.h"
 #include "Exception.h"
+#include "IniFile.h"
 #include "SerialPorts.h"
 #include "SettingsDefDekl.h"
 #include "SettingsTools.h"
@@ -43,22 +44,7 @@ std::string FirstChars(std::string_view s, size_t Count) {
   return std::string(s);
 }
 
-// Without the control characters and blanks at both ends.
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool ReadInteger(std::string_view text, int64_t& value) { return TextToInt(Trim(text), value); }
+bool ReadInteger(std::string_view text, int64_t& value) { return TextToInt(TrimText(text), value); }
 
 // The raw type a setting is kept in on the device (STT_TYPE), when it has a known one.
 std::optional<TSettDefType> RawType(const TSettItem& item) {
@@ -271,7 +257,7 @@ bool TBoolXCfgTool::WriteAsDisplayTxt(const std::string& Text, std::string& msg)
     WriteAsBool(true);
     return true;
   }
-  msg = FormatTextS("%s not a bool value, allowed values: %s,%s", {AsciiLower(Text), FGetLowStr(), FGetHighStr()});
+  msg = FormatTextS("%s not a bool value, allowed values: %s,%s", {AsciiLowerCase(Text), FGetLowStr(), FGetHighStr()});
   return false;
 }
 
@@ -309,7 +295,7 @@ bool TIntXCfgTool::StrToIntSmart(std::string& NV, int64_t& A) const { return Rea
 
 bool TIntXCfgTool::TestValue(std::string& NV, std::string& msg) {
   msg.clear();
-  NV = Trim(NV);
+  NV = std::string(TrimText(NV));
   int64_t a = 0;
   if (!StrToIntSmart(NV, a)) {
     NV = "0";
@@ -352,7 +338,7 @@ std::string TFloatXCfgTool::GetDeviceValue() { return DotFloatToStr(StrToFloatSm
 
 bool TFloatXCfgTool::TestValue(std::string& NV, std::string& msg) {
   msg.clear();
-  NV = Trim(NV);
+  NV = std::string(TrimText(NV));
   double x = 0;
   if (!StrToFloatSmart(NV, x)) {
     NV = "0";

@@ -144,13 +144,6 @@ std::vector<std::string_view> SplitTokens(std::string_view s, std::string_view s
 
 bool ReadInt(std::string_view token, int64_t& value) { return TextToInt(TrimText(token), value); }
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 }  // namespace
 
 std::shared_ptr<const TLocalNames> VkbLocals() {
@@ -451,7 +444,7 @@ std::string FormatDateTime(std::string_view Format, TDateTime Value, const TForm
   int year = 0, month = 0, day = 0;
   if (split.day >= kMinDate && split.day < kMaxDate) CivilFromDays(split.day, year, month, day);
   const TimeParts t = PartsOfDayUs(split.units);
-  const std::string upperFormat = UpperAscii(Format);
+  const std::string upperFormat = AsciiUpperCase(Format);
   const bool twelveHour = upperFormat.find("AMPM") != std::string::npos ||
                           upperFormat.find("AM/PM") != std::string::npos ||
                           upperFormat.find("A/P") != std::string::npos;
@@ -540,7 +533,7 @@ std::string FormatDateTime(std::string_view Format, TDateTime Value, const TForm
 std::string GetTimeFormatStr(int Digits, const TFormatSettings& fs) {
   std::string f = std::string("hh") + fs.TimeSeparator + "mm" + fs.TimeSeparator + "ss";
   if (Digits > 0) f += "." + std::string(static_cast<size_t>(Digits), 'z');
-  if (UpperAscii(fs.ShortTimeFormat).find("AMPM") != std::string::npos) f += " AMPM";
+  if (AsciiUpperCase(fs.ShortTimeFormat).find("AMPM") != std::string::npos) f += " AMPM";
   return f;
 }
 
@@ -570,8 +563,8 @@ namespace {
 // Takes the AM or PM word (the locale's or the English one, any letter case) out of
 // text when it stands there as a word of its own: 1 for AM, 2 for PM, 0 for none.
 int TakeHalfOfDay(std::string& text, const TFormatSettings& fs) {
-  const std::string upper = UpperAscii(text);
-  for (const auto& [word, kind] : {std::pair{UpperAscii(fs.TimeAMString), 1}, std::pair{UpperAscii(fs.TimePMString), 2},
+  const std::string upper = AsciiUpperCase(text);
+  for (const auto& [word, kind] : {std::pair{AsciiUpperCase(fs.TimeAMString), 1}, std::pair{AsciiUpperCase(fs.TimePMString), 2},
                                    std::pair{std::string("AM"), 1}, std::pair{std::string("PM"), 2}}) {
     if (word.empty()) continue;
     for (size_t p = upper.find(word); p != std::string::npos; p = upper.find(word, p + 1)) {

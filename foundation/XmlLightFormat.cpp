@@ -5,6 +5,7 @@
 
 #include "Cp1250.h"
 #include "DotNumber.h"
+#include "IniFile.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -185,13 +186,6 @@ void DecodeAtFront(ReversedTail& tail) {
       return;
     }
   }
-}
-
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
 }
 
 }  // namespace
@@ -455,7 +449,7 @@ std::string BoolToXStr(bool b) { return b ? "1" : "0"; }
 
 bool TryStrXToBool(std::string_view s, bool& value, TBoolConf& conf, bool autoComplete) {
   if (s.empty()) return false;
-  const std::string low = AsciiLower(s);
+  const std::string low = AsciiLowerCase(s);
   for (int row = 0; row < 9; ++row) {
     if (low == BoolWordTable[row].False || low == BoolWordTable[row].True) {
       value = low != BoolWordTable[row].False;
@@ -489,7 +483,7 @@ bool TryStrXToBool(std::string_view s, bool& value, bool autoComplete) {
 
 bool StrXToBool(std::string_view s) {
   bool value = false;
-  if (!TryStrXToBool(s, value, false)) throw Exception("Unknown bool value: " + AsciiLower(s));
+  if (!TryStrXToBool(s, value, false)) throw Exception("Unknown bool value: " + AsciiLowerCase(s));
   return value;
 }
 

@@ -27,6 +27,20 @@ std::string_view TrimText(std::string_view text) {
   return text.substr(b, e - b);
 }
 
+std::string AsciiUpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string AsciiLowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName)) {
   struct stat st;
   if (stat(FFileName.c_str(), &st) == 0) SetText(ReadWholeFile(FFileName));

@@ -87,5 +87,8 @@ private:
 bool SameText(std::string_view a, std::string_view b);
 // Text without leading and trailing blanks and control characters (<= 0x20).
 std::string_view TrimText(std::string_view text);
+// Text with "a".."z" made capitals, or "A".."Z" made small; other bytes unchanged.
+std::string AsciiUpperCase(std::string_view text);
+std::string AsciiLowerCase(std::string_view text);
 
 }  // namespace corvanta
