@@ -40,27 +40,6 @@ TMsgOut OrNothing(const TMsgOut& m) {
   return m ? m : [](const std::string&) {};
 }
 
-// The existing file that path names when the letter case of its extension is
-// ignored (recordings made elsewhere keep their own case); with wholeName the
-// case of the whole name is ignored. path itself when there is none.
-std::string ResolveCase(const std::string& path, bool wholeName = false) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return path;
-  const std::string folder = ExtractFilePath(path);
-  const std::string name = ExtractFileName(path);
-  const std::string ext = ExtractFileExt(name);
-  const std::string stem = name.substr(0, name.size() - ext.size());
-  std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string other = it->path().filename().string();
-    const std::string otherExt = ExtractFileExt(other);
-    bool same = wholeName ? UpperCase(other) == UpperCase(name)
-                          : other.substr(0, other.size() - otherExt.size()) == stem && UpperCase(otherExt) == UpperCase(ext);
-    if (same) return folder + other;
-  }
-  return path;
-}
-
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -213,6 +192,24 @@ void ClearComtradeRegistries() {
   Registries().ComtradeDataFileParserList.clear();
 }
 
+std::string ResolveFileCase(const std::string& path, bool wholeName) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return path;
+  const std::string folder = ExtractFilePath(path);
+  const std::string name = ExtractFileName(path);
+  const std::string ext = ExtractFileExt(name);
+  const std::string stem = name.substr(0, name.size() - ext.size());
+  std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string other = it->path().filename().string();
+    const std::string otherExt = ExtractFileExt(other);
+    bool same = wholeName ? UpperCase(other) == UpperCase(name)
+                          : other.substr(0, other.size() - otherExt.size()) == stem && UpperCase(otherExt) == UpperCase(ext);
+    if (same) return folder + other;
+  }
+  return path;
+}
+
 std::string ExtractFileName(const std::string& fileName) {
   size_t p = fileName.find_last_of("/\\");
   return p == std::string::npos ? fileName : fileName.substr(p + 1);
@@ -303,7 +300,7 @@ void TComtradeInterface::GetFilesNeeded(const std::string& fileName, TStringArra
     fileNames = {".CFG", ".DAT", ".HDR", ".INF"};
     return;
   }
-  auto withExt = [&](const char* ext) { return ResolveCase(ChangeFileExt(fileName, ExtLike(fileName, ext))); };
+  auto withExt = [&](const char* ext) { return ResolveFileCase(ChangeFileExt(fileName, ExtLike(fileName, ext))); };
   fileNames.push_back(withExt(".CFG"));
   fileNames.push_back(withExt(".DAT"));
   for (const char* ext : {".HDR", ".INF"}) {
@@ -311,7 +308,7 @@ void TComtradeInterface::GetFilesNeeded(const std::string& fileName, TStringArra
     if (!loadMode || FileExists(n)) fileNames.push_back(n);
   }
   if (loadMode) {
-    std::string def = ResolveCase(ExtractFilePath(fileName) + "Default.inf", true);
+    std::string def = ResolveFileCase(ExtractFilePath(fileName) + "Default.inf", true);
     if (FileExists(def)) fileNames.push_back(def);
   }
 }
@@ -480,7 +477,7 @@ void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFi
     } else {
       target = ChangeFileExt(fileName, ExtractFileExt(e));
     }
-    target = ResolveCase(target);
+    target = ResolveFileCase(target);
     const std::string& bytes = streams[i]->Bytes();
     if (!bytes.empty()) {
       WriteFileSafely(target, bytes);
@@ -504,7 +501,7 @@ void TComtrade::SaveInfFile() {
   if (!format) return;
   TDataStream s;
   format->SaveInfToStream(*this, s);
-  WriteFileSafely(ResolveCase(ChangeFileExt(FileName, ExtLike(FileName, ".INF"))), s.Bytes());
+  WriteFileSafely(ResolveFileCase(ChangeFileExt(FileName, ExtLike(FileName, ".INF"))), s.Bytes());
 }
 
 void TComtrade::SaveDefaultInfFile() {
@@ -512,7 +509,7 @@ void TComtrade::SaveDefaultInfFile() {
   if (!format) return;
   TDataStream s;
   format->SaveDefaultInfToStream(*this, s);
-  WriteFileSafely(ResolveCase(ExtractFilePath(FileName) + "Default.inf", true), s.Bytes());
+  WriteFileSafely(ResolveFileCase(ExtractFilePath(FileName) + "Default.inf", true), s.Bytes());
 }
 
 // ---------------------------------------------------------------- start-up

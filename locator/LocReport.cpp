@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ComtradeText.h"
 #include "Cp1250.h"
 #include "DateTime.h"
 #include "IniFile.h"
@@ -42,21 +43,14 @@ private:
   std::string FText;
 };
 
-std::string CutTo(const std::string& s, size_t chars) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == chars) return s.substr(0, i);
-  return s;
-}
-
 void TReport::Header() {
   Line("          Vorntek");
   Line(std::string("      Ranvel  v=") + RanvelVersion + "    " + RanvelDate);
   Line(Dashes);
   Line("");
   Line("Plik wejściowy:         " + FP.RecFileName);
-  Line(CutTo("Lokalizacja            " + FRec.Station, 87));
-  Line(CutTo("Urz.rejestrujące       " + FRec.RecDevId, 87));
+  Line(CutChars("Lokalizacja            " + FRec.Station, 87));
+  Line(CutChars("Urz.rejestrujące       " + FRec.RecDevId, 87));
   Line("Czas wyzw.rejestr.     " + ReportTimeText(FRec.TrigTime));
   Line("");
 }

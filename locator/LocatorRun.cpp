@@ -1,6 +1,5 @@
 #include "LocatorRun.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,13 +18,6 @@
 namespace corvanta {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
 
 const char* const LoopFileNames[LoopCount] = {"L1E", "L2E", "L3E", "L12", "L23", "L31"};
 
@@ -80,7 +72,7 @@ void PrintUsage() {
 
 void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOptions& opts, TLocLog& log) {
   const std::string& tok = tokens[i];
-  const std::string up = Upper(tok);
+  const std::string up = UpperCase(tok);
   const size_t number = i + 1;
   // The value of an option: the next token, logged with the option; "" when missing.
   auto value = [&]() -> std::string {
@@ -141,7 +133,7 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     if (!hasValue) fail("Brak wartości parametru " + tok + " w linii poleceń");
     opts.LineFile = value();
   } else if (up == "-FT") {
-    std::string v = Upper(value());
+    std::string v = UpperCase(value());
     auto it = std::find(std::begin(LoopFileNames), std::end(LoopFileNames), v);
     if (it == std::end(LoopFileNames))
       fail("Błędny parametr " + tok + ":  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31");
@@ -364,7 +356,7 @@ int LocatorMain(const std::vector<std::string>& args) {
   }
   TLocLog log;
   for (const std::string& t : tokens)
-    if (Upper(t) == "/D" || Upper(t) == "/G") log.Hold();
+    if (UpperCase(t) == "/D" || UpperCase(t) == "/G") log.Hold();
   log.Line("CommandLine: " + run.CommandLine);
   log.Line("Ilość parametrów: " + Num(static_cast<long>(tokens.size())));
   if (tokens.empty()) {
@@ -405,26 +397,9 @@ int LocatorMain(const std::vector<std::string>& args) {
 // ---------------------------------------------------------------- file names
 
 std::string FindFileNoCase(const std::string& path) {
+  std::string found = ResolveFileCase(path);
   struct stat st{};
-  if (::stat(path.c_str(), &st) == 0) return path;
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = name.find_last_of('.');
-  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : Upper(name.substr(dot));
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    size_t nd = n.find_last_of('.');
-    if (nd == std::string::npos || n.substr(0, nd) != stem || Upper(n.substr(nd)) != ext) continue;
-    found = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + n;
-    break;
-  }
-  ::closedir(d);
-  return found;
+  return ::stat(found.c_str(), &st) == 0 ? found : std::string();
 }
 
 }  // namespace corvanta
