@@ -56,12 +56,6 @@ bool ReadNominalState(const std::vector<std::string>& f, size_t pos) {
   Raise("Zła wartość w polu \"Nominal state\"");
 }
 
-// 1 000 000 / the first rate; a time-stamped file (rate 0) counts in microseconds.
-double DefaultTimeMultiplier(const TRateList& rates) {
-  double f = rates.Count() ? rates.Items(0)->Freq : 0;
-  return f == 0 ? 1.0 : 1000000.0 / f;
-}
-
 void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, const TMsgOut& msgOut) {
   TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
   a->Index = ToInt32(ComStrToInt(Field(f, 0)));
@@ -239,6 +233,11 @@ std::string LineFrequencyText(double f) {
 }
 
 }  // namespace
+
+double DefaultTimeMultiplier(const TRateList& rates) {
+  double f = rates.Count() ? rates.Items(0)->Freq : 0;
+  return f == 0 ? 1.0 : 1000000.0 / f;
+}
 
 const char* SourceValName(TSourceVal v) { return v == svSecoundary ? "S" : "P"; }
 const char* DataFileModeName(TDataFileFormat f) { return f == fmASCII ? "ASCII" : "BINARY"; }

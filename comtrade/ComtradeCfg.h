@@ -35,6 +35,10 @@ void StoreCfg(const TComtrade& comtrade, std::vector<std::string>& cfgList, TDat
 std::string StoreCfg(const TComtrade& comtrade, TDataFileFormat mode, int32_t start, int32_t stop,
                      const TAnalogList& locAnList, const TCyfrList& locCyList);
 
+// The multiplier a .cfg without its multiplier line means: 1 000 000 / the first
+// rate, and microseconds for a time-stamped file (rate 0).
+double DefaultTimeMultiplier(const TRateList& rates);
+
 const char* SourceValName(TSourceVal v);
 const char* DataFileModeName(TDataFileFormat f);
 

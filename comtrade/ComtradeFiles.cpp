@@ -377,7 +377,10 @@ void TComtradeInterface::SaveToStream(TComtrade& c, TStringArray& extensions, TS
   TAnalogList an(nullptr);
   TCyfrList cy(nullptr);
   c.GetVisList(onlyVisible, an, cy);
-  // The .cfg must carry the multiplier that the data is written with.
+  // The .cfg must carry the multiplier that the data is written with; a file of
+  // the first revision has no multiplier line, so its stamps use the one its
+  // reader assumes.
+  if (c.FileParam.Rev_Year < 2) c.FileParam.TimeMultiplier = DefaultTimeMultiplier(c.RateList());
   if (c.DataFileFormat() == fmASCII) FixZeroTimeMultiplier(c, out);
   streams[FindExtIndex(".CFG", extensions)]->Data() = StoreCfg(c, c.DataFileFormat(), first, last, an, cy);
   work.SaveData(c, extensions, onlyVisible, selectPart, streams, out);

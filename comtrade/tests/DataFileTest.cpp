@@ -175,6 +175,31 @@ TEST_F(DataFile, RoundTripAndSlices) {
   EXPECT_EQ(streams[0]->Bytes().substr(0, 24), "1,0,-3000,0,1,0\r\n2,1000,");
 }
 
+// A file of the first revision has no multiplier line: its reader counts time stamps
+// in microseconds, so the writer must encode them so, whatever the recording's own
+// multiplier was.
+TEST_F(DataFile, FirstRevisionStampsReadBackAtTheirTimes) {
+  for (uint16_t rev : {uint16_t(1), uint16_t(1999)}) {
+    for (auto mode : {fmBINARY, fmASCII}) {
+      SCOPED_TRACE(testing::Message() << rev << " " << mode);
+      TComtrade c;
+      test::BuildFixture(c);
+      c.FileParam.Rev_Year = rev;
+      c.FileParam.TimeMultiplier = 10;
+      c.RateList().Items(0)->Freq = 0;
+      for (int i = 0; i < 10; ++i) c.RateList().FSetTime(i, i * 0.0013);
+      TStringArray ext;
+      TStreamArray streams;
+      FindParser("COMTRADE")->SaveToStream(c, ext, streams, DataFileModeName(mode), false, false, nullptr);
+      TComtrade back;
+      FindParser("COMTRADE")->LoadFromStream(back, ext, "", streams, nullptr);
+      back.ValidateData();
+      ASSERT_EQ(back.BufSize(), 10);
+      for (int i = 0; i < 10; ++i) EXPECT_NEAR(back.RateList().Time(i), i * 0.0013, 1e-9) << i;
+    }
+  }
+}
+
 TEST_F(DataFile, WriterGuards) {
   TComtrade c;
   test::BuildFixture(c);
