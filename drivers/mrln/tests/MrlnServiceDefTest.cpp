@@ -83,7 +83,7 @@ TEST_F(MrlnLibrary, DeviceTypeList) {
   EXPECT_EQ(xml.find('\n'), std::string::npos);  // one line
   std::string list;
   ASSERT_EQ(Call("GET_COMM_LIST", &list), 0);
-  EXPECT_EQ(list, "OTCP;");  // only the TCP module lies beside the test program
+  EXPECT_EQ(list, "MCOM;OTCP;");  // the Modbus and TCP modules lie beside the test program
 }
 
 TEST_F(MrlnLibrary, ServiceDefinitionOfEachType) {
