@@ -13,6 +13,7 @@
 
 #include "DiscoveryResponder.h"
 #include "MrlnSimDevice.h"
+#include "MrlnSimService.h"
 #include "OrxSimulator.h"
 
 using namespace corvanta::sim;
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
 
   try {
     MrlnSimDevice mrln(plc);
+    // Configuration, event logs and firmware folder of the recorder, with a few events.
+    MrlnSimService service(mrln);
+    for (int i = 0; i < 5; ++i) service.AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
+    service.AddEvent(1, "2026-01-01 00:00:00.000", true);
     SimDevice generic;
     SimDevice& device = mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
