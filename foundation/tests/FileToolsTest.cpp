@@ -12,26 +12,12 @@
 #include "Language.h"
 #include "SafeFile.h"
 #include "StreamIni.h"
+#include "TempDir.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "corvanta-ft-XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(Path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(Path, ec);
-  }
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
 
 void WriteBytes(const std::string& file, std::string_view bytes) { WriteFileSafely(file, bytes); }
 

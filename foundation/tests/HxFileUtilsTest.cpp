@@ -8,27 +8,10 @@
 
 #include "CommaLocale.h"
 #include "HxFileUtils.h"
+#include "TempDir.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
-
-namespace {
-
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "corvanta-fu-XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
-
-}  // namespace
 
 TEST(HxFileUtils, Drives) {
   const struct {

@@ -10,6 +10,7 @@
 #include "ModuleVersions.h"
 #include "ReopenList.h"
 #include "SafeFile.h"
+#include "TempDir.h"
 
 namespace corvanta {
 
@@ -18,21 +19,6 @@ void PrintTo(const TFontInfo& f, std::ostream* os) { *os << FontToText(f); }
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("corvanta-ini-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
 
 TEST(ExtIniFile, RoundTripWithDotNumbersUnderCommaLocale) {
   if (UseCommaLocale().empty()) GTEST_SKIP() << "no comma-decimal locale available";

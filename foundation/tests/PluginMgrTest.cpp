@@ -7,6 +7,7 @@
 #include "ModulePath.h"
 #include "PluginMgr.h"
 #include "SafeFile.h"
+#include "TempDir.h"
 #include "XmlLightFormat.h"
 
 using namespace corvanta;
@@ -15,20 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kData = std::string(CORVANTA_TEST_DATA) + "/plugins/";
-
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "corvanta-pm-XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
 
 // Loads the hand-written fixture, saves twice; returns both saved files.
 std::pair<std::string, std::string> LoadAndSaveTwice(const std::string& folder) {

@@ -4,6 +4,7 @@
 
 #include "Cp1250.h"
 #include "SafeFile.h"
+#include "TempDir.h"
 #include "XObject.h"
 
 using namespace corvanta;
@@ -90,8 +91,8 @@ TEST(XObject, ItemsAndCheckData) {
 }
 
 TEST(XObject, SaveToFileWritesClassNames) {
-  char tmpl[] = "/tmp/xobject.XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  TempDir tmp;
+  const std::string& dir = tmp.Path;
   auto a = NewNode<TXObject>(nullptr, "WEIRD");
   a->ChildAdd<TXObject>()->FSetNodeName("K");
   TLhXMLNode* plain = a->ChildAdd("P", frForceBase);

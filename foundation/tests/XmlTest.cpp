@@ -7,6 +7,7 @@
 #include "CommaLocale.h"
 #include "Cp1250.h"
 #include "SafeFile.h"
+#include "TempDir.h"
 #include "XmlLightFormat.h"
 #include "XmlNode.h"
 
@@ -19,20 +20,6 @@ std::string Hex2(int b) {
   const char* h = "0123456789ABCDEF";
   return std::string{h[b >> 4], h[b & 15]};
 }
-
-// A temporary folder removed at the end of the test.
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/xmltest.XXXXXX";
-    FPath = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(FPath); }
-  std::string File(const std::string& name) const { return FPath + "/" + name; }
-
-private:
-  std::string FPath;
-};
 
 std::string ReadFile(const std::string& name) { return ReadWholeFile(name); }
 void WriteFile(const std::string& name, const std::string& bytes) {
