@@ -112,6 +112,9 @@ public:
   double Stop() const { return FStop; }
   void SetStart(double v) { FStart = v; }
   void SetStop(double v) { FStop = v; }
+  // The names the viewers use.
+  void SetBegTime(double seconds) { FStart = seconds; }
+  void SetEndTime(double seconds) { FStop = seconds; }
   bool IsSet() const { return FStart != -1 && FStop != -1; }
 };
 
@@ -186,6 +189,10 @@ public:
   double GetAxisMin() const { return IntegerToValue(FDataMode, RangMin); }
   double GetZakres() const;
   std::string GetUnits() const;
+  // The names the viewers and the locator use for the same operations.
+  double GetMinValue() const { return GetAxisMin(); }
+  double GetMaxValue() const { return GetAxisMax(); }
+  std::string GetModeUnits() const { return GetUnits(); }
   bool IsPrimSecSet() const { return Primary != 0 && Secondary != 0; }
 
   void KorrektRanges(const TMsgOut& msgOut);
@@ -289,6 +296,8 @@ public:
   virtual TAnalogDescr* AddSyg(TBufferType memMode);
   std::string GetCommaNames() const;
   TAnalogDescr* FindSygnal(const std::string& name) const;
+  TAnalogDescr* FindByName(const std::string& name) const { return FindSygnal(name); }
+  std::string GetNamesText() const { return GetCommaNames(); }
   void KorrektRanges(const TMsgOut& msgOut);
   void ScaleAnalog();
   void SetVisibleActiv(int32_t period, double percent);
@@ -349,6 +358,8 @@ public:
   double SamplNrToTime(int32_t i) const;
   double SecFromBegin(int32_t i) const { return Time(i); }
   double GetTimeLength() const;
+  double GetTotalTime() const { return GetTimeLength(); }
+  bool IsConstPeriod() const { return IsOneStablePeriod(); }
   void ResolveTime(double& tmin, double& tmax, double& tsr) const;
   double GetMediumFrequ() const;
   void FillTimeArray();
@@ -382,8 +393,11 @@ public:
   bool IsaStandard() const { return FileParam.Rev_Year == 1; }
   void FSetDataMode(TDataMode mode);
   TDataMode FGetDataMode() const;
+  void SetDataMode(TDataMode mode) { FSetDataMode(mode); }
+  TDataMode GetDataMode() const { return FGetDataMode(); }
   void GetVisList(bool onlyVisible, TAnalogList& anList, TCyfrList& cyList) const;
   void SetVisibleActiv(bool analogActiv, bool digitalActiv, double percent);
+  void AutoVisible(bool analog, bool digital, double level) { SetVisibleActiv(analog, digital, level); }
   void DoDrawComtrade();
   void ChangeDataFileFormat(int fmt);
   TDataFileFormat DataFileFormat() const { return FDataFileFormat; }
@@ -402,6 +416,12 @@ public:
                   bool onlyVisible, bool isaCompatible, const TMsgOut& msgOut = nullptr);
   void SaveInfFile();
   void SaveDefaultInfFile();
+  // The names the viewers use for the same operations.
+  bool LoadFromFileAuto(const std::string& fileName, int& formatIndex, const TMsgOut& msgOut = nullptr) {
+    return LoadFromFileDetectFormat(fileName, formatIndex, msgOut);
+  }
+  void SaveInf() { SaveInfFile(); }
+  void SaveDefaultInf() { SaveDefaultInfFile(); }
   void SaveInfToStream(std::string& stream);
 
   std::function<void(TComtrade*)> OnDrawComtrade;

@@ -297,6 +297,21 @@ TEST(Model, RecordingLists) {
   EXPECT_FALSE(an.OwnsObjects());
   c.FSetDataMode(dmBinary);
   EXPECT_EQ(c.FGetDataMode(), dmBinary);
+  // The same operations under the names the viewers use.
+  c.SetDataMode(dmProc);
+  EXPECT_EQ(c.GetDataMode(), dmProc);
+  EXPECT_EQ(c.AnList().GetItem(1)->GetModeUnits(), "%");
+  EXPECT_EQ(c.AnList().GetItem(1)->GetMaxValue(), 100);
+  EXPECT_EQ(c.AnList().GetItem(1)->GetMinValue(), -100);
+  EXPECT_EQ(c.AnList().GetNamesText(), "\"Ua\", \"Ia\"");
+  EXPECT_EQ(c.AnList().FindByName("Ia"), c.AnList().GetItem(1));
+  EXPECT_DOUBLE_EQ(c.RateList().GetTotalTime(), 0.009);
+  EXPECT_TRUE(c.RateList().IsConstPeriod());
+  c.ViewParam.SetBegTime(0.002);
+  c.ViewParam.SetEndTime(0.005);
+  EXPECT_EQ(c.ViewParam.Start(), 0.002);
+  EXPECT_EQ(c.ViewParam.Stop(), 0.005);
+  c.SetDataMode(dmPrimary);
   c.AnList().GetItem(0)->SetName("a,b");
   EXPECT_EQ(c.AnList().GetItem(0)->Name(), "a.b");
   c.AnList().GetItem(0)->SetName(std::string(70, 'x'));
