@@ -301,7 +301,9 @@ TEST_F(MrlnEventsDevice, MeasurementStamps) {
     TCmdParser c = Command("MEASURE_GETDATA");
     codes.push_back(ev.GetMeasureData(c));
     if (i == 0) lastOut = c.OutStr;
-    if (i == 2) EXPECT_TRUE(c.OutStr.empty());
+    if (i == 2) {
+      EXPECT_TRUE(c.OutStr.empty());
+    }
   }
   EXPECT_EQ(codes, std::vector<int32_t>({0, 0, rc::MeasureDefChanged, 0}));
   EXPECT_EQ(lastOut, "01AB00");
