@@ -288,9 +288,12 @@ int32_t TMrlnEvents::GetEvents(TCmdParser& Cmd) {
 }
 
 int32_t TMrlnEvents::GetEvDef(TCmdParser& Cmd) {
-  std::string data;
-  const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "A:\\EVENT.TXT", Cmd.ErrStr);
-  if (r != rc::Ok) return r;
+  std::string data, status;
+  const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "A:\\EVENT.TXT", status);
+  if (r != rc::Ok) {
+    Cmd.ErrStr = status;
+    return r;
+  }
   auto list = NewNode<TXEvDefList>();
   L.FillStdInfo(*list);
   std::istringstream in(Cp1250ToUtf8(data));
