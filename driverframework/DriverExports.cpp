@@ -264,12 +264,31 @@ void InitDriverFramework() {
   });
 }
 
+int32_t DriverEntry(void (*StartFn)(), bool CopyText, TLnId LnId, const char* InpStr, char** OutBuf, char** ErrBuf) {
+  try {
+    StartDriverLibrary(StartFn);
+  } catch (const std::exception&) {
+    if (OutBuf) *OutBuf = nullptr;
+    if (ErrBuf) *ErrBuf = nullptr;
+    return rc::AppException;
+  }
+  return CopyText ? DriverCommandCC(LnId, InpStr, OutBuf, ErrBuf) : DriverCommand(LnId, InpStr, OutBuf, ErrBuf);
+}
+
 void StartDriverLibrary(void (*StartFn)()) {
+  // Start-up registers classes and texts; it runs once, and a failed one is not
+  // repeated (half of it would be registered twice).
   static std::once_flag once;
+  static std::string failure;
   std::call_once(once, [StartFn] {
-    InitDriverFramework();
-    if (StartFn) StartFn();
+    try {
+      InitDriverFramework();
+      if (StartFn) StartFn();
+    } catch (const std::exception& e) {
+      failure = std::string("Driver start-up failed: ") + e.what();
+    }
   });
+  if (!failure.empty()) throw Exception(failure);
 }
 
 }  // namespace corvanta

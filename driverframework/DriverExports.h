@@ -44,18 +44,21 @@ int32_t DriverCommandCC(TLnId LnId, const char* InpStr, char** OutBuf, char** Er
 // Start-up of the unit and of the units below it (node classes, language groups,
 // version lines); runs once per library.
 void InitDriverFramework();
-// InitDriverFramework, then the library's own start-up, once per library.
+// InitDriverFramework, then the library's own start-up, once per library; throws
+// Exception when that start-up failed.
 void StartDriverLibrary(void (*StartFn)());
+
+// The bodies of the exports with the library's start-up before the first command; after
+// a start-up that failed every command answers 204.
+int32_t DriverEntry(void (*StartFn)(), bool CopyText, TLnId LnId, const char* InpStr, char** OutBuf, char** ErrBuf);
 
 }  // namespace corvanta
 
 #define CORVANTA_DRIVER_EXPORTS(StartFn)                                                   \
   CORVANTA_EXPORT int32_t Command(int32_t LnId, const char* InpStr, char** OutBuf, char** ErrBuf) { \
-    ::corvanta::StartDriverLibrary(StartFn);                                               \
-    return ::corvanta::DriverCommand(LnId, InpStr, OutBuf, ErrBuf);                        \
+    return ::corvanta::DriverEntry(StartFn, false, LnId, InpStr, OutBuf, ErrBuf);          \
   }                                                                                        \
   CORVANTA_EXPORT int32_t CommandCC(int32_t LnId, const char* InpStr, char** OutBuf, char** ErrBuf) { \
-    ::corvanta::StartDriverLibrary(StartFn);                                               \
-    return ::corvanta::DriverCommandCC(LnId, InpStr, OutBuf, ErrBuf);                      \
+    return ::corvanta::DriverEntry(StartFn, true, LnId, InpStr, OutBuf, ErrBuf);           \
   }                                                                                        \
   CORVANTA_EXPORT int32_t Identyfi_K482_PUEE_VER(void) { return DRV_INTERFACE_VERSION; }
