@@ -220,6 +220,7 @@ TEST_P(MrlnHandlersEndToEnd, EventWindowsAcrossTheRingAndDamagedRecords) {
   Reply r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "-8"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(Ids(r.Out), std::vector<int>({44, 43, 42, 41, 40, 39, 37}));
+  EXPECT_NE(Log().find("CRC: 1\\w\\n"), std::string::npos);  // the damaged record is reported
   auto list = LoadReply<TXEventList>(r.Out);
   EXPECT_EQ(list->GetItem(0)->Code, 144);
   r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "36", "5"));
