@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <random>
 
 namespace corvanta {
 namespace {
@@ -49,6 +51,22 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
     }
     done += static_cast<size_t>(n);
   }
+}
+
+// A new file beside path, created with mode 0666 so that the kernel applies the
+// umask (reading the umask would change it for every thread for a moment).
+int CreateTemporary(const std::string& path, std::string& tmp) {
+  static std::atomic<uint32_t> counter{0};
+  const uint32_t base = std::random_device{}();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%08x%04x", base, (counter++ & 0xFFFFu));
+    tmp = path + suffix;
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) Fail("Cannot create file", tmp, errno);
+  }
+  Fail("Cannot create file", tmp, EEXIST);
 }
 
 void SyncFolder(const std::string& folder) {
@@ -108,28 +126,16 @@ std::string BackupFileName(const std::string& path) {
 void WriteFileSafely(const std::string& givenPath, std::string_view bytes, bool backup) {
   const std::string path = ResolveLink(givenPath);
   const std::string folder = FolderOf(path);
-  std::string tmpl = path + ".tmpXXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) Fail("Cannot create file", tmpl, errno);
-  const std::string tmp(name.data());
+  std::string tmp;
+  int fd = CreateTemporary(path, tmp);
 
-  // Keep the permissions of the file being replaced; a new file gets the usual
-  // mode limited by the umask.
+  // Keep the permissions of the file being replaced; a new file keeps the mode the
+  // umask gave the temporary file.
   struct stat old;
-  mode_t mode;
   bool exists = stat(path.c_str(), &old) == 0;
-  if (exists) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
   try {
     WriteAll(fd, bytes, tmp);
-    if (fchmod(fd, mode) != 0) Fail("Cannot write file", tmp, errno);
+    if (exists && fchmod(fd, old.st_mode & 07777) != 0) Fail("Cannot write file", tmp, errno);
     if (fsync(fd) != 0) Fail("Cannot write file", tmp, errno);
     if (close(fd) != 0) {
       fd = -1;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "SafeFile.h"
 #include "TempFolder.h"
@@ -77,4 +80,33 @@ TEST(SafeFile, ErrorsNameTheFile) {
   }
   EXPECT_THROW(ReadWholeFile(dir.Path), EFileError);
   EXPECT_THROW(WriteFileSafely(dir / "no/such/folder/x.txt", "x"), EFileError);
+}
+
+// Saving never touches the process's umask: a file another thread creates at the
+// same moment must get the permissions the umask gives it, never more.
+TEST(SafeFile, NewFilesFollowTheUmaskWithoutChangingIt) {
+  TempFolder dir;
+  const mode_t old = umask(077);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 150; ++i) WriteFileSafely(dir / ("w" + std::to_string(i) + ".txt"), "x");
+    done = true;
+  });
+  int tooOpen = 0;
+  for (int i = 0; !done; ++i) {
+    const std::string name = dir / ("m" + std::to_string(i) + ".txt");
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    fstat(fd, &st);
+    close(fd);
+    unlink(name.c_str());
+    if (st.st_mode & 077) ++tooOpen;
+  }
+  writer.join();
+  umask(old);
+  EXPECT_EQ(tooOpen, 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "w0.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
