@@ -1,5 +1,6 @@
 #include "WorkRecording.h"
 
+#include <array>
 #include <cmath>
 
 #include "Exception.h"
@@ -59,24 +60,30 @@ void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {
   }
 }
 
+namespace {
+
+// A zero-sequence channel rebuilt as k x (sum of the three phase channels), sized
+// and with the unit of the first of them; returns its number.
+int RebuildSum(TWorkRecording& rec, const std::array<int, 3>& phases, double k, const char* name,
+               const char* descr) {
+  const TWorkChannel& first = rec.Channels.at(static_cast<size_t>(phases[0]));
+  int n = rec.AddChannel(name, descr, first.Unit, first.Samples.size());
+  TSignal& sum = rec.Signal(n);
+  ClearSignal(sum);
+  for (int ch : phases) AddScaled(sum, rec.Signal(ch), k);
+  return n;
+}
+
+}  // namespace
+
 void RebuildZeroSequence(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
   if (p.U0 < 0) {
     log.Line("Odtworzenie składowej Uo");
-    const TWorkChannel& ur = rec.Channels.at(static_cast<size_t>(p.UR));
-    int n = rec.AddChannel("Uo", "Składowa zerowa U (obliczona)", ur.Unit, ur.Samples.size());
-    TSignal& u0 = rec.Signal(n);
-    ClearSignal(u0);
-    for (int ch : {p.UR, p.US, p.UT}) AddScaled(u0, rec.Signal(ch), 1.0);
-    p.U0 = n;
+    p.U0 = RebuildSum(rec, {p.UR, p.US, p.UT}, 1.0, "Uo", "Składowa zerowa U (obliczona)");
   }
   if (p.I0 < 0) {
     log.Line("Odtworzenie składowej Io");
-    const TWorkChannel& ir = rec.Channels.at(static_cast<size_t>(p.IR));
-    int n = rec.AddChannel("Io", "Składowa zerowa I (obliczona)", ir.Unit, ir.Samples.size());
-    TSignal& i0 = rec.Signal(n);
-    ClearSignal(i0);
-    for (int ch : {p.IR, p.IS, p.IT}) AddScaled(i0, rec.Signal(ch), -1.0);
-    p.I0 = n;
+    p.I0 = RebuildSum(rec, {p.IR, p.IS, p.IT}, -1.0, "Io", "Składowa zerowa I (obliczona)");
   }
 }
 
