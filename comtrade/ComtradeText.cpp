@@ -22,10 +22,10 @@ void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
 }
 
 bool IsValidDate(int64_t y, int64_t m, int64_t d) {
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  TDateTimeParts parts{int(y), int(m), int(d), 0, 0, 0, 0};
+  TDateTime unused;
+  return TryEncodeDateTime(parts, unused);
 }
 
 std::string CutChars(const std::string& s, size_t maxChars) {
