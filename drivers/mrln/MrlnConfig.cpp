@@ -297,12 +297,12 @@ int32_t TMrlnConfig::WriteCfg_Service(const std::string& CfgStr, std::string& Er
   auto tree = NewTree();
   if (!tree->LoadFromStr(ParamXml(CfgStr))) return rc::BadCfgFile;
   // Every group is written even when one before failed; the code and the text are
-  // those of the last group that failed.
+  // those of the first group that failed.
   int32_t result = rc::Ok;
   for (const char* group : KeyGroups) {
     std::string err;
     const int32_t r = SendToKeyFile(*tree, group, err);
-    if (r != rc::Ok) {
+    if (r != rc::Ok && result == rc::Ok) {
       result = r;
       ErrStr = err;
     }

@@ -183,6 +183,12 @@ TEST_F(MrlnConfigDevice, ServiceConfigurationWrittenAsKeyFilesAndReadBack) {
   auto partial = NewNode<TSettGroup>();
   partial->AddGroup("ENV")->AddBoolSetting("X", "", true, true);
   EXPECT_EQ(Run("CFG_WRITE", {"SVCFG", Xml(*partial)}), rc::BadCfgFile);  // PROC and DIGI missing
+  // A missing group is the first failure; the groups present are still written.
+  std::unique_ptr<TLhXMLNode> envGroup(tree->FindGroup("ENV"));
+  envGroup->ExtractSelf();
+  ASSERT_TRUE(tree->UpDateItemFromTxt("GROUP\\PROC\\CH3\\RANGE=600", msg)) << msg;
+  EXPECT_EQ(Run("CFG_WRITE", {"SVCFG", Xml(*tree)}), rc::BadCfgFile);
+  EXPECT_NE(Dev.FileText("A:\\PROC.KEY")->find("\r\n\\CH3\\RANGE=600\r\n"), std::string::npos);
 }
 
 TEST_F(MrlnConfigDevice, MainConfigurationReadRebuiltAndNamesChecked) {
