@@ -255,7 +255,9 @@ std::string TAnalogDescr::GetValueStr(TDataMode mode, int32_t nrProb) const {
   if (mode < dmPrimary || mode > dmProc) Raise("Unknown data mode");
   bool exist;
   double v = GetValue(mode, nrProb, exist);
-  if (!exist) return {};
+  // A sample that is no number (a missing one of a channel of physical values)
+  // has no text either.
+  if (!exist || !std::isfinite(v)) return {};
   if (mode == dmBinary) return std::to_string(RoundToInt64(v));
   if (mode == dmProc) return FormatFixed(v, 2);
   return FormatShortest(v);

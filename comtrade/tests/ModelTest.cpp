@@ -89,6 +89,12 @@ TEST(Model, SampleAccessAndErrors) {
   d.FSetValue(0, 3.25);
   d.FSetValue(1, NAN);
   EXPECT_DOUBLE_EQ(d.GetValue(0), 3.25);
+  d.Multipl = 0.25;
+  d.RangMin = -100;
+  d.RangMax = 100;
+  for (TDataMode m : {dmPrimary, dmSecoundary, dmBinary, dmProc}) EXPECT_EQ(d.GetValueStr(m, 1), "") << m;
+  EXPECT_EQ(d.GetValueStr(dmBinary, 0), "13");
+  d.Multipl = 0;
   EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 invalid Multiplier=0");
   d.Multipl = NAN;
   EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 has NAN Multiplier");
