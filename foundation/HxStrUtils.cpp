@@ -122,14 +122,6 @@ bool GetUniSubTocken(char Sep, const char*& Cursor, std::string& S) {
 
 namespace {
 
-void AppendPadded(std::string& out, int value, int width) {
-  char buf[16];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  int len = static_cast<int>(res.ptr - buf);
-  for (int i = len; i < width; ++i) out += '0';
-  out.append(buf, static_cast<size_t>(len));
-}
-
 bool IsDateSeparator(char c) { return c == ',' || c == '-' || c == '.' || c == '/' || c == ':'; }
 
 bool FieldToInt(std::string_view field, int& value) {
@@ -144,20 +136,10 @@ bool FieldToInt(std::string_view field, int& value) {
 std::string HxDateTimeToStr(TDateTime DT) {
   if (DT == 0) return "????.??.?? ??:??:??.???";
   TDateTimeParts p = DecodeDateTime(DT);
-  std::string out;
-  AppendPadded(out, p.Year, 4);
-  out += '.';
-  AppendPadded(out, p.Month, 2);
-  out += '.';
-  AppendPadded(out, p.Day, 2);
-  out += ' ';
-  AppendPadded(out, p.Hour, 2);
-  out += ':';
-  AppendPadded(out, p.Minute, 2);
-  out += ':';
-  AppendPadded(out, p.Second, 2);
-  out += '.';
-  AppendPadded(out, p.MilliSecond, 3);
+  std::string out = ZeroPadIntToStr(p.Year, 4);
+  out += '.' + ZeroPadIntToStr(p.Month, 2) + '.' + ZeroPadIntToStr(p.Day, 2);
+  out += ' ' + ZeroPadIntToStr(p.Hour, 2) + ':' + ZeroPadIntToStr(p.Minute, 2) + ':' + ZeroPadIntToStr(p.Second, 2);
+  out += '.' + ZeroPadIntToStr(p.MilliSecond, 3);
   return out;
 }
 
