@@ -73,7 +73,11 @@ public:
     for (;;) {
       std::string_view tok;
       TXmlTokenFlags fl = FS.ReadTocken(tok);
-      if (fl.Has(flEND)) return;
+      // A document whose whole main element is one empty-element tag at the very
+      // end of the text ("<EVENTS_LIST/>" without a line end) still has that element.
+      bool lastEmptyMain = !mainSeen && fl.Has(flOPEN) && fl.Has(flCLOSE) && fl.Has(flSLASH_EMP) &&
+                           !fl.Has(flQUESTION);
+      if (fl.Has(flEND) && !lastEmptyMain) return;
       if (!mainSeen) {
         if (fl.Has(flOPEN) && fl.Has(flQUESTION)) {
           if (!ReadHeader(fl)) return;

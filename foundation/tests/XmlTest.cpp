@@ -256,7 +256,8 @@ TEST(XmlGrammar, Shapes) {
       {"<A x = \"1\" />\r\n", "A{x=1}", false},
       {"<A\r\n  x=\"1\"\r\n/>\r\n", "A{x=1}", false},
       {"<A x=\"1\"/>", "A{x=1}", false},  // the closing token reaches the end
-      {"<A/>", "<none>", false},          // the name token itself reaches the end
+      {"<A/>", "A{}", false},             // the name token itself reaches the end
+      {"<A>\r\n</A>\r\n<B/>", "A{}", false},  // a second element at the very end is not examined
       {"", "<none>", false},
       {"<A word >\r\n</A>\r\n", "A{word=}", false},
       {"<A word>\r\n</A>\r\n", "A{}", false},
