@@ -249,21 +249,37 @@ void TCyfrDescrEx::Resample(const TRateList& rateList, double newFreq) {
 
 // ---------------------------------------------------------------- lists
 
-TAnalogDescrEx* TAnalogListEx::GetItem(int i) const {
-  auto* p = dynamic_cast<TAnalogDescrEx*>(TAnalogList::GetItem(i));
-  if (!p) Raise("Channel is no TAnalogDescrEx type");
+namespace {
+
+// Item i of a channel list as the extended channel class; err when it is another.
+template <class Ex, class List>
+Ex* ExItem(const List& list, int i, const char* err) {
+  auto* p = dynamic_cast<Ex*>(list.List::GetItem(i));
+  if (!p) Raise(err);
   return p;
 }
 
-void TAnalogListEx::SetVisibleAll(bool b) {
-  for (TAnalogDescr* a : *this) a->SetVisible(b);
+template <class List>
+void SetAllVisible(List& list, bool b) {
+  for (auto* d : list) d->SetVisible(b);
 }
 
-int TAnalogListEx::GetVisibleCount() const {
+template <class List>
+int CountVisible(const List& list) {
   int n = 0;
-  for (TAnalogDescr* a : *this) n += a->Visible() ? 1 : 0;
+  for (auto* d : list) n += d->Visible() ? 1 : 0;
   return n;
 }
+
+}  // namespace
+
+TAnalogDescrEx* TAnalogListEx::GetItem(int i) const {
+  return ExItem<TAnalogDescrEx, TAnalogList>(*this, i, "Channel is no TAnalogDescrEx type");
+}
+
+void TAnalogListEx::SetVisibleAll(bool b) { SetAllVisible(*this, b); }
+
+int TAnalogListEx::GetVisibleCount() const { return CountVisible(*this); }
 
 void TAnalogListEx::Resample(const TRateList& rateList, double newFreq) {
   for (int i = 0; i < Count(); ++i) GetItem(i)->Resample(rateList, newFreq);
@@ -274,24 +290,16 @@ void TAnalogListEx::ShiftPhases(double angle) {
 }
 
 TCyfrDescrEx* TCyfrListEx::GetItem(int i) const {
-  auto* p = dynamic_cast<TCyfrDescrEx*>(TCyfrList::GetItem(i));
-  if (!p) Raise("Channel is no TCyfrDescrEx type");
-  return p;
+  return ExItem<TCyfrDescrEx, TCyfrList>(*this, i, "Channel is no TCyfrDescrEx type");
 }
 
-void TCyfrListEx::SetVisibleAll(bool b) {
-  for (TCyfrDescr* d : *this) d->SetVisible(b);
-}
+void TCyfrListEx::SetVisibleAll(bool b) { SetAllVisible(*this, b); }
 
 void TCyfrListEx::AutoVisible() {
   for (int i = 0; i < Count(); ++i) GetItem(i)->AutoVisible();
 }
 
-int TCyfrListEx::GetVisibleCount() const {
-  int n = 0;
-  for (TCyfrDescr* d : *this) n += d->Visible() ? 1 : 0;
-  return n;
-}
+int TCyfrListEx::GetVisibleCount() const { return CountVisible(*this); }
 
 void TCyfrListEx::Resample(const TRateList& rateList, double newFreq) {
   for (int i = 0; i < Count(); ++i) GetItem(i)->Resample(rateList, newFreq);
