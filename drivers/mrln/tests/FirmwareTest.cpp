@@ -286,3 +286,41 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
   EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos) << Log;
 }
+
+// Damaged stamps and lines never read outside the data: each prefix of a good stamp and
+// of a version line, and stamps whose fields are cut or shifted.
+TEST(MrlnVersion, CutAndShiftedStampsAreNoVersion) {
+  const std::string bin = BinFile(16, "09.01.15", "12.00.05", "001", "002", {"Info"});
+  const std::string exe = ExeFile("3.014 Date:Jan 15 2009 Time:12:00:05 'test build'");
+  const std::string line = "H:BOOT      :  1.002  2009.01.15 12:00:05 [abc]";
+  for (size_t n = 0; n <= bin.size(); ++n) {
+    TVerInfo v;
+    EXPECT_EQ(v.GetFileVer(bin.substr(0, n), fftBIN), n >= 16 + 48) << n;
+  }
+  for (size_t n = 0; n <= exe.size(); ++n) {
+    TVerInfo v;
+    bool found = false;
+    try {
+      found = v.GetFileVer(exe.substr(0, n), fftEXE);
+    } catch (const Exception&) {
+      ADD_FAILURE() << "a cut stamp is no version, not an error: " << n;
+    }
+    EXPECT_EQ(found, n >= exe.size() - 4) << n;  // the whole stamp up to its ']'
+  }
+  for (size_t n = 0; n <= line.size(); ++n) {
+    TVerInfo v;
+    v.InitFromStr(line.substr(0, n));
+    EXPECT_EQ(v.VerOk, n >= 41) << n;
+  }
+  for (const char* stamp : {"3.014 Date:Jan 15 2009 Time:12:00", "Date:Jan 15",
+                            "3.0 Date:Jan 15 2009 Time:12:00:05"}) {
+    TVerInfo v;
+    bool found = true;
+    try {
+      found = v.GetFileVer(ExeFile(stamp), fftEXE);
+    } catch (const Exception&) {
+      found = false;
+    }
+    EXPECT_FALSE(found) << stamp;
+  }
+}
