@@ -280,7 +280,7 @@ int32_t SeReadFileEx(int32_t AccIdCh, int32_t SesId, const char* Name, uint8_t P
     const int16_t st = Sim().ReadNamed(static_cast<uint32_t>(SesId), CmmArg(Name), Param,
                                        static_cast<uint8_t>(std::min(*Len, 255)), flag, out);
     if (st != 0) return st;
-    std::memcpy(Buf, out.data(), out.size());
+    if (!out.empty()) std::memcpy(Buf, out.data(), out.size());
     *Len = static_cast<int32_t>(out.size());
     if (Flag) *Flag = flag;
     return CMM_OK;
@@ -502,7 +502,8 @@ int32_t TestCmmGetFile(const char* Path, void* Buf, int32_t BufLen) {
   auto lk = Sim().Lock();
   const sim::SimFileSystem::Entry* e = Sim().Files().Find(CmmArg(Path));
   if (!e || e->Folder) return -1;
-  std::memcpy(Buf, e->Data.data(), std::min(e->Data.size(), static_cast<size_t>(std::max(BufLen, 0))));
+  const size_t n = std::min(e->Data.size(), static_cast<size_t>(std::max(BufLen, 0)));
+  if (n > 0) std::memcpy(Buf, e->Data.data(), n);
   return static_cast<int32_t>(e->Data.size());
 }
 
@@ -516,7 +517,7 @@ int32_t TestCmmGetMemory(int32_t Channel, uint32_t Address, void* Buf, int32_t S
   std::lock_guard lock(State().Lock);
   std::vector<uint8_t> bytes = Sim().Memory(Channel, Address, static_cast<size_t>(std::max(Size, 0)));
   if (bytes.size() != static_cast<size_t>(Size)) return -1;
-  std::memcpy(Buf, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(Buf, bytes.data(), bytes.size());
   return 0;
 }
 
