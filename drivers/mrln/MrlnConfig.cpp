@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Cp1250.h"
+#include "IniFile.h"
 #include "MrlnTexts.h"
 #include "PublicDef.h"
 #include "ToolUnit.h"
@@ -22,14 +23,6 @@ constexpr const char* CfgDiffFile = "A:\\CFG_WR.TXT";
 constexpr const char* KeyGroups[] = {"ENV", "PROC", "DIGI"};
 
 std::string T(std::string_view Key) { return ThreadText(Key); }
-
-// Without the bytes up to and including blank at both ends.
-std::string TrimLine(std::string_view S) {
-  size_t b = 0, e = S.size();
-  while (b < e && static_cast<unsigned char>(S[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ') --e;
-  return std::string(S.substr(b, e - b));
-}
 
 // A string item of a device record field of Size characters at most: empty, no default.
 void AddChars(TSettGroup& G, std::string_view Name, std::string_view Key, size_t Size, std::string_view Current = "") {
@@ -190,7 +183,7 @@ int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string&
   std::istringstream in(Cp1250ToUtf8(data));
   std::string line;
   while (StreamReadLn(in, line)) {
-    line = TrimLine(line);
+    line = std::string(TrimText(line));
     if (line.empty() || line.front() == '"') continue;
     std::string msg;
     if (!XCfg.UpDateItemFromTxt("GROUP\\" + SettKey + line, msg)) L.ADL(msg + "\\n");

@@ -16,8 +16,10 @@
 
 #include "Cp1250.h"
 #include "Exception.h"
+#include "IniFile.h"
 #include "PublicDef.h"
 #include "SettingsTools.h"
+#include "VkBase.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta {
@@ -45,18 +47,13 @@ std::string Pad(std::string S, size_t Width, char C) {
   if (S.size() < Width) S.insert(0, Width - S.size(), C);
   return S;
 }
-std::string Num(int64_t N, size_t Width, char C) { return Pad(std::to_string(N), Width, C); }
-
-std::string Trim(std::string_view S) {
-  size_t b = 0, e = S.size();
-  while (b < e && S[b] == ' ') ++b;
-  while (e > b && S[e - 1] == ' ') --e;
-  return std::string(S.substr(b, e - b));
+std::string Num(int64_t N, size_t Width, char C) {
+  return C == '0' ? ZeroPadIntToStr(N, static_cast<int>(Width)) : Pad(std::to_string(N), Width, C);
 }
 
 // A whole decimal number (blanks around it allowed).
 bool ToInt(std::string_view S, int32_t& V) {
-  const std::string t = Trim(S);
+  const std::string_view t = TrimText(S);
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), V);
   return !t.empty() && ec == std::errc() && p == t.data() + t.size();
 }
@@ -96,13 +93,6 @@ time_t EntryTime(TDateTime T) {
   tm.tm_sec = p.Second;
   tm.tm_isdst = -1;
   return std::mktime(&tm);
-}
-
-std::string Upper(std::string_view S) {
-  std::string u(S);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
 }
 
 // The file part of a device name: after the last '\' or ':'.
@@ -170,7 +160,7 @@ void TVerInfo::InitFromStr(std::string_view S) {
   while (!info.empty() && (info.back() == '\r' || info.back() == '\n')) info.pop_back();
   if (!info.empty() && info.front() == '[') info.erase(0, 1);
   if (!info.empty() && info.back() == ']') info.pop_back();
-  Name = Trim(S.substr(0, 10));
+  Name = TrimText(S.substr(0, 10));
   Ver = ver;
   Rev = rev;
   TM = t;
@@ -208,7 +198,7 @@ bool TVerInfo::GetStdFileVer(std::string_view Strm) {
     for (at += 16; at + 16 <= w.size() && !isStars(at) && readable(at); at += 16) {
       std::string line(w.substr(at, 16));
       std::replace(line.begin(), line.end(), '*', ' ');
-      line = Trim(line);
+      line = std::string(TrimText(line));
       if (line.empty()) continue;
       if (!info.empty()) info += ' ';
       info += line;
@@ -357,15 +347,15 @@ TFirmwarePackage::TFirmwarePackage(const std::string& FileName) {
       zip_discard(z);
       throw Exception(FileName + ": damaged entry " + st.name);
     }
-    FEntries.emplace(Upper(st.name), std::move(data));
+    FEntries.emplace(AsciiUpperCase(st.name), std::move(data));
   }
   zip_discard(z);
 }
 
-bool TFirmwarePackage::Has(std::string_view Name) const { return FEntries.count(Upper(Name)) > 0; }
+bool TFirmwarePackage::Has(std::string_view Name) const { return FEntries.count(AsciiUpperCase(Name)) > 0; }
 
 std::string TFirmwarePackage::Entry(std::string_view Name) const {
-  auto it = FEntries.find(Upper(Name));
+  auto it = FEntries.find(AsciiUpperCase(Name));
   return it == FEntries.end() ? std::string() : it->second;
 }
 
@@ -399,7 +389,7 @@ int FtpPortFromConnStr(std::string_view ConnStr) {
   std::vector<std::string> items;
   StringToStrings(ConnStr, items, ';');
   for (const std::string& item : items) {
-    if (item.size() <= 4 || Upper(item.substr(0, 4)) != "FTP=") continue;
+    if (item.size() <= 4 || !SameText(item.substr(0, 4), "FTP=")) continue;
     int32_t port = 0;
     if (ToInt(item.substr(4), port) && port > 0 && port < 65536) return port;
   }
@@ -563,7 +553,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     verInf += Utf8ToCp1250(tab.TabVer[i].ToText()) + "\r\n";
   }
   // "ver.inf" replaces the device's copy of the version file.
-  std::erase_if(entries, [](const TPackageEntry& e) { return Upper(e.Name) == "VER.INF"; });
+  std::erase_if(entries, [](const TPackageEntry& e) { return AsciiUpperCase(e.Name) == "VER.INF"; });
   entries.push_back({"ver.inf", verInf, tab.TabVer[0].VerOk ? tab.TabVer[0].TM : 0});
   WriteFirmwarePackage(pkgName, entries);
   return result;
