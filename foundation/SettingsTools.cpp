@@ -617,7 +617,8 @@ void TSettGroup::ValidValues() {
     item->FSetCurrValue(text);
     // The base tool cannot check anything (types without a tool, DATE, TIME): its
     // refusal says nothing about the value and is not reported on every load.
-    const bool checkable = typeid(item->Tool()) != typeid(TBaseXCfgTool);
+    const TBaseXCfgTool& tool = item->Tool();
+    const bool checkable = typeid(tool) != typeid(TBaseXCfgTool);
     if (checkable && !msg.empty() && (!accepted || text != loaded)) item->DoMsgOut(msg + "\\w\\n");
     if (checkable && !accepted && text != loaded) item->SetCfgIsWrong();
   }

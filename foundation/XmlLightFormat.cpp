@@ -18,15 +18,15 @@ struct ByteClassTable {
   uint8_t cls[256];
   constexpr ByteClassTable() : cls() {
     for (int i = 0; i < 256; ++i) cls[i] = bcToken;
-    cls['\t'] = cls['\r'] = cls[' '] = bcSpace;
+    for (unsigned char c : {'\t', '\r', ' '}) cls[c] = bcSpace;
     cls[0xEF] = cls[0xBB] = cls[0xBF] = bcSpace;  // a byte-order mark is skipped anywhere
-    cls['\n'] = bcLineFeed;
-    cls['"'] = bcQuote;
-    cls['/'] = bcSlash;
-    cls['<'] = bcOpen;
-    cls['='] = bcEqu;
-    cls['>'] = bcClose;
-    cls['?'] = bcQuestion;
+    cls[unsigned('\n')] = bcLineFeed;
+    cls[unsigned('"')] = bcQuote;
+    cls[unsigned('/')] = bcSlash;
+    cls[unsigned('<')] = bcOpen;
+    cls[unsigned('=')] = bcEqu;
+    cls[unsigned('>')] = bcClose;
+    cls[unsigned('?')] = bcQuestion;
   }
 };
 constexpr ByteClassTable kByteClass;
@@ -54,7 +54,7 @@ struct NameTable {
     for (int b = '0'; b <= '9'; ++b) ok[b] = true;
     for (int b = 'A'; b <= 'Z'; ++b) ok[b] = true;
     for (int b = 'a'; b <= 'z'; ++b) ok[b] = true;
-    ok[':'] = ok['_'] = true;
+    ok[unsigned(':')] = ok[unsigned('_')] = true;
   }
 };
 constexpr NameTable kName;
