@@ -43,6 +43,8 @@ void TContenersInfo::Clear() {
 
 namespace {
 
+constexpr double LastDay = 2958466.0;  // 31 December 9999
+
 bool ToInt(std::string_view S, int32_t& V) {
   auto [p, ec] = std::from_chars(S.data(), S.data() + S.size(), V);
   return ec == std::errc() && p == S.data() + S.size();
@@ -101,7 +103,9 @@ void LoadRzkListFromStream(TRecorderInfoList& RList, bool ATestMode, bool Archiw
     item->Priority = IntOr0(f[7]);
     item->ReasonCode = IntOr0(f[8]);
     item->Reason = Trim(f[9]);
-    item->StartTime = item->WzwTime - RoundHalfEven(item->TimeRej * 1000.0) / 86400000.0;
+    // A length no recorder can have (a damaged line) gives no start before the trigger.
+    const TDateTime start = item->WzwTime - RoundHalfEven(item->TimeRej * 1000.0) / 86400000.0;
+    item->StartTime = std::isfinite(start) && std::fabs(start) < LastDay ? start : item->WzwTime;
     if (ToInt(f[0], item->ID)) {
       item->RmtName = RemoteFolder + (ArchiwFile ? ArchiveName(item->WzwTime)
                                                  : std::string(1, FirstNameChar) + FiveDigits(item->ID) + ".cfg");

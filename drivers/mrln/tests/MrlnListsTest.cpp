@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "MrlnConteners.h"
 #include "MrlnTexts.h"
+#include "PublicCommands.h"
 #include "XObject.h"
 #include "XmlTools.h"
 
@@ -143,4 +147,31 @@ TEST_F(MrlnLists, TextsOfTheDeviceLogic) {
   EXPECT_EQ(ThreadText("KEY_DEV_TYPE"), "Typ");  // the first of the two
   EXPECT_EQ(ThreadText("KEY_ERROR_NUMBER"), "Błąd nr ");
   EXPECT_EQ(ThreadText("KEY_REMOTE_FILE_SIZE"), "!!Not found in dictionary:ThreadUnit\\KEY_REMOTE_FILE_SIZE");
+}
+
+// Index files as a damaged disk may give them: any bytes, any field count. Reading them
+// never throws and keeps only lines with a valid flag.
+TEST_F(MrlnLists, DamagedIndexFiles) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const char pieces[][24] = {"1", "0", ";", ";;", "2009-01-15 12:34:56.250", "\r\n", "\n", "-5", "99999999999",
+                             "1.5e308", "nan", "\"", "'", "\xff", " ", "2009-13-45 99:99:99"};
+  for (int file = 0; file < 200; ++file) {
+    std::string text;
+    for (int i = 0, n = static_cast<int>(next() % 200); i < n; ++i) text += pieces[next() % std::size(pieces)];
+    auto list = NewNode<TRecorderInfoList>();
+    TTxtStream strm(text);
+    ASSERT_NO_THROW(LoadRzkListFromStream(*list, false, file % 2 == 0, 'R', "A:\\R_FAULT\\", strm)) << text;
+    TCmdParser reply;
+    ASSERT_NO_THROW(reply.SetOutStr(*list));  // the answer as the host gets it
+    for (size_t i = 0; i < list->ChildCount(); ++i) {
+      const TRecorderInfoItem* it = list->GetItem(i);
+      EXPECT_TRUE(std::isfinite(it->TimeRej));
+      EXPECT_LT(std::fabs(it->StartTime), 2958466.0);
+      EXPECT_TRUE(it->RmtName.empty() || it->RmtName.rfind("A:\\R_FAULT\\", 0) == 0);
+    }
+  }
 }
