@@ -1,0 +1,81 @@
+// The loader and a connection on the suite's own modules: OrxTcp.cmm and Kelvane.cmm from
+// the installation folder, and a transfer through OrxTcp to the simulated device on
+// 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include "CommDll.h"
+#include "FrameworkTestEnv.h"
+#include "OrxSimulator.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+std::string Pattern(size_t Size) {
+  std::string s(Size, '\0');
+  for (size_t i = 0; i < Size; ++i) s[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
+  return s;
+}
+
+class RealModulesTest : public FrameworkTest {
+protected:
+  RealModulesTest() : FModules(CORVANTA_BIN_DIR, [] { return std::string("Kelvane;OrxTcp"); }) {}
+  TCommDllList FModules;
+};
+
+}  // namespace
+
+TEST_F(RealModulesTest, IdentifiesTheSuitesModules) {
+  std::string signs;
+  FModules.GetCommList(signs);
+  EXPECT_EQ(signs, "MCOM;OTCP;");
+  ASSERT_TRUE(FModules.FindLib("OTCP"));
+  EXPECT_TRUE(FModules.FindLib("OTCP")->IsNet());
+  EXPECT_FALSE(FModules.FindLib("MCOM")->IsNet());
+  std::string descr;
+  FModules.GetCommParams("MCOM", descr);
+  EXPECT_NE(descr.find("<CMM_DESCR>"), std::string::npos);
+}
+
+TEST_F(RealModulesTest, TransfersThroughOrxTcp) {
+  sim::SimDevice device;
+  const std::string big = Pattern(100000);
+  device.PutFile("A:\\REC\\R1.DAT", std::vector<uint8_t>(big.begin(), big.end()));
+  sim::OrxSimulator simulator(device);
+  TCmmDevice dev("TESTDEV", 1, -1, simulator.ConnStr(), FModules);
+  EXPECT_EQ(dev.AccId(), 1024);
+  EXPECT_EQ(dev.IP(), "127.0.0.1");
+  std::vector<double> progress;
+  dev.FOnProgress = [&](double v) { progress.push_back(v); };
+  ASSERT_EQ(dev.OpenDev(), 0);
+  EXPECT_STREQ(std::string(dev.mDevInfo.DevName, 16).c_str(), "SIMDEV");
+  ASSERT_EQ(dev.OpenSesion(chHOST), 0);
+
+  std::string stream, status;
+  TSeGuid guid{};
+  ASSERT_EQ(dev.SeReadToStream(chHOST, stream, "A:\\REC\\R1.DAT", guid, status), 0) << status;
+  EXPECT_EQ(stream, big);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_DOUBLE_EQ(progress.back(), 100.0);
+  EXPECT_TRUE(CompareSeGuid(guid, *device.FileGuid("A:\\REC\\R1.DAT")));
+
+  ASSERT_EQ(dev.SeReadPartToStream(chHOST, stream, "A:\\REC\\R1.DAT", status, 2, 0, 1000), 0);
+  EXPECT_EQ(stream, big.substr(big.size() - 1000));
+
+  const std::string upload = Pattern(50000).substr(7);
+  int32_t cnt = 0;
+  ASSERT_EQ(dev.SeWriteFromStream(chHOST, upload, "A:\\UP.BIN", cnt, status), 0) << status;
+  EXPECT_EQ(cnt, static_cast<int32_t>(upload.size()));
+  EXPECT_EQ(device.FileText("A:\\UP.BIN"), upload);
+
+  std::vector<std::string> lines;
+  ASSERT_EQ(dev.SeGetDir(chHOST, "A:\\REC\\*.*", 0, lines), 0);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("R1"), std::string::npos);
+  EXPECT_EQ(dev.SeReadToStream(chHOST, stream, "A:\\NONE.DAT", status), -17);
+  EXPECT_FALSE(status.empty());
+  dev.CloseSesion(chHOST);
+  dev.CloseDev();
+}
