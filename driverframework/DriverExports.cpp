@@ -224,6 +224,8 @@ int32_t DriverCommand(TLnId LnId, const char* InpStr, char** OutBuf, char** ErrB
     code = RunGuarded(dev, cmd);
   } catch (const std::exception& e) {
     cmd.ErrStr = e.what();
+  } catch (...) {
+    cmd.ErrStr = "Unknown exception";
   }
   if (OutBuf) *OutBuf = nullptr;
   if (ErrBuf) *ErrBuf = nullptr;
@@ -233,7 +235,7 @@ int32_t DriverCommand(TLnId LnId, const char* InpStr, char** OutBuf, char** ErrB
     if (!cmd.OutStr.empty() && OutBuf) *OutBuf = TextMalloc(ToBoundary(cmd.OutStr, true), allocator);
     if (cmd.ErrStr.empty() && code != rc::Ok) ExDeviceClass().GetErrStrSS(dev.get(), true, code, cmd.ErrStr, 400);
     if (!cmd.ErrStr.empty() && ErrBuf) *ErrBuf = TextMalloc(ToBoundary(cmd.ErrStr, false), allocator);
-  } catch (const std::exception&) {
+  } catch (...) {
     // A text that could not be produced is left out; the code still tells the host.
   }
   return code;
