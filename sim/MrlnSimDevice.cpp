@@ -364,6 +364,7 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std
   // A new long command starts a new progress file, so an old end marker never ends
   // the driver's wait for this one.
   Files().Truncate("M:\\ST");
+  ++FLongGeneration;
   ShellAnswer answer{stOk, {}};
   std::string container = args.empty() ? std::string() : args[0];
   if (word != "GENER" && !HasContainer(container)) {
@@ -395,10 +396,11 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std
     append(FLongProgress + marker);
   } else {
     append(FLongProgress);
-    FFinishers.emplace_back([this, append, marker, delay = FLongDelayMs] {
+    // A command started meanwhile owns the progress file; this one's marker is then lost.
+    FFinishers.emplace_back([this, append, marker, delay = FLongDelayMs, generation = FLongGeneration] {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       auto lock = Lock();
-      append(marker);
+      if (generation == FLongGeneration) append(marker);
     });
   }
   return answer;

@@ -114,6 +114,7 @@ private:
   std::string FOnlineAnswer = "OK";
   bool FLongFails = false;
   int FLongDelayMs = 0;
+  uint64_t FLongGeneration = 0;
   std::vector<std::thread> FFinishers;  // long commands still running
   std::string FLongProgress = "step 1\r\n";
   std::string FTime = "2026-01-01 00:00:00.000";
