@@ -121,6 +121,19 @@ void TwoPhasors(TMathCall& call, F f) {
   FillFrom(call.Out(), hw.n, [&](size_t k) { return f(hw.refs.At(x1, k), hw.refs.At(x2, k)); });
 }
 
+// Angle of X1's first-harmonic phasor less that of X2, in [-180, 180]. Both angles
+// lie in (-180, 180], so one turn of 360 always brings the difference back.
+void AngleBetween(TMathCall& call, std::string_view title, char op) {
+  TwoPhasors(call, [](TPhasor p1, TPhasor p2) {
+    double d = AngleDeg(p1) - AngleDeg(p2);
+    if (d > 180.0) d -= 360.0;
+    if (d < -180.0) d += 360.0;
+    return d;
+  });
+  call.SetRange(200, -200, 1);
+  call.NameTwoInputs(title, op, 0, 1);
+}
+
 std::string FixedText(double v, int decimals) {
   char buf[400];
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -258,16 +271,7 @@ void FunMocQ(TMathCall& call) {
   call.NameTwoInputs("MOC_Q", '#', 0, 1);
 }
 
-void FunFaza(TMathCall& call) {
-  TwoPhasors(call, [](TPhasor p1, TPhasor p2) {
-    double d = AngleDeg(p1) - AngleDeg(p2);
-    while (d > 180.0) d -= 360.0;
-    while (d < -180.0) d += 360.0;
-    return d;
-  });
-  call.SetRange(200, -200, 1);
-  call.NameTwoInputs("FAZA_1H", '&', 0, 1);
-}
+void FunFaza(TMathCall& call) { AngleBetween(call, "FAZA_1H", '&'); }
 
 void FunMocP1H(TMathCall& call) {
   TwoPhasors(call, [](TPhasor p1, TPhasor p2) { return p1.C * p2.C + p1.S * p2.S; });
@@ -323,16 +327,7 @@ void FunAdmin1H(TMathCall& call) {
   call.NameTwoInputs("IMPED_1H", '/', 0, 1);
 }
 
-void FunKatAd1H(TMathCall& call) {
-  TwoPhasors(call, [](TPhasor p1, TPhasor p2) {
-    double d = AngleDeg(p1) - AngleDeg(p2);
-    if (d > 180.0) d -= 360.0;
-    if (d < -180.0) d += 360.0;
-    return d;
-  });
-  call.SetRange(200, -200, 1);
-  call.NameTwoInputs("IMKAT_1H", '-', 0, 1);
-}
+void FunKatAd1H(TMathCall& call) { AngleBetween(call, "IMKAT_1H", '-'); }
 
 void FunPierwiastek(TMathCall& call) {
   auto x = call.In(0);
