@@ -71,6 +71,14 @@ const Samples kRamp = [] {
 const Samples kCosN = Sine(kCount, kRate, 12.5, kRms1, 90);
 const Samples kSinN = Sine(kCount, kRate, 12.5, kRms1, 0);
 
+// x^2 = 1 + cos over the window's length: under the cosine window its mean square is
+// 0.5 cos(2 pi k / 320), positive for the first samples after the window.
+const Samples kRaisedCos = [] {
+  Samples s(330);
+  for (int n = 0; n < 330; ++n) s[n] = std::sqrt(1 + std::cos(2 * std::numbers::pi * n / 320));
+  return s;
+}();
+
 double Triangle(int i, int n) { return 2 * (1 - std::fabs(2.0 * i / n - 1)); }
 
 const std::vector<FunctionCase>& Cases() {
@@ -147,6 +155,10 @@ const std::vector<FunctionCase>& Cases() {
        {10, -10, 1}, {"RMS(U1)", "V", "RMS(opis)"}},
       {"rms, triangle window", "RMS", [] { return Call({Sig(kSine)}, {"4", "1"}); },
        {{0, 320, Const(0)}, {320, -1, Const(kRms1), 1e-12}},
+       {10, -10, 1}, {"RMS(U1)", "V", "RMS(opis)"}},
+      {"rms, cosine window by its number", "RMS", [] { return Call({Sig(kRaisedCos)}, {"4", "3"}, 330); },
+       {{0, 320, Const(0)},
+        {320, -1, [](int k) { return std::sqrt(0.5 * std::cos(2 * std::numbers::pi * k / 320)); }, 1e-12}},
        {10, -10, 1}, {"RMS(U1)", "V", "RMS(opis)"}},
       {"rms of a square wave", "RMS", [] { return Call({Sig(Square(kCount, 80, 3))}, {"1", "TRIANGLE"}); },
        {{0, 80, Const(0)}, {80, -1, Const(3), 1e-12}},
