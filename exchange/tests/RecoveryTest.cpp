@@ -6,6 +6,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 using namespace stellantest;
 
 TEST_F(StellanTest, CrashedClientSlotsAreFreedAndReported) {
@@ -81,25 +84,34 @@ TEST_F(StellanTest, SemaphoreHeldByDeadProcessIsRecovered) {
   sem_close(sem);
 }
 
-// A live process that keeps the semaphore makes the others time out with -1.
+// A live process that keeps the semaphore makes the others time out with -1. Each
+// waiting call runs in a process of its own, so that all of them wait at once.
 TEST_F(StellanTest, SemaphoreHeldByLiveProcessTimesOut) {
-  Child user([](Child& self) {
+  enum Step : int32_t { kConnect = 1, kSetSvr, kTabInfo, kStore };
+  auto user = [](Child& self) {
     Library lib;
-    TNetTabInfo info{};
-    lib.Store(1, 1);
     self.Send(0);
+    switch (self.Receive()) {
+      case kConnect: self.Send(lib.Connect(1, nullptr, nullptr, nullptr)); break;
+      case kSetSvr: self.Send(lib.SetSvr(1, "x")); break;
+      case kTabInfo: {
+        TNetTabInfo info{};
+        lib.GetNetTabInfo(&info);
+        self.Send(info.Capacity);
+        self.Send(info.Count);
+        break;
+      }
+      case kStore: self.Send(lib.Store(2, 2)); break;
+    }
     self.Receive();
-    self.Send(lib.Connect(1, nullptr, nullptr, nullptr));
-    self.Send(lib.SetSvr(1, "x"));
-    lib.GetNetTabInfo(&info);
-    self.Send(info.Capacity);
-    self.Send(info.Count);
-    self.Send(lib.Store(2, 2));
-    self.Receive();
-    self.Send(lib.Connect(1, nullptr, nullptr, nullptr));
-    self.Send(lib.Count());
-  });
-  ASSERT_EQ(user.Receive(), 0);
+  };
+  Library lib;
+  ASSERT_TRUE(lib.Store(1, 1));
+  std::vector<std::unique_ptr<Child>> users;
+  for (int i = 0; i < 4; ++i) {
+    users.push_back(std::make_unique<Child>(user));
+    ASSERT_EQ(users.back()->Receive(), 0);
+  }
 
   // Holds the semaphore the way a library call inside it does, including the record
   // that tells others it is alive.
@@ -120,19 +132,22 @@ TEST_F(StellanTest, SemaphoreHeldByLiveProcessTimesOut) {
   });
   ASSERT_EQ(holder.Receive(), 1);
 
-  user.Send(1);
-  EXPECT_EQ(user.Receive(), STELLAN_TIME_OUT);
-  EXPECT_EQ(user.Receive(), STELLAN_TIME_OUT);
-  EXPECT_EQ(user.Receive(), STELLAN_VALUE_COUNT);
-  EXPECT_EQ(user.Receive(), 0);
-  EXPECT_EQ(user.Receive(), 0);
+  const int32_t steps[] = {kConnect, kSetSvr, kTabInfo, kStore};
+  for (int i = 0; i < 4; ++i) users[i]->Send(steps[i]);
+  EXPECT_EQ(users[0]->Receive(), STELLAN_TIME_OUT);
+  EXPECT_EQ(users[1]->Receive(), STELLAN_TIME_OUT);
+  EXPECT_EQ(users[2]->Receive(), STELLAN_VALUE_COUNT);
+  EXPECT_EQ(users[2]->Receive(), 0);
+  EXPECT_EQ(users[3]->Receive(), 0);
 
   holder.Send(1);
   EXPECT_EQ(holder.Receive(), 0);
-  user.Send(1);
-  EXPECT_EQ(user.Receive(), 0);
-  EXPECT_EQ(user.Receive(), 1);
-  EXPECT_EQ(user.Wait(), 0);
+  EXPECT_EQ(lib.Connect(1, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(lib.Count(), 1);
+  for (auto& u : users) {
+    u->Send(0);
+    EXPECT_EQ(u->Wait(), 0);
+  }
   holder.Send(0);
   EXPECT_EQ(holder.Wait(), 0);
 }
