@@ -43,6 +43,10 @@ TEST_F(StellanTest, ServerIsToldOfEveryEventAndAnswers) {
         case 7: self.Send(lib.Take(-42).Found); break;
         case 8: self.Send(lib.DisConnect(0)); break;
         case 9: self.Send(lib.Connect(10, nullptr, nullptr, nullptr)); break;
+        case 10:
+          self.Send(lib.Connect(10, nullptr, "znowu", nullptr));
+          self.SendText(lib.Text(0, 2));
+          break;
       }
     }
   });
@@ -96,6 +100,13 @@ TEST_F(StellanTest, ServerIsToldOfEveryEventAndAnswers) {
   client.Send(9);
   ExpectNotification(server.Next(), {WM_XCHG_CONNECT, 0, pid, 1});
   EXPECT_EQ(client.Receive(), 0);
+  // The same client handle again: the same slot, its text replaced, the server told again.
+  client.Send(10);
+  n = server.Next();
+  ExpectNotification(n, {WM_XCHG_CONNECT, 0, pid, 1});
+  server.Answer(n, 1);
+  EXPECT_EQ(client.Receive(), 0);
+  EXPECT_EQ(client.ReceiveText(), "znowu");
 
   // Unloading tells the server of each slot left behind, with process id 0.
   client.Send(0);
