@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -30,10 +32,19 @@ constexpr uintptr_t kOwner = (uintptr_t{1} << 36) + 5;  // an owner window above
 void* HostGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }
 
 std::mutex gProgressLock;
+std::condition_variable gProgressCame;
 std::vector<std::pair<uintptr_t, double>> gProgress;
 void HostProgress(uintptr_t Key, double Value) {
-  std::lock_guard lock(gProgressLock);
-  gProgress.emplace_back(Key, Value);
+  {
+    std::lock_guard lock(gProgressLock);
+    gProgress.emplace_back(Key, Value);
+  }
+  gProgressCame.notify_all();
+}
+// Waits until some progress was reported (a command is running).
+bool WaitForProgress() {
+  std::unique_lock lock(gProgressLock);
+  return gProgressCame.wait_for(lock, std::chrono::seconds(10), [] { return !gProgress.empty(); });
 }
 
 struct Reply {
@@ -200,6 +211,10 @@ TEST_F(TestDriverLibraryTest, CancelFromAnotherThreadEndsAWait) {
   EXPECT_EQ(code, 2);
   EXPECT_EQ(Exec(dev, "CANCEL=0").Code, 0);
   EXPECT_EQ(Exec(dev, "WAIT_BREAK=0").Code, 0);
+  {
+    std::lock_guard lock(gProgressLock);
+    gProgress.clear();
+  }
   EXPECT_EQ(Exec(dev, "PROGRESS=4").Code, 0);
   {
     std::lock_guard lock(gProgressLock);
@@ -207,4 +222,16 @@ TEST_F(TestDriverLibraryTest, CancelFromAnotherThreadEndsAWait) {
     EXPECT_EQ(gProgress.back(), std::make_pair(kOwner, 100.0));
   }
   Exec(dev, "DELDEV");
+}
+
+TEST_F(TestDriverLibraryTest, DeviceRemovedWhileACommandRunsLivesUntilItEnds) {
+  const int32_t dev = AddDevice();
+  std::atomic<int32_t> code{-1};
+  std::thread worker([&] { code = Exec(dev, "WAIT_BREAK=300").Code; });
+  EXPECT_TRUE(WaitForProgress());
+  EXPECT_EQ(Exec(dev, "DELDEV").Code, 0);
+  EXPECT_EQ(Exec(dev, "CANCEL=1").Code, 104);  // the number names no device any more
+  worker.join();
+  EXPECT_EQ(code, 0);  // the running command ended normally
+  EXPECT_EQ(Exec(dev, "WAIT_BREAK=0").Code, 102);
 }

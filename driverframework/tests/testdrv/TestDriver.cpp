@@ -12,7 +12,8 @@
 //   ECHO=x                 answers x
 //   THROW=x                raises an exception with the message x
 //   PROGRESS=n             reports n progress values to the host, 100/n apart
-//   WAIT_BREAK=ms          waits until "CANCEL=1" (code 2) or ms pass (code 0), at most 10 s
+//   WAIT_BREAK=ms          reports progress 0, then waits until "CANCEL=1" (code 2) or ms
+//                          pass (code 0), at most 10 s
 //   LOG=x                  writes x to the host's message pipe
 // Every other name answers 102.
 
@@ -198,6 +199,7 @@ private:
   }
 
   int32_t WaitBreak(int32_t Ms) {
+    Progress(0);  // tells a test that the command is running
     std::unique_lock lock(FBreakLock);
     const auto limit = std::chrono::milliseconds(std::clamp(Ms, 0, 10000));
     return FBreakChanged.wait_for(lock, limit, [this] { return FBreak; }) ? rc::CmmUserBreak : rc::Ok;
