@@ -392,8 +392,10 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std
     if (st) Files().WriteAt("M:\\ST", static_cast<uint32_t>(st->Data.size()),
                             reinterpret_cast<const uint8_t*>(text.data()), text.size());
   };
-  if (FLongDelayMs <= 0) {
+  if (FLongDelayMs == 0) {
     append(FLongProgress + marker);
+  } else if (FLongDelayMs < 0) {
+    append(FLongProgress);  // a command that hangs: no end marker ever
   } else {
     append(FLongProgress);
     // A command started meanwhile owns the progress file; this one's marker is then lost.

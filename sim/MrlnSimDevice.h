@@ -62,7 +62,8 @@ public:
   void SetOnlineAnswer(std::string text);
   // Text a long command writes into "M:ST" before its end marker; the marker is
   // "*DONE*" unless the command is set to fail. With finishAfterMs the command runs on:
-  // the marker follows that much later, as a second piece of output.
+  // the marker follows that much later, as a second piece of output; a negative value
+  // makes a command that never ends.
   void SetLongCommandResult(bool fail, std::string progress = "step 1\r\n", int finishAfterMs = 0);
 
   // Transfers: how often a file was opened for reading, and the bytes read in all.

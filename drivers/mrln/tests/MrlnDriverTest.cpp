@@ -593,6 +593,17 @@ TEST_F(MrlnDriver, LongCommandsFollowTheProgressFile) {
   EXPECT_FALSE(Host->IsConnected());
 }
 
+// A long command whose device stops writing progress ends 30 s after its last output
+// (this test takes that long).
+TEST_F(MrlnDriver, SilentLongCommandTimesOut) {
+  Open();
+  Dev.SetLongCommandResult(false, "step 1\r\n", -1);
+  Reply r = Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT"));
+  EXPECT_EQ(r.Code, rc::CfgNotWritten);
+  EXPECT_NE(Log().find("step 1"), std::string::npos);
+  EXPECT_TRUE(Host->IsConnected());
+}
+
 TEST_F(MrlnDriver, DownloadReportsProgress) {
   ASSERT_EQ(Seed(), 2);
   Open();
