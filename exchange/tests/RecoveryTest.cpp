@@ -105,13 +105,14 @@ TEST_F(StellanTest, SemaphoreHeldByLiveProcessTimesOut) {
     }
     self.Receive();
   };
-  Library lib;
-  ASSERT_TRUE(lib.Store(1, 1));
+  // Forked before this process loads the library, so each attaches on its own.
   std::vector<std::unique_ptr<Child>> users;
   for (int i = 0; i < 4; ++i) {
     users.push_back(std::make_unique<Child>(user));
     ASSERT_EQ(users.back()->Receive(), 0);
   }
+  Library lib;
+  ASSERT_TRUE(lib.Store(1, 1));
 
   // Holds the semaphore the way a library call inside it does, including the record
   // that tells others it is alive.
