@@ -121,6 +121,18 @@ void TwoPhasors(TMathCall& call, F f) {
   FillFrom(call.Out(), hw.n, [&](size_t k) { return f(hw.refs.At(x1, k), hw.refs.At(x2, k)); });
 }
 
+// SUMA, SUMA3 and SUMA4: the inputs added from the first to the last. The naming of
+// two inputs, T(X2)+(X1) with the unit X2+X1, is the many-input rule's too.
+void SumOfInputs(TMathCall& call, std::string_view title) {
+  FillAll(call.Out(), [&](size_t k) {
+    double sum = call.In(0)[k];
+    for (int i = 1; i < call.InputCount(); ++i) sum += call.In(i)[k];
+    return sum;
+  });
+  call.NameManyInputs(title);
+  call.SumRange();
+}
+
 // Angle of X1's first-harmonic phasor less that of X2, in [-180, 180]. Both angles
 // lie in (-180, 180], so one turn of 360 always brings the difference back.
 void AngleBetween(TMathCall& call, std::string_view title, char op) {
@@ -165,32 +177,11 @@ void FunAbs(TMathCall& call) {
   call.NameOneInput("ABS");
 }
 
-void FunSuma(TMathCall& call) {
-  auto x1 = call.In(0);
-  auto x2 = call.In(1);
-  FillAll(call.Out(), [&](size_t k) { return x1[k] + x2[k]; });
-  call.NameTwoInputs("SUMA", '+', 1, 0);
-  call.SumRange();
-}
+void FunSuma(TMathCall& call) { SumOfInputs(call, "SUMA"); }
 
-void FunSuma3(TMathCall& call) {
-  auto x1 = call.In(0);
-  auto x2 = call.In(1);
-  auto x3 = call.In(2);
-  FillAll(call.Out(), [&](size_t k) { return x1[k] + x2[k] + x3[k]; });
-  call.NameManyInputs("SUMA3");
-  call.SumRange();
-}
+void FunSuma3(TMathCall& call) { SumOfInputs(call, "SUMA3"); }
 
-void FunSuma4(TMathCall& call) {
-  auto x1 = call.In(0);
-  auto x2 = call.In(1);
-  auto x3 = call.In(2);
-  auto x4 = call.In(3);
-  FillAll(call.Out(), [&](size_t k) { return x1[k] + x2[k] + x3[k] + x4[k]; });
-  call.NameManyInputs("SUMA4");
-  call.SumRange();
-}
+void FunSuma4(TMathCall& call) { SumOfInputs(call, "SUMA4"); }
 
 void FunDodaj(TMathCall& call) {
   double b = ParseMathFloat(call.Param(0));
