@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
+
 using namespace stellantest;
 
 namespace {
@@ -133,4 +135,51 @@ TEST_F(StellanTest, TextsAreCutToTheirFields) {
   EXPECT_EQ(lib.Text(slot, 2), "b");
   EXPECT_EQ(area.Int(SlotAt(0) + 1632), 1);
   EXPECT_EQ(area.Int(EntryAt(0) + 136), 2);
+}
+
+// A new user compares the signature without its bytes 4 to 7; any other difference
+// means a new area, which it sets up again, leaving only the server name as it was.
+TEST_F(StellanTest, SignatureDecidesWhetherTheAreaIsNew) {
+  Child first([](Child& self) {
+    Library lib;
+    self.Send(lib.Connect(1, nullptr, nullptr, nullptr));
+    self.Receive();
+  });
+  ASSERT_EQ(first.Receive(), 0);
+  auto counting = [](Child& self) {
+    Library lib;
+    self.Send(lib.GetClientCnt());
+    self.Receive();
+  };
+  {
+    AreaView area;
+    for (size_t i = 4; i < 8; ++i) area.Bytes()[i] ^= 0xFF;
+  }
+  Child second(counting);
+  EXPECT_EQ(second.Receive(), 1) << "bytes 4 to 7 are not compared";
+
+  {
+    AreaView area;
+    EXPECT_EQ(area.Bytes()[4], 0x47 ^ 0xFF) << "an accepted area keeps its bytes";
+    area.Bytes()[15] ^= 0xFF;
+    area.SetInt(20, 5);
+    std::memcpy(area.Bytes() + 28, "stary", 6);
+  }
+  Child third(counting);
+  EXPECT_EQ(third.Receive(), 0) << "another signature: the area is set up anew";
+  AreaView area;
+  const uint8_t signature[16] = {0x57, 0x0E, 0x1A, 0x95, 0x47, 0x59, 0x12, 0x40,
+                                 0x91, 0x65, 0x34, 0x32, 0xF7, 0x49, 0x58, 0x00};
+  EXPECT_EQ(0, memcmp(area.Bytes(), signature, 16));
+  EXPECT_EQ(area.Int(16), 0);
+  EXPECT_EQ(area.Int(20), 3000);
+  EXPECT_EQ(area.Int(24), -1);
+  EXPECT_EQ(area.Field(28, 100), "stary");
+  EXPECT_EQ(area.Int(SlotAt(0)), 0);
+  EXPECT_EQ(area.Int(SlotAt(0) + 4), -1);
+
+  for (Child* c : {&first, &second, &third}) {
+    c->Send(0);
+    EXPECT_EQ(c->Wait(), 0);
+  }
 }
