@@ -106,15 +106,6 @@ std::string FixedText(double x) {
   return std::string(buf, res.ptr);
 }
 
-std::string HexText(uint32_t v, int minDigits) {
-  char buf[16];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, 16);
-  std::string s(buf, res.ptr);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (static_cast<int>(s.size()) < minDigits) s.insert(0, minDigits - s.size(), '0');
-  return s;
-}
-
 std::string NodeXName(const TLhXMLNode* node) {
   if (auto* x = dynamic_cast<const TXObject*>(node)) return x->XName();
   return node->NodeName();
@@ -848,7 +839,7 @@ uint32_t TSettItem::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
   const TSettDefType defType = GetSettingDefType(GetAttribute("STT_TYPE"));
   std::string typeColumn(SettingTypeName[FSettType]);
   if (SttBitOfVar(defType))
-    typeColumn += ":" + HexText(static_cast<uint32_t>(AttribValueDef("BIT_MASK", int32_t{0})), 4);
+    typeColumn += ":" + IntToHex(static_cast<uint32_t>(AttribValueDef("BIT_MASK", int32_t{0})), 4);
   std::string tail = "  " + Descr;
   if (FSettType == xmFLOAT) {
     const double minVal = StrToFloatDot(GetAttribute("MIN"));

@@ -345,10 +345,7 @@ TVkbInt16Type::TVkbInt16Type() {
 
 std::string TVkbInt16Type::ValToStringStd(const TVkbProfile*, const TValue& Value, std::string_view Format) const {
   if (Format == "HEX") {
-    const uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(Value.ToInt64()));
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%04X", bits);
-    return buf;
+    return "0x" + IntToHex(static_cast<uint32_t>(static_cast<int32_t>(Value.ToInt64())), 4);
   }
   if (Format == "BIN") return "b" + IntToBin(Value.ToInt64(), 2);
   if (Format == "FRAC") return FloatToStrGeneral(Value.ToDouble() / 32768.0, 15);

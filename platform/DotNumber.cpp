@@ -130,6 +130,16 @@ bool DotStrToFloat(std::string_view text, double& value) {
   return TryTextToFloat(text, '.', value);
 }
 
+std::string IntToHex(uint64_t value, int digits) {
+  char buf[20];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, 16);
+  std::string s(buf, res.ptr);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
+  return s;
+}
+
 bool TextToInt(std::string_view text, int64_t& value) {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {

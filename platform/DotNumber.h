@@ -32,6 +32,9 @@ inline std::string DotFloatToStr(double value) { return FloatToStrGeneral(value,
 // "inf", "nan", an empty text).
 bool DotStrToFloat(std::string_view text, double& value);
 
+// value in upper-case hexadecimal digits, left-padded with "0" to at least `digits`.
+std::string IntToHex(uint64_t value, int digits);
+
 // An integer text as the original read integers: optional sign, decimal digits, or
 // "$" / "0x" followed by hexadecimal digits; it must fill the text and fit in value.
 bool TextToInt(std::string_view text, int64_t& value);

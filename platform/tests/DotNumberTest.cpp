@@ -142,3 +142,10 @@ TEST(DotNumber, Reading) {
 }
 
 }  // namespace
+
+TEST(DotNumber, IntToHex) {
+  EXPECT_EQ(IntToHex(0, 4), "0000");
+  EXPECT_EQ(IntToHex(0x1f, 4), "001F");
+  EXPECT_EQ(IntToHex(0xFFFFFFFFu, 4), "FFFFFFFF");  // never cut
+  EXPECT_EQ(IntToHex(0xabcdef, 0), "ABCDEF");
+}
