@@ -1,6 +1,8 @@
 // Error texts, invalid slots and callers' buffers.
 #include "StellanSupport.h"
 
+#include <dlfcn.h>
+
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -132,4 +134,16 @@ TEST_F(StellanTest, CallersBuffersAreChecked) {
   EXPECT_TRUE(lib.GetNetValue(1, &v));
   EXPECT_EQ(v.Value, 5);
   EXPECT_EQ(lib.Count(), 0);
+}
+
+// The 20 exports are the library's whole interface: nothing of its inside is visible.
+TEST_F(StellanTest, OnlyTheExportsAreVisible) {
+  Library lib;
+  void* handle = dlopen(CORVANTA_BIN_DIR "/Stellan.so", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_NE(dlsym(handle, "GetErrorStr"), nullptr);
+  EXPECT_EQ(dlsym(handle, "_ZN8corvanta8Exchange10DisConnectEi"), nullptr);
+  EXPECT_EQ(dlsym(handle, "_ZN8corvanta10SharedArea7AcquireEv"), nullptr);
+  EXPECT_EQ(dlsym(handle, "_ZN8corvanta9TickCountEv"), nullptr);
+  dlclose(handle);
 }
