@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <vector>
@@ -202,8 +203,9 @@ int TSimpUdp::ReceiveFrom(std::string& Data, std::string& FromIP, uint16_t& From
   FromPort = 0;
   int waiting = 0;
   if (::ioctl(FSocket, FIONREAD, &waiting) != 0) return RecordErrno();
-  if (waiting <= 0) return 0;
-  std::vector<char> buffer(static_cast<size_t>(waiting) + 1);
+  // A datagram without bytes also reads as none waiting; it is still taken off the
+  // queue, or the socket would stay readable for ever.
+  std::vector<char> buffer(static_cast<size_t>(std::max(waiting, 0)) + 1);
   sockaddr_in from{};
   socklen_t len = sizeof from;
   ssize_t n = ::recvfrom(FSocket, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);

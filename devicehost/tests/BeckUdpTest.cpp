@@ -2,8 +2,15 @@
 // device on 127.0.0.1 (never a broadcast).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "BeckUdp.h"
 #include "DiscoveryResponder.h"
@@ -93,6 +100,38 @@ TEST(BeckUdp, FindsADeviceAnsweringOnLoopback) {
   udp.ReplyWindowEnd();
   EXPECT_EQ(seen.Ends, 1);
   EXPECT_EQ(udp.Socket(), -1);
+}
+
+TEST(BeckUdp, AnEmptyDatagramIsConsumedAndLaterRepliesStillArrive) {
+  sim::DiscoveryResponder device("");  // silent: the replies below come from a plain socket
+  TBeckUdp udp(device.Port(), 0);
+  Seen seen;
+  seen.Attach(udp);
+  ASSERT_EQ(udp.SendFind(Loopback()), 0);
+  ASSERT_NE(udp.BoundPort(), 0);
+  int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(peer, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(udp.BoundPort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string reply = sim::DiscoveryResponder::FoundReply("Mrln", "DEV02");
+  ASSERT_EQ(::sendto(peer, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ASSERT_EQ(::sendto(peer, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+            static_cast<ssize_t>(reply.size()));
+  ::close(peer);
+  // An empty datagram left in the queue would keep the socket readable for ever.
+  auto search = std::async(std::launch::async, [&] {
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (seen.Found.empty() && std::chrono::steady_clock::now() < until) udp.ProcessEvents(100);
+  });
+  if (search.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the event loop does not return";
+    std::_Exit(1);
+  }
+  ASSERT_EQ(seen.Found.size(), 1u);
+  EXPECT_EQ(std::get<2>(seen.Found[0]), "DEV02");
+  EXPECT_EQ(seen.Replies, (std::vector<std::string>{reply}));
 }
 
 TEST(BeckUdp, TheReplyWindowRunsFromTheLastSearch) {
