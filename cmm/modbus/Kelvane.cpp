@@ -1,10 +1,10 @@
 // Kelvane.cmm: the communication module that speaks Modbus RTU or ASCII, with the
 // maker's extended functions, over serial lines shared between processes.
 // Only the exports below are visible; each turns every failure into a result code.
-#include <cstring>
-#include <new>
 #include <string>
 
+#include "CmmCommonExports.h"
+#include "CmmExports.h"
 #include "CmmText.h"
 #include "Cp1250.h"
 #include "DevAcces.h"
@@ -17,26 +17,11 @@
 using namespace corvanta;
 using namespace corvanta::mbfn;
 
-CORVANTA_EXPORT TCmmLibIdentify LibIdentify;
-CORVANTA_EXPORT TCmmSetEmulateVer SetEmulateVer;
-CORVANTA_EXPORT TCmmGetLibProperty GetLibProperty;
-CORVANTA_EXPORT TCmmAddDev AddDev;
-CORVANTA_EXPORT TCmmDelDev DelDev;
-CORVANTA_EXPORT TCmmOpenDev OpenDev;
-CORVANTA_EXPORT TCmmCloseDev CloseDev;
-CORVANTA_EXPORT TCmmRegisterCallBackFun RegisterCallBackFun;
-CORVANTA_EXPORT TCmmSetBreakFlag SetBreakFlag;
-CORVANTA_EXPORT TCmmGetDrvStatus GetDrvStatus;
-CORVANTA_EXPORT TCmmSetDrvParam SetDrvParam;
+// The exports of this module only; the common ones are in CmmCommonExports.h.
 CORVANTA_EXPORT TCmmGetDrvParamList GetDrvParamList;
 CORVANTA_EXPORT TCmmGetPortHandle GetPortHandle;
 CORVANTA_EXPORT TCmmGetDevNr GetDevNr;
 CORVANTA_EXPORT TCmmGetGlobPtr GetGlobPtr;
-CORVANTA_EXPORT TCmmReadS ReadS;
-CORVANTA_EXPORT TCmmReadMem ReadMem;
-CORVANTA_EXPORT TCmmWriteMem WriteMem;
-CORVANTA_EXPORT TCmmReadCtrl ReadCtrl;
-CORVANTA_EXPORT TCmmWriteCtrl WriteCtrl;
 CORVANTA_EXPORT TCmmRdTable RdOutTable;
 CORVANTA_EXPORT TCmmRdTable RdInpTable;
 CORVANTA_EXPORT TCmmRdRegs RdReg;
@@ -46,21 +31,6 @@ CORVANTA_EXPORT TCmmWrSingle WrReg;
 CORVANTA_EXPORT TCmmWrMultiReg WrMultiReg;
 CORVANTA_EXPORT TCmmTerminalSendKey TerminalSendKey;
 CORVANTA_EXPORT TCmmTerminalRead TerminalRead;
-CORVANTA_EXPORT TCmmSeOpenSesion SeOpenSesion;
-CORVANTA_EXPORT TCmmSeCloseSesion SeCloseSesion;
-CORVANTA_EXPORT TCmmSeOpenFile SeOpenFile;
-CORVANTA_EXPORT TCmmSeGetDir SeGetDir;
-CORVANTA_EXPORT TCmmSeGetDrvList SeGetDrvList;
-CORVANTA_EXPORT TCmmSeShell SeShell;
-CORVANTA_EXPORT TCmmSeReadFile SeReadFile;
-CORVANTA_EXPORT TCmmSeWriteFile SeWriteFile;
-CORVANTA_EXPORT TCmmSeSeek SeSeek;
-CORVANTA_EXPORT TCmmSeGetFileSize SeGetFileSize;
-CORVANTA_EXPORT TCmmSeCloseFile SeCloseFile;
-CORVANTA_EXPORT TCmmSeGetGuid SeGetGuid;
-CORVANTA_EXPORT TCmmSeGetGuidEx SeGetGuidEx;
-CORVANTA_EXPORT TCmmSeReadFileEx SeReadFileEx;
-CORVANTA_EXPORT TCmmGetErrStr GetErrStr;
 
 namespace {
 
@@ -87,7 +57,7 @@ constexpr const char* kDescrOld =
 struct TModule {
   TSharedPorts Ports;
   TDevAcces Devices{Ports};
-  std::atomic<int32_t> EmulateVer{0};
+  TCmmDescription Description{kDescrNew, kDescrOld};
 };
 
 TModule& Module() {
@@ -98,46 +68,27 @@ TModule& Module() {
 // Runs Op on the device of AccId (10 when there is none) and keeps exceptions inside.
 template <class Op>
 int32_t OnDevice(int32_t AccId, Op&& op) {
-  try {
+  return CmmGuarded(kBadArgs, CMM_ERR_NO_ANSWER, [&] {
     std::shared_ptr<TDevItem> device = Module().Devices.Find(AccId);
     if (!device) return CMM_ERR_RS_UNKNOWN_ID;
     return op(*device);
-  } catch (const std::bad_alloc&) {
-    return kBadArgs;
-  } catch (...) {
-    return CMM_ERR_NO_ANSWER;
-  }
+  });
 }
 
 }  // namespace
 
-const uint8_t* LibIdentify(uint8_t* Guid) {
-  static constexpr uint8_t guid[CMM_GUID_SIZE] = CMM_LIB_GUID_BYTES;
-  if (Guid) std::memcpy(Guid, guid, sizeof guid);
-  return Guid;
-}
+const uint8_t* LibIdentify(uint8_t* Guid) { return CmmLibIdentify(Guid); }
 
-int32_t SetEmulateVer(int32_t Ver) {
-  Module().EmulateVer = Ver;
-  return Ver;
-}
+int32_t SetEmulateVer(int32_t Ver) { return Module().Description.SetEmulateVer(Ver); }
 
-const char* GetLibProperty() { return Module().EmulateVer == 1 ? kDescrNew : kDescrOld; }
+const char* GetLibProperty() { return Module().Description.Text(); }
 
 int32_t AddDev(const char* ConnStr) {
-  try {
-    return Module().Devices.Add(CmmArg(ConnStr));
-  } catch (...) {
-    return -1;
-  }
+  return CmmGuarded(-1, -1, [&] { return Module().Devices.Add(CmmArg(ConnStr)); });
 }
 
 int32_t DelDev(int32_t AccId) {
-  try {
-    return Module().Devices.Delete(AccId);
-  } catch (...) {
-    return CMM_ERR_RS_UNKNOWN_ID;
-  }
+  return CmmGuarded(CMM_ERR_RS_UNKNOWN_ID, CMM_ERR_RS_UNKNOWN_ID, [&] { return Module().Devices.Delete(AccId); });
 }
 
 int32_t OpenDev(int32_t AccId) {
@@ -333,24 +284,16 @@ int32_t SeReadFileEx(int32_t AccId, int32_t SesId, const char* Name, uint8_t Par
 }
 
 int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
-  if (!Buf || BufLen < 0) return 0;
-  try {
-    if (auto text = KelvaneCodeText(Code)) {
-      CopyCmmText(Utf8ToCp1250(*text), Buf, BufLen);
-      return 1;
-    }
-    if (Code >= INT16_MIN && Code <= INT16_MAX) {
-      if (std::shared_ptr<TDevItem> device = Module().Devices.Find(AccId)) {
+  return CmmErrStr(
+      Buf, BufLen, [&] { return KelvaneCodeText(Code); },
+      [&] {
+        // Only a code that fits the request's 16 bits is asked of the device.
+        if (Code < INT16_MIN || Code > INT16_MAX) return false;
+        std::shared_ptr<TDevItem> device = Module().Devices.Find(AccId);
         std::string text;
-        if (mbfn::DeviceErrorText(*device, Code, text) == 0) {
-          CopyCmmText(text, Buf, BufLen);
-          return 1;
-        }
-      }
-    }
-    CopyCmmText(Utf8ToCp1250(KelvaneGenericText(Code)), Buf, BufLen);
-  } catch (...) {
-    Buf[0] = 0;
-  }
-  return 0;
+        if (!device || mbfn::DeviceErrorText(*device, Code, text) != 0) return false;
+        CopyCmmText(text, Buf, BufLen);
+        return true;
+      },
+      [&] { return KelvaneGenericText(Code); });
 }

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "CmmCommonExports.h"
+#include "CmmExports.h"
 #include "CmmText.h"
 #include "Cp1250.h"
 #include "DevList.h"
@@ -17,42 +17,12 @@
 
 using namespace corvanta;
 
-CORVANTA_EXPORT TCmmLibIdentify LibIdentify;
-CORVANTA_EXPORT TCmmSetEmulateVer SetEmulateVer;
-CORVANTA_EXPORT TCmmGetLibProperty GetLibProperty;
+// The exports of this module only; the common ones are in CmmCommonExports.h.
 CORVANTA_EXPORT TCmmSetLanguage SetLanguage;
-CORVANTA_EXPORT TCmmAddDev AddDev;
-CORVANTA_EXPORT TCmmDelDev DelDev;
-CORVANTA_EXPORT TCmmOpenDev OpenDev;
-CORVANTA_EXPORT TCmmCloseDev CloseDev;
-CORVANTA_EXPORT TCmmRegisterCallBackFun RegisterCallBackFun;
-CORVANTA_EXPORT TCmmSetBreakFlag SetBreakFlag;
-CORVANTA_EXPORT TCmmGetDrvStatus GetDrvStatus;
-CORVANTA_EXPORT TCmmSetDrvParam SetDrvParam;
 CORVANTA_EXPORT TCmmReadDevInfo ReadDevInfo;
-CORVANTA_EXPORT TCmmReadS ReadS;
 CORVANTA_EXPORT TCmmReadReg ReadReg;
-CORVANTA_EXPORT TCmmReadMem ReadMem;
-CORVANTA_EXPORT TCmmWriteMem WriteMem;
-CORVANTA_EXPORT TCmmReadCtrl ReadCtrl;
-CORVANTA_EXPORT TCmmWriteCtrl WriteCtrl;
 CORVANTA_EXPORT TCmmOwnKonwers OwnKonwers;
-CORVANTA_EXPORT TCmmSeOpenSesion SeOpenSesion;
-CORVANTA_EXPORT TCmmSeCloseSesion SeCloseSesion;
-CORVANTA_EXPORT TCmmSeOpenFile SeOpenFile;
-CORVANTA_EXPORT TCmmSeGetDir SeGetDir;
 CORVANTA_EXPORT TCmmSeGetDir2 SeGetDir2;
-CORVANTA_EXPORT TCmmSeGetDrvList SeGetDrvList;
-CORVANTA_EXPORT TCmmSeShell SeShell;
-CORVANTA_EXPORT TCmmSeReadFile SeReadFile;
-CORVANTA_EXPORT TCmmSeWriteFile SeWriteFile;
-CORVANTA_EXPORT TCmmSeSeek SeSeek;
-CORVANTA_EXPORT TCmmSeGetFileSize SeGetFileSize;
-CORVANTA_EXPORT TCmmSeCloseFile SeCloseFile;
-CORVANTA_EXPORT TCmmSeGetGuid SeGetGuid;
-CORVANTA_EXPORT TCmmSeGetGuidEx SeGetGuidEx;
-CORVANTA_EXPORT TCmmSeReadFileEx SeReadFileEx;
-CORVANTA_EXPORT TCmmGetErrStr GetErrStr;
 
 namespace {
 
@@ -84,7 +54,7 @@ std::string ReadClientName() {
 // (devices still defined are closed then).
 struct TModule {
   TDevList Devices;
-  std::atomic<int32_t> EmulateVer{0};
+  TCmmDescription Description{kDescrNew, kDescrOld};
   std::string ClientName = ReadClientName();
   TGlobDictionary Dict;
   TLang Lang{Dict, "TcpOrxUnit"};
@@ -99,50 +69,31 @@ TModule& Module() {
 // Runs Op on the device of AccId (18 when there is none) and keeps exceptions inside.
 template <class Op>
 int32_t OnDevice(int32_t AccId, Op&& op) {
-  try {
+  return CmmGuarded(CMM_ERR_NO_MEMORY, CMM_ERR_ANSWER_TYPE, [&] {
     int channel = 0;
     std::shared_ptr<TDevice> device = Module().Devices.Find(AccId, channel);
     if (!device) return CMM_ERR_TCP_UNKNOWN_ID;
     device->BeginOperation();
     return op(*device, channel);
-  } catch (const std::bad_alloc&) {
-    return CMM_ERR_NO_MEMORY;
-  } catch (...) {
-    return CMM_ERR_ANSWER_TYPE;
-  }
+  });
 }
 
 }  // namespace
 
-const uint8_t* LibIdentify(uint8_t* Guid) {
-  static constexpr uint8_t guid[CMM_GUID_SIZE] = CMM_LIB_GUID_BYTES;
-  if (Guid) std::memcpy(Guid, guid, sizeof guid);
-  return Guid;
-}
+const uint8_t* LibIdentify(uint8_t* Guid) { return CmmLibIdentify(Guid); }
 
-int32_t SetEmulateVer(int32_t Ver) {
-  Module().EmulateVer = Ver;
-  return Ver;
-}
+int32_t SetEmulateVer(int32_t Ver) { return Module().Description.SetEmulateVer(Ver); }
 
-const char* GetLibProperty() { return Module().EmulateVer == 1 ? kDescrNew : kDescrOld; }
+const char* GetLibProperty() { return Module().Description.Text(); }
 
 void SetLanguage(const char*, const char*, int32_t) {}
 
 int32_t AddDev(const char* ConnStr) {
-  try {
-    return Module().Devices.Add(CmmArg(ConnStr));
-  } catch (...) {
-    return -1;
-  }
+  return CmmGuarded(-1, -1, [&] { return Module().Devices.Add(CmmArg(ConnStr)); });
 }
 
 int32_t DelDev(int32_t AccId) {
-  try {
-    return Module().Devices.Delete(AccId);
-  } catch (...) {
-    return CMM_ERR_NO_MEMORY;
-  }
+  return CmmGuarded(CMM_ERR_NO_MEMORY, CMM_ERR_NO_MEMORY, [&] { return Module().Devices.Delete(AccId); });
 }
 
 int32_t OpenDev(int32_t AccId) {
@@ -325,21 +276,13 @@ int32_t SeReadFileEx(int32_t AccIdCh, int32_t SesId, const char* Name, uint8_t P
 }
 
 int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
-  if (!Buf || BufLen < 0) return 0;
-  try {
-    TModule& m = Module();
-    if (auto text = OrxCodeText(m.Lang, Code)) {
-      CopyCmmText(Utf8ToCp1250(*text), Buf, BufLen);
-      return 1;
-    }
-    int channel = 0;
-    // Asked beside a running operation, this must not clear its abort flag.
-    if (std::shared_ptr<TDevice> device = m.Devices.Find(AccId, channel)) {
-      if (device->DeviceErrorText(channel, Code, Buf, BufLen) == 0) return 1;
-    }
-    CopyCmmText(Utf8ToCp1250(OrxGenericText(m.Lang, Code)), Buf, BufLen);
-  } catch (...) {
-    Buf[0] = 0;
-  }
-  return 0;
+  return CmmErrStr(
+      Buf, BufLen, [&] { return OrxCodeText(Module().Lang, Code); },
+      [&] {
+        int channel = 0;
+        // Asked beside a running operation, this must not clear its abort flag.
+        std::shared_ptr<TDevice> device = Module().Devices.Find(AccId, channel);
+        return device && device->DeviceErrorText(channel, Code, Buf, BufLen) == 0;
+      },
+      [&] { return OrxGenericText(Module().Lang, Code); });
 }
