@@ -858,11 +858,16 @@ uint32_t TSettItem::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
 
 // ---- start-up -------------------------------------------------------------------------
 
+void InitSettingsTexts() {
+  if (GlobDictionary().Find(kGroupName)) return;
+  TXLangGroup* group = GlobDictionary().AddGroup(kGroupName);
+  for (const TextItem& item : kSettingsTexts) group->AddItem(item.key, item.polish);
+}
+
 void InitSettingsTools() {
   XmlRegister<TSettGroup>(raERROR);
   XmlRegister<TSettItem>(raERROR);
-  TXLangGroup* group = GlobDictionary().AddGroup(kGroupName);
-  for (const TextItem& item : kSettingsTexts) group->AddItem(item.key, item.polish);
+  InitSettingsTexts();
   RegisterModuleVersion("$Header: foundation/SettingsTools.cpp settings tree and value tools $");
 }
 

@@ -472,5 +472,8 @@ public:
 // language group "SettingsTools" with its Polish texts. After InitXObject and
 // InitVkBase.
 void InitSettingsTools();
+// Only the language group "SettingsTools", once per dictionary: for a program whose
+// start-up registered the two node classes before this unit's (they then stay).
+void InitSettingsTexts();
 
 }  // namespace corvanta

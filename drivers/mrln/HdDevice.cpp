@@ -327,9 +327,13 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std:
 }
 
 void StartMrlnDriver() {
-  // The measurement definition behind the register list is a settings tree; its classes
-  // may already be registered by the payload unit's start-up.
-  if (!RegNodeList().FindClassDef(TSettGroup::ClassTName())) InitSettingsTools();
+  // The configurations and the measurement definition are settings trees. The payload
+  // unit's start-up registers their classes too (the framework's runs first); the texts
+  // of their messages come from the settings unit either way.
+  if (!RegNodeList().FindClassDef(TSettGroup::ClassTName()))
+    InitSettingsTools();
+  else
+    InitSettingsTexts();
   SetCmmLibList("Kelvane;OrxTcp");
   InitThreadUnitTexts();
   SetExDeviceClass(&MrlnClass());

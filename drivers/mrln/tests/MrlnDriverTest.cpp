@@ -546,6 +546,18 @@ TEST_F(MrlnDriver, DeviceFiles) {
   EXPECT_EQ(Sim.Requests()[0].Text, "modbus.txt");  // asked of the device
 }
 
+// The settings trees of the configurations report in the settings unit's own words.
+TEST_F(MrlnDriver, SettingsMessagesCarryTheirTexts) {
+  Open();
+  Dev.PutFile("A:\\PROC.KEY", "\\CH1\\RANGE=abc\r\n");
+  Log();
+  Reply r = Exec(TCmdBldr::C(cmCFG_READ, "SVCFG"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("Wartość nie jest liczbą rzeczywistą dla nastawy"), std::string::npos) << log;
+  EXPECT_EQ(log.find("!!Not found in dictionary:SettingsTools"), std::string::npos) << log;
+}
+
 TEST_F(MrlnDriver, LostSocketMarksTheDeviceClosed) {
   Open();
   ASSERT_TRUE(Host->IsConnected());
