@@ -8,6 +8,7 @@
 #include "FileConwert.h"
 #include "DriverExports.h"
 #include "HdDevice.h"
+#include "IniFile.h"
 
 namespace corvanta {
 
@@ -24,8 +25,7 @@ bool ParamToBool(const std::string& S) {
     return ParamToInt(S) != 0;
   } catch (const std::exception&) {
   }
-  std::string w;
-  for (char c : S) w += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string w = AsciiLowerCase(S);
   if (w == "true") return true;
   if (w == "false") return false;
   throw Exception("'" + S + "' is not a valid boolean value");

@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "HdDevice.h"
+#include "IniFile.h"
 #include "MrlnTexts.h"
+#include "VkBase.h"
 
 namespace corvanta {
 
@@ -14,12 +16,6 @@ namespace {
 bool ToInt(std::string_view S, int32_t& V) {
   auto [p, ec] = std::from_chars(S.data(), S.data() + S.size(), V);
   return !S.empty() && ec == std::errc() && p == S.data() + S.size();
-}
-
-std::string TrimCopy(std::string_view S) {
-  size_t b = S.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(S.substr(b, S.find_last_not_of(' ') - b + 1));
 }
 
 // Adds the item with the caption of Key and the file's value of Name, when present.
@@ -95,9 +91,11 @@ int32_t THdDevice::ReadVer(TXVerInfoList& VL, std::string& ErrStr) {
     strm.ReadLn(line);
     if (line.size() < 3) continue;
     auto* v = VL.ChildAdd<TXVerInfo>();
-    v->FSetXName(TrimCopy(line.substr(0, 12)));
+    v->FSetXName(std::string(TrimText(line.substr(0, 12))));
     const char marker = line.size() > 12 ? line[12] : ' ';
-    auto field = [&](size_t from, size_t len) { return line.size() > from ? TrimCopy(line.substr(from, len)) : ""; };
+    auto field = [&](size_t from, size_t len) {
+      return line.size() > from ? std::string(TrimText(line.substr(from, len))) : std::string();
+    };
     if (!ToInt(field(13, 3), v->Ver)) v->Ver = 0;
     if (!ToInt(field(17, 3), v->Rev)) v->Rev = 0;
     if (!HxStrToDateTime(v->ReleaseTm, field(22, 19))) v->ReleaseTm = 0;
@@ -215,9 +213,10 @@ int32_t THdDevice::GetStatus(TCmdParser& Cmd) {
     bool marked = false, agree = true;
     for (size_t i = 0; i < versions->ChildCount(); ++i) {
       const TXVerInfo* v = versions->GetItem(i);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%u.%.03u ", static_cast<unsigned>(v->Ver), static_cast<unsigned>(v->Rev));
-      softG->AddItem(v->XName(), buf + (v->ReleaseTm != 0 ? "(" + HxDateTimeToStr(v->ReleaseTm) + ")" : ""));
+      // "%u.%.03u %s"
+      const std::string number =
+          std::to_string(static_cast<uint32_t>(v->Ver)) + "." + ZeroPadIntToStr(static_cast<uint32_t>(v->Rev), 3) + " ";
+      softG->AddItem(v->XName(), number + (v->ReleaseTm != 0 ? "(" + HxDateTimeToStr(v->ReleaseTm) + ")" : ""));
       if (v->AgreeExist) {
         marked = true;
         agree = agree && v->AgreeFlag;

@@ -2,11 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "FileConwert.h"
+#include "IniFile.h"
 #include "Round.h"
+#include "VkBase.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta {
@@ -61,24 +62,12 @@ double FloatOr0(std::string_view S) {
   return ec == std::errc() && p == S.data() + S.size() && std::isfinite(v) ? v : 0;
 }
 
-std::string Trim(std::string_view S) {
-  size_t b = S.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  size_t e = S.find_last_not_of(" \t");
-  return std::string(S.substr(b, e - b + 1));
-}
-
-std::string FiveDigits(int32_t N) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%.5u", static_cast<unsigned>(N));
-  return buf;
-}
+// "%.5u": a negative number shows as its unsigned 32-bit value.
+std::string FiveDigits(int32_t N) { return ZeroPadIntToStr(static_cast<uint32_t>(N), 5); }
 
 std::string ArchiveName(TDateTime T) {
   const TDateTimeParts p = DecodeDateTime(T);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.2u_%.2u_%.2u.cfg", unsigned(p.Hour), unsigned(p.Minute), unsigned(p.Second));
-  return buf;
+  return ZeroPadIntToStr(p.Hour, 2) + "_" + ZeroPadIntToStr(p.Minute, 2) + "_" + ZeroPadIntToStr(p.Second, 2) + ".cfg";
 }
 
 }  // namespace
@@ -102,7 +91,7 @@ void LoadRzkListFromStream(TRecorderInfoList& RList, bool ATestMode, bool Archiw
     HxStrToDateTime(item->AckTime, f[6]);
     item->Priority = IntOr0(f[7]);
     item->ReasonCode = IntOr0(f[8]);
-    item->Reason = Trim(f[9]);
+    item->Reason = std::string(TrimText(f[9]));
     // A length no recorder can have (a damaged line) gives no start before the trigger.
     const TDateTime start = item->WzwTime - RoundHalfEven(item->TimeRej * 1000.0) / 86400000.0;
     item->StartTime = std::isfinite(start) && std::fabs(start) < LastDay ? start : item->WzwTime;
