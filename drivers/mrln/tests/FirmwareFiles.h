@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "MrlnFirmware.h"
+// A temporary folder, removed with its content.
+#include "../../../platform/tests/TempFolder.h"
 
 extern char** environ;
 
@@ -57,20 +59,6 @@ inline std::string DateText(TDateTime t) {
   std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
   return b;
 }
-
-class TempFolder {
-public:
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "corvanta-fw-XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
 
 // The module files of one firmware release, by package entry name.
 inline std::map<std::string, std::string> Release(const std::string& MainRev) {

@@ -13,10 +13,9 @@
 #include <sstream>
 
 #include "Cp1250.h"
-// The host's device handle (the driver has a class of the same name and header).
-#include "../../../devicehost/HdDevice.h"
 #include "FirmwareFiles.h"
 #include "Language.h"
+#include "MrlnHostCalls.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
 #include "ModbusSimulator.h"
@@ -36,11 +35,6 @@ using namespace corvanta::sim;
 using namespace corvanta::testing_mrln;
 
 namespace {
-
-struct Reply {
-  int32_t Code = 0;
-  std::string Out, Err;
-};
 
 std::string Xml(TSettGroup& tree) {
   TCmdParser c;
@@ -124,18 +118,8 @@ protected:
     ASSERT_TRUE(Host->IsBound());
     ASSERT_EQ(Exec("OPEN").Code, 0);
   }
-  Reply Exec(const std::string& cmd) {
-    Reply r;
-    r.Code = Host->Exec(cmd, r.Out, r.Err);
-    return r;
-  }
-  std::string Log() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    return Cp1250ToUtf8(text);
-  }
+  Reply Exec(const std::string& cmd) { return ExecOn(*Host, cmd); }
+  std::string Log() { return ReadPipeText(Pipe[0]); }
 
   TScopedRegNodeList FReg;
   TScopedDictionary FDict;

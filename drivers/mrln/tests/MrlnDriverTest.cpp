@@ -17,9 +17,8 @@
 #include "Comtrade.h"
 #include "Cp1250.h"
 #include "ComtradeFiles.h"
-// The host's device handle (the driver has a class of the same name and header).
-#include "../../../devicehost/HdDevice.h"
 #include "Language.h"
+#include "MrlnHostCalls.h"
 #include "MrlnSimDevice.h"
 #include "OrxFrame.h"
 #include "OrxSimulator.h"
@@ -32,23 +31,10 @@
 using namespace corvanta;
 using namespace corvanta::sim;
 using namespace corvanta::orx;
+using namespace corvanta::testing_mrln;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "corvanta-mrln-XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
 
 std::string ReadText(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -58,11 +44,6 @@ std::string ReadText(const std::string& file) {
 }
 
 std::string SampleSet(const std::string& name) { return std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + name; }
-
-struct Reply {
-  int32_t Code = 0;
-  std::string Out, Err;
-};
 
 // Host, driver, module and simulated recorder, wired as in the program.
 class MrlnDriver : public testing::Test {
@@ -90,19 +71,9 @@ protected:
     close(Pipe[1]);
   }
 
-  Reply Exec(const std::string& cmd) {
-    Reply r;
-    r.Code = Host->Exec(cmd, r.Out, r.Err);
-    return r;
-  }
+  Reply Exec(const std::string& cmd) { return ExecOn(*Host, cmd); }
   // The log lines written into the message pipe since the last call.
-  std::string Log() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    return Cp1250ToUtf8(text);  // the pipe carries 8-bit text
-  }
+  std::string Log() { return ReadPipeText(Pipe[0]); }
   void Open() { ASSERT_EQ(Exec("OPEN").Code, 0); }
 
   // Seeds the disturbance recorder with the public sample sets.
@@ -260,6 +231,21 @@ TEST_F(MrlnDriver, ShellCommands) {
   Reply unknown = Exec("TIME_GET");
   EXPECT_EQ(unknown.Code, -77);
   EXPECT_EQ(unknown.Err, "Błąd nr  -77");  // two blanks: the text ends with one
+}
+
+// What the host asks of the class: texts of codes and whether a code means a damaged
+// recording.
+TEST_F(MrlnDriver, ErrorTextsAndDamagedRecordings) {
+  Open();
+  Reply shared = Exec("GETERRSTR=5");
+  EXPECT_EQ(shared.Code, 0);
+  EXPECT_FALSE(shared.Out.empty());
+  EXPECT_EQ(shared.Out.find("Błąd nr"), std::string::npos) << shared.Out;
+  Reply unknown = Exec("GETERRSTR=-77");
+  EXPECT_NE(unknown.Code, 0);
+  EXPECT_EQ(unknown.Out, "Błąd nr  -77");
+  EXPECT_EQ(Exec("ISRECCORRUPTED=111").Out, "1");
+  EXPECT_EQ(Exec("ISRECCORRUPTED=110").Out, "0");
 }
 
 TEST_F(MrlnDriver, SessionForgottenByTheController) {
