@@ -276,20 +276,16 @@ void TDevice::EndTransfer() {
   FTransfer = false;
 }
 
-int TDevice::ReadMem(int Channel, uint8_t* Buf, int32_t Adr, int32_t Size) {
-  if (Size == 0) return 0;
-  if (Size < 0 || !Buf) return CMM_ERR_BAD_PARAMETER;
-  int32_t block = ReadBlock(Channel);
+int TDevice::MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block,
+                          const std::function<int(OrxRequest&, int32_t, int32_t)>& Step) {
   BeginTransfer(Size);
   int r = 0;
   for (int32_t done = 0; done < Size;) {
-    int32_t n = std::min(Size - done, block);
-    OrxRequest rq = OrxRequest::Simple(rqReadMem);
+    int32_t n = std::min(Size - done, Block);
+    OrxRequest rq = OrxRequest::Simple(Type);
     PutBE32(rq.Header + 4, static_cast<uint32_t>(Adr) + static_cast<uint32_t>(done));
     PutBE32(rq.Header + 12, static_cast<uint32_t>(n));
-    int32_t len = n;
-    r = Transact(Channel, rq, nullptr, 0, Buf + done, len, kTimeout);
-    if (r == 0 && len != n) r = CMM_ERR_ANSWER_LENGTH;  // part of Buf would stay unread
+    r = Step(rq, done, n);
     if (r != 0) break;
     done += n;
     TransferStep(done);
@@ -298,25 +294,23 @@ int TDevice::ReadMem(int Channel, uint8_t* Buf, int32_t Adr, int32_t Size) {
   return r;
 }
 
+int TDevice::ReadMem(int Channel, uint8_t* Buf, int32_t Adr, int32_t Size) {
+  if (Size == 0) return 0;
+  if (Size < 0 || !Buf) return CMM_ERR_BAD_PARAMETER;
+  return MemoryBlocks(rqReadMem, Adr, Size, ReadBlock(Channel), [&](OrxRequest& rq, int32_t done, int32_t n) {
+    int32_t len = n;
+    int r = Transact(Channel, rq, nullptr, 0, Buf + done, len, kTimeout);
+    return r == 0 && len != n ? CMM_ERR_ANSWER_LENGTH : r;  // part of Buf would stay unread
+  });
+}
+
 int TDevice::WriteMem(int Channel, const uint8_t* Buf, int32_t Adr, int32_t Size) {
   if (Size == 0) return 0;
   if (Size < 0 || !Buf) return CMM_ERR_BAD_PARAMETER;
-  int32_t block = WriteBlock(Channel);
-  BeginTransfer(Size);
-  int r = 0;
-  for (int32_t done = 0; done < Size;) {
-    int32_t n = std::min(Size - done, block);
-    OrxRequest rq = OrxRequest::Simple(rqWriteMem);
-    PutBE32(rq.Header + 4, static_cast<uint32_t>(Adr) + static_cast<uint32_t>(done));
-    PutBE32(rq.Header + 12, static_cast<uint32_t>(n));
+  return MemoryBlocks(rqWriteMem, Adr, Size, WriteBlock(Channel), [&](OrxRequest& rq, int32_t done, int32_t n) {
     int32_t len = 0;
-    r = Transact(Channel, rq, Buf + done, n, nullptr, len, kTimeoutWrite);
-    if (r != 0) break;
-    done += n;
-    TransferStep(done);
-  }
-  EndTransfer();
-  return r;
+    return Transact(Channel, rq, Buf + done, n, nullptr, len, kTimeoutWrite);
+  });
 }
 
 int TDevice::ReadCtrl(int Channel, uint8_t Nr, uint8_t& Value) {

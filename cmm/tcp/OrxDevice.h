@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -92,6 +93,10 @@ private:
   void BeginTransfer(int32_t Total);
   void EndTransfer();
   void TransferStep(int64_t Done);
+  // A memory transfer: requests of Type for blocks of at most Block bytes at increasing
+  // addresses, Step(request, offset, length) running each; stops at the first failure.
+  int MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block,
+                   const std::function<int(OrxRequest&, int32_t, int32_t)>& Step);
   int ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen);
   int Discard(TSimpTcp::TClock::time_point Start, uint32_t Count);
   int CheckAnswer(int Channel, uint8_t Request, const uint8_t* Header) const;
