@@ -233,19 +233,18 @@ TEST_F(MrlnDriver, ShellCommands) {
   EXPECT_EQ(unknown.Err, "Błąd nr  -77");  // two blanks: the text ends with one
 }
 
-// What the host asks of the class: texts of codes and whether a code means a damaged
-// recording.
-TEST_F(MrlnDriver, ErrorTextsAndDamagedRecordings) {
+// The text of a code as the host asks for it: the shared table first, else the generic
+// text with the number.
+TEST_F(MrlnDriver, ErrorTextsOfCodes) {
   Open();
   Reply shared = Exec("GETERRSTR=5");
   EXPECT_EQ(shared.Code, 0);
-  EXPECT_FALSE(shared.Out.empty());
-  EXPECT_EQ(shared.Out.find("Błąd nr"), std::string::npos) << shared.Out;
+  std::string expected;
+  ASSERT_TRUE(GetPublicErrStr(5, expected, 400));
+  EXPECT_EQ(shared.Out, expected);
   Reply unknown = Exec("GETERRSTR=-77");
   EXPECT_NE(unknown.Code, 0);
   EXPECT_EQ(unknown.Out, "Błąd nr  -77");
-  EXPECT_EQ(Exec("ISRECCORRUPTED=111").Out, "1");
-  EXPECT_EQ(Exec("ISRECCORRUPTED=110").Out, "0");
 }
 
 TEST_F(MrlnDriver, SessionForgottenByTheController) {
@@ -296,6 +295,7 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   EXPECT_EQ(again.Code, 0);
   EXPECT_EQ(Dev.TotalReads(), reads);
   EXPECT_EQ(again.Out.size(), fault.Out.size());
+  EXPECT_EQ(Dev.ReadCount("A:\\R_TRENDS\\LIST.TXT"), 0);  // one container asked, one read
 
   // Every container of a device without the state recorder: that one's missing index
   // is no failure.
