@@ -1,0 +1,94 @@
+// What the simulated Mrln recorder keeps besides its recordings: the event ring and the
+// maintenance log with their counters, the configuration words and the firmware rename.
+
+#include <gtest/gtest.h>
+
+#include "MbusFrame.h"
+#include "MrlnSimDevice.h"
+#include "MrlnSimService.h"
+
+using namespace corvanta;
+using namespace corvanta::sim;
+
+namespace {
+
+uint32_t Session(SimDevice& d) {
+  uint32_t s = 0;
+  EXPECT_EQ(d.OpenSession("test", s), stOk);
+  return s;
+}
+
+std::string ReadAll(SimDevice& d, uint32_t s, const std::string& name) {
+  uint8_t nr = 0;
+  if (d.OpenFile(s, name, 'R', nr) != stOk) return "<none>";
+  std::vector<uint8_t> out;
+  EXPECT_EQ(d.ReadFile(s, nr, 100000, out), stOk);
+  d.CloseFile(s, nr);
+  return std::string(out.begin(), out.end());
+}
+
+bool CrcHolds(const std::string& record) {
+  return mbus::Crc16(reinterpret_cast<const uint8_t*>(record.data()), record.size()) == 0;
+}
+
+}  // namespace
+
+TEST(MrlnSimService, EventRingAndMaintenanceLog) {
+  MrlnSimDevice d;
+  MrlnSimService svc(d);
+  const uint32_t s = Session(d);
+  svc.SetRing(2, 3);
+  for (uint16_t i = 0; i < 7; ++i) svc.AddEvent(static_cast<uint16_t>(100 + i), "2009-01-15 12:30:05.250");
+  // Two records a file: events 0..5 fill the three files, event 6 starts the second lap.
+  EXPECT_EQ(d.Shell(s, "EVENTSTATUS").Text, "NR=7;FILENR=0;POS=1;EVPERFILE=2;MAXFILENR=3");
+  const std::string first = ReadAll(d, s, "A:\\EVENTS\\EVENTS1.DAT");
+  ASSERT_EQ(first.size(), 32u);
+  const std::string newest = first.substr(0, 16);
+  EXPECT_EQ(newest, std::string("\x00\x00\x00\x06\x09\x01\x0F\x0C\x1E\x05\x00\xFA\x00\x6A", 14) + newest.substr(14));
+  EXPECT_TRUE(CrcHolds(newest));
+  EXPECT_EQ(first[19], '\x01');  // the lap before: event 1
+  EXPECT_EQ(ReadAll(d, s, "A:\\EVENTS\\EVENTS3.DAT").substr(0, 4), std::string("\x00\x00\x00\x04", 4));
+
+  ASSERT_TRUE(svc.DamageEvent(6));
+  EXPECT_FALSE(CrcHolds(ReadAll(d, s, "A:\\EVENTS\\EVENTS1.DAT").substr(0, 16)));
+  EXPECT_FALSE(svc.DamageEvent(99));
+
+  svc.AddEvent(7, "2009-01-15 12:30:05.250", true);
+  EXPECT_EQ(d.Shell(s, "REGSTATUS").Text, "NR=1;POS=1");
+  EXPECT_EQ(ReadAll(d, s, "F:\\SYS_REC").size(), 16u);
+  svc.SetEventStatusAnswer("NR=x");
+  EXPECT_EQ(d.Shell(s, "EVENTSTATUS").Text, "NR=x");
+}
+
+TEST(MrlnSimService, ConfigurationWordsAndRename) {
+  MrlnSimDevice d;
+  MrlnSimService svc(d);
+  const uint32_t s = Session(d);
+  svc.SetConfiguration("<GROUP/>");
+  EXPECT_EQ(ReadAll(d, s, "A:\\CFG.XML"), "<none>");
+  EXPECT_EQ(d.Shell(s, "BILD_CF_XML").Status, stOk);
+  EXPECT_EQ(ReadAll(d, s, "A:\\CFG.XML"), "<GROUP/>");
+  EXPECT_EQ(svc.Rebuilds(), 1);
+
+  // No differences file: the device reports an error in its progress file.
+  EXPECT_EQ(d.Shell(s, "WRCFG").Status, stOk);
+  EXPECT_EQ(ReadAll(d, s, "M:ST"), "CFG_WR.TXT ?\r\n*ERROR*\r\n");
+  d.PutFile("A:\\CFG_WR.TXT", "+x");
+  svc.ApplyDifferences = [](const std::string& cfg, const std::string& diff) { return cfg + diff; };
+  EXPECT_EQ(d.Shell(s, "WRCFG").Status, stOk);
+  EXPECT_EQ(ReadAll(d, s, "M:ST"), "WRCFG\r\n*DONE*\r\n");  // a new progress file
+  EXPECT_EQ(ReadAll(d, s, "A:\\CFG.XML"), "<GROUP/>+x");
+  svc.SetWriteCfgFails(true);
+  EXPECT_EQ(d.Shell(s, "WRCFG").Status, stOk);
+  EXPECT_EQ(ReadAll(d, s, "M:ST"), "WRCFG\r\n*ERROR*\r\n");
+  EXPECT_EQ(ReadAll(d, s, "A:\\CFG.XML"), "<GROUP/>+x");
+  EXPECT_EQ(svc.ConfigWrites(), 3);
+
+  // A bare new name stays in the folder of the old one.
+  d.PutFile("A:\\FIRMWARE\\BOOT._IN", "new");
+  EXPECT_EQ(d.Shell(s, "RENAME=A:\\FIRMWARE\\BOOT._IN;BOOT.BIN").Status, stOk);
+  EXPECT_EQ(ReadAll(d, s, "A:\\FIRMWARE\\BOOT.BIN"), "new");
+  EXPECT_EQ(ReadAll(d, s, "A:\\FIRMWARE\\BOOT._IN"), "<none>");
+  EXPECT_EQ(d.Shell(s, "RENAME=A:\\FIRMWARE\\BOOT._IN;BOOT.BIN").Status, stNotFound);
+  EXPECT_EQ(d.Shell(s, "RENAME=A:\\FIRMWARE\\BOOT.BIN").Status, stError);
+}
