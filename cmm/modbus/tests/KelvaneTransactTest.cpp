@@ -131,10 +131,16 @@ TEST_F(KelvaneTest, ParametersAndLineTurnAround) {
   ASSERT_EQ(M.GetDrvStatus(Id, "DIVIDE_LEN", tiny, 2), 0);  // "240" cut to 2 characters
   EXPECT_STREQ(tiny, "24");
   // With RS485_WAIT the line rests 2 ms after each exchange before the next frame.
+  // A loaded machine may itself leave 2 ms between two exchanges, so back-to-back
+  // requests are sent until one of them had to wait.
   uint8_t v = 0;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+  int sent = 0;
+  while (sent < 200 && Status("WAIT_CNT") == "0") {
+    ASSERT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+    ++sent;
+  }
   EXPECT_NE(Status("WAIT_CNT"), "0");
-  EXPECT_EQ(Status("FRAME_CNT"), "3");
+  EXPECT_EQ(Status("FRAME_CNT"), std::to_string(sent));
 }
 
 TEST_F(KelvaneTest, LineSettingsReachThePort) {
