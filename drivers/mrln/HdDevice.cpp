@@ -187,9 +187,18 @@ int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
   if (r == rc::BadSessionId) {
     // The controller forgot the file session (it restarted): open it again and repeat once.
     r = CmmDevice->OpenSesion(chHOST);
-    if (r == rc::Ok) r = CommandOne(Cmd);
+    if (r == rc::Ok) return CommandOne(Cmd);
+    // The reopening's failure is the result; a connection lost there closes the device.
+    Cmd.ErrStr.clear();
+    r = FinishCommand(Cmd, r);
   }
   return r;
+}
+
+int32_t THdDevice::FinishCommand(TCmdParser& Cmd, int32_t Result) {
+  if (FIsConnected && (Result == 10053 || Result == 10054)) FIsConnected = false;
+  if (Cmd.ErrStr.empty() && Result != rc::Ok) MrlnClass().GetErrStrSS(this, false, Result, Cmd.ErrStr, 300);
+  return Result;
 }
 
 TMrlnLink THdDevice::MakeLink() {
@@ -299,9 +308,7 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
     }
     default: r = rc::UnknownCommand; break;  // "CFG_EDIT", "CFG_TEST"
   }
-  if (FIsConnected && (r == 10053 || r == 10054)) FIsConnected = false;
-  if (Cmd.ErrStr.empty() && r != rc::Ok) MrlnClass().GetErrStrSS(this, false, r, Cmd.ErrStr, 300);
-  return r;
+  return FinishCommand(Cmd, r);
 }
 
 // ---- class operations ------------------------------------------------------------------------

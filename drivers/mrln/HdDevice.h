@@ -85,6 +85,8 @@ public:
 
 private:
   int32_t DispatchUser(TCmdParser& Cmd);
+  // A lost socket marks the device closed; a failure without a text gets its code's.
+  int32_t FinishCommand(TCmdParser& Cmd, int32_t Result);
   void HdProgressProc(double Value);
   // What the configuration, event, measurement and firmware handlers use of the device.
   TMrlnLink MakeLink();

@@ -555,6 +555,17 @@ TEST_F(MrlnDriver, LostSocketMarksTheDeviceClosed) {
   EXPECT_FALSE(Host->IsConnected());
   Open();
   EXPECT_EQ(Exec("DEVICESTATUS").Code, 0);
+
+  // The connection is lost while the forgotten session is opened again.
+  Sim.Inject({SimFault::Status, rqFile, fsShell, 0, 1, 0, rc::BadSessionId});
+  Sim.Inject({SimFault::Drop, rqFile, fsOpenSession});
+  Reply reopen = Exec("DEVICESTATUS");
+  EXPECT_TRUE(reopen.Code == 10053 || reopen.Code == 10054) << reopen.Code;
+  std::string forgotten;
+  Host->Exec("GETERRSTR=-100", forgotten);
+  EXPECT_FALSE(reopen.Err.empty());
+  EXPECT_NE(reopen.Err, forgotten);  // the text tells the reopening's failure
+  EXPECT_FALSE(Host->IsConnected());
 }
 
 TEST_F(MrlnDriver, LongCommandsFollowTheProgressFile) {
