@@ -112,7 +112,7 @@ TEST(XObject, SaveToFileWritesClassNames) {
 TEST(XObject, ExtractLangStr) {
   struct Case {
     const char* lang;
-    const char* spec;
+    const char* langs;
     const char* text;
     const char* out;
   } cases[] = {
@@ -131,7 +131,7 @@ TEST(XObject, ExtractLangStr) {
       {"", "", "&PLx", ""},
       {"PL", "", "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(TXObject::ExtractLangStr(c.lang, c.spec, c.text), c.out) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(TXObject::ExtractLangStr(c.lang, c.langs, c.text), c.out) << c.text;
 }
 
 TEST(YObject, AttributesWrittenOnlyWhenSet) {

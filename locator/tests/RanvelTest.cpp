@@ -50,8 +50,8 @@ TDateTime StartTime() {
 }
 
 // Writes the recording of a generated fault with the recording model's own writer.
-void WriteRecording(const std::string& cfgPath, const TRecSpec& spec) {
-  const TFaultCase& c = spec.Case;
+void WriteRecording(const std::string& cfgPath, const TRecSpec& setup) {
+  const TFaultCase& c = setup.Case;
   test::TGenerated g = test::GenerateFault(c);
   TComtrade rec;
   rec.FileParam.Station_Name = "Stacja Wólka";
@@ -69,18 +69,18 @@ void WriteRecording(const std::string& cfgPath, const TRecSpec& spec) {
     const bool current = k >= 3;
     std::vector<double> v = current ? g.I[k - 3] : g.U[k];
     double scale = 1.0;
-    if (current && spec.InvertCurrents)
+    if (current && setup.InvertCurrents)
       for (double& x : v) x = -x;
     TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
     a->SetName(names[k]);
     a->SetOpis(std::string(current ? "Prąd fazy " : "Napięcie fazy ") + phases[k % 3]);
     a->SetUnits(current ? "A" : "V");
     a->PhaseIden = phases[k % 3];
-    if (current && spec.SecondaryRatio > 0) {
-      a->Primary = spec.SecondaryRatio;
+    if (current && setup.SecondaryRatio > 0) {
+      a->Primary = setup.SecondaryRatio;
       a->Secondary = 1;
       a->PS = svSecoundary;
-      scale = 1.0 / spec.SecondaryRatio;
+      scale = 1.0 / setup.SecondaryRatio;
     }
     double peak = 0;
     for (double x : v) peak = std::max(peak, std::fabs(x * scale));
@@ -90,7 +90,7 @@ void WriteRecording(const std::string& cfgPath, const TRecSpec& spec) {
     a->RangMax = 32767;
     for (int32_t i = 0; i < static_cast<int32_t>(v.size()); ++i) a->FSetValue(i, v[static_cast<size_t>(i)] * scale);
   }
-  rec.SaveToFile(cfgPath, false, spec.Format, false, false);
+  rec.SaveToFile(cfgPath, false, setup.Format, false, false);
 }
 
 void WriteLine(const std::string& path, double length, const TFaultCase& c, const std::string& extra = "") {
@@ -174,10 +174,10 @@ protected:
   }
 
   // Writes rec.cfg/.dat and rec.hdr (the default line file) and runs Ranvel on them.
-  TRunResult Locate(const TRecSpec& spec, double lineLength, std::vector<std::string> options = {},
+  TRunResult Locate(const TRecSpec& setup, double lineLength, std::vector<std::string> options = {},
                     const std::string& name = "rec") {
-    WriteRecording(FDir + "/" + name + ".cfg", spec);
-    WriteLine(FDir + "/" + name + ".hdr", lineLength, spec.Case);
+    WriteRecording(FDir + "/" + name + ".cfg", setup);
+    WriteLine(FDir + "/" + name + ".hdr", lineLength, setup.Case);
     options.push_back(name + ".cfg");
     return RunRanvel(options, FDir);
   }
@@ -202,10 +202,10 @@ TEST_F(RanvelTest, BoltedFaultIsLocatedExactly) {
   for (Rate r : {Rate{1000, 50}, Rate{4000, 50}, Rate{1920, 60}}) {
     for (double d : {60.0, 85.0}) {
       SCOPED_TRACE(testing::Message() << r.fs << " Hz / " << r.f << " Hz, " << d << " km");
-      TRecSpec spec;
-      spec.Case = Case(r.fs, r.f);
-      spec.Case.Distance = d;
-      TRunResult run = Locate(spec, 100);
+      TRecSpec setup;
+      setup.Case = Case(r.fs, r.f);
+      setup.Case.Distance = d;
+      TRunResult run = Locate(setup, 100);
       EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16) << run.Console;
       TReport rep = ReadReport(FDir + "/rec.LOC");
       // Printed to 0.1 km, so within 0.05 km: better than 0.1 % of the distance.
@@ -223,10 +223,10 @@ TEST_F(RanvelTest, FaultResistanceKeepsBothDistancesClose) {
   for (double fs : {1000.0, 4000.0}) {
     for (double rf : {5.0, 10.0, 20.0}) {
       SCOPED_TRACE(testing::Message() << fs << " Hz, Rf " << rf);
-      TRecSpec spec;
-      spec.Case = Case(fs);
-      spec.Case.Rf = rf;
-      TRunResult run = Locate(spec, 100);
+      TRecSpec setup;
+      setup.Case = Case(fs);
+      setup.Case.Rf = rf;
+      TRunResult run = Locate(setup, 100);
       EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16);
       TReport rep = ReadReport(FDir + "/rec.LOC");
       EXPECT_NEAR(rep.NoCorr, 40.0, 3.0) << rep.Text;
@@ -244,13 +244,13 @@ TEST_F(RanvelTest, Direction) {
   };
   for (Dir d : {Dir{20, 20, false, " do przodu"}, Dir{50, 0, false, " do przodu"}, Dir{0, 0, true, " do tyłu"}}) {
     SCOPED_TRACE(d.text);
-    TRecSpec spec;
-    spec.Case = Case(1000);
-    spec.Case.Distance = d.distance;
-    spec.Case.Rf = d.rf;
-    spec.Case.Behind = d.behind;
-    spec.Case.FarSource = d.behind;
-    TRunResult run = Locate(spec, 100);
+    TRecSpec setup;
+    setup.Case = Case(1000);
+    setup.Case.Distance = d.distance;
+    setup.Case.Rf = d.rf;
+    setup.Case.Behind = d.behind;
+    setup.Case.FarSource = d.behind;
+    TRunResult run = Locate(setup, 100);
     ASSERT_GT(run.Code, 0) << run.Console;
     EXPECT_EQ((run.Code & 16) != 0, !d.behind);
     EXPECT_EQ(ReadReport(FDir + "/rec.LOC").Direction, d.text);
@@ -258,11 +258,11 @@ TEST_F(RanvelTest, Direction) {
 }
 
 TEST_F(RanvelTest, FaultBeyondTheReach) {
-  TRecSpec spec;
-  spec.Case = Case(1000);
-  spec.Case.Length = 200;
-  spec.Case.Distance = 160;
-  TRunResult run = Locate(spec, 100);
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  setup.Case.Length = 200;
+  setup.Case.Distance = 160;
+  TRunResult run = Locate(setup, 100);
   EXPECT_EQ(run.Code, 16);
   TMemIniFile res = Results();
   EXPECT_EQ(res.ReadString("LOC_RESULTS", "RET_CODE", ""), "16");
@@ -281,13 +281,13 @@ TEST_F(RanvelTest, InvertedAndSecondaryCurrents) {
   };
   for (Variant v : {Variant{true, 0, fmBINARY}, Variant{false, 400, fmASCII}}) {
     SCOPED_TRACE(v.invert ? "inverted" : "secondary");
-    TRecSpec spec;
-    spec.Case = Case(1000);
-    spec.Case.Distance = 60;
-    spec.InvertCurrents = v.invert;
-    spec.SecondaryRatio = v.ratio;
-    spec.Format = v.format;
-    TRunResult run = Locate(spec, 100, v.invert ? std::vector<std::string>{"/M"} : std::vector<std::string>{});
+    TRecSpec setup;
+    setup.Case = Case(1000);
+    setup.Case.Distance = 60;
+    setup.InvertCurrents = v.invert;
+    setup.SecondaryRatio = v.ratio;
+    setup.Format = v.format;
+    TRunResult run = Locate(setup, 100, v.invert ? std::vector<std::string>{"/M"} : std::vector<std::string>{});
     EXPECT_EQ(run.Code & 25, 25);
     TReport rep = ReadReport(FDir + "/rec.LOC");
     EXPECT_EQ(rep.DistNoCorrText, "60.0") << rep.Text;
@@ -297,11 +297,11 @@ TEST_F(RanvelTest, InvertedAndSecondaryCurrents) {
 }
 
 TEST_F(RanvelTest, GivenTimePoints) {
-  TRecSpec spec;
-  spec.Case = Case(1000);
-  spec.Case.Distance = 60;
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  setup.Case.Distance = 60;
   // Trigger at 100 ms; the fault starts at sample 120, the point is taken 40 ms later.
-  TRunResult run = Locate(spec, 100, {"-tf", "60", "-th", "-30"});
+  TRunResult run = Locate(setup, 100, {"-tf", "60", "-th", "-30"});
   EXPECT_EQ(run.Code & 25, 25) << run.Console;
   TMemIniFile res = Results();
   EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF_VALID", ""), "1");
@@ -322,9 +322,9 @@ TEST_F(RanvelTest, GivenTimePoints) {
 }
 
 TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
-  TRecSpec spec;
-  spec.Case = Case(1000);
-  WriteRecording(FDir + "/rec.cfg", spec);
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  WriteRecording(FDir + "/rec.cfg", setup);
   // No line file: stage -4.
   TRunResult run = RunRanvel({"rec.cfg"}, FDir);
   EXPECT_EQ(run.Code, -4);
@@ -340,7 +340,7 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
       << report;
 
   // Channels the recording does not have: stage -4 with the line file's text.
-  WriteLine(FDir + "/line.hdr", 100, spec.Case, "LOC.I0=7\r\n");
+  WriteLine(FDir + "/line.hdr", 100, setup.Case, "LOC.I0=7\r\n");
   run = RunRanvel({"-L", "line.hdr", "rec.cfg"}, FDir);
   EXPECT_EQ(run.Code, -4);
   EXPECT_EQ(Cp1250ToUtf8(Results().ReadString("LOC_RESULTS", "RET_TXT", "")), "Numerk kanału Io poza zakresem");
@@ -356,7 +356,7 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
   EXPECT_FALSE(Results("bad").ReadString("LOC_RESULTS", "RET_TXT", "").empty());
 
   // A zero nominal frequency gives no window: stage -3 with a clear text, no crash.
-  TRecSpec zero = spec;
+  TRecSpec zero = setup;
   zero.Case.F = 50;
   WriteRecording(FDir + "/zero.cfg", zero);
   std::string cfg = ReadFile(FDir + "/zero.cfg");
@@ -370,7 +370,7 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
             "Niepoprawna częstotliwość znamionowa rejestracji: 0.000 [Hz]");
 
   // Two sampling rates: the windows would be wrong after the first segment.
-  WriteRecording(FDir + "/multi.cfg", spec);
+  WriteRecording(FDir + "/multi.cfg", setup);
   cfg = ReadFile(FDir + "/multi.cfg");
   at = cfg.find("\r\n1\r\n1000.000,240\r\n");
   ASSERT_NE(at, std::string::npos) << cfg;
@@ -383,7 +383,7 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
 
   // A data file shorter than its .cfg says: the missing samples are refused, never
   // taken as values.
-  WriteRecording(FDir + "/short.cfg", spec);
+  WriteRecording(FDir + "/short.cfg", setup);
   std::string dat = ReadFile(FDir + "/short.dat");
   const size_t record = 8 + 2 * 6;
   ASSERT_EQ(dat.size(), 240 * record);
@@ -395,11 +395,11 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
 }
 
 TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
-  TRecSpec spec;
-  spec.Case = Case(1000);
-  spec.Case.Distance = 60;
-  WriteRecording(FDir + "/REC.CFG", spec);
-  WriteLine(FDir + "/REC.HDR", 100, spec.Case);
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  setup.Case.Distance = 60;
+  WriteRecording(FDir + "/REC.CFG", setup);
+  WriteLine(FDir + "/REC.HDR", 100, setup.Case);
   TRunResult run = RunRanvel({"REC.CFG"}, FDir);
   EXPECT_EQ(run.Code & 25, 25) << run.Console;
   EXPECT_TRUE(Exists(FDir + "/REC.LOC"));
@@ -452,9 +452,9 @@ void CheckGolden(const std::string& actual, const std::string& golden) {
 }
 
 TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
-  TRecSpec spec;
-  spec.Case = Case(1000);
-  TRunResult run = Locate(spec, 100, {"/D", "/W"});
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  TRunResult run = Locate(setup, 100, {"/D", "/W"});
   ASSERT_EQ(run.Code & 25, 25) << run.Console;
   CheckGolden(Masked(ReadFile(FDir + "/rec.LOC2"), FDir), "golden_rec.LOC2");
   CheckGolden(Masked(ReadFile(FDir + "/rec.LOC"), FDir), "golden_rec.LOC");
@@ -478,7 +478,7 @@ TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
   EXPECT_EQ(copy.AnList()[7]->Name(), "Io");
   EXPECT_EQ(copy.AnList()[8]->Name(), "Rms Io");
   EXPECT_EQ(copy.AnList()[19]->Name(), "Stab");
-  EXPECT_EQ(copy.GetProbCnt(), spec.Case.Count);
+  EXPECT_EQ(copy.GetProbCnt(), setup.Case.Count);
 
   // /D with the recording's name in the middle of the line: still named after it.
   std::remove((FDir + "/rec.OUT").c_str());
