@@ -11,28 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "CmmTestSupport.h"
 #include "KelvaneModule.h"
 #include "ModbusSimulator.h"
 #include "Registry.h"
 #include "SerialPorts.h"
-
-using Bytes = std::vector<uint8_t>;
-using Events = std::vector<std::pair<int, double>>;
-
-// Progress events of one device, as the module reports them.
-struct EventLog {
-  std::mutex Mutex;
-  Events List;
-  static void Callback(int32_t, intptr_t userData, int32_t ev, double value) {
-    auto* log = reinterpret_cast<EventLog*>(userData);
-    std::lock_guard lock(log->Mutex);
-    log->List.emplace_back(ev, value);
-  }
-  Events Take() {
-    std::lock_guard lock(Mutex);
-    return std::exchange(List, {});
-  }
-};
 
 // Events compared with room for the rounding of percentages.
 inline void ExpectEvents(const Events& actual, const Events& expected) {
@@ -41,15 +24,6 @@ inline void ExpectEvents(const Events& actual, const Events& expected) {
     EXPECT_EQ(actual[i].first, expected[i].first) << i;
     EXPECT_NEAR(actual[i].second, expected[i].second, 1e-9) << i;
   }
-}
-
-inline Bytes Pattern(size_t n, uint32_t seed = 1) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    b[i] = static_cast<uint8_t>(seed >> 16);
-  }
-  return b;
 }
 
 // A configuration folder of its own with a registry store, for the whole test.
@@ -117,27 +91,6 @@ protected:
   }
 
   // The whole-file sequences a driver runs.
-  int WriteFile(const std::string& name, const Bytes& data) {
-    uint8_t nr = 0;
-    int r = M.SeOpenFile(Id, Ses, name.c_str(), 'W', &nr);
-    if (r != 0) return r;
-    int32_t cnt = static_cast<int32_t>(data.size());
-    r = M.SeWriteFile(Id, Ses, nr, data.data(), &cnt);
-    int c = M.SeCloseFile(Id, Ses, nr);
-    if (r == 0 && cnt != static_cast<int32_t>(data.size())) return -1000;
-    return r != 0 ? r : c;
-  }
-  int ReadFile(const std::string& name, Bytes& out) {
-    uint8_t nr = 0;
-    int r = M.SeOpenFile(Id, Ses, name.c_str(), 'R', &nr);
-    if (r != 0) return r;
-    int32_t size = 0;
-    r = M.SeGetFileSize(Id, Ses, nr, &size);
-    out.assign(static_cast<size_t>(size), 0);
-    int32_t cnt = size;
-    if (r == 0) r = M.SeReadFile(Id, Ses, nr, out.data(), &cnt);
-    out.resize(static_cast<size_t>(cnt));
-    int c = M.SeCloseFile(Id, Ses, nr);
-    return r != 0 ? r : c;
-  }
+  int WriteFile(const std::string& name, const Bytes& data) { return WriteSessionFile(M, Id, Ses, name, data); }
+  int ReadFile(const std::string& name, Bytes& out) { return ReadSessionFile(M, Id, Ses, name, out); }
 };

@@ -89,30 +89,9 @@ TEST_P(KelvaneModeTest, AWholeFileSession) {
   for (size_t i = 1; i < rq.size(); ++i) EXPECT_EQ(GetBE16(&rq[i].Pdu[2]), GetBE16(&rq[i - 1].Pdu[2]) + 1) << i;
   EXPECT_EQ(corvanta::mbus::GetBE32(&rq[0].Pdu[4]), uint32_t(Ses));
 
-  // Read it back, with its identity and size.
-  Bytes back;
-  ASSERT_EQ(ReadFile("a:\\data\\rec.dat", back), 0);
-  EXPECT_EQ(back, data);
-  uint8_t nr = 0;
-  ASSERT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\REC.DAT", 'R', &nr), 0);
-  TSeGuid g1{}, g2{};
-  ASSERT_EQ(M.SeGetGuid(Id, Ses, nr, &g1), 0);
-  ASSERT_EQ(M.SeGetGuidEx(Id, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
-  EXPECT_EQ(g1.d1, g2.d1);
-  EXPECT_EQ(g1.d2, g2.d2);
-  EXPECT_EQ(g1.d1, Dev.FileGuid("A:\\DATA\\REC.DAT")->d1);
-  int32_t pos = 0;
-  ASSERT_EQ(M.SeSeek(Id, Ses, nr, -100, 2, &pos), 0);
-  EXPECT_EQ(pos, 2900);
-  uint8_t tail[200];
-  int32_t cnt = 200;
-  ASSERT_EQ(M.SeReadFile(Id, Ses, nr, tail, &cnt), 0);
-  EXPECT_EQ(cnt, 100);
-  EXPECT_EQ(Bytes(tail, tail + 100), Bytes(data.end() - 100, data.end()));
-  ASSERT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
-  ASSERT_EQ(WriteFile("A:\\DATA\\REC.DAT", Pattern(10)), 0);
-  ASSERT_EQ(M.SeGetGuidEx(Id, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
-  EXPECT_FALSE(g1.d1 == g2.d1 && g1.d2 == g2.d2);  // every write gives a new identity
+  // Read it back, with its identity and size; a new write gives a new identity.
+  ExpectReadBackIdentityAndSeek(M, Id, Ses, Dev, data);
+  if (HasFatalFailure()) return;
 
   // A piece of a named file without opening it: at most 240 bytes are asked.
   uint8_t part[300];
@@ -145,6 +124,7 @@ TEST_P(KelvaneModeTest, AWholeFileSession) {
   EXPECT_TRUE(Dev.FileText("A:\\DATA\\OLD.DAT"));
   ASSERT_EQ(M.SeShell(Id, Ses, "DELFILE=\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
   EXPECT_FALSE(Dev.FileText("A:\\DATA\\OLD.DAT"));
+  uint8_t nr = 0;
   EXPECT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\OLD.DAT", 'R', &nr), 117);
   EXPECT_EQ(nr, 255);
   EXPECT_EQ(M.SeShell(Id, Ses, "NOSUCH", out, 199), 100 + 114);

@@ -7,35 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "CmmTestSupport.h"
 #include "OrxFrame.h"
 #include "OrxModule.h"
 #include "OrxSimulator.h"
-
-using Bytes = std::vector<uint8_t>;
-
-// Progress events of one device, as the module reports them.
-struct EventLog {
-  std::mutex Mutex;
-  std::vector<std::pair<int, double>> Events;
-  static void Callback(int32_t, intptr_t userData, int32_t ev, double value) {
-    auto* log = reinterpret_cast<EventLog*>(userData);
-    std::lock_guard lock(log->Mutex);
-    log->Events.emplace_back(ev, value);
-  }
-  std::vector<std::pair<int, double>> Take() {
-    std::lock_guard lock(Mutex);
-    return std::exchange(Events, {});
-  }
-};
-
-inline Bytes Pattern(size_t n, uint32_t seed = 1) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    b[i] = static_cast<uint8_t>(seed >> 16);
-  }
-  return b;
-}
 
 class OrxTest : public ::testing::Test {
 protected:
@@ -62,27 +37,10 @@ protected:
 
   // The whole-file sequences a driver runs.
   int WriteFile(const std::string& name, const Bytes& data, int channel = 0) {
-    uint8_t nr = 0;
-    int r = M.SeOpenFile(Id + channel, Ses, name.c_str(), 'W', &nr);
-    if (r != 0) return r;
-    int32_t cnt = static_cast<int32_t>(data.size());
-    r = M.SeWriteFile(Id + channel, Ses, nr, data.data(), &cnt);
-    int c = M.SeCloseFile(Id + channel, Ses, nr);
-    if (r == 0 && cnt != static_cast<int32_t>(data.size())) return -1000;
-    return r != 0 ? r : c;
+    return WriteSessionFile(M, Id + channel, Ses, name, data);
   }
   int ReadFile(const std::string& name, Bytes& out, int channel = 0) {
-    uint8_t nr = 0;
-    int r = M.SeOpenFile(Id + channel, Ses, name.c_str(), 'R', &nr);
-    if (r != 0) return r;
-    int32_t size = 0;
-    r = M.SeGetFileSize(Id + channel, Ses, nr, &size);
-    out.assign(static_cast<size_t>(size), 0);
-    int32_t cnt = size;
-    if (r == 0) r = M.SeReadFile(Id + channel, Ses, nr, out.data(), &cnt);
-    out.resize(static_cast<size_t>(cnt));
-    int c = M.SeCloseFile(Id + channel, Ses, nr);
-    return r != 0 ? r : c;
+    return ReadSessionFile(M, Id + channel, Ses, name, out);
   }
   std::string ErrStr(int32_t accId, int32_t code, int32_t* known = nullptr) {
     char buf[301] = {};
