@@ -60,6 +60,27 @@ int Blocks(TDevItem& D, int64_t Total, int64_t Block, bool BusyEachBlock, int64_
   return r;
 }
 
+// A file transfer with progress: Step(done, n, moved) asks for at most n bytes and
+// sets moved to what the device delivered or accepted; the run ends at an error, when
+// everything is done, or when a step moved nothing.
+template <class StepFn>
+int FileBlocks(TDevItem& D, int64_t Total, int64_t Block, bool BusyEachBlock, int64_t& Done, StepFn&& Step) {
+  D.BeginTransfer();
+  int r = 0;
+  Done = 0;
+  while (Done < Total) {
+    int64_t moved = 0;
+    r = Step(Done, std::min(Total - Done, Block), moved);
+    Done += moved;
+    D.Event(CMM_EV_PERCENT, static_cast<double>(Done) / static_cast<double>(Total) * 100.0);
+    D.Event(CMM_EV_AMOUNT, static_cast<double>(Done));
+    if (BusyEachBlock) D.Event(CMM_EV_BUSY, 1.0);
+    if (r != 0 || moved == 0) break;
+  }
+  D.EndTransfer(static_cast<double>(Done));
+  return r;
+}
+
 }  // namespace
 
 // ---- standard functions
@@ -286,24 +307,16 @@ int SeReadFile(TDevItem& D, int32_t SesId, uint8_t FileNr, uint8_t* Buf, int32_t
   Cnt = 0;
   if (want <= 0) return 0;
   if (!Buf) return kBadArgs;
-  D.BeginTransfer();
-  int r = 0;
   int64_t done = 0;
-  while (done < want) {
-    int64_t n = std::min<int64_t>(want - done, kFileReadBlock);
+  int r = FileBlocks(D, want, kFileReadBlock, true, done, [&](int64_t at, int64_t n, int64_t& got) {
     Bytes data = FileRequest(D, SesId), a;
     data.insert(data.end(), {FileNr, 0});
     AppendBE32(data, static_cast<uint32_t>(n));
-    r = D.Transact(kTries, fnReadFile, data, 0, a);
-    size_t got = r == 0 ? std::min(DataText(a).size(), size_t(n)) : 0;
-    if (got > 0) std::memcpy(Buf + done, &a[2], got);
-    done += int64_t(got);
-    D.Event(CMM_EV_PERCENT, double(done) / double(want) * 100.0);
-    D.Event(CMM_EV_AMOUNT, double(done));
-    D.Event(CMM_EV_BUSY, 1.0);
-    if (r != 0 || got == 0) break;
-  }
-  D.EndTransfer(double(done));
+    int rr = D.Transact(kTries, fnReadFile, data, 0, a);
+    got = rr == 0 ? int64_t(std::min(DataText(a).size(), size_t(n))) : 0;
+    if (got > 0) std::memcpy(Buf + at, &a[2], size_t(got));
+    return rr;
+  });
   Cnt = static_cast<int32_t>(done);
   return r;
 }
@@ -313,28 +326,21 @@ int SeWriteFile(TDevItem& D, int32_t SesId, uint8_t FileNr, const uint8_t* Buf, 
   Cnt = 0;
   if (total <= 0) return 0;
   if (!Buf) return kBadArgs;
-  D.BeginTransfer();
-  int r = 0;
   int64_t done = 0;
-  while (done < total) {
-    int64_t n = std::min<int64_t>(total - done, kFileWriteBlock);
+  int r = FileBlocks(D, total, kFileWriteBlock, false, done, [&](int64_t at, int64_t n, int64_t& written) {
     Bytes data = FileRequest(D, SesId), a;
     data.insert(data.end(), {FileNr, 0});
-    data.insert(data.end(), Buf + done, Buf + done + n);
-    r = D.Transact(kTries, fnWriteFile, data, 0, a);
-    int64_t written = r == 0 && a.size() >= 6 ? int64_t(GetBE32(&a[2])) : 0;
+    data.insert(data.end(), Buf + at, Buf + at + n);
+    int rr = D.Transact(kTries, fnWriteFile, data, 0, a);
+    written = rr == 0 && a.size() >= 6 ? int64_t(GetBE32(&a[2])) : 0;
     // A device that takes nothing would keep the loop going for ever; one that claims
     // more than it was sent has answered something else.
-    if (r == 0 && (written == 0 || written > n)) {
-      r = CMM_ERR_NO_ANSWER;
+    if (rr == 0 && (written == 0 || written > n)) {
+      rr = CMM_ERR_NO_ANSWER;
       written = 0;
     }
-    done += written;
-    D.Event(CMM_EV_PERCENT, double(done) / double(total) * 100.0);
-    D.Event(CMM_EV_AMOUNT, double(done));
-    if (r != 0) break;
-  }
-  D.EndTransfer(double(done));
+    return rr;
+  });
   Cnt = static_cast<int32_t>(done);
   return r;
 }
