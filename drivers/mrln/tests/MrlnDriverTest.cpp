@@ -186,6 +186,42 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
   EXPECT_FALSE(Contains(lines, "MAIN/ID=SIM01"));
   EXPECT_TRUE(Contains(lines, "MAIN/Rozmiar dysku=1000000"));
 
+  // An information file ends at its first empty line; GPS without ON is unknown, with
+  // ON=1 it shows its state words; SNTP switched off.
+  Dev.PutFile("M:\\I_DEVICE", "ID=X1\r\nTYP=Mrln\r\n\r\nSN=999\r\n");
+  Dev.PutFile("M:\\I_GPS", "STATUS=1\r\nSAT_CNT=5\r\n");
+  Dev.PutFile("M:\\I_SNTP", "ON=0\r\nSVR_IP=127.0.0.1\r\n");
+  info = Exec("GETDEVINFO");
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  lines.clear();
+  Flatten(*LoadReply<TXStatusItemList>(info.Out), "", lines);
+  EXPECT_TRUE(Contains(lines, "MAIN/Typ=Mrln"));
+  EXPECT_FALSE(Contains(lines, "MAIN/Numer seryjny=999"));
+  const auto group = [&lines](const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(group("GPS/"), std::vector<std::string>{"GPS/Załączony =???"});
+  EXPECT_EQ(group("SNTP/"), std::vector<std::string>{"SNTP/Załączony =NIE"});
+  Dev.PutFile("M:\\I_GPS", "ON=1\r\nSTATUS=1\r\nFRM_ST=1\r\nIMP_ST=0\r\nSAT_CNT=5\r\n");
+  lines.clear();
+  Flatten(*LoadReply<TXStatusItemList>(Exec("GETDEVINFO").Out), "", lines);
+  EXPECT_EQ(group("GPS/"), (std::vector<std::string>{"GPS/Załączony =TAK", "GPS/Status=Ok",
+                                                     "GPS/Status ramek z czasem=Ok",
+                                                     "GPS/Status impulsów synchronizujących=Brak",
+                                                     "GPS/Ilość widzianych satelitów=5"}));
+  // A module that disagrees with its reference; a line with no numbers and no date.
+  Dev.PutFile("M:\\VER",
+              "H:BOOT      =  1.002  2009.01.15 12:00:00\r\nH:MAIN      !  2.010\r\nX:OLD       x\r\nab\r\n");
+  lines.clear();
+  Flatten(*LoadReply<TXStatusItemList>(Exec("GETDEVINFO").Out), "", lines);
+  EXPECT_EQ(group("SOFT/"),
+            (std::vector<std::string>{"SOFT/H:BOOT=1.002 (2009.01.15 12:00:00.000)", "SOFT/H:MAIN=2.010 ",
+                                      "SOFT/X:OLD=0.000 ",
+                                      "SOFT/*STATUS*=Wykryto niezgodność nagłówków biblioteki dll"}));
+
   Reply dsp = Exec("DSPSTATUS");
   ASSERT_EQ(dsp.Code, 0) << dsp.Err;
   EXPECT_EQ(NameValues(dsp.Out), (NV{{"STS", "0001"}, {"ERR", "0000"}, {"CALLC", "35"}}));
