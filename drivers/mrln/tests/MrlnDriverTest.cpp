@@ -568,6 +568,30 @@ TEST_F(MrlnDriver, DeviceFiles) {
   EXPECT_EQ(Sim.Requests()[0].Text, "modbus.txt");  // asked of the device
 }
 
+// Memory by name: "H8" at the address given, "DSP_DT" at twice the address above the
+// signal processor's data base (the module's when reading, the preset one when writing).
+TEST_F(MrlnDriver, MemoryByName) {
+  Dev.SetInfo("VK0065", 0xD0000, 0x40000, 0x80000, 0x40000);
+  Dev.AddMemory(0, 0x100, std::vector<uint8_t>{1, 2, 3, 4});
+  Dev.AddMemory(0, 0xC0000, 0x100, 0);
+  Dev.AddMemory(0, 0xD0020, std::vector<uint8_t>{9, 8, 7, 6});
+  Open();
+  const auto address = [](const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); };
+  uint8_t buf[4] = {};
+  Reply h8 = Exec(TCmdBldr::C(cmREADMEM, "H8", address(buf), "256", "4"));
+  ASSERT_EQ(h8.Code, 0) << h8.Err;
+  EXPECT_EQ(h8.Out, "");
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREADMEM, "DSP_DT", address(buf), "16", "4")).Code, 0);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{9, 8, 7, 6}));
+  const uint8_t out[2] = {0x55, 0xAA};
+  ASSERT_EQ(Exec(TCmdBldr::C(cmWRITEMEM, "DSP_DT", address(out), "16", "2")).Code, 0);
+  EXPECT_EQ(Dev.Memory(0, 0xC0020, 2), (std::vector<uint8_t>{0x55, 0xAA}));
+  EXPECT_EQ(Dev.Memory(0, 0xD0020, 2), (std::vector<uint8_t>{9, 8}));
+  EXPECT_EQ(Exec(TCmdBldr::C(cmWRITEMEM, "X", address(out), "16", "2")).Code, rc::UnknownMem);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "H8", address(buf), "x", "4")).Code, rc::AppException);
+}
+
 // The settings trees of the configurations report in the settings unit's own words.
 TEST_F(MrlnDriver, SettingsMessagesCarryTheirTexts) {
   Open();
