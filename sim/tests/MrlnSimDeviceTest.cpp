@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MrlnSimDevice.h"
+#include "SimSession.h"
 
 using namespace corvanta::sim;
 
@@ -19,26 +20,11 @@ MrlnSimDevice::Recording Rec(int number, const std::string& trigger) {
   return r;
 }
 
-uint32_t Session(MrlnSimDevice& d) {
-  uint32_t s = 0;
-  EXPECT_EQ(d.OpenSession("test", s), stOk);
-  return s;
-}
-
-std::string ReadAll(MrlnSimDevice& d, uint32_t s, const std::string& name) {
-  uint8_t nr = 0;
-  if (d.OpenFile(s, name, 'R', nr) != stOk) return "<none>";
-  std::vector<uint8_t> out;
-  EXPECT_EQ(d.ReadFile(s, nr, 100000, out), stOk);
-  d.CloseFile(s, nr);
-  return std::string(out.begin(), out.end());
-}
-
 }  // namespace
 
 TEST(MrlnSimDevice, IndexFilesFollowTheRecordings) {
   MrlnSimDevice d;
-  const uint32_t s = Session(d);
+  const uint32_t s = OpenTestSession(d);
   EXPECT_EQ(ReadAll(d, s, "A:\\R_FAULT\\LIST.TXT"), "");
   EXPECT_EQ(ReadAll(d, s, "A:\\R_STATE\\LIST.TXT"), "<none>");  // only the PLC has it
   const auto before = d.FileGuid("A:\\R_FAULT\\LIST.TXT");
@@ -70,7 +56,7 @@ TEST(MrlnSimDevice, IndexFilesFollowTheRecordings) {
 
 TEST(MrlnSimDevice, LongCommandsWriteTheProgressFile) {
   MrlnSimDevice d;
-  const uint32_t s = Session(d);
+  const uint32_t s = OpenTestSession(d);
   ASSERT_TRUE(d.AddArchiveRecording("FAULT", "20090115", Rec(1, "2009-01-15 08:05:09.000"), false));
   EXPECT_EQ(ReadAll(d, s, "A:\\R_FAULT\\ARCHIW\\20090115\\LIST.TXT"), "<none>");
 
@@ -87,7 +73,7 @@ TEST(MrlnSimDevice, LongCommandsWriteTheProgressFile) {
 
 TEST(MrlnSimDevice, StatusCountersAndSessions) {
   MrlnSimDevice d(true);
-  uint32_t s = Session(d);
+  uint32_t s = OpenTestSession(d);
   EXPECT_EQ(d.Shell(s, "STATUS").Text, "ERR=0;NEW_DATA=0;PICK_UP=0;DISK_FREE=45;FAULT=3;TRENDS=1;RSTATE=2;BLOKED=0;TEST=0");
   ASSERT_TRUE(d.AddRecording("STATE", Rec(1, "2009-01-15 08:00:00.000")));
   d.Shell(s, "REC_TESTMODE=1");
@@ -104,6 +90,6 @@ TEST(MrlnSimDevice, StatusCountersAndSessions) {
 
   d.ForgetSessions();
   EXPECT_EQ(d.Shell(s, "STATUS").Status, stBadSession);
-  s = Session(d);
+  s = OpenTestSession(d);
   EXPECT_EQ(d.Shell(s, "STATUS").Status, stOk);
 }

@@ -6,26 +6,12 @@
 #include "MbusFrame.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
+#include "SimSession.h"
 
 using namespace corvanta;
 using namespace corvanta::sim;
 
 namespace {
-
-uint32_t Session(SimDevice& d) {
-  uint32_t s = 0;
-  EXPECT_EQ(d.OpenSession("test", s), stOk);
-  return s;
-}
-
-std::string ReadAll(SimDevice& d, uint32_t s, const std::string& name) {
-  uint8_t nr = 0;
-  if (d.OpenFile(s, name, 'R', nr) != stOk) return "<none>";
-  std::vector<uint8_t> out;
-  EXPECT_EQ(d.ReadFile(s, nr, 100000, out), stOk);
-  d.CloseFile(s, nr);
-  return std::string(out.begin(), out.end());
-}
 
 bool CrcHolds(const std::string& record) {
   return mbus::Crc16(reinterpret_cast<const uint8_t*>(record.data()), record.size()) == 0;
@@ -36,7 +22,7 @@ bool CrcHolds(const std::string& record) {
 TEST(MrlnSimService, EventRingAndMaintenanceLog) {
   MrlnSimDevice d;
   MrlnSimService svc(d);
-  const uint32_t s = Session(d);
+  const uint32_t s = OpenTestSession(d);
   svc.SetRing(2, 3);
   for (uint16_t i = 0; i < 7; ++i) svc.AddEvent(static_cast<uint16_t>(100 + i), "2009-01-15 12:30:05.250");
   // Two records a file: events 0..5 fill the three files, event 6 starts the second lap.
@@ -63,7 +49,7 @@ TEST(MrlnSimService, EventRingAndMaintenanceLog) {
 TEST(MrlnSimService, ConfigurationWordsAndRename) {
   MrlnSimDevice d;
   MrlnSimService svc(d);
-  const uint32_t s = Session(d);
+  const uint32_t s = OpenTestSession(d);
   svc.SetConfiguration("<GROUP/>");
   EXPECT_EQ(ReadAll(d, s, "A:\\CFG.XML"), "<none>");
   EXPECT_EQ(d.Shell(s, "BILD_CF_XML").Status, stOk);
