@@ -115,7 +115,7 @@ bool TDevDllObj::ServesType(const std::string& Name) const {
 
 int32_t TDevDllObj::Exec(int32_t DeviceNumber, std::string_view Cmd, std::string& OutStr, std::string& ErrStr) const {
   if (!FCommand) return hrc::NoDriver;
-  const std::string text = Utf8ToCp1250(Cmd.substr(0, Cmd.find('\0')));
+  const std::string text = CommandTextToCp1250(Cmd.substr(0, Cmd.find('\0')));
   char* out = nullptr;
   char* err = nullptr;
   const int32_t code = FCommand(DeviceNumber, text.c_str(), &out, &err);

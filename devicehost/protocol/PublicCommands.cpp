@@ -3,6 +3,7 @@
 #include <istream>
 #include <iterator>
 
+#include "Cp1250.h"
 #include "HxStrUtils.h"
 #include "ModuleVersions.h"
 #include "ReplyDocument.h"
@@ -317,6 +318,35 @@ bool IsRecCorruptedReply(std::string_view Reply) {
   std::string name, value;
   SplitNameValue(std::string(Reply), name, value);
   return name == "ISRECCORRUPTED" && value == "1";
+}
+
+bool IsUtf8Document(std::string_view Value) { return Value.substr(0, 3) == "\xEF\xBB\xBF"; }
+
+std::string CommandTextToCp1250(std::string_view Text) {
+  // Outside a value "=" and "," are always raw separators, so every piece converts on
+  // its own; a piece is a document when its value (inside the quotes) begins with the mark.
+  std::string out;
+  out.reserve(Text.size());
+  size_t start = 0;
+  bool inParams = false;
+  while (start <= Text.size()) {
+    size_t end = Text.find(inParams ? ',' : '=', start);
+    if (end == std::string_view::npos) end = Text.size();
+    const std::string_view piece = Text.substr(start, end - start);
+    const bool document = IsUtf8Document(piece) || (inParams && piece.size() > 0 && piece[0] == '"' &&
+                                                     IsUtf8Document(piece.substr(1)));
+    out += document ? std::string(piece) : Utf8ToCp1250(piece);
+    if (end == Text.size()) break;
+    out.push_back(Text[end]);
+    start = end + 1;
+    inParams = true;
+  }
+  return out;
+}
+
+void ParamsFromCp1250(std::vector<std::string>& Params) {
+  for (std::string& p : Params)
+    if (!IsUtf8Document(p)) p = Cp1250ToUtf8(p);
 }
 
 // ---- service definition -------------------------------------------------------------------

@@ -171,6 +171,15 @@ private:
 // The reply to "ISRECCORRUPTED" means "corrupted": "1", or "ISRECCORRUPTED=1".
 bool IsRecCorruptedReply(std::string_view Reply);
 
+// Command texts cross a library boundary in code page 1250. A parameter that is a
+// UTF-8 document (it begins with the byte-order mark, as the XML of a configuration
+// does) crosses as it is: those are the bytes of a file, not text of the program.
+bool IsUtf8Document(std::string_view Value);
+// The host's side: the whole command text to code page 1250, such parameters kept.
+std::string CommandTextToCp1250(std::string_view Text);
+// The driver's side: the decoded parameters back to UTF-8, such parameters kept.
+void ParamsFromCp1250(std::vector<std::string>& Params);
+
 // ---- service definition -------------------------------------------------------------------
 
 enum TCRV3ContenerType : uint8_t { contUNKNOWN, contCOMTRADE, contEVENTS };

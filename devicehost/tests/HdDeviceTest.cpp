@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "HostTestSupport.h"
 
@@ -120,6 +121,21 @@ TEST_F(DriverHost, ExecTextsAllocatorAndCodes) {
   EXPECT_EQ(stub.Log(), (std::vector<std::string>{"-1:LANGUAGE=EN,1", "-1:GET_COMM_LIST",
                                                   "-1:GET_COMM_PARAMS=\"X/2CY\"", "-1:GETCOMMANDLIST=STUB",
                                                   "-1:GET_COMM_LIST"}));
+}
+
+TEST_F(DriverHost, ConfigurationDocumentReachesTheDriverAsItsFileBytes) {
+  TempFolder dir;
+  PlaceDriver(dir, STUBDRV_FILE, "drv.so");
+  DevDllList().LoadFromDir(dir.Path);
+  THdDevice dev(11, -1);
+  dev.Open("STUB", "conn");
+  ASSERT_TRUE(dev.IsBound());
+  TStubControl stub(dev.Driver()->FileName());
+  stub.Reset();
+  std::istringstream doc("\xEF\xBB\xBF<CFG A=\"żółw\"/>");
+  EXPECT_EQ(dev.Exec(TCmdBldr::C(cmCFG_TEST, "ł", doc)), 102);
+  EXPECT_EQ(stub.Log(), (std::vector<std::string>{
+                            "1:CFG_TEST=\xB3,\"\xEF\xBB\xBF<CFG A/3D/22żółw/22/2F>\""}));
 }
 
 TEST_F(DriverHost, DeviceOfAnUnknownTypeNeverReachesADriver) {

@@ -53,6 +53,7 @@ public:
     else if (n == "ZERO") Cmd.SetOutStr(std::string("ab\0cd", 5));
     else if (n == "TESTFUN") Cmd.SetOutStr("testfun");
     else if (n == "QUIET") return 0;
+    else if (n == "SIZE") Cmd.SetOutStr(std::to_string(Cmd.Params.at(0).size()));
     else return rc::UnknownCommand;
     return n == "FAILTEXT" ? 121 : 0;
   }
@@ -314,6 +315,15 @@ TEST_F(DriverExportsTest, TextsCrossInCodePage1250) {
   FClass.Language.clear();
   const Reply xml = Exec(-1, "GETCOMMANDLIST=X");
   EXPECT_TRUE(IsValidUtf8(xml.Out.value_or("")));
+}
+
+TEST_F(DriverExportsTest, DocumentParameterKeepsItsUtf8Bytes) {
+  const TLnId d = Add();
+  // A configuration document arrives as the bytes of its file: no conversion of the
+  // mark or of its UTF-8 characters; a plain text next to it is converted.
+  const std::string doc = "\xEF\xBB\xBF<CFG A/3D/22żółw/22/2F>";
+  EXPECT_EQ(Exec(d, "SIZE=\"" + doc + "\"").Out.value_or(""), std::to_string(doc.size() - 8));
+  EXPECT_EQ(Exec(d, "SIZE=" + Utf8ToCp1250("żółw")).Out.value_or(""), "7");
 }
 
 TEST_F(DriverExportsTest, AbstractClassAnswers204) {

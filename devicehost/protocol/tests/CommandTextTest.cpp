@@ -282,3 +282,28 @@ TEST(CommandText, ArbitraryTextsParse) {
     ASSERT_EQ(Parsed(p.BildCommand()), p.Params) << text;
   }
 }
+
+TEST(CommandText, DocumentParametersCrossTheBoundaryUnconverted) {
+  const std::string doc = "\xEF\xBB\xBF<?xml version=\"1.0\"?><CFG A=\"żółw\"/>";
+  std::istringstream data(doc);
+  const std::string text = TCmdBldr::C(cmCFG_WRITE, "ł,1", data);
+
+  // Host side: the name and the ordinary value in code page 1250, the document as it is.
+  const std::string sent = CommandTextToCp1250(text);
+  EXPECT_EQ(sent, "CFG_WRITE=\"\xB3/2C1\",\"\xEF\xBB\xBF<?xml version/3D/221.0/22?><CFG A/3D/22żółw/22/2F>\"");
+
+  // Driver side: the same values again.
+  TCmdParser p;
+  p.LoadFromCommand(sent);
+  ParamsFromCp1250(p.Params);
+  EXPECT_EQ(p.Params, (Params{"ł,1", doc}));
+
+  // A document without quotes (nothing reserved in it) and texts without parameters.
+  EXPECT_EQ(CommandTextToCp1250("X=\xEF\xBB\xBFż,ż"), "X=\xEF\xBB\xBFż,\xBF");
+  EXPECT_EQ(CommandTextToCp1250("ż"), "\xBF");
+  EXPECT_EQ(CommandTextToCp1250(""), "");
+  EXPECT_EQ(CommandTextToCp1250("X=,ą"), "X=,\xB9");
+  Params values{"\xEF\xBB\xBF\xB9", "\xB9"};
+  ParamsFromCp1250(values);
+  EXPECT_EQ(values, (Params{"\xEF\xBB\xBF\xB9", "ą"}));
+}
