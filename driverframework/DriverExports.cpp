@@ -15,6 +15,7 @@
 #include "FileConwert.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "SettingsTools.h"
 #include "ToolUnit.h"
 #include "UserCommands.h"
 #include "XmlTools.h"
@@ -219,7 +220,7 @@ int32_t DriverCommand(TLnId LnId, const char* InpStr, char** OutBuf, char** ErrB
   try {
     cmd.LoadFromCommand(InpStr ? std::string_view(InpStr) : std::string_view());
     // Inside the library text is UTF-8; the command arrives in code page 1250.
-    for (std::string& p : cmd.Params) p = Cp1250ToUtf8(p);
+    ParamsFromCp1250(cmd.Params);
     dev = NumDeviceList().FindDevice(LnId);
     code = RunGuarded(dev, cmd);
   } catch (const std::exception& e) {
@@ -256,6 +257,12 @@ void InitDriverFramework() {
     InitLanguage();
     InitPublicDef();
     InitPublicCommands();
+    // Module descriptions and device configurations are settings trees: their classes
+    // and texts come before the payload classes, registered once whoever came first.
+    if (!RegNodeList().FindClassDef(TSettGroup::ClassTName()))
+      InitSettingsTools();
+    else
+      InitSettingsTexts();
     InitXmlTools();
     InitComtradeSubsystem();
     RegisterModuleVersion("$Id: DriverExports.cpp driver export layer $");

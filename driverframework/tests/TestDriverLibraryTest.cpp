@@ -130,6 +130,18 @@ TEST_F(TestDriverLibraryTest, IdentifiesAndAnswersTheLoadCommands) {
   EXPECT_EQ(err, nullptr);
 }
 
+TEST_F(TestDriverLibraryTest, StartUpRegistersTheSettingsUnitForEveryDriver) {
+  // The library's language file lists every group its start-up registered; a driver
+  // that registers nothing of the settings unit itself still has its texts.
+  TTempDir dir;
+  ASSERT_EQ(Exec(-1, "MODULE_NAME=" + dir.Path() + "testdrv.so").Code, 0);
+  ASSERT_EQ(Exec(-1, "LANGUAGE=Polski,1").Code, 0);
+  const std::string file = ReadWholeFile(dir.Path() + "LANG/testdrv_PL.lng");
+  EXPECT_NE(file.find("\"SettingsTools\""), std::string::npos);
+  EXPECT_NE(file.find("\"PublicDef\""), std::string::npos);
+  ASSERT_EQ(Exec(-1, "LANGUAGE=Polski,0").Code, 0);
+}
+
 TEST_F(TestDriverLibraryTest, ListsAndDownloadsARecording) {
   PutFile("A:\\FAULT\\LIST.TXT", "1;A:\\FAULT\\R0001.CFG\r\n2;A:\\FAULT\\R0002.CFG\r\n");
   PutFile("A:\\FAULT\\R0001.CFG", ReadWholeFile(kSample + ".cfg"));
