@@ -11,9 +11,8 @@ void InitDllMode(TLanguageList& List, const std::string& ModuleName, const std::
   // "LANGUAGE" may come from the host's main thread while a direct call runs elsewhere.
   static std::mutex lock;
   std::lock_guard guard(lock);
-  // Without a module path the language file's name would be relative to the current
-  // folder; nothing is written then.
-  List.ServiceMode = AServiceMode && !ModuleName.empty();
+  // Without a module path (no "MODULE_NAME" yet) the list writes no language file.
+  List.ServiceMode = AServiceMode;
   List.LoadLanguages(ModuleName);
   List.FSetActivLanguge(LanguageName);
 }

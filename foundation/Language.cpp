@@ -264,8 +264,9 @@ void TLanguageList::LoadLanguages(const std::string& AModuleFileName) {
 
 std::string TLanguageList::GetDefaultLangFPath() {
   const std::string folder = LangFolder();
+  // Without a module path the folder would be relative to the current one: none is made.
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  if (!FModuleFileName.empty()) fs::create_directories(folder, ec);
   return folder + fs::path(FModuleFileName).stem().string() + "_PL.lng";
 }
 
@@ -288,7 +289,7 @@ void TLanguageList::FSetActivLanguge(const std::string& ALanguage) {
     Dict().LoadDefaults(GetDefaultLanguage());
     target = GetDefaultLangFPath();
   }
-  if (ServiceMode) WriteDictionary(target);
+  if (ServiceMode && !FModuleFileName.empty()) WriteDictionary(target);
   if (SelectLangProc) SelectLangProc(*this);
 }
 
@@ -301,7 +302,7 @@ void TLanguageList::InitLanguages(const std::string& AModuleFileName) {
   LoadLanguages(AModuleFileName);
   if (FActivLanguge.empty()) FActivLanguge = GetDefaultLanguage();
   Dict().LoadDefaults(FActivLanguge);
-  if (ServiceMode) WriteDictionary(GetDefaultLangFPath());
+  if (ServiceMode && !FModuleFileName.empty()) WriteDictionary(GetDefaultLangFPath());
 }
 
 std::vector<TLanguageMenuEntry> TLanguageList::MenuEntries() const {

@@ -162,6 +162,23 @@ TEST_F(LanguageTest, FolderAndDefaultPath) {
   EXPECT_EQ(list.Count(), 0u);
 }
 
+TEST_F(LanguageTest, WithoutModulePathNothingIsWrittenBesideTheCurrentFolder) {
+  const fs::path previous = fs::current_path();
+  const std::string here = FDir + "/cwd";
+  fs::create_directories(here);
+  fs::current_path(here);
+  TLanguageList list;
+  list.ServiceMode = true;
+  list.LoadLanguages("");
+  list.FSetActivLanguge("English");
+  list.InitLanguages("");
+  EXPECT_EQ(list.ActivLanguge(), "Polski");
+  EXPECT_EQ(list.GetDefaultLangFPath(), "LANG/_PL.lng");
+  const bool madeAny = !fs::is_empty(here);
+  fs::current_path(previous);
+  EXPECT_FALSE(madeAny);
+}
+
 TEST_F(LanguageTest, BuildLanguageModeWritesTheFiles) {
   WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "EASTEUROPE_CHARSET", kEnglishBody));
   TLanguageList list;
