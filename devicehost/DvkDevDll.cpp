@@ -70,10 +70,6 @@ std::string_view BoolParam(bool B) { return B ? "1" : "0"; }
 
 std::string Caption(std::string_view Key) { return LangText(kGroup, Key); }
 
-// A command that is not in the device command table, with two parameters.
-std::string NamedCommand(std::string_view Name, std::string_view P1, std::string_view P2) {
-  return std::string(Name) + "=" + StrToParam(P1) + "," + StrToParam(P2);
-}
 
 }  // namespace
 
@@ -200,11 +196,11 @@ TDoObject* TDvkDevice::Login(TDoTarget Target, std::string_view P1) {
 }
 
 TDoObject* TDvkDevice::WriteFile(TDoTarget Target, std::string_view LocalName, std::string_view RmtName) {
-  return Queue(Target, NamedCommand("WRITEFILE", LocalName, RmtName), "Zapis pliku", kNew);
+  return Queue(Target, TCmdBldr::C(cmFILE_WRITE, LocalName, RmtName), "Zapis pliku", kNew);
 }
 
 TDoObject* TDvkDevice::ReadFile(TDoTarget Target, std::string_view LocalName, std::string_view RmtName) {
-  return Queue(Target, NamedCommand("READFILE", LocalName, RmtName), "Odczyt pliku", kNew);
+  return Queue(Target, TCmdBldr::C(cmFILE_READ, LocalName, RmtName), "Odczyt pliku", kNew);
 }
 
 // ---- direct and synchronous calls ------------------------------------------------------------

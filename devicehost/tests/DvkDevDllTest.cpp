@@ -9,27 +9,7 @@
 namespace corvanta::hosttest {
 namespace {
 
-class CommandFacade : public HostTest {
-protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    FLib = PlaceDriver(FDir, STUBDRV_FILE, "drv.so");
-    DevDllList().LoadFromDir(FDir.Path);
-    Stub = std::make_unique<TStubControl>(FLib);
-    Dev = std::make_unique<TDvkDevice>(Owner.Handle, -1);
-  }
-  void TearDown() override {
-    Dev.reset();
-    Stub.reset();
-    HostTest::TearDown();
-  }
-
-  TempFolder FDir;
-  std::string FLib;
-  std::unique_ptr<TStubControl> Stub;
-  TTestWindow Owner;
-  std::unique_ptr<TDvkDevice> Dev;
-};
+class CommandFacade : public StubDeviceTest {};
 
 TEST_F(CommandFacade, CommandTextsCaptionsAndQueueing) {
   ASSERT_TRUE(Dev->BindDevice("STUB", "TCMM;1"));

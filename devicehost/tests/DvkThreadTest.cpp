@@ -13,20 +13,11 @@ namespace {
 
 constexpr uint32_t kReply = 1330;
 
-class DeviceThread : public HostTest {
+class DeviceThread : public StubDeviceTest {
 protected:
   void SetUp() override {
-    HostTest::SetUp();
-    FLib = PlaceDriver(FDir, STUBDRV_FILE, "drv.so");
-    DevDllList().LoadFromDir(FDir.Path);
-    Stub = std::make_unique<TStubControl>(FLib);
-    Dev = std::make_unique<TDvkDevice>(Owner.Handle, -1);
+    StubDeviceTest::SetUp();
     ASSERT_TRUE(Dev->BindDevice("STUB", "conn"));
-  }
-  void TearDown() override {
-    Dev.reset();
-    Stub.reset();
-    HostTest::TearDown();
   }
   void Connect() { ASSERT_EQ(Dev->DirectExec("OPEN"), 0); }
   TDoTarget To(TTestWindow& W) { return MakeDoTarget(W.Handle, kReply); }
@@ -40,12 +31,7 @@ protected:
     return static_cast<size_t>(std::find(Log.begin(), Log.end(), Line) - Log.begin());
   }
 
-  TempFolder FDir;
-  std::string FLib;
-  std::unique_ptr<TStubControl> Stub;
-  TTestWindow Owner;
   TTestWindow Window;
-  std::unique_ptr<TDvkDevice> Dev;
 };
 
 TEST_F(DeviceThread, JobsRunInOrderAndNeedAConnection) {

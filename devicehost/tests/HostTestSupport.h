@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,5 +158,29 @@ public:
 };
 
 inline TDoObject* JobOf(const TMessage& M) { return reinterpret_cast<TDoObject*>(M.WParam); }
+
+// The stub driver loaded from a temporary folder and one device object on it, whose
+// owner window is Owner.
+class StubDeviceTest : public HostTest {
+protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    FLib = PlaceDriver(FDir, STUBDRV_FILE, "drv.so");
+    DevDllList().LoadFromDir(FDir.Path);
+    Stub = std::make_unique<TStubControl>(FLib);
+    Dev = std::make_unique<TDvkDevice>(Owner.Handle, -1);
+  }
+  void TearDown() override {
+    Dev.reset();
+    Stub.reset();
+    HostTest::TearDown();
+  }
+
+  TempFolder FDir;
+  std::string FLib;
+  std::unique_ptr<TStubControl> Stub;
+  TTestWindow Owner;
+  std::unique_ptr<TDvkDevice> Dev;
+};
 
 }  // namespace corvanta::hosttest
