@@ -552,6 +552,7 @@ TEST_F(MrlnDriver, DeviceFiles) {
 
   // "MODBUS.TXT" is the register list the driver writes; "modbus.txt" a device file.
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "regs.txt", "MODBUS.TXT")).Code, rc::FileNotFound);
+  EXPECT_FALSE(fs::exists(Local / "regs.txt"));  // no measurement definition, no report
   Dev.PutFile("A:\\MEAS.XML",
               "<GROUP NAME=\"MEAS\"><ITEM NAME=\"U1\" DESCR=\"Napiecie\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"1\"/>"
               "<ITEM NAME=\"I1\" DESCR=\"Prad\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"2\"/></GROUP>");
@@ -562,6 +563,13 @@ TEST_F(MrlnDriver, DeviceFiles) {
                          "ID urządzenia  :SIM01\r\nTyp            :Mrln\r\n", 0), 0u) << report;
   EXPECT_NE(report.find("1001"), std::string::npos) << report;
   EXPECT_NE(report.find("U1"), std::string::npos) << report;
+  // Without the device record the report is written all the same, and the read's code
+  // is the result.
+  Dev.Files().Remove("M:\\I_DEVICE");
+  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "regs2.txt", "MODBUS.TXT")).Code, rc::FileNotFound);
+  const std::string bare = Cp1250ToUtf8(ReadText(Local / "regs2.txt"));
+  EXPECT_EQ(bare.rfind("Lista rejestrów MODBUS-a\r\n" + std::string(45, '-') + "\r\nData gener.    :", 0), 0u) << bare;
+  EXPECT_NE(bare.find("U1"), std::string::npos) << bare;
   Sim.ClearRequests();
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "dev.txt", "modbus.txt")).Code, rc::FileNotFound);
   ASSERT_FALSE(Sim.Requests().empty());
