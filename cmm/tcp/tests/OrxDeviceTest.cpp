@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "DevList.h"
 #include "OrxDevice.h"
 #include "OrxTexts.h"
 
@@ -30,6 +31,27 @@ TEST(OrxDevice, RequestsCutTheirTextsToTheLimits) {
   OrxRequest shell = OrxRequest::File(orx::fsShell, 1, 1);
   shell.AddText(std::string(500, 'C'), orx::kMaxCommand);
   EXPECT_EQ(shell.ExtraLen, 6 + 236 + 1);
+}
+
+TEST(OrxDevList, ConnectionStringsGiveHostAndPort) {
+  struct Case { const char* conn; const char* host; uint16_t port; } cases[] = {
+      {"OTCP;192.168.1.20;8040", "192.168.1.20", 8040},
+      {"OTCP;192.168.1.20", "192.168.1.20", 8040},   // no port item: the default
+      {"OTCP;192.168.1.20;", "192.168.1.20", 8040},  // an empty one too
+      {"OTCP;;", "", 8040},
+      {"OTCP;10.0.0.1;70000", "10.0.0.1", 70000 & 0xFFFF},  // only the low 16 bits connect
+  };
+  TDevList list;
+  for (const Case& c : cases) {
+    int32_t id = list.Add(c.conn);
+    int channel = -1;
+    std::shared_ptr<TDevice> d = list.Find(id + 9, channel);
+    ASSERT_TRUE(d) << c.conn;
+    EXPECT_EQ(channel, 9);
+    EXPECT_EQ(d->Sock().Address(), c.host) << c.conn;
+    EXPECT_EQ(d->Sock().Port(), c.port) << c.conn;
+    EXPECT_NE(list.Find(id + 10, channel), d) << c.conn;  // the next device's base id, or none
+  }
 }
 
 TEST(OrxFrame, FramesAreLengthChannelHeaderExtraPayload) {

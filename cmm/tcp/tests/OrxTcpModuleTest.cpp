@@ -139,6 +139,55 @@ TEST_F(OrxTest, OpenDetectsTheProtocolVersionAndBlockSizes) {
   }
 }
 
+TEST_F(OrxTest, VersionThreeIsAcknowledgedAndItsBlocksStayUntilTheNextOpenFindsOthers) {
+  ASSERT_TRUE(M.Loaded());
+  SimOptions o;
+  o.WriteBlock1 = 2048;
+  o.ReadBlock1 = 3000;
+  Dev.AddMemory(1, 0, 5000, 0x11);
+  Sim = std::make_unique<corvanta::sim::OrxSimulator>(Dev, o);
+  Id = M.AddDev(Sim->ConnStr().c_str());
+  ASSERT_EQ(M.OpenDev(Id), 0);
+  // The query (0xFF, argument 0) and, for version 3 only, the acknowledgement (0xFE, 3),
+  // both on the second processor's channel.
+  auto opening = Sim->Requests();
+  ASSERT_EQ(opening.size(), 2u);
+  EXPECT_EQ(opening[0].Type, 0xFF);
+  EXPECT_EQ(opening[0].Header[1], 0);
+  EXPECT_EQ(opening[0].Channel, 1);
+  EXPECT_EQ(opening[1].Type, 0xFE);
+  EXPECT_EQ(opening[1].Header[1], 3);
+  EXPECT_EQ(opening[1].Channel, 1);
+
+  auto blocks = [&](uint8_t type) {
+    std::vector<uint32_t> sizes;
+    for (const SimRequest& r : Sim->Requests())
+      if (r.Type == type) sizes.push_back(corvanta::orx::GetBE32(&r.Header[12]));
+    return sizes;
+  };
+  Bytes data = Pattern(5000);
+  Sim->ClearRequests();
+  ASSERT_EQ(M.WriteMem(Id + 1, data.data(), 0, 5000), 0);
+  EXPECT_EQ(blocks('W'), (std::vector<uint32_t>{2048, 2048, 904}));
+  Bytes back(5000);
+  ASSERT_EQ(M.ReadMem(Id + 1, back.data(), 0, 5000), 0);
+  EXPECT_EQ(blocks('R'), (std::vector<uint32_t>{3000, 2000}));
+  EXPECT_EQ(back, data);
+
+  // The same device found at version 1 later keeps the blocks of the first open.
+  o.ProtocolVersion = 1;
+  Sim->SetOptions(o);
+  ASSERT_EQ(M.CloseDev(Id), 0);
+  ASSERT_EQ(M.OpenDev(Id), 0);
+  char out[8] = {};
+  ASSERT_EQ(M.GetDrvStatus(Id, "PROTOCOL_VER", out, 7), 0);
+  EXPECT_STREQ(out, "1");
+  Sim->ClearRequests();
+  ASSERT_EQ(M.ReadMem(Id + 1, back.data(), 0, 5000), 0);
+  EXPECT_EQ(blocks('R'), (std::vector<uint32_t>{3000, 2000}));
+  EXPECT_EQ(blocks(0xFE), std::vector<uint32_t>{});
+}
+
 TEST_F(OrxTest, ReadsIdentityStatusRegistersAndControlBytes) {
   Dev.SetInfo("MRLN-0042", 0xC0000, 0x40000, 0x80000, 0x20000);
   Dev.SetShortStatus("RUN01", 0x123456);
