@@ -39,10 +39,6 @@ constexpr TThreadText kThreadTexts[] = {
 
 }  // namespace
 
-std::string LangText(std::string_view Group, std::string_view Key) {
-  if (const TXLangGroup* g = GlobDictionary().Find(Group)) return g->Value(Key);
-  return "!!Not found in dictionary:" + std::string(Group) + "\\" + std::string(Key);
-}
 
 TDevThread::TDevThread(uintptr_t AOwnerWindow, intptr_t APipeHandle)
     : FOwnerWindow(AOwnerWindow),

@@ -22,9 +22,6 @@ constexpr uint32_t WM_DEVTHREAD_STATE = 1525;
 // lParam its result code).
 constexpr uint32_t WM_DEVJOB_DONE = 1326;
 
-// The text of Key in language group Group of the dictionary.
-std::string LangText(std::string_view Group, std::string_view Key);
-
 class TDevThread {
 public:
   // OwnerWindow: the device object's window handle (a registered message target).

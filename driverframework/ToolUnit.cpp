@@ -20,10 +20,6 @@ std::string Trim(std::string_view S) {
   return std::string(S.substr(b, S.find_last_not_of(' ') - b + 1));
 }
 
-std::string LangText(std::string_view Key) {
-  if (TXLangGroup* g = GlobDictionary().Find(kGroup)) return g->Value(Key);
-  return "!!Not found in dictionary:" + std::string(kGroup) + "\\" + std::string(Key);
-}
 
 }  // namespace
 
@@ -126,9 +122,9 @@ uint32_t DSwap(uint32_t W) {
 
 void SwapV(uint16_t& W) { W = static_cast<uint16_t>((W >> 8) | (W << 8)); }
 
-std::string TakNieLang(bool B) { return LangText(B ? "TXT_YES" : "TXT_NO"); }
-std::string OkErrorLang(bool B) { return LangText(B ? "TXT_OK" : "TXT_Erorr"); }
-std::string OkBrakLang(bool B) { return LangText(B ? "TXT_OK" : "TXT_Brak"); }
+std::string TakNieLang(bool B) { return LangText(kGroup, B ? "TXT_YES" : "TXT_NO"); }
+std::string OkErrorLang(bool B) { return LangText(kGroup, B ? "TXT_OK" : "TXT_Erorr"); }
+std::string OkBrakLang(bool B) { return LangText(kGroup, B ? "TXT_OK" : "TXT_Brak"); }
 
 void InitToolUnit() {
   RegisterModuleVersion("$Id: ToolUnit.cpp name/value lists and small tools $");

@@ -316,6 +316,11 @@ void TLanguageList::OnClickMenuItemProc(int Tag) {
   if (Tag >= 0 && static_cast<size_t>(Tag) < FItems.size()) FSetActivLanguge(FItems[static_cast<size_t>(Tag)].LangName);
 }
 
+std::string LangText(std::string_view Group, std::string_view Key) {
+  if (const TXLangGroup* g = GlobDictionary().Find(Group)) return g->Value(Key);
+  return "!!Not found in dictionary:" + std::string(Group) + "\\" + std::string(Key);
+}
+
 TLanguageList& LanguageList() {
   static TLanguageList list;
   return list;

@@ -93,6 +93,9 @@ private:
 
 // The process-wide dictionary (or the one a test installed).
 TXLangCfg& GlobDictionary();
+// The text of Key in the group Group of GlobDictionary; "!!Not found in dictionary:"
+// + group + "\" + key when the group or the key is missing.
+std::string LangText(std::string_view Group, std::string_view Key);
 
 // Installs a fresh dictionary for its lifetime; for tests.
 class TScopedDictionary {
