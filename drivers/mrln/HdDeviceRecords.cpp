@@ -133,6 +133,8 @@ int32_t THdDevice::ReadArchiwList(TCmdParser& Cmd) {
     TCmdParser build;
     build.FSetCommandName(GetCmdName(cmREC_BUILDONEARCHIWSPS));
     build.Params = {Prm(Cmd, 0), day};
+    // From here the missing index no longer tells what failed.
+    status.clear();
     r = ExecLongTimeSeShell(build);
     if (r == rc::Ok) r = CmmDevice->SeReadToStream(chHOST, data, p + "LIST.TXT", status);
   }

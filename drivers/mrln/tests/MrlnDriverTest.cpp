@@ -383,6 +383,15 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   // A failing long command ends with 114 and reports the device's text.
   Dev.SetLongCommandResult(true, "step 1\r\n");
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::CfgNotAccepted);
+  // A day index the device fails to build: the text is that of the failure, not that of
+  // the missing index.
+  ASSERT_TRUE(Dev.AddArchiveRecording("FAULT", "20090117", old, false));
+  Reply unbuilt = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "A:\\R_FAULT\\ARCHIW\\20090117"));
+  EXPECT_EQ(unbuilt.Code, rc::CfgNotAccepted);
+  std::string failed;
+  Host->Exec("GETERRSTR=" + std::to_string(rc::CfgNotAccepted), failed);
+  EXPECT_EQ(unbuilt.Err, failed);
+  EXPECT_TRUE(unbuilt.Out.empty());
   Dev.SetLongCommandResult(false);
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, 0);
 }
