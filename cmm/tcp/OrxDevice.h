@@ -43,8 +43,8 @@ public:
   int32_t WriteBlock(int Channel) const { return Channel == 1 ? FWriteBlock1 : FWriteBlock0; }
   void SetCallBack(TCallBackFun Fn, intptr_t UserData);
 
-  // Every export starts here: an abort asked for before the operation does not end it,
-  // one asked for during it always does.
+  // Every export that talks to the device starts here: an abort asked for before the
+  // operation does not end it, one asked for during it always does.
   void BeginOperation() { FSock.SetAbort(false); }
   void SetBreakFlag(bool On) { FSock.SetAbort(On); }
 

@@ -66,14 +66,19 @@ TModule& Module() {
   return module;
 }
 
+// Whether a call talks to the device: only such a call starts a new operation, which
+// drops an abort asked for before it. The others leave a pending abort to the
+// operation it is meant for.
+enum class TCall { Operation, Local };
+
 // Runs Op on the device of AccId (18 when there is none) and keeps exceptions inside.
 template <class Op>
-int32_t OnDevice(int32_t AccId, Op&& op) {
+int32_t OnDevice(int32_t AccId, Op&& op, TCall Call = TCall::Operation) {
   return CmmGuarded(CMM_ERR_NO_MEMORY, CMM_ERR_ANSWER_TYPE, [&] {
     int channel = 0;
     std::shared_ptr<TDevice> device = Module().Devices.Find(AccId, channel);
     if (!device) return CMM_ERR_TCP_UNKNOWN_ID;
-    device->BeginOperation();
+    if (Call == TCall::Operation) device->BeginOperation();
     return op(*device, channel);
   });
 }
@@ -101,15 +106,18 @@ int32_t OpenDev(int32_t AccId) {
 }
 
 int32_t CloseDev(int32_t AccId) {
-  int32_t r = OnDevice(AccId, [](TDevice& d, int) { return d.Close(); });
+  int32_t r = OnDevice(AccId, [](TDevice& d, int) { return d.Close(); }, TCall::Local);
   return r == CMM_ERR_TCP_UNKNOWN_ID ? 0 : r;
 }
 
 int32_t RegisterCallBackFun(int32_t AccId, intptr_t UserData, TCallBackFun Fn) {
-  return OnDevice(AccId, [&](TDevice& d, int) {
-    d.SetCallBack(Fn, UserData);
-    return 0;
-  });
+  return OnDevice(
+      AccId,
+      [&](TDevice& d, int) {
+        d.SetCallBack(Fn, UserData);
+        return 0;
+      },
+      TCall::Local);
 }
 
 int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
@@ -122,15 +130,18 @@ int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
 }
 
 int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen) {
-  return OnDevice(AccId, [&](TDevice& d, int) {
-    if (CmmArg(Name) != "PROTOCOL_VER" || !Out) return CMM_ERR_BAD_PARAMETER;
-    CopyCmmText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
-    return 0;
-  });
+  return OnDevice(
+      AccId,
+      [&](TDevice& d, int) {
+        if (CmmArg(Name) != "PROTOCOL_VER" || !Out) return CMM_ERR_BAD_PARAMETER;
+        CopyCmmText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
+        return 0;
+      },
+      TCall::Local);
 }
 
 int32_t SetDrvParam(int32_t AccId, const char*, const char*) {
-  return OnDevice(AccId, [](TDevice&, int) { return CMM_ERR_BAD_PARAMETER; });
+  return OnDevice(AccId, [](TDevice&, int) { return CMM_ERR_BAD_PARAMETER; }, TCall::Local);
 }
 
 int32_t ReadDevInfo(int32_t AccId, TDevInfo* Info) {

@@ -173,6 +173,25 @@ TEST_F(OrxTest, AnAbortEndsAWaitAndIsNeverLost) {
   EXPECT_EQ(M.ReadMem(Id, buf.data(), 0, 100000), CMM_ERR_ABORTED);
   EXPECT_LE(Sim->Requests().size(), 2u);
   EXPECT_EQ(M.SetBreakFlag(99999, 1), CMM_ERR_TCP_UNKNOWN_ID);
+
+  // Calls that send nothing to the device, made while the abort is pending, leave it.
+  struct AbortAndAsk {
+    OrxModule* M;
+    int32_t Id;
+    static void Callback(int32_t, intptr_t user, int32_t ev, double value) {
+      auto* a = reinterpret_cast<AbortAndAsk*>(user);
+      if (ev != CMM_EV_AMOUNT || value < 8192) return;
+      a->M->SetBreakFlag(a->Id, 1);
+      char out[8];
+      a->M->GetDrvStatus(a->Id, "PROTOCOL_VER", out, 7);
+      a->M->SetDrvParam(a->Id, "X", "1");
+      a->M->RegisterCallBackFun(a->Id, user, &Callback);
+    }
+  } ask{&M, Id};
+  ASSERT_EQ(M.RegisterCallBackFun(Id, reinterpret_cast<intptr_t>(&ask), &AbortAndAsk::Callback), 0);
+  Sim->ClearRequests();
+  EXPECT_EQ(M.ReadMem(Id, buf.data(), 0, 100000), CMM_ERR_ABORTED);
+  EXPECT_LE(Sim->Requests().size(), 2u);
 }
 
 TEST_F(OrxTest, ALateAnswerWithinTheTimeOutArrivesAndNoAnswerTimesOut) {
