@@ -74,10 +74,14 @@ int32_t THdDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, std
 
 int32_t THdDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkList, std::string& StatusTxt) {
   WaitForListModifing();
-  const int32_t r = LoadList(ContenersInfo.Info[C], MainIndexName(C), StatusTxt, false);
-  const int32_t r2 = LoadList(ContenersInfo.TestInfo[C], TestIndexName(C), StatusTxt, true);
+  std::string mainTxt, testTxt;
+  const int32_t r = LoadList(ContenersInfo.Info[C], MainIndexName(C), mainTxt, false);
+  const int32_t r2 = LoadList(ContenersInfo.TestInfo[C], TestIndexName(C), testTxt, true);
   CopyRzkItems(*ContenersInfo.Info[C].RzkList, RzkList);
   CopyRzkItems(*ContenersInfo.TestInfo[C].RzkList, RzkList);
+  // The text goes with the code returned: a test index read after a failed main index
+  // must not put its own text in place of the failure's.
+  StatusTxt = r != rc::Ok ? mainTxt : testTxt;
   return r != rc::Ok ? r : r2;
 }
 

@@ -396,6 +396,18 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, 0);
 }
 
+// A main index that cannot be read gives its text, also when the test index read after
+// it succeeds.
+TEST_F(MrlnDriver, FailedIndexReadKeepsItsText) {
+  Open();
+  const std::string missing = Exec(TCmdBldr::C(cmFILE_READ, Local / "x", "A:\\NONE.TXT")).Err;
+  ASSERT_FALSE(missing.empty());
+  Dev.Files().Remove("A:\\R_TRENDS\\LIST.TXT");
+  Reply r = Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS"));
+  EXPECT_EQ(r.Code, rc::FileNotFound);
+  EXPECT_EQ(r.Err, missing);
+}
+
 TEST_F(MrlnDriver, ThePlcHasTheStateRecorder) {
   // The same recorder addressed as a PLC: its missing state index is a failure there.
   THdDevice plc(2, -1);
