@@ -574,8 +574,9 @@ void TCmmDevice::FinishTransfer(TChannel Channel, int32_t Result, std::string& S
   ProgressMode = 1;
 }
 
-int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, TSeGuid& Guid,
-                                   std::string& StatusTxt) {
+int32_t TCmmDevice::ReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,
+                                 std::string& StatusTxt, TSeGuid* Guid,
+                                 const std::function<TStretch(int32_t Size)>& Stretch) {
   DoTransmRun(true);
   ProgressMode = 0;
   Stream.clear();
@@ -586,15 +587,27 @@ int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const 
     result = SeGetFileSize(Channel, nr, size);
     if (result == 0 && size < 0) result = rc::UnknownReply;
     if (result == 0) {
-      ProgressMode = 2;
-      if (size > 0) result = ReadRange(Channel, nr, Stream, size);
-      ProgressMode = 0;
+      const TStretch part = Stretch(size);
+      if (part.Start > 0) {
+        int32_t newPos = 0;
+        result = SeSeek(Channel, nr, part.Start, 0, newPos);
+      }
+      if (result == 0 && part.Length > 0) {
+        ProgressMode = 2;
+        result = ReadRange(Channel, nr, Stream, part.Length);
+        ProgressMode = 0;
+      }
     }
-    SeGetGuid(Channel, nr, Guid);
+    if (Guid) SeGetGuid(Channel, nr, *Guid);  // whatever the read gave
   }
   SeCloseFile(Channel, nr);
   FinishTransfer(Channel, result, StatusTxt);
   return result;
+}
+
+int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, TSeGuid& Guid,
+                                   std::string& StatusTxt) {
+  return ReadToStream(Channel, Stream, RmtName, StatusTxt, &Guid, [](int32_t Size) { return TStretch{0, Size}; });
 }
 
 int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,
@@ -605,40 +618,12 @@ int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const 
 
 int32_t TCmmDevice::SeReadPartToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,
                                        std::string& StatusTxt, int32_t Orgin, int32_t Pos, int32_t Cnt) {
-  DoTransmRun(true);
-  ProgressMode = 0;
-  Stream.clear();
-  uint8_t nr = 255;
-  int32_t result = SeOpenFile(Channel, RmtName, 'R', nr);
-  if (result == 0) {
-    int32_t size = 0;
-    result = SeGetFileSize(Channel, nr, size);
-    if (result == 0 && size < 0) result = rc::UnknownReply;
-    if (result == 0) {
-      Cnt = std::max(Cnt, 0);
-      int32_t start = 0;
-      int32_t length = 0;
-      if (Orgin == 2) {
-        start = std::max(size - Cnt, 0);
-        length = Cnt < size ? Cnt : size;
-      } else {
-        start = Pos >= 0 && Pos < size ? Pos : 0;
-        length = static_cast<int64_t>(start) + Cnt < size ? Cnt : size - start;
-      }
-      if (start > 0) {
-        int32_t newPos = 0;
-        result = SeSeek(Channel, nr, start, 0, newPos);
-      }
-      if (result == 0 && length > 0) {
-        ProgressMode = 2;
-        result = ReadRange(Channel, nr, Stream, length);
-        ProgressMode = 0;
-      }
-    }
-  }
-  SeCloseFile(Channel, nr);
-  FinishTransfer(Channel, result, StatusTxt);
-  return result;
+  Cnt = std::max(Cnt, 0);
+  return ReadToStream(Channel, Stream, RmtName, StatusTxt, nullptr, [=](int32_t Size) {
+    if (Orgin == 2) return TStretch{std::max(Size - Cnt, 0), Cnt < Size ? Cnt : Size};
+    const int32_t start = Pos >= 0 && Pos < Size ? Pos : 0;
+    return TStretch{start, static_cast<int64_t>(start) + Cnt < Size ? Cnt : Size - start};
+  });
 }
 
 int32_t TCmmDevice::SeWriteFromStream(TChannel Channel, const std::string& Stream, const std::string& RmtName,

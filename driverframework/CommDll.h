@@ -189,6 +189,15 @@ protected:
   int32_t FMaxDirBufLen = 5000;
 
 private:
+  // The stretch of a file that a read takes: from Start, Length bytes.
+  struct TStretch {
+    int32_t Start;
+    int32_t Length;
+  };
+  // Both reads: the file opened, its size read, the stretch that Stretch chooses for
+  // that size read into Stream, the file's stamp into Guid when given, the file closed.
+  int32_t ReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, std::string& StatusTxt,
+                       TSeGuid* Guid, const std::function<TStretch(int32_t Size)>& Stretch);
   int32_t ReadRange(TChannel Channel, uint8_t FileNr, std::string& Stream, int32_t Length);
   int32_t WriteRange(TChannel Channel, uint8_t FileNr, const std::string& Stream, int32_t& Cnt);
   void FinishTransfer(TChannel Channel, int32_t Result, std::string& StatusTxt);
