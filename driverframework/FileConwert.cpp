@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "ComtradeFiles.h"
+#include "IniFile.h"
 #include "ModuleVersions.h"
 #include "SafeFile.h"
 
@@ -31,21 +32,11 @@ std::string Digits(unsigned Value, int Width) {
   return s;
 }
 
-std::string Upper(std::string S) {
-  for (char& c : S)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return S;
-}
-
 // Name with Ext, written in the letter case of Name's own extension.
 std::string WithExt(const std::string& Name, const std::string& Ext) {
   const std::string own = ExtractFileExt(Name);
   const bool lower = own.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
-  std::string ext = Ext;
-  if (lower)
-    for (char& c : ext)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ChangeFileExt(Name, ext);
+  return ChangeFileExt(Name, lower ? AsciiLowerCase(Ext) : Ext);
 }
 
 // The existing member of Name's set with extension Ext in any letter case; "" when none.
@@ -59,7 +50,7 @@ std::string ExistingMember(const std::string& Name, const std::string& Ext) {
   for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string other = it->path().filename().string();
     const std::string otherExt = ExtractFileExt(other);
-    if (other.size() == file.size() && other.compare(0, stem.size(), stem) == 0 && Upper(otherExt) == Upper(Ext) &&
+    if (other.size() == file.size() && other.compare(0, stem.size(), stem) == 0 && SameText(otherExt, Ext) &&
         fs::is_regular_file(it->path(), ec))
       return folder + other;
   }
@@ -103,7 +94,7 @@ void RemoveMembers(const std::string& Name) {
 }
 
 bool SameName(const std::string& A, const std::string& B) {
-  return ChangeFileExt(A, "") == ChangeFileExt(B, "") && Upper(ExtractFileExt(A)) == Upper(ExtractFileExt(B));
+  return ChangeFileExt(A, "") == ChangeFileExt(B, "") && SameText(ExtractFileExt(A), ExtractFileExt(B));
 }
 
 }  // namespace
