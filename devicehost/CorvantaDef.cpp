@@ -1,36 +1,12 @@
 #include "CorvantaDef.h"
 
-#include <charconv>
-
-#include <cctype>
+#include "ReplyDocument.h"
 
 namespace corvanta {
 
-namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-}  // namespace
-
-bool BoolFromText(std::string_view Text, bool& B) {
-  if (EqualNoCase(Text, "true")) return B = true, true;
-  if (EqualNoCase(Text, "false")) return B = false, true;
-  if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
-  long long n = 0;
-  const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), n);
-  if (Text.empty() || ec != std::errc() || end != Text.data() + Text.size()) return false;
-  B = n != 0;
-  return true;
-}
-
 void TValidBool::SetFromText(std::string_view Text) {
   bool b = false;
-  Valid = BoolFromText(Text, b);
+  Valid = TryAttrToBool(Text, b);
   if (Valid) Value = b;
 }
 
@@ -60,7 +36,7 @@ bool TDeviceStateObject::GetValue(std::string_view Name, std::string& Value) con
 
 bool TDeviceStateObject::GetBoolValue(std::string_view Name, bool& B) const {
   std::string v;
-  return GetValue(Name, v) && BoolFromText(v, B);
+  return GetValue(Name, v) && TryAttrToBool(v, B);
 }
 
 void TDeviceStateObject::Clear() {

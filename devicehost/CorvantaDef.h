@@ -36,9 +36,6 @@ public:
   bool Value = false;
 };
 
-// A number or "true"/"false" in any letter case; false when Text is neither.
-bool BoolFromText(std::string_view Text, bool& B);
-
 class TDeviceStateObject {
 public:
   TDeviceStateObject();

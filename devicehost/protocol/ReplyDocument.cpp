@@ -47,12 +47,19 @@ uint32_t AttrToUInt32(std::string_view Value) {
   return static_cast<uint32_t>(v);
 }
 
-bool AttrToBool(std::string_view Value) {
+bool TryAttrToBool(std::string_view Value, bool& B) {
   int64_t n = 0;
-  if (TextToInt(Value, n)) return n != 0;
-  if (XmlSameText(Value, "TRUE")) return true;
-  if (XmlSameText(Value, "FALSE")) return false;
-  throw Exception(Quoted(Value) + " is not a valid boolean value");
+  if (TextToInt(Value, n)) B = n != 0;
+  else if (XmlSameText(Value, "TRUE")) B = true;
+  else if (XmlSameText(Value, "FALSE")) B = false;
+  else return false;
+  return true;
+}
+
+bool AttrToBool(std::string_view Value) {
+  bool b = false;
+  if (!TryAttrToBool(Value, b)) throw Exception(Quoted(Value) + " is not a valid boolean value");
+  return b;
 }
 
 }  // namespace corvanta

@@ -49,5 +49,7 @@ int32_t AttrToInt(std::string_view Value);        // signed decimal (or "$"/"0x"
 uint32_t AttrToUInt32(std::string_view Value);    // unsigned decimal, 0 .. 4294967295
 // A number (non-zero is true) or "true" / "false" in any letter case.
 bool AttrToBool(std::string_view Value);
+// The same reading without an exception: false, and B untouched, for any other text.
+bool TryAttrToBool(std::string_view Value, bool& B);
 
 }  // namespace corvanta

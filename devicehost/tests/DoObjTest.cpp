@@ -137,7 +137,8 @@ TEST(DeviceState, ParamsAndValidity) {
     const char* Value;
     bool Readable, B;
   } cases[] = {{"true", true, true}, {"TRUE", true, true}, {"False", true, false}, {"0", true, false},
-               {"-3", true, true},   {"yes", false, false}, {"", false, false},    {"1x", false, false}};
+               {"-3", true, true},   {"yes", false, false}, {"", false, false},    {"1x", false, false},
+               {"$10", true, true},  {"0x0", true, false}};  // numbers as the platform reads them
   for (const auto& c : cases) {
     TDeviceStateObject s;
     s.AddParam("X", c.Value);
