@@ -15,7 +15,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The zip component's own library lies beside the drivers and is never one of them.
 constexpr std::string_view kZipLibraryMark = "DelZip179";
 
@@ -23,8 +22,7 @@ constexpr std::string_view kZipLibraryMark = "DelZip179";
 // everything else in code page 1250.
 std::string FromDriverText(const char* Text) {
   if (!Text) return {};
-  std::string_view s(Text);
-  return s.substr(0, kUtf8Bom.size()) == kUtf8Bom ? std::string(s) : Cp1250ToUtf8(s);
+  return IsUtf8Document(Text) ? std::string(Text) : Cp1250ToUtf8(Text);
 }
 
 int32_t ParseDeviceNumber(const std::string& Reply) {

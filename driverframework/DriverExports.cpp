@@ -36,12 +36,10 @@ const std::string& Param(const TCmdParser& Cmd, size_t Index) {
   return Cmd.Params[Index];
 }
 
-bool IsUtf8Xml(const std::string& S) { return S.size() >= 3 && S.compare(0, 3, "\xEF\xBB\xBF") == 0; }
-
 // Texts leave the library in code page 1250; an XML reply keeps its UTF-8 form, and
 // bytes that are no UTF-8 text (a raw stream reply) are already 8-bit.
 std::string ToBoundary(const std::string& S, bool MayBeXml) {
-  if ((MayBeXml && IsUtf8Xml(S)) || !IsValidUtf8(S)) return S;
+  if ((MayBeXml && IsUtf8Document(S)) || !IsValidUtf8(S)) return S;
   return Utf8ToCp1250(S);
 }
 
