@@ -121,21 +121,13 @@ TEST_F(DriverHost, ExecTextsAllocatorAndCodes) {
   EXPECT_EQ(stub.Log(), (std::vector<std::string>{"-1:LANGUAGE=EN,1", "-1:GET_COMM_LIST",
                                                   "-1:GET_COMM_PARAMS=\"X/2CY\"", "-1:GETCOMMANDLIST=STUB",
                                                   "-1:GET_COMM_LIST"}));
-}
 
-TEST_F(DriverHost, ConfigurationDocumentReachesTheDriverAsItsFileBytes) {
-  TempFolder dir;
-  PlaceDriver(dir, STUBDRV_FILE, "drv.so");
-  DevDllList().LoadFromDir(dir.Path);
-  THdDevice dev(11, -1);
-  dev.Open("STUB", "conn");
-  ASSERT_TRUE(dev.IsBound());
-  TStubControl stub(dev.Driver()->FileName());
+  // A configuration document reaches the driver as the bytes of its file (UTF-8 with
+  // its byte-order mark); the other texts in code page 1250.
   stub.Reset();
   std::istringstream doc("\xEF\xBB\xBF<CFG A=\"żółw\"/>");
   EXPECT_EQ(dev.Exec(TCmdBldr::C(cmCFG_TEST, "ł", doc)), 102);
-  EXPECT_EQ(stub.Log(), (std::vector<std::string>{
-                            "1:CFG_TEST=\xB3,\"\xEF\xBB\xBF<CFG A/3D/22żółw/22/2F>\""}));
+  EXPECT_EQ(stub.Log(), (std::vector<std::string>{"1:CFG_TEST=\xB3,\"\xEF\xBB\xBF<CFG A/3D/22żółw/22/2F>\""}));
 }
 
 TEST_F(DriverHost, DeviceOfAnUnknownTypeNeverReachesADriver) {

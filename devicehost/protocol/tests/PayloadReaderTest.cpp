@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <sstream>
 
 #include "HxStrUtils.h"
+#include "ProtocolTestSupport.h"
 #include "PublicCommands.h"
 #include "Language.h"
 #include "ReplyDocument.h"
@@ -13,27 +13,11 @@
 #include "XmlTools.h"
 
 using namespace corvanta;
+using namespace corvanta::prototest;
 
 namespace {
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string Golden(const std::string& name) { return ReadFile(std::string(CORVANTA_TEST_DATA) + "/golden/" + name); }
-
-std::string Doc(const std::string& body) {
-  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + body;
-}
-
-std::string Saved(TLhXMLNode& node) {
-  std::string s;
-  node.SaveToStr(s, true, 0, true);
-  return s;
-}
 
 TDateTime T(const char* text) { return HxStrToDateTime(text); }
 

@@ -1,31 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
+#include "ProtocolTestSupport.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
 
 using namespace corvanta;
+using namespace corvanta::prototest;
 
 namespace {
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string Doc(const std::string& body) {
-  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + body;
-}
-
-std::string Saved(TLhXMLNode& node) {
-  std::string s;
-  node.SaveToStr(s, true, 0, true);
-  return s;
-}
 
 class ServiceDef : public testing::Test {
 protected:
