@@ -67,10 +67,7 @@ void AddDataFileParsersLanguageGroup() {
   for (const auto& [key, text] : kTexts) g->AddItem(key, text);
 }
 
-std::string DfpText(const std::string& key) {
-  if (const TXLangGroup* g = GlobDictionary().Find(kGroup)) return g->Value(key);
-  return "!!Not found in dictionary:" + std::string(kGroup) + "\\" + key;
-}
+std::string DfpText(const std::string& key) { return LangText(kGroup, key); }
 
 std::string FormatMsg(const std::string& fmt, const std::vector<TFmtArg>& args) {
   std::string out;

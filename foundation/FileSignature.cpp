@@ -18,10 +18,7 @@ void InitFileSignature() {
   group->AddItem(TXT_FILE4, "Data pliku uległa zmianie");
 }
 
-std::string FileSignatureText(std::string_view Key) {
-  if (const TXLangGroup* group = GlobDictionary().Find(kFileSignatureGroup)) return group->Value(Key);
-  return "!!Not found in dictionary:" + std::string(kFileSignatureGroup) + "\\" + std::string(Key);
-}
+std::string FileSignatureText(std::string_view Key) { return LangText(kFileSignatureGroup, Key); }
 
 void TFileSignature::SetFileName(const std::string& Name) {
   FileName = Name;

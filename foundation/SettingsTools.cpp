@@ -128,10 +128,7 @@ TDateTime NowDateTime() {
 
 }  // namespace
 
-std::string SettingsText(std::string_view Key) {
-  if (const TXLangGroup* group = GlobDictionary().Find(kGroupName)) return group->Value(Key);
-  return "!!Not found in dictionary:" + std::string(kGroupName) + "\\" + std::string(Key);
-}
+std::string SettingsText(std::string_view Key) { return LangText(kGroupName, Key); }
 
 std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args) {
   std::string out;
