@@ -13,7 +13,6 @@
 #include "MrlnFirmware.h"
 #include "MrlnTexts.h"
 #include "SettingsTools.h"
-#include "XmlNode.h"
 #include "UserCommands.h"
 
 namespace corvanta {
@@ -334,13 +333,10 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std:
 }
 
 void StartMrlnDriver() {
-  // The configurations and the measurement definition are settings trees. The payload
-  // unit's start-up registers their classes too (the framework's runs first); the texts
-  // of their messages come from the settings unit either way.
-  if (!RegNodeList().FindClassDef(TSettGroup::ClassTName()))
-    InitSettingsTools();
-  else
-    InitSettingsTexts();
+  // The configurations and the measurement definition are settings trees; the framework's
+  // start-up, which runs first, has registered their classes. Their messages' texts come
+  // from the settings unit.
+  InitSettingsTexts();
   SetCmmLibList("Kelvane;OrxTcp");
   InitThreadUnitTexts();
   SetExDeviceClass(&MrlnClass());
