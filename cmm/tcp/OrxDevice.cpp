@@ -513,15 +513,24 @@ int TDevice::SeCloseFile(int Channel, int32_t SesId, uint8_t FileNr) {
   return r;
 }
 
-int TDevice::SeGetGuid(int Channel, int32_t SesId, uint8_t FileNr, TSeGuid& Guid) {
-  OrxRequest rq = OrxRequest::File(fsGuid, NextRequestNr(), static_cast<uint32_t>(SesId));
-  rq.AddByte(FileNr);
+namespace {
+
+// Both guid requests answer the same eight bytes.
+int GuidRequest(TDevice& D, int Channel, OrxRequest& Rq, TSeGuid& Guid) {
   uint8_t answer[8];
   int32_t len = sizeof answer;
-  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  int r = D.TransactStatus(Channel, Rq, nullptr, 0, answer, len, kTimeout);
   if (r == 0 && len != 8) r = CMM_ERR_ANSWER_LENGTH;
   if (r == 0) Guid = TSeGuid{GetBE32(answer), GetBE32(answer + 4)};
   return r;
+}
+
+}  // namespace
+
+int TDevice::SeGetGuid(int Channel, int32_t SesId, uint8_t FileNr, TSeGuid& Guid) {
+  OrxRequest rq = OrxRequest::File(fsGuid, NextRequestNr(), static_cast<uint32_t>(SesId));
+  rq.AddByte(FileNr);
+  return GuidRequest(*this, Channel, rq, Guid);
 }
 
 int TDevice::SeGetGuidEx(int Channel, int32_t SesId, std::string_view Name, TSeGuid& Guid) {
@@ -529,12 +538,7 @@ int TDevice::SeGetGuidEx(int Channel, int32_t SesId, std::string_view Name, TSeG
   rq.AddByte(0);
   rq.AddByte(0);
   rq.AddText(Name, kMaxName);
-  uint8_t answer[8];
-  int32_t len = sizeof answer;
-  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
-  if (r == 0 && len != 8) r = CMM_ERR_ANSWER_LENGTH;
-  if (r == 0) Guid = TSeGuid{GetBE32(answer), GetBE32(answer + 4)};
-  return r;
+  return GuidRequest(*this, Channel, rq, Guid);
 }
 
 int TDevice::SeReadFileEx(int Channel, int32_t SesId, std::string_view Name, uint8_t Param, uint8_t* Buf,
