@@ -153,6 +153,16 @@ private:
     node->FSetPrvAttribute(FUtf, XmlNameToText(rawName, FUtf), rawValue);
   }
 
+  // Reads the value of the attribute Name of node; false when the text ended with it.
+  bool ReadAttributeValue(std::vector<TLhXMLNode*>& open, TLhXMLNode* node, std::string_view Name) {
+    std::string_view value;
+    TXmlTokenFlags vfl = FS.ReadTocken(value);
+    SetAttribute(node, Name, value);
+    if (!vfl.Has(flEND)) return true;
+    EndOfText(open, {}, TXmlTokenFlags());
+    return false;
+  }
+
   // Reads the content of node and of the elements opened inside it. False when the
   // text ended first.
   bool ReadContent(TLhXMLNode* top) {
@@ -166,13 +176,7 @@ private:
         return false;
       }
       if (fl.Has(flEQU)) {
-        std::string_view value;
-        TXmlTokenFlags vfl = FS.ReadTocken(value);
-        SetAttribute(node, tok, value);
-        if (vfl.Has(flEND)) {
-          EndOfText(open, {}, TXmlTokenFlags());
-          return false;
-        }
+        if (!ReadAttributeValue(open, node, tok)) return false;
         continue;
       }
       if (fl.Empty()) {
@@ -182,13 +186,7 @@ private:
         std::string_view next;
         TXmlTokenFlags nfl = FS.ReadTocken(next);
         if (nfl.Only({flEQU}) && next.empty()) {
-          std::string_view value;
-          TXmlTokenFlags vfl = FS.ReadTocken(value);
-          SetAttribute(node, tok, value);
-          if (vfl.Has(flEND)) {
-            EndOfText(open, {}, TXmlTokenFlags());
-            return false;
-          }
+          if (!ReadAttributeValue(open, node, tok)) return false;
         } else {
           SetAttribute(node, tok, {});
           FS.GoBack(mark);
