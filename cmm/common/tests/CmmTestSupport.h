@@ -89,6 +89,7 @@ void ExpectReadBackIdentityAndSeek(Module& M, int32_t AccId, int32_t Ses, corvan
   EXPECT_EQ(g1.d1, g2.d1);
   EXPECT_EQ(g1.d2, g2.d2);
   EXPECT_EQ(g1.d1, Dev.FileGuid("A:\\DATA\\REC.DAT")->d1);
+  EXPECT_EQ(g1.d2, Dev.FileGuid("A:\\DATA\\REC.DAT")->d2);
   int32_t pos = 0;
   ASSERT_EQ(M.SeSeek(AccId, Ses, nr, -100, 2, &pos), 0);
   EXPECT_EQ(pos, 2900);
