@@ -183,6 +183,12 @@ bool TXLangCfg::SaveDictionary(const std::string& FName, std::string& Error) {
     try {
       TLhXmlDocument doc;
       doc.LoadFromFile(FName, frForceBase);
+      // A file cut short (an interrupted copy or save) would lose for good the
+      // translations it no longer holds: it is kept for the translator to repair.
+      if (doc.CutShort()) {
+        Error = "the file ends inside open elements";
+        return false;
+      }
     } catch (const std::exception& e) {
       Error = e.what();
       return false;

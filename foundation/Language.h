@@ -77,8 +77,9 @@ public:
   bool UpDateFromFile(const std::string& FName);
   // Language := ALangName, every built-in text back.
   void LoadDefaults(std::string_view ALangName);
-  // Saves the dictionary into FName unless that file exists and does not parse
-  // (a translation is never overwritten by accident); false and the reason in
+  // Saves the dictionary into FName unless that file exists and does not parse or
+  // ends inside open elements (a translation is never overwritten by accident);
+  // false and the reason in
   // Error when it was not written.
   bool SaveDictionary(const std::string& FName, std::string& Error);
 

@@ -225,6 +225,26 @@ TEST_F(LanguageTest, BuildLanguageModeNeverOverwritesAFileThatDoesNotParse) {
   EXPECT_EQ(messages.size(), 2u);
 }
 
+TEST_F(LanguageTest, BuildLanguageModeKeepsAFileThatWasCutShort) {
+  // A copy interrupted after the first item: it still loads as far as it goes.
+  const std::string whole = LangFile("English", "ANSI_CHARSET", kEnglishBody);
+  const std::string cut = whole.substr(0, whole.find("TX002") - 20);
+  WriteFile(Lang + "CorvantaV3_EN.lng", cut);
+  std::vector<std::string> messages;
+  GlobDictionary().SetMsgOut([&](const std::string& m) { messages.push_back(m); });
+  TLanguageList list;
+  list.ServiceMode = true;
+  list.LoadLanguages(Module);
+  ASSERT_EQ(list.Count(), 1u);
+  list.FSetActivLanguge("English");
+  EXPECT_EQ(Pub->Value("TX001"), "Yes");  // what the file still holds is used
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.lng"), cut);
+  EXPECT_FALSE(fs::exists(Lang + "CorvantaV3_EN.~lng"));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Language file \"" + Lang +
+                                 "CorvantaV3_EN.lng\" not written: the file ends inside open elements\\e\\n");
+}
+
 TEST_F(LanguageTest, LookupsWhileTheLanguageChanges) {
   WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "ANSI_CHARSET", kEnglishBody));
   TLanguageList list;
