@@ -279,8 +279,10 @@ void THdDevice::Bind(const std::string& DevType, const std::string& ConnStr) {
   FDriver = DevDllList().FindByDevType(DevType);
   if (!FDriver) return;
   std::string out, err;
+  // Both handles travel as unsigned decimals; "no pipe" (-1) arrives as all bits set,
+  // which the driver reads back as -1.
   const std::string cmd = TCmdBldr::C(scmADDDEV, DevType, std::to_string(FOwnerWindow),
-                                      std::to_string(FPipeHandle), ConnStr);
+                                      std::to_string(static_cast<uintptr_t>(FPipeHandle)), ConnStr);
   if (FDriver->Exec(FDeviceNumber, cmd, out, err) != 0) return;
   FDeviceNumber = ParseDeviceNumber(out);
   FDriver->Exec(FDeviceNumber, TCmdBldr::C(scmCALLBACKFUNC, reinterpret_cast<const void*>(&HostProgressCallback)),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -170,6 +171,14 @@ TEST_F(DriverHost, BindingRebindingAndRelease) {
                             "2:CALLBACKFUNC=" + cb,
                             "2:DELDEV",
                         }));
+
+  // Without a message pipe (-1) the pipe handle is sent unsigned like the window.
+  stub.Reset();
+  {
+    THdDevice nopipe(5, -1);
+    nopipe.Open("STUB", "x");
+  }
+  EXPECT_EQ(stub.Log().front(), "-1:ADDDEV=STUB,5," + std::to_string(UINTPTR_MAX) + ",x");
 
   THdDevice bad(13, -1);
   EXPECT_THROW(bad.Open("STUB", "NOTNUM"), Exception);  // the reply is no device number
