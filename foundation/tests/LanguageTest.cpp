@@ -249,6 +249,8 @@ TEST_F(LanguageTest, LookupsWhileTheLanguageChanges) {
   WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "ANSI_CHARSET", kEnglishBody));
   TLanguageList list;
   list.LoadLanguages(Module);
+  // Build-language mode also writes the dictionary out while it is being read.
+  list.ServiceMode = true;
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0}, bad{0};
   GlobDictionary().LoadDefaults("Polski");
@@ -258,6 +260,9 @@ TEST_F(LanguageTest, LookupsWhileTheLanguageChanges) {
       while (!stop.load()) {
         std::string v = Pub->Value("TX001");
         if (v != "Tak" && v != "Yes") ++bad;
+        // Worker threads look texts up by group name.
+        std::string w = LangText("ToolUnit", "TL1");
+        if (w != "Narzędzia") ++bad;
         if (Pub->RootLanguage().empty()) ++bad;
         ++reads;
       }
