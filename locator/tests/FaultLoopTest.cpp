@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "Exception.h"
 #include "FaultGenerator.h"
@@ -87,6 +88,101 @@ TEST(FaultLoop, BoltedFaultGivesTheTrueDistance) {
       EXPECT_LT(run.P.Healthy.Sample, c.FaultSample);
       EXPECT_EQ((run.P.Fault.Sample - run.P.Healthy.Sample) % run.Rec.PeriodSamples(), 0);
     }
+  }
+}
+
+// The generator is checked against the network itself: Kirchhoff's laws at the
+// source, along the line and at the fault, in symmetrical components of its phases.
+TEST(FaultGenerator, RelayPhasorsObeyTheNetwork) {
+  using test::cplx;
+  const cplx a = std::polar(1.0, 2.0 * std::numbers::pi / 3.0);
+  auto sequence = [&](const cplx x[3], int k) {  // 0 zero, 1 positive, 2 negative
+    const cplx r = k == 0 ? 1.0 : (k == 1 ? a : a * a);
+    return (x[0] + r * x[1] + r * r * x[2]) / 3.0;
+  };
+  struct Net {
+    double distance, rf;
+    bool farSource, threePhase;
+  };
+  for (Net n : {Net{40, 0, false, false}, Net{40, 20, false, false}, Net{75, 7, true, false},
+                Net{30, 2, false, true}}) {
+    SCOPED_TRACE(testing::Message() << n.distance << " km, Rf " << n.rf);
+    TFaultCase c = Case(1000);
+    c.Distance = n.distance;
+    c.Rf = n.rf;
+    c.FarSource = n.farSource;
+    c.ThreePhase = n.threePhase;
+    const test::TGenerated g = test::GenerateFault(c);
+    const double tol = 1e-9 * c.E;
+    // Before the fault: the source drives the load (or the far source) through the line.
+    const cplx er = n.farSource ? std::polar(c.E, c.ErAngleDeg * std::numbers::pi / 180.0) : cplx{};
+    const cplx load = (c.E - er) / (c.Zs + c.Length * c.Z1 + (n.farSource ? c.Zr : c.ZL));
+    EXPECT_LT(std::abs(g.Healthy.I[0] - load), 1e-9 * std::abs(load));
+    EXPECT_LT(std::abs(g.Healthy.U[0] - (c.E - c.Zs * load)), tol);
+    cplx vf[3], fault[3];
+    for (int k = 0; k < 3; ++k) {
+      const cplx u = sequence(g.Fault.U, k), i = sequence(g.Fault.I, k);
+      const cplx zline = k == 0 ? c.Z0 : c.Z1;
+      // The relay's source: E behind Zs in the positive sequence only.
+      EXPECT_LT(std::abs(u - ((k == 1 ? cplx(c.E) : cplx{}) - c.Zs * i)), tol) << k;
+      // Along the line to the fault, and on from the fault to the far end.
+      vf[k] = u - c.Distance * zline * i;
+      const cplx zfar = (c.Length - c.Distance) * zline;
+      cplx far;
+      if (n.farSource)
+        far = (vf[k] - (k == 1 ? er : cplx{})) / (zfar + c.Zr);
+      else
+        far = k == 0 ? cplx{} : vf[k] / (zfar + c.ZL);  // the load is not earthed
+      fault[k] = i - far;
+    }
+    if (n.threePhase) {
+      EXPECT_LT(std::abs(fault[0]), 1e-9 * std::abs(fault[1]));
+      EXPECT_LT(std::abs(fault[2]), 1e-9 * std::abs(fault[1]));
+      EXPECT_LT(std::abs(vf[1] - c.Rf * fault[1]), tol);
+    } else {
+      // Phase R to earth through Rf: equal sequence currents, phase voltage Rf * 3 I0.
+      EXPECT_LT(std::abs(fault[1] - fault[0]), 1e-9 * std::abs(fault[0]));
+      EXPECT_LT(std::abs(fault[2] - fault[0]), 1e-9 * std::abs(fault[0]));
+      EXPECT_LT(std::abs(vf[0] + vf[1] + vf[2] - 3.0 * c.Rf * fault[0]), tol);
+      EXPECT_GT(std::abs(fault[0]), 100.0);  // hundreds of amperes flow into the fault
+    }
+  }
+}
+
+// Distances against a separate model of the same line (relay-end phasors solved
+// from the sequence networks, distances from the phasors by hand):
+// d1 = Im(U/I)/X1 with I = IR + KES*(IR+IS+IT); d2 = Im(U conj(dI))/Im(Z1 I conj(dI)).
+TEST(FaultLoop, DistancesMatchAnIndependentModel) {
+  struct Model {
+    double fs, f, rf;
+    test::cplx z0;
+    double d1, d2;
+    int code;
+  };
+  const Model cases[] = {
+      {1000, 50, 0, {0.3, 1.2}, 40.0, 40.0, 27},
+      {1000, 50, 1, {0.3, 1.2}, 39.924394551, 40.056321083, 27},
+      {4000, 50, 3, {0.3, 1.2}, 39.785856692, 40.167943784, 27},
+      {1000, 50, 10, {0.3, 1.2}, 39.426287427, 40.548235121, 27},
+      {1000, 50, 20, {0.3, 1.2}, 39.214340526, 41.065005394, 25},
+      {4000, 50, 20, {0.3, 1.2}, 39.214340526, 41.065005394, 25},
+      {1920, 60, 20, {0.3, 1.2}, 39.214340526, 41.065005394, 25},
+      // Z0 at another angle than Z1: a real earth factor no longer compensates exactly.
+      {1000, 50, 0, {0.6, 1.2}, 37.925826423, 38.373125406, 27},
+  };
+  for (const Model& m : cases) {
+    SCOPED_TRACE(testing::Message() << m.fs << " Hz, Rf " << m.rf << ", Z0 " << m.z0);
+    TFaultCase c = Case(m.fs, m.f);
+    c.Rf = m.rf;
+    c.Z0 = m.z0;
+    TCoreRun run;
+    Prepare(run, c, c.Length);
+    Locate(run);
+    ASSERT_EQ(run.P.Fault.Status, lsFault);
+    EXPECT_EQ(run.P.Selected, zwL1E);
+    EXPECT_NEAR(run.P.DistanceNoCorr, m.d1, 1e-6);
+    EXPECT_NEAR(run.P.DistanceCorr, m.d2, 1e-6);
+    EXPECT_EQ(run.Code, m.code);
   }
 }
 

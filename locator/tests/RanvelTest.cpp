@@ -220,17 +220,26 @@ TEST_F(RanvelTest, BoltedFaultIsLocatedExactly) {
 }
 
 TEST_F(RanvelTest, FaultResistanceKeepsBothDistancesClose) {
+  // Expected values from a separate model of the same line (see the core tests):
+  // the report prints them to 0.1 km.
+  struct Model {
+    double rf;
+    const char *d1, *d2;
+    int code;
+  };
   for (double fs : {1000.0, 4000.0}) {
-    for (double rf : {5.0, 10.0, 20.0}) {
-      SCOPED_TRACE(testing::Message() << fs << " Hz, Rf " << rf);
+    for (Model m : {Model{5, "39.7", "40.3", 27}, Model{10, "39.4", "40.5", 27}, Model{20, "39.2", "41.1", 25}}) {
+      SCOPED_TRACE(testing::Message() << fs << " Hz, Rf " << m.rf);
       TRecSpec setup;
       setup.Case = Case(fs);
-      setup.Case.Rf = rf;
+      setup.Case.Rf = m.rf;
       TRunResult run = Locate(setup, 100);
-      EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16);
+      EXPECT_EQ(run.Code, m.code);
       TReport rep = ReadReport(FDir + "/rec.LOC");
       EXPECT_NEAR(rep.NoCorr, 40.0, 3.0) << rep.Text;
       EXPECT_NEAR(rep.Corr, 40.0, 3.0) << rep.Text;
+      EXPECT_EQ(rep.DistNoCorrText, m.d1);
+      EXPECT_EQ(FixedText(rep.Corr, 1), m.d2);
       EXPECT_EQ(rep.Direction, " do przodu");
     }
   }
@@ -255,6 +264,17 @@ TEST_F(RanvelTest, Direction) {
     EXPECT_EQ((run.Code & 16) != 0, !d.behind);
     EXPECT_EQ(ReadReport(FDir + "/rec.LOC").Direction, d.text);
   }
+
+  // A fault through 20 ohm at a fifth of the line: the loop current lags the phase
+  // voltage by 38.4 degrees (separate model), well inside the forward sector.
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  setup.Case.Distance = 20;
+  setup.Case.Rf = 20;
+  TRunResult run = Locate(setup, 100, {"/D"});
+  EXPECT_EQ(run.Code, 25);
+  EXPECT_NE(Cp1250ToUtf8(ReadFile(FDir + "/rec.OUT")).find("\r\nKat widzenia zwarcia : 38.4 [deg]\r\n"),
+            std::string::npos);
 }
 
 TEST_F(RanvelTest, FaultBeyondTheReach) {
@@ -404,6 +424,20 @@ TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
   EXPECT_EQ(run.Code & 25, 25) << run.Console;
   EXPECT_TRUE(Exists(FDir + "/REC.LOC"));
   EXPECT_TRUE(Exists(FDir + "/REC.LOC2"));
+
+  // Typed without extension, the files on disk with capital ones: found, and the
+  // results are named after the name as typed.
+  WriteRecording(FDir + "/low.cfg", setup);
+  WriteLine(FDir + "/low.hdr", 100, setup.Case);
+  for (const char* ext : {"cfg", "dat", "hdr"}) {
+    std::string up = ext;
+    for (char& ch : up) ch = static_cast<char>(ch - 'a' + 'A');
+    ASSERT_EQ(std::rename((FDir + "/low." + ext).c_str(), (FDir + "/low." + up).c_str()), 0);
+  }
+  run = RunRanvel({"low"}, FDir);
+  EXPECT_EQ(run.Code & 25, 25) << run.Console;
+  EXPECT_EQ(ReadReport(FDir + "/low.LOC").DistNoCorrText, "60.0");
+  EXPECT_EQ(Results("low").ReadString("PARAMS", "REC_FILE", ""), "low.cfg");
 }
 
 TEST_F(RanvelTest, ConsoleTextsOfTheCommandLine) {
@@ -425,11 +459,35 @@ TEST_F(RanvelTest, ConsoleTextsOfTheCommandLine) {
       {{"rec", "-TF"}, -5,
        "Błędny parametr TF:  w linii poleceń, Błąd: brak parametrów daty i godziny, oczekiwano parametru w formacie: "
        "dd/mm/yyyy,hh:mm:ss.zzzxxx"},
+      {{"-nTn", "2", "-winLen", "20", "rec"}, -5,
+       "Niewłaściwe użycie opcji -winTime. Opcje -nTn i -winLen wykluczają się, i można podać tylko raz w liście "
+       "opcji)"},
+      {{"-winLen", "20", "-ntn", "2", "rec"}, -5,
+       "Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)"},
+      {{"-nTn", "2.5", "rec"}, -5, "Błędny parametr nTn=2.5 w linii poleceń, Błąd: '2.5' is not a valid integer value"},
+      {{"rec", "-winLen", "2,5"}, -5, "'2,5' is not a valid floating point value"},
+      {{"-TH", "25:00:00.000000", "rec"}, -5,
+       "Błędny parametr TH: 25:00:00.000000 w linii poleceń, Błąd: "},
+      {{"-th", "1,5", "rec"}, -5,
+       "Błędny czas względny punktu zdrowego th: 1,5 w linii poleceń, Błąd: '1,5' is not a valid floating point value"},
+      {{"-tf", "x", "rec"}, -5,
+       "Błędny czas względny punktu zwarcia tf: x w linii poleceń, Błąd: 'x' is not a valid floating point value"},
+      {{"rec", "-FT", "L4E"}, -5, "Błędny parametr -FT:  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31"},
+      {{"rec", "-x"}, -5, "Nieznany parametr -x w lini poleceń "},
+      {{"rec", "/M", "-L"}, -5, "Brak wartości parametru -L w linii poleceń"},
   };
   for (const Case& c : cases) {
     TRunResult run = RunRanvel(c.args, FDir);
     EXPECT_EQ(run.Code, c.code);
-    EXPECT_EQ(run.Console.rfind("\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\n" + c.line + "\r\n", 0), 0u) << run.Console;
+    const std::string banner = "\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\n";
+    // A parser's own text after "Błąd: " is checked only for being there.
+    const bool prefix = c.line.ends_with("Błąd: ");
+    EXPECT_EQ(run.Console.rfind(banner + c.line + (prefix ? "" : "\r\n"), 0), 0u) << run.Console;
+    if (prefix) { EXPECT_GT(run.Console.find("\r\n", banner.size()), banner.size() + c.line.size()); }
+    // One line after the banner (the usage has its own count below).
+    if (c.args.empty() || c.args.back() != "/?") {
+      EXPECT_EQ(std::count(run.Console.begin(), run.Console.end(), '\n'), 4) << run.Console;
+    }
   }
   TRunResult usage = RunRanvel({"?"}, FDir);
   EXPECT_EQ(std::count(usage.Console.begin(), usage.Console.end(), '\n'), 3 + 24);
