@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "CommaLocale.h"
 #include "Language.h"
 #include "SafeFile.h"
 
@@ -193,6 +194,21 @@ TEST_F(LanguageTest, BuildLanguageModeWritesTheFiles) {
   EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.~lng"), before);
   // Writing it again changes nothing.
   list.FSetActivLanguge("English");
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.lng"), ReadWholeFile(CORVANTA_TEST_DATA "/CorvantaV3_EN.golden.lng"));
+}
+
+TEST_F(LanguageTest, BuildLanguageModeWritesTheSameFilesUnderCommaLocale) {
+  if (UseCommaLocale().empty()) GTEST_SKIP() << "no comma-decimal locale available";
+  struct Restore {
+    ~Restore() { UseClassicLocale(); }
+  } restore;
+  WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "EASTEUROPE_CHARSET", kEnglishBody));
+  TLanguageList list;
+  list.ServiceMode = true;
+  list.InitLanguages(Module);
+  list.FSetActivLanguge("english");
+  EXPECT_EQ(Pub->Value("TX001"), "Yes");
+  EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_PL.lng"), ReadWholeFile(CORVANTA_TEST_DATA "/CorvantaV3_PL.golden.lng"));
   EXPECT_EQ(ReadWholeFile(Lang + "CorvantaV3_EN.lng"), ReadWholeFile(CORVANTA_TEST_DATA "/CorvantaV3_EN.golden.lng"));
 }
 
