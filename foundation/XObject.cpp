@@ -102,6 +102,7 @@ void TXObject::FiltrLang(const std::string& LangName) {
 
 TXObject* TXObject::FGetItem(size_t Index) const {
   TLhXMLNode* child = FGetChilds(Index);
+  if (!child) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
   auto* x = dynamic_cast<TXObject*>(child);
   if (!x) throw Exception("To nie jest TXOBject :" + child->NodeName());
   return x;

@@ -87,6 +87,13 @@ TEST(XObject, ItemsAndCheckData) {
     EXPECT_STREQ(e.what(), "To nie jest TXOBject :PLAIN");
   }
   EXPECT_THROW(p->FGetItem(2), Exception);
+  // An index past the end is an error, not a read outside the list.
+  try {
+    p->FGetItem(3);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "List index out of bounds (3)");
+  }
   EXPECT_TRUE(messages.empty());
 }
 
