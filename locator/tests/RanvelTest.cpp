@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -412,6 +413,22 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
   EXPECT_EQ(run.Code, -3);
   EXPECT_EQ(Cp1250ToUtf8(Results("short").ReadString("LOC_RESULTS", "RET_TXT", "")),
             "Brak próbki 200 kanału UL1 w pliku danych");
+}
+
+TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  WriteRecording(FDir + "/rec.cfg", setup);
+  WriteLine(FDir + "/rec.hdr", 100, setup.Case);
+  // The detailed log in a folder that does not exist.
+  TRunResult run = RunRanvel({"/D", "none/rec.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -1);
+  EXPECT_NE(run.Console.find("\r\nNie można utworzyć pliku none/rec.OUT\r\n"), std::string::npos) << run.Console;
+  // A report that cannot take the place of what is there (a folder of its name).
+  ASSERT_EQ(mkdir((FDir + "/rec.LOC").c_str(), 0755), 0);
+  run = RunRanvel({"rec.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -1);
+  EXPECT_FALSE(Exists(FDir + "/rec.LOC2"));
 }
 
 TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
