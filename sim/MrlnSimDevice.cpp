@@ -281,6 +281,30 @@ void MrlnSimDevice::SetLongCommandResult(bool fail, std::string progress, int fi
   FLongDelayMs = finishAfterMs;
 }
 
+void MrlnSimDevice::AppendProgress(std::string_view text) {
+  auto lock = Lock();
+  if (SimFileSystem::Entry* st = Files().Find("M:\\ST"))
+    Files().WriteAt("M:\\ST", static_cast<uint32_t>(st->Data.size()), reinterpret_cast<const uint8_t*>(text.data()),
+                    text.size());
+}
+
+void MrlnSimDevice::SetListRewriteDelay(int ms) {
+  auto lock = Lock();
+  FListRewriteMs = ms;
+}
+
+void MrlnSimDevice::RewriteIndex(const ListKey& key) {
+  if (FListRewriteMs <= 0) {
+    WriteIndex(key);
+    return;
+  }
+  FFinishers.emplace_back([this, key, delay = FListRewriteMs] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    auto lock = Lock();
+    WriteIndex(key);
+  });
+}
+
 int MrlnSimDevice::ReadCount(std::string_view path) const {
   auto lock = Lock();
   auto it = FReads.find(SimFileSystem::Key(path));
@@ -387,11 +411,7 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std
     }
   }
   const std::string marker = FLongFails || answer.Status != stOk ? "*ERROR*\r\n" : "*DONE*\r\n";
-  auto append = [this](const std::string& text) {
-    SimFileSystem::Entry* st = Files().Find("M:\\ST");
-    if (st) Files().WriteAt("M:\\ST", static_cast<uint32_t>(st->Data.size()),
-                            reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  };
+  auto append = [this](const std::string& text) { AppendProgress(text); };
   if (FLongDelayMs == 0) {
     append(FLongProgress + marker);
   } else if (FLongDelayMs < 0) {
@@ -430,7 +450,11 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::ArchiveCommand(std::string_view word, 
       WriteIndex(dayKey);
     }
   }
-  WriteIndex(key);
+  if (word == "REC_ACK") {
+    RewriteIndex(key);
+  } else {
+    WriteIndex(key);
+  }
   WriteInfoFiles();
   return {stOk, {}};
 }
@@ -470,7 +494,7 @@ void MrlnSimDevice::RegisterWords() {
       ListKey key{a[0], "", test};
       for (const Recording& r : FLists[key]) RemoveRecordingFiles(key, r);
       FLists[key].clear();
-      WriteIndex(key);
+      RewriteIndex(key);
     }
     WriteInfoFiles();
     return ShellAnswer{stOk, {}};

@@ -66,6 +66,13 @@ public:
   // makes a command that never ends.
   void SetLongCommandResult(bool fail, std::string progress = "step 1\r\n", int finishAfterMs = 0);
 
+  // More output of a running long command, appended to "M:ST".
+  void AppendProgress(std::string_view text);
+
+  // After "REC_ACK" and "REC_CLR" the device takes this long to rewrite the list's
+  // index; until then the index shows the list as it was (0: rewritten at once).
+  void SetListRewriteDelay(int ms);
+
   // Transfers: how often a file was opened for reading, and the bytes read in all.
   int ReadCount(std::string_view path) const;
   int TotalReads() const;
@@ -107,6 +114,8 @@ private:
   void RegisterWords();
   ShellAnswer LongCommand(std::string_view word, std::vector<std::string> args);
   ShellAnswer ArchiveCommand(std::string_view word, const std::vector<std::string>& args);
+  // Rewrites an index after an acknowledgement or a clearing, at once or after the delay.
+  void RewriteIndex(const ListKey& key);
 
   bool FPlc;
   std::map<ListKey, std::vector<Recording>> FLists;
@@ -116,7 +125,8 @@ private:
   bool FLongFails = false;
   int FLongDelayMs = 0;
   uint64_t FLongGeneration = 0;
-  std::vector<std::thread> FFinishers;  // long commands still running
+  int FListRewriteMs = 0;
+  std::vector<std::thread> FFinishers;  // long commands and index rewrites still running
   std::string FLongProgress = "step 1\r\n";
   std::string FTime = "2026-01-01 00:00:00.000";
   std::map<std::string, int> FReads;  // by file system key

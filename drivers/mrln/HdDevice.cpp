@@ -11,6 +11,7 @@
 #include "Language.h"
 #include "MrlnConfig.h"
 #include "MrlnFirmware.h"
+#include "MrlnProgress.h"
 #include "MrlnTexts.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
@@ -19,8 +20,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr uint32_t DoneTimeoutMs = 30000;
-constexpr int32_t MaxProgressPart = 65536;
 
 const THdDeviceClass& MrlnClass() {
   static const THdDeviceClass cls;
@@ -130,53 +129,7 @@ int32_t THdDevice::ExecUserSeShell(TCmdParser& Cmd) {
 }
 
 int32_t THdDevice::WaitForCommandDone() {
-  ADL("\\n" + ThreadText("KEY_DEV_RESPONSE") + "\\i\\n");
-  uint8_t fileNr = 0;
-  int32_t r = CmmDevice->SeOpenFile(chHOST, "M:ST", 'R', fileNr);
-  if (r != rc::Ok) {
-    ADL(ThreadText("KEY_FILE_ACCESS_DENIED") + " M:ST\\e\\n");
-    return r;
-  }
-  int32_t result = rc::CfgNotWritten;
-  std::string text;
-  uint32_t t0 = TickCount();
-  while (TickCount() - t0 < DoneTimeoutMs) {
-    int32_t size = 0;
-    r = CmmDevice->SeGetFileSize(chHOST, fileNr, size);
-    int32_t want = size - static_cast<int32_t>(text.size());
-    if (want <= 0) want = 2;
-    // A size the device cannot mean (a damaged answer) must not become one huge buffer;
-    // what is left comes with the next polls.
-    want = std::min(want, MaxProgressPart);
-    std::string chunk(static_cast<size_t>(want), '\0');
-    int32_t count = want;
-    if (r == rc::Ok) r = CmmDevice->SeReadFile(chHOST, fileNr, chunk.data(), count);
-    // A failed request (a lost connection, an abort) ends the wait with its code
-    // instead of polling a dead link until the time-out.
-    if (r != rc::Ok) {
-      result = r;
-      break;
-    }
-    if (count <= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      continue;
-    }
-    t0 = TickCount();
-    chunk.resize(static_cast<size_t>(std::min(count, want)));
-    ADL(chunk);
-    text += chunk;
-    if (text.find("*ERROR*") != std::string::npos) {
-      result = rc::CfgNotAccepted;
-      break;
-    }
-    if (text.find("*DONE*") != std::string::npos) {
-      result = rc::Ok;
-      break;
-    }
-  }
-  CmmDevice->SeCloseFile(chHOST, fileNr);
-  ADL("\\n");
-  return result;
+  return WaitForProgressDone(*CmmDevice, [this](const std::string& S) { ADL(S); });
 }
 
 // ---- dispatcher ----------------------------------------------------------------------------

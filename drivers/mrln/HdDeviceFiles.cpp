@@ -39,6 +39,10 @@ std::string NowText() {
   return buf;
 }
 
+// The signal processor's data are words: twice the address above the data base, in the
+// module's 32-bit address (computed wide, so a large address cannot overflow).
+int32_t DspAddress(int32_t Adr, int64_t Base) { return static_cast<int32_t>(2 * static_cast<int64_t>(Adr) + Base); }
+
 }  // namespace
 
 int32_t THdDevice::FileRead(const std::string& RmtFName, const std::string& LocalFName, std::string& StsTx) {
@@ -66,7 +70,9 @@ int32_t THdDevice::FileCompare(TCmdParser& Cmd) {
     WRL(ThreadText("KEY_LOCAL_FILE_SIZE") + std::to_string(local.size()));
     WRL(ThreadText("KEY_REMOTE_FILE_SIZE") + std::to_string(remote.size()));
   }
-  unsigned differ = 0;
+  // Bytes one file has and the other lacks differ too: files of different sizes are
+  // never reported as equal.
+  size_t differ = local.size() > remote.size() ? local.size() - remote.size() : remote.size() - local.size();
   for (size_t i = 0; i < std::min(local.size(), remote.size()); ++i) differ += local[i] != remote[i] ? 1 : 0;
   if (differ != 0) {
     const std::string format = ThreadText("KEY_COMPARE_ERRORS");
@@ -107,13 +113,13 @@ int32_t THdDevice::GetModbusFileDef(const std::string& LocalFName, std::string& 
 int32_t THdDevice::ReadMemName(const std::string& MemName, void* Buffer, int32_t Size, int32_t Adr) {
   if (MemName == "H8") return CmmDevice->ReadMem(chHOST, Buffer, Adr, Size);
   if (MemName == "DSP_DT")
-    return CmmDevice->ReadMem(chHOST, Buffer, static_cast<int32_t>(2 * Adr + CmmDevice->mDevInfo.DspDataBase), Size);
+    return CmmDevice->ReadMem(chHOST, Buffer, DspAddress(Adr, CmmDevice->mDevInfo.DspDataBase), Size);
   return rc::UnknownMem;
 }
 
 int32_t THdDevice::WriteMemName(const std::string& MemName, const void* Buffer, int32_t Size, int32_t Adr) {
   if (MemName == "H8") return CmmDevice->WriteMem(chHOST, Buffer, Adr, Size);
-  if (MemName == "DSP_DT") return CmmDevice->WriteMem(chHOST, Buffer, static_cast<int32_t>(2 * Adr + DspDataPreset), Size);
+  if (MemName == "DSP_DT") return CmmDevice->WriteMem(chHOST, Buffer, DspAddress(Adr, DspDataPreset), Size);
   return rc::UnknownMem;
 }
 

@@ -1,0 +1,72 @@
+#include "MrlnProgress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "MrlnTexts.h"
+#include "PublicDef.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr int32_t MaxProgressPart = 65536;
+
+}  // namespace
+
+int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std::string&)>& ADL,
+                            uint32_t TimeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  ADL("\\n" + ThreadText("KEY_DEV_RESPONSE") + "\\i\\n");
+  uint8_t fileNr = 0;
+  int32_t r = Cmm.SeOpenFile(chHOST, "M:ST", 'R', fileNr);
+  if (r != rc::Ok) {
+    ADL(ThreadText("KEY_FILE_ACCESS_DENIED") + " M:ST\\e\\n");
+    return r;
+  }
+  int32_t result = rc::CfgNotWritten;
+  std::string text;
+  // The time-out counts from the last output, so a command may run for any time as
+  // long as it keeps reporting.
+  Clock::time_point t0 = Clock::now();
+  while (Clock::now() - t0 < std::chrono::milliseconds(TimeoutMs)) {
+    int32_t size = 0;
+    r = Cmm.SeGetFileSize(chHOST, fileNr, size);
+    int32_t want = size - static_cast<int32_t>(text.size());
+    if (want <= 0) want = 2;
+    // A size the device cannot mean (a damaged answer) must not become one huge buffer;
+    // what is left comes with the next polls.
+    want = std::min(want, MaxProgressPart);
+    std::string chunk(static_cast<size_t>(want), '\0');
+    int32_t count = want;
+    if (r == rc::Ok) r = Cmm.SeReadFile(chHOST, fileNr, chunk.data(), count);
+    // A failed request (a lost connection, an abort) ends the wait with its code
+    // instead of polling a dead link until the time-out.
+    if (r != rc::Ok) {
+      result = r;
+      break;
+    }
+    if (count <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    t0 = Clock::now();
+    chunk.resize(static_cast<size_t>(std::min(count, want)));
+    ADL(chunk);
+    text += chunk;
+    if (text.find("*ERROR*") != std::string::npos) {
+      result = rc::CfgNotAccepted;
+      break;
+    }
+    if (text.find("*DONE*") != std::string::npos) {
+      result = rc::Ok;
+      break;
+    }
+  }
+  Cmm.SeCloseFile(chHOST, fileNr);
+  ADL("\\n");
+  return result;
+}
+
+}  // namespace corvanta
