@@ -418,6 +418,36 @@ TEST_F(MrlnDriver, ThePlcHasTheStateRecorder) {
   EXPECT_FALSE(err.empty());
   Open();
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "XYZ")).Code, 0);
+
+  // A PLC lists its state recorder's recordings, main and test, with the others.
+  MrlnSimDevice plcDev(true);
+  OrxSimulator plcSim{plcDev};
+  MrlnSimDevice::Recording rec;
+  rec.Number = 4;
+  rec.Trigger = "2009-01-15 12:34:56.250";
+  rec.Cfg = ReadText(SampleSet("sample_ascii.cfg"));
+  rec.Dat = ReadText(SampleSet("sample_ascii.dat"));
+  ASSERT_TRUE(plcDev.AddRecording("STATE", rec));
+  ASSERT_TRUE(plcDev.AddRecording("STATE", rec, true));
+  ASSERT_TRUE(plcDev.AddRecording("FAULT", rec));
+  THdDevice plc2(3, -1);
+  plc2.Open("PLC", plcSim.ConnStr());
+  ASSERT_EQ(plc2.Exec("OPEN", out, err), 0) << err;
+  ASSERT_EQ(plc2.Exec(TCmdBldr::C(cmREC_READLIST, "STATE"), out, err), 0) << err;
+  auto state = LoadReply<TRecorderInfoList>(out);
+  ASSERT_EQ(state->ChildCount(), 2u);
+  EXPECT_EQ(state->GetItem(0)->RmtName, "A:\\R_STATE\\T00004.cfg");
+  EXPECT_EQ(state->GetItem(1)->RmtName, "A:\\R_STATE\\TEST\\S00004.cfg");
+  EXPECT_TRUE(state->GetItem(1)->TestMode);
+  ASSERT_EQ(plc2.Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"), out, err), 0) << err;
+  auto all = LoadReply<TRecorderInfoList>(out);
+  ASSERT_EQ(all->ChildCount(), 3u);
+  EXPECT_EQ(all->GetItem(0)->RmtName, "A:\\R_FAULT\\R00004.cfg");
+  EXPECT_EQ(all->GetItem(2)->RmtName, "A:\\R_STATE\\TEST\\S00004.cfg");
+  ASSERT_EQ(plc2.Exec(TCmdBldr::C(cmREC_READ, "STATE", "A:\\R_STATE\\T00004.cfg", Local.Path + "/*", "1"), out, err),
+            0)
+      << err;
+  EXPECT_EQ(out, Local / "20110112_055530_078.cfg");  // the set's own trigger time
 }
 
 TEST_F(MrlnDriver, CorruptIndexLinesAreSkipped) {
