@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -233,6 +234,67 @@ TEST_F(DeviceThread, RebindingWaitsForTheRunningCommand) {
   EXPECT_TRUE(bound);
   EXPECT_EQ(Dev->ConnectionString(), "other");
   EXPECT_EQ(Dev->Device().DeviceNumber(), 2);
+}
+
+// Two devices work at once while one thread queues their jobs, another adds and
+// removes device handles (the list the progress callback searches) and this thread
+// reads the queues and takes the replies. Under ThreadSanitizer this is the test of
+// the host's locking; in any build every job must come back once, in order.
+TEST_F(DeviceThread, DevicesWorkWhileOtherThreadsQueueReadAndChangeTheDeviceList) {
+  Connect();
+  TTestWindow owner2, window2;
+  TDvkDevice dev2(owner2.Handle, -1);
+  ASSERT_TRUE(dev2.BindDevice("STUB", "conn2"));
+  ASSERT_EQ(dev2.DirectExec("OPEN"), 0);
+
+  constexpr int kJobs = 60;
+  std::atomic<bool> stop{false};
+  std::thread queuer([&] {
+    for (int i = 0; i < kJobs; ++i) {
+      Dev->NewJob(To(Window), "PROGRESS=" + std::to_string(i), "");
+      dev2.NewJob(MakeDoTarget(window2.Handle, kReply), "ECHO=" + std::to_string(i), "");
+    }
+  });
+  std::thread handles([&] {
+    // A key no device of the test has, so the progress of the jobs still finds theirs.
+    while (!stop) THdDevice(uintptr_t{0xC0FFEE}, -1).DoProgress(1);
+  });
+
+  std::vector<std::pair<std::string, double>> first;
+  std::vector<std::string> second;
+  auto take = [](TTestWindow& W, auto&& Use) {
+    if (auto m = W.Queue.WaitMessage(std::chrono::milliseconds(1))) {
+      TDoObject* job = JobOf(*m);
+      EXPECT_EQ(static_cast<int32_t>(m->LParam), 0) << job->GetCommand();
+      Use(job);
+      Handled(job);
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((first.size() < kJobs || second.size() < kJobs) && std::chrono::steady_clock::now() < deadline) {
+    int count = 0;
+    Dev->GetQueueHead(count);
+    Dev->JobState(Window.Handle);
+    Dev->GetProgress();
+    Dev->IsBusy();
+    Dev->ReleaseJobs({-1, 1000000});  // ids of no job: nothing is freed
+    std::string xml;
+    EXPECT_EQ(dev2.GetWorkListXml(xml), 0);
+    EXPECT_NO_THROW(LoadReply<TXWorkList>(xml));
+    take(Window, [&](TDoObject* job) { first.push_back({job->GetCommand(), job->GetProgress()}); });
+    take(window2, [&](TDoObject* job) { second.push_back(job->GetOutStr()); });
+  }
+  stop = true;
+  queuer.join();
+  handles.join();
+
+  ASSERT_EQ(first.size(), size_t{kJobs});
+  ASSERT_EQ(second.size(), size_t{kJobs});
+  for (int i = 0; i < kJobs; ++i) {
+    EXPECT_EQ(first[i].first, "PROGRESS=" + std::to_string(i));
+    EXPECT_DOUBLE_EQ(first[i].second, i);  // each job got its own progress report
+    EXPECT_EQ(second[i], std::to_string(i));
+  }
 }
 
 TEST_F(DeviceThread, JobsOfAWindowThatIsGoneCanBeFreed) {
