@@ -110,17 +110,29 @@ int32_t THdDevice::GetModbusFileDef(const std::string& LocalFName, std::string& 
   return devResult;
 }
 
+namespace {
+
+// A negative byte count, or bytes without a buffer, would make the module touch memory
+// the caller never gave.
+void CheckBuffer(const void* Buffer, int32_t Size) {
+  if (Size < 0 || (Size > 0 && Buffer == nullptr))
+    throw Exception("Invalid memory buffer for " + std::to_string(Size) + " bytes");
+}
+
+}  // namespace
+
 int32_t THdDevice::ReadMemName(const std::string& MemName, void* Buffer, int32_t Size, int32_t Adr) {
+  if (MemName != "H8" && MemName != "DSP_DT") return rc::UnknownMem;
+  CheckBuffer(Buffer, Size);
   if (MemName == "H8") return CmmDevice->ReadMem(chHOST, Buffer, Adr, Size);
-  if (MemName == "DSP_DT")
-    return CmmDevice->ReadMem(chHOST, Buffer, DspAddress(Adr, CmmDevice->mDevInfo.DspDataBase), Size);
-  return rc::UnknownMem;
+  return CmmDevice->ReadMem(chHOST, Buffer, DspAddress(Adr, CmmDevice->mDevInfo.DspDataBase), Size);
 }
 
 int32_t THdDevice::WriteMemName(const std::string& MemName, const void* Buffer, int32_t Size, int32_t Adr) {
+  if (MemName != "H8" && MemName != "DSP_DT") return rc::UnknownMem;
+  CheckBuffer(Buffer, Size);
   if (MemName == "H8") return CmmDevice->WriteMem(chHOST, Buffer, Adr, Size);
-  if (MemName == "DSP_DT") return CmmDevice->WriteMem(chHOST, Buffer, DspAddress(Adr, DspDataPreset), Size);
-  return rc::UnknownMem;
+  return CmmDevice->WriteMem(chHOST, Buffer, DspAddress(Adr, DspDataPreset), Size);
 }
 
 int32_t THdDevice::ReadMemName(const std::vector<std::string>& Params) {

@@ -659,6 +659,13 @@ TEST_F(MrlnDriver, MemoryByName) {
   EXPECT_EQ(Dev.Memory(0, 0xD0020, 2), (std::vector<uint8_t>{9, 8}));
   EXPECT_EQ(Exec(TCmdBldr::C(cmWRITEMEM, "X", address(out), "16", "2")).Code, rc::UnknownMem);
   EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "H8", address(buf), "x", "4")).Code, rc::AppException);
+  // A byte count below zero, or bytes without a buffer, never reach the module.
+  Sim.ClearRequests();
+  for (const auto& [buffer, count] : {std::pair{address(buf), std::string("-4")}, std::pair{std::string("0"), std::string("4")}}) {
+    EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "H8", buffer, "256", count)).Code, rc::AppException) << buffer << " " << count;
+    EXPECT_EQ(Exec(TCmdBldr::C(cmWRITEMEM, "H8", buffer, "256", count)).Code, rc::AppException) << buffer << " " << count;
+  }
+  EXPECT_TRUE(Sim.Requests().empty());
 }
 
 // The settings trees of the configurations report in the settings unit's own words.
