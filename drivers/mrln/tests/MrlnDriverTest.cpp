@@ -242,6 +242,13 @@ TEST_F(MrlnDriver, ShellCommands) {
       {"CHECKONLINE", 0, "CHECKONLINE"},
       {"README_FIRMWARE", 0, ""},
       {"CFG_TEST", rc::UnknownCommand, ""},
+      {"CFG_EDIT", rc::UnknownCommand, ""},
+      {TCmdBldr::C(cmREC_START, "FAULT"), 0, "REC_START=FAULT"},
+      {TCmdBldr::C(cmREC_DISABLE, "1"), 0, "REC_DISABLE=1"},
+      {TCmdBldr::C(cmREC_DELARCHIWDAY, "FAULT", "A:\\R_FAULT\\ARCHIW\\20090115"), rc::FileNotFound,
+       "REC_DELARCHIWDAY=FAULT,A:\\R_FAULT\\ARCHIW\\20090115"},
+      {"OFFSET_CALIBRATION", rc::UnknownShellCmd, "OFFSET_CALIBRATION"},
+      {"GENER", 0, "GENER"},  // then the wait for its progress, which only logs
   };
   for (const Case& c : cases) {
     Sim.ClearRequests();
@@ -256,6 +263,13 @@ TEST_F(MrlnDriver, ShellCommands) {
     }
   }
   EXPECT_EQ(Exec("TIME_GET").Out, "2009-01-15 12:00:00");
+
+  // "GENER" answers with the shell's code; the device's failure reaches only the log.
+  Dev.SetLongCommandResult(true);
+  Log();
+  EXPECT_EQ(Exec("GENER").Code, 0);
+  EXPECT_NE(Log().find("*ERROR*"), std::string::npos);
+  Dev.SetLongCommandResult(false);
 
   Dev.SetOnlineAnswer("ok");
   Reply online = Exec("CHECKONLINE");
@@ -332,6 +346,12 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   EXPECT_EQ(Dev.TotalReads(), reads);
   EXPECT_EQ(again.Out.size(), fault.Out.size());
   EXPECT_EQ(Dev.ReadCount("A:\\R_TRENDS\\LIST.TXT"), 0);  // one container asked, one read
+  // "CLOSE" and "OPEN" drop the cached lists: the next list read fetches the index again.
+  ASSERT_EQ(Exec("CLOSE").Code, 0);
+  EXPECT_FALSE(Host->IsConnected());
+  Open();
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "FAULT")).Code, 0);
+  EXPECT_EQ(Dev.ReadCount("A:\\R_FAULT\\LIST.TXT"), 2);
 
   // Every container of a device without the state recorder: that one's missing index
   // is no failure.
@@ -340,7 +360,7 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   auto allList = LoadReply<TRecorderInfoList>(all.Out);
   ASSERT_EQ(allList->ChildCount(), 4u);
   EXPECT_EQ(allList->GetItem(3)->RmtName, "A:\\R_TRENDS\\L00003.cfg");
-  EXPECT_EQ(Dev.ReadCount("A:\\R_FAULT\\LIST.TXT"), 1);
+  EXPECT_EQ(Dev.ReadCount("A:\\R_FAULT\\LIST.TXT"), 2);
   EXPECT_EQ(Dev.ReadCount("A:\\R_TRENDS\\LIST.TXT"), 1);
 
   // A lost index of a container the device has is the command's failure.
