@@ -240,11 +240,12 @@ TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
   files["ver.inf"] = VerInf(files, 7);
   std::ofstream(ftpRoot / "A:RSTAC.EXE", std::ios::binary) << files["rstac.exe"];
   FtpServer ftp(ftpRoot.Path);
+  if (!ftp.Ready) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed; the firmware road is not tested";
   for (const TDownloadItem& row : DownLoadFileTab)
     if (!row.NoLoad) Dev.PutFile(row.RemoteName, files[row.LocalName]);
   Dev.PutFile("M:\\VER", files["ver.inf"]);
-  if (ftp.Ready) Dev.Files().Remove("A:\\FIRMWARE\\RSTAC.EXE");  // fetched by FTP instead
-  Open(ftp.Ready ? ";FTP=" + std::to_string(ftp.Port) : "");
+  Dev.Files().Remove("A:\\FIRMWARE\\RSTAC.EXE");  // fetched by FTP instead
+  Open(";FTP=" + std::to_string(ftp.Port));
 
   Reply r = Exec(TCmdBldr::C("READ_FIRMWARE", Local.Path));
   ASSERT_EQ(r.Code, 0) << r.Err << Log();
@@ -258,10 +259,18 @@ TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
   EXPECT_EQ(r.Code, 0) << Log();
   EXPECT_NE(Log().find("Oprogramowanie w RZ jest zgodne z plikiem."), std::string::npos);
 
-  if (ftp.Ready) Dev.PutFile("A:\\FIRMWARE\\RSTAC.EXE", files["rstac.exe"]);
+  Dev.PutFile("A:\\FIRMWARE\\RSTAC.EXE", files["rstac.exe"]);
   auto next = Release("008");
   next["ver.inf"] = VerInf(next, 8);
   WritePackage(Local / "next.zip", next);
+  // The newer package against the device: only the main program differs.
+  Log();
+  r = Exec(TCmdBldr::C("CHECK_FIRMWARE", Local / "next.zip"));
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  const std::string compared = Log();
+  EXPECT_NE(compared.find("H:MAIN      :  3.007 :  3.008\\n"), std::string::npos) << compared;
+  EXPECT_NE(compared.find("H:BOOT      :  1.002\\n"), std::string::npos) << compared;
+  EXPECT_EQ(compared.find("zgodne"), std::string::npos) << compared;
   Sim.ClearRequests();
   r = Exec(TCmdBldr::C("WRITE_FIRMWARE", Local / "next.zip"));
   ASSERT_EQ(r.Code, 0) << r.Err << Log();
