@@ -376,3 +376,27 @@ TEST_F(DriverExportsTest, DeviceListIsSafeWhileThreadsRunCommands) {
   for (auto& w : workers) w.join();
   EXPECT_EQ(bad, 0);
 }
+
+// "LANGUAGE" comes from the host's main thread while worker threads are inside commands
+// that read texts of the dictionary.
+TEST_F(DriverExportsTest, LanguageChangesWhileCommandsReadTexts) {
+  TTempDir dir;
+  ASSERT_EQ(Exec(-1, "MODULE_NAME=" + dir.Path() + "FakeDrv.so").Code, 0);
+  const TLnId d = Add();
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; !stop; ++i) {
+        const Reply r = Exec(t == 0 ? -1 : d, i % 2 ? "GETERRSTR=102" : "NOSUCH");
+        if (r.Code == 0 ? r.Out != Text(102) : r.Code != 102 || r.Err != Text(102)) ++bad;
+      }
+    });
+  }
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(Exec(-1, "LANGUAGE=Polski,0").Code, 0);
+  stop = true;
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(bad, 0);
+  Exec(-1, "MODULE_NAME=");
+}
