@@ -101,12 +101,16 @@ TEST_F(EndToEnd, BindConnectListAndDownload) {
   const std::string remote = recs->GetItem(0)->RmtName;
   EXPECT_EQ(remote, "A:\\FAULT\\R0001.CFG");
 
-  TDoObject* read = dev.ReadRecording(to, "FAULT", remote, local / "*", true);
+  // A destination with Polish letters crosses the boundary in code page 1250 both ways.
+  const std::string dest = local / "Zakłócenia";
+  ASSERT_TRUE(std::filesystem::create_directory(dest));
+  TDoObject* read = dev.ReadRecording(to, "FAULT", remote, dest + "/*", true);
   ASSERT_EQ(ReplyOf(window, read), 0) << read->GetErrStr();
   EXPECT_EQ(read->GetErrStr(), "OK");
   EXPECT_DOUBLE_EQ(read->GetProgress(), 100.0);  // the module's progress reached the job
   const std::string saved = read->GetOutStr();
-  ASSERT_EQ(saved.rfind(local.Path + "/", 0), 0u) << saved;
+  ASSERT_EQ(saved.rfind(dest + "/", 0), 0u) << saved;
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved));
 
   TComtrade got, served;
   got.LoadFromFile(saved);
