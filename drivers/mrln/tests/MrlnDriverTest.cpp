@@ -561,6 +561,22 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
   Reply retry = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   ASSERT_EQ(retry.Code, 0) << retry.Err;
   ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / "20110112_055530_078.cfg");
+
+  // The connection drops while the optional information file is read: the download
+  // still fails with the lost connection's code and leaves nothing behind.
+  fs::remove_all(Local.Path);
+  fs::create_directory(Local.Path);
+  Sim.ClearRequests();
+  Sim.Inject({SimFault::Drop, rqFile, fsOpenFile, 1, 1});
+  Reply lost = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  EXPECT_TRUE(lost.Code == 10053 || lost.Code == 10054) << lost.Code << " " << lost.Err;
+  EXPECT_FALSE(Host->IsConnected());
+  EXPECT_TRUE(fs::is_empty(Local.Path));
+  std::vector<std::string> opened;
+  for (const SimRequest& q : Sim.Requests())
+    if (q.Type == rqFile && q.Sub == fsOpenFile) opened.push_back(q.Text);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], "A:\\R_FAULT\\R00001.inf");
 }
 
 TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {
@@ -751,7 +767,7 @@ TEST_F(MrlnDriver, LongCommandsFollowTheProgressFile) {
   // The connection drops while the command runs: the wait ends at once with the
   // connection's code instead of polling a dead link until its time-out.
   // (A wait that timed out would give 121.)
-  Dev.SetLongCommandResult(false, "step 1\r\n", 1000);
+  Dev.SetLongCommandResult(false, "step 1\r\n", 400);
   Sim.Inject({SimFault::Drop, rqFile, fsSize, 1, 1});
   Reply dropped = Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT"));
   EXPECT_EQ(dropped.Code, 10054) << dropped.Err;
