@@ -7,6 +7,7 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <vector>
 
 #include "ComtradeFiles.h"
 #include "IniFile.h"
@@ -97,6 +98,22 @@ bool SameName(const std::string& A, const std::string& B) {
   return ChangeFileExt(A, "") == ChangeFileExt(B, "") && SameText(ExtractFileExt(A), ExtractFileExt(B));
 }
 
+// Moves the members of the set Temp to the set Name, the ".cfg" last; a member that
+// Name has and Temp has not goes. Added receives the members that Name did not have.
+void MoveSet(const std::string& Temp, const std::string& Name, std::vector<std::string>& Added) {
+  for (const char* e : kSetExts) {
+    const std::string from = ExistingMember(Temp, e);
+    const std::string existing = ExistingMember(Name, e);
+    const std::string to = existing.empty() ? WithExt(Name, e) : existing;
+    if (!from.empty()) {
+      fs::rename(from, to);
+      if (existing.empty()) Added.push_back(to);
+    } else if (!existing.empty()) {
+      fs::remove(existing);  // a member the new set does not have
+    }
+  }
+}
+
 }  // namespace
 
 std::string BildRzkFileName(TDateTime Tm) {
@@ -115,6 +132,7 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
   // always has an extension, so the set's members are named after it.
   const std::string temp = folder + ".~cnv" + Digits(static_cast<unsigned>(::getpid()), 1) + "_" +
                            Digits(gTempCounter.fetch_add(1), 1) + (ext.empty() ? ".cfg" : ext);
+  std::vector<std::string> added;  // members moved to a name where none was before
   try {
     TComtrade rec;
     rec.LoadFromFile(FileName, MsgOut);
@@ -124,21 +142,18 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
     if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + outName);
     const bool inPlace = SameName(outName, FileName);
     if (!inPlace) outName = FreeName(outName, temp);
-    for (const char* e : kSetExts) {
-      const std::string from = ExistingMember(temp, e);
-      const std::string existing = ExistingMember(outName, e);
-      const std::string to = existing.empty() ? WithExt(outName, e) : existing;
-      if (!from.empty()) {
-        fs::rename(from, to);
-      } else if (!existing.empty()) {
-        fs::remove(existing);  // a member the new set does not have
-      }
-    }
+    MoveSet(temp, outName, added);
     if (!inPlace) RemoveMembers(FileName);
     Txt = outName;
     return true;
   } catch (const std::exception& e) {
     ErrTxt = e.what();
+    // Members that were new under the target name go again, so a set that could not be
+    // completed leaves no stray files there; the download stays as it was.
+    for (const std::string& f : added) {
+      std::error_code ec;
+      fs::remove(f, ec);
+    }
     RemoveMembers(temp);
     return false;
   }

@@ -143,6 +143,20 @@ TEST_F(FileConwertTest, AnotherRecordingUnderTheStandardNameIsKept) {
   EXPECT_FALSE(fs::exists(FDir.Path() + "R0001.cfg"));
 }
 
+// The ".cfg" goes last; when it cannot be put in place, the members moved before it
+// leave the standard name again.
+TEST_F(FileConwertTest, FailedLastStepLeavesNoStrayMembers) {
+  const std::string cfg = CopySet(kSample, FDir.Path(), "R0001");
+  fs::create_directory(FDir.Path() + kStdName + ".cfg");
+  const auto before = Listing(FDir.Path());
+  std::string txt = "unchanged", err;
+  EXPECT_FALSE(KonwerComtrade(cfg, true, true, {}, txt, err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(txt, "unchanged");
+  EXPECT_EQ(Listing(FDir.Path()), before);
+  ExpectSameRecording(cfg, kSample + ".cfg");
+}
+
 TEST_F(FileConwertTest, FailedWriteLeavesNoHalfSetAndKeepsTheDownload) {
   const std::string cfg = CopySet(kSample, FDir.Path(), "R0001");
   fs::create_directory(FDir.Path() + kStdName + ".dat");  // the data file cannot go there
