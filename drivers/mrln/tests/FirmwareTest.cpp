@@ -130,6 +130,10 @@ protected:
       const std::string to = from.substr(0, from.find_last_of('\\') + 1) + std::string(args.substr(semi + 1));
       return sim::SimDevice::ShellAnswer{d.Files().Rename(from, to) ? sim::stOk : sim::stNotFound, ""};
     });
+    Dev.OnShell("DELFILE", [this](sim::SimDevice& d, std::string_view args) {
+      if (DelFileFails) return sim::SimDevice::ShellAnswer{-1, ""};
+      return sim::SimDevice::ShellAnswer{d.Files().Remove(std::string(args)) ? sim::stOk : sim::stNotFound, ""};
+    });
   }
   void PutRelease(const std::map<std::string, std::string>& files) {
     for (const TDownloadItem& row : DownLoadFileTab)
@@ -144,6 +148,7 @@ protected:
   }
   std::vector<std::string> Renames;
   bool RenameFails = false;
+  bool DelFileFails = false;
   TempFolder Local;
 };
 
@@ -277,8 +282,20 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
   EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos);
 
-  // A rename that fails: its code, the module named, no restart advice.
+  // A delete that fails: its code, the module named, nothing renamed, the old module
+  // still in place, no restart advice.
   Dev.WriteHook = nullptr;
+  DelFileFails = true;
+  Log.clear();
+  EXPECT_NE(Run("WRITE_FIRMWARE", pkg), 0);
+  EXPECT_TRUE(Renames.empty());
+  EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), files["Main.bin"]);
+  EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
+  EXPECT_EQ(Log.find("aktualny"), std::string::npos);
+  EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos) << Log;
+  DelFileFails = false;
+
+  // A rename that fails: its code, the module named, no restart advice.
   RenameFails = true;
   Log.clear();
   EXPECT_NE(Run("WRITE_FIRMWARE", pkg), 0);
