@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "MrlnSimDevice.h"
 #include "SimSession.h"
 
@@ -69,6 +72,30 @@ TEST(MrlnSimDevice, LongCommandsWriteTheProgressFile) {
   EXPECT_EQ(d.Shell(s, "REC_CLEARARCHIWSPS=FAULT").Status, stOk);
   EXPECT_EQ(ReadAll(d, s, "M:ST"), "*ERROR*\r\n");
   EXPECT_EQ(ReadAll(d, s, "A:\\R_FAULT\\ARCHIW\\20090115\\LIST.TXT"), "<none>");
+}
+
+// A device that takes a while to rewrite an index after an acknowledgement shows the
+// old list until it has; a running long command's output grows the progress file.
+TEST(MrlnSimDevice, LateIndexRewriteAndGrowingProgress) {
+  MrlnSimDevice d;
+  const uint32_t s = OpenTestSession(d);
+  ASSERT_TRUE(d.AddRecording("FAULT", Rec(12, "2009-01-15 12:34:56.250")));
+  d.SetListRewriteDelay(200);
+  EXPECT_EQ(d.Shell(s, "REC_ACK=FAULT,12").Status, stOk);
+  EXPECT_EQ(ReadAll(d, s, "A:\\R_FAULT\\LIST.TXT").rfind("12;0;1;", 0), 0u);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string index;
+  do {
+    index = ReadAll(d, s, "A:\\R_FAULT\\LIST.TXT");
+    if (index.rfind("12;1;1;", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(index.rfind("12;1;1;", 0), 0u) << index;
+
+  d.SetLongCommandResult(false, "step 1\r\n", -1);
+  EXPECT_EQ(d.Shell(s, "REC_BUILDMAINSPS=FAULT").Status, stOk);
+  d.AppendProgress("*DONE*\r\n");
+  EXPECT_EQ(ReadAll(d, s, "M:ST"), "step 1\r\n*DONE*\r\n");
 }
 
 TEST(MrlnSimDevice, StatusCountersAndSessions) {
