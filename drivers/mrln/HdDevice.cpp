@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "DriverExports.h"
 #include "Language.h"
