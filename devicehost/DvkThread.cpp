@@ -310,12 +310,11 @@ void TDevThread::FinishJob(TDoObject* Job) {
     const TDoTarget target = Job->Target;
     const auto wParam = reinterpret_cast<uintptr_t>(Job);
     const auto lParam = static_cast<uintptr_t>(static_cast<intptr_t>(Job->ResultCode.load()));
-    if (target.Msg != 0 && target.Window != FOwnerWindow) {
-      // A reply window that is gone will never let go of the job.
-      if (!PostMessageTo(target.Window, target.Msg, wParam, lParam)) Job->Delivered = true;
-    }
-    // Before the owner can see the job: its own reply is delivered with that one message.
-    if (target.Window == FOwnerWindow) Job->Delivered = true;
+    // A reply window that is not told (it is the owner, or no message was chosen for
+    // it) or that is gone will never let go of the job. Set before the owner can see
+    // the job: the owner's own reply is delivered with that one message.
+    const bool tellWindow = target.Msg != 0 && target.Window != FOwnerWindow;
+    if (!tellWindow || !PostMessageTo(target.Window, target.Msg, wParam, lParam)) Job->Delivered = true;
     PostMessageTo(FOwnerWindow, target.Msg != 0 ? target.Msg : WM_DEVJOB_DONE, wParam, lParam);
   }
   SetWorkEvent();

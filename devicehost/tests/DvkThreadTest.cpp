@@ -308,6 +308,15 @@ TEST_F(DeviceThread, JobsOfAWindowThatIsGoneCanBeFreed) {
   TMessage m = Owner.NextReply();
   EXPECT_EQ(JobOf(m), job);
   EXPECT_TRUE(job->Delivered);
+
+  // A reply window for which no message was chosen is never told either: only the
+  // owner hears of the job (with the default message), and nothing waits for the window.
+  TDoObject* untold = Dev->NewJob(MakeDoTarget(Window.Handle, 0), "ECHO=y", "");
+  m = Owner.NextReply();
+  EXPECT_EQ(JobOf(m), untold);
+  EXPECT_EQ(m.Msg, WM_DEVJOB_DONE);
+  EXPECT_TRUE(untold->Delivered);
+  EXPECT_EQ(Window.Queue.Count(), 0u);
 }
 
 }  // namespace
