@@ -610,6 +610,20 @@ TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {
   Reply fetched = Exec(TCmdBldr::C(cmREC_READ, "FAULT", dayList->GetItem(0)->RmtName, Local.Path + "/*", "1"));
   ASSERT_EQ(fetched.Code, 0) << fetched.Err;
   ExpectSameRecording(SampleSet("sample_ascii.cfg"), fetched.Out);
+
+  // Clearing a recorder's lists is waited for the same way.
+  MrlnSimDevice::Recording trend;
+  trend.Number = 3;
+  trend.Trigger = "2009-01-15 12:34:56.250";
+  trend.Cfg = ReadText(SampleSet("sample_ascii.cfg"));
+  trend.Dat = ReadText(SampleSet("sample_ascii.dat"));
+  ASSERT_TRUE(Dev.AddRecording("TRENDS", trend));
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS")).Code, 0);
+  Dev.SetListRewriteDelay(1000);
+  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_CLR, "TRENDS")).Code, 0);
+  Reply cleared = Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS"));
+  EXPECT_EQ(cleared.Code, 0);
+  EXPECT_TRUE(cleared.Out.empty()) << cleared.Out;
 }
 
 TEST_F(MrlnDriver, DeviceFiles) {
