@@ -172,7 +172,10 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
   c.SetDataFileFormat(fileMode == "ASCII" ? fmASCII : fmBINARY);
 
   if (rev < 2) {
-    fp.TimeMultiplier = DefaultTimeMultiplier(c.RateList());
+    // These files have no multiplier line: it follows from the first rate, and a
+    // file without one (a zero rate) cannot give it.
+    const double first = c.RateList().Count() ? c.RateList().Items(0)->Freq : 0;
+    fp.TimeMultiplier = CheckedDiv(1000000.0, first);
     return;
   }
   bool ok = false;
