@@ -282,24 +282,31 @@ std::string TAnalogDescr::GetUnits() const {
 }
 
 void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut) {
-  bool any = false;
-  int32_t lo = 0, hi = 0;
-  auto take = [&](int32_t raw) {
-    if (static_cast<int16_t>(raw) == -32768) return;
-    if (!any) {
-      lo = hi = raw;
-      any = true;
-    } else {
-      lo = std::min(lo, raw);
-      hi = std::max(hi, raw);
-    }
+  // Missing samples take no part. Every load passes its whole buffers through
+  // here, so the integer buffer is walked in lanes of 16 without a branch, which
+  // the compiler turns into vector code.
+  constexpr int kLanes = 16;
+  int32_t laneLo[kLanes], laneHi[kLanes];
+  std::fill_n(laneLo, kLanes, INT32_MAX);
+  std::fill_n(laneHi, kLanes, INT32_MIN);
+  auto take = [](int32_t raw, int32_t& lo, int32_t& hi) {
+    const int32_t missing = -static_cast<int32_t>((raw & 0xFFFF) == 0x8000);  // all ones or 0
+    lo = std::min(lo, (raw & ~missing) | (INT32_MAX & missing));
+    hi = std::max(hi, (raw & ~missing) | (INT32_MIN & missing));
   };
+  int32_t i = 0;
   if (FMemMode == mmINT16) {
-    for (int32_t i = 0; i < FBufferSize; ++i) take(SDATA[i]);
-  } else {
-    for (int32_t i = 0; i < FBufferSize; ++i) take(FGetBinValue(i));
+    const int32_t* p = SDATA.data();
+    for (; i + kLanes <= FBufferSize; i += kLanes)
+      for (int j = 0; j < kLanes; ++j) take(p[i + j], laneLo[j], laneHi[j]);
   }
-  if (!any) return;
+  for (; i < FBufferSize; ++i)
+    take(FMemMode == mmINT16 ? SDATA[i] : FGetBinValue(i), laneLo[0], laneHi[0]);
+  KorrektRanges(msgOut, *std::min_element(laneLo, laneLo + kLanes), *std::max_element(laneHi, laneHi + kLanes));
+}
+
+void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut, int32_t lo, int32_t hi) {
+  if (lo > hi) return;  // every sample is missing
   if (hi > RangMax) {
     if (msgOut) msgOut("Comtrade warning : Data > Max for : " + FName);
     RangMax = hi;

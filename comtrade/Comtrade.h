@@ -196,6 +196,9 @@ public:
   bool IsPrimSecSet() const { return Primary != 0 && Secondary != 0; }
 
   void KorrektRanges(const TMsgOut& msgOut);
+  // The same with the extremes of the raw samples already known (a reader that
+  // saw every sample); lo > hi means that every sample is missing.
+  void KorrektRanges(const TMsgOut& msgOut, int32_t lo, int32_t hi);
   void ScaleAnalog();
   void SetVisibleActiv(int32_t period, double percent);
 

@@ -349,7 +349,7 @@ void TComtradeInterface::LoadData(TComtrade& c, const TStringArray& fileNames, T
   if (!parser) Raise("Unknown data file format: " + FDataFileMode);
   if (!(parser->GetParserInfo() & prsREAD)) Raise("Read not supported for format :" + FDataFileMode);
   parser->LoadDataFromStream(c, fileNames, streams, msgOut);
-  c.AnList().KorrektRanges(msgOut);
+  if (!parser->CorrectsRanges()) c.AnList().KorrektRanges(msgOut);
 }
 
 void TComtradeInterface::SaveData(TComtrade& c, const TStringArray& fileNames, bool onlyVisible, bool selectPart,

@@ -83,6 +83,9 @@ public:
                                   const TMsgOut& msgOut) const = 0;
   virtual void SaveDataToStream(TComtrade& comtrade, const TStringArray& fileNames, bool onlyVisible,
                                 bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const = 0;
+  // True for a parser that widens the channels' ranges itself (KorrektRanges)
+  // from the samples it reads, so the loader need not walk them once more.
+  virtual bool CorrectsRanges() const { return false; }
 };
 
 // Registries (process-wide, filled at start-up).

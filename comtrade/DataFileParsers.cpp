@@ -129,6 +129,30 @@ void WarnWrapped(bool wrapped, const TMsgOut& msgOut) {
   if (wrapped && msgOut) msgOut(DfpText("KEY_STAMP_WRAPPED") + "\\n");
 }
 
+// Extremes of the raw samples of every integer channel, gathered while the
+// samples are decoded (the missing-sample marker takes no part), then applied
+// as KorrektRanges would after walking the buffers once more.
+struct TRawRanges {
+  std::vector<int32_t> lo, hi;
+  explicit TRawRanges(size_t channels) : lo(channels, INT32_MAX), hi(channels, INT32_MIN) {}
+  static void Take(int32_t v, int32_t& l, int32_t& h) {
+    const int32_t missing = -static_cast<int32_t>((v & 0xFFFF) == 0x8000);  // all ones or 0
+    l = std::min(l, (v & ~missing) | (INT32_MAX & missing));
+    h = std::max(h, (v & ~missing) | (INT32_MIN & missing));
+  }
+  void Apply(TComtrade& c, const TMsgOut& msgOut) const {
+    size_t k = 0;
+    for (TAnalogDescr* a : c.AnList()) {
+      if (a->MemMode() == mmINT16) {
+        a->KorrektRanges(msgOut, lo[k], hi[k]);
+      } else {
+        a->KorrektRanges(msgOut);
+      }
+      ++k;
+    }
+  }
+};
+
 struct TWriteSet {
   TAnalogList an{nullptr};
   TCyfrList cy{nullptr};
@@ -142,7 +166,7 @@ void PrepareWrite(const TComtrade& c, bool onlyVisible, bool selectPart, TWriteS
 
 // Fills in place the sample records [from, from + count) of a BINARY block.
 void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, int32_t count, size_t recLen,
-                       bool varPeriod, double tm) {
+                       bool varPeriod, double tm, TRawRanges& ranges) {
   TRateList& r = c.RateList();
   for (int32_t k = 0; k < count; ++k) {
     const unsigned char* rec = block + k * recLen;
@@ -152,13 +176,20 @@ void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, i
   }
   int ch = 0;
   for (TAnalogDescr* a : c.AnList()) {
-    const unsigned char* p = block + 8 + 2 * ch++;
+    const unsigned char* p = block + 8 + 2 * ch;
     if (a->MemMode() == mmINT16) {
       int32_t* dst = a->SDATA.data() + from;
-      for (int32_t k = 0; k < count; ++k) dst[k] = static_cast<int16_t>(Le16(p + k * recLen));
+      int32_t lo = ranges.lo[ch], hi = ranges.hi[ch];
+      for (int32_t k = 0; k < count; ++k) {
+        dst[k] = static_cast<int16_t>(Le16(p + k * recLen));
+        TRawRanges::Take(dst[k], lo, hi);
+      }
+      ranges.lo[ch] = lo;
+      ranges.hi[ch] = hi;
     } else {
       for (int32_t k = 0; k < count; ++k) a->FSetBinValue(from + k, static_cast<int16_t>(Le16(p + k * recLen)));
     }
+    ++ch;
   }
   size_t statusAt = 8 + 2 * c.AnList().Count();
   int d = 0;
@@ -224,7 +255,7 @@ T NextInt(const char*& b, const char* e) {
 
 // One ASCII sample line into index i.
 void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool varPeriod, double tm,
-                    const TAsciiTargets& t) {
+                    const TAsciiTargets& t, TRawRanges& ranges) {
   const char *fb, *fe;
   TRateList& r = c.RateList();
   NextField(b, e, fb, fe);
@@ -249,6 +280,7 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
     int32_t v = NextInt<int32_t>(b, e);
     if (t.raw[k]) {
       t.raw[k][i] = v;
+      TRawRanges::Take(v, ranges.lo[k], ranges.hi[k]);
     } else {
       t.an[k]->FSetBinValue(i, v);
     }
@@ -364,6 +396,7 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
     const double tm = c.FileParam.TimeMultiplier;
     c.PrepareBuffers(count);
     n = count;
+    TRawRanges ranges{size_t(na)};
 
     // Blocks of whole records, decoded in slices that stay in the cache.
     const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kReadBlock / recLen));
@@ -375,11 +408,13 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
       if (got != size_t(chunk) * recLen) Raise("Read error");
       auto* base = reinterpret_cast<const unsigned char*>(block.data());
       for (int32_t k = 0; k < chunk; k += perSlice)
-        DecodeBinaryBlock(c, base + size_t(k) * recLen, i + k, std::min(perSlice, chunk - k), recLen, varPeriod, tm);
+        DecodeBinaryBlock(c, base + size_t(k) * recLen, i + k, std::min(perSlice, chunk - k), recLen, varPeriod, tm,
+                          ranges);
       i += chunk;
       done = i;
     }
     MarkMissing(c, have, n, varPeriod, msgOut);
+    ranges.Apply(c, msgOut);
   } catch (const std::exception& e) {
     // What was not read is marked missing: no sample is left undefined.
     if (n >= 0) MarkMissing(c, done, n, varPeriod, nullptr);
@@ -440,6 +475,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
   const double tm = c.FileParam.TimeMultiplier;
   c.PrepareBuffers(n);
   const TAsciiTargets targets(c);
+  TRawRanges ranges(targets.an.size());
   int32_t i = 0;
   int64_t extra = 0;
   ForEachLine(*dat, [&](const char* b, const char* e) {
@@ -448,7 +484,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
       return true;
     }
     try {
-      ParseAsciiLine(c, b, e, i, varPeriod, tm, targets);
+      ParseAsciiLine(c, b, e, i, varPeriod, tm, targets, ranges);
     } catch (const std::exception& ex) {
       MarkMissing(c, i, n, varPeriod, nullptr);
       Raise(FormatText(DfpText("KEY_ERROR_IN_DAT_LINE"), {std::to_string(i), ex.what()}));
@@ -459,6 +495,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
   MarkMissing(c, i, n, varPeriod, msgOut);
   if (extra > 0 && msgOut)
     msgOut(FormatText(DfpText("KEY_DAT_EXTRA_LINES"), {std::to_string(extra), std::to_string(n)}) + "\\n");
+  ranges.Apply(c, msgOut);
 }
 
 void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,

@@ -17,6 +17,7 @@ public:
                           const TMsgOut& msgOut) const override;
   void SaveDataToStream(TComtrade& comtrade, const TStringArray& fileNames, bool onlyVisible, bool selectPart,
                         TStreamArray& streams, const TMsgOut& msgOut) const override;
+  bool CorrectsRanges() const override { return true; }
 };
 
 class TAsciiDataFileParser : public TComtradeDataFileParser {
@@ -28,6 +29,7 @@ public:
                           const TMsgOut& msgOut) const override;
   void SaveDataToStream(TComtrade& comtrade, const TStringArray& fileNames, bool onlyVisible, bool selectPart,
                         TStreamArray& streams, const TMsgOut& msgOut) const override;
+  bool CorrectsRanges() const override { return true; }
 };
 
 // Replaces a zero TimeMultiplier (warning through msgOut) before anything is written.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,8 +70,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const char* const kNames[] = {"r.tvk", "r.svo", "r.bin", "r.txt", "rzkl.dat", "r.cfg"};
-  const uint8_t mode = data[0] % 8;
+  static const char* const kNames[] = {"r.tvk", "r.svo", "r.bin", "r.txt", "rzkl.dat", "r.zip"};
+  const uint8_t mode = data[0] % 9;
   ++data;
   --size;
   TComtradeEx c;
@@ -81,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int index = -1;
       if (c.LoadFromFileDetectFormat(name, index, nullptr)) Exercise(c);
       unlink(name.c_str());
+    } else if (mode == 8) {
+      // A whole COMTRADE set: the first two bytes give the length of the .cfg,
+      // the rest is its .dat (ASCII, BINARY or whatever the .cfg names).
+      if (size < 2) return 0;
+      const size_t cfgLen = std::min<size_t>(size - 2, data[0] | size_t(data[1]) << 8);
+      const std::string cfg = g_dir + "/set.cfg", dat = g_dir + "/set.dat";
+      Write(cfg, data + 2, cfgLen);
+      Write(dat, data + 2 + cfgLen, size - 2 - cfgLen);
+      int index = -1;
+      if (c.LoadFromFileDetectFormat(cfg, index, nullptr)) Exercise(c);
+      unlink(cfg.c_str());
+      unlink(dat.c_str());
     } else {
       const std::string cfg = g_dir + "/raw.cfg";
       std::string text = RawCfg(mode == 6 ? "RZK_RAW" : "SLOW_RAW");
