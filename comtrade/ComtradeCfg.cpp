@@ -172,10 +172,7 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
   c.SetDataFileFormat(fileMode == "ASCII" ? fmASCII : fmBINARY);
 
   if (rev < 2) {
-    // These files have no multiplier line: it follows from the first rate, and a
-    // file without one (a zero rate) cannot give it.
-    const double first = c.RateList().Count() ? c.RateList().Items(0)->Freq : 0;
-    fp.TimeMultiplier = CheckedDiv(1000000.0, first);
+    fp.TimeMultiplier = DefaultTimeMultiplier(c.RateList());
     return;
   }
   bool ok = false;

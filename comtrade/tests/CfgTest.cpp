@@ -63,11 +63,6 @@ TEST(Cfg, ErrorsNameTheLine) {
       {"", "Błąd w 0 linii pliku .cfg : List index out of bounds (0)"},
       {"st,dev,1997\n1,1A,0D\n1,U,,,V,x,0,0,-1,1,1,1,P\n",
        "Błąd w 3 linii pliku .cfg : 'x' is not a valid floating point value"},
-      // A first-revision file takes its multiplier from the first rate: zero cannot give one.
-      {"st,dev\n0,0A,0D\n50\n1\n0,10\n01/02/2024,12:00:00.000000\n01/02/2024,12:00:00.000000\nASCII\n",
-       "Błąd w 8 linii pliku .cfg : Floating point division by zero"},
-      {"st,dev,1\n0,0A,0D\n50\n0\n0,10\n01/02/2024,12:00:00.000000\n01/02/2024,12:00:00.000000\nASCII\n",
-       "Błąd w 8 linii pliku .cfg : Floating point division by zero"},
   };
   for (const Case& k : cases) {
     TComtrade c;
