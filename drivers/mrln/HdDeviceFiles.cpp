@@ -49,7 +49,13 @@ int32_t THdDevice::FileRead(const std::string& RmtFName, const std::string& Loca
   if (RmtFName == "MODBUS.TXT") return GetModbusFileDef(LocalFName, StsTx);
   std::string data;
   const int32_t r = CmmDevice->SeReadToStream(chHOST, data, RmtFName, StsTx);
-  if (r == rc::Ok && !data.empty()) WriteFileSafely(LocalFName, data);
+  if (r == rc::Ok && !data.empty()) {
+    WriteFileSafely(LocalFName, data);
+  } else if (r == rc::Ok) {
+    // An empty device file makes no local file; an older local copy must not stand in
+    // for what the device holds.
+    std::remove(LocalFName.c_str());
+  }
   return r;
 }
 

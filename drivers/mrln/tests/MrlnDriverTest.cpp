@@ -632,6 +632,7 @@ TEST_F(MrlnDriver, DeviceFiles) {
   Dev.PutFile("A:\\EMPTY.TXT", std::string_view());
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "digi.key", "A:\\DIGI.KEY")).Code, 0);
   EXPECT_EQ(ReadText(Local / "digi.key"), "\\DIGITS\\CNT_CD1=8\r\n");
+  std::ofstream(Local / "empty.txt") << "an older copy";
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "empty.txt", "A:\\EMPTY.TXT")).Code, 0);
   EXPECT_FALSE(fs::exists(Local / "empty.txt"));
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "x", "A:\\NONE.TXT")).Code, rc::FileNotFound);
