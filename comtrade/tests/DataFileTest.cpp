@@ -74,6 +74,32 @@ TEST_F(DataFile, BinaryLayout) {
   EXPECT_TRUE(c.CyfList().GetItem(16)->FGetValue(0));  // bit 0 of the second word
 }
 
+// Both readers widen a channel's range to the raw values they read, leaving out
+// the missing-sample marker, with a warning for each side that grew.
+TEST_F(DataFile, RangesFollowTheData) {
+  const std::string head = "st,dev,1999\n2,2A,0D\n1,A1,,,V,1,0,0,-10,10,1,1,P\n2,A2,,,V,1,0,0,-10,10,1,1,P\n"
+                           "50\n1\n1000,3\n01/01/2020,00:00:00.000000\n01/01/2020,00:00:00.000000\n";
+  struct Case {
+    const char* type;
+    std::string dat;
+  } cases[] = {
+      {"BINARY", Record(1, 0, {5, -15}, {}) + Record(2, 0, {20, 3}, {}) + Record(3, 0, {-32768, 4}, {})},
+      {"ASCII", "1,0,5,-15\n2,0,20,3\n3,0,-32768,4\n"},
+  };
+  for (const Case& k : cases) {
+    TComtrade c;
+    test::Messages m;
+    Load(c, head + k.type + "\n1\n", k.dat, &m);
+    EXPECT_EQ(c.AnList().GetItem(0)->RangMin, -10) << k.type;
+    EXPECT_EQ(c.AnList().GetItem(0)->RangMax, 20) << k.type;
+    EXPECT_EQ(c.AnList().GetItem(1)->RangMin, -15) << k.type;
+    EXPECT_EQ(c.AnList().GetItem(1)->RangMax, 10) << k.type;
+    EXPECT_EQ(m.Lines, (std::vector<std::string>{"Comtrade warning : Data > Max for : A1",
+                                                 "Comtrade warning : Data < Min for : A2"}))
+        << k.type;
+  }
+}
+
 TEST_F(DataFile, AsciiLines) {
   TComtrade c;
   Load(c, Cfg(2, 2, "1\n1000,2\n", "ASCII"), "5,1000,12,-7,0,1\r\n 6 , , 3 , 4 , 2 , 0 \r\n\r\n");
