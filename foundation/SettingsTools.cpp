@@ -14,6 +14,7 @@
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "SettingsDefDekl.h"
+#include "VkBuilderTypes.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta {
@@ -862,6 +863,9 @@ void InitSettingsTexts() {
 }
 
 void InitSettingsTools() {
+  // The model decodes raw device values with the value engines: they are registered
+  // wherever the model is.
+  InitVkBuilderTypes();
   XmlRegister<TSettGroup>(raERROR);
   XmlRegister<TSettItem>(raERROR);
   InitSettingsTexts();

@@ -468,9 +468,9 @@ public:
   bool TestValue(std::string& NV, std::string& msg) override;
 };
 
-// Start-up of the unit: registers "GROUP" and "ITEM" as node classes and the
-// language group "SettingsTools" with its Polish texts. After InitXObject and
-// InitVkBase.
+// Start-up of the unit: registers the value engines, "GROUP" and "ITEM" as node
+// classes and the language group "SettingsTools" with its Polish texts. After
+// InitXObject and InitVkBase.
 void InitSettingsTools();
 // Only the language group "SettingsTools", once per dictionary: for a program whose
 // start-up registered the two node classes before this unit's (they then stay).

@@ -62,19 +62,34 @@ struct TIntRange {
   int64_t Max;
 };
 
-// What an integer field of that raw type can hold.
+// What an integer field of that raw type can hold: the range of its engine, for the
+// types kept as one whole number of the engine's size (not texts, dates or bits).
 std::optional<TIntRange> RawIntRange(const TSettItem& item) {
   const std::optional<TSettDefType> type = RawType(item);
   if (!type) return std::nullopt;
-  switch (*type) {
-    case ppBYTE:
-    case ppHIDDEN: return TIntRange{0, 0xFF};
-    case ppINT: return TIntRange{INT16_MIN, INT16_MAX};
-    case ppWORD: return TIntRange{0, 0xFFFF};
-    case ppLONG: return TIntRange{INT32_MIN, INT32_MAX};
-    case ppDWORD: return TIntRange{0, 0xFFFFFFFFLL};
-    default: return std::nullopt;
-  }
+  const std::string_view engine = VkbTypeNameTab[*type];
+  const int32_t size = DefSettingTypeSize[*type];
+  if (engine == "BYTE" && size == 1) return TIntRange{0, 0xFF};
+  if (engine == "WORD" && size == 2) return TIntRange{0, 0xFFFF};
+  if (engine == "INT16" && size == 2) return TIntRange{INT16_MIN, INT16_MAX};
+  if (engine == "DWORD" && size == 4) return TIntRange{0, 0xFFFFFFFFLL};
+  if (engine == "INT32" && size == 4) return TIntRange{INT32_MIN, INT32_MAX};
+  return std::nullopt;
+}
+
+struct TFloatRange {
+  double Min;
+  double Max;
+};
+
+// What a number field of that raw type can hold: a device float no more than single
+// precision's range, a Q15 fraction no more than one in either direction.
+std::optional<TFloatRange> RawFloatRange(const TSettItem& item) {
+  const std::optional<TSettDefType> type = RawType(item);
+  if (!type) return std::nullopt;
+  if (*type == ppFLOAT || *type == ppDFLOAT) return TFloatRange{-FLT_MAX, FLT_MAX};
+  if (*type == pp1_15) return TFloatRange{-1, 1};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -359,11 +374,10 @@ bool TFloatXCfgTool::TestValue(std::string& NV, std::string& msg) {
     const double maxVal = FGetMaxVal();
     if (x > maxVal) clampTo(maxVal, "TXT003");
   }
-  // A device float holds no more than single precision's range.
-  const std::optional<TSettDefType> raw = RawType(*FOwner);
-  if (result && raw && (*raw == ppFLOAT || *raw == ppDFLOAT)) {
-    if (x < -FLT_MAX) clampTo(-FLT_MAX, "TXT002");
-    if (x > FLT_MAX) clampTo(FLT_MAX, "TXT003");
+  // Never more than the device field holds, whatever the limits say.
+  if (const std::optional<TFloatRange> range = RawFloatRange(*FOwner); result && range) {
+    if (x < range->Min) clampTo(range->Min, "TXT002");
+    if (x > range->Max) clampTo(range->Max, "TXT003");
   }
   if (result) NV = DotFloatToStr(x);
   return result;

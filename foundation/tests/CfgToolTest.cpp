@@ -19,7 +19,7 @@ struct CheckCase {
   std::string input;
   std::string corrected;  // the text as it comes back
   bool accepted;
-  std::string msg;  // "" none; a leading "*" asks only for the end of the message
+  std::string msg;  // "" none
 };
 
 const std::string kMin = "Wartość jest mniejsza od minimum dla nastawy:ROOT\\X";
@@ -68,6 +68,15 @@ TEST_F(CfgTool, TestValueOfEveryType) {
       {xmINT, {{"STT_TYPE", "ppBYTE"}}, "-1", "0", false, kMin},
       {xmINT, {{"STT_TYPE", "ppINT"}, {"MAX", "40000"}}, "39000", "32767", false, kMax},
       {xmINT, {{"STT_TYPE", "ppBYTE"}}, "200", "200", true, ""},
+      {xmINT, {{"STT_TYPE", "ppPROCENT"}, {"MAX", "100000"}}, "40000", "32767", false, kMax},
+      {xmINT, {{"STT_TYPE", "ppSELECT"}, {"MIN", "-99999"}}, "-40000", "-32768", false, kMin},
+      {xmINT, {{"STT_TYPE", "ppWBOOL"}}, "65536", "65535", false, kMax},
+      {xmINT, {{"STT_TYPE", "ppBSELECT"}}, "256", "255", false, kMax},
+      {xmINT, {{"STT_TYPE", "ppIP"}, {"MIN", "-5"}}, "-1", "0", false, kMin},
+      {xmINT, {{"STT_TYPE", "ppLONG"}, {"MAX", "9999999999"}}, "2147483648", "2147483647", false, kMax},
+      {xmINT, {{"STT_TYPE", "ppDWORD"}, {"MAX", "9999999999"}}, "4294967295", "4294967295", true, ""},
+      {xmINT, {{"STT_TYPE", "ppDATETIME"}, {"MAX", "1000"}}, "300", "300", true, ""},  // no one number
+      {xmINT, {{"STT_TYPE", "ppNOPE"}, {"MAX", "1000"}}, "300", "300", true, ""},      // unknown raw type
       {xmFLOAT, floatLimits, "12,5", "10", false, kMax},
       {xmFLOAT, floatLimits, "2,5", "2.5", true, ""},
       {xmFLOAT, floatLimits, "2.5", "2.5", true, ""},
@@ -77,6 +86,10 @@ TEST_F(CfgTool, TestValueOfEveryType) {
       {xmFLOAT, {{"MIN", "-INF"}, {"MAX", "10"}}, "-5", "-5", true, ""},
       {xmFLOAT, {{"STT_TYPE", "ppFLOAT"}}, "1e39", DotFloatToStr(FLT_MAX), false, kMax},
       {xmFLOAT, {{"STT_TYPE", "ppFLOAT"}}, "1e30", "1E30", true, ""},
+      {xmFLOAT, {{"STT_TYPE", "ppDFLOAT"}, {"MIN", "-1e300"}}, "-1e39", DotFloatToStr(-FLT_MAX), false, kMin},
+      {xmFLOAT, {{"STT_TYPE", "pp1_15"}}, "1,5", "1", false, kMax},  // a Q15 fraction
+      {xmFLOAT, {{"STT_TYPE", "pp1_15"}}, "-2", "-1", false, kMin},
+      {xmFLOAT, {{"STT_TYPE", "pp1_15"}}, "-0.5", "-0.5", true, ""},
       {xmSTR, {{"MAX", "3"}}, "abcdef", "abc", true, "uwaga: Obcięcie napisu 'abcdef' do 'abc'"},
       {xmSTR, {{"MAX", "3"}}, "żółwik", "żół", true, "uwaga: Obcięcie napisu 'żółwik' do 'żół'"},
       {xmSTR, {}, "0123456789abcdef", "0123456789abcdef", true, ""},
@@ -93,7 +106,12 @@ TEST_F(CfgTool, TestValueOfEveryType) {
       {xmCOM_NR, {}, "2", "2", false, "Nie istnieje port komunikacyjny o numerze:2"},
       {xmCOM_NR, {}, "x1", "x1", false, "Nie istnieje port komunikacyjny o numerze:x1"},  // refused, not raised
       {xmDATE_TIME, {}, "05/03/2024,10:00:00", "05/03/2024,10:00:00.000000", true, ""},
-      {xmDATE_TIME, {}, "yesterday", "yesterday", false, "*:ROOT\\X"},
+      {xmDATE_TIME, {}, "yesterday", "yesterday", false,
+       "missing comma, expected input format: dd/mm/yyyy,hh:mm:ss.zzzzzz:ROOT\\X"},
+      {xmDATE_TIME, {}, "31/02/2024,10:00:00", "31/02/2024,10:00:00", false, "31/02/2024 is not valid date:ROOT\\X"},
+      {xmDATE_TIME, {}, "05/03/2024,25:00:00", "05/03/2024,25:00:00", false, "invalid hour 25:00:00:ROOT\\X"},
+      {xmDATE_TIME, {}, "05/03/2024,10:61:00", "05/03/2024,10:61:00", false, "10:61:00 is not valid Time:ROOT\\X"},
+      {xmDATE_TIME, {}, "29/02/2024,23:59:59.5", "29/02/2024,23:59:59.500000", true, ""},
       {xmFILE_NAME, {}, existing, existing, true, ""},
       {xmFILE_NAME, {}, Dir + "/missing.cfg", Dir + "/missing.cfg", false, "Plik nie istnieje " + Dir + "/missing.cfg"},
       {xmFILE_NAME, {}, Dir, Dir, false, "Plik nie istnieje " + Dir},
@@ -107,11 +125,7 @@ TEST_F(CfgTool, TestValueOfEveryType) {
     std::string nv = c.input, msg;
     EXPECT_EQ(item->Tool().TestValue(nv, msg), c.accepted);
     EXPECT_EQ(nv, c.corrected);
-    if (!c.msg.empty() && c.msg[0] == '*') {
-      EXPECT_TRUE(msg.size() > c.msg.size() && msg.ends_with(c.msg.substr(1))) << msg;
-    } else {
-      EXPECT_EQ(msg, c.msg);
-    }
+    EXPECT_EQ(msg, c.msg);
     // SetValue stores exactly what the check accepted.
     std::string msg2;
     const std::string before = item->FGetCurrValue();

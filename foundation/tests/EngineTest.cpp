@@ -362,6 +362,57 @@ TEST(DFloat, RandomPatternRoundTrip) {
   }
 }
 
+TEST_F(Engines, EveryEngineRoundTripsRandomBitPatterns) {
+  // A million random memory images per engine, in both byte orders: what is read
+  // writes back to the same bytes. Float patterns that are no number read as "NAN",
+  // which is refused on the way back; device floats that are not in the form the
+  // devices write come back as the same value.
+  std::mt19937 rng(4711);
+  TVkbProfile prof(engines);
+  for (int t = 0; t < engines.Count(); ++t) {
+    const std::string type = engines.Items(t).TypeName;
+    SCOPED_TRACE(type);
+    const TVkbEngine& e = prof.FindEngine(type);
+    int failures = 0, nans = 0;
+    for (int n = 0; n < 1000000 && failures < 5; ++n) {
+      prof.ByteOrder = static_cast<uint8_t>(n & 1);
+      const uint32_t bits = static_cast<uint32_t>(rng());
+      std::array<uint8_t, 4> mem{}, again{};
+      for (size_t i = 0; i < mem.size(); ++i) mem[i] = static_cast<uint8_t>(bits >> (8 * i));
+      for (size_t i = static_cast<size_t>(e.Size); i < mem.size(); ++i) mem[i] = 0;
+      TValue v;
+      e.MemToValue(prof, mem, v);
+      if (v == TValue("NAN")) {
+        ++nans;
+        const char* refusal = type == "DFLOAT" ? "Blad formatu zmiennej typu real" : "Blad formatu zmiennej";
+        if (const std::string error = ErrorOf([&] { e.ValToMem(prof, again, v); }); error != refusal) {
+          ++failures;
+          ADD_FAILURE() << "NAN written back: " << error;
+        }
+        continue;
+      }
+      e.ValToMem(prof, again, v);
+      bool same = again == mem;
+      if (type == "DFLOAT") {
+        const uint32_t p = TVkbEngine::GetDWord(prof.ByteOrder, mem);
+        const int16_t M = static_cast<int16_t>(p >> 16), E = static_cast<int16_t>(p & 0xFFFF);
+        const bool canonical = M != INT16_MIN && std::abs(M) >= 0x4000 && E >= -134 && E <= 128;
+        TValue back;
+        e.MemToValue(prof, again, back);
+        same = back == v && (!canonical || again == mem);
+      }
+      if (!same) {
+        ++failures;
+        ADD_FAILURE() << std::hex << "bits " << bits << " read " << v.ToString() << " wrote "
+                      << TVkbEngine::GetDWord(prof.ByteOrder, again);
+      }
+    }
+    EXPECT_EQ(failures, 0);
+    // Only the float engines have patterns that are no number.
+    EXPECT_EQ(nans > 0, e.IsFloat) << nans;
+  }
+}
+
 TEST_F(Engines, RegistryProfileAndAliases) {
   ASSERT_EQ(engines.Count(), 7);
   const char* names[] = {"BYTE", "WORD", "DWORD", "INT16", "INT32", "FLOAT", "DFLOAT"};

@@ -268,6 +268,47 @@ TEST_F(Settings, Rules) {
   (void)text;
 }
 
+TEST_F(Settings, MalformedRulesRaiseClearErrors) {
+  auto root = NewRoot();
+  TSettGroup* main = root->AddGroup("MAIN");
+  main->AddIntSetting("ON", "", 1, 0);
+  main->AddStringSetting("NAME", "", "abc", "", 8);
+  struct Row {
+    const char* rule;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"(.\\ON=1", "Bład nawiasów"},
+      {".\\ON=1)", "Bład nawiasów"},
+      {")(.\\ON=1", "Bład nawiasów"},
+      {".\\ON=", "brak argumentów do wykonania operacji"},
+      {"=1", "brak argumentów do wykonania operacji"},
+      {";", "brak argumentów do wykonania operacji"},
+      {".\\ON=1*", "brak argumentów do wykonania operacji"},
+      {".\\ON=1;;.\\ON=1", "brak argumentów do wykonania operacji"},
+      {"()", "Bład skracania nawiasów"},
+      {"1(2)", "Bład skracania nawiasów"},
+      {"(.\\ON)(1)", "Bład skracania nawiasów"},
+      {".\\ON(1)", "Nie podłączona metoda do wylicznia funkcj"},
+      {".\\NAME=1", "Could not convert variant of type (String) into type (Double)"},
+      {".\\NAME", "Could not convert variant of type (String) into type (Double)"},
+      {"\"unclosed=1", "Could not convert variant of type (String) into type (Double)"},
+      {"0x=1", "'0x' is not a valid integer value"},
+      {"0xFFFFFFFFFFFFFFFFFF=1", "'0xFFFFFFFFFFFFFFFFFF' is not a valid integer value"},
+      {"1.2.3=1", "'1.2.3' is not a valid floating point value"},
+      {".\\ON=1e999", "'1e999' is not a valid floating point value"},
+  };
+  for (const Row& r : rows) {
+    std::string error = "no error";
+    try {
+      main->CheckRegule(r.rule);
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, r.error) << r.rule;
+  }
+}
+
 TEST_F(Settings, ComparisonLines) {
   auto a = NewRoot();
   auto b = NewRoot();
@@ -309,6 +350,28 @@ TEST_F(Settings, ComparisonLines) {
   auto d = NewRoot();
   d->AddGroup("MAIN")->AddIntSetting("A", "", 1, 0);
   EXPECT_TRUE(c->CompareToOutList(d.get(), nullptr));
+}
+
+TEST_F(Settings, FixtureComparisonAndReportMatchTheirGoldens) {
+  auto loaded = LoadFixture();
+  auto edited = LoadFixture();
+  std::string msg;
+  ASSERT_TRUE(edited->GetSetting("ROOT\\MAIN\\COUNT")->SetValue("12", msg));
+  ASSERT_TRUE(edited->GetSetting("ROOT\\MAIN\\GAIN")->SetValue("3,25", msg));
+  ASSERT_TRUE(edited->GetSetting("ROOT\\MAIN\\MODE")->SetValue("c", msg));
+  delete edited->FindGroup("MAIN")->FindItem("LABEL");
+  edited->FindGroup("NET")->AddStringSetting("EXTRA", "Dodatkowe", "x", "", 4);
+  edited->AddGroup("MORE", "Więcej")->AddBoolSetting("ON", "", true, false);
+  std::string compared;
+  EXPECT_FALSE(loaded->CompareTo(edited.get(), [&](const std::string& line) { compared += line + "\n"; }));
+  ExpectGolden(compared, "all_types_compare.txt");
+
+  loaded->FiltrLang("PL");
+  TDateTime now = 0;
+  TryEncodeDateTime({2024, 3, 6, 12, 30, 15, 250}, now);
+  std::string report;
+  loaded->WriteReport(0, [&](const std::string& line) { report += line + "\n"; }, now);
+  ExpectGolden(report, "all_types_report.txt");
 }
 
 TEST_F(Settings, TextReport) {
