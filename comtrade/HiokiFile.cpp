@@ -175,13 +175,16 @@ int32_t THiokiInterface::ParseHeader(TComtrade& c, TLineStream& lines) {
 }
 
 void THiokiInterface::ParseData(TComtrade& c, TLineStream& lines, int32_t count) {
+  const size_t fieldsPerLine = size_t(c.AnList().Count()) + 1;
+  std::vector<std::string> f;
+  auto lineError = [&] { RaiseText(FormatMsg("Błąd w linii %u pliku Hioki", {int64_t(lines.FlineCnt)})); };
+  // A sample line holds at least one character per field: a count the rest of
+  // the file cannot hold is refused before the buffers are made.
+  if (uint64_t(count) * fieldsPerLine > lines.Remaining()) lineError();
   TRateDescr* rate = c.RateList().AddRate();
   rate->Freq = 0;
   c.RateList().SetSegmentEnd(0, count);
   c.FSetBufSize(count);
-  const size_t fieldsPerLine = size_t(c.AnList().Count()) + 1;
-  std::vector<std::string> f;
-  auto lineError = [&] { RaiseText(FormatMsg("Błąd w linii %u pliku Hioki", {int64_t(lines.FlineCnt)})); };
   for (int32_t i = 0; i < count; ++i) {
     if (!lines.StreamReadSL(f) || f.size() != fieldsPerLine) lineError();
     double t;

@@ -468,6 +468,11 @@ TEST_F(ForeignFormats, Hioki) {
   std::string cut = Hioki();
   cut.resize(cut.size() - 9);
   EXPECT_EQ(Load("cut.txt", cut), "Błąd w linii 14 pliku Hioki");
+  // A sample count the data lines cannot hold fails after the header, before any
+  // buffer is made for it.
+  std::string many = Hioki();
+  many.replace(many.find("1\t4\t"), 4, "1\t40\t");
+  EXPECT_EQ(Load("many.txt", many), "Błąd w linii 10 pliku Hioki");
 
   TDateTime t;
   struct Case {
