@@ -75,7 +75,7 @@ bool SendAll(int fd, const uint8_t* data, size_t n) {
 struct OrxSimulator::Connection {
   int Fd = -1;
   std::thread Thread;
-  bool Open = true;
+  bool Open = true;  // false once its thread is about to return and can be joined
 };
 
 struct OrxSimulator::Answer {
@@ -220,12 +220,24 @@ void OrxSimulator::AcceptLoop() {
       ::close(fd);
       return;
     }
+    ReapConnections();
     Connection& c = FConnections.emplace_back();
     c.Fd = fd;
     ++FAccepted;
     ++FOpen;
     c.Thread = std::thread([this, &c] { Serve(c); });
     FChanged.notify_all();
+  }
+}
+
+void OrxSimulator::ReapConnections() {
+  for (auto it = FConnections.begin(); it != FConnections.end();) {
+    if (it->Open) {
+      ++it;
+      continue;
+    }
+    it->Thread.join();
+    it = FConnections.erase(it);
   }
 }
 
@@ -331,10 +343,13 @@ void OrxSimulator::Serve(Connection& c) {
       }
     }
     std::vector<uint8_t> frame = Encode(r, std::move(a), options);
-    if (faulty && fault.What == SimFault::DropMidAnswer) {
+    if (faulty && (fault.What == SimFault::DropMidAnswer || fault.What == SimFault::StallMidAnswer)) {
       size_t cut = kPrefixSize + kHeaderSize + (frame.size() - kPrefixSize - kHeaderSize) / 2;
-      SendAll(c.Fd, frame.data(), std::max<size_t>(4, cut == frame.size() ? frame.size() - 1 : cut));
-      break;
+      cut = std::max<size_t>(4, cut == frame.size() ? frame.size() - 1 : cut);
+      if (!SendAll(c.Fd, frame.data(), cut) || fault.What == SimFault::DropMidAnswer) break;
+      if (WaitStop(std::chrono::milliseconds(fault.DelayMs))) break;
+      if (!SendAll(c.Fd, frame.data() + cut, frame.size() - cut)) break;
+      continue;
     }
     if (!SendAll(c.Fd, frame.data(), frame.size())) break;
   }

@@ -32,6 +32,7 @@ struct SimFault {
   enum Kind {
     Drop,              // close the connection instead of answering
     DropMidAnswer,     // send the frame up to half of its payload (at least the length), then close
+    StallMidAnswer,    // send the frame up to half of its payload, the rest after DelayMs
     Delay,             // answer after DelayMs
     Silence,           // never answer this request
     ErrorAnswer,       // error answer: Code is the version 2 error byte or the version 3 code
@@ -103,6 +104,8 @@ private:
   struct Connection;
   struct Answer;
   void AcceptLoop();
+  // Joins the threads of connections that have ended (under FMutex).
+  void ReapConnections();
   void Serve(Connection& c);
   bool ReadExact(int fd, uint8_t* buf, size_t n);
   bool WaitStop(std::chrono::milliseconds ms);

@@ -90,6 +90,7 @@ uint16_t TDevice::NextRequestNr() {
 }
 
 int TDevice::Open() {
+  FOwed = 0;
   FSock.SetTimeout(kTimeout);
   int r = FSock.Open();
   if (r == 0 && FSock.Connect() != 0) {
@@ -119,11 +120,30 @@ int TDevice::CheckAnswer(int Channel, uint8_t Request, const uint8_t* H) const {
 
 int TDevice::FileStatus(const uint8_t* H) const { return Signed16(H + (FProtocolVer == 2 ? 4 : 2)); }
 
-int TDevice::Discard(TSimpTcp::TClock::time_point Start, uint32_t Count) {
+int TDevice::Close() {
+  FOwed = 0;
+  return FSock.Close();
+}
+
+void TDevice::LoseStep() {
+  FOwed = 0;
+  FSock.Close();
+}
+
+int TDevice::Take(TSimpTcp::TClock::time_point Start, uint8_t* Buf, size_t N) {
+  size_t got = 0;
+  int r = FSock.RecvExact(Start, Buf, N, &got);
+  FOwed -= std::min<uint64_t>(FOwed, got);
+  // A closed or reset connection owes nothing: the next request meets the same error.
+  if (r != 0 && r != CMM_ERR_ABORTED && r != CMM_WSAETIMEDOUT) FOwed = 0;
+  return r;
+}
+
+int TDevice::Discard(TSimpTcp::TClock::time_point Start, uint64_t Count) {
   uint8_t scratch[8192];
   while (Count > 0) {
-    uint32_t n = std::min<uint32_t>(Count, sizeof scratch);
-    if (int r = FSock.RecvExact(Start, scratch, n); r != 0) return r;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(Count, sizeof scratch));
+    if (int r = Take(Start, scratch, n); r != 0) return r;
     Count -= n;
   }
   return 0;
@@ -132,18 +152,24 @@ int TDevice::Discard(TSimpTcp::TClock::time_point Start, uint32_t Count) {
 int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen) {
   auto start = TSimpTcp::TClock::now();
   uint8_t prefix[kPrefixSize];
-  if (int r = FSock.RecvExact(start, prefix, 4); r != 0) return r;
+  size_t partial = 0;
+  if (int r = FSock.RecvExact(start, prefix, 4, &partial); r != 0) {
+    if (partial > 0) LoseStep();  // part of a length field: where the frame ends is unknown
+    return r;
+  }
   uint32_t length = GetBE32(prefix);
   if (length < kMinLength) {
-    FSock.Close();  // the stream is out of step; only a new connection brings it back
+    LoseStep();
     return CMM_ERR_ANSWER_LENGTH;
   }
-  if (int r = FSock.RecvExact(start, prefix + 4, 2); r != 0) return r;
-  if (int r = FSock.RecvExact(start, Header, kHeaderSize); r != 0) return r;
+  FOwed = length;
+  if (int r = Take(start, prefix + 4, 2); r != 0) return r;
+  if (int r = Take(start, Header, kHeaderSize); r != 0) return r;
   uint32_t payload = length - kMinLength;
   if (payload > static_cast<uint32_t>(std::max(Room, 0))) {
     // Read the surplus away so that the next answer starts where it should.
-    if (payload > kMaxDiscard || Discard(start, payload) != 0) FSock.Close();
+    if (payload > kMaxDiscard) LoseStep();
+    else Discard(start, payload);  // what an abort or a time-out leaves is owed to the next request
     return CMM_ERR_ANSWER_TOO_LONG;
   }
   AnswerLen = static_cast<int32_t>(payload);
@@ -154,7 +180,7 @@ int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_
     Event(CMM_EV_AMOUNT, static_cast<double>(done + static_cast<int64_t>(got)));
     Event(CMM_EV_PERCENT, total > 0 ? (done + static_cast<double>(got)) * 100.0 / total : 100.0);
   };
-  int r = FSock.RecvExact(start, Answer, payload);
+  int r = Take(start, Answer, payload);
   FSock.Progress = nullptr;
   return r;
 }
@@ -175,6 +201,12 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
                    {Payload, static_cast<size_t>(std::max(PayloadLen, 0))});
     for (int attempt = 0; attempt < 2; ++attempt) {
       FSock.SetTimeout(TimeoutMs);
+      if (FOwed > 0) {
+        result = Discard(TSimpTcp::TClock::now(), FOwed);
+        // The rest of the old answer did not come: the stream cannot be trusted any more.
+        if (result == CMM_WSAETIMEDOUT) LoseStep();
+        if (result != 0) break;
+      }
       FSock.Drain();
       result = FSock.SendBuffer(frame.data(), frame.size());
       if (result == 0) result = ReceiveFrame(header, Answer, room, AnswerLen);

@@ -49,7 +49,7 @@ public:
   void SetBreakFlag(bool On) { FSock.SetAbort(On); }
 
   int Open();
-  int Close() { return FSock.Close(); }
+  int Close();
 
   int Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
                int32_t& AnswerLen, int TimeoutMs);
@@ -98,7 +98,13 @@ private:
   int MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block,
                    const std::function<int(OrxRequest&, int32_t, int32_t)>& Step);
   int ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen);
-  int Discard(TSimpTcp::TClock::time_point Start, uint32_t Count);
+  // Receives N bytes of the answer frame under way and counts them off FOwed.
+  int Take(TSimpTcp::TClock::time_point Start, uint8_t* Buf, size_t N);
+  // Reads away what is left of a frame that an abort or a time-out cut short, or the
+  // surplus of an answer too long for its room.
+  int Discard(TSimpTcp::TClock::time_point Start, uint64_t Count);
+  // Drops the connection when the stream cannot be brought back in step.
+  void LoseStep();
   int CheckAnswer(int Channel, uint8_t Request, const uint8_t* Header) const;
   int FileStatus(const uint8_t* Header) const;
 
@@ -108,6 +114,10 @@ private:
   bool FTransfer = false;
   int32_t FTransferTotal = 0;
   int64_t FTransferDone = 0;
+  // Bytes of the last answer frame that have not been read: an abort or a time-out in
+  // the middle of a frame leaves the rest on the way, and the next request reads it away
+  // first, so that it never takes those bytes for its own answer.
+  uint64_t FOwed = 0;
   uint16_t FRequestNr = 0;
   uint8_t FProtocolVer = 0;
   int32_t FReadBlock0 = 8192;

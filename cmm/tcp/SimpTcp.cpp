@@ -90,9 +90,9 @@ int TSimpTcp::Drain() {
   }
 }
 
-int TSimpTcp::Wait(short Events, TClock::time_point Since) {
+int TSimpTcp::Wait(short Events, TClock::time_point Since, bool Abortable) {
   for (;;) {
-    if (FAbort) return CMM_ERR_ABORTED;
+    if (Abortable && FAbort) return CMM_ERR_ABORTED;
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Since).count();
     if (elapsed > FTimeout) return Record(WSAETIMEDOUT);
     pollfd p{FSocket, Events, 0};
@@ -105,33 +105,46 @@ int TSimpTcp::Wait(short Events, TClock::time_point Since) {
 
 int TSimpTcp::SendBuffer(const uint8_t* Buf, size_t Len) {
   if (FSocket == -1) return CMM_ERR_NOT_OPEN;
+  if (FAbort) return CMM_ERR_ABORTED;
   auto since = TClock::now();
+  bool started = false;
+  int r = 0;
   while (Len > 0) {
-    if (FAbort) return CMM_ERR_ABORTED;
     ssize_t n = ::send(FSocket, Buf, Len, MSG_NOSIGNAL);
     if (n > 0) {
       Buf += n;
       Len -= static_cast<size_t>(n);
       since = TClock::now();
+      started = true;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return RecordErrno();
-    if (int r = Wait(POLLOUT, since); r != 0) return r;
+    if (n < 0 && errno != EAGAIN) {
+      r = RecordErrno();
+      break;
+    }
+    if (r = Wait(POLLOUT, since, !started); r != 0) break;
   }
-  return 0;
+  if (r != 0 && started) {
+    int code = FLastError;
+    Close();  // the device holds part of a frame: only a new connection brings it back in step
+    Record(code);
+  }
+  return r;
 }
 
-int TSimpTcp::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N) {
+int TSimpTcp::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received) {
+  size_t got = 0;
+  if (Received) *Received = 0;
   if (FSocket == -1) return CMM_ERR_NOT_OPEN;
   if (Progress) Progress(0);
-  size_t got = 0;
   auto since = Start;
   while (got < N) {
     if (FAbort || !FReceiveEnabled) return CMM_ERR_ABORTED;
     ssize_t n = ::recv(FSocket, Buf + got, N - got, 0);
     if (n > 0) {
       got += static_cast<size_t>(n);
+      if (Received) *Received = got;
       since = TClock::now();
       if (Progress) Progress(got);
       continue;

@@ -27,11 +27,14 @@ public:
 
   // Discards whatever has arrived and not been read.
   int Drain();
-  // Sends the whole buffer, waiting for room within the time-out.
+  // Sends the whole buffer, waiting for room within the time-out. An abort is honoured
+  // only before the first byte: a frame cut short would leave the device waiting for
+  // the rest, so once part of it is out, a failure closes the socket.
   int SendBuffer(const uint8_t* Buf, size_t Len);
   // Receives exactly N bytes. The time-out runs from Start and restarts whenever bytes
-  // arrive. 15 when aborted, 10060 on time-out, 10054 when the peer closed.
-  int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N);
+  // arrive. 15 when aborted, 10060 on time-out, 10054 when the peer closed. Received,
+  // when given, counts the bytes that arrived, also when the call fails.
+  int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr);
 
   void SetAbort(bool On) { FAbort = On; }
   bool Aborted() const { return FAbort; }
@@ -40,8 +43,8 @@ public:
   std::function<void(size_t)> Progress;
 
 private:
-  // Waits for the socket to be ready for Events; 0, 15 (aborted) or 10060.
-  int Wait(short Events, TClock::time_point Since);
+  // Waits for the socket to be ready for Events; 0, 15 (aborted, when Abortable) or 10060.
+  int Wait(short Events, TClock::time_point Since, bool Abortable = true);
 
   std::atomic<bool> FAbort{false};
 };

@@ -1,10 +1,17 @@
 // Pieces of the module below its exports.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "DevList.h"
 #include "OrxDevice.h"
+#include "OrxSimulator.h"
 #include "OrxTexts.h"
 
 using namespace corvanta;
@@ -75,4 +82,84 @@ TEST(OrxTexts, EveryTextHasItsKey) {
   EXPECT_EQ(TLang(dict, "Other").Text("TXT001"), "");
   EXPECT_EQ(OrxGenericText(lang, 5), "Błąd nr  5");
   EXPECT_FALSE(OrxCodeText(lang, 23).has_value());
+}
+
+namespace {
+
+// A peer that accepts the connection and never reads from it.
+struct DeafPeer {
+  int Listen = -1, Conn = -1;
+  uint16_t Port = 0;
+  DeafPeer() {
+    Listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(Listen, 1);
+    ::getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &len);
+    Port = ntohs(a.sin_port);
+  }
+  void Accept() { Conn = ::accept(Listen, nullptr, nullptr); }
+  ~DeafPeer() {
+    if (Conn >= 0) ::close(Conn);
+    ::close(Listen);
+  }
+};
+
+}  // namespace
+
+TEST(OrxSimpTcp, AFrameIsSentWholeOrTheConnectionIsDropped) {
+  DeafPeer peer;
+  TSimpTcp sock("127.0.0.1", peer.Port);
+  sock.SetTimeout(2000);
+  ASSERT_EQ(sock.Open(), 0);
+  ASSERT_EQ(sock.Connect(), 0);
+  peer.Accept();
+  std::vector<uint8_t> frame(64u << 20, 0x55);
+  // An abort asked for before the first byte stops the send and keeps the link.
+  sock.SetAbort(true);
+  EXPECT_EQ(sock.SendBuffer(frame.data(), frame.size()), CMM_ERR_ABORTED);
+  EXPECT_TRUE(sock.IsOpen());
+  sock.SetAbort(false);
+  // A peer that takes part of a frame and no more: the time-out ends the send, and the
+  // link, which now holds half a frame, is closed.
+  sock.SetTimeout(200);
+  EXPECT_EQ(sock.SendBuffer(frame.data(), frame.size()), WSAETIMEDOUT);
+  EXPECT_FALSE(sock.IsOpen());
+  EXPECT_EQ(sock.LastError(), WSAETIMEDOUT);
+}
+
+TEST(OrxDeviceStream, ARestLeftByATimeOutIsReadAwayOrTheLinkDropped) {
+  sim::SimDevice dev;
+  dev.AddMemory(0, 0, std::vector<uint8_t>(64, 0x11));
+  dev.AddMemory(0, 0x100, std::vector<uint8_t>(64, 0x22));
+  sim::OrxSimulator simulator(dev);
+  TDevice d(1024, "127.0.0.1", simulator.Port());
+  ASSERT_EQ(d.Open(), 0);
+  auto read = [&](uint32_t address, int timeoutMs, std::vector<uint8_t>& out) {
+    OrxRequest rq = OrxRequest::Simple(orx::rqReadMem);
+    orx::PutBE32(rq.Header + 4, address);
+    orx::PutBE32(rq.Header + 12, 64);
+    out.assign(64, 0);
+    int32_t len = 64;
+    return d.Transact(0, rq, nullptr, 0, out.data(), len, timeoutMs);
+  };
+  std::vector<uint8_t> out;
+  // The rest of the first answer arrives after the time-out; the next request waits for
+  // it, drops it and gets its own answer.
+  simulator.Inject({sim::SimFault::StallMidAnswer, 'R', 0, 0, 1, 500, 0, 0});
+  EXPECT_EQ(read(0, 100, out), WSAETIMEDOUT);
+  ASSERT_EQ(read(0x100, 5000, out), 0);
+  EXPECT_EQ(out, std::vector<uint8_t>(64, 0x22));
+  // When the rest never comes, the link is dropped: its stream cannot be trusted.
+  simulator.Inject({sim::SimFault::StallMidAnswer, 'R', 0, 0, 1, 60000, 0, 0});
+  EXPECT_EQ(read(0, 100, out), WSAETIMEDOUT);
+  EXPECT_EQ(read(0x100, 100, out), WSAETIMEDOUT);
+  EXPECT_FALSE(d.Sock().IsOpen());
+  EXPECT_EQ(read(0x100, 100, out), CMM_ERR_NOT_OPEN);
+  ASSERT_EQ(d.Open(), 0);
+  ASSERT_EQ(read(0, 5000, out), 0);
+  EXPECT_EQ(out, std::vector<uint8_t>(64, 0x11));
 }

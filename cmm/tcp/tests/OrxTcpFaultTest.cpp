@@ -1,5 +1,6 @@
 // Answer checks, retries and injected faults: each gives its code, never a hang, and
 // the next request (on a new connection where the old one broke) works.
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -204,4 +205,85 @@ TEST_F(OrxTest, ALateAnswerWithinTheTimeOutArrivesAndNoAnswerTimesOut) {
   Sim->Inject({SimFault::Silence, 'S', 0, 0, 1, 0, 0, 0});
   EXPECT_EQ(M.ReadS(Id, status, &value), CMM_WSAETIMEDOUT);
   EXPECT_EQ(M.ReadS(Id, status, &value), 0);
+}
+
+TEST_F(OrxTest, AnAnswerCutShortByAnAbortIsReadAwayBeforeTheNextRequest) {
+  Dev.AddMemory(0, 0, Pattern(8192, 5));
+  Dev.AddMemory(0, 0x10000, Pattern(8192, 6));
+  Start();
+  // Half of the answer arrives, the abort ends the wait, the rest comes later.
+  struct Abort {
+    OrxModule* M;
+    int32_t Id;
+    static void Callback(int32_t, intptr_t user, int32_t ev, double value) {
+      auto* a = reinterpret_cast<Abort*>(user);
+      if (ev == CMM_EV_AMOUNT && value > 0) a->M->SetBreakFlag(a->Id, 1);
+    }
+  } abort{&M, Id};
+  ASSERT_EQ(M.RegisterCallBackFun(Id, reinterpret_cast<intptr_t>(&abort), &Abort::Callback), 0);
+  Sim->Inject({SimFault::StallMidAnswer, 'R', 0, 0, 1, 300, 0, 0});
+  Bytes buf(8192);
+  EXPECT_EQ(M.ReadMem(Id, buf.data(), 0, 8192), CMM_ERR_ABORTED);
+  ASSERT_EQ(M.RegisterCallBackFun(Id, 0, nullptr), 0);
+  // The next answer is the next request's own, not the rest of the old one.
+  ASSERT_EQ(M.ReadMem(Id, buf.data(), 0x10000, 8192), 0);
+  EXPECT_EQ(buf, Pattern(8192, 6));
+  EXPECT_EQ(Sim->OpenConnections(), 1);
+}
+
+namespace {
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+size_t Threads() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(OrxTest, FaultsLeaveNoSocketOrThreadBehind) {
+  Bytes data = Pattern(50000);
+  Dev.PutFile("A:\\REC.DAT", data);
+  Dev.AddMemory(0, 0, 20000, 1);
+  Start();
+  OpenSession();
+  const size_t fds = OpenDescriptors(), threads = Threads();
+  struct Case { SimFault fault; int32_t result; } cases[] = {
+      {{SimFault::DropMidAnswer, 'F', '@', 0, 1, 0, 0, 0}, CMM_WSAECONNRESET},
+      {{SimFault::Drop, 'R', 0, 1, 1, 0, 0, 0}, CMM_WSAECONNRESET},
+      {{SimFault::ShortFrame, 'R', 0, 0, 1, 0, 0, 0}, CMM_ERR_ANSWER_LENGTH},
+      {{SimFault::ExtraPayload, 'R', 0, 0, 1, 0, 0, 2 << 20}, CMM_ERR_ANSWER_TOO_LONG},
+      {{SimFault::WrongLength, 'R', 0, 0, 1, 0, 0, 100}, CMM_ERR_ANSWER_LENGTH},
+      {{SimFault::Status, 'F', '@', 0, 1, 0, -17, 0}, -17},
+      {{SimFault::ErrorAnswer, 'R', 0, 0, 1, 0, 27, 0}, 27},
+  };
+  for (const Case& c : cases) {
+    Sim->Inject(c.fault);
+    int r;
+    if (c.fault.Type == 'F') {
+      Bytes back;
+      r = ReadFile("A:\\REC.DAT", back);
+    } else {
+      Bytes buf(20000);
+      r = M.ReadMem(Id, buf.data(), 0, 20000);
+    }
+    EXPECT_EQ(r, c.result) << c.fault.What;
+    // Whatever the fault did to the link, closing and opening again gives a working one.
+    M.CloseDev(Id);
+    ASSERT_TRUE(Sim->WaitForOpenConnections(0, 5s)) << c.fault.What;
+    ASSERT_EQ(M.OpenDev(Id), 0);
+    OpenSession();
+    Bytes back;
+    ASSERT_EQ(ReadFile("A:\\REC.DAT", back), 0) << c.fault.What;
+    EXPECT_EQ(back, data);
+    ASSERT_TRUE(Sim->WaitForOpenConnections(1, 5s));
+    EXPECT_EQ(OpenDescriptors(), fds) << c.fault.What;
+    EXPECT_EQ(Threads(), threads) << c.fault.What;
+  }
 }

@@ -1,6 +1,7 @@
 // Memory transfers and the remote file session of OrxTcp.cmm against the simulator.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "OrxFixture.h"
 
@@ -256,4 +257,89 @@ TEST_F(OrxTest, SixteenMegabytesArriveByteIdentical) {
   ASSERT_EQ(ReadFile("A:\\BIG.DAT", back), 0);
   ASSERT_EQ(back.size(), data.size());
   EXPECT_TRUE(back == data);
+}
+
+TEST_F(OrxTest, EveryFileSessionRequestHasTheLayoutOfItsKind) {
+  Dev.PutFile("A:\\IN.TXT", "0123456789");
+  Start();
+  Sim->ClearRequests();
+  OpenSession();
+  const uint32_t ses = uint32_t(Ses);
+  uint8_t nr = 0;
+  int32_t n = 0, pos = 0;
+  uint8_t flag = 0;
+  TSeGuid guid{};
+  char text[300];
+  Bytes data = Pattern(6);
+  auto z = [](const std::string& s) {  // the text with its zero
+    Bytes b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+  };
+  auto cat = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    uint8_t sub;
+    Bytes fields;      // the extra area after the request number and the session
+    Bytes payload;
+  } cases[] = {
+      {"open for writing", [&] { return M.SeOpenFile(Id, Ses, "A:\\OUT.BIN", 'W', &nr); }, '4',
+       cat({'W', 0}, z("A:\\OUT.BIN")), {}},
+      {"write", [&] { n = 6; return M.SeWriteFile(Id, Ses, nr, data.data(), &n); }, 'A', {1, 0}, data},
+      {"seek", [&] { return M.SeSeek(Id, Ses, nr, -2, 2, &pos); }, 'B', {1, 2, 0xFF, 0xFF, 0xFF, 0xFE}, {}},
+      {"size", [&] { return M.SeGetFileSize(Id, Ses, nr, &n); }, 'C', {1}, {}},
+      {"identity", [&] { return M.SeGetGuid(Id, Ses, nr, &guid); }, 'E', {1}, {}},
+      {"close", [&] { return M.SeCloseFile(Id, Ses, nr); }, 'D', {1}, {}},
+      {"open for reading", [&] { return M.SeOpenFile(Id, Ses, "A:\\IN.TXT", 'R', &nr); }, '4',
+       cat({'R', 0}, z("A:\\IN.TXT")), {}},
+      {"read", [&] { n = 7; return M.SeReadFile(Id, Ses, nr, text, &n); }, '@', {2, 0, 0, 0, 0, 7}, {}},
+      {"identity by name", [&] { return M.SeGetGuidEx(Id, Ses, "A:\\IN.TXT", &guid); }, ':',
+       cat({0, 0}, z("A:\\IN.TXT")), {}},
+      {"read by name", [&] { n = 300; return M.SeReadFileEx(Id, Ses, "A:\\IN.TXT", 3, text, &n, &flag); }, '9',
+       cat({3, 255}, z("A:\\IN.TXT")), {}},
+      {"listing", [&] { return M.SeGetDir(Id, Ses, "A:\\*.*", 0x10, text, 299); }, '5',
+       cat({1, 0x10, 0, 0}, z("A:\\*.*")), {}},
+      {"drives", [&] { return M.SeGetDrvList(Id, Ses, text); }, '7', {}, {}},
+      {"shell", [&] { return M.SeShell(Id, Ses, "RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\"", text, 200); }, '8',
+       z("RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\""), {}},
+      {"close session", [&] { return M.SeCloseSesion(Id, Ses); }, '3', {}, {}},
+  };
+  auto requests = Sim->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  // Opening the session: number 0, session 0, the client name.
+  EXPECT_EQ(requests[0].Sub, '2');
+  EXPECT_EQ(Bytes(requests[0].Extra.begin(), requests[0].Extra.begin() + 6), (Bytes{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(GetBE32(&requests[0].Header[12]), requests[0].Extra.size());
+  uint16_t number = 0;
+  for (const Case& c : cases) {
+    Sim->ClearRequests();
+    ASSERT_EQ(c.call(), 0) << c.what;
+    auto r = Sim->Requests();
+    ASSERT_EQ(r.size(), 1u) << c.what;
+    EXPECT_EQ(r[0].Type, 'F') << c.what;
+    EXPECT_EQ(r[0].Sub, c.sub) << c.what;
+    EXPECT_EQ(r[0].Channel, 0) << c.what;
+    EXPECT_EQ(r[0].Number, ++number) << c.what;  // every request takes the next number
+    EXPECT_EQ(r[0].Session, ses) << c.what;
+    EXPECT_EQ(Bytes(r[0].Extra.begin() + 6, r[0].Extra.end()), c.fields) << c.what;
+    EXPECT_EQ(r[0].Payload, c.payload) << c.what;
+    // The header's length counts the extra area and the payload.
+    EXPECT_EQ(GetBE32(&r[0].Header[12]), r[0].Extra.size() + r[0].Payload.size()) << c.what;
+  }
+  EXPECT_EQ(pos, 4);
+  EXPECT_EQ(Dev.FileText("A:\\X.BIN"), std::string(data.begin(), data.end()));
+
+  // The error-text request carries the code where the number and session would be.
+  Sim->ClearRequests();
+  char buf[100];
+  EXPECT_EQ(M.GetErrStr(Id, -17, buf, 99), 1);
+  auto r = Sim->Requests();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].Sub, ';');
+  EXPECT_EQ(r[0].Extra, (Bytes{0xFF, 0xEF}));
+  EXPECT_EQ(GetBE32(&r[0].Header[12]), 2u);
 }
