@@ -3,30 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "IniFile.h"
+#include "PublicCommands.h"
+
 namespace corvanta {
 
 namespace {
-
-// Splits at ';' and drops empty fields, as the command text does. Kept local and small:
-// it is the only piece of the command-text rules discovery needs.
-std::vector<std::string> SplitFields(std::string_view text) {
-  std::vector<std::string> fields;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find(';', pos);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > pos) fields.emplace_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return fields;
-}
-
-std::string Trim(std::string_view text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 bool IsHexDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
@@ -70,9 +52,11 @@ void TBeckUdp::HandleReply(const std::string& Data, const std::string& FromIP, u
   if (Data.size() < 7 || !IsHexDigits(std::string_view(Data).substr(0, 5)) || Data[5] != ' ') return;
   if (OnReply) OnReply(*this, FromIP, Data, FromPort);
   if (Data[6] != '7') return;
-  std::vector<std::string> fields = SplitFields(Data.size() > 8 ? std::string_view(Data).substr(8) : "");
+  // The command text's splitting: empty fields dropped, quoted stretches kept whole.
+  std::vector<std::string> fields;
+  SplitParams(Data.size() > 8 ? std::string_view(Data).substr(8) : "", fields, ';');
   if (fields.size() < 3 || fields[0] != "ACK") return;
-  if (OnFound) OnFound(*this, FromIP, Trim(fields[1]), Trim(fields[2]));
+  if (OnFound) OnFound(*this, FromIP, std::string(TrimText(fields[1])), std::string(TrimText(fields[2])));
 }
 
 bool TBeckUdp::ProcessEvents(int MaxWaitMs) {

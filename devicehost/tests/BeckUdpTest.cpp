@@ -69,6 +69,10 @@ TEST(BeckUdp, RepliesRaiseReplyAndFoundByTheirForm) {
       {"0000A 7 NAK;Mrln;DEV01", true, nullptr, nullptr},
       {"0000Ax7 ACK;Mrln;DEV01", false, nullptr, nullptr},
       {"0000A 7", true, nullptr, nullptr},
+      // The command text's splitting: quoted stretches are not cut, line ends separate.
+      {"0000A 7 ACK;\"Mrln;X\";DEV01", true, "\"Mrln;X\"", "DEV01"},
+      {"0000A 7 ACK\r\nMrln;DEV01\r\n", true, "Mrln", "DEV01"},
+      {"0000A 7 ACK;Mrln\tX;\tDEV01\t", true, "Mrln\tX", "DEV01"},
   };
   for (const Case& c : cases) {
     TBeckUdp udp;
