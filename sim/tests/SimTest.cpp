@@ -1,12 +1,18 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "DiscoveryResponder.h"
 #include "OrxSimulator.h"
@@ -219,4 +225,95 @@ TEST(DiscoveryResponder, AnswersFindOnlyToTheAsker) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buf, size_t(n)), "0000A 7 ACK;Mrln;DEV01");
   EXPECT_EQ(responder.Received(), (std::vector<std::string>{"0 6 FIND"}));
+}
+
+namespace {
+
+// devsim as a child process, its standard output read line by line.
+struct Devsim {
+  pid_t Pid = -1;
+  FILE* Out = nullptr;
+  explicit Devsim(std::vector<std::string> args) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    args.insert(args.begin(), DEVSIM_FILE);
+    Pid = ::fork();
+    if (Pid == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(DEVSIM_FILE, argv.data());
+      _exit(127);
+    }
+    ::close(out[1]);
+    Out = ::fdopen(out[0], "r");
+  }
+  // The number after Prefix on the next line, -1 when the line is another.
+  int Number(const char* prefix) {
+    char line[128];
+    if (!Out || !std::fgets(line, sizeof line, Out)) return -1;
+    std::string text(line);
+    if (text.rfind(prefix, 0) != 0) return -1;
+    return std::atoi(text.c_str() + std::strlen(prefix));
+  }
+  int Stop(int sig = SIGTERM) {
+    int status = -1;
+    if (Pid > 0) {
+      if (sig) ::kill(Pid, sig);
+      ::waitpid(Pid, &status, 0);
+      Pid = -1;
+    }
+    return status;
+  }
+  ~Devsim() {
+    Stop();
+    if (Out) std::fclose(Out);
+  }
+};
+
+}  // namespace
+
+TEST(Devsim, ServesTheProtocolAndAnswersDiscoveryOnThePortsItPrints) {
+  Devsim sim({"--port", "0", "--udp-port", "0", "--version", "2", "--type", "Plc7", "--id", "ID42"});
+  int tcp = sim.Number("tcp port ");
+  int udp = sim.Number("udp port ");
+  ASSERT_GT(tcp, 0);
+  ASSERT_GT(udp, 0);
+
+  RawClient c(static_cast<uint16_t>(tcp));
+  c.Send({0, 0, 0, 0x12, 0x11, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // version query
+  Bytes h, p;
+  ASSERT_TRUE(c.Receive(h, p));
+  EXPECT_EQ(h[0], 0xFF);
+  EXPECT_EQ(h[2], 2);
+
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(udp));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::sendto(fd, "0 6 FIND", 8, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  char buf[100];
+  ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+  ::close(fd);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, size_t(n)), "0000A 7 ACK;Plc7;ID42");
+  int status = sim.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Devsim, RefusesBadArguments) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--version", "4"},
+                                        std::vector<std::string>{"--port", "70000"},
+                                        std::vector<std::string>{"--colour", "red"},
+                                        std::vector<std::string>{"--port"}}) {
+    Devsim sim(args);
+    int status = sim.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[0];
+  }
 }
