@@ -75,28 +75,35 @@ int TDevItem::GapMs(int Rate) {
 }
 
 int TDevItem::Open() {
-  Close();
+  std::lock_guard use(FUse);
+  CloseLocked();
   std::string path;
   try {
     path = SerialPortDevice(Registry(), "COM" + std::to_string(FSettings.PortNr));
   } catch (...) {
     path.clear();  // an unreadable store names no port
   }
-  int r = FPorts.AttachPort(FSettings.PortNr, path, FPortFd, FPortLock);
+  int fd = -1;
+  int r = FPorts.AttachPort(FSettings.PortNr, path, fd, FPortLock);
   FFrameCnt = 0;
   FRepeatCnt = 0;
   FWaitCnt = 0;
   FReciveUs = 0;
   FSendUs = 0;
   if (r != 0) {
-    FPortFd = -1;
     FPortLock = nullptr;
     return r;
   }
-  return Configure();
+  FPortFd = fd;
+  return ConfigureLocked();
 }
 
 int TDevItem::Close() {
+  std::lock_guard use(FUse);
+  return CloseLocked();
+}
+
+int TDevItem::CloseLocked() {
   if (FPortFd < 0) return 1;
   FPortFd = -1;
   FPortLock = nullptr;
@@ -104,6 +111,11 @@ int TDevItem::Close() {
 }
 
 int TDevItem::Configure() {
+  std::lock_guard use(FUse);
+  return ConfigureLocked();
+}
+
+int TDevItem::ConfigureLocked() {
   if (FPortFd < 0 || !FPortLock) return CMM_ERR_NOT_OPEN;
   if (!FPortLock->Lock(FSemWaitMs)) return CMM_ERR_PORT_BUSY;
   bool ok = serial::Configure(FPortFd, kBaudRates[FSettings.BaudIndex], FSettings.Mode == TMbusMode::Rtu ? 8 : 7,
@@ -134,6 +146,7 @@ uint16_t TDevItem::NextRequestNr() {
 int TDevItem::Transact(int Tries, uint8_t Function, const std::vector<uint8_t>& Data, int Expected,
                        std::vector<uint8_t>& Answer) {
   Answer.clear();
+  std::lock_guard use(FUse);
   if (FPortFd < 0 || !FPortLock) return CMM_ERR_NOT_OPEN;
   if (!FPortLock->Lock(FSemWaitMs)) return CMM_ERR_PORT_BUSY;
   if (!FTransfer) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ public:
   void SetBreakFlag(bool On) { FBreak = On; }
   int PortHandle() const { return FPortFd; }
 
+  // Open, Close and Configure wait for a transaction of this device that another thread
+  // is running, so that the port is never taken away in the middle of one.
   int Open();
   // Non-zero once the port is released.
   int Close();
@@ -70,6 +73,8 @@ public:
   static int GapMs(int Rate);
 
 private:
+  int CloseLocked();
+  int ConfigureLocked();
   int ReceiveRtu(uint8_t* Buf, size_t& Received, size_t Expected);
   int ReceiveAscii(std::vector<uint8_t>& Bytes);
   size_t ReadWithTimeouts(uint8_t* Buf, size_t n);
@@ -82,7 +87,9 @@ private:
   TSharedPorts& FPorts;
   TCmmProgress FProgress;
   std::atomic<bool> FBreak{false};
-  int FPortFd = -1;
+  // Held while the port is in use by this device: a transaction, opening, closing.
+  std::recursive_mutex FUse;
+  std::atomic<int> FPortFd{-1};
   TNamedLock* FPortLock = nullptr;
   int64_t FLastActivity;
   bool FTransfer = false;

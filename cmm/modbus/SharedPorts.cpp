@@ -1,14 +1,19 @@
 #include "SharedPorts.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -23,6 +28,8 @@ constexpr uint8_t kSignature[16] = {0xDC, 0x2F, 0x45, 0x8C, 0x4D, 0x2C, 0x86, 0x
                                     0xBE, 0x6B, 0xE3, 0x96, 0x1D, 0xB3, 0xD9, 0xA4};
 constexpr uint32_t kLockReady = 0x4B4C434B;
 constexpr int kGuardWaitMs = 2000;
+// How often a waiter for a named lock checks that its holder still exists.
+constexpr int kOwnerCheckMs = 100;
 
 bool ProcessAlive(int32_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
@@ -36,6 +43,7 @@ struct TNamedLock::Shared {
   std::atomic<uint32_t> Ready;
   pthread_mutex_t Mutex;
 };
+static_assert(offsetof(pthread_mutex_t, __data.__lock) == 0, "the futex word leads the mutex");
 
 std::unique_ptr<TNamedLock> TNamedLock::Open(const std::string& Name) {
   static std::atomic<unsigned> counter{0};
@@ -92,22 +100,46 @@ TNamedLock::~TNamedLock() {
   ::close(FFd);
 }
 
+namespace {
+
+timespec MonotonicIn(std::chrono::steady_clock::time_point t) {
+  // steady_clock is CLOCK_MONOTONIC on this platform.
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+}  // namespace
+
 bool TNamedLock::Lock(int TimeoutMs) {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  ts.tv_sec += TimeoutMs / 1000;
-  ts.tv_nsec += (TimeoutMs % 1000) * 1000000L;
-  if (ts.tv_nsec >= 1000000000L) {
-    ts.tv_sec += 1;
-    ts.tv_nsec -= 1000000000L;
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(std::max(TimeoutMs, 0));
+  for (;;) {
+    // Waited for in slices, so that a holder that is gone is noticed within one.
+    const timespec until = MonotonicIn(std::min(deadline, steady_clock::now() + milliseconds(kOwnerCheckMs)));
+    int r = ::pthread_mutex_clocklock(&FMem->Mutex, CLOCK_MONOTONIC, &until);
+    if (r == EOWNERDEAD) {
+      // Its owner ended while holding it; what it guarded is checked by whoever uses it.
+      ::pthread_mutex_consistent(&FMem->Mutex);
+      return true;
+    }
+    if (r == 0) return true;
+    if (r != ETIMEDOUT || steady_clock::now() >= deadline) return false;
+    ReleaseIfOwnerGone();
   }
-  int r = ::pthread_mutex_clocklock(&FMem->Mutex, CLOCK_MONOTONIC, &ts);
-  if (r == EOWNERDEAD) {
-    // Its owner ended while holding it; what it guarded is checked by whoever uses it.
-    ::pthread_mutex_consistent(&FMem->Mutex);
-    return true;
-  }
-  return r == 0;
+}
+
+// The system marks the lock of a thread that ends while holding it, but not when the
+// thread no longer had the lock's memory mapped at its end: then the lock word keeps
+// naming a thread that does not exist. Such a lock is marked here as the system would
+// have marked it, so that the next locker takes it over.
+void TNamedLock::ReleaseIfOwnerGone() {
+  // The first word of a robust mutex is its futex word: owner thread id and two flags.
+  auto* word = reinterpret_cast<std::atomic<uint32_t>*>(&FMem->Mutex);
+  uint32_t v = word->load();
+  const pid_t owner = static_cast<pid_t>(v & FUTEX_TID_MASK);
+  if (owner == 0 || (v & FUTEX_OWNER_DIED) || ::kill(owner, 0) == 0 || errno != ESRCH) return;
+  if (word->compare_exchange_strong(v, (v & FUTEX_WAITERS) | FUTEX_OWNER_DIED))
+    ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0);
 }
 
 void TNamedLock::Unlock() { ::pthread_mutex_unlock(&FMem->Mutex); }
@@ -193,14 +225,25 @@ int TSharedPorts::AttachPort(int32_t Port, const std::string& Path, int& PortFd,
   int own = -1;
   for (int i = 0; i < kPortTableEntries; ++i)
     if (Entry(i).Port == Port && Entry(i).Pid == FPid) own = i;
+  auto firstFree = [&] {
+    for (int i = 0; i < kPortTableEntries; ++i)
+      if (Entry(i).Port == 0) return i;
+    return -1;
+  };
   auto it = FPorts.find(Port);
-  if (own >= 0 && it != FPorts.end()) {
-    ++it->second.Users;
+  if (it != FPorts.end()) {
+    // Open here already: the devices using it keep its descriptor and lock. An entry that
+    // someone else freed meanwhile is made again.
+    if (own < 0) own = firstFree();
+    if (own < 0) {
+      result = apFull;
+    } else {
+      SetEntry(own, {Port, static_cast<int32_t>(FPid), it->second.Fd, it->second.Lock->Handle()});
+      ++it->second.Users;
+    }
   } else {
-    if (own >= 0) SetEntry(own, {0, 0, -1, -1});
-    int free = -1;
-    for (int i = 0; i < kPortTableEntries && free < 0; ++i)
-      if (Entry(i).Port == 0) free = i;
+    if (own >= 0) SetEntry(own, {0, 0, -1, -1});  // names a descriptor this process no longer has
+    int free = firstFree();
     if (free < 0) {
       result = apFull;
     } else {
@@ -215,8 +258,7 @@ int TSharedPorts::AttachPort(int32_t Port, const std::string& Path, int& PortFd,
       } else {
         SetEntry(free, {Port, static_cast<int32_t>(FPid), p.Fd, p.Lock->Handle()});
         p.Users = 1;
-        if (it != FPorts.end()) serial::Close(it->second.Fd);
-        it = FPorts.insert_or_assign(Port, std::move(p)).first;
+        it = FPorts.emplace(Port, std::move(p)).first;
       }
     }
   }

@@ -18,7 +18,8 @@
 namespace corvanta {
 
 // A process-shared mutex in named shared memory that survives the death of its owner:
-// the next one to lock it takes it over.
+// the next one to lock it takes it over, also when the system did not mark the owner's
+// end on the lock.
 class TNamedLock {
 public:
   // Opens the lock of this name, creating and initialising it when it does not exist
@@ -36,6 +37,7 @@ public:
 private:
   struct Shared;
   TNamedLock(int Fd, Shared* Mem) : FFd(Fd), FMem(Mem) {}
+  void ReleaseIfOwnerGone();
   int FFd;
   Shared* FMem;
 };

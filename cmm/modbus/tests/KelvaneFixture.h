@@ -26,6 +26,11 @@ inline void ExpectEvents(const Events& actual, const Events& expected) {
   }
 }
 
+// Four bytes that tell who wrote them in which round.
+inline Bytes Stamp(int who, int round) {
+  return {static_cast<uint8_t>(who), static_cast<uint8_t>(round >> 8), static_cast<uint8_t>(round), 0xA5};
+}
+
 // A configuration folder of its own with a registry store, for the whole test.
 class ConfigFolder {
 public:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "Cp1250.h"
 #include "KelvaneFixture.h"
@@ -252,4 +253,89 @@ TEST_P(KelvaneModeTest, QuarterMegabyteRoundTripArrivesByteIdentical) {
               GetParam() ? "ASCII" : "RTU", o.PaceBaud ? " with line pacing" : "", rate(t0, t1), rate(t1, t2));
   RecordProperty("write_kB_per_s", std::to_string(rate(t0, t1)));
   RecordProperty("read_kB_per_s", std::to_string(rate(t1, t2)));
+}
+
+TEST_P(KelvaneModeTest, EveryExtendedRequestHasTheLayoutOfItsFunction) {
+  Dev.PutFile("A:\\IN.TXT", "0123456789");
+  Dev.SetErrorText(-28, "Plik otwarty do zapisu");
+  MbusOptions o;
+  o.Address = 0x11;
+  StartMode(o);
+  Sim->ClearRequests();
+  OpenSession();
+  ASSERT_EQ(Sim->Requests().size(), 1u);
+  EXPECT_EQ(Sim->Requests()[0].Pdu, (Bytes{0x11, 50, 0, 1}));
+  const uint32_t ses = uint32_t(Ses);
+  uint8_t nr = 0, flag = 0, v = 0;
+  int32_t n = 0, pos = 0, value = 0;
+  TSeGuid guid{};
+  char text[300];
+  Bytes data = Pattern(6);
+  auto z = [](const std::string& s) {  // the text with its zero
+    Bytes b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+  };
+  auto cat = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    uint8_t function;
+    bool session;  // the request number and the session come first
+    Bytes fields;  // the rest of the request
+  } cases[] = {
+      {"open for writing", [&] { return M.SeOpenFile(Id, Ses, "A:\\OUT.BIN", 'W', &nr); }, 52, true,
+       cat({'W', 0}, z("A:\\OUT.BIN"))},
+      {"write", [&] { n = 6; return M.SeWriteFile(Id, Ses, nr, data.data(), &n); }, 65, true, cat({1, 0}, data)},
+      {"seek", [&] { return M.SeSeek(Id, Ses, nr, -2, 2, &pos); }, 66, true, {1, 2, 0xFF, 0xFF, 0xFF, 0xFE}},
+      {"size", [&] { return M.SeGetFileSize(Id, Ses, nr, &n); }, 67, true, {1}},
+      {"identity", [&] { return M.SeGetGuid(Id, Ses, nr, &guid); }, 69, true, {1}},
+      {"close", [&] { return M.SeCloseFile(Id, Ses, nr); }, 68, true, {1}},
+      {"open for reading", [&] { return M.SeOpenFile(Id, Ses, "A:\\IN.TXT", 'R', &nr); }, 52, true,
+       cat({'R', 0}, z("A:\\IN.TXT"))},
+      {"read", [&] { n = 7; return M.SeReadFile(Id, Ses, nr, text, &n); }, 64, true, {2, 0, 0, 0, 0, 7}},
+      {"identity by name", [&] { return M.SeGetGuidEx(Id, Ses, "A:\\IN.TXT", &guid); }, 58, true,
+       cat({0, 0}, z("A:\\IN.TXT"))},
+      {"read by name", [&] { n = 300; return M.SeReadFileEx(Id, Ses, "A:\\IN.TXT", 3, text, &n, &flag); }, 57, true,
+       cat({3, 240}, z("A:\\IN.TXT"))},
+      {"listing", [&] { return M.SeGetDir(Id, Ses, "A:\\*.TXT", 0x10, text, 299); }, 53, true,
+       cat({1, 0x10, 0, 0}, z("A:\\*.TXT"))},
+      {"drives", [&] { return M.SeGetDrvList(Id, Ses, text); }, 55, true, {}},
+      {"shell", [&] { return M.SeShell(Id, Ses, "RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\"", text, 200); }, 56, true,
+       z("RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\"")},
+      {"close session", [&] { return M.SeCloseSesion(Id, Ses); }, 51, true, {}},
+      // Outside the session: no request number.
+      {"short status", [&] { return M.ReadS(Id, text, &value); }, 40, false, {}},
+      {"control byte", [&] { return M.ReadCtrl(Id, 7, &v); }, 43, false, {7}},
+      {"control byte written", [&] { return M.WriteCtrl(Id, 7, 0x42); }, 44, false, {7, 0x42}},
+      {"key", [&] { return M.TerminalSendKey(Id, 0x1B); }, 45, false, {0x1B}},
+      {"screen", [&] { n = 100; return M.TerminalRead(Id, text, &n); }, 46, false, {}},
+      {"device text", [&] { return M.GetErrStr(Id, -28, text, 100) == 1 ? 0 : 1; }, 59, false, {0xFF, 0xE4}},
+      {"memory read", [&] { return M.ReadMem(Id, text, 0x123456, 3); }, 41, false, {3, 0, 0, 0x12, 0x34, 0x56}},
+  };
+  Dev.AddMemory(0, 0x123456, 3, 0);
+  uint16_t number = 1;
+  for (const Case& c : cases) {
+    Sim->ClearRequests();
+    ASSERT_EQ(c.call(), 0) << c.what;
+    auto r = Sim->Requests();
+    ASSERT_EQ(r.size(), 1u) << c.what;
+    const Bytes& pdu = r[0].Pdu;
+    EXPECT_EQ(pdu[0], 0x11) << c.what;
+    EXPECT_EQ(pdu[1], c.function) << c.what;
+    size_t head = 2;
+    if (c.session) {
+      ASSERT_GE(pdu.size(), 8u) << c.what;
+      EXPECT_EQ(GetBE16(&pdu[2]), ++number) << c.what;  // every session request takes the next number
+      EXPECT_EQ(corvanta::mbus::GetBE32(&pdu[4]), ses) << c.what;
+      head = 8;
+    }
+    EXPECT_EQ(Bytes(pdu.begin() + static_cast<long>(head), pdu.end()), c.fields) << c.what;
+  }
+  EXPECT_EQ(pos, 4);
+  EXPECT_EQ(Dev.FileText("A:\\X.BIN"), std::string(data.begin(), data.end()));
+  EXPECT_EQ(Sim->BadFrames(), 0u);
 }

@@ -1,5 +1,6 @@
 // One serial line shared by devices of one process and by several processes.
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,38 +112,92 @@ TEST_F(KelvaneTest, AFullTableClaimsNothingAndDeadProcessesLoseTheirEntries) {
 }
 
 TEST_F(KelvaneTest, TwoProcessesShareOneLineWithoutMixingFrames) {
-  Start();
+  // Memory requests: their answers have a fixed length and end as soon as they are whole.
   constexpr int kRounds = 150;
+  const Bytes shared = Pattern(200, 3);
+  Dev.AddMemory(0, 0x4000, shared);
+  Dev.AddMemory(0, 0x8000, 4 * kRounds, 0);  // this process writes here
+  Dev.AddMemory(0, 0x9000, 4 * kRounds, 0);  // the other one here
+  Start();
   pid_t child = fork();
   if (child == 0) {
     // The other process: a device of its own on the same line, through its own entry.
     int32_t id = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
     int failures = M.OpenDev(id) == 0 ? 0 : 100;
     for (int i = 0; i < kRounds; ++i) {
-      uint8_t v = 0;
-      if (M.WrReg(id, static_cast<uint16_t>(1001 + i), static_cast<uint16_t>(i)) != 0) ++failures;
-      if (M.ReadCtrl(id, 2, &v) != 0) ++failures;
+      Bytes stamp = Stamp(1, i), back(40);
+      if (M.WriteMem(id, stamp.data(), 0x9000 + 4 * i, 4) != 0) ++failures;
+      if (M.ReadMem(id, back.data(), 0x4000, 40) != 0 || back != Bytes(shared.begin(), shared.begin() + 40))
+        ++failures;
     }
     M.DelDev(id);
     _exit(failures > 99 ? 99 : failures);
   }
   ASSERT_GT(child, 0);
   int failures = 0;
-  Bytes mem = Pattern(200, 3);
-  Dev.AddMemory(0, 0x4000, mem);
   for (int i = 0; i < kRounds; ++i) {
-    Bytes back(200);
-    if (M.ReadMem(Id, back.data(), 0x4000, 200) != 0 || back != mem) ++failures;
-    if (M.WrReg(Id, static_cast<uint16_t>(1 + i), static_cast<uint16_t>(i)) != 0) ++failures;
+    Bytes back(200), stamp = Stamp(0, i);
+    if (M.ReadMem(Id, back.data(), 0x4000, 200) != 0 || back != shared) ++failures;
+    if (M.WriteMem(Id, stamp.data(), 0x8000 + 4 * i, 4) != 0) ++failures;
   }
   EXPECT_EQ(Reap(child), 0);
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(Sim->BadFrames(), 0u);
-  EXPECT_EQ(Sim->Requests().size(), 5u * kRounds);  // the memory read takes two blocks
+  EXPECT_EQ(Sim->Requests().size(), 5u * kRounds);  // the long memory read takes two blocks
   for (int i = 0; i < kRounds; ++i) {
-    EXPECT_EQ(Sim->Holding(static_cast<uint16_t>(i), 1)[0], i);
-    EXPECT_EQ(Sim->Holding(static_cast<uint16_t>(1000 + i), 1)[0], i);
+    ASSERT_EQ(Dev.Memory(0, 0x8000 + 4 * i, 4), Stamp(0, i)) << i;
+    ASSERT_EQ(Dev.Memory(0, 0x9000 + 4 * i, 4), Stamp(1, i)) << i;
   }
+}
+
+TEST_F(KelvaneTest, TheOtherProcessKeepsTheLineWhenTheFirstLetsGo) {
+  Start();
+  void* view = M.GetGlobPtr();
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int32_t id = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
+    char c = M.OpenDev(id) == 0 ? 1 : 0;
+    (void)!write(ready[1], &c, 1);
+    if (read(go[0], &c, 1) != 1) _exit(3);
+    uint8_t v = 0;
+    _exit(M.ReadCtrl(id, 1, &v) == 0 ? 0 : 4);
+  }
+  ASSERT_GT(child, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(EntriesOf(view, child).size(), 1u);
+  EXPECT_EQ(M.DelDev(Id), 0);  // this process lets go of the line
+  Id = -1;
+  EXPECT_TRUE(EntriesOf(view, getpid()).empty());
+  EXPECT_EQ(EntriesOf(view, child).size(), 1u);
+  ASSERT_EQ(write(go[1], &c, 1), 1);
+  EXPECT_EQ(Reap(child), 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+TEST_F(KelvaneTest, AnEntryFreedBySomeoneElseIsMadeAgainWithoutClosingTheLine) {
+  Start();
+  void* view = M.GetGlobPtr();
+  std::vector<int> mine = EntriesOf(view, getpid());
+  ASSERT_EQ(mine.size(), 1u);
+  const intptr_t handle = M.GetPortHandle(Id);
+  // Another process took this one for ended and freed its entry.
+  SetEntryOf(view, mine[0], {0, 0, -1, -1});
+  int32_t second = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
+  ASSERT_EQ(M.OpenDev(second), 0);
+  EXPECT_EQ(M.GetPortHandle(second), handle);
+  mine = EntriesOf(view, getpid());
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(EntryOf(view, mine[0]).PortHandle, handle);
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);  // the line was not closed under the first device
+  EXPECT_EQ(M.DelDev(second), 0);
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+  EXPECT_EQ(EntriesOf(view, getpid()).size(), 1u);
 }
 
 TEST_F(KelvaneTest, AKilledProcessDoesNotBlockTheLine) {
@@ -193,5 +248,25 @@ TEST_F(KelvaneTest, AGuardLeftHeldByAKilledProcessIsTakenOver) {
   close(ready[1]);
   Start();  // attaches through the guard
   uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+}
+
+TEST_F(KelvaneTest, ALineLockWhoseHolderEndedUnnoticedIsTakenOver) {
+  Start();
+  pid_t child = fork();
+  if (child == 0) {
+    // Takes the line's lock and lets go of its memory while holding it: the system then
+    // cannot mark the lock when the process ends.
+    auto lock = corvanta::TNamedLock::Open(corvanta::PortLockName(kPort));
+    if (!lock || !lock->Lock(5000)) _exit(2);
+    lock.reset();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(Reap(child), 0);
+  uint8_t v = 0;
+  int r = M.ReadCtrl(Id, 1, &v);
+  EXPECT_EQ(r, 0);
+  if (r != 0) shm_unlink(corvanta::PortLockName(kPort).c_str());  // leave no dead lock to later runs
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
 }

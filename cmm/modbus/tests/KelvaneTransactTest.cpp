@@ -194,14 +194,19 @@ TEST_F(KelvaneTest, AbortFromAnotherThreadEndsTheTries) {
 }
 
 TEST_F(KelvaneTest, ThreadsOnTwoDevicesOfOneLineTakeTurns) {
+  // Memory writes: their answers have a fixed length and end as soon as they are whole.
+  constexpr int kRounds = 100;
+  constexpr uint32_t kBase = 0x6000;
+  Dev.AddMemory(0, kBase, 2 * 4 * kRounds, 0);
   Start();
   int32_t second = M.AddDev(("MCOM;" + std::to_string(kPort) + ";1").c_str());
   ASSERT_EQ(M.OpenDev(second), 0);
-  constexpr int kRounds = 100;
   int failures[2] = {0, 0};
+  auto address = [&](int which, int i) { return static_cast<int32_t>(kBase + 4 * (which * kRounds + i)); };
   auto run = [&](int32_t id, int which) {
     for (int i = 0; i < kRounds; ++i) {
-      if (M.WrReg(id, static_cast<uint16_t>(1 + which * 1000 + i), static_cast<uint16_t>(i)) != 0) ++failures[which];
+      Bytes stamp = Stamp(which, i);
+      if (M.WriteMem(id, stamp.data(), address(which, i), 4) != 0) ++failures[which];
     }
   };
   std::thread a(run, Id, 0), b(run, second, 1);
@@ -210,5 +215,26 @@ TEST_F(KelvaneTest, ThreadsOnTwoDevicesOfOneLineTakeTurns) {
   EXPECT_EQ(failures[0] + failures[1], 0);
   EXPECT_EQ(Sim->BadFrames(), 0u);
   EXPECT_EQ(Sim->Requests().size(), 2u * kRounds);
+  for (int which : {0, 1})
+    for (int i = 0; i < kRounds; ++i)
+      ASSERT_EQ(Dev.Memory(0, static_cast<uint32_t>(address(which, i)), 4), Stamp(which, i)) << which << " " << i;
   EXPECT_EQ(M.DelDev(second), 0);
+}
+
+TEST_F(KelvaneTest, ClosingWaitsForATransactionOfAnotherThread) {
+  Dev.SetCtrl(0, 1, 0x3C);
+  Start();
+  // Two tries go unanswered, the third is answered.
+  Sim->Inject({MbusFault::Silence, corvanta::mbus::fnReadCtrl, 0, 2});
+  int result = -1;
+  uint8_t v = 0;
+  std::thread t([&] { result = M.ReadCtrl(Id, 1, &v); });
+  ASSERT_TRUE(Sim->WaitForRequests(1, std::chrono::seconds(5)));
+  EXPECT_NE(M.CloseDev(Id), 0);  // the port is released only after the tries are over
+  t.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(v, 0x3C);
+  EXPECT_EQ(Sim->Requests().size(), 3u);
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), CMM_ERR_NOT_OPEN);
+  EXPECT_EQ(M.GetPortHandle(Id), -1);
 }
