@@ -1,5 +1,6 @@
 // Throughput of a 16 MB file read through OrxTcp.cmm from the simulator, beside a plain
-// loopback socket copy of the same bytes.
+// loopback socket copy of the same bytes. Rates are per wall-clock time: the simulator and
+// the sending thread do half of the work.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -52,7 +53,7 @@ void ModuleFileRead(benchmark::State& state) {
   }
   dlclose(h);
 }
-BENCHMARK(ModuleFileRead)->Arg(32768)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModuleFileRead)->Arg(32768)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LoopbackCopy(benchmark::State& state) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -89,7 +90,7 @@ void LoopbackCopy(benchmark::State& state) {
   ::close(server);
   ::close(listener);
 }
-BENCHMARK(LoopbackCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoopbackCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
