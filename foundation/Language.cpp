@@ -137,6 +137,11 @@ TXLangGroup* TXLangCfg::Find(std::string_view ID) const {
   return static_cast<TXLangGroup*>(FindXObject(TXLangGroup::ClassTName(), ID));
 }
 
+std::string TXLangCfg::CurrentLanguage() const {
+  std::shared_lock<std::shared_mutex> guard(FLock);
+  return Language;
+}
+
 TXLangGroup* TXLangCfg::GetItem(size_t Index) const { return dynamic_cast<TXLangGroup*>(FGetChilds(Index)); }
 
 bool TXLangCfg::IsValid() const {

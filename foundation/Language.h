@@ -83,6 +83,9 @@ public:
   // Error when it was not written.
   bool SaveDictionary(const std::string& FName, std::string& Error);
 
+  // Language read under the dictionary's lock: other threads may switch it meanwhile.
+  std::string CurrentLanguage() const;
+
   std::string Language;
   uint8_t DefaultCharset = 0;
 

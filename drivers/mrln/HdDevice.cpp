@@ -68,7 +68,7 @@ void THdDevice::FillStdInfo(TYObject& Y) {
   Y.FSetDevType("");
   Y.FSetDevId("");
   Y.FSetRdTime(NowLocal());
-  Y.FSetLanguage(GlobDictionary().Language);
+  Y.FSetLanguage(GlobDictionary().CurrentLanguage());
 }
 
 // ---- connection -------------------------------------------------------------------------

@@ -280,6 +280,7 @@ TEST_F(LanguageTest, LookupsWhileTheLanguageChanges) {
         std::string w = LangText("ToolUnit", "TL1");
         if (w != "Narzędzia") ++bad;
         if (Pub->RootLanguage().empty()) ++bad;
+        if (GlobDictionary().CurrentLanguage().empty()) ++bad;
         ++reads;
       }
     });
