@@ -149,16 +149,16 @@ TEST(OrxDeviceStream, ARestLeftByATimeOutIsReadAwayOrTheLinkDropped) {
   std::vector<uint8_t> out;
   // The rest of the first answer arrives after the time-out; the next request waits for
   // it, drops it and gets its own answer.
-  simulator.Inject({sim::SimFault::StallMidAnswer, 'R', 0, 0, 1, 500, 0, 0});
-  EXPECT_EQ(read(0, 100, out), WSAETIMEDOUT);
+  simulator.Inject({sim::SimFault::StallMidAnswer, 'R', 0, 0, 1, 1500, 0, 0});
+  EXPECT_EQ(read(0, 300, out), WSAETIMEDOUT);
   ASSERT_EQ(read(0x100, 5000, out), 0);
   EXPECT_EQ(out, std::vector<uint8_t>(64, 0x22));
   // When the rest never comes, the link is dropped: its stream cannot be trusted.
   simulator.Inject({sim::SimFault::StallMidAnswer, 'R', 0, 0, 1, 60000, 0, 0});
-  EXPECT_EQ(read(0, 100, out), WSAETIMEDOUT);
-  EXPECT_EQ(read(0x100, 100, out), WSAETIMEDOUT);
+  EXPECT_EQ(read(0, 300, out), WSAETIMEDOUT);
+  EXPECT_EQ(read(0x100, 300, out), WSAETIMEDOUT);
   EXPECT_FALSE(d.Sock().IsOpen());
-  EXPECT_EQ(read(0x100, 100, out), CMM_ERR_NOT_OPEN);
+  EXPECT_EQ(read(0x100, 300, out), CMM_ERR_NOT_OPEN);
   ASSERT_EQ(d.Open(), 0);
   ASSERT_EQ(read(0, 5000, out), 0);
   EXPECT_EQ(out, std::vector<uint8_t>(64, 0x11));
