@@ -90,7 +90,8 @@ uint16_t TDevice::NextRequestNr() {
 }
 
 int TDevice::Open() {
-  FOwed = 0;
+  ResetStream();
+  FAnswersMarker = false;
   FSock.SetTimeout(kTimeout);
   int r = FSock.Open();
   if (r == 0 && FSock.Connect() != 0) {
@@ -120,14 +121,58 @@ int TDevice::CheckAnswer(int Channel, uint8_t Request, const uint8_t* H) const {
 
 int TDevice::FileStatus(const uint8_t* H) const { return Signed16(H + (FProtocolVer == 2 ? 4 : 2)); }
 
-int TDevice::Close() {
+void TDevice::ResetStream() {
   FOwed = 0;
+  FLate = false;
+  FMarkers = 0;
+}
+
+int TDevice::Close() {
+  ResetStream();
   return FSock.Close();
 }
 
 void TDevice::LoseStep() {
-  FOwed = 0;
+  ResetStream();
   FSock.Close();
+}
+
+int TDevice::SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header) {
+  uint8_t prefix[kPrefixSize];
+  size_t partial = 0;
+  if (int r = FSock.RecvExact(Start, prefix, 4, &partial); r != 0) {
+    if (partial > 0) LoseStep();
+    return r;
+  }
+  uint32_t length = GetBE32(prefix);
+  if (length < kMinLength || length - kMinLength > kMaxDiscard) {
+    LoseStep();
+    return CMM_ERR_ANSWER_LENGTH;
+  }
+  FOwed = length;
+  if (int r = Take(Start, prefix + 4, 2); r != 0) return r;
+  if (int r = Take(Start, Header, kHeaderSize); r != 0) return r;
+  return Discard(Start, length - kMinLength);
+}
+
+int TDevice::Resync(int TimeoutMs) {
+  if (!FAnswersMarker) {
+    FLate = false;  // nothing to mark the stream with: the drain before each request is all there is
+    FMarkers = 0;
+    return 0;
+  }
+  OrxRequest marker = OrxRequest::Simple(rqVersion);
+  std::vector<uint8_t> frame = BuildFrame(ChannelWord(1), marker.Header, {}, {});
+  FSock.SetTimeout(TimeoutMs);
+  if (int r = FSock.SendBuffer(frame.data(), frame.size()); r != 0) return r;
+  ++FMarkers;
+  while (FMarkers > 0) {
+    uint8_t header[kHeaderSize];
+    if (int r = SkipFrame(TSimpTcp::TClock::now(), header); r != 0) return r;
+    if (header[0] == rqVersion) --FMarkers;
+  }
+  FLate = false;
+  return 0;
 }
 
 int TDevice::Take(TSimpTcp::TClock::time_point Start, uint8_t* Buf, size_t N) {
@@ -155,6 +200,7 @@ int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_
   size_t partial = 0;
   if (int r = FSock.RecvExact(start, prefix, 4, &partial); r != 0) {
     if (partial > 0) LoseStep();  // part of a length field: where the frame ends is unknown
+    else if (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT) FLate = true;
     return r;
   }
   uint32_t length = GetBE32(prefix);
@@ -207,9 +253,13 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
         if (result == CMM_WSAETIMEDOUT) LoseStep();
         if (result != 0) break;
       }
+      if (FLate && (result = Resync(TimeoutMs)) != 0) break;
       FSock.Drain();
       result = FSock.SendBuffer(frame.data(), frame.size());
+      // A version query given up before its answer leaves one more such answer on the way.
+      if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
       if (result == 0) result = ReceiveFrame(header, Answer, room, AnswerLen);
+      if (Rq.Header[0] == rqVersion && !FLate && FMarkers > 0) --FMarkers;
       if (result == 0 || result == CMM_ERR_ANSWER_TOO_LONG) answered = true;
       if (result == 0) result = CheckAnswer(Channel, Rq.Header[0], header);
       // Only the main processor's checksum complaints are worth a second try.
@@ -241,6 +291,7 @@ int TDevice::DetectProtocol() {
   int r = Transact(1, rq, nullptr, 0, nullptr, len, kTimeout);
   if (r != 0) return r;
   if (rq.Header[0] != rqVersion) return 0;
+  FAnswersMarker = true;
   if (rq.Header[2] == 2) FProtocolVer = 1;
   if (rq.Header[2] == 3) FProtocolVer = 2;
   if (FProtocolVer != 2) return 0;

@@ -105,6 +105,13 @@ private:
   int Discard(TSimpTcp::TClock::time_point Start, uint64_t Count);
   // Drops the connection when the stream cannot be brought back in step.
   void LoseStep();
+  // After an answer that was given up before any byte of it arrived: sends a version
+  // query and reads every answer up to the query's own, so that a late answer is never
+  // taken for the next request's.
+  int Resync(int TimeoutMs);
+  // Reads one whole answer frame and drops it; Header receives its header.
+  int SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header);
+  void ResetStream();
   int CheckAnswer(int Channel, uint8_t Request, const uint8_t* Header) const;
   int FileStatus(const uint8_t* Header) const;
 
@@ -118,6 +125,12 @@ private:
   // the middle of a frame leaves the rest on the way, and the next request reads it away
   // first, so that it never takes those bytes for its own answer.
   uint64_t FOwed = 0;
+  // An answer may still come for a request given up before any byte of its answer
+  // arrived; FMarkers counts the version-query answers the stream still holds; a device
+  // that answered the version query at open can be brought back in step with one.
+  bool FLate = false;
+  int FMarkers = 0;
+  bool FAnswersMarker = false;
   uint16_t FRequestNr = 0;
   uint8_t FProtocolVer = 0;
   int32_t FReadBlock0 = 8192;

@@ -287,3 +287,27 @@ TEST_F(OrxTest, FaultsLeaveNoSocketOrThreadBehind) {
     EXPECT_EQ(Threads(), threads) << c.fault.What;
   }
 }
+
+TEST_F(OrxTest, AnAnswerThatComesAfterItWasGivenUpIsNotTakenForTheNextOne) {
+  Dev.AddMemory(0, 0, Pattern(64, 5));
+  Dev.AddMemory(0, 0x100, Pattern(64, 6));
+  Start();
+  // The device answers late; the abort gives the request up before any byte arrives.
+  Sim->Inject({SimFault::Delay, 'R', 0, 0, 1, 1000, 0, 0});
+  Bytes first(64), second(64);
+  auto running = std::async(std::launch::async, [&] { return M.ReadMem(Id, first.data(), 0, 64); });
+  ASSERT_TRUE(Sim->WaitForRequests(1, 10s));
+  EXPECT_EQ(M.SetBreakFlag(Id, 1), 0);
+  EXPECT_EQ(running.get(), CMM_ERR_ABORTED);
+  // Sent at once, the next request gets its own answer: a version query on the second
+  // processor's channel marks where the late answer ends.
+  ASSERT_EQ(M.ReadMem(Id, second.data(), 0x100, 64), 0);
+  EXPECT_EQ(second, Pattern(64, 6));
+  auto r = Sim->Requests();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[1].Type, 0xFF);
+  EXPECT_EQ(r[1].Channel, 1);
+  EXPECT_EQ(M.ReadMem(Id, second.data(), 0, 64), 0);  // in step from then on, without more queries
+  EXPECT_EQ(second, Pattern(64, 5));
+  EXPECT_EQ(Sim->Requests().size(), 4u);
+}
