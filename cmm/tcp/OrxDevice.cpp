@@ -145,7 +145,7 @@ int TDevice::SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header) {
     return r;
   }
   uint32_t length = GetBE32(prefix);
-  if (length < kMinLength || length - kMinLength > kMaxDiscard) {
+  if (length < kMinLength) {
     LoseStep();
     return CMM_ERR_ANSWER_LENGTH;
   }
@@ -168,7 +168,10 @@ int TDevice::Resync(int TimeoutMs) {
   ++FMarkers;
   while (FMarkers > 0) {
     uint8_t header[kHeaderSize];
-    if (int r = SkipFrame(TSimpTcp::TClock::now(), header); r != 0) return r;
+    if (int r = SkipFrame(TSimpTcp::TClock::now(), header); r != 0) {
+      if (r == CMM_WSAETIMEDOUT && FOwed > 0) LoseStep();  // a frame that stops half way
+      return r;
+    }
     if (header[0] == rqVersion) --FMarkers;
   }
   FLate = false;

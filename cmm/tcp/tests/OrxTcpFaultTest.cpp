@@ -310,4 +310,24 @@ TEST_F(OrxTest, AnAnswerThatComesAfterItWasGivenUpIsNotTakenForTheNextOne) {
   EXPECT_EQ(M.ReadMem(Id, second.data(), 0, 64), 0);  // in step from then on, without more queries
   EXPECT_EQ(second, Pattern(64, 5));
   EXPECT_EQ(Sim->Requests().size(), 4u);
+
+  // A late answer of megabytes is read away as well.
+  Dev.SetMaxReadPart(4u << 20);
+  Dev.PutFile("A:\\BIG.DAT", Pattern(2u << 20));
+  OpenSession();
+  uint8_t nr = 0;
+  ASSERT_EQ(M.SeOpenFile(Id, Ses, "A:\\BIG.DAT", 'R', &nr), 0);
+  Sim->ClearRequests();
+  Sim->Inject({SimFault::Delay, 'F', '@', 0, 1, 1000, 0, 0});
+  Bytes big(2u << 20);
+  auto reading = std::async(std::launch::async, [&] {
+    int32_t cnt = int32_t(big.size());
+    return M.SeReadFile(Id, Ses, nr, big.data(), &cnt);
+  });
+  ASSERT_TRUE(Sim->WaitForRequests(1, 10s));
+  EXPECT_EQ(M.SetBreakFlag(Id, 1), 0);
+  EXPECT_EQ(reading.get(), CMM_ERR_ABORTED);
+  int32_t size = 0;
+  ASSERT_EQ(M.SeGetFileSize(Id, Ses, nr, &size), 0);
+  EXPECT_EQ(size, 2 << 20);
 }
