@@ -167,6 +167,7 @@ TEST_P(KelvaneModeTest, ListingsArriveInPartsAndFitTheBuffer) {
   for (int i = 0; i < 60; ++i) Dev.PutFile("M:\\LOG\\F" + std::to_string(1000 + i) + ".TXT", "x");
   std::string full = Dev.Files().Listing("M:\\LOG\\*.*", 0);
   ASSERT_GT(full.size(), 1000u);
+  Dev.Files().MakeFolder("H:\\EMPTY");  // before the simulator runs: its thread reads the files
   StartMode();
   OpenSession();
   Sim->ClearRequests();
@@ -182,7 +183,6 @@ TEST_P(KelvaneModeTest, ListingsArriveInPartsAndFitTheBuffer) {
   EXPECT_EQ(M.SeGetDir(Id, Ses, "M:\\LOG\\*.*", 0, small.data(), 100), CMM_ERR_DIR_TOO_LONG);
   EXPECT_EQ(small, full.substr(0, 100) + '\0');
 
-  Dev.Files().MakeFolder("H:\\EMPTY");
   char empty[10] = "#########";
   ASSERT_EQ(M.SeGetDir(Id, Ses, "H:\\EMPTY\\*.*", 0, empty, 9), 0);
   EXPECT_EQ(empty[0], 0);
