@@ -137,11 +137,14 @@ void TDevice::LoseStep() {
   FSock.Close();
 }
 
-int TDevice::SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header) {
+// Reads a frame up to its payload: the length field, the channel word and the header.
+// A time-out or abort before the first byte marks a late answer when asked to.
+int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate) {
   uint8_t prefix[kPrefixSize];
   size_t partial = 0;
   if (int r = FSock.RecvExact(Start, prefix, 4, &partial); r != 0) {
-    if (partial > 0) LoseStep();
+    if (partial > 0) LoseStep();  // part of a length field: where the frame ends is unknown
+    else if (MarkLate && (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT)) FLate = true;
     return r;
   }
   uint32_t length = GetBE32(prefix);
@@ -152,7 +155,14 @@ int TDevice::SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header) {
   FOwed = length;
   if (int r = Take(Start, prefix + 4, 2); r != 0) return r;
   if (int r = Take(Start, Header, kHeaderSize); r != 0) return r;
-  return Discard(Start, length - kMinLength);
+  PayloadLen = length - kMinLength;
+  return 0;
+}
+
+int TDevice::SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header) {
+  uint32_t payload = 0;
+  if (int r = ReceiveHead(Start, Header, payload, false); r != 0) return r;
+  return Discard(Start, payload);
 }
 
 int TDevice::Resync(int TimeoutMs) {
@@ -199,22 +209,8 @@ int TDevice::Discard(TSimpTcp::TClock::time_point Start, uint64_t Count) {
 
 int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen) {
   auto start = TSimpTcp::TClock::now();
-  uint8_t prefix[kPrefixSize];
-  size_t partial = 0;
-  if (int r = FSock.RecvExact(start, prefix, 4, &partial); r != 0) {
-    if (partial > 0) LoseStep();  // part of a length field: where the frame ends is unknown
-    else if (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT) FLate = true;
-    return r;
-  }
-  uint32_t length = GetBE32(prefix);
-  if (length < kMinLength) {
-    LoseStep();
-    return CMM_ERR_ANSWER_LENGTH;
-  }
-  FOwed = length;
-  if (int r = Take(start, prefix + 4, 2); r != 0) return r;
-  if (int r = Take(start, Header, kHeaderSize); r != 0) return r;
-  uint32_t payload = length - kMinLength;
+  uint32_t payload = 0;
+  if (int r = ReceiveHead(start, Header, payload, true); r != 0) return r;
   if (payload > static_cast<uint32_t>(std::max(Room, 0))) {
     // Read the surplus away so that the next answer starts where it should.
     if (payload > kMaxDiscard) LoseStep();

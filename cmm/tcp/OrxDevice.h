@@ -110,6 +110,7 @@ private:
   // taken for the next request's.
   int Resync(int TimeoutMs);
   // Reads one whole answer frame and drops it; Header receives its header.
+  int ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate);
   int SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header);
   void ResetStream();
   int CheckAnswer(int Channel, uint8_t Request, const uint8_t* Header) const;

@@ -32,6 +32,18 @@ struct EventLog {
   }
 };
 
+// A text as a request carries it: its bytes and the terminating zero.
+inline Bytes WithZero(const std::string& s) {
+  Bytes b(s.begin(), s.end());
+  b.push_back(0);
+  return b;
+}
+
+inline Bytes Joined(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 inline Bytes Pattern(size_t n, uint32_t seed = 1) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) {

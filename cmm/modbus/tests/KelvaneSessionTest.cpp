@@ -271,15 +271,6 @@ TEST_P(KelvaneModeTest, EveryExtendedRequestHasTheLayoutOfItsFunction) {
   TSeGuid guid{};
   char text[300];
   Bytes data = Pattern(6);
-  auto z = [](const std::string& s) {  // the text with its zero
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-  };
-  auto cat = [](Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   struct Case {
     const char* what;
     std::function<int()> call;
@@ -288,24 +279,24 @@ TEST_P(KelvaneModeTest, EveryExtendedRequestHasTheLayoutOfItsFunction) {
     Bytes fields;  // the rest of the request
   } cases[] = {
       {"open for writing", [&] { return M.SeOpenFile(Id, Ses, "A:\\OUT.BIN", 'W', &nr); }, 52, true,
-       cat({'W', 0}, z("A:\\OUT.BIN"))},
-      {"write", [&] { n = 6; return M.SeWriteFile(Id, Ses, nr, data.data(), &n); }, 65, true, cat({1, 0}, data)},
+       Joined({'W', 0}, WithZero("A:\\OUT.BIN"))},
+      {"write", [&] { n = 6; return M.SeWriteFile(Id, Ses, nr, data.data(), &n); }, 65, true, Joined({1, 0}, data)},
       {"seek", [&] { return M.SeSeek(Id, Ses, nr, -2, 2, &pos); }, 66, true, {1, 2, 0xFF, 0xFF, 0xFF, 0xFE}},
       {"size", [&] { return M.SeGetFileSize(Id, Ses, nr, &n); }, 67, true, {1}},
       {"identity", [&] { return M.SeGetGuid(Id, Ses, nr, &guid); }, 69, true, {1}},
       {"close", [&] { return M.SeCloseFile(Id, Ses, nr); }, 68, true, {1}},
       {"open for reading", [&] { return M.SeOpenFile(Id, Ses, "A:\\IN.TXT", 'R', &nr); }, 52, true,
-       cat({'R', 0}, z("A:\\IN.TXT"))},
+       Joined({'R', 0}, WithZero("A:\\IN.TXT"))},
       {"read", [&] { n = 7; return M.SeReadFile(Id, Ses, nr, text, &n); }, 64, true, {2, 0, 0, 0, 0, 7}},
       {"identity by name", [&] { return M.SeGetGuidEx(Id, Ses, "A:\\IN.TXT", &guid); }, 58, true,
-       cat({0, 0}, z("A:\\IN.TXT"))},
+       Joined({0, 0}, WithZero("A:\\IN.TXT"))},
       {"read by name", [&] { n = 300; return M.SeReadFileEx(Id, Ses, "A:\\IN.TXT", 3, text, &n, &flag); }, 57, true,
-       cat({3, 240}, z("A:\\IN.TXT"))},
+       Joined({3, 240}, WithZero("A:\\IN.TXT"))},
       {"listing", [&] { return M.SeGetDir(Id, Ses, "A:\\*.TXT", 0x10, text, 299); }, 53, true,
-       cat({1, 0x10, 0, 0}, z("A:\\*.TXT"))},
+       Joined({1, 0x10, 0, 0}, WithZero("A:\\*.TXT"))},
       {"drives", [&] { return M.SeGetDrvList(Id, Ses, text); }, 55, true, {}},
       {"shell", [&] { return M.SeShell(Id, Ses, "RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\"", text, 200); }, 56, true,
-       z("RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\"")},
+       WithZero("RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\"")},
       {"close session", [&] { return M.SeCloseSesion(Id, Ses); }, 51, true, {}},
       // Outside the session: no request number.
       {"short status", [&] { return M.ReadS(Id, text, &value); }, 40, false, {}},

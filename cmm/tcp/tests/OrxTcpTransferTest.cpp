@@ -271,15 +271,6 @@ TEST_F(OrxTest, EveryFileSessionRequestHasTheLayoutOfItsKind) {
   TSeGuid guid{};
   char text[300];
   Bytes data = Pattern(6);
-  auto z = [](const std::string& s) {  // the text with its zero
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-  };
-  auto cat = [](Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   struct Case {
     const char* what;
     std::function<int()> call;
@@ -288,24 +279,24 @@ TEST_F(OrxTest, EveryFileSessionRequestHasTheLayoutOfItsKind) {
     Bytes payload;
   } cases[] = {
       {"open for writing", [&] { return M.SeOpenFile(Id, Ses, "A:\\OUT.BIN", 'W', &nr); }, '4',
-       cat({'W', 0}, z("A:\\OUT.BIN")), {}},
+       Joined({'W', 0}, WithZero("A:\\OUT.BIN")), {}},
       {"write", [&] { n = 6; return M.SeWriteFile(Id, Ses, nr, data.data(), &n); }, 'A', {1, 0}, data},
       {"seek", [&] { return M.SeSeek(Id, Ses, nr, -2, 2, &pos); }, 'B', {1, 2, 0xFF, 0xFF, 0xFF, 0xFE}, {}},
       {"size", [&] { return M.SeGetFileSize(Id, Ses, nr, &n); }, 'C', {1}, {}},
       {"identity", [&] { return M.SeGetGuid(Id, Ses, nr, &guid); }, 'E', {1}, {}},
       {"close", [&] { return M.SeCloseFile(Id, Ses, nr); }, 'D', {1}, {}},
       {"open for reading", [&] { return M.SeOpenFile(Id, Ses, "A:\\IN.TXT", 'R', &nr); }, '4',
-       cat({'R', 0}, z("A:\\IN.TXT")), {}},
+       Joined({'R', 0}, WithZero("A:\\IN.TXT")), {}},
       {"read", [&] { n = 7; return M.SeReadFile(Id, Ses, nr, text, &n); }, '@', {2, 0, 0, 0, 0, 7}, {}},
       {"identity by name", [&] { return M.SeGetGuidEx(Id, Ses, "A:\\IN.TXT", &guid); }, ':',
-       cat({0, 0}, z("A:\\IN.TXT")), {}},
+       Joined({0, 0}, WithZero("A:\\IN.TXT")), {}},
       {"read by name", [&] { n = 300; return M.SeReadFileEx(Id, Ses, "A:\\IN.TXT", 3, text, &n, &flag); }, '9',
-       cat({3, 255}, z("A:\\IN.TXT")), {}},
+       Joined({3, 255}, WithZero("A:\\IN.TXT")), {}},
       {"listing", [&] { return M.SeGetDir(Id, Ses, "A:\\*.*", 0x10, text, 299); }, '5',
-       cat({1, 0x10, 0, 0}, z("A:\\*.*")), {}},
+       Joined({1, 0x10, 0, 0}, WithZero("A:\\*.*")), {}},
       {"drives", [&] { return M.SeGetDrvList(Id, Ses, text); }, '7', {}, {}},
       {"shell", [&] { return M.SeShell(Id, Ses, "RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\"", text, 200); }, '8',
-       z("RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\""), {}},
+       WithZero("RENAME=\"A:\\OUT.BIN\",\"A:\\X.BIN\""), {}},
       {"close session", [&] { return M.SeCloseSesion(Id, Ses); }, '3', {}, {}},
   };
   auto requests = Sim->Requests();
