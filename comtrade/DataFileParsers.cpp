@@ -140,6 +140,20 @@ struct TRawRanges {
     l = std::min(l, (v & ~missing) | (INT32_MAX & missing));
     h = std::max(h, (v & ~missing) | (INT32_MIN & missing));
   }
+  // Takes samples p[0, count) of channel k in lanes, which the compiler turns
+  // into vector code.
+  void TakeSlice(size_t k, const int32_t* p, int32_t count) {
+    constexpr int kLanes = 16;
+    int32_t l[kLanes], h[kLanes];
+    std::fill_n(l, kLanes, lo[k]);
+    std::fill_n(h, kLanes, hi[k]);
+    int32_t j = 0;
+    for (; j + kLanes <= count; j += kLanes)
+      for (int q = 0; q < kLanes; ++q) Take(p[j + q], l[q], h[q]);
+    for (; j < count; ++j) Take(p[j], l[0], h[0]);
+    lo[k] = *std::min_element(l, l + kLanes);
+    hi[k] = *std::max_element(h, h + kLanes);
+  }
   void Apply(TComtrade& c, const TMsgOut& msgOut) const {
     size_t k = 0;
     for (TAnalogDescr* a : c.AnList()) {
@@ -179,13 +193,8 @@ void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, i
     const unsigned char* p = block + 8 + 2 * ch;
     if (a->MemMode() == mmINT16) {
       int32_t* dst = a->SDATA.data() + from;
-      int32_t lo = ranges.lo[ch], hi = ranges.hi[ch];
-      for (int32_t k = 0; k < count; ++k) {
-        dst[k] = static_cast<int16_t>(Le16(p + k * recLen));
-        TRawRanges::Take(dst[k], lo, hi);
-      }
-      ranges.lo[ch] = lo;
-      ranges.hi[ch] = hi;
+      for (int32_t k = 0; k < count; ++k) dst[k] = static_cast<int16_t>(Le16(p + k * recLen));
+      ranges.TakeSlice(ch, dst, count);
     } else {
       for (int32_t k = 0; k < count; ++k) a->FSetBinValue(from + k, static_cast<int16_t>(Le16(p + k * recLen)));
     }
@@ -201,12 +210,15 @@ void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, i
   }
 }
 
-// Parses one integer field (blanks around it allowed); false when it is none.
+// Parses one integer field (blanks around it and one sign allowed); false when
+// it is none.
 template <class T>
 bool ParseField(const char* b, const char* e, T& v) {
   while (b < e && (*b == ' ' || *b == '\t')) ++b;
   while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
-  if (b < e && *b == '+') ++b;
+  if (b < e && *b == '+') {
+    if (++b < e && *b == '-') return false;
+  }
   auto r = std::from_chars(b, e, v);
   return r.ec == std::errc() && r.ptr == e;
 }
@@ -224,6 +236,12 @@ struct TAsciiTargets {
     }
     for (TCyfrDescr* d : c.CyfList()) st.push_back(d->BData.data());
   }
+  // Widens the ranges by the raw samples [from, to) of the integer channels,
+  // while they are still in the cache.
+  void TakeRanges(int32_t from, int32_t to, TRawRanges& ranges) const {
+    for (size_t k = 0; k < raw.size(); ++k)
+      if (raw[k]) ranges.TakeSlice(k, raw[k] + from, to - from);
+  }
 };
 
 // The next field [fb, fe) of the line; b moves behind its comma.
@@ -235,18 +253,31 @@ void NextField(const char*& b, const char* e, const char*& fb, const char*& fe) 
   b = fe + 1;
 }
 
-// The next integer field: digits right up to the comma are read in one step,
-// anything else (blanks, a plus sign, an error) through the general path.
+// The common field of a data line: an optional minus and one to nine digits
+// right up to the comma or the line's end. Read here in one pass and b moves
+// behind the comma; any other field returns false with b where it was. The
+// character at e is never a digit (ForEachLine), so the digit run ends at e at
+// the latest.
+inline bool PlainInt(const char*& b, const char* e, int32_t& v) {
+  if (b >= e) return false;
+  const bool minus = *b == '-';
+  const char* digits = b + minus;
+  const char* p = digits;
+  uint32_t x = 0;
+  for (unsigned d; (d = unsigned(*p) - '0') < 10; ++p) x = 10 * x + d;
+  const size_t n = p - digits;  // nine digits cannot overflow; longer runs go the general way
+  if (n - 1 >= 9 || (p != e && *p != ',')) return false;
+  v = minus ? -static_cast<int32_t>(x) : static_cast<int32_t>(x);
+  b = p + 1;
+  return true;
+}
+
+// The next integer field: a plain one in one step, anything else (blanks, a
+// plus sign, long digit runs, an error) through the general path.
 template <class T>
 T NextInt(const char*& b, const char* e) {
+  if (int32_t plain; PlainInt(b, e, plain)) return plain;
   T v;
-  if (b < e) {
-    auto r = std::from_chars(b, e, v);
-    if (r.ec == std::errc() && (r.ptr == e || *r.ptr == ',')) {
-      b = r.ptr + 1;
-      return v;
-    }
-  }
   const char *fb, *fe;
   NextField(b, e, fb, fe);
   if (!ParseField(fb, fe, v)) Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
@@ -255,7 +286,7 @@ T NextInt(const char*& b, const char* e) {
 
 // One ASCII sample line into index i.
 void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool varPeriod, double tm,
-                    const TAsciiTargets& t, TRawRanges& ranges) {
+                    const TAsciiTargets& t) {
   const char *fb, *fe;
   TRateList& r = c.RateList();
   NextField(b, e, fb, fe);
@@ -280,7 +311,6 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
     int32_t v = NextInt<int32_t>(b, e);
     if (t.raw[k]) {
       t.raw[k][i] = v;
-      TRawRanges::Take(v, ranges.lo[k], ranges.hi[k]);
     } else {
       t.an[k]->FSetBinValue(i, v);
     }
@@ -293,23 +323,30 @@ bool BlankLine(const char* b, const char* e) {
 }
 
 // Calls fn(begin, end) for every non-blank line of the stream (lines end at CR,
-// LF or CR LF), reading it in blocks; stops when fn returns false.
+// LF or CR LF), reading it in blocks; stops when fn returns false. The byte at
+// end is always a line break: the buffer keeps one byte behind the data for a
+// sentinel line feed.
 template <class Fn>
 void ForEachLine(TDataStream& s, Fn fn) {
   const uint64_t size = s.Size();
-  std::string buf(std::max<uint64_t>(1, std::min<uint64_t>(kReadBlock, size)), '\0');
+  size_t room = std::max<uint64_t>(1, std::min<uint64_t>(kReadBlock, size));
+  std::string buf(room + 1, '\0');
   uint64_t pos = 0;
   size_t have = 0;
   bool skipLf = false;
   for (;;) {
     if (pos < size) {
-      if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the buffer
-      size_t got = s.ReadAt(pos, buf.data() + have, std::min<uint64_t>(buf.size() - have, size - pos));
+      if (have == room) {  // a line longer than the buffer
+        room *= 2;
+        buf.resize(room + 1);
+      }
+      size_t got = s.ReadAt(pos, buf.data() + have, std::min<uint64_t>(room - have, size - pos));
       if (got == 0) Raise("Read error");
       pos += got;
       have += got;
     }
     const bool atEnd = pos >= size;
+    buf[have] = '\n';
     const char* b = buf.data();
     const char* end = b + have;
     if (skipLf && b < end && *b == '\n') ++b;
@@ -476,7 +513,8 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
   c.PrepareBuffers(n);
   const TAsciiTargets targets(c);
   TRawRanges ranges(targets.an.size());
-  int32_t i = 0;
+  constexpr int32_t kRangeBatch = 1024;  // lines whose samples are taken into the ranges at once
+  int32_t i = 0, ranged = 0;
   int64_t extra = 0;
   ForEachLine(*dat, [&](const char* b, const char* e) {
     if (i >= n) {
@@ -484,14 +522,18 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
       return true;
     }
     try {
-      ParseAsciiLine(c, b, e, i, varPeriod, tm, targets, ranges);
+      ParseAsciiLine(c, b, e, i, varPeriod, tm, targets);
     } catch (const std::exception& ex) {
       MarkMissing(c, i, n, varPeriod, nullptr);
       Raise(FormatText(DfpText("KEY_ERROR_IN_DAT_LINE"), {std::to_string(i), ex.what()}));
     }
-    ++i;
+    if (++i - ranged == kRangeBatch) {
+      targets.TakeRanges(ranged, i, ranges);
+      ranged = i;
+    }
     return true;
   });
+  targets.TakeRanges(ranged, i, ranges);
   MarkMissing(c, i, n, varPeriod, msgOut);
   if (extra > 0 && msgOut)
     msgOut(FormatText(DfpText("KEY_DAT_EXTRA_LINES"), {std::to_string(extra), std::to_string(n)}) + "\\n");

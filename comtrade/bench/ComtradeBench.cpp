@@ -2,7 +2,9 @@
 // samples) as BINARY and ASCII, against two minimal baselines over the same files:
 // a block reader that widens every sample into fresh per-channel arrays, and a
 // block reader that parses every number with std::from_chars. Peak memory while
-// loading is reported against the size of the loaded model.
+// loading is reported against the size of the loaded model, and each load's
+// fastest iteration against its baseline's ("vs_baseline", process CPU time, so
+// that other programs on the machine disturb the comparison less).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,8 +13,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +33,30 @@ constexpr int kStatus = 32;
 constexpr int32_t kSamples = 600000;
 
 std::string gDir;
+// The fastest iteration of each benchmark so far, in seconds of process CPU time.
+std::map<std::string, double> gFastest;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Times one iteration's body and keeps the fastest under name.
+template <class Fn>
+void TimeIteration(const std::string& name, Fn body) {
+  const double start = CpuSeconds();
+  body();
+  const double spent = CpuSeconds() - start;
+  auto [it, fresh] = gFastest.try_emplace(name, spent);
+  if (!fresh) it->second = std::min(it->second, spent);
+}
+
+// The fastest load against the fastest run of its baseline (run before it).
+void ReportVsBaseline(benchmark::State& state, const std::string& name, const std::string& baseline) {
+  auto b = gFastest.find(baseline);
+  if (b != gFastest.end() && b->second > 0) state.counters["vs_baseline"] = gFastest[name] / b->second;
+}
 
 std::string BinCfg() { return gDir + "/bench_bin.cfg"; }
 std::string AscCfg() { return gDir + "/bench_asc.cfg"; }
@@ -95,28 +123,34 @@ void ReportLoad(benchmark::State& state, const std::string& dat, double peakKb, 
   state.counters["peak_ratio"] = model > 0 ? peakKb * 1024 / model : 0;
 }
 
-void LoadBench(benchmark::State& state, const std::string& cfg, const std::string& dat) {
+void LoadBench(benchmark::State& state, const std::string& cfg, const std::string& dat, const std::string& name,
+               const std::string& baseline) {
   double peak = 0, model = 0;
   for (auto _ : state) {
     auto c = std::make_unique<TComtrade>();
     ResetPeak();
     int64_t before = ProcKb("VmRSS:");
-    c->LoadFromFile(cfg);
+    TimeIteration(name, [&] { c->LoadFromFile(cfg); });
     peak = std::max(peak, double(ProcKb("VmHWM:") - before));
     model = ModelBytes(*c);
     benchmark::DoNotOptimize(c->AnList().GetItem(0)->SDATA.data());
   }
   ReportLoad(state, dat, peak, model);
+  ReportVsBaseline(state, name, baseline);
 }
 
-void BM_LoadBinary(benchmark::State& state) { LoadBench(state, BinCfg(), gDir + "/bench_bin.dat"); }
-void BM_LoadAscii(benchmark::State& state) { LoadBench(state, AscCfg(), gDir + "/bench_asc.dat"); }
+void BM_LoadBinary(benchmark::State& state) {
+  LoadBench(state, BinCfg(), gDir + "/bench_bin.dat", "LoadBinary", "BaselineBinary");
+}
+void BM_LoadAscii(benchmark::State& state) {
+  LoadBench(state, AscCfg(), gDir + "/bench_asc.dat", "LoadAscii", "BaselineAscii");
+}
 
 // Baseline: big blocks, every sample widened into fresh per-channel arrays.
 void BM_BaselineBinary(benchmark::State& state) {
   const std::string dat = gDir + "/bench_bin.dat";
   const size_t rec = 8 + 2 * kAnalog + 2 * ((kStatus + 15) / 16);
-  for (auto _ : state) {
+  for (auto _ : state) TimeIteration("BaselineBinary", [&] {
     std::vector<std::unique_ptr<int32_t[]>> an;
     std::vector<std::unique_ptr<uint8_t[]>> st;
     for (int ch = 0; ch < kAnalog; ++ch) an.push_back(std::make_unique_for_overwrite<int32_t[]>(kSamples));
@@ -141,14 +175,14 @@ void BM_BaselineBinary(benchmark::State& state) {
     }
     std::fclose(f);
     benchmark::DoNotOptimize(an[0].get());
-  }
+  });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(dat)));
 }
 
 // Baseline: big blocks, every number parsed with std::from_chars into fresh arrays.
 void BM_BaselineAscii(benchmark::State& state) {
   const std::string dat = gDir + "/bench_asc.dat";
-  for (auto _ : state) {
+  for (auto _ : state) TimeIteration("BaselineAscii", [&] {
     std::vector<std::unique_ptr<int32_t[]>> an;
     std::vector<std::unique_ptr<uint8_t[]>> st;
     for (int ch = 0; ch < kAnalog; ++ch) an.push_back(std::make_unique_for_overwrite<int32_t[]>(kSamples));
@@ -183,7 +217,7 @@ void BM_BaselineAscii(benchmark::State& state) {
     }
     std::fclose(f);
     benchmark::DoNotOptimize(an[0].get());
-  }
+  });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(dat)));
 }
 
@@ -198,10 +232,11 @@ void SaveBench(benchmark::State& state, TDataFileFormat mode) {
 void BM_SaveBinary(benchmark::State& state) { SaveBench(state, fmBINARY); }
 void BM_SaveAscii(benchmark::State& state) { SaveBench(state, fmASCII); }
 
-BENCHMARK(BM_BaselineBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BaselineAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each baseline runs right before its load, which reports against it.
+BENCHMARK(BM_BaselineBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BaselineAscii)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadAscii)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveAscii)->Unit(benchmark::kMillisecond)->Iterations(2);
 

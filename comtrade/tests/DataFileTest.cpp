@@ -100,6 +100,36 @@ TEST_F(DataFile, RangesFollowTheData) {
   }
 }
 
+// The readers take samples into the ranges a stretch at a time: extremes in the
+// first stretch, a middle one and the last, partial one all count, and the
+// missing-sample marker never does.
+TEST_F(DataFile, RangesOverLongData) {
+  constexpr int kLines = 2500;
+  struct Case {
+    int at;
+    int16_t value;
+    int32_t lo, hi;
+  } cases[] = {{0, 25, -10, 25}, {1030, -20, -20, 10}, {2499, 300, -10, 300}, {1500, -32768, -10, 10}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.at);
+    std::string ascii, binary;
+    for (int i = 0; i < kLines; ++i) {
+      const int16_t v = i == k.at ? k.value : int16_t(i % 7 - 3);
+      ascii += std::to_string(i + 1) + ",0," + std::to_string(v) + "\n";
+      binary += Record(i + 1, 0, {v}, {});
+    }
+    for (const auto& [type, dat] : {std::pair{"ASCII", ascii}, std::pair{"BINARY", binary}}) {
+      SCOPED_TRACE(type);
+      std::string cfg = Cfg(1, 0, "1\n1000," + std::to_string(kLines) + "\n", type);
+      cfg.replace(cfg.find("-32767,32767"), 12, "-10,10");
+      TComtrade c;
+      Load(c, cfg, dat);
+      EXPECT_EQ(c.AnList().GetItem(0)->RangMin, k.lo);
+      EXPECT_EQ(c.AnList().GetItem(0)->RangMax, k.hi);
+    }
+  }
+}
+
 TEST_F(DataFile, AsciiLines) {
   TComtrade c;
   Load(c, Cfg(2, 2, "1\n1000,2\n", "ASCII"), "5,1000,12,-7,0,1\r\n 6 , , 3 , 4 , 2 , 0 \r\n\r\n");
@@ -123,6 +153,66 @@ TEST_F(DataFile, AsciiLines) {
             "Błąd w linii 0 pliku danych: 'x' is not a valid integer value");
   EXPECT_EQ(LoadError(Cfg(1, 0, "0\n0,1\n", "ASCII"), "1,t,1\n"),
             "Błąd w linii 0 pliku danych: odczyt czasu dla próbki nr  0 błąd:'t' is not a valid integer value");
+}
+
+// Every shape of an ASCII value field: the plain ones and the ones the reader
+// takes apart (blanks, signs, long digit runs, values beyond the type) give the
+// same values and the same errors wherever they stand in the line.
+TEST_F(DataFile, AsciiFieldShapes) {
+  const std::string bad = "Błąd w linii 0 pliku danych: ";
+  struct Case {
+    std::string analog, status;
+    int32_t value;
+    bool state;
+    std::string error;
+  } cases[] = {
+      {"0", "0", 0, false, ""},
+      {"-0", "1", 0, true, ""},
+      {"7", "-1", 7, true, ""},
+      {"-32768", "0", -32768, false, ""},
+      {"000000012", "000000000", 12, false, ""},
+      {"0000000012", "0000000000", 12, false, ""},
+      {"123456789", "999999999", 123456789, true, ""},
+      {"1234567890", "12345678901", 1234567890, true, ""},
+      {"2147483647", "0", 2147483647, false, ""},
+      {"-2147483648", "0", INT32_MIN, false, ""},
+      {" 15", "1 ", 15, true, ""},
+      {"\t-3\t", " 0 ", -3, false, ""},
+      {"+4", "+0", 4, false, ""},
+      {"4", "0,9,x", 4, false, ""},  // fields behind the last channel are not read
+      {" +4 ", "+1", 4, true, ""},
+      {"2147483648", "0", 0, false, bad + "'2147483648' is not a valid integer value"},
+      {"-2147483649", "0", 0, false, bad + "'-2147483649' is not a valid integer value"},
+      {"5", "9223372036854775808", 0, false, bad + "'9223372036854775808' is not a valid integer value"},
+      {"", "0", 0, false, bad + "'' is not a valid integer value"},
+      {"-", "0", 0, false, bad + "'-' is not a valid integer value"},
+      {"--5", "0", 0, false, bad + "'--5' is not a valid integer value"},
+      {"- 5", "0", 0, false, bad + "'- 5' is not a valid integer value"},
+      {"+-5", "0", 0, false, bad + "'+-5' is not a valid integer value"},
+      {"5a", "0", 0, false, bad + "'5a' is not a valid integer value"},
+      {"0x10", "0", 0, false, bad + "'0x10' is not a valid integer value"},
+      {"1 2", "0", 0, false, bad + "'1 2' is not a valid integer value"},
+      {"1.5", "0", 0, false, bad + "'1.5' is not a valid integer value"},
+      {"5", "", 0, false, bad + "'' is not a valid integer value"},
+      {"5", "1;", 0, false, bad + "'1;' is not a valid integer value"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("'" + k.analog + "' '" + k.status + "'");
+    const std::string cfg = Cfg(1, 1, "1\n1000,1\n", "ASCII");
+    const std::string dat = "1,0," + k.analog + "," + k.status + "\r\n";
+    if (!k.error.empty()) {
+      EXPECT_EQ(LoadError(cfg, dat), k.error);
+      continue;
+    }
+    TComtrade c;
+    Load(c, cfg, dat);
+    ASSERT_EQ(c.BufSize(), 1);
+    EXPECT_EQ(c.AnList().GetItem(0)->SDATA[0], k.value);
+    EXPECT_EQ(c.CyfList().GetItem(0)->FGetValue(0), k.state);
+  }
+  // A field missing behind the last comma, and at the end of the line.
+  EXPECT_EQ(LoadError(Cfg(2, 0, "1\n1000,1\n", "ASCII"), "1,0,5\n"), bad + "Brak pola");
+  EXPECT_EQ(LoadError(Cfg(2, 0, "1\n1000,1\n", "ASCII"), "1,0,-\n"), bad + "'-' is not a valid integer value");
 }
 
 TEST_F(DataFile, MissingShortAndOversizedData) {
