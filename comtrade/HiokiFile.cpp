@@ -178,9 +178,10 @@ void THiokiInterface::ParseData(TComtrade& c, TLineStream& lines, int32_t count)
   const size_t fieldsPerLine = size_t(c.AnList().Count()) + 1;
   std::vector<std::string> f;
   auto lineError = [&] { RaiseText(FormatMsg("Błąd w linii %u pliku Hioki", {int64_t(lines.FlineCnt)})); };
-  // A sample line holds at least one character per field: a count the rest of
-  // the file cannot hold is refused before the buffers are made.
-  if (uint64_t(count) * fieldsPerLine > lines.Remaining()) lineError();
+  // A sample line holds at least a digit and a separator (a tab, or the line
+  // break, which the last line may lack) per field: a count the rest of the file
+  // cannot hold is refused before the buffers are made.
+  if (uint64_t(count) * 2 * fieldsPerLine > lines.Remaining() + 1) lineError();
   TRateDescr* rate = c.RateList().AddRate();
   rate->Freq = 0;
   c.RateList().SetSegmentEnd(0, count);

@@ -48,15 +48,17 @@ TRateDescr& FirstRate(TComtrade& c) {
 
 double Seconds(int64_t n, double freq) { return freq != 0 ? double(n) / freq : 0; }
 
-// The first rate ends at n samples (extra segments keep their lengths) and every
-// buffer holds exactly that many.
+// The raw data is one run of records at the first rate: the first rate ends at
+// the n samples read and every buffer holds exactly that many. Further segments
+// of the .cfg have no data behind them and are left empty, so that the rate
+// list never describes (nor the time array grows to) more samples than the
+// data holds.
 void CutTo(TComtrade& c, int32_t n) {
   TRateList& r = c.RateList();
-  int32_t shift = r.Items(0)->FEndSamplNumber - n;
   r.SetSegmentEnd(0, n);
   for (int i = 1; i < r.Count(); ++i) {
-    r.Items(i)->FFirstItemNr -= shift;
-    r.SetSegmentEnd(i, std::max(r.Items(i)->FFirstItemNr, r.Items(i)->FEndSamplNumber - shift));
+    r.Items(i)->FFirstItemNr = n;
+    r.SetSegmentEnd(i, n);
   }
   c.FSetBufSize(n);
 }

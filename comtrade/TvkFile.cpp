@@ -44,20 +44,35 @@ int32_t SampleCount(uint32_t before, uint32_t after, size_t dataLeft) {
   return static_cast<int32_t>(n);
 }
 
+// Bytes of n samples of one channel block.
+uint64_t SampleBytes(bool analog, uint64_t n) { return analog ? 2 * n : (n + 15) / 16 * 2; }
+
+// Samples that `bytes` bytes of one channel block hold.
+uint64_t SamplesHeld(bool analog, uint64_t bytes) { return analog ? bytes / 2 : bytes / 2 * 16; }
+
+// The recording's length and buffers, made when the first channel block shows
+// how many samples the file really holds: a damaged header never makes the
+// model larger than the data behind it.
+void SizeRecording(TComtrade& c, int32_t n) {
+  c.RateList().SetSegmentEnd(0, n);
+  c.FSetBufSize(n);
+}
+
 // Samples of one channel block; false when the data ended first (the rest of the
-// channel is marked missing).
-bool ReadAnalogSamples(TBinCursor& in, TAnalogDescr* a, bool big, int32_t n) {
+// channel is marked missing). The recorder's last sample is a copy of the one
+// before it, unless the recording was cut to what the file holds.
+bool ReadAnalogSamples(TBinCursor& in, TAnalogDescr* a, bool big, int32_t n, bool lastIsCopy = true) {
   std::string_view b;
   size_t avail = std::min<size_t>(in.Remaining() / 2, size_t(n));
   in.Read(avail * 2, b);
   TBinRecord r(b, big);
   for (size_t i = 0; i < avail; ++i) a->SDATA[i] = 2 * int32_t(r.I16(2 * i));
   for (int32_t i = int32_t(avail); i < n; ++i) a->SDATA[i] = I_MISSING_VAL;
-  if (n >= 2 && int32_t(avail) == n) a->SDATA[n - 1] = a->SDATA[n - 2];
+  if (lastIsCopy && n >= 2 && int32_t(avail) == n) a->SDATA[n - 1] = a->SDATA[n - 2];
   return int32_t(avail) == n;
 }
 
-bool ReadStatusSamples(TBinCursor& in, TCyfrDescr* d, bool big, int32_t n) {
+bool ReadStatusSamples(TBinCursor& in, TCyfrDescr* d, bool big, int32_t n, bool lastIsCopy = true) {
   size_t words = (size_t(n) + 15) / 16;
   std::string_view b;
   size_t avail = std::min(in.Remaining() / 2, words);
@@ -66,7 +81,7 @@ bool ReadStatusSamples(TBinCursor& in, TCyfrDescr* d, bool big, int32_t n) {
   int32_t got = std::min<int32_t>(n, int32_t(avail * 16));
   for (int32_t i = 0; i < got; ++i) d->BData[i] = (r.U16(2 * (i / 16)) >> (15 - i % 16)) & 1;
   for (int32_t i = got; i < n; ++i) d->BData[i] = d->NomState ? 1 : 0;
-  if (n >= 2 && got == n) d->BData[n - 1] = d->BData[n - 2];
+  if (lastIsCopy && n >= 2 && got == n) d->BData[n - 1] = d->BData[n - 2];
   return got == n;
 }
 
@@ -118,10 +133,7 @@ public:
     if (h.FProb == 0) RaiseText(DfpText("KEY_INVALID_HDRSPEED"));
     SetFileParams(C, h, kind);
     N = SampleCount(h.ProbkiBefore, h.ProbkiAfter, In.Remaining());
-    TRateDescr* rate = C.RateList().AddRate();
-    rate->Freq = h.FProb;
-    C.RateList().SetSegmentEnd(0, N);
-    C.FSetBufSize(N);
+    C.RateList().AddRate()->Freq = h.FProb;
     ReadBlocks();
   }
 
@@ -179,6 +191,15 @@ private:
     }
   }
 
+  // A channel's samples must all be in the file before the channel is made;
+  // the first one sizes the recording.
+  void ReserveChannel(bool analog) {
+    if (In.Remaining() < SampleBytes(analog, uint64_t(N))) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
+    if (Sized) return;
+    SizeRecording(C, N);
+    Sized = true;
+  }
+
   void Corrupted() {
     if (!HasMsgOut) RaiseText(DfpText("KEY_DATA_CORRUPTED"));
     MsgOut(DfpText("KEY_DATA_CORRUPTED_IN") + " " + FileName + "\\e");
@@ -186,6 +207,7 @@ private:
 
   void AddAnalog(int32_t index, const std::string& name, const std::string& opis, const std::string& units,
                  double secondary, double mnoznik, double kalibr, int16_t offset, int type) {
+    ReserveChannel(true);
     TAnalogDescr* a = C.AnList().AddSyg(mmINT16);
     a->Index = index;
     a->SetName(name);
@@ -205,6 +227,7 @@ private:
   }
 
   void AddStatus(int32_t index, const std::string& name, const std::string& opis, int type) {
+    ReserveChannel(false);
     TCyfrDescr* d = C.CyfList().AddSyg();
     d->Index = index;
     d->SetName(name);
@@ -249,6 +272,7 @@ private:
   TBinRecord Cfg{{}, false};
   float Mnoznik[16][16] = {};
   int32_t N = 0;
+  bool Sized = false;
 };
 
 // The third generation: loaded as far as it can be read; what is missing is said
@@ -282,15 +306,24 @@ public:
       fp.SetStartPomTime(0);
     }
     fp.TimeMultiplier = 1000000.0 / speed;
-    N = SampleCount(before, r.U32(64), In.Remaining());
-    TRateDescr* rate = C.RateList().AddRate();
-    rate->Freq = speed;
-    C.RateList().SetSegmentEnd(0, N);
-    C.FSetBufSize(N);
+    Announced = uint64_t(before) + r.U32(64);
+    C.RateList().AddRate()->Freq = speed;
     ReadBlocks();
+    if (Cut) Incomplete();
   }
 
 private:
+  // The first channel block sizes the recording: to the samples announced, or
+  // to those the rest of the file holds when it was cut short.
+  void SizeToFirstBlock(bool analog) {
+    if (Sized) return;
+    const uint64_t held = std::min<uint64_t>(SamplesHeld(analog, In.Remaining()), INT32_MAX);
+    Cut = held < Announced;
+    N = static_cast<int32_t>(Cut ? held : Announced);
+    SizeRecording(C, N);
+    Sized = true;
+  }
+
   void ReadBlocks() {
     while (In.Remaining() > 8) {
       std::string_view b;
@@ -298,13 +331,15 @@ private:
       TBinRecord sign(b.substr(0, 4), true), r(b.substr(4), true);
       bool ok;
       if (sign.U32(0) == kTrvkAnalogV3) {
-        ok = ReadAnalogSamples(In, AddAnalog(r), true, N);
+        SizeToFirstBlock(true);
+        ok = ReadAnalogSamples(In, AddAnalog(r), true, N, !Cut);
       } else if (sign.U32(0) == kTrvkStatusV3) {
+        SizeToFirstBlock(false);
         TCyfrDescr* d = C.CyfList().AddSyg();
         d->SetName(r.Text(44, 6));
         d->SetOpis(r.Text(50, 64));
         d->NomState = false;
-        ok = ReadStatusSamples(In, d, true, N);
+        ok = ReadStatusSamples(In, d, true, N, !Cut);
       } else {
         MsgOut(DfpText("KEY_DATA_CORRUPTED_IN") + " " + FileName + "\\e");
         return;
@@ -354,7 +389,9 @@ private:
   TBinCursor In;
   std::string FileName;
   TMsgOut MsgOut;
+  uint64_t Announced = 0;
   int32_t N = 0;
+  bool Sized = false, Cut = false;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "AllocationMeter.h"
 #include "CommaLocale.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
@@ -114,6 +115,37 @@ std::string TvkV3() {
   return f + std::string(8, '\0');
 }
 
+// A file of one generation (1, 2 or 3) with a single channel block of `words`
+// sample words whose header announces as many samples as the size check lets
+// through (8 for every byte behind the header), far more than the block holds.
+std::string TvkShortBlock(int generation, bool analog, size_t words) {
+  std::string f, block;
+  size_t head = 0;
+  const bool big = generation != 2;
+  if (generation == 1) {
+    f = TvkV1(true);
+    head = 20 + kTrvkCfgV1Size;
+    block = U32Bytes(analog ? kTrvkAnalogV1 : kTrvkStatusV1, big) + Bytes(0, big).U16(0, analog ? 9 : 2).I16(2, 0).S;
+    f.resize(head + kTrvkHeadV1Size);
+  } else if (generation == 2) {
+    f = TvkV2(false);
+    head = 20;
+    block = U32Bytes(analog ? kTrvkAnalogV2 : kTrvkStatusV2, big) + std::string(kTrvkRLineSize, '\0');
+    f.resize(head + kTrvkHeadV2Size);
+  } else {
+    f = TvkV3();
+    head = 20;
+    block = U32Bytes(analog ? kTrvkAnalogV3 : kTrvkStatusV3, big) + std::string(kTrvkRLineV3Size, '\0');
+    f.resize(head + kTrvkHeadV3Size);
+  }
+  block += std::string(2 * words, '\x55');
+  const uint32_t count = static_cast<uint32_t>(8 * block.size());
+  Bytes counts(0, big);
+  counts.U32(0, 0).U32(4, count);
+  counts.S.copy(&f[head + 60], 8);
+  return f + block;
+}
+
 // Portable recorder: slots 1, 2, 7 and status slot 17, ten 4-word records.
 std::string Svo(bool v32, int extraWords = 0, int samples = 10) {
   Bytes cfg(v32 ? 317 : 117);
@@ -207,17 +239,21 @@ protected:
     }
   }
 
-  // Loads through one format without detection.
+  // Loads through one format without detection; allocated receives what the
+  // load asked of operator new.
   std::string LoadAs(const std::string& format, const std::string& bytes, const std::string& params = "",
-                     bool messages = true) {
+                     bool messages = true, size_t* allocated = nullptr) {
     TStreamArray streams;
     streams.push_back(std::make_unique<TDataStream>(bytes));
     C.Clear();
     Msgs.Lines.clear();
+    test::AllocationMeter meter;
     try {
       FindParser(format)->LoadFromStream(C, {"/x/rec.bin"}, params, streams, messages ? Msgs.Out() : nullptr);
+      if (allocated) *allocated = meter.Total();
       return "";
     } catch (const std::exception& e) {
+      if (allocated) *allocated = meter.Total();
       return e.what();
     }
   }
@@ -365,6 +401,53 @@ TEST_F(ForeignFormats, TrvkDamagedFiles) {
   EXPECT_EQ(LoadAs("Trvk", farCard, "", false), DfpText("KEY_DATA_CORRUPTED"));  // no one to tell
 }
 
+// A header that announces more samples than the channel block holds makes the
+// reader allocate no more than the block's samples need: the first and second
+// generations refuse the file before making any buffer, the third loads the
+// samples the block holds and says the data is incomplete.
+TEST_F(ForeignFormats, TrvkShortBlockAllocatesWhatTheFileHolds) {
+  constexpr size_t kWords = 32768;  // 64 KiB of samples
+  for (int generation : {1, 2, 3}) {
+    for (bool analog : {false, true}) {
+      SCOPED_TRACE(std::to_string(generation) + (analog ? " analog" : " status"));
+      const std::string f = TvkShortBlock(generation, analog, kWords);
+      TStreamArray streams;
+      streams.push_back(std::make_unique<TDataStream>(f));
+      TComtrade c;  // a fresh model: one that loaded before keeps its arrays' room
+      Msgs.Lines.clear();
+      std::string error;
+      test::AllocationMeter meter;
+      try {
+        FindParser("Trvk")->LoadFromStream(c, {"/x/rec.tvk"}, "", streams, Msgs.Out());
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      const size_t allocated = meter.Total();
+      if (generation < 3) {
+        EXPECT_EQ(error, DfpText("KEY_INCOMPLETE_DATA"));
+        EXPECT_LT(allocated, f.size());
+        EXPECT_EQ(c.BufSize(), 0);
+        continue;
+      }
+      ASSERT_EQ(error, "");
+      const int32_t held = analog ? int32_t(kWords) : int32_t(16 * kWords);
+      EXPECT_EQ(c.GetProbCnt(), held);
+      EXPECT_EQ(c.BufSize(), held);
+      EXPECT_TRUE(Msgs.Contains(DfpText("KEY_INCOMPLETE_DATA") + " /x/rec.tvk\\w\\n"));
+      // Time arrays and the channel's buffer for the samples held, and little else.
+      const size_t model = held * (sizeof(double) + sizeof(int64_t) + (analog ? sizeof(int32_t) : 1));
+      EXPECT_LT(allocated, model + f.size());
+      // The last sample held is read as it is, not copied from the one before it.
+      if (analog) {
+        EXPECT_EQ(c.AnList()[0]->BinValue(held - 1), 2 * 0x5555);
+      } else {
+        EXPECT_EQ(c.CyfList()[0]->FGetValue(held - 1), true);
+        EXPECT_EQ(c.CyfList()[0]->FGetValue(held - 2), false);
+      }
+    }
+  }
+}
+
 TEST_F(ForeignFormats, SvoBothVersions) {
   for (bool v32 : {false, true}) {
     SCOPED_TRACE(v32);
@@ -473,6 +556,24 @@ TEST_F(ForeignFormats, Hioki) {
   std::string many = Hioki();
   many.replace(many.find("1\t4\t"), 4, "1\t40\t");
   EXPECT_EQ(Load("many.txt", many), "Błąd w linii 10 pliku Hioki");
+  // Lines of one character a field would hold more samples than lines of real
+  // numbers can: such a count is refused as well, and nothing is made for it.
+  // The same bytes as lines of three one-digit fields load whole.
+  auto withData = [](const std::string& count, const std::string& data) {
+    std::string f = Hioki();
+    f.replace(f.find("0,010"), std::string::npos, data);
+    return f.replace(f.find("1\t4\t"), 4, "1\t" + count + "\t");
+  };
+  std::string fit;
+  for (int k = 0; k < 33333; ++k) fit += "1\t2\t3\n";
+  fit += "1\t2\t3";
+  size_t allocated = 0;
+  EXPECT_EQ(LoadAs("HIOKI", withData("66667", std::string(fit.size(), '\n')), "", true, &allocated),
+            "Błąd w linii 10 pliku Hioki");
+  EXPECT_LT(allocated, fit.size());
+  EXPECT_EQ(LoadAs("HIOKI", withData("33335", fit)), "Błąd w linii 10 pliku Hioki");
+  ASSERT_EQ(LoadAs("HIOKI", withData("33334", fit)), "");
+  EXPECT_EQ(C.GetProbCnt(), 33334);
 
   TDateTime t;
   struct Case {

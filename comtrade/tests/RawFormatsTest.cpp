@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "AllocationMeter.h"
 #include "ComtradeTestUtil.h"
 #include "RawData.h"
 #include "RecorderCommon.h"
@@ -168,6 +169,41 @@ TEST_F(RawFormats, TrendRecordsAlignAndStopAtCounterJump) {
   ASSERT_EQ(Load(Cfg("SLOW_RAW", 10, {1, 2}, {}), dat), "");
   EXPECT_TRUE(Msgs.Lines.empty());
   EXPECT_EQ(C.GetProbCnt(), 500);
+}
+
+// Rate segments that the .cfg adds behind the first have no raw data behind
+// them: the recording is the records read, whatever those segments announce,
+// and the model allocates no more than those records need.
+TEST_F(RawFormats, LaterRateSegmentsAddNoSamples) {
+  std::string fault;
+  for (int i = 0; i < 20; ++i) fault += FaultRecord(i);
+  std::string trend;
+  for (int i = 0; i < 40; ++i) {
+    trend += '#';
+    trend += char(i);
+    PutWordBE(trend, uint16_t(i));
+    PutWordBE(trend, uint16_t(2 * i));
+    PutWordBE(trend, uint16_t(3 * i));
+  }
+  struct Case {
+    std::string type, dat;
+    std::vector<int> states;
+    int32_t records;
+  } cases[] = {{"RZK_RAW", fault, {112, 305}, 20}, {"SLOW_RAW", trend, {}, 40}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    std::string cfg = Cfg(k.type, k.records, {1, 2, 7}, k.states);
+    const std::string rates = "1\r\n1000," + std::to_string(k.records) + "\r\n";
+    cfg.replace(cfg.find(rates), rates.size(), "2\r\n1000," + std::to_string(k.records) + "\r\n500,4000000\r\n");
+    test::AllocationMeter meter;
+    ASSERT_EQ(Load(cfg, k.dat), "");
+    EXPECT_LT(meter.Total(), size_t(1) << 20);
+    EXPECT_EQ(C.GetProbCnt(), k.records);
+    EXPECT_EQ(C.BufSize(), k.records);
+    EXPECT_EQ(C.AnList()[0]->BufferSize(), k.records);
+    EXPECT_EQ(C.AnList()[1]->BinValue(k.records - 1), k.type == "RZK_RAW" ? 1038 : 2 * (k.records - 1));
+    EXPECT_NEAR(C.RateList().Time(k.records - 1), (k.records - 1) / 1000.0, 1e-12);
+  }
 }
 
 TEST_F(RawFormats, DamagedFilesFailCleanly) {

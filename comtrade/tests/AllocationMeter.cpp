@@ -1,0 +1,35 @@
+#include "AllocationMeter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local bool tCounting = false;
+thread_local size_t tRequested = 0;
+
+void* Allocate(size_t n) {
+  if (tCounting) tRequested += n;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// The program's allocation functions count while a meter is alive; the other
+// forms of operator new and delete of the library call these.
+void* operator new(size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace corvanta::test {
+
+AllocationMeter::AllocationMeter() : FStart(tRequested), FOuter(!tCounting) { tCounting = true; }
+
+AllocationMeter::~AllocationMeter() {
+  if (FOuter) tCounting = false;
+}
+
+size_t AllocationMeter::Total() const { return tRequested - FStart; }
+
+}  // namespace corvanta::test
