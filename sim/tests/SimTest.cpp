@@ -209,21 +209,25 @@ TEST(OrxSimulator, HangsUpOnAFrameShorterThanItsHeader) {
   EXPECT_TRUE(sim.WaitForOpenConnections(0, 5s));
 }
 
-TEST(DiscoveryResponder, AnswersFindOnlyToTheAsker) {
-  DiscoveryResponder responder(DiscoveryResponder::FoundReply("Mrln", "DEV01"));
+// Sends one datagram to the port on 127.0.0.1 and gives the first answer ("" after 5 s).
+static std::string AskOnLoopback(uint16_t port, const std::string& question) {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(responder.Port());
+  a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   timeval tv{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::sendto(fd, "0 6 FIND", 8, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::sendto(fd, question.data(), question.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
   char buf[100];
   ssize_t n = ::recv(fd, buf, sizeof buf, 0);
   ::close(fd);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buf, size_t(n)), "0000A 7 ACK;Mrln;DEV01");
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+TEST(DiscoveryResponder, AnswersFindOnlyToTheAsker) {
+  DiscoveryResponder responder(DiscoveryResponder::FoundReply("Mrln", "DEV01"));
+  EXPECT_EQ(AskOnLoopback(responder.Port(), "0 6 FIND"), "0000A 7 ACK;Mrln;DEV01");
   EXPECT_EQ(responder.Received(), (std::vector<std::string>{"0 6 FIND"}));
 }
 
@@ -290,19 +294,7 @@ TEST(Devsim, ServesTheProtocolAndAnswersDiscoveryOnThePortsItPrints) {
   EXPECT_EQ(h[0], 0xFF);
   EXPECT_EQ(h[2], 2);
 
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(udp));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval tv{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::sendto(fd, "0 6 FIND", 8, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  char buf[100];
-  ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-  ::close(fd);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buf, size_t(n)), "0000A 7 ACK;Plc7;ID42");
+  EXPECT_EQ(AskOnLoopback(uint16_t(udp), "0 6 FIND"), "0000A 7 ACK;Plc7;ID42");
   int status = sim.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

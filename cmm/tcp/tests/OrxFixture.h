@@ -42,6 +42,14 @@ protected:
   int ReadFile(const std::string& name, Bytes& out, int channel = 0) {
     return ReadSessionFile(M, Id + channel, Ses, name, out);
   }
+  // With the fault injected: reads "A:\\REC.DAT" whole for a file fault, else memBytes of memory.
+  int ReadUnder(const corvanta::sim::SimFault& fault, int32_t memBytes) {
+    Sim->Inject(fault);
+    Bytes buf;
+    if (fault.Type == 'F') return ReadFile("A:\\REC.DAT", buf);
+    buf.resize(size_t(memBytes));
+    return M.ReadMem(Id, buf.data(), 0, memBytes);
+  }
   std::string ErrStr(int32_t accId, int32_t code, int32_t* known = nullptr) {
     char buf[301] = {};
     int32_t k = M.GetErrStr(accId, code, buf, 300);

@@ -121,15 +121,7 @@ TEST_F(OrxTest, ABrokenConnectionIsReportedAndANewOneWorks) {
       {{SimFault::DropMidAnswer, 'R', 0, 0, 1, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    Sim->Inject(c.fault);
-    int r;
-    if (c.fault.Type == 'F') {
-      Bytes back;
-      r = ReadFile("A:\\REC.DAT", back);
-    } else {
-      Bytes buf(100000);
-      r = M.ReadMem(Id, buf.data(), 0, 100000);
-    }
+    int r = ReadUnder(c.fault, 100000);
     EXPECT_EQ(r, CMM_WSAECONNRESET);
     M.CloseDev(Id);
     EXPECT_TRUE(Sim->WaitForOpenConnections(0, 5s));
@@ -264,15 +256,7 @@ TEST_F(OrxTest, FaultsLeaveNoSocketOrThreadBehind) {
       {{SimFault::ErrorAnswer, 'R', 0, 0, 1, 0, 27, 0}, 27},
   };
   for (const Case& c : cases) {
-    Sim->Inject(c.fault);
-    int r;
-    if (c.fault.Type == 'F') {
-      Bytes back;
-      r = ReadFile("A:\\REC.DAT", back);
-    } else {
-      Bytes buf(20000);
-      r = M.ReadMem(Id, buf.data(), 0, 20000);
-    }
+    int r = ReadUnder(c.fault, 20000);
     EXPECT_EQ(r, c.result) << c.fault.What;
     // Whatever the fault did to the link, closing and opening again gives a working one.
     M.CloseDev(Id);
