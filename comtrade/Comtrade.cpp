@@ -498,8 +498,9 @@ void TRateDescr::SetEndSamplNumber(int32_t n) {
 
 void TRateList::Clear() {
   FItems.clear();
-  FTimeArray.clear();
-  FSamplNrA.clear();
+  // Give the memory back: a recording object is reused for the next, smaller file.
+  decltype(FTimeArray)().swap(FTimeArray);
+  decltype(FSamplNrA)().swap(FSamplNrA);
 }
 
 TRateDescr* TRateList::AddRate() {
