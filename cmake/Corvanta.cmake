@@ -17,6 +17,8 @@ function(corvanta_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Test helpers every subsystem shares (temporary folders, a registry store of its own).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_TEST_DIR})
   target_compile_definitions(${name} PRIVATE
     CORVANTA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

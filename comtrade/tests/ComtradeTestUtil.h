@@ -12,23 +12,12 @@
 #include <vector>
 
 #include "Comtrade.h"
+#include "TempFolder.h"
 #include "ComtradeFiles.h"
 
 namespace corvanta::test {
 
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "comtrade_test_XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
+using TempDir = ::TempFolder;
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);

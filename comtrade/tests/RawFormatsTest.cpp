@@ -130,15 +130,13 @@ TEST_F(RawFormats, DamagedFaultRecordAndDebugMarkers) {
   EXPECT_EQ(C.AnList()[1]->BinValue(6), 1012);
 
   // The debug switch adds two markers after the damaged record and reports it.
-  TempDir config;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", config.Path.c_str(), 1);
-  Registry().WriteInteger(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "CmtrDebug", 1);
-  EXPECT_EQ(TTrvkOPFaultDataFileParser::GetDebugMode(), 1);
-  std::string err = Load(Cfg("RZK_RAW", 22, {1, 2, 7}, {112, 305}), dat);
-  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
+  std::string err;
+  {
+    TempConfigHome config;
+    Registry().WriteInteger(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "CmtrDebug", 1);
+    EXPECT_EQ(TTrvkOPFaultDataFileParser::GetDebugMode(), 1);
+    err = Load(Cfg("RZK_RAW", 22, {1, 2, 7}, {112, 305}), dat);
+  }
   ASSERT_EQ(err, "");
   EXPECT_EQ(Msgs.Lines, (std::vector<std::string>{"Uszkodzenie PrbNr=8 PktLen=4/5 FileOffset=80:0x50:40.0%\\e",
                                                    "Podsumowanie PrbCnt=22 PktLen=5\\e"}));

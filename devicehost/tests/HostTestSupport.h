@@ -21,27 +21,12 @@
 #include "MessageTarget.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
+#include "TempFolder.h"
 #include "XObject.h"
 #include "XmlNode.h"
 #include "XmlTools.h"
 
 namespace corvanta::hosttest {
-
-class TempFolder {
-public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "corvanta-host-XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
 
 inline void WriteText(const std::string& File, const std::string& Text) {
   std::ofstream(File, std::ios::binary) << Text;

@@ -15,6 +15,7 @@
 #include "PublicCommands.h"
 #include "PublicDef.h"
 #include "SettingsTools.h"
+#include "TempFolder.h"
 #include "ToolUnit.h"
 #include "XmlTools.h"
 
@@ -29,23 +30,11 @@ inline std::string TestBinFolder() {
 // A fresh empty folder under the system's temporary folder, removed at the end.
 class TTempDir {
 public:
-  TTempDir() {
-    static std::atomic<int> counter{0};
-    FPath = (std::filesystem::temp_directory_path() /
-             ("drvfw_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
-                .string();
-    std::filesystem::remove_all(FPath);
-    std::filesystem::create_directories(FPath);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
   // The folder with a trailing "/".
-  std::string Path() const { return FPath + "/"; }
+  std::string Path() const { return FFolder.Path + "/"; }
 
 private:
-  std::string FPath;
+  TempFolder FFolder;
 };
 
 class FrameworkTest : public testing::Test {

@@ -8,6 +8,7 @@
 #include "CommaLocale.h"
 #include "Language.h"
 #include "SafeFile.h"
+#include "TempFolder.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
@@ -38,8 +39,6 @@ protected:
   void SetUp() override {
     InitXObject();
     InitLanguage();
-    char tmpl[] = "/tmp/langtest.XXXXXX";
-    FDir = mkdtemp(tmpl);
     Module = FDir + "/CorvantaV3";
     Lang = FDir + "/LANG/";
     fs::create_directories(Lang);
@@ -52,11 +51,12 @@ protected:
     GlobDictionary().AddGroup("PublicDef")->AddItem("D1", "Dup");
     Pub = pub;
   }
-  void TearDown() override { fs::remove_all(FDir); }
 
   TScopedRegNodeList FReg;
   TScopedDictionary FDict;
-  std::string FDir, Module, Lang;
+  TempFolder FFolder;
+  const std::string FDir = FFolder.Path;
+  std::string Module, Lang;
   TXLangGroup* Pub = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "Registry.h"
 #include "SerialPorts.h"
 #include "SettingsTools.h"
+#include "TempFolder.h"
 #include "XObject.h"
 
 namespace corvanta::test {
@@ -25,20 +26,8 @@ protected:
   void SetUp() override {
     InitXObject();
     InitSettingsTools();
-    char tmpl[] = "/tmp/settingstest.XXXXXX";
-    Dir = mkdtemp(tmpl);
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) OldConfig = old;
-    setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
-    TRegistryStore store = Registry();
-    store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/ttyS0", "COM1");
-    store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/ttyUSB0", "COM3");
-  }
-  void TearDown() override {
-    if (OldConfig.empty())
-      unsetenv("XDG_CONFIG_HOME");
-    else
-      setenv("XDG_CONFIG_HOME", OldConfig.c_str(), 1);
-    std::filesystem::remove_all(Dir);
+    Config.MapPort(1, "/dev/ttyS0");
+    Config.MapPort(3, "/dev/ttyUSB0");
   }
 
   // A root group named Name whose messages are collected in Messages.
@@ -61,8 +50,8 @@ protected:
 
   TScopedRegNodeList FReg;
   TScopedDictionary FDict;
-  std::string Dir;
-  std::string OldConfig;
+  TempConfigHome Config;
+  const std::string Dir = Config.Path;
   std::vector<std::string> Messages;
 };
 

@@ -5,6 +5,7 @@
 
 #include "DateTime.h"
 #include "LocatorRun.h"
+#include "TempFolder.h"
 #include "VkBase.h"
 
 namespace corvanta {
@@ -105,24 +106,20 @@ TEST(CommandLine, Options) {
 class LineFileTest : public testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/locator-line-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
     for (int k = 0; k < 8; ++k) {
       int ch = FRun.Rec.AddChannel("K" + std::to_string(k + 1), "opis " + std::to_string(k + 1), "V", 4);
       (void)ch;
     }
     FRun.FileChannelCount = 8;
   }
-  void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
-
   std::string Write(const std::string& name, const std::string& text) {
     std::string path = FDir + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
 
-  std::string FDir;
+  TempFolder FFolder;
+  const std::string FDir = FFolder.Path;
   TLocRun FRun;
 };
 

@@ -8,6 +8,7 @@
 #include "DateTime.h"
 #include "IniFile.h"
 #include "LocReport.h"
+#include "TempFolder.h"
 #include "VkBase.h"
 
 namespace corvanta {
@@ -76,9 +77,8 @@ TEST(LocReport, ResultsOfAFoundFault) {
 
 TEST(LocReport, ResultFileOfAFoundFaultAndOfAnError) {
   InitVkBase();
-  char tmpl[] = "/tmp/locator-report-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/r.LOC2";
+  TempFolder dir;
+  const std::string path = dir / "r.LOC2";
   TLocRun run = SampleRun();
   WriteLocResults(run, path);
   TMemIniFile ini(path);
@@ -106,12 +106,11 @@ TEST(LocReport, ResultFileOfAFoundFaultAndOfAnError) {
 
   // A folder that does not exist: the program ends with -1.
   try {
-    WriteLocResults(run, std::string(tmpl) + "/none/r.LOC2");
+    WriteLocResults(run, dir / "none/r.LOC2");
     ADD_FAILURE();
   } catch (const ELocOption& e) {
     EXPECT_EQ(e.Code, -1);
   }
-  std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
 }
 
 }  // namespace

@@ -63,10 +63,7 @@ TEST(Registry, TextsSurviveWhateverTheyHold) {
 }
 
 TEST(Registry, DefaultFileFollowsXdgConfigHome) {
-  TempFolder dir;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", dir.Path.c_str(), 1);
+  TempConfigHome dir;
   EXPECT_EQ(Registry().FileName(), dir / "corvanta/registry.ini");
   Registry().WriteInteger(TRegRoot::CurrentUser, kKey, "BuildLanguage", 1);
   EXPECT_EQ(TRegistryStore(dir / "corvanta/registry.ini").ReadInteger(TRegRoot::CurrentUser, kKey, "BuildLanguage"), 1);
@@ -75,7 +72,6 @@ TEST(Registry, DefaultFileFollowsXdgConfigHome) {
   if (home) {
     EXPECT_EQ(Registry().FileName(), std::string(home) + "/.config/corvanta/registry.ini");
   }
-  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 TEST(SerialPorts, NumbersDevicesInOrder) {

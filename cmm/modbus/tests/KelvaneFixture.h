@@ -16,6 +16,7 @@
 #include "ModbusSimulator.h"
 #include "Registry.h"
 #include "SerialPorts.h"
+#include "TempFolder.h"
 
 // Events compared with room for the rounding of percentages.
 inline void ExpectEvents(const Events& actual, const Events& expected) {
@@ -31,34 +32,10 @@ inline Bytes Stamp(int who, int round) {
   return {static_cast<uint8_t>(who), static_cast<uint8_t>(round >> 8), static_cast<uint8_t>(round), 0xA5};
 }
 
-// A configuration folder of its own with a registry store, for the whole test.
-class ConfigFolder {
-public:
-  ConfigFolder() {
-    char tmpl[] = "/tmp/kelvane-cfg-XXXXXX";
-    FPath = ::mkdtemp(tmpl);
-    ::setenv("XDG_CONFIG_HOME", FPath.c_str(), 1);
-  }
-  ~ConfigFolder() { std::filesystem::remove_all(FPath); }
-  // Names a device path as port "COM n".
-  void MapPort(int n, const std::string& path) {
-    corvanta::TRegistryStore store = corvanta::Registry();
-    std::string com = "COM" + std::to_string(n);
-    for (const std::string& name : store.ValueNames(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey))
-      if (store.ReadString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name) == com)
-        store.DeleteValue(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name);
-    corvanta::Registry().WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, path,
-                                     "COM" + std::to_string(n));
-  }
-
-private:
-  std::string FPath;
-};
-
 class KelvaneTest : public ::testing::Test {
 protected:
   static constexpr int kPort = 7;
-  ConfigFolder Config;
+  TempConfigHome Config;  // a registry store of its own
   KelvaneModule M;
   corvanta::sim::SimDevice Dev;
   std::unique_ptr<corvanta::sim::ModbusSimulator> Sim;

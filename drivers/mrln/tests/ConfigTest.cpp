@@ -7,6 +7,7 @@
 
 #include "Cp1250.h"
 #include "MrlnConfig.h"
+#include "MrlnHostCalls.h"
 #include "MrlnLinkFixture.h"
 #include "ReplyDocument.h"
 #include "ToolUnit.h"
@@ -15,13 +16,6 @@ using namespace corvanta;
 using namespace corvanta::testing_mrln;
 
 namespace {
-
-// XML of a tree, as a reply carries it (byte-order mark, UTF-8).
-std::string Xml(TSettGroup& tree) {
-  TCmdParser c;
-  c.SetOutStr(tree);
-  return c.OutStr;
-}
 
 // A small main configuration as the device keeps it.
 std::unique_ptr<TSettGroup> DeviceCfg() {

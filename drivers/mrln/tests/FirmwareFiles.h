@@ -24,7 +24,7 @@
 
 #include "MrlnFirmware.h"
 // A temporary folder, removed with its content.
-#include "../../../platform/tests/TempFolder.h"
+#include "TempFolder.h"
 
 extern char** environ;
 

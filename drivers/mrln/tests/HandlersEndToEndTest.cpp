@@ -36,12 +36,6 @@ using namespace corvanta::testing_mrln;
 
 namespace {
 
-std::string Xml(TSettGroup& tree) {
-  TCmdParser c;
-  c.SetOutStr(tree);
-  return c.OutStr;
-}
-
 // What the recorder does with "A:\CFG_WR.TXT": each line sets one item.
 std::string ApplyDifferences(const std::string& config, const std::string& differences) {
   auto tree = NewNode<TSettGroup>();
@@ -58,29 +52,6 @@ std::vector<int> Ids(const std::string& reply) {
   for (size_t i = 0; i < list->ChildCount(); ++i) ids.push_back(list->GetItem(i)->ID());
   return ids;
 }
-
-// A registry store of its own, naming a device path as a serial port.
-class SerialPortName {
-public:
-  SerialPortName() {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOld = old;
-    setenv("XDG_CONFIG_HOME", FFolder.Path.c_str(), 1);
-  }
-  ~SerialPortName() {
-    if (FOld) {
-      setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-  void Map(int n, const std::string& path) {
-    Registry().WriteString(TRegRoot::LocalMachine, kSerialCommKey, path, "COM" + std::to_string(n));
-  }
-
-private:
-  TempFolder FFolder;
-  std::optional<std::string> FOld;
-};
 
 // Runs over the module named by the parameter.
 class MrlnHandlersEndToEnd : public testing::TestWithParam<std::string> {
@@ -110,7 +81,7 @@ protected:
     std::string conn = Sim.ConnStr() + extra;
     if (!Tcp()) {
       Modbus = std::make_unique<ModbusSimulator>(Dev);
-      Ports.Map(9, Modbus->SlavePath());
+      Ports.MapPort(9, Modbus->SlavePath());
       conn = "MCOM;9;1;115200;RTU";
     }
     Host = std::make_unique<THdDevice>(1, Pipe[1]);
@@ -127,7 +98,7 @@ protected:
   MrlnSimDevice Dev;
   MrlnSimService Service{Dev};
   OrxSimulator Sim{Dev};
-  SerialPortName Ports;
+  TempConfigHome Ports;  // a registry store of its own, naming the terminal as a port
   std::unique_ptr<ModbusSimulator> Modbus;
   int Pipe[2] = {-1, -1};
   std::unique_ptr<THdDevice> Host;

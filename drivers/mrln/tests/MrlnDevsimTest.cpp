@@ -21,6 +21,7 @@
 #include "XmlTools.h"
 // The host's device handle (the driver has a class of the same name and header).
 #include "../../../devicehost/HdDevice.h"
+#include "TempFolder.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
@@ -78,8 +79,8 @@ TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
   InitHdDevice();
   InitComtradeSubsystem();
 
-  std::string tmpl = (fs::temp_directory_path() / "corvanta-devsim-XXXXXX").string();
-  const std::string folder = mkdtemp(tmpl.data());
+  TempFolder temp;
+  const std::string& folder = temp.Path;
   fs::create_directory(folder + "/drivers");
   fs::create_directory(folder + "/sets");
   fs::create_directory(folder + "/local");
@@ -114,5 +115,4 @@ TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
     }
     DevDllList().Clear();
   }
-  fs::remove_all(folder);
 }

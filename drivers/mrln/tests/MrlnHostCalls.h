@@ -1,6 +1,7 @@
 #pragma once
 // What the tests that run the driver through the device host share: a command and its
-// answer, and the log text the driver wrote into the message pipe.
+// answer, a settings tree as a reply carries it, and the log text the driver wrote
+// into the message pipe.
 
 #include <unistd.h>
 
@@ -8,10 +9,12 @@
 #include <string>
 
 #include "Cp1250.h"
+#include "PublicCommands.h"
+#include "SettingsTools.h"
 // The host's device handle (the driver has a class of the same name and header).
 #include "../../../devicehost/HdDevice.h"
 // A temporary folder, removed with its content.
-#include "../../../platform/tests/TempFolder.h"
+#include "TempFolder.h"
 
 namespace corvanta::testing_mrln {
 
@@ -19,6 +22,13 @@ struct Reply {
   int32_t Code = 0;
   std::string Out, Err;
 };
+
+// XML of a tree, as a reply or a command parameter carries it (byte-order mark, UTF-8).
+inline std::string Xml(TSettGroup& tree) {
+  TCmdParser c;
+  c.SetOutStr(tree);
+  return c.OutStr;
+}
 
 inline Reply ExecOn(THdDevice& Host, const std::string& Cmd) {
   Reply r;
