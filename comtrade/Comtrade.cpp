@@ -281,28 +281,27 @@ std::string TAnalogDescr::GetUnits() const {
   Raise("Unknown data mode");
 }
 
-void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut) {
-  // Missing samples take no part. Every load passes its whole buffers through
-  // here, so the integer buffer is walked in lanes of 16 without a branch, which
-  // the compiler turns into vector code.
+void TRawExtremes::Take(const int32_t* p, int32_t count) {
   constexpr int kLanes = 16;
-  int32_t laneLo[kLanes], laneHi[kLanes];
-  std::fill_n(laneLo, kLanes, INT32_MAX);
-  std::fill_n(laneHi, kLanes, INT32_MIN);
-  auto take = [](int32_t raw, int32_t& lo, int32_t& hi) {
-    const int32_t missing = -static_cast<int32_t>((raw & 0xFFFF) == 0x8000);  // all ones or 0
-    lo = std::min(lo, (raw & ~missing) | (INT32_MAX & missing));
-    hi = std::max(hi, (raw & ~missing) | (INT32_MIN & missing));
-  };
+  TRawExtremes lane[kLanes];
   int32_t i = 0;
-  if (FMemMode == mmINT16) {
-    const int32_t* p = SDATA.data();
-    for (; i + kLanes <= FBufferSize; i += kLanes)
-      for (int j = 0; j < kLanes; ++j) take(p[i + j], laneLo[j], laneHi[j]);
+  for (; i + kLanes <= count; i += kLanes)
+    for (int j = 0; j < kLanes; ++j) lane[j].Take(p[i + j]);
+  for (; i < count; ++i) Take(p[i]);
+  for (const TRawExtremes& l : lane) {
+    Lo = std::min(Lo, l.Lo);
+    Hi = std::max(Hi, l.Hi);
   }
-  for (; i < FBufferSize; ++i)
-    take(FMemMode == mmINT16 ? SDATA[i] : FGetBinValue(i), laneLo[0], laneHi[0]);
-  KorrektRanges(msgOut, *std::min_element(laneLo, laneLo + kLanes), *std::max_element(laneHi, laneHi + kLanes));
+}
+
+void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut) {
+  TRawExtremes x;
+  if (FMemMode == mmINT16) {
+    x.Take(SDATA.data(), FBufferSize);
+  } else {
+    for (int32_t i = 0; i < FBufferSize; ++i) x.Take(FGetBinValue(i));
+  }
+  KorrektRanges(msgOut, x.Lo, x.Hi);
 }
 
 void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut, int32_t lo, int32_t hi) {

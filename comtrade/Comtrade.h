@@ -160,6 +160,21 @@ public:
   bool IsTrigSrc = false;
 };
 
+// Smallest and largest raw sample seen, the missing-sample marker taking no part;
+// Lo > Hi while no sample was taken.
+struct TRawExtremes {
+  int32_t Lo = INT32_MAX;
+  int32_t Hi = INT32_MIN;
+  void Take(int32_t raw) {
+    const int32_t missing = -static_cast<int32_t>((raw & 0xFFFF) == 0x8000);  // all ones or 0
+    Lo = std::min(Lo, (raw & ~missing) | (INT32_MAX & missing));
+    Hi = std::max(Hi, (raw & ~missing) | (INT32_MIN & missing));
+  }
+  // Takes p[0, count) in lanes without a branch, which the compiler turns into
+  // vector code: every load passes its whole buffers through here.
+  void Take(const int32_t* p, int32_t count);
+};
+
 class TAnalogDescr : public TSygDescr {
 public:
   explicit TAnalogDescr(TBufferType memMode);

@@ -130,35 +130,17 @@ void WarnWrapped(bool wrapped, const TMsgOut& msgOut) {
 }
 
 // Extremes of the raw samples of every integer channel, gathered while the
-// samples are decoded (the missing-sample marker takes no part), then applied
-// as KorrektRanges would after walking the buffers once more.
+// samples are decoded, then applied as KorrektRanges would after walking the
+// buffers once more.
 struct TRawRanges {
-  std::vector<int32_t> lo, hi;
-  explicit TRawRanges(size_t channels) : lo(channels, INT32_MAX), hi(channels, INT32_MIN) {}
-  static void Take(int32_t v, int32_t& l, int32_t& h) {
-    const int32_t missing = -static_cast<int32_t>((v & 0xFFFF) == 0x8000);  // all ones or 0
-    l = std::min(l, (v & ~missing) | (INT32_MAX & missing));
-    h = std::max(h, (v & ~missing) | (INT32_MIN & missing));
-  }
-  // Takes samples p[0, count) of channel k in lanes, which the compiler turns
-  // into vector code.
-  void TakeSlice(size_t k, const int32_t* p, int32_t count) {
-    constexpr int kLanes = 16;
-    int32_t l[kLanes], h[kLanes];
-    std::fill_n(l, kLanes, lo[k]);
-    std::fill_n(h, kLanes, hi[k]);
-    int32_t j = 0;
-    for (; j + kLanes <= count; j += kLanes)
-      for (int q = 0; q < kLanes; ++q) Take(p[j + q], l[q], h[q]);
-    for (; j < count; ++j) Take(p[j], l[0], h[0]);
-    lo[k] = *std::min_element(l, l + kLanes);
-    hi[k] = *std::max_element(h, h + kLanes);
-  }
+  std::vector<TRawExtremes> ext;
+  explicit TRawRanges(size_t channels) : ext(channels) {}
+  void TakeSlice(size_t k, const int32_t* p, int32_t count) { ext[k].Take(p, count); }
   void Apply(TComtrade& c, const TMsgOut& msgOut) const {
     size_t k = 0;
     for (TAnalogDescr* a : c.AnList()) {
       if (a->MemMode() == mmINT16) {
-        a->KorrektRanges(msgOut, lo[k], hi[k]);
+        a->KorrektRanges(msgOut, ext[k].Lo, ext[k].Hi);
       } else {
         a->KorrektRanges(msgOut);
       }
