@@ -1,8 +1,10 @@
 #include "HxStrUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
+#include "Cp1250.h"
 #include "DotNumber.h"
 #include "IniFile.h"
 #include "VkBase.h"
@@ -112,9 +114,7 @@ bool GetUniSubTocken(char Sep, const char*& Cursor, std::string& S) {
     else if (*p == Sep && !quoted)
       break;
   }
-  std::string_view token = TrimText(std::string_view(start, static_cast<size_t>(p - start)));
-  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') token = token.substr(1, token.size() - 2);
-  S.assign(token);
+  S = CopyAndTrim(std::string_view(start, static_cast<size_t>(p - start)));
   bool separated = *p != '\0';
   Cursor = separated ? p + 1 : p;
   return separated;
@@ -247,6 +247,76 @@ void TTxtStream::ReadLn(std::string& S) {
   bool pair = first == '\r' && next == '\n';
   bool lastByte = FPosition + 1 == FData.size();
   if ((next == '\r' || next == '\n') && (pair || !lastByte)) ++FPosition;
+}
+
+char TTxtStream::ReadChar() {
+  if (Eof()) return '\0';
+  return FData[FPosition++];
+}
+
+bool TTxtStream::CheckNextByte(std::string_view Chars) const {
+  return !Eof() && Chars.find(FData[FPosition]) != std::string_view::npos;
+}
+
+void TTxtStream::TrimAtZero() {
+  const size_t zero = FData.find('\0');
+  if (zero == std::string::npos) return;
+  FData.resize(zero);
+  if (FPosition > zero) FPosition = zero;
+}
+
+std::string SizeToMBStr(uint64_t Count) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(Count) / 1048576.0, std::chars_format::fixed, 2);
+  std::string text(buf, res.ptr);
+  const size_t dot = text.find('.');
+  if (dot != std::string::npos) text[dot] = LocaleFormatSettings().DecimalSeparator;
+  return text + " MB";
+}
+
+std::string IPToStr(uint32_t Addr) {
+  return std::to_string(Addr & 0xFF) + "." + std::to_string((Addr >> 8) & 0xFF) + "." +
+         std::to_string((Addr >> 16) & 0xFF) + "." + std::to_string(Addr >> 24);
+}
+
+std::string MacToStr(std::span<const uint8_t, 6> Mac) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (size_t i = 0; i < Mac.size(); ++i) {
+    if (i) text += '-';
+    text += kHex[Mac[i] >> 4];
+    text += kHex[Mac[i] & 0x0F];
+  }
+  return text;
+}
+
+std::string StrFromFixed(const char* P, int32_t MaxLen) {
+  if (!P || MaxLen <= 0) return {};
+  const auto len = static_cast<size_t>(MaxLen);
+  return Cp1250ToUtf8(std::string_view(P, std::find(P, P + len, '\0') - P));
+}
+
+std::string EscapeBackslashes(std::string_view S) {
+  std::string out;
+  out.reserve(S.size());
+  for (char c : S) {
+    out += c;
+    if (c == '\\') out += '\\';
+  }
+  return out;
+}
+
+std::string SizeToText(uint64_t Count) {
+  constexpr uint64_t MB = 1048576;
+  char buf[64];
+  if (Count < MB) {
+    std::snprintf(buf, sizeof buf, "%llu.%1llu kB", static_cast<unsigned long long>(Count / 1024),
+                  static_cast<unsigned long long>((Count % 1024) * 10 / 1024));
+  } else {
+    std::snprintf(buf, sizeof buf, "%llu.%02llu MB", static_cast<unsigned long long>(Count / MB),
+                  static_cast<unsigned long long>((Count % MB) * 100 / MB));
+  }
+  return buf;
 }
 
 }  // namespace corvanta

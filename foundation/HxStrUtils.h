@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,21 @@ std::string SizeToKBStr(int64_t Count);
 // Dotted IPv4 text to a value with the first number in the lowest byte; IP is written
 // only on success.
 bool StrToIP(std::string_view Text, uint32_t& IP);
+// The four bytes of Addr, lowest first, as "192.168.0.1".
+std::string IPToStr(uint32_t Addr);
+// Two upper-case hex digits a byte, joined by "-": "00-0A-1B-2C-3D-4E".
+std::string MacToStr(std::span<const uint8_t, 6> Mac);
+// Count / 1048576 with two decimals and " MB", in the user's display format like
+// SizeToKBStr. Unsigned: device sizes are unsigned 32-bit and cards reach 2 GiB.
+std::string SizeToMBStr(uint64_t Count);
+// "1023.9 kB" (whole kB and truncated tenths) below 1 MiB, else "1.05 MB" (truncated
+// hundredths); always with ".".
+std::string SizeToText(uint64_t Count);
+// A fixed character field of a device record: its code page 1250 characters up to
+// the first zero byte, at most MaxLen of them, as UTF-8; "" for a null P.
+std::string StrFromFixed(const char* P, int32_t MaxLen);
+// S with every backslash doubled.
+std::string EscapeBackslashes(std::string_view S);
 std::string BoolToYesNot(bool B, bool Long);  // "yes"/"not", or "y"/"n"
 inline std::string IifStr(bool B, const std::string& A, const std::string& C) { return B ? A : C; }
 inline int IifInt(bool B, int A, int C) { return B ? A : C; }
@@ -87,6 +103,14 @@ public:
   // pair is always one line end, also at the very end.
   void ReadLn(std::string& S);
   bool Eof() const { return FPosition >= FData.size(); }
+  // The byte at the position, which moves on; '\0' at the end (position unchanged).
+  char ReadChar();
+  // Whether the byte at the position is one of Chars; false at the end.
+  bool CheckNextByte(std::string_view Chars) const;
+  void Rewind() { FPosition = 0; }
+  // Cuts the stream at its first zero byte (device files come in zero-padded blocks).
+  void TrimAtZero();
+  std::string& Buffer() { return FData; }
 
   const std::string& Data() const { return FData; }
   size_t Size() const { return FData.size(); }

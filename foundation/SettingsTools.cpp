@@ -8,9 +8,11 @@
 #include <typeinfo>
 #include <istream>
 
+#include "Cp1250.h"
 #include "DotNumber.h"
 #include "Equations.h"
 #include "Exception.h"
+#include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "SettingsDefDekl.h"
@@ -305,7 +307,7 @@ TSettGroup* TSettGroup::AddGroup(std::string_view Name, std::string_view ADescr)
 }
 
 TSettItem* TSettGroup::AddSetting(std::string_view Name) {
-  if (TSettItem* item = FindItem(Name)) return item;
+  if (FindItem(Name)) return nullptr;
   auto* item = ChildAdd<TSettItem>();
   item->AttribSet("NAME", Name);
   return item;
@@ -313,7 +315,7 @@ TSettItem* TSettGroup::AddSetting(std::string_view Name) {
 
 TSettItem* TSettGroup::AddSetting(std::string_view Name, TXCfgType SettType) {
   TSettItem* item = AddSetting(Name);
-  item->FSetSettType(SettType);
+  if (item) item->FSetSettType(SettType);
   return item;
 }
 
@@ -323,11 +325,12 @@ namespace {
 
 TSettItem* NewSetting(TSettGroup& group, std::string_view Name, std::string_view Descr, TXCfgType type) {
   TSettItem* item = group.AddSetting(Name, type);
-  if (!Descr.empty()) item->AttribSet("DESCR", Descr);
+  if (item && !Descr.empty()) item->AttribSet("DESCR", Descr);
   return item;
 }
 
 void SetValues(TSettItem* item, std::string_view Current, std::string_view Default) {
+  if (!item) return;
   item->FSetCurrValue(Current);
   item->FSetDefValue(Default);
 }
@@ -358,14 +361,15 @@ TSettItem* TSettGroup::AddStringSetting(std::string_view Name, std::string_view 
                                         std::string_view Default, int32_t MaxLen) {
   TSettItem* item = NewSetting(*this, Name, ADescr, xmSTR);
   SetValues(item, Current, Default);
-  item->FGetSTool()->FSetMaxStrLen(MaxLen);
+  if (item) item->FGetSTool()->FSetMaxStrLen(MaxLen);
   return item;
 }
 
 TSettItem* TSettGroup::AddStringSetting(std::string_view Name, std::string_view ADescr, std::span<const char> Chars,
                                         std::string_view Default) {
+  // Device fields hold code page 1250.
   const auto end = std::find(Chars.begin(), Chars.end(), '\0');
-  const std::string current(Chars.begin(), end);
+  const std::string current = Cp1250ToUtf8(std::string_view(Chars.data(), static_cast<size_t>(end - Chars.begin())));
   const int32_t maxLen = Chars.empty() ? 0 : static_cast<int32_t>(Chars.size() - 1);
   return AddStringSetting(Name, ADescr, current, Default, maxLen);
 }
@@ -374,6 +378,7 @@ TSettItem* TSettGroup::AddSelectSetting(std::string_view Name, std::string_view 
                                         std::string_view ItemDescr, std::string_view Current,
                                         std::string_view Default) {
   TSettItem* item = NewSetting(*this, Name, ADescr, xmSELECT);
+  if (!item) return nullptr;
   item->FGetSelTool().FSetSelectStr(Items);
   if (!ItemDescr.empty()) item->FGetSelTool().FSetSelectDescr(ItemDescr);
   SetValues(item, Current, Default);
@@ -391,6 +396,7 @@ namespace {
 TSettItem* NewTypedSetting(TSettGroup& group, std::string_view TypeName, std::string_view Name,
                            std::string_view Descr, TXCfgType type) {
   TSettItem* item = NewSetting(group, Name, Descr, type);
+  if (!item) return nullptr;
   item->AttribSet("SHORTDESCR", Name);
   item->Tool().FSetSttType(TypeName);
   return item;
@@ -411,6 +417,7 @@ TSettItem* TSettGroup::AddTypedFloatSetting(std::string_view TypeName, std::stri
                                             std::string_view ADescr, std::string_view Units, double Min, double Max,
                                             int32_t Prec, int32_t DispFrm) {
   TSettItem* item = NewTypedSetting(*this, TypeName, Name, ADescr, xmFLOAT);
+  if (!item) return nullptr;
   TFloatXCfgTool& tool = item->FGetFTool();
   tool.FSetMinVal(Min);
   tool.FSetMaxVal(Max);
@@ -418,6 +425,210 @@ TSettItem* TSettGroup::AddTypedFloatSetting(std::string_view TypeName, std::stri
   tool.FSetDispFrm(DispFrm);
   tool.FSetUnits(Units);
   return item;
+}
+
+TSettItem* TSettGroup::AddBoolSettingFromInt(std::string_view Name, std::string_view ADescr, int64_t Current,
+                                             bool Default) {
+  return AddBoolSetting(Name, ADescr, Current != 0, Default);
+}
+
+TSettItem* TSettGroup::AddIntSettingMinMax(std::string_view Name, std::string_view ADescr, int64_t Current,
+                                           int64_t Default, int64_t Min, int64_t Max) {
+  TSettItem* item = AddIntSetting(Name, ADescr, Current, Default);
+  if (!item) return nullptr;
+  item->FGetITool().FSetMinVal(Min);
+  item->FGetITool().FSetMaxVal(Max);
+  return item;
+}
+
+TSettItem* TSettGroup::AddFloatSettingMinMax(std::string_view Name, std::string_view ADescr, double Current,
+                                             double Default, double Min, double Max) {
+  TSettItem* item = AddFloatSetting(Name, ADescr, Current, Default);
+  if (!item) return nullptr;
+  item->FGetFTool().FSetMinVal(Min);
+  item->FGetFTool().FSetMaxVal(Max);
+  return item;
+}
+
+TSettItem* TSettGroup::AddIpSetting(std::string_view Name, std::string_view ADescr, std::string_view Current,
+                                    std::string_view Default) {
+  TSettItem* item = NewSetting(*this, Name, ADescr, xmIP);
+  SetValues(item, Current, Default);
+  return item;
+}
+
+TSettItem* TSettGroup::AddIpSettingFromInt(std::string_view Name, std::string_view ADescr, uint32_t Current,
+                                           std::string_view Default) {
+  return AddIpSetting(Name, ADescr, IPToStr(Current), Default);
+}
+
+// ---- TSettGroup: typed readers ------------------------------------------------------
+
+void TSettGroup::MissingSetting(std::string_view Name) {
+  SetCfgIsWrong();
+  DoMsgOut(SettingsText("TXT011") + ":" + GetIdPath() + "\\" + std::string(Name) + "\\e");
+}
+
+int32_t TSettGroup::GetBoolSettingMask(std::string_view Name, int32_t Mask) {
+  TSettItem* item = FindItem(Name);
+  if (!item) {
+    MissingSetting(Name);
+    return 0;
+  }
+  const std::string value = item->FGetCurrValue();
+  if (value == "1" || SameText(value, "TAK")) return Mask;
+  if (value == "0" || SameText(value, "NIE")) return 0;
+  SetCfgIsWrong();
+  DoMsgOut(SettingsText("TXT006") + ":" + item->GetIdPath() + "\\e");
+  return 0;
+}
+
+namespace {
+
+// The item's checked value; a refusal marks the tree wrong and reports Err + Marker.
+std::string CheckedValue(TSettItem& item, std::string_view Marker, bool& Valid) {
+  std::string value;
+  std::string err;
+  Valid = item.GetValidatedValue(value, err);
+  if (!Valid) {
+    item.SetCfgIsWrong();
+    item.DoMsgOut(err + std::string(Marker));
+  }
+  return value;
+}
+
+}  // namespace
+
+int64_t TSettGroup::GetIntSetting(std::string_view Name) {
+  TSettItem* item = FindItem(Name);
+  if (!item) {
+    MissingSetting(Name);
+    return 0;
+  }
+  bool valid = false;
+  std::string value = CheckedValue(*item, "\\w", valid);
+  int64_t n = 0;
+  if (!TIntXCfgTool(item).StrToIntSmart(value, n))
+    throw Exception("'" + value + "' is not a valid integer value");
+  return n;
+}
+
+double TSettGroup::GetFloatSetting(std::string_view Name) {
+  TSettItem* item = FindItem(Name);
+  if (!item) {
+    MissingSetting(Name);
+    return 0;
+  }
+  bool valid = false;
+  const std::string value = CheckedValue(*item, "\\w", valid);
+  double x = 0;
+  if (!TBaseXCfgTool::StrToFloatSmart(value, x))
+    throw Exception("'" + value + "' is not a valid floating point value");
+  return x;
+}
+
+void TSettGroup::GetStringSetting(std::string_view Name, std::string& S) {
+  S.clear();
+  if (TSettItem* item = FindItem(Name))
+    S = item->FGetCurrValue();
+  else
+    MissingSetting(Name);
+}
+
+void TSettGroup::GetStringSetting(std::string_view Name, std::span<char> Dest) {
+  std::fill(Dest.begin(), Dest.end(), '\0');
+  std::string value;
+  GetStringSetting(Name, value);
+  const std::string bytes = Utf8ToCp1250(value);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), Dest.size()), Dest.begin());
+}
+
+int TSettGroup::GetSelectSetting(std::string_view Name) {
+  TSettItem* item = FindItem(Name);
+  if (!item) {
+    MissingSetting(Name);
+    return 0;
+  }
+  bool valid = false;
+  const std::string value = CheckedValue(*item, "\\e", valid);
+  if (!valid || item->FGetSettType() != xmSELECT) return 0;
+  return std::max(item->FGetSelTool().GetItemNr(value), 0);
+}
+
+void TSettGroup::GetIpSetting(std::string_view Name, std::string& S) {
+  S = "0.0.0.0";
+  TSettItem* item = FindItem(Name);
+  if (!item) {
+    MissingSetting(Name);
+    return;
+  }
+  bool valid = false;
+  const std::string value = CheckedValue(*item, "\\e", valid);
+  if (valid) S = value;
+}
+
+uint32_t TSettGroup::GetIpSettingAsInt(std::string_view Name) {
+  std::string text;
+  GetIpSetting(Name, text);
+  uint32_t ip = 0;
+  return StrToIP(text, ip) ? ip : 0;
+}
+
+// ---- TSettGroup: applying returned values ------------------------------------------
+
+void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
+  const std::string missingGroup = SettingsText("TXT016") + " ";
+  for (size_t i = 0; i < Source.ChildCount(); ++i) {
+    TLhXMLNode* child = Source.FGetChilds(i);
+    if (auto* src = dynamic_cast<TSettItem*>(child)) {
+      TSettItem* dst = Target.FindItem(src->XName());
+      if (!dst) {
+        DoMsgOut(missingGroup + src->GetIdPath());
+        continue;
+      }
+      if (!src->CurrValueSet()) continue;
+      const std::string path = dst->GetIdPath();
+      if (!dst->CurrValueSet()) {
+        DoMsgOut(SettingsText("TXT015") + " " + path);
+        continue;
+      }
+      const std::string newValue = src->FGetCurrValue();
+      std::string oldText = dst->FGetCurrValue();
+      if (oldText == newValue) continue;
+      std::string newText = newValue;
+      if (dst->IsPasswordItem()) {
+        oldText.assign(CharCount(oldText), '*');
+        newText.assign(CharCount(newText), '*');
+      }
+      if (ReportChanges)
+        DoMsgOut(SettingsText("TXT012") + " " + path + " " + SettingsText("TXT013") + " " + oldText + " " +
+                 SettingsText("TXT014") + " " + newText);
+      std::string msg;
+      if (!dst->SetValue(newValue, msg)) {
+        // Writing the old value while answering success would lose the user's change.
+        dst->SetCfgIsWrong();
+        DoMsgOut("Błąd aktualizacji nastawy :" + path);
+      }
+    } else if (auto* srcGroup = dynamic_cast<TSettGroup*>(child)) {
+      if (TSettGroup* dstGroup = Target.FindGroup(srcGroup->XName()))
+        UpdateFromGroup(*dstGroup, *srcGroup);
+      else
+        DoMsgOut(missingGroup + srcGroup->GetIdPath());
+    }
+  }
+}
+
+bool TSettGroup::LoadValuesFromStr(std::string_view XmlText) {
+  FCfgIsWrong = false;
+  auto parsed = NewNode<TSettGroup>(nullptr, TSettGroup::ClassTName(), MsgOut());
+  if (!parsed->LoadFromStr(XmlText)) {
+    SetCfgIsWrong();
+    FCfgIsWrong = true;
+    return false;
+  }
+  UpdateFromGroup(*this, *parsed);
+  auto* root = dynamic_cast<TSettGroup*>(GetMainNode());
+  return !FCfgIsWrong && !(root && root->FCfgIsWrong);
 }
 
 // ---- TSettGroup: paths and text lists ------------------------------------------------
@@ -807,6 +1018,17 @@ bool TSettItem::SetValue(const std::string& Text, std::string& Msg) {
   const bool accepted = FCfgTool->TestValue(text, Msg);
   if (accepted) FSetCurrValue(text);
   return accepted;
+}
+
+bool TSettItem::GetValidatedValue(std::string& S, std::string& Err) {
+  S = FGetCurrValue();
+  Err.clear();
+  return FCfgTool->TestValue(S, Err);
+}
+
+bool TSettItem::IsPasswordItem() const {
+  const TStrXCfgTool* tool = FGetSTool();
+  return tool && tool->FGetIsPassword();
 }
 
 double TSettItem::StrToFloatDotDef(std::string_view Text, double Def) {

@@ -143,7 +143,9 @@ public:
   // is then not set).
   TSettGroup* AddGroup(std::string_view Name);
   TSettGroup* AddGroup(std::string_view Name, std::string_view ADescr);
-  // The child item of that name, created when absent.
+  // A new child item, or nullptr when the group already has an item of that name
+  // (builders are meant for fresh trees; the Add...Setting builders then return
+  // nullptr too and set nothing).
   TSettItem* AddSetting(std::string_view Name);
   TSettItem* AddSetting(std::string_view Name, TXCfgType SettType);
 
@@ -163,12 +165,59 @@ public:
   // Indexes into Items from 0; an index out of range gives an empty value.
   TSettItem* AddSelectSetting(std::string_view Name, std::string_view ADescr, std::string_view Items,
                               std::string_view ItemDescr, int CurrentIndex, int DefaultIndex);
+  TSettItem* AddBoolSettingFromInt(std::string_view Name, std::string_view ADescr, int64_t Current, bool Default);
+  TSettItem* AddIntSettingMinMax(std::string_view Name, std::string_view ADescr, int64_t Current, int64_t Default,
+                                 int64_t Min, int64_t Max);
+  TSettItem* AddFloatSettingMinMax(std::string_view Name, std::string_view ADescr, double Current, double Default,
+                                   double Min, double Max);
+  TSettItem* AddIpSetting(std::string_view Name, std::string_view ADescr, std::string_view Current,
+                          std::string_view Default);
+  // Current is an address with the first number in its lowest byte.
+  TSettItem* AddIpSettingFromInt(std::string_view Name, std::string_view ADescr, uint32_t Current,
+                                 std::string_view Default);
   // Items that describe a raw device value: SHORTDESCR = Name, STT_TYPE = TypeName
   // ("ppWORD", "ppFLOAT", "ppBITWORD" ...); no value is set.
   TSettItem* AddTypedIntSetting(std::string_view TypeName, std::string_view Name, std::string_view ADescr);
   TSettItem* AddTypedBoolSetting(std::string_view TypeName, std::string_view Name, std::string_view ADescr);
   TSettItem* AddTypedFloatSetting(std::string_view TypeName, std::string_view Name, std::string_view ADescr,
                                   std::string_view Units, double Min, double Max, int32_t Prec, int32_t DispFrm);
+
+  // Typed readers of the drivers: Name is an item directly under this group. They never
+  // raise on a missing or bad setting: the tree is marked wrong (FCfgIsWrong on the
+  // root), a message goes to the tree's output and the neutral value comes back, so
+  // that a caller reads a whole record and then tests FCfgIsWrong once.
+  // Mask for "1" or "TAK", 0 for "0" or "NIE" (letter case ignored); anything else is
+  // refused.
+  int32_t GetBoolSettingMask(std::string_view Name, int32_t Mask);
+  int32_t GetBoolSettingInt(std::string_view Name) { return GetBoolSettingMask(Name, 1); }
+  bool GetBoolSetting(std::string_view Name) { return GetBoolSettingMask(Name, 1) != 0; }
+  // The checked value; a refused one is reported as a warning and its (possibly
+  // corrected) text converted, which raises when it is no number.
+  int64_t GetIntSetting(std::string_view Name);
+  double GetFloatSetting(std::string_view Name);
+  // The value text, unchecked; "" when missing.
+  void GetStringSetting(std::string_view Name, std::string& S);
+  // A fixed character field of a device record: zero-filled, then the value in code
+  // page 1250, at most Dest.size() bytes (no terminator when it fills the field).
+  void GetStringSetting(std::string_view Name, std::span<char> Dest);
+  // The index of the value among the options; 0 when refused.
+  int GetSelectSetting(std::string_view Name);
+  // The checked address text; "0.0.0.0" when refused or missing.
+  void GetIpSetting(std::string_view Name, std::string& S);
+  // The address with its first number in the lowest byte; 0 when it does not read.
+  uint32_t GetIpSettingAsInt(std::string_view Name);
+  // Marks the tree wrong and reports "Brak nastawy:<group path>\<Name>\e".
+  void MissingSetting(std::string_view Name);
+
+  // Applies the values of Source (a tree returned by the host) onto Target (a group of
+  // this tree, usually the root), recursively by name. Every difference is stored (and
+  // reported when ReportChanges is set on this group, passwords masked); items and
+  // groups Target lacks are reported; a value Target's check refuses is reported and
+  // marks the tree wrong.
+  void UpdateFromGroup(TSettGroup& Target, TSettGroup& Source);
+  // Parses the host's "GROUP" XML and applies it onto this group with UpdateFromGroup;
+  // false when the text does not parse or anything marked the tree wrong.
+  bool LoadValuesFromStr(std::string_view XmlText);
 
   // The item of a path "ROOT\GROUP\ITEM" whose first part names this group; nullptr
   // when a part is missing or the path has one part only.
@@ -218,6 +267,7 @@ public:
   bool UpdateChanged();
 
   bool FCfgIsWrong = false;
+  bool ReportChanges = false;  // UpdateFromGroup reports each changed value
 };
 
 class TSettItem : public TSttObject {
@@ -264,6 +314,11 @@ public:
   // Checks Text with the tool; when accepted, the (possibly corrected) text becomes the
   // current value.
   bool SetValue(const std::string& Text, std::string& Msg);
+  // S := the current value as the tool's check leaves it (it may correct it); Err says
+  // why the check failed.
+  bool GetValidatedValue(std::string& S, std::string& Err);
+  // An STR item whose IS_PASSWORD is set.
+  bool IsPasswordItem() const;
 
   // "INF" anywhere (any case) gives NaN; else the "." number, Def when it is none.
   static double StrToFloatDotDef(std::string_view Text, double Def);
@@ -467,6 +522,13 @@ public:
   int FGetFilterIndex() const { return -1; }
   bool TestValue(std::string& NV, std::string& msg) override;
 };
+
+// The drivers' check of STR values: a text longer than MAX is cut and refused (the
+// tree is then wrong), where the program's own editors cut it with a warning and
+// accept it. Each driver library switches it on at start-up (its own copy of this
+// unit); off by default.
+void SetDriverStrCheck(bool On);
+bool DriverStrCheck();
 
 // Start-up of the unit: registers the value engines, "GROUP" and "ITEM" as node
 // classes and the language group "SettingsTools" with its Polish texts. After

@@ -1,6 +1,7 @@
 // The value tools of the settings tree (declared in SettingsTools.h): one per setting
 // type, reading the item's attributes each time they are asked.
 
+#include <atomic>
 #include <cfloat>
 #include <filesystem>
 #include <optional>
@@ -400,8 +401,20 @@ bool TStrXCfgTool::FGetIsPassword() const { return FOwner->AttribValueDef("IS_PA
 void TStrXCfgTool::FSetMaxStrLen(int32_t N) { FOwner->AttribSet("MAX", std::to_string(N)); }
 void TStrXCfgTool::FSetIsPassword(bool B) { FOwner->AttribSetOrClr("IS_PASSWORD", !B, true); }
 
+namespace {
+std::atomic<bool> gDriverStrCheck{false};
+}  // namespace
+
+void SetDriverStrCheck(bool On) { gDriverStrCheck = On; }
+bool DriverStrCheck() { return gDriverStrCheck; }
+
 bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
   const int32_t maxLen = FGetMaxStrLen();
+  if (DriverStrCheck() && CharCount(NV) > static_cast<size_t>(std::max(maxLen, 0))) {
+    msg = FOwner->GetIdPath() + ":" + SettingsText("TXT007") + std::to_string(maxLen);
+    NV = FirstChars(NV, static_cast<size_t>(std::max(maxLen, 0)));
+    return false;
+  }
   if (maxLen < 0) {
     NV.clear();
     msg = FOwner->GetIdPath() + ":" + SettingsText("TXT007") + std::to_string(maxLen);
