@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace corvanta {
 
@@ -145,9 +146,19 @@ std::vector<int32_t> Exchange::FreeDeadOwners() {
   XchgHeader& header = Header();
   if (header.ServerProcessId != 0 && !IsProcessAlive(header.ServerProcessId)) ClearServer(header);
   std::vector<int32_t> freed;
+  // One verdict per process for the whole scan: a client that dies while we look must
+  // not lose a later slot in this scan and an earlier one in the next (the server would
+  // hear of its slots out of order).
+  std::vector<std::pair<int32_t, bool>> verdicts;
+  auto alive = [&verdicts](int32_t pid) {
+    for (const auto& [known, isAlive] : verdicts)
+      if (known == pid) return isAlive;
+    verdicts.emplace_back(pid, IsProcessAlive(pid));
+    return verdicts.back().second;
+  };
   for (int32_t n = 0; n < STELLAN_SLOT_COUNT; ++n) {
     XchgClientSlot& slot = Slot(n);
-    if (slot.ProcessId != 0 && !IsProcessAlive(slot.ProcessId)) {
+    if (slot.ProcessId != 0 && !alive(slot.ProcessId)) {
       FreeSlot(slot);
       freed.push_back(n);
     }
