@@ -1,5 +1,7 @@
 #include "StreamIni.h"
 
+#include "Cp1250.h"
+
 namespace corvanta {
 
 void TStreamIniFile::LoadFromStrings(const TStringList& List) {
@@ -48,5 +50,60 @@ bool TStreamIniFile::CompareWith(const TMemIniFile& Other, const TOnLine& OnLine
       if (!ValueExists(section, key)) report("Key no exist " + section + "\\\\" + key + ": [" + value + "]\\n");
   return true;
 }
+
+void TStreamIniFile::LoadFromStream(std::string_view Bytes) {
+  Bytes = Bytes.substr(0, Bytes.find('\0'));
+  std::string text;
+  size_t start = 0;
+  while (start <= Bytes.size()) {
+    size_t end = Bytes.find('\n', start);
+    if (end == std::string_view::npos) end = Bytes.size();
+    std::string_view line = Bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) {
+      text += Cp1250ToUtf8(line);
+      text += "\n";
+    }
+    start = end + 1;
+  }
+  SetText(text);
+}
+
+void TStreamIniFile::SaveToStream(std::string& Bytes) const {
+  TMemIniFile copy;
+  copy.LineBreak = "\r\n";
+  copy.SetText(GetText());
+  Bytes += Utf8ToCp1250(copy.GetText());
+}
+
+uint32_t TStreamIniFile::ReadIP(std::string_view Section, std::string_view Ident, std::string_view Default) const {
+  uint32_t ip = 0;
+  if (StrToIP(ReadString(Section, Ident, Default), ip)) return ip;
+  ip = 0;
+  StrToIP(Default, ip);
+  return ip;
+}
+
+void TStreamIniFile::WriteIP(std::string_view Section, std::string_view Ident, uint32_t Value) {
+  WriteString(Section, Ident, IPToStr(Value));
+}
+
+void TStreamIniFile::CopyFrom(const TMemIniFile& Source) {
+  for (const std::string& section : Source.ReadSections())
+    for (const auto& [key, value] : Source.ReadSectionValues(section)) WriteString(section, key, value);
+}
+
+namespace {
+
+bool AgreesWith(const TMemIniFile& A, const TMemIniFile& B) {
+  for (const std::string& section : A.ReadSections())
+    for (const auto& [key, value] : A.ReadSectionValues(section))
+      if (B.ReadString(section, key, "") != value) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TStreamIniFile::SameAs(const TMemIniFile& Other) const { return AgreesWith(*this, Other) && AgreesWith(Other, *this); }
 
 }  // namespace corvanta
