@@ -11,12 +11,18 @@ function(corvanta_library name)
   endif()
 endfunction()
 
-# corvanta_test(<name> <sources...> [LIBS <libs...>]): one GoogleTest program per
-# subsystem, registered with CTest, run from its own folder's tests/ directory.
+# corvanta_test(<name> <sources...> [GUI] [LIBS <libs...>]): one GoogleTest program per
+# subsystem, registered with CTest, run from its own folder's tests/ directory. GUI: a
+# test of windowed code, whose main creates the application object (foundation/gui).
 function(corvanta_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(ARG_GUI)
+    set(test_main corvanta_gui_testing)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest ${test_main} GTest::gmock Threads::Threads)
   # Test helpers every subsystem shares (temporary folders, a registry store of its own).
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_TEST_DIR})

@@ -1,0 +1,32 @@
+#pragma once
+// The main window's band row: numbered bands (from 1), each holding at most one
+// control. A maximised child window's toolbar goes into a band; device status strips
+// are added as further bands. Setting a band's control reparents it into the band;
+// clearing it hides what the band held and leaves its owner to take it back.
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace corvanta {
+
+class TCoolBar : public QWidget {
+public:
+  explicit TCoolBar(QWidget* Parent = nullptr);
+
+  // Appends a band holding Control (or nothing); returns its number.
+  int AddBand(QWidget* Control = nullptr);
+  // Removes band BandNr; its control is deleted with it.
+  void RemoveBand(int BandNr);
+  int BandCount() const;
+  // nullptr for an empty band or a number out of range.
+  QWidget* BandControl(int BandNr) const;
+  // Control nullptr clears the band. A number out of range does nothing.
+  void SetBandControl(int BandNr, QWidget* Control);
+  // The band widget itself (for tests and layout), nullptr out of range.
+  QWidget* Band(int BandNr) const;
+
+private:
+  QHBoxLayout* FLayout;
+};
+
+}  // namespace corvanta

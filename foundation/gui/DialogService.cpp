@@ -1,0 +1,197 @@
+#include "DialogService.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "GuiConvert.h"
+#include "IniFile.h"
+
+namespace corvanta {
+
+namespace {
+
+TDialogService* Installed = nullptr;
+
+std::vector<std::string> SplitBar(const std::string& Text, char Sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t end = Text.find(Sep, start);
+    parts.push_back(Text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::string Trimmed(const std::string& s) { return std::string(TrimText(s)); }
+
+// "Text files (*.txt *.csv)": Qt reads the masks from the last parentheses.
+QStringList QtFilters(const std::vector<TFileFilter>& Filters) {
+  QStringList list;
+  for (const TFileFilter& f : Filters) {
+    QString masks;
+    for (const std::string& m : f.Masks) masks += (masks.isEmpty() ? "" : " ") + ToQ(m);
+    list << ToQ(f.Description) + " (" + masks + ")";
+  }
+  return list;
+}
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+// Applies the request to a file dialog; returns the Qt filter texts.
+QStringList Prepare(QFileDialog& Dialog, const TFileDialogRequest& Request) {
+  Dialog.setWindowTitle(ToQ(Request.Title));
+  if (!Request.InitialDir.empty()) Dialog.setDirectory(ToQ(Request.InitialDir));
+  if (!Request.FileName.empty()) Dialog.selectFile(ToQ(Request.FileName));
+  if (!Request.DefaultExt.empty()) Dialog.setDefaultSuffix(ToQ(Request.DefaultExt));
+  QStringList filters = QtFilters(ParseFileFilter(Request.Filter));
+  if (!filters.isEmpty()) {
+    Dialog.setNameFilters(filters);
+    int index = Request.FilterIndex - 1;
+    if (index >= 0 && index < filters.size()) Dialog.selectNameFilter(filters[index]);
+  }
+  return filters;
+}
+
+void TakeResult(QFileDialog& Dialog, const QStringList& Filters, TFileDialogRequest& Request) {
+  Request.FileNames.clear();
+  for (const QString& f : Dialog.selectedFiles()) Request.FileNames.push_back(FromQ(f));
+  Request.FileName = Request.FileNames.empty() ? "" : Request.FileNames.front();
+  int index = Filters.indexOf(Dialog.selectedNameFilter());
+  if (index >= 0) Request.FilterIndex = index + 1;
+}
+
+}  // namespace
+
+std::vector<TFileFilter> ParseFileFilter(const std::string& Filter) {
+  std::vector<TFileFilter> result;
+  if (Filter.empty()) return result;
+  std::vector<std::string> parts = SplitBar(Filter, '|');
+  // Pairs of description and masks; a description without masks stands for itself.
+  for (size_t i = 0; i < parts.size(); i += 2) {
+    TFileFilter f;
+    f.Description = Trimmed(parts[i]);
+    std::string masks = i + 1 < parts.size() ? parts[i + 1] : parts[i];
+    for (const std::string& m : SplitBar(masks, ';'))
+      if (std::string t = Trimmed(m); !t.empty()) f.Masks.push_back(t);
+    if (f.Description.empty() && f.Masks.empty()) continue;
+    result.push_back(std::move(f));
+  }
+  return result;
+}
+
+std::string TDialogService::InputBox(const std::string& Caption, const std::string& Prompt,
+                                     const std::string& Default) {
+  std::string value = Default;
+  return InputQuery(Caption, Prompt, value) ? value : Default;
+}
+
+TModalResult TQtDialogService::MessageDlg(const std::string& Text, const std::string& Caption,
+                                          TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Default) {
+  QMessageBox box(DialogParent());
+  box.setText(ToQ(Text));
+  box.setWindowTitle(Caption.empty() ? QApplication::applicationDisplayName() : ToQ(Caption));
+  static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
+                                            QMessageBox::Question, QMessageBox::NoIcon};
+  box.setIcon(icons[Type]);
+  struct TButton {
+    QMessageBox::StandardButton Button;
+    TModalResult Result;
+  };
+  std::vector<TButton> buttons;
+  switch (Buttons) {
+    case mbOK: buttons = {{QMessageBox::Ok, mrOk}}; break;
+    case mbOKCancel: buttons = {{QMessageBox::Ok, mrOk}, {QMessageBox::Cancel, mrCancel}}; break;
+    case mbYesNo: buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}}; break;
+    case mbYesNoCancel:
+      buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
+      break;
+    case mbRetryCancel: buttons = {{QMessageBox::Retry, mrRetry}, {QMessageBox::Cancel, mrCancel}}; break;
+    case mbAbortRetryIgnore:
+      buttons = {{QMessageBox::Abort, mrAbort}, {QMessageBox::Retry, mrRetry}, {QMessageBox::Ignore, mrIgnore}};
+      break;
+  }
+  for (const TButton& b : buttons) {
+    box.addButton(b.Button);
+    if (b.Result == Default || (Default == mrNone && &b == &buttons.front())) box.setDefaultButton(b.Button);
+  }
+  QMessageBox::StandardButton chosen = static_cast<QMessageBox::StandardButton>(box.exec());
+  for (const TButton& b : buttons)
+    if (b.Button == chosen) return b.Result;
+  // Closed by Esc or the frame: what Cancel (or the only button) would have said.
+  for (const TButton& b : buttons)
+    if (b.Result == mrCancel || b.Result == mrNo) return b.Result;
+  return buttons.size() == 1 ? buttons.front().Result : mrCancel;
+}
+
+bool TQtDialogService::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
+                                  bool Password) {
+  bool ok = false;
+  QString text = QInputDialog::getText(DialogParent(), ToQ(Caption), ToQ(Prompt),
+                                       Password ? QLineEdit::Password : QLineEdit::Normal, ToQ(Value), &ok);
+  if (ok) Value = FromQ(text);
+  return ok;
+}
+
+bool TQtDialogService::OpenFile(TFileDialogRequest& Request) {
+  QFileDialog dialog(DialogParent());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(Request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  QStringList filters = Prepare(dialog, Request);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  TakeResult(dialog, filters, Request);
+  return !Request.FileNames.empty();
+}
+
+bool TQtDialogService::SaveFile(TFileDialogRequest& Request) {
+  QFileDialog dialog(DialogParent());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!Request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QStringList filters = Prepare(dialog, Request);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  TakeResult(dialog, filters, Request);
+  return !Request.FileNames.empty();
+}
+
+bool TQtDialogService::SelectFolder(const std::string& Title, std::string& Folder) {
+  QString chosen = QFileDialog::getExistingDirectory(DialogParent(), ToQ(Title), ToQ(Folder));
+  if (chosen.isEmpty()) return false;
+  Folder = FromQ(chosen);
+  return true;
+}
+
+bool TQtDialogService::ChooseFont(TFontInfo& Font) {
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, ToQFont(Font), DialogParent());
+  if (ok) Font = ToFontInfo(chosen, Font);
+  return ok;
+}
+
+bool TQtDialogService::ChooseColor(int32_t& Color) {
+  QColor chosen = QColorDialog::getColor(ToQColor(Color), DialogParent());
+  if (!chosen.isValid()) return false;
+  Color = FromQColor(chosen);
+  return true;
+}
+
+int TQtDialogService::ShowModal(QDialog& Dialog) { return Dialog.exec(); }
+
+TDialogService& DialogService() {
+  static TQtDialogService real;
+  return Installed ? *Installed : real;
+}
+
+TDialogService* SetDialogService(TDialogService* Service) {
+  TDialogService* previous = Installed;
+  Installed = Service;
+  return previous;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,124 @@
+#include "GuiConvert.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include "IniFile.h"
+
+namespace corvanta {
+
+namespace {
+
+struct TSystemRole {
+  QPalette::ColorGroup Group;
+  QPalette::ColorRole Role;
+};
+
+// The system colour indexes in their stored order, each with the palette role that
+// plays its part here.
+TSystemRole SystemRole(int index) {
+  using P = QPalette;
+  static const TSystemRole roles[] = {
+      {P::Active, P::Button},           // 0 scroll bar
+      {P::Active, P::Window},           // 1 desktop
+      {P::Active, P::Highlight},        // 2 active caption
+      {P::Inactive, P::Highlight},      // 3 inactive caption
+      {P::Active, P::Window},           // 4 menu
+      {P::Active, P::Base},             // 5 window
+      {P::Active, P::Shadow},           // 6 window frame
+      {P::Active, P::WindowText},       // 7 menu text
+      {P::Active, P::Text},             // 8 window text
+      {P::Active, P::HighlightedText},  // 9 caption text
+      {P::Active, P::Window},           // 10 active border
+      {P::Inactive, P::Window},         // 11 inactive border
+      {P::Active, P::Dark},             // 12 application workspace
+      {P::Active, P::Highlight},        // 13 highlight
+      {P::Active, P::HighlightedText},  // 14 highlight text
+      {P::Active, P::Button},           // 15 button face
+      {P::Active, P::Dark},             // 16 button shadow
+      {P::Disabled, P::Text},           // 17 grey text
+      {P::Active, P::ButtonText},       // 18 button text
+      {P::Inactive, P::HighlightedText},// 19 inactive caption text
+      {P::Active, P::Light},            // 20 button highlight
+      {P::Active, P::Shadow},           // 21 3D dark shadow
+      {P::Active, P::Midlight},         // 22 3D light
+      {P::Active, P::ToolTipText},      // 23 info text
+      {P::Active, P::ToolTipBase},      // 24 info background
+      {P::Active, P::Window},           // 25 (unused)
+      {P::Active, P::Link},             // 26 hot light
+      {P::Active, P::Highlight},        // 27 gradient active caption
+      {P::Inactive, P::Highlight},      // 28 gradient inactive caption
+      {P::Active, P::Highlight},        // 29 menu highlight
+      {P::Active, P::Window},           // 30 menu bar
+  };
+  if (index < 0 || index >= static_cast<int>(std::size(roles))) return {P::Active, P::WindowText};
+  return roles[index];
+}
+
+bool IsFixedPitchName(const std::string& Name) {
+  return SameText(Name, "COURIER") || SameText(Name, "COURIER NEW");
+}
+
+}  // namespace
+
+QColor ToQColor(int32_t Color) { return ToQColor(Color, QGuiApplication::palette()); }
+
+QColor ToQColor(int32_t Color, const QPalette& Palette) {
+  if (Color == clNone) return QColor(Qt::transparent);
+  if (Color == clDefault) return Palette.color(QPalette::Active, QPalette::Base);
+  if (Color < 0) {  // system colour: the index is in the low byte
+    TSystemRole r = SystemRole(Color & 0xFF);
+    return Palette.color(r.Group, r.Role);
+  }
+  return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+int32_t FromQColor(const QColor& Color) {
+  QColor c = Color.toRgb();
+  return RGBColor(c.red(), c.green(), c.blue());
+}
+
+QFont ToQFont(const TFontInfo& Font) {
+  QFont font = QApplication::font();
+  if (IsFixedPitchName(Font.Name)) {
+    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+  } else if (!Font.Name.empty() && QFontDatabase::hasFamily(ToQ(Font.Name))) {
+    font.setFamily(ToQ(Font.Name));
+  }
+  if (Font.Height < 0) font.setPixelSize(-Font.Height);
+  else if (Font.Size > 0) font.setPointSize(Font.Size);
+  font.setBold(Font.Bold);
+  font.setItalic(Font.Italic);
+  font.setUnderline(Font.Underline);
+  font.setStrikeOut(Font.StrikeOut);
+  return font;
+}
+
+TFontInfo ToFontInfo(const QFont& Font, const TFontInfo& Keep) {
+  TFontInfo info = Keep;
+  info.Name = FromQ(Font.family());
+  QFontInfo actual(Font);
+  info.Size = Font.pointSize() > 0 ? Font.pointSize() : actual.pointSize();
+  info.Height = -(Font.pixelSize() > 0 ? Font.pixelSize() : actual.pixelSize());
+  info.Bold = Font.bold();
+  info.Italic = Font.italic();
+  info.Underline = Font.underline();
+  info.StrikeOut = Font.strikeOut();
+  return info;
+}
+
+void ApplyFontInfo(QWidget& Widget, const TFontInfo& Font) {
+  Widget.setFont(ToQFont(Font));
+  QPalette palette = Widget.palette();
+  QColor color = ToQColor(Font.Color, palette);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+  }
+  Widget.setPalette(palette);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,158 @@
+#include "SmartMDIChildForm.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "CoolBar.h"
+
+namespace corvanta {
+
+TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
+    : QWidget(Parent),
+      FLayout(new QVBoxLayout(this)),
+      FChildToolBar(new QToolBar(this)),
+      FClient(new QWidget(this)),
+      FTarget([this](TGuiMessage& m) { WndProc(m); }) {
+  setWindowTitle("SmartMDIChildForm");
+  setAttribute(Qt::WA_DeleteOnClose);  // a closed child frees itself
+  FLayout->setContentsMargins(0, 0, 0, 0);
+  FLayout->setSpacing(0);
+  FChildToolBar->setObjectName("ChildToolBar");
+  FChildToolBar->setMovable(false);
+  FChildToolBar->setFloatable(false);
+  FChildToolBar->setIconSize(QSize(16, 16));
+  FLayout->addWidget(FChildToolBar);
+  FLayout->addWidget(FClient, 1);
+}
+
+TSmartMDIChildForm::~TSmartMDIChildForm() {
+  FTarget.Close();
+  UndockFromBand();
+  // A toolbar still in a band is not our child: take it with us.
+  if (FChildToolBar && FChildToolBar->parentWidget() != this) delete FChildToolBar.data();
+}
+
+void TSmartMDIChildForm::MsgOut(const std::string& Text) {
+  if (OnMsgOut) OnMsgOut(Text);
+}
+
+void TSmartMDIChildForm::MsgOutLn(const std::string& Text) { MsgOut(Text + "\\n"); }
+
+void TSmartMDIChildForm::EnableAllControls(bool Enabled) {
+  for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(Enabled);
+  if (FChildToolBar) {  // also while it sits in the main window's band
+    FChildToolBar->setEnabled(Enabled);
+    for (QWidget* w : FChildToolBar->findChildren<QWidget*>()) w->setEnabled(Enabled);
+  }
+}
+
+void TSmartMDIChildForm::WndProc(TGuiMessage& Message) {
+  switch (Message.Msg) {
+    case WM_MDICHILD_QUERY:
+      Message.Result = 1;
+      break;
+    case WM_MDICHILD_REFRESH:
+      AfterShow();
+      break;
+    case WM_MDICHILD_SETFONT:
+      if (const TAppFontPtr* fonts = Message.ObjectAs<TAppFontPtr>(); fonts && *fonts) ApplyAppFont(**fonts);
+      break;
+  }
+}
+
+void TSmartMDIChildForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  HookSubWindow();
+  // AfterShow runs from the loop, once the window is on screen.
+  if (!Event->spontaneous()) PostMessage(WM_MDICHILD_REFRESH);
+}
+
+void TSmartMDIChildForm::closeEvent(QCloseEvent* Event) {
+  QWidget::closeEvent(Event);
+  if (Event->isAccepted()) UndockFromBand();
+}
+
+bool TSmartMDIChildForm::event(QEvent* Event) {
+  if (Event->type() == QEvent::ParentChange) HookSubWindow();
+  return QWidget::event(Event);
+}
+
+// The frame's state changes tell maximised from restored (as the size messages did).
+void TSmartMDIChildForm::HookSubWindow() {
+  QMdiSubWindow* sub = SubWindow();
+  if (sub == FHooked) return;
+  if (FHooked) FHooked->removeEventFilter(this);
+  FHooked = sub;
+  if (sub) sub->installEventFilter(this);
+}
+
+bool TSmartMDIChildForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FHooked && Event->type() == QEvent::WindowStateChange)
+    DockToolBar(FHooked->windowState() & Qt::WindowMaximized);
+  return QWidget::eventFilter(Watched, Event);
+}
+
+TCoolBar* TSmartMDIChildForm::Band(int& BandNr) const {
+  BandNr = CoolBandNr;
+  if (BandNr < 1) return nullptr;
+  IMdiMainForm* main = MainForm();
+  TCoolBar* bar = main ? main->CoolBar() : nullptr;
+  return bar && bar->BandCount() >= BandNr ? bar : nullptr;
+}
+
+void TSmartMDIChildForm::DockToolBar(bool Maximised) {
+  int nr;
+  TCoolBar* bar = Band(nr);
+  if (!bar || !FChildToolBar) return;
+  if (Maximised) {
+    bar->SetBandControl(nr, FChildToolBar);
+    return;
+  }
+  UndockFromBand();
+  if (FChildToolBar->parentWidget() != this) {
+    FChildToolBar->setParent(this);
+    FLayout->insertWidget(0, FChildToolBar);
+  }
+  FChildToolBar->show();
+}
+
+// Clears the band only while it holds our toolbar: with maximised children the next
+// child may have taken the band already.
+void TSmartMDIChildForm::UndockFromBand() {
+  int nr;
+  TCoolBar* bar = Band(nr);
+  if (bar && FChildToolBar && bar->BandControl(nr) == FChildToolBar) bar->SetBandControl(nr, nullptr);
+}
+
+IMdiMainForm* TSmartMDIChildForm::MainForm() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* main = dynamic_cast<IMdiMainForm*>(w)) return main;
+  return nullptr;
+}
+
+QMdiSubWindow* TSmartMDIChildForm::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+
+QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child) {
+  if (!Child->OnMsgOut) Child->OnMsgOut = [&Main](const std::string& text) { Main.MsgOut(text); };
+  QMdiSubWindow* sub = Main.MdiArea()->addSubWindow(Child);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle(Child->windowTitle());
+  sub->show();
+  return sub;
+}
+
+TSmartMDIChildForm* SmartChild(QMdiSubWindow* Window) {
+  return Window ? dynamic_cast<TSmartMDIChildForm*>(Window->widget()) : nullptr;
+}
+
+int PostToMdiChildren(QMdiArea& Area, const TGuiMessage& Message) {
+  int count = 0;
+  for (QMdiSubWindow* sub : Area.subWindowList())
+    if (TSmartMDIChildForm* child = SmartChild(sub); child && child->Post(Message)) ++count;
+  return count;
+}
+
+}  // namespace corvanta

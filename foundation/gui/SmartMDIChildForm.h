@@ -1,0 +1,112 @@
+#pragma once
+// The base of every MDI child window, and what it needs of the main window.
+//
+// A child derives from TSmartMDIChildForm, puts its controls into Client() and its
+// buttons into ChildToolBar, and overrides:
+//   AfterShow      - refresh texts and content; runs from the event loop after every
+//                    show (the form posts WM_MDICHILD_REFRESH to itself) and on each
+//                    WM_MDICHILD_REFRESH the main window posts;
+//   ApplyAppFont   - take the program fonts; runs on WM_MDICHILD_SETFONT carrying a
+//                    TAppFontPtr (a message without one is ignored);
+//   WndProc        - its own message numbers, calling the base for the rest.
+// The main window (any QMainWindow implementing IMdiMainForm) adds it with AddMdiChild.
+// While the child is maximised its ChildToolBar sits in band CoolBandNr of the main
+// window's cool bar, otherwise at the child's top. A closed child deletes itself.
+// MsgOut/MsgOutLn pass texts to OnMsgOut (AddMdiChild sets it to the main window's).
+#include <functional>
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "AppFont.h"
+#include "QtMessageTarget.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+class QVBoxLayout;
+
+namespace corvanta {
+
+class TCoolBar;
+
+// A text sink: the message pane's line format ("...\n", "\e\n" for errors).
+using TMsgOutEvent = std::function<void(const std::string& Text)>;
+
+// What a child form needs of the main window.
+class IMdiMainForm {
+public:
+  virtual ~IMdiMainForm() = default;
+  virtual QMdiArea* MdiArea() = 0;
+  // The band row that takes a maximised child's toolbar; nullptr when there is none.
+  virtual TCoolBar* CoolBar() = 0;
+  // The program's message output.
+  virtual void MsgOut(const std::string& Text) = 0;
+};
+
+class TSmartMDIChildForm : public QWidget {
+public:
+  explicit TSmartMDIChildForm(QWidget* Parent = nullptr);
+  ~TSmartMDIChildForm() override;
+
+  TMsgOutEvent OnMsgOut;
+  // The main window's band (from 1) for ChildToolBar; 0 or less: never docked.
+  int CoolBandNr = 2;
+  // Flat toolbar at the child's top; moves into the cool bar while maximised.
+  QToolBar* ChildToolBar() const { return FChildToolBar; }
+  // Where a descendant puts its controls (below the toolbar).
+  QWidget* Client() const { return FClient; }
+
+  void MsgOut(const std::string& Text);
+  void MsgOutLn(const std::string& Text);  // appends the line marker "\n" (backslash, n)
+
+  // Enables or disables every control of the form, the toolbar included.
+  virtual void EnableAllControls(bool Enabled);
+  virtual void AfterShow() {}
+  virtual void ApplyAppFont(const TAppFont& AppFont) { (void)AppFont; }
+
+  // This window's message target (its number for PostMessageTo is Handle()).
+  TQtMessageTarget& MessageTarget() { return FTarget; }
+  uintptr_t Handle() const { return FTarget.Handle(); }
+  bool PostMessage(uint32_t Msg, uintptr_t WParam = 0, uintptr_t LParam = 0) {
+    return FTarget.PostMessage(Msg, WParam, LParam);
+  }
+  bool Post(TGuiMessage Message) { return FTarget.Post(std::move(Message)); }
+  intptr_t Perform(TGuiMessage& Message) { return FTarget.Perform(Message); }
+
+  // The main window this child lives in, or nullptr.
+  IMdiMainForm* MainForm() const;
+  // The sub-window that frames it, or nullptr.
+  QMdiSubWindow* SubWindow() const;
+
+protected:
+  // Every message of this window; descendants handle theirs and call the base.
+  virtual void WndProc(TGuiMessage& Message);
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  void HookSubWindow();
+  void DockToolBar(bool Maximised);
+  void UndockFromBand();
+  TCoolBar* Band(int& BandNr) const;
+
+  QVBoxLayout* FLayout;
+  QPointer<QToolBar> FChildToolBar;
+  QWidget* FClient;
+  QPointer<QMdiSubWindow> FHooked;
+  TQtMessageTarget FTarget;
+};
+
+// Frames Child in a sub-window of the main window's MDI area (deleted on close), gives
+// it the main window's message output when it has none, and shows it.
+QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child);
+// The child form a sub-window holds, or nullptr.
+TSmartMDIChildForm* SmartChild(QMdiSubWindow* Window);
+// Posts a copy of Message to every child form of the area; returns how many took it.
+int PostToMdiChildren(QMdiArea& Area, const TGuiMessage& Message);
+
+}  // namespace corvanta

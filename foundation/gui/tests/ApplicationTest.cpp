@@ -1,0 +1,67 @@
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "CorvantaApplication.h"
+#include "Exception.h"
+#include "QtMessageTarget.h"
+
+using namespace corvanta;
+
+namespace {
+
+// Collects what reaches the program's handler while it lives.
+struct CaughtMessages {
+  std::vector<std::string> Lines;
+  CaughtMessages() {
+    TCorvantaApplication::Instance()->SetExceptionHandler([this](const std::string& m) { Lines.push_back(m); });
+  }
+  ~CaughtMessages() { TCorvantaApplication::Instance()->SetExceptionHandler(nullptr); }
+};
+
+}  // namespace
+
+TEST(CorvantaApplication, TheTestProgramRunsOnTheApplicationObject) {
+  ASSERT_NE(TCorvantaApplication::Instance(), nullptr);
+  EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+}
+
+TEST(CorvantaApplication, AButtonHandlersExceptionReachesTheHandlerAndTheWindowStaysUsable) {
+  CaughtMessages caught;
+  QPushButton button("Go");
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] {
+    ++clicks;
+    if (clicks == 1) throw Exception("Brak pliku a.cfg");
+    if (clicks == 2) throw std::out_of_range("index 7");
+  });
+  button.show();
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(caught.Lines, (std::vector<std::string>{"Brak pliku a.cfg", "index 7"}));
+  EXPECT_TRUE(button.isEnabled());
+  EXPECT_TRUE(button.isVisible());
+}
+
+TEST(CorvantaApplication, ExceptionsFromTimersAndPostedMessagesLeaveTheLoopRunning) {
+  CaughtMessages caught;
+  TQtMessageTarget target([](TGuiMessage& m) {
+    if (m.Msg == 1) throw Exception("posted");
+  });
+  target.PostMessage(1, 0, 0);
+  QTimer::singleShot(0, [] { throw std::runtime_error("timer"); });
+  bool later = false;
+  QTimer::singleShot(20, [&] { later = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later; }));
+  EXPECT_EQ(caught.Lines, (std::vector<std::string>{"posted", "timer"}));
+}
+
+TEST(CorvantaApplication, AThrowingHandlerDoesNotEndTheProgram) {
+  TCorvantaApplication::Instance()->SetExceptionHandler([](const std::string&) { throw Exception("pane gone"); });
+  bool after = false;
+  QTimer::singleShot(0, [] { throw Exception("first"); });
+  QTimer::singleShot(10, [&] { after = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return after; }));
+  TCorvantaApplication::Instance()->SetExceptionHandler(nullptr);
+}

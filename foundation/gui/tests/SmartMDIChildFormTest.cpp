@@ -1,0 +1,212 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "CoolBar.h"
+#include "GuiImages.h"
+#include "SmartMDIChildForm.h"
+#include "TestMainForm.h"
+
+using namespace corvanta;
+
+namespace {
+
+// A child as the program's windows are: a few controls, toolbar buttons, and counters
+// of the base's calls.
+class TProbeChild : public TSmartMDIChildForm {
+public:
+  TProbeChild() {
+    auto* layout = new QVBoxLayout(Client());
+    Edit = new QLineEdit("123", Client());
+    Label = new QLabel("Nazwa:", Client());
+    Tree = new QTreeWidget(Client());
+    layout->addWidget(Label);
+    layout->addWidget(Edit);
+    layout->addWidget(Tree);
+    ChildToolBar()->addAction("Read");
+    ChildToolBar()->addAction("Save");
+    setWindowTitle("Probe");
+  }
+  void AfterShow() override {
+    ++AfterShows;
+    VisibleAtAfterShow = isVisible();
+  }
+  void ApplyAppFont(const TAppFont& Fonts) override {
+    ++FontCalls;
+    LastFonts = Fonts;
+  }
+
+  QLineEdit* Edit;
+  QLabel* Label;
+  QTreeWidget* Tree;
+  int AfterShows = 0;
+  bool VisibleAtAfterShow = false;
+  int FontCalls = 0;
+  TAppFont LastFonts;
+};
+
+struct ChildOnMain {
+  TTestMainForm Main;
+  QPointer<TProbeChild> Child = new TProbeChild;
+  QPointer<QMdiSubWindow> Sub;
+  explicit ChildOnMain(int bands = 2) : Main(bands) {
+    Main.show();
+    Sub = AddMdiChild(Main, Child);
+  }
+  QWidget* Band2() { return Main.CoolBar()->BandControl(2); }
+};
+
+}  // namespace
+
+TEST(SmartMDIChildForm, AfterShowRunsFromTheLoopOnceAfterShowingAndOnEachRefresh) {
+  TTestMainForm main;
+  main.show();
+  auto* child = new TProbeChild;
+  AddMdiChild(main, child);
+  EXPECT_EQ(child->AfterShows, 0) << "not from the show itself";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return child->AfterShows == 1; }));
+  EXPECT_TRUE(child->VisibleAtAfterShow);
+  QTest::qWait(20);
+  EXPECT_EQ(child->AfterShows, 1);
+  child->PostMessage(WM_MDICHILD_REFRESH);
+  ASSERT_TRUE(PostMessageTo(child->Handle(), WM_MDICHILD_REFRESH, 0, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return child->AfterShows == 3; }));
+}
+
+TEST(SmartMDIChildForm, SetFontAppliesTheFontsCarriedAndIgnoresAMessageWithoutThem) {
+  ChildOnMain w;
+  auto fonts = std::make_shared<TAppFont>();
+  fonts->ListFont.Name = "Courier";
+  fonts->ListFont.Bold = true;
+  TGuiMessage m;
+  m.Msg = WM_MDICHILD_SETFONT;
+  m.Object = TAppFontPtr(fonts);
+  w.Child->Post(m);
+  w.Child->PostMessage(WM_MDICHILD_SETFONT, 0, reinterpret_cast<uintptr_t>(fonts.get()));  // a number is no object
+  TGuiMessage wrong;
+  wrong.Msg = WM_MDICHILD_SETFONT;
+  wrong.Object = std::string("fonts");
+  w.Child->Post(wrong);
+  TGuiMessage empty = m;
+  empty.Object = TAppFontPtr();
+  w.Child->Post(empty);
+  QTest::qWait(30);
+  EXPECT_EQ(w.Child->FontCalls, 1);
+  EXPECT_EQ(w.Child->LastFonts, *fonts);
+}
+
+TEST(SmartMDIChildForm, AnswersTheQueryWithOne) {
+  ChildOnMain w;
+  TGuiMessage q;
+  q.Msg = WM_MDICHILD_QUERY;
+  EXPECT_EQ(w.Child->Perform(q), 1);
+}
+
+TEST(SmartMDIChildForm, MaximisingDocksTheToolBarInBandTwoAndRestoringBringsItBack) {
+  ChildOnMain w;
+  QToolBar* bar = w.Child->ChildToolBar();
+  EXPECT_EQ(bar->parentWidget(), w.Child);
+  EXPECT_EQ(w.Band2(), nullptr);
+
+  w.Sub->showMaximized();
+  EXPECT_EQ(w.Band2(), bar);
+  EXPECT_EQ(bar->parentWidget(), w.Main.CoolBar()->Band(2));
+  EXPECT_TRUE(bar->isVisibleTo(&w.Main));
+  SaveTestImage(w.Main.grab().toImage(), "mdi-child-maximised");
+
+  w.Sub->showNormal();
+  EXPECT_EQ(w.Band2(), nullptr);
+  EXPECT_EQ(bar->parentWidget(), w.Child);
+  EXPECT_TRUE(bar->isVisibleTo(w.Child));
+  EXPECT_EQ(bar->geometry().top(), 0) << "at the top of the child";
+  SaveTestImage(w.Main.grab().toImage(), "mdi-child-normal");
+}
+
+TEST(SmartMDIChildForm, ClosingAMaximisedChildLeavesBandTwoEmpty) {
+  ChildOnMain w;
+  w.Sub->showMaximized();
+  ASSERT_NE(w.Band2(), nullptr);
+  QPointer<QToolBar> bar = w.Child->ChildToolBar();
+  w.Sub->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Sub.isNull() && w.Child.isNull(); }));
+  EXPECT_EQ(w.Band2(), nullptr);
+  EXPECT_TRUE(bar.isNull()) << "the toolbar went with its window";
+  EXPECT_NE(w.Main.CoolBar()->BandControl(1), nullptr) << "the main window's own band stays";
+}
+
+TEST(SmartMDIChildForm, AMainWindowWithOneBandLeavesTheToolBarInTheChild) {
+  ChildOnMain w(1);
+  w.Sub->showMaximized();
+  EXPECT_EQ(w.Child->ChildToolBar()->parentWidget(), w.Child);
+  EXPECT_EQ(w.Main.CoolBar()->BandCount(), 1);
+}
+
+TEST(SmartMDIChildForm, BandNumberZeroNeverDocks) {
+  ChildOnMain w;
+  w.Child->CoolBandNr = 0;
+  w.Sub->showMaximized();
+  EXPECT_EQ(w.Band2(), nullptr);
+  EXPECT_EQ(w.Child->ChildToolBar()->parentWidget(), w.Child);
+}
+
+TEST(SmartMDIChildForm, WithTwoMaximisedChildrenTheActiveOnesToolBarHoldsTheBand) {
+  ChildOnMain w;
+  w.Sub->showMaximized();
+  auto* second = new TProbeChild;
+  QMdiSubWindow* sub2 = AddMdiChild(w.Main, second);
+  w.Main.MdiArea()->setActiveSubWindow(sub2);
+  ASSERT_TRUE(sub2->isMaximized());
+  EXPECT_EQ(w.Band2(), second->ChildToolBar());
+  w.Main.MdiArea()->setActiveSubWindow(w.Sub);
+  EXPECT_EQ(w.Band2(), w.Child->ChildToolBar());
+  EXPECT_EQ(second->ChildToolBar()->parentWidget(), second);
+}
+
+TEST(SmartMDIChildForm, EnableAllControlsReachesEveryControlAndTheDockedToolBar) {
+  ChildOnMain w;
+  w.Sub->showMaximized();
+  w.Child->EnableAllControls(false);
+  for (QWidget* c : std::initializer_list<QWidget*>{w.Child->Edit, w.Child->Label, w.Child->Tree,
+                                                    w.Child->ChildToolBar(), w.Child->Client()})
+    EXPECT_FALSE(c->isEnabled()) << c->metaObject()->className();
+  for (QWidget* c : w.Child->findChildren<QWidget*>()) EXPECT_FALSE(c->isEnabled());
+  w.Child->EnableAllControls(true);
+  for (QWidget* c : w.Child->findChildren<QWidget*>()) EXPECT_TRUE(c->isEnabled());
+  EXPECT_TRUE(w.Child->ChildToolBar()->isEnabled());
+}
+
+TEST(SmartMDIChildForm, MsgOutReachesTheMainWindowAndMsgOutLnAddsTheLineMarker) {
+  ChildOnMain w;
+  w.Child->MsgOut("a");
+  w.Child->MsgOutLn("Odczyt zakończony");
+  EXPECT_EQ(w.Main.Lines, (std::vector<std::string>{"a", "Odczyt zakończony\\n"}));
+  TProbeChild alone;
+  alone.MsgOut("nowhere");  // no sink: nothing happens
+}
+
+TEST(SmartMDIChildForm, AClosedChildFreesItselfAndRefusesLateReplies) {
+  ChildOnMain w;
+  uintptr_t handle = w.Child->Handle();
+  ASSERT_TRUE(PostMessageTo(handle, 1400, 0, 0));
+  w.Sub->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Child.isNull(); }));
+  EXPECT_FALSE(PostMessageTo(handle, 1400, 0, 0));
+}
+
+TEST(SmartMDIChildForm, PostToMdiChildrenReachesEveryChild) {
+  ChildOnMain w;
+  auto* second = new TProbeChild;
+  AddMdiChild(w.Main, second);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Child->AfterShows == 1 && second->AfterShows == 1; }));
+  TGuiMessage m;
+  m.Msg = WM_MDICHILD_REFRESH;
+  EXPECT_EQ(PostToMdiChildren(*w.Main.MdiArea(), m), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Child->AfterShows == 2 && second->AfterShows == 2; }));
+}
