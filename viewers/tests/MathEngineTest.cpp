@@ -1,0 +1,368 @@
+// The math plug-in host: the scan of a folder of test plug-ins and MathLibHx, the
+// list splitting, and function runs that add channels to recordings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "MathEngine.h"
+#include "TempFolder.h"
+#include "ViewerTestSupport.h"
+
+namespace corvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using viewtest::MakeRecording;
+
+const std::string kPlugins = CORVANTA_VIEWERS_PLUGINS;
+const std::string kMathLibHx = CORVANTA_BIN_DIR "/MathLibHx.so";
+
+struct TestMathProbe {
+  int Calls;
+  int SampleCount;
+  double SampleRate;
+  double LineFreq;
+  int InputCount;
+  int ParamCount;
+  char OutName[64];
+  char InName[64];
+  char Param0[64];
+};
+
+// A folder of plug-ins for one engine.
+class PluginFolder {
+public:
+  explicit PluginFolder(std::initializer_list<std::string> plugins) {
+    for (const std::string& p : plugins) Add(p);
+  }
+  void Add(const std::string& plugin) {
+    const std::string from = plugin == "MathLibHx" ? kMathLibHx : kPlugins + "/" + plugin + ".so";
+    fs::copy_file(from, Dir / (plugin + ".so"));
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(Dir / name) << text; }
+  TempFolder Dir;
+};
+
+TestMathProbe& Probe(TMathEngine& e, const std::string& libName) {
+  for (const auto& lib : e.Libs())
+    if (lib->Name == libName) {
+      auto get = lib->Handle.Function<TestMathProbe* (*)()>("GetTestMathProbe");
+      if (get) return *get();
+    }
+  throw std::runtime_error("no probe in " + libName);
+}
+
+const TMathFunc* Find(TMathEngine& e, const std::string& name, const std::string& lib = "TestMathA") {
+  for (int i = 0; i < e.FuncCount(); ++i)
+    if (e.GetFunc(i)->Name == name && e.GetFunc(i)->LibName == lib) return e.GetFunc(i);
+  throw std::runtime_error("no function " + name);
+}
+
+// ---------------------------------------------------------------- splitting
+
+TEST(SplitFuncList, Cases) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"X", {"X"}},
+      {"X1;X2", {"X1", "X2"}},
+      {" X1 ; X2 ", {"X1", "X2"}},
+      {"\"NEG\" ;\"MNOZ\" ", {"NEG", "MNOZ"}},
+      {"\"a;b\";c", {"a;b", "c"}},
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+      {"\"two words\" ;x", {"two words", "x"}},
+      {"a;;b", {"a", "", "b"}},
+      {";;", {"", "", ""}},
+      {"a;", {"a", ""}},
+      {"a; ", {"a", ""}},
+      {"\"unclosed", {"unclosed"}},
+      {"\"unclosed \"\"", {"unclosed \""}},
+      {"a\r\nb", {"a", "b"}},
+      {"4;SQUARE", {"4", "SQUARE"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitFuncList(c.text), c.items) << "text: " << c.text;
+}
+
+// ---------------------------------------------------------------- scan
+
+TEST(MathEngineScan, AcceptsPluginsAndSkipsTheRestSilently) {
+  PluginFolder f{"TestMathA", "TestMathB", "TestMathWrongId", "TestMathNoId"};
+  f.Write("junk.so", "this is no library");
+  f.Write("readme.txt", "not even named like one");
+  fs::create_directory(f.Dir.Path + "/dir.so");
+  TMathEngine e(f.Dir.Path);
+  EXPECT_FALSE(e.Loaded());
+  ASSERT_EQ(e.FuncCount(), 8);
+  ASSERT_EQ(e.Libs().size(), 2u);
+  EXPECT_EQ(e.Libs()[0]->Name, "TestMathA");
+  EXPECT_EQ(e.Libs()[1]->Name, "TestMathB");  // other bytes 4 to 7: accepted
+  EXPECT_EQ(e.Libs()[0]->Path, f.Dir.Path + "/TestMathA.so");
+  const std::vector<std::string> names = {"GEN", "LINE", "COPY", "TWO", "SAME", "FAIL", "A;B \"q\"", "SAME"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(e.GetFunc(i)->Name, names[i]) << i;
+  EXPECT_EQ(e.GetFunc(7)->LibName, "TestMathB");
+  EXPECT_EQ(e.GetFunc(7)->Index, 0);
+  EXPECT_EQ(e.GetFunc(3)->Index, 3);
+}
+
+TEST(MathEngineScan, ReadsDescriptionsAndProperties) {
+  PluginFolder f{"TestMathA"};
+  TMathEngine e(f.Dir.Path);
+  EXPECT_EQ(e.GetLibDescription("TestMathA").rfind("Test plug-in\r", 0), 0u);
+  EXPECT_EQ(e.GetLibDescription("testmatha"), "");  // exact name only
+  const TMathFunc* two = Find(e, "TWO");
+  EXPECT_TRUE(two->PropsOk);
+  EXPECT_EQ(two->Inputs, (std::vector<std::string>{"X1", "X2"}));
+  EXPECT_EQ(two->Params, (std::vector<std::string>{"K"}));
+  EXPECT_EQ(two->Defaults, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(two->ShortDescr, "Sum");
+  EXPECT_EQ(Find(e, "GEN")->LongDescr, "Generator\r\nof a ramp");
+  EXPECT_TRUE(Find(e, "GEN")->Inputs.empty());
+  EXPECT_TRUE(Find(e, "A;B \"q\"")->PropsOk);
+}
+
+TEST(MathEngineScan, RunsOnceEvenWhenThePluginsChangeLater) {
+  PluginFolder f{"TestMathA"};
+  TMathEngine e(f.Dir.Path);
+  ASSERT_EQ(e.FuncCount(), 7);
+  f.Add("TestMathB");
+  EXPECT_EQ(e.FuncCount(), 7);
+  EXPECT_EQ(e.GetLibDescription("TestMathB"), "");
+  EXPECT_EQ(e.Libs().size(), 1u);
+}
+
+TEST(MathEngineScan, EmptyOrMissingFolderGivesNoFunctions) {
+  TempFolder empty;
+  EXPECT_EQ(TMathEngine(empty.Path).FuncCount(), 0);
+  EXPECT_EQ(TMathEngine(empty.Path + "/none").FuncCount(), 0);
+}
+
+TEST(MathEngineScan, MissingGetFunctPropLeavesTextsEmpty) {
+  PluginFolder f{"TestMathNoProp"};
+  TMathEngine e(f.Dir.Path);
+  ASSERT_EQ(e.FuncCount(), 1);
+  const TMathFunc* fn = e.GetFunc(0);
+  EXPECT_EQ(fn->Name, "NOPROP");
+  EXPECT_FALSE(fn->PropsOk);
+  EXPECT_TRUE(fn->ShortDescr.empty() && fn->LongDescr.empty() && fn->Inputs.empty() && fn->Params.empty());
+}
+
+TEST(MathEngineScan, TheProgramFolderHoldsMathLibHxAlone) {
+  TMathEngine e(CORVANTA_BIN_DIR);
+  ASSERT_EQ(e.FuncCount(), 24);
+  for (const auto& lib : e.Libs()) EXPECT_EQ(lib->Name, "MathLibHx");
+  EXPECT_EQ(e.GetFunc(0)->Name, "NEG");
+  EXPECT_EQ(e.GetFunc(22)->Name, "OPÓŹNIENIE");  // code page 1250 in the plug-in, UTF-8 here
+  EXPECT_EQ(e.GetFunc(9)->Params, (std::vector<std::string>{"IL_OKR", "FUN_OKNA"}));
+  EXPECT_EQ(e.GetFunc(9)->Defaults, (std::vector<std::string>{"4", "SQUARE"}));
+}
+
+// ---------------------------------------------------------------- runs
+
+class MathRun : public testing::Test {
+protected:
+  PluginFolder f{"TestMathA", "TestMathB", "MathLibHx"};
+  TMathEngine e{f.Dir.Path};
+  std::unique_ptr<TComtradeEx> c = MakeRecording({{"U1"}, {"U2"}});
+  TAnalogDescr* U1() const { return c->AnList().GetItem(0); }
+
+  TAnalogDescr* Run(const TMathFunc& fn, TMathRunArgs args) {
+    std::vector<TAnalogDescr*> added;
+    EXPECT_TRUE(e.RunFunction(*c, fn, args, &added));
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(c->AnList().GetItem(c->AnList().Count() - 1), added.at(0));
+    return added.at(0);
+  }
+};
+
+TEST_F(MathRun, MathLibHxOutputBecomesTheNewChannel) {
+  const TMathFunc& neg = *Find(e, "NEG", "MathLibHx");
+  TAnalogDescr* out = Run(neg, {{U1()}, {}, "", "", "", false, true});
+  ASSERT_EQ(out->BufferSize(), 4000);
+  for (int32_t k : {0, 7, 1234, 3999}) EXPECT_NEAR(out->GetValue(k), -U1()->GetValue(k), 1e-12) << k;
+  EXPECT_EQ(out->MemMode(), mmDOUBLE);
+  EXPECT_FALSE(out->Name().empty());
+  EXPECT_EQ(out->Units(), "V");
+  EXPECT_EQ(out->PS, svPrimary);
+  EXPECT_EQ(out->RangMin, -32768);
+  EXPECT_EQ(out->RangMax, 32767);
+}
+
+TEST_F(MathRun, MathLibHxFunctionWithACodePageName) {
+  const TMathFunc& delay = *Find(e, "OPÓŹNIENIE", "MathLibHx");
+  ASSERT_EQ(delay.Params, (std::vector<std::string>{"Dt[ms]"}));
+  TAnalogDescr* out = Run(delay, {{U1()}, {"0"}, "", "", "", false, false});
+  for (int32_t k : {0, 100, 3999}) EXPECT_NEAR(out->GetValue(k), U1()->GetValue(k), 1e-12);
+}
+
+TEST_F(MathRun, NamesAreMadeUniqueFromThreeOnWhateverTheCase) {
+  const TMathFunc& mnoz = *Find(e, "MNOZ", "MathLibHx");
+  EXPECT_EQ(Run(mnoz, {{U1()}, {"2"}, "u1", "d", "kV", true, false})->Name(), "u1(3)");
+  TAnalogDescr* second = Run(mnoz, {{U1()}, {"2"}, "u1", "d", "kV", true, false});
+  EXPECT_EQ(second->Name(), "u1(4)");
+  EXPECT_EQ(second->Units(), "kV");
+  EXPECT_EQ(second->Opis(), "d");
+  // The plug-in's own name goes the same way: COPY names its output after the input.
+  EXPECT_EQ(Run(*Find(e, "COPY"), {{U1()}, {}, "", "", "", false, false})->Name(), "U1(5)");
+  // A digital channel's name counts too.
+  viewtest::AddDigital(*c, "DIG", false);
+  EXPECT_EQ(Run(*Find(e, "COPY"), {{U1()}, {}, "dig", "", "", true, false})->Name(), "dig(3)");
+}
+
+TEST(UniqueChannelName, LongNamesKeepTheirCounter) {
+  auto c = MakeRecording({{std::string(64, 'N')}});
+  EXPECT_EQ(UniqueChannelName(*c, std::string(70, 'N')), std::string(61, 'N') + "(3)");
+  EXPECT_EQ(UniqueChannelName(*c, "free"), "free");
+}
+
+TEST_F(MathRun, AdjustScaleMakesASymmetricRangeOfFiveTimesTheExtremes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    double max;
+    double min;
+  };
+  const Case cases[] = {{"1", "3", 15, -15}, {"-3", "-1", 15, -15}, {"0", "0", 0, 0}, {"-1", "2", 10, -10}};
+  for (const Case& k : cases) {
+    TAnalogDescr* out = Run(*Find(e, "LINE"), {{}, {k.a, k.b}, "", "", "", false, true});
+    const double half = out->Multipl * 32768;
+    EXPECT_DOUBLE_EQ(out->Offset + half, k.max) << k.a << ".." << k.b;
+    EXPECT_DOUBLE_EQ(out->Offset - half, k.min) << k.a << ".." << k.b;
+    EXPECT_DOUBLE_EQ(out->Secondary, k.max);
+    EXPECT_DOUBLE_EQ(out->Primary, k.max);  // the plug-in's ratio is 1
+  }
+}
+
+TEST_F(MathRun, WithoutAdjustScaleTheRangeIsThePluginsOwn) {
+  TAnalogDescr* out = Run(*Find(e, "SAME"), {{}, {}, "S", "", "", true, false});
+  EXPECT_DOUBLE_EQ(out->Offset, 0);
+  EXPECT_DOUBLE_EQ(out->Multipl, 10.0 / 65536);
+  EXPECT_DOUBLE_EQ(out->GetValue(5), 1);
+}
+
+TEST_F(MathRun, RecordsCarryCutTextsAndParameters) {
+  const std::string longName(70, 'x');
+  Run(*Find(e, "TWO"), {{U1(), c->AnList().GetItem(1)}, {std::string(80, '7')}, longName, "", "", false, false});
+  TestMathProbe& p = Probe(e, "TestMathA");
+  EXPECT_EQ(std::string(p.OutName), std::string(63, 'x'));
+  EXPECT_EQ(std::string(p.InName), "U1");
+  EXPECT_EQ(std::string(p.Param0), std::string(63, '7'));
+  EXPECT_EQ(p.InputCount, 2);
+  EXPECT_EQ(p.ParamCount, 1);
+  EXPECT_EQ(p.SampleCount, 4000);
+  EXPECT_EQ(p.SampleRate, 4000);
+}
+
+TEST_F(MathRun, SameNameInTwoPluginsRunsEachOwnFunction) {
+  EXPECT_DOUBLE_EQ(Run(*Find(e, "SAME", "TestMathA"), {})->GetValue(10), 1);
+  EXPECT_DOUBLE_EQ(Run(*Find(e, "SAME", "TestMathB"), {})->GetValue(10), 2);
+}
+
+TEST_F(MathRun, FunctionWithoutInputsOnANewRecordingGetsATimeBase) {
+  InitComtradeEx();
+  TComtradeEx fresh;
+  TAnalogDescr* out = nullptr;
+  std::vector<TAnalogDescr*> added;
+  ASSERT_TRUE(e.RunFunction(fresh, *Find(e, "GEN"), {}, &added));
+  out = added.at(0);
+  const TestMathProbe& p = Probe(e, "TestMathA");
+  EXPECT_EQ(p.SampleCount, 10000);
+  EXPECT_EQ(p.SampleRate, 4000);
+  EXPECT_EQ(p.LineFreq, 50);
+  ASSERT_EQ(fresh.RateList().Count(), 1);
+  EXPECT_EQ(fresh.GetProbCnt(), 10000);
+  EXPECT_EQ(out->Name(), "RAMP");
+  EXPECT_EQ(out->BufferSize(), 10000);
+  EXPECT_DOUBLE_EQ(out->GetValue(9999), 9999);
+  EXPECT_GT(fresh.FileParam.StartPomTime(), 40000);  // today, not the epoch
+  // A second run keeps that time base.
+  ASSERT_TRUE(e.RunFunction(fresh, *Find(e, "GEN"), {}, &added));
+  EXPECT_EQ(fresh.RateList().Count(), 1);
+  EXPECT_EQ(added.at(1)->Name(), "RAMP(3)");
+}
+
+TEST_F(MathRun, ChannelWithoutDataFailsBeforeThePluginIsCalled) {
+  TAnalogDescr* empty = c->AnList().AddSyg(mmDOUBLE);
+  empty->SetName("EMPTY");
+  empty->FSetBufferSize(10);
+  const int channels = c->AnList().Count();
+  try {
+    e.RunFunction(*c, *Find(e, "COPY"), {{empty}, {}, "", "", "", false, false});
+    FAIL() << "no error";
+  } catch (const std::exception& ex) {
+    EXPECT_STREQ(ex.what(), "Data no Exist");
+  }
+  EXPECT_EQ(Probe(e, "TestMathA").Calls, 0);
+  EXPECT_EQ(c->AnList().Count(), channels);
+}
+
+TEST_F(MathRun, PluginFailureCarriesItsErrorText) {
+  const int channels = c->AnList().Count();
+  try {
+    e.RunFunction(*c, *Find(e, "FAIL"), {});
+    FAIL() << "no error";
+  } catch (const EMathError& ex) {
+    EXPECT_STREQ(ex.what(), "Test failure text");
+  }
+  EXPECT_EQ(c->AnList().Count(), channels);
+  EXPECT_EQ(c->GetDataMode(), dmPrimary);
+}
+
+TEST_F(MathRun, InputsSwitchToPrimaryValues) {
+  U1()->PS = svSecoundary;
+  U1()->Primary = 100;
+  U1()->Secondary = 1;
+  c->SetDataMode(dmSecoundary);
+  bool exists = false;
+  const double primary = U1()->GetValue(dmPrimary, 100, exists);
+  TAnalogDescr* out = Run(*Find(e, "COPY"), {{U1()}, {}, "", "", "", false, false});
+  EXPECT_EQ(c->GetDataMode(), dmPrimary);
+  EXPECT_NEAR(out->GetValue(100), primary, 1e-9);
+  EXPECT_DOUBLE_EQ(out->Primary / out->Secondary, 100);  // the ratio travels with the copy
+}
+
+TEST_F(MathRun, WrongNumberOfInputsIsRefused) {
+  TMathRunArgs args;
+  args.InputChannels = {U1()};
+  EXPECT_THROW(e.RunFunction(*c, *Find(e, "TWO"), args), EMathError);
+}
+
+TEST(MathEngineMissingExports, ExecFuncMissingFailsTheRun) {
+  PluginFolder f{"TestMathNoExec"};
+  TMathEngine e(f.Dir.Path);
+  auto c = MakeRecording({{"U1"}});
+  ASSERT_EQ(e.FuncCount(), 1);
+  EXPECT_THROW(e.RunFunction(*c, *e.GetFunc(0), {}), EMathError);
+  EXPECT_EQ(c->AnList().Count(), 1);
+}
+
+TEST(MathEngineMissingExports, GetErrStrMissingGivesTheFixedText) {
+  PluginFolder f{"TestMathNoErr"};
+  TMathEngine e(f.Dir.Path);
+  auto c = MakeRecording({{"U1"}});
+  ASSERT_EQ(e.FuncCount(), 1);
+  EXPECT_EQ(e.GetFunc(0)->GetErrorText(), "Błąd. Nazwa błędu niedostępna.");
+  try {
+    e.RunFunction(*c, *e.GetFunc(0), {});
+    FAIL() << "no error";
+  } catch (const EMathError& ex) {
+    EXPECT_STREQ(ex.what(), "Błąd. Nazwa błędu niedostępna.");
+  }
+}
+
+TEST(AdjustedRange, IgnoresValuesThatAreNoNumbers) {
+  const double v[] = {NAN, 1, 2, INFINITY};
+  double max = 0, min = 0;
+  AdjustedRange(v, 4, max, min);
+  EXPECT_EQ(max, 10);
+  EXPECT_EQ(min, -10);
+}
+
+}  // namespace
+}  // namespace corvanta

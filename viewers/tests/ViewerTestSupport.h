@@ -1,0 +1,66 @@
+#pragma once
+// Recordings made in the tests: sines of a chosen rate, length and harmonic content.
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "ComtradeEx.h"
+
+namespace corvanta::viewtest {
+
+struct TSine {
+  std::string Name;
+  std::string Unit = "V";
+  double Ampl = 1;         // peak of the fundamental
+  double Third = 0;        // peak of the third harmonic, a fraction of Ampl
+  double Range = 2;        // the channel's range (half span)
+  uint32_t Color = 0x0000FF;
+};
+
+// A recording of freq Hz with one segment per entry of counts, line frequency 50 Hz,
+// the view window over all of it.
+inline std::unique_ptr<TComtradeEx> MakeRecording(const std::vector<TSine>& sines, double freq = 4000,
+                                                  std::vector<int32_t> counts = {4000}) {
+  InitComtradeEx();
+  auto c = std::make_unique<TComtradeEx>();
+  c->FileName = "/tmp/test-recording.cfg";
+  c->FileParam.Station_Name = "Stacja";
+  c->FileParam.Rec_Dev_Id = "REJ1";
+  int32_t end = 0;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    TRateDescr* r = c->RateList().AddRate();
+    r->Freq = i == 0 ? freq : freq / 2;
+    end += counts[i];
+    r->SetEndSamplNumber(end);
+  }
+  c->FSetBufSize(end);
+  for (const TSine& s : sines) {
+    TAnalogDescr* a = c->AnList().AddSyg(mmINT16);
+    a->SetName(s.Name);
+    a->SetUnits(s.Unit);
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+    a->Multipl = s.Range / 32767;
+    a->Offset = 0;
+    a->PenColor = s.Color;
+    for (int32_t k = 0; k < end; ++k) {
+      const double t = c->RateList().Time(k);
+      const double w = 2 * std::numbers::pi * 50 * t;
+      a->FSetValue(k, s.Ampl * (std::sin(w) + s.Third * std::sin(3 * w)));
+    }
+  }
+  c->ViewParam.SetBegTime(0);
+  c->ViewParam.SetEndTime(c->RateList().GetTotalTime());
+  return c;
+}
+
+inline TCyfrDescr* AddDigital(TComtrade& c, const std::string& name, bool changes) {
+  TCyfrDescr* d = c.CyfList().AddSyg();
+  d->SetName(name);
+  for (int32_t k = 0; k < d->BufferSize(); ++k) d->FSetValue(k, changes && k > d->BufferSize() / 2);
+  return d;
+}
+
+}  // namespace corvanta::viewtest
