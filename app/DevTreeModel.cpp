@@ -1,0 +1,110 @@
+#include "DevTreeModel.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace corvanta {
+
+void TTreeNode::SetText(const std::string& Text) {
+  if (FText == Text) return;
+  FText = Text;
+  if (FOwner->Observer) FOwner->Observer->NodeChanged(*this);
+}
+
+void TTreeNode::SetExpanded(bool Value) {
+  if (FExpanded == Value) return;
+  FExpanded = Value;
+  if (FOwner->Observer) FOwner->Observer->NodeChanged(*this);
+  if (FOwner->OnExpandChange) FOwner->OnExpandChange(*this);
+}
+
+TTreeNode* TTreeNode::Parent() const {
+  return FParent == FOwner->FRoot.get() ? nullptr : FParent;
+}
+
+size_t TTreeNode::Index() const {
+  const auto& list = FParent->FChildren;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return i;
+  return 0;
+}
+
+TTreeNode* TTreeNode::GetPrevSibling() const {
+  size_t i = Index();
+  return i == 0 ? nullptr : FParent->FChildren[i - 1].get();
+}
+
+TTreeNode* TTreeNode::GetNextSibling() const {
+  size_t i = Index() + 1;
+  return i < FParent->FChildren.size() ? FParent->FChildren[i].get() : nullptr;
+}
+
+TTreeNodes::TTreeNodes() : FRoot(new TTreeNode(this, nullptr, "", 0)) {}
+
+TTreeNodes::~TTreeNodes() {
+  // The deletion handler may belong to an owner that is already half gone: only the
+  // items go here; owners clear the tree themselves while they can.
+  OnDeletion = nullptr;
+  Observer = nullptr;
+  FRoot.reset();
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* Parent, const std::string& Text, TBaseNode* Data) {
+  TTreeNode* holder = Holder(Parent);
+  holder->FChildren.emplace_back(new TTreeNode(this, holder, Text, FNextId++));
+  TTreeNode* node = holder->FChildren.back().get();
+  node->Data = Data;
+  if (Observer) Observer->NodeAdded(*node);
+  return node;
+}
+
+void TTreeNodes::MoveBefore(TTreeNode* Node, TTreeNode* Before) {
+  if (Node == Before || Node->FParent != Before->FParent) return;
+  auto& list = Node->FParent->FChildren;
+  auto from = list.begin() + static_cast<std::ptrdiff_t>(Node->Index());
+  std::unique_ptr<TTreeNode> keep = std::move(*from);
+  list.erase(from);
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(Before->Index()), std::move(keep));
+  if (Observer) Observer->NodeMoved(*Node);
+}
+
+void TTreeNodes::DeleteChildrenOf(TTreeNode* Node) {
+  while (!Node->FChildren.empty()) Delete(Node->FChildren.back().get());
+}
+
+void TTreeNodes::Delete(TTreeNode* Node) {
+  DeleteChildrenOf(Node);
+  if (Observer) Observer->NodeDeleting(*Node);
+  if (OnDeletion) OnDeletion(*Node);
+  auto& list = Node->FParent->FChildren;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(Node->Index()));
+}
+
+void TTreeNodes::Clear() { DeleteChildrenOf(FRoot.get()); }
+
+std::vector<TTreeNode*> TTreeNodes::Children(const TTreeNode* Parent) const {
+  std::vector<TTreeNode*> out;
+  for (const auto& c : Holder(Parent)->FChildren) out.push_back(c.get());
+  return out;
+}
+
+static void Collect(const TTreeNode& Node, std::vector<TTreeNode*>& Out) {
+  for (size_t i = 0; i < Node.Count(); ++i) {
+    Out.push_back(Node.Item(i));
+    Collect(*Node.Item(i), Out);
+  }
+}
+
+std::vector<TTreeNode*> TTreeNodes::AllNodes() const {
+  std::vector<TTreeNode*> out;
+  Collect(*FRoot, out);
+  return out;
+}
+
+TTreeNode* TTreeNodes::FindById(uint64_t Id) const {
+  for (TTreeNode* n : AllNodes())
+    if (n->Id() == Id) return n;
+  return nullptr;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,107 @@
+#pragma once
+// The device tree's items without a widget: what the tree control holds (texts,
+// expanded states, order, the node object behind each item). The main window's tree
+// view mirrors it through TTreeObserver, so every decision about the tree is made and
+// tested here.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvanta {
+
+class TBaseNode;
+class TTreeNodes;
+
+class TTreeNode {
+public:
+  TTreeNode(const TTreeNode&) = delete;
+  TTreeNode& operator=(const TTreeNode&) = delete;
+
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& Text);
+  bool Expanded() const { return FExpanded; }
+  // Fires the tree's OnExpandChange when the state really changes.
+  void SetExpanded(bool Value);
+
+  // The parent item; nullptr at the root level.
+  TTreeNode* Parent() const;
+  size_t Count() const { return FChildren.size(); }
+  TTreeNode* Item(size_t Index) const { return FChildren.at(Index).get(); }
+  bool HasChildren() const { return !FChildren.empty(); }
+  TTreeNode* GetFirstChild() const { return FChildren.empty() ? nullptr : FChildren.front().get(); }
+  TTreeNode* GetPrevSibling() const;
+  TTreeNode* GetNextSibling() const;
+  size_t Index() const;
+  // A number that names this item while it lives and is never given to another:
+  // messages carry it instead of an address.
+  uint64_t Id() const { return FId; }
+  TTreeNodes& Owner() const { return *FOwner; }
+
+  TBaseNode* Data = nullptr;
+
+private:
+  friend class TTreeNodes;
+  TTreeNode(TTreeNodes* Owner, TTreeNode* Parent, std::string Text, uint64_t Id)
+      : FOwner(Owner), FParent(Parent), FText(std::move(Text)), FId(Id) {}
+
+  TTreeNodes* FOwner;
+  TTreeNode* FParent;  // the hidden root item for the root level
+  std::string FText;
+  bool FExpanded = false;
+  uint64_t FId;
+  std::vector<std::unique_ptr<TTreeNode>> FChildren;
+};
+
+// What the view learns of every change, so it can follow without rebuilding.
+class TTreeObserver {
+public:
+  virtual ~TTreeObserver() = default;
+  virtual void NodeAdded(TTreeNode& Node) = 0;
+  virtual void NodeDeleting(TTreeNode& Node) = 0;  // children are gone already
+  virtual void NodeMoved(TTreeNode& Node) = 0;     // new place among its siblings
+  virtual void NodeChanged(TTreeNode& Node) = 0;   // text or expanded state
+};
+
+class TTreeNodes {
+public:
+  TTreeNodes();
+  ~TTreeNodes();
+  TTreeNodes(const TTreeNodes&) = delete;
+  TTreeNodes& operator=(const TTreeNodes&) = delete;
+
+  // Appends an item under Parent (nullptr: the root level).
+  TTreeNode* Add(TTreeNode* Parent, const std::string& Text, TBaseNode* Data = nullptr);
+  // Moves Node to stand immediately before Before, both of one parent; the expanded
+  // states stay.
+  void MoveBefore(TTreeNode* Node, TTreeNode* Before);
+  // Deletes Node with its subtree, children first; OnDeletion runs for each item before
+  // it goes.
+  void Delete(TTreeNode* Node);
+  void Clear();
+
+  // Items under Parent (nullptr: root level) in their order.
+  std::vector<TTreeNode*> Children(const TTreeNode* Parent) const;
+  size_t RootCount() const { return FRoot->Count(); }
+  TTreeNode* FindById(uint64_t Id) const;
+  // Every item, depth first in display order.
+  std::vector<TTreeNode*> AllNodes() const;
+
+  // Runs for every deleted item: frees the node object behind it.
+  std::function<void(TTreeNode&)> OnDeletion;
+  // Runs when an item's expanded state changed (the user or the code expanded it).
+  std::function<void(TTreeNode&)> OnExpandChange;
+  TTreeObserver* Observer = nullptr;
+
+private:
+  friend class TTreeNode;
+  TTreeNode* Holder(const TTreeNode* Parent) const { return Parent ? const_cast<TTreeNode*>(Parent) : FRoot.get(); }
+  void DeleteChildrenOf(TTreeNode* Node);
+
+  std::unique_ptr<TTreeNode> FRoot;
+  uint64_t FNextId = 1;
+};
+
+}  // namespace corvanta

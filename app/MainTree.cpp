@@ -1,0 +1,240 @@
+#include "MainTree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "ExtIniFile.h"
+#include "FileTools.h"
+#include "IniFile.h"
+#include "Language.h"
+#include "SafeFile.h"
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kGroup = "MainUnit";
+
+// Restores the tree's expand handler however the loading ends.
+class TDetachExpandHandler {
+public:
+  explicit TDetachExpandHandler(TTreeNodes& Tree) : FTree(Tree), FSaved(std::move(Tree.OnExpandChange)) {
+    Tree.OnExpandChange = nullptr;
+  }
+  ~TDetachExpandHandler() { FTree.OnExpandChange = std::move(FSaved); }
+
+private:
+  TTreeNodes& FTree;
+  std::function<void(TTreeNode&)> FSaved;
+};
+}  // namespace
+
+std::string TMainTree::WithSep(std::string Folder) const {
+  if (Folder.empty() || Folder.back() != '/') Folder += '/';
+  return Folder;
+}
+
+std::string TMainTree::FolderIniName(const std::string& Folder) const {
+  return WithSep(Folder) + std::string(kFolderIniName);
+}
+
+int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
+  std::string name = FindFolderIni(WithSep(Folder));
+  if (name.empty()) return fkUnknown;
+  try {
+    TExtIniFile ini(name);
+    Hidden = ini.ReadBool("Folder", "Hidden", false);
+    std::string type = ini.ReadString("Folder", "Type", "");
+    if (type == "DEVICE") return fkDevice;
+    if (type == "FACTORY") return fkFactory;
+  } catch (const std::exception&) {
+    // An unreadable folder ini makes no node.
+  }
+  return fkUnknown;
+}
+
+void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, bool WithHidden) {
+  // The listing is taken in name order, as the original platform's file system gives
+  // it, so the tree comes up the same on every machine before PrevNode orders it.
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (it->is_directory(typeEc) && !it->is_symlink(typeEc)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& s : names) {
+    bool hidden = false;
+    int kind = ClassifyFolder(Folder + s, hidden);
+    if (hidden && !WithHidden) continue;
+    bool created = false;
+    TTreeNode* node = nullptr;
+    if (kind == fkDevice) {
+      node = FindOrAddDeviceNode(ParentNode, s, created);
+    } else if (kind == fkFactory) {
+      node = FindOrAddFolderNode(ParentNode, s, created);
+      ScanFolder(node, Folder + s + "/", WithHidden);
+    }
+    if (created)
+      if (TBaseDiskNode* disk = AsDiskNode(node)) disk->RestoreExpanded();
+  }
+}
+
+TTreeNode* TMainTree::FindChildByName(TTreeNode* ParentNode, const std::string& Name) const {
+  for (TTreeNode* child : FTree.Children(ParentNode))
+    if (TBaseDiskNode* disk = AsDiskNode(child); disk && disk->GetName() == Name) return child;
+  return nullptr;
+}
+
+TTreeNode* TMainTree::AddDevice(TTreeNode* ParentNode, const TDevInfo& Info) {
+  auto* device = new TVCLDevice(ParentNode, FTree, FHost, PipeHandle, Info);
+  device->Setup();
+  return device->GetTreeNode();
+}
+
+TTreeNode* TMainTree::FindOrAddDeviceNode(TTreeNode* ParentNode, const std::string& Name, bool& Created) {
+  Created = false;
+  if (TTreeNode* found = FindChildByName(ParentNode, Name)) return found;
+  TDevInfo info;
+  info.Name = Name;
+  Created = true;
+  return AddDevice(ParentNode, info);
+}
+
+TTreeNode* TMainTree::FindOrAddFolderNode(TTreeNode* ParentNode, const std::string& Name, bool& Created) {
+  Created = false;
+  if (TTreeNode* found = FindChildByName(ParentNode, Name)) return found;
+  auto* folder = new TFolderNode(FTree, FHost, Name, ParentNode);
+  folder->LoadOrCreateIni();
+  folder->UpdateText();
+  Created = true;
+  return folder->GetTreeNode();
+}
+
+void TMainTree::SortByPrevNode(TTreeNode* ParentNode) {
+  std::vector<TTreeNode*> list;
+  for (TTreeNode* child : FTree.Children(ParentNode))
+    if (IsDiskNode(child)) list.push_back(child);
+  const size_t n = list.size();
+  // Names that point at each other would swap for ever: n x n moves are the limit.
+  size_t moves = 0;
+  bool moved = true;
+  while (moved && moves <= n * n) {
+    moved = false;
+    for (TTreeNode* node : list) {
+      const TTreeNode* prev = node->GetPrevSibling();
+      const TBaseDiskNode* prevDisk = AsDiskNode(prev);
+      std::string p = prevDisk ? prevDisk->GetName() : std::string();
+      const std::string& wanted = AsDiskNode(node)->PrevNode;
+      if (wanted == p) continue;
+      if (TTreeNode* m = FindChildByName(ParentNode, wanted)) {
+        FTree.MoveBefore(m, node);
+        ++moves;
+        moved = true;
+      }
+    }
+  }
+  for (TTreeNode* child : FTree.Children(ParentNode))
+    if (IsFolderNode(child)) SortByPrevNode(child);
+}
+
+void TMainTree::LoadTree(const std::string& Root, bool WithHidden) {
+  TDetachExpandHandler detach(FTree);
+  ScanFolder(nullptr, WithSep(Root), WithHidden);
+  SortByPrevNode(nullptr);
+}
+
+void TMainTree::BuildTree(const std::string& Root) { LoadTree(Root, false); }
+
+void TMainTree::RemoveHiddenNodes(TTreeNode* Node) {
+  if (!Node) return;
+  std::vector<TTreeNode*> siblings = FTree.Children(Node->Parent());
+  for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+    TBaseDiskNode* disk = AsDiskNode(*it);
+    if (!disk) continue;
+    if (disk->Hidden) FTree.Delete(*it);
+    else if ((*it)->HasChildren()) RemoveHiddenNodes((*it)->GetFirstChild());
+  }
+}
+
+void TMainTree::ImportIniDeviceList(const TExtIniFile& Ini) {
+  TDevInfoList list;
+  list.LoadFromIni(Ini);
+  for (size_t i = 0; i < list.Count(); ++i) {
+    const TDevInfo& info = list.GetItem(i);
+    if (IsIdentStr(info.Name) && !FindChildByName(nullptr, info.Name)) AddDevice(nullptr, info);
+  }
+}
+
+bool TMainTree::CreateFolderIni(const std::string& Folder, int Kind) {
+  std::error_code ec;
+  fs::create_directories(Folder, ec);
+  if (ec || !fs::is_directory(Folder, ec)) return false;
+  static const char* const kTypes[] = {"UNKNOWN", "DEVICE", "FACTORY"};
+  try {
+    TExtIniFile ini(FolderIniName(Folder));
+    ini.WriteString("Folder", "Type", kTypes[Kind >= 0 && Kind <= 2 ? Kind : 0]);
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    FHost.AddText(std::string(e.what()) + "\\e\\n");
+    return false;
+  }
+  return true;
+}
+
+std::string TMainTree::GetNodeFolder(const TTreeNode* Node) const {
+  std::vector<const TTreeNode*> chain;
+  for (const TTreeNode* p = Node; p; p = p->Parent()) chain.push_back(p);
+  std::string path = ProgCfg().GetWorkDir();
+  // A device item's text carries its caption additions: the folder is its name.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const TBaseDiskNode* disk = AsDiskNode(*it);
+    path += (disk ? disk->GetName() : (*it)->Text()) + "/";
+  }
+  return path;
+}
+
+void TMainTree::SaveChildrenIni(TTreeNode* ParentNode) {
+  for (TTreeNode* child : FTree.Children(ParentNode))
+    if (TBaseDiskNode* disk = AsDiskNode(child)) disk->SaveToIni();
+}
+
+TTreeNode* TMainTree::FirstChild(TTreeNode* Node) const {
+  std::vector<TTreeNode*> children = FTree.Children(Node);
+  return children.empty() ? nullptr : children.front();
+}
+
+bool TMainTree::DeleteNode(uint64_t NodeId) {
+  TTreeNode* node = FTree.FindById(NodeId);
+  TBaseDiskNode* disk = AsDiskNode(node);
+  if (!disk) return false;
+  const std::string path = disk->GetPath();
+  const std::string name = disk->GetName();
+  FTree.Delete(node);
+  std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
+  for (;;) {
+    int code = DeleteFolder(folder);
+    if (code == 0) break;
+    std::string text = LangText(kGroup, "TXT_DelError") + ": " + ErrnoText(code) + "\n" +
+                       LangText(kGroup, "TXT_LookInto") + ":" + path + "\n" + LangText(kGroup, "TXT_Retry");
+    if (!FHost.AskYesNo(name, text)) break;
+  }
+  return true;
+}
+
+void InitMainTree() {
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  g->AddItem("TXT_DelError", "Bład podczas usuwania");
+  g->AddItem("TXT_LookInto", "Popatrz do katalogu");
+  g->AddItem("TXT_Retry", "Ponowić próbę ?");
+  // The modes of a folder-deletion choice; no window shows them yet.
+  TXLangGroup* d = GlobDictionary().AddGroup("dlgDeleteFolderUnit");
+  d->AddItem("TXT_DoThing", "Nic nie rób");
+  d->AddItem("TXT_DoHide", "Tylko ukryj folder");
+  d->AddItem("TXT_DoDelete", "Usuń folder ( i wszystkie zdefiniowane urządzenia i dane)");
+  d->AddItem("TXT_Tryb", "Tryb");
+}
+
+}  // namespace corvanta

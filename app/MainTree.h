@@ -1,0 +1,71 @@
+#pragma once
+// The main window's device tree as it is built from the data folder on disk: folders
+// whose folder ini says FACTORY become folder nodes (and are entered), DEVICE folders
+// become device objects, everything else is left alone. Sibling order comes back from
+// each node's PrevNode.
+
+#include <cstdint>
+#include <string>
+
+#include "FileTools.h"
+#include "TreeAct.h"
+
+namespace corvanta {
+
+class TExtIniFile;
+
+class TMainTree {
+public:
+  enum TFolderKind { fkUnknown = 0, fkDevice = 1, fkFactory = 2 };
+
+  TMainTree(TTreeNodes& Tree, TTreeHost& Host) : FTree(Tree), FHost(Host) {}
+
+  // LoadTree(Root, false).
+  void BuildTree(const std::string& Root);
+  // Adds what is on disk below Root (existing items stay), then restores the order.
+  void LoadTree(const std::string& Root, bool WithHidden);
+  // Folder ends with a separator; sub-folders are taken in name order.
+  void ScanFolder(TTreeNode* ParentNode, const std::string& Folder, bool WithHidden);
+  // Kind from the folder ini's [Folder] Type; Hidden only set when the ini exists.
+  int ClassifyFolder(const std::string& Folder, bool& Hidden) const;
+  TTreeNode* FindChildByName(TTreeNode* ParentNode, const std::string& Name) const;
+  TTreeNode* FindOrAddDeviceNode(TTreeNode* ParentNode, const std::string& Name, bool& Created);
+  TTreeNode* FindOrAddFolderNode(TTreeNode* ParentNode, const std::string& Name, bool& Created);
+  void SortByPrevNode(TTreeNode* ParentNode);
+  // Deletes every hidden disk node (with its subtree) among Node and its siblings.
+  void RemoveHiddenNodes(TTreeNode* Node);
+  // The old device list "DEV_n" of the settings file: each valid name not yet at the
+  // root becomes a device there.
+  void ImportIniDeviceList(const TExtIniFile& Ini);
+  std::string FolderIniName(const std::string& Folder) const;
+  // Creates Folder with its parents and writes [Folder] Type; false when it cannot.
+  bool CreateFolderIni(const std::string& Folder, int Kind);
+  // The data root and each item's name from the top down, each with a separator.
+  std::string GetNodeFolder(const TTreeNode* Node) const;
+  void SaveChildrenIni(TTreeNode* ParentNode);
+  TTreeNode* FirstChild(TTreeNode* Node) const;
+
+  // Makes a device object from Info under ParentNode; returns its tree item.
+  TTreeNode* AddDevice(TTreeNode* ParentNode, const TDevInfo& Info);
+
+  // Deletes the item with that id and its folder. Each failure asks Retry (Yes/No)
+  // with the item's name as caption; No leaves the rest on disk. False when the id
+  // names no disk node.
+  bool DeleteNode(uint64_t NodeId);
+
+  // The tree's expand handler (saves the node's state); detached while loading.
+  std::function<void(TTreeNode&)> OnExpandChange;
+  intptr_t PipeHandle = -1;
+  // Removes a folder with everything in it: 0 or the errno of the first failure.
+  std::function<int(const std::string& Folder)> DeleteFolder = DeleteDirTree;
+
+private:
+  std::string WithSep(std::string Folder) const;
+  TTreeNodes& FTree;
+  TTreeHost& FHost;
+};
+
+// Start-up of the unit: the language group "MainUnit" and "dlgDeleteFolderUnit".
+void InitMainTree();
+
+}  // namespace corvanta

@@ -1,0 +1,54 @@
+#include "StartOptions.h"
+
+#include "IniFile.h"
+#include "ProgCfg.h"
+#include "Registry.h"
+
+namespace corvanta {
+
+std::vector<std::string> ReadRegistryModes(const TRegistryStore& Store, TProgCfg& Cfg) {
+  std::vector<std::string> ignored;
+  auto readFlag = [&](std::string_view name, bool& mode) {
+    try {
+      if (auto v = Store.ReadInteger(TRegRoot::CurrentUser, kRegistryKey, name); v && *v != 0) mode = true;
+    } catch (const ERegistryError& e) {
+      ignored.push_back(std::string(name) + ": " + e.what());
+    }
+  };
+  readFlag("ServiceMode", Cfg.ServiceMode);
+  readFlag("ProducerMode", Cfg.ProducerMode);
+  readFlag("BuildLanguage", Cfg.BuildLanguage);
+  try {
+    if (auto v = Store.ReadString(TRegRoot::CurrentUser, kRegistryKey, "ServicePassword")) Cfg.ServicePassword = *v;
+  } catch (const ERegistryError& e) {
+    ignored.push_back(std::string("ServicePassword: ") + e.what());
+  }
+  return ignored;
+}
+
+void ApplySwitches(const std::vector<std::string>& Args, TProgCfg& Cfg) {
+  constexpr std::string_view kPassword = "ServicePassword";
+  for (auto it = Args.rbegin(); it != Args.rend(); ++it) {
+    std::string_view arg = TrimText(*it);
+    if (arg.empty() || arg.front() != '-') continue;
+    std::string_view name = arg.substr(1);
+    if (SameText(name, "ServiceMode")) Cfg.ServiceMode = true;
+    else if (SameText(name, "ProducerMode")) Cfg.ProducerMode = true;
+    else if (SameText(name, "BuildLanguage")) Cfg.BuildLanguage = true;
+    else if (SameText(name, "ReadOnly")) Cfg.ReadOnly = true;
+    else if (name.starts_with(kPassword))
+      // The name and one separator character go; the rest is the password.
+      Cfg.ServicePassword = std::string(name.substr(std::min(name.size(), kPassword.size() + 1)));
+  }
+}
+
+std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args) {
+  std::vector<std::string> files;
+  for (const std::string& a : Args) {
+    std::string_view t = TrimText(a);
+    if (!t.empty() && t.front() != '-') files.push_back(a);
+  }
+  return files;
+}
+
+}  // namespace corvanta

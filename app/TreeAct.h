@@ -1,0 +1,202 @@
+#pragma once
+// The node objects behind the device tree's items and the device objects that own the
+// device nodes. Each folder of the tree on disk holds one folder ini ("CorvantaV3.ini")
+// saying whether it is a group of devices or a device, with its tree state.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DevTreeModel.h"
+#include "ProgCfg.h"
+
+namespace corvanta {
+
+class TExtIniFile;
+class TVCLDevice;
+
+// The folder ini's one name for every reader and writer.
+inline constexpr std::string_view kFolderIniName = "CorvantaV3.ini";
+
+// What the node objects need of the main window.
+class TTreeHost {
+public:
+  virtual ~TTreeHost() = default;
+  // A text with the message pane's markup.
+  virtual void AddText(const std::string& Text) = 0;
+  virtual bool AskYesNo(const std::string& Caption, const std::string& Text) = 0;
+  // Posts WM_APP_DELETE_NODE for the tree item with that id.
+  virtual void PostDeleteNode(uint64_t NodeId) = 0;
+};
+
+// Tree images of the main window's image list.
+enum TTreeImage : int {
+  imgBase = 0, imgFolder = 1, imgHiddenFolder = 2, imgDevice = 3, imgHiddenDevice = 4, imgConnectedDevice = 5
+};
+
+class TBaseNode {
+public:
+  virtual ~TBaseNode();
+  TBaseNode(const TBaseNode&) = delete;
+  TBaseNode& operator=(const TBaseNode&) = delete;
+
+  TTreeNode* GetTreeNode() const { return FTreeNode; }
+  virtual int GetImageIndex() const { return imgBase; }
+  int GetImgIndex() const { return GetImageIndex() & 0x7F; }
+  // Enter (13) runs Execute; Key becomes 0 when the node took it.
+  virtual void KeyPress(char& Key);
+  virtual void Execute() {}
+  virtual std::string GetCaption() const { return "NoName"; }
+  void UpdateText();
+  virtual bool HasActions() const { return false; }
+
+protected:
+  // Adds the tree item under ParentTreeNode with Text, its data pointing here.
+  TBaseNode(TTreeNodes& Tree, const std::string& Text, TTreeNode* ParentTreeNode);
+  TTreeNode* FTreeNode = nullptr;
+};
+
+// A node backed by a folder with a folder ini.
+class TBaseDiskNode : public TBaseNode {
+public:
+  virtual std::string GetName() const;
+  // Folder of the node's parent: the data root and every ancestor item's text.
+  std::string GetParentPath() const;
+  // GetParentPath + GetName, with a trailing separator.
+  std::string GetPath() const;
+  std::string GetIniFileName() const { return GetPath() + std::string(kFolderIniName); }
+
+  // Reads the folder ini when it exists, else saves the node's values to a new one.
+  void LoadOrCreateIni();
+  void LoadIni();
+  // Read, change, write back; a failure goes to the message pane, values stay.
+  void SaveToIni();
+  void RestoreExpanded();
+  // Asks Yes/No; on Yes the main window is asked to delete the node and its folder.
+  void ConfirmDelete();
+
+  bool Hidden = false;
+  bool Expanded = false;
+  std::string PrevNode;
+
+protected:
+  TBaseDiskNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Text, TTreeNode* ParentTreeNode)
+      : TBaseNode(Tree, Text, ParentTreeNode), FHost(Host) {}
+  virtual void WriteIni(TExtIniFile& Ini);
+  virtual void ReadIni(const TExtIniFile& Ini);
+  TTreeHost& FHost;
+};
+
+// A group of devices (folder type FACTORY).
+class TFolderNode : public TBaseDiskNode {
+public:
+  TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode)
+      : TBaseDiskNode(Tree, Host, Name, ParentTreeNode) {}
+  int GetImageIndex() const override { return Hidden ? imgHiddenFolder : imgFolder; }
+  void KeyPress(char& Key) override;
+  std::string GetCaption() const override;
+
+protected:
+  void WriteIni(TExtIniFile& Ini) override;
+};
+
+// The node of one device, owned by its device object.
+class TDeviceNode : public TBaseDiskNode {
+public:
+  TDeviceNode(TVCLDevice& Device, TTreeNodes& Tree, TTreeHost& Host, TTreeNode* ParentTreeNode);
+  int GetImageIndex() const override;
+  void KeyPress(char& Key) override;
+  std::string GetCaption() const override;
+  bool HasActions() const override { return true; }
+  std::string GetName() const override;
+  TVCLDevice& Device() const { return FDevice; }
+
+protected:
+  void WriteIni(TExtIniFile& Ini) override;
+  void ReadIni(const TExtIniFile& Ini) override;
+
+private:
+  TVCLDevice& FDevice;
+};
+
+// The GUI-side object of one device of the tree.
+class TVCLDevice {
+public:
+  // ParentNode: the folder item holding the device (nullptr for the root level).
+  // PipeHandle: write end of the message pane's pipe, -1 for none.
+  TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
+             const TDevInfo& Description);
+  ~TVCLDevice();
+  TVCLDevice(const TVCLDevice&) = delete;
+  TVCLDevice& operator=(const TVCLDevice&) = delete;
+
+  // Creates the device folder and reads or writes its folder ini; OnLine follows ON_LINE.
+  bool Setup();
+
+  std::string GetCaption() const;
+  TTreeNode* GetTreeNode() const { return FDeviceNode->GetTreeNode(); }
+  TDeviceNode& DeviceNode() const { return *FDeviceNode; }
+  std::string GetPath() const { return FDeviceNode->GetPath(); }
+  bool IsHidden() const { return FDeviceNode->Hidden; }
+  bool GetOnLine() const { return OnLine; }
+  // No device thread yet: a device is never connected before one binds it.
+  bool IsConnected() const { return false; }
+  void Activate();
+  bool IsActive() const;
+  // Node text updated and its ini saved.
+  void RefreshNode();
+
+  TDevInfo& Description() { return FDescription; }
+  const TDevInfo& Description() const { return FDescription; }
+  intptr_t PipeHandle() const { return FPipeHandle; }
+
+  bool OnLine = false;
+  bool ConfirmOnline = true;
+
+private:
+  intptr_t FPipeHandle;
+  TDevInfo FDescription;
+  std::unique_ptr<TDeviceNode> FDeviceNode;
+};
+
+// Every device object of the program (not owned) and the active one.
+class TVCLDeviceList {
+public:
+  void Add(TVCLDevice* Device) { FItems.push_back(Device); }
+  // Removes the device; the active device becomes none when it is the one removed.
+  bool Remove(TVCLDevice* Device);
+  size_t Count() const { return FItems.size(); }
+  TVCLDevice* GetItem(size_t Index) const { return FItems.at(Index); }
+  TVCLDevice* FindByName(const std::string& Name) const;
+  TVCLDevice* Active() const { return FActive; }
+  void SetActive(TVCLDevice* Device);
+
+  std::function<void()> OnActiveChange;
+
+private:
+  std::vector<TVCLDevice*> FItems;
+  TVCLDevice* FActive = nullptr;
+};
+
+TVCLDeviceList& DeviceList();
+
+// True when the item carries a node object of that kind (an item without one is none).
+bool IsDiskNode(const TTreeNode* Node);
+bool IsDeviceNode(const TTreeNode* Node);
+bool IsFolderNode(const TTreeNode* Node);
+TBaseDiskNode* AsDiskNode(const TTreeNode* Node);
+
+// Frees what stands behind a deleted tree item: a folder's node object, a device node's
+// device object (which frees its node). The main window's tree deletion handler.
+void FreeNodeObject(TTreeNode& Node);
+
+// The folder ini of Folder (trailing separator): the exact name, or a file whose name
+// differs only in letter case; empty when there is none.
+std::string FindFolderIni(const std::string& Folder);
+
+// Start-up of the unit: its version line and the language group "TreeActUnit".
+void InitTreeAct();
+
+}  // namespace corvanta

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "Language.h"
+#include "MainTree.h"
+#include "ProgCfg.h"
+#include "SafeFile.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainTreeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitProgCfg();
+    InitTreeAct();
+    InitMainTree();
+    ProgCfg().SetWorkDir(FData.Path + "/data");
+    Root = ProgCfg().GetWorkDir();
+    Tree.OnDeletion = FreeNodeObject;
+  }
+  void TearDown() override { Tree.Clear(); }
+
+  TTreeNode* Find(const std::string& name, TTreeNode* parent = nullptr) { return Main.FindChildByName(parent, name); }
+
+  TempFolder FData;
+  TScopedEnv FTrash{"XDG_DATA_HOME", FData.Path + "/share"};
+  TScopedDictionary FDict;
+  std::string Root;
+  TTreeNodes Tree;
+  TFakeTreeHost Host;
+  TMainTree Main{Tree, Host};
+};
+
+TEST_F(MainTreeTest, BuildsTheTreeFromDisk) {
+  MakeDataFolder(Root);
+  Main.BuildTree(Root);
+  EXPECT_EQ(TreeLines(Tree), DataFolderTree());
+  EXPECT_EQ(DeviceList().Count(), 7u);
+  // Nothing below a device folder, an unmarked folder or a hidden folder is made.
+  for (const char* name : {"Deep", "Lost", "Visible", "Under"}) EXPECT_EQ(DeviceList().FindByName(name), nullptr) << name;
+  TVCLDevice* line1 = DeviceList().FindByName("Line1");
+  ASSERT_NE(line1, nullptr);
+  EXPECT_TRUE(line1->OnLine);
+  EXPECT_EQ(line1->GetPath(), Root + "Plant/Line1/");
+  EXPECT_TRUE(Host.Lines.empty());
+
+  // Loading again adds nothing; a second tree from the same disk is the same.
+  Main.LoadTree(Root, false);
+  EXPECT_EQ(TreeLines(Tree), DataFolderTree());
+  TTreeNodes second;
+  second.OnDeletion = FreeNodeObject;
+  TMainTree(second, Host).BuildTree(Root);
+  EXPECT_EQ(TreeLines(second), DataFolderTree());
+  second.Clear();
+}
+
+TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
+  MakeDataFolder(Root);
+  Main.LoadTree(Root, true);
+  TTreeNode* hidden = Find("Hidden");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_NE(Find("Visible", hidden), nullptr);
+  EXPECT_EQ(AsDiskNode(hidden)->GetImgIndex(), imgHiddenFolder);
+  Main.RemoveHiddenNodes(Main.FirstChild(nullptr));
+  EXPECT_EQ(Find("Hidden"), nullptr);
+  EXPECT_EQ(DeviceList().FindByName("Visible"), nullptr);
+  EXPECT_EQ(TreeLines(Tree), DataFolderTree());
+}
+
+TEST_F(MainTreeTest, SortByPrevNodeStopsOnACycle) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> nodes;  // name, PrevNode, in scan order
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {{{"A", ""}, {"B", "A"}, {"C", "B"}}, {"A", "B", "C"}},
+      {{{"X", "Z"}, {"Y", ""}, {"Z", "Y"}}, {"Y", "Z", "X"}},
+      {{{"A", "B"}, {"B", "A"}}, {"A", "B"}},            // swapped until n x n moves, ends as it began
+      {{{"A", "A"}, {"B", ""}}, {"A", "B"}},             // a node naming itself
+      {{{"A", "missing"}, {"B", "A"}}, {"A", "B"}},      // a name nobody has
+  };
+  for (const Case& c : cases) {
+    TTreeNodes tree;
+    tree.OnDeletion = FreeNodeObject;
+    TMainTree main(tree, Host);
+    for (const auto& [name, prev] : c.nodes) {
+      auto* f = new TFolderNode(tree, Host, name, nullptr);
+      f->PrevNode = prev;
+    }
+    main.SortByPrevNode(nullptr);
+    std::vector<std::string> order;
+    for (TTreeNode* n : tree.Children(nullptr)) order.push_back(n->Text());
+    EXPECT_EQ(order, c.order);
+    tree.Clear();
+  }
+}
+
+TEST_F(MainTreeTest, FolderIniWrittenWithEveryKeyAndOneName) {
+  MakeDataFolder(Root);
+  Main.BuildTree(Root);
+  // A new device folder without ini gets all keys with the device's values.
+  TDevInfo info;
+  info.Name = "Fresh";
+  info.DevType = "MRLN";
+  info.ConnStr = "TCP;10.0.0.1";
+  info.OnLine = true;
+  Main.AddDevice(Find("Plant"), info);
+  TExtIniFile ini(Root + "Plant/Fresh/CorvantaV3.ini");
+  EXPECT_EQ(ini.ReadString("Folder", "Type", ""), "DEVICE");
+  EXPECT_EQ(ini.ReadString("Folder", "PrevNode", "?"), "Bay");
+  EXPECT_EQ(ini.ReadString("Folder", "Hidden", ""), "0");
+  EXPECT_EQ(ini.ReadString("Folder", "Expanded", ""), "0");
+  EXPECT_EQ(ini.ReadString("Device", "DEV_TYPE", ""), "MRLN");
+  EXPECT_EQ(ini.ReadString("Device", "DEV_STR", ""), "TCP;10.0.0.1");
+  EXPECT_EQ(ini.ReadString("Device", "ON_LINE", ""), "1");
+
+  // The name in other letter case is read, and replaced by the one name on saving,
+  // keeping sections others wrote.
+  TExtIniFile mixed(Root + "Mixed/CorvantaV3.Ini");
+  mixed.WriteString("Tool", "Key", "kept");
+  mixed.UpdateFile();
+  AsDiskNode(Find("Mixed"))->SaveToIni();
+  EXPECT_FALSE(fs::exists(Root + "Mixed/CorvantaV3.Ini"));
+  TExtIniFile saved(Root + "Mixed/CorvantaV3.ini");
+  EXPECT_EQ(saved.ReadString("Tool", "Key", ""), "kept");
+  EXPECT_EQ(saved.ReadString("Folder", "Type", ""), "FACTORY");
+  EXPECT_EQ(saved.ReadString("Folder", "PrevNode", ""), "Relay");
+  EXPECT_EQ(saved.ReadString("Folder", "Expanded", ""), "1");
+}
+
+TEST_F(MainTreeTest, SaveFailureGoesToThePane) {
+  MakeDataFolder(Root);
+  Main.BuildTree(Root);
+  TBaseDiskNode* relay = AsDiskNode(Find("Relay"));
+  // A folder where the ini cannot be written, whoever runs the test.
+  fs::remove(Root + "Relay/CorvantaV3.ini");
+  fs::create_directories(Root + "Relay/CorvantaV3.ini");
+  relay->Hidden = true;
+  relay->SaveToIni();
+  ASSERT_EQ(Host.Lines.size(), 1u);
+  EXPECT_TRUE(Host.Lines[0].ends_with("\\e\\n")) << Host.Lines[0];
+  EXPECT_TRUE(relay->Hidden);
+}
+
+TEST_F(MainTreeTest, ImportsTheOldDeviceListOnce) {
+  TExtIniFile ini;
+  ini.WriteString("DEV_1", "DEV_ID", "Imported");
+  ini.WriteString("DEV_1", "DEV_TYPE", "MRLN");
+  ini.WriteString("DEV_1", "DEV_STR", "TCP;127.0.0.1");
+  ini.WriteString("DEV_1", "ON_LINE", "1");
+  ini.WriteString("DEV_2", "DEV_ID", "bad name");
+  ini.WriteString("DEV_3", "DEV_ID", "Imported");  // already at the root
+  ini.WriteString("DEV_4", "DEV_ID", "Fourth");
+  Main.ImportIniDeviceList(ini);
+  EXPECT_EQ(TreeLines(Tree), (std::vector<std::string>{"Imported (MRLN)", "Fourth ()"}));
+  TExtIniFile dev(Root + "Imported/CorvantaV3.ini");
+  EXPECT_EQ(dev.ReadString("Device", "DEV_STR", ""), "TCP;127.0.0.1");
+  EXPECT_TRUE(DeviceList().FindByName("Imported")->OnLine);
+  EXPECT_FALSE(fs::exists(Root + "bad name"));
+
+  // The list ends at the first missing section.
+  TExtIniFile gap;
+  gap.WriteString("DEV_1", "DEV_ID", "One");
+  gap.WriteString("DEV_3", "DEV_ID", "Three");
+  Main.ImportIniDeviceList(gap);
+  EXPECT_EQ(TreeLines(Tree), (std::vector<std::string>{"Imported (MRLN)", "Fourth ()", "One ()"}));
+}
+
+TEST_F(MainTreeTest, NodeFoldersAndFolderIni) {
+  MakeDataFolder(Root);
+  Main.BuildTree(Root);
+  TTreeNode* bay = Find("Bay", Find("Plant"));
+  EXPECT_EQ(Main.GetNodeFolder(bay), Root + "Plant/Bay/");
+  EXPECT_EQ(Main.GetNodeFolder(Find("Rec", bay)), Root + "Plant/Bay/Rec/");
+  EXPECT_EQ(Main.GetNodeFolder(nullptr), Root);
+  EXPECT_EQ(AsDiskNode(bay)->GetParentPath(), Root + "Plant/");
+
+  EXPECT_TRUE(Main.CreateFolderIni(Root + "New/Deeper", TMainTree::fkFactory));
+  bool hidden = true;
+  EXPECT_EQ(Main.ClassifyFolder(Root + "New/Deeper", hidden), TMainTree::fkFactory);
+  EXPECT_FALSE(hidden);
+  hidden = true;
+  EXPECT_EQ(Main.ClassifyFolder(Root + "Loose", hidden), TMainTree::fkUnknown);
+  EXPECT_TRUE(hidden);  // not set without a folder ini
+  EXPECT_FALSE(Main.CreateFolderIni("/proc/no/such", TMainTree::fkDevice));
+}
+
+TEST_F(MainTreeTest, DeletingANodeAsksAgainAfterEachFailure) {
+  MakeDataFolder(Root);
+  Main.BuildTree(Root);
+  TTreeNode* plant = Find("Plant");
+  // The question of the node's delete confirmation posts the item's id.
+  Host.Answers = {true};
+  AsDiskNode(plant)->ConfirmDelete();
+  ASSERT_EQ(Host.Deleted, std::vector<uint64_t>{plant->Id()});
+  EXPECT_NE(Host.Questions[0].find("\"Plant\""), std::string::npos);
+
+  // A folder kept busy by another program: Rec cannot go, whoever runs the test.
+  Main.DeleteFolder = [](const std::string& folder) {
+    std::error_code ec;
+    for (const char* f : {"/Line1", "/Line2"}) fs::remove_all(folder + f, ec);
+    return EBUSY;
+  };
+  Host.Questions.clear();
+  Host.Answers = {true, false};
+  EXPECT_TRUE(Main.DeleteNode(plant->Id()));
+  ASSERT_EQ(Host.Questions.size(), 2u);
+  EXPECT_EQ(Host.Questions[0], "Plant|Bład podczas usuwania: " + ErrnoText(EBUSY) + "\nPopatrz do katalogu:" + Root +
+                                   "Plant/\nPonowić próbę ?");
+  EXPECT_EQ(Find("Plant"), nullptr);
+  EXPECT_EQ(DeviceList().FindByName("Line1"), nullptr);
+  EXPECT_TRUE(fs::exists(Root + "Plant/Bay/Rec"));
+  EXPECT_FALSE(fs::exists(Root + "Plant/Line1"));
+  Main.DeleteFolder = DeleteDirTree;
+
+  // Gone on the first try: nothing is asked.
+  Host.Questions.clear();
+  EXPECT_TRUE(Main.DeleteNode(Find("Pair")->Id()));
+  EXPECT_TRUE(Host.Questions.empty());
+  EXPECT_FALSE(fs::exists(Root + "Pair"));
+  EXPECT_FALSE(Main.DeleteNode(999999));
+}
+
+}  // namespace
