@@ -2,7 +2,6 @@
 
 #include "MrlnFirmware.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -385,75 +384,11 @@ void WriteFirmwarePackage(const std::string& FileName, const std::vector<TPackag
 
 // ---- FTP ----------------------------------------------------------------------------------
 
-int FtpPortFromConnStr(std::string_view ConnStr) {
-  std::vector<std::string> items;
-  StringToStrings(ConnStr, items, ';');
-  for (const std::string& item : items) {
-    if (item.size() <= 4 || !SameText(item.substr(0, 4), "FTP=")) continue;
-    int32_t port = 0;
-    if (ToInt(item.substr(4), port) && port > 0 && port < 65536) return port;
-  }
-  return 21;
-}
-
-namespace {
-
-constexpr size_t FtpMaxFile = 64u * 1024 * 1024;
-
-size_t FtpWrite(char* Ptr, size_t Size, size_t N, void* User) {
-  auto* s = static_cast<std::string*>(User);
-  if (s->size() + Size * N > FtpMaxFile) return 0;  // no device file is that large
-  s->append(Ptr, Size * N);
-  return Size * N;
-}
-
-std::string UrlPath(const std::string& Name) {
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : Name) {
-    if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += Hex[c >> 4];
-      out += Hex[c & 15];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const std::string& RemoteFName,
                   std::string& ErrStr) {
-  static std::once_flag init;
-  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  Strm.clear();
-  CURL* c = curl_easy_init();
-  if (!c) {
-    ErrStr = "FTP client not available";
-    return rc::FileNotFound;
-  }
-  char err[CURL_ERROR_SIZE] = {};
-  // The device's names ("A:RSTAC.EXE") go to RETR as they are, without changing folders.
-  const std::string url = "ftp://" + Host + ":" + std::to_string(Port) + "/" + UrlPath(RemoteFName);
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_USERNAME, "jjiokc");
-  curl_easy_setopt(c, CURLOPT_PASSWORD, "k482");
-  curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-  curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, FtpWrite);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &Strm);
-  const CURLcode r = curl_easy_perform(c);
-  curl_easy_cleanup(c);
-  if (r != CURLE_OK) {
-    ErrStr = err[0] ? err : curl_easy_strerror(r);
-    Strm.clear();
+  const TFtpOutcome r = FtpRetrieve({Host, Port, "jjiokc", "k482"}, RemoteFName, Strm);
+  if (!r.Ok()) {
+    ErrStr = r.Error;
     return rc::FileNotFound;
   }
   ErrStr = "Ok";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DateTime.h"
+#include "FtpLink.h"
 #include "MrlnLink.h"
 #include "PublicCommands.h"
 
@@ -97,8 +98,6 @@ struct TPackageEntry {
 // Writes a new package (a temporary file renamed over the name); raises Exception.
 void WriteFirmwarePackage(const std::string& FileName, const std::vector<TPackageEntry>& Entries);
 
-// The FTP port a connection string names with an item "FTP=<port>"; 21 without one.
-int FtpPortFromConnStr(std::string_view ConnStr);
 // Downloads one file from the device's FTP server with the device's service login.
 // 0 and "Ok", or -17 and the client's message.
 int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const std::string& RemoteFName,

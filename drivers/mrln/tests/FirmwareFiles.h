@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "FtpServer.h"
 #include "MrlnFirmware.h"
 // A temporary folder, removed with its content.
 #include "TempFolder.h"
@@ -120,66 +121,7 @@ inline std::map<std::string, std::string> ZipEntries(const std::string& file) {
 }
 
 
-// Debian's FTP server library, run on a free port of 127.0.0.1 with the device's login.
-class FtpServer {
-public:
-  explicit FtpServer(const std::string& Folder) {
-    if (!fs::exists("/usr/bin/python3") ||
-        std::system("/usr/bin/python3 -c 'import pyftpdlib' >/dev/null 2>&1") != 0)
-      return;
-    Port = FreePort();
-    const std::string port = std::to_string(Port);
-    std::vector<std::string> args = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port,
-                                     "-d", Folder, "-u", "jjiokc", "-P", "k482"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&Pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) Pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    if (Pid > 0) Ready = WaitListening();
-  }
-  ~FtpServer() {
-    if (Pid > 0) {
-      kill(Pid, SIGTERM);
-      waitpid(Pid, nullptr, 0);
-    }
-  }
-  bool Ready = false;
-  int Port = 0;
-
-private:
-  static int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-  }
-  bool WaitListening() const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-      const int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(Port));
-      const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      close(s);
-      if (ok) return true;
-      if (waitpid(Pid, nullptr, WNOHANG) == Pid) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  pid_t Pid = -1;
-};
-
+// The recorders' FTP service of the simulators, on 127.0.0.1 with the device's login.
+using ::corvanta::sim::FtpServer;
 
 }  // namespace corvanta::testing_mrln

@@ -1,0 +1,172 @@
+#include "FtpLink.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <mutex>
+#include <vector>
+
+#include "Cp1250.h"
+#include "DotNumber.h"
+#include "HxStrUtils.h"
+#include "IniFile.h"
+#include "XmlLightFormat.h"
+
+namespace corvanta {
+
+int FtpPortFromConnStr(std::string_view ConnStr) {
+  std::vector<std::string> items;
+  StringToStrings(ConnStr, items, ';');
+  for (const std::string& item : items) {
+    if (item.size() <= 4 || !SameText(item.substr(0, 4), "FTP=")) continue;
+    int32_t port = 0;
+    if (TextToInt(TrimText(item.substr(4)), port) && port > 0 && port < 65536) return port;
+  }
+  return 21;
+}
+
+std::string FtpUrlEscape(std::string_view Path) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : Path) {
+    if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += Hex[c >> 4];
+      out += Hex[c & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+constexpr size_t FtpMaxFile = 256u * 1024 * 1024;  // no device file is that large
+
+struct TUpload {
+  const std::string* Data;
+  size_t Pos = 0;
+};
+
+size_t WriteToString(char* Ptr, size_t Size, size_t N, void* User) {
+  auto* s = static_cast<std::string*>(User);
+  if (s->size() + Size * N > FtpMaxFile) return 0;
+  s->append(Ptr, Size * N);
+  return Size * N;
+}
+
+size_t ReadFromString(char* Ptr, size_t Size, size_t N, void* User) {
+  auto* u = static_cast<TUpload*>(User);
+  const size_t n = std::min(Size * N, u->Data->size() - u->Pos);
+  u->Data->copy(Ptr, n, u->Pos);
+  u->Pos += n;
+  return n;
+}
+
+// Server replies as they arrive: a "230" reply means the login succeeded, so a later
+// failure belongs to the command or the transfer.
+size_t WatchReplies(char* Ptr, size_t Size, size_t N, void* User) {
+  const size_t n = Size * N;
+  if (n >= 3 && std::string_view(Ptr, 3) == "230") *static_cast<bool*>(User) = true;
+  return n;
+}
+
+// One operation on its own handle; Setup adds what the operation needs.
+template <class F>
+TFtpOutcome Perform(const TFtpTarget& Target, const std::string& UrlPath, F&& Setup) {
+  static std::once_flag init;
+  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  TFtpOutcome out;
+  CURL* c = curl_easy_init();
+  if (!c) return {TFtpStatus::LoginFailed, "FTP client not available"};
+  char err[CURL_ERROR_SIZE] = {};
+  bool loggedIn = false;
+  const std::string url = "ftp://" + Target.Host + ":" + std::to_string(Target.Port) + "/" + UrlPath;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_USERNAME, Target.User.c_str());
+  curl_easy_setopt(c, CURLOPT_PASSWORD, Target.Password.c_str());
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+  curl_easy_setopt(c, CURLOPT_FTP_RESPONSE_TIMEOUT, 30L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WatchReplies);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &loggedIn);
+  Setup(c);
+  const CURLcode r = curl_easy_perform(c);
+  curl_easy_cleanup(c);
+  if (r == CURLE_OK) return out;
+  out.Error = err[0] ? err : curl_easy_strerror(r);
+  if (!loggedIn)
+    out.Status = TFtpStatus::LoginFailed;
+  else if (r == CURLE_REMOTE_FILE_NOT_FOUND || r == CURLE_FTP_COULDNT_RETR_FILE || r == CURLE_QUOTE_ERROR ||
+           r == CURLE_REMOTE_ACCESS_DENIED || r == CURLE_UPLOAD_FAILED)
+    out.Status = TFtpStatus::Refused;
+  else
+    out.Status = TFtpStatus::TransferFailed;
+  return out;
+}
+
+}  // namespace
+
+TFtpOutcome FtpRetrieve(const TFtpTarget& Target, const std::string& RemoteName, std::string& Data) {
+  Data.clear();
+  TFtpOutcome r = Perform(Target, FtpUrlEscape(Utf8ToCp1250(RemoteName)), [&](CURL* c) {
+    // The name goes to RETR as it is, without changing folders.
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToString);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &Data);
+  });
+  if (!r.Ok()) Data.clear();
+  return r;
+}
+
+TFtpOutcome FtpStore(const TFtpTarget& Target, const std::string& RemoteName, const std::string& Data) {
+  TUpload upload{&Data};
+  return Perform(Target, FtpUrlEscape(Utf8ToCp1250(RemoteName)), [&](CURL* c) {
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadFromString);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(Data.size()));
+  });
+}
+
+TFtpOutcome FtpListFolder(const TFtpTarget& Target, const std::string& Folder, std::string& Listing) {
+  Listing.clear();
+  // One CWD into the folder as written, then LIST there.
+  return Perform(Target, FtpUrlEscape(Utf8ToCp1250(Folder)) + "/", [&](CURL* c) {
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToString);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &Listing);
+  });
+}
+
+TFtpOutcome FtpListPath(const TFtpTarget& Target, const std::string& Path, std::string& Listing) {
+  Listing.clear();
+  const std::string command = "LIST " + Utf8ToCp1250(Path);
+  return Perform(Target, "", [&](CURL* c) {
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, command.c_str());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToString);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &Listing);
+  });
+}
+
+TFtpOutcome FtpDelete(const TFtpTarget& Target, const std::string& RemoteName) {
+  const std::string command = "DELE " + Utf8ToCp1250(RemoteName);
+  curl_slist* quote = curl_slist_append(nullptr, command.c_str());
+  TFtpOutcome r = Perform(Target, "", [&](CURL* c) {
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(c, CURLOPT_QUOTE, quote);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  });
+  curl_slist_free_all(quote);
+  return r;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,51 @@
+#pragma once
+// The recorders' FTP service, one operation per call: each call connects, logs in, does
+// one thing and logs out (one libcurl handle each, no connection kept). Device paths
+// ("B:\RZ_0012\R01_0003") reach the server exactly as written, in code page 1250.
+// A call tells a failure before the transfer (connecting, logging in) from a refusal of
+// the command itself and from a transfer broken off, so that the drivers can retry a
+// login without repeating half a transfer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvanta {
+
+struct TFtpTarget {
+  std::string Host;
+  int Port = 21;
+  std::string User;
+  std::string Password;
+};
+
+enum class TFtpStatus {
+  Ok,
+  LoginFailed,    // no connection, or the login was refused; nothing was transferred
+  Refused,        // the server refused the command (no such file, deletion forbidden)
+  TransferFailed  // the data connection broke off or the file was too large
+};
+
+struct TFtpOutcome {
+  TFtpStatus Status = TFtpStatus::Ok;
+  std::string Error;  // the client's message; "" on success
+  bool Ok() const { return Status == TFtpStatus::Ok; }
+};
+
+// The port a connection string names with an item "FTP=<port>"; 21 without one (the
+// devices' own port; the item lets a test server listen elsewhere).
+int FtpPortFromConnStr(std::string_view ConnStr);
+// A device path percent-encoded for a URL (only letters, digits, ".", "_" and "-" stay).
+std::string FtpUrlEscape(std::string_view Path);
+
+// The whole file into Data (replaced).
+TFtpOutcome FtpRetrieve(const TFtpTarget& Target, const std::string& RemoteName, std::string& Data);
+// Data as the file, replacing it.
+TFtpOutcome FtpStore(const TFtpTarget& Target, const std::string& RemoteName, const std::string& Data);
+// The detailed listing of a folder after changing into it.
+TFtpOutcome FtpListFolder(const TFtpTarget& Target, const std::string& Folder, std::string& Listing);
+// The detailed listing of one path (a file gives its own line).
+TFtpOutcome FtpListPath(const TFtpTarget& Target, const std::string& Path, std::string& Listing);
+TFtpOutcome FtpDelete(const TFtpTarget& Target, const std::string& RemoteName);
+
+}  // namespace corvanta
