@@ -1,13 +1,54 @@
 #include "WorkComtrade.h"
 
+#include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
+#include "ComtradeText.h"
 #include "Exception.h"
 #include "LocatorRun.h"
+#include "SafeFile.h"
 
 namespace corvanta {
+
+namespace {
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  return lines;
+}
+
+// The reader puts its default in place of a line frequency that is not a finite number; a location
+// computed on a guessed period would look sound, so the line itself is checked: the
+// line after the header, the counts and the channel lines.
+void CheckLineFreqText(const std::string& cfgFile) {
+  const std::vector<std::string> lines = TextLines(ReadWholeFile(cfgFile));
+  if (lines.size() < 2) return;
+  const std::string counts = Trim(lines[1].substr(0, lines[1].find(',')));
+  size_t channels = 0;
+  auto [ptr, ec] = std::from_chars(counts.data(), counts.data() + counts.size(), channels);
+  if (ec != std::errc() || ptr != counts.data() + counts.size() || channels + 2 >= lines.size()) return;
+  const std::string text = Trim(lines[channels + 2]);
+  try {
+    ComStrToFloat(text);  // a number the reader took; zero and below are refused later
+  } catch (const EComtrade&) {
+    throw Exception("Niepoprawna częstotliwość znamionowa rejestracji: " + text + " [Hz]");
+  }
+}
+
+}  // namespace
 
 TWorkComtrade::TWorkComtrade() : FRec(std::make_unique<TComtrade>()) {}
 TWorkComtrade::~TWorkComtrade() = default;
@@ -15,6 +56,7 @@ TWorkComtrade::~TWorkComtrade() = default;
 void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
   std::string path = FindFileNoCase(fileName);
   FRec->LoadFromFile(path.empty() ? fileName : path);
+  CheckLineFreqText(path.empty() ? fileName : path);
   FRec->FSetDataMode(dmPrimary);
 
   // Every window of the locator is counted in samples of one rate: a recording
@@ -75,7 +117,17 @@ void TWorkComtrade::SaveCopy(const TWorkRecording& rec, const std::string& fileN
     a->AutoScale = true;
     a->ScaleAnalog();
   }
-  FRec->SaveToFile(fileName, false, fmBINARY, false, false);
+  try {
+    FRec->SaveToFile(fileName, false, fmBINARY, false, false);
+  } catch (...) {
+    // A copy without its data file would open as a broken recording: none is left.
+    for (const char* ext : {".cfg", ".dat", ".inf", ".hdr"}) {
+      std::error_code ec;
+      const std::string part = ChangeFileExt(fileName, ext);
+      if (std::filesystem::is_regular_file(part, ec)) std::filesystem::remove(part, ec);
+    }
+    throw;
+  }
 }
 
 std::string CopyFileName(const std::string& fileName) {

@@ -205,9 +205,12 @@ int32_t THdDevice::ReadRecordFile(TCmdParser& Cmd) {
       result = rc::ComtradeError;
     }
   } else if (result != rc::ComtradeError) {
-    // A transfer that broke off leaves no part of the recording behind.
+    // A transfer that broke off leaves no part of the recording behind, and names none:
+    // the error text says what failed.
     for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
+    return result;
   }
+  // The local name tells the host which file to look at, also for a damaged recording.
   Cmd.SetOutStr(local);
   return result;
 }

@@ -389,6 +389,19 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
   EXPECT_EQ(run.Code, -3);
   EXPECT_EQ(Cp1250ToUtf8(Results("zero").ReadString("LOC_RESULTS", "RET_TXT", "")),
             "Niepoprawna częstotliwość znamionowa rejestracji: 0.000 [Hz]");
+  // A frequency that is no finite number: the reader would take its default instead.
+  for (const char* text : {"nan", "inf", "x50", ""}) {
+    std::string bad = ReadFile(FDir + "/zero.cfg");
+    const size_t f = bad.find("\r\n0\r\n");
+    ASSERT_NE(f, std::string::npos);
+    bad.replace(f, 5, "\r\n" + std::string(text) + "\r\n");
+    std::ofstream(FDir + "/nan.cfg", std::ios::binary) << bad;
+    std::ofstream(FDir + "/nan.dat", std::ios::binary) << ReadFile(FDir + "/zero.dat");
+    run = RunRanvel({"-L", "line.hdr", "nan.cfg"}, FDir);
+    EXPECT_EQ(run.Code, -3) << text;
+    EXPECT_EQ(Cp1250ToUtf8(Results("nan").ReadString("LOC_RESULTS", "RET_TXT", "")),
+              "Niepoprawna częstotliwość znamionowa rejestracji: " + std::string(text) + " [Hz]");
+  }
 
   // Two sampling rates: the windows would be wrong after the first segment.
   WriteRecording(FDir + "/multi.cfg", setup);
@@ -429,6 +442,18 @@ TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
   run = RunRanvel({"rec.cfg"}, FDir);
   EXPECT_EQ(run.Code, -1);
   EXPECT_FALSE(Exists(FDir + "/rec.LOC2"));
+}
+
+TEST_F(RanvelTest, CopyWhoseDataFileCannotBeWrittenLeavesNoConfiguration) {
+  TRecSpec setup;
+  setup.Case = Case(1000);
+  // A folder of the data file's name: the copy's .dat cannot take its place.
+  ASSERT_EQ(mkdir((FDir + "/rec_X.dat").c_str(), 0755), 0);
+  TRunResult run = Locate(setup, 100, {"/W"});
+  EXPECT_LT(run.Code, 0) << run.Console;
+  EXPECT_FALSE(Exists(FDir + "/rec_X.cfg"));
+  EXPECT_TRUE(Exists(FDir + "/rec_X.dat"));  // the folder is left alone
+  EXPECT_FALSE(Results().ReadString("LOC_RESULTS", "RET_TXT", "").empty());
 }
 
 TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {

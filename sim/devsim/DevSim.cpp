@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,20 @@ bool ParseInt(std::string_view text, int& value) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+constexpr const char* Usage =
+    "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
+    " [--mrln FOLDER | --plc FOLDER]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+  }
   int port = 0, udpPort = 0, version = 3;
   std::string type = "SIM", id = "SIM01", mrlnFolder;
   bool plc = false;
@@ -50,9 +62,14 @@ int main(int argc, char** argv) {
     }
   }
   if (argc % 2 == 0) {
-    std::fprintf(stderr,
-                 "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
-                 " [--mrln FOLDER | --plc FOLDER]\n");
+    std::fputs(Usage, stderr);
+    return 2;
+  }
+  // A mistyped folder would otherwise give a recorder without recordings, which looks
+  // like a device that has none.
+  std::error_code ec;
+  if (!mrlnFolder.empty() && !std::filesystem::is_directory(mrlnFolder, ec)) {
+    std::fprintf(stderr, "devsim: no recordings folder %s\n", mrlnFolder.c_str());
     return 2;
   }
 

@@ -308,4 +308,22 @@ TEST(Devsim, RefusesBadArguments) {
     int status = sim.Stop(0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[0];
   }
+  // A recordings folder that is not there is said, not served as an empty recorder.
+  for (const char* option : {"--mrln", "--plc"}) {
+    Devsim sim({"--port", "0", option, "/nonexistent/recordings"});
+    EXPECT_EQ(sim.Number("tcp port "), -1);
+    int status = sim.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << option;
+  }
+}
+
+TEST(Devsim, HelpPrintsTheUsage) {
+  for (const char* option : {"--help", "-h"}) {
+    Devsim sim({option});
+    char line[256] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, sim.Out), nullptr);
+    EXPECT_EQ(std::string(line).rfind("usage: devsim ", 0), 0u) << line;
+    int status = sim.Stop(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+  }
 }

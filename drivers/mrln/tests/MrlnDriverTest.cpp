@@ -526,6 +526,8 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
             rc::BadParams);
   Reply missing = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00099.cfg", Local.Path + "/*", "1"));
   EXPECT_EQ(missing.Code, rc::FileNotFound);
+  EXPECT_EQ(missing.Out, "");
+  EXPECT_FALSE(missing.Err.empty());
   EXPECT_FALSE(fs::exists(Local / "R00099.cfg"));
   Dev.PutFile("A:\\R_FAULT\\R00002.dat", std::string_view());
   Reply empty = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00002.cfg", Local.Path + "/*", "1"));
@@ -553,6 +555,7 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
   Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   EXPECT_EQ(r.Code, 10054);
   EXPECT_FALSE(r.Err.empty());
+  EXPECT_EQ(r.Out, "");  // no name of a file that is gone
   EXPECT_FALSE(Host->IsConnected()) << r.Code;
   EXPECT_FALSE(fs::exists(Local / "20110112_055530_078.cfg"));
   EXPECT_TRUE(fs::is_empty(Local.Path));
@@ -570,6 +573,7 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
   Sim.Inject({SimFault::Drop, rqFile, fsOpenFile, 1, 1});
   Reply lost = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   EXPECT_TRUE(lost.Code == 10053 || lost.Code == 10054) << lost.Code << " " << lost.Err;
+  EXPECT_EQ(lost.Out, "");
   EXPECT_FALSE(Host->IsConnected());
   EXPECT_TRUE(fs::is_empty(Local.Path));
   std::vector<std::string> opened;
