@@ -14,6 +14,7 @@
 #include "HxStrUtils.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
+#include "ProcessLifetime.h"
 #include "PublicDef.h"
 #include "XmlNode.h"
 
@@ -215,9 +216,11 @@ TCmmDevice* TCmmDeviceList::Find(int32_t DevNumber) {
   return nullptr;
 }
 
+// Connections of devices left open at unload stay registered with their module, which
+// may still report progress through this list.
 TCmmDeviceList& CmmDeviceList() {
-  static TCmmDeviceList list;
-  return list;
+  static TCmmDeviceList* list = KeepForProcess(new TCmmDeviceList);
+  return *list;
 }
 
 void ProgressCallBackFun(int32_t, intptr_t UserData, int32_t Ev, double Value) {

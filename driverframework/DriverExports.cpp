@@ -15,6 +15,7 @@
 #include "FileConwert.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "ProcessLifetime.h"
 #include "SettingsTools.h"
 #include "ToolUnit.h"
 #include "UserCommands.h"
@@ -72,9 +73,11 @@ int32_t RunGuarded(const std::shared_ptr<TExDevice>& Dev, TCmdParser& Cmd) {
 
 }  // namespace
 
+// Devices still added when the library is unloaded are not freed: freeing them would
+// call into communication modules and lists that may be gone by then.
 TNumDeviceList& NumDeviceList() {
-  static TNumDeviceList list;
-  return list;
+  static TNumDeviceList* list = KeepForProcess(new TNumDeviceList);
+  return *list;
 }
 
 TOnGetMemFunc OnGetMemFunc() { return gOnGetMemFunc.load(); }

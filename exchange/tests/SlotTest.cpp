@@ -1,5 +1,6 @@
 // Client slots taken and freed by several processes at once.
 #include "StellanSupport.h"
+#include "ExitHostRun.h"
 
 #include <algorithm>
 #include <memory>
@@ -158,4 +159,16 @@ TEST_F(StellanTest, ThreadsOfOneProcessConnectAtOnce) {
   EXPECT_EQ(*slots.rbegin(), 23);
   EXPECT_EQ(lib.GetClientCnt(), 24);
   EXPECT_EQ(lib.Count(), 24);
+}
+
+// A process that ends, or unloads the library, while its client is connected ends
+// normally and gives the slot back.
+TEST_F(StellanTest, ProcessEndingWithItsClientConnectedEndsNormally) {
+  Library lib;
+  for (const char* mode : {"exit", "unload"}) {
+    ExitHostRun run = RunExitHost({"stellan", CORVANTA_BIN_DIR "/Stellan.so", mode});
+    EXPECT_EQ(run.Status, 0) << mode << ": " << run.Out;
+    EXPECT_EQ(run.Out.rfind("opened\n", 0), 0u) << run.Out;
+    EXPECT_EQ(lib.GetClientCnt(), 0) << mode;
+  }
 }

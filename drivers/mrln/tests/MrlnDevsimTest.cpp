@@ -7,13 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "Comtrade.h"
+#include "ExitHostRun.h"
 #include "ComtradeFiles.h"
 #include "Language.h"
+#include "MrlnSimDevice.h"
+#include "ModbusSimulator.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
 #include "ReplyDocument.h"
@@ -68,6 +74,48 @@ private:
 };
 
 }  // namespace
+
+// A host that ends, or unloads the driver, while its device is added and open: the
+// process ends normally, whichever module serves the device.
+TEST(MrlnExit, HostEndsWithoutDeletingItsDevice) {
+  TempFolder sets;
+  const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
+  fs::copy_file(sample + ".cfg", sets / "a.cfg");
+  fs::copy_file(sample + ".dat", sets / "a.dat");
+  DevsimProcess devsim(sets.Path);
+  ASSERT_NE(devsim.Port, 0);
+  const std::string tcp = "OTCP;127.0.0.1;" + std::to_string(devsim.Port);
+  for (const char* mode : {"exit", "unload"}) {
+    ExitHostRun run = RunExitHost({"driver", MRLN_DRIVER_FILE, "Mrln", tcp, mode});
+    EXPECT_EQ(run.Status, 0) << mode << ": " << run.Out;
+    EXPECT_EQ(run.Out.rfind("opened\n", 0), 0u) << run.Out;
+  }
+  // The TCP module alone, unloaded or left loaded with its device open.
+  for (const char* mode : {"exit", "unload"}) {
+    ExitHostRun run = RunExitHost({"module", (fs::path(EXIT_HOST_FILE).parent_path() / "OrxTcp.cmm").string(),
+                                   "OTCP;127.0.0.1;" + std::to_string(devsim.Port), mode});
+    EXPECT_EQ(run.Status, 0) << mode << ": " << run.Out;
+  }
+}
+
+TEST(MrlnExit, HostEndsWithoutDeletingItsDeviceOnASerialLine) {
+  TempConfigHome ports;  // the child reads the same registry store
+  sim::MrlnSimDevice dev;
+  for (const char* mode : {"exit", "unload"}) {
+    sim::ModbusSimulator modbus(dev);
+    ports.MapPort(9, modbus.SlavePath());
+    ExitHostRun run = RunExitHost({"driver", MRLN_DRIVER_FILE, "Mrln", "MCOM;9;1;115200;RTU", mode});
+    EXPECT_EQ(run.Status, 0) << mode << ": " << run.Out;
+    EXPECT_EQ(run.Out.rfind("opened\n", 0), 0u) << run.Out;
+  }
+  for (const char* mode : {"exit", "unload"}) {
+    sim::ModbusSimulator modbus(dev);
+    ports.MapPort(9, modbus.SlavePath());
+    ExitHostRun run = RunExitHost(
+        {"module", (fs::path(EXIT_HOST_FILE).parent_path() / "Kelvane.cmm").string(), "MCOM;9;1;115200;RTU", mode});
+    EXPECT_EQ(run.Status, 0) << mode << ": " << run.Out;
+  }
+}
 
 TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
   TScopedRegNodeList reg;
