@@ -1,0 +1,23 @@
+#pragma once
+// The surface the chart's routines draw on: a painter on a widget, an image or a
+// printer, or a recording surface in the tests. Coordinates are pixels; a text's
+// reference point is its top-left corner.
+#include <string_view>
+
+#include "ChartTypes.h"
+
+namespace corvanta {
+
+class TChartCanvas {
+public:
+  virtual ~TChartCanvas() = default;
+  virtual int TextWidth(std::string_view Text) = 0;
+  virtual int TextHeight(std::string_view Text) = 0;
+  // Text (UTF-8) with its top-left corner at (X, Y), clipped to Clip.
+  virtual void TextRect(const TRect& Clip, int X, int Y, std::string_view Text) = 0;
+  // A line with the current pen, both end points included.
+  virtual void Line(TPoint From, TPoint To) = 0;
+  virtual void FillRect(const TRect& Rect, TColor Color) = 0;
+};
+
+}  // namespace corvanta

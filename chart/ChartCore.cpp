@@ -1,0 +1,406 @@
+#include "ChartCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "ChartTexts.h"
+#include "GrphUtils.h"
+#include "VkBase.h"
+
+namespace corvanta {
+
+namespace {
+constexpr long double kSecPerDay = 86400.0L;
+bool PositiveFinite(double v) { return std::isfinite(v) && v > 0; }
+}  // namespace
+
+TChartCore::TChartCore()
+    : FPlots(std::make_unique<TPlots>(this)),
+      FDisplayOptions2(OptionBit(voPoints) | OptionBit(voDevName) | OptionBit(voStationName) |
+                       OptionBit(voSignalName) | OptionBit(voSignalDescr) | OptionBit(voUnits) |
+                       OptionBit(voComments) | OptionBit(voZoom) | OptionBit(voXGrids) | OptionBit(voYGrids) |
+                       OptionBit(voTrigPoints)),
+      FInfoFileds((1u << ifCurrent) | (1u << ifRMS)) {
+  FPropLabels.Add("TXT_STARTTIME_lbl", "TXT_STARTTIME_ShortLbl");
+  FPropLabels.Add("TXT_TRIGTIME_lbl", "TXT_TRIGTIME_ShortLbl");
+  FaultLocExeName = std::filesystem::path(GetExeFileName()).parent_path().string() + "/FaultLoc.Xml";
+  // Both counters start at 1 so that the first picture also builds the layout.
+  FRebuildCount = 1;
+  FRepaintCount = 1;
+}
+
+TChartCore::~TChartCore() {
+  OnGetVal = {};
+  OnGetTime = {};
+}
+
+void TChartCore::SetOnExecFaultLoc(std::function<void()> Handler) { FOnExecFaultLoc = std::move(Handler); }
+
+// ---------------------------------------------------------------- update contract
+
+void TChartCore::BeginUpdate() {
+  ++FBatchCount;
+  FUpdating = true;
+}
+
+void TChartCore::EndUpdate() {
+  if (FBatchCount > 0) --FBatchCount;
+  FUpdating = false;
+  RebuildPlotLists();
+  AfterEndUpdate();
+}
+
+void TChartCore::RebuildPlotLists() {
+  FRebuildCount = 0;
+  FRepaintCount = 0;
+  FAnalogPlots.clear();
+  FBinaryPlots.clear();
+  FAnalogHeight = FBinaryHeight = 0;
+  FPlots->BoundsValid = false;
+  for (int i = 0; i < FPlots->Count(); ++i) {
+    TPlot* p = FPlots->GetPlot(i);
+    switch (p->GetKind()) {
+      case pskBinary:
+        FBinaryPlots.push_back(p);
+        FBinaryHeight += p->RealHeight >= 0 ? p->RealHeight : DefDigitalPlotHeight;
+        break;
+      case pskAnalog:
+        FAnalogPlots.push_back(p);
+        FAnalogHeight += p->RealHeight >= 0 ? p->RealHeight : DefAnalogPlotHeight;
+        break;
+      default: break;  // a plot without signals is not shown
+    }
+  }
+  FPlots->UpdateBounds();
+  // A rebuild outside a redraw cycle is followed by a full cycle.
+  FRebuildCount = 1;
+  FRepaintCount = 1;
+}
+
+bool TChartCore::Clear() {
+  FTitle.clear();
+  FAnalogPlots.clear();
+  FBinaryPlots.clear();
+  FPlots->Clear();
+  FActivePlot = -1;
+  ActiveArea = TPlotArea::None;
+  FWindowOffset = 0;
+  FWindowSize = 100;
+  RequestRebuild();
+  RebuildPlotLists();
+  AfterEndUpdate();
+  return true;
+}
+
+// ---------------------------------------------------------------- plot selection
+
+namespace {
+int CountSelected(TPlots& plots) {
+  int n = 0;
+  for (int i = 0; i < plots.Count(); ++i) n += plots.GetPlot(i)->Selected ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+void TChartCore::SelectAllPlots() {
+  for (int i = 0; i < FPlots->Count(); ++i)
+    if (FPlots->GetPlot(i)->Visible) FPlots->GetPlot(i)->Selected = true;
+  FPlots->SelectedCount = CountSelected(*FPlots);
+  RequestRebuild();
+}
+
+void TChartCore::DeselectAllPlots() {
+  for (int i = 0; i < FPlots->Count(); ++i)
+    if (FPlots->GetPlot(i)->Visible) FPlots->GetPlot(i)->Selected = false;
+  FActivePlot = -1;
+  FPlots->SelectedCount = CountSelected(*FPlots);
+  RequestRebuild();
+}
+
+TPlot* TChartCore::GetActivePlot() const { return FPlots->GetPlotOrNil(FActivePlot); }
+
+void TChartCore::SetActivePlot(TPlot* Plot, bool Exclusive) {
+  if (Exclusive) DeselectAllPlots();
+  FActivePlot = Plot ? FPlots->IndexOf(Plot) : -1;
+  // Counted only when it changes, so the count always equals the selected plots.
+  if (FActivePlot >= 0 && !Plot->Selected) {
+    Plot->Selected = true;
+    ++FPlots->SelectedCount;
+  }
+  RequestRebuild();
+}
+
+void TChartCore::HideSelectedPlots() {
+  TPlot* previous = GetActivePlot();
+  bool changed = false;
+  for (int i = 0; i < FPlots->Count(); ++i) {
+    TPlot* p = FPlots->GetPlot(i);
+    if (!p->Selected) continue;
+    p->Selected = false;
+    p->Visible = false;
+    changed = true;
+  }
+  FPlots->SelectedCount = 0;
+  FActivePlot = -1;
+  const std::vector<TPlot*>* list = nullptr;
+  if (ActiveArea == TPlotArea::Analog || (ActiveArea == TPlotArea::None && !FAnalogPlots.empty()))
+    list = &FAnalogPlots;
+  else if (ActiveArea == TPlotArea::Binary || (ActiveArea == TPlotArea::None && !FBinaryPlots.empty()))
+    list = &FBinaryPlots;
+  if (list) {
+    TPlot* next = NextPlotWithVisible(*list, previous, true);
+    if (!next) next = PrevPlotWithVisible(*list, previous, true);
+    if (next) {
+      FActivePlot = FPlots->IndexOf(next);
+      next->Selected = true;
+      FPlots->SelectedCount = 1;
+      changed = true;
+    }
+  }
+  if (changed) RequestRebuild();
+}
+
+void TChartCore::JoinSelectedPlots() {
+  BeginUpdate();
+  try {
+    TPlot* first = nullptr;
+    for (int i = 0; i < FPlots->Count(); ++i) {
+      TPlot* p = FPlots->GetPlot(i);
+      if (!p->Selected) continue;
+      if (!first) {
+        first = p;
+        continue;
+      }
+      while (p->SignalCount() > 0) p->GetSignal(0)->MoveToPlot(first);
+      p->Visible = false;
+      p->Selected = false;
+    }
+    if (first) {
+      FActivePlot = FPlots->IndexOf(first);
+      FPlots->SelectedCount = CountSelected(*FPlots);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TChartCore::SplitActivePlot() {
+  TPlot* active = GetActivePlot();
+  if (!active) return;
+  BeginUpdate();
+  try {
+    for (int i = active->SignalCount() - 1; i >= 0; --i) {
+      TSignal* s = active->GetSignal(i);
+      TPlot* home = s->HomePlot;
+      if (!home || home == active || FPlots->IndexOf(home) < 0) continue;
+      s->MoveToPlot(home);
+      home->Visible = true;
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+// ---------------------------------------------------------------- colours
+
+void TChartCore::AssignDefaultColors() {
+  for (int i = 0; i < FPlots->Count(); ++i) {
+    TPlot* p = FPlots->GetPlot(i);
+    if (p->GetKind() == pskBinary) {
+      p->Color = ColorWhite;
+      for (int j = 0; j < p->SignalCount(); ++j) p->GetSignal(j)->Color = ColorRed;
+      continue;
+    }
+    if (p->Color == ColorWhite || p->Color == ColorBlack) p->Color = PlotPalette[i % 4];
+    for (int j = 0; j < p->SignalCount(); ++j)
+      if (p->GetSignal(j)->Color == ColorBlack) p->GetSignal(j)->Color = SignalPalette[(i + j) % 4];
+  }
+  RequestRebuild();
+}
+
+bool TChartCore::HasDistinctColors() const {
+  bool havePlot = false, haveSignal = false;
+  TColor background = 0, signal = 0;
+  for (int i = 0; i < FPlots->Count(); ++i) {
+    const TPlot* p = FPlots->GetPlot(i);
+    if (!havePlot) {
+      background = p->Color;
+      havePlot = true;
+    } else if (p->Color != background) {
+      return true;
+    }
+    for (int j = 0; j < p->SignalCount(); ++j) {
+      const TColor c = p->GetSignal(j)->Color;
+      if (!haveSignal) {
+        signal = c;
+        haveSignal = true;
+      } else if (c != signal) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TColor TChartCore::MapPrintColor(TColor C, TColor Substitute, bool ToPrinter, int PrinterColors) const {
+  if (ToPrinter && C != ColorBlack && C != ColorWhite && (ForceBlackAndWhite || PrinterColors <= 2)) return Substitute;
+  return C;
+}
+
+// ---------------------------------------------------------------- time base
+
+TChartTime TChartCore::GetStartDateTime() { return FFollowData ? FPlots->GetStartTime() : FFixedStart; }
+TChartTime TChartCore::GetTrigDateTime() { return FFollowData ? FPlots->GetTrigTime() : FFixedTrig; }
+double TChartCore::GetLengthSec() { return FFollowData ? FPlots->GetLengthSec() : FFixedLengthSec; }
+TChartTime TChartCore::GetEndDateTime() { return GetStartDateTime() + GetLengthSec() / kSecPerDay; }
+
+TChartTime TChartCore::WindowStartTime() {
+  return GetStartDateTime() + static_cast<TChartTime>(GetLengthSec()) * FWindowOffset / 100 / kSecPerDay;
+}
+
+TChartTime TChartCore::WindowEndTime() {
+  return WindowStartTime() + static_cast<TChartTime>(GetLengthSec()) * std::fabs(FWindowSize) / 100 / kSecPerDay;
+}
+
+TChartTime TChartCore::WindowLengthSec() { return (WindowEndTime() - WindowStartTime()) * kSecPerDay; }
+
+// ---------------------------------------------------------------- properties
+
+void TChartCore::SetAxisBoxHeight(double v) {
+  FAxisBoxHeight = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetDisplayOptions2(TChartOptions v) {
+  v &= kAllViewOptions;
+  if (v == FDisplayOptions2) return;
+  FDisplayOptions2 = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetLabelKind(TLabelKind v) {
+  if (v > lkNone || v == FLabelKind) return;
+  FLabelKind = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetAxisHeight(double v) {
+  if (v == FAxisHeight) return;
+  FAxisHeight = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetAxisColor(TColor v) {
+  if (v == FAxisColor) return;
+  FAxisColor = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetTitle(std::string_view v) {
+  FTitle = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetPlotSeparatorH(double v) {
+  FPlotSeparatorH = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetEditMode(TGraphMode v) {
+  if (v > gmMoveMarker || v == FEditMode) return;
+  FEditMode = v;
+  RequestRepaint();
+}
+
+namespace {
+// The print settings and the screen and printer scales share these four values.
+template <class T>
+void SetScaleField(T TTimeScale::*field, T v, TTimeScale& a, TTimeScale& b, TTimeScale& c, TChartCore& chart) {
+  const bool differs = c.*field != v;
+  a.*field = b.*field = c.*field = v;
+  if (differs) chart.RequestRebuild();
+}
+}  // namespace
+
+bool TChartCore::SetMilimetersPerDiv(double v) {
+  if (!PositiveFinite(v)) return false;
+  SetScaleField(&TTimeScale::MilimetersPerDiv, v, FScreenScale, FPrinterScale, FPrintScale, *this);
+  return true;
+}
+
+bool TChartCore::SetSecPerDiv(double v) {
+  if (!PositiveFinite(v)) return false;
+  SetScaleField(&TTimeScale::SecPerDiv, v, FScreenScale, FPrinterScale, FPrintScale, *this);
+  return true;
+}
+
+void TChartCore::SetHorPages(int32_t v) {
+  SetScaleField(&TTimeScale::HorPages, v, FScreenScale, FPrinterScale, FPrintScale, *this);
+}
+
+void TChartCore::SetRollMode(bool v) {
+  SetScaleField(&TTimeScale::RollMode, v, FScreenScale, FPrinterScale, FPrintScale, *this);
+}
+
+void TChartCore::SetTextBoxLocation(TTextLocation v) {
+  if (v > tbBottom || v == FTextBoxLocation) return;
+  FTextBoxLocation = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetTextBoxVisible(bool v) {
+  if (v == FTextBoxVisible) return;
+  FTextBoxVisible = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetTextBoxRealWidth(double v) {
+  if (v == FTextBoxRealWidth) return;
+  FTextBoxRealWidth = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetTextBoxRealHeight(double v) {
+  if (v == FTextBoxRealHeight) return;
+  FTextBoxRealHeight = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetTimeGridKind(TTimeGridKind v) {
+  if (v > tsRelative) return;
+  FTimeGridKind = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetDefaultDrawMode(TDrawMode v) {
+  if (v == dmDEFAULT || v > dmSTAIRS || v == FDefaultDrawMode) return;
+  FDefaultDrawMode = v;
+  RequestRebuild();
+}
+
+void TChartCore::SetAnalogBoxPercentSize(double v) {
+  if (std::isnan(v)) return;
+  FAnalogBoxPercentSize = std::max(0.0, std::min(99.0, v));
+}
+
+std::string TChartCore::PrinterTitle() const {
+  std::string title = FPrinterTitle;
+  RemovePolishChars(title);
+  title = ReplaceNonPrintable(title, '_');
+  if (!title.empty()) return title;
+  title = ChartText("DEFAULT_PRINTER_TITLE");
+  if (size_t at = title.find("%s"); at != std::string::npos) title.replace(at, 2, GetExeFileName());
+  return title;
+}
+
+void TChartCore::SetDisplayStartTime(bool v) {
+  FDisplayStartTime = v;
+  ControlChanged();
+}
+
+}  // namespace corvanta

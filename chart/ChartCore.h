@@ -1,0 +1,278 @@
+#pragma once
+// The chart without its window: content, published properties and their rules, the
+// data events, plot selection, colours, the time base and the view settings file.
+// TVkChart (VkChart.h) is this core in a widget; tests reach all of it directly.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChartData.h"
+#include "ChartLabels.h"
+#include "ChartTypes.h"
+#include "PluginMgr.h"
+
+namespace corvanta {
+
+// One of the three time scales (screen, printer, print settings).
+struct TTimeScale {
+  bool RollMode = false;
+  int32_t HorPages = 1;
+  bool FitToPage = true;
+  double SecPerDiv = 0.1;
+  double MilimetersPerDiv = 30;
+};
+
+// The properties of the window that holds the chart, as the view settings file
+// carries them. The core alone keeps the values of a new panel; the widget answers
+// with its own.
+struct TControlProps {
+  std::string Align = "alNone";
+  std::string Caption;
+  TColor Color = static_cast<TColor>(0x8000000F);  // button face
+  bool Enabled = true;
+  int32_t Left = 0, Top = 0, Width = 185, Height = 41;
+  std::string Hint;
+  std::string Name;
+  bool ParentFont = false;  // the chart sets its own font
+  bool ShowHint = false;
+  int32_t TabOrder = -1;
+  bool TabStop = true;
+  bool Visible = true;
+  int32_t Cursor = 0;
+};
+
+enum class TPlotArea : uint8_t { None, Analog, Binary };
+
+class TChartCore {
+public:
+  TChartCore();
+  virtual ~TChartCore();
+  TChartCore(const TChartCore&) = delete;
+  TChartCore& operator=(const TChartCore&) = delete;
+
+  // ---- content
+  TPlots& Plots() { return *FPlots; }
+  int GetPlotCount() const { return FPlots ? FPlots->Count() : 0; }
+
+  // ---- data events (called synchronously on the GUI thread)
+  TGetValEvent OnGetVal;
+  TGetTimeEvent OnGetTime;
+  TCorrectTimeEvent OnCorrectTime;
+  std::function<void(TPlot*)> OnPlotAttribsChanged;
+  TOnObjectMoved OnObjectMoved;
+  std::function<void()> OnChange;
+  std::function<void()> OnDropFiles;
+  std::function<void()> OnNewValZoom;
+  std::function<void(double& NewWindowStart, double& NewWindowDelta)> OnTimeBoundsChange;
+  // Declared for the owners; the chart raises none of these.
+  std::function<void(TPlot*, int OldIdx, int NewIdx)> OnPlotMoved;
+  std::function<void(TSignal*, TPlot* OldPlot, TPlot* NewPlot)> OnSignalMoved;
+  std::function<void(TPointSet*, TSignal* OldSignal, TSignal* NewSignal)> OnPtSetMoved;
+  // The fault-location action is visible exactly while a handler is assigned.
+  void SetOnExecFaultLoc(std::function<void()> Handler);
+  const std::function<void()>& OnExecFaultLoc() const { return FOnExecFaultLoc; }
+
+  // ---- update contract
+  void RequestRebuild() { FRebuildCount.fetch_add(1); }
+  void RequestRepaint() { FRepaintCount.fetch_add(1); }
+  uint32_t RebuildCount() const { return FRebuildCount.load(); }
+  uint32_t RepaintCount() const { return FRepaintCount.load(); }
+  // Bulk changes; pairs do not nest: every EndUpdate lowers the flag.
+  void BeginUpdate();
+  void EndUpdate();
+  bool Updating() const { return FUpdating; }
+  int BatchCount() const { return FBatchCount; }
+  // Sorts the plots into the analog and binary lists and recomputes the time bounds.
+  void RebuildPlotLists();
+  // Removes everything shown; true when the view was rebuilt at once.
+  bool Clear();
+
+  const std::vector<TPlot*>& AnalogPlots() const { return FAnalogPlots; }
+  const std::vector<TPlot*>& BinaryPlots() const { return FBinaryPlots; }
+  double AnalogTotalHeight() const { return FAnalogHeight; }
+  double BinaryTotalHeight() const { return FBinaryHeight; }
+  TPlotArea ActiveArea = TPlotArea::None;
+
+  // ---- plot selection
+  void SelectAllPlots();
+  void DeselectAllPlots();
+  TPlot* GetActivePlot() const;
+  int ActivePlotIndex() const { return FActivePlot; }
+  void SetActivePlot(TPlot* Plot, bool Exclusive);
+  void HideSelectedPlots();
+  void JoinSelectedPlots();
+  void SplitActivePlot();
+
+  // ---- colours
+  void AssignDefaultColors();
+  bool HasDistinctColors() const;
+  // The colour a drawing uses: on a printer that cannot (or must not) print colours,
+  // every colour but black and white becomes Substitute.
+  TColor MapPrintColor(TColor C, TColor Substitute, bool ToPrinter, int PrinterColors) const;
+
+  // ---- time base (the window follows the data until the zero marker fixes it)
+  TChartTime GetStartDateTime();
+  TChartTime GetEndDateTime();
+  TChartTime GetTrigDateTime();
+  double GetLengthSec();
+  TChartTime WindowStartTime();
+  TChartTime WindowEndTime();
+  TChartTime WindowLengthSec();
+  double WindowOffset() const { return FWindowOffset; }
+  double WindowSize() const { return FWindowSize; }
+
+  // ---- published properties; lengths in millimetres
+  double AxisBoxHeight() const { return FAxisBoxHeight; }
+  void SetAxisBoxHeight(double v);
+  TChartOptions DisplayOptions2() const { return FDisplayOptions2; }
+  void SetDisplayOptions2(TChartOptions v);
+  TLabelKind LabelKind() const { return FLabelKind; }
+  void SetLabelKind(TLabelKind v);
+  TInfoFields InfoFileds() const { return FInfoFileds; }
+  void SetInfoFileds(TInfoFields v) { FInfoFileds = v & kAllInfoFields; }
+  bool flWyrownOkres = false;  // kept for the owner
+  double AxisHeight() const { return FAxisHeight; }
+  void SetAxisHeight(double v);
+  TColor AxisColor() const { return FAxisColor; }
+  void SetAxisColor(TColor v);
+  double DefAnalogPlotHeight = 30;
+  double DefDigitalPlotHeight = 3;
+  double DXStep = 5;
+  double DYStep = 5;
+  double DefLineFreq() const { return FDefLineFreq; }
+  void SetDefLineFreq(double v) { FDefLineFreq = v; }
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(std::string_view v);
+  double PlotSeparatorH() const { return FPlotSeparatorH; }
+  void SetPlotSeparatorH(double v);
+  bool CashingEnabled = true;
+  TVkPageOrientation PageOrientation = poFromPrinter;
+  double LeftMargin = 5, TopMargin = 5, RightMargin = 5, BottomMargin = 5;
+  bool ForceBlackAndWhite = false;
+  bool SeparateToolButtons = false;
+  bool KeepMeasuresVisible = false;
+  TGraphMode EditMode() const { return FEditMode; }
+  void SetEditMode(TGraphMode v);
+  bool FitToPageHor() const { return FPrintScale.FitToPage; }
+  void SetFitToPageHor(bool v) { FPrintScale.FitToPage = v; }
+  // Only positive finite values are taken: later steps divide by them.
+  double MilimetersPerDiv() const { return FPrintScale.MilimetersPerDiv; }
+  bool SetMilimetersPerDiv(double v);
+  double SecPerDiv() const { return FPrintScale.SecPerDiv; }
+  bool SetSecPerDiv(double v);
+  int32_t HorPages() const { return FPrintScale.HorPages; }
+  void SetHorPages(int32_t v);
+  bool RollMode() const { return FPrintScale.RollMode; }
+  void SetRollMode(bool v);
+  const TTimeScale& ScreenScale() const { return FScreenScale; }
+  const TTimeScale& PrinterScale() const { return FPrinterScale; }
+  TTextLocation TextBoxLocation() const { return FTextBoxLocation; }
+  void SetTextBoxLocation(TTextLocation v);
+  bool TextBoxVisible() const { return FTextBoxVisible; }
+  void SetTextBoxVisible(bool v);
+  double TextBoxRealWidth() const { return FTextBoxRealWidth; }
+  void SetTextBoxRealWidth(double v);
+  double TextBoxRealHeight() const { return FTextBoxRealHeight; }
+  void SetTextBoxRealHeight(double v);
+  TMathWindowPos Marker1MathWindowPos = mwLeft;
+  TMathWindowPos Marker2MathWindowPos = mwLeft;
+  TTimeGridKind TimeGridKind() const { return FTimeGridKind; }
+  void SetTimeGridKind(TTimeGridKind v);
+  bool ZeroMarkerVisible() const { return FTimeGridKind == tsRelative; }
+  TDrawMode DefaultDrawMode() const { return FDefaultDrawMode; }
+  void SetDefaultDrawMode(TDrawMode v);
+  // A descriptor for debug texts; kept as a number and never written to from here.
+  uint32_t DebugHandle = 0xFFFFFFFF;
+  bool DebugOn = false;
+  double AnalogBoxPercentSize() const { return FAnalogBoxPercentSize; }
+  void SetAnalogBoxPercentSize(double v);
+  bool AutohidePoints = true;
+  double PenWidth = 0.25, MinorGridWidth = 0.15, MajorGridWidth = 0.2, LowStatePenWidth = 0.1,
+         HighStatePenWidth = 1.0;
+  // The print title: the stored one in plain letters, else the default text.
+  std::string PrinterTitle() const;
+  bool UseSampLinkTimeLimit = false;
+  double MinValZoom = 0.001;
+  double MaxValZoom = 1000;
+  std::string FaultLocExeName;
+  bool DisplayStartTime() const { return FDisplayStartTime; }
+  void SetDisplayStartTime(bool v);
+  bool DisplayTrigTime() const { return FDisplayTrigTime; }
+  void SetDisplayTrigTime(bool v) { FDisplayTrigTime = v; }
+
+  // The window's own properties for the view settings file.
+  virtual TControlProps ControlProps() const { return TControlProps(); }
+
+  // ---- labels of the header lines (recording start, trigger)
+  TPropLabelList& PropLabels() { return FPropLabels; }
+  TTextItemList& TextItems() { return FTextItems; }
+
+  // ---- view settings file and external tools
+  bool LoadSettingsFile(const std::string& FileName, bool RaiseOnError);
+  bool SaveSettingsFile(const std::string& FileName, bool RaiseOnError);
+  void SaveSettingsToCurrentFile();
+  void LoadFromXmlFile(const std::string& FileName);
+  void SaveToXmlFile(const std::string& FileName);
+  std::string GetXml() const;
+  void SetXml(std::string_view Text);
+  static const char* GetElementName() { return "ClientSettings"; }
+  std::string GetElementText() const;
+  void SetElementText(std::string_view Text);
+  const std::string& SettingsFileName() const { return FSettingsFile; }
+  std::string GetToolsFileName() const;
+  void LoadTools();
+  void SaveTools();
+  TPluginMgr& Tools() { return FTools; }
+
+protected:
+  // Hooks of the window: the layout and picture at the end of a batch, and the
+  // notification that a shown element changed.
+  virtual void AfterEndUpdate() {}
+  virtual void ControlChanged() {}
+
+private:
+  std::unique_ptr<TPlots> FPlots;
+  std::atomic<uint32_t> FRebuildCount{1};
+  std::atomic<uint32_t> FRepaintCount{1};
+  int FBatchCount = 0;
+  bool FUpdating = false;
+  int FActivePlot = -1;
+  std::vector<TPlot*> FAnalogPlots, FBinaryPlots;
+  double FAnalogHeight = 0, FBinaryHeight = 0;
+  std::function<void()> FOnExecFaultLoc;
+
+  bool FFollowData = true;
+  TChartTime FFixedStart = 0, FFixedTrig = 0;
+  double FFixedLengthSec = 0;
+  double FWindowOffset = 0, FWindowSize = 100;
+
+  double FAxisBoxHeight = 25;
+  TChartOptions FDisplayOptions2;
+  TLabelKind FLabelKind = lkShort;
+  TInfoFields FInfoFileds;
+  double FAxisHeight = 0;
+  TColor FAxisColor = 0x808040;
+  double FDefLineFreq = 50;
+  std::string FTitle;
+  double FPlotSeparatorH = 0;
+  TGraphMode FEditMode = gmHandGrab;
+  TTimeScale FScreenScale, FPrinterScale, FPrintScale;
+  TTextLocation FTextBoxLocation = tbLeft;
+  bool FTextBoxVisible = true;
+  double FTextBoxRealWidth = 80, FTextBoxRealHeight = 8;
+  TTimeGridKind FTimeGridKind = tsRelative;
+  TDrawMode FDefaultDrawMode = dmCROSS;
+  double FAnalogBoxPercentSize = 70;
+  std::string FPrinterTitle;  // never set: writing the property does nothing
+  bool FDisplayStartTime = true, FDisplayTrigTime = true;
+
+  TPropLabelList FPropLabels;
+  TTextItemList FTextItems;
+  TPluginMgr FTools;
+  std::string FSettingsFile;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,748 @@
+#include "ChartData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ChartCore.h"
+#include "Cp1250.h"
+#include "Exception.h"
+
+namespace corvanta {
+
+const TColor SignalPalette[4] = {0x0000FF, 0x008000, 0xC40000, 0x9F009F};
+const TColor PlotPalette[4] = {0xF2F2FF, 0xF0FFF0, 0xFFE8E8, 0xFFECFF};
+
+namespace {
+
+constexpr TChartTime kSecPerDay = 86400.0L;
+// Samples closer than a tenth of a microsecond count as coincident.
+constexpr TChartTime kTenthUsec = 0.1e-6L / kSecPerDay;
+
+bool IsFinite(double v) { return std::isfinite(v); }
+
+// Widens [Min, Max] by a pair read from one part; the first pair sets it.
+void Combine(bool& any, double& Min, double& Max, double a, double b) {
+  if (!any) {
+    Min = std::min(a, b);
+    Max = std::max(a, b);
+    any = true;
+  } else {
+    Min = std::min(Min, a);
+    Max = std::max(Max, b);
+  }
+}
+
+// The smallest non-zero value (for start and trigger bounds) and the largest.
+void TakeLowest(TChartTime& acc, TChartTime t) {
+  if (t != 0 && (acc == 0 || t < acc)) acc = t;
+}
+void TakeHighest(TChartTime& acc, TChartTime t) {
+  if (t != 0 && (acc == 0 || t > acc)) acc = t;
+}
+
+std::string CutUnits(std::string_view units) {
+  std::string bytes = Utf8ToCp1250(units);
+  if (bytes.size() <= 30) return std::string(units);
+  bytes.resize(30);
+  return Cp1250ToUtf8(bytes);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TPointSet
+
+TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
+    : Chart(AChart), Signal(ASignal), Properties(&TProperties::Make<TSignalProp>), Comments(this) {
+  RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
+  WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
+  WaveComment = AddProp("WAVE_COMMENT", "WAVE_COMMENT_LBL", true, "WAVE_COMMENT_SHORT_LBL");
+  UpdateLabels();
+  if (Signal) {
+    LinkLimitOn = Signal->LinkLimitOn;
+    LinkTimeLimit = Signal->LinkTimeLimit;
+  }
+}
+
+TPointSet::~TPointSet() = default;
+
+TSignalProp* TPointSet::AddProp(std::string_view Name, std::string_view LabelKey, bool UseDictionary,
+                                std::string_view ShortLabelKey) {
+  auto* p = static_cast<TSignalProp*>(Properties.Add(Name));
+  p->UseDictionary = UseDictionary;
+  p->LabelKey = LabelKey;
+  p->ShortLabelKey = ShortLabelKey;
+  return p;
+}
+
+void TPointSet::UpdateLabels() {
+  for (size_t i = 0; i < Properties.Count(); ++i) static_cast<TSignalProp*>(Properties.GetItem(i))->UpdateLabel();
+}
+
+void TPointSet::SetRangeMinMax(double Min, double Max) {
+  if (!IsFinite(Min)) throw Exception("VKChart: TPointSet.SetRangeMinMax, min value is NAN");
+  if (!IsFinite(Max)) throw Exception("VkChart: TPointSet.SetRangeMinMax, max value is NAN");
+  AutoRange = false;
+  RangeMin = Min;
+  RangeMax = Max;
+  RangeValid = Max > Min;
+}
+
+bool TPointSet::MoveToSignal(TSignal* NewSignal) {
+  TSignal* old = Signal;
+  const int oldIdx = old ? old->IndexOfPointSet(this) : -1;
+  if (oldIdx < 0 || !NewSignal) return false;
+  std::unique_ptr<TPointSet> self = std::move(old->FPointSets[oldIdx]);
+  old->FPointSets.erase(old->FPointSets.begin() + oldIdx);
+  NewSignal->FPointSets.push_back(std::move(self));
+  if (old->Plot) old->Plot->Invalidate();
+  if (NewSignal->Plot) NewSignal->Plot->Invalidate();
+  Signal = NewSignal;
+  if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewSignal, oldIdx, NewSignal->PointSetCount() - 1);
+  return true;
+}
+
+bool TPointSet::GetValue(int64_t Index, double& Value) {
+  // The source is never asked for a sample it does not have.
+  if (Index < 0 || Index >= Count || !Chart || !Chart->OnGetVal) return false;
+  if (!Chart->OnGetVal(*this, static_cast<uint32_t>(Index), Value)) return false;
+  if (!IsFinite(Value)) return false;
+  if (Value != 0 && Signal && Signal->GetKind() == pskBinary) Value = 1.0;
+  return true;
+}
+
+bool TPointSet::GetTime(int64_t Index, TChartTime& Time) {
+  if (Index < 0 || Index >= Count || !Chart || !Chart->OnGetTime) return false;
+  TChartTime t = 0;
+  try {
+    if (!Chart->OnGetTime(*this, static_cast<uint32_t>(Index), t)) return false;
+  } catch (...) {
+    return false;  // a failing source counts as a missing time
+  }
+  Time = t + TimeCorrection / kSecPerDay;
+  return true;
+}
+
+TChartTime TPointSet::GetStartTime() const {
+  return StartDateTime == 0 ? 0 : StartDateTime + TimeCorrection / kSecPerDay;
+}
+
+TChartTime TPointSet::GetTrigTime() const {
+  return TrigDateTime == 0 ? 0 : TrigDateTime + TimeCorrection / kSecPerDay;
+}
+
+TChartTime TPointSet::GetEndTime() const {
+  TChartTime start = GetStartTime();
+  return start == 0 ? 0 : start + Duration / kSecPerDay;
+}
+
+bool TPointSet::Locate(TPointPos& Pos, TChartTime T) {
+  TChartTime first, last;
+  if (Count <= 0 || !GetTime(0, first) || !GetTime(Count - 1, last)) return false;
+  if (T < first || T > last) {
+    Pos = TPointPos{};
+    return false;
+  }
+  Pos.PointSet = this;
+  if (Equidistant) {
+    const TChartTime start = GetStartTime();
+    const TChartTime d = GetEndTime() - start;
+    if (!(d > 1 || d * kSecPerDay > 1e-6L)) return false;
+    // The owner's times may carry a skew the bounds do not: stay inside the samples.
+    TChartTime idx = std::trunc((T - start) / d * (Count - 1));
+    Pos.Index = static_cast<int32_t>(std::clamp<TChartTime>(idx, 0, Count - 1));
+    return true;
+  }
+  int32_t lo = 0, hi = Count - 1, mid = (lo + hi) / 2;
+  do {
+    TChartTime t;
+    if (!GetTime(mid, t)) {
+      Pos.Index = -1;
+      return false;
+    }
+    if (t == T) {
+      Pos.Index = mid;
+      return true;
+    }
+    (t < T ? lo : hi) = mid;
+    mid = (lo + hi) / 2;
+  } while (hi - lo > 1);
+  Pos.Index = lo;
+  return true;
+}
+
+bool TPointSet::FindFloor(TPointPos& Pos, TChartTime T) {
+  TChartTime t;
+  if (!Locate(Pos, T) || !GetTime(Pos.Index, t)) return false;
+  if (T >= t) {
+    TChartTime next;
+    while (GetTime(Pos.Index + 1, next) && next <= T) {
+      ++Pos.Index;
+      if (next == T) break;
+    }
+    return true;
+  }
+  while (Pos.Index > 0) {
+    --Pos.Index;
+    if (GetTime(Pos.Index, t) && t <= T) return true;
+  }
+  return false;
+}
+
+bool TPointSet::FindCeil(TPointPos& Pos, TChartTime T) {
+  TChartTime t;
+  if (!Locate(Pos, T) || !GetTime(Pos.Index, t)) return false;
+  if (T > t) {
+    while (Pos.Index < Count - 1) {
+      ++Pos.Index;
+      if (GetTime(Pos.Index, t) && t >= T) return true;
+    }
+    return false;
+  }
+  TChartTime prev;
+  while (Pos.Index > 0 && t != T && GetTime(Pos.Index - 1, prev) && prev >= T) {
+    --Pos.Index;
+    t = prev;
+  }
+  return true;
+}
+
+int32_t TPointSet::IndexAtOrAfter(TChartTime T) {
+  TPointPos pos;
+  return FindCeil(pos, T) ? pos.Index : Count - 1;
+}
+
+bool TPointSet::ReadPoint(int32_t Index, TPointValue& P) {
+  P.PointSet = this;
+  P.Index = Index;
+  TChartTime t;
+  if (GetTime(Index, t)) {
+    P.Time = t;
+    P.Valid = GetValue(Index, P.Value);
+    return true;
+  }
+  P.Valid = false;
+  P.Value = 0;
+  return false;
+}
+
+bool TPointSet::GetValueAtTime(TPointValue& R, TChartTime T) {
+  const TPointSetKind kind = Signal ? Signal->GetKind() : pskNone;
+  if (kind != pskBinary && kind != pskAnalog) return false;
+  TPointPos pos;
+  if (!FindFloor(pos, T)) {
+    R.PointSet = pos.PointSet;
+    R.Index = pos.Index;
+    R.Valid = false;
+    R.Time = T;
+    return false;
+  }
+  TPointValue p1, p2;
+  ReadPoint(pos.Index, p1);
+  if (!ReadPoint(pos.Index + 1, p2)) {
+    R = p1;
+    if (T - p1.Time > kTenthUsec) R.Valid = false;
+    return true;
+  }
+  const bool both = p1.Valid && p2.Valid;
+  if (kind == pskBinary) {
+    // A state holds until the next sample.
+    R = p1;
+    if (both) R.Time = T;
+    return true;
+  }
+  const bool stairs = Signal->GetDrawMode() == dmSTAIRS;
+  const TChartTime dT = p2.Time - p1.Time;
+  if (dT < kTenthUsec) {
+    R = p1;
+    if (both) {
+      R.Value = stairs ? p1.Value : p1.Value / 2 + p2.Value / 2;
+      R.Index = (p1.Index + p2.Index) / 2;
+    }
+  } else if (both) {
+    const double f = static_cast<double>((T - p1.Time) / dT);
+    R.PointSet = this;
+    R.Valid = true;
+    R.Index = p1.Index + f;
+    R.Value = stairs ? p1.Value : p1.Value + (p2.Value - p1.Value) * f;
+    R.Time = T;
+  } else {
+    R = p1;
+  }
+  return true;
+}
+
+bool TPointSet::GetDrawStartPoint(TPointValue& R, TChartTime T, TChartTime TMin) {
+  R.PointSet = this;
+  TChartTime first, last;
+  if (Count <= 0 || !GetTime(0, first) || !GetTime(Count - 1, last)) return false;
+  if (TMin < first || T > last) return false;
+  if (T > first) {
+    if (Signal && Signal->GetDrawMode() == dmCROSS) {
+      bool ok = GetValueAtTime(R, T);
+      R.AfterStart = true;
+      return ok;
+    }
+    TPointPos pos;
+    if (!FindFloor(pos, T)) return false;
+    R.Valid = GetValue(pos.Index, R.Value);
+    R.Index = pos.Index;
+    GetTime(pos.Index, R.Time);
+    if (T > R.Time) {
+      R.Time = T;
+      R.AfterStart = true;
+    }
+    return true;
+  }
+  R.Index = 0;
+  R.Time = first;
+  R.Valid = GetValue(0, R.Value);
+  R.AfterStart = false;
+  return true;
+}
+
+bool TPointSet::NextSample(TPointValue& R) {
+  bool ok = false;
+  if (R.PointSet && R.Index < Count - 1) {
+    R.Index = std::trunc(R.Index + 1);
+    R.AfterStart = false;
+    ok = true;
+  }
+  R.Pending = false;
+  R.Valid = false;
+  return ok;
+}
+
+bool TPointSet::GetRange(double& Min, double& Max) {
+  if (Kind == pskBinary) {
+    Min = -0.2;
+    Max = 1.2;
+    return true;
+  }
+  if (Kind != pskAnalog) return false;
+  if (!AutoRange) {
+    Min = RangeMin;
+    Max = RangeMax;
+    return true;
+  }
+  if (RangeValid) {
+    if (!IsFinite(RangeMin)) RangeMin = -1.0;
+    if (!IsFinite(RangeMax)) RangeMax = 1.0;
+    Min = std::min(RangeMin, RangeMax);
+    Max = std::max(RangeMin, RangeMax);
+    return true;
+  }
+  if (!GetDataRange(Min, Max)) return false;
+  RangeMin = Min;
+  RangeMax = Max;
+  return true;
+}
+
+bool TPointSet::GetDataRange(double& Min, double& Max) {
+  if (DataRangeValid) {
+    Min = DataMin;
+    Max = DataMax;
+    return true;
+  }
+  if (!Chart || !Chart->OnGetVal || Count == 0) return false;
+  bool any = false;
+  double lo = 0, hi = 0;
+  for (int32_t i = 0; i < Count; ++i) {
+    double v;
+    if (!GetValue(i, v)) continue;
+    if (!any) {
+      lo = hi = v;
+      any = true;
+    } else {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  DataRangeValid = any;
+  DataMin = lo;
+  DataMax = hi;
+  Min = any ? lo : 0;
+  Max = any ? hi : 0;
+  return any;
+}
+
+// ---------------------------------------------------------------- TSignal
+
+TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
+    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Properties(&TProperties::Make<TSignalProp>), Chart(AChart),
+      Plot(APlot) {
+  WaveTitle = AddProp("WAVE_TITLE", "WAVE_TITLE_LBL", true, "WAVE_TITLE_SHORT_LBL");
+  RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
+  StationName = AddProp("STATION_NAME", "STATION_NAME_LBL", true, "STATION_NAME_SHORT_LBL");
+  DeviceName = AddProp("DEVICE_NAME", "DEVICE_NAME_LBL", true, "DEVICE_NAME_SHORT_LBL");
+  SignalId = AddProp("SIGNAL_ID", "SIGNAL_ID_LBL", true, "SIGNAL_ID_SHORT_LBL");
+  SignalName = AddProp("SIGNAL_NAME", "SIGNAL_NAME_LBL", true, "SIGNAL_NAME_SHORT_LBL");
+  SignalDescr = AddProp("SIGNAL_DESCR", "SIGNAL_DESCR_LBL", true, "SIGNAL_DESCR_SHORT_LBL");
+  RecFileName = AddProp("TXT_REC_FILENAME", "KEY_REC_FILENAME_LBL", true, "KEY_REC_FILENAME_ShortLbl");
+  UpdateLabels();
+}
+
+TSignal::~TSignal() = default;
+
+TSignalProp* TSignal::AddProp(std::string_view Name, std::string_view LabelKey, bool UseDictionary,
+                              std::string_view ShortLabelKey) {
+  auto* p = static_cast<TSignalProp*>(Properties.Add(Name));
+  p->UseDictionary = UseDictionary;
+  p->LabelKey = LabelKey;
+  p->ShortLabelKey = ShortLabelKey;
+  return p;
+}
+
+void TSignal::UpdateLabels() {
+  for (size_t i = 0; i < Properties.Count(); ++i) static_cast<TSignalProp*>(Properties.GetItem(i))->UpdateLabel();
+}
+
+TPointSet* TSignal::AddPointSet() {
+  auto ps = std::make_unique<TPointSet>(this, Chart);
+  ps->Kind = Plot ? Plot->Kind : pskNone;
+  ps->LineFreq = LineFreq;
+  FPointSets.push_back(std::move(ps));
+  return FPointSets.back().get();
+}
+
+void TSignal::DeletePointSet(int Index) { FPointSets.erase(FPointSets.begin() + Index); }
+
+int TSignal::IndexOfPointSet(const TPointSet* PointSet) const {
+  for (size_t i = 0; i < FPointSets.size(); ++i)
+    if (FPointSets[i].get() == PointSet) return static_cast<int>(i);
+  return -1;
+}
+
+TPointSetKind TSignal::GetKind() const {
+  if (Kind != pskNone) return Kind;
+  TPointSetKind k = pskNone;
+  for (const auto& ps : FPointSets) {
+    if (ps->Kind > k) k = ps->Kind;
+    if (k == pskAnalog) break;
+  }
+  return k;
+}
+
+TDrawMode TSignal::GetDrawMode() const {
+  if (DrawMode != dmDEFAULT) return DrawMode;
+  return Chart ? Chart->DefaultDrawMode() : dmCROSS;
+}
+
+bool TSignal::MoveToPlot(TPlot* NewPlot) {
+  TPlot* old = Plot;
+  const int oldIdx = old ? old->IndexOfSignal(this) : -1;
+  if (oldIdx < 0 || !NewPlot) return false;
+  if (!HomePlot) HomePlot = old;
+  std::unique_ptr<TSignal> self = std::move(old->FSignals[oldIdx]);
+  old->FSignals.erase(old->FSignals.begin() + oldIdx);
+  NewPlot->FSignals.push_back(std::move(self));
+  old->Invalidate();
+  NewPlot->Invalidate();
+  Plot = NewPlot;
+  if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewPlot, oldIdx, NewPlot->SignalCount() - 1);
+  return true;
+}
+
+int64_t TSignal::TotalSampleCount() const {
+  int64_t n = 0;
+  for (const auto& ps : FPointSets) n += ps->Count;
+  return n;
+}
+
+void TSignal::SetUnits(std::string_view Units) { FUnits = CutUnits(Units); }
+
+TChartTime TSignal::GetStartTime() const {
+  TChartTime t = 0;
+  for (const auto& ps : FPointSets) TakeLowest(t, ps->GetStartTime());
+  return t;
+}
+
+TChartTime TSignal::GetTrigTime() const {
+  TChartTime t = 0;
+  for (const auto& ps : FPointSets) TakeLowest(t, ps->GetTrigTime());
+  return t;
+}
+
+TChartTime TSignal::GetEndTime() const {
+  TChartTime t = 0;
+  for (const auto& ps : FPointSets) TakeHighest(t, ps->GetEndTime());
+  return t;
+}
+
+namespace {
+bool Covers(const TPointSet& ps, TChartTime T) { return ps.GetStartTime() <= T && T <= ps.GetEndTime(); }
+}  // namespace
+
+bool TSignal::FindFloor(TPointPos& Pos, TChartTime T) {
+  for (const auto& ps : FPointSets)
+    if (ps->Count > 0 && Covers(*ps, T)) return ps->FindFloor(Pos, T);
+  Pos = TPointPos{};
+  return false;
+}
+
+bool TSignal::FindCeil(TPointPos& Pos, TChartTime T) {
+  Pos = TPointPos{};
+  for (const auto& ps : FPointSets) {
+    if (!Covers(*ps, T)) continue;
+    Pos.PointSet = ps.get();
+    if (ps->FindCeil(Pos, T)) return true;
+  }
+  return false;
+}
+
+bool TSignal::ValueAtTime(TPointValue& R, TChartTime T) {
+  R.Time = T;
+  for (const auto& ps : FPointSets)
+    if (Covers(*ps, T)) return ps->GetValueAtTime(R, T);
+  R.PointSet = nullptr;
+  R.Index = -1.0;
+  R.Valid = false;
+  R.Value = 0;
+  return false;
+}
+
+TPointSet* TSignal::NextPointSet(const TPointSet* PointSet) const {
+  const TChartTime end = PointSet->GetEndTime();
+  TPointSet* best = nullptr;
+  for (const auto& ps : FPointSets) {
+    const TChartTime e = ps->GetEndTime();
+    if (e > end && (!best || e < best->GetEndTime())) best = ps.get();
+  }
+  return best;
+}
+
+bool TSignal::NextPoint(TPointPos& Pos) {
+  TPointSet* cur = Pos.PointSet;
+  if (!cur) return false;
+  if (Pos.Index < cur->Count - 1) {
+    ++Pos.Index;
+    return true;
+  }
+  TPointSet* next = NextPointSet(cur);
+  if (!next) return false;
+  const TChartTime end = cur->GetEndTime();
+  Pos = TPointPos{next, 0};
+  if (next->GetStartTime() > end) return true;
+  // Overlapping recordings: skip what the previous point set already showed.
+  const bool found = next->FindCeil(Pos, end);
+  TChartTime t;
+  if (found && next->GetTime(Pos.Index, t) && t <= end) return NextPoint(Pos);
+  return found;
+}
+
+bool TSignal::GetValueRange(double& Min, double& Max) {
+  bool any = false;
+  for (const auto& ps : FPointSets) {
+    double a, b;
+    if (!ps->GetRange(a, b)) continue;
+    Combine(any, Min, Max, std::min(a, b), std::max(a, b));
+  }
+  return any;
+}
+
+bool TSignal::GetDataRange(double& Min, double& Max) {
+  bool any = false;
+  for (const auto& ps : FPointSets) {
+    double a, b;
+    if (!ps->GetDataRange(a, b)) continue;
+    Combine(any, Min, Max, std::min(a, b), std::max(a, b));
+  }
+  return any;
+}
+
+// ---------------------------------------------------------------- TPlot
+
+TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
+    : Plots(APlots), Properties(&TProperties::Make<TSignalProp>), Chart(AChart) {}
+
+TPlot::~TPlot() { FreeSignals(); }
+
+TSignal* TPlot::AddSignal() {
+  FSignals.push_back(std::make_unique<TSignal>(this, Chart));
+  LayoutValid = false;
+  const int total = Plots ? Plots->TotalSignalCount() : SignalCount();
+  FSignals.back()->Color = SignalPalette[(std::max(total, 1) - 1) % 4];
+  return FSignals.back().get();
+}
+
+std::unique_ptr<TSignal> TPlot::RemoveSignal(int Index) {
+  std::unique_ptr<TSignal> s = std::move(FSignals.at(Index));
+  FSignals.erase(FSignals.begin() + Index);
+  LayoutValid = false;
+  return s;
+}
+
+int TPlot::IndexOfSignal(const TSignal* Signal) const {
+  for (size_t i = 0; i < FSignals.size(); ++i)
+    if (FSignals[i].get() == Signal) return static_cast<int>(i);
+  return -1;
+}
+
+void TPlot::FreeSignals() {
+  while (!FSignals.empty()) FSignals.pop_back();
+}
+
+void TPlot::Invalidate() {
+  LayoutValid = false;
+  ImageValid = false;
+  for (const auto& s : FSignals) s->MeasTimes[0] = s->MeasTimes[1] = -1.0L;
+}
+
+void TPlot::SetOffset(double x) {
+  if (x != Offset) LayoutValid = false;
+  Offset = x;
+}
+
+void TPlot::SetSize(double x) {
+  if (x < 1e-5) return;
+  if (x != Size) LayoutValid = false;
+  Size = x;
+}
+
+TPointSetKind TPlot::GetKind() {
+  if (Kind != pskNone) return Kind;
+  for (const auto& s : FSignals) {
+    TPointSetKind k = s->GetKind();
+    if (k > Kind) Kind = k;
+  }
+  return Kind;
+}
+
+bool TPlot::GetDataRange(double& Min, double& Max) {
+  bool any = false;
+  for (const auto& s : FSignals) {
+    double a, b;
+    if (s->GetDataRange(a, b)) Combine(any, Min, Max, a, b);
+  }
+  return any;
+}
+
+bool TPlot::GetValueRange(double& Min, double& Max) {
+  Min = 0;
+  Max = 1;
+  bool any = false;
+  for (const auto& s : FSignals) {
+    double a, b;
+    if (s->GetValueRange(a, b)) Combine(any, Min, Max, a, b);
+  }
+  double dmin, dmax;
+  if (any && GetDataRange(dmin, dmax)) {
+    if (dmin > dmax) std::swap(dmin, dmax);
+    const bool extend = dmin <= Min || dmax >= Max;
+    if (dmin < Min) Min = dmin;
+    if (dmax > Max) Max = dmax;
+    if (extend) {
+      const double d = (Max - Min) * 0.1;
+      Max += d;
+      Min -= d;
+    }
+  }
+  if (Min == Max) {
+    Min -= 1;
+    Max += 1;
+  }
+  if (!IsFinite(Min) || !IsFinite(Max)) return false;
+  return any;
+}
+
+TColor TPlot::FirstPointSetColor() const {
+  for (const auto& s : FSignals)
+    if (s->PointSetCount() > 0) return s->GetPointSet(0)->Color;
+  return 0;
+}
+
+// ---------------------------------------------------------------- TPlots
+
+TPlots::TPlots(TChartCore* AChart) : Chart(AChart) {}
+
+TPlots::~TPlots() = default;
+
+TPlot* TPlots::GetPlotOrNil(int Index) const {
+  return Index >= 0 && Index < Count() ? FItems[Index].get() : nullptr;
+}
+
+int TPlots::IndexOf(const TPlot* Plot) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == Plot) return static_cast<int>(i);
+  return -1;
+}
+
+TPlot* TPlots::AddPlot() {
+  Modified = true;
+  BoundsValid = false;
+  FItems.push_back(std::make_unique<TPlot>(this, Chart));
+  FItems.back()->Color = PlotPalette[FItems.size() % 4];
+  return FItems.back().get();
+}
+
+bool TPlots::Delete(int Index) {
+  TPlot* p = GetPlotOrNil(Index);
+  if (!p) return false;
+  if (p->Selected) --SelectedCount;
+  // Signals that came from this plot can no longer go back to it.
+  for (const auto& other : FItems)
+    for (int i = 0; i < other->SignalCount(); ++i)
+      if (other->GetSignal(i)->HomePlot == p) other->GetSignal(i)->HomePlot = nullptr;
+  FItems.erase(FItems.begin() + Index);
+  Modified = true;
+  BoundsValid = false;
+  return true;
+}
+
+void TPlots::ExchangePlots(int Index1, int Index2) {
+  std::swap(FItems.at(Index1), FItems.at(Index2));
+  if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(FItems[Index2].get(), this, this, Index1, Index2);
+}
+
+void TPlots::Clear() {
+  FItems.clear();
+  SelectedCount = 0;
+  BoundsValid = false;
+  TrigTime = 0;
+}
+
+void TPlots::UpdateBounds() {
+  StartTime = EndTime = TrigTime = 0;
+  for (const auto& p : FItems)
+    for (int i = 0; i < p->SignalCount(); ++i) {
+      const TSignal* s = p->GetSignal(i);
+      TakeLowest(TrigTime, s->GetTrigTime());
+      TakeLowest(StartTime, s->GetStartTime());
+      TakeHighest(EndTime, s->GetEndTime());
+    }
+  BoundsValid = true;
+  LengthSec = static_cast<double>((EndTime - StartTime) * kSecPerDay);
+}
+
+TChartTime TPlots::GetStartTime() {
+  if (!BoundsValid) UpdateBounds();
+  return StartTime;
+}
+
+TChartTime TPlots::GetTrigTime() {
+  if (!BoundsValid) UpdateBounds();
+  return TrigTime;
+}
+
+TChartTime TPlots::GetEndTime() {
+  if (!BoundsValid) UpdateBounds();
+  return EndTime;
+}
+
+double TPlots::GetLengthSec() {
+  if (!BoundsValid) UpdateBounds();
+  return LengthSec;
+}
+
+void TPlots::InvalidateAll() {
+  Modified = true;
+  BoundsValid = false;
+  for (const auto& p : FItems) p->Invalidate();
+}
+
+int TPlots::TotalSignalCount() const {
+  int n = 0;
+  for (const auto& p : FItems) n += p->SignalCount();
+  return n;
+}
+
+}  // namespace corvanta

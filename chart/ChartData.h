@@ -1,0 +1,311 @@
+#pragma once
+// The chart's content: TPlots > TPlot > TSignal > TPointSet. The chart holds no
+// samples; every value and time is pulled from the owner through OnGetVal and
+// OnGetTime at the moment it is needed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChartTypes.h"
+#include "Properties.h"
+
+namespace corvanta {
+
+class TChartCore;
+class TPlots;
+class TPlot;
+class TSignal;
+class TPointSet;
+class TComments;
+
+// The data events are called once per sample: a plain function with a context
+// pointer, so a call costs no allocation and no copy.
+struct TGetValEvent {
+  using TFn = bool (*)(void* Ctx, TPointSet& PointSet, uint32_t NrProb, double& Val);
+  TFn Fn = nullptr;
+  void* Ctx = nullptr;
+  explicit operator bool() const { return Fn != nullptr; }
+  bool operator()(TPointSet& PointSet, uint32_t NrProb, double& Val) const { return Fn(Ctx, PointSet, NrProb, Val); }
+  // The event calling Obj->Method.
+  template <class T, bool (T::*Method)(TPointSet&, uint32_t, double&)>
+  static TGetValEvent Of(T* Obj) {
+    return {[](void* c, TPointSet& p, uint32_t n, double& v) { return (static_cast<T*>(c)->*Method)(p, n, v); }, Obj};
+  }
+};
+
+struct TGetTimeEvent {
+  using TFn = bool (*)(void* Ctx, TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime);
+  TFn Fn = nullptr;
+  void* Ctx = nullptr;
+  explicit operator bool() const { return Fn != nullptr; }
+  bool operator()(TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime) const {
+    return Fn(Ctx, PointSet, NrProb, ATime);
+  }
+  template <class T, bool (T::*Method)(TPointSet&, uint32_t, TChartTime&)>
+  static TGetTimeEvent Of(T* Obj) {
+    return {[](void* c, TPointSet& p, uint32_t n, TChartTime& t) { return (static_cast<T*>(c)->*Method)(p, n, t); },
+            Obj};
+  }
+};
+
+// May change a time correction (seconds) the user entered before it is stored.
+using TCorrectTimeEvent = std::function<void(TPointSet& PointSet, TChartTime& SecCorrection)>;
+// An object moved from one owner to another (plots: the plot list both times).
+using TOnObjectMoved = std::function<void(void* DroppedObj, void* OldParent, void* NewParent, int OldIdx, int NewIdx)>;
+
+// A sample of a point set; Index -1 = none.
+struct TPointPos {
+  TPointSet* PointSet = nullptr;
+  int32_t Index = -1;
+};
+
+// A value at some time, perhaps between two samples.
+struct TPointValue {
+  TPointSet* PointSet = nullptr;
+  double Index = -1;  // fractional between two samples after interpolation
+  TChartTime Time = 0;
+  bool Valid = false;
+  double Value = 0;
+  bool AfterStart = false;  // the time lies after the first sample used
+  bool Pending = false;
+};
+
+// The two palettes of new plots and signals.
+extern const TColor SignalPalette[4];
+extern const TColor PlotPalette[4];
+
+class TComments {
+public:
+  explicit TComments(TPointSet* Owner) : PointSet(Owner) {}
+  TPointSet* PointSet;
+  // Nothing adds comments yet; the list is freed last first with its owner.
+  std::vector<std::unique_ptr<std::string>> Items;
+  ~TComments() {
+    while (!Items.empty()) Items.pop_back();
+  }
+};
+
+class TPointSet {
+public:
+  TPointSet(TSignal* ASignal, TChartCore* AChart);
+  ~TPointSet();
+  TPointSet(const TPointSet&) = delete;
+  TPointSet& operator=(const TPointSet&) = delete;
+
+  TSignalProp* AddProp(std::string_view Name, std::string_view LabelKey, bool UseDictionary,
+                       std::string_view ShortLabelKey);
+  void UpdateLabels();
+
+  // Raises for NaN or infinite bounds; clears AutoRange.
+  void SetRangeMinMax(double Min, double Max);
+  bool MoveToSignal(TSignal* NewSignal);
+
+  // The two sample readers: false for an index outside 0 .. Count - 1, a missing
+  // handler, a sample the source does not have, and (values) NaN or infinity.
+  bool GetValue(int64_t Index, double& Value);
+  bool GetTime(int64_t Index, TChartTime& Time);
+
+  // Corrected time bounds; 0 = unknown.
+  TChartTime GetStartTime() const;
+  TChartTime GetTrigTime() const;
+  TChartTime GetEndTime() const;
+
+  bool Locate(TPointPos& Pos, TChartTime T);
+  bool FindFloor(TPointPos& Pos, TChartTime T);
+  bool FindCeil(TPointPos& Pos, TChartTime T);
+  int32_t IndexAtOrAfter(TChartTime T);
+  bool ReadPoint(int32_t Index, TPointValue& P);
+  bool GetValueAtTime(TPointValue& R, TChartTime T);
+  bool GetDrawStartPoint(TPointValue& R, TChartTime T, TChartTime TMin);
+  bool NextSample(TPointValue& R);
+  bool GetRange(double& Min, double& Max);
+  bool GetDataRange(double& Min, double& Max);
+
+  TChartCore* Chart;
+  TSignal* Signal;
+  TChartTime TimeCorrection = 0;  // seconds added to every time
+  TSignalProp* RecId = nullptr;
+  TSignalProp* WaveId = nullptr;
+  TSignalProp* WaveComment = nullptr;
+  bool AutoRange = true;
+  double RangeMin = 0;
+  double RangeMax = 0;
+  bool RangeValid = false;
+  bool LinkLimitOn = false;
+  double LinkTimeLimit = 0;  // seconds
+  TProperties Properties;
+  TChartTime StartDateTime = 0;  // date-time of sample 0 without correction; 0 = not set
+  TChartTime TrigDateTime = 0;   // 0 = none
+  TChartTime Duration = 0;       // seconds from sample 0 to the last sample
+  double LineFreq = 0;
+  TPointSetKind Kind = pskNone;
+  double DataMin = 0;
+  double DataMax = 0;
+  bool DataRangeValid = false;
+  bool Equidistant = true;
+  TComments Comments;
+  void* ChannelRef = nullptr;    // the owner's channel; never dereferenced here
+  int32_t Count = 0;
+  void* RecordingRef = nullptr;  // the owner's recording; never dereferenced here
+  TColor Color = 0;
+  // Flags the viewers keep for their own use; the chart does not read them.
+  bool Visible = true;
+  bool IsTrigSrc = false;
+};
+
+class TSignal {
+public:
+  TSignal(TPlot* APlot, TChartCore* AChart);
+  ~TSignal();
+  TSignal(const TSignal&) = delete;
+  TSignal& operator=(const TSignal&) = delete;
+
+  TSignalProp* AddProp(std::string_view Name, std::string_view LabelKey, bool UseDictionary,
+                       std::string_view ShortLabelKey);
+  void UpdateLabels();
+
+  TPointSet* AddPointSet();
+  void DeletePointSet(int Index);
+  TPointSet* GetPointSet(int Index) const { return FPointSets.at(Index).get(); }
+  int PointSetCount() const { return static_cast<int>(FPointSets.size()); }
+  int IndexOfPointSet(const TPointSet* PointSet) const;
+  TPointSetKind GetKind() const;
+  TDrawMode GetDrawMode() const;
+  bool MoveToPlot(TPlot* NewPlot);
+  int64_t TotalSampleCount() const;
+
+  // The unit text, at most 30 characters (cut on the code-page form).
+  const std::string& GetUnits() const { return FUnits; }
+  void SetUnits(std::string_view Units);
+
+  TChartTime GetStartTime() const;
+  TChartTime GetTrigTime() const;
+  TChartTime GetEndTime() const;
+  bool FindFloor(TPointPos& Pos, TChartTime T);
+  bool FindCeil(TPointPos& Pos, TChartTime T);
+  bool ValueAtTime(TPointValue& R, TChartTime T);
+  TPointSet* NextPointSet(const TPointSet* PointSet) const;
+  bool NextPoint(TPointPos& Pos);
+  bool GetValueRange(double& Min, double& Max);
+  bool GetDataRange(double& Min, double& Max);
+
+  // The caption of the signal in labels and dialogs.
+  std::string GetLabelText() const;
+
+  TPointSetKind Kind = pskNone;  // 0 = from the point sets
+  double LineFreq = 50;
+  TChartTime MeasTimes[2] = {-1.0L, -1.0L};  // marker times of the cached measurements
+  TDrawMode DrawMode = dmDEFAULT;
+  bool LinkLimitOn = false;
+  double LinkTimeLimit = 0;
+  TPlot* HomePlot = nullptr;  // the plot before the first move
+  TProperties Properties;
+  TChartCore* Chart;
+  TSignalProp* WaveTitle = nullptr;
+  TSignalProp* RecId = nullptr;
+  TSignalProp* StationName = nullptr;
+  TSignalProp* DeviceName = nullptr;
+  TSignalProp* SignalId = nullptr;
+  TSignalProp* SignalName = nullptr;
+  TSignalProp* SignalDescr = nullptr;
+  TSignalProp* RecFileName = nullptr;
+  TPlot* Plot;
+  TColor Color = 0;
+
+private:
+  friend class TPointSet;
+  std::string FUnits;
+  std::vector<std::unique_ptr<TPointSet>> FPointSets;
+};
+
+class TPlot {
+public:
+  TPlot(TPlots* APlots, TChartCore* AChart);
+  ~TPlot();
+  TPlot(const TPlot&) = delete;
+  TPlot& operator=(const TPlot&) = delete;
+
+  TSignal* AddSignal();
+  // Takes the signal out of the list without freeing it: the caller owns it then.
+  std::unique_ptr<TSignal> RemoveSignal(int Index);
+  int IndexOfSignal(const TSignal* Signal) const;
+  TSignal* GetSignal(int Index) const { return FSignals.at(Index).get(); }
+  int SignalCount() const { return static_cast<int>(FSignals.size()); }
+  void FreeSignals();
+  void Invalidate();
+  void SetOffset(double x);
+  void SetSize(double x);
+  TPointSetKind GetKind();
+  bool GetValueRange(double& Min, double& Max);
+  bool GetDataRange(double& Min, double& Max);
+  // The pen colour of the plot's contents: point set 0 of the first signal that has one.
+  TColor FirstPointSetColor() const;
+  std::string GetTitle() const;
+
+  TPointSetKind Kind = pskNone;  // cached; 0 until known
+  std::string Title;
+  // The cached picture of the plot and its time window (kept by the drawing).
+  TChartTime CacheEnd = 0;
+  TChartTime CacheStart = 0;
+  uint8_t CacheMode = 0;
+  double Offset = 0;  // visible value span: start, percent of the full range
+  double Size = 100;  // visible value span: width, percent of the full range
+  bool ImageValid = false;
+  double RealHeight = -1.0;  // millimetres; negative = the chart's default for the kind
+  TPlots* Plots;
+  bool LayoutValid = false;
+  TProperties Properties;
+  std::string Key;
+  TChartCore* Chart;
+  double MinSpan = 0.01;  // smallest visible value span, percent
+  TColor Color = ColorWhite;
+  bool Visible = true;
+  bool Selected = false;
+  TRect Bounds;
+
+private:
+  friend class TSignal;
+  std::vector<std::unique_ptr<TSignal>> FSignals;
+};
+
+class TPlots {
+public:
+  explicit TPlots(TChartCore* AChart);
+  ~TPlots();
+  TPlots(const TPlots&) = delete;
+  TPlots& operator=(const TPlots&) = delete;
+
+  TPlot* GetPlot(int Index) const { return FItems.at(Index).get(); }
+  TPlot* GetPlotOrNil(int Index) const;
+  int Count() const { return static_cast<int>(FItems.size()); }
+  int IndexOf(const TPlot* Plot) const;
+  TPlot* AddPlot();
+  // Frees the plot at Index; false when there is none.
+  bool Delete(int Index);
+  void ExchangePlots(int Index1, int Index2);
+  void Clear();
+  TChartTime GetStartTime();
+  TChartTime GetTrigTime();
+  TChartTime GetEndTime();
+  double GetLengthSec();
+  void InvalidateAll();
+  // Recomputes the cached time bounds now.
+  void UpdateBounds();
+  int TotalSignalCount() const;
+
+  double LengthSec = 0;
+  TChartCore* Chart;
+  bool Modified = false;
+  int32_t SelectedCount = 0;
+  TChartTime StartTime = 0;
+  TChartTime EndTime = 0;
+  TChartTime TrigTime = 0;
+  bool BoundsValid = true;
+
+private:
+  std::vector<std::unique_ptr<TPlot>> FItems;
+};
+
+}  // namespace corvanta

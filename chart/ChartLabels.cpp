@@ -1,0 +1,106 @@
+#include "ChartLabels.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "ChartCore.h"
+#include "ChartData.h"
+#include "ChartTexts.h"
+
+namespace corvanta {
+
+TPropLabel::TPropLabel(std::string_view ALabelKey, std::string_view AShortLabelKey)
+    : LabelKey(ALabelKey), ShortLabelKey(AShortLabelKey) {
+  UpdateTexts();
+}
+
+void TPropLabel::UpdateTexts() {
+  Caption = ChartText(LabelKey);
+  ShortCaption = ChartText(ShortLabelKey);
+}
+
+std::string TPropLabel::GetText(TLabelKind Kind) const {
+  switch (Kind) {
+    case lkFull: return Caption;
+    case lkShort: return ShortCaption;
+    default: return "";
+  }
+}
+
+TPropLabel* TPropLabelList::Add(std::string_view LabelKey, std::string_view ShortLabelKey) {
+  FItems.push_back(std::make_unique<TPropLabel>(LabelKey, ShortLabelKey));
+  return FItems.back().get();
+}
+
+namespace {
+
+// ", " between parts, "caption: " before a value when there is a caption.
+void AppendPart(std::string& text, const std::string& caption, const std::string& value) {
+  if (!text.empty()) text += ", ";
+  if (!caption.empty()) text += caption + ": ";
+  text += value;
+}
+
+TLabelKind KindOf(const TChartCore* chart) { return chart ? chart->LabelKind() : lkShort; }
+TChartOptions OptionsOf(const TChartCore* chart) { return chart ? chart->DisplayOptions2() : 0; }
+
+}  // namespace
+
+std::string TSignal::GetLabelText() const {
+  const TLabelKind kind = KindOf(Chart);
+  const TChartOptions options = OptionsOf(Chart);
+  std::string text;
+  const std::pair<TSignalProp*, TViewOption> parts[] = {
+      {SignalName, voSignalName}, {SignalDescr, voSignalDescr}, {DeviceName, voDevName}, {StationName, voStationName}};
+  for (const auto& [prop, option] : parts)
+    if (HasOption(options, option) && !prop->Value.empty()) AppendPart(text, CaptionByKind(*prop, kind), prop->Value);
+  return text;
+}
+
+std::string TPlot::GetTitle() const {
+  if (!Title.empty()) return Title;
+  const TLabelKind kind = KindOf(Chart);
+  const bool withDescr = HasOption(OptionsOf(Chart), voSignalDescr);
+  std::vector<const TSignal*> sorted;
+  for (const auto& s : FSignals) sorted.push_back(s.get());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const TSignal* a, const TSignal* b) {
+    return std::tie(a->StationName->Value, a->DeviceName->Value, a->SignalName->Value) <
+           std::tie(b->StationName->Value, b->DeviceName->Value, b->SignalName->Value);
+  });
+
+  std::string text, recorder, station;
+  const TSignal* recorderStart = nullptr;
+  const TSignal* stationStart = nullptr;
+  auto closeRecorder = [&] {
+    if (!recorderStart) return;
+    AppendPart(text, CaptionByKind(*recorderStart->DeviceName, kind), recorderStart->DeviceName->Value);
+    recorderStart = nullptr;
+    recorder.clear();
+  };
+  auto closeStation = [&] {
+    if (!stationStart) return;
+    if (!stationStart->StationName->Value.empty())
+      AppendPart(text, CaptionByKind(*stationStart->StationName, kind), stationStart->StationName->Value);
+    stationStart = nullptr;
+  };
+  for (const TSignal* s : sorted) {
+    if (s->DeviceName->Value != recorder) {
+      closeRecorder();
+      recorderStart = s;
+      recorder = s->DeviceName->Value;
+    }
+    if (s->StationName->Value != station) {
+      closeStation();
+      stationStart = s;
+      station = s->StationName->Value;
+    }
+    if (!s->SignalName->Value.empty()) AppendPart(text, CaptionByKind(*s->SignalName, kind), s->SignalName->Value);
+    if (withDescr && !s->SignalDescr->Value.empty())
+      AppendPart(text, CaptionByKind(*s->SignalDescr, kind), s->SignalDescr->Value);
+  }
+  closeRecorder();
+  closeStation();
+  return text;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,80 @@
+#pragma once
+// Named values that plots, signals and point sets describe themselves with.
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ChartTypes.h"
+
+namespace corvanta {
+
+class TProperties;
+
+class TProperty {
+public:
+  virtual ~TProperty() = default;
+
+  // Name := name, Value := value, visible again, caption forgotten.
+  void SetNameValue(std::string_view AName, std::string_view AValue);
+  // The caption, else the name.
+  std::string GetLabel() const { return LabelSet ? Label : Name; }
+  void SetLabel(std::string_view Text);
+  // The short caption, else GetLabel.
+  std::string GetShortLabel() const { return ShortLabelSet ? ShortLabel : GetLabel(); }
+  void SetShortLabel(std::string_view Text);
+  const std::string& GetAsString() const { return Value; }
+  void SetAsString(std::string_view Text) { Value = Text; }
+
+  bool LabelSet = false;
+  std::string Name;
+  std::string Label;
+  std::string Value;  // every writer stores text; unassigned reads as the empty text
+  bool Visible = true;
+  bool ShortLabelSet = false;
+  std::string ShortLabel;
+  std::string LabelKey;
+  std::string ShortLabelKey;
+};
+
+// A property whose captions may come from the chart's language group.
+class TSignalProp : public TProperty {
+public:
+  bool UseDictionary = false;
+  // Captions from the dictionary keys (only when UseDictionary is set).
+  void UpdateLabel();
+};
+
+// Ordered collection owning its items; Add makes items of the collection's class.
+class TProperties {
+public:
+  using TItemFactory = std::unique_ptr<TProperty> (*)();
+  explicit TProperties(TItemFactory ItemClass);
+  template <class T>
+  static std::unique_ptr<TProperty> Make() { return std::make_unique<T>(); }
+
+  // First item with that name, letter case ignored; nullptr when none.
+  TProperty* Find(std::string_view Name) const;
+  TProperty* Add(std::string_view Name);
+  TProperty* FindOrAdd(std::string_view Name, bool& Added);
+  TProperty* FindOrAdd(std::string_view Name) {
+    bool added;
+    return FindOrAdd(Name, added);
+  }
+  std::string AsText(bool WithLabels, std::string_view Separator, bool OnlyVisible) const;
+  TProperty* GetItem(size_t Index) const { return FItems.at(Index).get(); }
+  size_t Count() const { return FItems.size(); }
+
+private:
+  TItemFactory FItemClass;
+  std::vector<std::unique_ptr<TProperty>> FItems;
+};
+
+// Dictionary keys of the three label kinds, in the order of TLabelKind.
+extern const std::array<const char*, 3> LabelKindKeys;
+
+// The caption of a property as the label kind wants it.
+std::string CaptionByKind(const TProperty& Property, TLabelKind Kind);
+
+}  // namespace corvanta

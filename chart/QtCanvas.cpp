@@ -1,0 +1,46 @@
+#include "QtCanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+
+#include "GuiConvert.h"
+
+namespace corvanta {
+
+namespace {
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QRect ToQ(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+}  // namespace
+
+int TQtCanvas::TextWidth(std::string_view Text) {
+  return FPainter.fontMetrics().horizontalAdvance(ToQ(Text));
+}
+
+int TQtCanvas::TextHeight(std::string_view Text) {
+  return FPainter.fontMetrics().boundingRect(ToQ(Text)).height();
+}
+
+void TQtCanvas::TextRect(const TRect& Clip, int X, int Y, std::string_view Text) {
+  FPainter.save();
+  FPainter.setClipRect(ToQ(Clip), Qt::IntersectClip);
+  FPainter.drawText(X, Y + FPainter.fontMetrics().ascent(), ToQ(Text));
+  FPainter.restore();
+}
+
+void TQtCanvas::Line(TPoint From, TPoint To) { FPainter.drawLine(From.X, From.Y, To.X, To.Y); }
+
+void TQtCanvas::FillRect(const TRect& Rect, TColor Color) { FPainter.fillRect(ToQ(Rect), ToQColor(Color)); }
+
+bool CopyPrinterDevMode(const QPrinter* Printer, TPrinterDevMode& Buffer) {
+  if (!Printer || !Printer->isValid()) return false;
+  Buffer.PageLayout = Printer->pageLayout();
+  Buffer.PrinterName = Printer->printerName();
+  Buffer.ColorMode = Printer->colorMode();
+  Buffer.CopyCount = Printer->copyCount();
+  Buffer.Duplex = Printer->duplex();
+  Buffer.Resolution = Printer->resolution();
+  return true;
+}
+
+}  // namespace corvanta

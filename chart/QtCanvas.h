@@ -1,0 +1,41 @@
+#pragma once
+// The chart's routines on Qt: the canvas over a QPainter, colours and printer settings.
+#include <QColor>
+#include <QPageLayout>
+#include <QString>
+#include <string>
+
+#include "ChartCanvas.h"
+
+class QPainter;
+class QPrinter;
+
+namespace corvanta {
+
+class TQtCanvas : public TChartCanvas {
+public:
+  explicit TQtCanvas(QPainter& Painter) : FPainter(Painter) {}
+  int TextWidth(std::string_view Text) override;
+  int TextHeight(std::string_view Text) override;
+  void TextRect(const TRect& Clip, int X, int Y, std::string_view Text) override;
+  void Line(TPoint From, TPoint To) override;
+  void FillRect(const TRect& Rect, TColor Color) override;
+  QPainter& Painter() { return FPainter; }
+
+private:
+  QPainter& FPainter;
+};
+
+// A printer's page layout and options, copied for a print job.
+struct TPrinterDevMode {
+  QPageLayout PageLayout;
+  QString PrinterName;
+  int ColorMode = 0;  // QPrinter::ColorMode
+  int CopyCount = 1;
+  int Duplex = 0;  // QPrinter::DuplexMode
+  int Resolution = 0;
+};
+// False when there is no printer or it is not usable.
+bool CopyPrinterDevMode(const QPrinter* Printer, TPrinterDevMode& Buffer);
+
+}  // namespace corvanta
