@@ -1,0 +1,210 @@
+// The relay driver's device object, its command dispatch, the device types it serves,
+// its service definition and its error texts.
+
+#include "PlxDevice.h"
+
+#include <sstream>
+
+#include "DriverExports.h"
+#include "EventCodeTable.h"
+#include "HxStrUtils.h"
+#include "SettingsTools.h"
+
+namespace corvanta::plx {
+
+namespace {
+
+const TPlxDeviceClass& PlxClass() {
+  static const TPlxDeviceClass cls;
+  return cls;
+}
+
+const std::string& Param(const TCmdParser& Cmd, size_t Index) {
+  if (Index >= Cmd.Params.size()) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+  return Cmd.Params[Index];
+}
+
+TCRV3ServiceDefItem* AddItem(TCRV3ServiceDefNode& Node, TCommand Code, std::string_view Caption) {
+  TCmdInfo info;
+  FindCommand(Code, info);
+  return Node.Add(info.Name, info.STyp, Caption, info.Perm);
+}
+
+}  // namespace
+
+TPlxDevice::TPlxDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+                       const std::string& AConnectStr, TCommDllList& Modules)
+    : CmmDevice(std::make_unique<TPlxCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr, Modules)),
+      FOwnerHandle(AOwnerH) {
+  CmmDevice->FOnProgress = [this](double Value) {
+    if (TOnProgressFunc f = FOnProgressFunc.load()) f(FOwnerHandle, Value);
+  };
+}
+
+TPlxDevice::~TPlxDevice() = default;
+
+int32_t TPlxDevice::CommandSS(TCmdParser& Cmd) {
+  Cmd.ErrStr.clear();
+  return Dispatch(Cmd);
+}
+
+int32_t TPlxDevice::Dispatch(TCmdParser& Cmd) {
+  TCmdInfo info;
+  FindCommand(Cmd.CommandName(), info);
+  TPlxCmmDevice& dev = *CmmDevice;
+  std::string out;
+  int32_t r = rc::UnknownCommand;
+  switch (info.Cmd) {
+    case cmOPEN:
+      r = dev.Open();
+      if (r == rc::Ok) FIsConnected = true;
+      return r;
+    case cmCLOSE:
+      FIsConnected = false;
+      return dev.Close();
+    case cmTIME_GET: {
+      TDateTime t = 0;
+      r = dev.GetTime(t);
+      Cmd.SetOutStr(r == rc::Ok ? HxDateTimeToStr(t) : std::string("???"));
+      return r;
+    }
+    case cmTIME_SET: {
+      TDateTime t = 0;
+      if (!HxStrToDateTime(t, Param(Cmd, 0))) return rc::BadDateTime;
+      return dev.SetTime(t);
+    }
+    case cmDEVICESTATUS:
+      r = dev.GetStatus(out);
+      break;
+    case cmGETVER:
+      r = dev.GetVersions(out);
+      break;
+    case cmGETDEVINFO:
+      r = dev.GetDevInfo(out);
+      break;
+    case cmREC_READLIST:
+      if (Param(Cmd, 0) != "FAULT") return rc::UnknownCommand;
+      r = dev.GetRecordList(out);
+      break;
+    case cmREC_START:
+      if (Param(Cmd, 0) != "FAULT") return rc::UnknownCommand;
+      return dev.StartRecorder();
+    case cmREC_CLRPICKUP:
+      return dev.ClearPickup();
+    case cmREC_READ: {
+      if (Cmd.Params.size() < 4) return rc::BadParams;
+      if (Cmd.Params[0] != "FAULT") return rc::UnknownCommand;
+      out = Cmd.Params[2];
+      r = dev.ReadRecord(Cmd.Params[1], out, Str2Bool(Cmd.Params[3]));
+      break;
+    }
+    case cmEVENTS_GET: {
+      const std::string& name = Param(Cmd, 0);
+      if (name != "EVENTS" && name != "SRV_EVENTS") return rc::BadParams;
+      r = dev.GetEvents(out, name == "SRV_EVENTS");
+      break;
+    }
+    case cmEVENTS_GETDEF:
+      r = dev.GetEventDefs(out);
+      break;
+    case cmCFG_READ:
+    case cmCFG_WRITE: {
+      const std::string& name = Param(Cmd, 0);
+      if (name != "CFG" && name != "SVCFG") return rc::BadCfgName;
+      if (info.Cmd == cmCFG_WRITE) return dev.WriteCfg(name == "SVCFG", Param(Cmd, 1));
+      r = dev.ReadCfg(name == "SVCFG", out);
+      break;
+    }
+    case cmMEASURE_GETDEF:
+      r = dev.GetMeasDef(out);
+      break;
+    case cmMEASURE_GETDATA: {
+      std::string data;
+      r = dev.GetMeasData(data);
+      std::istringstream in(data);
+      Cmd.SetOutStrFromBin(in);
+      return r;
+    }
+    default:
+      return rc::UnknownCommand;
+  }
+  // Answers are set whatever the code (an operation that failed leaves them empty).
+  Cmd.SetOutStr(out);
+  return r;
+}
+
+// ---- class operations --------------------------------------------------------------------
+
+std::unique_ptr<TExDevice> TPlxDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH,
+                                                   intptr_t AMsgPipe, const std::string& AConnectStr) const {
+  return std::make_unique<TPlxDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+}
+
+void TPlxDeviceClass::GetDevDefXml(std::string& S) const {
+  S = "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
+      "<DEV_DEF_ITEM NAME=\"Plx1\" DESCR=\"Przekaźnik ziemnozwarciowy jednopolowy\"/>"
+      "<DEV_DEF_ITEM NAME=\"Qndr\" DESCR=\"Detektor rezonansu\"/></DEV_DEF_LIST>";
+}
+
+void TPlxDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef& ServDef) const {
+  TCRV3ContenerDef* fault = ServDef.AddContener("FAULT", contCOMTRADE);
+  fault->Caption = "Rejestrator zakłóceń";
+  ServDef.AddContener("EVENTS", contEVENTS)->Caption = "Rejestrator zdarzeń";
+  ServDef.AddContener("SRV_EVENTS", contEVENTS)->Caption = "Zdarzenia serwisowe";
+  // The two lamps the host lights from the DEVICESTATUS answer.
+  for (auto [name, caption] : {std::pair{"FERR", "Ferrorrezonans"}, std::pair{"U0", "Uo"}}) {
+    TCRV3StatusItemDef* s = ServDef.AddStatusItem(name, caption, sitCLAMP);
+    s->ColorON = 255;
+    s->ColorOFF = 32768;
+  }
+
+  TCRV3ServiceDefNode* n = ServDef.AddNode("Informacje");
+  AddItem(*n, cmGETDEVINFO, "Informacje rózne");
+  AddItem(*n, cmGETVER, "Wersje oprogramowania");
+  AddItem(*n, cmTIME_GET, "Odczytaj czas");
+  AddItem(*n, cmTIME_SET, "Ustaw czas");
+
+  n = ServDef.AddNode("Konfiguracja");
+  TCRV3ServiceDefItem* cfg = AddItem(*n, cmCFG_EDIT, "Edytuj konfiguracje");
+  cfg->EnableIfNoConnect = true;
+  cfg->CfgName = "CFG";
+  cfg->SvtCmdFormatStr = "CFG,%DEVPATH%CFG.set";
+
+  n = ServDef.AddNode("Rejestrator zakłóceń");
+  n->FSetXName("FAULT");
+  AddItem(*n, cmREC_READLIST, "Odczytaj listę rejestracji")->ContenerName = "FAULT";
+
+  n = ServDef.AddNode("Rejestrator zdarzeń");
+  AddItem(*n, cmEVENTS_GET, "Odczytaj zdarzenia")->ContenerName = "EVENTS";
+  AddItem(*n, cmEVENTS_GET, "Odczytaj zdarzenia serwisowe")->ContenerName = "SRV_EVENTS";
+  AddItem(*n, cmEVENTS_GETDEF, "Definicja zdarzeń");
+
+  n = ServDef.AddNode("Pomiary");
+  AddItem(*n, cmMEASURE_GETDATA, "Odczyt pomiarów");
+
+  n = ServDef.AddNode("Menu producenta");
+  TCRV3ServiceDefItem* svc = AddItem(*n, cmCFG_EDIT, "Edytuj konfiguracje serwisową");
+  svc->CfgName = "SVCFG";
+  svc->ServiceModeReq = true;
+}
+
+bool TPlxDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
+  if (GetPublicErrStr(Code, S, MaxLen)) return true;
+  if (!ASynch) {
+    if (auto* plx = dynamic_cast<TPlxDevice*>(Dev)) return plx->Cmm().GetErrStr(chHOST, Code, MaxLen, S);
+  }
+  S = "Error code: " + std::to_string(Code);
+  return false;
+}
+
+void StartPlxDriver() {
+  // The settings trees' messages take their texts from the settings unit; the
+  // framework's start-up has registered the tree classes.
+  InitSettingsTexts();
+  SetDriverStrCheck(true);
+  SetCmmLibList("OrxCom");
+  InitEventCodeTable();
+  SetExDeviceClass(&PlxClass());
+}
+
+}  // namespace corvanta::plx

@@ -1,0 +1,376 @@
+// The settings image, the trigger record and the device name as settings trees: "CFG"
+// (protection settings, recorder trigger, name) and "SVCFG" (serial number and
+// calibration) of each device kind, built from the device and written back to it.
+
+#include "Exception.h"
+#include "PlxCmmDevice.h"
+#include "PublicDef.h"
+#include "Round.h"
+#include "SettingsTools.h"
+
+namespace corvanta::plx {
+
+namespace {
+
+constexpr uint8_t CmdReadSettings = 4;
+constexpr uint8_t CmdWriteSettings = 6;
+
+// A stored value that must fit a device word.
+uint16_t Word(int64_t V) {
+  if (V < 0 || V > 65535) throw Exception("Value " + std::to_string(V) + " out of range 0..65535");
+  return static_cast<uint16_t>(V);
+}
+uint16_t RoundWord(double X) { return Word(RoundToInt64(X)); }
+// Calibration words keep the low 16 bits (negative offsets in two's complement).
+uint16_t LowBits(int64_t V) { return static_cast<uint16_t>(V & 0xFFFF); }
+
+TSettItem* Rule(TSettItem* Item, std::string_view Rule) {
+  if (Item) Item->Tool().FSetEnabRegule(Rule);
+  return Item;
+}
+
+// An element with a switch and a value in tenths: off stores Off.
+void StoreOnTime(TSettGroup& G, const char* On, const char* Time, uint16_t& W, uint16_t Off) {
+  W = G.GetBoolSetting(On) ? RoundWord(G.GetFloatSetting(Time) * 10) : Off;
+}
+
+struct TTrigBit {
+  const char* Name;
+  const char* Descr;
+  uint8_t Mask;
+};
+const TTrigBit RelayTrig[] = {
+    {"RUN", "od wyłączenia", 0x01},          {"PICKUP", "od pobudzenia", 0x02},
+    {"BLK", "od sygnału blokady", 0x04},     {"U0", "od pobudzenia Uo", 0x08},
+    {"I0", "od pobudzenia Io", 0x10},        {"DIR", "od pobudzenia toru kirunkowego", 0x20},
+    {"ARR_UP", "od sygnalizacji GÓRA", 0x40}, {"ARR_DN", "od sygnalizacji DÓŁ", 0x80},
+};
+const TTrigBit DetectorTrig[] = {
+    {"POBF", "od pobudzenia toru rezonansu", 0x10},
+    {"ZADZF", "od zadziałania toru rezonansu", 0x01},
+    {"POBU", "od pobudzenia Uo", 0x02},
+    {"ZADZU", "od zadziałania toru Uo", 0x08},
+    {"NOFALA", "od uszkodzenia toru U", 0x20},
+    {"BLK", "od sygnału blokady", 0x04},
+    {"BLK_W", "od zadziałania blokady wewnętrznej", 0x40},
+    {"BLK_Z", "od zadziałania blokady Zewnętrznej", 0x80},
+};
+
+void AddTrigGroup(TSettGroup& Root, std::span<const TTrigBit> Bits, uint8_t Mask, uint16_t PreTime) {
+  TSettGroup* g = Root.AddGroup("TRIG", "Wyzwalanie rejestratora zakłóceń");
+  g->AddIntSettingMinMax("PRETIME", "czas zapisu przed pobudzeniem", PreTime, 300, 100, 400);
+  for (const TTrigBit& b : Bits) g->AddBoolSettingFromInt(b.Name, b.Descr, Mask & b.Mask, false);
+}
+
+void StoreTrigGroup(TSettGroup& Root, std::span<const TTrigBit> Bits, uint8_t& Mask, uint16_t& PreTime) {
+  TSettGroup* g = Root.FindGroup("TRIG");
+  if (!g) return;
+  PreTime = Word(g->GetIntSetting("PRETIME"));
+  Mask = 0;
+  for (const TTrigBit& b : Bits) Mask |= static_cast<uint8_t>(g->GetBoolSettingMask(b.Name, b.Mask));
+}
+
+void AddMainHead(TSettGroup& Main, const std::string& Name) {
+  Main.AddStringSetting("NAME", "Nazwa pola", Name, "Plx1", 16);
+}
+
+void AddAutoClr(TSettGroup& Main, const TSettingsImage& W) {
+  Main.AddBoolSetting("AUTOCLR", "Automatyczne kasowanie sygnalizacji", W[12] < 1000, false);
+  Rule(Main.AddFloatSettingMinMax("TS", "ts[min] - czas kasowania sygnalizacji", W[12], 1000, 1, 1000),
+       ".\\AUTOCLR=1");
+}
+
+void StoreAutoClr(TSettGroup& Main, TSettingsImage& W) {
+  W[12] = Main.GetBoolSetting("AUTOCLR") ? RoundWord(Main.GetFloatSetting("TS")) : 1000;
+}
+
+void AddBlkGroup(TSettGroup& Root, uint16_t Time, uint16_t Inv) {
+  TSettGroup* g = Root.AddGroup("BLK", "Wejście blkoady");
+  g->AddFloatSettingMinMax("TIME", "tbl[s] czas opóźnienia blokady", Time / 10.0, 0.1, 0, 99.9);
+  g->AddBoolSettingFromInt("INV", "Negacja wejścia", Inv, false);
+}
+
+void AddModbusGroup(TSettGroup& Root, uint16_t Speed, uint16_t Nr) {
+  TSettGroup* g = Root.AddGroup("MODBUS", "Modbus");
+  g->AddSelectSetting("SPEED", "Prędkość transmisji", "9600|38400", "", Speed, 0);
+  g->AddIntSettingMinMax("NR", "Numer stacji", Nr, 1, 1, 240);
+}
+
+void StoreBlkModbus(TSettGroup& Root, TSettingsImage& W, size_t TimeW, size_t SpeedW, size_t NrW) {
+  if (TSettGroup* g = Root.FindGroup("BLK")) {
+    W[TimeW] = RoundWord(g->GetFloatSetting("TIME") * 10);
+    W[13] = g->GetBoolSetting("INV") ? 1 : 0;
+  }
+  if (TSettGroup* g = Root.FindGroup("MODBUS")) {
+    W[SpeedW] = Word(g->GetSelectSetting("SPEED"));
+    W[NrW] = Word(g->GetIntSetting("NR"));
+  }
+}
+
+}  // namespace
+
+// ---- the image and the trigger record ----------------------------------------------------------
+
+int32_t TPlxCmmDevice::CheckSettings(const TSettingsImage& Image) {
+  return IsSettingsChecksumOk(Image) ? rc::Ok : rc::BadCfgFile;
+}
+
+int32_t TPlxCmmDevice::ReadSettings(TSettingsImage& Image) {
+  int32_t r = ExecCmd(CmdReadSettings, 500);
+  if (r == rc::Ok) r = WaitFlag(32, 4000);
+  for (uint8_t f = 33; f <= 35 && r == rc::Ok; ++f) r = WaitFlag(f, 50);
+  std::array<uint8_t, SettingsSize> b{};
+  if (r == rc::Ok) r = DevRead(OwnData->D().SetRdAdr, b.data(), SettingsSize);
+  if (r != rc::Ok) return r;
+  Image = ImageFromBytes(b);
+  return CheckSettings(Image);
+}
+
+int32_t TPlxCmmDevice::WriteSettings(TSettingsImage& Image) {
+  if (!Opened) return rc::CmmNotOpen;
+  PrepareSettings(Image);
+  const auto b = ImageToBytes(Image);
+  int32_t r = DevWrite(OwnData->D().SetWrAdr, b.data(), SettingsSize);
+  if (r == rc::Ok) r = ExecCmd(CmdWriteSettings, 3500);
+  for (uint8_t f = 40; f <= 43 && r == rc::Ok; ++f) r = WaitFlag(f, 5000);
+  return r;
+}
+
+int32_t TPlxCmmDevice::ReadTrigSettings(uint8_t& Mask, uint16_t& PreTime) {
+  if (!Opened) return rc::CmmNotOpen;
+  uint8_t b[TrigRecordSize] = {};
+  const int32_t r = DevRead(OwnData->D().RecAdr, b, TrigRecordSize);
+  if (r == rc::Ok) {
+    Mask = b[0];
+    PreTime = GetLe16(b + 1);
+  }
+  return r;
+}
+
+int32_t TPlxCmmDevice::WriteTrigSettings(uint8_t Mask, uint16_t PreTime) {
+  if (!Opened) return rc::CmmNotOpen;
+  uint8_t b[TrigRecordSize] = {Mask};
+  PutLe16(b + 1, PreTime);
+  return DevWrite(OwnData->D().RecAdr, b, TrigRecordSize);
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+int32_t TPlxCmmDevice::ReadCfg(bool Service, std::string& Xml) {
+  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  int32_t r = rc::BadDeviceType;
+  if (DevKind == dkPlx1) r = Service ? BuildPlx1Calib(*root) : BuildPlx1Cfg(*root);
+  if (DevKind == dkQndr) r = Service ? BuildQndrCalib(*root) : BuildQndrCfg(*root);
+  root->SaveToStr(Xml, true, 0, true);
+  return r;
+}
+
+int32_t TPlxCmmDevice::WriteCfg(bool Service, const std::string& Xml) {
+  if (DevKind != dkPlx1 && DevKind != dkQndr) return rc::BadDeviceType;
+  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  root->LoadFromStr(Xml);
+  if (DevKind == dkPlx1) return Service ? StorePlx1Calib(*root) : StorePlx1Cfg(*root);
+  return Service ? StoreQndrCalib(*root) : StoreQndrCfg(*root);
+}
+
+// ---- building -----------------------------------------------------------------------------
+
+int32_t TPlxCmmDevice::BuildCfgHead(std::string& Name, TSettingsImage& Image, uint8_t& Mask, uint16_t& PreTime) {
+  int32_t r = ReadSettings(Image);
+  if (r == rc::Ok) r = ReadName(Name);
+  if (r == rc::Ok) r = ReadTrigSettings(Mask, PreTime);
+  return r;
+}
+
+int32_t TPlxCmmDevice::BuildPlx1Cfg(TSettGroup& Root) {
+  std::string name;
+  TSettingsImage w{};
+  uint8_t mask = 0;
+  uint16_t pre = 0;
+  if (const int32_t r = BuildCfgHead(name, w, mask, pre); r != rc::Ok) return r;
+
+  TSettGroup* g = Root.AddGroup("MAIN", "Ustawienia ogólne");
+  AddMainHead(*g, name);
+  g->AddBoolSetting("CUT", "Sterowanie impulsem", w[11] <= 10, true);
+  Rule(g->AddFloatSettingMinMax("TI", "ti[s] - czas trwania impulsu wyjściowego", w[11] / 10.0, 1, 0.1, 1),
+       ".\\CUT=1");
+  AddAutoClr(*g, w);
+
+  g = Root.AddGroup("TOR_K", "Tor kierunkowy");
+  g->AddBoolSetting("ON", "Załącz", w[9] < 1000, true);
+  g->AddSelectSetting("TYP", "Typ toru kierunkoweg", "I|S|Y", "prądowo-kierunkowy|moc bierna|impedancyjny",
+                      int(w[2]) - 1, 1);
+  g->AddSelectSetting("DEG", "kąt maksymalnej czułości", "90|108|126|144|162|180", "", w[15], 0);
+  Rule(g->AddFloatSettingMinMax("IOD", "Iod [mA]", w[3], 10, 4, 200), ".\\TYP=I");
+  Rule(g->AddFloatSettingMinMax("SOD", "Sod [VA]", w[4] / 10.0, 0.4, 0.2, 25), ".\\TYP=S");
+  Rule(g->AddFloatSettingMinMax("YOD", "Yod [mS]", w[5] / 10.0, 1, 1, 5), ".\\TYP=Y");
+  Rule(g->AddFloatSettingMinMax("TIME", "td[s] czas opóźnienia", w[9] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
+  g->AddFloatSettingMinMax("IOSYG", "IoSyg[%] procent pobudzenia sygbalizacji", w[6], 25, 10, 100);
+
+  g = Root.AddGroup("TOR_I", "Tor Io");
+  g->AddBoolSetting("ON", "Załącz", w[8] < 1000, true);
+  g->AddFloatSettingMinMax("IOR", "Ior [mA]", w[1], 100, 10, 500);
+  Rule(g->AddFloatSettingMinMax("TIME", "tIo[s] czas opóźnienia", w[8] / 10.0, 0.5, 0, 99.9), ".\\ON=1");
+  g->AddBoolSettingFromInt("BLK", "Blokada od Uo", w[14], false);
+
+  g = Root.AddGroup("TOR_U", "Tor Uo");
+  g->AddBoolSetting("ON", "Załącz", w[7] < 1000, true);
+  g->AddFloatSettingMinMax("UOR", "Uor [V]", w[0], 50, 5, 50);
+  Rule(g->AddFloatSettingMinMax("TIME", "tUo[s] czas opóźnienia", w[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
+
+  AddBlkGroup(Root, w[10], w[13]);
+  AddModbusGroup(Root, w[25], w[24]);
+  AddTrigGroup(Root, RelayTrig, mask, pre);
+  return rc::Ok;
+}
+
+int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
+  std::string name;
+  TSettingsImage w{};
+  uint8_t mask = 0;
+  uint16_t pre = 0;
+  if (const int32_t r = BuildCfgHead(name, w, mask, pre); r != rc::Ok) return r;
+
+  TSettGroup* g = Root.AddGroup("MAIN", "Ustawienia ogólne");
+  AddMainHead(*g, name);
+  AddAutoClr(*g, w);
+
+  auto cut = [](TSettGroup& G, uint16_t W) {
+    G.AddBoolSetting("CUT", "Sterowanie impulsem", W < 1000, true);
+    Rule(G.AddFloatSettingMinMax("TI", "ti[s] - czas trwania impulsu wyjściowego", W / 10.0, 1, 0.1, 99.9),
+         ".\\CUT=1");
+  };
+  g = Root.AddGroup("TOR_K", "Tor ferrorezonansu");
+  g->AddBoolSetting("ON", "Załącz", w[8] < 1000, true);
+  Rule(g->AddFloatSettingMinMax("TIME", "td[s] czas opóźnienia", w[8] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
+  cut(*g, w[11]);
+
+  g = Root.AddGroup("TOR_U", "Tor Uo");
+  g->AddBoolSetting("ON", "Załącz", w[7] < 1000, true);
+  g->AddFloatSettingMinMax("UOR", "Uor [V]", w[0], 50, 5, 50);
+  Rule(g->AddFloatSettingMinMax("TIME", "tUo[s] czas opóźnienia", w[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
+  cut(*g, w[10]);
+
+  AddBlkGroup(Root, w[9], w[13]);
+  AddModbusGroup(Root, w[15], w[14]);
+  AddTrigGroup(Root, DetectorTrig, mask, pre);
+  return rc::Ok;
+}
+
+namespace {
+
+void AddCalib(TSettGroup& Root, const TSettingsImage& W, bool Relay) {
+  Root.AddGroup("MAIN", "Ustawienia ogólne")->AddIntSettingMinMax("NS", "Numer seryjny", W[21], 1, 1, 9999);
+  TSettGroup* g = Root.AddGroup("KALIBR", "Kalibracja");
+  g->AddFloatSettingMinMax("KU0", "Kalibracja wzmocnienia toru napięciowego.", W[16] / 32768.0, 1, 0.8, 1.2);
+  if (Relay)
+    g->AddFloatSettingMinMax("KI0", "Kalibracja wzmocnienia toru prądowego.", W[17] / 32768.0, 1, 0.8, 1.2);
+  g->AddIntSettingMinMax("SU0", "Kalibracja ofsetu toru napięciowego.", int16_t(W[18]), 0, -300, 300);
+  if (Relay) {
+    g->AddIntSettingMinMax("SI0", "Kalibracja ofsetu toru prądowego.", int16_t(W[19]), 0, -300, 300);
+    g->AddIntSettingMinMax("KAT", "Kalibracja kąta.", W[20], 140, 10, 190);
+  }
+}
+
+}  // namespace
+
+int32_t TPlxCmmDevice::BuildPlx1Calib(TSettGroup& Root) {
+  TSettingsImage w{};
+  const int32_t r = ReadSettings(w);
+  if (r == rc::Ok) AddCalib(Root, w, true);
+  return r;
+}
+
+int32_t TPlxCmmDevice::BuildQndrCalib(TSettGroup& Root) {
+  TSettingsImage w{};
+  const int32_t r = ReadSettings(w);
+  if (r == rc::Ok) AddCalib(Root, w, false);
+  return r;
+}
+
+// ---- writing back ---------------------------------------------------------------------------
+
+void TPlxCmmDevice::WriteBackLine(const std::string& Text, int32_t Code) {
+  ADL(Text + GetErrStr(chHOST, Code) + "\\n");
+}
+
+int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Root, bool Relay) {
+  TSettingsImage w{};
+  uint8_t mask = 0;
+  uint16_t pre = 0;
+  std::string name;
+  // What the tree does not carry keeps its device value, the name included.
+  int32_t r = ReadSettings(w);
+  if (r == rc::Ok) r = ReadTrigSettings(mask, pre);
+  if (r == rc::Ok) r = ReadName(name);
+  if (r != rc::Ok) return r;
+
+  if (TSettGroup* g = Root.FindGroup("MAIN")) {
+    if (g->FindItem("NAME")) g->GetStringSetting("NAME", name);
+    if (Relay) w[11] = g->GetBoolSetting("CUT") ? RoundWord(g->GetFloatSetting("TI") * 10) : 11;
+    StoreAutoClr(*g, w);
+  }
+  if (TSettGroup* g = Root.FindGroup("TOR_K")) {
+    StoreOnTime(*g, "ON", "TIME", w[Relay ? 9 : 8], 1000);
+    if (Relay) {
+      w[2] = Word(g->GetSelectSetting("TYP") + 1);
+      w[15] = Word(g->GetSelectSetting("DEG"));
+      w[3] = RoundWord(g->GetFloatSetting("IOD"));
+      w[4] = RoundWord(g->GetFloatSetting("SOD") * 10);
+      w[5] = RoundWord(g->GetFloatSetting("YOD") * 10);
+      w[6] = RoundWord(g->GetFloatSetting("IOSYG"));
+    } else {
+      StoreOnTime(*g, "CUT", "TI", w[11], 1000);
+    }
+  }
+  if (TSettGroup* g = Relay ? Root.FindGroup("TOR_I") : nullptr) {
+    StoreOnTime(*g, "ON", "TIME", w[8], 1000);
+    w[1] = RoundWord(g->GetFloatSetting("IOR"));
+    w[14] = g->GetBoolSetting("BLK") ? 1 : 0;
+  }
+  if (TSettGroup* g = Root.FindGroup("TOR_U")) {
+    StoreOnTime(*g, "ON", "TIME", w[7], 1000);
+    w[0] = RoundWord(g->GetFloatSetting("UOR"));
+    if (!Relay) StoreOnTime(*g, "CUT", "TI", w[10], 1000);
+  }
+  if (Relay)
+    StoreBlkModbus(Root, w, 10, 25, 24);
+  else
+    StoreBlkModbus(Root, w, 9, 15, 14);
+  StoreTrigGroup(Root, Relay ? std::span<const TTrigBit>(RelayTrig) : std::span<const TTrigBit>(DetectorTrig), mask,
+                 pre);
+
+  r = WriteSettings(w);
+  WriteBackLine("Zapis konfiguracji przekaźnika  ..", r);
+  if (r != rc::Ok) return r;
+  r = WriteTrigSettings(mask, pre);
+  WriteBackLine("Zapis konfiguracji rejestratora  ..", r);
+  if (r != rc::Ok) return r;
+  r = WriteName(name);
+  WriteBackLine("Zapis nazwy własnej przekaźnika ..", r);
+  return r;
+}
+
+int32_t TPlxCmmDevice::StoreCalib(TSettGroup& Root, bool Relay) {
+  TSettingsImage w{};
+  int32_t r = ReadSettings(w);
+  if (r != rc::Ok) return r;
+  if (TSettGroup* g = Root.FindGroup("MAIN")) w[21] = Word(g->GetIntSetting("NS"));
+  if (TSettGroup* g = Root.FindGroup("KALIBR")) {
+    w[16] = LowBits(RoundToInt64(g->GetFloatSetting("KU0") * 32768));
+    w[18] = LowBits(g->GetIntSetting("SU0"));
+    if (Relay) {
+      w[17] = LowBits(RoundToInt64(g->GetFloatSetting("KI0") * 32768));
+      w[19] = LowBits(g->GetIntSetting("SI0"));
+      w[20] = LowBits(g->GetIntSetting("KAT"));
+    }
+  }
+  return WriteSettings(w);
+}
+
+int32_t TPlxCmmDevice::StorePlx1Cfg(TSettGroup& Root) { return StoreCfg(Root, true); }
+int32_t TPlxCmmDevice::StoreQndrCfg(TSettGroup& Root) { return StoreCfg(Root, false); }
+int32_t TPlxCmmDevice::StorePlx1Calib(TSettGroup& Root) { return StoreCalib(Root, true); }
+int32_t TPlxCmmDevice::StoreQndrCalib(TSettGroup& Root) { return StoreCalib(Root, false); }
+
+}  // namespace corvanta::plx
