@@ -349,6 +349,25 @@ int32_t TCmmDevice::ReadS(std::string& Text, int32_t& Value) {
   return r;
 }
 
+int32_t TCmmDevice::ReadS(TChannel Channel, std::string& Text, int32_t& Value) {
+  auto fn = Fn<TCmmReadS>("ReadS");
+  if (!fn) return rc::CmmNotImplemented;
+  char buf[21] = {};
+  const int32_t r = fn(AccCh(Channel), buf, &Value);
+  Text = FromCmm(CutAtZero(std::string(buf, sizeof buf - 1)));
+  return r;
+}
+
+int32_t TCmmDevice::OwnKonwers(TChannel Channel, const uint8_t* Id, uint8_t* Buf, int32_t& Len, int32_t ReqLen) {
+  auto fn = Fn<TCmmOwnKonwers>("OwnKonwers");
+  return fn ? fn(AccCh(Channel), Id, Buf, &Len, ReqLen) : rc::CmmNotImplemented;
+}
+
+int32_t TCmmDevice::SemaforWr(TChannel Channel, uint8_t A, uint8_t B) {
+  auto fn = Fn<TCmmSemaforWr>("SemaforWr");
+  return fn ? fn(AccCh(Channel), A, B) : rc::CmmNotImplemented;
+}
+
 int32_t TCmmDevice::ReadReg(uint8_t* Buf) {
   auto fn = Fn<TCmmReadReg>("ReadReg");
   return fn ? fn(FAccId, Buf) : rc::CmmNotImplemented;

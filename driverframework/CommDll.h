@@ -16,6 +16,9 @@
 
 namespace corvanta {
 
+// Exported only by the serial module the recorder drivers try first ("OrxCom").
+typedef int32_t TCmmSemaforWr(int32_t AccId, uint8_t A, uint8_t B);
+
 // The module-interface identifier every module must give from LibIdentify.
 extern const uint8_t ComLibGuid[CMM_GUID_SIZE];
 
@@ -106,6 +109,16 @@ public:
   int32_t ReadReg(uint8_t* Buf);  // the register block, 38 bytes
   int32_t ReadCtrl(TChannel Channel, uint8_t Nr, uint8_t& Value);
   int32_t WriteCtrl(TChannel Channel, uint8_t Nr, uint8_t Value);
+  // The controller state on a channel (the recorder drivers' form): the answer's
+  // characters up to its zero, read through a zeroed 21-byte buffer, and the number
+  // beside them.
+  int32_t ReadS(TChannel Channel, std::string& Text, int32_t& Value);
+  // A request to the recorder's communication processor: the 16-byte identifier Id and
+  // the first ReqLen bytes of Buf go out, the answer comes back into Buf; Len holds the
+  // room on entry and the answer's length on return.
+  int32_t OwnKonwers(TChannel Channel, const uint8_t* Id, uint8_t* Buf, int32_t& Len, int32_t ReqLen);
+  // Two control bytes to the serial module's device; no TCP module exports it (101).
+  int32_t SemaforWr(TChannel Channel, uint8_t A, uint8_t B);
   // A driver status or parameter value of the module, as text.
   int32_t GetDrvStatus(const std::string& Name, std::string& Value);
   int32_t SetDrvParam(const std::string& Name, const std::string& Value);

@@ -113,6 +113,10 @@ TFtpOutcome Perform(const TFtpTarget& Target, const std::string& UrlPath, F&& Se
 
 }  // namespace
 
+TFtpOutcome FtpLogin(const TFtpTarget& Target) {
+  return Perform(Target, "", [](CURL* c) { curl_easy_setopt(c, CURLOPT_NOBODY, 1L); });
+}
+
 TFtpOutcome FtpRetrieve(const TFtpTarget& Target, const std::string& RemoteName, std::string& Data) {
   Data.clear();
   TFtpOutcome r = Perform(Target, FtpUrlEscape(Utf8ToCp1250(RemoteName)), [&](CURL* c) {

@@ -38,6 +38,8 @@ int FtpPortFromConnStr(std::string_view ConnStr);
 // A device path percent-encoded for a URL (only letters, digits, ".", "_" and "-" stay).
 std::string FtpUrlEscape(std::string_view Path);
 
+// Connects and logs in only.
+TFtpOutcome FtpLogin(const TFtpTarget& Target);
 // The whole file into Data (replaced).
 TFtpOutcome FtpRetrieve(const TFtpTarget& Target, const std::string& RemoteName, std::string& Data);
 // Data as the file, replacing it.

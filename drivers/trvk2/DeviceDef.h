@@ -1,0 +1,194 @@
+#pragma once
+// The device functions of the Trvk recorders behind one interface: TDeviceDef answers
+// every operation with its default (mostly "not implemented", -613) and one subclass per
+// configuration version overrides what its recorders do. One prototype of each
+// subclass is registered at start-up in DeviceDevList; a device finds the prototype of
+// its type there and asks it for a working object bound to its connection.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CommDll.h"
+#include "DateTime.h"
+#include "PublicCommands.h"
+#include "TrvkCommands.h"
+
+namespace corvanta {
+
+class TLhXMLNode;
+class TTrvkFtp;
+class TYObject;
+
+// Codes of the device functions (texts in the language group "DeviceDefUnit").
+namespace trc {
+constexpr int32_t NoUserProgram = -600;
+constexpr int32_t UnknownDevice = -601;
+constexpr int32_t DeviceSoftware = -602;
+constexpr int32_t BadCfgData = -603;
+constexpr int32_t BadXml = -604;
+constexpr int32_t TimeOut = -605;
+constexpr int32_t NoText606 = -606;
+constexpr int32_t UnknownFile = -607;
+constexpr int32_t RecorderData = -608;
+constexpr int32_t DataFormat = -609;
+constexpr int32_t Busy = -610;
+constexpr int32_t NoFtp = -611;
+constexpr int32_t NotImplemented = -613;
+constexpr int32_t NoPermission = -614;
+constexpr int32_t AlreadyAcked = -615;
+constexpr int32_t NotTcp = -616;
+constexpr int32_t BadCfg = -617;
+constexpr int32_t DeleteProtected = -618;
+constexpr int32_t CannotDelete = -619;
+constexpr int32_t NoCard = -620;
+constexpr int32_t NoArchiw = -621;
+}  // namespace trc
+
+// The text of a key of the language group "DeviceDefUnit".
+std::string DeviceDefText(std::string_view Key);
+
+// The recorder's date and time (12 bytes, big-endian on the device): year, month, day,
+// hour, minute, second, a spare byte, millisecond and a further word that the
+// conversions leave alone.
+struct DevTimeRec {
+  uint16_t Year = 0;
+  uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Spare = 0;
+  uint16_t MilliSecond = 0;
+  uint16_t Extra = 0;
+
+  static constexpr size_t Size = 12;
+  // Field by field from / to the device's bytes, in the order the record holds them
+  // (no swapping: the words stand as they were read).
+  static DevTimeRec FromBytes(const uint8_t* P);
+  void ToBytes(uint8_t* P) const;
+};
+
+// T := the record's date and time and true; T := 0 and false when a field is invalid.
+bool DevTimeToDateTime(const DevTimeRec& Rec, TDateTime& T);
+// Writes the seven fields; the spare byte and the last word stay.
+void DateTimeToDevTime(DevTimeRec& Rec, TDateTime T);
+// Swaps the byte order of the three 16-bit words (device order <-> host order).
+void SwapDevTime(DevTimeRec& Rec);
+std::string OkErrorText(bool B);  // "Ok" / "Error"
+
+// The operations' streams are byte strings: what a stream parameter fills becomes
+// the reply's bytes.
+class TDeviceDef {
+public:
+  // Device: the connection the working object uses; nullptr in the prototypes.
+  explicit TDeviceDef(TCmmDevice* ADevice);
+  virtual ~TDeviceDef();
+  TDeviceDef(const TDeviceDef&) = delete;
+  TDeviceDef& operator=(const TDeviceDef&) = delete;
+
+  // ---- the interface, in slot order
+  virtual void GetDevId(std::string& S);
+  virtual void FillServiceDef(TCRV3ServiceDef& Node);
+  virtual void GetTypeName(std::string& S);
+  virtual int32_t CheckDevice();
+  virtual int32_t OpenDevice();
+  virtual void CloseDevice();
+  virtual std::unique_ptr<TDeviceDef> CreateFunc(TCmmDevice* ADevice);
+  virtual int32_t ReadCfg(const std::string& Name, std::string& Strm);
+  virtual int32_t WriteCfg(const std::string& Name, const std::string& Txt);
+  virtual int32_t TestCfg(const std::string& Name, const std::string& Strm);
+  virtual int32_t ReadRecorderList(std::string& Strm);
+  virtual int32_t ReadArchiwFolders(std::string& S);
+  virtual int32_t ReadArchiwList(const std::string& Folder, std::string& S);
+  virtual int32_t ReadDeviceStatus(std::string& Strm);
+  virtual int32_t ReadVer(std::string& Strm);
+  virtual int32_t ReadDevInfo(std::string& Strm);
+  virtual int32_t GetMeasureDef(std::string& Strm);
+  virtual int32_t GetMeasureData(std::string& Strm);
+  virtual int32_t GetEvents(std::string& Strm, const std::string& Kind, int32_t Count);
+  virtual int32_t GetEvDef(std::string& Strm);
+  virtual int32_t OffsetCalibration();
+  virtual int32_t LoadDefaultCfg();
+  virtual int32_t ZeroCfg();
+  virtual int32_t RebuildSps();
+  virtual int32_t ConvertRecord(std::string& Strm, std::string& FileName, bool Binary);
+  // LocalPath: the destination file on entry ("*" as file name asks for a name made
+  // from the trigger time), the stored file on return.
+  virtual int32_t ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,
+                                 std::string& ErrStr);
+  virtual int32_t SuspendHost();
+  virtual int32_t ResetHost();
+  virtual int32_t SemaforCmd2();
+  virtual int32_t SemaforCmd3();
+  virtual int32_t GetTime(TDateTime& T);
+  virtual int32_t SetTime(TDateTime T);
+  virtual int32_t AckRecord(const std::string& Name);
+  virtual int32_t DeleteFile(const std::string& Name);
+  virtual int32_t ClearPickup();
+  virtual int32_t StartRecord();
+  virtual int32_t DisableRecorder(bool Value);
+  // Level: the permission index, 0 NOPERM to 3 PRODUC.
+  virtual int32_t Login(const std::string& Password, uint8_t& Level);
+  virtual int32_t GetAccessLevel(uint8_t& Level);
+  // The text of 0 or -600..-621; false and S unchanged for other codes.
+  virtual bool GetErrStr(int32_t Code, std::string& S);
+
+  // ---- shared by the versions
+  // State 1 "H8STR", 2 "H8BOT", 3 "H8USR", else 0 (0 also when ReadS fails); Addr: the
+  // address of the user program's descriptor table.
+  int32_t ReadBootState(uint8_t& State, int32_t& Addr);
+  // 0 when the user program runs, after asking the controller once to start it.
+  int32_t CheckUserProgram(uint8_t& State, int32_t& Addr);
+  int32_t ResetBeck();
+  void GetErrText(int32_t Code, std::string& S) { GetErrStr(Code, S); }
+  int32_t FtpGet(const std::string& RmtName, std::string& Strm);
+  int32_t FtpPut(const std::string& RmtName, const std::string& Strm);
+  static bool IsRecCorruptedCode(int32_t Code);
+  static void TimeToFileName(std::string& S, TDateTime T);
+  void DoProgress(double Value);
+  // The handler a subclass puts on the connection's progress around its own transfers.
+  void CmmProgress(double Value) { DoProgress(Value); }
+  static bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
+  static TCRV3ServiceDefItem* AddCommand(TCRV3ServiceDefNode& Node, TCommand Cmd, std::string_view Caption);
+  static TCRV3ServiceDefItem* AddUserCommand(TCRV3ServiceDefNode& Node, TTrvkUserCommand Cmd,
+                                             std::string_view Caption);
+  void FillStdInfo(TYObject& Obj);
+  // Takes a prototype into DeviceDevList.
+  static void RegisterPrototype(std::unique_ptr<TDeviceDef> Prototype);
+
+  TCmmDevice* Device() const { return FDevice; }
+  TTrvkFtp& Ftp() { return *FFtp; }
+
+  std::function<void(double)> OnProgress;
+  int32_t TransferSize = 0;
+
+private:
+  TCmmDevice* FDevice;
+  std::unique_ptr<TTrvkFtp> FFtp;
+};
+
+// The prototypes, one per device type, in registration order.
+class TDeviceDevList {
+public:
+  size_t Count() const { return FItems.size(); }
+  TDeviceDef* GetItem(size_t i) const { return FItems.at(i).get(); }
+  // The prototype whose type name equals Name exactly; the last one when several do.
+  TDeviceDef* FindByType(std::string_view Name) const;
+  // Raises when no prototype serves the type.
+  void FillServiceDef(std::string_view Name, TCRV3ServiceDef& Node) const;
+  void Add(std::unique_ptr<TDeviceDef> Prototype) { FItems.push_back(std::move(Prototype)); }
+  void Clear() { FItems.clear(); }
+
+private:
+  std::vector<std::unique_ptr<TDeviceDef>> FItems;
+};
+TDeviceDevList& DeviceDevList();
+
+// A node of the service tree placed right after the node named AfterName (last when
+// there is none); device versions put their own menus after "RZK_NODE".
+TCRV3ServiceDefNode* AddNodeAfter(TCRV3ServiceDef& ServDef, std::string_view AfterName, std::string_view Caption);
+
+// Start-up: the language group "DeviceDefUnit" (once per dictionary).
+void InitDeviceDefTexts();
+
+}  // namespace corvanta
