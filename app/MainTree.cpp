@@ -229,6 +229,7 @@ void InitMainTree() {
   g->AddItem("TXT_DelError", "Bład podczas usuwania");
   g->AddItem("TXT_LookInto", "Popatrz do katalogu");
   g->AddItem("TXT_Retry", "Ponowić próbę ?");
+  g->AddItem("TXT_NoWindow", "Ten program nie ma okna, które otworzy plik");
   // The modes of a folder-deletion choice; no window shows them yet.
   TXLangGroup* d = GlobDictionary().AddGroup("dlgDeleteFolderUnit");
   d->AddItem("TXT_DoThing", "Nic nie rób");

@@ -53,8 +53,6 @@ public:
   // names no disk node.
   bool DeleteNode(uint64_t NodeId);
 
-  // The tree's expand handler (saves the node's state); detached while loading.
-  std::function<void(TTreeNode&)> OnExpandChange;
   intptr_t PipeHandle = -1;
   // Removes a folder with everything in it: 0 or the errno of the first failure.
   std::function<int(const std::string& Folder)> DeleteFolder = DeleteDirTree;

@@ -51,4 +51,12 @@ std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args
   return files;
 }
 
+std::string MainCaption(const TProgCfg& Cfg) {
+  std::string suffix;
+  if (Cfg.ReadOnly) suffix += " ReadOnly";
+  if (Cfg.ServiceMode) suffix = ", Service";
+  if (Cfg.ProducerMode) suffix += ", Producer";
+  return "CorvantaV3" + suffix;
+}
+
 }  // namespace corvanta

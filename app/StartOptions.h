@@ -26,4 +26,8 @@ void ApplySwitches(const std::vector<std::string>& Args, TProgCfg& Cfg);
 // The arguments that are no switch (trimmed text not starting with "-"), in order.
 std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args);
 
+// "CorvantaV3" with the modes' suffixes: " ReadOnly", replaced by ", Service" in
+// service mode, then ", Producer".
+std::string MainCaption(const TProgCfg& Cfg);
+
 }  // namespace corvanta

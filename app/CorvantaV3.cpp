@@ -1,0 +1,109 @@
+// CorvantaV3: the main program. One instance per user; a splash while the main window
+// comes up; the event loop until the main window closes.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <QTimer>
+
+#include "ComtradeFiles.h"
+#include "CorvantaApplication.h"
+#include "DoObj.h"
+#include "DvkDevDll.h"
+#include "DvkThread.h"
+#include "HdDevice.h"
+#include "Language.h"
+#include "Main.h"
+#include "MainTree.h"
+#include "ModuleVersions.h"
+#include "ProgCfg.h"
+#include "PublicCommands.h"
+#include "PublicDef.h"
+#include "RecorderCommon.h"
+#include "SettingsTools.h"
+#include "SingleInstance.h"
+#include "Splash.h"
+#include "TreeAct.h"
+#include "VkBase.h"
+#include "VkBuilderTypes.h"
+#include "XObject.h"
+#include "XmlTools.h"
+#include "dlgInputFolderName.h"
+#include "dlgSelectClrMode.h"
+
+using namespace corvanta;
+
+namespace {
+
+// What each unit does when the program starts, in unit order: the version list, the
+// node classes, the dictionary and every unit's texts, the settings, the formats.
+void InitUnits() {
+  InitModuleVersions();
+  InitXObject();
+  InitLanguage();
+  InitVkBase();
+  InitVkBuilderTypes();
+  InitSettingsTools();
+  InitPublicDef();
+  InitPublicCommands();
+  InitXmlTools();
+  InitRecordingSubsystem();
+  InitDoObj();
+  InitHdDevice();
+  InitDvkThread();
+  InitDvkDevDll();
+  InitProgCfg();
+  InitTreeAct();
+  InitMainTree();
+  InitDlgInputFolderName();
+  InitDlgSelectClrMode();
+  InitMain();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  TCorvantaApplication app(argc, argv);
+
+  // Another instance of this user: it is told (it answers and does nothing else) and
+  // this one ends without a window; the command line is not passed on.
+  TSingleInstance single;
+  switch (single.Acquire()) {
+    case TSingleInstance::Another: {
+      intptr_t answer = single.SendActivate();
+      std::cerr << "CorvantaV3 is already running (answer " << answer << ")\n";
+      return 0;
+    }
+    case TSingleInstance::Failed:
+      std::cerr << "CorvantaV3: no single-instance lock (" << single.Error() << "); starting anyway\n";
+      break;
+    case TSingleInstance::First:
+      break;
+  }
+
+  InitUnits();
+  TSplash splash;
+  splash.show();
+  QApplication::processEvents();
+  QApplication::setApplicationName("CorvantaV3");
+
+  // Qt's own options are gone from the arguments by now.
+  QStringList args = QApplication::arguments();
+  std::vector<std::string> rest;
+  for (qsizetype i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
+  TMainForm mainForm(rest);
+  TdlgSelectClrModeForm clearMode(&mainForm);  // made once at start, stays hidden
+
+  if (!single.Listen([&mainForm] {
+        TGuiMessage m;
+        m.Msg = WM_APP_ACTIVATE;
+        return mainForm.MessageTarget().Perform(m);
+      }))
+    std::cerr << "CorvantaV3: " << single.Error() << "\n";
+
+  QTimer::singleShot(500, &splash, [&splash] { splash.hide(); });
+  mainForm.show();
+  return QApplication::exec();
+}

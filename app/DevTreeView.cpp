@@ -1,0 +1,160 @@
+#include "DevTreeView.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "GuiConvert.h"
+#include "TreeAct.h"
+
+namespace corvanta {
+
+namespace {
+constexpr int kImageCount = 14;
+constexpr int kImageRole = Qt::UserRole + 1;
+
+// The tree's picture list: a folder, a device box and a job dot in the state's colour.
+QIcon DrawImage(int index) {
+  QPixmap pix(16, 16);
+  pix.fill(Qt::transparent);
+  QPainter p(&pix);
+  p.setRenderHint(QPainter::Antialiasing);
+  static const QColor kColours[kImageCount] = {
+      Qt::gray,      QColor(230, 190, 60), QColor(170, 170, 170), QColor(70, 110, 200), QColor(160, 170, 190),
+      QColor(40, 170, 60), QColor(70, 110, 200), QColor(170, 170, 170), QColor(230, 140, 30),
+      QColor(120, 120, 120), QColor(190, 190, 190), QColor(40, 170, 60), QColor(230, 200, 40), QColor(220, 60, 50)};
+  p.setPen(QColor(60, 60, 60));
+  p.setBrush(kColours[index]);
+  if (index == imgFolder || index == imgHiddenFolder) {
+    p.drawRect(1, 5, 14, 9);
+    p.drawRect(1, 3, 6, 2);
+  } else if (index >= imgDevice && index <= imgConnectedDevice) {
+    p.drawRoundedRect(2, 2, 12, 12, 2, 2);
+  } else {
+    p.drawEllipse(3, 3, 10, 10);
+  }
+  return QIcon(pix);
+}
+}  // namespace
+
+TDevTreeView::TDevTreeView(TTreeNodes& Tree, QWidget* Parent) : QTreeWidget(Parent), FTree(Tree) {
+  setObjectName("DevTree");
+  setHeaderHidden(true);
+  setColumnCount(1);
+  for (TTreeNode* n : FTree.AllNodes()) NodeAdded(*n);
+  FTree.Observer = this;
+  auto follow = [this](QTreeWidgetItem* item, bool expanded) {
+    if (FFollowing) return;
+    if (TTreeNode* node = NodeOf(item)) node->SetExpanded(expanded);
+  };
+  connect(this, &QTreeWidget::itemExpanded, this, [follow](QTreeWidgetItem* i) { follow(i, true); });
+  connect(this, &QTreeWidget::itemCollapsed, this, [follow](QTreeWidgetItem* i) { follow(i, false); });
+}
+
+TDevTreeView::~TDevTreeView() {
+  if (FTree.Observer == this) FTree.Observer = nullptr;
+}
+
+QIcon TDevTreeView::TreeImage(int Index) {
+  static const std::vector<QIcon> images = [] {
+    std::vector<QIcon> v;
+    for (int i = 0; i < kImageCount; ++i) v.push_back(DrawImage(i));
+    return v;
+  }();
+  return images.at(static_cast<size_t>(Index >= 0 && Index < kImageCount ? Index : 0));
+}
+
+QTreeWidgetItem* TDevTreeView::ItemOf(const TTreeNode* Node) const {
+  auto it = FItems.find(Node);
+  return it == FItems.end() ? nullptr : it->second;
+}
+
+TTreeNode* TDevTreeView::NodeOf(const QTreeWidgetItem* Item) const {
+  auto it = FNodes.find(Item);
+  return it == FNodes.end() ? nullptr : it->second;
+}
+
+TTreeNode* TDevTreeView::Selected() const { return NodeOf(currentItem()); }
+
+QTreeWidgetItem* TDevTreeView::MakeItem(TTreeNode& Node) {
+  auto* item = new QTreeWidgetItem;
+  item->setText(0, ToQ(Node.Text()));
+  FItems[&Node] = item;
+  FNodes[item] = &Node;
+  return item;
+}
+
+void TDevTreeView::ApplyExpanded(TTreeNode& Node) {
+  FFollowing = true;
+  if (QTreeWidgetItem* item = ItemOf(&Node)) item->setExpanded(Node.Expanded());
+  FFollowing = false;
+  for (size_t i = 0; i < Node.Count(); ++i) ApplyExpanded(*Node.Item(i));
+}
+
+void TDevTreeView::NodeAdded(TTreeNode& Node) {
+  QTreeWidgetItem* item = MakeItem(Node);
+  if (TTreeNode* parent = Node.Parent()) {
+    QTreeWidgetItem* p = ItemOf(parent);
+    p->insertChild(static_cast<int>(Node.Index()), item);
+    // The parent's state may have been set before it had children to show.
+    FFollowing = true;
+    p->setExpanded(parent->Expanded());
+    FFollowing = false;
+  } else {
+    insertTopLevelItem(static_cast<int>(Node.Index()), item);
+  }
+}
+
+void TDevTreeView::NodeDeleting(TTreeNode& Node) {
+  QTreeWidgetItem* item = ItemOf(&Node);
+  FItems.erase(&Node);
+  FNodes.erase(item);
+  delete item;
+}
+
+void TDevTreeView::NodeMoved(TTreeNode& Node) {
+  QTreeWidgetItem* item = ItemOf(&Node);
+  if (!item) return;
+  if (QTreeWidgetItem* p = item->parent()) {
+    p->takeChild(p->indexOfChild(item));
+    p->insertChild(static_cast<int>(Node.Index()), item);
+  } else {
+    takeTopLevelItem(indexOfTopLevelItem(item));
+    insertTopLevelItem(static_cast<int>(Node.Index()), item);
+  }
+  ApplyExpanded(Node);
+}
+
+void TDevTreeView::NodeChanged(TTreeNode& Node) {
+  QTreeWidgetItem* item = ItemOf(&Node);
+  if (!item) return;
+  item->setText(0, ToQ(Node.Text()));
+  FFollowing = true;
+  item->setExpanded(Node.Expanded());
+  FFollowing = false;
+}
+
+bool TDevTreeView::RefreshImages() {
+  bool changed = false;
+  for (auto& [node, item] : FItems) {
+    int index = node->Data ? node->Data->GetImgIndex() : imgBase;
+    if (item->data(0, kImageRole).toInt() == index && !item->icon(0).isNull()) continue;
+    item->setData(0, kImageRole, index);
+    item->setIcon(0, TreeImage(index));
+    changed = true;
+  }
+  return changed;
+}
+
+void TDevTreeView::keyPressEvent(QKeyEvent* Event) {
+  TTreeNode* node = Selected();
+  if (node && node->Data && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter ||
+                             Event->key() == Qt::Key_Space)) {
+    char key = Event->key() == Qt::Key_Space ? ' ' : '\r';
+    node->Data->KeyPress(key);
+    if (key == 0) return;
+  }
+  QTreeWidget::keyPressEvent(Event);
+}
+
+}  // namespace corvanta

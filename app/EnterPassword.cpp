@@ -1,0 +1,65 @@
+#include "EnterPassword.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "DialogService.h"
+#include "GuiConvert.h"
+
+namespace corvanta {
+
+TEnterPasswordForm::TEnterPasswordForm(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("EnterPasswordForm");
+  auto* layout = new QVBoxLayout(this);
+  auto* bevel = new QFrame(this);
+  bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto* inner = new QVBoxLayout(bevel);
+  PromptLabel = new QLabel(bevel);
+  PasswordEdit = new QLineEdit(bevel);
+  PasswordEdit->setObjectName("PasswordEdit");
+  PasswordEdit->setEchoMode(QLineEdit::Password);
+  PasswordEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  PromptLabel->setBuddy(PasswordEdit);
+  inner->addWidget(PromptLabel);
+  inner->addWidget(PasswordEdit);
+  layout->addWidget(bevel);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  OKBtn = new QPushButton("OK", this);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setObjectName("CancelBtn");
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  layout->addLayout(buttons);
+  connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}
+
+void TEnterPasswordForm::SetPrompt(const std::string& Prompt) { PromptLabel->setText(ToQ(Prompt)); }
+
+std::string TEnterPasswordForm::GetPassword() const { return FromQ(PasswordEdit->text()); }
+
+void TEnterPasswordForm::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  PasswordEdit->setFocus();
+}
+
+bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Password) {
+  TEnterPasswordForm form(QApplication::activeWindow());
+  form.setWindowTitle(ToQ(Caption));
+  form.SetPrompt(Prompt);
+  bool ok = DialogService().ShowModal(form) == mrOk;
+  Password = form.GetPassword();
+  return ok;
+}
+
+}  // namespace corvanta

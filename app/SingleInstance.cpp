@@ -1,0 +1,110 @@
+#include "SingleInstance.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include "SafeFile.h"
+
+namespace corvanta {
+
+namespace {
+std::string UserName() {
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
+  return std::to_string(getuid());
+}
+
+// One line each way: the message number, then the answer.
+std::string ReadLine(QLocalSocket& Socket, int TimeoutMs) {
+  while (!Socket.canReadLine())
+    if (!Socket.waitForReadyRead(TimeoutMs)) return "";
+  return Socket.readLine().trimmed().toStdString();
+}
+}  // namespace
+
+TSingleInstance::TSingleInstance(std::string Name) : FName(std::move(Name) + "-" + UserName()) {}
+
+TSingleInstance::~TSingleInstance() {
+  FServer.reset();
+  if (FLockFd >= 0) close(FLockFd);
+}
+
+std::string TSingleInstance::Folder() const {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime && std::filesystem::is_directory(runtime)) return runtime;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.config";
+  return base + "/Vorntek";
+}
+
+std::string TSingleInstance::LockFileName() const { return Folder() + "/" + FName + ".lock"; }
+std::string TSingleInstance::ServerName() const { return Folder() + "/" + FName; }
+
+TSingleInstance::TResult TSingleInstance::Acquire() {
+  std::error_code ec;
+  std::filesystem::create_directories(Folder(), ec);
+  // Close-on-exec: programs this one starts must not keep the lock after it ends.
+  FLockFd = open(LockFileName().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (FLockFd < 0) {
+    FError = LockFileName() + ": " + ErrnoText(errno);
+    return Failed;
+  }
+  if (flock(FLockFd, LOCK_EX | LOCK_NB) == 0) return First;
+  int code = errno;
+  close(FLockFd);
+  FLockFd = -1;
+  if (code == EWOULDBLOCK) return Another;
+  FError = LockFileName() + ": " + ErrnoText(code);
+  return Failed;
+}
+
+bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate) {
+  FServer = std::make_unique<QLocalServer>();
+  FServer->setSocketOptions(QLocalServer::UserAccessOption);
+  // A socket file left by a crashed instance: the lock says nobody listens on it.
+  QLocalServer::removeServer(QString::fromStdString(ServerName()));
+  if (!FServer->listen(QString::fromStdString(ServerName()))) {
+    FError = ServerName() + ": " + FServer->errorString().toStdString();
+    return false;
+  }
+  QLocalServer* server = FServer.get();
+  QObject::connect(server, &QLocalServer::newConnection, server, [server, OnActivate] {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, OnActivate] {
+        while (socket->canReadLine()) {
+          bool ok = false;
+          uint32_t msg = socket->readLine().trimmed().toUInt(&ok);
+          // Only the activation message is known; anything else gets 0.
+          intptr_t result = ok && msg == WM_APP_ACTIVATE ? OnActivate() : 0;
+          socket->write(QByteArray::number(static_cast<qlonglong>(result)) + "\n");
+          socket->flush();
+        }
+      });
+    }
+  });
+  return true;
+}
+
+intptr_t TSingleInstance::SendActivate(int TimeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(ServerName()));
+  if (!socket.waitForConnected(TimeoutMs)) return -1;
+  socket.write(QByteArray::number(WM_APP_ACTIVATE) + "\n");
+  socket.flush();
+  std::string answer = ReadLine(socket, TimeoutMs);
+  bool ok = false;
+  qlonglong value = QString::fromStdString(answer).toLongLong(&ok);
+  return ok ? static_cast<intptr_t>(value) : -1;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,49 @@
+#pragma once
+// One program instance per user. The first takes a lock file (the kernel frees it
+// when the process ends, so a crashed instance never blocks a start) and listens on a
+// local socket; a later start finds the lock held, sends WM_APP_ACTIVATE (2027) over
+// the socket and ends. Both live in $XDG_RUNTIME_DIR, else in the configuration folder.
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+
+namespace corvanta {
+
+constexpr uint32_t WM_APP_ACTIVATE = 2027;
+
+class TSingleInstance {
+public:
+  enum TResult { First, Another, Failed };
+
+  // Name: the instance name, the user's name is added.
+  explicit TSingleInstance(std::string Name = "{D69B59F9-19EA-41D8-9C17-355B997F6216}");
+  ~TSingleInstance();
+  TSingleInstance(const TSingleInstance&) = delete;
+  TSingleInstance& operator=(const TSingleInstance&) = delete;
+
+  // Takes the lock. Another: a live process holds it. Failed: the lock could not be
+  // taken for another reason (Error says why); the program then starts anyway.
+  TResult Acquire();
+  const std::string& Error() const { return FError; }
+
+  // First instance: answers each WM_APP_ACTIVATE with what OnActivate returns.
+  // False (Error set) when the socket cannot listen.
+  bool Listen(std::function<intptr_t()> OnActivate);
+  // A later start: sends WM_APP_ACTIVATE and waits up to TimeoutMs for the answer;
+  // -1 when none came.
+  intptr_t SendActivate(int TimeoutMs = 3000);
+
+  std::string LockFileName() const;
+  std::string ServerName() const;
+
+private:
+  std::string Folder() const;
+  std::string FName;
+  std::string FError;
+  int FLockFd = -1;
+  std::unique_ptr<QLocalServer> FServer;
+};
+
+}  // namespace corvanta

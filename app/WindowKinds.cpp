@@ -1,0 +1,24 @@
+#include "WindowKinds.h"
+
+#include <map>
+
+namespace corvanta {
+
+namespace {
+std::map<TWindowKind, TWindowKindDef>& Kinds() {
+  static std::map<TWindowKind, TWindowKindDef> kinds;
+  return kinds;
+}
+}  // namespace
+
+void RegisterWindowKind(TWindowKind Kind, TWindowKindDef Def) {
+  if (!Def.Create) Kinds().erase(Kind);
+  else Kinds()[Kind] = std::move(Def);
+}
+
+const TWindowKindDef* FindWindowKind(TWindowKind Kind) {
+  auto it = Kinds().find(Kind);
+  return it == Kinds().end() ? nullptr : &it->second;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,31 @@
+#pragma once
+// The kinds of child window the main window opens files in. Each windowed subsystem
+// registers its kinds at start-up (the viewers, the configuration editor, the event
+// definitions window); the main window finds an open window of a kind showing a file
+// and makes new ones through this table only.
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace corvanta {
+
+class TSmartMDIChildForm;
+
+enum class TWindowKind { Viewer1, Viewer2, CfgEditor, EvDefinitions };
+
+struct TWindowKindDef {
+  // A new window of the kind (not yet shown).
+  std::function<TSmartMDIChildForm*(QWidget* Owner)> Create;
+  // True when Window is of this kind; FileName gets the file it shows.
+  std::function<bool(TSmartMDIChildForm& Window, std::string& FileName)> ShownFile;
+  // Loads FileName into a new window of the kind (ParserIndex -1: detect the format).
+  std::function<void(TSmartMDIChildForm& Window, const std::string& FileName, int ParserIndex)> Open;
+};
+
+// Replaces what was registered for Kind (an empty definition removes it).
+void RegisterWindowKind(TWindowKind Kind, TWindowKindDef Def);
+// nullptr when no subsystem registered the kind.
+const TWindowKindDef* FindWindowKind(TWindowKind Kind);
+
+}  // namespace corvanta

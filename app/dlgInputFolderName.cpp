@@ -1,0 +1,46 @@
+#include "dlgInputFolderName.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "FileTools.h"
+#include "GuiConvert.h"
+#include "Language.h"
+
+namespace corvanta {
+
+namespace {
+constexpr std::string_view kGroup = "dlgInputFolderNameUnit";
+}
+
+TdlgInputFolderNameForm::TdlgInputFolderNameForm(QWidget* Parent) : TdlgCRV3Form(Parent) {
+  setObjectName("dlgInputFolderNameForm");
+  setWindowTitle("CorvantaV3");
+  FolderNameLabel = new QLabel(this);
+  FolderNameedit = new QLineEdit(this);
+  FolderNameedit->setObjectName("FolderNameedit");
+  FolderNameedit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FolderNameLabel->setBuddy(FolderNameedit);
+  Body()->addWidget(FolderNameLabel);
+  Body()->addWidget(FolderNameedit);
+  connect(FolderNameedit, &QLineEdit::textChanged, this,
+          [this](const QString& text) { OkButton->setEnabled(IsIdentStr(FromQ(text))); });
+}
+
+std::string TdlgInputFolderNameForm::GetFolderName() const { return FromQ(FolderNameedit->text()); }
+
+void TdlgInputFolderNameForm::Retranslate() { FolderNameLabel->setText(ToQ(LangText(kGroup, "TXT_FolderName"))); }
+
+void TdlgInputFolderNameForm::showEvent(QShowEvent* Event) {
+  Retranslate();
+  TdlgCRV3Form::showEvent(Event);
+}
+
+void InitDlgInputFolderName() {
+  GlobDictionary().AddGroup(kGroup)->AddItem("TXT_FolderName", "Podaj nazwę folderu");
+}
+
+}  // namespace corvanta

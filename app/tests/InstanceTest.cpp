@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+
+#include <QMdiArea>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "Main.h"
+#include "MainTree.h"
+#include "ProgCfg.h"
+#include "SingleInstance.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test has its own configuration and runtime folders, shared with the programs it
+// starts.
+class InstanceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(Runtime);
+    fs::permissions(Runtime, fs::perms::owner_all);
+    InitProgCfg();
+  }
+
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(Home.Path));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Runtime));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(Home.Path + "/share"));
+    env.insert("HOME", QString::fromStdString(Home.Path));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+  }
+  std::unique_ptr<QProcess> Start(const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(Environment());
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(CORVANTA_PROGRAM, args);
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+  }
+  // Waits with the event loop running (this process may be the one that answers).
+  static bool WaitFinished(QProcess& p, int ms = 20000) {
+    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, ms);
+  }
+  // Asks whatever instance listens, as a second start would.
+  intptr_t Ask() const {
+    apptest::TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
+    return TSingleInstance().SendActivate(1000);
+  }
+
+  TempConfigHome Home;
+  std::string Runtime = Home.Path + "/run";
+};
+
+TEST_F(InstanceTest, ASecondStartOnlyActivatesTheFirst) {
+  TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
+  TMainForm main({});
+  TSingleInstance first;
+  ASSERT_EQ(first.Acquire(), TSingleInstance::First);
+  ASSERT_TRUE(first.Listen([&main] {
+    TGuiMessage m;
+    m.Msg = WM_APP_ACTIVATE;
+    return main.MessageTarget().Perform(m);
+  }));
+  size_t recent = ProgCfg().ReopenList.Count();
+
+  auto second = Start({"/rec/a.cfg", "/rec/b.cfg"});
+  ASSERT_TRUE(WaitFinished(*second));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(second->readAll().contains("already running (answer 1)"));
+  EXPECT_EQ(main.ActivateCount(), 1);
+  EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
+  EXPECT_EQ(ProgCfg().ReopenList.Count(), static_cast<int>(recent));
+}
+
+TEST_F(InstanceTest, AKilledInstanceNeverBlocksAStart) {
+  auto first = Start({});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ask() == 1; }, 20000));
+  auto second = Start({"/rec/a.cfg"});
+  ASSERT_TRUE(WaitFinished(*second));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(second->readAll().contains("answer 1"));
+  EXPECT_EQ(first->state(), QProcess::Running);
+
+  kill(static_cast<pid_t>(first->processId()), SIGKILL);
+  ASSERT_TRUE(WaitFinished(*first));
+  EXPECT_NE(Ask(), 1);  // nobody answers on the socket it left behind
+
+  auto third = Start({});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ask() == 1; }, 20000));
+  EXPECT_EQ(third->state(), QProcess::Running);
+  third->terminate();
+  EXPECT_TRUE(WaitFinished(*third));
+}
+
+TEST_F(InstanceTest, ALockThatCannotBeTakenStillStarts) {
+  // A runtime folder where the lock file cannot be made: reported, and the program runs.
+  TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
+  TSingleInstance single("{D69B59F9-19EA-41D8-9C17-355B997F6216}");
+  fs::create_directories(single.LockFileName());
+  EXPECT_EQ(single.Acquire(), TSingleInstance::Failed);
+  EXPECT_NE(single.Error().find(".lock"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "DevTreeView.h"
+#include "Language.h"
+#include "Main.h"
+#include "MainTree.h"
+#include "ProgCfg.h"
+#include "Registry.h"
+#include "SafeFile.h"
+#include "ScriptedDialogService.h"
+#include "WindowKinds.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A viewer for the tests: remembers the file it was asked to show.
+class TTestViewer : public TSmartMDIChildForm {
+public:
+  std::string FileName;
+  int ParserIndex = -2;
+};
+
+void RegisterTestViewer(TWindowKind Kind) {
+  RegisterWindowKind(Kind, {[](QWidget*) { return new TTestViewer; },
+                            [](TSmartMDIChildForm& w, std::string& name) {
+                              auto* v = dynamic_cast<TTestViewer*>(&w);
+                              if (v) name = v->FileName;
+                              return v != nullptr;
+                            },
+                            [](TSmartMDIChildForm& w, const std::string& name, int parser) {
+                              auto& v = dynamic_cast<TTestViewer&>(w);
+                              v.FileName = name;
+                              v.ParserIndex = parser;
+                              v.setWindowTitle(QString::fromStdString(name));
+                            }});
+}
+
+// The program's own configuration folder and a data folder, with the texts of the
+// units the main window uses.
+class MainFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitProgCfg();
+    InitTreeAct();
+    InitMainTree();
+    Data = Home.Path + "/data";
+    fs::create_directories(Home.Path + "/Vorntek");
+  }
+  void TearDown() override {
+    RegisterWindowKind(TWindowKind::Viewer1, {});
+    RegisterWindowKind(TWindowKind::Viewer2, {});
+  }
+  void WriteSettings(const std::string& extra = "") {
+    WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + Data + "\n" + extra);
+  }
+  std::string MemoText(TMainForm& main) { return main.ExtMemo()->toPlainText().toStdString(); }
+
+  TempConfigHome Home;
+  TScopedEnv FTrash{"XDG_DATA_HOME", Home.Path + "/share"};
+  TScopedDictionary FDict;
+  std::string Data;
+};
+
+std::vector<std::string> ViewLines(const TDevTreeView& view) {
+  std::vector<std::string> lines;
+  std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+    lines.push_back(std::string(2 * depth, ' ') + item->text(0).toStdString() + (item->isExpanded() ? " +" : ""));
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < view.topLevelItemCount(); ++i) walk(view.topLevelItem(i), 0);
+  return lines;
+}
+
+TEST_F(MainFormTest, StartsWithItsSettingsAndBuildsTheTreeTwice) {
+  MakeDataFolder(Data);
+  WriteSettings(
+      "[DEV_1]\nDEV_ID=Imported\nDEV_TYPE=MRLN\nDEV_STR=TCP;127.0.0.1\nON_LINE=1\n"
+      "[DEV_3]\nDEV_ID=Skipped\n");
+  std::vector<std::string> expected = DataFolderTree();
+  expected.insert(expected.begin(), "Imported (MRLN)");
+  {
+    TMainForm main({});
+    EXPECT_EQ(main.windowTitle().toStdString(), "CorvantaV3");
+    EXPECT_EQ(main.LogFileName(), Home.Path + "/Vorntek/CorvantaV3.log");
+    main.FirstActivation();
+    EXPECT_TRUE(main.FirstActivationDone());
+    EXPECT_EQ(TreeLines(main.Tree()), expected);
+    EXPECT_EQ(ViewLines(*main.DevTree()), expected);
+    EXPECT_FALSE(fs::exists(Data + "/Skipped"));
+    EXPECT_FALSE(ProgCfg().LoadDevListFromIni);
+    EXPECT_EQ(DeviceList().Count(), 8u);
+
+    main.resize(700, 500);
+    main.show();
+    QTest::qWait(50);
+    main.DevTree()->RefreshImages();
+    main.grab().save(QString::fromStdString(Home.Path + "/main.png"));
+    const char* keep = std::getenv("CORVANTA_KEEP_PNG");
+    if (keep) main.grab().save(keep);
+  }
+  EXPECT_EQ(DeviceList().Count(), 0u);
+  TExtIniFile saved(Home.Path + "/Vorntek/CorvantaV3.ini");
+  EXPECT_EQ(saved.ReadString("PROG_CFG", "LoadDevListFromIni", ""), "0");
+  EXPECT_TRUE(saved.SectionExists("DEV_3"));  // the old sections stay as they are
+
+  // A second start: the same tree, nothing imported again.
+  InitProgCfg();
+  fs::remove_all(Data + "/Imported");
+  TMainForm again({});
+  again.FirstActivation();
+  expected.erase(expected.begin());
+  EXPECT_EQ(TreeLines(again.Tree()), expected);
+}
+
+TEST_F(MainFormTest, ExpandingSavesTheStateOutsideLoading) {
+  MakeDataFolder(Data);
+  WriteSettings();
+  TMainForm main({});
+  main.FirstActivation();
+  TTreeNode* bay = main.MainTree().FindChildByName(main.MainTree().FindChildByName(nullptr, "Plant"), "Bay");
+  ASSERT_NE(bay, nullptr);
+  main.DevTree()->ItemOf(bay)->setExpanded(true);  // as the user does
+  EXPECT_TRUE(bay->Expanded());
+  EXPECT_EQ(TExtIniFile(Data + "/Plant/Bay/CorvantaV3.ini").ReadString("Folder", "Expanded", ""), "1");
+}
+
+TEST_F(MainFormTest, ModesFromTheRegistryAndTheCommandLine) {
+  WriteSettings();
+  TRegistryStore store = Registry();
+  store.WriteString(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "ServiceMode", "yes");
+  store.WriteInteger(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "ProducerMode", 1);
+  TMainForm main({"-ReadOnly", "-ServicePassword:abc"});
+  // A text where an integer belongs is ignored; the rest of the creation goes on.
+  EXPECT_FALSE(ProgCfg().ServiceMode);
+  EXPECT_TRUE(ProgCfg().ProducerMode);
+  EXPECT_EQ(ProgCfg().ServicePassword, "abc");
+  EXPECT_EQ(main.windowTitle().toStdString(), "CorvantaV3 ReadOnly, Producer");
+  EXPECT_FALSE(main.LogFileName().empty());
+}
+
+TEST_F(MainFormTest, RecordingsOnTheCommandLineOpenMaximisedBeforeTheSettings) {
+  WriteSettings("[MainForm]\nLeftPanelVisible=1\nMemoVisible=0\n");
+  RegisterTestViewer(TWindowKind::Viewer2);
+  TMainForm main({"/rec/a.cfg", "-ReadOnly"});
+  main.show();
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+  QMdiSubWindow* sub = main.MdiArea()->subWindowList().front();
+  EXPECT_TRUE(sub->isMaximized());
+  auto* viewer = dynamic_cast<TTestViewer*>(sub->widget());
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->FileName, "/rec/a.cfg");
+  EXPECT_EQ(viewer->ParserIndex, -1);
+  EXPECT_TRUE(main.LeftPanel()->isHidden());
+  EXPECT_TRUE(main.ExtMemo()->isHidden());
+  EXPECT_EQ(ProgCfg().ReopenList.GetLastFile(), "/rec/a.cfg");
+  // The first activation follows from the event loop; the stored layout shows the tree.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  EXPECT_FALSE(main.LeftPanel()->isHidden());
+  EXPECT_TRUE(main.ExtMemo()->isHidden());
+}
+
+TEST_F(MainFormTest, OpeningFilesGoesThroughTheWindowKinds) {
+  WriteSettings();
+  TMainForm main({});
+  main.FirstActivation();
+  // No viewer in the program yet: a clear line, no window.
+  main.OpenRecording("/rec/none.cfg", -1);
+  EXPECT_EQ(main.MdiArea()->subWindowList().size(), 0);
+  EXPECT_NE(MemoText(main).find("/rec/none.cfg: Ten program nie ma okna"), std::string::npos) << MemoText(main);
+  main.OpenSettingsFile("/cfg/a.set");
+  EXPECT_NE(MemoText(main).find("/cfg/a.set: "), std::string::npos);
+
+  RegisterTestViewer(TWindowKind::Viewer1);
+  ProgCfg().QvViewer = false;
+  main.OpenRecording("/rec/a.cfg", 2);
+  main.OpenRecording("/rec/b.cfg", -1);
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 2);
+  // A viewer-1 window of the file comes to the front instead of a new one.
+  main.OpenRecording("/rec/a.cfg", -1);
+  EXPECT_EQ(main.MdiArea()->subWindowList().size(), 2);
+  auto* active = dynamic_cast<TTestViewer*>(main.MdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->FileName, "/rec/a.cfg");
+  EXPECT_EQ(active->ParserIndex, 2);
+}
+
+TEST_F(MainFormTest, AnExceptionOfAHandlerBecomesThePaneErrorLine) {
+  WriteSettings();
+  TMainForm main({});
+  main.show();
+  main.ExtMemo()->hide();
+  int clicks = 0;
+  auto* button = new QPushButton("Fail", main.ToolBar2());
+  main.ToolBar2()->addWidget(button);
+  QObject::connect(button, &QPushButton::clicked, [&] {
+    ++clicks;
+    throw Exception("device gone");
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_NE(MemoText(main).find("E R R O R : device gone"), std::string::npos);
+  EXPECT_FALSE(main.ExtMemo()->isHidden());
+  QTest::mouseClick(button, Qt::LeftButton);  // still usable
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(MainFormTest, DeletingAFolderNodeAsksAgainAfterEachFailure) {
+  MakeDataFolder(Data);
+  WriteSettings();
+  TMainForm main({});
+  main.FirstActivation();
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  TTreeNode* pair = main.MainTree().FindChildByName(nullptr, "Pair");
+  // Confirmed: the node goes through message 2030 and its folder to the trash.
+  dialogs.AnswerMessage(mrYes);
+  AsDiskNode(pair)->ConfirmDelete();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !main.MainTree().FindChildByName(nullptr, "Pair"); }, 5000));
+  EXPECT_FALSE(fs::exists(Data + "/Pair"));
+  EXPECT_FALSE(fs::is_empty(Home.Path + "/share/Trash/files"));
+
+  // A folder that another program keeps: asked again after each failure.
+  int tries = 0;
+  main.MainTree().DeleteFolder = [&](const std::string&) {
+    ++tries;
+    return EBUSY;
+  };
+  dialogs.AnswerMessage(mrYes);  // delete?
+  dialogs.AnswerMessage(mrYes);  // retry
+  dialogs.AnswerMessage(mrNo);   // give up
+  AsDiskNode(main.MainTree().FindChildByName(nullptr, "Relay"))->ConfirmDelete();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tries == 2; }, 5000));
+  EXPECT_TRUE(dialogs.Done()) << dialogs.Errors().size();
+  ASSERT_EQ(dialogs.Calls().size(), 4u);
+  EXPECT_EQ(dialogs.Calls()[2].Caption, "Relay");
+  EXPECT_EQ(dialogs.Calls()[2].Buttons, mbYesNo);
+  EXPECT_EQ(main.MainTree().FindChildByName(nullptr, "Relay"), nullptr);
+  EXPECT_TRUE(fs::exists(Data + "/Relay"));
+  EXPECT_EQ(DeviceList().FindByName("Relay"), nullptr);
+}
+
+}  // namespace
