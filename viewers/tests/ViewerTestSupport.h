@@ -28,6 +28,7 @@ inline std::unique_ptr<TComtradeEx> MakeRecording(const std::vector<TSine>& sine
   c->FileName = "/tmp/test-recording.cfg";
   c->FileParam.Station_Name = "Stacja";
   c->FileParam.Rec_Dev_Id = "REJ1";
+  c->FileParam.SetStartPomTime(46368.5);  // 12 December 2026, noon
   int32_t end = 0;
   for (size_t i = 0; i < counts.size(); ++i) {
     TRateDescr* r = c->RateList().AddRate();
