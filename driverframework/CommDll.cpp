@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Cp1250.h"
+#include "DeviceText.h"
 #include "HxStrUtils.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
@@ -36,9 +37,10 @@ std::string ProgramFolder() {
 // The listing block of SeGetDir2 comes from the library's own allocator.
 void* DirGetMem(int32_t Size) { return Size > 0 ? std::malloc(static_cast<size_t>(Size)) : nullptr; }
 
-// Texts cross the module boundary in code page 1250.
+// Texts cross the module boundary in code page 1250; those coming back are device
+// texts, converted where every device text is.
 std::string ToCmm(const std::string& S) { return Utf8ToCp1250(S); }
-std::string FromCmm(std::string_view S) { return Cp1250ToUtf8(S); }
+std::string FromCmm(std::string_view S) { return DeviceText(S); }
 
 std::string CutAtZero(const std::string& S) { return S.substr(0, std::min(S.size(), std::strlen(S.c_str()))); }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "Cp1250.h"
+
 namespace corvanta::sim {
 
 namespace {
@@ -125,7 +127,7 @@ std::string MrlnSimDevice::IndexLine(const Recording& r) {
   // carries the zero time.
   return std::to_string(r.Number) + ";" + (r.Ack ? "1" : "0") + ";" + (r.Valid ? "1" : "0") + ";" + r.Trigger + ";" +
          std::to_string(size) + ";" + r.Length + ";" + (r.AckTime.empty() ? "0000-00-00 00:00:00.000" : r.AckTime) +
-         ";" + std::to_string(r.Priority) + ";" + std::to_string(r.ReasonCode) + ";" + r.Reason;
+         ";" + std::to_string(r.Priority) + ";" + std::to_string(r.ReasonCode) + ";" + Utf8ToCp1250(r.Reason);
 }
 
 std::string MrlnSimDevice::RecordingBase(const ListKey& key, const Recording& r) const {

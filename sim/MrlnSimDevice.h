@@ -18,7 +18,8 @@ namespace corvanta::sim {
 // the index a new stamp, as on the device.
 class MrlnSimDevice : public SimDevice {
 public:
-  // One recording as the device stores it.
+  // One recording as the device stores it. Texts are UTF-8 here; the device writes them
+  // into its files in code page 1250.
   struct Recording {
     int Number = 0;                // number in the main or test list
     bool Ack = false;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace corvanta::sim {
 
@@ -144,6 +147,29 @@ SimDevice::DevError SimDevice::RawRequest(int, const uint8_t*, const std::vector
 bool SimDevice::PutFile(std::string_view path, std::string_view text) {
   std::lock_guard lock(FLock);
   return FFiles.PutFile(path, text);
+}
+
+int SimDevice::PutDriveFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, ec), end;
+  if (ec) return -1;
+  int count = 0;
+  for (; it != end; it.increment(ec)) {
+    if (ec) return -1;
+    if (!it->is_regular_file()) continue;
+    const fs::path rel = it->path().lexically_relative(folder);
+    auto part = rel.begin();
+    std::string path = part->string() + ":";
+    for (++part; part != rel.end(); ++part) path += "\\" + part->string();
+    std::ifstream in(it->path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::lock_guard lock(FLock);
+    const size_t cut = path.rfind('\\');
+    if (cut > path.find(':') + 1) FFiles.MakeFolder(path.substr(0, cut));
+    if (FFiles.PutFile(path, bytes)) ++count;
+  }
+  return count;
 }
 
 bool SimDevice::PutFile(std::string_view path, std::vector<uint8_t> data) {

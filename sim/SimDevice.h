@@ -67,6 +67,10 @@ public:
   bool PutFile(std::string_view path, std::vector<uint8_t> data);
   std::optional<std::string> FileText(std::string_view path) const;
   std::optional<TSeGuid> FileGuid(std::string_view path) const;
+  // Puts every file under folder on the device's drives, bytes unchanged: the first
+  // level names the drive ("A/EVENT.TXT" becomes "A:\EVENT.TXT"), deeper levels its
+  // folders. The number of files put; -1 when folder cannot be read.
+  int PutDriveFiles(const std::string& folder);
   // The drive list text, e.g. "A:M:F:".
   virtual std::string DriveList() const;
   void SetErrorText(int code, std::string text);

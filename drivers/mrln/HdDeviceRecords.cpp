@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "DeviceText.h"
 #include "FileConwert.h"
 #include "DriverExports.h"
 #include "HdDevice.h"
@@ -56,7 +57,7 @@ int32_t THdDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, std
   StatusTxt = "?";
   std::string data;
   TSeGuid readGuid{0, 0};
-  const int32_t r = CmmDevice->SeReadToStream(chHOST, data, RmtName, readGuid, StatusTxt);
+  const int32_t r = SeReadText(*CmmDevice, chHOST, RmtName, data, StatusTxt, &readGuid);
   if (r != rc::Ok) return r;
   const TConteners c = [&] {
     for (int i = 1; i < ContenerCount; ++i)
@@ -131,7 +132,7 @@ int32_t THdDevice::ReadArchiwList(TCmdParser& Cmd) {
   const std::string& day = Prm(Cmd, 1);
   const std::string p = !day.empty() && day.back() == '\\' ? day : day + "\\";
   std::string data, status;
-  int32_t r = CmmDevice->SeReadToStream(chHOST, data, p + "LIST.TXT", status);
+  int32_t r = SeReadText(*CmmDevice, chHOST, p + "LIST.TXT", data, status);
   if (r == rc::FileNotFound) {
     // The device builds a missing day index on request.
     TCmdParser build;
@@ -140,7 +141,7 @@ int32_t THdDevice::ReadArchiwList(TCmdParser& Cmd) {
     // From here the missing index no longer tells what failed.
     status.clear();
     r = ExecLongTimeSeShell(build);
-    if (r == rc::Ok) r = CmmDevice->SeReadToStream(chHOST, data, p + "LIST.TXT", status);
+    if (r == rc::Ok) r = SeReadText(*CmmDevice, chHOST, p + "LIST.TXT", data, status);
   }
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);

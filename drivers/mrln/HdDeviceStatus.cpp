@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "DeviceText.h"
 #include "HdDevice.h"
 #include "IniFile.h"
 #include "MrlnTexts.h"
@@ -41,7 +42,7 @@ void AddStdRecorderInfo(TXStatusItemList& Group, const TValueList& VL) {
 
 int32_t THdDevice::ReadFileToValueList(const std::string& RmtName, TValueList& ValueList) {
   std::string data, status;
-  const int32_t r = CmmDevice->SeReadToStream(chHOST, data, RmtName, status);
+  const int32_t r = SeReadText(*CmmDevice, chHOST, RmtName, data, status);
   if (r != rc::Ok) return r;
   std::istringstream in(data);
   ValueList.LoadFromStream(in, "=", " - ");
@@ -91,7 +92,8 @@ int32_t THdDevice::ReadVer(TXVerInfoList& VL, std::string& ErrStr) {
     strm.ReadLn(line);
     if (line.size() < 3) continue;
     auto* v = VL.ChildAdd<TXVerInfo>();
-    v->FSetXName(std::string(TrimText(line.substr(0, 12))));
+    // The columns count bytes of the device's code page; the name is converted after.
+    v->FSetXName(DeviceText(TrimText(line.substr(0, 12))));
     const char marker = line.size() > 12 ? line[12] : ' ';
     auto field = [&](size_t from, size_t len) {
       return line.size() > from ? std::string(TrimText(line.substr(from, len))) : std::string();

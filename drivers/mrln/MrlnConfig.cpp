@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Cp1250.h"
+#include "DeviceText.h"
 #include "IniFile.h"
 #include "MrlnTexts.h"
 #include "PublicDef.h"
@@ -175,12 +176,12 @@ int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string&
 int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string& KeyFName, std::string& ErrStr,
                                             const std::string& SettKey) {
   std::string data, status;
-  const int32_t r = L.Cmm.SeReadToStream(chHOST, data, KeyFName, status);
+  const int32_t r = SeReadText(L.Cmm, chHOST, KeyFName, data, status);
   if (r != rc::Ok) {
     ErrStr = status;
     return r;
   }
-  std::istringstream in(Cp1250ToUtf8(data));
+  std::istringstream in(data);
   std::string line;
   while (StreamReadLn(in, line)) {
     line = std::string(TrimText(line));

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "Cp1250.h"
+#include "DeviceText.h"
 #include "MbusFrame.h"
 #include "MrlnTexts.h"
 #include "PublicDef.h"
@@ -289,14 +289,14 @@ int32_t TMrlnEvents::GetEvents(TCmdParser& Cmd) {
 
 int32_t TMrlnEvents::GetEvDef(TCmdParser& Cmd) {
   std::string data, status;
-  const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "A:\\EVENT.TXT", status);
+  const int32_t r = SeReadText(L.Cmm, chHOST, "A:\\EVENT.TXT", data, status);
   if (r != rc::Ok) {
     Cmd.ErrStr = status;
     return r;
   }
   auto list = NewNode<TXEvDefList>();
   L.FillStdInfo(*list);
-  std::istringstream in(Cp1250ToUtf8(data));
+  std::istringstream in(data);
   std::string line;
   while (StreamReadLn(in, line)) StrToEvent(*list, line);
   Cmd.SetOutStr(*list);

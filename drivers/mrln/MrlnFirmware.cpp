@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "Cp1250.h"
+#include "DeviceText.h"
 #include "Exception.h"
 #include "IniFile.h"
 #include "PublicDef.h"
@@ -208,7 +209,7 @@ bool TVerInfo::GetStdFileVer(std::string_view Strm) {
     Ver = ver;
     Rev = rev;
     TM = tm;
-    Info = Cp1250ToUtf8(single);
+    Info = DeviceText(single);
     VerOk = true;
     return true;
   }
@@ -252,7 +253,7 @@ bool TVerInfo::GetExeFileVer(std::string_view Strm) {
   const size_t q1 = in.find('\'', time);
   if (q1 != std::string_view::npos) {
     const size_t q2 = in.find('\'', q1 + 1);
-    if (q2 != std::string_view::npos) info = Cp1250ToUtf8(in.substr(q1 + 1, q2 - q1 - 1));
+    if (q2 != std::string_view::npos) info = DeviceText(in.substr(q1 + 1, q2 - q1 - 1));
   }
   Ver = ver;
   Rev = rev;
@@ -287,7 +288,7 @@ void TVerInfoTab::CopyFrom(const TVerInfo& V) {
 }
 
 void TVerInfoTab::LoadFromStream(std::string_view Stream) {
-  const std::string text = Cp1250ToUtf8(Stream);
+  const std::string text = DeviceText(Stream);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);

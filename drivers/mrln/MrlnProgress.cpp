@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "DeviceText.h"
 #include "MrlnTexts.h"
 #include "PublicDef.h"
 
@@ -53,7 +54,7 @@ int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std:
     }
     t0 = Clock::now();
     chunk.resize(static_cast<size_t>(std::min(count, want)));
-    ADL(chunk);
+    ADL(DeviceText(chunk));
     text += chunk;
     if (text.find("*ERROR*") != std::string::npos) {
       result = rc::CfgNotAccepted;

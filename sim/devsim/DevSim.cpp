@@ -1,9 +1,10 @@
 // devsim: a generic simulated device for trying the suite by hand. Serves the TCP
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
-//          [--mrln FOLDER | --plc FOLDER]
+//          [--mrln FOLDER | --plc FOLDER] [--files FOLDER]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
-// the COMTRADE sets of FOLDER.
+// the COMTRADE sets of FOLDER. --files puts the files of FOLDER on the device's drives
+// as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT).
 #include <signal.h>
 
 #include <charconv>
@@ -28,7 +29,7 @@ bool ParseInt(std::string_view text, int& value) {
 
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
-    " [--mrln FOLDER | --plc FOLDER]\n";
+    " [--mrln FOLDER | --plc FOLDER] [--files FOLDER]\n";
 
 }  // namespace
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     }
   }
   int port = 0, udpPort = 0, version = 3;
-  std::string type = "SIM", id = "SIM01", mrlnFolder;
+  std::string type = "SIM", id = "SIM01", mrlnFolder, filesFolder;
   bool plc = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view key = argv[i], value = argv[i + 1];
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     else if (key == "--version") ok = ParseInt(value, version) && version >= 1 && version <= 3;
     else if (key == "--type") type = value;
     else if (key == "--id") id = value;
+    else if (key == "--files") filesFolder = value;
     else if (key == "--mrln" || key == "--plc") {
       mrlnFolder = value;
       plc = key == "--plc";
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "devsim: no recordings folder %s\n", mrlnFolder.c_str());
     return 2;
   }
+  if (!filesFolder.empty() && !std::filesystem::is_directory(filesFolder, ec)) {
+    std::fprintf(stderr, "devsim: no device files folder %s\n", filesFolder.c_str());
+    return 2;
+  }
 
   sigset_t stop;
   sigemptyset(&stop);
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
     SimDevice generic;
     SimDevice& device = mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
+    if (!filesFolder.empty()) std::printf("files %d\n", device.PutDriveFiles(filesFolder));
     device.AddMemory(0, 0, 1 << 20, 0);
     device.AddMemory(1, 0, 1 << 16, 0);
     SimOptions options;

@@ -303,7 +303,8 @@ TEST(Devsim, RefusesBadArguments) {
   for (std::vector<std::string> args : {std::vector<std::string>{"--version", "4"},
                                         std::vector<std::string>{"--port", "70000"},
                                         std::vector<std::string>{"--colour", "red"},
-                                        std::vector<std::string>{"--port"}}) {
+                                        std::vector<std::string>{"--port"},
+                                        std::vector<std::string>{"--port", "0", "--files", "/nonexistent/files"}}) {
     Devsim sim(args);
     int status = sim.Stop(0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[0];

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,11 +18,13 @@
 #include "Comtrade.h"
 #include "ExitHostRun.h"
 #include "ComtradeFiles.h"
+#include "Cp1250.h"
 #include "Language.h"
 #include "MrlnSimDevice.h"
 #include "ModbusSimulator.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
+#include "SettingsTools.h"
 #include "ReplyDocument.h"
 #include "XObject.h"
 #include "XmlTools.h"
@@ -37,7 +40,7 @@ namespace {
 // devsim as a child process; its TCP port is the first line it prints.
 class DevsimProcess {
 public:
-  explicit DevsimProcess(const std::string& seedFolder) {
+  explicit DevsimProcess(const std::string& seedFolder, const std::string& filesFolder = "") {
     int out[2];
     if (pipe(out) != 0) return;
     FPid = fork();
@@ -45,7 +48,11 @@ public:
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      execl(DEVSIM_FILE, DEVSIM_FILE, "--mrln", seedFolder.c_str(), static_cast<char*>(nullptr));
+      if (filesFolder.empty())
+        execl(DEVSIM_FILE, DEVSIM_FILE, "--mrln", seedFolder.c_str(), static_cast<char*>(nullptr));
+      else
+        execl(DEVSIM_FILE, DEVSIM_FILE, "--mrln", seedFolder.c_str(), "--files", filesFolder.c_str(),
+              static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -163,4 +170,77 @@ TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
     }
     DevDllList().Clear();
   }
+}
+
+// Texts the recorder stores in code page 1250 reach the host as UTF-8: the station name,
+// a recording's reason, an event text and a measurement's description, each holding
+// the eighteen Polish letters of the code page.
+TEST(MrlnDevsim, DeviceTextsReachTheHostAsUtf8) {
+  TScopedRegNodeList reg;
+  TScopedDictionary dict;
+  InitXObject();
+  InitSettingsTools();
+  InitPublicDef();
+  InitPublicCommands();
+  InitXmlTools();
+  InitHdDevice();
+  InitComtradeSubsystem();
+  const std::string polish = "ĄĆĘŁŃÓŚŹŻąćęłńóśźż";
+
+  TempFolder temp;
+  for (const char* sub : {"drivers", "sets", "files", "files/M", "files/A"}) fs::create_directory(temp / sub);
+  fs::create_symlink(MRLN_DRIVER_FILE, temp / "drivers/MrlnDev.so");
+  const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
+  fs::copy_file(sample + ".cfg", temp / ("sets/" + polish + ".cfg"));  // the simulator's reason
+  fs::copy_file(sample + ".dat", temp / ("sets/" + polish + ".dat"));
+  auto put = [&](const std::string& name, const std::string& utf8) {
+    std::ofstream(temp / ("files/" + name), std::ios::binary) << Utf8ToCp1250(utf8);
+  };
+  put("M/I_DEVICE", "ID=SIM01\r\nTYP=Mrln\r\nSTATION=" + polish + "\r\n");
+  put("M/VER", "H:BOOT      =  1.002  2009.01.15 12:00:00\r\n");
+  put("A/EVENT.TXT", "12|1|" + polish + "|1\r\n");
+  put("A/MEAS.XML", "<GROUP NAME=\"MEAS\"><ITEM NAME=\"U1\" DESCR=\"" + polish +
+                        "\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"1\"/></GROUP>");
+
+  DevsimProcess devsim(temp / "sets", temp / "files");
+  ASSERT_NE(devsim.Port, 0);
+  DevDllList().LoadFromDir(temp / "drivers");
+  {
+    THdDevice host(1, -1);
+    host.Open("Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+    std::string out, err;
+    ASSERT_EQ(host.Exec("OPEN", out, err), 0) << err;
+    // Every answer is UTF-8 whole, and the host's payload classes read the same texts.
+    auto answer = [&](const std::string& cmd) {
+      std::string o, e;
+      EXPECT_EQ(host.Exec(cmd, o, e), 0) << cmd << ": " << e;
+      EXPECT_TRUE(IsValidUtf8(o)) << cmd;
+      EXPECT_NE(o.find(polish), std::string::npos) << cmd << ": " << o;
+      return o;
+    };
+
+    auto info = LoadReply<TXStatusItemList>(answer("GETDEVINFO"));
+    std::string station;
+    for (size_t g = 0; g < info->ChildCount(); ++g)
+      if (info->IsGroup(g))
+        for (size_t i = 0; i < info->GetGroup(g)->ChildCount(); ++i)
+          if (info->GetGroup(g)->IsItem(i) && info->GetGroup(g)->GetItem(i)->InfoName == "Lokalizacja")
+            station = info->GetGroup(g)->GetItem(i)->INfoValue;
+    EXPECT_EQ(station, polish);
+
+    auto list = LoadReply<TRecorderInfoList>(answer(TCmdBldr::C(cmREC_READLIST, "FAULT")));
+    ASSERT_EQ(list->ChildCount(), 1u);
+    EXPECT_EQ(list->GetItem(0)->Reason, polish);
+
+    auto defs = LoadReply<TXEvDefList>(answer(TCmdBldr::C(cmEVENTS_GETDEF)));
+    ASSERT_NE(defs->FindEv(12), nullptr);
+    EXPECT_EQ(defs->FindEv(12)->Txt, polish);
+
+    auto meas = NewNode<TSettGroup>();
+    meas->LoadFromStr(answer(TCmdBldr::C(cmMEASURE_GETDEF)));
+    ASSERT_NE(meas->FindItem("U1"), nullptr);
+    EXPECT_EQ(meas->FindItem("U1")->Descr, polish);
+    EXPECT_EQ(host.Exec("CLOSE", out, err), 0);
+  }
+  DevDllList().Clear();
 }
