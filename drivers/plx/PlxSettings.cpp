@@ -339,6 +339,8 @@ int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Root, bool Relay) {
     StoreBlkModbus(Root, w, 9, 15, 14);
   StoreTrigGroup(Root, Relay ? std::span<const TTrigBit>(RelayTrig) : std::span<const TTrigBit>(DetectorTrig), mask,
                  pre);
+  // A value the tree's checks refused (reported already) never reaches the relay.
+  if (Root.FCfgIsWrong) return rc::CfgNotAccepted;
 
   r = WriteSettings(w);
   WriteBackLine("Zapis konfiguracji przekaźnika  ..", r);
@@ -365,6 +367,7 @@ int32_t TPlxCmmDevice::StoreCalib(TSettGroup& Root, bool Relay) {
       w[20] = LowBits(g->GetIntSetting("KAT"));
     }
   }
+  if (Root.FCfgIsWrong) return rc::CfgNotAccepted;
   return WriteSettings(w);
 }
 
