@@ -1,6 +1,8 @@
 #include "FlatComboBox.h"
 
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "GuiConvert.h"
 
@@ -40,9 +42,19 @@ void TCustomFlatComboBox::ApplyColor() {
   setPalette(p);
 }
 
-void TCustomFlatComboBox::paintEvent(QPaintEvent* Event) {
-  QComboBox::paintEvent(Event);
-  QPainter painter(this);
+// Flat: one plain field in the control's colour, the text and the drop-down arrow; no
+// bevels or gradients of the style (an editable box's edit covers the text part).
+void TCustomFlatComboBox::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  painter.fillRect(rect(), ToQColor(FColor, palette()));
+  QStyleOption arrow;
+  arrow.initFrom(this);
+  arrow.rect = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+  arrow.rect = QRect(arrow.rect.center() - QPoint(4, 3), QSize(9, 7));
+  style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+  painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
   RedrawBorder(painter);
 }
 
