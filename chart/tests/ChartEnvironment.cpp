@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ChartTexts.h"
+#include "ComtradeFiles.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "VkBase.h"
@@ -15,6 +16,7 @@ public:
     corvanta::InitLanguage();
     corvanta::InitModuleVersions();
     corvanta::InitVkBase();
+    corvanta::InitComtradeSubsystem();
     corvanta::InitChart();
   }
 };
