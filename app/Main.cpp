@@ -89,7 +89,8 @@ void TMainForm::FormCreate() {
   TProgCfg& cfg = ProgCfg();
   cfg.ServiceMode = false;
   cfg.ProducerMode = false;
-  for (const std::string& line : ReadRegistryModes(Registry(), cfg)) std::cerr << "CorvantaV3: " << line << "\n";
+  // A value of another type is passed over; the pane says which.
+  for (const std::string& line : ReadRegistryModes(Registry(), cfg)) AddText(line + "\\w\\n");
   ApplySwitches(FArgs, cfg);
   FRecordings = RecordingArguments(FArgs);
   UpdateCaption();
@@ -115,8 +116,9 @@ void TMainForm::FormCreate() {
 
 void TMainForm::FormShow() {
   for (const std::string& file : FRecordings) {
-    OpenRecording(file, -1);
-    // A recording from the command line gets the whole window.
+    // A recording from the command line gets the whole window; when no window could
+    // take it, the tree and the pane with its line stay.
+    if (!OpenRecording(file, -1)) continue;
     FLeftPanel->hide();
     FExtMemo->hide();
     if (QMdiSubWindow* active = FMdiArea->activeSubWindow()) active->showMaximized();
@@ -126,7 +128,12 @@ void TMainForm::FormShow() {
 void TMainForm::FirstActivation() {
   if (!FFirstActivation) return;
   TProgCfg& cfg = ProgCfg();
-  cfg.Load();
+  try {
+    cfg.Load();
+  } catch (const std::exception& e) {
+    // An unreadable settings file: its line in the pane, the defaults, and the tree.
+    AppException(e.what());
+  }
   LanguageList().FSetActivLanguge(cfg.Language);
   FMainTree.BuildTree(cfg.GetWorkDir());
   FDevTree->RefreshImages();
@@ -253,15 +260,15 @@ TSmartMDIChildForm* TMainForm::OpenInNewWindow(TWindowKind Kind, const std::stri
   return child;
 }
 
-void TMainForm::OpenRecording(const std::string& FileName, int ParserIndex) {
-  if (BringOpenWindowToFront(TWindowKind::Viewer1, FileName)) return;
+bool TMainForm::OpenRecording(const std::string& FileName, int ParserIndex) {
+  if (BringOpenWindowToFront(TWindowKind::Viewer1, FileName)) return true;
   ProgCfg().ReopenList.AddFile(FileName);
-  OpenInNewWindow(ProgCfg().QvViewer ? TWindowKind::Viewer2 : TWindowKind::Viewer1, FileName, ParserIndex);
+  return OpenInNewWindow(ProgCfg().QvViewer ? TWindowKind::Viewer2 : TWindowKind::Viewer1, FileName, ParserIndex);
 }
 
-void TMainForm::OpenSettingsFile(const std::string& FileName) {
-  if (BringOpenWindowToFront(TWindowKind::CfgEditor, FileName)) return;
-  OpenInNewWindow(TWindowKind::CfgEditor, FileName, -1);
+bool TMainForm::OpenSettingsFile(const std::string& FileName) {
+  if (BringOpenWindowToFront(TWindowKind::CfgEditor, FileName)) return true;
+  return OpenInNewWindow(TWindowKind::CfgEditor, FileName, -1);
 }
 
 // ---- settings hooks, language, idle ----------------------------------------------------

@@ -59,8 +59,9 @@ public:
 
   // Opens a recording in a viewer window (ParserIndex -1: the viewer detects the
   // format); an open viewer-1 window of the file is brought to the front instead.
-  void OpenRecording(const std::string& FileName, int ParserIndex);
-  void OpenSettingsFile(const std::string& FileName);
+  // False when no window shows it (no such window kind in the program).
+  bool OpenRecording(const std::string& FileName, int ParserIndex);
+  bool OpenSettingsFile(const std::string& FileName);
 
   // The first activation's steps; runs once, later calls do nothing.
   void FirstActivation();

@@ -159,10 +159,7 @@ void TFolderNode::WriteIni(TExtIniFile& Ini) {
 TDeviceNode::TDeviceNode(TVCLDevice& Device, TTreeNodes& Tree, TTreeHost& Host, TTreeNode* ParentTreeNode)
     : TBaseDiskNode(Tree, Host, Device.Description().Name, ParentTreeNode), FDevice(Device) {}
 
-int TDeviceNode::GetImageIndex() const {
-  if (Hidden) return imgHiddenDevice;
-  return FDevice.IsConnected() ? imgConnectedDevice : imgDevice;
-}
+int TDeviceNode::GetImageIndex() const { return Hidden ? imgHiddenDevice : imgDevice; }
 
 void TDeviceNode::KeyPress(char& Key) {
   if (Key == 13 || Key == 32) {

@@ -33,7 +33,8 @@ public:
 
 // Tree images of the main window's image list.
 enum TTreeImage : int {
-  imgBase = 0, imgFolder = 1, imgHiddenFolder = 2, imgDevice = 3, imgHiddenDevice = 4, imgConnectedDevice = 5
+  imgBase = 0, imgFolder = 1, imgHiddenFolder = 2, imgDevice = 3, imgHiddenDevice = 4,
+  imgConnectedDevice = 5  // shown once a device thread connects the device
 };
 
 class TBaseNode {
@@ -141,8 +142,6 @@ public:
   std::string GetPath() const { return FDeviceNode->GetPath(); }
   bool IsHidden() const { return FDeviceNode->Hidden; }
   bool GetOnLine() const { return OnLine; }
-  // No device thread yet: a device is never connected before one binds it.
-  bool IsConnected() const { return false; }
   void Activate();
   bool IsActive() const;
   // Node text updated and its ini saved.

@@ -119,13 +119,12 @@ TEST_F(MainFormTest, StartsWithItsSettingsAndBuildsTheTreeTwice) {
   EXPECT_EQ(saved.ReadString("PROG_CFG", "LoadDevListFromIni", ""), "0");
   EXPECT_TRUE(saved.SectionExists("DEV_3"));  // the old sections stay as they are
 
-  // A second start: the same tree, nothing imported again.
+  // A second start: the same tree, the imported device now from its folder.
   InitProgCfg();
-  fs::remove_all(Data + "/Imported");
   TMainForm again({});
   again.FirstActivation();
-  expected.erase(expected.begin());
   EXPECT_EQ(TreeLines(again.Tree()), expected);
+  EXPECT_EQ(TExtIniFile(Data + "/Imported/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "TCP;127.0.0.1");
 }
 
 TEST_F(MainFormTest, ExpandingSavesTheStateOutsideLoading) {
@@ -152,6 +151,30 @@ TEST_F(MainFormTest, ModesFromTheRegistryAndTheCommandLine) {
   EXPECT_EQ(ProgCfg().ServicePassword, "abc");
   EXPECT_EQ(main.windowTitle().toStdString(), "CorvantaV3 ReadOnly, Producer");
   EXPECT_FALSE(main.LogFileName().empty());
+  EXPECT_NE(main.ExtMemo()->toPlainText().toStdString().find("ServiceMode"), std::string::npos);
+}
+
+TEST_F(MainFormTest, AnUnreadableSettingsFileLeavesTheDefaultsAndTheTree) {
+  MakeDataFolder(Data);
+  WriteSettings();
+  TMainForm main({});
+  ProgCfg().SetWorkDir(Data);
+  fs::remove(Home.Path + "/Vorntek/CorvantaV3.ini");
+  fs::create_directories(Home.Path + "/Vorntek/CorvantaV3.ini");  // a folder in its place
+  main.FirstActivation();
+  EXPECT_TRUE(main.FirstActivationDone());
+  EXPECT_NE(main.ExtMemo()->toPlainText().toStdString().find("E R R O R : "), std::string::npos);
+  EXPECT_EQ(TreeLines(main.Tree()), DataFolderTree());
+  fs::remove(Home.Path + "/Vorntek/CorvantaV3.ini");
+}
+
+TEST_F(MainFormTest, ACommandLineRecordingWithoutAViewerKeepsTheTreeAndThePane) {
+  WriteSettings();
+  TMainForm main({"/rec/a.cfg"});
+  main.show();
+  EXPECT_FALSE(main.LeftPanel()->isHidden());
+  EXPECT_FALSE(main.ExtMemo()->isHidden());
+  EXPECT_NE(main.ExtMemo()->toPlainText().toStdString().find("/rec/a.cfg: "), std::string::npos);
 }
 
 TEST_F(MainFormTest, RecordingsOnTheCommandLineOpenMaximisedBeforeTheSettings) {
@@ -180,7 +203,7 @@ TEST_F(MainFormTest, OpeningFilesGoesThroughTheWindowKinds) {
   TMainForm main({});
   main.FirstActivation();
   // No viewer in the program yet: a clear line, no window.
-  main.OpenRecording("/rec/none.cfg", -1);
+  EXPECT_FALSE(main.OpenRecording("/rec/none.cfg", -1));
   EXPECT_EQ(main.MdiArea()->subWindowList().size(), 0);
   EXPECT_NE(MemoText(main).find("/rec/none.cfg: Ten program nie ma okna"), std::string::npos) << MemoText(main);
   main.OpenSettingsFile("/cfg/a.set");
