@@ -123,12 +123,15 @@ void MoveWithin(List& list, int from, int to) {
 
 }  // namespace
 
-void InitComtradeEditUnit() {
+void AddComtradeEditLanguageGroup() {
   TXLangCfg& dict = GlobDictionary();
-  if (!dict.Find(kGroup)) {
-    TXLangGroup* g = dict.AddGroup(kGroup);
-    for (const auto& [key, text] : kTexts) g->AddItem(key, text);
-  }
+  if (dict.Find(kGroup)) return;
+  TXLangGroup* g = dict.AddGroup(kGroup);
+  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+}
+
+void InitComtradeEditUnit() {
+  AddComtradeEditLanguageGroup();
   RegisterModuleVersion("$Header: viewers/ComtradeEdit.cpp recording editor $");
 }
 

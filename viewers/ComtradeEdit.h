@@ -14,8 +14,10 @@
 
 namespace corvanta {
 
-// Registers the language group "ComtradeEditUnit" (once) and the unit's version line.
+// The unit's start-up: its language group and its version line. Once per program run.
 void InitComtradeEditUnit();
+// The language group "ComtradeEditUnit" with its Polish texts, unless it is there.
+void AddComtradeEditLanguageGroup();
 // A text of the group in the current language.
 std::string CeText(std::string_view key);
 

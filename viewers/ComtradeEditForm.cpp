@@ -79,7 +79,7 @@ TComtradeEditForm::TComtradeEditForm(QWidget* parent, TMathEngine* engine)
       FEngine(engine ? engine : &GlobMathEngine()),
       FLabels(std::make_unique<TLabels>()) {
   setObjectName("ComtradeEditForm");
-  InitComtradeEditUnit();
+  AddComtradeEditLanguageGroup();  // normally there since start-up
   resize(760, 560);
   auto* layout = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);

@@ -103,6 +103,8 @@ public:
   void FillTimeList();
   // The "Wykonaj" button: true when the recording was resampled.
   bool RunResample();
+  // How much memory a resampled recording may take (the system's free memory).
+  std::function<uint64_t()> MemoryAvailable;
 
   // Controls, named as the tests and the viewers reach them.
   QTabWidget* PageControl = nullptr;

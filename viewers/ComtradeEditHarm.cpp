@@ -251,7 +251,10 @@ void TComtradeEditForm::FillChart() {
     a->setData(kSeriesGroup);
     a->setProperty("tag", series[i].ChannelIndex);
     connect(a, &QAction::triggered, this, [this, a, i] {
-      if (HarmonChart->Series().at(i).Bars.empty()) return;
+      if (HarmonChart->Series().at(i).Bars.empty()) {
+        a->setChecked(!a->isChecked());  // a series without bars stays as it is
+        return;
+      }
       HarmonChart->SetSeriesActive(int(i), a->isChecked());
       ReopenChartMenu();
     });
@@ -330,7 +333,8 @@ void TComtradeEditForm::FillTimeList() {
 bool TComtradeEditForm::RunResample() {
   if (!FComtrade) return false;
   double freq = 0;
-  switch (CheckNewFrequency(*FComtrade, FromQ(NewFreqEdit->text()), DecimalSep(), AvailableMemory(), freq)) {
+  switch (CheckNewFrequency(*FComtrade, FromQ(NewFreqEdit->text()), DecimalSep(),
+                            MemoryAvailable ? MemoryAvailable() : AvailableMemory(), freq)) {
     case TNewFreqCheck::NotANumber:
       NewFreqEdit->setFocus();
       NewFreqEdit->selectAll();

@@ -620,12 +620,13 @@ TEST_F(EditForm, TwoSegmentsShowTheTotalRow) {
 TEST_F(EditForm, BadFrequenciesLeaveTheRecordingAlone) {
   form->SetMode(TComtradeEditForm::mdResample);
   form->FillTimeList();
-  for (const char* text : {"abc", "0", "-5", "1e12"}) {
+  form->MemoryAvailable = [] { return uint64_t(1) << 30; };
+  for (const char* text : {"abc", "0", "-5", "1e12", "1e8"}) {
     dialogs.AnswerMessage(mrOk);
     form->NewFreqEdit->setText(text);
     EXPECT_FALSE(form->RunResample()) << text;
     EXPECT_EQ(dialogs.Calls().back().Type, mtError);
-    if (std::string(text) != "1e12") {
+    if (text[1] != 'e') {
       EXPECT_EQ(LastMessage(), "Źle wprowadzona nowa częstotliwość próbkowania") << text;
     } else {
       EXPECT_NE(LastMessage().find("nie zmieści się w pamięci"), std::string::npos) << LastMessage();

@@ -122,7 +122,8 @@ TEST(ComtradeEditTexts, LinesBreakAtEveryCrAndLf) {
 TEST(ComtradeEditTexts, LanguageGroupAndTabCaption) {
   TScopedDictionary dict;
   InitComtradeEditUnit();
-  InitComtradeEditUnit();
+  AddComtradeEditLanguageGroup();  // a second time keeps the one group
+  EXPECT_EQ(dict.Dictionary().ChildCount(), 1u);
   EXPECT_EQ(CeText("TXS_006"), "Źle wprowadzona nazwa sygnału dla wejścia");
   EXPECT_EQ(CeText("TXT_035"), "Wymuszaj  opis sygnału");
   EXPECT_EQ(CeText("TXT_042"), "Sygnał \"%s\" już istnieje. Zmień nazwę.");
