@@ -9,6 +9,7 @@
 
 #include "MathEngine.h"
 #include "TempFolder.h"
+#include "plugins/TestMathProbe.h"
 #include "ViewerTestSupport.h"
 
 namespace corvanta {
@@ -20,17 +21,6 @@ using viewtest::MakeRecording;
 const std::string kPlugins = CORVANTA_VIEWERS_PLUGINS;
 const std::string kMathLibHx = CORVANTA_BIN_DIR "/MathLibHx.so";
 
-struct TestMathProbe {
-  int Calls;
-  int SampleCount;
-  double SampleRate;
-  double LineFreq;
-  int InputCount;
-  int ParamCount;
-  char OutName[64];
-  char InName[64];
-  char Param0[64];
-};
 
 // A folder of plug-ins for one engine.
 class PluginFolder {

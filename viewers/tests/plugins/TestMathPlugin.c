@@ -5,20 +5,10 @@
 #include <string.h>
 
 #include "MathPlugin.h"
+#include "TestMathProbe.h"
 
 #define EXPORT __attribute__((visibility("default")))
 
-typedef struct TestMathProbe {
-  int Calls;
-  int SampleCount;
-  double SampleRate;
-  double LineFreq;
-  int InputCount;
-  int ParamCount;
-  char OutName[MATH_NAME_SIZE];
-  char InName[MATH_NAME_SIZE];
-  char Param0[MATH_PARAM_SIZE];
-} TestMathProbe;
 
 static TestMathProbe probe;
 static const char* errText = "";
@@ -103,7 +93,7 @@ EXPORT int32_t GetFunctProp(const char* name, TFunctProp* prop) {
 #endif
 
 /* A decimal number with "." whatever the locale of the process. */
-static double Number(const char* s) {
+__attribute__((unused)) static double Number(const char* s) {
   double sign = 1, v = 0, scale = 1;
   int frac = 0;
   if (*s == '-') {
