@@ -140,6 +140,8 @@ int TComtradeEditForm::ShowSignals() {
 int TComtradeEditForm::ShowMath() {
   SetMode(mdMath);
   if (auto* pages = FLabels->InfoPages) pages->setCurrentIndex(1);  // the input signals
+  // A form used again offers the channels the recording has now.
+  if (!FFirstActivation) SelectFunction(FFunc);
   return RunModal();
 }
 

@@ -192,6 +192,7 @@ void TMathEngine::LoadLibrary(const std::string& fileName) {
   // Bytes 4 to 7 may differ between versions of the interface.
   if (std::memcmp(guid, expected, 4) != 0 || std::memcmp(guid + 8, expected + 8, 8) != 0) return;
   if (auto descr = lib->Handle.Function<TGetLibDescryptProc>("GetLibDescrypt")) lib->Description = PluginText(descr());
+  TFuncList funcs;
   if (auto list = lib->Handle.Function<TGetFunctListProc>("GetFunctList")) {
     std::vector<std::string> items = PluginList(list());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -200,10 +201,14 @@ void TMathEngine::LoadLibrary(const std::string& fileName) {
       f->Index = static_cast<int>(i);
       f->Name = items[i];
       f->LibName = lib->Name;
-      FFuncs.push_back(std::move(f));
+      funcs.push_back(std::move(f));
     }
   }
+  // Library and functions join the lists together, so no function outlives its library.
+  FLibs.reserve(FLibs.size() + 1);
+  FFuncs.reserve(FFuncs.size() + funcs.size());
   FLibs.push_back(std::move(lib));
+  for (auto& f : funcs) FFuncs.push_back(std::move(f));
 }
 
 bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRunArgs& args,

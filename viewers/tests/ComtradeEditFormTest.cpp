@@ -104,6 +104,26 @@ protected:
 
 // ---------------------------------------------------------------- channel editing
 
+const TMathFunc* SelectFunc(TComtradeEditForm& form, const std::string& name) {
+  for (int i = 0; i < form.FuncListView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* it = form.FuncListView->topLevelItem(i);
+    if (it->text(0).toStdString() == name) {
+      form.FuncListView->clearSelection();
+      it->setSelected(true);
+      return reinterpret_cast<const TMathFunc*>(it->data(0, Qt::UserRole).value<quintptr>());
+    }
+  }
+  return nullptr;
+}
+
+std::vector<QComboBox*> InputBoxes(TComtradeEditForm& form) {
+  std::vector<QComboBox*> v;
+  for (QComboBox* b : form.InpSygBox->findChildren<QComboBox*>()) v.push_back(b);
+  std::sort(v.begin(), v.end(), [](QComboBox* a, QComboBox* b) { return a->parentWidget()->y() < b->parentWidget()->y(); });
+  return v;
+}
+
+
 TEST_F(EditForm, SignalsModeShowsARowPerChannel) {
   bool checked = false;
   dialogs.AnswerModal([&](QDialog& d) {
@@ -267,6 +287,51 @@ TEST_F(EditForm, ChannelPanelWritesBackAndReportsABadRangeLast) {
   form->hide();
 }
 
+TEST_F(EditForm, KeysAndRightButtonGestures) {
+  form->SetMode(TComtradeEditForm::mdSignals);
+  form->FillSignalList();
+  form->show();
+  // Moving with the right button held selects every row passed over.
+  form->VarListBox->clearSelection();
+  for (int r : {1, 2}) {
+    const QPointF pos = form->VarListBox->visualItemRect(Row(r)).center();
+    QMouseEvent move(QEvent::MouseMove, pos, form->VarListBox->viewport()->mapToGlobal(pos), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(form->VarListBox->viewport(), &move);
+  }
+  EXPECT_FALSE(Row(0)->isSelected());
+  EXPECT_TRUE(Row(1)->isSelected() && Row(2)->isSelected());
+  EXPECT_TRUE(form->DeleteAct->isEnabled());
+  // Enter opens the panel on the row with the name ready for typing.
+  Select({2});
+  QTest::keyClick(form->VarListBox, Qt::Key_Return);
+  ASSERT_TRUE(form->EditSygPanel->isVisible());
+  EXPECT_EQ(form->EditSygPanel->focusWidget(), form->EditSygPanel->NameEdit);
+  EXPECT_EQ(form->EditedChannel(), c->AnList().GetItem(2));
+  form->hide();
+}
+
+TEST_F(EditForm, FormUsedAgainOffersTheChannelsLeft) {
+  form->SetMode(TComtradeEditForm::mdSignals);
+  form->FillSignalList();
+  Select({0});
+  dialogs.AnswerModal([](QDialog& d) { d.findChild<QPushButton*>("Answer0")->click(); });
+  form->DeleteAct->trigger();
+  dialogs.AnswerModal([&](QDialog& d) {
+    SelectFunc(*form, "NEG");
+    d.accept();
+  });
+  form->ShowMath();
+  dialogs.AnswerModal([&](QDialog& d) {
+    ASSERT_EQ(InputBoxes(*form).size(), 1u);
+    EXPECT_EQ(InputBoxes(*form)[0]->count(), 2);
+    EXPECT_EQ(InputBoxes(*form)[0]->itemText(0).toStdString(), "U2 []");
+    d.accept();
+  });
+  form->ShowMath();
+  EXPECT_TRUE(dialogs.Done());
+}
+
 TEST_F(EditForm, OneRecordingGivesNoTabsThreeGiveThree) {
   TComtradeExList one;
   form->SetComtrade(one.Add());
@@ -294,25 +359,6 @@ TEST_F(EditForm, OneRecordingGivesNoTabsThreeGiveThree) {
 }
 
 // ---------------------------------------------------------------- mathematical functions
-
-const TMathFunc* SelectFunc(TComtradeEditForm& form, const std::string& name) {
-  for (int i = 0; i < form.FuncListView->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* it = form.FuncListView->topLevelItem(i);
-    if (it->text(0).toStdString() == name) {
-      form.FuncListView->clearSelection();
-      it->setSelected(true);
-      return reinterpret_cast<const TMathFunc*>(it->data(0, Qt::UserRole).value<quintptr>());
-    }
-  }
-  return nullptr;
-}
-
-std::vector<QComboBox*> InputBoxes(TComtradeEditForm& form) {
-  std::vector<QComboBox*> v;
-  for (QComboBox* b : form.InpSygBox->findChildren<QComboBox*>()) v.push_back(b);
-  std::sort(v.begin(), v.end(), [](QComboBox* a, QComboBox* b) { return a->parentWidget()->y() < b->parentWidget()->y(); });
-  return v;
-}
 
 TEST_F(EditForm, MathModeListsMathLibHxOnFirstActivation) {
   EXPECT_FALSE(engine.Loaded());
