@@ -398,6 +398,12 @@ std::string TChartCore::PrinterTitle() const {
   return title;
 }
 
+void TChartCore::TranslateTexts() {
+  ReloadTimeUnitTexts();
+  TranslateActions();
+  for (size_t i = 0; i < FPropLabels.Count(); ++i) FPropLabels.GetItem(i)->UpdateTexts();
+}
+
 void TChartCore::SetDisplayStartTime(bool v) {
   FDisplayStartTime = v;
   ControlChanged();

@@ -210,6 +210,10 @@ public:
   TPropLabelList& PropLabels() { return FPropLabels; }
   TTextItemList& TextItems() { return FTextItems; }
 
+  // Reloads the texts of the current language: the time-unit words and the header
+  // labels (the actions' captions follow with them).
+  void TranslateTexts();
+
   // ---- view settings file and external tools
   bool LoadSettingsFile(const std::string& FileName, bool RaiseOnError);
   bool SaveSettingsFile(const std::string& FileName, bool RaiseOnError);
@@ -232,6 +236,7 @@ protected:
   // notification that a shown element changed.
   virtual void AfterEndUpdate() {}
   virtual void ControlChanged() {}
+  virtual void TranslateActions() {}
 
 private:
   std::unique_ptr<TPlots> FPlots;

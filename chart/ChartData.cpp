@@ -6,6 +6,7 @@
 #include "ChartCore.h"
 #include "Cp1250.h"
 #include "Exception.h"
+#include "GrphUtils.h"
 
 namespace corvanta {
 
@@ -66,17 +67,11 @@ TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
 TPointSet::~TPointSet() = default;
 
 TSignalProp* TPointSet::AddProp(std::string_view Name, std::string_view LabelKey, bool UseDictionary,
-                                std::string_view ShortLabelKey) {
-  auto* p = static_cast<TSignalProp*>(Properties.Add(Name));
-  p->UseDictionary = UseDictionary;
-  p->LabelKey = LabelKey;
-  p->ShortLabelKey = ShortLabelKey;
-  return p;
+                         std::string_view ShortLabelKey) {
+  return AddSignalProp(Properties, Name, LabelKey, UseDictionary, ShortLabelKey);
 }
 
-void TPointSet::UpdateLabels() {
-  for (size_t i = 0; i < Properties.Count(); ++i) static_cast<TSignalProp*>(Properties.GetItem(i))->UpdateLabel();
-}
+void TPointSet::UpdateLabels() { UpdatePropLabels(Properties); }
 
 void TPointSet::SetRangeMinMax(double Min, double Max) {
   if (!IsFinite(Min)) throw Exception("VKChart: TPointSet.SetRangeMinMax, min value is NAN");
@@ -344,19 +339,13 @@ bool TPointSet::GetDataRange(double& Min, double& Max) {
     return true;
   }
   if (!Chart || !Chart->OnGetVal || Count == 0) return false;
-  bool any = false;
-  double lo = 0, hi = 0;
+  TMinMaxAcc acc;
   for (int32_t i = 0; i < Count; ++i) {
     double v;
-    if (!GetValue(i, v)) continue;
-    if (!any) {
-      lo = hi = v;
-      any = true;
-    } else {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
+    if (GetValue(i, v)) AccumulateMinMax(acc, v);
   }
+  const bool any = acc.HasValue;
+  const double lo = acc.Min, hi = acc.Max;
   DataRangeValid = any;
   DataMin = lo;
   DataMax = hi;
@@ -384,17 +373,11 @@ TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
 TSignal::~TSignal() = default;
 
 TSignalProp* TSignal::AddProp(std::string_view Name, std::string_view LabelKey, bool UseDictionary,
-                              std::string_view ShortLabelKey) {
-  auto* p = static_cast<TSignalProp*>(Properties.Add(Name));
-  p->UseDictionary = UseDictionary;
-  p->LabelKey = LabelKey;
-  p->ShortLabelKey = ShortLabelKey;
-  return p;
+                         std::string_view ShortLabelKey) {
+  return AddSignalProp(Properties, Name, LabelKey, UseDictionary, ShortLabelKey);
 }
 
-void TSignal::UpdateLabels() {
-  for (size_t i = 0; i < Properties.Count(); ++i) static_cast<TSignalProp*>(Properties.GetItem(i))->UpdateLabel();
-}
+void TSignal::UpdateLabels() { UpdatePropLabels(Properties); }
 
 TPointSet* TSignal::AddPointSet() {
   auto ps = std::make_unique<TPointSet>(this, Chart);

@@ -62,6 +62,20 @@ std::string TProperties::AsText(bool WithLabels, std::string_view Separator, boo
   return result;
 }
 
+TSignalProp* AddSignalProp(TProperties& Props, std::string_view Name, std::string_view LabelKey, bool UseDictionary,
+                           std::string_view ShortLabelKey) {
+  auto* p = static_cast<TSignalProp*>(Props.Add(Name));
+  p->UseDictionary = UseDictionary;
+  p->LabelKey = LabelKey;
+  p->ShortLabelKey = ShortLabelKey;
+  return p;
+}
+
+void UpdatePropLabels(TProperties& Props) {
+  for (size_t i = 0; i < Props.Count(); ++i)
+    if (auto* p = dynamic_cast<TSignalProp*>(Props.GetItem(i))) p->UpdateLabel();
+}
+
 std::string CaptionByKind(const TProperty& Property, TLabelKind Kind) {
   switch (Kind) {
     case lkFull: return Property.GetLabel();

@@ -71,6 +71,12 @@ private:
   std::vector<std::unique_ptr<TProperty>> FItems;
 };
 
+// A dictionary-captioned property appended to Props (the chart's own properties).
+TSignalProp* AddSignalProp(TProperties& Props, std::string_view Name, std::string_view LabelKey, bool UseDictionary,
+                           std::string_view ShortLabelKey);
+// Captions of every dictionary-captioned property of Props from the chart's group.
+void UpdatePropLabels(TProperties& Props);
+
 // Dictionary keys of the three label kinds, in the order of TLabelKind.
 extern const std::array<const char*, 3> LabelKindKeys;
 

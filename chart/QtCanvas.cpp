@@ -32,6 +32,20 @@ void TQtCanvas::Line(TPoint From, TPoint To) { FPainter.drawLine(From.X, From.Y,
 
 void TQtCanvas::FillRect(const TRect& Rect, TColor Color) { FPainter.fillRect(ToQ(Rect), ToQColor(Color)); }
 
+void FillHatched(QPainter& Painter, const TRect& Rect) {
+  const QColor colour = ToQColor(SystemColor(0));
+  Painter.fillRect(ToQ(Rect), QBrush(colour, Qt::CrossPattern));
+  Painter.setBrush(QBrush(colour, Qt::SolidPattern));
+}
+
+void TextOutRotated(QPainter& Painter, std::string_view Text, int X, int Y, double Angle) {
+  Painter.save();
+  Painter.translate(X, Y);
+  Painter.rotate(-Angle);  // y grows downwards: a negative turn is counter-clockwise on screen
+  Painter.drawText(0, Painter.fontMetrics().ascent(), ToQ(Text));
+  Painter.restore();
+}
+
 bool CopyPrinterDevMode(const QPrinter* Printer, TPrinterDevMode& Buffer) {
   if (!Printer || !Printer->isValid()) return false;
   Buffer.PageLayout = Printer->pageLayout();

@@ -26,6 +26,11 @@ private:
   QPainter& FPainter;
 };
 
+// Rect cross-hatched in the scroll-bar colour; the painter's brush is solid afterwards.
+void FillHatched(QPainter& Painter, const TRect& Rect);
+// Text turned by Angle degrees counter-clockwise about its top-left corner at (X, Y).
+void TextOutRotated(QPainter& Painter, std::string_view Text, int X, int Y, double Angle);
+
 // A printer's page layout and options, copied for a print job.
 struct TPrinterDevMode {
   QPageLayout PageLayout;

@@ -4,11 +4,17 @@
 
 namespace corvanta {
 
-TRecorderObj* TStationObj::FindRecorder(std::string_view AName) const {
-  for (const auto& r : Recorders)
-    if (XmlSameText(r->Name, AName)) return r.get();
+namespace {
+// The first item of the list with that name, letter case ignored.
+template <class T>
+T* FindNamed(const std::vector<std::unique_ptr<T>>& list, std::string_view name) {
+  for (const auto& item : list)
+    if (XmlSameText(item->Name, name)) return item.get();
   return nullptr;
 }
+}  // namespace
+
+TRecorderObj* TStationObj::FindRecorder(std::string_view AName) const { return FindNamed(Recorders, AName); }
 
 TRecorderObj* TStationObj::AddRecorder(std::string_view AName) {
   Recorders.push_back(std::make_unique<TRecorderObj>(this, AName));
@@ -20,11 +26,7 @@ TRecorderObj* TStationObj::FindOrAddRecorder(std::string_view AName) {
   return r ? r : AddRecorder(AName);
 }
 
-TStationObj* TStationList::FindStation(std::string_view Name) const {
-  for (const auto& s : FItems)
-    if (XmlSameText(s->Name, Name)) return s.get();
-  return nullptr;
-}
+TStationObj* TStationList::FindStation(std::string_view Name) const { return FindNamed(FItems, Name); }
 
 TStationObj* TStationList::AddStation(std::string_view Name) {
   FItems.push_back(std::make_unique<TStationObj>(this, Name));

@@ -12,6 +12,8 @@
 #include "ChartTestSupport.h"
 #include "Comtrade.h"
 #include "ComtradeChart.h"
+#include "GrphUtils.h"
+#include "QtCanvas.h"
 #include "SafeFile.h"
 #include "VkChart.h"
 
@@ -285,6 +287,42 @@ TEST(ChartComponent, RubberBandDrawnTwiceIsGone) {
   EXPECT_EQ(image, before);
 }
 
+// Pixels of the image that differ from the background.
+int Inked(const QImage& image, QRect area, QColor background) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) != background;
+  return n;
+}
+
+TEST(QtCanvas, DrawsOnAnImage) {
+  QImage image(120, 120, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setPen(Qt::black);
+  TQtCanvas canvas(p);
+  EXPECT_GT(canvas.TextWidth("WWW"), canvas.TextWidth("W"));
+  EXPECT_GT(canvas.TextHeight("Uj"), 0);
+  // Text clipped to its rectangle; the arrow through the canvas.
+  canvas.TextRect({0, 0, 20, 60}, 0, 0, "WWWWWWWWWW");
+  DrawArrow(canvas, {10, 100}, {60, 100}, 8, 6);
+  canvas.FillRect({100, 0, 110, 10}, ColorRed);
+  // Turned a quarter counter-clockwise the text runs upwards from its corner.
+  TextOutRotated(p, "WWWW", 60, 80, 90);
+  FillHatched(p, {80, 100, 120, 120});
+  EXPECT_EQ(p.brush().style(), Qt::SolidPattern);
+  p.end();
+  EXPECT_GT(Inked(image, QRect(0, 0, 20, 20), Qt::white), 0);
+  EXPECT_EQ(Inked(image, QRect(21, 0, 30, 20), Qt::white), 0);
+  EXPECT_GT(Inked(image, QRect(55, 95, 6, 11), Qt::white), 8);
+  EXPECT_EQ(image.pixelColor(105, 5), QColor(Qt::red));
+  EXPECT_GT(Inked(image, QRect(55, 40, 25, 39), Qt::white), 0);
+  EXPECT_EQ(Inked(image, QRect(55, 81, 25, 10), Qt::white), 0);
+  const int hatched = Inked(image, QRect(80, 100, 40, 20), Qt::white);
+  EXPECT_GT(hatched, 0);
+  EXPECT_LT(hatched, 40 * 20);
+}
+
 std::vector<std::vector<std::string>> ReadCsv(const std::string& file) {
   std::vector<std::vector<std::string>> rows;
   std::stringstream in(ReadWholeFile(file));
@@ -384,6 +422,7 @@ TEST(VkChart, LivesInAWindow) {
     EXPECT_EQ(chart->AnalogScrollBar()->pageStep(), 10);
     EXPECT_TRUE(chart->focusPolicy() & Qt::TabFocus);
     const QImage shot = chart->grab().toImage();
+    if (const char* dir = std::getenv("CHART_TEST_SHOTS")) shot.save(QString(dir) + "/chart_window.png");
     EXPECT_EQ(shot.size(), chart->size());
     EXPECT_EQ(chart->BackBitmap().size(), chart->size());
 

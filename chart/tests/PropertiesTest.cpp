@@ -309,3 +309,20 @@ TEST(ChartTexts, GroupsAndTimeUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartTexts, TranslateTextsReloadsTheHeaderLabels) {
+  TChartCore chart;
+  TXLangItem* item = ChartTexts()->FindItem("TXT_STARTTIME_ShortLbl");
+  ASSERT_NE(item, nullptr);
+  const std::string saved = item->Text;
+  item->Text = "Begin:";
+  EXPECT_EQ(chart.PropLabels().GetItem(0)->GetText(lkShort), "Start:");
+  chart.TranslateTexts();
+  EXPECT_EQ(chart.PropLabels().GetItem(0)->GetText(lkShort), "Begin:");
+  item->Text = saved;
+  EXPECT_EQ(TimeUnitWords().Hours, "godz");
+}
+
+}  // namespace
