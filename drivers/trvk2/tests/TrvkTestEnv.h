@@ -13,6 +13,7 @@
 #include <string>
 
 #include "CommDll.h"
+#include "Cp1250.h"
 #include "DriverInterface.h"
 #include "Language.h"
 #include "OrxComControl.h"

@@ -1,0 +1,233 @@
+// The whole road: the device host loads TrvkDev2.so, which loads the TCP module, which
+// talks to the simulated recorder on 127.0.0.1; the recorder's disk is served by
+// pyftpdlib.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Cp1250.h"
+#include "FtpServer.h"
+#include "OrxFrame.h"
+#include "OrxSimulator.h"
+#include "PublicDef.h"
+#include "SimDevice.h"
+#include "TrvkTestEnv.h"
+// The host's device handle (the driver has a class of the same name).
+#include "../../../devicehost/HdDevice.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_trvk;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TrvkDriver : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    fs::create_symlink(TRVK_DRIVER_FILE, fs::path(Drivers.Path) / "TrvkDev2.so");
+    DevDllList().LoadFromDir(Drivers.Path);
+    ASSERT_EQ(DevDllList().Count(), 1u);
+    ASSERT_EQ(pipe(Pipe), 0);
+    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    Host.reset();
+    DevDllList().Clear();
+    close(Pipe[0]);
+    close(Pipe[1]);
+  }
+  void Bind(const std::string& Type, const std::string& ConnStr) {
+    Host = std::make_unique<THdDevice>(1, Pipe[1]);
+    Host->Open(Type, ConnStr);
+    ASSERT_TRUE(Host->IsBound());
+  }
+  Reply Exec(const std::string& Cmd) {
+    Reply r;
+    r.Code = Host->Exec(Cmd, r.Out, r.Err);
+    return r;
+  }
+  std::string Log() {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return Cp1250ToUtf8(text);
+  }
+  static std::string Text(int32_t Code) {
+    std::string s;
+    GetPublicErrStr(Code, s, 300);
+    return s;
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  TempFolder Drivers, Local;
+  sim::SimDevice Dev;
+  sim::OrxSimulator Sim{Dev};
+  int Pipe[2] = {-1, -1};
+  std::unique_ptr<THdDevice> Host;
+};
+
+TEST_F(TrvkDriver, CommandsTheDeviceDoesNotServe) {
+  Bind("Trvk", Sim.ConnStr());
+  const struct {
+    std::string cmd;
+    int32_t code;
+    std::string err;
+  } cases[] = {
+      {"NO_SUCH_COMMAND", 102, Text(102)},
+      {"DSPRESET", 102, Text(102)},
+      {"REC_READLIST=EVENTS", 102, Text(102)},
+      {"REC_START=EVENTS", 102, Text(102)},
+      {"REC_ACK=TRENDS,R1", 102, Text(102)},
+      {"REC_READ=EVENTS,a,b,1", 102, Text(102)},
+      {"CHECKONLINE", 102, Text(102)},
+      {"REC_SHIFTTOARCHIW=FAULT", 102, Text(102)},
+      {"REC_DELARCHIWDAY=FAULT,1", 102, Text(102)},
+      {"REC_TESTMODE=FAULT,1", 102, Text(102)},
+      {"REC_CLR=FAULT", 102, Text(102)},
+      {"REC_BUILDMAINSPS=FAULT", 102, Text(102)},
+      {"REC_BUILDARCHIWSPS=FAULT", 102, Text(102)},
+      {"REC_BUILDONEARCHIWSPS=FAULT", 102, Text(102)},
+      {"REC_CLEARARCHIWSPS=FAULT", 102, Text(102)},
+      {"CMPFILE=a,b", 102, Text(102)},
+      {"READMEM=X,0,4", 102, Text(102)},
+      {"WRITEMEM=X,0,4", 102, Text(102)},
+      {"REC_READ=FAULT,R01_0001,x", 105, Text(105)},
+      {"TIME_SET=2009.13.05 07:08", 202, Text(202)},
+      {"TIME_SET=yesterday", 202, Text(202)},
+      {"CFG_EDIT", 0, ""},
+      // Parameters the command must have: the export layer's exception code.
+      {"REC_READLIST", 204, ""},
+      {"EVENTS_GET=ALL,many", 204, ""},
+      {"REC_DISABLE=maybe", 204, ""},
+  };
+  Sim.ClearRequests();
+  for (const auto& c : cases) {
+    const Reply r = Exec(c.cmd);
+    EXPECT_EQ(r.Code, c.code) << c.cmd;
+    if (c.code != 204) EXPECT_EQ(r.Err, c.err) << c.cmd;
+    EXPECT_FALSE(c.code == 204 && r.Err.empty()) << c.cmd;
+  }
+  EXPECT_TRUE(Sim.Requests().empty());  // none of them reached the device
+}
+
+TEST_F(TrvkDriver, RepliesOfFailedCommands) {
+  Bind("Trvk", Sim.ConnStr());
+  const Reply login = Exec("LOGIN");
+  EXPECT_EQ(login.Out, "USERNAME=NOPERM");
+  EXPECT_EQ(login.Code, -613);
+  EXPECT_EQ(login.Err, "Funkcja nie zaimplementowana");  // the device functions' own text
+  const Reply withPassword = Exec("LOGIN=secret");
+  EXPECT_EQ(withPassword.Out, "USERNAME=NOPERM");
+  const Reply time = Exec("TIME_GET");
+  EXPECT_EQ(time.Code, -613);
+  EXPECT_EQ(time.Out, "???");
+  // The TCP module has no semaphore: RESET fails with the framework's text.
+  const Reply reset = Exec("RESET");
+  EXPECT_EQ(reset.Code, 101);
+  EXPECT_EQ(reset.Out, "0");
+  EXPECT_EQ(reset.Err, Text(101));
+  const Reply cfg = Exec("CFG_READ=CFG");
+  EXPECT_EQ(cfg.Code, -613);
+  EXPECT_EQ(cfg.Err, "Funkcja nie zaimplementowana\\e\\n");
+  const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", "<GROUP/>"));
+  EXPECT_EQ(write.Code, -613);
+  EXPECT_EQ(write.Err, "Błąd, Funkcja nie zaimplementowana\\e\\n");
+  // Deleting needs a level the device did not grant.
+  EXPECT_EQ(Exec("DELFILE=B:\\X").Code, -614);
+  EXPECT_EQ(Exec("GERPERMISSION").Out, "NOPERM");
+}
+
+TEST_F(TrvkDriver, AModuleCodeGetsTheModuleText) {
+  // The device refuses the probe read of OPEN: the module's own code and text.
+  Bind("Trvk", Sim.ConnStr());
+  sim::SimFault fault;
+  fault.What = sim::SimFault::ErrorAnswer;
+  fault.Type = orx::rqReadMem;
+  fault.Code = 26;  // a module code the framework has no text for
+  Sim.Inject(fault);
+  const Reply open = Exec("OPEN");
+  ASSERT_EQ(open.Code, 26);
+  EXPECT_FALSE(open.Err.empty());
+  EXPECT_EQ(open.Err.find("Błąd nr"), std::string::npos) << open.Err;
+  EXPECT_EQ(Exec("ISCONNECTED").Out, "0");
+  // Through "GETERRSTR" only the framework's and the driver's own texts are given.
+  std::string text;
+  Host->Exec("GETERRSTR=" + std::to_string(open.Code), text);
+  EXPECT_EQ(text, "Błąd nr " + std::to_string(open.Code));
+}
+
+// ---- files by FTP ----------------------------------------------------------------------------
+
+class TrvkDriverFiles : public TrvkDriver {
+protected:
+  void SetUp() override {
+    TrvkDriver::SetUp();
+    if (!sim::FtpServer::Available()) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
+    fs::create_directories(fs::path(Disk.Path) / "A:");
+    WriteText((fs::path(Disk.Path) / "A:" / "CHIP.INI").string(), Chip);
+    sim::TFtpServerOptions o;
+    o.User = "trv";
+    o.Password = "qzv";
+    Ftp = std::make_unique<sim::FtpServer>(Disk.Path, o);
+    ASSERT_TRUE(Ftp->Ready);
+    Bind("Trvk", Sim.ConnStr() + ";FTP=" + std::to_string(Ftp->Port));
+  }
+  TempFolder Disk;
+  std::unique_ptr<sim::FtpServer> Ftp;
+  const std::string Chip = "[IP]\r\nDHCP=1\r\nIP=10.0.0.5\r\n";
+};
+
+TEST_F(TrvkDriverFiles, ReadIntoMemoryAndIntoAFile) {
+  const Reply mem = Exec(TCmdBldr::C(cmFILE_READ, "*MEM*", "A:\\CHIP.INI"));
+  ASSERT_EQ(mem.Code, 0) << mem.Err;
+  EXPECT_EQ(mem.Out, Chip);
+
+  Log();
+  const std::string local = (fs::path(Local.Path) / "chip\\copy.ini").string();
+  const Reply file = Exec(TCmdBldr::C(cmFILE_READ, local, "A:\\CHIP.INI"));
+  ASSERT_EQ(file.Code, 0) << file.Err;
+  EXPECT_EQ(file.Out, "");
+  EXPECT_EQ(ReadText(local), Chip);
+  std::string doubled = local;
+  for (size_t p = 0; (p = doubled.find('\\', p)) != std::string::npos; p += 2) doubled.insert(p, 1, '\\');
+  EXPECT_EQ(Log(), "Wykonano zapis do pliku " + doubled + "\\n");
+
+  const Reply missing = Exec(TCmdBldr::C(cmFILE_READ, "*MEM*", "A:\\NONE.INI"));
+  EXPECT_EQ(missing.Code, 204);
+}
+
+TEST_F(TrvkDriverFiles, WrittenFilesReadBackTheSame) {
+  std::string bytes = "; edited\r\n[IP]\r\nDHCP=0\r\n";
+  for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+  const std::string local = (fs::path(Local.Path) / "new.ini").string();
+  WriteText(local, bytes);
+  const Reply put = Exec(TCmdBldr::C(cmFILE_WRITE, local, "A:\\NEW.INI"));
+  ASSERT_EQ(put.Code, 0) << put.Err;
+  const std::string copy = (fs::path(Local.Path) / "copy.ini").string();
+  ASSERT_EQ(Exec(TCmdBldr::C(cmFILE_READ, copy, "A:\\NEW.INI")).Code, 0);
+  EXPECT_EQ(ReadText(copy), bytes);
+
+  // A local file that cannot be read ends the command with the exception's code.
+  const Reply none = Exec(TCmdBldr::C(cmFILE_WRITE, local + ".none", "A:\\NEW.INI"));
+  EXPECT_EQ(none.Code, 204);
+  EXPECT_NE(none.Err.find(".none"), std::string::npos);
+}
+
+TEST_F(TrvkDriverFiles, AFileWithAZeroByteIsNoText) {
+  WriteText((fs::path(Disk.Path) / "A:" / "BIN.INI").string(), std::string("[A]\r\nX=1\0rest", 13));
+  const Reply r = Exec(TCmdBldr::C(cmFILE_READ, "*MEM*", "A:\\BIN.INI"));
+  EXPECT_EQ(r.Code, -609);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Błąd formatu danych");
+}
+
+}  // namespace
