@@ -77,7 +77,13 @@ void OrxRequest::AddText(std::string_view Text, size_t Max) {
   Extra[ExtraLen++] = 0;
 }
 
-TDevice::TDevice(int32_t AccId, std::string Host, uint16_t Port) : FAccId(AccId), FSock(std::move(Host), Port) {}
+TDevice::TDevice(int32_t AccId, std::string Host, uint16_t Port) : FAccId(AccId) {
+  auto tcp = std::make_unique<TSimpTcp>(std::move(Host), Port);
+  FTcp = tcp.get();
+  FStream = std::move(tcp);
+}
+
+TDevice::TDevice(int32_t AccId, std::unique_ptr<TOrxStream> Stream) : FAccId(AccId), FStream(std::move(Stream)) {}
 
 void TDevice::SetCallBack(TCallBackFun Fn, intptr_t UserData) { FProgress.Set(Fn, UserData); }
 
@@ -92,12 +98,8 @@ uint16_t TDevice::NextRequestNr() {
 int TDevice::Open() {
   ResetStream();
   FAnswersMarker = false;
-  FSock.SetTimeout(kTimeout);
-  int r = FSock.Open();
-  if (r == 0 && FSock.Connect() != 0) {
-    FSock.Close();  // later requests then say plainly that the socket is not open
-    r = CMM_ERR_TCP_NOT_CONNECTED;
-  }
+  FStream->SetTimeout(kTimeout);
+  int r = FStream->OpenLink();
   if (r == 0) {
     int d = DetectProtocol();
     if (d == CMM_WSAECONNRESET || d == CMM_WSAENOTCONN) r = d;
@@ -129,12 +131,12 @@ void TDevice::ResetStream() {
 
 int TDevice::Close() {
   ResetStream();
-  return FSock.Close();
+  return FStream->Close();
 }
 
 void TDevice::LoseStep() {
   ResetStream();
-  FSock.Close();
+  FStream->Close();
 }
 
 // Reads a frame up to its payload: the length field, the channel word and the header.
@@ -142,7 +144,7 @@ void TDevice::LoseStep() {
 int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate) {
   uint8_t prefix[kPrefixSize];
   size_t partial = 0;
-  if (int r = FSock.RecvExact(Start, prefix, 4, &partial); r != 0) {
+  if (int r = FStream->RecvExact(Start, prefix, 4, &partial); r != 0) {
     if (partial > 0) LoseStep();  // part of a length field: where the frame ends is unknown
     else if (MarkLate && (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT)) FLate = true;
     return r;
@@ -173,8 +175,8 @@ int TDevice::Resync(int TimeoutMs) {
   }
   OrxRequest marker = OrxRequest::Simple(rqVersion);
   std::vector<uint8_t> frame = BuildFrame(ChannelWord(1), marker.Header, {}, {});
-  FSock.SetTimeout(TimeoutMs);
-  if (int r = FSock.SendBuffer(frame.data(), frame.size()); r != 0) return r;
+  FStream->SetTimeout(TimeoutMs);
+  if (int r = FStream->SendBuffer(frame.data(), frame.size()); r != 0) return r;
   ++FMarkers;
   while (FMarkers > 0) {
     uint8_t header[kHeaderSize];
@@ -190,7 +192,7 @@ int TDevice::Resync(int TimeoutMs) {
 
 int TDevice::Take(TSimpTcp::TClock::time_point Start, uint8_t* Buf, size_t N) {
   size_t got = 0;
-  int r = FSock.RecvExact(Start, Buf, N, &got);
+  int r = FStream->RecvExact(Start, Buf, N, &got);
   FOwed -= std::min<uint64_t>(FOwed, got);
   // A closed or reset connection owes nothing: the next request meets the same error.
   if (r != 0 && r != CMM_ERR_ABORTED && r != CMM_WSAETIMEDOUT) FOwed = 0;
@@ -221,18 +223,18 @@ int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_
   if (payload == 0) return 0;
   int64_t done = FTransfer ? FTransferDone : 0;
   double total = FTransfer ? FTransferTotal : payload;
-  FSock.Progress = [&](size_t got) {
+  FStream->Progress = [&](size_t got) {
     Event(CMM_EV_AMOUNT, static_cast<double>(done + static_cast<int64_t>(got)));
     Event(CMM_EV_PERCENT, total > 0 ? (done + static_cast<double>(got)) * 100.0 / total : 100.0);
   };
   int r = Take(start, Answer, payload);
-  FSock.Progress = nullptr;
+  FStream->Progress = nullptr;
   return r;
 }
 
 int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
                       int32_t& AnswerLen, int TimeoutMs) {
-  if (!FSock.IsOpen()) return CMM_ERR_NOT_OPEN;
+  if (!FStream->IsOpen()) return CMM_ERR_NOT_OPEN;
   if (!FTransfer) Event(CMM_EV_PERCENT, 0);
   Event(CMM_EV_BUSY, 1.0);
   if (Rq.Header[0] == rqFile) PutBE32(Rq.Header + 12, static_cast<uint32_t>(Rq.ExtraLen + PayloadLen));
@@ -245,7 +247,7 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
         BuildFrame(ChannelWord(Channel), Rq.Header, {Rq.Extra, static_cast<size_t>(Rq.ExtraLen)},
                    {Payload, static_cast<size_t>(std::max(PayloadLen, 0))});
     for (int attempt = 0; attempt < 2; ++attempt) {
-      FSock.SetTimeout(TimeoutMs);
+      FStream->SetTimeout(TimeoutMs);
       if (FOwed > 0) {
         result = Discard(TSimpTcp::TClock::now(), FOwed);
         // The rest of the old answer did not come: the stream cannot be trusted any more.
@@ -253,8 +255,8 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
         if (result != 0) break;
       }
       if (FLate && (result = Resync(TimeoutMs)) != 0) break;
-      FSock.Drain();
-      result = FSock.SendBuffer(frame.data(), frame.size());
+      FStream->Drain();
+      result = FStream->SendBuffer(frame.data(), frame.size());
       // A version query given up before its answer leaves one more such answer on the way.
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
       if (result == 0) result = ReceiveFrame(header, Answer, room, AnswerLen);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,10 +35,14 @@ struct OrxRequest {
 // time; only SetBreakFlag may come from another thread.
 class TDevice {
 public:
+  // A device over TCP.
   TDevice(int32_t AccId, std::string Host, uint16_t Port);
+  // A device over another stream (a serial line).
+  TDevice(int32_t AccId, std::unique_ptr<TOrxStream> Stream);
 
   int32_t AccId() const { return FAccId; }
-  TSimpTcp& Sock() { return FSock; }
+  // The TCP connection of a device over TCP.
+  TSimpTcp& Sock() { return *FTcp; }
   uint8_t ProtocolVer() const { return FProtocolVer; }
   int32_t ReadBlock(int Channel) const { return Channel == 1 ? FReadBlock1 : FReadBlock0; }
   int32_t WriteBlock(int Channel) const { return Channel == 1 ? FWriteBlock1 : FWriteBlock0; }
@@ -45,8 +50,8 @@ public:
 
   // Every export that talks to the device starts here: an abort asked for before the
   // operation does not end it, one asked for during it always does.
-  void BeginOperation() { FSock.SetAbort(false); }
-  void SetBreakFlag(bool On) { FSock.SetAbort(On); }
+  void BeginOperation() { FStream->SetAbort(false); }
+  void SetBreakFlag(bool On) { FStream->SetAbort(On); }
 
   int Open();
   int Close();
@@ -117,7 +122,8 @@ private:
   int FileStatus(const uint8_t* Header) const;
 
   int32_t FAccId;
-  TSimpTcp FSock;
+  std::unique_ptr<TOrxStream> FStream;
+  TSimpTcp* FTcp = nullptr;  // the stream, when it is a TCP connection
   TCmmProgress FProgress;
   bool FTransfer = false;
   int32_t FTransferTotal = 0;

@@ -78,6 +78,15 @@ int TSimpTcp::Connect() {
 
 int TSimpTcp::Close() { return TSimpSock::Close(); }
 
+int TSimpTcp::OpenLink() {
+  int r = Open();
+  if (r == 0 && Connect() != 0) {
+    Close();  // later requests then say plainly that the socket is not open
+    r = CMM_ERR_TCP_NOT_CONNECTED;
+  }
+  return r;
+}
+
 int TSimpTcp::Drain() {
   uint8_t scratch[4096];
   for (;;) {

@@ -5,15 +5,16 @@
 #include <functional>
 #include <string>
 
+#include "OrxStream.h"
 #include "SimpSock.h"
 
 namespace corvanta {
 
 // The module's TCP client: a non-blocking socket with a time-out per operation, a
 // progress hook for long receives and an abort flag that another thread may set.
-class TSimpTcp : public TSimpSock {
+class TSimpTcp : public TSimpSock, public TOrxStream {
 public:
-  using TClock = std::chrono::steady_clock;
+  using TClock = TOrxStream::TClock;
 
   TSimpTcp(std::string Host, uint16_t Port);
   ~TSimpTcp() override;
@@ -23,24 +24,24 @@ public:
   // 0 when connected within the time-out; -1 otherwise (the reason is LastError()).
   int Connect();
   int Close() override;
-  bool IsOpen() const { return FSocket != -1; }
+  bool IsOpen() const override { return FSocket != -1; }
+  // Open and Connect: -1 (CMM_ERR_TCP_NOT_CONNECTED) when no connection was made.
+  int OpenLink() override;
+  void SetTimeout(int Ms) override { TSimpSock::SetTimeout(Ms); }
 
   // Discards whatever has arrived and not been read.
-  int Drain();
+  int Drain() override;
   // Sends the whole buffer, waiting for room within the time-out. An abort is honoured
   // only before the first byte: a frame cut short would leave the device waiting for
   // the rest, so once part of it is out, a failure closes the socket.
-  int SendBuffer(const uint8_t* Buf, size_t Len);
+  int SendBuffer(const uint8_t* Buf, size_t Len) override;
   // Receives exactly N bytes. The time-out runs from Start and restarts whenever bytes
   // arrive. 15 when aborted, 10060 on time-out, 10054 when the peer closed. Received,
   // when given, counts the bytes that arrived, also when the call fails.
-  int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr);
+  int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) override;
 
-  void SetAbort(bool On) { FAbort = On; }
+  void SetAbort(bool On) override { FAbort = On; }
   bool Aborted() const { return FAbort; }
-
-  // Called with the bytes received so far by the running RecvExact.
-  std::function<void(size_t)> Progress;
 
 private:
   // Waits for the socket to be ready for Events; 0, 15 (aborted, when Abortable) or 10060.
