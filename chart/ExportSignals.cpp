@@ -117,7 +117,8 @@ bool BuildSelectedSignalsTable(TChartCore& Chart, std::string& Text, std::string
     TSignal* s = signals[c];
     columns[c].Caption = s->SignalName->GetAsString() + " [" + s->GetUnits() + "]";
     columns[c].Kind = s->GetKind();
-    columns[c].Cells.reserve(static_cast<size_t>(std::max<int64_t>(steps, 0)));
+    // Sized by the rows, not the samples; a very long slice grows as it goes.
+    columns[c].Cells.reserve(static_cast<size_t>(std::clamp<int64_t>(steps, 0, 1 << 20)));
   }
   for (int64_t k = 0;; ++k) {
     const TChartTime t = t0 + k * kStep;

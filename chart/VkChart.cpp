@@ -44,7 +44,7 @@ TControlProps TVkChart::ControlProps() const {
   TControlProps p;
   const QWidget* parent = parentWidget();
   p.Align = "alNone";
-  p.Color = FromQColor(palette().color(QPalette::Window));
+  p.Color = clBtnFace;  // the window keeps the platform's own face colour
   p.Enabled = isEnabled();
   p.Left = x();
   p.Top = y();
