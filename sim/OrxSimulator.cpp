@@ -62,6 +62,7 @@ void AppendBE32(std::vector<uint8_t>& out, uint32_t v) {
 bool SendAll(int fd, const uint8_t* data, size_t n) {
   while (n > 0) {
     ssize_t sent = ::send(fd, data, n, MSG_NOSIGNAL);
+    if (sent < 0 && errno == ENOTSOCK) sent = ::write(fd, data, n);  // a serial line
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return false;
     data += sent;
@@ -230,6 +231,21 @@ void OrxSimulator::AcceptLoop() {
   }
 }
 
+void OrxSimulator::ServeStream(int fd) {
+  std::lock_guard lock(FMutex);
+  if (FStopping) {
+    ::close(fd);
+    return;
+  }
+  ReapConnections();
+  Connection& c = FConnections.emplace_back();
+  c.Fd = fd;
+  ++FAccepted;
+  ++FOpen;
+  c.Thread = std::thread([this, &c] { Serve(c); });
+  FChanged.notify_all();
+}
+
 void OrxSimulator::ReapConnections() {
   for (auto it = FConnections.begin(); it != FConnections.end();) {
     if (it->Open) {
@@ -249,7 +265,7 @@ bool OrxSimulator::ReadExact(int fd, uint8_t* buf, size_t n) {
       return false;
     }
     if (p[1].revents) return false;
-    ssize_t got = ::recv(fd, buf, n, 0);
+    ssize_t got = ::read(fd, buf, n);  // a socket or a serial line
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     buf += got;

@@ -75,6 +75,10 @@ public:
   uint16_t Port() const { return FPort; }
   // The module's connection string for this simulator: "OTCP;127.0.0.1;<port>".
   std::string ConnStr() const;
+  // Serves one more connection on an open stream (the master of a pseudo-terminal whose
+  // line a serial module opens), as it serves TCP connections; the stream is closed when
+  // the simulator ends.
+  void ServeStream(int fd);
 
   void SetOptions(const SimOptions& options);
   SimOptions Options() const;
