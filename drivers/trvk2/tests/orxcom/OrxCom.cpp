@@ -1,16 +1,31 @@
 // Test-only serial module "OrxCom": the exports the recorder driver calls, over an
 // always-answering device whose controller states follow a script (OrxComControl.h).
+// A connection string "OrxCom;COM n[;rate]" makes a real device instead: the TCP
+// module's device protocol over the serial port that the registry store maps "COM n"
+// to (a pseudo-terminal in tests).
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "CmmExports.h"
+#include "CmmText.h"
 #include "Export.h"
 #include "ModuleInterface.h"
 #include "OrxComControl.h"
+#include "OrxDevice.h"
+#include "OrxTexts.h"
+#include "Registry.h"
+#include "SerialPorts.h"
+#include "SerialStream.h"
+
+using corvanta::TDevice;
 
 typedef int32_t TCmmSemaforWr(int32_t AccId, uint8_t A, uint8_t B);
 
@@ -24,6 +39,13 @@ CORVANTA_EXPORT TCmmReadMem ReadMem;
 CORVANTA_EXPORT TCmmReadS ReadS;
 CORVANTA_EXPORT TCmmSemaforWr SemaforWr;
 CORVANTA_EXPORT TCmmOwnKonwers OwnKonwers;
+CORVANTA_EXPORT TCmmWriteMem WriteMem;
+CORVANTA_EXPORT TCmmReadDevInfo ReadDevInfo;
+CORVANTA_EXPORT TCmmRegisterCallBackFun RegisterCallBackFun;
+CORVANTA_EXPORT TCmmSetBreakFlag SetBreakFlag;
+CORVANTA_EXPORT TCmmSetDrvParam SetDrvParam;
+CORVANTA_EXPORT TCmmSetLanguage SetLanguage;
+CORVANTA_EXPORT TCmmGetErrStr GetErrStr;
 CORVANTA_EXPORT TOrxComScript OrxComScript;
 CORVANTA_EXPORT TOrxComGetLog OrxComGetLog;
 
@@ -38,6 +60,11 @@ struct TState {
   int32_t SemaforResult = 0;
   std::string Log;
   int32_t NextId = kBase;
+  // Devices on a serial line, by base id.
+  std::map<int32_t, std::shared_ptr<TDevice>> Serial;
+  corvanta::TGlobDictionary Dict;
+  corvanta::TLang Lang{Dict, "TcpOrxUnit"};
+  TState() { corvanta::InitOrxTexts(Dict); }
 };
 
 TState& State() {
@@ -48,6 +75,46 @@ TState& State() {
 void Log(const std::string& S) {
   std::lock_guard lock(State().Lock);
   State().Log += S + ";";
+}
+
+// The serial device of an id (any of its ten) and the channel the id names.
+std::shared_ptr<TDevice> SerialDevice(int32_t AccId, int& Channel) {
+  if (AccId < kBase) return nullptr;
+  const int32_t base = AccId - (AccId - kBase) % 10;
+  Channel = AccId - base;
+  std::lock_guard lock(State().Lock);
+  auto it = State().Serial.find(base);
+  return it == State().Serial.end() ? nullptr : it->second;
+}
+
+// Runs Op on the serial device of AccId; Fake answers for the scripted device.
+template <class Op, class Fake>
+int32_t OnDevice(int32_t AccId, Op&& op, Fake&& fake, bool Operation = true) {
+  int channel = 0;
+  std::shared_ptr<TDevice> d = SerialDevice(AccId, channel);
+  if (!d) return fake();
+  return corvanta::CmmGuarded(CMM_ERR_NO_MEMORY, CMM_ERR_ANSWER_TYPE, [&] {
+    if (Operation) d->BeginOperation();
+    return op(*d, channel);
+  });
+}
+
+// "OrxCom;COM n[;rate]": a device on that serial port; null for any other text.
+std::shared_ptr<TDevice> MakeSerial(const char* ConnStr, int32_t Id) {
+  const std::vector<std::string_view> items = corvanta::SplitConnItems(corvanta::CmmArg(ConnStr));
+  if (items.size() < 2 || corvanta::SerialPortNumber(items[1]) == 0) return nullptr;
+  int rate = 115200;
+  if (items.size() > 2 && !items[2].empty()) {
+    auto [p, ec] = std::from_chars(items[2].data(), items[2].data() + items[2].size(), rate);
+    if (ec != std::errc() || p != items[2].data() + items[2].size() || rate <= 0) return nullptr;
+  }
+  std::string path;
+  try {
+    path = corvanta::SerialPortDevice(corvanta::Registry(), items[1]);
+  } catch (...) {
+    path.clear();  // an unreadable store names no port: opening fails
+  }
+  return std::make_shared<TDevice>(Id, std::make_unique<corvanta::TSerialStream>(path, rate));
 }
 
 }  // namespace
@@ -67,17 +134,94 @@ int32_t AddDev(const char* ConnStr) {
   if (!ConnStr || std::strncmp(ConnStr, "OrxCom", 6) != 0) return -1;
   std::lock_guard lock(State().Lock);
   const int32_t id = State().NextId;
+  std::shared_ptr<TDevice> serial;
+  try {
+    serial = MakeSerial(ConnStr, id);
+  } catch (...) {
+    return -1;
+  }
   State().NextId += 10;
+  if (serial) State().Serial[id] = serial;
   return id;
 }
 
-int32_t DelDev(int32_t) { return 0; }
-int32_t OpenDev(int32_t) { return 0; }
-int32_t CloseDev(int32_t) { return 0; }
-
-int32_t ReadMem(int32_t, void* Buf, int32_t, int32_t Size) {
-  if (Size > 0) std::memset(Buf, 0, static_cast<size_t>(Size));
+int32_t DelDev(int32_t AccId) {
+  std::shared_ptr<TDevice> d;
+  {
+    std::lock_guard lock(State().Lock);
+    auto it = State().Serial.find(AccId);
+    if (it == State().Serial.end()) return 0;
+    d = it->second;
+    State().Serial.erase(it);
+  }
+  d->Close();
   return 0;
+}
+
+int32_t OpenDev(int32_t AccId) {
+  return OnDevice(AccId, [](TDevice& d, int) { return d.Open(); }, [] { return 0; });
+}
+
+int32_t CloseDev(int32_t AccId) {
+  return OnDevice(AccId, [](TDevice& d, int) { return d.Close(); }, [] { return 0; }, false);
+}
+
+int32_t ReadDevInfo(int32_t AccId, TDevInfo* Info) {
+  return OnDevice(
+      AccId, [&](TDevice& d, int) { return Info ? d.ReadDevInfo(*Info) : CMM_ERR_BAD_PARAMETER; },
+      [&] {
+        if (Info) std::memset(Info, 0, sizeof *Info);
+        return 0;
+      });
+}
+
+int32_t ReadMem(int32_t AccId, void* Buf, int32_t Adr, int32_t Size) {
+  return OnDevice(
+      AccId, [&](TDevice& d, int ch) { return d.ReadMem(ch, static_cast<uint8_t*>(Buf), Adr, Size); },
+      [&] {
+        if (Size > 0) std::memset(Buf, 0, static_cast<size_t>(Size));
+        return 0;
+      });
+}
+
+int32_t WriteMem(int32_t AccId, const void* Buf, int32_t Adr, int32_t Size) {
+  return OnDevice(
+      AccId, [&](TDevice& d, int ch) { return d.WriteMem(ch, static_cast<const uint8_t*>(Buf), Adr, Size); },
+      [] { return 0; });
+}
+
+int32_t RegisterCallBackFun(int32_t AccId, intptr_t UserData, TCallBackFun Fn) {
+  return OnDevice(
+      AccId,
+      [&](TDevice& d, int) {
+        d.SetCallBack(Fn, UserData);
+        return 0;
+      },
+      [] { return 0; }, false);
+}
+
+int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
+  int channel = 0;
+  if (std::shared_ptr<TDevice> d = SerialDevice(AccId, channel)) d->SetBreakFlag((Flag & 0xFF) != 0);
+  return 0;
+}
+
+// "PLX_POWER" (the relay's line power) is the one parameter this module knows.
+int32_t SetDrvParam(int32_t, const char* Name, const char*) {
+  return corvanta::CmmArg(Name) == "PLX_POWER" ? 0 : CMM_ERR_BAD_PARAMETER;
+}
+
+void SetLanguage(const char*, const char*, int32_t) {}
+
+int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
+  return corvanta::CmmErrStr(
+      Buf, BufLen, [&] { return corvanta::OrxCodeText(State().Lang, Code); },
+      [&] {
+        int channel = 0;
+        std::shared_ptr<TDevice> d = SerialDevice(AccId, channel);
+        return d && d->DeviceErrorText(channel, Code, Buf, BufLen) == 0;
+      },
+      [&] { return corvanta::OrxGenericText(State().Lang, Code); });
 }
 
 int32_t ReadS(int32_t AccId, char* Buf, int32_t* Value) {
