@@ -193,12 +193,6 @@ void Lifted(bool& flag, F&& change) {
 
 TDateTime NowTimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0; }
 
-TDateTime NowDateTime() {
-  QDateTime now = QDateTime::currentDateTime();
-  QDate d = now.date();
-  return static_cast<double>(DaysFromCivil(d.year(), d.month(), d.day())) + NowTimeOfDay();
-}
-
 bool IsEnterKey(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 // A small button at the right edge of a line edit, inside its frame.

@@ -1,0 +1,481 @@
+#include "XCfgBox.h"
+
+#include <charconv>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "Exception.h"
+#include "GuiConvert.h"
+#include "Language.h"
+#include "SettingsTools.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr const char* kGroup = "XCfgBox";
+
+struct TText {
+  const char* Key;
+  const char* Polish;
+};
+constexpr TText kTexts[] = {
+    {"TXT_001", "Nastawa"}, {"TXT_002", "Wartość"},       {"TXT_003", "Domyślna"},
+    {"TXT_004", "Podpowiedź"}, {"TXT_005", "włącz"},      {"TXT_006", "Zakres"},
+    {"TXT_007", "Zakres nastawy"}, {"TXT_008", "Bład dla nastawy"}, {"TXT_009", "Wartość domyślna"},
+};
+
+std::string Txt(const char* key) { return LangText(kGroup, key); }
+
+const QColor RefusedColor(255, 208, 208);
+const QColor GridControlColor(192, 220, 192);  // money green
+
+// "%.*f" with "." whatever the locale, so a shown number reads back unchanged.
+std::string Fixed(double x, int prec) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, std::max(prec, 0));
+  return std::string(buf, r.ptr);
+}
+
+int FloatPrec(TSettItem& item, int absent) {
+  TFloatXCfgTool& t = item.FGetFTool();
+  return t.PrecExist() ? t.FGetPrec() : absent;
+}
+
+// The range of an INT or FLOAT setting with both limits, as "<min><sep><max>"; "" else.
+std::string Range(TSettItem& item, const char* sep, int floatPrecAbsent) {
+  switch (item.FGetSettType()) {
+    case xmINT: {
+      TIntXCfgTool& t = item.FGetITool();
+      if (!t.MinMaxExist()) return "";
+      return std::to_string(t.FGetMinVal()) + sep + std::to_string(t.FGetMaxVal());
+    }
+    case xmFLOAT: {
+      TFloatXCfgTool& t = item.FGetFTool();
+      if (!t.MinMaxExist()) return "";
+      const int prec = FloatPrec(item, floatPrecAbsent);
+      return Fixed(t.FGetMinVal(), prec) + sep + Fixed(t.FGetMaxVal(), prec);
+    }
+    default:
+      return "";
+  }
+}
+
+bool HasEdit(TXCfgType t) { return t == xmINT || t == xmFLOAT || t == xmSTR || t == xmIP; }
+
+// The texts a SELECT list shows: ITEMDESCR, else ITEMS.
+QStringList ShownItems(TSettItem& item) {
+  QStringList list;
+  const std::string shown = item.FGetSelTool().GetItemDescr();
+  for (int i = 0;; ++i) {  // empty entries are dropped, so "" is the end
+    std::string s = GetSelectItemStr(shown, i);
+    if (s.empty()) break;
+    list << ToQ(s);
+  }
+  return list;
+}
+
+QStringList SerialPorts() {
+  TStringList ports;
+  LoadRsPorts(ports);
+  QStringList list;
+  for (const std::string& p : ports) list << ToQ(p);
+  return list;
+}
+
+int MaxEditLength(TSettItem& item, int numbers) {
+  switch (item.FGetSettType()) {
+    case xmSTR: return item.FGetSTool()->FGetMaxStrLen();
+    case xmIP: return 16;
+    default: return numbers;
+  }
+}
+
+void SetBackground(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, c);
+  w->setPalette(p);
+}
+
+// A cell of the value column: the control on money green, at (4, 4) and at most
+// MaxWidth wide, following the cell's size.
+class TGridCell : public QWidget {
+public:
+  TGridCell(QWidget* control, int maxWidth) : FControl(control), FMaxWidth(maxWidth) {
+    control->setParent(this);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, GridControlColor);
+    setPalette(p);
+  }
+  int ControlHeight() const { return FControl->sizeHint().height(); }
+
+protected:
+  void resizeEvent(QResizeEvent*) override {
+    FControl->setGeometry(4, 4, std::max(0, std::min(width() - 8, FMaxWidth)), ControlHeight());
+  }
+
+private:
+  QWidget* FControl;
+  int FMaxWidth;
+};
+
+}  // namespace
+
+void InitXCfgBox() {
+  if (GlobDictionary().Find(kGroup)) return;
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  for (const TText& t : kTexts) g->AddItem(t.Key, t.Polish);
+}
+
+TXCfgBox::TXCfgBox(QWidget* Parent) : QScrollArea(Parent), FLabelFont(QApplication::font()) {
+  InitXCfgBox();
+  setWidgetResizable(true);
+  TFontInfo courier;
+  courier.Name = "COURIER";
+  courier.Height = -10;
+  FCourier = ToQFont(courier);
+  FCharWidth = QFontMetrics(FCourier).horizontalAdvance('W');
+}
+
+void TXCfgBox::Clear() {
+  FRows.clear();
+  FLayoutGrid = nullptr;
+  delete takeWidget();
+}
+
+void TXCfgBox::SetSettGroup(TSettGroup* Group) {
+  FCharWidth = QFontMetrics(FCourier).horizontalAdvance('W');
+  Clear();
+  FGroup = Group;
+  if (!Group) return;
+  if (Ver == 2) BuildGrid(*Group);
+  else BuildPanels(*Group);
+  UpdateRules();
+}
+
+// ---- layout 1 ---------------------------------------------------------------------------
+
+void TXCfgBox::BuildPanels(TSettGroup& Group) {
+  // Hidden while it is built; a setting that cannot be shown leaves it so.
+  setVisible(false);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  setWidget(content);
+  for (size_t i = 0; i < Group.ChildCount(); ++i) {
+    if (!Group.IsItem(i)) continue;
+    TSettItem* item = Group.FGetSettItem(i);
+    if (!item->FGetIsVisible()) continue;
+    try {
+      FRows.push_back(BuildPanel(*item, content));
+    } catch (const std::exception& e) {
+      throw Exception(Txt("TXT_008") + " " + item->GetKeyPath() + "  " + e.what());
+    }
+    layout->addWidget(FRows.back().Panel);
+    Connect(FRows.back());
+  }
+  layout->addStretch(1);
+  setVisible(true);
+}
+
+TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
+  TRow row;
+  row.Item = &Item;
+  auto* panel = new QWidget(Content);
+  row.Panel = panel;
+  const int boxWidth = viewport()->width();
+  auto label = [&](const std::string& text) {
+    auto* l = new QLabel(ToQ(text), panel);
+    l->setFont(FLabelFont);
+    l->adjustSize();
+    row.Labels.push_back(l);
+    return l;
+  };
+  const TXCfgType type = Item.FGetSettType();
+  int height = 0;
+  QLabel* info = nullptr;  // the range line under the control
+  int controlBottom = 0;
+
+  if (type == xmBOOL) {
+    const QString caption = ToQ(Item.FGetDescr());
+    auto* box = new QCheckBox(caption, panel);
+    box->setFont(FLabelFont);
+    box->setChecked(Item.Tool().ReadAsBool());
+    // Counted in fixed-pitch characters, but never narrower than the caption needs.
+    const int width = std::max(static_cast<int>(caption.size()) * FCharWidth + 20, box->sizeHint().width());
+    box->setGeometry(4, 4, width, box->sizeHint().height());
+    row.Control = box;
+    height = box->height() + 8;
+    controlBottom = box->geometry().bottom() + 1;
+  } else if (HasEdit(type)) {
+    auto* edit = new QLineEdit(panel);
+    edit->setFont(FCourier);
+    const int maxLen = MaxEditLength(Item, 20);
+    edit->setMaxLength(maxLen);
+    if (Item.IsPasswordItem()) edit->setEchoMode(QLineEdit::Password);
+    if (type == xmINT) edit->setText(ToQ(std::to_string(Item.Tool().ReadAsInt())));
+    else if (type == xmFLOAT) edit->setText(ToQ(Fixed(Item.Tool().ReadAsFloat(), FloatPrec(Item, 3))));
+    else edit->setText(ToQ(Item.Tool().ReadAsString()));
+    edit->setGeometry(4, 6, maxLen * FCharWidth + 10, edit->sizeHint().height());
+    QLabel* l = label(Item.FGetDescr());
+    height = edit->height() + 12;
+    if (edit->geometry().right() + 4 + l->width() > boxWidth) {  // no room beside it: above
+      l->move(4, 4);
+      edit->move(4, 6 + 16);
+      height += 16;
+    } else {
+      l->move(edit->geometry().right() + 4, 6 + (edit->height() - l->height()) / 2);
+    }
+    row.Control = edit;
+    controlBottom = edit->geometry().bottom() + 1;
+    if (std::string range = Range(Item, " ... ", 3); !range.empty()) {
+      info = label(Txt("TXT_007") + " : [" + range + "]. ");
+      info->move(4, controlBottom + 6);
+      height = info->geometry().bottom() + 1 + 4;
+    }
+  } else if (type == xmSELECT) {
+    auto* list = new QComboBox(panel);
+    list->setFont(FCourier);
+    QStringList items = ShownItems(Item);
+    list->addItems(items);
+    int longest = 0;
+    for (const QString& s : items) longest = std::max(longest, static_cast<int>(s.size()));
+    const int index = Item.FGetSelTool().GetItemNr(Item.FGetCurrValue());
+    list->setCurrentIndex(index >= 0 ? index : 0);
+    list->setGeometry(4, 6, longest * FCharWidth + 40, list->sizeHint().height());
+    label(Item.FGetDescr())->move(list->width() + 10, 6);
+    row.Control = list;
+    height = list->height() + 12;
+    controlBottom = list->geometry().bottom() + 1;
+  } else if (type == xmCOM_NR) {
+    auto* combo = new QComboBox(panel);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setFont(FCourier);
+    combo->addItems(SerialPorts());
+    combo->setEditText(ToQ("COM" + Item.FGetCurrValue()));
+    combo->setGeometry(4, 6, 100, combo->sizeHint().height());
+    label(Item.FGetDescr())->move(110, 6);
+    row.Control = combo;
+    height = combo->height() + 12;
+    controlBottom = combo->geometry().bottom() + 1;
+  } else {
+    label(Item.FGetDescr())->move(4, 6);
+    height = row.Labels.back()->height() + 12;
+    controlBottom = row.Labels.back()->geometry().bottom() + 1;
+  }
+
+  if (Item.DefValueSet() && Item.Tool().FGetShowDefault()) {
+    if (!info) {
+      info = label("");
+      info->move(4, controlBottom + 6);
+    }
+    info->setText(info->text() + ToQ(Txt("TXT_009") + " :" + Item.FGetDefValue()));
+    info->adjustSize();
+    height = std::max(height, info->geometry().bottom() + 1 + 4);
+  }
+  panel->setFixedHeight(height);
+  return row;
+}
+
+// ---- layout 2 ---------------------------------------------------------------------------
+
+void TXCfgBox::BuildGrid(TSettGroup& Group) {
+  Group.ValidValues();
+  std::vector<TSettItem*> items;
+  for (size_t i = 0; i < Group.ChildCount(); ++i)
+    if (Group.IsItem(i) && Group.FGetSettItem(i)->FGetIsVisible()) items.push_back(Group.FGetSettItem(i));
+
+  auto* grid = new QTableWidget(static_cast<int>(items.size()), 4);
+  FLayoutGrid = grid;
+  grid->setFont(FCourier);
+  grid->setFocusPolicy(Qt::NoFocus);
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionMode(QAbstractItemView::NoSelection);
+  grid->setHorizontalHeaderLabels({ToQ(Txt("TXT_001")), ToQ(Txt("TXT_002")), ToQ(Txt("TXT_003")), ToQ(Txt("TXT_004"))});
+  setWidget(grid);
+
+  std::vector<int> longest(4, 0);
+  for (int c : {0, 2, 3}) longest[c] = static_cast<int>(grid->horizontalHeaderItem(c)->text().size());
+  auto cell = [&](int r, int c, const std::string& text) {
+    auto* it = new QTableWidgetItem(ToQ(text));
+    grid->setItem(r, c, it);
+    longest[c] = std::max(longest[c], static_cast<int>(it->text().size()));
+  };
+  for (int r = 0; r < static_cast<int>(items.size()); ++r) {
+    TSettItem& item = *items[r];
+    TRow row;
+    row.Item = &item;
+    row.GridRow = r;
+    cell(r, 0, item.FGetDescr());
+    cell(r, 1, "");
+    cell(r, 2, item.DefValueSet() ? item.FGetDefValue() : "");
+    const std::string range = Range(item, " - ", 0);
+    cell(r, 3, range.empty() ? "" : Txt("TXT_006") + ": [" + range + "]. ");
+    try {
+      int maxWidth = 0;
+      if (QWidget* control = GridControl(item, maxWidth)) {
+        row.Control = control;
+        auto* holder = new TGridCell(control, maxWidth);
+        grid->setCellWidget(r, 1, holder);
+        grid->setRowHeight(r, holder->ControlHeight() + 8);
+      }
+    } catch (const std::exception& e) {
+      throw Exception(Txt("TXT_008") + " " + item.GetKeyPath() + "  " + e.what());
+    }
+    FRows.push_back(row);
+    Connect(FRows.back());
+  }
+  grid->setColumnWidth(1, 100);
+  for (int c : {0, 2, 3}) grid->setColumnWidth(c, longest[c] * FCharWidth + 10);
+  FitLastColumn();
+  for (const TRow& row : FRows)
+    if (row.Control) {
+      row.Control->setFocus();
+      break;
+    }
+}
+
+QWidget* TXCfgBox::GridControl(TSettItem& Item, int& MaxWidth) {
+  const TXCfgType type = Item.FGetSettType();
+  if (type == xmBOOL) {
+    const QString caption = ToQ(Txt("TXT_005"));
+    auto* box = new QCheckBox(caption);
+    box->setChecked(Item.Tool().ReadAsBool());
+    MaxWidth = static_cast<int>(caption.size()) * FCharWidth + 30;
+    return box;
+  }
+  if (HasEdit(type)) {
+    auto* edit = new QLineEdit(ToQ(Item.Tool().ReadAsString()));
+    const int maxLen = MaxEditLength(Item, 10);
+    edit->setMaxLength(maxLen);
+    if (Item.IsPasswordItem()) edit->setEchoMode(QLineEdit::Password);
+    MaxWidth = maxLen * FCharWidth;
+    return edit;
+  }
+  if (type == xmSELECT) {
+    auto* list = new QComboBox;
+    list->addItems(ShownItems(Item));
+    list->setMaxVisibleItems(5);
+    // The item of the value, whatever texts the list shows for it.
+    const int index = Item.FGetSelTool().GetItemNr(Item.FGetCurrValue());
+    list->setCurrentIndex(index >= 0 ? index : 0);
+    MaxWidth = 100000;
+    return list;
+  }
+  if (type == xmCOM_NR) {
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(SerialPorts());
+    combo->setEditText(ToQ("COM" + Item.FGetCurrValue()));
+    combo->setMaxVisibleItems(5);
+    MaxWidth = 100;
+    return combo;
+  }
+  return nullptr;
+}
+
+void TXCfgBox::FitLastColumn() {
+  if (!FLayoutGrid) return;
+  int others = 0;
+  for (int c = 0; c < 3; ++c) others += FLayoutGrid->columnWidth(c);
+  const int rest = viewport()->width() - others - 15;
+  if (rest > FLayoutGrid->columnWidth(3)) FLayoutGrid->setColumnWidth(3, rest);
+}
+
+void TXCfgBox::resizeEvent(QResizeEvent* Event) {
+  QScrollArea::resizeEvent(Event);
+  FitLastColumn();
+}
+
+// ---- changes ------------------------------------------------------------------------------
+
+void TXCfgBox::Connect(TRow& Row) {
+  TSettItem* item = Row.Item;
+  if (auto* box = qobject_cast<QCheckBox*>(Row.Control)) {
+    connect(box, &QCheckBox::toggled, this, [this, item](bool on) {
+      item->Tool().WriteAsBool(on);
+      UpdateRules();
+    });
+  } else if (auto* edit = qobject_cast<QLineEdit*>(Row.Control)) {
+    connect(edit, &QLineEdit::textEdited, this, [this, item, edit](const QString& text) {
+      std::string msg;
+      const bool accepted = item->SetValue(FromQ(text), msg);
+      UpdateRules();
+      SetBackground(edit, accepted ? QColor(Qt::white) : RefusedColor);
+    });
+  } else if (auto* combo = qobject_cast<QComboBox*>(Row.Control)) {
+    if (item->FGetSettType() == xmCOM_NR) {
+      connect(combo, &QComboBox::currentTextChanged, this, [this, item](const QString& text) {
+        item->Tool().WriteAsString(FromQ(text.mid(3)));
+        UpdateRules();
+      });
+    } else {
+      connect(combo, &QComboBox::activated, this, [this, item, combo] {
+        const int index = std::max(0, static_cast<int>(ShownItems(*item).indexOf(combo->currentText())));
+        item->Tool().WriteAsString(item->FGetSelTool().GetItemStr(index));
+        UpdateRules();
+      });
+    }
+  }
+}
+
+void TXCfgBox::UpdateRules() {
+  if (FLayoutGrid) return;  // the grid has no rule pass
+  const QColor grey = ToQColor(SystemColor(17));
+  for (TRow& row : FRows) {
+    if (row.Control) {
+      TBaseXCfgTool& tool = row.Item->Tool();
+      if (tool.EnabReguleExist()) {
+        auto* parent = dynamic_cast<TSttObject*>(row.Item->Owner());
+        row.Control->setEnabled(parent && parent->CheckRegule(tool.FGetEnabRegule()));
+      }
+    }
+    const bool disabled = row.Control && !row.Control->isEnabled();
+    auto paint = [&](QWidget* w) {
+      w->setFont(FLabelFont);
+      QPalette p = w->palette();
+      p.setColor(QPalette::WindowText, disabled ? grey : QApplication::palette().color(QPalette::WindowText));
+      w->setPalette(p);
+    };
+    for (QLabel* l : row.Labels) paint(l);
+    if (auto* box = qobject_cast<QCheckBox*>(row.Control)) paint(box);
+  }
+}
+
+// ---- what is shown ----------------------------------------------------------------------
+
+QWidget* TXCfgBox::ControlOf(const TSettItem* Item) const {
+  for (const TRow& row : FRows)
+    if (row.Item == Item) return row.Control;
+  return nullptr;
+}
+
+std::vector<std::string> TXCfgBox::TextsOf(const TSettItem* Item) const {
+  std::vector<std::string> texts;
+  for (const TRow& row : FRows) {
+    if (row.Item != Item) continue;
+    if (row.GridRow >= 0) {
+      for (int c = 0; c < 4; ++c)
+        if (QTableWidgetItem* it = FLayoutGrid->item(row.GridRow, c)) texts.push_back(FromQ(it->text()));
+    } else {
+      for (QLabel* l : row.Labels) texts.push_back(FromQ(l->text()));
+    }
+  }
+  return texts;
+}
+
+}  // namespace corvanta

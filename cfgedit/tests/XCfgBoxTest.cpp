@@ -1,0 +1,213 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "Exception.h"
+#include "QvTestSupport.h"
+#include "SettingsTools.h"
+#include "TempFolder.h"
+#include "XCfgBox.h"
+#include "Language.h"
+#include "XObject.h"
+
+using namespace corvanta;
+
+namespace {
+
+// A group with one setting of each kind the box knows, and some it shows without a control.
+class XCfgBoxTest : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitSettingsTools();
+    Config.MapPort(1, "/dev/ttyS0");
+    Config.MapPort(3, "/dev/ttyUSB0");
+    MakeGroup();
+  }
+
+  void MakeGroup() {
+    Root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& m) { Messages.push_back(m); });
+    Root->AttribSet("NAME", "CMM");
+    Ip = Root->AddIpSetting("IP", "Adres IP", "192.168.1.10", "192.168.1.1");
+    Port = Root->AddIntSettingMinMax("PORT", "Port", 5, 3, 0, 10);
+    Gain = Root->AddFloatSettingMinMax("GAIN", "Wzmocnienie", 2.5, 1, 0, 10);
+    Pass = Root->AddStringSetting("PASS", "Hasło", "abc", "", 8);
+    Pass->FGetSTool()->FSetIsPassword(true);
+    Parity = Root->AddSelectSetting("PARITY", "Parzystość", "N|E|O", "None|Even|Odd", "E", "N");
+    Com = Root->AddSetting("COM", xmCOM_NR);
+    Com->Descr = "Port szeregowy";
+    Com->FSetCurrValue("3");
+    On = Root->AddBoolSetting("ON", "Włączony", true, false);
+    Timeout = Root->AddIntSetting("TIMEOUT", "Czas", 100, 100);
+    Timeout->Tool().FSetEnabRegule(".\\ON=1");
+    Day = Root->AddSetting("DAY", xmDATE);
+    Day->FSetCurrValue("01/01/2020");
+    File = Root->AddSetting("FILE", xmFILE_NAME);
+    File->FSetCurrValue("a.txt");
+    Hidden = Root->AddIntSetting("HIDDEN", "Ukryta", 1, 1);
+    Hidden->Tool().FSetIsVisible(false);
+  }
+
+  template <class W>
+  W* Control(TXCfgBox& box, TSettItem* item) {
+    auto* w = dynamic_cast<W*>(box.ControlOf(item));
+    EXPECT_NE(w, nullptr) << item->XName();
+    return w;
+  }
+
+  void Show(TXCfgBox& box, int ver) {
+    box.Ver = ver;
+    box.resize(700, 600);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.SetSettGroup(Root.get());
+  }
+
+  TScopedRegNodeList Nodes;  // fresh registries for each test
+  TScopedDictionary Dictionary;
+  TempConfigHome Config;
+  std::vector<std::string> Messages;
+  std::unique_ptr<TSettGroup> Root;
+  TSettItem *Ip, *Port, *Gain, *Pass, *Parity, *Com, *On, *Timeout, *Day, *File, *Hidden;
+};
+
+}  // namespace
+
+TEST_F(XCfgBoxTest, PanelsShowEveryVisibleSetting) {
+  TXCfgBox box;
+  Show(box, 1);
+  SaveTestImage(box.grab().toImage(), "xcfgbox-panels");
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_EQ(Control<QLineEdit>(box, Ip)->text(), "192.168.1.10");
+  EXPECT_EQ(Control<QLineEdit>(box, Ip)->maxLength(), 16);
+  EXPECT_EQ(Control<QLineEdit>(box, Port)->text(), "5");
+  EXPECT_EQ(Control<QLineEdit>(box, Port)->maxLength(), 20);
+  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "Zakres nastawy : [0 ... 10]. Wartość domyślna :3"}));
+  EXPECT_EQ(Control<QLineEdit>(box, Gain)->text(), "2.500");
+  EXPECT_EQ(box.TextsOf(Gain)[1], "Zakres nastawy : [0.000 ... 10.000]. Wartość domyślna :" + Gain->FGetDefValue());
+  EXPECT_EQ(Control<QLineEdit>(box, Pass)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Control<QLineEdit>(box, Pass)->maxLength(), 8);
+  auto* parity = Control<QComboBox>(box, Parity);
+  EXPECT_EQ(parity->count(), 3);
+  EXPECT_EQ(parity->currentText(), "Even");
+  EXPECT_FALSE(parity->isEditable());
+  auto* com = Control<QComboBox>(box, Com);
+  EXPECT_EQ(com->currentText(), "COM3");
+  EXPECT_EQ(com->itemText(0), "COM1");
+  EXPECT_EQ(com->width(), 100);
+  EXPECT_TRUE(Control<QCheckBox>(box, On)->isChecked());
+  EXPECT_EQ(Control<QCheckBox>(box, On)->text(), "Włączony");
+  EXPECT_TRUE(Control<QLineEdit>(box, Timeout)->isEnabled());
+  EXPECT_EQ(box.ControlOf(Day), nullptr);
+  EXPECT_EQ(box.ControlOf(File), nullptr);
+  EXPECT_EQ(box.TextsOf(Day)[0], "DAY");
+  EXPECT_TRUE(box.TextsOf(Hidden).empty());
+  EXPECT_EQ(Control<QLineEdit>(box, Port)->width(), 20 * box.CharWidth() + 10);
+}
+
+TEST_F(XCfgBoxTest, EditsGoIntoTheGroupAndARefusedValueKeepsTheOld) {
+  for (int ver : {1, 2}) {
+    SCOPED_TRACE(ver);
+    MakeGroup();
+    TXCfgBox box;
+    Show(box, ver);
+    QLineEdit* port = Control<QLineEdit>(box, Port);
+    port->selectAll();
+    QTest::keyClicks(port, "7");
+    EXPECT_EQ(Port->FGetCurrValue(), "7");
+    EXPECT_EQ(port->palette().color(QPalette::Base), QColor(Qt::white));
+    QTest::keyClicks(port, "7");  // 77 is past MAX
+    EXPECT_EQ(Port->FGetCurrValue(), "7");
+    EXPECT_EQ(port->palette().color(QPalette::Base), QColor(255, 208, 208));
+    QTest::keyClick(port, Qt::Key_Backspace);
+    EXPECT_EQ(port->palette().color(QPalette::Base), QColor(Qt::white));
+
+    QComboBox* parity = Control<QComboBox>(box, Parity);
+    parity->setFocus();
+    QTest::keyClick(parity, Qt::Key_Down);
+    EXPECT_EQ(parity->currentText(), "Odd");
+    EXPECT_EQ(Parity->FGetCurrValue(), "O") << "the ITEMS value of the chosen text";
+
+    Control<QComboBox>(box, Com)->setEditText("COM1");
+    EXPECT_EQ(Com->FGetCurrValue(), "1");
+
+    QCheckBox* on = Control<QCheckBox>(box, On);
+    on->click();
+    EXPECT_FALSE(On->Tool().ReadAsBool());
+  }
+}
+
+TEST_F(XCfgBoxTest, TheEnablingRuleDisablesAndGreysInPanels) {
+  TXCfgBox box;
+  Show(box, 1);
+  QLineEdit* timeout = Control<QLineEdit>(box, Timeout);
+  Control<QCheckBox>(box, On)->click();
+  EXPECT_FALSE(timeout->isEnabled());
+  const QColor grey = ToQColor(SystemColor(17));
+  QLabel* label = box.ControlOf(Timeout)->parentWidget()->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), grey);
+  SaveTestImage(box.grab().toImage(), "xcfgbox-panels-rule");
+  Control<QCheckBox>(box, On)->click();
+  EXPECT_TRUE(timeout->isEnabled());
+  EXPECT_NE(label->palette().color(QPalette::WindowText), grey);
+}
+
+TEST_F(XCfgBoxTest, GridShowsTheSettingsInFourColumns) {
+  TXCfgBox box;
+  Show(box, 2);
+  SaveTestImage(box.grab().toImage(), "xcfgbox-grid");
+  QTableWidget* grid = box.Grid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->columnCount(), 4);
+  EXPECT_EQ(grid->rowCount(), 10);
+  QStringList header;
+  for (int c = 0; c < 4; ++c) header << grid->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(header, (QStringList{"Nastawa", "Wartość", "Domyślna", "Podpowiedź"}));
+  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "", "3", "Zakres: [0 - 10]. "}));
+  EXPECT_EQ(box.TextsOf(Gain)[3], "Zakres: [0 - 10]. ") << "no PREC: no decimals";
+  EXPECT_EQ(box.TextsOf(Day), (std::vector<std::string>{"DAY", "", "", ""}));
+  EXPECT_EQ(Control<QLineEdit>(box, Port)->maxLength(), 10);
+  EXPECT_EQ(Control<QLineEdit>(box, Pass)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Control<QCheckBox>(box, On)->text(), "włącz");
+  EXPECT_EQ(Control<QComboBox>(box, Parity)->currentText(), "Even") << "the item of the value, not a blank";
+  EXPECT_EQ(Control<QComboBox>(box, Com)->currentText(), "COM3");
+  EXPECT_EQ(box.ControlOf(File), nullptr);
+  EXPECT_EQ(grid->columnWidth(1), 100);
+  EXPECT_EQ(grid->columnWidth(0), static_cast<int>(QString("Port szeregowy").size()) * box.CharWidth() + 10);
+  const int all = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3);
+  EXPECT_EQ(all, box.viewport()->width() - 15) << "the last column takes the rest";
+  QWidget* portCell = grid->cellWidget(1, 1);
+  ASSERT_NE(portCell, nullptr);
+  EXPECT_EQ(box.ControlOf(Port)->pos(), QPoint(4, 4));
+  EXPECT_EQ(portCell->palette().color(QPalette::Window), QColor(192, 220, 192));
+  EXPECT_TRUE(Control<QLineEdit>(box, Ip)->hasFocus()) << "the first control keeps the focus";
+}
+
+TEST_F(XCfgBoxTest, AnAllInvisibleGroupGivesAnEmptyBoxOrAHeaderOnly) {
+  for (size_t i = 0; i < Root->ChildCount(); ++i) Root->FGetSettItem(i)->Tool().FSetIsVisible(false);
+  TXCfgBox panels;
+  Show(panels, 1);
+  EXPECT_TRUE(panels.widget()->findChildren<QWidget*>().isEmpty());
+  TXCfgBox grid;
+  Show(grid, 2);
+  EXPECT_EQ(grid.Grid()->rowCount(), 0);
+  EXPECT_TRUE(grid.Grid()->horizontalHeader()->isVisible());
+}
+
+TEST_F(XCfgBoxTest, AValueThatCannotBeShownLeavesTheBoxHidden) {
+  Port->FSetCurrValue("abc");
+  TXCfgBox box;
+  box.show();
+  try {
+    box.SetSettGroup(Root.get());
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Bład dla nastawy " + Port->GetKeyPath() + "  ", 0), 0u) << e.what();
+  }
+  EXPECT_TRUE(box.isHidden());
+}
