@@ -1,0 +1,334 @@
+// The whole way of a command: the device host, Plx1Drv.so, the serial module
+// OrxCom.cmm beside the test program, a pseudo-terminal as the serial port, and the
+// simulated relay or detector served on the terminal's master.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "Comtrade.h"
+#include "ComtradeFiles.h"
+#include "Cp1250.h"
+#include "HdDevice.h"
+#include "HxStrUtils.h"
+#include "Language.h"
+#include "OrxFrame.h"
+#include "OrxSimulator.h"
+#include "PlxSimDevice.h"
+#include "PublicCommands.h"
+#include "PublicDef.h"
+#include "ReplyDocument.h"
+#include "SettingsTools.h"
+#include "SimPty.h"
+#include "TempFolder.h"
+#include "XObject.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+using Kind = sim::PlxSimDevice::Kind;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Reply {
+  int32_t Code = 0;
+  std::string Out, Err;
+};
+
+constexpr int kPort = 7;
+
+// Host, driver, serial module, pseudo-terminal and simulated device, wired as in the
+// program.
+class PlxDriver : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitSettingsTools();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    InitComtradeSubsystem();
+    fs::create_symlink(PLX_DRIVER_FILE, fs::path(Drivers.Path) / "Plx1Drv.so");
+    DevDllList().LoadFromDir(Drivers.Path);
+    ASSERT_EQ(DevDllList().Count(), 1u);
+    ASSERT_EQ(pipe(Pipe), 0);
+    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+    Bind(Kind::Relay, "Plx1");
+  }
+  void TearDown() override {
+    Host.reset();
+    Sim.reset();
+    Pty.reset();
+    DevDllList().Clear();
+    close(Pipe[0]);
+    close(Pipe[1]);
+  }
+
+  // A fresh device of that kind on a fresh line, bound under that type name.
+  void Bind(Kind K, const std::string& Type) {
+    Host.reset();
+    Sim.reset();
+    Pty = std::make_unique<sim::SimPty>();
+    Config.MapPort(kPort, Pty->Path());
+    Dev = std::make_unique<sim::PlxSimDevice>(K);
+    Sim = std::make_unique<sim::OrxSimulator>(*Dev);
+    Sim->ServeStream(Pty->TakeMaster());
+    Host = std::make_unique<THdDevice>(1, Pipe[1]);
+    Host->Open(Type, "OrxCom;COM " + std::to_string(kPort));
+    ASSERT_TRUE(Host->IsBound());
+  }
+  Reply Exec(const std::string& Cmd) {
+    Reply r;
+    r.Code = Host->Exec(Cmd, r.Out, r.Err);
+    return r;
+  }
+  std::string Log() {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+    return Cp1250ToUtf8(text);
+  }
+  bool Wrote() const {
+    for (const auto& a : Dev->Accesses())
+      if (a.Write) return true;
+    return false;
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  TempConfigHome Config;
+  TempFolder Drivers, Local;
+  int Pipe[2] = {-1, -1};
+  std::unique_ptr<sim::SimPty> Pty;
+  std::unique_ptr<sim::PlxSimDevice> Dev;
+  std::unique_ptr<sim::OrxSimulator> Sim;
+  std::unique_ptr<THdDevice> Host;
+};
+
+std::vector<uint8_t> FromHex(const std::string& Text) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < Text.size(); i += 2) out.push_back(uint8_t(std::stoi(Text.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PlxDriver, OpeningRelayAndDetector) {
+  struct Case {
+    const char* Name;
+    Kind DevKind;
+    const char* Type;
+    bool Magic, BadSum;
+    int32_t Code;
+  } cases[] = {
+      {"relay", Kind::Relay, "Plx1", true, false, 0},
+      {"relay without magic", Kind::Relay, "Plx1", false, false, 0},
+      {"detector", Kind::Detector, "Qndr", true, false, 0},
+      {"detector without magic", Kind::Detector, "Qndr", false, false, 119},
+      {"bad image checksum", Kind::Relay, "Plx1", true, true, 117},
+  };
+  for (const Case& c : cases) {
+    Bind(c.DevKind, c.Type);
+    Dev->SetMagic(c.Magic);
+    Dev->SetBadImageChecksum(c.BadSum);
+    const Reply r = Exec("OPEN");
+    EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Err;
+    EXPECT_EQ(Host->IsConnected(), c.Code == 0) << c.Name;
+  }
+}
+
+TEST_F(PlxDriver, CommandTable) {
+  // Not opened: 5 and "???".
+  Reply r = Exec("TIME_GET");
+  EXPECT_EQ(r.Code, 5);
+  EXPECT_EQ(r.Out, "???");
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+
+  struct Case {
+    const char* Name;
+    std::function<void()> Before;
+    std::string Cmd;
+    int32_t Code;     // -1: any failure
+    std::string Out;  // "*" for any
+    std::function<void()> After;
+  } cases[] = {
+      {"clock read", nullptr, "TIME_GET", 0, "2020.05.17 12:30:15.250", nullptr},
+      {"clock set", nullptr, "TIME_SET=2024.02.29 23:59:58.125", 0, "",
+       [&] { EXPECT_EQ(Dev->Clock().Day, 29); EXPECT_EQ(Dev->Commands(), std::vector<int>{1}); }},
+      {"clock read back", nullptr, "TIME_GET", 0, "2024.02.29 23:59:58.125", nullptr},
+      {"no date", nullptr, "TIME_SET=yesterday", 202, "", [&] { EXPECT_FALSE(Wrote()); }},
+      {"stuck go flag", [&] { Dev->SetStickyGo(true); }, "TIME_SET=2024.03.01 00:00:00.000", 1, "",
+       [&] { Dev->SetStickyGo(false); }},
+      {"lamps 0x12", [&] { Dev->SetStatus(0x12); }, "DEVICESTATUS", 0, "*",
+       [&] {}},
+      {"versions", nullptr, "GETVER", 0, "*", nullptr},
+      {"only the second version", [&] { Dev->SetFailReadAt(sim::PlxSimDevice::VerStartAdr); }, "GETVER", 0, "*",
+       [&] { Dev->SetFailReadAt(std::nullopt); }},
+      {"second version failing", [&] { Dev->SetFailReadAt(sim::PlxSimDevice::VerMainAdr); }, "GETVER", -1, "",
+       [&] { Dev->SetFailReadAt(std::nullopt); }},
+      {"information", nullptr, "GETDEVINFO", 0, "*", nullptr},
+      {"start recording", nullptr, "REC_START=FAULT", 0, "", [&] { EXPECT_EQ(Dev->RecordsStarted(), 1); }},
+      {"clear pickup", [&] { Dev->SetStatus(0x12); }, "REC_CLRPICKUP", 0, "",
+       [&] { EXPECT_EQ(Dev->Status(), 0x10); }},
+      {"events list container", nullptr, "REC_READLIST=EVENTS", 102, "", [&] { EXPECT_TRUE(Dev->Accesses().empty()); }},
+      {"three parameters", nullptr, "REC_READ=FAULT,Z:1,/tmp/x", 105, "", nullptr},
+      {"event container", nullptr, "EVENTS_GET=X", 105, "", nullptr},
+      {"configuration name", nullptr, "CFG_READ=XYZ", 116, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.Before) c.Before();
+    Dev->ClearAccesses();
+    r = Exec(c.Cmd);
+    if (c.Code == -1) {
+      EXPECT_NE(r.Code, 0) << c.Name;  // the module's code for the failed read
+    } else {
+      EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Err;
+    }
+    if (c.Out != "*") {
+      EXPECT_EQ(r.Out, c.Out) << c.Name;
+    }
+    if (c.After) c.After();
+  }
+
+  Dev->SetStatus(0x10);
+  r = Exec("DEVICESTATUS");
+  auto lamps = LoadReply<TXNameValueList>(r.Out);
+  ASSERT_EQ(lamps->ChildCount(), 2u);
+  EXPECT_EQ(lamps->GetItem(0)->Value, "1");
+  EXPECT_EQ(lamps->GetItem(1)->Value, "0");
+
+  Dev->SetFailReadAt(sim::PlxSimDevice::VerStartAdr);
+  r = Exec("GETVER");
+  auto vers = LoadReply<TXVerInfoList>(r.Out);
+  ASSERT_EQ(vers->ChildCount(), 1u);
+  EXPECT_EQ(vers->GetItem(0)->XName(), "HOST-MAIN");
+  Dev->SetFailReadAt(std::nullopt);
+
+  // Descriptor version 1: 120 and nothing written.
+  Dev->SetDescrVersion(1);
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  Dev->ClearAccesses();
+  EXPECT_EQ(Exec("REC_CLRPICKUP").Code, 120);
+  EXPECT_FALSE(Wrote());
+}
+
+TEST_F(PlxDriver, SettingsEditedThroughTheHost) {
+  struct Case {
+    Kind DevKind;
+    const char* Type;
+    std::vector<std::pair<int, uint16_t>> Words;  // the image afterwards
+  } cases[] = {
+      {Kind::Relay, "Plx1", {{0, 44}, {11, 11}, {24, 5}}},
+      {Kind::Detector, "Qndr", {{0, 44}, {11, 1000}, {14, 5}, {30, 23128}}},
+  };
+  for (const Case& c : cases) {
+    Bind(c.DevKind, c.Type);
+    ASSERT_EQ(Exec("OPEN").Code, 0);
+    Reply r = Exec("CFG_READ=CFG");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    auto tree = LoadReply<TSettGroup>(r.Out);
+    tree->FindGroup("TOR_U")->FindItem("UOR")->FSetCurrValue("44");
+    tree->FindGroup(c.DevKind == Kind::Relay ? "MAIN" : "TOR_K")->FindItem("CUT")->FSetCurrValue("0");
+    tree->FindGroup("MODBUS")->FindItem("NR")->FSetCurrValue("5");
+    tree->FindGroup("MAIN")->FindItem("NAME")->FSetCurrValue("pole 9");
+    tree->FindGroup("TRIG")->FindItem("PRETIME")->FSetCurrValue("150");
+    TCmdParser p;
+    p.SetOutStr(*tree);
+    Log();
+    r = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", p.OutStr));
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const auto w = Dev->Image();
+    for (auto [word, value] : c.Words) EXPECT_EQ(w[word], value) << c.Type << " word " << word;
+    EXPECT_EQ(w[22], 0xFFFF) << c.Type;
+    EXPECT_EQ(w[31], sim::PlxSimDevice::ImageChecksum(w)) << c.Type;
+    EXPECT_EQ(Dev->Trigger().second, 150) << c.Type;
+    EXPECT_EQ(Dev->NameBytes(), "POLE 9          ") << c.Type;
+    const std::string log = Log();
+    EXPECT_NE(log.find("Zapis konfiguracji przekaźnika  ..Ok\\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Zapis konfiguracji rejestratora  ..Ok\\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Zapis nazwy własnej przekaźnika ..Ok\\n"), std::string::npos) << log;
+  }
+}
+
+TEST_F(PlxDriver, MeasurementsFromTheHexAnswer) {
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  Dev->SetRawMeasure(1781777, 10674, 0);
+  Dev->SetStatus(0x02);
+  Reply r = Exec("MEASURE_GETDATA");
+  ASSERT_EQ(r.Code, 0);
+  const auto b = FromHex(r.Out);
+  ASSERT_EQ(b.size(), 22u);
+  auto f = [&](size_t i) { return std::bit_cast<float>(uint32_t(b[4 * i] | b[4 * i + 1] << 8 | b[4 * i + 2] << 16 | uint32_t(b[4 * i + 3]) << 24)); };
+  EXPECT_NEAR(f(0), 100, 5e-3);
+  EXPECT_NEAR(f(2), 50, 1e-3);
+  EXPECT_NEAR(f(3), 0.5, 1e-4);
+  EXPECT_NEAR(f(4), 0.005, 1e-6);
+  EXPECT_EQ(b[20], 0x02);
+
+  Dev->SetRawMeasure(1000, 100, 0);
+  r = Exec("MEASURE_GETDATA");
+  EXPECT_EQ(r.Out.substr(24, 16), "0000C0FF0000C0FF");  // Id and Y: the quiet NaN
+
+  r = Exec("MEASURE_GETDEF");
+  ASSERT_EQ(r.Code, 0);
+  EXPECT_EQ(LoadReply<TSettGroup>(r.Out)->FindGroup("Plx")->ChildCount(), 14u);
+}
+
+TEST_F(PlxDriver, EventsAndRecords) {
+  using Ev = sim::PlxSimDevice::Event;
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  Dev->SetEventLog(true, {Ev{70, {2022, 1, 2, 3, 4, 5, 6}}, Ev{71, {2022, 1, 2, 3, 4, 5, 7}, true}});
+  Reply r = Exec("EVENTS_GET=SRV_EVENTS");
+  ASSERT_EQ(r.Code, 0);
+  auto events = LoadReply<TXEventList>(r.Out);
+  ASSERT_EQ(events->ChildCount(), 1u);
+  EXPECT_EQ(events->GetItem(0)->Code, 70);
+
+  r = Exec("EVENTS_GETDEF");
+  EXPECT_EQ(LoadReply<TXEvDefList>(r.Out)->GetItem(23)->Txt, "Człon  K");
+
+  // Five records in shuffled slots, the third slot the latest.
+  const sim::PlxSimDevice::Time times[5] = {
+      {2021, 3, 4, 10, 0, 0, 0}, {2021, 3, 4, 9, 0, 0, 0}, {2021, 3, 5, 8, 7, 6, 543},
+      {2021, 3, 4, 9, 30, 0, 0}, {2021, 3, 4, 11, 0, 0, 0}};
+  for (int slot = 0; slot < 5; ++slot)
+    Dev->SetRecord(slot, Dev->MakeRecord(times[slot], 300, "R", Dev->DefaultImage(), [](int n) {
+      return std::pair<uint16_t, uint16_t>(uint16_t(2048 + n % 7), uint16_t((2048 + 100) | ((n & 1) << 12)));
+    }));
+  r = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto list = LoadReply<TRecorderInfoList>(r.Out);
+  ASSERT_EQ(list->ChildCount(), 5u);
+  EXPECT_EQ(list->GetItem(4)->RmtName, "Z:3");
+  EXPECT_EQ(list->GetItem(0)->RmtName, "Z:2");
+
+  Sim->ClearRequests();
+  EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, 0);
+  const auto reqs = Sim->Requests();
+  ASSERT_EQ(reqs.size(), 1u);  // the five change-check bytes only
+  EXPECT_EQ(orx::GetBE32(reqs[0].Header.data() + 12), 5u);
+
+  r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "Z:3", (fs::path(Local.Path) / "*").string(), "1"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, (fs::path(Local.Path) / "20210305_080706_543.cfg").string());
+  TComtrade rec;
+  rec.LoadFromFile(r.Out);
+  ASSERT_EQ(rec.AnList().Count(), 3);
+  bool ok = false;
+  EXPECT_EQ(std::lround(rec.AnList().GetItem(2)->GetValue(dmBinary, 500, ok)), 37);
+  EXPECT_EQ(rec.CyfList().GetItem(4)->FGetValue(501), true);   // PobIo: bit 4 from the I word
+  EXPECT_EQ(rec.CyfList().GetItem(4)->FGetValue(500), false);
+
+  for (const char* name : {"Z:6", "Z:10"})
+    EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", name, Local.Path + "/*", "1")).Code, 105) << name;
+  Dev->DamageRecord(1);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "Z:2", Local.Path + "/x.cfg", "1")).Code, 111);
+  EXPECT_FALSE(fs::exists(fs::path(Local.Path) / "x.cfg"));
+}
