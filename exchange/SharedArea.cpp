@@ -11,7 +11,8 @@
 #include <chrono>
 #include <charconv>
 #include <cstdio>
-#include <mutex>
+
+#include "TimedLock.h"
 
 namespace corvanta {
 
@@ -19,8 +20,8 @@ namespace {
 
 // Threads of one process share its lock records, so they take turns before the
 // semaphore; otherwise one thread could mistake another's long hold for a dead holder.
-std::timed_mutex& ProcessTurn() {
-  static std::timed_mutex turn;
+TTimedLock& ProcessTurn() {
+  static TTimedLock turn;
   return turn;
 }
 

@@ -1,21 +1,16 @@
 #include "SharedPorts.h"
 
 #include <fcntl.h>
-#include <linux/futex.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 #include <cstring>
-#include <ctime>
+#include <thread>
 
 #include "SerialLine.h"
 
@@ -26,123 +21,69 @@ namespace {
 // {8C452FDC-2C4D-4F86-BE6B-E3961DB3D9A4} in the in-memory GUID layout.
 constexpr uint8_t kSignature[16] = {0xDC, 0x2F, 0x45, 0x8C, 0x4D, 0x2C, 0x86, 0x4F,
                                     0xBE, 0x6B, 0xE3, 0x96, 0x1D, 0xB3, 0xD9, 0xA4};
-constexpr uint32_t kLockReady = 0x4B4C434B;
 constexpr int kGuardWaitMs = 2000;
-// How often a waiter for a named lock checks that its holder still exists.
-constexpr int kOwnerCheckMs = 100;
+// The longest pause between two tries of a named lock that another process holds.
+constexpr int kRetryMaxMs = 5;
 
 bool ProcessAlive(int32_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
-
-std::string ShmPath(const std::string& name) { return "/dev/shm" + name; }
 
 }  // namespace
 
 // ---- TNamedLock
 
-struct TNamedLock::Shared {
-  std::atomic<uint32_t> Ready;
-  pthread_mutex_t Mutex;
-};
-static_assert(offsetof(pthread_mutex_t, __data.__lock) == 0, "the futex word leads the mutex");
-
 std::unique_ptr<TNamedLock> TNamedLock::Open(const std::string& Name) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = ::shm_open(Name.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      struct stat st {};
-      void* mem = MAP_FAILED;
-      if (::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof(Shared)))
-        mem = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-      if (mem == MAP_FAILED || static_cast<Shared*>(mem)->Ready.load() != kLockReady) {
-        if (mem != MAP_FAILED) ::munmap(mem, sizeof(Shared));
-        ::close(fd);
-        return nullptr;
-      }
-      return std::unique_ptr<TNamedLock>(new TNamedLock(fd, static_cast<Shared*>(mem)));
-    }
-    if (errno != ENOENT) return nullptr;
+  const int fd = ::shm_open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<TNamedLock>(new TNamedLock(Name, fd));
+}
 
-    // Built complete under a private name and then published with link(), so that no
-    // process ever sees a half-initialised lock under the real name.
-    std::string tmp = Name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    fd = ::shm_open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    void* mem = MAP_FAILED;
-    if (::ftruncate(fd, sizeof(Shared)) == 0)
-      mem = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mem == MAP_FAILED) {
-      ::shm_unlink(tmp.c_str());
-      ::close(fd);
-      return nullptr;
-    }
-    auto* shared = static_cast<Shared*>(mem);
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(&shared->Mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-    shared->Ready.store(kLockReady);
-    int linked = ::link(ShmPath(tmp).c_str(), ShmPath(Name).c_str());
-    int linkError = errno;
-    ::shm_unlink(tmp.c_str());
-    if (linked == 0) return std::unique_ptr<TNamedLock>(new TNamedLock(fd, shared));
-    ::munmap(mem, sizeof(Shared));
-    ::close(fd);
-    if (linkError != EEXIST) return nullptr;
+TNamedLock::~TNamedLock() { ::close(FFd); }
+
+bool TNamedLock::TryFileLock() {
+  if (FPid != ::getpid()) {
+    // A forked child shares its parent's description, and with it the parent's hold.
+    const int fd = ::shm_open(FName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(FFd);
+    FFd = fd;
+    FPid = ::getpid();
   }
-  return nullptr;
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_len = 1;
+  int r;
+  while ((r = ::fcntl(FFd, F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
+  }
+  return r == 0;
 }
-
-TNamedLock::~TNamedLock() {
-  ::munmap(FMem, sizeof(Shared));
-  ::close(FFd);
-}
-
-namespace {
-
-timespec MonotonicIn(std::chrono::steady_clock::time_point t) {
-  // steady_clock is CLOCK_MONOTONIC on this platform.
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-}
-
-}  // namespace
 
 bool TNamedLock::Lock(int TimeoutMs) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(std::max(TimeoutMs, 0));
+  if (!FTurn.try_lock_until(deadline)) return false;
+  // The kernel has no timed wait for this lock: it is tried again at growing intervals,
+  // short at first, as a transaction on the line takes a few milliseconds.
+  steady_clock::duration pause = microseconds(100);
   for (;;) {
-    // Waited for in slices, so that a holder that is gone is noticed within one.
-    const timespec until = MonotonicIn(std::min(deadline, steady_clock::now() + milliseconds(kOwnerCheckMs)));
-    int r = ::pthread_mutex_clocklock(&FMem->Mutex, CLOCK_MONOTONIC, &until);
-    if (r == EOWNERDEAD) {
-      // Its owner ended while holding it; what it guarded is checked by whoever uses it.
-      ::pthread_mutex_consistent(&FMem->Mutex);
-      return true;
-    }
-    if (r == 0) return true;
-    if (r != ETIMEDOUT || steady_clock::now() >= deadline) return false;
-    ReleaseIfOwnerGone();
+    if (TryFileLock()) return true;
+    const auto now = steady_clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min(pause, deadline - now));
+    pause = std::min<steady_clock::duration>(pause * 2, milliseconds(kRetryMaxMs));
   }
+  FTurn.unlock();
+  return false;
 }
 
-// The system marks the lock of a thread that ends while holding it, but not when the
-// thread no longer had the lock's memory mapped at its end: then the lock word keeps
-// naming a thread that does not exist. Such a lock is marked here as the system would
-// have marked it, so that the next locker takes it over.
-void TNamedLock::ReleaseIfOwnerGone() {
-  // The first word of a robust mutex is its futex word: owner thread id and two flags.
-  auto* word = reinterpret_cast<std::atomic<uint32_t>*>(&FMem->Mutex);
-  uint32_t v = word->load();
-  const pid_t owner = static_cast<pid_t>(v & FUTEX_TID_MASK);
-  if (owner == 0 || (v & FUTEX_OWNER_DIED) || ::kill(owner, 0) == 0 || errno != ESRCH) return;
-  if (word->compare_exchange_strong(v, (v & FUTEX_WAITERS) | FUTEX_OWNER_DIED))
-    ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+void TNamedLock::Unlock() {
+  struct flock range {};
+  range.l_type = F_UNLCK;
+  range.l_whence = SEEK_SET;
+  range.l_len = 1;
+  ::fcntl(FFd, F_OFD_SETLK, &range);
+  FTurn.unlock();
 }
-
-void TNamedLock::Unlock() { ::pthread_mutex_unlock(&FMem->Mutex); }
 
 // ---- TSharedPorts
 

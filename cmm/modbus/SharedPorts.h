@@ -8,6 +8,7 @@
 // are freed when the next process attaches. Within a process, a port stays open until
 // the last device that attached it detaches.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <map>
@@ -15,15 +16,18 @@
 #include <mutex>
 #include <string>
 
+#include "TimedLock.h"
+
 namespace corvanta {
 
-// A process-shared mutex in named shared memory that survives the death of its owner:
-// the next one to lock it takes it over, also when the system did not mark the owner's
-// end on the lock.
+// A lock shared by name between processes that the kernel releases when its holder
+// ends: an open-file-description lock on a lock file of that name in shared memory.
+// Threads of one process take turns on a lock of their own first, as they share the
+// file's description.
 class TNamedLock {
 public:
-  // Opens the lock of this name, creating and initialising it when it does not exist
-  // yet; null when the shared memory cannot be had.
+  // Opens the lock file of this name, creating it when it does not exist yet; null when
+  // it cannot be had.
   static std::unique_ptr<TNamedLock> Open(const std::string& Name);
   ~TNamedLock();
   TNamedLock(const TNamedLock&) = delete;
@@ -35,11 +39,12 @@ public:
   int Handle() const { return FFd; }
 
 private:
-  struct Shared;
-  TNamedLock(int Fd, Shared* Mem) : FFd(Fd), FMem(Mem) {}
-  void ReleaseIfOwnerGone();
+  TNamedLock(std::string Name, int Fd) : FName(std::move(Name)), FFd(Fd), FPid(::getpid()) {}
+  bool TryFileLock();
+  std::string FName;
   int FFd;
-  Shared* FMem;
+  pid_t FPid;  // a forked child opens a description of its own
+  TTimedLock FTurn;
 };
 
 // Layout of the shared table: a 16-byte signature and 100 entries of 16 bytes.

@@ -1,7 +1,6 @@
 // The loader and a connection on the suite's TCP module, OrxTcp.cmm from the installation
 // folder: identification, and transfers to the simulated device on 127.0.0.1. (Kelvane
-// is left out here: its process-shared port lock uses pthread_mutex_clocklock, which the
-// thread sanitizer does not follow, so its start-up reads as a false unlock error there.)
+// has its own tests, and the Mrln driver's, on pseudo-terminals.)
 
 #include <gtest/gtest.h>
 

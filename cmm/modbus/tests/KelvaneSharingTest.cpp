@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "KelvaneFixture.h"
 #include "SharedPorts.h"
@@ -41,6 +43,30 @@ int Reap(pid_t child) {
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child that takes the named lock and waits, holding it, until it is killed; -1 when
+// it could not be made or did not get the lock.
+pid_t ChildHoldingLock(const std::string& name) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    auto lock = corvanta::TNamedLock::Open(name);
+    if (!lock || !lock->Lock(5000)) _exit(2);
+    char c = 1;
+    (void)!write(ready[1], &c, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);  // a child that fails closes the last writer: the read ends
+  char c = 0;
+  const bool holds = child > 0 && read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (child > 0 && !holds) {
+    kill(child, SIGKILL);
+    Reap(child);
+  }
+  return holds ? child : -1;
 }
 
 }  // namespace
@@ -228,24 +254,10 @@ TEST_F(KelvaneTest, AKilledProcessDoesNotBlockTheLine) {
 
 TEST_F(KelvaneTest, AGuardLeftHeldByAKilledProcessIsTakenOver) {
   ASSERT_TRUE(M.Loaded());
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    // Takes the table's guard and dies holding it.
-    auto guard = corvanta::TNamedLock::Open(corvanta::kPortTableGuardName);
-    if (!guard || !guard->Lock(5000)) _exit(2);
-    char c = 1;
-    (void)!write(ready[1], &c, 1);
-    for (;;) pause();
-  }
+  const pid_t child = ChildHoldingLock(corvanta::kPortTableGuardName);
   ASSERT_GT(child, 0);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  kill(child, SIGKILL);
+  kill(child, SIGKILL);  // dies holding the table's guard
   EXPECT_EQ(Reap(child), -1);
-  close(ready[0]);
-  close(ready[1]);
   Start();  // attaches through the guard
   uint8_t v = 0;
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
@@ -255,8 +267,7 @@ TEST_F(KelvaneTest, ALineLockWhoseHolderEndedUnnoticedIsTakenOver) {
   Start();
   pid_t child = fork();
   if (child == 0) {
-    // Takes the line's lock and lets go of its memory while holding it: the system then
-    // cannot mark the lock when the process ends.
+    // Takes the line's lock and closes it while holding it, then ends without a word.
     auto lock = corvanta::TNamedLock::Open(corvanta::PortLockName(kPort));
     if (!lock || !lock->Lock(5000)) _exit(2);
     lock.reset();
@@ -269,4 +280,50 @@ TEST_F(KelvaneTest, ALineLockWhoseHolderEndedUnnoticedIsTakenOver) {
   EXPECT_EQ(r, 0);
   if (r != 0) shm_unlink(corvanta::PortLockName(kPort).c_str());  // leave no dead lock to later runs
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+}
+
+// The named lock between processes and between threads of one process: a waiter gives
+// up after its own time while the holder keeps it, and gets it once the holder ends.
+TEST(NamedLock, WaitsItsTimeAndIsFreedWhenItsHolderEnds) {
+  const std::string name = "/__corvanta_test_lock_" + std::to_string(getpid()) + "__";
+  auto mine = corvanta::TNamedLock::Open(name);
+  ASSERT_TRUE(mine);
+  pid_t child = ChildHoldingLock(name);
+  ASSERT_GT(child, 0);
+  EXPECT_FALSE(mine->Lock(50));
+  kill(child, SIGKILL);
+  EXPECT_EQ(Reap(child), -1);
+  ASSERT_TRUE(mine->Lock(5000));
+
+  // Another thread of this process waits for this one's hold, although both use one
+  // description of the lock file.
+  std::atomic<int> got{-1};
+  std::thread other([&] { got = mine->Lock(50) ? 1 : 0; });
+  other.join();
+  EXPECT_EQ(got.load(), 0);
+  mine->Unlock();
+  std::thread again([&] {
+    got = mine->Lock(5000) ? 1 : 0;
+    if (got) mine->Unlock();
+  });
+  again.join();
+  EXPECT_EQ(got.load(), 1);
+  // A forked child that uses the parent's lock object does not share the parent's hold
+  // through the description it inherited.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  child = fork();
+  if (child == 0) {
+    char g = 0;
+    if (read(go[0], &g, 1) != 1) _exit(2);
+    _exit(mine->Lock(50) ? 3 : 0);
+  }
+  ASSERT_TRUE(mine->Lock(1000));
+  const char c = 1;
+  (void)!write(go[1], &c, 1);
+  EXPECT_EQ(Reap(child), 0);
+  mine->Unlock();
+  close(go[0]);
+  close(go[1]);
+  shm_unlink(name.c_str());
 }
