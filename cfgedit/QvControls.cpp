@@ -35,21 +35,6 @@ int32_t QvStateBorderColor(const TQvColors& Colors, bool Enabled, bool ReadOnly)
 
 // ---- shared pieces ----------------------------------------------------------------------
 
-// What the frame over a control shows.
-struct TQvLook {
-  TBorderStyle Style = bsSingle;
-  int32_t FrameColor = 0;
-  std::string Text;  // the inner hint, when shown
-  int32_t TextColor = 0;
-};
-
-TQvLook FrameLook(TBorderStyle style, int32_t frameColor) {
-  TQvLook look;
-  look.Style = style;
-  look.FrameColor = frameColor;
-  return look;
-}
-
 // Paints the flat frame and the inner hint over the whole control, above its children
 // (the inner edit of a combo or date edit, the buttons), letting the mouse through.
 class TQvFrame : public QWidget {
@@ -193,6 +178,11 @@ void Lifted(bool& flag, F&& change) {
 
 TDateTime NowTimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0; }
 
+TDateTime ClockNow() {
+  const QDate d = QDate::currentDate();
+  return static_cast<double>(DaysFromCivil(d.year(), d.month(), d.day())) + NowTimeOfDay();
+}
+
 bool IsEnterKey(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 // A small button at the right edge of a line edit, inside its frame.
@@ -208,37 +198,48 @@ constexpr int EdgeButtonWidth = 18;
 
 }  // namespace
 
+// ---- TQvDecoration -------------------------------------------------------------------
+
+void TQvDecoration::SetColors(const TQvColors& Colors) {
+  FColors = Colors;
+  ApplyStateColors();
+}
+
+void TQvDecoration::SetShowInnerHint(bool Value) {
+  FShowInnerHint = Value;
+  Redraw();
+}
+
+void TQvDecoration::SetInnerHint(const std::string& Value) {
+  FInnerHint = Value;
+  Redraw();
+}
+
+TQvLook TQvDecoration::Look(TBorderStyle Style, int32_t FrameColor, bool Empty) const {
+  TQvLook look;
+  look.Style = Style;
+  look.FrameColor = FrameColor;
+  if (FShowInnerHint && Empty) {
+    look.Text = FInnerHint;
+    look.TextColor = FColors.InnerHintColor;
+  }
+  return look;
+}
+
+void TQvDecoration::Redraw() {
+  if (FFrame) FFrame->update();
+}
+
 // ---- TQvEdit ------------------------------------------------------------------------------
 
 TQvEdit::TQvEdit(QWidget* Parent) : QLineEdit(Parent) {
   setFrame(false);
   setTextMargins(2, 1, 2, 1);
-  FFrame = new TQvFrame(this, [this] {
-    TQvLook look = FrameLook(FBorderStyle, QvStateBorderColor(FColors, isEnabled(), FReadOnly));
-    if (FShowInnerHint && text().isEmpty()) {
-      look.Text = FInnerHint;
-      look.TextColor = FColors.InnerHintColor;
-    }
-    return look;
-  });
+  FFrame = new TQvFrame(
+      this, [this] { return Look(FBorderStyle, QvStateBorderColor(FColors, isEnabled(), FReadOnly), text().isEmpty()); });
   new TQvReadOnlyGuard(this, [this] { return FReadOnly; }, false);
   connect(this, &QLineEdit::textChanged, FFrame, [this] { FFrame->update(); });
-  UpdateColor();
-}
-
-void TQvEdit::SetColors(const TQvColors& Colors) {
-  FColors = Colors;
-  UpdateColor();
-}
-
-void TQvEdit::SetShowInnerHint(bool Value) {
-  FShowInnerHint = Value;
-  FFrame->update();
-}
-
-void TQvEdit::SetInnerHint(const std::string& Value) {
-  FInnerHint = Value;
-  FFrame->update();
+  ApplyStateColors();
 }
 
 void TQvEdit::SetBorderStyle(TBorderStyle Value) {
@@ -249,7 +250,7 @@ void TQvEdit::SetBorderStyle(TBorderStyle Value) {
 void TQvEdit::SetReadOnly(bool Value) {
   if (Value == FReadOnly) return;
   FReadOnly = Value;
-  UpdateColor();
+  ApplyStateColors();
 }
 
 std::string TQvEdit::Text() const { return FromQ(text()); }
@@ -292,7 +293,7 @@ void TQvEdit::keyPressEvent(QKeyEvent* Event) {
 
 void TQvEdit::changeEvent(QEvent* Event) {
   QLineEdit::changeEvent(Event);
-  if (Event->type() == QEvent::EnabledChange) UpdateColor();
+  if (Event->type() == QEvent::EnabledChange) ApplyStateColors();
 }
 
 bool TQvEdit::event(QEvent* Event) {
@@ -303,7 +304,7 @@ bool TQvEdit::event(QEvent* Event) {
   return QLineEdit::event(Event);
 }
 
-void TQvEdit::UpdateColor() {
+void TQvEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), FReadOnly));
   FFrame->update();
 }
@@ -328,33 +329,11 @@ void TQvCheckBox::keyReleaseEvent(QKeyEvent* Event) {
 TQvFlatComboBox::TQvFlatComboBox(QWidget* Parent) : TFlatComboBox(Parent) {
   setInsertPolicy(QComboBox::NoInsert);  // Enter commits the text, it adds no item
   SetBorderStyle(bsSingle);
-  FFrame = new TQvFrame(this, [this] {
-    TQvLook look = FrameLook(BorderStyle(), BorderColor());
-    if (FShowInnerHint && currentText().isEmpty()) {
-      look.Text = FInerHint;
-      look.TextColor = FColors.InnerHintColor;
-    }
-    return look;
-  });
+  FFrame = new TQvFrame(this, [this] { return Look(BorderStyle(), BorderColor(), currentText().isEmpty()); });
   // Anything that moved the index while read-only is put back (see also showPopup).
   connect(this, &QComboBox::currentIndexChanged, this, [this](int i) { KeepOrRevert(i); });
   connect(this, &QComboBox::currentTextChanged, FFrame, [this] { FFrame->update(); });
-  UpdateColors();
-}
-
-void TQvFlatComboBox::SetColors(const TQvColors& Colors) {
-  FColors = Colors;
-  UpdateColors();
-}
-
-void TQvFlatComboBox::SetShowInnerHint(bool Value) {
-  FShowInnerHint = Value;
-  FFrame->update();
-}
-
-void TQvFlatComboBox::SetInerHint(const std::string& Value) {
-  FInerHint = Value;
-  FFrame->update();
+  ApplyStateColors();
 }
 
 void TQvFlatComboBox::SetReadOnly(bool Value) {
@@ -362,7 +341,7 @@ void TQvFlatComboBox::SetReadOnly(bool Value) {
   FReadOnly = Value;
   FKeptIndex = currentIndex();
   FKeptText = currentText();
-  UpdateColors();
+  ApplyStateColors();
 }
 
 std::string TQvFlatComboBox::Text() const { return FromQ(currentText()); }
@@ -478,7 +457,7 @@ void TQvFlatComboBox::wheelEvent(QWheelEvent* Event) {
 
 void TQvFlatComboBox::changeEvent(QEvent* Event) {
   TFlatComboBox::changeEvent(Event);
-  if (Event->type() == QEvent::EnabledChange) UpdateColors();
+  if (Event->type() == QEvent::EnabledChange) ApplyStateColors();
 }
 
 bool TQvFlatComboBox::event(QEvent* Event) {
@@ -519,7 +498,7 @@ bool TQvFlatComboBox::eventFilter(QObject* Watched, QEvent* Event) {
   return TFlatComboBox::eventFilter(Watched, Event);
 }
 
-void TQvFlatComboBox::UpdateColors() {
+void TQvFlatComboBox::ApplyStateColors() {
   SetColor(QvStateColor(FColors, isEnabled(), FReadOnly));
   SetBorderColor(QvStateBorderColor(FColors, isEnabled(), FReadOnly));
   FFrame->update();
@@ -532,13 +511,8 @@ TQvDateEdit::TQvDateEdit(QWidget* Parent) : QDateEdit(Parent) {
   setDisplayFormat("dd/MM/yyyy");
   setCalendarPopup(true);
   setFrame(false);
-  FFrame = new TQvFrame(this, [this] { return FrameLook(bsSingle, QvStateBorderColor(FColors, isEnabled(), isReadOnly())); });
-  UpdateColor();
-}
-
-void TQvDateEdit::SetColors(const TQvColors& Colors) {
-  FColors = Colors;
-  UpdateColor();
+  FFrame = new TQvFrame(this, [this] { return Look(bsSingle, QvStateBorderColor(FColors, isEnabled(), isReadOnly()), false); });
+  ApplyStateColors();
 }
 
 TDateTime TQvDateEdit::Date() const {
@@ -553,15 +527,15 @@ void TQvDateEdit::SetDate(TDateTime Value) {
 
 void TQvDateEdit::SetReadOnly(bool Value) {
   setReadOnly(Value);
-  UpdateColor();
+  ApplyStateColors();
 }
 
 void TQvDateEdit::changeEvent(QEvent* Event) {
   QDateEdit::changeEvent(Event);
-  if (Event->type() == QEvent::EnabledChange) UpdateColor();
+  if (Event->type() == QEvent::EnabledChange) ApplyStateColors();
 }
 
-void TQvDateEdit::UpdateColor() {
+void TQvDateEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), isReadOnly()));
   FFrame->update();
 }
@@ -579,18 +553,13 @@ TQvTimeEdit::TQvTimeEdit(QWidget* Parent) : QLineEdit(Parent) {
   FDown->setAutoRepeat(true);
   connect(FUp, &QToolButton::clicked, this, [this] { Step(true); });
   connect(FDown, &QToolButton::clicked, this, [this] { Step(false); });
-  FFrame = new TQvFrame(this, [this] { return FrameLook(bsSingle, QvStateBorderColor(FColors, isEnabled(), FReadOnly)); });
+  FFrame = new TQvFrame(this, [this] { return Look(bsSingle, QvStateBorderColor(FColors, isEnabled(), FReadOnly), false); });
   new TQvReadOnlyGuard(this, [this] { return FReadOnly; }, false);
   connect(this, &QLineEdit::textChanged, this, [this] {
     if (OnChange) OnChange();
   });
   SetTime(NowTimeOfDay());
-  UpdateColor();
-}
-
-void TQvTimeEdit::SetColors(const TQvColors& Colors) {
-  FColors = Colors;
-  UpdateColor();
+  ApplyStateColors();
 }
 
 void TQvTimeEdit::SetNumDigits(int Value) {
@@ -625,13 +594,13 @@ void TQvTimeEdit::Step(bool Up) {
 }
 
 void TQvTimeEdit::EndUpdate() {
-  if (FUpdating > 0 && --FUpdating == 0) UpdateColor();
+  if (FUpdating > 0 && --FUpdating == 0) ApplyStateColors();
 }
 
 void TQvTimeEdit::SetReadOnly(bool Value) {
   if (Value == FReadOnly) return;
   FReadOnly = Value;
-  UpdateColor();
+  ApplyStateColors();
 }
 
 void TQvTimeEdit::keyPressEvent(QKeyEvent* Event) {
@@ -671,17 +640,17 @@ void TQvTimeEdit::resizeEvent(QResizeEvent* Event) {
 
 void TQvTimeEdit::changeEvent(QEvent* Event) {
   QLineEdit::changeEvent(Event);
-  if (Event->type() == QEvent::EnabledChange) UpdateColor();
+  if (Event->type() == QEvent::EnabledChange) ApplyStateColors();
 }
 
-void TQvTimeEdit::UpdateColor() {
+void TQvTimeEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), FReadOnly));
   if (!FUpdating) FFrame->update();
 }
 
 // ---- TQvDateTimeEdit ------------------------------------------------------------------
 
-TQvDateTimeEdit::TQvDateTimeEdit(QWidget* Parent) : QWidget(Parent), FValue(NowDateTime()) {}
+TQvDateTimeEdit::TQvDateTimeEdit(QWidget* Parent) : QWidget(Parent), FValue(ClockNow()) {}
 
 TDateTime TQvDateTimeEdit::Date() const { return FDateEdit ? FDateEdit->Date() : std::floor(FValue); }
 
@@ -751,36 +720,14 @@ TQvFileNameEdit::TQvFileNameEdit(QWidget* Parent) : QLineEdit(Parent) {
   FButton = EdgeButton(this);
   FButton->setText("...");
   connect(FButton, &QToolButton::clicked, this, [this] { Browse(); });
-  FFrame = new TQvFrame(this, [this] {
-    TQvLook look = FrameLook(bsSingle, FBorderColor);
-    if (FShowInnerHint && text().isEmpty()) {
-      look.Text = FInnerHint;
-      look.TextColor = FColors.InnerHintColor;
-    }
-    return look;
-  });
+  FFrame = new TQvFrame(this, [this] { return Look(bsSingle, FBorderColor, text().isEmpty()); });
   new TQvReadOnlyGuard(this, [this] { return FReadOnly; }, false);
   connect(this, &QLineEdit::textChanged, FFrame, [this] { FFrame->update(); });
-  UpdateColors();
-}
-
-void TQvFileNameEdit::SetColors(const TQvColors& Colors) {
-  FColors = Colors;
-  UpdateColors();
+  ApplyStateColors();
 }
 
 void TQvFileNameEdit::SetBorderColor(int32_t Value) {
   FBorderColor = Value;
-  FFrame->update();
-}
-
-void TQvFileNameEdit::SetShowInnerHint(bool Value) {
-  FShowInnerHint = Value;
-  FFrame->update();
-}
-
-void TQvFileNameEdit::SetInnerHint(const std::string& Value) {
-  FInnerHint = Value;
   FFrame->update();
 }
 
@@ -789,7 +736,7 @@ void TQvFileNameEdit::SetTextA(const std::string& Value) { setText(ToQ(Value)); 
 void TQvFileNameEdit::SetReadOnly(bool Value) {
   if (Value == FReadOnly) return;
   FReadOnly = Value;
-  UpdateColors();
+  ApplyStateColors();
 }
 
 void TQvFileNameEdit::Browse() {
@@ -813,10 +760,10 @@ void TQvFileNameEdit::resizeEvent(QResizeEvent* Event) {
 
 void TQvFileNameEdit::changeEvent(QEvent* Event) {
   QLineEdit::changeEvent(Event);
-  if (Event->type() == QEvent::EnabledChange) UpdateColors();
+  if (Event->type() == QEvent::EnabledChange) ApplyStateColors();
 }
 
-void TQvFileNameEdit::UpdateColors() {
+void TQvFileNameEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), FReadOnly));
   FBorderColor = QvStateBorderColor(FColors, isEnabled(), FReadOnly);
   FFrame->update();

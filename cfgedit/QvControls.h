@@ -59,18 +59,44 @@ public:
 
 class TQvFrame;
 
-class TQvEdit : public QLineEdit, public IQvEditControl {
+// What the frame over a control shows.
+struct TQvLook {
+  TBorderStyle Style = bsSingle;
+  int32_t FrameColor = 0;
+  std::string Text;  // the inner hint, when shown
+  int32_t TextColor = 0;
+};
+
+// What the edit controls share: the colour set and the inner hint, painted by the
+// frame over the control. A change applies the state colours again and redraws.
+class TQvDecoration {
 public:
-  explicit TQvEdit(QWidget* Parent = nullptr);
-
-  TNotifyEvent OnNewVal;
-
   const TQvColors& Colors() const { return FColors; }
   void SetColors(const TQvColors& Colors);
   bool ShowInnerHint() const { return FShowInnerHint; }
   void SetShowInnerHint(bool Value);
   const std::string& InnerHint() const { return FInnerHint; }
   void SetInnerHint(const std::string& Value);
+
+protected:
+  virtual ~TQvDecoration() = default;
+  virtual void ApplyStateColors() = 0;
+  // The frame in FrameColor, with the hint while the control is Empty.
+  TQvLook Look(TBorderStyle Style, int32_t FrameColor, bool Empty) const;
+  void Redraw();
+
+  TQvColors FColors;
+  bool FShowInnerHint = false;
+  std::string FInnerHint;
+  TQvFrame* FFrame = nullptr;
+};
+
+class TQvEdit : public QLineEdit, public TQvDecoration, public IQvEditControl {
+public:
+  explicit TQvEdit(QWidget* Parent = nullptr);
+
+  TNotifyEvent OnNewVal;
+
   bool ReadOnly() const { return FReadOnly; }
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle Value);
@@ -99,17 +125,13 @@ protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void changeEvent(QEvent* Event) override;
   bool event(QEvent* Event) override;
-  void UpdateColor();
+  void ApplyStateColors() override;
 
 private:
-  TQvColors FColors;
-  bool FShowInnerHint = false;
-  std::string FInnerHint;
   bool FReadOnly = false;
   TBorderStyle FBorderStyle = bsSingle;
   QString FLastText;
   int FTraceLeft = 0;
-  TQvFrame* FFrame;
 };
 
 class TQvCheckBox : public QCheckBox {
@@ -128,18 +150,15 @@ private:
   bool FReadOnly = false;
 };
 
-class TQvFlatComboBox : public TFlatComboBox {
+class TQvFlatComboBox : public TFlatComboBox, public TQvDecoration {
 public:
   explicit TQvFlatComboBox(QWidget* Parent = nullptr);
 
   TNotifyEvent OnNewVal;
 
-  const TQvColors& Colors() const { return FColors; }
-  void SetColors(const TQvColors& Colors);
-  bool ShowInnerHint() const { return FShowInnerHint; }
-  void SetShowInnerHint(bool Value);
-  const std::string& InerHint() const { return FInerHint; }
-  void SetInerHint(const std::string& Value);
+  // The box's name for its inner hint.
+  const std::string& InerHint() const { return FInnerHint; }
+  void SetInerHint(const std::string& Value) { SetInnerHint(Value); }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
 
@@ -162,7 +181,7 @@ protected:
   void changeEvent(QEvent* Event) override;
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
-  void UpdateColors();
+  void ApplyStateColors() override;
 
 public:
   void showPopup() override;
@@ -171,24 +190,18 @@ private:
   int ItemByNamePart(const QString& Text) const;
   void GuardEdit();
   void KeepOrRevert(int Index);
-  TQvColors FColors;
-  bool FShowInnerHint = false;
-  std::string FInerHint;
   bool FReadOnly = false;
   int FProgrammatic = 0;
   int FKeptIndex = -1;
   QString FKeptText;
   QString FLastText;
   QLineEdit* FGuardedEdit = nullptr;
-  TQvFrame* FFrame;
 };
 
-class TQvDateEdit : public QDateEdit, public IQvEditControl {
+class TQvDateEdit : public QDateEdit, public TQvDecoration, public IQvEditControl {
 public:
   explicit TQvDateEdit(QWidget* Parent = nullptr);
 
-  const TQvColors& Colors() const { return FColors; }
-  void SetColors(const TQvColors& Colors);
   // The date as a date-time value (whole days).
   TDateTime Date() const;
   void SetDate(TDateTime Value);
@@ -205,16 +218,14 @@ public:
 
 protected:
   void changeEvent(QEvent* Event) override;
-  void UpdateColor();
+  void ApplyStateColors() override;
 
 private:
-  TQvColors FColors;
-  TQvFrame* FFrame;
 };
 
 // A line edit with up and down buttons for "hh:mm:ss.fff" times (fractions beyond
 // milliseconds, which QTimeEdit cannot show).
-class TQvTimeEdit : public QLineEdit, public IQvEditControl {
+class TQvTimeEdit : public QLineEdit, public TQvDecoration, public IQvEditControl {
 public:
   explicit TQvTimeEdit(QWidget* Parent = nullptr);
 
@@ -222,8 +233,6 @@ public:
   // The clock that stepping an unreadable text starts from; the system's by default.
   std::function<TDateTime()> Now;
 
-  const TQvColors& Colors() const { return FColors; }
-  void SetColors(const TQvColors& Colors);
   int NumDigits() const { return FLayout.NumDigits; }
   void SetNumDigits(int Value);
   bool Hour12() const { return FLayout.Hour12; }
@@ -254,16 +263,14 @@ protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void changeEvent(QEvent* Event) override;
-  void UpdateColor();
+  void ApplyStateColors() override;
 
 private:
-  TQvColors FColors;
   TQvTimeLayout FLayout;
   bool FReadOnly = false;
   int FUpdating = 0;
   QToolButton* FUp;
   QToolButton* FDown;
-  TQvFrame* FFrame;
 };
 
 // A date edit and a time edit side by side, made when first shown; the value is kept
@@ -296,7 +303,7 @@ private:
 };
 
 // A line edit with a "..." button that picks a file through the dialog service.
-class TQvFileNameEdit : public QLineEdit, public IQvEditControl {
+class TQvFileNameEdit : public QLineEdit, public TQvDecoration, public IQvEditControl {
 public:
   explicit TQvFileNameEdit(QWidget* Parent = nullptr);
 
@@ -307,15 +314,9 @@ public:
   std::string InitialDir;
   std::string DialogTitle;
 
-  const TQvColors& Colors() const { return FColors; }
-  void SetColors(const TQvColors& Colors);
   int32_t BorderColor() const { return FBorderColor; }
   // Until the state colours are applied again.
   void SetBorderColor(int32_t Value);
-  bool ShowInnerHint() const { return FShowInnerHint; }
-  void SetShowInnerHint(bool Value);
-  const std::string& InnerHint() const { return FInnerHint; }
-  void SetInnerHint(const std::string& Value);
   // Programmatic change; works while read-only.
   void SetTextA(const std::string& Value);
   // Runs the file dialog (the "..." button); nothing while read-only.
@@ -336,16 +337,12 @@ public:
 protected:
   void resizeEvent(QResizeEvent* Event) override;
   void changeEvent(QEvent* Event) override;
-  void UpdateColors();
+  void ApplyStateColors() override;
 
 private:
-  TQvColors FColors;
   int32_t FBorderColor = 0x808080;
-  bool FShowInnerHint = false;
-  std::string FInnerHint;
   bool FReadOnly = false;
   QToolButton* FButton;
-  TQvFrame* FFrame;
 };
 
 }  // namespace corvanta
