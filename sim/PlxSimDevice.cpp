@@ -296,6 +296,25 @@ std::pair<uint8_t, uint8_t> PlxSimDevice::ChangeBytes() const {
   return {b[0], b[1]};
 }
 
+void PlxSimDevice::SeedSamples() {
+  auto lk = Lock();
+  const bool relay = FKind == Relay;
+  for (int slot = 0; slot < 5; ++slot) {
+    const Time t{2020, 5, 17, 12, 25 + slot, 10, 100 * slot};
+    SetRecord(slot, MakeRecord(t, 300, NameBytes(), FImage, [relay, slot](int n) {
+      // Uo a 50 Hz sine growing after the trigger; Io (relay) following it; pickup from 300 ms.
+      const double amp = n < 300 ? 100 : 400 + 100 * slot;
+      const auto wave = [](double a, int k) { return uint16_t(2048 + int(a * ((k % 20) < 10 ? 1 : -1))); };
+      const uint16_t bits = n >= 300 ? 0x2000 : 0;
+      return std::pair<uint16_t, uint16_t>(uint16_t(wave(amp, n) | bits), relay ? wave(amp / 4, n + 5) : 2048);
+    }));
+  }
+  const std::vector<Event> events = {{69, {2020, 5, 17, 12, 0, 0, 0}},   {10, {2020, 5, 17, 12, 25, 10, 0}},
+                                     {18, {2020, 5, 17, 12, 25, 11, 0}}, {64, {2020, 5, 17, 12, 30, 0, 0}}};
+  SetEventLog(false, events);
+  SetEventLog(true, {{73, {2020, 5, 17, 11, 0, 0, 0}}, {75, {2020, 5, 17, 11, 1, 0, 0}}});
+}
+
 // ---- misbehaviour and the log --------------------------------------------------------------------
 
 void PlxSimDevice::SetStickyGo(bool on) {

@@ -92,6 +92,8 @@ public:
   std::vector<uint8_t> Record(int slot) const;
   void DamageRecord(int slot);  // checksum off by one; change bytes bumped
   std::pair<uint8_t, uint8_t> ChangeBytes() const;
+  // Five records a minute apart and a few events in both logs, to look at by hand.
+  void SeedSamples();
 
   // ---- misbehaviour
   void SetStickyGo(bool on);              // the go flag never clears

@@ -1,15 +1,18 @@
 // devsim: a generic simulated device for trying the suite by hand. Serves the TCP
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
-//          [--mrln FOLDER | --plc FOLDER] [--files FOLDER]
+//          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER. --files puts the files of FOLDER on the device's drives
-// as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT).
+// as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT). --plx1 and --qndr serve an
+// earth-fault relay (or a resonance detector) on a pseudo-terminal, to be entered in
+// the registry store as port "COM N".
 #include <signal.h>
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,9 @@
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
 #include "OrxSimulator.h"
+#include "PlxSimDevice.h"
+#include "Registry.h"
+#include "SimPty.h"
 
 using namespace corvanta::sim;
 
@@ -29,7 +35,13 @@ bool ParseInt(std::string_view text, int& value) {
 
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
-    " [--mrln FOLDER | --plc FOLDER] [--files FOLDER]\n";
+    " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]\n"
+    "  --plx1 N, --qndr N  an earth-fault relay (Plx1) or a resonance detector (Qndr) on a\n"
+    "                      pseudo-terminal; devsim prints its path and the registry store\n"
+    "                      value that makes it port COM N. The serial module the Plx1Drv\n"
+    "                      driver needs, OrxCom.cmm, is a test module: copy it from the\n"
+    "                      test folder (build/tests) beside CorvantaV3 to try the driver\n"
+    "                      by hand, with the connection \"OrxCom;COM N\".\n";
 
 }  // namespace
 
@@ -44,6 +56,8 @@ int main(int argc, char** argv) {
   int port = 0, udpPort = 0, version = 3;
   std::string type = "SIM", id = "SIM01", mrlnFolder, filesFolder;
   bool plc = false;
+  int plxCom = 0;
+  PlxSimDevice::Kind plxKind = PlxSimDevice::Relay;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view key = argv[i], value = argv[i + 1];
     bool ok = true;
@@ -53,6 +67,10 @@ int main(int argc, char** argv) {
     else if (key == "--type") type = value;
     else if (key == "--id") id = value;
     else if (key == "--files") filesFolder = value;
+    else if (key == "--plx1" || key == "--qndr") {
+      ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
+      plxKind = key == "--qndr" ? PlxSimDevice::Detector : PlxSimDevice::Relay;
+    }
     else if (key == "--mrln" || key == "--plc") {
       mrlnFolder = value;
       plc = key == "--plc";
@@ -102,6 +120,21 @@ int main(int argc, char** argv) {
     OrxSimulator tcp(device, options, static_cast<uint16_t>(port));
     DiscoveryResponder udp(DiscoveryResponder::FoundReply(type, id), static_cast<uint16_t>(udpPort));
     std::printf("tcp port %u\nudp port %u\n", tcp.Port(), udp.Port());
+    // The relay or detector: its own device, served on the line's master.
+    std::unique_ptr<PlxSimDevice> plx;
+    std::unique_ptr<SimPty> line;
+    std::unique_ptr<OrxSimulator> serial;
+    if (plxCom != 0) {
+      plx = std::make_unique<PlxSimDevice>(plxKind);
+      plx->SeedSamples();
+      line = std::make_unique<SimPty>();
+      serial = std::make_unique<OrxSimulator>(*plx, options);
+      serial->ServeStream(line->TakeMaster());
+      // The entry that names the line "COM n" in the registry store (an ini file).
+      std::printf("serial line %s\nregistry store %s: [HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM] %s=COM%d\n",
+                  line->Path().c_str(), corvanta::TRegistryStore::DefaultFileName().c_str(), line->Path().c_str(),
+                  plxCom);
+    }
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);

@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -331,4 +334,68 @@ TEST_F(PlxDriver, EventsAndRecords) {
   Dev->DamageRecord(1);
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "Z:2", Local.Path + "/x.cfg", "1")).Code, 111);
   EXPECT_FALSE(fs::exists(fs::path(Local.Path) / "x.cfg"));
+}
+
+namespace {
+
+// devsim with a relay or detector on a pseudo-terminal; the line is what it prints.
+class DevsimLine {
+public:
+  DevsimLine(const char* Option, const char* Com) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(DEVSIM_FILE, DEVSIM_FILE, Option, Com, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FOut = fdopen(out[0], "r");
+    char line[512];
+    while (FOut && std::fgets(line, sizeof line, FOut)) {
+      const std::string text = line;
+      if (text.rfind("serial line ", 0) == 0) Path = text.substr(12, text.find_last_not_of("\n") - 11);
+      if (text.rfind("registry store ", 0) == 0) {
+        Entry = text.substr(text.find('['));
+        Entry.erase(Entry.find_last_not_of("\n") + 1);
+        break;
+      }
+    }
+  }
+  ~DevsimLine() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+    }
+    if (FOut) std::fclose(FOut);
+  }
+  std::string Path, Entry;
+
+private:
+  pid_t FPid = -1;
+  FILE* FOut = nullptr;
+};
+
+}  // namespace
+
+// The line devsim prints, entered in the registry store as it says, reaches its relay.
+TEST_F(PlxDriver, DevsimRelayOnASerialLine) {
+  DevsimLine devsim("--plx1", "9");
+  ASSERT_FALSE(devsim.Path.empty());
+  EXPECT_EQ(devsim.Entry, "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM] " + devsim.Path + "=COM9");
+  Config.MapPort(9, devsim.Path);
+  Host = std::make_unique<THdDevice>(1, Pipe[1]);
+  Host->Open("Plx1", "OrxCom;COM 9;57600");
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const Reply r = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(LoadReply<TRecorderInfoList>(r.Out)->ChildCount(), 5u);
+  EXPECT_EQ(LoadReply<TXEventList>(Exec("EVENTS_GET=EVENTS").Out)->ChildCount(), 4u);
+  // A detector type on the relay's line is refused.
+  Host = std::make_unique<THdDevice>(1, Pipe[1]);
+  Host->Open("Qndr", "OrxCom;COM 9");
+  EXPECT_EQ(Exec("OPEN").Code, 119);
 }
