@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -305,8 +306,16 @@ TEST_F(PlxDriver, EventsAndRecords) {
     Dev->SetRecord(slot, Dev->MakeRecord(times[slot], 300, "R", Dev->DefaultImage(), [](int n) {
       return std::pair<uint16_t, uint16_t>(uint16_t(2048 + n % 7), uint16_t((2048 + 100) | ((n & 1) << 12)));
     }));
+  // The module's progress over the area's blocks reaches the host's callback.
+  std::vector<double> progress;
+  Host->SetOnProgress([&](THdDevice&, double v) { progress.push_back(v); });
+  ASSERT_EQ(Host->RegisterCallback(), 0);
   r = Exec("REC_READLIST=FAULT");
   ASSERT_EQ(r.Code, 0) << r.Err;
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](double v) { return v > 0 && v < 100; }));
+  Host->SetOnProgress(nullptr);
   auto list = LoadReply<TRecorderInfoList>(r.Out);
   ASSERT_EQ(list->ChildCount(), 5u);
   EXPECT_EQ(list->GetItem(4)->RmtName, "Z:3");
