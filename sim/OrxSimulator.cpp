@@ -216,26 +216,15 @@ void OrxSimulator::AcceptLoop() {
     if (p[1].revents) return;
     int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    std::lock_guard lock(FMutex);
-    if (FStopping) {
-      ::close(fd);
-      return;
-    }
-    ReapConnections();
-    Connection& c = FConnections.emplace_back();
-    c.Fd = fd;
-    ++FAccepted;
-    ++FOpen;
-    c.Thread = std::thread([this, &c] { Serve(c); });
-    FChanged.notify_all();
+    if (!ServeStream(fd)) return;
   }
 }
 
-void OrxSimulator::ServeStream(int fd) {
+bool OrxSimulator::ServeStream(int fd) {
   std::lock_guard lock(FMutex);
   if (FStopping) {
     ::close(fd);
-    return;
+    return false;
   }
   ReapConnections();
   Connection& c = FConnections.emplace_back();
@@ -244,6 +233,7 @@ void OrxSimulator::ServeStream(int fd) {
   ++FOpen;
   c.Thread = std::thread([this, &c] { Serve(c); });
   FChanged.notify_all();
+  return true;
 }
 
 void OrxSimulator::ReapConnections() {

@@ -77,8 +77,8 @@ public:
   std::string ConnStr() const;
   // Serves one more connection on an open stream (the master of a pseudo-terminal whose
   // line a serial module opens), as it serves TCP connections; the stream is closed when
-  // the simulator ends.
-  void ServeStream(int fd);
+  // the simulator ends. False (the stream closed) when the simulator is stopping.
+  bool ServeStream(int fd);
 
   void SetOptions(const SimOptions& options);
   SimOptions Options() const;
