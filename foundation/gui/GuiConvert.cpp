@@ -4,6 +4,17 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTreeView>
 #include <QWidget>
 
 #include "IniFile.h"
@@ -119,6 +130,33 @@ void ApplyFontInfo(QWidget& Widget, const TFontInfo& Font) {
     palette.setColor(QPalette::Inactive, role, color);
   }
   Widget.setPalette(palette);
+}
+
+namespace {
+
+// The font of a control of this kind, or nullptr for a control the fonts leave alone.
+const TFontInfo* FontByKind(QWidget* w, const TAppFont& f) {
+  if (qobject_cast<QHeaderView*>(w)) return &f.LabelFont;
+  if (qobject_cast<QTreeView*>(w)) return &f.TreeFont;
+  if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) return &f.EditBoxFont;
+  if (qobject_cast<QAbstractItemView*>(w)) return &f.ListFont;
+  if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return &f.EditBoxFont;
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->isEditable() ? &f.EditBoxFont : &f.ListFont;
+  if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) return &f.LabelFont;
+  if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable()) return &f.LabelFont;
+  return nullptr;
+}
+
+}  // namespace
+
+void ApplyAppFontByKind(QWidget& Root, const TAppFont& Fonts) {
+  for (QWidget* w : Root.findChildren<QWidget*>()) {
+    // The edit inside a combo or spin box follows its box.
+    if (qobject_cast<QLineEdit*>(w) && (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                                        qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+      continue;
+    if (const TFontInfo* font = FontByKind(w, Fonts)) ApplyFontInfo(*w, *font);
+  }
 }
 
 }  // namespace corvanta

@@ -18,6 +18,7 @@
 #include <QPalette>
 #include <QString>
 
+#include "AppFont.h"
 #include "ExtIniFile.h"
 
 class QWidget;
@@ -51,5 +52,12 @@ TFontInfo ToFontInfo(const QFont& Font, const TFontInfo& Keep = TFontInfo());
 
 // The widget's font and, for the font's colour, its text roles.
 void ApplyFontInfo(QWidget& Widget, const TFontInfo& Font);
+
+// The program fonts by kind of control, on Root's children (not Root): edit boxes (line
+// edits, spin and date boxes, editable combo boxes, text edits) the edit-box font;
+// labels, check boxes, group boxes and list headers the label font; trees the tree
+// font; other lists and tables the list font. What a window does in ApplyAppFont unless
+// it has its own rules.
+void ApplyAppFontByKind(QWidget& Root, const TAppFont& Fonts);
 
 }  // namespace corvanta

@@ -1,6 +1,13 @@
 #include <QApplication>
 #include <QFontDatabase>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "AppFont.h"
@@ -127,4 +134,33 @@ TEST(AppFont, AMissingKeyLeavesThatFont) {
   EXPECT_EQ(fonts.TreeFont.Name, "kept");
   EXPECT_EQ(fonts.EditBoxFont, TAppFont().EditBoxFont);
   EXPECT_EQ(fonts.EditBoxFont.Color, clWindowText);
+}
+
+TEST(AppFont, AppliedByKindOfControl) {
+  QWidget root;
+  auto* edit = new QLineEdit(&root);
+  auto* label = new QLabel("Nazwa", &root);
+  auto* tree = new QTreeWidget(&root);
+  auto* list = new QListWidget(&root);
+  auto* check = new QCheckBox("włącz", &root);
+  auto* combo = new QComboBox(&root);
+  combo->setEditable(true);
+  auto* push = new QPushButton("OK", &root);
+  TAppFont fonts;
+  fonts.EditBoxFont.Height = -13;
+  fonts.LabelFont.Height = -14;
+  fonts.LabelFont.Color = 0x0000FF;
+  fonts.TreeFont.Height = -15;
+  fonts.ListFont.Height = -16;
+  const int pushBefore = push->font().pixelSize();
+  ApplyAppFontByKind(root, fonts);
+  EXPECT_EQ(edit->font().pixelSize(), 13);
+  EXPECT_EQ(combo->font().pixelSize(), 13);
+  EXPECT_EQ(label->font().pixelSize(), 14);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(check->font().pixelSize(), 14);
+  EXPECT_EQ(tree->font().pixelSize(), 15);
+  EXPECT_EQ(tree->header()->font().pixelSize(), 14) << "list headers take the label font";
+  EXPECT_EQ(list->font().pixelSize(), 16);
+  EXPECT_EQ(push->font().pixelSize(), pushBefore) << "buttons keep theirs";
 }
