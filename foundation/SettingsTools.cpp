@@ -114,20 +114,6 @@ std::string NodeXName(const TLhXMLNode* node) {
   return node->NodeName();
 }
 
-TDateTime NowDateTime() {
-  // Local wall-clock time, as the user reads the report.
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  TDateTimeParts parts{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
-                       static_cast<int>(ms)};
-  parts.Second = std::min(parts.Second, 59);  // a leap second
-  TDateTime result = 0;
-  TryEncodeDateTime(parts, result);
-  return result;
-}
 
 }  // namespace
 
@@ -828,7 +814,7 @@ void TSettGroup::ValidValues() {
 
 void TSettGroup::WriteReport(int Depth, const TRaportOut& OnLine, std::optional<TDateTime> Now) {
   if (!OnLine) return;
-  const TDateTime now = Now ? *Now : NowDateTime();
+  const TDateTime now = Now ? *Now : LocalNow();
   if (Depth == 0) {
     const std::string readDate = RdTime() != 0 ? HxDateTimeToStr(RdTime()).substr(0, 10) : std::string();
     const std::pair<const char*, std::string> header[] = {

@@ -1,7 +1,10 @@
 #include "DateTime.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include "Round.h"
 
@@ -65,6 +68,19 @@ TDateTimeParts DecodeDateTime(TDateTime dt) {
   p.Second = static_cast<int>(ms / 1000 % 60);
   p.MilliSecond = static_cast<int>(ms % 1000);
   return p;
+}
+
+TDateTime LocalNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  TDateTimeParts parts{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59),
+                       static_cast<int>(ms)};
+  TDateTime result = 0;
+  TryEncodeDateTime(parts, result);
+  return result;
 }
 
 }  // namespace corvanta

@@ -21,6 +21,9 @@ bool TryEncodeDateTime(const TDateTimeParts& parts, TDateTime& result);
 // 23:59:59.9996 gives the next day 00:00:00.000.
 TDateTimeParts DecodeDateTime(TDateTime dt);
 
+// The local wall-clock time now, to the millisecond (a leap second counts as 59).
+TDateTime LocalNow();
+
 // Days since 30 December 1899 of a valid civil date (no checks).
 int64_t DaysFromCivil(int year, int month, int day);
 

@@ -1,8 +1,6 @@
 #include "DeviceDef.h"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "Language.h"
 #include "TrvkFtp.h"
@@ -13,11 +11,6 @@ namespace corvanta {
 namespace {
 
 constexpr std::string_view kGroup = "DeviceDefUnit";
-
-struct TTextItem {
-  std::string_view Key;
-  std::string_view Text;
-};
 
 constexpr TTextItem DeviceDefTexts[] = {
     {"TXT001", "Ok."},
@@ -88,33 +81,21 @@ constexpr struct {
     {trc::CannotDelete, "TXT021"},   {trc::NoCard, "TXT022"},      {trc::NoArchiw, "TXT023"},
 };
 
-TDateTime NowDateTime() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  TDateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
-                   static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)};
-  TDateTime dt = 0;
-  TryEncodeDateTime(p, dt);
-  return dt;
-}
 
 uint16_t Swap16(uint16_t V) { return static_cast<uint16_t>((V >> 8) | (V << 8)); }
 
 }  // namespace
 
-void InitDeviceDefTexts() {
-  if (GlobDictionary().Find(kGroup)) return;
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const TTextItem& t : DeviceDefTexts) g->AddItem(t.Key, t.Text);
+TXLangGroup& TextGroup(std::string_view Group, std::span<const TTextItem> Items) {
+  if (TXLangGroup* g = GlobDictionary().Find(Group)) return *g;
+  TXLangGroup* g = GlobDictionary().AddGroup(Group);
+  for (const TTextItem& t : Items) g->AddItem(t.Key, t.Text);
+  return *g;
 }
 
-std::string DeviceDefText(std::string_view Key) {
-  InitDeviceDefTexts();
-  return GlobDictionary().Find(kGroup)->Value(Key);
-}
+void InitDeviceDefTexts() { TextGroup(kGroup, DeviceDefTexts); }
+
+std::string DeviceDefText(std::string_view Key) { return TextGroup(kGroup, DeviceDefTexts).Value(Key); }
 
 // ---- device time -----------------------------------------------------------------------
 
@@ -312,7 +293,7 @@ void TDeviceDef::FillStdInfo(TYObject& Obj) {
   Obj.FSetDevType(s);
   GetDevId(s);
   Obj.FSetDevId(s);
-  Obj.FSetRdTime(NowDateTime());
+  Obj.FSetRdTime(LocalNow());
   Obj.FSetLanguage(GlobDictionary().CurrentLanguage());
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace corvanta {
 
 class TLhXMLNode;
+class TXLangGroup;
 class TTrvkFtp;
 class TYObject;
 
@@ -48,6 +50,14 @@ constexpr int32_t CannotDelete = -619;
 constexpr int32_t NoCard = -620;
 constexpr int32_t NoArchiw = -621;
 }  // namespace trc
+
+// A unit's language texts: key and built-in (Polish) text.
+struct TTextItem {
+  std::string_view Key;
+  std::string_view Text;
+};
+// The group of that name with the unit's texts, registered once per dictionary.
+TXLangGroup& TextGroup(std::string_view Group, std::span<const TTextItem> Items);
 
 // The text of a key of the language group "DeviceDefUnit".
 std::string DeviceDefText(std::string_view Key);

@@ -24,11 +24,6 @@ namespace {
 
 constexpr std::string_view kGroup = "FunctionsUnit";
 
-struct TTextItem {
-  std::string_view Key;
-  std::string_view Text;
-};
-
 constexpr TTextItem FunctionsTexts[] = {
     {"TXT_WriteDone", "Wykonano zapis do pliku"},
     {"TXT_Error", "Błąd"},
@@ -62,11 +57,7 @@ const THdDeviceClass& TrvkClass() {
   return cls;
 }
 
-void InitFunctionsTexts() {
-  if (GlobDictionary().Find(kGroup)) return;
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const TTextItem& t : FunctionsTexts) g->AddItem(t.Key, t.Text);
-}
+void InitFunctionsTexts() { TextGroup(kGroup, FunctionsTexts); }
 
 // A parameter the command must have; a missing one ends the command (204).
 const std::string& Param(const TCmdParser& Cmd, size_t i) {
@@ -94,10 +85,7 @@ TDeviceDef* Prototype(const std::string& DevType) {
 
 }  // namespace
 
-std::string FunctionsText(std::string_view Key) {
-  InitFunctionsTexts();
-  return GlobDictionary().Find(kGroup)->Value(Key);
-}
+std::string FunctionsText(std::string_view Key) { return TextGroup(kGroup, FunctionsTexts).Value(Key); }
 
 THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                      const std::string& AConnectStr)
