@@ -130,7 +130,14 @@ private:
   // writes in order with their lines.
   int32_t StoreCfg(TSettGroup& Root, bool Relay);
   int32_t StoreCalib(TSettGroup& Root, bool Relay);
-  int32_t BuildCfgHead(std::string& Name, TSettingsImage& Image, uint8_t& Mask, uint16_t& PreTime);
+  // What a "CFG" tree shows: the settings image, the name and the trigger record.
+  struct TCfgImages {
+    std::string Name;
+    TSettingsImage W{};
+    uint8_t Mask = 0;
+    uint16_t PreTime = 0;
+  };
+  int32_t ReadCfgImages(TCfgImages& I);
 
   TPlxClock FClock = TPlxClock::Real();
 };

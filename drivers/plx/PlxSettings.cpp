@@ -70,8 +70,19 @@ void StoreTrigGroup(TSettGroup& Root, std::span<const TTrigBit> Bits, uint8_t& M
   for (const TTrigBit& b : Bits) Mask |= static_cast<uint8_t>(g->GetBoolSettingMask(b.Name, b.Mask));
 }
 
-void AddMainHead(TSettGroup& Main, const std::string& Name) {
-  Main.AddStringSetting("NAME", "Nazwa pola", Name, "Plx1", 16);
+// MAIN with the device name first.
+TSettGroup* AddMainGroup(TSettGroup& Root, const std::string& Name) {
+  TSettGroup* g = Root.AddGroup("MAIN", "Ustawienia ogólne");
+  g->AddStringSetting("NAME", "Nazwa pola", Name, "Plx1", 16);
+  return g;
+}
+
+TSettGroup* AddTorUGroup(TSettGroup& Root, const TSettingsImage& W) {
+  TSettGroup* g = Root.AddGroup("TOR_U", "Tor Uo");
+  g->AddBoolSetting("ON", "Załącz", W[7] < 1000, true);
+  g->AddFloatSettingMinMax("UOR", "Uor [V]", W[0], 50, 5, 50);
+  Rule(g->AddFloatSettingMinMax("TIME", "tUo[s] czas opóźnienia", W[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
+  return g;
 }
 
 void AddAutoClr(TSettGroup& Main, const TSettingsImage& W) {
@@ -175,22 +186,19 @@ int32_t TPlxCmmDevice::WriteCfg(bool Service, const std::string& Xml) {
 
 // ---- building -----------------------------------------------------------------------------
 
-int32_t TPlxCmmDevice::BuildCfgHead(std::string& Name, TSettingsImage& Image, uint8_t& Mask, uint16_t& PreTime) {
-  int32_t r = ReadSettings(Image);
-  if (r == rc::Ok) r = ReadName(Name);
-  if (r == rc::Ok) r = ReadTrigSettings(Mask, PreTime);
+int32_t TPlxCmmDevice::ReadCfgImages(TCfgImages& I) {
+  int32_t r = ReadSettings(I.W);
+  if (r == rc::Ok) r = ReadName(I.Name);
+  if (r == rc::Ok) r = ReadTrigSettings(I.Mask, I.PreTime);
   return r;
 }
 
 int32_t TPlxCmmDevice::BuildPlx1Cfg(TSettGroup& Root) {
-  std::string name;
-  TSettingsImage w{};
-  uint8_t mask = 0;
-  uint16_t pre = 0;
-  if (const int32_t r = BuildCfgHead(name, w, mask, pre); r != rc::Ok) return r;
+  TCfgImages d;
+  if (const int32_t r = ReadCfgImages(d); r != rc::Ok) return r;
+  const TSettingsImage& w = d.W;
 
-  TSettGroup* g = Root.AddGroup("MAIN", "Ustawienia ogólne");
-  AddMainHead(*g, name);
+  TSettGroup* g = AddMainGroup(Root, d.Name);
   g->AddBoolSetting("CUT", "Sterowanie impulsem", w[11] <= 10, true);
   Rule(g->AddFloatSettingMinMax("TI", "ti[s] - czas trwania impulsu wyjściowego", w[11] / 10.0, 1, 0.1, 1),
        ".\\CUT=1");
@@ -213,26 +221,19 @@ int32_t TPlxCmmDevice::BuildPlx1Cfg(TSettGroup& Root) {
   Rule(g->AddFloatSettingMinMax("TIME", "tIo[s] czas opóźnienia", w[8] / 10.0, 0.5, 0, 99.9), ".\\ON=1");
   g->AddBoolSettingFromInt("BLK", "Blokada od Uo", w[14], false);
 
-  g = Root.AddGroup("TOR_U", "Tor Uo");
-  g->AddBoolSetting("ON", "Załącz", w[7] < 1000, true);
-  g->AddFloatSettingMinMax("UOR", "Uor [V]", w[0], 50, 5, 50);
-  Rule(g->AddFloatSettingMinMax("TIME", "tUo[s] czas opóźnienia", w[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
-
+  AddTorUGroup(Root, w);
   AddBlkGroup(Root, w[10], w[13]);
   AddModbusGroup(Root, w[25], w[24]);
-  AddTrigGroup(Root, RelayTrig, mask, pre);
+  AddTrigGroup(Root, RelayTrig, d.Mask, d.PreTime);
   return rc::Ok;
 }
 
 int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
-  std::string name;
-  TSettingsImage w{};
-  uint8_t mask = 0;
-  uint16_t pre = 0;
-  if (const int32_t r = BuildCfgHead(name, w, mask, pre); r != rc::Ok) return r;
+  TCfgImages d;
+  if (const int32_t r = ReadCfgImages(d); r != rc::Ok) return r;
+  const TSettingsImage& w = d.W;
 
-  TSettGroup* g = Root.AddGroup("MAIN", "Ustawienia ogólne");
-  AddMainHead(*g, name);
+  TSettGroup* g = AddMainGroup(Root, d.Name);
   AddAutoClr(*g, w);
 
   auto cut = [](TSettGroup& G, uint16_t W) {
@@ -245,15 +246,10 @@ int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
   Rule(g->AddFloatSettingMinMax("TIME", "td[s] czas opóźnienia", w[8] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
   cut(*g, w[11]);
 
-  g = Root.AddGroup("TOR_U", "Tor Uo");
-  g->AddBoolSetting("ON", "Załącz", w[7] < 1000, true);
-  g->AddFloatSettingMinMax("UOR", "Uor [V]", w[0], 50, 5, 50);
-  Rule(g->AddFloatSettingMinMax("TIME", "tUo[s] czas opóźnienia", w[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
-  cut(*g, w[10]);
-
+  cut(*AddTorUGroup(Root, w), w[10]);
   AddBlkGroup(Root, w[9], w[13]);
   AddModbusGroup(Root, w[15], w[14]);
-  AddTrigGroup(Root, DetectorTrig, mask, pre);
+  AddTrigGroup(Root, DetectorTrig, d.Mask, d.PreTime);
   return rc::Ok;
 }
 
@@ -295,15 +291,14 @@ void TPlxCmmDevice::WriteBackLine(const std::string& Text, int32_t Code) {
 }
 
 int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Root, bool Relay) {
-  TSettingsImage w{};
-  uint8_t mask = 0;
-  uint16_t pre = 0;
-  std::string name;
   // What the tree does not carry keeps its device value, the name included.
-  int32_t r = ReadSettings(w);
-  if (r == rc::Ok) r = ReadTrigSettings(mask, pre);
-  if (r == rc::Ok) r = ReadName(name);
+  TCfgImages d;
+  int32_t r = ReadCfgImages(d);
   if (r != rc::Ok) return r;
+  TSettingsImage& w = d.W;
+  std::string& name = d.Name;
+  uint8_t& mask = d.Mask;
+  uint16_t& pre = d.PreTime;
 
   if (TSettGroup* g = Root.FindGroup("MAIN")) {
     if (g->FindItem("NAME")) g->GetStringSetting("NAME", name);

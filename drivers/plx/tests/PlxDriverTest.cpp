@@ -22,6 +22,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "OrxFrame.h"
+#include "PlxFixture.h"
 #include "OrxSimulator.h"
 #include "PlxSimDevice.h"
 #include "PublicCommands.h"
@@ -92,13 +93,7 @@ protected:
     r.Code = Host->Exec(Cmd, r.Out, r.Err);
     return r;
   }
-  std::string Log() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-    return Cp1250ToUtf8(text);
-  }
+  std::string Log() { return testing_plx::ReadPipeText(Pipe[0]); }
   bool Wrote() const {
     for (const auto& a : Dev->Accesses())
       if (a.Write) return true;

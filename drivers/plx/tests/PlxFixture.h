@@ -24,6 +24,15 @@
 
 namespace corvanta::testing_plx {
 
+// The text waiting in a pipe's non-blocking read end; the pipe carries 8-bit text.
+inline std::string ReadPipeText(int Fd) {
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(Fd, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  return Cp1250ToUtf8(text);
+}
+
 // Milliseconds that move only when the driver sleeps.
 struct FakeClock {
   uint32_t Now = 1000;
@@ -78,13 +87,7 @@ protected:
     Dev->ClearAccesses();
     return out;
   }
-  std::string PipeText() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-    return Cp1250ToUtf8(text);
-  }
+  std::string PipeText() { return ReadPipeText(Pipe[0]); }
 
   TScopedRegNodeList FReg;
   TScopedDictionary FDict;
