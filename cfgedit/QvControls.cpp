@@ -332,6 +332,16 @@ TQvFlatComboBox::TQvFlatComboBox(QWidget* Parent) : TFlatComboBox(Parent) {
   FFrame = new TQvFrame(this, [this] { return Look(BorderStyle(), BorderColor(), currentText().isEmpty()); });
   // Anything that moved the index while read-only is put back (see also showPopup).
   connect(this, &QComboBox::currentIndexChanged, this, [this](int i) { KeepOrRevert(i); });
+  // Filling or emptying the list moves the index too; that is the program's doing.
+  QAbstractItemModel* m = model();
+  auto begin = [this] { ++FProgrammatic; };
+  auto end = [this] { --FProgrammatic; };
+  connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+  connect(m, &QAbstractItemModel::rowsInserted, this, end);
+  connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+  connect(m, &QAbstractItemModel::rowsRemoved, this, end);
+  connect(m, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+  connect(m, &QAbstractItemModel::modelReset, this, end);
   connect(this, &QComboBox::currentTextChanged, FFrame, [this] { FFrame->update(); });
   ApplyStateColors();
 }

@@ -201,6 +201,19 @@ TEST(QvFlatComboBox, AReadOnlyListDropsDownButAChoiceChangesNothing) {
   EXPECT_EQ(c->ItemIndex(), 1) << "the same keys work when editable";
 }
 
+TEST(QvFlatComboBox, FillingAReadOnlyListIsTheProgramsChange) {
+  TQvFlatComboBox c;
+  c.SetReadOnly(true);
+  c.addItems({"A", "B"});
+  EXPECT_EQ(c.ItemIndex(), 0);
+  c.clear();
+  c.addItems({"C", "D"});
+  EXPECT_EQ(c.Text(), "C");
+  c.SetItemIndex(1);
+  c.removeItem(0);
+  EXPECT_EQ(c.Text(), "D");
+}
+
 TEST(QvEdit, NewValueOnceWhenTheUserCommitsAChangedText) {
   TestForm f;
   auto* e = f.Add(new TQvEdit);
