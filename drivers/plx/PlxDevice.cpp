@@ -94,8 +94,10 @@ int32_t TPlxDevice::Dispatch(TCmdParser& Cmd) {
     case cmREC_READ: {
       if (Cmd.Params.size() < 4) return rc::BadParams;
       if (Cmd.Params[0] != "FAULT") return rc::UnknownCommand;
-      out = Cmd.Params[2];
-      r = dev.ReadRecord(Cmd.Params[1], out, Str2Bool(Cmd.Params[3]));
+      std::string dest = Cmd.Params[2];
+      r = dev.ReadRecord(Cmd.Params[1], dest, Str2Bool(Cmd.Params[3]));
+      // Only a recording that was saved is named: the host takes the answer as a file.
+      if (r == rc::Ok) out = dest;
       break;
     }
     case cmEVENTS_GET: {

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "Comtrade.h"
@@ -118,6 +120,27 @@ std::vector<uint8_t> FromHex(const std::string& Text) {
 }
 
 }  // namespace
+
+// What the host asks of the library it loaded, with OrxCom.cmm beside the program.
+TEST_F(PlxDriver, HostSeesTypesServiceDefinitionAndModule) {
+  std::shared_ptr<TDevDllObj> drv = DevDllList().FindByDevType("Qndr");
+  ASSERT_NE(drv, nullptr);
+  EXPECT_EQ(drv->DevTypes(), (std::vector<std::string>{"Plx1", "Qndr"}));
+  std::string raw;
+  ASSERT_EQ(drv->ExecModule("GET_DEV_DEF", raw), 0);
+  EXPECT_NE(raw.find("Przeka\xC5\xBAnik ziemnozwarciowy jednopolowy"), std::string::npos);  // UTF-8 at the host
+  const std::string def = drv->GetCommandList("Plx1");
+  EXPECT_EQ(def, drv->GetCommandList("Qndr"));
+  std::ifstream golden(std::string(CORVANTA_TEST_DATA) + "/service_def_plx.xml", std::ios::binary);
+  EXPECT_EQ(def, std::string(std::istreambuf_iterator<char>(golden), {}));
+  EXPECT_EQ(drv->GetCommList(), "OrxCom;");
+  std::string perm;
+  Host->Exec("GERPERMISSION", perm);
+  EXPECT_EQ(perm, "PRODUC");
+  std::string text, err;
+  drv->ExecModule("GETERRSTR=9999", text);
+  EXPECT_EQ(text, "Error code: 9999");
+}
 
 TEST_F(PlxDriver, OpeningRelayAndDetector) {
   struct Case {
@@ -333,10 +356,15 @@ TEST_F(PlxDriver, EventsAndRecords) {
   EXPECT_EQ(rec.CyfList().GetItem(4)->FGetValue(501), true);   // PobIo: bit 4 from the I word
   EXPECT_EQ(rec.CyfList().GetItem(4)->FGetValue(500), false);
 
-  for (const char* name : {"Z:6", "Z:10"})
-    EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", name, Local.Path + "/*", "1")).Code, 105) << name;
+  for (const char* name : {"Z:6", "Z:10"}) {
+    r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", name, Local.Path + "/*", "1"));
+    EXPECT_EQ(r.Code, 105) << name;
+    EXPECT_EQ(r.Out, "") << name;  // no file is named
+  }
   Dev->DamageRecord(1);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "Z:2", Local.Path + "/x.cfg", "1")).Code, 111);
+  r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "Z:2", Local.Path + "/x.cfg", "1"));
+  EXPECT_EQ(r.Code, 111);
+  EXPECT_EQ(r.Out, "");
   EXPECT_FALSE(fs::exists(fs::path(Local.Path) / "x.cfg"));
 }
 
