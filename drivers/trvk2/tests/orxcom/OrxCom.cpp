@@ -225,6 +225,10 @@ int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
 }
 
 int32_t ReadS(int32_t AccId, char* Buf, int32_t* Value) {
+  int channel = 0;
+  if (SerialDevice(AccId, channel))
+    return OnDevice(AccId, [&](TDevice& d, int) { return Buf && Value ? d.ReadS(Buf, *Value) : CMM_ERR_BAD_PARAMETER; },
+                    [] { return CMM_ERR_TCP_UNKNOWN_ID; });
   std::string state;
   {
     std::lock_guard lock(State().Lock);
@@ -245,7 +249,11 @@ int32_t SemaforWr(int32_t AccId, uint8_t A, uint8_t B) {
   return State().SemaforResult;
 }
 
-int32_t OwnKonwers(int32_t AccId, const uint8_t* Header, uint8_t*, int32_t* Len, int32_t SendLen) {
+int32_t OwnKonwers(int32_t AccId, const uint8_t* Header, uint8_t* Buf, int32_t* Len, int32_t SendLen) {
+  int channel = 0;
+  if (SerialDevice(AccId, channel))
+    return OnDevice(AccId, [&](TDevice& d, int) { return Len ? d.OwnKonwers(Header, Buf, *Len, SendLen) : CMM_ERR_BAD_PARAMETER; },
+                    [] { return CMM_ERR_TCP_UNKNOWN_ID; });
   char id[8];
   std::snprintf(id, sizeof id, "%02X%02X", Header[0], Header[1]);
   Log("OwnKonwers:ch" + std::to_string((AccId - kBase) % 10) + ",id=" + id + ",len=" + std::to_string(*Len) +
