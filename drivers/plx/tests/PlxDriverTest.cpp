@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Comtrade.h"
+#include "CommDll.h"
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
 #include "HdDevice.h"
@@ -430,4 +431,24 @@ TEST_F(PlxDriver, DevsimRelayOnASerialLine) {
   Host = std::make_unique<THdDevice>(1, Pipe[1]);
   Host->Open("Qndr", "OrxCom;COM 9");
   EXPECT_EQ(Exec("OPEN").Code, 119);
+}
+
+// The serial module itself: the short status and an abort on the line.
+TEST_F(PlxDriver, SerialModuleCalls) {
+  TCommDllList modules("", [] { return std::string("OrxCom"); });
+  TCmmDevice cmm("Plx1", 0, -1, "OrxCom;COM " + std::to_string(kPort), modules);
+  EXPECT_FALSE(cmm.IsNet());
+  Dev->SetShortStatus("H8USR", 0x123456);
+  ASSERT_EQ(cmm.OpenDev(), 0);
+  std::string text;
+  int32_t value = 0;
+  ASSERT_EQ(cmm.ReadS(text, value), 0);
+  EXPECT_EQ(text, "H8USR");
+  EXPECT_EQ(value, 0x123456);
+  EXPECT_EQ(cmm.SetDrvParam("PLX_POWER", "1"), 0);
+  EXPECT_NE(cmm.SetDrvParam("OTHER", "1"), 0);
+  // A port the registry store does not name cannot be opened.
+  TCmmDevice nowhere("Plx1", 0, -1, "OrxCom;COM 42", modules);
+  EXPECT_EQ(nowhere.OpenDev(), 4);
+  cmm.CloseDev();
 }
