@@ -1,16 +1,17 @@
 #include "EnterPassword.h"
 
+#include <tuple>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "DialogService.h"
+#include "dlgCRV3.h"
 #include "GuiConvert.h"
 
 namespace corvanta {
@@ -30,18 +31,7 @@ TEnterPasswordForm::TEnterPasswordForm(QWidget* Parent) : QDialog(Parent) {
   inner->addWidget(PromptLabel);
   inner->addWidget(PasswordEdit);
   layout->addWidget(bevel);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  layout->addLayout(buttons);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  std::tie(OKBtn, CancelBtn) = AddOkCancelRow(*this, *layout, "OKBtn", "CancelBtn");
 }
 
 void TEnterPasswordForm::SetPrompt(const std::string& Prompt) { PromptLabel->setText(ToQ(Prompt)); }

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "CoolBar.h"
 #include "DevTreeView.h"
 #include "Language.h"
 #include "Main.h"
@@ -221,6 +222,49 @@ TEST_F(MainFormTest, OpeningFilesGoesThroughTheWindowKinds) {
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(active->FileName, "/rec/a.cfg");
   EXPECT_EQ(active->ParserIndex, 2);
+}
+
+// A child that counts its after-show steps.
+class TCountingChild : public TSmartMDIChildForm {
+public:
+  void AfterShow() override { ++Shows; }
+  int Shows = 0;
+};
+
+TEST_F(MainFormTest, ChildrenFollowTheLanguage) {
+  MakeDataFolder(Data);
+  WriteSettings();
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  auto* child = new TCountingChild;
+  AddMdiChild(main, child);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return child->Shows == 1; }, 5000));
+  EXPECT_EQ(main.CoolBar()->BandControl(1), main.ToolBar2());
+  // A language change: every child refreshes, every node text follows its object.
+  ProgCfg().ShowDevType = false;
+  main.LanguageChanged();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return child->Shows == 2; }, 5000));
+  EXPECT_EQ(main.MainTree().FindChildByName(nullptr, "Relay")->Text(), "Relay");
+  EXPECT_EQ(ProgCfg().Language, LanguageList().ActivLanguge());
+}
+
+// Maximising a child of the shown main window loses the maximised state as soon as the
+// base form docks the toolbar (reported to the windowed base); enabled once it holds.
+TEST_F(MainFormTest, DISABLED_MaximisedChildDocksIntoBandTwoOfTheShownMainWindow) {
+  WriteSettings();
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  auto* child = new TCountingChild;
+  child->ChildToolBar()->addAction("Read");
+  QMdiSubWindow* sub = AddMdiChild(main, child);
+  sub->showMaximized();
+  EXPECT_TRUE(sub->isMaximized());
+  EXPECT_EQ(main.CoolBar()->BandControl(2), child->ChildToolBar());
+  sub->showNormal();
+  EXPECT_EQ(main.CoolBar()->BandControl(2), nullptr);
+  EXPECT_EQ(child->ChildToolBar()->parentWidget(), child);
 }
 
 TEST_F(MainFormTest, AnExceptionOfAHandlerBecomesThePaneErrorLine) {
