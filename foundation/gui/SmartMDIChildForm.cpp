@@ -1,6 +1,7 @@
 #include "SmartMDIChildForm.h"
 
 #include <QCloseEvent>
+#include <QWindowStateChangeEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -66,8 +67,11 @@ void TSmartMDIChildForm::WndProc(TGuiMessage& Message) {
 void TSmartMDIChildForm::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   HookSubWindow();
-  // AfterShow runs from the loop, once the window is on screen.
-  if (!Event->spontaneous()) PostMessage(WM_MDICHILD_REFRESH);
+  // AfterShow runs from the loop, once the window is on screen. A minimised frame hides
+  // the form; bringing it back is no new show.
+  if (Event->spontaneous()) return;
+  if (FRestoring) FRestoring = false;
+  else PostMessage(WM_MDICHILD_REFRESH);
 }
 
 void TSmartMDIChildForm::closeEvent(QCloseEvent* Event) {
@@ -90,8 +94,14 @@ void TSmartMDIChildForm::HookSubWindow() {
 }
 
 bool TSmartMDIChildForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == FHooked && Event->type() == QEvent::WindowStateChange)
+  if (Watched == FHooked && Event->type() == QEvent::WindowStateChange) {
+    // Seen before the frame acts on it, so before it shows the form again.
+    const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(Event)->oldState();
+    const Qt::WindowStates now = FHooked->windowState();
+    if ((old & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) FRestoring = true;
+    else if (now & Qt::WindowMinimized) FRestoring = false;
     DockToolBar(FHooked->windowState() & Qt::WindowMaximized);
+  }
   return QWidget::eventFilter(Watched, Event);
 }
 

@@ -98,6 +98,7 @@ private:
   QPointer<QToolBar> FChildToolBar;
   QWidget* FClient;
   QPointer<QMdiSubWindow> FHooked;
+  bool FRestoring = false;  // the frame comes back from minimised: no new show
   TQtMessageTarget FTarget;
 };
 

@@ -80,6 +80,18 @@ TEST(SmartMDIChildForm, AfterShowRunsFromTheLoopOnceAfterShowingAndOnEachRefresh
   ASSERT_TRUE(QTest::qWaitFor([&] { return child->AfterShows == 3; }));
 }
 
+TEST(SmartMDIChildForm, MinimisingAndRestoringIsNoNewShow) {
+  ChildOnMain w;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Child->AfterShows == 1; }));
+  w.Sub->showMinimized();
+  w.Sub->showNormal();
+  QTest::qWait(20);
+  EXPECT_EQ(w.Child->AfterShows, 1);
+  w.Sub->hide();
+  w.Sub->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Child->AfterShows == 2; })) << "shown again after hiding";
+}
+
 TEST(SmartMDIChildForm, SetFontAppliesTheFontsCarriedAndIgnoresAMessageWithoutThem) {
   ChildOnMain w;
   auto fonts = std::make_shared<TAppFont>();
