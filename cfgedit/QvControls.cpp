@@ -238,13 +238,13 @@ TQvEdit::TQvEdit(QWidget* Parent) : QLineEdit(Parent) {
   FFrame = new TQvFrame(
       this, [this] { return Look(FBorderStyle, QvStateBorderColor(FColors, isEnabled(), FReadOnly), text().isEmpty()); });
   new TQvReadOnlyGuard(this, [this] { return FReadOnly; }, false);
-  connect(this, &QLineEdit::textChanged, FFrame, [this] { FFrame->update(); });
+  connect(this, &QLineEdit::textChanged, FFrame, [this] { Redraw(); });
   ApplyStateColors();
 }
 
 void TQvEdit::SetBorderStyle(TBorderStyle Value) {
   FBorderStyle = Value;
-  FFrame->update();
+  Redraw();
 }
 
 void TQvEdit::SetReadOnly(bool Value) {
@@ -306,7 +306,7 @@ bool TQvEdit::event(QEvent* Event) {
 
 void TQvEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), FReadOnly));
-  FFrame->update();
+  Redraw();
 }
 
 // ---- TQvCheckBox ----------------------------------------------------------------------
@@ -342,7 +342,7 @@ TQvFlatComboBox::TQvFlatComboBox(QWidget* Parent) : TFlatComboBox(Parent) {
   connect(m, &QAbstractItemModel::rowsRemoved, this, end);
   connect(m, &QAbstractItemModel::modelAboutToBeReset, this, begin);
   connect(m, &QAbstractItemModel::modelReset, this, end);
-  connect(this, &QComboBox::currentTextChanged, FFrame, [this] { FFrame->update(); });
+  connect(this, &QComboBox::currentTextChanged, FFrame, [this] { Redraw(); });
   ApplyStateColors();
 }
 
@@ -511,7 +511,7 @@ bool TQvFlatComboBox::eventFilter(QObject* Watched, QEvent* Event) {
 void TQvFlatComboBox::ApplyStateColors() {
   SetColor(QvStateColor(FColors, isEnabled(), FReadOnly));
   SetBorderColor(QvStateBorderColor(FColors, isEnabled(), FReadOnly));
-  FFrame->update();
+  Redraw();
 }
 
 // ---- TQvDateEdit ----------------------------------------------------------------------
@@ -547,7 +547,7 @@ void TQvDateEdit::changeEvent(QEvent* Event) {
 
 void TQvDateEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), isReadOnly()));
-  FFrame->update();
+  Redraw();
 }
 
 // ---- TQvTimeEdit ----------------------------------------------------------------------
@@ -655,7 +655,7 @@ void TQvTimeEdit::changeEvent(QEvent* Event) {
 
 void TQvTimeEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), FReadOnly));
-  if (!FUpdating) FFrame->update();
+  if (!FUpdating) Redraw();
 }
 
 // ---- TQvDateTimeEdit ------------------------------------------------------------------
@@ -732,13 +732,13 @@ TQvFileNameEdit::TQvFileNameEdit(QWidget* Parent) : QLineEdit(Parent) {
   connect(FButton, &QToolButton::clicked, this, [this] { Browse(); });
   FFrame = new TQvFrame(this, [this] { return Look(bsSingle, FBorderColor, text().isEmpty()); });
   new TQvReadOnlyGuard(this, [this] { return FReadOnly; }, false);
-  connect(this, &QLineEdit::textChanged, FFrame, [this] { FFrame->update(); });
+  connect(this, &QLineEdit::textChanged, FFrame, [this] { Redraw(); });
   ApplyStateColors();
 }
 
 void TQvFileNameEdit::SetBorderColor(int32_t Value) {
   FBorderColor = Value;
-  FFrame->update();
+  Redraw();
 }
 
 void TQvFileNameEdit::SetTextA(const std::string& Value) { setText(ToQ(Value)); }
@@ -776,7 +776,7 @@ void TQvFileNameEdit::changeEvent(QEvent* Event) {
 void TQvFileNameEdit::ApplyStateColors() {
   ApplyBackground(*this, QvStateColor(FColors, isEnabled(), FReadOnly));
   FBorderColor = QvStateBorderColor(FColors, isEnabled(), FReadOnly);
-  FFrame->update();
+  Redraw();
 }
 
 }  // namespace corvanta

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 
 #include "Exception.h"
@@ -210,4 +211,19 @@ TEST_F(XCfgBoxTest, AValueThatCannotBeShownLeavesTheBoxHidden) {
     EXPECT_EQ(std::string(e.what()).rfind("Bład dla nastawy " + Port->GetKeyPath() + "  ", 0), 0u) << e.what();
   }
   EXPECT_TRUE(box.isHidden());
+}
+
+TEST_F(XCfgBoxTest, ShowingAnotherGroupFreesTheEarlierControls) {
+  TXCfgBox box;
+  Show(box, 1);
+  QPointer<QWidget> first = box.ControlOf(Port);
+  ASSERT_FALSE(first.isNull());
+  box.Ver = 2;
+  box.SetSettGroup(Root.get());
+  EXPECT_TRUE(first.isNull());
+  ASSERT_NE(box.Grid(), nullptr);
+  box.SetSettGroup(nullptr);
+  EXPECT_EQ(box.ControlOf(Port), nullptr);
+  EXPECT_EQ(box.Grid(), nullptr);
+  EXPECT_EQ(box.widget(), nullptr);
 }
