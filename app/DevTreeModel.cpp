@@ -42,11 +42,10 @@ TTreeNode* TTreeNode::GetNextSibling() const {
 TTreeNodes::TTreeNodes() : FRoot(new TTreeNode(this, nullptr, "", 0)) {}
 
 TTreeNodes::~TTreeNodes() {
-  // The deletion handler may belong to an owner that is already half gone: only the
-  // items go here; owners clear the tree themselves while they can.
-  OnDeletion = nullptr;
+  // The view may be gone already; the node objects still go with their items.
   Observer = nullptr;
-  FRoot.reset();
+  OnExpandChange = nullptr;
+  Clear();
 }
 
 TTreeNode* TTreeNodes::Add(TTreeNode* Parent, const std::string& Text, TBaseNode* Data) {

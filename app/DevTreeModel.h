@@ -68,6 +68,7 @@ public:
 class TTreeNodes {
 public:
   TTreeNodes();
+  // Deletes every item, running OnDeletion for each.
   ~TTreeNodes();
   TTreeNodes(const TTreeNodes&) = delete;
   TTreeNodes& operator=(const TTreeNodes&) = delete;

@@ -140,6 +140,28 @@ TEST_F(MainFormTest, ExpandingSavesTheStateOutsideLoading) {
   EXPECT_EQ(TExtIniFile(Data + "/Plant/Bay/CorvantaV3.ini").ReadString("Folder", "Expanded", ""), "1");
 }
 
+TEST_F(MainFormTest, EnterOnADeviceMakesItActiveAndOnAFolderNone) {
+  MakeDataFolder(Data);
+  WriteSettings();
+  TMainForm main({});
+  main.show();
+  main.FirstActivation();
+  TTreeNode* relay = main.MainTree().FindChildByName(nullptr, "Relay");
+  main.DevTree()->setCurrentItem(main.DevTree()->ItemOf(relay));
+  QTest::keyClick(main.DevTree(), Qt::Key_Return);
+  ASSERT_NE(DeviceList().Active(), nullptr);
+  EXPECT_EQ(DeviceList().Active()->GetTreeNode(), relay);
+  TTreeNode* plant = main.MainTree().FindChildByName(nullptr, "Plant");
+  main.DevTree()->setCurrentItem(main.DevTree()->ItemOf(plant));
+  QTest::keyClick(main.DevTree(), Qt::Key_Space);
+  EXPECT_EQ(DeviceList().Active(), nullptr);
+  EXPECT_TRUE(plant->Expanded());  // the key went to the node, not to the tree
+  // Pictures follow the node objects: folder, device.
+  main.RefreshDeviceStates();
+  EXPECT_EQ(main.DevTree()->ItemOf(plant)->data(0, Qt::UserRole + 1).toInt(), imgFolder);
+  EXPECT_EQ(main.DevTree()->ItemOf(relay)->data(0, Qt::UserRole + 1).toInt(), imgDevice);
+}
+
 TEST_F(MainFormTest, ModesFromTheRegistryAndTheCommandLine) {
   WriteSettings();
   TRegistryStore store = Registry();
