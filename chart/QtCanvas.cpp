@@ -30,7 +30,11 @@ void TQtCanvas::TextRect(const TRect& Clip, int X, int Y, std::string_view Text)
 
 void TQtCanvas::Line(TPoint From, TPoint To) { FPainter.drawLine(From.X, From.Y, To.X, To.Y); }
 
-void TQtCanvas::FillRect(const TRect& Rect, TColor Color) { FPainter.fillRect(ToQ(Rect), ToQColor(Color)); }
+void TQtCanvas::FillRect(const TRect& Rect, TColor Color) {
+  // The brush keeps the colour for what is drawn next.
+  FPainter.setBrush(QBrush(ToQColor(Color), Qt::SolidPattern));
+  FPainter.fillRect(ToQ(Rect), FPainter.brush());
+}
 
 void FillHatched(QPainter& Painter, const TRect& Rect) {
   const QColor colour = ToQColor(SystemColor(0));

@@ -22,16 +22,21 @@ QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
 }  // namespace
 
 TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
+  // The core has set the properties' defaults, the plot list and the header labels.
   BeginUpdate();
+  // Here: the marker list and the phasor windows.
   setFocusPolicy(Qt::StrongFocus);  // the chart is a tab stop
-  QFont font("Tahoma");
+  QFont font("Tahoma");  // a family the system lacks falls back to its own
   font.setPointSize(8);
   setFont(font);
   FHeaderFont = font;
   FTimeScroll = MakeScrollBar(Qt::Horizontal, this);
   FAnalogScroll = MakeScrollBar(Qt::Vertical, this);
   FBinaryScroll = MakeScrollBar(Qt::Vertical, this);
+  // Here: the image list and the actions, the time-slice selection and the popup
+  // menu; then the zero marker and the markers t1 and t2; then the mouse modes.
   EndUpdate();
+  // Last: the redraw thread.
 }
 
 TVkChart::~TVkChart() {

@@ -264,6 +264,13 @@ TEST(GrphUtils, WrapText) {
     EXPECT_EQ(lines, c.lines) << c.text;
     EXPECT_EQ(chars, c.chars) << c.text;
   }
+  TRecordingCanvas metrics;
+  EXPECT_EQ(LastBlankBefore("ab cd ef", 5), 3);
+  EXPECT_EQ(LastBlankBefore("ab cd ef", 99), 6);
+  EXPECT_EQ(LastBlankBefore("abcd", 4), 0);
+  EXPECT_EQ(LastBlankBefore("ą ę", 3), 2);  // characters, not bytes
+  EXPECT_EQ(FitChars(metrics, {0, 0, 30, 10}, "ąęćźż!", {0, 0}), 5);
+  EXPECT_EQ(FitChars(metrics, {0, 0, 30, 10}, "abc", {28, 0}), 0);
   // Without flags a text too long for the rest of a line goes whole onto the next one.
   TRecordingCanvas canvas;
   TPoint pos{30, 0};
