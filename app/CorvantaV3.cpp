@@ -1,10 +1,15 @@
 // CorvantaV3: the main program. One instance per user; a splash while the main window
 // comes up; the event loop until the main window closes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "ComtradeFiles.h"
@@ -61,6 +66,31 @@ void InitUnits() {
   InitMain();
 }
 
+// A request to end (logout, kill) closes the main window as the user would, so the
+// settings are saved: the handler only writes a byte that the event loop reads.
+int gEndPipe[2] = {-1, -1};
+
+void RequestEnd(int) {
+  char c = 1;
+  ssize_t n = write(gEndPipe[1], &c, 1);
+  (void)n;
+}
+
+void InstallEndHandler(QWidget& MainForm, std::unique_ptr<QSocketNotifier>& Notifier) {
+  if (pipe2(gEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  Notifier = std::make_unique<QSocketNotifier>(gEndPipe[0], QSocketNotifier::Read);
+  QObject::connect(Notifier.get(), &QSocketNotifier::activated, &MainForm, [&MainForm] {
+    char buf[16];
+    while (read(gEndPipe[0], buf, sizeof buf) > 0) {
+    }
+    MainForm.close();
+  });
+  struct sigaction sa = {};
+  sa.sa_handler = RequestEnd;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +132,9 @@ int main(int argc, char** argv) {
         return mainForm.MessageTarget().Perform(m);
       }))
     std::cerr << "CorvantaV3: " << single.Error() << "\n";
+
+  std::unique_ptr<QSocketNotifier> endNotifier;
+  InstallEndHandler(mainForm, endNotifier);
 
   QTimer::singleShot(500, &splash, [&splash] { splash.hide(); });
   mainForm.show();

@@ -13,6 +13,7 @@
 #include "Main.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
+#include "SafeFile.h"
 #include "SingleInstance.h"
 
 using namespace corvanta;
@@ -111,6 +112,33 @@ TEST_F(InstanceTest, ALockThatCannotBeTakenStillStarts) {
   fs::create_directories(single.LockFileName());
   EXPECT_EQ(single.Acquire(), TSingleInstance::Failed);
   EXPECT_NE(single.Error().find(".lock"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstanceTest, TheProgramStartsWithItsSettingsAndSavesThemWhenAskedToEnd) {
+  const std::string data = Home.Path + "/data";
+  MakeDataFolder(data);
+  fs::create_directories(Home.Path + "/Vorntek");
+  WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini",
+                  "[PROG_CFG]\nWORK_DIR=" + data +
+                      "\n[DEV_1]\nDEV_ID=Imported\nDEV_TYPE=MRLN\n[DEV_3]\nDEV_ID=Skipped\n[Tool]\nKey=kept\n");
+  auto program = Start({});
+  // The first activation imports the old device list and builds the tree.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(data + "/Imported/CorvantaV3.ini"); }, 20000));
+  EXPECT_EQ(Ask(), 1);
+  program->terminate();  // as a logout does: the window closes and the settings are saved
+  ASSERT_TRUE(WaitFinished(*program));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAll().toStdString();
+  EXPECT_EQ(program->exitCode(), 0);
+  TExtIniFile saved(Home.Path + "/Vorntek/CorvantaV3.ini");
+  EXPECT_EQ(saved.ReadString("PROG_CFG", "LoadDevListFromIni", ""), "0");
+  EXPECT_EQ(saved.ReadString("PROG_CFG", "WORK_DIR", ""), data + "/");
+  EXPECT_EQ(saved.ReadString("Tool", "Key", ""), "kept");
+  EXPECT_TRUE(saved.ValueExists("MainForm", "LeftWidth"));
+  EXPECT_FALSE(fs::exists(data + "/Skipped"));
 }
 
 }  // namespace
