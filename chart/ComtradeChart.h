@@ -1,7 +1,8 @@
 #pragma once
 // Shows a COMTRADE recording in a chart: one plot, one signal and one point set per
 // channel (analog channels first), answering the chart's data events from the
-// recording. The recording must outlive the binding's use by the chart.
+// recording. The recording must outlive the binding's use by the chart, and the
+// binding must not outlive the chart (it gives the chart's events back when it goes).
 #include <cstdint>
 
 #include "ChartTypes.h"
