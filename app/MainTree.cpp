@@ -31,17 +31,12 @@ private:
 };
 }  // namespace
 
-std::string TMainTree::WithSep(std::string Folder) const {
-  if (Folder.empty() || Folder.back() != '/') Folder += '/';
-  return Folder;
-}
-
 std::string TMainTree::FolderIniName(const std::string& Folder) const {
-  return WithSep(Folder) + std::string(kFolderIniName);
+  return WithPathDelimiter(Folder) + std::string(kFolderIniName);
 }
 
 int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
-  std::string name = FindFolderIni(WithSep(Folder));
+  std::string name = FindFolderIni(WithPathDelimiter(Folder));
   if (name.empty()) return fkUnknown;
   try {
     TExtIniFile ini(name);
@@ -142,7 +137,7 @@ void TMainTree::SortByPrevNode(TTreeNode* ParentNode) {
 
 void TMainTree::LoadTree(const std::string& Root, bool WithHidden) {
   TDetachExpandHandler detach(FTree);
-  ScanFolder(nullptr, WithSep(Root), WithHidden);
+  ScanFolder(nullptr, WithPathDelimiter(Root), WithHidden);
   SortByPrevNode(nullptr);
 }
 

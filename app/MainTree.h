@@ -58,7 +58,6 @@ public:
   std::function<int(const std::string& Folder)> DeleteFolder = DeleteDirTree;
 
 private:
-  std::string WithSep(std::string Folder) const;
   TTreeNodes& FTree;
   TTreeHost& FHost;
 };

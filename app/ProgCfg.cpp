@@ -17,11 +17,6 @@ constexpr std::string_view kGraph = "GRAPH";
 constexpr std::string_view kViewer2 = "VIEWER_V2";
 constexpr std::string_view kCfgName = "CorvantaV3.ini";
 
-std::string WithSeparator(std::string Folder) {
-  if (Folder.empty() || Folder.back() != '/') Folder += '/';
-  return Folder;
-}
-
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   return home && *home ? home : "/";
@@ -32,6 +27,11 @@ std::unique_ptr<TProgCfg>& Instance() {
   return cfg;
 }
 }  // namespace
+
+std::string WithPathDelimiter(std::string Folder) {
+  if (Folder.empty() || Folder.back() != '/') Folder += '/';
+  return Folder;
+}
 
 // ---- TGraphCfg --------------------------------------------------------------------
 
@@ -83,24 +83,28 @@ void TDevInfoList::LoadFromIni(const TExtIniFile& Ini) {
 
 TProgCfg::TProgCfg() : ProgramFolder(ModulePath()), FWorkDir(HomeFolder() + "/CORVANTA/") {}
 
-std::string TProgCfg::GetCfgFileName() const {
+std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string base = xdg && *xdg ? xdg : HomeFolder() + "/.config";
-  std::string folder = WithSeparator(base) + "Vorntek";
+  return WithPathDelimiter(base) + "Vorntek";
+}
+
+std::string TProgCfg::GetCfgFileName() const {
+  std::string folder = ConfigFolder();
   std::error_code ec;
   fs::create_directories(folder, ec);
   std::string name = folder + "/" + std::string(kCfgName);
   if (!fs::exists(name, ec)) {
     // A failed copy leaves the defaults; copy_options::none never replaces a file.
-    fs::copy_file(WithSeparator(ProgramFolder) + std::string(kCfgName), name, fs::copy_options::none, ec);
+    fs::copy_file(WithPathDelimiter(ProgramFolder) + std::string(kCfgName), name, fs::copy_options::none, ec);
   }
   return name;
 }
 
-std::string TProgCfg::GetWorkDir() const { return WithSeparator(FWorkDir); }
+std::string TProgCfg::GetWorkDir() const { return WithPathDelimiter(FWorkDir); }
 
 void TProgCfg::SetWorkDir(const std::string& Folder) {
-  FWorkDir = WithSeparator(Folder);
+  FWorkDir = WithPathDelimiter(Folder);
   std::error_code ec;
   fs::create_directories(FWorkDir, ec);
 }

@@ -121,6 +121,13 @@ private:
   std::string FWorkDir;
 };
 
+// The program's configuration folder: $XDG_CONFIG_HOME/Vorntek (~/.config without the
+// variable), without a trailing "/".
+std::string ConfigFolder();
+
+// Folder with a trailing "/" (an empty text gives "/").
+std::string WithPathDelimiter(std::string Folder);
+
 // The program's settings object.
 TProgCfg& ProgCfg();
 

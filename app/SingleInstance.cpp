@@ -12,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include "ProgCfg.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -40,10 +41,7 @@ TSingleInstance::~TSingleInstance() {
 std::string TSingleInstance::Folder() const {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && std::filesystem::is_directory(runtime)) return runtime;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::string base = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.config";
-  return base + "/Vorntek";
+  return ConfigFolder();
 }
 
 std::string TSingleInstance::LockFileName() const { return Folder() + "/" + FName + ".lock"; }
