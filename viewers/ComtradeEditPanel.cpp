@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 
 #include "GuiConvert.h"
@@ -27,14 +28,17 @@ void TVarListView::startDrag(Qt::DropActions actions) {
 }
 
 bool TVarListView::Accepts(QDropEvent* e) {
+  if (!e->mimeData() || !e->mimeData()->hasFormat("application/x-qabstractitemmodeldatalist")) return false;
   QTreeWidgetItem* dragged = FDragged ? FDragged : currentItem();
   QTreeWidgetItem* target = itemAt(e->position().toPoint());
   return dragged && target && dragged != target && CanDrop && CanDrop(dragged, target);
 }
 
 void TVarListView::dragEnterEvent(QDragEnterEvent* e) {
-  // Rows of this list only; whether a row takes it is decided row by row.
-  if (e->source() == this || e->source() == nullptr) {
+  // Rows of an item list only (this one's own); whether a row takes one is decided
+  // row by row.
+  const bool rows = e->mimeData() && e->mimeData()->hasFormat("application/x-qabstractitemmodeldatalist");
+  if (rows && (e->source() == this || e->source() == nullptr)) {
     e->setDropAction(Qt::MoveAction);
     e->accept();
   } else {
