@@ -94,13 +94,15 @@ void TSmartMDIChildForm::HookSubWindow() {
 }
 
 bool TSmartMDIChildForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == FHooked && Event->type() == QEvent::WindowStateChange) {
+  auto* sub = Event->type() == QEvent::WindowStateChange && Watched == FHooked ? qobject_cast<QMdiSubWindow*>(Watched)
+                                                                               : nullptr;
+  if (sub) {
     // Seen before the frame acts on it, so before it shows the form again.
     const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(Event)->oldState();
-    const Qt::WindowStates now = FHooked->windowState();
+    const Qt::WindowStates now = sub->windowState();
     if ((old & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) FRestoring = true;
     else if (now & Qt::WindowMinimized) FRestoring = false;
-    DockToolBar(FHooked->windowState() & Qt::WindowMaximized);
+    DockToolBar(now & Qt::WindowMaximized);
   }
   return QWidget::eventFilter(Watched, Event);
 }

@@ -97,7 +97,7 @@ private:
   QVBoxLayout* FLayout;
   QPointer<QToolBar> FChildToolBar;
   QWidget* FClient;
-  QPointer<QMdiSubWindow> FHooked;
+  QPointer<QObject> FHooked;  // the frame watched; a plain object while it is being destroyed
   bool FRestoring = false;  // the frame comes back from minimised: no new show
   TQtMessageTarget FTarget;
 };
