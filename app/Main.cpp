@@ -134,6 +134,8 @@ void TMainForm::FirstActivation() {
     // An unreadable settings file: its line in the pane, the defaults, and the tree.
     AppException(e.what());
   }
+  // The tree panel takes the program fonts by kind of control (the tree its own).
+  ApplyAppFontByKind(*FLeftPanel, cfg.Fonts);
   LanguageList().FSetActivLanguge(cfg.Language);
   FMainTree.BuildTree(cfg.GetWorkDir());
   FDevTree->RefreshImages();

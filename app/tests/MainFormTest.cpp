@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -126,6 +127,16 @@ TEST_F(MainFormTest, StartsWithItsSettingsAndBuildsTheTreeTwice) {
   again.FirstActivation();
   EXPECT_EQ(TreeLines(again.Tree()), expected);
   EXPECT_EQ(TExtIniFile(Data + "/Imported/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "TCP;127.0.0.1");
+}
+
+TEST_F(MainFormTest, TheTreeTakesTheTreeFontOfTheSettings) {
+  WriteSettings("TREE_FONT=COURIER;10;-13;0;B---;1\n");
+  TMainForm main({});
+  main.FirstActivation();
+  QFont font = main.DevTree()->font();
+  EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+  EXPECT_TRUE(font.bold());
+  EXPECT_EQ(font.pixelSize(), 13);
 }
 
 TEST_F(MainFormTest, ExpandingSavesTheStateOutsideLoading) {
