@@ -67,6 +67,7 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   FExtMemo = new QPlainTextEdit(FVertSplitter);
   FExtMemo->setObjectName("ExtMemo");
   FExtMemo->setReadOnly(true);
+  FExtMemo->setMaximumBlockCount(20000);  // a long run keeps the newest lines
   FVertSplitter->setStretchFactor(0, 1);
   FVertSplitter->setChildrenCollapsible(false);
   layout->addWidget(FVertSplitter, 1);
