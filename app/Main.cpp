@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -85,7 +86,10 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
 TMainForm::~TMainForm() { FormDestroy(); }
 
 void TMainForm::FormCreate() {
-  // Tray icon and discovery callbacks belong to the main window's commands.
+  // Hidden until the settings say; its menu and the discovery callbacks belong to the
+  // main window's commands.
+  FTrayIcon = new QSystemTrayIcon(TDevTreeView::TreeImage(imgConnectedDevice), this);
+  FTrayIcon->setObjectName("TrayIcon");
   FUdp = std::make_unique<TBeckUdp>();
   TProgCfg& cfg = ProgCfg();
   cfg.ServiceMode = false;
@@ -142,6 +146,8 @@ void TMainForm::FirstActivation() {
   FDevTree->RefreshImages();
   update();
   FFirstActivation = false;
+  FTrayIcon->setVisible(cfg.SysTray);
+  FMinimizeToTray = cfg.SysTray;
   FIdleTimer.SetEnabled(true);
   if (FLeftPanel->isVisible()) FDevTree->setFocus();
   LanguageChanged();

@@ -21,6 +21,7 @@
 #include "WindowKinds.h"
 
 class QMdiArea;
+class QSystemTrayIcon;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
@@ -87,6 +88,9 @@ public:
   QPlainTextEdit* ExtMemo() const { return FExtMemo; }
   QWidget* LeftPanel() const { return FLeftPanel; }
   QToolBar* ToolBar2() const { return FToolBar2; }
+  QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+  // SYS_TRAY: minimising hides the window, the tray icon brings it back.
+  bool MinimizeToTray() const { return FMinimizeToTray; }
   // How often WM_APP_ACTIVATE came (a second start).
   int ActivateCount() const { return FActivateCount; }
   const std::string& LogFileName() const { return FLogFileName; }
@@ -121,6 +125,7 @@ private:
   bool FFirstActivation = true;
   bool FShown = false;
   int FActivateCount = 0;
+  bool FMinimizeToTray = false;
   int FMemoHeight = 0;
   int FLeftWidth = 0;
   int FSortColumn = 0;
@@ -129,6 +134,7 @@ private:
   QMdiArea* FMdiArea;
   TCoolBar* FCoolBar;
   QToolBar* FToolBar2;
+  QSystemTrayIcon* FTrayIcon;
   TDevTreeView* FDevTree;
   QPlainTextEdit* FExtMemo;
   QWidget* FLeftPanel;

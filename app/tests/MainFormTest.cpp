@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -129,10 +130,13 @@ TEST_F(MainFormTest, StartsWithItsSettingsAndBuildsTheTreeTwice) {
   EXPECT_EQ(TExtIniFile(Data + "/Imported/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "TCP;127.0.0.1");
 }
 
-TEST_F(MainFormTest, TheTreeTakesTheTreeFontOfTheSettings) {
-  WriteSettings("TREE_FONT=COURIER;10;-13;0;B---;1\n");
+TEST_F(MainFormTest, TheTreeTakesTheTreeFontAndTheTrayFollowsTheSettings) {
+  WriteSettings("TREE_FONT=COURIER;10;-13;0;B---;1\nSYS_TRAY=1\n");
   TMainForm main({});
+  EXPECT_FALSE(main.TrayIcon()->isVisible());
+  EXPECT_FALSE(main.MinimizeToTray());
   main.FirstActivation();
+  EXPECT_TRUE(main.MinimizeToTray());
   QFont font = main.DevTree()->font();
   EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   EXPECT_TRUE(font.bold());
