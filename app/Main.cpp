@@ -27,6 +27,7 @@
 #include "PaneText.h"
 #include "ProgCfg.h"
 #include "Registry.h"
+#include "SingleInstance.h"
 #include "StartOptions.h"
 
 namespace corvanta {
@@ -203,7 +204,7 @@ void TMainForm::WndProc(TGuiMessage& Message) {
     case WM_APP_DEVSTATE:
       RefreshDeviceStates();
       break;
-    case 2027:  // WM_APP_ACTIVATE: a second start; answered, nothing else happens
+    case WM_APP_ACTIVATE:  // a second start: answered, nothing else happens
       ++FActivateCount;
       Message.Result = 1;
       break;
