@@ -31,8 +31,8 @@ TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
 
 TSmartMDIChildForm::~TSmartMDIChildForm() {
   FTarget.Close();
-  UndockFromBand();
-  // A toolbar still in a band is not our child: take it with us.
+  // A toolbar still in a band is not our child: take it with us (its band lets go of
+  // it). The main window is not asked: it may be going itself.
   if (FChildToolBar && FChildToolBar->parentWidget() != this) delete FChildToolBar.data();
 }
 

@@ -153,6 +153,21 @@ TEST(SmartMDIChildForm, ClosingAMaximisedChildLeavesBandTwoEmpty) {
   EXPECT_NE(w.Main.CoolBar()->BandControl(1), nullptr) << "the main window's own band stays";
 }
 
+TEST(SmartMDIChildForm, ADeletedMaximisedChildTakesItsToolBarOutOfTheBand) {
+  ChildOnMain w;
+  w.Sub->showMaximized();
+  QPointer<QToolBar> bar = w.Child->ChildToolBar();
+  delete w.Sub.data();  // gone without closing
+  EXPECT_TRUE(bar.isNull());
+  EXPECT_EQ(w.Band2(), nullptr);
+  // And a main window that goes with a maximised child in its band.
+  auto main = std::make_unique<TTestMainForm>();
+  main->show();
+  AddMdiChild(*main, new TProbeChild)->showMaximized();
+  ASSERT_NE(main->CoolBar()->BandControl(2), nullptr);
+  main.reset();
+}
+
 TEST(SmartMDIChildForm, AMainWindowWithOneBandLeavesTheToolBarInTheChild) {
   ChildOnMain w(1);
   w.Sub->showMaximized();
