@@ -10,6 +10,7 @@
 
 #include "ChartTypes.h"
 #include "Properties.h"
+#include "ValueAxis.h"
 
 namespace corvanta {
 
@@ -264,6 +265,7 @@ public:
   bool Visible = true;
   bool Selected = false;
   TRect Bounds;
+  TValueAxis Axis;
 
 private:
   friend class TSignal;

@@ -1,0 +1,57 @@
+#pragma once
+// The grid of the time axis: a nice minor step for the window, the major level above
+// it, and where the first and last marks of the window lie.
+#include <cstdint>
+#include <string>
+
+#include "ChartTypes.h"
+
+namespace corvanta {
+
+// Units of a grid level; the numbers are those of the time-unit words.
+enum TGridUnit : uint8_t {
+  guNone = 0, guUsec = 1, guMsec = 2, guSec = 3, guMin = 4, guHour = 5, guDay = 6, guWeek = 7, guMonth = 8,
+  guYear = 9, guDecade = 10
+};
+
+struct TTimeGridLevel {
+  uint8_t Unit = guNone;
+  int32_t Count = 0;  // minor marks in the window
+  double Step = 0;    // seconds
+  int32_t Multiplier = 0;
+  bool Valid = false;
+  bool UniformStep = false;  // false for month, year and decade (calendar marks)
+  double DivWidth = 0;       // millimetres one step takes on the axis
+  std::string UnitText;
+  int32_t LabelDivisor = 1;
+};
+
+struct TTimeGrid {
+  TTimeGridLevel Minor;
+  TTimeGridLevel Major;
+  TChartTime FirstMajor = 0;      // date-time at or before the window start
+  double FirstMinorOffset = 0;    // seconds from FirstMajor to the first minor mark
+  TChartTime LastMajor = 0;
+  double LastMinorOffset = 0;
+  int32_t LabelDecimals = -1;     // of the relative minor labels; -1 = not set yet
+  uint16_t ExcludedUnits = 0;     // bit 1 << unit; weeks are always excluded too
+};
+
+// Length of a unit in seconds; a month is 28 days as a minor unit, 30 as a major one.
+double GridUnitSeconds(uint8_t Unit, bool Major);
+// Chooses unit, multiplier and step for X seconds per division.
+void ChooseGridUnit(TTimeGridLevel& Level, double X, uint16_t Excluded);
+// The nice step for X seconds per division (sets the level's unit, multiplier and step).
+void NiceGridStep(TTimeGridLevel& Level, double X, uint16_t Excluded);
+// The major level above Grid.Minor.
+void ChooseMajorLevel(TTimeGrid& Grid);
+
+// Relative marks count from Trig; absolute marks follow the calendar. False (and an
+// empty grid) for an empty window. Raises with the routine's name in front.
+bool CalcTimeGrid(TTimeGrid& Grid, TTimeGridKind Kind, TChartTime Trig, double MmPerDiv, double AxisMm,
+                  TChartTime EndTime, TChartTime StartTime);
+// Placement of the marks once the levels are chosen.
+void PlaceRelative(TTimeGrid& Grid, TChartTime Trig, TChartTime Start, TChartTime End);
+void PlaceAbsolute(TTimeGrid& Grid, TChartTime Start, TChartTime End);
+
+}  // namespace corvanta

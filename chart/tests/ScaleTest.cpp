@@ -1,0 +1,171 @@
+// Time grid and value axis: the figures a user sees on the axes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ChartTestSupport.h"
+#include "DateTime.h"
+#include "TimeGrid.h"
+#include "ValueAxis.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_support;
+
+namespace {
+
+TEST(TimeGrid, NiceStepTable) {
+  struct Case {
+    double secPerDiv;
+    uint8_t unit;
+    double step;
+  } cases[] = {
+      {0.035, guMsec, 0.02}, {59, guSec, 30}, {100, guMin, 60}, {5 * 3600.0, guHour, 4 * 3600.0},
+      {0.0005, guUsec, 0.0005}, {86400, guDay, 86400}, {3e8 * 2, guDecade, 315360000},
+  };
+  for (const auto& c : cases) {
+    TTimeGridLevel l;
+    NiceGridStep(l, c.secPerDiv, 0);
+    EXPECT_EQ(l.Unit, c.unit) << c.secPerDiv;
+    EXPECT_NEAR(l.Step, c.step, c.step * 1e-9) << c.secPerDiv;
+    EXPECT_TRUE(l.Valid);
+  }
+  TTimeGridLevel l;
+  NiceGridStep(l, 0.035, 0);
+  EXPECT_EQ(l.UnitText, "ms");
+}
+
+TEST(TimeGrid, TenSecondsOn150mmGiveTwoSecondsAndMinuteMajor) {
+  TTimeGrid g;
+  ASSERT_TRUE(CalcTimeGrid(g, tsRelative, At(0), 30, 150, At(10), At(0)));
+  EXPECT_EQ(g.Minor.Unit, guSec);
+  EXPECT_DOUBLE_EQ(g.Minor.Step, 2);
+  EXPECT_EQ(g.Major.Unit, guMin);
+  EXPECT_DOUBLE_EQ(g.Major.Step, 60);
+  EXPECT_NEAR(g.Minor.DivWidth, 30, 1e-9);
+  // Marks at 0, 2, ..., 10 counted from the trigger.
+  EXPECT_EQ(g.Minor.Count, 6);
+}
+
+TEST(TimeGrid, DayStepSkipsWeeksForMonthMajor) {
+  TTimeGrid g;
+  g.Minor.Unit = guDay;
+  g.Minor.Step = 86400;
+  ChooseMajorLevel(g);
+  EXPECT_EQ(g.Major.Unit, guMonth);
+  EXPECT_DOUBLE_EQ(g.Major.Step, 2592000);
+  EXPECT_FALSE(g.Major.UniformStep);
+}
+
+TEST(TimeGrid, AbsoluteFirstMajorOnTheWholeMinute) {
+  TDateTimeParts p{2016, 5, 12, 10, 17, 23, 456};
+  TDateTime start = 0;
+  ASSERT_TRUE(TryEncodeDateTime(p, start));
+  TTimeGrid g;
+  g.Minor.Unit = guSec;
+  g.Minor.Step = 5;
+  g.Minor.Valid = true;
+  ChooseMajorLevel(g);
+  PlaceAbsolute(g, start, start + 30 / kDay);
+  const TDateTimeParts f = DecodeDateTime(static_cast<double>(g.FirstMajor));
+  EXPECT_EQ(f.Hour, 10);
+  EXPECT_EQ(f.Minute, 17);
+  EXPECT_EQ(f.Second, 0);
+  EXPECT_EQ(f.MilliSecond, 0);
+  EXPECT_DOUBLE_EQ(g.FirstMinorOffset, 20);
+}
+
+TEST(TimeGrid, EmptyWindowGivesNoGrid) {
+  TTimeGrid g;
+  EXPECT_FALSE(CalcTimeGrid(g, tsRelative, At(0), 30, 150, At(1), At(1)));
+  EXPECT_EQ(g.Minor.Count, 0);
+}
+
+// A plot over 0..100 with a fixed range.
+struct AxisFixture : ::testing::Test {
+  TChartCore chart;
+  TFakeChannel ch = Regular(3, 0, 1);
+  TPlot* plot = nullptr;
+  TSignal* sig = nullptr;
+  void Make(double lo, double hi, const char* units, double heightMm) {
+    plot = chart.Plots().AddPlot();
+    sig = plot->AddSignal();
+    sig->SetUnits(units);
+    TPointSet* ps = AddChannel(*sig, ch, pskAnalog);
+    ps->SetRangeMinMax(lo, hi);
+    plot->RealHeight = heightMm;
+  }
+};
+
+TEST_F(AxisFixture, ZeroToHundredAt70mm) {
+  Make(0, 100, "V", 70);
+  ComputeAxis(*plot, 96);
+  const TValueAxis& a = plot->Axis;
+  ASSERT_EQ(a.Count, 4);
+  EXPECT_DOUBLE_EQ(a.Positions[0], 20);
+  EXPECT_DOUBLE_EQ(a.Positions[3], 80);
+  EXPECT_EQ(a.ZeroIndex, -1);
+  EXPECT_TRUE(a.Valid);
+  EXPECT_EQ(a.FormatValue(40), "40");
+}
+
+TEST_F(AxisFixture, UnitPrefixTable) {
+  struct Case {
+    double hi;
+    const char* units;
+    const char* shown;
+    const char* label;
+  } cases[] = {
+      {50000, "V", "kV", "12.600 kV"}, {20000000, "[A]", "MA", "0.013 MA"}, {100, "%", "%", "12600.000 %"}};
+  for (const auto& c : cases) {
+    TChartCore fresh;
+    TFakeChannel chan = Regular(3, 0, 1);
+    TPlot* p = fresh.Plots().AddPlot();
+    TSignal* s = p->AddSignal();
+    s->SetUnits(c.units);
+    AddChannel(*s, chan, pskAnalog)->SetRangeMinMax(0, c.hi);
+    p->RealHeight = 70;
+    ComputeAxis(*p, 96);
+    EXPECT_EQ(p->Axis.UnitsText, c.shown);
+    EXPECT_EQ(p->Axis.FormatLabel(12600), c.label);
+  }
+}
+
+TEST_F(AxisFixture, SymmetricRangeHasZeroLine) {
+  Make(-1, 1, "V", 20);
+  ComputeAxis(*plot, 96);
+  const TValueAxis& a = plot->Axis;
+  ASSERT_GE(a.ZeroIndex, 0);
+  EXPECT_DOUBLE_EQ(a.Positions[a.ZeroIndex], 50);
+  EXPECT_GE(a.Digits, 1);
+}
+
+TEST_F(AxisFixture, TallPlotStopsAtFiftyLines) {
+  Make(0, 100, "V", 100000);
+  ComputeAxis(*plot, 96);
+  EXPECT_EQ(plot->Axis.Count, kMaxAxisLines);
+}
+
+TEST_F(AxisFixture, VanishingStepEndsTheGrid) {
+  // A window so narrow, so far from zero, that adding the step does not move v.
+  Make(1e17, 1e17 + 1e3, "V", 70);
+  plot->Offset = 50;
+  plot->Size = 1e-14;
+  ComputeAxis(*plot, 96);
+  EXPECT_LE(plot->Axis.Count, kMaxAxisLines);
+  EXPECT_TRUE(plot->Axis.Valid);
+}
+
+TEST(Scale, ParseAndMaxZoom) {
+  EXPECT_EQ(ParseScale("2.5"), MakeScale(25, 10));
+  EXPECT_EQ(ParseScale("2,5"), MakeScale(25, 10));
+  EXPECT_EQ(ParseScale("3"), MakeScale(3, 1));
+  EXPECT_THROW(ParseScale("x"), std::exception);
+  TChartCore chart;
+  TPlot* p = chart.Plots().AddPlot();
+  SetMaxZoom(*p, 0);
+  EXPECT_DOUBLE_EQ(p->MinSpan, 1e-6);
+  SetMaxZoom(*p, 1000);
+  EXPECT_DOUBLE_EQ(p->MinSpan, 0.1);
+}
+
+}  // namespace
