@@ -214,6 +214,21 @@ TEST(QvFlatComboBox, FillingAReadOnlyListIsTheProgramsChange) {
   EXPECT_EQ(c.Text(), "D");
 }
 
+TEST(QvFlatComboBox, LeavingAReadOnlyBoxSelectsTheItemByItsNamePart) {
+  TestForm f;
+  auto* c = f.Add(new TQvFlatComboBox);
+  c->setEditable(true);
+  c->addItems({"1=Jeden", "2=Dwa"});
+  f.Show();
+  c->SetReadOnly(true);
+  c->SetText("2");
+  EXPECT_EQ(c->ItemIndex(), 0) << "the text names no whole item";
+  c->setFocus();
+  f.Other->setFocus();
+  EXPECT_EQ(c->ItemIndex(), 1);
+  EXPECT_EQ(c->Text(), "2");
+}
+
 TEST(QvEdit, NewValueOnceWhenTheUserCommitsAChangedText) {
   TestForm f;
   auto* e = f.Add(new TQvEdit);

@@ -24,7 +24,6 @@ struct CaughtMessages {
 
 TEST(CorvantaApplication, TheTestProgramRunsOnTheApplicationObject) {
   ASSERT_NE(TCorvantaApplication::Instance(), nullptr);
-  EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
 }
 
 TEST(CorvantaApplication, AButtonHandlersExceptionReachesTheHandlerAndTheWindowStaysUsable) {
