@@ -144,6 +144,10 @@ TEST_F(TrvkDriver, RepliesOfFailedCommands) {
   // Deleting needs a level the device did not grant.
   EXPECT_EQ(Exec("DELFILE=B:\\X").Code, -614);
   EXPECT_EQ(Exec("GERPERMISSION").Out, "NOPERM");
+  // Codes that mark a damaged recording, and the module's kind.
+  for (int32_t code : {-607, -608, -609}) EXPECT_EQ(Exec("ISRECCORRUPTED=" + std::to_string(code)).Out, "1") << code;
+  for (int32_t code : {-606, -610, 111}) EXPECT_EQ(Exec("ISRECCORRUPTED=" + std::to_string(code)).Out, "0") << code;
+  EXPECT_EQ(Exec("ISNET").Out, "1");
 }
 
 TEST_F(TrvkDriver, AModuleCodeGetsTheModuleText) {
