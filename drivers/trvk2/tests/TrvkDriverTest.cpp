@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "Cp1250.h"
 #include "FtpServer.h"
@@ -167,6 +169,22 @@ TEST_F(TrvkDriver, AModuleCodeGetsTheModuleText) {
   std::string text;
   Host->Exec("GETERRSTR=" + std::to_string(open.Code), text);
   EXPECT_EQ(text, "Błąd nr " + std::to_string(open.Code));
+}
+
+TEST_F(TrvkDriver, ConnectionProgressReachesTheHost) {
+  Dev.AddMemory(0, 0, 64, 0);
+  Bind("Trvk", Sim.ConnStr());
+  std::vector<double> values;
+  std::mutex lock;
+  Host->SetOnProgress([&](THdDevice&, double Value) {
+    std::lock_guard guard(lock);
+    values.push_back(Value);
+  });
+  // OPEN reads the device's first bytes before the device functions answer.
+  EXPECT_EQ(Exec("OPEN").Code, -613);
+  std::lock_guard guard(lock);
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back(), 100.0);
 }
 
 // ---- files by FTP ----------------------------------------------------------------------------
