@@ -18,6 +18,10 @@ public:
   // A line with the current pen, both end points included.
   virtual void Line(TPoint From, TPoint To) = 0;
   virtual void FillRect(const TRect& Rect, TColor Color) = 0;
+  // The pen of the following lines; Width in pixels.
+  virtual void SetPen(TColor Color, int Width, bool Dotted) {
+    (void)Color, (void)Width, (void)Dotted;
+  }
 };
 
 }  // namespace corvanta

@@ -42,6 +42,7 @@ void TChartCore::SetOnExecFaultLoc(std::function<void()> Handler) { FOnExecFault
 void TChartCore::BeginUpdate() {
   ++FBatchCount;
   FUpdating = true;
+  ResetCycleDone();
 }
 
 void TChartCore::EndUpdate() {
@@ -73,12 +74,15 @@ void TChartCore::RebuildPlotLists() {
     }
   }
   FPlots->UpdateBounds();
+  // The window's times and grid follow the data; the owner is not told.
+  SetTimeWindow(false, true, FWindowSize, FWindowOffset);
   // A rebuild outside a redraw cycle is followed by a full cycle.
   FRebuildCount = 1;
   FRepaintCount = 1;
 }
 
 bool TChartCore::Clear() {
+  const bool done = ResetCycleDone();
   FTitle.clear();
   FAnalogPlots.clear();
   FBinaryPlots.clear();
@@ -87,10 +91,11 @@ bool TChartCore::Clear() {
   ActiveArea = TPlotArea::None;
   FWindowOffset = 0;
   FWindowSize = 100;
+  ResetView();
   RequestRebuild();
   RebuildPlotLists();
   AfterEndUpdate();
-  return true;
+  return done;
 }
 
 // ---------------------------------------------------------------- plot selection

@@ -12,6 +12,7 @@
 #include "ChartData.h"
 #include "ChartLabels.h"
 #include "ChartTypes.h"
+#include "DrawContext.h"
 #include "PluginMgr.h"
 
 namespace corvanta {
@@ -80,6 +81,11 @@ public:
   void RequestRepaint() { FRepaintCount.fetch_add(1); }
   uint32_t RebuildCount() const { return FRebuildCount.load(); }
   uint32_t RepaintCount() const { return FRepaintCount.load(); }
+  // The end of a redraw cycle: every request made so far is served.
+  void ClearRequests() {
+    FRebuildCount.exchange(0);
+    FRepaintCount.exchange(0);
+  }
   // Bulk changes; pairs do not nest: every EndUpdate lowers the flag.
   void BeginUpdate();
   void EndUpdate();
@@ -123,6 +129,47 @@ public:
   TChartTime WindowLengthSec();
   double WindowOffset() const { return FWindowOffset; }
   double WindowSize() const { return FWindowSize; }
+  // Stops following the data: start and length stay, the trigger becomes T.
+  void FixTimeBase(TChartTime T);
+  void SetTrigDateTime(TChartTime T);
+  double TimeToPercent(TChartTime T);
+
+  // ---- time window of the screen (sizes and offsets in percent of the data length)
+  TDrawContext& Screen() { return FScreen; }
+  // Lays out the screen for a surface of that size and resolution; the scroll bars'
+  // thickness is taken off the right and bottom edges.
+  void CalcLayout(int Width, int Height, int Dpi, int VScrollWidth, int HScrollHeight);
+  void SetTimeWindow(bool Notify, bool Silent, double Size, double Offset);
+  bool ZoomToTimes(bool Notify, TChartTime EndTime, TChartTime StartTime);
+  bool ScrollToTime(TChartTime T);
+  void ShowWholeRecording();
+  void ZoomInMiddle();
+  void ZoomOutMiddle();
+  void StepLeft();
+  void StepRight();
+  bool ZoomInAtPoint(int X);
+  bool ZoomOutAtPoint(int X);
+  bool XToSecondsFromStart(int X, double& Seconds);
+  bool XToTime(int X, TChartTime& Time);
+  int PercentToX(double Percent);
+  // X of T in Rect for the window of Context; false outside the window with Clip.
+  bool TimeToX(const TRect& Rect, bool Clip, int& X, const TDrawContext& Context, TChartTime T);
+  // Pixels above the bottom of the plot for the value percentage V.
+  int ValueToY(TPlot& Plot, const TDrawContext& Context, double V);
+  void SplitPlotRect(const TDrawContext& Context, TRect& TraceRect, TRect& TextRect, const TRect& PlotRect);
+  int TextBoxWidthPx(const TDrawContext& Context) const;
+  int TextBoxHeightPx(const TDrawContext& Context) const;
+  // Value window of a plot (percent of its full scale) and its fit to the data.
+  void SetValueWindow(TPlot& Plot, double Offset, double Size);
+  void ShiftValueWindowUp(TPlot& Plot);
+  void ShiftValueWindowDown(TPlot& Plot);
+  bool ZoomToFit(TPlot& Plot);
+  // First plot index and offset (mm) of the two scrolled areas.
+  int AnalogFirst = -1, BinaryFirst = 0;
+  double AnalogScrollMm = 0, BinaryScrollMm = 0;
+  void NormalizeAnalogScroll();
+  void NormalizeBinaryScroll();
+  void ResetView();
 
   // ---- published properties; lengths in millimetres
   double AxisBoxHeight() const { return FAxisBoxHeight; }
@@ -237,6 +284,9 @@ protected:
   virtual void AfterEndUpdate() {}
   virtual void ControlChanged() {}
   virtual void TranslateActions() {}
+  // Resets the cycle-done signal and says whether it was set; the core alone has no
+  // cycles and renders at once.
+  virtual bool ResetCycleDone() { return true; }
 
 private:
   std::unique_ptr<TPlots> FPlots;
@@ -253,6 +303,7 @@ private:
   TChartTime FFixedStart = 0, FFixedTrig = 0;
   double FFixedLengthSec = 0;
   double FWindowOffset = 0, FWindowSize = 100;
+  TDrawContext FScreen;
 
   double FAxisBoxHeight = 25;
   TChartOptions FDisplayOptions2;

@@ -10,8 +10,10 @@ namespace corvanta {
 
 namespace {
 QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QRect ToQ(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+QRect ToQ(const TRect& r) { return ToQRect(r); }
 }  // namespace
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 int TQtCanvas::TextWidth(std::string_view Text) {
   return FPainter.fontMetrics().horizontalAdvance(ToQ(Text));
@@ -34,6 +36,15 @@ void TQtCanvas::FillRect(const TRect& Rect, TColor Color) {
   // The brush keeps the colour for what is drawn next.
   FPainter.setBrush(QBrush(ToQColor(Color), Qt::SolidPattern));
   FPainter.fillRect(ToQ(Rect), FPainter.brush());
+}
+
+void TQtCanvas::SetPen(TColor Color, int Width, bool Dotted) {
+  QPen pen(ToQColor(Color));
+  // Width 1 stays a cosmetic one-pixel pen, so lines cover exactly their pixels.
+  pen.setWidth(Width <= 1 ? 0 : Width);
+  pen.setStyle(Dotted ? Qt::DotLine : Qt::SolidLine);
+  pen.setCapStyle(Qt::FlatCap);
+  FPainter.setPen(pen);
 }
 
 void FillHatched(QPainter& Painter, const TRect& Rect) {

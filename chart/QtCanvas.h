@@ -1,6 +1,7 @@
 #pragma once
 // The chart's routines on Qt: the canvas over a QPainter, colours and printer settings.
 #include <QColor>
+#include <QRect>
 #include <QPageLayout>
 #include <QString>
 #include <string>
@@ -12,6 +13,9 @@ class QPrinter;
 
 namespace corvanta {
 
+// A chart rectangle as Qt's (right and bottom edges excluded on both sides).
+QRect ToQRect(const TRect& R);
+
 class TQtCanvas : public TChartCanvas {
 public:
   explicit TQtCanvas(QPainter& Painter) : FPainter(Painter) {}
@@ -20,6 +24,7 @@ public:
   void TextRect(const TRect& Clip, int X, int Y, std::string_view Text) override;
   void Line(TPoint From, TPoint To) override;
   void FillRect(const TRect& Rect, TColor Color) override;
+  void SetPen(TColor Color, int Width, bool Dotted) override;
   QPainter& Painter() { return FPainter; }
 
 private:

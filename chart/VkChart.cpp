@@ -1,15 +1,29 @@
 #include "VkChart.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 
+#include "ChartThread.h"
+#include "GrphUtils.h"
 #include "GuiConvert.h"
+#include "QtCanvas.h"
+#include "QtMessageTarget.h"
+#include "Round.h"
+#include "TraceWalk.h"
+#include "ValueAxis.h"
+#include "VkBase.h"
 
 namespace corvanta {
 
 namespace {
+
+constexpr long double kDay = 86400.0L;
+constexpr TColor kAreaFrame = 0x555555;
 
 QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
   auto* bar = new QScrollBar(orientation, parent);
@@ -19,6 +33,16 @@ QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
   return bar;
 }
 
+int PxOf(int dpi, double mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(dpi, mm)))); }
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string Trim(std::string s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 }  // namespace
 
 TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
@@ -26,6 +50,7 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   BeginUpdate();
   // Here: the marker list and the phasor windows.
   setFocusPolicy(Qt::StrongFocus);  // the chart is a tab stop
+  setAttribute(Qt::WA_OpaquePaintEvent);
   QFont font("Tahoma");  // a family the system lacks falls back to its own
   font.setPointSize(8);
   setFont(font);
@@ -36,14 +61,63 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   // Here: the image list and the actions, the time-slice selection and the popup
   // menu; then the zero marker and the markers t1 and t2; then the mouse modes.
   EndUpdate();
-  // Last: the redraw thread.
+  // Last: the redraw thread, which asks this window for its cycles.
+  FTarget = std::make_unique<TQtMessageTarget>([this](TGuiMessage& m) { WndProc(m); });
+  ClearRequests();
+  RequestRebuild();
+  RequestRepaint();
+  FThread = std::make_unique<TChartThrd>(
+      [this](uint32_t& rebuild, uint32_t& repaint) {
+        rebuild = RebuildCount();
+        repaint = RepaintCount();
+      },
+      [this] { return FTarget->PostMessage(WM_CHART_REDRAW, 0, 0); });
 }
 
 TVkChart::~TVkChart() {
+  // The thread may wait for a cycle that will never run: it ends without one.
+  FThread.reset();
+  FTarget.reset();
   // The data events may point into an owner that is going away with the chart.
   OnGetVal = {};
   OnGetTime = {};
 }
+
+uint64_t TVkChart::RedrawPolls() const { return FThread ? FThread->PollCount() : 0; }
+
+int TVkChart::SurfaceDpi() const { return FBackBitmap.isNull() ? 96 : FBackBitmap.logicalDpiY(); }
+
+void TVkChart::WndProc(TGuiMessage& Message) {
+  if (Message.Msg != WM_CHART_REDRAW) return;
+  DoRedraw();
+  Message.Result = 1;
+  if (FThread) FThread->CycleDone();
+}
+
+void TVkChart::DoRedraw() {
+  if (Updating() || !FShown) return;  // the requests wait for a later cycle
+  try {
+    if (RebuildCount() != 0) {
+      RebuildPlotLists();
+      // Every rebuild may have changed what shapes a plot's picture.
+      FPlotImages.clear();
+    }
+  } catch (const std::exception& e) {
+    DebugLine(e.what());
+  }
+  try {
+    Relayout();
+    RenderBackBitmap();
+    update();
+  } catch (const std::exception& e) {
+    DebugLine(e.what());
+  }
+  ClearRequests();
+  ++FCyclesRun;
+  FCycleDone = true;
+}
+
+bool TVkChart::ResetCycleDone() { return FCycleDone.exchange(false); }
 
 TControlProps TVkChart::ControlProps() const {
   TControlProps p;
@@ -79,37 +153,362 @@ void TVkChart::DrawRubberBand(QPainter& Painter, const TRect& PlotRect) {
 }
 
 void TVkChart::LayoutScrollBars() {
+  const TDrawContext& c = Screen();
   const int h = FTimeScroll->sizeHint().height();
   const int w = FAnalogScroll->sizeHint().width();
   FTimeScroll->setGeometry(0, height() - h, width() - w, h);
-  const int plots = height() - h;
-  const int analog = static_cast<int>(plots * AnalogBoxPercentSize() / 100);
-  FAnalogScroll->setGeometry(width() - w, 0, w, analog);
-  FBinaryScroll->setGeometry(width() - w, analog, w, plots - analog);
+  FAnalogScroll->setGeometry(width() - w, c.Analog.Top, w, RectHeight(c.Analog));
+  FBinaryScroll->setGeometry(width() - w, c.Binary.Top, w, std::max(0, RectHeight(c.Binary)));
+}
+
+void TVkChart::Relayout() {
+  if (FBackBitmap.size() != size() && !size().isEmpty()) {
+    FBackBitmap = QImage(size(), QImage::Format_RGB32);
+    if (FBackBitmap.isNull()) return;  // no memory: the chart stays undrawn
+    FBackBitmap.fill(Qt::white);
+  }
+  CalcLayout(width(), height(), SurfaceDpi(), FAnalogScroll->sizeHint().width(), FTimeScroll->sizeHint().height());
+  LayoutScrollBars();
+  UpdateTimeScrollBar();
+}
+
+void TVkChart::UpdateTimeScrollBar() {
+  const int max = FTimeScroll->maximum();
+  int pos = 0;
+  if (GetLengthSec() > 0 && WindowOffset() >= 0 && max != 0)
+    pos = static_cast<int>(std::max(0.0, RoundHalfEven(std::min(1e9, WindowOffset() / 100 * max))));
+  const QSignalBlocker block(FTimeScroll);
+  FTimeScroll->setValue(pos);
+}
+
+void TVkChart::DrawEmptyArea(QPainter& P, const TRect& a) {
+  if (RectWidth(a) <= 0 || RectHeight(a) <= 0) return;
+  P.setPen(QPen(Qt::black, 0));
+  P.setBrush(Qt::white);
+  P.drawRect(a.Left, a.Top, RectWidth(a) - 1, RectHeight(a) - 1);
+  const int w = RectWidth(a) / 2, h = RectHeight(a) / 2;
+  const int l = a.Left + (RectWidth(a) - w) / 2, t = a.Top + (RectHeight(a) - h) / 2;
+  P.drawRect(l, t, w - 1, h - 1);
+  P.drawLine(l, t, l + w - 1, t + h - 1);
+  P.drawLine(l, t + h - 1, l + w - 1, t);
 }
 
 void TVkChart::RenderBackBitmap() {
-  // The plots' drawing goes here; until then the buffer holds the background.
-  const QSize size = this->size();
-  if (size.isEmpty()) return;
-  if (FBackBitmap.size() != size) FBackBitmap = QImage(size, QImage::Format_RGB32);
-  FBackBitmap.fill(palette().color(QPalette::Window));
+  if (FBackBitmap.isNull() || size().isEmpty()) return;
+  TDrawContext& c = Screen();
+  c.TextColumn = TextBoxVisible();
+  QPainter P(&FBackBitmap);
+  P.setRenderHint(QPainter::Antialiasing, false);
+  P.setFont(font());
+  P.fillRect(FBackBitmap.rect(), palette().color(QPalette::Window));
+  for (const TRect& r : {c.Header, c.Analog, c.Binary}) P.fillRect(ToQRect(r), Qt::white);
+  for (int i = 0; i < Plots().Count(); ++i) Plots().GetPlot(i)->Bounds = TRect{};
+  DrawHeader(P);
+  NormalizeAnalogScroll();
+  NormalizeBinaryScroll();
+  DrawPlotList(P, AnalogPlots(), c.Analog, AnalogFirst, AnalogScrollMm);
+  DrawPlotList(P, BinaryPlots(), c.Binary, BinaryFirst, BinaryScrollMm);
+  // Here: the selected time slice inverted, then the markers.
+  P.setPen(QPen(ToQColor(kAreaFrame), 0));
+  P.setBrush(Qt::NoBrush);
+  for (const TRect& r : {c.Analog, c.Binary})
+    if (RectWidth(r) > 0 && RectHeight(r) > 0) P.drawRect(r.Left, r.Top, RectWidth(r) - 1, RectHeight(r) - 1);
+}
+
+void TVkChart::DrawHeader(QPainter& P) {
+  const TDrawContext& c = Screen();
+  const TRect& ax = c.TimeAxis;
+  if (RectHeight(ax) <= 0) return;
+  P.setPen(QPen(Qt::black, 0));
+  P.setBrush(Qt::white);
+  P.drawRect(c.Header.Left, c.Header.Top, RectWidth(c.Header) - 1, RectHeight(c.Header) - 1);
+  P.setFont(FHeaderFont);
+  TQtCanvas canvas(P);
+  const int h = canvas.TextHeight("A"), w = canvas.TextWidth("A");
+  canvas.TextRect(ax, ax.Left + w, ax.Top, Title());
+  int y = ax.Top + h + h / 4;
+  auto line = [&](size_t label, TChartTime value) {
+    if (label >= PropLabels().Count()) return;
+    std::string v = " (Local time)";
+    if (value > 0) v = CmtrDateToStr(2007, value) + "    " + CmtrTimeToStr(2007, value) + v;
+    const std::string text = Trim(PropLabels().GetItem(label)->GetText(LabelKind()) + "  " + v);
+    if (text.empty()) return;
+    canvas.TextRect(ax, ax.Left + w, y, text);
+    y += h * 5 / 4;
+  };
+  if (DisplayStartTime()) line(0, GetStartDateTime());
+  if (DisplayTrigTime()) line(1, GetTrigDateTime());
+  const int band = PxOf(c.DpiY, 8), tick = PxOf(c.DpiY, 2), bar = PxOf(c.DpiY, 1);
+  const TRect timeBand{ax.Left, ax.Bottom - band, ax.Right, ax.Bottom};
+  const TRect tickBand{ax.Left, ax.Bottom - tick, ax.Right, ax.Bottom};
+  const TRect colorBar{ax.Left, ax.Bottom - bar, ax.Right, ax.Bottom};
+  const TRect labels{ax.Left, timeBand.Top, ax.Right, tickBand.Top};
+  P.fillRect(ToQRect(colorBar), ToQColor(AxisColor()));
+  P.setPen(QPen(Qt::black, 0));
+  P.setBrush(Qt::NoBrush);
+  P.drawRect(colorBar.Left, colorBar.Top, RectWidth(colorBar) - 1, RectHeight(colorBar) - 1);
+  DrawTimeGrid(P, true, labels, tickBand);
+  P.setPen(QPen(Qt::black, 0));
+  P.setBrush(Qt::NoBrush);
+  P.drawRect(ax.Left, ax.Top, RectWidth(ax) - 1, RectHeight(ax) - 1);
+}
+
+void TVkChart::DrawTimeGrid(QPainter& P, bool WithLabels, const TRect& LabelRect, const TRect& TickRect) {
+  TDrawContext& c = Screen();
+  const TTimeGrid& g = c.Grid;
+  if (!g.Minor.Valid || !(GetLengthSec() > 0) || !(c.WindowEnd > c.WindowStart) || g.Minor.Count <= 0) return;
+  const QColor axis = ToQColor(AxisColor());
+  TQtCanvas canvas(P);
+  P.setFont(FHeaderFont);
+  const int th = canvas.TextHeight("Ij");
+  const int lowerTop = LabelRect.Bottom - th, upperTop = lowerTop - 3 * th / 2;
+  int rightLimit = LabelRect.Right;
+  P.setPen(axis);
+  if (WithLabels) {
+    const std::string caption = "[" + g.Minor.UnitText + "]";
+    const int cw = canvas.TextWidth(caption + " ");
+    P.drawText(LabelRect.Right - cw, lowerTop + 2 + P.fontMetrics().ascent(), Q(caption));
+    rightLimit -= cw + canvas.TextWidth(" ");
+  }
+  const int thin = std::max(1, PxOf(c.DpiX, 0.1)), thick = std::max(2, PxOf(c.DpiX, 0.15));
+  auto tick = [&](TChartTime t, bool major) -> int {
+    int x = 0;
+    if (!TimeToX(c.TimeAxis, true, x, c, t)) return INT32_MIN;
+    QPen pen(axis, major ? thick : (thin <= 1 ? 0 : thin), Qt::DotLine);
+    if (!WithLabels) pen.setStyle(Qt::DotLine);
+    else pen.setStyle(Qt::SolidLine);
+    P.setPen(pen);
+    const int extra = major ? 1 : 0;
+    P.drawLine(x, TickRect.Top - extra, x, TickRect.Bottom - 1 + extra);
+    return x;
+  };
+  auto centred = [&](int x, int top, const std::string& text, bool check) {
+    const int w = canvas.TextWidth(text);
+    if (check && x + w / 2 > rightLimit) return;
+    P.setPen(axis);
+    P.drawText(x - w / 2, top + P.fontMetrics().ascent(), Q(text));
+  };
+  const long double S = g.Minor.Step;
+  const long double D = g.Major.Valid ? g.Major.Step : S;
+  const TChartTime trig = GetTrigDateTime();
+  const int n = D > S ? static_cast<int>(RoundHalfEven(static_cast<double>(D / S))) : 0;
+  const int decimals = g.LabelDecimals < 0 ? 0 : g.LabelDecimals;
+  char fmt[16];
+  std::snprintf(fmt, sizeof fmt, "%%2.%df", decimals);
+  TChartTime major = g.FirstMajor;
+  // Every major a major step after the last (also for calendar units): the walk ends.
+  for (int m = 0; m <= 1001 && major < c.WindowEnd; ++m, major += D / kDay) {
+    const int x = tick(major, true);
+    if (WithLabels && x != INT32_MIN) {
+      const long double rel = (major - trig) * kDay;
+      const std::string text = TimeGridKind() == tsRelative
+                                   ? DurationToStr(static_cast<TTimeUnit>(g.Minor.Unit), false, rel)
+                                   : DateToStrByUnit(static_cast<TTimeUnit>(g.Minor.Unit), static_cast<double>(major));
+      centred(x, upperTop, text, false);
+    }
+    for (int d = 1; d < n; ++d) {
+      const TChartTime t = major + d * S / kDay;
+      if (t > c.WindowEnd) break;
+      const int mx = tick(t, false);
+      if (WithLabels && mx != INT32_MIN) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, fmt, double(d) * g.Minor.Multiplier / std::max(1, g.Minor.LabelDivisor));
+        centred(mx, lowerTop, Trim(buf), true);
+      }
+    }
+  }
+}
+
+void TVkChart::DrawValueGrid(QPainter& P, TPlot& Plot, const TRect& Trace) {
+  const TDrawContext& c = Screen();
+  const TValueAxis& a = Plot.Axis;
+  TQtCanvas canvas(P);
+  P.setFont(font());
+  const int hw = canvas.TextWidth(" ") / 2, H = canvas.TextWidth("H");
+  double mn = 0, mx = 1;
+  Plot.GetValueRange(mn, mx);
+  int widest = 0;
+  const int th = P.fontMetrics().height();
+  for (int i = 0; i < a.Count && i < kMaxAxisLines; ++i) {
+    const double pct = a.Positions[i];
+    const int y = Trace.Bottom - static_cast<int>(std::nearbyint((pct - Plot.Offset) / Plot.Size * RectHeight(Trace)));
+    const double value = mn + (mx - mn) * pct / 100;
+    const std::string text = "  " + Trim(Plot.SignalCount() == 0 || a.ValueFormat.empty()
+                                             ? FormatNumber("%g", value)
+                                             : a.FormatValue(value));
+    const int w = canvas.TextWidth(text);
+    widest = std::max(widest, w);
+    const int x = Trace.Right - w - hw;
+    if (HasOption(DisplayOptions2(), voYGrids)) {
+      const bool major = i == a.ZeroIndex;
+      QPen pen(Qt::black, major ? std::max(2, PxOf(c.DpiX, MajorGridWidth)) : 0,
+               major ? Qt::SolidLine : Qt::DotLine);
+      P.setPen(pen);
+      P.drawLine(Trace.Left, y, x - 1, y);
+    }
+    P.setPen(ToQColor(Plot.FirstPointSetColor()));
+    P.drawText(x, y - th / 2 + P.fontMetrics().ascent(), Q(text));
+  }
+  const std::string caption = "  " + AddBrackets(a.UnitsText) + "  ";
+  const int cw = canvas.TextWidth(caption);
+  P.drawText(Trace.Right - widest - H - cw, Trace.Top + canvas.TextHeight("h") / 2 + P.fontMetrics().ascent(),
+             Q(caption));
+}
+
+void TVkChart::DrawPlotContents(QPainter& P, TPlot& Plot, const TRect& PlotRect) {
+  const TDrawContext& c = Screen();
+  TRect trace, text;
+  SplitPlotRect(c, trace, text, PlotRect);
+  P.fillRect(ToQRect(PlotRect), ToQColor(Plot.Color));
+  if (RectWidth(trace) <= 0 || RectHeight(trace) <= 0) return;
+  if (HasOption(DisplayOptions2(), voXGrids)) DrawTimeGrid(P, false, trace, trace);
+  if (!Plot.LayoutValid || !Plot.Axis.Valid) ComputeAxis(Plot, c.DpiY);
+  const bool binaryPlot = Plot.GetKind() == pskBinary;
+  if (!binaryPlot) DrawValueGrid(P, Plot, trace);
+  double mn = 0, mx = 1;
+  Plot.GetValueRange(mn, mx);
+  TTraceFrame f;
+  f.Trace = trace;
+  f.WindowStart = c.WindowStart;
+  f.WindowEnd = c.WindowEnd;
+  f.Lower = mn + (mx - mn) * Plot.Offset / 100;
+  f.Upper = mn + (mx - mn) * (Plot.Offset + Plot.Size) / 100;
+  f.PenWidth = std::max(1, PxOf(c.DpiX, PenWidth));
+  f.HighWidth = std::max(5, PxOf(c.DpiY, HighStatePenWidth));
+  f.LowWidth = std::max(1, PxOf(c.DpiY, LowStatePenWidth));
+  f.Options = DisplayOptions2();
+  f.ChartDrawMode = DefaultDrawMode();
+  P.save();
+  P.setClipRect(ToQRect(trace));
+  TQtCanvas canvas(P);
+  const int bandH = PxOf(c.DpiY, DefDigitalPlotHeight);
+  int bandBottom = trace.Bottom;
+  for (int i = 0; i < Plot.SignalCount(); ++i) {
+    TSignal& s = *Plot.GetSignal(i);
+    P.setBrush(Qt::NoBrush);
+    if (s.GetKind() == pskBinary) {
+      const TRect band{trace.Left, bandBottom - bandH, trace.Right, bandBottom};
+      TTraceFrame bf = f;
+      bf.Trace = band;
+      DrawBinarySignal(canvas, s, bf, band);
+      bandBottom -= bandH;
+    } else if (s.GetKind() == pskAnalog) {
+      DrawAnalogSignal(canvas, s, f);
+    }
+  }
+  P.restore();
+  // Here: the signal labels in the text rectangle.
+  if (HasOption(DisplayOptions2(), voFrames)) {
+    P.setPen(QPen(Qt::black, 0));
+    P.setBrush(Qt::NoBrush);
+    P.drawRect(PlotRect.Left, PlotRect.Top, RectWidth(PlotRect) - 1, RectHeight(PlotRect) - 1);
+  }
+}
+
+void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRect& Area) {
+  const TDrawContext& c = Screen();
+  const bool fits = Rect.Top >= Area.Top && Rect.Bottom <= Area.Bottom;
+  if (!CashingEnabled || !fits) {
+    // A plot larger than its area is drawn clipped, without an image of its full height.
+    P.save();
+    P.setClipRect(ToQRect(Area));
+    DrawPlotContents(P, Plot, Rect);
+    P.restore();
+    return;
+  }
+  QImage& img = FPlotImages[&Plot];
+  const QSize want(RectWidth(Rect), RectHeight(Rect));
+  const bool current = Plot.ImageValid && img.size() == want && Plot.CacheStart == c.WindowStart &&
+                       Plot.CacheEnd == c.WindowEnd;
+  if (!current) {
+    Plot.ImageValid = false;
+    img = QImage(want, QImage::Format_RGB32);
+    if (img.isNull()) return;  // no memory: the plot stays undrawn
+    img.setDotsPerMeterX(FBackBitmap.dotsPerMeterX());
+    img.setDotsPerMeterY(FBackBitmap.dotsPerMeterY());
+    QPainter ip(&img);
+    ip.setFont(font());
+    ip.translate(-Rect.Left, -Rect.Top);
+    DrawPlotContents(ip, Plot, Rect);
+    Plot.CacheStart = c.WindowStart;
+    Plot.CacheEnd = c.WindowEnd;
+    Plot.ImageValid = true;
+  }
+  P.drawImage(Rect.Left, Rect.Top, img);
+  // Here: the measurement boxes.
+}
+
+void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const TRect& Area, int First,
+                            double ScrollMm) {
+  if (RectHeight(Area) <= 0 || RectWidth(Area) <= 0) return;
+  if (List.empty()) {
+    DrawEmptyArea(P, Area);
+    return;
+  }
+  const TDrawContext& c = Screen();
+  const int sep = static_cast<int>(MmToPixels(c.DpiY, PlotSeparatorH()));
+  int top = Area.Top - PxOf(c.DpiY, ScrollMm);
+  P.save();
+  P.setClipRect(ToQRect(Area));
+  for (size_t i = static_cast<size_t>(std::max(0, First)); i < List.size(); ++i) {
+    TPlot& plot = *List[i];
+    if (!plot.Visible) continue;
+    const int h = TotalHeightPixels(plot, c.DpiY);
+    plot.Bounds = {Area.Left, top, Area.Right, top + h};
+    try {
+      PaintPlot(P, plot, plot.Bounds, Area);
+    } catch (const std::exception& e) {
+      DebugLine(e.what());  // one failing plot does not stop the others
+    }
+    if (plot.Selected) DrawRubberBand(P, plot.Bounds);
+    if (plot.Bounds.Bottom >= Area.Bottom) break;
+    top += h + sep;
+  }
+  P.restore();
 }
 
 void TVkChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (FBackBitmap.isNull()) RenderBackBitmap();
+  if (FBackBitmap.isNull()) {
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    return;
+  }
   painter.drawImage(0, 0, FBackBitmap);
+  // Here: the root mode's overlay, then by the edit mode the markers and the slice.
 }
 
 void TVkChart::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
-  LayoutScrollBars();
-  RenderBackBitmap();
+  Relayout();
   RequestRebuild();
 }
 
+void TVkChart::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  Relayout();
+  if (EditMode() == gmNone) SetEditMode(gmMeasure);
+  TranslateTexts();
+  RequestRebuild();
+}
+
+void TVkChart::keyPressEvent(QKeyEvent* Event) {
+  // Keys of the time window; the actions take over these keys with their list.
+  switch (Event->key()) {
+    case Qt::Key_Home: ShowWholeRecording(); break;
+    case Qt::Key_Plus: ZoomInMiddle(); break;
+    case Qt::Key_Minus: ZoomOutMiddle(); break;
+    case Qt::Key_Left: StepLeft(); break;
+    case Qt::Key_Right: StepRight(); break;
+    default: QWidget::keyPressEvent(Event); return;
+  }
+  UpdateTimeScrollBar();
+}
+
 void TVkChart::AfterEndUpdate() {
+  // The back buffer is current when a batch ends; the screen follows with the next cycle.
+  Relayout();
   RenderBackBitmap();
   update();
 }

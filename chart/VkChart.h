@@ -1,16 +1,24 @@
 #pragma once
-// The recording chart as a widget: TChartCore with its window, scroll bars, fonts and
-// back buffer. Drawing, markers, mouse modes, the redraw thread, actions and dialogs
-// join it at the places marked below.
+// The recording chart as a widget: TChartCore with its window, scroll bars, fonts, back
+// buffer, the drawing of its frame and plots, and its redraw thread. Markers, mouse
+// modes, actions and dialogs join it at the places marked below.
 #include <QFont>
 #include <QImage>
 #include <QWidget>
+#include <atomic>
+#include <map>
+#include <memory>
 
 #include "ChartCore.h"
 
 class QScrollBar;
 
 namespace corvanta {
+
+class TChartThrd;
+class TQtMessageTarget;
+class TChartCanvas;
+struct TGuiMessage;
 
 class TVkChart : public QWidget, public TChartCore {
 public:
@@ -29,15 +37,40 @@ public:
   // second time removes it.
   static void DrawRubberBand(QPainter& Painter, const TRect& PlotRect);
 
+  // One redraw cycle as the redraw thread asks for it: nothing while updating or before
+  // the chart was first shown; else rebuild when asked, render and paint.
+  void DoRedraw();
+  // Cycles that ran (rendered) and the thread's polls, for the owner's tests.
+  uint64_t CyclesRun() const { return FCyclesRun.load(); }
+  uint64_t RedrawPolls() const;
+  // Dots per inch of the drawing surface (the back bitmap's, not the screen's).
+  int SurfaceDpi() const;
+  // Renders the frame into the back bitmap with the current layout.
+  void RenderBackBitmap();
+  // Draws one plot's contents in PlotRect (trace, grids, signals).
+  void DrawPlotContents(QPainter& Painter, TPlot& Plot, const TRect& PlotRect);
+
 protected:
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
   void AfterEndUpdate() override;
   void ControlChanged() override;
+  bool ResetCycleDone() override;
 
 private:
+  void WndProc(TGuiMessage& Message);
   void LayoutScrollBars();
-  void RenderBackBitmap();
+  void Relayout();
+  void DrawHeader(QPainter& Painter);
+  void DrawTimeGrid(QPainter& Painter, bool WithLabels, const TRect& LabelRect, const TRect& TickRect);
+  void DrawValueGrid(QPainter& Painter, TPlot& Plot, const TRect& Trace);
+  void DrawPlotList(QPainter& Painter, const std::vector<TPlot*>& List, const TRect& Area, int First,
+                    double ScrollMm);
+  void PaintPlot(QPainter& Painter, TPlot& Plot, const TRect& Rect, const TRect& Area);
+  static void DrawEmptyArea(QPainter& Painter, const TRect& Area);
+  void UpdateTimeScrollBar();
 
   // Creation order: markers, phasor windows and mouse modes come before the scroll
   // bars; the actions and the popup menu after them; the redraw thread last.
@@ -46,6 +79,12 @@ private:
   QScrollBar* FBinaryScroll = nullptr;
   QImage FBackBitmap;
   QFont FHeaderFont;
+  std::map<const TPlot*, QImage> FPlotImages;
+  bool FShown = false;
+  std::atomic<bool> FCycleDone{false};
+  std::atomic<uint64_t> FCyclesRun{0};
+  std::unique_ptr<TQtMessageTarget> FTarget;
+  std::unique_ptr<TChartThrd> FThread;
 };
 
 }  // namespace corvanta

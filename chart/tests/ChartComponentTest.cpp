@@ -435,8 +435,11 @@ TEST(VkChart, LivesInAWindow) {
     EXPECT_NE(xml.find("<Name>Chart1</Name>"), std::string::npos);
     EXPECT_NE(xml.find("<Width>" + std::to_string(chart->width()) + "</Width>"), std::string::npos);
     EXPECT_NE(xml.find("<Visible>True</Visible>"), std::string::npos);
+    // Clear tells whether a redraw cycle had finished since the last batch began.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->CyclesRun() > 0; }, 5000));
     EXPECT_TRUE(chart->Clear());
     EXPECT_EQ(chart->GetPlotCount(), 0);
+    EXPECT_FALSE(chart->Clear());
   }
   delete window;
 }

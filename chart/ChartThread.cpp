@@ -1,0 +1,69 @@
+#include "ChartThread.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+
+namespace corvanta {
+
+TChartThrd::TChartThrd(std::function<void(uint32_t&, uint32_t&)> ReadCounters, std::function<bool()> Post)
+    : FRead(std::move(ReadCounters)), FPost(std::move(Post)) {
+  FThread = std::thread([this] { Execute(); });
+}
+
+TChartThrd::~TChartThrd() { Terminate(); }
+
+void TChartThrd::Terminate() {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FTerminated = true;
+  }
+  FWake.notify_all();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TChartThrd::CycleDone() {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FCycleDone = true;
+  }
+  FWake.notify_all();
+}
+
+bool TChartThrd::Pause(int Ms) {
+  std::unique_lock<std::mutex> g(FLock);
+  return !FWake.wait_for(g, std::chrono::milliseconds(Ms), [this] { return FTerminated; });
+}
+
+void TChartThrd::Execute() {
+  // One step below normal: the thread mostly sleeps and must never compete with the GUI.
+  sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+  uint32_t rebuild = 0, repaint = 0;
+  while (Pause(20)) {
+    ++FPolls;
+    FRead(rebuild, repaint);
+    if (rebuild == 0 && repaint == 0) continue;
+    // Settle: up to six reads 10 ms apart while requests keep coming.
+    bool changed = true;
+    for (int i = 1; changed && i <= 6; ++i) {
+      if (!Pause(10)) return;
+      uint32_t b = 0, p = 0;
+      FRead(b, p);
+      changed = b != rebuild || p != repaint;
+      rebuild = b;
+      repaint = p;
+    }
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      FCycleDone = false;
+    }
+    if (!FPost()) continue;
+    std::unique_lock<std::mutex> g(FLock);
+    FWake.wait(g, [this] { return FCycleDone || FTerminated; });
+    if (FTerminated) return;
+  }
+}
+
+}  // namespace corvanta

@@ -1,0 +1,46 @@
+#pragma once
+// The redraw thread of a chart: polls the chart's two change counters every 20 ms,
+// waits until they settle, asks the chart for one redraw cycle and waits until that
+// cycle has run, so at most one request is ever in flight.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace corvanta {
+
+constexpr uint32_t WM_CHART_REDRAW = 0x401;
+
+class TChartThrd {
+public:
+  // ReadCounters gives the rebuild and repaint counters; Post asks the GUI thread for
+  // a cycle (false when the chart takes no more messages).
+  TChartThrd(std::function<void(uint32_t&, uint32_t&)> ReadCounters, std::function<bool()> Post);
+  ~TChartThrd();
+  TChartThrd(const TChartThrd&) = delete;
+  TChartThrd& operator=(const TChartThrd&) = delete;
+
+  // Called by the chart at the end of every cycle it was asked for, run or ignored.
+  void CycleDone();
+  // Ends the thread; returns at once even while a request is pending.
+  void Terminate();
+  uint64_t PollCount() const { return FPolls.load(); }
+
+private:
+  void Execute();
+  // Waits Ms milliseconds; false when terminated meanwhile.
+  bool Pause(int Ms);
+
+  std::function<void(uint32_t&, uint32_t&)> FRead;
+  std::function<bool()> FPost;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FTerminated = false;
+  bool FCycleDone = false;
+  std::atomic<uint64_t> FPolls{0};
+  std::thread FThread;
+};
+
+}  // namespace corvanta
