@@ -234,11 +234,10 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
   const int32_t sampleCount = c.GetProbCnt();
   if (sampleCount <= 0 || rates.Count() == 0) throw EMathError("Rejestracja nie zawiera próbek");
 
+  // Value-initialised: every record and text starts zero-filled.
   std::vector<TMathSignalRec> signals(inputCount + 1);
   std::vector<TMathParamStr> params(paramCount);
   std::vector<std::vector<double>> buffers(inputCount + 1);
-  std::memset(signals.data(), 0, signals.size() * sizeof(TMathSignalRec));
-  std::memset(params.data(), 0, params.size() * sizeof(TMathParamStr));
   TMathCallBlock block{};
   block.Size = sizeof(TMathCallBlock);
   block.SampleCount = sampleCount;

@@ -287,6 +287,29 @@ TEST_F(EditForm, ChannelPanelWritesBackAndReportsABadRangeLast) {
   form->hide();
 }
 
+TEST_F(EditForm, ActionsCarryTheirCaptionsAndKeys) {
+  struct Case {
+    QAction* action;
+    const char* text;
+    QKeySequence key;
+  };
+  const Case cases[] = {
+      {form->ShowAct, "Pokaż", QKeySequence(Qt::Key_F5)},
+      {form->HideAct, "Ukryj", QKeySequence(Qt::Key_F4)},
+      {form->DeleteAct, "Usuń", QKeySequence(Qt::Key_Delete)},
+      {form->EditAct, "Edytuj", QKeySequence(Qt::Key_F2)},
+      {form->VarListSelectAll, "Wybierz wszystko", QKeySequence(Qt::CTRL | Qt::Key_A)},
+      {form->varListDeselectAll, "Cofnij wybór", QKeySequence()},
+      {form->varListCheckAll, "Pokaż wszystkie", QKeySequence()},
+      {form->varListUncheckAll, "Ukryj wyszystkie", QKeySequence()},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(k.action->text().toStdString(), k.text);
+    EXPECT_EQ(k.action->shortcut(), k.key) << k.text;
+  }
+  EXPECT_EQ(form->HideAct->toolTip().toStdString(), "Ukryj przebieg");
+}
+
 TEST_F(EditForm, KeysAndRightButtonGestures) {
   form->SetMode(TComtradeEditForm::mdSignals);
   form->FillSignalList();
