@@ -357,17 +357,23 @@ int PlxSimDevice::PickupClears() const {
 
 // ---- the device acting on memory ----------------------------------------------------------------
 
+void PlxSimDevice::Note(const Access& a) {
+  // A device served for hours (devsim) keeps only its recent accesses.
+  if (FAccesses.size() >= 100000) FAccesses.erase(FAccesses.begin(), FAccesses.begin() + 50000);
+  FAccesses.push_back(a);
+}
+
 SimDevice::DevError PlxSimDevice::ReadMemory(int channel, uint32_t address, uint32_t count,
                                              std::vector<uint8_t>& out) {
   auto lk = Lock();
-  FAccesses.push_back({false, address, count});
+  Note({false, address, count});
   if (FFailReadAt && *FFailReadAt >= address && *FFailReadAt < address + count) return DevError::Error3;
   return SimDevice::ReadMemory(channel, address, count, out);
 }
 
 SimDevice::DevError PlxSimDevice::WriteMemory(int channel, uint32_t address, const uint8_t* data, size_t count) {
   auto lk = Lock();
-  FAccesses.push_back({true, address, uint32_t(count)});
+  Note({true, address, uint32_t(count)});
   const DevError e = SimDevice::WriteMemory(channel, address, data, count);
   if (e != DevError::None || channel != 0 || count == 0) return e;
   auto covers = [&](uint32_t a) { return a >= address && a < address + count; };

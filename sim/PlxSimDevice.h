@@ -118,6 +118,7 @@ private:
   uint16_t Get16(uint32_t address) const;
   void RunMailbox();
   void BumpChange();
+  void Note(const Access& a);
 
   Kind FKind;
   Layout FLayout;
