@@ -311,8 +311,11 @@ void TVkChart::DrawTimeGrid(QPainter& P, bool WithLabels, const TRect& LabelRect
       if (t > c.WindowEnd) break;
       const int mx = tick(t, false);
       if (WithLabels && mx != INT32_MIN) {
+        // Counted from the neighbouring major nearer to the zero time: negative before it.
+        double steps = d;
+        if (TimeGridKind() == tsRelative && t < trig) steps -= static_cast<double>(D / S);
         char buf[64];
-        std::snprintf(buf, sizeof buf, fmt, double(d) * g.Minor.Multiplier / std::max(1, g.Minor.LabelDivisor));
+        std::snprintf(buf, sizeof buf, fmt, steps * g.Minor.Multiplier / std::max(1, g.Minor.LabelDivisor));
         centred(mx, lowerTop, Trim(buf), true);
       }
     }

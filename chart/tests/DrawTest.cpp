@@ -1,0 +1,436 @@
+// Drawing: the trace walks against a counting data source, the rendered frame on a
+// 96-dpi image, the time window operations and the redraw thread's coalescing.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+#include "ChartCanvas.h"
+#include "ChartTestSupport.h"
+#include "ChartThread.h"
+#include "GrphUtils.h"
+#include "GuiConvert.h"
+#include "TraceWalk.h"
+#include "VkChart.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_support;
+
+namespace {
+
+// Records what a walk draws.
+class TRecordingCanvas : public TChartCanvas {
+public:
+  struct TLine {
+    TPoint From, To;
+  };
+  int TextWidth(std::string_view t) override { return static_cast<int>(t.size()) * 6; }
+  int TextHeight(std::string_view) override { return 10; }
+  void TextRect(const TRect&, int, int, std::string_view) override {}
+  void Line(TPoint f, TPoint t) override { Lines.push_back({f, t}); }
+  void FillRect(const TRect& r, TColor c) override { Rects.push_back({r, c}); }
+  std::vector<TLine> Lines;
+  std::vector<std::pair<TRect, TColor>> Rects;
+};
+
+// One signal over a channel, with a frame of 100 x 100 pixels over the window.
+struct WalkFixture : ::testing::Test {
+  TChartCore chart;
+  TFakeSource source;
+  TFakeChannel ch;
+  TSignal* sig = nullptr;
+  TPointSet* ps = nullptr;
+  TTraceFrame frame;
+  TRecordingCanvas canvas;
+
+  void Make(TPointSetKind kind, double windowStart, double windowEnd) {
+    source.Attach(chart);
+    sig = chart.Plots().AddPlot()->AddSignal();
+    ps = AddChannel(*sig, ch, kind);
+    frame.Trace = {0, 0, 100, 100};
+    frame.WindowStart = At(windowStart);
+    frame.WindowEnd = At(windowEnd);
+    frame.Lower = 0;
+    frame.Upper = 100;
+  }
+  void Push(double t, double v) {
+    ch.Times.push_back(At(t));
+    ch.Values.push_back(v);
+  }
+  int VerticalLinesAt(int x) const {
+    int n = 0;
+    for (const auto& l : canvas.Lines) n += l.From.X == x && l.To.X == x && l.From.Y != l.To.Y;
+    return n;
+  }
+};
+
+TEST_F(WalkFixture, TenThousandSamplesInOneColumnMakeOneStroke) {
+  Push(0, 50);
+  for (int i = 0; i < 10000; ++i) Push(0.5 + i * 1e-8, 10 + (i % 81));
+  Push(1.0, 50);
+  Make(pskAnalog, 0, 1);
+  DrawAnalogSignal(canvas, *sig, frame);
+  EXPECT_EQ(VerticalLinesAt(50), 1);
+  EXPECT_LE(canvas.Lines.size(), 3u);  // the stroke and a join on each side
+  const auto stroke = std::find_if(canvas.Lines.begin(), canvas.Lines.end(),
+                                   [](auto& l) { return l.From.X == 50 && l.To.X == 50; });
+  ASSERT_NE(stroke, canvas.Lines.end());
+  EXPECT_EQ(std::min(stroke->From.Y, stroke->To.Y), 100 - 90);
+  EXPECT_EQ(std::max(stroke->From.Y, stroke->To.Y), 100 - 10);
+}
+
+TEST_F(WalkFixture, WindowBetweenSamplesStartsAndEndsAtItsEdges) {
+  for (int i = 0; i < 4; ++i) Push(i, i * 10.0);
+  struct Case {
+    TDrawMode mode;
+    int firstY, lastY;
+  } cases[] = {{dmCROSS, 100 - 5, 100 - 25}, {dmSTAIRS, 100 - 0, 100 - 20}};
+  Make(pskAnalog, 0.5, 2.5);
+  for (const auto& c : cases) {
+    sig->DrawMode = c.mode;
+    canvas.Lines.clear();
+    DrawAnalogSignal(canvas, *sig, frame);
+    ASSERT_FALSE(canvas.Lines.empty());
+    EXPECT_EQ(canvas.Lines.front().From, (TPoint{0, c.firstY})) << int(c.mode);
+    EXPECT_EQ(canvas.Lines.back().To.X, 100) << int(c.mode);
+    // Stairs end with the vertical step to the held value at the edge.
+    EXPECT_EQ(canvas.Lines.back().To.Y, c.lastY) << int(c.mode);
+  }
+}
+
+TEST_F(WalkFixture, LinkTimeGapLeavesAGap) {
+  for (double t : {0.0, 1.0, 2.0, 5.0, 6.0}) Push(t, 50);
+  Make(pskAnalog, 0, 10);
+  ps->LinkLimitOn = true;
+  ps->LinkTimeLimit = 1.5;
+  DrawAnalogSignal(canvas, *sig, frame);
+  for (const auto& l : canvas.Lines) EXPECT_FALSE(l.From.X == 20 && l.To.X == 50) << "joined across the gap";
+  EXPECT_EQ(canvas.Lines.size(), 3u);
+  ps->LinkLimitOn = false;
+  canvas.Lines.clear();
+  DrawAnalogSignal(canvas, *sig, frame);
+  EXPECT_EQ(canvas.Lines.size(), 4u);
+}
+
+TEST_F(WalkFixture, WindowOutsideTheSamplesDrawsNothing) {
+  for (int i = 0; i < 4; ++i) Push(i, 1);
+  Make(pskAnalog, 10, 20);
+  DrawAnalogSignal(canvas, *sig, frame);
+  EXPECT_TRUE(canvas.Lines.empty());
+}
+
+TEST_F(WalkFixture, BinaryShortZeroInOneColumn) {
+  Push(0, 1);
+  Push(0.5, 1);
+  Push(0.5 + 1e-6, 0);
+  Push(0.5 + 2e-6, 1);
+  Push(1.0, 1);
+  Make(pskBinary, 0, 1);
+  sig->Color = ColorGreen;
+  struct Case {
+    TChartOptions options;
+    bool ambiguity;
+  } cases[] = {{0, false},
+               {OptionBit(voPoints), false},
+               {OptionBit(voMarkManyStates), false},
+               {TChartOptions(OptionBit(voPoints) | OptionBit(voMarkManyStates)), true}};
+  for (const auto& c : cases) {
+    frame.Options = c.options;
+    canvas.Lines.clear();
+    canvas.Rects.clear();
+    DrawBinarySignal(canvas, *sig, frame, frame.Trace);
+    for (const auto& r : canvas.Rects) EXPECT_NE(r.second, ColorBlack) << "a bar for the short 0";
+    EXPECT_EQ(VerticalLinesAt(50), c.ambiguity ? 1 : 0) << c.options;
+  }
+}
+
+TEST_F(WalkFixture, DenseSamplesShowNoPoints) {
+  for (int i = 0; i < 1000; ++i) Push(i * 0.001, 50);
+  Make(pskAnalog, 0, 1);
+  frame.Options = OptionBit(voPoints);
+  DrawAnalogSignal(canvas, *sig, frame);
+  EXPECT_LE(canvas.Lines.size(), 110u);  // only the trace
+  ch = {};
+  for (int i = 0; i < 5; ++i) Push(i * 0.2, 50);
+  ps->Count = 5;
+  canvas.Lines.clear();
+  DrawAnalogSignal(canvas, *sig, frame);
+  EXPECT_GE(canvas.Lines.size(), 4u + 5u * 4u);  // the joins and a square per sample
+}
+
+TEST_F(WalkFixture, DeepZoomKeepsPixelsInBand) {
+  Push(0, -1e300);
+  Push(1, 1e300);
+  Make(pskAnalog, 0.5, 0.5 + 1e-9);
+  frame.Lower = 0;
+  frame.Upper = 1e-12;
+  DrawAnalogSignal(canvas, *sig, frame);
+  for (const auto& l : canvas.Lines) {
+    EXPECT_LT(std::abs(l.From.Y), 1 << 22);
+    EXPECT_LT(std::abs(l.To.X), 1 << 22);
+  }
+}
+
+// ---------------------------------------------------------------- time window
+
+struct WindowFixture : ::testing::Test {
+  TChartCore chart;
+  TFakeSource source;
+  TFakeChannel ch = Regular(1001, 0, 0.01);  // 10 s
+  void SetUp() override {
+    source.Attach(chart);
+    AddChannel(*chart.Plots().AddPlot()->AddSignal(), ch, pskAnalog);
+    chart.RebuildPlotLists();
+    chart.CalcLayout(800, 600, 96, 16, 16);
+  }
+};
+
+TEST_F(WindowFixture, TenMiddleZooms) {
+  for (int i = 0; i < 10; ++i) chart.ZoomInMiddle();
+  EXPECT_NEAR(chart.WindowSize(), 34.87, 0.005);
+  EXPECT_NEAR(chart.WindowOffset() + chart.WindowSize() / 2, 50, 1e-9);
+  chart.ShowWholeRecording();
+  EXPECT_DOUBLE_EQ(chart.WindowSize(), 100);
+  EXPECT_DOUBLE_EQ(chart.WindowOffset(), 0);
+}
+
+TEST_F(WindowFixture, PointZoomsKeepTheTimeUnderTheMouse) {
+  const TDrawContext& c = chart.Screen();
+  const int x = c.TimeAxis.Left + RectWidth(c.TimeAxis) / 4;
+  double before = 0, after = 0;
+  ASSERT_TRUE(chart.XToSecondsFromStart(x, before));
+  ASSERT_TRUE(chart.ZoomOutAtPoint(x));
+  ASSERT_TRUE(chart.XToSecondsFromStart(x, after));
+  EXPECT_NEAR(before, after, 1e-9);
+  EXPECT_FALSE(chart.ZoomOutAtPoint(c.TimeAxis.Left - 1));
+}
+
+TEST_F(WindowFixture, ZoomToTimesAndTimeToX) {
+  ASSERT_TRUE(chart.ZoomToTimes(false, At(3), At(2)));
+  const TDrawContext& c = chart.Screen();
+  EXPECT_NEAR(static_cast<double>((c.WindowStart - At(2)) * kDay), 0, 1e-6);
+  int x = 0;
+  EXPECT_TRUE(chart.TimeToX(c.TimeAxis, true, x, c, At(2.5)));
+  EXPECT_NEAR(x, c.TimeAxis.Left + RectWidth(c.TimeAxis) / 2, 1);
+  EXPECT_FALSE(chart.TimeToX(c.TimeAxis, true, x, c, At(4)));
+  EXPECT_EQ(x, 0);
+}
+
+TEST_F(WindowFixture, ThousandfoldTimeZoomStaysBounded) {
+  for (int i = 0; i < 1000; ++i) chart.ZoomInAtPoint(chart.Screen().TimeAxis.Left + 10);
+  for (int i = 0; i < 300; ++i) chart.ZoomOutMiddle();
+  EXPECT_TRUE(std::isfinite(chart.WindowSize()));
+  EXPECT_LE(chart.WindowSize(), 1e9);
+  EXPECT_GE(chart.WindowSize(), 1e-9);
+}
+
+TEST_F(WindowFixture, LayoutTable) {
+  chart.SetAnalogBoxPercentSize(0);
+  chart.CalcLayout(800, 600, 96, 16, 16);
+  const TDrawContext& c = chart.Screen();
+  EXPECT_EQ(RectHeight(c.Analog), 0);
+  EXPECT_EQ(c.Binary.Top, c.PlotsArea.Top + 5);
+  EXPECT_EQ(c.Binary.Bottom, c.PlotsArea.Bottom);
+  EXPECT_EQ(c.Work, (TRect{3, 3, 800 - 3 - 16, 600 - 3 - 16}));
+  EXPECT_EQ(RectHeight(c.Header), 94);  // 25 mm at 96 dpi
+  EXPECT_EQ(c.TimeAxis.Left, c.Work.Left + 302);  // after the 80 mm text column
+
+  chart.SetTextBoxLocation(tbTop);
+  chart.SetTextBoxVisible(false);
+  chart.CalcLayout(800, 600, 96, 16, 16);
+  TRect trace, text;
+  const TRect plot{10, 100, 500, 300};
+  chart.SplitPlotRect(chart.Screen(), trace, text, plot);
+  EXPECT_EQ(text, (TRect{10, 100, 500, 130}));  // 8 mm even without the text column
+  EXPECT_EQ(trace, (TRect{10, 130, 500, 300}));
+  EXPECT_EQ(chart.Screen().TimeAxis.Left, chart.Screen().Work.Left);
+}
+
+TEST(ValueWindow, SetAndFit) {
+  TChartCore chart;
+  TFakeSource source;
+  source.Attach(chart);
+  TFakeChannel ch = Regular(10, 0, 1, [](int i) { return 40.0 + i; });
+  TPlot* plot = chart.Plots().AddPlot();
+  AddChannel(*plot->AddSignal(), ch, pskAnalog)->SetRangeMinMax(0, 100);
+  plot->MinSpan = 0;
+  ASSERT_TRUE(chart.ZoomToFit(*plot));
+  EXPECT_NEAR(plot->Offset, 40, 1e-9);
+  EXPECT_NEAR(plot->Size, 9 * 1.1, 1e-9);
+  chart.SetValueWindow(*plot, 10, 1e-5);
+  EXPECT_DOUBLE_EQ(plot->Size, 1e-5);
+  chart.SetValueWindow(*plot, NAN, 1);
+  EXPECT_DOUBLE_EQ(plot->Offset, 10);
+}
+
+// ---------------------------------------------------------------- rendered frame
+
+QColor Px(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+
+struct FrameFixture : ::testing::Test {
+  std::unique_ptr<TVkChart> chart;
+  TFakeSource source;
+  TFakeChannel flat = Regular(2001, 0, 0.005, [](int) { return 30.0; });
+  TFakeChannel burst;
+  TPlot* plot = nullptr;
+  TSignal* sig = nullptr;
+
+  void SetUp() override {
+    chart = std::make_unique<TVkChart>();
+    QFont f("DejaVu Sans");
+    f.setPointSize(8);
+    chart->setFont(f);
+    source.Attach(*chart);
+    chart->BeginUpdate();
+    plot = chart->Plots().AddPlot();
+    plot->Color = ColorWhite;
+    sig = plot->AddSignal();
+    sig->Color = 0xFF0000;  // blue
+    TPointSet* ps = AddChannel(*sig, flat, pskAnalog);
+    ps->SetRangeMinMax(-100, 100);
+    ps->TrigDateTime = At(5);
+    chart->SetTextBoxVisible(false);
+    chart->SetDisplayOptions2(OptionBit(voTrigPoints));
+    chart->EndUpdate();
+    chart->resize(800, 600);
+    chart->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+  }
+  QImage Render() {
+    chart->DoRedraw();
+    const QImage img = chart->BackBitmap();
+    if (const char* dir = std::getenv("CHART_TEST_SHOTS"))
+      img.save(QString(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+    return img;
+  }
+  int RowOf(double v) {
+    double mn, mx;
+    plot->GetValueRange(mn, mx);
+    const TRect& b = plot->Bounds;
+    return b.Bottom - static_cast<int>(std::nearbyint(RectHeight(b) * (v - mn) / (mx - mn)));
+  }
+};
+
+TEST_F(FrameFixture, HeaderAreasAndConstantSignal) {
+  const QImage img = Render();
+  const TDrawContext& c = chart->Screen();
+  ASSERT_EQ(img.logicalDpiY(), 96);
+  // Header: black outline, the axis colour bar at its bottom.
+  EXPECT_EQ(Px(img, c.Header.Left, c.Header.Top + 10), QColor(Qt::black));
+  EXPECT_EQ(Px(img, c.TimeAxis.Left + 50, c.TimeAxis.Bottom - 2), ToQColor(chart->AxisColor()));
+  // The binary area is empty: its picture's diagonals cross at the middle.
+  const int mx = (c.Binary.Left + c.Binary.Right) / 2, my = (c.Binary.Top + c.Binary.Bottom) / 2;
+  bool crossing = false;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) crossing |= Px(img, mx + dx, my + dy) == QColor(Qt::black);
+  EXPECT_TRUE(crossing);
+  // The constant 30 on its row, in its colour.
+  const int y = RowOf(30);
+  for (int x : {c.TimeAxis.Left + 100, c.TimeAxis.Left + 300}) EXPECT_EQ(Px(img, x, y), QColor(Qt::blue)) << x;
+  EXPECT_NE(Px(img, c.TimeAxis.Left + 100, y - 3), QColor(Qt::blue));
+  // A red dotted trigger line at 5 s.
+  int x = 0;
+  ASSERT_TRUE(chart->TimeToX(plot->Bounds, true, x, c, At(5)));
+  int red = 0, white = 0;
+  for (int yy = plot->Bounds.Top + 5; yy < plot->Bounds.Top + 40; ++yy) {
+    red += Px(img, x, yy) == QColor(Qt::red);
+    white += Px(img, x, yy) == QColor(Qt::white);
+  }
+  EXPECT_GT(red, 5);
+  EXPECT_GT(white, 5);  // dotted
+}
+
+TEST_F(FrameFixture, BurstCoversItsColumnAndSelectedPlotIsFramed) {
+  flat.Values[600] = 90;
+  flat.Values[601] = -90;
+  plot->Selected = true;
+  chart->RequestRebuild();
+  const QImage img = Render();
+  const TDrawContext& c = chart->Screen();
+  int x = 0;
+  ASSERT_TRUE(chart->TimeToX(plot->Bounds, true, x, c, At(3.0)));
+  int covered = 0;
+  for (int y = RowOf(80); y <= RowOf(-80); ++y) covered += Px(img, x, y) == QColor(Qt::blue) || Px(img, x + 1, y) == QColor(Qt::blue) || Px(img, x - 1, y) == QColor(Qt::blue);
+  EXPECT_EQ(covered, RowOf(-80) - RowOf(80) + 1);
+  EXPECT_EQ(Px(img, plot->Bounds.Left + 2, plot->Bounds.Top + 20), QColor(Qt::red));
+}
+
+TEST_F(FrameFixture, RebuildShowsChangesWithoutStaleImage) {
+  QImage img = Render();
+  const int x = chart->Screen().TimeAxis.Left + 100;
+  ASSERT_EQ(Px(img, x, RowOf(30)), QColor(Qt::blue));
+  // A repaint keeps the plot's image; a rebuild after a change draws anew.
+  sig->Color = ColorGreen;
+  chart->RequestRebuild();
+  img = Render();
+  EXPECT_EQ(Px(img, x, RowOf(30)), ToQColor(ColorGreen));
+  // A time correction moves the trigger line.
+  sig->GetPointSet(0)->TimeCorrection = 1;
+  chart->RequestRebuild();
+  img = Render();
+  int xt = 0;
+  ASSERT_TRUE(chart->TimeToX(plot->Bounds, true, xt, chart->Screen(), At(6)));
+  int red = 0;
+  for (int yy = plot->Bounds.Top + 5; yy < plot->Bounds.Top + 40; ++yy) red += Px(img, xt, yy) == QColor(Qt::red);
+  EXPECT_GT(red, 5);
+}
+
+TEST_F(FrameFixture, DeepValueAndTimeZoomDraw) {
+  chart->SetValueWindow(*plot, 50, 1e-5);
+  for (int i = 0; i < 70; ++i) chart->ZoomInMiddle();  // 0.9^70: about a thousandth
+  const QImage img = Render();
+  EXPECT_FALSE(img.isNull());
+  EXPECT_LT(chart->WindowSize(), 0.1);
+}
+
+// ---------------------------------------------------------------- redraw thread
+
+TEST_F(FrameFixture, HundredRequestsGiveOneCycle) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->CyclesRun() > 0 && chart->RebuildCount() == 0; }, 5000));
+  // Let the thread see the quiet counters.
+  uint64_t polls = chart->RedrawPolls();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->RedrawPolls() >= polls + 2; }, 5000));
+  const uint64_t before = chart->CyclesRun();
+  for (int i = 0; i < 100; ++i) chart->RequestRebuild();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->CyclesRun() > before; }, 5000));
+  polls = chart->RedrawPolls();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->RedrawPolls() >= polls + 5; }, 5000));
+  EXPECT_EQ(chart->CyclesRun(), before + 1);
+}
+
+TEST_F(FrameFixture, NoCycleWhileUpdating) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->CyclesRun() > 0; }, 5000));
+  chart->BeginUpdate();
+  const uint64_t before = chart->CyclesRun();
+  chart->RequestRebuild();
+  const uint64_t polls = chart->RedrawPolls();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->RedrawPolls() >= polls + 5; }, 5000));
+  EXPECT_EQ(chart->CyclesRun(), before);
+  chart->EndUpdate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->CyclesRun() > before; }, 5000));
+}
+
+TEST_F(FrameFixture, DestroyingWithRequestsPendingReturns) {
+  for (int i = 0; i < 10; ++i) chart->RequestRebuild();
+  const uint64_t polls = chart->RedrawPolls();
+  // Wait until the thread has probably posted, without serving it.
+  while (chart->RedrawPolls() < polls + 1) std::this_thread::yield();
+  chart.reset();  // must not wait for a cycle the GUI thread cannot run now
+  SUCCEED();
+}
+
+TEST(ChartThrd, TerminatesWhileWaitingForACycle) {
+  std::atomic<int> posts{0};
+  auto thread = std::make_unique<TChartThrd>([](uint32_t& b, uint32_t& p) { b = p = 1; },
+                                             [&] {
+                                               ++posts;
+                                               return true;
+                                             });
+  while (posts.load() == 0) std::this_thread::yield();
+  thread.reset();
+  EXPECT_EQ(posts.load(), 1);  // one request in flight, never a second
+}
+
+}  // namespace
