@@ -1,5 +1,5 @@
 // Opening a relay or detector, its clock, name, status, versions, device information
-// and recorder controls, against the simulated device through the TCP module.
+// and recorder controls, against the simulated device through the serial module.
 
 #include "HxStrUtils.h"
 #include "PlxFixture.h"

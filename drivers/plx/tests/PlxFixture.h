@@ -1,7 +1,7 @@
 #pragma once
-// A relay or detector connection reaching the simulated device through the real TCP
-// module on 127.0.0.1, with a clock whose sleeps only move it on (the time-outs pass at
-// once) and a message pipe whose lines a test reads back.
+// A relay or detector connection reaching the simulated device through the serial
+// module OrxCom on a pseudo-terminal, with a clock whose sleeps only move it on (the
+// time-outs pass at once) and a message pipe whose lines a test reads back.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@
 #include "PublicCommands.h"
 #include "PublicDef.h"
 #include "SettingsTools.h"
+#include "SimPty.h"
+#include "TempFolder.h"
 #include "XObject.h"
 #include "XmlTools.h"
 
@@ -55,6 +57,7 @@ protected:
   void TearDown() override {
     Cmm.reset();
     Sim.reset();
+    Pty.reset();
     close(Pipe[0]);
     close(Pipe[1]);
   }
@@ -63,14 +66,17 @@ protected:
   sim::PlxSimDevice& Device(sim::PlxSimDevice::Kind Kind = sim::PlxSimDevice::Relay) {
     Cmm.reset();
     Sim.reset();
+    Pty = std::make_unique<sim::SimPty>();
+    Config.MapPort(7, Pty->Path());
     Dev = std::make_unique<sim::PlxSimDevice>(Kind);
     Sim = std::make_unique<sim::OrxSimulator>(*Dev);
+    Sim->ServeStream(Pty->TakeMaster());
     return *Dev;
   }
   // A connection to the device under that type name, not yet opened.
   plx::TPlxCmmDevice& Connect(const std::string& Type) {
     if (!Dev) Device();
-    Cmm = std::make_unique<plx::TPlxCmmDevice>(Type, 0, Pipe[1], Sim->ConnStr(), Modules);
+    Cmm = std::make_unique<plx::TPlxCmmDevice>(Type, 0, Pipe[1], "OrxCom;COM 7", Modules);
     Cmm->SetClock(Clock.Clock());
     return *Cmm;
   }
@@ -92,10 +98,12 @@ protected:
   TScopedRegNodeList FReg;
   TScopedDictionary FDict;
   FakeClock Clock;
+  TempConfigHome Config;
   int Pipe[2] = {-1, -1};
+  std::unique_ptr<sim::SimPty> Pty;
   std::unique_ptr<sim::PlxSimDevice> Dev;
   std::unique_ptr<sim::OrxSimulator> Sim;
-  TCommDllList Modules{"", [] { return std::string("OrxTcp"); }};
+  TCommDllList Modules{"", [] { return std::string("OrxCom"); }};
   std::unique_ptr<plx::TPlxCmmDevice> Cmm;
 };
 
