@@ -1,5 +1,7 @@
 #include "ChartData.h"
 
+#include "Envelope.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -332,6 +334,20 @@ bool TPointSet::GetRange(double& Min, double& Max) {
   return true;
 }
 
+bool TPointSet::EnvelopeCurrent() const {
+  const TPointSetKind kind = Signal ? Signal->GetKind() : Kind;
+  return FEnvelope && FEnvelope->Count() == Count && Chart && FEnvelopeSource == Chart->OnGetVal.Ctx &&
+         FEnvelopeKind == kind;
+}
+
+const TSampleEnvelope* TPointSet::GetEnvelope() {
+  if (EnvelopeCurrent()) return FEnvelope.get();
+  DataRangeValid = false;
+  double mn, mx;
+  GetDataRange(mn, mx);
+  return EnvelopeCurrent() ? FEnvelope.get() : nullptr;
+}
+
 bool TPointSet::GetDataRange(double& Min, double& Max) {
   if (DataRangeValid) {
     Min = DataMin;
@@ -340,10 +356,20 @@ bool TPointSet::GetDataRange(double& Min, double& Max) {
   }
   if (!Chart || !Chart->OnGetVal || Count == 0) return false;
   TMinMaxAcc acc;
+  // The same pass builds the envelope the drawing folds pixel columns from.
+  const TPointSetKind kind = Signal ? Signal->GetKind() : Kind;
+  auto envelope = std::make_unique<TSampleEnvelope>();
+  envelope->Begin(Count, kind == pskBinary);
   for (int32_t i = 0; i < Count; ++i) {
-    double v;
-    if (GetValue(i, v)) AccumulateMinMax(acc, v);
+    double v = 0;
+    const bool ok = GetValue(i, v);
+    if (ok) AccumulateMinMax(acc, v);
+    envelope->Add(ok, v);
   }
+  envelope->End();
+  FEnvelope = std::move(envelope);
+  FEnvelopeSource = Chart->OnGetVal.Ctx;
+  FEnvelopeKind = kind;
   const bool any = acc.HasValue;
   const double lo = acc.Min, hi = acc.Max;
   DataRangeValid = any;

@@ -20,6 +20,7 @@ class TPlot;
 class TSignal;
 class TPointSet;
 class TComments;
+class TSampleEnvelope;
 
 // The data events are called once per sample: a plain function with a context
 // pointer, so a call costs no allocation and no copy.
@@ -123,6 +124,9 @@ public:
   bool NextSample(TPointValue& R);
   bool GetRange(double& Min, double& Max);
   bool GetDataRange(double& Min, double& Max);
+  // The extremes over blocks of samples, built by the pass of GetDataRange; it lasts
+  // while the count, the data source and the kind stay. Nullptr without data.
+  const TSampleEnvelope* GetEnvelope();
 
   TChartCore* Chart;
   TSignal* Signal;
@@ -154,6 +158,12 @@ public:
   // Flags the viewers keep for their own use; the chart does not read them.
   bool Visible = true;
   bool IsTrigSrc = false;
+
+private:
+  bool EnvelopeCurrent() const;
+  std::unique_ptr<TSampleEnvelope> FEnvelope;
+  void* FEnvelopeSource = nullptr;
+  TPointSetKind FEnvelopeKind = pskNone;
 };
 
 class TSignal {

@@ -30,7 +30,11 @@ void TQtCanvas::TextRect(const TRect& Clip, int X, int Y, std::string_view Text)
   FPainter.restore();
 }
 
-void TQtCanvas::Line(TPoint From, TPoint To) { FPainter.drawLine(From.X, From.Y, To.X, To.Y); }
+void TQtCanvas::Line(TPoint From, TPoint To) {
+  FPainter.drawLine(From.X, From.Y, To.X, To.Y);
+  // Qt may leave out a line's last pixel; both ends belong to the line here.
+  if (FPainter.pen().widthF() <= 1) FPainter.drawPoint(To.X, To.Y);
+}
 
 void TQtCanvas::FillRect(const TRect& Rect, TColor Color) {
   // The brush keeps the colour for what is drawn next.

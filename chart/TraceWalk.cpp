@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "ChartData.h"
+#include "Envelope.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -44,12 +47,17 @@ public:
       FCol.MaxY = std::max(FCol.MaxY, s.Y);
       return;
     }
+    AddColumn(TColumn{true, s.X, s, s, s.Y, s.Y});
+  }
+
+  // A whole column at once (from the envelopes).
+  void AddColumn(const TColumn& c) {
     if (FCol.Valid) {
       Stroke(FCol);
       if (FPrev.Valid) Join(FPrev.Last, FCol.First);
       FPrev = FCol;
     }
-    FCol = TColumn{true, s.X, s, s, s.Y, s.Y};
+    FCol = c;
   }
 
   void Finish() {
@@ -134,6 +142,118 @@ void DrawSamplePoints(TChartCanvas& c, const TTraceFrame& f, TPointSet& ps, int3
   }
 }
 
+// The samples [First, End) of the window and how many fall on a pixel column.
+struct TWindowSpan {
+  int32_t First = 0, End = 0;
+  double PerColumn = 0;
+};
+
+bool WindowSpan(TPointSet& ps, const TTraceFrame& f, TWindowSpan& span) {
+  const int w = f.Trace.Right - f.Trace.Left;
+  TChartTime first, last;
+  if (w <= 0 || ps.Count <= 0 || !ps.GetTime(0, first) || !ps.GetTime(ps.Count - 1, last)) return false;
+  if (f.WindowEnd < first || f.WindowStart > last) return false;
+  span.First = f.WindowStart <= first ? 0 : ps.IndexAtOrAfter(f.WindowStart);
+  span.End = ps.IndexAtOrAfter(f.WindowEnd);
+  TChartTime t;
+  if (ps.GetTime(span.End, t) && t <= f.WindowEnd) ++span.End;
+  span.PerColumn = double(span.End - span.First) / w;
+  return span.End > span.First;
+}
+
+// Block boundaries of the pixel columns 0..W at a level of the envelope: the first
+// sample at or after each column's start, to the nearest block boundary.
+std::vector<int64_t> ColumnBlocks(TPointSet& ps, const TTraceFrame& f, const TWindowSpan& span, int64_t blockSize,
+                                  int64_t blockCount) {
+  const int w = f.Trace.Right - f.Trace.Left;
+  std::vector<int64_t> b(static_cast<size_t>(w) + 1);
+  const TChartTime dt = (f.WindowEnd - f.WindowStart) / w;
+  for (int x = 0; x <= w; ++x) {
+    int64_t idx = x == 0 ? span.First : x == w ? span.End : ps.IndexAtOrAfter(f.WindowStart + dt * x);
+    idx = std::clamp<int64_t>(idx, span.First, span.End);
+    b[x] = std::clamp<int64_t>((idx + blockSize / 2) / blockSize, 0, blockCount);
+    if (x > 0) b[x] = std::max(b[x], b[x - 1]);
+  }
+  return b;
+}
+
+bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, TDrawMode mode) {
+  TWindowSpan span;
+  if (!f.UseEnvelopes || ps.LinkLimitOn || !WindowSpan(ps, f, span)) return false;
+  if (span.PerColumn < TSampleEnvelope::kBaseBlock) return false;
+  const TSampleEnvelope* env = ps.GetEnvelope();
+  if (!env || env->Binary()) return false;
+  const int level = env->LevelFor(span.PerColumn);
+  if (level < 0) return false;
+  const int64_t bs = TSampleEnvelope::BlockSize(level);
+  const std::vector<int64_t> b = ColumnBlocks(ps, f, span, bs, env->BlockCount(level));
+  TAnalogWalk walk(c, ps, f, mode);
+  for (size_t x = 0; x + 1 < b.size(); ++x) {
+    double mn = 0, mx = 0;
+    if (b[x + 1] <= b[x] || !env->MinMax(level, b[x], b[x + 1], mn, mx)) continue;
+    // The joins need the column's first and last sample; the extremes cover the rest.
+    const int64_t i0 = b[x] * bs, i1 = std::min<int64_t>(b[x + 1] * bs, ps.Count) - 1;
+    double v0 = mn, v1 = mn;
+    TChartTime t0 = f.WindowStart, t1 = f.WindowStart;
+    ps.GetValue(i0, v0);
+    ps.GetValue(i1, v1);
+    ps.GetTime(i0, t0);
+    ps.GetTime(i1, t1);
+    const int px = f.Trace.Left + static_cast<int>(x);
+    TColumn col;
+    col.Valid = true;
+    col.X = px;
+    col.First = {px, f.YOf(v0), t0, false};
+    col.Last = {px, f.YOf(v1), t1, false};
+    col.MinY = f.YOf(mx);
+    col.MaxY = f.YOf(mn);
+    walk.AddColumn(col);
+  }
+  walk.Finish();
+  return true;
+}
+
+bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, int middle, bool markMany,
+                            const std::function<void(int, int, bool)>& bar) {
+  TWindowSpan span;
+  if (!f.UseEnvelopes || !WindowSpan(ps, f, span)) return false;
+  if (span.PerColumn < TSampleEnvelope::kBaseBlock) return false;
+  const TSampleEnvelope* env = ps.GetEnvelope();
+  if (!env || !env->Binary()) return false;
+  const int level = env->LevelFor(span.PerColumn);
+  if (level < 0) return false;
+  const std::vector<int64_t> b =
+      ColumnBlocks(ps, f, span, TSampleEnvelope::BlockSize(level), env->BlockCount(level));
+  bool state = false, started = false;
+  int x0 = f.Trace.Left, lastX = f.Trace.Left;
+  for (size_t x = 0; x + 1 < b.size(); ++x) {
+    bool first = false, last = false;
+    int changes = 0;
+    if (b[x + 1] <= b[x] || !env->States(level, b[x], b[x + 1], first, last, changes)) continue;
+    const int px = f.Trace.Left + static_cast<int>(x);
+    lastX = px + 1;
+    if (!started) {
+      started = true;
+      state = first;
+      x0 = px;
+    }
+    const bool entry = state;
+    if (first != state) ++changes;
+    if (last != state) {
+      bar(x0, px, state);
+      x0 = px;
+      state = last;
+    }
+    const int need = (!entry && !last) ? 2 : 1;
+    if (markMany && changes > need) {
+      c.SetPen(f.AmbiguityColor, f.PenWidth, false);
+      c.Line({px, middle + f.PenWidth}, {px, f.Trace.Bottom - f.PenWidth});
+    }
+  }
+  if (started) bar(x0, lastX, state);
+  return true;
+}
+
 }  // namespace
 
 int TTraceFrame::XOf(TChartTime T) const {
@@ -159,6 +279,10 @@ void DrawAnalogSignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
     TPointValue cur;
     if (!ps.GetDrawStartPoint(cur, F.WindowStart, F.WindowEnd)) continue;
     Canvas.SetPen(Signal.Color, F.PenWidth, false);
+    if (DrawAnalogFromEnvelope(Canvas, ps, F, mode)) {
+      if (HasOption(F.Options, voTrigPoints)) DrawTriggerLine(Canvas, F, ps, true);
+      continue;  // the samples lie closer than 4 pixels: no sample points
+    }
     TAnalogWalk walk(Canvas, ps, F, mode);
     const int32_t first = static_cast<int32_t>(cur.Index);
     int32_t last = first;
@@ -198,6 +322,10 @@ void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
     TPointSet& ps = *Signal.GetPointSet(k);
     TPointValue cur;
     if (!ps.GetDrawStartPoint(cur, F.WindowStart, F.WindowEnd)) continue;
+    if (DrawBinaryFromEnvelope(Canvas, ps, F, middle, markMany, bar)) {
+      if (HasOption(F.Options, voTrigPoints)) DrawTriggerLine(Canvas, F, ps, false);
+      continue;
+    }
     bool state = cur.Valid && cur.Value != 0;
     int x0 = F.XOf(cur.Time);
     int colX = x0, colChanges = 0;

@@ -18,6 +18,9 @@ struct TTraceFrame {
   TChartOptions Options = 0;
   TColor AmbiguityColor = ColorRed;
   TDrawMode ChartDrawMode = dmCROSS;
+  // Where a pixel column holds many samples, fold it from the point set's envelopes;
+  // off, every sample in the window is read (the exact walk).
+  bool UseEnvelopes = true;
 
   // Pixel positions; computed in floating point and kept within a band around the
   // trace before they become integers, so deep zoom never overflows.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "ChartThread.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
+#include "Envelope.h"
+#include "QtCanvas.h"
 #include "TraceWalk.h"
 #include "VkChart.h"
 
@@ -431,6 +434,94 @@ TEST(ChartThrd, TerminatesWhileWaitingForACycle) {
   while (posts.load() == 0) std::this_thread::yield();
   thread.reset();
   EXPECT_EQ(posts.load(), 1);  // one request in flight, never a second
+}
+
+}  // namespace
+
+namespace {
+
+// A noisy sine with bursts, drawn into an image by either path.
+struct PathFixture : ::testing::Test {
+  TChartCore chart;
+  TFakeSource source;
+  TFakeChannel ch;
+  TSignal* sig = nullptr;
+  TPointSet* ps = nullptr;
+  void SetUp() override {
+    source.Attach(chart);
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) {
+      ch.Times.push_back(At(i * 0.0001));
+      ch.Values.push_back(60 * std::sin(i * 0.0007) + ((i * 7919) % 97 == 0 ? 35 : (i % 13) - 6));
+    }
+    sig = chart.Plots().AddPlot()->AddSignal();
+    sig->Color = 0xFF0000;
+    ps = AddChannel(*sig, ch, pskAnalog);
+  }
+  QImage Draw(double from, double to, bool envelopes) {
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    TQtCanvas canvas(p);
+    TTraceFrame f;
+    f.Trace = {0, 0, 400, 200};
+    f.WindowStart = At(from);
+    f.WindowEnd = At(to);
+    f.Lower = -110;
+    f.Upper = 110;
+    f.UseEnvelopes = envelopes;
+    DrawAnalogSignal(canvas, *sig, f);
+    return img;
+  }
+};
+
+// Every drawn pixel of A has a drawn pixel of B on its row within one column.
+int Unmatched(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == qRgb(255, 255, 255)) continue;
+      bool found = false;
+      for (int dx = -1; dx <= 1 && !found; ++dx)
+        found = x + dx >= 0 && x + dx < b.width() && b.pixel(x + dx, y) != qRgb(255, 255, 255);
+      n += !found;
+      if (!found && std::getenv("CHART_TEST_DEBUG")) std::printf("unmatched %d,%d\n", x, y);
+    }
+  return n;
+}
+
+TEST_F(PathFixture, EnvelopePathMatchesTheDirectWalk) {
+  struct Window {
+    double from, to;
+  } windows[] = {{0, 20}, {3.3, 9.1}, {10, 10.7}, {19.5, 20}, {5, 5.2}, {7.01, 7.03}};
+  for (const auto& w : windows) {
+    const QImage direct = Draw(w.from, w.to, false);
+    const QImage cached = Draw(w.from, w.to, true);
+    EXPECT_EQ(Unmatched(direct, cached), 0) << w.from << ".." << w.to;
+    EXPECT_EQ(Unmatched(cached, direct), 0) << w.from << ".." << w.to;
+    if ((w.to - w.from) / 0.0001 < 400) EXPECT_EQ(direct, cached) << "exact where samples are fewer than columns";
+  }
+}
+
+TEST_F(PathFixture, EnvelopesAreBuiltOnceAndReadFewSamples) {
+  Draw(0, 20, true);
+  const int firstPass = source.ValCalls;
+  EXPECT_GE(firstPass, 200000);
+  EXPECT_LE(firstPass, 200000 + 2000);  // each sample once, and the column ends
+  source.ResetCounts();
+  Draw(0, 20, true);
+  EXPECT_LT(source.ValCalls, 2000);
+  source.ResetCounts();
+  Draw(0, 20, false);
+  EXPECT_GE(source.ValCalls, 200000);
+  // The envelopes hold extremes, under 2 bytes a sample.
+  const TSampleEnvelope* env = ps->GetEnvelope();
+  ASSERT_NE(env, nullptr);
+  EXPECT_LT(env->Bytes(), 2u * 200000);
+  // A new count is new data: the envelope is built again.
+  ps->Count = 100000;
+  EXPECT_NE(ps->GetEnvelope(), nullptr);
+  EXPECT_EQ(ps->GetEnvelope()->Count(), 100000);
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "Envelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvanta {
+
+namespace {
+
+float Down(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+
+float Up(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+
+}  // namespace
+
+int64_t TSampleEnvelope::BlockSize(int Level) {
+  int64_t s = kBaseBlock;
+  for (int i = 0; i < Level; ++i) s *= kFan;
+  return s;
+}
+
+void TSampleEnvelope::Begin(int32_t Count, bool Binary) {
+  FBinary = Binary;
+  FCount = std::max(0, Count);
+  FLevels.assign(1, TLevel{});
+  const size_t blocks = (static_cast<size_t>(FCount) + kBaseBlock - 1) / kBaseBlock;
+  TLevel& l = FLevels[0];
+  if (FBinary) {
+    l.Flags.reserve(blocks);
+    l.Changes.reserve(blocks);
+  } else {
+    l.Min.reserve(blocks);
+    l.Max.reserve(blocks);
+    l.Any.reserve(blocks);
+  }
+  FFill = 0;
+  FAny = false;
+  FChanges = 0;
+}
+
+void TSampleEnvelope::Add(bool Readable, double Value) {
+  if (Readable) {
+    if (FBinary) {
+      const bool s = Value != 0;
+      if (!FAny) FFirst = s;
+      else if (s != FLast) ++FChanges;
+      FLast = s;
+    } else if (!FAny) {
+      FMin = FMax = Value;
+    } else {
+      FMin = std::min(FMin, Value);
+      FMax = std::max(FMax, Value);
+    }
+    FAny = true;
+  }
+  if (++FFill == kBaseBlock) Flush();
+}
+
+void TSampleEnvelope::Flush() {
+  TLevel& l = FLevels[0];
+  if (FBinary) {
+    l.Flags.push_back(static_cast<uint8_t>((FFirst ? 1 : 0) | (FLast ? 2 : 0) | (FAny ? 4 : 0)));
+    l.Changes.push_back(static_cast<uint8_t>(std::min(FChanges, 255)));
+  } else {
+    l.Min.push_back(FAny ? Down(FMin) : 0);
+    l.Max.push_back(FAny ? Up(FMax) : 0);
+    l.Any.push_back(FAny ? 1 : 0);
+  }
+  FFill = 0;
+  FAny = false;
+  FChanges = 0;
+}
+
+void TSampleEnvelope::End() {
+  if (FFill > 0) Flush();
+  BuildUpper();
+}
+
+void TSampleEnvelope::BuildUpper() {
+  while (BlockCount(Levels() - 1) > 1) {
+    const TLevel& lo = FLevels.back();
+    TLevel up;
+    const int64_t n = BlockCount(Levels() - 1);
+    for (int64_t b = 0; b < n; b += kFan) {
+      const int64_t e = std::min<int64_t>(n, b + kFan);
+      if (FBinary) {
+        bool first = false, last = false;
+        int changes = 0;
+        const bool any = States(Levels() - 1, b, e, first, last, changes);
+        up.Flags.push_back(static_cast<uint8_t>((first ? 1 : 0) | (last ? 2 : 0) | (any ? 4 : 0)));
+        up.Changes.push_back(static_cast<uint8_t>(std::min(changes, 255)));
+      } else {
+        double mn = 0, mx = 0;
+        const bool any = MinMax(Levels() - 1, b, e, mn, mx);
+        up.Min.push_back(any ? static_cast<float>(mn) : 0);
+        up.Max.push_back(any ? static_cast<float>(mx) : 0);
+        up.Any.push_back(any ? 1 : 0);
+      }
+    }
+    (void)lo;
+    FLevels.push_back(std::move(up));
+  }
+}
+
+int TSampleEnvelope::LevelFor(double SamplesPerColumn) const {
+  int level = -1;
+  for (int l = 0; l < Levels(); ++l)
+    if (static_cast<double>(BlockSize(l)) <= SamplesPerColumn) level = l;
+  return level;
+}
+
+int64_t TSampleEnvelope::BlockCount(int Level) const {
+  if (Level < 0 || Level >= Levels()) return 0;
+  const TLevel& l = FLevels[Level];
+  return static_cast<int64_t>(FBinary ? l.Flags.size() : l.Min.size());
+}
+
+bool TSampleEnvelope::MinMax(int Level, int64_t B0, int64_t B1, double& Min, double& Max) const {
+  const TLevel& l = FLevels.at(Level);
+  B0 = std::max<int64_t>(B0, 0);
+  B1 = std::min<int64_t>(B1, static_cast<int64_t>(l.Min.size()));
+  bool any = false;
+  for (int64_t b = B0; b < B1; ++b) {
+    if (!l.Any[b]) continue;
+    if (!any) {
+      Min = l.Min[b];
+      Max = l.Max[b];
+      any = true;
+    } else {
+      Min = std::min<double>(Min, l.Min[b]);
+      Max = std::max<double>(Max, l.Max[b]);
+    }
+  }
+  return any;
+}
+
+bool TSampleEnvelope::States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const {
+  const TLevel& l = FLevels.at(Level);
+  B0 = std::max<int64_t>(B0, 0);
+  B1 = std::min<int64_t>(B1, static_cast<int64_t>(l.Flags.size()));
+  bool any = false;
+  Changes = 0;
+  for (int64_t b = B0; b < B1; ++b) {
+    const uint8_t f = l.Flags[b];
+    if (!(f & 4)) continue;
+    const bool first = f & 1, last = f & 2;
+    if (!any) First = first;
+    else if (first != Last) ++Changes;
+    Changes += l.Changes[b];
+    Last = last;
+    any = true;
+  }
+  return any;
+}
+
+size_t TSampleEnvelope::Bytes() const {
+  size_t n = 0;
+  for (const TLevel& l : FLevels)
+    n += l.Min.size() * sizeof(float) * 2 + l.Flags.size() + l.Changes.size() + l.Any.size();
+  return n;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,59 @@
+#pragma once
+// Extremes of a point set's samples over blocks of its indices, at several resolutions:
+// a redraw folds each pixel column from a few blocks instead of reading its samples.
+// Built in one pass over the samples; it holds extremes, never copies of samples.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace corvanta {
+
+class TSampleEnvelope {
+public:
+  static constexpr int kBaseBlock = 16;  // samples per block at level 0
+  static constexpr int kFan = 4;         // blocks of a level per block of the next
+
+  // Binary channels keep states and changes, analog ones minimum and maximum.
+  void Begin(int32_t Count, bool Binary);
+  // Samples in index order; an unreadable one is passed with Readable false.
+  void Add(bool Readable, double Value);
+  void End();
+
+  bool Binary() const { return FBinary; }
+  int32_t Count() const { return FCount; }
+  int Levels() const { return static_cast<int>(FLevels.size()); }
+  static int64_t BlockSize(int Level);
+  // The coarsest level whose blocks hold at most SamplesPerColumn samples; -1 when
+  // even level 0 is coarser (then the samples are walked one by one).
+  int LevelFor(double SamplesPerColumn) const;
+  int64_t BlockCount(int Level) const;
+
+  // Extremes over blocks [B0, B1) of Level; false when none of them was readable.
+  bool MinMax(int Level, int64_t B0, int64_t B1, double& Min, double& Max) const;
+  // States over blocks [B0, B1): the first and last readable state and the changes
+  // in between (saturating); false when none was readable.
+  bool States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const;
+
+  size_t Bytes() const;
+
+private:
+  struct TLevel {
+    std::vector<float> Min, Max;  // analog, rounded outwards
+    std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable
+    std::vector<uint8_t> Changes; // binary, saturating at 255
+    std::vector<uint8_t> Any;     // analog: a readable sample in the block
+  };
+  void Flush();
+  void BuildUpper();
+
+  bool FBinary = false;
+  int32_t FCount = 0;
+  std::vector<TLevel> FLevels;
+  // The block being filled.
+  int FFill = 0;
+  bool FAny = false, FFirst = false, FLast = false;
+  int FChanges = 0;
+  double FMin = 0, FMax = 0;
+};
+
+}  // namespace corvanta
