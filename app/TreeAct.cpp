@@ -159,7 +159,10 @@ void TFolderNode::WriteIni(TExtIniFile& Ini) {
 TDeviceNode::TDeviceNode(TVCLDevice& Device, TTreeNodes& Tree, TTreeHost& Host, TTreeNode* ParentTreeNode)
     : TBaseDiskNode(Tree, Host, Device.Description().Name, ParentTreeNode), FDevice(Device) {}
 
-int TDeviceNode::GetImageIndex() const { return Hidden ? imgHiddenDevice : imgDevice; }
+int TDeviceNode::GetImageIndex() const {
+  if (Hidden) return imgHiddenDevice;
+  return FDevice.IsConnected() ? imgConnectedDevice : imgDevice;
+}
 
 void TDeviceNode::KeyPress(char& Key) {
   if (Key == 13 || Key == 32) {
@@ -189,81 +192,6 @@ void TDeviceNode::ReadIni(const TExtIniFile& Ini) {
   d.OnLine = Ini.ReadBool(kDevice, "ON_LINE", d.OnLine);
 }
 
-// ---- TVCLDevice -----------------------------------------------------------------------
-
-TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
-                       const TDevInfo& Description)
-    : FPipeHandle(PipeHandle), FDescription(Description) {
-  FDeviceNode = std::make_unique<TDeviceNode>(*this, Tree, Host, ParentNode);
-  FDeviceNode->UpdateText();
-  DeviceList().Add(this);
-}
-
-TVCLDevice::~TVCLDevice() {
-  // Never throws: a device missing from the list is simply not removed.
-  DeviceList().Remove(this);
-}
-
-bool TVCLDevice::Setup() {
-  std::error_code ec;
-  fs::create_directories(GetPath(), ec);
-  FDeviceNode->LoadOrCreateIni();
-  OnLine = FDescription.OnLine;
-  FDeviceNode->UpdateText();
-  return true;
-}
-
-std::string TVCLDevice::GetCaption() const {
-  const TProgCfg& cfg = ProgCfg();
-  std::string text = FDescription.Name;
-  if (cfg.ShowDevType) text += " (" + FDescription.DevType + ")";
-  if (cfg.ShowDevStr) text += " [" + FDescription.ConnStr + "]";
-  if (cfg.ShowDevPath) text += " \"" + GetPath() + "\"";
-  return text;
-}
-
-void TVCLDevice::Activate() { DeviceList().SetActive(this); }
-
-bool TVCLDevice::IsActive() const { return DeviceList().Active() == this; }
-
-void TVCLDevice::RefreshNode() {
-  FDeviceNode->UpdateText();
-  FDeviceNode->SaveToIni();
-}
-
-// ---- TVCLDeviceList ---------------------------------------------------------------------
-
-bool TVCLDeviceList::Remove(TVCLDevice* Device) {
-  for (auto it = FItems.begin(); it != FItems.end(); ++it) {
-    if (*it != Device) continue;
-    if (FActive == Device) FActive = nullptr;
-    FItems.erase(it);
-    return true;
-  }
-  return false;
-}
-
-TVCLDevice* TVCLDeviceList::FindByName(const std::string& Name) const {
-  for (TVCLDevice* d : FItems)
-    if (d->Description().Name == Name) return d;
-  return nullptr;
-}
-
-void TVCLDeviceList::SetActive(TVCLDevice* Device) {
-  if (TVCLDevice* old = FActive) {
-    FActive = nullptr;
-    old->RefreshNode();
-  }
-  FActive = Device;
-  if (Device) Device->RefreshNode();
-  if (OnActiveChange) OnActiveChange();
-}
-
-TVCLDeviceList& DeviceList() {
-  static TVCLDeviceList list;
-  return list;
-}
-
 // ---- node tests -----------------------------------------------------------------------
 
 TBaseDiskNode* AsDiskNode(const TTreeNode* Node) {
@@ -285,6 +213,12 @@ void InitTreeAct() {
   TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
   g->AddItem("TXT_UnknownDev", "Nieznany typ urządzenia");
   g->AddItem("TXT_Renaming", "Zmiana nazwy");
+  g->AddItem("TXT_RdTime", "Odczytany czas");
+  g->AddItem("TXT_WinLogin", "Logowanie");
+  g->AddItem("TXT_WykonanoKomende", "Wykonano komendę");
+  g->AddItem("TXT_OdczytPlik", "Odczytano plik");
+  g->AddItem("TXT_Polaczenie", "Połączenie");
+  g->AddItem("TXT_NoWindow", "to okno nie jest jeszcze dostępne w programie");
   g->AddItem("TXT_DeleteDevice", "Usuwanie urządzenia");
   g->AddItem("TXT_ConfirmDeleteDevice_s",
              "Czy na pewno usunąć katalog \"%s\" z dysku wraz z wszystkimi plikami i podkatalogami ?");

@@ -122,64 +122,7 @@ private:
   TVCLDevice& FDevice;
 };
 
-// The GUI-side object of one device of the tree.
-class TVCLDevice {
-public:
-  // ParentNode: the folder item holding the device (nullptr for the root level).
-  // PipeHandle: write end of the message pane's pipe, -1 for none.
-  TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
-             const TDevInfo& Description);
-  ~TVCLDevice();
-  TVCLDevice(const TVCLDevice&) = delete;
-  TVCLDevice& operator=(const TVCLDevice&) = delete;
 
-  // Creates the device folder and reads or writes its folder ini; OnLine follows ON_LINE.
-  bool Setup();
-
-  std::string GetCaption() const;
-  TTreeNode* GetTreeNode() const { return FDeviceNode->GetTreeNode(); }
-  TDeviceNode& DeviceNode() const { return *FDeviceNode; }
-  std::string GetPath() const { return FDeviceNode->GetPath(); }
-  bool IsHidden() const { return FDeviceNode->Hidden; }
-  bool GetOnLine() const { return OnLine; }
-  void Activate();
-  bool IsActive() const;
-  // Node text updated and its ini saved.
-  void RefreshNode();
-
-  TDevInfo& Description() { return FDescription; }
-  const TDevInfo& Description() const { return FDescription; }
-  intptr_t PipeHandle() const { return FPipeHandle; }
-
-  bool OnLine = false;
-  bool ConfirmOnline = true;
-
-private:
-  intptr_t FPipeHandle;
-  TDevInfo FDescription;
-  std::unique_ptr<TDeviceNode> FDeviceNode;
-};
-
-// Every device object of the program (not owned) and the active one.
-class TVCLDeviceList {
-public:
-  void Add(TVCLDevice* Device) { FItems.push_back(Device); }
-  // Removes the device; the active device becomes none when it is the one removed.
-  bool Remove(TVCLDevice* Device);
-  size_t Count() const { return FItems.size(); }
-  TVCLDevice* GetItem(size_t Index) const { return FItems.at(Index); }
-  TVCLDevice* FindByName(const std::string& Name) const;
-  TVCLDevice* Active() const { return FActive; }
-  void SetActive(TVCLDevice* Device);
-
-  std::function<void()> OnActiveChange;
-
-private:
-  std::vector<TVCLDevice*> FItems;
-  TVCLDevice* FActive = nullptr;
-};
-
-TVCLDeviceList& DeviceList();
 
 // True when the item carries a node object of that kind (an item without one is none).
 bool IsDiskNode(const TTreeNode* Node);
@@ -199,3 +142,6 @@ std::string FindFolderIni(const std::string& Folder);
 void InitTreeAct();
 
 }  // namespace corvanta
+
+// The device object and the device list complete this unit.
+#include "TreeActDevice.h"

@@ -1,0 +1,524 @@
+#include "TreeActDevice.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "Cp1250.h"
+#include "Language.h"
+#include "ReplyDocument.h"
+#include "XmlTools.h"
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kGroup = "TreeActUnit";
+
+std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
+
+std::string FileNamePart(const std::string& Path) {
+  const size_t at = Path.find_last_of("/\\");
+  return at == std::string::npos ? Path : Path.substr(at + 1);
+}
+
+// The container and the remote name of a REC_READ or REC_READLIST command.
+TCmdParser ParseCommand(const TDoObject& Job) {
+  TCmdParser p;
+  try {
+    p.LoadFromCommand(Job.GetCommand());
+  } catch (const std::exception&) {
+    p.Clear();
+  }
+  return p;
+}
+
+std::string Param(const TCmdParser& P, size_t i) { return i < P.Params.size() ? P.Params[i] : std::string(); }
+}  // namespace
+
+std::function<std::unique_ptr<IDeviceFileList>(TVCLDevice&)> DeviceFileListFactory;
+
+TDeviceHostHooks& DeviceHostHooks() {
+  static TDeviceHostHooks hooks;
+  return hooks;
+}
+
+// ---- TSignalFilter ------------------------------------------------------------------------
+
+void TSignalFilter::Feed(bool Input) {
+  const uint32_t now = FClock();
+  if (Input != LastInput) {
+    LastInput = Input;
+    ChangeTime = now;
+  } else if (now - ChangeTime > HoldTime) {
+    Output = Input;
+  }
+}
+
+// ---- file names ---------------------------------------------------------------------------
+
+bool TDeviceFileNames::FindFile(const std::string& Contener, const std::string& FileName) const {
+  auto it = Files.find(Contener);
+  return it != Files.end() && it->second.count(FileNamePart(FileName)) > 0;
+}
+
+void TDeviceFileNames::AddFile(const std::string& Contener, const std::string& FileName) {
+  Files[Contener].insert(FileNamePart(FileName));
+}
+
+// ---- containers -----------------------------------------------------------------------------
+
+int TContener::Kind() const {
+  switch (Def.ContenerType) {
+    case contCOMTRADE: return 1;
+    case contEVENTS: return 2;
+    default: return 0;
+  }
+}
+
+void TContener::EnsureFolder() const {
+  std::error_code ec;
+  fs::create_directories(FDevice.GetPath() + Name(), ec);
+}
+
+TContener* TContenerList::AddNew(TVCLDevice& Device, TCRV3ContenerDef& Def) {
+  FItems.push_back(std::make_unique<TContener>(Device, Def));
+  return FItems.back().get();
+}
+
+TContener* TContenerList::Find(const std::string& Name) const {
+  for (const auto& c : FItems)
+    if (c->Name() == Name) return c.get();
+  return nullptr;
+}
+
+std::string TContenerList::GetCaption(const std::string& Name) const {
+  const TContener* c = Find(Name);
+  return c ? c->Def.Caption : Name;
+}
+
+bool TContenerList::GetRecStateMode(const std::string& Name) const {
+  const TContener* c = Find(Name);
+  return c && c->Def.IsRecStateMode;
+}
+
+void TContenerList::RescanAll(IDeviceFileList& FileList, const std::string& RootDir) const {
+  FileList.SetRootDir(RootDir);
+  for (const auto& c : FItems) c->Rescan(FileList);
+}
+
+// ---- TVCLDevice: life --------------------------------------------------------------------------
+
+TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
+                       const TDevInfo& Description)
+    : FPipeHandle(PipeHandle), FTree(Tree), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
+  FThread = std::make_unique<TDvkDevice>(FTarget.Handle(), PipeHandle);
+  FDescription = Description;
+  FServiceDef = NewNode<TCRV3ServiceDef>();
+  FDeviceNode = std::make_unique<TDeviceNode>(*this, Tree, Host, ParentNode);
+  FFileList = DeviceFileListFactory ? DeviceFileListFactory(*this) : nullptr;
+  if (!FFileList) FFileList = std::make_unique<TDeviceFileNames>();
+  FStatusTimer.SetInterval(1000);
+  FRepostTimer.OnTimer = [this] { RepostTick(); };
+  FStatusTimer.OnTimer = [this] { StatusTick(); };
+  FScanTimer.OnTimer = [this] { ScanTick(); };
+  FDeviceNode->UpdateText();
+  DeviceList().Add(this);
+}
+
+TVCLDevice::~TVCLDevice() {
+  FRepostTimer.SetEnabled(false);
+  FStatusTimer.SetEnabled(false);
+  FScanTimer.SetEnabled(false);
+  // The worker ends first, so no reply can arrive for a half-freed object; then the
+  // target stops taking posts.
+  FThread.reset();
+  FTarget.Close();
+  if (!DeviceList().Remove(this)) WritePipe("Obiekt poza listą\\e\n");
+}
+
+bool TVCLDevice::Setup() {
+  std::error_code ec;
+  fs::create_directories(GetPath(), ec);
+  FDeviceNode->LoadOrCreateIni();
+  OnLine = FDescription.OnLine;
+  Bind();
+  RefreshFileList();
+  LoadServiceDef();
+  FDeviceNode->UpdateText();
+  return true;
+}
+
+bool TVCLDevice::Bind() {
+  if (FDescription.ConnStr.empty()) FDescription.ConnStr = DevDllList().GetDefCommList(FDescription.DevType);
+  if (FDescription.ConnStr.empty()) return false;
+  FThread->BindDevice(FDescription.DevType, FDescription.ConnStr);
+  if (FThread->IsBound()) return true;
+  WritePipe(Text("TXT_UnknownDev") + " " + FDescription.Name + "  (" + FDescription.DevType + ",  " +
+            FDescription.ConnStr + "\\e)\n");
+  return false;
+}
+
+void TVCLDevice::LoadServiceDef() {
+  if (FServiceDefLoaded) return;
+  FServiceDefLoaded = true;
+  const std::string text = DevDllList().GetCommandList(FDescription.DevType);
+  if (text.empty()) return;
+  try {
+    FServiceDef = LoadReply<TCRV3ServiceDef>(text);
+  } catch (const std::exception& e) {
+    WritePipe(FDescription.Name + ": " + e.what() + "\\e\n");
+    return;
+  }
+  for (size_t i = 0; i < FServiceDef->ChildCount(); ++i) {
+    if (FServiceDef->IsContener(i)) {
+      TContener* c = FConteners.AddNew(*this, *FServiceDef->CItems(i));
+      c->EnsureFolder();
+      c->Register(*FFileList);
+    }
+    if (FServiceDef->IsStatusItem(i)) FStatusDefs.push_back(FServiceDef->SItems(i));
+  }
+}
+
+// ---- TVCLDevice: operations ----------------------------------------------------------------------
+
+void TVCLDevice::Connect() {
+  if (!IsConnected()) FThread->Open(MakeDoTarget(GetWnd(), WM_DEVJOB_OPEN));
+}
+
+void TVCLDevice::Disconnect() {
+  if (IsConnected()) FThread->Close(MakeDoTarget(GetWnd(), WM_DEVJOB_CLOSE));
+}
+
+void TVCLDevice::SetOnLine(bool Value) {
+  OnLine = Value;
+  if (Value) Connect();
+  else Disconnect();
+}
+
+void TVCLDevice::SetConnStr(const std::string& Text) {
+  if (Text == FDescription.ConnStr) return;
+  FDescription.ConnStr = Text;
+  Bind();
+}
+
+void TVCLDevice::Scan() {
+  if (!OnLine) return;
+  Connect();
+  for (size_t i = 0; i < FConteners.Count(); ++i)
+    FThread->ReadRecordingList(MakeDoTarget(GetWnd(), WM_DEVJOB_RECLIST), FConteners.GetItem(i)->Name());
+}
+
+void TVCLDevice::WritePipe(const std::string& Text) const {
+  if (FPipeHandle == -1) return;
+  const std::string bytes = Utf8ToCp1250(Text);
+  ssize_t n = write(static_cast<int>(FPipeHandle), bytes.data(), bytes.size());
+  (void)n;  // a pane that cannot take the line loses it, nothing more
+}
+
+void TVCLDevice::LogJobError(const TDoObject& Job) const {
+  WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + Job.GetErrStr() + "\n");
+}
+
+void TVCLDevice::PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
+  if (DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows(GetWnd(), Msg, WParam, LParam);
+  FRepostTimer.SetInterval(500);
+}
+
+std::string TVCLDevice::GetCaption() const {
+  const TProgCfg& cfg = ProgCfg();
+  std::string text = FDescription.Name;
+  if (cfg.ShowDevType) text += " (" + FDescription.DevType + ")";
+  if (cfg.ShowDevStr) text += " [" + FDescription.ConnStr + "]";
+  if (cfg.ShowDevPath) text += " \"" + GetPath() + "\"";
+  return text;
+}
+
+std::string TVCLDevice::ExpandDevPath(const std::string& Param) const {
+  static const std::string key = "%DEVPATH%";
+  std::string out = Param;
+  const size_t at = out.find(key);
+  if (at == std::string::npos) return out;
+  out.replace(at, key.size(), GetPath());
+  // The folder ends with "/" already; a separator written after the key is not doubled.
+  const size_t next = at + GetPath().size();
+  if (next < out.size() && (out[next] == '\\' || out[next] == '/')) out.erase(next, 1);
+  return out;
+}
+
+void TVCLDevice::RefreshFileList() {
+  FFileList->SetRootDir(GetPath());
+  FFileList->SetEvDefFileName(GetEvDefFileName());
+}
+
+void TVCLDevice::RefreshNode() {
+  FDeviceNode->UpdateText();
+  FDeviceNode->SaveToIni();
+}
+
+void TVCLDevice::Activate() { DeviceList().SetActive(this); }
+
+bool TVCLDevice::IsActive() { return DeviceList().Active() == this; }
+
+void TVCLDevice::UpdateBusy() { FBusyFilter.Feed(FThread->IsBusy()); }
+
+void TVCLDevice::TimeToFileStamp(TDateTime Time, std::string& Text) {
+  const TDateTimeParts t = DecodeDateTime(Time);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d_%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
+  Text = buf;
+}
+
+int TVCLDevice::GetPermission() { return IsConnected() ? static_cast<int>(FThread->GetPermission()) : 0; }
+
+int32_t TVCLDevice::GetWorkList(std::string& Xml) {
+  FThread->GetWorkListXml(Xml);
+  return 0;
+}
+
+void TVCLDevice::AddRecordFile(const std::string& Contener, const std::string& FileName) {
+  FFileList->AddFile(Contener, FileName);
+}
+
+bool TVCLDevice::HasRecordFile(const std::string& Contener, const std::string& FileName) {
+  return FFileList->FindFile(Contener, FileName);
+}
+
+TDoObject* TVCLDevice::ReadStatus(TDoTarget Target) {
+  if (!OnLine) return nullptr;
+  Connect();
+  return IsConnected() ? FThread->ReadStatus(Target) : nullptr;
+}
+
+TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Contener, const std::string& Destination,
+                                     const std::string& RemoteName) {
+  return FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
+}
+
+bool TVCLDevice::GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) {
+  Caps = TContenerCaps();
+  const TContener* c = FConteners.Find(Contener);
+  if (!c) return false;
+  Caps = {c->Def.CanDelAll, c->Def.CanAckAll, c->Def.CanTest, c->Def.CanDisable, c->Def.ArchiwExists};
+  return true;
+}
+
+void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
+  WritePipe(FDescription.Name + ": " + FConteners.GetCaption(Contener) + " - " + Text("TXT_NoWindow") + "\\w\n");
+}
+
+// ---- TVCLDevice: timers and replies ------------------------------------------------------------
+
+void TVCLDevice::RepostTick() { PostToWindows(WM_DEVTHREAD_STATE, 0, 0); }
+
+void TVCLDevice::StatusTick() {
+  if (OnLine && ProgCfg().DeviceMonitor) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
+}
+
+void TVCLDevice::ScanTick() {
+  if (ProgCfg().ScanFlag && OnLine) Scan();
+  FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
+}
+
+void TVCLDevice::WndProc(TGuiMessage& Message) {
+  auto* job = Message.Msg >= WM_DEVJOB_FIRST && Message.Msg <= WM_DEVJOB_LAST
+                  ? reinterpret_cast<TDoObject*>(Message.WParam)
+                  : nullptr;
+  const bool ok = job && job->ResultCode == 0;
+  const std::string& name = FDescription.Name;
+  switch (Message.Msg) {
+    case WM_DEVJOB_DONE:
+      if (job) DoneReply(*job);
+      break;
+    case WM_DEVJOB_TIME:
+      if (ok) WritePipe(name + ": " + Text("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
+      break;
+    case WM_DEVJOB_LOGIN:
+      if (ok) WritePipe(Text("TXT_WinLogin") + ": " + job->GetOutStr() + "\n");
+      break;
+    case WM_DEVJOB_STATUS:
+      if (job) StatusReply(*job);
+      break;
+    case WM_DEVJOB_RECREAD:
+      if (job) RecReadReply(*job);
+      break;
+    case WM_DEVJOB_RECLIST:
+      if (ok) RecListReply(*job);
+      break;
+    case WM_DEVJOB_COMMAND:
+      if (ok) WritePipe(name + ": " + Text("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\"\n");
+      break;
+    case WM_DEVJOB_SHOWRESULT:
+      if (ok) {
+        const std::string out = job->GetOutStr();
+        WritePipe(name + ": " + job->GetCaption() + ": " + (out.empty() ? job->GetErrStr() : out) + "\n");
+      }
+      break;
+    case WM_DEVJOB_EXECSHELL:
+      if (ok) {
+        const TCmdParser p = ParseCommand(*job);
+        std::string params;
+        for (size_t i = 0; i < p.Params.size(); ++i) params += (i ? "," : "") + p.Params[i];
+        const std::string out = job->GetOutStr();
+        WritePipe(name + ": " + params + (out.empty() ? ": Ok\n" : ": " + out + "\n"));
+      }
+      break;
+    case WM_DEVTHREAD_STATE:
+      if (uintptr_t main = DeviceHostHooks().MainWindow)
+        PostMessageTo(main, 2025, reinterpret_cast<uintptr_t>(this), 0);
+      break;
+    default:
+      break;
+  }
+  if (job) {
+    if (job->ResultCode != 0) LogJobError(*job);
+    job->Released = true;
+  }
+}
+
+void TVCLDevice::DoneReply(const TDoObject& Job) {
+  if (Job.ResultCode != 0) return;
+  const std::string err = Job.GetErrStr();
+  WritePipe(FDescription.Name + ": " + Job.GetCaption() + ":" + (err.empty() ? "OK" : err) + "\n");
+}
+
+void TVCLDevice::StatusReply(const TDoObject& Job) {
+  if (Job.ResultCode == 0) {
+    try {
+      auto list = LoadReply<TXNameValueList>(Job.GetOutStr());
+      FStateTime = TickCount();
+      FState.Clear();
+      for (size_t i = 0; i < list->ChildCount(); ++i)
+        if (const TXNameValue* v = list->GetItem(i)) FState.AddParam(v->XName(), v->Value);
+    } catch (const std::exception& e) {
+      WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + e.what() + "\\e\n");
+    }
+  }
+  PostToWindows(WM_DEV_STATE, 0, 0);
+}
+
+void TVCLDevice::RecReadReply(const TDoObject& Job) {
+  const TCmdParser p = ParseCommand(Job);
+  const std::string contener = Param(p, 0);
+  const std::string remote = Param(p, 1);
+  if (Job.ResultCode != 0) {
+    if (FThread->IsRecordingCorrupted(Job.ResultCode)) FailedNames.insert(remote);
+    return;
+  }
+  if (!FConteners.Find(contener)) return;
+  const std::string local = Job.GetOutStr();
+  FFileList->AddFile(contener, local);
+  if (ProgCfg().ShowRecord) FFileList->OpenFile(contener, local);
+  if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
+  WritePipe(FDescription.Name + ": " + Text("TXT_OdczytPlik") + ":" + local + "\n");
+}
+
+bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& RemoteName) const {
+  std::string xml;
+  FThread->GetWorkListXml(xml);
+  std::unique_ptr<TXWorkList> list;
+  try {
+    list = LoadReply<TXWorkList>(xml);
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (size_t i = 0; i < list->ChildCount(); ++i) {
+    const TXWork* w = list->GetItem(i);
+    if (!w) continue;
+    TCmdParser p;
+    try {
+      p.LoadFromCommand(w->InpStr);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (p.Command() == cmREC_READ && Param(p, 0) == Contener && Param(p, 1) == RemoteName) return true;
+  }
+  return false;
+}
+
+void TVCLDevice::RecListReply(const TDoObject& Job) {
+  // Archive lists share the reply number; only the main list downloads by itself.
+  if (!ProgCfg().ScanFlag || Job.GetCode() != cmREC_READLIST) return;
+  const std::string contener = Param(ParseCommand(Job), 0);
+  std::unique_ptr<TRecorderInfoList> list;
+  try {
+    list = LoadReply<TRecorderInfoList>(Job.GetOutStr());
+  } catch (const std::exception& e) {
+    WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + e.what() + "\\e\n");
+    return;
+  }
+  const std::string destination = GetPath() + contener + "/*";
+  for (size_t i = 0; i < list->ChildCount(); ++i) {
+    const TRecorderInfoItem* item = list->GetItem(i);
+    if (!item) continue;
+    if (!item->PcFileName.empty() && FFileList->FindFile(contener, item->PcFileName)) continue;
+    if (FailedNames.count(item->RmtName)) continue;
+    if (ReadQueued(contener, item->RmtName)) continue;
+    ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);
+  }
+}
+
+// ---- TVCLDeviceList ------------------------------------------------------------------------------
+
+TVCLDeviceList::TVCLDeviceList() = default;
+
+bool TVCLDeviceList::Remove(TVCLDevice* Device) {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i] == Device) {
+      Delete(i);
+      return true;
+    }
+  return false;
+}
+
+void TVCLDeviceList::Delete(size_t Index) {
+  if (Index >= FItems.size()) return;
+  if (FActive == FItems[Index]) FActive = nullptr;
+  FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(Index));
+}
+
+TVCLDevice* TVCLDeviceList::FindByName(const std::string& Name) const {
+  for (TVCLDevice* d : FItems)
+    if (d->Description().Name == Name) return d;
+  return nullptr;
+}
+
+void TVCLDeviceList::SetActive(TVCLDevice* Device) {
+  if (TVCLDevice* old = FActive) {
+    FActive = nullptr;
+    old->RefreshNode();
+  }
+  FActive = Device;
+  if (Device) Device->RefreshNode();
+  if (OnActiveChange) OnActiveChange();
+}
+
+void TVCLDeviceList::ClrPickupAll() {
+  for (TVCLDevice* d : FItems)
+    if (d->IsConnected()) d->DevThread().ClearPickup(MakeDoTarget(d->GetWnd(), WM_DEVJOB_DONE));
+}
+
+void TVCLDeviceList::UpdateBusyState() {
+  for (TVCLDevice* d : FItems) d->UpdateBusy();
+}
+
+uintptr_t TVCLDeviceList::Handle() {
+  if (!FTarget) FTarget = std::make_unique<TQtMessageTarget>([this](TGuiMessage& m) { WndProc(m); });
+  return FTarget->Handle();
+}
+
+void TVCLDeviceList::WndProc(TGuiMessage& Message) {
+  if (Message.Msg == WM_DEVLIST_RELOAD)
+    for (TVCLDevice* d : FItems) d->RefreshFileList();
+}
+
+TVCLDeviceList& DeviceList() {
+  static TVCLDeviceList list;
+  return list;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,460 @@
+#pragma once
+// The device object: everything the program keeps for one device of the tree while it
+// runs (its worker thread, message target, service definition, containers, state and
+// timers), the interfaces that device windows receive, and the device list.
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CorvantaDef.h"
+#include "DateTime.h"
+#include "DvkDevDll.h"
+#include "GuiTimer.h"
+#include "PublicCommands.h"
+#include "QtMessageTarget.h"
+#include "TreeAct.h"
+
+namespace corvanta {
+
+// Reply messages of the device jobs (wParam the finished job, lParam its code).
+constexpr uint32_t WM_DEVJOB_FIRST = 1324;
+constexpr uint32_t WM_DEVJOB_OPEN = 1327;
+constexpr uint32_t WM_DEVJOB_CLOSE = 1328;
+constexpr uint32_t WM_DEVJOB_TIME = 1329;
+constexpr uint32_t WM_DEVJOB_LOGIN = 1330;
+constexpr uint32_t WM_DEVJOB_STATUS = 1331;
+constexpr uint32_t WM_DEVJOB_RECREAD = 1337;
+constexpr uint32_t WM_DEVJOB_RECLIST = 1338;
+constexpr uint32_t WM_DEVJOB_RECACK = 1339;
+constexpr uint32_t WM_DEVJOB_COMMAND = 1344;
+constexpr uint32_t WM_DEVJOB_SHOWRESULT = 1345;
+constexpr uint32_t WM_DEVJOB_EXECSHELL = 1346;
+constexpr uint32_t WM_DEVJOB_LAST = 1523;
+// Messages of the device object to its windows and of the main window to the list.
+constexpr uint32_t WM_DEV_CLOSEFRAME = 2026;
+constexpr uint32_t WM_DEV_FILELIST = 2028;
+constexpr uint32_t WM_DEV_STATE = 2031;
+constexpr uint32_t WM_DEVLIST_RELOAD = 2032;
+
+// A Boolean that changes its output only after its input has been stable for longer
+// than the hold time. The clock is a parameter so the hold can be tested.
+class TSignalFilter {
+public:
+  using TClock = std::function<uint32_t()>;
+  explicit TSignalFilter(uint32_t AHoldTime, TClock AClock = TickCount)
+      : HoldTime(AHoldTime), FClock(std::move(AClock)), ChangeTime(FClock()) {}
+  void Feed(bool Input);
+  bool GetOutput() const { return Output; }
+
+  uint32_t HoldTime;
+
+private:
+  TClock FClock;
+  bool Output = false;
+  uint32_t ChangeTime;
+  bool LastInput = false;
+};
+
+struct TContenerCaps {
+  bool CanDelAll = false;
+  bool CanAckAll = false;
+  bool CanTest = false;
+  bool CanDisable = false;
+  bool IsArchiw = false;
+};
+
+// What the device object needs of its file list (the recordings on this computer, by
+// container). The recordings window's list takes this place through the factory hook.
+class IDeviceFileList {
+public:
+  virtual ~IDeviceFileList() = default;
+  virtual void SetRootDir(const std::string& Folder) = 0;
+  virtual void SetEvDefFileName(const std::string& FileName) = 0;
+  // Kind: 1 COMTRADE, 2 events, 0 anything else.
+  virtual void AddContener(const std::string& Name, int Kind) = 0;
+  virtual void ScanContener(const std::string& Name) = 0;
+  virtual bool FindFile(const std::string& Contener, const std::string& FileName) const = 0;
+  virtual void AddFile(const std::string& Contener, const std::string& FileName) = 0;
+  // Opens a file of the list in a viewer (SHOW_RECORD); false when nothing could.
+  virtual bool OpenFile(const std::string& Contener, const std::string& FileName) = 0;
+};
+
+// The names of the recordings of each container, in memory: the list the device uses
+// until a fuller one is installed.
+class TDeviceFileNames : public IDeviceFileList {
+public:
+  void SetRootDir(const std::string& Folder) override { RootDir = Folder; }
+  void SetEvDefFileName(const std::string& FileName) override { EvDefFileName = FileName; }
+  void AddContener(const std::string& Name, int Kind) override { Kinds[Name] = Kind; }
+  void ScanContener(const std::string&) override {}
+  bool FindFile(const std::string& Contener, const std::string& FileName) const override;
+  void AddFile(const std::string& Contener, const std::string& FileName) override;
+  bool OpenFile(const std::string&, const std::string&) override { return false; }
+
+  std::string RootDir;
+  std::string EvDefFileName;
+  std::map<std::string, int> Kinds;
+  std::map<std::string, std::set<std::string>> Files;
+};
+
+// Makes each device's file list; empty: TDeviceFileNames.
+extern std::function<std::unique_ptr<IDeviceFileList>(TVCLDevice&)> DeviceFileListFactory;
+
+// One recording container of a device's service definition.
+class TContener {
+public:
+  TContener(TVCLDevice& ADevice, TCRV3ContenerDef& ADef) : Def(ADef), FDevice(ADevice) {}
+  const std::string Name() const { return Def.ContenerName(); }
+  int Kind() const;
+  void EnsureFolder() const;
+  void Register(IDeviceFileList& FileList) const { FileList.AddContener(Name(), Kind()); }
+  void Rescan(IDeviceFileList& FileList) const { FileList.ScanContener(Name()); }
+
+  TCRV3ContenerDef& Def;
+
+private:
+  TVCLDevice& FDevice;
+};
+
+class TContenerList {
+public:
+  TContener* AddNew(TVCLDevice& Device, TCRV3ContenerDef& Def);
+  TContener* Find(const std::string& Name) const;
+  std::string GetCaption(const std::string& Name) const;
+  bool GetRecStateMode(const std::string& Name) const;
+  void RescanAll(IDeviceFileList& FileList, const std::string& RootDir) const;
+  size_t Count() const { return FItems.size(); }
+  TContener* GetItem(size_t i) const { return FItems.at(i).get(); }
+
+private:
+  std::vector<std::unique_ptr<TContener>> FItems;
+};
+
+// ---- the interfaces device windows receive -----------------------------------------
+
+class IDeviceInterf {
+public:
+  virtual ~IDeviceInterf() = default;
+  virtual void GetName(std::string& Name) = 0;
+  virtual void GetPath(std::string& Path) = 0;
+  virtual uintptr_t GetWnd() = 0;
+  virtual void TimeToFileStamp(TDateTime Time, std::string& Text) = 0;
+  virtual int GetJobState(uintptr_t Window) = 0;
+  virtual bool IsConnected() = 0;
+  virtual bool IsBusy() = 0;
+  virtual bool IsActive() = 0;
+  virtual bool GetOnLine() = 0;
+  virtual double GetProgress() = 0;
+  virtual int GetPermission() = 0;
+  virtual void CancelJob() = 0;
+  virtual int32_t GetWorkList(std::string& Xml) = 0;
+  virtual void GetQueueHead(int& Count, std::string& Command) = 0;
+  virtual void ReleaseJobs(const std::vector<int32_t>& Ids) = 0;
+  virtual void GetEvDefFileName(std::string& Name) = 0;
+  virtual TDeviceStateObject& GetStateObject() = 0;
+  virtual void AddRecordFile(const std::string& Contener, const std::string& FileName) = 0;
+  virtual bool HasRecordFile(const std::string& Contener, const std::string& FileName) = 0;
+  virtual TDoObject* ReadVersion(TDoTarget Target) = 0;
+  virtual TDoObject* ReadEventDefs(TDoTarget Target) = 0;
+  virtual TDoObject* ReadStatus(TDoTarget Target) = 0;
+  virtual TDoObject* ReadDeviceInfo(TDoTarget Target) = 0;
+  virtual void GetErrStr(int32_t Code, std::string& Text) = 0;
+};
+
+class IDevStatusInterface : public virtual IDeviceInterf {
+public:
+  virtual const std::vector<TCRV3StatusItemDef*>& GetStatusDefs() = 0;
+};
+
+class ICRV3RecControlInterf : public virtual IDeviceInterf {
+public:
+  virtual bool GetRecStateMode(const std::string& Contener) = 0;
+  virtual TDoObject* StartRecorder(TDoTarget Target, const std::string& Contener, char Mode) = 0;
+};
+
+class ICRV3RecorderInterf {
+public:
+  virtual ~ICRV3RecorderInterf() = default;
+  virtual TDoObject* AckRecording(TDoTarget Target, const std::string& Contener, const std::string& Name) = 0;
+  virtual TDoObject* MoveToArchive(TDoTarget Target, const std::string& Contener, const std::string& Name) = 0;
+  virtual TDoObject* AckAll(TDoTarget Target, const std::string& Contener) = 0;
+  virtual TDoObject* DeleteRecording(TDoTarget Target, const std::string& Contener, const std::string& Name) = 0;
+  virtual TDoObject* ClearRecorder(TDoTarget Target, const std::string& Contener, char Mode) = 0;
+  virtual TDoObject* ReadRecordingList(TDoTarget Target, const std::string& Contener) = 0;
+  virtual TDoObject* ReadArchiveFolders(TDoTarget Target, const std::string& Contener) = 0;
+  virtual TDoObject* ReadArchiveList(TDoTarget Target, const std::string& Contener, const std::string& Folder) = 0;
+  virtual TDoObject* DeleteArchiveDay(TDoTarget Target, const std::string& Contener, const std::string& Day) = 0;
+  virtual TDoObject* BuildArchiveDayIndex(TDoTarget Target, const std::string& Contener, const std::string& Day) = 0;
+  virtual TDoObject* ReadRecording(TDoTarget Target, const std::string& Contener, const std::string& Destination,
+                                   const std::string& RemoteName) = 0;
+  virtual TDoObject* SetTestMode(TDoTarget Target, bool Value) = 0;
+  virtual TDoObject* DisableRecorder(TDoTarget Target, bool Value) = 0;
+  virtual bool GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) = 0;
+  virtual void ShowStartRecorder(const std::string& Contener) = 0;
+};
+
+class ICRV3MeasureInterf {
+public:
+  virtual ~ICRV3MeasureInterf() = default;
+  virtual TDoObject* ReadMeasureDef(TDoTarget Target) = 0;
+  virtual TDoObject* ReadMeasurements(TDoTarget Target) = 0;
+};
+
+class ICRV3CfgInterf {
+public:
+  virtual ~ICRV3CfgInterf() = default;
+  virtual bool CanWrite() = 0;
+  virtual bool CanRead() = 0;
+  virtual TDoObject* WriteConfig(TDoTarget Target, const std::string& Name, std::istream& Data) = 0;
+  virtual TDoObject* ReadConfig(TDoTarget Target, const std::string& Name) = 0;
+  virtual int32_t TestConfig(const std::string& Name, std::istream& Data) = 0;
+};
+
+class ICRV3EventInterf {
+public:
+  virtual ~ICRV3EventInterf() = default;
+  virtual TDoObject* ReadEvents(TDoTarget Target, const std::string& LogName, int32_t FromId, int32_t Count) = 0;
+};
+
+class ICRV3TextInterf {
+public:
+  virtual ~ICRV3TextInterf() = default;
+  virtual bool CanWrite() = 0;
+  virtual bool CanRead() = 0;
+  virtual TDoObject* WriteFile(TDoTarget Target, const std::string& Name1, const std::string& Name2) = 0;
+  virtual TDoObject* ReadFile(TDoTarget Target, const std::string& Name1, const std::string& Name2) = 0;
+};
+
+// What the device object needs of the main window; set by it (tests set their own).
+struct TDeviceHostHooks {
+  // Posts to every device window bound to the device's message window.
+  std::function<void(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam)> PostToDeviceWindows;
+  // The main window's message target (WM_APP_DEVSTATE with the device); 0 for none.
+  uintptr_t MainWindow = 0;
+};
+TDeviceHostHooks& DeviceHostHooks();
+
+// ---- the device object ---------------------------------------------------------------
+
+class TVCLDevice : public IDevStatusInterface,
+                   public ICRV3RecControlInterf,
+                   public ICRV3RecorderInterf,
+                   public ICRV3MeasureInterf,
+                   public ICRV3CfgInterf,
+                   public ICRV3EventInterf,
+                   public ICRV3TextInterf {
+public:
+  // ParentNode: the folder item holding the device (nullptr for the root level).
+  // PipeHandle: write end of the message pane's pipe, -1 for none.
+  TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
+             const TDevInfo& Description);
+  ~TVCLDevice() override;
+  TVCLDevice(const TVCLDevice&) = delete;
+  TVCLDevice& operator=(const TVCLDevice&) = delete;
+
+  // Folder and folder ini, OnLine, binding, file list, service definition, job nodes.
+  bool Setup();
+  // Binds the worker thread to the driver of the device type; false when unbound.
+  bool Bind();
+  void LoadServiceDef();
+
+  void Connect();
+  void Disconnect();
+  void SetOnLine(bool Value);
+  void SetConnStr(const std::string& Text);
+  void Scan();
+  void WritePipe(const std::string& Text) const;
+  void LogJobError(const TDoObject& Job) const;
+  void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
+  std::string GetCaption() const;
+  std::string ExpandDevPath(const std::string& Param) const;
+  void RefreshFileList();
+  void RefreshNode();
+  void Activate();
+  void UpdateBusy();
+
+  TTreeNode* GetTreeNode() const { return FDeviceNode->GetTreeNode(); }
+  TDeviceNode& DeviceNode() const { return *FDeviceNode; }
+  std::string GetPath() const { return FDeviceNode->GetPath(); }
+  bool IsHidden() const { return FDeviceNode->Hidden; }
+  TDevInfo& Description() { return FDescription; }
+  const TDevInfo& Description() const { return FDescription; }
+  intptr_t PipeHandle() const { return FPipeHandle; }
+  TDvkDevice& DevThread() { return *FThread; }
+  TCRV3ServiceDef& ServiceDef() { return *FServiceDef; }
+  TContenerList& Conteners() { return FConteners; }
+  IDeviceFileList& FileList() { return *FFileList; }
+  TSignalFilter& BusyFilter() { return FBusyFilter; }
+  TGuiTimer& RepostTimer() { return FRepostTimer; }
+  TGuiTimer& StatusTimer() { return FStatusTimer; }
+  TGuiTimer& ScanTimer() { return FScanTimer; }
+  // Delivers a message at once, as the message target would (tests, main window).
+  void Perform(TGuiMessage& Message) { WndProc(Message); }
+
+  // IDeviceInterf
+  void GetName(std::string& Name) override { Name = FDescription.Name; }
+  void GetPath(std::string& Path) override { Path = GetPath(); }
+  uintptr_t GetWnd() override { return FTarget.Handle(); }
+  void TimeToFileStamp(TDateTime Time, std::string& Text) override;
+  int GetJobState(uintptr_t Window) override { return FThread->JobState(Window); }
+  bool IsConnected() override { return FThread->IsConnected(); }
+  bool IsBusy() override { return FBusyFilter.GetOutput(); }
+  bool IsActive() override;
+  bool GetOnLine() override { return OnLine; }
+  double GetProgress() override { return FThread->GetProgress(); }
+  int GetPermission() override;
+  void CancelJob() override { FThread->CancelRunning(); }
+  int32_t GetWorkList(std::string& Xml) override;
+  void GetQueueHead(int& Count, std::string& Command) override { Command = FThread->GetQueueHead(Count); }
+  void ReleaseJobs(const std::vector<int32_t>& Ids) override { FThread->ReleaseJobs(Ids); }
+  void GetEvDefFileName(std::string& Name) override { Name = GetEvDefFileName(); }
+  TDeviceStateObject& GetStateObject() override { return FState; }
+  void AddRecordFile(const std::string& Contener, const std::string& FileName) override;
+  bool HasRecordFile(const std::string& Contener, const std::string& FileName) override;
+  TDoObject* ReadVersion(TDoTarget Target) override { return FThread->ReadVersion(Target); }
+  TDoObject* ReadEventDefs(TDoTarget Target) override { return FThread->ReadEventDefs(Target); }
+  TDoObject* ReadStatus(TDoTarget Target) override;
+  TDoObject* ReadDeviceInfo(TDoTarget Target) override { return FThread->ReadDeviceInfo(Target); }
+  void GetErrStr(int32_t Code, std::string& Text) override { FThread->GetErrStr(Code, Text); }
+  // IDevStatusInterface
+  const std::vector<TCRV3StatusItemDef*>& GetStatusDefs() override { return FStatusDefs; }
+  // ICRV3RecControlInterf
+  bool GetRecStateMode(const std::string& Contener) override { return FConteners.GetRecStateMode(Contener); }
+  TDoObject* StartRecorder(TDoTarget Target, const std::string& Contener, char Mode) override {
+    return FThread->StartRecorder(Target, Contener, Mode);
+  }
+  // ICRV3RecorderInterf
+  TDoObject* AckRecording(TDoTarget Target, const std::string& Contener, const std::string& Name) override {
+    return FThread->AckRecording(Target, Contener, Name);
+  }
+  TDoObject* MoveToArchive(TDoTarget Target, const std::string& Contener, const std::string& Name) override {
+    return FThread->MoveToArchive(Target, Contener, Name);
+  }
+  TDoObject* AckAll(TDoTarget Target, const std::string& Contener) override {
+    return FThread->AckRecording(Target, Contener, "*");
+  }
+  TDoObject* DeleteRecording(TDoTarget Target, const std::string& Contener, const std::string& Name) override {
+    return FThread->DeleteRecording(Target, Contener, Name);
+  }
+  TDoObject* ClearRecorder(TDoTarget Target, const std::string& Contener, char Mode) override {
+    return FThread->ClearRecorder(Target, Contener, Mode);
+  }
+  TDoObject* ReadRecordingList(TDoTarget Target, const std::string& Contener) override {
+    return FThread->ReadRecordingList(Target, Contener);
+  }
+  TDoObject* ReadArchiveFolders(TDoTarget Target, const std::string& Contener) override {
+    return FThread->ReadArchiveFolders(Target, Contener);
+  }
+  TDoObject* ReadArchiveList(TDoTarget Target, const std::string& Contener, const std::string& Folder) override {
+    return FThread->ReadArchiveList(Target, Contener, Folder);
+  }
+  TDoObject* DeleteArchiveDay(TDoTarget Target, const std::string& Contener, const std::string& Day) override {
+    return FThread->DeleteArchiveDay(Target, Contener, Day);
+  }
+  TDoObject* BuildArchiveDayIndex(TDoTarget Target, const std::string& Contener, const std::string& Day) override {
+    return FThread->BuildArchiveDayIndex(Target, Contener, Day);
+  }
+  TDoObject* ReadRecording(TDoTarget Target, const std::string& Contener, const std::string& Destination,
+                           const std::string& RemoteName) override;
+  TDoObject* SetTestMode(TDoTarget Target, bool Value) override { return FThread->SetTestMode(Target, Value); }
+  TDoObject* DisableRecorder(TDoTarget Target, bool Value) override { return FThread->DisableRecorder(Target, Value); }
+  bool GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) override;
+  // The start-recorder dialog comes with its own window; until then the pane says so.
+  void ShowStartRecorder(const std::string& Contener) override;
+  // ICRV3MeasureInterf
+  TDoObject* ReadMeasureDef(TDoTarget Target) override { return FThread->ReadMeasureDef(Target); }
+  TDoObject* ReadMeasurements(TDoTarget Target) override { return FThread->ReadMeasurements(Target); }
+  // ICRV3CfgInterf and ICRV3TextInterf: both ask whether the device is connected.
+  bool CanWrite() override { return IsConnected(); }
+  bool CanRead() override { return IsConnected(); }
+  TDoObject* WriteConfig(TDoTarget Target, const std::string& Name, std::istream& Data) override {
+    return FThread->WriteConfig(Target, Name, Data);
+  }
+  TDoObject* ReadConfig(TDoTarget Target, const std::string& Name) override { return FThread->ReadConfig(Target, Name); }
+  int32_t TestConfig(const std::string& Name, std::istream& Data) override { return FThread->TestConfig(Name, Data); }
+  // ICRV3EventInterf
+  TDoObject* ReadEvents(TDoTarget Target, const std::string& LogName, int32_t FromId, int32_t Count) override {
+    return FThread->ReadEvents(Target, LogName, FromId, Count);
+  }
+  // ICRV3TextInterf
+  TDoObject* WriteFile(TDoTarget Target, const std::string& Name1, const std::string& Name2) override {
+    return FThread->WriteFile(Target, Name1, Name2);
+  }
+  TDoObject* ReadFile(TDoTarget Target, const std::string& Name1, const std::string& Name2) override {
+    return FThread->ReadFile(Target, Name1, Name2);
+  }
+
+  std::string GetEvDefFileName() const { return GetPath() + "EvDefs.evd"; }
+
+  bool OnLine = false;
+  bool ConfirmOnline = true;
+  // Remote names whose download failed as a corrupted recording; kept for the run.
+  std::set<std::string> FailedNames;
+
+private:
+  void WndProc(TGuiMessage& Message);
+  void RepostTick();
+  void StatusTick();
+  void ScanTick();
+  void DoneReply(const TDoObject& Job);
+  void StatusReply(const TDoObject& Job);
+  void RecReadReply(const TDoObject& Job);
+  void RecListReply(const TDoObject& Job);
+  bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
+
+  intptr_t FPipeHandle;
+  TTreeNodes& FTree;
+  TQtMessageTarget FTarget;
+  std::unique_ptr<TDvkDevice> FThread;
+  TDevInfo FDescription;
+  TContenerList FConteners;
+  std::vector<TCRV3StatusItemDef*> FStatusDefs;
+  std::unique_ptr<TDeviceNode> FDeviceNode;
+  std::unique_ptr<IDeviceFileList> FFileList;
+  std::unique_ptr<TCRV3ServiceDef> FServiceDef;
+  TSignalFilter FBusyFilter{250};
+  TDeviceStateObject FState;
+  uint32_t FStateTime = 0;
+  TGuiTimer FRepostTimer;
+  TGuiTimer FStatusTimer;
+  TGuiTimer FScanTimer;
+  bool FServiceDefLoaded = false;
+};
+
+// Every device object of the program (not owned) and the active one.
+class TVCLDeviceList {
+public:
+  TVCLDeviceList();
+  void Add(TVCLDevice* Device) { FItems.push_back(Device); }
+  // Removes the device; the active device becomes none (without the event) when it is
+  // the one removed. False when it was not in the list.
+  bool Remove(TVCLDevice* Device);
+  void Delete(size_t Index);
+  size_t Count() const { return FItems.size(); }
+  TVCLDevice* GetItem(size_t Index) const { return FItems.at(Index); }
+  TVCLDevice* FindByName(const std::string& Name) const;
+  TVCLDevice* Active() const { return FActive; }
+  void SetActive(TVCLDevice* Device);
+  void ClrPickupAll();
+  void UpdateBusyState();
+  // The list's message target (WM_DEVLIST_RELOAD).
+  uintptr_t Handle();
+
+  std::function<void()> OnActiveChange;
+
+private:
+  void WndProc(TGuiMessage& Message);
+  std::vector<TVCLDevice*> FItems;
+  TVCLDevice* FActive = nullptr;
+  std::unique_ptr<TQtMessageTarget> FTarget;  // made on first use, on the GUI thread
+};
+
+TVCLDeviceList& DeviceList();
+
+}  // namespace corvanta

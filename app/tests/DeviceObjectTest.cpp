@@ -1,0 +1,358 @@
+// Device objects against the scriptable driver: set-up and binding, the status poll,
+// the reply handling, the automatic download, the busy filter and the device list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "DeviceTestSupport.h"
+#include "ProgCfg.h"
+#include "TreeAct.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DeviceObjectTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitDeviceUnits();
+    InitProgCfg();
+    InitTreeAct();
+    ProgCfg() = TProgCfg();
+    ProgCfg().SetWorkDir(FData.Path + "/data");
+    Root = ProgCfg().GetWorkDir();
+    DevDllList().LoadFromDir(TFakeDriver::Folder());
+    Tree.OnDeletion = FreeNodeObject;
+    DeviceHostHooks().PostToDeviceWindows = [this](uintptr_t, uint32_t Msg, uintptr_t, uintptr_t) {
+      Posted.push_back(Msg);
+    };
+  }
+  void TearDown() override {
+    Tree.Clear();
+    DeviceHostHooks() = TDeviceHostHooks();
+    DevDllList().Clear();
+  }
+
+  // A device folder with its ini, then the device object as the tree makes it.
+  TVCLDevice* MakeDevice(const std::string& Name, const std::string& Type, const std::string& ConnStr,
+                         bool OnLine = false) {
+    WriteFolderIni(Root + Name, "DEVICE",
+                   {{"Device.DEV_TYPE", Type}, {"Device.DEV_STR", ConnStr}, {"Device.ON_LINE", OnLine ? "1" : "0"}});
+    TDevInfo info;
+    info.Name = Name;
+    auto* device = new TVCLDevice(nullptr, Tree, Host, Pane.WriteEnd(), info);
+    device->Setup();
+    return device;
+  }
+  // A finished job as the worker thread hands it over.
+  static std::unique_ptr<TDoObject> Job(const std::string& Command, const std::string& Out, int32_t Code = 0) {
+    auto job = std::make_unique<TDoObject>(TDoTarget{}, Command, "Job caption");
+    job->SetOutStr(Out);
+    job->ResultCode = Code;
+    return job;
+  }
+  static void Deliver(TVCLDevice& Device, uint32_t Msg, TDoObject& Job) {
+    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(&Job), static_cast<uintptr_t>(Job.ResultCode.load())};
+    Device.Perform(m);
+  }
+  static int QueueCount(TVCLDevice& Device) {
+    int count = 0;
+    std::string head;
+    Device.GetQueueHead(count, head);
+    return count;
+  }
+
+  TempFolder FData;
+  TScopedDictionary FDict;
+  TFakeDriver Driver;
+  TPanePipe Pane;
+  std::string Root;
+  TTreeNodes Tree;
+  TFakeTreeHost Host;
+  std::vector<uint32_t> Posted;
+};
+
+TEST_F(DeviceObjectTest, EmptyConnectionStringBecomesTheDriversDefaultWithoutRewritingTheIni) {
+  WriteFolderIni(Root + "D1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", ""}, {"Device.ON_LINE", "0"}});
+  const std::string before = ReadAll(Root + "D1/CorvantaV3.ini");
+  TDevInfo info;
+  info.Name = "D1";
+  auto* device = new TVCLDevice(nullptr, Tree, Host, Pane.WriteEnd(), info);
+  device->Setup();
+
+  EXPECT_EQ(device->Description().ConnStr, "FTCP;127.0.0.1;8040");
+  EXPECT_TRUE(device->DevThread().IsBound());
+  EXPECT_EQ(Driver.Count("ADDDEV"), 1);
+  EXPECT_EQ(ReadAll(Root + "D1/CorvantaV3.ini"), before);
+  EXPECT_TRUE(Pane.Lines().empty());
+  // The service definition: every container with its folder, both status items.
+  ASSERT_EQ(device->Conteners().Count(), 3u);
+  for (const char* c : {"FAULT", "EVENTS", "OTHER"}) EXPECT_TRUE(fs::is_directory(Root + "D1/" + c)) << c;
+  EXPECT_EQ(device->Conteners().GetItem(0)->Kind(), 1);
+  EXPECT_EQ(device->Conteners().GetItem(1)->Kind(), 2);
+  EXPECT_EQ(device->Conteners().GetItem(2)->Kind(), 0);
+  EXPECT_EQ(device->GetStatusDefs().size(), 2u);
+  EXPECT_EQ(device->Conteners().GetCaption("FAULT"), "Faults");
+  EXPECT_EQ(device->Conteners().GetCaption("NONE"), "NONE");
+}
+
+TEST_F(DeviceObjectTest, TypeThatNoDriverServesGivesOneLineAndNoServiceDefinition) {
+  TVCLDevice* device = MakeDevice("D2", "NOPE", "FTCP;1.2.3.4;1");
+  EXPECT_FALSE(device->DevThread().IsBound());
+  ASSERT_EQ(Pane.Lines().size(), 1u);
+  EXPECT_EQ(Pane.Lines()[0], "Nieznany typ urządzenia D2  (NOPE,  FTCP;1.2.3.4;1\\e)");
+  EXPECT_EQ(device->Conteners().Count(), 0u);
+  EXPECT_TRUE(device->GetStatusDefs().empty());
+  // A job of an unbound device fails in its thread and the failure reaches the pane.
+  device->OnLine = true;
+  device->Connect();
+  EXPECT_TRUE(WaitUntil([&] { return Pane.Lines().size() == 2; }));
+  EXPECT_EQ(Pane.Lines()[1].rfind("D2: ", 0), 0u) << Pane.Lines()[1];
+}
+
+TEST_F(DeviceObjectTest, StatusPollQueuesOneStatusAtATimeAndNoneWhileOffLine) {
+  Driver.Script("DEVICESTATUS", "<NAMEVALS><NAMEVAL NAME=\"REC\" VALUE=\"1\"/><NAMEVAL NAME=\"TIME\" VALUE=\"x\"/></NAMEVALS>",
+                0, 300, "");
+  TVCLDevice* device = MakeDevice("D3", "FAKE", "FTCP;127.0.0.1;1", false);
+  for (int i = 0; i < 3; ++i) device->StatusTimer().OnTimer();
+  EXPECT_EQ(Driver.Count("OPEN"), 0);
+  EXPECT_EQ(device->ReadStatus(MakeDoTarget(device->GetWnd(), WM_DEVJOB_STATUS)), nullptr);
+
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  device->StatusTimer().OnTimer();
+  device->StatusTimer().OnTimer();
+  device->StatusTimer().OnTimer();
+  ASSERT_TRUE(WaitUntil([&] { return device->GetStateObject().ParamCount() == 2; }));
+  EXPECT_EQ(Driver.Count("DEVICESTATUS"), 1);
+  std::string value;
+  EXPECT_TRUE(device->GetStateObject().GetValue("TIME", value));
+  EXPECT_EQ(value, "x");
+  EXPECT_TRUE(WaitUntil([&] { return std::count(Posted.begin(), Posted.end(), WM_DEV_STATE) == 1; }));
+
+  // Off line again: connected, but never polled.
+  device->OnLine = false;
+  device->StatusTimer().OnTimer();
+  EXPECT_EQ(Driver.Count("DEVICESTATUS"), 1);
+}
+
+TEST_F(DeviceObjectTest, ConnectAndDisconnectRunOpenAndClose) {
+  TVCLDevice* device = MakeDevice("D4", "FAKE", "FTCP;127.0.0.1;1");
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  device->Connect();  // connected already: nothing queued
+  device->SetOnLine(false);
+  ASSERT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
+  EXPECT_EQ(Driver.Count("OPEN"), 1);
+  EXPECT_EQ(Driver.Count("CLOSE"), 1);
+  EXPECT_FALSE(device->Description().OnLine);  // the ini's flag changes only by the dialog
+}
+
+// A list answer of three recordings: one in the file list, one whose download failed
+// as corrupted, one new.
+const char* kThreeRecordings =
+    "<RZK_INFO_LIST REC_NAME=\"FAULT\">"
+    "<RZK_INFO_ITEM ID=\"1\" RMT_NAME=\"\\A\\R1.CFG\" PC_FNAME=\"R1.cfg\"/>"
+    "<RZK_INFO_ITEM ID=\"2\" RMT_NAME=\"\\A\\R2.CFG\" PC_FNAME=\"R2.cfg\"/>"
+    "<RZK_INFO_ITEM ID=\"3\" RMT_NAME=\"\\A\\R3.CFG\" PC_FNAME=\"R3.cfg\"/>"
+    "</RZK_INFO_LIST>";
+
+TEST_F(DeviceObjectTest, AutomaticDownloadByListAnswers) {
+  // The download stays running, so the next answer finds it queued.
+  Driver.Script("REC_READ", "", 0, 10000, "");
+  ProgCfg().ScanFlag = true;
+  TVCLDevice* device = MakeDevice("D5", "FAKE", "FTCP;127.0.0.1;1", true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }));
+  device->AddRecordFile("FAULT", "R1.cfg");
+  device->FailedNames.insert("\\A\\R2.CFG");
+
+  struct TCase {
+    const char* What;
+    std::string Command;
+    bool ScanFlag;
+    int Queued;
+  } cases[] = {
+      {"scan off", TCmdBldr::C(cmREC_READLIST, "FAULT"), false, 0},
+      {"archive answer", TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "2026"), true, 0},
+      {"list answer", TCmdBldr::C(cmREC_READLIST, "FAULT"), true, 1},
+      {"same list while the download runs", TCmdBldr::C(cmREC_READLIST, "FAULT"), true, 1},
+  };
+  for (const TCase& c : cases) {
+    ProgCfg().ScanFlag = c.ScanFlag;
+    auto job = Job(c.Command, kThreeRecordings);
+    Deliver(*device, WM_DEVJOB_RECLIST, *job);
+    EXPECT_TRUE(job->Released);
+    EXPECT_EQ(QueueCount(*device), c.Queued) << c.What;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_READ") == 1; }));
+  TCmdParser p;
+  for (const std::string& l : Driver.Log())
+    if (l.rfind("REC_READ=", 0) == 0) p.LoadFromCommand(l);
+  ASSERT_GE(p.Params.size(), 3u);
+  EXPECT_EQ(p.Params[0], "FAULT");
+  EXPECT_EQ(p.Params[1], "\\A\\R3.CFG");
+  EXPECT_EQ(p.Params[2], device->GetPath() + "FAULT/*");
+}
+
+TEST_F(DeviceObjectTest, FailedDownloadJoinsFailedNamesOnlyWhenTheDriverCallsItCorrupted) {
+  Driver.SetCorrupted(111);
+  TVCLDevice* device = MakeDevice("D6", "FAKE", "FTCP;127.0.0.1;1");
+  struct TCase {
+    int32_t Code;
+    const char* Remote;
+    bool Failed;
+  } cases[] = {{111, "\\A\\R7.CFG", true}, {5, "\\A\\R8.CFG", false}};
+  for (const TCase& c : cases) {
+    auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", c.Remote, "x/*", "0"), "", c.Code);
+    job->SetErrStr("bad");
+    Deliver(*device, WM_DEVJOB_RECREAD, *job);
+    EXPECT_EQ(device->FailedNames.count(c.Remote) == 1, c.Failed) << c.Code;
+  }
+  // Each failure is written once, by the common handling.
+  EXPECT_EQ(Pane.CountContaining("D6: Job caption - bad"), 2);
+}
+
+TEST_F(DeviceObjectTest, DownloadedRecordingJoinsTheFileListAndIsAcknowledged) {
+  ProgCfg().AckRzkFile = true;
+  ProgCfg().ShowRecord = false;
+  TVCLDevice* device = MakeDevice("D7", "FAKE", "FTCP;127.0.0.1;1");
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R1.CFG", "x/*", "0"), device->GetPath() + "FAULT/R1.cfg");
+  Deliver(*device, WM_DEVJOB_RECREAD, *job);
+  EXPECT_TRUE(device->HasRecordFile("FAULT", "R1.cfg"));
+  EXPECT_EQ(Pane.CountContaining("D7: Odczytano plik:" + device->GetPath() + "FAULT/R1.cfg"), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_ACK") == 1; }));
+  // A container the device does not know does nothing.
+  auto other = Job(TCmdBldr::C(cmREC_READ, "NONE", "\\A\\R2.CFG", "x/*", "0"), "R2.cfg");
+  Deliver(*device, WM_DEVJOB_RECREAD, *other);
+  EXPECT_FALSE(device->HasRecordFile("NONE", "R2.cfg"));
+}
+
+TEST_F(DeviceObjectTest, ReplyLinesOfTheTable) {
+  TVCLDevice* device = MakeDevice("D8", "FAKE", "FTCP;127.0.0.1;1");
+  struct TCase {
+    uint32_t Msg;
+    std::string Command;
+    std::string Out;
+    std::string Line;
+  } cases[] = {
+      {WM_DEVJOB_DONE, "X", "", "D8: Job caption:OK"},
+      {WM_DEVJOB_TIME, "TIME_GET", "12:00", "D8: Odczytany czas:12:00"},
+      {WM_DEVJOB_LOGIN, "LOGIN", "ok", "Logowanie: ok"},
+      {WM_DEVJOB_COMMAND, "REC_CLR", "", "D8: Wykonano komendę \"Job caption\""},
+      {WM_DEVJOB_SHOWRESULT, "TIME_GET", "data", "D8: Job caption: data"},
+      {WM_DEVJOB_EXECSHELL, TCmdBldr::C(cmREC_CLR, "a", "b"), "", "D8: a,b: Ok"},
+      {WM_DEVJOB_EXECSHELL, TCmdBldr::C(cmREC_CLR, "a"), "out", "D8: a: out"},
+  };
+  for (const TCase& c : cases) {
+    auto job = Job(c.Command, c.Out);
+    Deliver(*device, c.Msg, *job);
+    ASSERT_FALSE(Pane.Lines().empty());
+    EXPECT_EQ(Pane.Lines().back(), c.Line) << c.Msg;
+  }
+}
+
+TEST_F(DeviceObjectTest, ExpandDevPathReplacesTheFirstKeyOnly) {
+  TVCLDevice* device = MakeDevice("D9", "FAKE", "FTCP;127.0.0.1;1");
+  const std::string path = device->GetPath();
+  EXPECT_EQ(device->ExpandDevPath("%DEVPATH%a.txt"), path + "a.txt");
+  EXPECT_EQ(device->ExpandDevPath("%DEVPATH%\\a.txt"), path + "a.txt");
+  EXPECT_EQ(device->ExpandDevPath("%DEVPATH%x%DEVPATH%"), path + "x%DEVPATH%");
+  EXPECT_EQ(device->ExpandDevPath("%devpath%"), "%devpath%");
+}
+
+TEST(SignalFilterTest, BusyShowsOnlyAfterTheHoldTime) {
+  struct TCase {
+    uint32_t JobMs;
+    bool EverOn;
+    uint32_t OnAt;
+  } cases[] = {{200, false, 0}, {300, true, 260}};
+  for (const TCase& c : cases) {
+    uint32_t now = 1000;
+    TSignalFilter f(250, [&] { return now; });
+    bool everOn = false;
+    uint32_t onAt = 0;
+    // Updates every 20 ms while the job runs, then while idle.
+    for (uint32_t t = 0; t <= c.JobMs + 500; t += 20) {
+      now = 1000 + t;
+      f.Feed(t < c.JobMs);
+      if (f.GetOutput() && !everOn) {
+        everOn = true;
+        onAt = t;
+      }
+    }
+    EXPECT_EQ(everOn, c.EverOn) << c.JobMs;
+    if (c.EverOn) EXPECT_EQ(onAt, c.OnAt);
+    EXPECT_FALSE(f.GetOutput());
+  }
+}
+
+TEST_F(DeviceObjectTest, RepostKeepsItsRhythmWhileRepliesArrive) {
+  TVCLDevice* device = MakeDevice("D10", "FAKE", "FTCP;127.0.0.1;1");
+  device->RepostTimer().OnTimer();
+  const int first = device->RepostTimer().RemainingTime();
+  EXPECT_LE(first, 500);
+  QTest::qWait(150);
+  auto job = Job("DEVICESTATUS", "<NAMEVALS/>");
+  Deliver(*device, WM_DEVJOB_STATUS, *job);  // posts to the windows again
+  EXPECT_LT(device->RepostTimer().RemainingTime(), first - 100);
+}
+
+TEST_F(DeviceObjectTest, ActivatingDevicesSavesTheFirstAndFiresOnce) {
+  TVCLDevice* a = MakeDevice("A", "FAKE", "FTCP;127.0.0.1;1");
+  TVCLDevice* b = MakeDevice("B", "FAKE", "FTCP;127.0.0.1;1");
+  int fired = 0;
+  DeviceList().OnActiveChange = [&] { ++fired; };
+  a->Activate();
+  fired = 0;
+  fs::remove(Root + "A/CorvantaV3.ini");
+  b->Activate();
+  EXPECT_EQ(fired, 1);
+  EXPECT_TRUE(b->IsActive());
+  EXPECT_FALSE(a->IsActive());
+  EXPECT_TRUE(fs::exists(Root + "A/CorvantaV3.ini"));
+  // Deleting the active device by index: none is active, nothing fires.
+  for (size_t i = 0; i < DeviceList().Count(); ++i)
+    if (DeviceList().GetItem(i) == b) DeviceList().Delete(i);
+  EXPECT_EQ(DeviceList().Active(), nullptr);
+  EXPECT_EQ(fired, 1);
+  DeviceList().OnActiveChange = nullptr;
+  DeviceList().Add(b);  // the tree frees it with the list in order
+}
+
+TEST_F(DeviceObjectTest, DeviceMissingFromTheListIsStillFreedWithALine) {
+  TVCLDevice* device = MakeDevice("D11", "FAKE", "FTCP;127.0.0.1;1");
+  DeviceList().Remove(device);
+  delete device;
+  EXPECT_EQ(Pane.CountContaining("Obiekt poza listą"), 1);
+}
+
+TEST_F(DeviceObjectTest, FreeingADeviceDuringALongJobEndsItsThread) {
+  Driver.Script("REC_READLIST", "", 0, 10000, "");
+  TVCLDevice* device = MakeDevice("D12", "FAKE", "FTCP;127.0.0.1;1", true);
+  device->Scan();
+  ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_READLIST") == 1; }));
+  const size_t before = DeviceList().Count();
+  Tree.Delete(device->GetTreeNode());
+  EXPECT_EQ(DeviceList().Count(), before - 1);
+  EXPECT_GE(Driver.Count("CANCEL"), 1);
+}
+
+}  // namespace

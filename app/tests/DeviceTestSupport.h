@@ -1,0 +1,150 @@
+#pragma once
+// What the device-object tests share: the scriptable driver of sim/ with its control
+// exports, a message pipe whose lines the test reads, and waiting with the event loop.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "Cp1250.h"
+
+namespace apptest {
+
+// Runs the event loop until Done holds or Ms milliseconds passed; the result of Done.
+inline bool WaitUntil(const std::function<bool()>& Done, int Ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The fake driver's control exports, reached in the same loaded library the driver
+// list uses.
+class TFakeDriver {
+public:
+  TFakeDriver() : FLib(dlopen(FAKE_DRIVER_FILE, RTLD_NOW)) {
+    Reset = Sym<void (*)()>("FakeReset");
+    SetText = Sym<void (*)(const char*, const char*)>("FakeSetText");
+    Script = Sym<void (*)(const char*, const char*, int32_t, int32_t, const char*)>("FakeScript");
+    SetPermission = Sym<void (*)(const char*)>("FakeSetPermission");
+    SetCorrupted = Sym<void (*)(int32_t)>("FakeSetCorrupted");
+    FLog = Sym<int32_t (*)(char*, int32_t)>("FakeLog");
+    Reset();
+  }
+  ~TFakeDriver() {
+    if (FLib) dlclose(FLib);
+  }
+  static std::string Folder() {
+    std::string f = FAKE_DRIVER_FILE;
+    return f.substr(0, f.rfind('/') + 1);
+  }
+  // Every received command, one a line.
+  std::vector<std::string> Log() const {
+    std::string buf(static_cast<size_t>(FLog(nullptr, 0)) + 1, '\0');
+    FLog(buf.data(), static_cast<int32_t>(buf.size()));
+    std::vector<std::string> lines;
+    std::istringstream in(buf.c_str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  // How many received commands have that name.
+  int Count(const std::string& Name) const {
+    int n = 0;
+    for (const std::string& l : Log())
+      if (l.substr(0, l.find('=')) == Name) ++n;
+    return n;
+  }
+
+  void (*Reset)() = nullptr;
+  void (*SetText)(const char*, const char*) = nullptr;
+  void (*Script)(const char*, const char*, int32_t, int32_t, const char*) = nullptr;
+  void (*SetPermission)(const char*) = nullptr;
+  void (*SetCorrupted)(int32_t) = nullptr;
+
+private:
+  template <class T>
+  T Sym(const char* Name) {
+    return FLib ? reinterpret_cast<T>(dlsym(FLib, Name)) : nullptr;
+  }
+  void* FLib;
+  int32_t (*FLog)(char*, int32_t) = nullptr;
+};
+
+// The message pane's pipe: the device writes its end, the test reads lines (UTF-8).
+class TPanePipe {
+public:
+  TPanePipe() {
+    if (pipe2(FFds, O_NONBLOCK | O_CLOEXEC) != 0) FFds[0] = FFds[1] = -1;
+  }
+  ~TPanePipe() {
+    for (int fd : FFds)
+      if (fd >= 0) close(fd);
+  }
+  intptr_t WriteEnd() const { return FFds[1]; }
+  // Lines written so far (collected across calls).
+  const std::vector<std::string>& Lines() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(FFds[0], buf, sizeof buf)) > 0) FPartial += corvanta::Cp1250ToUtf8(std::string_view(buf, size_t(n)));
+    for (size_t at; (at = FPartial.find('\n')) != std::string::npos;) {
+      FLines.push_back(FPartial.substr(0, at));
+      FPartial.erase(0, at + 1);
+    }
+    return FLines;
+  }
+  int CountContaining(const std::string& Text) {
+    int n = 0;
+    for (const std::string& l : Lines())
+      if (l.find(Text) != std::string::npos) ++n;
+    return n;
+  }
+
+private:
+  int FFds[2] = {-1, -1};
+  std::string FPartial;
+  std::vector<std::string> FLines;
+};
+
+}  // namespace apptest
+
+#include "DoObj.h"
+#include "DvkDevDll.h"
+#include "HdDevice.h"
+#include "Language.h"
+#include "PublicCommands.h"
+#include "PublicDef.h"
+#include "SettingsTools.h"
+#include "XObject.h"
+#include "XmlTools.h"
+
+namespace apptest {
+
+// The units behind the device objects, started once for the test program (their
+// registries refuse a second start).
+inline void InitDeviceUnits() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  corvanta::InitXObject();
+  corvanta::InitSettingsTools();
+  corvanta::InitPublicDef();
+  corvanta::InitPublicCommands();
+  corvanta::InitXmlTools();
+  corvanta::InitDoObj();
+  corvanta::InitHdDevice();
+  corvanta::InitDvkThread();
+  corvanta::InitDvkDevDll();
+}
+
+}  // namespace apptest
