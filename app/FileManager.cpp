@@ -1,0 +1,661 @@
+#include "FileManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_set>
+
+#include "ComtradeFiles.h"
+#include "ComtradeText.h"
+#include "IniFile.h"
+#include "Language.h"
+#include "ProgCfg.h"
+#include "SafeFile.h"
+#include "XmlLightFormat.h"
+
+namespace corvanta {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kGroup[] = "FileManager";
+// The manager while it lives; lists and nodes freed after it skip it.
+TFileListManager* gManager = nullptr;
+
+std::string AsciiLower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return r;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && AsciiLower(s.substr(s.size() - tail.size())) == AsciiLower(tail);
+}
+
+std::string FileNamePart(std::string_view path) {
+  size_t p = path.find_last_of('/');
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string WithoutExt(std::string_view name) {
+  size_t dot = name.find_last_of('.');
+  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+// The file beside Path with extension Ext (".inf"), in the case it has on disk:
+// as written, lower or upper case, or the case of Path's own extension.
+std::string SiblingFile(const std::string& Path, std::string_view Ext) {
+  std::string stem = Path;
+  size_t slash = Path.find_last_of('/');
+  size_t dot = Path.find_last_of('.');
+  bool upperOwn = false;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    upperOwn = Path.size() > dot + 1 && std::isupper(static_cast<unsigned char>(Path[dot + 1]));
+    stem.resize(dot);
+  }
+  std::string lower = AsciiLower(Ext), upper = lower;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  std::error_code ec;
+  for (const std::string& e : {upperOwn ? upper : lower, upperOwn ? lower : upper, std::string(Ext)})
+    if (fs::exists(stem + e, ec)) return stem + e;
+  return stem + (upperOwn ? upper : lower);
+}
+
+}  // namespace
+
+std::string_view ContenerTypeText(uint8_t Type) {
+  switch (Type) {
+    case ctComtrade: return "COMTRADE";
+    case ctEvents: return "EVENTS";
+    default: return "UNKNOWN";
+  }
+}
+
+std::string_view ContenerTypePattern(uint8_t Type) {
+  switch (Type) {
+    case ctComtrade: return ".cfg";
+    case ctEvents: return "evd";
+    default: return ".dat";
+  }
+}
+
+// ---- TXFileItem ----------------------------------------------------------------
+
+void TXFileItem::ReadUserField() {
+  TXObject::ReadUserField();
+  AttribSetOrClr("KOMENT", Comment.empty(), Comment);
+  AttribSetOrClr("IMAGENR", ImageNr == -1, std::to_string(ImageNr));
+  AttribSetOrClr("TRIG", Trigger.empty(), Trigger);
+}
+
+void TXFileItem::ExecAttrib(const std::string& Name, const std::string& Value) {
+  TXObject::ExecAttrib(Name, Value);
+  if (Name == "KOMENT") {
+    Comment = Value;
+  } else if (Name == "IMAGENR") {
+    size_t used = 0;
+    int v = std::stoi(Value, &used);  // raises on a non-number
+    if (used != Value.size()) throw std::invalid_argument("IMAGENR");
+    ImageNr = v;
+  } else if (Name == "TRIG") {
+    Trigger = Value;
+  }
+}
+
+// ---- TXFileItemList ------------------------------------------------------------
+
+void TXFileItemList::ReadUserField() {
+  TXObject::ReadUserField();
+  AttribSet("CONTENERNAME", ContenerName);
+  AttribSet("TYPE", ContenerTypeText(ContenerType));
+}
+
+std::string TXFileItemList::GetFileName() const {
+  return (OwnerList ? OwnerList->RootDir() : std::string()) + ContenerName + "/SPIS.XML";
+}
+
+TXFileItem* TXFileItemList::FindItem(std::string_view Name) const {
+  auto it = FByName.find(HXUpperCase(Name));
+  return it == FByName.end() ? nullptr : it->second;
+}
+
+TXFileItem* TXFileItemList::GetOrAddItem(std::string_view Name) {
+  if (TXFileItem* item = FindItem(Name)) return item;
+  auto* item = ChildAdd<TXFileItem>();
+  item->FSetXName(Name);
+  FByName.emplace(HXUpperCase(Name), item);
+  return item;
+}
+
+bool TXFileItemList::Load() {
+  // Loaded aside first: a damaged file must not leave the index half replaced.
+  auto fresh = NewNode<TXFileItemList>();
+  std::error_code ec;
+  if (!fs::exists(GetFileName(), ec) || !fresh->LoadFromFile(GetFileName())) return false;
+  AttribClear();
+  for (size_t i = 0; i < fresh->AttribCount(); ++i) {
+    const TAttribItem* a = fresh->FGetAttribItem(i);
+    AttribSet(a->AtrName(), a->Value());
+  }
+  ChildsClear();
+  std::vector<TLhXMLNode*> items = fresh->ChildNodes();
+  for (TLhXMLNode* n : items) ChildAddObjForce(n);
+  Reindex();
+  return true;
+}
+
+void TXFileItemList::Save() { SaveToFile(GetFileName()); }
+
+void TXFileItemList::Reindex() {
+  FByName.clear();
+  for (TLhXMLNode* n : ChildNodes())
+    if (auto* item = dynamic_cast<TXFileItem*>(n)) FByName.emplace(HXUpperCase(item->XName()), item);
+}
+
+// ---- TFileNode -----------------------------------------------------------------
+
+TFileNode::TFileNode(TCRV3FileList& Owner, std::string FilePath, uint8_t Kind, std::string Contener,
+                     int32_t ImageIndex)
+    : Owner(Owner),
+      FilePath(std::move(FilePath)),
+      Name(WithoutExt(FileNamePart(this->FilePath))),
+      Contener(std::move(Contener)),
+      Kind(Kind),
+      ImageIndex(ImageIndex) {}
+
+TFileNode::~TFileNode() {
+  IFileListHost* host = gManager ? gManager->Host() : nullptr;
+  if (host && IsWindowOpen()) host->CloseWindow(Window);
+}
+
+std::string TFileNode::GetFullPath() const { return Owner.RootDir() + Contener + "/" + FileNamePart(FilePath); }
+
+TXFileItem* TFileNode::Item() const { return Owner.FindItem(Contener, Name); }
+
+std::string TFileNode::GetComment() const {
+  TXFileItem* item = Item();
+  return item ? item->Comment : std::string();
+}
+
+std::string TFileNode::GetHint() const {
+  if (Kind == ctEvents) return "Zdarzenia: " + Name;
+  if (Kind != ctComtrade) return {};
+  std::string hint = "Zakłócenie: " + Name;
+  if (TXFileItem* item = Item()) {
+    if (!item->Comment.empty()) hint += "\rKomentarz:" + item->Comment;
+    if (!item->Trigger.empty()) hint += "\rWyzwalanie:" + item->Trigger;
+  }
+  return hint;
+}
+
+void TFileNode::UpdateListItem() {
+  IFileListView* view = FileListManager().View();
+  if (!HasRow || !view) return;
+  TXFileItem* item = Item();
+  view->SetRowTexts(*this, std::to_string(RecordNr), item ? Name : std::string(),
+                    item ? item->Trigger : std::string(), item ? item->Comment : std::string());
+}
+
+bool TFileNode::ReadAttribs() {
+  TXFileItem* item = Item();
+  if (!item) return false;
+  std::string inf = SiblingFile(FilePath, ".inf");
+  std::error_code ec;
+  if (!fs::exists(inf, ec)) return false;
+  TMemIniFile ini;
+  ini.SetText(FileTextToUtf8(ReadWholeFile(inf)));
+  TRecAttribs attribs;
+  TComtradeInterface::LoadVorntekRecAttribs(ini, attribs);
+  item->Comment = attribs.Komment;
+  item->Trigger = attribs.TrigSrcDescr;
+  RecordNr = attribs.ID;
+  return true;
+}
+
+bool TFileNode::WriteAttribs() {
+  TXFileItem* item = Item();
+  if (Kind != ctComtrade || !item) return false;
+  std::string inf = SiblingFile(FilePath, ".inf");
+  TMemIniFile ini;
+  std::error_code ec;
+  if (fs::exists(inf, ec)) ini.SetText(FileTextToUtf8(ReadWholeFile(inf)));
+  TRecAttribs attribs;
+  TComtradeInterface::LoadVorntekRecAttribs(ini, attribs);  // keeps Interrupted
+  attribs.Komment = item->Comment;
+  attribs.TrigSrcDescr = item->Trigger;
+  attribs.ID = RecordNr;
+  TComtradeInterface::SaveVorntekRecAttribs(ini, attribs);
+  WriteFileSafely(inf, Utf8ToFileText(ini.GetText()));
+  return true;
+}
+
+bool TFileNode::IsWindowOpen() const {
+  IFileListHost* host = FileListManager().Host();
+  return Window != -1 && host && host->WindowAlive(Window);
+}
+
+bool TFileNode::BringToFront() const {
+  IFileListHost* host = FileListManager().Host();
+  return Window != -1 && host && host->BringToFront(Window);
+}
+
+bool TFileNode::Open(bool V2) {
+  bool result = BringToFront();
+  IFileListHost* host = FileListManager().Host();
+  if (!result && host && (Kind == ctComtrade || Kind == ctEvents)) {
+    if (Kind == ctComtrade) ProgCfg().ReopenList.AddFile(GetFullPath());
+    Window = host->OpenWindow(*this, V2);
+    result = Window != -1;
+  }
+  Seen = true;
+  return result;
+}
+
+void TFileNode::DeleteFiles() {
+  IFileListHost* host = FileListManager().Host();
+  if (host && IsWindowOpen()) host->CloseWindow(Window);
+  std::string path = GetFullPath();
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (Kind == ctComtrade)
+    for (const char* ext : {".dat", ".hdr", ".inf"}) fs::remove(SiblingFile(path, ext), ec);
+}
+
+// ---- TCRV3FileList -------------------------------------------------------------
+
+TCRV3FileList::TCRV3FileList() = default;
+
+TCRV3FileList::~TCRV3FileList() {
+  OnChange = nullptr;
+  if (gManager) gManager->ListGone(*this);
+  FConteners.clear();
+  FNodes.clear();
+}
+
+void TCRV3FileList::SetRootDir(const std::string& Folder) {
+  FRootDir = Folder;
+  if (FRootDir.empty() || FRootDir.back() != '/') FRootDir += '/';
+}
+
+TXFileItemList* TCRV3FileList::AddContener(const std::string& Name, uint8_t Type) {
+  auto list = NewNode<TXFileItemList>(nullptr, {}, [this](const std::string& m) { Message(m); });
+  list->OwnerList = this;
+  list->ContenerName = Name;
+  list->ContenerType = Type;
+  FConteners.push_back(std::move(list));
+  return FConteners.back().get();
+}
+
+TXFileItemList* TCRV3FileList::FindContener(std::string_view Name) const {
+  for (const auto& c : FConteners)
+    if (c->ContenerName == Name) return c.get();
+  return nullptr;
+}
+
+int32_t TCRV3FileList::ContenerImageBase(std::string_view Name) const {
+  TXFileItemList* self = FindContener(Name);
+  if (!self) return 0;
+  int32_t base = self->ContenerType >= 1 ? (self->ContenerType - 1) * 4 : 0;
+  for (const auto& c : FConteners) {
+    if (c.get() == self) break;
+    if (c->ContenerType == self->ContenerType) ++base;
+  }
+  return base;
+}
+
+void TCRV3FileList::Message(const std::string& Text) const {
+  if (MessageCallback) MessageCallback(Text);
+}
+
+void TCRV3FileList::Changed() {
+  if (OnChange) OnChange();
+}
+
+void TCRV3FileList::AddNode(std::unique_ptr<TFileNode> Node) {
+  FByPath.emplace(AsciiLower(Node->FilePath), Node.get());
+  FNodes.push_back(std::move(Node));
+  Changed();
+}
+
+void TCRV3FileList::DeleteNode(TFileNode* Node) {
+  auto it = std::find_if(FNodes.begin(), FNodes.end(), [&](const auto& n) { return n.get() == Node; });
+  if (it == FNodes.end()) return;
+  if (Node->HasRow && FileListManager().View()) FileListManager().View()->RemoveRow(*Node);
+  auto byPath = FByPath.find(AsciiLower(Node->FilePath));
+  if (byPath != FByPath.end() && byPath->second == Node) FByPath.erase(byPath);
+  std::unique_ptr<TFileNode> gone = std::move(*it);
+  FNodes.erase(it);
+  gone.reset();
+  Changed();
+}
+
+TFileNode* TCRV3FileList::FindNodeByPath(std::string_view FilePath) const {
+  auto it = FByPath.find(AsciiLower(FilePath));
+  return it == FByPath.end() ? nullptr : it->second;
+}
+
+TFileNode* TCRV3FileList::FindNode(std::string_view Contener, std::string_view Name) const {
+  for (const auto& n : FNodes)
+    if (n->Contener == Contener && n->Name == Name) return n.get();
+  return nullptr;
+}
+
+TFileNode* TCRV3FileList::FindFile(std::string_view Contener, std::string_view Name) {
+  EnsureLoaded();
+  return FindNode(Contener, Name);
+}
+
+TXFileItem* TCRV3FileList::FindItem(std::string_view Contener, std::string_view Name) const {
+  TXFileItemList* c = FindContener(Contener);
+  return c ? c->FindItem(Name) : nullptr;
+}
+
+void TCRV3FileList::SaveContener(std::string_view Contener) {
+  if (TXFileItemList* c = FindContener(Contener)) c->Save();
+}
+
+void TCRV3FileList::EnsureLoaded() {
+  if (NeedLoad && OnNeedLoad) {
+    NeedLoad = false;
+    OnNeedLoad();
+  }
+}
+
+std::string TCRV3FileList::GetHint(const TFileNode* Node) const { return Node ? Node->GetHint() : std::string(); }
+
+int32_t TCRV3FileList::ReadRecordId(const std::string& FilePath) {
+  std::string text = ReadWholeFile(FilePath);
+  std::string_view line(text);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  if (line.substr(0, 3) != "ID=") return -1;
+  std::string_view word = line.substr(3);
+  word = word.substr(0, word.find_first_of(" \t"));
+  if (word.empty() || word.size() > 10) return -1;
+  int64_t v = 0;
+  size_t i = 0;
+  bool neg = word[0] == '-';
+  if (neg || word[0] == '+') i = 1;
+  if (i == word.size()) return -1;
+  for (; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return -1;
+    v = v * 10 + (word[i] - '0');
+  }
+  v = neg ? -v : v;
+  return v < INT32_MIN || v > INT32_MAX ? -1 : int32_t(v);
+}
+
+TFileNode* TCRV3FileList::AddItemNode(uint8_t Kind, int32_t ImageIndex, const std::string& FilePath,
+                                      const std::string& Contener, bool RefreshView) {
+  TFileNode* node = FindNodeByPath(FilePath);
+  if (!node) {
+    AddNode(std::make_unique<TFileNode>(*this, FilePath, Kind, Contener, ImageIndex));
+    node = FNodes.back().get();
+  }
+  node->Seen = false;
+  if (TXFileItemList* c = FindContener(Contener)) {
+    TXFileItem* item = c->GetOrAddItem(node->Name);
+    if (item->ImageNr != -1) node->ImageIndex = item->ImageNr;
+  }
+  if (Kind == ctComtrade) {
+    // One unreadable recording must not hide the rest of its container.
+    try {
+      node->ReadAttribs();
+      if (node->RecordNr == 0) node->RecordNr = ReadRecordId(FilePath);
+    } catch (const std::exception& e) {
+      node->RecordNr = -1;
+      Message(FilePath + ": " + e.what() + "\\e\\n");
+    }
+  }
+  if (RefreshView && FileListManager().IsShown(*this)) FileListManager().Refresh();
+  return node;
+}
+
+TFileNode* TCRV3FileList::AddFile(const std::string& Contener, const std::string& FilePath) {
+  EnsureLoaded();
+  TXFileItemList* c = FindContener(Contener);
+  TFileNode* node =
+      AddItemNode(c ? c->ContenerType : ctUnknown, ContenerImageBase(Contener), FilePath, Contener, true);
+  if (c) c->Save();
+  if (FileListManager().IsShown(*this) && FileListManager().View()) FileListManager().View()->Repaint();
+  return node;
+}
+
+void TCRV3FileList::ScanContener(const std::string& Name) {
+  int32_t image = ContenerImageBase(Name);
+  std::string folder = FRootDir + Name + "/";
+  TXFileItemList* c = FindContener(Name);
+  uint8_t type = c ? c->ContenerType : ctUnknown;
+  if (c) c->Load();
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (EndsWithNoCase(entry, ContenerTypePattern(type))) names.push_back(entry);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& entry : names) AddItemNode(type, image, folder + entry, Name, false)->Seen = true;
+  // The view follows once per scan, not once per file.
+  if (FileListManager().IsShown(*this)) FileListManager().Refresh();
+  // A container the device never wrote to has no folder to hold an index.
+  if (c && fs::is_directory(folder, ec)) c->Save();
+}
+
+// ---- TFileListManager ----------------------------------------------------------
+
+TFileListManager::TFileListManager() {
+  gManager = this;
+  FEmpty = std::make_unique<TCRV3FileList>();
+}
+
+TFileListManager::~TFileListManager() { gManager = nullptr; }
+
+void TFileListManager::Bind(IFileListView* View, IFileListHost* Host, TCRV3FileList::TMsgCallback MessageCallback) {
+  FView = View;
+  FHost = Host;
+  FMessage = std::move(MessageCallback);
+}
+
+void TFileListManager::SetFileList(TCRV3FileList* List) {
+  FShown = List;
+  if (List) {
+    List->EnsureLoaded();
+    List->MessageCallback = FMessage;
+  }
+  Sync();
+}
+
+void TFileListManager::ClearFileList() {
+  FShown = nullptr;
+  Sync();
+}
+
+void TFileListManager::ListGone(TCRV3FileList& List) {
+  if (FShown == &List) ClearFileList();
+}
+
+void TFileListManager::Sync() {
+  if (!FView) return;
+  TCRV3FileList& cur = Current();
+  std::vector<TFileNode*> rows = FView->RowNodes();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (&(*it)->Owner != &cur) {
+      (*it)->HasRow = false;
+      FView->RemoveRow(**it);
+    }
+  }
+  for (size_t i = 0; i < cur.Count(); ++i) {
+    TFileNode* n = cur.GetNode(i);
+    if (!n->HasRow) {
+      FView->AddRow(*n);
+      n->HasRow = true;
+    }
+    n->UpdateListItem();
+  }
+}
+
+int32_t TFileListManager::GetImageIndex(const TFileNode* Node) const {
+  return InCurrent(Node) ? Node->GetImageIndex() : -1;
+}
+
+bool TFileListManager::IsUnseen(const TFileNode* Node) const { return InCurrent(Node) && !Node->Seen; }
+
+std::string TFileListManager::InfoTip(const TFileNode* Node) const {
+  return InCurrent(Node) ? Node->GetHint() : std::string();
+}
+
+void TFileListManager::DblClick() {
+  if (!FView) return;
+  std::vector<TFileNode*> sel = FView->SelectedNodes();
+  if (!sel.empty() && InCurrent(sel.front())) {
+    sel.front()->Open(ProgCfg().QvViewer);
+    if (FView) FView->Repaint();
+  }
+}
+
+bool TFileListManager::KeyDown(int Key) {
+  if (Key != 46) return false;
+  DeleteSelected();
+  return true;
+}
+
+int TFileListManager::Compare(int Mode, bool Descending, const TFileNode* Data1, const TFileNode* Data2) const {
+  if (!InCurrent(Data1)) return -1;
+  if (!InCurrent(Data2)) return 1;
+  int r = 0;
+  switch (Mode) {
+    case 0: r = std::strcmp(Data1->Name.c_str(), Data2->Name.c_str()); break;
+    case 1: r = std::strcmp(Data1->GetComment().c_str(), Data2->GetComment().c_str()); break;
+    case 2:
+      r = Data1->Contener.compare(Data2->Contener);
+      if (r == 0) r = Data1->GetFullPath().compare(Data2->GetFullPath());
+      break;
+    default: return 0;
+  }
+  r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+  return Descending ? -r : r;
+}
+
+std::vector<TFileListManager::TMenuEntry> TFileListManager::BuildMenu(const TFileNode* Data) {
+  std::vector<TMenuEntry> menu;
+  if (!InCurrent(Data)) return menu;
+  auto add = [&](const char* key, std::function<void()> action) {
+    menu.push_back({LangText(kGroup, key), std::move(action)});
+  };
+  if (Data->Kind == ctComtrade) {
+    add("TXT_OtworzPlikV2", [this] { OpenSelected(true); });
+    add("TXT_OtworzPlikV1", [this] { OpenSelected(false); });
+  } else {
+    add("TXT_OtworzPlik", [this] { OpenSelected(true); });
+  }
+  add("TXT_AddKoment", [this] { CommentSelected(); });
+  add("TXT_ChangeIcon", [this] { ChangeIconSelected(); });
+  add("TXT_UsunPlik", [this] { DeleteSelected(); });
+  add("TXT_CopyPath", [this] { CopyPathSelected(); });
+  if (Data->Kind == ctComtrade) add("TXT_ShowHeader", [this] { ShowHeaderSelected(); });
+  return menu;
+}
+
+int TFileListManager::ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action) {
+  if (!FView) return 0;
+  std::vector<TFileNode*> nodes;
+  for (TFileNode* n : FView->SelectedNodes())
+    if (InCurrent(n)) nodes.push_back(n);
+  bool ask = !Question.empty() && FHost;
+  int count = 0;
+  for (TFileNode* n : nodes) {
+    if (ask) {
+      auto answer = FHost->Confirm(Question + ": " + n->GetFullPath() + " ?", nodes.size() > 1);
+      if (answer == IFileListHost::anNoToAll) break;
+      if (answer == IFileListHost::anNo) continue;
+      if (answer == IFileListHost::anYesToAll) ask = false;
+    }
+    if (Action(*n)) ++count;
+  }
+  return count;
+}
+
+int TFileListManager::DeleteSelected() {
+  return ForEachSelected(LangText(kGroup, "TXT_UsunZbior"), [](TFileNode& n) {
+    n.DeleteFiles();
+    n.Owner.DeleteNode(&n);
+    return true;
+  });
+}
+
+int TFileListManager::OpenSelected(bool V2) {
+  int n = ForEachSelected({}, [V2](TFileNode& node) { return node.Open(V2); });
+  if (FView) FView->Repaint();
+  return n;
+}
+
+int TFileListManager::CommentSelected() {
+  return ForEachSelected({}, [this](TFileNode& n) {
+    TXFileItem* item = n.Item();
+    if (!item || !FHost) return false;
+    std::string text = item->Comment;
+    if (!FHost->InputText(n.Name, LangText(kGroup, "TXT_Koment"), text)) return false;
+    item->Comment = text;
+    n.UpdateListItem();
+    n.Owner.SaveContener(n.Contener);
+    n.WriteAttribs();
+    return true;
+  });
+}
+
+int TFileListManager::ChangeIconSelected() {
+  return ForEachSelected({}, [](TFileNode& n) {
+    n.ImageIndex = ((n.ImageIndex + 1) & 3) | (n.ImageIndex & 0xFC);
+    if (TXFileItem* item = n.Item()) {
+      item->ImageNr = n.ImageIndex;
+      n.Owner.SaveContener(n.Contener);
+    }
+    n.UpdateListItem();
+    return true;
+  });
+}
+
+int TFileListManager::CopyPathSelected() {
+  std::string text;
+  int n = ForEachSelected({}, [&text](TFileNode& node) {
+    text += node.GetFullPath() + "\r\n";
+    return true;
+  });
+  if (FHost) FHost->SetClipboardText(text);
+  return n;
+}
+
+int TFileListManager::ShowHeaderSelected() {
+  return ForEachSelected({}, [this](TFileNode& n) {
+    if (!FHost) return false;
+    FHost->ShowHeader(SiblingFile(n.GetFullPath(), ".cfg"));
+    return true;
+  });
+}
+
+TFileListManager& FileListManager() {
+  static TFileListManager manager;
+  return manager;
+}
+
+void InitFileManager() {
+  // Once per registry: tests install registries of their own.
+  if (!RegNodeList().FindClassDef(TXFileItem::ClassTName())) XmlRegister<TXFileItem>(raERROR);
+  if (!RegNodeList().FindClassDef(TXFileItemList::ClassTName())) XmlRegister<TXFileItemList>(raERROR);
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  g->AddItem("TXT_UsunPlik", "Usuń plik");
+  g->AddItem("TXT_UsunZbior", "Czy usunąć zbiór");
+  g->AddItem("TXT_CopyPath", "Kopiuj ścieżkę");
+  g->AddItem("TXT_ShowHeader", "Pokaż nagłówek");
+  g->AddItem("TXT_OtworzPlik", "Otwórz plik");
+  g->AddItem("TXT_OtworzPlikV1", "Otwórz plik (Viewer V1)");
+  g->AddItem("TXT_OtworzPlikV2", "Otwórz plik (Viewer V2)");
+  g->AddItem("TXT_AddKoment", "Dodaj komentarz");
+  g->AddItem("TXT_ChangeIcon", "Zmień ikonę");
+  g->AddItem("TXT_Koment", "Komentarz");
+}
+
+}  // namespace corvanta

@@ -1,0 +1,264 @@
+#pragma once
+// The recording files of a device on disk, grouped by container, with the index file
+// "SPIS.XML" each container folder keeps (comment, icon and trigger per file), and the
+// manager that shows one device's files in the main window's file view. The logic here
+// uses no widgets: the view and the dialogs/windows it needs are the interfaces below,
+// which the main window implements over Qt and tests implement with fakes.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "XObject.h"
+
+namespace corvanta {
+
+class TCRV3FileList;
+class TFileNode;
+
+// Container types, as the device object registers them.
+enum : uint8_t { ctUnknown = 0, ctComtrade = 1, ctEvents = 2 };
+
+// "UNKNOWN", "COMTRADE" or "EVENTS" (UNKNOWN for any other value).
+std::string_view ContenerTypeText(uint8_t Type);
+// The tail a file name of the type ends with: ".dat", ".cfg" or "evd" (no dot).
+std::string_view ContenerTypePattern(uint8_t Type);
+
+// One file of a container: element "XFILEITEM" of SPIS.XML.
+class TXFileItem : public TXObject {
+public:
+  using TXObject::TXObject;
+  static std::string_view ClassTName() { return "XFILEITEM"; }
+  std::string_view TName() const override { return ClassTName(); }
+  void ReadUserField() override;
+  void ExecAttrib(const std::string& Name, const std::string& Value) override;
+
+  std::string Comment;   // KOMENT
+  std::string Trigger;   // TRIG
+  int32_t ImageNr = -1;  // IMAGENR, -1 = none
+};
+
+// The index of one container: root element "XFILELIST" of its SPIS.XML.
+class TXFileItemList : public TXObject {
+public:
+  using TXObject::TXObject;
+  static std::string_view ClassTName() { return "XFILELIST"; }
+  std::string_view TName() const override { return ClassTName(); }
+  void ReadUserField() override;
+
+  // Root folder + container name + "/SPIS.XML".
+  std::string GetFileName() const;
+  // The first item whose NAME equals Name after the dialect's upper-casing.
+  TXFileItem* FindItem(std::string_view Name) const;
+  // FindItem, or a new item appended with that name.
+  TXFileItem* GetOrAddItem(std::string_view Name);
+  // The whole file replaces the items and attributes; a missing, unreadable or
+  // damaged file leaves everything as it was. False then.
+  bool Load();
+  // Writes the whole file safely; the replaced file stays as "SPIS.~XML".
+  // Throws on a write error.
+  void Save();
+
+  TCRV3FileList* OwnerList = nullptr;
+  std::string ContenerName;
+  uint8_t ContenerType = ctUnknown;
+
+private:
+  void Reindex();
+  std::unordered_map<std::string, TXFileItem*> FByName;  // upper-cased NAME -> first item
+};
+
+// The windows and dialogs the file list needs from the program.
+class IFileListHost {
+public:
+  enum TAnswer { anYes, anNo, anNoToAll, anYesToAll };
+  virtual ~IFileListHost() = default;
+  // Asks Text; Several offers "No to all" and "Yes to all" besides Yes and No.
+  virtual TAnswer Confirm(const std::string& Text, bool Several) = 0;
+  // An input box; false on Cancel.
+  virtual bool InputText(const std::string& Caption, const std::string& Prompt, std::string& Value) = 0;
+  virtual void SetClipboardText(const std::string& Text) = 0;
+  // Opens Node's file (a viewer of version 2 or 1 for a recording, the events window
+  // for an events file) and gives the window's handle; -1 when no window can show it.
+  virtual int64_t OpenWindow(TFileNode& Node, bool V2) = 0;
+  // Whether the window of Handle still lives; BringToFront raises it when it does.
+  virtual bool WindowAlive(int64_t Handle) = 0;
+  virtual bool BringToFront(int64_t Handle) = 0;
+  virtual void CloseWindow(int64_t Handle) = 0;
+  // Shows the text of a recording's .cfg in a message window.
+  virtual void ShowHeader(const std::string& CfgPath) = 0;
+};
+
+// The main window's file view: one row per node, the node being the row's data.
+class IFileListView {
+public:
+  virtual ~IFileListView() = default;
+  virtual std::vector<TFileNode*> RowNodes() const = 0;  // in row order
+  virtual std::vector<TFileNode*> SelectedNodes() const = 0;
+  virtual void AddRow(TFileNode& Node) = 0;
+  virtual void RemoveRow(TFileNode& Node) = 0;
+  // Caption (the record number) and the texts of the columns "Plik", "Przyczyna", "Komentarz".
+  virtual void SetRowTexts(TFileNode& Node, const std::string& Caption, const std::string& Name,
+                           const std::string& Trigger, const std::string& Comment) = 0;
+  virtual void Repaint() = 0;
+};
+
+// One file shown in the file view.
+class TFileNode {
+public:
+  TFileNode(TCRV3FileList& Owner, std::string FilePath, uint8_t Kind, std::string Contener, int32_t ImageIndex);
+  ~TFileNode();  // closes the node's window
+  TFileNode(const TFileNode&) = delete;
+  TFileNode& operator=(const TFileNode&) = delete;
+
+  // Raises the node's open window, or opens a new one; the file counts as seen after.
+  bool Open(bool V2);
+  // Root folder + container + "/" + the file name part of the path.
+  std::string GetFullPath() const;
+  int32_t GetImageIndex() const { return ImageIndex; }
+  std::string GetComment() const;
+  std::string GetHint() const;
+  // The row's texts, when the node has a row.
+  void UpdateListItem();
+  // Comment, trigger and record number from the recording's ".inf" (when it and the
+  // node's index item exist); WriteAttribs writes them back.
+  bool ReadAttribs();
+  bool WriteAttribs();
+  bool IsWindowOpen() const;
+  bool BringToFront() const;
+  // Closes the window and deletes the file (a recording: with its .dat, .hdr, .inf).
+  void DeleteFiles();
+  TXFileItem* Item() const;
+
+  TCRV3FileList& Owner;
+  std::string FilePath;
+  std::string Name;  // file name without folder and extension
+  std::string Contener;
+  uint8_t Kind;
+  int32_t ImageIndex;
+  int32_t RecordNr = -1;
+  int64_t Window = -1;
+  bool Seen = false;
+  bool HasRow = false;
+};
+
+// The files of one device, by container.
+class TCRV3FileList {
+public:
+  using TMsgCallback = std::function<void(const std::string&)>;
+  TCRV3FileList();
+  ~TCRV3FileList();
+  TCRV3FileList(const TCRV3FileList&) = delete;
+  TCRV3FileList& operator=(const TCRV3FileList&) = delete;
+
+  void SetRootDir(const std::string& Folder);
+  const std::string& RootDir() const { return FRootDir; }
+  TXFileItemList* AddContener(const std::string& Name, uint8_t Type);
+  TXFileItemList* FindContener(std::string_view Name) const;
+  size_t ContenerCount() const { return FConteners.size(); }
+  TXFileItemList* Contener(size_t Index) const { return FConteners[Index].get(); }
+  int32_t ContenerImageBase(std::string_view Name) const;
+
+  // Reads the container's index and adds every file of its folder, as seen.
+  void ScanContener(const std::string& Name);
+  // Adds or refreshes one file (unseen) and writes the container's index.
+  TFileNode* AddFile(const std::string& Contener, const std::string& FilePath);
+  TFileNode* FindFile(std::string_view Contener, std::string_view Name);
+  TFileNode* FindNode(std::string_view Contener, std::string_view Name) const;
+  TFileNode* FindNodeByPath(std::string_view FilePath) const;
+  TXFileItem* FindItem(std::string_view Contener, std::string_view Name) const;
+  void SaveContener(std::string_view Contener);
+  // The number after "ID=" on the file's first line; -1 when there is none.
+  // Throws EFileError when the file cannot be read.
+  static int32_t ReadRecordId(const std::string& FilePath);
+  void EnsureLoaded();
+
+  size_t Count() const { return FNodes.size(); }
+  TFileNode* GetNode(size_t Index) const { return FNodes[Index].get(); }
+  void AddNode(std::unique_ptr<TFileNode> Node);
+  // Takes Node out of the list and frees it.
+  void DeleteNode(TFileNode* Node);
+  std::string GetHint(const TFileNode* Node) const;
+
+  TMsgCallback MessageCallback;
+  std::function<void()> OnChange;
+  std::function<void()> OnNeedLoad;
+  std::string EvDefsFile;
+  bool NeedLoad = true;
+
+private:
+  friend class TFileNode;
+  TFileNode* AddItemNode(uint8_t Kind, int32_t ImageIndex, const std::string& FilePath, const std::string& Contener,
+                         bool RefreshView);
+  void Changed();
+  void Message(const std::string& Text) const;
+
+  std::string FRootDir;
+  std::vector<std::unique_ptr<TXFileItemList>> FConteners;
+  std::vector<std::unique_ptr<TFileNode>> FNodes;
+  std::unordered_map<std::string, TFileNode*> FByPath;  // ASCII-lower-cased path
+};
+
+// Binds the main window's file view to the list of the selected device.
+class TFileListManager {
+public:
+  TFileListManager();
+  ~TFileListManager();
+  TFileListManager(const TFileListManager&) = delete;
+  TFileListManager& operator=(const TFileListManager&) = delete;
+  void Bind(IFileListView* View, IFileListHost* Host, TCRV3FileList::TMsgCallback MessageCallback);
+  void SetFileList(TCRV3FileList* List);
+  void ClearFileList();
+  void Refresh() { Sync(); }
+  void Sync();
+  // The shown list, or an empty one when none is shown.
+  TCRV3FileList& Current() const { return FShown ? *FShown : *FEmpty; }
+  bool IsShown(const TCRV3FileList& List) const { return FShown == &List; }
+  IFileListView* View() const { return FView; }
+  IFileListHost* Host() const { return FHost; }
+  // A list going away is taken off the view first.
+  void ListGone(TCRV3FileList& List);
+
+  // View events.
+  int32_t GetImageIndex(const TFileNode* Node) const;
+  bool IsUnseen(const TFileNode* Node) const;  // drawn red
+  std::string InfoTip(const TFileNode* Node) const;
+  void DblClick();
+  // True when the key was used (Delete runs DeleteSelected).
+  bool KeyDown(int Key);
+  int Compare(int Mode, bool Descending, const TFileNode* Data1, const TFileNode* Data2) const;
+  struct TMenuEntry {
+    std::string Caption;
+    std::function<void()> Action;
+  };
+  std::vector<TMenuEntry> BuildMenu(const TFileNode* Data);
+
+  // Row actions on the selection; each returns how many nodes it acted on.
+  int DeleteSelected();
+  int OpenSelected(bool V2);
+  int CommentSelected();
+  int ChangeIconSelected();
+  int CopyPathSelected();
+  int ShowHeaderSelected();
+
+private:
+  bool InCurrent(const TFileNode* Node) const { return Node && &Node->Owner == &Current(); }
+  int ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action);
+
+  IFileListView* FView = nullptr;
+  IFileListHost* FHost = nullptr;
+  TCRV3FileList::TMsgCallback FMessage;
+  TCRV3FileList* FShown = nullptr;
+  std::unique_ptr<TCRV3FileList> FEmpty;
+};
+
+TFileListManager& FileListManager();
+
+// Registers the index node classes and the language group "FileManager"; part of the
+// start-up.
+void InitFileManager();
+
+}  // namespace corvanta

@@ -1,0 +1,381 @@
+// Device file lists on temporary folders: scans, the index file, the view and the row
+// actions, with fakes of the main window's view and dialogs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "FileManager.h"
+#include "Language.h"
+#include "ProgCfg.h"
+#include "SafeFile.h"
+#include "TempFolder.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const std::string& Path, const std::string& Text) {
+  fs::create_directories(fs::path(Path).parent_path());
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+
+class TFakeView : public IFileListView {
+public:
+  struct TRow {
+    TFileNode* Node;
+    std::string Caption, Name, Trigger, Comment;
+  };
+  std::vector<TFileNode*> RowNodes() const override {
+    std::vector<TFileNode*> r;
+    for (const TRow& row : Rows) r.push_back(row.Node);
+    return r;
+  }
+  std::vector<TFileNode*> SelectedNodes() const override { return Selected; }
+  void AddRow(TFileNode& Node) override { Rows.push_back({&Node, "", "", "", ""}); }
+  void RemoveRow(TFileNode& Node) override {
+    Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [&](const TRow& r) { return r.Node == &Node; }), Rows.end());
+    Selected.erase(std::remove(Selected.begin(), Selected.end(), &Node), Selected.end());
+  }
+  void SetRowTexts(TFileNode& Node, const std::string& Caption, const std::string& Name, const std::string& Trigger,
+                   const std::string& Comment) override {
+    for (TRow& r : Rows)
+      if (r.Node == &Node) r = {&Node, Caption, Name, Trigger, Comment};
+  }
+  void Repaint() override { ++Repaints; }
+  const TRow* Row(const TFileNode* Node) const {
+    for (const TRow& r : Rows)
+      if (r.Node == Node) return &r;
+    return nullptr;
+  }
+
+  std::vector<TRow> Rows;
+  std::vector<TFileNode*> Selected;
+  int Repaints = 0;
+};
+
+class TFakeHost : public IFileListHost {
+public:
+  TAnswer Confirm(const std::string& Text, bool Several) override {
+    Questions.push_back(Text + (Several ? " [4]" : " [2]"));
+    if (Answers.empty()) return anNo;
+    TAnswer a = Answers.front();
+    Answers.pop_front();
+    return a;
+  }
+  bool InputText(const std::string& Caption, const std::string& Prompt, std::string& Value) override {
+    Inputs.push_back(Caption + "|" + Prompt + "|" + Value);
+    Value = Input;
+    return true;
+  }
+  void SetClipboardText(const std::string& Text) override { Clipboard = Text; }
+  int64_t OpenWindow(TFileNode& Node, bool V2) override {
+    Opened.push_back(Node.GetFullPath() + (V2 ? " V2" : " V1"));
+    Alive[NextHandle] = true;
+    return NextHandle++;
+  }
+  bool WindowAlive(int64_t Handle) override { return Alive.count(Handle) && Alive[Handle]; }
+  bool BringToFront(int64_t Handle) override {
+    if (!WindowAlive(Handle)) return false;
+    Raised.push_back(Handle);
+    return true;
+  }
+  void CloseWindow(int64_t Handle) override { Alive[Handle] = false; }
+  void ShowHeader(const std::string& CfgPath) override { Headers.push_back(CfgPath); }
+
+  std::deque<TAnswer> Answers;
+  std::vector<std::string> Questions, Inputs, Opened, Headers;
+  std::vector<int64_t> Raised;
+  std::map<int64_t, bool> Alive;
+  std::string Input, Clipboard;
+  int64_t NextHandle = 100;
+};
+
+class FileManagerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitFileManager();
+    FileListManager().Bind(&View, &Host, [this](const std::string& t) { Pane.push_back(t); });
+    List = std::make_unique<TCRV3FileList>();
+    List->SetRootDir(Dir.Path);
+    List->MessageCallback = [this](const std::string& t) { Pane.push_back(t); };
+  }
+  void TearDown() override {
+    List.reset();
+    FileListManager().ClearFileList();
+    FileListManager().Bind(nullptr, nullptr, nullptr);
+  }
+  // A recording set: .cfg and .dat, with an .inf holding ID when Id is given.
+  void Recording(const std::string& Contener, const std::string& Name, int Id = -1, const std::string& Comment = "") {
+    WriteText(Dir / (Contener + "/" + Name + ".cfg"), "cfg\r\n");
+    WriteText(Dir / (Contener + "/" + Name + ".dat"), "dat");
+    if (Id >= 0)
+      WriteText(Dir / (Contener + "/" + Name + ".inf"),
+                "[Vorntek RecAttribs]\r\nID=" + std::to_string(Id) + "\r\nKomment=" + Comment +
+                    "\r\nTrigSrcDescr=U1>\r\nInterrupted=1\r\n");
+  }
+  std::string Spis(const std::string& Contener) { return ReadWholeFile(Dir / (Contener + "/SPIS.XML")); }
+
+  TempFolder Dir;
+  TScopedRegNodeList Registry;
+  TScopedDictionary Dict;
+  TFakeView View;
+  TFakeHost Host;
+  std::vector<std::string> Pane;
+  std::unique_ptr<TCRV3FileList> List;
+};
+
+TEST_F(FileManagerTest, ImageBasesFollowTypeAndEarlierContainersOfThatType) {
+  List->AddContener("FAULT", ctComtrade);
+  List->AddContener("EV", ctEvents);
+  List->AddContener("TEST", ctComtrade);
+  List->AddContener("X", ctUnknown);
+  EXPECT_EQ(List->ContenerImageBase("FAULT"), 0);
+  EXPECT_EQ(List->ContenerImageBase("TEST"), 1);
+  EXPECT_EQ(List->ContenerImageBase("EV"), 4);
+  EXPECT_EQ(List->ContenerImageBase("X"), 0);
+  EXPECT_EQ(List->ContenerImageBase("NONE"), 0);
+  EXPECT_EQ(List->FindContener("fault"), nullptr);
+}
+
+TEST_F(FileManagerTest, ScanFindsEachTypeByItsPatternInAnyCaseAsSeen) {
+  List->AddContener("FAULT", ctComtrade);
+  List->AddContener("EV", ctEvents);
+  Recording("FAULT", "r1", 12, "first");
+  Recording("FAULT", "R2");
+  WriteText(Dir / "FAULT/R3.CFG", "ID=17 more text\r\n");
+  WriteText(Dir / "FAULT/R3.INF", "[Vorntek RecAttribs]\r\nID=0\r\n");
+  WriteText(Dir / "EV/a.evd", "");
+  WriteText(Dir / "EV/xevd", "");
+  WriteText(Dir / "EV/b.txt", "");
+  List->ScanContener("FAULT");
+  List->ScanContener("EV");
+  ASSERT_EQ(List->Count(), 5u);
+  struct {
+    const char* Contener;
+    const char* Name;
+    int Record;
+    uint8_t Kind;
+  } cases[] = {{"FAULT", "R2", -1, ctComtrade},
+               {"FAULT", "R3", 17, ctComtrade},
+               {"FAULT", "r1", 12, ctComtrade},
+               {"EV", "a", -1, ctEvents},
+               {"EV", "xevd", -1, ctEvents}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFileNode* n = List->FindNode(c.Contener, c.Name);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->RecordNr, c.Record);
+    EXPECT_EQ(n->Kind, c.Kind);
+    EXPECT_TRUE(n->Seen);
+  }
+  EXPECT_EQ(List->FindItem("FAULT", "R1")->Comment, "first");
+  EXPECT_EQ(List->FindItem("FAULT", "r1")->Trigger, "U1>");
+  EXPECT_EQ(List->FindNode("FAULT", "R1"), nullptr);
+  EXPECT_EQ(List->GetNode(0)->GetHint(), "Zakłócenie: R2");
+  EXPECT_EQ(List->FindNode("FAULT", "r1")->GetHint(), "Zakłócenie: r1\rKomentarz:first\rWyzwalanie:U1>");
+  EXPECT_EQ(List->FindNode("EV", "a")->GetHint(), "Zdarzenia: a");
+}
+
+TEST_F(FileManagerTest, ReadRecordIdTakesTheFirstWordOfTheFirstLine) {
+  struct {
+    const char* Text;
+    int Id;
+  } cases[] = {{"ID=17 rest of line\r\nID=3", 17}, {"ID=5", 5},      {"", -1},
+               {"id=5", -1},                      {"ID=x1 a", -1},  {"X\r\nID=4", -1},
+               {"ID=-3\tz", -3},                  {"ID= 4", -1},    {"ID=99999999999", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    WriteText(Dir / "f.cfg", c.Text);
+    EXPECT_EQ(TCRV3FileList::ReadRecordId(Dir / "f.cfg"), c.Id);
+  }
+  EXPECT_THROW(TCRV3FileList::ReadRecordId(Dir / "missing.cfg"), EFileError);
+}
+
+TEST_F(FileManagerTest, UnreadableRecordingGetsMinusOneAndTheScanGoesOn) {
+  List->AddContener("FAULT", ctComtrade);
+  Recording("FAULT", "a");
+  Recording("FAULT", "b");
+  fs::create_directories(Dir / "FAULT/c.cfg");  // a folder cannot be read as a file
+  WriteText(Dir / "FAULT/c.inf", "[Vorntek RecAttribs]\r\nID=0\r\n");
+  List->ScanContener("FAULT");
+  ASSERT_EQ(List->Count(), 3u);
+  EXPECT_EQ(List->FindNode("FAULT", "c")->RecordNr, -1);
+  EXPECT_EQ(Pane.size(), 1u);
+}
+
+TEST_F(FileManagerTest, SpisXmlIsWrittenAsTheGoldenFileWithBackupAndForeignAttributesKept) {
+  List->AddContener("FAULT", ctComtrade);
+  WriteText(Dir / "FAULT/SPIS.XML",
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+            "<XFILELIST OWNER=\"x\" CONTENERNAME=\"OLD\" TYPE=\"EVENTS\">\r\n"
+            "  <XFILEITEM NAME=\"Żółw\" KOMENT=\"stary\" IMAGENR=\"2\" EXTRA=\"keep\"/>\r\n"
+            "</XFILELIST>\r\n");
+  std::string before = Spis("FAULT");
+  Recording("FAULT", "żółw");
+  Recording("FAULT", "new", 4, "nowy komentarz");
+  List->ScanContener("FAULT");
+  EXPECT_EQ(ReadWholeFile(Dir / "FAULT/SPIS.~XML"), before);
+  EXPECT_EQ(List->FindNode("FAULT", "żółw")->ImageIndex, 2);
+  std::string golden = ReadWholeFile(std::string(CORVANTA_TEST_DATA) + "/spis_golden.xml");
+  EXPECT_EQ(Spis("FAULT"), golden);
+}
+
+TEST_F(FileManagerTest, DamagedIndexLeavesTheListAsItWas) {
+  auto* c = List->AddContener("FAULT", ctComtrade);
+  Recording("FAULT", "a", 1, "keep me");
+  List->ScanContener("FAULT");
+  WriteText(Dir / "FAULT/SPIS.XML", "<XFILELIST><XFILEITEM NA-ME=\"a\" KOMENT=\"x\"/></XFILELIST>");
+  EXPECT_FALSE(c->Load());
+  ASSERT_NE(c->FindItem("a"), nullptr);
+  EXPECT_EQ(c->FindItem("a")->Comment, "keep me");
+  EXPECT_EQ(c->ChildCount(), 1u);
+  EXPECT_TRUE(Pane.empty());
+}
+
+TEST_F(FileManagerTest, AddFileLoadsOnceRefreshesAListedPathInAnotherCaseAndDrawsItUnseen) {
+  List->AddContener("FAULT", ctComtrade);
+  int loads = 0;
+  List->OnNeedLoad = [&] {
+    ++loads;
+    List->ScanContener("FAULT");
+  };
+  Recording("FAULT", "rec", 3);
+  FileListManager().SetFileList(List.get());
+  EXPECT_EQ(loads, 1);
+  ASSERT_EQ(View.Rows.size(), 1u);
+  TFileNode* n = List->GetNode(0);
+  EXPECT_FALSE(FileListManager().IsUnseen(n));
+  EXPECT_EQ(View.Rows[0].Caption, "3");
+  WriteText(Dir / "FAULT/rec.inf", "[Vorntek RecAttribs]\r\nID=8\r\n");
+  TFileNode* again = List->AddFile("FAULT", Dir / "FAULT/REC.CFG");
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(again, n);
+  EXPECT_EQ(List->Count(), 1u);
+  EXPECT_TRUE(FileListManager().IsUnseen(n));
+  EXPECT_EQ(View.Rows[0].Caption, "8");
+  EXPECT_GT(View.Repaints, 0);
+  Recording("FAULT", "other");
+  TFileNode* added = List->AddFile("FAULT", Dir / "FAULT/other.cfg");
+  EXPECT_EQ(View.Rows.size(), 2u);
+  EXPECT_EQ(View.Row(added)->Caption, "-1");
+  EXPECT_NE(Spis("FAULT").find("NAME=\"other\""), std::string::npos);
+  EXPECT_EQ(List->FindFile("FAULT", "other"), added);
+}
+
+TEST_F(FileManagerTest, CommentAndIconActionsWriteTheIndexAndTheInf) {
+  List->AddContener("FAULT", ctComtrade);
+  List->AddContener("TEST", ctComtrade);
+  Recording("TEST", "r", 5, "old");
+  List->ScanContener("FAULT");
+  List->ScanContener("TEST");
+  FileListManager().SetFileList(List.get());
+  TFileNode* n = List->GetNode(0);
+  EXPECT_EQ(n->ImageIndex, 1);
+  View.Selected = {n};
+  n->ImageIndex = 5;
+  for (int expected : {6, 7, 4, 5}) {
+    FileListManager().ChangeIconSelected();
+    EXPECT_EQ(n->ImageIndex, expected);
+    EXPECT_NE(Spis("TEST").find("IMAGENR=\"" + std::to_string(expected) + "\""), std::string::npos);
+  }
+  Host.Input = "nowy";
+  EXPECT_EQ(FileListManager().CommentSelected(), 1);
+  EXPECT_EQ(Host.Inputs.at(0), "r|Komentarz|old");
+  EXPECT_EQ(View.Row(n)->Comment, "nowy");
+  std::string inf = ReadWholeFile(Dir / "TEST/r.inf");
+  EXPECT_NE(inf.find("Komment=nowy"), std::string::npos);
+  EXPECT_NE(inf.find("Interrupted=1"), std::string::npos);
+  EXPECT_NE(inf.find("ID=5"), std::string::npos);
+  Host.Input = "";
+  FileListManager().CommentSelected();
+  EXPECT_EQ(Spis("TEST").find("KOMENT"), std::string::npos);
+}
+
+TEST_F(FileManagerTest, DeleteKeyRemovesExactlyTheAnsweredSetsAndKeepsTheirIndexItems) {
+  List->AddContener("FAULT", ctComtrade);
+  for (const char* name : {"a", "b", "c", "d"}) Recording("FAULT", name, 1);
+  WriteText(Dir / "FAULT/a.HDR", "h");
+  List->ScanContener("FAULT");
+  FileListManager().SetFileList(List.get());
+  View.Selected = View.RowNodes();
+  Host.Answers = {IFileListHost::anYes, IFileListHost::anYes, IFileListHost::anNoToAll};
+  EXPECT_TRUE(FileListManager().KeyDown(46));
+  EXPECT_FALSE(FileListManager().KeyDown(45));
+  ASSERT_EQ(Host.Questions.size(), 3u);
+  EXPECT_EQ(Host.Questions[0], "Czy usunąć zbiór: " + Dir / "FAULT/a.cfg ? [4]");
+  EXPECT_EQ(List->Count(), 2u);
+  EXPECT_EQ(View.Rows.size(), 2u);
+  for (const char* f : {"a.cfg", "a.dat", "a.inf", "a.HDR", "b.cfg"}) EXPECT_FALSE(fs::exists(Dir / ("FAULT/" + std::string(f)))) << f;
+  for (const char* f : {"c.cfg", "c.dat", "d.cfg"}) EXPECT_TRUE(fs::exists(Dir / ("FAULT/" + std::string(f)))) << f;
+  List->SaveContener("FAULT");
+  EXPECT_NE(Spis("FAULT").find("NAME=\"a\""), std::string::npos);
+}
+
+TEST_F(FileManagerTest, OpeningAddsToRecentFilesMarksSeenAndBringsTheSameWindowForward) {
+  List->AddContener("FAULT", ctComtrade);
+  Recording("FAULT", "rec", 1);
+  List->ScanContener("FAULT");
+  FileListManager().SetFileList(List.get());
+  TFileNode* n = List->AddFile("FAULT", Dir / "FAULT/rec.cfg");
+  EXPECT_TRUE(FileListManager().IsUnseen(n));
+  View.Selected = {n};
+  FileListManager().DblClick();
+  EXPECT_FALSE(FileListManager().IsUnseen(n));
+  EXPECT_EQ(ProgCfg().ReopenList.GetLastFile(), Dir / "FAULT/rec.cfg");
+  ASSERT_EQ(Host.Opened.size(), 1u);
+  FileListManager().DblClick();
+  EXPECT_EQ(Host.Opened.size(), 1u);
+  EXPECT_EQ(Host.Raised.size(), 1u);
+  Host.CloseWindow(n->Window);
+  EXPECT_TRUE(n->Open(false));
+  EXPECT_EQ(Host.Opened.back(), Dir / "FAULT/rec.cfg V1");
+}
+
+TEST_F(FileManagerTest, MenuCompareClipboardAndSync) {
+  List->AddContener("FAULT", ctComtrade);
+  List->AddContener("EV", ctEvents);
+  Recording("FAULT", "b", 1, "zz");
+  Recording("FAULT", "a", 2, "yy");
+  WriteText(Dir / "EV/e.evd", "");
+  List->ScanContener("FAULT");
+  List->ScanContener("EV");
+  FileListManager().SetFileList(List.get());
+  TFileNode* a = List->FindNode("FAULT", "a");
+  TFileNode* b = List->FindNode("FAULT", "b");
+  TFileNode* e = List->FindNode("EV", "e");
+  std::vector<std::string> captions;
+  for (auto& m : FileListManager().BuildMenu(a)) captions.push_back(m.Caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Otwórz plik (Viewer V2)", "Otwórz plik (Viewer V1)", "Dodaj komentarz",
+                                                "Zmień ikonę", "Usuń plik", "Kopiuj ścieżkę", "Pokaż nagłówek"}));
+  EXPECT_EQ(FileListManager().BuildMenu(e).front().Caption, "Otwórz plik");
+  EXPECT_EQ(FileListManager().BuildMenu(e).size(), 5u);
+  struct {
+    int Mode;
+    bool Desc;
+    TFileNode *X, *Y;
+    int R;
+  } cases[] = {{0, false, a, b, -1}, {0, true, a, b, 1}, {1, false, a, b, -1}, {2, false, e, a, -1},
+               {2, false, a, b, -1}, {3, false, a, b, 0}, {0, false, nullptr, a, -1}, {0, false, a, nullptr, 1}};
+  for (const auto& c : cases) EXPECT_EQ(FileListManager().Compare(c.Mode, c.Desc, c.X, c.Y), c.R) << c.Mode;
+  View.Selected = {b, a};
+  FileListManager().CopyPathSelected();
+  EXPECT_EQ(Host.Clipboard, Dir / "FAULT/b.cfg\r\n" + Dir / "FAULT/a.cfg\r\n");
+  FileListManager().ShowHeaderSelected();
+  EXPECT_EQ(Host.Headers.back(), Dir / "FAULT/a.cfg");
+  TCRV3FileList other;
+  FileListManager().SetFileList(&other);
+  EXPECT_TRUE(View.Rows.empty());
+  EXPECT_FALSE(a->HasRow);
+  EXPECT_EQ(FileListManager().Compare(0, false, a, b), -1);
+  FileListManager().SetFileList(List.get());
+  EXPECT_EQ(View.Rows.size(), 3u);
+  List.reset();
+  EXPECT_TRUE(View.Rows.empty());
+}
+
+}  // namespace
