@@ -172,6 +172,8 @@ public:
   void CheckNewVal();
   // Puts the last committed text back and selects the item whose name part equals it.
   void RestoreText();
+  // The list drops down also while read-only; a choice from it is refused.
+  void showPopup() override;
 
 protected:
   void focusInEvent(QFocusEvent* Event) override;
@@ -182,9 +184,6 @@ protected:
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void ApplyStateColors() override;
-
-public:
-  void showPopup() override;
 
 private:
   int ItemByNamePart(const QString& Text) const;
