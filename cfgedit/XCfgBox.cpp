@@ -420,7 +420,8 @@ void TXCfgBox::Connect(TRow& Row) {
   } else if (auto* combo = qobject_cast<QComboBox*>(Row.Control)) {
     if (item->FGetSettType() == xmCOM_NR) {
       connect(combo, &QComboBox::currentTextChanged, this, [this, item](const QString& text) {
-        item->Tool().WriteAsString(FromQ(text.mid(3)));
+        // "COM5" stores 5; a bare number typed without the prefix is kept whole.
+        item->Tool().WriteAsString(FromQ(text.startsWith("COM", Qt::CaseInsensitive) ? text.mid(3) : text));
         UpdateRules();
       });
     } else {

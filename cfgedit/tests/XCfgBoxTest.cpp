@@ -135,6 +135,8 @@ TEST_F(XCfgBoxTest, EditsGoIntoTheGroupAndARefusedValueKeepsTheOld) {
 
     Control<QComboBox>(box, Com)->setEditText("COM1");
     EXPECT_EQ(Com->FGetCurrValue(), "1");
+    Control<QComboBox>(box, Com)->setEditText("7");
+    EXPECT_EQ(Com->FGetCurrValue(), "7") << "a number typed without the prefix";
 
     QCheckBox* on = Control<QCheckBox>(box, On);
     on->click();
