@@ -418,7 +418,7 @@ TFileNode* TCRV3FileList::AddFile(const std::string& Contener, const std::string
   EnsureLoaded();
   TXFileItemList* c = FindContener(Contener);
   TFileNode* node =
-      AddItemNode(c ? c->ContenerType : ctUnknown, ContenerImageBase(Contener), FilePath, Contener, true);
+      AddItemNode(c ? c->ContenerType : uint8_t(ctUnknown), ContenerImageBase(Contener), FilePath, Contener, true);
   if (c) c->Save();
   if (FileListManager().IsShown(*this) && FileListManager().View()) FileListManager().View()->Repaint();
   return node;
@@ -428,7 +428,7 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   int32_t image = ContenerImageBase(Name);
   std::string folder = FRootDir + Name + "/";
   TXFileItemList* c = FindContener(Name);
-  uint8_t type = c ? c->ContenerType : ctUnknown;
+  uint8_t type = c ? c->ContenerType : uint8_t(ctUnknown);
   if (c) c->Load();
   std::vector<std::string> names;
   std::error_code ec;
