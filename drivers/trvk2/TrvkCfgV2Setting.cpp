@@ -1,0 +1,464 @@
+#include "TrvkCfgV2Setting.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "DeviceDef.h"
+#include "DotNumber.h"
+#include "Language.h"
+
+namespace corvanta {
+
+using v2::TCfgRecordV2;
+namespace cf = v2::cf;
+
+namespace {
+
+constexpr std::string_view kGroup = "DeviceV2DefSetting";
+constexpr TTextItem SettingTexts[] = {
+    {"TXT001", "Ustawienia ogólne"},
+    {"TXT002", "Lokalizacja"},
+    {"TXT003", "Lokalizacja nie określona"},
+    {"TXT004", "Próg wyzwalania od przekroczenia poziomu [%]"},
+    {"TXT005", "Czas rejestracji przed wyzwoleniem [s]"},
+    {"TXT006", "Czas rejestracji po wyzwoleniu [s]"},
+    {"TXT007", "Częstotliwość próbkowania [Hz]"},
+    {"TXT008", "Automatyczne kasowanie najstarszych rejestracji"},
+    {"TXT009", "Sterowanie wyjściem sygnalizacyjnym"},
+    {"TXT010", "Nowe dane"},
+    {"TXT011", "Zapełnienie pamięci 50%"},
+    {"TXT012", "Zapełnienie pamięci 80%"},
+    {"TXT013", "Synchronizacja czasu"},
+    {"TXT014", "Minutowa"},
+    {"TXT015", "Sekundowa"},
+    {"TXT016", "Kanały analogowe"},
+    {"TXT018", "Nazwa"},
+    {"TXT019", "Opis"},
+    {"TXT020", "Jednostka"},
+    {"TXT022", "Mnożnik"},
+    {"TXT023", "Kanał załączony"},
+    {"TXT024", "Wyzwalanie od przekroczenia poziomu"},
+    {"TXT025", "Wyzwalanie od przekroczenia progu górnego"},
+    {"TXT026", "Wyzwalanie od przekroczenia progu dolnego"},
+    {"TXT027", "Tylko składowa zmienna"},
+    {"TXT028", "Próg górny"},
+    {"TXT029", "Próg dolny"},
+    {"TXT030", "Kanały dwustanowe"},
+    {"TXT031", "Karta"},
+    {"TXT032", "Wejście"},
+    {"TXT033", "Nazwa"},
+    {"TXT034", "Opis"},
+    {"TXT035", "Wejście"},
+    {"TXT036", "Wejście załączone"},
+    {"TXT037", "Wyzwalanie zboczem narastającym"},
+    {"TXT038", "Wyzwalanie zboczem opadającym"},
+    {"TXT043", "Jednostka"},
+    {"TXT067", "Konfiguracja połączenia TCP"},
+    {"TXT068", "DHCP"},
+    {"TXT069", "Adres IP"},
+    {"TXT070", "Maska podsieci"},
+    {"TXT071", "Brama"},
+    {"TXT072", "Synchronizacja SNTP"},
+    {"TXT073", "Załączona"},
+    {"TXT074", "Adres serwera SNTP"},
+    {"TXT075", "Czas letni"},
+    {"TXT076", "Strefa czasowa [h]"},
+    {"TXT077", "Serwer SNTP"},
+    {"TXT079", "Synchronizacja GPS"},
+    {"TXT080", "Załączona"},
+    {"TXT081", "Czas letni"},
+    {"TXT082", "EGD"},
+    {"TXT084", "Klienci"},
+    {"TXT085", "Adres IP klienta"},
+    {"TXT086", "Rejestratory współpracujące"},
+    {"TXT088", "Adresy IP"},
+    {"TXT089", "Adres IP rejestratora"},
+    {"TXT_S001", "Konfiguracja pracy biblioteki [TrvkDev2.dll]"},
+    {"TXT_S002", "Forsuj zmianę progów wyzwalania"},
+    {"TXT_S003", "Numer seryjny"},
+    {"TXT_S004", "Kanały analogowe"},
+    {"TXT_S005", "Kanał analogowy"},
+    {"TXT_S006", "Zakres"},
+    {"TXT_S007", "Kalibracja wzmocnienia"},
+    {"TXT_S008", "Kalibracja offsetu"},
+    {"TXT_S009", "Karty dwustanowe"},
+    {"TXT_S010", "Typ karty "},
+    {"TXT_R001", "Wartość nie mieści się w polu rekordu"},
+};
+
+constexpr std::string_view kUnitGroup = "DeviceV2DefUnit";
+constexpr TTextItem TestTexts[] = {
+    {"TXT_T100", "Test konfiguracji"},
+    {"TXT_T101", "Źle ustawiony próg od pobudzenia w górę dla kanału"},
+    {"TXT_T102", "Źle ustawiony próg od pobudzenia w dół dla kanału"},
+    {"TXT_T103", "Ilość załaczonych kanałów analogowych"},
+    {"TXT_T104", "Ilość załaczonych kanałów cyfrowych"},
+    {"TXT_T105", "Ilość aktywnych kart cyfrowych"},
+    {"TXT_T106", "Przepływ danych  (sampl/sec)"},
+    {"TXT_T107", "Zbyt duży przepływ danych"},
+    {"TXT_T108", "maximum wynosi"},
+    {"TXT_T109", "Wielkośc bufora w pamięci FLASH"},
+    {"TXT_T110", "Zbyt duży rozmiar danych w pamięci FALSH (maximum 512kB)"},
+    {"TXT_T111", "Wielkośc bufora w pamięci RAM"},
+    {"TXT_T112", "Zbyt duży rozmiar danych w pamięci FALSH (maximum 512kB)"},
+    {"TXT_T113", "Ilość rekordów w podstawowej pamięci FLASH"},
+};
+
+std::string T(std::string_view Key) { return CfgV2Text(Key); }
+std::string U(std::string_view Key) { return TextGroup(kUnitGroup, TestTexts).Value(Key); }
+
+constexpr std::string_view CardTypes = "OFF|IN8|IN12|IN14|IN15";
+constexpr std::string_view NtpDefault = "129.6.15.28";
+
+std::string Fmt(const char* F, unsigned A, unsigned B = 0) {
+  char b[64];
+  std::snprintf(b, sizeof b, F, A, B);
+  return b;
+}
+
+// A float field as the shortest text that reads back as the same float.
+double Fl(float V) {
+  double d = 0;
+  DotStrToFloat(FloatToStrGeneral(V, 7), d);
+  return d;
+}
+
+bool DefaultVolts(size_t i) { return i < 8 || i == 17; }  // channels 1-8 and 18
+
+TSettItem* Hidden(TSettItem* I) {
+  if (I) I->Tool().FSetIsVisible(false);
+  return I;
+}
+TSettItem* Rule(TSettItem* I, std::string_view R) {
+  if (I) I->Tool().FSetEnabRegule(R);
+  return I;
+}
+
+// Rounds V into [Lo, Hi] or reports the setting and fails.
+bool Narrow(TSettGroup& G, std::string_view Name, double V, double Lo, double Hi, int64_t& Out) {
+  const double r = std::round(V);
+  if (!(r >= Lo && r <= Hi)) {
+    G.DoMsgOut(T("TXT_R001") + ":" + G.GetIdPath() + "\\" + std::string(Name) + "\\e\\n");
+    return false;
+  }
+  Out = static_cast<int64_t>(r);
+  return true;
+}
+
+void AddIniGroups(TSettGroup& Root, const TStreamIniFile& Ini) {
+  TSettGroup* g = Root.AddGroup("TCP", T("TXT067"));
+  g->AddBoolSetting("DHCP", T("TXT068"), Ini.ReadBool("IP", "DHCP", false), false);
+  Rule(g->AddIpSettingFromInt("IP", T("TXT069"), Ini.ReadIP("IP", "ADDRESS", "1.1.1.1"), "1.1.1.1"), ".\\DHCP=0");
+  Rule(g->AddIpSettingFromInt("MASK", T("TXT070"), Ini.ReadIP("IP", "NETMASK", "255.255.255.0"), "255.255.255.0"),
+       ".\\DHCP=0");
+  Rule(g->AddIpSettingFromInt("GATEWAY", T("TXT071"), Ini.ReadIP("IP", "GATEWAY", "192.168.0.1"), "192.168.0.1"),
+       ".\\DHCP=0");
+
+  g = Root.AddGroup("SNTP", T("TXT072"));
+  g->AddBoolSetting("ON", T("TXT073"), Ini.ReadBool("NTP", "ON", false), false);
+  Rule(g->AddIpSettingFromInt("IP", T("TXT074"), Ini.ReadIP("NTP", "NTP_IP", NtpDefault), NtpDefault), ".\\ON=1");
+  Rule(g->AddBoolSetting("DAYLIGHT", T("TXT075"), Ini.ReadBool("NTP", "DAYLIGHT", true), true), ".\\ON=1");
+  // Seconds in the file, hours in the tree; a missing key means the item's own -3 h.
+  Rule(g->AddIntSettingMinMax("TIMEZONE", T("TXT076"), Ini.ReadInteger("NTP", "TIMEZONE", -3 * 3600) / 3600, -3,
+                              -12, 12),
+       ".\\ON=1");
+  Rule(g->AddBoolSetting("SERVER_SNTP", T("TXT077"), Ini.ReadBool("NTP", "SVR", false), false), ".\\ON=1");
+
+  g = Root.AddGroup("GPS", T("TXT079"));
+  g->AddBoolSetting("ON", T("TXT080"), Ini.ReadBool("GPS", "ON", false), false);
+  Rule(g->AddBoolSetting("DAYLIGHT", T("TXT081"), Ini.ReadBool("GPS", "DAYLIGHT", true), true), ".\\ON=1");
+
+  g = Root.AddGroup("EGD", T("TXT082"))->AddGroup("CLIENTS", T("TXT084"));
+  for (unsigned n = 1; n <= 4; ++n)
+    g->AddIpSettingFromInt(Fmt("IP__%u", n), T("TXT085") + " " + std::to_string(n),
+                           Ini.ReadIP("EGD", Fmt("CUST_IP%u", n), "0.0.0.0"), "0.0.0.0");
+
+  g = Root.AddGroup("FRIENDS", T("TXT086"))->AddGroup("IP_TAB", T("TXT088"));
+  for (unsigned n = 1; n <= 10; ++n)
+    g->AddIpSettingFromInt(Fmt("FRIND__%u", n), T("TXT089") + " " + std::to_string(n),
+                           Ini.ReadIP("FRIENDS", Fmt("F%u", n - 1), "0.0.0.0"), "0.0.0.0");
+}
+
+void StoreIniGroups(TSettGroup& Root, TStreamIniFile& Ini) {
+  if (TSettGroup* g = Root.FindGroup("TCP")) {
+    Ini.WriteBool("IP", "DHCP", g->GetBoolSetting("DHCP"));
+    Ini.WriteIP("IP", "ADDRESS", g->GetIpSettingAsInt("IP"));
+    Ini.WriteIP("IP", "NETMASK", g->GetIpSettingAsInt("MASK"));
+    Ini.WriteIP("IP", "GATEWAY", g->GetIpSettingAsInt("GATEWAY"));
+  }
+  if (TSettGroup* g = Root.FindGroup("SNTP")) {
+    Ini.WriteInteger("NTP", "ON", g->GetBoolSettingInt("ON"));
+    Ini.WriteIP("NTP", "NTP_IP", g->GetIpSettingAsInt("IP"));
+    Ini.WriteInteger("NTP", "DAYLIGHT", g->GetBoolSettingInt("DAYLIGHT"));
+    Ini.WriteInteger("NTP", "TIMEZONE", g->GetIntSetting("TIMEZONE") * 3600);
+    Ini.WriteInteger("NTP", "SVR", g->GetBoolSettingInt("SERVER_SNTP"));
+  }
+  if (TSettGroup* g = Root.FindGroup("GPS")) {
+    Ini.WriteInteger("GPS", "ON", g->GetBoolSettingInt("ON"));
+    Ini.WriteInteger("GPS", "DAYLIGHT", g->GetBoolSettingInt("DAYLIGHT"));
+  }
+  if (TSettGroup* e = Root.FindGroup("EGD"))
+    if (TSettGroup* g = e->FindGroup("CLIENTS"))
+      for (unsigned n = 1; n <= 4; ++n) Ini.WriteIP("EGD", Fmt("CUST_IP%u", n), g->GetIpSettingAsInt(Fmt("IP__%u", n)));
+  if (TSettGroup* f = Root.FindGroup("FRIENDS"))
+    if (TSettGroup* g = f->FindGroup("IP_TAB"))
+      for (unsigned n = 1; n <= 10; ++n)
+        Ini.WriteIP("FRIENDS", Fmt("F%u", n - 1), g->GetIpSettingAsInt(Fmt("FRIND__%u", n)));
+}
+
+}  // namespace
+
+void InitCfgV2Texts() {
+  TextGroup(kGroup, SettingTexts);
+  TextGroup(kUnitGroup, TestTexts);
+}
+
+std::string CfgV2Text(std::string_view Key) { return TextGroup(kGroup, SettingTexts).Value(Key); }
+
+void TTrvkCfgV2Setting::LoadMainTree(const TCfgRecordV2& Rec, const TStreamIniFile& Ini) {
+  FSetXName("Trvk");
+  TSettGroup* g = AddGroup("MAIN", T("TXT001"));
+  g->AddStringSetting("STATION", T("TXT002"), Rec.Chars(cf::Station, cf::StationLen), T("TXT003"));
+  g->AddFloatSettingMinMax("PRE_TRIGER", T("TXT005"), Rec.I16(cf::PreTrig) / 1000.0, 0.2, 0.001, 300);
+  g->AddFloatSettingMinMax("POST_TRIGER", T("TXT006"), Rec.I16(cf::PostTrig) / 1000.0, 0.2, 0.001, 300);
+  g->AddSelectSetting("FREQ", T("TXT007"), v2::RateOptions, "", Rec.U16(cf::RateIdx), 9);
+  g->AddBoolSettingFromInt("AUT_CLR", T("TXT008"), Rec.U16(cf::AutClr), true);
+  g->AddSelectSetting("STER_OUT", T("TXT009"), "NEW_DATA|FILL_50|FILL_80",
+                      T("TXT010") + "|" + T("TXT011") + "|" + T("TXT012"), Rec.U16(cf::SterOut), 0);
+  g->AddSelectSetting("SYNCH_MIN", T("TXT013"), "MINUTE|SECOUND", T("TXT014") + "|" + T("TXT015"),
+                      Rec.U16(cf::SynchMin), 0);
+
+  g = AddGroup("ANALOGS", T("TXT016"));
+  g->AddFloatSettingMinMax("POZ_WZW_LEV", T("TXT004"), Rec.U16(cf::LevelTrig), 50, 10, 100);
+  for (size_t i = 0; i < v2::AnalogCount; ++i) {
+    const size_t a = TCfgRecordV2::AnalogOff(i);
+    const unsigned n = unsigned(i + 1);
+    const uint32_t flags = Rec.U32(a + cf::AnFlags);
+    const std::string descr = "KA" + std::to_string(n) + " (" + T("TXT_S006") + " " +
+                              FloatToStrGeneral(Rec.F32(a + cf::AnRange), 7) + " " +
+                              Rec.Text(a + cf::AnUnit, cf::AnUnitLen) + ")";
+    TSettGroup* c = g->AddGroup("AN__" + std::to_string(n), descr);
+    c->AddStringSetting("NAME", T("TXT018"), Rec.Chars(a + cf::AnName, cf::AnNameLen), Fmt("KA%u", n));
+    c->AddStringSetting("DESCR", T("TXT019"), Rec.Chars(a + cf::AnDescr, cf::AnDescrLen), Fmt("KA%u", n));
+    Hidden(c->AddFloatSetting("RANGE", "", Fl(Rec.F32(a + cf::AnRange)), DefaultVolts(i) ? 200 : 100));
+    c->AddStringSetting("UNITS", T("TXT020"), Rec.Chars(a + cf::AnUnit, cf::AnUnitLen), DefaultVolts(i) ? "V" : "A");
+    c->AddFloatSetting("MULTIP", T("TXT022"), Fl(Rec.F32(a + cf::AnMultip)), 1);
+    c->AddBoolSettingFromInt("ON", T("TXT023"), flags & v2::AnOn, n <= 16);
+    c->AddBoolSettingFromInt("LEV_UP_ON", T("TXT024"), flags & v2::AnLevUp, false);
+    c->AddBoolSettingFromInt("VAL_UP_ON", T("TXT025"), flags & v2::AnValUpOn, false);
+    c->AddBoolSettingFromInt("VAL_DN_ON", T("TXT026"), flags & v2::AnValDnOn, false);
+    c->AddBoolSettingFromInt("AC_ONLY", T("TXT027"), flags & v2::AnAcOnly, true);
+    c->AddFloatSetting("VAL_UP", T("TXT028"), Fl(Rec.F32(a + cf::AnValUp)), 1);
+    c->AddFloatSetting("VAL_DN", T("TXT029"), Fl(Rec.F32(a + cf::AnValDn)), 1);
+  }
+
+  g = AddGroup("DIGITS", T("TXT030"));
+  for (size_t k = 0; k < v2::CardCount; ++k) {
+    const size_t count = Rec.CardInputCount(k);
+    if (count == 0) continue;
+    const unsigned kn = unsigned(k + 1);
+    TSettGroup* c = g->AddGroup("CF__" + std::to_string(kn), T("TXT031") + " " + std::to_string(kn));
+    Hidden(c->AddSelectSetting("CYF_TYPE", "", CardTypes, "", int(Rec.U32(TCfgRecordV2::CardOff(k))), 2));
+    for (size_t e = 0; e < count; ++e) {
+      const size_t p = TCfgRecordV2::InputOff(k, e);
+      const unsigned en = unsigned(e + 1);
+      const uint32_t flags = Rec.U32(p + cf::InFlags);
+      TSettGroup* l = c->AddGroup("LN__" + std::to_string(en), T("TXT032") + " " + std::to_string(en));
+      l->AddStringSetting("NAME", T("TXT033"), Rec.Chars(p + cf::InName, cf::InNameLen), Fmt("K%uW%u", kn, en));
+      l->AddStringSetting("DESCR", T("TXT034"), Rec.Chars(p + cf::InDescr, cf::InDescrLen),
+                          T("TXT035") + Fmt(" K%uW%u", kn, en));
+      l->AddBoolSettingFromInt("ON", T("TXT036"), flags & v2::InOn, true);
+      l->AddBoolSettingFromInt("TRIG_UP", T("TXT037"), flags & v2::InTrigUp, false);
+      l->AddBoolSettingFromInt("TRIG_DN", T("TXT038"), flags & v2::InTrigDn, false);
+    }
+  }
+  if (Ini.SectionExists("IP")) AddIniGroups(*this, Ini);
+}
+
+int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini, bool WithRange) {
+  bool fits = true;
+  auto narrow = [&](TSettGroup& G, std::string_view Name, double V, double Lo, double Hi) {
+    int64_t out = 0;
+    fits = Narrow(G, Name, V, Lo, Hi, out) && fits;
+    return out;
+  };
+  if (TSettGroup* g = FindGroup("MAIN")) {
+    g->GetStringSetting("STATION", Rec.Chars(cf::Station, cf::StationLen));
+    Rec.SetI16(cf::PreTrig, int16_t(narrow(*g, "PRE_TRIGER", g->GetFloatSetting("PRE_TRIGER") * 1000, -32768, 32767)));
+    Rec.SetI16(cf::PostTrig,
+               int16_t(narrow(*g, "POST_TRIGER", g->GetFloatSetting("POST_TRIGER") * 1000, -32768, 32767)));
+    Rec.SetU16(cf::RateIdx, uint16_t(g->GetSelectSetting("FREQ")));
+    Rec.SetU16(cf::AutClr, uint16_t(g->GetBoolSettingInt("AUT_CLR")));
+    Rec.SetU16(cf::SterOut, uint16_t(g->GetSelectSetting("STER_OUT")));
+    Rec.SetU16(cf::SynchMin, uint16_t(g->GetSelectSetting("SYNCH_MIN")));
+  }
+  if (TSettGroup* g = FindGroup("ANALOGS")) {
+    Rec.SetU16(cf::LevelTrig, uint16_t(narrow(*g, "POZ_WZW_LEV", g->GetFloatSetting("POZ_WZW_LEV"), 0, 65535)));
+    for (size_t i = 0; i < v2::AnalogCount; ++i) {
+      TSettGroup* c = g->FindGroup("AN__" + std::to_string(i + 1));
+      if (!c) continue;
+      const size_t a = TCfgRecordV2::AnalogOff(i);
+      c->GetStringSetting("NAME", Rec.Chars(a + cf::AnName, cf::AnNameLen));
+      c->GetStringSetting("DESCR", Rec.Chars(a + cf::AnDescr, cf::AnDescrLen));
+      c->GetStringSetting("UNITS", Rec.Chars(a + cf::AnUnit, cf::AnUnitLen));
+      if (WithRange) Rec.SetF32(a + cf::AnRange, float(c->GetFloatSetting("RANGE")));
+      Rec.SetF32(a + cf::AnMultip, float(c->GetFloatSetting("MULTIP")));
+      Rec.SetF32(a + cf::AnValUp, float(c->GetFloatSetting("VAL_UP")));
+      Rec.SetF32(a + cf::AnValDn, float(c->GetFloatSetting("VAL_DN")));
+      Rec.SetU32(a + cf::AnFlags, uint32_t(c->GetBoolSettingMask("ON", v2::AnOn) |
+                                           c->GetBoolSettingMask("LEV_UP_ON", v2::AnLevUp) |
+                                           c->GetBoolSettingMask("VAL_UP_ON", v2::AnValUpOn) |
+                                           c->GetBoolSettingMask("VAL_DN_ON", v2::AnValDnOn) |
+                                           c->GetBoolSettingMask("AC_ONLY", v2::AnAcOnly)));
+    }
+  }
+  if (TSettGroup* g = FindGroup("DIGITS"))
+    for (size_t k = 0; k < v2::CardCount; ++k) {
+      TSettGroup* c = g->FindGroup("CF__" + std::to_string(k + 1));
+      if (!c) continue;
+      Rec.SetU32(TCfgRecordV2::CardOff(k), uint32_t(c->GetSelectSetting("CYF_TYPE")));
+      for (size_t e = 0; e < v2::CardInputs; ++e) {
+        TSettGroup* l = c->FindGroup("LN__" + std::to_string(e + 1));
+        if (!l) continue;
+        const size_t p = TCfgRecordV2::InputOff(k, e);
+        l->GetStringSetting("NAME", Rec.Chars(p + cf::InName, cf::InNameLen));
+        l->GetStringSetting("DESCR", Rec.Chars(p + cf::InDescr, cf::InDescrLen));
+        Rec.SetU32(p + cf::InFlags, uint32_t(l->GetBoolSettingMask("ON", v2::InOn) |
+                                             l->GetBoolSettingMask("TRIG_UP", v2::InTrigUp) |
+                                             l->GetBoolSettingMask("TRIG_DN", v2::InTrigDn)));
+      }
+    }
+  StoreIniGroups(*this, Ini);
+  return fits ? 1 : trc::BadXml;
+}
+
+void TTrvkCfgV2Setting::LoadServiceTree(const TCfgRecordV2& Rec) {
+  FSetXName("Trvk");
+  AddGroup("MODE", T("TXT_S001"))->AddBoolSetting("FORCE_LEV", T("TXT_S002"), false, false);
+  AddGroup("MAIN", T("TXT001"))->AddIntSetting("NS", T("TXT_S003"), Rec.U32(cf::Serial), 0);
+  TSettGroup* g = AddGroup("ANALOGS", T("TXT_S004"));
+  for (size_t i = 0; i < v2::AnalogCount; ++i) {
+    const size_t a = TCfgRecordV2::AnalogOff(i);
+    TSettGroup* c = g->AddGroup("AN__" + std::to_string(i + 1), T("TXT_S005"));
+    c->AddFloatSetting("RANGE", T("TXT_S006"), Fl(Rec.F32(a + cf::AnRange)), DefaultVolts(i) ? 200 : 100);
+    c->AddStringSetting("UNITS", T("TXT043"), Rec.Chars(a + cf::AnUnit, cf::AnUnitLen), DefaultVolts(i) ? "V" : "A");
+    c->AddFloatSetting("WZMERR_4", T("TXT_S007"), Rec.U16(a + cf::AnGain) / 10000.0, 1);
+    c->AddIntSetting("OFFSET_4", T("TXT_S008"), Rec.I16(a + cf::AnOffset), 0);
+  }
+  g = AddGroup("DIGITS", T("TXT_S009"));
+  for (size_t k = 0; k < v2::CardCount; ++k)
+    g->AddSelectSetting("CYF_TYPE_" + std::to_string(k + 1), T("TXT_S010") + std::to_string(k + 1), CardTypes, "",
+                        int(Rec.U32(TCfgRecordV2::CardOff(k))), 2);
+}
+
+int32_t TTrvkCfgV2Setting::StoreServiceTree(TCfgRecordV2& Rec) {
+  bool fits = true;
+  auto narrow = [&](TSettGroup& G, std::string_view Name, double V, double Lo, double Hi) {
+    int64_t out = 0;
+    fits = Narrow(G, Name, V, Lo, Hi, out) && fits;
+    return out;
+  };
+  try {
+    TSettGroup* mode = FindGroup("MODE");
+    const bool force = mode && mode->GetBoolSetting("FORCE_LEV");
+    if (TSettGroup* g = FindGroup("MAIN"))
+      Rec.SetU32(cf::Serial, uint32_t(narrow(*g, "NS", double(g->GetIntSetting("NS")), 0, 4294967295.0)));
+    if (TSettGroup* g = FindGroup("ANALOGS"))
+      for (size_t i = 0; i < v2::AnalogCount; ++i) {
+        TSettGroup* c = g->FindGroup("AN__" + std::to_string(i + 1));
+        if (!c) continue;
+        const size_t a = TCfgRecordV2::AnalogOff(i);
+        c->GetStringSetting("UNITS", Rec.Chars(a + cf::AnUnit, cf::AnUnitLen));
+        const double range = c->GetFloatSetting("RANGE");
+        Rec.SetF32(a + cf::AnRange, float(range));
+        if (force) {
+          Rec.SetF32(a + cf::AnValUp, float(range * 0.8));
+          Rec.SetF32(a + cf::AnValDn, float(range * 0.3));
+        }
+        Rec.SetU16(a + cf::AnGain, uint16_t(narrow(*c, "WZMERR_4", c->GetFloatSetting("WZMERR_4") * 10000, 0, 65535)));
+        Rec.SetI16(a + cf::AnOffset, int16_t(narrow(*c, "OFFSET_4", double(c->GetIntSetting("OFFSET_4")), -32768, 32767)));
+      }
+    if (TSettGroup* g = FindGroup("DIGITS"))
+      for (size_t k = 0; k < v2::CardCount; ++k) {
+        static constexpr uint32_t TypeOfOption[] = {0, 1, 2, 3, 3};
+        const std::string name = "CYF_TYPE_" + std::to_string(k + 1);
+        if (!g->FindItem(name)) continue;
+        const int opt = g->GetSelectSetting(name);
+        Rec.SetU32(TCfgRecordV2::CardOff(k), opt >= 0 && opt < 5 ? TypeOfOption[opt] : 0);
+      }
+  } catch (const std::exception& e) {
+    DoMsgOut(std::string(e.what()) + "\\e\\n");
+    throw;
+  }
+  return fits ? 1 : trc::BadXml;
+}
+
+bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& Out) {
+  auto out = [&](const std::string& S) {
+    if (Out) Out(S);
+  };
+  out("\\n" + U("TXT_T100") + "\\i\\n");
+  bool ok = true;
+  uint64_t A = 0, D = 0, C = 0;
+  for (size_t i = 0; i < v2::AnalogCount; ++i) {
+    const size_t a = TCfgRecordV2::AnalogOff(i);
+    const uint32_t flags = Rec.U32(a + cf::AnFlags);
+    if (flags & v2::AnOn) ++A;
+    const double full = double(Rec.F32(a + cf::AnRange)) * Rec.F32(a + cf::AnMultip);
+    const auto line = [&](std::string_view Key) {
+      out(U(Key) + " " + std::to_string(i + 1) + "\\n");
+      ok = false;
+    };
+    if ((flags & v2::AnValUpOn) && full < Rec.F32(a + cf::AnValUp)) line("TXT_T101");
+    if ((flags & v2::AnValDnOn) && full < Rec.F32(a + cf::AnValDn)) line("TXT_T102");
+  }
+  for (size_t k = 0; k < v2::CardCount; ++k) {
+    uint64_t on = 0;
+    for (size_t e = 0; e < Rec.CardInputCount(k); ++e)
+      if (Rec.U32(TCfgRecordV2::InputOff(k, e) + cf::InFlags) & v2::InOn) ++on;
+    D += on;
+    if (on) C = k + 1;
+  }
+  const uint64_t r = Rec.Rate();
+  const double ms = double(Rec.I16(cf::PreTrig)) + Rec.I16(cf::PostTrig);
+  const double nd = std::round(ms * double(r) / 1000.0);
+  const uint64_t N = nd > 0 ? uint64_t(nd) : 0;
+  const uint64_t S = A * (2 * N + 88) + D * (2 * ((N + 15) / 16) + 88) + 196 + 8;
+  const uint64_t B = 2 * N * (A + C);
+  const uint64_t F = r * (A + C);
+
+  uint64_t count = 0;
+  if (S > 0) {
+    uint64_t at = 0;
+    for (int placed = 0; placed < 101 && at <= 0x100000; ++placed) {
+      if (at % 0x10000 != 0 && at / 0x10000 != (at + S - 1) / 0x10000) at = (at / 0x10000 + 1) * 0x10000;
+      if (at + S <= 0x100000) ++count;
+      at += S;
+    }
+  }
+  if (Verbose) {
+    auto v = [&](std::string_view Key, const std::string& Val) { out(U(Key) + " :" + Val + "\\n"); };
+    v("TXT_T103", std::to_string(A));
+    v("TXT_T104", std::to_string(D));
+    v("TXT_T105", std::to_string(C));
+    v("TXT_T106", std::to_string(F));
+    v("TXT_T109", SizeToText(S));
+    v("TXT_T111", SizeToText(B));
+    v("TXT_T113", std::to_string(count));
+  }
+  if (F > 400000) {
+    out(U("TXT_T107") + " (" + U("TXT_T108") + " 400000)\\e\\n");
+    ok = false;
+  }
+  if (S > 524287) {
+    out(U("TXT_T110") + "\\e\\n");
+    ok = false;
+  }
+  if (B > 524287) {
+    out(U("TXT_T112") + "\\e\\n");
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace corvanta
