@@ -12,11 +12,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "AddDev.h"
 #include "ComtradeFiles.h"
 #include "CorvantaApplication.h"
 #include "DoObj.h"
 #include "DvkDevDll.h"
 #include "DvkThread.h"
+#include "EditConnParam.h"
 #include "HdDevice.h"
 #include "Language.h"
 #include "Main.h"
@@ -35,6 +37,7 @@
 #include "XObject.h"
 #include "XmlTools.h"
 #include "dlgInputFolderName.h"
+#include "dlgRename.h"
 #include "dlgSelectClrMode.h"
 
 using namespace corvanta;
@@ -63,6 +66,9 @@ void InitUnits() {
   InitMainTree();
   InitDlgInputFolderName();
   InitDlgSelectClrMode();
+  InitAddDev();
+  InitEditConnParam();
+  InitDlgRename();
   InitMain();
 }
 

@@ -1,0 +1,62 @@
+#include "dlgRename.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "DialogService.h"
+#include "FileTools.h"
+#include "GuiConvert.h"
+#include "Language.h"
+
+namespace corvanta {
+
+namespace {
+constexpr std::string_view kGroup = "dlgRenameUnit";
+}
+
+TdlgRenameForm::TdlgRenameForm(QWidget* Parent) : TdlgCRV3Form(Parent) {
+  setObjectName("dlgRenameForm");
+  setWindowTitle("Zmiana nazwy");
+  NameLabel = new QLabel("Podaj nową nazwę:", this);
+  NameEdit = new QLineEdit(this);
+  NameEdit->setObjectName("NameEdit");
+  NameLabel->setBuddy(NameEdit);
+  Body()->addWidget(NameLabel);
+  Body()->addWidget(NameEdit);
+  OkButton->setText("&Ok");
+  CancelButton->setText("&Cancel");
+  setMinimumWidth(320);
+  connect(NameEdit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+  UpdateOk();
+}
+
+void TdlgRenameForm::SetOldName(const std::string& Text) {
+  NameEdit->setText(ToQ(Text));
+  NameEdit->selectAll();
+  UpdateOk();
+}
+
+std::string TdlgRenameForm::GetNewName() const { return FromQ(NameEdit->text()); }
+
+void TdlgRenameForm::UpdateOk() { OkButton->setEnabled(IsIdentStr(GetNewName())); }
+
+void TdlgRenameForm::showEvent(QShowEvent* Event) {
+  NameLabel->setText(ToQ(LangText(kGroup, "TXT_FolderName")));
+  TdlgCRV3Form::showEvent(Event);
+  NameEdit->setFocus();
+}
+
+bool ExecuteRename(const std::string& OldName, std::string& NewName, QWidget* Parent) {
+  TdlgRenameForm form(Parent ? Parent : QApplication::activeWindow());
+  form.SetOldName(OldName);
+  if (DialogService().ShowModal(form) != mrOk) return false;
+  NewName = form.GetNewName();
+  return true;
+}
+
+void InitDlgRename() { GlobDictionary().AddGroup(kGroup)->AddItem("TXT_FolderName", "Podaj nową nazwę:"); }
+
+}  // namespace corvanta

@@ -1,0 +1,411 @@
+// The add-device, connection-parameter and rename dialogs, driven as a user would:
+// the type list from the real Mrln driver, module descriptions from the fixtures and
+// from the driver's own modules, every message box answered by the scripted service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "AddDev.h"
+#include "EditConnParam.h"
+#include "HdDevice.h"
+#include "Language.h"
+#include "PublicCommands.h"
+#include "ScriptedDialogService.h"
+#include "SettingsTools.h"
+#include "TempFolder.h"
+#include "VkBase.h"
+#include "XCfgBox.h"
+#include "XObject.h"
+#include "XmlNode.h"
+#include "XmlTools.h"
+#include "dlgRename.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixture(const std::string& Name) {
+  std::ifstream in(std::string(CORVANTA_TEST_DATA) + "/" + Name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Leaves a picture of the dialog beside the test program for a person to look at.
+void SaveImage(QWidget& W, const std::string& Name) {
+  fs::path dir = fs::path(CORVANTA_BIN_DIR).parent_path() / "tests" / "images";
+  fs::create_directories(dir);
+  W.grab().save(QString::fromStdString((dir / (Name + ".png")).string()));
+}
+
+std::vector<std::string> Row(const QTreeWidget& List, int Index) {
+  std::vector<std::string> texts;
+  const QTreeWidgetItem* item = List.topLevelItem(Index);
+  for (int c = 0; item && c < item->columnCount(); ++c) texts.push_back(item->text(c).toStdString());
+  return texts;
+}
+
+class DeviceDialogs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitVkBase();
+    InitSettingsTools();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    InitAddDev();
+    InitEditConnParam();
+    InitDlgRename();
+  }
+  void TearDown() override { Drivers.Clear(); }
+
+  // The real Mrln driver; its modules lie beside the test program.
+  void LoadMrln() {
+    fs::create_symlink(MRLN_DRIVER_FILE, DriverDir / "MrlnDev.so");
+    Drivers.LoadFromDir(DriverDir.Path);
+    ASSERT_EQ(Drivers.Count(), 1u);
+  }
+
+  TScopedRegNodeList FNodes;
+  TScopedDictionary FDict;
+  TempConfigHome FConfig;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService FUse{Dialogs};
+  TempFolder DriverDir;
+  TempFolder Data;
+  TDevDllList Drivers;
+};
+
+// ---- add device ---------------------------------------------------------------------------------
+
+TEST_F(DeviceDialogs, AddDeviceListsTheDriversTypesWithoutHiddenOnes) {
+  LoadMrln();
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> header;
+  std::string title, label1, label2, current;
+  bool listFocused = false;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& form = dynamic_cast<TAddDevForm&>(d);
+    for (int i = 0; i < form.DevListView->topLevelItemCount(); ++i) rows.push_back(Row(*form.DevListView, i));
+    for (int c = 0; c < 3; ++c) header.push_back(form.DevListView->headerItem()->text(c).toStdString());
+    title = form.windowTitle().toStdString();
+    label1 = form.Label1->text().toStdString();
+    label2 = form.Label2->text().toStdString();
+    current = form.DevType();
+    listFocused = form.focusWidget() == form.DevListView;
+    SaveImage(form, "add-device");
+    // The second type, then an identifier.
+    QTest::keyClick(form.DevListView, Qt::Key_Down);
+    QTest::keyClicks(form.DevIdTxt, "Bay_7");
+    QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+  });
+  std::string type, id;
+  ASSERT_TRUE(ExecuteAddDevForm(Drivers, Data.Path + "/", {}, type, id));
+  // The rows are what the driver list offers: TrvkOP is hidden.
+  auto offered = NewNode<TXDevDefList>();
+  Drivers.GetDevDefs(*offered);
+  ASSERT_EQ(offered->ChildCount(), 2u);
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"1", "Mrln", offered->GetItem(0)->Descr()},
+                                                         {"2", "PLC", "Sterownik programowalny."}}));
+  EXPECT_EQ(header, (std::vector<std::string>{"Lp.", "ID", "Opis"}));
+  EXPECT_EQ(title, "Dodaj urządzenie");
+  EXPECT_EQ(label1, "Typ urządzenia");
+  EXPECT_EQ(label2, "Identyfikator urządzenia");
+  EXPECT_EQ(current, "Mrln");  // the first row comes selected
+  EXPECT_TRUE(listFocused);
+  EXPECT_EQ(type, "PLC");
+  EXPECT_EQ(id, "Bay_7");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(DeviceDialogs, AddDeviceOkOnlyForATypeAndAValidIdentifier) {
+  LoadMrln();
+  struct Case {
+    const char* Typed;
+    bool ClearSelection;
+    const char* Shown;  // what the edit box holds afterwards
+    bool Ok;
+  };
+  const Case cases[] = {
+      {"Bay_7-a", false, "Bay_7-a", true},
+      {"", false, "", false},
+      {"a b.c/d", false, "abcd", true},           // blank, dot and slash cannot be typed
+      {"ABCDEFGHIJKLMNOPQRST", false, "ABCDEFGHIJKLMNOP", true},  // at most 16 characters
+      {"Ok1", true, "Ok1", false},                // no type selected
+  };
+  for (const Case& c : cases) {
+    TAddDevForm form(Drivers, Data.Path + "/", {});
+    form.show();
+    form.FormActivate();
+    if (c.ClearSelection) form.DevListView->clearSelection();
+    QTest::keyClicks(form.DevIdTxt, c.Typed);
+    EXPECT_EQ(form.DevIdTxt->text().toStdString(), c.Shown) << c.Typed;
+    EXPECT_EQ(form.OkBtn->isEnabled(), c.Ok) << c.Typed;
+  }
+  // Backspace still edits; pasting an invalid name is refused as a whole.
+  TAddDevForm form(Drivers, Data.Path + "/", {});
+  form.show();
+  form.FormActivate();
+  QTest::keyClicks(form.DevIdTxt, "Ab");
+  QTest::keyClick(form.DevIdTxt, Qt::Key_Backspace);
+  EXPECT_EQ(form.DevIdTxt->text().toStdString(), "A");
+  form.DevIdTxt->clear();
+  form.DevIdTxt->insert("Zła nazwa");
+  EXPECT_EQ(form.DevIdTxt->text().toStdString(), "");
+  EXPECT_FALSE(form.OkBtn->isEnabled());
+}
+
+TEST_F(DeviceDialogs, AddDeviceWithoutDriversHasAnEmptyListAndNoOk) {
+  TDevDllList none;
+  bool enabled = true;
+  int rows = -1;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& form = dynamic_cast<TAddDevForm&>(d);
+    QTest::keyClicks(form.DevIdTxt, "Dev1");
+    rows = form.DevListView->topLevelItemCount();
+    enabled = form.OkBtn->isEnabled();
+    QTest::keyClick(form.DevIdTxt, Qt::Key_Return);  // the disabled default button does nothing
+    if (form.isVisible()) QTest::mouseClick(form.CancelBTn, Qt::LeftButton);
+  });
+  std::string type = "keep", id = "keep";
+  EXPECT_FALSE(ExecuteAddDevForm(none, Data.Path + "/", {}, type, id));
+  EXPECT_EQ(rows, 0);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(type, "keep");
+  EXPECT_EQ(id, "keep");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(DeviceDialogs, AddDeviceChecksThePlaceOfTheNewFolder) {
+  LoadMrln();
+  const std::string parent = Data.Path + "/Plant/";
+  fs::create_directories(parent + "Used");
+  fs::create_directories(parent + "Group");
+  std::ofstream(parent + "Group/CorvantaV3.ini") << "[Folder]\nType=FACTORY\n";
+  fs::create_directories(parent + "Old");
+  std::ofstream(parent + "Old/CorvantaV3.ini") << "[Folder]\nType=DEVICE\n";
+  std::ofstream(parent + "Plain") << "a file";
+  // A device folder at the data root's top level does not stand in the way of one
+  // of that name further down the tree.
+  fs::create_directories(Data.Path + "/Fresh");
+
+  struct Case {
+    const char* Id;
+    std::vector<TModalResult> Answers;  // of the message boxes, in order
+    bool Closes;
+    std::vector<std::string> Texts;     // their texts
+    std::vector<TMsgDlgType> Types;
+  };
+  const std::string reuse = "Urządzenie o identyfikatorze Old było już kiedyś zarejestrowane w aktualnym "
+                            "folderze roboczym.\nCzy chcesz użyć tego identyfikatora ?";
+  const Case cases[] = {
+      {"Fresh", {}, true, {}, {}},
+      {"Used", {mrOk}, false, {"W tym miejscu drzewa jest już węzeł o nazwie Used"}, {mtWarning}},
+      {"Group", {mrOk}, false,
+       {"Ten folder jest grupą urządzeń i nie może być urządzeniem:\n" + parent + "Group/"}, {mtWarning}},
+      {"Plain", {mrOk}, false, {"W tym miejscu jest plik, a nie folder:\n" + parent + "Plain/"}, {mtWarning}},
+      {"Old", {mrNo}, false, {reuse}, {mtConfirmation}},
+      {"Old", {mrYes, mrOk}, true,
+       {reuse, "Folder roboczy dla tego urządzenia to:\n" + parent + "Old/\nSprawdź jego zawartość."},
+       {mtConfirmation, mtInformation}},
+  };
+  for (const Case& c : cases) {
+    TScriptedDialogService dialogs;
+    TScopedDialogService use(dialogs);
+    bool stayed = false;
+    dialogs.AnswerModal([&](QDialog& d) {
+      auto& form = dynamic_cast<TAddDevForm&>(d);
+      QTest::keyClicks(form.DevIdTxt, c.Id);
+      QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+      stayed = form.isVisible();
+      if (stayed) QTest::mouseClick(form.CancelBTn, Qt::LeftButton);
+    });
+    for (TModalResult a : c.Answers) dialogs.AnswerMessage(a);
+    std::string type, id;
+    EXPECT_EQ(ExecuteAddDevForm(Drivers, parent, {"Used", "Other"}, type, id), c.Closes) << c.Id;
+    EXPECT_EQ(stayed, !c.Closes) << c.Id;
+    if (c.Closes) {
+      EXPECT_EQ(id, c.Id);
+      EXPECT_EQ(type, "Mrln");
+    }
+    std::vector<std::string> texts;
+    std::vector<TMsgDlgType> types;
+    for (const auto& call : dialogs.Calls()) {
+      if (call.Kind != TScriptedDialogService::kMessage) continue;
+      texts.push_back(call.Text);
+      types.push_back(call.Type);
+      EXPECT_EQ(call.Caption, "Nowe urządzenie");
+    }
+    EXPECT_EQ(texts, c.Texts) << c.Id;
+    EXPECT_EQ(types, c.Types) << c.Id;
+    EXPECT_TRUE(dialogs.Done()) << c.Id;
+  }
+  // Nothing was made on disk by the dialog.
+  EXPECT_FALSE(fs::exists(parent + "Fresh"));
+}
+
+// ---- connection parameters ----------------------------------------------------------------------
+
+class ConnParams : public DeviceDialogs {
+protected:
+  // The dialog over the two fixture modules (and one without CMM_INFO), shown.
+  std::unique_ptr<TEditConnParamForm> Form(const std::string& ConnStr) {
+    auto form = std::make_unique<TEditConnParamForm>();
+    form->SetModules({Fixture("cmm_tcp.xml"), Fixture("cmm_noinfo.xml"), "no xml", Fixture("cmm_serial.xml")});
+    form->SetConnStr(ConnStr);
+    form->show();
+    form->FormActivate();
+    return form;
+  }
+};
+
+TEST_F(ConnParams, SelectsTheModuleWhoseSignMatches) {
+  struct Case {
+    std::string ConnStr;
+    int Selected;
+    std::string Result;
+  };
+  const Case cases[] = {
+      {"MSER;7;19200;O", 1, "MSER;7;19200;O"},
+      {"MSER;7;19200", 1, "MSER;7;19200;N"},  // the missing last field takes its default, not "E"
+      {"OTCP;10.0.0.5;9000", 0, "OTCP;10.0.0.5;9000"},
+      {"OTCP", 0, "OTCP;192.168.1.100;8040"},
+      {"XCOM;1;2", 0, "OTCP;192.168.1.100;8040"},  // no match: the first module, its own values
+      {"", 0, "OTCP;192.168.1.100;8040"},
+  };
+  for (const Case& c : cases) {
+    auto form = Form(c.ConnStr);
+    ASSERT_EQ(form->CmmTypeBox->count(), 2) << "a module without CMM_INFO or without a description is left out";
+    EXPECT_EQ(form->CmmTypeBox->itemText(0).toStdString(), "Port TCP");
+    EXPECT_EQ(form->CmmTypeBox->itemText(1).toStdString(), "Port RS");
+    EXPECT_EQ(form->CmmTypeBox->currentIndex(), c.Selected) << c.ConnStr;
+    EXPECT_EQ(form->GetConnStr(), c.Result) << c.ConnStr;
+  }
+}
+
+TEST_F(ConnParams, TheBoxShowsTheSelectedModuleAndItsEditsMakeTheString) {
+  auto form = Form("OTCP;10.0.0.5;9000");
+  EXPECT_EQ(form->windowTitle().toStdString(), "Parametry połączenia");
+  EXPECT_EQ(form->Label1->text().toStdString(), "Typ połączenia");
+  EXPECT_EQ(form->OnLineBox->text().toStdString(), "Używaj w trybie online");
+  EXPECT_EQ(form->CfgBox->Ver, 2);
+  TSettGroup* tcp = form->Modules().Item(0).GetCfgParams();
+  auto* port = dynamic_cast<QLineEdit*>(form->CfgBox->ControlOf(tcp->FindItem("PORT")));
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->text().toStdString(), "9000");
+  SaveImage(*form, "conn-params-tcp");
+  port->selectAll();
+  QTest::keyClicks(port, "8041");
+  EXPECT_EQ(form->GetConnStr(), "OTCP;10.0.0.5;8041");
+
+  // Choosing the other module shows its parameters; its string is its own.
+  form->CmmTypeBox->setCurrentIndex(1);
+  TSettGroup* serial = form->Modules().Item(1).GetCfgParams();
+  EXPECT_EQ(form->CfgBox->ControlOf(tcp->FindItem("PORT")), nullptr);
+  auto* parity = dynamic_cast<QComboBox*>(form->CfgBox->ControlOf(serial->FindItem("PARITY")));
+  ASSERT_NE(parity, nullptr);
+  EXPECT_EQ(parity->currentText().toStdString(), "Even");
+  SaveImage(*form, "conn-params-serial");
+  EXPECT_EQ(form->GetConnStr(), "MSER;1;115200;E");
+  // Back to the first: the edit made there is kept.
+  form->CmmTypeBox->setCurrentIndex(0);
+  EXPECT_EQ(form->GetConnStr(), "OTCP;10.0.0.5;8041");
+}
+
+TEST_F(ConnParams, AModuleWithoutParametersIsItsSign) {
+  TEditConnParamForm form;
+  form.SetModules({"<CMM_DESCR><CMM_INFO DESCR=\"Loop\" SIGN=\"LOOP\"/></CMM_DESCR>", Fixture("cmm_tcp.xml")});
+  form.SetConnStr("LOOP;x");
+  EXPECT_EQ(form.CmmTypeBox->currentIndex(), 0);
+  EXPECT_EQ(form.GetConnStr(), "LOOP");
+  form.SetConnStr("OTCP;1.2.3.4;1");
+  EXPECT_EQ(form.CmmTypeBox->currentIndex(), 1);
+}
+
+TEST_F(ConnParams, OkGivesTheStringAndTheOnLineFlagCancelNothing) {
+  LoadMrln();
+  const auto driver = Drivers.FindByDevType("Mrln");
+  ASSERT_NE(driver, nullptr);
+  for (bool ok : {true, false}) {
+    std::vector<std::string> items;
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& form = dynamic_cast<TEditConnParamForm&>(d);
+      for (int i = 0; i < form.CmmTypeBox->count(); ++i) items.push_back(form.CmmTypeBox->itemText(i).toStdString());
+      EXPECT_EQ(form.CmmTypeBox->currentText().toStdString(), "Port TCP (protocol ORX)");
+      QTest::mouseClick(form.OnLineBox, Qt::LeftButton);
+      if (ok) SaveImage(form, "conn-params-mrln");
+      QTest::mouseClick(ok ? form.OkBtn : form.CancelBtn, Qt::LeftButton);
+    });
+    std::string conn = "OTCP;127.0.0.1;5000";
+    bool onLine = true;
+    EXPECT_EQ(ExecuteEditConnParam(driver.get(), conn, onLine), ok);
+    // The driver's two modules in its list order.
+    EXPECT_EQ(items, (std::vector<std::string>{"Port RS (protocol Modbus+)", "Port TCP (protocol ORX)"}));
+    EXPECT_EQ(conn, "OTCP;127.0.0.1;5000");
+    EXPECT_EQ(onLine, !ok);
+  }
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(ConnParams, WithoutADriverTheListIsEmptyAndTheStringStays) {
+  int count = -1;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& form = dynamic_cast<TEditConnParamForm&>(d);
+    count = form.CmmTypeBox->count();
+    QTest::mouseClick(form.OnLineBox, Qt::LeftButton);
+    QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+  });
+  std::string conn = "OTCP;10.1.1.1;8040";
+  bool onLine = false;
+  EXPECT_TRUE(ExecuteEditConnParam(nullptr, conn, onLine));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(conn, "OTCP;10.1.1.1;8040");
+  EXPECT_TRUE(onLine);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// ---- rename -------------------------------------------------------------------------------------
+
+TEST_F(DeviceDialogs, RenameOkFollowsTheNameRule) {
+  const std::pair<const char*, bool> cases[] = {{"Bay_2-b", true}, {"", false}, {"a.b", false},
+                                                {"a b", false},     {"Zoo", true}};
+  for (const auto& [name, ok] : cases) {
+    bool presetOk = false, enabled = !ok;
+    std::string preset, label;
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& form = dynamic_cast<TdlgRenameForm&>(d);
+      preset = form.NameEdit->text().toStdString();
+      presetOk = form.OkButton->isEnabled();
+      label = form.NameLabel->text().toStdString();
+      if (std::string(name) == "Zoo") SaveImage(form, "rename");
+      form.NameEdit->selectAll();
+      QTest::keyClick(form.NameEdit, Qt::Key_Delete);
+      QTest::keyClicks(form.NameEdit, name);
+      enabled = form.OkButton->isEnabled();
+      QTest::mouseClick(enabled ? form.OkButton : form.CancelButton, Qt::LeftButton);
+    });
+    std::string newName = "untouched";
+    EXPECT_EQ(ExecuteRename("Line1", newName), ok) << name;
+    EXPECT_EQ(preset, "Line1");
+    EXPECT_TRUE(presetOk);
+    EXPECT_EQ(label, "Podaj nową nazwę:");
+    EXPECT_EQ(enabled, ok) << name;
+    EXPECT_EQ(newName, ok ? name : "untouched");
+  }
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+}  // namespace
