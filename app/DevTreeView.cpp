@@ -1,11 +1,13 @@
 #include "DevTreeView.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 
 #include "GuiConvert.h"
-#include "TreeAct.h"
+#include "TreeActActions.h"
 
 namespace corvanta {
 
@@ -49,6 +51,10 @@ TDevTreeView::TDevTreeView(TTreeNodes& Tree, QWidget* Parent) : QTreeWidget(Pare
   };
   connect(this, &QTreeWidget::itemExpanded, this, [follow](QTreeWidgetItem* i) { follow(i, true); });
   connect(this, &QTreeWidget::itemCollapsed, this, [follow](QTreeWidgetItem* i) { follow(i, false); });
+  // A double-click runs the node's first action (a job node's window, the connection).
+  connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* i) {
+    if (TTreeNode* n = NodeOf(i); n && n->Data && dynamic_cast<TJobNode*>(n->Data)) n->Data->Execute();
+  });
 }
 
 TDevTreeView::~TDevTreeView() {
@@ -144,6 +150,29 @@ bool TDevTreeView::RefreshImages() {
     changed = true;
   }
   return changed;
+}
+
+void TDevTreeView::FillNodeMenu(TTreeNode& Node, QMenu& Menu) {
+  if (!Node.Data) return;
+  for (const TNodeMenuItem& m : Node.Data->BuildMenu()) {
+    QAction* a = Menu.addAction(ToQ(m.Caption));
+    a->setEnabled(m.Enabled);
+    a->setCheckable(m.Checked);
+    a->setChecked(m.Checked);
+    TBaseAction* action = m.Action;
+    TBaseNode* node = m.Node;
+    QObject::connect(a, &QAction::triggered, &Menu, [action, node] { action->Execute(node); });
+  }
+}
+
+void TDevTreeView::contextMenuEvent(QContextMenuEvent* Event) {
+  QTreeWidgetItem* item = Event->reason() == QContextMenuEvent::Mouse ? itemAt(Event->pos()) : currentItem();
+  TTreeNode* node = NodeOf(item);
+  if (!node || !node->Data) return;
+  setCurrentItem(item);
+  QMenu menu(this);
+  FillNodeMenu(*node, menu);
+  if (!menu.isEmpty()) menu.exec(Event->globalPos());
 }
 
 void TDevTreeView::keyPressEvent(QKeyEvent* Event) {

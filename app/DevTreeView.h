@@ -6,6 +6,8 @@
 
 #include <QTreeWidget>
 
+class QMenu;
+
 #include "DevTreeModel.h"
 
 namespace corvanta {
@@ -28,8 +30,13 @@ public:
   void NodeMoved(TTreeNode& Node) override;
   void NodeChanged(TTreeNode& Node) override;
 
+  // The node's actions as entries of Menu; a click runs the action on the node.
+  static void FillNodeMenu(TTreeNode& Node, QMenu& Menu);
+
 protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  // The context menu (mouse or the menu key) of the item under it.
+  void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
   QTreeWidgetItem* MakeItem(TTreeNode& Node);

@@ -2,6 +2,10 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +13,8 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "DialogService.h"
+#include "TreeActActions.h"
 
 namespace corvanta {
 
@@ -61,6 +67,26 @@ void TBaseNode::KeyPress(char& Key) {
     Execute();
     Key = 0;
   }
+}
+
+void TBaseNode::Execute() {
+  if (Actions.Count() > 0 && Actions.GetItem(0)->GetEnabled()) Actions.GetItem(0)->Execute(this);
+}
+
+std::vector<TNodeMenuItem> TBaseNode::BuildMenu() {
+  std::vector<TNodeMenuItem> menu;
+  for (size_t i = 0; i < Actions.Count(); ++i) {
+    TBaseAction* a = Actions.GetItem(i);
+    menu.push_back({a->GetCaption(), a->GetEnabled(), a->GetChecked(), a, this});
+  }
+  return menu;
+}
+
+TBaseActionList::TBaseActionList() = default;
+TBaseActionList::~TBaseActionList() = default;
+void TBaseActionList::Add(std::unique_ptr<TBaseAction> Action) { FItems.push_back(std::move(Action)); }
+void TBaseActionList::Insert(size_t Index, std::unique_ptr<TBaseAction> Action) {
+  FItems.insert(FItems.begin() + static_cast<ptrdiff_t>(std::min(Index, FItems.size())), std::move(Action));
 }
 
 void TBaseNode::UpdateText() {
@@ -133,12 +159,55 @@ void TBaseDiskNode::RestoreExpanded() {
   if (FTreeNode) FTreeNode->SetExpanded(Expanded);
 }
 
+TBaseDiskNode::TBaseDiskNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Text, TTreeNode* ParentTreeNode)
+    : TBaseNode(Tree, Text, ParentTreeNode), FHost(Host) {
+  AddDiskNodeActions(*this);
+}
+
+bool TBaseDiskNode::RenameFolder(const std::string& NewName) {
+  if (NewName == GetName()) return true;
+  const std::string from = GetParentPath() + GetName();
+  const std::string to = GetParentPath() + NewName;
+  // rename() would silently replace an empty folder of that name; the user never means that.
+  std::error_code ec;
+  int err = fs::exists(to, ec) ? EEXIST : 0;
+  if (err == 0 && std::rename(from.c_str(), to.c_str()) != 0) err = errno;
+  if (err == 0) return true;
+  DialogService().MessageDlg(std::strerror(err), LangText(kGroup, "TXT_Renaming"), mtError, mbOK);
+  return false;
+}
+
+void TBaseDiskNode::SetHidden(bool Value) {
+  Hidden = Value;
+  SaveToIni();
+  if (Value) SetConnected(false);
+}
+
 void TBaseDiskNode::ConfirmDelete() {
   std::string text = FormatName(LangText(kGroup, "TXT_ConfirmDeleteDevice_s"), GetName());
   if (FTreeNode && FHost.AskYesNo(LangText(kGroup, "TXT_DeleteDevice"), text)) FHost.PostDeleteNode(FTreeNode->Id());
 }
 
 // ---- TFolderNode ----------------------------------------------------------------------
+
+TFolderNode::TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode)
+    : TBaseDiskNode(Tree, Host, Name, ParentTreeNode) {
+  AddFolderActions(*this);
+}
+
+bool TFolderNode::Rename(const std::string& NewName) {
+  const bool ok = RenameFolder(NewName);
+  if (ok && FTreeNode) FTreeNode->SetText(NewName);
+  UpdateText();
+  if (ok) RefreshDevicesBelow(FTreeNode);
+  return ok;
+}
+
+void TFolderNode::SetConnected(bool Value) {
+  if (!FTreeNode) return;
+  for (size_t i = 0; i < FTreeNode->Count(); ++i)
+    if (TBaseDiskNode* disk = AsDiskNode(FTreeNode->Item(i))) disk->SetConnected(Value);
+}
 
 void TFolderNode::KeyPress(char& Key) {
   if (Key == 13 || Key == 32) {
@@ -157,7 +226,26 @@ void TFolderNode::WriteIni(TExtIniFile& Ini) {
 // ---- TDeviceNode ----------------------------------------------------------------------
 
 TDeviceNode::TDeviceNode(TVCLDevice& Device, TTreeNodes& Tree, TTreeHost& Host, TTreeNode* ParentTreeNode)
-    : TBaseDiskNode(Tree, Host, Device.Description().Name, ParentTreeNode), FDevice(Device) {}
+    : TBaseDiskNode(Tree, Host, Device.Description().Name, ParentTreeNode), FDevice(Device) {
+  AddDeviceActions(*this, Device);
+}
+
+bool TDeviceNode::Rename(const std::string& NewName) {
+  const bool ok = RenameFolder(NewName);
+  if (ok) {
+    FDevice.Description().Name = NewName;
+    if (FTreeNode) FTreeNode->SetText(NewName);
+  }
+  UpdateText();
+  // Files and indexes follow the folder to its new name.
+  if (ok) RefreshDevicesBelow(FTreeNode);
+  return ok;
+}
+
+void TDeviceNode::SetConnected(bool Value) {
+  if (Value) FDevice.Connect();
+  else FDevice.Disconnect();
+}
 
 int TDeviceNode::GetImageIndex() const {
   if (Hidden) return imgHiddenDevice;
@@ -192,6 +280,63 @@ void TDeviceNode::ReadIni(const TExtIniFile& Ini) {
   d.OnLine = Ini.ReadBool(kDevice, "ON_LINE", d.OnLine);
 }
 
+// ---- job nodes -----------------------------------------------------------------------
+
+TJobNode::~TJobNode() {
+  if (FTreeNode && FTreeNode->Data == this) FTreeNode->Data = nullptr;
+  FTreeNode = nullptr;
+}
+
+void TJobNode::AddTreeNode(TTreeNodes& Tree, TTreeNode* Parent) { FTreeNode = Tree.Add(Parent, GetCaption(), this); }
+
+int TJobNode::GetImageIndex() const {
+  if (FDevice.IsHidden() || Actions.Count() == 0) return imgJobDisabled;
+  const auto* form = dynamic_cast<const TDevFormAction*>(Actions.GetItem(0));
+  if (!form) return imgJobDisabled;
+  if (form->IsOpen()) return imgJobOpen;
+  return form->GetEnabled() ? imgJobEnabled : imgJobDisabled;
+}
+
+TDevNodeConnect::TDevNodeConnect(TVCLDevice& Device) : TJobNode(Device) { AddConnectActions(*this, Device); }
+
+int TDevNodeConnect::GetImageIndex() const {
+  if (FDevice.DevThread().Opening()) return imgConnOpening;
+  if (FDevice.IsBusy()) return imgConnBusy;
+  if (FDevice.IsConnected()) return imgConnConnected;
+  if (FDevice.IsHidden()) return imgConnHidden;
+  return imgConnIdle;
+}
+
+void TDevNodeConnect::Execute() {
+  if (FDevice.IsConnected()) {
+    if (auto* a = Actions.FindByClass<TDevActionDisConnect>()) a->Execute(this);
+  } else if (auto* a = Actions.FindByClass<TDevActionConnect>()) {
+    a->Execute(this);
+  }
+  FDevice.ConfirmOnline = true;
+}
+
+std::string TDevNodeConnect::GetCaption() const { return LangText(kGroup, "TXT_Polaczenie"); }
+
+void TJobNodeList::Rebuild(TTreeNodes& Tree, TTreeNode* DeviceItem) {
+  if (!DeviceItem) return;
+  for (TJobNode* n : [&] {
+         std::vector<TJobNode*> v;
+         for (auto& p : FItems) v.push_back(p.get());
+         return v;
+       }())
+    if (n->GetTreeNode()) n->GetTreeNode()->Data = nullptr;
+  while (DeviceItem->HasChildren()) Tree.Delete(DeviceItem->GetFirstChild());
+  for (auto& n : FItems)
+    if (n->HasActions()) n->AddTreeNode(Tree, DeviceItem);
+}
+
+void RefreshDevicesBelow(TTreeNode* Node) {
+  if (!Node) return;
+  if (auto* device = dynamic_cast<TDeviceNode*>(Node->Data)) device->Device().RefreshFileList();
+  for (size_t i = 0; i < Node->Count(); ++i) RefreshDevicesBelow(Node->Item(i));
+}
+
 // ---- node tests -----------------------------------------------------------------------
 
 TBaseDiskNode* AsDiskNode(const TTreeNode* Node) {
@@ -218,6 +363,16 @@ void InitTreeAct() {
   g->AddItem("TXT_WykonanoKomende", "Wykonano komendę");
   g->AddItem("TXT_OdczytPlik", "Odczytano plik");
   g->AddItem("TXT_Polaczenie", "Połączenie");
+  g->AddItem("TXT_PokazLinie", "Pokaż listwę statusu");
+  g->AddItem("TXT_ListaZadan", "Lista zadań");
+  g->AddItem("TXT_Polacz", "Połącz");
+  g->AddItem("TXT_Parametry", "Parametry połączenia");
+  g->AddItem("TXT_Rozlacz", "Rozłącz");
+  g->AddItem("TXT_Zaloguj", "Zaloguj");
+  g->AddItem("TXT_WinPwd", "Podaj hasło");
+  g->AddItem("TXT_WykonacKomende", "Czy chcesz wykonać");
+  g->AddItem("TXT_ChangeName", "Zmień nazwę");
+  g->AddItem("TXT_Delete", "Usuń");
   g->AddItem("TXT_NoWindow", "to okno nie jest jeszcze dostępne w programie");
   g->AddItem("TXT_DeleteDevice", "Usuwanie urządzenia");
   g->AddItem("TXT_ConfirmDeleteDevice_s",

@@ -14,8 +14,41 @@
 
 namespace corvanta {
 
+class TBaseAction;
+class TBaseNode;
 class TExtIniFile;
 class TVCLDevice;
+
+// The actions of a node, owned, in menu order.
+class TBaseActionList {
+public:
+  TBaseActionList();
+  ~TBaseActionList();
+  void Add(std::unique_ptr<TBaseAction> Action);
+  void Insert(size_t Index, std::unique_ptr<TBaseAction> Action);
+  size_t Count() const { return FItems.size(); }
+  TBaseAction* GetItem(size_t Index) const { return FItems.at(Index).get(); }
+  // The first action of class T (or derived from it), else nullptr.
+  template <class T>
+  T* FindByClass() const {
+    for (const auto& a : FItems)
+      if (auto* t = dynamic_cast<T*>(a.get())) return t;
+    return nullptr;
+  }
+
+private:
+  std::vector<std::unique_ptr<TBaseAction>> FItems;
+};
+
+// One item of a node's menu; the window turns it into a menu entry whose click runs
+// Action->Execute(Node).
+struct TNodeMenuItem {
+  std::string Caption;
+  bool Enabled = false;
+  bool Checked = false;
+  TBaseAction* Action = nullptr;
+  TBaseNode* Node = nullptr;
+};
 
 // The folder ini's one name for every reader and writer.
 inline constexpr std::string_view kFolderIniName = "CorvantaV3.ini";
@@ -34,7 +67,9 @@ public:
 // Tree images of the main window's image list.
 enum TTreeImage : int {
   imgBase = 0, imgFolder = 1, imgHiddenFolder = 2, imgDevice = 3, imgHiddenDevice = 4,
-  imgConnectedDevice = 5  // shown once a device thread connects the device
+  imgConnectedDevice = 5,  // shown once a device thread connects the device
+  imgJobEnabled = 6, imgJobDisabled = 7, imgJobOpen = 8,
+  imgConnIdle = 9, imgConnHidden = 10, imgConnConnected = 11, imgConnBusy = 12, imgConnOpening = 13
 };
 
 class TBaseNode {
@@ -48,14 +83,21 @@ public:
   int GetImgIndex() const { return GetImageIndex() & 0x7F; }
   // Enter (13) runs Execute; Key becomes 0 when the node took it.
   virtual void KeyPress(char& Key);
-  virtual void Execute() {}
+  // Runs the first action when it is enabled.
+  virtual void Execute();
   virtual std::string GetCaption() const { return "NoName"; }
   void UpdateText();
-  virtual bool HasActions() const { return false; }
+  virtual bool HasActions() const { return Actions.Count() > 0; }
+  // One item per action, in order.
+  std::vector<TNodeMenuItem> BuildMenu();
+
+  TBaseActionList Actions;
 
 protected:
   // Adds the tree item under ParentTreeNode with Text, its data pointing here.
   TBaseNode(TTreeNodes& Tree, const std::string& Text, TTreeNode* ParentTreeNode);
+  // A node whose tree item is added later (job nodes).
+  TBaseNode() = default;
   TTreeNode* FTreeNode = nullptr;
 };
 
@@ -77,14 +119,21 @@ public:
   void RestoreExpanded();
   // Asks Yes/No; on Yes the main window is asked to delete the node and its folder.
   void ConfirmDelete();
+  // Moves the folder to NewName beside it; a failure shows the system's message.
+  bool RenameFolder(const std::string& NewName);
+  virtual bool Rename(const std::string& NewName) = 0;
+  // Hidden saved; hiding disconnects the devices at and below the node.
+  void SetHidden(bool Value);
+  virtual void SetConnected(bool Value) = 0;
+  TTreeHost& Host() const { return FHost; }
 
   bool Hidden = false;
   bool Expanded = false;
   std::string PrevNode;
 
 protected:
-  TBaseDiskNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Text, TTreeNode* ParentTreeNode)
-      : TBaseNode(Tree, Text, ParentTreeNode), FHost(Host) {}
+  // Adds Rename and Delete as the node's last actions.
+  TBaseDiskNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Text, TTreeNode* ParentTreeNode);
   virtual void WriteIni(TExtIniFile& Ini);
   virtual void ReadIni(const TExtIniFile& Ini);
   TTreeHost& FHost;
@@ -93,11 +142,13 @@ protected:
 // A group of devices (folder type FACTORY).
 class TFolderNode : public TBaseDiskNode {
 public:
-  TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode)
-      : TBaseDiskNode(Tree, Host, Name, ParentTreeNode) {}
+  TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode);
   int GetImageIndex() const override { return Hidden ? imgHiddenFolder : imgFolder; }
+  void Execute() override {}
   void KeyPress(char& Key) override;
   std::string GetCaption() const override;
+  bool Rename(const std::string& NewName) override;
+  void SetConnected(bool Value) override;
 
 protected:
   void WriteIni(TExtIniFile& Ini) override;
@@ -108,10 +159,13 @@ class TDeviceNode : public TBaseDiskNode {
 public:
   TDeviceNode(TVCLDevice& Device, TTreeNodes& Tree, TTreeHost& Host, TTreeNode* ParentTreeNode);
   int GetImageIndex() const override;
+  void Execute() override {}
   void KeyPress(char& Key) override;
   std::string GetCaption() const override;
   bool HasActions() const override { return true; }
   std::string GetName() const override;
+  bool Rename(const std::string& NewName) override;
+  void SetConnected(bool Value) override;
   TVCLDevice& Device() const { return FDevice; }
 
 protected:
@@ -123,6 +177,53 @@ private:
 };
 
 
+
+// A child node of a device: its tree item comes and goes with the job-node list's
+// Rebuild.
+class TJobNode : public TBaseNode {
+public:
+  explicit TJobNode(TVCLDevice& Device) : FDevice(Device) {}
+  ~TJobNode() override;
+  int GetImageIndex() const override;
+  TVCLDevice& Device() const { return FDevice; }
+  // Adds the tree item under Parent (Rebuild).
+  void AddTreeNode(TTreeNodes& Tree, TTreeNode* Parent);
+
+protected:
+  TVCLDevice& FDevice;
+};
+
+// The connection node every device has.
+class TDevNodeConnect : public TJobNode {
+public:
+  explicit TDevNodeConnect(TVCLDevice& Device);
+  int GetImageIndex() const override;
+  void Execute() override;
+  std::string GetCaption() const override;
+};
+
+// One group of the device's service definition.
+class TLoadedNode : public TJobNode {
+public:
+  TLoadedNode(TVCLDevice& Device, const std::string& ACaption) : TJobNode(Device), Caption(ACaption) {}
+  std::string GetCaption() const override { return Caption; }
+  std::string Caption;
+};
+
+class TJobNodeList {
+public:
+  void Add(std::unique_ptr<TJobNode> Node) { FItems.push_back(std::move(Node)); }
+  size_t Count() const { return FItems.size(); }
+  TJobNode* GetItem(size_t Index) const { return FItems.at(Index).get(); }
+  // The device item's children again: one per node with actions, in list order.
+  void Rebuild(TTreeNodes& Tree, TTreeNode* DeviceItem);
+
+private:
+  std::vector<std::unique_ptr<TJobNode>> FItems;
+};
+
+// Every device at or below Node points its file list at its folder again.
+void RefreshDevicesBelow(TTreeNode* Node);
 
 // True when the item carries a node object of that kind (an item without one is none).
 bool IsDiskNode(const TTreeNode* Node);

@@ -10,6 +10,7 @@
 #include "Cp1250.h"
 #include "Language.h"
 #include "ReplyDocument.h"
+#include "TreeActActions.h"
 #include "XmlTools.h"
 
 namespace corvanta {
@@ -120,6 +121,8 @@ TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host,
   FDescription = Description;
   FServiceDef = NewNode<TCRV3ServiceDef>();
   FDeviceNode = std::make_unique<TDeviceNode>(*this, Tree, Host, ParentNode);
+  FJobNodes.Add(std::make_unique<TDevNodeConnect>(*this));
+  FMainForm = dynamic_cast<IMdiMainForm*>(&Host);
   FFileList = DeviceFileListFactory ? DeviceFileListFactory(*this) : nullptr;
   if (!FFileList) FFileList = std::make_unique<TDeviceFileNames>();
   FStatusTimer.SetInterval(1000);
@@ -138,6 +141,9 @@ TVCLDevice::~TVCLDevice() {
   // target stops taking posts.
   FThread.reset();
   FTarget.Close();
+  // Windows bound to the device go before it.
+  FJobNodes = TJobNodeList();
+  if (FStatusShown) ShowStatusFrame(false);
   if (!DeviceList().Remove(this)) WritePipe("Obiekt poza listą\\e\n");
 }
 
@@ -149,6 +155,7 @@ bool TVCLDevice::Setup() {
   Bind();
   RefreshFileList();
   LoadServiceDef();
+  FJobNodes.Rebuild(FTree, GetTreeNode());
   FDeviceNode->UpdateText();
   return true;
 }
@@ -181,6 +188,14 @@ void TVCLDevice::LoadServiceDef() {
       c->Register(*FFileList);
     }
     if (FServiceDef->IsStatusItem(i)) FStatusDefs.push_back(FServiceDef->SItems(i));
+    if (FServiceDef->IsNode(i)) {
+      TCRV3ServiceDefNode* group = FServiceDef->NItems(i);
+      auto node = std::make_unique<TLoadedNode>(*this, group->Caption);
+      for (size_t j = 0; j < group->ChildCount(); ++j)
+        if (ChildIs<TCRV3ServiceDefItem>(*group, j))
+          node->Actions.Add(std::make_unique<TLoadedAction>(*this, *group->Items(j)));
+      FJobNodes.Add(std::move(node));
+    }
   }
 }
 
@@ -226,6 +241,7 @@ void TVCLDevice::LogJobError(const TDoObject& Job) const {
 
 void TVCLDevice::PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
   if (DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows(GetWnd(), Msg, WParam, LParam);
+  else if (IMdiMainForm* main = MainForm()) corvanta::PostToDeviceWindows(*main, GetWnd(), Msg, WParam, LParam);
   FRepostTimer.SetInterval(500);
 }
 
@@ -260,11 +276,21 @@ void TVCLDevice::RefreshNode() {
   FDeviceNode->SaveToIni();
 }
 
+IMdiMainForm* TVCLDevice::MainForm() const {
+  return DeviceHostHooks().MainForm ? DeviceHostHooks().MainForm : FMainForm;
+}
+
 void TVCLDevice::Activate() { DeviceList().SetActive(this); }
 
 bool TVCLDevice::IsActive() { return DeviceList().Active() == this; }
 
 void TVCLDevice::UpdateBusy() { FBusyFilter.Feed(FThread->IsBusy()); }
+
+void TVCLDevice::ShowStatusFrame(bool Show) {
+  if (Show == FStatusShown) return;
+  FStatusShown = Show;
+  if (DeviceHostHooks().StatusFrame) DeviceHostHooks().StatusFrame(*this, Show);
+}
 
 void TVCLDevice::TimeToFileStamp(TDateTime Time, std::string& Text) {
   const TDateTimeParts t = DecodeDateTime(Time);
@@ -316,7 +342,7 @@ void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
 void TVCLDevice::RepostTick() { PostToWindows(WM_DEVTHREAD_STATE, 0, 0); }
 
 void TVCLDevice::StatusTick() {
-  if (OnLine && ProgCfg().DeviceMonitor) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
+  if (OnLine && (ProgCfg().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
 }
 
 void TVCLDevice::ScanTick() {
@@ -333,6 +359,15 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
   switch (Message.Msg) {
     case WM_DEVJOB_DONE:
       if (job) DoneReply(*job);
+      break;
+    case WM_DEVJOB_OPEN:
+      if (ProgCfg().ShowStatusFrame) ShowStatusFrame(true);
+      break;
+    case WM_DEVJOB_CLOSE:
+      if (ProgCfg().ShowStatusFrame) ShowStatusFrame(false);
+      break;
+    case WM_DEV_CLOSEFRAME:
+      ShowStatusFrame(false);
       break;
     case WM_DEVJOB_TIME:
       if (ok) WritePipe(name + ": " + Text("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
@@ -355,7 +390,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     case WM_DEVJOB_SHOWRESULT:
       if (ok) {
         const std::string out = job->GetOutStr();
-        WritePipe(name + ": " + job->GetCaption() + ": " + (out.empty() ? job->GetErrStr() : out) + "\n");
+        const std::string err = job->GetErrStr();
+        WritePipe(name + ": " + job->GetCaption() + ": " + (!out.empty() ? out : err.empty() ? "OK" : err) + "\n");
       }
       break;
     case WM_DEVJOB_EXECSHELL:

@@ -136,6 +136,8 @@ private:
   std::vector<std::unique_ptr<TContener>> FItems;
 };
 
+class IMdiMainForm;
+
 // ---- the interfaces device windows receive -----------------------------------------
 
 class IDeviceInterf {
@@ -233,7 +235,12 @@ public:
 
 // What the device object needs of the main window; set by it (tests set their own).
 struct TDeviceHostHooks {
-  // Posts to every device window bound to the device's message window.
+  // The main window that device windows open in; nullptr for none.
+  IMdiMainForm* MainForm = nullptr;
+  // Shows or frees the device's status frame in the main window's tool band.
+  std::function<void(TVCLDevice& Device, bool Show)> StatusFrame;
+  // Posts to every device window bound to the device's message window (empty: the
+  // main window's MDI children that name the device).
   std::function<void(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam)> PostToDeviceWindows;
   // The main window's message target (WM_APP_DEVSTATE with the device); 0 for none.
   uintptr_t MainWindow = 0;
@@ -278,6 +285,12 @@ public:
   void RefreshNode();
   void Activate();
   void UpdateBusy();
+  void ShowStatusFrame(bool Show);
+  bool StatusFrameShown() const { return FStatusShown; }
+  TJobNodeList& JobNodes() { return FJobNodes; }
+  // The main window device windows open in: the hook's, else the tree's host when it
+  // is one; nullptr for none.
+  IMdiMainForm* MainForm() const;
 
   TTreeNode* GetTreeNode() const { return FDeviceNode->GetTreeNode(); }
   TDeviceNode& DeviceNode() const { return *FDeviceNode; }
@@ -425,6 +438,9 @@ private:
   TGuiTimer FStatusTimer;
   TGuiTimer FScanTimer;
   bool FServiceDefLoaded = false;
+  bool FStatusShown = false;
+  TJobNodeList FJobNodes;
+  IMdiMainForm* FMainForm = nullptr;
 };
 
 // Every device object of the program (not owned) and the active one.

@@ -65,11 +65,12 @@ inline void WriteFolderIni(const std::string& Folder, const std::string& Type,
   ini.UpdateFile();
 }
 
-// The tree as text: one line per item, two blanks per level, the item's text, "+" when
-// expanded.
+// The tree as text: one line per folder or device item (job nodes left out), two blanks
+// per level, the item's text, "+" when expanded.
 inline std::vector<std::string> TreeLines(const corvanta::TTreeNodes& Tree) {
   std::vector<std::string> lines;
   for (corvanta::TTreeNode* n : Tree.AllNodes()) {
+    if (n->Data && !corvanta::IsDiskNode(n)) continue;
     int depth = 0;
     for (auto* p = n->Parent(); p; p = p->Parent()) ++depth;
     lines.push_back(std::string(2 * depth, ' ') + n->Text() + (n->Expanded() ? " +" : ""));

@@ -24,6 +24,7 @@ inline bool WaitUntil(const std::function<bool()>& Done, int Ms = 5000) {
   while (!Done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
@@ -128,6 +129,15 @@ private:
 #include "XObject.h"
 #include "XmlTools.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "ProgCfg.h"
+#include "TreeAct.h"
+
 namespace apptest {
 
 // The units behind the device objects, started once for the test program (their
@@ -146,5 +156,76 @@ inline void InitDeviceUnits() {
   corvanta::InitDvkThread();
   corvanta::InitDvkDevDll();
 }
+
+inline std::string ReadAll(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+using namespace corvanta;
+
+// A data folder, the fake driver loaded as the program's only driver, the pane's pipe
+// and a tree: devices made from their folder ini as the main window makes them.
+class TDeviceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitDeviceUnits();
+    InitProgCfg();
+    InitTreeAct();
+    ProgCfg() = TProgCfg();
+    ProgCfg().SetWorkDir(FData.Path + "/data");
+    Root = ProgCfg().GetWorkDir();
+    DevDllList().LoadFromDir(TFakeDriver::Folder());
+    Tree.OnDeletion = FreeNodeObject;
+    DeviceHostHooks().PostToDeviceWindows = [this](uintptr_t, uint32_t Msg, uintptr_t, uintptr_t) {
+      Posted.push_back(Msg);
+    };
+  }
+  void TearDown() override {
+    Tree.Clear();
+    DeviceHostHooks() = TDeviceHostHooks();
+    DevDllList().Clear();
+  }
+
+  // A device folder with its ini, then the device object as the tree makes it.
+  TVCLDevice* MakeDevice(const std::string& Name, const std::string& Type, const std::string& ConnStr,
+                         bool OnLine = false) {
+    WriteFolderIni(Root + Name, "DEVICE",
+                   {{"Device.DEV_TYPE", Type}, {"Device.DEV_STR", ConnStr}, {"Device.ON_LINE", OnLine ? "1" : "0"}});
+    TDevInfo info;
+    info.Name = Name;
+    auto* device = new TVCLDevice(nullptr, Tree, Host, Pane.WriteEnd(), info);
+    device->Setup();
+    return device;
+  }
+  // A finished job as the worker thread hands it over.
+  static std::unique_ptr<TDoObject> Job(const std::string& Command, const std::string& Out, int32_t Code = 0) {
+    auto job = std::make_unique<TDoObject>(TDoTarget{}, Command, "Job caption");
+    job->SetOutStr(Out);
+    job->ResultCode = Code;
+    return job;
+  }
+  static void Deliver(TVCLDevice& Device, uint32_t Msg, TDoObject& Job) {
+    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(&Job), static_cast<uintptr_t>(Job.ResultCode.load())};
+    Device.Perform(m);
+  }
+  static int QueueCount(TVCLDevice& Device) {
+    int count = 0;
+    std::string head;
+    Device.GetQueueHead(count, head);
+    return count;
+  }
+
+  TempFolder FData;
+  TScopedDictionary FDict;
+  TFakeDriver Driver;
+  TPanePipe Pane;
+  std::string Root;
+  TTreeNodes Tree;
+  TFakeTreeHost Host;
+  std::vector<uint32_t> Posted;
+};
 
 }  // namespace apptest
