@@ -170,6 +170,11 @@ public:
   TTrvkFtp& Ftp() { return *FFtp; }
 
   std::function<void(double)> OnProgress;
+  // Lines for the device's message pipe (with their markers "\i", "\e", "\n").
+  std::function<void(const std::string&)> OnMessage;
+  void AddMsg(const std::string& S) {
+    if (OnMessage) OnMessage(S);
+  }
   int32_t TransferSize = 0;
 
 private:

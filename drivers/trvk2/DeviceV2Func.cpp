@@ -1,7 +1,182 @@
 #include "DeviceV2Func.h"
 
+#include <chrono>
+#include <thread>
+
+#include "Language.h"
+#include "TrvkCfgV2Setting.h"
+#include "TrvkFtp.h"
+#include "XmlTools.h"
+
 namespace corvanta {
 
-void InitDeviceV2Func() { TDeviceDef::RegisterPrototype(std::make_unique<TDeviceV2Func>(nullptr)); }
+namespace {
+
+std::string U(std::string_view Key) { return V2UnitText(Key); }
+
+constexpr uint32_t kTypeWordAdr = 0x41B0;
+constexpr uint32_t kDescrCheck = 0x12345678;
+
+uint32_t Be32(const uint8_t* P) {
+  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
+}
+
+}  // namespace
+
+void InitDeviceV2Func() {
+  InitCfgV2Texts();
+  TDeviceDef::RegisterPrototype(std::make_unique<TDeviceV2Func>(nullptr));
+}
+
+int32_t TDeviceV2Func::Read(uint8_t Entry, void* Buf, int32_t Size, uint32_t Offset) {
+  if (!FOpened) return NotOpen;
+  return Device()->ReadMem(chHOST, Buf, int32_t(Descriptor[Entry] + Offset), Size);
+}
+
+int32_t TDeviceV2Func::Write(uint8_t Entry, const void* Buf, int32_t Size) {
+  if (!FOpened) return NotOpen;
+  return Device()->WriteMem(chHOST, Buf, int32_t(Descriptor[Entry]), Size);
+}
+
+int32_t TDeviceV2Func::CheckDevice() {
+  if (!Device()) return trc::UnknownDevice;
+  uint8_t state = 0;
+  int32_t addr = 0;
+  if (const int32_t r = CheckUserProgram(state, addr); r != 0) return r;
+  char type[16] = {};
+  if (const int32_t r = Device()->ReadMem(chHOST, type, int32_t(kTypeWordAdr), 16); r != 0) return r;
+  Variant = v2::CheckTypeWord(type);
+  return Variant == 0 ? trc::UnknownDevice : 0;
+}
+
+int32_t TDeviceV2Func::OpenDevice() {
+  FOpened = false;
+  if (!Device()) return trc::UnknownDevice;
+  uint8_t state = 0;
+  int32_t addr = 0;
+  if (const int32_t r = CheckUserProgram(state, addr); r != 0) return r;
+  char type[16] = {};
+  if (const int32_t r = Device()->ReadMem(chHOST, type, int32_t(kTypeWordAdr), 16); r != 0) return r;
+  Variant = v2::CheckTypeWord(type);
+  if (Variant == 0) return trc::UnknownDevice;
+  uint8_t table[128] = {};
+  if (const int32_t r = Device()->ReadMem(chHOST, table, addr, 128); r != 0) return r;
+  for (size_t i = 0; i < Descriptor.size(); ++i) Descriptor[i] = Be32(table + 4 * i);
+  if (Descriptor[deCheck] != kDescrCheck) return trc::DeviceSoftware;
+  FOpened = true;
+  return 0;
+}
+
+int32_t TDeviceV2Func::ExecMailbox(uint8_t Cmd, uint32_t TimeOut) {
+  if (!FOpened) return NotOpen;
+  const uint8_t one[2] = {0x01, 0x00};
+  const int32_t box = int32_t(Descriptor[deMailbox]);
+  int32_t r = Device()->WriteMem(chHOST, one, box + 2 * Cmd, 2);
+  if (r == 0) r = Device()->WriteMem(chHOST, one, box, 2);
+  if (r != 0) return r;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOut);
+  for (;;) {
+    uint8_t flag[2] = {};
+    if ((r = Device()->ReadMem(chHOST, flag, box, 2)) != 0) return r;
+    if (flag[0] == 0 && flag[1] == 0) return 0;
+    if (std::chrono::steady_clock::now() >= end) return trc::TimeOut;
+    // The recorder takes a command within milliseconds; poll at its own pace.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+int32_t TDeviceV2Func::ExecCommand(uint8_t Cmd, uint32_t TimeOut) {
+  int32_t r = ExecMailbox(Cmd, TimeOut);
+  if (r != 0) return r;
+  uint8_t w[4] = {};
+  if ((r = Read(deResult, w, 4)) != 0) return r;
+  const uint32_t result = Be32(w);
+  return result == 0 ? 0 : int32_t(500 + result);
+}
+
+int32_t TDeviceV2Func::GetTime(TDateTime& T) {
+  uint8_t b[DevTimeRec::Size] = {};
+  if (const int32_t r = Read(deClockRead, b, DevTimeRec::Size); r != 0) return r;
+  DevTimeRec rec = DevTimeRec::FromBytes(b);
+  SwapDevTime(rec);
+  return DevTimeToDateTime(rec, T) ? 0 : 202;
+}
+
+int32_t TDeviceV2Func::SetTime(TDateTime T) {
+  DevTimeRec rec;
+  DateTimeToDevTime(rec, T);
+  SwapDevTime(rec);
+  uint8_t b[DevTimeRec::Size] = {};
+  rec.ToBytes(b);
+  if (const int32_t r = Write(deClockWrite, b, DevTimeRec::Size); r != 0) return r;
+  return ExecMailbox(3, 1000);
+}
+
+int32_t TDeviceV2Func::ClearPickup() { return ExecCommand(4, 2000); }
+int32_t TDeviceV2Func::StartRecord() { return ExecCommand(7, 2000); }
+
+int32_t TDeviceV2Func::Login(const std::string& Password, uint8_t& Level) {
+  char p[6] = {};
+  Password.copy(p, 6);
+  if (const int32_t r = Write(dePassword, p, 6); r != 0) return r;
+  if (const int32_t r = ExecMailbox(6, 2000); r != 0) return r;
+  return GetAccessLevel(Level);
+}
+
+int32_t TDeviceV2Func::GetAccessLevel(uint8_t& Level) {
+  Level = 0;
+  uint8_t w[2] = {};
+  const int32_t r = Read(deLevel, w, 2);
+  const int v = (w[0] << 8) | w[1];
+  if (r == 0 && v >= 1 && v <= 3) Level = uint8_t(v);
+  return r;
+}
+
+int32_t TDeviceV2Func::ReadDeviceStatus(std::string& Strm) {
+  uint8_t s = 0;
+  if (const int32_t r = Read(deStatus, &s, 1); r != 0) return r;
+  auto list = NewNode<TXNameValueList>();
+  FillStdInfo(*list);
+  list->Add("AWARIA", (s & 0x02) != 0);
+  list->Add("PICKUP", (s & 0x04) != 0);
+  list->Add("NEW_DATA", (s & 0x40) != 0);
+  list->SaveToStr(Strm, true, 0, true);
+  return 0;
+}
+
+int32_t TDeviceV2Func::ReadCfgRecord(v2::TCfgRecordV2& Rec) {
+  if (const int32_t r = Read(deCfgRead, Rec.B.data(), int32_t(v2::CfgSize)); r != 0) return r;
+  if (!Rec.DeviceSumOk()) return trc::BadCfgData;
+  Rec.SwapNumbers();
+  if (v2::CheckTypeWord(Rec.Chars(v2::cf::TypeWord, v2::cf::TypeWordLen)) == 0) return trc::UnknownDevice;
+  CfgBuf = Rec;
+  return 0;
+}
+
+int32_t TDeviceV2Func::ReadCfg(const std::string& Name, std::string& Strm) {
+  AddMsg(U("TXT_T001") + " ...\\i\\n");
+  v2::TCfgRecordV2 rec;
+  if (const int32_t r = ReadCfgRecord(rec); r != 0) return r;
+  TStreamIniFile ini;
+  if (Device()->IsNet() && Ftp().GetIni("A:\\CHIP.INI", ini) != 0) ini = TStreamIniFile();
+  AddMsg(U("TXT_T002") + " ...\\i\\n");
+  auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", [this](const std::string& S) { AddMsg(S); });
+  if (Name == "SVCFG")
+    tree->LoadServiceTree(rec);
+  else
+    tree->LoadMainTree(rec, ini);
+  tree->SaveToStr(Strm, true, 0, true);
+  return 0;
+}
+
+int32_t TDeviceV2Func::TestCfg(const std::string& Name, const std::string& Strm) {
+  if (Name == "SVCFG") return 0;
+  auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", [this](const std::string& S) { AddMsg(S); });
+  if (!tree->LoadFromStr(Strm)) return trc::BadXml;
+  v2::TCfgRecordV2 rec;
+  TStreamIniFile ini;
+  if (const int32_t r = tree->StoreMainTree(rec, ini, true); r != 1) return r;
+  return TestCfgRecordV2(rec, true, [this](const std::string& S) { AddMsg(S); }) ? 0 : trc::BadCfg;
+}
 
 }  // namespace corvanta

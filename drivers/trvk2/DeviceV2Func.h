@@ -1,7 +1,11 @@
 #pragma once
 // The device functions of the recorders with configuration version 2 (device type
-// "Trvk").
+// "Trvk"): a memory image reached through the communication module, with a mailbox of
+// numbered commands and a descriptor table that publishes every other address.
 
+#include <array>
+
+#include "CfgRecordV2.h"
 #include "DeviceDef.h"
 
 namespace corvanta {
@@ -13,6 +17,41 @@ public:
   std::unique_ptr<TDeviceDef> CreateFunc(TCmmDevice* ADevice) override {
     return std::make_unique<TDeviceV2Func>(ADevice);
   }
+
+  int32_t CheckDevice() override;
+  int32_t OpenDevice() override;
+  int32_t ReadCfg(const std::string& Name, std::string& Strm) override;
+  int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
+  int32_t ReadDeviceStatus(std::string& Strm) override;
+  int32_t GetTime(TDateTime& T) override;
+  int32_t SetTime(TDateTime T) override;
+  int32_t ClearPickup() override;
+  int32_t StartRecord() override;
+  int32_t Login(const std::string& Password, uint8_t& Level) override;
+  int32_t GetAccessLevel(uint8_t& Level) override;
+
+  int32_t ExecMailbox(uint8_t Cmd, uint32_t TimeOut);
+  int32_t ExecCommand(uint8_t Cmd, uint32_t TimeOut);
+  // The record in host order; -603 on a checksum mismatch, -601 for another type word.
+  int32_t ReadCfgRecord(v2::TCfgRecordV2& Rec);
+
+  // Entries of the descriptor table.
+  enum : uint8_t {
+    deCheck = 0, deMailbox = 1, deCfgRead = 2, deCfgWrite = 3, deResult = 4, deNewest = 6, deClockRead = 7,
+    deClockWrite = 8, deAck = 12, deStatus = 14, deMeas1 = 15, deMeas2 = 16, deBusy = 17, dePassword = 25,
+    deLevel = 26
+  };
+  // Answer of operations that need the descriptor before OPEN succeeded.
+  static constexpr int32_t NotOpen = 5;
+
+  uint8_t Variant = 0;
+  std::array<uint32_t, 32> Descriptor{};
+  v2::TCfgRecordV2 CfgBuf;
+
+private:
+  int32_t Read(uint8_t Entry, void* Buf, int32_t Size, uint32_t Offset = 0);
+  int32_t Write(uint8_t Entry, const void* Buf, int32_t Size);
+  bool FOpened = false;
 };
 
 // Start-up of the unit: its prototype into DeviceDevList.

@@ -88,6 +88,12 @@ constexpr TTextItem SettingTexts[] = {
 
 constexpr std::string_view kUnitGroup = "DeviceV2DefUnit";
 constexpr TTextItem TestTexts[] = {
+    {"TXT_T001", "Odczyt konfiguracji z urządzenia"},
+    {"TXT_T002", "Przetwarzanie"},
+    {"TXT_T004", "Zapis do urządzenia"},
+    {"TXT_T005", "Zapis ustawień do pliku CHIP.INI"},
+    {"TXT_T006", "Reset karty komunikacyjnej"},
+    {"TXT_T007", "Wykonane"},
     {"TXT_T100", "Test konfiguracji"},
     {"TXT_T101", "Źle ustawiony próg od pobudzenia w górę dla kanału"},
     {"TXT_T102", "Źle ustawiony próg od pobudzenia w dół dla kanału"},
@@ -105,7 +111,7 @@ constexpr TTextItem TestTexts[] = {
 };
 
 std::string T(std::string_view Key) { return CfgV2Text(Key); }
-std::string U(std::string_view Key) { return TextGroup(kUnitGroup, TestTexts).Value(Key); }
+std::string U(std::string_view Key) { return V2UnitText(Key); }
 
 constexpr std::string_view CardTypes = "OFF|IN8|IN12|IN14|IN15";
 constexpr std::string_view NtpDefault = "129.6.15.28";
@@ -214,6 +220,7 @@ void InitCfgV2Texts() {
 }
 
 std::string CfgV2Text(std::string_view Key) { return TextGroup(kGroup, SettingTexts).Value(Key); }
+std::string V2UnitText(std::string_view Key) { return TextGroup(kUnitGroup, TestTexts).Value(Key); }
 
 void TTrvkCfgV2Setting::LoadMainTree(const TCfgRecordV2& Rec, const TStreamIniFile& Ini) {
   FSetXName("Trvk");

@@ -33,5 +33,7 @@ bool TestCfgRecordV2(const v2::TCfgRecordV2& Rec, bool Verbose, const TMsgOutEve
 // Start-up: the language groups "DeviceV2DefSetting" and the test's texts.
 void InitCfgV2Texts();
 std::string CfgV2Text(std::string_view Key);
+// A text of the group "DeviceV2DefUnit" (the version-2 device functions' messages).
+std::string V2UnitText(std::string_view Key);
 
 }  // namespace corvanta

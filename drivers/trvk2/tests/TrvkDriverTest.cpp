@@ -125,12 +125,14 @@ TEST_F(TrvkDriver, RepliesOfFailedCommands) {
   Bind("Trvk", Sim.ConnStr());
   const Reply login = Exec("LOGIN");
   EXPECT_EQ(login.Out, "USERNAME=NOPERM");
-  EXPECT_EQ(login.Code, -613);
-  EXPECT_EQ(login.Err, "Funkcja nie zaimplementowana");  // the device functions' own text
+  // Before OPEN nothing that needs the descriptor table reaches the device.
+  const std::string notOpen = "nie otwarty (warstwa: .cmm, mnem: stNotOpen)";
+  EXPECT_EQ(login.Code, 5);
+  EXPECT_EQ(login.Err, notOpen);
   const Reply withPassword = Exec("LOGIN=secret");
   EXPECT_EQ(withPassword.Out, "USERNAME=NOPERM");
   const Reply time = Exec("TIME_GET");
-  EXPECT_EQ(time.Code, -613);
+  EXPECT_EQ(time.Code, 5);
   EXPECT_EQ(time.Out, "???");
   // The TCP module has no semaphore: RESET fails with the framework's text.
   const Reply reset = Exec("RESET");
@@ -138,8 +140,8 @@ TEST_F(TrvkDriver, RepliesOfFailedCommands) {
   EXPECT_EQ(reset.Out, "0");
   EXPECT_EQ(reset.Err, Text(101));
   const Reply cfg = Exec("CFG_READ=CFG");
-  EXPECT_EQ(cfg.Code, -613);
-  EXPECT_EQ(cfg.Err, "Funkcja nie zaimplementowana\\e\\n");
+  EXPECT_EQ(cfg.Code, 5);
+  EXPECT_EQ(cfg.Err, notOpen + "\\e\\n");
   const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", "<GROUP/>"));
   EXPECT_EQ(write.Code, -613);
   EXPECT_EQ(write.Err, "Błąd, Funkcja nie zaimplementowana\\e\\n");
@@ -180,8 +182,9 @@ TEST_F(TrvkDriver, ConnectionProgressReachesTheHost) {
     std::lock_guard guard(lock);
     values.push_back(Value);
   });
-  // OPEN reads the device's first bytes before the device functions answer.
-  EXPECT_EQ(Exec("OPEN").Code, -613);
+  // OPEN reads the device's first bytes before the device functions answer (a
+  // controller outside its user program: the TCP module cannot start it).
+  EXPECT_EQ(Exec("OPEN").Code, 101);
   std::lock_guard guard(lock);
   ASSERT_FALSE(values.empty());
   EXPECT_EQ(values.back(), 100.0);

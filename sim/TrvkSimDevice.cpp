@@ -1,0 +1,212 @@
+#include "TrvkSimDevice.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+namespace corvanta::sim {
+
+namespace {
+
+void Be16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+void Be32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Be16(b, at, uint16_t(v >> 16));
+  Be16(b, at + 2, uint16_t(v));
+}
+void Text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+
+std::string Padded(std::string s) {
+  s.resize(16, ' ');
+  return s;
+}
+
+}  // namespace
+
+TrvkSimDevice::TrvkSimDevice(const std::string& typeWord) {
+  SetShortStatus("H8USR", DescrAdr);
+  std::vector<uint8_t> head(17, 0);
+  AddMemory(0, 0, head);
+  const std::string t = Padded(typeWord);
+  AddMemory(0, 0x41B0, std::vector<uint8_t>(t.begin(), t.end()));
+  std::vector<uint8_t> d(128, 0);
+  const std::pair<int, uint32_t> entries[] = {
+      {0, 0x12345678}, {1, Mailbox},     {2, CfgRdAdr},    {3, CfgWrAdr},  {4, ResultAdr},
+      {6, NewestAdr},  {7, ClockRdAdr},  {8, ClockWrAdr},  {12, AckAdr},   {14, StatusAdr},
+      {15, Meas1Adr},  {16, Meas2Adr},   {17, BusyAdr},    {25, PasswordAdr}, {26, LevelAdr}};
+  for (auto [i, v] : entries) Be32(d, 4 * size_t(i), v);
+  AddMemory(0, DescrAdr, d);
+  AddMemory(0, WorkAdr, 0x1000 + 2 * CfgSize, 0);
+  SetCfgRecord(DefaultCfgRecord(typeWord));
+}
+
+void TrvkSimDevice::SetCfgChecksum(std::vector<uint8_t>& r) {
+  uint16_t sum = 0x0D80, x = 0x1234;
+  for (size_t o = 4; o + 4 < CfgSize; o += 2) {
+    const uint16_t w = uint16_t((r[o] << 8) | r[o + 1]);
+    sum = uint16_t(sum + w);
+    x ^= w;
+  }
+  Be16(r, 0, sum);
+  Be16(r, 2, x);
+}
+
+std::vector<uint8_t> TrvkSimDevice::DefaultCfgRecord(const std::string& typeWord) {
+  std::vector<uint8_t> r(CfgSize, 0);
+  Text(r, 14, Padded(typeWord));
+  Text(r, 30, "Stacja testowa");
+  Be32(r, 96, 1234);
+  Be16(r, 104, 1);
+  Be16(r, 106, 9);  // 4000 Hz
+  Be16(r, 108, 200);
+  Be16(r, 110, 1000);
+  Be16(r, 128, 50);
+  for (size_t i = 0; i < 18; ++i) {
+    const size_t a = 136 + 84 * i;
+    const bool volts = i < 8 || i == 17;
+    Be32(r, a, (i < 16 ? 1u : 0u) | 0x80u);
+    Be32(r, a + 8, std::bit_cast<uint32_t>(volts ? 200.f : 100.f));
+    Be32(r, a + 12, std::bit_cast<uint32_t>(1.f));
+    Be32(r, a + 16, std::bit_cast<uint32_t>(volts ? 160.f : 80.f));
+    Be32(r, a + 64, std::bit_cast<uint32_t>(volts ? 60.f : 30.f));
+    Be16(r, a + 26, 10000);
+    char name[8];
+    std::snprintf(name, sizeof name, "KA%zu", i + 1);
+    Text(r, a + 28, name);
+    Text(r, a + 34, std::string(volts ? "Napiecie " : "Prad ") + name);
+    Text(r, a + 58, volts ? "V" : "A");
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t c = 1648 + 976 * k;
+    Be32(r, c, 2);  // twelve inputs
+    for (size_t e = 0; e < 12; ++e) {
+      const size_t p = c + 4 + 60 * e;
+      Be32(r, p, 1);
+      char name[8];
+      std::snprintf(name, sizeof name, "K%zuW%zu", k + 1, e + 1);
+      Text(r, p + 8, name);
+      Text(r, p + 14, std::string("Wejscie ") + name);
+    }
+  }
+  SetCfgChecksum(r);
+  return r;
+}
+
+void TrvkSimDevice::SetFlagNeverClears(bool on) {
+  auto l = Lock();
+  FNeverClear = on;
+}
+
+void TrvkSimDevice::SetCommandResult(uint8_t cmd, uint32_t result) {
+  auto l = Lock();
+  FResults.at(cmd) = result;
+}
+
+void TrvkSimDevice::SetDescrCheck(uint32_t value) { PutBe32(DescrAdr, value); }
+
+void TrvkSimDevice::SetCfgRecord(std::vector<uint8_t> r) {
+  r.resize(CfgSize, 0);
+  SetCfgChecksum(r);
+  SimDevice::WriteMemory(0, CfgRdAdr, r.data(), r.size());
+}
+
+std::vector<uint8_t> TrvkSimDevice::CfgRecord() const { return Memory(0, CfgRdAdr, CfgSize); }
+
+void TrvkSimDevice::SetPassword(const std::string& password, uint16_t level) {
+  auto l = Lock();
+  FPassword = password.substr(0, 6);
+  FLevel = level;
+}
+
+void TrvkSimDevice::SetStatusByte(uint8_t b) { SimDevice::WriteMemory(0, StatusAdr, &b, 1); }
+
+std::vector<std::string> TrvkSimDevice::Log() const {
+  auto l = Lock();
+  return FLog;
+}
+
+void TrvkSimDevice::ClearLog() {
+  auto l = Lock();
+  FLog.clear();
+  FCommands.fill(0);
+}
+
+int TrvkSimDevice::Commands(uint8_t cmd) const {
+  auto l = Lock();
+  return FCommands.at(cmd);
+}
+
+void TrvkSimDevice::PutBe32(uint32_t address, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  SimDevice::WriteMemory(0, address, b, 4);
+}
+
+uint32_t TrvkSimDevice::GetBe32(uint32_t address) const {
+  const std::vector<uint8_t> b = Memory(0, address, 4);
+  return b.size() == 4 ? (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3] : 0;
+}
+
+SimDevice::DevError TrvkSimDevice::WriteMemory(int channel, uint32_t address, const uint8_t* data, size_t count) {
+  auto l = Lock();
+  const DevError e = SimDevice::WriteMemory(channel, address, data, count);
+  if (e != DevError::None) return e;
+  char line[40];
+  std::snprintf(line, sizeof line, "W:%06X:%zu", address, count);
+  FLog.push_back(line);
+  if (channel == 0 && address == Mailbox && !FNeverClear) RunMailbox();
+  return e;
+}
+
+// The flag was set: the command whose word is set runs, then word and flag clear.
+void TrvkSimDevice::RunMailbox() {
+  const std::vector<uint8_t> box = Memory(0, Mailbox, 2 + 2 * 16);
+  if (box[0] == 0 && box[1] == 0) return;
+  for (uint8_t cmd = 1; cmd < 16; ++cmd) {
+    if (box[2 * cmd] == 0 && box[2 * cmd + 1] == 0) continue;
+    const uint8_t zero[2] = {0, 0};
+    SimDevice::WriteMemory(0, Mailbox + 2 * cmd, zero, 2);
+    ++FCommands[cmd];
+    FLog.push_back("C:" + std::to_string(cmd));
+    PutBe32(ResultAdr, Execute(cmd));
+  }
+  const uint8_t zero[2] = {0, 0};
+  SimDevice::WriteMemory(0, Mailbox, zero, 2);
+}
+
+uint32_t TrvkSimDevice::Execute(uint8_t cmd) {
+  if (FResults[cmd] != 0) return FResults[cmd];
+  switch (cmd) {
+    case 1: {  // take the written record, with its checksum words as the read check wants them
+      std::vector<uint8_t> r = Memory(0, CfgWrAdr, CfgSize);
+      SetCfgChecksum(r);
+      SimDevice::WriteMemory(0, CfgRdAdr, r.data(), r.size());
+      break;
+    }
+    case 3: {  // the clock runs from the time set
+      const std::vector<uint8_t> t = Memory(0, ClockWrAdr, 12);
+      SimDevice::WriteMemory(0, ClockRdAdr, t.data(), t.size());
+      break;
+    }
+    case 4: {
+      std::vector<uint8_t> s = Memory(0, StatusAdr, 1);
+      s[0] &= uint8_t(~0x04);
+      SimDevice::WriteMemory(0, StatusAdr, s.data(), 1);
+      break;
+    }
+    case 6: {
+      std::vector<uint8_t> p = Memory(0, PasswordAdr, 6);
+      std::string given(p.begin(), p.end());
+      given = given.substr(0, given.find('\0'));
+      const uint16_t level = given == FPassword ? FLevel : 0;
+      const uint8_t w[2] = {uint8_t(level >> 8), uint8_t(level)};
+      SimDevice::WriteMemory(0, LevelAdr, w, 2);
+      break;
+    }
+    default: break;
+  }
+  return 0;
+}
+
+}  // namespace corvanta::sim

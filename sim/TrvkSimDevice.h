@@ -1,0 +1,69 @@
+#pragma once
+// A version-2 Trvk recorder as its memory image: the type word, the descriptor table,
+// the mailbox with its command engine, the configuration areas, clocks, status,
+// measurements and access words. Numbers in its memory are big-endian. Tests switch
+// faults on (a flag that never clears, a refusing result, a busy byte that stays set)
+// and read the log of memory writes and commands.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "SimDevice.h"
+
+namespace corvanta::sim {
+
+class TrvkSimDevice : public SimDevice {
+public:
+  static constexpr uint32_t DescrAdr = 0x300000;
+  static constexpr uint32_t WorkAdr = 0x310000;  // the areas the descriptor points at
+  static constexpr uint32_t CfgSize = 16384;
+  // Addresses of the descriptor's entries.
+  static constexpr uint32_t Mailbox = WorkAdr, ResultAdr = WorkAdr + 0x40, NewestAdr = WorkAdr + 0x44,
+                            ClockRdAdr = WorkAdr + 0x50, ClockWrAdr = WorkAdr + 0x60, AckAdr = WorkAdr + 0x70,
+                            StatusAdr = WorkAdr + 0x74, Meas1Adr = WorkAdr + 0x80, Meas2Adr = WorkAdr + 0xA0,
+                            BusyAdr = WorkAdr + 0xF0, PasswordAdr = WorkAdr + 0xF4, LevelAdr = WorkAdr + 0xFC,
+                            CfgRdAdr = WorkAdr + 0x1000, CfgWrAdr = CfgRdAdr + CfgSize;
+
+  // typeWord: blank-padded to 16 characters.
+  explicit TrvkSimDevice(const std::string& typeWord = "Trvk");
+
+  // ---- faults
+  void SetFlagNeverClears(bool on);
+  void SetCommandResult(uint8_t cmd, uint32_t result);  // the result word a command leaves
+  void SetDescrCheck(uint32_t value);                    // entry 0
+
+  // ---- state
+  // The record in device order; the read area gets it with its checksum words recomputed.
+  void SetCfgRecord(std::vector<uint8_t> deviceOrder);
+  std::vector<uint8_t> CfgRecord() const;
+  void SetPassword(const std::string& password, uint16_t level);
+  void SetStatusByte(uint8_t b);
+  // Lines "W:<address hex>:<count>" for writes and "C:<command>" for commands run.
+  std::vector<std::string> Log() const;
+  void ClearLog();
+  int Commands(uint8_t cmd) const;
+
+  // The default record of a fresh recorder (device order, checksum set).
+  static std::vector<uint8_t> DefaultCfgRecord(const std::string& typeWord);
+  // Writes the two checksum words as the read check expects them.
+  static void SetCfgChecksum(std::vector<uint8_t>& deviceOrder);
+
+  DevError WriteMemory(int channel, uint32_t address, const uint8_t* data, size_t count) override;
+
+private:
+  void RunMailbox();
+  uint32_t Execute(uint8_t cmd);
+  void PutBe32(uint32_t address, uint32_t v);
+  uint32_t GetBe32(uint32_t address) const;
+
+  bool FNeverClear = false;
+  std::array<uint32_t, 16> FResults{};
+  std::vector<std::string> FLog;
+  std::array<int, 16> FCommands{};
+  std::string FPassword;
+  uint16_t FLevel = 0;
+};
+
+}  // namespace corvanta::sim
