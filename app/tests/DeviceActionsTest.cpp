@@ -7,7 +7,15 @@
 
 #include <QTest>
 
+#include <fstream>
+
+#include <QMenu>
+#include <QTreeWidgetItem>
+
+#include "DevTreeView.h"
 #include "DeviceTestSupport.h"
+#include "Main.h"
+#include "MainTree.h"
 #include "ScriptedDialogService.h"
 #include "TestMainForm.h"
 #include "TreeActActions.h"
@@ -260,6 +268,66 @@ TEST_F(DeviceActionsTest, HidingAFolderDisconnectsTheDevicesBelowAndKeepsOnLine)
   folder->KeyPress(key);
   EXPECT_EQ(key, 0);
   EXPECT_EQ(DeviceList().Active(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The main window with a device bound to the fake driver: the tree shows the device,
+// its connection node and its service group, and the tree's menu offers the actions.
+TEST(DeviceMainWindowTest, TreeShowsABoundDeviceWithItsNodes) {
+  TScopedDictionary dict;
+  InitDeviceUnits();
+  InitProgCfg();
+  InitTreeAct();
+  InitMainTree();
+  TempConfigHome home;
+  const std::string data = home.Path + "/data";
+  fs::create_directories(home.Path + "/Vorntek");
+  fs::create_directories(data);
+  {
+    std::ofstream cfg(home.Path + "/Vorntek/CorvantaV3.ini");
+    cfg << "[PROG_CFG]\nWORK_DIR=" << data << "\n";
+  }
+  {
+    TMainForm main({});
+    main.FirstActivation();
+    // The program loads its drivers from its own folder; here the fake one serves.
+    DevDllList().LoadFromDir(TFakeDriver::Folder());
+    TDevInfo info;
+    info.Name = "Recorder1";
+    info.DevType = "FAKE";
+    TTreeNode* item = main.MainTree().AddDevice(nullptr, info);
+    ASSERT_NE(item, nullptr);
+    auto* device = dynamic_cast<TDeviceNode*>(item->Data);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->Device().DevThread().IsBound());
+    main.DevTree()->expandAll();
+    main.resize(700, 500);
+    main.show();
+    device->Device().SetOnLine(true);
+    ASSERT_TRUE(WaitUntil([&] { return device->Device().IsConnected(); }));
+    main.RefreshDeviceStates();
+    QTest::qWait(50);
+    QTreeWidgetItem* top = main.DevTree()->ItemOf(item);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->childCount(), 2);
+    EXPECT_EQ(top->child(0)->text(0).toStdString(), "Połączenie");
+    EXPECT_EQ(top->child(1)->text(0).toStdString(), "Service");
+    EXPECT_EQ(top->data(0, Qt::UserRole + 1).toInt(), imgConnectedDevice);
+    QMenu menu;
+    TDevTreeView::FillNodeMenu(*item->Item(0), menu);
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.actions()[0]->text().toStdString(), "Połącz");
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    EXPECT_TRUE(menu.actions()[1]->isEnabled());
+    const QImage shot = main.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (const char* keep = std::getenv("CORVANTA_KEEP_PNG")) shot.save(keep);
+    DevDllList().Clear();
+  }
+  EXPECT_EQ(DeviceList().Count(), 0u);
 }
 
 }  // namespace
