@@ -18,13 +18,13 @@
 #include "CorvantaApplication.h"
 #include "DevTreeView.h"
 #include "DialogService.h"
+#include "ExtMemo.h"
 #include "ExtIniFile.h"
 #include "GuiConvert.h"
 #include "HdDevice.h"
 #include "Language.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
-#include "PaneText.h"
 #include "ProgCfg.h"
 #include "Registry.h"
 #include "SingleInstance.h"
@@ -65,11 +65,14 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   FMdiArea = new QMdiArea(FHorzSplitter);
   FMdiArea->setObjectName("MdiArea");
   FHorzSplitter->setStretchFactor(1, 1);
-  // The message pane's place; its own control comes with the pane and its log.
-  FExtMemo = new QPlainTextEdit(FVertSplitter);
-  FExtMemo->setObjectName("ExtMemo");
-  FExtMemo->setReadOnly(true);
-  FExtMemo->setMaximumBlockCount(20000);  // a long run keeps the newest lines
+  // The message pane, its log and the pipe the drivers write into.
+  FExtMemo = new TExtMemo(FVertSplitter);
+  FExtMemo->SetMaxLogFileSize(200000);
+  FExtMemo->SetLogHistoryDeep(3);
+  FExtMemo->AutoShow = true;
+  FExtMemo->SetFlat(false);
+  // Device objects hand the pipe to their drivers.
+  FMainTree.PipeHandle = FExtMemo->PipeWriteHandle();
   FVertSplitter->setStretchFactor(0, 1);
   FVertSplitter->setChildrenCollapsible(false);
   layout->addWidget(FVertSplitter, 1);
@@ -106,6 +109,8 @@ void TMainForm::FormCreate() {
   // The log beside the settings; this also makes the settings folder and seeds it.
   std::string cfgName = cfg.GetCfgFileName();
   FLogFileName = cfgName.substr(0, cfgName.rfind('.')) + ".log";
+  FExtMemo->SetLogFileName(FLogFileName);
+  FExtMemo->SetLogging(true);
   cfg.OnLoad = [this](TExtIniFile& ini) { LoadLayout(ini); };
   cfg.OnSave = [this](TExtIniFile& ini) { SaveLayout(ini); };
   FFirstActivation = true;
@@ -222,16 +227,9 @@ void TMainForm::PostDeleteNode(uint64_t NodeId) { FTarget.PostMessage(WM_APP_DEL
 
 // ---- message pane ----------------------------------------------------------------------
 
-void TMainForm::AddText(const std::string& Text) {
-  for (const TPaneLine& line : SplitPaneText(Text)) AddLevelLine(line.Text, line.Level);
-}
+void TMainForm::AddText(const std::string& Text) { FExtMemo->AddText(Text); }
 
-void TMainForm::AddLevelLine(const std::string& Text, int Level) {
-  static const char* const kColours[] = {"black", "#006000", "#a06000", "#c00000"};
-  QString html = QString("<span style=\"color:%1\">%2</span>")
-                     .arg(kColours[Level >= 0 && Level <= 3 ? Level : 0], ToQ(Text).toHtmlEscaped());
-  FExtMemo->appendHtml(html);
-}
+void TMainForm::AddLevelLine(const std::string& Text, int Level) { FExtMemo->AddLevelLine(Level, Text); }
 
 void TMainForm::AppException(const std::string& Message) {
   AddLevelLine("E R R O R : " + Message, 3);

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include "DevTreeModel.h"
+#include "ExtMemo.h"
 #include "GuiTimer.h"
 #include "MainTree.h"
 #include "QtMessageTarget.h"
@@ -22,7 +23,6 @@
 
 class QMdiArea;
 class QSystemTrayIcon;
-class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 
@@ -85,7 +85,7 @@ public:
   TTreeNodes& Tree() { return FTree; }
   TMainTree& MainTree() { return FMainTree; }
   TDevTreeView* DevTree() const { return FDevTree; }
-  QPlainTextEdit* ExtMemo() const { return FExtMemo; }
+  TExtMemo* ExtMemo() const { return FExtMemo; }
   QWidget* LeftPanel() const { return FLeftPanel; }
   QToolBar* ToolBar2() const { return FToolBar2; }
   QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
@@ -136,7 +136,7 @@ private:
   QToolBar* FToolBar2;
   QSystemTrayIcon* FTrayIcon;
   TDevTreeView* FDevTree;
-  QPlainTextEdit* FExtMemo;
+  TExtMemo* FExtMemo;
   QWidget* FLeftPanel;
   QSplitter* FVertSplitter;
   QSplitter* FHorzSplitter;

@@ -2,42 +2,38 @@
 
 namespace corvanta {
 
-std::vector<TPaneLine> SplitPaneText(std::string_view Text) {
-  std::vector<TPaneLine> lines;
-  TPaneLine current;
-  bool open = false;
+void TPaneTextParser::Feed(std::string_view Piece, const TLineFn& OnLine) {
+  TPaneLine line;
+  line.Level = FLevel;
   auto end = [&] {
-    lines.push_back(current);
-    current = TPaneLine();
-    open = false;
+    OnLine(line, true);
+    line = TPaneLine();
   };
-  for (size_t i = 0; i < Text.size(); ++i) {
-    char c = Text[i];
-    if (c == '\n') {
-      end();
+  for (char c : Piece) {
+    if (FEscape) {
+      FEscape = false;
+      switch (c) {
+        case 'n': end(); break;
+        case 'e': line.Level = 3; break;
+        case 'w': line.Level = 2; break;
+        case 'i': line.Level = 1; break;
+        case '\\': line.Text += '\\'; break;
+        default:
+          line.Text += '\\';
+          line.Text += c;
+      }
       continue;
     }
-    if (c == '\r') continue;
-    if (c == '\\' && i + 1 < Text.size()) {
-      char m = Text[i + 1];
-      int level = m == 'e' ? 3 : m == 'w' ? 2 : m == 'i' ? 1 : -1;
-      if (m == 'n') {
-        ++i;
-        end();
-        continue;
-      }
-      if (level >= 0) {
-        ++i;
-        current.Level = level;
-        open = true;
-        continue;
-      }
+    if (c == '\n') {
+      end();
+    } else if (c == '\\') {
+      FEscape = true;
+    } else if (c != '\r') {
+      line.Text += c;
     }
-    current.Text += c;
-    open = true;
   }
-  if (open) end();
-  return lines;
+  FLevel = line.Level;
+  if (!line.Text.empty()) OnLine(line, false);
 }
 
 }  // namespace corvanta

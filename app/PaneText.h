@@ -1,9 +1,10 @@
 #pragma once
 // The message pane's markup: a line ends with a line feed or with a backslash and
-// "n"; a backslash and "e", "w" or "i" make the line an error, warning or information.
+// "n"; a backslash and "e", "w" or "i" make the line an error, warning or information;
+// two backslashes stand for one, a backslash before anything else stays in the text.
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace corvanta {
 
@@ -12,7 +13,25 @@ struct TPaneLine {
   int Level = 0;  // 0 normal, 1 information, 2 warning, 3 error
 };
 
-// The lines of Text; a last line without its end is a line too. Carriage returns go.
-std::vector<TPaneLine> SplitPaneText(std::string_view Text);
+// Reads the markup piece by piece, as a pipe delivers it: a backslash that ends one
+// piece still escapes the first character of the next, and a line left open keeps its
+// level in the next piece unless a marker there changes it.
+class TPaneTextParser {
+public:
+  using TLineFn = std::function<void(const TPaneLine& Line, bool Ended)>;
+  // Calls OnLine for every line Piece ends (Ended true) and last for the open rest of
+  // the piece, when there is one (Ended false). Carriage returns go.
+  void Feed(std::string_view Piece, const TLineFn& OnLine);
+  // A backslash ended the last piece.
+  bool EscapePending() const { return FEscape; }
+  void Reset() {
+    FEscape = false;
+    FLevel = 0;
+  }
+
+private:
+  bool FEscape = false;
+  int FLevel = 0;  // of the line the last piece left open
+};
 
 }  // namespace corvanta

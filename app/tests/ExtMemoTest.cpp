@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ExtMemo.h"
+#include "Language.h"
+#include "PanePipe.h"
+#include "TempFolder.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& Name, const std::string& Text) { std::ofstream(Name, std::ios::binary) << Text; }
+
+std::vector<std::string> Lines(const TExtMemo& Pane) {
+  std::vector<std::string> lines;
+  for (QTextBlock b = Pane.TextBox()->document()->begin(); b.isValid(); b = b.next())
+    lines.push_back(b.text().toStdString());
+  return lines;
+}
+
+// The level a block's last character is painted with, by its format.
+int LevelOf(const QTextBlock& Block) {
+  QTextCharFormat f;
+  for (auto it = Block.begin(); !it.atEnd(); ++it) f = it.fragment().charFormat();
+  for (int level = 0; level <= 3; ++level) {
+    QTextCharFormat want = TExtMemo::LevelFormat(level);
+    if (f.foreground().color() == want.foreground().color() && f.fontWeight() == want.fontWeight()) return level;
+  }
+  return -1;
+}
+
+void WritePipe(int Fd, const std::string& Text) { ASSERT_EQ(write(Fd, Text.data(), Text.size()), ssize_t(Text.size())); }
+
+}  // namespace
+
+// ---- ring buffer ---------------------------------------------------------------------
+
+TEST(CircularBuffer, KeepsTheNewestSizeMinusOneBytesAndReadsAcrossTheWrap) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Writes;  // "-N": read N bytes in between
+    std::string Expected;             // what a final full read gives
+  };
+  const TCase cases[] = {
+      {"fits", {"abcdefg"}, "abcdefg"},
+      {"Size - 1 readable", {"abcdefgh"}, "bcdefgh"},
+      {"longer than Size", {"0123456789AB"}, "56789AB"},
+      {"oldest overwritten", {"abcde", "fghij"}, "defghij"},
+      {"read across the wrap", {"abcde", "-4", "fghijk"}, "efghijk"},
+      {"empty after reading all", {"abc", "-3"}, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCircularBuffer buffer(8);
+    for (const std::string& w : c.Writes) {
+      if (w[0] == '-') {
+        std::string skip(std::stoi(w.substr(1)), '\0');
+        EXPECT_EQ(buffer.Read(skip.data(), skip.size()), skip.size());
+      } else {
+        buffer.Write(w.data(), w.size());
+      }
+    }
+    char out[16];
+    size_t n = buffer.Read(out, sizeof out);
+    EXPECT_EQ(std::string(out, n), c.Expected);
+    EXPECT_EQ(buffer.Read(out, sizeof out), 0u);
+  }
+}
+
+// ---- markup --------------------------------------------------------------------------
+
+TEST(ExtMemo, ShowsPiecesOfMarkupAsLinesWithTheirLevels) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Pieces;
+    std::vector<std::pair<std::string, int>> Lines;
+  };
+  const std::string a199(199, 'a'), a200(200, 'a');
+  const TCase cases[] = {
+      {"line ends", {"one\ntwo\\nthree\r\n"}, {{"one", 0}, {"two", 0}, {"three", 0}}},
+      {"levels", {"e\\e\\nw\\w\\ni\\i\\nplain\n"}, {{"e", 3}, {"w", 2}, {"i", 1}, {"plain", 0}}},
+      {"marker anywhere, last counts", {"\\eab\\ic\n"}, {{"abc", 1}}},
+      {"open line continued", {"abc", "def\n"}, {{"abcdef", 0}}},
+      {"continuation has its own level", {"abc\\e", "def\\w\n"}, {{"abcdef", 2}}},
+      {"level carried to the continuation", {"abc\\e", "def\n"}, {{"abcdef", 3}}},
+      {"escape across pieces", {"Device: fault \\", "e and more\n"}, {{"Device: fault  and more", 3}}},
+      {"199 characters continued", {a199, "b\n"}, {{a199 + "b", 0}}},
+      {"200 characters start a new line", {a200, "b\n"}, {{a200, 0}, {"b", 0}}},
+      {"tab and control characters", {"a\tb\x01" "c\n"}, {{"a.b.c", 0}}},
+      {"backslash and x kept", {"a\\xb\n"}, {{"a\\xb", 0}}},
+      {"two backslashes are one", {"a\\\\b\n"}, {{"a\\b", 0}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TExtMemo pane;
+    for (const std::string& p : c.Pieces) pane.AddText(p);
+    std::vector<std::pair<std::string, int>> got;
+    for (QTextBlock b = pane.TextBox()->document()->begin(); b.isValid(); b = b.next())
+      got.emplace_back(b.text().toStdString(), LevelOf(b));
+    EXPECT_EQ(got, c.Lines);
+  }
+}
+
+TEST(ExtMemo, ErrorLineIsBoldRedAndShowsAHiddenPane) {
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  top.show();
+  pane->hide();
+  pane->AddText("warn\\w\\n");
+  EXPECT_TRUE(pane->isHidden());
+  pane->AddText("bad\\e\\n");
+  EXPECT_FALSE(pane->isHidden());
+  QTextCharFormat f = pane->TextBox()->document()->lastBlock().begin().fragment().charFormat();
+  EXPECT_EQ(f.foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(f.fontWeight(), QFont::Bold);
+}
+
+TEST(ExtMemo, AutoShowShowsTheShownPaneWhenTextComes) {
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->AutoShow = true;
+  top.show();
+  pane->hide();
+  pane->AddText("plain\n");
+  EXPECT_FALSE(pane->isHidden());
+}
+
+TEST(ExtMemo, TrimsTheOldestTwentyLinesPastFiveThousand) {
+  TExtMemo pane;
+  std::string text;
+  for (int i = 0; i < 5001; ++i) text += "line " + std::to_string(i) + "\n";
+  pane.AddText(text);
+  std::vector<std::string> lines = Lines(pane);
+  ASSERT_EQ(lines.size(), 4981u);
+  EXPECT_EQ(lines.front(), "line 20");
+  EXPECT_EQ(lines.back(), "line 5000");
+}
+
+TEST(ExtMemo, TextBeforeTheFirstShowingIsShownAtOnce) {
+  TExtMemo pane;
+  pane.AddText("early\\i\\n");
+  EXPECT_FALSE(pane.Ready());
+  EXPECT_EQ(Lines(pane), std::vector<std::string>{"early"});
+}
+
+TEST(ExtMemo, ContextMenuItemsAndShortcuts) {
+  TExtMemo pane;
+  QList<QAction*> items = pane.ContextMenu()->actions();
+  ASSERT_EQ(items.size(), 4);
+  const std::pair<const char*, const char*> expected[] = {
+      {"Kopiuj", "Ctrl+C"}, {"Zaznacz wszystko", "Ctrl+A"}, {"CLEAR", "Ctrl+X"}, {"Czcionki", "Ctrl+F"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(items[i]->text().toStdString(), expected[i].first);
+    EXPECT_EQ(items[i]->shortcut().toString().toStdString(), expected[i].second);
+  }
+  pane.AddText("x\n");
+  items[2]->trigger();
+  EXPECT_TRUE(pane.toPlainText().isEmpty());
+}
+
+// ---- pipe ----------------------------------------------------------------------------
+
+TEST(ExtMemo, FourWritersLinesArriveWholeWithTheirLevelsAndAreLogged) {
+  TempFolder dir;
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane->SetLogFileName(dir / "pane.log");
+  pane->SetLogging(true);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Ready(); }, 5000));
+  pane->hide();
+  int fd = pane->PipeWriteHandle();
+  ASSERT_GE(fd, 0);
+  EXPECT_GE(fcntl(fd, F_GETPIPE_SZ), 100000);
+  EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+
+  constexpr int kThreads = 4, kLines = 150;
+  const char* markers[] = {"", "\\i", "\\w", "\\e"};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([=] {
+      for (int i = 0; i < kLines; ++i) {
+        // A driver's line: its level marker inside, ended by backslash and "n".
+        std::string line = "Dev" + std::to_string(t) + ": line " + std::to_string(i) + markers[i % 4] + " end\\n";
+        if (write(fd, line.data(), line.size()) != ssize_t(line.size())) return;
+      }
+    });
+  for (std::thread& w : writers) w.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() >= 1 + kThreads * kLines; }, 10000));
+
+  std::set<std::string> seen;
+  for (QTextBlock b = pane->TextBox()->document()->begin(); b.isValid(); b = b.next()) {
+    std::string text = b.text().toStdString();
+    if (text.rfind("Dev", 0) != 0) continue;
+    int i = std::stoi(text.substr(text.find("line ") + 5));
+    EXPECT_EQ(text, text.substr(0, 4) + ": line " + std::to_string(i) + " end");
+    EXPECT_EQ(LevelOf(b), i % 4) << text;
+    seen.insert(text);
+  }
+  EXPECT_EQ(seen.size(), size_t(kThreads * kLines));
+  EXPECT_FALSE(pane->isHidden());  // the error lines showed it
+
+  std::string log = ReadAll(dir / "pane.log") + "\n";
+  for (const std::string& line : seen) EXPECT_NE(log.find("\nSTAMP  " + line + "\n"), std::string::npos) << line;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kThreads * kLines + 1);  // the start line and one per message
+}
+
+TEST(ExtMemo, ClosingThePaneEndsTheReaderWhileAnotherWriteEndIsOpen) {
+  auto pane = std::make_unique<TExtMemo>();
+  int copy = dup(pane->PipeWriteHandle());
+  ASSERT_GE(copy, 0);
+  auto start = std::chrono::steady_clock::now();
+  pane.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  close(copy);
+}
+
+TEST(ExtMemo, MoreThanTheBufferBeforeTheFirstShowingShowsTheNewestBytes) {
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  std::string text;
+  for (int i = 0; text.size() < 100000; ++i) {
+    char line[32];
+    snprintf(line, sizeof line, "%07d 0123456789\n", i);
+    text += line;
+  }
+  WritePipe(pane->PipeWriteHandle(), text);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->PipeReceived() == text.size(); }, 5000));
+  QTest::qWait(0);
+  EXPECT_TRUE(pane->toPlainText().isEmpty());
+  top.show();
+  std::string tail = text.substr(text.size() - (TExtMemo::kBufferSize - 1));
+  tail.pop_back();  // the last line end: the document holds no empty last line
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().size() >= qsizetype(tail.size()); }, 5000));
+  EXPECT_EQ(pane->toPlainText().toStdString(), tail);
+}
+
+// ---- log -----------------------------------------------------------------------------
+
+TEST(ExtMemo, LogStartsContinuesAndStops) {
+  TempFolder dir;
+  const std::string name = dir / "sub/app.log";
+  const std::string start = "STAMP  *** Załączenie logowania do pliku: " + name;
+  {
+    TExtMemo pane;
+    pane.SetLogTimeStamp([] { return std::string("STAMP"); });
+    pane.SetLogFileName(name);
+    pane.SetLogging(true);
+    EXPECT_TRUE(pane.LogButton()->isChecked());
+    pane.AddText("abc");
+    pane.AddText("def\n");
+  }
+  // A continued line keeps the stamp of its start.
+  EXPECT_EQ(ReadAll(name), start + "\nSTAMP  abcdef\nSTAMP  *** Koniec logowania\n");
+  WriteAll(name, "old");
+  TExtMemo pane;
+  pane.SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane.SetLogFileName(name);
+  pane.SetLogging(true);
+  EXPECT_EQ(ReadAll(name), "old\n\n" + std::string(55, '-') + "\n" + start);
+  EXPECT_EQ(pane.toPlainText().toStdString(), "*** Załączenie logowania do pliku: " + name);
+}
+
+TEST(ExtMemo, LogRotatesToNumberedBackups) {
+  TempFolder dir;
+  const std::string name = dir / "app.log";
+  WriteAll(dir / "app.bk1", "one");
+  WriteAll(dir / "app.bk2", "two");
+  WriteAll(dir / "app.bk3", "three");
+  TExtMemo pane;
+  pane.SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane.SetMaxLogFileSize(400);
+  pane.SetLogFileName(name);
+  pane.SetLogging(true);
+  for (int i = 0; !fs::exists(dir / "app.log") || ReadAll(dir / "app.bk1") == "one"; ++i) {
+    ASSERT_LT(i, 100);
+    pane.AddText("message " + std::to_string(i) + " 0123456789012345678901234567890123456789\n");
+  }
+  EXPECT_EQ(ReadAll(dir / "app.bk3"), "two");
+  EXPECT_EQ(ReadAll(dir / "app.bk2"), "one");
+  std::string backup = ReadAll(dir / "app.bk1");
+  EXPECT_GT(backup.size(), 400u);
+  EXPECT_TRUE(backup.ends_with("STAMP  *** Koniec logowania\n"));
+  EXPECT_EQ(ReadAll(name), "STAMP  *** Załączenie logowania do pliku: " + name);
+  EXPECT_FALSE(fs::exists(dir / "app.bk4"));
+  EXPECT_TRUE(pane.LogOpen());
+}
+
+TEST(ExtMemo, ALogThatCannotBeWrittenGivesItsErrorLineAndThePaneKeepsItsText) {
+  struct TCase {
+    const char* Name;
+    std::string LogName;
+  };
+  TempFolder dir;
+  WriteAll(dir / "file", "x");
+  const TCase cases[] = {{"cannot open", dir / "file/app.log"}, {"cannot write", "/dev/full"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TExtMemo pane;
+    pane.AddText("kept\n");
+    pane.SetLogFileName(c.LogName);
+    pane.SetLogging(true);
+    pane.AddText("after\n");
+    EXPECT_FALSE(pane.LogOpen());
+    std::vector<std::string> lines = Lines(pane);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "kept");
+    EXPECT_EQ(lines.back(), "after");
+    int errors = 0;
+    for (QTextBlock b = pane.TextBox()->document()->begin(); b.isValid(); b = b.next())
+      if (LevelOf(b) == 3 && b.text().startsWith(QString::fromStdString(c.LogName))) ++errors;
+    EXPECT_EQ(errors, 1);
+  }
+}
+
+TEST(ExtMemo, RenderedLevels) {
+  TExtMemo pane;
+  pane.resize(420, 120);
+  pane.AddText("Device A: connected\\i\\nDevice A: slow answer\\w\\nDevice A: no answer\\e\\nplain line\n");
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  QImage image = pane.grab().toImage();
+  image.save("ExtMemoLevels.png");
+  auto has = [&](QColor c) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 30; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == c) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(QColor(0, 128, 0)));
+  EXPECT_TRUE(has(QColor(0, 0, 255)));
+  EXPECT_TRUE(has(QColor(255, 0, 0)));
+}
