@@ -37,6 +37,8 @@
 #include "XObject.h"
 #include "XmlTools.h"
 #include "dlgInputFolderName.h"
+#include "DeviceFileList.h"
+#include "WrDir.h"
 #include "dlgRename.h"
 #include "dlgSelectClrMode.h"
 
@@ -69,6 +71,9 @@ void InitUnits() {
   InitAddDev();
   InitEditConnParam();
   InitDlgRename();
+  InitFileManager();
+  InstallDeviceRecordFiles();
+  InitWrDir();
   InitMain();
 }
 

@@ -1,0 +1,48 @@
+#include "DeviceFileList.h"
+
+#include <filesystem>
+
+#include "ProgCfg.h"
+
+namespace corvanta {
+
+namespace {
+std::string NameOf(const std::string& FileName) { return std::filesystem::path(FileName).stem().string(); }
+}  // namespace
+
+TDeviceRecordFiles::TDeviceRecordFiles() {
+  // The first look at the list reads every container's folder.
+  List.OnNeedLoad = [this] {
+    for (size_t i = 0; i < List.ContenerCount(); ++i) List.ScanContener(List.Contener(i)->ContenerName);
+  };
+}
+
+void TDeviceRecordFiles::AddContener(const std::string& Name, int Kind) {
+  if (!List.FindContener(Name)) List.AddContener(Name, uint8_t(Kind >= ctUnknown && Kind <= ctEvents ? Kind : 0));
+}
+
+void TDeviceRecordFiles::ScanContener(const std::string& Name) { List.ScanContener(Name); }
+
+bool TDeviceRecordFiles::FindFile(const std::string& Contener, const std::string& FileName) const {
+  return List.FindNode(Contener, NameOf(FileName)) != nullptr;
+}
+
+void TDeviceRecordFiles::AddFile(const std::string& Contener, const std::string& FileName) {
+  List.AddFile(Contener, FileName);
+}
+
+bool TDeviceRecordFiles::OpenFile(const std::string& Contener, const std::string& FileName) {
+  TFileNode* node = List.FindFile(Contener, NameOf(FileName));
+  return node && node->Open(ProgCfg().QvViewer);
+}
+
+TCRV3FileList* RecordFilesOf(TVCLDevice& Device) {
+  auto* files = dynamic_cast<TDeviceRecordFiles*>(&Device.FileList());
+  return files ? &files->List : nullptr;
+}
+
+void InstallDeviceRecordFiles() {
+  DeviceFileListFactory = [](TVCLDevice&) { return std::make_unique<TDeviceRecordFiles>(); };
+}
+
+}  // namespace corvanta

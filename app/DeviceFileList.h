@@ -1,0 +1,30 @@
+#pragma once
+// The device object's file list as the recordings on disk with their SPIS.XML
+// indexes: installed into the device objects through their factory hook.
+#include "FileManager.h"
+#include "TreeActDevice.h"
+
+namespace corvanta {
+
+class TDeviceRecordFiles : public IDeviceFileList {
+public:
+  TDeviceRecordFiles();
+  void SetRootDir(const std::string& Folder) override { List.SetRootDir(Folder); }
+  void SetEvDefFileName(const std::string& FileName) override { List.EvDefsFile = FileName; }
+  void AddContener(const std::string& Name, int Kind) override;
+  void ScanContener(const std::string& Name) override;
+  // FileName with or without its extension.
+  bool FindFile(const std::string& Contener, const std::string& FileName) const override;
+  void AddFile(const std::string& Contener, const std::string& FileName) override;
+  bool OpenFile(const std::string& Contener, const std::string& FileName) override;
+
+  TCRV3FileList List;
+};
+
+// The device's recordings list, or nullptr when its device uses another kind of list.
+TCRV3FileList* RecordFilesOf(TVCLDevice& Device);
+
+// Makes every device object created from now on keep a TDeviceRecordFiles.
+void InstallDeviceRecordFiles();
+
+}  // namespace corvanta
