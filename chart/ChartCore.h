@@ -196,6 +196,9 @@ public:
   double PlotSeparatorH() const { return FPlotSeparatorH; }
   void SetPlotSeparatorH(double v);
   bool CashingEnabled = true;
+  // Dense pixel columns fold from the point sets' envelopes; off, every sample in the
+  // window is read (the exact walk, kept as the benchmarks' baseline).
+  bool UseEnvelopes = true;
   TVkPageOrientation PageOrientation = poFromPrinter;
   double LeftMargin = 5, TopMargin = 5, RightMargin = 5, BottomMargin = 5;
   bool ForceBlackAndWhite = false;

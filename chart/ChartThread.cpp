@@ -59,9 +59,14 @@ void TChartThrd::Execute() {
       std::lock_guard<std::mutex> g(FLock);
       FCycleDone = false;
     }
-    if (!FPost()) continue;
+    FWaiting = true;
+    if (!FPost()) {
+      FWaiting = false;
+      continue;
+    }
     std::unique_lock<std::mutex> g(FLock);
     FWake.wait(g, [this] { return FCycleDone || FTerminated; });
+    FWaiting = false;
     if (FTerminated) return;
   }
 }

@@ -27,6 +27,8 @@ public:
   // Ends the thread; returns at once even while a request is pending.
   void Terminate();
   uint64_t PollCount() const { return FPolls.load(); }
+  // A request was posted and its cycle has not yet run.
+  bool Waiting() const { return FWaiting.load(); }
 
 private:
   void Execute();
@@ -40,6 +42,7 @@ private:
   bool FTerminated = false;
   bool FCycleDone = false;
   std::atomic<uint64_t> FPolls{0};
+  std::atomic<bool> FWaiting{false};
   std::thread FThread;
 };
 

@@ -16,11 +16,6 @@ namespace {
 constexpr long double kDay = 86400.0L;
 constexpr long double kBand = 1 << 20;
 
-int Clamped(long double v, long double lo, long double hi) {
-  if (std::isnan(static_cast<double>(v))) return static_cast<int>(lo);
-  return static_cast<int>(std::clamp(v, lo, hi));
-}
-
 struct TSample {
   int X = 0, Y = 0;
   TChartTime T = 0;
@@ -257,18 +252,22 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
 }  // namespace
 
 int TTraceFrame::XOf(TChartTime T) const {
-  const long double w = Trace.Right - Trace.Left;
   const long double span = WindowEnd - WindowStart;
   if (!(span > 0)) return Trace.Left;
-  return Clamped(std::trunc((T - WindowStart) / span * w), -kBand, kBand) + Trace.Left;
+  // The difference needs extended precision; the scaling does not.
+  const double x = std::trunc(static_cast<double>((T - WindowStart) / span) * (Trace.Right - Trace.Left));
+  if (!(x > -kBand)) return Trace.Left - static_cast<int>(kBand);
+  return static_cast<int>(std::min<double>(x, kBand)) + Trace.Left;
 }
 
 int TTraceFrame::YOf(double V) const {
-  const long double h = Trace.Bottom - Trace.Top;
-  const long double span = static_cast<long double>(Upper) - Lower;
+  const double span = Upper - Lower;
   if (!(span != 0)) return Trace.Bottom;
-  const long double y = Trace.Bottom - std::nearbyint(h * (V - Lower) / span);
-  return Clamped(y, Trace.Top - kBand, Trace.Bottom + kBand);
+  // Rounds halves to even, as the current rounding mode does.
+  const double y = std::nearbyint((Trace.Bottom - Trace.Top) * (V - Lower) / span);
+  if (!(y < kBand)) return Trace.Bottom - static_cast<int>(kBand);
+  if (!(y > -kBand)) return Trace.Bottom + static_cast<int>(kBand);
+  return Trace.Bottom - static_cast<int>(y);
 }
 
 void DrawAnalogSignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& F) {

@@ -85,6 +85,8 @@ TVkChart::~TVkChart() {
 
 uint64_t TVkChart::RedrawPolls() const { return FThread ? FThread->PollCount() : 0; }
 
+bool TVkChart::RedrawRequestPending() const { return FThread && FThread->Waiting(); }
+
 int TVkChart::SurfaceDpi() const { return FBackBitmap.isNull() ? 96 : FBackBitmap.logicalDpiY(); }
 
 void TVkChart::WndProc(TGuiMessage& Message) {
@@ -381,6 +383,7 @@ void TVkChart::DrawPlotContents(QPainter& P, TPlot& Plot, const TRect& PlotRect)
   f.LowWidth = std::max(1, PxOf(c.DpiY, LowStatePenWidth));
   f.Options = DisplayOptions2();
   f.ChartDrawMode = DefaultDrawMode();
+  f.UseEnvelopes = UseEnvelopes;
   P.save();
   P.setClipRect(ToQRect(trace));
   TQtCanvas canvas(P);

@@ -43,6 +43,7 @@ public:
   // Cycles that ran (rendered) and the thread's polls, for the owner's tests.
   uint64_t CyclesRun() const { return FCyclesRun.load(); }
   uint64_t RedrawPolls() const;
+  bool RedrawRequestPending() const;
   // Dots per inch of the drawing surface (the back bitmap's, not the screen's).
   int SurfaceDpi() const;
   // Renders the frame into the back bitmap with the current layout.

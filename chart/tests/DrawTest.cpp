@@ -417,9 +417,8 @@ TEST_F(FrameFixture, NoCycleWhileUpdating) {
 
 TEST_F(FrameFixture, DestroyingWithRequestsPendingReturns) {
   for (int i = 0; i < 10; ++i) chart->RequestRebuild();
-  const uint64_t polls = chart->RedrawPolls();
-  // Wait until the thread has probably posted, without serving it.
-  while (chart->RedrawPolls() < polls + 1) std::this_thread::yield();
+  // Until the thread has posted its request; the GUI thread does not serve it.
+  while (!chart->RedrawRequestPending()) std::this_thread::yield();
   chart.reset();  // must not wait for a cycle the GUI thread cannot run now
   SUCCEED();
 }
@@ -499,7 +498,9 @@ TEST_F(PathFixture, EnvelopePathMatchesTheDirectWalk) {
     const QImage cached = Draw(w.from, w.to, true);
     EXPECT_EQ(Unmatched(direct, cached), 0) << w.from << ".." << w.to;
     EXPECT_EQ(Unmatched(cached, direct), 0) << w.from << ".." << w.to;
-    if ((w.to - w.from) / 0.0001 < 400) EXPECT_EQ(direct, cached) << "exact where samples are fewer than columns";
+    if ((w.to - w.from) / 0.0001 < 400) {
+      EXPECT_EQ(direct, cached) << "exact where samples are fewer than columns";
+    }
   }
 }
 

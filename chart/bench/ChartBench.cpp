@@ -1,0 +1,194 @@
+// A full redraw cycle of a large recording (64 analog and 32 binary channels of
+// 600 000 samples, every channel in view in a 1600 x 1000 chart at 96 dpi): at the
+// whole recording, after each of ten zoom-in steps about the middle, after scroll
+// steps, and where fewer samples than pixel columns are visible. Each case reports
+// its ratio to the exact walk over every sample of the window ("vs_direct"); the
+// first pass (which builds the envelopes) and the envelope memory are reported too,
+// and 8 channels of 6 000 000 samples against 8 of 600 000.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "ChartTexts.h"
+#include "Comtrade.h"
+#include "ComtradeChart.h"
+#include "ComtradeFiles.h"
+#include "Envelope.h"
+#include "Language.h"
+#include "ModuleVersions.h"
+#include "VkBase.h"
+#include "VkChart.h"
+#include "XObject.h"
+
+namespace {
+
+using namespace corvanta;
+
+constexpr int kRate = 10000;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+void FillRecording(TComtrade& c, int analog, int binary, int32_t samples) {
+  c.FileParam.Station_Name = "Bench";
+  c.FileParam.TimeMultiplier = 1;
+  c.FileParam.UsStartPomTime.FromMicroseconds(int64_t(45000) * 86400 * 1000000);
+  c.FileParam.UsWzwTime = c.FileParam.UsStartPomTime;
+  c.RateList().AddRate()->Freq = kRate;
+  c.RateList().SetSegmentEnd(0, samples);
+  for (int ch = 0; ch < analog; ++ch) {
+    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
+    a->SetName("U" + std::to_string(ch + 1));
+    a->SetUnits("kV");
+    a->Multipl = 0.01;
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+  }
+  for (int ch = 0; ch < binary; ++ch) c.CyfList().AddSyg()->SetName("K" + std::to_string(ch + 1));
+  c.FSetBufSize(samples);
+  for (int ch = 0; ch < analog; ++ch) {
+    int32_t* p = c.AnList().GetItem(ch)->SDATA.data();
+    for (int32_t i = 0; i < samples; ++i)
+      p[i] = static_cast<int32_t>(25000 * std::sin(2 * M_PI * 50 * i / kRate + ch) + (i * 7 + ch) % 2000 - 1000);
+  }
+  for (int ch = 0; ch < binary; ++ch) {
+    uint8_t* p = c.CyfList().GetItem(ch)->BData.data();
+    for (int32_t i = 0; i < samples; ++i) p[i] = (i / (700 + 37 * ch)) & 1;
+  }
+  c.ValidateData();
+}
+
+// A recording shown in one chart, every channel in view.
+struct TScene {
+  TComtrade Rec;
+  std::unique_ptr<TVkChart> Chart;
+  std::unique_ptr<TComtradeChartBinding> Binding;
+
+  TScene(int analog, int binary, int32_t samples) {
+    FillRecording(Rec, analog, binary, samples);
+    Chart = std::make_unique<TVkChart>();
+    Chart->resize(1600, 1000);
+    Chart->SetTextBoxVisible(false);
+    Chart->SetAnalogBoxPercentSize(binary > 0 ? 68 : 99);
+    Bind();
+    Chart->show();
+    QApplication::processEvents();
+  }
+  void Bind() {
+    Binding.reset();
+    Chart->Clear();
+    Binding = std::make_unique<TComtradeChartBinding>(*Chart);
+    Binding->Fill(Rec);
+    // Plot heights so that all channels fit their areas.
+    const int analog = static_cast<int>(Chart->AnalogPlots().size());
+    const int binary = static_cast<int>(Chart->BinaryPlots().size());
+    Chart->DefAnalogPlotHeight = analog ? 150.0 * Chart->AnalogBoxPercentSize() / 100 / analog : 30;
+    Chart->DefDigitalPlotHeight = binary ? 70.0 / binary : 3;
+    Chart->RebuildPlotLists();
+  }
+  // One full cycle: rebuild, every plot image invalid, render and paint.
+  void Cycle(bool envelopes) {
+    Chart->UseEnvelopes = envelopes;
+    Chart->RequestRebuild();
+    Chart->DoRedraw();
+    Chart->repaint();
+  }
+  size_t EnvelopeBytes() {
+    size_t n = 0;
+    for (int i = 0; i < Chart->Plots().Count(); ++i) {
+      TPlot* p = Chart->Plots().GetPlot(i);
+      for (int s = 0; s < p->SignalCount(); ++s)
+        for (int k = 0; k < p->GetSignal(s)->PointSetCount(); ++k)
+          if (const TSampleEnvelope* e = p->GetSignal(s)->GetPointSet(k)->GetEnvelope()) n += e->Bytes();
+    }
+    return n;
+  }
+};
+
+// Made on first use and freed before the application object goes.
+std::unique_ptr<TScene> gBig;
+TScene& Big() {
+  if (!gBig) gBig = std::make_unique<TScene>(64, 32, 600000);
+  return *gBig;
+}
+
+// Sets the window of a case: 0 whole, 1..10 zoom steps, 11/12 scroll left/right after
+// five zooms, 13 a window of fewer samples than pixel columns.
+void SetCase(TVkChart& c, int k) {
+  c.ShowWholeRecording();
+  if (k >= 1 && k <= 10)
+    for (int i = 0; i < k; ++i) c.ZoomInMiddle();
+  if (k == 11 || k == 12) {
+    for (int i = 0; i < 5; ++i) c.ZoomInMiddle();
+    for (int i = 0; i < 10; ++i) k == 11 ? c.StepLeft() : c.StepRight();
+  }
+  if (k == 13) {
+    const TChartTime s = c.GetStartDateTime();
+    c.ZoomToTimes(false, s + 30.1 / 86400, s + 30.0 / 86400);  // 1000 samples
+  }
+}
+
+void BM_FirstPass(benchmark::State& state) {
+  TScene& s = Big();
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Bind();  // new point sets: the envelopes are built again
+    state.ResumeTiming();
+    s.Cycle(true);
+  }
+  const double samples = 96.0 * 600000;
+  state.counters["envelope_bytes_per_sample"] = s.EnvelopeBytes() / samples;
+}
+BENCHMARK(BM_FirstPass)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Redraw(benchmark::State& state) {
+  TScene& s = Big();
+  SetCase(*s.Chart, static_cast<int>(state.range(0)));
+  s.Cycle(true);  // envelopes ready
+  const double t0 = CpuSeconds();
+  s.Cycle(false);
+  const double direct = CpuSeconds() - t0;
+  double spent = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    const double a = CpuSeconds();
+    s.Cycle(true);
+    spent += CpuSeconds() - a;
+    ++n;
+  }
+  state.counters["direct_ms"] = direct * 1000;
+  state.counters["vs_direct"] = n && spent > 0 ? direct / (spent / n) : 0;
+}
+BENCHMARK(BM_Redraw)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+
+void BM_EightChannels(benchmark::State& state) {
+  TScene s(8, 0, static_cast<int32_t>(state.range(0)));
+  s.Cycle(true);
+  for (auto _ : state) s.Cycle(true);
+}
+BENCHMARK(BM_EightChannels)->Arg(600000)->Arg(6000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  InitXObject();
+  InitLanguage();
+  InitModuleVersions();
+  InitVkBase();
+  InitComtradeSubsystem();
+  InitChart();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  gBig.reset();
+  return 0;
+}
