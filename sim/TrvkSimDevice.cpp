@@ -1,5 +1,6 @@
 #include "TrvkSimDevice.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,17 @@ SimDevice::DevError TrvkSimDevice::WriteMemory(int channel, uint32_t address, co
   FLog.push_back(line);
   if (channel == 0 && address == Mailbox && !FNeverClear) RunMailbox();
   return e;
+}
+
+SimDevice::DevError TrvkSimDevice::RawRequest(int channel, const uint8_t* header, const std::vector<uint8_t>&,
+                                              uint8_t* answerHeader, std::vector<uint8_t>& answer) {
+  auto l = Lock();
+  const unsigned code = header[0] | (header[1] << 8);
+  if (channel != 1 || code != 1) return DevError::BadParameter;
+  std::copy(header, header + 16, answerHeader);
+  answer.clear();
+  FLog.push_back("R:" + std::to_string(code));
+  return DevError::None;
 }
 
 // The flag was set: the command whose word is set runs, then word and flag clear.

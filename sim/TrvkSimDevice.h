@@ -51,6 +51,10 @@ public:
   static void SetCfgChecksum(std::vector<uint8_t>& deviceOrder);
 
   DevError WriteMemory(int channel, uint32_t address, const uint8_t* data, size_t count) override;
+  // The communication processor's requests on channel 1 (request code: the first word
+  // of the identifier, little-endian); 1 restarts it with its new CHIP.INI ("R:1").
+  DevError RawRequest(int channel, const uint8_t* header, const std::vector<uint8_t>& payload, uint8_t* answerHeader,
+                      std::vector<uint8_t>& answer) override;
 
 private:
   void RunMailbox();

@@ -169,6 +169,56 @@ int32_t TDeviceV2Func::ReadCfg(const std::string& Name, std::string& Strm) {
   return 0;
 }
 
+int32_t TDeviceV2Func::WriteCfg(const std::string& Name, const std::string& Txt) {
+  if (!FOpened) return NotOpen;
+  // The trees carry the variant-1 layout, which would overwrite a variant-2 card section.
+  if (Variant != 1) return trc::NotImplemented;
+  const bool service = Name == "SVCFG";
+  const TMsgOutEvent out = [this](const std::string& S) { AddMsg(S); };
+  std::string normal;
+  {
+    auto host = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", TMsgOutEvent{});
+    if (!host->LoadFromStr(Txt)) return trc::BadXml;
+    host->SaveToStr(normal, true, 0, true);
+  }
+  AddMsg(U("TXT_T001") + " ...\\i\\n");
+  v2::TCfgRecordV2 rec;
+  int32_t r = ReadCfgRecord(rec);
+  if (r != 0) return r;
+  TStreamIniFile ini;
+  if (!service && Device()->IsNet() && (r = Ftp().GetIni("A:\\CHIP.INI", ini)) != 0) return r;
+
+  AddMsg(U("TXT_T002") + " ...\\i\\n");
+  auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", out);
+  if (service)
+    tree->LoadServiceTree(rec);
+  else
+    tree->LoadMainTree(rec, ini);
+  tree->ReportChanges = true;
+  if (!tree->LoadValuesFromStr(normal)) return trc::BadXml;
+
+  TStreamIniFile newIni;
+  newIni.CopyFrom(ini);
+  r = service ? tree->StoreServiceTree(rec) : tree->StoreMainTree(rec, newIni, false);
+  if (r != 1) return r;
+  if (!service && !TestCfgRecordV2(rec, false, out)) return trc::BadCfg;
+
+  AddMsg(U("TXT_T004") + " ...\\i\\n");
+  rec.SetHostSum();
+  rec.SwapNumbers();
+  if ((r = Write(deCfgWrite, rec.B.data(), int32_t(v2::CfgSize))) != 0) return r;
+  if ((r = ExecCommand(1, 10000)) != 0) return r;
+
+  if (!service && Device()->IsNet() && !(newIni.SameAs(ini) && ini.SameAs(newIni))) {
+    AddMsg(U("TXT_T005") + " ...\\i\\n");
+    if ((r = Ftp().PutIni("A:\\CHIP.INI", newIni)) != 0) return r;
+    AddMsg(U("TXT_T006") + " ...\\i\\n");
+    if ((r = ResetBeck()) != 0) return r;
+  }
+  AddMsg(U("TXT_T007") + "\\i\\n");
+  return 0;
+}
+
 int32_t TDeviceV2Func::TestCfg(const std::string& Name, const std::string& Strm) {
   if (Name == "SVCFG") return 0;
   auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", [this](const std::string& S) { AddMsg(S); });

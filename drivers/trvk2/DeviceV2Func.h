@@ -21,6 +21,7 @@ public:
   int32_t CheckDevice() override;
   int32_t OpenDevice() override;
   int32_t ReadCfg(const std::string& Name, std::string& Strm) override;
+  int32_t WriteCfg(const std::string& Name, const std::string& Txt) override;
   int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
   int32_t ReadDeviceStatus(std::string& Strm) override;
   int32_t GetTime(TDateTime& T) override;

@@ -1,17 +1,23 @@
 // The version-2 device functions against the simulated recorder, through the TCP
 // module and the simulator's protocol on 127.0.0.1.
 
+#include <algorithm>
+#include <filesystem>
+
 #include "DeviceV2Func.h"
+#include "FtpServer.h"
 #include "OrxSimulator.h"
 #include "ReplyDocument.h"
 #include "SettingsTools.h"
 #include "TrvkCfgV2Setting.h"
+#include "TrvkFtp.h"
 #include "TrvkSimDevice.h"
 #include "TrvkTestEnv.h"
 
 using namespace corvanta;
 using namespace corvanta::testing_trvk;
 using sim::TrvkSimDevice;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -165,6 +171,119 @@ TEST_F(DeviceV2Test, ConfigurationReadAndTest) {
   rec[200] ^= 1;
   dev.WriteMemory(0, TrvkSimDevice::CfgRdAdr, rec.data(), rec.size());
   EXPECT_EQ(l.Def.ReadCfg("CFG", xml), -603);
+}
+
+}  // namespace
+
+// ---- writing the configuration ----------------------------------------------------------------
+
+namespace {
+
+class DeviceV2Write : public DeviceV2Test {
+protected:
+  void SetUp() override {
+    DeviceV2Test::SetUp();
+    if (!sim::FtpServer::Available()) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
+    fs::create_directories(fs::path(Disk.Path) / "A:");
+    WriteText(IniFile(), "[IP]\r\nDHCP=0\r\nADDRESS=10.0.0.5\r\n");
+    sim::TFtpServerOptions o;
+    o.User = "trv";
+    o.Password = "qzv";
+    Ftp = std::make_unique<sim::FtpServer>(Disk.Path, o);
+    ASSERT_TRUE(Ftp->Ready);
+  }
+  std::string IniFile() const { return (fs::path(Disk.Path) / "A:" / "CHIP.INI").string(); }
+  std::unique_ptr<TSettGroup> ReadTree(Link& L, const std::string& Name) {
+    std::string xml;
+    EXPECT_EQ(L.Def.ReadCfg(Name, xml), 0);
+    auto t = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+    EXPECT_TRUE(t->LoadFromStr(xml));
+    return t;
+  }
+  std::string Text(TSettGroup& T) {
+    std::string s;
+    T.SaveToStr(s, true, 0, true);
+    return s;
+  }
+  TempFolder Disk;
+  std::unique_ptr<sim::FtpServer> Ftp;
+};
+
+TEST_F(DeviceV2Write, AnEditedTreeReachesRecordAndIni) {
+  TrvkSimDevice dev;
+  Link l(dev);
+  l.Def.Ftp().SetPort(Ftp->Port);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  auto t = ReadTree(l, "CFG");
+  ASSERT_TRUE(t->FindGroup("TCP"));
+
+  // A network edit: the ini is written (whole: every key the tree holds), then the
+  // processor restarts.
+  t->GetSetting("Trvk\\TCP\\IP")->FSetCurrValue("10.0.0.7");
+  dev.ClearLog();
+  ASSERT_EQ(l.Def.WriteCfg("CFG", Text(*t)), 0) << l.Pipe;
+  EXPECT_NE(ReadText(IniFile()).find("ADDRESS=10.0.0.7"), std::string::npos) << ReadText(IniFile());
+  EXPECT_NE(ReadText(IniFile()).find("TIMEZONE=-10800"), std::string::npos) << ReadText(IniFile());
+  const std::vector<std::string> log = dev.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "R:1"), log.end());
+  EXPECT_NE(l.Pipe.find("Zapis ustawień do pliku CHIP.INI ...\\i\\nReset karty komunikacyjnej ...\\i\\n"),
+            std::string::npos)
+      << l.Pipe;
+
+  // The record alone: command 1 once, the ini untouched and no restart.
+  t = ReadTree(l, "CFG");
+  t->GetSetting("Trvk\\MAIN\\STATION")->FSetCurrValue("Nowa stacja");
+  dev.ClearLog();
+  l.Pipe.clear();
+  const std::string iniBefore = ReadText(IniFile());
+  ASSERT_EQ(l.Def.WriteCfg("CFG", Text(*t)), 0) << l.Pipe;
+  EXPECT_EQ(dev.Commands(1), 1);
+  const std::vector<std::string> log2 = dev.Log();
+  EXPECT_EQ(std::find(log2.begin(), log2.end(), "R:1"), log2.end());
+  EXPECT_EQ(ReadText(IniFile()), iniBefore);
+  size_t at = 0;
+  for (const char* line : {"Odczyt konfiguracji z urządzenia ...\\i\\n", "Przetwarzanie ...\\i\\n",
+                           "Zapis do urządzenia ...\\i\\n", "Wykonane\\i\\n"}) {
+    at = l.Pipe.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << l.Pipe;
+  }
+  // The write area holds the record in device order with the words summed in host order.
+  const std::vector<uint8_t> written = dev.Memory(0, TrvkSimDevice::CfgWrAdr, v2::CfgSize);
+  v2::TCfgRecordV2 host;
+  std::copy(written.begin(), written.end(), host.B.begin());
+  host.SwapNumbers();
+  uint16_t sum = 0, x = 0;
+  v2::TCfgRecordV2::Sum(host.B, false, sum, x);
+  EXPECT_EQ(host.U16(v2::cf::SumWord), sum);
+  EXPECT_EQ(host.U16(v2::cf::XorWord), x);
+  EXPECT_EQ(host.Text(v2::cf::Station, v2::cf::StationLen), "Nowa stacja");
+  EXPECT_EQ(ReadTree(l, "CFG")->GetSetting("Trvk\\MAIN\\STATION")->FGetCurrValue(), "Nowa stacja");
+}
+
+TEST_F(DeviceV2Write, ServiceTreeForcesThresholds) {
+  TrvkSimDevice dev;
+  Link l(dev);
+  l.Def.Ftp().SetPort(Ftp->Port);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  auto t = ReadTree(l, "SVCFG");
+  t->GetSetting("Trvk\\MODE\\FORCE_LEV")->FSetCurrValue("1");
+  t->GetSetting("Trvk\\ANALOGS\\AN__1\\RANGE")->FSetCurrValue("400");
+  ASSERT_EQ(l.Def.WriteCfg("SVCFG", Text(*t)), 0) << l.Pipe;
+  v2::TCfgRecordV2 rec;
+  ASSERT_EQ(l.Def.ReadCfgRecord(rec), 0);
+  EXPECT_FLOAT_EQ(rec.F32(v2::TCfgRecordV2::AnalogOff(0) + v2::cf::AnValUp), 320.f);
+  EXPECT_FLOAT_EQ(rec.F32(v2::TCfgRecordV2::AnalogOff(0) + v2::cf::AnValDn), 120.f);
+}
+
+TEST_F(DeviceV2Write, VariantTwoIsNotWritten) {
+  TrvkSimDevice dev("Plx6_V2_F6");
+  Link l(dev);
+  l.Def.Ftp().SetPort(Ftp->Port);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  auto t = ReadTree(l, "CFG");
+  dev.ClearLog();
+  EXPECT_EQ(l.Def.WriteCfg("CFG", Text(*t)), -613);
+  EXPECT_TRUE(dev.Log().empty());
 }
 
 }  // namespace

@@ -143,8 +143,8 @@ TEST_F(TrvkDriver, RepliesOfFailedCommands) {
   EXPECT_EQ(cfg.Code, 5);
   EXPECT_EQ(cfg.Err, notOpen + "\\e\\n");
   const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", "<GROUP/>"));
-  EXPECT_EQ(write.Code, -613);
-  EXPECT_EQ(write.Err, "Błąd, Funkcja nie zaimplementowana\\e\\n");
+  EXPECT_EQ(write.Code, 5);
+  EXPECT_EQ(write.Err, "Błąd, " + notOpen + "\\e\\n");
   // Deleting needs a level the device did not grant.
   EXPECT_EQ(Exec("DELFILE=B:\\X").Code, -614);
   EXPECT_EQ(Exec("GERPERMISSION").Out, "NOPERM");
