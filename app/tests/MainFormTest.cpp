@@ -286,9 +286,9 @@ TEST_F(MainFormTest, ChildrenFollowTheLanguage) {
   EXPECT_EQ(ProgCfg().Language, LanguageList().ActivLanguge());
 }
 
-// Maximising a child of the shown main window loses the maximised state as soon as the
-// base form docks the toolbar (reported to the windowed base); enabled once it holds.
-TEST_F(MainFormTest, DISABLED_MaximisedChildDocksIntoBandTwoOfTheShownMainWindow) {
+// The real main window's layout reacts to the docked toolbar: the child must stay
+// maximised, and restoring brings the toolbar back into it.
+TEST_F(MainFormTest, MaximisedChildDocksIntoBandTwoOfTheShownMainWindow) {
   WriteSettings();
   TMainForm main({});
   main.show();
@@ -297,8 +297,8 @@ TEST_F(MainFormTest, DISABLED_MaximisedChildDocksIntoBandTwoOfTheShownMainWindow
   child->ChildToolBar()->addAction("Read");
   QMdiSubWindow* sub = AddMdiChild(main, child);
   sub->showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.CoolBar()->BandControl(2) == child->ChildToolBar(); }));
   EXPECT_TRUE(sub->isMaximized());
-  EXPECT_EQ(main.CoolBar()->BandControl(2), child->ChildToolBar());
   sub->showNormal();
   EXPECT_EQ(main.CoolBar()->BandControl(2), nullptr);
   EXPECT_EQ(child->ChildToolBar()->parentWidget(), child);

@@ -102,7 +102,19 @@ bool TSmartMDIChildForm::eventFilter(QObject* Watched, QEvent* Event) {
     const Qt::WindowStates now = sub->windowState();
     if ((old & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) FRestoring = true;
     else if (now & Qt::WindowMinimized) FRestoring = false;
-    DockToolBar(now & Qt::WindowMaximized);
+    if (now & Qt::WindowMaximized) {
+      // Taking the toolbar out of the form while the frame is still maximising makes
+      // a shown frame fall back to its normal state: dock once the change is done.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            auto* hooked = qobject_cast<QMdiSubWindow*>(FHooked.data());
+            if (hooked && hooked->isMaximized()) DockToolBar(true);
+          },
+          Qt::QueuedConnection);
+    } else {
+      DockToolBar(false);
+    }
   }
   return QWidget::eventFilter(Watched, Event);
 }

@@ -128,7 +128,8 @@ TEST(SmartMDIChildForm, MaximisingDocksTheToolBarInBandTwoAndRestoringBringsItBa
   EXPECT_EQ(w.Band2(), nullptr);
 
   w.Sub->showMaximized();
-  EXPECT_EQ(w.Band2(), bar);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Band2() == bar; }));
+  EXPECT_TRUE(w.Sub->isMaximized());
   EXPECT_EQ(bar->parentWidget(), w.Main.CoolBar()->Band(2));
   EXPECT_TRUE(bar->isVisibleTo(&w.Main));
   SaveTestImage(w.Main.grab().toImage(), "mdi-child-maximised");
@@ -144,7 +145,7 @@ TEST(SmartMDIChildForm, MaximisingDocksTheToolBarInBandTwoAndRestoringBringsItBa
 TEST(SmartMDIChildForm, ClosingAMaximisedChildLeavesBandTwoEmpty) {
   ChildOnMain w;
   w.Sub->showMaximized();
-  ASSERT_NE(w.Band2(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Band2() != nullptr; }));
   QPointer<QToolBar> bar = w.Child->ChildToolBar();
   w.Sub->close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.Sub.isNull() && w.Child.isNull(); }));
@@ -156,6 +157,7 @@ TEST(SmartMDIChildForm, ClosingAMaximisedChildLeavesBandTwoEmpty) {
 TEST(SmartMDIChildForm, ADeletedMaximisedChildTakesItsToolBarOutOfTheBand) {
   ChildOnMain w;
   w.Sub->showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Band2() != nullptr; }));
   QPointer<QToolBar> bar = w.Child->ChildToolBar();
   delete w.Sub.data();  // gone without closing
   EXPECT_TRUE(bar.isNull());
@@ -164,13 +166,14 @@ TEST(SmartMDIChildForm, ADeletedMaximisedChildTakesItsToolBarOutOfTheBand) {
   auto main = std::make_unique<TTestMainForm>();
   main->show();
   AddMdiChild(*main, new TProbeChild)->showMaximized();
-  ASSERT_NE(main->CoolBar()->BandControl(2), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->CoolBar()->BandControl(2) != nullptr; }));
   main.reset();
 }
 
 TEST(SmartMDIChildForm, AMainWindowWithOneBandLeavesTheToolBarInTheChild) {
   ChildOnMain w(1);
   w.Sub->showMaximized();
+  QCoreApplication::processEvents();
   EXPECT_EQ(w.Child->ChildToolBar()->parentWidget(), w.Child);
   EXPECT_EQ(w.Main.CoolBar()->BandCount(), 1);
 }
@@ -190,15 +193,16 @@ TEST(SmartMDIChildForm, WithTwoMaximisedChildrenTheActiveOnesToolBarHoldsTheBand
   QMdiSubWindow* sub2 = AddMdiChild(w.Main, second);
   w.Main.MdiArea()->setActiveSubWindow(sub2);
   ASSERT_TRUE(sub2->isMaximized());
-  EXPECT_EQ(w.Band2(), second->ChildToolBar());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Band2() == second->ChildToolBar(); }));
   w.Main.MdiArea()->setActiveSubWindow(w.Sub);
-  EXPECT_EQ(w.Band2(), w.Child->ChildToolBar());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Band2() == w.Child->ChildToolBar(); }));
   EXPECT_EQ(second->ChildToolBar()->parentWidget(), second);
 }
 
 TEST(SmartMDIChildForm, EnableAllControlsReachesEveryControlAndTheDockedToolBar) {
   ChildOnMain w;
   w.Sub->showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Band2() != nullptr; }));
   w.Child->EnableAllControls(false);
   for (QWidget* c : std::initializer_list<QWidget*>{w.Child->Edit, w.Child->Label, w.Child->Tree,
                                                     w.Child->ChildToolBar(), w.Child->Client()})
