@@ -1,5 +1,7 @@
 #include "ChartCore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -258,6 +260,16 @@ TColor TChartCore::MapPrintColor(TColor C, TColor Substitute, bool ToPrinter, in
 }
 
 // ---------------------------------------------------------------- time base
+
+void TChartCore::WriteDebugText(std::string_view Text) const {
+  if (!DebugOn || DebugHandle == 0 || DebugHandle == 0xFFFFFFFF) return;
+  const int fd = static_cast<int>(DebugHandle);
+  for (size_t done = 0; done < Text.size();) {
+    const ssize_t n = ::write(fd, Text.data() + done, Text.size() - done);
+    if (n <= 0) return;  // a closed pipe loses the text, never the chart
+    done += static_cast<size_t>(n);
+  }
+}
 
 TChartTime TChartCore::GetStartDateTime() { return FFollowData ? FPlots->GetStartTime() : FFixedStart; }
 TChartTime TChartCore::GetTrigDateTime() { return FFollowData ? FPlots->GetTrigTime() : FFixedTrig; }

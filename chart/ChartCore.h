@@ -234,9 +234,11 @@ public:
   bool ZeroMarkerVisible() const { return FTimeGridKind == tsRelative; }
   TDrawMode DefaultDrawMode() const { return FDefaultDrawMode; }
   void SetDefaultDrawMode(TDrawMode v);
-  // A descriptor for debug texts; kept as a number and never written to from here.
+  // A descriptor for debug texts that the program sets at run time (never from a file).
   uint32_t DebugHandle = 0xFFFFFFFF;
   bool DebugOn = false;
+  // Writes Text as it is to DebugHandle when the program set one and DebugOn is set.
+  void WriteDebugText(std::string_view Text) const;
   double AnalogBoxPercentSize() const { return FAnalogBoxPercentSize; }
   void SetAnalogBoxPercentSize(double v);
   bool AutohidePoints = true;

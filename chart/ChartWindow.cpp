@@ -141,7 +141,7 @@ void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Off
       CalcTimeGrid(c.Grid, FTimeGridKind, GetTrigDateTime(), FScreenScale.MilimetersPerDiv,
                    static_cast<double>(PixelsToMm(c.DpiX, RectWidth(c.TimeAxis))), c.WindowEnd, c.WindowStart);
     } catch (const std::exception& e) {
-      DebugLine(e.what());
+      WriteDebugText(std::string(e.what()) + "\n");
       c.Grid.Minor.Count = 0;
     }
   }

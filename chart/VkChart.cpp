@@ -105,14 +105,14 @@ void TVkChart::DoRedraw() {
       FPlotImages.clear();
     }
   } catch (const std::exception& e) {
-    DebugLine(e.what());
+    WriteDebugText(std::string("RebuildPlotLists: ") + e.what() + "\n");
   }
   try {
     Relayout();
     RenderBackBitmap();
     update();
   } catch (const std::exception& e) {
-    DebugLine(e.what());
+    WriteDebugText(std::string("RenderBackBitmap: ") + e.what() + "\n");
   }
   ClearRequests();
   ++FCyclesRun;
@@ -464,7 +464,7 @@ void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const 
     try {
       PaintPlot(P, plot, plot.Bounds, Area);
     } catch (const std::exception& e) {
-      DebugLine(e.what());  // one failing plot does not stop the others
+      WriteDebugText(std::string(e.what()) + "\n");  // one failing plot does not stop the others
     }
     if (plot.Selected) DrawRubberBand(P, plot.Bounds);
     if (plot.Bounds.Bottom >= Area.Bottom) break;

@@ -2,11 +2,16 @@
 // 96-dpi image, the time window operations and the redraw thread's coalescing.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 #include "ChartCanvas.h"
 #include "ChartTestSupport.h"
@@ -523,6 +528,80 @@ TEST_F(PathFixture, EnvelopesAreBuiltOnceAndReadFewSamples) {
   ps->Count = 100000;
   EXPECT_NE(ps->GetEnvelope(), nullptr);
   EXPECT_EQ(ps->GetEnvelope()->Count(), 100000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChartDebug, TextGoesOnlyToTheDescriptorSet) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  TChartCore chart;
+  chart.WriteDebugText("nowhere");  // no descriptor: nothing, no failure
+  chart.DebugHandle = static_cast<uint32_t>(fds[1]);
+  chart.WriteDebugText("off");  // DebugOn not set
+  chart.DebugOn = true;
+  chart.WriteDebugText("Exception in DrawStairs: x\n");
+  close(fds[1]);
+  char buf[128] = {};
+  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "Exception in DrawStairs: x\n");
+}
+
+// The test window: a snapshot of a real recording, and clear errors.
+struct ChartViewRun {
+  int Code = -1;
+  QString Err;
+};
+ChartViewRun RunChartView(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationDirPath() + "/chartview", args);
+  if (!p.waitForFinished(60000)) return {};
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(ChartView, SnapshotOfARecording) {
+  const QString png = QDir::temp().filePath("chartview_snapshot_test.png");
+  QFile::remove(png);
+  const QString cfg = QString(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg";
+  const ChartViewRun r = RunChartView({cfg, "--size", "900x600", "--snapshot", png});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  QImage img(png);
+  ASSERT_EQ(img.size(), QSize(900, 600));
+  // The header: white, outlined in black at the working area's corner.
+  EXPECT_EQ(img.pixelColor(3, 20), QColor(Qt::black));
+  EXPECT_EQ(img.pixelColor(40, 40), QColor(Qt::white));
+  // The first trace in its colour (the default palette's first signal colour).
+  TChartCore probe;
+  probe.Plots().AddPlot()->AddSignal();
+  probe.AssignDefaultColors();
+  const QColor first = ToQColor(probe.Plots().GetPlot(0)->GetSignal(0)->Color);
+  int found = 0;
+  for (int y = 100; y < 400; ++y)
+    for (int x = 0; x < 900; ++x) found += img.pixelColor(x, y) == first;
+  EXPECT_GT(found, 50);
+  QFile::remove(png);
+}
+
+TEST(ChartView, BadArgumentsGiveClearMessages) {
+  struct Case {
+    QStringList args;
+    const char* says;
+  } cases[] = {{{"/no/such/file.cfg", "--snapshot", "/tmp/x.png"}, "cannot open /no/such/file.cfg"},
+               {{}, "no file given"},
+               {{"a.cfg", "--size", "big"}, "bad size"},
+               {{"a.cfg", "--window", "3", "1"}, "bad window"},
+               {{"a.cfg", "--frobnicate"}, "unknown option"}};
+  for (const auto& c : cases) {
+    const ChartViewRun r = RunChartView(c.args);
+    EXPECT_EQ(r.Code, 1) << c.says;
+    EXPECT_TRUE(r.Err.contains(c.says)) << r.Err.toStdString();
+  }
 }
 
 }  // namespace
