@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "HxStrUtils.h"
+
 namespace corvanta::v2 {
 
 const std::array<uint32_t, RateCount> RateTable = {64000, 32000, 21333, 16000, 12800, 10666, 8000,
@@ -60,8 +62,7 @@ std::span<char> TCfgRecordV2::Chars(size_t Off, size_t Len) {
 }
 
 std::string TCfgRecordV2::Text(size_t Off, size_t Len) const {
-  std::span<const char> c = Chars(Off, Len);
-  return std::string(c.begin(), std::find(c.begin(), c.end(), '\0'));
+  return StrFromFixed(Chars(Off, Len).data(), int32_t(Len));
 }
 
 size_t TCfgRecordV2::CardInputCount(size_t k) const {

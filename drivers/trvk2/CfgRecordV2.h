@@ -53,7 +53,7 @@ public:
   void SetF32(size_t Off, float V);
   std::span<const char> Chars(size_t Off, size_t Len) const;
   std::span<char> Chars(size_t Off, size_t Len);
-  // Characters up to the first zero byte, trailing blanks kept.
+  // The field's code page 1250 characters up to the first zero byte, as UTF-8.
   std::string Text(size_t Off, size_t Len) const;
 
   static size_t AnalogOff(size_t i) { return cf::Analog0 + cf::AnalogSize * i; }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "HxStrUtils.h"
 #include "Language.h"
 #include "TrvkCfgV2Setting.h"
 #include "TrvkFtp.h"
@@ -140,6 +141,86 @@ int32_t TDeviceV2Func::ReadDeviceStatus(std::string& Strm) {
   list->Add("AWARIA", (s & 0x02) != 0);
   list->Add("PICKUP", (s & 0x04) != 0);
   list->Add("NEW_DATA", (s & 0x40) != 0);
+  list->SaveToStr(Strm, true, 0, true);
+  return 0;
+}
+
+int32_t TDeviceV2Func::GetMeasureDef(std::string& Strm) {
+  v2::TCfgRecordV2 rec;
+  if (const int32_t r = ReadCfgRecord(rec); r != 0) return r;
+  namespace cf = v2::cf;
+  auto tree = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+  FillStdInfo(*tree);
+  tree->SetByteOrder("Motorola");
+  AnalogMask = 0;
+  CardMask.fill(0);
+  TSettGroup* g = tree->AddGroup("ANALOGS", U("TXT_T064"));
+  for (size_t i = 0; i < v2::AnalogCount; ++i) {
+    const size_t a = v2::TCfgRecordV2::AnalogOff(i);
+    if (!(rec.U32(a + cf::AnFlags) & v2::AnOn)) continue;
+    const double range = double(rec.F32(a + cf::AnRange)) * rec.F32(a + cf::AnMultip);
+    g->AddTypedFloatSetting("ppFLOAT", "L" + std::to_string(i + 1), rec.Text(a + cf::AnDescr, cf::AnDescrLen),
+                            CopyAndTrim(rec.Text(a + cf::AnUnit, cf::AnUnitLen)), -range, range, 4, 0);
+    AnalogMask |= 1u << i;
+  }
+  TSettGroup* digits = nullptr;
+  for (size_t k = 0; k < v2::CardCount; ++k) {
+    const size_t count = rec.CardInputCount(k);
+    if (count == 0) continue;
+    if (!digits) digits = tree->AddGroup("DIGITS", U("TXT_T065"));
+    const std::string kn = std::to_string(k + 1);
+    TSettGroup* c = digits->AddGroup("CARD" + kn, "Karta nr " + kn);
+    for (size_t e = 0; e < count; ++e) {
+      const size_t p = v2::TCfgRecordV2::InputOff(k, e);
+      if (!(rec.U32(p + cf::InFlags) & v2::InOn)) continue;
+      TSettItem* item = c->AddTypedBoolSetting("ppBITWORD", "K" + kn + "W" + std::to_string(e + 1),
+                                               rec.Text(p + cf::InDescr, cf::InDescrLen));
+      if (item) item->FGetBTool().FSetBitMask(1 << e);
+      CardMask[k] |= uint16_t(1u << e);
+    }
+    if (CardMask[k] != 0)
+      if (TSettItem* w = c->AddTypedIntSetting("ppWORD", "K" + kn, "Karta " + kn)) w->Tool().FSetIsVisible(false);
+  }
+  tree->SaveToStr(Strm, true, 0, true);
+  return 0;
+}
+
+int32_t TDeviceV2Func::GetMeasureData(std::string& Strm) {
+  uint8_t cards[20] = {}, analogs[72] = {};
+  int32_t r = Read(deMeas1, cards, sizeof cards);
+  if (r == 0) r = Read(deMeas2, analogs, sizeof analogs);
+  if (r != 0) return r;
+  Strm.clear();
+  for (size_t i = 0; i < v2::AnalogCount; ++i)
+    if (AnalogMask & (1u << i)) Strm.append(reinterpret_cast<const char*>(analogs + 4 * i), 4);
+  for (size_t k = 0; k < v2::CardCount; ++k)
+    if (CardMask[k] != 0) Strm.append(reinterpret_cast<const char*>(cards + 2 * k), 2);
+  return 0;
+}
+
+int32_t TDeviceV2Func::GetEvDef(std::string& Strm) {
+  v2::TCfgRecordV2 rec;
+  if (const int32_t r = ReadCfgRecord(rec); r != 0) {
+    if (r == trc::BadCfgData) {
+      std::string text;
+      GetErrStr(r, text);
+      AddMsg(text + "\\e\\n");
+    }
+    return r;
+  }
+  auto list = NewNode<TXEvDefList>();
+  FillStdInfo(*list);
+  static constexpr std::pair<std::string_view, int32_t> Kinds[] = {
+      {"TXT_E004", 0}, {"TXT_E005", 0}, {"TXT_E006", 20}, {"TXT_E007", 20}};
+  for (size_t k = 0; k < v2::CardCount; ++k)
+    for (size_t i = 0; i < rec.CardInputCount(k); ++i)
+      for (int j = 0; j < 4; ++j) {
+        TXEvDef* d = list->AddItem();
+        d->FSetCode(int32_t(768 + 64 * k + 4 * i + size_t(j)));
+        d->Txt = rec.Text(v2::TCfgRecordV2::InputOff(k, i) + v2::cf::InDescr, v2::cf::InDescrLen);
+        d->Status = U(Kinds[j].first);
+        d->Priority = Kinds[j].second;
+      }
   list->SaveToStr(Strm, true, 0, true);
   return 0;
 }

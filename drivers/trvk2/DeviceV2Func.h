@@ -24,6 +24,9 @@ public:
   int32_t WriteCfg(const std::string& Name, const std::string& Txt) override;
   int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
   int32_t ReadDeviceStatus(std::string& Strm) override;
+  int32_t GetMeasureDef(std::string& Strm) override;
+  int32_t GetMeasureData(std::string& Strm) override;
+  int32_t GetEvDef(std::string& Strm) override;
   int32_t GetTime(TDateTime& T) override;
   int32_t SetTime(TDateTime T) override;
   int32_t ClearPickup() override;
@@ -48,6 +51,9 @@ public:
   uint8_t Variant = 0;
   std::array<uint32_t, 32> Descriptor{};
   v2::TCfgRecordV2 CfgBuf;
+  // What the last measurement definition held: analog channels, inputs per card.
+  uint32_t AnalogMask = 0;
+  std::array<uint16_t, v2::CardCount> CardMask{};
 
 private:
   int32_t Read(uint8_t Entry, void* Buf, int32_t Size, uint32_t Offset = 0);

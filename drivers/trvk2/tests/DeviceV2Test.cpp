@@ -28,6 +28,7 @@ protected:
     InitSettingsTools();
     InitPublicCommands();
     UseDriverModules();
+    InitXmlTools();
     InitCfgV2Texts();
   }
   // A working object on a fresh connection to Dev.
@@ -284,6 +285,56 @@ TEST_F(DeviceV2Write, VariantTwoIsNotWritten) {
   dev.ClearLog();
   EXPECT_EQ(l.Def.WriteCfg("CFG", Text(*t)), -613);
   EXPECT_TRUE(dev.Log().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceV2Test, MeasurementsAndEventDefinitions) {
+  TrvkSimDevice dev;
+  Link l(dev);
+  std::string s = "x";
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  // Before a definition nothing is asked for.
+  ASSERT_EQ(l.Def.GetMeasureData(s), 0);
+  EXPECT_EQ(s.size(), 0u);
+
+  std::string def;
+  ASSERT_EQ(l.Def.GetMeasureDef(def), 0);
+  EXPECT_NE(def.find("Motorola"), std::string::npos);
+  EXPECT_NE(def.find("\"L16\""), std::string::npos) << def;
+  EXPECT_EQ(def.find("\"L17\""), std::string::npos);
+  EXPECT_NE(def.find("\"K2W12\""), std::string::npos);
+  EXPECT_EQ(l.Def.AnalogMask, 0xFFFFu);
+  EXPECT_EQ(l.Def.CardMask[1], 0x0FFF);
+
+  // Channel 2 reads 12.5 (big-endian float), card 2 the word 0x0A05.
+  std::vector<uint8_t> analogs(72, 0), cards(20, 0);
+  analogs[4] = 0x41;
+  analogs[5] = 0x48;
+  cards[2] = 0x0A;
+  cards[3] = 0x05;
+  dev.WriteMemory(0, TrvkSimDevice::Meas2Adr, analogs.data(), analogs.size());
+  dev.WriteMemory(0, TrvkSimDevice::Meas1Adr, cards.data(), cards.size());
+  ASSERT_EQ(l.Def.GetMeasureData(s), 0);
+  ASSERT_EQ(s.size(), 16u * 4 + 2 * 2);
+  EXPECT_EQ(s.substr(4, 4), std::string("\x41\x48\x00\x00", 4));
+  EXPECT_EQ(s.substr(66, 2), "\x0A\x05");
+
+  std::string ev;
+  ASSERT_EQ(l.Def.GetEvDef(ev), 0);
+  auto list = NewNode<TXEvDefList>();
+  ASSERT_TRUE(list->LoadFromStr(ev));
+  ASSERT_EQ(list->ChildCount(), 2u * 12 * 4);
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_TRUE(list->FindEv(768 + 64 * k + 4 * i + j)) << k << i << j;
+  const TXEvDef* d = list->FindEv(768 + 64 + 4 * 3 + 2);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->Status, "Drgania");
+  EXPECT_EQ(d->Priority, 20);
+  EXPECT_EQ(d->Txt, "Wejscie K2W4");
 }
 
 }  // namespace
