@@ -27,6 +27,14 @@ std::string FileNamePart(const std::string& Path) {
   return at == std::string::npos ? Path : Path.substr(at + 1);
 }
 
+// A recording is known by its name without folder and extension: lists name it so,
+// downloads end in ".cfg".
+std::string RecordingKey(const std::string& Path) {
+  std::string name = FileNamePart(Path);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 // The container and the remote name of a REC_READ or REC_READLIST command.
 TCmdParser ParseCommand(const TDoObject& Job) {
   TCmdParser p;
@@ -64,11 +72,11 @@ void TSignalFilter::Feed(bool Input) {
 
 bool TDeviceFileNames::FindFile(const std::string& Contener, const std::string& FileName) const {
   auto it = Files.find(Contener);
-  return it != Files.end() && it->second.count(FileNamePart(FileName)) > 0;
+  return it != Files.end() && it->second.count(RecordingKey(FileName)) > 0;
 }
 
 void TDeviceFileNames::AddFile(const std::string& Contener, const std::string& FileName) {
-  Files[Contener].insert(FileNamePart(FileName));
+  Files[Contener].insert(RecordingKey(FileName));
 }
 
 // ---- containers -----------------------------------------------------------------------------

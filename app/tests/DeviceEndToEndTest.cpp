@@ -1,0 +1,170 @@
+// A device of the tree against the real chain: the Mrln driver, the TCP module and the
+// simulator program serving COMTRADE sets on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "DeviceTestSupport.h"
+#include "ScriptedDialogService.h"
+#include "TreeActActions.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// devsim as a child process; its TCP port is the first line it prints.
+class TDevsim {
+public:
+  explicit TDevsim(const std::string& SeedFolder) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(DEVSIM_FILE, DEVSIM_FILE, "--mrln", SeedFolder.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FOut = fdopen(out[0], "r");
+    char line[128];
+    while (FOut && std::fgets(line, sizeof line, FOut)) {
+      unsigned port = 0;
+      if (std::sscanf(line, "tcp port %u", &port) == 1) {
+        Port = static_cast<uint16_t>(port);
+        break;
+      }
+    }
+  }
+  ~TDevsim() { Stop(); }
+  void Stop() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+      FPid = -1;
+    }
+    if (FOut) std::fclose(FOut);
+    FOut = nullptr;
+  }
+  uint16_t Port = 0;
+
+private:
+  pid_t FPid = -1;
+  FILE* FOut = nullptr;
+};
+
+class DeviceEndToEndTest : public TDeviceTest {
+protected:
+  std::string PaneText() {
+    std::string all;
+    for (const std::string& l : Pane.Lines()) all += l + "\n";
+    return all;
+  }
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    fs::create_directories(FData.Path + "/drivers");
+    fs::create_directories(FData.Path + "/sets");
+    fs::create_symlink(MRLN_DRIVER_FILE, FData.Path + "/drivers/MrlnDev.so");
+    const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
+    fs::copy_file(sample + ".cfg", FData.Path + "/sets/a.cfg");
+    fs::copy_file(sample + ".dat", FData.Path + "/sets/a.dat");
+    DevDllList().LoadFromDir(FData.Path + "/drivers");
+    ProgCfg().ShowRecord = false;
+  }
+};
+
+TEST_F(DeviceEndToEndTest, MrlnDeviceConnectsPollsDownloadsAndDisconnects) {
+  TDevsim devsim(FData.Path + "/sets");
+  ASSERT_NE(devsim.Port, 0);
+  ProgCfg().ScanFlag = true;
+  ProgCfg().AckRzkFile = true;
+  TVCLDevice* device = MakeDevice("Mr1", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  ASSERT_TRUE(device->DevThread().IsBound()) << (Pane.Lines().empty() ? "" : Pane.Lines()[0]);
+  for (const char* c : {"FAULT", "TRENDS", "EVENTS", "SRV_EVENTS"}) EXPECT_TRUE(fs::is_directory(device->GetPath() + c)) << c;
+  ASSERT_GE(device->JobNodes().Count(), 2u);
+
+  TJobNode* conn = device->JobNodes().GetItem(0);
+  EXPECT_EQ(conn->GetImgIndex(), imgConnIdle);
+  conn->Execute();
+  ASSERT_TRUE(WaitUntil([&] { return conn->GetImgIndex() == imgConnConnected; })) << PaneText();
+
+  device->StatusTimer().OnTimer();
+  EXPECT_TRUE(WaitUntil([&] { return device->GetStateObject().ParamCount() > 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return std::count(Posted.begin(), Posted.end(), WM_DEV_STATE) >= 1; }));
+
+  // The simulator serves its recording in every container it lists.
+  device->ScanTimer().OnTimer();
+  const std::string fault = "Mr1: Odczytano plik:" + device->GetPath() + "FAULT/";
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining(fault) == 1; }, 15000)) << PaneText();
+  bool found = false;
+  for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT"))
+    if (e.path().extension() == ".cfg") found = device->HasRecordFile("FAULT", e.path().filename().string());
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
+  const int downloads = Pane.CountContaining("Odczytano plik");
+  // A second scan finds the recordings known and downloads nothing more.
+  device->ScanTimer().OnTimer();
+  EXPECT_TRUE(WaitUntil([&] { return QueueCount(*device) > 0; }, 2000));
+  EXPECT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
+  EXPECT_EQ(Pane.CountContaining("Odczytano plik"), downloads) << PaneText();
+
+  // A confirmed command of the driver's menu, answered Yes.
+  TLoadedAction* confirmed = nullptr;
+  for (size_t n = 1; n < device->JobNodes().Count() && !confirmed; ++n)
+    for (size_t i = 0; i < device->JobNodes().GetItem(n)->Actions.Count(); ++i)
+      if (auto* a = dynamic_cast<TLoadedAction*>(device->JobNodes().GetItem(n)->Actions.GetItem(i));
+          a && a->Item.CRV3ServiceType == svtCOMMAND && a->Item.Confirmate && a->GetEnabled()) {
+        confirmed = a;
+        break;
+      }
+  if (confirmed) {
+    TScriptedDialogService dialogs;
+    TScopedDialogService use(dialogs);
+    dialogs.AnswerMessage(mrYes);
+    confirmed->Execute(nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return Pane.CountContaining("Wykonano komendę") + Pane.CountContaining(" - ") > 0; }));
+  }
+
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
+}
+
+TEST_F(DeviceEndToEndTest, SimulatorStoppedDuringADownloadLeavesALineAndNoPartialSet) {
+  auto devsim = std::make_unique<TDevsim>(FData.Path + "/sets");
+  ASSERT_NE(devsim->Port, 0);
+  TVCLDevice* device = MakeDevice("Mr2", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim->Port), true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  device->ReadRecording(MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD), "FAULT", device->GetPath() + "FAULT/*",
+                        "A:\\R_FAULT\\R00001.cfg");
+  devsim->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Mr2: ") > 0; }, 30000));
+  // Either the download finished before the simulator went, or it failed with its
+  // line and left nothing behind.
+  if (Pane.CountContaining("Odczytano plik") == 0) {
+    EXPECT_EQ(Pane.CountContaining("Mr2: "), 1) << PaneText();
+    for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT")) ADD_FAILURE() << e.path();
+  }
+}
+
+TEST_F(DeviceEndToEndTest, DeletingTheDeviceDuringADownloadEndsItsThread) {
+  TDevsim devsim(FData.Path + "/sets");
+  ASSERT_NE(devsim.Port, 0);
+  ProgCfg().ScanFlag = true;
+  TVCLDevice* device = MakeDevice("Mr3", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port), true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  device->Scan();
+  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) > 0; }));
+  Tree.Delete(device->GetTreeNode());
+  EXPECT_EQ(DeviceList().Count(), 0u);
+}
+
+}  // namespace
