@@ -58,6 +58,12 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   FTimeScroll = MakeScrollBar(Qt::Horizontal, this);
   FAnalogScroll = MakeScrollBar(Qt::Vertical, this);
   FBinaryScroll = MakeScrollBar(Qt::Vertical, this);
+  QObject::connect(FTimeScroll, &QScrollBar::sliderReleased, this, [this] { TimeScrolled(); });
+  QObject::connect(FTimeScroll, &QScrollBar::actionTriggered, this, [this](int) {
+    if (!FTimeScroll->isSliderDown()) QMetaObject::invokeMethod(this, [this] { TimeScrolled(); }, Qt::QueuedConnection);
+  });
+  QObject::connect(FAnalogScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(true, v); });
+  QObject::connect(FBinaryScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(false, v); });
   // Here: the image list and the actions, the time-slice selection and the popup
   // menu; then the zero marker and the markers t1 and t2; then the mouse modes.
   EndUpdate();
@@ -181,6 +187,27 @@ void TVkChart::UpdateTimeScrollBar() {
     pos = static_cast<int>(std::max(0.0, RoundHalfEven(std::min(1e9, WindowOffset() / 100 * max))));
   const QSignalBlocker block(FTimeScroll);
   FTimeScroll->setValue(pos);
+}
+
+void TVkChart::TimeScrolled() {
+  const int max = FTimeScroll->maximum();
+  if (max == 0 || !(GetLengthSec() > 0)) return;
+  SetTimeWindow(true, false, WindowSize(), 100.0 * FTimeScroll->value() / max);
+}
+
+void TVkChart::PlotsScrolled(bool Analog, int Position) {
+  QScrollBar* bar = Analog ? FAnalogScroll : FBinaryScroll;
+  const double total = Analog ? AnalogTotalHeight() : BinaryTotalHeight();
+  const bool empty = Analog ? AnalogPlots().empty() : BinaryPlots().empty();
+  if (empty || !(total > 0) || bar->maximum() == 0) {
+    const QSignalBlocker block(bar);
+    bar->setValue(0);
+    return;
+  }
+  (Analog ? AnalogFirst : BinaryFirst) = 0;
+  (Analog ? AnalogScrollMm : BinaryScrollMm) = total * Position / bar->maximum();
+  Analog ? NormalizeAnalogScroll() : NormalizeBinaryScroll();
+  RequestRebuild();
 }
 
 void TVkChart::DrawEmptyArea(QPainter& P, const TRect& a) {
@@ -514,6 +541,8 @@ void TVkChart::keyPressEvent(QKeyEvent* Event) {
 
 void TVkChart::AfterEndUpdate() {
   // The back buffer is current when a batch ends; the screen follows with the next cycle.
+  // A hidden chart draws nothing: its first cycle after showing renders.
+  if (!isVisible()) return;
   Relayout();
   RenderBackBitmap();
   update();

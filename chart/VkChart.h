@@ -72,6 +72,9 @@ private:
   void PaintPlot(QPainter& Painter, TPlot& Plot, const TRect& Rect, const TRect& Area);
   static void DrawEmptyArea(QPainter& Painter, const TRect& Area);
   void UpdateTimeScrollBar();
+  // The scroll bars: the time bar at the end of a scroll, the plot bars at every step.
+  void TimeScrolled();
+  void PlotsScrolled(bool Analog, int Position);
 
   // Creation order: markers, phasor windows and mouse modes come before the scroll
   // bars; the actions and the popup menu after them; the redraw thread last.

@@ -82,6 +82,8 @@ struct TScene {
     QApplication::processEvents();
   }
   void Bind() {
+    // Hidden, the chart draws nothing until its next cycle: that is the first pass.
+    Chart->hide();
     Binding.reset();
     Chart->Clear();
     Binding = std::make_unique<TComtradeChartBinding>(*Chart);
@@ -92,6 +94,7 @@ struct TScene {
     Chart->DefAnalogPlotHeight = analog ? 150.0 * Chart->AnalogBoxPercentSize() / 100 / analog : 30;
     Chart->DefDigitalPlotHeight = binary ? 70.0 / binary : 3;
     Chart->RebuildPlotLists();
+    Chart->show();
   }
   // One full cycle: rebuild, every plot image invalid, render and paint.
   void Cycle(bool envelopes) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTest>
 #include <cmath>
@@ -391,6 +392,23 @@ TEST_F(FrameFixture, DeepValueAndTimeZoomDraw) {
   const QImage img = Render();
   EXPECT_FALSE(img.isNull());
   EXPECT_LT(chart->WindowSize(), 0.1);
+}
+
+TEST_F(FrameFixture, ScrollBarsMoveTheWindowAndThePlots) {
+  for (int i = 0; i < 5; ++i) chart->ZoomInMiddle();
+  chart->TimeScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(chart->WindowOffset(), 0);
+  chart->TimeScrollBar()->setValue(300);
+  chart->TimeScrollBar()->triggerAction(QAbstractSlider::SliderNoAction);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(chart->WindowOffset(), 30, 1e-9);
+  chart->AnalogScrollBar()->setValue(chart->AnalogScrollBar()->maximum() / 2);
+  EXPECT_EQ(chart->AnalogFirst, 0);
+  EXPECT_NEAR(chart->AnalogScrollMm, chart->AnalogTotalHeight() / 2, 1e-9);
+  // Without binary plots the binary bar stays at the top.
+  chart->BinaryScrollBar()->setValue(400);
+  EXPECT_EQ(chart->BinaryScrollBar()->value(), 0);
 }
 
 // ---------------------------------------------------------------- redraw thread
