@@ -38,6 +38,7 @@
 #include "XmlTools.h"
 #include "dlgInputFolderName.h"
 #include "DeviceFileList.h"
+#include "TrvkParent.h"
 #include "WrDir.h"
 #include "dlgRename.h"
 #include "dlgSelectClrMode.h"
@@ -74,6 +75,7 @@ void InitUnits() {
   InitFileManager();
   InstallDeviceRecordFiles();
   InitWrDir();
+  InitTrvkParent();
   InitMain();
 }
 

@@ -1,0 +1,212 @@
+#include "TrvkParent.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "DoObj.h"
+#include "DvkThread.h"
+#include "ExtIniFile.h"
+#include "GuiConvert.h"
+#include "ProgCfg.h"
+#include "TreeActDevice.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr int32_t kSilver = 0xC0C0C0, kGray = 0x808080, kYellow = 0x00FFFF, kLime = 0x00FF00;
+
+std::vector<TTrvkParentForm*>& Windows() {
+  static std::vector<TTrvkParentForm*> windows;
+  return windows;
+}
+
+}  // namespace
+
+TStateLamp::TStateLamp(std::function<int32_t()> Color, QWidget* Parent) : QWidget(Parent), FColor(std::move(Color)) {
+  setFixedSize(30, 19);
+}
+
+void TStateLamp::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(ToQColor(FColor()));
+  p.setPen(Qt::black);
+  const int w = width(), h = height();
+  const int x = w / 2, r = (h - 5) / 2, y = (h + 1) / 2;
+  p.drawEllipse(QRect(QPoint(x - r, y - r), QPoint(x + r, y + r)));
+}
+
+TTrvkParentForm::TTrvkParentForm(QWidget* Parent) : TSmartMDIChildForm(Parent) {
+  setObjectName("TrvkParentForm");
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setSizeGripEnabled(false);
+  Lamp = new TStateLamp([this] { return GetStateColor(); }, StatusBar);
+  StatusText = new QLabel(StatusBar);
+  StatusText->setMinimumWidth(50);
+  StatusBar->addWidget(Lamp);
+  StatusBar->addWidget(StatusText);
+  if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->addWidget(StatusBar);
+  StatusBar->setVisible(ProgCfg().ShowStatusBar);
+  Windows().push_back(this);
+}
+
+TTrvkParentForm::~TTrvkParentForm() {
+  ReleasePendingJobs();
+  auto& w = Windows();
+  w.erase(std::remove(w.begin(), w.end(), this), w.end());
+}
+
+void TTrvkParentForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
+  QWidget* frame = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
+  if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  frame->resize(Ini.ReadInteger(Section, "WinWidth", frame->width()),
+                Ini.ReadInteger(Section, "WinHeight", frame->height()));
+}
+
+void TTrvkParentForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {
+  QWidget* frame = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
+  if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  Ini.WriteInteger(Section, "WinWidth", frame->width());
+  Ini.WriteInteger(Section, "WinHeight", frame->height());
+}
+
+void TTrvkParentForm::SetDevice(IDeviceInterf* ADevice) {
+  Device = ADevice;
+  RefreshData();
+  UpdateCaption();
+}
+
+int32_t TTrvkParentForm::GetStateColor() {
+  if (!Device) return kSilver;
+  switch (Device->GetJobState(Handle())) {
+    case 1: return kYellow;
+    case 2: return kLime;
+    default: return kGray;
+  }
+}
+
+void TTrvkParentForm::UpdateStatusBar() { StatusBar->setVisible(ProgCfg().ShowStatusBar); }
+
+void TTrvkParentForm::SetCaptionText(const std::string& Text) {
+  if (DeviceBound && !FileName.empty()) return;
+  FileName = Text;
+}
+
+void TTrvkParentForm::UpdateCaption() {
+  std::string caption;
+  GetCaption(caption);
+  setWindowTitle(ToQ(caption));
+}
+
+uintptr_t TTrvkParentForm::GetDeviceWnd() const { return Device ? Device->GetWnd() : 0; }
+
+std::string TTrvkParentForm::GetDeviceName() const {
+  std::string name;
+  if (Device) Device->GetName(name);
+  return name;
+}
+
+std::string TTrvkParentForm::GetIniFileName() const { return ProgCfg().GetCfgFileName(); }
+
+void TTrvkParentForm::LoadLayoutFromIni() {
+  TExtIniFile ini(GetIniFileName());
+  LoadLayout(ini, "WIN_" + std::string(LayoutClassName()));
+}
+
+void TTrvkParentForm::SaveLayoutToIni() {
+  TExtIniFile ini(GetIniFileName());
+  try {
+    SaveLayout(ini, "WIN_" + std::string(LayoutClassName()));
+  } catch (...) {
+    ini.UpdateFile();
+    throw;
+  }
+  ini.UpdateFile();
+}
+
+void TTrvkParentForm::ClearDevice() {
+  Device = nullptr;
+  FJobs.clear();
+  EnableAllControls(false);
+  Lamp->update();
+}
+
+TDoObject* TTrvkParentForm::Track(TDoObject* Job) {
+  if (Job && !FClosed) FJobs.insert(Job);
+  return Job;
+}
+
+TDoObject* TTrvkParentForm::JobOf(const TGuiMessage& Message) { return reinterpret_cast<TDoObject*>(Message.WParam); }
+
+void TTrvkParentForm::Handled(TDoObject* Job) {
+  if (!Job) return;
+  FJobs.erase(Job);
+  Job->Delivered = true;
+}
+
+void TTrvkParentForm::ReleasePendingJobs() {
+  // Replies still on their way will never be handled here: the device thread may free them.
+  for (TDoObject* job : FJobs) job->Delivered = true;
+  FJobs.clear();
+}
+
+void TTrvkParentForm::WndProc(TGuiMessage& Message) {
+  switch (Message.Msg) {
+    case WM_DEVTHREAD_STATE: Lamp->update(); return;
+    case WM_APP_FONT: UpdateStatusBar(); return;
+    default: TSmartMDIChildForm::WndProc(Message);
+  }
+}
+
+void TTrvkParentForm::showEvent(QShowEvent* Event) {
+  TSmartMDIChildForm::showEvent(Event);
+  TGuiMessage font{WM_MDICHILD_SETFONT, 0, 0, TAppFontPtr(std::make_shared<TAppFont>(ProgCfg().Fonts)), 0};
+  Post(std::move(font));
+  UpdateCaption();
+}
+
+void TTrvkParentForm::closeEvent(QCloseEvent* Event) {
+  TSmartMDIChildForm::closeEvent(Event);
+  if (!Event->isAccepted()) return;
+  SaveLayoutToIni();
+  FClosed = true;
+  ReleasePendingJobs();
+  MessageTarget().Close();
+}
+
+bool TTrvkParentForm::event(QEvent* Event) {
+  if (Event->type() == QEvent::WindowActivate && LayoutPending) {
+    LayoutPending = false;
+    LoadLayoutFromIni();
+  }
+  return TSmartMDIChildForm::event(Event);
+}
+
+void PostToDeviceWindows(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
+  if (DevWnd == 0) return;
+  for (TTrvkParentForm* w : Windows())
+    if (w->GetDeviceWnd() == DevWnd) w->PostMessage(Msg, WParam, LParam);
+}
+
+void UnbindDeviceWindows(IDeviceInterf* Device) {
+  for (TTrvkParentForm* w : Windows())
+    if (w->Device == Device) w->ClearDevice();
+}
+
+std::vector<TTrvkParentForm*> DeviceWindows() { return Windows(); }
+
+void InitTrvkParent() {
+  if (!DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows = PostToDeviceWindows;
+}
+
+}  // namespace corvanta

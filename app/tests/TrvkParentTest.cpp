@@ -1,0 +1,182 @@
+// The device window base against a fake of the device interface: lamp colours on the
+// rendered status bar, layout per class, captions, and jobs whose replies come late.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolBar>
+
+#include "DoObj.h"
+#include "ExtIniFile.h"
+#include "ProgCfg.h"
+#include "TempFolder.h"
+#include "TestMainForm.h"
+#include "TreeActDevice.h"
+#include "TrvkParent.h"
+
+using namespace corvanta;
+
+namespace {
+
+class TFakeDevice : public IDeviceInterf {
+public:
+  void GetName(std::string& Name) override { Name = "Rec1"; }
+  void GetPath(std::string& Path) override { Path = "/tmp"; }
+  uintptr_t GetWnd() override { return 77; }
+  void TimeToFileStamp(TDateTime, std::string&) override {}
+  int GetJobState(uintptr_t) override { return JobState; }
+  bool IsConnected() override { return true; }
+  bool IsBusy() override { return false; }
+  bool IsActive() override { return true; }
+  bool GetOnLine() override { return true; }
+  double GetProgress() override { return 0; }
+  int GetPermission() override { return 0; }
+  void CancelJob() override {}
+  int32_t GetWorkList(std::string&) override { return 0; }
+  void GetQueueHead(int& Count, std::string&) override { Count = 0; }
+  void ReleaseJobs(const std::vector<int32_t>&) override {}
+  void GetEvDefFileName(std::string&) override {}
+  TDeviceStateObject& GetStateObject() override { return State; }
+  void AddRecordFile(const std::string&, const std::string&) override {}
+  bool HasRecordFile(const std::string&, const std::string&) override { return false; }
+  TDoObject* ReadVersion(TDoTarget) override { return nullptr; }
+  TDoObject* ReadEventDefs(TDoTarget) override { return nullptr; }
+  TDoObject* ReadStatus(TDoTarget) override { return nullptr; }
+  TDoObject* ReadDeviceInfo(TDoTarget) override { return nullptr; }
+  void GetErrStr(int32_t, std::string&) override {}
+
+  int JobState = 0;
+  TDeviceStateObject State;
+};
+
+// A descendant as the contract says: caption from the device, one job at binding.
+class TTestWindow : public TTrvkParentForm {
+public:
+  using TTrvkParentForm::TTrvkParentForm;
+  void GetCaption(std::string& Caption) override { Caption = "Okno: " + GetDeviceName(); }
+  void RefreshData() override {
+    if (Device) Track(Job = new TDoObject(MakeDoTarget(Handle(), 1400), "GETVER", ""));
+  }
+  std::string_view LayoutClassName() const override { return "TTestWindow"; }
+  void WndProc(TGuiMessage& M) override {
+    if (M.Msg == 1400) {
+      ++Replies;
+      Handled(JobOf(M));
+      return;
+    }
+    TTrvkParentForm::WndProc(M);
+  }
+  TDoObject* Job = nullptr;
+  int Replies = 0;
+};
+
+class TrvkParentTest : public ::testing::Test {
+protected:
+  void SetUp() override { InitProgCfg(); }
+  TempConfigHome Home;
+  TFakeDevice Device;
+};
+
+QRgb LampPixel(TTrvkParentForm& W) {
+  W.Lamp->update();
+  return W.Lamp->grab().toImage().pixel(15, 10);
+}
+
+TEST_F(TrvkParentTest, LampColourFollowsTheJobStateOnTheRenderedStatusBar) {
+  TTestWindow w;
+  w.resize(300, 200);
+  w.show();
+  EXPECT_EQ(LampPixel(w), qRgb(192, 192, 192));
+  EXPECT_EQ(w.windowTitle().toStdString(), "Okno: ");
+  w.SetDevice(&Device);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Okno: Rec1");
+  struct {
+    int State;
+    QRgb Colour;
+  } cases[] = {{0, qRgb(128, 128, 128)}, {1, qRgb(255, 255, 0)}, {2, qRgb(0, 255, 0)}};
+  for (const auto& c : cases) {
+    Device.JobState = c.State;
+    EXPECT_EQ(LampPixel(w), c.Colour) << c.State;
+  }
+  w.grab().save(QString::fromStdString(Home.Path + "/lamp.png"));
+  delete w.Job;
+}
+
+TEST_F(TrvkParentTest, SizeIsSharedPerClassAndNeverSavedOrLoadedMaximised) {
+  TTestMainForm main;
+  main.resize(900, 700);
+  main.show();
+  auto* a = new TTestWindow;
+  QMdiSubWindow* sa = AddMdiChild(main, a);
+  sa->resize(420, 310);
+  a->SaveLayoutToIni();
+  TExtIniFile ini(ProgCfg().GetCfgFileName());
+  EXPECT_EQ(ini.ReadInteger("WIN_TTestWindow", "WinWidth", 0), 420);
+  EXPECT_EQ(ini.ReadInteger("WIN_TTestWindow", "WinHeight", 0), 310);
+  auto* b = new TTestWindow;
+  QMdiSubWindow* sb = AddMdiChild(main, b);
+  b->LoadLayoutFromIni();
+  EXPECT_EQ(sb->size(), QSize(420, 310));
+  sb->showMaximized();
+  b->SaveLayoutToIni();
+  TExtIniFile again(ProgCfg().GetCfgFileName());
+  EXPECT_EQ(again.ReadInteger("WIN_TTestWindow", "WinWidth", 0), 420);
+  QSize maxSize = sb->size();
+  b->LoadLayoutFromIni();
+  EXPECT_EQ(sb->size(), maxSize);
+}
+
+TEST_F(TrvkParentTest, SetCaptionTextKeepsTheFirstNameOfADeviceBoundWindow) {
+  struct {
+    bool Bound;
+    const char* Expected;
+  } cases[] = {{true, "first"}, {false, "second"}};
+  for (const auto& c : cases) {
+    TTestWindow w;
+    w.DeviceBound = c.Bound;
+    w.SetCaptionText("first");
+    w.SetCaptionText("second");
+    EXPECT_EQ(w.FileName, c.Expected);
+  }
+}
+
+TEST_F(TrvkParentTest, AReplyAfterTheWindowClosedLeavesTheJobFreedAndReachesNothing) {
+  auto* w = new TTestWindow;
+  w->show();
+  w->SetDevice(&Device);
+  TDoObject* job = w->Job;
+  uintptr_t handle = w->Handle();
+  EXPECT_EQ(w->PendingJobs(), 1u);
+  EXPECT_FALSE(job->Delivered);
+  w->close();  // deletes itself
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(job->Delivered);
+  job->Released = true;
+  EXPECT_TRUE(job->CanFree());
+  EXPECT_FALSE(PostMessageTo(handle, 1400, reinterpret_cast<uintptr_t>(job), 0));
+  QCoreApplication::processEvents();
+  delete job;
+}
+
+TEST_F(TrvkParentTest, RepliesAreHandledAndDeviceMessagesReachBoundWindowsOnly) {
+  InitTrvkParent();
+  TTestWindow bound, other;
+  bound.SetDevice(&Device);
+  ASSERT_TRUE(PostMessageTo(bound.Handle(), 1400, reinterpret_cast<uintptr_t>(bound.Job), 0));
+  QTRY_COMPARE(bound.Replies, 1);
+  EXPECT_TRUE(bound.Job->Delivered);
+  EXPECT_EQ(bound.PendingJobs(), 0u);
+  delete bound.Job;
+  bound.Job = new TDoObject(MakeDoTarget(bound.Handle(), 1400), "GETVER", "");
+  PostToDeviceWindows(77, 1400, reinterpret_cast<uintptr_t>(bound.Job), 0);
+  QTRY_COMPARE(bound.Replies, 2);
+  EXPECT_EQ(other.Replies, 0);
+  UnbindDeviceWindows(&Device);
+  EXPECT_EQ(bound.Device, nullptr);
+  EXPECT_EQ(bound.GetDeviceWnd(), 0u);
+  delete bound.Job;
+}
+
+}  // namespace
