@@ -95,6 +95,7 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
   CmmDevice->FOnProgress = [this](double Value) { Progress(Value); };
   FDef = prototype->CreateFunc(CmmDevice.get());
   FDef->Ftp().SetPort(FtpPortFromConnStr(AConnectStr));
+  FDef->OnMessage = [this](const std::string& S) { CmmDevice->ADL(S); };
 }
 
 THdDevice::~THdDevice() {

@@ -14,7 +14,9 @@
 #include "OrxFrame.h"
 #include "OrxSimulator.h"
 #include "PublicDef.h"
+#include "SettingsTools.h"
 #include "SimDevice.h"
+#include "TrvkSimDevice.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
 #include "../../../devicehost/HdDevice.h"
@@ -188,6 +190,49 @@ TEST_F(TrvkDriver, ConnectionProgressReachesTheHost) {
   std::lock_guard guard(lock);
   ASSERT_FALSE(values.empty());
   EXPECT_EQ(values.back(), 100.0);
+}
+
+// ---- a version-2 recorder through the host -----------------------------------------------------
+
+class TrvkV2Host : public TrvkDriver {
+protected:
+  sim::TrvkSimDevice Rec;
+  sim::OrxSimulator RecSim{Rec};
+};
+
+TEST_F(TrvkV2Host, ClockLoginStatusCommandsAndTest) {
+  Rec.SetPassword("admin", 2);
+  Bind("Trvk", RecSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  EXPECT_EQ(Exec("TIME_SET=2025.06.07 08:09:10").Code, 0);
+  const Reply time = Exec("TIME_GET");
+  EXPECT_EQ(time.Code, 0);
+  EXPECT_EQ(time.Out.substr(0, 19), "2025.06.07 08:09:10") << time.Out;
+  const Reply login = Exec("LOGIN=admin");
+  EXPECT_EQ(login.Code, 0) << login.Err;
+  EXPECT_EQ(login.Out, "USERNAME=ADMIN");
+  EXPECT_EQ(Exec("DEVICESTATUS").Code, 0);
+
+  Rec.SetCommandResult(7, 2);
+  const Reply start = Exec("REC_START=FAULT");
+  EXPECT_EQ(start.Code, 502);
+  EXPECT_FALSE(start.Err.empty());
+
+  // The configuration test of 18 channels at 64 kHz, the device untouched.
+  const Reply cfg = Exec("CFG_READ=CFG");
+  ASSERT_EQ(cfg.Code, 0) << cfg.Err;
+  auto tree = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+  ASSERT_TRUE(tree->LoadFromStr(cfg.Out));
+  tree->GetSetting("Trvk\\MAIN\\FREQ")->FSetCurrValue("64000");
+  for (int n = 17; n <= 18; ++n) tree->GetSetting("Trvk\\ANALOGS\\AN__" + std::to_string(n) + "\\ON")->FSetCurrValue("1");
+  std::string xml;
+  tree->SaveToStr(xml, true, 0, true);
+  Log();
+  Rec.ClearLog();
+  const Reply test = Exec(TCmdBldr::C(cmCFG_TEST, "CFG", xml));
+  EXPECT_EQ(test.Code, -617);
+  EXPECT_NE(Log().find("Zbyt duży przepływ danych (maximum wynosi 400000)\\e\\n"), std::string::npos);
+  EXPECT_TRUE(Rec.Log().empty());
 }
 
 // ---- files by FTP ----------------------------------------------------------------------------
