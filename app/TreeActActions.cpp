@@ -8,10 +8,12 @@
 #include <QVariant>
 
 #include "DialogService.h"
+#include "EditConnParam.h"
 #include "EnterPassword.h"
 #include "FileTools.h"
 #include "Language.h"
 #include "PublicCommands.h"
+#include "dlgRename.h"
 
 namespace corvanta {
 
@@ -50,8 +52,17 @@ void PostToDeviceWindows(IMdiMainForm& Main, uintptr_t DevWnd, uint32_t Msg, uin
       if (child->property(kDeviceWndProperty).toULongLong() == DevWnd) child->PostMessage(Msg, WParam, LParam);
 }
 
+TActionDialogs DefaultActionDialogs() {
+  TActionDialogs d;
+  d.Rename = [](const std::string& Old, std::string& New) { return ExecuteRename(Old, New); };
+  d.ConnParam = [](const TDevDllObj* Driver, std::string& ConnStr, bool& OnLine) {
+    return ExecuteEditConnParam(Driver, ConnStr, OnLine);
+  };
+  return d;
+}
+
 TActionDialogs& ActionDialogs() {
-  static TActionDialogs dialogs;
+  static TActionDialogs dialogs = DefaultActionDialogs();
   return dialogs;
 }
 

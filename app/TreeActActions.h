@@ -196,7 +196,7 @@ private:
   void ViewText();
 };
 
-// Dialogs of other units, set by the program (tests set their own).
+// Dialogs of other units; tests set their own.
 struct TActionDialogs {
   // The rename dialog preset with OldName; true on OK with NewName.
   std::function<bool(const std::string& OldName, std::string& NewName)> Rename;
@@ -206,6 +206,8 @@ struct TActionDialogs {
   std::function<bool(TDateTime& Time)> SetTime;
 };
 TActionDialogs& ActionDialogs();
+// The program's own dialogs (the clock dialog comes with its window).
+TActionDialogs DefaultActionDialogs();
 
 // The file extension the first mask of a "description|*.ext|..." filter gives, with
 // its dot; empty when the filter has no second "|".

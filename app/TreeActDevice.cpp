@@ -347,7 +347,11 @@ void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
 
 // ---- TVCLDevice: timers and replies ------------------------------------------------------------
 
-void TVCLDevice::RepostTick() { PostToWindows(WM_DEVTHREAD_STATE, 0, 0); }
+void TVCLDevice::RepostTick() {
+  // The busy lamp is fed here too, so it follows the thread even without idle updates.
+  UpdateBusy();
+  PostToWindows(WM_DEVTHREAD_STATE, 0, 0);
+}
 
 void TVCLDevice::StatusTick() {
   if (OnLine && (ProgCfg().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
@@ -412,6 +416,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       }
       break;
     case WM_DEVTHREAD_STATE:
+      UpdateBusy();
       if (uintptr_t main = DeviceHostHooks().MainWindow)
         PostMessageTo(main, 2025, reinterpret_cast<uintptr_t>(this), 0);
       break;

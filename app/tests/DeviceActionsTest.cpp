@@ -35,7 +35,7 @@ protected:
   void TearDown() override {
     TDeviceTest::TearDown();
     RegisterDevWindowKind(TDevWindowKind::RzkList, {});
-    ActionDialogs() = TActionDialogs();
+    ActionDialogs() = DefaultActionDialogs();
   }
   static TLoadedAction* Loaded(TVCLDevice& Device, const std::string& Name) {
     for (size_t n = 0; n < Device.JobNodes().Count(); ++n) {
@@ -243,6 +243,28 @@ TEST_F(DeviceActionsTest, RenameKeepsOrMovesTheFolder) {
   EXPECT_TRUE(fs::is_directory(Root + "R1x/FAULT"));
   EXPECT_FALSE(fs::exists(Root + "R1"));
   EXPECT_EQ(device->GetPath(), Root + "R1x/");
+}
+
+TEST_F(DeviceActionsTest, ConnectionParametersRebindAndSaveTheIni) {
+  TVCLDevice* device = MakeDevice("P1", "FAKE", "FTCP;127.0.0.1;1");
+  const TDevDllObj* given = nullptr;
+  ActionDialogs().ConnParam = [&](const TDevDllObj* Driver, std::string& ConnStr, bool& OnLine) {
+    given = Driver;
+    EXPECT_EQ(ConnStr, "FTCP;127.0.0.1;1");
+    ConnStr = "FSER;/dev/ttyS1;9600";
+    OnLine = true;
+    return true;
+  };
+  device->JobNodes().GetItem(0)->Actions.FindByClass<TDevActionEditConnect>()->Execute(nullptr);
+  EXPECT_NE(given, nullptr);
+  EXPECT_EQ(Driver.Count("ADDDEV"), 2);
+  EXPECT_EQ(Driver.Count("DELDEV"), 1);
+  EXPECT_TRUE(device->Description().OnLine);
+  EXPECT_FALSE(device->GetOnLine());  // the working flag keeps its value until the next set-up
+  EXPECT_EQ(Pane.CountContaining("FSER;/dev/ttyS1;9600"), 1);
+  TExtIniFile ini(Root + "P1/CorvantaV3.ini");
+  EXPECT_EQ(ini.ReadString("Device", "DEV_STR", ""), "FSER;/dev/ttyS1;9600");
+  EXPECT_TRUE(ini.ReadBool("Device", "ON_LINE", false));
 }
 
 TEST_F(DeviceActionsTest, HidingAFolderDisconnectsTheDevicesBelowAndKeepsOnLine) {
