@@ -1,0 +1,316 @@
+#include "SoftVer.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "HxStrUtils.h"
+#include "ModuleVersions.h"
+#include "SafeFile.h"
+#include "XmlNode.h"
+
+extern char** environ;
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Marks the version block inside a deliverable's bytes.
+constexpr std::string_view kMarker{"\0CORVANTA-VERSION-INFO\0", 23};
+
+std::string ReadFileBytes(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file's modification time as a local date-time cut to whole milliseconds.
+TDateTime FileDateTime(const struct stat& St) {
+  struct tm t {};
+  time_t sec = St.st_mtim.tv_sec;
+  localtime_r(&sec, &t);
+  TDateTimeParts p;
+  p.Year = t.tm_year + 1900;
+  p.Month = t.tm_mon + 1;
+  p.Day = t.tm_mday;
+  p.Hour = t.tm_hour;
+  p.Minute = t.tm_min;
+  p.Second = std::min(t.tm_sec, 59);
+  p.MilliSecond = static_cast<int>(St.st_mtim.tv_nsec / 1000000);
+  TDateTime dt = 0;
+  TryEncodeDateTime(p, dt);
+  return dt;
+}
+
+std::string ShellQuote(const std::string& S) {
+  std::string q = "'";
+  for (char c : S) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+}  // namespace
+
+// ---- TSoftVer -----------------------------------------------------------------------
+
+void TSoftVer::ReadUserField() {
+  TXObject::ReadUserField();
+  AttribSet("FILE_TIME", HxDateTimeToStr(FileTime));
+  AttribSet("FILE_SIZE", std::to_string(FileSize));
+  AttribSet("FILE_VER", FileVer);
+}
+
+void TSoftVer::ExecAttrib(const std::string& Name, const std::string& Value) {
+  TXObject::ExecAttrib(Name, Value);
+  if (Name == "FILE_TIME") {
+    if (!HxStrToDateTime(FileTime, Value)) throw std::invalid_argument("FILE_TIME: " + Value);
+  } else if (Name == "FILE_SIZE") {
+    size_t used = 0;
+    FileSize = std::stoll(Value, &used);
+    if (used != Value.size()) throw std::invalid_argument("FILE_SIZE: " + Value);
+  } else if (Name == "FILE_VER") {
+    FileVer = Value;
+  }
+}
+
+uint8_t TSoftVer::Compare(const TSoftVer& Other) const {
+  uint8_t f = svCompared;
+  if (FileTime != Other.FileTime) f |= svTime;
+  if (FileSize != Other.FileSize) f |= svSize;
+  if (FileVer != Other.FileVer) f |= svVersion;
+  return f;
+}
+
+// ---- TSoftVerList -------------------------------------------------------------------
+
+TSoftVer* TSoftVerList::Item(size_t i) const { return dynamic_cast<TSoftVer*>(FGetChilds(i)); }
+
+TSoftVer* TSoftVerList::Find(std::string_view Name) const {
+  for (size_t i = 0; i < Count(); ++i)
+    if (TSoftVer* v = Item(i); v && v->XName() == Name) return v;
+  return nullptr;
+}
+
+TSoftVer* TSoftVerList::AddFile(const std::string& Path) {
+  auto* item = ChildAdd<TSoftVer>();
+  item->FSetXName(fs::path(Path).filename().string());
+  item->FullPath = Path;
+  struct stat st {};
+  if (stat(Path.c_str(), &st) == 0) {
+    item->FileTime = FileDateTime(st);
+    item->FileSize = st.st_size;
+    item->FileVer = GetFileVersionText(Path);
+  }
+  return item;
+}
+
+void TSoftVerList::ScanFiles(const std::string& Folder, const std::string& Masks) {
+  ChildsClear();
+  std::stringstream parts(Masks);
+  std::string mask;
+  while (std::getline(parts, mask, ';')) {
+    mask.erase(0, mask.find_first_not_of(" \b"));
+    if (mask.empty()) continue;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(Folder, ec)) {
+      std::string name = e.path().filename().string();
+      if (e.is_regular_file(ec) && fnmatch(mask.c_str(), name.c_str(), FNM_PERIOD) == 0) AddFile(e.path().string());
+    }
+  }
+}
+
+bool TSoftVerList::CompareWith(const TSoftVerList& Other) {
+  bool equal = true;
+  for (size_t i = 0; i < Count(); ++i) {
+    TSoftVer* item = Item(i);
+    if (!item) continue;
+    item->Flags = 0;
+    if (const TSoftVer* other = Other.Find(item->XName())) {
+      item->Flags = item->Compare(*other);
+      equal = equal && item->Flags == svCompared;
+    }
+  }
+  return equal;
+}
+
+bool TSoftVerList::Load(const std::string& FileName, std::string& Error) {
+  std::error_code ec;
+  if (!fs::exists(FileName, ec)) {
+    Error = "no file";
+    return false;
+  }
+  auto fresh = NewNode<TSoftVerList>(nullptr, {}, [&](const std::string& m) { Error = m; });
+  if (!fresh->LoadFromFile(FileName)) {
+    if (Error.empty()) Error = "unreadable";
+    return false;
+  }
+  ChildsClear();
+  std::vector<TLhXMLNode*> items = fresh->ChildNodes();
+  for (TLhXMLNode* n : items)
+    if (dynamic_cast<TSoftVer*>(n)) ChildAddObjForce(n);
+  return true;
+}
+
+bool TSoftVerList::CompareWithFile(const std::string& FileName, bool& Equal, std::string& Error) {
+  auto other = NewNode<TSoftVerList>();
+  if (!other->Load(FileName, Error)) return false;
+  Equal = CompareWith(*other);
+  return true;
+}
+
+void TSoftVerList::Save(const std::string& FileName) {
+  std::string text;
+  SaveToStr(text, true, 0, true);
+  WriteFileSafely(FileName, text);
+}
+
+// ---- version block ------------------------------------------------------------------
+
+std::string MakeVersionBlock(const std::map<std::string, std::string>& Info) {
+  std::string block(kMarker);
+  for (const auto& [key, value] : Info) {
+    block += key + "=" + value;
+    block += '\0';
+  }
+  block += '\0';
+  return block;
+}
+
+std::map<std::string, std::string> ReadVersionInfo(const std::string& FileName) {
+  std::map<std::string, std::string> info;
+  std::string bytes = ReadFileBytes(FileName);
+  size_t pos = bytes.find(kMarker);
+  if (pos == std::string::npos) return info;
+  pos += kMarker.size();
+  while (pos < bytes.size() && bytes[pos] != '\0') {
+    size_t end = bytes.find('\0', pos);
+    if (end == std::string::npos) break;  // cut off: what was read so far holds
+    std::string entry = bytes.substr(pos, end - pos);
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) info[entry.substr(0, eq)] = entry.substr(eq + 1);
+    pos = end + 1;
+  }
+  return info;
+}
+
+std::string GetFileVersionText(const std::string& FileName) {
+  auto info = ReadVersionInfo(FileName);
+  auto it = info.find("FileVersion");
+  return it == info.end() ? std::string() : it->second;
+}
+
+std::string VersionLabel(const std::string& Version) {
+  size_t dot = Version.rfind('.');
+  return "ver. " + (dot == std::string::npos ? Version : Version.substr(0, dot));
+}
+
+const std::vector<std::string>& VersionInfoKeys() {
+  static const std::vector<std::string> keys = {"CompanyName",      "FileDescription", "FileVersion", "InternalName",
+                                                "LegalCopyright",   "LegalTradeMarks", "OriginalFileName",
+                                                "ProductName",      "ProductVersion",  "Comments"};
+  return keys;
+}
+
+// ---- update -------------------------------------------------------------------------
+
+bool CopyKeepingTime(const std::string& From, const std::string& To, std::string& Error) {
+  try {
+    std::ifstream in(From, std::ios::binary);
+    if (!in) throw std::runtime_error(From + ": " + std::strerror(errno));
+    std::ostringstream s;
+    s << in.rdbuf();
+    WriteFileSafely(To, s.str());
+    fs::last_write_time(To, fs::last_write_time(From));
+    std::error_code ec;
+    fs::permissions(To, fs::status(From).permissions(), ec);
+    return true;
+  } catch (const std::exception& e) {
+    Error = e.what();
+    return false;
+  }
+}
+
+int DownloadChanged(const TSoftVerList& Local, const std::string& Image, const std::string& ProgramFolder,
+                    const TUpdateTexts& Texts, const std::function<void(const std::string&)>& OnError,
+                    const std::function<void(int, int, const std::string&)>& OnProgress) {
+  const fs::path target = fs::path(ProgramFolder) / "New";
+  fs::create_directories(target);
+  std::string script = "echo " + ShellQuote(Texts.Banner) + "\n";
+  // In place of waiting for a key: wait until the program has ended.
+  script += "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done\n";
+  std::vector<const TSoftVer*> changed;
+  for (size_t i = 0; i < Local.Count(); ++i)
+    if (const TSoftVer* v = Local.Item(i); v && v->Changed()) changed.push_back(v);
+  int copied = 0;
+  try {
+    for (size_t i = 0; i < changed.size(); ++i) {
+      const std::string name = changed[i]->XName();
+      if (OnProgress) OnProgress(static_cast<int>(i) + 1, static_cast<int>(changed.size()), name);
+      std::string error;
+      if (!CopyKeepingTime((fs::path(Image) / name).string(), (target / name).string(), error)) {
+        if (OnError) OnError(Texts.CopyError + ":" + name);
+        continue;
+      }
+      // Replaced by write-then-rename, so a running copy of the old file is never cut.
+      const std::string q = ShellQuote(name), tmp = ShellQuote("../." + name + ".new");
+      script += "cp -p " + q + " " + tmp + " && mv -f " + tmp + " " + ShellQuote("../" + name) + "\n";
+      ++copied;
+    }
+  } catch (...) {
+    WriteFileSafely((target / "ToCopy.sh").string(), script);
+    throw;
+  }
+  script += "read -r _ || true\n";
+  WriteFileSafely((target / "ToCopy.sh").string(), script);
+  return copied;
+}
+
+int RunInCmd(const std::string& Command, const std::string& Folder) {
+  std::string sh;
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (dir.empty()) continue;
+    std::string candidate = dir + "/sh";
+    if (access(candidate.c_str(), X_OK) == 0) {
+      sh = candidate;
+      break;
+    }
+  }
+  if (sh.empty()) return 2;
+  // Detached through a short-lived child, so no zombie waits for this program.
+  pid_t child = fork();
+  if (child < 0) return errno;
+  if (child == 0) {
+    setsid();
+    if (chdir(Folder.c_str()) != 0) _exit(127);
+    pid_t grand = fork();
+    if (grand == 0) {
+      execl(sh.c_str(), "sh", Command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    _exit(grand < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return ECHILD;
+  int code = WEXITSTATUS(status);
+  return code == 0 ? 0 : code == 127 ? ENOENT : EAGAIN;
+}
+
+void InitSoftVer() {
+  RegisterModuleVersion("$Id: SoftVer.cpp module versions $");
+  if (!RegNodeList().FindClassDef(TSoftVer::ClassTName())) XmlRegister<TSoftVer>(raERROR);
+  if (!RegNodeList().FindClassDef(TSoftVerList::ClassTName())) XmlRegister<TSoftVerList>(raERROR);
+}
+
+}  // namespace corvanta
