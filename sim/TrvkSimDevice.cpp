@@ -40,8 +40,46 @@ TrvkSimDevice::TrvkSimDevice(const std::string& typeWord) {
   for (auto [i, v] : entries) Be32(d, 4 * size_t(i), v);
   AddMemory(0, DescrAdr, d);
   AddMemory(0, WorkAdr, 0x1000 + 2 * CfgSize, 0);
+  AddMemory(0, RecArea, RecAreaSize, 0);
   SetCfgRecord(DefaultCfgRecord(typeWord));
 }
+
+std::vector<uint8_t> TrvkSimDevice::HeaderImage(const RecHead& h) {
+  std::vector<uint8_t> b(196, 0);
+  Be32(b, 0, 196);
+  Be32(b, 4, 0x2537AB22);
+  Be32(b, 8, 0x2537AA66);
+  Be32(b, 20, h.Number);
+  Be16(b, 24, h.Year);
+  b[26] = h.Month;
+  b[27] = h.Day;
+  b[28] = h.Hour;
+  b[29] = h.Minute;
+  b[30] = h.Second;
+  Be16(b, 32, h.MilliSecond);
+  Be32(b, 36, h.Ack ? 1 : 0);
+  Be32(b, 60, uint32_t(h.Pre));
+  Be32(b, 64, h.Post);
+  Be32(b, 68, h.Rate);
+  b[81] = h.Cause;
+  b[82] = uint8_t(h.RmsChannels);
+  b[83] = uint8_t(h.RmsChannels >> 8);
+  Text(b, 92, "Stacja testowa");
+  return b;
+}
+
+uint32_t TrvkSimDevice::AddRecording(std::vector<uint8_t> image) {
+  auto l = Lock();
+  const uint32_t at = FRecEnd;
+  if (image.size() < 196 || at + image.size() > RecArea + RecAreaSize) return 0;
+  Be32(image, 16, GetBe32(NewestAdr));
+  SimDevice::WriteMemory(0, at, image.data(), image.size());
+  PutBe32(NewestAdr, at);
+  FRecEnd = uint32_t(at + ((image.size() + 3) & ~size_t(3)));
+  return at;
+}
+
+void TrvkSimDevice::LinkHeader(uint32_t address, uint32_t next) { PutBe32(address + 16, next); }
 
 void TrvkSimDevice::SetCfgChecksum(std::vector<uint8_t>& r) {
   uint16_t sum = 0x0D80, x = 0x1234;
@@ -194,6 +232,12 @@ uint32_t TrvkSimDevice::Execute(uint8_t cmd) {
       std::vector<uint8_t> r = Memory(0, CfgWrAdr, CfgSize);
       SetCfgChecksum(r);
       SimDevice::WriteMemory(0, CfgRdAdr, r.data(), r.size());
+      break;
+    }
+    case 2: {  // acknowledge the recording whose header address was written
+      const uint32_t h = GetBe32(AckAdr);
+      if (h < RecArea || h >= RecArea + RecAreaSize) return 1;
+      PutBe32(h + 36, 1);
       break;
     }
     case 3: {  // the clock runs from the time set

@@ -45,6 +45,26 @@ public:
   void ClearLog();
   int Commands(uint8_t cmd) const;
 
+  // ---- recordings: images chained newest first in 0xD00000 to 0xDFFFFF
+  static constexpr uint32_t RecArea = 0xD00000, RecAreaSize = 0x100000;
+  struct RecHead {
+    uint32_t Number = 1;
+    bool Ack = false;
+    int32_t Pre = 100;
+    uint32_t Post = 300, Rate = 1000;
+    uint8_t Cause = 1;
+    uint16_t RmsChannels = 0;
+    uint16_t Year = 2024;
+    uint8_t Month = 5, Day = 6, Hour = 7, Minute = 8, Second = 9;
+    uint16_t MilliSecond = 250;
+  };
+  // A header alone (its total size 196), big-endian as the recorder keeps it.
+  static std::vector<uint8_t> HeaderImage(const RecHead& head);
+  // Puts an image after the last one and makes it the newest; its address.
+  uint32_t AddRecording(std::vector<uint8_t> image);
+  // Points the header at address to next (for broken chains).
+  void LinkHeader(uint32_t address, uint32_t next);
+
   // The default record of a fresh recorder (device order, checksum set).
   static std::vector<uint8_t> DefaultCfgRecord(const std::string& typeWord);
   // Writes the two checksum words as the read check expects them.
@@ -67,6 +87,7 @@ private:
   std::vector<std::string> FLog;
   std::array<int, 16> FCommands{};
   std::string FPassword;
+  uint32_t FRecEnd = RecArea;
   uint16_t FLevel = 0;
 };
 

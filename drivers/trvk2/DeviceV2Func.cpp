@@ -1,8 +1,10 @@
 #include "DeviceV2Func.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "TrvkCfgV2Setting.h"
@@ -223,6 +225,69 @@ int32_t TDeviceV2Func::GetEvDef(std::string& Strm) {
       }
   list->SaveToStr(Strm, true, 0, true);
   return 0;
+}
+
+int32_t TDeviceV2Func::ReadHeaderList(TPcRejHeadList& List) {
+  List.Items.clear();
+  uint8_t w[4] = {};
+  if (const int32_t r = Read(deNewest, w, 4); r != 0) return r;
+  uint32_t adr = Be32(w);
+  for (int reads = 0; reads < 200 && adr >= 0xD00000 && adr <= 0xDFFFFF && !List.FindByAddress(adr); ++reads) {
+    uint8_t b[TPcRejHead::Size] = {};
+    if (const int32_t r = Device()->ReadMem(chHOST, b, int32_t(adr), int32_t(sizeof b)); r != 0) return r;
+    TPcRejHead h = TPcRejHead::FromBytes(b, true);
+    if (h.Marker1 != RecMarker1) break;
+    if (h.Marker2 != RecMarker2) continue;  // not listed, and the chain stays where it is
+    h.Address = adr;
+    List.Items.push_back(h);
+    adr = h.Next;
+  }
+  return 0;
+}
+
+int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
+  TPcRejHeadList heads;
+  const int32_t r = ReadHeaderList(heads);
+  auto list = NewNode<TRecorderInfoList>();
+  FillStdInfo(*list);
+  for (const TPcRejHead& h : heads.Items) {
+    TRecorderInfoItem* it = list->AddItem();
+    it->ID = int32_t(h.Number);
+    it->RmtName = "H:" + std::to_string(h.Number);
+    it->FileSize = int32_t(h.TotalSize);
+    TDateTime wzw = 0;
+    DevTimeToDateTime(h.TrigTime, wzw);
+    it->WzwTime = wzw;
+    // The first sample's time, as the conversion stamps it.
+    it->StartTime = h.Rate == 0 ? wzw : wzw - std::round(double(h.Pre) * 1000.0 / h.Rate) / 86400000.0;
+    std::string name;
+    TimeToFileName(name, wzw);
+    it->PcFileName = name;
+    it->Ack = h.Ack == 1;
+    TDateTime ack = 0;
+    DevTimeToDateTime(h.AckTime, ack);
+    it->AckTime = ack;
+    if (h.Rate != 0) it->TimeRej = (double(h.Pre) + h.Post) / h.Rate;
+    it->Reason = h.ReasonText();
+    it->ReasonCode = h.Cause;
+  }
+  list->SaveToStr(Strm, true, 0, true);
+  return r;
+}
+
+int32_t TDeviceV2Func::AckRecord(const std::string& Name) {
+  if (Name.size() < 3 || Name.compare(0, 2, "H:") != 0) return trc::AlreadyAcked;
+  int64_t id = 0;
+  if (!TextToInt(Name.substr(2), id) || id < 0) return trc::AlreadyAcked;
+  TPcRejHeadList heads;
+  if (ReadHeaderList(heads) != 0) return trc::AlreadyAcked;
+  const TPcRejHead* h = heads.FindById(uint32_t(id));
+  if (!h) return trc::UnknownFile;
+  if (h->Ack == 1) return 0;
+  const uint8_t a[4] = {uint8_t(h->Address >> 24), uint8_t(h->Address >> 16), uint8_t(h->Address >> 8),
+                        uint8_t(h->Address)};
+  if (const int32_t r = Write(deAck, a, 4); r != 0) return r;
+  return ExecCommand(2, 2000);
 }
 
 int32_t TDeviceV2Func::ReadCfgRecord(v2::TCfgRecordV2& Rec) {

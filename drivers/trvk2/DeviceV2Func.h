@@ -7,6 +7,7 @@
 
 #include "CfgRecordV2.h"
 #include "DeviceDef.h"
+#include "RecHeadV2.h"
 
 namespace corvanta {
 
@@ -27,6 +28,11 @@ public:
   int32_t GetMeasureDef(std::string& Strm) override;
   int32_t GetMeasureData(std::string& Strm) override;
   int32_t GetEvDef(std::string& Strm) override;
+  int32_t ReadRecorderList(std::string& Strm) override;
+  int32_t AckRecord(const std::string& Name) override;
+
+  // The memory chain, newest first; a chain that loops ends at the first repeated address.
+  int32_t ReadHeaderList(TPcRejHeadList& List);
   int32_t GetTime(TDateTime& T) override;
   int32_t SetTime(TDateTime T) override;
   int32_t ClearPickup() override;

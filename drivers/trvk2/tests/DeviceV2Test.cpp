@@ -6,6 +6,7 @@
 
 #include "DeviceV2Func.h"
 #include "FtpServer.h"
+#include "HxStrUtils.h"
 #include "OrxSimulator.h"
 #include "ReplyDocument.h"
 #include "SettingsTools.h"
@@ -335,6 +336,62 @@ TEST_F(DeviceV2Test, MeasurementsAndEventDefinitions) {
   EXPECT_EQ(d->Status, "Drgania");
   EXPECT_EQ(d->Priority, 20);
   EXPECT_EQ(d->Txt, "Wejscie K2W4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceV2Test, RecordingListAndAcknowledge) {
+  TrvkSimDevice dev;
+  TrvkSimDevice::RecHead h;
+  h.Number = 7;
+  const uint32_t first = dev.AddRecording(TrvkSimDevice::HeaderImage(h));
+  h.Number = 8;
+  h.Ack = true;
+  h.Cause = 3;
+  h.RmsChannels = 0x0005;
+  dev.AddRecording(TrvkSimDevice::HeaderImage(h));
+  h.Number = 9;
+  h.Ack = false;
+  h.Cause = 2;
+  const uint32_t newest = dev.AddRecording(TrvkSimDevice::HeaderImage(h));
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+
+  std::string xml;
+  ASSERT_EQ(l.Def.ReadRecorderList(xml), 0);
+  auto list = NewNode<TRecorderInfoList>();
+  ASSERT_TRUE(list->LoadFromStr(xml));
+  ASSERT_EQ(list->ChildCount(), 3u);
+  const TRecorderInfoItem* n9 = list->GetItem(0);
+  EXPECT_EQ(n9->ID, 9);
+  EXPECT_EQ(n9->RmtName, "H:9");
+  EXPECT_EQ(n9->Reason, "od kanałów cyfrowych");
+  EXPECT_DOUBLE_EQ(n9->TimeRej, 0.4);
+  // 100 samples at 1 kHz before 07:08:09.250.
+  EXPECT_EQ(HxDateTimeToStr(n9->StartTime), "2024.05.06 07:08:09.150");
+  EXPECT_EQ(list->GetItem(1)->Reason, "od RMS w kanale:1,3,");
+  EXPECT_TRUE(list->GetItem(1)->Ack);
+  EXPECT_EQ(list->GetItem(2)->ID, 7);
+
+  // Acknowledging: the header address, then command 2; an acknowledged one: no write.
+  dev.ClearLog();
+  EXPECT_EQ(l.Def.AckRecord("H:8"), 0);
+  EXPECT_TRUE(dev.Log().empty());
+  EXPECT_EQ(l.Def.AckRecord("H:9"), 0);
+  EXPECT_EQ(dev.Commands(2), 1);
+  EXPECT_EQ(dev.Memory(0, TrvkSimDevice::AckAdr, 4),
+            (std::vector<uint8_t>{uint8_t(newest >> 24), uint8_t(newest >> 16), uint8_t(newest >> 8), uint8_t(newest)}));
+  EXPECT_EQ(l.Def.AckRecord("H:x"), -615);
+  EXPECT_EQ(l.Def.AckRecord("X:9"), -615);
+  EXPECT_EQ(l.Def.AckRecord("H:5"), -607);
+
+  // A chain that loops back lists each recording once.
+  dev.LinkHeader(first, newest);
+  TPcRejHeadList heads;
+  ASSERT_EQ(l.Def.ReadHeaderList(heads), 0);
+  EXPECT_EQ(heads.Items.size(), 3u);
 }
 
 }  // namespace
