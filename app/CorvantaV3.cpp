@@ -39,6 +39,7 @@
 #include "dlgInputFolderName.h"
 #include "DeviceFileList.h"
 #include "TrvkParent.h"
+#include "dlgStartRecoreder.h"
 #include "WrDir.h"
 #include "dlgRename.h"
 #include "dlgSelectClrMode.h"
@@ -76,6 +77,7 @@ void InitUnits() {
   InstallDeviceRecordFiles();
   InitWrDir();
   InitTrvkParent();
+  InitDlgStartRecoreder();
   InitMain();
 }
 

@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "DoObj.h"
+#include "FakeDeviceInterf.h"
 #include "ExtIniFile.h"
 #include "ProgCfg.h"
 #include "TempFolder.h"
@@ -20,36 +21,7 @@ using namespace corvanta;
 
 namespace {
 
-class TFakeDevice : public IDeviceInterf {
-public:
-  void GetName(std::string& Name) override { Name = "Rec1"; }
-  void GetPath(std::string& Path) override { Path = "/tmp"; }
-  uintptr_t GetWnd() override { return 77; }
-  void TimeToFileStamp(TDateTime, std::string&) override {}
-  int GetJobState(uintptr_t) override { return JobState; }
-  bool IsConnected() override { return true; }
-  bool IsBusy() override { return false; }
-  bool IsActive() override { return true; }
-  bool GetOnLine() override { return true; }
-  double GetProgress() override { return 0; }
-  int GetPermission() override { return 0; }
-  void CancelJob() override {}
-  int32_t GetWorkList(std::string&) override { return 0; }
-  void GetQueueHead(int& Count, std::string&) override { Count = 0; }
-  void ReleaseJobs(const std::vector<int32_t>&) override {}
-  void GetEvDefFileName(std::string&) override {}
-  TDeviceStateObject& GetStateObject() override { return State; }
-  void AddRecordFile(const std::string&, const std::string&) override {}
-  bool HasRecordFile(const std::string&, const std::string&) override { return false; }
-  TDoObject* ReadVersion(TDoTarget) override { return nullptr; }
-  TDoObject* ReadEventDefs(TDoTarget) override { return nullptr; }
-  TDoObject* ReadStatus(TDoTarget) override { return nullptr; }
-  TDoObject* ReadDeviceInfo(TDoTarget) override { return nullptr; }
-  void GetErrStr(int32_t, std::string&) override {}
-
-  int JobState = 0;
-  TDeviceStateObject State;
-};
+using apptest::TFakeDevice;
 
 // A descendant as the contract says: caption from the device, one job at binding.
 class TTestWindow : public TTrvkParentForm {
