@@ -83,6 +83,8 @@ protected:
 std::vector<std::string> ViewLines(const TDevTreeView& view) {
   std::vector<std::string> lines;
   std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+    // Folders and devices only: the job nodes under a device are not the tree from disk.
+    if (!IsDiskNode(view.NodeOf(item))) return;
     lines.push_back(std::string(2 * depth, ' ') + item->text(0).toStdString() + (item->isExpanded() ? " +" : ""));
     for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
   };
