@@ -145,6 +145,30 @@ void TrvkSimDevice::SetCommandResult(uint8_t cmd, uint32_t result) {
 
 void TrvkSimDevice::SetDescrCheck(uint32_t value) { PutBe32(DescrAdr, value); }
 
+void TrvkSimDevice::SetBusyReads(int reads) {
+  auto l = Lock();
+  FBusyLeft = reads;
+}
+
+int TrvkSimDevice::BusyReads() const {
+  auto l = Lock();
+  return FBusyReads;
+}
+
+SimDevice::DevError TrvkSimDevice::ReadMemory(int channel, uint32_t address, uint32_t count,
+                                              std::vector<uint8_t>& out) {
+  auto l = Lock();
+  const DevError e = SimDevice::ReadMemory(channel, address, count, out);
+  if (e == DevError::None && channel == 0 && address == BusyAdr && count >= 1) {
+    ++FBusyReads;
+    if (FBusyLeft != 0) {
+      out[0] = 1;
+      if (FBusyLeft > 0) --FBusyLeft;
+    }
+  }
+  return e;
+}
+
 void TrvkSimDevice::SetCfgRecord(std::vector<uint8_t> r) {
   r.resize(CfgSize, 0);
   SetCfgChecksum(r);

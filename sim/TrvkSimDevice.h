@@ -33,6 +33,9 @@ public:
   void SetFlagNeverClears(bool on);
   void SetCommandResult(uint8_t cmd, uint32_t result);  // the result word a command leaves
   void SetDescrCheck(uint32_t value);                    // entry 0
+  // The busy byte reads 1 for the next reads reads (-1: always), whatever was written.
+  void SetBusyReads(int reads);
+  int BusyReads() const;  // reads of the busy byte so far
 
   // ---- state
   // The record in device order; the read area gets it with its checksum words recomputed.
@@ -71,6 +74,7 @@ public:
   static void SetCfgChecksum(std::vector<uint8_t>& deviceOrder);
 
   DevError WriteMemory(int channel, uint32_t address, const uint8_t* data, size_t count) override;
+  DevError ReadMemory(int channel, uint32_t address, uint32_t count, std::vector<uint8_t>& out) override;
   // The communication processor's requests on channel 1 (request code: the first word
   // of the identifier, little-endian); 1 restarts it with its new CHIP.INI ("R:1").
   DevError RawRequest(int channel, const uint8_t* header, const std::vector<uint8_t>& payload, uint8_t* answerHeader,
@@ -88,6 +92,8 @@ private:
   std::array<int, 16> FCommands{};
   std::string FPassword;
   uint32_t FRecEnd = RecArea;
+  int FBusyLeft = 0;
+  int FBusyReads = 0;
   uint16_t FLevel = 0;
 };
 

@@ -275,6 +275,33 @@ int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
   return r;
 }
 
+int32_t TDeviceV2Func::ReadHostRecord(const std::string& RmtName, std::string& Strm) {
+  if (RmtName.size() < 3 || RmtName.compare(0, 2, "H:") != 0) return trc::UnknownFile;
+  int64_t id = 0;
+  if (!TextToInt(RmtName.substr(2), id) || id < 0) return trc::UnknownFile;
+  TPcRejHeadList heads;
+  if (const int32_t r = ReadHeaderList(heads); r != 0) return r;
+  const TPcRejHead* h = heads.FindById(uint32_t(id));
+  if (!h) return trc::UnknownFile;
+  if (h->TotalSize > 0x100000 || h->TotalSize < TPcRejHead::Size) return trc::RecorderData;
+  const int32_t size = int32_t(h->TotalSize);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const uint8_t idle = 0;
+    if (const int32_t r = Write(deBusy, &idle, 1); r != 0) return r;
+    Strm.assign(size_t(size), '\0');
+    TransferSize = size;
+    const int32_t r = Device()->ReadMem(chHOST, Strm.data(), int32_t(h->Address), size);
+    TransferSize = 0;
+    if (r != 0) return r;
+    uint8_t busy = 0;
+    if (const int32_t rb = Read(deBusy, &busy, 1); rb != 0) return rb;
+    if (busy != 0) continue;
+    const TPcRejHead got = TPcRejHead::FromBytes(reinterpret_cast<const uint8_t*>(Strm.data()), true);
+    return got.Number == uint32_t(id) ? 0 : trc::UnknownFile;
+  }
+  return trc::Busy;
+}
+
 int32_t TDeviceV2Func::AckRecord(const std::string& Name) {
   if (Name.size() < 3 || Name.compare(0, 2, "H:") != 0) return trc::AlreadyAcked;
   int64_t id = 0;

@@ -33,6 +33,10 @@ public:
 
   // The memory chain, newest first; a chain that loops ends at the first repeated address.
   int32_t ReadHeaderList(TPcRejHeadList& List);
+  // The image of "H:n" from memory (header and blocks), read again while the recorder
+  // marks its memory busy; -607 unknown, -608 too large or smaller than its header,
+  // -610 still busy after five attempts.
+  int32_t ReadHostRecord(const std::string& RmtName, std::string& Strm);
   int32_t GetTime(TDateTime& T) override;
   int32_t SetTime(TDateTime T) override;
   int32_t ClearPickup() override;

@@ -395,3 +395,45 @@ TEST_F(DeviceV2Test, RecordingListAndAcknowledge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceV2Test, ReadingAnImageFromMemory) {
+  TrvkSimDevice dev;
+  TrvkSimDevice::RecHead h;
+  h.Number = 7;
+  std::vector<uint8_t> image = TrvkSimDevice::HeaderImage(h);
+  image.resize(196 + 800, 0x5A);
+  image[3] = uint8_t(image.size());  // total size 996 = 0x3E4
+  image[2] = 0x03;
+  dev.AddRecording(image);
+  h.Number = 8;
+  std::vector<uint8_t> cut = TrvkSimDevice::HeaderImage(h);
+  cut[3] = 100;  // smaller than its own header
+  dev.AddRecording(cut);
+  h.Number = 9;
+  std::vector<uint8_t> huge = TrvkSimDevice::HeaderImage(h);
+  huge[1] = 0x20;  // 2 MiB
+  dev.AddRecording(huge);
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+
+  std::string img;
+  ASSERT_EQ(l.Def.ReadHostRecord("H:7", img), 0);
+  EXPECT_EQ(img, std::string(image.begin(), image.end()));
+  EXPECT_EQ(l.Def.ReadHostRecord("H:8", img), -608);
+  EXPECT_EQ(l.Def.ReadHostRecord("H:9", img), -608);
+  EXPECT_EQ(l.Def.ReadHostRecord("H:x", img), -607);
+  EXPECT_EQ(l.Def.ReadHostRecord("H:6", img), -607);
+
+  // Busy for two reads: the third attempt is taken. Busy for good: five, then -610.
+  const int before = dev.BusyReads();
+  dev.SetBusyReads(2);
+  EXPECT_EQ(l.Def.ReadHostRecord("H:7", img), 0);
+  EXPECT_EQ(dev.BusyReads() - before, 3);
+  dev.SetBusyReads(-1);
+  EXPECT_EQ(l.Def.ReadHostRecord("H:7", img), -610);
+  EXPECT_EQ(dev.BusyReads() - before, 8);
+}
+
+}  // namespace
