@@ -41,27 +41,27 @@ int32_t TDeviceV2Func::Write(uint8_t Entry, const void* Buf, int32_t Size) {
   return Device()->WriteMem(chHOST, Buf, int32_t(Descriptor[Entry]), Size);
 }
 
-int32_t TDeviceV2Func::CheckDevice() {
+// The user program runs and the type word names a version-2 recorder; Addr: the
+// descriptor table's address.
+int32_t TDeviceV2Func::Identify(int32_t& Addr) {
   if (!Device()) return trc::UnknownDevice;
   uint8_t state = 0;
-  int32_t addr = 0;
-  if (const int32_t r = CheckUserProgram(state, addr); r != 0) return r;
+  if (const int32_t r = CheckUserProgram(state, Addr); r != 0) return r;
   char type[16] = {};
   if (const int32_t r = Device()->ReadMem(chHOST, type, int32_t(kTypeWordAdr), 16); r != 0) return r;
   Variant = v2::CheckTypeWord(type);
   return Variant == 0 ? trc::UnknownDevice : 0;
 }
 
+int32_t TDeviceV2Func::CheckDevice() {
+  int32_t addr = 0;
+  return Identify(addr);
+}
+
 int32_t TDeviceV2Func::OpenDevice() {
   FOpened = false;
-  if (!Device()) return trc::UnknownDevice;
-  uint8_t state = 0;
   int32_t addr = 0;
-  if (const int32_t r = CheckUserProgram(state, addr); r != 0) return r;
-  char type[16] = {};
-  if (const int32_t r = Device()->ReadMem(chHOST, type, int32_t(kTypeWordAdr), 16); r != 0) return r;
-  Variant = v2::CheckTypeWord(type);
-  if (Variant == 0) return trc::UnknownDevice;
+  if (const int32_t r = Identify(addr); r != 0) return r;
   uint8_t table[128] = {};
   if (const int32_t r = Device()->ReadMem(chHOST, table, addr, 128); r != 0) return r;
   for (size_t i = 0; i < Descriptor.size(); ++i) Descriptor[i] = Be32(table + 4 * i);

@@ -66,6 +66,7 @@ public:
   std::array<uint16_t, v2::CardCount> CardMask{};
 
 private:
+  int32_t Identify(int32_t& Addr);
   int32_t Read(uint8_t Entry, void* Buf, int32_t Size, uint32_t Offset = 0);
   int32_t Write(uint8_t Entry, const void* Buf, int32_t Size);
   bool FOpened = false;

@@ -149,16 +149,18 @@ TSettItem* Rule(TSettItem* I, std::string_view R) {
   return I;
 }
 
-// Rounds V into [Lo, Hi] or reports the setting and fails.
-bool Narrow(TSettGroup& G, std::string_view Name, double V, double Lo, double Hi, int64_t& Out) {
-  const double r = std::round(V);
-  if (!(r >= Lo && r <= Hi)) {
+// Rounds values for narrower record fields; one that does not fit is reported with
+// its setting's path and spoils the whole store (Fits), which goes on to report more.
+struct TNarrow {
+  bool Fits = true;
+  int64_t operator()(TSettGroup& G, std::string_view Name, double V, double Lo, double Hi) {
+    const double r = std::round(V);
+    if (r >= Lo && r <= Hi) return static_cast<int64_t>(r);
     G.DoMsgOut(T("TXT_R001") + ":" + G.GetIdPath() + "\\" + std::string(Name) + "\\e\\n");
-    return false;
+    Fits = false;
+    return 0;
   }
-  Out = static_cast<int64_t>(r);
-  return true;
-}
+};
 
 void AddIniGroups(TSettGroup& Root, const TStreamIniFile& Ini) {
   TSettGroup* g = Root.AddGroup("TCP", T("TXT067"));
@@ -292,12 +294,7 @@ void TTrvkCfgV2Setting::LoadMainTree(const TCfgRecordV2& Rec, const TStreamIniFi
 }
 
 int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini, bool WithRange) {
-  bool fits = true;
-  auto narrow = [&](TSettGroup& G, std::string_view Name, double V, double Lo, double Hi) {
-    int64_t out = 0;
-    fits = Narrow(G, Name, V, Lo, Hi, out) && fits;
-    return out;
-  };
+  TNarrow narrow;
   if (TSettGroup* g = FindGroup("MAIN")) {
     g->GetStringSetting("STATION", Rec.Chars(cf::Station, cf::StationLen));
     Rec.SetI16(cf::PreTrig, int16_t(narrow(*g, "PRE_TRIGER", g->GetFloatSetting("PRE_TRIGER") * 1000, -32768, 32767)));
@@ -345,7 +342,7 @@ int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini,
       }
     }
   StoreIniGroups(*this, Ini);
-  return fits ? 1 : trc::BadXml;
+  return narrow.Fits ? 1 : trc::BadXml;
 }
 
 void TTrvkCfgV2Setting::LoadServiceTree(const TCfgRecordV2& Rec) {
@@ -368,12 +365,7 @@ void TTrvkCfgV2Setting::LoadServiceTree(const TCfgRecordV2& Rec) {
 }
 
 int32_t TTrvkCfgV2Setting::StoreServiceTree(TCfgRecordV2& Rec) {
-  bool fits = true;
-  auto narrow = [&](TSettGroup& G, std::string_view Name, double V, double Lo, double Hi) {
-    int64_t out = 0;
-    fits = Narrow(G, Name, V, Lo, Hi, out) && fits;
-    return out;
-  };
+  TNarrow narrow;
   try {
     TSettGroup* mode = FindGroup("MODE");
     const bool force = mode && mode->GetBoolSetting("FORCE_LEV");
@@ -406,7 +398,7 @@ int32_t TTrvkCfgV2Setting::StoreServiceTree(TCfgRecordV2& Rec) {
     DoMsgOut(std::string(e.what()) + "\\e\\n");
     throw;
   }
-  return fits ? 1 : trc::BadXml;
+  return narrow.Fits ? 1 : trc::BadXml;
 }
 
 bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& Out) {
