@@ -17,12 +17,12 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DriverInterface.h"
 #include "Export.h"
+#include "PublicCommands.h"
 
 namespace {
 
@@ -108,28 +108,16 @@ std::string Text(TFake& f, const std::string& Key, const char* Default) {
   return it == f.Texts.end() ? Default : it->second;
 }
 
-std::string Decode(const std::string& Piece) {
-  if (Piece.size() < 2 || Piece.front() != '"' || Piece.back() != '"') return Piece;
-  std::string out;
-  for (size_t i = 1; i + 1 < Piece.size(); ++i) {
-    if (Piece[i] == '/' && i + 2 < Piece.size() - 1) {
-      out += static_cast<char>(std::strtol(Piece.substr(i + 1, 2).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      out += Piece[i];
-    }
-  }
-  return out;
-}
-
+// The command's parameters, decoded as every driver reads them, in UTF-8.
 std::vector<std::string> Params(const std::string& Cmd) {
-  std::vector<std::string> out;
-  const size_t eq = Cmd.find('=');
-  if (eq == std::string::npos) return out;
-  std::string piece;
-  std::istringstream in(Cmd.substr(eq + 1));
-  while (std::getline(in, piece, ',')) out.push_back(Decode(piece));
-  return out;
+  corvanta::TCmdParser p;
+  try {
+    p.LoadFromCommand(Cmd);
+  } catch (const std::exception&) {
+    return {};
+  }
+  corvanta::ParamsFromCp1250(p.Params);
+  return p.Params;
 }
 
 std::string P(const std::vector<std::string>& Ps, size_t i) { return i < Ps.size() ? Ps[i] : std::string(); }
