@@ -41,6 +41,12 @@ TrvkSimDevice::TrvkSimDevice(const std::string& typeWord) {
   AddMemory(0, DescrAdr, d);
   AddMemory(0, WorkAdr, 0x1000 + 2 * CfgSize, 0);
   AddMemory(0, RecArea, RecAreaSize, 0);
+  for (uint32_t a : {0x170u, 0x4180u, 0xA00010u}) AddMemory(0, a, 51, 0);
+  SetVersion(0, {3, 12, 2023, 4, 5, 6, 7, 8});
+  SetVersion(1, {1, 2, 2022, 1, 2, 3, 4, 5});
+  SetVersion(2, {2, 7, 2021, 11, 12, 13, 14, 15});
+  SetVersion(3, {5, 1, 2020, 2, 29, 23, 59, 58});
+  SetVersion(4, {4, 310, 2024, 12, 31, 0, 0, 1});
   SetCfgRecord(DefaultCfgRecord(typeWord));
 }
 
@@ -222,13 +228,32 @@ SimDevice::DevError TrvkSimDevice::WriteMemory(int channel, uint32_t address, co
   return e;
 }
 
+void TrvkSimDevice::SetVersion(int index, const Version& v) {
+  auto l = Lock();
+  FVersions.at(size_t(index)) = v;
+  // The host's versions also stand as texts in its memory.
+  static constexpr uint32_t TextAdr[] = {0, 0, 0x170, 0xA00010, 0x4180, 0};
+  if (TextAdr[index] == 0) return;
+  char t[64];
+  std::snprintf(t, sizeof t, "DATE : %02u.%02u.%02u TIME : %02u:%02u:%02u VER:%03u BLD:%03u    ",
+                unsigned(v.Year % 100), v.Month, v.Day, v.Hour, v.Minute, v.Second, unsigned(v.Ver % 1000),
+                unsigned(v.Build % 1000));
+  SimDevice::WriteMemory(0, TextAdr[index], reinterpret_cast<const uint8_t*>(t), 51);
+}
+
 SimDevice::DevError TrvkSimDevice::RawRequest(int channel, const uint8_t* header, const std::vector<uint8_t>&,
                                               uint8_t* answerHeader, std::vector<uint8_t>& answer) {
   auto l = Lock();
   const unsigned code = header[0] | (header[1] << 8);
-  if (channel != 1 || code != 1) return DevError::BadParameter;
+  if (channel != 1 || (code != 1 && code != 2)) return DevError::BadParameter;
   std::copy(header, header + 16, answerHeader);
   answer.clear();
+  if (code == 2)
+    for (const Version& v : FVersions) {
+      const uint8_t rec[12] = {uint8_t(v.Ver), uint8_t(v.Ver >> 8), uint8_t(v.Build), uint8_t(v.Build >> 8),
+                               uint8_t(v.Year), uint8_t(v.Year >> 8), v.Month, v.Day, v.Hour, v.Minute, v.Second, 0};
+      answer.insert(answer.end(), rec, rec + 12);
+    }
   FLog.push_back("R:" + std::to_string(code));
   return DevError::None;
 }

@@ -68,6 +68,14 @@ public:
   // Points the header at address to next (for broken chains).
   void LinkHeader(uint32_t address, uint32_t next);
 
+  // ---- versions: six 12-byte records of request 2 (BECK-MAIN, BECK-XILINX, HOST-START,
+  // HOST-XILINX, HOST-MAIN, reserved), little-endian; the host's also as 51-byte texts.
+  struct Version {
+    uint16_t Ver = 0, Build = 0, Year = 0;
+    uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  };
+  void SetVersion(int index, const Version& v);
+
   // The default record of a fresh recorder (device order, checksum set).
   static std::vector<uint8_t> DefaultCfgRecord(const std::string& typeWord);
   // Writes the two checksum words as the read check expects them.
@@ -93,6 +101,7 @@ private:
   std::string FPassword;
   uint32_t FRecEnd = RecArea;
   int FBusyLeft = 0;
+  std::array<Version, 6> FVersions{};
   int FBusyReads = 0;
   uint16_t FLevel = 0;
 };

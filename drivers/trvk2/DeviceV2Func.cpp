@@ -227,6 +227,81 @@ int32_t TDeviceV2Func::GetEvDef(std::string& Strm) {
   return 0;
 }
 
+namespace {
+
+TDateTime VersionTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec, bool& Valid) {
+  TDateTime t = 0;
+  Valid = TryEncodeDateTime({Year, Month, Day, Hour, Minute, Second, MSec}, t);
+  return Valid ? t : 0;
+}
+
+// Digits of a version text at Pos; -1 when they are not all digits.
+int Digits(const char* P, int Pos, int Count) {
+  int v = 0;
+  for (int i = 0; i < Count; ++i) {
+    if (P[Pos + i] < '0' || P[Pos + i] > '9') return -1;
+    v = v * 10 + (P[Pos + i] - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+int32_t TDeviceV2Func::ReadVersions(std::array<TVersion, 6>& Vers) {
+  Vers = {};
+  if (!FOpened) return NotOpen;
+  const uint8_t id[16] = {2, 0};
+  uint8_t b[72] = {};
+  int32_t len = sizeof b;
+  int32_t r = Device()->OwnKonwers(chBECK, id, b, len, 0);
+  if (r == 0) {
+    for (size_t i = 0; i < Vers.size(); ++i) {
+      const uint8_t* p = b + 12 * i;
+      Vers[i].Ver = uint32_t(p[0] | (p[1] << 8));
+      Vers[i].Build = uint32_t(p[2] | (p[3] << 8));
+      Vers[i].Time = VersionTime(p[4] | (p[5] << 8), p[6], p[7], p[8], p[9], p[10], p[11] * 10, Vers[i].Valid);
+    }
+    return 0;
+  }
+  if (r != 101) return r;
+  static constexpr std::pair<int, uint32_t> Texts[] = {
+      {vHostStart, 0x170}, {vHostMain, 0x4180}, {vHostXilinx, 0xA00010}};
+  for (auto [i, adr] : Texts) {
+    char t[51] = {};
+    if ((r = Device()->ReadMem(chHOST, t, int32_t(adr), 51)) != 0) return r;
+    const int ver = Digits(t, 36, 3), build = Digits(t, 44, 3);
+    if (ver < 0 || build < 0) continue;
+    Vers[size_t(i)].Ver = uint32_t(ver);
+    Vers[size_t(i)].Build = uint32_t(build);
+    Vers[size_t(i)].Time = VersionTime(2000 + Digits(t, 7, 2), Digits(t, 10, 2), Digits(t, 13, 2), Digits(t, 23, 2),
+                                       Digits(t, 26, 2), Digits(t, 29, 2), 0, Vers[size_t(i)].Valid);
+  }
+  return 0;
+}
+
+int32_t TDeviceV2Func::ReadVer(std::string& Strm) {
+  std::array<TVersion, 6> vers;
+  if (const int32_t r = ReadVersions(vers); r != 0) return r;
+  auto list = NewNode<TXVerInfoList>();
+  FillStdInfo(*list);
+  static constexpr std::pair<int, std::string_view> Order[] = {{vHostStart, "HOST-START"},
+                                                               {vHostMain, "HOST-MAIN"},
+                                                               {vHostXilinx, "HOST-XILINX"},
+                                                               {vBeckXilinx, "BECK-XILINX"},
+                                                               {vBeckMain, "BECK-MAIN"}};
+  for (auto [i, name] : Order) {
+    const TVersion& v = vers[size_t(i)];
+    if (v.Ver == 0 || !v.Valid) continue;
+    auto* item = list->ChildAdd<TXVerInfo>();
+    item->FSetXName(name);
+    item->Ver = int32_t(v.Ver);
+    item->Rev = int32_t(v.Build);
+    item->ReleaseTm = v.Time;
+  }
+  list->SaveToStr(Strm, true, 0, true);
+  return 0;
+}
+
 int32_t TDeviceV2Func::ReadHeaderList(TPcRejHeadList& List) {
   List.Items.clear();
   uint8_t w[4] = {};

@@ -29,10 +29,21 @@ public:
   int32_t GetMeasureData(std::string& Strm) override;
   int32_t GetEvDef(std::string& Strm) override;
   int32_t ReadRecorderList(std::string& Strm) override;
+  int32_t ReadVer(std::string& Strm) override;
   int32_t AckRecord(const std::string& Name) override;
 
   // The memory chain, newest first; a chain that loops ends at the first repeated address.
   int32_t ReadHeaderList(TPcRejHeadList& List);
+
+  struct TVersion {
+    uint32_t Ver = 0, Build = 0;
+    TDateTime Time = 0;
+    bool Valid = false;  // a real date and time
+  };
+  enum { vBeckMain, vBeckXilinx, vHostStart, vHostXilinx, vHostMain, vReserved };
+  // The six records from the communication processor; without its request (101) the
+  // host's from their texts in memory.
+  int32_t ReadVersions(std::array<TVersion, 6>& Vers);
   // The image of "H:n" from memory (header and blocks), read again while the recorder
   // marks its memory busy; -607 unknown, -608 too large or smaller than its header,
   // -610 still busy after five attempts.

@@ -437,3 +437,25 @@ TEST_F(DeviceV2Test, ReadingAnImageFromMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceV2Test, VersionsFromTheCommunicationProcessor) {
+  TrvkSimDevice dev;
+  dev.SetVersion(1, {0, 2, 2022, 1, 2, 3, 4, 5});  // version 0: left out
+  dev.SetVersion(2, {2, 7, 2021, 2, 30, 13, 14, 15});  // no such day: left out
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  std::string xml;
+  ASSERT_EQ(l.Def.ReadVer(xml), 0);
+  auto list = NewNode<TXVerInfoList>();
+  ASSERT_TRUE(list->LoadFromStr(xml));
+  std::vector<std::string> names;
+  for (size_t i = 0; i < list->ChildCount(); ++i) names.push_back(list->GetItem(i)->XName());
+  EXPECT_EQ(names, (std::vector<std::string>{"HOST-MAIN", "HOST-XILINX", "BECK-MAIN"}));
+  EXPECT_EQ(list->GetItem(0)->Ver, 4);
+  EXPECT_EQ(list->GetItem(0)->Rev, 310);
+  EXPECT_EQ(HxDateTimeToStr(list->GetItem(0)->ReleaseTm), "2024.12.31 00:00:01.000");
+}
+
+}  // namespace
