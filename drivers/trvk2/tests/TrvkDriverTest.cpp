@@ -235,6 +235,18 @@ TEST_F(TrvkV2Host, ClockLoginStatusCommandsAndTest) {
   EXPECT_TRUE(Rec.Log().empty());
 }
 
+TEST_F(TrvkV2Host, AConnectionResetIsReportedAndClosesTheConnection) {
+  Bind("Trvk", RecSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  EXPECT_EQ(Exec("ISCONNECTED").Out, "1");
+  sim::SimFault fault;
+  fault.What = sim::SimFault::Drop;
+  RecSim.Inject(fault);
+  const Reply time = Exec("TIME_GET");
+  EXPECT_EQ(time.Code, 10054) << time.Err;
+  EXPECT_EQ(Exec("ISCONNECTED").Out, "0");
+}
+
 // ---- files by FTP ----------------------------------------------------------------------------
 
 class TrvkDriverFiles : public TrvkDriver {
