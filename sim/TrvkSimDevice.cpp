@@ -241,13 +241,22 @@ void TrvkSimDevice::SetVersion(int index, const Version& v) {
   SimDevice::WriteMemory(0, TextAdr[index], reinterpret_cast<const uint8_t*>(t), 51);
 }
 
+void TrvkSimDevice::SetFlashCard(bool ready) {
+  auto l = Lock();
+  FCard = ready;
+}
+
 SimDevice::DevError TrvkSimDevice::RawRequest(int channel, const uint8_t* header, const std::vector<uint8_t>&,
                                               uint8_t* answerHeader, std::vector<uint8_t>& answer) {
   auto l = Lock();
   const unsigned code = header[0] | (header[1] << 8);
-  if (channel != 1 || (code != 1 && code != 2)) return DevError::BadParameter;
+  if (channel != 1 || (code != 1 && code != 2 && code != 6)) return DevError::BadParameter;
   std::copy(header, header + 16, answerHeader);
   answer.clear();
+  if (code == 6) {
+    answer.assign(24, 0);
+    answer[0] = answer[1] = answer[3] = FCard ? 1 : 0;
+  }
   if (code == 2)
     for (const Version& v : FVersions) {
       const uint8_t rec[12] = {uint8_t(v.Ver), uint8_t(v.Ver >> 8), uint8_t(v.Build), uint8_t(v.Build >> 8),

@@ -75,6 +75,8 @@ public:
     uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
   };
   void SetVersion(int index, const Version& v);
+  // Request 6: a flash card present, formatted and ready (none at start).
+  void SetFlashCard(bool ready);
 
   // The default record of a fresh recorder (device order, checksum set).
   static std::vector<uint8_t> DefaultCfgRecord(const std::string& typeWord);
@@ -102,6 +104,7 @@ private:
   uint32_t FRecEnd = RecArea;
   int FBusyLeft = 0;
   std::array<Version, 6> FVersions{};
+  bool FCard = false;
   int FBusyReads = 0;
   uint16_t FLevel = 0;
 };

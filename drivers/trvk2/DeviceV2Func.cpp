@@ -322,7 +322,7 @@ int32_t TDeviceV2Func::ReadHeaderList(TPcRejHeadList& List) {
 
 int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
   TPcRejHeadList heads;
-  const int32_t r = ReadHeaderList(heads);
+  int32_t r = ReadHeaderList(heads);
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
   for (const TPcRejHead& h : heads.Items) {
@@ -345,6 +345,15 @@ int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
     if (h.Rate != 0) it->TimeRej = (double(h.Pre) + h.Post) / h.Rate;
     it->Reason = h.ReasonText();
     it->ReasonCode = h.Cause;
+  }
+  // The disk's recordings, in the folder of the recorder's serial number.
+  if (Device()->IsNet()) {
+    const uint8_t id[16] = {6, 0};
+    uint8_t card[48] = {};
+    int32_t len = 24;
+    uint8_t head[128] = {};
+    if (Device()->OwnKonwers(chBECK, id, card, len, 0) == 0 && card[3] != 0 && Read(deCfgRead, head, 126) == 0)
+      r = Ftp().ReadRecDir(int32_t(Be32(head + v2::cf::Serial)), *list);
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;

@@ -459,3 +459,29 @@ TEST_F(DeviceV2Test, VersionsFromTheCommunicationProcessor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceV2Write, RecordingListAddsTheDiskFolder) {
+  TrvkSimDevice dev;
+  TrvkSimDevice::RecHead h;
+  h.Number = 9;
+  dev.AddRecording(TrvkSimDevice::HeaderImage(h));
+  fs::create_directories(fs::path(Disk.Path) / "B:" / "RZ_1234");
+  WriteText((fs::path(Disk.Path) / "B:" / "RZ_1234" / "R01_0005").string(), std::string(500, 'r'));
+  Link l(dev);
+  l.Def.Ftp().SetPort(Ftp->Port);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  auto count = [&]() {
+    std::string xml;
+    EXPECT_EQ(l.Def.ReadRecorderList(xml), 0);
+    auto list = NewNode<TRecorderInfoList>();
+    EXPECT_TRUE(list->LoadFromStr(xml));
+    return list->ChildCount();
+  };
+  EXPECT_EQ(count(), 1u);  // no card: memory only
+  dev.SetFlashCard(true);
+  EXPECT_EQ(count(), 2u);
+}
+
+}  // namespace
