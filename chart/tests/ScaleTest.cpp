@@ -169,3 +169,27 @@ TEST(Scale, ParseAndMaxZoom) {
 }
 
 }  // namespace
+
+#include "MarkerTime.h"
+
+namespace {
+
+TEST(MarkerTime, Table) {
+  struct Case {
+    long double ms;
+    const char* text;
+  } cases[] = {
+      {1234.5678L, "1s 234,568ms"},
+      {61000, "1: 1s 000ms"},
+      {0, "000ms"},
+      {-12.0005L, "-012ms"},          // 0.5 us rounds to even: 0
+      {-12.0016L, "-012,002ms"},
+      {999.9996L, "1s 000ms"},         // the microseconds carry into the milliseconds
+      {90061001, "1d 1: 1: 1s 001ms"},
+      {3600000, "1: 0: 0s 000ms"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(corvanta::FormatMarkerTime(c.ms), c.text) << static_cast<double>(c.ms);
+  EXPECT_EQ(corvanta::FormatMarkerTime(NAN), "");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "MarkerTime.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "Round.h"
+
+namespace corvanta {
+
+std::string FormatMarkerTime(long double Milliseconds) {
+  if (!std::isfinite(static_cast<double>(Milliseconds))) return "";
+  std::string sign;
+  if (Milliseconds < 0) {
+    sign = "-";
+    Milliseconds = -Milliseconds;
+  }
+  // Spans beyond some 290 000 years have no text worth showing; keep the integers sound.
+  Milliseconds = std::min<long double>(Milliseconds, 9e15L);
+  int64_t ms = static_cast<int64_t>(std::trunc(Milliseconds));
+  int64_t us = static_cast<int64_t>(RoundHalfEven(static_cast<double>((Milliseconds - ms) * 1000)));
+  ms += us / 1000;
+  us %= 1000;
+  const int64_t days = ms / 3600000 / 24, hours = ms / 3600000 % 24, minutes = ms / 60000 % 60,
+                seconds = ms / 1000 % 60;
+  std::string text;
+  auto part = [&](int64_t v, const char* suffix) {
+    if (v == 0 && text.empty()) return;
+    text += std::to_string(v) + suffix + " ";
+  };
+  part(days, "d");
+  part(hours, ":");
+  part(minutes, ":");
+  part(seconds, "s");
+  char tail[32];
+  if (us != 0)
+    std::snprintf(tail, sizeof tail, "%03lld,%03lldms", static_cast<long long>(ms % 1000), static_cast<long long>(us));
+  else
+    std::snprintf(tail, sizeof tail, "%03lldms", static_cast<long long>(ms % 1000));
+  return sign + text + tail;
+}
+
+}  // namespace corvanta
