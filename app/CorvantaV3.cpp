@@ -21,6 +21,8 @@
 #include "EditConnParam.h"
 #include "HdDevice.h"
 #include "Language.h"
+#include "AboutForm.h"
+#include "ExtMemo.h"
 #include "Main.h"
 #include "MainTree.h"
 #include "ModuleVersions.h"
@@ -30,7 +32,6 @@
 #include "RecorderCommon.h"
 #include "SettingsTools.h"
 #include "SingleInstance.h"
-#include "Splash.h"
 #include "TreeAct.h"
 #include "VkBase.h"
 #include "VkBuilderTypes.h"
@@ -38,6 +39,7 @@
 #include "XmlTools.h"
 #include "dlgInputFolderName.h"
 #include "DeviceFileList.h"
+#include "RzkList.h"
 #include "TrvkParent.h"
 #include "dlgStartRecoreder.h"
 #include "WrDir.h"
@@ -67,6 +69,8 @@ void InitUnits() {
   InitDvkDevDll();
   InitProgCfg();
   InitTreeAct();
+  InitExtMemo();
+  InitAboutForm();
   InitMainTree();
   InitDlgInputFolderName();
   InitDlgSelectClrMode();
@@ -78,6 +82,7 @@ void InitUnits() {
   InitWrDir();
   InitTrvkParent();
   InitDlgStartRecoreder();
+  InitRzkList();
   InitMain();
 }
 
@@ -129,7 +134,10 @@ int main(int argc, char** argv) {
   }
 
   InitUnits();
-  TSplash splash;
+  // The about box without its pages is the splash.
+  TVkAboutForm splash(ProgramSoftConfig());
+  splash.setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+  splash.SetModuleMode(false);
   splash.show();
   QApplication::processEvents();
   QApplication::setApplicationName("CorvantaV3");

@@ -1,0 +1,248 @@
+#include "RzkList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "DotNumber.h"
+#include "HxStrUtils.h"
+#include "Language.h"
+#include "ToolUnit.h"
+#include "TreeActDevice.h"
+#include "XmlLightFormat.h"
+#include "XmlTools.h"
+
+namespace corvanta {
+
+namespace {
+constexpr std::string_view kGroup = "RzkListUnit";
+constexpr int32_t kRed = 0x0000FF, kGray = 0x808080, kLime = 0x00FF00, kGreen = 0x008000;
+
+std::string TimeText(TDateTime T) { return T == 0 ? std::string() : HxDateTimeToStr(T); }
+
+// The answer's flag, or a remote name in a "\TEST\" folder in any case; it keys the
+// item, so a test recording is found again on the next answer.
+bool EffectiveTest(const TRecorderInfoItem& R) {
+  return R.TestMode || HXUpperCase(R.RmtName).find("\\TEST\\") != std::string::npos;
+}
+
+template <class T>
+int Order(const T& A, const T& B) {
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+}  // namespace
+
+// ---- TRzkItemList --------------------------------------------------------------
+
+TRzkItem* TRzkItemList::FindItem(bool Test, int32_t ID) const {
+  auto it = FByKey.find(Key(Test, ID));
+  return it == FByKey.end() ? nullptr : it->second;
+}
+
+void TRzkItemList::Reindex() {
+  FByKey.clear();
+  for (const auto& i : FItems) FByKey.emplace(Key(i->Test, i->ID), i.get());  // the first of equals wins
+}
+
+void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info) {
+  const size_t n = Info.ChildCount();
+  if (DeleteMissing) {
+    std::unordered_set<int64_t> present;
+    for (size_t i = 0; i < n; ++i)
+      if (const TRecorderInfoItem* r = Info.GetItem(i)) present.insert(Key(EffectiveTest(*r), r->ID));
+    auto gone = std::remove_if(FItems.begin(), FItems.end(),
+                               [&](const auto& item) { return !present.count(Key(item->Test, item->ID)); });
+    FItems.erase(gone, FItems.end());
+    Reindex();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const TRecorderInfoItem* r = Info.GetItem(i);
+    if (!r) continue;
+    const bool test = EffectiveTest(*r);
+    TRzkItem* item = FindItem(test, r->ID);
+    if (!item) {
+      FItems.push_back(std::make_unique<TRzkItem>());
+      item = FItems.back().get();
+      FByKey.emplace(Key(test, r->ID), item);
+    }
+    item->Test = test;
+    item->ID = r->ID;
+    item->RemoteName = r->RmtName;
+    item->LocalName = r->PcFileName;
+    item->TriggerTime = r->WzwTime;
+    item->StartTime = r->StartTime;
+    item->Ack = r->Ack;
+    item->AckTime = r->AckTime;
+    item->Reason = r->Reason;
+    if (r->Reason.empty() && r->ReasonCode != 0) item->Reason = "Kod=" + std::to_string(uint32_t(r->ReasonCode));
+    item->FileSize = r->FileSize;
+    item->Length = r->TimeRej;
+    item->Priority = r->Priority;
+    item->OnDisk = Device && Device->HasRecordFile(Contener, r->PcFileName);
+    item->ArchivePath = Info.ArchiwPath;
+  }
+}
+
+void TRzkItemList::DeleteArchivePath(const std::string& Path) {
+  FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [&](const auto& i) { return i->ArchivePath == Path; }),
+               FItems.end());
+  Reindex();
+}
+
+bool TRzkItemList::RefreshOnDisk() {
+  bool changed = false;
+  for (const auto& i : FItems) {
+    bool now = Device && Device->HasRecordFile(Contener, i->LocalName);
+    changed |= now != i->OnDisk;
+    i->OnDisk = now;
+  }
+  return changed;
+}
+
+// ---- TArchiwFolderList ---------------------------------------------------------
+
+void TArchiwFolderList::LoadFolders(const TRecorderArchiwFolderList& Folders) {
+  Items.clear();
+  for (size_t i = 0; i < Folders.ChildCount(); ++i)
+    if (const TRecorderArchiwFolderItem* f = Folders.GetItem(i)) Items.push_back({f->Caption, f->Path});
+}
+
+TArchiwFolder* TArchiwFolderList::FindFolder(const std::string& Path) {
+  for (TArchiwFolder& f : Items)
+    if (f.Path == Path) return &f;
+  return nullptr;
+}
+
+void TArchiwFolderList::MarkLoaded(const std::string& Path) {
+  if (TArchiwFolder* f = FindFolder(Path)) f->Loaded = true;
+}
+
+void TArchiwFolderList::MarkShown(const std::string& Path) {
+  if (TArchiwFolder* f = FindFolder(Path)) f->Shown = true;
+}
+
+bool TArchiwFolderList::IsShown(const std::string& Path) const {
+  for (const TArchiwFolder& f : Items)
+    if (f.Path == Path) return f.Shown;
+  return false;
+}
+
+void TArchiwFolderList::AssignColours() {
+  bool first = true;
+  for (TArchiwFolder& f : Items) {
+    if (!f.Shown) {
+      f.Color = 0xFFFFFF;
+      continue;
+    }
+    f.Color = first ? 0xFFF0FF : 0xF0FFFF;
+    first = !first;
+  }
+}
+
+// ---- rows, order, status -------------------------------------------------------
+
+std::vector<std::string> RzkRowTexts(const TRzkItem& I) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);
+  return {std::to_string(I.ID) + (I.Test ? "T" : ""),
+          I.Test ? "TAK" : "",
+          TimeText(I.TriggerTime),
+          I.Length == 0 ? "-" : DotFloatToStr(I.Length),
+          I.Reason,
+          std::to_string(I.Priority),
+          TakNieLang(I.Ack),
+          TimeText(I.AckTime),
+          size,
+          I.RemoteName};
+}
+
+int RzkCompare(int Column, bool Descending, const TRzkItem& A, const TRzkItem& B) {
+  int r = 0;
+  switch (Column - 1) {
+    case 0: r = Order(A.ID, B.ID); break;
+    case 1: r = Order(A.Test, B.Test); break;
+    case 2: r = Order(A.TriggerTime, B.TriggerTime); break;
+    case 3: r = Order(A.Length, B.Length); break;  // by length, not by file size
+    case 4: r = Order(std::strcmp(A.Reason.c_str(), B.Reason.c_str()), 0); break;
+    case 5: r = Order(A.Priority, B.Priority); break;
+    case 6:
+    case 7: r = Order(A.AckTime, B.AckTime); break;
+    case 8: r = Order(A.FileSize, B.FileSize); break;
+    case 9: r = Order(A.RemoteName, B.RemoteName); break;
+    default: return 0;
+  }
+  return Descending ? -r : r;
+}
+
+std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& S) {
+  auto t = [](const char* key) { return LangText(kGroup, key); };
+  TRzkPanel p1 = S.BlockedPresent && S.Blocked ? TRzkPanel{t("KEY_BLOCKED"), kRed}
+                 : !S.WrPresent                ? TRzkPanel{"???", kGray}
+                 : S.Wr                        ? TRzkPanel{t("KEY_RECORDING"), kLime}
+                                               : TRzkPanel{t("KEY_READY"), kGreen};
+  TRzkPanel p2 = !S.BlockedPresent ? TRzkPanel{"", kGray}
+                 : S.Blocked       ? TRzkPanel{t("KEY_BLOCKED"), kRed}
+                                   : TRzkPanel{t("KEY_NOTBLOCKED"), kGreen};
+  TRzkPanel p3 = !S.TestPresent ? TRzkPanel{"", kGray}
+                 : S.Test       ? TRzkPanel{t("KEY_TEST_MODE"), kRed}
+                                : TRzkPanel{t("KEY_NORMAL_MODE"), kGreen};
+  return {p1, p2, p3};
+}
+
+void InitRzkList() {
+  static const char* const texts[][2] = {
+      {"TXT_Pobierz", "Pobierz zaznaczone"},
+      {"TXT_PotwRej", "Potwierdź rejestrację"},
+      {"TXT_PotwRejAll", "Potwierdź wszystkie rejestracje"},
+      {"TXT_Odczytaj", "Odczytaj listę"},
+      {"TXT_Aktualizuj", "Aktualizuj listę"},
+      {"TXT_Start", "Start rejestracji"},
+      {"TXT_Id", "ID"},
+      {"TXT_TestMode", "Test"},
+      {"TXT_Czas", "Czas wyzwolenia"},
+      {"TXT_Dlugosc", "Długość [s]"},
+      {"TXT_Przyczyna", "Przyczyna"},
+      {"TXT_Priorytet", "Waga"},
+      {"TXT_Potwierdz", "Potwierdz."},
+      {"TXT_CzasPotw", "Czas potwierdz."},
+      {"TXT_Rozmiar", "Rozmiar [kB]"},
+      {"TXT_Nazwa", "Nazwa pliku"},
+      {"TXT_Wyzwol", "Czy wyzwolić rejestrator"},
+      {"TXT_WyzwolPasek", "Rejestrator zakłóceń"},
+      {"TXT_Caption", "Lista rejestracji"},
+      {"TXT_DelArchiw", "Czy chcesz usunąć katalog z Archiwum"},
+      {"KEY_CLR_REC_SUCCESS", "Pliki zostały usunięte"},
+      {"KEY_CLR_REC_FAILED", "Błąd podczas kasowania pamięci rejestratora: "},
+      {"KEY_CONFIRM_ACKALL", "Czy na pewno chcesz potwierdzić wszystkie rejestracje ?"},
+      {"KEY_ENABLE_SERVICE_MODE", "Włączyć tryb serwisowy ? "},
+      {"KEY_DISABLE_SERVICE_MODE", "Wyłączyć tryb serwisowy ?"},
+      {"KEY_CONFIRM_ENABLING_DEV", "Czy chcesz odblokować rejestrator ?"},
+      {"KEY_CONFIRM_DISABLING_DEV", "Czy chcesz zablokować rejestrator ?"},
+      {"KEY_MOVE_TO_ARCH_DIR", "Przenieś do archiwum"},
+      {"KEY_DEV_DEL_FILE", "Skasuj plik w urządzeniu"},
+      {"KEY_DEL_ALL_FILES", "Usuń wszystkie"},
+      {"KEY_REC_BLK", "Blokada rejestratora"},
+      {"KEY_SHOW_ALL", "Pokaż wszystkie"},
+      {"KEY_HIDE_ALL", "Ukryj wszystkie"},
+      {"KEY_READ", "Odczytaj"},
+      {"KEY_READ_ALL", "Odczytaj wszystkie"},
+      {"KEY_COPY_TO_CLB", "Kopiuj listę do schowka"},
+      {"KEY_REMOVE_DAY_FROM_ARCH", "Usuń dzień z archiwum"},
+      {"KEY_REBUILD_LIST", "Odbuduj listę"},
+      {"KEY_SWITCH_TO_TEST_MODE", "Przełącz w tryb TEST"},
+      {"KEY_WORK_DIR", "Bieżące"},
+      {"KEY_ARCH_DIR", "Archiwum"},
+      {"KEY_BLOCKED", "Zablokowany"},
+      {"KEY_RECORDING", "Trwa zapis..."},
+      {"KEY_READY", "Gotowy"},
+      {"KEY_NOTBLOCKED", "Nie zablokowany"},
+      {"KEY_TEST_MODE", "Tryb TEST"},
+      {"KEY_NORMAL_MODE", "Tryb NORMAL"},
+  };
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  InitToolUnit();  // the yes/no texts of the acknowledged column
+}
+
+}  // namespace corvanta

@@ -1,0 +1,98 @@
+#pragma once
+// What the recordings window shows, without widgets: the recordings of a container or
+// of its archive days as the device reports them, the archive days, the row texts,
+// the sort order and the status texts.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "DateTime.h"
+
+namespace corvanta {
+
+class IDeviceInterf;
+class TRecorderInfoList;
+class TRecorderArchiwFolderList;
+
+struct TRzkItem {
+  bool Test = false;
+  int32_t ID = 0;
+  std::string RemoteName;  // RMT_NAME: names the recording in every command
+  std::string LocalName;   // PC_FNAME
+  TDateTime TriggerTime = 0;
+  TDateTime StartTime = 0;
+  bool Ack = false;
+  TDateTime AckTime = 0;
+  std::string Reason;
+  int32_t FileSize = 0;
+  double Length = 0;
+  int32_t Priority = 0;
+  bool OnDisk = false;
+  std::string ArchivePath;  // the day folder; empty for current recordings
+};
+
+class TRzkItemList {
+public:
+  TRzkItemList(IDeviceInterf* Device, std::string Contener) : Device(Device), Contener(std::move(Contener)) {}
+
+  size_t Count() const { return FItems.size(); }
+  TRzkItem* Items(size_t Index) const { return FItems[Index].get(); }
+  TRzkItem* FindItem(bool Test, int32_t ID) const;
+  // Items missing from the answer go first (when asked); the answer's items are then
+  // updated in place or appended, in answer order.
+  void UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info);
+  void DeleteArchivePath(const std::string& Path);
+  // Reads every item's on-disk flag again; true when one changed.
+  bool RefreshOnDisk();
+
+  IDeviceInterf* Device;
+  std::string Contener;
+
+private:
+  static int64_t Key(bool Test, int32_t ID) { return (int64_t(ID) << 1) | (Test ? 1 : 0); }
+  void Reindex();
+  std::vector<std::unique_ptr<TRzkItem>> FItems;
+  std::unordered_map<int64_t, TRzkItem*> FByKey;
+};
+
+struct TArchiwFolder {
+  std::string Caption, Path;
+  bool Loaded = false, Shown = false;
+  int32_t Color = 0xFFFFFF;
+};
+
+class TArchiwFolderList {
+public:
+  void LoadFolders(const TRecorderArchiwFolderList& Folders);
+  TArchiwFolder* FindFolder(const std::string& Path);
+  void MarkLoaded(const std::string& Path);
+  void MarkShown(const std::string& Path);
+  bool IsShown(const std::string& Path) const;
+  // Shown days alternately 0xFFF0FF and 0xF0FFFF in list order, the others white.
+  void AssignColours();
+  std::vector<TArchiwFolder> Items;
+};
+
+// The row texts (sub-items 0..9) of an item: "17T", "TAK", trigger time, length,
+// reason, priority, acknowledged, acknowledge time, "%.2f kB", remote name.
+std::vector<std::string> RzkRowTexts(const TRzkItem& Item);
+// Order of two rows by column Column (0 = "lp.": no order); Descending negates.
+int RzkCompare(int Column, bool Descending, const TRzkItem& A, const TRzkItem& B);
+
+// A status-bar panel: text and colour (0xBBGGRR).
+struct TRzkPanel {
+  std::string Text;
+  int32_t Color;
+};
+struct TRzkState {
+  bool WrPresent = false, Wr = false, BlockedPresent = false, Blocked = false, TestPresent = false, Test = false;
+};
+// Panels 1 (state), 2 (block) and 3 (mode).
+std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& State);
+
+// Start-up: the language group "RzkListUnit".
+void InitRzkList();
+
+}  // namespace corvanta
