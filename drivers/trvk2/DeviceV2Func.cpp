@@ -321,6 +321,7 @@ int32_t TDeviceV2Func::ReadHeaderList(TPcRejHeadList& List) {
 }
 
 int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
+  if (!FOpened) return NotOpen;
   TPcRejHeadList heads;
   int32_t r = ReadHeaderList(heads);
   auto list = NewNode<TRecorderInfoList>();

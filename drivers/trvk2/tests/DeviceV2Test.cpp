@@ -77,6 +77,7 @@ TEST_F(DeviceV2Test, OpenChecksControllerTypeWordAndDescriptor) {
 TEST_F(DeviceV2Test, NothingAddressedBeforeOpen) {
   TrvkSimDevice dev;
   Link l(dev);
+  l.Sim.ClearRequests();
   TDateTime t = 0;
   uint8_t level = 0;
   std::string s;
@@ -86,7 +87,10 @@ TEST_F(DeviceV2Test, NothingAddressedBeforeOpen) {
   EXPECT_EQ(l.Def.ReadDeviceStatus(s), TDeviceV2Func::NotOpen);
   EXPECT_EQ(l.Def.StartRecord(), TDeviceV2Func::NotOpen);
   EXPECT_EQ(l.Def.ReadCfg("CFG", s), TDeviceV2Func::NotOpen);
-  EXPECT_TRUE(dev.Log().empty());
+  EXPECT_EQ(l.Def.ReadRecorderList(s), TDeviceV2Func::NotOpen);
+  EXPECT_EQ(l.Def.AckRecord("H:1"), -615);
+  EXPECT_EQ(l.Def.GetMeasureDef(s), TDeviceV2Func::NotOpen);
+  EXPECT_TRUE(l.Sim.Requests().empty());
 }
 
 TEST_F(DeviceV2Test, ClockLoginStatusAndCommands) {
