@@ -120,16 +120,21 @@ TEST_F(DeviceEndToEndTest, MrlnDeviceConnectsPollsDownloadsAndDisconnects) {
   for (size_t n = 1; n < device->JobNodes().Count() && !confirmed; ++n)
     for (size_t i = 0; i < device->JobNodes().GetItem(n)->Actions.Count(); ++i)
       if (auto* a = dynamic_cast<TLoadedAction*>(device->JobNodes().GetItem(n)->Actions.GetItem(i));
-          a && a->Item.CRV3ServiceType == svtCOMMAND && a->Item.Confirmate && a->GetEnabled()) {
+          a && a->Item.CRV3ServiceType == svtCOMMAND && a->Item.Confirmate && a->GetEnabled() &&
+          a->Item.CommandName() == "REC_BUILDARCHIWSPS") {
         confirmed = a;
         break;
       }
-  if (confirmed) {
+  ASSERT_NE(confirmed, nullptr);
+  {
     TScriptedDialogService dialogs;
     TScopedDialogService use(dialogs);
     dialogs.AnswerMessage(mrYes);
     confirmed->Execute(nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return Pane.CountContaining("Wykonano komendę") + Pane.CountContaining(" - ") > 0; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Pane.CountContaining("Mr1: Wykonano komendę \"" + confirmed->Item.Caption) == 1; }, 15000))
+        << PaneText();
+    EXPECT_TRUE(dialogs.Done());
   }
 
   device->SetOnLine(false);
