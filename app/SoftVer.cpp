@@ -24,8 +24,12 @@ namespace corvanta {
 namespace fs = std::filesystem;
 
 namespace {
-// Marks the version block inside a deliverable's bytes.
-constexpr std::string_view kMarker{"\0CORVANTA-VERSION-INFO\0", 23};
+// Marks the version block inside a deliverable's bytes. Kept reversed here, so this
+// reader's own bytes never hold a marker that would be taken for a block.
+std::string Marker() {
+  static const std::string_view reversed{"\0OFNI-NOISREV-ATNAVROC\0", 23};
+  return std::string(reversed.rbegin(), reversed.rend());
+}
 
 std::string ReadFileBytes(const std::string& Name) {
   std::ifstream in(Name, std::ios::binary);
@@ -175,7 +179,7 @@ void TSoftVerList::Save(const std::string& FileName) {
 // ---- version block ------------------------------------------------------------------
 
 std::string MakeVersionBlock(const std::map<std::string, std::string>& Info) {
-  std::string block(kMarker);
+  std::string block = Marker();
   for (const auto& [key, value] : Info) {
     block += key + "=" + value;
     block += '\0';
@@ -187,9 +191,10 @@ std::string MakeVersionBlock(const std::map<std::string, std::string>& Info) {
 std::map<std::string, std::string> ReadVersionInfo(const std::string& FileName) {
   std::map<std::string, std::string> info;
   std::string bytes = ReadFileBytes(FileName);
-  size_t pos = bytes.find(kMarker);
+  const std::string marker = Marker();
+  size_t pos = bytes.find(marker);
   if (pos == std::string::npos) return info;
-  pos += kMarker.size();
+  pos += marker.size();
   while (pos < bytes.size() && bytes[pos] != '\0') {
     size_t end = bytes.find('\0', pos);
     if (end == std::string::npos) break;  // cut off: what was read so far holds
