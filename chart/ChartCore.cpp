@@ -87,6 +87,7 @@ bool TChartCore::Clear() {
   const bool done = ResetCycleDone();
   FTitle.clear();
   FAnalogPlots.clear();
+  Selection.Clear();
   FBinaryPlots.clear();
   FPlots->Clear();
   FActivePlot = -1;

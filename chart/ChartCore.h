@@ -11,6 +11,7 @@
 
 #include "ChartData.h"
 #include "ChartLabels.h"
+#include "ChartSelection.h"
 #include "ChartTypes.h"
 #include "DrawContext.h"
 #include "PluginMgr.h"
@@ -141,6 +142,10 @@ public:
   void CalcLayout(int Width, int Height, int Dpi, int VScrollWidth, int HScrollHeight);
   void SetTimeWindow(bool Notify, bool Silent, double Size, double Offset);
   bool ZoomToTimes(bool Notify, TChartTime EndTime, TChartTime StartTime);
+  // The time slice; GetSelection gives it in order, true when it has a length.
+  TChartSelection Selection;
+  bool GetSelection(TChartTime& StartTime, TChartTime& EndTime) const;
+  bool ZoomToSelection();
   bool ScrollToTime(TChartTime T);
   void ShowWholeRecording();
   void ZoomInMiddle();

@@ -157,6 +157,22 @@ bool TChartCore::ZoomToTimes(bool Notify, TChartTime EndTime, TChartTime StartTi
   return true;
 }
 
+bool TChartCore::GetSelection(TChartTime& StartTime, TChartTime& EndTime) const {
+  if (!Selection.IsValid()) return false;
+  StartTime = Selection.StartTime();
+  EndTime = Selection.EndTime();
+  if (StartTime > EndTime) std::swap(StartTime, EndTime);
+  return StartTime != EndTime;
+}
+
+bool TChartCore::ZoomToSelection() {
+  if (!Selection.IsValid()) return false;
+  ZoomToTimes(true, Selection.SliceEnd(), Selection.SliceStart());
+  Selection.Clear();
+  RequestRebuild();
+  return true;
+}
+
 bool TChartCore::ScrollToTime(TChartTime T) {
   const double L = GetLengthSec();
   if (!(L > 0)) return false;

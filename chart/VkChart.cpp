@@ -59,8 +59,8 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   FAnalogScroll = MakeScrollBar(Qt::Vertical, this);
   FBinaryScroll = MakeScrollBar(Qt::Vertical, this);
   QObject::connect(FTimeScroll, &QScrollBar::sliderReleased, this, [this] { TimeScrolled(); });
-  QObject::connect(FTimeScroll, &QScrollBar::actionTriggered, this, [this](int) {
-    if (!FTimeScroll->isSliderDown()) QMetaObject::invokeMethod(this, [this] { TimeScrolled(); }, Qt::QueuedConnection);
+  QObject::connect(FTimeScroll, &QScrollBar::valueChanged, this, [this](int) {
+    if (!FTimeScroll->isSliderDown()) TimeScrolled();
   });
   QObject::connect(FAnalogScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(true, v); });
   QObject::connect(FBinaryScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(false, v); });
@@ -189,6 +189,19 @@ void TVkChart::UpdateTimeScrollBar() {
   FTimeScroll->setValue(pos);
 }
 
+void TVkChart::InvertSelection(QPainter& P) {
+  const TDrawContext& c = Screen();
+  if (!Selection.IsValid() || !(GetLengthSec() > 0)) return;
+  if (Selection.SliceEnd() < c.WindowStart || Selection.SliceStart() > c.WindowEnd) return;
+  const int left = std::max(c.TimeAxis.Left, PercentToX(TimeToPercent(Selection.SliceStart())));
+  const int right = std::min(c.TimeAxis.Right, PercentToX(TimeToPercent(Selection.SliceEnd())));
+  if (right <= left) return;
+  P.save();
+  P.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  P.fillRect(QRect(left, c.PlotsArea.Top, right - left, RectHeight(c.PlotsArea)), Qt::white);
+  P.restore();
+}
+
 void TVkChart::TimeScrolled() {
   const int max = FTimeScroll->maximum();
   if (max == 0 || !(GetLengthSec() > 0)) return;
@@ -237,7 +250,8 @@ void TVkChart::RenderBackBitmap() {
   NormalizeBinaryScroll();
   DrawPlotList(P, AnalogPlots(), c.Analog, AnalogFirst, AnalogScrollMm);
   DrawPlotList(P, BinaryPlots(), c.Binary, BinaryFirst, BinaryScrollMm);
-  // Here: the selected time slice inverted, then the markers.
+  InvertSelection(P);
+  // Here: the markers.
   P.setPen(QPen(ToQColor(kAreaFrame), 0));
   P.setBrush(Qt::NoBrush);
   for (const TRect& r : {c.Analog, c.Binary})

@@ -74,6 +74,8 @@ private:
   void UpdateTimeScrollBar();
   // The scroll bars: the time bar at the end of a scroll, the plot bars at every step.
   void TimeScrolled();
+  // The selected time slice, inverted over the plot areas.
+  void InvertSelection(QPainter& Painter);
   void PlotsScrolled(bool Analog, int Position);
 
   // Creation order: markers, phasor windows and mouse modes come before the scroll

@@ -257,6 +257,27 @@ TEST_F(WindowFixture, LayoutTable) {
   EXPECT_EQ(chart.Screen().TimeAxis.Left, chart.Screen().Work.Left);
 }
 
+TEST(ChartSelection, ValidityAndOrder) {
+  TChartCore chart;
+  TChartTime a = 0, b = 0;
+  EXPECT_FALSE(chart.GetSelection(a, b));
+  chart.Selection.BeginAt(5);
+  EXPECT_FALSE(chart.Selection.IsValid());  // begun, never extended
+  chart.Selection.ExtendTo(0);
+  EXPECT_FALSE(chart.Selection.IsValid());
+  chart.Selection.ExtendTo(3);
+  ASSERT_TRUE(chart.Selection.IsValid());
+  EXPECT_EQ(chart.Selection.SliceStart(), 3);
+  ASSERT_TRUE(chart.GetSelection(a, b));
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 5);
+  chart.Selection.BeginAt(4);
+  chart.Selection.ExtendTo(4);
+  EXPECT_FALSE(chart.GetSelection(a, b));  // no length
+  chart.Clear();
+  EXPECT_FALSE(chart.Selection.IsValid());
+}
+
 TEST(ValueWindow, SetAndFit) {
   TChartCore chart;
   TFakeSource source;
@@ -396,19 +417,30 @@ TEST_F(FrameFixture, DeepValueAndTimeZoomDraw) {
 
 TEST_F(FrameFixture, ScrollBarsMoveTheWindowAndThePlots) {
   for (int i = 0; i < 5; ++i) chart->ZoomInMiddle();
-  chart->TimeScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-  QCoreApplication::processEvents();
-  EXPECT_DOUBLE_EQ(chart->WindowOffset(), 0);
   chart->TimeScrollBar()->setValue(300);
-  chart->TimeScrollBar()->triggerAction(QAbstractSlider::SliderNoAction);
-  QCoreApplication::processEvents();
   EXPECT_NEAR(chart->WindowOffset(), 30, 1e-9);
+  chart->TimeScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_DOUBLE_EQ(chart->WindowOffset(), 0);
   chart->AnalogScrollBar()->setValue(chart->AnalogScrollBar()->maximum() / 2);
   EXPECT_EQ(chart->AnalogFirst, 0);
   EXPECT_NEAR(chart->AnalogScrollMm, chart->AnalogTotalHeight() / 2, 1e-9);
   // Without binary plots the binary bar stays at the top.
   chart->BinaryScrollBar()->setValue(400);
   EXPECT_EQ(chart->BinaryScrollBar()->value(), 0);
+}
+
+TEST_F(FrameFixture, SelectionIsShownInverted) {
+  chart->Selection.BeginAt(At(6));
+  chart->Selection.ExtendTo(At(4));
+  chart->RequestRebuild();
+  const QImage img = Render();
+  const TDrawContext& c = chart->Screen();
+  const int inside = chart->PercentToX(chart->TimeToPercent(At(4.5)));
+  const int outside = chart->PercentToX(chart->TimeToPercent(At(8)));
+  const int y = RowOf(-70);  // plot background, white before
+  EXPECT_EQ(Px(img, outside, y), QColor(Qt::white));
+  EXPECT_EQ(Px(img, inside, y), QColor(Qt::black));
+  EXPECT_EQ(Px(img, inside, c.Binary.Top + 3), QColor(Qt::black));
 }
 
 // ---------------------------------------------------------------- redraw thread
