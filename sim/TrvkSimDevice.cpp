@@ -255,7 +255,7 @@ SimDevice::DevError TrvkSimDevice::RawRequest(int channel, const uint8_t* header
   answer.clear();
   if (code == 6) {
     answer.assign(24, 0);
-    answer[0] = answer[1] = answer[3] = FCard ? 1 : 0;
+    answer[0] = answer[3] = FCard ? 1 : 0;  // present and ready
   }
   if (code == 2)
     for (const Version& v : FVersions) {

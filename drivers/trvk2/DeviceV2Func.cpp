@@ -8,6 +8,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "TrvkCfgV2Setting.h"
+#include "ToolUnit.h"
 #include "TrvkFtp.h"
 #include "XmlTools.h"
 
@@ -300,6 +301,107 @@ int32_t TDeviceV2Func::ReadVer(std::string& Strm) {
   }
   list->SaveToStr(Strm, true, 0, true);
   return 0;
+}
+
+int32_t TDeviceV2Func::Request(uint8_t Code, uint8_t* Buf, int32_t Len) {
+  if (!FOpened) return NotOpen;
+  const uint8_t id[16] = {Code, 0};
+  return Device()->OwnKonwers(chBECK, id, Buf, Len, 0);
+}
+
+namespace {
+
+// The processor's 8-byte time record (little-endian year, then month to hundredths).
+bool ProcTime(const uint8_t* P, std::string& S) {
+  bool valid = false;
+  const TDateTime t = VersionTime(P[0] | (P[1] << 8), P[2], P[3], P[4], P[5], P[6], P[7] * 10, valid);
+  if (valid) S = HxDateTimeToStr(t);
+  return valid;
+}
+
+uint32_t Le32(const uint8_t* P) { return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24); }
+
+}  // namespace
+
+int32_t TDeviceV2Func::ReadDevInfo(std::string& Strm) {
+  if (!FOpened) return NotOpen;
+  auto list = NewNode<TXStatusItemList>();
+  FillStdInfo(*list);
+  int32_t r = 0;
+
+  TXStatusItemList* g = list->AddGroup("MAIN", U("TXT_T025"));
+  v2::TCfgRecordV2 rec;
+  r = ReadCfgRecord(rec);
+  g->AddItem(U("TXT_T027"), "Trvk");
+  if (r == 0) {
+    g->AddItem(U("TXT_T028"), std::to_string(rec.U32(v2::cf::Serial)));
+    g->AddItem(U("TXT_T029"), rec.Text(v2::cf::Station, v2::cf::StationLen));
+  }
+
+  g = list->AddGroup("SOFT", U("TXT_T030"));
+  std::array<TVersion, 6> vers;
+  r = ReadVersions(vers);
+  if (r == 0) {
+    static constexpr std::pair<int, std::string_view> Order[] = {{vHostStart, "HOST-START"},
+                                                                 {vHostMain, "HOST-MAIN"},
+                                                                 {vHostXilinx, "HOST-XILINX"},
+                                                                 {vBeckXilinx, "BECK-XILINX"},
+                                                                 {vBeckMain, "BECK-MAIN"}};
+    for (auto [i, name] : Order) {
+      const TVersion& v = vers[size_t(i)];
+      if (!v.Valid) continue;
+      char b[32];
+      std::snprintf(b, sizeof b, "%u.%.03u", unsigned(v.Ver), unsigned(v.Build));
+      g->AddItem(name, std::string(b) + " (" + HxDateTimeToStr(v.Time) + ")");
+    }
+  }
+
+  g = list->AddGroup("SNTP", "SNTP");
+  uint8_t a[48] = {};
+  if ((r = Request(8, a, 28)) == 0) {
+    g->AddItem(U("TXT_T037"), U(a[0] ? "TXT_T032" : "TXT_T031"));
+    std::string t;
+    if (a[0] && a[1])
+      g->AddItem(U("TXT_T033"), U("TXT_T032"));
+    else if (a[0]) {
+      g->AddItem(U("TXT_T038"), std::to_string(a[4] | (a[5] << 8)));
+      if (ProcTime(a + 6, t)) g->AddItem(U("TXT_T039"), t);
+    }
+  }
+
+  g = list->AddGroup("GPS", "GPS");
+  std::fill(std::begin(a), std::end(a), 0);
+  if ((r = Request(7, a, 36)) == 0) {
+    g->AddItem(U("TXT_T041"), TakNieLang(a[0] != 0));
+    std::string t;
+    if (a[0]) {
+      g->AddItem(U("TXT_T042"), OkErrorText(a[1] != 0));
+      g->AddItem(U("TXT_T043"), OkErrorText(a[2] != 0));
+      if (ProcTime(a + 8, t)) g->AddItem(U("TXT_T044"), t);
+      g->AddItem(U("TXT_T045"), std::to_string(a[6] | (a[7] << 8)));
+      g->AddItem(U("TXT_T046"), std::to_string(a[4] | (a[5] << 8)));
+      g->AddItem(U("TXT_T047"), std::to_string(a[26]));
+      g->AddItem(U("TXT_T048"), std::to_string(a[27]));
+    }
+  }
+
+  g = list->AddGroup("Flash card", U("TXT_T049"));
+  std::fill(std::begin(a), std::end(a), 0);
+  if ((r = Request(6, a, 24)) == 0) {
+    if (a[0] == 0) {
+      g->AddItem(U("TXT_T058"), U("TXT_T050"));
+    } else {
+      g->AddItem(U("TXT_T058"), U(a[2] ? "TXT_T051" : a[1] ? "TXT_T052" : a[3] ? "TXT_T053" : "TXT_T054"));
+      // Bytes 28 to 47 lie past the answer's 24 bytes: they read as the zeros they start as.
+      g->AddItem(U("TXT_T059"), std::to_string(a[36] | (a[37] << 8)));
+      g->AddItem(U("TXT_T060"), std::to_string(Le32(a + 28)));
+      g->AddItem(U("TXT_T061"), std::to_string(Le32(a + 32)));
+      g->AddItem(U("TXT_T062"), SizeToMBStr(Le32(a + 40)));
+      g->AddItem(U("TXT_T063"), SizeToMBStr(Le32(a + 44)));
+    }
+  }
+  list->SaveToStr(Strm, true, 0, true);
+  return r;
 }
 
 int32_t TDeviceV2Func::ReadHeaderList(TPcRejHeadList& List) {

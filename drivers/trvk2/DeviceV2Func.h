@@ -30,6 +30,7 @@ public:
   int32_t GetEvDef(std::string& Strm) override;
   int32_t ReadRecorderList(std::string& Strm) override;
   int32_t ReadVer(std::string& Strm) override;
+  int32_t ReadDevInfo(std::string& Strm) override;
   int32_t AckRecord(const std::string& Name) override;
 
   // The memory chain, newest first; a chain that loops ends at the first repeated address.
@@ -78,6 +79,8 @@ public:
 
 private:
   int32_t Identify(int32_t& Addr);
+  // Request Code of the communication processor on channel 1, Len answer bytes.
+  int32_t Request(uint8_t Code, uint8_t* Buf, int32_t Len);
   int32_t Read(uint8_t Entry, void* Buf, int32_t Size, uint32_t Offset = 0);
   int32_t Write(uint8_t Entry, const void* Buf, int32_t Size);
   bool FOpened = false;

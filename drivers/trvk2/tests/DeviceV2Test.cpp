@@ -489,3 +489,25 @@ TEST_F(DeviceV2Write, RecordingListAddsTheDiskFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceV2Test, DeviceInformationGroups) {
+  TrvkSimDevice dev;
+  dev.SetFlashCard(true);
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  std::string xml;
+  EXPECT_EQ(l.Def.ReadDevInfo(xml), 0);  // the flash card's group is the last
+  auto list = NewNode<TXStatusItemList>();
+  ASSERT_TRUE(list->LoadFromStr(xml));
+  std::vector<std::string> groups;
+  for (size_t i = 0; i < list->ChildCount(); ++i)
+    if (list->IsGroup(i)) groups.push_back(list->GetGroup(i)->XName());
+  EXPECT_EQ(groups, (std::vector<std::string>{"MAIN", "SOFT", "SNTP", "GPS", "Flash card"}));
+  EXPECT_NE(xml.find("Stacja testowa"), std::string::npos);
+  EXPECT_NE(xml.find("4.310 (2024.12.31 00:00:01.000)"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Ok."), std::string::npos);
+}
+
+}  // namespace
