@@ -133,7 +133,12 @@ TEST_F(TrvkParentTest, AReplyAfterTheWindowClosedLeavesTheJobFreedAndReachesNoth
 }
 
 TEST_F(TrvkParentTest, RepliesAreHandledAndDeviceMessagesReachBoundWindowsOnly) {
+  // The hook is the program's; later tests get theirs back.
+  auto saved = DeviceHostHooks().PostToDeviceWindows;
+  DeviceHostHooks().PostToDeviceWindows = nullptr;
   InitTrvkParent();
+  EXPECT_TRUE(DeviceHostHooks().PostToDeviceWindows);
+  DeviceHostHooks().PostToDeviceWindows = saved;
   TTestWindow bound, other;
   bound.SetDevice(&Device);
   ASSERT_TRUE(PostMessageTo(bound.Handle(), 1400, reinterpret_cast<uintptr_t>(bound.Job), 0));
