@@ -320,12 +320,11 @@ std::string TDevNodeConnect::GetCaption() const { return LangText(kGroup, "TXT_P
 
 void TJobNodeList::Rebuild(TTreeNodes& Tree, TTreeNode* DeviceItem) {
   if (!DeviceItem) return;
-  for (TJobNode* n : [&] {
-         std::vector<TJobNode*> v;
-         for (auto& p : FItems) v.push_back(p.get());
-         return v;
-       }())
-    if (n->GetTreeNode()) n->GetTreeNode()->Data = nullptr;
+  for (auto& n : FItems)
+    if (TTreeNode* item = n->GetTreeNode()) {
+      item->Data = nullptr;
+      n->DetachTreeNode();
+    }
   while (DeviceItem->HasChildren()) Tree.Delete(DeviceItem->GetFirstChild());
   for (auto& n : FItems)
     if (n->HasActions()) n->AddTreeNode(Tree, DeviceItem);
@@ -351,6 +350,7 @@ void FreeNodeObject(TTreeNode& Node) {
   Node.Data = nullptr;
   if (auto* device = dynamic_cast<TDeviceNode*>(data)) delete &device->Device();
   else if (auto* folder = dynamic_cast<TFolderNode*>(data)) delete folder;
+  else if (data) data->DetachTreeNode();  // a job node stays with its device
 }
 
 void InitTreeAct() {

@@ -79,6 +79,8 @@ public:
   TBaseNode& operator=(const TBaseNode&) = delete;
 
   TTreeNode* GetTreeNode() const { return FTreeNode; }
+  // The tree item goes without its node object: the node forgets it.
+  void DetachTreeNode() { FTreeNode = nullptr; }
   virtual int GetImageIndex() const { return imgBase; }
   int GetImgIndex() const { return GetImageIndex() & 0x7F; }
   // Enter (13) runs Execute; Key becomes 0 when the node took it.
