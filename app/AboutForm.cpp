@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -168,6 +169,7 @@ TVkAboutForm::TVkAboutForm(TSoftConfig Config, QWidget* Parent) : QDialog(Parent
     if (Download() && OnQuit) OnQuit();
   });
   FUploadAction->setVisible(false);
+  QObject::connect(FUploadBtn, &QToolButton::clicked, this, [this] { Upload(); });
 
   FVerInfoBtn->setText(ToQ(T("TXT008")));
   FPages->setTabText(1, ToQ(T("TXT009")));
@@ -300,6 +302,34 @@ bool TVkAboutForm::Download() {
                              mtInformation, mbOK);
   RunInCmd("ToCopy.sh", (fs::path(folder) / "New").string());
   return true;
+}
+
+bool TVkAboutForm::Upload() {
+  auto local = NewNode<TSoftVerList>();
+  local->ScanFiles(fs::path(FConfig.ProgramFile).parent_path().string(), FConfig.Masks);
+  auto release = NewNode<TSoftVerList>();
+  std::string error;
+  if (!release->Load(FConfig.ReleaseList, error)) {
+    DialogService().MessageDlg(T("TXD010") + " : " + FConfig.ReleaseList, Caption(), mtError, mbOK);
+    return false;
+  }
+  if (local->CompareWith(*release)) {
+    DialogService().MessageDlg(T("TXD013"), Caption(), mtError, mbOK);
+    return false;
+  }
+  auto ask = [this](const std::string& name) {
+    QMessageBox box(QMessageBox::Question, ToQ(Caption()), ToQ(T("TXD011") + ": " + name),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll, this);
+    switch (DialogService().ShowModal(box)) {
+      case QMessageBox::Yes: return uaYes;
+      case QMessageBox::No: return uaNo;
+      case QMessageBox::YesToAll: return uaYesToAll;
+      default: return uaNoToAll;  // also a closed box
+    }
+  };
+  return UploadChanged(*local, *release, FConfig.Image, FConfig.ReleaseList, ask, [this](const std::string& name) {
+    DialogService().MessageDlg(T("TXD012") + ": " + name, Caption(), mtError, mbOK);
+  });
 }
 
 bool IsSoftUpToDate(const TSoftConfig& Config, const std::string& FileName) {

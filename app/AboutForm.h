@@ -53,6 +53,8 @@ public:
   // The update from the release: true when files were fetched and the script saved
   // (the caller then ends the program).
   bool Download();
+  // The upload in producer mode; false when nothing was copied or a copy failed.
+  bool Upload();
   // Called after a download wrote its script: closes the program.
   std::function<void()> OnQuit;
 

@@ -278,6 +278,50 @@ int DownloadChanged(const TSoftVerList& Local, const std::string& Image, const s
   return copied;
 }
 
+bool UploadChanged(const TSoftVerList& Local, const TSoftVerList& Release, const std::string& Image,
+                   const std::string& ReleaseList, const std::function<TUploadAnswer(const std::string&)>& Ask,
+                   const std::function<void(const std::string&)>& OnError) {
+  std::vector<const TSoftVer*> agreed;
+  bool failed = false, askNoMore = false;
+  for (size_t i = 0; i < Local.Count(); ++i) {
+    const TSoftVer* v = Local.Item(i);
+    if (!v || v->Flags == 0) continue;
+    if (!v->Changed()) {
+      agreed.push_back(v);
+      continue;
+    }
+    if (!askNoMore) {
+      TUploadAnswer a = Ask(v->XName());
+      if (a == uaNoToAll) break;
+      if (a == uaNo) continue;
+      askNoMore = a == uaYesToAll;
+    }
+    std::string error;
+    if (CopyKeepingTime(v->FullPath, (fs::path(Image) / v->XName()).string(), error)) {
+      agreed.push_back(v);
+    } else {
+      failed = true;
+      if (OnError) OnError(v->XName());
+    }
+  }
+  if (failed) return false;
+  auto list = NewNode<TSoftVerList>();
+  for (size_t i = 0; i < Release.Count(); ++i) {
+    const TSoftVer* r = Release.Item(i);
+    if (!r) continue;
+    const TSoftVer* source = r;
+    for (const TSoftVer* v : agreed)
+      if (v->XName() == r->XName()) source = v;
+    TSoftVer* n = list->ChildAdd<TSoftVer>();
+    n->FSetXName(source->XName());
+    n->FileTime = source->FileTime;
+    n->FileSize = source->FileSize;
+    n->FileVer = source->FileVer;
+  }
+  list->Save(ReleaseList);
+  return true;
+}
+
 int RunInCmd(const std::string& Command, const std::string& Folder) {
   std::string sh;
   const char* path = std::getenv("PATH");

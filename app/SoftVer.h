@@ -79,6 +79,16 @@ struct TUpdateTexts {
 int DownloadChanged(const TSoftVerList& Local, const std::string& Image, const std::string& ProgramFolder,
                     const TUpdateTexts& Texts, const std::function<void(const std::string&)>& OnError,
                     const std::function<void(int, int, const std::string&)>& OnProgress = {});
+// The upload in producer mode: Local (compared with Release) puts its changed modules
+// into Image, each after Ask (Yes to all asks no more; No to all ends the round). When
+// no copy failed, ReleaseList is rewritten to describe the image: modules copied or
+// agreeing take their local entry, a skipped one keeps its release entry, and local
+// modules the release does not hold are not added. False when a copy failed.
+enum TUploadAnswer { uaYes, uaNo, uaNoToAll, uaYesToAll };
+bool UploadChanged(const TSoftVerList& Local, const TSoftVerList& Release, const std::string& Image,
+                   const std::string& ReleaseList, const std::function<TUploadAnswer(const std::string&)>& Ask,
+                   const std::function<void(const std::string&)>& OnError);
+
 // Copies From to To (replacing it by write-then-rename) keeping its modification time.
 bool CopyKeepingTime(const std::string& From, const std::string& To, std::string& Error);
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -198,3 +199,84 @@ TEST_F(AboutFormTest, TheProgramCarriesItsVersionBlock) {
   EXPECT_EQ(form.VersionLabel()->text().toStdString(), "ver. 3.0.0");
 }
 #endif
+
+namespace {
+TScriptedDialogService::TModalAction Click(QMessageBox::StandardButton Button) {
+  return [Button](QDialog& d) { static_cast<QMessageBox&>(d).button(Button)->click(); };
+}
+}  // namespace
+
+TEST_F(AboutFormTest, UploadAsksPerModuleAndRewritesTheReleaseList) {
+  SaveRelease();
+  // Three local modules changed after the release was made.
+  MakeModule(prog / "CorvantaV3", "3.7.5.0", "newer program", 10);
+  MakeModule(prog / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
+  MakeModule(prog / "OrxTcp.cmm", "1.0.1.0", "newer module", 30);
+  struct TCase {
+    const char* Name;
+    std::vector<QMessageBox::StandardButton> Answers;
+    std::vector<std::string> Copied;
+  };
+  const TCase cases[] = {
+      {"yes to all copies this and the rest", {QMessageBox::YesToAll}, {"CorvantaV3", "MrlnDev.so", "OrxTcp.cmm"}},
+      {"no to all stops before this one", {QMessageBox::Yes, QMessageBox::NoToAll}, {"CorvantaV3"}},
+      {"no skips one", {QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes}, {"MrlnDev.so", "OrxTcp.cmm"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder img;
+    for (const char* name : {"CorvantaV3", "MrlnDev.so", "OrxTcp.cmm", "Release.cmm", "CorvantaV3.ver"}) {
+      fs::copy_file(image / name, img / name);
+      fs::last_write_time(img / name, fs::last_write_time(image / name));
+    }
+    TSoftConfig cfg = config;
+    cfg.Image = img.Path;
+    cfg.ReleaseList = img / "CorvantaV3.ver";
+    TScriptedDialogService local;
+    TScopedDialogService useLocal(local);
+    for (auto a : c.Answers) local.AnswerModal(Click(a));
+    TVkAboutForm form(cfg);
+    form.Producer = true;
+    form.SetModuleMode(true);
+    EXPECT_TRUE(form.UploadShown());
+    EXPECT_TRUE(form.Upload());
+    EXPECT_TRUE(local.Errors().empty());
+    auto release = NewNode<TSoftVerList>();
+    std::string error;
+    ASSERT_TRUE(release->Load(cfg.ReleaseList, error));
+    for (const char* name : {"CorvantaV3", "MrlnDev.so", "OrxTcp.cmm"}) {
+      bool copied = std::find(c.Copied.begin(), c.Copied.end(), name) != c.Copied.end();
+      EXPECT_EQ(std::ifstream(img / name).peek() == 'n', copied) << name;  // "newer ..."
+      // The list describes the image: a skipped module keeps its release entry.
+      EXPECT_EQ(release->Find(name)->FileVer, copied                                   ? GetFileVersionText(prog / name)
+                : std::string(name) == "CorvantaV3" ? "3.7.4.0"
+                                                   : "1.0.0.0")
+          << name;
+    }
+    EXPECT_NE(release->Find("Release.cmm"), nullptr);
+    EXPECT_EQ(release->Find("Local.cmm"), nullptr);
+  }
+}
+
+TEST_F(AboutFormTest, AFailedUploadLeavesTheReleaseListAlone) {
+  SaveRelease();
+  MakeModule(prog / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
+  fs::create_directories(image / "MrlnDev.so.dir");
+  config.Image = (image / "missing-folder");  // every copy fails
+  std::string before;
+  {
+    std::ifstream in(config.ReleaseList);
+    std::stringstream s;
+    s << in.rdbuf();
+    before = s.str();
+  }
+  dialogs.AnswerModal(Click(QMessageBox::Yes));
+  dialogs.AnswerMessage(mrOk);
+  TVkAboutForm form(config);
+  EXPECT_FALSE(form.Upload());
+  EXPECT_EQ(Messages().back(), "Błąd kopiowania pliku: MrlnDev.so");
+  std::ifstream in(config.ReleaseList);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), before);
+}
