@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "AboutForm.h"
 #include "BeckUdp.h"
 #include "CoolBar.h"
 #include "CorvantaApplication.h"
@@ -157,7 +158,14 @@ void TMainForm::FirstActivation() {
   FIdleTimer.SetEnabled(true);
   if (FLeftPanel->isVisible()) FDevTree->setFocus();
   LanguageChanged();
+  // Outside producer mode the installation is compared with the maker's release once
+  // the window is up; an update ends the program.
+  if (!cfg.ProducerMode)
+    QMetaObject::invokeMethod(
+        this, [this] { CheckSoftVersion(ProgramSoftConfig(), this, [this] { close(); }); }, Qt::QueuedConnection);
 }
+
+void TMainForm::ShowAbout() { ShowAboutBox(ProgramSoftConfig(), ProgCfg().ProducerMode, this, [this] { close(); }); }
 
 void TMainForm::FormDestroy() {
   FIdleTimer.SetEnabled(false);

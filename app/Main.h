@@ -64,6 +64,9 @@ public:
   bool OpenRecording(const std::string& FileName, int ParserIndex);
   bool OpenSettingsFile(const std::string& FileName);
 
+  // The about box with the modules; an update from it ends the program.
+  void ShowAbout();
+
   // The first activation's steps; runs once, later calls do nothing.
   void FirstActivation();
   bool FirstActivationDone() const { return !FFirstActivation; }
