@@ -19,10 +19,15 @@ namespace {
 constexpr std::string_view kZipLibraryMark = "DelZip179";
 
 // A driver's text: XML documents come in UTF-8 (they begin with the byte-order mark),
-// everything else in code page 1250.
+// everything else in code page 1250. A converted XML document gets the mark, so the
+// XML reader takes it as the UTF-8 it now is and does not decode it a second time.
 std::string FromDriverText(const char* Text) {
   if (!Text) return {};
-  return IsUtf8Document(Text) ? std::string(Text) : Cp1250ToUtf8(Text);
+  if (IsUtf8Document(Text)) return Text;
+  std::string text = Cp1250ToUtf8(Text);
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && text[first] == '<') text.insert(0, "\xEF\xBB\xBF");
+  return text;
 }
 
 int32_t ParseDeviceNumber(const std::string& Reply) {

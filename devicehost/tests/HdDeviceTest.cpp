@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Cp1250.h"
 #include "HostTestSupport.h"
 
 namespace corvanta::hosttest {
@@ -23,7 +24,10 @@ TEST_F(DriverHost, ScanKeepsOnlyDriversAndIntroducesTheHost) {
   TempFolder dir;
   const std::string first = PlaceDriver(dir, STUBDRV_FILE, "a_first.so",
                                         DevDefList({"NAME=\"Mrln\"", "NAME=\"Secret\" HIDDEN=\"1\""}));
-  PlaceDriver(dir, STUBDRV_FILE, "b_second.so", DevDefList({"NAME=\"Mrln\"", "NAME=\"Other\" DESCR=\"x\""}));
+  // Drivers answer in code page 1250 under their declaration, as the real ones do.
+  PlaceDriver(dir, STUBDRV_FILE, "b_second.so",
+              "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n" +
+                  DevDefList({"NAME=\"Mrln\"", "NAME=\"Other\" DESCR=\"" + Utf8ToCp1250("Rejestrator zakłóceń") + "\""}));
   PlaceDriver(dir, STUBDRV_FILE, "DelZip179.so", DevDefList({"NAME=\"ZipType\""}));
   PlaceDriver(dir, STUBDRV_FILE, "c_refuses.so", "REFUSE");
   PlaceDriver(dir, STUBDRV_FILE, "c_baddefs.so", "<DEV_DEF_LIST><DEV_DEF_ITEM");
@@ -67,7 +71,7 @@ TEST_F(DriverHost, ScanKeepsOnlyDriversAndIntroducesTheHost) {
   std::vector<std::string> names;
   for (size_t i = 0; i < offered->ChildCount(); ++i) names.push_back(offered->GetItem(i)->XName());
   EXPECT_EQ(names, (std::vector<std::string>{"Mrln", "Mrln", "Other"}));
-  EXPECT_EQ(offered->GetItem(2)->Descr(), "x");
+  EXPECT_EQ(offered->GetItem(2)->Descr(), "Rejestrator zakłóceń") << "decoded once";
 
   DevDllList().Clear();
   EXPECT_FALSE(Mapped(first));
