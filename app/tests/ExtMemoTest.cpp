@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +25,7 @@
 #include "ExtMemo.h"
 #include "Language.h"
 #include "PanePipe.h"
+#include "ScriptedDialogService.h"
 #include "TempFolder.h"
 
 using namespace corvanta;
@@ -358,4 +362,27 @@ TEST(ExtMemo, RenderedLevels) {
   EXPECT_TRUE(has(QColor(0, 128, 0)));
   EXPECT_TRUE(has(QColor(0, 0, 255)));
   EXPECT_TRUE(has(QColor(255, 0, 0)));
+}
+
+TEST(ExtMemo, FontDialogAppliesOnApplyAndOnOk) {
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  TExtMemo pane;
+  int appliedSize = 0;
+  dialogs.AnswerModal([&](QDialog& d) {
+    auto& dialog = static_cast<QFontDialog&>(d);
+    QFont f = dialog.currentFont();
+    f.setPointSize(17);
+    dialog.setCurrentFont(f);
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    box->button(QDialogButtonBox::Apply)->click();
+    appliedSize = pane.TextBox()->font().pointSize();  // already applied, dialog still open
+    f.setPointSize(19);
+    dialog.setCurrentFont(f);
+    d.accept();
+  });
+  pane.ContextMenu()->actions()[3]->trigger();
+  EXPECT_EQ(appliedSize, 17);
+  EXPECT_EQ(pane.TextBox()->font().pointSize(), 19);
+  EXPECT_TRUE(dialogs.Errors().empty());
 }
