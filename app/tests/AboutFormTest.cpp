@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteAll(const std::string& Name, const std::string& Text) { std::ofstream(Name, std::ios::binary) << Text; }
-
 void MakeModule(const std::string& Name, const std::string& Version, const std::string& Body, int Seconds) {
   WriteAll(Name, Body + MakeVersionBlock({{"FileVersion", Version}, {"ProductName", "Corvanta"}}));
   fs::last_write_time(Name, fs::file_time_type::clock::now() - std::chrono::hours(24) + std::chrono::seconds(Seconds));

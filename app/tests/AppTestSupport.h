@@ -4,13 +4,27 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ExtIniFile.h"
 #include "TempFolder.h"
 #include "TreeAct.h"
+
+// A whole file's bytes (empty when it cannot be read), and a file written with bytes.
+inline std::string ReadAll(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteAll(const std::string& Name, const std::string& Text) {
+  std::ofstream(Name, std::ios::binary) << Text;
+}
 
 namespace apptest {
 

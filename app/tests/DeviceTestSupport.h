@@ -157,13 +157,6 @@ inline void InitDeviceUnits() {
   corvanta::InitDvkDevDll();
 }
 
-inline std::string ReadAll(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 using namespace corvanta;
 
 // A data folder, the fake driver loaded as the program's only driver, the pane's pipe

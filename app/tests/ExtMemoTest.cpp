@@ -26,21 +26,13 @@
 #include "Language.h"
 #include "PanePipe.h"
 #include "ScriptedDialogService.h"
+#include "AppTestSupport.h"
 #include "TempFolder.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& Name, const std::string& Text) { std::ofstream(Name, std::ios::binary) << Text; }
 
 std::vector<std::string> Lines(const TExtMemo& Pane) {
   std::vector<std::string> lines;

@@ -8,21 +8,13 @@
 
 #include "HxStrUtils.h"
 #include "SoftVer.h"
+#include "AppTestSupport.h"
 #include "TempFolder.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& Name, const std::string& Text) { std::ofstream(Name, std::ios::binary) << Text; }
 
 // A module file with a version block among other bytes, at a fixed time.
 void MakeModule(const std::string& Name, const std::string& Version, const std::string& Body = "body",
