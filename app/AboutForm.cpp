@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,10 +66,12 @@ public:
   }
 };
 
-QToolButton* ToolButton(QToolBar* Bar, const char* Name, const QString& Text) {
+// Picture buttons, as the module page has always had: the dictionary's hint says what each does.
+QToolButton* ToolButton(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon) {
   auto* b = new QToolButton(Bar);
   b->setObjectName(Name);
-  b->setText(Text);
+  b->setIcon(Bar->style()->standardIcon(Icon));
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   Bar->addWidget(b);
   return b;
 }
@@ -127,12 +130,12 @@ TVkAboutForm::TVkAboutForm(TSoftConfig Config, QWidget* Parent) : QDialog(Parent
   FModuleSheet = new QWidget;
   auto* moduleLayout = new QVBoxLayout(FModuleSheet);
   auto* bar = new QToolBar(FModuleSheet);
-  FSaveBtn = ToolButton(bar, "SaveVerBtn", "Save");
-  FCompareBtn = ToolButton(bar, "CompareVerBtn", "Compare");
-  FCompareServerBtn = ToolButton(bar, "CompareToSerwerBtn", "Release");
+  FSaveBtn = ToolButton(bar, "SaveVerBtn", QStyle::SP_DialogSaveButton);
+  FCompareBtn = ToolButton(bar, "CompareVerBtn", QStyle::SP_FileDialogContentsView);
+  FCompareServerBtn = ToolButton(bar, "CompareToSerwerBtn", QStyle::SP_DriveNetIcon);
   bar->addSeparator();
-  FDownloadBtn = ToolButton(bar, "DownloadBtn", "Update");
-  FUploadBtn = ToolButton(bar, "UpLoadFilesBtn", "Upload");
+  FDownloadBtn = ToolButton(bar, "DownloadBtn", QStyle::SP_ArrowDown);
+  FUploadBtn = ToolButton(bar, "UpLoadFilesBtn", QStyle::SP_ArrowUp);
   FUploadAction = bar->actions().back();
   moduleLayout->addWidget(bar);
   FGrid = new QTableWidget(0, 5, FModuleSheet);
