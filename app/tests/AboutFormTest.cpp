@@ -17,6 +17,7 @@
 
 #include "AboutForm.h"
 #include "AppTestSupport.h"
+#include "GuiImages.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "ScriptedDialogService.h"
@@ -119,7 +120,7 @@ TEST_F(AboutFormTest, GridMarksWhatDiffersFromTheRelease) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QImage image = form.grab().toImage();
-  image.save("AboutModules.png");
+  SaveTestImage(image, "about-modules");
   auto cellHas = [&](int r, int c, QColor colour) {
     QRect rect = form.Grid()->visualItemRect(form.Grid()->item(r, c));
     QPoint origin = form.Grid()->viewport()->mapTo(&form, rect.topLeft());
@@ -130,7 +131,7 @@ TEST_F(AboutFormTest, GridMarksWhatDiffersFromTheRelease) {
   };
   form.Grid()->clearSelection();
   image = form.grab().toImage();
-  image.save("AboutModules.png");
+  SaveTestImage(image, "about-modules");
   EXPECT_TRUE(cellHas(row("OrxTcp.cmm"), 2, QColor(255, 0, 0)));
   EXPECT_FALSE(cellHas(row("OrxTcp.cmm"), 1, QColor(255, 0, 0)));
   EXPECT_TRUE(cellHas(row("Local.cmm"), 1, QColor(0, 0, 255)));

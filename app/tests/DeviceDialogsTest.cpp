@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "AddDev.h"
+#include "GuiImages.h"
 #include "EditConnParam.h"
 #include "HdDevice.h"
 #include "Language.h"
@@ -44,11 +45,7 @@ std::string Fixture(const std::string& Name) {
 }
 
 // Leaves a picture of the dialog beside the test program for a person to look at.
-void SaveImage(QWidget& W, const std::string& Name) {
-  fs::path dir = fs::path(CORVANTA_BIN_DIR).parent_path() / "tests" / "images";
-  fs::create_directories(dir);
-  W.grab().save(QString::fromStdString((dir / (Name + ".png")).string()));
-}
+void SaveImage(QWidget& W, const std::string& Name) { SaveTestImage(W.grab().toImage(), Name); }
 
 std::vector<std::string> Row(const QTreeWidget& List, int Index) {
   std::vector<std::string> texts;

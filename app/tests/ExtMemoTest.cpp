@@ -27,6 +27,7 @@
 #include "PanePipe.h"
 #include "ScriptedDialogService.h"
 #include "AppTestSupport.h"
+#include "GuiImages.h"
 #include "TempFolder.h"
 
 using namespace corvanta;
@@ -344,7 +345,7 @@ TEST(ExtMemo, RenderedLevels) {
   pane.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
   QImage image = pane.grab().toImage();
-  image.save("ExtMemoLevels.png");
+  SaveTestImage(image, "pane-levels");
   auto has = [&](QColor c) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 30; x < image.width(); ++x)

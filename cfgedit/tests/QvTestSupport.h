@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "GuiImages.h"
 #include "GuiConvert.h"
 
 // A window holding the control under test above a plain edit that takes the focus away.
@@ -68,8 +69,3 @@ inline int CountColor(const QImage& img, QRgb color, QRect area) {
   return n;
 }
 
-inline void SaveTestImage(const QImage& Image, const std::string& Name) {
-  std::filesystem::path dir = std::filesystem::path(CORVANTA_BIN_DIR).parent_path() / "tests" / "images";
-  std::filesystem::create_directories(dir);
-  Image.save(QString::fromStdString((dir / (Name + ".png")).string()));
-}
