@@ -2,11 +2,13 @@
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
 //          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
+//          [--read-delay-ms N]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER. --files puts the files of FOLDER on the device's drives
 // as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT). --plx1 and --qndr serve an
 // earth-fault relay (or a resonance detector) on a pseudo-terminal, to be entered in
-// the registry store as port "COM N".
+// the registry store as port "COM N". --read-delay-ms paces every file read by N ms,
+// so a download lasts long enough to watch (or to stop the simulator in its middle).
 #include <signal.h>
 
 #include <charconv>
@@ -19,6 +21,7 @@
 #include "DiscoveryResponder.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
+#include "OrxFrame.h"
 #include "OrxSimulator.h"
 #include "PlxSimDevice.h"
 #include "Registry.h"
@@ -35,7 +38,9 @@ bool ParseInt(std::string_view text, int& value) {
 
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
-    " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]\n"
+    " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]"
+    " [--read-delay-ms N]\n"
+    "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
     "  --plx1 N, --qndr N  an earth-fault relay (Plx1) or a resonance detector (Qndr) on a\n"
     "                      pseudo-terminal; devsim prints its path and the registry store\n"
     "                      value that makes it port COM N. The serial module the Plx1Drv\n"
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
   std::string type = "SIM", id = "SIM01", mrlnFolder, filesFolder;
   bool plc = false;
   int plxCom = 0;
+  int readDelayMs = 0;
   PlxSimDevice::Kind plxKind = PlxSimDevice::Relay;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view key = argv[i], value = argv[i + 1];
@@ -67,6 +73,7 @@ int main(int argc, char** argv) {
     else if (key == "--type") type = value;
     else if (key == "--id") id = value;
     else if (key == "--files") filesFolder = value;
+    else if (key == "--read-delay-ms") ok = ParseInt(value, readDelayMs) && readDelayMs >= 0 && readDelayMs <= 60000;
     else if (key == "--plx1" || key == "--qndr") {
       ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
       plxKind = key == "--qndr" ? PlxSimDevice::Detector : PlxSimDevice::Relay;
@@ -118,6 +125,9 @@ int main(int argc, char** argv) {
     SimOptions options;
     options.ProtocolVersion = version;
     OrxSimulator tcp(device, options, static_cast<uint16_t>(port));
+    if (readDelayMs > 0)
+      for (uint8_t sub : {corvanta::orx::fsRead, corvanta::orx::fsReadNamed})
+        tcp.Inject({SimFault::Delay, corvanta::orx::rqFile, sub, 0, -1, readDelayMs, 0, 0});
     DiscoveryResponder udp(DiscoveryResponder::FoundReply(type, id), static_cast<uint16_t>(udpPort));
     std::printf("tcp port %u\nudp port %u\n", tcp.Port(), udp.Port());
     // The relay or detector: its own device, served on the line's master.
