@@ -12,7 +12,7 @@ namespace corvanta {
 
 class TSmartMDIChildForm;
 
-enum class TWindowKind { Viewer1, Viewer2, CfgEditor, EvDefinitions };
+enum class TWindowKind { Viewer1, Viewer2, CfgEditor, EvDefinitions, Events };
 
 struct TWindowKindDef {
   // A new window of the kind (not yet shown).
