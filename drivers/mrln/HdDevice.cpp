@@ -1,16 +1,13 @@
-// The Mrln device object: construction, the command dispatcher, the device shell and
-// the wait for long shell commands.
+// The Mrln device object: construction, the command dispatcher and the long shell
+// commands.
 
 #include "HdDevice.h"
 
-#include <chrono>
-#include <ctime>
 
 #include "DriverExports.h"
 #include "Language.h"
-#include "MrlnConfig.h"
+#include "MrlnServiceCfg.h"
 #include "MrlnFirmware.h"
-#include "MrlnProgress.h"
 #include "MrlnTexts.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
@@ -32,86 +29,10 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-TDateTime NowLocal() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  TDateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
-                   static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)};
-  TDateTime dt = 0;
-  TryEncodeDateTime(p, dt);
-  return dt;
-}
-
 THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
-    : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH), FDevType(ADevType), FFtpPort(FtpPortFromConnStr(AConnectStr)) {
-  CmmDevice = std::make_unique<TCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
-  CmmDevice->FOnProgress = [this](double Value) { HdProgressProc(Value); };
-}
+    : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, AConnectStr), FFtpPort(FtpPortFromConnStr(AConnectStr)) {}
 
-THdDevice::~THdDevice() = default;
-
-void THdDevice::HdProgressProc(double Value) {
-  if (TOnProgressFunc f = FOnProgressFunc.load()) f(FOwnerHandle, Value);
-}
-
-int32_t THdDevice::SetBreakFlag(bool Value) { return CmmDevice->SetBreakFlag(Value); }
-
-void THdDevice::ADL(const std::string& S) {
-  if (FMsgPipe == -1 || S.empty()) return;
-  CmmDevice->ADL(S);
-}
-
-void THdDevice::FillStdInfo(TYObject& Y) {
-  Y.FSetDevType("");
-  Y.FSetDevId("");
-  Y.FSetRdTime(NowLocal());
-  Y.FSetLanguage(GlobDictionary().CurrentLanguage());
-}
-
-// ---- connection -------------------------------------------------------------------------
-
-int32_t THdDevice::OpenDev() {
-  CloseDev();
-  FConnecting = true;
-  int32_t r = CmmDevice->OpenDev();
-  if (r == rc::Ok) r = CmmDevice->OpenSesion(chHOST);
-  FConnecting = false;
-  FIsConnected = r == rc::Ok;
-  return r;
-}
-
-int32_t THdDevice::CloseDev() {
-  CmmDevice->CloseSesion(chHOST);
-  const int32_t r = CmmDevice->CloseDev();
-  FIsConnected = false;
-  ContenersInfo.Clear();
-  return r;
-}
-
-int32_t THdDevice::CheckOnLine() {
-  std::string answer;
-  const int32_t r = CmmDevice->SeShell(chHOST, "CHECKONLINE", answer, 100);
-  if (r != rc::Ok) return r;
-  return answer == "OK" ? rc::Ok : rc::UnknownReply;
-}
-
-// ---- shell ---------------------------------------------------------------------------------
-
-std::string THdDevice::TranslateCommand(const std::string& DevCommand) {
-  if (DevCommand == "TIME_GET") return "GETTIME";
-  if (DevCommand == "TIME_SET") return "SETTIME";
-  return DevCommand;
-}
-
-int32_t THdDevice::ExecSeShell(TCmdParser& Cmd) {
-  TCmdParser line;
-  line.FSetCommandName(TranslateCommand(Cmd.CommandName()));
-  line.Params = Cmd.Params;
-  return CmmDevice->SeShell(chHOST, line.BildCommand(), Cmd.OutStr, 200);
-}
+const TExDeviceClass& THdDevice::DeviceClass() const { return MrlnClass(); }
 
 int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);
@@ -122,45 +43,7 @@ int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   return r;
 }
 
-int32_t THdDevice::ExecUserSeShell(TCmdParser& Cmd) {
-  if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
-  return CmmDevice->SeShell(chHOST, Cmd.Params[0], Cmd.OutStr, 200);
-}
-
-int32_t THdDevice::WaitForCommandDone() {
-  return WaitForProgressDone(*CmmDevice, [this](const std::string& S) { ADL(S); });
-}
-
 // ---- dispatcher ----------------------------------------------------------------------------
-
-int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
-  int32_t r = CommandOne(Cmd);
-  if (r == rc::BadSessionId) {
-    // The controller forgot the file session (it restarted): open it again and repeat once.
-    r = CmmDevice->OpenSesion(chHOST);
-    if (r == rc::Ok) return CommandOne(Cmd);
-    // The reopening's failure is the result; a connection lost there closes the device.
-    Cmd.ErrStr.clear();
-    r = FinishCommand(Cmd, r);
-  }
-  return r;
-}
-
-int32_t THdDevice::FinishCommand(TCmdParser& Cmd, int32_t Result) {
-  if (FIsConnected && (Result == 10053 || Result == 10054)) FIsConnected = false;
-  if (Cmd.ErrStr.empty() && Result != rc::Ok) MrlnClass().GetErrStrSS(this, false, Result, Cmd.ErrStr, 300);
-  return Result;
-}
-
-TMrlnLink THdDevice::MakeLink() {
-  return TMrlnLink{*CmmDevice, [this](const std::string& S) { ADL(S); }, [this] { return WaitForCommandDone(); },
-                   [this](int32_t Code, int32_t MaxLen) {
-                     std::string s;
-                     MrlnClass().GetErrStrSS(this, false, Code, s, MaxLen);
-                     return s;
-                   },
-                   [this](TYObject& Y) { FillStdInfo(Y); }};
-}
 
 int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   TUserCmdInfo info;
@@ -180,7 +63,7 @@ int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
     case ucmREAD_FIRMWARE:
     case ucmWRITE_FIRMWARE:
     case ucmCHECK_FIRMWARE: {
-      const TMrlnLink link = MakeLink();
+      const TRecorderLink link = MakeLink();
       TMrlnFirmware fw(link, CmmDevice->IP(), FFtpPort);
       const int code = info.Cmd & 0x7F;
       return code == ucmREAD_FIRMWARE    ? fw.ExecReadFirmware(Cmd)
@@ -220,7 +103,7 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
     case cmGETVER: r = ReadVer(Cmd); break;
     case cmGETDEVINFO: r = GetStatus(Cmd); break;
     case cmREC_READLIST: r = ReadRecorderList(Cmd); break;
-    case cmREC_READ: r = ReadRecordFile(Cmd); break;
+    case cmREC_READ: r = ReadRecordFile(Cmd, ".inf"); break;
     case cmREC_READARCHIWFOLDERS: r = ReadArchiwFolders(Cmd); break;
     case cmREC_READARCHIWLIST: r = ReadArchiwList(Cmd); break;
     case cmREC_BUILDMAINSPS:
@@ -242,8 +125,8 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
     case cmEVENTS_GETDEF:
     case cmMEASURE_GETDEF:
     case cmMEASURE_GETDATA: {
-      const TMrlnLink link = MakeLink();
-      TMrlnEvents ev(link, FMeas);
+      const TRecorderLink link = MakeLink();
+      TRecorderEvents ev(link, FMeas);
       r = info.Cmd == cmEVENTS_GET      ? ev.GetEvents(Cmd)
           : info.Cmd == cmEVENTS_GETDEF ? ev.GetEvDef(Cmd)
           : info.Cmd == cmMEASURE_GETDEF ? ev.GetMeasureDef(Cmd)
@@ -252,8 +135,8 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
     }
     case cmCFG_READ:
     case cmCFG_WRITE: {
-      const TMrlnLink link = MakeLink();
-      TMrlnConfig cfg(link);
+      const TRecorderLink link = MakeLink();
+      TRecorderConfig cfg(link, BildServiceCfg);
       r = info.Cmd == cmCFG_READ ? cfg.ReadCfg(Cmd) : cfg.WriteCfg(Cmd);
       break;
     }

@@ -1,5 +1,4 @@
-// Recording lists of the containers and the archive, and the download of a recording
-// into a COMTRADE set.
+// Recording lists of the containers and the archive.
 
 #include <chrono>
 #include <cstdio>
@@ -15,32 +14,7 @@ namespace corvanta {
 
 namespace {
 
-const std::string& Prm(const TCmdParser& Cmd, size_t Index) {
-  if (Index >= Cmd.Params.size()) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
-  return Cmd.Params[Index];
-}
-
-// A Boolean parameter: a number (non-zero is true) or the words true and false.
-bool ParamToBool(const std::string& S) {
-  try {
-    return ParamToInt(S) != 0;
-  } catch (const std::exception&) {
-  }
-  const std::string w = AsciiLowerCase(S);
-  if (w == "true") return true;
-  if (w == "false") return false;
-  throw Exception("'" + S + "' is not a valid boolean value");
-}
-
-std::string LocalFolderPart(const std::string& Local) {
-  size_t p = Local.rfind('/');
-  return p == std::string::npos ? std::string() : Local.substr(0, p + 1);
-}
-
-std::string LocalFilePart(const std::string& Local) {
-  size_t p = Local.rfind('/');
-  return p == std::string::npos ? Local : Local.substr(p + 1);
-}
+const std::string& Prm(const TCmdParser& Cmd, size_t Index) { return corvanta::Prm(Cmd.Params, Index); }
 
 }  // namespace
 
@@ -155,65 +129,6 @@ int32_t THdDevice::ReadArchiwList(TCmdParser& Cmd) {
   list->ArchiwPath = day;
   if (list->ChildCount() > 0) Cmd.SetOutStr(*list);
   return r;
-}
-
-int32_t THdDevice::ReadRecordFile(TCmdParser& Cmd) {
-  if (Cmd.Params.size() < 4) return rc::BadParams;
-  const std::string remote = Cmd.Params[1];
-  std::string local = Cmd.Params[2];
-  const bool binMode = ParamToBool(Cmd.Params[3]);
-  bool doStdName = false;
-  if (LocalFilePart(local) == "*") {
-    const std::string name = RemoteFilePart(remote);
-    if (name.empty()) {
-      Cmd.ErrStr = "Invalid remote file name: " + remote;
-      return rc::BadParams;
-    }
-    local = LocalFolderPart(local) + name;
-    doStdName = true;
-  }
-  // Each local target goes before it is read, so a stale file of the same name never
-  // joins a fresh download.
-  const std::string localInf = ChangeExt(local, ".inf"), localDat = ChangeExt(local, ".dat");
-  for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
-
-  int32_t result = FileRead(remote, local, Cmd.ErrStr);
-  if (result == rc::Ok) {
-    try {
-      std::string ignored;
-      FileRead(ChangeExt(remote, ".inf"), localInf, ignored);
-    } catch (const std::exception&) {
-      // The information file is optional.
-    }
-    result = FileRead(ChangeExt(remote, ".dat"), localDat, Cmd.ErrStr);
-    if (result == rc::Ok) {
-      std::FILE* f = std::fopen(localDat.c_str(), "rb");
-      if (!f) {
-        Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
-        result = rc::ComtradeError;
-      } else {
-        std::fclose(f);
-      }
-    }
-  }
-  if (result == rc::Ok) {
-    std::string written, errTxt;
-    if (KonwerComtrade(local, binMode, doStdName, [this](const std::string& S) { WRL(S); }, written, errTxt)) {
-      local = written;
-      Cmd.ErrStr.clear();
-    } else {
-      Cmd.ErrStr = errTxt;
-      result = rc::ComtradeError;
-    }
-  } else if (result != rc::ComtradeError) {
-    // A transfer that broke off leaves no part of the recording behind, and names none:
-    // the error text says what failed.
-    for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
-    return result;
-  }
-  // The local name tells the host which file to look at, also for a damaged recording.
-  Cmd.SetOutStr(local);
-  return result;
 }
 
 }  // namespace corvanta

@@ -15,7 +15,7 @@
 
 #include "DateTime.h"
 #include "FtpLink.h"
-#include "MrlnLink.h"
+#include "RecorderLink.h"
 #include "PublicCommands.h"
 
 namespace corvanta {
@@ -106,7 +106,7 @@ int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const st
 // "READ_FIRMWARE", "CHECK_FIRMWARE", "WRITE_FIRMWARE".
 class TMrlnFirmware {
 public:
-  TMrlnFirmware(const TMrlnLink& Link, std::string FtpHost, int FtpPort)
+  TMrlnFirmware(const TRecorderLink& Link, std::string FtpHost, int FtpPort)
       : L(Link), FFtpHost(std::move(FtpHost)), FFtpPort(FtpPort) {}
 
   int32_t CheckFirmwareFile(const std::string& ZipFName);
@@ -121,7 +121,7 @@ private:
   int32_t Activate(const TDownloadItem& Row, bool& Renamed);
   std::string ShellText(int32_t Code) { return L.ErrText(Code, 300); }
 
-  const TMrlnLink& L;
+  const TRecorderLink& L;
   std::string FFtpHost;
   int FFtpPort;
 };

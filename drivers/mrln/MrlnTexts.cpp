@@ -6,11 +6,6 @@ namespace corvanta {
 
 namespace {
 
-struct TTextItem {
-  std::string_view Key;
-  std::string_view Text;
-};
-
 // Registration order is the order a saved language file lists them.
 constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_OK", "Ok"},
@@ -175,20 +170,6 @@ static_assert(std::size(ThreadUnitTexts) == 157);
 
 }  // namespace
 
-void InitThreadUnitTexts() {
-  TXLangCfg& dict = GlobDictionary();
-  if (dict.Find(ThreadUnitGroup)) return;
-  TXLangGroup* g = dict.AddGroup(ThreadUnitGroup);
-  for (const TTextItem& t : ThreadUnitTexts) g->AddItem(t.Key, t.Text);
-}
-
-std::string ThreadText(std::string_view Key) {
-  TXLangGroup* g = GlobDictionary().Find(ThreadUnitGroup);
-  if (!g) {
-    InitThreadUnitTexts();
-    g = GlobDictionary().Find(ThreadUnitGroup);
-  }
-  return g->Value(Key);
-}
+void InitThreadUnitTexts() { InitThreadUnitTexts(ThreadUnitTexts); }
 
 }  // namespace corvanta

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Cp1250.h"
-#include "MrlnConfig.h"
+#include "MrlnServiceCfg.h"
 #include "MrlnHostCalls.h"
 #include "MrlnLinkFixture.h"
 #include "ReplyDocument.h"
@@ -99,7 +99,7 @@ protected:
   }
   int32_t Run(const std::string& name, std::initializer_list<std::string> params, std::string* out = nullptr) {
     TCmdParser c = Command(name, params);
-    TMrlnConfig cfg(*Link);
+    TRecorderConfig cfg(*Link, BildServiceCfg);
     cfg.RebuildPauseMs = 5;
     const int32_t r = name == "CFG_READ" ? cfg.ReadCfg(c) : cfg.WriteCfg(c);
     if (out) *out = c.OutStr;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Cp1250.h"
-#include "MrlnEvents.h"
+#include "RecorderEvents.h"
 #include "MrlnLinkFixture.h"
 #include "ReplyDocument.h"
 
@@ -202,7 +202,7 @@ protected:
   }
   std::vector<int> Get(const std::string& log, const std::string& id, const std::string& count, int32_t& r) {
     TCmdParser c = Command("EVENTS_GET", {log, id, count});
-    r = TMrlnEvents(*Link, Meas).GetEvents(c);
+    r = TRecorderEvents(*Link, Meas).GetEvents(c);
     if (c.OutStr.empty()) return {};
     return Ids(*LoadReply<TXEventList>(c.OutStr));
   }
@@ -279,7 +279,7 @@ TEST_F(MrlnEventsDevice, YoungRingAndFailedStatus) {
 TEST_F(MrlnEventsDevice, DefinitionsFromTheDevice) {
   Dev.PutFile("A:\\EVENT.TXT", Utf8ToCp1250("12|1|Zadziałanie zabezpieczenia|1\r\n12||x\r\n7|0|Start\r\n"));
   TCmdParser c = Command("EVENTS_GETDEF");
-  ASSERT_EQ(TMrlnEvents(*Link, Meas).GetEvDef(c), 0);
+  ASSERT_EQ(TRecorderEvents(*Link, Meas).GetEvDef(c), 0);
   auto defs = LoadReply<TXEvDefList>(c.OutStr);
   ASSERT_EQ(defs->ChildCount(), 2u);
   EXPECT_EQ(defs->FindEv(12)->Txt, "Zadziałanie zabezpieczenia");
@@ -290,7 +290,7 @@ TEST_F(MrlnEventsDevice, MeasurementStamps) {
   Dev.PutFile("A:\\MEAS.XML",
               "<GROUP NAME=\"MEAS\"><ITEM NAME=\"U1\" TYPE=\"FLOAT\" VALUE=\"1.5\"/></GROUP>");
   Dev.PutFile("M:\\MEAS", std::vector<uint8_t>{0x01, 0xAB, 0x00});
-  TMrlnEvents ev(*Link, Meas);
+  TRecorderEvents ev(*Link, Meas);
   TCmdParser def = Command("MEASURE_GETDEF");
   ASSERT_EQ(ev.GetMeasureDef(def), 0);
   EXPECT_NE(def.OutStr.find("U1"), std::string::npos);

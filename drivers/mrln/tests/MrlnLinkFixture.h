@@ -11,7 +11,7 @@
 
 #include "CommDll.h"
 #include "Language.h"
-#include "MrlnLink.h"
+#include "RecorderLink.h"
 #include "MrlnSimDevice.h"
 #include "MrlnTexts.h"
 #include "OrxSimulator.h"
@@ -53,7 +53,7 @@ protected:
     Cmm = std::make_unique<TCmmDevice>("Mrln", 0, -1, Sim.ConnStr(), Modules);
     ASSERT_EQ(Cmm->OpenDev(), 0);
     ASSERT_EQ(Cmm->OpenSesion(chHOST), 0);
-    Link = std::make_unique<TMrlnLink>(TMrlnLink{
+    Link = std::make_unique<TRecorderLink>(TRecorderLink{
         *Cmm, [this](const std::string& s) { Log += s; },
         [this] {
           ++WaitCalls;
@@ -79,7 +79,7 @@ protected:
   sim::OrxSimulator Sim{Dev};
   TCommDllList Modules{"", [] { return std::string("OrxTcp"); }};
   std::unique_ptr<TCmmDevice> Cmm;
-  std::unique_ptr<TMrlnLink> Link;
+  std::unique_ptr<TRecorderLink> Link;
   std::string Log;
   int WaitCalls = 0;
   int32_t WaitResult = 0;

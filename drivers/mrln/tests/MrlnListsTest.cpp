@@ -7,7 +7,7 @@
 
 #include "HxStrUtils.h"
 #include "Language.h"
-#include "MrlnConteners.h"
+#include "RecorderConteners.h"
 #include "MrlnTexts.h"
 #include "PublicCommands.h"
 #include "XObject.h"

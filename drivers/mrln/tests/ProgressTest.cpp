@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "MrlnLinkFixture.h"
-#include "MrlnProgress.h"
+#include "RecorderProgress.h"
 
 using namespace corvanta;
 using namespace corvanta::testing_mrln;
@@ -23,7 +23,7 @@ protected:
     EXPECT_EQ(Cmm->SeShell(chHOST, "REC_BUILDMAINSPS=FAULT", answer, 200), 0);
   }
   int32_t Wait(uint32_t TimeoutMs) {
-    return WaitForProgressDone(*Cmm, [this](const std::string& s) { Log += s; }, TimeoutMs);
+    return WaitForProgressDone(*Cmm, [this](const std::string& s) { Log += s; }, TProgressPace{.TimeoutMs = TimeoutMs});
   }
 };
 

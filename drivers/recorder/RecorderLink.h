@@ -1,5 +1,5 @@
 #pragma once
-// What the configuration, event, measurement and firmware handlers of the Mrln driver
+// What the configuration, event, measurement and firmware handlers of a recorder driver
 // need of their device object: the communication device (channel 0 of its file
 // session), the message pipe, the wait for a long shell command and the error texts.
 // The device object hands one of these to each handler; tests fill it themselves.
@@ -13,7 +13,7 @@
 
 namespace corvanta {
 
-struct TMrlnLink {
+struct TRecorderLink {
   TCmmDevice& Cmm;
   // Text into the host's message pipe, unchanged (markers "\n", "\e\n" ... included).
   std::function<void(const std::string&)> ADL;

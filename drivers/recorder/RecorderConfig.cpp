@@ -1,6 +1,6 @@
-// Reading and writing the Mrln recorder's main and service configurations.
+// Reading and writing a recorder's main and service configurations.
 
-#include "MrlnConfig.h"
+#include "RecorderConfig.h"
 
 #include <array>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include "Cp1250.h"
 #include "DeviceText.h"
 #include "IniFile.h"
-#include "MrlnTexts.h"
+#include "RecorderTexts.h"
 #include "PublicDef.h"
 #include "ToolUnit.h"
 
@@ -24,23 +24,6 @@ constexpr const char* CfgDiffFile = "A:\\CFG_WR.TXT";
 constexpr const char* KeyGroups[] = {"ENV", "PROC", "DIGI"};
 
 std::string T(std::string_view Key) { return ThreadText(Key); }
-
-// A string item of a device record field of Size characters at most: empty, no default.
-void AddChars(TSettGroup& G, std::string_view Name, std::string_view Key, size_t Size, std::string_view Current = "") {
-  std::string buf(Size + 1, '\0');
-  buf.replace(0, std::min(Current.size(), Size), Current.substr(0, Size));
-  G.AddStringSetting(Name, T(Key), std::span<const char>(buf.data(), buf.size()), "")->ClearDefaultValue();
-}
-
-// The "DSC" subgroup every top group begins with.
-void AddStdInfo(TSettGroup& Group) {
-  TSettGroup* dsc = Group.AddGroup("DSC", "Info");
-  AddChars(*dsc, "TYPE", "KEY_DEV_TYPE", 11);
-  AddChars(*dsc, "VER", "KEY_VERSION", 7);
-  AddChars(*dsc, "SN", "KEY_SERIAL_NUMBER", 11);
-  AddChars(*dsc, "BY", "KEY_WRITTEN_BY", 31);
-  AddChars(*dsc, "WR_TIME", "KEY_WR_DATE", 24);
-}
 
 // The device's configuration: an XML settings tree with at least one group or item. An
 // empty file loads as an empty tree, which would hide every difference.
@@ -56,47 +39,21 @@ std::string ParamXml(std::string_view S) {
   return std::string(Bom) + std::string(S);
 }
 
-std::string WithNumber(std::string_view Key, unsigned N) { return T(Key) + " " + std::to_string(N); }
-
 }  // namespace
 
-void BildServiceCfg(TSettGroup& XCfg) {
-  TSettGroup* env = XCfg.AddGroup("ENV", T("KEY_ENVIRONMENT"));
-  TSettGroup* digi = XCfg.AddGroup("DIGI", T("KEY_DIG_MODULES"));
-  TSettGroup* proc = XCfg.AddGroup("PROC", T("KEY_ANALOG_MODULE"));
-  if (!env || !digi || !proc) throw Exception("The service configuration is built into an empty tree only");
+void AddChars(TSettGroup& G, std::string_view Name, std::string_view Caption, size_t Size, std::string_view Current) {
+  std::string buf(Size + 1, '\0');
+  buf.replace(0, std::min(Current.size(), Size), Current.substr(0, Size));
+  G.AddStringSetting(Name, Caption, std::span<const char>(buf.data(), buf.size()), "")->ClearDefaultValue();
+}
 
-  AddStdInfo(*env);
-  TSettGroup* soft = env->AddGroup("SOFT", T("KEY_SOFTWARE"));
-  soft->AddSelectSetting("DEVICE", T("KEY_DEV_KIND"), "Mrln|Trvk6U|Brv|DRAVOK|PLC", "", "Mrln", "Mrln");
-  for (const auto& [name, key] : {std::pair{"FAULT", "KEY_ACTIVATE_DIST_REC"}, {"TRENDS", "KEY_ACTIVATE_TREND_REC"},
-                                  {"STATE", "KEY_ACTIVATE_STATE_REC"}})
-    soft->AddBoolSetting(name, T(key), true, true);
-  for (const auto& [name, key] :
-       {std::pair{"RSTERM", "KEY_ACTIVATE_RS_TERM"}, {"CONSOLA", "KEY_ENABLE_CONSOLE"},
-        {"GENER", "KEY_AUTOGEN_RELATED_FILES"}, {"TTAB_ERR", "KEY_RAPORT_STATEARRAY_ERRORS"},
-        {"PRJ_ERR", "KEY_RAPORT_PRJ_ERRORS"}, {"SERVICE_MODE", "KEY_SERVICE_MODE"}, {"ADC_DIFF", "KEY_ADC_DIFF"},
-        {"ENABLE_C37", "KEY_ENABLE_C37"}, {"DSP_LEDS", "KEY_DSP_LEDS"}})
-    soft->AddBoolSetting(name, T(key), false, false);
-
-  AddStdInfo(*digi);
-  TSettGroup* digits = digi->AddGroup("DIGITS", T("KEY_DIG_CARDS"));
-  for (unsigned n = 1; n <= 10; ++n)
-    digits
-        ->AddSelectSetting("CNT_CD" + std::to_string(n), WithNumber("KEY_DIG_CARD_ITEM", n), "0|8|12|14|DO4|DO8",
-                           "EMPTY|IN8|IN12|IN14|OUT4|OUT8", 0, 0)
-        ->ClearDefaultValue();
-
-  AddStdInfo(*proc);
-  for (unsigned n = 1; n <= 18; ++n) {
-    TSettGroup* ch = proc->AddGroup("CH" + std::to_string(n), WithNumber("KEY_ANALOG_INPUT_NR", n));
-    ch->AddBoolSetting("ON", T("KEY_INPUT_ASSIGNED"), n <= 16, n <= 16);
-    AddChars(*ch, "DESCR", "KEY_INPUT_DESC", 31);
-    ch->AddFloatSetting("RANGE", T("KEY_MEAS_RANGE"), 100, 100)->ClearDefaultValue();
-    AddChars(*ch, "UNIT", "KEY_UNITS", 15, "V");
-    ch->AddIntSetting("OFFSET", T("KEY_OFFSET_CALIBR"), 0, 0);
-    ch->AddFloatSetting("CALIBR", T("KEY_GAIN_CALIBR"), 1, 1);
-  }
+void AddStdInfo(TSettGroup& Group) {
+  TSettGroup* dsc = Group.AddGroup("DSC", "Info");
+  AddChars(*dsc, "TYPE", T("KEY_DEV_TYPE"), 11);
+  AddChars(*dsc, "VER", T("KEY_VERSION"), 7);
+  AddChars(*dsc, "SN", T("KEY_SERIAL_NUMBER"), 11);
+  AddChars(*dsc, "BY", T("KEY_WRITTEN_BY"), 31);
+  AddChars(*dsc, "WR_TIME", T("KEY_WR_DATE"), 24);
 }
 
 bool KeyFileLines(const TSettGroup& XCfg, const std::string& GroupName, TStringList& Lines) {
@@ -112,9 +69,9 @@ bool KeyFileLines(const TSettGroup& XCfg, const std::string& GroupName, TStringL
 
 // ---- reading ----------------------------------------------------------------------------------
 
-std::unique_ptr<TSettGroup> TMrlnConfig::NewTree() const { return NewNode<TSettGroup>(nullptr, "GROUP", L.ADL); }
+std::unique_ptr<TSettGroup> TRecorderConfig::NewTree() const { return NewNode<TSettGroup>(nullptr, "GROUP", L.ADL); }
 
-int32_t TMrlnConfig::ReadCfg(TCmdParser& Cmd) {
+int32_t TRecorderConfig::ReadCfg(TCmdParser& Cmd) {
   auto tree = NewTree();
   Cmd.ErrStr.clear();
   const std::string name = Cmd.Params.empty() ? std::string() : Cmd.Params[0];
@@ -131,7 +88,7 @@ int32_t TMrlnConfig::ReadCfg(TCmdParser& Cmd) {
   return r;
 }
 
-int32_t TMrlnConfig::ReadCfg_Main(TSettGroup& XCfg, std::string& ErrStr) {
+int32_t TRecorderConfig::ReadCfg_Main(TSettGroup& XCfg, std::string& ErrStr) {
   std::string data, status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, data, CfgXmlFile, status);
   if (r != rc::Ok) {
@@ -147,8 +104,8 @@ int32_t TMrlnConfig::ReadCfg_Main(TSettGroup& XCfg, std::string& ErrStr) {
   return rc::Ok;
 }
 
-int32_t TMrlnConfig::ReadCfg_Service(TSettGroup& XCfg, std::string& ErrStr) {
-  BildServiceCfg(XCfg);
+int32_t TRecorderConfig::ReadCfg_Service(TSettGroup& XCfg, std::string& ErrStr) {
+  BildService(XCfg);
   int32_t result = rc::Ok;
   for (const char* key : KeyGroups) {
     std::string err;
@@ -161,7 +118,7 @@ int32_t TMrlnConfig::ReadCfg_Service(TSettGroup& XCfg, std::string& ErrStr) {
   return result;
 }
 
-int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string& SettKey, std::string& ErrStr) {
+int32_t TRecorderConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string& SettKey, std::string& ErrStr) {
   const std::string fname = "A:\\" + SettKey + ".KEY";
   const int32_t r = LoadSettingFromKeyFile(XCfg, fname, ErrStr, SettKey);
   if (r == rc::FileNotFound) {
@@ -173,7 +130,7 @@ int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string&
   return r;
 }
 
-int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string& KeyFName, std::string& ErrStr,
+int32_t TRecorderConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string& KeyFName, std::string& ErrStr,
                                             const std::string& SettKey) {
   std::string data, status;
   const int32_t r = SeReadText(L.Cmm, chHOST, KeyFName, data, status);
@@ -194,14 +151,14 @@ int32_t TMrlnConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::string&
 
 // ---- writing ----------------------------------------------------------------------------------
 
-int32_t TMrlnConfig::WriteCfg(TCmdParser& Cmd) {
+int32_t TRecorderConfig::WriteCfg(TCmdParser& Cmd) {
   const std::string name = Cmd.Params.empty() ? std::string() : Cmd.Params[0];
   if (name != "CFG" && name != "SVCFG") return rc::BadCfgName;
   if (Cmd.Params.size() < 2) throw Exception("List index out of bounds (1)");
   return name == "CFG" ? WriteCfg_Main(Cmd.Params[1], Cmd.ErrStr) : WriteCfg_Service(Cmd.Params[1], Cmd.ErrStr);
 }
 
-int32_t TMrlnConfig::ReadCfgXmToStream(std::string& Strm, std::string& S) {
+int32_t TRecorderConfig::ReadCfgXmToStream(std::string& Strm, std::string& S) {
   std::string status;
   int32_t r = L.Cmm.SeReadToStream(chHOST, Strm, CfgXmlFile, status);
   if (r == rc::FileNotFound) {
@@ -221,7 +178,7 @@ int32_t TMrlnConfig::ReadCfgXmToStream(std::string& Strm, std::string& S) {
   return r;
 }
 
-int32_t TMrlnConfig::LoadDiffStream(const std::string& SrcStream, const std::string& Strm, TTxtStream& DiffStream) {
+int32_t TRecorderConfig::LoadDiffStream(const std::string& SrcStream, const std::string& Strm, TTxtStream& DiffStream) {
   DiffStream = TTxtStream();
   auto oldCfg = NewTree();
   if (!LoadDeviceCfg(*oldCfg, Strm)) {
@@ -250,7 +207,7 @@ int32_t TMrlnConfig::LoadDiffStream(const std::string& SrcStream, const std::str
   return rc::Ok;
 }
 
-int32_t TMrlnConfig::WriteCfg_Main(const std::string& CfgStr, std::string& ErrStr) {
+int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& ErrStr) {
   L.WRL(T("KEY_WRITTING_CFG"));
   L.ADL(T("KEY_READING_REF_CFG"));
   std::string device;
@@ -278,7 +235,7 @@ int32_t TMrlnConfig::WriteCfg_Main(const std::string& CfgStr, std::string& ErrSt
   return r;
 }
 
-int32_t TMrlnConfig::SendToKeyFile(const TSettGroup& XCfg, const std::string& GroupName, std::string& ErrStr) {
+int32_t TRecorderConfig::SendToKeyFile(const TSettGroup& XCfg, const std::string& GroupName, std::string& ErrStr) {
   TStringList lines;
   if (!KeyFileLines(XCfg, GroupName, lines)) return rc::BadCfgFile;
   std::string text;
@@ -287,7 +244,7 @@ int32_t TMrlnConfig::SendToKeyFile(const TSettGroup& XCfg, const std::string& Gr
   return L.Cmm.SeWriteFromStream(chHOST, Utf8ToCp1250(text), "A:\\" + GroupName + ".KEY", count, ErrStr);
 }
 
-int32_t TMrlnConfig::WriteCfg_Service(const std::string& CfgStr, std::string& ErrStr) {
+int32_t TRecorderConfig::WriteCfg_Service(const std::string& CfgStr, std::string& ErrStr) {
   auto tree = NewTree();
   if (!tree->LoadFromStr(ParamXml(CfgStr))) return rc::BadCfgFile;
   // Every group is written even when one before failed; the code and the text are

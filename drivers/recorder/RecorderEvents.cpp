@@ -1,6 +1,6 @@
-// Event logs, event definitions and measurements of the Mrln recorder.
+// Event logs, event definitions and measurements of a recorder.
 
-#include "MrlnEvents.h"
+#include "RecorderEvents.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "DeviceText.h"
 #include "MbusFrame.h"
-#include "MrlnTexts.h"
+#include "RecorderTexts.h"
 #include "PublicDef.h"
 #include "SettingsTools.h"
 #include "ToolUnit.h"
@@ -194,11 +194,11 @@ bool StrToEvent(TXEvDefList& XL, std::string_view S) {
 
 // ---- the commands ------------------------------------------------------------------------
 
-void TMrlnEvents::ReportBadRecords(size_t Bad) {
+void TRecorderEvents::ReportBadRecords(size_t Bad) {
   if (Bad > 0) L.ADL("CRC: " + std::to_string(Bad) + "\\w\\n");
 }
 
-bool TMrlnEvents::ReadRun(TXEventList& XEV, const std::string& File, int64_t Start, int64_t Count, size_t N,
+bool TRecorderEvents::ReadRun(TXEventList& XEV, const std::string& File, int64_t Start, int64_t Count, size_t N,
                           const TEvRange& Range, int32_t& R) {
   std::string data, status;
   constexpr int64_t MaxRecords = INT32_MAX / static_cast<int64_t>(EventRecordSize);
@@ -212,7 +212,7 @@ bool TMrlnEvents::ReadRun(TXEventList& XEV, const std::string& File, int64_t Sta
   return true;
 }
 
-int32_t TMrlnEvents::GetEvents_SERVICE(TXEventList& XEV, int64_t ID, int64_t Cx) {
+int32_t TRecorderEvents::GetEvents_SERVICE(TXEventList& XEV, int64_t ID, int64_t Cx) {
   std::string answer;
   int32_t r = L.Cmm.SeShell(chHOST, "REGSTATUS", answer, 200);
   if (r != rc::Ok) return r;
@@ -230,7 +230,7 @@ int32_t TMrlnEvents::GetEvents_SERVICE(TXEventList& XEV, int64_t ID, int64_t Cx)
   return r;
 }
 
-int32_t TMrlnEvents::GetEvents_MAIN(TXEventList& XEV, int64_t ID, int64_t Cx) {
+int32_t TRecorderEvents::GetEvents_MAIN(TXEventList& XEV, int64_t ID, int64_t Cx) {
   std::string answer;
   int32_t r = L.Cmm.SeShell(chHOST, "EVENTSTATUS", answer, 200);
   if (r != rc::Ok) return r;
@@ -267,7 +267,7 @@ int32_t TMrlnEvents::GetEvents_MAIN(TXEventList& XEV, int64_t ID, int64_t Cx) {
   return r;
 }
 
-int32_t TMrlnEvents::GetEvents(TCmdParser& Cmd) {
+int32_t TRecorderEvents::GetEvents(TCmdParser& Cmd) {
   const std::string name = Param(Cmd, 0);
   int64_t id = -1, cx = 0;
   if (!ToInt64(Param(Cmd, 1), id)) id = -1;
@@ -287,7 +287,7 @@ int32_t TMrlnEvents::GetEvents(TCmdParser& Cmd) {
   return r;
 }
 
-int32_t TMrlnEvents::GetEvDef(TCmdParser& Cmd) {
+int32_t TRecorderEvents::GetEvDef(TCmdParser& Cmd) {
   std::string data, status;
   const int32_t r = SeReadText(L.Cmm, chHOST, "A:\\EVENT.TXT", data, status);
   if (r != rc::Ok) {
@@ -303,7 +303,7 @@ int32_t TMrlnEvents::GetEvDef(TCmdParser& Cmd) {
   return rc::Ok;
 }
 
-int32_t TMrlnEvents::GetMeasureDef(TCmdParser& Cmd) {
+int32_t TRecorderEvents::GetMeasureDef(TCmdParser& Cmd) {
   M.FirstTimeData = true;
   std::string data, status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "A:\\MEAS.XML", status);
@@ -323,8 +323,16 @@ int32_t TMrlnEvents::GetMeasureDef(TCmdParser& Cmd) {
   return rc::Ok;
 }
 
-int32_t TMrlnEvents::GetMeasureData(TCmdParser& Cmd) {
+int32_t TRecorderEvents::GetMeasureData(TCmdParser& Cmd) {
   std::string data, status;
+  if (!M.WatchDefinition) {
+    const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "M:MEAS", status);
+    if (r == rc::Ok) {
+      std::istringstream in(data);
+      Cmd.SetOutStrFromBin(in);
+    }
+    return r;
+  }
   // The stamp stays at this mark when the file could not even be opened.
   const TSeGuid none{0xFFFFFFFFu, 0xFFFFFFFFu};
   TSeGuid guid = none;

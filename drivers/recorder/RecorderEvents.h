@@ -1,5 +1,5 @@
 #pragma once
-// Events and measurements of the Mrln recorder: the 16-byte event records with their
+// Events and measurements of a recorder: the 16-byte event records with their
 // CRC in the three-file ring ("EVENTS") and in the maintenance log ("SRV_EVENTS"),
 // read whole or as a window around an event number; the event definitions; the
 // measurement definition tree and the block of current values.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "MrlnLink.h"
+#include "RecorderLink.h"
 #include "PublicCommands.h"
 #include "XmlTools.h"
 
@@ -79,14 +79,16 @@ bool StrToEvent(TXEvDefList& XL, std::string_view S);
 
 // Measurement commands keep a little state between them.
 struct TMeasState {
+  // The recorder stamps its measurement file, so a changed definition shows (122).
+  bool WatchDefinition = true;
   bool FirstTimeData = false;
   TSeGuid MeasGuid{};
 };
 
 // "EVENTS_GET", "EVENTS_GETDEF", "MEASURE_GETDEF", "MEASURE_GETDATA".
-class TMrlnEvents {
+class TRecorderEvents {
 public:
-  TMrlnEvents(const TMrlnLink& Link, TMeasState& Meas) : L(Link), M(Meas) {}
+  TRecorderEvents(const TRecorderLink& Link, TMeasState& Meas) : L(Link), M(Meas) {}
 
   int32_t GetEvents(TCmdParser& Cmd);
   int32_t GetEvents_MAIN(TXEventList& XEV, int64_t ID, int64_t Cx);
@@ -101,7 +103,7 @@ private:
                const TEvRange& Range, int32_t& R);
   void ReportBadRecords(size_t Bad);
 
-  const TMrlnLink& L;
+  const TRecorderLink& L;
   TMeasState& M;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The recording containers of the Mrln recorder, their device files, the cache of their
+// The recording containers of a recorder, their device files, the cache of their
 // index files ("LIST.TXT") and the reading of those files into recording lists.
 
 #include <cstdint>

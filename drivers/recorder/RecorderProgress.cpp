@@ -1,23 +1,17 @@
-#include "MrlnProgress.h"
+#include "RecorderProgress.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "DeviceText.h"
-#include "MrlnTexts.h"
+#include "RecorderTexts.h"
 #include "PublicDef.h"
 
 namespace corvanta {
 
-namespace {
-
-constexpr int32_t MaxProgressPart = 65536;
-
-}  // namespace
-
 int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std::string&)>& ADL,
-                            uint32_t TimeoutMs) {
+                            const TProgressPace& Pace) {
   using Clock = std::chrono::steady_clock;
   ADL("\\n" + ThreadText("KEY_DEV_RESPONSE") + "\\i\\n");
   uint8_t fileNr = 0;
@@ -31,14 +25,15 @@ int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std:
   // The time-out counts from the last output, so a command may run for any time as
   // long as it keeps reporting.
   Clock::time_point t0 = Clock::now();
-  while (Clock::now() - t0 < std::chrono::milliseconds(TimeoutMs)) {
+  while (Clock::now() - t0 < std::chrono::milliseconds(Pace.TimeoutMs)) {
+    if (Pace.PauseEveryRead) std::this_thread::sleep_for(std::chrono::milliseconds(Pace.PauseMs));
     int32_t size = 0;
     r = Cmm.SeGetFileSize(chHOST, fileNr, size);
     int32_t want = size - static_cast<int32_t>(text.size());
     if (want <= 0) want = 2;
     // A size the device cannot mean (a damaged answer) must not become one huge buffer;
     // what is left comes with the next polls.
-    want = std::min(want, MaxProgressPart);
+    want = std::min(want, Pace.MaxRead);
     std::string chunk(static_cast<size_t>(want), '\0');
     int32_t count = want;
     if (r == rc::Ok) r = Cmm.SeReadFile(chHOST, fileNr, chunk.data(), count);
@@ -49,10 +44,10 @@ int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std:
       break;
     }
     if (count <= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!Pace.PauseEveryRead) std::this_thread::sleep_for(std::chrono::milliseconds(Pace.PauseMs));
       continue;
     }
-    t0 = Clock::now();
+    if (!Pace.TimeFromStart) t0 = Clock::now();
     chunk.resize(static_cast<size_t>(std::min(count, want)));
     ADL(DeviceText(chunk));
     text += chunk;

@@ -1,4 +1,4 @@
-#include "MrlnConteners.h"
+#include "RecorderConteners.h"
 
 #include <charconv>
 #include <cmath>

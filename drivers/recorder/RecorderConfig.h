@@ -1,6 +1,6 @@
 #pragma once
-// The two configurations of the Mrln recorder as settings trees: the main one, kept by
-// the device as "A:\CFG.XML" and written back as a file of differences that the device
+// The two configurations of a recorder as settings trees: the main one, kept by the
+// device as "A:\CFG.XML" and written back as a file of differences that the device
 // applies ("WRCFG"), and the service one, described by the driver and kept by the
 // device in three key files ("A:\ENV.KEY", "A:\PROC.KEY", "A:\DIGI.KEY").
 
@@ -8,23 +8,30 @@
 #include <string>
 
 #include "HxStrUtils.h"
-#include "MrlnLink.h"
+#include "RecorderLink.h"
 #include "PublicCommands.h"
 #include "SettingsTools.h"
 
 namespace corvanta {
 
-// The service configuration's description with its defaults, built into an empty tree.
-void BildServiceCfg(TSettGroup& XCfg);
+// The service configuration's description with its defaults, built into an empty tree;
+// each recorder has its own.
+using TBildServiceCfg = void (*)(TSettGroup& XCfg);
+
+// A string item of a device record field of Size characters at most, no default.
+void AddChars(TSettGroup& G, std::string_view Name, std::string_view Caption, size_t Size,
+              std::string_view Current = "");
+// The "DSC" subgroup every top group of a service configuration begins with.
+void AddStdInfo(TSettGroup& Group);
 
 // The key-file lines of a top group of the tree ("\<subgroup>\<item>=<value>"); false
 // when the tree has no such group.
 bool KeyFileLines(const TSettGroup& XCfg, const std::string& GroupName, TStringList& Lines);
 
 // "CFG_READ" and "CFG_WRITE".
-class TMrlnConfig {
+class TRecorderConfig {
 public:
-  explicit TMrlnConfig(const TMrlnLink& Link) : L(Link) {}
+  TRecorderConfig(const TRecorderLink& Link, TBildServiceCfg Bild) : L(Link), BildService(Bild) {}
 
   int32_t ReadCfg(TCmdParser& Cmd);
   int32_t WriteCfg(TCmdParser& Cmd);
@@ -49,7 +56,8 @@ public:
 private:
   std::unique_ptr<TSettGroup> NewTree() const;
 
-  const TMrlnLink& L;
+  const TRecorderLink& L;
+  TBildServiceCfg BildService;
 };
 
 }  // namespace corvanta

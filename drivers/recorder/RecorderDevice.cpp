@@ -1,0 +1,552 @@
+// The device object shared by the recorder drivers: connection, shell, command frame,
+// status and information, files, memory and the download of a recording.
+
+#include "RecorderDevice.h"
+
+#include <chrono>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+#include "DeviceText.h"
+#include "DriverExports.h"
+#include "FileConwert.h"
+#include "Language.h"
+#include "RecorderConteners.h"
+#include "RecorderTexts.h"
+#include "SafeFile.h"
+#include "VkBase.h"
+
+namespace corvanta {
+
+TDateTime NowLocal() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  TDateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
+                   static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)};
+  TDateTime dt = 0;
+  TryEncodeDateTime(p, dt);
+  return dt;
+}
+
+TRecorderDevice::TRecorderDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
+    : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH), FDevType(ADevType) {
+  CmmDevice = std::make_unique<TCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+  CmmDevice->FOnProgress = [this](double Value) { HdProgressProc(Value); };
+}
+
+TRecorderDevice::~TRecorderDevice() = default;
+
+void TRecorderDevice::HdProgressProc(double Value) {
+  if (TOnProgressFunc f = FOnProgressFunc.load()) f(FOwnerHandle, Value);
+}
+
+int32_t TRecorderDevice::SetBreakFlag(bool Value) { return CmmDevice->SetBreakFlag(Value); }
+
+void TRecorderDevice::ADL(const std::string& S) {
+  if (FMsgPipe == -1 || S.empty()) return;
+  CmmDevice->ADL(S);
+}
+
+void TRecorderDevice::FillStdInfo(TYObject& Y) {
+  Y.FSetDevType("");
+  Y.FSetDevId("");
+  Y.FSetRdTime(NowLocal());
+  Y.FSetLanguage(GlobDictionary().CurrentLanguage());
+}
+
+// ---- connection -------------------------------------------------------------------------
+
+int32_t TRecorderDevice::OpenDev() {
+  CloseDev();
+  FConnecting = true;
+  int32_t r = CmmDevice->OpenDev();
+  if (r == rc::Ok) r = CmmDevice->OpenSesion(chHOST);
+  FConnecting = false;
+  FIsConnected = r == rc::Ok;
+  return r;
+}
+
+int32_t TRecorderDevice::CloseDev() {
+  CmmDevice->CloseSesion(chHOST);
+  const int32_t r = CmmDevice->CloseDev();
+  FIsConnected = false;
+  OnClose();
+  return r;
+}
+
+int32_t TRecorderDevice::CheckOnLine() {
+  std::string answer;
+  const int32_t r = CmmDevice->SeShell(chHOST, "CHECKONLINE", answer, 100);
+  if (r != rc::Ok) return r;
+  return answer == "OK" ? rc::Ok : rc::UnknownReply;
+}
+
+// ---- shell ---------------------------------------------------------------------------------
+
+std::string TRecorderDevice::TranslateCommand(const std::string& DevCommand) {
+  if (DevCommand == "TIME_GET") return "GETTIME";
+  if (DevCommand == "TIME_SET") return "SETTIME";
+  return DevCommand;
+}
+
+int32_t TRecorderDevice::ExecSeShell(TCmdParser& Cmd) {
+  TCmdParser line;
+  line.FSetCommandName(TranslateCommand(Cmd.CommandName()));
+  line.Params = Cmd.Params;
+  return CmmDevice->SeShell(chHOST, line.BildCommand(), Cmd.OutStr, 200);
+}
+
+int32_t TRecorderDevice::ExecUserSeShell(TCmdParser& Cmd) {
+  if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
+  return CmmDevice->SeShell(chHOST, Cmd.Params[0], Cmd.OutStr, 200);
+}
+
+int32_t TRecorderDevice::WaitForCommandDone() {
+  return WaitForProgressDone(*CmmDevice, [this](const std::string& S) { ADL(S); }, Pace);
+}
+
+int32_t TRecorderDevice::CommandSS(TCmdParser& Cmd) {
+  int32_t r = CommandOne(Cmd);
+  if (r == rc::BadSessionId) {
+    // The controller forgot the file session (it restarted): open it again and repeat once.
+    r = CmmDevice->OpenSesion(chHOST);
+    if (r == rc::Ok) return CommandOne(Cmd);
+    // The reopening's failure is the result; a connection lost there closes the device.
+    Cmd.ErrStr.clear();
+    r = FinishCommand(Cmd, r);
+  }
+  return r;
+}
+
+int32_t TRecorderDevice::FinishCommand(TCmdParser& Cmd, int32_t Result) {
+  if (FIsConnected && (Result == 10053 || Result == 10054)) FIsConnected = false;
+  if (Cmd.ErrStr.empty() && Result != rc::Ok) DeviceClass().GetErrStrSS(this, false, Result, Cmd.ErrStr, 300);
+  return Result;
+}
+
+TRecorderLink TRecorderDevice::MakeLink() {
+  return TRecorderLink{*CmmDevice, [this](const std::string& S) { ADL(S); }, [this] { return WaitForCommandDone(); },
+                   [this](int32_t Code, int32_t MaxLen) {
+                     std::string s;
+                     DeviceClass().GetErrStrSS(this, false, Code, s, MaxLen);
+                     return s;
+                   },
+                   [this](TYObject& Y) { FillStdInfo(Y); }};
+}
+
+// ---- status and information ------------------------------------------------------------------
+
+namespace {
+
+bool ToInt(std::string_view S, int32_t& V) {
+  auto [p, ec] = std::from_chars(S.data(), S.data() + S.size(), V);
+  return !S.empty() && ec == std::errc() && p == S.data() + S.size();
+}
+
+// Adds the item with the caption of Key and the file's value of Name, when present.
+void AddValue(TXStatusItemList& Group, const TValueList& VL, std::string_view Name, std::string_view Key) {
+  std::string v;
+  if (VL.GetAsStr(Name, v)) Group.AddItem(ThreadText(Key), v);
+}
+
+bool IsOne(const TValueList& VL, std::string_view Name) {
+  std::string v;
+  return VL.GetAsStr(Name, v) && v == "1";
+}
+
+void AddStdRecorderInfo(TXStatusItemList& Group, const TValueList& VL) {
+  AddValue(Group, VL, "FILE_CNT", "KEY_FILE_CNT");
+  AddValue(Group, VL, "UNACK_CNT", "KEY_NOT_ACK_FILES");
+  AddValue(Group, VL, "TOTAL_SIZ", "KEY_DISK_USAGE");
+  AddValue(Group, VL, "PERCENT", "KEY_DISK_PERCENT_USAGE");
+  AddValue(Group, VL, "CURR_NR", "KEY_LATEST_REC_NO");
+}
+
+}  // namespace
+
+int32_t TRecorderDevice::ReadFileToValueList(const std::string& RmtName, TValueList& ValueList) {
+  std::string data, status;
+  const int32_t r = SeReadText(*CmmDevice, chHOST, RmtName, data, status);
+  if (r != rc::Ok) return r;
+  std::istringstream in(data);
+  ValueList.LoadFromStream(in, "=", " - ");
+  return rc::Ok;
+}
+
+int32_t TRecorderDevice::ReadDeviceStatus(TCmdParser& Cmd) {
+  auto list = NewNode<TXNameValueList>();
+  FillStdInfo(*list);
+  std::string answer;
+  const int32_t r = CmmDevice->SeShell(chHOST, "STATUS", answer, 200);
+  if (r == rc::Ok) {
+    TValueList vl;
+    vl.LoadFromStr(answer, "=", "");
+    std::string v;
+    auto plain = [&](std::string_view name, std::string_view as) {
+      if (vl.GetAsStr(name, v)) list->Add(as, v);
+    };
+    auto contener = [&](std::string_view name, const std::string& as) {
+      int32_t bits = 0;
+      if (vl.GetAsStr(name, v) && ToInt(v, bits)) {
+        list->Add(as + "_RUN", (bits & 1) != 0);
+        list->Add(as + "_WR", (bits & 2) != 0);
+      }
+    };
+    plain("ERR", "AWARIA");
+    plain("NEW_DATA", "NEW_DATA");
+    plain("PICK_UP", "PICKUP");
+    plain("DISK_FREE", "FILLING");
+    contener("FAULT", "FAULT");
+    contener("TRENDS", "TRENDS");
+    contener("RSTATE", "STATE");
+    plain("BLOKED", "BLOCKED");
+    plain("TEST", "TESTMODE");
+  }
+  Cmd.SetOutStr(*list);
+  return r;
+}
+
+int32_t TRecorderDevice::ReadVer(TXVerInfoList& VL, std::string& ErrStr) {
+  std::string data;
+  const int32_t r = CmmDevice->SeReadToStream(chHOST, data, "M:VER", ErrStr);
+  if (r != rc::Ok) return r;
+  TTxtStream strm(std::move(data));
+  std::string line;
+  while (!strm.Eof()) {
+    strm.ReadLn(line);
+    if (line.size() < 3) continue;
+    auto* v = VL.ChildAdd<TXVerInfo>();
+    // The columns count bytes of the device's code page; the name is converted after.
+    v->FSetXName(DeviceText(TrimText(line.substr(0, 12))));
+    const char marker = line.size() > 12 ? line[12] : ' ';
+    auto field = [&](size_t from, size_t len) {
+      return line.size() > from ? std::string(TrimText(line.substr(from, len))) : std::string();
+    };
+    if (!ToInt(field(13, 3), v->Ver)) v->Ver = 0;
+    if (!ToInt(field(17, 3), v->Rev)) v->Rev = 0;
+    if (!HxStrToDateTime(v->ReleaseTm, field(22, 19))) v->ReleaseTm = 0;
+    if (marker == '!' || marker == '=') {
+      v->AgreeExist = true;
+      v->AgreeFlag = marker == '=';
+    }
+  }
+  return rc::Ok;
+}
+
+int32_t TRecorderDevice::ReadVer(TCmdParser& Cmd) {
+  auto list = NewNode<TXVerInfoList>();
+  FillStdInfo(*list);
+  const int32_t r = ReadVer(*list, Cmd.ErrStr);
+  if (r == rc::Ok && list->ChildCount() > 0) Cmd.SetOutStr(*list);
+  return r;
+}
+
+int32_t TRecorderDevice::ReadDspStatus(TCmdParser& Cmd) {
+  std::string answer;
+  const int32_t r = CmmDevice->SeShell(chHOST, "DSPSTATUS", answer, 160);
+  if (r == rc::Ok) {
+    auto list = NewNode<TXNameValueList>();
+    FillStdInfo(*list);
+    list->AddFromString(answer);
+    Cmd.SetOutStr(*list);
+  }
+  return r;
+}
+
+int32_t TRecorderDevice::GetStatus(TCmdParser& Cmd) {
+  CmmDevice->SeShell(chHOST, "UPDATE_BECK");
+  auto tree = NewNode<TXStatusItemList>();
+  FillStdInfo(*tree);
+  TXStatusItemList* mainG = tree->AddGroup("MAIN", ThreadText("KEY_GENERAL"));
+  TXStatusItemList* statusG = tree->AddGroup("STATUS", ThreadText("KEY_STATUS"));
+  TXStatusItemList* dspG = tree->AddGroup("DSP", ThreadText("KEY_STATUS_DSP"));
+
+  TValueList dev;
+  const int32_t result = ReadFileToValueList("M:I_DEVICE", dev);
+  if (result == rc::Ok) {
+    std::string v;
+    if (dev.GetAsStr("ID", v)) mainG->AddItem("ID", v);
+    AddValue(*mainG, dev, "TYP", "KEY_DEV_TYPE");
+    AddValue(*mainG, dev, "SN", "KEY_SERIAL_NUMBER");
+    AddValue(*mainG, dev, "STATION", "KEY_LOCALIZATION");
+    AddValue(*mainG, dev, "IP", "KEY_IP_NUMBER");
+    AddValue(*mainG, dev, "ALGORYTM", "KEY_ALGORITHM_NAME");
+    AddValue(*mainG, dev, "TEMP", "KEY_TEMPERATURE");
+    if (dev.Find("BLOKADA")) statusG->AddItem(ThreadText("KEY_BLK_DEV"), TakNieLang(IsOne(dev, "BLOKADA")));
+    if (dev.Find("TEST")) statusG->AddItem(ThreadText("KEY_TEST_MODE"), TakNieLang(IsOne(dev, "TEST")));
+    if (dev.Find("DSP_WORK")) dspG->AddItem(ThreadText("KEY_DSP_STATUS"), OkErrorLang(IsOne(dev, "DSP_WORK")));
+    AddValue(*dspG, dev, "DSP_STS", "KEY_STATUS_REGISTER");
+    AddValue(*dspG, dev, "DSP_ERR", "KEY_ERROR_CODE_REGISTER");
+    AddValue(*dspG, dev, "DSP_CALLC", "KEY_DSP_USAGE");
+    AddValue(*mainG, dev, "CF_NAME", "KEY_CF_NAME");
+    AddValue(*mainG, dev, "CF_SN", "KEY_CF_SN");
+    AddValue(*mainG, dev, "CF_REV", "KEY_CF_REV");
+  }
+
+  TValueList fault;
+  TXStatusItemList* faultsG = tree->AddGroup("FAULTS", ThreadText("KEY_DISTS_RECORDER"));
+  if (ReadFileToValueList("M:I_FAULT", fault) == rc::Ok) {
+    AddStdRecorderInfo(*faultsG, fault);
+    AddValue(*mainG, fault, "DISK_SIZE", "KEY_DISK_SIZE");
+    AddValue(*mainG, fault, "DISK_FREE", "KEY_FREE_SPACE");
+    AddValue(*mainG, fault, "PER_FREE", "KEY_DISK_PERCENT_FREE");
+  }
+  TValueList trends;
+  TXStatusItemList* trendsG = tree->AddGroup("TRENDS", ThreadText("KEY_TRENDS_RECORDER"));
+  if (ReadFileToValueList("M:I_TRENDS", trends) == rc::Ok) AddStdRecorderInfo(*trendsG, trends);
+  TValueList state;
+  TXStatusItemList* stateG = tree->AddGroup("RSTATE", ThreadText("KEY_STATES_RECORDER"));
+  if (ReadFileToValueList("M:I_STATE", state) == rc::Ok) AddStdRecorderInfo(*stateG, state);
+
+  TValueList sntp;
+  TXStatusItemList* sntpG = tree->AddGroup("SNTP", "SNTP");
+  ReadFileToValueList("M:I_SNTP", sntp);
+  if (!sntp.Find("ON")) {
+    sntpG->AddItem(ThreadText("KEY_ENABLED"), "???");
+  } else if (IsOne(sntp, "ON")) {
+    sntpG->AddItem(ThreadText("KEY_ENABLED"), "TAK");
+    if (const TValueItem* st = sntp.Find("STATUS")) sntpG->AddItem("Status", st->Comment);
+    AddValue(*sntpG, sntp, "SVR_IP", "KEY_SNTP_INSTANCE");
+    AddValue(*sntpG, sntp, "FRM_CNT", "KEY_SNTP_REC_COUNTER");
+    AddValue(*sntpG, sntp, "TIME", "KEY_LATEST_NTP_SYN");
+  } else {
+    sntpG->AddItem(ThreadText("KEY_ENABLED"), "NIE");
+  }
+
+  TValueList gps;
+  TXStatusItemList* gpsG = tree->AddGroup("GPS", "GPS");
+  ReadFileToValueList("M:I_GPS", gps);
+  if (!gps.Find("ON")) {
+    gpsG->AddItem(ThreadText("KEY_ENABLED"), "???");
+  } else if (!IsOne(gps, "ON")) {
+    gpsG->AddItem(ThreadText("KEY_ENABLED"), "NIE");
+  } else {
+    gpsG->AddItem(ThreadText("KEY_ENABLED"), "TAK");
+    gpsG->AddItem("Status", OkErrorLang(IsOne(gps, "STATUS")));
+    gpsG->AddItem(ThreadText("KEY_GPSSTAT_FRAMES"), OkBrakLang(IsOne(gps, "FRM_ST")));
+    gpsG->AddItem(ThreadText("KEY_GPSSTAT_IMPULSES"), OkBrakLang(IsOne(gps, "IMP_ST")));
+    AddValue(*gpsG, gps, "TIME", "KEY_GPS_LATEST_FRAME");
+    AddValue(*gpsG, gps, "FRM_CNT", "KEY_GPS_TIME_FRAMES_CNT");
+    AddValue(*gpsG, gps, "IMP_CNT", "KEY_GPS_SYN_CNT");
+    AddValue(*gpsG, gps, "QUALITY", "KEY_SIGNAL_QUALITY");
+    AddValue(*gpsG, gps, "SAT_CNT", "KEY_SATELLITES_VISIBLE");
+  }
+
+  auto versions = NewNode<TXVerInfoList>();
+  std::string verErr;
+  if (ReadVer(*versions, verErr) == rc::Ok) {
+    TXStatusItemList* softG = tree->AddGroup("SOFT", ThreadText("KEY_SOFT_VERSIONS"));
+    bool marked = false, agree = true;
+    for (size_t i = 0; i < versions->ChildCount(); ++i) {
+      const TXVerInfo* v = versions->GetItem(i);
+      // "%u.%.03u %s"
+      const std::string number =
+          std::to_string(static_cast<uint32_t>(v->Ver)) + "." + ZeroPadIntToStr(static_cast<uint32_t>(v->Rev), 3) + " ";
+      softG->AddItem(v->XName(), number + (v->ReleaseTm != 0 ? "(" + HxDateTimeToStr(v->ReleaseTm) + ")" : ""));
+      if (v->AgreeExist) {
+        marked = true;
+        agree = agree && v->AgreeFlag;
+      }
+    }
+    if (marked) softG->AddItem("*STATUS*", ThreadText(agree ? "KEY_DLL_EQ" : "KEY_DLL_NOT_EQ"));
+  } else if (Cmd.ErrStr.empty()) {
+    Cmd.ErrStr = verErr;
+  }
+  Cmd.SetOutStr(*tree);
+  return result;
+}
+
+// ---- files and memory --------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t DspDataPreset = 0xC0000;
+
+// The signal processor's data are words: twice the address above the data base, in the
+// module's 32-bit address (computed wide, so a large address cannot overflow).
+int32_t DspAddress(int32_t Adr, int64_t Base) { return static_cast<int32_t>(2 * static_cast<int64_t>(Adr) + Base); }
+
+}  // namespace
+
+const std::string& Prm(const std::vector<std::string>& Params, size_t Index) {
+  if (Index >= Params.size()) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+  return Params[Index];
+}
+
+int32_t TRecorderDevice::FileRead(const std::string& RmtFName, const std::string& LocalFName, std::string& StsTx) {
+  std::string data;
+  const int32_t r = CmmDevice->SeReadToStream(chHOST, data, RmtFName, StsTx);
+  if (r == rc::Ok && !data.empty()) {
+    WriteFileSafely(LocalFName, data);
+  } else if (r == rc::Ok) {
+    // An empty device file makes no local file; an older local copy must not stand in
+    // for what the device holds.
+    std::remove(LocalFName.c_str());
+  }
+  return r;
+}
+
+int32_t TRecorderDevice::FileRead(TCmdParser& Cmd) { return FileRead(Prm(Cmd.Params, 1), Prm(Cmd.Params, 0), Cmd.ErrStr); }
+
+int32_t TRecorderDevice::FileWrite(TCmdParser& Cmd) {
+  const std::string data = ReadWholeFile(Prm(Cmd.Params, 0));
+  int32_t count = 0;
+  return CmmDevice->SeWriteFromStream(chHOST, data, Prm(Cmd.Params, 1), count, Cmd.ErrStr);
+}
+
+int32_t TRecorderDevice::FileCompare(TCmdParser& Cmd) {
+  const std::string local = ReadWholeFile(Prm(Cmd.Params, 0));
+  std::string remote, status;
+  const int32_t r = CmmDevice->SeReadToStream(chHOST, remote, Prm(Cmd.Params, 1), status);
+  if (r != rc::Ok) return r;
+  if (local.size() != remote.size()) {
+    WRL(ThreadText("KEY_LOCAL_FILE_SIZE") + std::to_string(local.size()));
+    WRL(ThreadText("KEY_REMOTE_FILE_SIZE") + std::to_string(remote.size()));
+  }
+  // Bytes one file has and the other lacks differ too: files of different sizes are
+  // never reported as equal.
+  size_t differ = local.size() > remote.size() ? local.size() - remote.size() : remote.size() - local.size();
+  for (size_t i = 0; i < std::min(local.size(), remote.size()); ++i) differ += local[i] != remote[i] ? 1 : 0;
+  if (differ != 0) {
+    const std::string format = ThreadText("KEY_COMPARE_ERRORS");
+    const size_t at = format.find("%u");
+    WRL(at == std::string::npos ? format + " " + std::to_string(differ)
+                                : format.substr(0, at) + std::to_string(differ) + format.substr(at + 2));
+    return rc::FilesDiffer;
+  }
+  WRL(ThreadText("KEY_COMPARE_OK"));
+  return rc::Ok;
+}
+
+namespace {
+
+// A negative byte count, or bytes without a buffer, would make the module touch memory
+// the caller never gave.
+void CheckBuffer(const void* Buffer, int32_t Size) {
+  if (Size < 0 || (Size > 0 && Buffer == nullptr))
+    throw Exception("Invalid memory buffer for " + std::to_string(Size) + " bytes");
+}
+
+}  // namespace
+
+int32_t TRecorderDevice::ReadMemName(const std::string& MemName, void* Buffer, int32_t Size, int32_t Adr) {
+  if (MemName != "H8" && MemName != "DSP_DT") return rc::UnknownMem;
+  CheckBuffer(Buffer, Size);
+  if (MemName == "H8") return CmmDevice->ReadMem(chHOST, Buffer, Adr, Size);
+  return CmmDevice->ReadMem(chHOST, Buffer, DspAddress(Adr, DspReadBase()), Size);
+}
+
+int32_t TRecorderDevice::WriteMemName(const std::string& MemName, const void* Buffer, int32_t Size, int32_t Adr) {
+  if (MemName != "H8" && MemName != "DSP_DT") return rc::UnknownMem;
+  CheckBuffer(Buffer, Size);
+  if (MemName == "H8") return CmmDevice->WriteMem(chHOST, Buffer, Adr, Size);
+  return CmmDevice->WriteMem(chHOST, Buffer, DspAddress(Adr, DspDataPreset), Size);
+}
+
+int32_t TRecorderDevice::ReadMemName(const std::vector<std::string>& Params) {
+  void* buffer = reinterpret_cast<void*>(ParamToAddress(Prm(Params, 1)));
+  const int32_t adr = ParamToInt(Prm(Params, 2));
+  const int32_t size = ParamToInt(Prm(Params, 3));
+  return ReadMemName(Prm(Params, 0), buffer, size, adr);
+}
+
+int32_t TRecorderDevice::WriteMemName(const std::vector<std::string>& Params) {
+  const void* buffer = reinterpret_cast<const void*>(ParamToAddress(Prm(Params, 1)));
+  const int32_t adr = ParamToInt(Prm(Params, 2));
+  const int32_t size = ParamToInt(Prm(Params, 3));
+  return WriteMemName(Prm(Params, 0), buffer, size, adr);
+}
+
+// ---- recordings ----------------------------------------------------------------------------------
+
+namespace {
+
+// A Boolean parameter: a number (non-zero is true) or the words true and false.
+bool ParamToBool(const std::string& S) {
+  try {
+    return ParamToInt(S) != 0;
+  } catch (const std::exception&) {
+  }
+  const std::string w = AsciiLowerCase(S);
+  if (w == "true") return true;
+  if (w == "false") return false;
+  throw Exception("'" + S + "' is not a valid boolean value");
+}
+
+std::string LocalFolderPart(const std::string& Local) {
+  size_t p = Local.rfind('/');
+  return p == std::string::npos ? std::string() : Local.substr(0, p + 1);
+}
+
+std::string LocalFilePart(const std::string& Local) {
+  size_t p = Local.rfind('/');
+  return p == std::string::npos ? Local : Local.substr(p + 1);
+}
+
+}  // namespace
+
+int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& InfoExt) {
+  if (Cmd.Params.size() < 4) return rc::BadParams;
+  const std::string remote = Cmd.Params[1];
+  std::string local = Cmd.Params[2];
+  const bool binMode = ParamToBool(Cmd.Params[3]);
+  bool doStdName = false;
+  if (LocalFilePart(local) == "*") {
+    const std::string name = RemoteFilePart(remote);
+    if (name.empty()) {
+      Cmd.ErrStr = "Invalid remote file name: " + remote;
+      return rc::BadParams;
+    }
+    local = LocalFolderPart(local) + name;
+    doStdName = true;
+  }
+  // Each local target goes before it is read, so a stale file of the same name never
+  // joins a fresh download.
+  const std::string localInf = ChangeExt(local, InfoExt), localDat = ChangeExt(local, ".dat");
+  for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
+
+  int32_t result = FileRead(remote, local, Cmd.ErrStr);
+  if (result == rc::Ok) {
+    try {
+      std::string ignored;
+      FileRead(ChangeExt(remote, InfoExt), localInf, ignored);
+    } catch (const std::exception&) {
+      // The information file is optional.
+    }
+    result = FileRead(ChangeExt(remote, ".dat"), localDat, Cmd.ErrStr);
+    if (result == rc::Ok) {
+      std::FILE* f = std::fopen(localDat.c_str(), "rb");
+      if (!f) {
+        Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
+        result = rc::ComtradeError;
+      } else {
+        std::fclose(f);
+      }
+    }
+  }
+  if (result == rc::Ok) {
+    std::string written, errTxt;
+    if (KonwerComtrade(local, binMode, doStdName, [this](const std::string& S) { WRL(S); }, written, errTxt)) {
+      local = written;
+      Cmd.ErrStr.clear();
+    } else {
+      Cmd.ErrStr = errTxt;
+      result = rc::ComtradeError;
+    }
+  } else if (result != rc::ComtradeError) {
+    // A transfer that broke off leaves no part of the recording behind, and names none:
+    // the error text says what failed.
+    for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
+    return result;
+  }
+  // The local name tells the host which file to look at, also for a damaged recording.
+  Cmd.SetOutStr(local);
+  return result;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,115 @@
+#pragma once
+// What the device objects of the recorder drivers share: the connection through the
+// communication module's remote file session on channel 0, the device shell, the status
+// words, device information and versions from the drive M: files, plain files and
+// memory, and the command frame (a lost session reopened and the command repeated once,
+// a lost socket marking the device closed, a failure without a text given its code's).
+// Each driver derives its device, with its own command tables and dispatch.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommDll.h"
+#include "ExDevice.h"
+#include "IniFile.h"
+#include "PublicCommands.h"
+#include "RecorderLink.h"
+#include "RecorderProgress.h"
+#include "ToolUnit.h"
+#include "XmlTools.h"
+
+namespace corvanta {
+
+class TRecorderDevice : public TExDevice {
+public:
+  TRecorderDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
+  ~TRecorderDevice() override;
+
+  // ---- TExDevice
+  int32_t SetBreakFlag(bool Value) override;
+  bool IsRecCorrupted(int32_t Code) override { return Code == rc::ComtradeError; }
+  int32_t CommandSS(TCmdParser& Cmd) override;
+  void SetOnProgressFunc(TOnProgressFunc Func) override { FOnProgressFunc = Func; }
+  TPermission GetPermission() override { return prmPRODUC; }
+  bool IsNet() override { return CmmDevice->IsNet(); }
+  bool IsConnected() override { return FIsConnected; }
+
+  TCmmDevice& Cmm() { return *CmmDevice; }
+
+  // ---- log lines into the host's message pipe
+  void ADL(const std::string& S);
+  void WRL(const std::string& S) { ADL(S + "\\n"); }
+
+  // One command of the driver's dispatch (CommandSS repeats it after a lost session).
+  virtual int32_t CommandOne(TCmdParser& Cmd) = 0;
+
+  // ---- connection and shell
+  int32_t OpenDev();
+  int32_t CloseDev();
+  int32_t CheckOnLine();
+  int32_t ExecSeShell(TCmdParser& Cmd);
+  int32_t ExecUserSeShell(TCmdParser& Cmd);
+  static std::string TranslateCommand(const std::string& DevCommand);
+  int32_t WaitForCommandDone();
+  void FillStdInfo(TYObject& Y);
+
+  // ---- status and information
+  int32_t ReadDeviceStatus(TCmdParser& Cmd);
+  int32_t GetStatus(TCmdParser& Cmd);
+  int32_t ReadVer(TXVerInfoList& VL, std::string& ErrStr);
+  int32_t ReadVer(TCmdParser& Cmd);
+  int32_t ReadDspStatus(TCmdParser& Cmd);
+  int32_t ReadFileToValueList(const std::string& RmtName, TValueList& ValueList);
+
+  // ---- files and memory
+  // A device file saved locally only when it was read whole, by write-then-rename.
+  virtual int32_t FileRead(const std::string& RmtFName, const std::string& LocalFName, std::string& StsTx);
+  int32_t FileRead(TCmdParser& Cmd);
+  int32_t FileWrite(TCmdParser& Cmd);
+  int32_t FileCompare(TCmdParser& Cmd);
+  int32_t ReadMemName(const std::string& MemName, void* Buffer, int32_t Size, int32_t Adr);
+  int32_t ReadMemName(const std::vector<std::string>& Params);
+  int32_t WriteMemName(const std::string& MemName, const void* Buffer, int32_t Size, int32_t Adr);
+  int32_t WriteMemName(const std::vector<std::string>& Params);
+
+  // ---- recordings
+  // "REC_READ": the ".cfg", the optional information file (InfoExt) and the ".dat" of a
+  // recording into a local COMTRADE set; a "*" destination gets the standard name.
+  int32_t ReadRecordFile(TCmdParser& Cmd, const std::string& InfoExt);
+
+  // The pace of the "M:ST" wait.
+  TProgressPace Pace;
+
+protected:
+  // The class operations of the driver (error texts).
+  virtual const TExDeviceClass& DeviceClass() const = 0;
+  // The base of the signal processor's data words for reading.
+  virtual int64_t DspReadBase() { return 0xC0000; }
+  // Called when the connection closes.
+  virtual void OnClose() {}
+  // A lost socket marks the device closed; a failure without a text gets its code's.
+  int32_t FinishCommand(TCmdParser& Cmd, int32_t Result);
+  // What the configuration, event and measurement handlers use of the device.
+  TRecorderLink MakeLink();
+
+  std::unique_ptr<TCmmDevice> CmmDevice;
+  std::atomic<TOnProgressFunc> FOnProgressFunc{nullptr};
+  std::atomic<bool> FIsConnected{false};
+  std::atomic<bool> FConnecting{false};
+  intptr_t FMsgPipe = -1;
+  uintptr_t FOwnerHandle = 0;
+  std::string FDevType;
+
+private:
+  void HdProgressProc(double Value);
+};
+
+// The local time now.
+TDateTime NowLocal();
+// A parameter of a command; throws the list's index error when it is missing.
+const std::string& Prm(const std::vector<std::string>& Params, size_t Index);
+
+}  // namespace corvanta
