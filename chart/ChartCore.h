@@ -140,6 +140,9 @@ public:
   // Lays out the screen for a surface of that size and resolution; the scroll bars'
   // thickness is taken off the right and bottom edges.
   void CalcLayout(int Width, int Height, int Dpi, int VScrollWidth, int HScrollHeight);
+  // Lays out a printer context whose page values are set: margins from the sheet's
+  // edge, every plot area the whole plots area (plots are paged).
+  void CalcPrinterLayout(TDrawContext& Context);
   void SetTimeWindow(bool Notify, bool Silent, double Size, double Offset);
   bool ZoomToTimes(bool Notify, TChartTime EndTime, TChartTime StartTime);
   // The time slice; GetSelection gives it in order, true when it has a length.
@@ -299,6 +302,8 @@ protected:
   virtual bool ResetCycleDone() { return true; }
 
 private:
+  // The rectangles below the working rectangle, for either surface.
+  void DivideSurface(TDrawContext& Context);
   std::unique_ptr<TPlots> FPlots;
   std::atomic<uint32_t> FRebuildCount{1};
   std::atomic<uint32_t> FRepaintCount{1};

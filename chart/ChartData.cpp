@@ -457,7 +457,28 @@ int64_t TSignal::TotalSampleCount() const {
   return n;
 }
 
-void TSignal::SetUnits(std::string_view Units) { FUnits = CutUnits(Units); }
+void TSignal::SetUnits(std::string_view Units) { FScale.Units = CutUnits(Units); }
+
+void TSignal::SetScale(const TSignalScale& Value) {
+  TSignalScale v = Value;
+  v.Units = CutUnits(v.Units);
+  v.CustomUnits = CutUnits(v.CustomUnits);
+  if (v == FScale) return;
+  FScale = std::move(v);
+  if (Chart) Chart->RequestRebuild();
+}
+
+TValueAxis* TSignal::GetAxis() const { return Plot ? &Plot->Axis : nullptr; }
+
+std::string TSignal::GetValueFormat() const {
+  const TValueAxis* a = GetAxis();
+  return a && !a->LabelFormat.empty() ? a->LabelFormat : "%1.2f";
+}
+
+TScalePair TSignal::GetAxisScale() const {
+  const TValueAxis* a = GetAxis();
+  return a ? a->Scale : TScalePair{};
+}
 
 TChartTime TSignal::GetStartTime() const {
   TChartTime t = 0;
@@ -593,7 +614,10 @@ void TPlot::FreeSignals() {
 void TPlot::Invalidate() {
   LayoutValid = false;
   ImageValid = false;
-  for (const auto& s : FSignals) s->MeasTimes[0] = s->MeasTimes[1] = -1.0L;
+  for (const auto& s : FSignals) {
+    s->MeasTimes[0] = s->MeasTimes[1] = -1.0L;
+    s->MeasWidths[0] = s->MeasWidths[1] = -1.0L;
+  }
 }
 
 void TPlot::SetOffset(double x) {

@@ -2,6 +2,7 @@
 // The chart's content: TPlots > TPlot > TSignal > TPointSet. The chart holds no
 // samples; every value and time is pulled from the owner through OnGetVal and
 // OnGetTime at the moment it is needed.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -166,6 +167,28 @@ private:
   TPointSetKind FEnvelopeKind = pskNone;
 };
 
+// A signal's unit and how its axis shows it; compared and copied as a whole.
+struct TSignalScale {
+  std::string Units;        // at most 30 characters; empty for binary signals
+  bool AutoUnits = true;    // the axis chooses the unit prefix itself
+  std::string CustomUnits;  // at most 30 characters; used with CustomScale when AutoUnits is off
+  TScalePair CustomScale;
+  bool operator==(const TSignalScale&) const = default;
+};
+
+// One measured value as the marker boxes show it.
+struct TStdValue {
+  std::string Name, Value, Units;
+};
+using TStdValues = std::array<TStdValue, ifStdDev + 1>;
+
+// A marker's measuring window as the measurements read it.
+struct TMeasureWindow {
+  TChartTime Time = 0;  // 0 = not placed
+  double WidthMs = 20;  // resolved width (never 0)
+  TMathWindowPos Pos = mwLeft;
+};
+
 class TSignal {
 public:
   TSignal(TPlot* APlot, TChartCore* AChart);
@@ -188,8 +211,29 @@ public:
   int64_t TotalSampleCount() const;
 
   // The unit text, at most 30 characters (cut on the code-page form).
-  const std::string& GetUnits() const { return FUnits; }
+  const std::string& GetUnits() const { return FScale.Units; }
   void SetUnits(std::string_view Units);
+  const TSignalScale& Scale() const { return FScale; }
+  // Copies Value (texts cut to 30 characters) and asks for a rebuild when it differs.
+  void SetScale(const TSignalScale& Value);
+  // The value axis of the signal's plot; nullptr without a plot.
+  TValueAxis* GetAxis() const;
+  // The format of measured values: the axis's, else "%1.2f".
+  std::string GetValueFormat() const;
+  TScalePair GetAxisScale() const;
+  // A value as the measurements write it: scaled by the axis, in its format.
+  std::string FormatMeasure(double Value) const;
+
+  // Brings the measured texts up to date for the windows of t1 and t2; nothing when
+  // neither time changed since the last call (and no invalidation came between).
+  void UpdateMeasures(const TMeasureWindow& T1, const TMeasureWindow& T2);
+  // Fills one block for one window; exposed for the tests.
+  void ComputeMeasures(TStdValues& Block, const TMeasureWindow& W);
+  TStdValues MeasTexts[2];
+  TStdValue AreaValues[2];  // "MAX" and "MIN"; their values stay empty
+  TChartTime MeasWidths[2] = {-1, -1};
+  int MeasPositions[2] = {-1, -1};
+  uint64_t MeasureRuns = 0;  // how often the texts were computed
 
   TChartTime GetStartTime() const;
   TChartTime GetTrigTime() const;
@@ -227,7 +271,7 @@ public:
 
 private:
   friend class TPointSet;
-  std::string FUnits;
+  TSignalScale FScale;
   std::vector<std::unique_ptr<TPointSet>> FPointSets;
 };
 

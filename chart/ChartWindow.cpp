@@ -85,15 +85,41 @@ void TChartCore::SplitPlotRect(const TDrawContext& c, TRect& Trace, TRect& Text,
 
 void TChartCore::CalcLayout(int Width, int Height, int Dpi, int VScrollWidth, int HScrollHeight) {
   TDrawContext& c = FScreen;
+  c.Surface = skScreen;
   c.Width = Width;
   c.Height = Height;
   c.DpiX = c.DpiY = Dpi;
+  c.Colors = 16;
+  c.PhysWidth = c.PhysHeight = c.PhysOffsetX = c.PhysOffsetY = 0;
   c.Client = {0, 0, Width, Height};
   c.Work = {3, 3, Width - 3 - VScrollWidth, Height - 3 - HScrollHeight};
   c.TextColumn = FTextBoxVisible;
+  DivideSurface(c);
+  // The window's times and grid follow the new axis width.
+  SetTimeWindow(false, true, FWindowSize, FWindowOffset);
+}
+
+void TChartCore::CalcPrinterLayout(TDrawContext& c) {
+  c.Surface = skPrinter;
+  c.LeftMargin = LeftMargin;
+  c.TopMargin = TopMargin;
+  c.RightMargin = RightMargin;
+  c.BottomMargin = BottomMargin;
+  c.Client = {0, 0, c.Width, c.Height};
+  c.Work = c.Client;
+  // Margins count from the sheet's edge: a margin inside the unprintable border adds nothing.
+  c.Work.Left += std::max(0, Px(c.DpiX, c.LeftMargin) - c.PhysOffsetX);
+  c.Work.Top += std::max(0, Px(c.DpiY, c.TopMargin) - c.PhysOffsetY);
+  c.Work.Right -= std::max(0, Px(c.DpiX, c.RightMargin) - std::max(0, c.PhysWidth - c.Width - c.PhysOffsetX));
+  c.Work.Bottom -= std::max(0, Px(c.DpiY, c.BottomMargin) - std::max(0, c.PhysHeight - c.Height - c.PhysOffsetY));
+  c.TextColumn = FTextBoxVisible;
+  DivideSurface(c);
+}
+
+void TChartCore::DivideSurface(TDrawContext& c) {
   const int header = Px(c.DpiX, FAxisBoxHeight);
   c.Header = c.TimeAxis = {c.Work.Left, c.Work.Top, c.Work.Right, c.Work.Top + header};
-  c.PlotsArea = {c.Work.Left, c.Header.Bottom, c.Work.Right, c.Work.Bottom};
+  c.PlotsArea = {c.Work.Left, c.Header.Bottom, c.Work.Right, std::max(c.Header.Bottom, c.Work.Bottom)};
   c.Separator = {-1, -1, -1, -1};
   c.AnalogLessText = c.BinaryLessText = c.PlotsArea;
   if (c.TextColumn && (FTextBoxLocation == tbLeft || FTextBoxLocation == tbRight)) {
@@ -107,17 +133,20 @@ void TChartCore::CalcLayout(int Width, int Height, int Dpi, int VScrollWidth, in
     c.Separator.Left = u - 1;
     c.Separator.Right = u + 1;
   }
-  const int plotsH = RectHeight(c.PlotsArea);
-  const int analogH = std::max(0, static_cast<int>(RoundHalfEven((plotsH - 5) * FAnalogBoxPercentSize / 100)));
-  c.Analog = {c.PlotsArea.Left, c.PlotsArea.Top, c.PlotsArea.Right, c.PlotsArea.Top + analogH};
-  c.Splitter = {c.PlotsArea.Left, c.Analog.Bottom, c.PlotsArea.Right, c.Analog.Bottom + 5};
-  c.Binary = {c.PlotsArea.Left, c.Splitter.Bottom, c.PlotsArea.Right, std::max(c.Splitter.Bottom, c.PlotsArea.Bottom)};
+  if (c.Surface == skPrinter) {
+    c.Analog = c.Binary = c.Splitter = c.PlotsArea;
+  } else {
+    const int plotsH = RectHeight(c.PlotsArea);
+    const int analogH = std::max(0, static_cast<int>(RoundHalfEven((plotsH - 5) * FAnalogBoxPercentSize / 100)));
+    c.Analog = {c.PlotsArea.Left, c.PlotsArea.Top, c.PlotsArea.Right, c.PlotsArea.Top + analogH};
+    c.Splitter = {c.PlotsArea.Left, c.Analog.Bottom, c.PlotsArea.Right, c.Analog.Bottom + 5};
+    c.Binary = {c.PlotsArea.Left, c.Splitter.Bottom, c.PlotsArea.Right,
+                std::max(c.Splitter.Bottom, c.PlotsArea.Bottom)};
+  }
   c.AnalogLessText.Top = c.Analog.Top;
   c.AnalogLessText.Bottom = c.Analog.Bottom;
   c.BinaryLessText.Top = c.Binary.Top;
   c.BinaryLessText.Bottom = c.Binary.Bottom;
-  // The window's times and grid follow the new axis width.
-  SetTimeWindow(false, true, FWindowSize, FWindowOffset);
 }
 
 void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Offset) {

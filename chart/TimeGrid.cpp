@@ -212,6 +212,87 @@ void PlaceAbsolute(TTimeGrid& Grid, TChartTime Start, TChartTime End) {
   Grid.Minor.Count = static_cast<int32_t>(std::trunc(ToSec(lastMinor - firstMinor) / S));
 }
 
+bool AddCalendarUnits(TChartTime T, uint8_t Unit, int32_t Count, TChartTime& Result) {
+  TDateTimeParts p = DecodeDateTime(static_cast<double>(T));
+  if (p.Year == 0) return false;
+  const long double timeOfDay = T - std::floor(T);
+  int64_t months = 0;
+  switch (Unit) {
+    case guWeek: {
+      // Five marks a month: days 1, 8, 15, 22 and 29, then the 1st of the next month.
+      for (int32_t i = 0; i < Count; ++i) {
+        const int next = ((p.Day - 1) / 7 + 1) * 7 + 1;
+        TDateTime probe = 0;
+        if (next <= 29 && TryEncodeDateTime({p.Year, p.Month, next, 0, 0, 0, 0}, probe)) {
+          p.Day = next;
+        } else {
+          p.Day = 1;
+          if (++p.Month > 12) p.Month = 1, ++p.Year;
+        }
+      }
+      TDateTime d = 0;
+      if (!TryEncodeDateTime({p.Year, p.Month, p.Day, 0, 0, 0, 0}, d)) return false;
+      Result = d + timeOfDay;
+      return true;
+    }
+    case guMonth: months = Count; break;
+    case guYear: months = int64_t(Count) * 12; break;
+    case guDecade: months = int64_t(Count) * 120; break;
+    default: Result = T + Count * Sec(GridUnitSeconds(Unit, true)); return true;
+  }
+  const int64_t m = int64_t(p.Year) * 12 + (p.Month - 1) + months;
+  const int year = static_cast<int>(m / 12), month = static_cast<int>(m % 12) + 1;
+  if (year < 1 || year > 9999) return false;
+  TDateTime d = 0;
+  // A day the month lacks (31 in April) takes the month's last day.
+  int day = p.Day;
+  while (day > 28 && !TryEncodeDateTime({year, month, day, 0, 0, 0, 0}, d)) --day;
+  if (!TryEncodeDateTime({year, month, day, 0, 0, 0, 0}, d)) return false;
+  Result = d + timeOfDay;
+  return true;
+}
+
+std::vector<TGridMark> AbsoluteGridMarks(const TTimeGrid& Grid, TChartTime End, int MaxMinors, size_t MaxMarks) {
+  std::vector<TGridMark> marks;
+  const TTimeGridLevel& minor = Grid.Minor;
+  const TTimeGridLevel& major = Grid.Major;
+  if (!minor.Valid || !(minor.Step > 0) || Grid.FirstMajor <= 0) return marks;
+  auto nextMajor = [&](TChartTime t, TChartTime& next) {
+    // Without a major level every minor mark stands as a major.
+    if (!major.Valid) {
+      if (minor.UniformStep) return next = t + Sec(minor.Step), true;
+      return AddCalendarUnits(t, minor.Unit, std::max(1, minor.Multiplier), next);
+    }
+    if (major.UniformStep) {
+      next = t + Sec(major.Step);
+      return true;
+    }
+    return AddCalendarUnits(t, major.Unit, 1, next);
+  };
+  auto minorAt = [&](TChartTime m, int i, TChartTime& t) {
+    if (minor.UniformStep) {
+      t = m + i * Sec(minor.Step);
+      return true;
+    }
+    return AddCalendarUnits(m, minor.Unit, i * std::max(1, minor.Multiplier), t);
+  };
+  TChartTime m = Grid.FirstMajor;
+  while (m < End && marks.size() < MaxMarks) {
+    marks.push_back({m, true, 0});
+    TChartTime next = 0;
+    const bool hasNext = nextMajor(m, next) && next > m;
+    int i = 1;
+    for (; i < MaxMinors && marks.size() < MaxMarks; ++i) {
+      TChartTime t = 0;
+      if (!minorAt(m, i, t) || t >= End || (hasNext && t >= next) || !(t > m)) break;
+      marks.push_back({t, false, i});
+    }
+    if (i >= MaxMinors || !hasNext) break;  // an interval of too many minors ends the grid
+    m = next;
+  }
+  return marks;
+}
+
 bool CalcTimeGrid(TTimeGrid& Grid, TTimeGridKind Kind, TChartTime Trig, double MmPerDiv, double AxisMm,
                   TChartTime EndTime, TChartTime StartTime) {
   const char* prefix = "CalcTimeGrid: ";

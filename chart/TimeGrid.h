@@ -3,6 +3,7 @@
 // it, and where the first and last marks of the window lie.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ChartTypes.h"
 
@@ -53,5 +54,21 @@ bool CalcTimeGrid(TTimeGrid& Grid, TTimeGridKind Kind, TChartTime Trig, double M
 // Placement of the marks once the levels are chosen.
 void PlaceRelative(TTimeGrid& Grid, TChartTime Trig, TChartTime Start, TChartTime End);
 void PlaceAbsolute(TTimeGrid& Grid, TChartTime Start, TChartTime End);
+
+// One tick of the absolute (calendar) grid. Minor marks count from their major (1, 2 ...).
+struct TGridMark {
+  TChartTime Time = 0;
+  bool Major = false;
+  int32_t Index = 0;
+};
+// The date-time Count calendar units of Unit after T (months keep the day; weeks snap
+// to days 1, 8, 15, 22 and 29 of the month). False when it leaves the years 1..9999.
+bool AddCalendarUnits(TChartTime T, uint8_t Unit, int32_t Count, TChartTime& Result);
+// The ticks of the absolute grid from its first major up to End: each next major one
+// uniform step or the next calendar unit later, the minors between two majors at
+// uniform steps or whole calendar units. The walk ends when one major interval
+// reaches MaxMinors minors, or after MaxMarks ticks.
+std::vector<TGridMark> AbsoluteGridMarks(const TTimeGrid& Grid, TChartTime End, int MaxMinors = 4000,
+                                         size_t MaxMarks = 100000);
 
 }  // namespace corvanta

@@ -102,6 +102,10 @@ void SetSignalFormats(TValueAxis& a, const TSignal& s, double step) {
     a.ValueFormat = "%5." + std::to_string(a.Digits) + "f";
     a.LabelUnit = " k" + u;
     a.UnitsText = "k" + u;
+  } else if (!s.Scale().AutoUnits && s.Scale().CustomScale.Denominator != 0) {
+    a.Scale = s.Scale().CustomScale;
+    a.LabelUnit = " " + s.Scale().CustomUnits;
+    a.UnitsText = s.Scale().CustomUnits;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -17,6 +18,9 @@
 #include "TraceWalk.h"
 #include "ValueAxis.h"
 #include "VkBase.h"
+#include "DateTime.h"
+#include <QLocale>
+#include <functional>
 
 namespace corvanta {
 
@@ -30,6 +34,9 @@ QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
   bar->setRange(0, 1000);
   bar->setSingleStep(1);
   bar->setPageStep(10);
+  // A click gives the bar the focus: its handlers act only then, never on the
+  // positions the chart sets itself.
+  bar->setFocusPolicy(Qt::ClickFocus);
   return bar;
 }
 
@@ -92,6 +99,40 @@ TVkChart::~TVkChart() {
 uint64_t TVkChart::RedrawPolls() const { return FThread ? FThread->PollCount() : 0; }
 
 bool TVkChart::RedrawRequestPending() const { return FThread && FThread->Waiting(); }
+
+bool TVkChart::SetupDrawContext(QPrinter& Printer, TDrawContext& c) {
+  c.Surface = skPrinter;
+  try {
+    if (PrinterScale().RollMode)
+      Printer.setPageOrientation(QPageLayout::Landscape);
+    else if (PageOrientation == poPortrait)
+      Printer.setPageOrientation(QPageLayout::Portrait);
+    else if (PageOrientation == poLandscape)
+      Printer.setPageOrientation(QPageLayout::Landscape);
+    c.DpiX = Printer.logicalDpiX();
+    c.DpiY = Printer.logicalDpiY();
+    const QRect page = Printer.pageLayout().paintRectPixels(Printer.resolution());
+    const QRect sheet = Printer.pageLayout().fullRectPixels(Printer.resolution());
+    c.Width = page.width();
+    c.Height = page.height();
+    c.PhysWidth = sheet.width();
+    c.PhysHeight = sheet.height();
+    c.PhysOffsetX = page.left() - sheet.left();
+    c.PhysOffsetY = page.top() - sheet.top();
+    c.Colors = Printer.colorMode() == QPrinter::Color ? (1 << 24) : 2;
+    c.Client = {0, 0, c.Width, c.Height};
+    return c.DpiX > 0 && c.DpiY > 0;
+  } catch (const std::exception& e) {
+    WriteDebugText(std::string("SetupDrawContext: ") + e.what() + "\n");
+    return false;
+  }
+}
+
+bool TVkChart::CalcLayout(QPrinter& Printer, TDrawContext& Context) {
+  if (!SetupDrawContext(Printer, Context)) return false;
+  CalcPrinterLayout(Context);
+  return true;
+}
 
 int TVkChart::SurfaceDpi() const { return FBackBitmap.isNull() ? 96 : FBackBitmap.logicalDpiY(); }
 
@@ -178,9 +219,34 @@ void TVkChart::Relayout() {
   CalcLayout(width(), height(), SurfaceDpi(), FAnalogScroll->sizeHint().width(), FTimeScroll->sizeHint().height());
   LayoutScrollBars();
   UpdateTimeScrollBar();
+  UpdateAnalogScrollBar();
+  UpdateBinaryScrollBar();
+}
+
+void TVkChart::ReturnFocusFrom(QScrollBar* Bar) {
+  // Once a scroll is over the keys belong to the chart again.
+  if (Bar->hasFocus() && !Bar->isSliderDown()) setFocus(Qt::OtherFocusReason);
+}
+
+void TVkChart::UpdatePlotsScrollBar(bool Analog) {
+  QScrollBar* bar = Analog ? FAnalogScroll : FBinaryScroll;
+  ReturnFocusFrom(bar);
+  const std::vector<TPlot*>& list = Analog ? AnalogPlots() : BinaryPlots();
+  const double total = Analog ? AnalogTotalHeight() : BinaryTotalHeight();
+  const int first = Analog ? AnalogFirst : BinaryFirst;
+  int pos = 0;
+  if (!list.empty() && total > 0 && bar->maximum() != 0) {
+    double before = Analog ? AnalogScrollMm : BinaryScrollMm;
+    for (int i = 0; i < first && i < static_cast<int>(list.size()); ++i)
+      if (list[i]->Visible) before += GetTotalHeight(*list[i]);
+    pos = static_cast<int>(std::clamp(RoundHalfEven(before / total * bar->maximum()), 0.0, double(bar->maximum())));
+  }
+  const QSignalBlocker block(bar);
+  bar->setValue(pos);
 }
 
 void TVkChart::UpdateTimeScrollBar() {
+  ReturnFocusFrom(FTimeScroll);
   const int max = FTimeScroll->maximum();
   int pos = 0;
   if (GetLengthSec() > 0 && WindowOffset() >= 0 && max != 0)
@@ -203,6 +269,7 @@ void TVkChart::InvertSelection(QPainter& P) {
 }
 
 void TVkChart::TimeScrolled() {
+  if (!FTimeScroll->hasFocus()) return;
   const int max = FTimeScroll->maximum();
   if (max == 0 || !(GetLengthSec() > 0)) return;
   SetTimeWindow(true, false, WindowSize(), 100.0 * FTimeScroll->value() / max);
@@ -210,6 +277,7 @@ void TVkChart::TimeScrolled() {
 
 void TVkChart::PlotsScrolled(bool Analog, int Position) {
   QScrollBar* bar = Analog ? FAnalogScroll : FBinaryScroll;
+  if (!bar->hasFocus()) return;
   const double total = Analog ? AnalogTotalHeight() : BinaryTotalHeight();
   const bool empty = Analog ? AnalogPlots().empty() : BinaryPlots().empty();
   if (empty || !(total > 0) || bar->maximum() == 0) {
@@ -331,6 +399,10 @@ void TVkChart::DrawTimeGrid(QPainter& P, bool WithLabels, const TRect& LabelRect
     P.setPen(axis);
     P.drawText(x - w / 2, top + P.fontMetrics().ascent(), Q(text));
   };
+  if (TimeGridKind() == tsAbsolute) {
+    DrawAbsoluteGrid(P, WithLabels, TickRect, upperTop, lowerTop, rightLimit, tick, centred);
+    return;
+  }
   const long double S = g.Minor.Step;
   const long double D = g.Major.Valid ? g.Major.Step : S;
   const TChartTime trig = GetTrigDateTime();
@@ -362,6 +434,53 @@ void TVkChart::DrawTimeGrid(QPainter& P, bool WithLabels, const TRect& LabelRect
         centred(mx, lowerTop, Trim(buf), true);
       }
     }
+  }
+}
+
+void TVkChart::DrawAbsoluteGrid(QPainter& P, bool WithLabels, const TRect& TickRect, int UpperTop, int LowerTop,
+                                int RightLimit, const std::function<int(TChartTime, bool)>& Tick,
+                                const std::function<void(int, int, const std::string&, bool)>& Centred) {
+  const TDrawContext& c = Screen();
+  const TTimeGrid& g = c.Grid;
+  const auto unit = static_cast<TTimeUnit>(g.Minor.Unit);
+  const QFont normal = P.font();
+  QFont bold = normal;
+  bold.setBold(true);
+  const int th = QFontMetrics(normal).height();
+  bool labelled = false;
+  for (const TGridMark& m : AbsoluteGridMarks(g, c.WindowEnd)) {
+    const int x = Tick(m.Time, false);
+    if (!WithLabels || x == INT32_MIN) continue;
+    const double t = static_cast<double>(m.Time);
+    if (m.Major) {
+      P.setFont(bold);
+      Centred(x, UpperTop, DateToStrByUnit(unit, t), false);
+      const std::string time = TimeSpanToStr(unit, t);
+      if (!time.empty()) Centred(x, UpperTop + th, time, false);
+      P.setFont(normal);
+      labelled = true;
+      continue;
+    }
+    std::string text;
+    if (g.Minor.Unit == guMonth) {
+      // The month the mark stands on, by its short name.
+      const int month = DecodeDateTime(t).Month;
+      text = FromQ(QLocale::system().monthName(month, QLocale::ShortFormat));
+    } else if (g.Minor.Unit == guUsec || g.Minor.Unit == guYear) {
+      text = std::to_string(int64_t(m.Index) * g.Minor.Multiplier);
+    } else {
+      text = DurationToStr(unit, false, m.Index * static_cast<long double>(g.Minor.Step));
+    }
+    const int w = QFontMetrics(normal).horizontalAdvance(Q(text));
+    if (x + w / 2 > RightLimit) continue;
+    Centred(x, LowerTop, text, true);
+    labelled = true;
+  }
+  if (WithLabels && !labelled && g.FirstMajor > 0) {
+    const double t = static_cast<double>(g.FirstMajor);
+    const std::string text = DateToStrByUnit(unit, t) + " " + TimeSpanToStr(unit, t);
+    P.drawText(TickRect.Left + QFontMetrics(normal).horizontalAdvance(' '), UpperTop + P.fontMetrics().ascent(),
+               Q(Trim(text)));
   }
 }
 

@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "ChartCore.h"
 
 class QScrollBar;
+class QPrinter;
 
 namespace corvanta {
 
@@ -44,12 +46,27 @@ public:
   uint64_t CyclesRun() const { return FCyclesRun.load(); }
   uint64_t RedrawPolls() const;
   bool RedrawRequestPending() const;
+  // The printer's side of a drawing context: orientation (landscape for the roll mode,
+  // else by PageOrientation), resolutions, printable area, sheet and offsets in device
+  // pixels, colour count. False when the printer cannot be asked (the fields it did not
+  // reach stay).
+  bool SetupDrawContext(QPrinter& Printer, TDrawContext& Context);
+  // SetupDrawContext and the printer layout.
+  bool CalcLayout(QPrinter& Printer, TDrawContext& Context);
+  using TChartCore::CalcLayout;
   // Dots per inch of the drawing surface (the back bitmap's, not the screen's).
   int SurfaceDpi() const;
   // Renders the frame into the back bitmap with the current layout.
   void RenderBackBitmap();
   // Draws one plot's contents in PlotRect (trace, grids, signals).
   void DrawPlotContents(QPainter& Painter, TPlot& Plot, const TRect& PlotRect);
+
+  // The scroll bars follow the window and the plot offsets; a bar that still has the
+  // focus after its scroll gives it back to the chart.
+  void UpdateTimeScrollBar();
+  void UpdatePlotsScrollBar(bool Analog);
+  void UpdateAnalogScrollBar() { UpdatePlotsScrollBar(true); }
+  void UpdateBinaryScrollBar() { UpdatePlotsScrollBar(false); }
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -63,15 +80,18 @@ protected:
 private:
   void WndProc(TGuiMessage& Message);
   void LayoutScrollBars();
+  void ReturnFocusFrom(QScrollBar* Bar);
   void Relayout();
   void DrawHeader(QPainter& Painter);
   void DrawTimeGrid(QPainter& Painter, bool WithLabels, const TRect& LabelRect, const TRect& TickRect);
+  void DrawAbsoluteGrid(QPainter& Painter, bool WithLabels, const TRect& TickRect, int UpperTop, int LowerTop,
+                        int RightLimit, const std::function<int(TChartTime, bool)>& Tick,
+                        const std::function<void(int, int, const std::string&, bool)>& Centred);
   void DrawValueGrid(QPainter& Painter, TPlot& Plot, const TRect& Trace);
   void DrawPlotList(QPainter& Painter, const std::vector<TPlot*>& List, const TRect& Area, int First,
                     double ScrollMm);
   void PaintPlot(QPainter& Painter, TPlot& Plot, const TRect& Rect, const TRect& Area);
   static void DrawEmptyArea(QPainter& Painter, const TRect& Area);
-  void UpdateTimeScrollBar();
   // The scroll bars: the time bar at the end of a scroll, the plot bars at every step.
   void TimeScrolled();
   // The selected time slice, inverted over the plot areas.

@@ -2,6 +2,7 @@
 // 96-dpi image, the time window operations and the redraw thread's coalescing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -417,14 +418,32 @@ TEST_F(FrameFixture, DeepValueAndTimeZoomDraw) {
 
 TEST_F(FrameFixture, ScrollBarsMoveTheWindowAndThePlots) {
   for (int i = 0; i < 5; ++i) chart->ZoomInMiddle();
+  chart->activateWindow();
+  QApplication::setActiveWindow(chart.get());
+  // Without the focus a bar's position is the chart's own: nothing moves.
+  chart->setFocus();
+  const double before = chart->WindowOffset();
+  chart->TimeScrollBar()->setValue(300);
+  EXPECT_DOUBLE_EQ(chart->WindowOffset(), before);
+  chart->AnalogScrollBar()->setValue(chart->AnalogScrollBar()->maximum() / 2);
+  EXPECT_DOUBLE_EQ(chart->AnalogScrollMm, 0);
+  chart->TimeScrollBar()->setValue(0);
+  chart->TimeScrollBar()->setFocus();
+  ASSERT_TRUE(chart->TimeScrollBar()->hasFocus());
   chart->TimeScrollBar()->setValue(300);
   EXPECT_NEAR(chart->WindowOffset(), 30, 1e-9);
   chart->TimeScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
   EXPECT_DOUBLE_EQ(chart->WindowOffset(), 0);
+  // The bar's update after the scroll gives the keys back to the chart.
+  chart->UpdateTimeScrollBar();
+  EXPECT_TRUE(chart->hasFocus());
+  chart->AnalogScrollBar()->setValue(0);
+  chart->AnalogScrollBar()->setFocus();
   chart->AnalogScrollBar()->setValue(chart->AnalogScrollBar()->maximum() / 2);
   EXPECT_EQ(chart->AnalogFirst, 0);
   EXPECT_NEAR(chart->AnalogScrollMm, chart->AnalogTotalHeight() / 2, 1e-9);
   // Without binary plots the binary bar stays at the top.
+  chart->BinaryScrollBar()->setFocus();
   chart->BinaryScrollBar()->setValue(400);
   EXPECT_EQ(chart->BinaryScrollBar()->value(), 0);
 }
