@@ -6,6 +6,7 @@
 #include "ComtradeLang.h"
 #include "RecorderCommon.h"
 #include "Round.h"
+#include "TvkBlocks.h"
 
 namespace corvanta {
 
@@ -44,11 +45,8 @@ int32_t SampleCount(uint32_t before, uint32_t after, size_t dataLeft) {
   return static_cast<int32_t>(n);
 }
 
-// Bytes of n samples of one channel block.
-uint64_t SampleBytes(bool analog, uint64_t n) { return analog ? 2 * n : (n + 15) / 16 * 2; }
-
-// Samples that `bytes` bytes of one channel block hold.
-uint64_t SamplesHeld(bool analog, uint64_t bytes) { return analog ? bytes / 2 : bytes / 2 * 16; }
+using tvk::SampleBytes;
+using tvk::SamplesHeld;
 
 // The recording's length and buffers, made when the first channel block shows
 // how many samples the file really holds: a damaged header never makes the
@@ -66,7 +64,7 @@ bool ReadAnalogSamples(TBinCursor& in, TAnalogDescr* a, bool big, int32_t n, boo
   size_t avail = std::min<size_t>(in.Remaining() / 2, size_t(n));
   in.Read(avail * 2, b);
   TBinRecord r(b, big);
-  for (size_t i = 0; i < avail; ++i) a->SDATA[i] = 2 * int32_t(r.I16(2 * i));
+  for (size_t i = 0; i < avail; ++i) a->SDATA[i] = 2 * int32_t(tvk::AnalogWord(r, i));
   for (int32_t i = int32_t(avail); i < n; ++i) a->SDATA[i] = I_MISSING_VAL;
   if (lastIsCopy && n >= 2 && int32_t(avail) == n) a->SDATA[n - 1] = a->SDATA[n - 2];
   return int32_t(avail) == n;
@@ -79,7 +77,7 @@ bool ReadStatusSamples(TBinCursor& in, TCyfrDescr* d, bool big, int32_t n, bool 
   in.Read(avail * 2, b);
   TBinRecord r(b, big);
   int32_t got = std::min<int32_t>(n, int32_t(avail * 16));
-  for (int32_t i = 0; i < got; ++i) d->BData[i] = (r.U16(2 * (i / 16)) >> (15 - i % 16)) & 1;
+  for (int32_t i = 0; i < got; ++i) d->BData[i] = tvk::StatusBit(r, size_t(i));
   for (int32_t i = got; i < n; ++i) d->BData[i] = d->NomState ? 1 : 0;
   if (lastIsCopy && n >= 2 && got == n) d->BData[n - 1] = d->BData[n - 2];
   return got == n;

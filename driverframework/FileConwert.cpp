@@ -114,7 +114,38 @@ void MoveSet(const std::string& Temp, const std::string& Name, std::vector<std::
   }
 }
 
+// A hidden name beside the target, so the final renames stay within one folder; it
+// always has an extension, so the set's members are named after it.
+std::string TempSetName(const std::string& FileName) {
+  const std::string ext = ExtractFileExt(FileName);
+  return ExtractFilePath(FileName) + ".~cnv" + Digits(static_cast<unsigned>(::getpid()), 1) + "_" +
+         Digits(gTempCounter.fetch_add(1), 1) + (ext.empty() ? ".cfg" : ext);
+}
+
+// Members that were new under the target name go again, so a set that could not be
+// completed leaves no stray files there.
+void UndoSet(const std::vector<std::string>& Added, const std::string& Temp) {
+  for (const std::string& f : Added) {
+    std::error_code ec;
+    fs::remove(f, ec);
+  }
+  RemoveMembers(Temp);
+}
+
 }  // namespace
+
+void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut) {
+  const std::string temp = TempSetName(FileName);
+  std::vector<std::string> added;
+  try {
+    Rec.SaveToFile(temp, false, BinMode ? fmBINARY : fmASCII, false, false, MsgOut);
+    if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + FileName);
+    MoveSet(temp, FileName, added);
+  } catch (...) {
+    UndoSet(added, temp);
+    throw;
+  }
+}
 
 std::string BildRzkFileName(TDateTime Tm) {
   const TDateTimeParts p = DecodeDateTime(Tm);
@@ -128,10 +159,7 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
   ErrTxt.clear();
   const std::string folder = ExtractFilePath(FileName);
   const std::string ext = ExtractFileExt(FileName);
-  // A hidden name beside the target, so the final renames stay within one folder; it
-  // always has an extension, so the set's members are named after it.
-  const std::string temp = folder + ".~cnv" + Digits(static_cast<unsigned>(::getpid()), 1) + "_" +
-                           Digits(gTempCounter.fetch_add(1), 1) + (ext.empty() ? ".cfg" : ext);
+  const std::string temp = TempSetName(FileName);
   std::vector<std::string> added;  // members moved to a name where none was before
   try {
     TComtrade rec;
@@ -148,13 +176,7 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
     return true;
   } catch (const std::exception& e) {
     ErrTxt = e.what();
-    // Members that were new under the target name go again, so a set that could not be
-    // completed leaves no stray files there; the download stays as it was.
-    for (const std::string& f : added) {
-      std::error_code ec;
-      fs::remove(f, ec);
-    }
-    RemoveMembers(temp);
+    UndoSet(added, temp);  // the download stays as it was
     return false;
   }
 }

@@ -23,6 +23,12 @@ std::string BildRzkFileName(TDateTime Tm);
 bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
                     std::string& Txt, std::string& ErrTxt);
 
+// Saves Rec as the set FileName (its ".cfg"), BINARY or ASCII, in the letter case of
+// FileName's extension. The set is written beside under temporary names and then
+// renamed over FileName's set, so it appears whole or not at all: on failure nothing
+// new is left under the final name, and the error is raised.
+void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut);
+
 // Start-up: version line.
 void InitFileConwert();
 

@@ -70,7 +70,8 @@ std::vector<uint8_t> TrvkSimDevice::HeaderImage(const RecHead& h) {
   b[81] = h.Cause;
   b[82] = uint8_t(h.RmsChannels);
   b[83] = uint8_t(h.RmsChannels >> 8);
-  Text(b, 92, "Stacja testowa");
+  Be32(b, 52, h.Serial);
+  Text(b, 92, h.Station.substr(0, 79));
   return b;
 }
 

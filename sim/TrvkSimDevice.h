@@ -60,6 +60,8 @@ public:
     uint16_t Year = 2024;
     uint8_t Month = 5, Day = 6, Hour = 7, Minute = 8, Second = 9;
     uint16_t MilliSecond = 250;
+    uint32_t Serial = 1234;
+    std::string Station = "Stacja testowa";  // code page 1250, at most 79 bytes
   };
   // A header alone (its total size 196), big-endian as the recorder keeps it.
   static std::vector<uint8_t> HeaderImage(const RecHead& head);

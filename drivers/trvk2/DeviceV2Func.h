@@ -49,6 +49,15 @@ public:
   // marks its memory busy; -607 unknown, -608 too large or smaller than its header,
   // -610 still busy after five attempts.
   int32_t ReadHostRecord(const std::string& RmtName, std::string& Strm);
+  // The image (with the disk files' format text in front when HasText) as the COMTRADE
+  // set LocalPath ("*" as file name: the trigger time's name, returned). -609 for a
+  // wrong format text, header or block; a damaged block after a good header still
+  // leaves the set as far as it was read.
+  int32_t ConvertImage(std::string_view Strm, std::string& LocalPath, bool HasText, bool Binary);
+  int32_t ConvertRecord(std::string& Strm, std::string& FileName, bool Binary) override;
+  // "H:n" from memory, "B..." from the disk, converted.
+  int32_t ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,
+                         std::string& ErrStr) override;
   int32_t GetTime(TDateTime& T) override;
   int32_t SetTime(TDateTime T) override;
   int32_t ClearPickup() override;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ComtradeFiles.h"
 #include "Cp1250.h"
 #include "FtpServer.h"
 #include "OrxFrame.h"
@@ -17,6 +18,7 @@
 #include "SettingsTools.h"
 #include "SimDevice.h"
 #include "TrvkSimDevice.h"
+#include "TrvkImages.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
 #include "../../../devicehost/HdDevice.h"
@@ -35,6 +37,7 @@ protected:
     InitPublicCommands();
     InitXmlTools();
     InitHdDevice();
+    InitComtradeSubsystem();
     fs::create_symlink(TRVK_DRIVER_FILE, fs::path(Drivers.Path) / "TrvkDev2.so");
     DevDllList().LoadFromDir(Drivers.Path);
     ASSERT_EQ(DevDllList().Count(), 1u);
@@ -247,6 +250,57 @@ TEST_F(TrvkV2Host, AConnectionResetIsReportedAndClosesTheConnection) {
   EXPECT_EQ(Exec("ISCONNECTED").Out, "0");
 }
 
+TEST_F(TrvkV2Host, RecordingsFromMemoryAsComtradeSets) {
+  const TrvkImage img = SampleImage();
+  Rec.AddRecording(img.Bytes());
+  TrvkImage cut = SampleImage();
+  cut.Head.Number = 8;
+  std::vector<uint8_t> bytes = cut.Bytes();
+  bytes.resize(196 + 88 + 800 + 100);  // the second block cut short
+  bytes[2] = uint8_t(bytes.size() >> 8);
+  bytes[3] = uint8_t(bytes.size());
+  Rec.AddRecording(bytes);
+  Bind("Trvk", RecSim.ConnStr());
+  std::vector<std::pair<uintptr_t, double>> progress;
+  std::mutex lock;
+  Host->SetOnProgress([&](THdDevice& Sender, double Value) {
+    std::lock_guard guard(lock);
+    progress.emplace_back(Sender.OwnerWindow(), Value);
+  });
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const Reply list = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  EXPECT_NE(list.Out.find("H:7"), std::string::npos);
+
+  for (bool binary : {true, false}) {
+    progress.clear();
+    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:7", Local / "*", binary ? "1" : "0"));
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, Local / "20240506_070809_250.CFG");
+    TComtrade set;
+    set.LoadFromFile(r.Out);
+    EXPECT_EQ(set.DataFileFormat(), binary ? fmBINARY : fmASCII);
+    ExpectSameValues(set, img);
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(uintptr_t(1), 100.0));
+  }
+
+  // A damaged image is saved as far as it was read and reported as corrupted.
+  const Reply damaged = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:8", Local / "cut.cfg", "1"));
+  EXPECT_EQ(damaged.Code, -609);
+  EXPECT_EQ(damaged.Out, Local / "cut.cfg");
+  TComtrade set;
+  set.LoadFromFile(Local / "cut.cfg");
+  EXPECT_EQ(set.AnList().Count(), 1);
+  EXPECT_EQ(Exec(TCmdBldr::C(scmISRECCORRUPTED, -609)).Out, "1");
+  EXPECT_EQ(Exec(TCmdBldr::C(scmISRECCORRUPTED, -610)).Out, "0");
+
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:x", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "X:7", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:x")).Code, -615);
+}
+
 // ---- files by FTP ----------------------------------------------------------------------------
 
 class TrvkDriverFiles : public TrvkDriver {
@@ -302,6 +356,19 @@ TEST_F(TrvkDriverFiles, WrittenFilesReadBackTheSame) {
   const Reply none = Exec(TCmdBldr::C(cmFILE_WRITE, local + ".none", "A:\\NEW.INI"));
   EXPECT_EQ(none.Code, 204);
   EXPECT_NE(none.Err.find(".none"), std::string::npos);
+}
+
+TEST_F(TrvkDriverFiles, RecordingsFromTheDisk) {
+  const TrvkImage img = SampleImage(20, 80);
+  fs::create_directories(fs::path(Disk.Path) / "B:" / "RZ_1234");
+  WriteText((fs::path(Disk.Path) / "B:" / "RZ_1234" / "R01_0005").string(), Bytes(sim::TrvkDiskFile(img.Bytes())));
+  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_1234\\R01_0005", Local / "*", "0"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, Local / "20240506_070809_250.CFG");
+  TComtrade set;
+  set.LoadFromFile(r.Out);
+  EXPECT_EQ(set.DataFileFormat(), fmASCII);
+  ExpectSameValues(set, img);
 }
 
 TEST_F(TrvkDriverFiles, AFileWithAZeroByteIsNoText) {

@@ -1,0 +1,153 @@
+// A version-2 recording image (header and channel blocks) into a COMTRADE set, and the
+// reading of a recording from memory or disk that ends in it.
+
+#include <algorithm>
+#include <cmath>
+
+#include "ComtradeText.h"
+#include "DeviceV2Func.h"
+#include "FileConwert.h"
+#include "HxStrUtils.h"
+#include "PublicDef.h"
+#include "TrvkFtp.h"
+#include "TvkBlocks.h"
+#include "TvkFile.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kFormatTexts[] = {"[Trvk FORMAT 1.1   ]", "[Trvk FORMAT 2.0   ]"};
+constexpr size_t kFormatTextSize = 20;
+constexpr size_t kBlockHeadSize = 4 + kTrvkRLineSize;  // marker and descriptor
+
+// The descriptor's fields (offsets within its 84 bytes).
+namespace bd {
+constexpr size_t Range = 8, Multip = 12, Offset = 24, Gain = 26, Name = 28, Descr = 34, Unit = 58;
+}
+
+std::string Printf(const char* Fmt, unsigned N, const std::string& S = {}) {
+  char b[128];
+  std::snprintf(b, sizeof b, Fmt, N, S.c_str());
+  return b;
+}
+
+void AddAnalog(TComtrade& Rec, const TBinRecord& D, const TBinRecord& S, size_t N) {
+  TAnalogDescr* a = Rec.AnList().AddSyg(mmINT16);
+  a->SetName(D.Text(bd::Name, 6));
+  a->SetOpis(D.Text(bd::Descr, 24));
+  a->SetUnits(D.Text(bd::Unit, 6));
+  const double range = D.F32(bd::Range), multip = D.F32(bd::Multip), g = D.U16(bd::Gain) / 10000.0;
+  a->RangMin = -32768;
+  a->RangMax = 32767;
+  a->Primary = range * multip;
+  a->Secondary = range;
+  a->PS = svPrimary;
+  a->Multipl = range * multip * g / 32768.0;
+  a->Offset = -multip * (D.I16(bd::Offset) * 2 / 32768.0 * g * range);
+  // Clipped to what doubles into a 16-bit sample: 16384 and above would turn a positive
+  // full-scale peak negative.
+  for (size_t i = 0; i < N; ++i)
+    a->SDATA[i] = 2 * std::clamp<int32_t>(tvk::AnalogWord(S, i), -16383, 16383);
+}
+
+void AddStatus(TComtrade& Rec, const TBinRecord& D, const TBinRecord& S, size_t N) {
+  TCyfrDescr* d = Rec.CyfList().AddSyg();
+  d->SetName(D.Text(bd::Name, 6));
+  d->SetOpis(D.Text(bd::Descr, 24));
+  d->NomState = false;
+  for (size_t i = 0; i < N; ++i) d->BData[i] = tvk::StatusBit(S, i);
+}
+
+// The channel blocks while more than a marker's worth of bytes remains; -609 at a
+// foreign marker or a block cut short (what was read before stays).
+int32_t ReadBlocks(TBinCursor& In, bool Big, size_t N, TComtrade& Rec) {
+  while (In.Remaining() > 8) {
+    std::string_view head, samples;
+    if (!In.Read(kBlockHeadSize, head)) return trc::DataFormat;
+    const uint32_t marker = TBinRecord(head, Big).U32(0);
+    const bool analog = marker == kTrvkAnalogV2;
+    if (!analog && marker != kTrvkStatusV2) return trc::DataFormat;
+    if (!In.Read(tvk::SampleBytes(analog, N), samples)) return trc::DataFormat;
+    const TBinRecord d(head.substr(4), Big), s(samples, Big);
+    if (analog)
+      AddAnalog(Rec, d, s, N);
+    else
+      AddStatus(Rec, d, s, N);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPath, bool HasText, bool Binary) {
+  TBinCursor in(Strm);
+  std::string_view b;
+  if (HasText && (!in.Read(kFormatTextSize, b) ||
+                  std::find(std::begin(kFormatTexts), std::end(kFormatTexts), b) == std::end(kFormatTexts)))
+    return trc::DataFormat;
+  if (!in.Read(TPcRejHead::Size, b)) return trc::DataFormat;
+  // Images read from memory are big-endian; files written by older software may be
+  // little-endian: the first marker tells.
+  bool big = true;
+  if (TBinRecord(b, true).U32(4) != RecMarker1) {
+    big = false;
+    if (TBinRecord(b, false).U32(4) != RecMarker1) return trc::DataFormat;
+  }
+  const TPcRejHead h = TPcRejHead::FromBytes(reinterpret_cast<const uint8_t*>(b.data()), big);
+  const uint64_t n = uint64_t(std::max<int32_t>(h.Pre, 0)) + h.Post;
+  // Nothing is made for a recording that its own bytes cannot hold.
+  if (h.Rate == 0 || h.Pre < 0 || n > uint64_t(INT32_MAX) ||
+      (in.Remaining() > 8 && in.Remaining() < kBlockHeadSize + tvk::SampleBytes(false, n)))
+    return trc::DataFormat;
+
+  TComtrade rec;
+  TObFileParam& fp = rec.FileParam;
+  fp.Station_Name = CutChars(Printf("ID=%u %s", h.Number, h.Station), 64);
+  fp.Rec_Dev_Id = CutChars(Printf("TR-VKEV NS=%u", h.Serial), 64);
+  fp.Rev_Year = 1997;
+  fp.NominalLineFreq = 50;
+  TUsTime wzw;
+  if (TTrvkInterface::KonwerH8Time(TBinRecord(b, big), 24, wzw)) {
+    fp.UsWzwTime = wzw;
+    fp.UsStartPomTime = wzw;
+    fp.UsStartPomTime.IncMikro(-1000 * std::llround(double(h.Pre) * 1000.0 / h.Rate));
+  }
+  fp.TimeMultiplier = 1000000.0 / h.Rate;
+  rec.RateList().AddRate()->Freq = h.Rate;
+  rec.RateList().SetSegmentEnd(0, int32_t(n));
+  rec.FSetBufSize(int32_t(n));
+
+  const int32_t result = ReadBlocks(in, big, size_t(n), rec);
+  rec.ValidateData();
+  if (ExtractFileName(LocalPath) == "*") {
+    std::string name;
+    TimeToFileName(name, fp.WzwTime());
+    LocalPath = ExtractFilePath(LocalPath) + name + ".CFG";
+  }
+  SaveComtradeWhole(rec, LocalPath, Binary, nullptr);
+  return result;
+}
+
+int32_t TDeviceV2Func::ConvertRecord(std::string& Strm, std::string& FileName, bool Binary) {
+  return ConvertImage(Strm, FileName, true, Binary);
+}
+
+int32_t TDeviceV2Func::ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,
+                                      std::string& ErrStr) {
+  if (RmtName.size() < 2 || (RmtName[0] != 'B' && RmtName[0] != 'H')) return trc::UnknownFile;
+  std::string image;
+  const bool disk = RmtName[0] == 'B';
+  DoProgress(0);
+  const int32_t r = disk ? Ftp().GetSized(RmtName, image) : ReadHostRecord(RmtName, image);
+  if (r != 0) return r;
+  DoProgress(100);
+  try {
+    return ConvertImage(image, LocalPath, disk, Binary);
+  } catch (const std::exception& e) {
+    ErrStr = e.what();
+    return rc::AppException;
+  }
+}
+
+}  // namespace corvanta

@@ -1,0 +1,137 @@
+#include "TrvkSimImage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "Comtrade.h"
+#include "ComtradeFiles.h"
+#include "Cp1250.h"
+
+namespace corvanta::sim {
+
+namespace {
+
+void Be16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+void Be32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Be16(b, at, uint16_t(v >> 16));
+  Be16(b, at + 2, uint16_t(v));
+}
+void Text(std::vector<uint8_t>& b, size_t at, const std::string& s, size_t room) {
+  std::memcpy(&b[at], s.data(), std::min(s.size(), room));
+}
+
+// The 88-byte block header: marker and the channel's descriptor.
+void AddBlockHead(std::vector<uint8_t>& b, const TrvkImageChannel& c) {
+  const size_t at = b.size();
+  b.resize(at + 88, 0);
+  Be32(b, at, c.Analog ? 0x2537AB55 : 0x2537AB44);
+  const size_t d = at + 4;
+  Be32(b, d + 8, std::bit_cast<uint32_t>(c.Range));
+  Be32(b, d + 12, std::bit_cast<uint32_t>(c.Multip));
+  Be16(b, d + 24, uint16_t(c.Offset));
+  Be16(b, d + 26, c.Gain);
+  Text(b, d + 28, c.Name, 6);
+  Text(b, d + 34, c.Descr, 24);
+  Text(b, d + 58, c.Unit, 6);
+}
+
+}  // namespace
+
+std::vector<uint8_t> TrvkImage::Bytes() const {
+  std::vector<uint8_t> b = TrvkSimDevice::HeaderImage(Head);
+  const size_t n = size_t(std::max(Head.Pre, 0)) + Head.Post;
+  for (const TrvkImageChannel& c : Channels) {
+    AddBlockHead(b, c);
+    const size_t at = b.size();
+    if (c.Analog) {
+      b.resize(at + 2 * n, 0);
+      for (size_t i = 0; i < n && i < c.Words.size(); ++i) Be16(b, at + 2 * i, uint16_t(c.Words[i]));
+    } else {
+      b.resize(at + (n + 15) / 16 * 2, 0);
+      for (size_t i = 0; i < n && i < c.Bits.size(); ++i)
+        if (c.Bits[i]) b[at + 2 * (i / 16) + (i % 16 < 8 ? 0 : 1)] |= uint8_t(0x80 >> (i % 8));
+    }
+  }
+  Be32(b, 0, uint32_t(b.size()));
+  return b;
+}
+
+double TrvkImage::Value(const TrvkImageChannel& c, int16_t Word) {
+  const int32_t s = std::clamp<int32_t>(Word, -16383, 16383);
+  return double(c.Range) * c.Multip * (c.Gain / 10000.0) * (s - c.Offset) / 16384.0;
+}
+
+std::vector<uint8_t> TrvkDiskFile(const std::vector<uint8_t>& image) {
+  static constexpr char kText[] = "[Trvk FORMAT 1.1   ]";
+  std::vector<uint8_t> f(kText, kText + 20);
+  f.insert(f.end(), image.begin(), image.end());
+  return f;
+}
+
+bool TrvkImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t MaxSamples, TrvkImage& Image,
+                           std::string& Error) {
+  TComtrade rec;
+  try {
+    rec.LoadFromFile(CfgFile);
+  } catch (const std::exception& e) {
+    Error = e.what();
+    return false;
+  }
+  if (rec.RateList().Count() == 0 || rec.RateList().Items(0)->Freq < 1) {
+    Error = "no sampling rate: " + CfgFile;
+    return false;
+  }
+  const size_t n = std::min<size_t>(size_t(std::max(rec.GetProbCnt(), 0)), MaxSamples);
+  const double rate = std::round(rec.RateList().Items(0)->Freq);
+  const TObFileParam& fp = rec.FileParam;
+  const int64_t before = fp.UsWzwTime.ToMicroseconds() - fp.UsStartPomTime.ToMicroseconds();
+  const int64_t pre = std::clamp<int64_t>(std::llround(double(before) * rate / 1e6), 0, int64_t(n));
+
+  TrvkSimDevice::RecHead& h = Image.Head;
+  h.Number = Number;
+  h.Pre = int32_t(pre);
+  h.Post = uint32_t(n - size_t(pre));
+  h.Rate = uint32_t(rate);
+  const TUsTime& t = fp.UsWzwTime;
+  h.Year = t.Year;
+  h.Month = uint8_t(t.Month);
+  h.Day = uint8_t(t.Day);
+  h.Hour = uint8_t(t.Hour);
+  h.Minute = uint8_t(t.Min);
+  h.Second = uint8_t(t.Sec);
+  h.MilliSecond = uint16_t(t.Mikro / 1000);
+  h.Station = Utf8ToCp1250(fp.Station_Name);
+  Image.Channels.clear();
+  for (TAnalogDescr* a : rec.AnList()) {
+    TrvkImageChannel c;
+    c.Name = Utf8ToCp1250(a->Name());
+    c.Descr = Utf8ToCp1250(a->Opis());
+    c.Unit = Utf8ToCp1250(a->Units());
+    double peak = 0;
+    bool exist = false;
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(a->GetValue(dmPrimary, int32_t(i), exist)));
+    // The largest value takes 16000 of the 16383 counts.
+    c.Range = peak > 0 ? float(peak * 16384.0 / 16000.0) : 1.0f;
+    for (size_t i = 0; i < n; ++i) {
+      const double v = a->GetValue(dmPrimary, int32_t(i), exist);
+      c.Words.push_back(exist ? int16_t(std::lround(v * 16384.0 / c.Range)) : 0);
+    }
+    Image.Channels.push_back(std::move(c));
+  }
+  for (TCyfrDescr* d : rec.CyfList()) {
+    TrvkImageChannel c;
+    c.Analog = false;
+    c.Name = Utf8ToCp1250(d->Name());
+    c.Descr = Utf8ToCp1250(d->Opis());
+    for (size_t i = 0; i < n; ++i) c.Bits.push_back(d->FGetValue(int32_t(i)));
+    Image.Channels.push_back(std::move(c));
+  }
+  return true;
+}
+
+}  // namespace corvanta::sim
