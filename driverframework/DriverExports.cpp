@@ -27,6 +27,7 @@ namespace {
 const TExDeviceClass kAbstractClass;
 
 std::atomic<TOnGetMemFunc> gOnGetMemFunc{nullptr};
+std::atomic<int32_t> gAppExceptionCode{rc::AppException};
 std::atomic<const TExDeviceClass*> gExDeviceClass{&kAbstractClass};
 std::mutex gModuleNameLock;
 std::string gModuleName;
@@ -63,10 +64,10 @@ int32_t RunGuarded(const std::shared_ptr<TExDevice>& Dev, TCmdParser& Cmd) {
     if (code == rc::UnknownCommand && Dev) code = Dev->CommandSS(Cmd);
   } catch (const std::exception& e) {
     Cmd.ErrStr = e.what();
-    code = rc::AppException;
+    code = gAppExceptionCode;
   } catch (...) {
     Cmd.ErrStr = "Unknown exception";
-    code = rc::AppException;
+    code = gAppExceptionCode;
   }
   return code;
 }
@@ -81,6 +82,8 @@ TNumDeviceList& NumDeviceList() {
 }
 
 TOnGetMemFunc OnGetMemFunc() { return gOnGetMemFunc.load(); }
+
+void SetAppExceptionCode(int32_t Code) { gAppExceptionCode = Code; }
 
 std::string ModuleName() {
   std::lock_guard lock(gModuleNameLock);
@@ -216,7 +219,7 @@ int32_t SterCommand(const std::shared_ptr<TExDevice>& Dev, TCmdParser& Cmd) {
 
 int32_t DriverCommand(TLnId LnId, const char* InpStr, char** OutBuf, char** ErrBuf) {
   TCmdParser cmd;
-  int32_t code = rc::AppException;
+  int32_t code = gAppExceptionCode;
   std::shared_ptr<TExDevice> dev;
   try {
     cmd.LoadFromCommand(InpStr ? std::string_view(InpStr) : std::string_view());

@@ -27,6 +27,10 @@ std::string ModuleName();
 void SetExDeviceClass(const TExDeviceClass* AClass);
 const TExDeviceClass& ExDeviceClass();
 
+// The code a command answers when an exception escapes it: 204 unless the library's
+// start-up sets another (an older revision answers 102, its code for a failed command).
+void SetAppExceptionCode(int32_t Code);
+
 // Runs one module command; 102 when the name is no module command (the device gets it).
 int32_t SterCommand(const std::shared_ptr<TExDevice>& Dev, TCmdParser& Cmd);
 // A host block holding Text up to its first zero byte and a zero; null without Allocator.
@@ -53,6 +57,13 @@ void StartDriverLibrary(void (*StartFn)());
 int32_t DriverEntry(void (*StartFn)(), bool CopyText, TLnId LnId, const char* InpStr, char** OutBuf, char** ErrBuf);
 
 }  // namespace corvanta
+
+// The exports of a library without "CommandCC" (an older revision of the layer).
+#define CORVANTA_DRIVER_EXPORTS_NO_CC(StartFn)                                             \
+  CORVANTA_EXPORT int32_t Command(int32_t LnId, const char* InpStr, char** OutBuf, char** ErrBuf) { \
+    return ::corvanta::DriverEntry(StartFn, false, LnId, InpStr, OutBuf, ErrBuf);          \
+  }                                                                                        \
+  CORVANTA_EXPORT int32_t Identyfi_K482_PUEE_VER(void) { return DRV_INTERFACE_VERSION; }
 
 #define CORVANTA_DRIVER_EXPORTS(StartFn)                                                   \
   CORVANTA_EXPORT int32_t Command(int32_t LnId, const char* InpStr, char** OutBuf, char** ErrBuf) { \

@@ -47,11 +47,11 @@ void AddChars(TSettGroup& G, std::string_view Name, std::string_view Caption, si
   G.AddStringSetting(Name, Caption, std::span<const char>(buf.data(), buf.size()), "")->ClearDefaultValue();
 }
 
-void AddStdInfo(TSettGroup& Group) {
+void AddStdInfo(TSettGroup& Group, std::string_view SerialKey) {
   TSettGroup* dsc = Group.AddGroup("DSC", "Info");
   AddChars(*dsc, "TYPE", T("KEY_DEV_TYPE"), 11);
   AddChars(*dsc, "VER", T("KEY_VERSION"), 7);
-  AddChars(*dsc, "SN", T("KEY_SERIAL_NUMBER"), 11);
+  AddChars(*dsc, "SN", T(SerialKey), 11);
   AddChars(*dsc, "BY", T("KEY_WRITTEN_BY"), 31);
   AddChars(*dsc, "WR_TIME", T("KEY_WR_DATE"), 24);
 }

@@ -21,8 +21,9 @@ using TBildServiceCfg = void (*)(TSettGroup& XCfg);
 // A string item of a device record field of Size characters at most, no default.
 void AddChars(TSettGroup& G, std::string_view Name, std::string_view Caption, size_t Size,
               std::string_view Current = "");
-// The "DSC" subgroup every top group of a service configuration begins with.
-void AddStdInfo(TSettGroup& Group);
+// The "DSC" subgroup every top group of a service configuration begins with; the key of
+// the serial number's caption may differ from the device information's.
+void AddStdInfo(TSettGroup& Group, std::string_view SerialKey = "KEY_SERIAL_NUMBER");
 
 // The key-file lines of a top group of the tree ("\<subgroup>\<item>=<value>"); false
 // when the tree has no such group.

@@ -1,0 +1,195 @@
+// The OP device object: the command dispatcher, the recording lists, the error texts
+// and the library's start-up.
+
+#include "OpDevice.h"
+
+#include "DeviceText.h"
+#include "DriverExports.h"
+#include "OpCommands.h"
+#include "OpServiceCfg.h"
+#include "OpTexts.h"
+#include "RecorderConfig.h"
+#include "RecorderConteners.h"
+#include "SettingsTools.h"
+
+namespace corvanta::op {
+
+namespace {
+
+const THdDeviceClass& OpClass() {
+  static const THdDeviceClass cls;
+  return cls;
+}
+
+// The codes this revision of the shared return-code texts knows.
+constexpr int32_t PublicCodes[] = {0, 101, 102, 104, 105, 106, 107, 108, 119, 120, 200, 201, 202};
+
+struct TOwnText {
+  int32_t Code;
+  const char* Key;
+};
+constexpr TOwnText OwnTexts[] = {{100, "TXT014"}, {109, "TXT016"}, {110, "TXT021"}, {111, "TXT017"},
+                                 {112, "TXT018"}, {114, "TXT019"}, {115, "TXT020"}, {116, "TXT022"},
+                                 {117, "TXT023"}, {118, "TXT024"}, {121, "TXT025"}};
+
+}  // namespace
+
+const char* const OpDevDefXml =
+    "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
+    "<DEV_DEF_ITEM NAME=\"TrvkOP\" DESCR=\"Rejestrator zakłóceń (wersja OP).\"/></DEV_DEF_LIST>";
+
+THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
+    : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, AConnectStr) {
+  // The OP recorder is polled at a fixed pace: a second between reads of up to 200
+  // bytes, 30 s in all; its measurement file carries no stamp to watch.
+  Pace = TProgressPace{.TimeoutMs = 30000, .PauseMs = 1000, .MaxRead = 200, .PauseEveryRead = true,
+                       .TimeFromStart = true};
+  FMeas.WatchDefinition = false;
+}
+
+const TExDeviceClass& THdDevice::DeviceClass() const { return OpClass(); }
+
+int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
+  switch (GetOpUserCmdInfo(Cmd.CommandName()).Cmd) {
+    case ucmEXECSHELL: return ExecUserSeShell(Cmd);
+    case ucmDSPSTATUS: return ReadDspStatus(Cmd);
+    default: return ExecSeShell(Cmd);  // known or not, the device's shell decides
+  }
+}
+
+int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
+  const TOpCmdInfo& info = FindOpCommand(Cmd.CommandName());
+  Cmd.ErrStr.clear();
+  int32_t r = rc::UnknownCommand;
+  switch (info.Cmd) {
+    case opUnknow: r = DispatchUser(Cmd); break;
+    case opOPEN: r = OpenDev(); break;
+    case opCLOSE: CloseDev(); r = rc::Ok; break;
+    case opTIME_GET:
+    case opTIME_SET:
+    case opLOGIN:
+    case opREC_START:
+    case opREC_CLRPICKUP:
+    case opREC_DELFILE:
+    case opREC_ACK:
+    case opREC_DISABLE:
+    case opREC_TESTMODE:
+    case opREC_CLR:
+    case opDELFILE: r = ExecSeShell(Cmd); break;
+    case opDEVICESTATUS: r = ReadDeviceStatus(Cmd); break;
+    case opCHECKONLINE: r = CheckOnLine(); break;
+    case opGETVER: r = ReadVer(Cmd); break;
+    case opGETDEVINFO: r = GetStatus(Cmd); break;
+    case opREC_READLIST: r = ReadRecorderList(Cmd); break;
+    case opREC_READ: r = ReadRecordFile(Cmd, ".hdr"); break;
+    case opREC_READARCHIWFOLDERS:
+    case opREC_READARCHIWLIST:
+    case opCFG_EDIT:
+    case opCFG_TEST: r = rc::UnknownCommand; break;
+    case opEVENTS_GET:
+    case opEVENTS_GETDEF:
+    case opMEASURE_GETDEF:
+    case opMEASURE_GETDATA: {
+      const TRecorderLink link = MakeLink();
+      TRecorderEvents ev(link, FMeas);
+      r = info.Cmd == opEVENTS_GET      ? ev.GetEvents(Cmd)
+          : info.Cmd == opEVENTS_GETDEF ? ev.GetEvDef(Cmd)
+          : info.Cmd == opMEASURE_GETDEF ? ev.GetMeasureDef(Cmd)
+                                         : ev.GetMeasureData(Cmd);
+      break;
+    }
+    case opCFG_READ:
+    case opCFG_WRITE: {
+      const TRecorderLink link = MakeLink();
+      TRecorderConfig cfg(link, BildServiceCfg);
+      cfg.RebuildTries = RebuildTries;
+      cfg.RebuildPauseMs = RebuildPauseMs;
+      r = info.Cmd == opCFG_READ ? cfg.ReadCfg(Cmd) : cfg.WriteCfg(Cmd);
+      break;
+    }
+    case opREADFILE: r = FileRead(Cmd); break;
+    case opWRITEFILE: r = FileWrite(Cmd); break;
+    case opCMPFILE: r = FileCompare(Cmd); break;
+    case opREADMEM:
+      r = ReadMemName(Cmd.Params);
+      Cmd.OutStr.clear();
+      break;
+    case opWRITEMEM: {
+      std::vector<std::string> params = Cmd.Params;
+      if (params.size() < 4) params.resize(4);
+      r = WriteMemName(params);
+      Cmd.OutStr.clear();
+      break;
+    }
+  }
+  return FinishCommand(Cmd, r);
+}
+
+int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
+  const TConteners a = GetContener(Prm(Cmd.Params, 0));
+  auto list = NewNode<TRecorderInfoList>();
+  FillStdInfo(*list);
+  auto part = NewNode<TRecorderInfoList>();
+  int32_t result = rc::Ok;
+  for (int c = 1; c < ContenerCount; ++c) {
+    if (a != cnrUNKNOWN && c != a) continue;
+    const TContenerDef& def = ContenersDef[c];
+    for (const bool test : {false, true}) {
+      const std::string name = test ? TestIndexName(static_cast<TConteners>(c)) : MainIndexName(static_cast<TConteners>(c));
+      std::string data, status;
+      const int32_t r = SeReadText(*CmmDevice, chHOST, name, data, status);
+      if (r == rc::Ok) {
+        TTxtStream strm(std::move(data));
+        LoadRzkListFromStream(*part, test, false, test ? def.TestFileFirstLetter : def.FileFirstLetter,
+                              RemoteFolderPart(name), strm);
+        CopyRzkItems(*part, *list);
+      }
+      // The test list decides the result; a container without test recordings has
+      // no such list, which is no failure.
+      if (test) result = r == rc::FileNotFound ? rc::Ok : r;
+    }
+  }
+  if (list->ChildCount() > 0) Cmd.SetOutStr(*list);
+  return result;
+}
+
+// ---- class operations ------------------------------------------------------------------------
+
+std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+                                                  const std::string& AConnectStr) const {
+  return std::make_unique<THdDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+}
+
+bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
+  for (int32_t c : PublicCodes)
+    if (c == Code && GetPublicErrStr(Code, S, MaxLen)) return true;
+  for (const TOwnText& t : OwnTexts)
+    if (t.Code == Code) {
+      S = ThreadText(t.Key);
+      return true;
+    }
+  if (!ASynch) {
+    if (auto* hd = dynamic_cast<THdDevice*>(Dev)) {
+      std::string text;
+      if (hd->Cmm().GetErrStr(chHOST, Code, MaxLen, text) && !text.empty()) {
+        S = text;
+        return true;
+      }
+    }
+  }
+  S = ThreadText("TXT013") + " " + std::to_string(Code);
+  return false;
+}
+
+void THdDeviceClass::GetDevDefXml(std::string& S) const { S = OpDevDefXml; }
+
+void StartOpDriver() {
+  InitSettingsTexts();
+  SetCmmLibList("Kelvane;OrxTcp");
+  InitOpTexts();
+  // This revision of the export layer answers an escaped exception with 102.
+  SetAppExceptionCode(rc::UnknownCommand);
+  SetExDeviceClass(&OpClass());
+}
+
+}  // namespace corvanta::op

@@ -1,0 +1,58 @@
+#pragma once
+// The device object of the OP recorder's driver (device type "TrvkOP"): one per device
+// the host adds. The recorder is an older Mrln: the shared recorder code does the work,
+// this class gives it the OP's command tables, dispatch, recording lists, pace and texts.
+
+#include <cstdint>
+#include <string>
+
+#include "RecorderDevice.h"
+#include "RecorderEvents.h"
+
+namespace corvanta::op {
+
+class THdDevice : public TRecorderDevice {
+public:
+  THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
+
+  int32_t CommandOne(TCmdParser& Cmd) override;
+  // "REC_READLIST": the main and test lists of one container, or of all three.
+  int32_t ReadRecorderList(TCmdParser& Cmd);
+
+  // Re-reads of "A:\CFG.XML" after "BILD_CF_XML" (the tests shorten them).
+  int RebuildTries = 11;
+  int RebuildPauseMs = 1000;
+
+protected:
+  const TExDeviceClass& DeviceClass() const override;
+
+private:
+  int32_t DispatchUser(TCmdParser& Cmd);
+
+  TMeasState FMeas;
+};
+
+// The class operations of the OP driver.
+class THdDeviceClass : public TExDeviceClass {
+public:
+  std::unique_ptr<TExDevice> Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+                                    const std::string& AConnectStr) const override;
+  void GetCommList(std::string& S) const override { TCmmDevice::GetCommList(S); }
+  void GetCommParams(const std::string& ALibSign, std::string& S) const override {
+    TCmmDevice::GetCommParams(ALibSign, S);
+  }
+  void LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const override;
+  void SetLanguage(const std::string& ALanguage, bool AServiceMode) const override {
+    TCmmDevice::SetLanguage(ALanguage, AServiceMode);
+  }
+  bool GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const override;
+  void GetDevDefXml(std::string& S) const override;
+};
+
+// The device type list the library answers.
+extern const char* const OpDevDefXml;
+
+// Start-up of the device logic: allowed modules, texts, the exception code, device class.
+void StartOpDriver();
+
+}  // namespace corvanta::op
