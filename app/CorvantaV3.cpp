@@ -24,6 +24,7 @@
 #include "AboutForm.h"
 #include "ExtMemo.h"
 #include "Main.h"
+#include "UstProg.h"
 #include "MainTree.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
@@ -40,8 +41,14 @@
 #include "dlgInputFolderName.h"
 #include "DeviceFileList.h"
 #include "RzkList.h"
+#include "RzkListForm.h"
+#include "MainFileView.h"
 #include "TrvkParent.h"
+#include "EditTextForm.h"
 #include "dlgStartRecoreder.h"
+#include "EventsForm.h"
+#include "EvDefinitionForm.h"
+#include "MeasureForm.h"
 #include "WrDir.h"
 #include "dlgRename.h"
 #include "dlgSelectClrMode.h"
@@ -81,8 +88,15 @@ void InitUnits() {
   InstallDeviceRecordFiles();
   InitWrDir();
   InitTrvkParent();
+  InitEditTextForm();
   InitDlgStartRecoreder();
+  InitEventsForm();
+  InitEvDefinitionForm();
+  InitMeasureForm();
   InitRzkList();
+  InitRzkListForm();
+  InitMainFileView();
+  InitUstProg();
   InitMain();
 }
 
