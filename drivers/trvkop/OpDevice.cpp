@@ -4,6 +4,10 @@
 #include "OpDevice.h"
 
 #include "DeviceText.h"
+#include "DotNumber.h"
+#include "HxStrUtils.h"
+#include "IniFile.h"
+#include "XmlLightFormat.h"
 #include "DriverExports.h"
 #include "OpCommands.h"
 #include "OpServiceCfg.h"
@@ -34,6 +38,18 @@ constexpr TOwnText OwnTexts[] = {{100, "TXT014"}, {109, "TXT016"}, {110, "TXT021
 
 }  // namespace
 
+uint32_t WaitPauseFromConnStr(std::string_view ConnStr) {
+  std::vector<std::string> items;
+  StringToStrings(ConnStr, items, ';');
+  for (const std::string& item : items) {
+    int32_t ms = 0;
+    if (item.size() > 7 && SameText(item.substr(0, 7), "WAITMS=") && TextToInt(TrimText(item.substr(7)), ms) &&
+        ms >= 0 && ms <= 60000)
+      return static_cast<uint32_t>(ms);
+  }
+  return 1000;
+}
+
 const char* const OpDevDefXml =
     "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
     "<DEV_DEF_ITEM NAME=\"TrvkOP\" DESCR=\"Rejestrator zakłóceń (wersja OP).\"/></DEV_DEF_LIST>";
@@ -42,8 +58,10 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
     : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, AConnectStr) {
   // The OP recorder is polled at a fixed pace: a second between reads of up to 200
   // bytes, 30 s in all; its measurement file carries no stamp to watch.
-  Pace = TProgressPace{.TimeoutMs = 30000, .PauseMs = 1000, .MaxRead = 200, .PauseEveryRead = true,
+  const uint32_t pause = WaitPauseFromConnStr(AConnectStr);
+  Pace = TProgressPace{.TimeoutMs = 30 * pause, .PauseMs = pause, .MaxRead = 200, .PauseEveryRead = true,
                        .TimeFromStart = true};
+  RebuildPauseMs = static_cast<int>(pause);
   FMeas.WatchDefinition = false;
 }
 

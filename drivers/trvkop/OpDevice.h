@@ -49,6 +49,10 @@ public:
   void GetDevDefXml(std::string& S) const override;
 };
 
+// The pause of the device's waits (ms): a second, or the "WAITMS=" item of the
+// connection string (a slower line, or the tests' simulated device).
+uint32_t WaitPauseFromConnStr(std::string_view ConnStr);
+
 // The device type list the library answers.
 extern const char* const OpDevDefXml;
 

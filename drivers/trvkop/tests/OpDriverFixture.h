@@ -82,11 +82,11 @@ protected:
   }
   // Binds the host's device over TCP, or over Modbus on a pseudo-terminal.
   void Bind(bool Modbus = false) {
-    std::string conn = Sim.ConnStr();
+    std::string conn = Sim.ConnStr() + WaitItem;
     if (Modbus) {
       Mbus = std::make_unique<sim::ModbusSimulator>(Dev);
       Ports.MapPort(9, Mbus->SlavePath());
-      conn = "MCOM;9;1;115200;RTU";
+      conn = "MCOM;9;1;115200;RTU" + WaitItem;
     }
     Host = std::make_unique<THdDevice>(1, Pipe[1]);
     Host->Open("TrvkOP", conn);
@@ -131,6 +131,20 @@ protected:
   std::unique_ptr<sim::ModbusSimulator> Mbus;
   int Pipe[2] = {-1, -1};
   std::unique_ptr<THdDevice> Host;
+  // The device's waits paced in milliseconds instead of seconds.
+  std::string WaitItem = ";WAITMS=20";
 };
+
+// The item at a path of group names and an item name ("ENV\SOFT\FAULT").
+inline TSettItem* ItemAt(TSettGroup& Root, const std::string& Path) {
+  TSettGroup* g = &Root;
+  size_t from = 0, at;
+  while ((at = Path.find('\\', from)) != std::string::npos) {
+    g = g->FindGroup(Path.substr(from, at - from));
+    if (!g) return nullptr;
+    from = at + 1;
+  }
+  return g->FindItem(Path.substr(from));
+}
 
 }  // namespace corvanta::testing_op
