@@ -35,12 +35,6 @@ namespace corvanta {
 
 namespace fs = std::filesystem;
 
-// The program's own version block, found in its file by the about box and the update.
-extern "C" __attribute__((used)) const char CorvantaVersionBlock[] =
-    "\0CORVANTA-VERSION-INFO\0CompanyName=Vorntek\0FileDescription=Corvanta device manager\0"
-    "FileVersion=3.0.0.0\0InternalName=CorvantaV3\0OriginalFileName=CorvantaV3\0ProductName=Corvanta\0"
-    "ProductVersion=3.0\0\0";
-
 namespace {
 constexpr std::string_view kGroup = "VkAbout";
 constexpr int kMarkRole = Qt::UserRole + 1;

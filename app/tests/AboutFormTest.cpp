@@ -197,6 +197,21 @@ TEST_F(AboutFormTest, TheProgramCarriesItsVersionBlock) {
   TVkAboutForm form(config);
   EXPECT_EQ(form.VersionLabel()->text().toStdString(), "ver. 3.0.0");
 }
+
+// Drivers and communication modules get the same block from the build, each with its
+// own names, so the module page lists their real versions.
+TEST_F(AboutFormTest, DriversAndModulesCarryTheirVersionBlocks) {
+  const std::string bin = fs::path(MRLN_DRIVER_FILE).parent_path();
+  const std::string version = ReadVersionInfo(CORVANTA_PROGRAM)["FileVersion"];
+  ASSERT_FALSE(version.empty());
+  for (const std::string& file : {bin + "/MrlnDev.so", bin + "/OrxTcp.cmm", bin + "/Kelvane.cmm"}) {
+    std::map<std::string, std::string> info = ReadVersionInfo(file);
+    const std::string name = fs::path(file).filename();
+    EXPECT_EQ(info["FileVersion"], version) << file;
+    EXPECT_EQ(info["OriginalFileName"], name);
+    EXPECT_EQ(info["InternalName"], fs::path(file).stem().string());
+  }
+}
 #endif
 
 namespace {
