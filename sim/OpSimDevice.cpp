@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "Cp1250.h"
+
 namespace corvanta::sim {
 
 namespace {
@@ -32,7 +34,8 @@ OpSimDevice::OpSimDevice() : MrlnSimDevice(true) {
   Files().PutFile("M:\\VER", kVersions);
   Files().PutFile("M:\\MEAS", std::string_view("\x01\x02\xA0\xFF", 4));
   Files().PutFile("A:\\MEAS.XML", kMeasXml);
-  Files().PutFile("A:\\EVENT.TXT", "1|0|Załączenie zasilania|ON\r\n2|1|Pobudzenie\r\nzly wiersz\r\n");
+  // Texts on the device are code page 1250.
+  Files().PutFile("A:\\EVENT.TXT", Utf8ToCp1250("1|0|Załączenie zasilania|ON\r\n2|1|Pobudzenie\r\nzly wiersz\r\n"));
   Files().PutFile("A:\\ENV.KEY", "\"Plik ENV\r\n\\SOFT\\FAULT=0\r\n\\SOFT\\DEVICE=TrvkOP\r\n");
   Files().PutFile("A:\\PROC.KEY", "\\CH1\\RANGE=250\r\n");
   RegisterOpWords();

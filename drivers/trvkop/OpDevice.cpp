@@ -38,16 +38,33 @@ constexpr TOwnText OwnTexts[] = {{100, "TXT014"}, {109, "TXT016"}, {110, "TXT021
 
 }  // namespace
 
+namespace {
+
+bool IsWaitItem(std::string_view Item) { return Item.size() >= 7 && SameText(Item.substr(0, 7), "WAITMS="); }
+
+}  // namespace
+
 uint32_t WaitPauseFromConnStr(std::string_view ConnStr) {
   std::vector<std::string> items;
   StringToStrings(ConnStr, items, ';');
   for (const std::string& item : items) {
     int32_t ms = 0;
-    if (item.size() > 7 && SameText(item.substr(0, 7), "WAITMS=") && TextToInt(TrimText(item.substr(7)), ms) &&
-        ms >= 0 && ms <= 60000)
+    if (IsWaitItem(item) && TextToInt(TrimText(item.substr(7)), ms) && ms >= 0 && ms <= 60000)
       return static_cast<uint32_t>(ms);
   }
   return 1000;
+}
+
+std::string WithoutWaitItem(std::string_view ConnStr) {
+  std::vector<std::string> items;
+  StringToStrings(ConnStr, items, ';');
+  std::string out;
+  for (const std::string& item : items) {
+    if (IsWaitItem(item)) continue;
+    if (!out.empty()) out += ';';
+    out += item;
+  }
+  return out;
 }
 
 const char* const OpDevDefXml =
@@ -55,7 +72,7 @@ const char* const OpDevDefXml =
     "<DEV_DEF_ITEM NAME=\"TrvkOP\" DESCR=\"Rejestrator zakłóceń (wersja OP).\"/></DEV_DEF_LIST>";
 
 THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
-    : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, AConnectStr) {
+    : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, WithoutWaitItem(AConnectStr)) {
   // The OP recorder is polled at a fixed pace: a second between reads of up to 200
   // bytes, 30 s in all; its measurement file carries no stamp to watch.
   const uint32_t pause = WaitPauseFromConnStr(AConnectStr);
