@@ -1,0 +1,120 @@
+// What TrvkDevOp.so gives without a device: its exports, the device-type list, the
+// modules it uses and the service definition, byte for byte as they leave the library.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Cp1250.h"
+#include "DriverInterface.h"
+#include "Language.h"
+#include "OpCommands.h"
+#include "PublicCommands.h"
+#include "ReplyDocument.h"
+#include "XObject.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+
+namespace {
+
+extern "C" void* TestGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }
+
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class OpLibrary : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitPublicCommands();
+    InitXmlTools();
+    Lib = dlopen(OP_DRIVER_FILE, RTLD_NOW);
+    ASSERT_NE(Lib, nullptr) << dlerror();
+    Command = reinterpret_cast<TDrvCommand*>(dlsym(Lib, "Command"));
+    ASSERT_NE(Command, nullptr);
+    ASSERT_EQ(Call(TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&TestGetMem))), 0);
+  }
+  void TearDown() override {
+    if (Lib) dlclose(Lib);
+  }
+  int32_t Call(const std::string& cmd, std::string* out = nullptr) {
+    char* o = nullptr;
+    char* e = nullptr;
+    const int32_t code = Command(-1, cmd.c_str(), &o, &e);
+    if (out) *out = o ? o : "";
+    std::free(o);
+    std::free(e);
+    return code;
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  void* Lib = nullptr;
+  TDrvCommand* Command = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OpLibrary, ExportsTypeListAndModules) {
+  auto* identify = reinterpret_cast<TDrvIdentify*>(dlsym(Lib, "Identyfi_K482_PUEE_VER"));
+  ASSERT_NE(identify, nullptr);
+  EXPECT_EQ(identify(), DRV_INTERFACE_VERSION);
+  EXPECT_EQ(dlsym(Lib, "CommandCC"), nullptr);  // this revision has none
+
+  std::string xml;
+  ASSERT_EQ(Call("GET_DEV_DEF", &xml), 0);
+  EXPECT_EQ(xml, Utf8ToCp1250("<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
+                              "<DEV_DEF_ITEM NAME=\"TrvkOP\" DESCR=\"Rejestrator zakłóceń (wersja OP).\"/>"
+                              "</DEV_DEF_LIST>"));
+  std::string list;
+  ASSERT_EQ(Call("GET_COMM_LIST", &list), 0);
+  EXPECT_EQ(list, "MCOM;OTCP;");  // the serial test module beside them is not this driver's
+}
+
+TEST_F(OpLibrary, ServiceDefinition) {
+  std::string xml;
+  ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "TrvkOP"), &xml), 0);
+  const std::string golden = ReadText(std::string(CORVANTA_TEST_DATA) + "/service_def_op.xml");
+  EXPECT_EQ(xml, golden);
+  std::string other;
+  ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "XYZ"), &other), 0);
+  EXPECT_EQ(other, xml);  // the same for every type
+
+  auto def = LoadReply<TCRV3ServiceDef>(xml);
+  size_t containers = 0, nodes = 0, status = 0;
+  std::vector<std::string> recorderNodes;
+  for (size_t i = 0; i < def->ChildCount(); ++i) {
+    containers += def->IsContener(i);
+    status += def->IsStatusItem(i);
+    if (!def->IsNode(i)) continue;
+    ++nodes;
+    const TCRV3ServiceDefNode* node = def->NItems(i);
+    if (node->XName() != node->TName()) recorderNodes.push_back(node->XName());  // a name of its own
+  }
+  EXPECT_EQ(containers, 5u);
+  EXPECT_EQ(status, 6u);
+  EXPECT_EQ(nodes, 8u);
+  EXPECT_EQ(recorderNodes, (std::vector<std::string>{"FAULT", "TRENDS", "STATE"}));
+}
+
+// The tables: 35 public commands with their own codes and 12 user commands, all
+// without a permission.
+TEST(OpTables, CommandsByNameAndCode) {
+  EXPECT_EQ(op::FindOpCommand("REC_READLIST").Cmd, op::opREC_READLIST);
+  EXPECT_EQ(op::FindOpCommand("REC_SHIFTTOARCHIW").Cmd, op::opUnknow);
+  EXPECT_EQ(op::FindOpCommand(op::opWRITEMEM).Name, "WRITEMEM");
+  EXPECT_EQ(op::FindOpCommand("TIME_SET").STyp, svtSETTIME);
+  EXPECT_EQ(op::GetOpUserCmdInfo("EXECSHELL").Cmd, ucmEXECSHELL);
+  EXPECT_EQ(op::GetOpUserCmdInfo("GENER").Cmd, ucmUnknow);  // the newer recorder's only
+  EXPECT_EQ(op::GetOpUserCmdInfo(ucmDSPSTATUS).STyp, svtSHOWRESULT);
+  for (const auto& c : op::OpCommandTable) EXPECT_EQ(c.Perm, prmNOPERM) << c.Name;
+  for (const auto& c : op::OpUserCommandTable) EXPECT_EQ(c.Perm, prmNOPERM) << c.Name;
+}
