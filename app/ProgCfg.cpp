@@ -103,8 +103,9 @@ std::string TProgCfg::GetCfgFileName() const {
 
 std::string TProgCfg::GetWorkDir() const { return WithPathDelimiter(FWorkDir); }
 
-void TProgCfg::SetWorkDir(const std::string& Folder) {
+void TProgCfg::SetWorkDir(const std::string& Folder, bool Create) {
   FWorkDir = WithPathDelimiter(Folder);
+  if (!Create) return;
   std::error_code ec;
   fs::create_directories(FWorkDir, ec);
 }
@@ -138,7 +139,12 @@ void TProgCfg::Load() {
   ShowStatusFrame = ini.ReadBool(kProgCfg, "SHOW_STATUSFRAME", ShowStatusFrame);
   TaskOnFrame = ini.ReadBool(kProgCfg, "TASK_ON_FRAME", TaskOnFrame);
   QvViewer = ini.ReadBool(kProgCfg, "QV_VIEWER", QvViewer);
-  // The fault locator's section "_FAULT_LOC" is read by its own settings record.
+  // The locator's presets are the defaults of its program and line-folder keys.
+  FaultLoc.ExeName = WithPathDelimiter(ProgramFolder) + "Ranvel";
+  FaultLoc.LineConfDir = GetWorkDir() + "Lines";
+  FaultLoc.IniFileName = GetCfgFileName();
+  FaultLoc.Prefix.clear();
+  ReadFaultLocCfg(ini, FaultLoc);
   Fonts.LoadFromIni(ini, kProgCfg);
   GraphCfg.LoadFromIni(ini);
   ReopenList.LoadFromIni(ini, "ReOpenList");
@@ -184,7 +190,7 @@ void TProgCfg::Save() {
     ini.WriteBool(kProgCfg, "TASK_ON_FRAME", TaskOnFrame);
     ini.WriteBool(kProgCfg, "QV_VIEWER", QvViewer);
   });
-  // "_FAULT_LOC" stays as it is in the file until its settings record writes it.
+  step([&] { WriteFaultLocCfg(ini, FaultLoc); });
   step([&] { Fonts.SaveToIni(ini, kProgCfg); });
   step([&] { GraphCfg.SaveToIni(ini); });
   step([&] { ReopenList.SaveToIni(ini, "ReOpenList"); });

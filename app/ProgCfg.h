@@ -12,6 +12,7 @@
 
 #include "AppFont.h"
 #include "ExtIniFile.h"
+#include "FaultLoc.h"
 #include "ReopenList.h"
 
 namespace corvanta {
@@ -97,6 +98,7 @@ public:
   bool ShowStatusFrame = true;
   bool TaskOnFrame = false;
   bool QvViewer = true;
+  TFaultLocCfg FaultLoc;  // section "_FAULT_LOC"
   bool ReadOnly = false;
 
   // Where the seeding copy of a missing settings file comes from: the folder of the
@@ -108,8 +110,9 @@ public:
   // never over an existing one. Runs every step on every call.
   std::string GetCfgFileName() const;
   std::string GetWorkDir() const;  // with a trailing separator
-  // Keeps Folder with a trailing separator and creates it with its parents.
-  void SetWorkDir(const std::string& Folder);
+  // Keeps Folder with a trailing separator and creates it with its parents (unless
+  // Create is false: the settings dialog only checks what it would set).
+  void SetWorkDir(const std::string& Folder, bool Create = true);
   // The chart settings with the period length of SystemFreq (when not 0).
   TGraphCfg& GetGraphCfg();
 

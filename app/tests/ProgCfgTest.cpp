@@ -59,10 +59,17 @@ TEST_F(ProgCfgTest, MissingFileReadsAsDefaultsAndViewerDefaults) {
   EXPECT_TRUE(Cfg.GraphCfg.ZoomLimitOn);
   EXPECT_EQ(Cfg.GraphCfg.MaxZoom, 1000.0);
   EXPECT_TRUE(fs::is_directory(Cfg.GetWorkDir()));
+  // The locator is looked for beside the program, its line files in the data folder.
+  EXPECT_EQ(Cfg.FaultLoc.ExeName, WithPathDelimiter(Cfg.ProgramFolder) + "Ranvel");
+  EXPECT_EQ(Cfg.FaultLoc.LineConfDir, Cfg.GetWorkDir() + "Lines");
+  EXPECT_EQ(Cfg.FaultLoc.Params, "/w /d");
 }
 
 TEST_F(ProgCfgTest, RoundTripInKeyOrderKeepingForeignSections) {
-  WriteCfg("[_FAULT_LOC]\r\nEXE_NAME=/opt/Ranvel\r\n[MainForm]\r\nLeftWidth=200\r\n");
+  WriteCfg("[_FAULT_LOC]\r\nEXE_NAME=/opt/Ranvel\r\nWIN_TIME=12.5\r\n[MainForm]\r\nLeftWidth=200\r\n");
+  Cfg.Load();
+  EXPECT_EQ(Cfg.FaultLoc.ExeName, "/opt/Ranvel");
+  EXPECT_EQ(Cfg.FaultLoc.WinTime, 12.5);
   Cfg.SetWorkDir(Home.Path + "/data");
   Cfg.Language = "English";
   Cfg.ScanTime = 2.5;
@@ -99,6 +106,8 @@ TEST_F(ProgCfgTest, RoundTripInKeyOrderKeepingForeignSections) {
   EXPECT_EQ(ini.ReadString("PROG_CFG", "SCAN_TIME", ""), "2.5");
   EXPECT_EQ(ini.ReadString("ReOpenList", "N0", ""), "/rec/a.cfg");
   EXPECT_EQ(ini.ReadString("_FAULT_LOC", "EXE_NAME", ""), "/opt/Ranvel");
+  EXPECT_EQ(ini.ReadString("_FAULT_LOC", "WIN_TIME", ""), "12.5");
+  EXPECT_EQ(ini.ReadString("_FAULT_LOC", "PARAMS_VISIBLE", ""), "1");
   EXPECT_EQ(ini.ReadString("MainForm", "LeftWidth", ""), "200");
   for (const char* never : {"ServiceMode", "ServicePassword", "ProducerMode", "BuildLanguage", "ReadOnly"})
     EXPECT_FALSE(ini.ValueExists("PROG_CFG", never)) << never;
