@@ -108,6 +108,11 @@ void TFaultLoops::LoopImpedance() {
   }
 }
 
+// The spread of the impedance over the 5 ms window around each sample, in percent of
+// its mean. The window's sums slide by one sample, taken about a reference value so the
+// spread does not cancel away, and are summed afresh once per window length so rounding
+// cannot build up. A window of one repeated value is recognised by its run, so it gives
+// exactly its value and no spread.
 void TFaultLoops::StabilitySignal() {
   const TSignal& z = Aux(asZ);
   TSignal& stab = Aux(asStab);
@@ -116,14 +121,38 @@ void TFaultLoops::StabilitySignal() {
   long e = d / 2;
   long first = FRec.PeriodSamples() + e + 1;
   stab.assign(static_cast<size_t>(count), 2.0);
+  const double dd = static_cast<double>(d);
+  double ref = 0.0, sum = 0.0, sumSq = 0.0;  // about ref, over z[s-e .. s-e+d-1]
+  long run = 0;                             // equal values ending at the window's last sample
+  long anchored = -1;
   for (long s = first; s < count - e - 1; ++s) {
-    const double* w = z.data() + (s - e);
-    double sum = 0.0;
-    for (long k = 0; k < d; ++k) sum += w[k];
-    double m = sum / static_cast<double>(d);
-    double sq = 0.0;
-    for (long k = 0; k < d; ++k) sq += (w[k] - m) * (w[k] - m);
-    double sigma = std::sqrt(sq / static_cast<double>(d));
+    const long lo = s - e, hi = lo + d - 1;
+    if (anchored < 0 || s - anchored >= d) {
+      anchored = s;
+      ref = z[static_cast<size_t>(lo)];
+      sum = sumSq = 0.0;
+      run = 1;
+      for (long k = lo; k <= hi; ++k) {
+        double v = z[static_cast<size_t>(k)] - ref;
+        sum += v;
+        sumSq += v * v;
+        if (k > lo) run = z[static_cast<size_t>(k)] == z[static_cast<size_t>(k - 1)] ? run + 1 : 1;
+      }
+    } else {
+      double in = z[static_cast<size_t>(hi)] - ref, out = z[static_cast<size_t>(lo - 1)] - ref;
+      sum += in - out;
+      sumSq += in * in - out * out;
+      run = z[static_cast<size_t>(hi)] == z[static_cast<size_t>(hi - 1)] ? run + 1 : 1;
+    }
+    double m, sigma;
+    if (run >= d) {
+      m = z[static_cast<size_t>(hi)];
+      sigma = 0.0;
+    } else {
+      double shift = sum / dd;
+      m = ref + shift;
+      sigma = std::sqrt(std::max(0.0, sumSq / dd - shift * shift));
+    }
     // A window whose mean is exactly 0 is stable only when it is constant.
     double v = m != 0.0 ? std::fabs(sigma * 100.0 / m) : (sigma == 0.0 ? 0.0 : 100.0);
     stab[static_cast<size_t>(s)] = std::min(100.0, v);
@@ -150,10 +179,15 @@ bool TFaultLoops::TestPoint(int category, long s, bool earth) const {
 TLoopEntry TFaultLoops::SearchFaultPoint(bool earth) const {
   const TSignal& z = Aux(asZ);
   long count = static_cast<long>(Aux(asStab).size());
+  // Over a steady fault the impedance is flat; a later point wins only when it is
+  // smaller by more than rounding, so the point found is the first of the flat stretch
+  // and does not depend on how the sums were ordered.
+  constexpr double kClearlySmaller = 1.0 - 1e-9;
   for (int c = 0; c <= 3; ++c) {
     long best = -1;
     for (long s = FRec.FirstSearchSample(); s < count; ++s)
-      if (TestPoint(c, s, earth) && (best < 0 || z[static_cast<size_t>(s)] < z[static_cast<size_t>(best)]))
+      if (TestPoint(c, s, earth) &&
+          (best < 0 || z[static_cast<size_t>(s)] < z[static_cast<size_t>(best)] * kClearlySmaller))
         best = s;
     if (best >= 0) return {z[static_cast<size_t>(best)], static_cast<uint8_t>(c), best};
   }

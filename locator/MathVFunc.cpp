@@ -98,21 +98,58 @@ struct TFourierTables {
 
 TComplex PhasorAt(const TSignal& ch, size_t s, int n) { return TFourierTables(n).At(ch, s); }
 
-void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
+namespace {
+
+// Every s from n on gets the phasor of the window s-n .. s-1. The window's sums against
+// the tables of the absolute sample phase slide by one sample (the newest in, the
+// oldest out) and are turned to the window's own phase, so a sample costs the same
+// whatever the window length. They are summed afresh every few periods, which keeps
+// the rounding far below what the locator prints.
+template <class TPut>
+void SlidePhasors(const TSignal& src, int n, TPut&& put) {
+  constexpr size_t kPeriodsPerAnchor = 8;
+  const size_t len = static_cast<size_t>(n);
+  if (n <= 0 || src.size() <= len) return;
   TFourierTables t(n);
-  rch.assign(src.size(), 0.0);
-  xch.assign(src.size(), 0.0);
-  for (size_t s = static_cast<size_t>(n); s < src.size(); ++s) {
-    TComplex p = t.At(src, s);
-    rch[s] = p.R;
-    xch[s] = p.X;
+  std::vector<double> cosUnit(len), sinUnit(len);
+  for (size_t k = 0; k < len; ++k) {
+    cosUnit[k] = t.Cos[k] / std::numbers::sqrt2;
+    sinUnit[k] = t.Sin[k] / std::numbers::sqrt2;
+  }
+  const double scale = 1.0 / static_cast<double>(n);
+  double c = 0.0, q = 0.0;
+  for (size_t s = len; s < src.size(); ++s) {
+    if ((s - len) % (kPeriodsPerAnchor * len) == 0) {
+      c = q = 0.0;
+      for (size_t j = s - len; j < s; ++j) {
+        c += src[j] * t.Cos[j % len];
+        q += src[j] * t.Sin[j % len];
+      }
+    } else {
+      size_t k = (s - 1) % len;  // the sample that enters and the one that leaves share a phase
+      double d = src[s - 1] - src[s - 1 - len];
+      c += d * t.Cos[k];
+      q += d * t.Sin[k];
+    }
+    size_t m = s % len;  // the window starts at phase s - n, one period before s
+    put(s, TComplex{(cosUnit[m] * c + sinUnit[m] * q) * scale, (cosUnit[m] * q - sinUnit[m] * c) * scale});
   }
 }
 
+}  // namespace
+
+void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
+  rch.assign(src.size(), 0.0);
+  xch.assign(src.size(), 0.0);
+  SlidePhasors(src, n, [&](size_t s, TComplex p) {
+    rch[s] = p.R;
+    xch[s] = p.X;
+  });
+}
+
 void FundamentalRms(TSignal& dst, const TSignal& src, int n) {
-  TFourierTables t(n);
   dst.assign(src.size(), 0.0);
-  for (size_t s = static_cast<size_t>(n); s < src.size(); ++s) dst[s] = Magnitude(t.At(src, s));
+  SlidePhasors(src, n, [&](size_t s, TComplex p) { dst[s] = Magnitude(p); });
 }
 
 }  // namespace corvanta

@@ -281,6 +281,33 @@ TEST(FaultLoop, StabilityEdgesAndSearchStart) {
   EXPECT_LT(stab[static_cast<size_t>(count - 4)], 1.0);
 }
 
+// The running spread agrees with the window's spread taken whole, through the fault's
+// step, and a window of one repeated value has none at all.
+TEST(FaultLoop, StabilityAgreesWithTheWholeWindow) {
+  TFaultCase c = Case(4000);
+  TCoreRun run;
+  Prepare(run, c, c.Length);
+  TLocLog log;
+  TFaultLoops loops(run.Rec, run.P, log);
+  loops.ComputeKES();
+  loops.LoopSignals(zwL1E);
+  TSignal& z = run.Rec.Signal(run.P.Aux[asZ]);
+  const long d = run.Rec.Samples5ms(), e = d / 2, count = static_cast<long>(z.size());
+  const long flatFrom = count - 3 * d;
+  for (long s = flatFrom; s < count; ++s) z[static_cast<size_t>(s)] = 2000.0;  // clamped stretch
+  loops.StabilitySignal();
+  const TSignal& stab = run.Rec.Signal(run.P.Aux[asStab]);
+  for (long s = run.Rec.PeriodSamples() + e + 1; s < count - e - 1; ++s) {
+    const double* w = z.data() + (s - e);
+    double m = 0, sq = 0;
+    for (long k = 0; k < d; ++k) m += w[k] / static_cast<double>(d);
+    for (long k = 0; k < d; ++k) sq += (w[k] - m) * (w[k] - m);
+    double expected = std::min(100.0, std::fabs(std::sqrt(sq / static_cast<double>(d)) * 100.0 / m));
+    ASSERT_NEAR(stab[static_cast<size_t>(s)], expected, 1e-6) << s;
+    if (s - e >= flatFrom) ASSERT_EQ(stab[static_cast<size_t>(s)], 0.0) << s;
+  }
+}
+
 TEST(FaultLoop, GivenPointsOutsideTheRecording) {
   TFaultCase c = Case(1000);
   TCoreRun run;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -69,6 +70,33 @@ TEST(MathVFunc, PhasorOfASineWindowEndsBeforeTheSample) {
     y[static_cast<size_t>(n)] += 1000.0;
     EXPECT_EQ(PhasorAt(y, static_cast<size_t>(n), n).R, r[static_cast<size_t>(n)]);
     EXPECT_NE(PhasorAt(y, static_cast<size_t>(n) + 1, n).R, r[static_cast<size_t>(n) + 1]);
+  }
+}
+
+// The running phasors slide from sample to sample; over a long recording with a fault
+// step, harmonics, an offset and a disturbance they must agree with the window summed
+// anew, to far below what the locator prints.
+TEST(MathVFunc, RunningPhasorsAgreeWithTheWholeWindow) {
+  for (int n : {20, 200}) {
+    SCOPED_TRACE(n);
+    TSignal x(static_cast<size_t>(n) * 60);
+    uint32_t seed = 1;
+    for (size_t k = 0; k < x.size(); ++k) {
+      double w = 2 * std::numbers::pi * static_cast<double>(k) / n;
+      double a = k < x.size() / 2 ? 100.0 : 4000.0;  // a fault in the middle
+      seed = seed * 1664525u + 1013904223u;
+      x[k] = a * std::cos(w + 0.4) + 0.1 * a * std::cos(3 * w) + 7.5 + 1e-3 * a * (seed >> 8) / 16777216.0;
+    }
+    x[x.size() / 3] = 1e5;  // one wild sample
+    TSignal r, i, rms;
+    PhasorSignals(r, i, x, n);
+    FundamentalRms(rms, x, n);
+    double worst = 0;
+    for (size_t s = static_cast<size_t>(n); s < x.size(); ++s) {
+      TComplex p = PhasorAt(x, s, n);
+      worst = std::max({worst, std::fabs(r[s] - p.R), std::fabs(i[s] - p.X), std::fabs(rms[s] - Magnitude(p))});
+    }
+    EXPECT_LT(worst, 1e-8);
   }
 }
 
