@@ -95,6 +95,7 @@ bool TChartCore::Clear() {
   FWindowOffset = 0;
   FWindowSize = 100;
   ResetView();
+  ContentCleared();
   RequestRebuild();
   RebuildPlotLists();
   AfterEndUpdate();
@@ -332,6 +333,7 @@ void TChartCore::SetPlotSeparatorH(double v) {
 void TChartCore::SetEditMode(TGraphMode v) {
   if (v > gmMoveMarker || v == FEditMode) return;
   FEditMode = v;
+  EditModeChanged();
   RequestRepaint();
 }
 
@@ -392,6 +394,7 @@ void TChartCore::SetTextBoxRealHeight(double v) {
 void TChartCore::SetTimeGridKind(TTimeGridKind v) {
   if (v > tsRelative) return;
   FTimeGridKind = v;
+  TimeGridKindChanged();
   RequestRebuild();
 }
 

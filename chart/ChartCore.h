@@ -297,6 +297,13 @@ protected:
   virtual void AfterEndUpdate() {}
   virtual void ControlChanged() {}
   virtual void TranslateActions() {}
+  // The window's parts that follow a property: the mouse mode, the zero marker, the
+  // markers' places after the time window moved (unless Silent), and the markers
+  // after Clear.
+  virtual void EditModeChanged() {}
+  virtual void TimeGridKindChanged() {}
+  virtual void TimeWindowChanged(bool Silent) { (void)Silent; }
+  virtual void ContentCleared() {}
   // Resets the cycle-done signal and says whether it was set; the core alone has no
   // cycles and renders at once.
   virtual bool ResetCycleDone() { return true; }

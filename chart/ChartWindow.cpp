@@ -150,7 +150,6 @@ void TChartCore::DivideSurface(TDrawContext& c) {
 }
 
 void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Offset) {
-  (void)Silent;  // markers follow the window with the interaction
   if (Notify && OnTimeBoundsChange) OnTimeBoundsChange(Offset, Size);
   if (!std::isfinite(Size) || !std::isfinite(Offset)) return;
   Size = std::clamp(std::fabs(Size), kMinWindowSize, kMaxWindowSize);
@@ -174,6 +173,7 @@ void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Off
       c.Grid.Minor.Count = 0;
     }
   }
+  TimeWindowChanged(Silent);
   RequestRebuild();
 }
 

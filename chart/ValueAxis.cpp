@@ -70,6 +70,23 @@ int TotalHeightPixels(TPlot& Plot, double DpiY) {
   return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(DpiY, GetTotalHeight(Plot)))));
 }
 
+void SetRealHeight(TPlot& Plot, double Mm) {
+  Plot.LayoutValid = false;
+  Plot.RealHeight = Mm;
+  Plot.Invalidate();
+}
+
+void SetTotalHeight(TPlot& Plot, double Mm) {
+  const TTextLocation loc = Plot.Chart->TextBoxLocation();
+  SetRealHeight(Plot, Mm - (loc == tbTop || loc == tbBottom ? Plot.Chart->TextBoxRealHeight() : 0));
+}
+
+void ResetHeight(TPlot& Plot) {
+  if (Plot.RealHeight < 0) return;
+  Plot.RealHeight = -1.0;
+  Plot.Invalidate();
+}
+
 void SetMaxZoom(TPlot& Plot, double MaxZoom) {
   Plot.MinSpan = std::max(1e-6, MaxZoom != 0 ? 100 / MaxZoom : 0.0);
 }

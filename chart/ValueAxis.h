@@ -57,6 +57,11 @@ double GetRealHeight(TPlot& Plot);
 // The real height plus the text band when the text sits above or below the plot.
 double GetTotalHeight(TPlot& Plot);
 int RealHeightPixels(TPlot& Plot, double DpiY);
+// A negative height reads as the chart's default; every change invalidates the plot.
+void SetRealHeight(TPlot& Plot, double Mm);
+// Takes off the text band when the text sits above or below the plot.
+void SetTotalHeight(TPlot& Plot, double Mm);
+void ResetHeight(TPlot& Plot);
 int TotalHeightPixels(TPlot& Plot, double DpiY);
 
 // printf with a number; an unusable format gives "%g".

@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "ChartThread.h"
+#include "Markers.h"
+#include <QToolBar>
 #include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "QtCanvas.h"
@@ -21,6 +23,9 @@
 #include "DateTime.h"
 #include <QLocale>
 #include <functional>
+
+// The images of the static library's resource file.
+static void InitChartResources() { Q_INIT_RESOURCE(ChartImages); }
 
 namespace corvanta {
 
@@ -55,7 +60,10 @@ std::string Trim(std::string s) {
 TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   // The core has set the properties' defaults, the plot list and the header labels.
   BeginUpdate();
-  // Here: the marker list and the phasor windows.
+  InitChartResources();
+  FMarkers = std::make_unique<TMarkers>(*this);
+  FModes = std::make_unique<TModeManager>(*this);
+  setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);  // the chart is a tab stop
   setAttribute(Qt::WA_OpaquePaintEvent);
   QFont font("Tahoma");  // a family the system lacks falls back to its own
@@ -71,8 +79,18 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   });
   QObject::connect(FAnalogScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(true, v); });
   QObject::connect(FBinaryScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(false, v); });
-  // Here: the image list and the actions, the time-slice selection and the popup
-  // menu; then the zero marker and the markers t1 and t2; then the mouse modes.
+  CreateActions();
+  // The zero marker (not in the list), then t1 and t2, which Clear keeps.
+  FZeroMarker = new TZeroMarker(*this);
+  FZeroMarker->SetShown(TimeGridKind() == tsRelative);
+  FMarker1 = FMarkers->Add();
+  FMarker1->Name = "t1";
+  FMarker1->Removable = false;
+  FMarker1->BindWindowPos(&Marker1MathWindowPos);
+  FMarker2 = FMarkers->Add();
+  FMarker2->Name = "t2";
+  FMarker2->Removable = false;
+  FMarker2->BindWindowPos(&Marker2MathWindowPos);
   EndUpdate();
   // Last: the redraw thread, which asks this window for its cycles.
   FTarget = std::make_unique<TQtMessageTarget>([this](TGuiMessage& m) { WndProc(m); });
@@ -91,6 +109,12 @@ TVkChart::~TVkChart() {
   // The thread may wait for a cycle that will never run: it ends without one.
   FThread.reset();
   FTarget.reset();
+  // Markers and toolbar go before the modes and the core they call into.
+  delete FToolBar;
+  FToolBar = nullptr;
+  FMarkers.reset();
+  delete FZeroMarker;
+  FZeroMarker = nullptr;
   // The data events may point into an owner that is going away with the chart.
   OnGetVal = {};
   OnGetTime = {};
@@ -162,6 +186,7 @@ void TVkChart::DoRedraw() {
     WriteDebugText(std::string("RenderBackBitmap: ") + e.what() + "\n");
   }
   ClearRequests();
+  UpdateActions();
   ++FCyclesRun;
   FCycleDone = true;
 }
@@ -221,6 +246,8 @@ void TVkChart::Relayout() {
   UpdateTimeScrollBar();
   UpdateAnalogScrollBar();
   UpdateBinaryScrollBar();
+  // The markers stand where the new layout puts their times.
+  TimeWindowChanged(false);
 }
 
 void TVkChart::ReturnFocusFrom(QScrollBar* Bar) {
@@ -563,7 +590,7 @@ void TVkChart::DrawPlotContents(QPainter& P, TPlot& Plot, const TRect& PlotRect)
     }
   }
   P.restore();
-  // Here: the signal labels in the text rectangle.
+  DrawSignalLabels(P, text, trace, Plot);
   if (HasOption(DisplayOptions2(), voFrames)) {
     P.setPen(QPen(Qt::black, 0));
     P.setBrush(Qt::NoBrush);
@@ -579,6 +606,7 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
     P.save();
     P.setClipRect(ToQRect(Area));
     DrawPlotContents(P, Plot, Rect);
+    DrawMeasureBoxes(P, Rect, Plot);
     P.restore();
     return;
   }
@@ -601,7 +629,7 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
     Plot.ImageValid = true;
   }
   P.drawImage(Rect.Left, Rect.Top, img);
-  // Here: the measurement boxes.
+  DrawMeasureBoxes(P, Rect, Plot);
 }
 
 void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const TRect& Area, int First,
@@ -640,7 +668,15 @@ void TVkChart::paintEvent(QPaintEvent*) {
     return;
   }
   painter.drawImage(0, 0, FBackBitmap);
-  // Here: the root mode's overlay, then by the edit mode the markers and the slice.
+  painter.setFont(font());
+  FModes->Root().Paint(painter);
+  const TDrawContext& c = Screen();
+  TRect lines = c.PlotsArea;
+  lines.Top = c.TimeAxis.Top;
+  DrawMarkers(painter, c.WindowStart, c.WindowEnd, lines, c.TimeAxis);
+  for (int i = FMarkers->Count() - 1; i >= 0; --i)
+    if (FMarkers->Items(i)->Shown()) FMarkers->Items(i)->DrawMarker(painter);
+  if (FZeroMarker->Shown()) FZeroMarker->DrawMarker(painter);
 }
 
 void TVkChart::resizeEvent(QResizeEvent* Event) {
@@ -655,21 +691,26 @@ void TVkChart::showEvent(QShowEvent* Event) {
   FShown = true;
   Relayout();
   if (EditMode() == gmNone) SetEditMode(gmMeasure);
+  FModes->SetModeByKind(EditMode(), true);
   TranslateTexts();
   RequestRebuild();
 }
 
 void TVkChart::keyPressEvent(QKeyEvent* Event) {
-  // Keys of the time window; the actions take over these keys with their list.
-  switch (Event->key()) {
-    case Qt::Key_Home: ShowWholeRecording(); break;
-    case Qt::Key_Plus: ZoomInMiddle(); break;
-    case Qt::Key_Minus: ZoomOutMiddle(); break;
-    case Qt::Key_Left: StepLeft(); break;
-    case Qt::Key_Right: StepRight(); break;
-    default: QWidget::keyPressEvent(Event); return;
+  if (HandleKey(Event->keyCombination())) return;
+  Event->accept();
+}
+
+bool TVkChart::event(QEvent* Event) {
+  // Tab and Shift+Tab are the chart's own keys, not a move of the focus.
+  if (Event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(Event);
+    if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+      keyPressEvent(k);
+      return true;
+    }
   }
-  UpdateTimeScrollBar();
+  return QWidget::event(Event);
 }
 
 void TVkChart::AfterEndUpdate() {

@@ -3,6 +3,10 @@
 // buffer, the drawing of its frame and plots, and its redraw thread. Markers, mouse
 // modes, actions and dialogs join it at the places marked below.
 #include <QFont>
+#include <QIcon>
+#include <array>
+#include <string_view>
+#include <vector>
 #include <QImage>
 #include <QWidget>
 #include <atomic>
@@ -11,13 +15,20 @@
 #include <memory>
 
 #include "ChartCore.h"
+#include "ChartModes.h"
 
+class QAction;
+class QMenu;
+class QToolBar;
 class QScrollBar;
 class QPrinter;
 
 namespace corvanta {
 
 class TChartThrd;
+class TMarker;
+class TMarkers;
+class TZeroMarker;
 class TQtMessageTarget;
 class TChartCanvas;
 struct TGuiMessage;
@@ -61,6 +72,64 @@ public:
   // Draws one plot's contents in PlotRect (trace, grids, signals).
   void DrawPlotContents(QPainter& Painter, TPlot& Plot, const TRect& PlotRect);
 
+  // ---- markers and mouse modes
+  TMarkers& Markers() { return *FMarkers; }
+  TMarker* Marker1() const { return FMarker1; }
+  TMarker* Marker2() const { return FMarker2; }
+  TZeroMarker* ZeroMarker() const { return FZeroMarker; }
+  TModeManager& Modes() { return *FModes; }
+  // The measuring window of a marker as the measurements read it.
+  TMeasureWindow MeasureWindowOf(const TMarker* Marker) const;
+  // Where the mouse went down, was last and is now (chart coordinates), and the window
+  // offset at the press.
+  QPoint MouseDownPoint, LastMousePoint, CurrentMousePoint;
+  double DownWindowOffset = 0;
+  // The cursor's place in chart coordinates; tests may supply their own.
+  std::function<QPoint()> CursorPosProvider;
+  QPoint CursorClientPos() const;
+  // The mouse as the modes see it: the root mode first, then the current mode.
+  void ChartMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ChartMouseMove(TShiftState Shift, int X, int Y);
+  void ChartMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // True when a mode handled the wheel.
+  bool ChartMouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos);
+  void SetModeCursor(int16_t Cursor);
+  int16_t ModeCursor() const { return FModeCursor; }
+  // The plot whose lower edge lies under P; nullptr when none.
+  TPlot* PlotSeparatorAt(QPoint P);
+  // Layout and scroll bars at once (a drag changed a height or the splitter).
+  void RelayoutNow();
+  // Makes the marker-placing mode current for marker 0 (the zero marker), 1 or 2.
+  void PlaceMarker(int Number);
+
+  // ---- actions, images, menu and toolbar
+  const std::vector<QAction*>& ActionList() const { return FActions; }
+  QAction* FindAction(std::string_view Name) const;
+  static const std::vector<std::string>& ImageNames();
+  // The position of Name in the image list (without regard to case); -1 when absent.
+  static int ImageIndex(std::string_view Name);
+  const std::vector<QIcon>& Images() const { return FImages; }
+  // Enabled and checked states of every action.
+  void UpdateActions();
+  QMenu* PopupMenu();
+  QToolBar* ToolBar() const { return FToolBar; }
+  void ToggleToolBar();
+  void FocusChart();
+  // A key as the chart takes it: the actions in list order (a disabled one still takes
+  // its key), else the current mode. True when an action took it.
+  bool HandleKey(QKeyCombination Key);
+  // The slice's signals of the selected plots into a CSV file the user names.
+  void SaveSelectionToCsv();
+
+  // ---- overlays: labels, measurement boxes, marker lines and time boxes
+  void BuildLabelItems(TSignal& Signal, TTextItemList& List);
+  void DrawSignalLabels(QPainter& Painter, const TRect& TextRect, const TRect& TraceRect, TPlot& Plot);
+  void DrawMeasureBoxes(QPainter& Painter, const TRect& PlotRect, TPlot& Plot);
+  void DrawMarkers(QPainter& Painter, TChartTime WindowStart, TChartTime WindowEnd, const TRect& LineExtent,
+                   const TRect& AxisRect);
+  // The texts of the time boxes ("t1=...", "t2=...", "dt=..."), empty where not shown.
+  std::array<std::string, 3> MarkerTimeTexts();
+
   // The scroll bars follow the window and the plot offsets; a bar that still has the
   // focus after its scroll gives it back to the chart.
   void UpdateTimeScrollBar();
@@ -73,6 +142,17 @@ protected:
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  bool event(QEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void EditModeChanged() override;
+  void TimeGridKindChanged() override;
+  void TimeWindowChanged(bool Silent) override;
+  void ContentCleared() override;
+  void TranslateActions() override;
   void AfterEndUpdate() override;
   void ControlChanged() override;
   bool ResetCycleDone() override;
@@ -98,8 +178,24 @@ private:
   void InvertSelection(QPainter& Painter);
   void PlotsScrolled(bool Analog, int Position);
 
+  void CreateActions();
+  void ExecuteAction(const std::string& Name);
+  // Label writing of one cell in style 0 (whole pieces), 1 (at blanks) or 2 (anywhere);
+  // false when the label does not fit. MeasureOnly draws only the colour bar.
+  bool WriteLabel(QPainter& Painter, TSignal& Signal, const TRect& Cell, int Style, bool MeasureOnly);
+
   // Creation order: markers, phasor windows and mouse modes come before the scroll
   // bars; the actions and the popup menu after them; the redraw thread last.
+  std::unique_ptr<TMarkers> FMarkers;
+  TMarker* FMarker1 = nullptr;
+  TMarker* FMarker2 = nullptr;
+  TZeroMarker* FZeroMarker = nullptr;
+  std::unique_ptr<TModeManager> FModes;
+  int16_t FModeCursor = 0;
+  std::vector<QAction*> FActions;
+  std::vector<QIcon> FImages;
+  QMenu* FPopupMenu = nullptr;
+  QToolBar* FToolBar = nullptr;
   QScrollBar* FTimeScroll = nullptr;
   QScrollBar* FAnalogScroll = nullptr;
   QScrollBar* FBinaryScroll = nullptr;

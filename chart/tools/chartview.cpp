@@ -1,5 +1,6 @@
 // chartview: one COMTRADE set in a window with one chart, to try the chart alone.
-//   chartview FILE.cfg [--settings VIEW.xml] [--size WxH] [--window START END] [--snapshot OUT.png]
+//   chartview FILE.cfg [--settings VIEW.xml] [--size WxH] [--window START END] [--measure T1 T2]
+//             [--snapshot OUT.png]
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QThread>
@@ -15,6 +16,7 @@
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "VkBase.h"
+#include "Markers.h"
 #include "VkChart.h"
 #include "XObject.h"
 
@@ -25,7 +27,7 @@ namespace {
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "chartview: %s\nusage: chartview FILE.cfg [--settings VIEW.xml] [--size WxH] [--window START END] "
-               "[--snapshot OUT.png]\n",
+               "[--measure T1 T2] [--snapshot OUT.png]\n",
                why.c_str());
   return 1;
 }
@@ -35,6 +37,8 @@ struct TOptions {
   int Width = 1000, Height = 700;
   bool HasWindow = false;
   double Start = 0, End = 0;
+  bool HasMeasure = false;
+  double T1 = 0, T2 = 0;
 };
 
 bool ParseArgs(int argc, char** argv, TOptions& o, std::string& error) {
@@ -67,6 +71,13 @@ bool ParseArgs(int argc, char** argv, TOptions& o, std::string& error) {
         return false;
       }
       o.HasWindow = true;
+    } else if (a == "--measure") {
+      if (!next(v) || !next(w)) return false;
+      if (!DotStrToFloat(v, o.T1) || !DotStrToFloat(w, o.T2)) {
+        error = "bad markers '" + v + " " + w + "' (expected T1 T2 in seconds from the start)";
+        return false;
+      }
+      o.HasMeasure = true;
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
@@ -115,6 +126,14 @@ int main(int argc, char** argv) {
   if (opt.HasWindow) {
     const TChartTime start = chart->GetStartDateTime();
     chart->ZoomToTimes(false, start + opt.End / 86400.0L, start + opt.Start / 86400.0L);
+  }
+  if (opt.HasMeasure) {
+    // The measure mode with t1 and t2 where asked; the window stays where it is.
+    const TChartTime start = chart->GetStartDateTime();
+    chart->SetEditMode(gmMeasure);
+    chart->Marker1()->SetTimeEx(false, start + opt.T1 / 86400.0L);
+    chart->Marker2()->SetTimeEx(false, start + opt.T2 / 86400.0L);
+    chart->RequestRebuild();
   }
   if (opt.Snapshot.empty()) return app.exec();
   // The first redraw cycle, then the picture.

@@ -1,0 +1,344 @@
+// What the chart draws over its plots: the signals' labels, the measured values at
+// the markers t1 and t2, the marker lines with their windows and the time boxes.
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "GrphUtils.h"
+#include "GuiConvert.h"
+#include "MarkerTime.h"
+#include "Markers.h"
+#include "QtCanvas.h"
+#include "Round.h"
+#include "VkBase.h"
+#include "VkChart.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr TColor kYellow = 0x00FFFF;
+constexpr TColor kWindowColor = 0xE8E8E8;
+
+int Px(int dpi, double mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(dpi, mm)))); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+int W(const QFontMetrics& fm, const std::string& s) { return fm.horizontalAdvance(Q(s)); }
+
+enum TItemKind : int32_t { ikColorBar = 0, ikProperty = 1, ikUnits = 2, ikZoom = 3 };
+
+// How much of a piece fits in Room pixels: up to its last blank that fits (style 1)
+// or its last character that fits (style 2); 0 when nothing does.
+qsizetype FittingPrefix(const QFontMetrics& fm, const QString& piece, int room, int style) {
+  qsizetype best = 0;
+  for (qsizetype i = 1; i <= piece.size(); ++i) {
+    if (fm.horizontalAdvance(piece.left(i)) > room) break;
+    if (style == 2 || (i < piece.size() && piece[i] == ' ')) best = i;
+  }
+  return best;
+}
+
+}  // namespace
+
+TMeasureWindow TVkChart::MeasureWindowOf(const TMarker* Marker) const {
+  TMeasureWindow w;
+  if (!Marker) return w;
+  w.Time = Marker->Time();
+  w.WidthMs = Marker->GetWindowWidth();
+  w.Pos = Marker->WindowPos();
+  return w;
+}
+
+// ---------------------------------------------------------------- labels
+
+void TVkChart::BuildLabelItems(TSignal& Signal, TTextItemList& List) {
+  List.Clear();
+  TTextItem* bar = List.Add();
+  bar->Signal = &Signal;
+  bar->Color = Signal.Color;
+  bar->ColorBar = true;
+  bar->Kind = ikColorBar;
+  const TChartOptions o = DisplayOptions2();
+  const bool analog = Signal.GetKind() == pskAnalog;
+  auto add = [&](const std::string& caption, const std::string& value, int32_t kind) {
+    TTextItem* it = List.Add();
+    it->Signal = &Signal;
+    it->Color = Signal.Color;
+    it->Caption = caption;
+    it->Text = value;
+    it->Kind = kind;
+  };
+  auto prop = [&](TSignalProp* p) { add(CaptionByKind(*p, LabelKind()), p->Value, ikProperty); };
+  if (HasOption(o, voSignalName)) prop(Signal.SignalName);
+  if (HasOption(o, voSignalDescr)) prop(Signal.SignalDescr);
+  if (HasOption(o, voUnits) && analog) {
+    const TValueAxis* axis = Signal.GetAxis();
+    const std::string u = axis && !axis->UnitsText.empty() ? axis->UnitsText : Signal.GetUnits();
+    add("", AddBrackets(u), ikUnits);
+  }
+  if (HasOption(o, voDevName)) prop(Signal.DeviceName);
+  if (HasOption(o, voStationName)) prop(Signal.StationName);
+  if (HasOption(o, voZoom) && analog && Signal.Plot && Signal.Plot->Size != 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%1.2f", 100 / Signal.Plot->Size);
+    std::string text(buf);
+    if (RoundHalfEven(100 / Signal.Plot->Size * 100) != 100) {
+      for (char& c : text)
+        if (c == '.') c = LocaleFormatSettings().DecimalSeparator;
+      add("Zoom", "x" + text, ikZoom);
+    }
+  }
+  // The first property item is captioned with the signal's number when the plot has more.
+  for (size_t i = 1; i < List.Count(); ++i) {
+    TTextItem* it = List.GetItem(i);
+    if (it->Kind != ikProperty) continue;
+    const int n = Signal.Plot ? Signal.Plot->SignalCount() : 1;
+    it->Caption = n > 1 ? std::to_string(Signal.Plot->IndexOfSignal(&Signal) + 1) : std::string();
+    break;
+  }
+}
+
+bool TVkChart::WriteLabel(QPainter& P, TSignal& Signal, const TRect& Cell, int Style, bool MeasureOnly) {
+  TTextItemList& items = TextItems();
+  BuildLabelItems(Signal, items);
+  const TDrawContext& c = Screen();
+  const QFontMetrics fm(P.font());
+  const int lineH = fm.height() * 6 / 5, textH = fm.height();
+  int x = Cell.Left, y = Cell.Top;
+  bool fits = true;
+  int n = 0;
+  // Writes a piece at the cursor, going on to new lines as the style says.
+  auto write = [&](const std::string& text) {
+    QString piece = Q(text);
+    while (!piece.isEmpty()) {
+      const int room = Cell.Right - x;
+      if (fm.horizontalAdvance(piece) <= room) {
+        if (!MeasureOnly) P.drawText(x, y + fm.ascent(), piece);
+        x += fm.horizontalAdvance(piece);
+        return;
+      }
+      const qsizetype take = Style == 0 ? 0 : FittingPrefix(fm, piece, room, Style);
+      if (take > 0) {
+        if (!MeasureOnly) P.drawText(x, y + fm.ascent(), piece.left(take));
+        piece = piece.mid(take);
+        if (Style == 1 && piece.startsWith(' ')) piece = piece.mid(1);
+      } else if (x == Cell.Left) {
+        fits = false;  // not even a line of its own holds it
+        return;
+      }
+      if (y + lineH + textH > Cell.Bottom) {
+        fits = false;
+        return;
+      }
+      y += lineH;
+      x = Cell.Left;
+    }
+  };
+  for (size_t i = 0; i < items.Count() && fits; ++i) {
+    const TTextItem& it = *items.GetItem(i);
+    if (it.ColorBar) {
+      const int len = Px(c.DpiX, 4), thick = std::max(1, Px(c.DpiX, 1));
+      const int cy = y + textH / 2;
+      P.fillRect(QRect(x, cy - thick / 2, len, thick), ToQColor(it.Color));
+      x += len + fm.horizontalAdvance('U');
+      continue;
+    }
+    if (!it.Caption.empty() && !it.Text.empty()) {
+      write((n > 0 ? ", " : "") + it.Caption + (n == 0 ? "-" : ": "));
+      ++n;
+    }
+    if (!it.Text.empty() && fits) {
+      write((n > 0 ? " " : "") + it.Text);
+      ++n;
+    }
+  }
+  return fits;
+}
+
+void TVkChart::DrawSignalLabels(QPainter& P, const TRect& TextRect, const TRect& TraceRect, TPlot& Plot) {
+  const int count = Plot.SignalCount();
+  if (count == 0 || RectWidth(TextRect) <= 0 || RectHeight(TextRect) <= 0) return;
+  const TDrawContext& c = Screen();
+  P.save();
+  P.setFont(font());
+  const QFontMetrics fm(P.font());
+  const int uW = fm.horizontalAdvance('U'), ujH = fm.height();
+  const TTextLocation loc = TextBoxLocation();
+  const bool column = loc != tbOnPlot && !(TextRect == TraceRect);
+  if (column) {
+    const QColor back = ToQColor(Plot.Color);
+    P.setPen(HasOption(DisplayOptions2(), voFrames) ? QColor(Qt::black) : back);
+    P.setBrush(back);
+    P.drawRect(TextRect.Left, TextRect.Top, RectWidth(TextRect) - 1, RectHeight(TextRect) - 1);
+  }
+  const TRect inset{TextRect.Left + uW / 2, TextRect.Top + ujH / 3, TextRect.Right - uW / 2, TextRect.Bottom - ujH / 3};
+  const int hGap = 3 * uW, vGap = ujH / 3;
+  const bool oneRow = loc == tbOnPlot || loc == tbTop || loc == tbBottom;
+  const int cols = oneRow ? count : 1, rows = oneRow ? 1 : count;
+  const int cellW = (RectWidth(inset) - (cols - 1) * hGap) / cols;
+  const int cellH = (RectHeight(inset) - (rows - 1) * vGap) / rows;
+  const int band = Px(c.DpiY, DefDigitalPlotHeight);
+  const int halfText = static_cast<int>(RoundHalfEven(ujH / 2.0));
+  int analogCount = 0;
+  for (int i = 0; i < count; ++i) analogCount += Plot.GetSignal(i)->GetKind() != pskBinary;
+  int a = 0, b = 0, bandBottom = TraceRect.Bottom;
+  P.setBrush(Qt::NoBrush);
+  for (int i = 0; i < count; ++i) {
+    TSignal& s = *Plot.GetSignal(i);
+    TRect cell;
+    if (s.GetKind() != pskBinary) {
+      const int col = a % cols, row = a / cols;
+      cell.Left = inset.Left + col * (cellW + hGap);
+      cell.Top = inset.Top + row * (cellH + vGap);
+      cell.Right = cell.Left + cellW;
+      cell.Bottom = cell.Top + cellH;
+      ++a;
+    } else {
+      if ((loc == tbLeft || loc == tbRight) && count == 1) {
+        cell = {inset.Left, TraceRect.Top, inset.Right, TraceRect.Bottom};
+      } else if (loc == tbTop || loc == tbBottom) {
+        const int col = b % cols;
+        cell.Left = inset.Left + col * (cellW + hGap);
+        cell.Right = cell.Left + cellW;
+        cell.Bottom = inset.Bottom - ((analogCount + b) / cols) * (cellH + vGap);
+        cell.Top = cell.Bottom - cellH;
+      } else if (loc == tbOnPlot && count == 1) {
+        cell = {inset.Left, (TraceRect.Top + TraceRect.Bottom) / 2 - halfText, inset.Right, TraceRect.Bottom};
+      } else {
+        cell = {inset.Left, bandBottom - 2 * halfText, inset.Right, bandBottom - 2 * halfText + ujH};
+      }
+      bandBottom -= band;
+      ++b;
+    }
+    P.setPen(ToQColor(s.Color));
+    int style = 2;
+    for (int st = 0; st < 2; ++st)
+      if (WriteLabel(P, s, cell, st, true)) {
+        style = st;
+        break;
+      }
+    WriteLabel(P, s, cell, style, false);
+  }
+  P.restore();
+}
+
+// ---------------------------------------------------------------- measurement boxes
+
+void TVkChart::DrawMeasureBoxes(QPainter& P, const TRect& PlotRect, TPlot& Plot) {
+  if (EditMode() != gmMeasure && !KeepMeasuresVisible) return;
+  if (!FMarker1 || !FMarker2 || Plot.SignalCount() == 0) return;
+  TRect trace, text;
+  SplitPlotRect(Screen(), trace, text, PlotRect);
+  const TMeasureWindow w1 = MeasureWindowOf(FMarker1), w2 = MeasureWindowOf(FMarker2);
+  for (int i = 0; i < Plot.SignalCount(); ++i) Plot.GetSignal(i)->UpdateMeasures(w1, w2);
+  P.save();
+  P.setFont(font());
+  const QFontMetrics fm(P.font());
+  const int s = fm.horizontalAdvance('S'), h = fm.height();
+  TRect use = trace;
+  if (TextBoxLocation() == tbOnPlot) use.Top += 3 * h / 2;
+  use = {use.Left + 1, use.Top + 1, use.Right - 1, use.Bottom - 1};
+  const int boxW = 15 * s, boxH = h + 2;
+  const bool binary = Plot.GetKind() == pskBinary;
+  const int n = Plot.SignalCount();
+  auto column = [&](TMarker* m, int block, int left, TSignal& sig) {
+    if (!m->Placed() || !m->Shown()) return;
+    int top = use.Top;
+    for (int f = ifCurrent; f <= ifStdDev; ++f) {
+      if (!(InfoFileds() & (1u << f)) || (binary && f != ifCurrent)) continue;
+      P.setPen(QPen(Qt::black, 0));
+      P.setBrush(ToQColor(kYellow));
+      P.drawRect(left, top, boxW - 1, boxH - 1);
+      const TStdValue& v = sig.MeasTexts[block][f];
+      P.setPen(ToQColor(m->Color()));
+      P.drawText(left + 2, top + 1 + fm.ascent(), Q(v.Name + "=" + v.Value));
+      top += 4 * h / 3;
+    }
+  };
+  for (int k = 0; k < n; ++k) {
+    column(FMarker1, 0, use.Left + 12 * s + k * 17 * s, *Plot.GetSignal(k));
+    column(FMarker2, 1, use.Right - 26 * s - k * 17 * s, *Plot.GetSignal(n - 1 - k));
+  }
+  P.restore();
+}
+
+// ---------------------------------------------------------------- markers and time boxes
+
+std::array<std::string, 3> TVkChart::MarkerTimeTexts() {
+  std::array<std::string, 3> t;
+  if (!FMarker1 || !FMarker2) return t;
+  const TChartTime zero = GetTrigDateTime();
+  const bool p1 = FMarker1->Placed(), p2 = FMarker2->Placed();
+  const long double ms1 = DateTimeToMSec(FMarker1->Time() - zero);
+  const long double ms2 = zero > 0 ? DateTimeToMSec(FMarker2->Time() - zero) : 0;
+  if (p1) t[0] = "t1=" + FormatMarkerTime(ms1);
+  if (p2 && zero > 0) t[1] = "t2=" + FormatMarkerTime(ms2);
+  if (p1 && p2) t[2] = "dt=" + FormatMarkerTime(ms2 - ms1);
+  return t;
+}
+
+void TVkChart::DrawMarkers(QPainter& P, TChartTime WindowStart, TChartTime WindowEnd, const TRect& LineExtent,
+                           const TRect& AxisRect) {
+  if (!FMarker1 || !(WindowEnd > WindowStart)) return;
+  const TDrawContext& c = Screen();
+  P.save();
+  auto line = [&](TMarker* m) {
+    P.setPen(QPen(ToQColor(m->Color()), 0));
+    int x = 0;
+    if (m->Time() >= WindowStart && m->Time() <= WindowEnd && TimeToX(AxisRect, true, x, c, m->Time()))
+      P.drawLine(x, LineExtent.Top, x, LineExtent.Bottom - 1);
+  };
+  for (int i = FMarkers->Count() - 1; i >= 0; --i) {
+    TMarker* m = FMarkers->Items(i);
+    if (!m->Shown() || !m->Placed()) continue;
+    line(m);
+    if (!HasOption(DisplayOptions2(), voMarkerWindow)) continue;
+    int x1 = 0, x2 = 0;
+    if (!TimeToX(AxisRect, false, x1, c, m->GetWindowStart()) || !TimeToX(AxisRect, false, x2, c, m->GetWindowEnd()))
+      continue;
+    x1 = std::clamp(x1, AxisRect.Left, AxisRect.Right);
+    x2 = std::clamp(x2, AxisRect.Left, AxisRect.Right);
+    if (x1 == x2) continue;
+    P.save();
+    P.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    P.setBrush(Qt::NoBrush);
+    P.setPen(QPen(ToQColor(kWindowColor), 0));
+    P.drawRect(std::min(x1, x2), LineExtent.Top, std::abs(x2 - x1), RectHeight(LineExtent) - 1);
+    P.restore();
+  }
+  // The zero marker's line, hidden or not.
+  line(FZeroMarker);
+  P.setPen(QPen(Qt::black, 0));
+  const auto texts = MarkerTimeTexts();
+  if (FMarker1->Placed() || FMarker2->Placed()) {
+    P.setFont(font());
+    const QFontMetrics fm(P.font());
+    const int w = fm.horizontalAdvance('W'), h = fm.height();
+    int b = 0;
+    for (const std::string& t : texts) b = std::max(b, W(fm, t));
+    const TTextLocation loc = TextBoxLocation();
+    if (c.TextColumn && (loc == tbLeft || loc == tbRight)) {
+      const TRect box = loc == tbLeft ? TRect{c.Header.Left, c.Header.Top, c.TimeAxis.Left, c.Header.Bottom}
+                                      : TRect{c.TimeAxis.Right, c.Header.Top, c.Header.Right, c.Header.Bottom};
+      const int x = box.Left + Px(c.DpiX, 1) + 2;
+      int y = box.Top + Px(c.DpiY, 1);
+      for (int i = 0; i < 3; ++i) {
+        P.drawText(x, y + fm.ascent(), Q(texts[i]));
+        y += h + (i == 1 ? 1 : 0);
+      }
+    } else {
+      const int bottom = LineExtent.Bottom - h / 3, top = bottom - h - 2;
+      int left = LineExtent.Left + 9 * w;
+      for (const std::string& t : texts) {
+        P.setPen(QPen(Qt::black, 0));
+        P.setBrush(ToQColor(kYellow));
+        P.drawRect(left, top, w + b - 1, bottom - top - 1);
+        P.drawText(left + 2, top + 1 + fm.ascent(), Q(t));
+        left += b + 4 * w;
+      }
+    }
+  }
+  P.restore();
+}
+
+}  // namespace corvanta

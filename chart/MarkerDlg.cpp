@@ -1,0 +1,330 @@
+#include "MarkerDlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "DialogService.h"
+#include "DotNumber.h"
+#include "Exception.h"
+#include "GuiConvert.h"
+#include "Language.h"
+#include "Markers.h"
+#include "ModuleVersions.h"
+#include "VkBase.h"
+#include "VkChart.h"
+
+namespace corvanta {
+
+namespace {
+
+const char* const kGroup = "frmMarkerDlgU";
+
+const std::pair<const char*, const char*> kTexts[] = {
+    {"STR_MARKER_PROPS", "Właściwości znacznika czasu:"},
+    {"STR_MARKER_KIND", "Rodzaj znacznika: "},
+    {"STR_REF_MARKER", "znacznik zera osi czasu"},
+    {"STR_AUXILIARY_MARKER", "znacznik pomiarowy"},
+    {"STR_RELATIVE_TIME", "odległość od punktu zero osi czasu:"},
+    {"STR_ABSOLUTE_DATE", "data"},
+    {"STR_ABSOLUTE_TIME", "godzina"},
+    {"STR_TIMEWINDOW_POS", "położenie okna pomiarowego:"},
+    {"STR_TIMEWINDOW_LEFT", "z lewej"},
+    {"STR_TIMEWINDOW_CENTER", "centralne"},
+    {"STR_TIMEWINDOW_RIGHT", "z prawej"},
+    {"STR_MARKER_COLOR", "kolor znacznika"},
+    {"STR_TIMEWINDOW_WIDTH", "szerokość okna pomiarowego"},
+    {"STR_OK", "OK"},
+    {"STR_CANCEL", "Anuluj"},
+    {"STR_APPLY", "Zastosuj"},
+};
+
+std::string T(const char* Key) { return LangText(kGroup, Key); }
+
+// The colour box's colours: the standard sixteen and a few more.
+const std::pair<const char*, TColor> kColors[] = {
+    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+    {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium Gray", 0xA4A0A0},
+};
+
+char DecimalSep() { return LocaleFormatSettings().DecimalSeparator; }
+
+// FloatToStr: up to 15 significant digits, the user's decimal separator.
+std::string FloatText(long double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15Lg", v);
+  std::string s(buf);
+  for (char& c : s)
+    if (c == '.') c = DecimalSep();
+  return s;
+}
+
+// StrToFloat with the user's decimal separator only.
+double TextFloat(const std::string& text) {
+  std::string t = text;
+  const char sep = DecimalSep();
+  bool bad = t.empty();
+  for (char& c : t) {
+    if (c == sep) c = '.';
+    else if (c == '.' || c == ',') bad = true;  // the other separator
+  }
+  double v = 0;
+  if (bad || !DotStrToFloat(t, v)) throw Exception("'" + text + "' is not a valid floating point value");
+  return v;
+}
+
+const QDate kZeroDate(1899, 12, 30);
+
+}  // namespace
+
+void InitMarkerDlgTexts() {
+  TXLangCfg& dict = GlobDictionary();
+  if (dict.Find(kGroup)) return;
+  RegisterModuleVersion("$Id: MarkerDlg.cpp marker properties dialog $");
+  TXLangGroup* g = dict.AddGroup(kGroup);
+  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+}
+
+TfrmMarkerDlg::TfrmMarkerDlg(QWidget* Owner) : QDialog(Owner) {
+  InitMarkerDlgTexts();
+  setObjectName("frmMarkerDlg");
+  auto* pnlMain = new QWidget(this);
+  pnlMain->setObjectName("pnlMain");
+  auto* scroll = new QScrollArea(pnlMain);
+  scroll->setObjectName("ScrollBox1");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* panel = new QWidget;
+  panel->setObjectName("Panel1");
+  auto* form = new QFormLayout(panel);
+  auto label = [&](const char* name) {
+    auto* l = new QLabel(panel);
+    l->setObjectName(name);
+    return l;
+  };
+  lbMarkerKindHdr = label("lbMarkerKindHdr");
+  lbRelativeTime = label("lbRelativeTime");
+  lbAbsoluteDate = label("lbAbsoluteDate");
+  lbAbsoluteTime = label("lbAbsoluteTime");
+  lbTimeWindowKind = label("lbTimeWindowKind");
+  lbTimeWindowWidth = label("lbTimeWindowWidth");
+  lbMarkerColor = label("lbMarkerColor");
+  edRelativeTime = new QLineEdit(panel);
+  edRelativeTime->setObjectName("edRelativeTime");
+  edAbsoluteDate = new QDateEdit(panel);
+  edAbsoluteDate->setObjectName("edAbsoluteDate");
+  edAbsoluteDate->setCalendarPopup(true);
+  edAbsoluteDate->setDisplayFormat("yyyy-MM-dd");
+  edAbsoluteTime = new QLineEdit(panel);
+  edAbsoluteTime->setObjectName("edAbsoluteTime");
+  cbTimeWindowKind = new QComboBox(panel);
+  cbTimeWindowKind->setObjectName("cbTimeWindowKind");
+  edTimeWindowWidth = new QLineEdit(panel);
+  edTimeWindowWidth->setObjectName("edTimeWindowWidth");
+  cbMarkerColor = new QComboBox(panel);
+  cbMarkerColor->setObjectName("cbMarkerColor");
+  for (const auto& [name, color] : kColors) {
+    QPixmap swatch(12, 12);
+    swatch.fill(ToQColor(color));
+    cbMarkerColor->addItem(QIcon(swatch), name, color);
+  }
+  SelectColor(ColorGreen);
+  btnSelColor = new QPushButton("...", panel);
+  btnSelColor->setObjectName("btnSelColor");
+  form->addRow(lbMarkerKindHdr);
+  form->addRow(lbRelativeTime, edRelativeTime);
+  form->addRow(lbAbsoluteDate, edAbsoluteDate);
+  form->addRow(lbAbsoluteTime, edAbsoluteTime);
+  form->addRow(lbTimeWindowKind, cbTimeWindowKind);
+  form->addRow(lbTimeWindowWidth, edTimeWindowWidth);
+  auto* colorRow = new QHBoxLayout;
+  colorRow->addWidget(cbMarkerColor, 1);
+  colorRow->addWidget(btnSelColor);
+  form->addRow(lbMarkerColor, colorRow);
+  scroll->setWidget(panel);
+  auto* mainLayout = new QVBoxLayout(pnlMain);
+  mainLayout->setContentsMargins(0, 0, 0, 0);
+  mainLayout->addWidget(scroll);
+
+  auto* pnlBottom = new QWidget(this);
+  pnlBottom->setObjectName("pnlBottom");
+  acOK = new QAction(this);
+  acCancel = new QAction(this);
+  acApply = new QAction(this);
+  auto button = [&](const char* name, QAction* action) {
+    auto* b = new QPushButton(pnlBottom);
+    b->setObjectName(name);
+    b->setAutoDefault(false);  // Enter belongs to the time field
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    return b;
+  };
+  btnOK = button("btnOK", acOK);
+  btnCancel = button("btnCancel", acCancel);
+  btnApply = button("btnApply", acApply);
+  auto* bottom = new QHBoxLayout(pnlBottom);
+  bottom->addStretch();
+  bottom->addWidget(btnOK);
+  bottom->addWidget(btnCancel);
+  bottom->addWidget(btnApply);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pnlMain, 1);
+  layout->addWidget(pnlBottom);
+
+  QObject::connect(acOK, &QAction::triggered, this, [this] {
+    if (Apply()) accept();
+  });
+  QObject::connect(acCancel, &QAction::triggered, this, [this] { reject(); });
+  QObject::connect(acApply, &QAction::triggered, this, [this] { Apply(); });
+  QObject::connect(edRelativeTime, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
+  QObject::connect(edAbsoluteTime, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
+  QObject::connect(edAbsoluteTime, &QLineEdit::returnPressed, this, [this] { TimeEntered(); });
+  QObject::connect(cbTimeWindowKind, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
+  QObject::connect(edTimeWindowWidth, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
+  QObject::connect(cbMarkerColor, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
+  QObject::connect(btnSelColor, &QPushButton::clicked, this, [this] {
+    int32_t c = SelectedColor();
+    if (DialogService().ChooseColor(c)) SelectColor(c);
+  });
+  TranslateDialog();
+  UpdateActions();
+}
+
+void TfrmMarkerDlg::BindMarker(TMarker* Marker) {
+  FMarker = Marker;
+  FTime = Marker ? Marker->Time() : 0;
+  TranslateDialog();
+}
+
+bool TfrmMarkerDlg::Execute() { return DialogService().ShowModal(*this) == QDialog::Accepted; }
+
+void TfrmMarkerDlg::TranslateDialog() {
+  setWindowTitle(ToQ(T("STR_MARKER_PROPS")));
+  lbMarkerKindHdr->setText(ToQ(T("STR_MARKER_KIND")));
+  lbRelativeTime->setText(ToQ(T("STR_RELATIVE_TIME")));
+  lbAbsoluteDate->setText(ToQ(T("STR_ABSOLUTE_DATE")));
+  lbAbsoluteTime->setText(ToQ(T("STR_ABSOLUTE_TIME")));
+  lbTimeWindowKind->setText(ToQ(T("STR_TIMEWINDOW_POS")));
+  lbTimeWindowWidth->setText(ToQ(T("STR_TIMEWINDOW_WIDTH")));
+  lbMarkerColor->setText(ToQ(T("STR_MARKER_COLOR")));
+  const bool wasFilling = FFilling;
+  FFilling = true;
+  const int index = cbTimeWindowKind->currentIndex();
+  cbTimeWindowKind->clear();
+  for (const char* key : {"STR_TIMEWINDOW_LEFT", "STR_TIMEWINDOW_CENTER", "STR_TIMEWINDOW_RIGHT"})
+    cbTimeWindowKind->addItem(ToQ(T(key)));
+  cbTimeWindowKind->setCurrentIndex(index);
+  FFilling = wasFilling;
+  for (auto [action, button, key] : {std::tuple{acOK, btnOK, "STR_OK"}, std::tuple{acCancel, btnCancel, "STR_CANCEL"},
+                                     std::tuple{acApply, btnApply, "STR_APPLY"}}) {
+    action->setText(ToQ(T(key)));
+    button->setText(action->text());
+  }
+}
+
+void TfrmMarkerDlg::SelectColor(TColor Color) {
+  int i = cbMarkerColor->findData(Color);
+  if (i < 0) {
+    QPixmap swatch(12, 12);
+    swatch.fill(ToQColor(Color));
+    cbMarkerColor->addItem(QIcon(swatch), QString("$%1").arg(Color, 6, 16, QChar('0')).toUpper(), Color);
+    i = cbMarkerColor->count() - 1;
+  }
+  cbMarkerColor->setCurrentIndex(i);
+}
+
+TColor TfrmMarkerDlg::SelectedColor() const { return cbMarkerColor->currentData().toInt(); }
+
+void TfrmMarkerDlg::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  FormShow();
+}
+
+void TfrmMarkerDlg::FormShow() {
+  FFilling = true;
+  try {
+    const bool zero = dynamic_cast<TZeroMarker*>(FMarker) != nullptr;
+    lbMarkerKindHdr->setText(ToQ(T("STR_MARKER_KIND") + T(zero ? "STR_REF_MARKER" : "STR_AUXILIARY_MARKER")));
+    edRelativeTime->clear();
+    if (FMarker) {
+      auto& chart = static_cast<TVkChart&>(*FMarker->parentWidget());
+      const TChartTime zeroTime = chart.ZeroMarker() ? chart.ZeroMarker()->Time() : FTime;
+      edRelativeTime->setText(ToQ(FloatText(zero ? 0.0L : DateTimeToMSec(FTime - zeroTime))));
+      edAbsoluteDate->setDate(kZeroDate.addDays(static_cast<qint64>(std::floor(static_cast<double>(FTime)))));
+      edAbsoluteTime->setText(ToQ(TimeToStrPrec(6, static_cast<double>(FTime))));
+      FTimeText = edAbsoluteTime->text().toStdString();
+      cbTimeWindowKind->setCurrentIndex(FMarker->WindowPos());
+      edTimeWindowWidth->setText(ToQ(FloatText(FMarker->GetWindowWidth())));
+      SelectColor(FMarker->Color());
+    }
+    const bool readOnly = zero || !FMarker;
+    edRelativeTime->setReadOnly(readOnly);
+    QPalette pal = edRelativeTime->palette();
+    pal.setColor(QPalette::Base, readOnly ? ToQColor(12240073) : QColor(Qt::white));
+    edRelativeTime->setPalette(pal);
+  } catch (...) {
+    FFilling = false;
+    throw;
+  }
+  FFilling = false;
+  FModified = false;
+  UpdateActions();
+}
+
+void TfrmMarkerDlg::ControlChanged() {
+  if (FFilling) return;
+  FModified = true;
+  UpdateActions();
+}
+
+void TfrmMarkerDlg::UpdateActions() {
+  acOK->setEnabled(true);
+  acCancel->setEnabled(true);
+  acApply->setEnabled(FModified);
+  btnApply->setEnabled(FModified);
+}
+
+void TfrmMarkerDlg::TimeEntered() {
+  const std::string text = edAbsoluteTime->text().toStdString();
+  try {
+    FTime = TruncFloat(FTime) + StrToTimeEx(text);
+    FTimeText = text;
+  } catch (const std::exception& e) {
+    DialogService().MessageDlg(T("STR_INVALID_ABSOLUTE_TIME") + ": " + e.what(), T("STR_ERROR"), mtError, mbOK);
+  }
+}
+
+bool TfrmMarkerDlg::Apply() {
+  if (!FMarker) return false;
+  try {
+    const long double date = kZeroDate.daysTo(edAbsoluteDate->date());
+    const TChartTime t = TruncFloat(date) + StrToTimeEx(edAbsoluteTime->text().toStdString());
+    FMarker->SetTime(t);
+    FTime = t;
+    FMarker->SetWindowPos(static_cast<TMathWindowPos>(std::max(0, cbTimeWindowKind->currentIndex())));
+    const double width = TextFloat(edTimeWindowWidth->text().toStdString());
+    // 0 keeps its meaning (one period of the line frequency); below it nothing is a window.
+    if (width < 0) throw Exception("'" + edTimeWindowWidth->text().toStdString() + "' is not a valid window width");
+    FMarker->SetWindowWidth(width);
+    FMarker->SetColor(SelectedColor());
+    FModified = false;
+    UpdateActions();
+    return true;
+  } catch (const std::exception& e) {
+    DialogService().MessageDlg(e.what(), T("STR_ERROR"), mtError, mbOK);
+    return false;
+  }
+}
+
+}  // namespace corvanta
