@@ -31,6 +31,8 @@ std::atomic<int32_t> gAppExceptionCode{rc::AppException};
 std::atomic<const TExDeviceClass*> gExDeviceClass{&kAbstractClass};
 std::mutex gModuleNameLock;
 std::string gModuleName;
+std::string gDefaultLanguage = TLanguageList::GetDefaultLanguage();
+std::string gDefaultFileSuffix = "_PL";
 
 const std::string& Param(const TCmdParser& Cmd, size_t Index) {
   if (Index >= Cmd.Params.size())
@@ -84,6 +86,12 @@ TNumDeviceList& NumDeviceList() {
 TOnGetMemFunc OnGetMemFunc() { return gOnGetMemFunc.load(); }
 
 void SetAppExceptionCode(int32_t Code) { gAppExceptionCode = Code; }
+
+void SetDefaultLanguage(const std::string& Name, const std::string& FileSuffix) {
+  std::lock_guard lock(gModuleNameLock);
+  gDefaultLanguage = Name;
+  gDefaultFileSuffix = FileSuffix;
+}
 
 std::string ModuleName() {
   std::lock_guard lock(gModuleNameLock);
@@ -200,7 +208,13 @@ int32_t SterCommand(const std::shared_ptr<TExDevice>& Dev, TCmdParser& Cmd) {
     case scmLANGUAGE: {
       const std::string language = Param(Cmd, 0);
       const bool service = Param(Cmd, 1) == "1";
-      InitDllMode(LanguageList(), ModuleName(), language, service);
+      std::string name, suffix;
+      {
+        std::lock_guard lock(gModuleNameLock);
+        name = gDefaultLanguage;
+        suffix = gDefaultFileSuffix;
+      }
+      InitDllMode(LanguageList(), ModuleName(), language, service, name, suffix);
       cls.SetLanguage(language, service);
       return rc::Ok;
     }

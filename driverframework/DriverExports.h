@@ -30,6 +30,9 @@ const TExDeviceClass& ExDeviceClass();
 // The code a command answers when an exception escapes it: 204 unless the library's
 // start-up sets another (an older revision answers 102, its code for a failed command).
 void SetAppExceptionCode(int32_t Code);
+// The language of the library's built-in texts and the suffix of its language file
+// ("Polski" and "_PL" unless the start-up names others).
+void SetDefaultLanguage(const std::string& Name, const std::string& FileSuffix);
 
 // Runs one module command; 102 when the name is no module command (the device gets it).
 int32_t SterCommand(const std::shared_ptr<TExDevice>& Dev, TCmdParser& Cmd);

@@ -278,7 +278,7 @@ std::string TLanguageList::GetDefaultLangFPath() {
   // Without a module path the folder would be relative to the current one: none is made.
   std::error_code ec;
   if (!FModuleFileName.empty()) fs::create_directories(folder, ec);
-  return folder + fs::path(FModuleFileName).stem().string() + "_PL.lng";
+  return folder + fs::path(FModuleFileName).stem().string() + DefaultFileSuffix + ".lng";
 }
 
 void TLanguageList::WriteDictionary(const std::string& FName) {
@@ -296,8 +296,8 @@ void TLanguageList::FSetActivLanguge(const std::string& ALanguage) {
     target = info->FName;
     Dict().UpDateFromFile(target);
   } else {
-    FActivLanguge = GetDefaultLanguage();
-    Dict().LoadDefaults(GetDefaultLanguage());
+    FActivLanguge = DefaultLanguage;
+    Dict().LoadDefaults(DefaultLanguage);
     target = GetDefaultLangFPath();
   }
   if (ServiceMode && !FModuleFileName.empty()) WriteDictionary(target);
@@ -311,7 +311,7 @@ void TLanguageList::InitExeMode(TSelectLangProc ASelectLangProc) {
 
 void TLanguageList::InitLanguages(const std::string& AModuleFileName) {
   LoadLanguages(AModuleFileName);
-  if (FActivLanguge.empty()) FActivLanguge = GetDefaultLanguage();
+  if (FActivLanguge.empty()) FActivLanguge = DefaultLanguage;
   Dict().LoadDefaults(FActivLanguge);
   if (ServiceMode && !FModuleFileName.empty()) WriteDictionary(GetDefaultLangFPath());
 }

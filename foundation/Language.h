@@ -143,7 +143,8 @@ public:
   // Scans the "LANG/" folder beside the module once per module path.
   void LoadLanguages(const std::string& AModuleFileName);
   static std::string GetDefaultLanguage() { return "Polski"; }
-  // "<folder>/LANG/<module>_PL.lng"; creates the folder when missing.
+  // "<folder>/LANG/<module><DefaultFileSuffix>.lng" ("_PL" unless the module names its
+  // own); creates the folder when missing.
   std::string GetDefaultLangFPath();
   // Makes a language active (the default one when none has that name); in service
   // mode the dictionary is then written into the language's file.
@@ -163,6 +164,10 @@ public:
 
   TSelectLangProc SelectLangProc;
   bool ServiceMode = false;
+  // The name of the built-in texts' language and the suffix of its file; a library of
+  // an older revision names them its own way.
+  std::string DefaultLanguage = GetDefaultLanguage();
+  std::string DefaultFileSuffix = "_PL";
 
 private:
   TXLangCfg& Dict() const;

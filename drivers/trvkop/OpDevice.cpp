@@ -224,6 +224,8 @@ void StartOpDriver() {
   InitOpTexts();
   // This revision of the export layer answers an escaped exception with 102.
   SetAppExceptionCode(rc::UnknownCommand);
+  // Its built-in texts are "Polish", their file "<library>_pol.lng".
+  SetDefaultLanguage("Polish", "_pol");
   SetExDeviceClass(&OpClass());
 }
 

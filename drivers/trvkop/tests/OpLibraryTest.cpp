@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "OpCommands.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
+#include "TempFolder.h"
 #include "XObject.h"
 #include "XmlTools.h"
 
@@ -103,6 +105,22 @@ TEST_F(OpLibrary, ServiceDefinition) {
   EXPECT_EQ(status, 6u);
   EXPECT_EQ(nodes, 8u);
   EXPECT_EQ(recorderNodes, (std::vector<std::string>{"FAULT", "TRENDS", "STATE"}));
+}
+
+// The built-in texts are "Polish"; in service mode they are written to the library's
+// own language file beside it, also when the host names a language the library lacks.
+TEST_F(OpLibrary, LanguageFileOfTheLibrary) {
+  TempFolder dir;
+  ASSERT_EQ(Call("MODULE_NAME=" + (dir / "TrvkDevOp.so")), 0);
+  ASSERT_EQ(Call("LANGUAGE=Deutsch,1"), 0);
+  const std::string file = ReadText(dir / "LANG/TrvkDevOp_pol.lng");
+  EXPECT_NE(file.find("Polish"), std::string::npos);
+  EXPECT_NE(file.find("TXT013"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "LANG/TrvkDevOp_PL.lng"));
+  std::string text;
+  EXPECT_EQ(Call("GETERRSTR=117", &text), 0);
+  EXPECT_EQ(text, Utf8ToCp1250("Błąd w pliku konfiguracji"));
+  Call("MODULE_NAME=");
 }
 
 // The tables: 35 public commands with their own codes and 12 user commands, all
