@@ -675,7 +675,7 @@ void TVkChart::paintEvent(QPaintEvent*) {
   lines.Top = c.TimeAxis.Top;
   DrawMarkers(painter, c.WindowStart, c.WindowEnd, lines, c.TimeAxis);
   for (int i = FMarkers->Count() - 1; i >= 0; --i)
-    if (FMarkers->Items(i)->Shown()) FMarkers->Items(i)->DrawMarker(painter);
+    if (FMarkers->Items(i)->Shown() && FMarkers->Items(i)->Placed()) FMarkers->Items(i)->DrawMarker(painter);
   if (FZeroMarker->Shown()) FZeroMarker->DrawMarker(painter);
 }
 

@@ -657,6 +657,25 @@ TEST(ChartView, SnapshotOfARecording) {
   QFile::remove(png);
 }
 
+TEST(ChartView, MeasureShowsMarkersAndValueBoxes) {
+  const QString png = QDir::temp().filePath("chartview_measure_test.png");
+  QFile::remove(png);
+  const QString cfg = QString(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii.cfg";
+  const ChartViewRun r = RunChartView({cfg, "--size", "900x600", "--measure", "0.025", "0.05", "--snapshot", png});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  QImage img(png);
+  ASSERT_FALSE(img.isNull());
+  int yellow = 0, red = 0;
+  for (int y = 100; y < 560; ++y)
+    for (int x = 0; x < 900; ++x) {
+      yellow += img.pixelColor(x, y) == QColor(Qt::yellow);
+      red += img.pixelColor(x, y) == QColor(Qt::red);
+    }
+  EXPECT_GT(yellow, 1000);  // the value boxes
+  EXPECT_GT(red, 400);      // the marker lines
+  QFile::remove(png);
+}
+
 TEST(ChartView, BadArgumentsGiveClearMessages) {
   struct Case {
     QStringList args;
@@ -665,6 +684,7 @@ TEST(ChartView, BadArgumentsGiveClearMessages) {
                {{}, "no file given"},
                {{"a.cfg", "--size", "big"}, "bad size"},
                {{"a.cfg", "--window", "3", "1"}, "bad window"},
+               {{"a.cfg", "--measure", "x", "1"}, "bad markers"},
                {{"a.cfg", "--frobnicate"}, "unknown option"}};
   for (const auto& c : cases) {
     const ChartViewRun r = RunChartView(c.args);

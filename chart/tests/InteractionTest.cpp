@@ -1,0 +1,807 @@
+// The chart worked with mouse, wheel and keys (Qt Test on the real widget), its
+// markers and their dialog, the measured values, the overlays on rendered images and
+// the action list.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "ChartModes.h"
+#include "ChartTestSupport.h"
+#include "GuiConvert.h"
+#include "MarkerDlg.h"
+#include "Markers.h"
+#include "ScriptedDialogService.h"
+#include "ValueAxis.h"
+#include "VkBase.h"
+#include "VkChart.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_support;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A source whose samples at the listed indices cannot be read.
+struct THoleySource : TFakeSource {
+  std::set<uint32_t> Holes;
+  static bool Val(void* c, TPointSet& ps, uint32_t n, double& v) {
+    auto* self = static_cast<THoleySource*>(c);
+    if (self->Holes.count(n)) return false;
+    return self->GetVal(ps, n, v);
+  }
+  void AttachHoley(TChartCore& chart) {
+    Attach(chart);
+    chart.OnGetVal = TGetValEvent{&THoleySource::Val, this};
+  }
+};
+
+double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// A shown chart of 800 x 600 with one analog plot (10 s, a sine of 50 Hz, 1 ms apart)
+// and one binary plot.
+struct ChartFixture : ::testing::Test {
+  std::unique_ptr<TVkChart> chart;
+  THoleySource source;
+  TFakeChannel sine = Regular(10001, 0, 0.001, [](int i) { return 100 * std::sin(2 * kPi * i / 20.0); });
+  TFakeChannel bits = Regular(11, 0, 1, [](int i) { return double(i % 2); });
+  TPlot* analog = nullptr;
+  TPlot* binary = nullptr;
+  TSignal* sig = nullptr;
+
+  void SetUp() override {
+    chart = std::make_unique<TVkChart>();
+    QFont f("DejaVu Sans");
+    f.setPointSize(8);
+    chart->setFont(f);
+    source.AttachHoley(*chart);
+    chart->BeginUpdate();
+    analog = chart->Plots().AddPlot();
+    sig = analog->AddSignal();
+    sig->SetUnits("V");
+    sig->Color = 0xFF0000;
+    TPointSet* ps = AddChannel(*sig, sine, pskAnalog);
+    ps->SetRangeMinMax(-100, 100);
+    ps->TrigDateTime = At(5);
+    binary = chart->Plots().AddPlot();
+    AddChannel(*binary->AddSignal(), bits, pskBinary);
+    chart->SetDisplayOptions2(OptionBit(voSignalName));
+    chart->EndUpdate();
+    chart->resize(800, 600);
+    chart->show();
+    QApplication::setActiveWindow(chart.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    chart->DoRedraw();
+  }
+  const TDrawContext& C() { return chart->Screen(); }
+  int XOf(double seconds) {
+    int x = 0;
+    EXPECT_TRUE(chart->TimeToX(C().TimeAxis, false, x, C(), At(seconds)));
+    return x;
+  }
+  int AnalogY() { return (C().Analog.Top + C().Analog.Bottom) / 2; }
+  void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+             Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget* target = nullptr) {
+    QWidget* w = target ? target : chart.get();
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+  }
+  void Press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget* w = nullptr) {
+    Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, mods, w);
+  }
+  void Drag(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget* w = nullptr) {
+    Mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, mods, w);
+  }
+  void Release(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget* w = nullptr) {
+    Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods, w);
+  }
+  void Click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Press(p, mods);
+    Release(p, mods);
+  }
+  bool Wheel(QPoint p, int delta, Qt::KeyboardModifiers mods) {
+    QWheelEvent e(QPointF(p), QPointF(chart->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.get(), &e);
+    return e.isAccepted();
+  }
+  // One second of the time axis in days, for comparing times to a pixel.
+  long double Pixel() { return (C().WindowEnd - C().WindowStart) / (C().TimeAxis.Right - C().TimeAxis.Left); }
+};
+
+// ---------------------------------------------------------------- mouse modes
+
+TEST_F(ChartFixture, ZoomInDragThenClickInsideZoomsToTheSlice) {
+  chart->SetEditMode(gmZoomIn);
+  ASSERT_EQ(chart->Modes().CurrentKind, gmZoomIn);
+  const int y = AnalogY();
+  Press({XOf(2), y});
+  Drag({XOf(2.5), y});
+  Drag({XOf(3), y});
+  Release({XOf(3), y});
+  ASSERT_TRUE(chart->Selection.IsValid());
+  const long double px = Pixel();
+  Click({XOf(2.5), y});
+  EXPECT_NEAR(double((chart->WindowStartTime() - At(2)) / px), 0, 1.5);
+  EXPECT_NEAR(double((chart->WindowEndTime() - At(3)) / px), 0, 1.5);
+  EXPECT_FALSE(chart->Selection.IsValid());
+  // A new slice; a click outside it starts another one there.
+  Press({XOf(2.2), y});
+  Drag({XOf(2.4), y});
+  Release({XOf(2.4), y});
+  const int x4 = XOf(2.8);
+  Click({x4, y});
+  TChartTime at = 0;
+  ASSERT_TRUE(chart->XToTime(x4, at));
+  EXPECT_EQ(chart->Selection.StartTime(), at);
+  EXPECT_FALSE(chart->Selection.IsValid());
+}
+
+TEST_F(ChartFixture, ZoomOutClickMovedThreePixelsDoesNothing) {
+  chart->SetEditMode(gmZoomOut);
+  const double size = chart->WindowSize();
+  const int y = AnalogY(), x = XOf(5);
+  Press({x, y});
+  Release({x + 3, y});
+  EXPECT_DOUBLE_EQ(chart->WindowSize(), size);
+  Press({x, y});
+  Release({x + 2, y});
+  EXPECT_DOUBLE_EQ(chart->WindowSize(), size * 1.5);
+}
+
+TEST_F(ChartFixture, SplitterDragStoresTheAnalogShare) {
+  const QPoint band((C().Splitter.Left + C().Splitter.Right) / 2, C().Splitter.Top + 2);
+  const double before = chart->AnalogBoxPercentSize();
+  Press(band);
+  EXPECT_EQ(chart->Modes().Root().DragKind, 1);
+  Release(band);
+  EXPECT_DOUBLE_EQ(chart->AnalogBoxPercentSize(), before);
+  Press(band);
+  Drag({band.x(), C().PlotsArea.Bottom + 40});
+  EXPECT_EQ(chart->Modes().Root().DragRect.Top, C().Splitter.Top + C().PlotsArea.Bottom + 40 - band.y());
+  Release({band.x(), C().PlotsArea.Bottom + 40});
+  EXPECT_DOUBLE_EQ(chart->AnalogBoxPercentSize(), 99);
+  const QPoint band2((C().Splitter.Left + C().Splitter.Right) / 2, C().Splitter.Top + 2);
+  Press(band2);
+  Release({band2.x(), C().PlotsArea.Top - 30});
+  EXPECT_DOUBLE_EQ(chart->AnalogBoxPercentSize(), 0);
+}
+
+TEST_F(ChartFixture, WheelZoomsAboutTheMouseAndScrollsTheArea) {
+  const QPoint at(XOf(4), AnalogY());
+  TChartTime under = 0;
+  ASSERT_TRUE(chart->XToTime(at.x(), under));
+  const double size = chart->WindowSize();
+  EXPECT_TRUE(Wheel(at, 120, Qt::ControlModifier | Qt::AltModifier));
+  EXPECT_NEAR(chart->WindowSize(), size * 0.9, 1e-9);
+  TChartTime after = 0;
+  ASSERT_TRUE(chart->XToTime(at.x(), after));
+  EXPECT_NEAR(double((after - under) / Pixel()), 0, 1.0);
+  Wheel(at, -120, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_NEAR(chart->WindowSize(), size, 1e-9);
+  // The plain wheel scrolls a tall analog plot by 4 steps and is not handled.
+  analog->RealHeight = 400;
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  EXPECT_FALSE(Wheel(at, -120, Qt::NoModifier));
+  EXPECT_DOUBLE_EQ(chart->AnalogScrollMm, 4 * chart->DYStep);
+  Wheel(at, 120, Qt::NoModifier);
+  EXPECT_DOUBLE_EQ(chart->AnalogScrollMm, 0);
+}
+
+TEST_F(ChartFixture, MeasurePressAndDragPlaceTheMarkers) {
+  chart->SetEditMode(gmMeasure);
+  const int y = C().TimeAxis.Top + 5;
+  Press({XOf(3), y}, Qt::ShiftModifier);
+  EXPECT_FALSE(chart->Marker1()->Placed());
+  Release({XOf(3), y}, Qt::ShiftModifier);
+  TChartTime t3 = 0, t6 = 0;
+  ASSERT_TRUE(chart->XToTime(XOf(3), t3));
+  ASSERT_TRUE(chart->XToTime(XOf(6), t6));
+  Press({XOf(3), y});
+  Drag({XOf(4), y});
+  Drag({XOf(6), y});
+  Release({XOf(6), y});
+  EXPECT_EQ(chart->Marker1()->Time(), t3);
+  EXPECT_EQ(chart->Marker2()->Time(), t6);
+}
+
+TEST_F(ChartFixture, ClicksSelectAndCtrlClickUnselects) {
+  const QPoint inside((C().Analog.Left + C().Analog.Right) / 2, analog->Bounds.Top + 10);
+  Click(inside);
+  EXPECT_TRUE(analog->Selected);
+  EXPECT_EQ(chart->GetActivePlot(), analog);
+  Click(inside);  // a plain click on a selected plot changes nothing
+  EXPECT_TRUE(analog->Selected);
+  Click(inside, Qt::ControlModifier);
+  EXPECT_FALSE(analog->Selected);
+  EXPECT_EQ(chart->Plots().SelectedCount, 0);
+}
+
+TEST_F(ChartFixture, PlotEdgeDragSetsItsHeight) {
+  const QPoint edge((C().Analog.Left + C().Analog.Right) / 2, analog->Bounds.Bottom - 1);
+  ASSERT_EQ(chart->PlotSeparatorAt(edge), analog);
+  Press(edge);
+  Drag({edge.x(), analog->Bounds.Top + 96});  // an inch
+  Release({edge.x(), analog->Bounds.Top + 96});
+  EXPECT_NEAR(analog->RealHeight, 25.4, 1e-9);
+}
+
+TEST_F(ChartFixture, EscAndPlacingAMarker) {
+  QPoint cursor(XOf(7), AnalogY());
+  chart->CursorPosProvider = [&] { return cursor; };
+  chart->SetEditMode(gmHandGrab);
+  chart->PlaceMarker(1);
+  EXPECT_EQ(chart->Modes().CurrentKind, gmMoveMarker);
+  TChartTime t7 = 0;
+  ASSERT_TRUE(chart->XToTime(cursor.x(), t7));
+  EXPECT_EQ(chart->Marker1()->Time(), t7);  // jumps to the mouse at once
+  Click({XOf(8), AnalogY()});
+  EXPECT_EQ(chart->Modes().CurrentKind, gmHandGrab);
+  // Esc of a mode without a previous one makes the hand grab current.
+  int key = Qt::Key_Escape;
+  chart->Modes().SetMode(chart->Modes().FindByKind(gmZoomOut));
+  chart->Modes().Current->PreviousMode = nullptr;
+  chart->Modes().Current->KeyDown(key, 0);
+  EXPECT_EQ(chart->Modes().CurrentKind, gmHandGrab);
+}
+
+TEST_F(ChartFixture, RightPressAndUpdatingReachNoMode) {
+  chart->SetEditMode(gmZoomOut);
+  auto* mode = static_cast<TZoomOutMode*>(chart->Modes().Current);
+  mode->DownX = -1;
+  Mouse(QEvent::MouseButtonPress, {100, AnalogY()}, Qt::RightButton, Qt::RightButton);
+  EXPECT_EQ(mode->DownX, -1);
+  Mouse(QEvent::MouseButtonPress, {100, AnalogY()}, Qt::RightButton, Qt::RightButton, Qt::ShiftModifier);
+  EXPECT_EQ(mode->DownX, 100);
+  chart->BeginUpdate();
+  Press({200, AnalogY()});
+  chart->EndUpdate();
+  EXPECT_EQ(mode->DownX, 100);
+}
+
+// ---------------------------------------------------------------- markers
+
+TEST_F(ChartFixture, MarkerWindowsFollowTheLineFrequency) {
+  TMarker& m = *chart->Marker1();
+  m.SetTimeEx(false, At(5));
+  EXPECT_DOUBLE_EQ(m.GetWindowWidth(), 20);
+  m.SetWindowPos(mwCenter);
+  EXPECT_NEAR(double((At(5) - m.GetWindowStart()) * kDay), 0.010, 1e-9);
+  EXPECT_NEAR(double((m.GetWindowEnd() - At(5)) * kDay), 0.010, 1e-9);
+  EXPECT_EQ(chart->Marker1MathWindowPos, mwCenter);  // t1 keeps it in the chart's property
+  chart->SetDefLineFreq(60);
+  EXPECT_NEAR(m.GetWindowWidth(), 16.6667, 1e-4);
+  chart->SetDefLineFreq(0);
+  EXPECT_DOUBLE_EQ(m.GetWindowWidth(), 20);
+}
+
+TEST_F(ChartFixture, SetTimeScrollsAndAsksOnce) {
+  for (int i = 0; i < 10; ++i) chart->ZoomInMiddle();
+  chart->ClearRequests();
+  chart->Marker2()->SetTime(At(0.5));  // before the window
+  EXPECT_NEAR(double((chart->WindowStartTime() - At(0.5)) * kDay), 0, 1e-6);
+  const uint32_t repaints = chart->RepaintCount();
+  EXPECT_GE(repaints, 1u);
+  chart->Marker2()->SetTime(At(0.5));
+  EXPECT_EQ(chart->RepaintCount(), repaints);
+}
+
+TEST_F(ChartFixture, DraggingT1RaisesOneChangeAfterItSettles) {
+  TMarker& m = *chart->Marker1();
+  m.SetTime(At(3));
+  chart->DoRedraw();
+  int changes = 0;
+  m.OnTimeChanged = [&](TMarker*) { ++changes; };
+  const QPoint grip(m.width() / 2, m.height() / 2);
+  Press(grip, Qt::NoModifier, &m);
+  for (int s = 4; s <= 6; ++s) Drag(m.mapFromParent(QPoint(XOf(s), m.y() + 5)), Qt::NoModifier, &m);
+  Release(m.mapFromParent(QPoint(XOf(6), m.y() + 5)), Qt::NoModifier, &m);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(m.SettleTimer().isActive());
+  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 2000);
+  EXPECT_FALSE(m.SettleTimer().isActive());
+  EXPECT_NEAR(double((m.Time() - At(6)) / Pixel()), 0, 1.5);
+}
+
+TEST_F(ChartFixture, ClearKeepsT1AndT2) {
+  TMarker* phasor = chart->Markers().Add();
+  EXPECT_EQ(phasor->Number, 3);
+  EXPECT_EQ(phasor->Color(), ColorRed);
+  EXPECT_EQ(chart->Markers().Count(), 3);
+  chart->Markers().Clear();
+  ASSERT_EQ(chart->Markers().Count(), 2);
+  EXPECT_EQ(chart->Markers().Items(0), chart->Marker1());
+  chart->Marker1()->SetTime(At(2));
+  chart->Clear();
+  EXPECT_EQ(chart->Marker1()->Time(), 0);
+}
+
+TEST_F(ChartFixture, ReleasingTheZeroMarkerMovesTheOriginAndFixesTheBase) {
+  TZeroMarker& z = *chart->ZeroMarker();
+  ASSERT_TRUE(z.Shown());
+  EXPECT_EQ(z.Time(), At(5));
+  Press({z.width() / 2, 3}, Qt::NoModifier, &z);
+  Drag(z.mapFromParent(QPoint(XOf(2), z.y() + 3)), Qt::NoModifier, &z);
+  EXPECT_TRUE(z.HintVisible());
+  EXPECT_NE(z.HintText().find("\r\n"), std::string::npos);
+  Release(z.mapFromParent(QPoint(XOf(2), z.y() + 3)), Qt::NoModifier, &z);
+  EXPECT_NEAR(double((chart->GetTrigDateTime() - At(2)) / Pixel()), 0, 1.5);
+  const TChartTime origin = chart->GetTrigDateTime();
+  // Later changes of the plots' trigger no longer move it.
+  sig->GetPointSet(0)->TrigDateTime = At(8);
+  chart->Plots().InvalidateAll();
+  EXPECT_EQ(chart->GetTrigDateTime(), origin);
+  // The absolute grid hides the zero marker.
+  chart->SetTimeGridKind(tsAbsolute);
+  EXPECT_FALSE(z.Shown());
+}
+
+// ---------------------------------------------------------------- measurements
+
+struct MeasureFixture : ChartFixture {
+  TMeasureWindow W(double seconds, double width = 20, TMathWindowPos pos = mwLeft) {
+    TMeasureWindow w;
+    w.Time = At(seconds);
+    w.WidthMs = width;
+    w.Pos = pos;
+    return w;
+  }
+};
+
+TEST_F(MeasureFixture, SineOfOnePeriod) {
+  ComputeAxis(*analog, 96);
+  sig->UpdateMeasures(W(1.0195), W(2.0195));
+  const TStdValues& m = sig->MeasTexts[0];
+  EXPECT_EQ(m[ifCurrent].Name, "Y(t)");
+  EXPECT_EQ(m[ifRMZ].Name, "RMS AC");
+  EXPECT_EQ(m[ifRMS].Units, analog->Axis.UnitsText);
+  EXPECT_NEAR(Number(m[ifRMS].Value), 70.71, 0.005);
+  EXPECT_NEAR(Number(m[ifAVR].Value), 0, 0.005);
+  EXPECT_EQ(m[ifRMZ].Value, m[ifRMS].Value);
+  EXPECT_EQ(m[ifStdDev].Value, m[ifRMZ].Value);
+  EXPECT_NEAR(Number(m[ifMAX].Value), 100, 1e-9);
+  EXPECT_NEAR(Number(m[ifMIN].Value), -100, 1e-9);
+  // The axis's format: its decimals and its unit after the number.
+  EXPECT_EQ(m[ifMAX].Value, analog->Axis.FormatLabel(100));
+  EXPECT_NE(m[ifRMS].Value.find(" V"), std::string::npos);
+  // The scale 1/1000 divides every text.
+  TSignalScale s = sig->Scale();
+  s.AutoUnits = false;
+  s.CustomScale = MakeScale(1, 1000);
+  s.CustomUnits = "kV";
+  sig->SetScale(s);
+  ComputeAxis(*analog, 96);
+  analog->Invalidate();
+  sig->UpdateMeasures(W(1.0195), W(2.0195));
+  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMS].Value), 0.07071, 0.0005);  // three decimals
+  EXPECT_NEAR(Number(sig->MeasTexts[0][ifMAX].Value), 0.1, 1e-9);
+}
+
+TEST_F(MeasureFixture, ConstantAndUnreadableSamples) {
+  for (double& v : sine.Values) v = 5;
+  analog->Invalidate();
+  sig->UpdateMeasures(W(1), W(2));
+  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMS].Value), 5, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts[0][ifAVR].Value), 5, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMZ].Value), 0, 1e-9);
+  // Unreadable samples inside the window do not lower the values.
+  for (uint32_t n = 995; n < 1000; ++n) source.Holes.insert(n);
+  analog->Invalidate();
+  sig->UpdateMeasures(W(1), W(2));
+  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMS].Value), 5, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts[0][ifAVR].Value), 5, 1e-9);
+  // Before the first sample nothing but names and units.
+  sig->UpdateMeasures(W(-1), W(2));
+  EXPECT_EQ(sig->MeasTexts[0][ifRMS].Value, "");
+  EXPECT_EQ(sig->MeasTexts[0][ifRMS].Name, "RMS");
+}
+
+TEST_F(MeasureFixture, UnchangedMarkersComputeNothing) {
+  sig->UpdateMeasures(W(1), W(2));
+  const uint64_t runs = sig->MeasureRuns;
+  source.ResetCounts();
+  sig->UpdateMeasures(W(1), W(2));
+  EXPECT_EQ(sig->MeasureRuns, runs);
+  EXPECT_EQ(source.ValCalls + source.TimeCalls, 0);
+  // A new width is a new window.
+  sig->UpdateMeasures(W(1, 40), W(2));
+  EXPECT_EQ(sig->MeasureRuns, runs + 1);
+  // Through the drawing: a second paint with the same markers reads no sample.
+  chart->SetEditMode(gmMeasure);
+  chart->Marker1()->SetTimeEx(false, At(3));
+  chart->Marker2()->SetTimeEx(false, At(4));
+  chart->RequestRepaint();
+  chart->DoRedraw();
+  source.ResetCounts();
+  chart->RequestRepaint();
+  chart->DoRedraw();
+  EXPECT_EQ(source.ValCalls, 0);
+}
+
+TEST_F(MeasureFixture, BinaryAndSeveralSignals) {
+  TSignal& b = *binary->GetSignal(0);
+  b.UpdateMeasures(W(3.5), W(4.5));
+  EXPECT_EQ(b.MeasTexts[0][ifCurrent].Value, "1.00");
+  EXPECT_EQ(b.MeasTexts[1][ifCurrent].Value, "0.00");
+  EXPECT_EQ(b.MeasTexts[0][ifRMS].Value, "");
+  TSignal* second = analog->AddSignal();
+  AddChannel(*second, sine, pskAnalog);
+  second->UpdateMeasures(W(1), W(2));
+  EXPECT_EQ(second->MeasTexts[0][ifCurrent].Name, "Y2(t)");
+}
+
+// ---------------------------------------------------------------- rendered overlays
+
+QColor Px(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+
+TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
+  chart->SetTextBoxLocation(tbOnPlot);
+  chart->SetEditMode(gmMeasure);
+  chart->SetInfoFileds((1u << ifCurrent) | (1u << ifRMS) | (1u << ifMAX));
+  chart->Marker1()->SetTimeEx(false, At(3));
+  chart->Marker2()->SetTimeEx(false, At(20));  // after the window
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  const QImage img = chart->grab().toImage();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_measure_boxes.png");
+  const QFontMetrics fm(chart->font());
+  const int s = fm.horizontalAdvance('S'), h = fm.height();
+  TRect trace, text;
+  chart->SplitPlotRect(C(), trace, text, analog->Bounds);
+  // Probe each box's first row inside its frame, right of its text.
+  const int right = trace.Left + 1 + 12 * s + 15 * s - 3, top = trace.Top + 1 + 3 * h / 2;
+  int boxes = 0;
+  for (int k = 0; k < 6; ++k) boxes += Px(img, right, top + k * 4 * h / 3 + 1) == QColor(Qt::yellow);
+  EXPECT_EQ(boxes, 3);  // the three kinds asked for
+  // t1's line inside the window; none for t2 after it.
+  int x1 = 0;
+  ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x1, C(), At(3)));
+  const int y = analog->Bounds.Bottom - 5;
+  EXPECT_EQ(Px(img, x1, y), QColor(Qt::red));
+  int reds = 0;
+  for (int x = x1 + 2; x < C().TimeAxis.Right; ++x) reds += Px(img, x, y) == QColor(Qt::red);
+  EXPECT_LE(reds, 1);  // at most the zero marker's line at 5 s
+  const auto texts = chart->MarkerTimeTexts();
+  EXPECT_EQ(texts[0].rfind("t1=-", 0), 0u);  // 2 s before the zero time
+  EXPECT_EQ(texts[1].rfind("t2=", 0), 0u);
+  EXPECT_EQ(texts[2].rfind("dt=", 0), 0u);
+  // The time boxes near the bottom of the plots without a text column.
+  const int boxY = C().PlotsArea.Bottom - h / 3 - h / 2;
+  const int boxX = C().PlotsArea.Left + 9 * fm.horizontalAdvance('W') + 1;
+  EXPECT_EQ(Px(img, boxX, boxY), QColor(Qt::yellow));
+}
+
+TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
+  chart->SetTimeGridKind(tsAbsolute);
+  ASSERT_FALSE(chart->ZeroMarker()->Shown());
+  chart->SetDisplayOptions2(0);
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  const QImage img = chart->grab().toImage();
+  int x = 0;
+  ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x, C(), At(5)));
+  EXPECT_EQ(Px(img, x, analog->Bounds.Top + 20), QColor(Qt::red));
+}
+
+TEST_F(ChartFixture, LabelsInTheirCells) {
+  chart->SetTextBoxLocation(tbLeft);
+  sig->SignalName->Value =
+      "A very long signal name that wraps over several lines of the text column, as the labels of "
+      "recorders with long channel names do when the column is narrow";
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  const QImage img = chart->grab().toImage();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_labels.png");
+  TRect trace, text;
+  chart->SplitPlotRect(C(), trace, text, analog->Bounds);
+  // Text in the signal's colour on several lines of the column.
+  const QFontMetrics fm(chart->font());
+  std::set<int> lines;
+  for (int y = text.Top; y < text.Bottom; ++y)
+    for (int x = text.Left; x < text.Right; ++x)
+      if (Px(img, x, y) == QColor(Qt::blue)) lines.insert((y - text.Top) / (fm.height() * 6 / 5));
+  EXPECT_GE(lines.size(), 3u);
+  // Several signals: the first item shows the signal's number.
+  TSignal* second = analog->AddSignal();
+  second->SignalName->Value = "IB";
+  TTextItemList items;
+  chart->BuildLabelItems(*second, items);
+  ASSERT_GE(items.Count(), 2u);
+  EXPECT_TRUE(items.GetItem(0)->ColorBar);
+  EXPECT_EQ(items.GetItem(1)->Caption, "2");
+  EXPECT_EQ(items.GetItem(1)->Text, "IB");
+  chart->BuildLabelItems(*sig, items);
+  EXPECT_EQ(items.GetItem(1)->Caption, "1");
+  // The zoom item only when the plot is zoomed.
+  chart->SetDisplayOptions2(OptionBit(voZoom));
+  chart->BuildLabelItems(*sig, items);
+  EXPECT_EQ(items.Count(), 1u);
+  chart->SetValueWindow(*analog, 25, 50);
+  chart->BuildLabelItems(*sig, items);
+  ASSERT_EQ(items.Count(), 2u);
+  EXPECT_EQ(items.GetItem(1)->Caption, "Zoom");
+  EXPECT_EQ(items.GetItem(1)->Text, "x2.00");
+}
+
+// ---------------------------------------------------------------- the marker dialog
+
+struct DialogFixture : ChartFixture {
+  TScriptedDialogService dialogs;
+  std::unique_ptr<TScopedDialogService> use;
+  void SetUp() override {
+    ChartFixture::SetUp();
+    use = std::make_unique<TScopedDialogService>(dialogs);
+  }
+};
+
+TEST_F(DialogFixture, OkWithoutChangesStoresTheShownValues) {
+  TMarker& m = *chart->Marker1();
+  m.SetTimeEx(false, At(3.0001234567));
+  const TChartTime before = m.Time();
+  dialogs.AnswerModal([&](QDialog& d) {
+    auto& dlg = static_cast<TfrmMarkerDlg&>(d);
+    EXPECT_EQ(dlg.edTimeWindowWidth->text(), "20");
+    EXPECT_FALSE(dlg.btnApply->isEnabled());
+    EXPECT_TRUE(dlg.lbMarkerKindHdr->text().endsWith("znacznik pomiarowy"));
+    dlg.btnOK->click();
+  });
+  m.ShowEditDialog();
+  EXPECT_TRUE(dialogs.Done());
+  EXPECT_DOUBLE_EQ(m.StoredWindowWidth(), 20);
+  // The time as shown: whole microseconds.
+  const long double us = (m.Time() - TruncFloat(m.Time())) * 86400e6L;
+  EXPECT_NEAR(double(us - std::round(us)), 0, 1e-3);
+  EXPECT_NEAR(double((m.Time() - before) * 86400e6L), 0, 1.0);
+}
+
+TEST_F(DialogFixture, BadValuesKeepTheDialogOpen) {
+  TMarker& m = *chart->Marker1();
+  m.SetTimeEx(false, At(3));
+  dialogs.AnswerModal([&](QDialog& d) {
+    auto& dlg = static_cast<TfrmMarkerDlg&>(d);
+    dlg.edTimeWindowWidth->setText("-5");
+    EXPECT_TRUE(dlg.btnApply->isEnabled());
+    dlg.btnOK->click();
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.edTimeWindowWidth->setText("40");
+    dlg.edAbsoluteTime->setText("nonsense");
+    dlg.btnOK->click();
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.btnCancel->click();
+  });
+  dialogs.AnswerMessage(mrOk);
+  dialogs.AnswerMessage(mrOk);
+  m.ShowEditDialog();
+  EXPECT_TRUE(dialogs.Done());
+  ASSERT_GE(dialogs.Calls().size(), 3u);
+  EXPECT_EQ(dialogs.Calls()[1].Kind, TScriptedDialogService::kMessage);
+  EXPECT_DOUBLE_EQ(m.StoredWindowWidth(), 0);
+}
+
+TEST_F(DialogFixture, ZeroMarkerHeaderAndReadOnlyDistance) {
+  dialogs.AnswerModal([&](QDialog& d) {
+    auto& dlg = static_cast<TfrmMarkerDlg&>(d);
+    EXPECT_EQ(dlg.lbMarkerKindHdr->text(), "Rodzaj znacznika: znacznik zera osi czasu");
+    EXPECT_TRUE(dlg.edRelativeTime->isReadOnly());
+    EXPECT_EQ(dlg.edRelativeTime->text(), "0");
+    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Właściwości znacznika czasu:"));
+    dlg.btnCancel->click();
+  });
+  chart->ZeroMarker()->ShowEditDialog();
+  EXPECT_TRUE(dialogs.Done());
+}
+
+// ---------------------------------------------------------------- actions
+
+TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
+  TVkChart chart;
+  struct Row {
+    const char* name;
+    int group;
+    const char* keys;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {"B_TOOLS", 101, "Ctrl+Q", "Przybornik"},
+      {"B_HANDGRAB", 102, "Ctrl+W", "Przesuwanie myszką"},
+      {"B_MEASURE", 102, "Esc", "Tryb pomiarowy"},
+      {"B_PTXZOOMIN", 102, "", "Powiększ w punkcie"},
+      {"B_PTXZOOMOUT", 102, "", "Pomniejsz w punkcie"},
+      {"B_KEEP_MEASURES", 102, "", "Pamiętaj pomiary"},
+      {"B_FITALL", 103, "Shift+End", "Dopasuj wzmocnienie wszystkich"},
+      {"B_RSTTIME", 103, "", "Dopasuj skalę czasu"},
+      {"B_RSTALL", 103, "Shift+Home", "Resetuj wzmocnienie wszystkich"},
+      {"B_FITONE", 103, "End", "Dopasuj wzmocnienie wybranego"},
+      {"B_RSTONE", 103, "Home", "Resetuj wzmocnienie wybranego"},
+      {"B_YZOOMIN", 103, "Ctrl+Up", "Zwiększ wzmocnienie"},
+      {"B_YZOOMOUT", 103, "Ctrl+Down", "Zmniejsz wzmocnienie"},
+      {"B_OFSUP", 103, "Shift+Down", "Przesuń przebieg w górę"},
+      {"B_OFSDOWN", 103, "Shift+Up", "Przesuń przebieg w dół"},
+      {"B_FIRST", 104, "Ctrl+Home", "Idź do pierwszego"},
+      {"B_LAST", 104, "Ctrl+End", "Idź do ostatniego"},
+      {"B_NEXTTAB", 104, "Tab", "Uaktywnij następny"},
+      {"B_PREVTAB", 104, "Shift+Tab", "Uaktywnij poprzedni"},
+      {"B_XZOOMIN", 103, "Num++;Shift+Right", "Rozciągnij skalę czasu"},
+      {"B_XZOOMOUT", 103, "Num+-;Shift+Left", "Zacieśnij skalę czasu"},
+      {"B_ARRLEFT", 104, "Left", "Przesuń w lewo"},
+      {"B_ARRRIGHT", 104, "Right", "Przesuń w prawo"},
+      {"B_ARRUP", 104, "Up", "Przesuń w górę"},
+      {"B_ARRDOWN", 104, "Down", "Przesuń w dół"},
+      {"B_PGUP", 104, "PgUp", "Przesuń stronę w górę"},
+      {"B_PGDOWN", 104, "PgDown", "Przesuń stronę w dół"},
+      {"B_HELP", 100, "F1", "Pomoc"},
+      {"B_TRIG", 105, "", "Punkty wyzwolenia"},
+      {"B_RMS", 106, "", "RMS"},
+      {"B_AVR", 106, "", "AVR"},
+      {"B_RMZ", 106, "", "RMS AC"},
+      {"B_MAX", 106, "", "Max"},
+      {"B_MIN", 106, "", "Min"},
+      {"B_STDDEV", 106, "", "STD DEV"},
+      {"B_MEASWIN", 105, "", "Okna pomiarowe znaczników"},
+      {"B_VECTORS", 100, "", "Wykres wektorowy"},
+      {"B_CURRENT", 106, "", "Y(t)"},
+      {"B_POINTS", 105, "", "Punkty pomiarowe"},
+      {"B_LABEL_KIND", 105, "Alt+L", "Etykiety"},
+      {"B_NAMES", 105, "Alt+N", "Nazwy sygnałów"},
+      {"B_DESCRIPTIONS", 105, "Alt+D", "Opisy sygnałów"},
+      {"B_DEVICE_NAMES", 105, "", "Nazwy urządzeń"},
+      {"B_STATION_NAMES", 105, "Alt+S", "Nazwy stacji"},
+      {"B_UNITS", 105, "Alt+U", "Jednostki"},
+      {"B_COMMENTS", 105, "Alt+C", "Komentarze"},
+      {"B_SHOW_AMP", 105, "Alt+Z", "Powiększenie"},
+      {"B_XGRIDS", 105, "", "Siatka X"},
+      {"B_YGRIDS", 105, "Alt+P", "Siatka Y"},
+      {"B_FRAMES", 105, "Alt+A", "Ramki"},
+      {"B_GROUP", 100, "Ctrl+J", "Połącz panele"},
+      {"B_UNGROUP", 100, "Ctrl+K", "Rozłącz panele"},
+      {"B_PLACE_MARKER0", 100, "Ctrl+0", "Postaw znacznik 0 (Ctrl+0)"},
+      {"B_PLACE_MARKER1", 100, "Ctrl+1", "Postaw znacznik 1 (Ctrl+1)"},
+      {"B_PLACE_MARKER2", 100, "Ctrl+2", "Postaw znacznik 2 (Ctrl+2)"},
+      {"B_FAULT_LOC", 100, "", "Ranvel miejsca zwarcia"},
+      {"B_PROPERTY", 100, "", "Właściwości"},
+      {"B_PRINT", 109, "Ctrl+P", "Drukuj"},
+      {"B_LOAD_OPTS", 109, "", "Załaduj ustawienia"},
+      {"B_EDIT_OPTS", 109, "", "Edytuj ustawienia"},
+      {"B_SAVE_OPTS", 109, "", "Zapisz ustawienia"},
+      {"B_SEL_ALL", 107, "Ctrl+A", "Zaznacz wszystkie"},
+      {"B_DESEL_ALL", 107, "", "Odznacz wszystkie"},
+      {"B_COPY", 107, "Ctrl+C", "Kopiuj"},
+      {"B_SAVE_TO_CSV", 107, "Ctrl+E", "Zapisz to pliku CSV"},
+      {"B_SWITCH_TM_GRID", 100, "Alt+T", "Podziałka czau bezwzględna/względna"},
+  };
+  const auto& list = chart.ActionList();
+  ASSERT_EQ(list.size(), std::size(rows));
+  for (size_t i = 0; i < list.size(); ++i) {
+    const QAction* a = list[i];
+    EXPECT_EQ(a->objectName().toStdString(), rows[i].name) << i;
+    EXPECT_EQ(a->data().toInt(), rows[i].group) << rows[i].name;
+    QStringList keys;
+    for (const QKeySequence& k : a->shortcuts()) keys << k.toString(QKeySequence::PortableText);
+    EXPECT_EQ(keys.join(';').toStdString(), rows[i].keys) << rows[i].name;
+    EXPECT_EQ(a->text().toStdString(), rows[i].caption) << rows[i].name;
+    EXPECT_EQ(a->toolTip(), a->text());
+    EXPECT_EQ(a->property("imageIndex").toInt(), TVkChart::ImageIndex(rows[i].name));
+  }
+  // Every listed image is there.
+  ASSERT_EQ(TVkChart::ImageNames().size(), 73u);
+  for (size_t i = 0; i < chart.Images().size(); ++i) EXPECT_FALSE(chart.Images()[i].isNull()) << i;
+  EXPECT_EQ(TVkChart::ImageIndex("b_tune"), 5);
+  EXPECT_EQ(TVkChart::ImageIndex("B_SAVE_TO_CSV"), -1);
+}
+
+TEST(ChartActions, StatesOfAnEmptyChart) {
+  TVkChart chart;
+  chart.UpdateActions();
+  for (const char* name : {"B_HANDGRAB", "B_MEASURE", "B_FITALL", "B_RSTTIME", "B_XZOOMIN", "B_ARRLEFT", "B_SEL_ALL",
+                           "B_PLACE_MARKER1", "B_SAVE_TO_CSV", "B_PRINT"})
+    EXPECT_FALSE(chart.FindAction(name)->isEnabled()) << name;
+  EXPECT_TRUE(chart.FindAction("B_SWITCH_TM_GRID")->isEnabled());
+  EXPECT_TRUE(chart.FindAction("B_HELP")->isEnabled());
+  EXPECT_FALSE(chart.FindAction("B_FAULT_LOC")->isVisible());
+  int calls = 0;
+  chart.SetOnExecFaultLoc([&] { ++calls; });
+  chart.UpdateActions();
+  EXPECT_TRUE(chart.FindAction("B_FAULT_LOC")->isVisible());
+  chart.FindAction("B_FAULT_LOC")->trigger();
+  EXPECT_EQ(calls, 1);
+  chart.SetOnExecFaultLoc(nullptr);
+  chart.UpdateActions();
+  EXPECT_FALSE(chart.FindAction("B_FAULT_LOC")->isVisible());
+}
+
+TEST_F(ChartFixture, LabelKindCyclesAndKeysReachActionsThenTheMode) {
+  const TLabelKind kind = chart->LabelKind();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(chart.get(), Qt::Key_L, Qt::AltModifier);
+  EXPECT_EQ(chart->LabelKind(), kind);
+  QTest::keyClick(chart.get(), Qt::Key_L, Qt::AltModifier);
+  EXPECT_NE(chart->LabelKind(), kind);
+  // Keypad plus zooms in; Tab activates the next plot.
+  const double size = chart->WindowSize();
+  QTest::keyClick(chart.get(), Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_NEAR(chart->WindowSize(), size * 0.9, 1e-9);
+  QTest::keyClick(chart.get(), Qt::Key_Tab);
+  EXPECT_EQ(chart->GetActivePlot(), analog);
+  EXPECT_TRUE(chart->hasFocus() || !chart->isActiveWindow());
+  // A disabled action still takes its key: Ctrl+P does nothing at all.
+  QTest::keyClick(chart.get(), Qt::Key_P, Qt::ControlModifier);
+  // Delete has no action: the mode hides the selected plot.
+  QTest::keyClick(chart.get(), Qt::Key_Delete);
+  EXPECT_FALSE(analog->Visible);
+  // Ctrl+1 places t1.
+  chart->CursorPosProvider = [&] { return QPoint(XOf(4), AnalogY()); };
+  QTest::keyClick(chart.get(), Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(chart->Modes().CurrentKind, gmMoveMarker);
+}
+
+TEST_F(ChartFixture, ToolbarSeparatorsWhereTheGroupChanges) {
+  chart->SeparateToolButtons = true;
+  chart->FindAction("B_TOOLS")->trigger();
+  QToolBar* bar = chart->ToolBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(chart->FindAction("B_TOOLS")->isChecked());
+  const QList<QAction*> items = bar->actions();
+  ASSERT_FALSE(items.isEmpty());
+  EXPECT_FALSE(items.front()->isSeparator());
+  EXPECT_TRUE(items.back()->isSeparator());
+  EXPECT_EQ(items.front()->objectName(), "B_HANDGRAB");
+  for (qsizetype i = 1; i + 1 < items.size(); ++i) {
+    if (!items[i]->isSeparator()) continue;
+    ASSERT_FALSE(items[i - 1]->isSeparator());
+    EXPECT_NE(items[i - 1]->data().toInt(), items[i + 1]->data().toInt()) << i;
+  }
+  for (qsizetype i = 1; i < items.size(); ++i)
+    if (!items[i]->isSeparator() && !items[i - 1]->isSeparator())
+      EXPECT_EQ(items[i - 1]->data().toInt(), items[i]->data().toInt()) << i;
+  chart->FindAction("B_TOOLS")->trigger();
+  EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(ChartFixture, ContextMenuHoldsTheGroups) {
+  QMenu* menu = chart->PopupMenu();
+  const QList<QAction*> top = menu->actions();
+  ASSERT_GE(top.size(), 8);
+  EXPECT_EQ(top[0]->objectName(), "B_TOOLS");
+  EXPECT_EQ(top[1]->menu()->title().toStdString(), "Tryb");
+  EXPECT_EQ(top[2]->menu()->title().toStdString(), "Skalowanie");
+  EXPECT_EQ(top[3]->menu()->actions().front()->objectName(), "B_FIRST");
+  EXPECT_EQ(top[8]->objectName(), "B_HELP");
+}
+
+TEST_F(ChartFixture, SaveToCsvNeedsASliceWithLength) {
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  chart->SelectAllPlots();
+  chart->Selection.BeginAt(At(2));
+  chart->Selection.ExtendTo(At(2));
+  chart->UpdateActions();
+  chart->FindAction("B_SAVE_TO_CSV")->trigger();
+  EXPECT_TRUE(dialogs.Calls().empty());
+  // A slice with length but no file chosen writes nothing; an export error is shown.
+  chart->Selection.ExtendTo(At(3));
+  dialogs.AnswerSave(std::string("/nonexistent-dir/x.csv"));
+  dialogs.AnswerMessage(mrOk);
+  chart->UpdateActions();
+  chart->FindAction("B_SAVE_TO_CSV")->trigger();
+  EXPECT_TRUE(dialogs.Done());
+  ASSERT_EQ(dialogs.Calls().size(), 2u);
+  EXPECT_FALSE(dialogs.Calls()[1].Text.empty());
+}
+
+}  // namespace
