@@ -538,4 +538,9 @@ void InitSettingsTools();
 // start-up registered the two node classes before this unit's (they then stay).
 void InitSettingsTexts();
 
+// The words a Boolean setting's value may be: every Boolean word of the XML dialect (the
+// default), or only "1", "TAK", "YES", "-1", "TRUE" and "0", "NIE", "NO", "FALSE" in any
+// letter case (a library of an older revision).
+void SetShortBoolWords(bool Short);
+
 }  // namespace corvanta

@@ -242,13 +242,30 @@ std::string TBoolXCfgTool::FGetLowStr() const { return FOwner->AttribValueDef("L
 std::string TBoolXCfgTool::FGetHighStr() const { return FOwner->AttribValueDef("HIGH_STR", "TAK"); }
 void TBoolXCfgTool::FSetBitMask(int32_t N) { FOwner->AttribSet("BIT_MASK", std::to_string(N)); }
 
+namespace {
+
+std::atomic<bool> gShortBoolWords{false};
+
+bool ShortBoolWord(std::string_view Text, bool& Value) {
+  const std::string w = AsciiUpperCase(Text);
+  if (w == "1" || w == "TAK" || w == "YES" || w == "-1" || w == "TRUE") return Value = true, true;
+  if (w == "0" || w == "NIE" || w == "NO" || w == "FALSE") return Value = false, true;
+  return false;
+}
+
+}  // namespace
+
+void SetShortBoolWords(bool Short) { gShortBoolWords = Short; }
+
 bool TBoolXCfgTool::TestValue(std::string& NV, std::string& msg) {
   bool value = false;
-  if (TryStrXToBool(NV, value, false)) {
+  if (gShortBoolWords ? ShortBoolWord(NV, value) : TryStrXToBool(NV, value, false)) {
     NV = value ? "1" : "0";
     return true;
   }
   NV = "0";
+  // The older revision also stores the refused value's replacement.
+  if (gShortBoolWords) FOwner->FSetCurrValue(NV);
   msg = PathMsg("TXT006");
   return false;
 }

@@ -226,6 +226,8 @@ void StartOpDriver() {
   SetAppExceptionCode(rc::UnknownCommand);
   // Its built-in texts are "Polish", their file "<library>_pol.lng".
   SetDefaultLanguage("Polish", "_pol");
+  // Its Boolean settings take only the short list of words.
+  SetShortBoolWords(true);
   SetExDeviceClass(&OpClass());
 }
 

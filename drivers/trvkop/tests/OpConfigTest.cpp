@@ -160,3 +160,27 @@ TEST_F(OpConfig, ServiceConfigurationInKeyFiles) {
   EXPECT_EQ(Xml(*back), edited);
   EXPECT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "SVCFG", "<GROUP")).Code, rc::BadCfgFile);
 }
+
+// The words a Boolean setting of this library takes; another word is refused, logged and
+// stored as "0".
+TEST_F(OpConfig, BooleanWordsOfTheKeyFiles) {
+  Open();
+  struct Case {
+    const char* Word;
+    const char* Stored;
+    bool Refused;
+  };
+  const Case cases[] = {{"tak", "1", false}, {"YES", "1", false}, {"-1", "1", false}, {"True", "1", false},
+                        {"nie", "0", false}, {"No", "0", false},  {"on", "0", true},   {"prawda", "0", true},
+                        {"", "0", true}};
+  for (const Case& c : cases) {
+    Dev.PutFile("A:\\ENV.KEY", std::string("\\SOFT\\TRENDS=") + c.Word + "\r\n");
+    Log();
+    const Reply r = Exec("CFG_READ=SVCFG");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    auto tree = NewNode<TSettGroup>();
+    ASSERT_TRUE(tree->LoadFromStr(r.Out));
+    EXPECT_EQ(ItemAt(*tree, "ENV\\SOFT\\TRENDS")->FGetCurrValue(), c.Stored) << c.Word;
+    EXPECT_EQ(Log().find("Nieprawidłowa wartość dla nastawy") != std::string::npos, c.Refused) << c.Word;
+  }
+}
