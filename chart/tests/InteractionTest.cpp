@@ -22,6 +22,7 @@
 
 #include "ChartModes.h"
 #include "ChartTestSupport.h"
+#include "DateTime.h"
 #include "GuiConvert.h"
 #include "MarkerDlg.h"
 #include "Markers.h"
@@ -802,6 +803,83 @@ TEST_F(ChartFixture, SaveToCsvNeedsASliceWithLength) {
   EXPECT_TRUE(dialogs.Done());
   ASSERT_EQ(dialogs.Calls().size(), 2u);
   EXPECT_FALSE(dialogs.Calls()[1].Text.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartFixture, HandGrabPansTheWindow) {
+  chart->SetEditMode(gmHandGrab);
+  for (int i = 0; i < 5; ++i) chart->ZoomInMiddle();
+  chart->DoRedraw();
+  const int y = AnalogY();
+  // Relative grid: the offset moves by the dragged share of the window.
+  const double offset = chart->WindowOffset(), size = chart->WindowSize();
+  const double W = C().TimeAxis.Right - C().TimeAxis.Left;
+  Press({400, y});
+  EXPECT_EQ(chart->ModeCursor(), crHandGrab);
+  Drag({300, y});
+  Release({300, y});
+  EXPECT_EQ(chart->ModeCursor(), crHandFlat);
+  EXPECT_NEAR(chart->WindowOffset(), offset + 100 / W * size, 1e-9);
+  // Absolute grid: the grabbed instant stays under the mouse.
+  chart->SetTimeGridKind(tsAbsolute);
+  chart->DoRedraw();
+  TChartTime grabbed = 0;
+  ASSERT_TRUE(chart->XToTime(350, grabbed));
+  Press({350, y});
+  Drag({500, y});
+  Release({500, y});
+  TChartTime under = 0;
+  ASSERT_TRUE(chart->XToTime(500, under));
+  EXPECT_NEAR(double((under - grabbed) / Pixel()), 0, 1.0);
+  // Shift and Ctrl with the wheel move and zoom the selected plots' values.
+  chart->SetActivePlot(analog, true);
+  Wheel({350, y}, 120, Qt::ShiftModifier);
+  EXPECT_NEAR(analog->Offset, -3, 1e-9);
+  Wheel({350, y}, 120, Qt::ControlModifier);
+  EXPECT_NEAR(analog->Size, 90, 1e-9);
+}
+
+TEST(CalendarGridDrawing, MonthTicksOnTheFirstOfEachMonth) {
+  TVkChart chart;
+  QFont f("DejaVu Sans");
+  f.setPointSize(8);
+  chart.setFont(f);
+  TFakeSource source;
+  source.Attach(chart);
+  TFakeChannel days;
+  TDateTime jan = 0, jun = 0;
+  ASSERT_TRUE(TryEncodeDateTime({2016, 1, 1, 0, 0, 0, 0}, jan));
+  ASSERT_TRUE(TryEncodeDateTime({2016, 6, 1, 0, 0, 0, 0}, jun));
+  for (int d = 0; d <= jun - jan; ++d) {
+    days.Times.push_back(jan + d);
+    days.Values.push_back(d % 7);
+  }
+  chart.BeginUpdate();
+  TPointSet* ps = AddChannel(*chart.Plots().AddPlot()->AddSignal(), days, pskAnalog);
+  ps->SetRangeMinMax(0, 7);
+  chart.SetTimeGridKind(tsAbsolute);
+  chart.SetTextBoxVisible(false);
+  chart.EndUpdate();
+  chart.resize(900, 400);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  chart.DoRedraw();
+  const QImage img = chart.grab().toImage();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_calendar_grid.png");
+  const TDrawContext& c = chart.Screen();
+  ASSERT_EQ(c.Grid.Major.Unit, guMonth);
+  const QColor axis = ToQColor(chart.AxisColor());
+  const int y = c.TimeAxis.Bottom - 6;  // inside the tick band, above the colour bar
+  for (int m = 2; m <= 5; ++m) {
+    TDateTime first = 0;
+    ASSERT_TRUE(TryEncodeDateTime({2016, m, 1, 0, 0, 0, 0}, first));
+    int x = 0;
+    ASSERT_TRUE(chart.TimeToX(c.TimeAxis, true, x, c, first));
+    EXPECT_EQ(img.pixelColor(x, y), axis) << "month " << m;
+  }
 }
 
 }  // namespace
