@@ -1,6 +1,7 @@
 #include "ComtradeCfg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,8 @@ bool ReadNominalState(const std::vector<std::string>& f, size_t pos) {
   Raise("Zła wartość w polu \"Nominal state\"");
 }
 
+std::atomic<bool> gOlderCfgRules{false};
+
 void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, const TMsgOut& msgOut) {
   TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
   a->Index = ToInt32(ComStrToInt(Field(f, 0)));
@@ -75,6 +78,10 @@ void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, c
     a->Secondary = ComStrToFloat(f[11]);
     if (a->Secondary == 0) msgOut("Comtrade warning : SecondaryRange=0 for signal " + a->Name());
     std::string ps = UpperCase(Trim(f[12]));
+    if (gOlderCfgRules) {
+      a->PS = !ps.empty() && ps[0] == 'S' ? svSecoundary : svPrimary;
+      return;
+    }
     if (ps.empty()) Raise("Błędne informacje [Primary/Secoundary] dozwolone parametry to P lub S");
     if (ps[0] == 'P') {
       a->PS = svPrimary;
@@ -110,6 +117,9 @@ void ReadRates(TComtrade& c, TSourceList& src) {
     std::vector<std::string> f = CmtrStringToStrings(src.readln(), ',');
     TRateDescr* r = rates.AddRate();
     if (variable) {
+      if (gOlderCfgRules && Trim(Field(f, 0)).substr(0, 1) != "0")
+        Raise("W linii " + std::to_string(src.lnr) +
+              " powinno być 0 oznaczające że nie jest ustalony okres próbkowania ani numer ostatniej próbki");
       r->Freq = 0;
       int64_t end = f.size() > 1 ? ComStrToInt(f[1]) : 0;
       rates.SetSegmentEnd(rates.Count() - 1, ToInt32(end));
@@ -183,6 +193,7 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
     } catch (const EComtrade&) {
     }
   }
+  if (!ok && gOlderCfgRules) Raise("Brak parametru \"TimeMultiplier\"");
   if (!ok) {
     msgOut("Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg");
     fp.TimeMultiplier = DefaultTimeMultiplier(c.RateList());
@@ -233,6 +244,8 @@ std::string LineFrequencyText(double f) {
 }
 
 }  // namespace
+
+void SetOlderCfgRules(bool On) { gOlderCfgRules = On; }
 
 double DefaultTimeMultiplier(const TRateList& rates) {
   double f = rates.Count() ? rates.Items(0)->Freq : 0;

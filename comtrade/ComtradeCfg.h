@@ -39,6 +39,12 @@ std::string StoreCfg(const TComtrade& comtrade, TDataFileFormat mode, int32_t st
 // rate, and microseconds for a time-stamped file (rate 0).
 double DefaultTimeMultiplier(const TRateList& rates);
 
+// The ".cfg" reading of an older revision (a library that carries it turns it on): with
+// no sample rates the next line must begin with "0"; an analog channel's primary or
+// secondary flag must be there but its value is not checked; a file with a revision
+// year must give its time multiplier. Off by default.
+void SetOlderCfgRules(bool On);
+
 const char* SourceValName(TSourceVal v);
 const char* DataFileModeName(TDataFileFormat f);
 

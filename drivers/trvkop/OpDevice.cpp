@@ -3,6 +3,7 @@
 
 #include "OpDevice.h"
 
+#include "ComtradeCfg.h"
 #include "DeviceText.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
@@ -228,6 +229,8 @@ void StartOpDriver() {
   SetDefaultLanguage("Polish", "_pol");
   // Its Boolean settings take only the short list of words.
   SetShortBoolWords(true);
+  // Its recordings are read by the older revision's ".cfg" rules.
+  SetOlderCfgRules(true);
   SetExDeviceClass(&OpClass());
 }
 

@@ -213,3 +213,43 @@ TEST_F(OpDriver, EventDefinitions) {
   EXPECT_EQ(list->GetItem(0)->Status, "ON");
   EXPECT_EQ(list->GetItem(1)->Priority, 1);
 }
+
+// This library reads a recording's ".cfg" by the older rules: each broken rule is a
+// damaged recording (111) whose text names the line.
+TEST_F(OpDriver, ConfigurationRulesOfTheOlderRevision) {
+  const std::string cfg = ReadText(SampleSet("sample_ascii.cfg"));
+  const auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string Cfg;
+    std::string Error;
+  };
+  const Case cases[] = {
+      // A revision year without the time multiplier after the file type.
+      {replaced(replaced(cfg, ",2013", ",1999"), "ASCII\n1\n", "ASCII\n"), "Błąd w "},
+      // No sample rates, and the next line does not begin with 0.
+      {replaced(cfg, "60\n1\n1200,40\n", "60\n0\n1,40\n"), "W linii 13 powinno być 0"},
+  };
+  Open();
+  int n = 20;
+  for (const Case& c : cases) {
+    auto rec = Rec(n);
+    rec.Cfg = c.Cfg;
+    rec.Dat = ReadText(SampleSet("sample_ascii.dat"));
+    ASSERT_TRUE(Dev.AddOpRecording("FAULT", rec, ""));
+    const std::string name = "A:\\R_FAULT\\R000" + std::to_string(n++) + ".cfg";
+    const Reply r = Exec("REC_READ=FAULT," + name + "," + Local.Path + "/*,1");
+    EXPECT_EQ(r.Code, rc::ComtradeError) << c.Error;
+    EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
+  }
+  // The primary/secondary flag's value is not checked.
+  auto rec = Rec(30);
+  rec.Cfg = replaced(cfg, "933,1,s\n", "933,1,x\n");
+  rec.Dat = ReadText(SampleSet("sample_ascii.dat"));
+  ASSERT_TRUE(Dev.AddOpRecording("FAULT", rec, ""));
+  const Reply ok = Exec("REC_READ=FAULT,A:\\R_FAULT\\R00030.cfg," + Local.Path + "/*,1");
+  EXPECT_EQ(ok.Code, 0) << ok.Err;
+}
