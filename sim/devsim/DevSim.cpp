@@ -9,6 +9,8 @@
 // earth-fault relay (or a resonance detector) on a pseudo-terminal, to be entered in
 // the registry store as port "COM N". --read-delay-ms paces every file read by N ms,
 // so a download lasts long enough to watch (or to stop the simulator in its middle).
+// --op serves an OP recorder (an older Mrln) whose fault recordings are the COMTRADE
+// sets of FOLDER.
 #include <signal.h>
 
 #include <charconv>
@@ -21,6 +23,7 @@
 #include "DiscoveryResponder.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
+#include "OpSimDevice.h"
 #include "OrxFrame.h"
 #include "OrxSimulator.h"
 #include "PlxSimDevice.h"
@@ -40,6 +43,8 @@ constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
     " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]"
     " [--read-delay-ms N]\n"
+    "  --op FOLDER         an OP recorder with the COMTRADE sets of FOLDER as its fault\n"
+    "                      recordings (device type TrvkOP)\n"
     "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
     "  --plx1 N, --qndr N  an earth-fault relay (Plx1) or a resonance detector (Qndr) on a\n"
     "                      pseudo-terminal; devsim prints its path and the registry store\n"
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
     }
   }
   int port = 0, udpPort = 0, version = 3;
-  std::string type = "SIM", id = "SIM01", mrlnFolder, filesFolder;
+  std::string type = "SIM", id = "SIM01", mrlnFolder, opFolder, filesFolder;
   bool plc = false;
   int plxCom = 0;
   int readDelayMs = 0;
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
       plxKind = key == "--qndr" ? PlxSimDevice::Detector : PlxSimDevice::Relay;
     }
+    else if (key == "--op") opFolder = value;
     else if (key == "--mrln" || key == "--plc") {
       mrlnFolder = value;
       plc = key == "--plc";
@@ -95,6 +101,10 @@ int main(int argc, char** argv) {
   // A mistyped folder would otherwise give a recorder without recordings, which looks
   // like a device that has none.
   std::error_code ec;
+  if (!opFolder.empty() && !std::filesystem::is_directory(opFolder, ec)) {
+    std::fprintf(stderr, "devsim: no recordings folder %s\n", opFolder.c_str());
+    return 2;
+  }
   if (!mrlnFolder.empty() && !std::filesystem::is_directory(mrlnFolder, ec)) {
     std::fprintf(stderr, "devsim: no recordings folder %s\n", mrlnFolder.c_str());
     return 2;
@@ -117,8 +127,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) service.AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
     service.AddEvent(1, "2026-01-01 00:00:00.000", true);
     SimDevice generic;
-    SimDevice& device = mrlnFolder.empty() ? generic : mrln;
+    OpSimDevice op;  // its own event logs, with a few events
+    for (int i = 0; i < 5; ++i) op.Service().AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
+    SimDevice& device = !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
+    if (!opFolder.empty()) std::printf("recordings %d\n", op.SeedFromFolder(opFolder));
     if (!filesFolder.empty()) std::printf("files %d\n", device.PutDriveFiles(filesFolder));
     device.AddMemory(0, 0, 1 << 20, 0);
     device.AddMemory(1, 0, 1 << 16, 0);
