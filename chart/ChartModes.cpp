@@ -77,6 +77,28 @@ bool ZoomTimeAtMouse(TVkChart& Chart, int WheelDelta, QPoint MousePos) {
   return Chart.WindowSize() == size;
 }
 
+namespace {
+
+// The wheel of the grab and measure modes: Shift moves, Ctrl zooms the selected plots' values.
+bool ValueWheel(TVkChart& Chart, TShiftState Shift, int WheelDelta, QPoint MousePos) {
+  const TShiftState keys = Shift & (ssShift | ssAlt | ssCtrl);
+  if (keys == ssShift) return ShiftSelectedValues(Chart, WheelDelta);
+  if (keys == ssCtrl) return ZoomSelectedValues(Chart, WheelDelta, MousePos);
+  return false;
+}
+
+// The wheel of the zoom modes: alone or with Ctrl it zooms the time about the mouse,
+// with Shift it scrolls the time.
+bool TimeWheel(TVkChart& Chart, TShiftState Shift, int WheelDelta, QPoint MousePos) {
+  const TShiftState keys = Shift & (ssShift | ssAlt | ssCtrl);
+  if (keys == 0 || keys == ssCtrl) ZoomTimeAtMouse(Chart, WheelDelta, MousePos);
+  else if (keys == ssShift) ScrollTimeByWheel(Chart, WheelDelta);
+  else return false;
+  return true;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TMode
 
 void TMode::SetCursor(int16_t Value) { Chart.SetModeCursor(Value); }
@@ -297,10 +319,7 @@ bool THandGrabMode::MouseUp(TMouseButton, TShiftState, int, int) {
 }
 
 bool THandGrabMode::MouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos) {
-  const TShiftState keys = Shift & (ssShift | ssAlt | ssCtrl);
-  if (keys == ssShift) return ShiftSelectedValues(Chart, WheelDelta);
-  if (keys == ssCtrl) return ZoomSelectedValues(Chart, WheelDelta, MousePos);
-  return false;
+  return ValueWheel(Chart, Shift, WheelDelta, MousePos);
 }
 
 // ---------------------------------------------------------------- TMeasureMode
@@ -337,10 +356,7 @@ bool TMeasureMode::MouseUp(TMouseButton, TShiftState, int, int) {
 }
 
 bool TMeasureMode::MouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos) {
-  const TShiftState keys = Shift & (ssShift | ssAlt | ssCtrl);
-  if (keys == ssShift) return ShiftSelectedValues(Chart, WheelDelta);
-  if (keys == ssCtrl) return ZoomSelectedValues(Chart, WheelDelta, MousePos);
-  return false;
+  return ValueWheel(Chart, Shift, WheelDelta, MousePos);
 }
 
 // ---------------------------------------------------------------- TZoomInMode
@@ -407,11 +423,7 @@ bool TZoomInMode::MouseUp(TMouseButton, TShiftState, int X, int) {
 }
 
 bool TZoomInMode::MouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos) {
-  const TShiftState keys = Shift & (ssShift | ssAlt | ssCtrl);
-  if (keys == 0 || keys == ssCtrl) ZoomTimeAtMouse(Chart, WheelDelta, MousePos);
-  else if (keys == ssShift) ScrollTimeByWheel(Chart, WheelDelta);
-  else return false;
-  return true;
+  return TimeWheel(Chart, Shift, WheelDelta, MousePos);
 }
 
 // ---------------------------------------------------------------- TZoomOutMode
@@ -439,11 +451,7 @@ bool TZoomOutMode::MouseUp(TMouseButton, TShiftState, int X, int Y) {
 }
 
 bool TZoomOutMode::MouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos) {
-  const TShiftState keys = Shift & (ssShift | ssAlt | ssCtrl);
-  if (keys == 0 || keys == ssCtrl) ZoomTimeAtMouse(Chart, WheelDelta, MousePos);
-  else if (keys == ssShift) ScrollTimeByWheel(Chart, WheelDelta);
-  else return false;
-  return true;
+  return TimeWheel(Chart, Shift, WheelDelta, MousePos);
 }
 
 // ---------------------------------------------------------------- TMoveMarkerMode

@@ -143,6 +143,7 @@ TfrmMarkerDlg::TfrmMarkerDlg(QWidget* Owner) : QDialog(Owner) {
   SelectColor(ColorGreen);
   btnSelColor = new QPushButton("...", panel);
   btnSelColor->setObjectName("btnSelColor");
+  btnSelColor->setAutoDefault(false);  // Enter belongs to the time field
   form->addRow(lbMarkerKindHdr);
   form->addRow(lbRelativeTime, edRelativeTime);
   form->addRow(lbAbsoluteDate, edAbsoluteDate);

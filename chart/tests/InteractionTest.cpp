@@ -883,3 +883,34 @@ TEST(CalendarGridDrawing, MonthTicksOnTheFirstOfEachMonth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogFixture, DateAloneEnablesNoApplyButOkTakesIt) {
+  TMarker& m = *chart->Marker1();
+  m.SetTimeEx(false, At(3));
+  dialogs.AnswerModal([&](QDialog& d) {
+    auto& dlg = static_cast<TfrmMarkerDlg&>(d);
+    dlg.edAbsoluteDate->setDate(dlg.edAbsoluteDate->date().addDays(1));
+    EXPECT_FALSE(dlg.btnApply->isEnabled());
+    // Enter in the time field checks it; a bad time says so and changes nothing.
+    dlg.edAbsoluteTime->setText("25:99");
+    QTest::keyClick(dlg.edAbsoluteTime, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.edAbsoluteTime->setText(ToQ(TimeToStrPrec(6, static_cast<double>(At(3)))));
+    dlg.cbTimeWindowKind->setCurrentIndex(mwRight);
+    EXPECT_TRUE(dlg.btnApply->isEnabled());
+    dlg.btnApply->click();
+    EXPECT_FALSE(dlg.btnApply->isEnabled());
+    dlg.btnOK->click();
+  });
+  dialogs.AnswerMessage(mrOk);
+  m.ShowEditDialog();
+  EXPECT_TRUE(dialogs.Done()) << dialogs.Pending() << " " << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  ASSERT_GE(dialogs.Calls().size(), 2u);
+  EXPECT_EQ(dialogs.Calls()[1].Kind, TScriptedDialogService::kMessage);
+  EXPECT_NEAR(double((m.Time() - At(3)) * kDay), 86400, 1e-3);
+  EXPECT_EQ(m.WindowPos(), mwRight);
+}
+
+}  // namespace
