@@ -12,38 +12,12 @@
 
 #include "ExtIniFile.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "TreeAct.h"
-
-// A whole file's bytes (empty when it cannot be read), and a file written with bytes.
-inline std::string ReadAll(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteAll(const std::string& Name, const std::string& Text) {
-  std::ofstream(Name, std::ios::binary) << Text;
-}
 
 namespace apptest {
 
-// Sets an environment variable for the life of the object.
-class TScopedEnv {
-public:
-  TScopedEnv(const char* Name, const std::string& Value) : FName(Name) {
-    if (const char* old = std::getenv(Name)) FOld = old;
-    setenv(Name, Value.c_str(), 1);
-  }
-  ~TScopedEnv() {
-    if (FOld) setenv(FName, FOld->c_str(), 1);
-    else unsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
+using ::TScopedEnv;
 
 // The main window as the node objects see it: pane lines, scripted Yes/No answers
 // (No when the script is used up), posted deletions.

@@ -8,7 +8,7 @@
 
 #include "HxStrUtils.h"
 #include "SoftVer.h"
-#include "AppTestSupport.h"
+#include "TestFiles.h"
 #include "TempFolder.h"
 
 using namespace corvanta;

@@ -26,7 +26,7 @@
 #include "Language.h"
 #include "PanePipe.h"
 #include "ScriptedDialogService.h"
-#include "AppTestSupport.h"
+#include "TestFiles.h"
 #include "GuiImages.h"
 #include "TempFolder.h"
 
