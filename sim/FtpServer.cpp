@@ -71,7 +71,16 @@ FtpServer::FtpServer(const std::string& Folder, const TFtpServerOptions& Options
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawn(&Pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) Pid = -1;
+  // The server starts with no blocked signals: a program that blocks SIGTERM for its
+  // own sigwait (devsim) must still be able to stop it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  if (posix_spawn(&Pid, argv[0], &fa, &attr, argv.data(), environ) != 0) Pid = -1;
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   if (Pid > 0) Ready = WaitListening();
 }

@@ -1,13 +1,21 @@
 #include "TrvkSimImage.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
+#include "FtpServer.h"
+#include "IniFile.h"
 
 namespace corvanta::sim {
 
@@ -75,6 +83,7 @@ std::vector<uint8_t> TrvkDiskFile(const std::vector<uint8_t>& image) {
 
 bool TrvkImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t MaxSamples, TrvkImage& Image,
                            std::string& Error) {
+  if (!FindParser("COMTRADE")) InitComtradeSubsystem();  // a program that never read a set
   TComtrade rec;
   try {
     rec.LoadFromFile(CfgFile);
@@ -132,6 +141,65 @@ bool TrvkImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t M
     Image.Channels.push_back(std::move(c));
   }
   return true;
+}
+
+TrvkSimDisk::TrvkSimDisk(TrvkSimDevice& Dev) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "trvk-disk-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder for the recorder's disk");
+  FFolder = tmpl;
+  fs::create_directories(fs::path(FFolder) / "A:");
+  std::ofstream(fs::path(FFolder) / "A:" / "CHIP.INI", std::ios::binary)
+      << "[IP]\r\nDHCP=0\r\nADDRESS=127.0.0.1\r\nNETMASK=255.0.0.0\r\n";
+  TFtpServerOptions o;
+  o.User = "trv";
+  o.Password = "qzv";
+  FServer = std::make_unique<FtpServer>(FFolder, o);
+  if (!FServer->Ready) {
+    fs::remove_all(FFolder);
+    throw std::runtime_error("the recorder's FTP server did not start");
+  }
+  Dev.SetFlashCard(true);
+}
+
+TrvkSimDisk::~TrvkSimDisk() {
+  FServer.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(FFolder, ec);
+}
+
+int TrvkSimDisk::Port() const { return FServer->Port; }
+
+int SeedTrvkFromFolder(TrvkSimDevice& Dev, const std::string& Folder, const std::string& DiskFolder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> sets;
+  for (const auto& e : fs::directory_iterator(Folder))
+    if (e.is_regular_file() && AsciiLowerCase(e.path().extension().string()) == ".cfg") sets.push_back(e.path());
+  std::sort(sets.begin(), sets.end());
+  int count = 0;
+  for (const fs::path& p : sets) {
+    TrvkImage img;
+    std::string error;
+    // A quarter of the recording memory at most, so that several sets fit.
+    if (!TrvkImageFromComtrade(p.string(), uint32_t(count + 1), 50000, img, error)) {
+      std::fprintf(stderr, "devsim: %s\n", error.c_str());
+      continue;
+    }
+    const std::vector<uint8_t> bytes = img.Bytes();
+    if (Dev.AddRecording(bytes) == 0) continue;
+    ++count;
+    if (DiskFolder.empty()) continue;
+    // The disk keeps older recordings: numbers of their own, which the list keeps apart
+    // from the memory's.
+    img.Head.Number += 100;
+    char name[32];
+    std::snprintf(name, sizeof name, "RZ_%04u/R01_%04u", unsigned(img.Head.Serial), unsigned(img.Head.Number));
+    const fs::path file = fs::path(DiskFolder) / "B:" / name;
+    fs::create_directories(file.parent_path());
+    const std::vector<uint8_t> disk = TrvkDiskFile(img.Bytes());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(disk.data()), std::streamsize(disk.size()));
+  }
+  return count;
 }
 
 }  // namespace corvanta::sim

@@ -4,6 +4,7 @@
 // COMTRADE set quantised to the image's 16-bit words; and the disk file of an image.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,30 @@ std::vector<uint8_t> TrvkDiskFile(const std::vector<uint8_t>& image);
 // gain 1 and offset 0); false with Error when the set cannot be read.
 bool TrvkImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t MaxSamples, TrvkImage& Image,
                            std::string& Error);
+
+class FtpServer;
+
+// The version-2 recorder's disk for trying it by hand: a temporary folder with
+// "A:\\CHIP.INI", served by FTP with the recorder's login while the object lives; the
+// recorder then reports a ready flash card. Raises when the server does not start.
+class TrvkSimDisk {
+public:
+  explicit TrvkSimDisk(TrvkSimDevice& Dev);
+  ~TrvkSimDisk();
+  TrvkSimDisk(const TrvkSimDisk&) = delete;
+  TrvkSimDisk& operator=(const TrvkSimDisk&) = delete;
+  const std::string& Folder() const { return FFolder; }
+  int Port() const;
+
+private:
+  std::string FFolder;
+  std::unique_ptr<FtpServer> FServer;
+};
+
+// The recordings of the COMTRADE sets in Folder (in name order, numbered from 1) put
+// into Dev's memory and, with DiskFolder, also as the disk files "B:/RZ_<serial>/
+// R01_<number + 100>" below it. Sets that cannot be read are skipped with a line on stderr;
+// the number of recordings made.
+int SeedTrvkFromFolder(TrvkSimDevice& Dev, const std::string& Folder, const std::string& DiskFolder);
 
 }  // namespace corvanta::sim

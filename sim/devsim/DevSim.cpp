@@ -2,7 +2,7 @@
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
 //          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
-//          [--read-delay-ms N]
+//          [--read-delay-ms N] [--trvk FOLDER]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER. --files puts the files of FOLDER on the device's drives
 // as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT). --plx1 and --qndr serve an
@@ -11,6 +11,9 @@
 // so a download lasts long enough to watch (or to stop the simulator in its middle).
 // --op serves an OP recorder (an older Mrln) whose fault recordings are the COMTRADE
 // sets of FOLDER.
+// --trvk serves a version-2 Trvk recorder whose memory recordings are made from the
+// COMTRADE sets of FOLDER; with python3-pyftpdlib its disk (CHIP.INI and the same
+// recordings as disk files) is served by FTP on the port printed as "ftp port N".
 #include <signal.h>
 
 #include <charconv>
@@ -29,6 +32,9 @@
 #include "PlxSimDevice.h"
 #include "Registry.h"
 #include "SimPty.h"
+#include "FtpServer.h"
+#include "TrvkSimDevice.h"
+#include "TrvkSimImage.h"
 
 using namespace corvanta::sim;
 
@@ -42,7 +48,10 @@ bool ParseInt(std::string_view text, int& value) {
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
     " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]"
-    " [--read-delay-ms N]\n"
+    " [--read-delay-ms N] [--trvk FOLDER]\n"
+    "  --trvk FOLDER       a version-2 Trvk recorder with the COMTRADE sets of FOLDER as\n"
+    "                      recordings; its disk by FTP when python3-pyftpdlib is installed\n"
+    "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
     "  --op FOLDER         an OP recorder with the COMTRADE sets of FOLDER as its fault\n"
     "                      recordings (device type TrvkOP)\n"
     "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
@@ -64,7 +73,7 @@ int main(int argc, char** argv) {
     }
   }
   int port = 0, udpPort = 0, version = 3;
-  std::string type = "SIM", id = "SIM01", mrlnFolder, opFolder, filesFolder;
+  std::string type = "SIM", id = "SIM01", mrlnFolder, opFolder, filesFolder, trvkFolder;
   bool plc = false;
   int plxCom = 0;
   int readDelayMs = 0;
@@ -78,6 +87,7 @@ int main(int argc, char** argv) {
     else if (key == "--type") type = value;
     else if (key == "--id") id = value;
     else if (key == "--files") filesFolder = value;
+    else if (key == "--trvk") trvkFolder = value;
     else if (key == "--read-delay-ms") ok = ParseInt(value, readDelayMs) && readDelayMs >= 0 && readDelayMs <= 60000;
     else if (key == "--plx1" || key == "--qndr") {
       ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
@@ -109,6 +119,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "devsim: no recordings folder %s\n", mrlnFolder.c_str());
     return 2;
   }
+  if (!trvkFolder.empty() && !std::filesystem::is_directory(trvkFolder, ec)) {
+    std::fprintf(stderr, "devsim: no recordings folder %s\n", trvkFolder.c_str());
+    return 2;
+  }
   if (!filesFolder.empty() && !std::filesystem::is_directory(filesFolder, ec)) {
     std::fprintf(stderr, "devsim: no device files folder %s\n", filesFolder.c_str());
     return 2;
@@ -129,12 +143,21 @@ int main(int argc, char** argv) {
     SimDevice generic;
     OpSimDevice op;  // its own event logs, with a few events
     for (int i = 0; i < 5; ++i) op.Service().AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
-    SimDevice& device = !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
+    TrvkSimDevice trvk;
+    std::unique_ptr<TrvkSimDisk> trvkDisk;
+    SimDevice& device = !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
     if (!opFolder.empty()) std::printf("recordings %d\n", op.SeedFromFolder(opFolder));
+    if (!trvkFolder.empty()) {
+      if (FtpServer::Available()) trvkDisk = std::make_unique<TrvkSimDisk>(trvk);
+      std::printf("recordings %d\n", SeedTrvkFromFolder(trvk, trvkFolder, trvkDisk ? trvkDisk->Folder() : ""));
+      if (trvkDisk) std::printf("ftp port %d\n", trvkDisk->Port());
+    }
     if (!filesFolder.empty()) std::printf("files %d\n", device.PutDriveFiles(filesFolder));
-    device.AddMemory(0, 0, 1 << 20, 0);
-    device.AddMemory(1, 0, 1 << 16, 0);
+    if (trvkFolder.empty()) {  // the recorder has its own memory map
+      device.AddMemory(0, 0, 1 << 20, 0);
+      device.AddMemory(1, 0, 1 << 16, 0);
+    }
     SimOptions options;
     options.ProtocolVersion = version;
     OrxSimulator tcp(device, options, static_cast<uint16_t>(port));

@@ -1,0 +1,154 @@
+// The simulator program itself: devsim --trvk serves a version-2 recorder whose
+// recordings are the public COMTRADE sets; the host drives TrvkDev2.so and OrxTcp.cmm.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "ComtradeFiles.h"
+#include "PublicDef.h"
+#include "TrvkTestEnv.h"
+// The host's device handle (the driver has a class of the same name).
+#include "../../../devicehost/HdDevice.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_trvk;
+namespace fs = std::filesystem;
+
+namespace {
+
+// devsim as a child process; its ports are the lines it prints.
+class TrvkDevsim {
+public:
+  explicit TrvkDevsim(const std::string& Folder) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(DEVSIM_FILE, DEVSIM_FILE, "--trvk", Folder.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FOut = fdopen(out[0], "r");
+    char line[128];
+    while (FOut && std::fgets(line, sizeof line, FOut)) {
+      unsigned n = 0;
+      if (std::sscanf(line, "recordings %u", &n) == 1) Recordings = int(n);
+      if (std::sscanf(line, "ftp port %u", &n) == 1) FtpPort = int(n);
+      if (std::sscanf(line, "tcp port %u", &n) == 1) {
+        TcpPort = int(n);
+        break;
+      }
+    }
+  }
+  ~TrvkDevsim() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+    }
+    if (FOut) std::fclose(FOut);
+  }
+  std::string ConnStr() const {
+    return "OTCP;127.0.0.1;" + std::to_string(TcpPort) + (FtpPort ? ";FTP=" + std::to_string(FtpPort) : "");
+  }
+  int Recordings = 0, TcpPort = 0, FtpPort = 0;
+
+private:
+  pid_t FPid = -1;
+  FILE* FOut = nullptr;
+};
+
+class TrvkDevsimTest : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    InitComtradeSubsystem();
+    fs::create_symlink(TRVK_DRIVER_FILE, fs::path(Drivers.Path) / "TrvkDev2.so");
+    DevDllList().LoadFromDir(Drivers.Path);
+    ASSERT_EQ(DevDllList().Count(), 1u);
+  }
+  void TearDown() override {
+    Host.reset();
+    DevDllList().Clear();
+  }
+  Reply Exec(const std::string& Cmd) {
+    Reply r;
+    r.Code = Host->Exec(Cmd, r.Out, r.Err);
+    return r;
+  }
+  // The downloaded set equals its source within the recorder's quantisation: every
+  // analog channel's largest value takes 16000 counts.
+  static void ExpectSameAsSource(const std::string& Downloaded, const std::string& Source) {
+    TComtrade got, src;
+    got.LoadFromFile(Downloaded);
+    src.LoadFromFile(Source);
+    ASSERT_EQ(got.GetProbCnt(), src.GetProbCnt());
+    ASSERT_EQ(got.AnList().Count(), src.AnList().Count());
+    ASSERT_EQ(got.CyfList().Count(), src.CyfList().Count());
+    for (int c = 0; c < src.AnList().Count(); ++c) {
+      const TAnalogDescr* s = src.AnList()[c];
+      const TAnalogDescr* g = got.AnList()[c];
+      EXPECT_EQ(g->Name(), s->Name().substr(0, 6));
+      bool exist = false;
+      double peak = 0;
+      for (int i = 0; i < src.GetProbCnt(); ++i) peak = std::max(peak, std::fabs(s->GetValue(dmPrimary, i, exist)));
+      for (int i = 0; i < src.GetProbCnt(); ++i)
+        ASSERT_NEAR(g->GetValue(dmPrimary, i, exist), s->GetValue(dmPrimary, i, exist), peak / 16000)
+            << Source << " " << s->Name() << " " << i;
+    }
+    for (int c = 0; c < src.CyfList().Count(); ++c)
+      for (int i = 0; i < src.GetProbCnt(); ++i)
+        ASSERT_EQ(got.CyfList()[c]->FGetValue(i), src.CyfList()[c]->FGetValue(i)) << Source << " " << c << " " << i;
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  TempFolder Drivers, Local;
+  std::unique_ptr<THdDevice> Host;
+};
+
+TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
+  const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
+  TrvkDevsim devsim(data);
+  ASSERT_GT(devsim.TcpPort, 0);
+  ASSERT_EQ(devsim.Recordings, 3);
+  Host = std::make_unique<THdDevice>(1, -1);
+  Host->Open("Trvk", devsim.ConnStr());
+  ASSERT_TRUE(Host->IsBound());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+
+  const Reply list = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  auto items = NewNode<TRecorderInfoList>();
+  ASSERT_TRUE(items->LoadFromStr(list.Out));
+  // The memory chain, newest first, then (with the FTP server) the same on the disk.
+  ASSERT_EQ(items->ChildCount(), devsim.FtpPort ? 6u : 3u) << list.Out;
+  EXPECT_EQ(items->GetItem(0)->RmtName, "H:3");
+
+  const std::pair<const char*, const char*> sets[] = {{"H:1", "sample_ascii.cfg"}, {"H:2", "sample_bin.cfg"}};
+  for (auto [remote, source] : sets) {
+    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local / "*", "1"));
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    ExpectSameAsSource(r.Out, data + "/" + source);
+  }
+  if (devsim.FtpPort == 0) return;  // no pyftpdlib: memory only
+  EXPECT_EQ(items->GetItem(4)->RmtName, "B:\\RZ_1234\\R01_0102");
+  const Reply disk = Exec(TCmdBldr::C(cmREC_READ, "FAULT", items->GetItem(4)->RmtName, Local / "disk.cfg", "0"));
+  ASSERT_EQ(disk.Code, 0) << disk.Err;
+  EXPECT_EQ(disk.Out, Local / "disk.cfg");
+  ExpectSameAsSource(disk.Out, data + "/sample_bin.cfg");
+}
+
+}  // namespace
