@@ -44,6 +44,11 @@
 #include "RzkListForm.h"
 #include "MainFileView.h"
 #include "TrvkParent.h"
+#include "VerInfoForm.h"
+#include "StatusForm.h"
+#include "ActionListForm.h"
+#include "SetTimeForm.h"
+#include "StatusFrame.h"
 #include "EditTextForm.h"
 #include "dlgStartRecoreder.h"
 #include "EventsForm.h"
@@ -88,6 +93,11 @@ void InitUnits() {
   InstallDeviceRecordFiles();
   InitWrDir();
   InitTrvkParent();
+  InitVerInfoForm();
+  InitStatusForm();
+  InitActionListForm();
+  InitSetTimeForm();
+  InitStatusFrame();
   InitEditTextForm();
   InitDlgStartRecoreder();
   InitEventsForm();

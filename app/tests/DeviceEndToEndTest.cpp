@@ -1,11 +1,6 @@
 // A device of the tree against the real chain: the Mrln driver, the TCP module and the
 // simulator program serving COMTRADE sets on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 
 #include "DeviceTestSupport.h"
@@ -17,48 +12,6 @@ using namespace apptest;
 namespace fs = std::filesystem;
 
 namespace {
-
-// devsim as a child process; its TCP port is the first line it prints.
-class TDevsim {
-public:
-  explicit TDevsim(const std::string& SeedFolder) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execl(DEVSIM_FILE, DEVSIM_FILE, "--mrln", SeedFolder.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FOut = fdopen(out[0], "r");
-    char line[128];
-    while (FOut && std::fgets(line, sizeof line, FOut)) {
-      unsigned port = 0;
-      if (std::sscanf(line, "tcp port %u", &port) == 1) {
-        Port = static_cast<uint16_t>(port);
-        break;
-      }
-    }
-  }
-  ~TDevsim() { Stop(); }
-  void Stop() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-      FPid = -1;
-    }
-    if (FOut) std::fclose(FOut);
-    FOut = nullptr;
-  }
-  uint16_t Port = 0;
-
-private:
-  pid_t FPid = -1;
-  FILE* FOut = nullptr;
-};
 
 class DeviceEndToEndTest : public TDeviceTest {
 protected:

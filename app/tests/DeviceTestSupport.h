@@ -3,9 +3,12 @@
 // exports, a message pipe whose lines the test reads, and waiting with the event loop.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -116,6 +119,56 @@ private:
   std::string FPartial;
   std::vector<std::string> FLines;
 };
+
+#ifdef DEVSIM_FILE
+// devsim serving a Mrln recorder as a child process; its TCP port is the first line it
+// prints. Options are further command-line arguments ("--read-delay-ms", "200").
+class TDevsim {
+public:
+  explicit TDevsim(const std::string& SeedFolder, const std::vector<std::string>& Options = {}) {
+    std::vector<std::string> args = {DEVSIM_FILE, "--mrln", SeedFolder};
+    args.insert(args.end(), Options.begin(), Options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execv(DEVSIM_FILE, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    FOut = fdopen(out[0], "r");
+    char line[128];
+    while (FOut && std::fgets(line, sizeof line, FOut)) {
+      unsigned port = 0;
+      if (std::sscanf(line, "tcp port %u", &port) == 1) {
+        Port = static_cast<uint16_t>(port);
+        break;
+      }
+    }
+  }
+  ~TDevsim() { Stop(); }
+  void Stop() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+      FPid = -1;
+    }
+    if (FOut) std::fclose(FOut);
+    FOut = nullptr;
+  }
+  uint16_t Port = 0;
+
+private:
+  pid_t FPid = -1;
+  FILE* FOut = nullptr;
+};
+#endif
 
 }  // namespace apptest
 

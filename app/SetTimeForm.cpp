@@ -1,0 +1,90 @@
+#include "SetTimeForm.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "DialogService.h"
+#include "GuiConvert.h"
+#include "Language.h"
+#include "TreeActActions.h"
+
+namespace corvanta {
+
+namespace {
+constexpr std::string_view kGroup = "SetTimeUnit";
+std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
+}  // namespace
+
+TSetTimeForm::TSetTimeForm(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("SetTimeForm");
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  MonthCalendar = new QCalendarWidget(this);
+  MonthCalendar->setObjectName("MonthCalendar");
+  MonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  TimePicker = new QTimeEdit(this);
+  TimePicker->setObjectName("TimePicker");
+  TimePicker->setDisplayFormat("HH:mm:ss");
+  TimePicker->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  OkBtn = new QPushButton(this);
+  OkBtn->setObjectName("OkBtn");
+  OkBtn->setDefault(true);
+  OkBtn->setAutoDefault(true);
+  CancelBtn = new QPushButton(this);
+  CancelBtn->setObjectName("CancelBtn");
+  CancelBtn->setAutoDefault(false);
+  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(TimePicker);
+  buttons->addStretch(1);
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(CancelBtn);
+  auto* box = new QVBoxLayout(this);
+  box->addWidget(MonthCalendar);
+  box->addLayout(buttons);
+  box->setSizeConstraint(QLayout::SetFixedSize);
+  setWindowTitle(ToQ(Text("TXT_Caption")));
+  OkBtn->setText(ToQ(Text("TXT_OK")));
+  CancelBtn->setText(ToQ(Text("TXT_Cancel")));
+}
+
+void TSetTimeForm::showEvent(QShowEvent* Event) {
+  const QDateTime now = QDateTime::currentDateTime();
+  MonthCalendar->setSelectedDate(now.date());
+  TimePicker->setTime(now.time());
+  setWindowTitle(ToQ(Text("TXT_Caption")));
+  OkBtn->setText(ToQ(Text("TXT_OK")));
+  CancelBtn->setText(ToQ(Text("TXT_Cancel")));
+  QDialog::showEvent(Event);
+  OkBtn->setFocus();
+}
+
+TDateTime TSetTimeForm::GetDateTime() const {
+  const QDate d = MonthCalendar->selectedDate();
+  const QTime t = TimePicker->time();
+  TDateTime result = 0;
+  TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0}, result);
+  return result;
+}
+
+bool ExecSetTimeDlg(TDateTime& DateTime) {
+  TSetTimeForm dialog(QApplication::activeWindow());
+  if (DialogService().ShowModal(dialog) != QDialog::Accepted) return false;
+  DateTime = dialog.GetDateTime();
+  return true;
+}
+
+void InitSetTimeForm() {
+  static const char* const texts[][2] = {{"TXT_Caption", "Podaj czas"}, {"TXT_Cancel", "&Anuluj"}, {"TXT_OK", "&OK"}};
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  ActionDialogs().SetTime = [](TDateTime& Time) { return ExecSetTimeDlg(Time); };
+}
+
+}  // namespace corvanta

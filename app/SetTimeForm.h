@@ -1,0 +1,38 @@
+#pragma once
+// The clock dialog: a date and a time of day, preset with the computer's clock when
+// shown, asked before a device's clock is set.
+#include <QDialog>
+
+#include "DateTime.h"
+
+class QCalendarWidget;
+class QPushButton;
+class QTimeEdit;
+
+namespace corvanta {
+
+class TSetTimeForm : public QDialog {
+public:
+  explicit TSetTimeForm(QWidget* Parent = nullptr);
+
+  // The calendar's date with the picker's time of day.
+  TDateTime GetDateTime() const;
+
+  QCalendarWidget* MonthCalendar;
+  QTimeEdit* TimePicker;
+  QPushButton* OkBtn;
+  QPushButton* CancelBtn;
+
+protected:
+  // Today and the time now, and the texts of the dictionary.
+  void showEvent(QShowEvent* Event) override;
+};
+
+// Shows the dialog modally; on OK DateTime becomes the chosen date and time and the
+// result is true, on Cancel DateTime stays as it was.
+bool ExecSetTimeDlg(TDateTime& DateTime);
+
+// Start-up: the language group "SetTimeUnit" and the dialog of the clock action.
+void InitSetTimeForm();
+
+}  // namespace corvanta

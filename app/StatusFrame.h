@@ -1,0 +1,141 @@
+#pragma once
+// A device's one-line status strip in the main window's cool bar: a close button, the
+// name box that shows the connection and the running job's progress, optionally the
+// head of the job queue, and one lamp or value box per status item the driver declares.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QFrame>
+
+#include "QtMessageTarget.h"
+
+class QLabel;
+class QToolButton;
+
+namespace corvanta {
+
+class IDevStatusInterface;
+class TAppFont;
+class TCRV3StatusItemDef;
+class TDeviceStateObject;
+class TVCLDevice;
+
+// Connection, busy state and progress (percent, rounded) as the name box shows them.
+class TDeviceBoxState {
+public:
+  bool Connected = false;
+  bool Busy = false;
+  int Progress = 0;
+  bool operator==(const TDeviceBoxState&) const = default;
+  void Assign(const TDeviceBoxState& Source) { *this = Source; }
+};
+
+constexpr int32_t kFrameSilver = 0xC0C0C0;
+constexpr int32_t kFrameSkyBlue = 0xF0CAA6;  // red 166, green 202, blue 240
+constexpr int32_t kFrameWhite = 0xFFFFFF;
+
+// The lamp colour of a status item for the device state: "COLOR_ON" for a true value,
+// "COLOR_OFF" for a false one, silver for a missing value or one that is no Boolean.
+// A definition without its colour shows lime for true and grey for false.
+int32_t StatusLampColor(const TCRV3StatusItemDef& Def, const TDeviceStateObject& State);
+// The pixels of a BoxWidth-wide name box that a progress (percent) fills.
+int ProgressPixels(int BoxWidth, int Progress);
+// The task box text: "%u: %s" of the queue's length and first command while the device
+// is busy with jobs queued, else "---".
+std::string TaskBoxText(bool Busy, int Count, const std::string& Command);
+
+// A box the frame paints itself (the name box and the task box); counts its paints.
+class TPaintBox : public QWidget {
+public:
+  TPaintBox(QWidget* Parent, std::function<void(QPainter&)> Paint);
+  int PaintCount = 0;
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+
+private:
+  std::function<void(QPainter&)> FPaint;
+};
+
+// A round ("CLAMP") or square ("SLAMP") lamp.
+class TStatusShape : public QWidget {
+public:
+  TStatusShape(QWidget* Parent, bool Round);
+  void SetColor(int32_t Color);
+  int32_t Color() const { return FColor; }
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+
+private:
+  bool FRound;
+  int32_t FColor = kFrameSilver;
+};
+
+// One indicator: its definition, the lamp or the value box, and its caption.
+class TVisStatusItem {
+public:
+  TCRV3StatusItemDef* Def = nullptr;
+  TStatusShape* Lamp = nullptr;  // kinds "CLAMP" and "SLAMP"
+  QLabel* Value = nullptr;       // kinds "VALUE" and "TEXT"
+  QLabel* Caption = nullptr;
+  QWidget* Indicator() const;
+};
+
+class TStatusFrame : public QFrame {
+public:
+  explicit TStatusFrame(QWidget* Parent = nullptr);
+  ~TStatusFrame() override;
+
+  // Binds the frame to the device and builds its indicators.
+  void SetDevice(IDevStatusInterface* ADevice);
+  // Every indicator from the device state; then the name box and task box again.
+  void UpdateStatus();
+  // Repaints the name box only when connection, busy state or progress changed.
+  void UpdateBoxState();
+  // The program fonts: labels the label font, value boxes the edit-box font; laid out
+  // again.
+  void ApplyFonts(const TAppFont& Fonts);
+  void ApplyFonts();
+  void Relayout();
+  void FrameResize();
+  // The device object frees the frame in answer.
+  void CloseBtnClick();
+
+  QToolButton* CloseBtn;
+  TPaintBox* DeviceInfoBox;
+  TPaintBox* TaskBox = nullptr;  // only when "TASK_ON_FRAME" was on when built
+  IDevStatusInterface* Device = nullptr;
+  std::vector<std::unique_ptr<TVisStatusItem>> Items;
+  TDeviceBoxState ShownState;
+  TDeviceBoxState CurrentState;
+
+  // The frame's message target: the device object's messages to its windows.
+  TQtMessageTarget& MessageTarget() { return FTarget; }
+
+protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+private:
+  void BuildItems();
+  TDeviceBoxState ReadState() const;
+  void DeviceInfoBoxPaint(QPainter& P);
+  void PaintTaskBox(QPainter& P);
+  void WndProc(TGuiMessage& Message);
+  TQtMessageTarget FTarget;
+};
+
+// The strip shown for Device, or nullptr.
+TStatusFrame* FindStatusFrame(TVCLDevice& Device);
+// Shows (a new frame in a new band of the device's main window) or frees the strip.
+void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show);
+// Every shown strip takes the program fonts again (after the settings dialog).
+void ApplyStatusFrameFonts();
+
+// Start-up: device objects show their strips through this unit, and their messages to
+// their windows reach their strips too.
+void InitStatusFrame();
+
+}  // namespace corvanta
