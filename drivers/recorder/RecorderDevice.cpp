@@ -505,22 +505,25 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
     local = LocalFolderPart(local) + name;
     doStdName = true;
   }
-  // Each local target goes before it is read, so a stale file of the same name never
-  // joins a fresh download.
+  // The files arrive under hidden names beside their targets and replace them only when
+  // the download got through: a failed one leaves what was there and no part of itself,
+  // and a stale file of the same name never joins a fresh download.
   const std::string localInf = ChangeExt(local, InfoExt), localDat = ChangeExt(local, ".dat");
-  for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
+  const auto hidden = [](const std::string& Name) { return LocalFolderPart(Name) + ".~" + LocalFilePart(Name); };
+  const std::string targets[] = {local, localInf, localDat};
+  for (const std::string& f : targets) std::remove(hidden(f).c_str());
 
-  int32_t result = FileRead(remote, local, Cmd.ErrStr);
+  int32_t result = FileRead(remote, hidden(local), Cmd.ErrStr);
   if (result == rc::Ok) {
     try {
       std::string ignored;
-      FileRead(ChangeExt(remote, InfoExt), localInf, ignored);
+      FileRead(ChangeExt(remote, InfoExt), hidden(localInf), ignored);
     } catch (const std::exception&) {
       // The information file is optional.
     }
-    result = FileRead(ChangeExt(remote, ".dat"), localDat, Cmd.ErrStr);
+    result = FileRead(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
     if (result == rc::Ok) {
-      std::FILE* f = std::fopen(localDat.c_str(), "rb");
+      std::FILE* f = std::fopen(hidden(localDat).c_str(), "rb");
       if (!f) {
         Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
         result = rc::ComtradeError;
@@ -528,6 +531,14 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
         std::fclose(f);
       }
     }
+  }
+  if (result != rc::Ok && result != rc::ComtradeError) {
+    // A transfer that broke off names no file: the error text says what failed.
+    for (const std::string& f : targets) std::remove(hidden(f).c_str());
+    return result;
+  }
+  for (const std::string& f : targets) {
+    if (std::rename(hidden(f).c_str(), f.c_str()) != 0) std::remove(f.c_str());
   }
   if (result == rc::Ok) {
     std::string written, errTxt;
@@ -538,11 +549,6 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
       Cmd.ErrStr = errTxt;
       result = rc::ComtradeError;
     }
-  } else if (result != rc::ComtradeError) {
-    // A transfer that broke off leaves no part of the recording behind, and names none:
-    // the error text says what failed.
-    for (const std::string& f : {local, localInf, localDat}) std::remove(f.c_str());
-    return result;
   }
   // The local name tells the host which file to look at, also for a damaged recording.
   Cmd.SetOutStr(local);

@@ -144,6 +144,21 @@ TEST_F(OpDriver, DroppedConnectionLeavesNoPartialSet) {
   EXPECT_EQ(r.Code, 10054);
   EXPECT_FALSE(Host->IsConnected());
   EXPECT_TRUE(fs::is_empty(Local.Path));
+
+  // A named destination that exists stays as it was when the download fails.
+  std::ofstream(Local / "keep.cfg", std::ios::binary) << "old";
+  std::ofstream(Local / "keep.dat", std::ios::binary) << "old data";
+  Open();
+  Sim.Inject({SimFault::Drop, rqFile, fsRead, 12, 1});
+  EXPECT_EQ(Exec("REC_READ=FAULT,A:\\R_FAULT\\R00001.cfg," + (Local / "keep.cfg") + ",1").Code, 10054);
+  EXPECT_EQ(ReadText(Local / "keep.cfg"), "old");
+  EXPECT_EQ(ReadText(Local / "keep.dat"), "old data");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(Local.Path)) ++files;
+  EXPECT_EQ(files, 2u);
+  Open();
+  ASSERT_EQ(Exec("REC_READ=FAULT,A:\\R_FAULT\\R00001.cfg," + (Local / "keep.cfg") + ",1").Code, 0);
+  ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / "keep.cfg");
 }
 
 TEST_F(OpDriver, DamagedConfigurationIsReported) {
