@@ -335,6 +335,8 @@ bool TMeasureMode::MouseDown(TMouseButton, TShiftState Shift, int X, int Y) {
   const TChartTime t = Chart.GetStartDateTime() + sec / kDay;
   Chart.Marker1()->SetTime(t);
   Chart.Marker2()->SetTime(t);
+  // The slice between the markers is the one that copying and export take.
+  Chart.Selection.BeginAt(t);
   Chart.RequestRepaint();
   return true;
 }
@@ -342,9 +344,13 @@ bool TMeasureMode::MouseDown(TMouseButton, TShiftState Shift, int X, int Y) {
 bool TMeasureMode::MouseMove(TShiftState Shift, int X, int Y) {
   if (!Active || Shift != ssLeft) return false;
   double sec = 0;
-  if (Chart.XToSecondsFromStart(X, sec)) Chart.Marker2()->SetTime(Chart.GetStartDateTime() + sec / kDay);
+  if (Chart.XToSecondsFromStart(X, sec)) {
+    const TChartTime t = Chart.GetStartDateTime() + sec / kDay;
+    Chart.Marker2()->SetTime(t);
+    Chart.Selection.ExtendTo(t);
+  }
   Chart.LastMousePoint = QPoint(X, Y);
-  Chart.RequestRepaint();
+  Chart.RequestRebuild();  // the slice is drawn with the frame
   return true;
 }
 

@@ -98,10 +98,14 @@ void TVkChart::BuildLabelItems(TSignal& Signal, TTextItemList& List) {
   }
 }
 
-bool TVkChart::WriteLabel(QPainter& P, TSignal& Signal, const TRect& Cell, int Style, bool MeasureOnly) {
+QColor TVkChart::ContextColor(const TDrawContext& c, TColor Color, TColor Substitute) const {
+  return ToQColor(MapPrintColor(Color, Substitute, c.Surface == skPrinter, c.Colors));
+}
+
+bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, const TRect& Cell, int Style,
+                          bool MeasureOnly) {
   TTextItemList& items = TextItems();
   BuildLabelItems(Signal, items);
-  const TDrawContext& c = Screen();
   const QFontMetrics fm(P.font());
   const int lineH = fm.height() * 6 / 5, textH = fm.height();
   int x = Cell.Left, y = Cell.Top;
@@ -139,7 +143,7 @@ bool TVkChart::WriteLabel(QPainter& P, TSignal& Signal, const TRect& Cell, int S
     if (it.ColorBar) {
       const int len = Px(c.DpiX, 4), thick = std::max(1, Px(c.DpiX, 1));
       const int cy = y + textH / 2;
-      P.fillRect(QRect(x, cy - thick / 2, len, thick), ToQColor(it.Color));
+      P.fillRect(QRect(x, cy - thick / 2, len, thick), ContextColor(c, it.Color, ColorBlack));
       x += len + fm.horizontalAdvance('U');
       continue;
     }
@@ -155,10 +159,10 @@ bool TVkChart::WriteLabel(QPainter& P, TSignal& Signal, const TRect& Cell, int S
   return fits;
 }
 
-void TVkChart::DrawSignalLabels(QPainter& P, const TRect& TextRect, const TRect& TraceRect, TPlot& Plot) {
+void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect& TextRect, const TRect& TraceRect,
+                                TPlot& Plot) {
   const int count = Plot.SignalCount();
   if (count == 0 || RectWidth(TextRect) <= 0 || RectHeight(TextRect) <= 0) return;
-  const TDrawContext& c = Screen();
   P.save();
   P.setFont(font());
   const QFontMetrics fm(P.font());
@@ -166,7 +170,7 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TRect& TextRect, const TRect&
   const TTextLocation loc = TextBoxLocation();
   const bool column = loc != tbOnPlot && !(TextRect == TraceRect);
   if (column) {
-    const QColor back = ToQColor(Plot.Color);
+    const QColor back = c.Surface == skPrinter ? QColor(Qt::white) : ContextColor(c, Plot.Color, ColorWhite);
     P.setPen(HasOption(DisplayOptions2(), voFrames) ? QColor(Qt::black) : back);
     P.setBrush(back);
     P.drawRect(TextRect.Left, TextRect.Top, RectWidth(TextRect) - 1, RectHeight(TextRect) - 1);
@@ -210,25 +214,26 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TRect& TextRect, const TRect&
       bandBottom -= band;
       ++b;
     }
-    P.setPen(ToQColor(s.Color));
+    P.setPen(ContextColor(c, s.Color, ColorBlack));
     int style = 2;
     for (int st = 0; st < 2; ++st)
-      if (WriteLabel(P, s, cell, st, true)) {
+      if (WriteLabel(P, c, s, cell, st, true)) {
         style = st;
         break;
       }
-    WriteLabel(P, s, cell, style, false);
+    WriteLabel(P, c, s, cell, style, false);
   }
   P.restore();
 }
 
 // ---------------------------------------------------------------- measurement boxes
 
-void TVkChart::DrawMeasureBoxes(QPainter& P, const TRect& PlotRect, TPlot& Plot) {
+void TVkChart::DrawMeasureBoxes(QPainter& P, const TDrawContext& c, const TRect& PlotRect, TPlot& Plot) {
   if (EditMode() != gmMeasure && !KeepMeasuresVisible) return;
   if (!FMarker1 || !FMarker2 || Plot.SignalCount() == 0) return;
   TRect trace, text;
-  SplitPlotRect(Screen(), trace, text, PlotRect);
+  SplitPlotRect(c, trace, text, PlotRect);
+  const QColor boxBrush = c.Surface == skPrinter ? QColor(Qt::white) : ToQColor(kYellow);
   const TMeasureWindow w1 = MeasureWindowOf(FMarker1), w2 = MeasureWindowOf(FMarker2);
   for (int i = 0; i < Plot.SignalCount(); ++i) Plot.GetSignal(i)->UpdateMeasures(w1, w2);
   P.save();
@@ -247,10 +252,10 @@ void TVkChart::DrawMeasureBoxes(QPainter& P, const TRect& PlotRect, TPlot& Plot)
     for (int f = ifCurrent; f <= ifStdDev; ++f) {
       if (!(InfoFileds() & (1u << f)) || (binary && f != ifCurrent)) continue;
       P.setPen(QPen(Qt::black, 0));
-      P.setBrush(ToQColor(kYellow));
+      P.setBrush(boxBrush);
       P.drawRect(left, top, boxW - 1, boxH - 1);
       const TStdValue& v = sig.MeasTexts[block][f];
-      P.setPen(ToQColor(m->Color()));
+      P.setPen(ContextColor(c, m->Color(), 0x808080));
       P.drawText(left + 2, top + 1 + fm.ascent(), Q(v.Name + "=" + v.Value));
       top += 4 * h / 3;
     }
@@ -277,13 +282,15 @@ std::array<std::string, 3> TVkChart::MarkerTimeTexts() {
   return t;
 }
 
-void TVkChart::DrawMarkers(QPainter& P, TChartTime WindowStart, TChartTime WindowEnd, const TRect& LineExtent,
-                           const TRect& AxisRect) {
+void TVkChart::DrawMarkers(QPainter& P, const TDrawContext& c, TChartTime WindowStart, TChartTime WindowEnd,
+                           const TRect& LineExtent, const TRect& AxisRect) {
   if (!FMarker1 || !(WindowEnd > WindowStart)) return;
-  const TDrawContext& c = Screen();
+  const bool printing = c.Surface == skPrinter;
+  const int penWidth = printing ? std::max(1, Px(c.DpiX, 0.05)) : 0;
+  const QColor boxBrush = printing ? QColor(Qt::white) : ToQColor(kYellow);
   P.save();
   auto line = [&](TMarker* m) {
-    P.setPen(QPen(ToQColor(m->Color()), 0));
+    P.setPen(QPen(ContextColor(c, m->Color(), 0x808080), penWidth));
     int x = 0;
     if (m->Time() >= WindowStart && m->Time() <= WindowEnd && TimeToX(AxisRect, true, x, c, m->Time()))
       P.drawLine(x, LineExtent.Top, x, LineExtent.Bottom - 1);
@@ -292,7 +299,7 @@ void TVkChart::DrawMarkers(QPainter& P, TChartTime WindowStart, TChartTime Windo
     TMarker* m = FMarkers->Items(i);
     if (!m->Shown() || !m->Placed()) continue;
     line(m);
-    if (!HasOption(DisplayOptions2(), voMarkerWindow)) continue;
+    if (printing || !HasOption(DisplayOptions2(), voMarkerWindow)) continue;
     int x1 = 0, x2 = 0;
     if (!TimeToX(AxisRect, false, x1, c, m->GetWindowStart()) || !TimeToX(AxisRect, false, x2, c, m->GetWindowEnd()))
       continue;
@@ -331,7 +338,7 @@ void TVkChart::DrawMarkers(QPainter& P, TChartTime WindowStart, TChartTime Windo
       int left = LineExtent.Left + 9 * w;
       for (const std::string& t : texts) {
         P.setPen(QPen(Qt::black, 0));
-        P.setBrush(ToQColor(kYellow));
+        P.setBrush(boxBrush);
         P.drawRect(left, top, w + b - 1, bottom - top - 1);
         P.drawText(left + 2, top + 1 + fm.ascent(), Q(t));
         left += b + 4 * w;

@@ -107,6 +107,8 @@ void TMarker::MoveTo(int Left, int Top) {
 }
 
 void TMarker::UpdatePosition() {
+  // A marker not yet placed stands in the corner and must not catch the mouse there.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !Placed());
   const TDrawContext& c = FChart.Screen();
   int X = 0;
   const TRect band = DragBand();

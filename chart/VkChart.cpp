@@ -590,7 +590,7 @@ void TVkChart::DrawPlotContents(QPainter& P, TPlot& Plot, const TRect& PlotRect)
     }
   }
   P.restore();
-  DrawSignalLabels(P, text, trace, Plot);
+  DrawSignalLabels(P, c, text, trace, Plot);
   if (HasOption(DisplayOptions2(), voFrames)) {
     P.setPen(QPen(Qt::black, 0));
     P.setBrush(Qt::NoBrush);
@@ -606,7 +606,7 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
     P.save();
     P.setClipRect(ToQRect(Area));
     DrawPlotContents(P, Plot, Rect);
-    DrawMeasureBoxes(P, Rect, Plot);
+    DrawMeasureBoxes(P, c, Rect, Plot);
     P.restore();
     return;
   }
@@ -629,7 +629,7 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
     Plot.ImageValid = true;
   }
   P.drawImage(Rect.Left, Rect.Top, img);
-  DrawMeasureBoxes(P, Rect, Plot);
+  DrawMeasureBoxes(P, c, Rect, Plot);
 }
 
 void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const TRect& Area, int First,
@@ -673,7 +673,7 @@ void TVkChart::paintEvent(QPaintEvent*) {
   const TDrawContext& c = Screen();
   TRect lines = c.PlotsArea;
   lines.Top = c.TimeAxis.Top;
-  DrawMarkers(painter, c.WindowStart, c.WindowEnd, lines, c.TimeAxis);
+  DrawMarkers(painter, c, c.WindowStart, c.WindowEnd, lines, c.TimeAxis);
   for (int i = FMarkers->Count() - 1; i >= 0; --i)
     if (FMarkers->Items(i)->Shown() && FMarkers->Items(i)->Placed()) FMarkers->Items(i)->DrawMarker(painter);
   if (FZeroMarker->Shown()) FZeroMarker->DrawMarker(painter);

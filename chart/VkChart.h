@@ -123,10 +123,13 @@ public:
 
   // ---- overlays: labels, measurement boxes, marker lines and time boxes
   void BuildLabelItems(TSignal& Signal, TTextItemList& List);
-  void DrawSignalLabels(QPainter& Painter, const TRect& TextRect, const TRect& TraceRect, TPlot& Plot);
-  void DrawMeasureBoxes(QPainter& Painter, const TRect& PlotRect, TPlot& Plot);
-  void DrawMarkers(QPainter& Painter, TChartTime WindowStart, TChartTime WindowEnd, const TRect& LineExtent,
-                   const TRect& AxisRect);
+  // On a printer context the boxes are white, the colours mapped for black-and-white
+  // printers and the measuring windows left out.
+  void DrawSignalLabels(QPainter& Painter, const TDrawContext& Context, const TRect& TextRect,
+                        const TRect& TraceRect, TPlot& Plot);
+  void DrawMeasureBoxes(QPainter& Painter, const TDrawContext& Context, const TRect& PlotRect, TPlot& Plot);
+  void DrawMarkers(QPainter& Painter, const TDrawContext& Context, TChartTime WindowStart, TChartTime WindowEnd,
+                   const TRect& LineExtent, const TRect& AxisRect);
   // The texts of the time boxes ("t1=...", "t2=...", "dt=..."), empty where not shown.
   std::array<std::string, 3> MarkerTimeTexts();
 
@@ -182,7 +185,10 @@ private:
   void ExecuteAction(const std::string& Name);
   // Label writing of one cell in style 0 (whole pieces), 1 (at blanks) or 2 (anywhere);
   // false when the label does not fit. MeasureOnly draws only the colour bar.
-  bool WriteLabel(QPainter& Painter, TSignal& Signal, const TRect& Cell, int Style, bool MeasureOnly);
+  bool WriteLabel(QPainter& Painter, const TDrawContext& Context, TSignal& Signal, const TRect& Cell, int Style,
+                  bool MeasureOnly);
+  // A colour as Context draws it (grey or Substitute for black-and-white printing).
+  QColor ContextColor(const TDrawContext& Context, TColor Color, TColor Substitute) const;
 
   // Creation order: markers, phasor windows and mouse modes come before the scroll
   // bars; the actions and the popup menu after them; the redraw thread last.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -220,6 +221,11 @@ TEST_F(ChartFixture, MeasurePressAndDragPlaceTheMarkers) {
   Release({XOf(6), y});
   EXPECT_EQ(chart->Marker1()->Time(), t3);
   EXPECT_EQ(chart->Marker2()->Time(), t6);
+  // The slice between them is the one export takes.
+  TChartTime a = 0, b = 0;
+  ASSERT_TRUE(chart->GetSelection(a, b));
+  EXPECT_EQ(a, t3);
+  EXPECT_EQ(b, t6);
 }
 
 TEST_F(ChartFixture, ClicksSelectAndCtrlClickUnselects) {
@@ -911,6 +917,49 @@ TEST_F(DialogFixture, DateAloneEnablesNoApplyButOkTakesIt) {
   EXPECT_EQ(dialogs.Calls()[1].Kind, TScriptedDialogService::kMessage);
   EXPECT_NEAR(double((m.Time() - At(3)) * kDay), 86400, 1e-3);
   EXPECT_EQ(m.WindowPos(), mwRight);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartFixture, MarkersOnAPrinterContext) {
+  chart->ForceBlackAndWhite = true;
+  chart->SetDisplayOptions2(OptionBit(voMarkerWindow));
+  chart->SetTextBoxLocation(tbOnPlot);
+  chart->Marker1()->SetTimeEx(false, At(3));
+  chart->Marker2()->SetTimeEx(false, At(6));
+  chart->DoRedraw();
+  TDrawContext page = C();
+  page.Surface = skPrinter;
+  page.Colors = 2;
+  QImage img(chart->size(), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    p.setFont(chart->font());
+    TRect lines = page.PlotsArea;
+    chart->DrawMarkers(p, page, page.WindowStart, page.WindowEnd, lines, page.TimeAxis);
+  }
+  int x1 = 0;
+  ASSERT_TRUE(chart->TimeToX(page.TimeAxis, true, x1, page, At(3)));
+  EXPECT_EQ(img.pixelColor(x1, AnalogY()), QColor(0x80, 0x80, 0x80));  // grey, not red
+  int yellow = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) yellow += img.pixelColor(x, y) == QColor(Qt::yellow);
+  EXPECT_EQ(yellow, 0);  // white time boxes
+  // No measuring window on paper; on the screen its edge is there.
+  int x0 = 0;
+  ASSERT_TRUE(chart->TimeToX(C().TimeAxis, false, x0, C(), chart->Marker1()->GetWindowStart()));
+  if (x0 == x1) --x0;
+  EXPECT_EQ(img.pixelColor(x0, AnalogY()), QColor(Qt::white));
+  QImage screen(chart->size(), QImage::Format_RGB32);
+  screen.fill(Qt::white);
+  {
+    QPainter p(&screen);
+    chart->DrawMarkers(p, C(), C().WindowStart, C().WindowEnd, C().PlotsArea, C().TimeAxis);
+  }
+  EXPECT_NE(screen.pixelColor(x0, AnalogY()), QColor(Qt::white));
 }
 
 }  // namespace
