@@ -115,7 +115,7 @@ void TExtMemo::RefreshTexts() {
   FHideButton->setToolTip(Text("KEY_HIDE"));
   FClearButton->setToolTip(Text("KEY_CLEAR"));
   FLogButton->setToolTip(Text("KEY_LOG_ON"));
-  const char* keys[] = {"KEY_COPY", "KEY_SELECT_ALL", "KEY_CLEAR", "KEY_FONTS"};
+  const char* keys[] = {"KEY_COPY", "KEY_SELECT_ALL", "KEY_MENU_CLEAR", "KEY_FONTS"};
   QList<QAction*> items = FMenu->actions();
   for (int i = 0; i < items.size() && i < 4; ++i) items[i]->setText(Text(keys[i]));
 }
@@ -334,6 +334,7 @@ void InitExtMemo() {
   TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
   g->AddItem("KEY_HIDE", "Ukryj");
   g->AddItem("KEY_CLEAR", "CLEAR");
+  g->AddItem("KEY_MENU_CLEAR", "CLEAR");
   g->AddItem("KEY_LOG_ON", "Zapisuj komunikaty do pliku Log");
   g->AddItem("KEY_COPY", "Kopiuj");
   g->AddItem("KEY_SELECT_ALL", "Zaznacz wszystko");

@@ -1,0 +1,42 @@
+#pragma once
+// The translation editor's work on a language file: the phrases of LANG_CFG /
+// LANG_GROUP / LANG_ITEM, a check for groups of one name, and copying a translation to
+// phrases with the same Polish source, within the file or from another file of the
+// same language. Every comparison here is exact; the dictionary's own lookups ignore
+// letter case, the editor's must not.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Language.h"
+
+namespace corvanta {
+
+using TLangMsg = std::function<void(const std::string& Text)>;
+// The item changed and its text before the change.
+using TLangChange = std::function<void(TXLangItem& Item, const std::string& OldText)>;
+
+// A phrase is untranslated while its text is its source text.
+inline bool IsTranslated(const TXLangItem& Item) { return Item.Text != Item.OrgText; }
+
+// Reports every pair of groups of one name; true when there is none.
+bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg);
+// Within one group: every item of source OrgTxt (only untranslated ones unless
+// AllItems) whose text is not already NewTxt gets NewTxt.
+void ImportPhrase(TXLangGroup& Group, bool AllItems, const std::string& OrgTxt, const std::string& NewTxt,
+                  const TLangChange& OnChange);
+// ImportPhrase over every group, or with ByGroup only over the group named GroupName.
+void ImportText(TXLangCfg& Cfg, bool ByGroup, bool AllItems, const std::string& NewTxt, const std::string& OrgTxt,
+                const std::string& GroupName, const TLangChange& OnChange);
+// The translated phrases of another file of the same language, in its order (the last
+// of one source wins). Throws Exception when the file cannot be loaded or its language
+// differs; nothing is changed then.
+void ImportFile(TXLangCfg& Cfg, const std::string& FileName, bool ByGroup, bool AllItems, const TLangChange& OnChange);
+
+// A language file read into a new model; the node layer's messages go to OnMsg. Throws
+// Exception when the file cannot be read or parsed, or is no language file.
+std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& OnMsg);
+// Written in the UTF-8 form, the previous file kept as its "~" backup. Throws.
+void SaveLangFile(TXLangCfg& Cfg, const std::string& FileName);
+
+}  // namespace corvanta

@@ -1,0 +1,578 @@
+#include "MainForm.h"
+
+#include <filesystem>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "DialogService.h"
+#include "Exception.h"
+#include "ExtMemo.h"
+#include "GuiConvert.h"
+#include "ModulePath.h"
+#include "ModuleVersions.h"
+#include "VkAboutForm.h"
+#include "XObject.h"
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kCaption = "VkTranslator";
+constexpr const char* kSettingsName = "VkTranslator.ini";
+constexpr int kItemRole = Qt::UserRole + 1;
+constexpr int kGroupRole = Qt::UserRole + 2;
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home ? home : ".";
+}
+
+QTableWidgetItem* Cell(const std::string& Text, bool Editable) {
+  auto* c = new QTableWidgetItem(ToQ(Text));
+  c->setFlags(Editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::ItemIsEnabled);
+  return c;
+}
+}  // namespace
+
+// ---- import mode ---------------------------------------------------------------------
+
+TImportModeForm::TImportModeForm(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("ImportModeForm");
+  setWindowTitle("Import fraz");
+  auto* box = new QVBoxLayout(this);
+  TextOnly = new QRadioButton("Wprowadź, gdy zgadza się text orginału", this);
+  GroupCheckBox = new QRadioButton("Wprowadź, gdy zgadza się text orginału i nazwa grupy", this);
+  GroupCheckBox->setObjectName("GroupCheckBox");
+  GroupCheckBox->setChecked(true);
+  box->addWidget(TextOnly);
+  box->addWidget(GroupCheckBox);
+  auto* buttons = new QHBoxLayout;
+  auto* ok = new QPushButton("Ok", this);
+  auto* cancel = new QPushButton("Cancel", this);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  box->addLayout(buttons);
+}
+
+// ---- window placement ----------------------------------------------------------------
+
+void WriteFormPos(QWidget& Form, TMemIniFile& Ini, const std::string& Section) {
+  const Qt::WindowStates s = Form.windowState();
+  const int state = s & Qt::WindowMinimized ? 1 : s & Qt::WindowMaximized ? 2 : 0;
+  Ini.WriteInteger(Section, "WinState", state);
+  if (state != 0) return;
+  Ini.WriteInteger(Section, "Width", Form.width());
+  Ini.WriteInteger(Section, "Height", Form.height());
+  Ini.WriteInteger(Section, "Top", Form.y());
+  Ini.WriteInteger(Section, "Left", Form.x());
+}
+
+void ReadFormPos(QWidget& Form, const TMemIniFile& Ini, const std::string& Section) {
+  Form.resize(Ini.ReadInteger(Section, "Width", Form.width()), Ini.ReadInteger(Section, "Height", Form.height()));
+  Form.move(Ini.ReadInteger(Section, "Left", Form.x()), Ini.ReadInteger(Section, "Top", Form.y()));
+  const int state = Ini.ReadInteger(Section, "WinState", 0);
+  if (state == 1) Form.setWindowState(Qt::WindowMinimized);
+  else if (state == 2) Form.setWindowState(Qt::WindowMaximized);
+}
+
+// ---- the main window -----------------------------------------------------------------
+
+TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
+  setObjectName("MainForm");
+  setWindowTitle(kCaption);
+  resize(900, 600);
+
+  TreeView = new QTreeWidget;
+  TreeView->setObjectName("TreeView");
+  TreeView->setHeaderHidden(true);
+  TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+  Grid = new QTableWidget(0, 5);
+  Grid->setObjectName("Grid");
+  Grid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Grid->setHorizontalHeaderLabels({"pl.", "grupa.", "ident.", "orginał", "text"});
+  Grid->verticalHeader()->hide();
+  Grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(Grid->font()).height() + 6);
+  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+  Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
+  Grid->horizontalHeader()->setStretchLastSection(false);
+
+  ExtMemo = new TExtMemo;
+  ExtMemo->SetLogging(false);
+
+  MainSpliter = new QSplitter(Qt::Horizontal);
+  MainSpliter->setObjectName("MainSpliter");
+  MainSpliter->addWidget(TreeView);
+  MainSpliter->addWidget(Grid);
+  MainSpliter->setStretchFactor(1, 1);
+  BottomSpliter = new QSplitter(Qt::Vertical);
+  BottomSpliter->setObjectName("BottomSpliter");
+  BottomSpliter->addWidget(MainSpliter);
+  BottomSpliter->addWidget(ExtMemo);
+  BottomSpliter->setStretchFactor(0, 1);
+  BottomSpliter->setSizes({440, 120});
+  MainSpliter->setSizes({220, 680});
+  setCentralWidget(BottomSpliter);
+
+  StatusBar1 = new QStatusBar;
+  StatusBar1->setObjectName("StatusBar1");
+  setStatusBar(StatusBar1);
+
+  BuildActions();
+  BuildMenus();
+
+  connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Node) { ShowGroup(Node); });
+  connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* C) { GridSetEditText(C); });
+  // Only the translation column takes the cursor.
+  connect(Grid, &QTableWidget::currentCellChanged, this, [this](int Row, int Column) {
+    if (Column != 4 && Row >= 0) Grid->setCurrentCell(Row, 4);
+  });
+  ExtMemo->OnVisChange = [this](TExtMemo&, bool Visible) { ExMemoBtn->setChecked(Visible); };
+
+  ReadSettings();
+  UpdateActions();
+}
+
+TMainForm::~TMainForm() {
+  if (!FSettingsWritten) WriteSettings();
+}
+
+void TMainForm::BuildActions() {
+  auto make = [this](const char* Name, const char* Caption, const char* Hint, QKeySequence Key,
+                     QStyle::StandardPixmap Icon, bool Checkable = false) {
+    auto* a = new QAction(style()->standardIcon(Icon), QString::fromUtf8(Caption), this);
+    a->setObjectName(Name);
+    a->setToolTip(QString::fromUtf8(Hint));
+    a->setShortcut(Key);
+    a->setCheckable(Checkable);
+    addAction(a);
+    return a;
+  };
+  ExMemoBtn = make("ExMemoBtn", "Komunikaty", "Komunikaty", {}, QStyle::SP_FileDialogDetailedView, true);
+  ExMemoBtn->setChecked(true);
+  FileOpenAct = make("FileOpenAct", "Otwórz", "Otwórz", QKeySequence::Open, QStyle::SP_DialogOpenButton);
+  SaveAct = make("SaveAct", "Zapisz", "Zapisz", QKeySequence::Save, QStyle::SP_DialogSaveButton);
+  FileSaveAs = make("FileSaveAs", "Zapisz jako", "Zapisz jako", {}, QStyle::SP_DriveFDIcon);
+  ImportFrazAct = make("ImportFrazAct", "Import fraz", "Import fraz", {}, QStyle::SP_ArrowDown);
+  ChangeModeAct = make("ChangeModeAct", "Pokaz tylko nieprzetłumaczone", "Pokaz tylko nieprzetłumaczone",
+                       QKeySequence(Qt::Key_F5), QStyle::SP_FileDialogListView, true);
+  AutoReplaceModeAct = make("AutoReplaceModeAct", "Szukaj podobnych fraz", "Szukaj podobnych fraz",
+                            QKeySequence(Qt::Key_F6), QStyle::SP_BrowserReload, true);
+  ForceChgAct = make("ForceChgAct", "Forsuj zmiany ", "Forsuj zmiany w przetłumaczonych frazach",
+                     QKeySequence(Qt::Key_F7), QStyle::SP_MessageBoxWarning, true);
+  FindAct = make("FindAct", "Znajdź", "Znajdź", QKeySequence::Find, QStyle::SP_FileDialogContentsView);
+  FindAgainAct = make("FindAgainAct", "Znajdź następny", "Znajdź następny", QKeySequence(Qt::Key_F3),
+                      QStyle::SP_ArrowForward);
+  ExitItem = make("ExitItem", "Exit", "Exit", {}, QStyle::SP_DialogCloseButton);
+  AboutItem = make("Oprogramie1", "O programie", "O programie", {}, QStyle::SP_MessageBoxInformation);
+
+  connect(ExMemoBtn, &QAction::toggled, this, [this](bool On) { ExtMemo->setVisible(On); });
+  connect(FileOpenAct, &QAction::triggered, this, [this] {
+    TFileDialogRequest r;
+    r.Filter = "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*";
+    r.DefaultExt = "lng";
+    r.FileName = FFileName;
+    if (DialogService().OpenFile(r) && !r.FileName.empty()) LoadFile(r.FileName);
+  });
+  connect(SaveAct, &QAction::triggered, this, [this] {
+    if (FCfg && FModified) SaveFile(FFileName);
+  });
+  connect(FileSaveAs, &QAction::triggered, this, [this] { SaveAs(); });
+  connect(ImportFrazAct, &QAction::triggered, this, [this] { Import(); });
+  connect(ChangeModeAct, &QAction::toggled, this, [this](bool On) {
+    FFilterOn = On;
+    ShowGroup(TreeView->currentItem());
+  });
+  connect(AutoReplaceModeAct, &QAction::toggled, this, [this](bool On) { FAutoReplace = On; });
+  connect(ForceChgAct, &QAction::toggled, this, [this](bool On) { FForceChg = On; });
+  connect(FindAct, &QAction::triggered, this, [this] { Find(); });
+  connect(FindAgainAct, &QAction::triggered, this, [this] { FindAgain(); });
+  connect(ExitItem, &QAction::triggered, this, [this] { close(); });
+  connect(AboutItem, &QAction::triggered, this, [this] { ShowAbout(); });
+}
+
+void TMainForm::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&Plik");
+  file->setObjectName("PlikMenu");
+  for (QAction* a : {FileOpenAct, SaveAct, FileSaveAs, ImportFrazAct}) file->addAction(a);
+  file->addSeparator();
+  file->addAction(ExitItem);
+  QMenu* options = menuBar()->addMenu("&Opcje");
+  options->setObjectName("OpcjeMenu");
+  for (QAction* a : {ChangeModeAct, AutoReplaceModeAct, ForceChgAct}) options->addAction(a);
+  options->addSeparator();
+  options->addAction(FindAct);
+  options->addAction(FindAgainAct);
+  QMenu* help = menuBar()->addMenu("P&omoc");
+  help->setObjectName("PomocMenu");
+  help->addAction(AboutItem);
+
+  QToolBar* bar = addToolBar("ToolBar");
+  bar->setObjectName("ToolBar");
+  bar->setMovable(false);
+  bar->addAction(ExMemoBtn);
+  // The open button drops down the recent files.
+  ReOpenMenu = new QMenu(this);
+  ReOpenMenu->setObjectName("ReOpenMenu");
+  connect(ReOpenMenu, &QMenu::aboutToShow, this, [this] { FillReopenMenu(); });
+  auto* open = new QToolButton(bar);
+  open->setObjectName("OpenButton");
+  open->setDefaultAction(FileOpenAct);
+  open->setMenu(ReOpenMenu);
+  open->setPopupMode(QToolButton::MenuButtonPopup);
+  bar->addWidget(open);
+  for (QAction* a : {SaveAct, FileSaveAs, ImportFrazAct, FindAct, FindAgainAct}) bar->addAction(a);
+  bar->addSeparator();
+  for (QAction* a : {ChangeModeAct, AutoReplaceModeAct, ForceChgAct}) bar->addAction(a);
+}
+
+void TMainForm::FillReopenMenu() {
+  ReOpenMenu->clear();
+  for (const TReopenList::MenuEntry& e : FReopen.MenuEntries()) {
+    QString caption = ToQ(e.Caption);
+    caption.replace("&", "&&");
+    QAction* a = ReOpenMenu->addAction(caption);
+    const std::string name = FReopen.Item(e.Tag).FileName;
+    connect(a, &QAction::triggered, this, [this, name] { LoadFile(name); });
+  }
+}
+
+std::string TMainForm::SettingsFileName() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string folder = (xdg && *xdg ? std::string(xdg) : HomeFolder() + "/.config") + "/Vorntek";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string name = folder + "/" + kSettingsName;
+  // A failed copy leaves the defaults; copy_options::none never replaces a file.
+  if (!fs::exists(name, ec)) fs::copy_file(ModulePath() + "/" + kSettingsName, name, fs::copy_options::none, ec);
+  return name;
+}
+
+void TMainForm::ReadSettings() {
+  TExtIniFile ini(SettingsFileName());
+  FReopen.LoadFromIni(ini, "ReOpen");
+  QList<int> tree = MainSpliter->sizes();
+  const int treeWidth = ini.ReadInteger("Main", "Tree_width", tree[0]);
+  MainSpliter->setSizes({treeWidth, std::max(100, tree[0] + tree[1] - treeWidth)});
+  QList<int> bottom = BottomSpliter->sizes();
+  const int paneHeight = ini.ReadInteger("Main", "ExtMem_Height", bottom[1]);
+  BottomSpliter->setSizes({std::max(100, bottom[0] + bottom[1] - paneHeight), paneHeight});
+  ReadFormPos(*this, ini, "MainForm");
+  ChangeModeAct->setChecked(ini.ReadBool("Main", "FilterOn", false));
+  AutoReplaceModeAct->setChecked(ini.ReadBool("Main", "AutoReplace", false));
+  ForceChgAct->setChecked(ini.ReadBool("Main", "ForceChg", false));
+}
+
+void TMainForm::WriteSettings() {
+  FSettingsWritten = true;
+  try {
+    TExtIniFile ini(SettingsFileName());
+    FReopen.SaveToIni(ini, "ReOpen");
+    ini.WriteInteger("Main", "Tree_width", MainSpliter->sizes()[0]);
+    ini.WriteInteger("Main", "ExtMem_Height", BottomSpliter->sizes()[1]);
+    WriteFormPos(*this, ini, "MainForm");
+    ini.WriteBool("Main", "FilterOn", FFilterOn);
+    ini.WriteBool("Main", "AutoReplace", FAutoReplace);
+    ini.WriteBool("Main", "ForceChg", FForceChg);
+    ini.UpdateFile();
+  } catch (const std::exception&) {
+    // Settings that cannot be written are lost for this run only; the window still goes.
+  }
+}
+
+void TMainForm::OpenAtStart(const std::vector<std::string>& Args) {
+  if (!Args.empty()) LoadFile(Args[0]);
+  else if (FReopen.Count() > 0) LoadFile(FReopen.GetLastFile());
+}
+
+void TMainForm::AddMessage(const std::string& Text) { ExtMemo->AddText(Text); }
+
+void TMainForm::ShowError(const std::string& Text) { DialogService().MessageDlg(Text, kCaption, mtError, mbOK); }
+
+bool TMainForm::AskSave() {
+  if (!FModified) return true;
+  switch (DialogService().MessageDlg("Plik został zmodyfikowany\rCzy chcesz zapisać", kCaption, mtConfirmation,
+                                     mbYesNoCancel)) {
+    case mrYes: return SaveFile(FFileName);
+    case mrNo: return true;
+    default: return false;
+  }
+}
+
+bool TMainForm::LoadFile(const std::string& Name) {
+  if (!AskSave()) return false;
+  std::unique_ptr<TXLangCfg> cfg;
+  try {
+    cfg = LoadLangFile(Name, [this](const std::string& T) { AddMessage(T); });
+  } catch (const std::exception& e) {
+    // The open file, its edits and its name stay: a later save never writes them over
+    // the file that failed.
+    ShowError(e.what());
+    return false;
+  }
+  FCfg = std::move(cfg);
+  FFileName = Name;
+  FModified = false;
+  UpdateCaption();
+  if (!CheckGroups(*FCfg, [this](const std::string& T) { AddMessage(T); }))
+    DialogService().MessageDlg("Błąd pliku języka", kCaption, mtError, mbOK);
+  AddMessage("Język załadowanego pliku  :" + FCfg->Language + "\\n");
+
+  FFilling = true;
+  TreeView->clear();
+  auto* root = new QTreeWidgetItem(TreeView, {ToQ(FCfg->XName())});
+  for (size_t i = 0; i < FCfg->ChildCount(); ++i)
+    if (TXLangGroup* g = FCfg->GetItem(i)) {
+      auto* child = new QTreeWidgetItem(root, {ToQ(g->XName())});
+      child->setData(0, kGroupRole, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(g)));
+    }
+  FFilling = false;
+  TreeView->setCurrentItem(root);
+  ShowGroup(root);
+  root->setExpanded(true);
+  FReopen.AddFile(Name);
+  UpdateActions();
+  return true;
+}
+
+bool TMainForm::SaveFile(const std::string& Name) {
+  if (!FCfg) return false;
+  try {
+    SaveLangFile(*FCfg, Name);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+  FFileName = Name;
+  FModified = false;
+  UpdateCaption();
+  UpdateActions();
+  return true;
+}
+
+void TMainForm::SaveAs() {
+  if (!FCfg) return;
+  TFileDialogRequest r;
+  r.Title = "Zapisz jako";
+  r.Filter = "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*";
+  r.DefaultExt = "lng";
+  r.FileName = FFileName;
+  if (DialogService().SaveFile(r) && !r.FileName.empty()) SaveFile(r.FileName);
+}
+
+void TMainForm::InitColumns() {
+  const QFontMetrics m(Grid->font());
+  for (int i = 1; i <= 4; ++i) FColWidths[i] = m.horizontalAdvance(Grid->horizontalHeaderItem(i)->text()) + 10;
+  FShown = 0;
+  FTotal = 0;
+}
+
+void TMainForm::AddRow(TXLangItem& Item, const std::string& GroupName) {
+  ++FTotal;
+  if (FFilterOn && IsTranslated(Item)) return;
+  const int row = FShown;
+  if (Grid->rowCount() <= row) Grid->setRowCount(row + 1);
+  const std::string texts[5] = {std::to_string(row + 1), GroupName, Item.XName(), Item.OrgText, Item.Text};
+  const QFontMetrics m(Grid->font());
+  for (int c = 0; c < 5; ++c) {
+    QTableWidgetItem* cell = Cell(texts[c], c == 4);
+    if (c == 4) cell->setData(kItemRole, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(&Item)));
+    Grid->setItem(row, c, cell);
+    if (c > 0) FColWidths[c] = std::max(FColWidths[c], m.horizontalAdvance(cell->text()) + 10);
+  }
+  ++FShown;
+}
+
+void TMainForm::ShowGroup(QTreeWidgetItem* Node) {
+  if (FFilling) return;
+  FFilling = true;
+  Grid->setUpdatesEnabled(false);
+  Grid->clearContents();
+  Grid->setRowCount(0);
+  InitColumns();
+  if (Node && FCfg) {
+    auto addGroup = [this](TXLangGroup& g) {
+      const std::string name = g.XName();
+      for (size_t i = 0; i < g.ChildCount(); ++i)
+        if (TXLangItem* item = g.GetItem(i)) AddRow(*item, name);
+    };
+    if (auto* g = reinterpret_cast<TXLangGroup*>(Node->data(0, kGroupRole).toULongLong())) addGroup(*g);
+    else
+      for (size_t i = 0; i < FCfg->ChildCount(); ++i)
+        if (TXLangGroup* g = FCfg->GetItem(i)) addGroup(*g);
+  }
+  if (FShown == 0) {
+    Grid->setRowCount(1);
+    Grid->setItem(0, 0, Cell("1", false));
+    for (int c = 1; c < 5; ++c) Grid->setItem(0, c, Cell("", false));
+  }
+  Grid->setColumnWidth(0, QFontMetrics(Grid->font()).horizontalAdvance(QString::number(FShown + 1)) + 16);
+  for (int c = 1; c <= 4; ++c) Grid->setColumnWidth(c, FColWidths[c]);
+  Grid->setUpdatesEnabled(true);
+  FFilling = false;
+  StatusBar1->showMessage(QString::asprintf("Załadowano %u wierszy przetłumaczonych %u", unsigned(FTotal),
+                                            unsigned(FShown)));
+}
+
+TXLangItem* TMainForm::RowItem(int Row) const {
+  QTableWidgetItem* cell = Grid->item(Row, 4);
+  return cell ? reinterpret_cast<TXLangItem*>(cell->data(kItemRole).toULongLong()) : nullptr;
+}
+
+void TMainForm::GridSetEditText(QTableWidgetItem* C) {
+  if (FFilling || !C || C->column() != 4) return;
+  TXLangItem* item = RowItem(C->row());
+  if (!item) return;
+  const std::string text = FromQ(C->text());
+  if (text == item->Text) return;
+  item->Text = text;
+  SetModified(true);
+  if (!FAutoReplace) return;
+  ExtMemo->Clear();
+  FFilling = true;  // the grid's own rows change below
+  try {
+    ImportText(*FCfg, false, FForceChg, item->Text, item->OrgText, {},
+               [this](TXLangItem& I, const std::string& Old) { ItemChanged(I, Old); });
+  } catch (...) {
+    FFilling = false;
+    throw;
+  }
+  FFilling = false;
+}
+
+void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
+  auto* group = dynamic_cast<TXLangGroup*>(Item.Owner());
+  AddMessage("Zmaina w " + (group ? group->XName() : std::string()) + "\\\\" + Item.XName() + " : z [" + OldText +
+             "] w [" + Item.Text + "]\\n");
+  const bool filling = FFilling;
+  FFilling = true;
+  for (int r = 0; r < Grid->rowCount(); ++r)
+    if (RowItem(r) == &Item) Grid->item(r, 4)->setText(ToQ(Item.Text));
+  FFilling = filling;
+  SetModified(true);
+}
+
+void TMainForm::SetModified(bool Value) {
+  if (Value == FModified) return;
+  FModified = Value;
+  UpdateCaption();
+  UpdateActions();
+}
+
+void TMainForm::UpdateCaption() { setWindowTitle(ToQ(FFileName + (FModified ? "*" : ""))); }
+
+void TMainForm::UpdateActions() {
+  SaveAct->setEnabled(FCfg && FModified);
+  FileSaveAs->setEnabled(FCfg != nullptr);
+  ImportFrazAct->setEnabled(FCfg != nullptr);
+  FindAgainAct->setEnabled(!FSearchText.empty());
+}
+
+void TMainForm::Import() {
+  if (!FCfg) return;
+  TFileDialogRequest r;
+  r.Filter = "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*";
+  r.DefaultExt = "lng";
+  if (!DialogService().OpenFile(r) || r.FileName.empty()) return;
+  TImportModeForm mode(this);
+  if (DialogService().ShowModal(mode) != QDialog::Accepted) return;
+  ExtMemo->Clear();
+  try {
+    ImportFile(*FCfg, r.FileName, mode.GroupCheckBox->isChecked(), FForceChg,
+               [this](TXLangItem& I, const std::string& Old) { ItemChanged(I, Old); });
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TMainForm::Find() {
+  std::string text = FSearchText;
+  if (!DialogService().InputQuery("Znajdź", "Text do szukania", text)) return;
+  FSearchText = text;
+  FSearchRow = 0;
+  UpdateActions();
+  FindNext();
+}
+
+void TMainForm::FindAgain() {
+  if (FSearchText.empty()) return;
+  if (FSearchRow < Grid->rowCount()) ++FSearchRow;
+  FindNext();
+}
+
+void TMainForm::FindNext() {
+  const QString wanted = ToQ(FSearchText).toUpper();
+  for (int r = FSearchRow; r < Grid->rowCount(); ++r)
+    for (int c = 1; c <= 4; ++c)
+      if (QTableWidgetItem* cell = Grid->item(r, c); cell && cell->text().toUpper().contains(wanted)) {
+        FSearchRow = r;
+        Grid->setCurrentCell(r, 4);
+        return;
+      }
+  DialogService().MessageDlg("Koniec pliku", "Znajdź", mtInformation, mbOK);
+}
+
+void TMainForm::ShowAbout() {
+  TSoftConfig config;
+  config.ProgramFile = ProgramFileName();
+  config.Masks = "VkTranslator;CorvantaV3;Ranvel;*.so;*.cmm";
+  config.ProductName = "VkTranslator";
+  TVkAboutForm form(config, this);
+  form.SetModuleMode(true);
+  DialogService().ShowModal(form);
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+  if (!AskSave()) {
+    Event->ignore();
+    return;
+  }
+  WriteSettings();
+  QMainWindow::closeEvent(Event);
+}
+
+void InitTranslator() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitModuleVersions();
+  InitXObject();
+  InitLanguage();
+  InitAboutForm();
+  RegisterModuleVersion("$Id: MainForm.cpp translation editor $");
+  // The pane of this program speaks its own fixed texts.
+  TXLangGroup* pane = GlobDictionary().AddGroup("TExtMemo");
+  const std::pair<const char*, const char*> texts[] = {
+      {"KEY_HIDE", "Ukryj"},          {"KEY_CLEAR", "Wyczyść"},
+      {"KEY_LOG_ON", "Zapisuj komunikaty do pliku Log"},
+      {"KEY_COPY", "Copy"},           {"KEY_SELECT_ALL", "Select all"},
+      {"KEY_MENU_CLEAR", "Clear"},    {"KEY_FONTS", "Fonts"},
+      {"KEY_STARTING_LOG", "*** Start logging to file:"},
+      {"KEY_STOP_LOGGING", "**** Close"}};
+  for (const auto& [key, text] : texts) pane->AddItem(key, text);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,129 @@
+#pragma once
+// The translation editor's window: the groups of a language file in a tree, the phrases
+// of the chosen group in a grid whose translation column is edited, the message pane
+// below, recent files, three modes, import, search and safe saving.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QMainWindow>
+
+#include "ExtIniFile.h"
+#include "LangEdit.h"
+#include "ReopenList.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QSplitter;
+class QStatusBar;
+class QTableWidget;
+class QTableWidgetItem;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace corvanta {
+
+class TExtMemo;
+
+// "Import fraz": by source text alone, or by source text and group name.
+class TImportModeForm : public QDialog {
+public:
+  explicit TImportModeForm(QWidget* Parent = nullptr);
+  QRadioButton* TextOnly;
+  QRadioButton* GroupCheckBox;
+};
+
+// Window placement in an ini section: WinState always, the normal placement only in
+// the normal state (so a maximised window keeps its last normal placement).
+void WriteFormPos(QWidget& Form, TMemIniFile& Ini, const std::string& Section);
+void ReadFormPos(QWidget& Form, const TMemIniFile& Ini, const std::string& Section);
+
+class TMainForm : public QMainWindow {
+public:
+  explicit TMainForm(QWidget* Parent = nullptr);
+  ~TMainForm() override;
+
+  QTreeWidget* TreeView;
+  QTableWidget* Grid;
+  TExtMemo* ExtMemo;
+  QSplitter* MainSpliter;
+  QSplitter* BottomSpliter;
+  QStatusBar* StatusBar1;
+  QAction *ExMemoBtn, *FileOpenAct, *SaveAct, *FileSaveAs, *ImportFrazAct, *ChangeModeAct, *AutoReplaceModeAct,
+      *ForceChgAct, *FindAct, *FindAgainAct, *ExitItem, *AboutItem;
+  QMenu* ReOpenMenu;
+
+  // The settings file: $XDG_CONFIG_HOME/Vorntek/VkTranslator.ini, seeded from the one
+  // beside the program.
+  static std::string SettingsFileName();
+  // The command line's file, else the newest recent one (what showing the form does).
+  void OpenAtStart(const std::vector<std::string>& Args);
+
+  // Asks to save a modified file first; false when the user cancelled or the save failed.
+  bool AskSave();
+  // False (the error shown, everything as it was) when the file could not be loaded.
+  bool LoadFile(const std::string& Name);
+  // False when the save failed (the error shown, the file still modified).
+  bool SaveFile(const std::string& Name);
+  void ShowGroup(QTreeWidgetItem* Node);
+  void AddMessage(const std::string& Text);
+  void ItemChanged(TXLangItem& Item, const std::string& OldText);
+  void SetModified(bool Value);
+  bool Modified() const { return FModified; }
+  const std::string& FileName() const { return FFileName; }
+  TXLangCfg* Cfg() const { return FCfg.get(); }
+  void FindNext();
+  void Import();
+  void Find();
+  void FindAgain();
+  void SaveAs();
+  void ShowAbout();
+  // The grid row's item (nullptr for none).
+  TXLangItem* RowItem(int Row) const;
+  int Shown() const { return FShown; }
+  int Total() const { return FTotal; }
+  bool FilterOn() const { return FFilterOn; }
+  bool AutoReplace() const { return FAutoReplace; }
+  bool ForceChg() const { return FForceChg; }
+
+protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  void BuildActions();
+  void BuildMenus();
+  void InitColumns();
+  void AddRow(TXLangItem& Item, const std::string& GroupName);
+  void GridSetEditText(QTableWidgetItem* Cell);
+  void UpdateActions();
+  void UpdateCaption();
+  void ShowError(const std::string& Text);
+  void ReadSettings();
+  void WriteSettings();
+  void FillReopenMenu();
+
+  std::unique_ptr<TXLangCfg> FCfg;
+  TReopenList FReopen{10};
+  std::string FFileName;
+  bool FModified = false;
+  std::vector<int> FColWidths = std::vector<int>(5, 0);
+  int FShown = 0;
+  int FTotal = 0;
+  bool FFilterOn = false;
+  bool FAutoReplace = false;
+  bool FForceChg = false;
+  std::string FSearchText;
+  int FSearchRow = 0;
+  bool FFilling = false;
+  bool FSettingsWritten = false;
+};
+
+// Start-up of the program: the node classes, the version lines and the fixed texts of
+// the pane and the about box in this program.
+void InitTranslator();
+
+}  // namespace corvanta

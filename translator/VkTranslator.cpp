@@ -1,0 +1,26 @@
+// The translation editor: one window over a language file of the suite, opened from the
+// command line or from the recent files.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "CorvantaApplication.h"
+#include "DialogService.h"
+#include "MainForm.h"
+
+using namespace corvanta;
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  TCorvantaApplication app(argc, argv);
+  // An exception out of a handler is the program's standard error box; the loop goes on.
+  app.SetExceptionHandler([](const std::string& Message) {
+    DialogService().MessageDlg(Message, "VkTranslator", mtError, mbOK);
+  });
+  InitTranslator();
+  TMainForm form;
+  form.show();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  form.OpenAtStart(args);
+  return app.exec();
+}

@@ -1,0 +1,454 @@
+// The translation editor: the language-file work on its own (checks and imports, as
+// tables of cases) and the real main window driven under the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "Cp1250.h"
+#include "ExtMemo.h"
+#include "GuiImages.h"
+#include "LangEdit.h"
+#include "MainForm.h"
+#include "ScriptedDialogService.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeader = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+
+struct TPhrase {
+  std::string Group, Name, Text, Org;
+};
+
+std::string LangFile(const std::string& Language, const std::vector<TPhrase>& Phrases, const std::string& Name = "Plik") {
+  std::string s = kHeader + "<LANG_CFG NAME=\"" + Name + "\" LANGUAGE=\"" + Language + "\">\r\n";
+  std::string group;
+  for (const TPhrase& p : Phrases) {
+    if (p.Group != group) {
+      if (!group.empty()) s += "  </LANG_GROUP>\r\n";
+      s += "  <LANG_GROUP NAME=\"" + p.Group + "\">\r\n";
+      group = p.Group;
+    }
+    s += "    <LANG_ITEM NAME=\"" + p.Name + "\" TEXT=\"" + p.Text + "\" ORGTXT=\"" + p.Org + "\"/>\r\n";
+  }
+  if (!group.empty()) s += "  </LANG_GROUP>\r\n";
+  return s + "</LANG_CFG>\r\n";
+}
+
+// Main: A translated, B and C untranslated ("Tak" twice); Other: D untranslated "Tak",
+// E translated.
+const std::vector<TPhrase> kPhrases = {{"Main", "A", "Yes", "Tak"},
+                                       {"Main", "B", "Nie", "Nie"},
+                                       {"Main", "C", "Tak", "Tak"},
+                                       {"Other", "D", "Tak", "Tak"},
+                                       {"Other", "E", "File", "Plik"}};
+
+std::string Texts(const TXLangCfg& Cfg) {
+  std::string s;
+  for (size_t g = 0; g < Cfg.ChildCount(); ++g)
+    for (size_t i = 0; i < Cfg.GetItem(g)->ChildCount(); ++i) s += Cfg.GetItem(g)->GetItem(i)->Text + "|";
+  return s;
+}
+
+class LangEditTest : public ::testing::Test {
+protected:
+  void SetUp() override { InitTranslator(); }
+  std::unique_ptr<TXLangCfg> Load(const std::vector<TPhrase>& Phrases, const std::string& Language = "English") {
+    const std::string name = Dir.Path + "/f" + std::to_string(++FCount) + ".lng";
+    WriteAll(name, LangFile(Language, Phrases));
+    return LoadLangFile(name, {});
+  }
+  std::string Write(const std::vector<TPhrase>& Phrases, const std::string& Language = "English") {
+    const std::string name = Dir.Path + "/o" + std::to_string(++FCount) + ".lng";
+    WriteAll(name, LangFile(Language, Phrases));
+    return name;
+  }
+  TempFolder Dir;
+  int FCount = 0;
+};
+
+TEST_F(LangEditTest, ImportsAsATableOfCases) {
+  struct Case {
+    const char* Name;
+    std::vector<TPhrase> Other;
+    bool ByGroup, AllItems;
+    std::string Texts;
+    int Changes;
+  };
+  const std::vector<Case> cases = {
+      {"untranslated phrases of the other file are never imported", {{"Main", "X", "Tak", "Tak"}}, false, true,
+       "Yes|Nie|Tak|Tak|File|", 0},
+      {"without AllItems only untranslated phrases take it, in every group", {{"Q", "X", "Oui", "Tak"}}, false, false,
+       "Yes|Nie|Oui|Oui|File|", 2},
+      {"with AllItems translated ones are overwritten too", {{"Q", "X", "Oui", "Tak"}}, false, true,
+       "Oui|Nie|Oui|Oui|File|", 3},
+      {"by group: only the group of that name", {{"Other", "X", "Oui", "Tak"}}, true, false, "Yes|Nie|Tak|Oui|File|", 1},
+      {"by group: a group the open file lacks imports nothing", {{"Missing", "X", "Oui", "Tak"}}, true, true,
+       "Yes|Nie|Tak|Tak|File|", 0},
+      {"the last of one source wins", {{"Q", "X", "First", "Nie"}, {"Q", "Y", "Last", "Nie"}}, false, true,
+       "Yes|Last|Tak|Tak|File|", 2},
+      {"without AllItems the first translation makes the phrase translated",
+       {{"Q", "X", "First", "Nie"}, {"Q", "Y", "Last", "Nie"}}, false, false, "Yes|First|Tak|Tak|File|", 1},
+      {"names and texts compare exactly", {{"main", "X", "Oui", "tak"}}, false, true, "Yes|Nie|Tak|Tak|File|", 0},
+  };
+  for (const Case& c : cases) {
+    auto cfg = Load(kPhrases);
+    int changes = 0;
+    ImportFile(*cfg, Write(c.Other), c.ByGroup, c.AllItems, [&](TXLangItem&, const std::string&) { ++changes; });
+    EXPECT_EQ(Texts(*cfg), c.Texts) << c.Name;
+    EXPECT_EQ(changes, c.Changes) << c.Name;
+  }
+  auto cfg = Load(kPhrases);
+  try {
+    ImportFile(*cfg, Write({{"Q", "X", "Oui", "Tak"}}, "French"), false, true, {});
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Nie zgadza się nazwa języka dla importowanego pliku.");
+  }
+  EXPECT_EQ(Texts(*cfg), "Yes|Nie|Tak|Tak|File|");
+}
+
+TEST_F(LangEditTest, ArgumentOrdersAndEqualTexts) {
+  auto cfg = Load(kPhrases);
+  std::vector<std::string> changes;
+  auto note = [&](TXLangItem& I, const std::string& Old) { changes.push_back(I.XName() + ":" + Old + ">" + I.Text); };
+  // ImportText: NewTxt before OrgTxt; ImportPhrase: OrgTxt before NewTxt.
+  ImportText(*cfg, true, false, "Oui", "Tak", "Other", note);
+  EXPECT_EQ(changes, (std::vector<std::string>{"D:Tak>Oui"}));
+  ImportPhrase(*cfg->GetItem(0), true, "Tak", "Si", note);
+  EXPECT_EQ(changes, (std::vector<std::string>{"D:Tak>Oui", "A:Yes>Si", "C:Tak>Si"}));
+  // A text already equal changes nothing.
+  ImportPhrase(*cfg->GetItem(0), true, "Tak", "Si", note);
+  EXPECT_EQ(changes.size(), 3u);
+}
+
+TEST_F(LangEditTest, GroupsOfOneNameArePairs) {
+  auto cfg = Load({{"G", "a", "x", "x"}, {"H", "b", "x", "x"}});
+  EXPECT_TRUE(CheckGroups(*cfg, {}));
+  WriteAll(Dir.Path + "/dup.lng", kHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\"/>"
+                                            "<LANG_GROUP NAME=\"G\"/><LANG_GROUP NAME=\"g\"/><LANG_GROUP NAME=\"G\"/>"
+                                            "</LANG_CFG>");
+  std::vector<std::string> lines;
+  EXPECT_FALSE(CheckGroups(*LoadLangFile(Dir.Path + "/dup.lng", {}), [&](const std::string& L) { lines.push_back(L); }));
+  EXPECT_EQ(lines, std::vector<std::string>(3, "Błąd: dwie grupy o tej nazwie : G\\n"));
+}
+
+TEST_F(LangEditTest, SavesTheUtf8FormWithABackupAndLoadsCodePage1250) {
+  const std::string name = Dir.Path + "/pl.lng";
+  // A file of the original system: code page 1250, no byte-order mark.
+  WriteAll(name, Utf8ToCp1250("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<LANG_CFG LANGUAGE=\"Polski\">"
+                              "<LANG_GROUP NAME=\"G\"><LANG_ITEM NAME=\"a\" TEXT=\"Zażółć\" ORGTXT=\"Gęślą\"/>"
+                              "</LANG_GROUP></LANG_CFG>\r\n"));
+  const std::string original = ReadAll(name);
+  auto cfg = LoadLangFile(name, {});
+  EXPECT_EQ(cfg->GetItem(0)->GetItem(0)->Text, "Zażółć");
+  EXPECT_EQ(cfg->GetItem(0)->GetItem(0)->OrgText, "Gęślą");
+  SaveLangFile(*cfg, name);
+  const std::string saved = ReadAll(name);
+  EXPECT_EQ(saved.substr(0, kHeader.size()), kHeader);
+  EXPECT_NE(saved.find("TEXT=\"Zażółć\""), std::string::npos);
+  EXPECT_EQ(ReadAll(Dir.Path + "/pl.~lng"), original);
+  auto back = LoadLangFile(name, {});
+  EXPECT_EQ(Texts(*back), Texts(*cfg));
+  EXPECT_EQ(back->Language, "Polski");
+  EXPECT_THROW(LoadLangFile(Dir.Path + "/none.lng", {}), Exception);
+  WriteAll(Dir.Path + "/bad.lng", "<LANG_CFG><LANG_GROUP");
+  EXPECT_THROW(LoadLangFile(Dir.Path + "/bad.lng", {}), Exception);
+}
+
+// ---- the window ------------------------------------------------------------------------
+
+class TranslatorFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitTranslator();
+    File = Dir.Path + "/app_EN.lng";
+    WriteAll(File, LangFile("English", kPhrases, "Aplikacja"));
+  }
+  std::unique_ptr<TMainForm> Start(std::vector<std::string> Args) {
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    form->OpenAtStart(Args);
+    return form;
+  }
+  std::string PaneText(TMainForm& F) { return F.ExtMemo->toPlainText().toStdString(); }
+  std::string Cell(TMainForm& F, int Row, int Col) {
+    QTableWidgetItem* c = F.Grid->item(Row, Col);
+    return c ? c->text().toStdString() : "";
+  }
+
+  TempConfigHome Home;
+  TempFolder Dir;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService UseDialogs{Dialogs};
+  std::string File;
+};
+
+TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
+  auto f = Start({File});
+  EXPECT_EQ(f->windowTitle().toStdString(), File);
+  QTreeWidgetItem* root = f->TreeView->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), "Aplikacja");
+  ASSERT_EQ(root->childCount(), 2);
+  EXPECT_EQ(root->child(0)->text(0), "Main");
+  EXPECT_EQ(root->child(1)->text(0), "Other");
+  ASSERT_EQ(f->Grid->rowCount(), 5);
+  EXPECT_EQ(Cell(*f, 3, 0) + Cell(*f, 3, 1) + Cell(*f, 3, 2) + Cell(*f, 3, 3) + Cell(*f, 3, 4), "4OtherDTakTak");
+  std::vector<std::string> headers;
+  for (int c = 0; c < 5; ++c) headers.push_back(f->Grid->horizontalHeaderItem(c)->text().toStdString());
+  EXPECT_EQ(headers, (std::vector<std::string>{"pl.", "grupa.", "ident.", "orginał", "text"}));
+  EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Załadowano 5 wierszy przetłumaczonych 5");
+  EXPECT_NE(PaneText(*f).find("Język załadowanego pliku  :English"), std::string::npos);
+  for (int c = 0; c < 5; ++c)
+    EXPECT_EQ(bool(f->Grid->item(0, c)->flags() & Qt::ItemIsEditable), c == 4) << c;
+  // A group shows its own phrases.
+  f->TreeView->setCurrentItem(root->child(1));
+  EXPECT_EQ(f->Grid->rowCount(), 2);
+  EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Załadowano 2 wierszy przetłumaczonych 2");
+  f->TreeView->setCurrentItem(root);
+  f->resize(900, 560);
+  SaveTestImage(f->grab().toImage(), "translator");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, FiltersAndCopies) {
+  auto f = Start({File});
+  // Edited by typing into the translation column, committed with Enter.
+  f->AutoReplaceModeAct->setChecked(true);
+  QApplication::setActiveWindow(f.get());
+  f->Grid->setFocus();
+  f->Grid->setCurrentCell(2, 4);
+  QTest::keyClick(f->Grid, Qt::Key_F2);
+  auto* editor = f->Grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Yes!");
+  EXPECT_EQ(f->Cfg()->GetItem(0)->GetItem(2)->Text, "Tak");  // not before the edit ends
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the delegate commits the edit queued
+  EXPECT_EQ(f->Cfg()->GetItem(0)->GetItem(2)->Text, "Yes!");
+  // Every untranslated phrase of that source, in every group; the translated A stays.
+  EXPECT_EQ(Cell(*f, 3, 4), "Yes!");
+  EXPECT_EQ(Cell(*f, 0, 4), "Yes");
+  EXPECT_EQ(PaneText(*f), "Zmaina w Other\\D : z [Tak] w [Yes!]");
+  EXPECT_EQ(f->windowTitle().toStdString(), File + "*");
+
+  struct Case {
+    const char* Name;
+    bool Force;
+    int Row;
+    std::string Text;
+    std::string Pane;
+  };
+  const std::vector<Case> cases = {
+      {"F7 on: translated ones change too", true, 2, "Si", "Zmaina w Main\\A : z [Yes] w [Si]\nZmaina w Other\\D : z [Yes!] w [Si]"},
+      {"an equal text changes nothing", true, 0, "Si", "Zmaina w Main\\A : z [Yes] w [Si]\nZmaina w Other\\D : z [Yes!] w [Si]"},
+  };
+  for (const Case& c : cases) {
+    f->ForceChgAct->setChecked(c.Force);
+    f->Grid->item(c.Row, 4)->setText(QString::fromStdString(c.Text));
+    EXPECT_EQ(PaneText(*f), c.Pane) << c.Name;
+  }
+  EXPECT_EQ(Cell(*f, 0, 4) + Cell(*f, 2, 4) + Cell(*f, 3, 4), "SiSiSi");
+
+  EXPECT_TRUE(f->SaveFile(File));
+  EXPECT_EQ(f->windowTitle().toStdString(), File);
+  const std::string saved = ReadAll(File);
+  EXPECT_EQ(saved.substr(0, kHeader.size()), kHeader);
+
+  // F5: only untranslated phrases; a file with none shows one row with only "1".
+  f->ChangeModeAct->setChecked(true);
+  EXPECT_EQ(f->Grid->rowCount(), 1);  // B alone
+  EXPECT_EQ(Cell(*f, 0, 2), "B");
+  f->Grid->item(0, 4)->setText("No");
+  f->ChangeModeAct->setChecked(false);
+  f->ChangeModeAct->setChecked(true);
+  ASSERT_EQ(f->Grid->rowCount(), 1);
+  EXPECT_EQ(Cell(*f, 0, 0), "1");
+  for (int c = 1; c < 5; ++c) EXPECT_EQ(Cell(*f, 0, c), "") << c;
+  EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Załadowano 5 wierszy przetłumaczonych 0");
+  Dialogs.AnswerMessage(mrNo);  // closing the modified file
+  f->close();
+}
+
+TEST_F(TranslatorFormTest, ImportThroughTheModeDialog) {
+  auto f = Start({File});
+  const std::string other = Dir.Path + "/other_EN.lng";
+  WriteAll(other, LangFile("English", {{"Other", "X", "Oui", "Tak"}}));
+  for (bool byGroup : {true, false}) {
+    Dialogs.AnswerOpen({other});
+    Dialogs.AnswerModal([byGroup](QDialog& D) {
+      auto& mode = dynamic_cast<TImportModeForm&>(D);
+      EXPECT_TRUE(mode.GroupCheckBox->isChecked());
+      (byGroup ? mode.GroupCheckBox : mode.TextOnly)->setChecked(true);
+      D.accept();
+    });
+    f->ImportFrazAct->trigger();
+  }
+  // By group only D, then without it C as well.
+  EXPECT_EQ(Texts(*f->Cfg()), "Yes|Nie|Oui|Oui|File|");
+  EXPECT_EQ(PaneText(*f), "Zmaina w Main\\C : z [Tak] w [Oui]");
+  const std::string french = Dir.Path + "/other_FR.lng";
+  WriteAll(french, LangFile("French", {{"Main", "B", "Non", "Nie"}}));
+  Dialogs.AnswerOpen({french});
+  Dialogs.AnswerModal([](QDialog& D) { D.accept(); });
+  Dialogs.AnswerMessage(mrOk);
+  f->ImportFrazAct->trigger();
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Nie zgadza się nazwa języka dla importowanego pliku.");
+  EXPECT_EQ(Texts(*f->Cfg()), "Yes|Nie|Oui|Oui|File|");
+  EXPECT_TRUE(Dialogs.Done());
+  Dialogs.AnswerMessage(mrNo);
+  f->close();
+}
+
+TEST_F(TranslatorFormTest, ModifiedFileAsksBeforeOpeningAnotherOrClosing) {
+  const std::string second = Dir.Path + "/second_EN.lng";
+  WriteAll(second, LangFile("English", {{"S", "a", "x", "y"}}));
+  auto f = Start({File});
+  f->Grid->item(1, 4)->setText("No");
+  // Cancel keeps the file and its edits.
+  Dialogs.AnswerMessage(mrCancel);
+  EXPECT_FALSE(f->LoadFile(second));
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Plik został zmodyfikowany\rCzy chcesz zapisać");
+  EXPECT_EQ(Dialogs.Calls().back().Buttons, mbYesNoCancel);
+  EXPECT_EQ(f->FileName(), File);
+  EXPECT_TRUE(f->Modified());
+  // A file that fails to load leaves name, model and edits as they were.
+  WriteAll(Dir.Path + "/broken.lng", "<LANG_CFG><LANG_GROUP");
+  Dialogs.AnswerMessage(mrNo);
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(f->LoadFile(Dir.Path + "/broken.lng"));
+  EXPECT_EQ(Dialogs.Calls().back().Type, mtError);
+  EXPECT_EQ(f->FileName(), File);
+  EXPECT_EQ(f->Cfg()->GetItem(0)->GetItem(1)->Text, "No");
+  // Yes saves first.
+  Dialogs.AnswerMessage(mrYes);
+  EXPECT_TRUE(f->LoadFile(second));
+  EXPECT_NE(ReadAll(File).find("TEXT=\"No\""), std::string::npos);
+  EXPECT_EQ(f->windowTitle().toStdString(), second);
+  // No discards.
+  f->Grid->item(0, 4)->setText("z");
+  Dialogs.AnswerMessage(mrNo);
+  EXPECT_TRUE(f->LoadFile(File));
+  EXPECT_EQ(ReadAll(second).find("TEXT=\"z\""), std::string::npos);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, AFailingSaveKeepsTheWindowOpen) {
+  const std::string sub = Dir.Path + "/sub";
+  fs::create_directories(sub);
+  const std::string file = sub + "/app_EN.lng";
+  fs::copy_file(File, file);
+  auto f = Start({file});
+  f->Grid->item(1, 4)->setText("No");
+  // A folder that is not there: the save fails, the edits stay unsaved.
+  Dialogs.AnswerSave(Dir.Path + "/missing/x.lng");
+  Dialogs.AnswerMessage(mrOk);
+  f->FileSaveAs->trigger();
+  EXPECT_EQ(Dialogs.Calls().back().Type, mtError);
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->FileName(), file);
+  // Closing: Yes, the save fails, the window stays with the edits.
+  fs::remove_all(sub);
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(f->close());
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(f->Modified());
+  fs::create_directories(sub);
+  Dialogs.AnswerMessage(mrYes);
+  EXPECT_TRUE(f->close());
+  EXPECT_NE(ReadAll(file).find("TEXT=\"No\""), std::string::npos);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, SearchFindsCaseInsensitivelyAndEndsAtTheEnd) {
+  auto f = Start({File});
+  QApplication::setActiveWindow(f.get());
+  Dialogs.AnswerInput("tak");
+  QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(f->Grid->currentRow(), 0);  // A: source "Tak"
+  QTest::keyClick(f.get(), Qt::Key_F3);
+  EXPECT_EQ(f->Grid->currentRow(), 2);
+  QTest::keyClick(f.get(), Qt::Key_F3);
+  EXPECT_EQ(f->Grid->currentRow(), 3);
+  Dialogs.AnswerMessage(mrOk);
+  QTest::keyClick(f.get(), Qt::Key_F3);
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Koniec pliku");
+  EXPECT_EQ(Dialogs.Calls().back().Caption, "Znajdź");
+  EXPECT_EQ(Dialogs.Calls()[0].Caption, "Znajdź");
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Text do szukania");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, GroupsOfOneNameAreReportedAndTheFileStaysEditable) {
+  WriteAll(File, LangFile("English", {{"G", "a", "x", "x"}, {"H", "b", "y", "y"}}) );
+  std::string text = ReadAll(File);
+  text.replace(text.find("NAME=\"H\""), 8, "NAME=\"G\"");
+  const size_t end = text.find("</LANG_CFG>");
+  text.insert(end, "  <LANG_GROUP NAME=\"G\">\r\n  </LANG_GROUP>\r\n");
+  WriteAll(File, text);
+  Dialogs.AnswerMessage(mrOk);
+  auto f = Start({File});
+  EXPECT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Błąd pliku języka");
+  const std::string pane = PaneText(*f);
+  size_t count = 0;
+  for (size_t at = 0; (at = pane.find("Błąd: dwie grupy o tej nazwie : G", at)) != std::string::npos; ++at) ++count;
+  EXPECT_EQ(count, 3u);
+  f->Grid->item(0, 4)->setText("changed");
+  EXPECT_TRUE(f->Modified());
+  Dialogs.AnswerMessage(mrNo);
+  f->close();
+}
+
+TEST_F(TranslatorFormTest, SettingsComeBackOnTheNextStart) {
+  {
+    auto f = Start({File});
+    f->ChangeModeAct->setChecked(true);
+    f->ForceChgAct->setChecked(true);
+    f->MainSpliter->setSizes({150, 700});
+    f->BottomSpliter->setSizes({400, 90});
+    f->setGeometry(40, 50, 820, 530);
+    f->close();
+  }
+  {
+    auto f = Start({});
+    EXPECT_EQ(f->FileName(), File);
+    EXPECT_TRUE(f->FilterOn());
+    EXPECT_FALSE(f->AutoReplace());
+    EXPECT_TRUE(f->ForceChg());
+    EXPECT_TRUE(f->ChangeModeAct->isChecked());
+    EXPECT_EQ(f->MainSpliter->sizes()[0], 150);
+    EXPECT_EQ(f->BottomSpliter->sizes()[1], 90);
+    EXPECT_EQ(f->size(), QSize(820, 530));
+    f->showMaximized();
+    f->close();
+  }
+  TExtIniFile ini(TMainForm::SettingsFileName());
+  EXPECT_EQ(ini.ReadInteger("MainForm", "WinState", -1), 2);
+  EXPECT_EQ(ini.ReadInteger("MainForm", "Width", -1), 820);
+  EXPECT_EQ(ini.ReadString("ReOpen", "N0", ""), File);
+  auto f = Start({});
+  EXPECT_TRUE(f->windowState() & Qt::WindowMaximized);
+  f->showNormal();
+  EXPECT_EQ(f->size(), QSize(820, 530));
+}
+
+}  // namespace
