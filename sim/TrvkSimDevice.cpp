@@ -251,12 +251,29 @@ SimDevice::DevError TrvkSimDevice::RawRequest(int channel, const uint8_t* header
                                               uint8_t* answerHeader, std::vector<uint8_t>& answer) {
   auto l = Lock();
   const unsigned code = header[0] | (header[1] << 8);
-  if (channel != 1 || (code != 1 && code != 2 && code != 6)) return DevError::BadParameter;
+  if (channel != 1 || code == 0 || code > 8 || (code > 2 && code < 6)) return DevError::BadParameter;
   std::copy(header, header + 16, answerHeader);
   answer.clear();
   if (code == 6) {
     answer.assign(24, 0);
     answer[0] = answer[3] = FCard ? 1 : 0;  // present and ready
+  }
+  // The processor's time record: little-endian year, month to hundredths.
+  static constexpr uint8_t Time[8] = {0xE8, 0x07, 5, 6, 7, 8, 9, 25};
+  if (code == 7) {  // GPS: on, frames and pulses fine, their counts, time, signal
+    answer.assign(36, 0);
+    answer[0] = answer[1] = answer[2] = 1;
+    answer[4] = 7;   // frames received
+    answer[6] = 12;  // synchronisation pulses received
+    std::copy(Time, Time + 8, answer.begin() + 8);
+    answer[26] = 3;  // signal quality
+    answer[27] = 1;  // satellites seen
+  }
+  if (code == 8) {  // SNTP: on as a client, its last synchronisation
+    answer.assign(28, 0);
+    answer[0] = 1;
+    answer[4] = 64;  // answers received
+    std::copy(Time, Time + 8, answer.begin() + 6);
   }
   if (code == 2)
     for (const Version& v : FVersions) {

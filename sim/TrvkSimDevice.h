@@ -77,7 +77,8 @@ public:
     uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
   };
   void SetVersion(int index, const Version& v);
-  // Request 6: a flash card present and ready (none at start).
+  // Request 6: a flash card present and ready (none at start). Requests 7 (GPS) and 8
+  // (SNTP) answer a receiver in sync and a running client.
   void SetFlashCard(bool ready);
 
   // The default record of a fresh recorder (device order, checksum set).

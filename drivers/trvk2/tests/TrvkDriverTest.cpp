@@ -301,6 +301,55 @@ TEST_F(TrvkV2Host, RecordingsFromMemoryAsComtradeSets) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:x")).Code, -615);
 }
 
+TEST_F(TrvkV2Host, StatusVersionsAndInformationEqualTheirGoldenReplies) {
+  Rec.SetStatusByte(0x44);
+  Bind("Trvk", RecSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  for (auto [cmd, file] : {std::pair{"DEVICESTATUS", "v2_status.xml"}, {"GETVER", "v2_versions.xml"},
+                           {"GETDEVINFO", "v2_devinfo.xml"}}) {
+    const Reply r = Exec(cmd);
+    EXPECT_EQ(r.Code, 0) << cmd << " " << r.Err;
+    ExpectGolden(file, r.Out);
+  }
+}
+
+// The recorder with its disk: CHIP.INI read beside the record.
+class TrvkV2HostDisk : public TrvkV2Host {
+protected:
+  void SetUp() override {
+    TrvkV2Host::SetUp();
+    if (!sim::FtpServer::Available()) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
+    fs::create_directories(fs::path(Disk.Path) / "A:");
+    sim::TFtpServerOptions o;
+    o.User = "trv";
+    o.Password = "qzv";
+    Ftp = std::make_unique<sim::FtpServer>(Disk.Path, o);
+    ASSERT_TRUE(Ftp->Ready);
+    Bind("Trvk", RecSim.ConnStr() + ";FTP=" + std::to_string(Ftp->Port));
+  }
+  void PutIni(const std::string& Text) { WriteText((fs::path(Disk.Path) / "A:" / "CHIP.INI").string(), Text); }
+  TempFolder Disk;
+  std::unique_ptr<sim::FtpServer> Ftp;
+};
+
+TEST_F(TrvkV2HostDisk, ConfigurationEqualsItsGoldenReplies) {
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  PutIni("[IP]\r\nDHCP=0\r\nADDRESS=10.1.2.3\r\nNETMASK=255.255.0.0\r\nGATEWAY=10.1.0.1\r\n"
+         "[NTP]\r\nON=1\r\nNTP_IP=10.1.0.2\r\nTIMEZONE=3600\r\n[GPS]\r\nON=0\r\n"
+         "[EGD]\r\nCUST_IP1=10.1.0.7\r\n[FRIENDS]\r\nF0=10.1.0.8\r\n");
+  const Reply withIp = Exec("CFG_READ=CFG");
+  ASSERT_EQ(withIp.Code, 0) << withIp.Err;
+  ExpectGolden("v2_cfg_ip.xml", withIp.Out);
+  // Without [IP] the network groups stay out of the tree.
+  PutIni("[NTP]\r\nON=1\r\n");
+  const Reply noIp = Exec("CFG_READ=CFG");
+  ASSERT_EQ(noIp.Code, 0) << noIp.Err;
+  ExpectGolden("v2_cfg.xml", noIp.Out);
+  const Reply service = Exec("CFG_READ=SVCFG");
+  ASSERT_EQ(service.Code, 0) << service.Err;
+  ExpectGolden("v2_svcfg.xml", service.Out);
+}
+
 // ---- files by FTP ----------------------------------------------------------------------------
 
 class TrvkDriverFiles : public TrvkDriver {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -93,6 +94,21 @@ public:
   TOrxComScript* Script = nullptr;
   TOrxComGetLog* GetLog = nullptr;
 };
+
+// A reply compared with the golden file Name of the test data, its read time masked.
+// Without the file the reply is left in the test's temporary folder to be looked at.
+inline void ExpectGolden(const std::string& Name, const std::string& Reply) {
+  static const std::regex rdTime("RD_TIME=\"[^\"]*\"");
+  const std::string got = std::regex_replace(Reply, rdTime, "RD_TIME=\"\"");
+  const std::string file = std::string(CORVANTA_TEST_DATA) + "/" + Name;
+  const std::string golden = ReadText(file);
+  if (golden.empty()) {
+    WriteText(::testing::TempDir() + Name, got);
+    ADD_FAILURE() << "no golden file " << file << "; the reply is in " << ::testing::TempDir();
+    return;
+  }
+  EXPECT_EQ(got, golden) << Name;
+}
 
 // Connections in the test's own process use the modules the driver may use.
 inline void UseDriverModules() { SetCmmLibList("OrxCom;OrxTcp"); }
