@@ -17,6 +17,7 @@
 #include "PublicDef.h"
 #include "SettingsTools.h"
 #include "SimDevice.h"
+#include "SimPty.h"
 #include "TrvkSimDevice.h"
 #include "TrvkImages.h"
 #include "TrvkTestEnv.h"
@@ -348,6 +349,57 @@ TEST_F(TrvkV2HostDisk, ConfigurationEqualsItsGoldenReplies) {
   const Reply service = Exec("CFG_READ=SVCFG");
   ASSERT_EQ(service.Code, 0) << service.Err;
   ExpectGolden("v2_svcfg.xml", service.Out);
+}
+
+// The same recorder on a serial line through the test module: no communication
+// processor (versions from memory) and no disk.
+class TrvkV2Serial : public TrvkDriver {
+protected:
+  void SetUp() override {
+    TrvkDriver::SetUp();
+    Config.MapPort(7, Pty.Path());
+    LineSim.ServeStream(Pty.TakeMaster());
+    Bind("Trvk", "OrxCom;COM 7");
+  }
+  TempConfigHome Config;
+  sim::SimPty Pty;
+  sim::TrvkSimDevice Rec;
+  sim::OrxSimulator LineSim{Rec};
+};
+
+TEST_F(TrvkV2Serial, ServedWithoutProcessorAndDisk) {
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const Reply ver = Exec("GETVER");
+  ASSERT_EQ(ver.Code, 0) << ver.Err;
+  auto list = NewNode<TXVerInfoList>();
+  ASSERT_TRUE(list->LoadFromStr(ver.Out));
+  std::vector<std::string> names;
+  for (size_t i = 0; i < list->ChildCount(); ++i) names.push_back(list->GetItem(i)->XName());
+  EXPECT_EQ(names, (std::vector<std::string>{"HOST-START", "HOST-MAIN", "HOST-XILINX"}));
+
+  const Reply cfg = Exec("CFG_READ=CFG");
+  ASSERT_EQ(cfg.Code, 0) << cfg.Err;
+  auto tree = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+  ASSERT_TRUE(tree->LoadFromStr(cfg.Out));
+  for (const char* g : {"TCP", "SNTP", "GPS", "EGD", "FRIENDS"}) EXPECT_FALSE(tree->FindGroup(g)) << g;
+  tree->GetSetting("Trvk\\MAIN\\STATION")->FSetCurrValue("Przez port");
+  std::string xml;
+  tree->SaveToStr(xml, true, 0, true);
+  Rec.ClearLog();
+  const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", xml));
+  ASSERT_EQ(write.Code, 0) << write.Err;
+  EXPECT_EQ(Rec.Commands(1), 1);
+  for (const std::string& line : Rec.Log()) EXPECT_NE(line.substr(0, 2), "R:") << line;
+  auto again = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+  ASSERT_TRUE(again->LoadFromStr(Exec("CFG_READ=CFG").Out));
+  EXPECT_EQ(again->GetSetting("Trvk\\MAIN\\STATION")->FGetCurrValue(), "Przez port");
+
+  Rec.AddRecording(SampleImage().Bytes());
+  const Reply recs = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(recs.Code, 0) << recs.Err;
+  auto items = NewNode<TRecorderInfoList>();
+  ASSERT_TRUE(items->LoadFromStr(recs.Out));
+  EXPECT_EQ(items->ChildCount(), 1u);
 }
 
 // ---- files by FTP ----------------------------------------------------------------------------

@@ -52,6 +52,7 @@ CORVANTA_EXPORT TOrxComGetLog OrxComGetLog;
 namespace {
 
 constexpr int32_t kBase = 5000;  // ids 5000, 5010, ...; + channel
+constexpr int32_t kNoSuchExport = 101;  // what a driver sees when a module lacks an export
 
 struct TState {
   std::mutex Lock;
@@ -250,10 +251,10 @@ int32_t SemaforWr(int32_t AccId, uint8_t A, uint8_t B) {
 }
 
 int32_t OwnKonwers(int32_t AccId, const uint8_t* Header, uint8_t* Buf, int32_t* Len, int32_t SendLen) {
+  // A device on a serial line has no communication processor to ask: its requests are
+  // answered as by a module without the export.
   int channel = 0;
-  if (SerialDevice(AccId, channel))
-    return OnDevice(AccId, [&](TDevice& d, int) { return Len ? d.OwnKonwers(Header, Buf, *Len, SendLen) : CMM_ERR_BAD_PARAMETER; },
-                    [] { return CMM_ERR_TCP_UNKNOWN_ID; });
+  if (SerialDevice(AccId, channel)) return kNoSuchExport;
   char id[8];
   std::snprintf(id, sizeof id, "%02X%02X", Header[0], Header[1]);
   Log("OwnKonwers:ch" + std::to_string((AccId - kBase) % 10) + ",id=" + id + ",len=" + std::to_string(*Len) +

@@ -4,7 +4,8 @@
  *   ReadS         answers the next state of a scripted sequence (the last one repeats),
  *                 value 0x1234
  *   SemaforWr     answers the set result (0 by default) and logs its bytes
- *   OwnKonwers    answers 0 with an empty answer and logs the request
+ *   OwnKonwers    answers 0 with an empty answer and logs the request (a device on a
+ *                 serial line: 101, as a module without the export)
  *   ReadMem       zeros
  * Tests load it with dlopen on the same path as the driver, so they reach its instance. */
 #ifndef CORVANTA_ORXCOM_CONTROL_H
