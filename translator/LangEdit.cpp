@@ -1,6 +1,8 @@
 #include "LangEdit.h"
 
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "Exception.h"
 
@@ -55,7 +57,17 @@ void ImportFile(TXLangCfg& Cfg, const std::string& FileName, bool ByGroup, bool 
   }
 }
 
-std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& OnMsg) {
+std::string NodeMessageText(const std::string& Text) {
+  static const std::pair<std::string_view, std::string_view> words[] = {
+      {"ExecAttrib error : ", "Atrybut error : "}, {"Parameter resolve error : ", "Parametr resolve error : "}};
+  for (const auto& [from, to] : words)
+    if (Text.compare(0, from.size(), from) == 0) return std::string(to) + Text.substr(from.size());
+  return Text;
+}
+
+std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& AOnMsg) {
+  TLangMsg OnMsg;
+  if (AOnMsg) OnMsg = [AOnMsg](const std::string& Text) { AOnMsg(NodeMessageText(Text)); };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec)) throw Exception("Nie istnieje plik : " + FileName);
   auto cfg = NewNode<TXLangCfg>(nullptr, {}, OnMsg);

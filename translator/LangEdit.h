@@ -33,8 +33,13 @@ void ImportText(TXLangCfg& Cfg, bool ByGroup, bool AllItems, const std::string& 
 // differs; nothing is changed then.
 void ImportFile(TXLangCfg& Cfg, const std::string& FileName, bool ByGroup, bool AllItems, const TLangChange& OnChange);
 
+// The node layer's messages in this program's words ("Atrybut error : ...", "Parametr
+// resolve error : ..."); other texts unchanged.
+std::string NodeMessageText(const std::string& Text);
+
 // A language file read into a new model; the node layer's messages go to OnMsg. Throws
-// Exception when the file cannot be read or parsed, or is no language file.
+// Exception when the file cannot be read or parsed, or is no language file. The model
+// keeps OnMsg (in this program's words) for its later messages.
 std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& OnMsg);
 // Written in the UTF-8 form, the previous file kept as its "~" backup. Throws.
 void SaveLangFile(TXLangCfg& Cfg, const std::string& FileName);

@@ -162,6 +162,13 @@ TVkAboutForm::TVkAboutForm(TSoftConfig Config, QWidget* Parent) : QDialog(Parent
   FCompareServerBtn->setToolTip(ToQ(T("TXT012")));
   FDownloadBtn->setToolTip(ToQ(T("TXT013")));
   FUploadBtn->setToolTip(ToQ(T("TXT014")));
+  // A program without a release location (the translation editor) has nothing to compare
+  // with or fetch from: the buttons stay and say why they do nothing.
+  if (FConfig.ReleaseList.empty())
+    for (QToolButton* b : {FCompareServerBtn, FDownloadBtn}) {
+      b->setEnabled(false);
+      b->setToolTip(b->toolTip() + " - " + ToQ(T("TXT_NoRelease")));
+    }
   FillInfo();
 }
 
@@ -363,6 +370,7 @@ void InitAboutForm() {
       {"TXT011", "Zapisz plik informacji o wersjach"},
       {"TXT012", "Porównaj informacje o wersjach z plikiem na serwerzem (tylko w Vorntek)"},
       {"TXT013", "Update programów z serwera Vorntek"},
+      {"TXT_NoRelease", "brak lokalizacji wersji wydanej"},
       {"TXT014", "UpLoad plików na serwer"},
       {"TXD001", "Twoje oprogramowanie nie jest aktualne."},
       {"TXD002", "Czy chcesz zobaczyć, pełaną informację ?"},

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSplitter>
@@ -23,6 +25,7 @@
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
+#include "VkAboutForm.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
@@ -146,6 +149,12 @@ TEST_F(LangEditTest, GroupsOfOneNameArePairs) {
   std::vector<std::string> lines;
   EXPECT_FALSE(CheckGroups(*LoadLangFile(Dir.Path + "/dup.lng", {}), [&](const std::string& L) { lines.push_back(L); }));
   EXPECT_EQ(lines, std::vector<std::string>(3, "Błąd: dwie grupy o tej nazwie : G\\n"));
+}
+
+TEST_F(LangEditTest, NodeMessagesInThisProgramsWords) {
+  EXPECT_EQ(NodeMessageText("ExecAttrib error : \\A\\B[LANG_ITEM]\\n"), "Atrybut error : \\A\\B[LANG_ITEM]\\n");
+  EXPECT_EQ(NodeMessageText("Parameter resolve error : X[Y]\\n"), "Parametr resolve error : X[Y]\\n");
+  EXPECT_EQ(NodeMessageText("Inny tekst"), "Inny tekst");
 }
 
 TEST_F(LangEditTest, SavesTheUtf8FormWithABackupAndLoadsCodePage1250) {
@@ -394,6 +403,19 @@ TEST_F(TranslatorFormTest, SearchFindsCaseInsensitivelyAndEndsAtTheEnd) {
   EXPECT_EQ(Dialogs.Calls().back().Caption, "Znajdź");
   EXPECT_EQ(Dialogs.Calls()[0].Caption, "Znajdź");
   EXPECT_EQ(Dialogs.Calls()[0].Text, "Text do szukania");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, AboutBoxNamesTheEditorAndHasNoReleaseToFetch) {
+  auto f = Start({File});
+  Dialogs.AnswerModal([](QDialog& D) {
+    auto& about = dynamic_cast<TVkAboutForm&>(D);
+    EXPECT_EQ(about.findChild<QLabel*>("ProductName")->text(), "VkTranslator");
+    EXPECT_FALSE(about.DownloadButton()->isEnabled());
+    EXPECT_TRUE(about.DownloadButton()->toolTip().contains("brak lokalizacji"));
+    D.accept();
+  });
+  f->AboutItem->trigger();
   EXPECT_TRUE(Dialogs.Done());
 }
 
