@@ -4,6 +4,7 @@
 // status block 16 samples per word with the first sample in the highest bit.
 
 #include <cstdint>
+#include <string_view>
 
 #include "BinRecord.h"
 
@@ -15,10 +16,26 @@ constexpr uint64_t SampleBytes(bool analog, uint64_t n) { return analog ? 2 * n 
 // Samples that `bytes` bytes of one channel block hold.
 constexpr uint64_t SamplesHeld(bool analog, uint64_t bytes) { return analog ? bytes / 2 : bytes / 2 * 16; }
 
-// Sample i of an analog block's samples.
-inline int16_t AnalogWord(const TBinRecord& r, size_t i) { return r.I16(2 * i); }
+// The first n samples of a block's sample bytes, each given to Put(i, value) in order:
+// one pass over the words, for recordings of many samples. Raises when the bytes hold
+// fewer than n samples.
+template <class Put>
+void ForAnalogWords(std::string_view bytes, bool big, size_t n, Put&& put) {
+  if (bytes.size() / 2 < n) throw EComtrade("Record field out of range");
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const int hi = big ? 0 : 1;
+  for (size_t i = 0; i < n; ++i, p += 2) put(i, int16_t(uint16_t((p[hi] << 8) | p[1 - hi])));
+}
 
-// Sample i of a status block's samples.
-inline bool StatusBit(const TBinRecord& r, size_t i) { return (r.U16(2 * (i / 16)) >> (15 - i % 16)) & 1; }
+template <class Put>
+void ForStatusBits(std::string_view bytes, bool big, size_t n, Put&& put) {
+  if (SamplesHeld(false, bytes.size()) < n) throw EComtrade("Record field out of range");
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const int hi = big ? 0 : 1;
+  for (size_t i = 0; i < n; p += 2) {
+    const unsigned w = unsigned(p[hi] << 8) | p[1 - hi];
+    for (unsigned bit = 0x8000; bit != 0 && i < n; bit >>= 1, ++i) put(i, (w & bit) != 0);
+  }
+}
 
 }  // namespace corvanta::tvk

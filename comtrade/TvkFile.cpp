@@ -63,8 +63,8 @@ bool ReadAnalogSamples(TBinCursor& in, TAnalogDescr* a, bool big, int32_t n, boo
   std::string_view b;
   size_t avail = std::min<size_t>(in.Remaining() / 2, size_t(n));
   in.Read(avail * 2, b);
-  TBinRecord r(b, big);
-  for (size_t i = 0; i < avail; ++i) a->SDATA[i] = 2 * int32_t(tvk::AnalogWord(r, i));
+  int32_t* out = a->SDATA.data();
+  tvk::ForAnalogWords(b, big, avail, [out](size_t i, int16_t s) { out[i] = 2 * int32_t(s); });
   for (int32_t i = int32_t(avail); i < n; ++i) a->SDATA[i] = I_MISSING_VAL;
   if (lastIsCopy && n >= 2 && int32_t(avail) == n) a->SDATA[n - 1] = a->SDATA[n - 2];
   return int32_t(avail) == n;
@@ -75,9 +75,9 @@ bool ReadStatusSamples(TBinCursor& in, TCyfrDescr* d, bool big, int32_t n, bool 
   std::string_view b;
   size_t avail = std::min(in.Remaining() / 2, words);
   in.Read(avail * 2, b);
-  TBinRecord r(b, big);
   int32_t got = std::min<int32_t>(n, int32_t(avail * 16));
-  for (int32_t i = 0; i < got; ++i) d->BData[i] = tvk::StatusBit(r, size_t(i));
+  auto& out = d->BData;
+  tvk::ForStatusBits(b, big, size_t(got), [&out](size_t i, bool v) { out[i] = v; });
   for (int32_t i = got; i < n; ++i) d->BData[i] = d->NomState ? 1 : 0;
   if (lastIsCopy && n >= 2 && got == n) d->BData[n - 1] = d->BData[n - 2];
   return got == n;

@@ -32,7 +32,7 @@ std::string Printf(const char* Fmt, unsigned N, const std::string& S = {}) {
   return b;
 }
 
-void AddAnalog(TComtrade& Rec, const TBinRecord& D, const TBinRecord& S, size_t N) {
+void AddAnalog(TComtrade& Rec, const TBinRecord& D, std::string_view S, bool Big, size_t N) {
   TAnalogDescr* a = Rec.AnList().AddSyg(mmINT16);
   a->SetName(D.Text(bd::Name, 6));
   a->SetOpis(D.Text(bd::Descr, 24));
@@ -47,16 +47,17 @@ void AddAnalog(TComtrade& Rec, const TBinRecord& D, const TBinRecord& S, size_t 
   a->Offset = -multip * (D.I16(bd::Offset) * 2 / 32768.0 * g * range);
   // Clipped to what doubles into a 16-bit sample: 16384 and above would turn a positive
   // full-scale peak negative.
-  for (size_t i = 0; i < N; ++i)
-    a->SDATA[i] = 2 * std::clamp<int32_t>(tvk::AnalogWord(S, i), -16383, 16383);
+  int32_t* out = a->SDATA.data();
+  tvk::ForAnalogWords(S, Big, N, [out](size_t i, int16_t s) { out[i] = 2 * std::clamp<int32_t>(s, -16383, 16383); });
 }
 
-void AddStatus(TComtrade& Rec, const TBinRecord& D, const TBinRecord& S, size_t N) {
+void AddStatus(TComtrade& Rec, const TBinRecord& D, std::string_view S, bool Big, size_t N) {
   TCyfrDescr* d = Rec.CyfList().AddSyg();
   d->SetName(D.Text(bd::Name, 6));
   d->SetOpis(D.Text(bd::Descr, 24));
   d->NomState = false;
-  for (size_t i = 0; i < N; ++i) d->BData[i] = tvk::StatusBit(S, i);
+  auto& out = d->BData;
+  tvk::ForStatusBits(S, Big, N, [&out](size_t i, bool b) { out[i] = b; });
 }
 
 // The channel blocks while more than a marker's worth of bytes remains; -609 at a
@@ -69,11 +70,11 @@ int32_t ReadBlocks(TBinCursor& In, bool Big, size_t N, TComtrade& Rec) {
     const bool analog = marker == kTrvkAnalogV2;
     if (!analog && marker != kTrvkStatusV2) return trc::DataFormat;
     if (!In.Read(tvk::SampleBytes(analog, N), samples)) return trc::DataFormat;
-    const TBinRecord d(head.substr(4), Big), s(samples, Big);
+    const TBinRecord d(head.substr(4), Big);
     if (analog)
-      AddAnalog(Rec, d, s, N);
+      AddAnalog(Rec, d, samples, Big, N);
     else
-      AddStatus(Rec, d, s, N);
+      AddStatus(Rec, d, samples, Big, N);
   }
   return 0;
 }
