@@ -34,6 +34,8 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
 
 const TExDeviceClass& THdDevice::DeviceClass() const { return MrlnClass(); }
 
+TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildServiceCfg; }
+
 int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);
   if (r == rc::Ok) {
@@ -121,25 +123,12 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
       r = WriteMemName(Cmd.Params);
       Cmd.OutStr.clear();
       break;
-    case cmEVENTS_GET:
-    case cmEVENTS_GETDEF:
-    case cmMEASURE_GETDEF:
-    case cmMEASURE_GETDATA: {
-      const TRecorderLink link = MakeLink();
-      TRecorderEvents ev(link, FMeas);
-      r = info.Cmd == cmEVENTS_GET      ? ev.GetEvents(Cmd)
-          : info.Cmd == cmEVENTS_GETDEF ? ev.GetEvDef(Cmd)
-          : info.Cmd == cmMEASURE_GETDEF ? ev.GetMeasureDef(Cmd)
-                                         : ev.GetMeasureData(Cmd);
-      break;
-    }
-    case cmCFG_READ:
-    case cmCFG_WRITE: {
-      const TRecorderLink link = MakeLink();
-      TRecorderConfig cfg(link, BildServiceCfg);
-      r = info.Cmd == cmCFG_READ ? cfg.ReadCfg(Cmd) : cfg.WriteCfg(Cmd);
-      break;
-    }
+    case cmEVENTS_GET: r = LogCommand(Cmd, TLogCommand::Events); break;
+    case cmEVENTS_GETDEF: r = LogCommand(Cmd, TLogCommand::EventDefs); break;
+    case cmMEASURE_GETDEF: r = LogCommand(Cmd, TLogCommand::MeasureDef); break;
+    case cmMEASURE_GETDATA: r = LogCommand(Cmd, TLogCommand::MeasureData); break;
+    case cmCFG_READ: r = ConfigCommand(Cmd, false); break;
+    case cmCFG_WRITE: r = ConfigCommand(Cmd, true); break;
     default: r = rc::UnknownCommand; break;  // "CFG_EDIT", "CFG_TEST"
   }
   return FinishCommand(Cmd, r);
@@ -154,15 +143,7 @@ std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, u
 
 bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
   if (GetPublicErrStr(Code, S, MaxLen)) return true;
-  if (!ASynch) {
-    if (auto* hd = dynamic_cast<THdDevice*>(Dev)) {
-      std::string text;
-      if (hd->Cmm().GetErrStr(chHOST, Code, MaxLen, text) && !text.empty()) {
-        S = text;
-        return true;
-      }
-    }
-  }
+  if (!ASynch && TRecorderDevice::ModuleErrText(Dev, Code, MaxLen, S)) return true;
   S = ThreadText("KEY_ERROR_NUMBER") + " " + std::to_string(Code);
   return false;
 }

@@ -40,13 +40,13 @@ public:
 
 protected:
   const TExDeviceClass& DeviceClass() const override;
+  TBildServiceCfg ServiceCfgBuilder() const override;
   int64_t DspReadBase() override { return CmmDevice->mDevInfo.DspDataBase; }
   void OnClose() override { ContenersInfo.Clear(); }
 
 private:
   int32_t DispatchUser(TCmdParser& Cmd);
 
-  TMeasState FMeas;
   int FFtpPort = 21;  // the device's FTP service; a connection string may name another
 };
 

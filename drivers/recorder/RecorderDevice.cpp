@@ -139,6 +139,34 @@ TRecorderLink TRecorderDevice::MakeLink() {
                    [this](TYObject& Y) { FillStdInfo(Y); }};
 }
 
+int32_t TRecorderDevice::LogCommand(TCmdParser& Cmd, TLogCommand Which) {
+  const TRecorderLink link = MakeLink();
+  TRecorderEvents ev(link, FMeas);
+  switch (Which) {
+    case TLogCommand::Events: return ev.GetEvents(Cmd);
+    case TLogCommand::EventDefs: return ev.GetEvDef(Cmd);
+    case TLogCommand::MeasureDef: return ev.GetMeasureDef(Cmd);
+    case TLogCommand::MeasureData: break;
+  }
+  return ev.GetMeasureData(Cmd);
+}
+
+int32_t TRecorderDevice::ConfigCommand(TCmdParser& Cmd, bool Write) {
+  const TRecorderLink link = MakeLink();
+  TRecorderConfig cfg(link, ServiceCfgBuilder());
+  cfg.RebuildTries = RebuildTries;
+  cfg.RebuildPauseMs = RebuildPauseMs;
+  return Write ? cfg.WriteCfg(Cmd) : cfg.ReadCfg(Cmd);
+}
+
+bool TRecorderDevice::ModuleErrText(TExDevice* Dev, int32_t Code, int32_t MaxLen, std::string& S) {
+  auto* dev = dynamic_cast<TRecorderDevice*>(Dev);
+  std::string text;
+  if (!dev || !dev->Cmm().GetErrStr(chHOST, Code, MaxLen, text) || text.empty()) return false;
+  S = text;
+  return true;
+}
+
 // ---- status and information ------------------------------------------------------------------
 
 namespace {

@@ -16,6 +16,8 @@
 #include "ExDevice.h"
 #include "IniFile.h"
 #include "PublicCommands.h"
+#include "RecorderConfig.h"
+#include "RecorderEvents.h"
 #include "RecorderLink.h"
 #include "RecorderProgress.h"
 #include "ToolUnit.h"
@@ -80,8 +82,20 @@ public:
   // recording into a local COMTRADE set; a "*" destination gets the standard name.
   int32_t ReadRecordFile(TCmdParser& Cmd, const std::string& InfoExt);
 
+  // ---- event logs, measurements and the two configurations
+  enum class TLogCommand { Events, EventDefs, MeasureDef, MeasureData };
+  int32_t LogCommand(TCmdParser& Cmd, TLogCommand Which);
+  int32_t ConfigCommand(TCmdParser& Cmd, bool Write);
+
   // The pace of the "M:ST" wait.
   TProgressPace Pace;
+  // Re-reads of "A:\CFG.XML" after "BILD_CF_XML" and the pause before each.
+  int RebuildTries = 11;
+  int RebuildPauseMs = 1000;
+
+  // The communication module's own text of a code, for a device of this kind; false
+  // when Dev is none or the module has no text.
+  static bool ModuleErrText(TExDevice* Dev, int32_t Code, int32_t MaxLen, std::string& S);
 
 protected:
   // The class operations of the driver (error texts).
@@ -90,6 +104,8 @@ protected:
   virtual int64_t DspReadBase() { return 0xC0000; }
   // Called when the connection closes.
   virtual void OnClose() {}
+  // The driver's service configuration description.
+  virtual TBildServiceCfg ServiceCfgBuilder() const = 0;
   // A lost socket marks the device closed; a failure without a text gets its code's.
   int32_t FinishCommand(TCmdParser& Cmd, int32_t Result);
   // What the configuration, event and measurement handlers use of the device.
@@ -102,6 +118,7 @@ protected:
   intptr_t FMsgPipe = -1;
   uintptr_t FOwnerHandle = 0;
   std::string FDevType;
+  TMeasState FMeas;
 
 private:
   void HdProgressProc(double Value);

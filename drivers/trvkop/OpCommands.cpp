@@ -40,25 +40,11 @@ const TOpCmdInfo OpCommandTable[OpCommandCount] = {
     {opWRITEMEM, "WRITEMEM", svtUNKNOWN, prmNOPERM},
 };
 
-const TUserCmdInfo OpUserCommandTable[OpUserCommandCount] = {
-    {ucmUnknow, "???", svtUNKNOWN, prmNOPERM},
-    {ucmOFFSET_CALIBRATION, "OFFSET_CALIBRATION", svtCOMMAND, prmNOPERM},
-    {ucmRESET, "RESET", svtCOMMAND, prmNOPERM},
-    {ucmNEWPSKOD, "NEWPSKOD_X", svtCOMMAND, prmNOPERM},
-    {ucmMONITOR, "MONITOR", svtCOMMAND, prmNOPERM},
-    {ucmBECK_RESET, "BECK_RESET", svtCOMMAND, prmNOPERM},
-    {ucmDEFAULT_CFG, "DEFAULT_CFG", svtCOMMAND, prmNOPERM},
-    {ucmZERO_CFG, "ZERO_CFG", svtCOMMAND, prmNOPERM},
-    {ucmDSPRESET, "DSPRESET", svtCOMMAND, prmNOPERM},
-    {ucmDSPSTATUS, "DSPSTATUS", svtSHOWRESULT, prmNOPERM},
-    {ucmEXECSHELL, "EXECSHELL", svtEXECSHELL, prmNOPERM},
-    {ucmSNTP_START, "SNTP_START", svtSHOWRESULT, prmNOPERM},
-};
 
 namespace {
 
-template <typename Item, size_t N, typename Pred>
-const Item& FindIn(const Item (&Table)[N], Pred P) {
+template <typename Item, typename Pred>
+const Item& FindIn(std::span<const Item> Table, Pred P) {
   for (const Item& item : Table)
     if (P(item)) return item;
   return Table[0];
@@ -67,16 +53,18 @@ const Item& FindIn(const Item (&Table)[N], Pred P) {
 }  // namespace
 
 const TOpCmdInfo& FindOpCommand(std::string_view Name) {
-  return FindIn(OpCommandTable, [&](const TOpCmdInfo& i) { return i.Name == Name; });
+  return FindIn<TOpCmdInfo>(OpCommandTable, [&](const TOpCmdInfo& i) { return i.Name == Name; });
 }
 const TOpCmdInfo& FindOpCommand(TOpCommand Cmd) {
-  return FindIn(OpCommandTable, [&](const TOpCmdInfo& i) { return i.Cmd == Cmd; });
+  return FindIn<TOpCmdInfo>(OpCommandTable, [&](const TOpCmdInfo& i) { return i.Cmd == Cmd; });
 }
+std::span<const TUserCmdInfo> OpUserCommands() { return {UserCommandTable, OpUserCommandCount}; }
+
 const TUserCmdInfo& GetOpUserCmdInfo(std::string_view Name) {
-  return FindIn(OpUserCommandTable, [&](const TUserCmdInfo& i) { return i.Name == Name; });
+  return FindIn<TUserCmdInfo>(OpUserCommands(), [&](const TUserCmdInfo& i) { return i.Name == Name; });
 }
 const TUserCmdInfo& GetOpUserCmdInfo(TUserCommand Cmd) {
-  return FindIn(OpUserCommandTable, [&](const TUserCmdInfo& i) { return i.Cmd == Cmd; });
+  return FindIn<TUserCmdInfo>(OpUserCommands(), [&](const TUserCmdInfo& i) { return i.Cmd == Cmd; });
 }
 
 }  // namespace corvanta::op

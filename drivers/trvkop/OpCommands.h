@@ -3,6 +3,7 @@
 // own codes (names cross the library boundary, codes never do) and its user commands.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "PublicCommands.h"
@@ -28,8 +29,11 @@ struct TOpCmdInfo {
 
 constexpr int OpCommandCount = 35;
 extern const TOpCmdInfo OpCommandTable[OpCommandCount];
+// The user commands are the first 12 of the shared table (the newer recorders added theirs
+// after them).
 constexpr int OpUserCommandCount = 12;
-extern const TUserCmdInfo OpUserCommandTable[OpUserCommandCount];
+static_assert(OpUserCommandCount <= UserCommandCount);
+std::span<const TUserCmdInfo> OpUserCommands();
 
 // The entry of that exact name (or code); entry 0 ("???") when none.
 const TOpCmdInfo& FindOpCommand(std::string_view Name);

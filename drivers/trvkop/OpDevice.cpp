@@ -13,7 +13,6 @@
 #include "OpCommands.h"
 #include "OpServiceCfg.h"
 #include "OpTexts.h"
-#include "RecorderConfig.h"
 #include "RecorderConteners.h"
 #include "SettingsTools.h"
 
@@ -85,6 +84,8 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
 
 const TExDeviceClass& THdDevice::DeviceClass() const { return OpClass(); }
 
+TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildServiceCfg; }
+
 int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   switch (GetOpUserCmdInfo(Cmd.CommandName()).Cmd) {
     case ucmEXECSHELL: return ExecUserSeShell(Cmd);
@@ -122,27 +123,12 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
     case opREC_READARCHIWLIST:
     case opCFG_EDIT:
     case opCFG_TEST: r = rc::UnknownCommand; break;
-    case opEVENTS_GET:
-    case opEVENTS_GETDEF:
-    case opMEASURE_GETDEF:
-    case opMEASURE_GETDATA: {
-      const TRecorderLink link = MakeLink();
-      TRecorderEvents ev(link, FMeas);
-      r = info.Cmd == opEVENTS_GET      ? ev.GetEvents(Cmd)
-          : info.Cmd == opEVENTS_GETDEF ? ev.GetEvDef(Cmd)
-          : info.Cmd == opMEASURE_GETDEF ? ev.GetMeasureDef(Cmd)
-                                         : ev.GetMeasureData(Cmd);
-      break;
-    }
-    case opCFG_READ:
-    case opCFG_WRITE: {
-      const TRecorderLink link = MakeLink();
-      TRecorderConfig cfg(link, BildServiceCfg);
-      cfg.RebuildTries = RebuildTries;
-      cfg.RebuildPauseMs = RebuildPauseMs;
-      r = info.Cmd == opCFG_READ ? cfg.ReadCfg(Cmd) : cfg.WriteCfg(Cmd);
-      break;
-    }
+    case opEVENTS_GET: r = LogCommand(Cmd, TLogCommand::Events); break;
+    case opEVENTS_GETDEF: r = LogCommand(Cmd, TLogCommand::EventDefs); break;
+    case opMEASURE_GETDEF: r = LogCommand(Cmd, TLogCommand::MeasureDef); break;
+    case opMEASURE_GETDATA: r = LogCommand(Cmd, TLogCommand::MeasureData); break;
+    case opCFG_READ: r = ConfigCommand(Cmd, false); break;
+    case opCFG_WRITE: r = ConfigCommand(Cmd, true); break;
     case opREADFILE: r = FileRead(Cmd); break;
     case opWRITEFILE: r = FileWrite(Cmd); break;
     case opCMPFILE: r = FileCompare(Cmd); break;
@@ -204,15 +190,7 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std:
       S = ThreadText(t.Key);
       return true;
     }
-  if (!ASynch) {
-    if (auto* hd = dynamic_cast<THdDevice*>(Dev)) {
-      std::string text;
-      if (hd->Cmm().GetErrStr(chHOST, Code, MaxLen, text) && !text.empty()) {
-        S = text;
-        return true;
-      }
-    }
-  }
+  if (!ASynch && TRecorderDevice::ModuleErrText(Dev, Code, MaxLen, S)) return true;
   S = ThreadText("TXT013") + " " + std::to_string(Code);
   return false;
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "RecorderDevice.h"
-#include "RecorderEvents.h"
 
 namespace corvanta::op {
 
@@ -19,17 +18,12 @@ public:
   // "REC_READLIST": the main and test lists of one container, or of all three.
   int32_t ReadRecorderList(TCmdParser& Cmd);
 
-  // Re-reads of "A:\CFG.XML" after "BILD_CF_XML" (the tests shorten them).
-  int RebuildTries = 11;
-  int RebuildPauseMs = 1000;
-
 protected:
   const TExDeviceClass& DeviceClass() const override;
+  TBildServiceCfg ServiceCfgBuilder() const override;
 
 private:
   int32_t DispatchUser(TCmdParser& Cmd);
-
-  TMeasState FMeas;
 };
 
 // The class operations of the OP driver.

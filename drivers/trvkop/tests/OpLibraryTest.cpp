@@ -133,6 +133,8 @@ TEST(OpTables, CommandsByNameAndCode) {
   EXPECT_EQ(op::GetOpUserCmdInfo("EXECSHELL").Cmd, ucmEXECSHELL);
   EXPECT_EQ(op::GetOpUserCmdInfo("GENER").Cmd, ucmUnknow);  // the newer recorder's only
   EXPECT_EQ(op::GetOpUserCmdInfo(ucmDSPSTATUS).STyp, svtSHOWRESULT);
+  EXPECT_EQ(op::GetOpUserCmdInfo(ucmREAD_FIRMWARE).Cmd, ucmUnknow);
+  EXPECT_EQ(op::OpUserCommands().back().Name, "SNTP_START");
   for (const auto& c : op::OpCommandTable) EXPECT_EQ(c.Perm, prmNOPERM) << c.Name;
-  for (const auto& c : op::OpUserCommandTable) EXPECT_EQ(c.Perm, prmNOPERM) << c.Name;
+  for (const auto& c : op::OpUserCommands()) EXPECT_EQ(c.Perm, prmNOPERM) << c.Name;
 }
