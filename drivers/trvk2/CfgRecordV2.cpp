@@ -35,36 +35,6 @@ void SwapRuns(uint8_t* Base, std::span<const TNumRun> Runs) {
 
 }  // namespace
 
-uint16_t TCfgRecordV2::U16(size_t Off) const { return static_cast<uint16_t>(B.at(Off) | (B.at(Off + 1) << 8)); }
-
-uint32_t TCfgRecordV2::U32(size_t Off) const { return uint32_t(U16(Off)) | (uint32_t(U16(Off + 2)) << 16); }
-
-float TCfgRecordV2::F32(size_t Off) const { return std::bit_cast<float>(U32(Off)); }
-
-void TCfgRecordV2::SetU16(size_t Off, uint16_t V) {
-  B.at(Off) = static_cast<uint8_t>(V);
-  B.at(Off + 1) = static_cast<uint8_t>(V >> 8);
-}
-
-void TCfgRecordV2::SetU32(size_t Off, uint32_t V) {
-  SetU16(Off, static_cast<uint16_t>(V));
-  SetU16(Off + 2, static_cast<uint16_t>(V >> 16));
-}
-
-void TCfgRecordV2::SetF32(size_t Off, float V) { SetU32(Off, std::bit_cast<uint32_t>(V)); }
-
-std::span<const char> TCfgRecordV2::Chars(size_t Off, size_t Len) const {
-  return std::span<const char>(reinterpret_cast<const char*>(B.data()), B.size()).subspan(Off, Len);
-}
-
-std::span<char> TCfgRecordV2::Chars(size_t Off, size_t Len) {
-  return std::span<char>(reinterpret_cast<char*>(B.data()), B.size()).subspan(Off, Len);
-}
-
-std::string TCfgRecordV2::Text(size_t Off, size_t Len) const {
-  return StrFromFixed(Chars(Off, Len).data(), int32_t(Len));
-}
-
 size_t TCfgRecordV2::CardInputCount(size_t k) const {
   switch (U32(CardOff(k) + cf::CardType)) {
     case 1: return 8;

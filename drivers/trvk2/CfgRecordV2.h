@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "CfgImage.h"
+
 namespace corvanta::v2 {
 
-constexpr size_t CfgSize = 16384;
+constexpr size_t CfgSize = CfgImageSize;
 constexpr size_t AnalogCount = 18;
 constexpr size_t CardCount = 10;
 constexpr size_t CardInputs = 16;
@@ -39,23 +41,8 @@ constexpr size_t CardType = 0, InFlags = 0, InName = 8, InNameLen = 6, InDescr =
 constexpr uint32_t AnOn = 1u << 0, AnLevUp = 1u << 1, AnValUpOn = 1u << 3, AnValDnOn = 1u << 4, AnAcOnly = 1u << 7;
 constexpr uint32_t InOn = 1u << 0, InTrigUp = 1u << 1, InTrigDn = 1u << 2;
 
-class TCfgRecordV2 {
+class TCfgRecordV2 : public TCfgImage {
 public:
-  std::array<uint8_t, CfgSize> B{};
-
-  uint16_t U16(size_t Off) const;
-  int16_t I16(size_t Off) const { return static_cast<int16_t>(U16(Off)); }
-  uint32_t U32(size_t Off) const;
-  float F32(size_t Off) const;
-  void SetU16(size_t Off, uint16_t V);
-  void SetI16(size_t Off, int16_t V) { SetU16(Off, static_cast<uint16_t>(V)); }
-  void SetU32(size_t Off, uint32_t V);
-  void SetF32(size_t Off, float V);
-  std::span<const char> Chars(size_t Off, size_t Len) const;
-  std::span<char> Chars(size_t Off, size_t Len);
-  // The field's code page 1250 characters up to the first zero byte, as UTF-8.
-  std::string Text(size_t Off, size_t Len) const;
-
   static size_t AnalogOff(size_t i) { return cf::Analog0 + cf::AnalogSize * i; }
   static size_t CardOff(size_t k) { return cf::Card0 + cf::CardSize * k; }
   static size_t InputOff(size_t k, size_t e) { return CardOff(k) + 4 + cf::InputSize * e; }

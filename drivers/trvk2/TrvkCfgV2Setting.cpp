@@ -466,15 +466,7 @@ bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& 
   const uint64_t B = 2 * N * (A + C);
   const uint64_t F = r * (A + C);
 
-  uint64_t count = 0;
-  if (S > 0) {
-    uint64_t at = 0;
-    for (int placed = 0; placed < 101 && at <= 0x100000; ++placed) {
-      if (at % 0x10000 != 0 && at / 0x10000 != (at + S - 1) / 0x10000) at = (at / 0x10000 + 1) * 0x10000;
-      if (at + S <= 0x100000) ++count;
-      at += S;
-    }
-  }
+  const uint64_t count = FlashRecordCount(S);
   if (Verbose) {
     auto v = [&](std::string_view Key, const std::string& Val) { out(U(Key) + " :" + Val + "\\n"); };
     v("TXT_T103", std::to_string(A));
