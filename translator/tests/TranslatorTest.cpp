@@ -270,7 +270,8 @@ TEST_F(TranslatorFormTest, FiltersAndCopies) {
       {"an equal text changes nothing", true, 0, "Si", "Zmaina w Main\\A : z [Yes] w [Si]\nZmaina w Other\\D : z [Yes!] w [Si]"},
   };
   for (const Case& c : cases) {
-    f->ForceChgAct->setChecked(c.Force);
+    if (f->ForceChg() != c.Force) QTest::keyClick(f.get(), Qt::Key_F7);
+    ASSERT_EQ(f->ForceChg(), c.Force);
     f->Grid->item(c.Row, 4)->setText(QString::fromStdString(c.Text));
     EXPECT_EQ(PaneText(*f), c.Pane) << c.Name;
   }
@@ -282,12 +283,14 @@ TEST_F(TranslatorFormTest, FiltersAndCopies) {
   EXPECT_EQ(saved.substr(0, kHeader.size()), kHeader);
 
   // F5: only untranslated phrases; a file with none shows one row with only "1".
-  f->ChangeModeAct->setChecked(true);
+  QTest::keyClick(f.get(), Qt::Key_F5);
+  EXPECT_TRUE(f->FilterOn());
   EXPECT_EQ(f->Grid->rowCount(), 1);  // B alone
   EXPECT_EQ(Cell(*f, 0, 2), "B");
   f->Grid->item(0, 4)->setText("No");
-  f->ChangeModeAct->setChecked(false);
-  f->ChangeModeAct->setChecked(true);
+  QTest::keyClick(f.get(), Qt::Key_F5);
+  EXPECT_FALSE(f->FilterOn());
+  QTest::keyClick(f.get(), Qt::Key_F5);
   ASSERT_EQ(f->Grid->rowCount(), 1);
   EXPECT_EQ(Cell(*f, 0, 0), "1");
   for (int c = 1; c < 5; ++c) EXPECT_EQ(Cell(*f, 0, c), "") << c;
