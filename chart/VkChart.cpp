@@ -345,8 +345,9 @@ void TVkChart::RenderBackBitmap() {
   NormalizeBinaryScroll();
   DrawPlotList(P, AnalogPlots(), c.Analog, AnalogFirst, AnalogScrollMm);
   DrawPlotList(P, BinaryPlots(), c.Binary, BinaryFirst, BinaryScrollMm);
-  InvertSelection(P);
-  // Here: the markers.
+  // The slice shows while it is being chosen for a zoom.
+  if (EditMode() == gmZoomIn) InvertSelection(P);
+
   P.setPen(QPen(ToQColor(kAreaFrame), 0));
   P.setBrush(Qt::NoBrush);
   for (const TRect& r : {c.Analog, c.Binary})
@@ -670,10 +671,14 @@ void TVkChart::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, FBackBitmap);
   painter.setFont(font());
   FModes->Root().Paint(painter);
-  const TDrawContext& c = Screen();
-  TRect lines = c.PlotsArea;
-  lines.Top = c.TimeAxis.Top;
-  DrawMarkers(painter, c, c.WindowStart, c.WindowEnd, lines, c.TimeAxis);
+  if (Updating()) return;
+  // The marker lines and time boxes by the edit mode: always while measuring, in the
+  // grab and zoom modes only when the measurements are kept visible.
+  const TGraphMode mode = EditMode();
+  if (mode == gmMeasure || (KeepMeasuresVisible && (mode == gmHandGrab || mode == gmZoomIn || mode == gmZoomOut))) {
+    const TDrawContext& c = Screen();
+    DrawMarkers(painter, c, c.WindowStart, c.WindowEnd, c.Work, c.TimeAxis);
+  }
   for (int i = FMarkers->Count() - 1; i >= 0; --i)
     if (FMarkers->Items(i)->Shown() && FMarkers->Items(i)->Placed()) FMarkers->Items(i)->DrawMarker(painter);
   if (FZeroMarker->Shown()) FZeroMarker->DrawMarker(painter);

@@ -449,6 +449,7 @@ TEST_F(FrameFixture, ScrollBarsMoveTheWindowAndThePlots) {
 }
 
 TEST_F(FrameFixture, SelectionIsShownInverted) {
+  chart->SetEditMode(gmZoomIn);
   chart->Selection.BeginAt(At(6));
   chart->Selection.ExtendTo(At(4));
   chart->RequestRebuild();

@@ -495,6 +495,7 @@ TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
 }
 
 TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
+  chart->SetEditMode(gmMeasure);
   chart->SetTimeGridKind(tsAbsolute);
   ASSERT_FALSE(chart->ZeroMarker()->Shown());
   chart->SetDisplayOptions2(0);
@@ -504,6 +505,13 @@ TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
   int x = 0;
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x, C(), At(5)));
   EXPECT_EQ(Px(img, x, analog->Bounds.Top + 20), QColor(Qt::red));
+  // The grab mode shows them only when the measurements are kept visible.
+  chart->SetEditMode(gmHandGrab);
+  chart->DoRedraw();
+  EXPECT_NE(Px(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
+  chart->FindAction("B_KEEP_MEASURES")->trigger();
+  chart->DoRedraw();
+  EXPECT_EQ(Px(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
 }
 
 TEST_F(ChartFixture, LabelsInTheirCells) {
