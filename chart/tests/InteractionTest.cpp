@@ -971,3 +971,33 @@ TEST_F(ChartFixture, MarkersOnAPrinterContext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartFixture, MarkerMenuHidesAndPageKeysNeedTheMouseOverAnArea) {
+  TMarker& m = *chart->Marker1();
+  m.SetTime(At(4));
+  QMenu* menu = m.PopupMenu();
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8("Właściwości znacznika"));
+  chart->ClearRequests();
+  menu->actions()[1]->trigger();
+  EXPECT_FALSE(m.Shown());
+  EXPECT_GE(chart->RebuildCount(), 1u);
+  // Page keys scroll the area the mouse was last over, nothing elsewhere.
+  analog->RealHeight = 400;
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  chart->LastMousePoint = QPoint(1, 1);  // over the header
+  QTest::keyClick(chart.get(), Qt::Key_PageDown);
+  EXPECT_DOUBLE_EQ(chart->AnalogScrollMm, 0);
+  chart->LastMousePoint = QPoint(XOf(5), AnalogY());
+  QTest::keyClick(chart.get(), Qt::Key_PageDown);
+  EXPECT_DOUBLE_EQ(chart->AnalogScrollMm, 10 * chart->DYStep);
+  // The modes' cursors come from the program's pictures.
+  chart->SetEditMode(gmZoomIn);
+  EXPECT_EQ(chart->ModeCursor(), crZoomIn);
+  EXPECT_FALSE(chart->cursor().pixmap().isNull());
+}
+
+}  // namespace
