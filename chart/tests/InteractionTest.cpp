@@ -1001,3 +1001,21 @@ TEST_F(ChartFixture, MarkerMenuHidesAndPageKeysNeedTheMouseOverAnArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartFixture, TabAndShiftTabWalkThePlots) {
+  chart->BeginUpdate();
+  TPlot* second = chart->Plots().AddPlot();
+  AddChannel(*second->AddSignal(), sine, pskAnalog);
+  chart->EndUpdate();
+  chart->SetActivePlot(analog, true);
+  QTest::keyClick(chart.get(), Qt::Key_Tab);
+  EXPECT_EQ(chart->GetActivePlot(), second);
+  EXPECT_FALSE(analog->Selected);
+  QTest::keyClick(chart.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(chart->GetActivePlot(), analog);
+  EXPECT_EQ(chart->Plots().SelectedCount, 1);
+}
+
+}  // namespace
