@@ -29,6 +29,12 @@ size_t TTreeNode::Index() const {
   return 0;
 }
 
+bool TTreeNode::Holds(const TTreeNode* Node) const {
+  for (const TTreeNode* p = Node; p; p = p->FParent)
+    if (p == this) return true;
+  return false;
+}
+
 TTreeNode* TTreeNode::GetPrevSibling() const {
   size_t i = Index();
   return i == 0 ? nullptr : FParent->FChildren[i - 1].get();
@@ -64,6 +70,20 @@ void TTreeNodes::MoveBefore(TTreeNode* Node, TTreeNode* Before) {
   std::unique_ptr<TTreeNode> keep = std::move(*from);
   list.erase(from);
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(Before->Index()), std::move(keep));
+  if (Observer) Observer->NodeMoved(*Node);
+}
+
+void TTreeNodes::MoveTo(TTreeNode* Node, TTreeNode* NewParent, size_t Index) {
+  TTreeNode* holder = Holder(NewParent);
+  if (Node->Holds(holder)) return;
+  auto& from = Node->FParent->FChildren;
+  auto at = from.begin() + static_cast<std::ptrdiff_t>(Node->Index());
+  std::unique_ptr<TTreeNode> keep = std::move(*at);
+  from.erase(at);
+  auto& to = holder->FChildren;
+  Index = std::min(Index, to.size());
+  to.insert(to.begin() + static_cast<std::ptrdiff_t>(Index), std::move(keep));
+  Node->FParent = holder;
   if (Observer) Observer->NodeMoved(*Node);
 }
 

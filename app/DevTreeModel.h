@@ -35,6 +35,8 @@ public:
   TTreeNode* GetPrevSibling() const;
   TTreeNode* GetNextSibling() const;
   size_t Index() const;
+  // True when Node is this item or one of its descendants.
+  bool Holds(const TTreeNode* Node) const;
   // A number that names this item while it lives and is never given to another:
   // messages carry it instead of an address.
   uint64_t Id() const { return FId; }
@@ -78,6 +80,10 @@ public:
   // Moves Node to stand immediately before Before, both of one parent; the expanded
   // states stay.
   void MoveBefore(TTreeNode* Node, TTreeNode* Before);
+  // Moves Node (with its subtree) under NewParent (nullptr: root level) to stand at
+  // Index there (clamped to the end). Nothing happens when NewParent is Node or lies
+  // in its subtree.
+  void MoveTo(TTreeNode* Node, TTreeNode* NewParent, size_t Index);
   // Deletes Node with its subtree, children first; OnDeletion runs for each item before
   // it goes.
   void Delete(TTreeNode* Node);

@@ -1,6 +1,9 @@
 #include "DevTreeView.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -51,10 +54,12 @@ TDevTreeView::TDevTreeView(TTreeNodes& Tree, QWidget* Parent) : QTreeWidget(Pare
   };
   connect(this, &QTreeWidget::itemExpanded, this, [follow](QTreeWidgetItem* i) { follow(i, true); });
   connect(this, &QTreeWidget::itemCollapsed, this, [follow](QTreeWidgetItem* i) { follow(i, false); });
-  // A double-click runs the node's first action (a job node's window, the connection).
-  connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* i) {
-    if (TTreeNode* n = NodeOf(i); n && n->Data && dynamic_cast<TJobNode*>(n->Data)) n->Data->Execute();
-  });
+  // Only the tree's own nodes are dragged, and the main window decides every drop.
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setDragDropMode(QAbstractItemView::DragDrop);
 }
 
 TDevTreeView::~TDevTreeView() {
@@ -121,14 +126,15 @@ void TDevTreeView::NodeDeleting(TTreeNode& Node) {
 void TDevTreeView::NodeMoved(TTreeNode& Node) {
   QTreeWidgetItem* item = ItemOf(&Node);
   if (!item) return;
-  if (QTreeWidgetItem* p = item->parent()) {
-    p->takeChild(p->indexOfChild(item));
-    p->insertChild(static_cast<int>(Node.Index()), item);
-  } else {
-    takeTopLevelItem(indexOfTopLevelItem(item));
-    insertTopLevelItem(static_cast<int>(Node.Index()), item);
-  }
+  const bool wasCurrent = currentItem() == item;
+  // The item leaves its old place (same or another parent) and goes to the new one.
+  if (QTreeWidgetItem* p = item->parent()) p->takeChild(p->indexOfChild(item));
+  else takeTopLevelItem(indexOfTopLevelItem(item));
+  if (QTreeWidgetItem* p = ItemOf(Node.Parent())) p->insertChild(static_cast<int>(Node.Index()), item);
+  else insertTopLevelItem(static_cast<int>(Node.Index()), item);
   ApplyExpanded(Node);
+  if (Node.Parent()) ApplyExpanded(*Node.Parent());
+  if (wasCurrent) setCurrentItem(item);
 }
 
 void TDevTreeView::NodeChanged(TTreeNode& Node) {
@@ -153,8 +159,11 @@ bool TDevTreeView::RefreshImages() {
 }
 
 void TDevTreeView::FillNodeMenu(TTreeNode& Node, QMenu& Menu) {
-  if (!Node.Data) return;
-  for (const TNodeMenuItem& m : Node.Data->BuildMenu()) {
+  if (Node.Data) FillNodeMenu(*Node.Data, Menu);
+}
+
+void TDevTreeView::FillNodeMenu(TBaseNode& Node, QMenu& Menu) {
+  for (const TNodeMenuItem& m : Node.BuildMenu()) {
     QAction* a = Menu.addAction(ToQ(m.Caption));
     a->setEnabled(m.Enabled);
     a->setCheckable(m.Checked);
@@ -173,6 +182,69 @@ void TDevTreeView::contextMenuEvent(QContextMenuEvent* Event) {
   QMenu menu(this);
   FillNodeMenu(*node, menu);
   if (!menu.isEmpty()) menu.exec(Event->globalPos());
+}
+
+QString TDevTreeView::DragMimeType() { return QStringLiteral("application/x-corvanta-tree-node"); }
+
+QMimeData* TDevTreeView::NodeDragData() const {
+  auto* data = new QMimeData;
+  data->setData(DragMimeType(), QByteArray::number(reinterpret_cast<qulonglong>(this)));
+  return data;
+}
+
+bool TDevTreeView::OwnDrag(const QDropEvent* Event) const {
+  const QMimeData* data = Event->mimeData();
+  return data && data->data(DragMimeType()) == QByteArray::number(reinterpret_cast<qulonglong>(this));
+}
+
+TTreeNode* TDevTreeView::DropTarget(const QPoint& Pos, TDropHit& Hit) const {
+  QTreeWidgetItem* item = itemAt(Pos);
+  if (!item) {
+    Hit = TDropHit::Nowhere;
+    return nullptr;
+  }
+  // The row spans the whole width; "right of the item" is right of its picture and text.
+  QRect row = visualItemRect(item);
+  int textRight = row.left() + iconSize().width() + 8 + fontMetrics().horizontalAdvance(item->text(0));
+  Hit = Pos.x() > textRight ? TDropHit::OnRight : TDropHit::OnItem;
+  return NodeOf(item);
+}
+
+void TDevTreeView::startDrag(Qt::DropActions) {
+  if (!Selected()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(NodeDragData());
+  drag->exec(Qt::MoveAction);
+}
+
+bool TDevTreeView::AcceptsAt(const QDropEvent* Event) const {
+  if (!OwnDrag(Event) || !CanDrop) return false;
+  TDropHit hit;
+  TTreeNode* target = DropTarget(Event->position().toPoint(), hit);
+  return CanDrop(target, hit);
+}
+
+void TDevTreeView::dragEnterEvent(QDragEnterEvent* Event) {
+  if (OwnDrag(Event)) Event->acceptProposedAction();
+  else Event->ignore();
+}
+
+void TDevTreeView::dragMoveEvent(QDragMoveEvent* Event) {
+  if (AcceptsAt(Event)) Event->acceptProposedAction();
+  else Event->ignore();
+}
+
+void TDevTreeView::dropEvent(QDropEvent* Event) {
+  if (!AcceptsAt(Event)) {
+    Event->ignore();
+    return;
+  }
+  TDropHit hit;
+  TTreeNode* target = DropTarget(Event->position().toPoint(), hit);
+  // The drop moves the node itself: the view only follows the model.
+  Event->setDropAction(Qt::IgnoreAction);
+  Event->accept();
+  if (OnDrop) OnDrop(target, hit);
 }
 
 void TDevTreeView::keyPressEvent(QKeyEvent* Event) {

@@ -1,28 +1,46 @@
 #include "Main.h"
 
+#include <filesystem>
 #include <iostream>
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
-#include <QPlainTextEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "AboutForm.h"
+#include "AddDev.h"
+#include "AppFont.h"
 #include "BeckUdp.h"
+#include "ComtradeFiles.h"
 #include "CoolBar.h"
 #include "CorvantaApplication.h"
 #include "DevTreeView.h"
 #include "DialogService.h"
-#include "ExtMemo.h"
+#include "EnterPassword.h"
 #include "ExtIniFile.h"
+#include "ExtMemo.h"
+#include "FileTools.h"
 #include "GuiConvert.h"
 #include "HdDevice.h"
+#include "HxStrUtils.h"
 #include "Language.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
@@ -30,15 +48,145 @@
 #include "Registry.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
+#include "UstProg.h"
+#include "dlgInputFolderName.h"
 
 namespace corvanta {
 
+namespace fs = std::filesystem;
+
 namespace {
 constexpr std::string_view kLayout = "MainForm";
+constexpr std::string_view kGroup = "MainUnit";
 constexpr int kIdleMs = 200;
 constexpr int kMemoHeight = 150;
 constexpr int kLeftWidth = 260;
+constexpr int kTreeHeight = 300;
+constexpr int kBoxPanelWidth = 300;
+constexpr int kBoxPanelHeight = 26;
+
+std::string Tr(std::string_view Key) { return LangText(kGroup, Key); }
+QString QTr(std::string_view Key) { return ToQ(Tr(Key)); }
+
+// Each "%s" of Text in turn replaced by the next argument.
+std::string FormatArgs(std::string Text, std::initializer_list<std::string> Args) {
+  size_t at = 0;
+  for (const std::string& a : Args) {
+    at = Text.find("%s", at);
+    if (at == std::string::npos) break;
+    Text.replace(at, 2, a);
+    at += a.size();
+  }
+  return Text;
+}
+
+std::vector<std::string> SplitText(const std::string& Text, char Delimiter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = Text.find(Delimiter, start)) != std::string::npos; start = at + 1)
+    parts.push_back(Text.substr(start, at - start));
+  parts.push_back(Text.substr(start));
+  return parts;
+}
+
+// Only a-z become A-Z, as the password compare has always done.
+std::string UpperAscii(std::string Text) {
+  for (char& c : Text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return Text;
+}
+
+// "&" in data shown in a menu is a letter, not a mnemonic.
+QString MenuData(const std::string& Text) { return ToQ(Text).replace("&", "&&"); }
+
+TVCLDevice* DeviceOf(const TTreeNode* Node) {
+  auto* node = Node ? dynamic_cast<TDeviceNode*>(Node->Data) : nullptr;
+  return node ? &node->Device() : nullptr;
+}
+
+// Walks the tree in display order until Visit returns false.
+bool WalkTree(const TTreeNode& Node, const std::function<bool(const TTreeNode&)>& Visit) {
+  for (size_t i = 0; i < Node.Count(); ++i) {
+    const TTreeNode& child = *Node.Item(i);
+    if (!Visit(child) || !WalkTree(child, Visit)) return false;
+  }
+  return true;
+}
+
+// The first eight devices of the tree in display order.
+std::vector<TVCLDevice*> BoxDevices(const TTreeNodes& Tree) {
+  std::vector<TVCLDevice*> devices;
+  for (TTreeNode* root : Tree.Children(nullptr)) {
+    auto visit = [&](const TTreeNode& n) {
+      if (TVCLDevice* d = DeviceOf(&n)) devices.push_back(d);
+      return devices.size() < static_cast<size_t>(kStatusBoxCount);
+    };
+    if (!visit(*root) || !WalkTree(*root, visit)) break;
+  }
+  return devices;
+}
 }  // namespace
+
+int TMainForm::LastParser = -1;
+
+TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree) {
+  TStatusBoxes boxes;
+  std::vector<TVCLDevice*> devices = BoxDevices(Tree);
+  for (size_t k = 0; k < devices.size(); ++k) {
+    TStatusBox& b = boxes[k];
+    b.Device = devices[k];
+    b.Connected = b.Device->IsConnected();
+    b.Busy = b.Device->IsBusy();
+    b.Active = b.Device->IsActive();
+    b.Progress = b.Connected && b.Busy ? b.Device->GetProgress() : -1;
+  }
+  return boxes;
+}
+
+// Panel 0 of the status bar: the eight device state boxes.
+class TStatusBoxPanel : public QWidget {
+public:
+  explicit TStatusBoxPanel(TMainForm& Main) : FMain(Main) {
+    setObjectName("StatusBoxes");
+    setFixedSize(kBoxPanelWidth, kBoxPanelHeight);
+    setMouseTracking(true);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (int k = 0; k < kStatusBoxCount; ++k) DrawStatusBox(p, k, FMain.StatusBoxes()[static_cast<size_t>(k)]);
+  }
+  void mouseMoveEvent(QMouseEvent* Event) override { MouseMoved(Event->position().toPoint()); }
+  void leaveEvent(QEvent*) override { MouseMoved(QPoint(-1, -1)); }
+
+private:
+  void MouseMoved(const QPoint& Pos);
+  void DrawStatusBox(QPainter& P, int K, const TStatusBox& Box) {
+    QRect r = FMain.GetStatusBoxRect(K);
+    P.setPen(Qt::black);
+    bool whole = true;
+    if (!Box.Device) {
+      P.setBrush(QColor(192, 192, 192));
+    } else if (Box.Connected && Box.Busy && Box.Progress >= 0) {
+      // Progress: aqua for what is done, lime for the rest.
+      whole = false;
+      int done = static_cast<int>(std::lround(r.width() * Box.Progress / 100.0));
+      P.setBrush(QColor(0, 255, 0));
+      P.drawRect(r);
+      P.fillRect(QRect(r.left(), r.top(), std::min(done, r.width()), r.height()), QColor(0, 255, 255));
+    } else if (Box.Connected) {
+      P.setBrush(Box.Busy ? QColor(0, 255, 0) : QColor(0, 128, 0));
+    } else {
+      P.setBrush(Box.Busy ? QColor(255, 255, 0) : QColor(128, 128, 128));
+    }
+    if (!whole) return;
+    P.drawRect(r);
+    if (Box.Device && Box.Active) P.fillRect(r, QBrush(Qt::black, Qt::BDiagPattern));
+  }
+
+  TMainForm& FMain;
+};
 
 TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
     : QMainWindow(Parent), FArgs(std::move(Args)), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
@@ -56,46 +204,324 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   layout->addWidget(FCoolBar);
 
   FVertSplitter = new QSplitter(Qt::Vertical, central);
+  FVertSplitter->setObjectName("BottomSpliter");
   FHorzSplitter = new QSplitter(Qt::Horizontal, FVertSplitter);
+  FHorzSplitter->setObjectName("LeftSpliter");
   FLeftPanel = new QWidget(FHorzSplitter);
   FLeftPanel->setObjectName("LeftPanel");
+  FLeftPanel->setMinimumWidth(80);
   auto* left = new QVBoxLayout(FLeftPanel);
   left->setContentsMargins(0, 0, 0, 0);
-  FDevTree = new TDevTreeView(FTree, FLeftPanel);
-  left->addWidget(FDevTree);
+  FSplitter1 = new QSplitter(Qt::Vertical, FLeftPanel);
+  FSplitter1->setObjectName("Splitter1");
+  FSplitter1->setChildrenCollapsible(false);
+  left->addWidget(FSplitter1);
+  FTreePanel = new QWidget(FSplitter1);
+  FTreePanel->setObjectName("TreePanel");
+  auto* treeLayout = new QVBoxLayout(FTreePanel);
+  treeLayout->setContentsMargins(0, 0, 0, 0);
+  treeLayout->setSpacing(0);
+  FDevTree = new TDevTreeView(FTree, FTreePanel);
+  FDevTree->setIndentation(19);
+  treeLayout->addWidget(FDevTree);
+  TreeToolBar = new QToolBar(FTreePanel);
+  TreeToolBar->setObjectName("TreeToolBar");
+  treeLayout->addWidget(TreeToolBar);
+  FFileList = new QTreeWidget(FSplitter1);
+  ReplaceFileList(FFileList);
+  FSplitter1->setStretchFactor(0, 1);
+
   FMdiArea = new QMdiArea(FHorzSplitter);
   FMdiArea->setObjectName("MdiArea");
   FHorzSplitter->setStretchFactor(1, 1);
+  FHorzSplitter->setChildrenCollapsible(false);
   // The message pane, its log and the pipe the drivers write into.
   FExtMemo = new TExtMemo(FVertSplitter);
+  FExtMemo->setMinimumHeight(50);
   FExtMemo->SetMaxLogFileSize(200000);
   FExtMemo->SetLogHistoryDeep(3);
   FExtMemo->AutoShow = true;
   FExtMemo->SetFlat(false);
+  FExtMemo->installEventFilter(this);
   // Device objects hand the pipe to their drivers.
   FMainTree.PipeHandle = FExtMemo->PipeWriteHandle();
   FVertSplitter->setStretchFactor(0, 1);
   FVertSplitter->setChildrenCollapsible(false);
   layout->addWidget(FVertSplitter, 1);
   setCentralWidget(central);
-  statusBar()->setObjectName("StatusBar");
+  CreateStatusBar();
+  CreateMenus();
+  CreateToolBars();
   resize(1000, 700);
   SetPaneSizes(kMemoHeight, kLeftWidth);
+  FTreeHeight = kTreeHeight;
 
   FIdleTimer.SetEnabled(false);
   FIdleTimer.SetInterval(kIdleMs);
-  FIdleTimer.OnTimer = [this] { RefreshDeviceStates(); };
+  FIdleTimer.OnTimer = [this] {
+    RefreshDeviceStates();
+    UpdateActions();
+    if (FUdp && FUdp->IsReplyWindowOpen()) FUdp->ProcessEvents(0);
+  };
   FormCreate();
+  Retranslate();
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::ReplaceFileList(QTreeWidget* View) {
+  if (View != FFileList) {
+    FSplitter1->replaceWidget(FSplitter1->indexOf(FFileList), View);
+    delete FFileList;
+    FFileList = View;
+  }
+  FFileList->setObjectName("FileList");
+  FFileList->setColumnCount(4);
+  FFileList->setRootIsDecorated(false);
+  FFileList->setAllColumnsShowFocus(true);
+  FFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FFileList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  QHeaderView* header = FFileList->header();
+  header->setSectionsClickable(true);
+  header->setStretchLastSection(false);
+  const int widths[] = {header->defaultSectionSize(), 65, 90, 90};
+  for (int i = 0; i < 4; ++i) header->resizeSection(i, widths[i]);
+  connect(header, &QHeaderView::sectionClicked, this, [this](int column) { FileListColumnClick(column); });
+  FFileList->setHeaderLabels({QTr("KEY_FILE_ID"), QTr("KEY_FILE_NAME"), QTr("KEY_TRIG_CAUSE"), QTr("KEY_COMMENT")});
+}
+
+void TMainForm::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar");
+  bar->setSizeGripEnabled(false);
+  FStatusBoxPanel = new TStatusBoxPanel(*this);
+  bar->addWidget(FStatusBoxPanel);
+  const int widths[] = {100, 180, 150};
+  FStatusPanels[0] = nullptr;
+  for (int i = 1; i < 4; ++i) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(QString("StatusPanel%1").arg(i));
+    label->setFixedWidth(widths[i - 1]);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addWidget(label);
+    FStatusPanels[static_cast<size_t>(i)] = label;
+  }
+}
+
+QWidget* TMainForm::StatusBoxPanel() const { return FStatusBoxPanel; }
+
+void TStatusBoxPanel::MouseMoved(const QPoint& Pos) {
+  FMain.StatusBoxMouseMove(Pos);
+}
+
+void TMainForm::CreateMenus() {
+  auto item = [this](QMenu* menu, const char* name) {
+    QAction* a = menu->addAction(QString());
+    a->setObjectName(name);
+    return a;
+  };
+  auto act = [this](const char* name, void (TMainForm::*handler)()) {
+    auto* a = new QAction(this);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, handler);
+    addAction(a);
+    return a;
+  };
+  // A menu item that runs an action; its enabled state follows the action.
+  auto linked = [item](QMenu* menu, const char* name, QAction* action) {
+    QAction* a = item(menu, name);
+    QObject::connect(a, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, a, [a, action] { a->setEnabled(action->isEnabled()); });
+    return a;
+  };
+  DevAddAct = act("DevAddAct", &TMainForm::DevAddActExecute);
+  DevSearchAct = act("DevSearchAct", &TMainForm::DevSearchActExecute);
+  AddFolderAct = act("AddFolderAct", &TMainForm::AddFolderActExecute);
+  DeleteAct = act("DeleteAct", &TMainForm::DeleteActExecute);
+  OpenFileAct = act("OpenFileAct", &TMainForm::OpenFileActExecute);
+  OpenFileAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  OpenCfgFile = act("OpenCfgFile", &TMainForm::OpenCfgFileExecute);
+  OpenDefFileAct = act("OpenDefFileAct", &TMainForm::OpenDefFileActExecute);
+  DevClrPickUpAct = new QAction(this);
+  DevClrPickUpAct->setObjectName("DevClrPickUpAct");
+  connect(DevClrPickUpAct, &QAction::triggered, this, [] { DeviceList().ClrPickupAll(); });
+
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu");
+  FileItem = bar->addMenu(QString());
+  FileItem->setObjectName("FileItem");
+  FileOpenItem = OpenFileAct;
+  FileItem->addAction(OpenFileAct);
+  OpenSettingItem = linked(FileItem, "OpenSettingItem", OpenCfgFile);
+  OpenEventDefItem = linked(FileItem, "OpenEventDefItem", OpenDefFileAct);
+  FileItem->addSeparator();
+  FileSettingsItem = item(FileItem, "FileSettingsItem");
+  connect(FileSettingsItem, &QAction::triggered, this, [this] { ShowSettingsDialog(-1); });
+  SelectLanguageItem = FileItem->addMenu(QString());
+  SelectLanguageItem->setObjectName("SelectLanguageItem");
+  ServiceModeItem = item(FileItem, "ServiceModeItem");
+  connect(ServiceModeItem, &QAction::triggered, this, [this] { ServiceModeItemClick(); });
+  FileItem->addSeparator();
+  FileExitItem = item(FileItem, "FileExitItem");
+  connect(FileExitItem, &QAction::triggered, this, [this] { close(); });
+  connect(FileItem, &QMenu::aboutToShow, this, [this] { FileItemClick(); });
+
+  DrzewoItem = bar->addMenu(QString());
+  DrzewoItem->setObjectName("DrzewoItem");
+  AddFolderItem = linked(DrzewoItem, "AddFolderItem", AddFolderAct);
+  AddDeviceItem = linked(DrzewoItem, "AddDeviceItem", DevAddAct);
+  DelDeviceItem = linked(DrzewoItem, "DelDeviceItem", DeleteAct);
+  DrzewoItem->addSeparator();
+  RefreshTreeItem = item(DrzewoItem, "RefreshTreeItem");
+  connect(RefreshTreeItem, &QAction::triggered, this, [this] { RefreshTreeItemClick(); });
+  LoadHiddenItem = item(DrzewoItem, "LoadHiddenItem");
+  LoadHiddenItem->setCheckable(true);
+  connect(LoadHiddenItem, &QAction::triggered, this, [this] { LoadHiddenItemClick(); });
+  DrzewoItem->addSeparator();
+  FindDeviceItem = linked(DrzewoItem, "FindDeviceItem", DevSearchAct);
+  connect(DrzewoItem, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+
+  DeviceItem = bar->addMenu(QString());
+  DeviceItem->setObjectName("DeviceItem");
+  AtDeviceItem = DeviceItem->addMenu("###");
+  AtDeviceItem->setObjectName("AtDeviceItem");
+  DeviceItem->addSeparator();
+  connect(DeviceItem, &QMenu::aboutToShow, this, [this] { DeviceItemClick(); });
+
+  Window1 = bar->addMenu(QString());
+  Window1->setObjectName("Window1");
+  WindowCascadeItem = item(Window1, "WindowCascadeItem");
+  connect(WindowCascadeItem, &QAction::triggered, this, [this] { CascadeWindows(); });
+  WindowTileItem = item(Window1, "WindowTileItem");
+  connect(WindowTileItem, &QAction::triggered, this, [this] { TileWindows(true); });
+  WindowTileItem2 = item(Window1, "WindowTileItem2");
+  connect(WindowTileItem2, &QAction::triggered, this, [this] { TileWindows(false); });
+  WindowMinimizeItem = item(Window1, "WindowMinimizeItem");
+  connect(WindowMinimizeItem, &QAction::triggered, this, [this] { CloseWindows(false); });
+  // The window list goes above the commands each time the menu opens.
+  connect(Window1, &QMenu::aboutToShow, this, [this] {
+    for (QAction* a : Window1->actions())
+      if (a->property("windowList").toBool()) delete a;
+    QList<QMdiSubWindow*> subs = FMdiArea->subWindowList();
+    int n = 0;
+    for (QMdiSubWindow* sub : subs) {
+      auto* a = new QAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle().replace("&", "&&")), Window1);
+      a->setProperty("windowList", true);
+      a->setCheckable(true);
+      a->setChecked(sub == FMdiArea->activeSubWindow());
+      connect(a, &QAction::triggered, this, [this, sub] { FMdiArea->setActiveSubWindow(sub); });
+      Window1->insertAction(WindowCascadeItem, a);
+    }
+    if (n > 0) {
+      QAction* sep = Window1->insertSeparator(WindowCascadeItem);
+      sep->setProperty("windowList", true);
+    }
+  });
+
+  Help1 = bar->addMenu(QString());
+  Help1->setObjectName("Help1");
+  HelpAboutItem = item(Help1, "HelpAboutItem");
+  connect(HelpAboutItem, &QAction::triggered, this, [this] { ShowAbout(); });
+  Pomoc1 = item(Help1, "Pomoc1");
+  connect(Pomoc1, &QAction::triggered, this, [this] { ShowHelpContext(0); });
+  HelpContextItem = item(Help1, "HelpContextItem");
+  HelpContextItem->setShortcut(QKeySequence(Qt::Key_F1));
+  addAction(HelpContextItem);
+  connect(HelpContextItem, &QAction::triggered, this, [this] { HelpBtn->trigger(); });
+
+  SysTrayMenu = new QMenu(this);
+  SysTrayMenu->setObjectName("SysTrayMenu");
+  Otwrz1 = item(SysTrayMenu, "Otwrz1");
+  SysTrayMenu->setDefaultAction(Otwrz1);
+  connect(Otwrz1, &QAction::triggered, this, [this] { Otwrz1Click(); });
+  Zamknij1 = item(SysTrayMenu, "Zamknij1");
+  connect(Zamknij1, &QAction::triggered, this, [this] { close(); });
+}
+
+void TMainForm::CreateToolBars() {
+  QStyle* s = style();
+  auto button = [this](const char* name, QStyle::StandardPixmap pixmap, bool checkable) {
+    QAction* a = FToolBar2->addAction(style()->standardIcon(pixmap), QString());
+    a->setObjectName(name);
+    a->setCheckable(checkable);
+    return a;
+  };
+  TreeVisibleBtn = button("TreeVisibleBtn", QStyle::SP_DirIcon, true);
+  TreeVisibleBtn->setChecked(true);
+  connect(TreeVisibleBtn, &QAction::triggered, this, [this] { TreeVisibleBtnClick(); });
+  MemoVisBtn = button("MemoVisBtn", QStyle::SP_FileDialogDetailedView, true);
+  connect(MemoVisBtn, &QAction::triggered, this, [this] { MemoVisBtnClick(); });
+  FToolBar2->addSeparator();
+  DevSearchAct->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+  FToolBar2->addAction(DevSearchAct);
+  ClrPobudzBtn = DevClrPickUpAct;
+  ClrPobudzBtn->setIcon(s->standardIcon(QStyle::SP_DialogResetButton));
+  FToolBar2->addAction(ClrPobudzBtn);
+  FToolBar2->addSeparator();
+  OpenFileBtn = new QToolButton(FToolBar2);
+  OpenFileBtn->setObjectName("OpenFileBtn");
+  OpenFileBtn->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+  OpenFileBtn->setPopupMode(QToolButton::MenuButtonPopup);
+  ReOpenListMenu = new QMenu(OpenFileBtn);
+  ReOpenListMenu->setObjectName("ReOpenListMenu");
+  OpenFileBtn->setMenu(ReOpenListMenu);
+  connect(OpenFileBtn, &QToolButton::clicked, OpenFileAct, &QAction::trigger);
+  connect(ReOpenListMenu, &QMenu::aboutToShow, this, [this] { ReOpenListMenuPopup(); });
+  FToolBar2->addWidget(OpenFileBtn);
+  FToolBar2->addSeparator();
+  Split1Btn = button("Split1Btn", QStyle::SP_TitleBarNormalButton, false);
+  connect(Split1Btn, &QAction::triggered, this, [this] { CascadeWindows(); });
+  Split2Btn = button("Split2Btn", QStyle::SP_ToolBarVerticalExtensionButton, false);
+  connect(Split2Btn, &QAction::triggered, this, [this] { TileWindows(true); });
+  Split3Btn = button("Split3Btn", QStyle::SP_ToolBarHorizontalExtensionButton, false);
+  connect(Split3Btn, &QAction::triggered, this, [this] { TileWindows(false); });
+  CloseAllBtn = button("CloseAllBtn", QStyle::SP_DialogCloseButton, false);
+  connect(CloseAllBtn, &QAction::triggered, this, [this] { CloseWindows(false); });
+  CloseAllNoOneBtn = button("CloseAllNoOneBtn", QStyle::SP_DialogDiscardButton, false);
+  connect(CloseAllNoOneBtn, &QAction::triggered, this, [this] { CloseWindows(true); });
+  FToolBar2->addSeparator();
+  HelpBtn = button("HelpBtn", QStyle::SP_DialogHelpButton, false);
+  connect(HelpBtn, &QAction::triggered, this, [this] {
+    // The active child's help context, or 1 without one.
+    QMdiSubWindow* active = FMdiArea->activeSubWindow();
+    TSmartMDIChildForm* child = active ? SmartChild(active) : nullptr;
+    QVariant context = child ? child->property("HelpContext") : QVariant();
+    ShowHelpContext(context.isValid() ? context.toInt() : 1);
+  });
+
+  auto treeButton = [this](const char* name, const char* text) {
+    QAction* a = TreeToolBar->addAction(text);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this] { ShowDevBtnClick(); });
+    return a;
+  };
+  ShowDevTypeBtn = treeButton("ShowDevTypeBtn", "T");
+  ShowDevStrBtn = treeButton("ShowDevStrBtn", "S");
+  ShowDevPathBtn = treeButton("ShowDevPathBtn", "P");
+  TreeToolBar->addSeparator();
+  ActivDevTxt = new QLabel(TreeToolBar);
+  ActivDevTxt->setObjectName("ActivDevTxt");
+  TreeToolBar->addWidget(ActivDevTxt);
+
+  connect(FDevTree, &QTreeWidget::itemClicked, this, [this] { DevTreeClick(); });
+  connect(FDevTree, &QTreeWidget::itemDoubleClicked, this, [this] { DevTreeDblClick(); });
+  FDevTree->CanDrop = [this](TTreeNode* target, TDropHit hit) { return CanDrop(target, static_cast<int>(hit)); };
+  FDevTree->OnDrop = [this](TTreeNode* target, TDropHit hit) { DropNode(target, static_cast<int>(hit)); };
+}
 
 void TMainForm::FormCreate() {
   // Hidden until the settings say; its menu and the discovery callbacks belong to the
   // main window's commands.
   FTrayIcon = new QSystemTrayIcon(TDevTreeView::TreeImage(imgConnectedDevice), this);
   FTrayIcon->setObjectName("TrayIcon");
-  FUdp = std::make_unique<TBeckUdp>();
+  FTrayIcon->setContextMenu(SysTrayMenu);
+  connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) Otwrz1Click();
+  });
+  SetDiscoveryTarget(TBeckUdp::BroadcastAddress, TBeckUdp::DefaultPort, TBeckUdp::DefaultPort);
   TProgCfg& cfg = ProgCfg();
   cfg.ServiceMode = false;
   cfg.ProducerMode = false;
@@ -122,6 +548,7 @@ void TMainForm::FormCreate() {
   FTree.OnExpandChange = [](TTreeNode& node) {
     if (TBaseDiskNode* disk = AsDiskNode(&node)) disk->SaveToIni();
   };
+  DeviceList().OnActiveChange = [this] { ActiveDeviceChanged(); };
   if (TCorvantaApplication* app = TCorvantaApplication::Instance())
     app->SetExceptionHandler([this](const std::string& message) { AppException(message); });
 }
@@ -158,6 +585,7 @@ void TMainForm::FirstActivation() {
   FIdleTimer.SetEnabled(true);
   if (FLeftPanel->isVisible()) FDevTree->setFocus();
   LanguageChanged();
+  RefreshDeviceStates();
   // Outside producer mode the installation is compared with the maker's release once
   // the window is up; an update ends the program.
   if (!cfg.ProducerMode)
@@ -170,12 +598,14 @@ void TMainForm::ShowAbout() { ShowAboutBox(ProgramSoftConfig(), ProgCfg().Produc
 void TMainForm::FormDestroy() {
   FIdleTimer.SetEnabled(false);
   if (TCorvantaApplication* app = TCorvantaApplication::Instance()) app->SetExceptionHandler(nullptr);
+  DeviceList().OnActiveChange = nullptr;
   FTarget.Close();
   // Clearing the tree frees every node object and device object; the view goes
   // before the items it shows.
   FTree.Clear();
   delete FDevTree;
   FDevTree = nullptr;
+  FUdpNotifier.reset();
   FUdp.reset();
   TProgCfg& cfg = ProgCfg();
   try {
@@ -204,6 +634,28 @@ bool TMainForm::event(QEvent* Event) {
   return QMainWindow::event(Event);
 }
 
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // The pane shows itself on an error: the button follows it.
+  if (Watched == FExtMemo && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide))
+    MemoVisBtn->setChecked(!FExtMemo->isHidden());
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TMainForm::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  // Into the tray only where a tray can bring the window back.
+  if (Event->type() == QEvent::WindowStateChange && isMinimized() && FMinimizeToTray &&
+      QSystemTrayIcon::isSystemTrayAvailable() && FTrayIcon->isVisible())
+    QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::Otwrz1Click() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
 void TMainForm::closeEvent(QCloseEvent* Event) {
   // The children close from the bottom of the stacking order to the active one.
   for (QMdiSubWindow* sub : FMdiArea->subWindowList(QMdiArea::StackingOrder)) sub->close();
@@ -229,7 +681,10 @@ void TMainForm::WndProc(TGuiMessage& Message) {
   }
 }
 
-void TMainForm::WMAppDeleteNode(TGuiMessage& Message) { FMainTree.DeleteNode(Message.WParam); }
+void TMainForm::WMAppDeleteNode(TGuiMessage& Message) {
+  FMainTree.DeleteNode(Message.WParam);
+  RefreshDeviceStates();
+}
 
 void TMainForm::PostDeleteNode(uint64_t NodeId) { FTarget.PostMessage(WM_APP_DELETE_NODE, NodeId, 0); }
 
@@ -248,7 +703,564 @@ bool TMainForm::AskYesNo(const std::string& Caption, const std::string& Text) {
   return DialogService().MessageDlg(Text, Caption, mtConfirmation, mbYesNo) == mrYes;
 }
 
+void TMainForm::ShowHelpContext(int Context) {
+  AddText(Tr("KEY_NO_HELP") + " (" + std::to_string(Context) + ")\\n");
+}
+
+// ---- caption, language, texts ----------------------------------------------------------
+
+void TMainForm::UpdateCaption() { setWindowTitle(ToQ(MainCaption(ProgCfg()))); }
+
+void TMainForm::ServiceModeItemClick() {
+  TProgCfg& cfg = ProgCfg();
+  std::string password;
+  if (InputPassword(Tr("TXT_PasswordProm"), Tr("TXT_PasswordInp"), password))
+    cfg.ServiceMode = UpperAscii(password) == UpperAscii(cfg.ServicePassword);
+  UpdateCaption();
+}
+
+void TMainForm::FileItemClick() {
+  SelectLanguageItem->clear();
+  std::vector<TLanguageMenuEntry> entries = LanguageList().MenuEntries();
+  for (const TLanguageMenuEntry& e : entries) {
+    QAction* a = SelectLanguageItem->addAction(MenuData(e.Caption));
+    a->setCheckable(true);
+    a->setChecked(e.Checked);
+    const int tag = e.Tag;
+    connect(a, &QAction::triggered, this, [tag] { LanguageList().OnClickMenuItemProc(tag); });
+  }
+  SelectLanguageItem->setEnabled(!entries.empty());
+}
+
+void TMainForm::LanguageChanged() {
+  TProgCfg& cfg = ProgCfg();
+  cfg.Language = LanguageList().ActivLanguge();
+  TGuiMessage refresh;
+  refresh.Msg = WM_MDICHILD_REFRESH;
+  PostToMdiChildren(*FMdiArea, refresh);
+  Retranslate();
+  DevDllList().SetLanguage(cfg.Language, cfg.BuildLanguage);
+}
+
+void TMainForm::Retranslate() {
+  struct TText {
+    QAction* Action;
+    const char* Key;
+  };
+  FileItem->setTitle(QTr("TXT_FileItem"));
+  DrzewoItem->setTitle(QTr("TXT_DrzewoItem"));
+  DeviceItem->setTitle(QTr("TXT_Device"));
+  Window1->setTitle(QTr("TXT_Window1"));
+  Help1->setTitle(QTr("TXT_Help1"));
+  SelectLanguageItem->setTitle(QTr("TXT_SelectLanguageItem"));
+  const TText captions[] = {
+      {OpenFileAct, "TXT_FileOpenItem"},       {OpenSettingItem, "TXT_FileOpenSetItem"},
+      {OpenEventDefItem, "TXT_OpenEventDefItem"}, {FileSettingsItem, "TXT_FileSettingsItem"},
+      {FileExitItem, "TXT_FileExitItem"},       {ServiceModeItem, "TXT_Password"},
+      {DevAddAct, "TXT_DeviceAdd"},             {DevSearchAct, "TXT_DeviceSearch"},
+      {AddFolderItem, "TXT_AddFolderItem"},     {AddDeviceItem, "TXT_AddDeviceItem"},
+      {DelDeviceItem, "TXT_DelDeviceItem"},     {RefreshTreeItem, "TXT_RefreshTreeItem"},
+      {LoadHiddenItem, "TXT_LoadHiddenItem"},   {FindDeviceItem, "TXT_FindDeviceItem"},
+      {WindowCascadeItem, "TXT_WindowCascadeItem"}, {WindowTileItem, "TXT_WindowTileItem"},
+      {WindowTileItem2, "TXT_WindowTileItem2"}, {WindowMinimizeItem, "TXT_WindowMinimizeItem"},
+      {HelpAboutItem, "TXT_HelpAboutItem"},     {Pomoc1, "TXT_Pomoc1"},
+      {HelpContextItem, "TXT_HelpContextItem"}, {AddFolderAct, "TXT_AddFolderItem"},
+      {DeleteAct, "TXT_DelDeviceItem"},         {OpenCfgFile, "TXT_FileOpenSetItem"},
+      {OpenDefFileAct, "TXT_OpenEventDefItem"}, {DevClrPickUpAct, "TXT_DeviceClearPickUp"},
+  };
+  for (const TText& t : captions) t.Action->setText(QTr(t.Key));
+  const TText hints[] = {
+      {TreeVisibleBtn, "TXT_ToolButton2"},  {MemoVisBtn, "TXT_MemoVisBtn"},   {DevSearchAct, "TXT_DeviceSearch"},
+      {ClrPobudzBtn, "TXT_ClrPobudzBtn"},   {Split1Btn, "TXT_Split1Btn"},     {Split2Btn, "TXT_Split2Btn"},
+      {Split3Btn, "TXT_Split3Btn"},         {CloseAllBtn, "TXT_CloseAllBtn"}, {CloseAllNoOneBtn, "TXT_CloseAllNoOneBtn"},
+      {HelpBtn, "TXT_HelpBtn"},             {ShowDevTypeBtn, "KEY_SHOW_DEV_TYPE_HINT"},
+      {ShowDevStrBtn, "KEY_SHOW_DEV_STR_HINT"}, {ShowDevPathBtn, "KEY_SHOW_DEV_PATH_HINT"},
+  };
+  for (const TText& t : hints) t.Action->setToolTip(QTr(t.Key));
+  for (QAction* a : {TreeVisibleBtn, MemoVisBtn, Split1Btn, Split2Btn, Split3Btn, CloseAllBtn, CloseAllNoOneBtn, HelpBtn})
+    a->setText(a->toolTip());
+  OpenFileBtn->setToolTip(QTr("TXT_ToolButton1"));
+  FFileList->setHeaderLabels({QTr("KEY_FILE_ID"), QTr("KEY_FILE_NAME"), QTr("KEY_TRIG_CAUSE"), QTr("KEY_COMMENT")});
+  Otwrz1->setText(tr("&Open"));
+  Zamknij1->setText(QTr("TXT_FileExitItem"));
+  RefreshNodeTexts();
+}
+
+void TMainForm::RefreshNodeTexts() {
+  for (TTreeNode* node : FTree.AllNodes())
+    if (node->Data) node->Data->UpdateText();
+}
+
+void TMainForm::UpdateNodeTexts() {
+  for (TTreeNode* node : FTree.AllNodes())
+    if (TBaseDiskNode* disk = AsDiskNode(node)) disk->UpdateText();
+}
+
+void TMainForm::ShowDevBtnClick() {
+  TProgCfg& cfg = ProgCfg();
+  cfg.ShowDevType = ShowDevTypeBtn->isChecked();
+  cfg.ShowDevStr = ShowDevStrBtn->isChecked();
+  cfg.ShowDevPath = ShowDevPathBtn->isChecked();
+  UpdateNodeTexts();
+}
+
+void TMainForm::ActiveDeviceChanged() {
+  TVCLDevice* active = DeviceList().Active();
+  std::string name;
+  if (active) active->GetName(name);
+  ActivDevTxt->setText(ToQ("  " + name + "  "));
+  FDevTree->viewport()->update();
+}
+
+// ---- panes and layout ------------------------------------------------------------------
+
+void TMainForm::TreeVisibleBtnClick() { FLeftPanel->setVisible(TreeVisibleBtn->isChecked()); }
+
+void TMainForm::MemoVisBtnClick() { FExtMemo->setVisible(MemoVisBtn->isChecked()); }
+
+void TMainForm::PlaceMessagePane(bool Visible) {
+  // The pane is the splitter's bottom part: its place follows from the splitter.
+  FExtMemo->setVisible(Visible);
+}
+
+void TMainForm::LoadLayout(TExtIniFile& Ini) {
+  TProgCfg& cfg = ProgCfg();
+  ShowDevTypeBtn->setChecked(cfg.ShowDevType);
+  ShowDevStrBtn->setChecked(cfg.ShowDevStr);
+  ShowDevPathBtn->setChecked(cfg.ShowDevPath);
+  if (cfg.LoadDevListFromIni) {
+    FMainTree.ImportIniDeviceList(Ini);
+    cfg.LoadDevListFromIni = false;
+  }
+  const bool shown = isVisible();
+  int memo = Ini.ReadInteger(kLayout, "MemoHeight", shown ? FVertSplitter->sizes().value(1) : FMemoHeight);
+  int leftWidth = Ini.ReadInteger(kLayout, "LeftWidth", shown ? FHorzSplitter->sizes().value(0) : FLeftWidth);
+  FTreeHeight = std::max(0, Ini.ReadInteger(kLayout, "DevTreeHeight", shown ? FSplitter1->sizes().value(0) : FTreeHeight));
+  SetPaneSizes(std::max(0, memo), std::max(0, leftWidth));
+  std::vector<int> widths;
+  QHeaderView* header = FFileList->header();
+  for (int i = 0; i < header->count(); ++i) widths.push_back(header->sectionSize(i));
+  Ini.ReadListViewColWidths(kLayout, "FileListView", widths);
+  for (int i = 0; i < header->count() && i < static_cast<int>(widths.size()); ++i) header->resizeSection(i, widths[static_cast<size_t>(i)]);
+  TreeVisibleBtn->setChecked(Ini.ReadBool(kLayout, "LeftPanelVisible", TreeVisibleBtn->isChecked()));
+  MemoVisBtn->setChecked(Ini.ReadBool(kLayout, "MemoVisible", MemoVisBtn->isChecked()));
+  PlaceMessagePane(true);
+  TreeVisibleBtnClick();
+  MemoVisBtnClick();
+  FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
+}
+
+void TMainForm::SetPaneSizes(int MemoHeight, int LeftWidth) {
+  FMemoHeight = MemoHeight;
+  FLeftWidth = LeftWidth;
+  if (isVisible()) ApplyPaneSizes();
+}
+
+void TMainForm::ApplyPaneSizes() {
+  // Splitters take sizes only once they are laid out: hidden, they keep them for then.
+  int total = FVertSplitter->height();
+  FVertSplitter->setSizes({std::max(1, total - FMemoHeight), FMemoHeight});
+  total = FHorzSplitter->width();
+  FHorzSplitter->setSizes({FLeftWidth, std::max(1, total - FLeftWidth)});
+  total = FSplitter1->height();
+  FSplitter1->setSizes({FTreeHeight, std::max(1, total - FTreeHeight)});
+}
+
+void TMainForm::SaveLayout(TExtIniFile& Ini) {
+  if (isVisible()) {
+    if (!FExtMemo->isHidden()) FMemoHeight = FVertSplitter->sizes().value(1, FMemoHeight);
+    if (!FLeftPanel->isHidden()) {
+      FLeftWidth = FHorzSplitter->sizes().value(0, FLeftWidth);
+      FTreeHeight = FSplitter1->sizes().value(0, FTreeHeight);
+    }
+  }
+  Ini.WriteInteger(kLayout, "MemoHeight", FMemoHeight);
+  Ini.WriteInteger(kLayout, "LeftWidth", FLeftWidth);
+  Ini.WriteInteger(kLayout, "DevTreeHeight", FTreeHeight);
+  std::vector<int> widths;
+  QHeaderView* header = FFileList->header();
+  for (int i = 0; i < header->count(); ++i) widths.push_back(header->sectionSize(i));
+  Ini.WriteListViewColWidths(kLayout, "FileListView", widths);
+  Ini.WriteBool(kLayout, "LeftPanelVisible", TreeVisibleBtn->isChecked());
+  Ini.WriteBool(kLayout, "MemoVisible", MemoVisBtn->isChecked());
+}
+
+void TMainForm::FileListColumnClick(int Column) {
+  FSortDescending = Column == FSortColumn ? !FSortDescending : false;
+  FSortColumn = Column;
+  if (OnFileListSort) OnFileListSort(FSortColumn, FSortDescending);
+}
+
+// ---- settings dialog -------------------------------------------------------------------
+
+bool TMainForm::ShowSettingsDialog(int PageIndex) {
+  TUstProgDlg dialog(this);
+  dialog.OnApply = [this](TUstProgDlg& d) { ApplySettings(d); };
+  dialog.OnHelp = [this](int context) { ShowHelpContext(context); };
+  if (PageIndex != -1) dialog.PageControl->setCurrentIndex(PageIndex);
+  dialog.LoadFrom(ProgCfg());
+  if (DialogService().ShowModal(dialog) != QDialog::Accepted) return false;
+  ApplySettings(dialog);
+  return true;
+}
+
+void TMainForm::ApplySettings(TUstProgDlg& Dialog) {
+  TProgCfg& cfg = ProgCfg();
+  Dialog.SaveTo(cfg);
+  // The data folder is made now that the values are taken.
+  cfg.SetWorkDir(cfg.GetWorkDir());
+  cfg.Save();
+  FTrayIcon->setVisible(cfg.SysTray);
+  FMinimizeToTray = cfg.SysTray;
+  auto fonts = std::make_shared<const TAppFont>(cfg.Fonts);
+  for (uint32_t msg : {WM_MDICHILD_SETFONT, WM_APP_FONT}) {
+    TGuiMessage m;
+    m.Msg = msg;
+    m.Object = TAppFontPtr(fonts);
+    PostToMdiChildren(*FMdiArea, m);
+  }
+  ApplyAppFontByKind(*FLeftPanel, cfg.Fonts);
+  FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
+}
+
+// ---- tree ------------------------------------------------------------------------------
+
+TTreeNode* TMainForm::GetSelectedDiskNode() const {
+  TTreeNode* node = FDevTree->Selected();
+  if (IsDiskNode(node)) return node;
+  if (node && IsDiskNode(node->Parent())) return node->Parent();
+  return nullptr;
+}
+
+TTreeNode* TMainForm::NewNodeParent() const {
+  TTreeNode* node = FDevTree->Selected();
+  return IsDeviceNode(node) ? node->Parent() : node;
+}
+
+void TMainForm::UpdateActions() {
+  TTreeNode* sel = FDevTree->Selected();
+  const bool disk = IsDeviceNode(sel) || IsFolderNode(sel);
+  AddFolderAct->setEnabled(disk || !sel);
+  DevAddAct->setEnabled(disk);
+  DeleteAct->setEnabled(disk);
+}
+
+void TMainForm::AddFolderActExecute() {
+  UpdateActions();
+  if (!AddFolderAct->isEnabled()) return;
+  TTreeNode* parent = NewNodeParent();
+  TdlgInputFolderNameForm form(this);
+  if (DialogService().ShowModal(form) != QDialog::Accepted) return;
+  const std::string name = form.GetFolderName();
+  if (name.empty()) return;
+  if (FMainTree.FindChildByName(parent, name)) {
+    DialogService().MessageDlg(Tr("TXT_FolderExist") + " \"" + name + "\"", Tr("KEY_NEW_FOLDER"), mtWarning, mbOK);
+    return;
+  }
+  const std::string path = FMainTree.GetNodeFolder(parent) + name;
+  if (!FMainTree.CreateFolderIni(path, TMainTree::fkFactory)) {
+    DialogService().MessageDlg(Tr("TXT_CantCreate") + " \"" + path + "\"", Tr("KEY_NEW_FOLDER"), mtError, mbOK);
+    return;
+  }
+  auto* folder = new TFolderNode(FTree, *this, name, parent);
+  folder->LoadOrCreateIni();
+  folder->SaveToIni();  // its place after the last sibling
+  folder->UpdateText();
+  FDevTree->RefreshImages();
+}
+
+void TMainForm::DevAddActExecute() {
+  UpdateActions();
+  if (!DevAddAct->isEnabled()) return;
+  TTreeNode* parent = NewNodeParent();
+  std::vector<std::string> siblings;
+  for (TTreeNode* child : FTree.Children(parent))
+    if (TBaseDiskNode* disk = AsDiskNode(child)) siblings.push_back(disk->GetName());
+  TDevInfo info;
+  if (!ExecuteAddDevForm(DevDllList(), FMainTree.GetNodeFolder(parent), siblings, info.DevType, info.Name, this)) return;
+  FMainTree.AddDevice(parent, info);
+  FDevTree->RefreshImages();
+  RefreshDeviceStates();
+}
+
+void TMainForm::DeleteActExecute() {
+  // A device node asks its own question, as its menu's delete does.
+  if (TBaseDiskNode* disk = AsDiskNode(FDevTree->Selected())) disk->ConfirmDelete();
+}
+
+void TMainForm::RefreshTreeItemClick() {
+  FMainTree.RemoveHiddenNodes(FMainTree.FirstChild(nullptr));
+  FMainTree.LoadTree(ProgCfg().GetWorkDir(), LoadHiddenItem->isChecked());
+  FDevTree->RefreshImages();
+}
+
+void TMainForm::LoadHiddenItemClick() {
+  // The item's check mark was toggled by the click.
+  if (LoadHiddenItem->isChecked()) FMainTree.LoadTree(ProgCfg().GetWorkDir(), true);
+  else FMainTree.RemoveHiddenNodes(FMainTree.FirstChild(nullptr));
+  FDevTree->RefreshImages();
+  RefreshDeviceStates();
+}
+
+void TMainForm::DevTreeClick() {
+  if (TVCLDevice* device = DeviceOf(FDevTree->Selected())) device->Activate();
+  FDevTree->viewport()->update();
+}
+
+void TMainForm::DevTreeDblClick() {
+  TTreeNode* node = FDevTree->Selected();
+  if (!node || !node->Data) return;
+  auto* job = dynamic_cast<TJobNode*>(node->Data);
+  if (!job) return;
+  TVCLDevice& device = job->Device();
+  if (!dynamic_cast<TDevNodeConnect*>(job) && !device.GetOnLine() && device.ConfirmOnline) {
+    if (DialogService().MessageDlg(Tr("KEY_CONFIRM_SWITCH_ONLINE"), Tr("KEY_CONFIRM_CONNECT_TITLE"), mtConfirmation,
+                                   mbYesNo) == mrYes) {
+      const int32_t result = device.DevThread().OpenSync();
+      std::string name;
+      device.GetName(name);
+      AddLevelLine(FormatArgs(Tr(result != 0 ? "KEY_CONNECT_FAILED" : "KEY_CONNECT_PASSED"),
+                              {name, device.Description().ConnStr}),
+                   1);
+    }
+    device.ConfirmOnline = false;
+  }
+  job->Execute();
+}
+
+bool TMainForm::CanDrop(TTreeNode* Target, int Hit) {
+  TMainTree::TDropMode mode;
+  return FMainTree.CanDropNode(FDevTree->Selected(), Target, static_cast<TMainTree::TDropHit>(Hit), mode);
+}
+
+void TMainForm::DropNode(TTreeNode* Target, int Hit) {
+  TTreeNode* dragged = FDevTree->Selected();
+  TMainTree::TDropMode mode;
+  if (!dragged || !FMainTree.CanDropNode(dragged, Target, static_cast<TMainTree::TDropHit>(Hit), mode)) return;
+  std::string error;
+  if (!FMainTree.DropNode(dragged, Target, mode, error))
+    DialogService().MessageDlg(error, Tr("KEY_MOVE_FILE"), mtError, mbOK);
+  FDevTree->setCurrentItem(FDevTree->ItemOf(dragged));
+  // Every device looks for its files in its folder again.
+  PostMessageTo(DeviceList().Handle(), WM_DEVLIST_RELOAD, 0, 0);
+  RefreshDeviceStates();
+}
+
+// ---- device menu -----------------------------------------------------------------------
+
+void TMainForm::DeviceItemClick() {
+  AtDeviceItem->clear();
+  for (QAction* a : DeviceItem->actions())
+    if (a->property("tagged").toBool()) delete a;
+  TTreeNode* node = GetSelectedDiskNode();
+  if (!node) {
+    AtDeviceItem->setTitle("###");
+    return;
+  }
+  AtDeviceItem->setTitle(MenuData("@ " + node->Data->GetCaption()));
+  TDevTreeView::FillNodeMenu(*node->Data, *AtDeviceItem);
+  if (TVCLDevice* device = DeviceOf(node)) {
+    TJobNodeList& jobs = device->JobNodes();
+    for (size_t i = 0; i < jobs.Count(); ++i) {
+      TJobNode* job = jobs.GetItem(i);
+      QMenu* sub = new QMenu(MenuData(job->GetCaption()), DeviceItem);
+      sub->menuAction()->setProperty("tagged", true);
+      sub->setEnabled(job->HasActions());
+      TDevTreeView::FillNodeMenu(*job, *sub);
+      DeviceItem->addMenu(sub);
+    }
+  }
+}
+
+// ---- discovery -------------------------------------------------------------------------
+
+void TMainForm::SetDiscoveryTarget(uint32_t Address, uint16_t DevicePort, uint16_t LocalPort) {
+  FUdpNotifier.reset();
+  FUdp = std::make_unique<TBeckUdp>(DevicePort, LocalPort);
+  FDiscoveryAddress = Address;
+  FUdp->OnReply = [this](TBeckUdp&, const std::string& ip, const std::string& text, uint16_t port) {
+    UdpReceive(ip, text, port);
+  };
+  FUdp->OnFound = [this](TBeckUdp&, const std::string& ip, const std::string& type, const std::string& id) {
+    UdpDeviceFound(ip, type, id);
+  };
+  FUdp->OnEnd = [this](TBeckUdp&) {
+    // The socket is closed: its notifier goes after this call.
+    QMetaObject::invokeMethod(this, [this] { if (!FUdp->IsReplyWindowOpen()) FUdpNotifier.reset(); }, Qt::QueuedConnection);
+  };
+}
+
+void TMainForm::DevSearchActExecute() {
+  FUdpNotifier.reset();
+  FUdp->SendFind(FDiscoveryAddress);
+  if (FUdp->Socket() < 0) return;
+  // Replies are read when they arrive; the idle timer ends the reply window.
+  FUdpNotifier = std::make_unique<QSocketNotifier>(FUdp->Socket(), QSocketNotifier::Read);
+  connect(FUdpNotifier.get(), &QSocketNotifier::activated, this, [this] { FUdp->ProcessEvents(0); });
+}
+
+void TMainForm::UdpReceive(const std::string&, const std::string& Text, uint16_t) { AddText(Text + "\\n"); }
+
+void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id) {
+  AddText(IP + " Typ=" + DevType + "  Id=" + Id + "\\n");
+  const std::string caption = Tr("TXT_NetScan");
+  auto ok = [&](const std::string& text) { DialogService().MessageDlg(text, caption, mtInformation, mbOK); };
+  // An identifier names a folder: one that is not a plain name makes nothing.
+  if (!Id.empty() && !IsIdentStr(Id)) {
+    AddText(IP + ": " + Tr("KEY_BAD_DEV_ID") + " \"" + Id + "\"\\w\\n");
+    return;
+  }
+  TVCLDevice* device = Id.empty() ? nullptr : DeviceList().FindByName(Id);
+  if (!device) {
+    std::shared_ptr<TDevDllObj> driver = DevDllList().FindByDevType(DevType);
+    if (!driver) {
+      ok(Tr("KEY_UNKNOWN_DEV_TYPE") + DevType);
+      return;
+    }
+    const std::string question =
+        Tr("TXT_AddDev") + " :" + Id + " ?\n" + Tr("TXT_Typ") + " : " + DevType + "\nIP : " + IP;
+    if (DialogService().MessageDlg(question, caption, mtConfirmation, mbYesNo) != mrYes) return;
+    TDevInfo info;
+    info.DevType = DevType;
+    info.Name = Id.empty() ? "New_Device" : Id;
+    for (const std::string& module : SplitText(driver->GetCommList(), ';'))
+      if (module.find("TCP") != std::string::npos) info.ConnStr = module + ";" + IP;
+    FMainTree.AddDevice(nullptr, info);
+    FDevTree->RefreshImages();
+    RefreshDeviceStates();
+    return;
+  }
+  if (device->Description().DevType != DevType) {
+    ok(Tr("TXT_UnkTypDev") + " :" + Id);
+    return;
+  }
+  const std::vector<std::string> parts = SplitText(device->Description().ConnStr, ';');
+  if (parts[0].find("TCP") == std::string::npos) {
+    ok(Tr("TXT_ConnTypNotAgree") + " :" + Id);
+    return;
+  }
+  // A connection string without an address reads as another address.
+  const std::string stored = parts.size() > 1 ? parts[1] : std::string();
+  uint32_t storedIp = 0, replyIp = 0;
+  if (!StrToIP(stored, storedIp) || !StrToIP(IP, replyIp) || storedIp != replyIp) {
+    ok(Tr("TXT_IpNotAgree") + " :" + Id + "\n" + Tr("TXT_Jest") + " " + stored + "  " + Tr("TXT_Odebrano") + " " + IP);
+    return;
+  }
+  ConnectFoundDevice(*device, IP, Id);
+}
+
+void TMainForm::ConnectFoundDevice(TVCLDevice& Device, const std::string&, const std::string& Id) {
+  const std::string caption = Tr("TXT_NetScan");
+  if (Device.IsConnected()) {
+    DialogService().MessageDlg(Tr("TXT_AckReplay") + " :" + Id, caption, mtInformation, mbOK);
+    return;
+  }
+  if (DialogService().MessageDlg(Tr("TXT_DoConnect") + " :" + Id + " ?", caption, mtConfirmation, mbYesNo) == mrYes)
+    Device.Connect();
+}
+
+// ---- state display ---------------------------------------------------------------------
+
+QRect TMainForm::GetStatusBoxRect(int K) const {
+  const double w = (FStatusBoxPanel->width() - 4) / 8.0;
+  const int left = 2 + static_cast<int>(std::lround(K * w)) + static_cast<int>(std::lround(0.1 * w));
+  const int right = left + static_cast<int>(std::lround(0.8 * w));
+  const int bottom = FStatusBoxPanel->height() - 4;
+  return QRect(QPoint(left, 6), QPoint(right - 1, bottom - 1));
+}
+
+void TMainForm::StatusBoxMouseMove(const QPoint& Pos) {
+  int found = -1;
+  for (int k = 0; k < kStatusBoxCount; ++k)
+    if (GetStatusBoxRect(k).contains(Pos)) found = k;
+  std::string name;
+  // The devices are looked up again: one may have gone since the boxes were drawn.
+  std::vector<TVCLDevice*> devices = BoxDevices(FTree);
+  if (found >= 0 && found < static_cast<int>(devices.size())) devices[static_cast<size_t>(found)]->GetName(name);
+  FStatusPanels[1]->setText(ToQ(name));
+}
+
+void TMainForm::ShowStatusBoxes(const TStatusBoxes& Boxes) {
+  FBoxes = Boxes;
+  FStatusBoxPanel->update();
+}
+
+void TMainForm::RefreshDeviceStates() {
+  ShowStatusBoxes(CollectStatusBoxes(FTree));
+  if (FDevTree->RefreshImages()) FDevTree->viewport()->update();
+  DeviceList().UpdateBusyState();
+}
+
+// ---- windows ---------------------------------------------------------------------------
+
+void TMainForm::CascadeWindows() { FMdiArea->cascadeSubWindows(); }
+
+void TMainForm::TileWindows(bool Horizontal) {
+  QList<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : FMdiArea->subWindowList(QMdiArea::StackingOrder))
+    if (!sub->isHidden() && !sub->isMinimized()) subs.push_back(sub);
+  if (subs.isEmpty()) return;
+  const QRect area = FMdiArea->viewport()->rect();
+  const int n = static_cast<int>(subs.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = subs[n - 1 - i];  // the active one first
+    if (sub->isMaximized()) sub->showNormal();
+    if (Horizontal) {
+      const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+      sub->setGeometry(0, top, area.width(), bottom - top);
+    } else {
+      const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+      sub->setGeometry(left, 0, right - left, area.height());
+    }
+  }
+}
+
+void TMainForm::CloseWindows(bool KeepActive) {
+  // From the last index (the bottom of the stacking order) to the first, the active.
+  QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::StackingOrder);
+  if (KeepActive && !subs.isEmpty()) subs.removeLast();
+  for (QMdiSubWindow* sub : subs) sub->close();
+}
+
 // ---- opening files -------------------------------------------------------------------
+
+void TMainForm::OpenFileActExecute() {
+  TFileDialogRequest request;
+  request.MultiSelect = true;
+  const std::string last = ProgCfg().ReopenList.GetLastFile();
+  std::error_code ec;
+  if (!last.empty() && fs::exists(last, ec)) request.FileName = last;
+  request.DefaultExt = "cfg";
+  request.Filter = GetFileParserFilterAllFirst();
+  request.FilterIndex = LastParser + 2;
+  if (!DialogService().OpenFile(request)) return;
+  LastParser = request.FilterIndex - 2;
+  std::vector<std::string> files = request.FileNames;
+  if (files.empty()) files.push_back(request.FileName);
+  for (const std::string& f : files) OpenRecording(f, LastParser);
+}
+
+void TMainForm::OpenCfgFileExecute() {
+  TFileDialogRequest request;
+  request.Filter = Tr("TXT_PlikKonfig") + "|*.set|" + Tr("TXT_PlikWszyst") + "|*.*";
+  if (DialogService().OpenFile(request)) OpenSettingsFile(request.FileName);
+}
+
+void TMainForm::OpenDefFileActExecute() {
+  TFileDialogRequest request;
+  request.Filter = Tr("TXT_PlikEvDef") + "|*.evd|" + Tr("TXT_PlikWszyst") + "|*.*";
+  if (DialogService().OpenFile(request)) OpenEventDefinitions(request.FileName);
+}
+
+void TMainForm::ReOpenListMenuPopup() {
+  ReOpenListMenu->clear();
+  const TReopenList& list = ProgCfg().ReopenList;
+  for (const TReopenList::MenuEntry& e : list.MenuEntries()) {
+    const std::string file = list.Item(e.Tag).FileName;
+    connect(ReOpenListMenu->addAction(MenuData(e.Caption)), &QAction::triggered, this,
+            [this, file] { OpenRecording(file, -1); });
+  }
+}
 
 bool TMainForm::BringOpenWindowToFront(TWindowKind Kind, const std::string& FileName) {
   const TWindowKindDef* def = FindWindowKind(Kind);
@@ -287,67 +1299,9 @@ bool TMainForm::OpenSettingsFile(const std::string& FileName) {
   return OpenInNewWindow(TWindowKind::CfgEditor, FileName, -1);
 }
 
-// ---- settings hooks, language, idle ----------------------------------------------------
-
-void TMainForm::LoadLayout(TExtIniFile& Ini) {
-  TProgCfg& cfg = ProgCfg();
-  if (cfg.LoadDevListFromIni) {
-    FMainTree.ImportIniDeviceList(Ini);
-    cfg.LoadDevListFromIni = false;
-  }
-  int memo = Ini.ReadInteger(kLayout, "MemoHeight", isVisible() ? FVertSplitter->sizes().value(1) : FMemoHeight);
-  int leftWidth = Ini.ReadInteger(kLayout, "LeftWidth", isVisible() ? FHorzSplitter->sizes().value(0) : FLeftWidth);
-  SetPaneSizes(std::max(0, memo), std::max(0, leftWidth));
-  FLeftPanel->setVisible(Ini.ReadBool(kLayout, "LeftPanelVisible", !FLeftPanel->isHidden()));
-  FExtMemo->setVisible(Ini.ReadBool(kLayout, "MemoVisible", !FExtMemo->isHidden()));
-  statusBar()->showMessage(ToQ(cfg.GetWorkDir()));
+bool TMainForm::OpenEventDefinitions(const std::string& FileName) {
+  return OpenInNewWindow(TWindowKind::EvDefinitions, FileName, -1);
 }
-
-void TMainForm::SetPaneSizes(int MemoHeight, int LeftWidth) {
-  FMemoHeight = MemoHeight;
-  FLeftWidth = LeftWidth;
-  if (isVisible()) ApplyPaneSizes();
-}
-
-void TMainForm::ApplyPaneSizes() {
-  // Splitters take sizes only once they are laid out: hidden, they keep them for then.
-  int total = FVertSplitter->height();
-  FVertSplitter->setSizes({std::max(1, total - FMemoHeight), FMemoHeight});
-  total = FHorzSplitter->width();
-  FHorzSplitter->setSizes({FLeftWidth, std::max(1, total - FLeftWidth)});
-}
-
-void TMainForm::SaveLayout(TExtIniFile& Ini) {
-  if (isVisible()) {
-    FMemoHeight = FVertSplitter->sizes().value(1, FMemoHeight);
-    FLeftWidth = FHorzSplitter->sizes().value(0, FLeftWidth);
-  }
-  Ini.WriteInteger(kLayout, "MemoHeight", FMemoHeight);
-  Ini.WriteInteger(kLayout, "LeftWidth", FLeftWidth);
-  Ini.WriteBool(kLayout, "LeftPanelVisible", !FLeftPanel->isHidden());
-  Ini.WriteBool(kLayout, "MemoVisible", !FExtMemo->isHidden());
-}
-
-void TMainForm::LanguageChanged() {
-  TProgCfg& cfg = ProgCfg();
-  cfg.Language = LanguageList().ActivLanguge();
-  TGuiMessage refresh;
-  refresh.Msg = WM_MDICHILD_REFRESH;
-  PostToMdiChildren(*FMdiArea, refresh);
-  RefreshNodeTexts();
-  DevDllList().SetLanguage(cfg.Language, cfg.BuildLanguage);
-}
-
-void TMainForm::RefreshNodeTexts() {
-  for (TTreeNode* node : FTree.AllNodes())
-    if (node->Data) node->Data->UpdateText();
-}
-
-void TMainForm::RefreshDeviceStates() {
-  if (FDevTree->RefreshImages()) FDevTree->viewport()->update();
-}
-
-void TMainForm::UpdateCaption() { setWindowTitle(ToQ(MainCaption(ProgCfg()))); }
 
 void InitMain() { RegisterModuleVersion("$Id: Main.cpp main window $"); }
 

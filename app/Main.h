@@ -1,10 +1,13 @@
 #pragma once
 // The main window "MainForm": the MDI frame of every device window, viewer and editor,
-// with the device tree on the left and the message pane below. It is created with the
-// modes of the registry and the command line, opens the recordings named on the
-// command line when shown, and at its first activation loads the settings, the
-// language and the device tree from the data folder.
+// with the device tree and the file list on the left and the message pane below. It is
+// created with the modes of the registry and the command line, opens the recordings
+// named on the command line when shown, and at its first activation loads the
+// settings, the language and the device tree from the data folder. Its menus, tool
+// bars and tree events are the user's commands.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +24,16 @@
 #include "SmartMDIChildForm.h"
 #include "WindowKinds.h"
 
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMenu;
+class QSocketNotifier;
 class QSystemTrayIcon;
 class QSplitter;
 class QToolBar;
+class QToolButton;
+class QTreeWidget;
 
 namespace corvanta {
 
@@ -32,10 +41,28 @@ class TBeckUdp;
 class TCoolBar;
 class TDevTreeView;
 class TExtIniFile;
+class TUstProgDlg;
+class TVCLDevice;
 
 // The program's own messages to the main window.
 constexpr uint32_t WM_APP_DEVSTATE = 2025;
 constexpr uint32_t WM_APP_DELETE_NODE = 2030;
+
+// What one device state box of the status bar shows.
+struct TStatusBox {
+  TVCLDevice* Device = nullptr;
+  bool Connected = false;
+  bool Busy = false;
+  bool Active = false;
+  double Progress = -1;
+};
+constexpr int kStatusBoxCount = 8;
+using TStatusBoxes = std::array<TStatusBox, kStatusBoxCount>;
+
+// The first eight device nodes of the tree in display order, each asked for its state.
+TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree);
+
+class TStatusBoxPanel;
 
 class TMainForm : public QMainWindow, public IMdiMainForm, public TTreeHost {
 public:
@@ -63,6 +90,7 @@ public:
   // False when no window shows it (no such window kind in the program).
   bool OpenRecording(const std::string& FileName, int ParserIndex);
   bool OpenSettingsFile(const std::string& FileName);
+  bool OpenEventDefinitions(const std::string& FileName);
 
   // The about box with the modules; an update from it ends the program.
   void ShowAbout();
@@ -75,13 +103,64 @@ public:
   // old device list) at the end of Load, the layout at the start of Save.
   void LoadLayout(TExtIniFile& Ini);
   void SaveLayout(TExtIniFile& Ini);
+  // The message pane above the status bar, shown or hidden with its splitter.
+  void PlaceMessagePane(bool Visible);
   // The language list's change handler: texts, node texts, children, drivers.
   void LanguageChanged();
-  // Idle refresh and WM_APP_DEVSTATE: tree pictures (device states come later).
+  void Retranslate();
+  // Idle refresh and WM_APP_DEVSTATE: status boxes, tree pictures, busy states.
   void RefreshDeviceStates();
   void UpdateCaption();
   // Every item's text from its node object.
   void RefreshNodeTexts();
+  // Every disk node's text again (the show-type/connection/folder buttons).
+  void UpdateNodeTexts();
+  void ActiveDeviceChanged();
+
+  // Commands (menus, actions, buttons).
+  void FileItemClick();
+  void ServiceModeItemClick();
+  void UpdateActions();
+  void AddFolderActExecute();
+  void DevAddActExecute();
+  void DeleteActExecute();
+  void RefreshTreeItemClick();
+  void LoadHiddenItemClick();
+  void DevSearchActExecute();
+  void DeviceItemClick();
+  void OpenFileActExecute();
+  void OpenCfgFileExecute();
+  void OpenDefFileActExecute();
+  void ReOpenListMenuPopup();
+  void CascadeWindows();
+  // Rows (Horizontal) or columns of the children, in stacking order.
+  void TileWindows(bool Horizontal);
+  // Closes the children from the last to the first; KeepActive spares index 0.
+  void CloseWindows(bool KeepActive);
+  void ShowHelpContext(int Context);
+  void Otwrz1Click();
+  void DevTreeClick();
+  void DevTreeDblClick();
+  bool ShowSettingsDialog(int PageIndex);
+  void ApplySettings(TUstProgDlg& Dialog);
+  // The file list's column click: the same column flips the order, another one sorts
+  // ascending.
+  void FileListColumnClick(int Column);
+
+  // Discovery: the replies' handlers, and where "find" goes (broadcast on 8001 unless
+  // a test names an address and ports).
+  void UdpReceive(const std::string& IP, const std::string& Text, uint16_t Port);
+  void UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id);
+  void SetDiscoveryTarget(uint32_t Address, uint16_t DevicePort, uint16_t LocalPort);
+  TBeckUdp& Discovery() { return *FUdp; }
+
+  // The status boxes: the rectangle of box K in panel 0 and what was drawn last.
+  QRect GetStatusBoxRect(int K) const;
+  const TStatusBoxes& StatusBoxes() const { return FBoxes; }
+  // Draws these boxes (RefreshDeviceStates passes the tree's).
+  void ShowStatusBoxes(const TStatusBoxes& Boxes);
+  QWidget* StatusBoxPanel() const;
+  QLabel* StatusPanel(int Index) const { return FStatusPanels.at(static_cast<size_t>(Index)); }
 
   // This window's message target (2025, 2027, 2030).
   TQtMessageTarget& MessageTarget() { return FTarget; }
@@ -90,8 +169,17 @@ public:
   TDevTreeView* DevTree() const { return FDevTree; }
   TExtMemo* ExtMemo() const { return FExtMemo; }
   QWidget* LeftPanel() const { return FLeftPanel; }
+  QWidget* TreePanel() const { return FTreePanel; }
   QToolBar* ToolBar2() const { return FToolBar2; }
   QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+  // The file list under the tree; its rows belong to the file-list manager.
+  QTreeWidget* FileList() const { return FFileList; }
+  // Puts another file list widget in the list's place (the window owns it).
+  void ReplaceFileList(QTreeWidget* View);
+  int SortColumn() const { return FSortColumn; }
+  bool SortDescending() const { return FSortDescending; }
+  // Runs after a column click changed the sort state.
+  std::function<void(int Column, bool Descending)> OnFileListSort;
   // SYS_TRAY: minimising hides the window, the tray icon brings it back.
   bool MinimizeToTray() const { return FMinimizeToTray; }
   // How often WM_APP_ACTIVATE came (a second start).
@@ -99,20 +187,59 @@ public:
   const std::string& LogFileName() const { return FLogFileName; }
   // The recordings named on the command line.
   const std::vector<std::string>& RecordingArgs() const { return FRecordings; }
+  // The open dialog's recording format, -1 (detect) at start; lives for the process.
+  static int LastParser;
+
+  // Menus and items (named as the form names them).
+  QMenu *FileItem, *DrzewoItem, *DeviceItem, *Window1, *Help1, *SelectLanguageItem, *AtDeviceItem;
+  QAction *FileOpenItem, *OpenSettingItem, *OpenEventDefItem, *FileSettingsItem, *ServiceModeItem, *FileExitItem;
+  QAction *AddFolderItem, *AddDeviceItem, *DelDeviceItem, *RefreshTreeItem, *LoadHiddenItem, *FindDeviceItem;
+  QAction *WindowCascadeItem, *WindowTileItem, *WindowTileItem2, *WindowMinimizeItem;
+  QAction *HelpAboutItem, *Pomoc1, *HelpContextItem;
+  // Actions.
+  QAction *DevAddAct, *DevSearchAct, *AddFolderAct, *DeleteAct, *OpenFileAct, *OpenCfgFile, *OpenDefFileAct,
+      *DevClrPickUpAct;
+  // Tool bar buttons.
+  QAction *TreeVisibleBtn, *MemoVisBtn, *ClrPobudzBtn, *Split1Btn, *Split2Btn, *Split3Btn, *CloseAllBtn,
+      *CloseAllNoOneBtn, *HelpBtn;
+  QToolButton* OpenFileBtn;
+  QMenu* ReOpenListMenu;
+  QToolBar* TreeToolBar;
+  QAction *ShowDevTypeBtn, *ShowDevStrBtn, *ShowDevPathBtn;
+  QLabel* ActivDevTxt;
+  QMenu* SysTrayMenu;
+  QAction *Otwrz1, *Zamknij1;
 
 protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
   bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  friend class TStatusBoxPanel;
   void FormCreate();
   void FormShow();
   void FormDestroy();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateStatusBar();
   void WndProc(TGuiMessage& Message);
   void WMAppDeleteNode(TGuiMessage& Message);
   void SetPaneSizes(int MemoHeight, int LeftWidth);
   void ApplyPaneSizes();
+  void TreeVisibleBtnClick();
+  void MemoVisBtnClick();
+  void ShowDevBtnClick();
+  void StatusBoxMouseMove(const QPoint& Pos);
+  // The selected node when it is a disk node, else its parent when that is one.
+  TTreeNode* GetSelectedDiskNode() const;
+  // The parent of new folders and devices: the selection, or its parent for a device.
+  TTreeNode* NewNodeParent() const;
+  bool CanDrop(TTreeNode* Target, int Hit);
+  void DropNode(TTreeNode* Target, int Hit);
+  void ConnectFoundDevice(TVCLDevice& Device, const std::string& IP, const std::string& Id);
   // A new window of Kind for FileName, or the pane's line when no subsystem gives one.
   TSmartMDIChildForm* OpenInNewWindow(TWindowKind Kind, const std::string& FileName, int ParserIndex);
   bool BringOpenWindowToFront(TWindowKind Kind, const std::string& FileName);
@@ -124,15 +251,20 @@ private:
   TQtMessageTarget FTarget;
   TGuiTimer FIdleTimer;
   std::unique_ptr<TBeckUdp> FUdp;
+  std::unique_ptr<QSocketNotifier> FUdpNotifier;
+  uint32_t FDiscoveryAddress;
   std::string FLogFileName;
   bool FFirstActivation = true;
   bool FShown = false;
+  bool FLayoutPending = false;
   int FActivateCount = 0;
   bool FMinimizeToTray = false;
   int FMemoHeight = 0;
   int FLeftWidth = 0;
+  int FTreeHeight = 0;
   int FSortColumn = 0;
   bool FSortDescending = false;
+  TStatusBoxes FBoxes;
 
   QMdiArea* FMdiArea;
   TCoolBar* FCoolBar;
@@ -141,8 +273,13 @@ private:
   TDevTreeView* FDevTree;
   TExtMemo* FExtMemo;
   QWidget* FLeftPanel;
+  QWidget* FTreePanel;
+  QSplitter* FSplitter1;
+  QTreeWidget* FFileList;
   QSplitter* FVertSplitter;
   QSplitter* FHorzSplitter;
+  TStatusBoxPanel* FStatusBoxPanel;
+  std::array<QLabel*, 4> FStatusPanels{};
 };
 
 // Start-up of the unit: its version line and the language group "MainUnit".

@@ -201,6 +201,72 @@ TTreeNode* TMainTree::FirstChild(TTreeNode* Node) const {
   return children.empty() ? nullptr : children.front();
 }
 
+namespace {
+int RenameFolder(const std::string& From, const std::string& To) {
+  std::error_code ec;
+  fs::rename(From, To, ec);
+  return ec.value();
+}
+
+std::string WithoutDelimiter(const std::string& Folder) {
+  return Folder.size() > 1 && Folder.back() == '/' ? Folder.substr(0, Folder.size() - 1) : Folder;
+}
+}  // namespace
+
+bool TMainTree::CanDropNode(TTreeNode* Dragged, TTreeNode* Target, TDropHit Hit, TDropMode& Mode) const {
+  const TBaseDiskNode* dragged = AsDiskNode(Dragged);
+  const TBaseDiskNode* target = AsDiskNode(Target);
+  if (!dragged || (!target && Hit != dhNowhere)) return false;
+  std::string folder;
+  TTreeNode* newParent = nullptr;
+  if (Hit == dhNowhere) {
+    Mode = dmAddRoot;
+    folder = ProgCfg().GetWorkDir();
+  } else if (Hit == dhOnItem && IsFolderNode(Target)) {
+    Mode = dmAddFirstChild;
+    folder = target->GetPath();
+    newParent = Target;
+  } else if (Hit == dhOnRight || Hit == dhOnItem) {
+    Mode = dmInsertBefore;
+    folder = target->GetParentPath();
+    newParent = Target->Parent();
+  } else {
+    return false;
+  }
+  // A folder never goes into itself or below itself.
+  if (newParent && Dragged->Holds(newParent)) return false;
+  const std::string now = dragged->GetPath();
+  const std::string next = WithPathDelimiter(folder) + dragged->GetName() + "/";
+  if (next == now) return true;
+  std::error_code ec;
+  return !fs::exists(WithoutDelimiter(next), ec);
+}
+
+bool TMainTree::DropNode(TTreeNode* Dragged, TTreeNode* Target, TDropMode Mode, std::string& Error) {
+  TBaseDiskNode* disk = AsDiskNode(Dragged);
+  if (!disk) return false;
+  TTreeNode* oldParent = Dragged->Parent();
+  const size_t oldIndex = Dragged->Index();
+  const std::string from = disk->GetPath();
+  if (Mode == dmAddRoot) FTree.MoveTo(Dragged, nullptr, FTree.RootCount());
+  else if (Mode == dmAddFirstChild) FTree.MoveTo(Dragged, Target, 0);
+  else if (Target != Dragged) FTree.MoveTo(Dragged, Target->Parent(), Target->Index() - (Target->Parent() == oldParent && Target->Index() > oldIndex ? 1 : 0));
+  const std::string to = disk->GetPath();
+  bool moved = true;
+  if (from != to) {
+    int code = (MoveFolder ? MoveFolder : RenameFolder)(WithoutDelimiter(from), WithoutDelimiter(to));
+    if (code != 0) {
+      // The tree keeps matching the disk: the node goes back first.
+      FTree.MoveTo(Dragged, oldParent, oldIndex);
+      Error = ErrnoText(code);
+      moved = false;
+    }
+  }
+  SaveChildrenIni(oldParent);
+  if (Dragged->Parent() != oldParent) SaveChildrenIni(Dragged->Parent());
+  return moved;
+}
+
 bool TMainTree::DeleteNode(uint64_t NodeId) {
   TTreeNode* node = FTree.FindById(NodeId);
   TBaseDiskNode* disk = AsDiskNode(node);
@@ -225,6 +291,95 @@ void InitMainTree() {
   g->AddItem("TXT_LookInto", "Popatrz do katalogu");
   g->AddItem("TXT_Retry", "Ponowić próbę ?");
   g->AddItem("TXT_NoWindow", "Ten program nie ma okna, które otworzy plik");
+  // The main window's captions, hints and messages (one group for the whole unit).
+  static const std::pair<const char*, const char*> kTexts[] = {
+      {"TXT_FileItem", "&Plik"},
+      {"TXT_FileOpenItem", "&Otwórz"},
+      {"TXT_FileOpenSetItem", "Otwórz plik &nastaw"},
+      {"TXT_OpenEventDefItem", "Otwórz plik definicji"},
+      {"TXT_FileSettingsItem", "&Ustawienia programu"},
+      {"TXT_FileExitItem", "&Wyjście"},
+      {"TXT_SelectLanguageItem", "Wybierz &język"},
+      {"TXT_Password", "Tryb serwisowy"},
+      {"TXT_Device", "Urządzenie"},
+      {"TXT_DeviceAdd", "Dodaj urządzenie"},
+      {"TXT_DeviceSearch", "Wyszukaj urządzenie"},
+      {"TXT_DrzewoItem", "Drzewo"},
+      {"TXT_AddFolderItem", "Dodaj folder"},
+      {"TXT_AddDeviceItem", "Dodaj urządzenie"},
+      {"TXT_DelDeviceItem", "Usuń"},
+      {"TXT_RefreshTreeItem", "Odśwież drzewo urządzeń"},
+      {"TXT_LoadHiddenItem", "Pokaż ukryte foldery i urządzenia"},
+      {"TXT_FindDeviceItem", "Wyszukaj urządzenia"},
+      {"TXT_Window1", "Okno"},
+      {"TXT_WindowCascadeItem", "&Kaskada"},
+      {"TXT_WindowTileItem", "Podziel &poziomo"},
+      {"TXT_WindowTileItem2", "Podziel p&ionowo"},
+      {"TXT_WindowMinimizeItem", "&Zamknij wszystkie"},
+      {"TXT_Help1", "Pomoc"},
+      {"TXT_HelpAboutItem", "O programie"},
+      {"TXT_Pomoc1", "Pomoc"},
+      {"TXT_HelpContextItem", "Pomoc kontekstowa"},
+      {"TXT_ToolButton2", "Okno urządzeń"},
+      {"TXT_MemoVisBtn", "Okno komunikatów"},
+      {"TXT_ToolButton1", "Otwórz rejestrację z dysku"},
+      {"TXT_ClrPobudzBtn", "Skasuj sygnalizację pobudzenia we wszystkich rejestratorach"},
+      {"TXT_Split1Btn", "Kaskada okien"},
+      {"TXT_Split2Btn", "Podziel poziomo"},
+      {"TXT_Split3Btn", "Podziel pionowo"},
+      {"TXT_CloseAllBtn", "Zamknij wszystkie okna"},
+      {"TXT_CloseAllNoOneBtn", "Zamknij wszystkie okna bez aktywnego"},
+      {"TXT_HelpBtn", "Pomoc kontekstowa"},
+      {"KEY_FILE_ID", "ID"},
+      {"KEY_FILE_NAME", "Plik"},
+      {"KEY_TRIG_CAUSE", "Przyczyna"},
+      {"KEY_COMMENT", "Komentarz"},
+      {"KEY_SHOW_DEV_TYPE_HINT", "Pokaż typ urządzenia"},
+      {"KEY_SHOW_DEV_STR_HINT", "Pokaż sposób polaczenia"},
+      {"KEY_SHOW_DEV_PATH_HINT", "Pokaż katalog roboczy"},
+      {"TXT_PasswordProm", "Tryb serwisowy"},
+      {"TXT_PasswordInp", "Podaj hasło trybu serwisowego"},
+      {"TXT_PlikKonfig", "Pliki ustawień"},
+      {"TXT_PlikEvDef", "Plik definicji zdarzeń"},
+      {"TXT_PlikWszyst", "Wszystkie pliki"},
+      {"TXT_NetScan", "Skanowanie sieci"},
+      {"TXT_AddDev", "Czy chcesz dodać urządzenie"},
+      {"TXT_Typ", "Typ"},
+      {"TXT_UnkTypDev", "Nie zgadza się typ urządzenia"},
+      {"TXT_IpNotAgree", "Nie zgadza się numer IP dla urządzenia"},
+      {"TXT_Jest", "Jest"},
+      {"TXT_Odebrano", "odebrano"},
+      {"TXT_AckReplay", "Urządzenie potwierdza swoją obecność"},
+      {"TXT_DoConnect", "Czy aktywować połączenie z"},
+      {"TXT_ConnTypNotAgree", "Nie zgadza się sposób połączenia dla urządzenia"},
+      {"KEY_UNKNOWN_DEV_TYPE", "Nieznany typ urządzenia: "},
+      {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},
+      {"TXT_CantCreate", "Nie potrafię założyć folderu"},
+      {"KEY_MOVE_FILE", "Zmień nazwę/przenieś: "},
+      {"KEY_CONFIRM_CONNECT_TITLE", "Połączyć z urządzeniem ?"},
+      {"KEY_CONFIRM_SWITCH_ONLINE", "Aby przeglądać dane w urządzeniu musisz nawiązać połączenie.\nPołączyć z urządzeniem ?"},
+      {"KEY_CONNECT_PASSED", "Łączenie z urządzeniem %s (%s): pomyślnie połączono"},
+      {"KEY_CONNECT_FAILED", "Łączenie z urządzeniem %s (%s): nie połączono"},
+      {"KEY_NEW_FOLDER", "Nowy folder"},
+      {"KEY_NO_HELP", "Pomoc nie jest dostępna w tej wersji programu"},
+      {"KEY_BAD_DEV_ID", "Odrzucono niepoprawny identyfikator urządzenia"},
+      {"TXT_DeviceRemove", "Usuń urządzenie"},
+      {"TXT_DeviceClearPickUp", "Kasuj sygnalizację"},
+      {"TXT_Wykres1", "Wykres"},
+      {"TXT_UstawWykrItem", "&Ustawienia"},
+      {"TXT_ToolButton10", "Otwórz port RS"},
+      {"TXT_PlikComtr", "Pliki Comtrade"},
+      {"TXT_Usuwanie", "Czy usunąć urządzenie:"},
+      {"TXT_IdPusty", "Identyfikator jest pusty"},
+      {"TXT_IdNiepopr1", "Niepoprawny identyfikator"},
+      {"TXT_IdNiepopr2", "Identyfikator może składać się z następujących znaków"},
+      {"TXT_BladKonf", "Błąd konfiguracji"},
+      {"TXT_Blad", "Błąd"},
+      {"TXT_UrzadzLista1", "Urządzenie o identyfikatorze"},
+      {"TXT_UrzadzLista2", "jest już na liście"},
+      {"TXT_UrzadzLista3", "Identyfikator urządzenia musi być unikalny"},
+  };
+  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
   // The modes of a folder-deletion choice; no window shows them yet.
   TXLangGroup* d = GlobDictionary().AddGroup("dlgDeleteFolderUnit");
   d->AddItem("TXT_DoThing", "Nic nie rób");

@@ -17,6 +17,11 @@ class TExtIniFile;
 class TMainTree {
 public:
   enum TFolderKind { fkUnknown = 0, fkDevice = 1, fkFactory = 2 };
+  // Where a dropped node goes: the end of the root level, before the target, or as
+  // the target folder's first child.
+  enum TDropMode { dmAddRoot, dmInsertBefore, dmAddFirstChild };
+  // What the drag hit: no item, the right of an item's text, the item.
+  enum TDropHit { dhNowhere, dhOnRight, dhOnItem };
 
   TMainTree(TTreeNodes& Tree, TTreeHost& Host) : FTree(Tree), FHost(Host) {}
 
@@ -45,6 +50,15 @@ public:
   void SaveChildrenIni(TTreeNode* ParentNode);
   TTreeNode* FirstChild(TTreeNode* Node) const;
 
+  // Whether Dragged may be dropped at Target (nullptr for none) with Hit: both disk
+  // nodes (no target only for nowhere), not into Dragged's own subtree, and either
+  // the folder stays the same (a new order) or no folder of that name is there yet.
+  bool CanDropNode(TTreeNode* Dragged, TTreeNode* Target, TDropHit Hit, TDropMode& Mode) const;
+  // Moves the tree node and its folder. When the folder cannot be moved the node goes
+  // back to where it was and Error gets the system's message. The order is saved in
+  // both parents either way. True when the folder moved or stayed.
+  bool DropNode(TTreeNode* Dragged, TTreeNode* Target, TDropMode Mode, std::string& Error);
+
   // Makes a device object from Info under ParentNode; returns its tree item.
   TTreeNode* AddDevice(TTreeNode* ParentNode, const TDevInfo& Info);
 
@@ -56,6 +70,8 @@ public:
   intptr_t PipeHandle = -1;
   // Removes a folder with everything in it: 0 or the errno of the first failure.
   std::function<int(const std::string& Folder)> DeleteFolder = DeleteDirTree;
+  // Moves a folder: 0 or the errno of the failure.
+  std::function<int(const std::string& From, const std::string& To)> MoveFolder;
 
 private:
   TTreeNodes& FTree;

@@ -1,0 +1,527 @@
+#include "UstProg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "DialogService.h"
+#include "Exception.h"
+#include "GuiConvert.h"
+#include "Language.h"
+#include "WrDir.h"
+
+namespace corvanta {
+
+namespace {
+constexpr std::string_view kGroup = "UstProgUnit";
+
+QString Tr(std::string_view Key) { return ToQ(LangText(kGroup, Key)); }
+
+// The user's number format without group separators, so "1000" reads back as typed.
+QLocale NumberLocale() {
+  QLocale loc;
+  loc.setNumberOptions(QLocale::OmitGroupSeparator);
+  return loc;
+}
+
+QLineEdit* AddEditRow(QGridLayout& Grid, QLabel*& Label, QPushButton** Button = nullptr) {
+  int row = Grid.rowCount();
+  Label = new QLabel;
+  auto* edit = new QLineEdit;
+  Label->setBuddy(edit);
+  Grid.addWidget(Label, row, 0, 1, 2);
+  Grid.addWidget(edit, row + 1, 0);
+  if (Button) {
+    *Button = new QPushButton("...");
+    (*Button)->setFixedWidth(30);
+    Grid.addWidget(*Button, row + 1, 1);
+  }
+  return edit;
+}
+
+QCheckBox* AddCheck(QGridLayout& Grid, const char* Name) {
+  auto* box = new QCheckBox;
+  box->setObjectName(Name);
+  Grid.addWidget(box, Grid.rowCount(), 0, 1, 2);
+  return box;
+}
+
+QGridLayout* PageGrid(QWidget* Page) {
+  auto* outer = new QVBoxLayout(Page);
+  auto* grid = new QGridLayout;
+  outer->addLayout(grid);
+  outer->addStretch(1);
+  return grid;
+}
+}  // namespace
+
+TUstProgDlg::TUstProgDlg(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("UstProgDlg");
+  auto* layout = new QVBoxLayout(this);
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName("PageControl");
+  layout->addWidget(PageControl);
+
+  // General
+  MainSheet = new QWidget;
+  MainSheet->setObjectName("MainSheet");
+  QGridLayout* g = PageGrid(MainSheet);
+  SavePathTxt = AddEditRow(*g, SavePathLabel, &SavePathBtn);
+  SavePathTxt->setObjectName("SavePathTxt");
+  SysTrayBox = AddCheck(*g, "SysTrayBox");
+  ShowWorkStatusBarBox = AddCheck(*g, "ShowWorkStatusBarBox");
+  DeviceMonitorBox = AddCheck(*g, "DeviceMonitorBox");
+  AutoShowStatusFrmBox = AddCheck(*g, "AutoShowStatusFrmBox");
+  ShowTaskOnFrameBox = AddCheck(*g, "ShowTaskOnFrameBox");
+  PageControl->addTab(MainSheet, QString());
+
+  // Fonts
+  FontSheet = new QWidget;
+  FontSheet->setObjectName("Font");
+  auto* fontGrid = new QGridLayout(FontSheet);
+  FontEditBox = new QGroupBox;
+  FontLabelBox = new QGroupBox;
+  FontTreeBox = new QGroupBox;
+  FontListBox = new QGroupBox;
+  FontEditText = AddSample(FontEditBox, SelectEditBtn);
+  FontLabelText = AddSample(FontLabelBox, SelectLabelBtn);
+  FontTreeText = AddSample(FontTreeBox, SelectTreeBtn);
+  FontListText = AddSample(FontListBox, SelectListBtn);
+  fontGrid->addWidget(FontEditBox, 0, 0);
+  fontGrid->addWidget(FontLabelBox, 0, 1);
+  fontGrid->addWidget(FontTreeBox, 1, 0);
+  fontGrid->addWidget(FontListBox, 1, 1);
+  PageControl->addTab(FontSheet, "Font");
+
+  // Disturbance recorder
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName("TabSheet2");
+  g = PageGrid(TabSheet2);
+  ScanBox = AddCheck(*g, "ScanBox");
+  ScanTimeTxt = AddEditRow(*g, ScanTimeLabel);
+  ScanTimeTxt->setObjectName("ScanTimeTxt");
+  RekordSchowBox = AddCheck(*g, "RekordSchowBox");
+  ZaznaczBox = AddCheck(*g, "ZaznaczBox");
+  PlaySndBox = AddCheck(*g, "PlaySndBox");
+  WavFileNameTxt = AddEditRow(*g, WavFileNameLabel, &WavFileNameBtn);
+  WavFileNameTxt->setObjectName("WavFileNameTxt");
+  ComtradeTypeBox = new QGroupBox;
+  ComtradeTypeBox->setObjectName("ComtradeTypeBox");
+  auto* radios = new QHBoxLayout(ComtradeTypeBox);
+  ComtradeBinBtn = new QRadioButton;
+  ComtradeTxtBtn = new QRadioButton;
+  radios->addWidget(ComtradeBinBtn);
+  radios->addWidget(ComtradeTxtBtn);
+  g->addWidget(ComtradeTypeBox, g->rowCount(), 0, 1, 2);
+  EquFragmentEdit = AddEditRow(*g, EquFragmentLabel);
+  EquFragmentEdit->setObjectName("EquFragmentEdit");
+  PageControl->addTab(TabSheet2, QString());
+
+  // Measurements
+  TabSheet4 = new QWidget;
+  TabSheet4->setObjectName("TabSheet4");
+  g = PageGrid(TabSheet4);
+  PomiarTimeTxt = AddEditRow(*g, PomiarTimeLabel);
+  PomiarTimeTxt->setObjectName("PomiarTimeTxt");
+  PageControl->addTab(TabSheet4, QString());
+
+  // Events
+  EventSheet = new QWidget;
+  EventSheet->setObjectName("EventSheet");
+  g = PageGrid(EventSheet);
+  ShowEventCntTxt = AddEditRow(*g, ShowEventCntLabel);
+  ShowEventCntTxt->setObjectName("ShowEventCntTxt");
+  PageControl->addTab(EventSheet, QString());
+
+  // Chart
+  TabSheet3 = new QWidget;
+  TabSheet3->setObjectName("TabSheet3");
+  g = PageGrid(TabSheet3);
+  ViewerLabel = new QLabel;
+  DefaultComtradeViewerBox = new QComboBox;
+  DefaultComtradeViewerBox->setObjectName("DefaultComtradeViewerBox");
+  DefaultComtradeViewerBox->addItems({"Viewer V1", "Viewer V2"});
+  ViewerLabel->setBuddy(DefaultComtradeViewerBox);
+  g->addWidget(ViewerLabel, 0, 0);
+  g->addWidget(DefaultComtradeViewerBox, 0, 1);
+  OpenGroup = new QGroupBox;
+  auto* open = new QGridLayout(OpenGroup);
+  ShowAnalogBox = new QCheckBox;
+  ShowAnalogBox->setObjectName("ShowAnalogBox");
+  ShowAnalogValue = new QLineEdit;
+  ShowAnalogValue->setObjectName("ShowAnalogValue");
+  ShowAnalogValue->setMaximumWidth(80);
+  ShowAnalogLabel = new QLabel;
+  ShowDigitBox = new QCheckBox;
+  ShowDigitBox->setObjectName("ShowDigitBox");
+  open->addWidget(ShowAnalogBox, 0, 0, 1, 2);
+  open->addWidget(ShowAnalogValue, 1, 0);
+  open->addWidget(ShowAnalogLabel, 1, 1);
+  open->addWidget(ShowDigitBox, 2, 0, 1, 2);
+  g->addWidget(OpenGroup, 1, 0, 1, 2);
+
+  ViewerPages = new QTabWidget;
+  auto* v1 = new QWidget;
+  v1->setObjectName("Viewer V1");
+  auto* v1l = new QVBoxLayout(v1);
+  WorkGroup = new QGroupBox;
+  auto* work = new QVBoxLayout(WorkGroup);
+  ConnectByLibBox = new QRadioButton;
+  ConnectByLibBox->setObjectName("ConnectByLibBox");
+  ConnectByStairsBox = new QRadioButton;
+  ConnectByStairsBox->setObjectName("ConnectByStairsBox");
+  ShowPointsBox = new QCheckBox;
+  ShowPointsBox->setObjectName("ShowPointsBox");
+  EquFragmentBox = new QCheckBox;
+  EquFragmentBox->setObjectName("EquFragmentBox");
+  for (QWidget* w : std::initializer_list<QWidget*>{ConnectByLibBox, ConnectByStairsBox, ShowPointsBox, EquFragmentBox})
+    work->addWidget(w);
+  v1l->addWidget(WorkGroup);
+  v1l->addStretch(1);
+  ViewerPages->addTab(v1, "Viewer V1");
+  auto* v2 = new QWidget;
+  v2->setObjectName("Viewer V2");
+  auto* v2l = new QGridLayout(v2);
+  // Shown as on the first viewer's page; the second viewer keeps these itself.
+  ConnectByLibBox_V2 = new QRadioButton;
+  ConnectByStairsBox_V2 = new QRadioButton;
+  ShowPointsBox_V2 = new QCheckBox;
+  ConnectByLibBox_V2->setChecked(true);
+  ZoomLimitOn_V2 = new QCheckBox;
+  ZoomLimitOn_V2->setObjectName("ZoomLimitOn_V2");
+  ZoomLimitLabel = new QLabel("X");
+  ZoomLimitValue_V2 = new QLineEdit;
+  ZoomLimitValue_V2->setObjectName("ZoomLimitValue_V2");
+  ZoomLimitValue_V2->setMaximumWidth(80);
+  v2l->addWidget(ConnectByLibBox_V2, 0, 0, 1, 3);
+  v2l->addWidget(ConnectByStairsBox_V2, 1, 0, 1, 3);
+  v2l->addWidget(ShowPointsBox_V2, 2, 0, 1, 3);
+  v2l->addWidget(ZoomLimitOn_V2, 3, 0);
+  v2l->addWidget(ZoomLimitLabel, 3, 1);
+  v2l->addWidget(ZoomLimitValue_V2, 3, 2);
+  v2l->setRowStretch(4, 1);
+  ViewerPages->addTab(v2, "Viewer V2");
+  g->addWidget(ViewerPages, 2, 0, 1, 2);
+  PageControl->addTab(TabSheet3, QString());
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  OKBtn = new QPushButton("OK");
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton("Cancel");
+  CancelBtn->setObjectName("CancelBtn");
+  HelpBtn = new QPushButton;
+  HelpBtn->setObjectName("HelpBtn");
+  ApplyBtn = new QPushButton;
+  ApplyBtn->setObjectName("ApplyBtn");
+  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn, ApplyBtn}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  layout->addLayout(buttons);
+
+  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
+  connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
+  connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+  connect(SavePathBtn, &QPushButton::clicked, this, [this] { SavePathBtnClick(); });
+  connect(WavFileNameBtn, &QPushButton::clicked, this, [this] { WavFileNameBtnClick(); });
+  connect(SelectEditBtn, &QPushButton::clicked, this, [this] { ChooseFont(FontEditText); });
+  connect(SelectLabelBtn, &QPushButton::clicked, this, [this] { ChooseFont(FontLabelText); });
+  connect(SelectTreeBtn, &QPushButton::clicked, this, [this] { ChooseFont(FontTreeText); });
+  connect(SelectListBtn, &QPushButton::clicked, this, [this] { ChooseFont(FontListText); });
+  FClickHandlers[ScanBox] = [this] { ScanBoxClick(); };
+  FClickHandlers[PlaySndBox] = [this] { PlaySndBoxClick(); };
+  for (auto& [box, handler] : FClickHandlers) connect(box, &QCheckBox::clicked, this, handler);
+
+  PageControl->setCurrentWidget(MainSheet);
+  Retranslate();
+}
+
+QLabel* TUstProgDlg::AddSample(QGroupBox* Box, QPushButton*& Button) {
+  auto* l = new QHBoxLayout(Box);
+  Button = new QPushButton;
+  auto* sample = new QLabel("Test");
+  sample->setAlignment(Qt::AlignCenter);
+  sample->setFrameStyle(QFrame::Box | QFrame::Plain);
+  sample->setAutoFillBackground(true);
+  sample->setBackgroundRole(QPalette::ToolTipBase);
+  sample->setMinimumSize(110, 40);
+  l->addWidget(Button);
+  l->addWidget(sample, 1);
+  FSampleFonts[sample] = TFontInfo();
+  return sample;
+}
+
+void TUstProgDlg::SetSampleFont(QLabel* Sample, const TFontInfo& Font) {
+  FSampleFonts[Sample] = Font;
+  ApplyFontInfo(*Sample, Font);
+}
+
+void TUstProgDlg::Retranslate() {
+  setWindowTitle(Tr("TXT_PasekTytulu"));
+  HelpBtn->setText(Tr("TXT_Pomoc"));
+  ApplyBtn->setText(Tr("TXT_ApplyBtn"));
+  PageControl->setTabText(PageControl->indexOf(MainSheet), Tr("TXT_Zakladka1"));
+  PageControl->setTabText(PageControl->indexOf(TabSheet2), Tr("TXT_Zakladka2"));
+  PageControl->setTabText(PageControl->indexOf(TabSheet4), Tr("TXT_Zakladka3"));
+  PageControl->setTabText(PageControl->indexOf(TabSheet3), Tr("TXT_Zakladka4"));
+  PageControl->setTabText(PageControl->indexOf(EventSheet), Tr("TXT_ZakladkaEvent"));
+  SavePathLabel->setText(Tr("TXT_PlikZapis"));
+  SysTrayBox->setText(Tr("TXT_Schowaj"));
+  ShowWorkStatusBarBox->setText(Tr("TXT_ShowStatusBar"));
+  DeviceMonitorBox->setText(Tr("TXT_Monitor"));
+  AutoShowStatusFrmBox->setText(Tr("Txt_ShowFrame"));
+  ShowTaskOnFrameBox->setText(Tr("Txt_TasksOnFrame"));
+  FontEditBox->setTitle(Tr("TXT_FontEdit"));
+  FontLabelBox->setTitle(Tr("TXT_FontLabel"));
+  FontTreeBox->setTitle(Tr("TXT_FontTree"));
+  FontListBox->setTitle(Tr("TXT_FontList"));
+  for (QPushButton* b : {SelectEditBtn, SelectLabelBtn, SelectTreeBtn, SelectListBtn}) b->setText(Tr("TXT_Select"));
+  ScanBox->setText(Tr("TXT_Odpytaj"));
+  ScanTimeLabel->setText(Tr("TXT_OdpytajCzas"));
+  RekordSchowBox->setText(Tr("TXT_PokazPoOdczyt"));
+  ZaznaczBox->setText(Tr("TXT_ZaznPrzeczyt"));
+  PlaySndBox->setText(Tr("TXT_Sygnal"));
+  WavFileNameLabel->setText(Tr("TXT_PlikSygnal"));
+  ComtradeTypeBox->setTitle(Tr("TXT_PlikComtr"));
+  ComtradeBinBtn->setText(Tr("TXT_PlikComtrBin"));
+  ComtradeTxtBtn->setText(Tr("TXT_PlikComtrTxt"));
+  EquFragmentLabel->setText(Tr("TXT_CzestPodst"));
+  PomiarTimeLabel->setText(Tr("TXT_PomiaryCzas"));
+  ShowEventCntLabel->setText(Tr("TXT_EventCntCzas"));
+  ViewerLabel->setText(Tr("TXT_CmtrViewer"));
+  OpenGroup->setTitle(Tr("TXT_UstWykr0"));
+  ShowAnalogBox->setText(Tr("TXT_UstWykr1"));
+  ShowAnalogLabel->setText(Tr("TXT_UstWykr2"));
+  ShowDigitBox->setText(Tr("TXT_UstWykr4"));
+  WorkGroup->setTitle(Tr("TXT_UstWykr5"));
+  ConnectByLibBox->setText(Tr("TXT_UstWykr6"));
+  ConnectByStairsBox->setText(Tr("TXT_UstWykr7"));
+  ShowPointsBox->setText(Tr("TXT_UstWykr8"));
+  EquFragmentBox->setText(Tr("TXT_UstWykr9"));
+  ConnectByLibBox_V2->setText(Tr("TXT_UstWykr6"));
+  ConnectByStairsBox_V2->setText(Tr("TXT_UstWykr7"));
+  ShowPointsBox_V2->setText(Tr("TXT_UstWykr8"));
+  ZoomLimitOn_V2->setText(Tr("TXT_ZoomLimitOn"));
+}
+
+void TUstProgDlg::showEvent(QShowEvent* Event) {
+  Retranslate();
+  QDialog::showEvent(Event);
+}
+
+std::string TUstProgDlg::NumberText(double Value) const {
+  return FromQ(NumberLocale().toString(Value, 'g', QLocale::FloatingPointShortest));
+}
+
+double TUstProgDlg::ParseNumber(QLineEdit* Edit, const char* Key) const {
+  bool ok = false;
+  double value = NumberLocale().toDouble(Edit->text().trimmed(), &ok);
+  if (!ok) throw Exception(LangText(kGroup, Key));
+  return value;
+}
+
+void TUstProgDlg::SetCheck(QCheckBox* Box, bool Value) {
+  Box->setChecked(Value);
+  if (auto it = FClickHandlers.find(Box); it != FClickHandlers.end()) it->second();
+}
+
+void TUstProgDlg::ScanBoxClick() { ScanTimeTxt->setEnabled(ScanBox->isChecked()); }
+
+void TUstProgDlg::PlaySndBoxClick() {
+  const bool on = PlaySndBox->isChecked() && PlaySndBox->isEnabled();
+  WavFileNameTxt->setEnabled(on);
+  WavFileNameBtn->setEnabled(on);
+}
+
+void TUstProgDlg::LoadFrom(TProgCfg& Cfg) {
+  SetCheck(DeviceMonitorBox, Cfg.DeviceMonitor);
+  SetCheck(SysTrayBox, Cfg.SysTray);
+  SetCheck(ShowWorkStatusBarBox, Cfg.ShowStatusBar);
+  SetCheck(ScanBox, Cfg.ScanFlag);
+  ScanTimeTxt->setText(ToQ(NumberText(Cfg.ScanTime)));
+  PomiarTimeTxt->setText(ToQ(NumberText(Cfg.MeasureTime)));
+  ShowEventCntTxt->setText(QString::number(Cfg.ShowEventCnt));
+  SetSampleFont(FontEditText, Cfg.Fonts.EditBoxFont);
+  SetSampleFont(FontLabelText, Cfg.Fonts.LabelFont);
+  SetSampleFont(FontTreeText, Cfg.Fonts.TreeFont);
+  SetSampleFont(FontListText, Cfg.Fonts.ListFont);
+  SetCheck(RekordSchowBox, Cfg.ShowRecord);
+  SetCheck(PlaySndBox, Cfg.PlaySnd);
+  SetCheck(AutoShowStatusFrmBox, Cfg.ShowStatusFrame);
+  SetCheck(ShowTaskOnFrameBox, Cfg.TaskOnFrame);
+  WavFileNameTxt->setText(ToQ(Cfg.PlayFile));
+  SetCheck(ZaznaczBox, Cfg.AckRzkFile);
+  SavePathTxt->setText(ToQ(Cfg.GetWorkDir()));
+  (Cfg.ComtradeMode ? ComtradeBinBtn : ComtradeTxtBtn)->setChecked(true);
+  DefaultComtradeViewerBox->setCurrentIndex(Cfg.QvViewer ? 1 : 0);
+  const TGraphCfg& graph = Cfg.GetGraphCfg();
+  SetCheck(ShowAnalogBox, graph.ShowAnalog);
+  ShowAnalogValue->setText(ToQ(NumberText(graph.AnalogLevel)));
+  SetCheck(ShowDigitBox, graph.ShowDigit);
+  ConnectByLibBox->setChecked(graph.ConnectByLine);
+  ConnectByStairsBox->setChecked(!graph.ConnectByLine);
+  SetCheck(ShowPointsBox, graph.ShowPoint);
+  SetCheck(EquFragmentBox, graph.EquFragment);
+  EquFragmentEdit->setText(ToQ(NumberText(Cfg.SystemFreq)));
+  SetCheck(ZoomLimitOn_V2, graph.ZoomLimitOn);
+  ZoomLimitValue_V2->setText(ToQ(NumberText(graph.MaxZoom)));
+}
+
+void TUstProgDlg::SaveTo(TProgCfg& Cfg) {
+  // A zero or negative interval would stop the automatic reading or the measurements
+  // without a word, so it is refused like text.
+  const double scan = ParseNumber(ScanTimeTxt, "TXT_CzasOdpyt");
+  if (!(scan > 0)) throw Exception(LangText(kGroup, "TXT_CzasOdpyt"));
+  Cfg.ScanTime = scan;
+  const double measure = ParseNumber(PomiarTimeTxt, "TXT_CzasOdczyt");
+  if (!(measure > 0)) throw Exception(LangText(kGroup, "TXT_CzasOdczyt"));
+  Cfg.MeasureTime = measure;
+  bool ok = false;
+  const int count = NumberLocale().toInt(ShowEventCntTxt->text().trimmed(), &ok);
+  if (!ok || count < 1) throw Exception(LangText(kGroup, "TXT_EventCnt"));
+  Cfg.ShowEventCnt = count;
+
+  Cfg.Fonts.EditBoxFont = FSampleFonts.at(FontEditText);
+  Cfg.Fonts.LabelFont = FSampleFonts.at(FontLabelText);
+  Cfg.Fonts.TreeFont = FSampleFonts.at(FontTreeText);
+  Cfg.Fonts.ListFont = FSampleFonts.at(FontListText);
+
+  Cfg.DeviceMonitor = DeviceMonitorBox->isChecked();
+  Cfg.SysTray = SysTrayBox->isChecked();
+  Cfg.ShowStatusBar = ShowWorkStatusBarBox->isChecked();
+  Cfg.ScanFlag = ScanBox->isChecked();
+  Cfg.ShowRecord = RekordSchowBox->isChecked();
+  Cfg.PlaySnd = PlaySndBox->isChecked();
+  Cfg.AckRzkFile = ZaznaczBox->isChecked();
+  Cfg.PlayFile = FromQ(WavFileNameTxt->text());
+  // The folder is made when the values are applied, not while they are checked.
+  Cfg.SetWorkDir(FromQ(SavePathTxt->text()), false);
+  Cfg.ComtradeMode = ComtradeBinBtn->isChecked();
+  Cfg.ShowStatusFrame = AutoShowStatusFrmBox->isChecked();
+  Cfg.TaskOnFrame = ShowTaskOnFrameBox->isChecked();
+  Cfg.QvViewer = DefaultComtradeViewerBox->currentIndex() == 1;
+
+  TGraphCfg& graph = Cfg.GetGraphCfg();
+  graph.ShowAnalog = ShowAnalogBox->isChecked();
+  graph.AnalogLevel = ParseNumber(ShowAnalogValue, "TXT_AnalogLevel");
+  graph.ShowDigit = ShowDigitBox->isChecked();
+  graph.ConnectByLine = ConnectByLibBox->isChecked();
+  graph.ShowPoint = ShowPointsBox->isChecked();
+  graph.EquFragment = EquFragmentBox->isChecked();
+
+  Cfg.SystemFreq = ParseNumber(EquFragmentEdit, "TXT_Freq");
+  graph.ZoomLimitOn = ZoomLimitOn_V2->isChecked();
+  graph.MaxZoom = ParseNumber(ZoomLimitValue_V2, "TXT_InvalidZoomLimitValue");
+}
+
+bool TUstProgDlg::Validate() {
+  TProgCfg scratch;
+  try {
+    SaveTo(scratch);
+  } catch (const std::exception& e) {
+    DialogService().MessageDlg(e.what(), FromQ(windowTitle()), mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TUstProgDlg::OKBtnClick() {
+  if (Validate()) accept();
+}
+
+void TUstProgDlg::ApplyBtnClick() {
+  if (Validate() && OnApply) OnApply(*this);
+}
+
+void TUstProgDlg::HelpBtnClick() {
+  if (OnHelp) OnHelp(20);
+}
+
+void TUstProgDlg::SavePathBtnClick() { SavePathTxt->setText(ToQ(SelectWriteFolder(FromQ(SavePathTxt->text()), this))); }
+
+void TUstProgDlg::WavFileNameBtnClick() {
+  TFileDialogRequest request;
+  request.DefaultExt = "wav";
+  request.Filter = LangText(kGroup, "TXT_PlikWave") + "|*.wav";
+  request.FileName = FromQ(WavFileNameTxt->text());
+  if (DialogService().OpenFile(request)) WavFileNameTxt->setText(ToQ(request.FileName));
+}
+
+void TUstProgDlg::ChooseFont(QLabel* Sample) {
+  TFontInfo font = FSampleFonts.at(Sample);
+  if (DialogService().ChooseFont(font)) SetSampleFont(Sample, font);
+}
+
+void InitUstProg() {
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  static const std::pair<const char*, const char*> kTexts[] = {
+      {"TXT_PasekTytulu", "Ustawienia programu Corvanta"},
+      {"TXT_Pomoc", "Pomoc"},
+      {"TXT_ApplyBtn", "Zastosuj"},
+      {"TXT_Zakladka1", "Ogólne"},
+      {"TXT_Zakladka2", "Rejestrator zakłóceń"},
+      {"TXT_Zakladka3", "Pomiary"},
+      {"TXT_Zakladka4", "Wykres"},
+      {"TXT_ZakladkaEvent", "Zdarzenia"},
+      {"TXT_PlikZapis", "Folder roboczy"},
+      {"TXT_Schowaj", "Schowaj do kosza systemowego"},
+      {"TXT_ShowStatusBar", "Pokaż linie statusu dla okienek roboczych"},
+      {"TXT_Monitor", "Monitoruj status urządzenia"},
+      {"Txt_ShowFrame", "Pokaż ramkę statusu po nawiązaniu połączenia"},
+      {"Txt_TasksOnFrame", "Pokaż informację o zadaniach na ramce statusu"},
+      {"TXT_FontEdit", "Okienka edycyjne"},
+      {"TXT_FontLabel", "Etykiety"},
+      {"TXT_FontTree", "Drzewa"},
+      {"TXT_FontList", "Listy"},
+      {"TXT_Select", "Wybierz"},
+      {"TXT_Odpytaj", "Automatycznie odpytaj rejestratory"},
+      {"TXT_OdpytajCzas", "Czas pomiędzy kolejnymi odpytaniami [sek]"},
+      {"TXT_PokazPoOdczyt", "Po zczytaniu pokaż dane"},
+      {"TXT_ZaznPrzeczyt", "Po odczytaniu zaznacz w rejestratorze jako przeczytane"},
+      {"TXT_Sygnal", "Uruchom sygnał akustyczny"},
+      {"TXT_PlikSygnal", "Nazwa pliku .wav"},
+      {"TXT_PlikWave", "Pliki muzyczne"},
+      {"TXT_PlikComtr", "Format plików comtrade"},
+      {"TXT_PlikComtrBin", "binarny"},
+      {"TXT_PlikComtrTxt", "tekstowy"},
+      {"TXT_CzestPodst", "Częstotliwość podstawowa [Hz] (do obliczeń matematycznych)"},
+      {"TXT_PomiaryCzas", "Czas powtórzeń odczytu pomiarów [sek]"},
+      {"TXT_EventCntCzas", "Ilość pokazywanych zdarzeń"},
+      {"TXT_CmtrViewer", "Domyślna przeglądarka plików comtrade"},
+      {"TXT_UstWykr0", "Ustawienia otwarcia wykresu"},
+      {"TXT_UstWykr1", "Wyświetl przebiegi analogowe, w których wartość skuteczna uległa zmianie o:"},
+      {"TXT_UstWykr2", "[%] zakresu"},
+      {"TXT_UstWykr4", "Wyświetl przebiegi cyfrowe, w których zaszły zmiany"},
+      {"TXT_UstWykr5", "Ustawienia pracy wykresu"},
+      {"TXT_UstWykr6", "Łącz punkty linią"},
+      {"TXT_UstWykr7", "Łącz punkty `schodkami`"},
+      {"TXT_UstWykr8", "Pokazuj próbki"},
+      {"TXT_UstWykr9", "Wyrównaj zaznaczony fragment do wielokrotności okresu"},
+      {"TXT_ZoomLimitOn", "Limit wzmocnienia przy dopasowaniu automatycznym"},
+      {"TXT_CzasOdpyt", "Czas pomiędzy odpytaniami powinien być liczbą"},
+      {"TXT_CzasOdczyt", "Czas powtórzeń odczytu pomiarów powinien być liczbą"},
+      {"TXT_EventCnt", "Ilośc zdarzeń do odczytu powinna być liczbą całkowitą"},
+      {"TXT_AnalogLevel", "Procent wartości skutecznej powinien być liczbą"},
+      {"TXT_Freq", "Częstotliwość powinna być liczbą."},
+      {"TXT_InvalidZoomLimitValue", "Niewłaściwa wartość \"Limit Wzmocnienia\""},
+      {"TXT_MonitDevice", "Monitoruj status urządzeń"},
+      {"TXT_InfoStatusBar", "Pokaż linie status dla okienek roboczych"},
+      {"TXT_InfoFrame", "Pokaż ramkę statusu po nawiązaniu połączenia"},
+      {"TXT_InfoTask", "Pokaż informację o zadaniach na ramce statusu"},
+  };
+  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+}
+
+}  // namespace corvanta
