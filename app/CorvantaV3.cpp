@@ -23,6 +23,7 @@
 #include "Language.h"
 #include "AboutForm.h"
 #include "ExtMemo.h"
+#include "FaultLocLaunch.h"
 #include "Main.h"
 #include "UstProg.h"
 #include "MainTree.h"
@@ -90,6 +91,7 @@ void InitUnits() {
   InitEditConnParam();
   InitDlgRename();
   InitFileManager();
+  InitFaultLocation();
   InstallDeviceRecordFiles();
   InitWrDir();
   InitTrvkParent();

@@ -32,6 +32,7 @@ struct TFaultLocCfg {
   std::string LineName;     // line file last chosen in the fault-location window
   std::string ExeName;      // locator program
   std::string LineConfDir;  // folder of the line-parameter files
+  std::string RecFileName;  // the recording the fault-location window opens (not stored)
 };
 
 struct TLocResults {

@@ -556,6 +556,10 @@ std::vector<TFileListManager::TMenuEntry> TFileListManager::BuildMenu(const TFil
   add("TXT_UsunPlik", [this] { DeleteSelected(); });
   add("TXT_CopyPath", [this] { CopyPathSelected(); });
   if (Data->Kind == ctComtrade) add("TXT_ShowHeader", [this] { ShowHeaderSelected(); });
+  if (Data->Kind == ctComtrade && OnFaultLocation) {
+    const std::string path = Data->GetFullPath();
+    add("TXT_FaultLoc", [this, path] { OnFaultLocation(path); });
+  }
   return menu;
 }
 
@@ -650,6 +654,7 @@ void InitFileManager() {
   g->AddItem("TXT_UsunZbior", "Czy usunąć zbiór");
   g->AddItem("TXT_CopyPath", "Kopiuj ścieżkę");
   g->AddItem("TXT_ShowHeader", "Pokaż nagłówek");
+  g->AddItem("TXT_FaultLoc", "Lokalizacja zwarcia...");
   g->AddItem("TXT_OtworzPlik", "Otwórz plik");
   g->AddItem("TXT_OtworzPlikV1", "Otwórz plik (Viewer V1)");
   g->AddItem("TXT_OtworzPlikV2", "Otwórz plik (Viewer V2)");

@@ -235,6 +235,9 @@ public:
     std::function<void()> Action;
   };
   std::vector<TMenuEntry> BuildMenu(const TFileNode* Data);
+  // Fault location on a recording of the list (its ".cfg" path); the menu offers it
+  // for recordings when set.
+  std::function<void(const std::string& CfgPath)> OnFaultLocation;
 
   // Row actions on the selection; each returns how many nodes it acted on.
   int DeleteSelected();

@@ -1,0 +1,1106 @@
+#include "FaultLocForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+
+#include "ComtradeChart.h"
+#include "ComtradeEx.h"
+#include "ComtradeLang.h"
+#include "Cp1250.h"
+#include "DialogService.h"
+#include "DotNumber.h"
+#include "GuiConvert.h"
+#include "HxFileUtils.h"
+#include "IniFile.h"
+#include "Language.h"
+#include "Markers.h"
+#include "QvControls.h"
+#include "Round.h"
+#include "VkChart.h"
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGroup = "FrmFaultLocU";
+constexpr const char* kChoose = "<Wybierz>";
+constexpr int kReportLines = 5000;
+const char* const kLineRows[] = {"Nazwa",       "Opis",        "R1 [Ohm/km]", "X1 [Ohm/km]", "R0 [Ohm/km]",
+                                 "X0 [Ohm/km]", "Rm [Ohm/km]", "Xm [Ohm/km]", "dl [km]",     "RANGE [%]"};
+
+std::string Txt(const char* Key) { return LangText(kGroup, Key); }
+
+std::string Unquoted(std::string S) {
+  if (S.size() >= 2 && S.front() == '"' && S.back() == '"') S = S.substr(1, S.size() - 2);
+  return S;
+}
+
+std::string WithExt(const std::string& Name, const char* Ext) {
+  return Name.empty() ? Name : fs::path(Name).replace_extension(Ext).string();
+}
+
+// A number of a field as the files hold it ("." whatever the locale).
+double FieldNumber(const std::string& Text, const std::string& Field) {
+  double v;
+  if (!TryTextToFloat(Text, '.', v)) throw std::runtime_error("'" + Text + "' is not a valid number (" + Field + ")");
+  return v;
+}
+
+double RoundTo(double V, int Decimals) {
+  const double f = std::pow(10.0, Decimals);
+  return RoundHalfEven(V * f) / f;
+}
+
+// An existing file whatever the letter case of its name; the name itself when none.
+std::string FindFileNoCaseOr(const std::string& Path) {
+  std::error_code ec;
+  if (fs::exists(Path, ec)) return Path;
+  fs::path p(Path);
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (SameText(e.path().filename().string(), p.filename().string())) return e.path().string();
+  return Path;
+}
+
+std::string FormatNumber(double V, int Decimals) {
+  // "0.0##"-like: at least one decimal, at most Decimals, trailing zeros dropped.
+  std::string s = FloatToStrGeneral(RoundTo(V, Decimals), 15);
+  if (s.find_first_of(".E") == std::string::npos) s += ".0";
+  return s;
+}
+
+void SetFieldColors(TQvDecoration& Field, QWidget& Widget, int32_t Background, int32_t Text = -1) {
+  TQvColors c = Field.Colors();
+  c.EnabledColor = Background;
+  Field.SetColors(c);
+  if (Text >= 0) {
+    QPalette p = Widget.palette();
+    p.setColor(QPalette::Text, ToQColor(Text));
+    Widget.setPalette(p);
+  }
+}
+
+}  // namespace
+
+void InitFaultLocForm() {
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  g->AddItem("CONFIRM_DELETE_FILE_S", "Czy na pewno usunąć plik %s");
+  g->AddItem("DELETE_TITLE", "Kasowanie pliku");
+  g->AddItem("ERROR", "Błąd");
+  g->AddItem("FILE_NOT_EXISTS_S", "Plik nie istn  ieje %s");
+  g->AddItem("LOAD_OUTFILE_FAILED_S", "Błąd odczytu pliku wynikowego ranvela z pliku %s");
+}
+
+TfrmFaultLoc::TfrmFaultLoc(QWidget* Parent) : QDialog(Parent) {
+  ++FSettingUp;
+  DefaultFaultLocCfg(FSettings);
+  FRec = std::make_unique<TComtradeEx>();
+  BuildControls();
+  --FSettingUp;
+  RefreshFromSettings();
+  RefreshFromLine();
+  RefreshColors();
+}
+
+TfrmFaultLoc::~TfrmFaultLoc() {
+  StopLocator();
+  FBinding.reset();  // gives the chart its events back before the recording goes
+}
+
+void TfrmFaultLoc::BuildControls() {
+  setWindowTitle("Lokalizacja zwarcia");
+  auto* root = new QHBoxLayout(this);
+  Pages = new QTabWidget(this);
+  Pages->addTab(BuildRanvelPage(), "Ranvel");
+  Pages->addTab(BuildLinePage(), "Parametry linii");
+  Pages->setMaximumWidth(480);
+  root->addWidget(Pages);
+
+  pgProcess = new QTabWidget(this);
+  Chart = new TVkChart(pgProcess);
+  pgProcess->addTab(Chart, "Wykres");
+  for (auto [memo, caption] : {std::pair{&dbgMemo, "Linia poleceń"}, std::pair{&rptMemo, "Raport"},
+                               std::pair{&Rpt2Memo, "Raport rozszerzony"}}) {
+    *memo = new QPlainTextEdit(pgProcess);
+    (*memo)->setReadOnly(true);
+    (*memo)->setLineWrapMode(QPlainTextEdit::NoWrap);
+    (*memo)->setFont(QFont("Monospace"));
+    pgProcess->addTab(*memo, caption);
+  }
+  // The message page drops its first lines beyond its limit.
+  rptMemo->setMaximumBlockCount(kReportLines);
+  root->addWidget(pgProcess, 1);
+
+  if (TMarker* m = Chart->Marker1()) {
+    m->Name = "TF";
+    m->SetColor(ColorRed);
+    m->OnTimeChanged = [this](TMarker*) { MarkerMoved(true); };
+  }
+  if (TMarker* m = Chart->Marker2()) {
+    m->Name = "TH";
+    m->SetColor(ColorGreen);
+    m->OnTimeChanged = [this](TMarker*) { MarkerMoved(false); };
+  }
+  // The chart's own fault-location command would open this window again.
+  for (const char* name : {"B_FAULTLOC", "B_FAULT_LOC"})
+    if (QAction* a = Chart->FindAction(name)) a->setVisible(false);
+  resize(1100, 680);
+}
+
+QWidget* TfrmFaultLoc::BuildRanvelPage() {
+  auto* page = new QWidget;
+  auto* g = new QGridLayout(page);
+  int row = 0;
+  g->addWidget(new QLabel("Ranvel"), row, 0);
+  edLocExeName = new TQvEdit(page);
+  edLocExeName->setObjectName("edLocExeName");
+  g->addWidget(edLocExeName, row++, 1, 1, 2);
+  g->addWidget(new QLabel("Rejestracja"), row, 0);
+  edRecFileName = new TQvFileNameEdit(page);
+  edRecFileName->Filter = "Pliki Comtrade|*.dat|Wszystkie pliku|*.*";
+  g->addWidget(edRecFileName, row++, 1, 1, 2);
+  connect(edRecFileName, &QLineEdit::textChanged, this, [this] {
+    if (FSettingUp || !edRecFileName->hasFocus()) return;
+    std::string name = WithExt(Unquoted(FromQ(edRecFileName->text())), ".dat");
+    std::error_code ec;
+    if (fs::exists(name, ec)) LoadRecording(name, true);
+  });
+
+  auto option = [&](TQvCheckBox*& box, const char* caption, TQvEdit** edit) {
+    box = new TQvCheckBox(QString::fromUtf8(caption), page);
+    g->addWidget(box, row, 0, 1, edit ? 2 : 3);
+    if (edit) {
+      *edit = new TQvEdit(page);
+      (*edit)->setMaximumWidth(90);
+      g->addWidget(*edit, row, 2);
+    }
+    ++row;
+  };
+  option(chkBoxForceWinTime, "Ustaw szerokośc okna pomiarowego [ms]", &edWinTime);
+  option(chkBoxForceNumPeriods, "Ustaw ilość okresów okna pomiarowego", &edNumPeriods);
+  option(chkBoxForceTF, "Ustaw datę punktu zwarcia", nullptr);
+  edTfDate = new TQvDateEdit(page);
+  edTFTime = new TQvTimeEdit(page);
+  edTFTime->SetNumDigits(6);
+  edTFTime->setMinimumWidth(150);
+  g->addWidget(edTfDate, row, 1);
+  g->addWidget(edTFTime, row++, 2);
+  option(chkBoxForceTH, "Ustaw datę punktu zdrowego", nullptr);
+  edThDate = new TQvDateEdit(page);
+  edThTime = new TQvTimeEdit(page);
+  edThTime->SetNumDigits(6);
+  edThTime->setMinimumWidth(150);
+  g->addWidget(edThDate, row, 1);
+  g->addWidget(edThTime, row++, 2);
+  option(chkBoxForceFN, "Zmień Fn", &edFN);
+  cbFaultType = new QComboBox(page);
+  for (const char* n : FaultTypeNames) cbFaultType->addItem(n);
+  cbFaultType->hide();
+  chbOdwrocPrady = new TQvCheckBox(QString::fromUtf8("Odwróć fazę prądów"), page);
+  g->addWidget(chbOdwrocPrady, row++, 0, 1, 3);
+  g->addWidget(new QLabel("Kolor znacznika na wykresie"), row++, 0, 1, 3);
+  auto* legend1 = new QLabel("1 - Czerwony");
+  legend1->setStyleSheet("color: red");
+  auto* legend2 = new QLabel("2 - Zielony");
+  legend2->setStyleSheet("color: green");
+  g->addWidget(legend1, row, 0);
+  g->addWidget(legend2, row++, 1);
+  g->setRowStretch(row++, 1);
+  btnExecFaultLoc = new QPushButton("Lokalizuj >", page);
+  btnCancel = new QPushButton("Anuluj", page);
+  g->addWidget(btnExecFaultLoc, row, 1);
+  g->addWidget(btnCancel, row, 2);
+
+  connect(chkBoxForceWinTime, &QCheckBox::clicked, this, [this](bool on) {
+    FSettings.SetWinTime = on;
+    RefreshColors();
+  });
+  connect(chbOdwrocPrady, &QCheckBox::clicked, this, [this] { RefreshColors(); });
+  connect(chkBoxForceNumPeriods, &QCheckBox::clicked, this, [this](bool on) {
+    if (on) {
+      chkBoxForceWinTime->setChecked(false);
+      FSettings.SetWinTime = false;
+    }
+    RefreshColors();
+  });
+  connect(chkBoxForceFN, &QCheckBox::clicked, this, [this] { RefreshColors(); });
+  connect(chkBoxForceTF, &QCheckBox::clicked, this, [this] { ForceTimeClicked(true); });
+  connect(chkBoxForceTH, &QCheckBox::clicked, this, [this] { ForceTimeClicked(false); });
+  connect(edTfDate, &QDateEdit::dateChanged, this, [this] { TimeFieldEdited(true); });
+  connect(edThDate, &QDateEdit::dateChanged, this, [this] { TimeFieldEdited(false); });
+  edTFTime->OnChange = [this] { TimeFieldEdited(true); };
+  edThTime->OnChange = [this] { TimeFieldEdited(false); };
+  connect(btnExecFaultLoc, &QPushButton::clicked, this, [this] { ExecFaultLoc(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+  return page;
+}
+
+QWidget* TfrmFaultLoc::BuildLinePage() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(new QLabel("Plik konfiguracyjny linii"));
+  auto* lineRow = new QHBoxLayout;
+  cbLineName = new QComboBox(page);
+  cbLineName->setEditable(true);
+  cbLineName->setInsertPolicy(QComboBox::NoInsert);
+  btnSelectLineFileName = new QToolButton(page);
+  btnSelectLineFileName->setText("...");
+  lineRow->addWidget(cbLineName, 1);
+  lineRow->addWidget(btnSelectLineFileName);
+  v->addLayout(lineRow);
+
+  auto action = [&](QAction*& a, const char* caption, const QKeySequence& key) {
+    a = new QAction(QString::fromUtf8(caption), this);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  };
+  action(acLineNew, "Nowy", QKeySequence("Ctrl+N"));
+  action(acLineOpen, "Otwórz", QKeySequence("Ctrl+O"));
+  action(acLineSave, "Zapisz", QKeySequence("Ctrl+S"));
+  action(acLineSaveAs, "Zapisz jako...", QKeySequence());
+  action(acLineDel, "Usuń", QKeySequence("Ctrl+D"));
+  auto* menu = new QMenu(btnSelectLineFileName);
+  auto* buttons = new QHBoxLayout;
+  for (QAction* a : {acLineNew, acLineOpen, acLineSave, acLineSaveAs, acLineDel}) {
+    menu->addAction(a);
+    auto* b = new QToolButton(page);
+    b->setDefaultAction(a);
+    buttons->addWidget(b);
+  }
+  btnSelectLineFileName->setMenu(menu);
+  v->addLayout(buttons);
+  connect(btnSelectLineFileName, &QToolButton::clicked, acLineOpen, &QAction::trigger);
+  connect(acLineNew, &QAction::triggered, this, [this] { LineNew(); });
+  connect(acLineOpen, &QAction::triggered, this, [this] {
+    TFileDialogRequest r;
+    TLineObj* cur = CurrentLine();
+    std::string path = cur && !cur->FileName.empty() ? cur->FileName : FSettings.LineConfDir;
+    r.InitialDir = fs::path(path).has_extension() ? fs::path(path).parent_path().string() : path;
+    r.FileName = cur ? fs::path(cur->FileName).filename().string() : "";
+    r.Filter = "Pliki konfiguracji linii .hdr|*.hdr|Wszystkie plliki|*.*";
+    if (!DialogService().OpenFile(r)) return;
+    fs::path chosen(r.FileName);
+    std::error_code ec;
+    if (!fs::exists(chosen, ec)) {
+      DialogService().MessageDlg(FormatText(Txt("FILE_NOT_EXISTS_S"), {r.FileName}), "Błąd", mtError, mbOK);
+      return;
+    }
+    FSettings.LineConfDir = chosen.parent_path().string();
+    ListLineFolder(FSettings.LineConfDir, "*" + chosen.extension().string(), chosen.string());
+    SelectLine(chosen.string());
+  });
+  connect(acLineSave, &QAction::triggered, this, [this] { LineSave(); });
+  connect(acLineSaveAs, &QAction::triggered, this, [this] {
+    TFileDialogRequest r;
+    r.Title = "Zapis konfiguracji linii";
+    r.Filter = "Pliki konfiguracji linii *.hdr|*.hdr|Wszystkie pliki *.*|*.*|zip .*|*.zip";
+    r.FilterIndex = 1;
+    r.DefaultExt = "hdr";
+    TLineObj* cur = CurrentLine();
+    std::error_code ec;
+    std::string folder = cur ? fs::path(cur->FileName).parent_path().string() : "";
+    r.InitialDir = !folder.empty() && fs::is_directory(folder, ec) ? folder : FSettings.LineConfDir;
+    if (DialogService().SaveFile(r)) LineSaveAs(r.FileName);
+  });
+  connect(acLineDel, &QAction::triggered, this, [this] { LineDelete(); });
+  connect(cbLineName, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    if (!FSettingUp) SelectLine(FromQ(cbLineName->currentText()));
+  });
+  connect(cbLineName->lineEdit(), &QLineEdit::returnPressed, this,
+          [this] { SelectLine(FromQ(cbLineName->currentText())); });
+
+  lineParams = new QTableWidget(static_cast<int>(std::size(kLineRows)), 3, page);
+  lineParams->setHorizontalHeaderLabels({"Parametr", QString::fromUtf8("Wartość"), "Jednostka"});
+  lineParams->verticalHeader()->hide();
+  lineParams->horizontalHeader()->setStretchLastSection(true);
+  for (int r = 0; r < lineParams->rowCount(); ++r) {
+    std::string row = kLineRows[r];
+    size_t br = row.find(" [");
+    auto* name = new QTableWidgetItem(ToQ(row.substr(0, br)));
+    name->setFlags(Qt::ItemIsEnabled);
+    auto* unit = new QTableWidgetItem(br == std::string::npos ? "" : ToQ(row.substr(br + 2, row.size() - br - 3)));
+    unit->setFlags(Qt::ItemIsEnabled);
+    lineParams->setItem(r, 0, name);
+    lineParams->setItem(r, 1, new QTableWidgetItem);
+    lineParams->setItem(r, 2, unit);
+  }
+  v->addWidget(lineParams, 1);
+
+  auto* roles = new QGridLayout;
+  for (int r = 0; r < frRoleCount; ++r) {
+    RoleLabels[r] = new QLabel(QString::fromUtf8(FaultLocRoleLabels[r]), page);
+    RoleEdits[r] = new TQvEdit(page);
+    RoleEdits[r]->setMaximumWidth(50);
+    RoleBoxes[r] = new QComboBox(page);
+    RoleBoxes[r]->setEditable(true);
+    RoleBoxes[r]->setInsertPolicy(QComboBox::NoInsert);
+    roles->addWidget(RoleLabels[r], r, 0);
+    roles->addWidget(RoleEdits[r], r, 1);
+    roles->addWidget(RoleBoxes[r], r, 2);
+    connect(RoleBoxes[r], qOverload<int>(&QComboBox::activated), this, [this, r](int) { RoleBoxChosen(r); });
+    RoleEdits[r]->OnNewVal = [this, r](QWidget*) { RoleEditChanged(r); };
+  }
+  roles->setColumnStretch(2, 1);
+  v->addLayout(roles);
+  autoDetectChnl = new QPushButton("Rozpoznaj po nazwie sygnału", page);
+  connect(autoDetectChnl, &QPushButton::clicked, this, [this] { RecognizeChannels(); });
+  v->addWidget(autoDetectChnl);
+  return page;
+}
+
+// ---------------------------------------------------------------- settings
+
+void TfrmFaultLoc::ApplySettings(const TFaultLocCfg& Settings) {
+  ++FSettingUp;
+  FSettings = Settings;
+  edRecFileName->SetTextA(WithExt(Unquoted(Settings.RecFileName), ".dat"));
+  edRecFileName->InitialDir = Settings.LineConfDir;
+  --FSettingUp;
+  ListLineFolder(FSettings.LineConfDir, "*.hdr", LineFullPath(Unquoted(FSettings.LineName), FSettings.LineConfDir));
+  RefreshFromSettings();
+}
+
+void TfrmFaultLoc::RefreshFromSettings() {
+  ++FSettingUp;
+  edLocExeName->SetTextA(FSettings.ExeName);
+  edLocExeName->setVisible(FSettings.LocExeVisible);
+  cbLineName->setEditText(ToQ(Unquoted(FSettings.LineName)));
+  chkBoxForceWinTime->setChecked(FSettings.SetWinTime);
+  edWinTime->SetTextA(FormatNumber(FSettings.WinTime, 3));
+  chkBoxForceNumPeriods->setChecked(FSettings.ForceNumPeriods);
+  edNumPeriods->SetTextA(std::to_string(FSettings.NumPeriods));
+  chkBoxForceFN->setChecked(FSettings.ForceFn);
+  edFN->SetTextA(FormatNumber(FSettings.Fn, 3));
+  chkBoxForceTF->setChecked(FSettings.ForceTF);
+  edTfDate->SetDate(std::floor(FSettings.TF));
+  edTFTime->SetTime(FSettings.TF - std::floor(FSettings.TF));
+  chkBoxForceTH->setChecked(FSettings.ForceTH);
+  edThDate->SetDate(std::floor(FSettings.TH));
+  edThTime->SetTime(FSettings.TH - std::floor(FSettings.TH));
+  --FSettingUp;
+  RefreshColors();
+}
+
+bool TfrmFaultLoc::CollectSettings(std::string& Error) {
+  FSettings.ExeName = edLocExeName->Text();
+  FSettings.RecFileName = Unquoted(FromQ(edRecFileName->text()));
+  FSettings.LineName = LineFullPath(Unquoted(FromQ(cbLineName->currentText())), FSettings.LineConfDir);
+  FSettings.SetWinTime = chkBoxForceWinTime->isChecked();
+  FSettings.ForceNumPeriods = chkBoxForceNumPeriods->isChecked();
+  FSettings.ForceFn = chkBoxForceFN->isChecked();
+  FSettings.ForceTF = chkBoxForceTF->isChecked();
+  FSettings.ForceTH = chkBoxForceTH->isChecked();
+  struct TField {
+    bool Checked;
+    const char* Name;
+    std::function<void()> Read;
+  };
+  const TField fields[] = {
+      {FSettings.SetWinTime, "Szerokość okna pomiarowego",
+       [&] { FSettings.WinTime = FieldNumber(edWinTime->Text(), "WIN_TIME"); }},
+      {FSettings.ForceNumPeriods, "Ilość okresów okna pomiarowego",
+       [&] {
+         int64_t n;
+         if (!TextToInt(TrimText(edNumPeriods->Text()), n) || n < INT32_MIN || n > INT32_MAX)
+           throw std::runtime_error("'" + edNumPeriods->Text() + "' is not a valid integer value");
+         FSettings.NumPeriods = static_cast<int32_t>(n);
+       }},
+      {FSettings.ForceFn, "Częstotliwość znamionowa sieci Fn", [&] { FSettings.Fn = FieldNumber(edFN->Text(), "Fn"); }},
+      {FSettings.ForceTF, "Data i godzina punktu zwarcia", [&] { FSettings.TF = edTfDate->Date() + edTFTime->Time(); }},
+      {FSettings.ForceTH, "Data i godzina punktu zdrowego", [&] { FSettings.TH = edThDate->Date() + edThTime->Time(); }},
+  };
+  for (const TField& f : fields) {
+    try {
+      f.Read();
+    } catch (const std::exception& e) {
+      if (!f.Checked) continue;  // an unused field keeps its last value
+      Error = std::string("Błędna wartość nastawy ") + f.Name + " Szczeg błędu: " + e.what();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TfrmFaultLoc::RefreshColors() {
+  auto option = [](TQvCheckBox* box, TQvEdit* edit) {
+    SetFieldColors(*edit, *edit, box->isChecked() ? clFieldWhite : clFieldGrey);
+  };
+  option(chkBoxForceWinTime, edWinTime);
+  option(chkBoxForceNumPeriods, edNumPeriods);
+  option(chkBoxForceFN, edFN);
+  const TDateTime start = RecordingStart(), end = RecordingEnd();
+  int32_t tf = TimeFieldColor(chkBoxForceTF->isChecked(), edTfDate->Date() + edTFTime->Time(), start, end);
+  int32_t th = TimeFieldColor(chkBoxForceTH->isChecked(), edThDate->Date() + edThTime->Time(), start, end);
+  SetFieldColors(*edTfDate, *edTfDate, tf, tf == clFieldRed ? 0 : ColorRed);
+  SetFieldColors(*edTFTime, *edTFTime, tf, tf == clFieldRed ? 0 : ColorRed);
+  SetFieldColors(*edThDate, *edThDate, th, 0x8000);
+  SetFieldColors(*edThTime, *edThTime, th, 0x8000);
+}
+
+// ---------------------------------------------------------------- recording
+
+TDateTime TfrmFaultLoc::RecordingStart() const {
+  if (!FRec || FRec->BufSize() <= 0) return 0;
+  return static_cast<TDateTime>(TComtradeChartBinding::StartOf(*FRec));
+}
+
+TDateTime TfrmFaultLoc::RecordingEnd() const {
+  if (!FRec || FRec->BufSize() <= 0) return 0;
+  return RecordingStart() + FRec->RateList().Time(FRec->BufSize() - 1) / 86400.0;
+}
+
+bool TfrmFaultLoc::LoadRecording(const std::string& FileName, bool ShowError) {
+  FBinding.reset();
+  Chart->Plots().Clear();
+  FRec = std::make_unique<TComtradeEx>();
+  std::string error;
+  const std::string name = Unquoted(FileName);
+  if (name.empty()) {
+    FResults.RetCode = 0;
+    FResults.RetText = "Nie wybrano pliku rejestracji";
+  } else {
+    std::string dat = WithExt(name, ".dat"), cfg = WithExt(name, ".cfg");
+    std::error_code ec;
+    if (!fs::exists(FindFileNoCaseOr(dat), ec)) {
+      error = FormatText(Txt("FILE_NOT_EXISTS_S"), {dat});
+    } else if (!fs::exists(FindFileNoCaseOr(cfg), ec) && !fs::exists(FindFileNoCaseOr(WithExt(name, ".hdr")), ec)) {
+      error = FormatText(Txt("FILE_NOT_EXISTS_S"), {cfg});
+    } else {
+      try {
+        FRec->LoadFromFile(FindFileNoCaseOr(cfg));
+      } catch (const std::exception& e) {
+        error = FormatText("Wyjątek w trakcie ładowania pliku %s: %s", {cfg, e.what()});
+        FRec = std::make_unique<TComtradeEx>();
+      }
+    }
+  }
+  RefreshChannelBoxes();
+  if (!error.empty()) {
+    if (ShowError) DialogService().MessageDlg(error, "Błąd otwarcia pliku rejestracji", mtError, mbOK);
+    RefreshColors();
+    return false;
+  }
+  if (!name.empty()) RebuildChart();
+  RefreshColors();
+  return !name.empty();
+}
+
+void TfrmFaultLoc::RebuildChart() {
+  setWindowTitle(ToQ(fs::path(FRec->FileName).filename().string()));
+  FBinding.reset();
+  Chart->Plots().Clear();
+  const TObFileParam& p = FRec->FileParam;
+  Chart->SetDefLineFreq(p.NominalLineFreq);
+  const TRateList& rates = FRec->RateList();
+  Chart->SetTitle(FaultLocChartTitle(p.Station_Name, p.Rec_Dev_Id, FRec->RecAttribs.TrigSrcDescr, rates.Count(),
+                                     rates.Count() ? rates.Items(0)->Freq : 0));
+  FBinding = std::make_unique<TComtradeChartBinding>(*Chart);
+  FBinding->Fill(*FRec);
+  Chart->AssignDefaultColors();
+}
+
+// ---------------------------------------------------------------- channels
+
+void TfrmFaultLoc::FillRoleBox(int Role) {
+  QComboBox* box = RoleBoxes[Role];
+  QSignalBlocker block(box);
+  QString keep = box->currentText();
+  box->clear();
+  box->addItem(kChoose);
+  const TAnalogList& an = FRec->AnList();
+  for (int i = 0; i < an.Count(); ++i) box->addItem(ToQ(ChannelBoxText(an[i]->Name(), an[i]->Opis())));
+  int at = box->findText(keep);
+  if (at >= 0) box->setCurrentIndex(at);
+  else box->setEditText(keep);
+}
+
+void TfrmFaultLoc::RefreshChannelBoxes() {
+  for (int r = 0; r < frRoleCount; ++r) FillRoleBox(r);
+  RefreshFromLine();
+}
+
+void TfrmFaultLoc::RoleBoxChosen(int Role) {
+  if (FSettingUp) return;
+  int n = RoleBoxes[Role]->currentIndex();
+  RoleEdits[Role]->SetTextA(n > 0 ? std::to_string(n) : "");
+  RefreshColors();
+}
+
+void TfrmFaultLoc::RoleEditChanged(int Role) {
+  if (FSettingUp) return;
+  int32_t n = 0;
+  if (!TextToInt(TrimText(RoleEdits[Role]->Text()), n) || n < 1) n = 0;
+  QComboBox* box = RoleBoxes[Role];
+  QSignalBlocker block(box);
+  if (n < box->count()) {
+    box->setCurrentIndex(n);
+  } else {
+    box->setEditText(ToQ("An" + std::to_string(n)));
+  }
+}
+
+void TfrmFaultLoc::RecognizeChannels() {
+  std::vector<std::string> names;
+  for (int i = 0; i < FRec->AnList().Count(); ++i) names.push_back(FRec->AnList()[i]->Name());
+  std::array<int, frRoleCount> found = RecognizeChannelsByName(names);
+  ++FSettingUp;
+  for (int r = 0; r < frRoleCount; ++r) {
+    QComboBox* box = RoleBoxes[r];
+    box->setCurrentIndex(found[r]);
+    RoleEdits[r]->SetTextA(found[r] > 0 ? std::to_string(found[r]) : "");
+    box->setEditText(FaultLocRoleSearchNames[r]);
+  }
+  --FSettingUp;
+}
+
+// ---------------------------------------------------------------- line files
+
+TLineObj* TfrmFaultLoc::CurrentLine() {
+  int i = cbLineName->currentIndex();
+  if (i >= 0 && i < static_cast<int>(FLineList.size()) &&
+      cbLineName->itemText(i) == cbLineName->currentText())
+    return FLineList[static_cast<size_t>(i)].get();
+  return &FLine;
+}
+
+void TfrmFaultLoc::ListLineFolder(const std::string& Folder, const std::string& Mask, const std::string& Selected) {
+  ++FSettingUp;
+  cbLineName->clear();
+  FLineList.clear();
+  TFileList files;
+  std::error_code ec;
+  if (!Folder.empty() && fs::is_directory(Folder, ec)) GetFileList(Folder, Mask, files, 63, nullptr, false);
+  std::vector<std::string> paths;
+  for (const auto& f : files) paths.push_back(ResolveRelativePath(Folder, f.Name));
+  std::sort(paths.begin(), paths.end());
+  auto addEntry = [&](const std::string& path) {
+    std::string err;
+    auto line = std::make_unique<TLineObj>();
+    line->Name = fs::path(path).stem().string();
+    if (!line->LoadFromFile(path, DotFormatSettings(), err)) return;
+    cbLineName->addItem(ToQ(path));
+    FLineList.push_back(std::move(line));
+  };
+  for (const std::string& p : paths) addEntry(p);
+  if (!Selected.empty() && cbLineName->findText(ToQ(Selected)) < 0) addEntry(Selected);
+  int at = cbLineName->findText(ToQ(Selected));
+  if (at >= 0) cbLineName->setCurrentIndex(at);
+  cbLineName->setEditText(ToQ(Selected));
+  --FSettingUp;
+  UpdateLineActions();
+}
+
+void TfrmFaultLoc::SelectLine(const std::string& LineName) {
+  const std::string path = LineFullPath(Unquoted(LineName), FSettings.LineConfDir);
+  const bool changed = path != FSettings.LineName;
+  FLine.FileName = path;
+  if (changed) {
+    FSettings.LineName = path;
+    ++FSettingUp;
+    int at = cbLineName->findText(ToQ(path));
+    if (at >= 0) cbLineName->setCurrentIndex(at);
+    cbLineName->setEditText(ToQ(path));
+    --FSettingUp;
+  }
+  LoadLine(path, true);
+  RefreshFromLine();
+  UpdateLineActions();
+}
+
+bool TfrmFaultLoc::LoadLine(const std::string& Path, bool Force) {
+  if (Path.empty()) {
+    FLine = TLineObj();
+    FLine.R1 = FLine.X1 = FLine.R0 = FLine.X0 = FLine.RM = FLine.XM = 0;
+    return true;
+  }
+  std::error_code ec;
+  if (!fs::exists(Path, ec)) {
+    AddReportLine("Ładowanie parametrów linii: błąd, nie znaleziono pliku: " + Path);
+    return false;
+  }
+  if (!Force && FLine.FileName == Path && FLine.Valid) return true;
+  std::string err;
+  try {
+    FLine.Name = fs::path(Path).stem().string();
+    if (!FLine.LoadFromFile(Path, DotFormatSettings(), err)) {
+      AddReportLine(FormatText("Nieudana próba załadowania parametrów linii z pliku  %s, błąd: %s", {Path, err}));
+      return false;
+    }
+  } catch (const std::exception& e) {
+    AddReportLine(FormatText("Wyjątek w trakcie ładowania parametrów linii z pliku  %s, błąd: %s", {Path, e.what()}));
+    return false;
+  }
+  TLineObj* cur = CurrentLine();
+  if (cur != &FLine) *cur = FLine;
+  return true;
+}
+
+void TfrmFaultLoc::RefreshFromLine() {
+  ++FSettingUp;
+  const TLineObj& l = *CurrentLine();
+  const std::string values[] = {l.Name,
+                                l.Descr,
+                                FormatNumber(l.R1, 4),
+                                FormatNumber(l.X1, 4),
+                                FormatNumber(l.R0, 4),
+                                FormatNumber(l.X0, 4),
+                                FormatNumber(l.RM, 4),
+                                FormatNumber(l.XM, 4),
+                                FormatNumber(l.Dl, 3),
+                                FloatToStrGeneral(RoundTo(l.Range, 2), 15)};
+  for (int r = 0; r < lineParams->rowCount(); ++r) lineParams->item(r, 1)->setText(ToQ(values[r]));
+  const int32_t numbers[frRoleCount] = {l.IR, l.IS, l.IT, l.UR, l.US, l.UT, l.I0, l.U0};
+  for (int r = 0; r < frRoleCount; ++r) {
+    const int n = numbers[r];
+    RoleEdits[r]->SetTextA(n > 0 ? std::to_string(n) : "");
+    QComboBox* box = RoleBoxes[r];
+    QSignalBlocker block(box);
+    QPalette p = box->palette();
+    if (n > 0 && n < box->count()) {
+      box->setCurrentIndex(n);
+      p.setColor(QPalette::Base, ToQColor(clFieldWhite));
+    } else if (n > 0) {
+      box->setEditText(ToQ("An" + std::to_string(n)));
+      p.setColor(QPalette::Base, ToQColor(clFieldRed));
+    } else {
+      box->setCurrentIndex(0);
+      p.setColor(QPalette::Base, ToQColor(clBoxGrey));
+    }
+    box->setPalette(p);
+    if (box->lineEdit()) box->lineEdit()->setPalette(p);
+  }
+  --FSettingUp;
+}
+
+std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
+  std::vector<std::string> errors;
+  Line.Name = fs::path(FromQ(cbLineName->currentText())).stem().string();
+  Line.Descr = FromQ(lineParams->item(1, 1)->text());
+  double* constants[] = {&Line.R1, &Line.X1, &Line.R0, &Line.X0, &Line.RM, &Line.XM, &Line.Dl, &Line.Range};
+  for (int i = 0; i < 8; ++i) {
+    std::string text = FromQ(lineParams->item(i + 2, 1)->text());
+    double v;
+    if (TryTextToFloat(TrimText(text), '.', v)) *constants[i] = v;
+    else errors.push_back(std::string("Brak/błędna nastawa ") + kLineRows[i + 2] + " błąd: '" + text +
+                          "' is not a valid floating point value");
+  }
+  int32_t* roles[] = {&Line.IR, &Line.IS, &Line.IT, &Line.UR, &Line.US, &Line.UT, &Line.I0, &Line.U0};
+  for (int r = 0; r < frRoleCount; ++r) {
+    std::string text(TrimText(RoleEdits[r]->Text()));
+    if (r >= frI0 && text.empty()) {
+      *roles[r] = -1;
+      continue;
+    }
+    int32_t v;
+    if (TextToInt(text, v)) *roles[r] = v;
+    else errors.push_back(std::string(FaultLocRoleLabels[r]) + ", błąd: '" + text + "' is not a valid integer value");
+  }
+  std::string joined;
+  for (const std::string& e : errors) joined += (joined.empty() ? "" : "\r\n") + e;
+  return joined;
+}
+
+void TfrmFaultLoc::UpdateLineActions() {
+  TLineObj* cur = CurrentLine();
+  const bool current = cur != &FLine || !FLine.FileName.empty();
+  const bool idle = !Running();
+  acLineNew->setEnabled(idle);
+  acLineOpen->setEnabled(idle);
+  acLineSaveAs->setEnabled(idle && current);
+  acLineSave->setEnabled(idle && current && !cur->FileName.empty());
+  acLineDel->setEnabled(idle && current && !cur->FileName.empty());
+}
+
+void TfrmFaultLoc::LineNew() {
+  const std::string name = NextNewLineName(FSettings.LineConfDir, FNewLineCounter);
+  LoadLine("", true);
+  FLine.FileName = name;
+  FLine.Name = fs::path(name).stem().string();
+  const std::string exe = FSettings.ExeName, dir = FSettings.LineConfDir;
+  DefaultFaultLocCfg(FSettings);
+  FSettings.LineName = name;
+  ++FSettingUp;
+  cbLineName->setCurrentIndex(-1);
+  cbLineName->setEditText(ToQ(name));
+  --FSettingUp;
+  RefreshFromSettings();
+  RefreshFromLine();
+  UpdateLineActions();
+}
+
+bool TfrmFaultLoc::LineSave() {
+  TLineObj* cur = CurrentLine();
+  if (cur == &FLine && FLine.FileName.empty()) {
+    DialogService().MessageDlg(
+        "Nie wybrano żadnej linii. Wybierz istniejącą linię lub utwórz nową i ponów prubę", "Informacja",
+        mtInformation, mbOK);
+    return false;
+  }
+  if (cur->FileName.empty()) {
+    acLineSaveAs->trigger();
+    return true;
+  }
+  std::string err = ControlsToLine(*cur);
+  if (err.empty() && !cur->SaveToFile(cur->FileName, DotFormatSettings()))
+    err = "Błąd zapisu do pliku; " + cur->FileName;
+  else if (!err.empty())
+    err = "Błędna wartość; " + err;
+  if (!err.empty()) {
+    DialogService().MessageDlg(err, "Błąd", mtError, mbOK);
+    return false;
+  }
+  if (cur != &FLine) FLine = *cur;
+  ListLineFolder(FSettings.LineConfDir, "*.hdr", cur->FileName);
+  return true;
+}
+
+bool TfrmFaultLoc::LineSaveAs(const std::string& FileName) {
+  std::string name = FileName;
+  if (fs::path(name).extension().empty()) name += ".hdr";
+  TLineObj* cur = CurrentLine();
+  std::string err = ControlsToLine(*cur);
+  if (!err.empty() || !cur->SaveToFile(name, DotFormatSettings())) {
+    DialogService().MessageDlg(err.empty() ? "Błąd zapisu do pliku; " + name : "Błędna wartość; " + err, "Błąd",
+                               mtError, mbOK);
+    return false;
+  }
+  FLine = *cur;
+  FSettings.LineName = name;
+  ListLineFolder(FSettings.LineConfDir, "*.hdr", name);
+  return true;
+}
+
+void TfrmFaultLoc::LineDelete() {
+  TLineObj* cur = CurrentLine();
+  if (cbLineName->currentText().isEmpty() || !cur) return;
+  const std::string path = LineFullPath(FromQ(cbLineName->currentText()), FSettings.LineConfDir);
+  if (DialogService().MessageDlg(FormatText(Txt("CONFIRM_DELETE_FILE_S"), {path}), Txt("DELETE_TITLE"),
+                                 mtConfirmation, mbYesNo) != mrYes)
+    return;
+  // Only the entry goes; the file stays on the disk for the locator's other users.
+  int at = cbLineName->findText(ToQ(path));
+  ++FSettingUp;
+  if (at >= 0 && at < static_cast<int>(FLineList.size())) {
+    FLineList.erase(FLineList.begin() + at);
+    cbLineName->removeItem(at);
+  } else {
+    FLine = TLineObj();
+  }
+  cbLineName->setCurrentIndex(-1);
+  cbLineName->setEditText("");
+  FSettings.LineName.clear();
+  FLine = TLineObj();
+  --FSettingUp;
+  RefreshFromLine();
+  UpdateLineActions();
+}
+
+void TfrmFaultLoc::AddReportLine(const std::string& Line) { rptMemo->appendPlainText(ToQ(Line)); }
+
+// ---------------------------------------------------------------- times and markers
+
+void TfrmFaultLoc::ForceTimeClicked(bool Fault) {
+  TQvCheckBox* box = Fault ? chkBoxForceTF : chkBoxForceTH;
+  (Fault ? FSettings.ForceTF : FSettings.ForceTH) = box->isChecked();
+  if (box->isChecked() && FRec->BufSize() > 0) {
+    TQvDateEdit* date = Fault ? edTfDate : edThDate;
+    TQvTimeEdit* time = Fault ? edTFTime : edThTime;
+    TDateTime t = date->Date() + time->Time();
+    const TDateTime start = RecordingStart(), end = RecordingEnd();
+    if (t < start || t > end) {
+      t = t < start ? start : end;
+      ++FSettingUp;
+      date->SetDate(std::floor(t));
+      time->SetTime(t - std::floor(t));
+      --FSettingUp;
+      TimeFieldEdited(Fault);
+    }
+  }
+  RefreshColors();
+}
+
+void TfrmFaultLoc::TimeFieldEdited(bool Fault) {
+  if (FSettingUp) return;
+  TQvDateEdit* date = Fault ? edTfDate : edThDate;
+  TQvTimeEdit* time = Fault ? edTFTime : edThTime;
+  TMarker* m = Fault ? Chart->Marker1() : Chart->Marker2();
+  TDateTime t = date->Date() + time->Time();
+  (Fault ? FSettings.TF : FSettings.TH) = t;
+  if (m && FRec->BufSize() > 0) {
+    ++FSettingUp;  // the marker's move must not write the fields back while they are edited
+    m->SetTime(static_cast<TChartTime>(t));
+    --FSettingUp;
+  }
+  RefreshColors();
+}
+
+void TfrmFaultLoc::MarkerMoved(bool Fault) {
+  if (FSettingUp) return;
+  TMarker* m = Fault ? Chart->Marker1() : Chart->Marker2();
+  if (!m) return;
+  const TDateTime t = static_cast<TDateTime>(m->Time());
+  ++FSettingUp;
+  (Fault ? edTfDate : edThDate)->SetDate(std::floor(t));
+  (Fault ? edTFTime : edThTime)->SetTime(t - std::floor(t));
+  (Fault ? FSettings.TF : FSettings.TH) = t;
+  --FSettingUp;
+  RefreshColors();
+}
+
+void TfrmFaultLoc::PlaceMarkersFromResults() {
+  const TChartTime start = Chart->GetStartDateTime(), end = Chart->GetEndDateTime();
+  auto place = [&](bool valid, TDateTime t, bool fault) {
+    if (!valid || !(t > start && t < end)) return;
+    TMarker* m = fault ? Chart->Marker1() : Chart->Marker2();
+    ++FSettingUp;
+    if (m) m->SetTime(static_cast<TChartTime>(t));
+    (fault ? edTfDate : edThDate)->SetDate(std::floor(t));
+    (fault ? edTFTime : edThTime)->SetTime(t - std::floor(t));
+    --FSettingUp;
+  };
+  place(FResults.ThValid, FResults.Th, false);
+  place(FResults.TfValid, FResults.Tf, true);
+  RefreshColors();
+}
+
+// ---------------------------------------------------------------- the run
+
+void TfrmFaultLoc::SetBusy(bool Busy) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           btnExecFaultLoc, edLocExeName, edRecFileName, chkBoxForceWinTime, chkBoxForceNumPeriods, chkBoxForceTF,
+           chkBoxForceTH, chkBoxForceFN, edWinTime, edNumPeriods, edFN, edTfDate, edThDate, edTFTime, edThTime,
+           chbOdwrocPrady, cbLineName, btnSelectLineFileName, lineParams, autoDetectChnl})
+    w->setEnabled(!Busy);
+  for (int r = 0; r < frRoleCount; ++r) {
+    RoleEdits[r]->setEnabled(!Busy);
+    RoleBoxes[r]->setEnabled(!Busy);
+  }
+  UpdateLineActions();
+}
+
+bool TfrmFaultLoc::ExecFaultLoc() {
+  if (Running()) return false;
+  FExitCode = 0;
+  dbgMemo->clear();
+  rptMemo->clear();
+  Rpt2Memo->clear();
+  FRunErrors.clear();
+  auto fail = [&](const std::string& text) {
+    DialogService().MessageDlg(text, Txt("ERROR"), mtError, mbOK);
+    return false;
+  };
+  // What the window shows is what gets checked and run.
+  std::string err;
+  if (!CollectSettings(err)) return fail(err);
+
+  TLocatorRunInput in;
+  in.LineChosen = !cbLineName->currentText().trimmed().isEmpty();
+  in.RecordingNamed = !FRec->FileName.empty();
+  in.RecordingHasSamples = FRec->BufSize() > 0;
+  for (int r = 0; r < 6; ++r) {
+    QComboBox* box = RoleBoxes[r];
+    int at = box->findText(box->currentText());
+    in.Channels[static_cast<size_t>(r)] = at >= 0 ? at : box->currentIndex();
+  }
+  in.Settings = FSettings;
+  in.RecordingStart = RecordingStart();
+  in.RecordingEnd = RecordingEnd();
+  in.WinTimeCaption = FromQ(chkBoxForceWinTime->text());
+  in.NumPeriodsCaption = FromQ(chkBoxForceNumPeriods->text());
+  in.FnCaption = FromQ(chkBoxForceFN->text());
+  std::vector<std::string> errors = CheckLocatorRun(in);
+  if (errors.empty()) {
+    // The locator reads the line file from the disk; the page is only checked here.
+    TLineObj check;
+    std::string lineErrors = ControlsToLine(check);
+    if (!lineErrors.empty()) errors.push_back(lineErrors);
+  }
+  if (!errors.empty()) {
+    std::string text;
+    for (const std::string& e : errors) text += (text.empty() ? "" : "\r\n") + e;
+    return fail(text);
+  }
+
+  TLocatorOptions o;
+  o.InvertCurrents = chbOdwrocPrady->isChecked();
+  o.ForceTF = FSettings.ForceTF;
+  o.TF = FSettings.TF;
+  o.ForceTH = FSettings.ForceTH;
+  o.TH = FSettings.TH;
+  o.LineFile = FSettings.LineName;
+  const bool automatic = IsAutomaticRun(FSettings);
+  const std::string program = edLocExeName->Text();
+  FRunRecording = WithExt(Unquoted(FromQ(edRecFileName->text())), ".dat");
+  if (FRunRecording.empty()) FRunRecording = WithExt(FRec->FileName, ".dat");
+  const TLocatorFiles files = LocatorFilesOf(FRunRecording);
+  std::error_code ec;
+  fs::remove(files.Copy, ec);  // a copy left by an earlier run is never shown after this one
+  fs::remove(WithExt(files.Copy, ".dat"), ec);
+  const std::string options = BuildLocatorOptions(automatic, o);
+  dbgMemo->appendPlainText(ToQ(program + " " + program + " " + options + " \"" + FRunRecording + "\""));
+
+  FProcess = new QProcess(this);
+  FProcess->setProgram(ToQ(program));
+  QStringList args;
+  for (const std::string& a : LocatorArguments(automatic, o, FRunRecording)) args << ToQ(a);
+  FProcess->setArguments(args);
+  FProcess->setWorkingDirectory(ToQ(fs::path(FRunRecording).parent_path().string()));
+  FProcess->setProcessChannelMode(QProcess::MergedChannels);
+  connect(FProcess, &QProcess::readyRead, this, [this] { ProcessOutput(); });
+  connect(FProcess, &QProcess::finished, this, [this](int code, QProcess::ExitStatus kind) { ProcessFinished(code, kind); });
+  connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) ProcessFinished(-1, QProcess::CrashExit);
+  });
+  SetBusy(true);
+  FProcess->start();
+  return FProcess != nullptr;
+}
+
+void TfrmFaultLoc::ProcessOutput() {
+  if (!FProcess) return;
+  while (FProcess->canReadLine()) {
+    QByteArray line = FProcess->readLine();
+    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) line.chop(1);
+    dbgMemo->appendPlainText(ToQ(Cp1250ToUtf8(line.toStdString())));
+  }
+}
+
+void TfrmFaultLoc::ProcessFinished(int Status, QProcess::ExitStatus Kind) {
+  if (!FProcess) return;
+  QProcess* p = FProcess;
+  if (p->bytesAvailable()) {
+    QByteArray rest = p->readAll();
+    if (!rest.isEmpty()) dbgMemo->appendPlainText(ToQ(Cp1250ToUtf8(rest.toStdString())));
+  }
+  FExitCode = Kind == QProcess::NormalExit ? LocatorExitCode(Status) : kLocatorNotRun;
+  if (Kind != QProcess::NormalExit) {
+    FRunErrors = "Błąd " + FromQ(p->errorString());
+    AddReportLine(FRunErrors);
+  }
+  dbgMemo->appendPlainText(ToQ("ExitCode: " + std::to_string(FExitCode)));
+  FProcess = nullptr;
+  p->deleteLater();
+  LoadResultsAfterRun();
+  SetBusy(false);
+}
+
+void TfrmFaultLoc::LoadResultsAfterRun() {
+  const TLocatorFiles files = LocatorFilesOf(FRunRecording);
+  std::error_code ec;
+  const bool copyExists = fs::exists(files.Copy, ec);
+  const bool ok = FExitCode >= 0;
+  std::string errors = FRunErrors;
+  FResults = TLocResults();
+  try {
+    std::string err;
+    if (!LoadLocResultsFromFile(files.Results, FResults, err)) errors += (errors.empty() ? "" : "\r\n") + err;
+  } catch (const std::exception& e) {
+    errors += (errors.empty() ? "" : "\r\n") + FormatText(Txt("LOAD_OUTFILE_FAILED_S"), {files.Results}) + ": " + e.what();
+  }
+  FResults.RetCode = FExitCode;
+  if (!ok) {
+    if (FResults.RetText.empty()) FResults.RetText = errors.substr(0, 255);
+    DialogService().MessageDlg(errors, Txt("ERROR"), mtError, mbOK);
+    return;
+  }
+  auto show = [](QPlainTextEdit* memo, const std::string& path) {
+    std::string text, err;
+    if (LoadFileToStr(path, text, err)) memo->setPlainText(ToQ(Cp1250ToUtf8(text)));
+  };
+  show(rptMemo, files.Report);
+  show(Rpt2Memo, files.Log);
+  pgProcess->setCurrentWidget(rptMemo);
+  if (!FSettings.IniFileName.empty()) {
+    try {
+      TMemIniFile ini(FSettings.IniFileName);
+      WriteFaultLocCfg(ini, FSettings);
+      ini.UpdateFile();
+    } catch (const std::exception& e) {
+      AddReportLine(std::string("Błąd ") + e.what());
+    }
+  }
+  if (copyExists) {
+    if (!LoadRecording(files.Copy, false))
+      DialogService().MessageDlg(FormatText(Txt("FILE_NOT_EXISTS_S"), {files.Copy}),
+                                 "Nieudana próba otwarcia pliku rejestracji", mtError, mbOK);
+    else
+      PlaceMarkersFromResults();
+  }
+}
+
+void TfrmFaultLoc::StopLocator() {
+  if (!FProcess) return;
+  QProcess* p = FProcess;
+  FProcess = nullptr;  // its end is not a run's end any more
+  p->disconnect(this);
+  p->kill();
+  p->waitForFinished(5000);
+  delete p;
+}
+
+// ---------------------------------------------------------------- window
+
+void TfrmFaultLoc::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  Pages->setCurrentIndex(0);
+  pgProcess->setCurrentIndex(0);
+  if (!FSettings.IniFileName.empty()) {
+    // The program comes from the program settings: a settings file beside a recording
+    // must not choose what runs.
+    const std::string exe = FSettings.ExeName;
+    const bool visible = FSettings.LocExeVisible;
+    try {
+      ReadFaultLocCfg(TMemIniFile(FSettings.IniFileName), FSettings);
+    } catch (const std::exception&) {
+    }
+    FSettings.ExeName = exe;
+    FSettings.LocExeVisible = visible;
+  }
+  LoadRecording(FromQ(edRecFileName->text()), true);
+  SelectLine(FSettings.LineName);
+  RefreshFromSettings();
+}
+
+void TfrmFaultLoc::closeEvent(QCloseEvent* Event) {
+  StopLocator();
+  QDialog::closeEvent(Event);
+}
+
+void TfrmFaultLoc::done(int Result) {
+  StopLocator();
+  std::string err;
+  if (!CollectSettings(err)) AddReportLine(err);
+  FBinding.reset();
+  Chart->Plots().Clear();
+  QDialog::done(Result);
+}
+
+bool ShowFaultLocDialog(const TFaultLocCfg& Settings, QWidget* Parent) {
+  TfrmFaultLoc form(Parent);
+  form.ApplySettings(Settings);
+  return DialogService().ShowModal(form) == QDialog::Accepted;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,153 @@
+#include "FaultLocRun.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "HxFileUtils.h"
+#include "IniFile.h"
+#include "VkBase.h"
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+const std::array<const char*, frRoleCount> FaultLocRoleLabels = {
+    "IR -nr kanału", "IS -nr kanału", "IT nr kanału", "UR nr kanału",
+    "US nr kanału",  "UT nr kanału",  "I0 nr kanału", "U0 nr kanału"};
+
+const std::array<const char*, frRoleCount> FaultLocRoleSearchNames = {"iL1", "iL2", "iL3", "uL1",
+                                                                      "uL2", "uL3", "iE",  "u0"};
+
+std::array<int, frRoleCount> RecognizeChannelsByName(const std::vector<std::string>& AnalogNames) {
+  std::array<int, frRoleCount> found{};
+  for (size_t r = 0; r < found.size(); ++r) {
+    const std::string key = AsciiUpperCase(FaultLocRoleSearchNames[r]);
+    for (size_t c = 0; c < AnalogNames.size(); ++c)
+      if (AsciiUpperCase(AnalogNames[c]).rfind(key, 0) == 0) {
+        found[r] = static_cast<int>(c) + 1;
+        break;
+      }
+  }
+  return found;
+}
+
+namespace {
+
+// The first Count characters of a UTF-8 text.
+std::string Utf8Left(const std::string& Text, size_t Count) {
+  size_t i = 0;
+  for (size_t n = 0; i < Text.size() && n < Count; ++n) {
+    ++i;
+    while (i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return Text.substr(0, i);
+}
+
+}  // namespace
+
+std::string ChannelBoxText(const std::string& Name, const std::string& Descr) {
+  return Utf8Left(Utf8Left(Name, 71) + " Opis: " + Descr, 135);
+}
+
+std::string LineFullPath(const std::string& LineName, const std::string& LineFolder) {
+  if (LineName.empty()) return "";
+  std::string name = LineName;
+  if (fs::path(name).extension().empty()) name += ".hdr";
+  return ResolveRelativePath(LineFolder, name);
+}
+
+std::string NextNewLineName(const std::string& Folder, int& Counter) {
+  if (Counter < 1) Counter = 1;
+  for (;; ++Counter) {
+    std::string path = LineFullPath("Nowa Linia " + std::to_string(Counter) + ".hdr", Folder);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return path;
+  }
+}
+
+bool IsAutomaticRun(const TFaultLocCfg& Settings) { return !Settings.ForceTF && !Settings.ForceFn; }
+
+std::vector<std::string> CheckLocatorRun(const TLocatorRunInput& In) {
+  std::vector<std::string> errors;
+  auto add = [&](const std::string& line) {
+    for (const std::string& e : errors)
+      if (e == line) return;  // one recording failure is one line, however many checks see it
+    errors.push_back(line);
+  };
+  const TFaultLocCfg& s = In.Settings;
+  if (!In.LineChosen) add("Wybierz plik konfiguracji linii");
+  if (!In.RecordingHasSamples) add("Nie załadowano pliku rejestracji");
+  if (In.LineChosen && In.RecordingHasSamples)
+    for (size_t r = 0; r < In.Channels.size(); ++r)
+      if (In.Channels[r] < 1) add(std::string("Wybierz ") + FaultLocRoleLabels[r]);
+  if (s.SetWinTime && !(s.WinTime > 0))
+    add("Wybrano " + In.WinTimeCaption + " a nie podano szerokości okna [ms]");
+  if (s.ForceNumPeriods && s.NumPeriods < 1) add("Wybrano " + In.NumPeriodsCaption + " a nie podano ilości okresów");
+  if (s.ForceFn && !(s.Fn > 0)) add("Wybrano " + In.FnCaption + " a nie podano częstotliwości sieci Fn");
+  if (!In.RecordingNamed) {
+    add("Nie załadowano pliku rejestracji");
+  } else if (!In.RecordingHasSamples) {
+    add("Niewłaściwy lub uszkodzony plik rejestracji, nie udało się załadować próbek");
+  } else {
+    auto outside = [&](TDateTime t) { return t < In.RecordingStart || t > In.RecordingEnd; };
+    if (s.ForceTF && outside(s.TF)) add("Data punktu zwarcia poza czasem rejestracji");
+    if (s.ForceTH && outside(s.TH)) add("Data punktu zdrowego poza czasem rejestracji");
+  }
+  return errors;
+}
+
+namespace {
+
+std::string Stamp(TDateTime T) { return CmtrDateTimeToStrEx(2007, static_cast<long double>(T)); }
+
+}  // namespace
+
+std::string BuildLocatorOptions(bool Automatic, const TLocatorOptions& O) {
+  std::string text = "/w /d";
+  if (!Automatic) {
+    text += " ";
+    if (O.ForceTH) text += " -TH " + Stamp(O.TH);
+    if (O.ForceTF) text += " -TF " + Stamp(O.TF);
+  }
+  if (O.InvertCurrents) text = "/M " + text;
+  return text + " -L \"" + O.LineFile + "\"";
+}
+
+std::vector<std::string> LocatorArguments(bool Automatic, const TLocatorOptions& O, const std::string& Recording) {
+  std::vector<std::string> args;
+  if (O.InvertCurrents) args.push_back("/M");
+  args.insert(args.end(), {"/w", "/d"});
+  if (!Automatic) {
+    if (O.ForceTH) args.insert(args.end(), {"-TH", Stamp(O.TH)});
+    if (O.ForceTF) args.insert(args.end(), {"-TF", Stamp(O.TF)});
+  }
+  args.insert(args.end(), {"-L", O.LineFile, Recording});
+  return args;
+}
+
+int LocatorExitCode(int Status) { return static_cast<int8_t>(static_cast<uint8_t>(Status & 0xFF)); }
+
+TLocatorFiles LocatorFilesOf(const std::string& Recording) {
+  fs::path p(Recording);
+  std::string base = (p.parent_path() / p.stem()).string();
+  return {base + ".LOC2", base + ".LOC", base + ".OUT", base + "_X.cfg"};
+}
+
+std::string FaultLocChartTitle(const std::string& Station, const std::string& Device,
+                               const std::string& TriggerSource, int RateCount, double Rate) {
+  std::string title = Station + ", " + Device + ", " + TriggerSource;
+  if (RateCount == 1) {
+    char buf[64];
+    if (Rate >= 1000) std::snprintf(buf, sizeof buf, "%5.2f kHz", Rate / 1000.0);
+    else std::snprintf(buf, sizeof buf, "%5.2fHz", Rate);
+    title += std::string(", fn=") + buf;
+  }
+  return title;
+}
+
+int32_t TimeFieldColor(bool Checked, TDateTime T, TDateTime Start, TDateTime End) {
+  if (!Checked) return clFieldGrey;
+  return T != 0 && T >= Start && T <= End ? clFieldWhite : clFieldRed;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,388 @@
+// The fault-location window: its decisions as tables, and the window itself running
+// the real locator on a generated fault.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Comtrade.h"
+#include "ComtradeEx.h"
+#include "DialogService.h"
+#include "FaultLocForm.h"
+#include "FaultLocRun.h"
+#include "GuiConvert.h"
+#include "GuiImages.h"
+#include "IniFile.h"
+#include "LocatorTesting.h"
+#include "Markers.h"
+#include "QvControls.h"
+#include "ScriptedDialogService.h"
+#include "TempFolder.h"
+#include "VkBase.h"
+#include "ChartTexts.h"
+#include "VkChart.h"
+
+namespace corvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TDateTime Day(int y, int m, int d) {
+  TDateTime v = 0;
+  TryEncodeDate(y, m, d, v);
+  return v;
+}
+
+// ---------------------------------------------------------------- decisions
+
+TEST(FaultLocRun, ChecksGiveTheirExactTexts) {
+  TLocatorRunInput ok;
+  ok.LineChosen = ok.RecordingNamed = ok.RecordingHasSamples = true;
+  ok.Channels = {1, 2, 3, 4, 5, 6};
+  ok.RecordingStart = 100.0;
+  ok.RecordingEnd = 100.5;
+  DefaultFaultLocCfg(ok.Settings);
+  EXPECT_TRUE(CheckLocatorRun(ok).empty());
+
+  struct Case {
+    const char* What;
+    std::function<void(TLocatorRunInput&)> Change;
+    std::vector<std::string> Expected;
+  };
+  const Case cases[] = {
+      {"IS alone missing", [](auto& in) { in.Channels[1] = 0; }, {"Wybierz IS -nr kanału"}},
+      {"no line", [](auto& in) { in.LineChosen = false; }, {"Wybierz plik konfiguracji linii"}},
+      {"nothing loaded",
+       [](auto& in) {
+         in.RecordingNamed = in.RecordingHasSamples = false;
+         in.Channels = {};
+       },
+       {"Nie załadowano pliku rejestracji"}},
+      {"no samples",
+       [](auto& in) { in.RecordingHasSamples = false; },
+       {"Nie załadowano pliku rejestracji",
+        "Niewłaściwy lub uszkodzony plik rejestracji, nie udało się załadować próbek"}},
+      {"fault time before the recording",
+       [](auto& in) {
+         in.Settings.ForceTF = true;
+         in.Settings.TF = 99.9;
+       },
+       {"Data punktu zwarcia poza czasem rejestracji"}},
+      {"fault time inside", [](auto& in) {
+         in.Settings.ForceTF = true;
+         in.Settings.TF = 100.25;
+       }, {}},
+      {"healthy time after it",
+       [](auto& in) {
+         in.Settings.ForceTH = true;
+         in.Settings.TH = 100.6;
+       },
+       {"Data punktu zdrowego poza czasem rejestracji"}},
+      {"window without a length",
+       [](auto& in) {
+         in.Settings.SetWinTime = true;
+         in.Settings.WinTime = 0;
+         in.WinTimeCaption = "Okno";
+       },
+       {"Wybrano Okno a nie podano szerokości okna [ms]"}},
+      {"no periods",
+       [](auto& in) {
+         in.Settings.ForceNumPeriods = true;
+         in.Settings.NumPeriods = 0;
+         in.NumPeriodsCaption = "Okresy";
+       },
+       {"Wybrano Okresy a nie podano ilości okresów"}},
+      {"Fn zero",
+       [](auto& in) {
+         in.Settings.ForceFn = true;
+         in.Settings.Fn = 0;
+         in.FnCaption = "Fn";
+       },
+       {"Wybrano Fn a nie podano częstotliwości sieci Fn"}},
+  };
+  for (const Case& c : cases) {
+    TLocatorRunInput in = ok;
+    c.Change(in);
+    EXPECT_EQ(CheckLocatorRun(in), c.Expected) << c.What;
+  }
+}
+
+TEST(FaultLocRun, CommandLineFollowsTheBoxes) {
+  const TDateTime tf = Day(2012, 1, 19) + (23 * 3600 + 11 * 60 + 18.100001) / 86400.0;
+  struct Case {
+    bool Invert, ForceTF, ForceTH, ForceFn;
+    std::string Text;
+    std::vector<std::string> Args;
+  };
+  const Case cases[] = {
+      {false, false, false, false, "/w /d -L \"/l/a b.hdr\"", {"/w", "/d", "-L", "/l/a b.hdr", "r.dat"}},
+      {true, false, false, false, "/M /w /d -L \"/l/a b.hdr\"", {"/M", "/w", "/d", "-L", "/l/a b.hdr", "r.dat"}},
+      {true, true, false, false, "/M /w /d  -TF 19/01/2012,23:11:18.100001 -L \"/l/a b.hdr\"",
+       {"/M", "/w", "/d", "-TF", "19/01/2012,23:11:18.100001", "-L", "/l/a b.hdr", "r.dat"}},
+      // The healthy time alone keeps the run automatic: no times at all.
+      {false, false, true, false, "/w /d -L \"/l/a b.hdr\"", {"/w", "/d", "-L", "/l/a b.hdr", "r.dat"}},
+      {false, false, true, true, "/w /d  -TH 19/01/2012,23:11:18.100001 -L \"/l/a b.hdr\"",
+       {"/w", "/d", "-TH", "19/01/2012,23:11:18.100001", "-L", "/l/a b.hdr", "r.dat"}},
+  };
+  for (const Case& c : cases) {
+    TFaultLocCfg s;
+    s.ForceTF = c.ForceTF;
+    s.ForceFn = c.ForceFn;
+    TLocatorOptions o;
+    o.InvertCurrents = c.Invert;
+    o.ForceTF = c.ForceTF;
+    o.ForceTH = c.ForceTH;
+    o.TF = o.TH = tf;
+    o.LineFile = "/l/a b.hdr";
+    EXPECT_EQ(BuildLocatorOptions(IsAutomaticRun(s), o), c.Text);
+    EXPECT_EQ(LocatorArguments(IsAutomaticRun(s), o, "r.dat"), c.Args) << c.Text;
+  }
+  EXPECT_EQ(LocatorExitCode(252), -4);
+  EXPECT_EQ(LocatorExitCode(27), 27);
+}
+
+TEST(FaultLocRun, NamesTitlesAndRecognition) {
+  TempFolder dir;
+  EXPECT_EQ(LineFullPath("line1", dir.Path), dir / "line1.hdr");
+  EXPECT_EQ(LineFullPath("/x/line2.txt", dir.Path), "/x/line2.txt");
+  int counter = 1;
+  EXPECT_EQ(NextNewLineName(dir.Path, counter), dir / "Nowa Linia 1.hdr");
+  std::ofstream(dir / "Nowa Linia 1.hdr") << "";
+  EXPECT_EQ(NextNewLineName(dir.Path, counter), dir / "Nowa Linia 2.hdr");
+
+  EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 1, 800), "S, D, T, fn=800.00Hz");
+  EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 1, 4000), "S, D, T, fn= 4.00 kHz");
+  EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 2, 4000), "S, D, T");
+
+  EXPECT_EQ(RecognizeChannelsByName({"UL1", "uL2", "UL3x", "IL1", "il2", "IL3", "U0"}),
+            (std::array<int, frRoleCount>{4, 5, 6, 1, 2, 3, 0, 7}));
+  EXPECT_EQ(ChannelBoxText("Ua", "Napięcie"), "Ua Opis: Napięcie");
+  std::string longDescr;
+  for (int i = 0; i < 100; ++i) longDescr += "ł";
+  EXPECT_EQ(ChannelBoxText(std::string(80, 'a'), longDescr).size(), 71u + 7u + 2u * (135u - 78u));
+
+  const TLocatorFiles f = LocatorFilesOf("/r/REC.DAT");
+  EXPECT_EQ(f.Results, "/r/REC.LOC2");
+  EXPECT_EQ(f.Copy, "/r/REC_X.cfg");
+  EXPECT_EQ(TimeFieldColor(false, 5, 1, 9), clFieldGrey);
+  EXPECT_EQ(TimeFieldColor(true, 5, 1, 9), clFieldWhite);
+  EXPECT_EQ(TimeFieldColor(true, 0, 0, 9), clFieldRed);
+  EXPECT_EQ(TimeFieldColor(true, 10, 1, 9), clFieldRed);
+}
+
+// ---------------------------------------------------------------- the window
+
+class FaultLocWindow : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    InitVkBase();
+    InitComtradeSubsystem();
+    InitComtradeEx();
+    InitFaultLocForm();
+    InitChart();
+  }
+  void SetUp() override {
+    test::TRecSpec spec;
+    spec.Case.Fs = 1000;
+    spec.Case.Count = 240;
+    spec.Case.FaultSample = 120;
+    const char* names[6] = {"uL1", "uL2", "uL3", "iL1", "iL2", "iL3"};
+    std::copy(std::begin(names), std::end(names), spec.Names);
+    Spec = spec;
+    test::WriteRecording(Dir / "rec.cfg", spec);
+    fs::create_directories(Dir / "Lines");
+    test::WriteLine(Dir / "Lines/line1.hdr", 100, spec.Case);
+    Cfg.ExeName = CORVANTA_BIN_DIR "/Ranvel";
+    Cfg.LineConfDir = Dir / "Lines";
+    Cfg.RecFileName = Dir / "rec.dat";
+    Cfg.IniFileName = Dir / "faultloc.ini";
+  }
+
+  // The window shown on the settings, the generated recording loaded.
+  std::unique_ptr<TfrmFaultLoc> Open() {
+    auto form = std::make_unique<TfrmFaultLoc>();
+    form->ApplySettings(Cfg);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    return form;
+  }
+
+  bool WaitForRun(TfrmFaultLoc& form) {
+    for (int i = 0; i < 600 && form.Running(); ++i) QTest::qWait(50);
+    return !form.Running();
+  }
+
+  TempFolder Dir;
+  test::TRecSpec Spec;
+  TFaultLocCfg Cfg;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService Use{Dialogs};
+};
+
+TEST_F(FaultLocWindow, LocatesTheGeneratedFaultWithTheRealLocator) {
+  auto form = Open();
+  for (const auto& c : Dialogs.Calls()) ADD_FAILURE() << c.Caption << ": " << c.Text;
+  form->RecognizeChannels();
+  EXPECT_EQ(form->RoleEdits[frIR]->Text(), "4");
+  EXPECT_EQ(form->RoleEdits[frUT]->Text(), "3");
+  EXPECT_EQ(form->RoleBoxes[frI0]->currentIndex(), 0);  // no "iE" channel
+  form->SelectLine("line1");
+  EXPECT_EQ(form->Settings().LineName, Dir / "Lines/line1.hdr");
+  // A copy from an earlier run must not be shown after this one.
+  std::ofstream(Dir / "rec_X.cfg") << "stale";
+
+  ASSERT_TRUE(form->ExecFaultLoc()) << (Dialogs.Calls().empty() ? "" : Dialogs.Calls()[0].Text);
+  EXPECT_FALSE(form->btnExecFaultLoc->isEnabled());
+  ASSERT_TRUE(WaitForRun(*form));
+  EXPECT_GE(form->ExitCode(), 0);
+  const std::string console = form->dbgMemo->toPlainText().toStdString();
+  EXPECT_NE(console.find("/w /d -L \"" + (Dir / "Lines/line1.hdr") + "\""), std::string::npos) << console;
+  EXPECT_NE(console.find("Ranvel"), std::string::npos);
+  EXPECT_NE(console.find("ExitCode: " + std::to_string(form->ExitCode())), std::string::npos);
+  const std::string report = form->rptMemo->toPlainText().toStdString();
+  EXPECT_NE(report.find("Odległość"), std::string::npos) << report;
+  // The generated fault lies 40 km away; the report gives it to the metre.
+  EXPECT_NE(report.find(": 40.0"), std::string::npos) << report;
+  EXPECT_FALSE(form->Rpt2Memo->toPlainText().isEmpty());
+  // The recomputed copy with its auxiliary signals is shown.
+  EXPECT_EQ(form->Chart->AnalogPlots().size(), 6u + 2u + 12u);
+  TLocResults r;
+  std::string err;
+  ASSERT_TRUE(LoadLocResultsFromFile(Dir / "rec.LOC2", r, err));
+  ASSERT_TRUE(r.TfValid);
+  EXPECT_NEAR(static_cast<double>(form->Chart->Marker1()->Time()), r.Tf, 1e-9);
+  EXPECT_NEAR(form->edTfDate->Date() + form->edTFTime->Time(), r.Tf, 1e-9);
+  if (r.ThValid) EXPECT_NEAR(static_cast<double>(form->Chart->Marker2()->Time()), r.Th, 1e-9);
+  TMemIniFile ini(Dir / "faultloc.ini");
+  EXPECT_EQ(ini.ReadString("_FAULT_LOC", "PARAMS_VISIBLE", ""), "1");
+  EXPECT_TRUE(Dialogs.Done());
+  SaveTestImage(form->grab().toImage(), "fault-location-window");
+}
+
+TEST_F(FaultLocWindow, ARefusedLineFailsWithoutReports) {
+  test::WriteLine(Dir / "Lines/line1.hdr", -5, Spec.Case);  // no line length
+  std::ofstream(Dir / "rec_X.cfg") << "stale";
+  auto form = Open();
+  form->RecognizeChannels();
+  form->SelectLine("line1");
+  Dialogs.AnswerMessage(mrOk);
+  ASSERT_TRUE(form->ExecFaultLoc());
+  ASSERT_TRUE(WaitForRun(*form));
+  EXPECT_EQ(form->ExitCode(), -4);
+  EXPECT_EQ(form->Results().RetCode, -4);
+  EXPECT_TRUE(form->rptMemo->toPlainText().isEmpty());
+  EXPECT_FALSE(fs::exists(Dir / "rec_X.cfg"));
+  EXPECT_EQ(form->Chart->AnalogPlots().size(), 6u);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(FaultLocWindow, ChecksUseWhatTheWindowShows) {
+  auto form = Open();
+  form->RecognizeChannels();
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(form->ExecFaultLoc());  // no line chosen
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Wybierz plik konfiguracji linii");
+
+  form->SelectLine("line1");
+  form->RoleEdits[frIS]->SetTextA("");
+  form->RoleBoxes[frIS]->setCurrentIndex(0);
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(form->ExecFaultLoc());
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Wybierz IS -nr kanału");
+
+  // A typed fault time before the recording is refused; checking the box brings it
+  // to the recording's first sample.
+  form->SelectLine("line1");
+  form->edTfDate->SetDate(Day(2020, 1, 1));
+  form->chkBoxForceTF->setChecked(true);
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(form->ExecFaultLoc());
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Data punktu zwarcia poza czasem rejestracji");
+  form->chkBoxForceTF->setChecked(false);
+  form->chkBoxForceTF->click();
+  ASSERT_TRUE(form->chkBoxForceTF->isChecked());
+  EXPECT_NEAR(form->edTfDate->Date() + form->edTFTime->Time(), test::StartTime(), 1e-9);
+  EXPECT_EQ(form->Chart->Marker1()->Time(), form->edTfDate->Date() + form->edTFTime->Time());
+  EXPECT_TRUE(Dialogs.Done());
+  SaveTestImage(form->grab().toImage(), "fault-location-checks");
+}
+
+TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {
+  auto form = Open();
+  form->LineNew();
+  EXPECT_EQ(FromQ(form->cbLineName->currentText()), Dir / "Lines/Nowa Linia 1.hdr");
+  form->lineParams->item(2, 1)->setText("0.12");  // R1
+  form->lineParams->item(8, 1)->setText("42.5");  // dl
+  for (int r = 0; r < 6; ++r) form->RoleEdits[r]->SetTextA(std::to_string(r + 1));
+  ASSERT_TRUE(form->LineSave());
+  TLineObj saved(Dir / "Lines/Nowa Linia 1.hdr", DotFormatSettings());
+  EXPECT_TRUE(saved.Valid);
+  EXPECT_DOUBLE_EQ(saved.R1, 0.12);
+  EXPECT_DOUBLE_EQ(saved.Dl, 42.5);
+  EXPECT_EQ(saved.UT, 6);
+  form->LineNew();
+  EXPECT_EQ(FromQ(form->cbLineName->currentText()), Dir / "Lines/Nowa Linia 2.hdr");
+
+  // Entry n of a role box is channel n; a number beyond them shows "An<n>" in red.
+  form->SelectLine("line1");
+  EXPECT_EQ(form->RoleBoxes[frUR]->currentIndex(), 1);
+  EXPECT_TRUE(form->RoleBoxes[frUR]->currentText().startsWith("uL1 Opis: "));
+  form->RoleEdits[frUR]->setFocus();
+  form->RoleEdits[frUR]->selectAll();
+  QTest::keyClicks(form->RoleEdits[frUR], "9");
+  QTest::keyClick(form->RoleEdits[frUR], Qt::Key_Return);
+  EXPECT_EQ(form->RoleBoxes[frUR]->currentText(), "An9");
+
+  // The message page keeps its last 5000 lines.
+  for (int i = 0; i < 5100; ++i) form->AddReportLine("line " + std::to_string(i));
+  EXPECT_EQ(form->rptMemo->document()->blockCount(), 5000);
+  EXPECT_TRUE(form->rptMemo->toPlainText().endsWith("line 5099"));
+}
+
+TEST_F(FaultLocWindow, ARunningLocatorHoldsTheFieldsAndEndsWithTheWindow) {
+  // A program named as the locator that waits; and a settings file beside the
+  // recording naming another program, which must not be started.
+  const std::string waiter = Dir / "waiter.sh";
+  std::ofstream(waiter) << "#!/bin/sh\necho $$ > \"" << (Dir / "pid") << "\"\nexec sleep 60\n";
+  fs::permissions(waiter, fs::perms::owner_all);
+  {
+    TMemIniFile ini(Dir / "faultloc.ini");
+    ini.WriteString("_FAULT_LOC", "EXE_NAME", Dir / "other.sh");
+    ini.UpdateFile();
+  }
+  Cfg.ExeName = waiter;
+  auto form = Open();
+  form->RecognizeChannels();
+  form->SelectLine("line1");
+  ASSERT_TRUE(form->ExecFaultLoc());
+  for (int i = 0; i < 200 && !fs::exists(Dir / "pid"); ++i) QTest::qWait(25);
+  ASSERT_TRUE(fs::exists(Dir / "pid"));
+  EXPECT_TRUE(form->Running());
+  EXPECT_FALSE(form->btnExecFaultLoc->isEnabled());
+  EXPECT_FALSE(form->cbLineName->isEnabled());
+  EXPECT_FALSE(form->acLineSave->isEnabled());
+  EXPECT_EQ(form->Settings().ExeName, waiter);
+  const int pid = std::stoi(ReadText(Dir / "pid"));
+  form->reject();
+  EXPECT_FALSE(form->Running());
+  EXPECT_NE(kill(pid, 0), 0);  // the waiting program is gone
+}
+
+}  // namespace
+}  // namespace corvanta
