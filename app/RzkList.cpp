@@ -90,6 +90,11 @@ void TRzkItemList::DeleteArchivePath(const std::string& Path) {
   Reindex();
 }
 
+void TRzkItemList::Clear() {
+  FItems.clear();
+  FByKey.clear();
+}
+
 bool TRzkItemList::RefreshOnDisk() {
   bool changed = false;
   for (const auto& i : FItems) {
@@ -173,6 +178,25 @@ int RzkCompare(int Column, bool Descending, const TRzkItem& A, const TRzkItem& B
     default: return 0;
   }
   return Descending ? -r : r;
+}
+
+std::string RzkDelimitedText(const std::vector<std::string>& Cells) {
+  std::string out;
+  for (size_t i = 0; i < Cells.size(); ++i) {
+    const std::string& c = Cells[i];
+    if (i) out += ';';
+    const bool quote = std::any_of(c.begin(), c.end(), [](char ch) {
+      return static_cast<unsigned char>(ch) <= ' ' || ch == ';' || ch == '"';
+    });
+    if (!quote) {
+      out += c;
+      continue;
+    }
+    out += '"';
+    for (char ch : c) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    out += '"';
+  }
+  return out;
 }
 
 std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& S) {

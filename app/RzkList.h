@@ -44,6 +44,7 @@ public:
   // updated in place or appended, in answer order.
   void UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info);
   void DeleteArchivePath(const std::string& Path);
+  void Clear();
   // Reads every item's on-disk flag again; true when one changed.
   bool RefreshOnDisk();
 
@@ -80,6 +81,10 @@ public:
 std::vector<std::string> RzkRowTexts(const TRzkItem& Item);
 // Order of two rows by column Column (0 = "lp.": no order); Descending negates.
 int RzkCompare(int Column, bool Descending, const TRzkItem& A, const TRzkItem& B);
+
+// Cells joined by ";" for the clipboard: a cell holding a blank (or a control
+// character), ";" or a double quote is quoted, its quotes doubled.
+std::string RzkDelimitedText(const std::vector<std::string>& Cells);
 
 // A status-bar panel: text and colour (0xBBGGRR).
 struct TRzkPanel {

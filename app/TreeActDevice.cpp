@@ -11,6 +11,8 @@
 #include "Language.h"
 #include "ReplyDocument.h"
 #include "TreeActActions.h"
+#include "TrvkParent.h"
+#include "dlgStartRecoreder.h"
 #include "XmlTools.h"
 
 namespace corvanta {
@@ -145,6 +147,10 @@ TVCLDevice::~TVCLDevice() {
   FRepostTimer.SetEnabled(false);
   FStatusTimer.SetEnabled(false);
   FScanTimer.SetEnabled(false);
+  // Open windows and start-recorder dialogs forget the device (and its jobs, which the
+  // worker frees) before it goes, so none of them ever calls a freed device.
+  UnbindDeviceWindows(this);
+  CloseStartRecorders(this);
   // The worker ends first, so no reply can arrive for a half-freed object; then the
   // target stops taking posts.
   FThread.reset();
@@ -342,7 +348,8 @@ bool TVCLDevice::GetContenerCaps(const std::string& Contener, TContenerCaps& Cap
 }
 
 void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
-  WritePipe(FDescription.Name + ": " + FConteners.GetCaption(Contener) + " - " + Text("TXT_NoWindow") + "\\w\n");
+  corvanta::ShowStartRecorder(*this, Contener, FDescription.Name + ": " + FConteners.GetCaption(Contener),
+                              dynamic_cast<QWidget*>(MainForm()));
 }
 
 // ---- TVCLDevice: timers and replies ------------------------------------------------------------

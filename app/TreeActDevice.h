@@ -378,7 +378,7 @@ public:
   TDoObject* SetTestMode(TDoTarget Target, bool Value) override { return FThread->SetTestMode(Target, Value); }
   TDoObject* DisableRecorder(TDoTarget Target, bool Value) override { return FThread->DisableRecorder(Target, Value); }
   bool GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) override;
-  // The start-recorder dialog comes with its own window; until then the pane says so.
+  // The container's start-recorder dialog (an open one comes forward).
   void ShowStartRecorder(const std::string& Contener) override;
   // ICRV3MeasureInterf
   TDoObject* ReadMeasureDef(TDoTarget Target) override { return FThread->ReadMeasureDef(Target); }

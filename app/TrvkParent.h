@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include <QToolBar>  // before SmartMDIChildForm.h, whose inline ChildToolBar() needs it
 #include <QWidget>
 
 #include "SmartMDIChildForm.h"
@@ -74,7 +75,7 @@ public:
   void LoadLayoutFromIni();
   void SaveLayoutToIni();
   // The device is going: the window forgets it and its jobs (the device frees them).
-  void ClearDevice();
+  virtual void ClearDevice();
 
   // A job this window ordered (nullptr passes through); its reply is expected here.
   TDoObject* Track(TDoObject* Job);

@@ -1,0 +1,887 @@
+#include "RzkListForm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "DialogService.h"
+#include "DoObj.h"
+#include "DotNumber.h"
+#include "DvkThread.h"
+#include "ExtIniFile.h"
+#include "GuiConvert.h"
+#include "GuiTimer.h"
+#include "HxStrUtils.h"
+#include "Language.h"
+#include "PublicCommands.h"
+#include "ReplyDocument.h"
+#include "TreeActActions.h"
+#include "XmlTools.h"
+#include "dlgSelectClrMode.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kGroup = "RzkListUnit";
+constexpr int32_t kSilver = 0xC0C0C0, kGray = 0x808080, kLime = 0x00FF00, kBlue = 0xFF0000;
+constexpr int kColumns = 11;  // "lp." and the ten texts of a recording
+
+std::string T(const char* Key) { return LangText(kGroup, Key); }
+
+// A code for which the device has no such function: the matching permission goes.
+bool NotImplemented(int32_t Code) { return Code == 201 || Code == -114; }
+
+std::string TimeText(TDateTime Time) { return Time == 0 ? std::string() : HxDateTimeToStr(Time); }
+
+// A row sorts by the window's column and direction, through its item.
+class TRzkRow : public QTreeWidgetItem {
+public:
+  TRzkRow(TRzkListForm& Form, TRzkItem* Item) : Form(Form), Item(Item) {}
+  bool operator<(const QTreeWidgetItem& Other) const override {
+    const auto& o = static_cast<const TRzkRow&>(Other);
+    return RzkCompare(Form.SortColumn, Form.SortDescending, *Item, *o.Item) < 0;
+  }
+  TRzkListForm& Form;
+  TRzkItem* Item;
+};
+
+QLineEdit* Field(QWidget* Parent, QGridLayout* Grid, int Row, int Col, const char* Name) {
+  auto* label = new QLabel(Parent);
+  label->setObjectName(QString(Name) + "Label");
+  auto* edit = new QLineEdit(Parent);
+  edit->setObjectName(Name);
+  edit->setReadOnly(true);
+  label->setBuddy(edit);
+  Grid->addWidget(label, Row, Col);
+  Grid->addWidget(edit, Row, Col + 1);
+  return edit;
+}
+
+QLabel* LabelOf(QLineEdit* Edit) { return Edit->parentWidget()->findChild<QLabel*>(Edit->objectName() + "Label"); }
+
+}  // namespace
+
+TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
+  setObjectName("RzkListForm");
+  resize(760, 460);
+
+  // Status panels 1 to 3 sit between the lamp and the plain panel.
+  for (int i = 0; i < 3; ++i) {
+    StatePanels[i] = new QLabel(StatusBar);
+    StatePanels[i]->setObjectName(QString("StatePanel%1").arg(i + 1));
+    StatePanels[i]->setFixedWidth(100);
+    StatePanels[i]->setAlignment(Qt::AlignCenter);
+    QFont f = StatePanels[i]->font();
+    f.setBold(true);
+    StatePanels[i]->setFont(f);
+    StatusBar->insertWidget(1 + i, StatePanels[i]);
+  }
+  ProgressPanel = StatusText;
+  ProgressPanel->setObjectName("ProgressPanel");
+  ProgressPanel->setFixedWidth(50);
+
+  auto* box = new QVBoxLayout(Client());
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  Splitter = new QSplitter(Qt::Horizontal, Client());
+  DayList = new QListWidget(Splitter);
+  DayList->setObjectName("DayList");
+  DayList->setSortingEnabled(true);
+  DayList->setVisible(false);
+  List = new QTreeWidget(Splitter);
+  List->setObjectName("List");
+  List->setColumnCount(kColumns);
+  List->setRootIsDecorated(false);
+  List->setUniformRowHeights(true);
+  List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  List->setSelectionBehavior(QAbstractItemView::SelectRows);
+  List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  List->setSortingEnabled(false);
+  List->header()->setSectionsClickable(true);
+  List->setFont(QFont("Courier"));
+  Splitter->setStretchFactor(1, 1);
+  box->addWidget(Splitter, 1);
+
+  BottomPanel = new QWidget(Client());
+  BottomPanel->setObjectName("BottomPanel");
+  auto* grid = new QGridLayout(BottomPanel);
+  AckLamp = new TStateLamp([this] {
+    TRzkItem* i = SelectedItem();
+    return i ? (i->Ack ? kLime : kGray) : kSilver;
+  }, BottomPanel);
+  TestLamp = new TStateLamp([this] {
+    TRzkItem* i = SelectedItem();
+    return i ? (i->Test ? kLime : kGray) : kSilver;
+  }, BottomPanel);
+  auto* ackLabel = new QLabel(BottomPanel);
+  ackLabel->setObjectName("AckLampLabel");
+  auto* testLabel = new QLabel(BottomPanel);
+  testLabel->setObjectName("TestLampLabel");
+  IdLabel = new QLabel(BottomPanel);
+  IdLabel->setObjectName("IdLabel");
+  IdLabel->setMinimumWidth(80);
+  QFont idFont = IdLabel->font();
+  idFont.setBold(true);
+  IdLabel->setFont(idFont);
+  auto* lamps = new QHBoxLayout;
+  lamps->addWidget(IdLabel);
+  lamps->addWidget(AckLamp);
+  lamps->addWidget(ackLabel);
+  lamps->addWidget(TestLamp);
+  lamps->addWidget(testLabel);
+  lamps->addStretch();
+  grid->addLayout(lamps, 0, 0, 1, 6);
+  FileNameEdit = Field(BottomPanel, grid, 1, 0, "FileNameEdit");
+  TriggerEdit = Field(BottomPanel, grid, 1, 2, "TriggerEdit");
+  AckTimeEdit = Field(BottomPanel, grid, 1, 4, "AckTimeEdit");
+  SizeEdit = Field(BottomPanel, grid, 2, 0, "SizeEdit");
+  LengthEdit = Field(BottomPanel, grid, 2, 2, "LengthEdit");
+  PriorityEdit = Field(BottomPanel, grid, 2, 4, "PriorityEdit");
+  ReasonEdit = Field(BottomPanel, grid, 3, 0, "ReasonEdit");
+  grid->addWidget(ReasonEdit, 3, 1, 1, 5);
+  box->addWidget(BottomPanel);
+
+  Tabs = new QTabBar(Client());
+  Tabs->setObjectName("Tabs");
+  Tabs->setShape(QTabBar::RoundedSouth);
+  box->addWidget(Tabs);
+
+  RdTimer = new TGuiTimer(this);
+  RdTimer->SetInterval(1000);
+  RdTimer->OnTimer = [this] {
+    RdTimer->SetEnabled(false);
+    if (Connected()) RefreshData();
+  };
+
+  BuildToolBar();
+  BuildMenus();
+  Retranslate();
+
+  connect(List, &QTreeWidget::itemSelectionChanged, this, [this] {
+    ShowDetails();
+    UpdateActions();
+  });
+  connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
+  connect(List->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
+    if (Column == 0) return;
+    if (Column == SortColumn) SortDescending = !SortDescending;
+    else {
+      SortColumn = Column;
+      SortDescending = false;
+    }
+    SortRows();
+  });
+  connect(Tabs, &QTabBar::currentChanged, this, [this](int Index) { TabChanged(Index); });
+  connect(DayList, &QListWidget::itemChanged, this, [this](QListWidgetItem* Day) { DayChanged(Day); });
+  connect(DayList, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* Day) { ReadDay(FromQ(Day->data(Qt::UserRole).toString())); });
+  connect(DayList, &QListWidget::currentItemChanged, this, [this] { UpdateActions(); });
+  ShowDetails();
+  UpdateStatePanels();
+  UpdateActions();
+}
+
+TRzkListForm::~TRzkListForm() {
+  List->clear();
+  FRows.clear();
+}
+
+QAction* TRzkListForm::NewAction(const char* Name, bool Checkable, int Icon) {
+  auto* a = new QAction(this);
+  if (Icon >= 0) a->setIcon(style()->standardIcon(QStyle::StandardPixmap(Icon)));
+  a->setObjectName(Name);
+  a->setCheckable(Checkable);
+  addAction(a);
+  return a;
+}
+
+void TRzkListForm::BuildToolBar() {
+  OnOffBtmPanel = NewAction("OnOffBtmPanel", true, QStyle::SP_TitleBarShadeButton);
+  OnOffBtmPanel->setChecked(true);
+  OnOffBtmPanel->setText("...");
+  connect(OnOffBtmPanel, &QAction::toggled, this, [this](bool On) { BottomPanel->setVisible(On); });
+  ReadRzkAct = NewAction("ReadRzkAct", false, QStyle::SP_ArrowDown);
+  connect(ReadRzkAct, &QAction::triggered, this, [this] { Download(); });
+  AckRzkAct = NewAction("AckRzkAct", false, QStyle::SP_DialogApplyButton);
+  connect(AckRzkAct, &QAction::triggered, this,
+          [this] { ForEachSelected(&ICRV3RecorderInterf::AckRecording, WM_RZK_ACK); });
+  AckAllAct = NewAction("AckAllAct", false, QStyle::SP_DialogYesButton);
+  connect(AckAllAct, &QAction::triggered, this, [this] {
+    if (Recorder() && Ask(T("KEY_CONFIRM_ACKALL"))) Queue(Recorder()->AckAll(Reply(WM_RZK_ACK), FContener));
+  });
+  ShiftToArchiwAct = NewAction("ShiftToArchiwAct", false, QStyle::SP_DirClosedIcon);
+  connect(ShiftToArchiwAct, &QAction::triggered, this,
+          [this] { ForEachSelected(&ICRV3RecorderInterf::MoveToArchive, WM_RZK_SHIFT); });
+  DelFileAct = NewAction("DelFileAct", false, QStyle::SP_TrashIcon);
+  connect(DelFileAct, &QAction::triggered, this,
+          [this] { ForEachSelected(&ICRV3RecorderInterf::DeleteRecording, WM_RZK_DELFILE); });
+  DelAllAct = NewAction("DelAllAct", false, QStyle::SP_DialogDiscardButton);
+  connect(DelAllAct, &QAction::triggered, this, [this] { DeleteAll(); });
+  RdRzkListOneAct = NewAction("RdRzkListOneAct", false, QStyle::SP_BrowserReload);
+  connect(RdRzkListOneAct, &QAction::triggered, this, [this] { ReadNow(); });
+  RdRzkListAct = NewAction("RdRzkListAct", true, QStyle::SP_MediaSeekForward);
+  connect(RdRzkListAct, &QAction::toggled, this, [this](bool On) { RdTimer->SetEnabled(On); });
+  StartRzkAct = NewAction("StartRzkAct", false, QStyle::SP_MediaPlay);
+  connect(StartRzkAct, &QAction::triggered, this, [this] {
+    if (Recorder()) Recorder()->ShowStartRecorder(FContener);
+  });
+  BlokadaAct = NewAction("BlokadaAct", false, QStyle::SP_BrowserStop);
+  connect(BlokadaAct, &QAction::triggered, this, [this] { ToggleBlock(); });
+  TestModeAct = NewAction("TestModeAct", false, QStyle::SP_MessageBoxWarning);
+  connect(TestModeAct, &QAction::triggered, this, [this] { ToggleTestMode(); });
+  CopyToClbAct = NewAction("CopyToClbAct", false, -1);
+  connect(CopyToClbAct, &QAction::triggered, this, [this] { CopyToClipboard(); });
+
+  ArchiwReadOneAct = NewAction("ArchiwReadOneAct", false, -1);
+  connect(ArchiwReadOneAct, &QAction::triggered, this, [this] { ReadDay(SelectedDay()); });
+  ArchiwReadAllAct = NewAction("ArchiwReadAllAct", false, -1);
+  connect(ArchiwReadAllAct, &QAction::triggered, this, [this] {
+    for (const TArchiwFolder& f : Folders.Items)
+      if (!f.Loaded) ReadDay(f.Path);
+  });
+  ArchiwShowAllAct = NewAction("ArchiwShowAllAct", false, -1);
+  connect(ArchiwShowAllAct, &QAction::triggered, this, [this] { ShowAllDays(true); });
+  ArchiwHideAllAct = NewAction("ArchiwHideAllAct", false, -1);
+  connect(ArchiwHideAllAct, &QAction::triggered, this, [this] { ShowAllDays(false); });
+  ArchiwDelDayAct = NewAction("ArchiwDelDayAct", false, -1);
+  connect(ArchiwDelDayAct, &QAction::triggered, this, [this] { DeleteDay(); });
+  ArchiwRebuildAct = NewAction("ArchiwRebuildAct", false, -1);
+  connect(ArchiwRebuildAct, &QAction::triggered, this, [this] { RebuildDay(); });
+
+  QToolBar* bar = ChildToolBar();
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  bar->addAction(OnOffBtmPanel);
+  bar->addSeparator();
+  bar->addActions({ReadRzkAct, AckRzkAct, AckAllAct});
+  bar->addSeparator();
+  bar->addAction(ShiftToArchiwAct);
+  bar->addSeparator();
+  bar->addActions({DelFileAct, DelAllAct});
+  bar->addSeparator();
+  bar->addActions({RdRzkListOneAct, RdRzkListAct});
+  bar->addSeparator();
+  bar->addAction(StartRzkAct);
+  bar->addSeparator();
+  bar->addActions({BlokadaAct, TestModeAct});
+}
+
+void TRzkListForm::BuildMenus() {
+  FRowMenu = new QMenu(this);
+  FRowMenu->addActions({ReadRzkAct, AckRzkAct, DelFileAct, ShiftToArchiwAct, CopyToClbAct});
+  List->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(List, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { FRowMenu->popup(List->viewport()->mapToGlobal(P)); });
+  FDayMenu = new QMenu(this);
+  FDayMenu->addActions({ArchiwReadOneAct, ArchiwReadAllAct});
+  FDayMenu->addSeparator();
+  FDayMenu->addActions({ArchiwShowAllAct, ArchiwHideAllAct});
+  FDayMenu->addSeparator();
+  FDayMenu->addActions({ArchiwDelDayAct, ArchiwRebuildAct});
+  DayList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DayList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { FDayMenu->popup(DayList->viewport()->mapToGlobal(P)); });
+}
+
+void TRzkListForm::Retranslate() {
+  auto set = [](QAction* A, const std::string& Text, bool Caption) {
+    A->setToolTip(ToQ(Text));
+    A->setStatusTip(ToQ(Text));
+    A->setText(ToQ(Text));
+    (void)Caption;
+  };
+  set(ReadRzkAct, T("TXT_Pobierz"), true);
+  set(AckRzkAct, T("TXT_PotwRej"), true);
+  set(AckAllAct, T("TXT_PotwRejAll"), true);
+  set(ShiftToArchiwAct, T("KEY_MOVE_TO_ARCH_DIR"), true);
+  set(DelFileAct, T("KEY_DEV_DEL_FILE"), true);
+  set(DelAllAct, T("KEY_DEL_ALL_FILES"), false);
+  set(RdRzkListOneAct, T("TXT_Odczytaj"), false);
+  set(RdRzkListAct, T("TXT_Aktualizuj"), false);
+  set(StartRzkAct, T("TXT_Start"), false);
+  set(BlokadaAct, T("KEY_REC_BLK"), false);
+  set(TestModeAct, T("KEY_SWITCH_TO_TEST_MODE"), false);
+  set(CopyToClbAct, T("KEY_COPY_TO_CLB"), true);
+  set(ArchiwReadOneAct, T("KEY_READ"), false);
+  set(ArchiwReadAllAct, T("KEY_READ_ALL"), false);
+  set(ArchiwShowAllAct, T("KEY_SHOW_ALL"), false);
+  set(ArchiwHideAllAct, T("KEY_HIDE_ALL"), false);
+  set(ArchiwDelDayAct, T("KEY_REMOVE_DAY_FROM_ARCH"), false);
+  set(ArchiwRebuildAct, T("KEY_REBUILD_LIST"), false);
+  const char* keys[] = {"TXT_Id",       "TXT_TestMode", "TXT_Czas",    "TXT_Dlugosc",  "TXT_Przyczyna",
+                        "TXT_Priorytet", "TXT_Potwierdz", "TXT_CzasPotw", "TXT_Rozmiar", "TXT_Nazwa"};
+  QStringList headers{"lp."};
+  for (const char* k : keys) headers << ToQ(T(k));
+  List->setHeaderLabels(headers);
+  LabelOf(FileNameEdit)->setText(ToQ(T("TXT_Nazwa")));
+  LabelOf(TriggerEdit)->setText(ToQ(T("TXT_Czas")));
+  LabelOf(AckTimeEdit)->setText(ToQ(T("TXT_CzasPotw")));
+  LabelOf(SizeEdit)->setText(ToQ(T("TXT_Rozmiar")));
+  LabelOf(LengthEdit)->setText(ToQ(T("TXT_Dlugosc")));
+  LabelOf(PriorityEdit)->setText(ToQ(T("TXT_Priorytet")));
+  LabelOf(ReasonEdit)->setText(ToQ(T("TXT_Przyczyna")));
+  BottomPanel->findChild<QLabel*>("AckLampLabel")->setText(ToQ(T("TXT_Potwierdz")));
+  BottomPanel->findChild<QLabel*>("TestLampLabel")->setText(ToQ(T("TXT_TestMode")));
+  const char* tabs[] = {"KEY_WORK_DIR", "KEY_ARCH_DIR"};
+  for (int i = 0; i < Tabs->count(); ++i) Tabs->setTabText(i, ToQ(T(tabs[i])));
+}
+
+// ---- binding -------------------------------------------------------------------
+
+void TRzkListForm::SetContenerName(const std::string& Name) {
+  FContener = Name;
+  CurrentItems.Contener = ArchiveItems.Contener = Name;
+  UpdateCaption();
+}
+
+void TRzkListForm::SetContenerCaption(const std::string& Caption) {
+  FContenerCaption = Caption;
+  UpdateCaption();
+}
+
+void TRzkListForm::SetRecorder(ICRV3RecorderInterf* Recorder) {
+  FRecorder = Recorder;
+  Caps = {};
+  if (FRecorder) FRecorder->GetContenerCaps(FContener, Caps);
+  const QSignalBlocker block(Tabs);
+  while (Tabs->count()) Tabs->removeTab(0);
+  Tabs->addTab(ToQ(T("KEY_WORK_DIR")));
+  if (Caps.IsArchiw) Tabs->addTab(ToQ(T("KEY_ARCH_DIR")));
+  Tabs->setCurrentIndex(0);
+  if (Device) RefreshData();
+  UpdateActions();
+}
+
+void TRzkListForm::SetDevice(IDeviceInterf* ADevice) {
+  CurrentItems.Device = ArchiveItems.Device = ADevice;
+  TTrvkParentForm::SetDevice(ADevice);
+  UpdateStatePanels();
+  UpdateActions();
+}
+
+void TRzkListForm::ClearDevice() {
+  CurrentItems.Device = ArchiveItems.Device = nullptr;
+  FRecorder = nullptr;
+  FDownloads.clear();
+  RdTimer->SetEnabled(false);
+  TTrvkParentForm::ClearDevice();
+  UpdateProgress();
+  UpdateActions();
+}
+
+void TRzkListForm::GetCaption(std::string& Caption) {
+  Caption = (FContenerCaption.empty() ? FContener : FContenerCaption) + ": " + GetDeviceName();
+}
+
+bool TRzkListForm::Connected() const { return Device && Device->IsConnected(); }
+
+void TRzkListForm::RefreshData() {
+  if (Recorder()) Queue(Recorder()->ReadRecordingList(Reply(WM_RZK_LIST), FContener));
+}
+
+void TRzkListForm::AfterShow() {
+  Retranslate();
+  if (!FShownOnce) {
+    // The permissions hold until the device says it lacks the function.
+    FShownOnce = true;
+    MayDeleteDay = MayRebuild = MayAckMove = true;
+  }
+  UpdateStatePanels();
+  UpdateActions();
+}
+
+void TRzkListForm::ApplyAppFont(const TAppFont& Fonts) {
+  List->setFont(ToQFont(Fonts.ListFont));
+  DayList->setFont(ToQFont(Fonts.ListFont));
+  for (QLineEdit* e : {FileNameEdit, AckTimeEdit, SizeEdit, LengthEdit, ReasonEdit, TriggerEdit}) {
+    e->setFont(ToQFont(Fonts.EditBoxFont));
+    LabelOf(e)->setFont(ToQFont(Fonts.LabelFont));
+  }
+  for (const char* n : {"AckLampLabel", "TestLampLabel"})
+    BottomPanel->findChild<QLabel*>(n)->setFont(ToQFont(Fonts.LabelFont));
+}
+
+void TRzkListForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
+  TTrvkParentForm::LoadLayout(Ini, Section);
+  std::vector<int> widths(kColumns);
+  for (int i = 0; i < kColumns; ++i) widths[i] = List->columnWidth(i);
+  Ini.ReadListViewColWidths(Section, "List", widths);
+  for (int i = 0; i < kColumns; ++i) List->setColumnWidth(i, widths[i]);
+  OnOffBtmPanel->setChecked(Ini.ReadBool(Section, "BootomPanel", true));
+}
+
+void TRzkListForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {
+  TTrvkParentForm::SaveLayout(Ini, Section);
+  std::vector<int> widths(kColumns);
+  for (int i = 0; i < kColumns; ++i) widths[i] = List->columnWidth(i);
+  Ini.WriteListViewColWidths(Section, "List", widths);
+  Ini.WriteBool(Section, "BootomPanel", OnOffBtmPanel->isChecked());
+}
+
+// ---- replies -------------------------------------------------------------------
+
+void TRzkListForm::WndProc(TGuiMessage& Message) {
+  TDoObject* job = nullptr;
+  switch (Message.Msg) {
+    case WM_RZK_LIST:
+    case WM_RZK_READ:
+    case WM_RZK_ACK:
+    case WM_RZK_DELFILE:
+    case WM_RZK_CLEAR:
+    case WM_RZK_FOLDERS:
+    case WM_RZK_SHIFT:
+    case WM_RZK_REBUILD:
+    case WM_RZK_DELDAY: job = JobOf(Message); break;
+    case WM_DEV_STATE:
+      UpdateStatePanels();
+      UpdateActions();
+      return;
+    case WM_DEV_FILELIST:
+      if (CurrentItems.RefreshOnDisk() | ArchiveItems.RefreshOnDisk())
+        for (auto& [item, row] : FRows) PaintRow(row, const_cast<TRzkItem&>(*item));
+      return;
+    case WM_DEVTHREAD_STATE:
+      UpdateProgress();
+      UpdateActions();
+      TTrvkParentForm::WndProc(Message);
+      return;
+    default: TTrvkParentForm::WndProc(Message); return;
+  }
+  if (!job) return;
+  Handled(job);
+  const int32_t code = job->ResultCode;
+  switch (Message.Msg) {
+    case WM_RZK_LIST:
+      if (code == 0) ListReply(*job);
+      RestartTimer();
+      break;
+    case WM_RZK_FOLDERS:
+      if (code == 0) FoldersReply(*job);
+      RestartTimer();
+      break;
+    case WM_RZK_READ:
+      FDownloads.erase(job);
+      UpdateProgress();
+      break;
+    case WM_RZK_ACK: RefreshData(); break;
+    case WM_RZK_SHIFT:
+      if (NotImplemented(code)) MayAckMove = false;
+      RefreshData();
+      break;
+    case WM_RZK_DELFILE:
+      MsgOutLn(job->GetCommand() + " - " + job->GetErrStr());
+      RefreshData();
+      break;
+    case WM_RZK_CLEAR:
+      DialogService().MessageDlg(code == 0 ? T("KEY_CLR_REC_SUCCESS") : T("KEY_CLR_REC_FAILED") + job->GetErrStr(),
+                                 GetDeviceName(), code == 0 ? mtInformation : mtError, mbOK);
+      RefreshData();
+      break;
+    case WM_RZK_DELDAY:
+      if (NotImplemented(code)) MayDeleteDay = false;
+      if (code == 0 && Recorder()) Queue(Recorder()->ReadArchiveFolders(Reply(WM_RZK_FOLDERS), FContener));
+      break;
+    case WM_RZK_REBUILD:
+      if (NotImplemented(code)) MayRebuild = false;
+      if (code == 0) {
+        TCmdParser p;
+        p.LoadFromCommand(job->GetCommand());
+        if (p.Params.size() > 1) ReadDay(p.Params[1]);
+      }
+      break;
+    default: break;
+  }
+  UpdateActions();
+}
+
+void TRzkListForm::RestartTimer() {
+  if (RdRzkListAct->isChecked()) RdTimer->SetEnabled(true);
+}
+
+void TRzkListForm::ListReply(TDoObject& Job) {
+  std::unique_ptr<TRecorderInfoList> info;
+  try {
+    info = LoadReply<TRecorderInfoList>(Job.GetOutStr());
+  } catch (const std::exception& e) {
+    MsgOutLn(GetDeviceName() + ": " + Job.GetCaption() + " - " + e.what() + "\\e");
+    return;
+  }
+  if (info->ArchiwMode) {
+    ArchiveItems.DeleteArchivePath(info->ArchiwPath);
+    ArchiveItems.UpdateFromInfo(false, *info);
+    Folders.MarkLoaded(info->ArchiwPath);
+    Folders.MarkShown(info->ArchiwPath);
+    RebuildDayList();
+    if (ArchiveTab()) RebuildArchiveView();
+  } else {
+    CurrentItems.UpdateFromInfo(true, *info);
+    if (!ArchiveTab()) FillCurrent();
+  }
+}
+
+void TRzkListForm::FoldersReply(TDoObject& Job) {
+  std::unique_ptr<TRecorderArchiwFolderList> folders;
+  try {
+    folders = LoadReply<TRecorderArchiwFolderList>(Job.GetOutStr());
+  } catch (const std::exception& e) {
+    MsgOutLn(GetDeviceName() + ": " + Job.GetCaption() + " - " + e.what() + "\\e");
+    return;
+  }
+  Folders.LoadFolders(*folders);
+  FoldersNotRead = false;
+  RebuildDayList();
+  ArchiveItems.Clear();
+  if (ArchiveTab()) RebuildArchiveView();
+}
+
+// ---- the view ------------------------------------------------------------------
+
+bool TRzkListForm::ArchiveTab() const { return Tabs->currentIndex() == 1; }
+
+TRzkItem* TRzkListForm::ItemOf(QTreeWidgetItem* Row) const { return Row ? static_cast<TRzkRow*>(Row)->Item : nullptr; }
+
+TRzkItem* TRzkListForm::SelectedItem() const {
+  QList<QTreeWidgetItem*> rows = List->selectedItems();
+  if (rows.isEmpty()) return nullptr;
+  QTreeWidgetItem* row = List->currentItem() && List->currentItem()->isSelected() ? List->currentItem() : rows.first();
+  return ItemOf(row);
+}
+
+std::vector<TRzkItem*> TRzkListForm::SelectedItems() const {
+  std::vector<TRzkItem*> out;
+  for (int i = 0; i < List->topLevelItemCount(); ++i)
+    if (QTreeWidgetItem* r = List->topLevelItem(i); r->isSelected()) out.push_back(ItemOf(r));
+  return out;
+}
+
+void TRzkListForm::FillCurrent() {
+  std::vector<TRzkItem*> items;
+  items.reserve(CurrentItems.Count());
+  for (size_t i = 0; i < CurrentItems.Count(); ++i) items.push_back(CurrentItems.Items(i));
+  FillView(items);
+}
+
+void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
+  List->setUpdatesEnabled(false);
+  const QSignalBlocker block(List);
+  std::unordered_set<const TRzkItem*> live(Items.begin(), Items.end());
+  for (int i = List->topLevelItemCount() - 1; i >= 0; --i) {
+    auto* row = static_cast<TRzkRow*>(List->topLevelItem(i));
+    TRzkItem* item = row->Item;
+    // A freed item's address may come back for a new one: the first cell tells.
+    if (live.count(item) && row->text(1) == ToQ(RzkRowTexts(*item)[0])) continue;
+    if (auto it = FRows.find(item); it != FRows.end() && it->second == row) FRows.erase(it);
+    delete row;
+  }
+  for (TRzkItem* item : Items) {
+    QTreeWidgetItem*& row = FRows[item];
+    if (!row) {
+      row = new TRzkRow(*this, item);
+      List->addTopLevelItem(row);
+    }
+    const std::vector<std::string> texts = RzkRowTexts(*item);
+    for (size_t c = 0; c < texts.size(); ++c) {
+      const QString t = ToQ(texts[c]);
+      if (row->text(int(c) + 1) != t) row->setText(int(c) + 1, t);
+    }
+    PaintRow(row, *item);
+  }
+  SortRows();
+  List->setUpdatesEnabled(true);
+  if (List->selectedItems().isEmpty() && List->topLevelItemCount() > 0) {
+    List->setCurrentItem(List->topLevelItem(0));
+    List->topLevelItem(0)->setSelected(true);
+  }
+  ShowDetails();
+  UpdateActions();
+}
+
+void TRzkListForm::SortRows() {
+  List->sortItems(SortColumn, Qt::AscendingOrder);  // the rows' order knows the direction
+  for (int i = 0; i < List->topLevelItemCount(); ++i) {
+    const QString n = QString::number(i + 1);
+    if (List->topLevelItem(i)->text(0) != n) List->topLevelItem(i)->setText(0, n);
+  }
+}
+
+void TRzkListForm::PaintRow(QTreeWidgetItem* Row, TRzkItem& Item) {
+  const QBrush fore(ToQColor(Item.OnDisk ? kBlue : 0));
+  QBrush back;
+  if (ArchiveTab())
+    if (const TArchiwFolder* f = Folders.FindFolder(Item.ArchivePath)) back = QBrush(ToQColor(f->Color));
+  for (int c = 0; c < kColumns; ++c) {
+    if (Row->foreground(c) != fore) Row->setForeground(c, fore);
+    if (Row->background(c) != back) Row->setBackground(c, back);
+  }
+}
+
+void TRzkListForm::ShowDetails() {
+  TRzkItem* i = SelectedItem();
+  for (QLineEdit* e : {FileNameEdit, AckTimeEdit, LengthEdit, SizeEdit, TriggerEdit}) e->setEnabled(i != nullptr);
+  if (i) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2f kB", i->FileSize / 1024.0);
+    IdLabel->setText(QString::number(i->ID));
+    TriggerEdit->setText(ToQ(TimeText(i->TriggerTime)));
+    AckTimeEdit->setText(ToQ(TimeText(i->AckTime)));
+    FileNameEdit->setText(ToQ(i->RemoteName));
+    LengthEdit->setText(ToQ(DotFloatToStr(i->Length)));
+    SizeEdit->setText(size);
+    ReasonEdit->setText(ToQ(i->Reason));
+    PriorityEdit->setText(QString::number(i->Priority));
+  } else {
+    IdLabel->clear();
+    for (QLineEdit* e : {FileNameEdit, AckTimeEdit, SizeEdit, LengthEdit, ReasonEdit, TriggerEdit, PriorityEdit})
+      e->clear();
+  }
+  AckLamp->update();
+  TestLamp->update();
+}
+
+void TRzkListForm::TabChanged(int Index) {
+  const bool archive = Index == 1;
+  DayList->setVisible(archive);
+  if (archive && Splitter->sizes().value(0) == 0) Splitter->setSizes({160, std::max(100, Splitter->width() - 160)});
+  if (archive) {
+    if (FoldersNotRead && Recorder()) {
+      FoldersNotRead = false;
+      Queue(Recorder()->ReadArchiveFolders(Reply(WM_RZK_FOLDERS), FContener));
+    }
+    RebuildArchiveView();
+  } else {
+    List->clear();
+    FRows.clear();
+    FillCurrent();
+  }
+  UpdateActions();
+}
+
+void TRzkListForm::RebuildArchiveView() {
+  Folders.AssignColours();
+  std::vector<TRzkItem*> shown;
+  for (size_t i = 0; i < ArchiveItems.Count(); ++i)
+    if (Folders.IsShown(ArchiveItems.Items(i)->ArchivePath)) shown.push_back(ArchiveItems.Items(i));
+  FillView(shown);
+}
+
+void TRzkListForm::RebuildDayList() {
+  const QSignalBlocker block(DayList);
+  const QString selected = DayList->currentItem() ? DayList->currentItem()->text() : QString();
+  DayList->clear();
+  for (const TArchiwFolder& f : Folders.Items) {
+    auto* day = new QListWidgetItem(ToQ(f.Caption));
+    day->setData(Qt::UserRole, ToQ(f.Path));
+    day->setFlags(day->flags() | Qt::ItemIsUserCheckable);
+    day->setCheckState(f.Shown ? Qt::Checked : Qt::Unchecked);
+    if (f.Loaded) {
+      QFont bold = DayList->font();
+      bold.setBold(true);
+      day->setFont(bold);
+      day->setForeground(ToQColor(kBlue));
+    }
+    DayList->addItem(day);
+    if (day->text() == selected) DayList->setCurrentItem(day);
+  }
+}
+
+void TRzkListForm::DayChanged(QListWidgetItem* Day) {
+  TArchiwFolder* f = Folders.FindFolder(FromQ(Day->data(Qt::UserRole).toString()));
+  if (!f) return;
+  const bool ticked = Day->checkState() == Qt::Checked;
+  if (!f->Loaded && ticked) {
+    const QSignalBlocker block(DayList);
+    Day->setCheckState(Qt::Unchecked);  // nothing to show before the day is read
+    return;
+  }
+  f->Shown = ticked;
+  RebuildArchiveView();
+}
+
+void TRzkListForm::ShowAllDays(bool Shown) {
+  for (TArchiwFolder& f : Folders.Items)
+    if (f.Loaded) f.Shown = Shown;
+  RebuildDayList();
+  RebuildArchiveView();
+}
+
+std::string TRzkListForm::SelectedDay() const {
+  QListWidgetItem* d = DayList->currentItem();
+  return d ? FromQ(d->data(Qt::UserRole).toString()) : std::string();
+}
+
+// ---- actions -------------------------------------------------------------------
+
+bool TRzkListForm::Ask(const std::string& Text) {
+  return DialogService().MessageDlg(Text, GetDeviceName(), mtConfirmation, mbYesNo) == mrYes;
+}
+
+std::string TRzkListForm::DestinationFolder() const {
+  std::string path;
+  if (Device) Device->GetPath(path);
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + FContener + "/*";
+}
+
+void TRzkListForm::ForEachSelected(
+    TDoObject* (ICRV3RecorderInterf::*Op)(TDoTarget, const std::string&, const std::string&), uint32_t Msg) {
+  if (!Recorder()) return;
+  for (TRzkItem* i : SelectedItems()) Queue((Recorder()->*Op)(Reply(Msg), FContener, i->RemoteName));
+}
+
+void TRzkListForm::Download() {
+  if (!Recorder() || !Connected()) return;
+  for (TRzkItem* i : SelectedItems())
+    if (TDoObject* job = Recorder()->ReadRecording(Reply(WM_RZK_READ), FContener, DestinationFolder(), i->RemoteName)) {
+      Queue(job);
+      FDownloads.insert(job);
+    }
+  UpdateProgress();
+}
+
+void TRzkListForm::DeleteAll() {
+  if (!Recorder()) return;
+  TdlgSelectClrModeForm dialog(this);
+  dialog.SetCaption(GetDeviceName());
+  char mode = 0;
+  if (DialogService().ShowModal(dialog) == QDialog::Accepted && dialog.GetMode(mode) && Recorder())
+    Queue(Recorder()->ClearRecorder(Reply(WM_RZK_CLEAR), FContener, mode));
+}
+
+void TRzkListForm::ToggleTestMode() {
+  const bool on = !(State.TestPresent && State.Test);
+  if (Recorder() && Ask(T(on ? "KEY_ENABLE_SERVICE_MODE" : "KEY_DISABLE_SERVICE_MODE")) && Recorder())
+    Recorder()->SetTestMode(TDoTarget{}, on);
+}
+
+void TRzkListForm::ToggleBlock() {
+  const bool on = !(State.BlockedPresent && State.Blocked);
+  if (Recorder() && Ask(T(on ? "KEY_CONFIRM_DISABLING_DEV" : "KEY_CONFIRM_ENABLING_DEV")) && Recorder())
+    Recorder()->DisableRecorder(TDoTarget{}, on);
+}
+
+void TRzkListForm::ReadNow() {
+  if (!Recorder()) return;
+  if (ArchiveTab()) Queue(Recorder()->ReadArchiveFolders(Reply(WM_RZK_FOLDERS), FContener));
+  else RefreshData();
+}
+
+void TRzkListForm::ReadDay(const std::string& Path) {
+  if (Recorder() && !Path.empty()) Queue(Recorder()->ReadArchiveList(Reply(WM_RZK_LIST), FContener, Path));
+}
+
+void TRzkListForm::DeleteDay() {
+  const std::string day = SelectedDay();
+  if (!Recorder() || day.empty() || !Ask(T("TXT_DelArchiw") + ": " + day + " ?") || !Recorder()) return;
+  Queue(Recorder()->DeleteArchiveDay(Reply(WM_RZK_DELDAY), FContener, day));
+}
+
+void TRzkListForm::RebuildDay() {
+  const std::string day = SelectedDay();
+  if (Recorder() && !day.empty()) Queue(Recorder()->BuildArchiveDayIndex(Reply(WM_RZK_REBUILD), FContener, day));
+}
+
+std::string TRzkListForm::ClipboardText() const {
+  std::string out;
+  for (int i = 0; i < List->topLevelItemCount(); ++i) {
+    std::vector<std::string> cells;
+    for (int c = 1; c < kColumns; ++c) cells.push_back(FromQ(List->topLevelItem(i)->text(c)));
+    out += RzkDelimitedText(cells) + "\r\n";
+  }
+  return out;
+}
+
+void TRzkListForm::CopyToClipboard() { QApplication::clipboard()->setText(ToQ(ClipboardText())); }
+
+// ---- state ---------------------------------------------------------------------
+
+void TRzkListForm::UpdateStatePanels() {
+  State = {};
+  if (Device) {
+    const TDeviceStateObject& s = Device->GetStateObject();
+    State.WrPresent = s.GetBoolValue(FContener + "_WR", State.Wr);
+    State.BlockedPresent = s.GetBoolValue("BLOCKED", State.Blocked);
+    State.TestPresent = s.GetBoolValue("TESTMODE", State.Test);
+  }
+  const std::vector<TRzkPanel> panels = RzkStatusPanels(State);
+  for (int i = 0; i < 3; ++i) {
+    StatePanels[i]->setText(ToQ(panels[i].Text));
+    QPalette p = StatePanels[i]->palette();
+    p.setColor(QPalette::WindowText, ToQColor(panels[i].Color));
+    StatePanels[i]->setPalette(p);
+  }
+}
+
+std::string TRzkListForm::ProgressText() {
+  if (!Device || FDownloads.empty() || Device->GetJobState(Handle()) != 2) return {};
+  return std::to_string(int(std::lround(std::clamp(Device->GetProgress(), 0.0, 100.0)))) + "%";
+}
+
+void TRzkListForm::UpdateProgress() { ProgressPanel->setText(ToQ(ProgressText())); }
+
+void TRzkListForm::UpdateActions() {
+  const bool bound = Recorder() != nullptr;
+  const bool connected = bound && Connected();
+  const bool current = !ArchiveTab();
+  const bool selected = !List->selectedItems().isEmpty();
+  const bool day = DayList->currentItem() != nullptr;
+  ReadRzkAct->setEnabled(selected && connected);
+  DelFileAct->setEnabled(selected && connected);
+  AckRzkAct->setEnabled(current && MayAckMove && selected && connected);
+  ShiftToArchiwAct->setEnabled(current && MayAckMove && selected && connected);
+  AckAllAct->setEnabled(current && connected && Caps.CanAckAll);
+  DelAllAct->setEnabled(current && connected && Caps.CanDelAll);
+  TestModeAct->setEnabled(current && connected && Caps.CanTest);
+  BlokadaAct->setEnabled(current && connected && Caps.CanDisable);
+  StartRzkAct->setEnabled(current && connected);
+  RdRzkListAct->setEnabled(current && connected);
+  RdRzkListOneAct->setEnabled(connected);
+  ArchiwReadOneAct->setEnabled(bound && day);
+  ArchiwReadAllAct->setEnabled(bound);
+  ArchiwDelDayAct->setEnabled(bound && day && MayDeleteDay);
+  ArchiwRebuildAct->setEnabled(bound && day && MayRebuild);
+}
+
+// ---- registration --------------------------------------------------------------
+
+void InitRzkListForm() {
+  TDevWindowKindDef def;
+  def.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction* Action) -> TSmartMDIChildForm* {
+    if (!Action) return nullptr;
+    auto* form = new TRzkListForm(Owner);
+    const std::string contener = Action->Item.ContenerName;
+    form->SetContenerName(contener);
+    form->SetContenerCaption(Device.Conteners().GetCaption(contener));
+    form->DeviceBound = true;
+    form->SetRecorder(&Device);
+    form->SetDevice(&Device);
+    return form;
+  };
+  def.Refresh = [](TSmartMDIChildForm& Window) {
+    if (auto* form = dynamic_cast<TRzkListForm*>(&Window)) form->RefreshData();
+  };
+  def.Unbind = [](TSmartMDIChildForm& Window) {
+    if (auto* form = dynamic_cast<TRzkListForm*>(&Window)) form->ClearDevice();
+  };
+  RegisterDevWindowKind(TDevWindowKind::RzkList, std::move(def));
+}
+
+}  // namespace corvanta

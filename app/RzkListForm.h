@@ -1,0 +1,153 @@
+#pragma once
+// The recordings window of one container of a recorder: the current recordings and,
+// for a container with an archive, the recordings of its archive days. Every device
+// operation is a job of the device object whose reply comes back here.
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "RzkList.h"
+#include "TreeActDevice.h"
+#include "TrvkParent.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QSplitter;
+class QTabBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace corvanta {
+
+class TGuiTimer;
+
+// Reply messages of the window's jobs.
+constexpr uint32_t WM_RZK_READ = 0x539;
+constexpr uint32_t WM_RZK_LIST = 0x53A;
+constexpr uint32_t WM_RZK_ACK = 0x53B;
+constexpr uint32_t WM_RZK_DELFILE = 0x53C;
+constexpr uint32_t WM_RZK_CLEAR = 0x53D;
+constexpr uint32_t WM_RZK_FOLDERS = 0x544;
+constexpr uint32_t WM_RZK_SHIFT = 0x546;
+constexpr uint32_t WM_RZK_REBUILD = 0x547;
+constexpr uint32_t WM_RZK_DELDAY = 0x548;
+
+class TRzkListForm : public TTrvkParentForm {
+public:
+  explicit TRzkListForm(QWidget* Parent = nullptr);
+  ~TRzkListForm() override;
+
+  void SetContenerName(const std::string& Name);
+  void SetContenerCaption(const std::string& Caption);
+  // The recorder interface: capabilities, tabs, then the list is read once the base's
+  // device interface is bound.
+  void SetRecorder(ICRV3RecorderInterf* Recorder);
+  void SetDevice(IDeviceInterf* ADevice) override;
+  void ClearDevice() override;
+  void GetCaption(std::string& Caption) override;
+  void RefreshData() override;
+  void AfterShow() override;
+  void ApplyAppFont(const TAppFont& Fonts) override;
+  void LoadLayout(TExtIniFile& Ini, const std::string& Section) override;
+  void SaveLayout(TExtIniFile& Ini, const std::string& Section) override;
+  std::string_view LayoutClassName() const override { return "TRzkListForm"; }
+
+  // The actions, in toolbar order, and those of the day list.
+  QAction *OnOffBtmPanel, *ReadRzkAct, *AckRzkAct, *AckAllAct, *ShiftToArchiwAct, *DelFileAct, *DelAllAct,
+      *RdRzkListOneAct, *RdRzkListAct, *StartRzkAct, *BlokadaAct, *TestModeAct, *CopyToClbAct;
+  QAction *ArchiwReadOneAct, *ArchiwReadAllAct, *ArchiwShowAllAct, *ArchiwHideAllAct, *ArchiwDelDayAct,
+      *ArchiwRebuildAct;
+  QTabBar* Tabs;
+  QTreeWidget* List;
+  QListWidget* DayList;
+  QSplitter* Splitter;
+  QWidget* BottomPanel;
+  QLabel* StatePanels[3];  // status panels 1 to 3
+  QLabel* ProgressPanel;   // status panel 4 (the plain one)
+  TStateLamp *AckLamp, *TestLamp;
+  QLabel* IdLabel;
+  QLineEdit *FileNameEdit, *AckTimeEdit, *SizeEdit, *LengthEdit, *ReasonEdit, *TriggerEdit, *PriorityEdit;
+  TGuiTimer* RdTimer;
+
+  TRzkItemList CurrentItems{nullptr, ""};
+  TRzkItemList ArchiveItems{nullptr, ""};
+  TArchiwFolderList Folders;
+  TContenerCaps Caps;
+  TRzkState State;
+  int SortColumn = 1;  // the ID column
+  bool SortDescending = true;
+  bool FoldersNotRead = true;
+  bool MayDeleteDay = false, MayRebuild = false, MayAckMove = false;
+
+  bool ArchiveTab() const;
+  // The item a row shows (nullptr for none).
+  TRzkItem* ItemOf(QTreeWidgetItem* Row) const;
+  TRzkItem* SelectedItem() const;
+  std::vector<TRzkItem*> SelectedItems() const;
+  // The row texts of every row, without the position, as the clipboard gets them.
+  std::string ClipboardText() const;
+  void UpdateActions();
+  // The progress text of a download this window ordered (empty while none runs).
+  std::string ProgressText();
+
+protected:
+  void WndProc(TGuiMessage& Message) override;
+
+private:
+  QAction* NewAction(const char* Name, bool Checkable, int Icon);
+  void BuildToolBar();
+  void BuildMenus();
+  void Retranslate();
+  ICRV3RecorderInterf* Recorder() const { return Device ? FRecorder : nullptr; }
+  bool Connected() const;
+  TDoTarget Reply(uint32_t Msg) { return MakeDoTarget(Handle(), Msg); }
+  void Queue(TDoObject* Job) { Track(Job); }
+  std::string DestinationFolder() const;
+  bool Ask(const std::string& Text);
+
+  void ListReply(TDoObject& Job);
+  void FoldersReply(TDoObject& Job);
+  void RestartTimer();
+  void FillView(const std::vector<TRzkItem*>& Items);
+  void FillCurrent();
+  void RebuildArchiveView();
+  void RebuildDayList();
+  void SortRows();
+  void PaintRow(QTreeWidgetItem* Row, TRzkItem& Item);
+  void ShowDetails();
+  void UpdateStatePanels();
+  void UpdateProgress();
+  void TabChanged(int Index);
+  void DayChanged(QListWidgetItem* Day);
+  void ShowAllDays(bool Shown);
+  std::string SelectedDay() const;
+  void ForEachSelected(TDoObject* (ICRV3RecorderInterf::*Op)(TDoTarget, const std::string&, const std::string&),
+                       uint32_t Msg);
+  void Download();
+  void DeleteAll();
+  void ToggleTestMode();
+  void ToggleBlock();
+  void ReadNow();
+  void ReadDay(const std::string& Path);
+  void DeleteDay();
+  void RebuildDay();
+  void CopyToClipboard();
+
+  ICRV3RecorderInterf* FRecorder = nullptr;
+  std::string FContener, FContenerCaption;
+  std::unordered_map<const TRzkItem*, QTreeWidgetItem*> FRows;
+  std::set<const TDoObject*> FDownloads;  // compared only, never followed
+  bool FFillingDays = false;
+  bool FShownOnce = false;
+  QMenu *FRowMenu, *FDayMenu;
+};
+
+// Makes the recordings window the device window of the container list actions.
+void InitRzkListForm();
+
+}  // namespace corvanta

@@ -1,0 +1,380 @@
+// The recordings window against a fake recorder that answers with fixture lists:
+// rows, details, sorting, clipboard, archive days, permissions and status panels.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "FakeDeviceInterf.h"
+#include "GuiImages.h"
+#include "Language.h"
+#include "ProgCfg.h"
+#include "RzkListForm.h"
+#include "ScriptedDialogService.h"
+#include "TempFolder.h"
+#include "ToolUnit.h"
+#include "XmlTools.h"
+#include "dlgSelectClrMode.h"
+
+using namespace corvanta;
+
+namespace {
+
+// A recorder whose every job the test answers by hand.
+class TFakeRecorder : public apptest::TFakeDevice, public ICRV3RecorderInterf {
+public:
+  TDoObject* AckRecording(TDoTarget T, const std::string& C, const std::string& N) override {
+    return Job(T, "REC_ACK " + C + " " + N);
+  }
+  TDoObject* MoveToArchive(TDoTarget T, const std::string& C, const std::string& N) override {
+    return Job(T, "REC_SHIFTTOARCHIW " + C + " " + N);
+  }
+  TDoObject* AckAll(TDoTarget T, const std::string& C) override { return Job(T, "REC_ACK " + C + " *"); }
+  TDoObject* DeleteRecording(TDoTarget T, const std::string& C, const std::string& N) override {
+    return Job(T, "REC_DELFILE " + C + " " + N);
+  }
+  TDoObject* ClearRecorder(TDoTarget T, const std::string& C, char Mode) override {
+    return Job(T, "REC_CLR " + C + " " + Mode);
+  }
+  TDoObject* ReadRecordingList(TDoTarget T, const std::string& C) override { return Job(T, "REC_READLIST " + C); }
+  TDoObject* ReadArchiveFolders(TDoTarget T, const std::string& C) override {
+    return Job(T, "REC_READARCHIWFOLDERS " + C);
+  }
+  TDoObject* ReadArchiveList(TDoTarget T, const std::string& C, const std::string& F) override {
+    return Job(T, "REC_READARCHIWLIST " + C + " " + F);
+  }
+  TDoObject* DeleteArchiveDay(TDoTarget T, const std::string& C, const std::string& D) override {
+    return Job(T, "REC_DELARCHIWDAY " + C + " " + D);
+  }
+  TDoObject* BuildArchiveDayIndex(TDoTarget T, const std::string& C, const std::string& D) override {
+    TDoObject* job = Job(T, "REC_BUILDONEARCHIWSPS " + C + " " + D);
+    job->SetCommand("REC_BUILDONEARCHIWSPS=" + C + "," + D);
+    return job;
+  }
+  TDoObject* ReadRecording(TDoTarget T, const std::string& C, const std::string& Dest, const std::string& N) override {
+    return Job(T, "REC_READ " + C + " " + Dest + " " + N);
+  }
+  TDoObject* SetTestMode(TDoTarget T, bool V) override { return Job(T, std::string("REC_TESTMODE ") + (V ? "1" : "0")); }
+  TDoObject* DisableRecorder(TDoTarget T, bool V) override {
+    return Job(T, std::string("REC_DISABLE ") + (V ? "1" : "0"));
+  }
+  bool GetContenerCaps(const std::string&, TContenerCaps& C) override {
+    C = Caps;
+    return true;
+  }
+  void ShowStartRecorder(const std::string& C) override { Commands.push_back("START " + C); }
+  bool HasRecordFile(const std::string&, const std::string& Name) override { return OnDisk.count(Name) > 0; }
+
+  TContenerCaps Caps{true, true, true, true, true};
+  std::set<std::string> OnDisk;
+};
+
+class RzkListFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitProgCfg();
+    for (auto reg : {&XmlRegister<TRecorderInfoList>, &XmlRegister<TRecorderInfoItem>,
+                     &XmlRegister<TRecorderArchiwFolderList>, &XmlRegister<TRecorderArchiwFolderItem>})
+      reg(raERROR);
+    InitRzkList();
+    InitDlgSelectClrMode();
+    Form = new TRzkListForm;
+    Form->resize(900, 420);
+    Form->SetContenerName("FAULT");
+    Form->SetContenerCaption("Zakłócenia");
+    Form->SetRecorder(&Rec);
+    Form->SetDevice(&Rec);
+    Form->show();
+    QApplication::processEvents();  // AfterShow: texts and permissions
+  }
+  void TearDown() override { delete Form; }
+
+  // The last job of a command, answered with Xml and Code and delivered to the window.
+  void Answer(const std::string& Command, const std::string& Xml, int32_t Code = 0) {
+    TDoObject* job = nullptr;
+    for (size_t i = Rec.Jobs.size(); i-- > 0;)
+      if (Rec.Commands[i].rfind(Command, 0) == 0) {
+        job = Rec.Jobs[i];
+        break;
+      }
+    ASSERT_NE(job, nullptr) << Command;
+    job->SetOutStr(Xml);
+    job->ResultCode = Code;
+    TGuiMessage m{job->Target.Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code)};
+    Form->Perform(m);
+    EXPECT_TRUE(job->Delivered) << Command;
+  }
+  // An RZK_INFO_LIST with items "ID|RMT_NAME|extra attributes".
+  static std::string List(const std::vector<std::string>& Items, const std::string& Day = "") {
+    std::string xml = "<RZK_INFO_LIST" + (Day.empty() ? std::string() : " ARCHIW=\"1\" ARCHIWPATH=\"" + Day + "\"") + ">";
+    for (const std::string& i : Items) {
+      const size_t bar = i.find('|'), bar2 = i.find('|', bar + 1);
+      xml += "<RZK_INFO_ITEM ID=\"" + i.substr(0, bar) + "\" RMT_NAME=\"" + i.substr(bar + 1, bar2 - bar - 1) + "\" " +
+             (bar2 == std::string::npos ? "" : i.substr(bar2 + 1)) + "/>";
+    }
+    return xml + "</RZK_INFO_LIST>";
+  }
+  std::vector<std::string> Column(int C) const {
+    std::vector<std::string> out;
+    for (int i = 0; i < Form->List->topLevelItemCount(); ++i)
+      out.push_back(Form->List->topLevelItem(i)->text(C).toStdString());
+    return out;
+  }
+  int Count(const std::string& Command) const {
+    return int(std::count_if(Rec.Commands.begin(), Rec.Commands.end(),
+                             [&](const std::string& c) { return c.rfind(Command, 0) == 0; }));
+  }
+  void Select(int Row) {
+    Form->List->clearSelection();
+    Form->List->setCurrentItem(Form->List->topLevelItem(Row));
+  }
+
+  TScopedRegNodeList Registry;
+  TScopedDictionary Dict;
+  TempConfigHome Home;
+  TFakeRecorder Rec;
+  TRzkListForm* Form = nullptr;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped) {
+  EXPECT_EQ(Form->windowTitle().toStdString(), "Zakłócenia: Rec1");
+  ASSERT_EQ(Count("REC_READLIST FAULT"), 1);
+  Answer("REC_READLIST",
+         List({"1|\\FAULT\\a.cfg|WZW_TIME=\"2023.03.15 12:00:00.000\" LENGTH=\"1.25\" FILE_SIZE=\"2048\" PRIORITY=\"3\"",
+               "5|\\fault\\TeSt\\b.cfg|REASONCODE=\"5\"", "7|\\FAULT\\c.cfg|REASON=\"Zwarcie\" ACK=\"1\""}));
+  // Sorted by ID, descending; positions counted from 1.
+  EXPECT_EQ(Column(1), (Strings{"7", "5T", "1"}));
+  EXPECT_EQ(Column(0), (Strings{"1", "2", "3"}));
+  EXPECT_EQ(Column(2), (Strings{"", "TAK", ""}));
+  EXPECT_EQ(Column(5), (Strings{"Zwarcie", "Kod=5", ""}));
+  EXPECT_EQ(Column(9)[2], "2.00 kB");
+  EXPECT_EQ(Column(4)[2], "1.25");
+  EXPECT_EQ(Column(3)[2], "2023.03.15 12:00:00.000");
+  // The first row came selected, its details shown.
+  EXPECT_EQ(Form->IdLabel->text().toStdString(), "7");
+  EXPECT_EQ(Form->ReasonEdit->text().toStdString(), "Zwarcie");
+  Select(2);
+  EXPECT_EQ(Form->FileNameEdit->text().toStdString(), "\\FAULT\\a.cfg");
+  EXPECT_EQ(Form->SizeEdit->text().toStdString(), "2.00 kB");
+  EXPECT_EQ(Form->PriorityEdit->text().toStdString(), "3");
+
+  // The next answer lacks 5T: its row goes, the others keep their rows and selection.
+  QTreeWidgetItem* kept = Form->List->topLevelItem(2);
+  Answer("REC_READLIST", List({"1|\\FAULT\\a.cfg|ACK=\"1\"", "7|\\FAULT\\c.cfg"}));
+  EXPECT_EQ(Column(1), (Strings{"7", "1"}));
+  EXPECT_EQ(Form->List->topLevelItem(1), kept);
+  EXPECT_TRUE(kept->isSelected());
+  EXPECT_EQ(kept->text(7).toStdString(), TakNieLang(true));
+  // A failed answer changes nothing.
+  Form->RefreshData();
+  Answer("REC_READLIST", List({}), 5);
+  EXPECT_EQ(Column(1), (Strings{"7", "1"}));
+}
+
+TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {
+  Answer("REC_READLIST", List({"2|\\F\\b x|LENGTH=\"9\" FILE_SIZE=\"100\" REASON=\"a;b\"",
+                               "3|\\F\\c|LENGTH=\"1\" FILE_SIZE=\"900\" REASON=\"q&quot;\"",
+                               "1|\\F\\a|LENGTH=\"5\" FILE_SIZE=\"500\""}));
+  QHeaderView* header = Form->List->header();
+  struct {
+    int Column;
+    Strings Ids;
+  } clicks[] = {
+      {0, {"3", "2", "1"}},   // "lp." keeps the order
+      {4, {"3", "1", "2"}},   // length, ascending
+      {4, {"2", "1", "3"}},   // the same column again: descending
+      {9, {"2", "1", "3"}},   // size, ascending
+      {10, {"1", "2", "3"}},  // remote name
+      {1, {"1", "2", "3"}},   // ID
+  };
+  for (const auto& c : clicks) {
+    header->sectionClicked(c.Column);
+    EXPECT_EQ(Column(1), c.Ids) << c.Column;
+    EXPECT_EQ(Column(0), (Strings{"1", "2", "3"}));
+  }
+  const std::string no = TakNieLang(false);
+  // The size holds a blank, so it is quoted as the remote name with one.
+  EXPECT_EQ(Form->ClipboardText(),
+            "1;;;5;;0;" + no + ";;\"0.49 kB\";\\F\\a\r\n"  // 500 / 1024
+            "2;;;9;\"a;b\";0;" + no + ";;\"0.10 kB\";\"\\F\\b x\"\r\n"
+            "3;;;1;\"q\"\"\";0;" + no + ";;\"0.88 kB\";\\F\\c\r\n");
+  Form->CopyToClbAct->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Form->ClipboardText());
+}
+
+TEST_F(RzkListFormTest, JobsOfTheActionsAndTheirRepliesWithPermissions) {
+  Rec.OnDisk = {"x.cfg"};
+  Answer("REC_READLIST", List({"4|\\F\\d|PC_FNAME=\"x.cfg\"", "3|\\F\\c"}));
+  EXPECT_EQ(Form->List->topLevelItem(0)->foreground(1).color(), QColor(0, 0, 255));  // on disk: blue
+  EXPECT_EQ(Form->List->topLevelItem(1)->foreground(1).color(), QColor(0, 0, 0));
+  Select(1);
+  Form->ReadRzkAct->trigger();
+  EXPECT_EQ(Rec.Commands.back(), "REC_READ FAULT /tmp/FAULT/* \\F\\c");
+  Form->AckRzkAct->trigger();
+  EXPECT_EQ(Rec.Commands.back(), "REC_ACK FAULT \\F\\c");
+  Answer("REC_ACK", "");
+  EXPECT_EQ(Count("REC_READLIST"), 2);  // acknowledged: the list is read again
+  // A move the device does not implement takes acknowledge and move away for good.
+  Form->ShiftToArchiwAct->trigger();
+  Answer("REC_SHIFTTOARCHIW", "", 201);
+  EXPECT_FALSE(Form->AckRzkAct->isEnabled());
+  EXPECT_FALSE(Form->ShiftToArchiwAct->isEnabled());
+  Answer("REC_READLIST", List({"4|\\F\\d", "3|\\F\\c"}));
+  Select(0);
+  EXPECT_FALSE(Form->AckRzkAct->isEnabled());
+  EXPECT_TRUE(Form->ReadRzkAct->isEnabled());
+
+  // Questions answered through the dialog service.
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  dialogs.AnswerMessage(mrNo);
+  Form->AckAllAct->trigger();
+  EXPECT_EQ(Count("REC_ACK FAULT *"), 0);
+  dialogs.AnswerMessage(mrYes);
+  Form->AckAllAct->trigger();
+  EXPECT_EQ(Count("REC_ACK FAULT *"), 1);
+  // Test mode and block switch on unless the state says they are on.
+  Rec.State.AddParam("TESTMODE", "1");
+  Rec.State.AddParam("BLOCKED", "0");
+  TGuiMessage state{WM_DEV_STATE, 0, 0, {}, 0};
+  Form->Perform(state);
+  dialogs.AnswerMessage(mrYes);
+  Form->TestModeAct->trigger();
+  dialogs.AnswerMessage(mrYes);
+  Form->BlokadaAct->trigger();
+  EXPECT_EQ(Count("REC_TESTMODE 0"), 1);
+  EXPECT_EQ(Count("REC_DISABLE 1"), 1);
+  // Delete all sends the mode chosen in the clear-mode dialog.
+  dialogs.AnswerModal([](QDialog& d) {
+    static_cast<TdlgSelectClrModeForm&>(d).Items[2]->setChecked(true);
+    d.accept();
+  });
+  Form->DelAllAct->trigger();
+  EXPECT_EQ(Rec.Commands.back(), "REC_CLR FAULT A");
+  dialogs.AnswerMessage(mrOk);
+  Answer("REC_CLR", "");
+  EXPECT_TRUE(dialogs.Done());
+  Form->StartRzkAct->trigger();
+  EXPECT_EQ(Rec.Commands.back(), "START FAULT");
+}
+
+TEST_F(RzkListFormTest, StatusPanelsFollowTheDeviceState) {
+  struct {
+    std::vector<std::pair<const char*, const char*>> State;
+    Strings Texts;
+    QColor First;
+  } cases[] = {
+      {{}, {"???", "", ""}, QColor(128, 128, 128)},
+      {{{"FAULT_WR", "0"}, {"BLOCKED", "0"}, {"TESTMODE", "0"}}, {"Gotowy", "Nie zablokowany", "Tryb NORMAL"}, QColor(0, 128, 0)},
+      {{{"FAULT_WR", "1"}, {"TESTMODE", "1"}}, {"Trwa zapis...", "", "Tryb TEST"}, QColor(0, 255, 0)},
+      {{{"FAULT_WR", "1"}, {"BLOCKED", "1"}}, {"Zablokowany", "Zablokowany", ""}, QColor(255, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    Rec.State.Clear();
+    for (const auto& [n, v] : c.State) Rec.State.AddParam(n, v);
+    TGuiMessage m{WM_DEV_STATE, 0, 0, {}, 0};
+    Form->Perform(m);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Form->StatePanels[i]->text().toStdString(), c.Texts[i]) << i;
+    EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), c.First);
+  }
+}
+
+TEST_F(RzkListFormTest, ArchiveDaysAreReadShownInTheirColoursAndNeverTouchCurrentRows) {
+  Answer("REC_READLIST", List({"1|\\F\\a", "2|\\F\\b"}));
+  ASSERT_EQ(Form->Tabs->count(), 2);
+  Form->Tabs->setCurrentIndex(1);
+  ASSERT_EQ(Count("REC_READARCHIWFOLDERS FAULT"), 1);
+  Answer("REC_READARCHIWFOLDERS", "<RZK_ARCH_FOLDER_LIST><RZK_ARCH_FOLDER_ITEM PATH=\"D1\" CAPTION=\"2026-01-01\"/>"
+                                  "<RZK_ARCH_FOLDER_ITEM PATH=\"D2\" CAPTION=\"2026-01-02\"/></RZK_ARCH_FOLDER_LIST>");
+  ASSERT_EQ(Form->DayList->count(), 2);
+  EXPECT_TRUE(Form->DayList->isVisible());
+  // A day not read yet cannot be ticked.
+  QListWidgetItem* d2 = Form->DayList->item(1);
+  d2->setCheckState(Qt::Checked);
+  EXPECT_EQ(d2->checkState(), Qt::Unchecked);
+
+  Form->DayList->setCurrentRow(0);
+  Form->ArchiwReadOneAct->trigger();
+  Answer("REC_READARCHIWLIST FAULT D1", List({"11|\\A\\x", "12|\\A\\y"}, "D1"));
+  Form->ArchiwReadAllAct->trigger();
+  EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D2"), 1);
+  EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D1"), 1);  // already read
+  Answer("REC_READARCHIWLIST FAULT D2", List({"21|\\A\\z"}, "D2"));
+  EXPECT_EQ(Column(1), (Strings{"21", "12", "11"}));
+  // Two answers for one day replace only that day.
+  Form->DayList->setCurrentRow(0);
+  Form->ArchiwReadOneAct->trigger();
+  Answer("REC_READARCHIWLIST FAULT D1", List({"13|\\A\\w"}, "D1"));
+  EXPECT_EQ(Column(1), (Strings{"21", "13"}));
+  // Shown days alternate their colours; a read day is bold blue.
+  auto rowOf = [&](const char* id) {
+    return Form->List->findItems(id, Qt::MatchExactly, 1).value(0);
+  };
+  EXPECT_EQ(rowOf("13")->background(1).color(), QColor(0xFF, 0xF0, 0xFF));
+  EXPECT_EQ(rowOf("21")->background(1).color(), QColor(0xFF, 0xFF, 0xF0));
+  EXPECT_TRUE(Form->DayList->item(0)->font().bold());
+  EXPECT_EQ(Form->DayList->item(0)->foreground().color(), QColor(0, 0, 255));
+  QImage shot = Form->grab().toImage();
+  SaveTestImage(shot, "RzkListArchive");
+  // The unselected row of the first day, drawn on that day's colour.
+  const QRect r = Form->List->visualItemRect(rowOf("13"));
+  const int x = Form->List->header()->sectionViewportPosition(5) + 3;  // the empty reason cell
+  const QPoint p = Form->List->viewport()->mapTo(Form, QPoint(x, r.center().y()));
+  EXPECT_EQ(shot.pixelColor(p), QColor(0xFF, 0xF0, 0xFF)) << p.x() << "," << p.y() << " " << shot.width() << "x" << shot.height();
+  // Hide all, show all.
+  Form->ArchiwHideAllAct->trigger();
+  EXPECT_TRUE(Column(1).empty());
+  Form->ArchiwShowAllAct->trigger();
+  EXPECT_EQ(Column(1).size(), 2u);
+
+  // Delete day and rebuild: after the question, then read again.
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  Form->DayList->setCurrentRow(1);
+  Form->ArchiwRebuildAct->trigger();
+  Answer("REC_BUILDONEARCHIWSPS FAULT D2", "");
+  EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D2"), 2);
+  dialogs.AnswerMessage(mrYes);
+  Form->ArchiwDelDayAct->trigger();
+  EXPECT_NE(dialogs.Calls().back().Text.find("Czy chcesz usunąć katalog z Archiwum: D2 ?"), std::string::npos);
+  Answer("REC_DELARCHIWDAY FAULT D2", "");
+  EXPECT_EQ(Count("REC_READARCHIWFOLDERS"), 2);
+  Answer("REC_DELARCHIWDAY FAULT D2", "", 201);
+  EXPECT_FALSE(Form->ArchiwDelDayAct->isEnabled());
+
+  // Back to the current tab: the current rows, untouched by the archive answers.
+  Form->Tabs->setCurrentIndex(0);
+  EXPECT_EQ(Column(1), (Strings{"2", "1"}));
+}
+
+TEST_F(RzkListFormTest, ARecorderWithoutArchiveHasOneTabAndAnUnboundWindowCallsNothing) {
+  Rec.Caps = {};
+  Form->SetRecorder(&Rec);
+  EXPECT_EQ(Form->Tabs->count(), 1);
+  EXPECT_FALSE(Form->AckAllAct->isEnabled());
+  Answer("REC_READLIST", List({"1|\\F\\a"}));
+  const size_t jobs = Rec.Commands.size();
+  Form->ClearDevice();
+  Form->List->setCurrentItem(Form->List->topLevelItem(0));
+  for (QAction* a : {Form->ReadRzkAct, Form->AckRzkAct, Form->RdRzkListOneAct, Form->DelFileAct}) {
+    EXPECT_FALSE(a->isEnabled());
+    a->trigger();
+  }
+  Form->RefreshData();
+  EXPECT_EQ(Rec.Commands.size(), jobs);
+  EXPECT_EQ(Form->windowTitle().toStdString(), "Zakłócenia: Rec1");
+}
+
+}  // namespace
