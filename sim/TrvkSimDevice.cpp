@@ -32,7 +32,7 @@ TrvkSimDevice::TrvkSimDevice(const std::string& typeWord) {
   AddMemory(0, 0, head);
   const std::string t = Padded(typeWord);
   AddMemory(0, 0x41B0, std::vector<uint8_t>(t.begin(), t.end()));
-  std::vector<uint8_t> d(128, 0);
+  std::vector<uint8_t> d(DescrSize, 0);
   const std::pair<int, uint32_t> entries[] = {
       {0, 0x12345678}, {1, Mailbox},     {2, CfgRdAdr},    {3, CfgWrAdr},  {4, ResultAdr},
       {6, NewestAdr},  {7, ClockRdAdr},  {8, ClockWrAdr},  {12, AckAdr},   {14, StatusAdr},
@@ -327,18 +327,19 @@ uint32_t TrvkSimDevice::Execute(uint8_t cmd) {
       SimDevice::WriteMemory(0, StatusAdr, s.data(), 1);
       break;
     }
-    case 6: {
-      std::vector<uint8_t> p = Memory(0, PasswordAdr, 6);
-      std::string given(p.begin(), p.end());
-      given = given.substr(0, given.find('\0'));
-      const uint16_t level = given == FPassword ? FLevel : 0;
-      const uint8_t w[2] = {uint8_t(level >> 8), uint8_t(level)};
-      SimDevice::WriteMemory(0, LevelAdr, w, 2);
-      break;
-    }
+    case 6: Login(); break;
     default: break;
   }
   return 0;
+}
+
+void TrvkSimDevice::Login() {
+  std::vector<uint8_t> p = Memory(0, PasswordAdr, 6);
+  std::string given(p.begin(), p.end());
+  given = given.substr(0, given.find('\0'));
+  const uint16_t level = given == FPassword ? FLevel : 0;
+  const uint8_t w[2] = {uint8_t(level >> 8), uint8_t(level)};
+  SimDevice::WriteMemory(0, LevelAdr, w, 2);
 }
 
 }  // namespace corvanta::sim

@@ -16,7 +16,7 @@ namespace corvanta::sim {
 
 class TrvkSimDevice : public SimDevice {
 public:
-  static constexpr uint32_t DescrAdr = 0x300000;
+  static constexpr uint32_t DescrAdr = 0x300000, DescrSize = 256;
   static constexpr uint32_t WorkAdr = 0x310000;  // the areas the descriptor points at
   static constexpr uint32_t CfgSize = 16384;
   // Addresses of the descriptor's entries.
@@ -93,14 +93,19 @@ public:
   DevError RawRequest(int channel, const uint8_t* header, const std::vector<uint8_t>& payload, uint8_t* answerHeader,
                       std::vector<uint8_t>& answer) override;
 
-private:
-  void RunMailbox();
-  uint32_t Execute(uint8_t cmd);
+protected:
+  // The command's action (the lock held); the result word it leaves.
+  virtual uint32_t Execute(uint8_t cmd);
+  // The level the password written at PasswordAdr grants, into the level word.
+  void Login();
   void PutBe32(uint32_t address, uint32_t v);
   uint32_t GetBe32(uint32_t address) const;
+  std::array<uint32_t, 16> FResults{};
+
+private:
+  void RunMailbox();
 
   bool FNeverClear = false;
-  std::array<uint32_t, 16> FResults{};
   std::vector<std::string> FLog;
   std::array<int, 16> FCommands{};
   std::string FPassword;

@@ -1,0 +1,275 @@
+// The version-3 device functions against the simulated recorder, through the TCP
+// module and the simulator's protocol on 127.0.0.1.
+
+#include <algorithm>
+
+#include "DeviceV3Func.h"
+#include "HxStrUtils.h"
+#include "OrxFrame.h"
+#include "OrxSimulator.h"
+#include "TrvkSimEvDevice.h"
+#include "TrvkTestEnv.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_trvk;
+using sim::TrvkEvSimDevice;
+
+namespace {
+
+class DeviceV3Test : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitPublicCommands();
+    UseDriverModules();
+    v3::InitV3Texts();
+  }
+  // A working object on a fresh connection to Dev at protocol Version.
+  struct Link {
+    Link(TrvkEvSimDevice& Dev, int Version = 3)
+        : Sim(Dev, Options(Version)), Cmm("TrvkEV", 1, -1, Sim.ConnStr()), Def(&Cmm) {
+      EXPECT_EQ(Cmm.OpenDev(), 0);
+      Def.OnMessage = [this](const std::string& S) { Pipe += S; };
+    }
+    ~Link() {
+      Def.CloseDevice();
+      Cmm.CloseDev();
+    }
+    static sim::SimOptions Options(int Version) {
+      sim::SimOptions o;
+      o.ProtocolVersion = Version;
+      return o;
+    }
+    sim::OrxSimulator Sim;
+    TCmmDevice Cmm;
+    TDeviceV3Func Def;
+    std::string Pipe;
+  };
+  static size_t Count(const std::vector<std::string>& Log, const std::string& Line) {
+    return size_t(std::count(Log.begin(), Log.end(), Line));
+  }
+  static std::string WriteLine(uint32_t Address, size_t Count) {
+    char b[40];
+    std::snprintf(b, sizeof b, "W:%06X:%zu", Address, Count);
+    return b;
+  }
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+};
+
+TEST_F(DeviceV3Test, OpenAtEitherProtocolAndItsFailures) {
+  for (int version : {3, 2}) {
+    TrvkEvSimDevice dev;
+    Link l(dev, version);
+    ASSERT_EQ(l.Def.OpenDevice(), 0) << version;
+    EXPECT_EQ(l.Def.FileSessionMode, version == 3);
+    EXPECT_EQ(l.Sim.CountRequests(orx::rqFile, orx::fsOpenSession), version == 3 ? 1u : 0u);
+    std::string id;
+    l.Def.GetDevId(id);
+    EXPECT_EQ(id, "REJ-EV-01");
+    EXPECT_EQ(l.Def.CfgImage.U32(v3::cf::Serial), 4321u);
+    EXPECT_FALSE(l.Def.ExtendedInfo);
+    l.Def.CloseDevice();
+    EXPECT_EQ(l.Sim.CountRequests(orx::rqFile, orx::fsCloseSession), version == 3 ? 1u : 0u);
+  }
+  struct Case {
+    const char* Name;
+    void (*Damage)(TrvkEvSimDevice&);
+    int32_t Result;
+  };
+  const Case cases[] = {
+      {"type text", [](TrvkEvSimDevice& d) { d.SetTypeText("Trvk"); }, -601},
+      {"information type", [](TrvkEvSimDevice& d) { d.SetInfoTypeText("TrvkE"); }, -601},
+      {"table signature", [](TrvkEvSimDevice& d) { d.SetDescrCheck(0x12345679); }, 124},
+      {"information signature", [](TrvkEvSimDevice& d) { d.SetInfoSignature(1, 0); }, 124},
+      {"damaged record", [](TrvkEvSimDevice& d) { d.DamageRecord(); }, -603},
+  };
+  for (const Case& c : cases) {
+    TrvkEvSimDevice dev;
+    c.Damage(dev);
+    Link l(dev);
+    EXPECT_EQ(l.Def.OpenDevice(), c.Result) << c.Name;
+  }
+  TrvkEvSimDevice ext;
+  ext.SetInfoSignature(2, TrvkEvSimDevice::InfoSign);
+  Link l(ext);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  EXPECT_TRUE(l.Def.ExtendedInfo);
+}
+
+TEST_F(DeviceV3Test, NothingAddressedBeforeOpen) {
+  TrvkEvSimDevice dev;
+  Link l(dev);
+  l.Sim.ClearRequests();
+  TDateTime t = 0;
+  uint8_t level = 0;
+  EXPECT_EQ(l.Def.SetTime(t), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.GetTime(t), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.Login("admin", level), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.StartRecord(), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.ClearPickup(), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.LoadDefaultCfg(), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.ZeroCfg(), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.DisableRecorder(true), TDeviceV3Func::NotOpen);
+  EXPECT_EQ(l.Def.OffsetCalibration(), TDeviceV3Func::NotOpen);
+  EXPECT_TRUE(l.Sim.Requests().empty());
+}
+
+TEST_F(DeviceV3Test, ClockLoginAndCommands) {
+  TrvkEvSimDevice dev;
+  dev.SetPassword("admin", 2);
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  TDateTime set = 0, got = 0;
+  ASSERT_TRUE(TryEncodeDateTime({2026, 3, 4, 5, 6, 7, 890}, set));
+  EXPECT_EQ(l.Def.SetTime(set), 0);
+  EXPECT_EQ(dev.Commands(1), 1);
+  EXPECT_EQ(l.Def.GetTime(got), 0);
+  EXPECT_EQ(HxDateTimeToStr(got), "2026.03.04 05:06:07.890");
+
+  uint8_t level = 0;
+  EXPECT_EQ(l.Def.Login("admin", level), 0);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(dev.Commands(5), 1);
+  EXPECT_EQ(l.Def.Login("nie", level), 0);
+  EXPECT_EQ(level, 0);
+
+  EXPECT_EQ(l.Def.ClearPickup(), 0);
+  EXPECT_EQ(dev.Commands(4), 1);
+  dev.SetCommandResult(6, 3);
+  EXPECT_EQ(l.Def.StartRecord(), 503);
+
+  // The zero record, then the default one, in the recorder's memory.
+  v3::TCfgRecordV3 rec;
+  EXPECT_EQ(l.Def.ZeroCfg(), 0);
+  ASSERT_EQ(l.Def.ReadCfgRecord(rec), 0);
+  EXPECT_EQ(rec.U32(v3::cf::Serial), 0u);
+  EXPECT_EQ(l.Def.LoadDefaultCfg(), 0);
+  ASSERT_EQ(l.Def.ReadCfgRecord(rec), 0);
+  EXPECT_EQ(rec.U32(v3::cf::Serial), 4321u);
+  EXPECT_EQ(dev.Commands(9), 1);
+  EXPECT_EQ(dev.Commands(10), 1);
+}
+
+TEST_F(DeviceV3Test, TheBlockedByteBehindTheFirmwareGate) {
+  for (uint16_t minor : {304, 305}) {
+    TrvkEvSimDevice dev;
+    dev.SetMinorVersion(minor);
+    Link l(dev);
+    ASSERT_EQ(l.Def.OpenDevice(), 0);
+    dev.ClearLog();
+    EXPECT_EQ(l.Def.DisableRecorder(true), minor == 304 ? -613 : 0) << minor;
+    EXPECT_EQ(Count(dev.Log(), WriteLine(TrvkEvSimDevice::BlockedAdr, 1)), minor == 304 ? 0u : 1u);
+    if (minor == 305) EXPECT_EQ(dev.Memory(0, TrvkEvSimDevice::BlockedAdr, 1)[0], 1);
+  }
+}
+
+TEST_F(DeviceV3Test, MailboxSurvivesFourFailedReads) {
+  TrvkEvSimDevice dev;
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  // Four failed busy-word reads in a row: survived, each reported.
+  l.Sim.Inject({sim::SimFault::ErrorAnswer, orx::rqReadMem, 0, 0, 4, 0, 3, 0});
+  EXPECT_EQ(l.Def.ClearPickup(), 0);
+  EXPECT_EQ(l.Pipe, "ForceWork-TimeOut.\\nForceWork-TimeOut.\\nForceWork-TimeOut.\\nForceWork-TimeOut.\\n");
+  // The fifth in a row ends the command with that read's code.
+  l.Pipe.clear();
+  l.Sim.Inject({sim::SimFault::ErrorAnswer, orx::rqReadMem, 0, 0, 5, 0, 3, 0});
+  const int32_t r = l.Def.ClearPickup();
+  EXPECT_NE(r, 0);
+  EXPECT_NE(r, -605);
+  EXPECT_EQ(l.Pipe.size(), 5 * std::string("ForceWork-TimeOut.\\n").size());
+  // A busy word that never clears: -605 with its line.
+  l.Pipe.clear();
+  dev.SetFlagNeverClears(true);
+  EXPECT_EQ(l.Def.ForceWork(4, 300), -605);
+  EXPECT_EQ(l.Pipe, "Przekroczony czas wykonania funcji.\\n");
+}
+
+TEST_F(DeviceV3Test, RecordWrittenWithItsCrcAndRefused) {
+  TrvkEvSimDevice dev;
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  v3::TCfgRecordV3 rec = l.Def.CfgImage;
+  std::fill_n(rec.Chars(v3::cf::Station, 64).data(), 64, '\0');
+  std::string("Nowa").copy(rec.Chars(v3::cf::Station, 64).data(), 4);
+  ASSERT_EQ(l.Def.WriteCfgRecord(rec), 0);
+  EXPECT_EQ(dev.Commands(2), 1);
+  v3::TCfgRecordV3 back;
+  ASSERT_EQ(l.Def.ReadCfgRecord(back), 0);
+  EXPECT_EQ(back.Text(v3::cf::Station, 64), "Nowa");
+  EXPECT_TRUE(std::equal(rec.B.begin(), rec.B.end() - 2, back.B.begin()));
+
+  // The recorder refuses a record of another type: 500 + 24, with its text.
+  std::string("TrvkEX").copy(rec.Chars(v3::cf::TypeWord, 16).data(), 6);
+  const int32_t r = l.Def.WriteCfgRecord(rec);
+  EXPECT_EQ(r, 524);
+  std::string text;
+  ASSERT_TRUE(l.Def.GetErrStr(r, text));
+  EXPECT_EQ(text, "Uszkodzony rekord konfiguracji");
+  ASSERT_TRUE(l.Def.GetErrStr(541, text));
+  EXPECT_EQ(text, "Niewłaściwy typ karty dwustanowej na pozycji 2");
+  ASSERT_TRUE(l.Def.GetErrStr(605, text));
+  EXPECT_EQ(text, "Niewłaściwa warość kalibracji offsetu w kanale nr 6");
+  ASSERT_TRUE(l.Def.GetErrStr(512, text));
+  EXPECT_EQ(text, "Błąd rekordu nastaw nr 12");
+  EXPECT_FALSE(l.Def.GetErrStr(756, text));
+}
+
+TEST_F(DeviceV3Test, OffsetCalibration) {
+  for (int failAt : {-1, 10}) {
+    TrvkEvSimDevice dev;
+    dev.SetPassword("admin", 2);
+    dev.SetCalibrationFailsAt(failAt);
+    Link l(dev);
+    ASSERT_EQ(l.Def.OpenDevice(), 0);
+    uint8_t level = 0;
+    ASSERT_EQ(l.Def.Login("admin", level), 0);
+    const v3::TCfgRecordV3 before = l.Def.CfgImage;
+    dev.ClearLog();
+    EXPECT_EQ(l.Def.OffsetCalibration(), failAt < 0 ? 0 : 605);
+    // The writes into the write area, in order: the whole record for rate 9, the rate
+    // and trigger times with the CRC for the others, the original record last.
+    const uint32_t area = TrvkEvSimDevice::CfgWrAdr;
+    // The module writes in pieces: a piece that continues the one before is one write.
+    std::vector<std::pair<unsigned, unsigned>> pieces;
+    for (const std::string& line : dev.Log()) {
+      unsigned adr = 0, count = 0;
+      if (std::sscanf(line.c_str(), "W:%X:%u", &adr, &count) != 2 || adr < area || adr >= area + 16384) continue;
+      if (!pieces.empty() && pieces.back().first + pieces.back().second == adr)
+        pieces.back().second += count;
+      else
+        pieces.emplace_back(adr, count);
+    }
+    std::vector<std::string> writes;
+    for (auto [adr, count] : pieces) writes.push_back(WriteLine(adr, count));
+    // Rates 9, 11, 10 and 12; a failure at 10 ends the steps after its write.
+    std::vector<std::string> expected = {WriteLine(area, 16384)};
+    for (int i = 0; i < (failAt < 0 ? 3 : 2); ++i) {
+      expected.push_back(WriteLine(area + 118, 6));
+      expected.push_back(WriteLine(area + 16382, 2));
+    }
+    expected.push_back(WriteLine(area, 16384));
+    EXPECT_EQ(writes, expected) << failAt;
+    EXPECT_EQ(dev.Commands(8), failAt < 0 ? 4 : 3);
+    // The original record with the new calibration block is written last.
+    v3::TCfgRecordV3 after;
+    ASSERT_EQ(l.Def.ReadCfgRecord(after), 0);
+    EXPECT_EQ(after.U16(v3::cf::RateIdx), before.U16(v3::cf::RateIdx));
+    EXPECT_EQ(after.U16(v3::cf::PreTrig), before.U16(v3::cf::PreTrig));
+    EXPECT_EQ(after.I16(v3::TCfgRecordV3::CalibOff(5) + 6), 95);  // rate 9, group 4, channel 6
+    if (failAt < 0) {
+      EXPECT_EQ(after.I16(v3::TCfgRecordV3::CalibOff(0) + 0), 120);  // rate 12, group 1
+    }
+  }
+  TrvkEvSimDevice oper;
+  oper.SetPassword("oper", 1);
+  Link l(oper);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  uint8_t level = 0;
+  ASSERT_EQ(l.Def.Login("oper", level), 0);
+  EXPECT_EQ(l.Def.OffsetCalibration(), -614);
+  EXPECT_EQ(l.Pipe, "Brak uprawnień administratora\\i\\n");
+}
+
+}  // namespace

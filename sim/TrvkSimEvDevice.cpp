@@ -1,0 +1,210 @@
+#include "TrvkSimEvDevice.h"
+
+#include <bit>
+#include <cstring>
+
+#include "MbusFrame.h"
+
+namespace corvanta::sim {
+
+namespace {
+
+void Be16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+void Be32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Be16(b, at, uint16_t(v >> 16));
+  Be16(b, at + 2, uint16_t(v));
+}
+void Text(std::vector<uint8_t>& b, size_t at, const std::string& s, size_t room) {
+  std::fill(b.begin() + long(at), b.begin() + long(at + room), 0);
+  std::memcpy(&b[at], s.data(), std::min(s.size(), room));
+}
+
+constexpr size_t kRecSize = TrvkSimDevice::CfgSize;
+constexpr size_t kAnalog0 = 148, kAnalogSize = 128, kCard0 = 2884, kCardSize = 1264, kInputSize = 90;
+
+}  // namespace
+
+TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
+  // The table's further entries; 0 to 26 stand as the version-2 recorder has them.
+  const std::pair<int, uint32_t> entries[] = {{20, InfoAdr},       {21, VerAdr},   {35, WriteFaultAdr},
+                                              {36, BlockedAdr},    {17, BusyAdr}, {32, AckAdr}};
+  for (auto [i, v] : entries) PutBe32(DescrAdr + 4 * uint32_t(i), v);
+  std::vector<uint8_t> info(InfoSize, 0);
+  Be32(info, 0, InfoSign);
+  Be32(info, 4, 4321);
+  info[12] = 0;                   // DHCP off
+  Be32(info, 16, 0x0100007F);     // 127.0.0.1, first octet lowest
+  Text(info, 188, "TrvkEV", 16);
+  Text(info, 204, "REJ-EV-01", 16);
+  Text(info, 220, "Stacja zdarzeń", 64);
+  Be32(info, 296, InfoSign);
+  SimDevice::WriteMemory(0, InfoAdr, info.data(), info.size());
+  std::vector<uint8_t> ver(VerSize, 0);
+  static const char* const Names[] = {"HOST-START", "HOST-MAIN", "HOST-XILINX", "BECK-MAIN", "BECK-XILINX", ""};
+  for (size_t r = 0; r < 5; ++r) {
+    const size_t at = 36 * r;
+    Be16(ver, at, 1);
+    Text(ver, at + 2, Names[r], 18);
+    Be16(ver, at + 20, uint16_t(r + 1));
+    Be16(ver, at + 22, uint16_t(300 + r));
+    Be16(ver, at + 24, uint16_t(2024));
+    ver[at + 26] = 3;
+    ver[at + 27] = uint8_t(r + 1);
+  }
+  SimDevice::WriteMemory(0, VerAdr, ver.data(), ver.size());
+  SetMinorVersion(305);
+  SetRecord(DefaultRecord(100));
+}
+
+void TrvkEvSimDevice::SetRecord(const std::vector<uint8_t>& deviceOrder) {
+  SimDevice::WriteMemory(0, CfgRdAdr, deviceOrder.data(), std::min<size_t>(deviceOrder.size(), kRecSize));
+}
+
+void TrvkEvSimDevice::SetTypeText(const std::string& text) {
+  std::vector<uint8_t> t(16, 0);
+  Text(t, 0, text, 16);
+  SimDevice::WriteMemory(0, 0x41B0, t.data(), t.size());
+}
+
+void TrvkEvSimDevice::SetInfoTypeText(const std::string& text) {
+  std::vector<uint8_t> t(16, 0);
+  Text(t, 0, text, 16);
+  SimDevice::WriteMemory(0, InfoAdr + 188, t.data(), t.size());
+}
+
+void TrvkEvSimDevice::SetInfoSignature(int which, uint32_t value) {
+  static constexpr uint32_t At[] = {0, 296, 596};
+  PutBe32(InfoAdr + At[which], value);
+}
+
+void TrvkEvSimDevice::SetMinorVersion(uint16_t minor) {
+  const uint8_t b[2] = {uint8_t(minor >> 8), uint8_t(minor)};
+  SimDevice::WriteMemory(0, VerAdr + 36 + 22, b, 2);
+}
+
+void TrvkEvSimDevice::SetCalibrationFailsAt(int rateIndex) {
+  auto l = Lock();
+  FCalibFailRate = rateIndex;
+}
+
+void TrvkEvSimDevice::DamageRecord() {
+  std::vector<uint8_t> b = Memory(0, CfgRdAdr + 5000, 1);
+  b[0] ^= 0x5A;
+  SimDevice::WriteMemory(0, CfgRdAdr + 5000, b.data(), 1);
+}
+
+void TrvkEvSimDevice::SetRecordCrc(std::vector<uint8_t>& r) {
+  const uint16_t crc = mbus::Crc16(r.data(), kRecSize - 2);
+  r[kRecSize - 2] = uint8_t(crc);
+  r[kRecSize - 1] = uint8_t(crc >> 8);
+}
+
+std::vector<uint8_t> TrvkEvSimDevice::ZeroRecord() {
+  std::vector<uint8_t> r(kRecSize, 0);
+  Text(r, 14, "TrvkEV", 16);
+  Be16(r, 110, 100);
+  SetRecordCrc(r);
+  return r;
+}
+
+std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
+  std::vector<uint8_t> r(kRecSize, 0);
+  Text(r, 14, "TrvkEV", 16);
+  Text(r, 30, "REJ-EV-01", 16);
+  Text(r, 46, "Stacja zdarzeń", 64);
+  Be16(r, 110, Ver);
+  Be32(r, 112, 4321);
+  Be16(r, 116, 1);    // clear automatically
+  Be16(r, 118, 9);    // 4000 Hz
+  Be16(r, 120, 200);  // ms before
+  Be16(r, 122, 500);  // ms after
+  Text(r, 124, "oper", 6);
+  Text(r, 130, "admin", 6);
+  Be16(r, 144, 1);
+  for (size_t n = 0; n < 18; ++n) {
+    const size_t a = kAnalog0 + kAnalogSize * n;
+    const bool volts = n < 8;
+    Be32(r, a, n < 16 ? 1 : 0);
+    Be32(r, a + 8, std::bit_cast<uint32_t>(volts ? 100.0f : 5.0f));
+    Be32(r, a + 12, std::bit_cast<uint32_t>(volts ? 1100.0f : 80.0f));
+    Be32(r, a + 32, std::bit_cast<uint32_t>(volts ? 60000.0f : 300.0f));
+    Be32(r, a + 36, std::bit_cast<uint32_t>(volts ? 40000.0f : 10.0f));
+    Text(r, a + 44, (volts ? "U" : "I") + std::to_string(n + 1), 6);
+    Text(r, a + 50, (volts ? "Napięcie " : "Prąd ") + std::to_string(n + 1), 64);
+    Text(r, a + 114, volts ? "V" : "A", 6);
+    Text(r, a + 120, volts ? "kV" : "A", 6);
+    const size_t c = 2452 + 24 * n;
+    for (size_t g = 0; g < 4; ++g) Be32(r, c + 8 + 4 * g, std::bit_cast<uint32_t>(1.0f));
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t card = kCard0 + kCardSize * k;
+    Be32(r, card, 2);  // IN12
+    for (size_t e = 0; e < 12; ++e) {
+      const size_t in = card + 4 + kInputSize * e;
+      Be16(r, in, e < 4 ? 0x0301 : 0);
+      r[in + 2] = 10;
+      Text(r, in + 6, "Wejście K" + std::to_string(k + 1) + "W" + std::to_string(e + 1), 64);
+      Text(r, in + 70, "Pobudz.", 10);
+      Text(r, in + 80, "Odpad", 10);
+    }
+  }
+  Be16(r, 15524, 100);
+  Be16(r, 15760, 123);
+  Be16(r, 15768, uint16_t(int16_t(1)));
+  Be32(r, 15736, 0x0100007F);
+  Be32(r, 15740, 0x00FFFFFF);
+  SetRecordCrc(r);
+  return r;
+}
+
+uint32_t TrvkEvSimDevice::Execute(uint8_t cmd) {
+  if (FResults[cmd] != 0) return FResults[cmd];
+  switch (cmd) {
+    case 1: {  // the clock runs from the time set
+      const std::vector<uint8_t> t = Memory(0, ClockWrAdr, 12);
+      SimDevice::WriteMemory(0, ClockRdAdr, t.data(), t.size());
+      return 0;
+    }
+    case 2: return TakeRecord();
+    case 4: {
+      std::vector<uint8_t> s = Memory(0, StatusAdr, 1);
+      s[0] &= uint8_t(~0x04);
+      SimDevice::WriteMemory(0, StatusAdr, s.data(), 1);
+      return 0;
+    }
+    case 5: Login(); return 0;
+    case 8: return Calibrate();
+    case 9:
+    case 10: {
+      SetRecord(cmd == 9 ? DefaultRecord(100) : ZeroRecord());
+      return 0;
+    }
+    default: return 0;  // 3, 6, 7: nothing this model keeps
+  }
+}
+
+// The written record is taken only with its CRC intact and its type text.
+uint32_t TrvkEvSimDevice::TakeRecord() {
+  const std::vector<uint8_t> r = Memory(0, CfgWrAdr, kRecSize);
+  const bool typeOk = std::memcmp(&r[14], "TrvkEV\0", 7) == 0;
+  if (mbus::Crc16(r.data(), r.size()) != 0 || !typeOk) return 24;
+  SimDevice::WriteMemory(0, CfgRdAdr, r.data(), r.size());
+  return 0;
+}
+
+// The 18 calibration records of the write area get offsets for the rate written there.
+uint32_t TrvkEvSimDevice::Calibrate() {
+  const std::vector<uint8_t> rate = Memory(0, CfgWrAdr + 118, 2);
+  const int index = (rate[0] << 8) | rate[1];
+  if (index == FCalibFailRate) return 105;  // 605: offset out of range in channel 6
+  const int group = index == 9 ? 3 : index == 11 ? 2 : index == 10 ? 1 : 0;
+  std::vector<uint8_t> c = Memory(0, CfgWrAdr + CalibOffset, 18 * 24);
+  for (size_t n = 0; n < 18; ++n) Be16(c, 24 * n + 2 * size_t(group), uint16_t(int16_t(index * 10 + int(n))));
+  SimDevice::WriteMemory(0, CfgWrAdr + CalibOffset, c.data(), c.size());
+  return 0;
+}
+
+}  // namespace corvanta::sim

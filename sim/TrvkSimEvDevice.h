@@ -1,0 +1,56 @@
+#pragma once
+// A version-3 Trvk recorder ("TrvkEV", disturbance and event recorder) on the memory
+// model and mailbox engine of the version-2 one: the 39-dword address table, the
+// software version block, the information block with its signatures, the
+// configuration record closed by its CRC, and the mailbox commands 1 to 10. Numbers in
+// its memory are big-endian.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TrvkSimDevice.h"
+
+namespace corvanta::sim {
+
+class TrvkEvSimDevice : public TrvkSimDevice {
+public:
+  static constexpr uint32_t InfoAdr = WorkAdr + 0x200, InfoSize = 600, VerAdr = WorkAdr + 0x500, VerSize = 216,
+                            WriteFaultAdr = WorkAdr + 0x600, BlockedAdr = WorkAdr + 0x601,
+                            CalibOffset = 2452;  // the calibration records within a record
+  static constexpr uint32_t InfoSign = 0x11678933;
+
+  TrvkEvSimDevice();
+
+  // The type text at 0x41B0 and in the information block.
+  void SetTypeText(const std::string& text);
+  void SetInfoTypeText(const std::string& text);
+  // The information block's signatures at 0, 296 and 596 (the third: the extended
+  // information).
+  void SetInfoSignature(int which, uint32_t value);
+  // The minor version of the software version block's second record.
+  void SetMinorVersion(uint16_t minor);
+  // Command 8 answers 605 (offset out of range in channel 6) at this rate index.
+  void SetCalibrationFailsAt(int rateIndex);
+  // The record the recorder uses, in device order as given (its CRC as it stands).
+  void SetRecord(const std::vector<uint8_t>& deviceOrder);
+  // One byte of the record the recorder uses changed, its CRC left as it was.
+  void DamageRecord();
+
+  // A fresh recorder's record (device order, CRC set) of record version Ver.
+  static std::vector<uint8_t> DefaultRecord(uint16_t Ver);
+  // The zero record: type text, version and CRC only.
+  static std::vector<uint8_t> ZeroRecord();
+  // The CRC-16 over the first 16,382 bytes, stored low byte first at 16,382.
+  static void SetRecordCrc(std::vector<uint8_t>& deviceOrder);
+
+protected:
+  uint32_t Execute(uint8_t cmd) override;
+
+private:
+  uint32_t TakeRecord();
+  uint32_t Calibrate();
+  int FCalibFailRate = -1;
+};
+
+}  // namespace corvanta::sim
