@@ -75,6 +75,16 @@ void TrvkEvSimDevice::SetInfoTypeText(const std::string& text) {
   SimDevice::WriteMemory(0, InfoAdr + 188, t.data(), t.size());
 }
 
+void TrvkEvSimDevice::SetDeviceId(const std::string& id) {
+  std::vector<uint8_t> t(16, 0);
+  Text(t, 0, id, 16);
+  SimDevice::WriteMemory(0, InfoAdr + 204, t.data(), t.size());
+  std::vector<uint8_t> r = Memory(0, CfgRdAdr, kRecSize);
+  Text(r, 30, id, 16);
+  SetRecordCrc(r);
+  SetRecord(r);
+}
+
 void TrvkEvSimDevice::SetInfoSignature(int which, uint32_t value) {
   static constexpr uint32_t At[] = {0, 296, 596};
   PutBe32(InfoAdr + At[which], value);

@@ -30,6 +30,8 @@ public:
   void SetInfoSignature(int which, uint32_t value);
   // The minor version of the software version block's second record.
   void SetMinorVersion(uint16_t minor);
+  // The device identifier text in the information block and the record.
+  void SetDeviceId(const std::string& id);
   // Command 8 answers 605 (offset out of range in channel 6) at this rate index.
   void SetCalibrationFailsAt(int rateIndex);
   // The record the recorder uses, in device order as given (its CRC as it stands).

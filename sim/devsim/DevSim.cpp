@@ -2,7 +2,7 @@
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
 //          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
-//          [--read-delay-ms N] [--trvk FOLDER]
+//          [--read-delay-ms N] [--trvk FOLDER | --trvkev ID]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER. --files puts the files of FOLDER on the device's drives
 // as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT). --plx1 and --qndr serve an
@@ -14,6 +14,8 @@
 // --trvk serves a version-2 Trvk recorder whose memory recordings are made from the
 // COMTRADE sets of FOLDER; with python3-pyftpdlib its disk (CHIP.INI and the same
 // recordings as disk files) is served by FTP on the port printed as "ftp port N".
+// --trvkev serves a version-3 Trvk recorder (TrvkEV) with the device identifier ID;
+// --version chooses its protocol (3: file session on channel 1, 2: none).
 #include <signal.h>
 
 #include <charconv>
@@ -34,6 +36,7 @@
 #include "SimPty.h"
 #include "FtpServer.h"
 #include "TrvkSimDevice.h"
+#include "TrvkSimEvDevice.h"
 #include "TrvkSimImage.h"
 
 using namespace corvanta::sim;
@@ -48,10 +51,11 @@ bool ParseInt(std::string_view text, int& value) {
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
     " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]"
-    " [--read-delay-ms N] [--trvk FOLDER]\n"
+    " [--read-delay-ms N] [--trvk FOLDER | --trvkev ID]\n"
     "  --trvk FOLDER       a version-2 Trvk recorder with the COMTRADE sets of FOLDER as\n"
     "                      recordings; its disk by FTP when python3-pyftpdlib is installed\n"
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
+    "  --trvkev ID         a version-3 Trvk recorder (device type TrvkEV) named ID\n"
     "  --op FOLDER         an OP recorder with the COMTRADE sets of FOLDER as its fault\n"
     "                      recordings (device type TrvkOP)\n"
     "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
@@ -73,7 +77,7 @@ int main(int argc, char** argv) {
     }
   }
   int port = 0, udpPort = 0, version = 3;
-  std::string type = "SIM", id = "SIM01", mrlnFolder, opFolder, filesFolder, trvkFolder;
+  std::string type = "SIM", id = "SIM01", mrlnFolder, opFolder, filesFolder, trvkFolder, trvkevId;
   bool plc = false;
   int plxCom = 0;
   int readDelayMs = 0;
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
     else if (key == "--id") id = value;
     else if (key == "--files") filesFolder = value;
     else if (key == "--trvk") trvkFolder = value;
+    else if (key == "--trvkev") ok = !(trvkevId = value).empty();
     else if (key == "--read-delay-ms") ok = ParseInt(value, readDelayMs) && readDelayMs >= 0 && readDelayMs <= 60000;
     else if (key == "--plx1" || key == "--qndr") {
       ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
@@ -145,7 +150,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) op.Service().AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
     TrvkSimDevice trvk;
     std::unique_ptr<TrvkSimDisk> trvkDisk;
-    SimDevice& device = !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
+    TrvkEvSimDevice trvkev;
+    if (!trvkevId.empty()) trvkev.SetDeviceId(trvkevId);
+    SimDevice& device = !trvkevId.empty() ? trvkev : !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
     if (!opFolder.empty()) std::printf("recordings %d\n", op.SeedFromFolder(opFolder));
     if (!trvkFolder.empty()) {
@@ -154,7 +161,7 @@ int main(int argc, char** argv) {
       if (trvkDisk) std::printf("ftp port %d\n", trvkDisk->Port());
     }
     if (!filesFolder.empty()) std::printf("files %d\n", device.PutDriveFiles(filesFolder));
-    if (trvkFolder.empty()) {  // the recorder has its own memory map
+    if (trvkFolder.empty() && trvkevId.empty()) {  // the recorders have their own memory maps
       device.AddMemory(0, 0, 1 << 20, 0);
       device.AddMemory(1, 0, 1 << 16, 0);
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "ComtradeFiles.h"
 #include "PublicDef.h"
@@ -25,7 +26,10 @@ namespace {
 // devsim as a child process; its ports are the lines it prints.
 class TrvkDevsim {
 public:
-  explicit TrvkDevsim(const std::string& Folder) {
+  explicit TrvkDevsim(std::vector<std::string> Args) {
+    std::vector<char*> argv{const_cast<char*>(DEVSIM_FILE)};
+    for (std::string& a : Args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) return;
     FPid = fork();
@@ -33,7 +37,7 @@ public:
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      execl(DEVSIM_FILE, DEVSIM_FILE, "--trvk", Folder.c_str(), static_cast<char*>(nullptr));
+      execv(DEVSIM_FILE, argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -121,7 +125,7 @@ protected:
 
 TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
   const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
-  TrvkDevsim devsim(data);
+  TrvkDevsim devsim({"--trvk", data});
   ASSERT_GT(devsim.TcpPort, 0);
   ASSERT_EQ(devsim.Recordings, 3);
   Host = std::make_unique<THdDevice>(1, -1);
@@ -149,6 +153,22 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
   ASSERT_EQ(disk.Code, 0) << disk.Err;
   EXPECT_EQ(disk.Out, Local / "disk.cfg");
   ExpectSameAsSource(disk.Out, data + "/sample_bin.cfg");
+}
+
+TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {
+  for (const char* version : {"3", "2"}) {
+    TrvkDevsim devsim({"--trvkev", "REJ-EV-07", "--version", version});
+    ASSERT_GT(devsim.TcpPort, 0);
+    Host = std::make_unique<THdDevice>(1, -1);
+    Host->Open("TrvkEV", devsim.ConnStr());
+    ASSERT_TRUE(Host->IsBound());
+    const Reply open = Exec("OPEN");
+    ASSERT_EQ(open.Code, 0) << version << " " << open.Err;
+    EXPECT_EQ(Exec("TIME_SET=2026.07.08 09:10:11").Code, 0);
+    EXPECT_EQ(Exec("TIME_GET").Out.substr(0, 19), "2026.07.08 09:10:11");
+    EXPECT_EQ(Exec("CLOSE").Code, 0);
+    Host.reset();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "SimDevice.h"
 #include "SimPty.h"
 #include "TrvkSimDevice.h"
+#include "TrvkSimEvDevice.h"
 #include "TrvkImages.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
@@ -400,6 +401,45 @@ TEST_F(TrvkV2Serial, ServedWithoutProcessorAndDisk) {
   auto items = NewNode<TRecorderInfoList>();
   ASSERT_TRUE(items->LoadFromStr(recs.Out));
   EXPECT_EQ(items->ChildCount(), 1u);
+}
+
+// ---- a version-3 recorder through the host ------------------------------------------------------
+
+class TrvkV3Host : public TrvkDriver {
+protected:
+  sim::TrvkEvSimDevice Ev;
+  sim::OrxSimulator EvSim{Ev};
+};
+
+TEST_F(TrvkV3Host, CommandsReachTheRecorder) {
+  Ev.SetPassword("admin", 2);
+  Bind("TrvkEV", EvSim.ConnStr());
+  // Before OPEN nothing is asked.
+  EvSim.ClearRequests();
+  for (const char* cmd : {"TIME_GET", "REC_START=FAULT", "REC_CLRPICKUP=FAULT", "DEFAULT_CFG", "ZERO_CFG",
+                          "REC_DISABLE=1"})
+    EXPECT_EQ(Exec(cmd).Code, 5) << cmd;
+  EXPECT_TRUE(EvSim.Requests().empty());
+
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  EXPECT_EQ(Exec("TIME_SET=2026.01.02 03:04:05").Code, 0);
+  EXPECT_EQ(Exec("TIME_GET").Out.substr(0, 19), "2026.01.02 03:04:05");
+  const Reply login = Exec("LOGIN=admin");
+  EXPECT_EQ(login.Code, 0) << login.Err;
+  EXPECT_EQ(login.Out, "USERNAME=ADMIN");
+  EXPECT_EQ(Ev.Commands(5), 1);
+  for (auto [cmd, number] : {std::pair{"REC_START=FAULT", 6}, {"REC_CLRPICKUP=FAULT", 4}, {"DEFAULT_CFG", 9},
+                             {"ZERO_CFG", 10}}) {
+    const Reply r = Exec(cmd);
+    EXPECT_EQ(r.Code, 0) << cmd << " " << r.Err;
+    EXPECT_EQ(Ev.Commands(uint8_t(number)), 1) << cmd;
+  }
+  EXPECT_EQ(Exec("REC_DISABLE=1").Code, 0);
+  EXPECT_EQ(Ev.Memory(0, sim::TrvkEvSimDevice::BlockedAdr, 1)[0], 1);
+  Ev.SetCommandResult(6, 41);
+  const Reply refused = Exec("REC_START=FAULT");
+  EXPECT_EQ(refused.Code, 541);
+  EXPECT_EQ(refused.Err, "Niewłaściwy typ karty dwustanowej na pozycji 2");
 }
 
 // ---- files by FTP ----------------------------------------------------------------------------

@@ -49,6 +49,12 @@ TEST_F(TrvkLib, ServiceTreeOfTheRecorder) {
   EXPECT_NE(lower.Err.find("Nie znany typ urz"), std::string::npos) << lower.Err;
 }
 
+TEST_F(TrvkLib, ServiceTreeOfTheEventRecorder) {
+  const Reply r = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "TrvkEV"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  ExpectGolden("service_def_trvkev.xml", r.Out);
+}
+
 TEST_F(TrvkLib, OnlyItsTwoModulesAreLoaded) {
   // Other modules lie beside the test program as well (the Modbus one, the test ones).
   const Reply r = Call("GET_COMM_LIST");
