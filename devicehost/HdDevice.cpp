@@ -92,8 +92,12 @@ bool TDevDllObj::Load(const std::string& AFileName) {
     auto list = LoadReply<TXDevDefList>(defs);
     FDevDefs = defs;
     FDevTypes.clear();
+    FHiddenTypes.clear();
     for (size_t i = 0; i < list->ChildCount(); ++i)
-      if (auto* item = dynamic_cast<TXDevDef*>(list->FGetChilds(i))) FDevTypes.push_back(item->XName());
+      if (auto* item = dynamic_cast<TXDevDef*>(list->FGetChilds(i))) {
+        FDevTypes.push_back(item->XName());
+        if (item->Hidden()) FHiddenTypes.push_back(item->XName());
+      }
   } catch (const std::exception&) {
     // A driver that cannot say which devices it serves serves none.
     Unload();
@@ -114,6 +118,10 @@ void TDevDllObj::Unload() {
 
 bool TDevDllObj::ServesType(const std::string& Name) const {
   return std::find(FDevTypes.begin(), FDevTypes.end(), Name) != FDevTypes.end();
+}
+
+bool TDevDllObj::OffersType(const std::string& Name) const {
+  return ServesType(Name) && std::find(FHiddenTypes.begin(), FHiddenTypes.end(), Name) == FHiddenTypes.end();
 }
 
 int32_t TDevDllObj::Exec(int32_t DeviceNumber, std::string_view Cmd, std::string& OutStr, std::string& ErrStr) const {
@@ -219,7 +227,11 @@ std::vector<std::shared_ptr<TDevDllObj>> TDevDllList::Snapshot() const {
 }
 
 std::shared_ptr<TDevDllObj> TDevDllList::FindByDevType(const std::string& DevType) const {
-  for (auto& d : Snapshot())
+  // A library that offers the type wins over one that only keeps it hidden.
+  const auto snapshot = Snapshot();
+  for (auto& d : snapshot)
+    if (d->OffersType(DevType)) return d;
+  for (auto& d : snapshot)
     if (d->ServesType(DevType)) return d;
   return nullptr;
 }

@@ -48,6 +48,9 @@ public:
   const std::string& DevDefs() const { return FDevDefs; }
   const std::vector<std::string>& DevTypes() const { return FDevTypes; }
   bool ServesType(const std::string& Name) const;
+  // Lists the type without hiding it (a library may keep serving a type that another
+  // library now offers).
+  bool OffersType(const std::string& Name) const;
 
   // Runs Cmd (cut at its first NUL) for the device number. Texts are UTF-8 here and
   // code page 1250 at the driver, except XML replies, which arrive in UTF-8.
@@ -67,6 +70,7 @@ private:
   TDrvCommand* FCommand = nullptr;
   std::string FDevDefs;
   std::vector<std::string> FDevTypes;
+  std::vector<std::string> FHiddenTypes;
 };
 
 // The loaded drivers in the order of the folder listing. Devices share ownership of

@@ -18,6 +18,8 @@
 #include "TempFolder.h"
 #include "XObject.h"
 #include "XmlTools.h"
+// The host's device handle.
+#include "../../../devicehost/HdDevice.h"
 
 using namespace corvanta;
 
@@ -137,4 +139,36 @@ TEST(OpTables, CommandsByNameAndCode) {
   EXPECT_EQ(op::OpUserCommands().back().Name, "SNTP_START");
   for (const auto& c : op::OpCommandTable) EXPECT_EQ(c.Perm, prmNOPERM) << c.Name;
   for (const auto& c : op::OpUserCommands()) EXPECT_EQ(c.Perm, prmNOPERM) << c.Name;
+}
+
+// The Mrln driver keeps the OP type hidden; with both libraries beside the host, the OP
+// library serves it and the host offers it once.
+TEST(OpHost, OpLibraryServesItsTypeBesideTheMrlnDriver) {
+  TScopedRegNodeList reg;
+  TScopedDictionary dict;
+  InitXObject();
+  InitPublicCommands();
+  InitXmlTools();
+  InitHdDevice();
+  TempFolder drivers;
+  std::filesystem::create_symlink(MRLN_DRIVER_FILE, drivers / "MrlnDev.so");
+  std::filesystem::create_symlink(OP_DRIVER_FILE, drivers / "TrvkDevOp.so");
+  DevDllList().LoadFromDir(drivers.Path);
+  ASSERT_EQ(DevDllList().Count(), 2u);
+  EXPECT_EQ(DevDllList().GetCommandList("TrvkOP"), ReadText(std::string(CORVANTA_TEST_DATA) + "/service_def_op.xml"));
+  auto defs = NewNode<TXDevDefList>();
+  DevDllList().GetDevDefs(*defs);
+  size_t op = 0;
+  for (size_t i = 0; i < defs->ChildCount(); ++i)
+    if (auto* d = dynamic_cast<TXDevDef*>(defs->FGetChilds(i))) op += d->XName() == "TrvkOP";
+  EXPECT_EQ(op, 1u);
+  {
+    THdDevice host(1, -1);
+    host.Open("TrvkOP", "OTCP;127.0.0.1;1");
+    ASSERT_TRUE(host.IsBound());
+    std::string text;
+    host.Exec("GETERRSTR=117", text);
+    EXPECT_EQ(text, "Błąd w pliku konfiguracji");  // the OP driver's own text
+  }
+  DevDllList().Clear();
 }
