@@ -337,6 +337,73 @@ TEST_F(EditTextFormTest, FileModeShowsALocalFileReadOnly) {
   EXPECT_EQ(Device.Commands.size(), 0u);
 }
 
+TEST_F(EditTextFormTest, FileModeShowsAZipEntryReadOnly) {
+  const std::string zipName = Dir.Path + "/fw.zip";
+  int err = 0;
+  zip_t* z = zip_open(zipName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  const std::string readme = Utf8ToCp1250("Wersja 2.1\r\nPoprawki łączności\r\n");
+  ASSERT_GE(zip_file_add(z, "readme.txt", zip_source_buffer(z, readme.data(), readme.size(), 0), 0), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  auto* view = new TEditTextForm;
+  view->SetCaptionText(zipName);
+  view->FSetRmtFileName("readme.txt");
+  view->Doc.ZipMode = true;
+  view->Doc.FileMode = true;
+  view->SetDevice(&Device);
+  view->Open(&Device);
+  AddMdiChild(main, view);
+  EXPECT_EQ(view->Text(), "Wersja 2.1\nPoprawki łączności\n");
+  EXPECT_TRUE(view->EditMemo->isReadOnly());
+  EXPECT_EQ(view->windowTitle(), "Rec1: readme.txt");
+  // An entry the archive lacks: a clear error, no window content.
+  auto missing = std::make_unique<TEditTextForm>();
+  missing->SetCaptionText(zipName);
+  missing->FSetRmtFileName("none.txt");
+  missing->Doc.ZipMode = missing->Doc.FileMode = true;
+  EXPECT_THROW(missing->Open(&Device), Exception);
+}
+
+// The view item of a device's menu: the file chosen in the device folder opens read-only.
+class EditTextActionTest : public TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    InitEditTextForm();
+    DeviceHostHooks().MainForm = &Main;
+  }
+  void TearDown() override {
+    TDeviceTest::TearDown();
+    RegisterDevWindowKind(TDevWindowKind::EditText, {});
+    RegisterDevWindowKind(TDevWindowKind::ViewText, {});
+  }
+  TTestMainForm Main;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService UseDialogs{Dialogs};
+};
+
+TEST_F(EditTextActionTest, TheViewItemOpensTheChosenFileReadOnly) {
+  TVCLDevice* device = MakeDevice("V1", "FAKE", "FTCP;127.0.0.1;1");
+  WriteAll(device->GetPath() + "run.log", "start\r\nstop\r\n");
+  TLoadedAction* view = nullptr;
+  for (size_t n = 0; n < device->JobNodes().Count() && !view; ++n)
+    for (size_t i = 0; i < device->JobNodes().GetItem(n)->Actions.Count(); ++i)
+      if (auto* a = dynamic_cast<TLoadedAction*>(device->JobNodes().GetItem(n)->Actions.GetItem(i));
+          a && a->Item.CRV3ServiceType == svtVIEWTEXT)
+        view = a;
+  ASSERT_NE(view, nullptr);
+  Dialogs.AnswerOpen({device->GetPath() + "run.log"});
+  Main.show();
+  view->Execute(nullptr);
+  auto* form = dynamic_cast<TEditTextForm*>(view->Window());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->Text(), "start\nstop\n");
+  EXPECT_TRUE(form->Doc.FileMode);
+  EXPECT_TRUE(form->EditMemo->isReadOnly());
+  EXPECT_FALSE(form->LoadFromDevAct->isVisible());
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 // ---- the whole chain -------------------------------------------------------------------
 
 class EditTextChainTest : public TDeviceTest {
