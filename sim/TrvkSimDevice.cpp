@@ -5,19 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "TrvkSimBytes.h"
+
 namespace corvanta::sim {
 
 namespace {
 
-void Be16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v >> 8);
-  b[at + 1] = uint8_t(v);
-}
-void Be32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Be16(b, at, uint16_t(v >> 16));
-  Be16(b, at + 2, uint16_t(v));
-}
-void Text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+using trvkbytes::Be16;
+using trvkbytes::Be32;
+using trvkbytes::Text;
 
 std::string Padded(std::string s) {
   s.resize(16, ' ');
@@ -71,7 +67,7 @@ std::vector<uint8_t> TrvkSimDevice::HeaderImage(const RecHead& h) {
   b[82] = uint8_t(h.RmsChannels);
   b[83] = uint8_t(h.RmsChannels >> 8);
   Be32(b, 52, h.Serial);
-  Text(b, 92, h.Station.substr(0, 79));
+  Text(b, 92, h.Station.substr(0, 79), 80);
   return b;
 }
 
@@ -101,8 +97,8 @@ void TrvkSimDevice::SetCfgChecksum(std::vector<uint8_t>& r) {
 
 std::vector<uint8_t> TrvkSimDevice::DefaultCfgRecord(const std::string& typeWord) {
   std::vector<uint8_t> r(CfgSize, 0);
-  Text(r, 14, Padded(typeWord));
-  Text(r, 30, "Stacja testowa");
+  Text(r, 14, Padded(typeWord), 16);
+  Text(r, 30, "Stacja testowa", 64);
   Be32(r, 96, 1234);
   Be16(r, 104, 1);
   Be16(r, 106, 9);  // 4000 Hz
@@ -120,9 +116,9 @@ std::vector<uint8_t> TrvkSimDevice::DefaultCfgRecord(const std::string& typeWord
     Be16(r, a + 26, 10000);
     char name[8];
     std::snprintf(name, sizeof name, "KA%zu", i + 1);
-    Text(r, a + 28, name);
-    Text(r, a + 34, std::string(volts ? "Napiecie " : "Prad ") + name);
-    Text(r, a + 58, volts ? "V" : "A");
+    Text(r, a + 28, name, 6);
+    Text(r, a + 34, std::string(volts ? "Napiecie " : "Prad ") + name, 24);
+    Text(r, a + 58, volts ? "V" : "A", 6);
   }
   for (size_t k = 0; k < 2; ++k) {
     const size_t c = 1648 + 976 * k;
@@ -132,8 +128,8 @@ std::vector<uint8_t> TrvkSimDevice::DefaultCfgRecord(const std::string& typeWord
       Be32(r, p, 1);
       char name[8];
       std::snprintf(name, sizeof name, "K%zuW%zu", k + 1, e + 1);
-      Text(r, p + 8, name);
-      Text(r, p + 14, std::string("Wejscie ") + name);
+      Text(r, p + 8, name, 6);
+      Text(r, p + 14, std::string("Wejscie ") + name, 24);
     }
   }
   SetCfgChecksum(r);

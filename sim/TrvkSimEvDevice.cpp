@@ -4,23 +4,15 @@
 #include <cstring>
 
 #include "MbusFrame.h"
+#include "TrvkSimBytes.h"
 
 namespace corvanta::sim {
 
 namespace {
 
-void Be16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v >> 8);
-  b[at + 1] = uint8_t(v);
-}
-void Be32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Be16(b, at, uint16_t(v >> 16));
-  Be16(b, at + 2, uint16_t(v));
-}
-void Text(std::vector<uint8_t>& b, size_t at, const std::string& s, size_t room) {
-  std::fill(b.begin() + long(at), b.begin() + long(at + room), 0);
-  std::memcpy(&b[at], s.data(), std::min(s.size(), room));
-}
+using trvkbytes::Be16;
+using trvkbytes::Be32;
+using trvkbytes::Text;
 
 constexpr size_t kRecSize = TrvkSimDevice::CfgSize;
 constexpr size_t kAnalog0 = 148, kAnalogSize = 128, kCard0 = 2884, kCardSize = 1264, kInputSize = 90;

@@ -16,22 +16,15 @@
 #include "Cp1250.h"
 #include "FtpServer.h"
 #include "IniFile.h"
+#include "TrvkSimBytes.h"
 
 namespace corvanta::sim {
 
 namespace {
 
-void Be16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v >> 8);
-  b[at + 1] = uint8_t(v);
-}
-void Be32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Be16(b, at, uint16_t(v >> 16));
-  Be16(b, at + 2, uint16_t(v));
-}
-void Text(std::vector<uint8_t>& b, size_t at, const std::string& s, size_t room) {
-  std::memcpy(&b[at], s.data(), std::min(s.size(), room));
-}
+using trvkbytes::Be16;
+using trvkbytes::Be32;
+using trvkbytes::Text;
 
 // The 88-byte block header: marker and the channel's descriptor.
 void AddBlockHead(std::vector<uint8_t>& b, const TrvkImageChannel& c) {

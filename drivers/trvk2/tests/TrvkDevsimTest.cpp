@@ -1,17 +1,13 @@
 // The simulator program itself: devsim --trvk serves a version-2 recorder whose
 // recordings are the public COMTRADE sets; the host drives TrvkDev2.so and OrxTcp.cmm.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "ComtradeFiles.h"
+#include "DevsimProcess.h"
 #include "PublicDef.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
@@ -23,51 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// devsim as a child process; its ports are the lines it prints.
-class TrvkDevsim {
+// devsim serving a Trvk recorder; the connection string names its FTP port when it
+// printed one.
+class TrvkDevsim : public sim::DevsimProcess {
 public:
-  explicit TrvkDevsim(std::vector<std::string> Args) {
-    std::vector<char*> argv{const_cast<char*>(DEVSIM_FILE)};
-    for (std::string& a : Args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execv(DEVSIM_FILE, argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    FOut = fdopen(out[0], "r");
-    char line[128];
-    while (FOut && std::fgets(line, sizeof line, FOut)) {
-      unsigned n = 0;
-      if (std::sscanf(line, "recordings %u", &n) == 1) Recordings = int(n);
-      if (std::sscanf(line, "ftp port %u", &n) == 1) FtpPort = int(n);
-      if (std::sscanf(line, "tcp port %u", &n) == 1) {
-        TcpPort = int(n);
-        break;
-      }
-    }
-  }
-  ~TrvkDevsim() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-    if (FOut) std::fclose(FOut);
-  }
+  explicit TrvkDevsim(std::vector<std::string> Args) : DevsimProcess(DEVSIM_FILE, std::move(Args)) {}
   std::string ConnStr() const {
-    return "OTCP;127.0.0.1;" + std::to_string(TcpPort) + (FtpPort ? ";FTP=" + std::to_string(FtpPort) : "");
+    const int ftp = Value("ftp port");
+    return "OTCP;127.0.0.1;" + std::to_string(Port) + (ftp ? ";FTP=" + std::to_string(ftp) : "");
   }
-  int Recordings = 0, TcpPort = 0, FtpPort = 0;
-
-private:
-  pid_t FPid = -1;
-  FILE* FOut = nullptr;
 };
 
 class TrvkDevsimTest : public testing::Test {
@@ -126,8 +86,8 @@ protected:
 TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
   const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
   TrvkDevsim devsim({"--trvk", data});
-  ASSERT_GT(devsim.TcpPort, 0);
-  ASSERT_EQ(devsim.Recordings, 3);
+  ASSERT_GT(devsim.Port, 0);
+  ASSERT_EQ(devsim.Value("recordings"), 3);
   Host = std::make_unique<THdDevice>(1, -1);
   Host->Open("Trvk", devsim.ConnStr());
   ASSERT_TRUE(Host->IsBound());
@@ -138,7 +98,7 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
   auto items = NewNode<TRecorderInfoList>();
   ASSERT_TRUE(items->LoadFromStr(list.Out));
   // The memory chain, newest first, then (with the FTP server) the same on the disk.
-  ASSERT_EQ(items->ChildCount(), devsim.FtpPort ? 6u : 3u) << list.Out;
+  ASSERT_EQ(items->ChildCount(), devsim.Value("ftp port") ? 6u : 3u) << list.Out;
   EXPECT_EQ(items->GetItem(0)->RmtName, "H:3");
 
   const std::pair<const char*, const char*> sets[] = {{"H:1", "sample_ascii.cfg"}, {"H:2", "sample_bin.cfg"}};
@@ -147,7 +107,7 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
     ASSERT_EQ(r.Code, 0) << r.Err;
     ExpectSameAsSource(r.Out, data + "/" + source);
   }
-  if (devsim.FtpPort == 0) return;  // no pyftpdlib: memory only
+  if (devsim.Value("ftp port") == 0) return;  // no pyftpdlib: memory only
   EXPECT_EQ(items->GetItem(4)->RmtName, "B:\\RZ_1234\\R01_0102");
   const Reply disk = Exec(TCmdBldr::C(cmREC_READ, "FAULT", items->GetItem(4)->RmtName, Local / "disk.cfg", "0"));
   ASSERT_EQ(disk.Code, 0) << disk.Err;
@@ -158,7 +118,7 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
 TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {
   for (const char* version : {"3", "2"}) {
     TrvkDevsim devsim({"--trvkev", "REJ-EV-07", "--version", version});
-    ASSERT_GT(devsim.TcpPort, 0);
+    ASSERT_GT(devsim.Port, 0);
     Host = std::make_unique<THdDevice>(1, -1);
     Host->Open("TrvkEV", devsim.ConnStr());
     ASSERT_TRUE(Host->IsBound());

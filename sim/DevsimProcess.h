@@ -1,0 +1,73 @@
+#pragma once
+// devsim as a child process for tests: started with its arguments, read until it prints
+// its TCP port, stopped with SIGTERM when the object goes. The lines it prints before
+// ("recordings 3", "ftp port 40211") are kept as numbers by their words.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvanta::sim {
+
+class DevsimProcess {
+public:
+  DevsimProcess(const std::string& Program, std::vector<std::string> Args) {
+    Args.insert(Args.begin(), Program);
+    std::vector<char*> argv;
+    for (std::string& a : Args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execv(Program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    FOut = fdopen(out[0], "r");
+    char line[256];
+    while (FOut && std::fgets(line, sizeof line, FOut)) {
+      std::string text(line);
+      const size_t space = text.find_last_of(' ');
+      if (space == std::string::npos) continue;
+      FValues[text.substr(0, space)] = std::atoi(text.c_str() + space + 1);
+      if (text.compare(0, 9, "tcp port ") == 0) {
+        Port = uint16_t(FValues["tcp port"]);
+        break;
+      }
+    }
+  }
+  ~DevsimProcess() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+    }
+    if (FOut) std::fclose(FOut);
+  }
+  DevsimProcess(const DevsimProcess&) = delete;
+  DevsimProcess& operator=(const DevsimProcess&) = delete;
+
+  // The number printed after Key ("ftp port"); 0 when devsim printed no such line.
+  int Value(const std::string& Key) const {
+    auto it = FValues.find(Key);
+    return it == FValues.end() ? 0 : it->second;
+  }
+  uint16_t Port = 0;  // 0: devsim did not start
+
+private:
+  pid_t FPid = -1;
+  FILE* FOut = nullptr;
+  std::map<std::string, int> FValues;
+};
+
+}  // namespace corvanta::sim
