@@ -5,12 +5,9 @@
 
 #include "ComtradeCfg.h"
 #include "DeviceText.h"
-#include "DotNumber.h"
-#include "HxStrUtils.h"
-#include "IniFile.h"
-#include "XmlLightFormat.h"
 #include "DriverExports.h"
 #include "OpCommands.h"
+#include "OpConnection.h"
 #include "OpServiceCfg.h"
 #include "OpTexts.h"
 #include "RecorderConteners.h"
@@ -37,35 +34,6 @@ constexpr TOwnText OwnTexts[] = {{100, "TXT014"}, {109, "TXT016"}, {110, "TXT021
                                  {117, "TXT023"}, {118, "TXT024"}, {121, "TXT025"}};
 
 }  // namespace
-
-namespace {
-
-bool IsWaitItem(std::string_view Item) { return Item.size() >= 7 && SameText(Item.substr(0, 7), "WAITMS="); }
-
-}  // namespace
-
-uint32_t WaitPauseFromConnStr(std::string_view ConnStr) {
-  std::vector<std::string> items;
-  StringToStrings(ConnStr, items, ';');
-  for (const std::string& item : items) {
-    int32_t ms = 0;
-    if (IsWaitItem(item) && TextToInt(TrimText(item.substr(7)), ms) && ms >= 0 && ms <= 60000)
-      return static_cast<uint32_t>(ms);
-  }
-  return 1000;
-}
-
-std::string WithoutWaitItem(std::string_view ConnStr) {
-  std::vector<std::string> items;
-  StringToStrings(ConnStr, items, ';');
-  std::string out;
-  for (const std::string& item : items) {
-    if (IsWaitItem(item)) continue;
-    if (!out.empty()) out += ';';
-    out += item;
-  }
-  return out;
-}
 
 const char* const OpDevDefXml =
     "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "OpConnection.h"
 #include "RecorderDevice.h"
 
 namespace corvanta::op {
@@ -42,12 +43,6 @@ public:
   bool GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const override;
   void GetDevDefXml(std::string& S) const override;
 };
-
-// The pause of the device's waits (ms): a second, or the "WAITMS=" item of the
-// connection string (a slower line, or the tests' simulated device).
-uint32_t WaitPauseFromConnStr(std::string_view ConnStr);
-// The connection string without that item: the modules read theirs by position.
-std::string WithoutWaitItem(std::string_view ConnStr);
 
 // The device type list the library answers.
 extern const char* const OpDevDefXml;

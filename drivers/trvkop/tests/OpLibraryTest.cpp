@@ -13,6 +13,7 @@
 #include "DriverInterface.h"
 #include "Language.h"
 #include "OpCommands.h"
+#include "OpConnection.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
 #include "TempFolder.h"
@@ -171,4 +172,19 @@ TEST(OpHost, OpLibraryServesItsTypeBesideTheMrlnDriver) {
     EXPECT_EQ(text, "Błąd w pliku konfiguracji");  // the OP driver's own text
   }
   DevDllList().Clear();
+}
+
+TEST(OpTables, WaitItemOfTheConnection) {
+  struct Case {
+    const char* Conn;
+    uint32_t Pause;
+    const char* Rest;
+  };
+  for (const Case& c : {Case{"OTCP;127.0.0.1;8040", 1000, "OTCP;127.0.0.1;8040"},
+                        Case{"MCOM;9;1;115200;RTU;WAITMS=20", 20, "MCOM;9;1;115200;RTU"},
+                        Case{"OTCP;waitms=5;127.0.0.1", 5, "OTCP;127.0.0.1"},
+                        Case{"OTCP;127.0.0.1;WAITMS=x", 1000, "OTCP;127.0.0.1"}}) {
+    EXPECT_EQ(op::WaitPauseFromConnStr(c.Conn), c.Pause) << c.Conn;
+    EXPECT_EQ(op::WithoutWaitItem(c.Conn), c.Rest) << c.Conn;
+  }
 }
