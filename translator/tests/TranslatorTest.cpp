@@ -359,6 +359,14 @@ TEST_F(TranslatorFormTest, ModifiedFileAsksBeforeOpeningAnotherOrClosing) {
   Dialogs.AnswerMessage(mrNo);
   EXPECT_TRUE(f->LoadFile(File));
   EXPECT_EQ(ReadAll(second).find("TEXT=\"z\""), std::string::npos);
+  // Closing: Cancel keeps the window and the edits.
+  f->Grid->item(0, 4)->setText("kept");
+  Dialogs.AnswerMessage(mrCancel);
+  EXPECT_FALSE(f->close());
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->Cfg()->GetItem(0)->GetItem(0)->Text, "kept");
+  Dialogs.AnswerMessage(mrNo);
+  EXPECT_TRUE(f->close());
   EXPECT_TRUE(Dialogs.Done());
 }
 
