@@ -5,6 +5,7 @@
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "IniFile.h"
+#include "XmlLightFormat.h"
 
 namespace corvanta::op {
 
