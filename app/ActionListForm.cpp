@@ -72,7 +72,6 @@ TActionListForm::TActionListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   auto* box = new QVBoxLayout(Client());
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(ActionListView);
-  resize(440, 240);
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer1.SetInterval(500);
   AfterShow();

@@ -31,6 +31,8 @@ void UpdateTaskRows(std::vector<TTaskRow>& Rows, const TXWorkList& Queue);
 class TActionListForm : public TTrvkParentForm {
 public:
   explicit TActionListForm(QWidget* Parent = nullptr);
+  // The size a new window opens with, before its class has a remembered one.
+  QSize sizeHint() const override { return {440, 240}; }
 
   void GetCaption(std::string& Caption) override;
   std::string_view LayoutClassName() const override { return "TActionListForm"; }

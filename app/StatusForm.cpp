@@ -88,7 +88,6 @@ TStatusForm::TStatusForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   auto* box = new QVBoxLayout(Client());
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(RichEdit);
-  resize(520, 420);
   AfterShow();
   ReadRepeatActUpdate();
 }

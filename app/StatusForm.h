@@ -31,6 +31,8 @@ std::vector<TStatusLine> StatusLines(const std::string& Xml);
 class TStatusForm : public TTrvkParentForm {
 public:
   explicit TStatusForm(QWidget* Parent = nullptr);
+  // The size a new window opens with, before its class has a remembered one.
+  QSize sizeHint() const override { return {520, 420}; }
 
   void RefreshData() override;
   void GetCaption(std::string& Caption) override;

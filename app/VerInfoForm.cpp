@@ -117,7 +117,6 @@ TVerInfoForm::TVerInfoForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   auto* box = new QVBoxLayout(Client());
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(ItemView);
-  resize(460, 260);
   AfterShow();
 }
 

@@ -44,6 +44,8 @@ std::string VerInfoClipboardLine(const std::string& Name, const std::string& Ver
 class TVerInfoForm : public TTrvkParentForm {
 public:
   explicit TVerInfoForm(QWidget* Parent = nullptr);
+  // The size a new window opens with, before its class has a remembered one.
+  QSize sizeHint() const override { return {480, 260}; }
 
   void RefreshData() override;
   void GetCaption(std::string& Caption) override;

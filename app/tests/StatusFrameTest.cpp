@@ -1,0 +1,303 @@
+// The device status strip: indicators built from the status definitions, lamp and box
+// colours from the device state, the name box's progress, the task box, repaints, and
+// the strips of device objects in the main window's cool bar (the fake driver).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "CoolBar.h"
+#include "DeviceTestSupport.h"
+#include "FakeDeviceInterf.h"
+#include "GuiConvert.h"
+#include "GuiImages.h"
+#include "ProgCfg.h"
+#include "ReplyDocument.h"
+#include "StatusFrame.h"
+#include "TempFolder.h"
+#include "TestMainForm.h"
+#include "TreeActDevice.h"
+
+using namespace corvanta;
+
+namespace {
+
+constexpr int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kGrey = 0x808080;
+
+// Every kind of definition: two coloured lamps, one without colours, a value and a
+// text box, and two kinds that show nothing.
+constexpr const char* kDefs =
+    "\xEF\xBB\xBF<CRV3_SERV_DEF>"
+    "<CRV3_STATUSITEM_DEF NAME=\"ALARM\" TYPE=\"CLAMP\" CAPTION=\"Alarm\" COLOR_ON=\"255\" COLOR_OFF=\"8421504\"/>"
+    "<CRV3_STATUSITEM_DEF NAME=\"LOCK\" TYPE=\"SLAMP\" CAPTION=\"Blokada\" COLOR_ON=\"65280\" COLOR_OFF=\"16711680\"/>"
+    "<CRV3_STATUSITEM_DEF NAME=\"ODD\" TYPE=\"UNKNOWN\" CAPTION=\"Nic\"/>"
+    "<CRV3_STATUSITEM_DEF NAME=\"FREE\" TYPE=\"VALUE\" CAPTION=\"Wolne\" WIDTH=\"4\"/>"
+    "<CRV3_STATUSITEM_DEF NAME=\"WORD\" TYPE=\"TEXT\" CAPTION=\"Tekst\" WIDTH=\"6\"/>"
+    "<CRV3_STATUSITEM_DEF NAME=\"FUTURE\" TYPE=\"CLAMP\" CAPTION=\"Przyszłość\"/>"
+    "<CRV3_STATUSITEM_DEF NAME=\"PLAIN\" TYPE=\"CLAMP\" CAPTION=\"Zwykła\"/>"
+    "</CRV3_SERV_DEF>";
+
+// A device with status definitions and a busy state, progress and queue the test sets.
+class TStatusDevice : public apptest::TFakeDevice, public IDevStatusInterface {
+public:
+  explicit TStatusDevice(bool WithIgnored = true) : FDef(LoadReply<TCRV3ServiceDef>(kDefs)) {
+    for (size_t i = 0; i < FDef->ChildCount(); ++i) {
+      TCRV3StatusItemDef* d = FDef->SItems(i);
+      if (d->XName() == "FUTURE") d->StatusItemType = static_cast<TCRV3StatusItemType>(7);
+      const bool ignored = d->XName() == "ODD" || d->XName() == "FUTURE";
+      if (WithIgnored || !ignored) Defs.push_back(d);
+    }
+  }
+  bool IsBusy() override { return Busy; }
+  uintptr_t GetWnd() override { return Wnd; }
+  void GetQueueHead(int& Count, std::string& Command) override {
+    Count = QueueCount;
+    Command = QueueHead;
+  }
+  const std::vector<TCRV3StatusItemDef*>& GetStatusDefs() override { return Defs; }
+
+  bool Busy = false;
+  uintptr_t Wnd = 77;
+  int QueueCount = 0;
+  std::string QueueHead;
+  std::vector<TCRV3StatusItemDef*> Defs;
+
+private:
+  std::unique_ptr<TCRV3ServiceDef> FDef;
+};
+
+class StatusFrameTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    apptest::InitDeviceUnits();
+    InitProgCfg();
+    ProgCfg() = TProgCfg();
+  }
+  static QRgb Pixel(QWidget& W, int X, int Y) { return W.grab().toImage().pixel(X, Y); }
+  static QRgb Rgb(int32_t Bgr) { return ToQColor(Bgr).rgb(); }
+  // Shown in a window of its own, so paints happen as on screen.
+  static void Show(TStatusFrame& Frame) {
+    Frame.show();
+    QTest::qWaitForWindowExposed(&Frame);
+  }
+  TempConfigHome Home;
+};
+
+TEST_F(StatusFrameTest, IndicatorsAreBuiltPerDefinitionAndOtherKindsShiftNothing) {
+  TStatusDevice device, plain(false);
+  TStatusFrame frame, reference;
+  frame.SetDevice(&device);
+  reference.SetDevice(&plain);
+  ASSERT_EQ(frame.Items.size(), 5u);
+  EXPECT_EQ(frame.TaskBox, nullptr);
+  EXPECT_EQ(frame.width(), reference.width());
+  for (size_t i = 0; i < frame.Items.size(); ++i) {
+    EXPECT_EQ(frame.Items[i]->Indicator()->geometry(), reference.Items[i]->Indicator()->geometry()) << i;
+    EXPECT_EQ(frame.Items[i]->Caption->geometry(), reference.Items[i]->Caption->geometry()) << i;
+  }
+  // Left to right: close button, name box, then lamp, label, lamp, label, value box...
+  EXPECT_EQ(frame.CloseBtn->size(), QSize(17, 17));
+  const int h = frame.height();
+  EXPECT_GE(h, 20);
+  EXPECT_EQ(frame.DeviceInfoBox->geometry(), QRect(24, (h - 17) / 2, 105, 17));
+  const TVisStatusItem& alarm = *frame.Items[0];
+  ASSERT_NE(alarm.Lamp, nullptr);
+  EXPECT_EQ(alarm.Lamp->geometry(), QRect(149, (h - 13) / 2, 13, 13));
+  EXPECT_EQ(alarm.Caption->x(), 149 + 18);
+  EXPECT_EQ(alarm.Caption->text().toStdString(), "Alarm");
+  EXPECT_EQ(frame.Items[1]->Lamp->x(), alarm.Caption->geometry().right() + 1 + 20);
+  const TVisStatusItem& free = *frame.Items[2];
+  ASSERT_NE(free.Value, nullptr);
+  EXPECT_EQ(free.Value->width(), 4 * 15);
+  EXPECT_EQ(free.Value->height(), frame.height());
+  EXPECT_EQ(free.Caption->x(), free.Value->x() + 60 + 5);
+  EXPECT_EQ(frame.Items[3]->Value->width(), 6 * 15);
+  EXPECT_EQ(frame.width(), frame.Items[4]->Caption->geometry().right() + 1 + 20);
+
+  // Without definitions only the button and the name box (and the task box) remain.
+  ProgCfg().TaskOnFrame = true;
+  TStatusDevice none;
+  none.Defs.clear();
+  TStatusFrame bare;
+  bare.SetDevice(&none);
+  ASSERT_NE(bare.TaskBox, nullptr);
+  EXPECT_EQ(bare.height(), 20);
+  EXPECT_EQ(bare.TaskBox->geometry(), QRect(149, 1, 130, 17));
+  EXPECT_EQ(bare.width(), 149 + 130 + 20);
+  EXPECT_TRUE(bare.Items.empty());
+}
+
+TEST_F(StatusFrameTest, LampsAndBoxesTakeTheirColoursFromTheDeviceState) {
+  TStatusDevice device;
+  TStatusFrame frame;
+  frame.SetDevice(&device);
+  Show(frame);
+  struct {
+    const char* Alarm;  // nullptr: missing
+    const char* Lock;
+    const char* Plain;
+    int32_t AlarmColour, LockColour, PlainColour;
+  } cases[] = {
+      {"1", "0", "True", kRed, kBlue, kGreen},
+      {"0", "1", "false", kGrey, kGreen, kGrey},
+      {"abc", "", "2", kFrameSilver, kFrameSilver, kGreen},
+      {nullptr, nullptr, nullptr, kFrameSilver, kFrameSilver, kFrameSilver},
+  };
+  for (const auto& c : cases) {
+    device.State.Clear();
+    if (c.Alarm) device.State.AddParam("ALARM", c.Alarm);
+    if (c.Lock) device.State.AddParam("LOCK", c.Lock);
+    if (c.Plain) device.State.AddParam("PLAIN", c.Plain);
+    frame.UpdateStatus();
+    EXPECT_EQ(Pixel(*frame.Items[0]->Lamp, 6, 6), Rgb(c.AlarmColour)) << (c.Alarm ? c.Alarm : "missing");
+    EXPECT_EQ(Pixel(*frame.Items[1]->Lamp, 6, 6), Rgb(c.LockColour)) << (c.Lock ? c.Lock : "missing");
+    EXPECT_EQ(Pixel(*frame.Items[4]->Lamp, 6, 6), Rgb(c.PlainColour)) << (c.Plain ? c.Plain : "missing");
+  }
+  // A square lamp fills its corners, a round one does not.
+  device.State.Clear();
+  device.State.AddParam("ALARM", "1");
+  device.State.AddParam("LOCK", "1");
+  device.State.AddParam("FREE", "45 %");
+  frame.UpdateStatus();
+  EXPECT_EQ(Pixel(*frame.Items[1]->Lamp, 1, 1), Rgb(kGreen));
+  EXPECT_NE(Pixel(*frame.Items[0]->Lamp, 1, 1), Rgb(kRed));
+  // A value shows on white; a missing one leaves the box empty and silver.
+  EXPECT_EQ(frame.Items[2]->Value->text().toStdString(), "45 %");
+  EXPECT_EQ(Pixel(*frame.Items[2]->Value, 50, 10), Rgb(kFrameWhite));
+  EXPECT_TRUE(frame.Items[3]->Value->text().isEmpty());
+  EXPECT_EQ(Pixel(*frame.Items[3]->Value, 50, 10), Rgb(kFrameSilver));
+  SaveTestImage(frame.grab().toImage(), "devwin_statusframe");
+}
+
+TEST_F(StatusFrameTest, NameBoxShowsConnectionAndProgressAndRepaintsOnlyOnChange) {
+  TStatusDevice device;
+  TStatusFrame frame;
+  frame.SetDevice(&device);
+  Show(frame);
+  TPaintBox& box = *frame.DeviceInfoBox;
+  device.Connected = false;
+  EXPECT_EQ(Pixel(box, 60, 2), Rgb(kFrameSilver));
+  device.Connected = true;
+  EXPECT_EQ(Pixel(box, 60, 2), Rgb(kFrameSkyBlue));
+  device.Busy = true;
+  device.Progress = 50;  // 52.5 pixels of 105: 52
+  const QImage busy = box.grab().toImage();
+  EXPECT_EQ(busy.pixel(0, 2), Rgb(kFrameSkyBlue));
+  EXPECT_EQ(busy.pixel(51, 2), Rgb(kFrameSkyBlue));
+  EXPECT_EQ(busy.pixel(52, 2), Rgb(kFrameWhite));
+  EXPECT_EQ(busy.pixel(104, 2), Rgb(kFrameWhite));
+  SaveTestImage(frame.grab().toImage(), "devwin_statusframe_busy");
+
+  frame.UpdateBoxState();
+  QTest::qWait(20);
+  const int paints = box.PaintCount;
+  frame.UpdateBoxState();
+  frame.UpdateBoxState();
+  QTest::qWait(20);
+  EXPECT_EQ(box.PaintCount, paints);
+  device.Progress = 70.4;
+  frame.UpdateBoxState();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.PaintCount > paints; }, 1000));
+  EXPECT_EQ(frame.ShownState.Progress, 70);
+  EXPECT_TRUE(frame.ShownState.Busy && frame.ShownState.Connected);
+  EXPECT_EQ(ProgressPixels(105, 50), 52);
+  EXPECT_EQ(ProgressPixels(105, 150), 105);
+  EXPECT_EQ(ProgressPixels(105, -5), 0);
+}
+
+TEST_F(StatusFrameTest, TaskBoxShowsTheQueueHeadWhileBusy) {
+  EXPECT_EQ(TaskBoxText(true, 3, "REC_READ"), "3: REC_READ");
+  EXPECT_EQ(TaskBoxText(true, 0, "REC_READ"), "---");
+  EXPECT_EQ(TaskBoxText(false, 3, "REC_READ"), "---");
+  ProgCfg().TaskOnFrame = true;
+  TStatusDevice device;
+  TStatusFrame frame;
+  frame.SetDevice(&device);
+  Show(frame);
+  ASSERT_NE(frame.TaskBox, nullptr);
+  EXPECT_EQ(Pixel(*frame.TaskBox, 60, 8), Rgb(kFrameSilver));
+  EXPECT_EQ(Pixel(*frame.TaskBox, 0, 0), qRgb(0, 0, 0));  // the frame line
+  device.Busy = true;
+  device.QueueCount = 2;
+  device.QueueHead = "REC_READ";
+  frame.UpdateBoxState();
+  EXPECT_EQ(Pixel(*frame.TaskBox, 120, 8), Rgb(kFrameWhite));
+  SaveTestImage(frame.grab().toImage(), "devwin_statusframe_task");
+}
+
+TEST_F(StatusFrameTest, CloseButtonPostsToTheDeviceWindowAndFontsLayItOutAgain) {
+  std::vector<uint32_t> got;
+  TQtMessageTarget deviceWindow([&](TGuiMessage& m) { got.push_back(m.Msg); });
+  TStatusDevice device;
+  device.Wnd = deviceWindow.Handle();
+  TStatusFrame frame;
+  frame.SetDevice(&device);
+  Show(frame);
+  QTest::mouseClick(frame.CloseBtn, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 1000));
+  EXPECT_EQ(got, std::vector<uint32_t>{WM_DEV_CLOSEFRAME});
+
+  const int before = frame.Items[1]->Lamp->x();
+  TAppFont big;
+  big.LabelFont.Height = -24;
+  frame.ApplyFonts(big);
+  EXPECT_GT(frame.Items[0]->Caption->width(), 0);
+  EXPECT_GT(frame.Items[1]->Lamp->x(), before);
+  EXPECT_EQ(frame.Items[1]->Lamp->y(), (frame.height() - 13) / 2);
+  EXPECT_EQ(frame.width(), frame.Items[4]->Caption->geometry().right() + 1 + 20);
+}
+
+// ---- strips of device objects ----------------------------------------------------------------
+
+class StatusFrameDeviceTest : public apptest::TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    InitStatusFrame();
+    DeviceHostHooks().MainForm = &Main;
+    Main.show();
+  }
+  TTestMainForm Main;
+};
+
+TEST_F(StatusFrameDeviceTest, DevicesShowNumberedStripsUpdatedByTheirStatusAndClosedByTheButton) {
+  TVCLDevice* first = MakeDevice("D1", "FAKE", "FTCP;127.0.0.1;1");
+  TVCLDevice* second = MakeDevice("D2", "FAKE", "FTCP;127.0.0.1;2");
+  const int bands = Main.CoolBar()->BandCount();
+  first->ShowStatusFrame(true);
+  second->ShowStatusFrame(true);
+  ASSERT_EQ(Main.CoolBar()->BandCount(), bands + 2);
+  TStatusFrame* one = FindStatusFrame(*first);
+  TStatusFrame* two = FindStatusFrame(*second);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(one->objectName().toStdString(), "StatusFrame1");
+  EXPECT_EQ(two->objectName().toStdString(), "StatusFrame2");
+  EXPECT_EQ(Main.CoolBar()->BandControl(bands + 1), one);
+  ASSERT_EQ(one->Items.size(), 2u);  // the fake driver's lamp and text box
+  EXPECT_NE(one->Items[0]->Lamp, nullptr);
+  EXPECT_NE(one->Items[1]->Value, nullptr);
+
+  // A status answer reaches the strip through the device's messages to its windows.
+  auto job = Job("DEVICESTATUS", "<NAMEVALS><NAMEVAL NAME=\"REC\" VALUE=\"1\"/><NAMEVAL NAME=\"TIME\" VALUE=\"12:00\"/></NAMEVALS>");
+  Deliver(*first, WM_DEVJOB_STATUS, *job);
+  ASSERT_TRUE(apptest::WaitUntil([&] { return one->Items[1]->Value->text() == "12:00"; }, 2000));
+  EXPECT_EQ(one->Items[0]->Lamp->Color(), 0x00FF00);
+  EXPECT_TRUE(two->Items[1]->Value->text().isEmpty());
+  SaveTestImage(Main.grab().toImage(), "devwin_statusframe_main");
+
+  // The close button: the device frees its strip; a new one takes the first free number.
+  QTest::mouseClick(one->CloseBtn, Qt::LeftButton);
+  ASSERT_TRUE(apptest::WaitUntil([&] { return FindStatusFrame(*first) == nullptr; }, 2000));
+  EXPECT_FALSE(first->StatusFrameShown());
+  EXPECT_EQ(Main.CoolBar()->BandCount(), bands + 1);
+  first->ShowStatusFrame(true);
+  ASSERT_NE(FindStatusFrame(*first), nullptr);
+  EXPECT_EQ(FindStatusFrame(*first)->objectName().toStdString(), "StatusFrame1");
+  // A device that goes takes its strip with it.
+  Tree.Delete(second->GetTreeNode());
+  EXPECT_EQ(Main.findChild<QObject*>("StatusFrame2"), nullptr);
+}
+
+}  // namespace
