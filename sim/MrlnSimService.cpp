@@ -1,7 +1,11 @@
 #include "MrlnSimService.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "Cp1250.h"
 #include "MbusFrame.h"
 
 namespace corvanta::sim {
@@ -137,6 +141,64 @@ bool MrlnSimService::DamageEvent(uint32_t nr, bool service) {
 void MrlnSimService::SetEventStatusAnswer(std::string text) {
   auto lock = FDevice.Lock();
   FStatusAnswer = std::move(text);
+}
+
+// ---- event definitions and measurements -------------------------------------------------
+
+std::string MrlnSimService::BuiltInEventDefinitions() {
+  return "1|0|Załączenie zasilania|ON\r\n"
+         "2|1|Zadziałanie zabezpieczenia|ON\r\n"
+         "3|0|Start rejestracji|\r\n"
+         "4|2|Błąd karty pamięci|ERR\r\n"
+         "5|0|Synchronizacja czasu|OK\r\n";
+}
+
+std::string MrlnSimService::BuiltInMeasureDefinition() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<GROUP NAME=\"MEAS\" DESCR=\"Pomiary\" BYTE_ORDER=\"Motorola\">\r\n"
+         " <GROUP NAME=\"U\" DESCR=\"Napięcia\">\r\n"
+         "  <ITEM NAME=\"U1\" DESCR=\"Napięcie L1\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"V\" "
+         "MIN=\"-400\" MAX=\"400\" VALUE=\"0\"/>\r\n"
+         "  <ITEM NAME=\"U2\" DESCR=\"Napięcie L2\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"V\" "
+         "MIN=\"-400\" MAX=\"400\" VALUE=\"0\"/>\r\n"
+         " </GROUP>\r\n"
+         " <GROUP NAME=\"STAN\" DESCR=\"Stan\">\r\n"
+         "  <ITEM NAME=\"TEMP\" DESCR=\"Temperatura\" TYPE=\"INT\" STT_TYPE=\"ppINT\" UNITS=\"C\" "
+         "MIN=\"-50\" MAX=\"150\" VALUE=\"0\"/>\r\n"
+         "  <ITEM NAME=\"REL1\" DESCR=\"Przekaźnik 1\" TYPE=\"BOOL\" STT_TYPE=\"ppBITWORD\" BIT_MASK=\"4\" "
+         "VALUE=\"0\"/>\r\n"
+         "  <ITEM NAME=\"FLAGS\" DESCR=\"Flagi\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" MIN=\"0\" MAX=\"65535\" "
+         "VALUE=\"0\"/>\r\n"
+         "  <ITEM NAME=\"ID\" DESCR=\"Nazwa\" TYPE=\"STR\" STT_TYPE=\"ppSTR\" MAX=\"8\" VALUE=\"\"/>\r\n"
+         " </GROUP>\r\n"
+         "</GROUP>\r\n";
+}
+
+std::string MrlnSimService::BuiltInMeasureData() {
+  // U1 230.5 and U2 231.0 (IEEE, big-endian), TEMP 35, FLAGS 5 (bit 2: REL1 on), ID "SIM01".
+  const uint8_t b[] = {0x43, 0x66, 0x80, 0x00, 0x43, 0x67, 0x00, 0x00, 0x00, 0x23,
+                       0x00, 0x05, 'S',  'I',  'M',  '0',  '1',  0,    0,    0};
+  return std::string(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+void MrlnSimService::SeedEventsAndMeasurements(const std::string& seedFolder) {
+  auto seeded = [&seedFolder](const char* name, std::string& bytes) {
+    if (seedFolder.empty()) return false;
+    std::ifstream in(std::filesystem::path(seedFolder) / name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    bytes = s.str();
+    return true;
+  };
+  std::string events, def, data;
+  if (!seeded("EVENT.TXT", events)) events = corvanta::Utf8ToCp1250(BuiltInEventDefinitions());
+  if (!seeded("MEAS.XML", def)) def = BuiltInMeasureDefinition();
+  if (!seeded("MEAS", data)) data = BuiltInMeasureData();
+  auto lock = FDevice.Lock();
+  FDevice.Files().PutFile("A:\\EVENT.TXT", events);
+  FDevice.Files().PutFile("A:\\MEAS.XML", def);
+  FDevice.Files().PutFile("M:\\MEAS", data);
 }
 
 // ---- shell words -------------------------------------------------------------------------

@@ -48,6 +48,16 @@ public:
 
   static std::string EventRecord(uint32_t nr, uint16_t code, std::string_view time);
 
+  // ---- event definitions and measurements
+  // "A:\EVENT.TXT" (one "code|priority|text|status" line per event code, code page
+  // 1250), the measurement definition "A:\MEAS.XML" and its data block "M:MEAS": each
+  // taken from seedFolder when it holds "EVENT.TXT", "MEAS.XML" or "MEAS", else built in.
+  // The built-in block lays out the built-in definition (Motorola byte order).
+  void SeedEventsAndMeasurements(const std::string& seedFolder = {});
+  static std::string BuiltInEventDefinitions();  // UTF-8
+  static std::string BuiltInMeasureDefinition();
+  static std::string BuiltInMeasureData();
+
 private:
   struct Log {
     uint32_t Nr = 0;       // the number the next event gets

@@ -4,7 +4,9 @@
 //          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
 //          [--read-delay-ms N] [--trvk FOLDER | --trvkev ID]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
-// the COMTRADE sets of FOLDER. --files puts the files of FOLDER on the device's drives
+// the COMTRADE sets of FOLDER (with FOLDER's EVENT.TXT, MEAS.XML and MEAS, when there,
+// as its event definitions, measurement definition and data; else built-in ones).
+// --files puts the files of FOLDER on the device's drives
 // as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT). --plx1 and --qndr serve an
 // earth-fault relay (or a resonance detector) on a pseudo-terminal, to be entered in
 // the registry store as port "COM N". --read-delay-ms paces every file read by N ms,
@@ -145,6 +147,8 @@ int main(int argc, char** argv) {
     MrlnSimService service(mrln);
     for (int i = 0; i < 5; ++i) service.AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
     service.AddEvent(1, "2026-01-01 00:00:00.000", true);
+    // Event definitions and measurements: the seed folder's, else built in.
+    service.SeedEventsAndMeasurements(mrlnFolder);
     SimDevice generic;
     OpSimDevice op;  // its own event logs, with a few events
     for (int i = 0; i < 5; ++i) op.Service().AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");

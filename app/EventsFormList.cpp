@@ -1,0 +1,141 @@
+#include "EventsFormList.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Cp1250.h"
+#include "DotNumber.h"
+#include "HxStrUtils.h"
+#include "PublicCommands.h"
+#include "XmlTools.h"
+
+namespace corvanta {
+
+namespace {
+
+// Three-way comparison of two events by Column; ties of codes and texts go by number.
+int CompareBy(int Column, const TLEvent& A, const TLEvent& B) {
+  auto cmp = [](const auto& X, const auto& Y) { return X < Y ? -1 : (Y < X ? 1 : 0); };
+  switch (Column) {
+    case 0: return cmp(A.Id, B.Id);
+    case 1: return A.Code != B.Code ? cmp(A.Code, B.Code) : cmp(A.Id, B.Id);
+    case 2: return cmp(A.Time, B.Time);
+    case 3: {
+      const int c = A.Description.compare(B.Description);
+      return c != 0 ? (c < 0 ? -1 : 1) : cmp(A.Id, B.Id);
+    }
+    case 4: {
+      const int c = A.Status.compare(B.Status);
+      return c != 0 ? (c < 0 ? -1 : 1) : cmp(A.Id, B.Id);
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+size_t TEventList::AddEventList(bool Replace, const TXEventList& List, const TXEvDefList* Defs) {
+  if (Replace) {
+    Events.clear();
+    FIds.clear();
+  }
+  size_t taken = 0;
+  for (size_t i = 0; i < List.ChildCount(); ++i) {
+    const TXEvent* x = List.GetItem(i);
+    const int32_t id = x->ID();
+    // A set of the listed numbers: a portion costs its own length, not the list's.
+    if (!FIds.insert(id).second && !Replace) continue;
+    TLEvent ev;
+    ev.Id = id;
+    ev.Code = x->Code;
+    ev.Time = x->Time;
+    ev.Description = x->Text;
+    if (const TXEvDef* def = Defs ? Defs->FindEv(x->Code) : nullptr) {
+      ev.Description = def->Txt;
+      ev.Status = def->Status;
+      ev.Priority = def->Priority;
+    }
+    Events.push_back(std::move(ev));
+    if (MaxId == -1 || id > MaxId) MaxId = id;
+    if (MinId == -1 || id < MinId) MinId = id;
+    ++taken;
+  }
+  Sort();
+  return taken;
+}
+
+void TEventList::Sort() {
+  const int column = SortColumn;
+  const bool ascending = SortAscending;
+  std::stable_sort(Events.begin(), Events.end(), [column, ascending](const TLEvent& A, const TLEvent& B) {
+    const int c = CompareBy(column, A, B);
+    return ascending ? c < 0 : c > 0;
+  });
+}
+
+void TEventList::HeaderClick(int Column) {
+  if (Column == SortColumn) {
+    SortAscending = !SortAscending;
+  } else {
+    SortColumn = Column;
+    SortAscending = false;
+  }
+  Sort();
+}
+
+std::string TEventList::CellText(int Row, int Col, bool& Red) const {
+  Red = false;
+  if (Row < 0 || static_cast<size_t>(Row) >= Events.size()) return {};
+  const TLEvent& e = Events[static_cast<size_t>(Row)];
+  Red = e.Priority > 0;
+  switch (Col) {
+    case 0: return std::to_string(e.Id);
+    case 1: return std::to_string(e.Code);
+    case 2: return HxDateTimeToStr(e.Time);
+    case 3: return e.Description;
+    case 4: return e.Status;
+    default: return {};
+  }
+}
+
+std::string TEventList::TextFile() const {
+  size_t width = 0;
+  for (const TLEvent& e : Events) width = std::max(width, Utf8ToCp1250(e.Description).size());
+  width += 1;
+  std::string out;
+  for (const TLEvent& e : Events) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%4u %4u ", static_cast<unsigned>(e.Id), static_cast<unsigned>(e.Code));
+    std::string descr = Utf8ToCp1250(e.Description);
+    descr.resize(std::max(descr.size(), width), ' ');
+    out += head + HxDateTimeToStr(e.Time) + "   " + descr + " " + Utf8ToCp1250(e.Status) + "\r\n";
+  }
+  return out;
+}
+
+std::unique_ptr<TXEventList> TEventList::ToXml() const {
+  auto list = NewNode<TXEventList>();
+  for (const TLEvent& e : Events) {
+    TXEvent* x = list->AddItem();
+    x->FSetID(e.Id);
+    x->Time = e.Time;
+    x->Code = e.Code;
+    x->Text = e.Description;
+  }
+  return list;
+}
+
+bool EventsReadReplaces(const std::string& Command) {
+  TCmdParser cmd;
+  cmd.LoadFromCommand(Command);
+  int32_t start = 0, count = 0;
+  return cmd.Params.size() > 2 && TextToInt(cmd.Params[1], start) && TextToInt(cmd.Params[2], count) &&
+         start == -1 && count == 0;
+}
+
+std::string EventsInfoText(size_t Received, size_t Added, size_t Total) {
+  return "Odebrano " + std::to_string(Received) + " zdarzeń. Dodano " + std::to_string(Added) +
+         " zdarzeń. W liście jest " + std::to_string(Total) + " zdarzeń.\\n";
+}
+
+}  // namespace corvanta
