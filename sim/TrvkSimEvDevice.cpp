@@ -1,6 +1,7 @@
 #include "TrvkSimEvDevice.h"
 
 #include <bit>
+#include <utility>
 #include <cstring>
 
 #include "MbusFrame.h"
@@ -31,7 +32,7 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   Be32(info, 16, 0x0100007F);     // 127.0.0.1, first octet lowest
   Text(info, 188, "TrvkEV", 16);
   Text(info, 204, "REJ-EV-01", 16);
-  Text(info, 220, "Stacja zdarzeń", 64);
+  Text(info, 220, "Stacja zdarze\xF1", 64);
   Be32(info, 296, InfoSign);
   SimDevice::WriteMemory(0, InfoAdr, info.data(), info.size());
   std::vector<uint8_t> ver(VerSize, 0);
@@ -116,15 +117,17 @@ std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
   std::vector<uint8_t> r(kRecSize, 0);
   Text(r, 14, "TrvkEV", 16);
   Text(r, 30, "REJ-EV-01", 16);
-  Text(r, 46, "Stacja zdarzeń", 64);
+  Text(r, 46, "Stacja zdarze\xF1", 64);
   Be16(r, 110, Ver);
   Be32(r, 112, 4321);
   Be16(r, 116, 1);    // clear automatically
   Be16(r, 118, 9);    // 4000 Hz
   Be16(r, 120, 200);  // ms before
   Be16(r, 122, 500);  // ms after
+  // The recorder keeps its password texts as words, their bytes swapped like numbers.
   Text(r, 124, "oper", 6);
   Text(r, 130, "admin", 6);
+  for (size_t o = 124; o < 136; o += 2) std::swap(r[o], r[o + 1]);
   Be16(r, 144, 1);
   for (size_t n = 0; n < 18; ++n) {
     const size_t a = kAnalog0 + kAnalogSize * n;
@@ -134,8 +137,9 @@ std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
     Be32(r, a + 12, std::bit_cast<uint32_t>(volts ? 1100.0f : 80.0f));
     Be32(r, a + 32, std::bit_cast<uint32_t>(volts ? 60000.0f : 300.0f));
     Be32(r, a + 36, std::bit_cast<uint32_t>(volts ? 40000.0f : 10.0f));
+    // Texts in the recorder's code page 1250.
     Text(r, a + 44, (volts ? "U" : "I") + std::to_string(n + 1), 6);
-    Text(r, a + 50, (volts ? "Napięcie " : "Prąd ") + std::to_string(n + 1), 64);
+    Text(r, a + 50, (volts ? "Napi\xEAcie " : "Pr\xB9d ") + std::to_string(n + 1), 64);
     Text(r, a + 114, volts ? "V" : "A", 6);
     Text(r, a + 120, volts ? "kV" : "A", 6);
     const size_t c = 2452 + 24 * n;
@@ -148,13 +152,30 @@ std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
       const size_t in = card + 4 + kInputSize * e;
       Be16(r, in, e < 4 ? 0x0301 : 0);
       r[in + 2] = 10;
-      Text(r, in + 6, "Wejście K" + std::to_string(k + 1) + "W" + std::to_string(e + 1), 64);
+      Text(r, in + 6, "Wej\x9Ccie K" + std::to_string(k + 1) + "W" + std::to_string(e + 1), 64);
       Text(r, in + 70, "Pobudz.", 10);
       Text(r, in + 80, "Odpad", 10);
     }
   }
-  Be16(r, 15524, 100);
+  Be16(r, 138, 50);   // level trigger
+  Be16(r, 142, 2);    // time synchronisation every hour
+  Be16(r, 15524, 500);
+  Be16(r, 15526, 8);
+  Be16(r, 15528, 5000);
+  Be16(r, 15530, 1000);
+  Text(r, 15532, "wy\xB3\xB9" "czony", 10);
+  Text(r, 15542, "za\xB3\xB9" "czony", 10);
+  Be16(r, 15750, 60);  // SNTP interval
   Be16(r, 15760, 123);
+  Be16(r, 15762, 123);
+  r[15844] = 1;        // printer on RS232
+  r[15846] = 80;
+  r[15842] = 17;
+  r[15843] = 19;
+  Text(r, 15848, "4800,8-E-1", 20);
+  r[15869] = 1;  // Modbus station
+  r[15871] = 1;
+  r[15876] = 1;  // Modbus TCP station
   Be16(r, 15768, uint16_t(int16_t(1)));
   Be32(r, 15736, 0x0100007F);
   Be32(r, 15740, 0x00FFFFFF);

@@ -7,6 +7,8 @@
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "IniFile.h"
+#include "TrvkCfgV3Setting.h"
+#include "XmlTools.h"
 
 namespace corvanta {
 
@@ -31,6 +33,7 @@ constexpr int32_t kBadSignature = 124;
 
 void InitDeviceV3Func() {
   v3::InitV3Texts();
+  InitCfgV3Texts();
   TDeviceDef::RegisterPrototype(std::make_unique<TDeviceV3Func>(nullptr));
 }
 
@@ -241,6 +244,71 @@ int32_t TDeviceV3Func::OffsetCalibration() {
   Info("TXT_T096");
   const int32_t w = WriteCfgRecord(b);
   return r != 0 ? r : w;
+}
+
+int32_t TDeviceV3Func::ReadCfg(const std::string& Name, std::string& Strm) {
+  const bool service = Name == "SVCFG";
+  Info("TXT_T001");
+  v3::TCfgRecordV3 rec;
+  const int32_t r = ReadCfgRecord(rec);
+  if (r == trc::BadCfgData && service) {
+    // The calibration and card types are what the producer comes to mend.
+    std::string text;
+    GetErrStr(r, text);
+    AddMsg(text + "\\e\\n");
+  } else if (r != 0) {
+    return r;
+  }
+  Info("TXT_T002");
+  auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", [this](const std::string& S) { AddMsg(S); });
+  tree->RecordToTree(rec, service);
+  FillStdInfo(*tree);
+  tree->SaveToStr(Strm, true, 0, true);
+  return 0;
+}
+
+int32_t TDeviceV3Func::WriteCfg(const std::string& Name, const std::string& Txt) {
+  const bool service = Name == "SVCFG";
+  uint8_t level = 0;
+  if (const int32_t r = GetAccessLevel(level); r != 0) return r;
+  if (level < (service ? prmPRODUC : prmADMIN)) {
+    Info(service ? "TXT_T004" : "TXT_T003");
+    return trc::NoPermission;
+  }
+  const TMsgOutEvent out = [this](const std::string& S) { AddMsg(S); };
+  std::string normal;
+  {
+    auto host = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+    if (!host->LoadFromStr(Txt)) return trc::BadXml;
+    host->SaveToStr(normal, true, 0, true);
+  }
+  Info("TXT_T006");
+  v3::TCfgRecordV3 rec;
+  int32_t r = ReadCfgRecord(rec);
+  if (r == trc::BadCfgData)
+    Info("TXT_T007");  // written over with the edited tree
+  else if (r != 0)
+    return r;
+  Info("TXT_T008");
+  auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", out);
+  tree->RecordToTree(rec, service);
+  tree->ReportChanges = true;
+  if (!tree->LoadValuesFromStr(normal) || !tree->TreeToRecord(rec, service)) return trc::BadXml;
+  if (!v3::TestCfgRecordIf(rec, service, false, out)) return trc::BadCfg;
+  Info("TXT_T009");
+  if ((r = WriteCfgRecord(rec)) != 0) return r;
+  Info("TXT_T009A");
+  return 0;
+}
+
+int32_t TDeviceV3Func::TestCfg(const std::string& Name, const std::string& Strm) {
+  const bool service = Name == "SVCFG";
+  const TMsgOutEvent out = [this](const std::string& S) { AddMsg(S); };
+  auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", out);
+  if (!tree->LoadFromStr(Strm)) return trc::BadXml;
+  v3::TCfgRecordV3 rec;
+  if (!tree->TreeToRecord(rec, service)) return trc::BadXml;
+  return v3::TestCfgRecordIf(rec, service, true, out) ? 0 : trc::BadCfg;
 }
 
 void TDeviceV3Func::FillServiceDef(TCRV3ServiceDef& Node) {

@@ -39,6 +39,9 @@ public:
   int32_t Login(const std::string& Password, uint8_t& Level) override;
   int32_t GetAccessLevel(uint8_t& Level) override;
   int32_t OffsetCalibration() override;
+  int32_t ReadCfg(const std::string& Name, std::string& Strm) override;
+  int32_t WriteCfg(const std::string& Name, const std::string& Txt) override;
+  int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
   bool GetErrStr(int32_t Code, std::string& S) override;
 
   // The recorder acts on Command: -605 when its busy word does not clear within

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CfgTreeTools.h"
 #include "DeviceDef.h"
 #include "DotNumber.h"
 #include "Language.h"
@@ -156,41 +157,16 @@ std::string U(std::string_view Key) { return V2UnitText(Key); }
 constexpr std::string_view CardTypes = "OFF|IN8|IN12|IN14|IN15";
 constexpr std::string_view NtpDefault = "129.6.15.28";
 
-std::string Fmt(const char* F, unsigned A, unsigned B = 0) {
-  char b[64];
-  std::snprintf(b, sizeof b, F, A, B);
-  return b;
-}
-
-// A float field as the shortest text that reads back as the same float.
-double Fl(float V) {
-  double d = 0;
-  DotStrToFloat(FloatToStrGeneral(V, 7), d);
-  return d;
-}
-
 bool DefaultVolts(size_t i) { return i < 8 || i == 17; }  // channels 1-8 and 18
 
-TSettItem* Hidden(TSettItem* I) {
-  if (I) I->Tool().FSetIsVisible(false);
-  return I;
-}
-TSettItem* Rule(TSettItem* I, std::string_view R) {
-  if (I) I->Tool().FSetEnabRegule(R);
-  return I;
-}
+using cfgtree::Fl;
+using cfgtree::Fmt;
+using cfgtree::Hidden;
+using cfgtree::Rule;
 
-// Rounds values for narrower record fields; one that does not fit is reported with
-// its setting's path and spoils the whole store (Fits), which goes on to report more.
-struct TNarrow {
-  bool Fits = true;
-  int64_t operator()(TSettGroup& G, std::string_view Name, double V, double Lo, double Hi) {
-    const double r = std::round(V);
-    if (r >= Lo && r <= Hi) return static_cast<int64_t>(r);
-    G.DoMsgOut(T("TXT_R001") + ":" + G.GetIdPath() + "\\" + std::string(Name) + "\\e\\n");
-    Fits = false;
-    return 0;
-  }
+// Narrowing failures are reported with the record field's text.
+struct TNarrow : cfgtree::TNarrow {
+  TNarrow() { Message = T("TXT_R001"); }
 };
 
 void AddIniGroups(TSettGroup& Root, const TStreamIniFile& Ini) {

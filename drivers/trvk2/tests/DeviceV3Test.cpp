@@ -7,6 +7,8 @@
 #include "HxStrUtils.h"
 #include "OrxFrame.h"
 #include "OrxSimulator.h"
+#include "SettingsTools.h"
+#include "TrvkCfgV3Setting.h"
 #include "TrvkSimEvDevice.h"
 #include "TrvkTestEnv.h"
 
@@ -270,6 +272,159 @@ TEST_F(DeviceV3Test, OffsetCalibration) {
   ASSERT_EQ(l.Def.Login("oper", level), 0);
   EXPECT_EQ(l.Def.OffsetCalibration(), -614);
   EXPECT_EQ(l.Pipe, "Brak uprawnień administratora\\i\\n");
+}
+
+}  // namespace
+
+// ---- configuration trees ------------------------------------------------------------------------
+
+namespace {
+
+class DeviceV3Cfg : public DeviceV3Test {
+protected:
+  void SetUp() override {
+    DeviceV3Test::SetUp();
+    InitSettingsTools();
+    InitXmlTools();
+    InitCfgV3Texts();
+  }
+  static std::unique_ptr<TSettGroup> Tree(const std::string& Xml) {
+    auto t = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+    EXPECT_TRUE(t->LoadFromStr(Xml));
+    return t;
+  }
+  static std::string Text(TSettGroup& T) {
+    std::string s;
+    T.SaveToStr(s, true, 0, true);
+    return s;
+  }
+  static v3::TCfgRecordV3 HostRecord(const std::vector<uint8_t>& DeviceOrder) {
+    v3::TCfgRecordV3 r;
+    std::copy(DeviceOrder.begin(), DeviceOrder.end(), r.B.begin());
+    r.SwapNumbers();
+    return r;
+  }
+  bool WroteRecord(TrvkEvSimDevice& Dev) {
+    for (const std::string& line : Dev.Log()) {
+      unsigned adr = 0;
+      if (std::sscanf(line.c_str(), "W:%X:", &adr) == 1 && adr >= TrvkEvSimDevice::CfgWrAdr &&
+          adr < TrvkEvSimDevice::CfgWrAdr + 16384)
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(DeviceV3Cfg, RecordTreeXmlTreeRecordIsIdentical) {
+  for (uint16_t ver : {100, 101})
+    for (bool service : {false, true}) {
+      v3::TCfgRecordV3 rec = HostRecord(TrvkEvSimDevice::DefaultRecord(ver));
+      // Fields the default leaves empty, so that every kind of item is seen.
+      rec.SetI16(v3::cf::ShiftToGmt, -3);
+      rec.SetU32(v3::cf::SntpIp, 0x0A0B0C0D);
+      rec.SetI16(v3::TCfgRecordV3::CalibOff(3) + 4, -17);
+      rec.SetF32(v3::TCfgRecordV3::CalibOff(3) + 16, 1.0005f);
+      rec.B[v3::cf::PppOn] = 1;
+      auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", TMsgOutEvent{});
+      tree->RecordToTree(rec, service);
+      EXPECT_EQ(tree->FindGroup("PPP") != nullptr, !service && ver > 100);
+      std::string lines;
+      auto back = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", [&](const std::string& S) { lines += S; });
+      ASSERT_TRUE(back->LoadFromStr(Text(*tree)));
+      v3::TCfgRecordV3 out = rec;
+      ASSERT_TRUE(back->TreeToRecord(out, service)) << ver << service << "\n" << lines;
+      for (size_t i = 0; i < out.B.size(); ++i)
+        ASSERT_EQ(out.B[i], rec.B[i]) << "offset " << i << " version " << ver << (service ? " service" : "");
+    }
+}
+
+TEST_F(DeviceV3Cfg, WritingNeedsTheLevelAndLandsInTheRecorder) {
+  TrvkEvSimDevice dev;
+  dev.SetPassword("admin", 2);
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  std::string xml;
+  ASSERT_EQ(l.Def.ReadCfg("CFG", xml), 0);
+  auto t = Tree(xml);
+  t->GetSetting("TrvkEV\\MAIN\\STATION")->FSetCurrValue("Nowa stacja");
+
+  // Below ADMIN: refused with its line, nothing written.
+  dev.ClearLog();
+  l.Pipe.clear();
+  EXPECT_EQ(l.Def.WriteCfg("CFG", Text(*t)), -614);
+  EXPECT_EQ(l.Pipe, "Brak uprawnień administratora\\i\\n");
+  EXPECT_EQ(l.Def.WriteCfg("SVCFG", Text(*t)), -614);
+  EXPECT_NE(l.Pipe.find("Brak uprawnień producenta\\i\\n"), std::string::npos);
+  EXPECT_FALSE(WroteRecord(dev));
+
+  uint8_t level = 0;
+  ASSERT_EQ(l.Def.Login("admin", level), 0);
+  l.Pipe.clear();
+  ASSERT_EQ(l.Def.WriteCfg("CFG", Text(*t)), 0) << l.Pipe;
+  EXPECT_EQ(dev.Commands(2), 1);
+  EXPECT_NE(l.Pipe.find("Zapis do urządzenia ...\\i\\nWykonane\\i\\n"), std::string::npos) << l.Pipe;
+  const v3::TCfgRecordV3 written = [&] {
+    v3::TCfgRecordV3 r;
+    const std::vector<uint8_t> b = dev.Memory(0, TrvkEvSimDevice::CfgWrAdr, 16384);
+    std::copy(b.begin(), b.end(), r.B.begin());
+    return r;
+  }();
+  EXPECT_TRUE(written.CrcOk());
+  ASSERT_EQ(l.Def.ReadCfg("CFG", xml), 0);
+  EXPECT_EQ(Tree(xml)->GetSetting("TrvkEV\\MAIN\\STATION")->FGetCurrValue(), "Nowa stacja");
+
+  // Passwords that differ: -604 with its line, nothing written.
+  t = Tree(xml);
+  t->GetSetting("TrvkEV\\MAIN\\HASLO_OPER2")->FSetCurrValue("XY");
+  dev.ClearLog();
+  l.Pipe.clear();
+  EXPECT_EQ(l.Def.WriteCfg("CFG", Text(*t)), -604);
+  EXPECT_NE(l.Pipe.find("Hasło operatora i jego powtórka są różne\\e\\n"), std::string::npos) << l.Pipe;
+  EXPECT_FALSE(WroteRecord(dev));
+
+  // A value too large for its word: -604 naming it, nothing written.
+  t = Tree(xml);
+  t->GetSetting("TrvkEV\\SNTP\\PORT")->FSetCurrValue("70000");
+  dev.ClearLog();
+  l.Pipe.clear();
+  EXPECT_EQ(l.Def.WriteCfg("CFG", Text(*t)), -604);
+  EXPECT_NE(l.Pipe.find("\\SNTP\\PORT\\e\\n"), std::string::npos) << l.Pipe;
+  EXPECT_FALSE(WroteRecord(dev));
+
+  // A damaged record in the device is reported and written over.
+  dev.DamageRecord();
+  t = Tree(xml);
+  l.Pipe.clear();
+  EXPECT_EQ(l.Def.WriteCfg("CFG", Text(*t)), 0) << l.Pipe;
+  EXPECT_NE(l.Pipe.find("Niepoprawna konfiguracja odczytana z urządzenia ...\\i\\n"), std::string::npos);
+  v3::TCfgRecordV3 again;
+  EXPECT_EQ(l.Def.ReadCfgRecord(again), 0);
+}
+
+TEST_F(DeviceV3Cfg, ServiceTreeForcesThresholdsAndGains) {
+  TrvkEvSimDevice dev;
+  dev.SetPassword("prod", 3);
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  uint8_t level = 0;
+  ASSERT_EQ(l.Def.Login("prod", level), 0);
+  std::string xml;
+  ASSERT_EQ(l.Def.ReadCfg("SVCFG", xml), 0);
+  auto t = Tree(xml);
+  t->GetSetting("TrvkEV\\MODE\\FORCE_LEV")->FSetCurrValue("1");
+  t->GetSetting("TrvkEV\\MODE\\FORCE_WZMERR")->FSetCurrValue("1");
+  t->GetSetting("TrvkEV\\ANALOGS\\AN__3\\RANGE")->FSetCurrValue("200");
+  t->GetSetting("TrvkEV\\ANALOGS\\AN__3\\WZMERR_4")->FSetCurrValue("1.0");
+  ASSERT_EQ(l.Def.WriteCfg("SVCFG", Text(*t)), 0) << l.Pipe;
+  v3::TCfgRecordV3 r;
+  ASSERT_EQ(l.Def.ReadCfgRecord(r), 0);
+  const size_t a = v3::TCfgRecordV3::AnalogOff(2), c = v3::TCfgRecordV3::CalibOff(2);
+  EXPECT_FLOAT_EQ(r.F32(a + v3::cf::AnValUp), 160);
+  EXPECT_FLOAT_EQ(r.F32(a + v3::cf::AnValDn), 60);
+  EXPECT_FLOAT_EQ(r.F32(c + 8), 0.9983f);
+  EXPECT_FLOAT_EQ(r.F32(c + 12), 1.001f);
+  EXPECT_FLOAT_EQ(r.F32(c + 16), 1.0023f);
+  EXPECT_FLOAT_EQ(r.F32(c + 20), 1.0f);
 }
 
 }  // namespace

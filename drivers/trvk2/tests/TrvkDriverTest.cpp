@@ -442,6 +442,21 @@ TEST_F(TrvkV3Host, CommandsReachTheRecorder) {
   EXPECT_EQ(refused.Err, "Niewłaściwy typ karty dwustanowej na pozycji 2");
 }
 
+TEST_F(TrvkV3Host, ConfigurationEqualsItsGoldenReplies) {
+  Bind("TrvkEV", EvSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  for (auto [name, file] : {std::pair{"CFG", "v3_cfg_100.xml"}, {"SVCFG", "v3_svcfg.xml"}}) {
+    const Reply r = Exec(std::string("CFG_READ=") + name);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    ExpectGolden(file, r.Out);
+  }
+  // Version 101 adds the PPP group and the GPS port items.
+  Ev.SetRecord(sim::TrvkEvSimDevice::DefaultRecord(101));
+  const Reply r = Exec("CFG_READ=CFG");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  ExpectGolden("v3_cfg_101.xml", r.Out);
+}
+
 // ---- files by FTP ----------------------------------------------------------------------------
 
 class TrvkDriverFiles : public TrvkDriver {
