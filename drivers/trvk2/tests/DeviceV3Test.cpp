@@ -401,6 +401,26 @@ TEST_F(DeviceV3Cfg, WritingNeedsTheLevelAndLandsInTheRecorder) {
   EXPECT_EQ(l.Def.ReadCfgRecord(again), 0);
 }
 
+TEST_F(DeviceV3Cfg, TestingLeavesTheDeviceAlone) {
+  TrvkEvSimDevice dev;
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  std::string xml;
+  ASSERT_EQ(l.Def.ReadCfg("CFG", xml), 0);
+  auto t = Tree(xml);
+  l.Sim.ClearRequests();
+  l.Pipe.clear();
+  EXPECT_EQ(l.Def.TestCfg("CFG", Text(*t)), 0) << l.Pipe;
+  EXPECT_NE(l.Pipe.find("Ilość załaczonych kanałów analogowych :16\\n"), std::string::npos) << l.Pipe;
+  t->GetSetting("TrvkEV\\MAIN\\FREQ")->FSetCurrValue("64000");
+  for (const char* n : {"17", "18"}) t->GetSetting(std::string("TrvkEV\\ANALOGS\\AN__") + n + "\\ON")->FSetCurrValue("1");
+  l.Pipe.clear();
+  EXPECT_EQ(l.Def.TestCfg("CFG", Text(*t)), -617);
+  EXPECT_NE(l.Pipe.find("Zbyt duży przepływ danych (maximum wynosi 400000)\\e\\n"), std::string::npos) << l.Pipe;
+  EXPECT_EQ(l.Def.TestCfg("CFG", "<GROUP"), -604);
+  EXPECT_TRUE(l.Sim.Requests().empty());
+}
+
 TEST_F(DeviceV3Cfg, ServiceTreeForcesThresholdsAndGains) {
   TrvkEvSimDevice dev;
   dev.SetPassword("prod", 3);

@@ -124,6 +124,9 @@ TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {
     ASSERT_TRUE(Host->IsBound());
     const Reply open = Exec("OPEN");
     ASSERT_EQ(open.Code, 0) << version << " " << open.Err;
+    const Reply cfg = Exec("CFG_READ=CFG");
+    ASSERT_EQ(cfg.Code, 0) << cfg.Err;
+    EXPECT_NE(cfg.Out.find("VALUE=\"REJ-EV-07\""), std::string::npos);
     EXPECT_EQ(Exec("TIME_SET=2026.07.08 09:10:11").Code, 0);
     EXPECT_EQ(Exec("TIME_GET").Out.substr(0, 19), "2026.07.08 09:10:11");
     EXPECT_EQ(Exec("CLOSE").Code, 0);
