@@ -12,7 +12,6 @@
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "Language.h"
-#include "TreeActActions.h"
 
 namespace corvanta {
 
@@ -84,7 +83,6 @@ void InitSetTimeForm() {
   static const char* const texts[][2] = {{"TXT_Caption", "Podaj czas"}, {"TXT_Cancel", "&Anuluj"}, {"TXT_OK", "&OK"}};
   TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
   for (const auto& t : texts) g->AddItem(t[0], t[1]);
-  ActionDialogs().SetTime = [](TDateTime& Time) { return ExecSetTimeDlg(Time); };
 }
 
 }  // namespace corvanta

@@ -32,7 +32,7 @@ protected:
 // result is true, on Cancel DateTime stays as it was.
 bool ExecSetTimeDlg(TDateTime& DateTime);
 
-// Start-up: the language group "SetTimeUnit" and the dialog of the clock action.
+// Start-up: the language group "SetTimeUnit".
 void InitSetTimeForm();
 
 }  // namespace corvanta

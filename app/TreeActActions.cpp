@@ -13,6 +13,7 @@
 #include "FileTools.h"
 #include "Language.h"
 #include "PublicCommands.h"
+#include "SetTimeForm.h"
 #include "dlgRename.h"
 
 namespace corvanta {
@@ -58,6 +59,7 @@ TActionDialogs DefaultActionDialogs() {
   d.ConnParam = [](const TDevDllObj* Driver, std::string& ConnStr, bool& OnLine) {
     return ExecuteEditConnParam(Driver, ConnStr, OnLine);
   };
+  d.SetTime = [](TDateTime& Time) { return ExecSetTimeDlg(Time); };
   return d;
 }
 

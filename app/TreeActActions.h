@@ -206,7 +206,7 @@ struct TActionDialogs {
   std::function<bool(TDateTime& Time)> SetTime;
 };
 TActionDialogs& ActionDialogs();
-// The program's own dialogs (the clock dialog comes with its window).
+// The program's own dialogs.
 TActionDialogs DefaultActionDialogs();
 
 // The file extension the first mask of a "description|*.ext|..." filter gives, with

@@ -213,7 +213,8 @@ TEST_F(DeviceActionsTest, WindowItemExecutedTwiceOpensOneWindowAndRefreshesIt) {
   QPointer<TSmartMDIChildForm> window = list->Window();
   ASSERT_TRUE(window);
   EXPECT_EQ(device->JobNodes().GetItem(1)->GetImgIndex(), imgJobDisabled);  // its first item is no window
-  // A window kind no subsystem gives yet: a clear pane line.
+  // A window kind no subsystem gives: a clear pane line.
+  RegisterDevWindowKind(TDevWindowKind::VerInfo, {});
   Loaded(*device, "GETVER")->Execute(nullptr);
   EXPECT_EQ(Pane.CountContaining("M7: Versions - "), 1);
   // The device goes: its windows go with it.

@@ -352,7 +352,7 @@ TEST_F(DeviceWindowsTest, ClockDialogOpensOnNowAndGivesTheChosenTimeOnOk) {
   EXPECT_EQ(HxDateTimeToStr(chosen), "2025.02.28 13:14:15.000");
   EXPECT_TRUE(dialogs.Done());
   // The clock action uses this dialog.
-  ASSERT_TRUE(ActionDialogs().SetTime);
+  EXPECT_TRUE(DefaultActionDialogs().SetTime);
 }
 
 }  // namespace
