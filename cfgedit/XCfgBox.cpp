@@ -1,7 +1,5 @@
 #include "XCfgBox.h"
 
-#include <charconv>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +13,7 @@
 #include "Exception.h"
 #include "GuiConvert.h"
 #include "Language.h"
+#include "SettControlTools.h"
 #include "SettingsTools.h"
 
 namespace corvanta {
@@ -35,75 +34,7 @@ constexpr TText kTexts[] = {
 
 std::string Txt(const char* key) { return LangText(kGroup, key); }
 
-const QColor RefusedColor(255, 208, 208);
 const QColor GridControlColor(192, 220, 192);  // money green
-
-// "%.*f" with "." whatever the locale, so a shown number reads back unchanged.
-std::string Fixed(double x, int prec) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, std::max(prec, 0));
-  return std::string(buf, r.ptr);
-}
-
-int FloatPrec(TSettItem& item, int absent) {
-  TFloatXCfgTool& t = item.FGetFTool();
-  return t.PrecExist() ? t.FGetPrec() : absent;
-}
-
-// The range of an INT or FLOAT setting with both limits, as "<min><sep><max>"; "" else.
-std::string Range(TSettItem& item, const char* sep, int floatPrecAbsent) {
-  switch (item.FGetSettType()) {
-    case xmINT: {
-      TIntXCfgTool& t = item.FGetITool();
-      if (!t.MinMaxExist()) return "";
-      return std::to_string(t.FGetMinVal()) + sep + std::to_string(t.FGetMaxVal());
-    }
-    case xmFLOAT: {
-      TFloatXCfgTool& t = item.FGetFTool();
-      if (!t.MinMaxExist()) return "";
-      const int prec = FloatPrec(item, floatPrecAbsent);
-      return Fixed(t.FGetMinVal(), prec) + sep + Fixed(t.FGetMaxVal(), prec);
-    }
-    default:
-      return "";
-  }
-}
-
-bool HasEdit(TXCfgType t) { return t == xmINT || t == xmFLOAT || t == xmSTR || t == xmIP; }
-
-// The texts a SELECT list shows: ITEMDESCR, else ITEMS.
-QStringList ShownItems(TSettItem& item) {
-  QStringList list;
-  const std::string shown = item.FGetSelTool().GetItemDescr();
-  for (int i = 0;; ++i) {  // empty entries are dropped, so "" is the end
-    std::string s = GetSelectItemStr(shown, i);
-    if (s.empty()) break;
-    list << ToQ(s);
-  }
-  return list;
-}
-
-QStringList SerialPorts() {
-  TStringList ports;
-  LoadRsPorts(ports);
-  QStringList list;
-  for (const std::string& p : ports) list << ToQ(p);
-  return list;
-}
-
-int MaxEditLength(TSettItem& item, int numbers) {
-  switch (item.FGetSettType()) {
-    case xmSTR: return item.FGetSTool()->FGetMaxStrLen();
-    case xmIP: return 16;
-    default: return numbers;
-  }
-}
-
-void SetBackground(QWidget* w, const QColor& c) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, c);
-  w->setPalette(p);
-}
 
 // A cell of the value column: the control on money green, at (4, 4) and at most
 // MaxWidth wide, following the cell's size.
@@ -217,14 +148,14 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     row.Control = box;
     height = box->height() + 8;
     controlBottom = box->geometry().bottom() + 1;
-  } else if (HasEdit(type)) {
+  } else if (IsEditType(type)) {
     auto* edit = new QLineEdit(panel);
     edit->setFont(FCourier);
     const int maxLen = MaxEditLength(Item, 20);
     edit->setMaxLength(maxLen);
     if (Item.IsPasswordItem()) edit->setEchoMode(QLineEdit::Password);
     if (type == xmINT) edit->setText(ToQ(std::to_string(Item.Tool().ReadAsInt())));
-    else if (type == xmFLOAT) edit->setText(ToQ(Fixed(Item.Tool().ReadAsFloat(), FloatPrec(Item, 3))));
+    else if (type == xmFLOAT) edit->setText(ToQ(FixedText(Item.Tool().ReadAsFloat(), FloatPrec(Item, 3))));
     else edit->setText(ToQ(Item.Tool().ReadAsString()));
     edit->setGeometry(4, 6, maxLen * FCharWidth + 10, edit->sizeHint().height());
     QLabel* l = label(Item.FGetDescr());
@@ -238,7 +169,7 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     }
     row.Control = edit;
     controlBottom = edit->geometry().bottom() + 1;
-    if (std::string range = Range(Item, " ... ", 3); !range.empty()) {
+    if (std::string range = RangeText(Item, " ... ", 3); !range.empty()) {
       info = label(Txt("TXT_007") + " : [" + range + "]. ");
       info->move(4, controlBottom + 6);
       height = info->geometry().bottom() + 1 + 4;
@@ -262,7 +193,7 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFont(FCourier);
-    combo->addItems(SerialPorts());
+    combo->addItems(SerialPortNames());
     combo->setEditText(ToQ("COM" + Item.FGetCurrValue()));
     combo->setGeometry(4, 6, 100, combo->sizeHint().height());
     label(Item.FGetDescr())->move(110, 6);
@@ -322,7 +253,7 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
     cell(r, 0, item.FGetDescr());
     cell(r, 1, "");
     cell(r, 2, item.DefValueSet() ? item.FGetDefValue() : "");
-    const std::string range = Range(item, " - ", 0);
+    const std::string range = RangeText(item, " - ", 0);
     cell(r, 3, range.empty() ? "" : Txt("TXT_006") + ": [" + range + "]. ");
     try {
       int maxWidth = 0;
@@ -357,7 +288,7 @@ QWidget* TXCfgBox::GridControl(TSettItem& Item, int& MaxWidth) {
     MaxWidth = static_cast<int>(caption.size()) * FCharWidth + 30;
     return box;
   }
-  if (HasEdit(type)) {
+  if (IsEditType(type)) {
     auto* edit = new QLineEdit(ToQ(Item.Tool().ReadAsString()));
     const int maxLen = MaxEditLength(Item, 10);
     edit->setMaxLength(maxLen);
@@ -379,7 +310,7 @@ QWidget* TXCfgBox::GridControl(TSettItem& Item, int& MaxWidth) {
     auto* combo = new QComboBox;
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(SerialPorts());
+    combo->addItems(SerialPortNames());
     combo->setEditText(ToQ("COM" + Item.FGetCurrValue()));
     combo->setMaxVisibleItems(5);
     MaxWidth = 100;
@@ -415,19 +346,17 @@ void TXCfgBox::Connect(TRow& Row) {
       std::string msg;
       const bool accepted = item->SetValue(FromQ(text), msg);
       UpdateRules();
-      SetBackground(edit, accepted ? QColor(Qt::white) : RefusedColor);
+      SetBaseColor(edit, accepted ? QColor(Qt::white) : RefusedEditColor);
     });
   } else if (auto* combo = qobject_cast<QComboBox*>(Row.Control)) {
     if (item->FGetSettType() == xmCOM_NR) {
       connect(combo, &QComboBox::currentTextChanged, this, [this, item](const QString& text) {
-        // "COM5" stores 5; a bare number typed without the prefix is kept whole.
-        item->Tool().WriteAsString(FromQ(text.startsWith("COM", Qt::CaseInsensitive) ? text.mid(3) : text));
+        item->Tool().WriteAsString(ComNrValue(text));
         UpdateRules();
       });
     } else {
       connect(combo, &QComboBox::activated, this, [this, item, combo] {
-        const int index = std::max(0, static_cast<int>(ShownItems(*item).indexOf(combo->currentText())));
-        item->Tool().WriteAsString(item->FGetSelTool().GetItemStr(index));
+        item->Tool().WriteAsString(item->FGetSelTool().GetItemStr(SelectIndexOf(*item, combo->currentText())));
         UpdateRules();
       });
     }

@@ -1,0 +1,88 @@
+#include "SettControlTools.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <QWidget>
+
+#include "GuiConvert.h"
+#include "SettingsTools.h"
+
+namespace corvanta {
+
+std::string FixedText(double X, int Prec) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, X, std::chars_format::fixed, std::max(Prec, 0));
+  return std::string(buf, r.ptr);
+}
+
+int FloatPrec(TSettItem& Item, int Absent) {
+  TFloatXCfgTool& t = Item.FGetFTool();
+  return t.PrecExist() ? t.FGetPrec() : Absent;
+}
+
+std::string RangeText(TSettItem& Item, const char* Sep, int FloatPrecAbsent) {
+  switch (Item.FGetSettType()) {
+    case xmINT: {
+      TIntXCfgTool& t = Item.FGetITool();
+      if (!t.MinMaxExist()) return "";
+      return std::to_string(t.FGetMinVal()) + Sep + std::to_string(t.FGetMaxVal());
+    }
+    case xmFLOAT: {
+      TFloatXCfgTool& t = Item.FGetFTool();
+      if (!t.MinMaxExist()) return "";
+      const int prec = FloatPrec(Item, FloatPrecAbsent);
+      return FixedText(t.FGetMinVal(), prec) + Sep + FixedText(t.FGetMaxVal(), prec);
+    }
+    default:
+      return "";
+  }
+}
+
+bool IsEditType(int SettType) {
+  return SettType == xmINT || SettType == xmFLOAT || SettType == xmSTR || SettType == xmIP;
+}
+
+int MaxEditLength(TSettItem& Item, int Numbers) {
+  switch (Item.FGetSettType()) {
+    case xmSTR: return Item.FGetSTool()->FGetMaxStrLen();
+    case xmIP: return 16;
+    default: return Numbers;
+  }
+}
+
+QStringList ShownItems(TSettItem& Item) {
+  QStringList list;
+  const std::string shown = Item.FGetSelTool().GetItemDescr();
+  for (int i = 0;; ++i) {  // empty entries are dropped, so "" is the end
+    std::string s = GetSelectItemStr(shown, i);
+    if (s.empty()) break;
+    list << ToQ(s);
+  }
+  return list;
+}
+
+int SelectIndexOf(TSettItem& Item, const QString& Text) {
+  if (int i = static_cast<int>(ShownItems(Item).indexOf(Text)); i >= 0) return i;
+  return std::max(0, Item.FGetSelTool().GetItemNrByText(FromQ(Text)));
+}
+
+QStringList SerialPortNames() {
+  TStringList ports;
+  LoadRsPorts(ports);
+  QStringList list;
+  for (const std::string& p : ports) list << ToQ(p);
+  return list;
+}
+
+std::string ComNrValue(const QString& Text) {
+  return FromQ(Text.startsWith("COM", Qt::CaseInsensitive) ? Text.mid(3).trimmed() : Text);
+}
+
+void SetBaseColor(QWidget* W, const QColor& C) {
+  QPalette p = W->palette();
+  p.setColor(QPalette::Base, C);
+  W->setPalette(p);
+}
+
+}  // namespace corvanta

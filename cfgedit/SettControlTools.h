@@ -1,0 +1,39 @@
+#pragma once
+// What the settings editors share when they put a setting into a control: the texts a
+// setting shows (numbers with "." whatever the locale, ranges, list entries) and the
+// serial ports a COM_NR setting offers.
+#include <string>
+
+#include <QColor>
+#include <QStringList>
+
+class QWidget;
+
+namespace corvanta {
+
+class TSettItem;
+
+// The colour of an edit whose text the setting refused.
+inline const QColor RefusedEditColor(255, 208, 208);
+
+// "%.*f" with "." whatever the locale, so a shown number reads back unchanged.
+std::string FixedText(double X, int Prec);
+// PREC of a FLOAT setting, Absent when it has none.
+int FloatPrec(TSettItem& Item, int Absent);
+// The range of an INT or FLOAT setting with both limits, as "<min><Sep><max>"; "" else.
+std::string RangeText(TSettItem& Item, const char* Sep, int FloatPrecAbsent);
+// INT, FLOAT, STR and IP settings are edited as a line of text.
+bool IsEditType(int SettType);
+// The longest text a setting's edit takes: STR its MAX, IP 16, numbers Numbers.
+int MaxEditLength(TSettItem& Item, int Numbers);
+// The texts a SELECT list shows: ITEMDESCR, else ITEMS.
+QStringList ShownItems(TSettItem& Item);
+// The index of Text among the shown texts, else among ITEMS; 0 when neither has it.
+int SelectIndexOf(TSettItem& Item, const QString& Text);
+// The machine's serial ports as "COM n" names.
+QStringList SerialPortNames();
+// The value a COM_NR combo text stands for: "COM5" stores 5; a bare number stays whole.
+std::string ComNrValue(const QString& Text);
+void SetBaseColor(QWidget* W, const QColor& C);
+
+}  // namespace corvanta

@@ -1,0 +1,811 @@
+#include "XCfgCpxBox.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "DateTime.h"
+#include "Exception.h"
+#include "GuiConvert.h"
+#include "Language.h"
+#include "QvControls.h"
+#include "SettControlTools.h"
+#include "VkBase.h"
+#include "XCfgBox.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr const char* kGroup = "XCfgBoxCpx";
+
+struct TText {
+  const char* Key;
+  const char* Polish;
+};
+constexpr TText kTexts[] = {
+    {"TXT_Konfig", "Konfiguracja"},
+    {"TXT_001", "Nastawa"},
+    {"TXT_002", "Wartość"},
+    {"TXT_003", "Domyślna"},
+    {"TXT_004", "Podpowiedź"},
+    {"TXT_005", "włącz"},
+    {"TXT_006", "Zakres"},
+    {"TXT_007", "Zakres nastawy"},
+    {"TXT_008", "Bład dla nastawy"},
+    {"TXT_009", "Wartość domyślna"},
+    {"TXT_BladOtw", "Błąd podczas otwarcia pliku"},
+    {"TXT_PlikZm", "Plik na dysku uległ zmianie."},
+    {"TXT_CzyZal", "Czy załadować ponownie ?"},
+    {"TXT_BrakRozn", "Brak różnic."},
+    {"TXT_SaRozn", "Są różnice. Patrz okno komunikatów."},
+    {"TXT_CzyOtwKonf", "Czy chcesz ponownie otworzyć konfigurację ?"},
+    {"TXT_StraciszZm", "Stracisz wprowadzone zmiany."},
+    {"TXT_ZawPliku", "Zawartość pliku na dysku jest taka sama jak w edytorze."},
+    {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać ?"},
+};
+
+std::string Txt(const char* key) { return LangText(kGroup, key); }
+
+// Day-first COMTRADE dates, as the tools read them.
+constexpr int16_t kRevYear = 1999;
+
+const char* kSettProperty = "sett";
+
+void Tag(QWidget* w, TSettItem* sett) { w->setProperty(kSettProperty, QVariant::fromValue(static_cast<void*>(sett))); }
+TSettItem* TagOf(const QWidget* w) { return static_cast<TSettItem*>(w->property(kSettProperty).value<void*>()); }
+
+TSettGroup* GroupOf(const QTreeWidgetItem* node) {
+  return node ? static_cast<TSettGroup*>(node->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+void PreOrder(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& out) {
+  out.push_back(node);
+  for (int i = 0; i < node->childCount(); ++i) PreOrder(node->child(i), out);
+}
+
+// Groups holding a difference are drawn yellow when selected and blue otherwise.
+class TMarkedNodeDelegate : public QStyledItemDelegate {
+public:
+  TMarkedNodeDelegate(TXCfgCpxBox* box, QObject* parent) : QStyledItemDelegate(parent), FBox(box) {}
+
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    auto* group = static_cast<TSettGroup*>(index.data(Qt::UserRole).value<void*>());
+    if (!group || !FBox->IsMarked(group)) return;
+    option->palette.setColor(QPalette::Text, Qt::blue);
+    option->palette.setColor(QPalette::HighlightedText, Qt::yellow);
+  }
+
+private:
+  TXCfgCpxBox* FBox;
+};
+
+// The controls the rules act on; file-name edits are left alone.
+bool FollowsRules(QWidget* w) { return !dynamic_cast<TQvFileNameEdit*>(w); }
+
+}  // namespace
+
+void InitXCfgCpxBox() {
+  if (GlobDictionary().Find(kGroup)) return;
+  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
+  for (const TText& t : kTexts) g->AddItem(t.Key, t.Polish);
+}
+
+TSettPanel::TSettPanel(TSettItem* Sett, QWidget* Parent) : QWidget(Parent), FSett(Sett) {
+  Tag(this, Sett);
+  setAutoFillBackground(true);
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+TXCfgCpxBox::TXCfgCpxBox(QWidget* Parent) : QWidget(Parent) {
+  InitXCfgCpxBox();
+  InitXCfgBox();
+  FSettGroup = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& m) { Msg(m); });
+  resize(200, 100);
+  TFontInfo courier;
+  courier.Name = "COURIER";
+  courier.Height = -10;
+  FCourier = ToQFont(courier);
+  FEditFont = FCourier;
+  FLabelFont = QApplication::font();
+  FTreeFont = QApplication::font();
+  FCharWidth = QFontMetrics(FCourier).horizontalAdvance('W');
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FSplitter = new QSplitter(Qt::Horizontal, this);
+  layout->addWidget(FSplitter);
+
+  FTreeView = new QTreeWidget(FSplitter);
+  FTreeView->setHeaderHidden(true);
+  FTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FTreeView->setItemDelegate(new TMarkedNodeDelegate(this, FTreeView));
+  connect(FTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { NodeChanged(node); });
+
+  FClient = new QWidget(FSplitter);
+  auto* client = new QVBoxLayout(FClient);
+  client->setContentsMargins(0, 0, 0, 0);
+  client->setSpacing(0);
+  auto* strip = new QWidget(FClient);
+  strip->setFixedHeight(25);
+  FGroupLabel = new QLabel("GroupName", strip);
+  QFont title("Courier");
+  title.setPointSize(14);
+  FGroupLabel->setFont(title);
+  FGroupLabel->setAutoFillBackground(true);
+  QPalette p = FGroupLabel->palette();
+  p.setColor(QPalette::WindowText, Qt::blue);
+  p.setColor(QPalette::Window, QColor(0, 128, 128));
+  FGroupLabel->setPalette(p);
+  FGroupLabel->adjustSize();
+  FGroupLabel->move(3, (25 - 14) / 2);
+  client->addWidget(strip);
+  FScrollBox = new QScrollArea(FClient);
+  FScrollBox->setWidgetResizable(true);
+  FScrollBox->setFrameShape(QFrame::NoFrame);
+  client->addWidget(FScrollBox, 1);
+
+  FSplitter->setStretchFactor(0, 0);
+  FSplitter->setStretchFactor(1, 1);
+  SetTreeWidth(120);
+
+  // Page Down / Page Up move between groups; with Ctrl through the whole tree.
+  auto key = [this](QKeySequence seq, bool next, bool whole) {
+    auto* s = new QShortcut(seq, this);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, [this, next, whole] { MoveGroup(next, whole); });
+  };
+  key(QKeySequence(Qt::Key_PageDown), true, false);
+  key(QKeySequence(Qt::CTRL | Qt::Key_PageDown), true, true);
+  key(QKeySequence(Qt::Key_PageUp), false, false);
+  key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), false, true);
+}
+
+TXCfgCpxBox::~TXCfgCpxBox() {
+  // The controls refer to the tree: free them before it.
+  disconnect(FTreeView, nullptr, this, nullptr);
+  delete FScrollBox->takeWidget();
+  FPanels.clear();
+}
+
+void TXCfgCpxBox::Msg(const std::string& Text) const {
+  if (MsgOut) MsgOut(Text);
+}
+
+int TXCfgCpxBox::TreeWidth() const { return FTreeView->width(); }
+
+void TXCfgCpxBox::SetTreeWidth(int Width) {
+  const int total = std::max(FSplitter->width(), Width + 100);
+  FSplitter->setSizes({Width, total - Width});
+  FTreeView->resize(Width, FTreeView->height());
+}
+
+void TXCfgCpxBox::SetFormEditVer(int Value) {
+  if (Value == FFormEditVer) return;
+  FFormEditVer = Value;
+  RefreshView();
+}
+
+void TXCfgCpxBox::SetLabelFont(const QFont& Font) {
+  FLabelFont = Font;
+  ApplyFonts();
+}
+void TXCfgCpxBox::SetTreeFont(const QFont& Font) {
+  FTreeFont = Font;
+  ApplyFonts();
+}
+void TXCfgCpxBox::SetEditFont(const QFont& Font) {
+  FEditFont = Font;
+  ApplyFonts();
+}
+
+// ---- loading and saving -----------------------------------------------------------------------
+
+bool TXCfgCpxBox::LoadFromFile(const std::string& FileName) {
+  FLoaded = false;
+  ClearView();
+  FSettGroup->ChildsClear();
+  FSettGroup->AttribClear();
+  std::string error;
+  bool ok = false;
+  {
+    // The tree reports what failed through its message output; keep that for the box.
+    TMsgOut keep = MsgOut;
+    MsgOut = [&](const std::string& m) {
+      error += m;
+      if (keep) keep(m);
+    };
+    try {
+      ok = FSettGroup->LoadFromFile(FileName);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    MsgOut = keep;
+  }
+  if (!ok) {
+    FSettGroup->ChildsClear();
+    FSettGroup->AttribClear();
+    RebuildTree();
+    if (auto p = error.find("\\e\\n"); p != std::string::npos) error.erase(p);
+    DialogService().MessageDlg(Txt("TXT_BladOtw") + " " + FileName + "\r" + error, Txt("TXT_Konfig"), mtError, mbOK);
+    return false;
+  }
+  RebuildTree();
+  FLoaded = true;
+  return true;
+}
+
+void TXCfgCpxBox::LoadFromTextStream(std::istream& Stream) {
+  std::string text((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
+  // Parsed apart first, so a bad text raises and leaves the tree as it was.
+  auto tree = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& m) { Msg(m); });
+  std::istringstream in(text);
+  if (!tree->LoadFromStream(in)) throw Exception("Invalid XML text of the configuration");
+  ClearView();
+  std::istringstream again(text);
+  FSettGroup->LoadFromStream(again);
+  RebuildTree();
+}
+
+void TXCfgCpxBox::StampTree() {
+  FSettGroup->FSetBildTime(LocalNow());
+  FSettGroup->ClearSetInDevTime();
+}
+
+void TXCfgCpxBox::SaveToFile(const std::string& FileName) {
+  StampTree();
+  FSettGroup->SaveValidToFile(FileName);
+}
+
+void TXCfgCpxBox::SaveToStream(std::ostream& Stream) {
+  StampTree();
+  FSettGroup->ValidValues();
+  FSettGroup->SaveToStream(Stream, true, FSettGroup->Attribs, true);
+}
+
+// ---- comparing ----------------------------------------------------------------------------------
+
+bool TXCfgCpxBox::CompareWithStream(std::istream& Stream, bool ShowResult) {
+  auto other = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& m) { Msg(m); });
+  other->LoadFromStream(Stream);
+  FDiffList.clear();
+  const bool equal = FSettGroup->CompareToOutList(other.get(), &FDiffList);
+  for (const TDiffLine& line : FDiffList) Msg(line.Text + "\n");
+  MarkDifferences();
+  if (ShowResult)
+    DialogService().MessageDlg(Txt(equal ? "TXT_BrakRozn" : "TXT_SaRozn"), Txt("TXT_Konfig"), mtInformation, mbOK);
+  return equal;
+}
+
+bool TXCfgCpxBox::CompareWithFile(const std::string& FileName, bool ShowResult) {
+  std::ifstream file(FileName, std::ios::binary);
+  if (!file) return false;
+  std::stringstream text;
+  text << file.rdbuf();
+  return CompareWithStream(text, ShowResult);
+}
+
+void TXCfgCpxBox::ClearMarks() {
+  FDiffList.clear();
+  FDiffObjects.clear();
+  FMarkedGroups.clear();
+}
+
+void TXCfgCpxBox::MarkDifferences() {
+  FDiffObjects.clear();
+  FMarkedGroups.clear();
+  for (const TDiffLine& line : FDiffList) {
+    if (!line.Object) continue;
+    FDiffObjects.insert(line.Object);
+    for (TLhXMLNode* n = line.Object->Owner(); n; n = n->Owner())
+      if (auto* g = dynamic_cast<TSettGroup*>(n)) FMarkedGroups.insert(g);
+  }
+  ColorPanels();
+  FTreeView->viewport()->update();
+}
+
+void TXCfgCpxBox::ColorPanels() {
+  for (TSettPanel* p : FPanels) {
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, FDiffObjects.count(p->Sett()) ? DiffPanelColor()
+                                                                 : QApplication::palette().color(QPalette::Button));
+    p->setPalette(pal);
+  }
+}
+
+void TXCfgCpxBox::ReloadFile(const std::string& FileName, bool NoQuestion) {
+  if (CompareWithFile(FileName, false)) {
+    DialogService().MessageDlg(Txt("TXT_ZawPliku"), Txt("TXT_Konfig"), mtInformation, mbOK);
+    return;
+  }
+  if (!NoQuestion && DialogService().MessageDlg(Txt("TXT_CzyOtwKonf") + "\r" + Txt("TXT_StraciszZm"), Txt("TXT_Konfig"),
+                                                mtConfirmation, mbYesNo) != mrYes)
+    return;
+  LoadFromFile(FileName);
+}
+
+TModalResult TXCfgCpxBox::QuerySave(const std::string& FileName) {
+  if (!FLoaded || CompareWithFile(FileName, false)) return mrYes;
+  const TModalResult answer =
+      DialogService().MessageDlg(Txt("TXT_KonfigZm"), Txt("TXT_Konfig"), mtConfirmation, mbYesNoCancel);
+  if (answer == mrYes) FSettGroup->SaveValidToFile(FileName);
+  return answer;
+}
+
+// ---- the tree view ------------------------------------------------------------------------------
+
+void TXCfgCpxBox::RebuildTree() {
+  const QSignalBlocker block(FTreeView);
+  FTreeView->setUpdatesEnabled(false);
+  FTreeView->clear();
+  FCurrentNode = nullptr;
+  AddNodes(*FSettGroup, nullptr);
+  FTreeView->expandAll();
+  FTreeView->setUpdatesEnabled(true);
+  ClearMarks();
+  ClearView();
+  FGroupLabel->setText("");
+  if (FTreeView->topLevelItemCount() > 0) {
+    FTreeView->setCurrentItem(FTreeView->topLevelItem(0));
+    NodeChanged(FTreeView->currentItem());
+  }
+}
+
+void TXCfgCpxBox::AddNodes(TSettGroup& Group, QTreeWidgetItem* Parent) {
+  for (size_t i = 0; i < Group.ChildCount(); ++i) {
+    if (!Group.IsGroup(i)) continue;
+    TSettGroup* child = Group.FGetSettGroup(i);
+    if (!child->FGetIsVisible()) continue;
+    auto* node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(FTreeView);
+    node->setText(0, ToQ(child->FGetDescr()));
+    node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(child)));
+    AddNodes(*child, node);
+  }
+}
+
+TSettGroup* TXCfgCpxBox::SelectedGroup() const { return GroupOf(FCurrentNode); }
+
+void TXCfgCpxBox::SelectGroup(TSettGroup* Group) {
+  std::vector<QTreeWidgetItem*> all;
+  for (int i = 0; i < FTreeView->topLevelItemCount(); ++i) PreOrder(FTreeView->topLevelItem(i), all);
+  for (QTreeWidgetItem* node : all)
+    if (GroupOf(node) == Group) {
+      FTreeView->setCurrentItem(node);
+      return;
+    }
+  FTreeView->setCurrentItem(nullptr);
+}
+
+void TXCfgCpxBox::NodeChanged(QTreeWidgetItem* Node) {
+  if (Node && Node == FCurrentNode) return;
+  FGroupLabel->setText(Node ? Node->text(0) : "");
+  FGroupLabel->adjustSize();
+  ShowGroup(GroupOf(Node));
+  FCurrentNode = Node;
+  ApplyFonts();
+}
+
+void TXCfgCpxBox::MoveGroup(bool Next, bool Whole) {
+  if (!FCurrentNode) return;
+  const std::string name = FFormEditVer == 1 ? FocusedSettingName() : "";
+  QTreeWidgetItem* target = nullptr;
+  if (!Whole) {
+    QTreeWidgetItem* parent = FCurrentNode->parent();
+    const int index = parent ? parent->indexOfChild(FCurrentNode) : FTreeView->indexOfTopLevelItem(FCurrentNode);
+    const int count = parent ? parent->childCount() : FTreeView->topLevelItemCount();
+    const int sibling = index + (Next ? 1 : -1);
+    if (sibling >= 0 && sibling < count) target = parent ? parent->child(sibling) : FTreeView->topLevelItem(sibling);
+  }
+  if (!target) {
+    std::vector<QTreeWidgetItem*> all;
+    for (int i = 0; i < FTreeView->topLevelItemCount(); ++i) PreOrder(FTreeView->topLevelItem(i), all);
+    const auto at = std::find(all.begin(), all.end(), FCurrentNode) - all.begin();
+    const auto to = at + (Next ? 1 : -1);
+    if (to >= 0 && to < static_cast<long>(all.size())) target = all[to];
+  }
+  FTreeView->setCurrentItem(target);
+  if (!target) {
+    // No node there: the form stays empty until a node is chosen again.
+    FTreeView->clearSelection();
+    NodeChanged(nullptr);
+  }
+  if (FFormEditVer == 1 && !FocusSetting(name)) FTreeView->setFocus();
+}
+
+// ---- the form -----------------------------------------------------------------------------------
+
+void TXCfgCpxBox::ClearView() {
+  FPanels.clear();
+  FGridForm = nullptr;
+  delete FScrollBox->takeWidget();
+}
+
+void TXCfgCpxBox::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) UpdateRules();
+}
+
+void TXCfgCpxBox::RefreshView() {
+  QTreeWidgetItem* node = FCurrentNode;
+  FCurrentNode = nullptr;
+  NodeChanged(node);
+}
+
+void TXCfgCpxBox::RefreshSelectedNode() {
+  const std::string name = FocusedSettingName();
+  RefreshView();
+  if (!name.empty()) FocusSetting(name);
+}
+
+void TXCfgCpxBox::ShowGroup(TSettGroup* Group) {
+  BeginUpdate();
+  FCharWidth = QFontMetrics(FCourier).horizontalAdvance('W');
+  ClearView();
+  if (Group) {
+    if (FFormEditVer == 2) {
+      FGridForm = new TXCfgBox;
+      FGridForm->Ver = 2;
+      FScrollBox->setWidget(FGridForm);
+      try {
+        FGridForm->SetSettGroup(Group);
+      } catch (const std::exception& e) {
+        Msg(std::string(e.what()) + "\\n");
+      }
+    } else {
+      BuildFormView(*Group);
+    }
+  }
+  EndUpdate();
+}
+
+void TXCfgCpxBox::BuildFormView(TSettGroup& Group) {
+  FScrollBox->setVisible(false);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  FScrollBox->setWidget(content);
+  content->resize(FScrollBox->viewport()->width(), content->height());
+  for (size_t i = 0; i < Group.ChildCount(); ++i) {
+    if (!Group.IsItem(i)) continue;
+    TSettItem* sett = Group.FGetSettItem(i);
+    if (!sett->FGetIsVisible()) continue;
+    auto* panel = new TSettPanel(sett, content);
+    panel->resize(content->width(), 30);
+    try {
+      BuildPanel(*sett, panel);
+    } catch (const std::exception& e) {
+      Msg(Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what() + "\\n");
+    }
+    layout->addWidget(panel);
+    FPanels.push_back(panel);
+  }
+  layout->addStretch(1);
+  ColorPanels();
+  FScrollBox->setVisible(true);
+}
+
+TSettPanel* TXCfgCpxBox::BuildPanel(TSettItem& Sett, QWidget* Panel) {
+  auto& p = *static_cast<TSettPanel*>(Panel);
+  switch (Sett.FGetSettType()) {
+    case xmBOOL: {
+      auto* box = new QCheckBox(ToQ(Sett.FGetDescr()), &p);
+      Tag(box, &Sett);
+      box->setChecked(Sett.Tool().ReadAsBool());
+      const int width = std::max(static_cast<int>(box->text().size()) * FCharWidth + 20, box->sizeHint().width());
+      box->setGeometry(4, 4, width, box->sizeHint().height());
+      p.setFixedHeight(box->height() + 8);
+      p.FControls.push_back(box);
+      p.FLabels.push_back(box);
+      connect(box, &QCheckBox::toggled, this, [this, s = &Sett, box](bool on) {
+        s->Tool().WriteAsBool(on);
+        UpdateRules();
+        if (OnSettAfterChange) OnSettAfterChange(this, s, box);
+      });
+      break;
+    }
+    case xmINT:
+    case xmFLOAT:
+    case xmSTR:
+    case xmIP: BuildEdit(p, Sett); break;
+    case xmSELECT: BuildSelect(p, Sett); break;
+    case xmCOM_NR: BuildComNr(p, Sett); break;
+    case xmDATE:
+    case xmTIME:
+    case xmDATE_TIME: BuildDateTime(p, Sett); break;
+    case xmFILE_NAME: BuildFileName(p, Sett); break;
+    default: {
+      auto* l = new QLabel(ToQ(Sett.FGetDescr()), &p);
+      l->adjustSize();
+      l->move(4, 6);
+      p.FLabels.push_back(l);
+      p.setFixedHeight(l->height() + 12);
+    }
+  }
+  AddInfoLine(p, Sett);
+  return &p;
+}
+
+QLabel* TXCfgCpxBox::LabelRight(TSettPanel& P, TSettItem& Sett, QWidget* Control) {
+  auto* l = new QLabel(ToQ(Sett.FGetDescr()), &P);
+  l->adjustSize();
+  l->move(Control->geometry().right() + 1 + 10, 6 + std::max(0, (Control->height() - l->height()) / 2));
+  P.FLabels.push_back(l);
+  return l;
+}
+
+void TXCfgCpxBox::BuildEdit(TSettPanel& P, TSettItem& Sett) {
+  const TXCfgType type = Sett.FGetSettType();
+  auto* edit = new QLineEdit(&P);
+  Tag(edit, &Sett);
+  edit->setFont(FCourier);
+  const int maxLen = type == xmINT ? 10 : type == xmFLOAT ? 20 : MaxEditLength(Sett, 20);
+  edit->setMaxLength(maxLen);
+  if (Sett.IsPasswordItem()) edit->setEchoMode(QLineEdit::Password);
+  try {
+    if (type == xmINT) edit->setText(ToQ(std::to_string(Sett.Tool().ReadAsInt())));
+    else if (type == xmFLOAT) edit->setText(ToQ(FixedText(Sett.Tool().ReadAsFloat(), FloatPrec(Sett, 3))));
+    else edit->setText(ToQ(Sett.Tool().ReadAsString()));
+  } catch (const std::exception&) {
+    Msg(Txt("TXT_008") + " " + Sett.GetKeyPath() + " Convert value error.");
+  }
+  edit->setGeometry(4, 6, maxLen * FCharWidth + 10, edit->sizeHint().height());
+  P.FControls.push_back(edit);
+  QLabel* l = LabelRight(P, Sett, edit);
+  P.setFixedHeight(edit->height() + 12);
+  if (P.width() < l->geometry().right() + 1) {  // no room beside it: the label goes above
+    l->move(4, 4);
+    edit->move(4, 6 + 16);
+    P.setFixedHeight(P.height() + 16);
+  }
+  connect(edit, &QLineEdit::textEdited, this, [this, s = &Sett, edit](const QString& text) {
+    std::string msg;
+    const bool accepted = s->SetValue(FromQ(text), msg);
+    UpdateRules();
+    SetBaseColor(edit, accepted ? QColor(Qt::white) : RefusedEditColor);
+  });
+}
+
+void TXCfgCpxBox::BuildSelect(TSettPanel& P, TSettItem& Sett) {
+  auto* list = new QComboBox(&P);
+  Tag(list, &Sett);
+  list->setFont(FCourier);
+  QStringList items = ShownItems(Sett);
+  list->addItems(items);
+  int longest = 0;
+  for (const QString& s : items) longest = std::max(longest, static_cast<int>(s.size()));
+  const int index = Sett.FGetSelTool().GetItemNr(Sett.FGetCurrValue());
+  list->setCurrentIndex(index >= 0 ? index : 0);
+  list->setGeometry(4, 6, longest * FCharWidth + 40, list->sizeHint().height());
+  P.FControls.push_back(list);
+  LabelRight(P, Sett, list);
+  P.setFixedHeight(list->height() + 12);
+  connect(list, &QComboBox::activated, this, [this, s = &Sett, list] {
+    s->Tool().WriteAsString(s->FGetSelTool().GetItemStr(SelectIndexOf(*s, list->currentText())));
+    UpdateRules();
+  });
+}
+
+void TXCfgCpxBox::BuildComNr(TSettPanel& P, TSettItem& Sett) {
+  auto* combo = new QComboBox(&P);
+  Tag(combo, &Sett);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setFont(FCourier);
+  combo->addItems(SerialPortNames());
+  combo->setEditText(ToQ("COM" + Sett.FGetCurrValue()));
+  combo->setGeometry(4, 6, 100, combo->sizeHint().height());
+  P.FControls.push_back(combo);
+  LabelRight(P, Sett, combo);
+  P.setFixedHeight(combo->height() + 12);
+  connect(combo, &QComboBox::currentTextChanged, this, [this, s = &Sett](const QString& text) {
+    s->Tool().WriteAsString(ComNrValue(text));
+    UpdateRules();
+  });
+}
+
+void TXCfgCpxBox::BuildDateTime(TSettPanel& P, TSettItem& Sett) {
+  const TXCfgType type = Sett.FGetSettType();
+  const std::string value = Sett.FGetCurrValue();
+  std::string dateText = value, timeText = value;
+  if (type == xmDATE_TIME) {
+    const auto comma = value.find(',');
+    dateText = value.substr(0, comma);
+    timeText = comma == std::string::npos ? "" : value.substr(comma + 1);
+  }
+  TQvDateEdit* date = nullptr;
+  TQvTimeEdit* time = nullptr;
+  int left = 4;
+  if (type != xmTIME) {
+    date = new TQvDateEdit(&P);
+    Tag(date, &Sett);
+    date->setFont(FCourier);
+    TDateTime d;
+    std::string err;
+    if (cmtrTryStrToDate(dateText, d, err, kRevYear)) {
+      date->SetDate(d);
+    } else {
+      // The text that does not read stays on show as it is.
+      date->setSpecialValueText(ToQ(dateText));
+      date->setDate(date->minimumDate());
+      Msg(Txt("TXT_008") + " " + Sett.GetKeyPath() + " " + err);
+    }
+    date->setGeometry(left, 6, date->sizeHint().width() + FCharWidth, date->sizeHint().height());
+    left = date->geometry().right() + 1 + 4;
+    P.FControls.push_back(date);
+  }
+  if (type != xmDATE) {
+    time = new TQvTimeEdit(&P);
+    Tag(time, &Sett);
+    time->setFont(FCourier);
+    time->SetNumDigits(6);
+    TDateTime t;
+    std::string err;
+    if (cmtrTryStrToTime(timeText, t, err, kRevYear)) time->SetTime(t);
+    else time->setText(ToQ(timeText));
+    time->setGeometry(left, 6, 18 * FCharWidth + 24, time->sizeHint().height());
+    P.FControls.push_back(time);
+  }
+  QWidget* last = time ? static_cast<QWidget*>(time) : date;
+  LabelRight(P, Sett, last);
+  P.setFixedHeight(last->height() + 12);
+  auto store = [this, s = &Sett, type, date, time] {
+    if (type == xmDATE) s->FSetCurrValue(FromQ(date->text()));
+    else if (type == xmTIME) s->FSetCurrValue(FromQ(time->text()));
+    else s->FSetCurrValue(FromQ(date->text()) + "," + FromQ(time->text()));
+    UpdateRules();
+  };
+  if (date) connect(date, &QDateEdit::dateChanged, this, store);
+  if (time) time->OnChange = store;
+}
+
+void TXCfgCpxBox::BuildFileName(TSettPanel& P, TSettItem& Sett) {
+  auto* edit = new TQvFileNameEdit(&P);
+  Tag(edit, &Sett);
+  edit->DefaultExt = Sett.FGetFNTool().FGetDefaultExt();
+  edit->SetTextA(Sett.FGetCurrValue());
+  const int descrWidth = QFontMetrics(FLabelFont).horizontalAdvance(ToQ(Sett.FGetDescr()));
+  const int width = P.width() - 12 - std::max(100, std::min(descrWidth, (P.width() - 6) / 3));
+  edit->setGeometry(6, 6, std::max(60, width), edit->sizeHint().height());
+  P.FControls.push_back(edit);
+  LabelRight(P, Sett, edit);
+  P.setFixedHeight(edit->height() + 12);
+  // Any name is kept as it is: the file may not exist yet.
+  connect(edit, &QLineEdit::textChanged, this, [s = &Sett](const QString& text) { s->FSetCurrValue(FromQ(text)); });
+}
+
+void TXCfgCpxBox::AddInfoLine(TSettPanel& P, TSettItem& Sett) {
+  const TXCfgType type = Sett.FGetSettType();
+  const bool range = (type == xmINT && Sett.FGetITool().MinMaxExist()) ||
+                     (type == xmFLOAT && Sett.FGetFTool().MinMaxExist());
+  const bool def = Sett.DefValueSet() && Sett.Tool().FGetShowDefault();
+  if (!range && !def) return;
+  std::string text;
+  if (type == xmINT) {
+    TIntXCfgTool& t = Sett.FGetITool();
+    text = Txt("TXT_007") + " : [" + std::to_string(t.MinExist() ? t.FGetMinVal() : 0) + " ... " +
+           std::to_string(t.MaxExist() ? t.FGetMaxVal() : 100) + "]. ";
+  } else if (type == xmFLOAT && Sett.FGetFTool().MinMaxExist()) {
+    text = Txt("TXT_007") + " : [" + RangeText(Sett, " ... ", 3) + "]. ";
+  }
+  if (!Sett.FGetDefValue().empty()) text += Txt("TXT_009") + " :" + Sett.FGetDefValue();
+  int bottom = 0;
+  for (QWidget* c : P.FControls) bottom = std::max(bottom, c->geometry().bottom() + 1);
+  if (P.FControls.empty())
+    for (QWidget* l : P.FLabels) bottom = std::max(bottom, l->geometry().bottom() + 1);
+  auto* info = new QLabel(ToQ(text), &P);
+  info->adjustSize();
+  info->move(4, bottom + 6);
+  P.FInfoLabel = info;
+  P.FLabels.push_back(info);
+  P.setFixedHeight(info->geometry().bottom() + 1 + 4);
+}
+
+// ---- rules and fonts -----------------------------------------------------------------------------
+
+void TXCfgCpxBox::UpdateRules() {
+  if (FUpdateCount > 0) return;
+  const QColor grey = ToQColor(SystemColor(17));
+  for (TSettPanel* p : FPanels) {
+    for (QWidget* c : p->FControls) {
+      if (!FollowsRules(c)) continue;
+      TSettItem* sett = TagOf(c);
+      TBaseXCfgTool& tool = sett->Tool();
+      auto* group = dynamic_cast<TSttObject*>(sett->Owner());
+      auto check = [&](const std::string& rule) {
+        try {
+          return group && group->CheckRegule(rule);
+        } catch (const std::exception& e) {
+          Msg(Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what() + "\\n");
+          return true;
+        }
+      };
+      if (tool.EnabReguleExist()) {
+        const bool on = check(tool.FGetEnabRegule());
+        if (auto* own = dynamic_cast<IQvEditControl*>(c)) own->SetReadOnly(!on);
+        else c->setEnabled(on);
+      }
+      if (tool.VisibReguleExist()) c->setVisible(check(tool.FGetVisibRegule()));
+    }
+    int bottom = 0;
+    bool anyShown = false;
+    for (QWidget* c : p->FControls)
+      if (!c->isHidden()) {
+        anyShown = true;
+        bottom = std::max(bottom, c->geometry().bottom() + 1);
+      }
+    if (p->FInfoLabel) bottom = std::max(bottom, p->FInfoLabel->geometry().bottom() + 1);
+    p->setVisible(anyShown);
+    if (anyShown) p->setFixedHeight(bottom + 3);
+    const bool disabled = !p->FControls.empty() && !p->FControls.front()->isEnabled();
+    for (QWidget* l : p->FLabels) {
+      l->setFont(FLabelFont);
+      QPalette pal = l->palette();
+      pal.setColor(QPalette::WindowText, disabled ? grey : QApplication::palette().color(QPalette::WindowText));
+      l->setPalette(pal);
+    }
+  }
+}
+
+void TXCfgCpxBox::ApplyFonts() {
+  FTreeView->setFont(FTreeFont);
+  for (TSettPanel* p : FPanels)
+    for (QWidget* c : p->FControls)
+      if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c)) c->setFont(FEditFont);
+  FCharWidth = QFontMetrics(FEditFont).horizontalAdvance('W');
+  UpdateRules();
+}
+
+// ---- focus --------------------------------------------------------------------------------------
+
+std::string TXCfgCpxBox::FocusedSettingName() const {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    if (w == this) break;
+    if (auto* p = dynamic_cast<TSettPanel*>(w)) return p->Sett()->XName();
+  }
+  return "";
+}
+
+bool TXCfgCpxBox::FocusSetting(const std::string& Name) {
+  auto focusable = [](TSettPanel* p) -> QWidget* {
+    for (QWidget* c : p->FControls)
+      if (!c->isHidden() && c->isEnabled() && c->focusPolicy() != Qt::NoFocus) return c;
+    return nullptr;
+  };
+  auto give = [](QWidget* c) {
+    c->setFocus(Qt::OtherFocusReason);
+    return true;
+  };
+  if (!Name.empty())
+    for (TSettPanel* p : FPanels)
+      if (p->Sett()->XName() == Name && !p->isHidden())
+        if (QWidget* c = focusable(p)) return give(c);
+  for (TSettPanel* p : FPanels)
+    if (!p->isHidden())
+      if (QWidget* c = focusable(p)) return give(c);
+  return false;
+}
+
+TSettPanel* TXCfgCpxBox::PanelOf(const TSettItem* Sett) const {
+  for (TSettPanel* p : FPanels)
+    if (p->Sett() == Sett) return p;
+  return nullptr;
+}
+
+}  // namespace corvanta

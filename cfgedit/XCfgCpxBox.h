@@ -1,0 +1,177 @@
+#pragma once
+// The settings editor panel: one typed settings tree, its groups in a tree view on the
+// left and the chosen group on the right as a form of setting panels (one typed
+// control per setting). Every edit goes straight into the tree; the enabling and
+// visibility rules of the settings follow each edit. The panel loads, stamps and saves
+// the tree, compares it with a file or a stream (difference lines to MsgOut, groups
+// and panels marked) and moves between groups from the keyboard.
+//
+//   TXCfgCpxBox box;  box.MsgOut = [](const std::string& s) { log << s; };
+//   if (box.LoadFromFile("a.set")) { ...edit...; box.SaveToFile("a.set"); }
+//
+// Messages, questions and results go through DialogService(), so a test scripts them.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QWidget>
+
+#include "DialogService.h"
+#include "SettingsTools.h"
+
+class QLabel;
+class QScrollArea;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace corvanta {
+
+class TXCfgBox;
+class TXCfgCpxBox;
+
+// The language group "XCfgBoxCpx" with its Polish texts; once per dictionary.
+void InitXCfgCpxBox();
+
+using TMsgOut = std::function<void(const std::string&)>;
+using TSettChangeEvent = std::function<void(TXCfgCpxBox* Sender, TSettItem* Sett, QWidget* Editor)>;
+
+// One setting's row of the form: its editing controls (each tagged with the setting by
+// the "sett" property) and the range-and-default line.
+class TSettPanel : public QWidget {
+public:
+  TSettPanel(TSettItem* Sett, QWidget* Parent);
+  TSettItem* Sett() const { return FSett; }
+  QLabel* InfoLabel() const { return FInfoLabel; }
+  // The editing controls, in creation order.
+  const std::vector<QWidget*>& Controls() const { return FControls; }
+  const std::vector<QWidget*>& Labels() const { return FLabels; }
+
+private:
+  friend class TXCfgCpxBox;
+  TSettItem* FSett;
+  QLabel* FInfoLabel = nullptr;
+  std::vector<QWidget*> FControls;
+  std::vector<QWidget*> FLabels;  // labels and check boxes: the texts LabelFont styles
+};
+
+class TXCfgCpxBox : public QWidget {
+public:
+  explicit TXCfgCpxBox(QWidget* Parent = nullptr);
+  ~TXCfgCpxBox() override;
+
+  // Receives every message of the panel and of its tree.
+  TMsgOut MsgOut;
+  // After a check box changed its setting.
+  TSettChangeEvent OnSettAfterChange;
+
+  int FormEditVer() const { return FFormEditVer; }
+  void SetFormEditVer(int Value);
+  QFont LabelFont() const { return FLabelFont; }
+  void SetLabelFont(const QFont& Font);
+  QFont TreeFont() const { return FTreeFont; }
+  void SetTreeFont(const QFont& Font);
+  QFont EditFont() const { return FEditFont; }
+  void SetEditFont(const QFont& Font);
+  int TreeWidth() const;
+  void SetTreeWidth(int Width);
+
+  // Replaces the tree by the file's (validated); false, with the error shown, when it
+  // does not load. Only a successful load counts as loaded.
+  bool LoadFromFile(const std::string& FileName);
+  // Replaces the tree by the stream's XML (validated); raises the parser's error.
+  void LoadFromTextStream(std::istream& Stream);
+  // Stamps BILD_TIME, removes SET_INDEV_TIME, then writes the validated tree.
+  void SaveToFile(const std::string& FileName);
+  void SaveToStream(std::ostream& Stream);
+
+  // True when equal. The difference lines go to MsgOut and mark groups and panels;
+  // ShowResult adds a box with the outcome. A missing file gives false silently.
+  bool CompareWithStream(std::istream& Stream, bool ShowResult);
+  bool CompareWithFile(const std::string& FileName, bool ShowResult);
+  // Loads the file again, asking first unless NoQuestion (nothing when it is equal).
+  void ReloadFile(const std::string& FileName, bool NoQuestion);
+  // mrYes when nothing needs saving or it was saved (without a stamp); else the answer.
+  TModalResult QuerySave(const std::string& FileName);
+
+  void RefreshView();
+  // Rebuilds the shown group and keeps the focus on the same setting.
+  void RefreshSelectedNode();
+  // Focuses the control of the setting named Name, else the first focusable one.
+  bool FocusSetting(const std::string& Name);
+  // Moves to the next (previous) group: the sibling, or with Whole the next node in
+  // tree order; with no sibling the next node in tree order. No node clears the view.
+  void MoveGroup(bool Next, bool Whole);
+
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+  void UpdateRules();
+
+  // What the panel holds and shows, for the window and tests.
+  TSettGroup& SettGroup() const { return *FSettGroup; }
+  bool Loaded() const { return FLoaded; }
+  QTreeWidget* TreeView() const { return FTreeView; }
+  QLabel* GroupLabel() const { return FGroupLabel; }
+  QScrollArea* ScrollBox() const { return FScrollBox; }
+  TSettGroup* SelectedGroup() const;
+  // Selects the node of Group (nullptr clears the selection).
+  void SelectGroup(TSettGroup* Group);
+  const std::vector<TSettPanel*>& Panels() const { return FPanels; }
+  TSettPanel* PanelOf(const TSettItem* Sett) const;
+  const TDiffList& DiffList() const { return FDiffList; }
+  bool IsMarked(const TSettGroup* Group) const { return FMarkedGroups.count(Group) > 0; }
+  int CharWidth() const { return FCharWidth; }
+
+  static QColor DiffPanelColor() { return QColor(166, 202, 240); }
+
+private:
+  void Msg(const std::string& Text) const;
+  void RebuildTree();
+  void AddNodes(TSettGroup& Group, QTreeWidgetItem* Parent);
+  void ClearMarks();
+  void MarkDifferences();
+  void NodeChanged(QTreeWidgetItem* Node);
+  void ShowGroup(TSettGroup* Group);
+  void BuildFormView(TSettGroup& Group);
+  TSettPanel* BuildPanel(TSettItem& Sett, QWidget* Content);
+  void BuildEdit(TSettPanel& P, TSettItem& Sett);
+  void BuildSelect(TSettPanel& P, TSettItem& Sett);
+  void BuildComNr(TSettPanel& P, TSettItem& Sett);
+  void BuildDateTime(TSettPanel& P, TSettItem& Sett);
+  void BuildFileName(TSettPanel& P, TSettItem& Sett);
+  QLabel* LabelRight(TSettPanel& P, TSettItem& Sett, QWidget* Control);
+  void AddInfoLine(TSettPanel& P, TSettItem& Sett);
+  void ColorPanels();
+  void ApplyFonts();
+  void ClearView();
+  std::string FocusedSettingName() const;
+  void StampTree();
+
+  std::unique_ptr<TSettGroup> FSettGroup;
+  QSplitter* FSplitter;
+  QTreeWidget* FTreeView;
+  QWidget* FClient;
+  QLabel* FGroupLabel;
+  QScrollArea* FScrollBox;
+  TXCfgBox* FGridForm = nullptr;
+  std::vector<TSettPanel*> FPanels;
+  TDiffList FDiffList;
+  std::set<const TSettGroup*> FMarkedGroups;
+  std::set<const TSttObject*> FDiffObjects;
+  QTreeWidgetItem* FCurrentNode = nullptr;
+  int FUpdateCount = 0;
+  bool FLoaded = false;
+  int FFormEditVer = 1;
+  int FCharWidth = 0;
+  QFont FLabelFont;
+  QFont FTreeFont;
+  QFont FEditFont;
+  QFont FCourier;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,305 @@
+#include <filesystem>
+#include <regex>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTreeWidget>
+
+#include "Language.h"
+#include "QvControls.h"
+#include "QvTestSupport.h"
+#include "ScriptedDialogService.h"
+#include "SettingsTools.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
+#include "XCfgCpxBox.h"
+#include "XObject.h"
+
+using namespace corvanta;
+
+namespace {
+
+const std::string kData = CORVANTA_TEST_DATA;
+
+// The panel on a copy of a ".set" file with every setting type and rule, shown.
+class XCfgCpxBoxTest : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitSettingsTools();
+    Config.MapPort(1, "/dev/ttyS0");
+    std::filesystem::copy_file(kData + "/panel.set", File);
+    // The tree's own warnings (a file name that does not exist yet) are not counted.
+    Box.MsgOut = [this](const std::string& m) {
+      if (!m.ends_with("\\w\\n")) Messages.push_back(m);
+    };
+    Box.resize(760, 700);
+    Box.show();
+    QApplication::setActiveWindow(&Box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Box));
+    ASSERT_TRUE(Box.LoadFromFile(File));
+    Messages.clear();
+  }
+
+  TSettGroup* Group(const char* name) { return Box.SettGroup().FindGroup(name); }
+  TSettItem* Sett(const char* path) { return Box.SettGroup().GetSetting(std::string("Root\\") + path); }
+  QWidget* Control(const char* path, size_t i = 0) {
+    TSettPanel* p = Box.PanelOf(Sett(path));
+    EXPECT_NE(p, nullptr) << path;
+    return p && i < p->Controls().size() ? p->Controls()[i] : nullptr;
+  }
+  std::string SelectedText() {
+    QTreeWidgetItem* n = Box.TreeView()->currentItem();
+    return n ? FromQ(n->text(0)) : "";
+  }
+
+  TScopedRegNodeList Nodes;
+  TScopedDictionary Dictionary;
+  TempConfigHome Config;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService UseDialogs{Dialogs};
+  std::string File = Config / "panel.set";
+  std::vector<std::string> Messages;
+  TXCfgCpxBox Box;
+};
+
+TEST_F(XCfgCpxBoxTest, TreeHasVisibleGroupsOnlyAndShowsTheFirst) {
+  QTreeWidget* tree = Box.TreeView();
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_EQ(FromQ(tree->topLevelItem(0)->text(0)), "Główne");
+  EXPECT_EQ(FromQ(tree->topLevelItem(1)->text(0)), "Sieć");
+  ASSERT_EQ(tree->topLevelItem(1)->childCount(), 1);
+  EXPECT_EQ(FromQ(tree->topLevelItem(1)->child(0)->text(0)), "Podgrupa");
+  EXPECT_EQ(FromQ(tree->topLevelItem(2)->text(0)), "Pusta");  // the hidden group and its child have none
+  EXPECT_EQ(Box.SelectedGroup(), Group("Main"));
+  EXPECT_EQ(FromQ(Box.GroupLabel()->text()), "Główne");
+  EXPECT_TRUE(Box.Loaded());
+
+  Box.SelectGroup(Group("Quiet"));  // only a hidden setting: an empty form
+  EXPECT_TRUE(Box.Panels().empty());
+}
+
+TEST_F(XCfgCpxBoxTest, EachTypeGetsItsControl) {
+  EXPECT_NE(dynamic_cast<QCheckBox*>(Control("Main\\Adv")), nullptr);
+  for (const char* p : {"Main\\Level", "Main\\Count", "Main\\Gain", "Main\\Name", "Main\\Ip"})
+    EXPECT_NE(dynamic_cast<QLineEdit*>(Control(p)), nullptr) << p;
+  auto* mode = dynamic_cast<QComboBox*>(Control("Main\\Mode"));
+  ASSERT_NE(mode, nullptr);
+  EXPECT_FALSE(mode->isEditable());
+  EXPECT_EQ(FromQ(mode->currentText()), "Beta");
+  auto* port = dynamic_cast<QComboBox*>(Control("Main\\Port"));
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(FromQ(port->currentText()), "COM1");
+  auto* day = dynamic_cast<TQvDateEdit*>(Control("Main\\Day"));
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(FromQ(day->text()), "05/03/2024");
+  auto* hour = dynamic_cast<TQvTimeEdit*>(Control("Main\\Hour"));
+  ASSERT_NE(hour, nullptr);
+  EXPECT_EQ(hour->NumDigits(), 6);
+  EXPECT_NE(dynamic_cast<TQvDateEdit*>(Control("Main\\When", 0)), nullptr);
+  EXPECT_NE(dynamic_cast<TQvTimeEdit*>(Control("Main\\When", 1)), nullptr);
+  auto* file = dynamic_cast<TQvFileNameEdit*>(Control("Main\\File"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->DefaultExt, ".cfg");
+  EXPECT_EQ(FromQ(file->text()), "a.cfg");
+
+  EXPECT_EQ(FromQ(static_cast<QLineEdit*>(Control("Main\\Gain"))->text()), "1.50");
+  EXPECT_EQ(static_cast<QLineEdit*>(Control("Main\\Pass"))->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Box.PanelOf(Sett("Main\\Hidden")), nullptr);
+
+  ASSERT_NE(Box.PanelOf(Sett("Main\\Level"))->InfoLabel(), nullptr);
+  EXPECT_EQ(FromQ(Box.PanelOf(Sett("Main\\Level"))->InfoLabel()->text()),
+            "Zakres nastawy : [0 ... 100]. Wartość domyślna :5");
+  EXPECT_EQ(FromQ(Box.PanelOf(Sett("Main\\Gain"))->InfoLabel()->text()), "Zakres nastawy : [0.00 ... 10.00]. ");
+  EXPECT_EQ(Box.PanelOf(Sett("Main\\Name"))->InfoLabel(), nullptr);
+  SaveTestImage(Render(Box), "XCfgCpxBox_form");
+}
+
+TEST_F(XCfgCpxBoxTest, RefusedTextColoursTheEditAndKeepsTheValue) {
+  auto* level = static_cast<QLineEdit*>(Control("Main\\Level"));
+  level->selectAll();
+  QTest::keyClicks(level, "ab");
+  EXPECT_EQ(level->palette().color(QPalette::Base), QColor(255, 208, 208));
+  EXPECT_EQ(Sett("Main\\Level")->FGetCurrValue(), "7");
+  level->selectAll();
+  QTest::keyClicks(level, "42");
+  EXPECT_EQ(level->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(Sett("Main\\Level")->FGetCurrValue(), "42");
+}
+
+TEST_F(XCfgCpxBoxTest, SelectStoresTheItemOfTheShownText) {
+  auto* mode = static_cast<QComboBox*>(Control("Main\\Mode"));
+  mode->setFocus();
+  QTest::keyClick(mode, Qt::Key_Down);
+  EXPECT_EQ(FromQ(mode->currentText()), "Gamma");
+  EXPECT_EQ(Sett("Main\\Mode")->FGetCurrValue(), "C");
+}
+
+TEST_F(XCfgCpxBoxTest, BoolRulesEnableShowAndMakeOwnControlsReadOnly) {
+  auto* adv = static_cast<QCheckBox*>(Control("Main\\Adv"));
+  auto* count = Control("Main\\Count");
+  auto* day = dynamic_cast<TQvDateEdit*>(Control("Main\\Day"));
+  TSettPanel* extra = Box.PanelOf(Sett("Main\\Extra"));
+  std::vector<TSettItem*> changed;
+  Box.OnSettAfterChange = [&](TXCfgCpxBox*, TSettItem* s, QWidget*) { changed.push_back(s); };
+
+  EXPECT_FALSE(count->isEnabled());
+  EXPECT_TRUE(day->isEnabled());  // own controls are read-only, never disabled
+  EXPECT_TRUE(day->GetReadOnly());
+  EXPECT_TRUE(extra->isHidden());
+
+  adv->click();
+  EXPECT_TRUE(Sett("Main\\Adv")->Tool().ReadAsBool());
+  EXPECT_TRUE(count->isEnabled());
+  EXPECT_FALSE(day->GetReadOnly());
+  EXPECT_FALSE(extra->isHidden());
+  EXPECT_EQ(changed, std::vector<TSettItem*>{Sett("Main\\Adv")});
+  SaveTestImage(Render(Box), "XCfgCpxBox_rules_on");
+
+  adv->click();
+  EXPECT_FALSE(count->isEnabled());
+  EXPECT_TRUE(day->GetReadOnly());
+  EXPECT_TRUE(extra->isHidden());
+}
+
+TEST_F(XCfgCpxBoxTest, PageKeysMoveBetweenGroups) {
+  struct TMove {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    const char* Expected;
+  };
+  const TMove moves[] = {
+      {Qt::Key_PageDown, Qt::NoModifier, "Sieć"},
+      {Qt::Key_PageDown, Qt::NoModifier, "Pusta"},  // the sibling, not the sub-group
+      {Qt::Key_PageUp, Qt::NoModifier, "Sieć"},
+      {Qt::Key_PageDown, Qt::ControlModifier, "Podgrupa"},  // through the whole tree
+      {Qt::Key_PageDown, Qt::NoModifier, "Pusta"},  // no sibling: the next node
+      {Qt::Key_PageUp, Qt::ControlModifier, "Podgrupa"},
+      {Qt::Key_PageUp, Qt::NoModifier, "Sieć"},  // no sibling: the previous node
+      {Qt::Key_PageUp, Qt::NoModifier, "Główne"},
+  };
+  Box.TreeView()->setFocus();
+  for (const TMove& m : moves) {
+    QTest::keyClick(QApplication::focusWidget(), m.Key, m.Mods);
+    EXPECT_EQ(SelectedText(), m.Expected);
+  }
+  // The focus follows the setting of the same name into the next group.
+  Box.SelectGroup(Group("Main"));
+  ASSERT_TRUE(Box.FocusSetting("Level"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(SelectedText(), "Sieć");
+  EXPECT_EQ(QApplication::focusWidget(), Control("Net\\Timeout"));
+
+  Box.SelectGroup(Group("Quiet"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(Box.TreeView()->currentItem(), nullptr);
+  EXPECT_TRUE(Box.TreeView()->selectedItems().isEmpty());
+  EXPECT_TRUE(Box.Panels().empty());
+}
+
+TEST_F(XCfgCpxBoxTest, ComparisonListsMarksAndReports) {
+  EXPECT_TRUE(Box.CompareWithFile(File, false));
+  EXPECT_TRUE(Messages.empty());
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_TRUE(Box.CompareWithFile(File, true));
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Brak różnic.");
+
+  // A copy with another value, a setting less and a setting more.
+  std::string text = ReadAll(File);
+  text = std::regex_replace(text, std::regex("VALUE=\"3\" ENAB"), "VALUE=\"4\" ENAB");
+  text = std::regex_replace(text, std::regex(".*NAME=\"Gain\".*\n"), "");
+  text = std::regex_replace(text, std::regex("(<ITEM NAME=\"Timeout\"[^\n]*\n)"),
+                            "$1      <ITEM NAME=\"Fresh\" TYPE=\"INT\" VALUE=\"2\"/>\n");
+  const std::string other = Config / "other.set";
+  WriteAll(other, text);
+
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(Box.CompareWithFile(other, true));
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Są różnice. Patrz okno komunikatów.");
+  EXPECT_EQ(Messages, (std::vector<std::string>{"ROOT\\MAIN\\COUNT : [3]<->[4]\n", "ROOT\\MAIN\\GAIN;MISS\n",
+                                                "ROOT\\NET\\FRESH;MORE\n"}));
+  EXPECT_TRUE(Box.IsMarked(Group("Main")));
+  EXPECT_FALSE(Box.IsMarked(Group("Net")));  // what only the file has marks nothing
+  auto panelColor = [&](const char* path) { return Box.PanelOf(Sett(path))->palette().color(QPalette::Window); };
+  EXPECT_EQ(panelColor("Main\\Count"), TXCfgCpxBox::DiffPanelColor());
+  EXPECT_EQ(panelColor("Main\\Gain"), TXCfgCpxBox::DiffPanelColor());
+  EXPECT_NE(panelColor("Main\\Level"), TXCfgCpxBox::DiffPanelColor());
+  const QImage shot = Render(Box);
+  SaveTestImage(shot, "XCfgCpxBox_compared");
+  const QRect countPanel(Box.PanelOf(Sett("Main\\Count"))->mapTo(&Box, QPoint(0, 0)), QSize(3, 3));
+  EXPECT_EQ(shot.pixel(countPanel.topLeft() + QPoint(1, 1)), TXCfgCpxBox::DiffPanelColor().rgb());
+
+  // A missing file: false, and nothing said.
+  Messages.clear();
+  EXPECT_FALSE(Box.CompareWithFile(Config / "none.set", true));
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgCpxBoxTest, SaveStampsAndKeepsABackup) {
+  Box.SaveToFile(File);
+  const std::string saved = ReadAll(File);
+  EXPECT_NE(saved.find("BILD_TIME="), std::string::npos);
+  EXPECT_EQ(saved.find("SET_INDEV_TIME"), std::string::npos);
+  EXPECT_EQ(ReadAll(Config / "panel.~set"), ReadAll(kData + "/panel.set"));
+}
+
+TEST_F(XCfgCpxBoxTest, QuerySaveAsksOnlyAfterChanges) {
+  EXPECT_EQ(Box.QuerySave(File), mrYes);  // unchanged: no question
+  static_cast<QCheckBox*>(Control("Main\\Adv"))->click();
+  Dialogs.AnswerMessage(mrCancel);
+  EXPECT_EQ(Box.QuerySave(File), mrCancel);
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+  Dialogs.AnswerMessage(mrYes);
+  EXPECT_EQ(Box.QuerySave(File), mrYes);
+  EXPECT_EQ(ReadAll(File).find("BILD_TIME"), std::string::npos);  // saved without a stamp
+  EXPECT_EQ(Box.QuerySave(File), mrYes);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgCpxBoxTest, ReloadAsksUnlessTold) {
+  Dialogs.AnswerMessage(mrOk);
+  Box.ReloadFile(File, false);  // equal: said so
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Zawartość pliku na dysku jest taka sama jak w edytorze.");
+  static_cast<QCheckBox*>(Control("Main\\Adv"))->click();
+  Dialogs.AnswerMessage(mrNo);
+  Box.ReloadFile(File, false);
+  EXPECT_TRUE(Sett("Main\\Adv")->Tool().ReadAsBool());
+  Box.ReloadFile(File, true);
+  EXPECT_FALSE(Sett("Main\\Adv")->Tool().ReadAsBool());
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgCpxBoxTest, AFileThatDoesNotLoadLeavesNothingToSave) {
+  WriteAll(Config / "bad.set", "<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n");
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(Box.LoadFromFile(Config / "bad.set"));
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text.rfind("Błąd podczas otwarcia pliku " + Config / "bad.set", 0), 0u);
+  EXPECT_FALSE(Box.Loaded());
+  EXPECT_EQ(Box.TreeView()->topLevelItemCount(), 0);
+  EXPECT_TRUE(Box.Panels().empty());
+  EXPECT_EQ(Box.QuerySave(Config / "bad.set"), mrYes);  // nothing asked
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgCpxBoxTest, TextStreamReplacesTheTreeAndRefreshKeepsTheFocus) {
+  std::istringstream device(std::regex_replace(ReadAll(File), std::regex("VALUE=\"7\""), "VALUE=\"9\""));
+  Box.LoadFromTextStream(device);
+  EXPECT_EQ(FromQ(static_cast<QLineEdit*>(Control("Main\\Level"))->text()), "9");
+  std::istringstream bad("<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n");
+  EXPECT_ANY_THROW(Box.LoadFromTextStream(bad));
+  EXPECT_EQ(Sett("Main\\Level")->FGetCurrValue(), "9");
+
+  ASSERT_TRUE(Box.FocusSetting("Name"));
+  Sett("Main\\Name")->FSetCurrValue("xyz");
+  Box.RefreshSelectedNode();
+  EXPECT_EQ(FromQ(static_cast<QLineEdit*>(Control("Main\\Name"))->text()), "xyz");
+  EXPECT_EQ(QApplication::focusWidget(), Control("Main\\Name"));
+}
+
+}  // namespace
