@@ -42,7 +42,12 @@ TCRV3FileList* RecordFilesOf(TVCLDevice& Device) {
 }
 
 void InstallDeviceRecordFiles() {
-  DeviceFileListFactory = [](TVCLDevice&) { return std::make_unique<TDeviceRecordFiles>(); };
+  DeviceFileListFactory = [](TVCLDevice& Device) {
+    auto files = std::make_unique<TDeviceRecordFiles>();
+    // The device's windows mark the recordings now on disk.
+    files->List.OnChange = [&Device] { Device.PostToWindows(WM_DEV_FILELIST, 0, 0); };
+    return files;
+  };
 }
 
 }  // namespace corvanta

@@ -167,6 +167,7 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   box->addWidget(Tabs);
 
   RdTimer = new TGuiTimer(this);
+  RdTimer->SetEnabled(false);  // runs only while automatic refresh is on
   RdTimer->SetInterval(1000);
   RdTimer->OnTimer = [this] {
     RdTimer->SetEnabled(false);

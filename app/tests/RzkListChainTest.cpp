@@ -1,0 +1,229 @@
+// The recordings window and the main window's file view through the real chain: the
+// device object, the Mrln driver, the TCP module and devsim on 127.0.0.1, whose reads
+// are paced so a download can be watched and broken off.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Comtrade.h"
+#include "DeviceFileList.h"
+#include "DeviceTestSupport.h"
+#include "GuiImages.h"
+#include "MainFileView.h"
+#include "RzkListForm.h"
+#include "TestMainForm.h"
+#include "TreeActActions.h"
+#include "TrvkParent.h"
+#include "dlgStartRecoreder.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RzkListChainTest : public TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    InitFileManager();
+    InitRzkList();
+    InitRzkListForm();
+    InitMainFileView();
+    InstallDeviceRecordFiles();
+    // Device objects reach their windows; the test still sees what they post.
+    DeviceHostHooks().PostToDeviceWindows = [this](uintptr_t Wnd, uint32_t Msg, uintptr_t W, uintptr_t L) {
+      Posted.push_back(Msg);
+      corvanta::PostToDeviceWindows(Wnd, Msg, W, L);
+    };
+    DeviceHostHooks().MainForm = &Main;
+    Main.resize(1000, 600);
+    Main.show();
+    fs::create_directories(FData.Path + "/drivers");
+    fs::create_symlink(MRLN_DRIVER_FILE, FData.Path + "/drivers/MrlnDev.so");
+    DevDllList().LoadFromDir(FData.Path + "/drivers");
+    ProgCfg().ShowRecord = false;
+    WriteLongSet(FData.Path + "/sets/a", 3000);
+  }
+  void TearDown() override {
+    TDeviceTest::TearDown();
+    DeviceFileListFactory = nullptr;
+    RegisterDevWindowKind(TDevWindowKind::RzkList, {});
+  }
+  // A COMTRADE set long enough for a paced download to take many reads.
+  static void WriteLongSet(const std::string& Base, int Samples) {
+    fs::create_directories(fs::path(Base).parent_path());
+    std::ofstream cfg(Base + ".cfg", std::ios::binary);
+    cfg << "STATION,REC1,1999\r\n2,1A,1D\r\n1,IA,,L1,A,0.1,0,0,-32768,32767,1,1,S\r\n1,TRIP,,L1,0\r\n50\r\n1\r\n"
+        << "1000," << Samples << "\r\n01/02/2026,10:00:00.000000\r\n01/02/2026,10:00:00.100000\r\nASCII\r\n";
+    std::ofstream dat(Base + ".dat", std::ios::binary);
+    for (int i = 1; i <= Samples; ++i) dat << i << ',' << (i - 1) * 1000 << ',' << (i * 37) % 2000 - 1000 << ",0\r\n";
+  }
+  std::string PaneText() {
+    std::string all;
+    for (const std::string& l : Pane.Lines()) all += l + "\n";
+    return all;
+  }
+  TVCLDevice* Connected(const std::string& Name, uint16_t Port) {
+    TVCLDevice* device = MakeDevice(Name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(Port));
+    device->Connect();
+    EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000)) << PaneText();
+    return device;
+  }
+  // The recordings window of the container, opened by the device's list action.
+  TRzkListForm* OpenList(TVCLDevice& Device, const std::string& Contener) {
+    for (size_t n = 0; n < Device.JobNodes().Count(); ++n) {
+      TJobNode* node = Device.JobNodes().GetItem(n);
+      for (size_t i = 0; i < node->Actions.Count(); ++i)
+        if (auto* a = dynamic_cast<TLoadedAction*>(node->Actions.GetItem(i));
+            a && a->Item.CRV3ServiceType == svtCOMTRADELIST && a->Item.ContenerName == Contener) {
+          a->Execute(nullptr);
+          return dynamic_cast<TRzkListForm*>(a->Window());
+        }
+    }
+    return nullptr;
+  }
+  static bool RowIsBlue(TRzkListForm& W, int Row) {
+    return W.List->topLevelItem(Row)->foreground(1).color() == QColor(0, 0, 255);
+  }
+
+  TTestMainForm Main;
+};
+
+TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
+  TDevsim devsim(FData.Path + "/sets", {"--read-delay-ms", "60"});
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Connected("Mr1", devsim.Port);
+  TCRV3FileList* files = RecordFilesOf(*device);
+  ASSERT_NE(files, nullptr);
+  // The main window's file view shows the device's files; an index exists already.
+  TMainFileView view(Main, [](const std::string&) {});
+  view.Bind();
+  view.ShowFilesOf(device->GetTreeNode());
+  files->SaveContener("FAULT");
+  const std::string index = device->GetPath() + "FAULT/SPIS.XML";
+  ASSERT_TRUE(fs::exists(index));
+
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 1; }, 10000)) << PaneText();
+  QTreeWidgetItem* row = w->List->topLevelItem(0);
+  EXPECT_EQ(row->text(1).toStdString(), "1");
+  EXPECT_EQ(row->text(3).toStdString().substr(0, 4), "2026");
+  const std::string size = row->text(9).toStdString();
+  EXPECT_TRUE(size.size() > 3 && size.compare(size.size() - 3, 3, " kB") == 0 && size[size.size() - 6] == '.') << size;
+  const std::string remote = row->text(10).toStdString();
+  EXPECT_FALSE(remote.empty());
+  EXPECT_EQ(w->FileNameEdit->text().toStdString(), remote);
+  EXPECT_FALSE(RowIsBlue(*w, 0));
+
+  // Download: a progress strictly between 0 and 100 while it runs, with the lime lamp.
+  w->ReadRzkAct->trigger();
+  bool between = false, lime = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string p = w->ProgressText();
+    if (!p.empty() && std::stoi(p) > 0 && std::stoi(p) < 100) between = true;
+    if (w->GetStateColor() == 0x00FF00) lime = true;
+    return Pane.CountContaining("Odczytano plik") == 1;
+  }, 30000)) << PaneText();
+  EXPECT_TRUE(between);
+  EXPECT_TRUE(lime);
+  EXPECT_TRUE(WaitUntil([&] { return w->ProgressText().empty(); }));
+
+  // The set lies in the container's folder, equal to the seeded one, and in its index.
+  std::string cfg;
+  for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT"))
+    if (e.path().extension() == ".cfg") cfg = e.path().string();
+  ASSERT_FALSE(cfg.empty());
+  TComtrade seeded, stored;
+  seeded.LoadFromFile(FData.Path + "/sets/a.cfg");
+  stored.LoadFromFile(cfg);
+  EXPECT_EQ(stored.BufSize(), seeded.BufSize());
+  EXPECT_EQ(stored.AnList().Count(), seeded.AnList().Count());
+  const std::string name = fs::path(cfg).stem().string();
+  EXPECT_NE(ReadAll(index).find("XFILEITEM"), std::string::npos);
+  EXPECT_NE(ReadAll(index).find(name), std::string::npos);
+  EXPECT_TRUE(fs::exists(device->GetPath() + "FAULT/SPIS.~XML"));
+  // The file view lists it in red (not seen yet); the recordings window's row turns blue.
+  ASSERT_EQ(view.topLevelItemCount(), 1);
+  EXPECT_EQ(view.topLevelItem(0)->text(1).toStdString(), name);
+  EXPECT_EQ(view.topLevelItem(0)->foreground(1).color(), QColor(Qt::red));
+  ASSERT_TRUE(WaitUntil([&] { return RowIsBlue(*w, 0); }));
+  w->List->clearSelection();
+  w->resize(900, 300);
+  QApplication::processEvents();
+  QImage shot = w->List->viewport()->grab().toImage();
+  SaveTestImage(w->grab().toImage(), "RzkListDownloaded");
+  const QRect r = w->List->visualItemRect(row);
+  int blue = 0;
+  for (int x = 0; x < std::min(r.right(), shot.width()); ++x)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.blue() > 180 && c.red() < 90 && c.green() < 90) ++blue;
+    }
+  EXPECT_GT(blue, 10);
+
+  // Acknowledge: the device is asked, the list read again shows it.
+  w->List->setCurrentItem(row);
+  ASSERT_TRUE(w->AckRzkAct->isEnabled());
+  w->AckRzkAct->trigger();
+  EXPECT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 1 && w->List->topLevelItem(0)->text(7) == "Tak"; },
+                        10000))
+      << PaneText();
+}
+
+TEST_F(RzkListChainTest, ADownloadTheSimulatorBreaksOffLeavesNoSetAndOneLine) {
+  auto devsim = std::make_unique<TDevsim>(FData.Path + "/sets", std::vector<std::string>{"--read-delay-ms", "300"});
+  ASSERT_NE(devsim->Port, 0);
+  TVCLDevice* device = Connected("Mr2", devsim->Port);
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 1; }, 10000)) << PaneText();
+  const int before = int(Pane.Lines().size());
+  w->ReadRzkAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !w->ProgressText().empty(); }, 10000));
+  devsim->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return w->ProgressText().empty() && device->GetJobState(w->Handle()) == 0; }, 30000));
+  WaitUntil([] { return false; }, 300);  // a second line would have come by now
+  const std::vector<std::string>& lines = Pane.Lines();
+  EXPECT_EQ(int(lines.size()) - before, 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("Odczytano plik"), 0);
+  EXPECT_EQ(lines.back().rfind("Mr2: ", 0), 0u) << lines.back();
+  for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT"))
+    if (e.path().extension() == ".cfg" || e.path().extension() == ".dat") ADD_FAILURE() << e.path();
+  TGuiMessage m{WM_DEV_FILELIST, 0, 0, {}, 0};
+  w->Perform(m);
+  EXPECT_FALSE(RowIsBlue(*w, 0));
+}
+
+TEST_F(RzkListChainTest, DeletingTheDeviceDuringADownloadUnbindsItsWindow) {
+  TDevsim devsim(FData.Path + "/sets", {"--read-delay-ms", "200"});
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Connected("Mr3", devsim.Port);
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  QPointer<TRzkListForm> window = w;
+  ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 1; }, 10000)) << PaneText();
+  w->ReadRzkAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !w->ProgressText().empty(); }, 10000));
+  device->ShowStartRecorder("FAULT");
+  Tree.Delete(device->GetTreeNode());
+  EXPECT_EQ(DeviceList().Count(), 0u);
+  // The window went with its device (or, kept open, no longer knows it).
+  WaitUntil([&] { return window.isNull(); }, 1000);
+  if (window) {
+    EXPECT_EQ(window->Device, nullptr);
+    EXPECT_FALSE(window->ReadRzkAct->isEnabled());
+  }
+  WaitUntil([] { return false; }, 300);  // late posts find nobody
+}
+
+}  // namespace
