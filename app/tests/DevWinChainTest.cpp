@@ -213,10 +213,16 @@ TEST_F(DevWinChainTest, TaskListShowsTheJobsBehindARunningDownloadAndCancelsIt) 
   EXPECT_TRUE(form->DelJobsAct->isEnabled());
   SaveTestImage(form->SubWindow()->grab().toImage(), "devwin_chain_tasklist");
 
-  // The second job dropped from the queue, the download cancelled: the third one runs.
+  // The running download and the second job selected: only the waiting job is dropped.
   form->ActionListView->clearSelection();
+  form->ActionListView->topLevelItem(0)->setSelected(true);
   form->ActionListView->topLevelItem(1)->setSelected(true);
   form->DelJobsAct->trigger();
+  form->Timer1Timer();
+  ASSERT_EQ(form->Rows().size(), 2u);
+  EXPECT_TRUE(form->Rows()[0].Command.find("REC_READ") == 0);
+  EXPECT_EQ(form->Rows()[1].Caption, "Zegar 2");
+  // The download cancelled: the third job runs, nothing was stored.
   form->DelCurrJobAct->trigger();
   ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Mr1: Zegar 2: ") == 1; }, 10000)) << PaneText();
   EXPECT_EQ(Pane.CountContaining("Mr1: Zegar: "), 0) << PaneText();

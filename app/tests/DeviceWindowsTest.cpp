@@ -356,3 +356,50 @@ TEST_F(DeviceWindowsTest, ClockDialogOpensOnNowAndGivesTheChosenTimeOnOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The task list of a device object whose jobs the fake driver runs as scripted.
+class TaskListDriverTest : public apptest::TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    InitActionListForm();
+  }
+};
+
+TEST_F(TaskListDriverTest, ReleasingLeavesTheRunningJobAndCancellingSendsCancel) {
+  Driver.Script("SLOW", "done", 0, 5000, "");
+  TVCLDevice* device = MakeDevice("T1", "FAKE", "FTCP;127.0.0.1;1");
+  device->Connect();
+  ASSERT_TRUE(apptest::WaitUntil([&] { return device->IsConnected(); }));
+  TActionListForm w;
+  w.DeviceBound = true;
+  w.SetDevice(device);
+  const TDoTarget none = MakeDoTarget(device->GetWnd(), WM_DEVJOB_SHOWRESULT);
+  device->DevThread().NewJob(none, "SLOW", "Długie");
+  device->DevThread().NewJob(none, "TIME_GET", "Czas");
+  device->DevThread().NewJob(none, "TIME_GET", "Czas 2");
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Driver.Count("SLOW") == 1; }));
+  w.Timer1Timer();
+  ASSERT_EQ(w.Rows().size(), 3u);
+  EXPECT_EQ(w.Rows()[0].Progress, "0.00");
+  // The running job and the next one selected: only the waiting one goes.
+  w.ActionListView->topLevelItem(0)->setSelected(true);
+  w.ActionListView->topLevelItem(1)->setSelected(true);
+  w.DelJobsActExecute();
+  w.Timer1Timer();
+  ASSERT_EQ(w.Rows().size(), 2u);
+  EXPECT_EQ(w.Rows()[0].Caption, "Długie");
+  EXPECT_EQ(w.Rows()[1].Caption, "Czas 2");
+  w.DelCurrJobActExecute();
+  ASSERT_TRUE(apptest::WaitUntil([&] { return Driver.Count("TIME_GET") == 1; }));
+  const std::vector<std::string> log = Driver.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "CANCEL=1"), log.end());
+  ASSERT_TRUE(apptest::WaitUntil([&] {
+    w.Timer1Timer();
+    return w.Rows().empty();
+  }));
+}
+
+}  // namespace
