@@ -154,8 +154,7 @@ std::string MrlnSimService::BuiltInEventDefinitions() {
 }
 
 std::string MrlnSimService::BuiltInMeasureDefinition() {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-         "<GROUP NAME=\"MEAS\" DESCR=\"Pomiary\" BYTE_ORDER=\"Motorola\">\r\n"
+  return "<GROUP NAME=\"MEAS\" DESCR=\"Pomiary\" BYTE_ORDER=\"Motorola\">\r\n"
          " <GROUP NAME=\"U\" DESCR=\"Napięcia\">\r\n"
          "  <ITEM NAME=\"U1\" DESCR=\"Napięcie L1\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"V\" "
          "MIN=\"-400\" MAX=\"400\" VALUE=\"0\"/>\r\n"
@@ -193,7 +192,8 @@ void MrlnSimService::SeedEventsAndMeasurements(const std::string& seedFolder) {
   };
   std::string events, def, data;
   if (!seeded("EVENT.TXT", events)) events = corvanta::Utf8ToCp1250(BuiltInEventDefinitions());
-  if (!seeded("MEAS.XML", def)) def = BuiltInMeasureDefinition();
+  // Without a byte-order mark the device's XML is read as code page 1250.
+  if (!seeded("MEAS.XML", def)) def = corvanta::Utf8ToCp1250(BuiltInMeasureDefinition());
   if (!seeded("MEAS", data)) data = BuiltInMeasureData();
   auto lock = FDevice.Lock();
   FDevice.Files().PutFile("A:\\EVENT.TXT", events);

@@ -55,7 +55,7 @@ public:
   // The built-in block lays out the built-in definition (Motorola byte order).
   void SeedEventsAndMeasurements(const std::string& seedFolder = {});
   static std::string BuiltInEventDefinitions();  // UTF-8
-  static std::string BuiltInMeasureDefinition();
+  static std::string BuiltInMeasureDefinition();  // UTF-8
   static std::string BuiltInMeasureData();
 
 private:
