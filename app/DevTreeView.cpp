@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 
 #include "GuiConvert.h"
 #include "TreeActActions.h"
@@ -205,7 +206,8 @@ TTreeNode* TDevTreeView::DropTarget(const QPoint& Pos, TDropHit& Hit) const {
   }
   // The row spans the whole width; "right of the item" is right of its picture and text.
   QRect row = visualItemRect(item);
-  int textRight = row.left() + iconSize().width() + 8 + fontMetrics().horizontalAdvance(item->text(0));
+  const int icon = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+  const int textRight = row.left() + icon + 6 + fontMetrics().horizontalAdvance(item->text(0));
   Hit = Pos.x() > textRight ? TDropHit::OnRight : TDropHit::OnItem;
   return NodeOf(item);
 }

@@ -249,6 +249,11 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   FVertSplitter->setChildrenCollapsible(false);
   layout->addWidget(FVertSplitter, 1);
   setCentralWidget(central);
+  // The sizes the user drags are the ones kept; the splitters' own sharing out of a
+  // new window size is not.
+  connect(FVertSplitter, &QSplitter::splitterMoved, this, [this] { FMemoHeight = FVertSplitter->sizes().value(1); });
+  connect(FHorzSplitter, &QSplitter::splitterMoved, this, [this] { FLeftWidth = FHorzSplitter->sizes().value(0); });
+  connect(FSplitter1, &QSplitter::splitterMoved, this, [this] { FTreeHeight = FSplitter1->sizes().value(0); });
   CreateStatusBar();
   CreateMenus();
   CreateToolBars();
@@ -833,9 +838,9 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
     cfg.LoadDevListFromIni = false;
   }
   const bool shown = isVisible();
-  int memo = Ini.ReadInteger(kLayout, "MemoHeight", shown ? FVertSplitter->sizes().value(1) : FMemoHeight);
-  int leftWidth = Ini.ReadInteger(kLayout, "LeftWidth", shown ? FHorzSplitter->sizes().value(0) : FLeftWidth);
-  FTreeHeight = std::max(0, Ini.ReadInteger(kLayout, "DevTreeHeight", shown ? FSplitter1->sizes().value(0) : FTreeHeight));
+  int memo = Ini.ReadInteger(kLayout, "MemoHeight", FMemoHeight);
+  int leftWidth = Ini.ReadInteger(kLayout, "LeftWidth", FLeftWidth);
+  FTreeHeight = std::max(0, Ini.ReadInteger(kLayout, "DevTreeHeight", FTreeHeight));
   SetPaneSizes(std::max(0, memo), std::max(0, leftWidth));
   std::vector<int> widths;
   QHeaderView* header = FFileList->header();
@@ -847,6 +852,9 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
   PlaceMessagePane(true);
   TreeVisibleBtnClick();
   MemoVisBtnClick();
+  // The panes just shown or hidden make the splitters share out their space again:
+  // the stored sizes go on once that layout is done.
+  if (shown) QMetaObject::invokeMethod(this, [this] { ApplyPaneSizes(); }, Qt::QueuedConnection);
   FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
 }
 
@@ -867,13 +875,6 @@ void TMainForm::ApplyPaneSizes() {
 }
 
 void TMainForm::SaveLayout(TExtIniFile& Ini) {
-  if (isVisible()) {
-    if (!FExtMemo->isHidden()) FMemoHeight = FVertSplitter->sizes().value(1, FMemoHeight);
-    if (!FLeftPanel->isHidden()) {
-      FLeftWidth = FHorzSplitter->sizes().value(0, FLeftWidth);
-      FTreeHeight = FSplitter1->sizes().value(0, FTreeHeight);
-    }
-  }
   Ini.WriteInteger(kLayout, "MemoHeight", FMemoHeight);
   Ini.WriteInteger(kLayout, "LeftWidth", FLeftWidth);
   Ini.WriteInteger(kLayout, "DevTreeHeight", FTreeHeight);

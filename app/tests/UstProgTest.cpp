@@ -276,6 +276,10 @@ TEST_F(UstProgTest, InvalidValueKeepsTheDialogOpenAndChangesNothing) {
   dialogs.AnswerModal([&](QDialog& d) {
     auto& dialog = dynamic_cast<TUstProgDlg&>(d);
     SaveTestImage(dialog.grab().toImage(), "settings-dialog");
+    dialog.PageControl->setCurrentWidget(dialog.TabSheet3);
+    SaveTestImage(dialog.grab().toImage(), "settings-dialog-chart");
+    dialog.PageControl->setCurrentWidget(dialog.FontSheet);
+    SaveTestImage(dialog.grab().toImage(), "settings-dialog-fonts");
     dialog.SavePathTxt->setText(QString::fromStdString(work));
     dialog.ScanTimeTxt->setText("9");
     dialog.ShowAnalogValue->setText("lots");

@@ -1,0 +1,736 @@
+// The main window's commands driven through its real widgets: menus and texts, the
+// language switch, the caption and the service password, the tree commands on a data
+// folder, drag and drop, discovery against a responder on 127.0.0.1, the connect
+// question of a command node, the status boxes and the layout keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QToolBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "AddDev.h"
+#include "AppTestSupport.h"
+#include "DevTreeView.h"
+#include "DeviceTestSupport.h"
+#include "DiscoveryResponder.h"
+#include "EnterPassword.h"
+#include "GuiImages.h"
+#include "HdDevice.h"
+#include "Language.h"
+#include "Main.h"
+#include "MainTree.h"
+#include "ModulePath.h"
+#include "ProgCfg.h"
+#include "ScriptedDialogService.h"
+#include "SimpSock.h"
+#include "StartOptions.h"
+#include "UstProg.h"
+#include "WindowKinds.h"
+#include "dlgInputFolderName.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Tr(const char* Key) { return LangText("MainUnit", Key); }
+
+class TRecordingChild : public TSmartMDIChildForm {
+public:
+  std::vector<uint32_t> Received;
+
+protected:
+  void WndProc(TGuiMessage& Message) override {
+    Received.push_back(Message.Msg);
+    TSmartMDIChildForm::WndProc(Message);
+  }
+};
+
+// The main window over a data folder, the fake driver as the only driver, scripted
+// dialogs.
+class MainCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitDeviceUnits();
+    // Language files are read through the registry of their node classes, once.
+    static bool languageNodes = [] {
+      InitLanguage();
+      return true;
+    }();
+    (void)languageNodes;
+    InitProgCfg();
+    InitTreeAct();
+    InitMainTree();
+    InitUstProg();
+    InitAddDev();
+    InitDlgInputFolderName();
+    ProgCfg() = TProgCfg();
+    fs::create_directories(Home.Path + "/Vorntek");
+    Data = Home.Path + "/data/";
+    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    DevDllList().LoadFromDir(TFakeDriver::Folder());
+    ProgCfg().SetWorkDir(Data);
+  }
+  void TearDown() override {
+    Main.reset();
+    DevDllList().Clear();
+    ProgCfg() = TProgCfg();
+  }
+  // A device folder with its ini and the device made at the root, as the tree makes it.
+  TVCLDevice* AddDevice(const std::string& Name, const std::string& ConnStr, TTreeNode* Parent = nullptr,
+                        const std::string& Type = "FAKE") {
+    std::string folder = Main->MainTree().GetNodeFolder(Parent) + Name;
+    WriteFolderIni(folder, "DEVICE", {{"Device.DEV_TYPE", Type}, {"Device.DEV_STR", ConnStr}});
+    TDevInfo info;
+    info.Name = Name;
+    TTreeNode* node = Main->MainTree().AddDevice(Parent, info);
+    return &dynamic_cast<TDeviceNode*>(node->Data)->Device();
+  }
+  TTreeNode* Node(const std::string& Text) {
+    for (TTreeNode* n : Main->Tree().AllNodes())
+      if (IsDiskNode(n) && AsDiskNode(n)->GetName() == Text) return n;
+    return nullptr;
+  }
+  void Select(TTreeNode* Node) {
+    QTreeWidgetItem* item = Main->DevTree()->ItemOf(Node);
+    Main->DevTree()->scrollToItem(item);
+    QRect r = Main->DevTree()->visualItemRect(item);
+    QTest::mouseClick(Main->DevTree()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 30, r.center().y()));
+    ASSERT_EQ(Main->DevTree()->Selected(), Node);
+  }
+  std::string Memo() { return Main->ExtMemo()->toPlainText().toStdString(); }
+
+  TempConfigHome Home;
+  TScopedEnv FTrash{"XDG_DATA_HOME", Home.Path + "/share"};
+  TScopedDictionary FDict;
+  TFakeDriver Driver;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService FUse{Dialogs};
+  std::string Data;
+  std::unique_ptr<TMainForm> Main;
+};
+
+TEST_F(MainCommandsTest, EveryCommandCarriesItsTextAndAnotherLanguageRetranslatesEverything) {
+  TMainForm& m = *Main;
+  const std::pair<QAction*, const char*> captions[] = {
+      {m.FileOpenItem, "TXT_FileOpenItem"},       {m.OpenSettingItem, "TXT_FileOpenSetItem"},
+      {m.OpenEventDefItem, "TXT_OpenEventDefItem"}, {m.FileSettingsItem, "TXT_FileSettingsItem"},
+      {m.ServiceModeItem, "TXT_Password"},        {m.FileExitItem, "TXT_FileExitItem"},
+      {m.DevAddAct, "TXT_DeviceAdd"},             {m.DevSearchAct, "TXT_DeviceSearch"},
+      {m.AddFolderItem, "TXT_AddFolderItem"},     {m.AddDeviceItem, "TXT_AddDeviceItem"},
+      {m.DelDeviceItem, "TXT_DelDeviceItem"},     {m.RefreshTreeItem, "TXT_RefreshTreeItem"},
+      {m.LoadHiddenItem, "TXT_LoadHiddenItem"},   {m.FindDeviceItem, "TXT_FindDeviceItem"},
+      {m.WindowCascadeItem, "TXT_WindowCascadeItem"}, {m.WindowTileItem, "TXT_WindowTileItem"},
+      {m.WindowTileItem2, "TXT_WindowTileItem2"}, {m.WindowMinimizeItem, "TXT_WindowMinimizeItem"},
+      {m.HelpAboutItem, "TXT_HelpAboutItem"},     {m.Pomoc1, "TXT_Pomoc1"},
+      {m.HelpContextItem, "TXT_HelpContextItem"}};
+  const std::pair<QAction*, const char*> hints[] = {
+      {m.TreeVisibleBtn, "TXT_ToolButton2"}, {m.MemoVisBtn, "TXT_MemoVisBtn"},  {m.DevSearchAct, "TXT_DeviceSearch"},
+      {m.ClrPobudzBtn, "TXT_ClrPobudzBtn"},  {m.Split1Btn, "TXT_Split1Btn"},    {m.Split2Btn, "TXT_Split2Btn"},
+      {m.Split3Btn, "TXT_Split3Btn"},        {m.CloseAllBtn, "TXT_CloseAllBtn"}, {m.CloseAllNoOneBtn, "TXT_CloseAllNoOneBtn"},
+      {m.HelpBtn, "TXT_HelpBtn"},            {m.ShowDevTypeBtn, "KEY_SHOW_DEV_TYPE_HINT"},
+      {m.ShowDevStrBtn, "KEY_SHOW_DEV_STR_HINT"}, {m.ShowDevPathBtn, "KEY_SHOW_DEV_PATH_HINT"}};
+  const std::pair<QMenu*, const char*> menus[] = {{m.FileItem, "TXT_FileItem"},   {m.DrzewoItem, "TXT_DrzewoItem"},
+                                                  {m.DeviceItem, "TXT_Device"},   {m.Window1, "TXT_Window1"},
+                                                  {m.Help1, "TXT_Help1"},         {m.SelectLanguageItem, "TXT_SelectLanguageItem"}};
+  auto check = [&](const std::string& when) {
+    for (auto& [a, key] : captions) EXPECT_EQ(a->text().toStdString(), Tr(key)) << key << when;
+    for (auto& [a, key] : hints) EXPECT_EQ(a->toolTip().toStdString(), Tr(key)) << key << when;
+    for (auto& [menu, key] : menus) EXPECT_EQ(menu->title().toStdString(), Tr(key)) << key << when;
+    EXPECT_EQ(m.OpenFileBtn->toolTip().toStdString(), Tr("TXT_ToolButton1")) << when;
+    EXPECT_EQ(m.FileList()->headerItem()->text(3).toStdString(), Tr("KEY_COMMENT")) << when;
+  };
+  check(" (Polish)");
+  EXPECT_EQ(m.FileOpenItem->text().toStdString(), "&Otwórz");
+  EXPECT_EQ(m.OpenFileAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_EQ(m.HelpContextItem->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(m.TreeVisibleBtn->isChecked());
+  EXPECT_TRUE(m.LoadHiddenItem->isCheckable());
+  EXPECT_FALSE(m.LoadHiddenItem->isChecked());
+
+  // A test language beside a module of the program's name.
+  TempFolder langHome;
+  fs::create_directories(langHome.Path + "/LANG");
+  WriteAll(langHome.Path + "/LANG/CorvantaV3_EN.lng",
+           "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+           "<LANG_CFG LANGUAGE=\"English\" DEFAULT_CHARSET=\"ANSI_CHARSET\">\r\n"
+           "  <LANG_GROUP NAME=\"MainUnit\">\r\n"
+           "    <LANG_ITEM NAME=\"TXT_FileItem\" TEXT=\"&amp;File\" ORGTXT=\"\"/>\r\n"
+           "    <LANG_ITEM NAME=\"TXT_AddFolderItem\" TEXT=\"Add folder\" ORGTXT=\"\"/>\r\n"
+           "    <LANG_ITEM NAME=\"TXT_Split2Btn\" TEXT=\"Tile horizontally\" ORGTXT=\"\"/>\r\n"
+           "    <LANG_ITEM NAME=\"KEY_COMMENT\" TEXT=\"Comment\" ORGTXT=\"\"/>\r\n"
+           "  </LANG_GROUP>\r\n"
+           "  <LANG_GROUP NAME=\"TreeActUnit\">\r\n"
+           "    <LANG_ITEM NAME=\"TXT_Polaczenie\" TEXT=\"Connection\" ORGTXT=\"\"/>\r\n"
+           "  </LANG_GROUP>\r\n"
+           "</LANG_CFG>\r\n");
+  LanguageList().InitLanguages(langHome.Path + "/CorvantaV3");
+  TVCLDevice* device = AddDevice("Dev1", "FTCP;127.0.0.1;1");
+  const std::string connCaption = device->JobNodes().GetItem(0)->GetTreeNode()->Text();
+  auto* child = new TRecordingChild;
+  AddMdiChild(m, child);
+  ProgCfg().BuildLanguage = true;
+  const int before = Driver.Count("LANGUAGE");
+
+  emit m.FileItem->aboutToShow();
+  QAction* english = nullptr;
+  for (QAction* a : m.SelectLanguageItem->actions())
+    if (a->text() == "English") english = a;
+  ASSERT_NE(english, nullptr);
+  EXPECT_FALSE(english->isChecked());
+  english->trigger();
+
+  EXPECT_EQ(m.FileItem->title().toStdString(), "&File");
+  EXPECT_EQ(m.AddFolderItem->text().toStdString(), "Add folder");
+  EXPECT_EQ(m.Split2Btn->toolTip().toStdString(), "Tile horizontally");
+  EXPECT_EQ(m.FileList()->headerItem()->text(3).toStdString(), "Comment");
+  check(" (English)");
+  EXPECT_EQ(ProgCfg().Language, "English");
+  // The tree's texts come again from their nodes.
+  const std::string newCaption = device->JobNodes().GetItem(0)->GetTreeNode()->Text();
+  EXPECT_NE(newCaption, connCaption);
+  EXPECT_EQ(newCaption, device->JobNodes().GetItem(0)->GetCaption());
+  EXPECT_EQ(Main->DevTree()->ItemOf(device->JobNodes().GetItem(0)->GetTreeNode())->text(0).toStdString(), newCaption);
+  ASSERT_TRUE(WaitUntil([&] { return !child->Received.empty(); }));
+  EXPECT_EQ(child->Received[0], WM_MDICHILD_REFRESH);
+  EXPECT_EQ(Driver.Count("LANGUAGE"), before + 1);
+  bool flagged = false;
+  for (const std::string& line : Driver.Log())
+    if (line.rfind("LANGUAGE", 0) == 0 && line.find("English") != std::string::npos && line.find("1") != std::string::npos)
+      flagged = true;
+  EXPECT_TRUE(flagged);
+  emit m.FileItem->aboutToShow();
+  for (QAction* a : m.SelectLanguageItem->actions()) EXPECT_EQ(a->isChecked(), a->text() == "English");
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+}
+
+TEST_F(MainCommandsTest, CaptionFollowsTheModesAndAWrongPasswordEndsServiceMode) {
+  struct TCase {
+    bool ReadOnly, Service, Producer;
+    const char* Caption;
+  } cases[] = {{false, false, false, "CorvantaV3"},
+               {true, false, false, "CorvantaV3 ReadOnly"},
+               {false, true, false, "CorvantaV3, Service"},
+               {false, false, true, "CorvantaV3, Producer"},
+               {true, true, false, "CorvantaV3, Service"},
+               {true, false, true, "CorvantaV3 ReadOnly, Producer"},
+               {false, true, true, "CorvantaV3, Service, Producer"},
+               {true, true, true, "CorvantaV3, Service, Producer"}};
+  for (const TCase& c : cases) {
+    ProgCfg().ReadOnly = c.ReadOnly;
+    ProgCfg().ServiceMode = c.Service;
+    ProgCfg().ProducerMode = c.Producer;
+    Main->UpdateCaption();
+    EXPECT_EQ(Main->windowTitle().toStdString(), c.Caption);
+  }
+  ProgCfg().ReadOnly = ProgCfg().ProducerMode = ProgCfg().ServiceMode = false;
+  ProgCfg().ServicePassword = "Quilt";
+  auto type = [&](const char* password, bool ok) {
+    Dialogs.AnswerModal([=](QDialog& d) {
+      auto& form = dynamic_cast<TEnterPasswordForm&>(d);
+      QTest::keyClicks(form.PasswordEdit, password);
+      QTest::mouseClick(ok ? form.OKBtn : form.CancelBtn, Qt::LeftButton);
+    });
+    Main->ServiceModeItem->trigger();
+  };
+  type("qUILT", true);
+  EXPECT_TRUE(ProgCfg().ServiceMode);
+  EXPECT_EQ(Main->windowTitle().toStdString(), "CorvantaV3, Service");
+  type("wrong", false);  // Cancel changes nothing
+  EXPECT_TRUE(ProgCfg().ServiceMode);
+  type("wrong", true);
+  EXPECT_FALSE(ProgCfg().ServiceMode);
+  EXPECT_EQ(Main->windowTitle().toStdString(), "CorvantaV3");
+  EXPECT_TRUE(Dialogs.Done());
+  EXPECT_EQ(Dialogs.Calls()[0].Caption, Tr("TXT_PasswordProm"));
+  EXPECT_FALSE(Main->ServiceModeItem->isCheckable());
+}
+
+TEST_F(MainCommandsTest, TreeCommandsOnTheDataFolder) {
+  WriteFolderIni(Data + "Plant", "FACTORY");
+  WriteFolderIni(Data + "Hidden", "FACTORY", {{"Folder.Hidden", "1"}});
+  WriteAll(Data + "Plant/Blocked", "a file where a folder would go");
+  Main->MainTree().BuildTree(Data);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  TTreeNode* plant = Node("Plant");
+  ASSERT_NE(plant, nullptr);
+  Select(plant);
+  Main->UpdateActions();
+  EXPECT_TRUE(Main->AddFolderAct->isEnabled());
+  EXPECT_TRUE(Main->DevAddAct->isEnabled());
+  EXPECT_TRUE(Main->DeleteAct->isEnabled());
+  EXPECT_TRUE(Main->AddDeviceItem->isEnabled());
+
+  auto folderName = [&](const char* name) {
+    Dialogs.AnswerModal([=](QDialog& d) {
+      auto& form = dynamic_cast<TdlgInputFolderNameForm&>(d);
+      QTest::keyClicks(form.FolderNameedit, name);
+      form.accept();
+    });
+  };
+  // A new folder: its ini says FACTORY and its node is there.
+  folderName("Bay");
+  Main->AddFolderItem->trigger();
+  EXPECT_TRUE(Dialogs.Done());
+  EXPECT_EQ(TExtIniFile(Data + "Plant/Bay/CorvantaV3.ini").ReadString("Folder", "Type", ""), "FACTORY");
+  ASSERT_NE(Node("Bay"), nullptr);
+  EXPECT_EQ(Node("Bay")->Parent(), plant);
+  // The same name again: a warning, nothing new.
+  Select(plant);
+  folderName("Bay");
+  Dialogs.AnswerMessage(mrOk);
+  Main->AddFolderAct->trigger();
+  ASSERT_EQ(Dialogs.Calls().size(), 3u);
+  EXPECT_EQ(Dialogs.Calls()[2].Text, Tr("TXT_FolderExist") + " \"Bay\"");
+  EXPECT_EQ(Dialogs.Calls()[2].Caption, "Nowy folder");
+  EXPECT_EQ(Dialogs.Calls()[2].Type, mtWarning);
+  // A folder that cannot be made: an error, no node.
+  folderName("Blocked");
+  Dialogs.AnswerMessage(mrOk);
+  Main->AddFolderAct->trigger();
+  ASSERT_EQ(Dialogs.Calls().size(), 5u);
+  EXPECT_EQ(Dialogs.Calls()[4].Text, Tr("TXT_CantCreate") + " \"" + Data + "Plant/Blocked\"");
+  EXPECT_EQ(Dialogs.Calls()[4].Type, mtError);
+  EXPECT_EQ(Node("Blocked"), nullptr);
+
+  // A device through the add-device dialog, in the selected folder.
+  Select(Node("Bay"));
+  Dialogs.AnswerModal([](QDialog& d) {
+    auto& form = dynamic_cast<TAddDevForm&>(d);
+    QTest::keyClicks(form.DevIdTxt, "Rec7");
+    QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+  });
+  Main->DevAddAct->trigger();
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  TTreeNode* rec = Node("Rec7");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->Parent(), Node("Bay"));
+  EXPECT_EQ(TExtIniFile(Data + "Plant/Bay/Rec7/CorvantaV3.ini").ReadString("Folder", "Type", ""), "DEVICE");
+  EXPECT_NE(DeviceList().FindByName("Rec7"), nullptr);
+
+  // Refresh finds a folder made outside; hidden nodes come and go with the check mark.
+  WriteFolderIni(Data + "Later", "FACTORY");
+  Main->RefreshTreeItem->trigger();
+  EXPECT_NE(Node("Later"), nullptr);
+  EXPECT_EQ(Node("Hidden"), nullptr);
+  Main->LoadHiddenItem->trigger();
+  EXPECT_TRUE(Main->LoadHiddenItem->isChecked());
+  EXPECT_NE(Node("Hidden"), nullptr);
+  Main->LoadHiddenItem->trigger();
+  EXPECT_EQ(Node("Hidden"), nullptr);
+
+  // Delete asks first; Yes removes node and folder.
+  Select(Node("Later"));
+  Dialogs.AnswerMessage(mrNo);
+  Main->DelDeviceItem->trigger();
+  EXPECT_TRUE(fs::exists(Data + "Later"));
+  Dialogs.AnswerMessage(mrYes);
+  Main->DeleteAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Node("Later") == nullptr; }));
+  EXPECT_FALSE(fs::exists(Data + "Later"));
+  // A device node asks its own question too.
+  Select(rec);
+  Dialogs.AnswerMessage(mrNo);
+  Main->DeleteAct->trigger();
+  EXPECT_TRUE(Dialogs.Done());
+  EXPECT_NE(Node("Rec7"), nullptr);
+
+  // Nothing selected: a folder may be added at the root, nothing else.
+  Main->DevTree()->setCurrentItem(nullptr);
+  Main->UpdateActions();
+  EXPECT_TRUE(Main->AddFolderAct->isEnabled());
+  EXPECT_FALSE(Main->DevAddAct->isEnabled());
+  EXPECT_FALSE(Main->DeleteAct->isEnabled());
+}
+
+// A drag of the selected node ending at Pos of the tree's viewport, as the view gets it.
+bool DropAt(TDevTreeView& Tree, const QPoint& Pos) {
+  std::unique_ptr<QMimeData> data(Tree.NodeDragData());
+  QDragEnterEvent enter(Pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Tree.viewport(), &enter);
+  QDragMoveEvent move(Pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Tree.viewport(), &move);
+  const bool accepted = move.isAccepted();
+  QDropEvent drop(QPointF(Pos), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Tree.viewport(), &drop);
+  return accepted;
+}
+
+QPoint OnItem(TDevTreeView& Tree, TTreeNode* Node) {
+  QRect r = Tree.visualItemRect(Tree.ItemOf(Node));
+  return QPoint(r.left() + 8, r.center().y());  // on the picture
+}
+
+QPoint RightOf(TDevTreeView& Tree, TTreeNode* Node) {
+  QRect r = Tree.visualItemRect(Tree.ItemOf(Node));
+  return QPoint(r.right() - 3, r.center().y());
+}
+
+TEST_F(MainCommandsTest, DragAndDropMovesFoldersAndRefusesWhatWouldClash) {
+  WriteFolderIni(Data + "A", "FACTORY", {{"Folder.Expanded", "1"}});
+  WriteFolderIni(Data + "A/Inner", "FACTORY", {{"Folder.Expanded", "1"}});
+  WriteFolderIni(Data + "B", "FACTORY", {{"Folder.PrevNode", "A"}, {"Folder.Expanded", "1"}});
+  WriteFolderIni(Data + "C", "FACTORY", {{"Folder.PrevNode", "B"}});
+  fs::create_directories(Data + "B/A");  // a plain folder of that name, not in the tree
+  Main->MainTree().BuildTree(Data);
+  TVCLDevice* d1 = AddDevice("D1", "FTCP;127.0.0.1;1", Node("B"));
+  AddDevice("D2", "FTCP;127.0.0.1;1", Node("B"));
+  Main->resize(900, 700);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  TDevTreeView& tree = *Main->DevTree();
+  auto names = [&](TTreeNode* parent) {
+    std::vector<std::string> out;
+    for (TTreeNode* n : Main->Tree().Children(parent))
+      if (IsDiskNode(n)) out.push_back(AsDiskNode(n)->GetName());
+    return out;
+  };
+  ASSERT_EQ(names(nullptr), (std::vector<std::string>{"A", "B", "C"}));
+
+  // Its own place: D2 before D1 in the same folder only changes the order.
+  Select(Node("D2"));
+  EXPECT_TRUE(DropAt(tree, OnItem(tree, Node("D1"))));
+  EXPECT_EQ(names(Node("B")), (std::vector<std::string>{"D2", "D1"}));
+  EXPECT_TRUE(fs::is_directory(Data + "B/D2"));
+  EXPECT_EQ(TExtIniFile(Data + "B/D1/CorvantaV3.ini").ReadString("Folder", "PrevNode", "?"), "D2");
+  EXPECT_EQ(TExtIniFile(Data + "B/D2/CorvantaV3.ini").ReadString("Folder", "PrevNode", "?"), "");
+
+  // Into another folder: the folder moves on disk, both parents store the order, the
+  // devices look for their files in the new place.
+  Select(Node("C"));
+  EXPECT_TRUE(DropAt(tree, OnItem(tree, Node("A"))));
+  EXPECT_EQ(Node("C")->Parent(), Node("A"));
+  EXPECT_TRUE(fs::is_directory(Data + "A/C"));
+  EXPECT_FALSE(fs::exists(Data + "C"));
+  EXPECT_EQ(names(Node("A")), (std::vector<std::string>{"C", "Inner"}));
+  EXPECT_EQ(TExtIniFile(Data + "A/Inner/CorvantaV3.ini").ReadString("Folder", "PrevNode", "?"), "C");
+  Select(Node("B"));
+  EXPECT_TRUE(DropAt(tree, OnItem(tree, Node("Inner"))));
+  EXPECT_TRUE(fs::is_directory(Data + "A/Inner/B/D1"));
+  ASSERT_TRUE(WaitUntil([&] {
+    auto* files = dynamic_cast<TDeviceFileNames*>(&d1->FileList());
+    return files ? files->RootDir == Data + "A/Inner/B/D1/" : d1->GetPath() == Data + "A/Inner/B/D1/";
+  }));
+
+  // Beside a node where a folder of the dragged node's name exists: refused.
+  WriteFolderIni(Data + "Top", "FACTORY");
+  Main->MainTree().LoadTree(Data, false);
+  fs::create_directories(Data + "A/Top");
+  Select(Node("Top"));
+  EXPECT_FALSE(DropAt(tree, RightOf(tree, Node("C"))));
+  EXPECT_EQ(Node("Top")->Parent(), nullptr);
+  EXPECT_TRUE(fs::is_directory(Data + "Top/"));
+  // Into its own subtree: refused.
+  Select(Node("A"));
+  EXPECT_FALSE(DropAt(tree, OnItem(tree, Node("Inner"))));
+  EXPECT_FALSE(DropAt(tree, OnItem(tree, Node("A"))));
+  EXPECT_EQ(Node("A")->Parent(), nullptr);
+
+  // A move the disk refuses: the node stays where it was, the system's text is shown.
+  Main->MainTree().MoveFolder = [](const std::string&, const std::string&) { return EACCES; };
+  Select(Node("Top"));
+  Dialogs.AnswerMessage(mrOk);
+  DropAt(tree, OnItem(tree, Node("Inner")));
+  EXPECT_EQ(Node("Top")->Parent(), nullptr);
+  EXPECT_TRUE(fs::is_directory(Data + "Top"));
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Caption, Tr("KEY_MOVE_FILE"));
+  EXPECT_EQ(Dialogs.Calls()[0].Text, std::string(std::strerror(EACCES)));
+  SaveTestImage(Main->grab().toImage(), "main-window-tree");
+}
+
+// Discovery: every reply case of the scripted answers, one responder on 127.0.0.1.
+TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
+  uint32_t loopback = 0;
+  ASSERT_TRUE(TryStrToInetAddr("127.0.0.1", loopback));
+  sim::DiscoveryResponder responder("");
+  Main->SetDiscoveryTarget(loopback, responder.Port(), 0);
+  AddDevice("Other", "FTCP;10.0.0.9;8040");
+  AddDevice("Serial", "FSER;/dev/ttyS0;9600");
+  AddDevice("NoAddr", "FTCP");
+  AddDevice("Relay", "FTCP;127.0.0.1;8040", nullptr, "FAKE2");
+  TVCLDevice* same = AddDevice("Same", "FTCP;127.0.0.1;8040");
+  const std::string scan = Tr("TXT_NetScan");
+
+  auto find = [&](const std::string& type, const std::string& id, std::vector<TModalResult> answers) {
+    for (TModalResult a : answers) Dialogs.AnswerMessage(a);
+    const size_t before = Dialogs.Calls().size();
+    const std::string memo = Memo();
+    responder.SetReply(sim::DiscoveryResponder::FoundReply(type, id));
+    Main->DevSearchAct->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() >= before + answers.size() && Memo() != memo; }));
+    QTest::qWait(20);
+    std::vector<std::string> texts;
+    for (size_t i = before; i < Dialogs.Calls().size(); ++i) {
+      texts.push_back(Dialogs.Calls()[i].Text);
+      EXPECT_EQ(Dialogs.Calls()[i].Caption, scan);
+    }
+    return texts;
+  };
+  EXPECT_EQ(find("NOPE", "X1", {mrOk}), std::vector<std::string>{Tr("KEY_UNKNOWN_DEV_TYPE") + "NOPE"});
+  EXPECT_NE(Memo().find("127.0.0.1 Typ=NOPE  Id=X1"), std::string::npos);
+  EXPECT_EQ(find("FAKE", "Found1", {mrYes}),
+            std::vector<std::string>{Tr("TXT_AddDev") + " :Found1 ?\n" + Tr("TXT_Typ") + " : FAKE\nIP : 127.0.0.1"});
+  TVCLDevice* found = DeviceList().FindByName("Found1");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Description().ConnStr, "FTCP;127.0.0.1");
+  EXPECT_EQ(found->GetTreeNode()->Parent(), nullptr);
+  EXPECT_EQ(TExtIniFile(Data + "Found1/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "FTCP;127.0.0.1");
+  EXPECT_EQ(find("FAKE", "Other", {mrOk}),
+            std::vector<std::string>{Tr("TXT_IpNotAgree") + " :Other\n" + Tr("TXT_Jest") + " 10.0.0.9  " +
+                                     Tr("TXT_Odebrano") + " 127.0.0.1"});
+  EXPECT_EQ(find("FAKE", "NoAddr", {mrOk}),
+            std::vector<std::string>{Tr("TXT_IpNotAgree") + " :NoAddr\n" + Tr("TXT_Jest") + "   " +
+                                     Tr("TXT_Odebrano") + " 127.0.0.1"});
+  EXPECT_EQ(find("FAKE", "Serial", {mrOk}), std::vector<std::string>{Tr("TXT_ConnTypNotAgree") + " :Serial"});
+  EXPECT_EQ(find("FAKE", "Relay", {mrOk}), std::vector<std::string>{Tr("TXT_UnkTypDev") + " :Relay"});
+  // Not connected: Yes connects.
+  EXPECT_EQ(find("FAKE", "Same", {mrYes}), std::vector<std::string>{Tr("TXT_DoConnect") + " :Same ?"});
+  ASSERT_TRUE(WaitUntil([&] { return same->IsConnected(); }));
+  EXPECT_EQ(find("FAKE", "Same", {mrOk}), std::vector<std::string>{Tr("TXT_AckReplay") + " :Same"});
+  // No identifier (a blank field; an empty one is no reply): "New_Device".
+  find("FAKE", " ", {mrYes});
+  EXPECT_NE(DeviceList().FindByName("New_Device"), nullptr);
+  // An identifier that is no plain name makes nothing.
+  const size_t devices = DeviceList().Count();
+  responder.SetReply(sim::DiscoveryResponder::FoundReply("FAKE", ".."));
+  Main->DevSearchAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Memo().find("\"..\"") != std::string::npos; }));
+  EXPECT_EQ(DeviceList().Count(), devices);
+  EXPECT_FALSE(fs::exists(Data + "../CorvantaV3.ini"));
+  EXPECT_NE(Memo().find("127.0.0.1: " + Tr("KEY_BAD_DEV_ID") + " \"..\""), std::string::npos);
+  EXPECT_TRUE(Dialogs.Done());
+  EXPECT_GE(responder.Received().size(), 10u);
+  EXPECT_EQ(responder.Received()[0], "0 6 FIND");
+}
+
+TEST_F(MainCommandsTest, DoubleClickOnACommandOfAnOffLineDeviceAsksOnceToConnect) {
+  TVCLDevice* device = AddDevice("Dev1", "FTCP;127.0.0.1;1");
+  device->GetTreeNode()->SetExpanded(true);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  // The first command node after the connection node.
+  ASSERT_GE(device->JobNodes().Count(), 2u);
+  TTreeNode* command = device->JobNodes().GetItem(1)->GetTreeNode();
+  ASSERT_NE(command, nullptr);
+  auto doubleClick = [&] {
+    QTreeWidgetItem* item = Main->DevTree()->ItemOf(command);
+    Main->DevTree()->setCurrentItem(item);
+    QRect r = Main->DevTree()->visualItemRect(item);
+    const QPoint at(r.left() + 30, r.center().y());
+    QTest::mouseClick(Main->DevTree()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Main->DevTree()->viewport(), Qt::LeftButton, {}, at);
+  };
+  // A failed connection is written with name and connection string.
+  Driver.Script("OPEN", "", 5, 0, "");
+  Dialogs.AnswerMessage(mrYes);
+  doubleClick();
+  ASSERT_GE(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Caption, Tr("KEY_CONFIRM_CONNECT_TITLE"));
+  EXPECT_EQ(Dialogs.Calls()[0].Type, mtConfirmation);
+  EXPECT_NE(Memo().find("Łączenie z urządzeniem Dev1 (FTCP;127.0.0.1;1): nie połączono"), std::string::npos) << Memo();
+  EXPECT_EQ(Driver.Count("OPEN"), 1);
+  EXPECT_FALSE(device->ConfirmOnline);
+  // Asked once: the next double click runs the command without a question.
+  const size_t calls = Dialogs.Calls().size();
+  doubleClick();
+  EXPECT_EQ(Driver.Count("OPEN"), 1);
+  for (size_t i = calls; i < Dialogs.Calls().size(); ++i)
+    EXPECT_NE(Dialogs.Calls()[i].Caption, Tr("KEY_CONFIRM_CONNECT_TITLE"));
+  // Asked again once the connection node set the flag: Yes connects.
+  device->ConfirmOnline = true;
+  Driver.Script("OPEN", "", 0, 0, "");
+  Dialogs.AnswerMessage(mrYes);
+  doubleClick();
+  EXPECT_NE(Memo().find("Łączenie z urządzeniem Dev1 (FTCP;127.0.0.1;1): pomyślnie połączono"), std::string::npos);
+  EXPECT_TRUE(device->IsConnected());
+}
+
+QColor Pixel(const QImage& Image, const QRect& Box, int Dx = 2, int Dy = 2) {
+  return Image.pixelColor(Box.left() + Dx, Box.top() + Dy);
+}
+
+TEST_F(MainCommandsTest, StatusBoxesShowTheDeviceStates) {
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  Main->RefreshDeviceStates();
+  QWidget* panel = Main->StatusBoxPanel();
+  QImage empty = panel->grab().toImage();
+  for (int k = 0; k < kStatusBoxCount; ++k) EXPECT_EQ(Pixel(empty, Main->GetStatusBoxRect(k)), QColor(192, 192, 192));
+
+  std::vector<TVCLDevice*> devices;
+  WriteFolderIni(Data + "F", "FACTORY", {{"Folder.Expanded", "1"}});
+  Main->MainTree().BuildTree(Data);
+  for (int i = 0; i < 9; ++i) devices.push_back(AddDevice("Dev" + std::to_string(i), "FTCP;127.0.0.1;1", i < 3 ? Node("F") : nullptr));
+  Main->RefreshDeviceStates();
+  for (int k = 0; k < kStatusBoxCount; ++k) EXPECT_EQ(Main->StatusBoxes()[size_t(k)].Device, devices[size_t(k)]) << k;
+
+  // Every state as the boxes are told it.
+  TStatusBoxes boxes;
+  const bool states[][2] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (int k = 0; k < 4; ++k) boxes[size_t(k)] = {devices[size_t(k)], states[k][0], states[k][1], false, -1};
+  boxes[4] = {devices[4], true, true, false, 25};
+  boxes[5] = {devices[5], false, false, true, -1};
+  Main->ShowStatusBoxes(boxes);
+  QImage image = panel->grab().toImage();
+  SaveTestImage(image, "status-boxes");
+  EXPECT_EQ(Pixel(image, Main->GetStatusBoxRect(0)), QColor(128, 128, 128));
+  EXPECT_EQ(Pixel(image, Main->GetStatusBoxRect(1)), QColor(255, 255, 0));
+  EXPECT_EQ(Pixel(image, Main->GetStatusBoxRect(2)), QColor(0, 128, 0));
+  EXPECT_EQ(Pixel(image, Main->GetStatusBoxRect(3)), QColor(0, 255, 0));
+  const QRect split = Main->GetStatusBoxRect(4);
+  EXPECT_EQ(Pixel(image, split, 1), QColor(0, 255, 255));
+  EXPECT_EQ(Pixel(image, split, split.width() - 3), QColor(0, 255, 0));
+  EXPECT_EQ(Pixel(image, Main->GetStatusBoxRect(6)), QColor(192, 192, 192));
+  // The active device is hatched: black lines over its grey.
+  const QRect active = Main->GetStatusBoxRect(5);
+  int black = 0, grey = 0;
+  for (int x = active.left() + 1; x < active.right(); ++x)
+    for (int y = active.top() + 1; y < active.bottom(); ++y) {
+      QColor c = image.pixelColor(x, y);
+      black += c == QColor(0, 0, 0);
+      grey += c == QColor(128, 128, 128);
+    }
+  EXPECT_GT(black, 3);
+  EXPECT_GT(grey, 3);
+
+  // A real connection turns its box green.
+  devices[0]->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] {
+    Main->RefreshDeviceStates();
+    return Pixel(panel->grab().toImage(), Main->GetStatusBoxRect(0)) == QColor(0, 128, 0);
+  }));
+
+  // The mouse over a box names its device; between boxes the panel is empty.
+  const QRect third = Main->GetStatusBoxRect(2);
+  QTest::mouseMove(panel, third.center());
+  EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "Dev2");
+  QTest::mouseMove(panel, QPoint(third.right() + 2, third.center().y()));
+  EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "");
+  QTest::mouseMove(panel, Main->GetStatusBoxRect(7).center());
+  EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "Dev7");
+}
+
+TEST_F(MainCommandsTest, LayoutKeysRoundTripAndColumnClicksSort) {
+  const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
+  WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
+                    "\n[MainForm]\nMemoHeight=120\nLeftWidth=240\nDevTreeHeight=200\nFileListView=50,60,70,80\n"
+                    "LeftPanelVisible=1\nMemoVisible=1\n");
+  Main->resize(900, 700);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  QTest::qWait(20);
+  Main->FirstActivation();
+  QTest::qWait(20);
+  EXPECT_TRUE(Main->TreeVisibleBtn->isChecked());
+  EXPECT_TRUE(Main->MemoVisBtn->isChecked());
+  EXPECT_TRUE(Main->ExtMemo()->isVisible());
+  QHeaderView* header = Main->FileList()->header();
+  EXPECT_EQ(header->sectionSize(0), 50);
+  EXPECT_EQ(header->sectionSize(3), 80);
+  EXPECT_EQ(Main->StatusPanel(2)->text().toStdString(), Data);
+  ProgCfg().Save();
+  TExtIniFile saved(ini);
+  EXPECT_EQ(saved.ReadInteger("MainForm", "MemoHeight", 0), 120);
+  EXPECT_EQ(saved.ReadInteger("MainForm", "LeftWidth", 0), 240);
+  EXPECT_EQ(saved.ReadInteger("MainForm", "DevTreeHeight", 0), 200);
+  EXPECT_EQ(saved.ReadString("MainForm", "FileListView", ""), "50,60,70,80");
+  EXPECT_TRUE(saved.ReadBool("MainForm", "LeftPanelVisible", false));
+  EXPECT_TRUE(saved.ReadBool("MainForm", "MemoVisible", false));
+
+  // The wrong number of widths is passed over; hidden panes are stored hidden.
+  TExtIniFile wrong(ini);
+  wrong.WriteString("MainForm", "FileListView", "11,12,13");
+  wrong.WriteBool("MainForm", "MemoVisible", false);
+  wrong.UpdateFile();
+  TExtIniFile reread(ini);
+  Main->LoadLayout(reread);
+  EXPECT_EQ(header->sectionSize(0), 50);
+  EXPECT_FALSE(Main->ExtMemo()->isVisible());
+  EXPECT_FALSE(Main->MemoVisBtn->isChecked());
+  QTest::mouseClick(Main->ToolBar2()->widgetForAction(Main->MemoVisBtn), Qt::LeftButton);
+  EXPECT_TRUE(Main->ExtMemo()->isVisible());
+  QTest::mouseClick(Main->ToolBar2()->widgetForAction(Main->TreeVisibleBtn), Qt::LeftButton);
+  EXPECT_FALSE(Main->LeftPanel()->isVisible());
+
+  // Column clicks: the same column twice descending, a third time ascending again.
+  std::vector<std::pair<int, bool>> sorts;
+  Main->OnFileListSort = [&](int column, bool descending) { sorts.emplace_back(column, descending); };
+  for (int column : {1, 1, 1, 2}) emit header->sectionClicked(column);
+  EXPECT_EQ(sorts, (std::vector<std::pair<int, bool>>{{1, false}, {1, true}, {1, false}, {2, false}}));
+  EXPECT_EQ(Main->SortColumn(), 2);
+}
+
+TEST_F(MainCommandsTest, StoredVisiblePanesComeBackAfterTheRecordingsHidThem) {
+  RegisterWindowKind(TWindowKind::Viewer2, {[](QWidget*) { return new TSmartMDIChildForm; },
+                                            [](TSmartMDIChildForm&, std::string&) { return false; },
+                                            [](TSmartMDIChildForm&, const std::string&, int) {}});
+  WriteAll(Home.Path + "/Vorntek/CorvantaV3.ini",
+           "[PROG_CFG]\nWORK_DIR=" + Data + "\n[MainForm]\nLeftPanelVisible=1\nMemoVisible=1\n");
+  Main.reset();
+  Main = std::make_unique<TMainForm>(std::vector<std::string>{"/tmp/rec.cfg"});
+  // Shown, before the event loop runs the first activation.
+  Main->show();
+  EXPECT_EQ(Main->MdiArea()->subWindowList().size(), 1);
+  EXPECT_FALSE(Main->LeftPanel()->isVisible());
+  EXPECT_FALSE(Main->ExtMemo()->isVisible());
+  Main->FirstActivation();
+  EXPECT_TRUE(Main->LeftPanel()->isVisible());
+  EXPECT_TRUE(Main->ExtMemo()->isVisible());
+  RegisterWindowKind(TWindowKind::Viewer2, {});
+}
+
+TEST_F(MainCommandsTest, WindowCommandsArrangeAndCloseTheChildren) {
+  Main->resize(900, 700);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  std::vector<QMdiSubWindow*> subs;
+  for (int i = 0; i < 3; ++i) {
+    auto* child = new TSmartMDIChildForm;
+    child->setWindowTitle(QString("W%1").arg(i));
+    subs.push_back(AddMdiChild(*Main, child));
+  }
+  const QRect area = Main->MdiArea()->viewport()->rect();
+  Main->Split2Btn->trigger();  // rows
+  for (QMdiSubWindow* s : subs) EXPECT_EQ(s->width(), area.width());
+  EXPECT_EQ(subs[2]->y(), 0);  // the active one first
+  Main->WindowTileItem2->trigger();  // columns
+  for (QMdiSubWindow* s : subs) EXPECT_EQ(s->height(), area.height());
+  EXPECT_EQ(subs[2]->x(), 0);
+  emit Main->Window1->aboutToShow();
+  int listed = 0;
+  for (QAction* a : Main->Window1->actions()) listed += a->property("windowList").toBool() && !a->isSeparator();
+  EXPECT_EQ(listed, 3);
+  Main->CloseAllNoOneBtn->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Main->MdiArea()->subWindowList().size() == 1; }));
+  EXPECT_EQ(Main->MdiArea()->subWindowList()[0]->windowTitle().toStdString(), "W2");
+  Main->WindowMinimizeItem->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Main->MdiArea()->subWindowList().isEmpty(); }));
+  // Help says in the pane that there is none.
+  Main->HelpContextItem->trigger();
+  EXPECT_NE(Memo().find(Tr("KEY_NO_HELP") + " (1)"), std::string::npos);
+  // The about box is a modal of the dialog service.
+  Dialogs.AnswerModal([](QDialog& d) { d.reject(); });
+  Main->HelpAboutItem->trigger();
+  EXPECT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Kind, TScriptedDialogService::kModal);
+  SaveTestImage(Main->grab().toImage(), "main-window");
+}
+
+}  // namespace
