@@ -42,12 +42,14 @@
 #include "HdDevice.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "MainFileView.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
 #include "Registry.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
+#include "TreeActDevice.h"
 #include "UstProg.h"
 #include "dlgInputFolderName.h"
 
@@ -229,6 +231,14 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   treeLayout->addWidget(TreeToolBar);
   FFileList = new QTreeWidget(FSplitter1);
   ReplaceFileList(FFileList);
+  // File view (files): the recordings on disk of the device selected in the tree.
+  auto* files = new TMainFileView(*this, [this](const std::string& Text) { AddText(Text); });
+  ReplaceFileList(files);
+  files->Bind();
+  OnFileListSort = [files](int Column, bool Descending) { files->SortBy(Column, Descending); };
+  // Queued: the tree may be in the middle of deleting the nodes it reports.
+  connect(FDevTree, &QTreeWidget::currentItemChanged, files, [this, files] { files->ShowFilesOf(FDevTree->Selected()); },
+          Qt::QueuedConnection);
   FSplitter1->setStretchFactor(0, 1);
 
   FMdiArea = new QMdiArea(FHorzSplitter);
@@ -270,6 +280,8 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   };
   FormCreate();
   Retranslate();
+  // Device objects tell the main window of their state changes (message 2025).
+  DeviceHostHooks().MainWindow = FTarget.Handle();
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -604,6 +616,7 @@ void TMainForm::FormDestroy() {
   FIdleTimer.SetEnabled(false);
   if (TCorvantaApplication* app = TCorvantaApplication::Instance()) app->SetExceptionHandler(nullptr);
   DeviceList().OnActiveChange = nullptr;
+  if (DeviceHostHooks().MainWindow == FTarget.Handle()) DeviceHostHooks().MainWindow = 0;
   FTarget.Close();
   // Clearing the tree frees every node object and device object; the view goes
   // before the items it shows.
