@@ -39,6 +39,9 @@ size_t TEventList::AddEventList(bool Replace, const TXEventList& List, const TXE
     Events.clear();
     FIds.clear();
   }
+  const size_t listed = Events.size();
+  Events.reserve(listed + List.ChildCount());
+  FIds.reserve(listed + List.ChildCount());
   size_t taken = 0;
   for (size_t i = 0; i < List.ChildCount(); ++i) {
     const TXEvent* x = List.GetItem(i);
@@ -60,18 +63,22 @@ size_t TEventList::AddEventList(bool Replace, const TXEventList& List, const TXE
     if (MinId == -1 || id < MinId) MinId = id;
     ++taken;
   }
-  Sort();
+  // The listed events are in order already: only the portion is sorted, then merged
+  // (stable, so the order is that of sorting the whole list).
+  const auto cmp = Less();
+  std::stable_sort(Events.begin() + std::ptrdiff_t(listed), Events.end(), cmp);
+  std::inplace_merge(Events.begin(), Events.begin() + std::ptrdiff_t(listed), Events.end(), cmp);
   return taken;
 }
 
-void TEventList::Sort() {
-  const int column = SortColumn;
-  const bool ascending = SortAscending;
-  std::stable_sort(Events.begin(), Events.end(), [column, ascending](const TLEvent& A, const TLEvent& B) {
+std::function<bool(const TLEvent&, const TLEvent&)> TEventList::Less() const {
+  return [column = SortColumn, ascending = SortAscending](const TLEvent& A, const TLEvent& B) {
     const int c = CompareBy(column, A, B);
     return ascending ? c < 0 : c > 0;
-  });
+  };
 }
+
+void TEventList::Sort() { std::stable_sort(Events.begin(), Events.end(), Less()); }
 
 void TEventList::HeaderClick(int Column) {
   if (Column == SortColumn) {

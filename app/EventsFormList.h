@@ -4,6 +4,7 @@
 // order by a chosen column, and the texts of the cells, the text file and the saved
 // events file.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -49,6 +50,8 @@ public:
   bool SortAscending = false;
 
 private:
+  // The order of SortColumn and SortAscending: the newest number first at the start.
+  std::function<bool(const TLEvent&, const TLEvent&)> Less() const;
   std::unordered_set<int32_t> FIds;
 };
 

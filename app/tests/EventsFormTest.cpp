@@ -149,6 +149,22 @@ TEST_F(EventsFormTest, KodClickedTwiceSortsByCodeThenNumberAscending) {
   EXPECT_EQ(Ids(list), (std::vector<int>{4, 3, 2, 1}));
 }
 
+TEST_F(EventsFormTest, MergedPortionsKeepTheOrderOfSortingTheWholeList) {
+  for (int column : {0, 1, 2, 3}) {
+    TEventList list;
+    list.SortColumn = column;
+    list.SortAscending = column % 2 == 1;
+    for (int portion = 0; portion < 5; ++portion) {
+      std::vector<std::pair<int, int>> events;
+      for (int k = 0; k < 40; ++k) events.push_back({(k * 37 + portion * 11) % 150, (k * 13) % 7});
+      list.AddEventList(false, *LoadReply<TXEventList>(EventsXml(events)), nullptr);
+    }
+    TEventList sorted = list;
+    sorted.Sort();
+    EXPECT_EQ(Ids(list), Ids(sorted)) << column;
+  }
+}
+
 TEST_F(EventsFormTest, DefinitionsGiveTextStatusAndPriorityAndTheTextFileLines) {
   auto defs = LoadReply<TXEvDefList>(kDefs);
   TEventList list;
