@@ -11,6 +11,7 @@
 
 #include "ChartData.h"
 #include "ChartLabels.h"
+#include "ChartPages.h"
 #include "ChartSelection.h"
 #include "ChartTypes.h"
 #include "DrawContext.h"
@@ -143,6 +144,18 @@ public:
   // Lays out a printer context whose page values are set: margins from the sheet's
   // edge, every plot area the whole plots area (plots are paged).
   void CalcPrinterLayout(TDrawContext& Context);
+  // The printer context's rectangles again from its own margins and text-column flag.
+  void LayoutPrinterWork(TDrawContext& Context);
+  // A context showing Start to End on its time axis, with the grid for MmPerDiv.
+  void SetContextTimes(TDrawContext& Context, TChartTime Start, TChartTime End, double MmPerDiv);
+
+  // ---- printing: the pages of the visible window or of the whole recording for a
+  // printer context laid out by CalcPrinterLayout (none without a visible plot).
+  void BuildPages(const TDrawContext& Printer, bool WindowOnly);
+  void FreePages();
+  const std::vector<std::unique_ptr<TvkPage>>& Pages() const { return FPages; }
+  // The print scale the last BuildPages used (fitted divisions, roll mode applied).
+  const TTimeScale& PageScale() const { return FPageScale; }
   void SetTimeWindow(bool Notify, bool Silent, double Size, double Offset);
   bool ZoomToTimes(bool Notify, TChartTime EndTime, TChartTime StartTime);
   // The time slice; GetSelection gives it in order, true when it has a length.
@@ -311,6 +324,10 @@ protected:
 private:
   // The rectangles below the working rectangle, for either surface.
   void DivideSurface(TDrawContext& Context);
+  // The pages of one column: the plots paged downwards, analog before binary.
+  void AddColumnPages(const TDrawContext& Template, TChartTime PageStart, TChartTime PageEnd, double MmPerDiv);
+  std::vector<std::unique_ptr<TvkPage>> FPages;
+  TTimeScale FPageScale;
   std::unique_ptr<TPlots> FPlots;
   std::atomic<uint32_t> FRebuildCount{1};
   std::atomic<uint32_t> FRepaintCount{1};

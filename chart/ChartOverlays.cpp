@@ -106,7 +106,7 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
                           bool MeasureOnly) {
   TTextItemList& items = TextItems();
   BuildLabelItems(Signal, items);
-  const QFontMetrics fm(P.font());
+  const QFontMetrics fm = P.fontMetrics();
   const int lineH = fm.height() * 6 / 5, textH = fm.height();
   int x = Cell.Left, y = Cell.Top;
   bool fits = true;
@@ -165,7 +165,7 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect&
   if (count == 0 || RectWidth(TextRect) <= 0 || RectHeight(TextRect) <= 0) return;
   P.save();
   P.setFont(font());
-  const QFontMetrics fm(P.font());
+  const QFontMetrics fm = P.fontMetrics();
   const int uW = fm.horizontalAdvance('U'), ujH = fm.height();
   const TTextLocation loc = TextBoxLocation();
   const bool column = loc != tbOnPlot && !(TextRect == TraceRect);
@@ -238,7 +238,7 @@ void TVkChart::DrawMeasureBoxes(QPainter& P, const TDrawContext& c, const TRect&
   for (int i = 0; i < Plot.SignalCount(); ++i) Plot.GetSignal(i)->UpdateMeasures(w1, w2);
   P.save();
   P.setFont(font());
-  const QFontMetrics fm(P.font());
+  const QFontMetrics fm = P.fontMetrics();
   const int s = fm.horizontalAdvance('S'), h = fm.height();
   TRect use = trace;
   if (TextBoxLocation() == tbOnPlot) use.Top += 3 * h / 2;
@@ -319,7 +319,7 @@ void TVkChart::DrawMarkers(QPainter& P, const TDrawContext& c, TChartTime Window
   const auto texts = MarkerTimeTexts();
   if (FMarker1->Placed() || FMarker2->Placed()) {
     P.setFont(font());
-    const QFontMetrics fm(P.font());
+    const QFontMetrics fm = P.fontMetrics();
     const int w = fm.horizontalAdvance('W'), h = fm.height();
     int b = 0;
     for (const std::string& t : texts) b = std::max(b, W(fm, t));

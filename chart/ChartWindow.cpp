@@ -105,6 +105,12 @@ void TChartCore::CalcPrinterLayout(TDrawContext& c) {
   c.TopMargin = TopMargin;
   c.RightMargin = RightMargin;
   c.BottomMargin = BottomMargin;
+  c.TextColumn = FTextBoxVisible;
+  LayoutPrinterWork(c);
+}
+
+void TChartCore::LayoutPrinterWork(TDrawContext& c) {
+  c.Surface = skPrinter;
   c.Client = {0, 0, c.Width, c.Height};
   c.Work = c.Client;
   // Margins count from the sheet's edge: a margin inside the unprintable border adds nothing.
@@ -112,7 +118,6 @@ void TChartCore::CalcPrinterLayout(TDrawContext& c) {
   c.Work.Top += std::max(0, Px(c.DpiY, c.TopMargin) - c.PhysOffsetY);
   c.Work.Right -= std::max(0, Px(c.DpiX, c.RightMargin) - std::max(0, c.PhysWidth - c.Width - c.PhysOffsetX));
   c.Work.Bottom -= std::max(0, Px(c.DpiY, c.BottomMargin) - std::max(0, c.PhysHeight - c.Height - c.PhysOffsetY));
-  c.TextColumn = FTextBoxVisible;
   DivideSurface(c);
 }
 

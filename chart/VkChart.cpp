@@ -168,7 +168,8 @@ void TVkChart::WndProc(TGuiMessage& Message) {
 }
 
 void TVkChart::DoRedraw() {
-  if (Updating() || !FShown) return;  // the requests wait for a later cycle
+  // The requests wait for a later cycle; while printing the plots carry the page's axes.
+  if (Updating() || !FShown || FPrinting) return;
   try {
     if (RebuildCount() != 0) {
       RebuildPlotLists();
@@ -340,7 +341,7 @@ void TVkChart::RenderBackBitmap() {
   P.fillRect(FBackBitmap.rect(), palette().color(QPalette::Window));
   for (const TRect& r : {c.Header, c.Analog, c.Binary}) P.fillRect(ToQRect(r), Qt::white);
   for (int i = 0; i < Plots().Count(); ++i) Plots().GetPlot(i)->Bounds = TRect{};
-  DrawHeader(P);
+  DrawHeader(P, c);
   NormalizeAnalogScroll();
   NormalizeBinaryScroll();
   DrawPlotList(P, AnalogPlots(), c.Analog, AnalogFirst, AnalogScrollMm);
@@ -354,8 +355,7 @@ void TVkChart::RenderBackBitmap() {
     if (RectWidth(r) > 0 && RectHeight(r) > 0) P.drawRect(r.Left, r.Top, RectWidth(r) - 1, RectHeight(r) - 1);
 }
 
-void TVkChart::DrawHeader(QPainter& P) {
-  const TDrawContext& c = Screen();
+void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   const TRect& ax = c.TimeAxis;
   if (RectHeight(ax) <= 0) return;
   P.setPen(QPen(Qt::black, 0));
@@ -386,14 +386,14 @@ void TVkChart::DrawHeader(QPainter& P) {
   P.setPen(QPen(Qt::black, 0));
   P.setBrush(Qt::NoBrush);
   P.drawRect(colorBar.Left, colorBar.Top, RectWidth(colorBar) - 1, RectHeight(colorBar) - 1);
-  DrawTimeGrid(P, true, labels, tickBand);
+  DrawTimeGrid(P, c, true, labels, tickBand);
   P.setPen(QPen(Qt::black, 0));
   P.setBrush(Qt::NoBrush);
   P.drawRect(ax.Left, ax.Top, RectWidth(ax) - 1, RectHeight(ax) - 1);
 }
 
-void TVkChart::DrawTimeGrid(QPainter& P, bool WithLabels, const TRect& LabelRect, const TRect& TickRect) {
-  TDrawContext& c = Screen();
+void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels, const TRect& LabelRect,
+                            const TRect& TickRect) {
   const TTimeGrid& g = c.Grid;
   if (!g.Minor.Valid || !(GetLengthSec() > 0) || !(c.WindowEnd > c.WindowStart) || g.Minor.Count <= 0) return;
   const QColor axis = ToQColor(AxisColor());
@@ -428,7 +428,7 @@ void TVkChart::DrawTimeGrid(QPainter& P, bool WithLabels, const TRect& LabelRect
     P.drawText(x - w / 2, top + P.fontMetrics().ascent(), Q(text));
   };
   if (TimeGridKind() == tsAbsolute) {
-    DrawAbsoluteGrid(P, WithLabels, TickRect, upperTop, lowerTop, rightLimit, tick, centred);
+    DrawAbsoluteGrid(P, c, WithLabels, TickRect, upperTop, lowerTop, rightLimit, tick, centred);
     return;
   }
   const long double S = g.Minor.Step;
@@ -465,16 +465,15 @@ void TVkChart::DrawTimeGrid(QPainter& P, bool WithLabels, const TRect& LabelRect
   }
 }
 
-void TVkChart::DrawAbsoluteGrid(QPainter& P, bool WithLabels, const TRect& TickRect, int UpperTop, int LowerTop,
+void TVkChart::DrawAbsoluteGrid(QPainter& P, const TDrawContext& c, bool WithLabels, const TRect& TickRect, int UpperTop, int LowerTop,
                                 int RightLimit, const std::function<int(TChartTime, bool)>& Tick,
                                 const std::function<void(int, int, const std::string&, bool)>& Centred) {
-  const TDrawContext& c = Screen();
   const TTimeGrid& g = c.Grid;
   const auto unit = static_cast<TTimeUnit>(g.Minor.Unit);
   const QFont normal = P.font();
   QFont bold = normal;
   bold.setBold(true);
-  const int th = QFontMetrics(normal).height();
+  const int th = QFontMetrics(normal, P.device()).height();
   bool labelled = false;
   for (const TGridMark& m : AbsoluteGridMarks(g, c.WindowEnd)) {
     const int x = Tick(m.Time, false);
@@ -499,7 +498,7 @@ void TVkChart::DrawAbsoluteGrid(QPainter& P, bool WithLabels, const TRect& TickR
     } else {
       text = DurationToStr(unit, false, m.Index * static_cast<long double>(g.Minor.Step));
     }
-    const int w = QFontMetrics(normal).horizontalAdvance(Q(text));
+    const int w = QFontMetrics(normal, P.device()).horizontalAdvance(Q(text));
     if (x + w / 2 > RightLimit) continue;
     Centred(x, LowerTop, text, true);
     labelled = true;
@@ -507,13 +506,12 @@ void TVkChart::DrawAbsoluteGrid(QPainter& P, bool WithLabels, const TRect& TickR
   if (WithLabels && !labelled && g.FirstMajor > 0) {
     const double t = static_cast<double>(g.FirstMajor);
     const std::string text = DateToStrByUnit(unit, t) + " " + TimeSpanToStr(unit, t);
-    P.drawText(TickRect.Left + QFontMetrics(normal).horizontalAdvance(' '), UpperTop + P.fontMetrics().ascent(),
+    P.drawText(TickRect.Left + QFontMetrics(normal, P.device()).horizontalAdvance(' '), UpperTop + P.fontMetrics().ascent(),
                Q(Trim(text)));
   }
 }
 
-void TVkChart::DrawValueGrid(QPainter& P, TPlot& Plot, const TRect& Trace) {
-  const TDrawContext& c = Screen();
+void TVkChart::DrawValueGrid(QPainter& P, const TDrawContext& c, TPlot& Plot, const TRect& Trace) {
   const TValueAxis& a = Plot.Axis;
   TQtCanvas canvas(P);
   P.setFont(font());
@@ -549,15 +547,18 @@ void TVkChart::DrawValueGrid(QPainter& P, TPlot& Plot, const TRect& Trace) {
 }
 
 void TVkChart::DrawPlotContents(QPainter& P, TPlot& Plot, const TRect& PlotRect) {
-  const TDrawContext& c = Screen();
+  DrawPlotContents(P, Screen(), Plot, PlotRect);
+}
+
+void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot, const TRect& PlotRect) {
   TRect trace, text;
   SplitPlotRect(c, trace, text, PlotRect);
   P.fillRect(ToQRect(PlotRect), ToQColor(Plot.Color));
   if (RectWidth(trace) <= 0 || RectHeight(trace) <= 0) return;
-  if (HasOption(DisplayOptions2(), voXGrids)) DrawTimeGrid(P, false, trace, trace);
+  if (HasOption(DisplayOptions2(), voXGrids)) DrawTimeGrid(P, c, false, trace, trace);
   if (!Plot.LayoutValid || !Plot.Axis.Valid) ComputeAxis(Plot, c.DpiY);
   const bool binaryPlot = Plot.GetKind() == pskBinary;
-  if (!binaryPlot) DrawValueGrid(P, Plot, trace);
+  if (!binaryPlot) DrawValueGrid(P, c, Plot, trace);
   double mn = 0, mx = 1;
   Plot.GetValueRange(mn, mx);
   TTraceFrame f;
@@ -573,7 +574,7 @@ void TVkChart::DrawPlotContents(QPainter& P, TPlot& Plot, const TRect& PlotRect)
   f.ChartDrawMode = DefaultDrawMode();
   f.UseEnvelopes = UseEnvelopes;
   P.save();
-  P.setClipRect(ToQRect(trace));
+  P.setClipRect(ToQRect(trace), Qt::IntersectClip);
   TQtCanvas canvas(P);
   const int bandH = PxOf(c.DpiY, DefDigitalPlotHeight);
   int bandBottom = trace.Bottom;

@@ -71,6 +71,10 @@ public:
   void RenderBackBitmap();
   // Draws one plot's contents in PlotRect (trace, grids, signals).
   void DrawPlotContents(QPainter& Painter, TPlot& Plot, const TRect& PlotRect);
+  // The same on any surface: a printer page's context or the picture copy's.
+  void DrawPlotContents(QPainter& Painter, const TDrawContext& Context, TPlot& Plot, const TRect& PlotRect);
+  // The header box with the title, the time lines and the time axis of Context.
+  void DrawHeader(QPainter& Painter, const TDrawContext& Context);
 
   // ---- markers and mouse modes
   TMarkers& Markers() { return *FMarkers; }
@@ -133,6 +137,32 @@ public:
   // The texts of the time boxes ("t1=...", "t2=...", "dt=..."), empty where not shown.
   std::array<std::string, 3> MarkerTimeTexts();
 
+  // ---- printing and the picture copy
+  // The chart's printer (a PDF writer here); the print dialog sets it up.
+  QPrinter& Printer();
+  // Prints the visible window (WindowOnly) or the whole recording behind the progress
+  // dialog; ShowDialog asks with the printer dialog first. Nothing without data.
+  void Print(bool ShowDialog, bool WindowOnly);
+  // The pages for the chart's printer (its context laid out anew).
+  void BuildPages(bool WindowOnly);
+  using TChartCore::BuildPages;
+  // One page of the plan on a painter open on the printer; Progress gets the percent
+  // of the page's plots drawn. Pending events are processed between plots.
+  void PrintPage(QPainter& Painter, int Index, const std::function<void(int)>& Progress);
+  // Stops the job: the page being drawn ends after its current plot, no page follows.
+  void AbortPrint();
+  void BeginPrintJob();
+  bool AbortRequested() const { return FAbortRequested; }
+  bool PrintingNow() const { return FPrinting; }
+  int PageProgress() const { return FPageProgress; }
+  // Told after every printed plot: page index and the page's percent (also for owners
+  // that show progress elsewhere).
+  std::function<void(int Page, int Percent)> OnPrintProgress;
+  // The selected plots over the selected slice as a picture: the header and the
+  // selected visible plots, analog before binary. Null when there is nothing to copy.
+  QImage SelectionPicture();
+  void CopySelectionToClipboard();
+
   // The scroll bars follow the window and the plot offsets; a bar that still has the
   // focus after its scroll gives it back to the chart.
   void UpdateTimeScrollBar();
@@ -165,12 +195,11 @@ private:
   void LayoutScrollBars();
   void ReturnFocusFrom(QScrollBar* Bar);
   void Relayout();
-  void DrawHeader(QPainter& Painter);
-  void DrawTimeGrid(QPainter& Painter, bool WithLabels, const TRect& LabelRect, const TRect& TickRect);
-  void DrawAbsoluteGrid(QPainter& Painter, bool WithLabels, const TRect& TickRect, int UpperTop, int LowerTop,
+  void DrawTimeGrid(QPainter& Painter, const TDrawContext& Context, bool WithLabels, const TRect& LabelRect, const TRect& TickRect);
+  void DrawAbsoluteGrid(QPainter& Painter, const TDrawContext& Context, bool WithLabels, const TRect& TickRect, int UpperTop, int LowerTop,
                         int RightLimit, const std::function<int(TChartTime, bool)>& Tick,
                         const std::function<void(int, int, const std::string&, bool)>& Centred);
-  void DrawValueGrid(QPainter& Painter, TPlot& Plot, const TRect& Trace);
+  void DrawValueGrid(QPainter& Painter, const TDrawContext& Context, TPlot& Plot, const TRect& Trace);
   void DrawPlotList(QPainter& Painter, const std::vector<TPlot*>& List, const TRect& Area, int First,
                     double ScrollMm);
   void PaintPlot(QPainter& Painter, TPlot& Plot, const TRect& Rect, const TRect& Area);
@@ -211,6 +240,10 @@ private:
   bool FShown = false;
   std::atomic<bool> FCycleDone{false};
   std::atomic<uint64_t> FCyclesRun{0};
+  std::unique_ptr<QPrinter> FPrinter;
+  bool FAbortRequested = false, FAbortDrawing = false, FPrinting = false;
+  int FPageProgress = 0;
+  int FPrintingPage = 0;
   std::unique_ptr<TQtMessageTarget> FTarget;
   std::unique_ptr<TChartThrd> FThread;
 };

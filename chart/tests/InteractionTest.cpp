@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -753,8 +754,11 @@ TEST_F(ChartFixture, LabelKindCyclesAndKeysReachActionsThenTheMode) {
   QTest::keyClick(chart.get(), Qt::Key_Tab);
   EXPECT_EQ(chart->GetActivePlot(), analog);
   EXPECT_TRUE(chart->hasFocus() || !chart->isActiveWindow());
-  // A disabled action still takes its key: Ctrl+P does nothing at all.
-  QTest::keyClick(chart.get(), Qt::Key_P, Qt::ControlModifier);
+  // A disabled action still takes its key: Ctrl+C without a slice does nothing at all.
+  ASSERT_FALSE(chart->FindAction("B_COPY")->isEnabled());
+  QApplication::clipboard()->clear();
+  QTest::keyClick(chart.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(QApplication::clipboard()->image().isNull());
   // Delete has no action: the mode hides the selected plot.
   QTest::keyClick(chart.get(), Qt::Key_Delete);
   EXPECT_FALSE(analog->Visible);

@@ -1,7 +1,9 @@
 // chartview: one COMTRADE set in a window with one chart, to try the chart alone.
 //   chartview FILE.cfg [--settings VIEW.xml] [--size WxH] [--window START END] [--measure T1 T2]
-//             [--snapshot OUT.png]
+//             [--snapshot OUT.png] [--print OUT.pdf [--whole]]
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QMainWindow>
 #include <QThread>
 #include <cstdio>
@@ -27,7 +29,7 @@ namespace {
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "chartview: %s\nusage: chartview FILE.cfg [--settings VIEW.xml] [--size WxH] [--window START END] "
-               "[--measure T1 T2] [--snapshot OUT.png]\n",
+               "[--measure T1 T2] [--snapshot OUT.png] [--print OUT.pdf [--whole]]\n",
                why.c_str());
   return 1;
 }
@@ -39,6 +41,8 @@ struct TOptions {
   double Start = 0, End = 0;
   bool HasMeasure = false;
   double T1 = 0, T2 = 0;
+  std::string Print;
+  bool Whole = false;
 };
 
 bool ParseArgs(int argc, char** argv, TOptions& o, std::string& error) {
@@ -55,6 +59,10 @@ bool ParseArgs(int argc, char** argv, TOptions& o, std::string& error) {
     std::string v, w;
     if (a == "--settings") {
       if (!next(o.Settings)) return false;
+    } else if (a == "--print") {
+      if (!next(o.Print)) return false;
+    } else if (a == "--whole") {
+      o.Whole = true;
     } else if (a == "--snapshot") {
       if (!next(o.Snapshot)) return false;
     } else if (a == "--size") {
@@ -135,7 +143,7 @@ int main(int argc, char** argv) {
     chart->Marker2()->SetTimeEx(false, start + opt.T2 / 86400.0L);
     chart->RequestRebuild();
   }
-  if (opt.Snapshot.empty()) return app.exec();
+  if (opt.Snapshot.empty() && opt.Print.empty()) return app.exec();
   // The first redraw cycle, then the picture.
   QElapsedTimer timer;
   timer.start();
@@ -146,6 +154,16 @@ int main(int argc, char** argv) {
   if (chart->CyclesRun() == 0) {
     std::fprintf(stderr, "chartview: the chart did not draw within 10 s\n");
     return 1;
+  }
+  if (!opt.Print.empty()) {
+    // No printer dialog: straight into the PDF.
+    chart->Printer().setOutputFileName(QString::fromStdString(opt.Print));
+    chart->Print(false, !opt.Whole);
+    if (!QFileInfo::exists(QString::fromStdString(opt.Print))) {
+      std::fprintf(stderr, "chartview: nothing was printed to %s\n", opt.Print.c_str());
+      return 1;
+    }
+    if (opt.Snapshot.empty()) return 0;
   }
   if (!chart->grab().toImage().save(QString::fromStdString(opt.Snapshot), "PNG")) {
     std::fprintf(stderr, "chartview: cannot write %s\n", opt.Snapshot.c_str());

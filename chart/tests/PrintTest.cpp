@@ -1,0 +1,411 @@
+// Printing: the page plan on a printer context of known size, the PDF a print writes
+// (read back with pdfinfo, pdftotext and pdftoppm), abort, and the picture copy.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "ChartTestSupport.h"
+#include "GrphUtils.h"
+#include "PrintProgress.h"
+#include "ScriptedDialogService.h"
+#include "ValueAxis.h"
+#include "VkChart.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_support;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Sine(int i) { return 100 * std::sin(2 * kPi * i / 20.0); }
+double Bit(int i) { return double(i % 2); }
+
+// A landscape A4 sheet at 10 pixels per millimetre without an unprintable border.
+TDrawContext Sheet() {
+  TDrawContext c;
+  c.Surface = skPrinter;
+  c.DpiX = c.DpiY = 254;
+  c.Width = c.PhysWidth = 2970;
+  c.Height = c.PhysHeight = 2100;
+  return c;
+}
+
+// Ten seconds of data in two analog plots and one binary plot.
+struct PlanFixture : ::testing::Test {
+  TChartCore chart;
+  TFakeSource source;
+  TFakeChannel a = Regular(10001, 0, 0.001, Sine);
+  TFakeChannel b = Regular(10001, 0, 0.001, Sine);
+  TFakeChannel bits = Regular(11, 0, 1, Bit);
+  TPlot *a1 = nullptr, *a2 = nullptr, *d1 = nullptr;
+
+  void SetUp() override {
+    source.Attach(chart);
+    chart.BeginUpdate();
+    a1 = chart.Plots().AddPlot();
+    AddChannel(*a1->AddSignal(), a, pskAnalog)->SetRangeMinMax(-100, 100);
+    d1 = chart.Plots().AddPlot();
+    AddChannel(*d1->AddSignal(), bits, pskBinary);
+    a2 = chart.Plots().AddPlot();
+    AddChannel(*a2->AddSignal(), b, pskAnalog)->SetRangeMinMax(-100, 100);
+    chart.EndUpdate();
+    chart.SetTextBoxLocation(tbOnPlot);
+    // 250 mm of working width, 200 mm of working height.
+    chart.LeftMargin = chart.RightMargin = 23.5;
+    chart.TopMargin = chart.BottomMargin = 5;
+    chart.SetSecPerDiv(0.1);
+    chart.SetMilimetersPerDiv(30);
+    chart.SetFitToPageHor(false);
+  }
+  void Plan(bool WindowOnly) {
+    TDrawContext c = Sheet();
+    chart.CalcPrinterLayout(c);
+    chart.BuildPages(c, WindowOnly);
+  }
+  void Window(double from, double to) { chart.ZoomToTimes(false, At(to), At(from)); }
+  // The page starts in order, one per column.
+  std::vector<long double> Columns() {
+    std::vector<long double> starts;
+    for (const auto& p : chart.Pages())
+      if (starts.empty() || starts.back() != p->PageStart()) starts.push_back(p->PageStart());
+    return starts;
+  }
+};
+
+TEST_F(PlanFixture, ColumnsAcrossTheRange) {
+  struct Case {
+    const char* name;
+    double from, to;  // the visible window (s)
+    bool window, fit;
+    int pages;
+    size_t columns;
+  } cases[] = {
+      // 200 ms at 100 ms and 30 mm per division: 60 mm on a 250 mm axis.
+      {"one column", 2.0, 2.2, true, false, 0, 1},
+      {"fitted to three pages", 0, 10, false, true, 3, 3},
+      // 255 mm to print: the 5 mm left start no column; 265 mm make a second one.
+      {"remainder under 10 mm", 2.0, 2.85, true, false, 0, 1},
+      {"remainder over 10 mm", 2.0, 2.0 + 265.0 / 300, true, false, 0, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Window(k.from, k.to);
+    chart.SetFitToPageHor(k.fit);
+    chart.SetHorPages(k.pages);
+    Plan(k.window);
+    const auto columns = Columns();
+    ASSERT_EQ(columns.size(), k.columns);
+    EXPECT_NEAR(double((columns.front() - (k.window ? At(k.from) : At(0))) * kDay), 0, 1e-6);
+    const TDrawContext& c = chart.Pages().front()->Context();
+    EXPECT_EQ(RectWidth(c.TimeAxis), 2500);
+    if (k.fit) {
+      // The divisions are recomputed so that three axes hold the ten seconds.
+      const TTimeScale& s = chart.PageScale();
+      EXPECT_NEAR(250.0 * 3 / s.MilimetersPerDiv * s.SecPerDiv, 10.0, 1e-6);
+      EXPECT_NEAR(double((chart.Pages().back()->PageEnd() - At(10)) * kDay), 0, 1e-6);
+    } else {
+      EXPECT_DOUBLE_EQ(chart.PageScale().MilimetersPerDiv, 30);
+      EXPECT_NEAR(double((chart.Pages().front()->PageEnd() - columns.front()) * kDay), 250.0 / 300, 1e-9);
+    }
+  }
+}
+
+TEST_F(PlanFixture, RightTextColumnOnTheSecondColumnAndWhereTheRestFits) {
+  chart.SetTextBoxLocation(tbRight);
+  chart.SetTextBoxRealWidth(80);
+  // 1.95 s = 585 mm plus the text: 250, 170 (text), then 165 mm left with room for text.
+  Window(1, 2.95);
+  Plan(true);
+  std::vector<bool> text;
+  std::vector<int> axis;
+  for (const auto& p : chart.Pages())
+    if (text.empty() || p->PageStart() != chart.Pages()[text.size() - 1]->PageStart()) {
+      text.push_back(p->Context().TextColumn);
+      axis.push_back(RectWidth(p->Context().TimeAxis));
+    }
+  // One page per column here: the plots fit.
+  ASSERT_EQ(chart.Pages().size(), 3u);
+  std::vector<bool> t;
+  for (const auto& p : chart.Pages()) t.push_back(p->Context().TextColumn);
+  EXPECT_EQ(t, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(RectWidth(chart.Pages()[0]->Context().TimeAxis), 2500);
+  EXPECT_EQ(RectWidth(chart.Pages()[1]->Context().TimeAxis), 1700);
+}
+
+TEST_F(PlanFixture, PlotsPagedDownwardsAnalogFirst) {
+  struct Case {
+    const char* name;
+    double h1, h2, hd;
+    std::vector<std::vector<TPlot*>> pages;
+  };
+  // 200 mm of working height less the 25 mm header leave 175 mm.
+  const Case cases[] = {
+      {"all fit", 50, 50, 30, {{a1, a2, d1}}},
+      {"second analog starts a page", 100, 100, 30, {{a1}, {a2, d1}}},
+      {"binary starts a page", 100, 70, 30, {{a1, a2}, {d1}}},
+      {"a plot taller than the sheet has a page of its own", 300, 50, 30, {{a1}, {a2, d1}}},
+      {"tall plot after others", 50, 300, 30, {{a1}, {a2}, {d1}}},
+  };
+  Window(2, 2.2);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetRealHeight(*a1, k.h1);
+    SetRealHeight(*a2, k.h2);
+    SetRealHeight(*d1, k.hd);
+    Plan(true);
+    std::vector<std::vector<TPlot*>> got;
+    for (const auto& p : chart.Pages()) {
+      got.push_back(p->PagePlots());
+      EXPECT_EQ(p->PageStart(), chart.Pages().front()->PageStart());
+    }
+    EXPECT_EQ(got, k.pages);
+  }
+}
+
+TEST_F(PlanFixture, NoPagesWithoutVisiblePlotsOrRange) {
+  for (TPlot* p : {a1, a2, d1}) p->Visible = false;
+  Plan(false);
+  EXPECT_TRUE(chart.Pages().empty());
+  a1->Visible = true;
+  Window(2, 2.2);
+  Plan(true);
+  EXPECT_EQ(chart.Pages().size(), 1u);
+  EXPECT_EQ(chart.Pages()[0]->PagePlots(), std::vector<TPlot*>{a1});
+  chart.FreePages();
+  EXPECT_TRUE(chart.Pages().empty());
+}
+
+// ------------------------------------------------------------------ the widget
+
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return "(timeout)";
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const QString& pdf) {
+  const QString info = RunTool("pdfinfo", {pdf});
+  for (const QString& line : info.split('\n'))
+    if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+  return -1;
+}
+
+struct PrintFixture : ::testing::Test {
+  std::unique_ptr<TVkChart> chart;
+  TFakeSource source;
+  TFakeChannel sine = Regular(10001, 0, 0.001, Sine);
+  TFakeChannel bits = Regular(11, 0, 1, Bit);
+  TPlot *analog = nullptr, *analog2 = nullptr, *binary = nullptr;
+  QString pdf = QDir::temp().filePath("chart_print_test.pdf");
+  TScriptedDialogService dialogs;
+  TDialogService* previous = nullptr;
+
+  void SetUp() override {
+    previous = SetDialogService(&dialogs);
+    QFile::remove(pdf);
+    chart = std::make_unique<TVkChart>();
+    QFont f("DejaVu Sans");
+    f.setPointSize(8);
+    chart->setFont(f);
+    source.Attach(*chart);
+    chart->BeginUpdate();
+    chart->SetTitle("Próba wydruku");
+    analog = chart->Plots().AddPlot();
+    TSignal* s = analog->AddSignal();
+    s->SetUnits("V");
+    s->Color = 0x0000FF;
+    TPointSet* ps = AddChannel(*s, sine, pskAnalog);
+    ps->SetRangeMinMax(-100, 100);
+    ps->TrigDateTime = At(5);
+    analog2 = chart->Plots().AddPlot();
+    TSignal* s2 = analog2->AddSignal();
+    s2->Color = 0xFF0000;
+    AddChannel(*s2, sine, pskAnalog)->SetRangeMinMax(-200, 200);
+    binary = chart->Plots().AddPlot();
+    AddChannel(*binary->AddSignal(), bits, pskBinary);
+    chart->SetDisplayOptions2(OptionBit(voSignalName));
+    chart->EndUpdate();
+    chart->resize(800, 600);
+    chart->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    chart->DoRedraw();
+    chart->Printer().setOutputFileName(pdf);
+    chart->Printer().setPageSize(QPageSize(QPageSize::A4));
+    chart->PageOrientation = poLandscape;
+  }
+  void TearDown() override {
+    chart.reset();
+    SetDialogService(previous);
+  }
+  size_t PlannedPages(bool WindowOnly) {
+    chart->BuildPages(WindowOnly);
+    const size_t n = chart->Pages().size();
+    chart->FreePages();
+    return n;
+  }
+};
+
+TEST_F(PrintFixture, PdfHasThePlannedPagesEachWithHeaderTracesAndNumber) {
+  // Tall plots: two pages per column, four columns when fitted to four pages across.
+  SetRealHeight(*analog, 120);
+  SetRealHeight(*analog2, 60);
+  chart->SetFitToPageHor(true);
+  chart->SetHorPages(2);
+  const size_t planned = PlannedPages(false);
+  ASSERT_EQ(planned, 4u);
+  chart->DoRedraw();
+  const QImage before = chart->grab().toImage();
+  chart->Print(false, false);
+  ASSERT_TRUE(QFile::exists(pdf));
+  EXPECT_EQ(PdfPages(pdf), 4);
+  const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(text.contains(QString("Strona %1").arg(i))) << i;
+  EXPECT_EQ(text.count("Próba wydruku"), 4);  // the header on every page
+  // Render each page: the header box at the top left, trace colours in the plots.
+  const QString prefix = QDir::temp().filePath("chart_print_page");
+  RunTool("pdftoppm", {"-r", "60", "-png", pdf, prefix});
+  for (int i = 1; i <= 4; ++i) {
+    QImage page(prefix + QString("-%1.png").arg(i));
+    ASSERT_FALSE(page.isNull()) << i;
+    int red = 0, blue = 0, dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        const QColor c = page.pixelColor(x, y);
+        red += c.red() > 180 && c.green() < 100 && c.blue() < 100;
+        blue += c.blue() > 180 && c.red() < 100 && c.green() < 100;
+        dark += c.lightness() < 80;
+      }
+    // Page 1 and 3 carry the first analog plot (red trace), 2 and 4 the second one (blue).
+    if (i % 2) EXPECT_GT(red, 50) << i;
+    else EXPECT_GT(blue, 50) << i;
+    EXPECT_GT(dark, 200) << i;
+  }
+  // The screen is as it was.
+  chart->DoRedraw();
+  const QImage after = chart->grab().toImage();
+  before.save(QDir::temp().filePath("chart_print_before.png"));
+  after.save(QDir::temp().filePath("chart_print_after.png"));
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(chart->Pages().empty());
+  for (TPlot* p : {analog, analog2, binary}) EXPECT_EQ(p->CacheMode, 0);
+}
+
+TEST_F(PrintFixture, AbortDuringAPageEndsTheJobWithThePagesSoFar) {
+  SetRealHeight(*analog, 120);
+  SetRealHeight(*analog2, 120);
+  chart->SetFitToPageHor(true);
+  chart->SetHorPages(2);
+  ASSERT_GE(PlannedPages(false), 4u);
+  int calls = 0;
+  bool sawDialog = false;
+  chart->OnPrintProgress = [&](int Page, int) {
+    ++calls;
+    if (Page != 1) return;
+    // The user presses "Przerwij" in the progress dialog while page 2 is drawn.
+    auto* dlg = dynamic_cast<TfrmProgress*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    sawDialog = true;
+    EXPECT_EQ(dlg->lbTotalProgress->text().toStdString(), "Strona 2 z 4");
+    QTest::mouseClick(dlg->btnAbort, Qt::LeftButton);
+    EXPECT_FALSE(dlg->btnAbort->isEnabled());
+  };
+  chart->DoRedraw();
+  const QImage before = chart->grab().toImage();
+  chart->Print(false, false);
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(calls, 2);  // page 1's plot, page 2's plot; then nothing more
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_FALSE(chart->AbortRequested() && chart->PrintingNow());
+  chart->DoRedraw();
+  EXPECT_EQ(chart->grab().toImage(), before);
+}
+
+TEST_F(PrintFixture, NothingWithoutDataAndNothingWithoutVisiblePlots) {
+  // No visible plot: the printer dialog is asked, nothing is printed.
+  for (TPlot* p : {analog, analog2, binary}) p->Visible = false;
+  bool progress = false;
+  chart->OnPrintProgress = [&](int, int) { progress = true; };
+  dialogs.AnswerModal([](QDialog& d) { d.done(QDialog::Accepted); });
+  chart->Print(true, true);
+  EXPECT_TRUE(dialogs.Done());
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Calls()[0].Kind, TScriptedDialogService::kModal);
+  EXPECT_FALSE(progress);
+  EXPECT_FALSE(QFile::exists(pdf));
+  // A cancelled dialog prints nothing either.
+  for (TPlot* p : {analog, analog2, binary}) p->Visible = true;
+  dialogs.AnswerModal([](QDialog& d) { d.reject(); });
+  chart->Print(true, true);
+  EXPECT_FALSE(QFile::exists(pdf));
+  // Without data: no dialog at all.
+  chart->Clear();
+  const size_t asked = dialogs.Calls().size();
+  chart->Print(true, true);
+  EXPECT_EQ(dialogs.Calls().size(), asked);
+  EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrintFixture, ChartviewPrintsTheWindowIntoAPdf) {
+  const QString cfg = QString(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii.cfg";
+  const QString out = QDir::temp().filePath("chartview_print_test.pdf");
+  QFile::remove(out);
+  QProcess p;
+  p.start(QCoreApplication::applicationDirPath() + "/chartview", {cfg, "--print", out, "--whole"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_GE(PdfPages(out), 1);
+  EXPECT_TRUE(RunTool("pdftotext", {out, "-"}).contains("Strona 1"));
+}
+
+// ------------------------------------------------------------------ picture copy
+
+TEST_F(PrintFixture, CopyIsAsHighAsHeaderAndSelectedPlotsAndAsWideAsTheSlice) {
+  const TDrawContext& c = chart->Screen();
+  chart->Selection.BeginAt(At(2));
+  chart->Selection.ExtendTo(At(4));
+  EXPECT_TRUE(chart->SelectionPicture().isNull());  // no plot selected
+  binary->Selected = true;
+  analog->Selected = true;
+  const QImage img = chart->SelectionPicture();
+  ASSERT_FALSE(img.isNull());
+  int x1 = 0, x2 = 0;
+  chart->TimeToX(c.TimeAxis, false, x1, c, At(2));
+  chart->TimeToX(c.TimeAxis, false, x2, c, At(4));
+  EXPECT_EQ(img.width(), x2 - x1);
+  const int header = static_cast<int>(std::lround(chart->AxisBoxHeight() * c.DpiY / 25.4));
+  const int ha = TotalHeightPixels(*analog, c.DpiY), hb = TotalHeightPixels(*binary, c.DpiY);
+  EXPECT_EQ(img.height(), header + ha + hb);
+  img.save(QDir::temp().filePath("chart_copy_test.png"));
+  // The analog trace (red) lies in the band below the header, the binary one below it.
+  auto redIn = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor p = img.pixelColor(x, y);
+        n += p.red() > 200 && p.green() < 80 && p.blue() < 80;
+      }
+    return n;
+  };
+  EXPECT_GT(redIn(header, header + ha), 50);
+  chart->CopySelectionToClipboard();
+  EXPECT_EQ(QApplication::clipboard()->image().size(), img.size());
+  // A slice outside the window copies nothing.
+  chart->ZoomToTimes(false, At(8), At(6));
+  EXPECT_TRUE(chart->SelectionPicture().isNull());
+}
+
+}  // namespace
