@@ -139,7 +139,7 @@ std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
     Be32(r, a + 36, std::bit_cast<uint32_t>(volts ? 40000.0f : 10.0f));
     // Texts in the recorder's code page 1250.
     Text(r, a + 44, (volts ? "U" : "I") + std::to_string(n + 1), 6);
-    Text(r, a + 50, (volts ? "Napi\xEAcie " : "Pr\xB9d ") + std::to_string(n + 1), 64);
+    Text(r, a + 50, (volts ? "Napi\xEA" "cie " : "Pr\xB9" "d ") + std::to_string(n + 1), 64);
     Text(r, a + 114, volts ? "V" : "A", 6);
     Text(r, a + 120, volts ? "kV" : "A", 6);
     const size_t c = 2452 + 24 * n;
@@ -152,7 +152,7 @@ std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
       const size_t in = card + 4 + kInputSize * e;
       Be16(r, in, e < 4 ? 0x0301 : 0);
       r[in + 2] = 10;
-      Text(r, in + 6, "Wej\x9Ccie K" + std::to_string(k + 1) + "W" + std::to_string(e + 1), 64);
+      Text(r, in + 6, "Wej\x9C" "cie K" + std::to_string(k + 1) + "W" + std::to_string(e + 1), 64);
       Text(r, in + 70, "Pobudz.", 10);
       Text(r, in + 80, "Odpad", 10);
     }

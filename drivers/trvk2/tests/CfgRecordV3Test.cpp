@@ -139,7 +139,9 @@ TEST_F(CfgV3Test, RecordTest) {
       EXPECT_NE(found, std::string::npos) << c.Name << ": " << l << "\n" << Lines;
       if (found != std::string::npos) at = found;
     }
-    if (c.Ok) EXPECT_EQ(Lines.find("\\e\\n"), std::string::npos) << c.Name;
+    if (c.Ok) {
+      EXPECT_EQ(Lines.find("\\e\\n"), std::string::npos) << c.Name;
+    }
   }
   // Quiet: no counts, the failure lines stay.
   Lines.clear();

@@ -162,7 +162,9 @@ TEST_F(DeviceV3Test, TheBlockedByteBehindTheFirmwareGate) {
     dev.ClearLog();
     EXPECT_EQ(l.Def.DisableRecorder(true), minor == 304 ? -613 : 0) << minor;
     EXPECT_EQ(Count(dev.Log(), WriteLine(TrvkEvSimDevice::BlockedAdr, 1)), minor == 304 ? 0u : 1u);
-    if (minor == 305) EXPECT_EQ(dev.Memory(0, TrvkEvSimDevice::BlockedAdr, 1)[0], 1);
+    if (minor == 305) {
+      EXPECT_EQ(dev.Memory(0, TrvkEvSimDevice::BlockedAdr, 1)[0], 1);
+    }
   }
 }
 

@@ -84,7 +84,7 @@ TEST_F(ImageV2, BinaryAndAsciiSetsUnderTheTriggerTimesName) {
 
 TEST_F(ImageV2, EitherByteOrderAndTheDiskFormatTexts) {
   const TrvkImage img = SampleImage(3, 40);
-  for (const std::string& text : {"[Trvk FORMAT 1.1   ]", "[Trvk FORMAT 2.0   ]"})
+  for (const std::string text : {"[Trvk FORMAT 1.1   ]", "[Trvk FORMAT 2.0   ]"})
     for (bool big : {true, false}) {
       std::string name;
       ASSERT_EQ(Convert(text + (big ? Bytes(img.Bytes()) : LittleEndian(img)), true, true, name), 0) << text;

@@ -122,7 +122,9 @@ TEST_F(TrvkDriver, CommandsTheDeviceDoesNotServe) {
   for (const auto& c : cases) {
     const Reply r = Exec(c.cmd);
     EXPECT_EQ(r.Code, c.code) << c.cmd;
-    if (c.code != 204) EXPECT_EQ(r.Err, c.err) << c.cmd;
+    if (c.code != 204) {
+      EXPECT_EQ(r.Err, c.err) << c.cmd;
+    }
     EXPECT_FALSE(c.code == 204 && r.Err.empty()) << c.cmd;
   }
   EXPECT_TRUE(Sim.Requests().empty());  // none of them reached the device
