@@ -121,7 +121,10 @@ bool TEvDefinitionForm::ShowDefsText(const std::string& Text) {
 
 bool TEvDefinitionForm::LoadDefsFile(const std::string& FileName) {
   auto list = NewNode<TXEvDefList>(nullptr, {}, [this](const std::string& m) { MsgOut(m); });
-  if (!list->LoadFromFile(FileName)) return false;
+  if (!list->LoadFromFile(FileName)) {
+    MsgOut(FileName + ": " + T("ERROR") + "\\e\\n");
+    return false;
+  }
   ShowDefs(*list);
   SetCaptionText(FileName);
   UpdateCaption();
@@ -143,20 +146,12 @@ void TEvDefinitionForm::ShowDefs(const TXEvDefList& List) {
   EvDefList->setUpdatesEnabled(true);
 }
 
-std::string TEvDefinitionForm::TextExport() const {
+std::string TEvDefinitionForm::Export(bool Csv) const {
   std::string out;
   for (int i = 0; i < EvDefList->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* r = EvDefList->topLevelItem(i);
-    out += EvDefTextLine(Cell(r, 1), Cell(r, 3), Cell(r, 4)) + "\r\n";
-  }
-  return out;
-}
-
-std::string TEvDefinitionForm::CsvExport() const {
-  std::string out;
-  for (int i = 0; i < EvDefList->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* r = EvDefList->topLevelItem(i);
-    out += EvDefCsvLine(Cell(r, 0), Cell(r, 3), Cell(r, 4)) + "\r\n";
+    out += (Csv ? EvDefCsvLine(Cell(r, 0), Cell(r, 3), Cell(r, 4)) : EvDefTextLine(Cell(r, 1), Cell(r, 3), Cell(r, 4))) +
+           "\r\n";
   }
   return out;
 }

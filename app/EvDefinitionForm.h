@@ -34,8 +34,8 @@ public:
   bool LoadDefsFile(const std::string& FileName);
   void ShowDefs(const TXEvDefList& List);
   // The exports of the rows in list order, CR LF ended, code page 1250.
-  std::string TextExport() const;
-  std::string CsvExport() const;
+  std::string TextExport() const { return Export(false); }
+  std::string CsvExport() const { return Export(true); }
   void CopyClipboardBtnClick();
   void SaveAsTextClick();
   void SaveAsCSVClick();
@@ -56,6 +56,7 @@ protected:
   void WndProc(TGuiMessage& Message) override;
 
 private:
+  std::string Export(bool Csv) const;
   void SaveExport(const std::string& Ext, const char* FilterKey, const std::string& Bytes);
 };
 

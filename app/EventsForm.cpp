@@ -217,36 +217,38 @@ std::string TEventsForm::DefaultFileName(const std::string& Ext) const {
   return path + Container + "/" + stamp + Ext;
 }
 
-void TEventsForm::SaveBtnClick() {
+bool TEventsForm::AskSaveName(const std::string& Ext, std::string& Name) const {
   TFileDialogRequest r;
-  r.Filter = "Pliki zdarzeń|*.evd|Wszystkie pliki|*.*";
-  r.DefaultExt = "evd";
-  r.FileName = DefaultFileName(".evd");
+  r.Filter = "Pliki zdarzeń|*" + Ext + "|Wszystkie pliki|*.*";
+  r.DefaultExt = Ext.substr(1);
+  r.FileName = DefaultFileName(Ext);
   r.InitialDir = fs::path(r.FileName).parent_path().string();
   r.OverwritePrompt = true;
-  if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
+  if (!DialogService().SaveFile(r) || r.FileName.empty()) return false;
+  Name = r.FileName;
+  return true;
+}
+
+void TEventsForm::SaveBtnClick() {
+  std::string name;
+  if (!AskSaveName(".evd", name)) return;
   try {
     std::error_code ec;
-    fs::create_directories(fs::path(r.FileName).parent_path(), ec);
-    Events.ToXml()->SaveToFile(r.FileName);
-    if (Device) Device->AddRecordFile(Container, r.FileName);
+    fs::create_directories(fs::path(name).parent_path(), ec);
+    Events.ToXml()->SaveToFile(name);
+    if (Device) Device->AddRecordFile(Container, name);
   } catch (const std::exception& e) {
-    MsgOut(r.FileName + ": " + e.what() + "\\e\\n");
+    MsgOut(name + ": " + e.what() + "\\e\\n");
   }
 }
 
 void TEventsForm::SaveTxtBtnClick() {
-  TFileDialogRequest r;
-  r.Filter = "Pliki zdarzeń|*.txt|Wszystkie pliki|*.*";
-  r.DefaultExt = "txt";
-  r.FileName = DefaultFileName(".txt");
-  r.InitialDir = fs::path(r.FileName).parent_path().string();
-  r.OverwritePrompt = true;
-  if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
+  std::string name;
+  if (!AskSaveName(".txt", name)) return;
   try {
-    WriteFileSafely(r.FileName, Events.TextFile());
+    WriteFileSafely(name, Events.TextFile());
   } catch (const std::exception& e) {
-    MsgOut(r.FileName + ": " + e.what() + "\\e\\n");
+    MsgOut(name + ": " + e.what() + "\\e\\n");
   }
 }
 

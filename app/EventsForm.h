@@ -75,6 +75,8 @@ private:
   void EventsReply(TDoObject* Job, int32_t Code);
   void DefsReply(TDoObject* Job, int32_t Code);
   void ShowList();
+  // The save dialog with the proposed name; false when cancelled.
+  bool AskSaveName(const std::string& Ext, std::string& Name) const;
 };
 
 // Window kinds: the events window from the device's GETEVENT action and on a saved

@@ -99,11 +99,7 @@ protected:
   }
   // The reply of the window's last job, as the device thread posts it.
   void Reply(TTrvkParentForm& Window, uint32_t Msg, const std::string& Out, int32_t Code = 0) {
-    TDoObject* job = Device.Jobs.back();
-    job->SetOutStr(Out);
-    job->ResultCode = Code;
-    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code)};
-    Window.Perform(m);
+    Device.Reply(Window, Msg, Out, Code);
   }
 
   TempConfigHome Home;

@@ -45,6 +45,17 @@ public:
     return Job(T, "REC_START " + Contener + " " + Mode);
   }
 
+  // Finishes the last job with Out and Code and hands it to Window as its reply Msg, as
+  // the device thread's post would.
+  template <class TWindow>
+  void Reply(TWindow& Window, uint32_t Msg, const std::string& Out, int32_t Code = 0) {
+    TDoObject* job = Jobs.back();
+    job->SetOutStr(Out);
+    job->ResultCode = Code;
+    corvanta::TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code), {}, 0};
+    Window.Perform(m);
+  }
+
   // A job as the device would queue it; the fake keeps it and frees it at the end.
   TDoObject* Job(TDoTarget T, const std::string& Command) {
     Commands.push_back(Command);

@@ -247,12 +247,9 @@ public:
 
 class MeasureWindowTest : public MeasureFormTest {
 protected:
-  void Reply(TMeasureForm& W, uint32_t Msg, const std::string& Out, int32_t Code = 0) {
-    TDoObject* job = Device.Jobs.back();
-    job->SetOutStr(Out);
-    job->ResultCode = Code;
-    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code)};
-    W.Perform(m);
+  // The reply of the window's last job, as the device thread posts it.
+  void Reply(TTrvkParentForm& Window, uint32_t Msg, const std::string& Out, int32_t Code = 0) {
+    Device.Reply(Window, Msg, Out, Code);
   }
   void Bind(TMeasureForm& W) {
     W.Clock = [this] { return Now; };
