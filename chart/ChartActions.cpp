@@ -134,7 +134,7 @@ const std::pair<const char*, TGraphMode> kModeActions[] = {
     {"B_HANDGRAB", gmHandGrab}, {"B_MEASURE", gmMeasure}, {"B_PTXZOOMIN", gmZoomIn}, {"B_PTXZOOMOUT", gmZoomOut}};
 
 // The work of these comes with the printing and dialog parts of the chart.
-const char* const kNotYetActive[] = {"B_VECTORS", "B_PROPERTY", "B_EDIT_OPTS"};
+const char* const kNotYetActive[] = {"B_PROPERTY", "B_EDIT_OPTS"};
 
 std::string NameOf(const QAction* a) { return a->objectName().toStdString(); }
 int GroupOf(const QAction* a) { return a->data().toInt(); }
@@ -255,6 +255,7 @@ void TVkChart::UpdateActions() {
   set("B_SAVE_TO_CSV", Selection.IsValid());
   set("B_PRINT", length);
   set("B_COPY", Selection.IsValid());
+  set("B_VECTORS", Plots().SelectedCount > 0);
   set("B_SWITCH_TM_GRID", true);
   set("B_HELP", true);
   for (const char* name : kNotYetActive) set(name, false);
@@ -403,6 +404,8 @@ void TVkChart::ExecuteAction(const std::string& Name) {
     Print(true, true);
   } else if (Name == "B_COPY") {
     CopySelectionToClipboard();
+  } else if (Name == "B_VECTORS") {
+    ShowVectors();
   } else if (Name == "B_HELP") {
     DialogService().MessageDlg("Pomoc nie jest dostępna w tym programie.", "", mtInformation, mbOK);
   } else if (Name == "B_LABEL_KIND") {

@@ -11,6 +11,7 @@
 #include "Markers.h"
 #include "Round.h"
 #include "ValueAxis.h"
+#include "VectorChart.h"
 #include "VkChart.h"
 
 namespace corvanta {
@@ -168,6 +169,7 @@ void TVkChart::TimeWindowChanged(bool Silent) {
 }
 
 void TVkChart::ContentCleared() {
+  if (FVectorCharts) FVectorCharts->Clear();
   if (!FMarkers) return;
   FMarkers->Clear();
   for (TMarker* m : {FMarker1, FMarker2})

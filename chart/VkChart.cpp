@@ -11,6 +11,7 @@
 
 #include "ChartThread.h"
 #include "Markers.h"
+#include "VectorChart.h"
 #include <QToolBar>
 #include "GrphUtils.h"
 #include "GuiConvert.h"
@@ -62,6 +63,7 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   BeginUpdate();
   InitChartResources();
   FMarkers = std::make_unique<TMarkers>(*this);
+  FVectorCharts = std::make_unique<TVectorCharts>(*this);
   FModes = std::make_unique<TModeManager>(*this);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);  // the chart is a tab stop
@@ -112,6 +114,7 @@ TVkChart::~TVkChart() {
   // Markers and toolbar go before the modes and the core they call into.
   delete FToolBar;
   FToolBar = nullptr;
+  FVectorCharts.reset();
   FMarkers.reset();
   delete FZeroMarker;
   FZeroMarker = nullptr;

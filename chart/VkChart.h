@@ -28,6 +28,8 @@ namespace corvanta {
 class TChartThrd;
 class TMarker;
 class TMarkers;
+class TVectorCharts;
+class TVectorChart;
 class TZeroMarker;
 class TQtMessageTarget;
 class TChartCanvas;
@@ -137,6 +139,12 @@ public:
   // The texts of the time boxes ("t1=...", "t2=...", "dt=..."), empty where not shown.
   std::array<std::string, 3> MarkerTimeTexts();
 
+  // ---- phasor windows
+  TVectorCharts& VectorCharts() { return *FVectorCharts; }
+  // The first phasor window (made when there is none) with every analog signal of the
+  // selected plots at order 1, recalculated and shown.
+  TVectorChart* ShowVectors();
+
   // ---- printing and the picture copy
   // The chart's printer (a PDF writer here); the print dialog sets it up.
   QPrinter& Printer();
@@ -225,6 +233,7 @@ private:
   TMarker* FMarker1 = nullptr;
   TMarker* FMarker2 = nullptr;
   TZeroMarker* FZeroMarker = nullptr;
+  std::unique_ptr<TVectorCharts> FVectorCharts;
   std::unique_ptr<TModeManager> FModes;
   int16_t FModeCursor = 0;
   std::vector<QAction*> FActions;

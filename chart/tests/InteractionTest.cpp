@@ -322,7 +322,7 @@ TEST_F(ChartFixture, DraggingT1RaisesOneChangeAfterItSettles) {
   Release(m.mapFromParent(QPoint(XOf(6), m.y() + 5)), Qt::NoModifier, &m);
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(m.SettleTimer().isActive());
-  QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 2000));
   EXPECT_FALSE(m.SettleTimer().isActive());
   EXPECT_NEAR(double((m.Time() - At(6)) / Pixel()), 0, 1.5);
 }
