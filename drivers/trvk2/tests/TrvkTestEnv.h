@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -98,8 +97,13 @@ public:
 // A reply compared with the golden file Name of the test data, its read time masked.
 // Without the file the reply is left in the test's temporary folder to be looked at.
 inline void ExpectGolden(const std::string& Name, const std::string& Reply) {
-  static const std::regex rdTime("RD_TIME=\"[^\"]*\"");
-  const std::string got = std::regex_replace(Reply, rdTime, "RD_TIME=\"\"");
+  std::string got = Reply;
+  for (size_t at = 0; (at = got.find("RD_TIME=\"", at)) != std::string::npos;) {
+    at += 9;
+    const size_t end = got.find('"', at);
+    if (end == std::string::npos) break;
+    got.erase(at, end - at);
+  }
   const std::string file = std::string(CORVANTA_TEST_DATA) + "/" + Name;
   const std::string golden = ReadText(file);
   if (golden.empty()) {
