@@ -94,35 +94,44 @@ TEST_F(DeviceEndToEndTest, MrlnDeviceConnectsPollsDownloadsAndDisconnects) {
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
 }
 
+// True while the device's own download is the job its worker runs.
+bool DownloadRunning(TVCLDevice& Device) {
+  int count = 0;
+  std::string head;
+  Device.GetQueueHead(count, head);
+  return head == "REC_READ" && Device.GetJobState(Device.GetWnd()) == 2;
+}
+
 TEST_F(DeviceEndToEndTest, SimulatorStoppedDuringADownloadLeavesALineAndNoPartialSet) {
-  auto devsim = std::make_unique<TDevsim>(FData.Path + "/sets");
+  // Paced reads: the simulator goes while the download surely runs.
+  auto devsim = std::make_unique<TDevsim>(FData.Path + "/sets", std::vector<std::string>{"--read-delay-ms", "500"});
   ASSERT_NE(devsim->Port, 0);
-  TVCLDevice* device = MakeDevice("Mr2", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim->Port), true);
+  TVCLDevice* device = MakeDevice("Mr2", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim->Port));
   device->Connect();
   ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
   device->ReadRecording(MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD), "FAULT", device->GetPath() + "FAULT/*",
                         "A:\\R_FAULT\\R00001.cfg");
+  ASSERT_TRUE(WaitUntil([&] { return DownloadRunning(*device); }, 10000));
   devsim->Stop();
-  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Mr2: ") > 0; }, 30000));
-  // Either the download finished before the simulator went, or it failed with its
-  // line and left nothing behind.
-  if (Pane.CountContaining("Odczytano plik") == 0) {
-    EXPECT_EQ(Pane.CountContaining("Mr2: "), 1) << PaneText();
-    for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT")) ADD_FAILURE() << e.path();
-  }
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Mr2: ") > 0 && QueueCount(*device) == 0; }, 30000));
+  WaitUntil([] { return false; }, 300);  // a second line would have come by now
+  EXPECT_EQ(Pane.CountContaining("Mr2: "), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("Odczytano plik"), 0) << PaneText();
+  for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT")) ADD_FAILURE() << e.path();
 }
 
 TEST_F(DeviceEndToEndTest, DeletingTheDeviceDuringADownloadEndsItsThread) {
-  TDevsim devsim(FData.Path + "/sets");
+  TDevsim devsim(FData.Path + "/sets", {"--read-delay-ms", "500"});
   ASSERT_NE(devsim.Port, 0);
   ProgCfg().ScanFlag = true;
   TVCLDevice* device = MakeDevice("Mr3", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port), true);
   device->Connect();
   ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
   device->Scan();
-  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return DownloadRunning(*device); }, 10000));
   Tree.Delete(device->GetTreeNode());
   EXPECT_EQ(DeviceList().Count(), 0u);
+  WaitUntil([] { return false; }, 300);  // late posts find nobody
 }
 
 }  // namespace

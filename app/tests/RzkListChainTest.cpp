@@ -72,8 +72,8 @@ protected:
     for (const std::string& l : Pane.Lines()) all += l + "\n";
     return all;
   }
-  TVCLDevice* Connected(const std::string& Name, uint16_t Port) {
-    TVCLDevice* device = MakeDevice(Name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(Port));
+  TVCLDevice* Connected(const std::string& Name, uint16_t Port, bool OnLine = false) {
+    TVCLDevice* device = MakeDevice(Name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(Port), OnLine);
     device->Connect();
     EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000)) << PaneText();
     return device;
@@ -178,6 +178,26 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
   EXPECT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 1 && w->List->topLevelItem(0)->text(7) == "Tak"; },
                         10000))
       << PaneText();
+}
+
+TEST_F(RzkListChainTest, AutomaticDownloadAcknowledgesOnTheDeviceAndIndexesTheSet) {
+  TDevsim devsim(FData.Path + "/sets");
+  ASSERT_NE(devsim.Port, 0);
+  ProgCfg().ScanFlag = true;
+  ProgCfg().AckRzkFile = true;
+  TVCLDevice* device = Connected("Mr4", devsim.Port, true);
+  device->Scan();
+  // The simulator lists its recording in every container; the one of FAULT is looked at.
+  const std::string fault = "Mr4: Odczytano plik:" + device->GetPath() + "FAULT/";
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining(fault) == 1 && QueueCount(*device) == 0; }, 20000))
+      << PaneText();
+  EXPECT_NE(ReadAll(device->GetPath() + "FAULT/SPIS.XML").find("XFILEITEM"), std::string::npos);
+  // The device itself reports the recording acknowledged; the window marks it as on disk.
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 1; }, 10000)) << PaneText();
+  EXPECT_EQ(w->List->topLevelItem(0)->text(7).toStdString(), "Tak");
+  EXPECT_TRUE(RowIsBlue(*w, 0));
 }
 
 TEST_F(RzkListChainTest, ADownloadTheSimulatorBreaksOffLeavesNoSetAndOneLine) {
