@@ -226,9 +226,10 @@ bool TMainFileView::InputText(const std::string& Caption, const std::string& Pro
 void TMainFileView::SetClipboardText(const std::string& Text) { QApplication::clipboard()->setText(ToQ(Text)); }
 
 int64_t TMainFileView::OpenWindow(TFileNode& Node, bool V2) {
-  // A recording opens in a viewer; no window of this program shows an events file alone.
-  const TWindowKindDef* def =
-      Node.Kind == ctEvents ? nullptr : FindWindowKind(V2 ? TWindowKind::Viewer2 : TWindowKind::Viewer1);
+  // A recording opens in a viewer, an events file in the events window (without a device).
+  const TWindowKindDef* def = FindWindowKind(Node.Kind == ctEvents ? TWindowKind::Events
+                                             : V2                  ? TWindowKind::Viewer2
+                                                                   : TWindowKind::Viewer1);
   const std::string path = Node.GetFullPath();
   if (!def) {
     if (FMsgOut) FMsgOut(path + ": " + T("TXT_NoWindow") + "\\e\\n");

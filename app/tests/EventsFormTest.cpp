@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,13 +20,16 @@
 #include "EventsForm.h"
 #include "EventsFormList.h"
 #include "FakeDeviceInterf.h"
+#include "FileManager.h"
 #include "GuiImages.h"
+#include "MainFileView.h"
 #include "HxStrUtils.h"
 #include "ProgCfg.h"
 #include "QuickListView.h"
 #include "ReplyDocument.h"
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
+#include "TestMainForm.h"
 #include "WindowKinds.h"
 #include "XmlTools.h"
 
@@ -299,6 +304,31 @@ TEST_F(EventsFormTest, SavingProposesANameFromTheFirstEventAndJoinsTheFileList) 
   w.SaveTxtBtnClick();
   EXPECT_EQ(ReadAll(Data.Path + "/e.txt"), w.Events.TextFile());
   EXPECT_NE(ReadAll(Data.Path + "/e.txt").find(Utf8ToCp1250("Zdarzenie ł")), std::string::npos);
+}
+
+TEST_F(EventsFormTest, AnEventsFileOfTheFileListOpensInTheEventsWindowWithoutADevice) {
+  std::filesystem::create_directories(Data.Path + "/EVENTS");
+  const std::string file = Data.Path + "/EVENTS/20260102_030405.evd";
+  LoadReply<TXEventList>(EventsXml({{1, 10}, {2, 11}}))->SaveToFile(file);
+  LoadReply<TXEvDefList>(kDefs)->SaveToFile(Data.Path + "/EvDefs.evd");
+  TTestMainForm main;
+  TMainFileView view(main, [](const std::string&) {});
+  TCRV3FileList list;
+  list.SetRootDir(Data.Path);
+  list.AddContener("EVENTS", ctEvents);
+  TFileNode node(list, file, ctEvents, "EVENTS", 0);
+  const int64_t handle = view.OpenWindow(node, false);
+  ASSERT_NE(handle, -1);
+  EXPECT_TRUE(view.WindowAlive(handle));
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+  auto* w = dynamic_cast<TEventsForm*>(SmartChild(main.MdiArea()->subWindowList()[0]));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Device, nullptr);
+  EXPECT_EQ(w->Container, "EVENTS");
+  EXPECT_EQ(w->FileName, file);
+  ASSERT_EQ(w->Events.Count(), 2u);
+  EXPECT_EQ(w->Events.Events[1].Description, "Start");  // from the device folder's definitions
+  EXPECT_EQ(w->DefaultFileName(".txt"), Data.Path + "/EVENTS/20260102_030405.txt");
 }
 
 // ---- the definitions window ----------------------------------------------------------------
