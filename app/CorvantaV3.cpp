@@ -55,6 +55,7 @@
 #include "EventsForm.h"
 #include "EvDefinitionForm.h"
 #include "MeasureForm.h"
+#include "XCfgEditForm.h"
 #include "WrDir.h"
 #include "dlgRename.h"
 #include "dlgSelectClrMode.h"
@@ -105,6 +106,7 @@ void InitUnits() {
   InitEventsForm();
   InitEvDefinitionForm();
   InitMeasureForm();
+  InitXCfgEditForm();
   InitRzkList();
   InitRzkListForm();
   InitMainFileView();

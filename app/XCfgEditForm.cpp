@@ -1,0 +1,519 @@
+#include "XCfgEditForm.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "AppFont.h"
+#include "Cp1250.h"
+#include "DialogService.h"
+#include "DoObj.h"
+#include "ExtIniFile.h"
+#include "FileTools.h"
+#include "GuiConvert.h"
+#include "HxStrUtils.h"
+#include "Language.h"
+#include "ModuleVersions.h"
+#include "ProgCfg.h"
+#include "PublicCommands.h"
+#include "ReportMaker.h"
+#include "SafeFile.h"
+#include "TreeActActions.h"
+#include "TreeActDevice.h"
+#include "VkMessageForm.h"
+#include "WindowKinds.h"
+#include "XCfgCpxBox.h"
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kGroup = "XCfgEditUnit";
+
+std::string T(std::string_view Key) { return LangText(kGroup, Key); }
+
+struct TText {
+  const char* Key;
+  const char* Polish;
+};
+constexpr TText kTexts[] = {
+    {"TXT_Konfig", "Edytor konfiguracji"},
+    {"TXT_OtworzPlik", "Otwórz plik..."},
+    {"TXT_OtworzPonow", "Otwórz ponownie"},
+    {"TXT_OtworzTxt", "Otwórz z pliku tekstowego"},
+    {"TXT_Zapisz", "Zapisz na dysk"},
+    {"TXT_ZapiszJako", "Zapisz na dysk jako..."},
+    {"TXT_ZapiszTxt", "Zapisz do pliku tekstowego"},
+    {"TXT_PokazZmiany", "Pokaż zmiany"},
+    {"TXT_Porownaj", "Porównaj z..."},
+    {"TXT_OdczytKonf", "Odczytaj konfigurację z urządzenia"},
+    {"TXT_WyslijKonf", "Wyślij konfigurację do urządzenia"},
+    {"TXT_TestCfg", "Testuj konfigurację"},
+    {"TXT_CompareDevCfg", "Porównaj konfigurację z urządzeniem"},
+    {"TXT_PorownZ", "Porównanie z:"},
+    {"TXT_WprowZm", "Wprowadziłeś zmiany. Czy chcesz kontynuować otwieranie ?"},
+    {"TXT_CzyWyslac", "Czy wysłać konfigurację do urządzenia ?"},
+    {"TXT_TxtPlik", "Pliki tekstowe"},
+    {"TXT_WszPlik", "Wszystkie pliki"},
+    {"TXT_PlikKonfig", "Pliki ustawień"},
+    {"TXT_PlikWszyst", "Wszystkie pliki"},
+    {"TXT_Property", "Właściwości"},
+    {"TXT_DevType", "Typ urządzenia"},
+    {"TXT_DevId", "ID urządzenia"},
+    {"TXT_Name", "Nazwa"},
+    {"TXT_WrTime", "Data wgrania do urządzenia"},
+    {"TXT_BildTime", "Data modyfikacji"},
+    {"TXT_SaveToFile", "Zapis do pliku"},
+    {"TXT_CfgSended", "Przesłano konfigurację do urządzenia ."},
+    {"TXT_CfgSendedErr", "Błąd podczas wysyłania konfiguracji do urządzenia"},
+    {"TXT_CfgRead", "Odczytano konfigurację z urządzenia"},
+    {"TXT_CfgReadErr", "Błąd podczas odczytu konfiguracji z urządzenia"},
+    {"TXT_ReadOnStatrtUp", "Czy chcesz odczytać konfigurację z urządzenia?"},
+    {"TXT_ViewAsForm", "Widok formularz"},
+    {"TXT_ViewAsDataSheet", "Widok arkusz danych"},
+    {"TXT_Error", "Błąd"},
+    {"TXT_RepGen_Hint", "Raport użytkownika (wypełnij formularz danymi z urządzenia)"},
+    {"TXT_RepGen_NoTemplateSet", "Generacja raportu: Nie wybrano szablonu"},
+};
+
+std::string WithExt(const std::string& Name, const std::string& Ext) {
+  return fs::path(Name).replace_extension(Ext).string();
+}
+
+std::string ConfigFilter() { return T("TXT_PlikKonfig") + "|*.set|" + T("TXT_PlikWszyst") + "|*.*"; }
+std::string TextFilter() { return T("TXT_TxtPlik") + "|*.txt|" + T("TXT_WszPlik") + "|*.*"; }
+
+// Lines with CR LF ends in code page 1250, as the reports and text exports are kept.
+void WriteLines(const std::string& File, const TStringList& Lines) {
+  std::string text;
+  for (const std::string& l : Lines) text += l + "\r\n";
+  WriteFileSafely(File, Utf8ToCp1250(text));
+}
+
+}  // namespace
+
+TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
+  setObjectName("XCfgEditForm");
+  FLanguage = GlobDictionary().CurrentLanguage();
+  FBox = new TXCfgCpxBox(Client());
+  FBox->setObjectName("XCfgCpxBox");
+  FBox->MsgOut = [this](const std::string& Text) { MsgOut(Text); };
+  FBox->SetFormEditVer(1);
+  auto* box = new QVBoxLayout(Client());
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(FBox);
+
+  QToolBar* bar = ChildToolBar();
+  ConfigMenu = new QMenu(ToQ(T("TXT_Konfig")), this);
+  auto* menuButton = new QToolButton(bar);
+  menuButton->setText(QString::fromUtf8("Konfiguracja"));
+  menuButton->setMenu(ConfigMenu);
+  menuButton->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(menuButton);
+
+  auto make = [this](const char* Name, const char* Caption, QStyle::StandardPixmap Icon, QKeySequence Key,
+                     void (TXCfgEditForm::*Slot)()) {
+    auto* a = new QAction(style()->standardIcon(Icon), QString::fromUtf8(Caption), this);
+    a->setObjectName(Name);
+    a->setShortcut(Key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QAction::triggered, this, [this, Slot] {
+      try {
+        (this->*Slot)();
+      } catch (const std::exception& e) {
+        MsgOut(std::string(e.what()) + "\\e\\n");
+      }
+      UpdateActions();
+    });
+    addAction(a);
+    return a;
+  };
+  OpenAct = make("OpenAct", "Otwórz ...", QStyle::SP_DialogOpenButton, {}, &TXCfgEditForm::OpenActExecute);
+  ReloadAct = make("ReloadAct", "Otwórz ponownie", QStyle::SP_BrowserReload, {}, &TXCfgEditForm::ReloadActExecute);
+  LoadFromTxtAct = make("LoadFromTxtAct", "Załaduj z pliku textowego", QStyle::SP_FileIcon, {},
+                        &TXCfgEditForm::LoadFromTxtActExecute);
+  SaveAct = make("SaveAct", "Zapisz", QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S),
+                 &TXCfgEditForm::SaveActExecute);
+  SaveAsAct = make("SaveAsAct", "Zapisz jako", QStyle::SP_DriveFDIcon, {}, &TXCfgEditForm::SaveAsActExecute);
+  WriteToTxtAct = make("WriteToTxt", "Zapisz do pliku tekstowego", QStyle::SP_FileDialogDetailedView, {},
+                       &TXCfgEditForm::WriteToTxtExecute);
+  RaportAct = make("RaportAct", "Raport", QStyle::SP_FileDialogInfoView, {}, &TXCfgEditForm::RaportActExecute);
+  ReportExtAct = make("acReportExt", "Raport użytkownika", QStyle::SP_FileDialogListView, {},
+                      &TXCfgEditForm::ReportExtExecute);
+  PropertyAct = make("PropertyAct", "Właściwości", QStyle::SP_MessageBoxInformation, {},
+                     &TXCfgEditForm::PropertyActExecute);
+  ChangesAct = make("ChangesAct", "Zmiany ...", QStyle::SP_FileDialogContentsView, {},
+                    &TXCfgEditForm::ChangesActExecute);
+  CompareToAct = make("CompareToAct", "Porównaj z ...", QStyle::SP_FileDialogBack, {},
+                      &TXCfgEditForm::CompareToActExecute);
+  TestCfgAct = make("TestCfg", "Testuj konfigurację", QStyle::SP_DialogApplyButton, QKeySequence(Qt::Key_F4),
+                    &TXCfgEditForm::TestCfgExecute);
+  RecivCfgAct = make("RecivCfgAct", "Odczytaj konfigurację z urządzenia", QStyle::SP_ArrowDown, {},
+                     &TXCfgEditForm::RecivCfgActExecute);
+  CompareDevCfgAct = make("CompareDevCfg", "Porównaj konfigurację z urządzeniem", QStyle::SP_FileDialogToParent,
+                          QKeySequence(Qt::Key_F5), &TXCfgEditForm::CompareDevCfgExecute);
+  SendCfgAct = make("SendCfgAct", "Wyślij konfigurację do urządzenia", QStyle::SP_ArrowUp, {},
+                    &TXCfgEditForm::SendCfgActExecute);
+
+  for (QAction* a : {OpenAct, ReloadAct, SaveAct, SaveAsAct, ChangesAct, CompareToAct, WriteToTxtAct, LoadFromTxtAct})
+    ConfigMenu->addAction(a);
+  ConfigMenu->addSeparator();
+  for (QAction* a : {TestCfgAct, RecivCfgAct, CompareDevCfgAct, SendCfgAct}) ConfigMenu->addAction(a);
+
+  const std::vector<std::vector<QAction*>> groups = {
+      {OpenAct, ReloadAct, LoadFromTxtAct},
+      {SaveAct, SaveAsAct, WriteToTxtAct, RaportAct, ReportExtAct},
+      {PropertyAct, ChangesAct, CompareToAct},
+      {TestCfgAct},
+      {RecivCfgAct, CompareDevCfgAct, SendCfgAct}};
+  for (const auto& group : groups) {
+    bar->addSeparator();
+    for (QAction* a : group) bar->addAction(a);
+  }
+  TemplateFile = ProgCfg().ProgramFolder + "Templates/Reports/UserReportTemplate.txt";
+  AfterShow();
+  UpdateActions();
+  resize(640, 480);  // until the layout of the window class says otherwise
+}
+
+// ---- opening, caption, layout ---------------------------------------------------------------
+
+void TXCfgEditForm::OpenFile(const std::string& Name) {
+  SetCaptionText(Name);
+  FHasTree = FBox->LoadFromFile(Name);
+  UpdateCaption();
+  UpdateActions();
+}
+
+bool TXCfgEditForm::DeviceReady() const { return CfgInterf && Device && CfgInterf->CanRead(); }
+
+void TXCfgEditForm::ReadOnStartUp() {
+  if (!DeviceBound || !Device || !CfgInterf || !Device->IsConnected()) return;
+  std::error_code ec;
+  if (fs::exists(FileName, ec) &&
+      DialogService().MessageDlg(T("TXT_ReadOnStatrtUp"), GetDeviceName(), mtConfirmation, mbYesNo) != mrYes)
+    return;
+  Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_READ), CfgName));
+}
+
+void TXCfgEditForm::UpdateActions() {
+  const bool device = DeviceReady();
+  // An unreadable file gives nothing to save or send until a tree is loaded.
+  SaveAct->setEnabled(FHasTree);
+  TestCfgAct->setEnabled(CfgInterf != nullptr);
+  RecivCfgAct->setEnabled(device);
+  CompareDevCfgAct->setEnabled(device);
+  SendCfgAct->setEnabled(FHasTree && device && !ProgCfg().ReadOnly && CfgInterf->CanWrite());
+}
+
+void TXCfgEditForm::GetCaption(std::string& Caption) {
+  Caption = T("TXT_Konfig") + (CfgName.empty() ? ": " : " (" + CfgName + ") : ") +
+            (DeviceBound ? GetDeviceName() : FileName);
+}
+
+void TXCfgEditForm::AfterShow() {
+  const std::string language = GlobDictionary().CurrentLanguage();
+  if (language != FLanguage) {
+    FBox->RefreshView();
+    FLanguage = language;
+  }
+  ConfigMenu->setTitle(ToQ(T("TXT_Konfig")));
+  const std::pair<QAction*, const char*> hints[] = {
+      {OpenAct, "TXT_OtworzPlik"},     {ReloadAct, "TXT_OtworzPonow"},   {LoadFromTxtAct, "TXT_OtworzTxt"},
+      {SaveAct, "TXT_Zapisz"},         {SaveAsAct, "TXT_ZapiszJako"},    {WriteToTxtAct, "TXT_ZapiszTxt"},
+      {ReportExtAct, "TXT_RepGen_Hint"}, {ChangesAct, "TXT_PokazZmiany"}, {CompareToAct, "TXT_Porownaj"},
+      {TestCfgAct, "TXT_TestCfg"},     {RecivCfgAct, "TXT_OdczytKonf"},  {CompareDevCfgAct, "TXT_CompareDevCfg"},
+      {SendCfgAct, "TXT_WyslijKonf"}};
+  for (const auto& [action, key] : hints) action->setToolTip(ToQ(T(key)));
+}
+
+void TXCfgEditForm::ApplyAppFont(const TAppFont& AppFont) {
+  FBox->SetLabelFont(ToQFont(AppFont.LabelFont));
+  FBox->SetEditFont(ToQFont(AppFont.EditBoxFont));
+  FBox->SetTreeFont(ToQFont(AppFont.TreeFont));
+}
+
+void TXCfgEditForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
+  TTrvkParentForm::LoadLayout(Ini, Section);
+  FBox->SetTreeWidth(Ini.ReadInteger(Section, "TreeWidth", FBox->TreeWidth()));
+}
+
+void TXCfgEditForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {
+  TTrvkParentForm::SaveLayout(Ini, Section);
+  Ini.WriteInteger(Section, "TreeWidth", FBox->TreeWidth());
+  Ini.WriteString(Section, "ViewStyle", "vsForm");
+}
+
+void TXCfgEditForm::ClearDevice() {
+  TTrvkParentForm::ClearDevice();
+  CfgInterf = nullptr;
+  UpdateActions();
+}
+
+// ---- file commands --------------------------------------------------------------------------
+
+void TXCfgEditForm::OpenActExecute() {
+  if (!FBox->CompareWithFile(FileName, false) &&
+      DialogService().MessageDlg(T("TXT_WprowZm"), T("TXT_Konfig"), mtConfirmation, mbYesNo) != mrYes)
+    return;
+  TFileDialogRequest r;
+  r.Filter = ConfigFilter();
+  r.FileName = FileName;
+  r.DefaultExt = "set";
+  if (DialogService().OpenFile(r) && !r.FileName.empty()) OpenFile(r.FileName);
+}
+
+void TXCfgEditForm::ReloadActExecute() {
+  FBox->ReloadFile(FileName, false);
+  FHasTree = FHasTree || FBox->Loaded();
+}
+
+void TXCfgEditForm::LoadFromTxtActExecute() {
+  TFileDialogRequest r;
+  r.Filter = TextFilter();
+  r.DefaultExt = "txt";
+  if (!DialogService().OpenFile(r) || r.FileName.empty()) return;
+  TStringList lines;
+  LoadTextFile(r.FileName, lines);
+  FBox->SettGroup().UpDateFromTxtList(lines);
+  // The form shows the values now in the tree.
+  FBox->RefreshSelectedNode();
+}
+
+void TXCfgEditForm::SaveActExecute() {
+  if (!FHasTree) return;
+  MsgOutLn(T("TXT_SaveToFile") + ": " + FileName);
+  FBox->SaveToFile(FileName);
+}
+
+void TXCfgEditForm::SaveAsActExecute() {
+  TFileDialogRequest r;
+  r.Filter = ConfigFilter();
+  r.FileName = FileName;
+  r.DefaultExt = "set";
+  r.OverwritePrompt = true;
+  if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
+  FBox->SettGroup().SaveValidToFile(r.FileName);
+  SetCaptionText(r.FileName);
+  FHasTree = true;
+  UpdateCaption();
+}
+
+void TXCfgEditForm::WriteToTxtExecute() {
+  TFileDialogRequest r;
+  r.Filter = TextFilter();
+  r.FileName = WithExt(FileName, ".txt");
+  r.DefaultExt = "txt";
+  r.OverwritePrompt = true;
+  if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
+  TStringList lines;
+  FBox->SettGroup().WriteToTxt(lines);
+  WriteLines(r.FileName, lines);
+}
+
+void TXCfgEditForm::ShowReport(const std::string& File) {
+  auto* window = new TVkMessage(MainForm() ? dynamic_cast<QWidget*>(MainForm()) : nullptr);
+  try {
+    window->ShowFile(File);
+  } catch (const std::exception& e) {
+    delete window;
+    MsgOut(File + ": " + e.what() + "\\e\\n");
+    return;
+  }
+  if (MainForm()) AddMdiChild(*MainForm(), window);
+  else window->show();
+}
+
+void TXCfgEditForm::RaportActExecute() {
+  const std::string file = WithExt(FileName, ".txt");
+  TStringList lines;
+  FBox->SettGroup().WriteReport(0, [&lines](const std::string& Line) { lines.push_back(Line); });
+  WriteLines(file, lines);
+  ShowReport(file);
+}
+
+void TXCfgEditForm::ReportExtExecute() {
+  if (TemplateFile.empty())
+    DialogService().MessageDlg(T("TXT_RepGen_NoTemplateSet"), T("TXT_Error"), mtError, mbOK);
+  const std::string file = WithExt(FileName, ".rtf");
+  std::string error;
+  if (WriteReportFile(&FBox->SettGroup(), TemplateFile, "", file, error) != TReportMaker::ResultOk) {
+    // The earlier report stays as it was; the user sees why this one failed.
+    DialogService().MessageDlg(error, T("TXT_Error"), mtError, mbOK);
+    return;
+  }
+  ShowReport(file);
+}
+
+void TXCfgEditForm::PropertyActExecute() {
+  TSettGroup& tree = FBox->SettGroup();
+  auto* window = new TVkMessage(this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->SetCaption(T("TXT_Property"));
+  window->AddInfo(T("TXT_DevType"), tree.AttribValueDef("DEV_TYPE", ""));
+  window->AddInfo(T("TXT_DevId"), tree.AttribValueDef("DEV_ID", ""));
+  window->AddInfo(T("TXT_Name"), tree.AttribValueDef("DESCR", ""));
+  if (tree.SetInDevTimeExist()) window->AddInfo(T("TXT_WrTime"), HxDateTimeToStr(tree.FGetSetInDevTime()));
+  if (tree.BildTimeExist()) window->AddInfo(T("TXT_BildTime"), HxDateTimeToStr(tree.FGetBildTime()));
+  window->ShowInfo();
+  if (MainForm()) AddMdiChild(*MainForm(), window);
+  else window->show();
+}
+
+void TXCfgEditForm::ChangesActExecute() { FBox->CompareWithFile(FileName, true); }
+
+void TXCfgEditForm::CompareToActExecute() {
+  TFileDialogRequest r;
+  r.Filter = ConfigFilter();
+  r.FileName = FileName;
+  r.DefaultExt = "set";
+  if (DialogService().OpenFile(r) && !r.FileName.empty()) FBox->CompareWithFile(r.FileName, true);
+}
+
+// ---- device commands ----------------------------------------------------------------------
+
+void TXCfgEditForm::TestCfgExecute() {
+  if (!CfgInterf) return;
+  std::stringstream data;
+  FBox->SaveToStream(data);
+  CfgInterf->TestConfig(CfgName, data);
+}
+
+void TXCfgEditForm::RecivCfgActExecute() {
+  if (DeviceReady()) Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_READ), CfgName));
+}
+
+void TXCfgEditForm::CompareDevCfgExecute() {
+  if (DeviceReady()) Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_COMPARE), CfgName));
+}
+
+void TXCfgEditForm::SendCfgActExecute() {
+  UpdateActions();
+  if (!SendCfgAct->isEnabled()) return;
+  if (DialogService().MessageDlg(T("TXT_CzyWyslac"), GetDeviceName(), mtConfirmation, mbYesNo) != mrYes) return;
+  std::stringstream data;
+  FBox->SaveToStream(data);
+  Track(CfgInterf->WriteConfig(MakeDoTarget(Handle(), WM_CFG_SENT), CfgName, data));
+}
+
+void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
+  const int32_t result = Job->ResultCode;
+  const std::string error = Job->GetErrStr();
+  const std::string xml = Job->GetOutStr();
+  // Marked first: whatever the reply leads to, the device thread may free the job.
+  Handled(Job);
+  if (Compare) {
+    if (result != 0) return;
+    std::istringstream in(xml);
+    FBox->CompareWithStream(in, true);
+    return;
+  }
+  if (result != 0) {
+    MsgOutLn(T("TXT_CfgReadErr") + ": " + error);
+    return;
+  }
+  MsgOutLn(T("TXT_CfgRead"));
+  DialogService().MessageDlg(T("TXT_CfgRead"), GetDeviceName(), mtInformation, mbOK);
+  MsgOutLn("Otwarcie nastaw w edytorze.");
+  std::istringstream in(xml);
+  try {
+    FBox->LoadFromTextStream(in);
+    FHasTree = true;
+  } catch (const std::exception& e) {
+    MsgOutLn(T("TXT_CfgReadErr") + ": " + e.what());
+  }
+  UpdateActions();
+}
+
+void TXCfgEditForm::SentReply(TDoObject* Job) {
+  const int32_t result = Job->ResultCode;
+  const std::string error = Job->GetErrStr();
+  Handled(Job);
+  DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + error,
+                             GetDeviceName(), result == 0 ? mtInformation : mtError, mbOK);
+}
+
+void TXCfgEditForm::WndProc(TGuiMessage& Message) {
+  switch (Message.Msg) {
+    case WM_CFG_READ:
+    case WM_CFG_COMPARE:
+      if (TDoObject* job = JobOf(Message)) ReadReply(job, Message.Msg == WM_CFG_COMPARE);
+      return;
+    case WM_CFG_SENT:
+      if (TDoObject* job = JobOf(Message)) SentReply(job);
+      return;
+    case WM_DEVTHREAD_STATE: UpdateActions(); break;
+    default: break;
+  }
+  TTrvkParentForm::WndProc(Message);
+}
+
+void TXCfgEditForm::closeEvent(QCloseEvent* Event) {
+  TModalResult answer = mrYes;
+  try {
+    answer = FBox->QuerySave(FileName);
+  } catch (const std::exception& e) {
+    // Not saved: the window stays with the edits and the reason in the pane.
+    MsgOut(std::string(e.what()) + "\\e\\n");
+    answer = mrCancel;
+  }
+  if (answer == mrCancel) {
+    Event->ignore();
+    return;
+  }
+  TTrvkParentForm::closeEvent(Event);
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void InitXCfgEditForm() {
+  static bool versioned = false;
+  if (!versioned) RegisterModuleVersion("$Id: XCfgEditForm.cpp configuration editor $");
+  versioned = true;
+  // The report maker may have made the group already: add only what is missing.
+  TXLangGroup* g = GlobDictionary().Find(kGroup);
+  if (!g) g = GlobDictionary().AddGroup(kGroup);
+  for (const TText& t : kTexts)
+    if (!g->FindItem(t.Key)) g->AddItem(t.Key, t.Polish);
+  InitReportMaker();
+  InitXCfgCpxBox();
+
+  RegisterWindowKind(TWindowKind::CfgEditor,
+                     {[](QWidget* Owner) -> TSmartMDIChildForm* { return new TXCfgEditForm(Owner); },
+                      [](TSmartMDIChildForm& W, std::string& Name) {
+                        auto* f = dynamic_cast<TXCfgEditForm*>(&W);
+                        if (f) Name = f->FileName;
+                        return f != nullptr;
+                      },
+                      [](TSmartMDIChildForm& W, const std::string& Name, int) {
+                        if (auto* f = dynamic_cast<TXCfgEditForm*>(&W)) f->OpenFile(Name);
+                      }});
+
+  TDevWindowKindDef dev;
+  dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction* Action) -> TSmartMDIChildForm* {
+    auto* form = new TXCfgEditForm(Owner);
+    form->DeviceBound = true;
+    form->SetDevice(&Device);
+    form->CfgInterf = &Device;
+    if (Action) form->CfgName = Action->Item.CfgName.empty() ? Action->Item.CommandName() : Action->Item.CfgName;
+    form->OpenFile((fs::path(Device.GetPath()) / (form->CfgName + ".set")).string());
+    // Once the window is in the main window, so the replies find their message output.
+    QMetaObject::invokeMethod(form, [form] { form->ReadOnStartUp(); }, Qt::QueuedConnection);
+    return form;
+  };
+  dev.Unbind = [](TSmartMDIChildForm& W) {
+    if (auto* f = dynamic_cast<TXCfgEditForm*>(&W)) f->ClearDevice();
+  };
+  RegisterDevWindowKind(TDevWindowKind::CfgEditor, std::move(dev));
+}
+
+}  // namespace corvanta

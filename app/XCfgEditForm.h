@@ -1,0 +1,99 @@
+#pragma once
+// The configuration editor window: one settings tree in the settings editor panel,
+// either a ".set" file from disk or a device's configuration, read from the device,
+// edited, compared and sent back. The panel does the work on the tree; the window adds
+// the file and device commands, the reports and its layout.
+//
+// Device replies arrive as window messages: WM_CFG_READ (read into the editor),
+// WM_CFG_SENT (written to the device) and WM_CFG_COMPARE (read for a comparison).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TrvkParent.h"
+
+class QAction;
+class QMenu;
+
+namespace corvanta {
+
+class ICRV3CfgInterf;
+class TXCfgCpxBox;
+
+constexpr uint32_t WM_CFG_READ = 1334;
+constexpr uint32_t WM_CFG_SENT = 1335;
+constexpr uint32_t WM_CFG_COMPARE = 1336;
+
+class TXCfgEditForm : public TTrvkParentForm {
+public:
+  explicit TXCfgEditForm(QWidget* Parent = nullptr);
+
+  // The device's configuration commands and the configuration's name in them; none for
+  // a file window.
+  ICRV3CfgInterf* CfgInterf = nullptr;
+  std::string CfgName;
+
+  TXCfgCpxBox* Box() const { return FBox; }
+
+  void OpenFile(const std::string& Name);
+  // A connected device-bound window reads the device's configuration, asking first
+  // when a local file exists.
+  void ReadOnStartUp();
+  // Actions enabled by what the window holds, the device and the program's mode.
+  void UpdateActions();
+
+  void GetCaption(std::string& Caption) override;
+  void AfterShow() override;
+  void ApplyAppFont(const TAppFont& AppFont) override;
+  void LoadLayout(TExtIniFile& Ini, const std::string& Section) override;
+  void SaveLayout(TExtIniFile& Ini, const std::string& Section) override;
+  std::string_view LayoutClassName() const override { return "TXCfgEditForm"; }
+  void ClearDevice() override;
+
+  // The commands, as the tool bar and the menu run them.
+  void OpenActExecute();
+  void ReloadActExecute();
+  void LoadFromTxtActExecute();
+  void SaveActExecute();
+  void SaveAsActExecute();
+  void WriteToTxtExecute();
+  void RaportActExecute();
+  void ReportExtExecute();
+  void PropertyActExecute();
+  void ChangesActExecute();
+  void CompareToActExecute();
+  void TestCfgExecute();
+  void RecivCfgActExecute();
+  void CompareDevCfgExecute();
+  void SendCfgActExecute();
+
+  QAction *OpenAct, *ReloadAct, *LoadFromTxtAct, *SaveAct, *SaveAsAct, *WriteToTxtAct, *RaportAct, *ReportExtAct,
+      *PropertyAct, *ChangesAct, *CompareToAct, *TestCfgAct, *RecivCfgAct, *CompareDevCfgAct, *SendCfgAct;
+  QMenu* ConfigMenu;
+
+  // Where the user report's template lies; the program's folder by default.
+  std::string TemplateFile;
+
+protected:
+  void WndProc(TGuiMessage& Message) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  void ReadReply(TDoObject* Job, bool Compare);
+  void SentReply(TDoObject* Job);
+  bool DeviceReady() const;
+  // The report window over File; an unreadable file goes to the message pane.
+  void ShowReport(const std::string& File);
+
+  TXCfgCpxBox* FBox;
+  std::string FLanguage;
+  // A tree came from a file or the device: only then may it be saved or sent.
+  bool FHasTree = false;
+};
+
+// Start-up: the language group "XCfgEditUnit", the version line, the window kind the
+// main window opens ".set" files in and the device window kind of the configuration
+// action.
+void InitXCfgEditForm();
+
+}  // namespace corvanta

@@ -1,0 +1,344 @@
+// The configuration editor window: on a ".set" file (save, save as, text export and
+// import, reports, properties, closing) and against a fake device (read on start-up,
+// send, compare, read-only mode).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "DoObj.h"
+#include "FakeDeviceInterf.h"
+#include "GuiConvert.h"
+#include "GuiImages.h"
+#include "Language.h"
+#include "ProgCfg.h"
+#include "ScriptedDialogService.h"
+#include "SettingsTools.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
+#include "TestMainForm.h"
+#include "VkMessageForm.h"
+#include "WindowKinds.h"
+#include "XCfgCpxBox.h"
+#include "XCfgEditForm.h"
+#include "XObject.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSet =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<GROUP NAME=\"CFG\" DEV_TYPE=\"MRLN\" DEV_ID=\"77\" DESCR=\"Rejestrator\" "
+    "SET_INDEV_TIME=\"2024.03.04 08:30:00.000\">\r\n"
+    "  <GROUP NAME=\"Main\" DESCR=\"Główne\">\r\n"
+    "    <ITEM NAME=\"On\" DESCR=\"Włączony\" TYPE=\"BOOL\" VALUE=\"0\"/>\r\n"
+    "    <ITEM NAME=\"Level\" DESCR=\"Poziom\" TYPE=\"INT\" MIN=\"0\" MAX=\"100\" VALUE=\"7\"/>\r\n"
+    "    <ITEM NAME=\"Path\" DESCR=\"Ścieżka\" TYPE=\"STR\" MAX=\"40\" VALUE=\"C:\\dane{1}\"/>\r\n"
+    "  </GROUP>\r\n"
+    "</GROUP>\r\n";
+
+class TFakeCfgDevice : public TFakeDevice, public ICRV3CfgInterf {
+public:
+  bool CanWrite() override { return Connected; }
+  bool CanRead() override { return Connected; }
+  TDoObject* WriteConfig(TDoTarget T, const std::string& Name, std::istream& Data) override {
+    Sent.assign(std::istreambuf_iterator<char>(Data), std::istreambuf_iterator<char>());
+    return Job(T, "CFG_WRITE " + Name);
+  }
+  TDoObject* ReadConfig(TDoTarget T, const std::string& Name) override { return Job(T, "CFG_READ " + Name); }
+  int32_t TestConfig(const std::string& Name, std::istream& Data) override {
+    Tested.assign(std::istreambuf_iterator<char>(Data), std::istreambuf_iterator<char>());
+    Commands.push_back("CFG_TEST " + Name);
+    return 0;
+  }
+  std::string Sent, Tested;
+};
+
+class XCfgEditFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitSettingsTools();
+    InitProgCfg();
+    InitXCfgEditForm();
+    ProgCfg().ReadOnly = false;
+    WriteAll(File, kSet);
+    main.resize(900, 600);
+    main.show();
+  }
+  void TearDown() override { ProgCfg().ReadOnly = false; }
+
+  TXCfgEditForm* NewForm() {
+    auto* f = new TXCfgEditForm;
+    f->OnMsgOut = [this](const std::string& T) { Pane.push_back(T); };
+    AddMdiChild(main, f);
+    return f;
+  }
+  TXCfgEditForm* FileForm() {
+    TXCfgEditForm* f = NewForm();
+    f->OpenFile(File);
+    return f;
+  }
+  TXCfgEditForm* DeviceForm() {
+    TXCfgEditForm* f = NewForm();
+    f->DeviceBound = true;
+    f->SetDevice(&Device);
+    f->CfgInterf = &Device;
+    f->CfgName = "CFG";
+    f->OpenFile(Dir / "CFG.set");
+    return f;
+  }
+  TSettItem* Sett(TXCfgEditForm* f, const char* path) { return f->Box()->SettGroup().GetSetting(path); }
+  // The device answers the last job with its text (or the error).
+  void Answer(TXCfgEditForm* f, uint32_t Msg, const std::string& Out, int32_t Code = 0) {
+    TDoObject* job = Device.Jobs.back();
+    job->ResultCode = Code;
+    if (Code) job->SetErrStr("brak odpowiedzi");
+    else job->SetOutStr(Out);
+    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), uintptr_t(Code)};
+    f->Perform(m);
+  }
+  bool IsOpen(TXCfgEditForm* f) {
+    for (QMdiSubWindow* s : main.MdiArea()->subWindowList())
+      if (s->widget() == f) return true;
+    return false;
+  }
+
+  TempConfigHome Home;
+  TempFolder Dir;
+  TScopedDictionary Dict;
+  TScopedRegNodeList Nodes;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService UseDialogs{Dialogs};
+  TFakeCfgDevice Device;
+  TTestMainForm main;
+  std::string File = Dir / "rec.set";
+  std::vector<std::string> Pane;
+};
+
+TEST_F(XCfgEditFormTest, FileWindowSavesStampedAndSavesAsUnstamped) {
+  TXCfgEditForm* f = FileForm();
+  EXPECT_EQ(FromQ(f->windowTitle()), "Edytor konfiguracji: " + File);
+  for (QAction* a : {f->TestCfgAct, f->RecivCfgAct, f->CompareDevCfgAct, f->SendCfgAct})
+    EXPECT_FALSE(a->isEnabled()) << FromQ(a->objectName());
+  EXPECT_TRUE(f->SaveAct->isEnabled());
+  SaveTestImage(f->grab().toImage(), "XCfgEditForm_file");
+
+  f->SaveAct->trigger();
+  const std::string saved = ReadAll(File);
+  EXPECT_NE(saved.find("BILD_TIME="), std::string::npos);
+  EXPECT_EQ(saved.find("SET_INDEV_TIME"), std::string::npos);
+  EXPECT_EQ(ReadAll(Dir / "rec.~set"), kSet);
+  EXPECT_EQ(Pane.front(), "Zapis do pliku: " + File + "\\n");
+
+  Dialogs.AnswerSave(Dir / "copy.set");
+  f->SaveAsAct->trigger();
+  EXPECT_EQ(f->FileName, Dir / "copy.set");
+  EXPECT_NE(ReadAll(Dir / "copy.set").find("BILD_TIME="), std::string::npos);  // the stamp of the save before
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, TextExportThenImportShowsTheImportedValues) {
+  TXCfgEditForm* f = FileForm();
+  Dialogs.AnswerSave(Dir / "rec.txt");
+  f->WriteToTxtAct->trigger();
+  std::string text = ReadAll(Dir / "rec.txt");
+  ASSERT_NE(text.find("=7"), std::string::npos) << text;
+  WriteAll(Dir / "rec.txt", std::regex_replace(text, std::regex("=7\r"), "=42\r") + "NOPE=1\r\n");
+  Pane.clear();
+  Dialogs.AnswerOpen({Dir / "rec.txt"});
+  f->LoadFromTxtAct->trigger();
+  EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "42");
+  auto* level = dynamic_cast<QLineEdit*>(f->Box()->PanelOf(Sett(f, "CFG\\Main\\Level"))->Controls()[0]);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(FromQ(level->text()), "42");
+  std::string pane;
+  for (const std::string& l : Pane) pane += l;
+  EXPECT_NE(pane.find("Wprowadzono nastawę:"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Nie znana nastawa: NOPE"), std::string::npos) << pane;
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, ReportAndPropertiesAreShown) {
+  TXCfgEditForm* f = FileForm();
+  f->RaportAct->trigger();
+  EXPECT_TRUE(fs::exists(Dir / "rec.txt"));
+  auto* report = dynamic_cast<TVkMessage*>(main.MdiArea()->subWindowList().back()->widget());
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report->InfoMemo->toPlainText().indexOf("Poziom"), -1) << FromQ(report->InfoMemo->toPlainText());
+
+  f->PropertyAct->trigger();
+  auto* props = dynamic_cast<TVkMessage*>(main.MdiArea()->subWindowList().back()->widget());
+  ASSERT_NE(props, nullptr);
+  const std::string shown = FromQ(props->InfoMemo->toPlainText());
+  for (const char* s : {"Typ urządzenia", "MRLN", "ID urządzenia", "77", "Rejestrator", "Data wgrania do urządzenia"})
+    EXPECT_NE(shown.find(s), std::string::npos) << s << "\n" << shown;
+  EXPECT_EQ(shown.find("Data modyfikacji"), std::string::npos);
+}
+
+TEST_F(XCfgEditFormTest, UserReportFailureKeepsTheEarlierReport) {
+  TXCfgEditForm* f = FileForm();
+  WriteAll(Dir / "rec.rtf", "earlier");
+  f->TemplateFile = Dir / "missing.rtf";
+  Dialogs.AnswerMessage(mrOk);
+  f->ReportExtAct->trigger();
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_NE(Dialogs.Calls()[0].Text.find("W trakcie tworzenia raportu użytkownika wystąpił błąd"), std::string::npos);
+  EXPECT_EQ(ReadAll(Dir / "rec.rtf"), "earlier");
+
+  // A good template: the value that looks like RTF stays readable.
+  WriteAll(Dir / "t.rtf", "{\\rtf1 $$<CFG.PATH>$$}");
+  f->TemplateFile = Dir / "t.rtf";
+  f->ReportExtAct->trigger();
+  EXPECT_EQ(ReadAll(Dir / "rec.rtf"), "{\\rtf1 C:\\\\dane\\{1\\}}");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, OpeningOverChangesAsksFirst) {
+  TXCfgEditForm* f = FileForm();
+  Sett(f, "CFG\\Main\\Level")->FSetCurrValue("9");
+  Dialogs.AnswerMessage(mrNo);
+  f->OpenAct->trigger();
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Wprowadziłeś zmiany. Czy chcesz kontynuować otwieranie ?");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, ClosingAsksOnlyAfterChanges) {
+  TXCfgEditForm* unchanged = FileForm();
+  unchanged->SubWindow()->close();
+  EXPECT_FALSE(IsOpen(unchanged));
+  EXPECT_TRUE(Dialogs.Calls().empty());
+
+  TXCfgEditForm* f = FileForm();
+  Sett(f, "CFG\\Main\\Level")->FSetCurrValue("9");
+  Dialogs.AnswerMessage(mrCancel);
+  f->SubWindow()->close();
+  EXPECT_TRUE(IsOpen(f));
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+  Dialogs.AnswerMessage(mrNo);
+  f->SubWindow()->close();
+  EXPECT_FALSE(IsOpen(f));
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, AFileThatDoesNotLoadCannotBeSavedOrSent) {
+  WriteAll(File, "<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n");
+  Dialogs.AnswerMessage(mrOk);
+  TXCfgEditForm* f = NewForm();
+  f->DeviceBound = true;
+  f->SetDevice(&Device);
+  f->CfgInterf = &Device;
+  f->OpenFile(File);
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text.rfind("Błąd podczas otwarcia pliku", 0), 0u);
+  EXPECT_FALSE(f->SaveAct->isEnabled());
+  EXPECT_FALSE(f->SendCfgAct->isEnabled());
+  f->SaveAct->trigger();
+  EXPECT_EQ(ReadAll(File), "<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n");  // not replaced by an empty tree
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
+  Dialogs.AnswerMessage(mrOk);      // the box of the missing file
+  TXCfgEditForm* f = DeviceForm();  // no local file: it reads without asking
+  f->ReadOnStartUp();
+  ASSERT_EQ(Device.Commands, std::vector<std::string>{"CFG_READ CFG"});
+  EXPECT_EQ(FromQ(f->windowTitle()), "Edytor konfiguracji (CFG) : Rec1");
+  Dialogs.AnswerMessage(mrOk);
+  Answer(f, WM_CFG_READ, kSet);
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Odczytano konfigurację z urządzenia");
+  EXPECT_EQ(Dialogs.Calls().back().Caption, "Rec1");
+  EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "7");
+  EXPECT_TRUE(f->SendCfgAct->isEnabled());
+  EXPECT_EQ(f->FileName, Dir / "CFG.set");
+  EXPECT_EQ(f->PendingJobs(), 0u);
+
+  // An edit sent after the question.
+  Sett(f, "CFG\\Main\\Level")->FSetCurrValue("12");
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  f->SendCfgAct->trigger();
+  EXPECT_EQ(Dialogs.Calls()[Dialogs.Calls().size() - 1].Text, "Czy wysłać konfigurację do urządzenia ?");
+  EXPECT_EQ(Device.Commands.back(), "CFG_WRITE CFG");
+  EXPECT_NE(Device.Sent.find("VALUE=\"12\""), std::string::npos);
+  EXPECT_NE(Device.Sent.find("BILD_TIME"), std::string::npos);
+  Answer(f, WM_CFG_SENT, "");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Przesłano konfigurację do urządzenia .");
+
+  // Compared with what the device now holds: no differences.
+  Dialogs.AnswerMessage(mrOk);
+  f->CompareDevCfgAct->trigger();
+  Answer(f, WM_CFG_COMPARE, Device.Sent);
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Brak różnic.");
+
+  // A failed read keeps the tree and says why.
+  f->RecivCfgAct->trigger();
+  Answer(f, WM_CFG_READ, "", -5);
+  EXPECT_EQ(Pane.back(), "Błąd podczas odczytu konfiguracji z urządzenia: brak odpowiedzi\\n");
+  EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "12");
+
+  f->TestCfgAct->trigger();
+  EXPECT_EQ(Device.Commands.back(), "CFG_TEST CFG");
+  EXPECT_TRUE(Dialogs.Done());
+  SaveTestImage(f->grab().toImage(), "XCfgEditForm_device");
+}
+
+TEST_F(XCfgEditFormTest, StartUpAsksWithAFileAndNotOffLine) {
+  WriteAll(Dir / "CFG.set", kSet);
+  TXCfgEditForm* f = DeviceForm();
+  Dialogs.AnswerMessage(mrNo);
+  f->ReadOnStartUp();
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Czy chcesz odczytać konfigurację z urządzenia?");
+  EXPECT_TRUE(Device.Commands.empty());
+
+  Device.Connected = false;
+  f->ReadOnStartUp();
+  EXPECT_TRUE(Device.Commands.empty());
+  f->UpdateActions();
+  EXPECT_FALSE(f->RecivCfgAct->isEnabled());
+
+  Device.Connected = true;
+  ProgCfg().ReadOnly = true;
+  f->UpdateActions();
+  EXPECT_TRUE(f->RecivCfgAct->isEnabled());
+  EXPECT_FALSE(f->SendCfgAct->isEnabled());
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, ClosingBeforeTheReplyLeavesTheJobToTheDevice) {
+  Dialogs.AnswerMessage(mrOk);
+  TXCfgEditForm* f = DeviceForm();
+  f->ReadOnStartUp();
+  ASSERT_EQ(Device.Jobs.size(), 1u);
+  f->SubWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Device.Jobs[0]->Delivered.load());  // released: the device may free it
+}
+
+TEST_F(XCfgEditFormTest, MainWindowKindOpensAndFindsTheFile) {
+  const TWindowKindDef* def = FindWindowKind(TWindowKind::CfgEditor);
+  ASSERT_NE(def, nullptr);
+  TSmartMDIChildForm* w = def->Create(&main);
+  AddMdiChild(main, w);
+  def->Open(*w, File, -1);
+  std::string shown;
+  ASSERT_TRUE(def->ShownFile(*w, shown));
+  EXPECT_EQ(shown, File);
+  auto* f = dynamic_cast<TXCfgEditForm*>(w);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Box()->TreeView()->topLevelItemCount(), 1);
+}
+
+}  // namespace
