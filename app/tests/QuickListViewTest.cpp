@@ -3,6 +3,8 @@
 // the cells it shows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -140,6 +142,9 @@ TEST_F(QuickListViewTest, RowHeightHasAFloorOfFive) {
 TEST_F(QuickListViewTest, AHundredThousandRowsPaintOnlyTheVisibleCells) {
   View.SetCount(100000);
   View.SetTopItemNr(50000);
+  QApplication::processEvents();
+  EXPECT_TRUE(View.verticalScrollBar()->isVisible());
+  EXPECT_EQ(View.verticalScrollBar()->value(), 50000);
   Asked.clear();
   View.viewport()->repaint();
   const int rows = View.viewport()->height() / View.RowHeight() + 1;
