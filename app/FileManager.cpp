@@ -143,6 +143,9 @@ bool TXFileItemList::Load() {
   }
   ChildsClear();
   std::vector<TLhXMLNode*> items = fresh->ChildNodes();
+  // Taken out from the last, each is found at once; taken from the first, every one
+  // would be searched for along the whole list.
+  for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->ExtractSelf();
   for (TLhXMLNode* n : items) ChildAddObjForce(n);
   Reindex();
   return true;

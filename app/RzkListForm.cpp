@@ -585,28 +585,34 @@ void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
   List->setUpdatesEnabled(false);
   const QSignalBlocker block(List);
   std::unordered_set<const TRzkItem*> live(Items.begin(), Items.end());
+  bool changed = false;  // a repeated answer changes nothing: no sorting then
   for (int i = List->topLevelItemCount() - 1; i >= 0; --i) {
     auto* row = static_cast<TRzkRow*>(List->topLevelItem(i));
     TRzkItem* item = row->Item;
     // A freed item's address may come back for a new one: the first cell tells.
-    if (live.count(item) && row->text(1) == ToQ(RzkRowTexts(*item)[0])) continue;
+    if (live.count(item) && row->text(1) == QString::number(item->ID) + (item->Test ? "T" : "")) continue;
     if (auto it = FRows.find(item); it != FRows.end() && it->second == row) FRows.erase(it);
     delete row;
+    changed = true;
   }
   for (TRzkItem* item : Items) {
     QTreeWidgetItem*& row = FRows[item];
     if (!row) {
       row = new TRzkRow(*this, item);
       List->addTopLevelItem(row);
+      changed = true;
     }
     const std::vector<std::string> texts = RzkRowTexts(*item);
     for (size_t c = 0; c < texts.size(); ++c) {
       const QString t = ToQ(texts[c]);
-      if (row->text(int(c) + 1) != t) row->setText(int(c) + 1, t);
+      if (row->text(int(c) + 1) != t) {
+        row->setText(int(c) + 1, t);
+        changed = true;
+      }
     }
     PaintRow(row, *item);
   }
-  SortRows();
+  if (changed) SortRows();
   List->setUpdatesEnabled(true);
   if (List->selectedItems().isEmpty() && List->topLevelItemCount() > 0) {
     List->setCurrentItem(List->topLevelItem(0));
@@ -629,9 +635,10 @@ void TRzkListForm::PaintRow(QTreeWidgetItem* Row, TRzkItem& Item) {
   QBrush back;
   if (ArchiveTab())
     if (const TArchiwFolder* f = Folders.FindFolder(Item.ArchivePath)) back = QBrush(ToQColor(f->Color));
+  if (Row->foreground(0) == fore && Row->background(0) == back) return;  // as drawn already
   for (int c = 0; c < kColumns; ++c) {
-    if (Row->foreground(c) != fore) Row->setForeground(c, fore);
-    if (Row->background(c) != back) Row->setBackground(c, back);
+    Row->setForeground(c, fore);
+    Row->setBackground(c, back);
   }
 }
 
