@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "GuiConvert.h"
+#include "Language.h"
 
 namespace corvanta {
 
@@ -341,6 +342,30 @@ bool TXMeasCpxBox::eventFilter(QObject* Watched, QEvent* Event) {
         return true;
       }
   return QWidget::eventFilter(Watched, Event);
+}
+
+void InitMeasCpxBox() {
+  TXLangGroup* g = GlobDictionary().AddGroup("XMeasBoxCpx");
+  const char* texts[][2] = {{"TXT_Konfig", "Konfiguracja"},
+                            {"TXT_001", "Nastawa"},
+                            {"TXT_002", "Wartość"},
+                            {"TXT_003", "Domyślna"},
+                            {"TXT_004", "Podpowiedź"},
+                            {"TXT_005", "włącz"},
+                            {"TXT_006", "Zakres"},
+                            {"TXT_007", "Zakres nastawy"},
+                            {"TXT_008", "Bład dla nastawy"},
+                            {"TXT_009", "Wartość domyślna"},
+                            {"TXT_BladOtw", "Błąd podczas otwarcia pliku"},
+                            {"TXT_PlikZm", "Plik na dysku uległ zmianie."},
+                            {"TXT_CzyZal", "Czy załadować ponownie ?"},
+                            {"TXT_BrakRozn", "Brak różnic."},
+                            {"TXT_SaRozn", "Są różnice. Patrz okno komunikatów."},
+                            {"TXT_CzyOtwKonf", "Czy chcesz ponownie otworzyć konfigurację ?"},
+                            {"TXT_StraciszZm", "Stracisz wprowadzone zmiany."},
+                            {"TXT_ZawPliku", "Zawartość pliku na dysku jest taka sama jak w edytorze."},
+                            {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać ?"}};
+  for (const auto& t : texts) g->AddItem(t[0], t[1]);
 }
 
 }  // namespace corvanta

@@ -95,4 +95,7 @@ private:
   std::map<const TGraphBase*, QTreeWidgetItem*> FNodes;
 };
 
+// The panel's language group (texts of its configuration pages, kept for translators).
+void InitMeasCpxBox();
+
 }  // namespace corvanta

@@ -230,6 +230,7 @@ void TMeasureForm::AfterShow() {
 }
 
 void InitMeasureForm() {
+  InitMeasCpxBox();
   TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
   const char* texts[][2] = {{"TXT_Kolumn1", "Jedna kolumna"},     {"TXT_Kolumn2", "Dwie kolumny"},
                             {"TXT_Kolumn3", "Trzy kolumny"},      {"TXT_Odczyt", "Odczyt pomiarów"},

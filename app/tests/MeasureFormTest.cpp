@@ -5,7 +5,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolBar>
@@ -224,6 +227,29 @@ TEST_F(MeasureFormTest, ViewsFillTheColumnsFromTheLastBackwards) {
   EXPECT_FALSE(View("A").Shown);
   QTest::mouseClick(Box.Tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 3, r.center().y()));
   EXPECT_TRUE(View("A").Shown);
+}
+
+TEST_F(MeasureFormTest, TheWheelOverAColumnScrollsThatColumnByItsDelta) {
+  std::string def = "<GROUP NAME=\"M\">";
+  for (int i = 0; i < 30; ++i)
+    def += "<ITEM NAME=\"W" + std::to_string(i) + "\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"0\"/>";
+  Box.LoadDef(def + "</GROUP>");
+  Box.SetColumnCount(1);
+  Box.resize(400, 200);
+  Box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Box));
+  QScrollArea* column = Box.Boxes[0];
+  ASSERT_FALSE(column->isHidden());
+  QScrollBar* bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 200);
+  QWheelEvent down(QPointF(20, 20), column->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(column->viewport(), &down);
+  EXPECT_EQ(bar->value(), 120);
+  QWheelEvent up(QPointF(20, 20), column->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 40),
+                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(column->viewport(), &up);
+  EXPECT_EQ(bar->value(), 80);
 }
 
 TEST_F(MeasureFormTest, AGroupHidesItsChildrenAndShowsAMixedState) {
