@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "HxStrUtils.h"
+
 namespace corvanta {
 
-size_t Utf8Length(const std::string& Text) {
-  return static_cast<size_t>(
-      std::count_if(Text.begin(), Text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string PadWithDots(const std::string& Text, size_t Length) {
-  size_t have = Utf8Length(Text);
-  return have >= Length ? Text : Text + std::string(Length - have, '.');
-}
+std::string PadWithDots(const std::string& Text, size_t Length) { return Utf8PadRight(Text, Length, '.'); }
 
 TInfo& TInfoList::Add(const std::string& Caption, const std::string& Value) {
   FItems.push_back(std::make_unique<TInfo>(TInfo{Caption, Value}));

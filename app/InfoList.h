@@ -30,7 +30,4 @@ private:
 // Text with "." appended until it has at least Length characters.
 std::string PadWithDots(const std::string& Text, size_t Length);
 
-// Characters (code points) of a UTF-8 text.
-size_t Utf8Length(const std::string& Text);
-
 }  // namespace corvanta

@@ -44,13 +44,13 @@ void AddStatusList(int Level, const TXStatusItemList& List, std::vector<TStatusL
   size_t width = 0;
   for (size_t i = 0; i < List.ChildCount(); ++i) {
     if (List.IsGroup(i)) AddStatusList(Level + 1, *List.GetGroup(i), Lines);
-    else if (List.IsItem(i)) width = std::max(width, TextWidth(List.GetItem(i)->InfoName));
+    else if (List.IsItem(i)) width = std::max(width, Utf8Length(List.GetItem(i)->InfoName));
   }
   const std::string indent(2 * static_cast<size_t>(Level), ' ');
   for (size_t i = 0; i < List.ChildCount(); ++i) {
     if (!List.IsItem(i)) continue;
     const TXStatusItem& item = *List.GetItem(i);
-    Lines.push_back({indent + PadRight(item.InfoName, width, '.') + " : " + item.INfoValue,
+    Lines.push_back({indent + Utf8PadRight(item.InfoName, width, '.') + " : " + item.INfoValue,
                      item.IsColour() ? item.GetColour() : kBlack, false});
   }
   Lines.push_back({"", kBlack, false});

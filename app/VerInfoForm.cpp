@@ -18,6 +18,7 @@
 
 #include "DvkThread.h"
 #include "GuiConvert.h"
+#include "HxStrUtils.h"
 #include "Language.h"
 #include "ReplyDocument.h"
 #include "TreeActActions.h"
@@ -54,19 +55,6 @@ QString LocalDateTimeText(TDateTime Time) {
 
 }  // namespace
 
-size_t TextWidth(std::string_view Text) {
-  size_t n = 0;
-  for (unsigned char c : Text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string PadRight(std::string_view Text, size_t Width, char Fill) {
-  std::string out(Text);
-  for (size_t w = TextWidth(Text); w < Width; ++w) out += Fill;
-  return out;
-}
-
 TDevWindowKindDef DeviceWindowKind(std::function<TTrvkParentForm*()> Make) {
   TDevWindowKindDef def;
   def.Create = [Make](QWidget*, TVCLDevice& Device, TLoadedAction*) -> TSmartMDIChildForm* {
@@ -98,7 +86,7 @@ std::vector<TVerInfoRow> ParseVerInfoList(const std::string& Xml) {
 }
 
 std::string VerInfoClipboardLine(const std::string& Name, const std::string& Version, const std::string& Time) {
-  return PadRight(Name, 16) + ": " + PadRight(Version, 10) + " " + Time + "\r\n";
+  return Utf8PadRight(Name, 16, ' ') + ": " + Utf8PadRight(Version, 10, ' ') + " " + Time + "\r\n";
 }
 
 TVerInfoForm::TVerInfoForm(QWidget* Parent) : TTrvkParentForm(Parent) {

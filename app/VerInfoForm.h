@@ -16,11 +16,6 @@ class QTreeWidget;
 
 namespace corvanta {
 
-// The number of characters of a UTF-8 text (the columns it takes in a fixed font).
-size_t TextWidth(std::string_view Text);
-// Text filled on the right with Fill up to Width characters (a longer text stays whole).
-std::string PadRight(std::string_view Text, size_t Width, char Fill = ' ');
-
 struct TDevWindowKindDef;
 
 // The window kind of a device window that Make creates: bound to the device at

@@ -176,6 +176,20 @@ bool Str2Bool(std::string_view Text) {
   return Text == "1" || SameText(Text, "TAK") || SameText(Text, "YES");
 }
 
+size_t Utf8Length(std::string_view Text) {
+  size_t n = 0;
+  for (unsigned char c : Text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string Utf8PadRight(std::string_view Text, size_t Width, char Fill) {
+  std::string out(Text);
+  const size_t n = Utf8Length(Text);
+  if (n < Width) out.append(Width - n, Fill);
+  return out;
+}
+
 std::string SizeToKBStr(int64_t Count) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(Count) / 1024, std::chars_format::fixed, 2);

@@ -53,6 +53,11 @@ std::string HxDateTimeToStr(TDateTime DT);
 bool HxStrToDateTime(TDateTime& DT, std::string_view Text);
 TDateTime HxStrToDateTime(std::string_view Text);
 
+// The characters of a UTF-8 text (the columns it takes in a fixed-width report).
+size_t Utf8Length(std::string_view Text);
+// Text filled on the right with Fill up to Width characters; a longer text stays whole.
+std::string Utf8PadRight(std::string_view Text, size_t Width, char Fill);
+
 std::string Bool2Str(bool B);            // "1" / "0"
 bool Str2Bool(std::string_view Text);    // "1", "TAK", "YES" in any letter case
 // Count / 1024 with two decimals and " kB", with the decimal separator of the user's

@@ -12,6 +12,7 @@
 #include "DotNumber.h"
 #include "Equations.h"
 #include "Exception.h"
+#include "HxStrUtils.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -82,22 +83,8 @@ const TextItem kSettingsTexts[] = {
 
 constexpr char kGroupName[] = "SettingsTools";
 
-// Characters of a UTF-8 text (what a user and a fixed-width report count).
-size_t CharCount(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string PadRight(std::string s, size_t width, char fill) {
-  const size_t n = CharCount(s);
-  if (n < width) s.append(width - n, fill);
-  return s;
-}
-
 std::string PadLeft(std::string s, size_t width) {
-  const size_t n = CharCount(s);
+  const size_t n = Utf8Length(s);
   if (n < width) s.insert(0, width - n, ' ');
   return s;
 }
@@ -583,8 +570,8 @@ void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
       if (oldText == newValue) continue;
       std::string newText = newValue;
       if (dst->IsPasswordItem()) {
-        oldText.assign(CharCount(oldText), '*');
-        newText.assign(CharCount(newText), '*');
+        oldText.assign(Utf8Length(oldText), '*');
+        newText.assign(Utf8Length(newText), '*');
       }
       if (ReportChanges)
         DoMsgOut(SettingsText("TXT012") + " " + path + " " + SettingsText("TXT013") + " " + oldText + " " +
@@ -822,24 +809,24 @@ void TSettGroup::WriteReport(int Depth, const TRaportOut& OnLine, std::optional<
         {"TXT023", DevType()},            {"TXT024", DevId()},  {"TXT025", Language()},
     };
     size_t width = 0;
-    for (const auto& [key, value] : header) width = std::max(width, CharCount(SettingsText(key)));
-    for (const auto& [key, value] : header) OnLine(PadRight(SettingsText(key), width, '.') + ".. : " + value);
+    for (const auto& [key, value] : header) width = std::max(width, Utf8Length(SettingsText(key)));
+    for (const auto& [key, value] : header) OnLine(Utf8PadRight(SettingsText(key), width, '.') + ".. : " + value);
     OnLine(std::string(80, '-'));
   }
   const std::string indent(2 * static_cast<size_t>(std::max(Depth, 0)), ' ');
   size_t width = 0;
   for (TLhXMLNode* child : ChildNodes())
-    if (auto* item = dynamic_cast<TSettItem*>(child)) width = std::max(width, CharCount(item->FGetDescr()));
+    if (auto* item = dynamic_cast<TSettItem*>(child)) width = std::max(width, Utf8Length(item->FGetDescr()));
   for (TLhXMLNode* child : ChildNodes())
     if (auto* item = dynamic_cast<TSettItem*>(child))
-      OnLine(PadRight(indent + item->FGetDescr(), width + indent.size(), '.') + ".. : " + item->FGetCurrValue());
+      OnLine(Utf8PadRight(indent + item->FGetDescr(), width + indent.size(), '.') + ".. : " + item->FGetCurrValue());
   for (TLhXMLNode* child : ChildNodes()) {
     auto* group = dynamic_cast<TSettGroup*>(child);
     if (!group) continue;
     OnLine("");
     const std::string title = indent + group->FGetDescr();
     OnLine(title);
-    OnLine(std::string(CharCount(title), '-'));
+    OnLine(std::string(Utf8Length(title), '-'));
     group->WriteReport(Depth + 1, OnLine, now);
   }
 }
@@ -1054,7 +1041,7 @@ uint32_t TSettItem::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
     tail += "; jednostka: [" + AttribValueDef("UNITS", "") + "]";
   }
   if (!FGetIsVisible()) tail += " (nieczynne)";
-  const std::string columns = " " + PadRight(typeColumn, 10, ' ') + " " + PadRight(XName(), 20, ' ');
+  const std::string columns = " " + Utf8PadRight(typeColumn, 10, ' ') + " " + Utf8PadRight(XName(), 20, ' ');
   for (int32_t i = 0, n = FGetRepeatCnt(); i < n; ++i) {
     SL.push_back(PadLeft(std::to_string(BaseAdr), 5) + columns + tail);
     BaseAdr += static_cast<uint32_t>(DefSettingTypeSize[defType] / 2);

@@ -8,6 +8,7 @@
 
 #include "DotNumber.h"
 #include "Exception.h"
+#include "HxStrUtils.h"
 #include "IniFile.h"
 #include "SerialPorts.h"
 #include "SettingsDefDekl.h"
@@ -27,13 +28,6 @@ std::vector<std::string> SplitItems(std::string_view Items) {
   std::vector<std::string> list;
   StringToStrings(Items, list, '|');
   return list;
-}
-
-size_t CharCount(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 // The first Count characters of a UTF-8 text (never a cut sequence).
@@ -99,7 +93,7 @@ std::optional<TFloatRange> RawFloatRange(const TSettItem& item) {
 
 size_t GetSelectItemMaxLen(std::string_view Items) {
   size_t n = 0;
-  for (const std::string& entry : SplitItems(Items)) n = std::max(n, CharCount(entry));
+  for (const std::string& entry : SplitItems(Items)) n = std::max(n, Utf8Length(entry));
   return n;
 }
 
@@ -427,7 +421,7 @@ bool DriverStrCheck() { return gDriverStrCheck; }
 
 bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
   const int32_t maxLen = FGetMaxStrLen();
-  if (DriverStrCheck() && CharCount(NV) > static_cast<size_t>(std::max(maxLen, 0))) {
+  if (DriverStrCheck() && Utf8Length(NV) > static_cast<size_t>(std::max(maxLen, 0))) {
     msg = FOwner->GetIdPath() + ":" + SettingsText("TXT007") + std::to_string(maxLen);
     NV = FirstChars(NV, static_cast<size_t>(std::max(maxLen, 0)));
     return false;
@@ -437,7 +431,7 @@ bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
     msg = FOwner->GetIdPath() + ":" + SettingsText("TXT007") + std::to_string(maxLen);
     return false;
   }
-  if (CharCount(NV) > static_cast<size_t>(maxLen)) {
+  if (Utf8Length(NV) > static_cast<size_t>(maxLen)) {
     const std::string old = NV;
     NV = FirstChars(old, static_cast<size_t>(maxLen));
     msg = "uwaga: " + FormatTextS(SettingsText("TXT026"), {old, NV});

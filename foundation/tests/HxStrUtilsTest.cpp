@@ -286,6 +286,14 @@ TEST(TxtStream, ReadsLines) {
   EXPECT_EQ(line, "");
 }
 
+TEST(HxStrUtils, Utf8LengthAndPaddingCountCharactersNotBytes) {
+  EXPECT_EQ(Utf8Length(""), 0u);
+  EXPECT_EQ(Utf8Length("Łódź"), 4u);
+  EXPECT_EQ(Utf8PadRight("Łódź", 6, '.'), "Łódź..");
+  EXPECT_EQ(Utf8PadRight("abc", 2, ' '), "abc");
+  EXPECT_EQ(Utf8PadRight("", 3, ' '), "   ");
+}
+
 TEST(JqTools, AtomicHelpers) {
   std::atomic<int32_t> counter{0};
   std::vector<std::thread> threads;
