@@ -57,8 +57,9 @@ std::string FormatM(double m) { return "M=" + FormatFloat(m, 0, 2, '.'); }
 
 namespace {
 
-const uint32_t kPenDefaults[] = {0x008000, 0xFF0000, 0x0000FF, 0xFF0000};
-const uint32_t kBackDefaults[] = {0xD2F0DC, 0xFAF0DC, 0xFAFAE6, 0xF0F0FF};
+// Blue-green-red: green, red, blue, red; light green, cream, light yellow, light blue.
+const int32_t kPenDefaults[] = {0x008000, 0x0000FF, 0xFF0000, 0x0000FF};
+const int32_t kBackDefaults[] = {0xDCF0D2, 0xDCF0FA, 0xE6FAFA, 0xFFF0F0};
 
 // The 1-2-5 step for a raw step o.
 double NiceStep(double o) {

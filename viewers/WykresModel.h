@@ -37,8 +37,8 @@ struct TWykresPanel {
   std::string Units;
   double M = 1;             // multiplier shown as "M=..." when not 1
   double MinSpan = 0.01;    // smallest value window, percent of the full scale
-  uint32_t PenColor = 0;    // 0xRRGGBB
-  uint32_t BackColor = 0xFFFFFF;
+  int32_t PenColor = 0;    // blue-green-red
+  int32_t BackColor = 0xFFFFFF;
   int State = 0;            // 0 not used, 1 hidden, 2 shown, 3 shown and active
   std::vector<std::string> Info;  // block statistics
   double Max = 100, Min = -100;   // full scale

@@ -77,8 +77,8 @@ TEST(WykresModel, ConstructorDefaults) {
   EXPECT_EQ(m.Panels[3].State, 0);
   EXPECT_EQ(m.TimeStart, 0);
   EXPECT_EQ(m.TimeWidth, 100);
-  EXPECT_EQ(m.Panels[0].PenColor, 0x008000u);
-  EXPECT_EQ(m.Panels[2].BackColor, 0xFAFAE6u);
+  EXPECT_EQ(m.Panels[1].PenColor, 0x0000FF);  // red, blue-green-red
+  EXPECT_EQ(m.Panels[2].BackColor, 0xE6FAFA);
   EXPECT_EQ(m.Panels[7].Name, "Przebieg  7");
   m.SetTitleLine(0, "a");
   m.SetTitleLine(5, "b");

@@ -1,0 +1,96 @@
+#pragma once
+// The older chart panel: bands one above the other on a common time axis, painted from
+// the samples its owner gives through OnGetVal. Traces are painted into one cached image
+// per band and redrawn only when that band changes; the crosshair, the drag band and the
+// block inversion are painted over them, so moving the mouse reads no samples (except the
+// one under the crosshair). The rules themselves live in TWykresModel.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include "WykresModel.h"
+
+class QPainter;
+
+namespace corvanta {
+
+class TWykres : public QWidget {
+ public:
+  explicit TWykres(QWidget* parent = nullptr);
+
+  TWykresModel& Model() { return M; }
+  const TWykresModel& Model() const { return M; }
+
+  // Sample NrProb of channel nrKan for band nrPan (see TWykresModel::OnGetVal).
+  void SetOnGetVal(std::function<bool(int, int, uint32_t, double&)> f);
+  std::function<void()> OnNewTimeZoom;
+  std::function<void(int panel)> OnNewValZoom;
+  std::function<void(bool next)> OnSelectNextControl;
+  std::function<void(int panel)> OnHidenNotify;
+  std::function<void()> OnTitleMouseDown;
+
+  void ResetData();
+  void UpdatePanels(int heightMode);
+  void SetDrawMode(TDrawMode m);
+  void SetColorMode(TColorMode m);
+  void SetShowPoints(bool on);
+  void SetInfoFileds(TInfoFields f);
+
+  bool SetTimeZoom(double width, double start);
+  bool SetValZoom(int panel, double span, double offset);
+  void ZoomValToFit(int panel);
+  void SelectBlock(int x0, int x1);
+  void ClearBlock();
+  void ZoomToBlock();
+  void SetActivPanel(int i);
+
+  // How many times band traces were painted from samples (a repaint from the cache adds none).
+  int TracePaints() const { return TracePaintCount; }
+
+  void PaintTo(QPainter& p, bool printing);
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
+
+ private:
+  enum class TDrag { None, TimeZoom, ValZoom, Measure, HPage, VPage };
+
+  QColor Frame() const;
+  QColor BoxFill() const;
+  void PaintTrace(QPainter& p, int i, bool printing);
+  void PaintPanelInfo(QPainter& p, int i, bool crossOnly);
+  void PaintScrollBar(QPainter& p, const TWRect& bar, const TWRect& thumb, bool printing);
+  void PaintEmpty(QPainter& p);
+  void PaintOverlays(QPainter& p);
+  void Invalidate(int panel = -1);
+  void AfterTimeZoom();
+  void PageScroll();
+  void HandleKey(int key, bool shift);
+
+  TWykresModel M;
+  std::array<QImage, TWykresModel::kPanels> Cache;
+  std::array<bool, TWykresModel::kPanels> Dirty{};
+  int TracePaintCount = 0;
+
+  TDrag Drag = TDrag::None;
+  int DragPanel = -1;
+  QPoint DragStart, DragNow, LastMouse;
+  QTimer PageTimer;
+  bool PagedByTimer = false;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,241 @@
+// The chart panel on screen: rendered images of traces fed by a synthetic OnGetVal, and
+// the mouse and keys driven with Qt Test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include "Wykres.h"
+
+using namespace corvanta;
+
+namespace {
+
+// A panel of 600 x 400 with band 0 only, 1000 samples at 1 ms from f (NaN = missing).
+struct TPanelFixture {
+  TWykres w;
+  std::function<double(uint32_t)> f = [](uint32_t k) { return 50 * std::sin(k * 2 * M_PI / 100); };
+  explicit TPanelFixture(int shown = 1) {
+    w.resize(600, 400);
+    w.ResetData();
+    for (int i = 0; i < shown; ++i) w.Model().Panels[i].State = 2;
+    w.SetOnGetVal([this](int, int, uint32_t k, double& v) {
+      v = f(k);
+      return !std::isnan(v);
+    });
+    w.UpdatePanels(1);
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+  }
+  QImage Grab() { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  const TWRect& Plot(int i = 0) { return w.Model().Panels[i].PlotRect; }
+};
+
+// Rows of column x holding colour c.
+std::vector<int> RowsOf(const QImage& img, int x, QRgb c, int top, int bottom) {
+  std::vector<int> ys;
+  for (int y = top; y < bottom; ++y)
+    if ((img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF)) ys.push_back(y);
+  return ys;
+}
+
+const QRgb kGreen = qRgb(0, 128, 0);
+
+}  // namespace
+
+TEST(WykresPaint, SineColumnsHoldThePenBetweenExtremes) {
+  TPanelFixture t;
+  QImage img = t.Grab();
+  img.save("/tmp/wykres-sine.png");
+  const TWRect& r = t.Plot();
+  const TWykresModel& m = t.w.Model();
+  int top = m.ValToY(0, 50), bottom = m.ValToY(0, -50);
+  int drawn = 0;
+  for (int x = r.Left + 2; x < r.Right - 4; ++x) {
+    std::vector<int> ys = RowsOf(img, x, kGreen, r.Top, r.Bottom);
+    if (ys.empty()) continue;
+    ++drawn;
+    EXPECT_GE(ys.front(), top - 1) << x;
+    EXPECT_LE(ys.back(), bottom + 1) << x;
+  }
+  EXPECT_GT(drawn, r.Width() - 10);  // a continuous trace
+  // The trace reaches both extremes of the sine.
+  bool hitTop = false, hitBottom = false;
+  for (int x = r.Left; x < r.Right; ++x) {
+    std::vector<int> ys = RowsOf(img, x, kGreen, r.Top, r.Bottom);
+    if (!ys.empty() && std::abs(ys.front() - top) <= 1) hitTop = true;
+    if (!ys.empty() && std::abs(ys.back() - bottom) <= 1) hitBottom = true;
+  }
+  EXPECT_TRUE(hitTop && hitBottom);
+}
+
+TEST(WykresPaint, MissingSamplesBreakTheTrace) {
+  TPanelFixture t;
+  t.f = [](uint32_t k) { return k >= 400 && k < 500 ? NAN : 30.0 * ((k / 7) % 2); };
+  t.w.UpdatePanels(1);
+  QImage img = t.Grab();
+  img.save("/tmp/wykres-gap.png");
+  const TWykresModel& m = t.w.Model();
+  int gapFrom = m.TimeToX(40.5), gapTo = m.TimeToX(49.5);
+  for (int x = gapFrom; x < gapTo; ++x)
+    EXPECT_TRUE(RowsOf(img, x, kGreen, t.Plot().Top, t.Plot().Bottom).empty()) << x;
+  // The first column after the gap is a vertical stroke only (no line from the left).
+  int after = m.TimeToX(50) ;
+  std::vector<int> ys;
+  for (int x = after - 1; x <= after + 1 && ys.empty(); ++x) ys = RowsOf(img, x, kGreen, t.Plot().Top, t.Plot().Bottom);
+  EXPECT_FALSE(ys.empty());
+}
+
+TEST(WykresPaint, ShowPointsOnlyAboveFivePixels) {
+  TPanelFixture t;
+  t.w.SetShowPoints(true);
+  auto blackSquares = [&] {
+    QImage img = t.Grab();
+    int n = 0;
+    const TWRect& r = t.Plot();
+    for (int x = r.Left + 6; x < r.Right - 6; ++x)
+      for (int y = r.Top + 20; y < r.Bottom - 6; ++y)
+        if ((img.pixel(x, y) & 0xFFFFFF) == 0 && (img.pixel(x + 1, y + 1) & 0xFFFFFF) == 0 &&
+            (img.pixel(x + 1, y) & 0xFFFFFF) == 0)
+          ++n;
+    return n;
+  };
+  ASSERT_TRUE(t.w.SetTimeZoom(512.0 / 5 / 10, 0));  // 5.12 %: 51 samples over 512 px, 10 px apart
+  EXPECT_GT(blackSquares(), 20);
+  t.Grab().save("/tmp/wykres-points.png");
+  t.w.Model().ProbCnt = 1000;
+  ASSERT_TRUE(t.w.SetTimeZoom(512.0 / 5 / 10 * 2, 0));  // 5 px apart: no marks
+  EXPECT_EQ(blackSquares(), 0);
+}
+
+TEST(WykresPaint, MonoDrawsBlackOnWhite) {
+  TPanelFixture t(3);
+  t.w.SetColorMode(pmdMono);
+  QImage img = t.Grab();
+  img.save("/tmp/wykres-mono.png");
+  int colour = 0, black = 0;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < img.height(); ++y) {
+      QColor c = img.pixelColor(x, y);
+      if (c.saturation() > 40) ++colour;
+      if (t.Plot(1).Contains(x, y, 3) && c == Qt::black) ++black;
+    }
+  EXPECT_EQ(colour, 0);
+  EXPECT_GT(black, 400);
+  EXPECT_EQ(img.pixelColor(t.Plot(2).Left + 3, t.Plot(2).Top + 30), QColor(Qt::white));
+}
+
+TEST(WykresPaint, NoBandShownGivesTheEmptyPicture) {
+  TPanelFixture t;
+  t.w.Model().Panels[0].State = 1;
+  t.w.UpdatePanels(2);
+  QImage img = t.Grab();
+  img.save("/tmp/wykres-empty.png");
+  const TWRect& a = t.w.Model().PanelArea;
+  QPoint c((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2);
+  EXPECT_EQ(img.pixelColor(c), QColor(Qt::black));  // the diagonals cross
+  EXPECT_EQ(img.pixelColor(a.Left + 5, a.Top + 5), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(a.Left + a.Width() / 4, a.Top + a.Height() / 2), QColor(Qt::black));  // frame
+}
+
+TEST(WykresPaint, MouseMovesReadNoTraces) {
+  TPanelFixture t;
+  t.Grab();
+  int before = t.w.TracePaints();
+  QTest::mouseMove(&t.w, QPoint(300, 150));
+  QTest::mouseMove(&t.w, QPoint(320, 160));
+  t.Grab();
+  EXPECT_EQ(t.w.TracePaints(), before);
+  EXPECT_EQ(t.w.Model().CrossX, 320);
+  // A refused zoom paints nothing either.
+  ASSERT_TRUE(t.w.SetTimeZoom(1, 10));
+  t.Grab();
+  before = t.w.TracePaints();
+  EXPECT_FALSE(t.w.SetTimeZoom(1, 10));
+  t.Grab();
+  EXPECT_EQ(t.w.TracePaints(), before);
+}
+
+TEST(WykresInput, KeysZoomAndHide) {
+  TPanelFixture t;
+  t.w.setFocus();
+  ASSERT_TRUE(t.w.SetTimeZoom(20, 10));
+  QTest::keyClick(&t.w, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(t.w.Model().TimeWidth, 40);
+  EXPECT_DOUBLE_EQ(t.w.Model().TimeStart, 5);
+  QTest::keyClick(&t.w, Qt::Key_Right);
+  EXPECT_DOUBLE_EQ(t.w.Model().TimeStart, 9);
+  QTest::keyClick(&t.w, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(t.w.Model().Panels[0].Span, 50);
+  EXPECT_DOUBLE_EQ(t.w.Model().Panels[0].Offset, 25);
+  QTest::keyClick(&t.w, Qt::Key_Home);
+  EXPECT_DOUBLE_EQ(t.w.Model().Panels[0].Span, 100);
+  QTest::keyClick(&t.w, Qt::Key_End);  // fit to the sine: +-50 of +-100
+  EXPECT_NEAR(t.w.Model().Panels[0].Span, 60, 0.5);
+
+  int hidden = -1;
+  t.w.OnHidenNotify = [&](int p) { hidden = p; };
+  QTest::keyClick(&t.w, Qt::Key_Delete);
+  EXPECT_EQ(hidden, 0);
+  EXPECT_FALSE(t.w.Model().HasPanels);
+  QImage img = t.Grab();
+  const TWRect& a = t.w.Model().PanelArea;
+  EXPECT_EQ(img.pixelColor((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2), QColor(Qt::black));
+}
+
+TEST(WykresInput, TabWalksTheBandsThenLeaves) {
+  TPanelFixture t(3);
+  t.w.setFocus();
+  int raised = 0;
+  bool next = false;
+  t.w.OnSelectNextControl = [&](bool n) { ++raised, next = n; };
+  EXPECT_EQ(t.w.Model().ActivPanel(), 0);
+  QTest::keyClick(&t.w, Qt::Key_Tab);
+  QTest::keyClick(&t.w, Qt::Key_Tab);
+  EXPECT_EQ(t.w.Model().ActivPanel(), 2);
+  EXPECT_EQ(raised, 0);
+  QTest::keyClick(&t.w, Qt::Key_Tab);
+  EXPECT_EQ(raised, 1);
+  EXPECT_TRUE(next);
+  QTest::keyClick(&t.w, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(t.w.Model().ActivPanel(), 1);
+}
+
+TEST(WykresInput, DragsMeasureAndZoom) {
+  TPanelFixture t;
+  t.w.Model().InfoFileds = ifRMS;
+  int y = (t.Plot().Top + t.Plot().Bottom) / 2;
+  auto drag = [&](int x0, int x1, Qt::KeyboardModifiers mod = {}) {
+    QTest::mousePress(&t.w, Qt::LeftButton, mod, QPoint(x0, y));
+    QTest::mouseMove(&t.w, QPoint(x1, y));
+    QTest::mouseRelease(&t.w, Qt::LeftButton, mod, QPoint(x1, y));
+  };
+  drag(200, 208);
+  EXPECT_FALSE(t.w.Model().Block.Valid);
+  drag(100, 300);
+  ASSERT_TRUE(t.w.Model().Block.Valid);
+  ASSERT_EQ(t.w.Model().Panels[0].Info.size(), 1u);
+  EXPECT_EQ(t.w.Model().Panels[0].Info[0].substr(0, 4), "RMS=");
+  t.w.setFocus();
+  t.Grab().save("/tmp/wykres-block.png");
+  // The drag inside a valid block zooms onto it.
+  QTest::mouseClick(&t.w, Qt::LeftButton, {}, QPoint(200, y));
+  EXPECT_FALSE(t.w.Model().Block.Valid);
+  EXPECT_LT(t.w.Model().TimeWidth, 50);
+  // A time-zoom drag backwards shows everything again.
+  drag(400, 150, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(t.w.Model().TimeWidth, 100);
+  drag(70 + 128, 70 + 256, Qt::ControlModifier);  // a quarter of the plot
+  EXPECT_DOUBLE_EQ(t.w.Model().TimeWidth, 25);
+  EXPECT_DOUBLE_EQ(t.w.Model().TimeStart, 25);
+}
+
+TEST(WykresInput, QuickClickBesideTheThumbScrollsOnePage) {
+  TPanelFixture t;
+  ASSERT_TRUE(t.w.SetTimeZoom(10, 0));
+  const TWRect& bar = t.w.Model().HBar;
+  QTest::mouseClick(&t.w, Qt::LeftButton, {}, QPoint(bar.Right - 10, (bar.Top + bar.Bottom) / 2));
+  EXPECT_DOUBLE_EQ(t.w.Model().TimeStart, 4);
+}
