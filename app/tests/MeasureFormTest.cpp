@@ -252,6 +252,35 @@ TEST_F(MeasureFormTest, TheWheelOverAColumnScrollsThatColumnByItsDelta) {
   EXPECT_EQ(bar->value(), 80);
 }
 
+TEST_F(MeasureFormTest, CustomisationCopiesItsAttributesOntoItemsWithLimits) {
+  const char* def =
+      "<GROUP NAME=\"M\"><ITEM NAME=\"F\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" MIN=\"-5\" MAX=\"5\" VALUE=\"1.5\"/>"
+      "<ITEM NAME=\"W\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"0\"/></GROUP>";
+  Box.LoadDef(def);
+  TSettGroup* custom = Box.Definition.Custom->FindGroup("CustomSettinngs");
+  ASSERT_NE(custom, nullptr);
+  TSettItem* made = custom->FindItem(View("F").IdPath);
+  ASSERT_NE(made, nullptr);  // made with the item's current value
+  EXPECT_EQ(made->FGetCurrValue(), "1.5");
+  EXPECT_EQ(custom->FindItem(View("W").IdPath), nullptr);  // no limits, no customisation
+  EXPECT_EQ(View("F").Item->GetAttribute("UseCustomFmt"), "0");
+  EXPECT_EQ(View("F").Item->GetAttribute("CustomFmtNr"), "");
+  EXPECT_EQ(View("F").Item->XName(), "F");  // keeps its own name
+
+  // A customisation file with its own format.
+  TempFolder dir;
+  const std::string file = dir.Path + "/custom.xml";
+  auto tree = NewNode<TSettGroup>();
+  TSettItem* item = tree->GetOrAddGroup("CustomSettinngs")->AddSetting("\\F", xmFLOAT);
+  item->AttribSet("UseCustomFmt", "1");
+  item->AttribSet("CustomFmtNr", "4");
+  tree->SaveToFile(file);
+  Box.SetCustConfIniName(file);
+  Box.LoadDef(def);
+  EXPECT_EQ(View("F").Item->GetAttribute("UseCustomFmt"), "1");
+  EXPECT_EQ(View("F").Item->GetAttribute("CustomFmtNr"), "4");
+}
+
 TEST_F(MeasureFormTest, AGroupHidesItsChildrenAndShowsAMixedState) {
   Box.LoadDef(kDef);
   auto& group = dynamic_cast<TGrapGrBase&>(View("G1"));
