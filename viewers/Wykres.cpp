@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 
 #include "GuiConvert.h"
 
@@ -212,49 +213,76 @@ void TWykres::PaintEmpty(QPainter& p) {
 }
 
 void TWykres::PaintTrace(QPainter& out, int i, bool printing) {
-  const TWykresPanel& pn = M.Panels[i];
-  QRect r = Q(pn.PlotRect);
+  QRect r = Q(M.Panels[i].PlotRect);
   if (r.isEmpty()) return;
+  // A printer page is drawn on directly; the screen from the band's cached image.
+  if (printing) {
+    DrawTrace(out, i, true);
+    return;
+  }
   QImage& img = Cache[i];
-  if (printing || Dirty[i] || img.size() != r.size()) {
-    ++TracePaintCount;
-    QImage fresh(r.size(), QImage::Format_RGB32);
-    QPainter p(&fresh);
+  if (Dirty[i] || img.size() != r.size()) {
+    img = QImage(r.size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setFont(font());
     p.translate(-r.topLeft());
-    bool full = M.ColorMode == pmdFullColor;
-    p.fillRect(r, full ? ToQColor(pn.BackColor) : QColor(Qt::white));
-    p.setPen(Frame());
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    QPen grid(full ? kGrey : QColor(Qt::black), 1, Qt::DotLine);
-    p.setPen(grid);
-    for (double g : M.TimeGrid) {
-      int x = M.TimeToX(g);
-      p.drawLine(x, r.top() + 5, x, r.bottom() - 5);
-    }
-    for (size_t k = 0; k < pn.ValGrid.size(); ++k) {
-      bool zero = static_cast<int>(k) == pn.ZeroIdx;
-      int y = M.PercentToY(i, pn.ValGrid[k]) + (zero ? 1 : 0);
-      grid.setWidth(zero ? 2 : 1);
-      p.setPen(grid);
-      p.drawLine(r.left(), y, r.right() - 5, y);
-    }
-    TWTrace tr = M.BuildTrace(i);
-    QColor pen = M.ColorMode == pmdMono ? QColor(Qt::black) : ToQColor(pn.PenColor);
-    p.setPen(QPen(pen, printing ? r.width() / 1000 + 1 : 1));
-    for (const TWLine& l : tr.Lines) p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
-    for (auto [x, y] : tr.Points) p.fillRect(x - 2, y - 2, 4, 4, Qt::black);
-    p.setPen(Qt::black);
-    p.setClipRect(r);
-    p.drawText(r.left() + 5, r.top() + 1 + QFontMetrics(font()).ascent(), ToQ(M.PanelLabel(i)));
-    p.end();
-    if (printing) {
-      out.drawImage(r.topLeft(), fresh);
-      return;
-    }
-    img = fresh;
+    DrawTrace(p, i, false);
     Dirty[i] = false;
   }
   out.drawImage(r.topLeft(), img);
+}
+
+void TWykres::DrawTrace(QPainter& p, int i, bool printing) {
+  ++TracePaintCount;
+  const TWykresPanel& pn = M.Panels[i];
+  QRect r = Q(pn.PlotRect);
+  bool full = M.ColorMode == pmdFullColor;
+  p.save();
+  p.fillRect(r, full ? ToQColor(pn.BackColor) : QColor(Qt::white));
+  p.setPen(Frame());
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+  QPen grid(full ? kGrey : QColor(Qt::black), 1, Qt::DotLine);
+  p.setPen(grid);
+  for (double g : M.TimeGrid) {
+    int x = M.TimeToX(g);
+    p.drawLine(x, r.top() + 5, x, r.bottom() - 5);
+  }
+  for (size_t k = 0; k < pn.ValGrid.size(); ++k) {
+    bool zero = static_cast<int>(k) == pn.ZeroIdx;
+    int y = M.PercentToY(i, pn.ValGrid[k]) + (zero ? 1 : 0);
+    grid.setWidth(zero ? 2 : 1);
+    p.setPen(grid);
+    p.drawLine(r.left(), y, r.right() - 5, y);
+  }
+  TWTrace tr = M.BuildTrace(i);
+  QColor pen = M.ColorMode == pmdMono ? QColor(Qt::black) : ToQColor(pn.PenColor);
+  p.setPen(QPen(pen, printing ? r.width() / 1000 + 1 : 1));
+  for (const TWLine& l : tr.Lines) p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
+  for (auto [x, y] : tr.Points) p.fillRect(x - 2, y - 2, 4, 4, Qt::black);
+  p.setPen(Qt::black);
+  p.setClipRect(r);
+  p.drawText(r.left() + 5, r.top() + 1 + p.fontMetrics().ascent(), ToQ(M.PanelLabel(i)));
+  p.restore();
+}
+
+bool TWykres::PrintChart(const QString& pdfFile) {
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdfFile);
+  printer.setDocName("SVO - Wykres");
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  QPainter p;
+  bool ok = p.begin(&printer);
+  if (ok) {
+    M.UpdateLayout(2, page.width(), page.height());
+    p.setFont(font());
+    PaintTo(p, true);
+    ok = p.end();
+  }
+  M.UpdateLayout(2);
+  Invalidate();
+  return ok;
 }
 
 void TWykres::PaintPanelInfo(QPainter& p, int i, bool crossOnly) {

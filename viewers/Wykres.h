@@ -54,6 +54,8 @@ class TWykres : public QWidget {
   int TracePaints() const { return TracePaintCount; }
 
   void PaintTo(QPainter& p, bool printing);
+  // The whole control on one landscape page of a PDF file; false when it cannot be written.
+  bool PrintChart(const QString& pdfFile);
 
  protected:
   bool event(QEvent* e) override;
@@ -72,6 +74,7 @@ class TWykres : public QWidget {
   QColor Frame() const;
   QColor BoxFill() const;
   void PaintTrace(QPainter& p, int i, bool printing);
+  void DrawTrace(QPainter& p, int i, bool printing);
   void PaintPanelInfo(QPainter& p, int i, bool crossOnly);
   void PaintScrollBar(QPainter& p, const TWRect& bar, const TWRect& thumb, bool printing);
   void PaintEmpty(QPainter& p);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -105,7 +107,6 @@ TEST(WykresPaint, ShowPointsOnlyAboveFivePixels) {
   ASSERT_TRUE(t.w.SetTimeZoom(512.0 / 5 / 10, 0));  // 5.12 %: 51 samples over 512 px, 10 px apart
   EXPECT_GT(blackSquares(), 20);
   t.Grab().save("/tmp/wykres-points.png");
-  t.w.Model().ProbCnt = 1000;
   ASSERT_TRUE(t.w.SetTimeZoom(512.0 / 5 / 10 * 2, 0));  // 5 px apart: no marks
   EXPECT_EQ(blackSquares(), 0);
 }
@@ -238,4 +239,22 @@ TEST(WykresInput, QuickClickBesideTheThumbScrollsOnePage) {
   const TWRect& bar = t.w.Model().HBar;
   QTest::mouseClick(&t.w, Qt::LeftButton, {}, QPoint(bar.Right - 10, (bar.Top + bar.Bottom) / 2));
   EXPECT_DOUBLE_EQ(t.w.Model().TimeStart, 4);
+}
+
+TEST(WykresPrint, OneLandscapePageThenScreenAgain) {
+  TPanelFixture t(2);
+  QString file = QDir::temp().filePath("wykres-print.pdf");
+  QFile::remove(file);
+  ASSERT_TRUE(t.w.PrintChart(file));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray pdf = f.readAll();
+  EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
+  EXPECT_TRUE(pdf.contains("/MediaBox [0 0 842") || pdf.contains("/MediaBox [0 0 841")) << pdf.left(2000).constData();
+  EXPECT_GT(pdf.size(), 3000);
+  // Back on screen at screen scale, traces painted again.
+  EXPECT_DOUBLE_EQ(t.w.Model().ScaleX, 1.0);
+  EXPECT_EQ(t.w.Model().PlotArea.Right, 600 - 18);
+  QImage img = t.Grab();
+  EXPECT_FALSE(RowsOf(img, 300, kGreen, t.Plot().Top, t.Plot().Bottom).empty());
 }
