@@ -1,5 +1,7 @@
 #include "DevTreeView.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
@@ -8,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "GuiConvert.h"
@@ -47,6 +50,7 @@ TDevTreeView::TDevTreeView(TTreeNodes& Tree, QWidget* Parent) : QTreeWidget(Pare
   setObjectName("DevTree");
   setHeaderHidden(true);
   setColumnCount(1);
+  setUniformRowHeights(true);
   for (TTreeNode* n : FTree.AllNodes()) NodeAdded(*n);
   FTree.Observer = this;
   auto follow = [this](QTreeWidgetItem* item, bool expanded) {
@@ -55,6 +59,9 @@ TDevTreeView::TDevTreeView(TTreeNodes& Tree, QWidget* Parent) : QTreeWidget(Pare
   };
   connect(this, &QTreeWidget::itemExpanded, this, [follow](QTreeWidgetItem* i) { follow(i, true); });
   connect(this, &QTreeWidget::itemCollapsed, this, [follow](QTreeWidgetItem* i) { follow(i, false); });
+  // Rows coming into view show their state at once, not at the next periodic pass.
+  connect(this, &QTreeWidget::itemExpanded, this, [this] { RefreshVisibleImages(); });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { RefreshVisibleImages(); });
   // Only the tree's own nodes are dragged, and the main window decides every drop.
   setDragEnabled(true);
   setAcceptDrops(true);
@@ -88,8 +95,17 @@ TTreeNode* TDevTreeView::NodeOf(const QTreeWidgetItem* Item) const {
 
 TTreeNode* TDevTreeView::Selected() const { return NodeOf(currentItem()); }
 
+namespace {
+// An item that keeps the picture number it shows, so the periodic refresh compares
+// without reading the item's data back.
+class TDevTreeItem : public QTreeWidgetItem {
+public:
+  int Image = -1;
+};
+}  // namespace
+
 QTreeWidgetItem* TDevTreeView::MakeItem(TTreeNode& Node) {
-  auto* item = new QTreeWidgetItem;
+  auto* item = new TDevTreeItem;
   item->setText(0, ToQ(Node.Text()));
   FItems[&Node] = item;
   FNodes[item] = &Node;
@@ -147,16 +163,40 @@ void TDevTreeView::NodeChanged(TTreeNode& Node) {
   FFollowing = false;
 }
 
+bool TDevTreeView::RefreshImage(QTreeWidgetItem* Item) {
+  // The shown number is kept beside the item, so an unchanged picture costs one
+  // question to its node.
+  const TTreeNode* node = NodeOf(Item);
+  const int index = node && node->Data ? node->Data->GetImgIndex() : imgBase;
+  auto* shown = static_cast<TDevTreeItem*>(Item);
+  if (shown->Image == index) return false;
+  shown->Image = index;
+  Item->setData(0, kImageRole, index);
+  Item->setIcon(0, TreeImage(index));
+  return true;
+}
+
 bool TDevTreeView::RefreshImages() {
   bool changed = false;
-  for (auto& [node, item] : FItems) {
-    int index = node->Data ? node->Data->GetImgIndex() : imgBase;
-    if (item->data(0, kImageRole).toInt() == index && !item->icon(0).isNull()) continue;
-    item->setData(0, kImageRole, index);
-    item->setIcon(0, TreeImage(index));
-    changed = true;
-  }
+  for (auto& [node, item] : FItems) changed = RefreshImage(item) || changed;
   return changed;
+}
+
+bool TDevTreeView::RefreshVisibleImages() {
+  if (!isVisible()) return false;
+  // Only the rows on screen: the others are refreshed when they come into view.
+  bool changed = false;
+  QTreeWidgetItem* item = itemAt(QPoint(1, 1));
+  if (!item) return false;
+  // Rows are of one height: the count on screen follows from the first.
+  const int rows = viewport()->height() / std::max(1, visualItemRect(item).height()) + 1;
+  for (int i = 0; item && i < rows; ++i, item = itemBelow(item)) changed = RefreshImage(item) || changed;
+  return changed;
+}
+
+void TDevTreeView::showEvent(QShowEvent* Event) {
+  QTreeWidget::showEvent(Event);
+  RefreshImages();
 }
 
 void TDevTreeView::FillNodeMenu(TTreeNode& Node, QMenu& Menu) {

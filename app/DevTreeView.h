@@ -29,6 +29,8 @@ public:
   TTreeNode* Selected() const;
   // Each item's picture from its node object; true when one changed.
   bool RefreshImages();
+  // The same for the rows on screen (the periodic state pass); nothing while hidden.
+  bool RefreshVisibleImages();
   // The picture of a tree image number.
   static QIcon TreeImage(int Index);
 
@@ -54,6 +56,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
   // The context menu (mouse or the menu key) of the item under it.
   void contextMenuEvent(QContextMenuEvent* Event) override;
   void startDrag(Qt::DropActions Actions) override;
@@ -63,6 +66,7 @@ protected:
 
 private:
   QTreeWidgetItem* MakeItem(TTreeNode& Node);
+  bool RefreshImage(QTreeWidgetItem* Item);
   bool OwnDrag(const QDropEvent* Event) const;
   bool AcceptsAt(const QDropEvent* Event) const;
   void ApplyExpanded(TTreeNode& Node);

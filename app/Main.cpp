@@ -862,7 +862,7 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
   for (int i = 0; i < header->count() && i < static_cast<int>(widths.size()); ++i) header->resizeSection(i, widths[static_cast<size_t>(i)]);
   TreeVisibleBtn->setChecked(Ini.ReadBool(kLayout, "LeftPanelVisible", TreeVisibleBtn->isChecked()));
   MemoVisBtn->setChecked(Ini.ReadBool(kLayout, "MemoVisible", MemoVisBtn->isChecked()));
-  PlaceMessagePane(true);
+  // The splitter places the pane; the buttons say whether the panes show.
   TreeVisibleBtnClick();
   MemoVisBtnClick();
   // The panes just shown or hidden make the splitters share out their space again:
@@ -1201,7 +1201,7 @@ void TMainForm::ShowStatusBoxes(const TStatusBoxes& Boxes) {
 
 void TMainForm::RefreshDeviceStates() {
   ShowStatusBoxes(CollectStatusBoxes(FTree));
-  if (FDevTree->RefreshImages()) FDevTree->viewport()->update();
+  if (FDevTree->RefreshVisibleImages()) FDevTree->viewport()->update();
   DeviceList().UpdateBusyState();
 }
 

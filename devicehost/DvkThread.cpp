@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "DoObj.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "MessageTarget.h"
@@ -203,9 +204,17 @@ int32_t TDevThread::SyncCommandEx(std::string_view Command, const std::string& E
   return name == ExpectedName ? code : hrc::UnexpectedReply;
 }
 
-int32_t TDevThread::DirectExec(std::string_view Command, std::string& Reply) { return FDevice->Exec(Command, Reply); }
+int32_t TDevThread::DirectExec(std::string_view Command, std::string& Reply) {
+  const int32_t result = FDevice->Exec(Command, Reply);
+  FConnectedKnown = false;
+  return result;
+}
 
-int32_t TDevThread::DirectExec(std::string_view Command) { return FDevice->Exec(Command); }
+int32_t TDevThread::DirectExec(std::string_view Command) {
+  const int32_t result = FDevice->Exec(Command);
+  FConnectedKnown = false;
+  return result;
+}
 
 // ---- the worker ---------------------------------------------------------------------------------
 
@@ -299,8 +308,19 @@ void TDevThread::RunJob(TDoObject& Job) {
     FLastException = e.what();
   }
   Job.EndRun();
+  FConnectedKnown = false;
   std::lock_guard guard(FLock);
   FRunning = nullptr;
+}
+
+bool TDevThread::IsConnectedRecently(uint32_t MaxAgeMs) {
+  const uint32_t now = TickCount();
+  if (FConnectedKnown && now - FConnectedAt < MaxAgeMs) return FConnectedState;
+  const bool connected = FDevice->IsConnected();
+  FConnectedState = connected;
+  FConnectedAt = now;
+  FConnectedKnown = true;
+  return connected;
 }
 
 void TDevThread::FinishJob(TDoObject* Job) {

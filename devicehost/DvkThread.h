@@ -60,7 +60,12 @@ public:
   int32_t SyncCommandEx(std::string_view Command, const std::string& ExpectedName, std::string& Value);
   int32_t DirectExec(std::string_view Command, std::string& Reply);
   int32_t DirectExec(std::string_view Command);
-  bool IsConnected() { return FDevice->IsConnected(); }
+  // The driver's answer, remembered for a quarter of a second: the main window's state
+  // display asks for every device and tree picture several times a second. Every job
+  // run and direct command forgets it, so OPEN and CLOSE show at once.
+  bool IsConnected() { return IsConnectedRecently(kConnectedMemoryMs); }
+  bool IsConnectedRecently(uint32_t MaxAgeMs);
+  static constexpr uint32_t kConnectedMemoryMs = 250;
 
   THdDevice& Device() { return *FDevice; }
   uintptr_t OwnerWindow() const { return FOwnerWindow; }
@@ -89,6 +94,9 @@ private:
   std::string FConnStr;
   std::string FLastException;
   std::atomic<bool> FOpening{false};
+  std::atomic<bool> FConnectedKnown{false};
+  std::atomic<uint32_t> FConnectedAt{0};  // TickCount of the remembered answer
+  std::atomic<bool> FConnectedState{false};
 
   mutable std::mutex FEventLock;  // the work event, the done pulse and the end request
   std::condition_variable FEvent;

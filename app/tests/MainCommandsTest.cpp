@@ -681,9 +681,9 @@ TEST_F(MainCommandsTest, StoredVisiblePanesComeBackAfterTheRecordingsHidThem) {
   RegisterWindowKind(TWindowKind::Viewer2, {[](QWidget*) { return new TSmartMDIChildForm; },
                                             [](TSmartMDIChildForm&, std::string&) { return false; },
                                             [](TSmartMDIChildForm&, const std::string&, int) {}});
+  Main.reset();  // its settings are saved as it goes
   WriteAll(Home.Path + "/Vorntek/CorvantaV3.ini",
            "[PROG_CFG]\nWORK_DIR=" + Data + "\n[MainForm]\nLeftPanelVisible=1\nMemoVisible=1\n");
-  Main.reset();
   Main = std::make_unique<TMainForm>(std::vector<std::string>{"/tmp/rec.cfg"});
   // Shown, before the event loop runs the first activation.
   Main->show();

@@ -1,0 +1,134 @@
+// The main window's periodic state pass over a tree of 200 devices with their job
+// nodes, bound to the scriptable driver: the status boxes, the pictures of the rows on
+// screen and the busy states, against a walk over the same tree items that asks no
+// device, in the same run. "ratio" is the first over the second and must stay below 3.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "DevTreeView.h"
+#include "HdDevice.h"
+#include "Main.h"
+#include "ProgCfg.h"
+#include "PublicCommands.h"
+#include "PublicDef.h"
+#include "DoObj.h"
+#include "DvkThread.h"
+#include "DvkDevDll.h"
+#include "SettingsTools.h"
+#include "TreeAct.h"
+#include "XObject.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDevices = 200;
+
+class TQuietHost : public TTreeHost {
+public:
+  void AddText(const std::string&) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  void PostDeleteNode(uint64_t) override {}
+};
+
+// The data folder, the driver and the tree with its view, made once.
+struct TStateTree {
+  TStateTree() {
+    InitXObject();
+    InitSettingsTools();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitDoObj();
+    InitHdDevice();
+    InitDvkThread();
+    InitDvkDevDll();
+    InitProgCfg();
+    InitTreeAct();
+    Root = (fs::temp_directory_path() / ("corvanta-bench-" + std::to_string(::getpid()))).string();
+    ProgCfg().SetWorkDir(Root);
+    const std::string driver = FAKE_DRIVER_FILE;
+    DevDllList().LoadFromDir(driver.substr(0, driver.rfind('/') + 1));
+    Tree.OnDeletion = FreeNodeObject;
+    for (int i = 0; i < kDevices; ++i) {
+      TDevInfo info;
+      info.Name = "Dev" + std::to_string(i);
+      info.DevType = "FAKE";
+      info.ConnStr = "FTCP;127.0.0.1;" + std::to_string(9000 + i);
+      auto* device = new TVCLDevice(nullptr, Tree, Host, -1, info);
+      device->Setup();
+      device->GetTreeNode()->SetExpanded(true);
+    }
+    // The tree as the main window shows it: a panel of about thirty rows.
+    View = std::make_unique<TDevTreeView>(Tree);
+    View->resize(260, 600);
+    View->show();
+    QCoreApplication::processEvents();
+    Items = Tree.AllNodes().size();
+  }
+  ~TStateTree() {
+    View.reset();
+    Tree.Clear();
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+
+  std::string Root;
+  TQuietHost Host;
+  TTreeNodes Tree;
+  std::unique_ptr<TDevTreeView> View;
+  size_t Items = 0;
+};
+
+TStateTree* FStates = nullptr;
+
+// Made on first use; freed while the application object still exists.
+TStateTree& States() {
+  if (!FStates) {
+    FStates = new TStateTree;
+    qAddPostRoutine([] {
+      delete FStates;
+      FStates = nullptr;
+    });
+  }
+  return *FStates;
+}
+
+double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
+
+void BM_RefreshDeviceStatesAgainstTreeWalk(benchmark::State& State) {
+  TStateTree& s = States();
+  double pass = 0, walk = 0;
+  size_t sink = 0;
+  for (auto _ : State) {
+    auto t0 = std::chrono::steady_clock::now();
+    TStatusBoxes boxes = CollectStatusBoxes(s.Tree);
+    sink += s.View->RefreshVisibleImages() ? 1 : 0;
+    DeviceList().UpdateBusyState();
+    auto t1 = std::chrono::steady_clock::now();
+    // The same items, each looked at, no device asked.
+    for (TTreeNode* node : s.Tree.AllNodes()) sink += s.View->ItemOf(node) != nullptr && node->Data != nullptr;
+    auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(boxes);
+    pass += Seconds(t1 - t0);
+    walk += Seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(sink);
+  State.counters["items"] = static_cast<double>(s.Items);
+  State.counters["pass_us"] = pass / State.iterations() * 1e6;
+  State.counters["walk_us"] = walk / State.iterations() * 1e6;
+  State.counters["ratio"] = walk > 0 ? pass / walk : 0;
+}
+BENCHMARK(BM_RefreshDeviceStatesAgainstTreeWalk)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
