@@ -1,6 +1,7 @@
 #include "TrvkSimEvDevice.h"
 
 #include <bit>
+#include <cmath>
 #include <utility>
 #include <cstring>
 
@@ -50,6 +51,55 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   SimDevice::WriteMemory(0, VerAdr, ver.data(), ver.size());
   SetMinorVersion(305);
   SetRecord(DefaultRecord(100));
+  AddMemory(0, RecTableAdr, 0x1000, 0);  // the table and the compact-flash status block
+  PutBe32(DescrAdr + 4 * 6, RecTableAdr);
+  PutBe32(DescrAdr + 4 * 12, CardStateAdr);
+  // Every entry filled by the recorder, none holding a recording yet.
+  std::vector<uint8_t> table(64 * 48, 0);
+  for (size_t i = 0; i < 64; ++i) table[48 * i] = 1;
+  SimDevice::WriteMemory(0, RecTableAdr, table.data(), table.size());
+}
+
+void TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack) {
+  auto l = Lock();
+  std::vector<uint8_t> e(48, 0);
+  e[0] = 1;
+  e[1] = 1;
+  e[2] = ack ? 1 : 0;
+  std::copy(image.begin() + 20, image.begin() + 24, e.begin() + 4);   // number
+  std::copy(image.begin() + 24, image.begin() + 36, e.begin() + 8);   // trigger time
+  Be32(e, 32, FRecEnd);
+  Be32(e, 36, uint32_t(image.size()));
+  std::copy(image.begin() + 162, image.begin() + 164, e.begin() + 40);  // cause
+  auto be32 = [&](size_t at) {
+    return (uint32_t(image[at]) << 24) | (uint32_t(image[at + 1]) << 16) | (uint32_t(image[at + 2]) << 8) | image[at + 3];
+  };
+  const uint32_t rate = be32(68);
+  Be16(e, 42, uint16_t(rate ? std::lround(1000.0 * be32(60) / rate) : 0));
+  std::copy(image.begin() + 164, image.begin() + 168, e.begin() + 44);  // cause parameter
+  SimDevice::WriteMemory(0, FRecEnd, image.data(), image.size());
+  FRecEnd += uint32_t(image.size() + 3) & ~3u;
+  SimDevice::WriteMemory(0, RecTableAdr + uint32_t(48 * (FRecEntries++ % 64)), e.data(), e.size());
+}
+
+void TrvkEvSimDevice::SetTableIncompleteReads(int k) {
+  auto l = Lock();
+  FIncompleteReads = k;
+}
+
+void TrvkEvSimDevice::SetCardState(uint8_t state) { SimDevice::WriteMemory(0, CardStateAdr, &state, 1); }
+
+SimDevice::DevError TrvkEvSimDevice::ReadMemory(int channel, uint32_t address, uint32_t count, std::vector<uint8_t>& out) {
+  const DevError r = TrvkSimDevice::ReadMemory(channel, address, count, out);
+  constexpr uint32_t last = RecTableAdr + 63 * 48;
+  if (r == DevError::None && channel == 0 && address <= last && address + count > last) {
+    auto l = Lock();
+    if (FIncompleteReads > 0) {
+      --FIncompleteReads;
+      out[last - address] = 0;
+    }
+  }
+  return r;
 }
 
 void TrvkEvSimDevice::SetRecord(const std::vector<uint8_t>& deviceOrder) {

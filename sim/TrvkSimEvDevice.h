@@ -46,6 +46,18 @@ public:
   // The CRC-16 over the first 16,382 bytes, stored low byte first at 16,382.
   static void SetRecordCrc(std::vector<uint8_t>& deviceOrder);
 
+  // ---- recordings: the table at entry 6 (64 entries of 48 bytes), images from RecArea
+  static constexpr uint32_t RecTableAdr = WorkAdr + 0xA000, CardStateAdr = WorkAdr + 0xAC00;
+  // The image into memory and its entry into the first free place of the table; the
+  // entry's pre-trigger milliseconds from the image's samples before the trigger.
+  void AddRecordingV3(const std::vector<uint8_t>& image, bool ack);
+  // The next k reads of the table find its last entry not yet filled.
+  void SetTableIncompleteReads(int k);
+  // The compact-flash status block's state byte (3: in order; 0 at start).
+  void SetCardState(uint8_t state);
+
+  DevError ReadMemory(int channel, uint32_t address, uint32_t count, std::vector<uint8_t>& out) override;
+
 protected:
   uint32_t Execute(uint8_t cmd) override;
 
@@ -53,6 +65,9 @@ private:
   uint32_t TakeRecord();
   uint32_t Calibrate();
   int FCalibFailRate = -1;
+  int FIncompleteReads = 0;
+  size_t FRecEntries = 0;
+  uint32_t FRecEnd = RecArea;
 };
 
 }  // namespace corvanta::sim

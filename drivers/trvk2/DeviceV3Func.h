@@ -6,12 +6,17 @@
 // CRC-16.
 
 #include <array>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include "CfgRecordV3.h"
 #include "DeviceDef.h"
 #include "TrvkFtp.h"
 
 namespace corvanta {
+
+class TRecorderInfoList;
 
 class TDeviceV3Func : public TDeviceDef {
 public:
@@ -43,6 +48,45 @@ public:
   int32_t WriteCfg(const std::string& Name, const std::string& Txt) override;
   int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
   bool GetErrStr(int32_t Code, std::string& S) override;
+  int32_t ReadRecorderList(std::string& Strm) override;
+  int32_t ConvertRecord(std::string& Strm, std::string& FileName, bool Binary) override;
+  // "H:n" from memory, "B..." from the card, converted.
+  int32_t ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,
+                         std::string& ErrStr) override;
+
+  // One used entry of the recording table, in host order.
+  struct TRecEntry {
+    bool Ack = false;
+    uint32_t Number = 0, Address = 0, Size = 0, Param = 0;
+    TDateTime Trig = 0, AckTime = 0;
+    uint16_t Cause = 0, PreMs = 0;
+  };
+  // The used entries; -605 when the recorder still fills the table after five reads.
+  int32_t ReadRecTable(std::vector<TRecEntry>& Table);
+  // The image of "H:n" read while the recorder leaves its guard byte alone: -607 unknown
+  // or another number in the image, -608 above 1 MiB, -610 guard set five rounds.
+  int32_t ReadMemoryRecording(const std::string& RmtName, std::string& Strm);
+  // The channel names of a recording being converted, by channel number.
+  struct TChannelNames {
+    std::map<uint32_t, std::string> Analog, Binary;
+  };
+  // The text of a trigger cause; channel names from the configuration record, or from
+  // the recording's channels when Rec is given.
+  std::string TriggerCauseText(uint16_t Code, uint32_t Param, const TChannelNames* Rec = nullptr) const;
+  // The image (with the card files' text header when HasTextHeader) as the COMTRADE set
+  // FileName ("*" as file name: the trigger time's name, returned). -609 for a damaged
+  // image; the channels read before a damaged block are still saved.
+  int32_t ConvertV3Recording(std::string_view Strm, std::string& FileName, bool HasTextHeader, bool Binary);
+  // A card file whole: file session, or FTP without one.
+  int32_t ReadCardFile(const std::string& Name, std::string& Strm);
+  // The recordings of a card folder: its list file with extended information, else the
+  // folder's listing.
+  int32_t ReadCardList(const std::string& Folder, bool Archive, TRecorderInfoList& List);
+  void AddSpsLine(const std::string& Folder, const std::string& Line, TRecorderInfoList& List);
+  static void AddDirLine(const std::string& Folder, const std::string& Line, bool Archive, TRecorderInfoList& List);
+  bool CardInOrder();
+  std::string CardFolder() const;  // "B:\RZ_nnnn" of the serial number
+  static constexpr size_t RecEntries = 64, RecEntrySize = 48;
 
   // The recorder acts on Command: -605 when its busy word does not clear within
   // TimeLimit ms (up to four failed reads of it in a row are survived).
@@ -61,7 +105,7 @@ public:
   // Entries of the address table.
   enum : uint8_t {
     aeSign = 0, aeMailbox = 1, aeCfg = 2, aeCfgWrite = 3, aeResult = 4, aeClockRead = 7, aeClockWrite = 8,
-    aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
+    aeRecTable = 6, aeCardState = 12, aeGuard = 17, aeAck = 32, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
   };
   static constexpr size_t AddrCount = 39, InfoSize = 600, VerSize = 216;
   static constexpr uint32_t TableSign = 0x12345678, InfoSign = 0x11678933;

@@ -1,0 +1,388 @@
+// Version-3 recordings: the image into a COMTRADE set (scaling cases, clipping, times,
+// bits, damage), the trigger cause texts, the card's list lines, and the recordings of
+// memory and card through the host against the simulated recorder.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "ComtradeFiles.h"
+#include "Cp1250.h"
+#include "DeviceV3Func.h"
+#include "HxStrUtils.h"
+#include "OrxSimulator.h"
+#include "PublicDef.h"
+#include "TrvkSimEvDevice.h"
+#include "TrvkSimImageV3.h"
+#include "TrvkTestEnv.h"
+#include "../../../devicehost/HdDevice.h"
+
+using namespace corvanta;
+using namespace corvanta::testing_trvk;
+using sim::TrvkV3Channel;
+using sim::TrvkV3Image;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// Two analog channels (one a DC channel of limits 4/20 and 0/100) and 17 samples of a
+// binary input, 1,000 samples before the trigger at 4,000 Hz.
+TrvkV3Image SampleV3(uint32_t Number = 12) {
+  TrvkV3Image img;
+  img.Number = Number;
+  img.Pre = 1000;
+  img.Post = 17;
+  img.Rate = 4000;
+  const size_t n = img.Pre + img.Post;
+  TrvkV3Channel u;
+  u.Number = 0;
+  u.Name = "U1";
+  u.Descr = Utf8ToCp1250("Napięcie L1");
+  u.UnitPri = "kV";
+  u.Range = 100;
+  u.Multip = 2;
+  u.Factor = 0.5f;
+  for (size_t i = 0; i < n; ++i) u.Words.push_back(int16_t(int(i % 7) * 1000 - 3000));
+  u.Words[0] = 0x4000;
+  u.Words[1] = int16_t(0xC000);
+  u.Words[2] = 16382;
+  TrvkV3Channel dc;
+  dc.Number = 3;
+  dc.Name = "I4";
+  dc.Flags = 1 | v3::AnDcOn;
+  dc.Range = 20;
+  dc.SecLow = 4;
+  dc.SecHigh = 20;
+  dc.PriLow = 0;
+  dc.PriHigh = 100;
+  dc.Offset = 100;
+  dc.UnitSec = "mA";
+  dc.Words.assign(n, 800);
+  TrvkV3Channel bin;
+  bin.Analog = false;
+  bin.Number = 256 * 1 + 2;
+  bin.Name = "K2W3";
+  bin.Bits.assign(n, false);
+  bin.Bits[16] = true;
+  bin.Bits[1016] = true;
+  img.Channels = {u, dc, bin};
+  return img;
+}
+
+class RecordingV3 : public testing::Test {
+protected:
+  void SetUp() override {
+    InitComtradeSubsystem();
+    v3::InitV3Texts();
+  }
+  int32_t Convert(const std::string& Strm, bool Text, std::string& Name, bool Binary = true) {
+    Name = Dir / "*";
+    return Def.ConvertV3Recording(Strm, Name, Text, Binary);
+  }
+  size_t FilesInDir() const {
+    return size_t(std::distance(fs::directory_iterator(Dir.Path), fs::directory_iterator()));
+  }
+  TScopedDictionary FDict;
+  TempFolder Dir;
+  TDeviceV3Func Def{nullptr};
+};
+
+TEST_F(RecordingV3, ScalingClippingTimesAndBits) {
+  const TrvkV3Image img = SampleV3();
+  for (bool binary : {true, false}) {
+    std::string name;
+    ASSERT_EQ(Convert(Bytes(sim::TrvkV3CardFile(img.Bytes())), true, name, binary), 0);
+    EXPECT_EQ(name, Dir / "20240506_070809_250.CFG");
+    TComtrade rec;
+    rec.LoadFromFile(name);
+    EXPECT_EQ(rec.FileParam.Station_Name, "ID=12 Stacja EV");
+    EXPECT_EQ(rec.FileParam.Rec_Dev_Id, "TR-VKEV NS=4321");
+    EXPECT_EQ(rec.GetProbCnt(), 1017);
+    // 1,000 samples at 4,000 Hz: 250 ms before the trigger.
+    EXPECT_EQ(rec.FileParam.UsWzwTime.ToMicroseconds() - rec.FileParam.UsStartPomTime.ToMicroseconds(), 250000);
+    ASSERT_EQ(rec.AnList().Count(), 2);
+    const TAnalogDescr* u = rec.AnList()[0];
+    EXPECT_EQ(u->Name(), "U1");
+    EXPECT_EQ(u->Opis(), "Napięcie L1");
+    EXPECT_EQ(u->SDATA[0], 32766);
+    EXPECT_EQ(u->SDATA[1], -32766);
+    EXPECT_EQ(u->SDATA[2], 32764);
+    EXPECT_EQ(u->SDATA[10], 2 * (3 * 1000 - 3000));
+    EXPECT_NEAR(u->Multipl, 100.0 * 2 * 0.5 / 32768, 1e-9);
+    EXPECT_NEAR(u->Primary, 200, 1e-9);
+    EXPECT_NEAR(u->Secondary, 100, 1e-9);
+    // DC with limits 4/20 and 0/100: k = 6.25, b = -25 - 6.25 × G.
+    const TAnalogDescr* dc = rec.AnList()[1];
+    const double k = 6.25, g = 100 * 2 / 32768.0 * 20;
+    EXPECT_NEAR(dc->Multipl, k * 20 / 32768, 1e-9);
+    EXPECT_NEAR(dc->Offset, -25 - k * g, 1e-6);
+    EXPECT_EQ(dc->Units(), "mA");
+    ASSERT_EQ(rec.CyfList().Count(), 1);
+    const TCyfrDescr* b = rec.CyfList()[0];
+    for (int32_t i = 0; i < 1017; ++i) EXPECT_EQ(b->FGetValue(i), i == 16 || i == 1016) << i;
+  }
+}
+
+TEST_F(RecordingV3, DcChannelWithEqualLimitsKeepsSecondaryValues) {
+  TrvkV3Image img = SampleV3();
+  img.Channels[1].SecLow = img.Channels[1].SecHigh = 4;
+  std::string name;
+  ASSERT_EQ(Convert(Bytes(img.Bytes()), false, name), 0);
+  TComtrade rec;
+  rec.LoadFromFile(name);
+  const TAnalogDescr* dc = rec.AnList()[1];
+  EXPECT_NEAR(dc->Multipl, 20.0 / 32768, 1e-9);
+  EXPECT_NEAR(dc->Offset, -(100 * 2 / 32768.0 * 20), 1e-6);
+  EXPECT_EQ(dc->PS, svSecoundary);
+}
+
+TEST_F(RecordingV3, DamagedImages) {
+  const std::string image = Bytes(SampleV3().Bytes());
+  std::string name;
+  // The text header wrong in one character, or a foreign header signature: no files.
+  std::string card = Bytes(sim::TrvkV3CardFile(SampleV3().Bytes()));
+  card[10] = 'X';
+  EXPECT_EQ(Convert(card, true, name), -609);
+  std::string sign = image;
+  sign[5] ^= 1;
+  EXPECT_EQ(Convert(sign, false, name), -609);
+  std::string rate = image;
+  rate[68] = rate[69] = rate[70] = rate[71] = 0;
+  EXPECT_EQ(Convert(rate, false, name), -609);
+  std::string huge = image;
+  huge[60] = 0x7F;
+  EXPECT_EQ(Convert(huge, false, name), -609);
+  EXPECT_EQ(FilesInDir(), 0u);
+
+  // An unknown signature after two channels: those two are saved.
+  std::string foreign = image;
+  const size_t third = 184 + 2 * (132 + 2 * 1017);
+  foreign[third + 3] ^= 0x10;
+  EXPECT_EQ(Convert(foreign, false, name), -609);
+  TComtrade rec;
+  rec.LoadFromFile(name);
+  EXPECT_EQ(rec.AnList().Count(), 2);
+  EXPECT_EQ(rec.CyfList().Count(), 0);
+
+  // A block not wholly present ends the channels without an error.
+  std::string cut = image.substr(0, 184 + 132 + 2 * 1017 + 132 + 10);
+  EXPECT_EQ(Convert(cut, false, name), 0);
+}
+
+TEST_F(RecordingV3, GeneratedDamageNeverCrashes) {
+  const std::string image = Bytes(SampleV3().Bytes());
+  std::mt19937 rnd(38);
+  for (int round = 0; round < 100; ++round) {
+    std::string b = image.substr(0, rnd() % image.size());
+    for (int k = 0; k < 6; ++k) b[rnd() % std::max<size_t>(b.size(), 1) % std::max<size_t>(b.size(), 1)] ^= char(rnd());
+    std::string name = Dir / ("d" + std::to_string(round) + ".cfg");
+    try {
+      const int32_t r = Def.ConvertV3Recording(b, name, false, true);
+      EXPECT_TRUE(r == 0 || r == -609) << r;
+    } catch (const std::exception&) {
+      // A save the model refuses is the caller's to report.
+    }
+  }
+}
+
+TEST_F(RecordingV3, TriggerCauseTexts) {
+  const struct {
+    uint16_t Code;
+    uint32_t Param;
+    const char* Text;
+  } cases[] = {
+      {0, 0x100 | 0x12, "Zbocze narastające: K2W3"},
+      {0, 0x200 | 0x00, "Zbocze opadające: K1W1"},
+      {0, 0x12, ""},
+      {1, 4, "Przekroczenia poziomu dla kanału 5"},
+      {2, 0x103, "Przekroczenie w góre wartości skutecznej dla kanału 4"},
+      {2, 0x203, "Przekroczenie w dół wartości skutecznej dla kanału 4"},
+      {2, 3, "Wyzwolanie od wartości skutecznej dla kanału 4"},
+      {3, 0, "Wyzwalanie z programu obsługi"},
+      {4, 0, "Wyzwalanie z panelu oper."},
+      {5, 0x0A000102, "Wyzwalanie z rej. skojarzonego : IP=10.0.1.2"},
+      {6, 0, "Wyzwalanie.Metoda testowa"},
+      {7, 0, "Wyzwalanie. Przyczyna nieznana"},
+      {9, 0, "Wyzwalanie. Przyczyna nieznana"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Def.TriggerCauseText(c.Code, c.Param), c.Text) << c.Code;
+  // List form: the record's descriptions; recording form: the recording's channel names.
+  const std::string descr = Utf8ToCp1250("Prąd I4");
+  std::copy(descr.begin(), descr.end(), Def.CfgImage.Chars(v3::TCfgRecordV3::AnalogOff(3) + v3::cf::AnDescr, 64).begin());
+  EXPECT_EQ(Def.TriggerCauseText(2, 3), "Wyzwolanie od wartości skutecznej dla kanału 4 - Prąd I4");
+  TDeviceV3Func::TChannelNames names;
+  names.Binary[256 + 2] = "K2W3";
+  EXPECT_EQ(Def.TriggerCauseText(0, 0x112, &names), "Zbocze narastające: K2W3 - K2W3");
+}
+
+TEST_F(RecordingV3, CardListLines) {
+  auto list = NewNode<TRecorderInfoList>();
+  Def.AddSpsLine("B:\\RZ_4321", "12;1;1;2024.05.06 12:30:00;1000;2.5;;0;0200000003;;TVK_0012", *list);
+  Def.AddSpsLine("B:\\RZ_4321", "13;1;0;2024.05.06 12:30:00;1000;2.5;;0;0200000003;;TVK_0013", *list);
+  Def.AddSpsLine("B:\\RZ_4321", "14;1;1;2024.05.06", *list);
+  Def.AddSpsLine("B:\\RZ_4321", "12;0;1;2024.05.06 12:30:00;5;1;;0;zz;Opis;TVK_0012", *list);
+  ASSERT_EQ(list->ChildCount(), 1u);
+  const TRecorderInfoItem* it = list->GetItem(0);
+  EXPECT_EQ(it->ID, 12);
+  EXPECT_TRUE(it->Ack);
+  EXPECT_EQ(it->FileSize, 1000);
+  EXPECT_DOUBLE_EQ(it->TimeRej, 2.5);
+  EXPECT_NEAR((it->WzwTime - it->StartTime) * 86400.0, 2.5, 1e-6);
+  EXPECT_EQ(it->ReasonCode, 2);
+  EXPECT_EQ(it->Reason, "Wyzwolanie od wartości skutecznej dla kanału 4");
+  EXPECT_EQ(it->RmtName, "B:\\RZ_4321\\TVK_0012.TVK");
+  EXPECT_EQ(it->PcFileName, "20240506_123000_000");
+
+  // Listing lines: files "T??_nnnn" of the main folder, "Rnnnnnnn" of an archive folder.
+  auto dir = NewNode<TRecorderInfoList>();
+  TDeviceV3Func::AddDirLine("B:\\RZ_4321", "T01_0007 TVK      F       4096 2024-05-06 07:08:09", false, *dir);
+  TDeviceV3Func::AddDirLine("B:\\RZ_4321", "T01_0008 TVK      K          0 2024-05-06 07:08:09", false, *dir);
+  TDeviceV3Func::AddDirLine("B:\\RZ_4321", "R0000009 TVK      F        100 2024-05-06 07:08:09", false, *dir);
+  TDeviceV3Func::AddDirLine("B:\\ARCHIW\\20240506", "R0000009 TVK      F        100 2024-05-06 07:08:09", true,
+                            *dir);
+  ASSERT_EQ(dir->ChildCount(), 2u);
+  EXPECT_EQ(dir->GetItem(0)->RmtName, "B:\\RZ_4321\\T01_0007.TVK");
+  EXPECT_EQ(dir->GetItem(0)->FileSize, 4096);
+  EXPECT_EQ(dir->GetItem(1)->ID, 9);
+}
+
+// ---- through the host ---------------------------------------------------------------------------
+
+class RecordingV3Host : public testing::Test {
+protected:
+  void SetUp() override {
+    InitXObject();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    InitComtradeSubsystem();
+    fs::create_symlink(TRVK_DRIVER_FILE, fs::path(Drivers.Path) / "TrvkDev2.so");
+    DevDllList().LoadFromDir(Drivers.Path);
+    ASSERT_EQ(pipe(Pipe), 0);
+    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    Host.reset();
+    DevDllList().Clear();
+    close(Pipe[0]);
+    close(Pipe[1]);
+  }
+  void Open() { Open(Sim.ConnStr()); }
+  void Open(const std::string& ConnStr) {
+    Host = std::make_unique<THdDevice>(1, Pipe[1]);
+    Host->Open("TrvkEV", ConnStr);
+    ASSERT_TRUE(Host->IsBound());
+    ASSERT_EQ(Exec("OPEN").Code, 0);
+  }
+  Reply Exec(const std::string& Cmd) {
+    Reply r;
+    r.Code = Host->Exec(Cmd, r.Out, r.Err);
+    return r;
+  }
+  std::string Log() {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return Cp1250ToUtf8(text);
+  }
+  std::vector<int32_t> Ids(const std::string& Xml) {
+    auto list = NewNode<TRecorderInfoList>();
+    EXPECT_TRUE(list->LoadFromStr(Xml)) << Xml;
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < list->ChildCount(); ++i) ids.push_back(list->GetItem(i)->ID);
+    return ids;
+  }
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  TempFolder Drivers, Local;
+  sim::TrvkEvSimDevice Ev;
+  sim::OrxSimulator Sim{Ev};
+  int Pipe[2] = {-1, -1};
+  std::unique_ptr<THdDevice> Host;
+};
+
+TEST_F(RecordingV3Host, MemoryAndCardListedAndRead) {
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), true);
+  Ev.AddRecordingV3(SampleV3(13).Bytes(), false);
+  Ev.SetCardState(3);
+  {
+    auto l = Ev.Lock();
+    Ev.Files().AddDrive("B:");
+    Ev.Files().MakeFolder("B:\\RZ_4321");
+    Ev.Files().PutFile("B:\\RZ_4321\\T01_0013.TVK", sim::TrvkV3CardFile(SampleV3(13).Bytes()));
+    Ev.Files().PutFile("B:\\RZ_4321\\T01_0020.TVK", sim::TrvkV3CardFile(SampleV3(20).Bytes()));
+  }
+  Open();
+  const Reply list = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12, 13, 20})) << list.Out;
+  EXPECT_NE(list.Out.find("B:\\RZ_4321\\T01_0020.TVK"), std::string::npos);
+
+  for (const char* name : {"H:13", "B:\\RZ_4321\\T01_0020.TVK"}) {
+    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", name, Local / "*", "1"));
+    ASSERT_EQ(r.Code, 0) << name << " " << r.Err;
+    EXPECT_EQ(r.Out, Local / "20240506_070809_250.CFG");
+    TComtrade rec;
+    rec.LoadFromFile(r.Out);
+    EXPECT_EQ(rec.AnList()[0]->SDATA[0], 32766);
+    EXPECT_EQ(rec.CyfList()[0]->FGetValue(16), true);
+  }
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:99", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "X:13", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H", Local / "*", "1")).Code, -607);
+}
+
+TEST_F(RecordingV3Host, GuardTableAndDamage) {
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
+  std::vector<uint8_t> bad = SampleV3(14).Bytes();
+  bad[184 + 2 * (132 + 2 * 1017) + 3] ^= 0x10;
+  Ev.AddRecordingV3(bad, false);
+  Open();
+  // The guard byte set four rounds is survived; five give -610.
+  Ev.SetBusyReads(4);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:12", Local / "a.cfg", "1")).Code, 0);
+  Ev.SetBusyReads(5);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:12", Local / "b.cfg", "1")).Code, -610);
+  // A table that stays incomplete for five reads: -605; four are survived.
+  Ev.SetTableIncompleteReads(4);
+  EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, 0);
+  Ev.SetTableIncompleteReads(5);
+  EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, -605);
+  // A damaged recording keeps its first two channels and is reported as corrupted.
+  const Reply damaged = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:14", Local / "c.cfg", "1"));
+  EXPECT_EQ(damaged.Code, -609);
+  TComtrade rec;
+  rec.LoadFromFile(Local / "c.cfg");
+  EXPECT_EQ(rec.AnList().Count(), 2);
+  EXPECT_EQ(Exec(TCmdBldr::C(scmISRECCORRUPTED, -609)).Out, "1");
+}
+
+TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
+  Ev.SetCardState(3);
+  // At protocol 2 the card is reached by FTP, and no server listens.
+  sim::SimOptions o;
+  o.ProtocolVersion = 2;
+  sim::OrxSimulator old(Ev, o);
+  Open(old.ConnStr());
+  Log();
+  const Reply list = Exec("REC_READLIST=FAULT");
+  EXPECT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
+  const std::string log = Log();
+  EXPECT_NE(log.find("Brak dostępu to protokołu FTP\\e\\n"), std::string::npos) << log;
+  // A card not in order is not asked at all.
+  Ev.SetCardState(0);
+  EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, 0);
+  EXPECT_EQ(Log().find("FTP"), std::string::npos);
+}
+
+}  // namespace
