@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +30,11 @@ TWykres::TWykres(QWidget* parent) : QWidget(parent) {
   Dirty.fill(true);
   PageTimer.setInterval(100);
   QObject::connect(&PageTimer, &QTimer::timeout, this, [this] {
+    if (Drag == TDrag::HThumb || Drag == TDrag::VThumb) {
+      PageTimer.stop();
+      ApplyThumb();
+      return;
+    }
     PagedByTimer = true;
     PageScroll();
   });
@@ -358,6 +366,10 @@ void TWykres::PaintOverlays(QPainter& p) {
     p.drawLine(plot.left(), M.CrossY, plot.right(), M.CrossY);
   }
   p.setPen(Qt::red);
+  if (Drag == TDrag::TitleBorder || Drag == TDrag::PanelBorder)
+    p.fillRect(0, DragNow.y() - 2, width(), 4, Qt::red);
+  else if (Drag == TDrag::ColumnBorder)
+    p.fillRect(DragNow.x() - 2, M.PanelArea.Top, 4, M.PanelArea.Height(), Qt::red);
   if (Drag == TDrag::TimeZoom || Drag == TDrag::Measure)
     p.drawRect(QRect(QPoint(std::min(DragStart.x(), DragNow.x()), plot.top() + 1),
                      QPoint(std::max(DragStart.x(), DragNow.x()), plot.bottom() - 1)));
@@ -398,32 +410,90 @@ void TWykres::mousePressEvent(QMouseEvent* e) {
       ZoomToBlock();
       return;
     }
+    int last = -1;
+    for (int i = 0; i < TWykresModel::kPanels; ++i)
+      if (M.Panels[i].Shown()) last = i;
     for (int i = 0; i < TWykresModel::kPanels; ++i) {
       const TWykresPanel& pn = M.Panels[i];
       if (!pn.Shown() || (M.SinglePanel && i != M.ActivPanel())) continue;
+      DragPanel = i;
       if (pn.PlotRect.Contains(x, y, 5)) {
         if (M.Block.Valid) ClearBlock();
         bool time = M.ForceZoomTime || ctrl;
         bool val = !time && (M.ForceZoomVal || shift);
         Drag = time ? TDrag::TimeZoom : val ? TDrag::ValZoom : TDrag::Measure;
-        DragPanel = i;
         update();
         return;
       }
-      if (pn.VBar.Contains(x, y, 2) && !pn.VThumb.Contains(x, y)) {
-        Drag = TDrag::VPage;
-        DragPanel = i;
-        PagedByTimer = false;
-        PageTimer.start();
+      if (!M.SinglePanel && i != last && std::abs(y - pn.Row.Bottom) <= 5 && x < pn.PlotRect.Right) {
+        Drag = TDrag::PanelBorder;
+        update();
+        return;
+      }
+      if (pn.VBar.Contains(x, y, 2)) {
+        if (pn.VThumb.Contains(x, y)) {
+          Drag = TDrag::VThumb;
+          Grab = y - pn.VThumb.Top;
+          ThumbPos = pn.VThumb.Top;
+        } else {
+          Drag = TDrag::VPage;
+          PagedByTimer = false;
+          PageTimer.start(100);
+        }
         return;
       }
     }
+    DragPanel = -1;
   }
-  if (M.HBar.Contains(x, y, 2) && !M.HThumb.Contains(x, y)) {
-    Drag = TDrag::HPage;
-    PagedByTimer = false;
-    PageTimer.start();
+  if (std::abs(y - M.TitleBox.Bottom) <= 5) {
+    Drag = TDrag::TitleBorder;
+  } else if (std::abs(x - M.PlotArea.Left) <= 5 && y > M.PanelArea.Top && y < M.PanelArea.Bottom) {
+    Drag = TDrag::ColumnBorder;
+  } else if (M.HBar.Contains(x, y, 2)) {
+    if (M.HThumb.Contains(x, y)) {
+      Drag = TDrag::HThumb;
+      Grab = x - M.HThumb.Left;
+      ThumbPos = M.HThumb.Left;
+    } else {
+      Drag = TDrag::HPage;
+      PagedByTimer = false;
+      PageTimer.start(100);
+    }
   }
+  update();
+}
+
+void TWykres::ApplyThumb() {
+  if (Drag == TDrag::HThumb)
+    SetTimeZoom(M.TimeWidth, M.HThumbToStart(ThumbPos));
+  else if (Drag == TDrag::VThumb && DragPanel >= 0) {
+    const TWykresPanel& pn = M.Panels[DragPanel];
+    SetValZoom(DragPanel, pn.Span, M.VThumbToOffset(DragPanel, ThumbPos + pn.VThumb.Height()));
+  }
+}
+
+void TWykres::UpdateCursor(int x, int y) {
+  Qt::CursorShape c = Qt::ArrowCursor;
+  if (M.HBar.Contains(x, y))
+    c = M.HThumb.Contains(x, y) ? Qt::PointingHandCursor : Qt::SizeHorCursor;
+  else if (std::abs(x - M.PlotArea.Left) <= 5 && y > M.PanelArea.Top && y < M.PanelArea.Bottom)
+    c = Qt::SplitHCursor;
+  else if (std::abs(y - M.TitleBox.Bottom) <= 5)
+    c = Qt::SplitVCursor;
+  else if (M.HasPanels) {
+    int last = -1;
+    for (int i = 0; i < TWykresModel::kPanels; ++i)
+      if (M.Panels[i].Shown()) last = i;
+    for (int i = 0; i < TWykresModel::kPanels; ++i) {
+      const TWykresPanel& pn = M.Panels[i];
+      if (!pn.Shown()) continue;
+      if (pn.PlotRect.Contains(x, y)) c = Qt::CrossCursor;
+      if (!M.SinglePanel && i != last && std::abs(y - pn.Row.Bottom) <= 5 && x < pn.PlotRect.Right)
+        c = Qt::SplitVCursor;
+      if (pn.VBar.Contains(x, y)) c = pn.VThumb.Contains(x, y) ? Qt::PointingHandCursor : Qt::SizeVerCursor;
+    }
+  }
+  setCursor(c);
 }
 
 void TWykres::mouseMoveEvent(QMouseEvent* e) {
@@ -432,11 +502,20 @@ void TWykres::mouseMoveEvent(QMouseEvent* e) {
   if (M.HasPanels && M.PlotArea.Contains(pt.x(), pt.y(), 5)) {
     M.CrossX = pt.x();
     M.CrossY = pt.y();
-    setCursor(Qt::CrossCursor);
-  } else {
-    setCursor(M.HBar.Contains(pt.x(), pt.y()) ? (M.HThumb.Contains(pt.x(), pt.y()) ? Qt::PointingHandCursor
-                                                                                    : Qt::SizeHorCursor)
-                                              : Qt::ArrowCursor);
+  }
+  UpdateCursor(pt.x(), pt.y());
+  if (Drag == TDrag::HThumb) {
+    int left = std::clamp(pt.x() - Grab, M.HBar.Left, M.HBar.Right - M.HThumb.Width());
+    if (left != ThumbPos) PageTimer.start(100);
+    ThumbPos = left;
+  } else if (Drag == TDrag::VThumb) {
+    const TWykresPanel& pn = M.Panels[DragPanel];
+    int top = std::clamp(pt.y() - Grab, pn.VBar.Top, pn.VBar.Bottom - pn.VThumb.Height());
+    if (std::abs(top - ThumbPos) > 2) PageTimer.start(100);
+    ThumbPos = top;
+  } else if (Drag == TDrag::PanelBorder) {
+    int next = M.NextShown(DragPanel, 1);
+    if (next < 0 || pt.y() <= M.Panels[DragPanel].Row.Top || pt.y() >= M.Panels[next].Row.Bottom) Drag = TDrag::None;
   }
   if (Drag == TDrag::TimeZoom && !M.PlotArea.Contains(pt.x(), pt.y())) Drag = TDrag::None;
   if (Drag == TDrag::ValZoom && !M.SinglePanel && !M.Panels[DragPanel].Row.Contains(pt.x(), pt.y()))
@@ -483,6 +562,28 @@ void TWykres::mouseReleaseEvent(QMouseEvent* e) {
     case TDrag::Measure:
       SelectBlock(x0, x1);
       break;
+    case TDrag::TitleBorder:
+      M.TitleBoxHeight = std::max(0, y1);
+      M.UpdateLayout(2);
+      Invalidate();
+      break;
+    case TDrag::ColumnBorder:
+      M.InfoBoxWidth = std::max(0, x1 - M.PanelArea.Left);
+      M.UpdateLayout(2);
+      Invalidate();
+      break;
+    case TDrag::PanelBorder:
+      if (M.MovePanelBorder(DragPanel, y1)) {
+        Invalidate(DragPanel);
+        Invalidate(M.NextShown(DragPanel, 1));
+      }
+      break;
+    case TDrag::HThumb:
+    case TDrag::VThumb:
+      Drag = d;
+      ApplyThumb();
+      Drag = TDrag::None;
+      return;
     case TDrag::HPage:
     case TDrag::VPage:
       Drag = d;
@@ -601,5 +702,18 @@ void TWykres::focusInEvent(QFocusEvent*) {
 }
 
 void TWykres::focusOutEvent(QFocusEvent*) { update(); }
+
+void TWykres::dragEnterEvent(QDragEnterEvent* e) {
+  if (OnDropFiles && e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TWykres::dropEvent(QDropEvent* e) {
+  if (!OnDropFiles) return;
+  DroppedFiles.clear();
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) DroppedFiles.push_back(FromQ(u.toLocalFile()));
+  e->acceptProposedAction();
+  OnDropFiles();
+}
 
 }  // namespace corvanta

@@ -34,6 +34,8 @@ class TWykres : public QWidget {
   std::function<void(bool next)> OnSelectNextControl;
   std::function<void(int panel)> OnHidenNotify;
   std::function<void()> OnTitleMouseDown;
+  std::function<void()> OnDropFiles;  // names in DroppedFiles, in drop order
+  std::vector<std::string> DroppedFiles;
 
   void ResetData();
   void UpdatePanels(int heightMode);
@@ -67,9 +69,11 @@ class TWykres : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent*) override;
   void focusOutEvent(QFocusEvent*) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
-  enum class TDrag { None, TimeZoom, ValZoom, Measure, HPage, VPage };
+  enum class TDrag { None, TimeZoom, ValZoom, Measure, TitleBorder, ColumnBorder, PanelBorder, HPage, HThumb, VThumb, VPage };
 
   QColor Frame() const;
   QColor BoxFill() const;
@@ -83,6 +87,8 @@ class TWykres : public QWidget {
   void AfterTimeZoom();
   void PageScroll();
   void HandleKey(int key, bool shift);
+  void ApplyThumb();
+  void UpdateCursor(int x, int y);
 
   TWykresModel M;
   std::array<QImage, TWykresModel::kPanels> Cache;
@@ -92,6 +98,8 @@ class TWykres : public QWidget {
   TDrag Drag = TDrag::None;
   int DragPanel = -1;
   QPoint DragStart, DragNow, LastMouse;
+  int Grab = 0;      // grab offset of a thumb drag
+  int ThumbPos = 0;  // left (horizontal) or top (vertical) of the dragged thumb
   QTimer PageTimer;
   bool PagedByTimer = false;
 };

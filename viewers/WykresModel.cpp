@@ -478,6 +478,32 @@ void TWykresModel::UpdateMeasures() {
   if (OnSetPomiarBlok) OnSetPomiarBlok(Block.First, Block.Last);
 }
 
+bool TWykresModel::MovePanelBorder(int i, int y) {
+  int next = NextShown(i, 1);
+  if (i < 0 || i >= kPanels || next < 0 || SinglePanel || PanelArea.Height() <= 0) return false;
+  TWykresPanel &a = Panels[i], &b = Panels[next];
+  if (y <= a.Row.Top || y >= b.Row.Bottom) return false;
+  double change = double(y - a.PlotRect.Bottom) * 100 / PanelArea.Height();
+  a.HeightShare += change;
+  b.HeightShare -= change;
+  for (TWRect* r : {&a.Row, &a.InfoRect, &a.PlotRect, &a.VBar}) r->Bottom = y;
+  for (TWRect* r : {&b.Row, &b.InfoRect, &b.PlotRect, &b.VBar}) r->Top = y;
+  for (int k : {i, next}) {
+    CalcValGrid(k);
+    CalcVThumb(k);
+  }
+  return true;
+}
+
+double TWykresModel::HThumbToStart(int thumbLeft) const {
+  return HBar.Width() > 0 ? double(thumbLeft - HBar.Left) * 100 / HBar.Width() : TimeStart;
+}
+
+double TWykresModel::VThumbToOffset(int i, int thumbBottom) const {
+  const TWRect& bar = Panels[i].VBar;
+  return bar.Height() > 0 ? double(bar.Bottom - thumbBottom) * 100 / bar.Height() : Panels[i].Offset;
+}
+
 bool TWykresModel::HidePanel(int p) {
   if (p < 0 || p >= kPanels || !Panels[p].Shown()) return false;
   int next = NextShown(p, 1);

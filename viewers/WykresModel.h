@@ -164,6 +164,12 @@ class TWykresModel {
   void UpdateMeasures();
   std::function<void(int first, int last)> OnSetPomiarBlok;
 
+  // Moves the bottom border of shown panel i to y, taking the height from the next shown one.
+  bool MovePanelBorder(int i, int y);
+  // The thumb positions back to windows.
+  double HThumbToStart(int thumbLeft) const;
+  double VThumbToOffset(int i, int thumbBottom) const;
+
   // Hides panel p; the neighbour becomes active. Returns false when p is not shown.
   bool HidePanel(int p);
 

@@ -258,3 +258,60 @@ TEST(WykresPrint, OneLandscapePageThenScreenAgain) {
   QImage img = t.Grab();
   EXPECT_FALSE(RowsOf(img, 300, kGreen, t.Plot().Top, t.Plot().Bottom).empty());
 }
+
+TEST(WykresInput, ThumbAndBorderDrags) {
+  TPanelFixture t(2);
+  TWykresModel& m = t.w.Model();
+  ASSERT_TRUE(t.w.SetTimeZoom(10, 0));
+  // The horizontal thumb dragged by a fifth of the bar: the window starts at 20 %.
+  int by = (m.HBar.Top + m.HBar.Bottom) / 2, tx = m.HThumb.Left + 5;
+  QTest::mousePress(&t.w, Qt::LeftButton, {}, QPoint(tx, by));
+  QTest::mouseMove(&t.w, QPoint(tx + m.HBar.Width() / 5, by));
+  QTest::mouseRelease(&t.w, Qt::LeftButton, {}, QPoint(tx + m.HBar.Width() / 5, by));
+  EXPECT_NEAR(m.TimeStart, 20, 0.5);
+
+  // The border between the two bands moved 40 px down.
+  int border = m.Panels[0].Row.Bottom, h0 = m.Panels[0].Row.Height();
+  QTest::mousePress(&t.w, Qt::LeftButton, {}, QPoint(300, border));
+  QTest::mouseMove(&t.w, QPoint(300, border + 40));
+  QTest::mouseRelease(&t.w, Qt::LeftButton, {}, QPoint(300, border + 40));
+  EXPECT_EQ(m.Panels[0].Row.Height(), h0 + 40);
+  EXPECT_EQ(m.Panels[1].Row.Top, border + 40);
+  EXPECT_NEAR(m.Panels[0].HeightShare + m.Panels[1].HeightShare, 100, 1e-9);
+
+  // The title border and the information column's border.
+  QTest::mousePress(&t.w, Qt::LeftButton, {}, QPoint(300, 40));
+  QTest::mouseMove(&t.w, QPoint(300, 60));
+  QTest::mouseRelease(&t.w, Qt::LeftButton, {}, QPoint(300, 60));
+  EXPECT_DOUBLE_EQ(m.TitleBoxHeight, 60);
+  EXPECT_EQ(m.Panels[0].Row.Top, 60);
+  QTest::mousePress(&t.w, Qt::LeftButton, {}, QPoint(70, 200));
+  QTest::mouseMove(&t.w, QPoint(100, 200));
+  QTest::mouseRelease(&t.w, Qt::LeftButton, {}, QPoint(100, 200));
+  EXPECT_DOUBLE_EQ(m.InfoBoxWidth, 100);
+  EXPECT_EQ(m.PlotArea.Left, 100);
+
+  // The right button in the title box.
+  int titles = 0;
+  t.w.OnTitleMouseDown = [&] { ++titles; };
+  QTest::mouseClick(&t.w, Qt::RightButton, {}, QPoint(300, 20));
+  EXPECT_EQ(titles, 1);
+}
+
+TEST(WykresInput, ValueDragAndVerticalPage) {
+  TPanelFixture t;
+  TWykresModel& m = t.w.Model();
+  const TWRect& r = t.Plot();
+  int h = r.Height();
+  // Shift drag over the upper half of the band: offset 50, span 50.
+  QTest::mousePress(&t.w, Qt::LeftButton, Qt::ShiftModifier, QPoint(300, r.Top + 6));
+  QTest::mouseMove(&t.w, QPoint(300, r.Top + h / 2));
+  QTest::mouseRelease(&t.w, Qt::LeftButton, Qt::ShiftModifier, QPoint(300, r.Top + h / 2));
+  EXPECT_NEAR(m.Panels[0].Span, 48, 1.01);
+  EXPECT_NEAR(m.Panels[0].Offset, 50, 1.01);
+  // A click below the vertical thumb lowers the window by 40 % of its span.
+  double before = m.Panels[0].Offset, span = m.Panels[0].Span;
+  const TWRect& bar = m.Panels[0].VBar;
+  QTest::mouseClick(&t.w, Qt::LeftButton, {}, QPoint((bar.Left + bar.Right) / 2, bar.Bottom - 5));
+  EXPECT_DOUBLE_EQ(m.Panels[0].Offset, before - 0.4 * span);
+}
