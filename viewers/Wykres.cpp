@@ -197,10 +197,13 @@ void TWykres::PaintTo(QPainter& p, bool printing) {
   double dragWidth = Drag == TDrag::TimeZoom || Drag == TDrag::Measure
                          ? std::abs(DragNow.x() - DragStart.x()) * M.TimeWidth / std::max(1, M.PlotArea.Width())
                          : 0;
+  p.save();
+  p.setClipRect(Q(M.InfoBox));
   for (const std::string& line : M.InfoBoxLines(false, dragWidth)) {
     p.drawText(M.InfoBox.Left + 2, y, ToQ(line));
     y += fm.height();
   }
+  p.restore();
   p.fillRect(Q(M.TimeAxis), full ? kSilver : Qt::white);
   p.drawRect(Q(M.TimeAxis).adjusted(0, 0, -1, -1));
   for (double g : M.TimeGrid) {
@@ -701,7 +704,10 @@ void TWykres::focusInEvent(QFocusEvent*) {
   update();
 }
 
-void TWykres::focusOutEvent(QFocusEvent*) { update(); }
+void TWykres::focusOutEvent(QFocusEvent*) {
+  M.CrossX = -1;
+  update();
+}
 
 void TWykres::dragEnterEvent(QDragEnterEvent* e) {
   if (OnDropFiles && e->mimeData()->hasUrls()) e->acceptProposedAction();

@@ -300,6 +300,14 @@ TEST(WykresModel, TraceColumnsAndGaps) {
     EXPECT_LE(l.X2 - l.X1, 1);  // never bridges a gap of 5 columns
   }
   EXPECT_TRUE(tr.Points.empty());
+  // After each gap the trace starts again with a vertical stroke.
+  int restarts = 0;
+  for (size_t k = 1; k < tr.Lines.size(); ++k)
+    if (tr.Lines[k].X1 - tr.Lines[k - 1].X2 > 1) {
+      ++restarts;
+      EXPECT_EQ(tr.Lines[k].X1, tr.Lines[k].X2);
+    }
+  EXPECT_EQ(restarts, 24);  // samples 30..39, 70..79, ... are missing
 
   // 10 % window: 100 samples at 5 px marks nothing, 50 samples at 10 px marks them.
   t.f = [](uint32_t k) { return double(k % 7); };

@@ -162,6 +162,9 @@ TEST(WykresPaint, MouseMovesReadNoTraces) {
 TEST(WykresInput, KeysZoomAndHide) {
   TPanelFixture t;
   t.w.setFocus();
+  int timeZooms = 0, valZooms = 0;
+  t.w.OnNewTimeZoom = [&] { ++timeZooms; };
+  t.w.OnNewValZoom = [&](int) { ++valZooms; };
   ASSERT_TRUE(t.w.SetTimeZoom(20, 10));
   QTest::keyClick(&t.w, Qt::Key_Left, Qt::ShiftModifier);
   EXPECT_DOUBLE_EQ(t.w.Model().TimeWidth, 40);
@@ -173,6 +176,8 @@ TEST(WykresInput, KeysZoomAndHide) {
   EXPECT_DOUBLE_EQ(t.w.Model().Panels[0].Offset, 25);
   QTest::keyClick(&t.w, Qt::Key_Home);
   EXPECT_DOUBLE_EQ(t.w.Model().Panels[0].Span, 100);
+  EXPECT_EQ(timeZooms, 3);
+  EXPECT_EQ(valZooms, 2);
   QTest::keyClick(&t.w, Qt::Key_End);  // fit to the sine: +-50 of +-100
   EXPECT_NEAR(t.w.Model().Panels[0].Span, 60, 0.5);
 
