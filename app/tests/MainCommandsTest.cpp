@@ -733,4 +733,25 @@ TEST_F(MainCommandsTest, WindowCommandsArrangeAndCloseTheChildren) {
   SaveTestImage(Main->grab().toImage(), "main-window");
 }
 
+
+TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
+  TVCLDevice* device = AddDevice("Dev1", "FTCP;127.0.0.1;1");
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  Main->DevTree()->setCurrentItem(nullptr);
+  emit Main->DeviceItem->aboutToShow();
+  EXPECT_EQ(Main->AtDeviceItem->title().toStdString(), "###");
+  Select(device->GetTreeNode());
+  for (int round = 0; round < 2; ++round) {  // opened twice: the items are not doubled
+    emit Main->DeviceItem->aboutToShow();
+    EXPECT_EQ(Main->AtDeviceItem->title().toStdString(), "@ " + device->DeviceNode().GetCaption());
+    EXPECT_EQ(Main->AtDeviceItem->actions().size(), static_cast<int>(device->DeviceNode().Actions.Count()));
+    std::vector<std::string> subs;
+    for (QAction* a : Main->DeviceItem->actions())
+      if (a->menu() && a->menu() != Main->AtDeviceItem) subs.push_back(a->text().toStdString());
+    ASSERT_EQ(subs.size(), device->JobNodes().Count());
+    for (size_t i = 0; i < subs.size(); ++i) EXPECT_EQ(subs[i], device->JobNodes().GetItem(i)->GetCaption());
+  }
+}
+
 }  // namespace
