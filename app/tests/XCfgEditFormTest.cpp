@@ -15,17 +15,22 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "DeviceTestSupport.h"
 #include "DoObj.h"
 #include "FakeDeviceInterf.h"
 #include "GuiConvert.h"
 #include "GuiImages.h"
 #include "Language.h"
+#include "MrlnSimDevice.h"
+#include "MrlnSimService.h"
+#include "OrxSimulator.h"
 #include "ProgCfg.h"
 #include "ScriptedDialogService.h"
 #include "SettingsTools.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "TestMainForm.h"
+#include "TreeActActions.h"
 #include "VkMessageForm.h"
 #include "WindowKinds.h"
 #include "XCfgCpxBox.h"
@@ -339,6 +344,97 @@ TEST_F(XCfgEditFormTest, MainWindowKindOpensAndFindsTheFile) {
   auto* f = dynamic_cast<TXCfgEditForm*>(w);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Box()->TreeView()->topLevelItemCount(), 1);
+}
+
+}  // namespace
+
+// ---- the whole chain: device host, Mrln driver, TCP module, recorder simulator ----------
+
+namespace {
+
+class XCfgEditChainTest : public TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    InitXCfgEditForm();
+    fs::create_directories(FData.Path + "/drivers");
+    fs::create_symlink(MRLN_DRIVER_FILE, FData.Path + "/drivers/MrlnDev.so");
+    DevDllList().LoadFromDir(FData.Path + "/drivers");
+    ProgCfg().ShowRecord = false;
+    Sim.AddMemory(0, 0, 1 << 20, 0);
+    Sim.AddMemory(1, 0, 1 << 16, 0);
+    DeviceHostHooks().MainForm = &Main;
+    DeviceHostHooks().PostToDeviceWindows = [](uintptr_t W, uint32_t M, uintptr_t A, uintptr_t B) {
+      corvanta::PostToDeviceWindows(W, M, A, B);
+    };
+  }
+  void TearDown() override {
+    TDeviceTest::TearDown();
+    ProgCfg().ReadOnly = false;
+  }
+  TLoadedAction* CfgAction(TVCLDevice& Device) {
+    for (size_t n = 0; n < Device.JobNodes().Count(); ++n)
+      for (size_t i = 0; i < Device.JobNodes().GetItem(n)->Actions.Count(); ++i)
+        if (auto* a = dynamic_cast<TLoadedAction*>(Device.JobNodes().GetItem(n)->Actions.GetItem(i));
+            a && a->Item.CRV3ServiceType == svtSHOWCFG)
+          return a;
+    return nullptr;
+  }
+
+  sim::MrlnSimDevice Sim;
+  sim::MrlnSimService Service{Sim};
+  sim::OrxSimulator Orx{Sim};
+  TTestMainForm Main;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService UseDialogs{Dialogs};
+};
+
+TEST_F(XCfgEditChainTest, TheConfigurationIsReadComparedEditedAndSent) {
+  Sim.PutFile("A:\\CFG.XML", kSet);
+  Service.SetConfiguration(kSet);
+  TVCLDevice* device = MakeDevice("Mr1", "Mrln", Orx.ConnStr());
+  ASSERT_TRUE(device->DevThread().IsBound());
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
+  TLoadedAction* action = CfgAction(*device);
+  ASSERT_NE(action, nullptr);
+  Main.show();
+  Dialogs.AnswerMessage(mrOk);  // no local file yet
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  action->Execute(nullptr);
+  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->CfgName, "CFG");
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 2 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[1].Text, "Odczytano konfigurację z urządzenia");
+  TSettItem* level = form->Box()->SettGroup().GetSetting("CFG\\Main\\Level");
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->FGetCurrValue(), "7");
+
+  // Unchanged: the device holds the same configuration.
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 3; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[2].Text, "Brak różnic.");
+
+  // An edit sent after the question reaches the device as its differences.
+  level->FSetCurrValue("33");
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  form->SendCfgActExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 5 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[3].Text, "Czy wysłać konfigurację do urządzenia ?");
+  EXPECT_EQ(Dialogs.Calls()[4].Text, "Przesłano konfigurację do urządzenia .");
+  EXPECT_NE(Sim.FileText("A:\\CFG_WR.TXT").value_or("").find("\\Main\\Level=33\r\n"), std::string::npos)
+      << Sim.FileText("A:\\CFG_WR.TXT").value_or("");
+
+  ProgCfg().ReadOnly = true;
+  form->UpdateActions();
+  EXPECT_FALSE(form->SendCfgAct->isEnabled());
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  SaveTestImage(Main.grab().toImage(), "XCfgEditForm_chain");
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
 }
 
 }  // namespace
