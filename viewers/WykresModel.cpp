@@ -463,11 +463,11 @@ void TWykresModel::MeasureBlock(int i) {
   auto line = [&](const char* tag, double v) {
     p.Info.push_back(tag + FormatSIValue(p.Units, std::fabs(v), v));
   };
-  if (InfoFileds & ifRMS) line("RMS=", std::sqrt(sq / n));
-  if (InfoFileds & ifAVR) line("AVR=", mean);
-  if (InfoFileds & ifRMZ) line("RMZ=", std::sqrt(dev / n));
-  if (InfoFileds & ifMAX) line("MAX=", mx);
-  if (InfoFileds & ifMIN) line("MIN=", mn);
+  if (InfoFileds & InfoBit(ifRMS)) line("RMS=", std::sqrt(sq / n));
+  if (InfoFileds & InfoBit(ifAVR)) line("AVR=", mean);
+  if (InfoFileds & InfoBit(ifRMZ)) line("RMZ=", std::sqrt(dev / n));
+  if (InfoFileds & InfoBit(ifMAX)) line("MAX=", mx);
+  if (InfoFileds & InfoBit(ifMIN)) line("MIN=", mn);
 }
 
 void TWykresModel::UpdateMeasures() {

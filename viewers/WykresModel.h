@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ChartTypes.h"  // TDrawMode and the statistics set, shared with the newer chart
+
 namespace corvanta {
 
-enum TDrawMode { dmCROSS, dmSTAIRS };
 enum TColorMode { pmdFullColor, pmdHalfColor, pmdMono };
-enum TInfoField : unsigned { ifRMS = 1, ifAVR = 2, ifRMZ = 4, ifMAX = 8, ifMIN = 16 };
-using TInfoFields = unsigned;  // a set of TInfoField bits
+// The bit of a statistic in a TInfoFields set.
+constexpr TInfoFields InfoBit(TInfoField f) { return static_cast<TInfoFields>(1u << f); }
 
 // A rectangle as left, top, right and bottom (right and bottom exclusive).
 struct TWRect {

@@ -266,7 +266,7 @@ TEST(WykresModel, StatisticsOfASine) {
   const double a = 50;
   t.m.Panels[0].Units = "V";
   t.f = [&](uint32_t k) { return a * std::sin(2 * std::numbers::pi * k / 20.0) + 10; };
-  t.m.InfoFileds = ifRMS | ifAVR | ifRMZ | ifMAX | ifMIN;
+  t.m.InfoFileds = InfoBit(ifRMS) | InfoBit(ifAVR) | InfoBit(ifRMZ) | InfoBit(ifMAX) | InfoBit(ifMIN) | InfoBit(ifCurrent);
   t.m.Block = {true, 0, 399, 0, 0};  // 20 whole periods
   t.m.UpdateMeasures();
   const auto& info = t.m.Panels[0].Info;
@@ -277,7 +277,7 @@ TEST(WykresModel, StatisticsOfASine) {
   EXPECT_EQ(info[3], "MAX=60.00V");
   EXPECT_EQ(info[4], "MIN=-40.00V");
   // Only the chosen fields, in their order.
-  t.m.InfoFileds = ifMIN | ifRMS;
+  t.m.InfoFileds = InfoBit(ifMIN) | InfoBit(ifRMS);
   t.m.UpdateMeasures();
   ASSERT_EQ(t.m.Panels[0].Info.size(), 2u);
   EXPECT_EQ(t.m.Panels[0].Info[1].substr(0, 4), "MIN=");

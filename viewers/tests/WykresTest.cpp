@@ -211,7 +211,7 @@ TEST(WykresInput, TabWalksTheBandsThenLeaves) {
 
 TEST(WykresInput, DragsMeasureAndZoom) {
   TPanelFixture t;
-  t.w.Model().InfoFileds = ifRMS;
+  t.w.Model().InfoFileds = InfoBit(ifRMS);
   int y = (t.Plot().Top + t.Plot().Bottom) / 2;
   auto drag = [&](int x0, int x1, Qt::KeyboardModifiers mod = {}) {
     QTest::mousePress(&t.w, Qt::LeftButton, mod, QPoint(x0, y));
