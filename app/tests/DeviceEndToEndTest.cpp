@@ -22,13 +22,7 @@ protected:
   }
   void SetUp() override {
     TDeviceTest::SetUp();
-    fs::create_directories(FData.Path + "/drivers");
-    fs::create_directories(FData.Path + "/sets");
-    fs::create_symlink(MRLN_DRIVER_FILE, FData.Path + "/drivers/MrlnDev.so");
-    const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
-    fs::copy_file(sample + ".cfg", FData.Path + "/sets/a.cfg");
-    fs::copy_file(sample + ".dat", FData.Path + "/sets/a.dat");
-    DevDllList().LoadFromDir(FData.Path + "/drivers");
+    UseMrlnDriver();
     ProgCfg().ShowRecord = false;
   }
 };

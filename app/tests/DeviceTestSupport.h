@@ -3,12 +3,10 @@
 // exports, a message pipe whose lines the test reads, and waiting with the event loop.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <memory>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -18,6 +16,7 @@
 #include <QCoreApplication>
 
 #include "Cp1250.h"
+#include "DevsimProcess.h"
 
 namespace apptest {
 
@@ -121,52 +120,26 @@ private:
 };
 
 #ifdef DEVSIM_FILE
-// devsim serving a Mrln recorder as a child process; its TCP port is the first line it
-// prints. Options are further command-line arguments ("--read-delay-ms", "200").
+// devsim serving a Mrln recorder as a child process (the shared runner of sim/); Port is
+// 0 when it did not start. Options are further arguments ("--read-delay-ms", "200").
 class TDevsim {
 public:
-  explicit TDevsim(const std::string& SeedFolder, const std::vector<std::string>& Options = {}) {
-    std::vector<std::string> args = {DEVSIM_FILE, "--mrln", SeedFolder};
-    args.insert(args.end(), Options.begin(), Options.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execv(DEVSIM_FILE, argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    FOut = fdopen(out[0], "r");
-    char line[128];
-    while (FOut && std::fgets(line, sizeof line, FOut)) {
-      unsigned port = 0;
-      if (std::sscanf(line, "tcp port %u", &port) == 1) {
-        Port = static_cast<uint16_t>(port);
-        break;
-      }
-    }
-  }
-  ~TDevsim() { Stop(); }
-  void Stop() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-      FPid = -1;
-    }
-    if (FOut) std::fclose(FOut);
-    FOut = nullptr;
-  }
-  uint16_t Port = 0;
+  explicit TDevsim(const std::string& SeedFolder, const std::vector<std::string>& Options = {})
+      : FProcess(std::make_unique<corvanta::sim::DevsimProcess>(DEVSIM_FILE, Arguments(SeedFolder, Options))),
+        Port(FProcess->Port) {}
+  // Ends the simulator now (a device loses its connection).
+  void Stop() { FProcess.reset(); }
 
 private:
-  pid_t FPid = -1;
-  FILE* FOut = nullptr;
+  static std::vector<std::string> Arguments(const std::string& SeedFolder, const std::vector<std::string>& Options) {
+    std::vector<std::string> args = {"--mrln", SeedFolder};
+    args.insert(args.end(), Options.begin(), Options.end());
+    return args;
+  }
+  std::unique_ptr<corvanta::sim::DevsimProcess> FProcess;
+
+public:
+  uint16_t Port;
 };
 #endif
 
@@ -184,6 +157,7 @@ private:
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -246,6 +220,21 @@ protected:
     device->Setup();
     return device;
   }
+#ifdef MRLN_DRIVER_FILE
+  // The Mrln driver as the program's only driver; the folder "sets" of the test's data
+  // with one COMTRADE set, for devsim to serve. Returns that folder.
+  std::string UseMrlnDriver() {
+    namespace fs = std::filesystem;
+    fs::create_directories(FData.Path + "/drivers");
+    fs::create_directories(FData.Path + "/sets");
+    fs::create_symlink(MRLN_DRIVER_FILE, FData.Path + "/drivers/MrlnDev.so");
+    const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
+    fs::copy_file(sample + ".cfg", FData.Path + "/sets/a.cfg");
+    fs::copy_file(sample + ".dat", FData.Path + "/sets/a.dat");
+    DevDllList().LoadFromDir(FData.Path + "/drivers");
+    return FData.Path + "/sets";
+  }
+#endif
   // A finished job as the worker thread hands it over.
   static std::unique_ptr<TDoObject> Job(const std::string& Command, const std::string& Out, int32_t Code = 0) {
     auto job = std::make_unique<TDoObject>(TDoTarget{}, Command, "Job caption");
