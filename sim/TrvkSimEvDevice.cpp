@@ -51,6 +51,9 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   SimDevice::WriteMemory(0, VerAdr, ver.data(), ver.size());
   SetMinorVersion(305);
   SetRecord(DefaultRecord(100));
+  // The card's list file is rebuilt by the recorder; nothing to do for a model whose
+  // tests write the list themselves.
+  OnShell("LOAD_FILE_TAB", [](SimDevice&, std::string_view) { return ShellAnswer{}; });
   AddMemory(0, RecTableAdr, 0x1000, 0);  // the table and the compact-flash status block
   PutBe32(DescrAdr + 4 * 6, RecTableAdr);
   PutBe32(DescrAdr + 4 * 12, CardStateAdr);

@@ -49,6 +49,19 @@ public:
   int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
   bool GetErrStr(int32_t Code, std::string& S) override;
   int32_t ReadRecorderList(std::string& Strm) override;
+  // Day folders of the card archive; -616 not TCP, -620 card not in order, -621 without
+  // extended information.
+  int32_t ReadArchiwFolders(std::string& S) override;
+  // The recordings of one archive folder; -621 without the file session.
+  int32_t ReadArchiwList(const std::string& Folder, std::string& S) override;
+  // "H:n" written at entry 32, then command 3; -615 for another prefix or an acknowledged
+  // recording, -607 for a non-number.
+  int32_t AckRecord(const std::string& Name) override;
+  // With the file session the shell's "DELFILE=", after the checks of the FTP deletion.
+  int32_t DeleteFile(const std::string& Name) override;
+  // With the file session the shell's "LOAD_FILE_TAB"; -613 without.
+  int32_t RebuildSps() override;
+  int32_t ArchiwReady();
   int32_t ConvertRecord(std::string& Strm, std::string& FileName, bool Binary) override;
   // "H:n" from memory, "B..." from the card, converted.
   int32_t ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,

@@ -379,10 +379,94 @@ TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
   EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
   const std::string log = Log();
   EXPECT_NE(log.find("Brak dostępu to protokołu FTP\\e\\n"), std::string::npos) << log;
+  // Without the file session there is no shell and no archive list.
+  EXPECT_EQ(Exec("REBUILD_SPS").Code, -613);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506")).Code, -621);
   // A card not in order is not asked at all.
   Ev.SetCardState(0);
   EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, 0);
   EXPECT_EQ(Log().find("FTP"), std::string::npos);
+}
+
+TEST_F(RecordingV3Host, AcknowledgeDeleteAndRebuild) {
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
+  Ev.AddRecordingV3(SampleV3(13).Bytes(), true);
+  Ev.SetPassword("admin", 2);
+  {
+    auto l = Ev.Lock();
+    Ev.Files().AddDrive("A:");
+    Ev.Files().AddDrive("B:");
+    Ev.Files().PutFile("A:\\CHIP.INI", std::string_view("x"));
+    Ev.Files().PutFile("B:\\RZ_4321\\T01_0020.TVK", std::string_view("x"));
+  }
+  Open();
+  Ev.ClearLog();
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:12")).Code, 0);
+  EXPECT_EQ(Ev.Commands(3), 1);
+  EXPECT_EQ(Ev.Memory(0, sim::TrvkSimDevice::AckAdr, 4), (std::vector<uint8_t>{0, 0, 0, 12}));
+  for (auto [name, code] : {std::pair{"H:13", -615}, {"H:x", -607}, {"H:", -607}, {"B:12", -615}}) {
+    EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", name)).Code, code) << name;
+  }
+  EXPECT_EQ(Ev.Commands(3), 1);
+  // An unknown number is still sent.
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:77")).Code, 0);
+  EXPECT_EQ(Ev.Commands(3), 2);
+
+  // Deleting needs the administrator, a name on the card and no control character.
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, -614);
+  ASSERT_EQ(Exec("LOGIN=admin").Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "A:\\CHIP.INI")).Code, -619);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "B:\\x\nRENAME=A:\\CHIP.INI,B:\\y")).Code, -619);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, 0);
+  {
+    auto l = Ev.Lock();
+    EXPECT_EQ(Ev.Files().Find("B:\\RZ_4321\\T01_0020.TVK"), nullptr);
+    EXPECT_NE(Ev.Files().Find("A:\\CHIP.INI"), nullptr);
+  }
+  EXPECT_EQ(Exec("REBUILD_SPS").Code, 0);
+  const auto shell = Sim.ShellCommands();
+  EXPECT_NE(std::find(shell.begin(), shell.end(), "LOAD_FILE_TAB"), shell.end());
+  EXPECT_EQ(std::count_if(shell.begin(), shell.end(), [](const std::string& c) { return c.rfind("DELFILE=", 0) == 0; }),
+            1);
+}
+
+TEST_F(RecordingV3Host, CardArchive) {
+  Ev.SetInfoSignature(2, sim::TrvkEvSimDevice::InfoSign);  // extended information
+  {
+    auto l = Ev.Lock();
+    Ev.Files().AddDrive("B:");
+    Ev.Files().MakeFolder("B:\\ARCHIW\\20240506");
+    Ev.Files().MakeFolder("B:\\ARCHIW\\20240507");
+    Ev.Files().MakeFolder("B:\\ARCHIW\\STARE");
+    Ev.Files().PutFile("B:\\ARCHIW\\20240506\\R0000031.TVK", sim::TrvkV3CardFile(SampleV3(31).Bytes()));
+  }
+  Open();
+  EXPECT_EQ(Exec("REC_READARCHIWFOLDERS=FAULT").Code, -620);
+  Ev.SetCardState(3);
+  const Reply folders = Exec("REC_READARCHIWFOLDERS=FAULT");
+  ASSERT_EQ(folders.Code, 0) << folders.Err;
+  auto f = NewNode<TRecorderArchiwFolderList>();
+  ASSERT_TRUE(f->LoadFromStr(folders.Out)) << folders.Out;
+  ASSERT_EQ(f->ChildCount(), 2u) << folders.Out;
+  EXPECT_EQ(f->GetItem(0)->Caption, "2024.05.06");
+  EXPECT_EQ(f->GetItem(0)->Path, "B:\\ARCHIW\\20240506");
+
+  // No list file in the folder: its listing.
+  const Reply list = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506"));
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  auto l = NewNode<TRecorderInfoList>();
+  ASSERT_TRUE(l->LoadFromStr(list.Out));
+  EXPECT_TRUE(l->ArchiwMode);
+  EXPECT_EQ(l->ArchiwPath, "B:\\ARCHIW\\20240506");
+  ASSERT_EQ(l->ChildCount(), 1u);
+  EXPECT_EQ(l->GetItem(0)->RmtName, "B:\\ARCHIW\\20240506\\R0000031.TVK");
+  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", l->GetItem(0)->RmtName, Local / "*", "0"));
+  EXPECT_EQ(r.Code, 0) << r.Err;
+
+  // Without extended information, the folders are not listed.
+  Ev.SetInfoSignature(2, 0);
+  Open();
+  EXPECT_EQ(Exec("REC_READARCHIWFOLDERS=FAULT").Code, -621);
 }
 
 }  // namespace
