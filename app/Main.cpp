@@ -49,6 +49,7 @@
 #include "Registry.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
+#include "StatusFrame.h"
 #include "TreeActDevice.h"
 #include "UstProg.h"
 #include "dlgInputFolderName.h"
@@ -933,6 +934,7 @@ void TMainForm::ApplySettings(TUstProgDlg& Dialog) {
     m.Object = TAppFontPtr(fonts);
     PostToMdiChildren(*FMdiArea, m);
   }
+  ApplyStatusFrameFonts();  // the devices' status strips take the fonts and lay out anew
   ApplyAppFontByKind(*FLeftPanel, cfg.Fonts);
   FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
 }
