@@ -320,3 +320,29 @@ TEST(WykresInput, ValueDragAndVerticalPage) {
   QTest::mouseClick(&t.w, Qt::LeftButton, {}, QPoint((bar.Left + bar.Right) / 2, bar.Bottom - 5));
   EXPECT_DOUBLE_EQ(m.Panels[0].Offset, before - 0.4 * span);
 }
+
+TEST(WykresInput, SinglePanelModeAndStatisticsChoice) {
+  TPanelFixture t(3);
+  TWykresModel& m = t.w.Model();
+  t.w.setFocus();
+  QTest::keyClick(&t.w, Qt::Key_Tab);
+  QTest::keyClick(&t.w, Qt::Key_PageUp);
+  EXPECT_TRUE(m.SinglePanel);
+  EXPECT_EQ(m.Panels[1].Row.Top, m.PanelArea.Top);
+  EXPECT_EQ(m.Panels[1].Row.Bottom, m.PanelArea.Bottom);
+  QImage img = t.Grab();
+  // Only band 1 (red trace) is painted; band 0's green appears nowhere.
+  int green = 0;
+  for (int x = m.PlotArea.Left; x < m.PlotArea.Right; ++x)
+    green += RowsOf(img, x, kGreen, m.PlotArea.Top, m.PlotArea.Bottom).size();
+  EXPECT_EQ(green, 0);
+  QTest::keyClick(&t.w, Qt::Key_PageDown);
+  EXPECT_FALSE(m.SinglePanel);
+  EXPECT_LT(m.Panels[1].Row.Height(), m.PanelArea.Height() / 2);
+
+  // Choosing statistics recomputes them for a valid block.
+  m.Block = {true, 0, 99, 0, 0};
+  t.w.SetInfoFileds(InfoBit(ifMAX) | InfoBit(ifMIN));
+  ASSERT_EQ(m.Panels[2].Info.size(), 2u);
+  EXPECT_EQ(m.Panels[2].Info[0], "MAX=50.00");
+}
