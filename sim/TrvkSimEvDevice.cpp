@@ -63,8 +63,9 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   SimDevice::WriteMemory(0, RecTableAdr, table.data(), table.size());
 }
 
-void TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack) {
+bool TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack) {
   auto l = Lock();
+  if (image.size() < 184 || FRecEnd + image.size() > RecArea + RecAreaSize) return false;
   std::vector<uint8_t> e(48, 0);
   e[0] = 1;
   e[1] = 1;
@@ -83,6 +84,7 @@ void TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack
   SimDevice::WriteMemory(0, FRecEnd, image.data(), image.size());
   FRecEnd += uint32_t(image.size() + 3) & ~3u;
   SimDevice::WriteMemory(0, RecTableAdr + uint32_t(48 * (FRecEntries++ % 64)), e.data(), e.size());
+  return true;
 }
 
 void TrvkEvSimDevice::SetTableIncompleteReads(int k) {

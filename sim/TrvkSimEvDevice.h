@@ -50,7 +50,8 @@ public:
   static constexpr uint32_t RecTableAdr = WorkAdr + 0xA000, CardStateAdr = WorkAdr + 0xAC00;
   // The image into memory and its entry into the first free place of the table; the
   // entry's pre-trigger milliseconds from the image's samples before the trigger.
-  void AddRecordingV3(const std::vector<uint8_t>& image, bool ack);
+  // False (nothing changed) when the image does not fit the recording memory.
+  bool AddRecordingV3(const std::vector<uint8_t>& image, bool ack);
   // The next k reads of the table find its last entry not yet filled.
   void SetTableIncompleteReads(int k);
   // The compact-flash status block's state byte (3: in order; 0 at start).

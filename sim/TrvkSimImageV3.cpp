@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
+#include "IniFile.h"
 #include "TrvkSimBytes.h"
+#include "TrvkSimEvDevice.h"
 
 namespace corvanta::sim {
 
@@ -150,6 +154,37 @@ bool TrvkV3ImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t
     Image.Channels.push_back(std::move(c));
   }
   return true;
+}
+
+int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> sets;
+  for (const auto& e : fs::directory_iterator(Folder))
+    if (e.is_regular_file() && AsciiLowerCase(e.path().extension().string()) == ".cfg") sets.push_back(e.path());
+  std::sort(sets.begin(), sets.end());
+  {
+    auto l = Dev.Lock();
+    Dev.Files().AddDrive("B:");
+  }
+  Dev.SetCardState(3);
+  int count = 0;
+  for (const fs::path& p : sets) {
+    TrvkV3Image img;
+    std::string error;
+    // A fifth of the recording memory at most for a set of a few channels.
+    if (!TrvkV3ImageFromComtrade(p.string(), uint32_t(count + 1), 20000, img, error)) {
+      std::fprintf(stderr, "devsim: %s\n", error.c_str());
+      continue;
+    }
+    if (Dev.AddRecordingV3(img.Bytes(), false)) ++count;
+    // The card keeps older recordings under numbers of their own.
+    img.Number += 100;
+    char name[40];
+    std::snprintf(name, sizeof name, "B:\\RZ_%04u\\T01_%04u.TVK", unsigned(img.Serial), unsigned(img.Number));
+    auto l = Dev.Lock();
+    Dev.Files().PutFile(name, TrvkV3CardFile(img.Bytes()));
+  }
+  return count;
 }
 
 }  // namespace corvanta::sim

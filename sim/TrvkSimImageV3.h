@@ -45,4 +45,12 @@ std::vector<uint8_t> TrvkV3CardFile(const std::vector<uint8_t>& image);
 bool TrvkV3ImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t MaxSamples, TrvkV3Image& Image,
                              std::string& Error);
 
+class TrvkEvSimDevice;
+
+// The recordings of the COMTRADE sets in Folder (in name order, numbered from 1) put
+// into Dev's memory while it has room, and each also on Dev's card as
+// "B:\\RZ_<serial>\\T01_<number + 100>.TVK" (a card in order). Sets that cannot be read
+// are skipped with a line on stderr; the number of memory recordings made.
+int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder);
+
 }  // namespace corvanta::sim

@@ -40,6 +40,7 @@
 #include "TrvkSimDevice.h"
 #include "TrvkSimEvDevice.h"
 #include "TrvkSimImage.h"
+#include "TrvkSimImageV3.h"
 
 using namespace corvanta::sim;
 
@@ -57,7 +58,9 @@ constexpr const char* Usage =
     "  --trvk FOLDER       a version-2 Trvk recorder with the COMTRADE sets of FOLDER as\n"
     "                      recordings; its disk by FTP when python3-pyftpdlib is installed\n"
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
-    "  --trvkev ID         a version-3 Trvk recorder (device type TrvkEV) named ID\n"
+    "  --trvkev ID         a version-3 Trvk recorder (device type TrvkEV) named ID; a\n"
+    "                      folder instead: recordings in memory and on the card from its\n"
+    "                      COMTRADE sets\n"
     "  --op FOLDER         an OP recorder with the COMTRADE sets of FOLDER as its fault\n"
     "                      recordings (device type TrvkOP)\n"
     "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
@@ -155,7 +158,11 @@ int main(int argc, char** argv) {
     TrvkSimDevice trvk;
     std::unique_ptr<TrvkSimDisk> trvkDisk;
     TrvkEvSimDevice trvkev;
-    if (!trvkevId.empty()) trvkev.SetDeviceId(trvkevId);
+    // A folder as the value seeds the recorder's memory and card from its COMTRADE sets.
+    if (!trvkevId.empty() && std::filesystem::is_directory(trvkevId))
+      std::printf("recordings %d\n", SeedTrvkEvFromFolder(trvkev, trvkevId));
+    else if (!trvkevId.empty())
+      trvkev.SetDeviceId(trvkevId);
     SimDevice& device = !trvkevId.empty() ? trvkev : !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
     if (!opFolder.empty()) std::printf("recordings %d\n", op.SeedFromFolder(opFolder));

@@ -134,4 +134,31 @@ TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {
   }
 }
 
+TEST_F(TrvkDevsimTest, EventRecorderServesPublicSetsFromMemoryAndCard) {
+  const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
+  TrvkDevsim devsim({"--trvkev", data});
+  ASSERT_GT(devsim.Port, 0);
+  const int count = devsim.Value("recordings");
+  ASSERT_GT(count, 1);
+  Host = std::make_unique<THdDevice>(1, -1);
+  Host->Open("TrvkEV", devsim.ConnStr());
+  ASSERT_TRUE(Host->IsBound());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const Reply list = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  auto items = NewNode<TRecorderInfoList>();
+  ASSERT_TRUE(items->LoadFromStr(list.Out));
+  // Memory first, then the card's own numbers.
+  ASSERT_GT(items->ChildCount(), size_t(count)) << list.Out;
+  EXPECT_EQ(items->GetItem(0)->RmtName, "H:1");
+  EXPECT_EQ(items->GetItem(size_t(count))->RmtName, "B:\\RZ_4321\\T01_0101.TVK");
+
+  const Reply mem = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:2", Local / "*", "1"));
+  ASSERT_EQ(mem.Code, 0) << mem.Err;
+  ExpectSameAsSource(mem.Out, data + "/sample_bin.cfg");
+  const Reply card = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\T01_0101.TVK", Local / "card.cfg", "0"));
+  ASSERT_EQ(card.Code, 0) << card.Err;
+  ExpectSameAsSource(card.Out, data + "/sample_ascii.cfg");
+}
+
 }  // namespace
