@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ TWykres::TWykres(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAcceptDrops(true);
-  setFont(QFont("Courier"));
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // "Courier"
   Dirty.fill(true);
   PageTimer.setInterval(100);
   QObject::connect(&PageTimer, &QTimer::timeout, this, [this] {
@@ -153,7 +154,8 @@ void TWykres::resizeEvent(QResizeEvent*) {
 
 void TWykres::PaintTo(QPainter& p, bool printing) {
   bool full = M.ColorMode == pmdFullColor;
-  QFont titleFont("Courier", 10, QFont::Bold);
+  QFont titleFont = font();
+  titleFont.setBold(true);
   // Title box with the window's bounds.
   if (M.TitleBox.Height() > 0) {
     p.fillRect(Q(M.TitleBox), BoxFill());
