@@ -139,8 +139,8 @@ struct PhasorWindow : PhasorFixture {
   TVectorChart* w = nullptr;
   void SetUp() override {
     PhasorFixture::SetUp();
-    plot->Selected = true;
-    chart->Plots().SelectedCount = 1;
+    chart->SetActivePlot(plot, true);
+    ASSERT_TRUE(plot->Selected);
     chart->UpdateActions();
     QAction* a = chart->FindAction("B_VECTORS");
     ASSERT_TRUE(a->isEnabled());
