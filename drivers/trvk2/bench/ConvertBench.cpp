@@ -1,7 +1,8 @@
-// The conversion of a 1 MiB version-2 recording image (16 analog and 16 status
-// channels) into a BINARY COMTRADE set, against saving the same recording already in
-// memory. "vs_save" is the conversion's fastest iteration over the save's fastest
-// (process CPU time, so that other programs on the machine disturb it less).
+// The conversion of a 1 MiB version-2 recording image and of a 1 MiB version-3 card
+// file (16 analog and 16 status channels each) into a BINARY COMTRADE set, against
+// saving the same recording already in memory. "vs_save" is the conversion's fastest
+// iteration over the save's fastest (process CPU time, so that other programs on the
+// machine disturb it less).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,7 +16,9 @@
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
 #include "DeviceV2Func.h"
+#include "DeviceV3Func.h"
 #include "TrvkSimImage.h"
+#include "TrvkSimImageV3.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ constexpr int32_t kPre = 5120;
 constexpr uint32_t kPost = 25600;  // 30 720 samples: 1 MiB with the blocks' headers
 
 std::string gDir;
-std::string gImage;
+std::string gImage, gCardFile;
 std::map<std::string, double> gFastest;
 
 double CpuSeconds() {
@@ -69,6 +72,24 @@ void Setup() {
   }
   const std::vector<uint8_t> b = img.Bytes();
   gImage.assign(b.begin(), b.end());
+  // The same channels as a version-3 card file.
+  sim::TrvkV3Image v3;
+  v3.Pre = uint32_t(kPre);
+  v3.Post = kPost;
+  v3.Rate = 6400;
+  for (const sim::TrvkImageChannel& c : img.Channels) {
+    sim::TrvkV3Channel ch;
+    ch.Analog = c.Analog;
+    ch.Number = uint16_t(v3.Channels.size());
+    ch.Name = c.Name;
+    ch.Descr = c.Descr;
+    ch.UnitPri = c.Unit;
+    ch.Words = c.Words;
+    ch.Bits = c.Bits;
+    v3.Channels.push_back(std::move(ch));
+  }
+  const std::vector<uint8_t> f = sim::TrvkV3CardFile(v3.Bytes());
+  gCardFile.assign(f.begin(), f.end());
 }
 
 void BM_SaveToFile(benchmark::State& state) {
@@ -93,8 +114,33 @@ void BM_ConvertImage(benchmark::State& state) {
   if (gFastest.count("save") && gFastest["save"] > 0) state.counters["vs_save"] = gFastest["convert"] / gFastest["save"];
 }
 
+void BM_SaveToFileV3(benchmark::State& state) {
+  Setup();
+  TDeviceV3Func def(nullptr);
+  std::string name = gDir + "/source3.cfg";
+  def.ConvertV3Recording(gCardFile, name, true, true);
+  TComtrade rec;
+  rec.LoadFromFile(name);
+  for (auto _ : state)
+    TimeIteration("save3", [&] { rec.SaveToFile(gDir + "/saved3.cfg", false, fmBINARY, false, false); });
+  state.counters["file_bytes"] = double(gCardFile.size());
+}
+
+void BM_ConvertV3Recording(benchmark::State& state) {
+  Setup();
+  TDeviceV3Func def(nullptr);
+  for (auto _ : state) {
+    std::string name = gDir + "/*";
+    TimeIteration("convert3", [&] { benchmark::DoNotOptimize(def.ConvertV3Recording(gCardFile, name, true, true)); });
+  }
+  if (gFastest.count("save3") && gFastest["save3"] > 0)
+    state.counters["vs_save"] = gFastest["convert3"] / gFastest["save3"];
+}
+
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToFileV3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertV3Recording)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
