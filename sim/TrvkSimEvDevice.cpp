@@ -57,10 +57,12 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   AddMemory(0, RecTableAdr, 0x1000, 0);  // the table and the compact-flash status block
   PutBe32(DescrAdr + 4 * 6, RecTableAdr);
   PutBe32(DescrAdr + 4 * 12, CardStateAdr);
+  PutBe32(DescrAdr + 4 * 14, StatusBlockAdr);
   // Every entry filled by the recorder, none holding a recording yet.
   std::vector<uint8_t> table(64 * 48, 0);
   for (size_t i = 0; i < 64; ++i) table[48 * i] = 1;
   SimDevice::WriteMemory(0, RecTableAdr, table.data(), table.size());
+  SetStatusBlock(0, 0);
 }
 
 bool TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack) {
@@ -87,6 +89,21 @@ bool TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack
   return true;
 }
 
+void TrvkEvSimDevice::SetStatusBlock(uint8_t flags, uint8_t filling) {
+  std::vector<uint8_t> b(196, 0);
+  b[4] = flags;
+  b[5] = filling;
+  const uint16_t crc = mbus::Crc16(b.data(), b.size() - 2);
+  b[194] = uint8_t(crc);
+  b[195] = uint8_t(crc >> 8);
+  SimDevice::WriteMemory(0, StatusBlockAdr, b.data(), b.size());
+}
+
+void TrvkEvSimDevice::SetStatusBadReads(int k) {
+  auto l = Lock();
+  FStatusBadReads = k;
+}
+
 void TrvkEvSimDevice::SetTableIncompleteReads(int k) {
   auto l = Lock();
   FIncompleteReads = k;
@@ -102,6 +119,13 @@ SimDevice::DevError TrvkEvSimDevice::ReadMemory(int channel, uint32_t address, u
     if (FIncompleteReads > 0) {
       --FIncompleteReads;
       out[last - address] = 0;
+    }
+  }
+  if (r == DevError::None && channel == 0 && address == StatusBlockAdr && count >= 196) {
+    auto l = Lock();
+    if (FStatusBadReads > 0) {
+      --FStatusBadReads;
+      out[100] ^= 0x5A;
     }
   }
   return r;

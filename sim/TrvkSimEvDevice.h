@@ -57,6 +57,12 @@ public:
   // The compact-flash status block's state byte (3: in order; 0 at start).
   void SetCardState(uint8_t state);
 
+  // The status block (196 bytes, CRC in its last two): state flags, filling percent.
+  static constexpr uint32_t StatusBlockAdr = RecTableAdr + 0xD00;
+  void SetStatusBlock(uint8_t flags, uint8_t filling);
+  // The next k reads of the status block find its CRC wrong.
+  void SetStatusBadReads(int k);
+
   DevError ReadMemory(int channel, uint32_t address, uint32_t count, std::vector<uint8_t>& out) override;
 
 protected:
@@ -67,6 +73,7 @@ private:
   uint32_t Calibrate();
   int FCalibFailRate = -1;
   int FIncompleteReads = 0;
+  int FStatusBadReads = 0;
   size_t FRecEntries = 0;
   uint32_t FRecEnd = RecArea;
 };

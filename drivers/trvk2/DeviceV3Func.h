@@ -49,6 +49,12 @@ public:
   int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
   bool GetErrStr(int32_t Code, std::string& S) override;
   int32_t ReadRecorderList(std::string& Strm) override;
+  // AWARIA, PICKUP, NEW_DATA and FILLING; BLOCKED and FAULT_WR past the firmware gate.
+  int32_t ReadDeviceStatus(std::string& Strm) override;
+  static constexpr size_t StatusSize = 196;
+  // The status block as read (device order) once its CRC holds; 203 after five reads.
+  int32_t ReadStatusBlock(std::array<uint8_t, StatusSize>& Block);
+  static constexpr int32_t kBadStatus = 203;
   // Day folders of the card archive; -616 not TCP, -620 card not in order, -621 without
   // extended information.
   int32_t ReadArchiwFolders(std::string& S) override;
@@ -118,7 +124,7 @@ public:
   // Entries of the address table.
   enum : uint8_t {
     aeSign = 0, aeMailbox = 1, aeCfg = 2, aeCfgWrite = 3, aeResult = 4, aeClockRead = 7, aeClockWrite = 8,
-    aeRecTable = 6, aeCardState = 12, aeGuard = 17, aeAck = 32, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
+    aeRecTable = 6, aeCardState = 12, aeStatus = 14, aeGuard = 17, aeAck = 32, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
   };
   static constexpr size_t AddrCount = 39, InfoSize = 600, VerSize = 216;
   static constexpr uint32_t TableSign = 0x12345678, InfoSign = 0x11678933;

@@ -469,4 +469,36 @@ TEST_F(RecordingV3Host, CardArchive) {
   EXPECT_EQ(Exec("REC_READARCHIWFOLDERS=FAULT").Code, -621);
 }
 
+TEST_F(RecordingV3Host, DeviceStatus) {
+  Ev.SetStatusBlock(0x46, 37);
+  Open();
+  const Reply r = Exec("DEVICESTATUS");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto has = [&](const std::string& Out, const std::string& Name, const std::string& Value) {
+    auto list = NewNode<TXNameValueList>();
+    EXPECT_TRUE(list->LoadFromStr(Out)) << Out;
+    for (size_t i = 0; i < list->ChildCount(); ++i)
+      if (list->GetItem(i)->XName() == Name) return list->GetItem(i)->Value == Value;
+    return false;
+  };
+  EXPECT_TRUE(has(r.Out, "AWARIA", "1")) << r.Out;
+  EXPECT_TRUE(has(r.Out, "PICKUP", "1"));
+  EXPECT_TRUE(has(r.Out, "NEW_DATA", "1"));
+  EXPECT_TRUE(has(r.Out, "FILLING", "37%"));
+  EXPECT_TRUE(has(r.Out, "BLOCKED", "0"));
+  EXPECT_TRUE(has(r.Out, "FAULT_WR", "0"));
+  // Four bad reads of the block are survived, five give 203.
+  Ev.SetStatusBadReads(4);
+  EXPECT_EQ(Exec("DEVICESTATUS").Code, 0);
+  Ev.SetStatusBadReads(5);
+  EXPECT_EQ(Exec("DEVICESTATUS").Code, 203);
+  // Before the firmware gate: no BLOCKED and no FAULT_WR.
+  Ev.SetMinorVersion(304);
+  Open();
+  const Reply old = Exec("DEVICESTATUS");
+  ASSERT_EQ(old.Code, 0);
+  EXPECT_TRUE(has(old.Out, "FILLING", "37%"));
+  EXPECT_EQ(old.Out.find("BLOCKED"), std::string::npos) << old.Out;
+}
+
 }  // namespace
