@@ -51,6 +51,8 @@ public:
   int32_t ReadRecorderList(std::string& Strm) override;
   // AWARIA, PICKUP, NEW_DATA and FILLING; BLOCKED and FAULT_WR past the firmware gate.
   int32_t ReadDeviceStatus(std::string& Strm) override;
+  // The records of the version block marked present, by their names.
+  int32_t ReadVer(std::string& Strm) override;
   static constexpr size_t StatusSize = 196;
   // The status block as read (device order) once its CRC holds; 203 after five reads.
   int32_t ReadStatusBlock(std::array<uint8_t, StatusSize>& Block);

@@ -19,6 +19,7 @@
 #include "TrvkSimEvDevice.h"
 #include "TrvkSimImageV3.h"
 #include "TrvkTestEnv.h"
+#include "VkBase.h"
 #include "../../../devicehost/HdDevice.h"
 
 using namespace corvanta;
@@ -499,6 +500,21 @@ TEST_F(RecordingV3Host, DeviceStatus) {
   ASSERT_EQ(old.Code, 0);
   EXPECT_TRUE(has(old.Out, "FILLING", "37%"));
   EXPECT_EQ(old.Out.find("BLOCKED"), std::string::npos) << old.Out;
+}
+
+TEST_F(RecordingV3Host, Versions) {
+  Open();
+  const Reply r = Exec("GETVER");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto list = NewNode<TXVerInfoList>();
+  ASSERT_TRUE(list->LoadFromStr(r.Out)) << r.Out;
+  // Five records present; the sixth is not.
+  ASSERT_EQ(list->ChildCount(), 5u) << r.Out;
+  const TXVerInfo* main = list->GetItem(1);
+  EXPECT_EQ(main->XName(), "HOST-MAIN");
+  EXPECT_EQ(main->Ver, 2);
+  EXPECT_EQ(main->Rev, 305);
+  EXPECT_EQ(FormatDateTime("yyyy.mm.dd", main->ReleaseTm), "2024.03.02");
 }
 
 }  // namespace
