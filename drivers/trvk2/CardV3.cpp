@@ -30,7 +30,7 @@ int32_t TDeviceV3Func::ReadArchiwFolders(std::string& S) {
   auto list = NewNode<TRecorderArchiwFolderList>();
   FillStdInfo(*list);
   for (const std::string& l : lines) {
-    if (l.size() < 19 || l[18] != 'K' || !std::all_of(l.begin(), l.begin() + 8, ::isdigit)) continue;
+    if (l.size() < 19 || l[18] != 'K' || !AllDigits(std::string_view(l).substr(0, 8))) continue;
     TRecorderArchiwFolderItem* it = list->AddItem();
     it->Caption = l.substr(0, 4) + "." + l.substr(4, 2) + "." + l.substr(6, 2);
     it->Path = std::string(kArchiw) + "\\" + l.substr(0, 8);
@@ -57,7 +57,7 @@ int32_t TDeviceV3Func::AckRecord(const std::string& Name) {
   if (Name.size() < 2 || Name.compare(0, 2, "H:") != 0) return trc::AlreadyAcked;
   int64_t id = 0;
   const std::string digits = Name.substr(2);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit) || !TextToInt(digits, id) ||
+  if (digits.empty() || !AllDigits(digits) || !TextToInt(digits, id) ||
       id > int64_t(UINT32_MAX))
     return trc::UnknownFile;
   std::vector<TRecEntry> table;

@@ -5,7 +5,9 @@
 // numbered commands polled by its busy word, and a configuration record closed by a
 // CRC-16.
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,14 @@
 namespace corvanta {
 
 class TRecorderInfoList;
+
+// Every character of S is a decimal (or hexadecimal) digit; any byte may be given.
+inline bool AllDigits(std::string_view S, bool Hex = false) {
+  return std::all_of(S.begin(), S.end(), [Hex](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return Hex ? std::isxdigit(u) != 0 : std::isdigit(u) != 0;
+  });
+}
 
 class TDeviceV3Func : public TDeviceDef {
 public:

@@ -283,7 +283,7 @@ void TDeviceV3Func::AddSpsLine(const std::string& Folder, const std::string& Lin
   it->AckTime = ack;
   if (!TextToInt(f[7], it->Priority)) it->Priority = 0;
   const std::string& cause = f[8];
-  const bool hex = cause.size() == 10 && std::all_of(cause.begin(), cause.end(), ::isxdigit);
+  const bool hex = cause.size() == 10 && AllDigits(cause, true);
   if (hex) {
     it->ReasonCode = int32_t(std::stoul(cause.substr(0, 2), nullptr, 16));
     it->Reason = TriggerCauseText(uint16_t(it->ReasonCode), uint32_t(std::stoul(cause.substr(2), nullptr, 16)));
@@ -300,7 +300,7 @@ void TDeviceV3Func::AddDirLine(const std::string& Folder, const std::string& Lin
   if (Line.size() < 19 || Line[18] == 'K') return;
   const std::string name(TrimText(Line.substr(0, 8)));
   const bool ok = Archive ? name.size() > 7 && name[0] == 'R' &&
-                                std::all_of(name.begin() + 1, name.begin() + 8, ::isdigit)
+                                AllDigits(std::string_view(name).substr(1, 7))
                           : name.size() >= 8 && name[0] == 'T' && name[3] == '_';
   if (!ok) return;
   int32_t id = 0;

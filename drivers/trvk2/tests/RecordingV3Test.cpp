@@ -181,7 +181,7 @@ TEST_F(RecordingV3, GeneratedDamageNeverCrashes) {
   std::mt19937 rnd(38);
   for (int round = 0; round < 100; ++round) {
     std::string b = image.substr(0, rnd() % image.size());
-    for (int k = 0; k < 6; ++k) b[rnd() % std::max<size_t>(b.size(), 1) % std::max<size_t>(b.size(), 1)] ^= char(rnd());
+    for (int k = 0; k < 6 && !b.empty(); ++k) b[rnd() % b.size()] ^= char(rnd());
     std::string name = Dir / ("d" + std::to_string(round) + ".cfg");
     try {
       const int32_t r = Def.ConvertV3Recording(b, name, false, true);
