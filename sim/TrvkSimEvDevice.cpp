@@ -58,11 +58,16 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   PutBe32(DescrAdr + 4 * 6, RecTableAdr);
   PutBe32(DescrAdr + 4 * 12, CardStateAdr);
   PutBe32(DescrAdr + 4 * 14, StatusBlockAdr);
+  PutBe32(DescrAdr + 4 * 33, EvHeadAdr);
+  PutBe32(DescrAdr + 4 * 34, EvHeadAdr + 32);
+  AddMemory(0, EvRingAdr, 2 * EvRingRoom, 0xFF);
   // Every entry filled by the recorder, none holding a recording yet.
   std::vector<uint8_t> table(64 * 48, 0);
   for (size_t i = 0; i < 64; ++i) table[48 * i] = 1;
   SimDevice::WriteMemory(0, RecTableAdr, table.data(), table.size());
   SetStatusBlock(0, 0);
+  SetEventLog(0, 64, 20);
+  SetEventLog(1, 32, 20);
 }
 
 bool TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack) {
@@ -87,6 +92,70 @@ bool TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack
   FRecEnd += uint32_t(image.size() + 3) & ~3u;
   SimDevice::WriteMemory(0, RecTableAdr + uint32_t(48 * (FRecEntries++ % 64)), e.data(), e.size());
   return true;
+}
+
+void TrvkEvSimDevice::WriteEventHead(int log, uint16_t partLimit) {
+  std::vector<uint8_t> h(32, 0);
+  Be32(h, 0, 0x88442390);
+  Be32(h, 4, EvRingAdr + EvRingRoom * uint32_t(log));
+  Be16(h, 8, partLimit);
+  Be16(h, 10, FEvIndex[size_t(log)]);
+  Be32(h, 12, FEvWritten[size_t(log)]);
+  Be32(h, 16, FEvRecords[size_t(log)] * 16);
+  Be32(h, 20, EvGuardAdr + uint32_t(log));
+  Be32(h, 24, 0x88112322);
+  SimDevice::WriteMemory(0, EvHeadAdr + 32 * uint32_t(log), h.data(), h.size());
+}
+
+void TrvkEvSimDevice::SetEventLog(int log, uint32_t Records, uint16_t PartLimit) {
+  auto l = Lock();
+  FEvRecords[size_t(log)] = std::min<uint32_t>(Records, EvRingRoom / 16);
+  FEvWritten[size_t(log)] = 0;
+  FEvIndex[size_t(log)] = 0;
+  const std::vector<uint8_t> empty(EvRingRoom, 0xFF);
+  SimDevice::WriteMemory(0, EvRingAdr + EvRingRoom * uint32_t(log), empty.data(), empty.size());
+  WriteEventHead(log, PartLimit);
+}
+
+void TrvkEvSimDevice::AddEvent(int log, uint16_t code) {
+  auto l = Lock();
+  const size_t g = size_t(log);
+  if (FEvRecords[g] == 0) return;
+  std::vector<uint8_t> e(16, 0);
+  const uint32_t id = FEvWritten[g] + 1;
+  Be32(e, 0, id);
+  const uint8_t when[] = {26, 3, 4, 5, 6, uint8_t(id % 60)};
+  std::copy(std::begin(when), std::end(when), e.begin() + 4);
+  Be16(e, 10, uint16_t(id % 1000));
+  Be16(e, 12, code);
+  const uint16_t crc = mbus::Crc16(e.data(), 14);
+  e[14] = uint8_t(crc);
+  e[15] = uint8_t(crc >> 8);
+  SimDevice::WriteMemory(0, EvRingAdr + EvRingRoom * uint32_t(log) + 16 * FEvIndex[g], e.data(), e.size());
+  FEvIndex[g] = uint16_t((FEvIndex[g] + 1) % FEvRecords[g]);
+  ++FEvWritten[g];
+  const std::vector<uint8_t> h = Memory(0, EvHeadAdr + 32 * uint32_t(log) + 8, 2);
+  WriteEventHead(log, uint16_t((h[0] << 8) | h[1]));
+}
+
+void TrvkEvSimDevice::SetEventCounters(int log, uint32_t written, uint16_t writeIndex) {
+  auto l = Lock();
+  FEvWritten[size_t(log)] = written;
+  FEvIndex[size_t(log)] = writeIndex;
+  const std::vector<uint8_t> h = Memory(0, EvHeadAdr + 32 * uint32_t(log) + 8, 2);
+  WriteEventHead(log, uint16_t((h[0] << 8) | h[1]));
+}
+
+void TrvkEvSimDevice::DamageEvent(int log, uint32_t index) {
+  const uint32_t at = EvRingAdr + EvRingRoom * uint32_t(log) + 16 * index + 14;
+  std::vector<uint8_t> b = Memory(0, at, 1);
+  b[0] ^= 0x5A;
+  SimDevice::WriteMemory(0, at, b.data(), 1);
+}
+
+void TrvkEvSimDevice::SetEventGuardReads(int k) {
+  auto l = Lock();
+  FEvGuardReads = k;
 }
 
 void TrvkEvSimDevice::SetStatusBlock(uint8_t flags, uint8_t filling) {
@@ -126,6 +195,13 @@ SimDevice::DevError TrvkEvSimDevice::ReadMemory(int channel, uint32_t address, u
     if (FStatusBadReads > 0) {
       --FStatusBadReads;
       out[100] ^= 0x5A;
+    }
+  }
+  if (r == DevError::None && channel == 0 && (address == EvGuardAdr || address == EvGuardAdr + 1) && count == 1) {
+    auto l = Lock();
+    if (FEvGuardReads > 0) {
+      --FEvGuardReads;
+      out[0] = 1;
     }
   }
   return r;

@@ -5,6 +5,7 @@
 // configuration record closed by its CRC, and the mailbox commands 1 to 10. Numbers in
 // its memory are big-endian.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,22 @@ public:
   // The next k reads of the status block find its CRC wrong.
   void SetStatusBadReads(int k);
 
+  // ---- event logs: 0 the event log (entry 33), 1 the service log (entry 34); rings of
+  // 16-byte records with their CRC behind a 32-byte header.
+  static constexpr uint32_t EvHeadAdr = RecTableAdr + 0xE00, EvGuardAdr = RecTableAdr + 0xE40,
+                            EvRingAdr = WorkAdr + 0xB000, EvRingRoom = 0x800;
+  // The ring of log holds Records records (at most 128); a partial read may ask for at
+  // most PartLimit events. Empties the ring.
+  void SetEventLog(int log, uint32_t Records, uint16_t PartLimit);
+  // An event at the write index; the count and the write index move on.
+  void AddEvent(int log, uint16_t code);
+  // The count of events written and the write index, as tests set them.
+  void SetEventCounters(int log, uint32_t written, uint16_t writeIndex);
+  // The record at place index of the ring gets a wrong CRC.
+  void DamageEvent(int log, uint32_t index);
+  // The guard byte reads 1 for the next k reads.
+  void SetEventGuardReads(int k);
+
   DevError ReadMemory(int channel, uint32_t address, uint32_t count, std::vector<uint8_t>& out) override;
 
 protected:
@@ -74,6 +91,10 @@ private:
   int FCalibFailRate = -1;
   int FIncompleteReads = 0;
   int FStatusBadReads = 0;
+  int FEvGuardReads = 0;
+  std::array<uint32_t, 2> FEvRecords{}, FEvWritten{};
+  std::array<uint16_t, 2> FEvIndex{};
+  void WriteEventHead(int log, uint16_t partLimit);
   size_t FRecEntries = 0;
   uint32_t FRecEnd = RecArea;
 };

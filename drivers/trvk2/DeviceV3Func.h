@@ -61,6 +61,17 @@ public:
   int32_t ReadRecorderList(std::string& Strm) override;
   // AWARIA, PICKUP, NEW_DATA and FILLING; BLOCKED and FAULT_WR past the firmware gate.
   int32_t ReadDeviceStatus(std::string& Strm) override;
+  // The event log ("SRV_EVENTS": the service log) from the event after From (-1: the
+  // whole ring); no list when nothing was read. 124 for a wrong header, -610 when the
+  // recorder wrote during three reads.
+  int32_t GetEvents(std::string& Strm, const std::string& Kind, int32_t From) override;
+  struct TEvLogHead {
+    uint32_t Buffer = 0;
+    uint16_t PartLimit = 0, WriteIndex = 0;
+    uint32_t Written = 0, Size = 0, Guard = 0;
+  };
+  // The records From lacks (or the whole ring, oldest first) as read.
+  int32_t ReadEventRecords(const TEvLogHead& H, int64_t From, std::string& Data);
   // The records of the version block marked present, by their names.
   int32_t ReadVer(std::string& Strm) override;
   static constexpr size_t StatusSize = 196;
@@ -136,7 +147,7 @@ public:
   // Entries of the address table.
   enum : uint8_t {
     aeSign = 0, aeMailbox = 1, aeCfg = 2, aeCfgWrite = 3, aeResult = 4, aeClockRead = 7, aeClockWrite = 8,
-    aeRecTable = 6, aeCardState = 12, aeStatus = 14, aeGuard = 17, aeAck = 32, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
+    aeRecTable = 6, aeCardState = 12, aeStatus = 14, aeGuard = 17, aeAck = 32, aeEventLog = 33, aeServiceLog = 34, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
   };
   static constexpr size_t AddrCount = 39, InfoSize = 600, VerSize = 216;
   static constexpr uint32_t TableSign = 0x12345678, InfoSign = 0x11678933;

@@ -517,4 +517,54 @@ TEST_F(RecordingV3Host, Versions) {
   EXPECT_EQ(FormatDateTime("yyyy.mm.dd", main->ReleaseTm), "2024.03.02");
 }
 
+TEST_F(RecordingV3Host, EventLogs) {
+  Ev.SetEventLog(0, 8, 20);
+  for (int i = 0; i < 5; ++i) Ev.AddEvent(0, uint16_t(100 + i));
+  Open();
+  // The identifiers read for From; empty: no list at all.
+  auto ids = [&](const char* Kind, int From) {
+    const Reply r = Exec(TCmdBldr::C(cmEVENTS_GET, Kind, std::to_string(From)));
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    std::vector<int32_t> got;
+    if (r.Out.empty()) return got;
+    auto list = NewNode<TXEventList>();
+    EXPECT_TRUE(list->LoadFromStr(r.Out)) << r.Out;
+    for (size_t i = 0; i < list->ChildCount(); ++i) got.push_back(list->GetItem(i)->ID());
+    return got;
+  };
+  using V = std::vector<int32_t>;
+  EXPECT_EQ(ids("EVENTS", 5), V{});
+  EXPECT_EQ(ids("EVENTS", -1), (V{1, 2, 3, 4, 5}));  // empty places skipped
+  EXPECT_EQ(ids("EVENTS", 3), (V{4, 5}));
+  // Eleven events in a ring of eight: 4 to 11 remain, the write index at 3.
+  for (int i = 5; i < 11; ++i) Ev.AddEvent(0, uint16_t(100 + i));
+  const struct {
+    int From;
+    V Ids;
+  } cases[] = {
+      {8, {9, 10, 11}},                    // before the write index
+      {6, {7, 8, 9, 10, 11}},              // wrapped: two pieces, oldest first
+      {1, {4, 5, 6, 7, 8, 9, 10, 11}},     // older than the ring: all of it
+      {-1, {4, 5, 6, 7, 8, 9, 10, 11}},
+      {11, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids("EVENTS", c.From), c.Ids) << c.From;
+  Ev.DamageEvent(0, 4);  // event 5
+  EXPECT_EQ(ids("EVENTS", -1), (V{4, 6, 7, 8, 9, 10, 11}));
+  // The recorder writing during two reads is survived; during three: -610.
+  Ev.SetEventGuardReads(2);
+  EXPECT_EQ(ids("EVENTS", 8), (V{9, 10, 11}));
+  Ev.SetEventGuardReads(3);
+  EXPECT_EQ(Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "8")).Code, -610);
+  // The service log is a log of its own.
+  Ev.AddEvent(1, 77);
+  const Reply srv = Exec(TCmdBldr::C(cmEVENTS_GET, "SRV_EVENTS", "-1"));
+  ASSERT_EQ(srv.Code, 0) << srv.Err;
+  auto list = NewNode<TXEventList>();
+  ASSERT_TRUE(list->LoadFromStr(srv.Out));
+  ASSERT_EQ(list->ChildCount(), 1u);
+  EXPECT_EQ(list->GetItem(0)->Code, 77);
+  EXPECT_EQ(FormatDateTime("yyyy.mm.dd hh:nn", list->GetItem(0)->Time), "2026.03.04 05:06");
+}
+
 }  // namespace
