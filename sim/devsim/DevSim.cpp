@@ -159,8 +159,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<TrvkSimDisk> trvkDisk;
     TrvkEvSimDevice trvkev;
     // A folder as the value seeds the recorder's memory and card from its COMTRADE sets.
-    if (!trvkevId.empty() && std::filesystem::is_directory(trvkevId))
+    if (!trvkevId.empty() && std::filesystem::is_directory(trvkevId)) {
       std::printf("recordings %d\n", SeedTrvkEvFromFolder(trvkev, trvkevId));
+      for (uint16_t code = 1; code <= 5; ++code) trvkev.AddEvent(0, code);
+    }
     else if (!trvkevId.empty())
       trvkev.SetDeviceId(trvkevId);
     SimDevice& device = !trvkevId.empty() ? trvkev : !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;

@@ -159,6 +159,11 @@ TEST_F(TrvkDevsimTest, EventRecorderServesPublicSetsFromMemoryAndCard) {
   const Reply card = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\T01_0101.TVK", Local / "card.cfg", "0"));
   ASSERT_EQ(card.Code, 0) << card.Err;
   ExpectSameAsSource(card.Out, data + "/sample_ascii.cfg");
+  const Reply events = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1"));
+  ASSERT_EQ(events.Code, 0) << events.Err;
+  auto ev = NewNode<TXEventList>();
+  ASSERT_TRUE(ev->LoadFromStr(events.Out));
+  EXPECT_EQ(ev->ChildCount(), 5u);
 }
 
 }  // namespace
