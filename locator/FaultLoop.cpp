@@ -79,9 +79,13 @@ void TFaultLoops::LoopSignals(int loop) {
   FRec.Channels[static_cast<size_t>(FP.Aux[asUobl])].Descr = std::string("Napięcie do obliczeń : ") + LoopName(loop);
   FRec.Channels[static_cast<size_t>(FP.Aux[asIobl])].Descr = std::string("Prąd do obliczeń : ") + LoopName(loop);
   int n = FRec.PeriodSamples();
-  FundamentalRms(Aux(asSkutIobl), i, n);
   PhasorSignals(Aux(asUR), Aux(asUX), u, n);
   PhasorSignals(Aux(asIR), Aux(asIX), i, n);
+  // The current's RMS is its phasor's magnitude: taken from the phasor just computed.
+  const TSignal &ir = Aux(asIR), &ix = Aux(asIX);
+  TSignal& rms = Aux(asSkutIobl);
+  rms.assign(ir.size(), 0.0);
+  for (size_t s = static_cast<size_t>(n); s < ir.size(); ++s) rms[s] = Magnitude({ir[s], ix[s]});
   LoopImpedance();
   StabilitySignal();
 }
