@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "DevsimProcess.h"
 #include "Comtrade.h"
 #include "ExitHostRun.h"
 #include "ComtradeFiles.h"
@@ -37,47 +38,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// devsim as a child process; its TCP port is the first line it prints.
-class DevsimProcess {
+// devsim serving a Mrln recorder from a seed folder (and its drives from a files folder).
+class DevsimProcess : public sim::DevsimProcess {
 public:
-  explicit DevsimProcess(const std::string& seedFolder, const std::string& filesFolder = "") {
-    int out[2];
-    if (pipe(out) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      if (filesFolder.empty())
-        execl(DEVSIM_FILE, DEVSIM_FILE, "--mrln", seedFolder.c_str(), static_cast<char*>(nullptr));
-      else
-        execl(DEVSIM_FILE, DEVSIM_FILE, "--mrln", seedFolder.c_str(), "--files", filesFolder.c_str(),
-              static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FOut = fdopen(out[0], "r");
-    char line[128];
-    while (FOut && std::fgets(line, sizeof line, FOut)) {
-      unsigned port = 0;
-      if (std::sscanf(line, "tcp port %u", &port) == 1) {
-        Port = static_cast<uint16_t>(port);
-        break;
-      }
-    }
-  }
-  ~DevsimProcess() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-    if (FOut) std::fclose(FOut);
-  }
-  uint16_t Port = 0;
+  explicit DevsimProcess(const std::string& seedFolder, const std::string& filesFolder = "")
+      : sim::DevsimProcess(DEVSIM_FILE, Args(seedFolder, filesFolder)) {}
 
 private:
-  pid_t FPid = -1;
-  FILE* FOut = nullptr;
+  static std::vector<std::string> Args(const std::string& seedFolder, const std::string& filesFolder) {
+    std::vector<std::string> args{"--mrln", seedFolder};
+    if (!filesFolder.empty()) args.insert(args.end(), {"--files", filesFolder});
+    return args;
+  }
 };
 
 }  // namespace

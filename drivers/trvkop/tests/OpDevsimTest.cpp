@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "DevsimProcess.h"
 #include "OpDriverFixture.h"
 
 using namespace corvanta;
@@ -13,45 +14,11 @@ using namespace corvanta::testing_op;
 
 namespace {
 
-// devsim as a child process; its TCP port is the line "tcp port N" it prints.
-class DevsimOp {
+// devsim serving an OP recorder whose recordings are the sets of a folder.
+class DevsimOp : public sim::DevsimProcess {
 public:
-  explicit DevsimOp(const std::string& seedFolder) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execl(DEVSIM_FILE, DEVSIM_FILE, "--op", seedFolder.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FOut = fdopen(out[0], "r");
-    char line[128];
-    while (FOut && std::fgets(line, sizeof line, FOut)) {
-      unsigned value = 0;
-      if (std::sscanf(line, "recordings %u", &value) == 1) Recordings = static_cast<int>(value);
-      if (std::sscanf(line, "tcp port %u", &value) == 1) {
-        Port = static_cast<uint16_t>(value);
-        break;
-      }
-    }
-  }
-  ~DevsimOp() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-    if (FOut) std::fclose(FOut);
-  }
-  uint16_t Port = 0;
-  int Recordings = -1;
-
-private:
-  pid_t FPid = -1;
-  FILE* FOut = nullptr;
+  explicit DevsimOp(const std::string& seedFolder) : sim::DevsimProcess(DEVSIM_FILE, {"--op", seedFolder}) {}
+  int Recordings() const { return Value("recordings"); }
 };
 
 }  // namespace
@@ -61,7 +28,7 @@ TEST_F(OpDriver, DevsimServesTheOpRecorder) {
   for (const char* ext : {".cfg", ".dat"}) fs::copy_file(SampleSet("sample_ascii") + ext, sets / ("a" + std::string(ext)));
   DevsimOp devsim(sets.Path);
   ASSERT_NE(devsim.Port, 0);
-  EXPECT_EQ(devsim.Recordings, 1);
+  EXPECT_EQ(devsim.Recordings(), 1);
   Host = std::make_unique<THdDevice>(1, Pipe[1]);
   Host->Open("TrvkOP", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
   ASSERT_TRUE(Host->IsBound());
