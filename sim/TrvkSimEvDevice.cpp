@@ -61,6 +61,9 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   PutBe32(DescrAdr + 4 * 33, EvHeadAdr);
   PutBe32(DescrAdr + 4 * 34, EvHeadAdr + 32);
   AddMemory(0, EvRingAdr, 2 * EvRingRoom, 0xFF);
+  AddMemory(0, EvDefTextAdr, 0x4000 + 2, 0);
+  PutBe32(DescrAdr + 4 * 28, EvDefTextAdr);
+  PutBe32(DescrAdr + 4 * 29, EvDefCodeAdr);
   // Every entry filled by the recorder, none holding a recording yet.
   std::vector<uint8_t> table(64 * 48, 0);
   for (size_t i = 0; i < 64; ++i) table[48 * i] = 1;
@@ -68,6 +71,7 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   SetStatusBlock(0, 0);
   SetEventLog(0, 64, 20);
   SetEventLog(1, 32, 20);
+  SetEvDefPieces({"1|1|Pobudzenie\r\n2|1|Wyzwolenie|ON\r\n1", "3|2|Awaria zasilania\r\n4|0|Restart\r\n2"});
 }
 
 bool TrvkEvSimDevice::AddRecordingV3(const std::vector<uint8_t>& image, bool ack) {
@@ -151,6 +155,18 @@ void TrvkEvSimDevice::DamageEvent(int log, uint32_t index) {
   std::vector<uint8_t> b = Memory(0, at, 1);
   b[0] ^= 0x5A;
   SimDevice::WriteMemory(0, at, b.data(), 1);
+}
+
+void TrvkEvSimDevice::SetEvDefPieces(std::vector<std::string> pieces) {
+  auto l = Lock();
+  FEvDefPieces = std::move(pieces);
+  FEvDefNext = 0;
+  FEvDefCodes.clear();
+}
+
+std::vector<uint16_t> TrvkEvSimDevice::EvDefCodes() const {
+  auto l = Lock();
+  return FEvDefCodes;
 }
 
 void TrvkEvSimDevice::SetEventGuardReads(int k) {
@@ -347,6 +363,17 @@ uint32_t TrvkEvSimDevice::Execute(uint8_t cmd) {
       return 0;
     }
     case 2: return TakeRecord();
+    case 7: {  // the next piece of the event definitions
+      const std::vector<uint8_t> c = Memory(0, EvDefCodeAdr, 2);
+      FEvDefCodes.push_back(uint16_t((c[0] << 8) | c[1]));
+      std::vector<uint8_t> t(0x4000, 0);
+      if (FEvDefNext < FEvDefPieces.size()) {
+        const std::string& p = FEvDefPieces[FEvDefNext++];
+        std::copy_n(p.begin(), std::min<size_t>(p.size(), t.size() - 1), t.begin());
+      }
+      SimDevice::WriteMemory(0, EvDefTextAdr, t.data(), t.size());
+      return 0;
+    }
     case 4: {
       std::vector<uint8_t> s = Memory(0, StatusAdr, 1);
       s[0] &= uint8_t(~0x04);

@@ -80,6 +80,13 @@ public:
   // The guard byte reads 1 for the next k reads.
   void SetEventGuardReads(int k);
 
+  // ---- event definitions: command 7 serves the next of these pieces (each ending in its
+  // marker) at entry 28, the caller's last code at entry 29; an empty one past the end.
+  static constexpr uint32_t EvDefTextAdr = WorkAdr + 0xC000, EvDefCodeAdr = EvDefTextAdr + 0x4000;
+  void SetEvDefPieces(std::vector<std::string> pieces);
+  // The last codes the caller sent, one per command 7.
+  std::vector<uint16_t> EvDefCodes() const;
+
   DevError ReadMemory(int channel, uint32_t address, uint32_t count, std::vector<uint8_t>& out) override;
 
 protected:
@@ -92,6 +99,9 @@ private:
   int FIncompleteReads = 0;
   int FStatusBadReads = 0;
   int FEvGuardReads = 0;
+  std::vector<std::string> FEvDefPieces;
+  size_t FEvDefNext = 0;
+  std::vector<uint16_t> FEvDefCodes;
   std::array<uint32_t, 2> FEvRecords{}, FEvWritten{};
   std::array<uint16_t, 2> FEvIndex{};
   void WriteEventHead(int log, uint16_t partLimit);

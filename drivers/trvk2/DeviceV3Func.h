@@ -19,6 +19,7 @@
 namespace corvanta {
 
 class TRecorderInfoList;
+class TXEvDefList;
 
 // Every character of S is a decimal (or hexadecimal) digit; any byte may be given.
 inline bool AllDigits(std::string_view S, bool Hex = false) {
@@ -65,6 +66,12 @@ public:
   // whole ring); no list when nothing was read. 124 for a wrong header, -610 when the
   // recorder wrote during three reads.
   int32_t GetEvents(std::string& Strm, const std::string& Kind, int32_t From) override;
+  // The definitions in pieces through command 7; -608 for a piece that is not the last
+  // and adds nothing (the definitions read so far are still answered).
+  int32_t GetEvDef(std::string& Strm) override;
+  static constexpr size_t EvDefPiece = 16384;
+  // The lines "code|priority|text[|status]" of a piece into List; Last: the last code.
+  static bool AddEvDefLines(const std::string& Text, TXEvDefList& List, uint16_t& Last);
   struct TEvLogHead {
     uint32_t Buffer = 0;
     uint16_t PartLimit = 0, WriteIndex = 0;
@@ -147,7 +154,7 @@ public:
   // Entries of the address table.
   enum : uint8_t {
     aeSign = 0, aeMailbox = 1, aeCfg = 2, aeCfgWrite = 3, aeResult = 4, aeClockRead = 7, aeClockWrite = 8,
-    aeRecTable = 6, aeCardState = 12, aeStatus = 14, aeGuard = 17, aeAck = 32, aeEventLog = 33, aeServiceLog = 34, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
+    aeRecTable = 6, aeCardState = 12, aeStatus = 14, aeGuard = 17, aeEvDefText = 28, aeEvDefCode = 29, aeAck = 32, aeEventLog = 33, aeServiceLog = 34, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
   };
   static constexpr size_t AddrCount = 39, InfoSize = 600, VerSize = 216;
   static constexpr uint32_t TableSign = 0x12345678, InfoSign = 0x11678933;

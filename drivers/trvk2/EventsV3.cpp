@@ -1,7 +1,11 @@
 // The version-3 recorder's event logs: a ring of 16-byte records behind a header, read
 // whole or only the records the caller lacks, while the recorder's guard byte stays 0.
 
+#include <cstring>
+
+#include "Cp1250.h"
 #include "DeviceV3Func.h"
+#include "DotNumber.h"
 #include "MbusFrame.h"
 #include "XmlTools.h"
 
@@ -85,6 +89,65 @@ int32_t TDeviceV3Func::GetEvents(std::string& Strm, const std::string& Kind, int
   }
   list->SaveToStr(Strm, true, 0, true);
   return 0;
+}
+
+bool TDeviceV3Func::AddEvDefLines(const std::string& Text, TXEvDefList& List, uint16_t& Last) {
+  bool added = false;
+  for (size_t from = 0; from < Text.size();) {
+    size_t end = Text.find('\n', from);
+    if (end == std::string::npos) end = Text.size();
+    std::string line = Text.substr(from, end - from);
+    from = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> f;
+    for (size_t a = 0;;) {
+      const size_t bar = line.find('|', a);
+      f.push_back(line.substr(a, bar == std::string::npos ? std::string::npos : bar - a));
+      if (bar == std::string::npos) break;
+      a = bar + 1;
+    }
+    int32_t code = 0, prio = 0;
+    if (f.size() < 3 || !TextToInt(f[0], code) || code < 0 || code > 0xFFFF || !TextToInt(f[1], prio) || prio < 0)
+      continue;
+    TXEvDef* d = List.AddItem();
+    d->FSetCode(code);
+    d->Priority = prio;
+    d->Txt = Cp1250ToUtf8(f[2]);
+    if (f.size() > 3) d->Status = Cp1250ToUtf8(f[3]);
+    Last = uint16_t(code);
+    added = true;
+  }
+  return added;
+}
+
+int32_t TDeviceV3Func::GetEvDef(std::string& Strm) {
+  if (!FOpened) return NotOpen;
+  auto list = NewNode<TXEvDefList>();
+  FillStdInfo(*list);
+  uint16_t last = 0;
+  int32_t r = 0;
+  std::string piece(EvDefPiece, '\0');
+  for (;;) {
+    const uint8_t code[2] = {uint8_t(last >> 8), uint8_t(last)};
+    if ((r = Write(aeEvDefCode, code, 2)) != 0 || (r = ForceWork(7, 3000)) != 0 ||
+        (r = Read(aeEvDefText, piece.data(), piece.size())) != 0)
+      break;
+    std::string text(piece.data(), strnlen(piece.data(), piece.size()));
+    if (text.empty()) break;
+    // The marker: the character "2" or the byte 2 ends the definitions.
+    const char marker = text.back();
+    text.pop_back();
+    const uint16_t before = last;
+    AddEvDefLines(text, *list, last);
+    if (marker == '2' || marker == 2) break;
+    // A piece that does not move on would be asked for forever.
+    if (last == before) {
+      r = trc::RecorderData;
+      break;
+    }
+  }
+  list->SaveToStr(Strm, true, 0, true);
+  return r;
 }
 
 }  // namespace corvanta

@@ -567,4 +567,45 @@ TEST_F(RecordingV3Host, EventLogs) {
   EXPECT_EQ(FormatDateTime("yyyy.mm.dd hh:nn", list->GetItem(0)->Time), "2026.03.04 05:06");
 }
 
+TEST_F(RecordingV3Host, EventDefinitionsInPieces) {
+  Open();
+  auto codes = [&](const Reply& r) {
+    std::vector<int32_t> got;
+    auto list = NewNode<TXEvDefList>();
+    EXPECT_TRUE(list->LoadFromStr(r.Out)) << r.Out;
+    for (size_t i = 0; i < list->ChildCount(); ++i) got.push_back(list->GetItem(i)->Code());
+    return got;
+  };
+  using V = std::vector<int32_t>;
+  const std::string two = "5|1|Pi\xEA" "c\r\n";  // code page 1250
+  const struct {
+    const char* Name;
+    std::vector<std::string> Pieces;
+    int32_t Result;
+    V Codes;
+  } cases[] = {
+      {"marker 2 ends", {"1|1|A\r\n2|0|B|ON\r\n1", "3|2|C\r\n2", "9|1|never\r\n2"}, 0, {1, 2, 3}},
+      {"byte 2 ends", {"1|1|A\r\n" + std::string(1, '\x02')}, 0, {1}},
+      {"empty piece ends", {"1|1|A\r\nx|1|bad\r\n1", ""}, 0, {1}},
+      {"repeated piece", {"1|1|A\r\n1", "1|1|A\r\n1", "1|1|A\r\n1"}, -608, {}},
+      {"cp1250 text", {two + "2"}, 0, {5}},
+  };
+  for (const auto& c : cases) {
+    Ev.SetEvDefPieces(c.Pieces);
+    const Reply r = Exec("EVENTS_GETDEF");
+    EXPECT_EQ(r.Code, c.Result) << c.Name << " " << r.Err;
+    // A failed command's reply carries no list to the host.
+    if (c.Result == 0) {
+      EXPECT_EQ(codes(r), c.Codes) << c.Name;
+    }
+  }
+  // The last code goes with each request.
+  Ev.SetEvDefPieces({"1|1|A\r\n4|1|B\r\n1", "7|1|C\r\n2"});
+  Exec("EVENTS_GETDEF");
+  EXPECT_EQ(Ev.EvDefCodes(), (std::vector<uint16_t>{0, 4}));
+  // A failing piece ends with its code.
+  Ev.SetFlagNeverClears(true);
+  EXPECT_EQ(Exec("EVENTS_GETDEF").Code, -605);
+}
+
 }  // namespace
