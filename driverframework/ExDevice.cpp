@@ -2,6 +2,8 @@
 
 #include "ExDevice.h"
 
+#include "CommDll.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -57,6 +59,16 @@ size_t TNumDeviceList::Count() const {
 TLnId TNumDeviceList::Number() const {
   std::shared_lock lock(FLock);
   return FNumber;
+}
+
+void TCmmDeviceClass::GetCommList(std::string& S) const { TCmmDevice::GetCommList(S); }
+
+void TCmmDeviceClass::GetCommParams(const std::string& ALibSign, std::string& S) const {
+  TCmmDevice::GetCommParams(ALibSign, S);
+}
+
+void TCmmDeviceClass::SetLanguage(const std::string& ALanguage, bool AServiceMode) const {
+  TCmmDevice::SetLanguage(ALanguage, AServiceMode);
 }
 
 }  // namespace corvanta

@@ -60,6 +60,15 @@ public:
   virtual void GetDevDefXml(std::string& S) const;
 };
 
+// The class operations of a driver whose devices talk through the communication
+// modules: the module list, a module's parameters and the language are the modules'.
+class TCmmDeviceClass : public TExDeviceClass {
+public:
+  void GetCommList(std::string& S) const override;
+  void GetCommParams(const std::string& ALibSign, std::string& S) const override;
+  void SetLanguage(const std::string& ALanguage, bool AServiceMode) const override;
+};
+
 // One registered device: its number and the device, which the list keeps alive while
 // a command runs on it.
 struct TNumDevice {

@@ -38,18 +38,11 @@ private:
   uintptr_t FOwnerHandle = 0;
 };
 
-class TPlxDeviceClass : public TExDeviceClass {
+class TPlxDeviceClass : public TCmmDeviceClass {
 public:
   std::unique_ptr<TExDevice> Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                     const std::string& AConnectStr) const override;
-  void GetCommList(std::string& S) const override { TCmmDevice::GetCommList(S); }
-  void GetCommParams(const std::string& ALibSign, std::string& S) const override {
-    TCmmDevice::GetCommParams(ALibSign, S);
-  }
   void LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const override;
-  void SetLanguage(const std::string& ALanguage, bool AServiceMode) const override {
-    TCmmDevice::SetLanguage(ALanguage, AServiceMode);
-  }
   bool GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const override;
   void GetDevDefXml(std::string& S) const override;
 };

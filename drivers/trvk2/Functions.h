@@ -52,18 +52,11 @@ private:
 };
 
 // The class operations: modules, device types, service trees, error texts.
-class THdDeviceClass : public TExDeviceClass {
+class THdDeviceClass : public TCmmDeviceClass {
 public:
   std::unique_ptr<TExDevice> Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                     const std::string& AConnectStr) const override;
-  void GetCommList(std::string& S) const override { TCmmDevice::GetCommList(S); }
-  void GetCommParams(const std::string& ALibSign, std::string& S) const override {
-    TCmmDevice::GetCommParams(ALibSign, S);
-  }
   void LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const override;
-  void SetLanguage(const std::string& ALanguage, bool AServiceMode) const override {
-    TCmmDevice::SetLanguage(ALanguage, AServiceMode);
-  }
   // PublicOnly (the export layer's "GETERRSTR" and fallback): the framework's texts and
   // this unit's; otherwise also the device functions' and the module's.
   bool GetErrStrSS(TExDevice* Dev, bool PublicOnly, int32_t Code, std::string& S, int32_t MaxLen) const override;
