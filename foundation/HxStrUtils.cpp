@@ -183,6 +183,15 @@ size_t Utf8Length(std::string_view Text) {
   return n;
 }
 
+std::string Utf8Left(std::string_view Text, size_t Count) {
+  size_t i = 0;
+  for (size_t n = 0; i < Text.size() && n < Count; ++n) {
+    ++i;
+    while (i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(Text.substr(0, i));
+}
+
 std::string Utf8PadRight(std::string_view Text, size_t Width, char Fill) {
   std::string out(Text);
   const size_t n = Utf8Length(Text);

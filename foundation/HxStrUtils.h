@@ -57,6 +57,8 @@ TDateTime HxStrToDateTime(std::string_view Text);
 size_t Utf8Length(std::string_view Text);
 // Text filled on the right with Fill up to Width characters; a longer text stays whole.
 std::string Utf8PadRight(std::string_view Text, size_t Width, char Fill);
+// The first Count characters of a UTF-8 text.
+std::string Utf8Left(std::string_view Text, size_t Count);
 
 std::string Bool2Str(bool B);            // "1" / "0"
 bool Str2Bool(std::string_view Text);    // "1", "TAK", "YES" in any letter case

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "HxFileUtils.h"
+#include "HxStrUtils.h"
 #include "IniFile.h"
 #include "VkBase.h"
 
@@ -30,20 +31,6 @@ std::array<int, frRoleCount> RecognizeChannelsByName(const std::vector<std::stri
   }
   return found;
 }
-
-namespace {
-
-// The first Count characters of a UTF-8 text.
-std::string Utf8Left(const std::string& Text, size_t Count) {
-  size_t i = 0;
-  for (size_t n = 0; i < Text.size() && n < Count; ++n) {
-    ++i;
-    while (i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return Text.substr(0, i);
-}
-
-}  // namespace
 
 std::string ChannelBoxText(const std::string& Name, const std::string& Descr) {
   return Utf8Left(Utf8Left(Name, 71) + " Opis: " + Descr, 135);

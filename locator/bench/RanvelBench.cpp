@@ -26,12 +26,12 @@ const std::string& Folder() {
     InitComtradeSubsystem();
     std::string d = (std::filesystem::temp_directory_path() / "ranvel-bench").string();  // kept for a look at the files
     std::filesystem::create_directories(d);
-    test::TRecSpec spec;
-    spec.Case.Fs = 10000;
-    spec.Case.Count = 100000;
-    spec.Case.FaultSample = 50000;
-    test::WriteRecording(d + "/rec.cfg", spec);
-    test::WriteLine(d + "/rec.hdr", 100, spec.Case);
+    test::TRecordingSetup setup;
+    setup.Case.Fs = 10000;
+    setup.Case.Count = 100000;
+    setup.Case.FaultSample = 50000;
+    test::WriteRecording(d + "/rec.cfg", setup);
+    test::WriteLine(d + "/rec.hdr", 100, setup.Case);
     return d;
   }();
   return dir;

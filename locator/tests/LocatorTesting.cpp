@@ -16,7 +16,7 @@ TDateTime StartTime() {
   return day + (10 * 3600 + 15 * 60 + 30.25) / 86400.0;
 }
 
-void WriteRecording(const std::string& cfgPath, const TRecSpec& setup) {
+void WriteRecording(const std::string& cfgPath, const TRecordingSetup& setup) {
   const TFaultCase& c = setup.Case;
   TGenerated g = GenerateFault(c);
   TComtrade rec;

@@ -9,7 +9,7 @@
 
 namespace corvanta::test {
 
-struct TRecSpec {
+struct TRecordingSetup {
   TFaultCase Case;
   bool InvertCurrents = false;  // the recorder's current transformers are wired the other way
   double SecondaryRatio = 0;    // > 0: currents recorded as secondary values
@@ -22,7 +22,7 @@ struct TRecSpec {
 TDateTime StartTime();
 
 // Writes the recording of a generated fault with the recording model's own writer.
-void WriteRecording(const std::string& cfgPath, const TRecSpec& setup);
+void WriteRecording(const std::string& cfgPath, const TRecordingSetup& setup);
 
 // Writes a line-parameter file that takes channels 1..6 as UL1..UL3, IL1..IL3.
 void WriteLine(const std::string& path, double length, const TFaultCase& c, const std::string& extra = "");

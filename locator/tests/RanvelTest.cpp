@@ -28,7 +28,7 @@ namespace corvanta {
 namespace {
 
 using test::TFaultCase;
-using test::TRecSpec;
+using test::TRecordingSetup;
 using test::WriteLine;
 using test::WriteRecording;
 
@@ -115,7 +115,7 @@ protected:
   }
 
   // Writes rec.cfg/.dat and rec.hdr (the default line file) and runs Ranvel on them.
-  TRunResult Locate(const TRecSpec& setup, double lineLength, std::vector<std::string> options = {},
+  TRunResult Locate(const TRecordingSetup& setup, double lineLength, std::vector<std::string> options = {},
                     const std::string& name = "rec") {
     WriteRecording(FDir + "/" + name + ".cfg", setup);
     WriteLine(FDir + "/" + name + ".hdr", lineLength, setup.Case);
@@ -143,7 +143,7 @@ TEST_F(RanvelTest, BoltedFaultIsLocatedExactly) {
   for (Rate r : {Rate{1000, 50}, Rate{4000, 50}, Rate{1920, 60}}) {
     for (double d : {60.0, 85.0}) {
       SCOPED_TRACE(testing::Message() << r.fs << " Hz / " << r.f << " Hz, " << d << " km");
-      TRecSpec setup;
+      TRecordingSetup setup;
       setup.Case = Case(r.fs, r.f);
       setup.Case.Distance = d;
       TRunResult run = Locate(setup, 100);
@@ -171,7 +171,7 @@ TEST_F(RanvelTest, FaultResistanceKeepsBothDistancesClose) {
   for (double fs : {1000.0, 4000.0}) {
     for (Model m : {Model{5, "39.7", "40.3", 27}, Model{10, "39.4", "40.5", 27}, Model{20, "39.2", "41.1", 25}}) {
       SCOPED_TRACE(testing::Message() << fs << " Hz, Rf " << m.rf);
-      TRecSpec setup;
+      TRecordingSetup setup;
       setup.Case = Case(fs);
       setup.Case.Rf = m.rf;
       TRunResult run = Locate(setup, 100);
@@ -194,7 +194,7 @@ TEST_F(RanvelTest, Direction) {
   };
   for (Dir d : {Dir{20, 20, false, " do przodu"}, Dir{50, 0, false, " do przodu"}, Dir{0, 0, true, " do tyłu"}}) {
     SCOPED_TRACE(d.text);
-    TRecSpec setup;
+    TRecordingSetup setup;
     setup.Case = Case(1000);
     setup.Case.Distance = d.distance;
     setup.Case.Rf = d.rf;
@@ -208,7 +208,7 @@ TEST_F(RanvelTest, Direction) {
 
   // A fault through 20 ohm at a fifth of the line: the loop current lags the phase
   // voltage by 38.4 degrees (separate model), well inside the forward sector.
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   setup.Case.Distance = 20;
   setup.Case.Rf = 20;
@@ -219,7 +219,7 @@ TEST_F(RanvelTest, Direction) {
 }
 
 TEST_F(RanvelTest, FaultBeyondTheReach) {
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   setup.Case.Length = 200;
   setup.Case.Distance = 160;
@@ -242,7 +242,7 @@ TEST_F(RanvelTest, InvertedAndSecondaryCurrents) {
   };
   for (Variant v : {Variant{true, 0, fmBINARY}, Variant{false, 400, fmASCII}}) {
     SCOPED_TRACE(v.invert ? "inverted" : "secondary");
-    TRecSpec setup;
+    TRecordingSetup setup;
     setup.Case = Case(1000);
     setup.Case.Distance = 60;
     setup.InvertCurrents = v.invert;
@@ -258,7 +258,7 @@ TEST_F(RanvelTest, InvertedAndSecondaryCurrents) {
 }
 
 TEST_F(RanvelTest, GivenTimePoints) {
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   setup.Case.Distance = 60;
   // Trigger at 100 ms; the fault starts at sample 120, the point is taken 40 ms later.
@@ -283,7 +283,7 @@ TEST_F(RanvelTest, GivenTimePoints) {
 }
 
 TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   WriteRecording(FDir + "/rec.cfg", setup);
   // No line file: stage -4.
@@ -317,7 +317,7 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
   EXPECT_FALSE(Results("bad").ReadString("LOC_RESULTS", "RET_TXT", "").empty());
 
   // A zero nominal frequency gives no window: stage -3 with a clear text, no crash.
-  TRecSpec zero = setup;
+  TRecordingSetup zero = setup;
   zero.Case.F = 50;
   WriteRecording(FDir + "/zero.cfg", zero);
   std::string cfg = ReadFile(FDir + "/zero.cfg");
@@ -369,7 +369,7 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
 }
 
 TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   WriteRecording(FDir + "/rec.cfg", setup);
   WriteLine(FDir + "/rec.hdr", 100, setup.Case);
@@ -385,7 +385,7 @@ TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
 }
 
 TEST_F(RanvelTest, CopyWhoseDataFileCannotBeWrittenLeavesNoConfiguration) {
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   // A folder of the data file's name: the copy's .dat cannot take its place.
   ASSERT_EQ(mkdir((FDir + "/rec_X.dat").c_str(), 0755), 0);
@@ -397,7 +397,7 @@ TEST_F(RanvelTest, CopyWhoseDataFileCannotBeWrittenLeavesNoConfiguration) {
 }
 
 TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   setup.Case.Distance = 60;
   WriteRecording(FDir + "/REC.CFG", setup);
@@ -492,7 +492,7 @@ void CheckGolden(const std::string& actual, const std::string& golden) {
 }
 
 TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
-  TRecSpec setup;
+  TRecordingSetup setup;
   setup.Case = Case(1000);
   TRunResult run = Locate(setup, 100, {"/D", "/W"});
   ASSERT_EQ(run.Code & 25, 25) << run.Console;
