@@ -505,10 +505,9 @@ bool TfrmFaultLoc::LoadRecording(const std::string& FileName, bool ShowError) {
   return !name.empty();
 }
 
+// After LoadRecording, which has taken the chart off the previous recording.
 void TfrmFaultLoc::RebuildChart() {
   setWindowTitle(ToQ(fs::path(FRec->FileName).filename().string()));
-  FBinding.reset();
-  Chart->Plots().Clear();
   const TObFileParam& p = FRec->FileParam;
   Chart->SetDefLineFreq(p.NominalLineFreq);
   const TRateList& rates = FRec->RateList();
@@ -543,6 +542,7 @@ void TfrmFaultLoc::RoleBoxChosen(int Role) {
   if (FSettingUp) return;
   int n = RoleBoxes[Role]->currentIndex();
   RoleEdits[Role]->SetTextA(n > 0 ? std::to_string(n) : "");
+  ShowRoleChannel(Role, n);
   RefreshColors();
 }
 
@@ -550,13 +550,27 @@ void TfrmFaultLoc::RoleEditChanged(int Role) {
   if (FSettingUp) return;
   int32_t n = 0;
   if (!TextToInt(TrimText(RoleEdits[Role]->Text()), n) || n < 1) n = 0;
+  ShowRoleChannel(Role, n);
+}
+
+void TfrmFaultLoc::ShowRoleChannel(int Role, int Channel) {
   QComboBox* box = RoleBoxes[Role];
   QSignalBlocker block(box);
-  if (n < box->count()) {
-    box->setCurrentIndex(n);
+  int32_t color;
+  if (Channel > 0 && Channel < box->count()) {
+    box->setCurrentIndex(Channel);
+    color = clFieldWhite;
+  } else if (Channel > 0) {
+    box->setEditText(ToQ("An" + std::to_string(Channel)));
+    color = clFieldRed;
   } else {
-    box->setEditText(ToQ("An" + std::to_string(n)));
+    box->setCurrentIndex(0);
+    color = clBoxGrey;
   }
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, ToQColor(color));
+  box->setPalette(p);
+  if (box->lineEdit()) box->lineEdit()->setPalette(p);
 }
 
 void TfrmFaultLoc::RecognizeChannels() {
@@ -673,21 +687,7 @@ void TfrmFaultLoc::RefreshFromLine() {
   for (int r = 0; r < frRoleCount; ++r) {
     const int n = numbers[r];
     RoleEdits[r]->SetTextA(n > 0 ? std::to_string(n) : "");
-    QComboBox* box = RoleBoxes[r];
-    QSignalBlocker block(box);
-    QPalette p = box->palette();
-    if (n > 0 && n < box->count()) {
-      box->setCurrentIndex(n);
-      p.setColor(QPalette::Base, ToQColor(clFieldWhite));
-    } else if (n > 0) {
-      box->setEditText(ToQ("An" + std::to_string(n)));
-      p.setColor(QPalette::Base, ToQColor(clFieldRed));
-    } else {
-      box->setCurrentIndex(0);
-      p.setColor(QPalette::Base, ToQColor(clBoxGrey));
-    }
-    box->setPalette(p);
-    if (box->lineEdit()) box->lineEdit()->setPalette(p);
+    ShowRoleChannel(r, n);
   }
   --FSettingUp;
 }
@@ -736,8 +736,7 @@ void TfrmFaultLoc::LineNew() {
   LoadLine("", true);
   FLine.FileName = name;
   FLine.Name = fs::path(name).stem().string();
-  const std::string exe = FSettings.ExeName, dir = FSettings.LineConfDir;
-  DefaultFaultLocCfg(FSettings);
+  DefaultFaultLocCfg(FSettings);  // keeps the program and the line folder
   FSettings.LineName = name;
   ++FSettingUp;
   cbLineName->setCurrentIndex(-1);

@@ -116,6 +116,8 @@ private:
   void FillRoleBox(int Role);
   void RoleBoxChosen(int Role);
   void RoleEditChanged(int Role);
+  // The role's box on channel n: white, "An<n>" in red past the list, grey for none.
+  void ShowRoleChannel(int Role, int Channel);
   void RebuildChart();
   void PlaceMarkersFromResults();
   void MarkerMoved(bool Fault);

@@ -197,16 +197,16 @@ protected:
     InitChart();
   }
   void SetUp() override {
-    test::TRecSpec spec;
-    spec.Case.Fs = 1000;
-    spec.Case.Count = 240;
-    spec.Case.FaultSample = 120;
+    test::TRecordingSetup setup;
+    setup.Case.Fs = 1000;
+    setup.Case.Count = 240;
+    setup.Case.FaultSample = 120;
     const char* names[6] = {"uL1", "uL2", "uL3", "iL1", "iL2", "iL3"};
-    std::copy(std::begin(names), std::end(names), spec.Names);
-    Spec = spec;
-    test::WriteRecording(Dir / "rec.cfg", spec);
+    std::copy(std::begin(names), std::end(names), setup.Names);
+    Generated = setup;
+    test::WriteRecording(Dir / "rec.cfg", setup);
     fs::create_directories(Dir / "Lines");
-    test::WriteLine(Dir / "Lines/line1.hdr", 100, spec.Case);
+    test::WriteLine(Dir / "Lines/line1.hdr", 100, setup.Case);
     Cfg.ExeName = CORVANTA_BIN_DIR "/Ranvel";
     Cfg.LineConfDir = Dir / "Lines";
     Cfg.RecFileName = Dir / "rec.dat";
@@ -228,7 +228,7 @@ protected:
   }
 
   TempFolder Dir;
-  test::TRecSpec Spec;
+  test::TRecordingSetup Generated;
   TFaultLocCfg Cfg;
   TScriptedDialogService Dialogs;
   TScopedDialogService Use{Dialogs};
@@ -278,7 +278,7 @@ TEST_F(FaultLocWindow, LocatesTheGeneratedFaultWithTheRealLocator) {
 }
 
 TEST_F(FaultLocWindow, ARefusedLineFailsWithoutReports) {
-  test::WriteLine(Dir / "Lines/line1.hdr", -5, Spec.Case);  // no line length
+  test::WriteLine(Dir / "Lines/line1.hdr", -5, Generated.Case);  // no line length
   std::ofstream(Dir / "rec_X.cfg") << "stale";
   auto form = Open();
   form->RecognizeChannels();
@@ -351,6 +351,9 @@ TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {
   QTest::keyClicks(form->RoleEdits[frUR], "9");
   QTest::keyClick(form->RoleEdits[frUR], Qt::Key_Return);
   EXPECT_EQ(form->RoleBoxes[frUR]->currentText(), "An9");
+  EXPECT_EQ(form->RoleBoxes[frUR]->palette().color(QPalette::Base), QColor(Qt::red));
+  form->Pages->setCurrentIndex(1);
+  SaveTestImage(form->grab().toImage(), "fault-location-line-page");
 
   // The message page keeps its last 5000 lines.
   for (int i = 0; i < 5100; ++i) form->AddReportLine("line " + std::to_string(i));
