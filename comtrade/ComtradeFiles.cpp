@@ -22,6 +22,14 @@ namespace {
 
 [[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
 
+// The format every save goes through. Without it a save would write nothing and still
+// look like success to the caller, who may then drop the only copy of a recording.
+std::shared_ptr<TFileInterface> ComtradeFormatForSaving() {
+  auto format = FindParser("COMTRADE");
+  if (!format) Raise("The COMTRADE format is not registered: nothing was saved");
+  return format;
+}
+
 // Most that the members of one archive may take in memory together: a small
 // archive cannot make the loader allocate without bound.
 constexpr zip_uint64_t kMaxZipTotal = zip_uint64_t(2) << 30;
@@ -462,8 +470,7 @@ void TComtrade::SaveToFile(const std::string& fileName) { SaveToFile(fileName, f
 
 void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFileFormat mode, bool onlyVisible,
                            bool, const TMsgOut& msgOut) {
-  auto format = FindParser("COMTRADE");
-  if (!format) return;
+  auto format = ComtradeFormatForSaving();
   FileParam.Rev_Year = IsaStandard() ? 1 : 1997;
   TStringArray entries;
   TStreamArray streams;
@@ -492,24 +499,21 @@ void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFi
 }
 
 void TComtrade::SaveInfToStream(std::string& stream) {
-  auto format = FindParser("COMTRADE");
-  if (!format) return;
+  auto format = ComtradeFormatForSaving();
   TDataStream s;
   format->SaveInfToStream(*this, s);
   stream = s.Bytes();
 }
 
 void TComtrade::SaveInfFile() {
-  auto format = FindParser("COMTRADE");
-  if (!format) return;
+  auto format = ComtradeFormatForSaving();
   TDataStream s;
   format->SaveInfToStream(*this, s);
   WriteFileSafely(ResolveFileCase(ChangeFileExt(FileName, ExtLike(FileName, ".INF"))), s.Bytes());
 }
 
 void TComtrade::SaveDefaultInfFile() {
-  auto format = FindParser("COMTRADE");
-  if (!format) return;
+  auto format = ComtradeFormatForSaving();
   TDataStream s;
   format->SaveDefaultInfToStream(*this, s);
   WriteFileSafely(ResolveFileCase(ExtractFilePath(FileName) + "Default.inf", true), s.Bytes());
