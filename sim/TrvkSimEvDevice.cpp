@@ -68,9 +68,16 @@ TrvkEvSimDevice::TrvkEvSimDevice() : TrvkSimDevice("TrvkEV") {
   std::vector<uint8_t> table(64 * 48, 0);
   for (size_t i = 0; i < 64; ++i) table[48 * i] = 1;
   SimDevice::WriteMemory(0, RecTableAdr, table.data(), table.size());
-  SetStatusBlock(0, 0);
   SetEventLog(0, 64, 20);
   SetEventLog(1, 32, 20);
+  SetStatusBlock(0, 0);
+  PutBe32(DescrAdr + 4 * 23, SntpAdr);
+  PutBe32(DescrAdr + 4 * 22, GpsAdr);
+  PutBe32(DescrAdr + 4 * 30, NetAdr);
+  SetSntp({3, 42, {2026, 3, 4, 5, 6, 7, 89}, 0x0A00000A});
+  SetGps({true, 1, 0, 1200, 600, {2026, 3, 4, 5, 0, 0, 0}, 7, 9});
+  SetNet({2, 0x0003, {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}, 0x0100007F, 0x00FFFFFF, 0xFE00007F});
+  SetCardInfo(12, 40, 29, 512u << 20, 3u << 19);
   SetEvDefPieces({"1|1|Pobudzenie\r\n2|1|Wyzwolenie|ON\r\n1", "3|2|Awaria zasilania\r\n4|0|Restart\r\n2"});
 }
 
@@ -109,6 +116,7 @@ void TrvkEvSimDevice::WriteEventHead(int log, uint16_t partLimit) {
   Be32(h, 20, EvGuardAdr + uint32_t(log));
   Be32(h, 24, 0x88112322);
   SimDevice::WriteMemory(0, EvHeadAdr + 32 * uint32_t(log), h.data(), h.size());
+  WriteStatusBlock();
 }
 
 void TrvkEvSimDevice::SetEventLog(int log, uint32_t Records, uint16_t PartLimit) {
@@ -175,9 +183,34 @@ void TrvkEvSimDevice::SetEventGuardReads(int k) {
 }
 
 void TrvkEvSimDevice::SetStatusBlock(uint8_t flags, uint8_t filling) {
+  auto l = Lock();
+  FStatusFlags = flags;
+  FFilling = filling;
+  WriteStatusBlock();
+}
+
+void TrvkEvSimDevice::SetAnalogValue(size_t channel, float value) {
+  auto l = Lock();
+  FAnalog.at(channel) = value;
+  WriteStatusBlock();
+}
+
+void TrvkEvSimDevice::SetCardWord(size_t card, uint16_t word) {
+  auto l = Lock();
+  FCardWords.at(card) = word;
+  WriteStatusBlock();
+}
+
+void TrvkEvSimDevice::WriteStatusBlock() {
   std::vector<uint8_t> b(196, 0);
-  b[4] = flags;
-  b[5] = filling;
+  b[4] = FStatusFlags;
+  b[5] = FFilling;
+  // The recorder keeps copies of the service log's header and the event log's.
+  const std::vector<uint8_t> heads = Memory(0, EvHeadAdr, 64);
+  std::copy(heads.begin() + 32, heads.end(), b.begin() + 8);
+  std::copy(heads.begin(), heads.begin() + 32, b.begin() + 40);
+  for (size_t k = 0; k < FCardWords.size(); ++k) Be16(b, 88 + 2 * k, FCardWords[k]);
+  for (size_t i = 0; i < FAnalog.size(); ++i) Be32(b, 108 + 4 * i, std::bit_cast<uint32_t>(FAnalog[i]));
   const uint16_t crc = mbus::Crc16(b.data(), b.size() - 2);
   b[194] = uint8_t(crc);
   b[195] = uint8_t(crc >> 8);
@@ -195,6 +228,74 @@ void TrvkEvSimDevice::SetTableIncompleteReads(int k) {
 }
 
 void TrvkEvSimDevice::SetCardState(uint8_t state) { SimDevice::WriteMemory(0, CardStateAdr, &state, 1); }
+
+void TrvkEvSimDevice::SetCardInfo(uint16_t files, uint32_t newest, uint32_t oldest, uint32_t size, uint32_t free) {
+  std::vector<uint8_t> b(18, 0);
+  Be16(b, 0, files);
+  Be32(b, 2, newest);
+  Be32(b, 6, oldest);
+  Be32(b, 10, size);
+  Be32(b, 14, free);
+  SimDevice::WriteMemory(0, CardStateAdr + 2, b.data(), b.size());
+}
+
+namespace {
+
+void PutStamp(std::vector<uint8_t>& b, size_t at, const TrvkEvSimDevice::Stamp& t) {
+  Be16(b, at, t.Year);
+  const uint8_t f[] = {t.Month, t.Day, t.Hour, t.Minute, t.Second, 0};
+  std::copy(std::begin(f), std::end(f), b.begin() + long(at + 2));
+  Be16(b, at + 8, t.Ms);
+}
+
+}  // namespace
+
+void TrvkEvSimDevice::SetSntp(const SntpBlock& s) {
+  std::vector<uint8_t> b(20, 0);
+  b[0] = s.State;
+  Be16(b, 2, s.Answers);
+  PutStamp(b, 4, s.Last);
+  Be32(b, 16, s.Server);
+  SimDevice::WriteMemory(0, SntpAdr, b.data(), b.size());
+}
+
+void TrvkEvSimDevice::SetGps(const GpsBlock& g) {
+  std::vector<uint8_t> b(40, 0);
+  b[0] = g.On ? 1 : 0;
+  b[1] = g.FrameOk;
+  b[2] = g.PulseOk;
+  Be16(b, 4, g.Frames);
+  Be16(b, 6, g.Pulses);
+  PutStamp(b, 8, g.Last);
+  b[36] = g.Quality;
+  b[37] = g.Satellites;
+  SimDevice::WriteMemory(0, GpsAdr, b.data(), b.size());
+}
+
+void TrvkEvSimDevice::SetNet(const NetBlock& n) {
+  std::vector<uint8_t> b(24, 0);
+  Be16(b, 0, uint16_t(n.Ppp));
+  Be16(b, 2, n.Flags);
+  std::copy(n.Mac.begin(), n.Mac.end(), b.begin() + 4);
+  Be32(b, 12, n.Ip);
+  Be32(b, 16, n.Mask);
+  Be32(b, 20, n.Gateway);
+  SimDevice::WriteMemory(0, NetAdr, b.data(), b.size());
+}
+
+void TrvkEvSimDevice::UnmapEntry(int entry) { PutBe32(DescrAdr + 4 * uint32_t(entry), 0x00F00000); }
+
+void TrvkEvSimDevice::SetRecordCard(std::vector<uint8_t>& r, size_t k, uint32_t type, uint16_t enabled) {
+  const size_t card = kCard0 + kCardSize * k;
+  Be32(r, card, type);
+  for (size_t e = 0; e < 14; ++e) {
+    const size_t in = card + 4 + kInputSize * e;
+    const uint16_t flags = uint16_t((r[in] << 8) | r[in + 1]);
+    Be16(r, in, (enabled >> e) & 1 ? uint16_t(flags | 1) : uint16_t(flags & ~1u));
+    if (r[in + 6] == 0) Text(r, in + 6, "Wej\x9C" "cie K" + std::to_string(k + 1) + "W" + std::to_string(e + 1), 64);
+  }
+  SetRecordCrc(r);
+}
 
 SimDevice::DevError TrvkEvSimDevice::ReadMemory(int channel, uint32_t address, uint32_t count, std::vector<uint8_t>& out) {
   const DevError r = TrvkSimDevice::ReadMemory(channel, address, count, out);

@@ -58,9 +58,55 @@ public:
   // The compact-flash status block's state byte (3: in order; 0 at start).
   void SetCardState(uint8_t state);
 
-  // The status block (196 bytes, CRC in its last two): state flags, filling percent.
+  // The compact-flash status block's counts: files, newest and oldest file, disk size
+  // and free bytes.
+  void SetCardInfo(uint16_t files, uint32_t newest, uint32_t oldest, uint32_t size, uint32_t free);
+
+  // The status block (196 bytes, CRC in its last two): state flags, filling percent,
+  // copies of both event log headers, the input words of the binary cards and the
+  // analog values (floats).
   static constexpr uint32_t StatusBlockAdr = RecTableAdr + 0xD00;
   void SetStatusBlock(uint8_t flags, uint8_t filling);
+  void SetAnalogValue(size_t channel, float value);  // channel from 0
+  void SetCardWord(size_t card, uint16_t word);     // card position from 0
+
+  // ---- synchronisation and network: the SNTP block (entry 23), the GPS block (22),
+  // the network information block (30).
+  static constexpr uint32_t SntpAdr = RecTableAdr + 0xE80, GpsAdr = RecTableAdr + 0xEA0,
+                            NetAdr = RecTableAdr + 0xED0;
+  struct Stamp {  // all zero: not valid
+    uint16_t Year = 0;
+    uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+    uint16_t Ms = 0;
+  };
+  struct SntpBlock {
+    uint8_t State = 3;
+    uint16_t Answers = 0;
+    Stamp Last;
+    uint32_t Server = 0;  // first octet in the lowest byte
+  };
+  struct GpsBlock {
+    bool On = false;
+    uint8_t FrameOk = 0, PulseOk = 0;
+    uint16_t Frames = 0, Pulses = 0;
+    Stamp Last;
+    uint8_t Quality = 0, Satellites = 0;
+  };
+  struct NetBlock {
+    int16_t Ppp = 1;
+    uint16_t Flags = 0;  // bit 0 DHCP on, bit 1 DHCP state good
+    std::array<uint8_t, 6> Mac{};
+    uint32_t Ip = 0, Mask = 0, Gateway = 0;
+  };
+  void SetSntp(const SntpBlock& b);
+  void SetGps(const GpsBlock& b);
+  void SetNet(const NetBlock& b);
+  // The address table's entry points where no memory answers.
+  void UnmapEntry(int entry);
+
+  // Card position k of a record (device order) holds a card of type (1 IN8, 2 IN12,
+  // 3 IN14, 4 IN15, 0 none) with the inputs of enabled switched on; the CRC is set.
+  static void SetRecordCard(std::vector<uint8_t>& deviceOrder, size_t k, uint32_t type, uint16_t enabled);
   // The next k reads of the status block find its CRC wrong.
   void SetStatusBadReads(int k);
 
@@ -105,6 +151,10 @@ private:
   std::array<uint32_t, 2> FEvRecords{}, FEvWritten{};
   std::array<uint16_t, 2> FEvIndex{};
   void WriteEventHead(int log, uint16_t partLimit);
+  void WriteStatusBlock();
+  uint8_t FStatusFlags = 0, FFilling = 0;
+  std::array<float, 18> FAnalog{};
+  std::array<uint16_t, 10> FCardWords{};
   size_t FRecEntries = 0;
   uint32_t FRecEnd = RecArea;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Language.h"
+#include "SettingsTools.h"
 #include "TrvkFtp.h"
 #include "XObject.h"
 
@@ -153,6 +154,32 @@ void SwapDevTime(DevTimeRec& Rec) {
 }
 
 std::string OkErrorText(bool B) { return B ? "Ok" : "Error"; }
+
+uint16_t AddMeasureCard(TSettGroup& Digits, size_t Card, std::string_view Descr,
+                        const std::vector<std::pair<size_t, std::string>>& Inputs) {
+  const std::string kn = std::to_string(Card + 1);
+  TSettGroup* c = Digits.AddGroup("CARD" + kn, Descr);
+  uint16_t mask = 0;
+  for (const auto& [e, descr] : Inputs) {
+    TSettItem* item = c->AddTypedBoolSetting("ppBITWORD", "K" + kn + "W" + std::to_string(e + 1), descr);
+    if (item) item->FGetBTool().FSetBitMask(1 << e);
+    mask |= uint16_t(1u << e);
+  }
+  // The card's word carries the values; the bit items show its bits.
+  if (mask != 0)
+    if (TSettItem* w = c->AddTypedIntSetting("ppWORD", "K" + kn, "Karta " + kn)) w->Tool().FSetIsVisible(false);
+  return mask;
+}
+
+std::string MeasureBytes(const uint8_t* Analogs, size_t AnalogCount, uint32_t AnalogMask, const uint8_t* Cards,
+                         std::span<const uint16_t> CardMask) {
+  std::string s;
+  for (size_t i = 0; i < AnalogCount; ++i)
+    if (AnalogMask & (1u << i)) s.append(reinterpret_cast<const char*>(Analogs + 4 * i), 4);
+  for (size_t k = 0; k < CardMask.size(); ++k)
+    if (CardMask[k] != 0) s.append(reinterpret_cast<const char*>(Cards + 2 * k), 2);
+  return s;
+}
 
 // ---- TDeviceDef ------------------------------------------------------------------------
 

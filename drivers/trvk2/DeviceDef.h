@@ -86,6 +86,19 @@ void DateTimeToDevTime(DevTimeRec& Rec, TDateTime T);
 void SwapDevTime(DevTimeRec& Rec);
 std::string OkErrorText(bool B);  // "Ok" / "Error"
 
+class TSettGroup;
+// The measurement definition's subgroup "CARD<n>" of card Card (from 0) under Digits,
+// described Descr: a bit item "K<n>W<e>" for each enabled input (number from 0, its
+// description) with that input's bit, and the hidden word "K<n>" when there is one.
+// The mask of those inputs.
+uint16_t AddMeasureCard(TSettGroup& Digits, size_t Card, std::string_view Descr,
+                        const std::vector<std::pair<size_t, std::string>>& Inputs);
+// The measurement reply: the 4 bytes of each analog value in AnalogMask, then the 2
+// bytes of each card word whose mask is not 0, in the device's (big-endian) order, as
+// the definition's byte order "Motorola" declares.
+std::string MeasureBytes(const uint8_t* Analogs, size_t AnalogCount, uint32_t AnalogMask, const uint8_t* Cards,
+                         std::span<const uint16_t> CardMask);
+
 // The operations' streams are byte strings: what a stream parameter fills becomes
 // the reply's bytes.
 class TDeviceDef {

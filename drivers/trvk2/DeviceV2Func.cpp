@@ -171,18 +171,12 @@ int32_t TDeviceV2Func::GetMeasureDef(std::string& Strm) {
     const size_t count = rec.CardInputCount(k);
     if (count == 0) continue;
     if (!digits) digits = tree->AddGroup("DIGITS", U("TXT_T065"));
-    const std::string kn = std::to_string(k + 1);
-    TSettGroup* c = digits->AddGroup("CARD" + kn, "Karta nr " + kn);
+    std::vector<std::pair<size_t, std::string>> inputs;
     for (size_t e = 0; e < count; ++e) {
       const size_t p = v2::TCfgRecordV2::InputOff(k, e);
-      if (!(rec.U32(p + cf::InFlags) & v2::InOn)) continue;
-      TSettItem* item = c->AddTypedBoolSetting("ppBITWORD", "K" + kn + "W" + std::to_string(e + 1),
-                                               rec.Text(p + cf::InDescr, cf::InDescrLen));
-      if (item) item->FGetBTool().FSetBitMask(1 << e);
-      CardMask[k] |= uint16_t(1u << e);
+      if (rec.U32(p + cf::InFlags) & v2::InOn) inputs.emplace_back(e, rec.Text(p + cf::InDescr, cf::InDescrLen));
     }
-    if (CardMask[k] != 0)
-      if (TSettItem* w = c->AddTypedIntSetting("ppWORD", "K" + kn, "Karta " + kn)) w->Tool().FSetIsVisible(false);
+    CardMask[k] = AddMeasureCard(*digits, k, "Karta nr " + std::to_string(k + 1), inputs);
   }
   tree->SaveToStr(Strm, true, 0, true);
   return 0;
@@ -193,11 +187,7 @@ int32_t TDeviceV2Func::GetMeasureData(std::string& Strm) {
   int32_t r = Read(deMeas1, cards, sizeof cards);
   if (r == 0) r = Read(deMeas2, analogs, sizeof analogs);
   if (r != 0) return r;
-  Strm.clear();
-  for (size_t i = 0; i < v2::AnalogCount; ++i)
-    if (AnalogMask & (1u << i)) Strm.append(reinterpret_cast<const char*>(analogs + 4 * i), 4);
-  for (size_t k = 0; k < v2::CardCount; ++k)
-    if (CardMask[k] != 0) Strm.append(reinterpret_cast<const char*>(cards + 2 * k), 2);
+  Strm = MeasureBytes(analogs, v2::AnalogCount, AnalogMask, cards, CardMask);
   return 0;
 }
 

@@ -81,9 +81,7 @@ int32_t TDeviceV3Func::OpenDevice() {
   if (AddrTable[aeSign] != TableSign) return kBadSignature;
   FOpened = true;
   int32_t r = Read(aeVersions, VerBlock.data(), VerSize);
-  if (r == 0) r = Read(aeInfo, InfoBlock.data(), InfoSize);
-  if (r == 0 && (Be32(InfoBlock.data()) != InfoSign || Be32(InfoBlock.data() + 296) != InfoSign)) r = kBadSignature;
-  if (r == 0 && Be32(InfoBlock.data() + 596) == InfoSign) ExtendedInfo = true;
+  if (r == 0) r = ReadInfoBlock();
   if (r == 0 && FieldText(InfoBlock.data() + 188, 16) != v3::TypeText) r = trc::UnknownDevice;
   if (r == 0) r = ReadCfgRecord(CfgImage);
   if (r == 0) {

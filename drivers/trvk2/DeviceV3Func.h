@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,28 @@ public:
   int32_t ReadEventRecords(const TEvLogHead& H, int64_t From, std::string& Data);
   // The records of the version block marked present, by their names.
   int32_t ReadVer(std::string& Strm) override;
+  // One present record of the version block, in host order.
+  struct TVersionRecord {
+    std::string Name;
+    uint16_t Major = 0, Minor = 0;
+    TDateTime Built = 0;  // 0 when the block's date is not valid
+  };
+  // Reads the version block again into VerBlock; Each for every present record.
+  int32_t ForVersions(const std::function<void(const TVersionRecord&)>& Each);
+  // Reads the information block again into InfoBlock: 124 for a wrong signature.
+  int32_t ReadInfoBlock();
+  // The groups MAIN, STATUS, SOFT, NETINFO (file session only), SNTP, GPS and
+  // "Flash card"; a group whose block cannot be read is left out. The answer is that
+  // of the last group.
+  int32_t ReadDevInfo(std::string& Strm) override;
+  // The enabled analog channels and binary inputs as typed items (byte order
+  // "Motorola"); sets AnalogMask and CardInputMask.
+  int32_t GetMeasureDef(std::string& Strm) override;
+  // The status block's values that the last definition announced, as the device holds
+  // them (big-endian); nothing before a definition.
+  int32_t GetMeasureData(std::string& Strm) override;
+  uint32_t AnalogMask = 0;                                  // bit i: analog channel i + 1
+  std::array<uint16_t, v3::CardCount> CardInputMask{};      // bit e - 1: input e of the card
   static constexpr size_t StatusSize = 196;
   // The status block as read (device order) once its CRC holds; 203 after five reads.
   int32_t ReadStatusBlock(std::array<uint8_t, StatusSize>& Block);
@@ -154,7 +177,7 @@ public:
   // Entries of the address table.
   enum : uint8_t {
     aeSign = 0, aeMailbox = 1, aeCfg = 2, aeCfgWrite = 3, aeResult = 4, aeClockRead = 7, aeClockWrite = 8,
-    aeRecTable = 6, aeCardState = 12, aeStatus = 14, aeGuard = 17, aeEvDefText = 28, aeEvDefCode = 29, aeAck = 32, aeEventLog = 33, aeServiceLog = 34, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
+    aeRecTable = 6, aeCardState = 12, aeStatus = 14, aeGuard = 17, aeGps = 22, aeSntp = 23, aeEvDefText = 28, aeEvDefCode = 29, aeNetInfo = 30, aeAck = 32, aeEventLog = 33, aeServiceLog = 34, aeInfo = 20, aeVersions = 21, aePassword = 25, aeLevel = 26, aeWriteFault = 35, aeBlocked = 36
   };
   static constexpr size_t AddrCount = 39, InfoSize = 600, VerSize = 216;
   static constexpr uint32_t TableSign = 0x12345678, InfoSign = 0x11678933;

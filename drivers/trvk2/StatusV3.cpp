@@ -1,7 +1,6 @@
 // The version-3 recorder's state flags from its status block, and its software versions.
 
 #include "DeviceV3Func.h"
-#include "HxStrUtils.h"
 #include "IniFile.h"
 #include "MbusFrame.h"
 #include "XmlTools.h"
@@ -39,26 +38,17 @@ int32_t TDeviceV3Func::ReadDeviceStatus(std::string& Strm) {
 }
 
 int32_t TDeviceV3Func::ReadVer(std::string& Strm) {
-  if (const int32_t r = Read(aeVersions, VerBlock.data(), VerSize); r != 0) return r;
   auto list = NewNode<TXVerInfoList>();
   FillStdInfo(*list);
-  // Six records of 36 bytes: a present word, the name, major and minor version, the
-  // build date.
-  for (size_t at = 0; at + 36 <= VerSize; at += 36) {
-    const uint8_t* p = VerBlock.data() + at;
-    if (((p[0] << 8) | p[1]) == 0) continue;
+  const int32_t r = ForVersions([&](const TVersionRecord& v) {
     auto* item = list->ChildAdd<TXVerInfo>();
-    item->FSetXName(std::string(TrimText(StrFromFixed(reinterpret_cast<const char*>(p + 2), 18))));
-    item->Ver = (p[20] << 8) | p[21];
-    item->Rev = (p[22] << 8) | p[23];
-    DevTimeRec t = DevTimeRec::FromBytes(p + 24);
-    SwapDevTime(t);
-    TDateTime d = 0;
-    DevTimeToDateTime(t, d);
-    item->ReleaseTm = d;
-  }
-  list->SaveToStr(Strm, true, 0, true);
-  return 0;
+    item->FSetXName(v.Name);
+    item->Ver = v.Major;
+    item->Rev = v.Minor;
+    item->ReleaseTm = v.Built;
+  });
+  if (r == 0) list->SaveToStr(Strm, true, 0, true);
+  return r;
 }
 
 }  // namespace corvanta

@@ -19,6 +19,7 @@
 #include "TrvkSimEvDevice.h"
 #include "TrvkSimImageV3.h"
 #include "TrvkTestEnv.h"
+#include "TrvkV3Host.h"
 #include "VkBase.h"
 #include "../../../devicehost/HdDevice.h"
 
@@ -255,60 +256,7 @@ TEST_F(RecordingV3, CardListLines) {
 
 // ---- through the host ---------------------------------------------------------------------------
 
-class RecordingV3Host : public testing::Test {
-protected:
-  void SetUp() override {
-    InitXObject();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
-    InitComtradeSubsystem();
-    fs::create_symlink(TRVK_DRIVER_FILE, fs::path(Drivers.Path) / "TrvkDev2.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(pipe(Pipe), 0);
-    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
-  }
-  void TearDown() override {
-    Host.reset();
-    DevDllList().Clear();
-    close(Pipe[0]);
-    close(Pipe[1]);
-  }
-  void Open() { Open(Sim.ConnStr()); }
-  void Open(const std::string& ConnStr) {
-    Host = std::make_unique<THdDevice>(1, Pipe[1]);
-    Host->Open("TrvkEV", ConnStr);
-    ASSERT_TRUE(Host->IsBound());
-    ASSERT_EQ(Exec("OPEN").Code, 0);
-  }
-  Reply Exec(const std::string& Cmd) {
-    Reply r;
-    r.Code = Host->Exec(Cmd, r.Out, r.Err);
-    return r;
-  }
-  std::string Log() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    return Cp1250ToUtf8(text);
-  }
-  std::vector<int32_t> Ids(const std::string& Xml) {
-    auto list = NewNode<TRecorderInfoList>();
-    EXPECT_TRUE(list->LoadFromStr(Xml)) << Xml;
-    std::vector<int32_t> ids;
-    for (size_t i = 0; i < list->ChildCount(); ++i) ids.push_back(list->GetItem(i)->ID);
-    return ids;
-  }
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TempFolder Drivers, Local;
-  sim::TrvkEvSimDevice Ev;
-  sim::OrxSimulator Sim{Ev};
-  int Pipe[2] = {-1, -1};
-  std::unique_ptr<THdDevice> Host;
-};
+using RecordingV3Host = TrvkV3Host;
 
 TEST_F(RecordingV3Host, MemoryAndCardListedAndRead) {
   Ev.AddRecordingV3(SampleV3(12).Bytes(), true);
