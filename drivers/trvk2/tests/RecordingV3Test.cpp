@@ -13,6 +13,7 @@
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
 #include "DeviceV3Func.h"
+#include "FtpServer.h"
 #include "HxStrUtils.h"
 #include "OrxSimulator.h"
 #include "PublicDef.h"
@@ -416,6 +417,104 @@ TEST_F(RecordingV3Host, CardArchive) {
   Ev.SetInfoSignature(2, 0);
   Open();
   EXPECT_EQ(Exec("REC_READARCHIWFOLDERS=FAULT").Code, -621);
+}
+
+TEST_F(RecordingV3Host, ListsEqualTheirGoldenFiles) {
+  Ev.SetInfoSignature(2, sim::TrvkEvSimDevice::InfoSign);  // extended information
+  Ev.SetCardState(3);
+  Ev.AddRecordingV3(SampleV3(13).Bytes(), false);
+  Ev.AddRecordingV3(SampleV3(14).Bytes(), true);
+  {
+    auto l = Ev.Lock();
+    Ev.Files().AddDrive("B:");
+    Ev.Files().MakeFolder("B:\\RZ_4321");
+    Ev.Files().MakeFolder("B:\\ARCHIW\\20240506");
+    Ev.Files().MakeFolder("B:\\ARCHIW\\20240507");
+    // Recording 14 is in memory as well: the card's line is skipped.
+    Ev.Files().PutFile("B:\\SPIS.TXT", "12;1;1;2024.05.06 12:30:00;1000;2.5;;0;0200000003;;TVK_0012\r\n"
+                                       "14;1;0;2024.05.06 12:31:00;2000;1;;0;0100000001;;TVK_0014\r\n");
+    Ev.Files().PutFile("B:\\RZ_4321\\T01_0020.TVK", sim::TrvkV3CardFile(SampleV3(20).Bytes()));
+    Ev.Files().PutFile("B:\\ARCHIW\\20240506\\SPIS.TXT", "31;1;1;2024.05.06 01:02:03;4096;0.25;;0;0600000000;;R0000031\r\n");
+    Ev.Files().PutFile("B:\\ARCHIW\\20240507\\R0000032.TVK", sim::TrvkV3CardFile(SampleV3(32).Bytes()));
+  }
+  Open();
+  const struct {
+    std::string Cmd, Golden;
+  } cases[] = {
+      {"REC_READLIST=FAULT", "v3_list_sps.xml"},
+      {"REC_READARCHIWFOLDERS=FAULT", "v3_archiw_folders.xml"},
+      {TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506"), "v3_archiw_sps.xml"},
+      {TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240507"), "v3_archiw_dir.xml"},
+  };
+  for (const auto& c : cases) {
+    const Reply r = Exec(c.Cmd);
+    ASSERT_EQ(r.Code, 0) << c.Cmd << " " << r.Err;
+    ExpectGolden(c.Golden, r.Out);
+  }
+  // Without extended information the main folder's listing stands for its list file.
+  Ev.SetInfoSignature(2, 0);
+  Open();
+  const Reply dir = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(dir.Code, 0) << dir.Err;
+  ExpectGolden("v3_list_dir.xml", dir.Out);
+}
+
+TEST_F(RecordingV3Host, CardByFtpAtProtocolTwo) {
+  if (!sim::FtpServer::Available()) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
+  TempFolder disk;
+  fs::create_directories(fs::path(disk.Path) / "B:" / "RZ_4321");
+  const fs::path folder = fs::path(disk.Path) / "B:" / "RZ_4321";
+  const std::vector<uint8_t> card = sim::TrvkV3CardFile(SampleV3(21).Bytes());
+  WriteText((folder / "R01_0021.TVK").string(), Bytes(card));
+  WriteText((folder / "R01_0012.TVK").string(), Bytes(card));          // listed from memory already
+  WriteText((folder / "T01_0022.TVK").string(), Bytes(card));          // not a name the FTP list takes
+  sim::TFtpServerOptions login;
+  login.User = "OuinXW";
+  login.Password = "K482";
+  sim::FtpServer ftp(disk.Path, login);
+  ASSERT_TRUE(ftp.Ready);
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
+  Ev.SetCardState(3);
+  sim::SimOptions o;
+  o.ProtocolVersion = 2;
+  sim::OrxSimulator old(Ev, o);
+  Open(old.ConnStr() + ";FTP=" + std::to_string(ftp.Port));
+  const Reply list = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12, 21})) << list.Out;
+  EXPECT_NE(list.Out.find("B:\\RZ_4321\\R01_0021.TVK"), std::string::npos);
+  EXPECT_EQ(Log().find("\\e\\n"), std::string::npos);
+
+  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\R01_0021.TVK", Local / "*", "1"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  TComtrade rec;
+  rec.LoadFromFile(r.Out);
+  EXPECT_EQ(rec.AnList()[0]->SDATA[0], 32766);
+  EXPECT_EQ(rec.AnList()[0]->SDATA[1], -32766);
+  EXPECT_EQ(rec.CyfList()[0]->FGetValue(16), true);
+  // A file the server does not have fails with the transfer's code, nothing stored.
+  const Reply missing = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\R01_0099.TVK", Local / "m.cfg", "1"));
+  EXPECT_NE(missing.Code, 0);
+  EXPECT_FALSE(fs::exists(Local / "m.cfg"));
+}
+
+TEST_F(RecordingV3Host, CardByFtpNeedsTheRecordersOwnLogin) {
+  if (!sim::FtpServer::Available()) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
+  TempFolder disk;
+  fs::create_directories(fs::path(disk.Path) / "B:" / "RZ_4321");
+  sim::FtpServer ftp(disk.Path);  // the version-2 recorder's login
+  ASSERT_TRUE(ftp.Ready);
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
+  Ev.SetCardState(3);
+  sim::SimOptions o;
+  o.ProtocolVersion = 2;
+  sim::OrxSimulator old(Ev, o);
+  Open(old.ConnStr() + ";FTP=" + std::to_string(ftp.Port));
+  Log();
+  const Reply list = Exec("REC_READLIST=FAULT");
+  EXPECT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
+  EXPECT_NE(Log().find("Brak dostępu to protokołu FTP\\e\\n"), std::string::npos);
 }
 
 TEST_F(RecordingV3Host, DeviceStatus) {
