@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include "GuiConvert.h"
 #include "Language.h"
 #include "QvControls.h"
+#include "QvPropEdit.h"
 #include "SettControlTools.h"
 #include "VkBase.h"
 #include "XCfgBox.h"
@@ -96,10 +99,26 @@ private:
   TXCfgCpxBox* FBox;
 };
 
+constexpr const char* kLayoutSection = "TXCfgCpxBox";
+
+// The frame of one data sheet; a click on it gives the focus to the editor panel.
+class TSheetPanel : public QWidget {
+public:
+  TSheetPanel(QWidget* Focus, QWidget* Parent) : QWidget(Parent), FFocus(Focus) {}
+
+protected:
+  void mousePressEvent(QMouseEvent*) override { FFocus->setFocus(Qt::MouseFocusReason); }
+
+private:
+  QWidget* FFocus;
+};
+
 // The controls the rules act on; file-name edits are left alone.
 bool FollowsRules(QWidget* w) { return !dynamic_cast<TQvFileNameEdit*>(w); }
 
 }  // namespace
+
+const char* ViewStyleName(TViewStyle Style) { return Style == vsDataSheet ? "vsDataSheet" : "vsForm"; }
 
 void InitXCfgCpxBox() {
   if (GlobDictionary().Find(kGroup)) return;
@@ -200,6 +219,12 @@ void TXCfgCpxBox::SetTreeWidth(int Width) {
 void TXCfgCpxBox::SetFormEditVer(int Value) {
   if (Value == FFormEditVer) return;
   FFormEditVer = Value;
+  RefreshView();
+}
+
+void TXCfgCpxBox::SetViewStyle(TViewStyle Style) {
+  if (Style == FViewStyle) return;
+  FViewStyle = Style;
   RefreshView();
 }
 
@@ -318,6 +343,7 @@ void TXCfgCpxBox::MarkDifferences() {
       if (auto* g = dynamic_cast<TSettGroup*>(n)) FMarkedGroups.insert(g);
   }
   ColorPanels();
+  for (TValueEditor* g : FGrids) g->viewport()->update();
   FTreeView->viewport()->update();
 }
 
@@ -432,6 +458,8 @@ void TXCfgCpxBox::MoveGroup(bool Next, bool Whole) {
 // ---- the form -----------------------------------------------------------------------------------
 
 void TXCfgCpxBox::ClearView() {
+  StoreGridWidths();
+  FGrids.clear();
   FPanels.clear();
   FGridForm = nullptr;
   delete FScrollBox->takeWidget();
@@ -458,7 +486,9 @@ void TXCfgCpxBox::ShowGroup(TSettGroup* Group) {
   FCharWidth = QFontMetrics(FCourier).horizontalAdvance('W');
   ClearView();
   if (Group) {
-    if (FFormEditVer == 2) {
+    if (FViewStyle == vsDataSheet) {
+      BuildDataSheetView(*Group);
+    } else if (FFormEditVer == 2) {
       FGridForm = new TXCfgBox;
       FGridForm->Ver = 2;
       FScrollBox->setWidget(FGridForm);
@@ -499,6 +529,70 @@ void TXCfgCpxBox::BuildFormView(TSettGroup& Group) {
   layout->addStretch(1);
   ColorPanels();
   FScrollBox->setVisible(true);
+}
+
+void TXCfgCpxBox::BuildDataSheetView(TSettGroup& Group) {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* panel = new TSheetPanel(this, content);
+  panel->setObjectName("DataSheetPanel");
+  panel->setAccessibleName(ToQ(Group.FGetDescr()));
+  panel->setMinimumHeight(400);
+  auto* inner = new QVBoxLayout(panel);
+  inner->setContentsMargins(0, 0, 0, 0);
+  auto* grid = new TValueEditor(panel);
+  grid->SetSheet(BuildDataSheet(Group, this));
+  inner->addWidget(grid);
+  layout->addWidget(panel, 1);
+  FScrollBox->setWidget(content);
+  std::vector<int> widths = grid->ColWidths();
+  FLayoutIni.ReadGridColWidths(kLayoutSection, grid->XPath(), widths);
+  grid->SetColWidths(widths);
+  FGrids.push_back(grid);
+}
+
+void TXCfgCpxBox::StoreGridWidths() {
+  for (TValueEditor* g : FGrids) FLayoutIni.WriteGridColWidths(kLayoutSection, g->XPath(), g->ColWidths());
+}
+
+void TXCfgCpxBox::LoadGridLayout(const TExtIniFile& Ini, const std::string& Section) {
+  for (const auto& [key, value] : Ini.ReadSectionValues(Section)) FLayoutIni.WriteString(kLayoutSection, key, value);
+  for (TValueEditor* g : FGrids) {
+    std::vector<int> widths = g->ColWidths();
+    FLayoutIni.ReadGridColWidths(kLayoutSection, g->XPath(), widths);
+    g->SetColWidths(widths);
+  }
+}
+
+void TXCfgCpxBox::SaveGridLayout(TExtIniFile& Ini, const std::string& Section) {
+  StoreGridWidths();
+  for (const auto& [key, value] : FLayoutIni.ReadSectionValues(kLayoutSection)) Ini.WriteString(Section, key, value);
+}
+
+void TXCfgCpxBox::CopyToClipboard() {
+  std::unique_ptr<TLhXMLNode> doc;
+  for (TValueEditor* g : FGrids) {
+    const TGridRect r = g->Selection();
+    if (!r.Valid()) continue;
+    if (!doc) doc = std::make_unique<TLhXMLNode>(nullptr, "PROPEDITS", TMsgOutEvent{});
+    TLhXMLNode* edit = doc->ChildAdd("PROPEDIT", frForceBase);
+    g->Sheet().AddSelectionTo(*edit, r);
+  }
+  if (!doc) return;
+  std::string text;
+  doc->SaveToStr(text, false, 0, true);
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  auto* data = new QMimeData;
+  data->setData(kGridXmlMime, QByteArray::fromStdString(text));
+  data->setText(ToQ(text));
+  QApplication::clipboard()->setMimeData(data);
+}
+
+bool TXCfgCpxBox::PasteFromClipboard() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (FGrids.empty() || !data || data->formats().isEmpty()) return false;
+  return FGrids.back()->PasteFromClipboard();
 }
 
 TSettPanel* TXCfgCpxBox::BuildPanel(TSettItem& Sett, QWidget* Panel) {

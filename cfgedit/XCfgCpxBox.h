@@ -21,7 +21,9 @@
 #include <QWidget>
 
 #include "DialogService.h"
+#include "ExtIniFile.h"
 #include "SettingsTools.h"
+#include "SheetCells.h"
 
 class QLabel;
 class QScrollArea;
@@ -32,8 +34,14 @@ class QVBoxLayout;
 
 namespace corvanta {
 
+class TValueEditor;
 class TXCfgBox;
 class TXCfgCpxBox;
+
+// The chosen group as a form of setting panels or as a data sheet of it and its
+// sub-groups.
+enum TViewStyle { vsForm, vsDataSheet };
+const char* ViewStyleName(TViewStyle Style);
 
 // The language group "XCfgBoxCpx" with its Polish texts; once per dictionary.
 void InitXCfgCpxBox();
@@ -60,7 +68,7 @@ private:
   std::vector<QWidget*> FLabels;  // labels and check boxes: the texts LabelFont styles
 };
 
-class TXCfgCpxBox : public QWidget {
+class TXCfgCpxBox : public QWidget, public ISheetOwner {
 public:
   explicit TXCfgCpxBox(QWidget* Parent = nullptr);
   ~TXCfgCpxBox() override;
@@ -80,6 +88,9 @@ public:
   void SetEditFont(const QFont& Font);
   int TreeWidth() const;
   void SetTreeWidth(int Width);
+  TViewStyle ViewStyle() const { return FViewStyle; }
+  // A new style shows the chosen group again in it.
+  void SetViewStyle(TViewStyle Style);
 
   // Replaces the tree by the file's (validated); false, with the error shown, when it
   // does not load. Only a successful load counts as loaded.
@@ -108,6 +119,17 @@ public:
   // tree order; with no sibling the next node in tree order. No node clears the view.
   void MoveGroup(bool Next, bool Whole);
 
+  // The selected cells of the data sheets on show, as XML, on the clipboard (under the
+  // grid type and as text); nothing when no cell is selected.
+  void CopyToClipboard();
+  // The last data sheet on show pastes the clipboard; false when nothing took a value.
+  bool PasteFromClipboard();
+  // Column widths of the data sheets, one key per grid, kept in memory while the panel
+  // lives and taken from and given to the program ini by the window.
+  void LoadGridLayout(const TExtIniFile& Ini, const std::string& Section);
+  void SaveGridLayout(TExtIniFile& Ini, const std::string& Section);
+  const std::vector<TValueEditor*>& DataSheets() const { return FGrids; }
+
   void BeginUpdate() { ++FUpdateCount; }
   void EndUpdate();
   void UpdateRules();
@@ -129,6 +151,9 @@ public:
 
   static QColor DiffPanelColor() { return QColor(166, 202, 240); }
 
+  void SheetMsg(const std::string& Text) override { Msg(Text); }
+  bool IsListed(const TSttObject* Object) const override { return FDiffObjects.count(Object) > 0; }
+
 private:
   void Msg(const std::string& Text) const;
   void RebuildTree();
@@ -138,6 +163,8 @@ private:
   void NodeChanged(QTreeWidgetItem* Node);
   void ShowGroup(TSettGroup* Group);
   void BuildFormView(TSettGroup& Group);
+  void BuildDataSheetView(TSettGroup& Group);
+  void StoreGridWidths();
   TSettPanel* BuildPanel(TSettItem& Sett, QWidget* Content);
   void BuildEdit(TSettPanel& P, TSettItem& Sett);
   void BuildSelect(TSettPanel& P, TSettItem& Sett);
@@ -159,6 +186,9 @@ private:
   QLabel* FGroupLabel;
   QScrollArea* FScrollBox;
   TXCfgBox* FGridForm = nullptr;
+  std::vector<TValueEditor*> FGrids;
+  TViewStyle FViewStyle = vsForm;
+  TExtIniFile FLayoutIni;
   std::vector<TSettPanel*> FPanels;
   TDiffList FDiffList;
   std::set<const TSettGroup*> FMarkedGroups;
