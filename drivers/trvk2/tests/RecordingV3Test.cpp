@@ -17,6 +17,7 @@
 #include "HxStrUtils.h"
 #include "OrxSimulator.h"
 #include "PublicDef.h"
+#include "RecorderCommon.h"
 #include "TrvkSimEvDevice.h"
 #include "TrvkSimImageV3.h"
 #include "TrvkTestEnv.h"
@@ -130,6 +131,43 @@ TEST_F(RecordingV3, ScalingClippingTimesAndBits) {
     const TCyfrDescr* b = rec.CyfList()[0];
     for (int32_t i = 0; i < 1017; ++i) EXPECT_EQ(b->FGetValue(i), i == 16 || i == 1016) << i;
   }
+}
+
+// The host's reader of ".TVK" files reads the same card file to the same values, except
+// for the samples this conversion clips and the reader's last sample.
+TEST_F(RecordingV3, SameValuesAsTheRecordingFileReader) {
+  InitRecorderFormats();
+  const TrvkV3Image img = SampleV3();
+  const std::string card = Bytes(sim::TrvkV3CardFile(img.Bytes()));
+  std::string name;
+  ASSERT_EQ(Convert(card, true, name), 0);
+  TComtrade ours;
+  ours.LoadFromFile(name);
+  WriteText(Dir / "T01_0012.TVK", card);
+  TComtrade theirs;
+  int format = -1;
+  std::string msgs;
+  ASSERT_TRUE(theirs.LoadFromFileDetectFormat(Dir / "T01_0012.TVK", format, [&](const std::string& S) { msgs += S; }));
+  const int32_t n = ours.GetProbCnt();
+  ASSERT_EQ(theirs.GetProbCnt(), n) << msgs;
+  ASSERT_EQ(theirs.AnList().Count(), ours.AnList().Count());
+  ASSERT_EQ(theirs.CyfList().Count(), ours.CyfList().Count());
+  for (int32_t c = 0; c < ours.AnList().Count(); ++c) {
+    const TAnalogDescr* a = ours.AnList()[c];
+    const TAnalogDescr* b = theirs.AnList()[c];
+    const std::vector<int16_t>& words = img.Channels[size_t(c)].Words;
+    const double step = std::abs(a->Multipl) + 1e-9;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      if (std::abs(int(words[size_t(i)])) > 16383) continue;  // clipped here, not by the reader
+      bool inA = false, inB = false;
+      const double va = a->GetValue(dmPrimary, i, inA), vb = b->GetValue(dmPrimary, i, inB);
+      ASSERT_TRUE(inA && inB) << i;
+      ASSERT_NEAR(va, vb, step) << a->Name() << " sample " << i;
+    }
+  }
+  for (int32_t c = 0; c < ours.CyfList().Count(); ++c)
+    for (int32_t i = 0; i + 1 < n; ++i)
+      ASSERT_EQ(ours.CyfList()[c]->FGetValue(i), theirs.CyfList()[c]->FGetValue(i)) << c << " " << i;
 }
 
 TEST_F(RecordingV3, DcChannelWithEqualLimitsKeepsSecondaryValues) {
