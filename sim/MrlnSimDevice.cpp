@@ -1,8 +1,10 @@
 #include "MrlnSimDevice.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,12 +21,13 @@ struct ContainerDef {
   const char* InfoFile;
   char Letter;
   char TestLetter;
+  const char* StatusName;  // its piece of the status answer: bit 0 running, bit 1 writing
 };
 
 constexpr ContainerDef Containers[] = {
-    {"FAULT", "A:\\R_FAULT\\", "M:\\I_FAULT", 'R', 'P'},
-    {"TRENDS", "A:\\R_TRENDS\\", "M:\\I_TRENDS", 'L', 'M'},
-    {"STATE", "A:\\R_STATE\\", "M:\\I_STATE", 'T', 'S'},
+    {"FAULT", "A:\\R_FAULT\\", "M:\\I_FAULT", 'R', 'P', "FAULT"},
+    {"TRENDS", "A:\\R_TRENDS\\", "M:\\I_TRENDS", 'L', 'M', "TRENDS"},
+    {"STATE", "A:\\R_STATE\\", "M:\\I_STATE", 'T', 'S', "RSTATE"},
 };
 
 const ContainerDef* FindContainer(std::string_view name) {
@@ -84,6 +87,18 @@ std::string CfgTrigger(const std::string& cfg) {
     }
   }
   return {};
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" of a moment, in local time as the recorder's clock shows it.
+std::string TimeText(std::chrono::system_clock::time_point t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
 }
 
 }  // namespace
@@ -223,14 +238,14 @@ bool MrlnSimDevice::AddArchiveRecording(std::string_view container, std::string_
   return true;
 }
 
-int MrlnSimDevice::SeedFromFolder(const std::string& folder, std::string_view container) {
+std::vector<MrlnSimDevice::Recording> MrlnSimDevice::LoadSets(const std::string& folder) const {
   namespace fs = std::filesystem;
   std::vector<fs::path> cfgs;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
     if (e.is_regular_file() && UpperCopy(e.path().extension().string()) == ".CFG") cfgs.push_back(e.path());
   std::sort(cfgs.begin(), cfgs.end());
-  int number = 0;
+  std::vector<Recording> sets;
   for (const fs::path& cfg : cfgs) {
     Recording r;
     if (!ReadWhole(cfg, r.Cfg)) continue;
@@ -244,13 +259,49 @@ int MrlnSimDevice::SeedFromFolder(const std::string& folder, std::string_view co
       fs::path p = cfg;
       if (r.Inf.empty()) ReadWhole(p.replace_extension(ext), r.Inf);
     }
-    r.Number = ++number;
+    r.Number = static_cast<int>(sets.size()) + 1;
     r.Trigger = CfgTrigger(r.Cfg);
     if (r.Trigger.empty()) r.Trigger = FTime;
     r.Reason = cfg.stem().string();
-    AddRecording(container, std::move(r));
+    sets.push_back(std::move(r));
   }
-  return number;
+  return sets;
+}
+
+int MrlnSimDevice::SeedFromFolder(const std::string& folder, std::string_view container) {
+  std::vector<Recording> sets = LoadSets(folder);
+  for (Recording& r : sets) AddRecording(container, std::move(r));
+  return static_cast<int>(sets.size());
+}
+
+int MrlnSimDevice::SeedArchiveFromFolder(const std::string& folder, std::string_view container) {
+  std::vector<Recording> sets = LoadSets(folder);
+  for (Recording& r : sets) {
+    const std::string day = DayOf(r.Trigger);
+    r.Number = static_cast<int>(ArchiveRecordings(container, day).size()) + 1;
+    if (!AddArchiveRecording(container, day, std::move(r))) return 0;
+  }
+  return static_cast<int>(sets.size());
+}
+
+MrlnSimDevice::Recording MrlnSimDevice::MakeRecording(const std::string& Trigger, double Seconds, std::string Reason) {
+  // "YYYY-MM-DD HH:MM:SS.mmm" -> "DD/MM/YYYY,HH:MM:SS.mmm000", the COMTRADE form.
+  const std::string when = Trigger.size() >= 23 ? Trigger.substr(8, 2) + "/" + Trigger.substr(5, 2) + "/" +
+                                                      Trigger.substr(0, 4) + "," + Trigger.substr(11, 12) + "000"
+                                                : "01/01/2026,00:00:00.000000";
+  const int samples = std::clamp(static_cast<int>(Seconds * 1000), 10, 60000);
+  Recording r;
+  r.Trigger = Trigger;
+  char length[32];
+  std::snprintf(length, sizeof length, "%.3f", samples / 1000.0);
+  r.Length = length;
+  r.Reason = std::move(Reason);
+  r.Cfg = "SIM01,REC,1999\r\n2,1A,1D\r\n1,IA,,L1,A,0.1,0,0,-32768,32767,1,1,S\r\n1,START,,,0\r\n50\r\n1\r\n1000," +
+          std::to_string(samples) + "\r\n" + when + "\r\n" + when + "\r\nASCII\r\n1\r\n";
+  for (int i = 1; i <= samples; ++i)
+    r.Dat += std::to_string(i) + "," + std::to_string((i - 1) * 1000) + "," + std::to_string((i * 37) % 2000 - 1000) +
+             (i == 1 ? ",1\r\n" : ",0\r\n");
+  return r;
 }
 
 std::vector<MrlnSimDevice::Recording> MrlnSimDevice::Recordings(std::string_view container, bool test) const {
@@ -461,6 +512,62 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::ArchiveCommand(std::string_view word, 
   return {stOk, {}};
 }
 
+std::string MrlnSimDevice::StatusValue(const std::string& name) const {
+  const std::string text = ";" + FStatusExtra;
+  const size_t at = text.find(";" + name + "=");
+  if (at == std::string::npos) return {};
+  const size_t from = at + name.size() + 2;
+  return text.substr(from, text.find(';', from) - from);
+}
+
+void MrlnSimDevice::SetStatusValue(const std::string& name, const std::string& value) {
+  const std::string text = ";" + FStatusExtra;
+  const size_t at = text.find(";" + name + "=");
+  if (at == std::string::npos) return;  // a status answer set without it keeps it out
+  const size_t from = at + name.size() + 1;  // in FStatusExtra, past the "="
+  const size_t end = FStatusExtra.find(';', from);
+  FStatusExtra.replace(from, end == std::string::npos ? std::string::npos : end - from, value);
+}
+
+MrlnSimDevice::ShellAnswer MrlnSimDevice::StartCommand(const std::vector<std::string>& args) {
+  // Without a mode the recorder starts by an impulse.
+  const std::string mode = args.size() == 1 ? "P" : args.size() == 2 ? args[1] : "";
+  if (args.empty() || !HasContainer(args[0]) || (mode != "P" && mode != "0" && mode != "1")) return {stError, {}};
+  const std::string& container = args[0];
+  const std::string piece = FindContainer(container)->StatusName;
+  int bits = 0;
+  const std::string old = StatusValue(piece);
+  std::from_chars(old.data(), old.data() + old.size(), bits);
+  const auto now = std::chrono::system_clock::now();
+  auto store = [&](std::chrono::system_clock::time_point trigger, double seconds, const char* reason) {
+    ListKey key{container, "", false};
+    int number = 0;
+    for (const Recording& r : FLists[key]) number = std::max(number, r.Number);
+    Recording r = MakeRecording(TimeText(trigger), seconds, reason);
+    r.Number = number + 1;
+    FLists[key].push_back(r);
+    WriteRecordingFiles(key, r);
+    WriteIndex(key);
+    WriteInfoFiles();
+  };
+  if (mode == "P") {
+    store(now, 0.1, "Start impulsem");
+  } else if (mode == "1") {
+    FLevelStart.try_emplace(container, now);
+    bits |= 3;
+  } else {
+    auto running = FLevelStart.find(container);
+    if (running != FLevelStart.end()) {
+      store(running->second, std::chrono::duration<double>(now - running->second).count(), "Start stanem");
+      FLevelStart.erase(running);
+    }
+    bits &= ~3;
+  }
+  SetStatusValue(piece, std::to_string(bits));
+  if (mode != "0") SetStatusValue("PICK_UP", "1");
+  return {stOk, {}};
+}
+
 void MrlnSimDevice::RegisterWords() {
   OnShell("CHECKONLINE", [this](SimDevice&, std::string_view) { return ShellAnswer{stOk, FOnlineAnswer}; });
   OnShell("STATUS", [this](SimDevice&, std::string_view) {
@@ -513,19 +620,17 @@ void MrlnSimDevice::RegisterWords() {
     FDays.erase(it);
     return ShellAnswer{stOk, {}};
   });
-  for (const char* word : {"REC_START", "REC_CLRPICKUP", "REC_DISABLE", "REC_TESTMODE"})
+  OnShell("REC_START", [this](SimDevice&, std::string_view args) { return StartCommand(SplitShellArgs(args)); });
+  OnShell("REC_CLRPICKUP", [this](SimDevice&, std::string_view) {
+    SetStatusValue("PICK_UP", "0");
+    return ShellAnswer{stOk, {}};
+  });
+  for (const char* word : {"REC_DISABLE", "REC_TESTMODE"})
     OnShell(word, [this, word](SimDevice&, std::string_view args) {
-      // The status pieces these words change: the pick-up, blocking and test flags.
-      std::string name = std::string_view(word) == "REC_DISABLE"    ? "BLOKED"
-                         : std::string_view(word) == "REC_TESTMODE" ? "TEST"
-                                                                    : "PICK_UP";
+      // The status pieces these words switch: the blocking and the test flags.
       auto a = SplitShellArgs(args);
-      std::string value = std::string_view(word) == "REC_START"       ? "1"
-                          : std::string_view(word) == "REC_CLRPICKUP" ? "0"
-                          : !a.empty() && (a[0] == "1" || UpperCopy(a[0]) == "TRUE") ? "1"
-                                                                                     : "0";
-      size_t at = FStatusExtra.find(name + "=");
-      if (at != std::string::npos) FStatusExtra.replace(at + name.size() + 1, 1, value);
+      const bool on = !a.empty() && (a[0] == "1" || UpperCopy(a[0]) == "TRUE");
+      SetStatusValue(std::string_view(word) == "REC_DISABLE" ? "BLOKED" : "TEST", on ? "1" : "0");
       return ShellAnswer{stOk, {}};
     });
   for (const char* word : {"REC_BUILDMAINSPS", "REC_BUILDARCHIWSPS", "REC_BUILDONEARCHIWSPS", "REC_CLEARARCHIWSPS",

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <map>
 #include <tuple>
 #include <string>
@@ -49,6 +50,13 @@ public:
   // folder, as the disturbance recorder's list, numbered from 1 in name order; the
   // trigger time is the set's own. The number of sets seeded.
   int SeedFromFolder(const std::string& folder, std::string_view container = "FAULT");
+  // The same sets as archived recordings, each in the day folder of its trigger time
+  // with the day's index written. The number of sets seeded.
+  int SeedArchiveFromFolder(const std::string& folder, std::string_view container = "FAULT");
+  // A small COMTRADE set (one analog, one binary channel, 1000 samples a second) whose
+  // trigger time is Trigger ("YYYY-MM-DD HH:MM:SS.mmm") and which lasts Seconds: what
+  // the recorder writes when it is started by a command.
+  static Recording MakeRecording(const std::string& Trigger, double Seconds, std::string Reason);
 
   // Index lines as the device writes them.
   static std::string IndexLine(const Recording& r);
@@ -115,6 +123,14 @@ private:
   void RegisterWords();
   ShellAnswer LongCommand(std::string_view word, std::vector<std::string> args);
   ShellAnswer ArchiveCommand(std::string_view word, const std::vector<std::string>& args);
+  // "REC_START": "P" records at once, "1" starts a level recording, "0" ends it and
+  // stores what was recorded.
+  ShellAnswer StartCommand(const std::vector<std::string>& args);
+  // The recordings of the COMTRADE sets of a folder, in name order, numbered from 1.
+  std::vector<Recording> LoadSets(const std::string& folder) const;
+  // A status piece's value ("FAULT" of "...;FAULT=3;..."), and replacing it.
+  std::string StatusValue(const std::string& name) const;
+  void SetStatusValue(const std::string& name, const std::string& value);
   // Rewrites an index after an acknowledgement or a clearing, at once or after the delay.
   void RewriteIndex(const ListKey& key);
 
@@ -130,6 +146,7 @@ private:
   std::vector<std::thread> FFinishers;  // long commands and index rewrites still running
   std::string FLongProgress = "step 1\r\n";
   std::string FTime = "2026-01-01 00:00:00.000";
+  std::map<std::string, std::chrono::system_clock::time_point> FLevelStart;  // running level recordings
   std::map<std::string, int> FReads;  // by file system key
   int FTotalReads = 0;
   uint64_t FBytesRead = 0;

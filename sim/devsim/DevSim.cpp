@@ -2,10 +2,12 @@
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
 //          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
-//          [--read-delay-ms N] [--trvk FOLDER | --trvkev ID]
+//          [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER | --trvkev ID]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER (with FOLDER's EVENT.TXT, MEAS.XML and MEAS, when there,
 // as its event definitions, measurement definition and data; else built-in ones).
+// --archive FOLDER adds the COMTRADE sets of FOLDER to that recorder's archive, each in
+// the day folder of its trigger time.
 // --files puts the files of FOLDER on the device's drives
 // as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT). --plx1 and --qndr serve an
 // earth-fault relay (or a resonance detector) on a pseudo-terminal, to be entered in
@@ -54,7 +56,7 @@ bool ParseInt(std::string_view text, int& value) {
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
     " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]"
-    " [--read-delay-ms N] [--trvk FOLDER | --trvkev ID]\n"
+    " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER | --trvkev ID]\n"
     "  --trvk FOLDER       a version-2 Trvk recorder with the COMTRADE sets of FOLDER as\n"
     "                      recordings; its disk by FTP when python3-pyftpdlib is installed\n"
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
@@ -64,6 +66,8 @@ constexpr const char* Usage =
     "  --op FOLDER         an OP recorder with the COMTRADE sets of FOLDER as its fault\n"
     "                      recordings (device type TrvkOP)\n"
     "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
+    "  --archive FOLDER    with --mrln or --plc: the COMTRADE sets of FOLDER as archived\n"
+    "                      recordings, in the day folders of their trigger times\n"
     "  --plx1 N, --qndr N  an earth-fault relay (Plx1) or a resonance detector (Qndr) on a\n"
     "                      pseudo-terminal; devsim prints its path and the registry store\n"
     "                      value that makes it port COM N. The serial module the Plx1Drv\n"
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
     }
   }
   int port = 0, udpPort = 0, version = 3;
-  std::string type = "SIM", id = "SIM01", mrlnFolder, opFolder, filesFolder, trvkFolder, trvkevId;
+  std::string type = "SIM", id = "SIM01", mrlnFolder, archiveFolder, opFolder, filesFolder, trvkFolder, trvkevId;
   bool plc = false;
   int plxCom = 0;
   int readDelayMs = 0;
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
     else if (key == "--type") type = value;
     else if (key == "--id") id = value;
     else if (key == "--files") filesFolder = value;
+    else if (key == "--archive") archiveFolder = value;
     else if (key == "--trvk") trvkFolder = value;
     else if (key == "--trvkev") ok = !(trvkevId = value).empty();
     else if (key == "--read-delay-ms") ok = ParseInt(value, readDelayMs) && readDelayMs >= 0 && readDelayMs <= 60000;
@@ -127,6 +132,11 @@ int main(int argc, char** argv) {
   }
   if (!mrlnFolder.empty() && !std::filesystem::is_directory(mrlnFolder, ec)) {
     std::fprintf(stderr, "devsim: no recordings folder %s\n", mrlnFolder.c_str());
+    return 2;
+  }
+  if (!archiveFolder.empty() && (mrlnFolder.empty() || !std::filesystem::is_directory(archiveFolder, ec))) {
+    std::fprintf(stderr, "devsim: %s %s\n", mrlnFolder.empty() ? "--archive needs --mrln or --plc, not" : "no archive folder",
+                 archiveFolder.c_str());
     return 2;
   }
   if (!trvkFolder.empty() && !std::filesystem::is_directory(trvkFolder, ec)) {
@@ -167,6 +177,7 @@ int main(int argc, char** argv) {
       trvkev.SetDeviceId(trvkevId);
     SimDevice& device = !trvkevId.empty() ? trvkev : !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
+    if (!archiveFolder.empty()) std::printf("archived %d\n", mrln.SeedArchiveFromFolder(archiveFolder));
     if (!opFolder.empty()) std::printf("recordings %d\n", op.SeedFromFolder(opFolder));
     if (!trvkFolder.empty()) {
       if (FtpServer::Available()) trvkDisk = std::make_unique<TrvkSimDisk>(trvk);

@@ -2,10 +2,15 @@
 // words, the progress file of long commands and the transfer counters.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "DevsimProcess.h"
 #include "MrlnSimDevice.h"
 #include "SimSession.h"
 
@@ -105,7 +110,10 @@ TEST(MrlnSimDevice, StatusCountersAndSessions) {
   ASSERT_TRUE(d.AddRecording("STATE", Rec(1, "2009-01-15 08:00:00.000")));
   d.Shell(s, "REC_TESTMODE=1");
   d.Shell(s, "REC_START=STATE,1");
-  EXPECT_EQ(d.Shell(s, "STATUS").Text, "ERR=0;NEW_DATA=1;PICK_UP=1;DISK_FREE=45;FAULT=3;TRENDS=1;RSTATE=2;BLOKED=0;TEST=1");
+  EXPECT_EQ(d.Shell(s, "STATUS").Text, "ERR=0;NEW_DATA=1;PICK_UP=1;DISK_FREE=45;FAULT=3;TRENDS=1;RSTATE=3;BLOKED=0;TEST=1");
+  d.Shell(s, "REC_CLRPICKUP=STATE");
+  d.Shell(s, "REC_DISABLE=true");
+  EXPECT_EQ(d.Shell(s, "STATUS").Text, "ERR=0;NEW_DATA=1;PICK_UP=0;DISK_FREE=45;FAULT=3;TRENDS=1;RSTATE=3;BLOKED=1;TEST=1");
   EXPECT_EQ(d.Shell(s, "CHECKONLINE").Text, "OK");
 
   d.ClearCounters();
@@ -119,4 +127,84 @@ TEST(MrlnSimDevice, StatusCountersAndSessions) {
   EXPECT_EQ(d.Shell(s, "STATUS").Status, stBadSession);
   s = OpenTestSession(d);
   EXPECT_EQ(d.Shell(s, "STATUS").Status, stOk);
+}
+
+// The start command: a pulse records at once; level triggering sets the container's
+// running and writing bits until it is switched off, which stores what was recorded.
+TEST(MrlnSimDevice, StartCommandRecords) {
+  MrlnSimDevice d;
+  const uint32_t s = OpenTestSession(d);
+  d.SetStatusAnswer("ERR=0;PICK_UP=0;FAULT=0;TRENDS=0;BLOKED=0;TEST=0");
+  ASSERT_TRUE(d.AddRecording("FAULT", Rec(7, "2009-01-15 12:34:56.250")));
+  EXPECT_EQ(d.Shell(s, "REC_START=FAULT,P").Status, stOk);
+  std::vector<MrlnSimDevice::Recording> list = d.Recordings("FAULT");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].Number, 8);
+  EXPECT_FALSE(list[1].Ack);
+  EXPECT_EQ(list[1].Length, "0.100");
+  // The set written is a COMTRADE set whose trigger time is the index line's.
+  const std::string cfg = ReadAll(d, s, "A:\\R_FAULT\\R00008.cfg");
+  const std::string& t = list[1].Trigger;
+  ASSERT_EQ(t.size(), 23u) << t;
+  EXPECT_NE(cfg.find(t.substr(8, 2) + "/" + t.substr(5, 2) + "/" + t.substr(0, 4) + "," + t.substr(11) + "000\r\nASCII"),
+            std::string::npos)
+      << cfg;
+  EXPECT_EQ(std::count(cfg.begin(), cfg.end(), '\n'), 11);
+  const std::string dat = ReadAll(d, s, "A:\\R_FAULT\\R00008.dat");
+  EXPECT_EQ(std::count(dat.begin(), dat.end(), '\n'), 100);
+  EXPECT_NE(ReadAll(d, s, "A:\\R_FAULT\\LIST.TXT").find("\r\n8;0;1;" + t + ";"), std::string::npos);
+  EXPECT_EQ(d.Shell(s, "STATUS").Text, "ERR=0;NEW_DATA=1;PICK_UP=1;FAULT=0;TRENDS=0;BLOKED=0;TEST=0");
+
+  EXPECT_EQ(d.Shell(s, "REC_START=TRENDS,1").Status, stOk);
+  EXPECT_EQ(d.Shell(s, "REC_START=TRENDS,1").Status, stOk);  // already running: one recording still
+  EXPECT_TRUE(d.Recordings("TRENDS").empty());
+  EXPECT_EQ(d.Shell(s, "STATUS").Text, "ERR=0;NEW_DATA=1;PICK_UP=1;FAULT=0;TRENDS=3;BLOKED=0;TEST=0");
+  EXPECT_EQ(d.Shell(s, "REC_START=TRENDS,0").Status, stOk);
+  ASSERT_EQ(d.Recordings("TRENDS").size(), 1u);
+  EXPECT_EQ(d.Recordings("TRENDS")[0].Number, 1);
+  EXPECT_EQ(d.Shell(s, "STATUS").Text, "ERR=0;NEW_DATA=1;PICK_UP=1;FAULT=0;TRENDS=0;BLOKED=0;TEST=0");
+  EXPECT_EQ(d.Shell(s, "REC_START=TRENDS,0").Status, stOk);  // not running: nothing stored
+  EXPECT_EQ(d.Recordings("TRENDS").size(), 1u);
+
+  EXPECT_EQ(d.Shell(s, "REC_START=FAULT").Status, stOk);  // no mode: an impulse
+  EXPECT_EQ(d.Recordings("FAULT").size(), 3u);
+  for (const char* bad : {"REC_START=FAULT,P,1", "REC_START=FAULT,X", "REC_START=STATE,P", "REC_START=XYZ,P", "REC_START"})
+    EXPECT_EQ(d.Shell(s, bad).Status, stError) << bad;
+  EXPECT_EQ(d.Recordings("FAULT").size(), 3u);
+}
+
+// COMTRADE sets as archived recordings, in the day folders of their trigger times; devsim
+// serves them with --archive.
+TEST(MrlnSimDevice, ArchiveSeededFromAFolder) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("mrlnsim_archive_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  auto write = [&](const char* name, const std::string& trigger) {
+    const MrlnSimDevice::Recording r = MrlnSimDevice::MakeRecording(trigger, 0.05, "");
+    std::ofstream(folder / (std::string(name) + ".cfg"), std::ios::binary) << r.Cfg;
+    std::ofstream(folder / (std::string(name) + ".dat"), std::ios::binary) << r.Dat;
+  };
+  write("a", "2026-01-10 08:05:09.000");
+  write("b", "2026-01-10 09:00:00.500");
+  write("c", "2026-01-11 23:59:59.999");
+  std::ofstream(folder / "lonely.cfg") << "no data";
+
+  MrlnSimDevice d;
+  const uint32_t s = OpenTestSession(d);
+  EXPECT_EQ(d.SeedArchiveFromFolder(folder.string()), 3);
+  EXPECT_TRUE(d.Recordings("FAULT").empty());
+  ASSERT_EQ(d.ArchiveRecordings("FAULT", "20260110").size(), 2u);
+  EXPECT_EQ(d.ArchiveRecordings("FAULT", "20260110")[1].Number, 2);
+  EXPECT_EQ(ReadAll(d, s, "A:\\R_FAULT\\ARCHIW\\20260110\\LIST.TXT").rfind("1;0;1;2026-01-10 08:05:09.000;", 0), 0u);
+  EXPECT_NE(ReadAll(d, s, "A:\\R_FAULT\\ARCHIW\\20260111\\23_59_59.dat"), "<none>");
+  EXPECT_EQ(d.SeedArchiveFromFolder((folder / "missing").string()), 0);
+
+#ifdef DEVSIM_FILE
+  DevsimProcess devsim(DEVSIM_FILE, {"--mrln", folder.string(), "--archive", folder.string()});
+  EXPECT_NE(devsim.Port, 0);
+  EXPECT_EQ(devsim.Value("archived"), 3);
+  DevsimProcess refused(DEVSIM_FILE, {"--archive", folder.string()});
+  EXPECT_EQ(refused.Port, 0);
+#endif
+  fs::remove_all(folder);
 }
