@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -139,6 +140,22 @@ TEST_F(SaveComtradeDialogTest, CsvDisablesIsaAndFormatAndEnablesTheSpreadsheetGr
   d.reject();
 }
 
+TEST_F(SaveComtradeDialogTest, TypePresetByTheCallerActsAsTheUsersChoice) {
+  TSaveComtradeDialog d;
+  d.SetFileName(folder / "rec.cfg");
+  d.SetFilterIndex(sfCsv);
+  d.show();
+  EXPECT_EQ(d.FilterIndex(), sfCsv);
+  EXPECT_EQ(d.FileName(), folder / "rec.csv");
+  EXPECT_FALSE(d.IsaBox->isEnabled());
+  EXPECT_FALSE(d.DataFormatGroup->isEnabled());
+  EXPECT_TRUE(d.ExcelTypeGroup->isEnabled());
+  d.SetFilterIndex(sfComtrade);
+  EXPECT_EQ(d.FileName(), folder / "rec.cfg");
+  EXPECT_TRUE(d.DataFormatGroup->isEnabled());
+  d.reject();
+}
+
 TEST_F(SaveComtradeDialogTest, IsaSelectsAsciiAndDisablesTheFormat) {
   TSaveComtradeDialog d;
   d.show();
@@ -197,6 +214,19 @@ TEST_F(SaveComtradeDialogTest, PresetsOfTheBoxesAndTheirEnabling) {
   EXPECT_TRUE(d.SelectedOnlyBox->isEnabled());
   EXPECT_TRUE(d.GetIsaFormat());
   EXPECT_FALSE(d.DataFormatGroup->isEnabled());
+  d.reject();
+}
+
+TEST_F(SaveComtradeDialogTest, TabGoesFromTheFileTypeIntoThePanel) {
+  TSaveComtradeDialog d;
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  d.FileTypeCombo()->setFocus();
+  QTest::keyClick(d.FileTypeCombo(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), d.VisibleOnlyBox);
+  QTest::keyClick(d.VisibleOnlyBox, Qt::Key_Space);
+  EXPECT_TRUE(d.GetVisibleOnly());
   d.reject();
 }
 
