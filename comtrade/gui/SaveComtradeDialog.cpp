@@ -42,8 +42,6 @@ constexpr TText kTexts[] = {
 };
 
 std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
-
-// The group box title keeps the blanks around it, as the texts have them.
 QString Caption(std::string_view Key) { return ToQ(Text(Key)); }
 
 }  // namespace
@@ -152,12 +150,14 @@ TSaveComtradeDialog::TSaveComtradeDialog(QWidget* Owner) : QFileDialog(Owner) {
     grid->addWidget(OptionPanel, grid->rowCount(), 0, 1, grid->columnCount());
   else if (layout())
     layout()->addWidget(OptionPanel);
-  setTabOrder(FileTypeCombo() ? static_cast<QWidget*>(FileTypeCombo()) : OptionPanel, VisibleOnlyBox);
 
   connect(IsaBox, &QCheckBox::clicked, this, [this] { IsaClick(); });
-  // The combo box changes both when the user picks a type and when selectNameFilter does.
-  if (QComboBox* combo = FileTypeCombo())
+  // The type box changes both when the user picks a type and when selectNameFilter does;
+  // the panel follows it in the Tab order.
+  if (QComboBox* combo = FileTypeCombo()) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { DoTypeChange(); });
+    setTabOrder(combo, VisibleOnlyBox);
+  }
   connect(this, &QFileDialog::filterSelected, this, [this] { DoTypeChange(); });
   DoTypeChange();
 }
