@@ -136,22 +136,26 @@ bool TrvkImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t M
   return true;
 }
 
-TrvkSimDisk::TrvkSimDisk(TrvkSimDevice& Dev) {
+TrvkSimDisk::TrvkSimDisk(const std::string& User, const std::string& Password) {
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "trvk-disk-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder for the recorder's disk");
   FFolder = tmpl;
-  fs::create_directories(fs::path(FFolder) / "A:");
-  std::ofstream(fs::path(FFolder) / "A:" / "CHIP.INI", std::ios::binary)
-      << "[IP]\r\nDHCP=0\r\nADDRESS=127.0.0.1\r\nNETMASK=255.0.0.0\r\n";
   TFtpServerOptions o;
-  o.User = "trv";
-  o.Password = "qzv";
+  o.User = User;
+  o.Password = Password;
   FServer = std::make_unique<FtpServer>(FFolder, o);
   if (!FServer->Ready) {
     fs::remove_all(FFolder);
     throw std::runtime_error("the recorder's FTP server did not start");
   }
+}
+
+TrvkSimDisk::TrvkSimDisk(TrvkSimDevice& Dev) : TrvkSimDisk("trv", "qzv") {
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(FFolder) / "A:");
+  std::ofstream(fs::path(FFolder) / "A:" / "CHIP.INI", std::ios::binary)
+      << "[IP]\r\nDHCP=0\r\nADDRESS=127.0.0.1\r\nNETMASK=255.0.0.0\r\n";
   Dev.SetFlashCard(true);
 }
 

@@ -50,6 +50,9 @@ class FtpServer;
 class TrvkSimDisk {
 public:
   explicit TrvkSimDisk(TrvkSimDevice& Dev);
+  // An empty disk served with the login User / Password (the version-3 recorder's card
+  // when its module offers no file session).
+  TrvkSimDisk(const std::string& User, const std::string& Password);
   ~TrvkSimDisk();
   TrvkSimDisk(const TrvkSimDisk&) = delete;
   TrvkSimDisk& operator=(const TrvkSimDisk&) = delete;

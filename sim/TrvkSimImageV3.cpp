@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
@@ -156,7 +157,7 @@ bool TrvkV3ImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t
   return true;
 }
 
-int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder) {
+int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder, const std::string& FtpFolder) {
   namespace fs = std::filesystem;
   std::vector<fs::path> sets;
   for (const auto& e : fs::directory_iterator(Folder))
@@ -181,9 +182,24 @@ int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder) {
     img.Number += 100;
     char name[40];
     std::snprintf(name, sizeof name, "B:\\RZ_%04u\\T01_%04u.TVK", unsigned(img.Serial), unsigned(img.Number));
-    auto l = Dev.Lock();
-    Dev.Files().PutFile(name, TrvkV3CardFile(img.Bytes()));
+    const std::vector<uint8_t> card = TrvkV3CardFile(img.Bytes());
+    {
+      auto l = Dev.Lock();
+      Dev.Files().PutFile(name, card);
+    }
+    if (!FtpFolder.empty()) {
+      // Over FTP the recorder's card names its recordings "R..".
+      const fs::path folder = fs::path(FtpFolder) / "B:" / ("RZ_" + std::string(name + 6, 4));
+      fs::create_directories(folder);
+      std::ofstream(folder / ("R01_" + std::string(name + 15, 4) + ".TVK"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(card.data()), std::streamsize(card.size()));
+    }
   }
+  // Phase voltages on the first eight channels, currents on the next eight, and two
+  // inputs of the first card on.
+  for (size_t i = 0; i < 16; ++i) Dev.SetAnalogValue(i, i < 8 ? 63.5f + 0.25f * float(i) : 120.0f + 2.0f * float(i));
+  Dev.SetCardWord(0, 0x0005);
+  Dev.SetStatusBlock(0, 12);
   return count;
 }
 

@@ -49,8 +49,10 @@ class TrvkEvSimDevice;
 
 // The recordings of the COMTRADE sets in Folder (in name order, numbered from 1) put
 // into Dev's memory while it has room, and each also on Dev's card as
-// "B:\\RZ_<serial>\\T01_<number + 100>.TVK" (a card in order). Sets that cannot be read
-// are skipped with a line on stderr; the number of memory recordings made.
-int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder);
+// "B:\\RZ_<serial>\\T01_<number + 100>.TVK" (a card in order) and, with FtpFolder, as the
+// file "B:/RZ_<serial>/R01_<number + 100>.TVK" below it (the card as FTP serves it).
+// Dev's measurements get values a measurement window can show. Sets that cannot be
+// read are skipped with a line on stderr; the number of memory recordings made.
+int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder, const std::string& FtpFolder = "");
 
 }  // namespace corvanta::sim

@@ -19,7 +19,8 @@
 // COMTRADE sets of FOLDER; with python3-pyftpdlib its disk (CHIP.INI and the same
 // recordings as disk files) is served by FTP on the port printed as "ftp port N".
 // --trvkev serves a version-3 Trvk recorder (TrvkEV) with the device identifier ID;
-// --version chooses its protocol (3: file session on channel 1, 2: none).
+// --version chooses its protocol (3: file session on channel 1, 2: none, and with a
+// folder and python3-pyftpdlib the card by FTP on the port printed as "ftp port N").
 #include <signal.h>
 
 #include <charconv>
@@ -62,7 +63,7 @@ constexpr const char* Usage =
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
     "  --trvkev ID         a version-3 Trvk recorder (device type TrvkEV) named ID; a\n"
     "                      folder instead: recordings in memory and on the card from its\n"
-    "                      COMTRADE sets\n"
+    "                      COMTRADE sets (with --version 2 the card by FTP)\n"
     "  --op FOLDER         an OP recorder with the COMTRADE sets of FOLDER as its fault\n"
     "                      recordings (device type TrvkOP)\n"
     "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
@@ -168,9 +169,13 @@ int main(int argc, char** argv) {
     TrvkSimDevice trvk;
     std::unique_ptr<TrvkSimDisk> trvkDisk;
     TrvkEvSimDevice trvkev;
+    std::unique_ptr<TrvkSimDisk> trvkevCard;
     // A folder as the value seeds the recorder's memory and card from its COMTRADE sets.
     if (!trvkevId.empty() && std::filesystem::is_directory(trvkevId)) {
-      std::printf("recordings %d\n", SeedTrvkEvFromFolder(trvkev, trvkevId));
+      // Without the file session the recorder's card is reached by FTP.
+      if (version <= 2 && FtpServer::Available()) trvkevCard = std::make_unique<TrvkSimDisk>("OuinXW", "K482");
+      std::printf("recordings %d\n", SeedTrvkEvFromFolder(trvkev, trvkevId, trvkevCard ? trvkevCard->Folder() : ""));
+      if (trvkevCard) std::printf("ftp port %d\n", trvkevCard->Port());
       for (uint16_t code = 1; code <= 5; ++code) trvkev.AddEvent(0, code);
     }
     else if (!trvkevId.empty())

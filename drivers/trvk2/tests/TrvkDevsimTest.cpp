@@ -164,6 +164,34 @@ TEST_F(TrvkDevsimTest, EventRecorderServesPublicSetsFromMemoryAndCard) {
   auto ev = NewNode<TXEventList>();
   ASSERT_TRUE(ev->LoadFromStr(events.Out));
   EXPECT_EQ(ev->ChildCount(), 5u);
+  // The measurements a window shows: sixteen analog values and the first card's word.
+  ASSERT_EQ(Exec("MEASURE_GETDEF").Code, 0);
+  const Reply meas = Exec("MEASURE_GETDATA");
+  ASSERT_EQ(meas.Code, 0) << meas.Err;
+  EXPECT_EQ(meas.Out.size(), 2 * (16u * 4 + 2 * 2)) << meas.Out;
+  EXPECT_EQ(meas.Out.substr(0, 8), "427E0000");  // 63.5, big-endian
+  EXPECT_EQ(meas.Out.substr(128, 4), "0005");
+}
+
+TEST_F(TrvkDevsimTest, EventRecorderCardByFtpWithoutTheFileSession) {
+  const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
+  TrvkDevsim devsim({"--trvkev", data, "--version", "2"});
+  ASSERT_GT(devsim.Port, 0);
+  if (devsim.Value("ftp port") == 0) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
+  const int count = devsim.Value("recordings");
+  Host = std::make_unique<THdDevice>(1, -1);
+  Host->Open("TrvkEV", devsim.ConnStr());
+  ASSERT_TRUE(Host->IsBound());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const Reply list = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  auto items = NewNode<TRecorderInfoList>();
+  ASSERT_TRUE(items->LoadFromStr(list.Out));
+  ASSERT_GT(items->ChildCount(), size_t(count)) << list.Out;
+  EXPECT_EQ(items->GetItem(size_t(count))->RmtName, "B:\\RZ_4321\\R01_0101.TVK");
+  const Reply card = Exec(TCmdBldr::C(cmREC_READ, "FAULT", items->GetItem(size_t(count))->RmtName, Local / "card.cfg", "0"));
+  ASSERT_EQ(card.Code, 0) << card.Err;
+  ExpectSameAsSource(card.Out, data + "/sample_ascii.cfg");
 }
 
 }  // namespace
