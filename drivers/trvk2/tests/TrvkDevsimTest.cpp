@@ -134,64 +134,52 @@ TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {
   }
 }
 
+// With the file session (protocol 3) the card is read through the module; without it
+// (protocol 2) by FTP, where the card names its recordings "R..".
 TEST_F(TrvkDevsimTest, EventRecorderServesPublicSetsFromMemoryAndCard) {
   const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
-  TrvkDevsim devsim({"--trvkev", data});
-  ASSERT_GT(devsim.Port, 0);
-  const int count = devsim.Value("recordings");
-  ASSERT_GT(count, 1);
-  Host = std::make_unique<THdDevice>(1, -1);
-  Host->Open("TrvkEV", devsim.ConnStr());
-  ASSERT_TRUE(Host->IsBound());
-  ASSERT_EQ(Exec("OPEN").Code, 0);
-  const Reply list = Exec("REC_READLIST=FAULT");
-  ASSERT_EQ(list.Code, 0) << list.Err;
-  auto items = NewNode<TRecorderInfoList>();
-  ASSERT_TRUE(items->LoadFromStr(list.Out));
-  // Memory first, then the card's own numbers.
-  ASSERT_GT(items->ChildCount(), size_t(count)) << list.Out;
-  EXPECT_EQ(items->GetItem(0)->RmtName, "H:1");
-  EXPECT_EQ(items->GetItem(size_t(count))->RmtName, "B:\\RZ_4321\\T01_0101.TVK");
-
-  const Reply mem = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:2", Local / "*", "1"));
-  ASSERT_EQ(mem.Code, 0) << mem.Err;
-  ExpectSameAsSource(mem.Out, data + "/sample_bin.cfg");
-  const Reply card = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\T01_0101.TVK", Local / "card.cfg", "0"));
-  ASSERT_EQ(card.Code, 0) << card.Err;
-  ExpectSameAsSource(card.Out, data + "/sample_ascii.cfg");
-  const Reply events = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1"));
-  ASSERT_EQ(events.Code, 0) << events.Err;
-  auto ev = NewNode<TXEventList>();
-  ASSERT_TRUE(ev->LoadFromStr(events.Out));
-  EXPECT_EQ(ev->ChildCount(), 5u);
-  // The measurements a window shows: sixteen analog values and the first card's word.
-  ASSERT_EQ(Exec("MEASURE_GETDEF").Code, 0);
-  const Reply meas = Exec("MEASURE_GETDATA");
-  ASSERT_EQ(meas.Code, 0) << meas.Err;
-  EXPECT_EQ(meas.Out.size(), 2 * (16u * 4 + 2 * 2)) << meas.Out;
-  EXPECT_EQ(meas.Out.substr(0, 8), "427E0000");  // 63.5, big-endian
-  EXPECT_EQ(meas.Out.substr(128, 4), "0005");
-}
-
-TEST_F(TrvkDevsimTest, EventRecorderCardByFtpWithoutTheFileSession) {
-  const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
-  TrvkDevsim devsim({"--trvkev", data, "--version", "2"});
-  ASSERT_GT(devsim.Port, 0);
-  if (devsim.Value("ftp port") == 0) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
-  const int count = devsim.Value("recordings");
-  Host = std::make_unique<THdDevice>(1, -1);
-  Host->Open("TrvkEV", devsim.ConnStr());
-  ASSERT_TRUE(Host->IsBound());
-  ASSERT_EQ(Exec("OPEN").Code, 0);
-  const Reply list = Exec("REC_READLIST=FAULT");
-  ASSERT_EQ(list.Code, 0) << list.Err;
-  auto items = NewNode<TRecorderInfoList>();
-  ASSERT_TRUE(items->LoadFromStr(list.Out));
-  ASSERT_GT(items->ChildCount(), size_t(count)) << list.Out;
-  EXPECT_EQ(items->GetItem(size_t(count))->RmtName, "B:\\RZ_4321\\R01_0101.TVK");
-  const Reply card = Exec(TCmdBldr::C(cmREC_READ, "FAULT", items->GetItem(size_t(count))->RmtName, Local / "card.cfg", "0"));
-  ASSERT_EQ(card.Code, 0) << card.Err;
-  ExpectSameAsSource(card.Out, data + "/sample_ascii.cfg");
+  for (const auto& [version, cardName] : {std::pair{"3", "B:\\RZ_4321\\T01_0101.TVK"},
+                                           std::pair{"2", "B:\\RZ_4321\\R01_0101.TVK"}}) {
+    SCOPED_TRACE(std::string("protocol ") + version);
+    TrvkDevsim devsim({"--trvkev", data, "--version", version});
+    ASSERT_GT(devsim.Port, 0);
+    const bool card = version[0] == '3' || devsim.Value("ftp port") != 0;  // FTP needs pyftpdlib
+    const int count = devsim.Value("recordings");
+    ASSERT_GT(count, 1);
+    Host = std::make_unique<THdDevice>(1, -1);
+    Host->Open("TrvkEV", devsim.ConnStr());
+    ASSERT_TRUE(Host->IsBound());
+    ASSERT_EQ(Exec("OPEN").Code, 0);
+    const Reply list = Exec("REC_READLIST=FAULT");
+    ASSERT_EQ(list.Code, 0) << list.Err;
+    auto items = NewNode<TRecorderInfoList>();
+    ASSERT_TRUE(items->LoadFromStr(list.Out));
+    // Memory first, then the card's own numbers.
+    EXPECT_EQ(items->GetItem(0)->RmtName, "H:1");
+    const Reply mem = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:2", Local / "*", "1"));
+    ASSERT_EQ(mem.Code, 0) << mem.Err;
+    ExpectSameAsSource(mem.Out, data + "/sample_bin.cfg");
+    if (card) {
+      ASSERT_GT(items->ChildCount(), size_t(count)) << list.Out;
+      EXPECT_EQ(items->GetItem(size_t(count))->RmtName, cardName);
+      const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", cardName, Local / "card.cfg", "0"));
+      ASSERT_EQ(r.Code, 0) << r.Err;
+      ExpectSameAsSource(r.Out, data + "/sample_ascii.cfg");
+    }
+    const Reply events = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1"));
+    ASSERT_EQ(events.Code, 0) << events.Err;
+    auto ev = NewNode<TXEventList>();
+    ASSERT_TRUE(ev->LoadFromStr(events.Out));
+    EXPECT_EQ(ev->ChildCount(), 5u);
+    // The measurements a window shows: sixteen analog values and the first card's word.
+    ASSERT_EQ(Exec("MEASURE_GETDEF").Code, 0);
+    const Reply meas = Exec("MEASURE_GETDATA");
+    ASSERT_EQ(meas.Code, 0) << meas.Err;
+    EXPECT_EQ(meas.Out.size(), 2 * (16u * 4 + 2 * 2)) << meas.Out;
+    EXPECT_EQ(meas.Out.substr(0, 8), "427E0000");  // 63.5, big-endian
+    EXPECT_EQ(meas.Out.substr(128, 4), "0005");
+    Host.reset();
+  }
 }
 
 }  // namespace
