@@ -16,6 +16,7 @@
 #include "ExportSignals.h"
 #include "GuiConvert.h"
 #include "Markers.h"
+#include "ChartConfigDlg.h"
 #include "VkChart.h"
 
 namespace corvanta {
@@ -132,9 +133,6 @@ const std::pair<const char*, TInfoField> kInfoToggles[] = {
 };
 const std::pair<const char*, TGraphMode> kModeActions[] = {
     {"B_HANDGRAB", gmHandGrab}, {"B_MEASURE", gmMeasure}, {"B_PTXZOOMIN", gmZoomIn}, {"B_PTXZOOMOUT", gmZoomOut}};
-
-// The work of these comes with the printing and dialog parts of the chart.
-const char* const kNotYetActive[] = {"B_PROPERTY", "B_EDIT_OPTS"};
 
 std::string NameOf(const QAction* a) { return a->objectName().toStdString(); }
 int GroupOf(const QAction* a) { return a->data().toInt(); }
@@ -258,7 +256,6 @@ void TVkChart::UpdateActions() {
   set("B_VECTORS", Plots().SelectedCount > 0);
   set("B_SWITCH_TM_GRID", true);
   set("B_HELP", true);
-  for (const char* name : kNotYetActive) set(name, false);
   for (const auto& [name, mode] : kModeActions) FindAction(name)->setChecked(EditMode() == mode);
   FindAction("B_KEEP_MEASURES")->setChecked(KeepMeasuresVisible);
   for (const auto& [name, option] : kViewToggles) FindAction(name)->setChecked(HasOption(DisplayOptions2(), option));
@@ -406,6 +403,8 @@ void TVkChart::ExecuteAction(const std::string& Name) {
     CopySelectionToClipboard();
   } else if (Name == "B_VECTORS") {
     ShowVectors();
+  } else if (Name == "B_PROPERTY" || Name == "B_EDIT_OPTS") {
+    ShowChartConfig(*this, Name == "B_PROPERTY");
   } else if (Name == "B_HELP") {
     DialogService().MessageDlg("Pomoc nie jest dostępna w tym programie.", "", mtInformation, mbOK);
   } else if (Name == "B_LABEL_KIND") {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ChartConfig.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 
@@ -221,6 +222,7 @@ void InitChart() {
   // The view-file unit keeps its one text in a group of the same name; nothing looks it up.
   RegisterModuleVersion("$Id: ChartSettings.cpp chart view settings file $");
   dict.AddGroup(kChartGroup)->AddItem("TXT_NODE_NOT_FOUND_S", "W pliku widoku brak klucza: %s");
+  InitChartConfigTexts();
 }
 
 TXLangGroup* ChartTexts() { return GlobDictionary().Find(kChartGroup); }

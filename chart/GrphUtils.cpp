@@ -1,10 +1,14 @@
 #include "GrphUtils.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "ChartCanvas.h"
 #include "ChartData.h"
+#include "DotNumber.h"
+#include "Exception.h"
 #include "Round.h"
+#include "VkBase.h"
 
 namespace corvanta {
 
@@ -137,6 +141,40 @@ int64_t DecadeStepNotAbove(std::span<const int> Steps, double V) {
     if (k != Steps.size() - 1) break;
   }
   return candidate;
+}
+
+namespace {
+std::string WithLocaleSeparator(std::string s) {
+  const char sep = LocaleFormatSettings().DecimalSeparator;
+  for (char& c : s)
+    if (c == '.') c = sep;
+  return s;
+}
+}  // namespace
+
+std::string LocaleFloatToStr(long double Value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15Lg", Value);
+  return WithLocaleSeparator(buf);
+}
+
+std::string LocaleFixed(double Value, int Decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", Decimals, Value);
+  return WithLocaleSeparator(buf);
+}
+
+double LocaleStrToFloat(const std::string& Text) {
+  std::string t = Text;
+  const char sep = LocaleFormatSettings().DecimalSeparator;
+  bool bad = t.empty();
+  for (char& c : t) {
+    if (c == sep) c = '.';
+    else if (c == '.' || c == ',') bad = true;  // the other separator
+  }
+  double v = 0;
+  if (bad || !DotStrToFloat(t, v)) throw Exception("'" + Text + "' is not a valid floating point value");
+  return v;
 }
 
 std::string AddBrackets(std::string_view Text) {

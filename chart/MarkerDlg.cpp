@@ -11,11 +11,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 
 #include "DialogService.h"
-#include "DotNumber.h"
 #include "Exception.h"
+#include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "Language.h"
 #include "Markers.h"
@@ -58,32 +57,6 @@ const std::pair<const char*, TColor> kColors[] = {
     {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
     {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium Gray", 0xA4A0A0},
 };
-
-char DecimalSep() { return LocaleFormatSettings().DecimalSeparator; }
-
-// FloatToStr: up to 15 significant digits, the user's decimal separator.
-std::string FloatText(long double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15Lg", v);
-  std::string s(buf);
-  for (char& c : s)
-    if (c == '.') c = DecimalSep();
-  return s;
-}
-
-// StrToFloat with the user's decimal separator only.
-double TextFloat(const std::string& text) {
-  std::string t = text;
-  const char sep = DecimalSep();
-  bool bad = t.empty();
-  for (char& c : t) {
-    if (c == sep) c = '.';
-    else if (c == '.' || c == ',') bad = true;  // the other separator
-  }
-  double v = 0;
-  if (bad || !DotStrToFloat(t, v)) throw Exception("'" + text + "' is not a valid floating point value");
-  return v;
-}
 
 const QDate kZeroDate(1899, 12, 30);
 
@@ -261,12 +234,12 @@ void TfrmMarkerDlg::FormShow() {
     if (FMarker) {
       auto& chart = static_cast<TVkChart&>(*FMarker->parentWidget());
       const TChartTime zeroTime = chart.ZeroMarker() ? chart.ZeroMarker()->Time() : FTime;
-      edRelativeTime->setText(ToQ(FloatText(zero ? 0.0L : DateTimeToMSec(FTime - zeroTime))));
+      edRelativeTime->setText(ToQ(LocaleFloatToStr(zero ? 0.0L : DateTimeToMSec(FTime - zeroTime))));
       edAbsoluteDate->setDate(kZeroDate.addDays(static_cast<qint64>(std::floor(static_cast<double>(FTime)))));
       edAbsoluteTime->setText(ToQ(TimeToStrPrec(6, static_cast<double>(FTime))));
       FTimeText = edAbsoluteTime->text().toStdString();
       cbTimeWindowKind->setCurrentIndex(FMarker->WindowPos());
-      edTimeWindowWidth->setText(ToQ(FloatText(FMarker->GetWindowWidth())));
+      edTimeWindowWidth->setText(ToQ(LocaleFloatToStr(FMarker->GetWindowWidth())));
       SelectColor(FMarker->Color());
     }
     const bool readOnly = zero || !FMarker;
@@ -314,7 +287,7 @@ bool TfrmMarkerDlg::Apply() {
     FMarker->SetTime(t);
     FTime = t;
     FMarker->SetWindowPos(static_cast<TMathWindowPos>(std::max(0, cbTimeWindowKind->currentIndex())));
-    const double width = TextFloat(edTimeWindowWidth->text().toStdString());
+    const double width = LocaleStrToFloat(edTimeWindowWidth->text().toStdString());
     // 0 keeps its meaning (one period of the line frequency); below it nothing is a window.
     if (width < 0) throw Exception("'" + edTimeWindowWidth->text().toStdString() + "' is not a valid window width");
     FMarker->SetWindowWidth(width);
