@@ -86,6 +86,12 @@ void DateTimeToDevTime(DevTimeRec& Rec, TDateTime T);
 void SwapDevTime(DevTimeRec& Rec);
 std::string OkErrorText(bool B);  // "Ok" / "Error"
 
+// Numbers of the recorders' memory, big-endian.
+inline uint32_t Be32(const uint8_t* P) {
+  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
+}
+inline uint16_t Be16(const uint8_t* P) { return uint16_t((P[0] << 8) | P[1]); }
+
 class TSettGroup;
 // The measurement definition's subgroup "CARD<n>" of card Card (from 0) under Digits,
 // described Descr: a bit item "K<n>W<e>" for each enabled input (number from 0, its

@@ -21,10 +21,6 @@ std::string U(std::string_view Key) { return V2UnitText(Key); }
 constexpr uint32_t kTypeWordAdr = 0x41B0;
 constexpr uint32_t kDescrCheck = 0x12345678;
 
-uint32_t Be32(const uint8_t* P) {
-  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
-}
-
 }  // namespace
 
 void InitDeviceV2Func() {

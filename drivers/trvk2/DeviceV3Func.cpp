@@ -16,11 +16,6 @@ namespace {
 
 std::string T(std::string_view Key) { return v3::V3Text(Key); }
 
-uint32_t Be32(const uint8_t* P) {
-  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
-}
-uint16_t Be16(const uint8_t* P) { return uint16_t((P[0] << 8) | P[1]); }
-
 // A fixed text field up to its first zero, blanks trimmed.
 std::string FieldText(const uint8_t* P, size_t Len) {
   return std::string(TrimText(StrFromFixed(reinterpret_cast<const char*>(P), int32_t(Len))));

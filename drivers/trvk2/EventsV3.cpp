@@ -17,11 +17,6 @@ constexpr uint32_t kEvSign1 = 0x88442390, kEvSign2 = 0x88112322, kMaxRing = 0x40
 constexpr size_t kEvSize = 16;
 constexpr int32_t kBadSignature = 124;
 
-uint32_t Be32(const uint8_t* P) {
-  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
-}
-uint16_t Be16(const uint8_t* P) { return uint16_t((P[0] << 8) | P[1]); }
-
 }  // namespace
 
 int32_t TDeviceV3Func::ReadEventRecords(const TEvLogHead& H, int64_t From, std::string& Data) {

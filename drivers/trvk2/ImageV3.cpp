@@ -36,11 +36,6 @@ std::string Fmt(const char* F, unsigned A, const std::string& S = {}) {
   return b;
 }
 
-uint32_t Be32(const uint8_t* P) {
-  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
-}
-uint16_t Be16(const uint8_t* P) { return uint16_t((P[0] << 8) | P[1]); }
-
 TDateTime DevTime(const uint8_t* P) {
   DevTimeRec r = DevTimeRec::FromBytes(P);
   SwapDevTime(r);

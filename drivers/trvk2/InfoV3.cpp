@@ -15,11 +15,6 @@ namespace {
 
 std::string T(std::string_view Key) { return v3::V3Text(Key); }
 
-uint32_t Be32(const uint8_t* P) {
-  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | uint32_t(P[3]);
-}
-uint16_t Be16(const uint8_t* P) { return uint16_t((P[0] << 8) | P[1]); }
-
 // A device date-time at P as the information's text; false when it is not valid.
 bool DevTimeText(const uint8_t* P, std::string& S) {
   DevTimeRec t = DevTimeRec::FromBytes(P);
