@@ -282,6 +282,10 @@ bool TWykres::PrintChart(const QString& pdfFile) {
   QPrinter printer(QPrinter::ScreenResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdfFile);
+  return PrintChart(printer);
+}
+
+bool TWykres::PrintChart(QPrinter& printer) {
   printer.setDocName("SVO - Wykres");
   printer.setPageOrientation(QPageLayout::Landscape);
   QRect page = printer.pageLayout().paintRectPixels(printer.resolution());

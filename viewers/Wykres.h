@@ -17,6 +17,7 @@
 #include "WykresModel.h"
 
 class QPainter;
+class QPrinter;
 
 namespace corvanta {
 
@@ -58,6 +59,10 @@ class TWykres : public QWidget {
   void PaintTo(QPainter& p, bool printing);
   // The whole control on one landscape page of a PDF file; false when it cannot be written.
   bool PrintChart(const QString& pdfFile);
+  // The same on a printer the user chose.
+  bool PrintChart(QPrinter& printer);
+  // Repaints every band from the samples (the owner changed what OnGetVal answers).
+  void Refresh() { Invalidate(); }
 
  protected:
   bool event(QEvent* e) override;

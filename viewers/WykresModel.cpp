@@ -110,7 +110,8 @@ void TWykresModel::SetTitleLine(int index, const std::string& text) {
 }
 
 void TWykresModel::UpdatePanels(int heightMode) {
-  HasPanels = std::any_of(Panels.begin(), Panels.end(), [](const TWykresPanel& p) { return p.Shown(); });
+  // Without samples or a rate there is nothing to put on a time axis: the empty picture.
+  HasPanels = HasTime() && std::any_of(Panels.begin(), Panels.end(), [](const TWykresPanel& p) { return p.Shown(); });
   if (HasPanels && ActivPanel() >= 0 && Panels[ActivPanel()].State != 3) SetActivPanel(FirstShown());
   UpdateLayout(heightMode);
 }

@@ -1,0 +1,272 @@
+#include "ViewComtradeForm.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "ComtrToWykr.h"
+#include "ComtradeEditForm.h"
+#include "ComtradeEx.h"
+#include "ComtradeFiles.h"
+#include "DialogService.h"
+#include "GuiConvert.h"
+#include "SaveComtradeDialog.h"
+#include "Wykres.h"
+
+namespace corvanta {
+
+TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Parent) {
+  setObjectName("ViewComtradeForm");
+  InitViewComtradeUnit();
+  Wykres1 = new TWykres(Client());
+  Wykres1->setObjectName("Wykres1");
+  auto* box = new QVBoxLayout(Client());
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(Wykres1);
+  setFocusProxy(Wykres1);  // activating the window focuses the panel
+
+  TWykresModel& w = Wykres1->Model();
+  w.SetActivPanel(0);
+  w.ProbCnt = 1000;
+  w.BottomBoxHeight = 40.0;
+  w.InfoBoxWidth = 70.0;
+  w.TitleBoxHeight = 40.0;
+  w.ForceZoomTime = w.ForceZoomVal = false;
+  w.DrawMode = dmCROSS;
+  w.ColorMode = pmdFullColor;
+  w.ShowPoints = false;
+  w.InfoFileds = InfoBit(ifRMS) | InfoBit(ifAVR) | InfoBit(ifRMZ) | InfoBit(ifMAX) | InfoBit(ifMIN);
+  w.ForceMiliSek = true;
+  w.flWyrownOkres = false;
+  w.WyrownOkres = 20.0;
+
+  FModel = std::make_unique<TViewComtradeModel>(w);
+  Recording().OnDrawComtrade = [this](TComtrade*) { RefreshView(); };
+  Wykres1->SetOnGetVal([this](int nrKan, int, uint32_t nrProb, double& val) {
+    return FModel->Converter().GetVal(nrKan, val, nrProb);
+  });
+  w.OnSetPomiarBlok = [this](int first, int last) { Wykres1SetPomiarBlok(first, last); };
+
+  auto make = [this](const char* Name, QStyle::StandardPixmap Icon, QKeySequence Key,
+                     void (TViewComtradeForm::*Slot)()) {
+    auto* a = new QAction(style()->standardIcon(Icon), QString(), this);
+    a->setObjectName(Name);
+    a->setShortcut(Key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QAction::triggered, this, [this, Slot] {
+      (this->*Slot)();
+      SaveDefaultSettActUpdate();
+    });
+    addAction(a);
+    return a;
+  };
+  OpenAct = make("OpenAct", QStyle::SP_DialogOpenButton, QKeySequence(Qt::CTRL | Qt::Key_O),
+                 &TViewComtradeForm::OpenActExecute);
+  SaveToFileAct = make("SaveToFileAct", QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S),
+                       &TViewComtradeForm::SaveToFileActExecute);
+  SaveSettAct = make("SaveSettAct", QStyle::SP_DriveFDIcon, {}, &TViewComtradeForm::SaveSettActExecute);
+  SaveDefaultSettAct = make("SaveDefaultSettAct", QStyle::SP_DirHomeIcon, {},
+                            &TViewComtradeForm::SaveDefaultSettActExecute);
+  EditCannelAct = make("EditCannelAct", QStyle::SP_FileDialogDetailedView, QKeySequence(Qt::Key_F4),
+                       &TViewComtradeForm::EditCannelActExecute);
+  MathAct = make("MathAct", QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_M),
+                 &TViewComtradeForm::MathActExecute);
+  HarmonAct = make("HarmonAct", QStyle::SP_FileDialogInfoView, {}, &TViewComtradeForm::HarmonActExecute);
+  ReSampleAct = make("ReSampleAct", QStyle::SP_BrowserReload, {}, &TViewComtradeForm::ReSampleActExecute);
+  PrintAct = make("PrintAct", QStyle::SP_FileDialogContentsView, QKeySequence(Qt::CTRL | Qt::Key_P),
+                  &TViewComtradeForm::PrintActExecute);
+
+  WykresItem = new QMenu(this);
+  WykresItem->setObjectName("WykresItem");
+  for (QAction* a : {SaveToFileAct, PrintAct, EditCannelAct, MathAct, HarmonAct, ReSampleAct}) WykresItem->addAction(a);
+
+  QToolBar* bar = ChildToolBar();
+  bar->setToolTipDuration(-1);
+  WykresBtn = new QToolButton(bar);
+  WykresBtn->setObjectName("WykresBtn");
+  WykresBtn->setMenu(WykresItem);
+  WykresBtn->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(WykresBtn);
+  bar->addSeparator();
+  auto button = [this, bar](const char* Name, QStyle::StandardPixmap Icon, const char* Text,
+                            void (TViewComtradeForm::*Slot)()) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(Name);
+    b->setIcon(style()->standardIcon(Icon));
+    b->setToolTip(QString::fromUtf8(Text));
+    connect(b, &QToolButton::clicked, this, Slot);
+    return b;
+  };
+  for (QAction* a : {OpenAct, SaveToFileAct}) bar->addAction(a);
+  bar->addSeparator();
+  for (QAction* a : {SaveSettAct, SaveDefaultSettAct}) bar->addAction(a);
+  bar->addSeparator();
+  for (QAction* a : {EditCannelAct, MathAct, HarmonAct, ReSampleAct}) bar->addAction(a);
+  bar->addSeparator();
+  SwColorBtn = button("SwColorBtn", QStyle::SP_DesktopIcon, "Kolory", &TViewComtradeForm::SwColorBtnClick);
+  bar->addWidget(SwColorBtn);
+  bar->addAction(PrintAct);
+  bar->addSeparator();
+  ToolButton2 = button("ToolButton2", QStyle::SP_ArrowUp, "-", &TViewComtradeForm::ToolButton2Click);
+  ToolButton1 = button("ToolButton1", QStyle::SP_ArrowDown, "+", &TViewComtradeForm::ToolButton1Click);
+  ToolButton3 = button("ToolButton3", QStyle::SP_TitleBarMaxButton, "100%", &TViewComtradeForm::ToolButton3Click);
+  for (QToolButton* b : {ToolButton2, ToolButton1, ToolButton3}) bar->addWidget(b);
+
+  AfterShow();
+  SaveDefaultSettActUpdate();
+  resize(808, 579);
+}
+
+TViewComtradeForm::~TViewComtradeForm() {
+  // The panel outlives the recording by a moment: it must not ask for samples or blocks.
+  Wykres1->Model().OnSetPomiarBlok = nullptr;
+  Recording().OnDrawComtrade = nullptr;
+}
+
+void TViewComtradeForm::AfterShow() {
+  QAction* acts[] = {SaveToFileAct, EditCannelAct, MathAct, HarmonAct, PrintAct, ReSampleAct, OpenAct,
+                     SaveDefaultSettAct, SaveSettAct};
+  for (int i = 0; i < 9; ++i) {
+    char key[] = "TXH_00x";
+    key[6] = static_cast<char>('1' + i);
+    const QString text = ToQ(VcText(key));
+    acts[i]->setToolTip(text);
+    acts[i]->setText(text);
+  }
+  WykresItem->setTitle(ToQ(VcText("TXH_010")));
+  WykresBtn->setText(WykresItem->title());
+}
+
+bool TViewComtradeForm::OpenFileAs(const std::string& FileName, int FileFormat) {
+  const TViewComtradeModel::TOpenResult r = FModel->Load(FileName, FileFormat, [this](const std::string& t) { MsgOut(t); });
+  switch (r.Kind) {
+    case TViewComtradeModel::okOpened:
+      if (r.VarRate) DialogService().MessageDlg(r.BoxText, FileName, mtError, mbOK);
+      RefreshView();
+      setWindowTitle(ToQ(FileName));
+      SaveDefaultSettActUpdate();
+      return true;
+    case TViewComtradeModel::okNotRecognized:
+      DialogService().MessageDlg(r.BoxText, FileName, mtError, mbOK);
+      // Deleted later by the event loop (WA_DeleteOnClose), never under the caller.
+      if (QWidget* frame = SubWindow())
+        frame->close();
+      else
+        close();
+      return false;
+    case TViewComtradeModel::okFailed:
+      // What was loaded before is gone: the panel shows what the recording holds now.
+      RefreshView();
+      SaveDefaultSettActUpdate();
+      return false;
+  }
+  return false;
+}
+
+std::string TViewComtradeForm::GetFileName() const { return FModel->Recording().FileName; }
+
+void TViewComtradeForm::ApplyGraphCfg() {
+  FModel->ApplyGraphCfg();
+  // Whole periods change the block and so the statistics.
+  Wykres1->Model().UpdateMeasures();
+  Wykres1->Refresh();
+}
+
+void TViewComtradeForm::RefreshView() {
+  const std::string warning = FModel->Refill();
+  if (!warning.empty()) MsgOut(warning);
+  Wykres1->Refresh();
+}
+
+void TViewComtradeForm::Wykres1SetPomiarBlok(int StartVal, int EndVal) { FModel->SetPomiarBlok(StartVal, EndVal); }
+
+void TViewComtradeForm::SaveDefaultSettActUpdate() {
+  const bool valid = FModel->HasValidData();
+  SaveSettAct->setEnabled(valid);
+  SaveDefaultSettAct->setEnabled(valid);
+}
+
+void TViewComtradeForm::OpenActExecute() {
+  TFileDialogRequest r;
+  const std::string current = GetFileName();
+  if (!current.empty() && std::filesystem::exists(current)) r.FileName = current;
+  r.Filter = GetFileParserFilter();
+  r.FilterIndex = FModel->LastFormat + 1;
+  if (!DialogService().OpenFile(r)) return;
+  OpenFileAs(r.FileName, r.FilterIndex - 1);
+}
+
+void TViewComtradeForm::SaveToFileActExecute() {
+  const TViewSaveChoice preset = FModel->SavePresets();
+  TSaveComtradeDialog dlg(this);
+  dlg.SetVisibleOnlyEnabled(preset.VisibleOnlyEnabled);
+  dlg.SetVisibleOnly(preset.VisibleOnly);
+  dlg.SetSelectedOnlyEnabled(preset.TimeSliceEnabled);
+  dlg.SetSelectedOnly(preset.TimeSlice);
+  dlg.SetIsaFormat(preset.Isa);
+  dlg.SetDataFormat(preset.DataFormat);
+  dlg.SetExcelDataType(preset.CsvDataType);
+  dlg.SetFileName(preset.FileName);
+  if (!dlg.Execute()) return;
+  TViewSaveChoice c = preset;
+  c.FileName = dlg.FileName();  // with the type's default extension
+  c.FilterIndex = dlg.FilterIndex();
+  c.VisibleOnly = dlg.GetVisibleOnly();
+  c.TimeSlice = dlg.GetSelectedOnly();
+  c.Isa = dlg.GetIsaFormat();
+  c.DataFormat = dlg.GetDataFormat();
+  c.CsvDataType = static_cast<TDataMode>(dlg.GetExcelDataType());
+  FModel->Save(c);
+}
+
+void TViewComtradeForm::SaveSettActExecute() { Recording().SaveInf(); }
+
+void TViewComtradeForm::SaveDefaultSettActExecute() { Recording().SaveDefaultInf(); }
+
+template <class Mode>
+void TViewComtradeForm::RunEditor(Mode Show) {
+  // The editor works on this viewer's recording only; its changes come back through
+  // the recording's OnDrawComtrade.
+  TComtradeEditForm editor(this);
+  editor.SetComtrade(&Recording());
+  (editor.*Show)();
+}
+
+void TViewComtradeForm::EditCannelActExecute() { RunEditor(&TComtradeEditForm::ShowSignals); }
+void TViewComtradeForm::MathActExecute() { RunEditor(&TComtradeEditForm::ShowMath); }
+void TViewComtradeForm::HarmonActExecute() { RunEditor(&TComtradeEditForm::ShowHarmonics); }
+void TViewComtradeForm::ReSampleActExecute() { RunEditor(&TComtradeEditForm::ShowResample); }
+
+void TViewComtradeForm::PrintActExecute() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintDialog dialog(&printer, this);
+  if (DialogService().ShowModal(dialog) != QDialog::Accepted) return;
+  if (!Wykres1->PrintChart(printer))
+    DialogService().MessageDlg(VcText("TXH_005") + ": " + printer.outputFileName().toStdString(), "", mtError, mbOK);
+}
+
+void TViewComtradeForm::SwColorBtnClick() {
+  Wykres1->SetColorMode(TViewComtradeModel::NextColorMode(Wykres1->Model().ColorMode));
+}
+
+void TViewComtradeForm::ToolButton1Click() {
+  const TWykresModel& w = Wykres1->Model();
+  Wykres1->SetTimeZoom(0.5 * w.TimeWidth, w.TimeStart + 0.25 * w.TimeWidth);
+}
+
+void TViewComtradeForm::ToolButton2Click() {
+  const TWykresModel& w = Wykres1->Model();
+  Wykres1->SetTimeZoom(2 * w.TimeWidth, w.TimeStart - 0.25 * w.TimeWidth);
+}
+
+void TViewComtradeForm::ToolButton3Click() { Wykres1->SetTimeZoom(100, 0); }
+
+}  // namespace corvanta

@@ -1,0 +1,140 @@
+#include "ViewComtradeFormModel.h"
+
+#include <exception>
+
+#include "ComtrToWykr.h"
+#include "ComtradeEx.h"
+#include "ComtradeFiles.h"
+#include "Language.h"
+#include "ModuleVersions.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kGroup = "ViewComtradeUnit";
+
+constexpr std::pair<const char*, const char*> kTexts[] = {
+    {"TXT_PlikComtr", "Pliki Comtrade"},
+    {"TXT_PlikWszyst", "Wszystkie pliki"},
+    {"TXT_001", "Otwierany plik zawiera dane,które nie mają jednorodnej podstawy czasu."},
+    {"TXT_002", "Dane nie zostaną prawidłowo pokazane !"},
+    {"TXT_003", "Do prezentacji tych danych użyj Duzezi2"},
+    {"TXT_004", "Błąd podczas otwierania pliku"},
+    {"TXT_005", "Zakładany typ pliku"},
+    {"TXT_Pominiete", "Kanały bez miejsca na wykresie (ponad 200), nie pokazane:"},
+    {"TXH_001", "Zapisz"},
+    {"TXH_002", "Edycja kanałów"},
+    {"TXH_003", "Operacje matematyczne"},
+    {"TXH_004", "Analiza harmonicznych"},
+    {"TXH_005", "Drukuj"},
+    {"TXH_006", "Zmień częstotliwość"},
+    {"TXH_007", "Otwórz"},
+    {"TXH_008", "Zapisz domyślne ustawienia danych"},
+    {"TXH_009", "Zapisz ustawienia danych"},
+    {"TXH_010", "Wykres"},
+};
+
+}  // namespace
+
+void InitViewComtradeUnit() {
+  TXLangCfg& dict = GlobDictionary();
+  if (!dict.Find(kGroup)) {
+    TXLangGroup* g = dict.AddGroup(kGroup);
+    for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  }
+  RegisterModuleVersion("$Header: viewers/ViewComtradeForm.cpp older recording viewer $");
+}
+
+std::string VcText(std::string_view Key) { return LangText(kGroup, Key); }
+
+TViewComtradeModel::TViewComtradeModel(TWykresModel& Panel) : FPanel(Panel) {
+  InitComtradeEx();  // the channel statistics of the extended lists
+  FRecording = std::make_unique<TComtradeEx>();
+  FConverter = std::make_unique<TComtrToWykr>(FPanel, *FRecording);
+}
+
+TViewComtradeModel::~TViewComtradeModel() {
+  // The panel asks for samples through the converter: nothing may reach the recording now.
+  FPanel.OnGetVal = nullptr;
+}
+
+TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& FileName, int FileFormat,
+                                                         const TViewMsgOut& MsgOut) {
+  TOpenResult r;
+  // Every loader text ends a line; one that ends its own is passed as it is.
+  auto out = [&MsgOut](const std::string& Text) {
+    const bool ended = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\\n") == 0;
+    if (MsgOut) MsgOut(ended ? Text : Text + "\\n");
+  };
+  try {
+    int format = FileFormat;
+    if (!FRecording->LoadFromFileAuto(FileName, format, out)) {
+      r.Kind = okNotRecognized;
+      r.BoxText = VcText("TXT_004") + ": " + FileName;
+      if (auto f = GetFileParser(FileFormat))
+        r.BoxText += "\n" + VcText("TXT_005") + " : " + f->FileFormatName();
+      return r;
+    }
+    LastFormat = format;
+    const TWykresGraphCfg cfg = Cfg();
+    FRecording->AutoVisible(cfg.ShowAnalog, cfg.ShowDigit, cfg.AnalogLevel);
+    r.Kind = okOpened;
+    if (!FRecording->RateList().IsConstPeriod()) {
+      r.VarRate = true;
+      r.BoxText = VcText("TXT_001") + "\n" + VcText("TXT_002") + "\n" + VcText("TXT_003");
+    }
+  } catch (const std::exception& e) {
+    r.Kind = okFailed;
+    if (MsgOut) MsgOut(std::string(e.what()) + "\\e\\n");
+  }
+  return r;
+}
+
+std::string TViewComtradeModel::Refill() {
+  const int left = FConverter->Fill();
+  ApplyGraphCfg();
+  if (left <= 0) return {};
+  return VcText("TXT_Pominiete") + " " + std::to_string(left) + "\\w\\n";
+}
+
+void TViewComtradeModel::ApplyGraphCfg() {
+  const TWykresGraphCfg cfg = Cfg();
+  FPanel.ShowPoints = cfg.ShowPoint;
+  FPanel.WyrownOkres = cfg.EquLength;
+  FPanel.flWyrownOkres = cfg.EquFragment;
+  FPanel.DrawMode = cfg.ConnectByLine ? dmCROSS : dmSTAIRS;
+}
+
+void TViewComtradeModel::SetPomiarBlok(int First, int Last) {
+  FRecording->ViewParam.SetBegTime(First * FPanel.SamplePeriod / 1000);
+  FRecording->ViewParam.SetEndTime(Last * FPanel.SamplePeriod / 1000);
+}
+
+bool TViewComtradeModel::HasValidData() const { return FRecording->DataOk(); }
+
+TViewSaveChoice TViewComtradeModel::SavePresets() const {
+  const TComtradeEx& c = *FRecording;
+  TViewSaveChoice s;
+  s.FileName = c.FileName;
+  s.VisibleOnlyEnabled = c.GetAnList().GetVisibleCount() != c.AnList().Count() ||
+                         c.GetCyList().GetVisibleCount() != c.CyfList().Count();
+  s.VisibleOnly = s.VisibleOnlyEnabled;
+  s.TimeSliceEnabled = s.TimeSlice = c.ViewParam.IsSet();
+  s.CsvDataType = c.GetDataMode();
+  return s;
+}
+
+void TViewComtradeModel::Save(const TViewSaveChoice& Choice) {
+  if (Choice.FilterIndex == 2)
+    FRecording->SaveToCsv(Choice.FileName, Choice.TimeSlice, Choice.VisibleOnly, Choice.CsvDataType);
+  else
+    FRecording->SaveToFile(Choice.FileName, Choice.TimeSlice, static_cast<TDataFileFormat>(Choice.DataFormat),
+                           Choice.VisibleOnly, Choice.Isa);
+}
+
+TColorMode TViewComtradeModel::NextColorMode(TColorMode Mode) {
+  return Mode == pmdFullColor ? pmdHalfColor : Mode == pmdHalfColor ? pmdMono : pmdFullColor;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,95 @@
+#pragma once
+// What the older recording viewer does, without widgets: the recording it owns, loading
+// with its outcome and message texts, refilling the chart panel, the program's chart
+// settings, the measurement block taken into the recording's view window, and saving.
+// TViewComtradeForm shows the outcome and asks the user.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Comtrade.h"
+#include "WykresModel.h"
+
+namespace corvanta {
+
+class TComtradeEx;
+class TComtrToWykr;
+
+// The program's chart settings that the older viewer uses.
+struct TWykresGraphCfg {
+  bool ShowAnalog = true;
+  bool ShowDigit = true;
+  double AnalogLevel = 0.5;  // percent of range
+  bool ShowPoint = true;
+  double EquLength = 20.0;   // ms, one period
+  bool EquFragment = true;
+  bool ConnectByLine = true;
+};
+
+// The save dialog's presets, and the user's choices after it.
+struct TViewSaveChoice {
+  std::string FileName;
+  int FilterIndex = 1;  // 1 COMTRADE, 2 CSV
+  bool VisibleOnlyEnabled = false;
+  bool VisibleOnly = false;
+  bool TimeSliceEnabled = false;
+  bool TimeSlice = false;
+  bool Isa = false;
+  int DataFormat = 0;  // TDataFileFormat
+  TDataMode CsvDataType = dmPrimary;
+};
+
+using TViewMsgOut = std::function<void(const std::string& Text)>;
+
+// Texts of the language group "ViewComtradeUnit".
+void InitViewComtradeUnit();
+std::string VcText(std::string_view Key);
+
+class TViewComtradeModel {
+ public:
+  enum TOpenKind { okOpened, okNotRecognized, okFailed };
+  struct TOpenResult {
+    TOpenKind Kind = okFailed;
+    bool VarRate = false;  // opened without a constant sampling rate
+    std::string BoxText;   // the message box's text (warning or error), empty for none
+  };
+
+  explicit TViewComtradeModel(TWykresModel& Panel);
+  ~TViewComtradeModel();
+
+  TComtradeEx& Recording() { return *FRecording; }
+  TComtrToWykr& Converter() { return *FConverter; }
+  // The registry index of the last format that loaded (-1: none yet).
+  int LastFormat = -1;
+  // The program's chart settings, asked at every use (defaults when not set).
+  std::function<TWykresGraphCfg()> GraphCfg;
+
+  // Loads FileName trying FileFormat first; the loader's lines go to MsgOut with "\n",
+  // an exception's message with "\e\n" (okFailed). Opened recordings get the automatic
+  // visibility of the chart settings; the panel is not refilled here.
+  TOpenResult Load(const std::string& FileName, int FileFormat, const TViewMsgOut& MsgOut);
+  // Refills the panel and applies the chart settings; returns the warning line for
+  // channels without a band ("" when every channel has one).
+  std::string Refill();
+  void ApplyGraphCfg();
+
+  // The block from sample First to Last becomes the recording's view window (seconds).
+  void SetPomiarBlok(int First, int Last);
+  // The recording holds valid data (saving the display settings makes sense).
+  bool HasValidData() const;
+
+  TViewSaveChoice SavePresets() const;
+  // Saves as the choice says; errors propagate as exceptions.
+  void Save(const TViewSaveChoice& Choice);
+
+  static TColorMode NextColorMode(TColorMode Mode);
+
+ private:
+  TWykresGraphCfg Cfg() const { return GraphCfg ? GraphCfg() : TWykresGraphCfg{}; }
+
+  TWykresModel& FPanel;
+  std::unique_ptr<TComtradeEx> FRecording;
+  std::unique_ptr<TComtrToWykr> FConverter;
+};
+
+}  // namespace corvanta
