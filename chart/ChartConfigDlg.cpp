@@ -830,23 +830,36 @@ struct TPanelRows {
     return e;
   }
   void Full(QWidget* W) { Grid->addWidget(W, Row++, 0, 1, 3); }
+  // A colour sample and "Zmień", which asks the dialog service for a new colour.
+  void ColorRow(const QString& Caption, const char* Name, TColor Color, std::function<void(TColor)> Apply) {
+    auto* sample = new QLabel(Panel);
+    sample->setObjectName(Name);
+    sample->setFixedSize(30, 20);
+    sample->setAutoFillBackground(true);
+    sample->setFrameShape(QFrame::Box);
+    auto paint = [sample](TColor c) {
+      QPalette pal = sample->palette();
+      pal.setColor(QPalette::Window, ToQColor(c));
+      sample->setPalette(pal);
+    };
+    paint(Color);
+    auto* change = new QPushButton(T("STR_CFG_DEBUG_CHG"), Panel);
+    change->setObjectName("btnSetColor");
+    change->setAutoDefault(false);
+    Grid->addWidget(new QLabel(Caption, Panel), Row, 0);
+    Grid->addWidget(sample, Row, 1, Qt::AlignLeft);
+    Grid->addWidget(change, Row++, 2, Qt::AlignLeft);
+    QObject::connect(change, &QPushButton::clicked, change, [Color, paint, Apply]() mutable {
+      if (!DialogService().ChooseColor(Color)) return;
+      Apply(Color);
+      paint(Color);
+    });
+  }
   void End() {
     Grid->setRowStretch(Row, 1);
     Grid->setColumnStretch(2, 1);
   }
 };
-
-QWidget* ColorPanel(QWidget* Parent, const char* Name, TColor Color) {
-  auto* p = new QLabel(Parent);
-  p->setObjectName(Name);
-  p->setFixedSize(30, 20);
-  p->setAutoFillBackground(true);
-  p->setFrameShape(QFrame::Box);
-  QPalette pal = p->palette();
-  pal.setColor(QPalette::Window, ToQColor(Color));
-  p->setPalette(pal);
-  return p;
-}
 
 }  // namespace
 
@@ -885,21 +898,8 @@ void TfrmChartConfig::BuildPlotPanel(TPlot& Plot) {
     FEditor.ResetPlotHeight(Plot);
     height->SetTextA(FEditor.HeightText(Plot));
   });
-  QWidget* color = ColorPanel(propPanel, "pnlPlotBKColor", Plot.Color);
-  auto* change = new QPushButton(T("STR_CFG_DEBUG_CHG"), propPanel);
-  change->setObjectName("btnSetColor");
-  change->setAutoDefault(false);
-  rows.Grid->addWidget(new QLabel(T("STR_CFG_DEBUG_BGCOL"), propPanel), rows.Row, 0);
-  rows.Grid->addWidget(color, rows.Row, 1, Qt::AlignLeft);
-  rows.Grid->addWidget(change, rows.Row++, 2, Qt::AlignLeft);
-  connect(change, &QPushButton::clicked, this, [this, &Plot, color] {
-    int32_t c = Plot.Color;
-    if (!DialogService().ChooseColor(c)) return;
-    FEditor.SetPlotColor(Plot, c);
-    QPalette pal = color->palette();
-    pal.setColor(QPalette::Window, ToQColor(c));
-    color->setPalette(pal);
-  });
+  rows.ColorRow(T("STR_CFG_DEBUG_BGCOL"), "pnlPlotBKColor", Plot.Color,
+                [this, &Plot](TColor c) { FEditor.SetPlotColor(Plot, c); });
   rows.End();
 }
 
@@ -924,21 +924,8 @@ void TfrmChartConfig::BuildSignalPanel(TSignal& Signal) {
       tvPlots->viewport()->update();
     };
   }
-  QWidget* color = ColorPanel(propPanel, "pnlSignalColor", Signal.Color);
-  auto* change = new QPushButton(T("STR_CFG_DEBUG_CHG"), propPanel);
-  change->setObjectName("btnSetColor");
-  change->setAutoDefault(false);
-  rows.Grid->addWidget(new QLabel(T("STR_CFG_DEBUG_COL"), propPanel), rows.Row, 0);
-  rows.Grid->addWidget(color, rows.Row, 1, Qt::AlignLeft);
-  rows.Grid->addWidget(change, rows.Row++, 2, Qt::AlignLeft);
-  connect(change, &QPushButton::clicked, this, [this, &Signal, color] {
-    int32_t c = Signal.Color;
-    if (!DialogService().ChooseColor(c)) return;
-    FEditor.SetSignalColor(Signal, c);
-    QPalette pal = color->palette();
-    pal.setColor(QPalette::Window, ToQColor(c));
-    color->setPalette(pal);
-  });
+  rows.ColorRow(T("STR_CFG_DEBUG_COL"), "pnlSignalColor", Signal.Color,
+                [this, &Signal](TColor c) { FEditor.SetSignalColor(Signal, c); });
   // The owner's own visible properties, shown only.
   for (size_t i = 0; i < Signal.Properties.Count(); ++i) {
     TProperty* p = Signal.Properties.GetItem(i);

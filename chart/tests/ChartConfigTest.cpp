@@ -323,6 +323,17 @@ TEST_F(ConfigDialog, PropertiesOpenOnThePlotListWithTheActivePlotSelectedAndExpa
   EXPECT_TRUE(dialogs.Done()) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
 }
 
+TEST_F(ConfigDialog, PropertiesWithoutAnActivePlotOpenOnTheVisibleElements) {
+  chart->DeselectAllPlots();
+  ASSERT_EQ(chart->GetActivePlot(), nullptr);
+  Open("B_PROPERTY", [&](TfrmChartConfig& d) {
+    EXPECT_EQ(d.pcPages->currentWidget(), d.tsOptions);
+    EXPECT_EQ(d.tvPlots->topLevelItemCount(), 3);
+    d.btnCancel->click();
+  });
+  EXPECT_TRUE(dialogs.Done());
+}
+
 TEST_F(ConfigDialog, EditSettingsOpenOnTheVisibleElements) {
   Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
     EXPECT_EQ(d.pcPages->currentWidget(), d.tsOptions);
@@ -424,6 +435,13 @@ TEST_F(ConfigDialog, SignalPanelCommitsOnEnterOnlyWhenChanged) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(node->text(0), "3) " + ToQ(s3->GetLabelText()));
     EXPECT_TRUE(node->text(0).contains("Uc"));
+    TPlot* told = nullptr;
+    chart->OnPlotAttribsChanged = [&](TPlot* p) { told = p; };
+    dialogs.AnswerColor(0x123456);
+    d.PanelControl<QPushButton>("btnSetColor")->click();
+    EXPECT_EQ(s3->Color, 0x123456);
+    EXPECT_EQ(told, a1);
+    EXPECT_EQ(changes, 2);
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());
@@ -570,4 +588,69 @@ TEST_F(ConfigDialog, RenderedPages) {
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());
+}
+
+TEST_F(ConfigDialog, InPlaceRenameOfAPlotSetsItsTitleAndTheOpenPanel) {
+  Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
+    QTreeWidgetItem* node = d.NodeOf({a2});
+    d.tvPlots->setCurrentItem(node);
+    node->setText(0, "Prądy");
+    EXPECT_EQ(a2->Title, "Prądy");
+    EXPECT_EQ(d.PanelControl<TMyEdit>("edPlotTitle")->text(), "Prądy");
+    EXPECT_EQ(changes, 1);
+    // Other nodes only change their text.
+    d.NodeOf({nullptr, s4})->setText(0, "cokolwiek");
+    EXPECT_EQ(s4->SignalName->Value, "I1");
+    EXPECT_EQ(changes, 1);
+    d.btnCancel->click();
+  });
+  EXPECT_TRUE(dialogs.Done());
+}
+
+TEST_F(ConfigDialog, ExpandCollapseAndShowAllFollowTheSelection) {
+  Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
+    QTreeWidgetItem* node = d.NodeOf({a1});
+    d.tvPlots->setCurrentItem(node);
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_TRUE(d.acExpand->isEnabled());
+    EXPECT_FALSE(d.acCollapse->isEnabled());
+    d.acExpand->trigger();
+    EXPECT_TRUE(d.NodeOf({nullptr, s1})->isExpanded());
+    EXPECT_FALSE(d.acExpand->isEnabled());
+    EXPECT_TRUE(d.acCollapse->isEnabled());
+    d.acCollapse->trigger();
+    EXPECT_FALSE(node->isExpanded());
+    // Hiding all shows in the open panel and the pictures; no event.
+    d.acHideAll->trigger();
+    EXPECT_FALSE(d.PanelControl<QCheckBox>("chbPlotVisible")->isChecked());
+    EXPECT_EQ(node->icon(0).pixmap(16).toImage(), TfrmChartConfig::NodeIcon(3).pixmap(16).toImage());
+    EXPECT_NE(node->icon(0).pixmap(16).toImage(), TfrmChartConfig::NodeIcon(2).pixmap(16).toImage());
+    d.acShowAll->trigger();
+    EXPECT_TRUE(d.PanelControl<QCheckBox>("chbPlotVisible")->isChecked());
+    EXPECT_EQ(changes, 0);
+    d.btnCancel->click();
+  });
+  EXPECT_TRUE(dialogs.Done());
+}
+
+TEST_F(ConfigLogic, NumbersUseTheLocaleDecimalSeparator) {
+  const TFormatSettings saved = LocaleFormatSettings();
+  TFormatSettings comma = saved;
+  comma.DecimalSeparator = ',';
+  SetLocaleFormatSettings(comma);
+  TChartConfigValues v;
+  v.Load(chart);
+  EXPECT_EQ(v.PenWidth, "0,25");
+  v.PenWidth = "0,35";
+  v.MsecPerDiv = "2,5";
+  v.Apply(chart);
+  EXPECT_DOUBLE_EQ(chart.PenWidth, 0.35);
+  EXPECT_DOUBLE_EQ(chart.SecPerDiv(), 0.0025);
+  v.PenWidth = "0.4";  // the other separator is no number here
+  EXPECT_THROW(v.Apply(chart), Exception);
+  TChartObjEditor ed(chart);
+  EXPECT_EQ(ed.HeightText(*a1), "30,000");
+  EXPECT_TRUE(ed.SetPlotHeight(*a1, "12,5"));
+  EXPECT_DOUBLE_EQ(a1->RealHeight, 12.5);
+  SetLocaleFormatSettings(saved);
 }
