@@ -9,7 +9,7 @@
 #include "DeviceV3Func.h"
 #include "HxStrUtils.h"
 #include "SettingsTools.h"
-#include "TrvkV3Host.h"
+#include "TrvkHost.h"
 #include "VkBuilderTypes.h"
 
 using namespace corvanta;

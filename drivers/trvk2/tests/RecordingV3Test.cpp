@@ -21,7 +21,7 @@
 #include "TrvkSimEvDevice.h"
 #include "TrvkSimImageV3.h"
 #include "TrvkTestEnv.h"
-#include "TrvkV3Host.h"
+#include "TrvkHost.h"
 #include "VkBase.h"
 #include "../../../devicehost/HdDevice.h"
 

@@ -9,6 +9,7 @@
 #include "ComtradeFiles.h"
 #include "DevsimProcess.h"
 #include "PublicDef.h"
+#include "TrvkHost.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
 #include "../../../devicehost/HdDevice.h"
@@ -30,28 +31,8 @@ public:
   }
 };
 
-class TrvkDevsimTest : public testing::Test {
+class TrvkDevsimTest : public TrvkHost {
 protected:
-  void SetUp() override {
-    InitXObject();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
-    InitComtradeSubsystem();
-    fs::create_symlink(TRVK_DRIVER_FILE, fs::path(Drivers.Path) / "TrvkDev2.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(DevDllList().Count(), 1u);
-  }
-  void TearDown() override {
-    Host.reset();
-    DevDllList().Clear();
-  }
-  Reply Exec(const std::string& Cmd) {
-    Reply r;
-    r.Code = Host->Exec(Cmd, r.Out, r.Err);
-    return r;
-  }
   // The downloaded set equals its source within the recorder's quantisation: every
   // analog channel's largest value takes 16000 counts.
   static void ExpectSameAsSource(const std::string& Downloaded, const std::string& Source) {
@@ -77,10 +58,6 @@ protected:
         ASSERT_EQ(got.CyfList()[c]->FGetValue(i), src.CyfList()[c]->FGetValue(i)) << Source << " " << c << " " << i;
   }
 
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TempFolder Drivers, Local;
-  std::unique_ptr<THdDevice> Host;
 };
 
 TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
@@ -88,9 +65,7 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
   TrvkDevsim devsim({"--trvk", data});
   ASSERT_GT(devsim.Port, 0);
   ASSERT_EQ(devsim.Value("recordings"), 3);
-  Host = std::make_unique<THdDevice>(1, -1);
-  Host->Open("Trvk", devsim.ConnStr());
-  ASSERT_TRUE(Host->IsBound());
+  Bind("Trvk", devsim.ConnStr());
   ASSERT_EQ(Exec("OPEN").Code, 0);
 
   const Reply list = Exec("REC_READLIST=FAULT");
@@ -119,9 +94,7 @@ TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {
   for (const char* version : {"3", "2"}) {
     TrvkDevsim devsim({"--trvkev", "REJ-EV-07", "--version", version});
     ASSERT_GT(devsim.Port, 0);
-    Host = std::make_unique<THdDevice>(1, -1);
-    Host->Open("TrvkEV", devsim.ConnStr());
-    ASSERT_TRUE(Host->IsBound());
+    Bind("TrvkEV", devsim.ConnStr());
     const Reply open = Exec("OPEN");
     ASSERT_EQ(open.Code, 0) << version << " " << open.Err;
     const Reply cfg = Exec("CFG_READ=CFG");
@@ -146,9 +119,7 @@ TEST_F(TrvkDevsimTest, EventRecorderServesPublicSetsFromMemoryAndCard) {
     const bool card = version[0] == '3' || devsim.Value("ftp port") != 0;  // FTP needs pyftpdlib
     const int count = devsim.Value("recordings");
     ASSERT_GT(count, 1);
-    Host = std::make_unique<THdDevice>(1, -1);
-    Host->Open("TrvkEV", devsim.ConnStr());
-    ASSERT_TRUE(Host->IsBound());
+    Bind("TrvkEV", devsim.ConnStr());
     ASSERT_EQ(Exec("OPEN").Code, 0);
     const Reply list = Exec("REC_READLIST=FAULT");
     ASSERT_EQ(list.Code, 0) << list.Err;

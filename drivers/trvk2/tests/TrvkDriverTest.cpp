@@ -21,6 +21,7 @@
 #include "TrvkSimDevice.h"
 #include "TrvkSimEvDevice.h"
 #include "TrvkImages.h"
+#include "TrvkHost.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
 #include "../../../devicehost/HdDevice.h"
@@ -31,57 +32,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TrvkDriver : public testing::Test {
+class TrvkDriver : public TrvkHost {
 protected:
-  void SetUp() override {
-    InitXObject();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
-    InitComtradeSubsystem();
-    fs::create_symlink(TRVK_DRIVER_FILE, fs::path(Drivers.Path) / "TrvkDev2.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(DevDllList().Count(), 1u);
-    ASSERT_EQ(pipe(Pipe), 0);
-    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
-  }
-  void TearDown() override {
-    Host.reset();
-    DevDllList().Clear();
-    close(Pipe[0]);
-    close(Pipe[1]);
-  }
-  void Bind(const std::string& Type, const std::string& ConnStr) {
-    Host = std::make_unique<THdDevice>(1, Pipe[1]);
-    Host->Open(Type, ConnStr);
-    ASSERT_TRUE(Host->IsBound());
-  }
-  Reply Exec(const std::string& Cmd) {
-    Reply r;
-    r.Code = Host->Exec(Cmd, r.Out, r.Err);
-    return r;
-  }
-  std::string Log() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    return Cp1250ToUtf8(text);
-  }
   static std::string Text(int32_t Code) {
     std::string s;
     GetPublicErrStr(Code, s, 300);
     return s;
   }
 
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TempFolder Drivers, Local;
   sim::SimDevice Dev;
   sim::OrxSimulator Sim{Dev};
-  int Pipe[2] = {-1, -1};
-  std::unique_ptr<THdDevice> Host;
 };
 
 TEST_F(TrvkDriver, CommandsTheDeviceDoesNotServe) {
