@@ -500,22 +500,34 @@ TEST_F(RecordingV3Host, ListsEqualTheirGoldenFiles) {
 TEST_F(RecordingV3Host, CardByFtpAtProtocolTwo) {
   if (!sim::FtpServer::Available()) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
   TempFolder disk;
-  fs::create_directories(fs::path(disk.Path) / "B:" / "RZ_4321");
   const fs::path folder = fs::path(disk.Path) / "B:" / "RZ_4321";
+  fs::create_directories(folder);
   const std::vector<uint8_t> card = sim::TrvkV3CardFile(SampleV3(21).Bytes());
   WriteText((folder / "R01_0021.TVK").string(), Bytes(card));
-  WriteText((folder / "R01_0012.TVK").string(), Bytes(card));          // listed from memory already
-  WriteText((folder / "T01_0022.TVK").string(), Bytes(card));          // not a name the FTP list takes
-  sim::TFtpServerOptions login;
-  login.User = "OuinXW";
-  login.Password = "K482";
-  sim::FtpServer ftp(disk.Path, login);
-  ASSERT_TRUE(ftp.Ready);
+  WriteText((folder / "R01_0012.TVK").string(), Bytes(card));  // listed from memory already
+  WriteText((folder / "T01_0022.TVK").string(), Bytes(card));  // not a name the FTP list takes
   Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
   Ev.SetCardState(3);
   sim::SimOptions o;
   o.ProtocolVersion = 2;
   sim::OrxSimulator old(Ev, o);
+  {
+    // A server with the version-2 recorder's login refuses this one: the memory list
+    // and the FTP error line.
+    sim::FtpServer other(disk.Path);
+    ASSERT_TRUE(other.Ready);
+    Open(old.ConnStr() + ";FTP=" + std::to_string(other.Port));
+    Log();
+    const Reply list = Exec("REC_READLIST=FAULT");
+    EXPECT_EQ(list.Code, 0) << list.Err;
+    EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
+    EXPECT_NE(Log().find("Brak dostępu to protokołu FTP\\e\\n"), std::string::npos);
+  }
+  sim::TFtpServerOptions login;
+  login.User = "OuinXW";
+  login.Password = "K482";
+  sim::FtpServer ftp(disk.Path, login);
+  ASSERT_TRUE(ftp.Ready);
   Open(old.ConnStr() + ";FTP=" + std::to_string(ftp.Port));
   const Reply list = Exec("REC_READLIST=FAULT");
   ASSERT_EQ(list.Code, 0) << list.Err;
@@ -534,25 +546,6 @@ TEST_F(RecordingV3Host, CardByFtpAtProtocolTwo) {
   const Reply missing = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\R01_0099.TVK", Local / "m.cfg", "1"));
   EXPECT_NE(missing.Code, 0);
   EXPECT_FALSE(fs::exists(Local / "m.cfg"));
-}
-
-TEST_F(RecordingV3Host, CardByFtpNeedsTheRecordersOwnLogin) {
-  if (!sim::FtpServer::Available()) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed";
-  TempFolder disk;
-  fs::create_directories(fs::path(disk.Path) / "B:" / "RZ_4321");
-  sim::FtpServer ftp(disk.Path);  // the version-2 recorder's login
-  ASSERT_TRUE(ftp.Ready);
-  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
-  Ev.SetCardState(3);
-  sim::SimOptions o;
-  o.ProtocolVersion = 2;
-  sim::OrxSimulator old(Ev, o);
-  Open(old.ConnStr() + ";FTP=" + std::to_string(ftp.Port));
-  Log();
-  const Reply list = Exec("REC_READLIST=FAULT");
-  EXPECT_EQ(list.Code, 0) << list.Err;
-  EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
-  EXPECT_NE(Log().find("Brak dostępu to protokołu FTP\\e\\n"), std::string::npos);
 }
 
 TEST_F(RecordingV3Host, DeviceStatus) {
