@@ -26,6 +26,8 @@
 #include "FaultLocLaunch.h"
 #include "Main.h"
 #include "UstProg.h"
+#include "Viewer1Launch.h"
+#include "ViewerLaunch.h"
 #include "MainTree.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
@@ -93,6 +95,8 @@ void InitUnits() {
   InitDlgRename();
   InitFileManager();
   InitFaultLocation();
+  InitViewer1Launch();
+  InitViewerLaunch();
   InstallDeviceRecordFiles();
   InitWrDir();
   InitTrvkParent();

@@ -1,0 +1,47 @@
+#include "ViewerLaunch.h"
+
+#include <filesystem>
+
+#include "ProgCfg.h"
+#include "QvViewComtradeForm.h"
+#include "WindowKinds.h"
+
+namespace corvanta {
+
+namespace {
+
+TQvViewerSettings ProgramViewerSettings() {
+  TProgCfg& cfg = ProgCfg();
+  const TGraphCfg& graph = cfg.GetGraphCfg();
+  TQvViewerSettings s;
+  s.ShowAnalog = graph.ShowAnalog;
+  s.ShowDigit = graph.ShowDigit;
+  s.AnalogLevel = graph.AnalogLevel;
+  s.ZoomLimitOn = graph.ZoomLimitOn;
+  s.MaxZoom = graph.MaxZoom;
+  // One chart settings file for every viewer, beside the program settings.
+  s.ChartSettingsFile = (std::filesystem::path(cfg.GetCfgFileName()).parent_path() / "vkChart.ini").string();
+  s.FaultLoc = cfg.FaultLoc;
+  return s;
+}
+
+}  // namespace
+
+void InitViewerLaunch() {
+  InitQvViewComtradeForm();
+  SetQvViewerSettingsSource(ProgramViewerSettings);
+  // "Viewer version 2" of the program settings (the main window's choice).
+  TWindowKindDef def;
+  def.Create = [](QWidget* Owner) -> TSmartMDIChildForm* { return new TQvViewComtradeForm(Owner); };
+  def.ShownFile = [](TSmartMDIChildForm& W, std::string& Name) {
+    auto* w = dynamic_cast<TQvViewComtradeForm*>(&W);
+    if (w) Name = w->GetFileName();
+    return w != nullptr;
+  };
+  def.Open = [](TSmartMDIChildForm& W, const std::string& Name, int ParserIndex) {
+    if (auto* w = dynamic_cast<TQvViewComtradeForm*>(&W)) w->OpenFileAs(Name, ParserIndex);
+  };
+  RegisterWindowKind(TWindowKind::Viewer2, std::move(def));
+}
+
+}  // namespace corvanta

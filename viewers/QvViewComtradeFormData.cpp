@@ -1,0 +1,440 @@
+#include "QvViewComtradeFormData.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <unordered_map>
+
+#include "ChartCore.h"
+#include "ChartData.h"
+#include "FileTools.h"
+#include "ValueAxis.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr long double kUsPerDay = 86400.0L * 1e6L;
+constexpr long double kMsPerDay = 86400000.0L;
+
+TQvViewerSettingsSource& SettingsSource() {
+  static TQvViewerSettingsSource source;
+  return source;
+}
+
+TChartTime UsTimeToChart(const TUsTime& t) {
+  if (t.Year == 0) return 0;  // no date in the file
+  return static_cast<TChartTime>(t.ToMicroseconds()) / kUsPerDay;
+}
+
+std::string FileNameOnly(const std::string& Path) { return std::filesystem::path(Path).filename().string(); }
+
+void SetProp(TProperties& Props, const char* Name, const std::string& Value) {
+  Props.FindOrAdd(Name)->SetAsString(Value);
+}
+
+// The channel a point set refers to; the reference is always stored as TSygDescr*.
+TSygDescr* ChannelOf(const TPointSet& PointSet) { return static_cast<TSygDescr*>(PointSet.ChannelRef); }
+
+void ForEachPointSet(TChartCore& Chart, const std::function<void(TPointSet&)>& Fn) {
+  TPlots& plots = Chart.Plots();
+  for (int p = 0; p < plots.Count(); ++p) {
+    TPlot& plot = *plots.GetPlot(p);
+    for (int s = 0; s < plot.SignalCount(); ++s) {
+      TSignal& signal = *plot.GetSignal(s);
+      for (int k = 0; k < signal.PointSetCount(); ++k) Fn(*signal.GetPointSet(k));
+    }
+  }
+}
+
+void SetAnalogRange(TPointSet& PointSet, const TAnalogDescr& Channel) {
+  const double a = Channel.GetMinValue(), b = Channel.GetMaxValue();
+  if (std::isfinite(a) && std::isfinite(b)) PointSet.SetRangeMinMax(std::min(a, b), std::max(a, b));
+}
+
+}  // namespace
+
+void SetQvViewerSettingsSource(TQvViewerSettingsSource Source) { SettingsSource() = std::move(Source); }
+
+TQvViewerSettings QvViewerSettings() { return SettingsSource() ? SettingsSource()() : TQvViewerSettings(); }
+
+bool SameTextFolded(std::string_view A, std::string_view B) {
+  if (A == B) return true;
+  return QString::fromUtf8(A.data(), static_cast<qsizetype>(A.size())).toCaseFolded() ==
+         QString::fromUtf8(B.data(), static_cast<qsizetype>(B.size())).toCaseFolded();
+}
+
+TQvViewComtradeData::TQvViewComtradeData(TChartCore& Chart) : FChart(Chart) {
+  FChart.OnGetVal = TGetValEvent::Of<TQvViewComtradeData, &TQvViewComtradeData::ChartGetVal>(this);
+  FChart.OnGetTime = TGetTimeEvent::Of<TQvViewComtradeData, &TQvViewComtradeData::ChartGetTime>(this);
+}
+
+TQvViewComtradeData::~TQvViewComtradeData() {
+  try {
+    FChart.Clear();
+  } catch (...) {
+  }
+  if (FChart.OnGetVal.Ctx == this) FChart.OnGetVal = {};
+  if (FChart.OnGetTime.Ctx == this) FChart.OnGetTime = {};
+}
+
+TChartTime TQvViewComtradeData::StartOf(const TComtrade& Recording) {
+  return UsTimeToChart(Recording.FileParam.UsStartPomTime);
+}
+
+TChartTime TQvViewComtradeData::TriggerOf(const TComtrade& Recording) {
+  return UsTimeToChart(Recording.FileParam.UsWzwTime);
+}
+
+std::string TQvViewComtradeData::GetFileName() const { return First() ? First()->FileName : std::string(); }
+
+void TQvViewComtradeData::Clear() {
+  FChart.Clear();
+  FRecordings.Clear();
+  Modified = false;
+}
+
+TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int FileFormat) {
+  TComtradeEx* recording = FRecordings.Add();
+  int format = FileFormat;
+  bool loaded = false;
+  try {
+    loaded = recording->LoadFromFileAuto(FileName, format, MsgOut);
+  } catch (...) {
+    FRecordings.Delete(FRecordings.Count() - 1);
+    throw;
+  }
+  if (!loaded) {
+    FRecordings.Delete(FRecordings.Count() - 1);
+    return nullptr;
+  }
+  recording->AutoVisible(Settings.ShowAnalog, Settings.ShowDigit, Settings.AnalogLevel);
+  LastFormat = format;
+  return recording;
+}
+
+void TQvViewComtradeData::AddRecordingToChart(TComtradeEx& Recording) {
+  std::vector<TSygDescr*> channels;
+  channels.reserve(Recording.AnList().Count() + Recording.CyfList().Count());
+  for (TAnalogDescr* a : Recording.AnList()) channels.push_back(a);
+  for (TCyfrDescr* c : Recording.CyfList()) channels.push_back(c);
+  AddChannelsToChart(false, Recording, channels);
+}
+
+TSignal* TQvViewComtradeData::FindSignal(const TComtradeEx& Recording, const TSygDescr& Channel, bool Analog) {
+  const TObFileParam& fp = Recording.FileParam;
+  const TPointSetKind wanted = Analog ? pskAnalog : pskBinary;
+  TPlots& plots = FChart.Plots();
+  for (int p = 0; p < plots.Count(); ++p) {
+    TPlot& plot = *plots.GetPlot(p);
+    for (int s = 0; s < plot.SignalCount(); ++s) {
+      TSignal* signal = plot.GetSignal(s);
+      const TPointSetKind kind = signal->GetKind();
+      if (kind != pskNone && kind != wanted) continue;
+      if (SameTextFolded(signal->StationName->GetAsString(), fp.Station_Name) &&
+          SameTextFolded(signal->DeviceName->GetAsString(), fp.Rec_Dev_Id) &&
+          SameTextFolded(signal->SignalName->GetAsString(), Channel.Name()))
+        return signal;
+    }
+  }
+  return nullptr;
+}
+
+TSignal* TQvViewComtradeData::NewPlotAndSignal(const TComtradeEx& Recording, const TSygDescr& Channel) {
+  const TObFileParam& fp = Recording.FileParam;
+  TPlot* plot = FChart.Plots().AddPlot();
+  SetProp(plot->Properties, "STATION_NAME", fp.Station_Name);
+  SetProp(plot->Properties, "DEVICE_NAME", fp.Rec_Dev_Id);
+  SetProp(plot->Properties, "SIGNAL_ID", Channel.getIdent());
+  SetProp(plot->Properties, "SIGNAL_NAME", Channel.Name());
+  plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + Channel.getIdent() + "]";
+  TSignal* signal = plot->AddSignal();
+  signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();
+  return signal;
+}
+
+void TQvViewComtradeData::SetTimeBase(TPointSet& PointSet, const TComtradeEx& Recording) {
+  const TRateList& rates = Recording.RateList();
+  const int32_t count = std::min(rates.GetProbCnt(), rates.BufSize());
+  PointSet.StartDateTime = StartOf(Recording);
+  PointSet.TrigDateTime = TriggerOf(Recording);
+  PointSet.Duration = count > 0 ? rates.SecFromBegin(count - 1) : 0;
+  PointSet.Count = count;
+  PointSet.Equidistant = !rates.IsVarPeriod();
+}
+
+void TQvViewComtradeData::BindChannel(TComtradeEx& Recording, TSygDescr& Channel, bool Analog) {
+  const TObFileParam& fp = Recording.FileParam;
+  TSignal* signal = FindSignal(Recording, Channel, Analog);
+  if (!signal) signal = NewPlotAndSignal(Recording, Channel);
+  TPlot& plot = *signal->Plot;
+  signal->SignalId->SetAsString(Channel.getIdent());
+  signal->SignalName->SetAsString(Channel.Name());
+  signal->SignalDescr->SetAsString(Channel.Opis());
+  signal->DeviceName->SetAsString(fp.Rec_Dev_Id);
+  signal->StationName->SetAsString(fp.Station_Name);
+  signal->Color = static_cast<TColor>(Channel.PenColor);
+  signal->SetUnits(Analog ? static_cast<TAnalogDescr&>(Channel).Units() : std::string());
+
+  TPointSet& ps = *signal->AddPointSet();
+  ps.ChannelRef = &Channel;
+  ps.RecordingRef = &Recording;
+  const double meanFreq = Recording.RateList().GetMediumFrequ();
+  ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
+  ps.LinkTimeLimit = meanFreq > 0 ? 1.99 / meanFreq : 0;
+  ps.RecId->SetAsString(FileNameOnly(Recording.FileName));
+  SetTimeBase(ps, Recording);
+  ps.WaveComment->SetAsString(Channel.UserWaveComment());
+  plot.Color = static_cast<TColor>(Channel.BkColor);
+  if (Analog) {
+    SetAnalogRange(ps, static_cast<TAnalogDescr&>(Channel));
+    ps.Kind = pskAnalog;
+    // One point set: the channel decides; more: a visible plot stays visible.
+    plot.Visible = signal->PointSetCount() == 1 ? Channel.Visible() : plot.Visible || Channel.Visible();
+    SetMaxZoom(plot, Settings.ZoomLimitOn ? Settings.MaxZoom : 0);
+    try {
+      FChart.ZoomToFit(plot);
+    } catch (...) {
+      // A plot without a usable range keeps its value window.
+    }
+  } else {
+    ps.Kind = pskBinary;
+    plot.Visible = Channel.Visible();
+  }
+}
+
+void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recording,
+                                             const std::vector<TSygDescr*>& Channels) {
+  FChart.BeginUpdate();
+  try {
+    for (TSygDescr* channel : Channels) {
+      if (!channel) continue;
+      BindChannel(Recording, *channel, dynamic_cast<TAnalogDescr*>(channel) != nullptr);
+    }
+    FChart.AssignDefaultColors();
+  } catch (...) {
+    FChart.EndUpdate();
+    throw;
+  }
+  if (FromEditor) Modified = true;
+  FChart.EndUpdate();
+}
+
+bool TQvViewComtradeData::ChartGetVal(TPointSet& PointSet, uint32_t NrProb, double& Val) {
+  const TSygDescr* channel = ChannelOf(PointSet);
+  bool valid = false;
+  switch (PointSet.Kind) {
+    case pskBinary:
+      if (!channel) {
+        Val = 0.0;
+        return false;
+      }
+      Val = static_cast<const TCyfrDescr*>(channel)->GetValue(static_cast<int32_t>(NrProb), valid) ? 1.0 : 0.0;
+      return valid;
+    case pskAnalog: {
+      if (!channel) {
+        Val = 0.0;
+        return false;
+      }
+      const double v = static_cast<const TAnalogDescr*>(channel)->GetValue(static_cast<int32_t>(NrProb), valid);
+      Val = valid ? v : 0.0;
+      return valid;
+    }
+    default: return false;
+  }
+}
+
+bool TQvViewComtradeData::ChartGetTime(TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime) {
+  const auto* recording = static_cast<const TComtradeEx*>(PointSet.RecordingRef);
+  if (!recording) return false;
+  const TRateList& rates = recording->RateList();
+  const int64_t count = std::min(rates.GetProbCnt(), rates.BufSize());
+  if (static_cast<int64_t>(NrProb) >= count) return false;
+  const TSygDescr* channel = ChannelOf(PointSet);
+  const double skewUs =
+      PointSet.Kind == pskAnalog && channel ? static_cast<const TAnalogDescr*>(channel)->TimeSkew : 0.0;
+  const long double ms = rates.SecFromBegin(static_cast<int32_t>(NrProb)) * 1000.0L + skewUs / 1000.0L;
+  ATime = PointSet.StartDateTime + ms / kMsPerDay;
+  return true;
+}
+
+bool TQvViewComtradeData::AnyChannelVisible(const std::vector<TComtradeEx*>& Recordings) {
+  for (const TComtradeEx* r : Recordings) {
+    for (const TAnalogDescr* a : r->AnList())
+      if (a->Visible()) return true;
+    for (const TCyfrDescr* c : r->CyfList())
+      if (c->Visible()) return true;
+  }
+  return false;
+}
+
+void TQvViewComtradeData::ShowAll() {
+  FChart.BeginUpdate();
+  for (int p = 0; p < FChart.Plots().Count(); ++p) FChart.Plots().GetPlot(p)->Visible = true;
+  for (int i = 0; i < FRecordings.Count(); ++i) {
+    FRecordings.GetItem(i)->GetAnList().SetVisibleAll(true);
+    FRecordings.GetItem(i)->GetCyList().SetVisibleAll(true);
+  }
+  FChart.EndUpdate();
+}
+
+void TQvViewComtradeData::StoreViewToChannels() {
+  ForEachPointSet(FChart, [](TPointSet& ps) {
+    TSygDescr* channel = ChannelOf(ps);
+    if (!channel || (ps.Kind != pskAnalog && ps.Kind != pskBinary)) return;
+    channel->PenColor = static_cast<uint32_t>(ps.Signal->Color);
+    channel->BkColor = static_cast<uint32_t>(ps.Signal->Plot->Color);
+    channel->SetVisible(ps.Signal->Plot->Visible);
+  });
+}
+
+void TQvViewComtradeData::StoreSelectionToViewWindows() {
+  TChartTime sliceStart = 0, sliceEnd = 0;
+  const bool selected = FChart.GetSelection(sliceStart, sliceEnd);
+  for (int i = 0; i < FRecordings.Count(); ++i) {
+    TComtradeEx& r = *FRecordings.GetItem(i);
+    r.ViewParam.SetBegTime(-1);
+    r.ViewParam.SetEndTime(-1);
+    const int32_t count = std::min(r.RateList().GetProbCnt(), r.RateList().BufSize());
+    if (!selected || count <= 0) continue;
+    const TChartTime start = StartOf(r);
+    const double last = r.RateList().SecFromBegin(count - 1);
+    if (sliceEnd <= start || sliceStart > start + last / 86400.0L) continue;
+    double begin = static_cast<double>((sliceStart - start) * 86400.0L);
+    double end = begin + static_cast<double>((sliceEnd - sliceStart) * 86400.0L);
+    if (begin <= 0) begin = 0;
+    if (end > last) end = last;
+    r.ViewParam.SetBegTime(begin);
+    r.ViewParam.SetEndTime(end);
+  }
+}
+
+void TQvViewComtradeData::StoreChartToChannels() {
+  StoreSelectionToViewWindows();
+  ForEachPointSet(FChart, [](TPointSet& ps) {
+    TSygDescr* channel = ChannelOf(ps);
+    if (!channel) return;
+    TSignal& signal = *ps.Signal;
+    channel->SetVisible(signal.Plot->Visible);
+    channel->PenColor = static_cast<uint32_t>(signal.Color);
+    channel->BkColor = static_cast<uint32_t>(signal.Plot->Color);
+    channel->SetName(signal.SignalName->GetAsString());
+    channel->SetOpis(signal.SignalDescr->GetAsString());
+    if (ps.Kind == pskAnalog) static_cast<TAnalogDescr*>(channel)->SetUnits(signal.GetUnits());
+  });
+}
+
+void TQvViewComtradeData::LoadChannelsToChart() {
+  ForEachPointSet(FChart, [](TPointSet& ps) {
+    TSygDescr* channel = ChannelOf(ps);
+    if (!channel) return;
+    TSignal& signal = *ps.Signal;
+    ps.Visible = channel->Visible();
+    ps.IsTrigSrc = channel->IsTrigSrc;
+    signal.Plot->Visible = channel->Visible();
+    signal.SignalName->SetAsString(channel->Name());
+    signal.SignalDescr->SetAsString(channel->Opis());
+    if (const auto* r = static_cast<const TComtradeEx*>(ps.RecordingRef))
+      signal.DeviceName->SetAsString(r->FileParam.Rec_Dev_Id);
+    signal.Color = static_cast<TColor>(channel->PenColor);
+    signal.Plot->Color = static_cast<TColor>(channel->BkColor);
+    if (ps.Kind == pskAnalog) signal.SetUnits(static_cast<TAnalogDescr*>(channel)->Units());
+  });
+}
+
+void TQvViewComtradeData::RebuildBinding(TPointSet& PointSet, TComtradeEx& Recording, TSygDescr& Channel,
+                                         bool Analog) {
+  TSignal& signal = *PointSet.Signal;
+  TPlot& plot = *signal.Plot;
+  signal.SignalName->SetAsString(Channel.Name());
+  signal.SignalDescr->SetAsString(Channel.Opis());
+  signal.Color = static_cast<TColor>(Channel.PenColor);
+  signal.SetUnits(Analog ? static_cast<TAnalogDescr&>(Channel).Units() : std::string());
+  SetTimeBase(PointSet, Recording);
+  if (Analog) SetAnalogRange(PointSet, static_cast<TAnalogDescr&>(Channel));
+  else PointSet.SetRangeMinMax(0, 1.2);
+  PointSet.Kind = Analog ? pskAnalog : pskBinary;
+  plot.Color = static_cast<TColor>(Channel.BkColor);
+  plot.Visible = Channel.Visible();
+}
+
+void TQvViewComtradeData::RebuildChart() {
+  FChart.BeginUpdate();
+  try {
+    const TComtradeEx* first = First();
+    FChart.SetDefLineFreq(first && first->FileParam.NominalLineFreq > 0 ? first->FileParam.NominalLineFreq : 50);
+    // Every point set by its channel, in chart order.
+    std::vector<TPointSet*> order;
+    std::unordered_map<const void*, std::vector<TPointSet*>> byChannel;
+    ForEachPointSet(FChart, [&](TPointSet& ps) {
+      if (!ps.ChannelRef) return;
+      order.push_back(&ps);
+      byChannel[ps.ChannelRef].push_back(&ps);
+    });
+    auto rebuild = [&](TComtradeEx& r, TSygDescr* channel, bool analog) {
+      auto it = byChannel.find(channel);
+      if (it != byChannel.end()) {
+        for (TPointSet* ps : it->second) {
+          ps->RecordingRef = &r;
+          RebuildBinding(*ps, r, *channel, analog);
+        }
+        byChannel.erase(it);
+        return;
+      }
+      TSignal* signal = NewPlotAndSignal(r, *channel);
+      signal->SignalId->SetAsString(channel->getIdent());
+      signal->DeviceName->SetAsString(r.FileParam.Rec_Dev_Id);
+      signal->StationName->SetAsString(r.FileParam.Station_Name);
+      TPointSet& ps = *signal->AddPointSet();
+      ps.ChannelRef = channel;
+      ps.RecordingRef = &r;
+      ps.RecId->SetAsString(FileNameOnly(r.FileName));
+      if (analog) SetMaxZoom(*signal->Plot, Settings.MaxZoom);
+      RebuildBinding(ps, r, *channel, analog);
+    };
+    for (int i = 0; i < FRecordings.Count(); ++i) {
+      TComtradeEx& r = *FRecordings.GetItem(i);
+      for (TAnalogDescr* a : r.AnList()) rebuild(r, a, true);
+      for (TCyfrDescr* c : r.CyfList()) rebuild(r, c, false);
+    }
+    // What is left refers to channels that are gone: drop it without reading them.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      TPointSet* ps = *it;
+      if (!byChannel.count(ps->ChannelRef)) continue;
+      TSignal* signal = ps->Signal;
+      TPlot* plot = signal->Plot;
+      signal->DeletePointSet(signal->IndexOfPointSet(ps));
+      if (signal->PointSetCount() == 0) plot->RemoveSignal(plot->IndexOfSignal(signal));
+      if (plot->SignalCount() == 0) FChart.Plots().Delete(FChart.Plots().IndexOf(plot));
+    }
+  } catch (...) {
+    FChart.EndUpdate();
+    throw;
+  }
+  FChart.EndUpdate();
+  Modified = true;
+}
+
+std::string TQvViewComtradeData::Caption() const {
+  std::string caption;
+  for (int i = 0; i < FRecordings.Count(); ++i) {
+    const std::string& name = FRecordings.GetItem(i)->FileName;
+    caption += i == 0 ? ShortenPath(name, 255) : " + " + FileNameOnly(name);
+  }
+  if (Modified) caption += "*";
+  return caption;
+}
+
+std::string TQvViewComtradeData::ChartTitle() const {
+  std::string title;
+  for (int i = 0; i < FRecordings.Count(); ++i) {
+    const TComtradeEx& r = *FRecordings.GetItem(i);
+    if (r.RecAttribs.TrigSrcDescr.empty()) continue;
+    title += "File: " + FileNameOnly(r.FileName) + ", Rec: " + r.FileParam.Rec_Dev_Id +
+             ", TrigSrc: " + r.RecAttribs.TrigSrcDescr + ", Comment: " + r.RecAttribs.Komment + ";";
+  }
+  return CutStrWithDots(title, 250);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,123 @@
+#pragma once
+// What the recording viewer knows without its window: the loaded recordings, their
+// binding to a chart (one plot, signal and point set per channel, the same channel of
+// one recorder's recordings sharing a signal), the chart's data source, and the way
+// the user's view goes back into the recordings and channel edits come back into the
+// chart. The window (QvViewComtradeForm.h) shows it and runs the dialogs.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ChartTypes.h"
+#include "ComtradeEx.h"
+#include "FaultLoc.h"
+
+namespace corvanta {
+
+class TChartCore;
+class TPlot;
+class TPointSet;
+class TSignal;
+
+// The program settings the viewer reads: the chart settings of the main program and
+// where its settings file lives.
+struct TQvViewerSettings {
+  bool ShowAnalog = true;
+  bool ShowDigit = true;
+  double AnalogLevel = 0.5;
+  bool ZoomLimitOn = true;
+  double MaxZoom = 1000.0;
+  // The shared view settings file ("vkChart.ini" beside the program settings); empty:
+  // none is read or written.
+  std::string ChartSettingsFile;
+  // The program's fault-locator launch settings.
+  TFaultLocCfg FaultLoc;
+};
+
+// The main program installs where its settings come from; without one the defaults.
+using TQvViewerSettingsSource = std::function<TQvViewerSettings()>;
+void SetQvViewerSettingsSource(TQvViewerSettingsSource Source);
+TQvViewerSettings QvViewerSettings();
+
+// Names compared as the user reads them: Unicode case folding, so "Faza" matches
+// "FAZA" and "Łącze" matches "ŁĄCZE".
+bool SameTextFolded(std::string_view A, std::string_view B);
+
+class TQvViewComtradeData {
+public:
+  // Takes the chart's OnGetVal and OnGetTime; the chart must outlive this object.
+  explicit TQvViewComtradeData(TChartCore& Chart);
+  // Clears the chart before the recordings go.
+  ~TQvViewComtradeData();
+  TQvViewComtradeData(const TQvViewComtradeData&) = delete;
+  TQvViewComtradeData& operator=(const TQvViewComtradeData&) = delete;
+
+  TChartCore& Chart() { return FChart; }
+  TComtradeExList& Recordings() { return FRecordings; }
+  int RecordingCount() const { return FRecordings.Count(); }
+  // The recording the editor, fault location and the open dialog work on.
+  TComtradeEx* First() const { return FRecordings.Count() ? FRecordings.GetItem(0) : nullptr; }
+  std::string GetFileName() const;
+
+  TQvViewerSettings Settings;
+  TMsgOut MsgOut;
+  int LastFormat = -1;
+  bool Modified = false;
+
+  // Empties the chart, then the list (recordings freed); modified off.
+  void Clear();
+  // Loads one file (FileFormat: registry index, -1 or out of range: detect) and
+  // appends it with automatic visibility applied; nullptr when no format fits.
+  // Exceptions of the loader pass on, the recording freed.
+  TComtradeEx* LoadRecording(const std::string& FileName, int FileFormat);
+  // Binds the analog and then the digital channels of a recording.
+  void AddRecordingToChart(TComtradeEx& Recording);
+  // Binds channels of one recording inside one chart update; FromEditor sets modified.
+  void AddChannelsToChart(bool FromEditor, TComtradeEx& Recording, const std::vector<TSygDescr*>& Channels);
+
+  // The chart's data source: one sample and one time by index.
+  bool ChartGetVal(TPointSet& PointSet, uint32_t NrProb, double& Val);
+  bool ChartGetTime(TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime);
+
+  // Whether some channel of the given recordings is visible; ShowAll makes every
+  // channel of every recording and every plot visible (one chart update).
+  static bool AnyChannelVisible(const std::vector<TComtradeEx*>& Recordings);
+  void ShowAll();
+
+  // Colours and visibility of the chart into the channels.
+  void StoreViewToChannels();
+  // The selected slice into each recording's view window, and the view, names,
+  // descriptions and units of the chart into the channels.
+  void StoreChartToChannels();
+  // The slice alone (the view windows).
+  void StoreSelectionToViewWindows();
+  // The channels' state after editing into the chart.
+  void LoadChannelsToChart();
+  // Point sets of channels that are gone removed (emptied signals and plots too),
+  // new channels bound, all others updated from their recordings; modified on.
+  void RebuildChart();
+
+  // "C:\a\x.cfg + y.cfg + z.cfg*".
+  std::string Caption() const;
+  // The trigger sources of the recordings, cut to 250 characters.
+  std::string ChartTitle() const;
+
+  // A recording's start and trigger as chart times.
+  static TChartTime StartOf(const TComtrade& Recording);
+  static TChartTime TriggerOf(const TComtrade& Recording);
+
+private:
+  TSignal* FindSignal(const TComtradeEx& Recording, const TSygDescr& Channel, bool Analog);
+  TSignal* NewPlotAndSignal(const TComtradeEx& Recording, const TSygDescr& Channel);
+  // The point set's recording-wide values: start, trigger, length, count, equidistant.
+  static void SetTimeBase(TPointSet& PointSet, const TComtradeEx& Recording);
+  void BindChannel(TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
+  // Updates an existing or new binding from the channel as the rebuild does.
+  void RebuildBinding(TPointSet& PointSet, TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
+
+  TChartCore& FChart;
+  TComtradeExList FRecordings;
+};
+
+}  // namespace corvanta

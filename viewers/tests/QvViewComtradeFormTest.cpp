@@ -1,0 +1,371 @@
+// The recording viewer: loading recordings onto one chart (matching of one recorder's
+// channels, the properties of plots, signals and point sets), its data source with
+// skew, caption and chart title, the question after automatic visibility, open errors,
+// the chart settings file, and the rendered window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <filesystem>
+#include <set>
+
+#include "ChartCore.h"
+#include "ChartData.h"
+#include "QvViewComtradeFormTestFiles.h"
+#include "VkChart.h"
+
+namespace corvanta {
+namespace {
+
+using namespace qvtest;
+namespace fs = std::filesystem;
+
+TSignal* FindSignalNamed(TChartCore& Chart, const std::string& Device, const std::string& Name) {
+  for (int p = 0; p < Chart.Plots().Count(); ++p)
+    for (int s = 0; s < Chart.Plots().GetPlot(p)->SignalCount(); ++s) {
+      TSignal* sig = Chart.Plots().GetPlot(p)->GetSignal(s);
+      if (sig->DeviceName->GetAsString() == Device && sig->SignalName->GetAsString() == Name) return sig;
+    }
+  return nullptr;
+}
+
+std::string Prop(TProperties& Props, const char* Name) {
+  TProperty* p = Props.Find(Name);
+  return p ? p->GetAsString() : "<none>";
+}
+
+class QvViewer : public ViewerFixture, public ::testing::Test {
+protected:
+  // x and y: one recorder, one second apart; y names Ua "UA" and skews Ib by 500 us;
+  // z: another recorder.
+  void WriteThree() {
+    TRecordingSpec x;
+    x.Analog = {{"Ua"}, {"Ib", 15000, 0, "A"}};
+    x.Digital = {{"Wyl"}};
+    WriteRecording(X, x);
+    TRecordingSpec y = x;
+    y.Analog = {{"UA"}, {"Ib", 15000, 500, "A"}};
+    y.Start = "10:00:01.000000";
+    WriteRecording(Y, y);
+    TRecordingSpec z;
+    z.Device = "REJ2";
+    z.Analog = {{"Ua"}};
+    WriteRecording(Z, z);
+  }
+
+  std::string X = Dir / "x.cfg", Y = Dir / "y.cfg", Z = Dir / "z.cfg";
+};
+
+TEST(QvViewerNames, MatchWithoutRegardToCaseInAnyAlphabet) {
+  EXPECT_TRUE(SameTextFolded("Ua", "UA"));
+  EXPECT_TRUE(SameTextFolded("Łącznik Ś", "łĄCZNIK ś"));
+  EXPECT_FALSE(SameTextFolded("Ua", "Ub"));
+  EXPECT_FALSE(SameTextFolded("Ua", "Ua "));
+}
+
+TEST_F(QvViewer, OneRecorderSharesSignalsAndAnotherGetsPlotsOfItsOwn) {
+  WriteThree();
+  ASSERT_TRUE(Viewer->LoadFiles({X, Y, Z}, false, -1));
+  EXPECT_TRUE(Dialogs.Done());
+  TQvViewComtradeData& d = Viewer->Data();
+  TChartCore& chart = Viewer->Chart();
+  ASSERT_EQ(d.RecordingCount(), 3);
+  // x: Ua, Ib, Wyl; y joins them; z: its own Ua.
+  ASSERT_EQ(chart.Plots().Count(), 4);
+  TSignal* ua = FindSignalNamed(chart, "REJ1", "UA");  // the signal takes the name bound last
+  ASSERT_NE(ua, nullptr);
+  ASSERT_EQ(ua->PointSetCount(), 2);
+  EXPECT_EQ(ua->GetPointSet(0)->RecordingRef, d.Recordings().GetItem(0));
+  EXPECT_EQ(ua->GetPointSet(1)->RecordingRef, d.Recordings().GetItem(1));
+  EXPECT_EQ(ua->GetPointSet(1)->ChannelRef, static_cast<TSygDescr*>(d.Recordings().GetItem(1)->AnList().GetItem(0)));
+  TSignal* zua = FindSignalNamed(chart, "REJ2", "Ua");
+  ASSERT_NE(zua, nullptr);
+  EXPECT_NE(zua->Plot, ua->Plot);
+
+  // Plot, signal and point-set properties.
+  TPlot& plot = *ua->Plot;
+  EXPECT_EQ(Prop(plot.Properties, "STATION_NAME"), "Stacja");
+  EXPECT_EQ(Prop(plot.Properties, "DEVICE_NAME"), "REJ1");
+  EXPECT_EQ(Prop(plot.Properties, "SIGNAL_ID"), "AN1");
+  EXPECT_EQ(Prop(plot.Properties, "SIGNAL_NAME"), "Ua");  // from the channel that made the plot
+  EXPECT_EQ(plot.Key, "[Stacja].[REJ1].[AN1]");
+  EXPECT_EQ(ua->StationName->GetAsString(), "Stacja");
+  EXPECT_EQ(ua->SignalId->GetAsString(), "AN1");
+  EXPECT_EQ(ua->SignalDescr->GetAsString(), "Pole");  // the monitored component
+  EXPECT_EQ(ua->GetUnits(), "V");
+  TPointSet& ps = *ua->GetPointSet(1);
+  EXPECT_EQ(ps.Kind, pskAnalog);
+  EXPECT_EQ(ps.RecId->GetAsString(), "y.cfg");
+  EXPECT_EQ(Prop(ps.Properties, "WAVE_COMMENT"), "");
+  EXPECT_EQ(ps.Count, 50);
+  EXPECT_TRUE(ps.Equidistant);
+  EXPECT_NEAR(static_cast<double>(ps.Duration), 0.049, 1e-9);
+  EXPECT_NEAR(static_cast<double>((ps.StartDateTime - ua->GetPointSet(0)->StartDateTime) * 86400), 1.0, 1e-6);
+  EXPECT_TRUE(ps.RangeValid);
+  EXPECT_NEAR(ps.RangeMin, -32.767, 1e-9);
+  EXPECT_NEAR(ps.RangeMax, 32.767, 1e-9);
+  EXPECT_FALSE(ps.LinkLimitOn);  // the chart's sample-link limit is off
+  EXPECT_NEAR(ps.LinkTimeLimit, 1.99 / 1000, 1e-12);
+  TSignal* wyl = FindSignalNamed(chart, "REJ1", "Wyl");
+  ASSERT_NE(wyl, nullptr);
+  EXPECT_EQ(wyl->GetPointSet(0)->Kind, pskBinary);
+  EXPECT_EQ(wyl->GetUnits(), "");
+  EXPECT_EQ(wyl->PointSetCount(), 2);
+}
+
+TEST_F(QvViewer, DataSourceReadsSamplesAndTimesWithSkew) {
+  WriteThree();
+  ASSERT_TRUE(Viewer->LoadFiles({X, Y}, false, -1));
+  TQvViewComtradeData& d = Viewer->Data();
+  TChartCore& chart = Viewer->Chart();
+  TSignal* ib = FindSignalNamed(chart, "REJ1", "Ib");
+  TSignal* wyl = FindSignalNamed(chart, "REJ1", "Wyl");
+  ASSERT_TRUE(ib && wyl);
+  TPointSet& skewed = *ib->GetPointSet(1);
+  TPointSet& digital = *wyl->GetPointSet(1);
+  TChartTime ta = 0, td = 0;
+  ASSERT_TRUE(d.ChartGetTime(skewed, 10, ta));
+  ASSERT_TRUE(d.ChartGetTime(digital, 10, td));
+  EXPECT_NEAR(static_cast<double>((ta - td) * 86400000.0L), 0.5, 1e-6);
+  EXPECT_NEAR(static_cast<double>((td - digital.StartDateTime) * 86400000.0L), 10.0, 1e-6);
+  // Sample count and beyond: no time, the time untouched.
+  TChartTime untouched = 7;
+  EXPECT_FALSE(d.ChartGetTime(digital, 50, untouched));
+  EXPECT_EQ(untouched, 7);
+  EXPECT_TRUE(d.ChartGetTime(digital, 49, untouched));
+
+  double v = -1;
+  ASSERT_TRUE(d.ChartGetVal(*ib->GetPointSet(0), 5, v));
+  EXPECT_NEAR(v, 0.001 * std::lround(15000 * std::sin(2 * std::numbers::pi * 50 * 5 / 1000.0 + 1)), 1e-9);
+  ASSERT_TRUE(d.ChartGetVal(digital, 0, v));
+  EXPECT_EQ(v, 0.0);  // state 0 is a valid sample
+  ASSERT_TRUE(d.ChartGetVal(digital, 30, v));
+  EXPECT_EQ(v, 1.0);
+  EXPECT_FALSE(d.ChartGetVal(*ib->GetPointSet(0), 50, v));
+  EXPECT_EQ(v, 0.0);
+  // A digital point set without a channel reads 0.0 and no sample.
+  TPointSet* bare = wyl->AddPointSet();
+  bare->Kind = pskBinary;
+  v = 5;
+  EXPECT_FALSE(d.ChartGetVal(*bare, 0, v));
+  EXPECT_EQ(v, 0.0);
+  wyl->DeletePointSet(wyl->IndexOfPointSet(bare));
+}
+
+TEST_F(QvViewer, CaptionAndChartTitle) {
+  WriteThree();
+  ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+  ASSERT_TRUE(Viewer->LoadFiles({Y, Z}, true, -1));
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), X + " + y.cfg + z.cfg");
+  TQvViewComtradeData& d = Viewer->Data();
+  d.Modified = true;
+  EXPECT_EQ(d.Caption(), X + " + y.cfg + z.cfg*");
+  // Adding keeps modified and what is shown; opening anew clears both.
+  ASSERT_TRUE(Viewer->LoadFiles({Z}, true, -1));
+  EXPECT_TRUE(d.Modified);
+  EXPECT_EQ(d.RecordingCount(), 4);
+  ASSERT_TRUE(Viewer->OpenFileAs(Y, -1));
+  EXPECT_FALSE(d.Modified);
+  EXPECT_EQ(d.RecordingCount(), 1);
+  EXPECT_EQ(Viewer->GetFileName(), Y);
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), Y);
+
+  // Trigger sources make the title; recordings without one are left out; 250 at most.
+  ASSERT_TRUE(Viewer->LoadFiles({X, Z}, true, -1));
+  d.Recordings().GetItem(1)->RecAttribs.TrigSrcDescr = "Ua>";
+  d.Recordings().GetItem(1)->RecAttribs.Komment = "proba";
+  d.Recordings().GetItem(2)->RecAttribs.TrigSrcDescr = "Wyl";
+  EXPECT_EQ(d.ChartTitle(), "File: x.cfg, Rec: REJ1, TrigSrc: Ua>, Comment: proba;File: z.cfg, Rec: REJ2, TrigSrc: Wyl, Comment: ;");
+  d.Recordings().GetItem(2)->RecAttribs.Komment = std::string(300, 'k');
+  const std::string cut = d.ChartTitle();
+  EXPECT_EQ(cut.size(), 250u);
+  EXPECT_EQ(cut.substr(247), "...");
+  // The chart shows it after loading.
+  ASSERT_TRUE(Viewer->LoadFiles({}, true, -1) == false);
+  EXPECT_EQ(Viewer->Chart().Title(), cut);
+}
+
+TEST_F(QvViewer, AllHiddenAsksOnceAndYesShowsEverything) {
+  TRecordingSpec quiet;
+  quiet.Analog = {{"Ua", 10}, {"Ub", 10}};  // far below the level
+  quiet.Digital = {{"Wyl", false}};
+  WriteRecording(Dir / "q1.cfg", quiet);
+  WriteRecording(Dir / "q2.cfg", quiet);
+  Settings.AnalogLevel = 5;
+  Dialogs.AnswerMessage(mrNo);
+  ASSERT_TRUE(Viewer->LoadFiles({Dir / "q1.cfg", Dir / "q2.cfg"}, false, -1));
+  ASSERT_TRUE(Dialogs.Done());
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Caption, "Informacja");
+  EXPECT_EQ(Dialogs.Calls()[0].Buttons, mbYesNo);
+  EXPECT_NE(Dialogs.Calls()[0].Text.find("Czy pokazać wszystkie przebiegi ?"), std::string::npos);
+  TChartCore& chart = Viewer->Chart();
+  for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_FALSE(chart.Plots().GetPlot(p)->Visible) << p;
+
+  Dialogs.AnswerMessage(mrYes);
+  ASSERT_TRUE(Viewer->OpenFile(Dir / "q1.cfg"));
+  ASSERT_TRUE(Dialogs.Done());
+  ASSERT_EQ(chart.Plots().Count(), 3);
+  for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_TRUE(chart.Plots().GetPlot(p)->Visible) << p;
+  const TComtradeEx& r = *Viewer->Data().First();
+  for (const TAnalogDescr* a : r.AnList()) EXPECT_TRUE(a->Visible());
+  for (const TCyfrDescr* c : r.CyfList()) EXPECT_TRUE(c->Visible());
+}
+
+TEST_F(QvViewer, AHiddenChannelOfASecondRecordingLeavesAVisiblePlotVisible) {
+  TRecordingSpec loud;
+  loud.Analog = {{"Ua"}};
+  loud.Digital = {{"Wyl"}};
+  TRecordingSpec quiet = loud;
+  quiet.Analog = {{"Ua", 10}};
+  quiet.Digital = {{"Wyl", false}};
+  WriteRecording(Dir / "loud.cfg", loud);
+  WriteRecording(Dir / "quiet.cfg", quiet);
+  Settings.AnalogLevel = 5;
+  ASSERT_TRUE(Viewer->LoadFiles({Dir / "loud.cfg", Dir / "quiet.cfg"}, false, -1));
+  EXPECT_TRUE(Dialogs.Done());
+  TChartCore& chart = Viewer->Chart();
+  EXPECT_TRUE(FindSignalNamed(chart, "REJ1", "Ua")->Plot->Visible);
+  // A digital plot takes the visibility of the channel bound last.
+  EXPECT_FALSE(FindSignalNamed(chart, "REJ1", "Wyl")->Plot->Visible);
+}
+
+TEST_F(QvViewer, AnUnreadableFileIsReportedAndTheOthersLoad) {
+  WriteThree();
+  const std::string bad = Dir / "bad.cfg";
+  std::ofstream(bad) << "not a recording\n";
+  const std::string missing = Dir / "missing.cfg";
+  Dialogs.AnswerMessage(mrOk);
+  Dialogs.AnswerMessage(mrOk);
+  ASSERT_TRUE(Viewer->LoadFiles({bad, X, missing, Z}, false, 0));
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_EQ(Viewer->Data().RecordingCount(), 2);
+  ASSERT_EQ(Dialogs.Calls().size(), 2u);
+  const auto& first = Dialogs.Calls()[0];
+  EXPECT_EQ(first.Caption, bad);
+  EXPECT_EQ(first.Type, mtError);
+  EXPECT_EQ(first.Text.rfind("Błąd podczas otwierania pliku: : " + bad, 0), 0u) << first.Text;
+  EXPECT_NE(first.Text.find("Spodziewany typ danych pliku: : COMTRADE"), std::string::npos) << first.Text;
+  EXPECT_EQ(Dialogs.Calls()[1].Caption, missing);
+  // Detection names no expected type.
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_FALSE(Viewer->LoadFiles({bad}, true, -1));
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_EQ(Dialogs.Calls().back().Text.find("Spodziewany"), std::string::npos);
+  EXPECT_EQ(Viewer->Data().RecordingCount(), 2);
+}
+
+TEST_F(QvViewer, PublicSetsLoadWithTheirChannels) {
+  struct TCase {
+    const char* Name;
+    int Analog, Digital, Samples;
+  };
+  for (const TCase& c : {TCase{"sample_ascii", 4, 4, 40}, TCase{"sample_bin", 4, 16, 5},
+                         TCase{"sample_iso8859-1", 4, 4, 40}}) {
+    SCOPED_TRACE(c.Name);
+    Dialogs.AnswerMessage(mrNo);  // in case automatic visibility hides everything
+    ASSERT_TRUE(Viewer->OpenFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + c.Name + ".cfg"));
+    TChartCore& chart = Viewer->Chart();
+    EXPECT_EQ(chart.Plots().Count(), c.Analog + c.Digital);
+    const TComtradeEx& r = *Viewer->Data().First();
+    int points = 0;
+    for (int p = 0; p < chart.Plots().Count(); ++p) {
+      TSignal& s = *chart.Plots().GetPlot(p)->GetSignal(0);
+      TPointSet& ps = *s.GetPointSet(0);
+      EXPECT_EQ(ps.Count, c.Samples);
+      EXPECT_EQ(s.StationName->GetAsString(), r.FileParam.Station_Name);
+      EXPECT_EQ(chart.Plots().GetPlot(p)->Key,
+                "[" + r.FileParam.Station_Name + "].[" + r.FileParam.Rec_Dev_Id + "].[" + s.SignalId->GetAsString() + "]");
+      double v = 0;
+      TChartTime t = 0;
+      for (int k = 0; k < c.Samples; ++k) points += Viewer->Data().ChartGetVal(ps, k, v) && Viewer->Data().ChartGetTime(ps, k, t);
+    }
+    EXPECT_EQ(points, (c.Analog + c.Digital) * c.Samples);
+    while (Dialogs.Pending()) Dialogs.MessageDlg("", "", mtInformation, mbOK);  // drop an unused answer
+  }
+}
+
+TEST_F(QvViewer, ChartSettingsFileReadOnShowAndWrittenOnClose) {
+  WriteThree();
+  ASSERT_FALSE(fs::exists(Settings.ChartSettingsFile));
+  Viewer->show();
+  ASSERT_TRUE(Viewer->OpenFile(X));
+  Viewer->Chart().SetAnalogBoxPercentSize(42);
+  Viewer->close();
+  ASSERT_TRUE(fs::exists(Settings.ChartSettingsFile));
+  // The next viewer reads it when shown, with the start and trigger labels on.
+  auto next = std::make_unique<TQvViewComtradeForm>();
+  next->Chart().SetDisplayStartTime(false);
+  next->Chart().SetDisplayTrigTime(false);
+  EXPECT_NE(next->Chart().AnalogBoxPercentSize(), 42);
+  next->show();
+  EXPECT_EQ(next->Chart().AnalogBoxPercentSize(), 42);
+  EXPECT_TRUE(next->Chart().DisplayStartTime());
+  EXPECT_TRUE(next->Chart().DisplayTrigTime());
+  // A broken file is ignored.
+  next.reset();
+  std::ofstream(Settings.ChartSettingsFile) << "<broken";
+  auto third = std::make_unique<TQvViewComtradeForm>();
+  third->show();
+  third->close();
+}
+
+TEST_F(QvViewer, ActionsHaveTheirTextsAndKeys) {
+  EXPECT_EQ(Viewer->OpenAct->text().toStdString(), "Otwórz");
+  EXPECT_EQ(Viewer->OpenAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_EQ(Viewer->SaveToFileAct->toolTip().toStdString(), "Zapisz plik");
+  EXPECT_EQ(Viewer->EditChannelAct->shortcut(), QKeySequence(Qt::Key_F4));
+  EXPECT_EQ(Viewer->MathAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+  EXPECT_EQ(Viewer->PrintAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  EXPECT_EQ(Viewer->ReSampleAct->text().toStdString(), "Zmiana częstotliwośći próbkowania");
+  EXPECT_EQ(Viewer->acMarkersBoundHarm->text().toStdString(), "Obszar pomiędzy znacznikami");
+  EXPECT_EQ(Viewer->addActExecute->text().toStdString(), "Dodaj");
+  // The device-name labels are off; the chart offers fault location.
+  EXPECT_FALSE(HasOption(Viewer->Chart().DisplayOptions2(), voDevName));
+  EXPECT_TRUE(static_cast<bool>(Viewer->Chart().OnExecFaultLoc()));
+}
+
+TEST_F(QvViewer, OpenDialogReplacesOrAddsWithTheChosenFormat) {
+  WriteThree();
+  Dialogs.AnswerOpen({X, Y});
+  Viewer->OpenActExecute();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(Viewer->Data().RecordingCount(), 2);
+  EXPECT_EQ(Dialogs.Calls()[0].FilterIndex, 1);  // the format last detected: COMTRADE
+  // Adding through the last entry (all files) detects the format.
+  const int all = GetFileParserCount() + 1;
+  Dialogs.AnswerOpen({Z}, all);
+  Viewer->addActExecute->trigger();
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_EQ(Viewer->Data().RecordingCount(), 3);
+  EXPECT_EQ(Dialogs.Calls()[1].Value, X);  // the first recording proposed
+  // Cancel changes nothing.
+  Dialogs.AnswerOpen({});
+  Viewer->OpenActExecute();
+  EXPECT_EQ(Viewer->Data().RecordingCount(), 3);
+}
+
+TEST_F(QvViewer, RenderedViewerShowsEveryVisibleChannelInItsColour) {
+  WriteThree();
+  ASSERT_TRUE(Viewer->LoadFiles({X, Y, Z}, false, -1));
+  Viewer->show();
+  TVkChart& chart = Viewer->Chart();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart.CyclesRun() > 0 && chart.RebuildCount() == 0 && chart.RepaintCount() == 0; }, 5000));
+  chart.DoRedraw();
+  const QImage image = Viewer->grab().toImage();
+  image.save(QString::fromStdString(Dir / "viewer.png"));
+  if (const char* keep = std::getenv("QV_VIEWER_PNG")) image.save(keep);
+  std::set<QRgb> present;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) present.insert(image.pixel(x, y) & 0xFFFFFF);
+  for (int p = 0; p < chart.Plots().Count(); ++p) {
+    TSignal& s = *chart.Plots().GetPlot(p)->GetSignal(0);
+    const TColor c = s.Color;  // blue-green-red
+    const QRgb rgb = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF;
+    EXPECT_TRUE(present.count(rgb)) << s.SignalName->GetAsString() << " " << std::hex << c;
+  }
+}
+
+}  // namespace
+}  // namespace corvanta
