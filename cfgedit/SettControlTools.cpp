@@ -51,14 +51,20 @@ int MaxEditLength(TSettItem& Item, int Numbers) {
   }
 }
 
-QStringList ShownItems(TSettItem& Item) {
-  QStringList list;
+std::vector<std::string> ShownItemTexts(const TSettItem& Item) {
+  std::vector<std::string> list;
   const std::string shown = Item.FGetSelTool().GetItemDescr();
   for (int i = 0;; ++i) {  // empty entries are dropped, so "" is the end
     std::string s = GetSelectItemStr(shown, i);
     if (s.empty()) break;
-    list << ToQ(s);
+    list.push_back(std::move(s));
   }
+  return list;
+}
+
+QStringList ShownItems(TSettItem& Item) {
+  QStringList list;
+  for (const std::string& s : ShownItemTexts(Item)) list << ToQ(s);
   return list;
 }
 

@@ -3,6 +3,7 @@
 // setting shows (numbers with "." whatever the locale, ranges, list entries) and the
 // serial ports a COM_NR setting offers.
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QStringList>
@@ -27,6 +28,7 @@ bool IsEditType(int SettType);
 // The longest text a setting's edit takes: STR its MAX, IP 16, numbers Numbers.
 int MaxEditLength(TSettItem& Item, int Numbers);
 // The texts a SELECT list shows: ITEMDESCR, else ITEMS.
+std::vector<std::string> ShownItemTexts(const TSettItem& Item);
 QStringList ShownItems(TSettItem& Item);
 // The index of Text among the shown texts, else among ITEMS; 0 when neither has it.
 int SelectIndexOf(TSettItem& Item, const QString& Text);

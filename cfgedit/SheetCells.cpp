@@ -203,15 +203,8 @@ std::string TCellSettItem::GetXPath() const { return FSett->GetNodePath(); }
 char TCellSettItem::PasswordChar() const { return FSett->IsPasswordItem() ? '*' : 0; }
 
 std::vector<std::string> TCellSettItem::GetPickList() const {
-  std::vector<std::string> list;
-  if (FSett->FGetSettType() != xmSELECT) return list;
-  const std::string shown = FSett->FGetSelTool().GetItemDescr();
-  for (int i = 0;; ++i) {
-    std::string s = GetSelectItemStr(shown, i);
-    if (s.empty()) break;
-    list.push_back(std::move(s));
-  }
-  return list;
+  if (FSett->FGetSettType() != xmSELECT) return {};
+  return ShownItemTexts(*FSett);
 }
 
 TCellSettGroup::TCellSettGroup(TSettGroup* Group, ISheetOwner* Owner) : FNode(Group), FOwner(Owner) {

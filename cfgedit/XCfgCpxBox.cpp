@@ -277,6 +277,14 @@ bool TXCfgCpxBox::LoadFromFile(const std::string& FileName) {
   return true;
 }
 
+void TXCfgCpxBox::Clear() {
+  FLoaded = false;
+  ClearView();
+  FSettGroup->ChildsClear();
+  FSettGroup->AttribClear();
+  RebuildTree();
+}
+
 void TXCfgCpxBox::LoadFromTextStream(std::istream& Stream) {
   std::string text((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
   // Parsed apart first, so a bad text raises and leaves the tree as it was.

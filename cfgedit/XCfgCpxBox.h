@@ -95,6 +95,8 @@ public:
   // Replaces the tree by the file's (validated); false, with the error shown, when it
   // does not load. Only a successful load counts as loaded.
   bool LoadFromFile(const std::string& FileName);
+  // An empty tree, nothing loaded.
+  void Clear();
   // Replaces the tree by the stream's XML (validated); raises the parser's error.
   void LoadFromTextStream(std::istream& Stream);
   // Stamps BILD_TIME, removes SET_INDEV_TIME, then writes the validated tree.
