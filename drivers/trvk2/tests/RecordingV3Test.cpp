@@ -15,6 +15,7 @@
 #include "DeviceV3Func.h"
 #include "FtpServer.h"
 #include "HxStrUtils.h"
+#include "OrxFrame.h"
 #include "OrxSimulator.h"
 #include "PublicDef.h"
 #include "RecorderCommon.h"
@@ -374,6 +375,19 @@ TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
   Ev.SetCardState(0);
   EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, 0);
   EXPECT_EQ(Log().find("FTP"), std::string::npos);
+}
+
+TEST_F(RecordingV3Host, ACardTheFileSessionCannotListIsAnErrorLineOnly) {
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
+  Ev.SetCardState(3);
+  Sim.Inject({sim::SimFault::Status, orx::rqFile, orx::fsDir, 0, -1, 0, -5, 0});
+  Open();
+  Log();
+  const Reply list = Exec("REC_READLIST=FAULT");
+  EXPECT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
+  const std::string log = Log();
+  EXPECT_NE(log.find("Brak dostępu do danych na karcie CF\\e\\n"), std::string::npos) << log;
 }
 
 TEST_F(RecordingV3Host, AcknowledgeDeleteAndRebuild) {
