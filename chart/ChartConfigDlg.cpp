@@ -216,7 +216,7 @@ void TfrmChartConfig::CreatePage1() {
   lbBottomMargin = label("lbBottomMargin");
   lbHorPagesNo = label("lbHorPagesNo");
   cbPageOrientation = Named<QComboBox>(print, "cbPageOrientation");
-  cbPageOrientation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cbPageOrientation->setMinimumWidth(130);
   edLeftMargin = edit("edLeftMargin");
   edRightMargin = edit("edRightMargin");
   edTopMargin = edit("edTopMargin");
