@@ -1,0 +1,480 @@
+// The recording viewer's way back from the chart into the recordings (view windows from
+// the selected slice, names, colours, visibility), saving through the save dialog, the
+// .inf files, the recording editor's modes, fault location and printing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPrinter>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ChartCore.h"
+#include "ChartData.h"
+#include "ComtradeEditForm.h"
+#include "ComtradeEditPanel.h"
+#include "FaultLocForm.h"
+#include "Markers.h"
+#include "MathEngine.h"
+#include "QvViewComtradeFormTestFiles.h"
+#include "SaveComtradeDialog.h"
+#include "VkChart.h"
+
+namespace corvanta {
+namespace {
+
+using namespace qvtest;
+namespace fs = std::filesystem;
+
+constexpr long double kDay = 86400.0L;
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class QvViewerTools : public ViewerFixture, public ::testing::Test {
+protected:
+  // x at 10:00:00 and y at 10:00:01 (one recorder), 50 samples at 1 kHz each; z: another recorder.
+  void LoadThree() {
+    TRecordingSpec x;
+    x.Analog = {{"Ua"}, {"Ib", 15000, 0, "A"}};
+    x.Digital = {{"Wyl"}};
+    WriteRecording(X, x);
+    x.Start = "10:00:01.000000";
+    WriteRecording(Y, x);
+    x.Device = "REJ2";
+    WriteRecording(Z, x);
+    ASSERT_TRUE(Viewer->LoadFiles({X, Y, Z}, false, -1));
+    ASSERT_TRUE(Dialogs.Done());
+  }
+  TComtradeEx& Rec(int i) { return *Viewer->Data().Recordings().GetItem(i); }
+  TChartTime StartOf(int i) { return TQvViewComtradeData::StartOf(Rec(i)); }
+  void Select(TChartTime From, TChartTime To) {
+    Viewer->Chart().Selection.BeginAt(From);
+    Viewer->Chart().Selection.ExtendTo(To);
+  }
+  TSignal* SignalOf(TSygDescr* Channel) {
+    TChartCore& chart = Viewer->Chart();
+    for (int p = 0; p < chart.Plots().Count(); ++p)
+      for (int s = 0; s < chart.Plots().GetPlot(p)->SignalCount(); ++s) {
+        TSignal* sig = chart.Plots().GetPlot(p)->GetSignal(s);
+        for (int k = 0; k < sig->PointSetCount(); ++k)
+          if (sig->GetPointSet(k)->ChannelRef == Channel) return sig;
+      }
+    return nullptr;
+  }
+  // The save dialog answered with a file and type; Check sees it before.
+  void AnswerSave(const std::string& File, int Filter, std::function<void(TSaveComtradeDialog&)> Check = {}) {
+    Dialogs.AnswerModal([=](QDialog& d) {
+      auto& s = dynamic_cast<TSaveComtradeDialog&>(d);
+      if (Check) Check(s);
+      s.SetFilterIndex(Filter);
+      s.SetFileName(File);
+      s.SetOverwritePrompt(false);
+      s.accept();
+    });
+  }
+
+  std::string X = Dir / "x.cfg", Y = Dir / "y.cfg", Z = Dir / "z.cfg";
+};
+
+TEST_F(QvViewerTools, SelectionSetsEachRecordingsViewWindow) {
+  LoadThree();
+  TQvViewComtradeData& d = Viewer->Data();
+  struct TCase {
+    const char* What;
+    double FromSec, ToSec;  // from x's start
+    double Begin[2], End[2];  // x and y; -1 = cleared
+  };
+  const TCase cases[] = {
+      {"only the second covered, beginning before its start", 0.9, 1.02, {-1, 0}, {-1, 0.02}},
+      {"ending after the last sample", 1.03, 1.2, {-1, 0.03}, {-1, 0.049}},
+      {"inside the first", 0.01, 0.02, {0.01, -1}, {0.02, -1}},
+      {"ending at the second's start", 0.04, 1.0, {0.04, -1}, {0.049, -1}},
+      {"starting after the first's last sample", 0.0495, 0.06, {-1, -1}, {-1, -1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Select(StartOf(0) + c.FromSec / kDay, StartOf(0) + c.ToSec / kDay);
+    d.StoreChartToChannels();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(Rec(i).ViewParam.Start(), c.Begin[i], 1e-6) << i;
+      EXPECT_NEAR(Rec(i).ViewParam.Stop(), c.End[i], 1e-6) << i;
+    }
+  }
+  // No selection: every window cleared.
+  Viewer->Chart().Selection.Clear();
+  d.StoreChartToChannels();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Rec(i).ViewParam.IsSet());
+}
+
+TEST_F(QvViewerTools, ChartChangesReachTheChannels) {
+  LoadThree();
+  TAnalogDescr* ua = Rec(0).AnList().GetItem(0);
+  TSignal* s = SignalOf(ua);
+  ASSERT_NE(s, nullptr);
+  const std::string longName = std::string(60, 'n') + ",a,b,c,d,e";
+  s->SignalName->SetAsString(longName);
+  s->SignalDescr->SetAsString("opis,1");
+  s->SetUnits("kV");
+  s->Color = 0x123456;
+  s->Plot->Color = 0x654321;
+  s->Plot->Visible = false;
+  // The view alone: colours and visibility, names untouched.
+  Viewer->Data().StoreViewToChannels();
+  EXPECT_EQ(ua->PenColor, 0x123456u);
+  EXPECT_EQ(ua->BkColor, 0x654321u);
+  EXPECT_FALSE(ua->Visible());
+  EXPECT_EQ(ua->Name(), "Ua");
+  // Everything before saving: the name cut to 64 with "," written as ".".
+  Viewer->Data().StoreChartToChannels();
+  EXPECT_EQ(ua->Name(), (std::string(60, 'n') + ".a.b").substr(0, 64));
+  EXPECT_EQ(ua->Opis(), "opis.1");
+  EXPECT_EQ(ua->Units(), "kV");
+  // The second recording's channel shares the signal and takes the same.
+  EXPECT_EQ(Rec(1).AnList().GetItem(0)->Name(), ua->Name());
+  EXPECT_EQ(Rec(2).AnList().GetItem(0)->Name(), "Ua");
+}
+
+TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
+  LoadThree();
+  // Hide Ib in the chart, select 10 ms of x.
+  SignalOf(Rec(0).AnList().GetItem(1))->Plot->Visible = false;
+  Select(StartOf(0) + 0.0102L / kDay, StartOf(0) + 0.0192L / kDay);
+  // The spreadsheet takes the user's decimal separator.
+  QLocale::setDefault(QLocale(QLocale::Polish));
+  const std::string out1 = Dir / "out1.cfg", out2 = Dir / "out2.csv", out3 = Dir / "out3.cfg";
+  AnswerSave(out1, 1, [](TSaveComtradeDialog& s) {
+    EXPECT_EQ(s.Title(), "Zapis pliku 1 z 3");
+    EXPECT_TRUE(s.GetVisibleOnly());
+    EXPECT_TRUE(s.VisibleOnlyBox->isEnabled());
+    EXPECT_TRUE(s.GetSelectedOnly());
+    EXPECT_FALSE(s.GetIsaFormat());
+    EXPECT_EQ(s.GetDataFormat(), 0);
+    EXPECT_EQ(s.FileName(), (fs::path(s.FileName()).parent_path() / "x.cfg").string());
+  });
+  AnswerSave(out2, 2, [](TSaveComtradeDialog& s) {
+    EXPECT_EQ(s.Title(), "Zapis pliku 2 z 3");
+    EXPECT_FALSE(s.GetSelectedOnly());  // the slice does not reach y
+    EXPECT_FALSE(s.SelectedOnlyBox->isEnabled());
+  });
+  AnswerSave(out3, 1);
+  Viewer->Data().Modified = true;
+  Viewer->SaveToFileActExecute();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_FALSE(Viewer->Modified());
+
+  TComtradeEx back;
+  back.LoadFromFile(out1);
+  ASSERT_EQ(back.AnList().Count(), 1);
+  EXPECT_EQ(back.AnList().GetItem(0)->Name(), "Ua");
+  EXPECT_EQ(back.CyfList().Count(), 1);
+  QLocale::setDefault(QLocale::c());
+  // 10.2 ms to 19.2 ms: the samples from about 10 to 19, as the recording's rule picks them.
+  const int n = back.GetProbCnt();
+  EXPECT_GE(n, 9);
+  EXPECT_LE(n, 10);
+  int first = -1;
+  for (int k = 9; k <= 11 && first < 0; ++k) {
+    bool same = true;
+    for (int i = 0; i < n && same; ++i)
+      same = std::abs(back.AnList().GetItem(0)->GetValue(i) - Rec(0).AnList().GetItem(0)->GetValue(k + i)) < 1e-9;
+    if (same) first = k;
+  }
+  EXPECT_GE(first, 10);
+  EXPECT_LE(first + n - 1, 19);
+  // The CSV of y: the visible channels, all 50 samples after five header lines, a
+  // decimal comma.
+  const std::string csv = ReadText(out2);
+  ASSERT_FALSE(csv.empty());
+  std::vector<std::string> lines;
+  std::istringstream in(csv);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 55u);
+  EXPECT_EQ(std::count(lines[5].begin(), lines[5].end(), ';'), 4) << lines[5];  // number, ms, time, Ua, Wyl
+  EXPECT_NE(lines[6].find(','), std::string::npos) << lines[6];
+  EXPECT_EQ(csv.find("Ib"), std::string::npos);
+  EXPECT_NE(csv.find("Ua"), std::string::npos);
+  TComtradeEx third;
+  third.LoadFromFile(out3);
+  EXPECT_EQ(third.AnList().Count(), 2);  // z's Ib is its own and visible
+  EXPECT_EQ(third.GetProbCnt(), 50);
+}
+
+TEST_F(QvViewerTools, CancelOnTheFirstOffersNoFurtherDialog) {
+  LoadThree();
+  Dialogs.AnswerModal([](QDialog& d) { d.reject(); });
+  Viewer->SaveToFileActExecute();
+  EXPECT_TRUE(Dialogs.Done());
+  EXPECT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Viewer->SaveRecording(0), 7);  // nothing answered: cancelled
+}
+
+TEST_F(QvViewerTools, AFailedSaveSaysWhyReturns3AndStops) {
+  LoadThree();
+  const std::string out1 = Dir / "out1.cfg";
+  std::ofstream(Dir / "plain") << "a file, not a folder";
+  AnswerSave(out1, 1);
+  AnswerSave(Dir / "plain/out2.cfg", 1);
+  Dialogs.AnswerMessage(mrOk);
+  Viewer->SaveToFileActExecute();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  const auto& box = Dialogs.Calls().back();
+  EXPECT_EQ(box.Kind, TScriptedDialogService::kMessage);
+  EXPECT_EQ(box.Caption, "Wyjątek w trakcie zapisu do pliku:");
+  EXPECT_EQ(box.Buttons, mbOK);
+  EXPECT_NE(box.Text.find("plain"), std::string::npos) << box.Text;
+  EXPECT_EQ(Dialogs.Calls().size(), 3u);  // no dialog for z
+  // The file saved before stays whole.
+  TComtradeEx back;
+  back.LoadFromFile(out1);
+  EXPECT_EQ(back.GetProbCnt(), 50);
+  EXPECT_EQ(ReadText(Dir / "plain"), "a file, not a folder");
+  AnswerSave(Dir / "plain/out2.cfg", 1);
+  Dialogs.AnswerMessage(mrOk);
+  EXPECT_EQ(Viewer->SaveRecording(1), 3);
+}
+
+TEST_F(QvViewerTools, InfFilesHoldTheChartsColoursAndVisibility) {
+  LoadThree();
+  for (int i : {0, 2}) {
+    TSignal* s = SignalOf(Rec(i).AnList().GetItem(0));
+    s->Color = 0x00AA11;
+    s->Plot->Visible = false;
+  }
+  TSignal* s = SignalOf(Rec(0).AnList().GetItem(0));
+  s->Plot->Visible = false;
+  Viewer->SaveSettActExecute();
+  ASSERT_TRUE(fs::exists(Dir / "x.inf"));
+  TComtradeEx back;
+  back.LoadFromFile(X);
+  EXPECT_EQ(back.AnList().GetItem(0)->PenColor, 0x00AA11u);
+  EXPECT_FALSE(back.AnList().GetItem(0)->Visible());
+  EXPECT_TRUE(back.AnList().GetItem(1)->Visible());
+  // Every recording writes its folder's defaults: here the last one, z, wins.
+  Viewer->SaveDefaultSettActExecute();
+  ASSERT_TRUE(fs::exists(Dir / "Default.inf"));
+  const std::string inf = ReadText(Dir / "Default.inf");
+  EXPECT_NE(inf.find("Pen_Color=" + std::to_string(0x00AA11)), std::string::npos) << inf;
+  EXPECT_NE(inf.find("Channel_Visible=0"), std::string::npos) << inf;
+}
+
+TEST_F(QvViewerTools, ChannelDeletedInTheEditorLosesItsPointSetAndEmptiedPlot) {
+  LoadThree();
+  TChartCore& chart = Viewer->Chart();
+  const int plots = chart.Plots().Count();
+  TSygDescr* ib = Rec(0).AnList().GetItem(1);
+  TSygDescr* zIb = Rec(2).AnList().GetItem(1);
+  // Ib of x and y share a plot: deleting it in x and y empties the plot.
+  auto deleteIb = [&](int Tab) {
+    Dialogs.AnswerModal([Tab](QDialog& d) {
+      auto& e = dynamic_cast<TComtradeEditForm&>(d);
+      if (Tab > 0) e.tsDevices->setCurrentIndex(Tab);
+      e.VarListBox->clearSelection();
+      QTreeWidgetItem* row = e.VarListBox->topLevelItem(1);
+      row->setSelected(true);
+      e.VarListBox->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+      e.DeleteSelected();
+      e.accept();
+    });
+    Dialogs.AnswerModal([](QDialog& q) { q.findChild<QPushButton*>("Answer0")->click(); });  // Yes
+  };
+  deleteIb(0);
+  Viewer->EditChannelActExecute();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(Rec(0).AnList().Count(), 1);
+  EXPECT_EQ(SignalOf(ib), nullptr);
+  EXPECT_EQ(chart.Plots().Count(), plots);  // y's Ib still holds the plot
+  deleteIb(1);
+  Viewer->EditChannelActExecute();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(Rec(1).AnList().Count(), 1);
+  EXPECT_EQ(chart.Plots().Count(), plots - 1);
+  EXPECT_TRUE(Viewer->Modified());
+  // Every channel left is still bound, the other recorder's too.
+  EXPECT_NE(SignalOf(zIb), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    for (TAnalogDescr* a : Rec(i).AnList()) EXPECT_NE(SignalOf(a), nullptr) << i << a->Name();
+    for (TCyfrDescr* c : Rec(i).CyfList()) EXPECT_NE(SignalOf(c), nullptr) << i << c->Name();
+  }
+  // And it draws.
+  Viewer->show();
+  Viewer->Chart().DoRedraw();
+  EXPECT_FALSE(Viewer->grab().toImage().isNull());
+}
+
+const TMathFunc* SelectFunc(TComtradeEditForm& Form, const std::string& Name) {
+  for (int i = 0; i < Form.FuncListView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* it = Form.FuncListView->topLevelItem(i);
+    if (it->text(0).toStdString() == Name) {
+      Form.FuncListView->clearSelection();
+      it->setSelected(true);
+      return reinterpret_cast<const TMathFunc*>(it->data(0, Qt::UserRole).value<quintptr>());
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(QvViewerTools, AMathFunctionAddsAChannelToTheChartAndSetsModified) {
+  TMathEngine engine{CORVANTA_BIN_DIR};
+  Viewer->MathEngine = &engine;
+  LoadThree();
+  const int plots = Viewer->Chart().Plots().Count();
+  // Closed without a function: nothing changes.
+  Dialogs.AnswerModal([](QDialog& d) { d.reject(); });
+  Viewer->MathActExecute();
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_FALSE(Viewer->Modified());
+  Dialogs.AnswerModal([](QDialog& d) {
+    auto& e = dynamic_cast<TComtradeEditForm&>(d);
+    e.FormActivate();
+    ASSERT_NE(SelectFunc(e, "SUMA"), nullptr);
+    std::vector<QComboBox*> boxes;
+    for (QComboBox* b : e.InpSygBox->findChildren<QComboBox*>()) boxes.push_back(b);
+    std::sort(boxes.begin(), boxes.end(),
+              [](QComboBox* a, QComboBox* b) { return a->parentWidget()->y() < b->parentWidget()->y(); });
+    ASSERT_GE(boxes.size(), 2u);
+    boxes[0]->setCurrentIndex(0);
+    boxes[1]->setCurrentIndex(1);
+    e.GenerujAct->trigger();
+    e.accept();
+  });
+  Dialogs.AnswerMessage(mrOk);
+  Viewer->MathActExecute();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  ASSERT_EQ(Rec(0).AnList().Count(), 3);
+  EXPECT_EQ(Viewer->Chart().Plots().Count(), plots + 1);
+  EXPECT_NE(SignalOf(Rec(0).AnList().GetItem(2)), nullptr);
+  EXPECT_TRUE(Viewer->Modified());
+  EXPECT_EQ(Viewer->windowTitle().back(), '*');
+}
+
+TEST_F(QvViewerTools, ResamplingRedrawsTheWholeRecording) {
+  TRecordingSpec fast;
+  fast.Analog = {{"Ua"}};
+  fast.Samples = 400;
+  fast.Rate = 4000;
+  WriteRecording(X, fast);
+  ASSERT_TRUE(Viewer->OpenFile(X));
+  Dialogs.AnswerModal([](QDialog& d) {
+    auto& e = dynamic_cast<TComtradeEditForm&>(d);
+    e.NewFreqEdit->setText("2000");
+    EXPECT_TRUE(e.RunResample());
+    e.accept();
+  });
+  Viewer->ReSampleActExecute();
+  while (Dialogs.Pending()) Dialogs.MessageDlg("", "", mtInformation, mbOK);
+  TPointSet& ps = *SignalOf(Viewer->Data().First()->AnList().GetItem(0))->GetPointSet(0);
+  EXPECT_EQ(ps.Count, 200);
+  EXPECT_NEAR(static_cast<double>(ps.Duration), 199 / 2000.0, 1e-9);
+  EXPECT_TRUE(ps.Equidistant);
+  EXPECT_TRUE(Viewer->Modified());
+  double v = 0;
+  TChartTime t = 0;
+  EXPECT_TRUE(Viewer->Data().ChartGetVal(ps, 199, v));
+  EXPECT_TRUE(Viewer->Data().ChartGetTime(ps, 199, t));
+  EXPECT_FALSE(Viewer->Data().ChartGetTime(ps, 200, t));
+  // The chart spans the whole recording again.
+  EXPECT_NEAR(static_cast<double>(Viewer->Chart().GetLengthSec()), 199 / 2000.0, 1e-6);
+}
+
+TEST_F(QvViewerTools, HarmonicItemsFollowTheMarkersAndHandTheWindowOver) {
+  LoadThree();
+  Viewer->harmFunPopupPopup();
+  EXPECT_FALSE(Viewer->acMarker1Harm->isEnabled());
+  EXPECT_FALSE(Viewer->acMarker2Harm->isEnabled());
+  EXPECT_FALSE(Viewer->acMarkersBoundHarm->isEnabled());
+  TVkChart& chart = Viewer->Chart();
+  chart.Marker1()->SetTime(StartOf(0) + 0.025L / kDay);
+  Viewer->harmFunPopupPopup();
+  EXPECT_TRUE(Viewer->acMarker1Harm->isEnabled());
+  EXPECT_FALSE(Viewer->acMarker2Harm->isEnabled());
+  EXPECT_FALSE(Viewer->acMarkersBoundHarm->isEnabled());
+  chart.Marker2()->SetTime(StartOf(0) + 0.045L / kDay);
+  Viewer->harmFunPopupPopup();
+  EXPECT_TRUE(Viewer->acMarker2Harm->isEnabled());
+  EXPECT_TRUE(Viewer->acMarkersBoundHarm->isEnabled());
+
+  double begin = -5, end = -5;
+  TComtradeEditForm::TMode mode = TComtradeEditForm::mdSignals;
+  auto look = [&](QDialog& d) {
+    auto& e = dynamic_cast<TComtradeEditForm&>(d);
+    mode = e.Mode();
+    begin = e.Comtrade()->ViewParam.Start();
+    end = e.Comtrade()->ViewParam.Stop();
+    d.reject();
+  };
+  Dialogs.AnswerModal(look);
+  Viewer->acMarker1Harm->trigger();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(mode, TComtradeEditForm::mdHarmonics);
+  const TMarker& m1 = *chart.Marker1();
+  EXPECT_NEAR(begin, static_cast<double>((m1.GetWindowStart() - StartOf(0)) * kDay), 1e-6);
+  EXPECT_NEAR(end, static_cast<double>((m1.GetWindowEnd() - StartOf(0)) * kDay), 1e-6);
+  Dialogs.AnswerModal(look);
+  Viewer->acMarkersBoundHarm->trigger();
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_NEAR(begin, 0.025, 1e-6);
+  EXPECT_NEAR(end, 0.045, 1e-6);
+}
+
+TEST_F(QvViewerTools, FaultLocationGetsTheRecordingAndItsFolder) {
+  EXPECT_THROW(
+      {
+        try {
+          Viewer->ExecFaultLoc();
+        } catch (const std::exception& e) {
+          EXPECT_STREQ(e.what(), "Ranvel miejsca zwarcia: nie załadowano pliku Comtrade");
+          throw;
+        }
+      },
+      std::exception);
+  LoadThree();
+  Settings.FaultLoc.LocExeVisible = true;
+  Settings.FaultLoc.Prefix = "P";
+  TFaultLocCfg seen;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    seen = dynamic_cast<TfrmFaultLoc&>(d).Settings();
+    d.reject();
+  });
+  Viewer->Chart().OnExecFaultLoc()();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(seen.RecFileName, X);
+  EXPECT_EQ(seen.IniFileName, Dir / "faultloc.ini");
+  EXPECT_FALSE(seen.LocExeVisible);
+  EXPECT_EQ(seen.Prefix, "");
+}
+
+TEST_F(QvViewerTools, PrintingWritesAPdfAndAnEmptyChartSaysSo) {
+  Dialogs.AnswerMessage(mrOk);
+  Viewer->acPrintExecute();
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Wykres jest pusty, brak danych do wydruku");
+  LoadThree();
+  const std::string pdf = Dir / "print.pdf";
+  Viewer->Chart().Printer().setOutputFileName(QString::fromStdString(pdf));
+  Viewer->show();
+  Dialogs.AnswerModal([](QDialog& d) { d.accept(); });
+  Viewer->acPrint->trigger();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(ReadText(pdf).rfind("%PDF", 0), 0u);
+  fs::remove(pdf);
+  Dialogs.AnswerModal([](QDialog& d) { d.accept(); });
+  Viewer->PrintActExecute();
+  EXPECT_TRUE(fs::exists(pdf));
+}
+
+}  // namespace
+}  // namespace corvanta
