@@ -983,9 +983,13 @@ void TfrmChartConfig::BuildPointSetPanel(TPointSet& PointSet) {
 }
 
 void ShowChartConfig(TVkChart& Chart, bool ForActivePlot) {
+  // The dialog comes back at the size and place the user last gave it.
+  static QByteArray geometry;
   TfrmChartConfig dlg(Chart);
+  if (!geometry.isEmpty()) dlg.restoreGeometry(geometry);
   dlg.PlotToFocus = ForActivePlot ? Chart.GetActivePlot() : nullptr;
   DialogService().ShowModal(dlg);
+  geometry = dlg.saveGeometry();
 }
 
 }  // namespace corvanta

@@ -567,6 +567,18 @@ TEST_F(ConfigDialog, FontButtonChangesTheChartOnlyWithApply) {
   EXPECT_TRUE(dialogs.Done());
 }
 
+TEST_F(ConfigDialog, TheDialogKeepsTheSizeTheUserGaveIt) {
+  Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
+    d.resize(900, 640);
+    d.btnCancel->click();
+  });
+  Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
+    EXPECT_EQ(d.size(), QSize(900, 640));
+    d.btnCancel->click();
+  });
+  EXPECT_TRUE(dialogs.Done());
+}
+
 TEST_F(ConfigDialog, RenderedPages) {
   chart->SetActivePlot(a1, true);
   Open("B_PROPERTY", [&](TfrmChartConfig& d) {
