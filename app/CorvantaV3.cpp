@@ -27,6 +27,7 @@
 #include "Main.h"
 #include "UstProg.h"
 #include "Viewer1Launch.h"
+#include "Viewer1Launch.h"
 #include "ViewerLaunch.h"
 #include "MainTree.h"
 #include "ModuleVersions.h"
@@ -95,6 +96,7 @@ void InitUnits() {
   InitDlgRename();
   InitFileManager();
   InitFaultLocation();
+  InitViewer1Launch();
   InitViewer1Launch();
   InitViewerLaunch();
   InstallDeviceRecordFiles();

@@ -927,6 +927,9 @@ void TMainForm::ApplySettings(TUstProgDlg& Dialog) {
   cfg.Save();
   FTrayIcon->setVisible(cfg.SysTray);
   FMinimizeToTray = cfg.SysTray;
+  // The older viewer takes the chart settings again.
+  for (QMdiSubWindow* sub : FMdiArea->subWindowList())
+    if (TSmartMDIChildForm* child = SmartChild(sub)) ApplyWindowSettings(*child);
   auto fonts = std::make_shared<const TAppFont>(cfg.Fonts);
   for (uint32_t msg : {WM_MDICHILD_SETFONT, WM_APP_FONT}) {
     TGuiMessage m;

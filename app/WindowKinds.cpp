@@ -21,4 +21,10 @@ const TWindowKindDef* FindWindowKind(TWindowKind Kind) {
   return it == Kinds().end() ? nullptr : &it->second;
 }
 
+void ApplyWindowSettings(TSmartMDIChildForm& Window) {
+  std::string shown;
+  for (auto& [kind, def] : Kinds())
+    if (def.ApplySettings && def.ShownFile && def.ShownFile(Window, shown)) def.ApplySettings(Window);
+}
+
 }  // namespace corvanta

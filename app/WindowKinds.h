@@ -21,11 +21,31 @@ struct TWindowKindDef {
   std::function<bool(TSmartMDIChildForm& Window, std::string& FileName)> ShownFile;
   // Loads FileName into a new window of the kind (ParserIndex -1: detect the format).
   std::function<void(TSmartMDIChildForm& Window, const std::string& FileName, int ParserIndex)> Open;
+  // Takes the program settings again after the settings dialog (optional).
+  std::function<void(TSmartMDIChildForm& Window)> ApplySettings;
 };
+
+// The kind of a viewer class TForm with GetFileName() and OpenFileAs(FileName, ParserIndex).
+template <class TForm>
+TWindowKindDef ViewerWindowKind() {
+  TWindowKindDef def;
+  def.Create = [](QWidget* Owner) -> TSmartMDIChildForm* { return new TForm(Owner); };
+  def.ShownFile = [](TSmartMDIChildForm& W, std::string& FileName) {
+    auto* w = dynamic_cast<TForm*>(&W);
+    if (w) FileName = w->GetFileName();
+    return w != nullptr;
+  };
+  def.Open = [](TSmartMDIChildForm& W, const std::string& FileName, int ParserIndex) {
+    if (auto* w = dynamic_cast<TForm*>(&W)) w->OpenFileAs(FileName, ParserIndex);
+  };
+  return def;
+}
 
 // Replaces what was registered for Kind (an empty definition removes it).
 void RegisterWindowKind(TWindowKind Kind, TWindowKindDef Def);
 // nullptr when no subsystem registered the kind.
 const TWindowKindDef* FindWindowKind(TWindowKind Kind);
+// Window takes the program settings again through the ApplySettings of its kind, if any.
+void ApplyWindowSettings(TSmartMDIChildForm& Window);
 
 }  // namespace corvanta

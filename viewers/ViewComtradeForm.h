@@ -5,6 +5,8 @@
 // TViewComtradeModel (ViewComtradeFormModel.h); this window shows and asks.
 #include <string>
 
+#include <QToolBar>  // complete for the base's ChildToolBar()
+
 #include "SmartMDIChildForm.h"
 #include "ViewComtradeFormModel.h"
 

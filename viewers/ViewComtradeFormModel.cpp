@@ -35,7 +35,14 @@ constexpr std::pair<const char*, const char*> kTexts[] = {
     {"TXH_010", "Wykres"},
 };
 
+std::function<TWykresGraphCfg()>& GraphCfgSource() {
+  static std::function<TWykresGraphCfg()> source;
+  return source;
+}
+
 }  // namespace
+
+void SetWykresGraphCfgSource(std::function<TWykresGraphCfg()> Source) { GraphCfgSource() = std::move(Source); }
 
 void InitViewComtradeUnit() {
   TXLangCfg& dict = GlobDictionary();
@@ -57,6 +64,11 @@ TViewComtradeModel::TViewComtradeModel(TWykresModel& Panel) : FPanel(Panel) {
 TViewComtradeModel::~TViewComtradeModel() {
   // The panel asks for samples through the converter: nothing may reach the recording now.
   FPanel.OnGetVal = nullptr;
+}
+
+TWykresGraphCfg TViewComtradeModel::Cfg() const {
+  if (GraphCfg) return GraphCfg();
+  return GraphCfgSource() ? GraphCfgSource()() : TWykresGraphCfg{};
 }
 
 TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& FileName, int FileFormat,

@@ -41,6 +41,10 @@ struct TViewSaveChoice {
 
 using TViewMsgOut = std::function<void(const std::string& Text)>;
 
+// Where every older viewer takes the program's chart settings from (the main program
+// sets it at start; without it the defaults hold).
+void SetWykresGraphCfgSource(std::function<TWykresGraphCfg()> Source);
+
 // Texts of the language group "ViewComtradeUnit".
 void InitViewComtradeUnit();
 std::string VcText(std::string_view Key);
@@ -61,7 +65,8 @@ class TViewComtradeModel {
   TComtrToWykr& Converter() { return *FConverter; }
   // The registry index of the last format that loaded (-1: none yet).
   int LastFormat = -1;
-  // The program's chart settings, asked at every use (defaults when not set).
+  // The chart settings of this viewer, asked at every use; when not set, the program's
+  // (SetWykresGraphCfgSource).
   std::function<TWykresGraphCfg()> GraphCfg;
 
   // Loads FileName trying FileFormat first; the loader's lines go to MsgOut with "\n",
@@ -85,7 +90,7 @@ class TViewComtradeModel {
   static TColorMode NextColorMode(TColorMode Mode);
 
  private:
-  TWykresGraphCfg Cfg() const { return GraphCfg ? GraphCfg() : TWykresGraphCfg{}; }
+  TWykresGraphCfg Cfg() const;
 
   TWykresModel& FPanel;
   std::unique_ptr<TComtradeEx> FRecording;

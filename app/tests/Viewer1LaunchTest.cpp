@@ -1,0 +1,120 @@
+// The older recording viewer in the main program: opened through window kind Viewer1 when
+// the settings do not choose viewer version 2, brought to the front instead of opened
+// twice, and given the chart settings again after the settings dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "Language.h"
+#include "Main.h"
+#include "MainTree.h"
+#include "ProgCfg.h"
+#include "RecorderCommon.h"
+#include "SafeFile.h"
+#include "ScriptedDialogService.h"
+#include "TreeAct.h"
+#include "UstProg.h"
+#include "ViewComtradeForm.h"
+#include "Viewer1Launch.h"
+#include "WindowKinds.h"
+#include "Wykres.h"
+#include "ComtradeFiles.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Viewer1Launch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!FindParser("COMTRADE") || !FindComtradeDataFileParser("ASCII")) InitRecordingSubsystem();
+  }
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    InitProgCfg();
+    InitTreeAct();
+    InitMainTree();
+    InitUstProg();
+    InitViewer1Launch();
+    ProgCfg() = TProgCfg();
+    fs::create_directories(Home.Path + "/Vorntek");
+    WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini",
+                    "[PROG_CFG]\nWORK_DIR=" + Home.Path + "/data\nQV_VIEWER=0\n");
+  }
+  void TearDown() override {
+    RegisterWindowKind(TWindowKind::Viewer1, {});
+    ProgCfg() = TProgCfg();
+  }
+  // A text COMTRADE set of one analog channel with Count samples at 1 kHz.
+  std::string Recording(const std::string& Name, int Count) {
+    const std::string cfg = Home.Path + "/" + Name + ".cfg";
+    WriteFileSafely(cfg, "Stacja,REJ1,1999\r\n1,1A,0D\r\n1,U1,,,V,0.01,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000," +
+                             std::to_string(Count) + "\r\n12/12/2026,12:00:00.000000\r\n12/12/2026,12:00:00.000000\r\nASCII\r\n1\r\n");
+    std::string dat;
+    for (int i = 0; i < Count; ++i) dat += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + std::to_string(i * 10 - 50) + "\r\n";
+    WriteFileSafely(Home.Path + "/" + Name + ".dat", dat);
+    return cfg;
+  }
+  TViewComtradeForm* Active(TMainForm& Main) {
+    QMdiSubWindow* sub = Main.MdiArea()->activeSubWindow();
+    return sub ? dynamic_cast<TViewComtradeForm*>(sub->widget()) : nullptr;
+  }
+
+  TempConfigHome Home;
+  TScopedDictionary FDict;
+};
+
+}  // namespace
+
+TEST_F(Viewer1Launch, OpensInTheOlderViewerOnceAndTakesTheChartSettingsAgain) {
+  TMainForm main({});
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  main.FirstActivation();
+  ASSERT_FALSE(ProgCfg().QvViewer);
+  const std::string a = Recording("a", 10), b = Recording("b", 20);
+  EXPECT_TRUE(main.OpenRecording(a, -1));
+  EXPECT_TRUE(main.OpenRecording(b, -1));
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 2);
+  TViewComtradeForm* viewer = Active(main);
+  ASSERT_NE(viewer, nullptr) << main.ExtMemo()->toPlainText().toStdString();
+  EXPECT_EQ(viewer->GetFileName(), b);
+  EXPECT_EQ(viewer->Wykres1->Model().ProbCnt, 20);
+  // The same file again: the open viewer comes to the front.
+  EXPECT_TRUE(main.OpenRecording(a, -1));
+  EXPECT_EQ(main.MdiArea()->subWindowList().size(), 2);
+  ASSERT_NE(Active(main), nullptr);
+  EXPECT_EQ(Active(main)->GetFileName(), a);
+  EXPECT_EQ(Active(main)->Wykres1->Model().ProbCnt, 10);
+  EXPECT_EQ(Active(main)->Wykres1->Model().DrawMode, dmCROSS);
+
+  // Stairs and no sample marks chosen in the settings dialog reach both viewers.
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  dialogs.AnswerModal([&](QDialog& d) {
+    auto& dialog = dynamic_cast<TUstProgDlg&>(d);
+    dialog.ConnectByStairsBox->setChecked(true);
+    dialog.ShowPointsBox->setChecked(false);
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+  });
+  EXPECT_TRUE(main.ShowSettingsDialog(-1));
+  ASSERT_TRUE(dialogs.Done()) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  for (QMdiSubWindow* sub : main.MdiArea()->subWindowList()) {
+    auto* v = dynamic_cast<TViewComtradeForm*>(sub->widget());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Wykres1->Model().DrawMode, dmSTAIRS);
+    EXPECT_FALSE(v->Wykres1->Model().ShowPoints);
+  }
+}
