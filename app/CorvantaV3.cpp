@@ -27,7 +27,6 @@
 #include "Main.h"
 #include "UstProg.h"
 #include "Viewer1Launch.h"
-#include "Viewer1Launch.h"
 #include "ViewerLaunch.h"
 #include "MainTree.h"
 #include "ModuleVersions.h"
@@ -96,7 +95,6 @@ void InitUnits() {
   InitDlgRename();
   InitFileManager();
   InitFaultLocation();
-  InitViewer1Launch();
   InitViewer1Launch();
   InitViewerLaunch();
   InstallDeviceRecordFiles();
