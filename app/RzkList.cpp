@@ -35,14 +35,17 @@ int Order(const T& A, const T& B) {
 
 // ---- TRzkItemList --------------------------------------------------------------
 
-TRzkItem* TRzkItemList::FindItem(bool Test, int32_t ID) const {
-  auto it = FByKey.find(Key(Test, ID));
-  return it == FByKey.end() ? nullptr : it->second;
+TRzkItem* TRzkItemList::FindItem(bool Test, int32_t ID, const std::string& ArchivePath) const {
+  auto day = FByKey.find(ArchivePath);
+  if (day == FByKey.end()) return nullptr;
+  auto it = day->second.find(Key(Test, ID));
+  return it == day->second.end() ? nullptr : it->second;
 }
 
 void TRzkItemList::Reindex() {
   FByKey.clear();
-  for (const auto& i : FItems) FByKey.emplace(Key(i->Test, i->ID), i.get());  // the first of equals wins
+  // The first of equals wins.
+  for (const auto& i : FItems) FByKey[i->ArchivePath].emplace(Key(i->Test, i->ID), i.get());
 }
 
 void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info) {
@@ -60,11 +63,11 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
     const TRecorderInfoItem* r = Info.GetItem(i);
     if (!r) continue;
     const bool test = EffectiveTest(*r);
-    TRzkItem* item = FindItem(test, r->ID);
+    TRzkItem* item = FindItem(test, r->ID, Info.ArchiwPath);
     if (!item) {
       FItems.push_back(std::make_unique<TRzkItem>());
       item = FItems.back().get();
-      FByKey.emplace(Key(test, r->ID), item);
+      FByKey[Info.ArchiwPath].emplace(Key(test, r->ID), item);
     }
     item->Test = test;
     item->ID = r->ID;

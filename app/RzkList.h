@@ -39,7 +39,9 @@ public:
 
   size_t Count() const { return FItems.size(); }
   TRzkItem* Items(size_t Index) const { return FItems[Index].get(); }
-  TRzkItem* FindItem(bool Test, int32_t ID) const;
+  // Items are told apart by test flag and ID within their archive day (ArchivePath,
+  // empty for current recordings): two days may hold recordings of the same number.
+  TRzkItem* FindItem(bool Test, int32_t ID, const std::string& ArchivePath = {}) const;
   // Items missing from the answer go first (when asked); the answer's items are then
   // updated in place or appended, in answer order.
   void UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info);
@@ -55,7 +57,7 @@ private:
   static int64_t Key(bool Test, int32_t ID) { return (int64_t(ID) << 1) | (Test ? 1 : 0); }
   void Reindex();
   std::vector<std::unique_ptr<TRzkItem>> FItems;
-  std::unordered_map<int64_t, TRzkItem*> FByKey;
+  std::unordered_map<std::string, std::unordered_map<int64_t, TRzkItem*>> FByKey;  // by day, then key
 };
 
 struct TArchiwFolder {

@@ -66,7 +66,13 @@ TEST_F(RzkListTest, TwoAnswersForOneDayReplaceOnlyThatDay) {
   archive.DeleteArchivePath("D1");
   archive.UpdateFromInfo(false, *Answer({"4|\\A\\4"}, "D1"));
   EXPECT_EQ(Ids(archive), (std::vector<std::string>{"3", "4"}));
-  EXPECT_EQ(archive.FindItem(false, 4)->ArchivePath, "D1");
+  EXPECT_EQ(archive.FindItem(false, 4, "D1")->ArchivePath, "D1");
+  // Days number their recordings on their own: equal IDs of two days are two items.
+  archive.UpdateFromInfo(false, *Answer({"3|\\B\\3"}, "D3"));
+  EXPECT_EQ(Ids(archive), (std::vector<std::string>{"3", "4", "3"}));
+  EXPECT_EQ(archive.FindItem(false, 3, "D2")->RemoteName, "\\A\\3");
+  EXPECT_EQ(archive.FindItem(false, 3, "D3")->RemoteName, "\\B\\3");
+  EXPECT_EQ(archive.FindItem(false, 3), nullptr);
 }
 
 TEST_F(RzkListTest, RowTextsOfAnItem) {
