@@ -99,7 +99,9 @@ TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Paren
                             void (TViewComtradeForm::*Slot)()) {
     auto* b = new QToolButton(bar);
     b->setObjectName(Name);
-    b->setIcon(style()->standardIcon(Icon));
+    // The zoom buttons show their text; there is no standard icon for them.
+    if (Icon != QStyle::SP_CustomBase) b->setIcon(style()->standardIcon(Icon));
+    b->setText(QString::fromUtf8(Text));
     b->setToolTip(QString::fromUtf8(Text));
     connect(b, &QToolButton::clicked, this, Slot);
     return b;
@@ -114,9 +116,9 @@ TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Paren
   bar->addWidget(SwColorBtn);
   bar->addAction(PrintAct);
   bar->addSeparator();
-  ToolButton2 = button("ToolButton2", QStyle::SP_ArrowUp, "-", &TViewComtradeForm::ToolButton2Click);
-  ToolButton1 = button("ToolButton1", QStyle::SP_ArrowDown, "+", &TViewComtradeForm::ToolButton1Click);
-  ToolButton3 = button("ToolButton3", QStyle::SP_TitleBarMaxButton, "100%", &TViewComtradeForm::ToolButton3Click);
+  ToolButton2 = button("ToolButton2", QStyle::SP_CustomBase, "−", &TViewComtradeForm::ToolButton2Click);
+  ToolButton1 = button("ToolButton1", QStyle::SP_CustomBase, "+", &TViewComtradeForm::ToolButton1Click);
+  ToolButton3 = button("ToolButton3", QStyle::SP_CustomBase, "100%", &TViewComtradeForm::ToolButton3Click);
   for (QToolButton* b : {ToolButton2, ToolButton1, ToolButton3}) bar->addWidget(b);
 
   AfterShow();

@@ -321,7 +321,9 @@ void TWykres::PaintPanelInfo(QPainter& p, int i, bool crossOnly) {
       QString t = ToQ(FormatSIValue("", mag, v));
       p.setFont(static_cast<int>(k) == pn.ZeroIdx ? bold : font());
       int y = M.PercentToY(i, pn.ValGrid[k]);
-      p.drawText(r.right() - 3 - p.fontMetrics().horizontalAdvance(t), y + fm.ascent() / 2, t);
+      // The full-scale lines lie on the band's edges: their labels stay inside the band.
+      const int base = std::clamp(y + fm.ascent() / 2, r.top() + fm.ascent() + 1, std::max(r.top() + fm.ascent() + 1, r.bottom() - fm.descent()));
+      p.drawText(r.right() - 3 - p.fontMetrics().horizontalAdvance(t), base, t);
       lastY = std::max(lastY, y);
     }
     QString unit = ToQ(SIPrefixUnits(pn.Units, mag));

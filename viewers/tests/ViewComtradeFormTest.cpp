@@ -455,7 +455,10 @@ TEST_F(ViewerForm, RenderedRecording) {
   auto c = ThreeAndTwo();
   ASSERT_TRUE(form->OpenFile(Write(*c, "look.cfg")));
   QImage img = Grab();
-  if (const char* d = std::getenv("VIEWERS_PNG_DIR")) img.save(QString(d) + "/older-viewer.png");
+  if (const char* d = std::getenv("VIEWERS_PNG_DIR")) {
+    img.save(QString(d) + "/older-viewer.png");
+    form->grab().save(QString(d) + "/older-viewer-window.png");
+  }
   // Band 0 holds its pen colour (red) somewhere in its plot.
   const TWRect& r = W().Panels[0].PlotRect;
   int red = 0;
