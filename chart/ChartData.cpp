@@ -444,6 +444,7 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
   std::unique_ptr<TSignal> self = std::move(old->FSignals[oldIdx]);
   old->FSignals.erase(old->FSignals.begin() + oldIdx);
   NewPlot->FSignals.push_back(std::move(self));
+  old->SignalLeft();
   old->Invalidate();
   NewPlot->Invalidate();
   Plot = NewPlot;
@@ -597,6 +598,7 @@ TSignal* TPlot::AddSignal() {
 std::unique_ptr<TSignal> TPlot::RemoveSignal(int Index) {
   std::unique_ptr<TSignal> s = std::move(FSignals.at(Index));
   FSignals.erase(FSignals.begin() + Index);
+  SignalLeft();
   LayoutValid = false;
   return s;
 }
@@ -609,6 +611,7 @@ int TPlot::IndexOfSignal(const TSignal* Signal) const {
 
 void TPlot::FreeSignals() {
   while (!FSignals.empty()) FSignals.pop_back();
+  Kind = pskNone;
 }
 
 void TPlot::Invalidate() {
@@ -638,6 +641,13 @@ TPointSetKind TPlot::GetKind() {
     if (k > Kind) Kind = k;
   }
   return Kind;
+}
+
+void TPlot::SignalLeft() {
+  const TPointSetKind before = Kind;
+  Kind = pskNone;
+  // Signals that stay but have no recordings yet keep the band the user knows.
+  if (GetKind() == pskNone && !FSignals.empty()) Kind = before;
 }
 
 bool TPlot::GetDataRange(double& Min, double& Max) {

@@ -323,6 +323,9 @@ public:
 
 private:
   friend class TSignal;
+  // A signal left the plot: its kind is that of the signals that stay, so an emptied plot
+  // is shown no more and a plot left with binary signals only becomes a binary one.
+  void SignalLeft();
   std::vector<std::unique_ptr<TSignal>> FSignals;
 };
 

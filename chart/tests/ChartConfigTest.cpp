@@ -158,6 +158,54 @@ TEST_F(ConfigLogic, MovesActOnTheChartAndRaiseOnChange) {
   EXPECT_FALSE(chart.Updating());
 }
 
+// A plot whose signals were all moved away is no band of the chart any more; a plot left
+// with binary signals only is drawn as a binary one.
+TEST_F(ConfigLogic, APlotEmptiedByMovesLeavesTheChart) {
+  using Plots = std::vector<TPlot*>;
+  ASSERT_EQ(MoveObject(chart, {nullptr, s4}, {a1}), TMoveResult::Moved);
+  EXPECT_EQ(a2->GetKind(), pskNone);
+  EXPECT_EQ(chart.AnalogPlots(), (Plots{a1}));
+  EXPECT_DOUBLE_EQ(chart.AnalogTotalHeight(), chart.DefAnalogPlotHeight);
+  const auto tree = BuildPlotTree(chart);
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree[0].Obj.Plot, a1);
+  EXPECT_EQ(tree[1].Obj.Plot, d1);
+
+  // Moved back, the plot returns as an analog one.
+  ASSERT_EQ(MoveObject(chart, {nullptr, s4}, {a2}), TMoveResult::Moved);
+  EXPECT_EQ(chart.AnalogPlots(), (Plots{a1, a2}));
+
+  // The binary channel joins the analog plot; when the analog one leaves, the binary
+  // channel keeps the plot as a binary band.
+  TSignal* bit = d1->GetSignal(0);
+  ASSERT_EQ(MoveObject(chart, {nullptr, bit}, {a2}), TMoveResult::Moved);
+  EXPECT_EQ(chart.BinaryPlots(), Plots{});
+  EXPECT_DOUBLE_EQ(chart.BinaryTotalHeight(), 0);
+  ASSERT_EQ(MoveObject(chart, {nullptr, s4}, {a1}), TMoveResult::Moved);
+  EXPECT_EQ(a2->GetKind(), pskBinary);
+  EXPECT_EQ(chart.AnalogPlots(), (Plots{a1}));
+  EXPECT_EQ(chart.BinaryPlots(), (Plots{a2}));
+
+  // A signal taken out by the caller empties its plot the same way.
+  std::unique_ptr<TSignal> taken = a2->RemoveSignal(0);
+  chart.RebuildPlotLists();
+  EXPECT_EQ(a2->GetKind(), pskNone);
+  EXPECT_EQ(chart.BinaryPlots(), Plots{});
+}
+
+// A signal whose recordings were all moved away keeps its plot's band, so that a
+// recording can be dropped back onto it.
+TEST_F(ConfigLogic, ASignalWithoutRecordingsKeepsItsPlot) {
+  TPointSet* p4 = s4->GetPointSet(0);
+  ASSERT_EQ(MoveObject(chart, {nullptr, nullptr, p4}, {nullptr, s1}), TMoveResult::Moved);
+  EXPECT_EQ(s4->GetKind(), pskNone);
+  EXPECT_EQ(a2->GetKind(), pskAnalog);
+  TSignal* extra = a2->AddSignal();
+  std::unique_ptr<TSignal> taken = a2->RemoveSignal(a2->IndexOfSignal(extra));
+  EXPECT_EQ(a2->GetKind(), pskAnalog);
+  ASSERT_EQ(BuildPlotTree(chart).size(), 3u);
+}
+
 TEST_F(ConfigLogic, SettingsValuesShowMillisecondsAndApplyOnlyWhenEveryNumberReads) {
   chart.SetSecPerDiv(0.1);
   TChartConfigValues v;
