@@ -102,6 +102,16 @@ bool TChartCore::Clear() {
   return done;
 }
 
+std::string TChartCore::HeaderTimeText(size_t Label, TChartTime Value) {
+  if (Label >= FPropLabels.Count()) return {};
+  std::string value = " (Local time)";
+  if (Value > 0) value = CmtrDateToStr(2007, Value) + "    " + CmtrTimeToStr(2007, Value) + value;
+  const std::string text = FPropLabels.GetItem(Label)->GetText(FLabelKind) + "  " + value;
+  const size_t a = text.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
 // ---------------------------------------------------------------- plot selection
 
 namespace {

@@ -281,6 +281,9 @@ public:
 
   // ---- labels of the header lines (recording start, trigger)
   TPropLabelList& PropLabels() { return FPropLabels; }
+  // One header line: label 0 is the recording start, 1 the trigger. A time that is not set
+  // (0 or less) leaves the caption and "(Local time)" alone; empty means no line.
+  std::string HeaderTimeText(size_t Label, TChartTime Value);
   TTextItemList& TextItems() { return FTextItems; }
 
   // Reloads the texts of the current language: the time-unit words and the header

@@ -370,10 +370,7 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   canvas.TextRect(ax, ax.Left + w, ax.Top, Title());
   int y = ax.Top + h + h / 4;
   auto line = [&](size_t label, TChartTime value) {
-    if (label >= PropLabels().Count()) return;
-    std::string v = " (Local time)";
-    if (value > 0) v = CmtrDateToStr(2007, value) + "    " + CmtrTimeToStr(2007, value) + v;
-    const std::string text = Trim(PropLabels().GetItem(label)->GetText(LabelKind()) + "  " + v);
+    const std::string text = HeaderTimeText(label, value);
     if (text.empty()) return;
     canvas.TextRect(ax, ax.Left + w, y, text);
     y += h * 5 / 4;

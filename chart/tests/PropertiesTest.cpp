@@ -8,6 +8,7 @@
 #include "ChartTestSupport.h"
 #include "GrphUtils.h"
 #include "Language.h"
+#include "VkBase.h"
 
 using namespace corvanta;
 
@@ -116,6 +117,34 @@ TEST(Properties, HeaderLabels) {
   EXPECT_EQ(chart.PropLabels().GetItem(1)->GetText(lkShort), "Wzw:");
   EXPECT_EQ(start->GetText(lkNone), "");
   EXPECT_EQ(start->GetText(static_cast<TLabelKind>(7)), "");
+}
+
+// The header lines: a recording without a trigger (or start) time keeps its caption and
+// the time zone note, so the line does not vanish and shift the one below.
+TEST(Properties, HeaderLinesWithAndWithoutATime) {
+  TChartCore chart;
+  const TChartTime t = 45000.75L;  // 18:00 exactly
+  const std::string when = CmtrDateToStr(2007, t) + "    " + CmtrTimeToStr(2007, t) + " (Local time)";
+  const struct {
+    TLabelKind Kind;
+    size_t Label;
+    TChartTime Value;
+    std::string Text;
+  } cases[] = {
+      {lkShort, 1, 0, "Wzw:   (Local time)"},
+      {lkShort, 1, -1, "Wzw:   (Local time)"},
+      {lkShort, 1, t, "Wzw:  " + when},
+      {lkFull, 0, 0, "Początek rejestracji:   (Local time)"},
+      {lkFull, 1, t, "Wyzwolenie rejestracji:   " + when},
+      {lkNone, 1, 0, "(Local time)"},
+      {lkNone, 0, t, when},
+      {lkShort, 2, t, ""},
+  };
+  for (const auto& c : cases) {
+    chart.SetLabelKind(c.Kind);
+    EXPECT_EQ(chart.HeaderTimeText(c.Label, c.Value), c.Text) << c.Kind << " " << c.Label;
+  }
+  EXPECT_NE(when.find("18:00:00"), std::string::npos) << when;
 }
 
 TEST(Properties, SignalCaption) {
