@@ -22,13 +22,16 @@ namespace {
 
 [[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
 
-// The format every save goes through. Without it a save would write nothing and still
-// look like success to the caller, who may then drop the only copy of a recording.
-std::shared_ptr<TFileInterface> ComtradeFormatForSaving() {
+// The format every load and save goes through. Without it a save would write nothing and
+// still look like success to the caller, who may then drop the only copy of a recording;
+// a load would hand back an empty recording as if the file held nothing.
+std::shared_ptr<TFileInterface> RegisteredComtradeFormat(const char* NothingWas) {
   auto format = FindParser("COMTRADE");
-  if (!format) Raise("The COMTRADE format is not registered: nothing was saved");
+  if (!format) Raise(std::string("The COMTRADE format is not registered: nothing was ") + NothingWas);
   return format;
 }
+
+std::shared_ptr<TFileInterface> ComtradeFormatForSaving() { return RegisteredComtradeFormat("saved"); }
 
 // Most that the members of one archive may take in memory together: a small
 // archive cannot make the loader allocate without bound.
@@ -409,8 +412,7 @@ void TComtradeInterface::SaveInfToStream(TComtrade& c, TDataStream& stream) cons
 void TComtrade::LoadFromFile(const std::string& fileName, const TMsgOut& msgOut) {
   Clear();
   FWorkDir = ExtractFilePath(std::filesystem::absolute(fileName).string());
-  auto format = FindParser("COMTRADE");
-  if (!format) return;
+  auto format = RegisteredComtradeFormat("loaded");
   FileName = fileName;
   TStringArray names;
   format->GetFilesNeeded(fileName, names, true);

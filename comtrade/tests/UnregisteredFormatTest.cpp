@@ -1,5 +1,6 @@
-// Saving when the COMTRADE format was never registered (a start-up that forgot it):
-// every save fails loudly and leaves what is on disk alone.
+// Saving or loading when the COMTRADE format was never registered (a start-up that forgot
+// it): every save fails loudly and leaves what is on disk alone; a load fails loudly too
+// instead of handing back an empty recording.
 #include <functional>
 
 #include "ComtradeTestUtil.h"
@@ -42,6 +43,22 @@ TEST_F(UnregisteredFormat, EverySaveFailsAndLeavesTheFilesAlone) {
   }
   EXPECT_EQ(stream, "untouched");
   for (const char* name : {"rec.cfg", "rec.dat", "rec.inf", "Default.inf"}) EXPECT_EQ(test::ReadFile(dir / name), "earlier");
+}
+
+TEST_F(UnregisteredFormat, LoadingFailsAndLeavesNoRecordingBehind) {
+  test::FreshRegistries();
+  rec.SaveToFile(dir / "rec.cfg", false, fmASCII, false, false);
+  ClearComtradeRegistries();
+  TComtrade back;
+  test::BuildFixture(back);  // what an earlier load left must not survive the failed one
+  try {
+    back.LoadFromFile(dir / "rec.cfg");
+    ADD_FAILURE() << "no error";
+  } catch (const EComtrade& e) {
+    EXPECT_STREQ(e.what(), "The COMTRADE format is not registered: nothing was loaded");
+  }
+  EXPECT_FALSE(back.DataOk());
+  EXPECT_EQ(back.AnList().Count(), 0);
 }
 
 TEST_F(UnregisteredFormat, SavingWorksAgainOnceRegistered) {
