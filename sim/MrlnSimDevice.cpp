@@ -483,6 +483,7 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::LongCommand(std::string_view word, std
 
 MrlnSimDevice::ShellAnswer MrlnSimDevice::ArchiveCommand(std::string_view word, const std::vector<std::string>& args) {
   if (args.size() < 2) return {stError, {}};
+  if (word == "REC_ACK" && args[1] == "*") return AcknowledgeAll(args[0]);
   ListKey key;
   size_t index = 0;
   if (!FindRecording(args[0], args[1], key, index)) return {stNotFound, {}};
@@ -568,6 +569,21 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::StartCommand(const std::vector<std::st
   return {stOk, {}};
 }
 
+MrlnSimDevice::ShellAnswer MrlnSimDevice::AcknowledgeAll(const std::string& container) {
+  if (!HasContainer(container)) return {stNotFound, {}};
+  for (bool test : {false, true}) {
+    ListKey key{container, "", test};
+    for (Recording& r : FLists[key])
+      if (!r.Ack) {
+        r.Ack = true;
+        r.AckTime = FTime;
+      }
+    RewriteIndex(key);
+  }
+  WriteInfoFiles();
+  return {stOk, {}};
+}
+
 void MrlnSimDevice::RegisterWords() {
   OnShell("CHECKONLINE", [this](SimDevice&, std::string_view) { return ShellAnswer{stOk, FOnlineAnswer}; });
   OnShell("STATUS", [this](SimDevice&, std::string_view) {
@@ -597,9 +613,13 @@ void MrlnSimDevice::RegisterWords() {
   for (const char* word : {"REC_ACK", "REC_DELFILE", "REC_SHIFTTOARCHIW"})
     OnShell(word, [this, word](SimDevice&, std::string_view args) { return ArchiveCommand(word, SplitShellArgs(args)); });
   OnShell("REC_CLR", [this](SimDevice&, std::string_view args) {
+    // The mode chooses the lists: "T" the test list, "N" the main list, "A" (or none) both.
     auto a = SplitShellArgs(args);
-    if (a.empty() || !HasContainer(a[0])) return ShellAnswer{stError, {}};
+    const std::string mode = a.size() > 1 ? UpperCopy(a[1]) : "A";
+    if (a.empty() || !HasContainer(a[0]) || (mode != "T" && mode != "N" && mode != "A"))
+      return ShellAnswer{stError, {}};
     for (bool test : {false, true}) {
+      if ((test && mode == "N") || (!test && mode == "T")) continue;
       ListKey key{a[0], "", test};
       for (const Recording& r : FLists[key]) RemoveRecordingFiles(key, r);
       FLists[key].clear();

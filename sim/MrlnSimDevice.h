@@ -123,6 +123,8 @@ private:
   void RegisterWords();
   ShellAnswer LongCommand(std::string_view word, std::vector<std::string> args);
   ShellAnswer ArchiveCommand(std::string_view word, const std::vector<std::string>& args);
+  // "REC_ACK" with "*": every recording of the container's main and test lists.
+  ShellAnswer AcknowledgeAll(const std::string& container);
   // "REC_START": "P" records at once, "1" starts a level recording, "0" ends it and
   // stores what was recorded.
   ShellAnswer StartCommand(const std::vector<std::string>& args);

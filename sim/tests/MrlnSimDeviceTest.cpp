@@ -208,3 +208,36 @@ TEST(MrlnSimDevice, ArchiveSeededFromAFolder) {
 #endif
   fs::remove_all(folder);
 }
+
+// "*" acknowledges the whole container; clearing takes the test list ("T"), the main
+// list ("N") or both ("A", or no mode).
+TEST(MrlnSimDevice, AcknowledgeAllAndClearModes) {
+  MrlnSimDevice d;
+  const uint32_t s = OpenTestSession(d);
+  auto fill = [&] {
+    ASSERT_TRUE(d.AddRecording("FAULT", Rec(1, "2009-01-15 08:00:00.000")));
+    ASSERT_TRUE(d.AddRecording("FAULT", Rec(2, "2009-01-15 09:00:00.000")));
+    ASSERT_TRUE(d.AddRecording("FAULT", Rec(1, "2009-01-15 10:00:00.000"), true));
+  };
+  fill();
+  EXPECT_EQ(d.Shell(s, "REC_ACK=FAULT,*").Status, stOk);
+  for (bool test : {false, true})
+    for (const MrlnSimDevice::Recording& r : d.Recordings("FAULT", test)) EXPECT_TRUE(r.Ack) << r.Number;
+  EXPECT_EQ(ReadAll(d, s, "A:\\R_FAULT\\TEST\\LIST.TXT").rfind("1;1;1;", 0), 0u);
+  EXPECT_EQ(ReadAll(d, s, "M:I_FAULT").rfind("FILE_CNT=2\r\nUNACK_CNT=0\r\n", 0), 0u);
+  EXPECT_EQ(d.Shell(s, "REC_ACK=XYZ,*").Status, stNotFound);
+
+  struct {
+    const char* Line;
+    size_t Main, Test;
+  } cases[] = {{"REC_CLR=FAULT,T", 2, 0}, {"REC_CLR=FAULT,N", 0, 1}, {"REC_CLR=FAULT,A", 0, 0}, {"REC_CLR=FAULT", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    fill();
+    EXPECT_EQ(d.Shell(s, c.Line).Status, stOk);
+    EXPECT_EQ(d.Recordings("FAULT").size(), c.Main);
+    EXPECT_EQ(d.Recordings("FAULT", true).size(), c.Test);
+    d.Shell(s, "REC_CLR=FAULT,A");
+  }
+  EXPECT_EQ(d.Shell(s, "REC_CLR=FAULT,X").Status, stError);
+}
