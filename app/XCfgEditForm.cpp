@@ -164,6 +164,18 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   SendCfgAct = make("SendCfgAct", "Wyślij konfigurację do urządzenia", QStyle::SP_ArrowUp, {},
                     &TXCfgEditForm::SendCfgActExecute);
 
+  ViewAsFormAct = make("acViewAsForm", "Widok formularz", QStyle::SP_FileDialogDetailedView, {},
+                       &TXCfgEditForm::ViewAsFormExecute);
+  ViewAsDataSheetAct = make("acViewAsDataSheet", "Widok arkusz danych", QStyle::SP_FileDialogListView, {},
+                            &TXCfgEditForm::ViewAsDataSheetExecute);
+  CopyToClipBoardAct = make("acCopyToClipBoard", "Skopiuj do schowka", QStyle::SP_DialogYesButton, {},
+                            &TXCfgEditForm::CopyToClipBoardExecute);
+  PasteAct = make("acPaste", "Wklej", QStyle::SP_DialogNoButton, QKeySequence(Qt::CTRL | Qt::Key_Y),
+                  &TXCfgEditForm::PasteExecute);
+  CopyToClipBoardAct->setToolTip(QString::fromUtf8("Skopiuj do schowka"));
+  for (QAction* a : {ViewAsFormAct, ViewAsDataSheetAct}) a->setCheckable(true);
+  ViewAsFormAct->setChecked(true);
+
   for (QAction* a : {OpenAct, ReloadAct, SaveAct, SaveAsAct, ChangesAct, CompareToAct, WriteToTxtAct, LoadFromTxtAct})
     ConfigMenu->addAction(a);
   ConfigMenu->addSeparator();
@@ -174,7 +186,8 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
       {SaveAct, SaveAsAct, WriteToTxtAct, RaportAct, ReportExtAct},
       {PropertyAct, ChangesAct, CompareToAct},
       {TestCfgAct},
-      {RecivCfgAct, CompareDevCfgAct, SendCfgAct}};
+      {RecivCfgAct, CompareDevCfgAct, SendCfgAct},
+      {ViewAsFormAct, ViewAsDataSheetAct, CopyToClipBoardAct, PasteAct}};
   for (const auto& group : groups) {
     bar->addSeparator();
     for (QAction* a : group) bar->addAction(a);
@@ -189,7 +202,15 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
 
 void TXCfgEditForm::OpenFile(const std::string& Name) {
   SetCaptionText(Name);
-  FHasTree = FBox->LoadFromFile(Name);
+  std::error_code ec;
+  if (DeviceBound && !fs::exists(Name, ec)) {
+    // A device without a local copy yet: the configuration comes from the device, so a
+    // missing file is no error to show.
+    FBox->Clear();
+    FHasTree = false;
+  } else {
+    FHasTree = FBox->LoadFromFile(Name);
+  }
   UpdateCaption();
   UpdateActions();
 }
@@ -213,6 +234,8 @@ void TXCfgEditForm::UpdateActions() {
   RecivCfgAct->setEnabled(device);
   CompareDevCfgAct->setEnabled(device);
   SendCfgAct->setEnabled(FHasTree && device && !ProgCfg().ReadOnly && CfgInterf->CanWrite());
+  ViewAsFormAct->setChecked(FBox->ViewStyle() == vsForm);
+  ViewAsDataSheetAct->setChecked(FBox->ViewStyle() == vsDataSheet);
 }
 
 void TXCfgEditForm::GetCaption(std::string& Caption) {
@@ -232,7 +255,8 @@ void TXCfgEditForm::AfterShow() {
       {SaveAct, "TXT_Zapisz"},         {SaveAsAct, "TXT_ZapiszJako"},    {WriteToTxtAct, "TXT_ZapiszTxt"},
       {ReportExtAct, "TXT_RepGen_Hint"}, {ChangesAct, "TXT_PokazZmiany"}, {CompareToAct, "TXT_Porownaj"},
       {TestCfgAct, "TXT_TestCfg"},     {RecivCfgAct, "TXT_OdczytKonf"},  {CompareDevCfgAct, "TXT_CompareDevCfg"},
-      {SendCfgAct, "TXT_WyslijKonf"}};
+      {SendCfgAct, "TXT_WyslijKonf"},  {ViewAsFormAct, "TXT_ViewAsForm"},
+      {ViewAsDataSheetAct, "TXT_ViewAsDataSheet"}};
   for (const auto& [action, key] : hints) action->setToolTip(ToQ(T(key)));
 }
 
@@ -245,12 +269,15 @@ void TXCfgEditForm::ApplyAppFont(const TAppFont& AppFont) {
 void TXCfgEditForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   TTrvkParentForm::LoadLayout(Ini, Section);
   FBox->SetTreeWidth(Ini.ReadInteger(Section, "TreeWidth", FBox->TreeWidth()));
+  FBox->LoadGridLayout(Ini, Section);
 }
 
 void TXCfgEditForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {
   TTrvkParentForm::SaveLayout(Ini, Section);
   Ini.WriteInteger(Section, "TreeWidth", FBox->TreeWidth());
-  Ini.WriteString(Section, "ViewStyle", "vsForm");
+  // Written only: a window always starts in the form view.
+  Ini.WriteString(Section, "ViewStyle", ViewStyleName(FBox->ViewStyle()));
+  FBox->SaveGridLayout(Ini, Section);
 }
 
 void TXCfgEditForm::ClearDevice() {
@@ -404,6 +431,11 @@ void TXCfgEditForm::SendCfgActExecute() {
   FBox->SaveToStream(data);
   Track(CfgInterf->WriteConfig(MakeDoTarget(Handle(), WM_CFG_SENT), CfgName, data));
 }
+
+void TXCfgEditForm::ViewAsFormExecute() { FBox->SetViewStyle(vsForm); }
+void TXCfgEditForm::ViewAsDataSheetExecute() { FBox->SetViewStyle(vsDataSheet); }
+void TXCfgEditForm::CopyToClipBoardExecute() { FBox->CopyToClipboard(); }
+void TXCfgEditForm::PasteExecute() { FBox->PasteFromClipboard(); }
 
 void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
   const int32_t result = Job->ResultCode;

@@ -66,9 +66,14 @@ public:
   void RecivCfgActExecute();
   void CompareDevCfgExecute();
   void SendCfgActExecute();
+  void ViewAsFormExecute();
+  void ViewAsDataSheetExecute();
+  void CopyToClipBoardExecute();
+  void PasteExecute();
 
   QAction *OpenAct, *ReloadAct, *LoadFromTxtAct, *SaveAct, *SaveAsAct, *WriteToTxtAct, *RaportAct, *ReportExtAct,
-      *PropertyAct, *ChangesAct, *CompareToAct, *TestCfgAct, *RecivCfgAct, *CompareDevCfgAct, *SendCfgAct;
+      *PropertyAct, *ChangesAct, *CompareToAct, *TestCfgAct, *RecivCfgAct, *CompareDevCfgAct, *SendCfgAct,
+      *ViewAsFormAct, *ViewAsDataSheetAct, *CopyToClipBoardAct, *PasteAct;
   QMenu* ConfigMenu;
 
   // Where the user report's template lies; the program's folder by default.

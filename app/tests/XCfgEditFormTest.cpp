@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,12 +21,15 @@
 #include "DoObj.h"
 #include "FakeDeviceInterf.h"
 #include "GuiConvert.h"
+#include "ExtIniFile.h"
 #include "GuiImages.h"
 #include "Language.h"
+#include "Main.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
 #include "OrxSimulator.h"
 #include "ProgCfg.h"
+#include "QvPropEdit.h"
 #include "ScriptedDialogService.h"
 #include "SettingsTools.h"
 #include "TempFolder.h"
@@ -256,8 +261,9 @@ TEST_F(XCfgEditFormTest, AFileThatDoesNotLoadCannotBeSavedOrSent) {
 }
 
 TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
-  Dialogs.AnswerMessage(mrOk);      // the box of the missing file
-  TXCfgEditForm* f = DeviceForm();  // no local file: it reads without asking
+  TXCfgEditForm* f = DeviceForm();  // no local file: no error box, and it reads without asking
+  EXPECT_TRUE(Dialogs.Calls().empty());
+  EXPECT_FALSE(f->SaveAct->isEnabled());
   f->ReadOnStartUp();
   ASSERT_EQ(Device.Commands, std::vector<std::string>{"CFG_READ CFG"});
   EXPECT_EQ(FromQ(f->windowTitle()), "Edytor konfiguracji (CFG) : Rec1");
@@ -323,13 +329,74 @@ TEST_F(XCfgEditFormTest, StartUpAsksWithAFileAndNotOffLine) {
 }
 
 TEST_F(XCfgEditFormTest, ClosingBeforeTheReplyLeavesTheJobToTheDevice) {
-  Dialogs.AnswerMessage(mrOk);
   TXCfgEditForm* f = DeviceForm();
   f->ReadOnStartUp();
   ASSERT_EQ(Device.Jobs.size(), 1u);
   f->SubWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Device.Jobs[0]->Delivered.load());  // released: the device may free it
+}
+
+TEST_F(XCfgEditFormTest, DataSheetViewEditsCopiesAndKeepsItsColumnWidths) {
+  TXCfgEditForm* f = FileForm();
+  EXPECT_TRUE(f->ViewAsFormAct->isChecked());
+  f->ViewAsDataSheetAct->trigger();
+  EXPECT_TRUE(f->ViewAsDataSheetAct->isChecked());
+  EXPECT_FALSE(f->ViewAsFormAct->isChecked());
+  ASSERT_EQ(f->Box()->DataSheets().size(), 1u);
+  TValueEditor* grid = f->Box()->DataSheets()[0];
+  EXPECT_EQ(grid->XPath(), "CFG\\MAIN");
+  EXPECT_EQ(FromQ(grid->item(0, 2)->text()), "Poziom");
+  EXPECT_EQ(FromQ(grid->item(1, 2)->text()), "7");
+
+  // Copy a cell, then paste a text over it.
+  grid->SetSelection({2, 1, 2, 1});
+  f->CopyToClipBoardAct->trigger();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data->hasFormat(kGridXmlMime));
+  EXPECT_NE(data->data(kGridXmlMime).toStdString().find("TEXT=\"7\""), std::string::npos);
+  QApplication::clipboard()->setText("55");
+  f->PasteAct->trigger();
+  EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "55");
+  EXPECT_EQ(FromQ(grid->item(1, 2)->text()), "55");
+
+  grid->setColumnWidth(2, 140);
+  SaveTestImage(f->grab().toImage(), "XCfgEditForm_datasheet");
+  Dialogs.AnswerMessage(mrNo);  // changed: the save question
+  f->SubWindow()->close();
+  ASSERT_FALSE(IsOpen(f));
+  TExtIniFile ini(ProgCfg().GetCfgFileName());
+  EXPECT_EQ(ini.ReadString("WIN_TXCfgEditForm", "ViewStyle", ""), "vsDataSheet");
+  EXPECT_NE(ini.ReadString("WIN_TXCfgEditForm", "CFG\\MAIN", "").find(",140,"), std::string::npos);
+
+  // A new window starts in the form view; its sheet has the widths again.
+  TXCfgEditForm* again = FileForm();
+  again->LoadLayoutFromIni();
+  EXPECT_TRUE(again->ViewAsFormAct->isChecked());
+  EXPECT_TRUE(again->Box()->DataSheets().empty());
+  again->ViewAsDataSheetAct->trigger();
+  ASSERT_EQ(again->Box()->DataSheets().size(), 1u);
+  EXPECT_EQ(again->Box()->DataSheets()[0]->columnWidth(2), 140);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(XCfgEditFormTest, TheMainWindowBringsAnOpenFileToTheFront) {
+  TMainForm real({});
+  real.resize(900, 600);
+  real.show();
+  const std::string other = Dir / "other.set";
+  WriteAll(other, kSet);
+  ASSERT_TRUE(real.OpenSettingsFile(File));
+  ASSERT_TRUE(real.OpenSettingsFile(other));
+  ASSERT_EQ(real.MdiArea()->subWindowList().size(), 2);
+  auto activeFile = [&] {
+    auto* f = dynamic_cast<TXCfgEditForm*>(real.MdiArea()->activeSubWindow()->widget());
+    return f ? f->FileName : std::string();
+  };
+  EXPECT_EQ(activeFile(), other);
+  EXPECT_TRUE(real.OpenSettingsFile(File));
+  EXPECT_EQ(real.MdiArea()->subWindowList().size(), 2);
+  EXPECT_EQ(activeFile(), File);
 }
 
 TEST_F(XCfgEditFormTest, MainWindowKindOpensAndFindsTheFile) {
@@ -372,6 +439,11 @@ protected:
     TDeviceTest::TearDown();
     ProgCfg().ReadOnly = false;
   }
+  std::string PaneText() {
+    std::string all;
+    for (const std::string& l : Pane.Lines()) all += l + "\n";
+    return all;
+  }
   TLoadedAction* CfgAction(TVCLDevice& Device) {
     for (size_t n = 0; n < Device.JobNodes().Count(); ++n)
       for (size_t i = 0; i < Device.JobNodes().GetItem(n)->Actions.Count(); ++i)
@@ -399,14 +471,13 @@ TEST_F(XCfgEditChainTest, TheConfigurationIsReadComparedEditedAndSent) {
   TLoadedAction* action = CfgAction(*device);
   ASSERT_NE(action, nullptr);
   Main.show();
-  Dialogs.AnswerMessage(mrOk);  // no local file yet
-  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"; no box for the missing local file
   action->Execute(nullptr);
   auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->CfgName, "CFG");
-  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 2 && form->PendingJobs() == 0; }, 10000));
-  EXPECT_EQ(Dialogs.Calls()[1].Text, "Odczytano konfigurację z urządzenia");
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Odczytano konfigurację z urządzenia");
   TSettItem* level = form->Box()->SettGroup().GetSetting("CFG\\Main\\Level");
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->FGetCurrValue(), "7");
@@ -414,17 +485,17 @@ TEST_F(XCfgEditChainTest, TheConfigurationIsReadComparedEditedAndSent) {
   // Unchanged: the device holds the same configuration.
   Dialogs.AnswerMessage(mrOk);
   form->CompareDevCfgExecute();
-  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 3; }, 10000));
-  EXPECT_EQ(Dialogs.Calls()[2].Text, "Brak różnic.");
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 2; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[1].Text, "Brak różnic.");
 
   // An edit sent after the question reaches the device as its differences.
   level->FSetCurrValue("33");
   Dialogs.AnswerMessage(mrYes);
   Dialogs.AnswerMessage(mrOk);
   form->SendCfgActExecute();
-  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 5 && form->PendingJobs() == 0; }, 10000));
-  EXPECT_EQ(Dialogs.Calls()[3].Text, "Czy wysłać konfigurację do urządzenia ?");
-  EXPECT_EQ(Dialogs.Calls()[4].Text, "Przesłano konfigurację do urządzenia .");
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 4 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[2].Text, "Czy wysłać konfigurację do urządzenia ?");
+  EXPECT_EQ(Dialogs.Calls()[3].Text, "Przesłano konfigurację do urządzenia .");
   EXPECT_NE(Sim.FileText("A:\\CFG_WR.TXT").value_or("").find("\\Main\\Level=33\r\n"), std::string::npos)
       << Sim.FileText("A:\\CFG_WR.TXT").value_or("");
 
@@ -433,6 +504,56 @@ TEST_F(XCfgEditChainTest, TheConfigurationIsReadComparedEditedAndSent) {
   EXPECT_FALSE(form->SendCfgAct->isEnabled());
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   SaveTestImage(Main.grab().toImage(), "XCfgEditForm_chain");
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
+}
+
+// The recorder as its own process: the configuration it holds is read, edited in the data
+// sheet, sent and then held by the recorder ("A:\\CFG.XML" rebuilt from it on every read).
+TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
+  const std::string seed = FData.Path + "/seed";
+  fs::create_directories(seed);
+  WriteAll(seed + "/CFG.XML", kSet);
+  TDevsim devsim(seed);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Mr2", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  ASSERT_TRUE(device->DevThread().IsBound());
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
+  TLoadedAction* action = CfgAction(*device);
+  ASSERT_NE(action, nullptr);
+  Main.show();
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  action->Execute(nullptr);
+  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000))
+      << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Odczytano konfigurację z urządzenia");
+
+  form->ViewAsDataSheetAct->trigger();
+  ASSERT_EQ(form->Box()->DataSheets().size(), 1u);
+  TValueEditor* grid = form->Box()->DataSheets()[0];
+  ASSERT_EQ(FromQ(grid->item(0, 2)->text()), "Poziom");
+  EXPECT_TRUE(grid->SetEditText(2, 1, "44"));
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  form->SendCfgActExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 3 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[2].Text, "Przesłano konfigurację do urządzenia .");
+
+  // What the recorder now builds equals the edited tree.
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 4; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[3].Text, "Brak różnic.");
+  // And read back into the editor, the value is the sent one.
+  Dialogs.AnswerMessage(mrOk);
+  form->RecivCfgActExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 5 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(form->Box()->SettGroup().GetSetting("CFG\\Main\\Level")->FGetCurrValue(), "44");
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  SaveTestImage(Main.grab().toImage(), "XCfgEditForm_devsim");
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
 }

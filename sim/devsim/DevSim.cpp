@@ -5,7 +5,8 @@
 //          [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER | --trvkev ID]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER (with FOLDER's EVENT.TXT, MEAS.XML and MEAS, when there,
-// as its event definitions, measurement definition and data; else built-in ones).
+// as its event definitions, measurement definition and data; else built-in ones; and
+// FOLDER's CFG.XML, when there, as its configuration, which takes the values sent to it).
 // --archive FOLDER adds the COMTRADE sets of FOLDER to that recorder's archive, each in
 // the day folder of its trigger time.
 // --files puts the files of FOLDER on the device's drives
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "Cp1250.h"
 #include "DiscoveryResponder.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
@@ -38,6 +40,9 @@
 #include "OrxSimulator.h"
 #include "PlxSimDevice.h"
 #include "Registry.h"
+#include "SafeFile.h"
+#include "SettingsTools.h"
+#include "XObject.h"
 #include "SimPty.h"
 #include "FtpServer.h"
 #include "TrvkSimDevice.h"
@@ -52,6 +57,26 @@ namespace {
 bool ParseInt(std::string_view text, int& value) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// What the recorder does on "WRCFG": each "\GROUP\ITEM=value" line of the differences
+// (code page 1250) sets one item of the configuration, which keeps its encoding.
+std::string ApplyConfigDifferences(const std::string& config, const std::string& differences) {
+  auto tree = corvanta::NewNode<corvanta::TSettGroup>();
+  if (!tree->LoadFromStr(config)) return config;
+  const std::string text = corvanta::Cp1250ToUtf8(differences);
+  std::string msg;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) tree->UpDateItemFromTxt(tree->XName() + line, msg);
+    at = end + 1;
+  }
+  std::string out;
+  tree->SaveToStr(out, true, 0, config.starts_with("\xEF\xBB\xBF"));
+  return out;
 }
 
 constexpr const char* Usage =
@@ -163,6 +188,14 @@ int main(int argc, char** argv) {
     service.AddEvent(1, "2026-01-01 00:00:00.000", true);
     // Event definitions and measurements: the seed folder's, else built in.
     service.SeedEventsAndMeasurements(mrlnFolder);
+    // The configuration: the seed folder's, changed by what is sent to the recorder.
+    if (!mrlnFolder.empty() && std::filesystem::is_regular_file(mrlnFolder + "/CFG.XML", ec)) {
+      service.SetConfiguration(corvanta::ReadWholeFile(mrlnFolder + "/CFG.XML"));
+      mrln.PutFile("A:\\CFG.XML", service.Configuration());  // as built at start-up
+      corvanta::InitXObject();
+      corvanta::InitSettingsTools();
+      service.ApplyDifferences = ApplyConfigDifferences;
+    }
     SimDevice generic;
     OpSimDevice op;  // its own event logs, with a few events
     for (int i = 0; i < 5; ++i) op.Service().AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
