@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "PublicCommands.h"
+#include "TickCount.h"
 
 namespace corvanta {
-
-// Milliseconds since an arbitrary start, wrapping at 2^32 (compare by unsigned difference).
-uint32_t TickCount();
 
 // Base of list items. Id and Busy belong to the list that holds the item and are read
 // and written under that list's lock.

@@ -155,11 +155,4 @@ bool IsProcessAlive(int32_t pid) {
   return state != 'Z' && state != 'X';
 }
 
-uint32_t TickCount() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  uint64_t ms = static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(ms);
-}
-
 }  // namespace corvanta

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "TickCount.h"
+
 namespace corvanta {
 
 // The named area and its named semaphore as one process sees them.
@@ -77,7 +79,5 @@ private:
 // True while process pid exists and has not ended (an unreaped zombie has ended).
 bool IsProcessAlive(int32_t pid);
 
-// Milliseconds of the system-wide monotonic clock, truncated to 32 bits.
-uint32_t TickCount();
 
 }  // namespace corvanta

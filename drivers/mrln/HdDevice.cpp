@@ -24,11 +24,6 @@ const THdDeviceClass& MrlnClass() {
 
 }  // namespace
 
-uint32_t TickCount() {
-  using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
     : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, AConnectStr), FFtpPort(FtpPortFromConnStr(AConnectStr)) {}
 

@@ -11,6 +11,7 @@
 #include "RecorderConteners.h"
 #include "RecorderDevice.h"
 #include "RecorderEvents.h"
+#include "TickCount.h"
 
 namespace corvanta {
 
@@ -60,9 +61,6 @@ public:
   bool GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const override;
   void GetDevDefXml(std::string& S) const override;
 };
-
-// Milliseconds since an arbitrary start, as the list-changing timer counts them.
-uint32_t TickCount();
 
 // Start-up of the device logic: allowed modules, texts, device class.
 void StartMrlnDriver();
