@@ -11,12 +11,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "Comtrade.h"
-#include "ComtradeFiles.h"
-#include "Cp1250.h"
 #include "FtpServer.h"
-#include "IniFile.h"
 #include "TrvkSimBytes.h"
+#include "TrvkSimSet.h"
 
 namespace corvanta::sim {
 
@@ -24,7 +21,9 @@ namespace {
 
 using trvkbytes::Be16;
 using trvkbytes::Be32;
+using trvkbytes::Samples;
 using trvkbytes::Text;
+using trvkbytes::WithFormatText;
 
 // The 88-byte block header: marker and the channel's descriptor.
 void AddBlockHead(std::vector<uint8_t>& b, const TrvkImageChannel& c) {
@@ -48,15 +47,7 @@ std::vector<uint8_t> TrvkImage::Bytes() const {
   const size_t n = size_t(std::max(Head.Pre, 0)) + Head.Post;
   for (const TrvkImageChannel& c : Channels) {
     AddBlockHead(b, c);
-    const size_t at = b.size();
-    if (c.Analog) {
-      b.resize(at + 2 * n, 0);
-      for (size_t i = 0; i < n && i < c.Words.size(); ++i) Be16(b, at + 2 * i, uint16_t(c.Words[i]));
-    } else {
-      b.resize(at + (n + 15) / 16 * 2, 0);
-      for (size_t i = 0; i < n && i < c.Bits.size(); ++i)
-        if (c.Bits[i]) b[at + 2 * (i / 16) + (i % 16 < 8 ? 0 : 1)] |= uint8_t(0x80 >> (i % 8));
-    }
+    Samples(b, c.Analog, c.Words, c.Bits, n);
   }
   Be32(b, 0, uint32_t(b.size()));
   return b;
@@ -68,69 +59,36 @@ double TrvkImage::Value(const TrvkImageChannel& c, int16_t Word) {
 }
 
 std::vector<uint8_t> TrvkDiskFile(const std::vector<uint8_t>& image) {
-  static constexpr char kText[] = "[Trvk FORMAT 1.1   ]";
-  std::vector<uint8_t> f(kText, kText + 20);
-  f.insert(f.end(), image.begin(), image.end());
-  return f;
+  return WithFormatText("[Trvk FORMAT 1.1   ]", image);
 }
 
 bool TrvkImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t MaxSamples, TrvkImage& Image,
                            std::string& Error) {
-  if (!FindParser("COMTRADE")) InitComtradeSubsystem();  // a program that never read a set
-  TComtrade rec;
-  try {
-    rec.LoadFromFile(CfgFile);
-  } catch (const std::exception& e) {
-    Error = e.what();
-    return false;
-  }
-  if (rec.RateList().Count() == 0 || rec.RateList().Items(0)->Freq < 1) {
-    Error = "no sampling rate: " + CfgFile;
-    return false;
-  }
-  const size_t n = std::min<size_t>(size_t(std::max(rec.GetProbCnt(), 0)), MaxSamples);
-  const double rate = std::round(rec.RateList().Items(0)->Freq);
-  const TObFileParam& fp = rec.FileParam;
-  const int64_t before = fp.UsWzwTime.ToMicroseconds() - fp.UsStartPomTime.ToMicroseconds();
-  const int64_t pre = std::clamp<int64_t>(std::llround(double(before) * rate / 1e6), 0, int64_t(n));
-
+  TrvkSet set;
+  if (!ReadTrvkSet(CfgFile, MaxSamples, set, Error)) return false;
   TrvkSimDevice::RecHead& h = Image.Head;
   h.Number = Number;
-  h.Pre = int32_t(pre);
-  h.Post = uint32_t(n - size_t(pre));
-  h.Rate = uint32_t(rate);
-  const TUsTime& t = fp.UsWzwTime;
-  h.Year = t.Year;
-  h.Month = uint8_t(t.Month);
-  h.Day = uint8_t(t.Day);
-  h.Hour = uint8_t(t.Hour);
-  h.Minute = uint8_t(t.Min);
-  h.Second = uint8_t(t.Sec);
-  h.MilliSecond = uint16_t(t.Mikro / 1000);
-  h.Station = Utf8ToCp1250(fp.Station_Name);
+  h.Pre = int32_t(set.Pre);
+  h.Post = set.Post;
+  h.Rate = set.Rate;
+  SetTrvkTime(h, set.Trigger);
+  h.Station = std::move(set.Station);
   Image.Channels.clear();
-  for (TAnalogDescr* a : rec.AnList()) {
+  for (TrvkSetAnalog& a : set.Analogs) {
     TrvkImageChannel c;
-    c.Name = Utf8ToCp1250(a->Name());
-    c.Descr = Utf8ToCp1250(a->Opis());
-    c.Unit = Utf8ToCp1250(a->Units());
-    double peak = 0;
-    bool exist = false;
-    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(a->GetValue(dmPrimary, int32_t(i), exist)));
-    // The largest value takes 16000 of the 16383 counts.
-    c.Range = peak > 0 ? float(peak * 16384.0 / 16000.0) : 1.0f;
-    for (size_t i = 0; i < n; ++i) {
-      const double v = a->GetValue(dmPrimary, int32_t(i), exist);
-      c.Words.push_back(exist ? int16_t(std::lround(v * 16384.0 / c.Range)) : 0);
-    }
+    c.Name = std::move(a.Name);
+    c.Descr = std::move(a.Descr);
+    c.Unit = std::move(a.Unit);
+    c.Range = a.Range;
+    c.Words = std::move(a.Words);
     Image.Channels.push_back(std::move(c));
   }
-  for (TCyfrDescr* d : rec.CyfList()) {
+  for (TrvkSetBinary& d : set.Binaries) {
     TrvkImageChannel c;
     c.Analog = false;
-    c.Name = Utf8ToCp1250(d->Name());
-    c.Descr = Utf8ToCp1250(d->Opis());
-    for (size_t i = 0; i < n; ++i) c.Bits.push_back(d->FGetValue(int32_t(i)));
+    c.Name = std::move(d.Name);
+    c.Descr = std::move(d.Descr);
+    c.Bits = std::move(d.Bits);
     Image.Channels.push_back(std::move(c));
   }
   return true;
@@ -169,12 +127,8 @@ int TrvkSimDisk::Port() const { return FServer->Port; }
 
 int SeedTrvkFromFolder(TrvkSimDevice& Dev, const std::string& Folder, const std::string& DiskFolder) {
   namespace fs = std::filesystem;
-  std::vector<fs::path> sets;
-  for (const auto& e : fs::directory_iterator(Folder))
-    if (e.is_regular_file() && AsciiLowerCase(e.path().extension().string()) == ".cfg") sets.push_back(e.path());
-  std::sort(sets.begin(), sets.end());
   int count = 0;
-  for (const fs::path& p : sets) {
+  for (const fs::path& p : TrvkSetFiles(Folder)) {
     TrvkImage img;
     std::string error;
     // A quarter of the recording memory at most, so that several sets fit.

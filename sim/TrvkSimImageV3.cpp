@@ -7,12 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Comtrade.h"
-#include "ComtradeFiles.h"
-#include "Cp1250.h"
-#include "IniFile.h"
 #include "TrvkSimBytes.h"
 #include "TrvkSimEvDevice.h"
+#include "TrvkSimSet.h"
 
 namespace corvanta::sim {
 
@@ -20,7 +17,9 @@ namespace {
 
 using trvkbytes::Be16;
 using trvkbytes::Be32;
+using trvkbytes::Samples;
 using trvkbytes::Text;
+using trvkbytes::WithFormatText;
 
 constexpr uint32_t kSign = 0x2537AC22, kAnalog = 0x2537AC56, kBinary = 0x2537AC44;
 
@@ -65,15 +64,7 @@ std::vector<uint8_t> TrvkV3Image::Bytes() const {
   const size_t n = size_t(Pre) + Post;
   for (const TrvkV3Channel& c : Channels) {
     AddChannelHead(b, c);
-    const size_t at = b.size();
-    if (c.Analog) {
-      b.resize(at + 2 * n, 0);
-      for (size_t i = 0; i < n && i < c.Words.size(); ++i) Be16(b, at + 2 * i, uint16_t(c.Words[i]));
-    } else {
-      b.resize(at + (n + 15) / 16 * 2, 0);
-      for (size_t i = 0; i < n && i < c.Bits.size(); ++i)
-        if (c.Bits[i]) b[at + 2 * (i / 16) + (i % 16 < 8 ? 0 : 1)] |= uint8_t(0x80 >> (i % 8));
-    }
+    Samples(b, c.Analog, c.Words, c.Bits, n);
   }
   b.resize(b.size() + 8, 0);
   Be32(b, 0, uint32_t(b.size()));
@@ -85,73 +76,40 @@ double TrvkV3Image::Value(const TrvkV3Channel& c, int16_t Word) {
 }
 
 std::vector<uint8_t> TrvkV3CardFile(const std::vector<uint8_t>& image) {
-  static constexpr char kText[] = "[Trvk FORMAT 1.3S  ]";
-  std::vector<uint8_t> f(20 + image.size());
-  std::copy(kText, kText + 20, f.begin());
-  std::copy(image.begin(), image.end(), f.begin() + 20);
-  return f;
+  return WithFormatText("[Trvk FORMAT 1.3S  ]", image);
 }
 
 bool TrvkV3ImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t MaxSamples, TrvkV3Image& Image,
                              std::string& Error) {
-  if (!FindParser("COMTRADE")) InitComtradeSubsystem();  // a program that never read a set
-  TComtrade rec;
-  try {
-    rec.LoadFromFile(CfgFile);
-  } catch (const std::exception& e) {
-    Error = e.what();
-    return false;
-  }
-  if (rec.RateList().Count() == 0 || rec.RateList().Items(0)->Freq < 1) {
-    Error = "no sampling rate: " + CfgFile;
-    return false;
-  }
-  const size_t n = std::min<size_t>(size_t(std::max(rec.GetProbCnt(), 0)), MaxSamples);
-  const double rate = std::round(rec.RateList().Items(0)->Freq);
-  const TObFileParam& fp = rec.FileParam;
-  const int64_t before = fp.UsWzwTime.ToMicroseconds() - fp.UsStartPomTime.ToMicroseconds();
-  const int64_t pre = std::clamp<int64_t>(std::llround(double(before) * rate / 1e6), 0, int64_t(n));
+  TrvkSet set;
+  if (!ReadTrvkSet(CfgFile, MaxSamples, set, Error)) return false;
   Image.Number = Number;
-  Image.Pre = uint32_t(pre);
-  Image.Post = uint32_t(n - size_t(pre));
-  Image.Rate = uint32_t(rate);
-  const TUsTime& t = fp.UsWzwTime;
-  Image.Year = t.Year;
-  Image.Month = uint8_t(t.Month);
-  Image.Day = uint8_t(t.Day);
-  Image.Hour = uint8_t(t.Hour);
-  Image.Minute = uint8_t(t.Min);
-  Image.Second = uint8_t(t.Sec);
-  Image.MilliSecond = uint16_t(t.Mikro / 1000);
-  Image.Station = Utf8ToCp1250(fp.Station_Name);
+  Image.Pre = set.Pre;
+  Image.Post = set.Post;
+  Image.Rate = set.Rate;
+  SetTrvkTime(Image, set.Trigger);
+  Image.Station = std::move(set.Station);
   Image.Channels.clear();
   uint16_t nr = 0;
-  for (TAnalogDescr* a : rec.AnList()) {
+  for (TrvkSetAnalog& a : set.Analogs) {
     TrvkV3Channel c;
     c.Number = nr++;
-    c.Name = Utf8ToCp1250(a->Name());
-    c.Descr = Utf8ToCp1250(a->Opis());
-    c.UnitPri = Utf8ToCp1250(a->Units());
-    double peak = 0;
-    bool exist = false;
-    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(a->GetValue(dmPrimary, int32_t(i), exist)));
-    // The largest value takes 16000 of the 16383 counts.
-    c.Range = peak > 0 ? float(peak * 16384.0 / 16000.0) : 1.0f;
-    for (size_t i = 0; i < n; ++i) {
-      const double v = a->GetValue(dmPrimary, int32_t(i), exist);
-      c.Words.push_back(exist ? int16_t(std::lround(v * 16384.0 / c.Range)) : 0);
-    }
+    c.Name = std::move(a.Name);
+    c.Descr = std::move(a.Descr);
+    c.UnitPri = std::move(a.Unit);
+    c.Range = a.Range;
+    c.Words = std::move(a.Words);
     Image.Channels.push_back(std::move(c));
   }
   uint16_t input = 0;
-  for (TCyfrDescr* d : rec.CyfList()) {
+  for (TrvkSetBinary& d : set.Binaries) {
     TrvkV3Channel c;
     c.Analog = false;
     c.Number = uint16_t(256 * (input / 16) + input % 16);
     ++input;
-    c.Name = Utf8ToCp1250(d->Name());
-    c.Descr = Utf8ToCp1250(d->Opis());
-    for (size_t i = 0; i < n; ++i) c.Bits.push_back(d->FGetValue(int32_t(i)));
+    c.Name = std::move(d.Name);
+    c.Descr = std::move(d.Descr);
+    c.Bits = std::move(d.Bits);
     Image.Channels.push_back(std::move(c));
   }
   return true;
@@ -159,10 +117,7 @@ bool TrvkV3ImageFromComtrade(const std::string& CfgFile, uint32_t Number, size_t
 
 int SeedTrvkEvFromFolder(TrvkEvSimDevice& Dev, const std::string& Folder, const std::string& FtpFolder) {
   namespace fs = std::filesystem;
-  std::vector<fs::path> sets;
-  for (const auto& e : fs::directory_iterator(Folder))
-    if (e.is_regular_file() && AsciiLowerCase(e.path().extension().string()) == ".cfg") sets.push_back(e.path());
-  std::sort(sets.begin(), sets.end());
+  const std::vector<fs::path> sets = TrvkSetFiles(Folder);
   {
     auto l = Dev.Lock();
     Dev.Files().AddDrive("B:");

@@ -222,6 +222,13 @@ TDateTime VersionTime(int Year, int Month, int Day, int Hour, int Minute, int Se
   return Valid ? t : 0;
 }
 
+// The versions that lists show, in their order, with their names.
+constexpr std::pair<int, std::string_view> VersionOrder[] = {{TDeviceV2Func::vHostStart, "HOST-START"},
+                                                             {TDeviceV2Func::vHostMain, "HOST-MAIN"},
+                                                             {TDeviceV2Func::vHostXilinx, "HOST-XILINX"},
+                                                             {TDeviceV2Func::vBeckXilinx, "BECK-XILINX"},
+                                                             {TDeviceV2Func::vBeckMain, "BECK-MAIN"}};
+
 // Digits of a version text at Pos; -1 when they are not all digits.
 int Digits(const char* P, int Pos, int Count) {
   int v = 0;
@@ -271,12 +278,7 @@ int32_t TDeviceV2Func::ReadVer(std::string& Strm) {
   if (const int32_t r = ReadVersions(vers); r != 0) return r;
   auto list = NewNode<TXVerInfoList>();
   FillStdInfo(*list);
-  static constexpr std::pair<int, std::string_view> Order[] = {{vHostStart, "HOST-START"},
-                                                               {vHostMain, "HOST-MAIN"},
-                                                               {vHostXilinx, "HOST-XILINX"},
-                                                               {vBeckXilinx, "BECK-XILINX"},
-                                                               {vBeckMain, "BECK-MAIN"}};
-  for (auto [i, name] : Order) {
+  for (auto [i, name] : VersionOrder) {
     const TVersion& v = vers[size_t(i)];
     if (v.Ver == 0 || !v.Valid) continue;
     auto* item = list->ChildAdd<TXVerInfo>();
@@ -328,12 +330,7 @@ int32_t TDeviceV2Func::ReadDevInfo(std::string& Strm) {
   std::array<TVersion, 6> vers;
   r = ReadVersions(vers);
   if (r == 0) {
-    static constexpr std::pair<int, std::string_view> Order[] = {{vHostStart, "HOST-START"},
-                                                                 {vHostMain, "HOST-MAIN"},
-                                                                 {vHostXilinx, "HOST-XILINX"},
-                                                                 {vBeckXilinx, "BECK-XILINX"},
-                                                                 {vBeckMain, "BECK-MAIN"}};
-    for (auto [i, name] : Order) {
+    for (auto [i, name] : VersionOrder) {
       const TVersion& v = vers[size_t(i)];
       if (!v.Valid) continue;
       char b[32];
