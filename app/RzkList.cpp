@@ -59,15 +59,15 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
     FItems.erase(gone, FItems.end());
     Reindex();
   }
+  std::unordered_map<int64_t, TRzkItem*>& day = FByKey[Info.ArchiwPath];
   for (size_t i = 0; i < n; ++i) {
     const TRecorderInfoItem* r = Info.GetItem(i);
     if (!r) continue;
     const bool test = EffectiveTest(*r);
-    TRzkItem* item = FindItem(test, r->ID, Info.ArchiwPath);
+    TRzkItem*& item = day[Key(test, r->ID)];
     if (!item) {
       FItems.push_back(std::make_unique<TRzkItem>());
       item = FItems.back().get();
-      FByKey[Info.ArchiwPath].emplace(Key(test, r->ID), item);
     }
     item->Test = test;
     item->ID = r->ID;

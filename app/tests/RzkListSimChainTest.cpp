@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "GuiImages.h"
 #include "RzkListChainFixture.h"
 #include "ScriptedDialogService.h"
+#include "dlgSelectClrMode.h"
 #include "dlgStartRecoreder.h"
 // After the device tests' support: the module interface's own TDevInfo would make the
 // program's ambiguous there.
@@ -261,6 +263,60 @@ TEST_F(RzkListSimChainTest, BlockAndTestModeReachTheRecorderAndShowInItsStatus) 
   ASSERT_TRUE(WaitUntil([&] { return Received("STATUS"); }, 10000));
   for (const std::string& line : Orx.ShellCommands())
     EXPECT_EQ(line.rfind("REC_DISABLE", 0), std::string::npos) << line;
+}
+
+TEST_F(RzkListSimChainTest, TestRecordingsAcknowledgeAllDeleteAllAndAMoveTheRecorderDoesNotKnow) {
+  ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(1, "2026-01-12 10:00:00.000")));
+  ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(2, "2026-01-12 11:00:00.000")));
+  ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(1, "2026-01-12 12:00:00.000"), true));
+  // This recorder's shell does not know the move to the archive.
+  Sim.OnShell("REC_SHIFTTOARCHIW", [](sim::SimDevice&, std::string_view) {
+    return sim::SimDevice::ShellAnswer{sim::stUnknownCommand, {}};
+  });
+  TVCLDevice* device = Connected("Ak1", Orx.Port());
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 3; }, 10000)) << PaneText();
+  auto idle = [&] { return device->GetJobState(w->Handle()) == 0; };
+  Strings ids = Column(*w, 1);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (Strings{"1", "1T", "2"}));
+  QTreeWidgetItem* test = w->List->findItems("1T", Qt::MatchExactly, 1).value(0);
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->text(2).toStdString(), "TAK");
+  EXPECT_EQ(test->text(10).toStdString(), "A:\\R_FAULT\\TEST\\P00001.cfg");
+
+  // The unknown move (-114) takes acknowledging and moving away until the window closes.
+  w->List->setCurrentItem(w->List->findItems("2", Qt::MatchExactly, 1).value(0));
+  ASSERT_TRUE(w->ShiftToArchiwAct->isEnabled());
+  w->ShiftToArchiwAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !w->ShiftToArchiwAct->isEnabled() && idle(); }, 10000)) << PaneText();
+  EXPECT_TRUE(Received("REC_SHIFTTOARCHIW=FAULT,A:\\R_FAULT\\R00002.cfg"));
+  EXPECT_FALSE(w->AckRzkAct->isEnabled());
+  EXPECT_EQ(Sim.Recordings("FAULT").size(), 2u);
+
+  // Acknowledge all, answered Yes: every row, the test one too, reads "Tak".
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  dialogs.AnswerMessage(mrYes);
+  ASSERT_TRUE(w->AckAllAct->isEnabled());
+  w->AckAllAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Column(*w, 7) == Strings(3, "Tak"); }, 15000)) << PaneText();
+  EXPECT_TRUE(Received("REC_ACK=FAULT,*"));
+
+  // Delete all with the test recordings chosen in the clear-mode dialog.
+  dialogs.AnswerModal([](QDialog& d) {
+    static_cast<TdlgSelectClrModeForm&>(d).Items[0]->setChecked(true);
+    d.accept();
+  });
+  dialogs.AnswerMessage(mrOk);  // "cleared"
+  w->DelAllAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 2 && dialogs.Done() && idle(); }, 15000))
+      << PaneText();
+  EXPECT_TRUE(Received("REC_CLR=FAULT,T"));
+  EXPECT_TRUE(Sim.Recordings("FAULT", true).empty());
+  EXPECT_EQ(Sim.Recordings("FAULT").size(), 2u);
+  EXPECT_TRUE(dialogs.Errors().empty()) << dialogs.Errors()[0];
 }
 
 }  // namespace
