@@ -54,7 +54,7 @@ std::vector<int> Ids(const std::string& reply) {
 }
 
 // Runs over the module named by the parameter.
-class MrlnHandlersEndToEnd : public testing::TestWithParam<std::string> {
+class MrlnHandlersEndToEnd : public drivertest::DriverHostTest<testing::TestWithParam<std::string>> {
 protected:
   void SetUp() override {
     InitXObject();
@@ -63,18 +63,8 @@ protected:
     InitPublicCommands();
     InitXmlTools();
     InitHdDevice();
-    fs::create_symlink(MRLN_DRIVER_FILE, Drivers / "MrlnDev.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(DevDllList().Count(), 1u);
-    ASSERT_EQ(pipe(Pipe), 0);
-    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+    LoadDriver(MRLN_DRIVER_FILE, "MrlnDev.so");
     Service.ApplyDifferences = ApplyDifferences;
-  }
-  void TearDown() override {
-    Host.reset();
-    DevDllList().Clear();
-    close(Pipe[0]);
-    close(Pipe[1]);
   }
   bool Tcp() const { return GetParam() == "OrxTcp"; }
   void Open(const std::string& extra = "") {
@@ -84,24 +74,15 @@ protected:
       Ports.MapPort(9, Modbus->SlavePath());
       conn = "MCOM;9;1;115200;RTU";
     }
-    Host = std::make_unique<THdDevice>(1, Pipe[1]);
-    Host->Open("Mrln", conn);
-    ASSERT_TRUE(Host->IsBound());
+    Bind("Mrln", conn);
     ASSERT_EQ(Exec("OPEN").Code, 0);
   }
-  Reply Exec(const std::string& cmd) { return ExecOn(*Host, cmd); }
-  std::string Log() { return ReadPipeText(Pipe[0]); }
 
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TempFolder Drivers, Local;
   MrlnSimDevice Dev;
   MrlnSimService Service{Dev};
   OrxSimulator Sim{Dev};
   TempConfigHome Ports;  // a registry store of its own, naming the terminal as a port
   std::unique_ptr<ModbusSimulator> Modbus;
-  int Pipe[2] = {-1, -1};
-  std::unique_ptr<THdDevice> Host;
 };
 
 }  // namespace

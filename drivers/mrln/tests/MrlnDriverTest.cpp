@@ -36,17 +36,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using drivertest::ReadText;
 
 std::string SampleSet(const std::string& name) { return std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + name; }
 
 // Host, driver, module and simulated recorder, wired as in the program.
-class MrlnDriver : public testing::Test {
+class MrlnDriver : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
     InitXObject();
@@ -55,25 +50,10 @@ protected:
     InitXmlTools();
     InitHdDevice();
     InitComtradeSubsystem();
-    fs::create_symlink(MRLN_DRIVER_FILE, Drivers / "MrlnDev.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(DevDllList().Count(), 1u);
-    ASSERT_EQ(pipe(Pipe), 0);
-    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
-    Host = std::make_unique<THdDevice>(1, Pipe[1]);
-    Host->Open("Mrln", Sim.ConnStr());
-    ASSERT_TRUE(Host->IsBound());
-  }
-  void TearDown() override {
-    Host.reset();
-    DevDllList().Clear();
-    close(Pipe[0]);
-    close(Pipe[1]);
+    LoadDriver(MRLN_DRIVER_FILE, "MrlnDev.so");
+    Bind("Mrln", Sim.ConnStr());
   }
 
-  Reply Exec(const std::string& cmd) { return ExecOn(*Host, cmd); }
-  // The log lines written into the message pipe since the last call.
-  std::string Log() { return ReadPipeText(Pipe[0]); }
   void Open() { ASSERT_EQ(Exec("OPEN").Code, 0); }
 
   // Seeds the disturbance recorder with the public sample sets.
@@ -84,13 +64,8 @@ protected:
     return Dev.SeedFromFolder(sets.Path);
   }
 
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TempFolder Drivers, Local;
   MrlnSimDevice Dev;
   OrxSimulator Sim{Dev};
-  int Pipe[2] = {-1, -1};
-  std::unique_ptr<THdDevice> Host;
 };
 
 std::vector<std::pair<std::string, std::string>> NameValues(const std::string& xml) {

@@ -1,77 +1,26 @@
 // The documents MrlnDev.so gives without a device: the device-type list and the service
 // definition of each type, byte for byte as they leave the library.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "DriverInterface.h"
-#include "Language.h"
-#include "PublicCommands.h"
+#include "DriverTestSupport.h"
 #include "ReplyDocument.h"
-#include "XObject.h"
-#include "XmlTools.h"
 
 using namespace corvanta;
 
 namespace {
 
-extern "C" void* TestGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }
-
-std::string ReadText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using drivertest::ExpectGolden;
 
 // The library loaded as the host loads it, called through its Command export.
-class MrlnLibrary : public testing::Test {
+class MrlnLibrary : public drivertest::DriverLibraryTest {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitPublicCommands();
-    InitXmlTools();
-    Lib = dlopen(MRLN_DRIVER_FILE, RTLD_NOW);
-    ASSERT_NE(Lib, nullptr) << dlerror();
-    Command = reinterpret_cast<TDrvCommand*>(dlsym(Lib, "Command"));
-    ASSERT_NE(Command, nullptr);
-    auto* identify = reinterpret_cast<TDrvIdentify*>(dlsym(Lib, "Identyfi_K482_PUEE_VER"));
+    LoadLibrary(MRLN_DRIVER_FILE);
+    auto* identify = Lib->Export<TDrvIdentify>("Identyfi_K482_PUEE_VER");
     ASSERT_NE(identify, nullptr);
     EXPECT_EQ(identify(), DRV_INTERFACE_VERSION);
-    ASSERT_EQ(Call(TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&TestGetMem))), 0);
   }
-  void TearDown() override {
-    if (Lib) dlclose(Lib);
-  }
-  int32_t Call(const std::string& cmd, std::string* out = nullptr) {
-    char* o = nullptr;
-    char* e = nullptr;
-    const int32_t code = Command(-1, cmd.c_str(), &o, &e);
-    if (out) *out = o ? o : "";
-    std::free(o);
-    std::free(e);
-    return code;
-  }
-  // The golden file of a reply; a missing one is written, so that a new document can
-  // be reviewed and then kept (the test fails until it is).
-  void ExpectGolden(const std::string& reply, const std::string& name) {
-    const std::string file = std::string(CORVANTA_TEST_DATA) + "/" + name;
-    const std::string golden = ReadText(file);
-    if (golden.empty()) {
-      std::ofstream(std::string(::testing::TempDir()) + name, std::ios::binary) << reply;
-      FAIL() << "no golden file " << file << "; the reply is in " << ::testing::TempDir() + name;
-    }
-    EXPECT_EQ(reply, golden) << name;
-  }
-
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  void* Lib = nullptr;
-  TDrvCommand* Command = nullptr;
 };
 
 }  // namespace
@@ -79,7 +28,7 @@ protected:
 TEST_F(MrlnLibrary, DeviceTypeList) {
   std::string xml;
   ASSERT_EQ(Call("GET_DEV_DEF", &xml), 0);
-  ExpectGolden(xml, "dev_def_list.xml");
+  ExpectGolden("dev_def_list.xml", xml);
   EXPECT_EQ(xml.find('\n'), std::string::npos);  // one line
   std::string list;
   ASSERT_EQ(Call("GET_COMM_LIST", &list), 0);
@@ -98,7 +47,7 @@ TEST_F(MrlnLibrary, ServiceDefinitionOfEachType) {
   for (const Case& c : cases) {
     std::string xml;
     ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, c.Type), &xml), 0);
-    ExpectGolden(xml, c.Golden);
+    ExpectGolden(c.Golden, xml);
     auto def = LoadReply<TCRV3ServiceDef>(xml);
     size_t containers = 0, groups = 0, status = 0;
     for (size_t i = 0; i < def->ChildCount(); ++i) {

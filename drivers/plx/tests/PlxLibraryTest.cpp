@@ -2,71 +2,32 @@
 // service definition of both types, the permission, error texts, and the commands that
 // fail before any memory is touched.
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "Cp1250.h"
-#include "DriverInterface.h"
-#include "Language.h"
-#include "PublicCommands.h"
+#include "DriverTestSupport.h"
 #include "ReplyDocument.h"
-#include "XObject.h"
-#include "XmlTools.h"
 
 using namespace corvanta;
 
 namespace {
 
-extern "C" void* TestGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }
+using drivertest::ExpectGolden;
+using drivertest::Reply;
 
-std::string ReadText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Reply {
-  int32_t Code = 0;
-  std::string Out, Err;
-};
-
-class PlxLibrary : public testing::Test {
+class PlxLibrary : public drivertest::DriverLibraryTest {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitPublicCommands();
-    InitXmlTools();
-    Lib = dlopen(PLX_DRIVER_FILE, RTLD_NOW);
-    ASSERT_NE(Lib, nullptr) << dlerror();
-    Command = reinterpret_cast<TDrvCommand*>(dlsym(Lib, "Command"));
-    ASSERT_NE(Command, nullptr);
-    ASSERT_NE(dlsym(Lib, "CommandCC"), nullptr);
-    auto* identify = reinterpret_cast<TDrvIdentify*>(dlsym(Lib, "Identyfi_K482_PUEE_VER"));
+    LoadLibrary(PLX_DRIVER_FILE);
+    ASSERT_NE(Lib->Export<void>("CommandCC"), nullptr);
+    auto* identify = Lib->Export<TDrvIdentify>("Identyfi_K482_PUEE_VER");
     ASSERT_NE(identify, nullptr);
     EXPECT_EQ(identify(), DRV_INTERFACE_VERSION);
-    ASSERT_EQ(Call(TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&TestGetMem))).Code, 0);
   }
   void TearDown() override {
     for (int32_t dev : Devices) Call("DELDEV", dev);
-    if (Lib) dlclose(Lib);
-  }
-  Reply Call(const std::string& cmd, int32_t dev = -1) {
-    char* o = nullptr;
-    char* e = nullptr;
-    Reply r;
-    r.Code = Command(dev, cmd.c_str(), &o, &e);
-    r.Out = o ? o : "";
-    r.Err = e ? e : "";
-    std::free(o);
-    std::free(e);
-    return r;
   }
   // A device whose connection names no module the library has.
   int32_t AddDevice(const std::string& type) {
@@ -75,20 +36,7 @@ protected:
     Devices.push_back(std::stoi(r.Out));
     return Devices.back();
   }
-  void ExpectGolden(const std::string& reply, const std::string& name) {
-    const std::string file = std::string(CORVANTA_TEST_DATA) + "/" + name;
-    const std::string golden = ReadText(file);
-    if (golden.empty()) {
-      std::ofstream(std::string(::testing::TempDir()) + name, std::ios::binary) << reply;
-      FAIL() << "no golden file " << file << "; the reply is in " << ::testing::TempDir() + name;
-    }
-    EXPECT_EQ(reply, golden) << name;
-  }
 
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  void* Lib = nullptr;
-  TDrvCommand* Command = nullptr;
   std::vector<int32_t> Devices;
 };
 
@@ -106,7 +54,7 @@ TEST_F(PlxLibrary, DeviceTypeListLeavesInCodePage1250) {
 TEST_F(PlxLibrary, OneServiceDefinitionForBothTypes) {
   const Reply relay = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Plx1"));
   ASSERT_EQ(relay.Code, 0);
-  ExpectGolden(relay.Out, "service_def_plx.xml");
+  ExpectGolden("service_def_plx.xml", relay.Out);
   EXPECT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Qndr")).Out, relay.Out);
   auto def = LoadReply<TCRV3ServiceDef>(relay.Out);
   std::vector<std::string> kinds;

@@ -2,30 +2,22 @@
 // The Trvk driver behind the device host, as the host loads and drives it; the
 // version-3 recorder simulated on 127.0.0.1 behind it.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ComtradeFiles.h"
-#include "Cp1250.h"
 #include "OrxSimulator.h"
 #include "PublicDef.h"
-#include "TempFolder.h"
 #include "TrvkSimEvDevice.h"
 #include "TrvkTestEnv.h"
-#include "../../../devicehost/HdDevice.h"
 
 namespace corvanta::testing_trvk {
 
 // TrvkDev2.so loaded by the device host, a device handle of the host with its message
 // pipe, and the commands as a user's window sends them.
-class TrvkHost : public testing::Test {
+class TrvkHost : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
     InitXObject();
@@ -34,41 +26,8 @@ protected:
     InitXmlTools();
     InitHdDevice();
     InitComtradeSubsystem();
-    std::filesystem::create_symlink(TRVK_DRIVER_FILE, std::filesystem::path(Drivers.Path) / "TrvkDev2.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(DevDllList().Count(), 1u);
-    ASSERT_EQ(pipe(Pipe), 0);
-    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+    LoadDriver(TRVK_DRIVER_FILE, "TrvkDev2.so");
   }
-  void TearDown() override {
-    Host.reset();  // before the simulators of the fixtures go
-    DevDllList().Clear();
-    close(Pipe[0]);
-    close(Pipe[1]);
-  }
-  void Bind(const std::string& Type, const std::string& ConnStr) {
-    Host = std::make_unique<THdDevice>(1, Pipe[1]);
-    Host->Open(Type, ConnStr);
-    ASSERT_TRUE(Host->IsBound());
-  }
-  Reply Exec(const std::string& Cmd) {
-    Reply r;
-    r.Code = Host->Exec(Cmd, r.Out, r.Err);
-    return r;
-  }
-  // What the device wrote into its message pipe since the last call.
-  std::string Log() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    return Cp1250ToUtf8(text);
-  }
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TempFolder Drivers, Local;
-  int Pipe[2] = {-1, -1};
-  std::unique_ptr<THdDevice> Host;
 };
 
 // A version-3 recorder simulated on 127.0.0.1 behind the host.

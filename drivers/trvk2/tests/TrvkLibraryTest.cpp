@@ -8,19 +8,9 @@ using namespace corvanta::testing_trvk;
 
 namespace {
 
-class TrvkLib : public testing::Test {
+class TrvkLib : public drivertest::DriverLibraryTest {
 protected:
-  void SetUp() override {
-    InitXObject();
-    InitPublicCommands();
-    InitXmlTools();
-    ASSERT_TRUE(Lib.Loaded()) << dlerror();
-  }
-  Reply Call(const std::string& Cmd) { return Lib.Call(-1, Cmd); }
-
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TrvkLibrary Lib;
+  void SetUp() override { LoadLibrary(TRVK_DRIVER_FILE); }
 };
 
 TEST_F(TrvkLib, DeviceTypeListIsTheFixedText) {
@@ -35,13 +25,7 @@ TEST_F(TrvkLib, DeviceTypeListIsTheFixedText) {
 TEST_F(TrvkLib, ServiceTreeOfTheRecorder) {
   const Reply r = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Trvk"));
   ASSERT_EQ(r.Code, 0) << r.Err;
-  const std::string file = std::string(CORVANTA_TEST_DATA) + "/service_def_trvk.xml";
-  const std::string golden = ReadText(file);
-  if (golden.empty()) {
-    WriteText(::testing::TempDir() + "service_def_trvk.xml", r.Out);
-    FAIL() << "no golden file " << file << "; the reply is in " << ::testing::TempDir();
-  }
-  EXPECT_EQ(r.Out, golden);
+  drivertest::ExpectGolden("service_def_trvk.xml", r.Out);
   // The type name compares exactly; a type no prototype serves has no tree.
   const Reply lower = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "trvk"));
   EXPECT_EQ(lower.Code, 204);
@@ -70,7 +54,7 @@ TEST_F(TrvkLib, AnUnknownDeviceTypeMakesNoDevice) {
   const Reply ok = Call(TCmdBldr::C(scmADDDEV, "Trvk", "1", "-1", "OTCP;127.0.0.1;1"));
   EXPECT_EQ(ok.Code, 0) << ok.Err;
   EXPECT_EQ(ok.Out, "1");
-  EXPECT_EQ(Lib.Call(1, "DELDEV").Code, 0);
+  EXPECT_EQ(Call("DELDEV", 1).Code, 0);
 }
 
 TEST_F(TrvkLib, PublicErrorTexts) {

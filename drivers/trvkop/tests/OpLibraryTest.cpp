@@ -1,78 +1,34 @@
 // What TrvkDevOp.so gives without a device: its exports, the device-type list, the
 // modules it uses and the service definition, byte for byte as they leave the library.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Cp1250.h"
-#include "DriverInterface.h"
-#include "Language.h"
+#include "DriverTestSupport.h"
 #include "OpCommands.h"
 #include "OpConnection.h"
-#include "PublicCommands.h"
 #include "ReplyDocument.h"
-#include "TempFolder.h"
-#include "XObject.h"
-#include "XmlTools.h"
-// The host's device handle.
-#include "../../../devicehost/HdDevice.h"
 
 using namespace corvanta;
 
 namespace {
 
-extern "C" void* TestGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }
+using drivertest::ReadText;
 
-std::string ReadText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class OpLibrary : public testing::Test {
+class OpLibrary : public drivertest::DriverLibraryTest {
 protected:
-  void SetUp() override {
-    InitXObject();
-    InitPublicCommands();
-    InitXmlTools();
-    Lib = dlopen(OP_DRIVER_FILE, RTLD_NOW);
-    ASSERT_NE(Lib, nullptr) << dlerror();
-    Command = reinterpret_cast<TDrvCommand*>(dlsym(Lib, "Command"));
-    ASSERT_NE(Command, nullptr);
-    ASSERT_EQ(Call(TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&TestGetMem))), 0);
-  }
-  void TearDown() override {
-    if (Lib) dlclose(Lib);
-  }
-  int32_t Call(const std::string& cmd, std::string* out = nullptr) {
-    char* o = nullptr;
-    char* e = nullptr;
-    const int32_t code = Command(-1, cmd.c_str(), &o, &e);
-    if (out) *out = o ? o : "";
-    std::free(o);
-    std::free(e);
-    return code;
-  }
-
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  void* Lib = nullptr;
-  TDrvCommand* Command = nullptr;
+  void SetUp() override { LoadLibrary(OP_DRIVER_FILE); }
 };
 
 }  // namespace
 
 TEST_F(OpLibrary, ExportsTypeListAndModules) {
-  auto* identify = reinterpret_cast<TDrvIdentify*>(dlsym(Lib, "Identyfi_K482_PUEE_VER"));
+  auto* identify = Lib->Export<TDrvIdentify>("Identyfi_K482_PUEE_VER");
   ASSERT_NE(identify, nullptr);
   EXPECT_EQ(identify(), DRV_INTERFACE_VERSION);
-  EXPECT_EQ(dlsym(Lib, "CommandCC"), nullptr);  // this revision has none
+  EXPECT_EQ(Lib->Export<void>("CommandCC"), nullptr);  // this revision has none
 
   std::string xml;
   ASSERT_EQ(Call("GET_DEV_DEF", &xml), 0);
@@ -114,8 +70,8 @@ TEST_F(OpLibrary, ServiceDefinition) {
 // own language file beside it, also when the host names a language the library lacks.
 TEST_F(OpLibrary, LanguageFileOfTheLibrary) {
   TempFolder dir;
-  ASSERT_EQ(Call("MODULE_NAME=" + (dir / "TrvkDevOp.so")), 0);
-  ASSERT_EQ(Call("LANGUAGE=Deutsch,1"), 0);
+  ASSERT_EQ(Call("MODULE_NAME=" + (dir / "TrvkDevOp.so")).Code, 0);
+  ASSERT_EQ(Call("LANGUAGE=Deutsch,1").Code, 0);
   const std::string file = ReadText(dir / "LANG/TrvkDevOp_pol.lng");
   EXPECT_NE(file.find("Polish"), std::string::npos);
   EXPECT_NE(file.find("TXT013"), std::string::npos);

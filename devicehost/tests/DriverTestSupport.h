@@ -1,0 +1,193 @@
+#pragma once
+// What the driver libraries' tests share: a command's answer, files as text, a driver
+// called through its exports as the host calls it, replies against golden files, and
+// a driver loaded by the device host with the message pipe a test reads back.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Cp1250.h"
+#include "DriverInterface.h"
+#include "Language.h"
+#include "PublicCommands.h"
+#include "SettingsTools.h"
+#include "TempFolder.h"
+#include "XObject.h"
+#include "XmlTools.h"
+// The host's device handle (a driver may have a class of the same name and header).
+#include "../HdDevice.h"
+
+namespace corvanta::drivertest {
+
+struct Reply {
+  int32_t Code = 0;
+  std::string Out, Err;
+};
+
+inline std::string ReadText(const std::string& File) {
+  std::ifstream in(File, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteText(const std::string& File, const std::string& Bytes) {
+  std::ofstream(File, std::ios::binary) << Bytes;
+}
+
+// XML of a tree, as a reply or a command parameter carries it (byte-order mark, UTF-8).
+inline std::string Xml(TSettGroup& Tree) {
+  TCmdParser c;
+  c.SetOutStr(Tree);
+  return c.OutStr;
+}
+
+// A reply compared with the golden file Name of the test data. Without the file the
+// reply is left in the test's temporary folder to be looked at, and the test fails.
+inline void ExpectGolden(const std::string& Name, const std::string& Reply) {
+  const std::string file = std::string(CORVANTA_TEST_DATA) + "/" + Name;
+  const std::string golden = ReadText(file);
+  if (golden.empty()) {
+    WriteText(::testing::TempDir() + Name, Reply);
+    ADD_FAILURE() << "no golden file " << file << "; the reply is in " << ::testing::TempDir() + Name;
+    return;
+  }
+  EXPECT_EQ(Reply, golden) << Name;
+}
+
+extern "C" inline void* DriverTestGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }
+
+// A driver library loaded as the host loads it, called through its Command export after
+// it took this program's memory function.
+class DriverLibrary {
+public:
+  explicit DriverLibrary(const std::string& File) : Handle(dlopen(File.c_str(), RTLD_NOW)) {
+    if (!Handle) {
+      Error = dlerror();
+      return;
+    }
+    Command = Export<TDrvCommand>("Command");
+    if (!Command) {
+      Error = "no Command export";
+      return;
+    }
+    GetMemCode = Call(-1, TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&DriverTestGetMem))).Code;
+    if (GetMemCode != 0) Error = "the memory function refused: " + std::to_string(GetMemCode);
+  }
+  ~DriverLibrary() {
+    if (Handle) dlclose(Handle);
+  }
+  DriverLibrary(const DriverLibrary&) = delete;
+  DriverLibrary& operator=(const DriverLibrary&) = delete;
+
+  bool Loaded() const { return Command && GetMemCode == 0; }
+  template <class F>
+  F* Export(const char* Name) const {
+    return reinterpret_cast<F*>(dlsym(Handle, Name));
+  }
+  Reply Call(int32_t Device, const std::string& Cmd) {
+    Reply r;
+    char* o = nullptr;
+    char* e = nullptr;
+    r.Code = Command(Device, Cmd.c_str(), &o, &e);
+    r.Out = o ? o : "";
+    r.Err = e ? e : "";
+    std::free(o);
+    std::free(e);
+    return r;
+  }
+
+  void* Handle;
+  TDrvCommand* Command = nullptr;
+  int32_t GetMemCode = -1;
+  std::string Error;  // why it is not loaded
+};
+
+// A test of a driver library without the host: fresh registries and the units that
+// commands and replies need, then the library loaded by LoadLibrary.
+class DriverLibraryTest : public testing::Test {
+protected:
+  void LoadLibrary(const std::string& File) {
+    InitXObject();
+    InitPublicCommands();
+    InitXmlTools();
+    Lib = std::make_unique<DriverLibrary>(File);
+    ASSERT_TRUE(Lib->Loaded()) << Lib->Error;
+  }
+  Reply Call(const std::string& Cmd, int32_t Device = -1) { return Lib->Call(Device, Cmd); }
+  // The code of a command without a device, its output into Out.
+  int32_t Call(const std::string& Cmd, std::string* Out) {
+    const Reply r = Lib->Call(-1, Cmd);
+    *Out = r.Out;
+    return r.Code;
+  }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  std::unique_ptr<DriverLibrary> Lib;
+};
+
+// The text waiting in a pipe's non-blocking read end; the pipe carries 8-bit text.
+inline std::string ReadPipeText(int Fd) {
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(Fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  return Cp1250ToUtf8(text);
+}
+
+inline Reply ExecOn(THdDevice& Host, const std::string& Cmd) {
+  Reply r;
+  r.Code = Host.Exec(Cmd, r.Out, r.Err);
+  return r;
+}
+
+// A driver loaded by the device host from a folder of its own, and the host's device
+// handle on it with its message pipe. A fixture starts the units it needs, then calls
+// LoadDriver; the handle goes in TearDown, before the simulators of the fixture.
+template <class Base = testing::Test>
+class DriverHostTest : public Base {
+protected:
+  // File under Name in the host's driver folder, the only driver the host lists.
+  void LoadDriver(const std::string& File, const std::string& Name) {
+    std::filesystem::create_symlink(File, Drivers / Name);
+    DevDllList().LoadFromDir(Drivers.Path);
+    ASSERT_EQ(DevDllList().Count(), 1u);
+    ASSERT_EQ(pipe(Pipe), 0);
+    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    Host.reset();
+    DevDllList().Clear();
+  }
+  ~DriverHostTest() override {
+    for (int fd : Pipe)
+      if (fd >= 0) close(fd);
+  }
+  // A handle bound to the driver's device of Type over ConnStr.
+  void Bind(const std::string& Type, const std::string& ConnStr) {
+    Host = std::make_unique<THdDevice>(1, Pipe[1]);
+    Host->Open(Type, ConnStr);
+    ASSERT_TRUE(Host->IsBound());
+  }
+  Reply Exec(const std::string& Cmd) { return ExecOn(*Host, Cmd); }
+  // What the device wrote into its message pipe since the last call.
+  std::string Log() { return ReadPipeText(Pipe[0]); }
+
+  TScopedRegNodeList FReg;
+  TScopedDictionary FDict;
+  TempFolder Drivers, Local;
+  int Pipe[2] = {-1, -1};
+  std::unique_ptr<THdDevice> Host;
+};
+
+}  // namespace corvanta::drivertest
