@@ -558,6 +558,11 @@ void TXCfgCpxBox::BuildDataSheetView(TSettGroup& Group) {
   FLayoutIni.ReadGridColWidths(kLayoutSection, grid->XPath(), widths);
   grid->SetColWidths(widths);
   FGrids.push_back(grid);
+  // The usual keys of a table copy and paste its cells.
+  auto* copy = new QShortcut(QKeySequence::Copy, grid, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(copy, &QShortcut::activated, this, [this] { CopyToClipboard(); });
+  auto* paste = new QShortcut(QKeySequence::Paste, grid, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(paste, &QShortcut::activated, this, [this] { PasteFromClipboard(); });
 }
 
 void TXCfgCpxBox::StoreGridWidths() {

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTreeWidget>
@@ -396,6 +397,18 @@ TEST_F(DataSheetViewTest, CopyAndPasteThroughTheClipboard) {
   QApplication::clipboard()->setText("nie liczba");
   EXPECT_FALSE(Box.PasteFromClipboard());
   EXPECT_EQ(Box.SettGroup().GetSetting("Root\\G\\S2\\X")->FGetCurrValue(), "10");
+
+  // The keys of a table do the same in the grid.
+  QApplication::setActiveWindow(&Box);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Box));
+  Grid()->setFocus();
+  QApplication::clipboard()->setText("12");
+  QTest::keyClick(Grid(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Box.SettGroup().GetSetting("Root\\G\\S2\\X")->FGetCurrValue(), "12");
+  Grid()->SetSelection({1, 1, 1, 1});
+  QTest::keyClick(Grid(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(kGridXmlMime));
+  EXPECT_EQ(Grid()->findChild<QLineEdit*>(), nullptr);  // no editor was opened
 }
 
 TEST_F(DataSheetViewTest, ColumnWidthsAreKeptPerGrid) {
