@@ -23,6 +23,10 @@ function(corvanta_test name)
     set(test_main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest ${test_main} GTest::gmock Threads::Threads)
+  # Test sources are mostly GoogleTest macros: optimising them costs more than half of
+  # their compile time and gains nothing, since the code under test lives in the
+  # libraries, which keep the build type's optimisation. Comes after that flag, so wins.
+  target_compile_options(${name} PRIVATE -O0)
   # Test helpers every subsystem shares (temporary folders, a registry store of its own).
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_TEST_DIR})
