@@ -1,6 +1,11 @@
 #include "FileManager.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -32,8 +37,14 @@ std::string AsciiLower(std::string_view s) {
   return r;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 bool EndsWithNoCase(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && AsciiLower(s.substr(s.size() - tail.size())) == AsciiLower(tail);
+  if (s.size() < tail.size()) return false;
+  s.remove_prefix(s.size() - tail.size());
+  for (size_t i = 0; i < tail.size(); ++i)
+    if (LowerAscii(s[i]) != LowerAscii(tail[i])) return false;
+  return true;
 }
 
 std::string FileNamePart(std::string_view path) {
@@ -47,8 +58,10 @@ std::string WithoutExt(std::string_view name) {
 }
 
 // The file beside Path with extension Ext (".inf"), in the case it has on disk:
-// as written, lower or upper case, or the case of Path's own extension.
-std::string SiblingFile(const std::string& Path, std::string_view Ext) {
+// as written, lower or upper case, or the case of Path's own extension. Exists tells
+// whether a path is on disk (a scan asks its folder listing instead of the disk).
+template <class TExists>
+std::string SiblingFile(const std::string& Path, std::string_view Ext, const TExists& Exists) {
   std::string stem = Path;
   size_t slash = Path.find_last_of('/');
   size_t dot = Path.find_last_of('.');
@@ -59,10 +72,60 @@ std::string SiblingFile(const std::string& Path, std::string_view Ext) {
   }
   std::string lower = AsciiLower(Ext), upper = lower;
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-  std::error_code ec;
   for (const std::string& e : {upperOwn ? upper : lower, upperOwn ? lower : upper, std::string(Ext)})
-    if (fs::exists(stem + e, ec)) return stem + e;
+    if (Exists(stem + e)) return stem + e;
   return stem + (upperOwn ? upper : lower);
+}
+
+bool OnDisk(const std::string& Path) {
+  std::error_code ec;
+  return fs::exists(Path, ec);
+}
+
+std::string SiblingFile(const std::string& Path, std::string_view Ext) { return SiblingFile(Path, Ext, OnDisk); }
+
+// The first Max bytes of a file (all of a shorter one). Throws EFileError when it
+// cannot be read, as ReadWholeFile does.
+std::string ReadFileHead(const std::string& Path, size_t Max) {
+  auto fail = [&Path](const char* What, int Code) {
+    throw EFileError(std::string(What) + " \"" + Path + "\": " + ErrnoText(Code), Code);
+  };
+  int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("Cannot open file", errno);
+  std::string data(Max, '\0');
+  size_t got = 0;
+  while (got < Max) {
+    ssize_t n = read(fd, data.data() + got, Max - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      close(fd);
+      fail("Cannot read file", code);
+    }
+    got += size_t(n);
+  }
+  close(fd);
+  data.resize(got);
+  return data;
+}
+
+// Sets or clears an attribute, leaving an unchanged value alone: an index of many
+// thousand items is written often, and rewriting each value would copy it each time.
+void SetOrClrChanged(TLhXMLNode& Node, std::string_view Name, bool Clr, std::string_view Value) {
+  if (!Clr && Node.AddAttribMode() == addUnique)
+    if (const TAttribItem* a = Node.AttribFind(Name); a && a->Value() == Value) return;
+  Node.AttribSetOrClr(Name, Clr, Value);
+}
+
+// The fields of a node read as text, and of the nodes below it, from their attributes
+// (a document read typed sets attributes only).
+void ExecAttribs(TLhXMLNode& Node) {
+  for (size_t i = 0; i < Node.AttribCount(); ++i) {
+    const TAttribItem* a = Node.FGetAttribItem(i);
+    Node.CallExecAttrib(a->AtrName(), a->Value());
+  }
+  for (TLhXMLNode* child : Node.ChildNodes()) ExecAttribs(*child);
 }
 
 }  // namespace
@@ -86,10 +149,11 @@ std::string_view ContenerTypePattern(uint8_t Type) {
 // ---- TXFileItem ----------------------------------------------------------------
 
 void TXFileItem::ReadUserField() {
-  TXObject::ReadUserField();
-  AttribSetOrClr("KOMENT", Comment.empty(), Comment);
-  AttribSetOrClr("IMAGENR", ImageNr == -1, std::to_string(ImageNr));
-  AttribSetOrClr("TRIG", Trigger.empty(), Trigger);
+  const TAttribItem* name = AttribFind("NAME");
+  if (!NameExist() || !name || name->Value() != XName()) TXObject::ReadUserField();
+  SetOrClrChanged(*this, "KOMENT", Comment.empty(), Comment);
+  SetOrClrChanged(*this, "IMAGENR", ImageNr == -1, std::to_string(ImageNr));
+  SetOrClrChanged(*this, "TRIG", Trigger.empty(), Trigger);
 }
 
 void TXFileItem::ExecAttrib(const std::string& Name, const std::string& Value) {
@@ -132,31 +196,55 @@ TXFileItem* TXFileItemList::GetOrAddItem(std::string_view Name) {
 }
 
 bool TXFileItemList::Load() {
-  // Loaded aside first: a damaged file must not leave the index half replaced.
-  auto fresh = NewNode<TXFileItemList>();
-  std::error_code ec;
-  if (!fs::exists(GetFileName(), ec) || !fresh->LoadFromFile(GetFileName())) return false;
-  AttribClear();
-  for (size_t i = 0; i < fresh->AttribCount(); ++i) {
-    const TAttribItem* a = fresh->FGetAttribItem(i);
-    AttribSet(a->AtrName(), a->Value());
+  const std::string file = GetFileName();
+  if (!OnDisk(file)) return false;
+  // Read aside first: a damaged file must not leave the index half replaced. The
+  // document reads typed items at once; a plain tree copied into typed nodes (as a
+  // node's LoadFromFile does) would build every item twice.
+  TLhXmlDocument doc;
+  try {
+    doc.LoadFromFile(file, frNoForceBase);
+  } catch (const std::exception&) {
+    return false;
   }
+  AttribClear();
   ChildsClear();
-  std::vector<TLhXMLNode*> items = fresh->ChildNodes();
-  // Taken out from the last, each is found at once; taken from the first, every one
-  // would be searched for along the whole list.
-  for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->ExtractSelf();
-  for (TLhXMLNode* n : items) ChildAddObjForce(n);
+  if (TLhXMLNode* main = doc.MainNode.get()) {
+    for (size_t i = 0; i < main->AttribCount(); ++i) {
+      const TAttribItem* a = main->FGetAttribItem(i);
+      AttribSet(a->AtrName(), a->Value());
+    }
+    std::vector<TLhXMLNode*> items = main->ChildNodes();
+    for (TLhXMLNode* n : items) ExecAttribs(*n);
+    // Taken out from the last, each is found at once; taken from the first, every one
+    // would be searched for along the whole list.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->ExtractSelf();
+    for (TLhXMLNode* n : items) ChildAddObjForce(n);
+  }
   Reindex();
   return true;
 }
 
-void TXFileItemList::Save() { SaveToFile(GetFileName()); }
+void TXFileItemList::Save() {
+  if (Attribs != 0) return SaveToFile(GetFileName());  // a masked root: only the layer writes it
+  // The bytes the layer's SaveToFile writes, without its first pass over every item:
+  // each item takes its fields into its attributes as it is written anyway.
+  StdNodeName();
+  std::string text;
+  SaveToStr(text, true, Attribs, true);
+  WriteFileSafely(GetFileName(), text, true);
+}
 
 void TXFileItemList::Reindex() {
   FByName.clear();
-  for (TLhXMLNode* n : ChildNodes())
-    if (auto* item = dynamic_cast<TXFileItem*>(n)) FByName.emplace(HXUpperCase(item->XName()), item);
+  FByName.reserve(ChildCount());
+  for (TLhXMLNode* n : ChildNodes()) {
+    auto* item = dynamic_cast<TXFileItem*>(n);
+    if (!item) continue;
+    // A NAME read from the file is upper-cased already, as the attribute list's id.
+    const TAttribList& a = item->AttributeNodes();
+    FByName.emplace(item->NameExist() && a.FIDAttrbExist ? a.FIDAttrbValue : HXUpperCase(item->XName()), item);
+  }
 }
 
 // ---- TFileNode -----------------------------------------------------------------
@@ -206,15 +294,18 @@ void TFileNode::UpdateListItem() {
 bool TFileNode::ReadAttribs() {
   TXFileItem* item = Item();
   if (!item) return false;
-  std::string inf = SiblingFile(FilePath, ".inf");
-  std::error_code ec;
-  if (!fs::exists(inf, ec)) return false;
+  const std::string inf = SiblingFile(FilePath, ".inf");
+  return ReadAttribs(item, OnDisk(inf) ? &inf : nullptr);
+}
+
+bool TFileNode::ReadAttribs(TXFileItem* Item, const std::string* InfPath) {
+  if (!Item || !InfPath) return false;
   TMemIniFile ini;
-  ini.SetText(FileTextToUtf8(ReadWholeFile(inf)));
+  ini.SetText(FileTextToUtf8(ReadWholeFile(*InfPath)));
   TRecAttribs attribs;
   TComtradeInterface::LoadVorntekRecAttribs(ini, attribs);
-  item->Comment = attribs.Komment;
-  item->Trigger = attribs.TrigSrcDescr;
+  Item->Comment = attribs.Komment;
+  Item->Trigger = attribs.TrigSrcDescr;
   RecordNr = attribs.ID;
   return true;
 }
@@ -224,8 +315,7 @@ bool TFileNode::WriteAttribs() {
   if (Kind != ctComtrade || !item) return false;
   std::string inf = SiblingFile(FilePath, ".inf");
   TMemIniFile ini;
-  std::error_code ec;
-  if (fs::exists(inf, ec)) ini.SetText(FileTextToUtf8(ReadWholeFile(inf)));
+  if (OnDisk(inf)) ini.SetText(FileTextToUtf8(ReadWholeFile(inf)));
   TRecAttribs attribs;
   TComtradeInterface::LoadVorntekRecAttribs(ini, attribs);  // keeps Interrupted
   attribs.Komment = item->Comment;
@@ -319,9 +409,17 @@ void TCRV3FileList::Changed() {
 }
 
 void TCRV3FileList::AddNode(std::unique_ptr<TFileNode> Node) {
-  FByPath.emplace(AsciiLower(Node->FilePath), Node.get());
+  std::string key = AsciiLower(Node->FilePath);
+  InsertNode(std::move(Node), std::move(key));
+}
+
+TFileNode* TCRV3FileList::InsertNode(std::unique_ptr<TFileNode> Node, std::string PathKey) {
+  TFileNode* node = Node.get();
+  FByPath.emplace(std::move(PathKey), node);
   FNodes.push_back(std::move(Node));
-  Changed();
+  if (FScanning) FAddedInScan = true;
+  else Changed();
+  return node;
 }
 
 void TCRV3FileList::DeleteNode(TFileNode* Node) {
@@ -371,7 +469,8 @@ void TCRV3FileList::EnsureLoaded() {
 std::string TCRV3FileList::GetHint(const TFileNode* Node) const { return Node ? Node->GetHint() : std::string(); }
 
 int32_t TCRV3FileList::ReadRecordId(const std::string& FilePath) {
-  std::string text = ReadWholeFile(FilePath);
+  // "ID=", a sign and ten digits decide; the rest of a long file is never needed.
+  std::string text = ReadFileHead(FilePath, 64);
   std::string_view line(text);
   line = line.substr(0, line.find_first_of("\r\n"));
   if (line.substr(0, 3) != "ID=") return -1;
@@ -391,22 +490,44 @@ int32_t TCRV3FileList::ReadRecordId(const std::string& FilePath) {
   return v < INT32_MIN || v > INT32_MAX ? -1 : int32_t(v);
 }
 
-TFileNode* TCRV3FileList::AddItemNode(uint8_t Kind, int32_t ImageIndex, const std::string& FilePath,
-                                      const std::string& Contener, bool RefreshView) {
-  TFileNode* node = FindNodeByPath(FilePath);
-  if (!node) {
-    AddNode(std::make_unique<TFileNode>(*this, FilePath, Kind, Contener, ImageIndex));
-    node = FNodes.back().get();
+// One folder's names, read once by a scan: the ".inf" of each set is looked up here
+// rather than asked of the disk three times per set.
+struct TCRV3FileList::TFolderListing {
+  std::string Folder;  // ends with "/"
+  std::vector<std::string> Entries;
+  std::unordered_set<std::string_view> Infs;  // the entries ending in ".inf" in any case
+
+  bool Has(const std::string& Path) const {
+    return Path.size() > Folder.size() && Path.compare(0, Folder.size(), Folder) == 0 &&
+           Infs.count(std::string_view(Path).substr(Folder.size())) > 0;
   }
+};
+
+TFileNode* TCRV3FileList::AddItemNode(uint8_t Kind, int32_t ImageIndex, const std::string& FilePath,
+                                      const std::string& Contener, bool RefreshView, const TFolderListing* Listing) {
+  std::string key = AsciiLower(FilePath);
+  auto found = FByPath.find(key);
+  TFileNode* node = found != FByPath.end()
+                        ? found->second
+                        : InsertNode(std::make_unique<TFileNode>(*this, FilePath, Kind, Contener, ImageIndex),
+                                     std::move(key));
   node->Seen = false;
+  TXFileItem* item = nullptr;
   if (TXFileItemList* c = FindContener(Contener)) {
-    TXFileItem* item = c->GetOrAddItem(node->Name);
+    item = c->GetOrAddItem(node->Name);
     if (item->ImageNr != -1) node->ImageIndex = item->ImageNr;
   }
   if (Kind == ctComtrade) {
     // One unreadable recording must not hide the rest of its container.
     try {
-      node->ReadAttribs();
+      if (Listing) {
+        std::string inf;
+        if (!Listing->Infs.empty())
+          inf = SiblingFile(FilePath, ".inf", [Listing](const std::string& p) { return Listing->Has(p); });
+        node->ReadAttribs(item, !inf.empty() && Listing->Has(inf) ? &inf : nullptr);
+      } else {
+        node->ReadAttribs();
+      }
       if (node->RecordNr == 0) node->RecordNr = ReadRecordId(FilePath);
     } catch (const std::exception& e) {
       node->RecordNr = -1;
@@ -429,21 +550,39 @@ TFileNode* TCRV3FileList::AddFile(const std::string& Contener, const std::string
 
 void TCRV3FileList::ScanContener(const std::string& Name) {
   int32_t image = ContenerImageBase(Name);
-  std::string folder = FRootDir + Name + "/";
+  TFolderListing listing;
+  listing.Folder = FRootDir + Name + "/";
+  const std::string& folder = listing.Folder;
   TXFileItemList* c = FindContener(Name);
   uint8_t type = c ? c->ContenerType : uint8_t(ctUnknown);
   if (c) c->Load();
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (EndsWithNoCase(entry, ContenerTypePattern(type))) names.push_back(entry);
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) listing.Entries.emplace_back(e->d_name);
+    closedir(dir);
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& entry : names) AddItemNode(type, image, folder + entry, Name, false)->Seen = true;
+  std::vector<const std::string*> names;
+  for (const std::string& entry : listing.Entries) {
+    if (EndsWithNoCase(entry, ".inf")) listing.Infs.insert(entry);
+    if (EndsWithNoCase(entry, ContenerTypePattern(type))) names.push_back(&entry);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  FByPath.reserve(FByPath.size() + names.size());
+  {
+    // The device's windows hear of new files once per scan, not once per file.
+    FScanning = true;
+    FAddedInScan = false;
+    struct TEnd {
+      bool& Flag;
+      ~TEnd() { Flag = false; }
+    } end{FScanning};
+    for (const std::string* entry : names) AddItemNode(type, image, folder + *entry, Name, false, &listing)->Seen = true;
+  }
+  if (FAddedInScan) Changed();
   // The view follows once per scan, not once per file.
   if (FileListManager().IsShown(*this)) FileListManager().Refresh();
   // A container the device never wrote to has no folder to hold an index.
+  std::error_code ec;
   if (c && fs::is_directory(folder, ec)) c->Save();
 }
 
@@ -463,11 +602,15 @@ void TFileListManager::Bind(IFileListView* View, IFileListHost* Host, TCRV3FileL
 }
 
 void TFileListManager::SetFileList(TCRV3FileList* List) {
-  FShown = List;
   if (List) {
-    List->EnsureLoaded();
+    // The first look scans the folders; their error lines belong in the pane.
     List->MessageCallback = FMessage;
+    // Shown only afterwards, so that the view follows once, below, and not once per
+    // container scanned.
+    if (FShown != List) FShown = nullptr;
+    List->EnsureLoaded();
   }
+  FShown = List;
   Sync();
 }
 
@@ -482,6 +625,11 @@ void TFileListManager::ListGone(TCRV3FileList& List) {
 
 void TFileListManager::Sync() {
   if (!FView) return;
+  struct TBatch {
+    IFileListView& View;
+    explicit TBatch(IFileListView& V) : View(V) { View.BeginUpdate(); }
+    ~TBatch() { View.EndUpdate(); }
+  } batch(*FView);
   TCRV3FileList& cur = Current();
   std::vector<TFileNode*> rows = FView->RowNodes();
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {

@@ -104,6 +104,10 @@ public:
   virtual void SetRowTexts(TFileNode& Node, const std::string& Caption, const std::string& Name,
                            const std::string& Trigger, const std::string& Comment) = 0;
   virtual void Repaint() = 0;
+  // Rows added or removed between these two may reach the screen together at EndUpdate
+  // (a scan of thousands of files must not redraw the view once per file).
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
 };
 
 // One file shown in the file view.
@@ -126,6 +130,9 @@ public:
   // Comment, trigger and record number from the recording's ".inf" (when it and the
   // node's index item exist); WriteAttribs writes them back.
   bool ReadAttribs();
+  // The same for a caller that found the node's index item and ".inf" already
+  // (InfPath nullptr: the recording has none).
+  bool ReadAttribs(TXFileItem* Item, const std::string* InfPath);
   bool WriteAttribs();
   bool IsWindowOpen() const;
   bool BringToFront() const;
@@ -191,8 +198,10 @@ public:
 
 private:
   friend class TFileNode;
+  struct TFolderListing;
   TFileNode* AddItemNode(uint8_t Kind, int32_t ImageIndex, const std::string& FilePath, const std::string& Contener,
-                         bool RefreshView);
+                         bool RefreshView, const TFolderListing* Listing = nullptr);
+  TFileNode* InsertNode(std::unique_ptr<TFileNode> Node, std::string PathKey);
   void Changed();
   void Message(const std::string& Text) const;
 
@@ -200,6 +209,8 @@ private:
   std::vector<std::unique_ptr<TXFileItemList>> FConteners;
   std::vector<std::unique_ptr<TFileNode>> FNodes;
   std::unordered_map<std::string, TFileNode*> FByPath;  // ASCII-lower-cased path
+  bool FScanning = false;  // nodes added by a scan tell OnChange once, at its end
+  bool FAddedInScan = false;
 };
 
 // Binds the main window's file view to the list of the selected device.

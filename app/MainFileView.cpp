@@ -1,5 +1,7 @@
 #include "MainFileView.h"
 
+#include <climits>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -62,7 +64,10 @@ public:
     return FileListManager().Compare(View.SortMode, false, Node, static_cast<const TFileRow&>(Other).Node) < 0;
   }
   TMainFileView& View;
-  TFileNode* Node;
+  TFileNode* Node;  // nullptr once the row waits to leave the tree
+  // As drawn: icons cannot be compared, and setting one always repaints the row.
+  int Icon = INT_MIN;
+  bool Red = false;
 };
 
 }  // namespace
@@ -87,6 +92,7 @@ TMainFileView::~TMainFileView() {
     m.ClearFileList();
     m.Bind(nullptr, nullptr, {});
   }
+  qDeleteAll(FPending);  // not in the tree, so not the tree's to free
 }
 
 void TMainFileView::Bind() {
@@ -125,48 +131,95 @@ QTreeWidgetItem* TMainFileView::RowOf(const TFileNode& Node) const {
 
 std::vector<TFileNode*> TMainFileView::RowNodes() const {
   std::vector<TFileNode*> out;
-  out.reserve(size_t(topLevelItemCount()));
-  for (int i = 0; i < topLevelItemCount(); ++i) out.push_back(NodeOf(topLevelItem(i)));
+  out.reserve(size_t(topLevelItemCount()) + FPending.size());
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (TFileNode* n = NodeOf(topLevelItem(i))) out.push_back(n);
+  for (QTreeWidgetItem* row : FPending) out.push_back(NodeOf(row));
   return out;
 }
 
 std::vector<TFileNode*> TMainFileView::SelectedNodes() const {
   std::vector<TFileNode*> out;
   for (int i = 0; i < topLevelItemCount(); ++i)
-    if (topLevelItem(i)->isSelected()) out.push_back(NodeOf(topLevelItem(i)));
+    if (topLevelItem(i)->isSelected() && NodeOf(topLevelItem(i))) out.push_back(NodeOf(topLevelItem(i)));
   return out;
 }
 
 void TMainFileView::AddRow(TFileNode& Node) {
   auto* row = new TFileRow(*this, Node);
   FRows[&Node] = row;
-  addTopLevelItem(row);
-  PaintRow(row);
+  PaintRow(row);  // drawn before it is shown: a row outside the tree changes silently
+  if (FUpdating) FPending.push_back(row);
+  else addTopLevelItem(row);
 }
 
 void TMainFileView::RemoveRow(TFileNode& Node) {
   auto it = FRows.find(&Node);
   if (it == FRows.end()) return;
-  delete it->second;
+  QTreeWidgetItem* row = it->second;
   FRows.erase(it);
+  if (auto p = std::find(FPending.begin(), FPending.end(), row); p != FPending.end()) {
+    FPending.erase(p);
+    delete row;
+  } else if (FUpdating) {
+    // Every removed row searches the tree's list for itself: all of them leave at
+    // EndUpdate, at once when no row stays.
+    static_cast<TFileRow*>(row)->Node = nullptr;
+    FGone.push_back(row);
+  } else {
+    delete row;
+  }
+}
+
+void TMainFileView::BeginUpdate() { ++FUpdating; }
+
+void TMainFileView::EndUpdate() {
+  if (FUpdating == 0 || --FUpdating > 0) return;
+  if (!FGone.empty()) {
+    if (int(FGone.size()) == topLevelItemCount()) {
+      clear();
+    } else {
+      for (auto it = FGone.rbegin(); it != FGone.rend(); ++it) delete *it;
+    }
+    FGone.clear();
+  }
+  if (!FPending.empty()) {
+    QList<QTreeWidgetItem*> rows(FPending.begin(), FPending.end());
+    FPending.clear();
+    addTopLevelItems(rows);
+  }
 }
 
 void TMainFileView::SetRowTexts(TFileNode& Node, const std::string& Caption, const std::string& Name,
                                 const std::string& Trigger, const std::string& Comment) {
   QTreeWidgetItem* row = RowOf(Node);
   if (!row) return;
-  const std::string texts[kColumns] = {Caption, Name, Trigger, Comment};
-  for (int c = 0; c < kColumns; ++c)
-    if (row->text(c) != ToQ(texts[c])) row->setText(c, ToQ(texts[c]));
+  const std::string* texts[kColumns] = {&Caption, &Name, &Trigger, &Comment};
+  // A row not yet shown has no texts to compare (nor empty ones to set); its last
+  // column goes first, so that the row makes room for all of them at once.
+  const bool shown = row->treeWidget() != nullptr;
+  for (int c = kColumns - 1; c >= 0; --c) {
+    if (!shown && texts[c]->empty() && row->text(c).isEmpty()) continue;
+    QString text = ToQ(*texts[c]);
+    if (!shown || row->text(c) != text) row->setText(c, text);
+  }
   PaintRow(row);
 }
 
 void TMainFileView::PaintRow(QTreeWidgetItem* Row) {
-  const TFileNode* node = NodeOf(Row);
-  const QBrush fore(FileListManager().IsUnseen(node) ? QColor(Qt::red) : palette().color(QPalette::Text));
-  for (int c = 0; c < kColumns; ++c)
-    if (Row->foreground(c) != fore) Row->setForeground(c, fore);
-  Row->setIcon(0, FileIcon(FileListManager().GetImageIndex(node)));
+  auto* row = static_cast<TFileRow*>(Row);
+  const TFileNode* node = row->Node;
+  // Only unseen rows carry a colour of their own; the others draw in the palette's.
+  const bool red = FileListManager().IsUnseen(node);
+  if (red != row->Red) {
+    for (int c = 0; c < kColumns; ++c) Row->setData(c, Qt::ForegroundRole, red ? QVariant(QBrush(Qt::red)) : QVariant());
+    row->Red = red;
+  }
+  const int icon = FileListManager().GetImageIndex(node);
+  if (icon != row->Icon) {
+    Row->setIcon(0, FileIcon(icon));
+    row->Icon = icon;
+  }
 }
 
 void TMainFileView::Repaint() {

@@ -46,6 +46,8 @@ public:
   void SetRowTexts(TFileNode& Node, const std::string& Caption, const std::string& Name, const std::string& Trigger,
                    const std::string& Comment) override;
   void Repaint() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
 
   // IFileListHost
   TAnswer Confirm(const std::string& Text, bool Several) override;
@@ -72,6 +74,11 @@ private:
   IMdiMainForm& FMain;
   std::function<void(const std::string&)> FMsgOut;
   std::unordered_map<const TFileNode*, QTreeWidgetItem*> FRows;
+  // Between BeginUpdate and EndUpdate: rows made but not yet in the tree, and rows
+  // taken off their nodes but not yet out of the tree.
+  int FUpdating = 0;
+  std::vector<QTreeWidgetItem*> FPending;
+  std::vector<QTreeWidgetItem*> FGone;
   std::map<int64_t, QPointer<TSmartMDIChildForm>> FWindows;
   int64_t FNextHandle = 1;
 };

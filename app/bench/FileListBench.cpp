@@ -1,7 +1,9 @@
 // Speed of the device file lists and the recordings window, each against a baseline
 // measured in the same run ("ratio" is the first figure over the second):
 // - SPIS.XML of 50 000 items loaded into its index object (and saved from it) against
-//   the XML layer's own load (and save) of the same file;
+//   the XML layer's own load (and save) of the same file; each load builds one tree and
+//   frees one (the index the items it replaces, the layer its node, as foundation_bench
+//   measures it);
 // - a container scan of 20 000 recordings shown in the file view against that
 //   container's index load plus save;
 // - a repeated list answer of 5 000 recordings applied to the recordings window
@@ -84,21 +86,26 @@ void BM_IndexLoadSaveAgainstXmlLayer(benchmark::State& State) {
   double load = 0, xmlLoad = 0, save = 0, xmlSave = 0;
   for (auto _ : State) {
     auto t0 = Clock::now();
-    index->Load();
+    if (!index->Load()) State.SkipWithError("the index did not load");
     auto t1 = Clock::now();
-    auto node = NewNode<TLhXMLNode>(nullptr, "XFILELIST");
-    node->LoadFromFile(file);
-    auto t2 = Clock::now();
     index->Save();
-    auto t3 = Clock::now();
-    node->SaveToFile(copy);
-    auto t4 = Clock::now();
+    auto t2 = Clock::now();
+    Clock::time_point t3, t4;
+    {
+      auto node = NewNode<TLhXMLNode>(nullptr, "XFILELIST");
+      node->LoadFromFile(file);
+      t3 = Clock::now();
+      node->SaveToFile(copy);
+      t4 = Clock::now();
+    }
+    auto t5 = Clock::now();
     load += Seconds(t1 - t0);
-    xmlLoad += Seconds(t2 - t1);
-    save += Seconds(t3 - t2);
+    save += Seconds(t2 - t1);
+    xmlLoad += Seconds(t3 - t2) + Seconds(t5 - t4);
     xmlSave += Seconds(t4 - t3);
-    State.SetIterationTime(Seconds(t1 - t0) + Seconds(t3 - t2));
+    State.SetIterationTime(Seconds(t2 - t0));
   }
+  State.counters["items"] = double(index->ChildCount());
   State.counters["load_ratio"] = load / xmlLoad;
   State.counters["save_ratio"] = save / xmlSave;
 }
@@ -117,6 +124,7 @@ void BM_ScanShownAgainstIndexLoadSave(benchmark::State& State) {
   TMainFileView view(main, {});
   view.Bind();
   double scan = 0, base = 0;
+  int rows = 0;
   for (auto _ : State) {
     auto list = std::make_unique<TCRV3FileList>();
     list->SetRootDir(dir.Path);
@@ -126,7 +134,7 @@ void BM_ScanShownAgainstIndexLoadSave(benchmark::State& State) {
     auto t0 = Clock::now();
     FileListManager().SetFileList(l);  // the first look scans the folder into the view
     auto t1 = Clock::now();
-    benchmark::DoNotOptimize(view.topLevelItemCount());
+    rows = view.topLevelItemCount();
     TXFileItemList* index = l->FindContener("FAULT");
     auto t2 = Clock::now();
     index->Load();
@@ -137,7 +145,7 @@ void BM_ScanShownAgainstIndexLoadSave(benchmark::State& State) {
     base += Seconds(t3 - t2);
     State.SetIterationTime(Seconds(t1 - t0));
   }
-  State.counters["rows"] = view.topLevelItemCount();
+  State.counters["rows"] = rows;
   State.counters["ratio"] = scan / base;
 }
 BENCHMARK(BM_ScanShownAgainstIndexLoadSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

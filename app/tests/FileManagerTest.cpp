@@ -237,6 +237,94 @@ TEST_F(FileManagerTest, DamagedIndexLeavesTheListAsItWas) {
   EXPECT_TRUE(Pane.empty());
 }
 
+// The index reads its file straight into typed items; the result must be what the XML
+// layer's own LoadFromFile gives, for good and for odd files alike.
+TEST_F(FileManagerTest, IndexLoadsEveryFileAsTheXmlLayerReadsIt) {
+  const std::string bom = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+  struct {
+    const char* Case;
+    std::string Text;
+    bool Loaded;
+  } cases[] = {
+      {"items", bom + "<XFILELIST A=\"1\"><XFILEITEM NAME=\"b\" KOMENT=\"k\" TRIG=\"U1>\" IMAGENR=\"3\"/>"
+                      "<XFILEITEM NAME=\"a\"/></XFILELIST>", true},
+      {"empty file", "", true},
+      {"no items", "<XFILELIST/>", true},
+      {"bad number", "<XFILELIST><XFILEITEM NAME=\"a\" IMAGENR=\"x\"/></XFILELIST>", true},
+      {"foreign parts", "<XFILELIST><XFILEITEM NAME=\"a\" EXTRA=\"e\"><SUB X=\"1\"/></XFILEITEM><OTHER Y=\"2\"/>"
+                        "<XFILEITEM NAME=\"A\" KOMENT=\"second\"/></XFILELIST>", true},
+      {"other root", "<SOMETHING><XFILEITEM NAME=\"z\"/></SOMETHING>", true},
+      {"cut short", "<XFILELIST><XFILEITEM NAME=\"a\"/><XFILEITEM NAME=\"b\"", true},
+      {"cp1250", "<XFILELIST><XFILEITEM NAME=\"\xBF\xF3\xB3w\" KOMENT=\"\xB3\"/></XFILELIST>", true},
+      {"bad name", "<XFILELIST><XFILEITEM NA-ME=\"a\"/></XFILELIST>", false},
+      {"two roots", "<XFILELIST>\r\n</XFILELIST>\r\n<XFILELIST>\r\n</XFILELIST>\r\n", false},
+  };
+  TXFileItemList* c = List->AddContener("FAULT", ctComtrade);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Case);
+    c->GetOrAddItem("before")->Comment = "kept";
+    WriteText(Dir / "FAULT/SPIS.XML", k.Text);
+    auto layer = NewNode<TXFileItemList>();
+    ASSERT_EQ(layer->LoadFromFile(c->GetFileName()), k.Loaded);
+    ASSERT_EQ(c->Load(), k.Loaded);
+    if (!k.Loaded) {
+      ASSERT_NE(c->FindItem("before"), nullptr);
+      EXPECT_EQ(c->FindItem("before")->Comment, "kept");
+      continue;
+    }
+    layer->ContenerName = "FAULT";
+    layer->ContenerType = ctComtrade;
+    c->StdNodeName();  // as a save does
+    layer->StdNodeName();
+    std::string mine, theirs;
+    c->SaveToStr(mine, true, 0, true);
+    layer->SaveToStr(theirs, true, 0, true);
+    EXPECT_EQ(mine, theirs);
+    ASSERT_EQ(c->ChildCount(), layer->ChildCount());
+    for (size_t i = 0; i < c->ChildCount(); ++i) {
+      auto* x = dynamic_cast<TXFileItem*>(c->FGetChilds(i));
+      auto* y = dynamic_cast<TXFileItem*>(layer->FGetChilds(i));
+      ASSERT_EQ(x == nullptr, y == nullptr);
+      if (!x) continue;
+      EXPECT_EQ(x->Comment, y->Comment);
+      EXPECT_EQ(x->Trigger, y->Trigger);
+      EXPECT_EQ(x->ImageNr, y->ImageNr);
+      // The first item of the name in any case is the one found.
+      TXFileItem* first = nullptr;
+      for (size_t j = 0; j <= i && !first; ++j)
+        if (auto* f = dynamic_cast<TXFileItem*>(c->FGetChilds(j)); f && HXUpperCase(f->XName()) == HXUpperCase(x->XName()))
+          first = f;
+      EXPECT_EQ(c->FindItem(x->XName()), first);
+    }
+    EXPECT_EQ(c->FindItem("before"), nullptr);
+  }
+  EXPECT_TRUE(Pane.empty());
+}
+
+TEST_F(FileManagerTest, AFirstLookTellsTheDeviceOnceAndPutsItsErrorLinesInThePane) {
+  TCRV3FileList list;  // a device's list: no message output of its own
+  list.SetRootDir(Dir.Path);
+  list.AddContener("FAULT", ctComtrade);
+  int changes = 0;
+  list.OnChange = [&] { ++changes; };
+  list.OnNeedLoad = [&] { list.ScanContener("FAULT"); };
+  Recording("FAULT", "a");
+  Recording("FAULT", "b", 4);
+  fs::create_directories(Dir / "FAULT/c.cfg");  // cannot be read for its record number
+  WriteText(Dir / "FAULT/c.inf", "[Vorntek RecAttribs]\r\nID=0\r\n");
+  FileListManager().SetFileList(&list);
+  EXPECT_EQ(list.Count(), 3u);
+  EXPECT_EQ(View.Rows.size(), 3u);
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(Pane.size(), 1u);
+  EXPECT_NE(Pane[0].find("c.cfg"), std::string::npos);
+  // A second scan of the same folder adds nothing and tells nobody.
+  list.ScanContener("FAULT");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(View.Rows.size(), 3u);
+  FileListManager().ClearFileList();
+}
+
 TEST_F(FileManagerTest, AddFileLoadsOnceRefreshesAListedPathInAnotherCaseAndDrawsItUnseen) {
   List->AddContener("FAULT", ctComtrade);
   int loads = 0;

@@ -1,0 +1,177 @@
+// The main window's file view over the real file lists: rows brought in step once per
+// scan, their texts, colours and icons, and rows leaving the view.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+
+#include "FileManager.h"
+#include "GuiImages.h"
+#include "Language.h"
+#include "MainFileView.h"
+#include "TempFolder.h"
+#include "TestMainForm.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const std::string& Path, const std::string& Text) {
+  fs::create_directories(fs::path(Path).parent_path());
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+
+class MainFileViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitFileManager();
+    InitMainFileView();
+    View = std::make_unique<TMainFileView>(Main, [this](const std::string& t) { Pane.push_back(t); });
+    View->resize(500, 200);
+    View->Bind();
+  }
+  void TearDown() override {
+    View.reset();  // its rows go before their nodes
+    Lists.clear();
+  }
+  // A recording set in Folder/Contener; an ".inf" with ID and comment when Id >= 0.
+  static void Recording(const std::string& Folder, const std::string& Name, int Id = -1,
+                        const std::string& Comment = "") {
+    WriteText(Folder + "FAULT/" + Name + ".cfg", "cfg\r\n");
+    WriteText(Folder + "FAULT/" + Name + ".dat", "dat");
+    if (Id >= 0)
+      WriteText(Folder + "FAULT/" + Name + ".inf", "[Vorntek RecAttribs]\r\nID=" + std::to_string(Id) +
+                                                       "\r\nKomment=" + Comment + "\r\nTrigSrcDescr=U1>\r\n");
+  }
+  // A device's list of the container "FAULT" in Folder, scanned at its first look.
+  TCRV3FileList& NewList(const std::string& Folder) {
+    auto list = std::make_unique<TCRV3FileList>();
+    list->SetRootDir(Folder);
+    list->AddContener("FAULT", ctComtrade);
+    TCRV3FileList* l = list.get();
+    list->OnNeedLoad = [l] { l->ScanContener("FAULT"); };
+    list->OnChange = [this] { ++Changes; };
+    Lists.push_back(std::move(list));
+    return *l;
+  }
+  std::vector<std::string> RowTexts(int Row) const {
+    std::vector<std::string> t;
+    for (int c = 0; c < 4; ++c) t.push_back(View->topLevelItem(Row)->text(c).toStdString());
+    return t;
+  }
+  // Pixels of the rendered row in red (the text of an unseen file).
+  int RedPixels(int Row, const std::string& ImageName) {
+    View->show();
+    QApplication::processEvents();
+    const QImage image = View->viewport()->grab().toImage();
+    SaveTestImage(image, ImageName);
+    const QRect r = View->visualItemRect(View->topLevelItem(Row));
+    int red = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right() && x < image.width(); ++x)
+        if (const QColor p = image.pixelColor(x, y); p.red() > 160 && p.green() < 90 && p.blue() < 90) ++red;
+    return red;
+  }
+
+  TempFolder Dir;
+  TScopedRegNodeList Registry;
+  TScopedDictionary Dict;
+  TTestMainForm Main;
+  std::vector<std::string> Pane;
+  std::unique_ptr<TMainFileView> View;
+  std::vector<std::unique_ptr<TCRV3FileList>> Lists;
+  int Changes = 0;
+};
+
+TEST_F(MainFileViewTest, AFirstLookScansOnceAndFillsEveryRowWithItsTextsAndColour) {
+  const std::string a = Dir.Path + "/a/";
+  Recording(a, "r2");
+  Recording(a, "r1", 7, "uwaga");
+  Recording(a, "r3");
+  TCRV3FileList& list = NewList(a);
+  FileListManager().SetFileList(&list);
+  ASSERT_EQ(View->topLevelItemCount(), 3);
+  EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"7", "r1", "U1>", "uwaga"}));
+  EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"-1", "r2", "", ""}));
+  EXPECT_EQ(RowTexts(2), (std::vector<std::string>{"-1", "r3", "", ""}));
+  // The device's windows hear of the new files once.
+  EXPECT_EQ(Changes, 1);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(View->NodeOf(View->topLevelItem(r)), list.GetNode(size_t(r)));
+    EXPECT_FALSE(View->topLevelItem(r)->icon(0).isNull());
+  }
+  EXPECT_EQ(RedPixels(0, "FileViewSeen"), 0);
+
+  // A downloaded file comes in unseen: its row alone is drawn red.
+  Recording(a, "r4");
+  list.AddFile("FAULT", a + "FAULT/r4.cfg");
+  ASSERT_EQ(View->topLevelItemCount(), 4);
+  EXPECT_EQ(RowTexts(3)[1], "r4");
+  EXPECT_EQ(View->topLevelItem(3)->foreground(1).color(), QColor(Qt::red));
+  EXPECT_GT(RedPixels(3, "FileViewUnseen"), 10);
+  EXPECT_EQ(RedPixels(2, "FileViewUnseen"), 0);
+  // Opened once, it is seen and drawn as the others.
+  list.FindNode("FAULT", "r4")->Seen = true;
+  View->Repaint();
+  EXPECT_EQ(RedPixels(3, "FileViewSeenAgain"), 0);
+}
+
+TEST_F(MainFileViewTest, AnotherDeviceReplacesEveryRowAndARemovedFileTakesOnlyItsRow) {
+  const std::string a = Dir.Path + "/a/", b = Dir.Path + "/b/";
+  for (const char* n : {"a1", "a2", "a3"}) Recording(a, n);
+  for (const char* n : {"b1", "b2"}) Recording(b, n);
+  TCRV3FileList& first = NewList(a);
+  TCRV3FileList& second = NewList(b);
+  FileListManager().SetFileList(&first);
+  ASSERT_EQ(View->topLevelItemCount(), 3);
+  FileListManager().SetFileList(&second);
+  ASSERT_EQ(View->topLevelItemCount(), 2);
+  EXPECT_EQ(RowTexts(0)[1], "b1");
+  EXPECT_EQ(RowTexts(1)[1], "b2");
+  for (size_t i = 0; i < first.Count(); ++i) EXPECT_FALSE(first.GetNode(i)->HasRow);
+  EXPECT_EQ(View->RowOf(*first.GetNode(0)), nullptr);
+
+  FileListManager().SetFileList(&first);
+  ASSERT_EQ(View->topLevelItemCount(), 3);
+  first.DeleteNode(first.FindNode("FAULT", "a2"));
+  ASSERT_EQ(View->topLevelItemCount(), 2);
+  EXPECT_EQ(RowTexts(0)[1], "a1");
+  EXPECT_EQ(RowTexts(1)[1], "a3");
+
+  FileListManager().ClearFileList();
+  EXPECT_EQ(View->topLevelItemCount(), 0);
+}
+
+TEST_F(MainFileViewTest, RowsAddedAndRemovedInOneUpdateReachTheTreeAtItsEnd) {
+  const std::string a = Dir.Path + "/a/";
+  for (const char* n : {"x1", "x2", "x3", "x4"}) Recording(a, n);
+  TCRV3FileList& list = NewList(a);
+  list.EnsureLoaded();
+  TFileNode& x1 = *list.GetNode(0);
+  TFileNode& x2 = *list.GetNode(1);
+  TFileNode& x3 = *list.GetNode(2);
+  TFileNode& x4 = *list.GetNode(3);
+  View->AddRow(x1);
+  View->AddRow(x2);
+  View->BeginUpdate();
+  View->AddRow(x3);
+  View->AddRow(x4);
+  EXPECT_EQ(View->topLevelItemCount(), 2);  // not yet in the tree
+  EXPECT_EQ(View->RowNodes(), (std::vector<TFileNode*>{&x1, &x2, &x3, &x4}));
+  View->RemoveRow(x1);  // shown: leaves at the end
+  View->RemoveRow(x4);  // never shown: gone at once
+  EXPECT_EQ(View->RowNodes(), (std::vector<TFileNode*>{&x2, &x3}));
+  View->EndUpdate();
+  ASSERT_EQ(View->topLevelItemCount(), 2);
+  EXPECT_EQ(View->NodeOf(View->topLevelItem(0)), &x2);
+  EXPECT_EQ(View->NodeOf(View->topLevelItem(1)), &x3);
+  EXPECT_EQ(View->RowOf(x1), nullptr);
+  EXPECT_EQ(View->RowOf(x4), nullptr);
+}
+
+}  // namespace
