@@ -285,6 +285,11 @@ void TChartCore::WriteDebugText(std::string_view Text) const {
 
 TChartTime TChartCore::GetStartDateTime() { return FFollowData ? FPlots->GetStartTime() : FFixedStart; }
 TChartTime TChartCore::GetTrigDateTime() { return FFollowData ? FPlots->GetTrigTime() : FFixedTrig; }
+
+TChartTime TChartCore::GetZeroDateTime() {
+  const TChartTime trig = GetTrigDateTime();
+  return trig > 0 ? trig : GetStartDateTime();
+}
 double TChartCore::GetLengthSec() { return FFollowData ? FPlots->GetLengthSec() : FFixedLengthSec; }
 TChartTime TChartCore::GetEndDateTime() { return GetStartDateTime() + GetLengthSec() / kSecPerDay; }
 

@@ -125,6 +125,9 @@ public:
   TChartTime GetStartDateTime();
   TChartTime GetEndDateTime();
   TChartTime GetTrigDateTime();
+  // What relative times count from: the trigger, or the data start for data without one
+  // (counting from 0 would count from the calendar's origin).
+  TChartTime GetZeroDateTime();
   double GetLengthSec();
   TChartTime WindowStartTime();
   TChartTime WindowEndTime();

@@ -272,7 +272,7 @@ void TVkChart::DrawMeasureBoxes(QPainter& P, const TDrawContext& c, const TRect&
 std::array<std::string, 3> TVkChart::MarkerTimeTexts() {
   std::array<std::string, 3> t;
   if (!FMarker1 || !FMarker2) return t;
-  const TChartTime zero = GetTrigDateTime();
+  const TChartTime zero = GetZeroDateTime();
   const bool p1 = FMarker1->Placed(), p2 = FMarker2->Placed();
   const long double ms1 = DateTimeToMSec(FMarker1->Time() - zero);
   const long double ms2 = zero > 0 ? DateTimeToMSec(FMarker2->Time() - zero) : 0;

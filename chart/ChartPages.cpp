@@ -41,10 +41,11 @@ void TChartCore::SetContextTimes(TDrawContext& c, TChartTime Start, TChartTime E
   c.WindowLength = static_cast<double>((End - Start) * kDay);
   c.WindowOffset = L > 0 ? static_cast<double>((Start - dataStart) * kDay / L * 100) : 0;
   c.WindowSize = L > 0 ? static_cast<double>((End - Start) * kDay / L * 100) : 100;
-  c.RelStart = static_cast<double>((Start - GetTrigDateTime()) * kDay);
-  c.RelEnd = static_cast<double>((End - GetTrigDateTime()) * kDay);
+  const TChartTime zero = GetZeroDateTime();
+  c.RelStart = static_cast<double>((Start - zero) * kDay);
+  c.RelEnd = static_cast<double>((End - zero) * kDay);
   try {
-    CalcTimeGrid(c.Grid, FTimeGridKind, GetTrigDateTime(), MmPerDiv,
+    CalcTimeGrid(c.Grid, FTimeGridKind, zero, MmPerDiv,
                  static_cast<double>(PixelsToMm(c.DpiX, RectWidth(c.TimeAxis))), End, Start);
   } catch (const std::exception& e) {
     WriteDebugText(std::string(e.what()) + "\n");
@@ -88,7 +89,7 @@ void TChartCore::BuildPages(const TDrawContext& Printer, bool WindowOnly) {
     scale.HorPages = std::max(1, scale.HorPages);
     W = WidthMm(tpl, tpl.Work) * scale.HorPages;
     TTimeGrid g;
-    CalcTimeGrid(g, FTimeGridKind, GetTrigDateTime(), scale.MilimetersPerDiv,
+    CalcTimeGrid(g, FTimeGridKind, GetZeroDateTime(), scale.MilimetersPerDiv,
                  WidthMm(tpl, tpl.TimeAxis) * scale.HorPages, rangeEnd, rangeStart);
     if (g.Minor.Step > 0 && g.Minor.DivWidth > 0) {
       scale.MilimetersPerDiv = g.Minor.DivWidth;

@@ -168,10 +168,10 @@ void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Off
     const TChartTime start = GetStartDateTime();
     c.WindowStart = start + L * Offset / 100 / kDay;
     c.WindowEnd = c.WindowStart + c.WindowLength / kDay;
-    c.RelStart = static_cast<double>(L * Offset / 100 - (GetTrigDateTime() - start) * kDay);
+    c.RelStart = static_cast<double>(L * Offset / 100 - (GetZeroDateTime() - start) * kDay);
     c.RelEnd = static_cast<double>(c.RelStart + L * Size / 100);
     try {
-      CalcTimeGrid(c.Grid, FTimeGridKind, GetTrigDateTime(), FScreenScale.MilimetersPerDiv,
+      CalcTimeGrid(c.Grid, FTimeGridKind, GetZeroDateTime(), FScreenScale.MilimetersPerDiv,
                    static_cast<double>(PixelsToMm(c.DpiX, RectWidth(c.TimeAxis))), c.WindowEnd, c.WindowStart);
     } catch (const std::exception& e) {
       WriteDebugText(std::string(e.what()) + "\n");

@@ -315,9 +315,7 @@ std::string TVectorChart::TimeText() const {
   if (!FMarker || !(FMarker->Time() > 0)) return {};
   const TChartTime start = FChart.GetStartDateTime();
   const double m = static_cast<double>((FMarker->Time() - start) * kMsPerDay);
-  // Without a trigger time the times count from the start.
-  const TChartTime trig = FChart.GetTrigDateTime();
-  const double z = trig > 0 ? static_cast<double>((trig - start) * kMsPerDay) : 0;
+  const double z = static_cast<double>((FChart.GetZeroDateTime() - start) * kMsPerDay);
   char buf[64];
   std::snprintf(buf, sizeof buf, "t=%2.0f [ms]", m - z);
   return buf;

@@ -433,7 +433,7 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
   }
   const long double S = g.Minor.Step;
   const long double D = g.Major.Valid ? g.Major.Step : S;
-  const TChartTime trig = GetTrigDateTime();
+  const TChartTime trig = GetZeroDateTime();
   const int n = D > S ? static_cast<int>(RoundHalfEven(static_cast<double>(D / S))) : 0;
   const int decimals = g.LabelDecimals < 0 ? 0 : g.LabelDecimals;
   char fmt[16];

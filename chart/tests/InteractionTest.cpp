@@ -27,6 +27,7 @@
 #include "DateTime.h"
 #include "GuiConvert.h"
 #include "MarkerDlg.h"
+#include "MarkerTime.h"
 #include "Markers.h"
 #include "ScriptedDialogService.h"
 #include "ValueAxis.h"
@@ -493,6 +494,28 @@ TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
   const int boxY = C().PlotsArea.Bottom - h / 3 - h / 2;
   const int boxX = C().PlotsArea.Left + 9 * fm.horizontalAdvance('W') + 1;
   EXPECT_EQ(Px(img, boxX, boxY), QColor(Qt::yellow));
+}
+
+// Data without a trigger time: the relative grid and the marker times count from the data
+// start, not from the calendar's origin.
+TEST_F(ChartFixture, WithoutATriggerRelativeTimesCountFromTheStart) {
+  chart->BeginUpdate();
+  sig->GetPointSet(0)->TrigDateTime = 0;
+  chart->EndUpdate();
+  chart->Marker1()->SetTimeEx(false, At(3));
+  chart->Marker2()->SetTimeEx(false, At(4.5));
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) chart->BackBitmap().save(QString(dir) + "/chart_without_trigger.png");
+  const TDrawContext& c = chart->Screen();
+  EXPECT_EQ(chart->GetTrigDateTime(), 0);
+  EXPECT_NEAR(c.RelStart, 0, 1e-6);
+  EXPECT_NEAR(c.RelEnd, 10, 1e-6);
+  EXPECT_NEAR(double((c.Grid.FirstMajor - At(0)) * kDay), 0, 1e-6);
+  const auto texts = chart->MarkerTimeTexts();
+  EXPECT_EQ(texts[0], "t1=" + FormatMarkerTime(3000.0L));
+  EXPECT_EQ(texts[1], "t2=" + FormatMarkerTime(4500.0L));
+  EXPECT_EQ(texts[2], "dt=" + FormatMarkerTime(1500.0L));
 }
 
 TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
