@@ -125,6 +125,14 @@ TEST_F(RzkListSimChainTest, ArchiveDaysAreListedReadDownloadedRebuiltAndDeleted)
   EXPECT_EQ(earlyColour, early->background(1).color());
   EXPECT_EQ(lateColour, late->background(1).color());
   EXPECT_NE(earlyColour, lateColour);
+  // Hide all and show all.
+  w->ArchiwHideAllAct->trigger();
+  EXPECT_EQ(w->List->topLevelItemCount(), 0);
+  EXPECT_EQ(DayOf(*w, "2026.01.11")->checkState(), Qt::Unchecked);
+  w->ArchiwShowAllAct->trigger();
+  ASSERT_EQ(w->List->topLevelItemCount(), 3);
+  early = RowOf(*w, "A:\\R_FAULT\\ARCHIW\\20260110\\08_05_09.cfg");
+  ASSERT_NE(early, nullptr);
 
   // A recording of a day downloads into the container's folder and its index.
   w->List->setCurrentItem(early);
