@@ -50,7 +50,10 @@ void InitViewComtradeUnit() {
     TXLangGroup* g = dict.AddGroup(kGroup);
     for (const auto& [key, text] : kTexts) g->AddItem(key, text);
   }
-  RegisterModuleVersion("$Header: viewers/ViewComtradeForm.cpp older recording viewer $");
+  // Every new viewer makes sure of its texts; the version line is listed once.
+  static const bool versioned =
+      (RegisterModuleVersion("$Header: viewers/ViewComtradeForm.cpp older recording viewer $"), true);
+  (void)versioned;
 }
 
 std::string VcText(std::string_view Key) { return LangText(kGroup, Key); }

@@ -45,7 +45,8 @@ using TViewMsgOut = std::function<void(const std::string& Text)>;
 // sets it at start; without it the defaults hold).
 void SetWykresGraphCfgSource(std::function<TWykresGraphCfg()> Source);
 
-// Texts of the language group "ViewComtradeUnit".
+// Texts of the language group "ViewComtradeUnit" (added when missing) and the unit's
+// version line (listed once); every new viewer calls it.
 void InitViewComtradeUnit();
 std::string VcText(std::string_view Key);
 

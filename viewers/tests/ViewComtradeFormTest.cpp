@@ -25,6 +25,7 @@
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
 #include "ComtradeFiles.h"
+#include "ModuleVersions.h"
 #include "SaveComtradeDialog.h"
 #include "ScriptedDialogService.h"
 #include "ViewComtradeForm.h"
@@ -362,6 +363,13 @@ TEST_F(ViewerForm, TextsAndSettingsActions) {
   EXPECT_EQ(form->EditCannelAct->shortcut(), QKeySequence(Qt::Key_F4));
   EXPECT_EQ(form->MathAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
   EXPECT_EQ(form->WykresItem->actions().size(), 6);
+  // Many viewers, one version line.
+  TViewComtradeForm another;
+  std::vector<std::string> versions;
+  GetModuleVersions(versions);
+  EXPECT_EQ(std::count_if(versions.begin(), versions.end(),
+                          [](const std::string& v) { return v.find("older recording viewer") != std::string::npos; }),
+            1);
   // Nothing loaded: no display settings to save.
   EXPECT_FALSE(form->SaveSettAct->isEnabled());
   auto c = ThreeAndTwo();
