@@ -473,3 +473,31 @@ TEST_F(ViewerForm, RenderedRecording) {
   for (int y = r.Top; y < r.Bottom; ++y) red += (img.pixel((r.Left + r.Right) / 2, y) & 0xFFFFFF) == 0xFF0000;
   EXPECT_GT(red, 0);
 }
+
+TEST_F(ViewerForm, EachEditorActionOpensItsMode) {
+  auto c = ThreeAndTwo();
+  ASSERT_TRUE(form->OpenFile(Write(*c, "modes.cfg")));
+  // Harmonics are computed over the view window, which here only a block sets: without one
+  // the editor's error goes to the application before any window opens.
+  EXPECT_THROW(form->HarmonActExecute(), std::exception);
+  EXPECT_TRUE(dialogs.Calls().empty());
+  W().OnSetPomiarBlok(200, 400);
+  const std::pair<QAction*, TComtradeEditForm::TMode> cases[] = {{form->EditCannelAct, TComtradeEditForm::mdSignals},
+                                                                 {form->MathAct, TComtradeEditForm::mdMath},
+                                                                 {form->HarmonAct, TComtradeEditForm::mdHarmonics},
+                                                                 {form->ReSampleAct, TComtradeEditForm::mdResample}};
+  for (const auto& [action, mode] : cases) {
+    TComtradeEditForm::TMode shown = TComtradeEditForm::TMode(-1);
+    TComtradeEx* edited = nullptr;
+    dialogs.AnswerModal([&](QDialog& d) {
+      auto& e = dynamic_cast<TComtradeEditForm&>(d);
+      shown = e.Mode();
+      edited = e.Comtrade();
+      d.reject();
+    });
+    action->trigger();
+    ASSERT_TRUE(dialogs.Done()) << action->objectName().toStdString();
+    EXPECT_EQ(shown, mode) << action->objectName().toStdString();
+    EXPECT_EQ(edited, &form->Recording());
+  }
+}
