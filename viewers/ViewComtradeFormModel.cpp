@@ -92,6 +92,7 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
       return r;
     }
     LastFormat = format;
+    FLeftOutSaid = 0;
     const TWykresGraphCfg cfg = Cfg();
     FRecording->AutoVisible(cfg.ShowAnalog, cfg.ShowDigit, cfg.AnalogLevel);
     r.Kind = okOpened;
@@ -109,6 +110,9 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
 std::string TViewComtradeModel::Refill() {
   const int left = FConverter->Fill();
   ApplyGraphCfg();
+  // Said once per recording and count, not at every change the editor announces.
+  if (left == FLeftOutSaid) return {};
+  FLeftOutSaid = left;
   if (left <= 0) return {};
   return VcText("TXT_Pominiete") + " " + std::to_string(left) + "\\w\\n";
 }

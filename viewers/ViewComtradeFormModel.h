@@ -75,7 +75,8 @@ class TViewComtradeModel {
   // visibility of the chart settings; the panel is not refilled here.
   TOpenResult Load(const std::string& FileName, int FileFormat, const TViewMsgOut& MsgOut);
   // Refills the panel and applies the chart settings; returns the warning line for
-  // channels without a band ("" when every channel has one).
+  // channels without a band when their number changed since the recording was loaded
+  // ("" otherwise).
   std::string Refill();
   void ApplyGraphCfg();
 
@@ -96,6 +97,7 @@ class TViewComtradeModel {
   TWykresModel& FPanel;
   std::unique_ptr<TComtradeEx> FRecording;
   std::unique_ptr<TComtrToWykr> FConverter;
+  int FLeftOutSaid = 0;
 };
 
 }  // namespace corvanta

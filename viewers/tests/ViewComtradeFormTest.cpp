@@ -457,6 +457,10 @@ TEST_F(ViewerForm, BandsBeyondTwoHundredAreReported) {
   ASSERT_TRUE(form->OpenFile(Write(*c, "many.cfg"))) << Said();
   EXPECT_EQ(W().Panels[199].NrKan, 199);
   EXPECT_TRUE(Said("nie pokazane: 3\\w\\n"));
+  // Once: a change the recording announces refills without saying it again.
+  messages.clear();
+  form->Recording().DoDrawComtrade();
+  EXPECT_FALSE(Said("nie pokazane"));
 }
 
 TEST_F(ViewerForm, RenderedRecording) {
