@@ -14,6 +14,7 @@
 #include "DeviceFileList.h"
 #include "DeviceTestSupport.h"
 #include "MainFileView.h"
+#include "MrlnSimDevice.h"
 #include "RecorderCommon.h"
 #include "RzkListForm.h"
 #include "TestMainForm.h"
@@ -54,14 +55,14 @@ protected:
     DeviceFileListFactory = nullptr;
     RegisterDevWindowKind(TDevWindowKind::RzkList, {});
   }
-  // A COMTRADE set long enough for a paced download to take many reads.
+  // A COMTRADE set (1000 samples a second) long enough for a paced download to take
+  // many reads.
   static void WriteLongSet(const std::string& Base, int Samples) {
     fs::create_directories(fs::path(Base).parent_path());
-    std::ofstream cfg(Base + ".cfg", std::ios::binary);
-    cfg << "STATION,REC1,1999\r\n2,1A,1D\r\n1,IA,,L1,A,0.1,0,0,-32768,32767,1,1,S\r\n1,TRIP,,L1,0\r\n50\r\n1\r\n"
-        << "1000," << Samples << "\r\n01/02/2026,10:00:00.000000\r\n01/02/2026,10:00:00.100000\r\nASCII\r\n";
-    std::ofstream dat(Base + ".dat", std::ios::binary);
-    for (int i = 1; i <= Samples; ++i) dat << i << ',' << (i - 1) * 1000 << ',' << (i * 37) % 2000 - 1000 << ",0\r\n";
+    const sim::MrlnSimDevice::Recording r =
+        sim::MrlnSimDevice::MakeRecording("2026-02-01 10:00:00.100", Samples / 1000.0, "");
+    std::ofstream(Base + ".cfg", std::ios::binary) << r.Cfg;
+    std::ofstream(Base + ".dat", std::ios::binary) << r.Dat;
   }
   std::string PaneText() {
     std::string all;
