@@ -566,7 +566,10 @@ void TXCfgCpxBox::BuildDataSheetView(TSettGroup& Group) {
 }
 
 void TXCfgCpxBox::StoreGridWidths() {
-  for (TValueEditor* g : FGrids) FLayoutIni.WriteGridColWidths(kLayoutSection, g->XPath(), g->ColWidths());
+  for (TValueEditor* g : FGrids) {
+    FLayoutIni.WriteGridColWidths(kLayoutSection, g->XPath(), g->ColWidths());
+    FGridKeys.insert(g->XPath());
+  }
 }
 
 void TXCfgCpxBox::LoadGridLayout(const TExtIniFile& Ini, const std::string& Section) {
@@ -580,7 +583,10 @@ void TXCfgCpxBox::LoadGridLayout(const TExtIniFile& Ini, const std::string& Sect
 
 void TXCfgCpxBox::SaveGridLayout(TExtIniFile& Ini, const std::string& Section) {
   StoreGridWidths();
-  for (const auto& [key, value] : FLayoutIni.ReadSectionValues(kLayoutSection)) Ini.WriteString(Section, key, value);
+  // Only the grids' own keys: the section also holds the window's layout, which the
+  // window has just written and a copy taken at loading would put back.
+  for (const std::string& key : FGridKeys)
+    Ini.WriteString(Section, key, FLayoutIni.ReadString(kLayoutSection, key, ""));
 }
 
 void TXCfgCpxBox::CopyToClipboard() {

@@ -191,6 +191,7 @@ private:
   std::vector<TValueEditor*> FGrids;
   TViewStyle FViewStyle = vsForm;
   TExtIniFile FLayoutIni;
+  std::set<std::string> FGridKeys;  // the grids shown since the panel was made
   std::vector<TSettPanel*> FPanels;
   TDiffList FDiffList;
   std::set<const TSettGroup*> FMarkedGroups;

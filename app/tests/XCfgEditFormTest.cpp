@@ -377,6 +377,14 @@ TEST_F(XCfgEditFormTest, DataSheetViewEditsCopiesAndKeepsItsColumnWidths) {
   again->ViewAsDataSheetAct->trigger();
   ASSERT_EQ(again->Box()->DataSheets().size(), 1u);
   EXPECT_EQ(again->Box()->DataSheets()[0]->columnWidth(2), 140);
+  // The window's own layout is saved as it is now, not as it was loaded.
+  const int width = again->Box()->TreeWidth() + 37;
+  again->Box()->SetTreeWidth(width);
+  again->SubWindow()->close();
+  ASSERT_FALSE(IsOpen(again));
+  TExtIniFile after(ProgCfg().GetCfgFileName());
+  EXPECT_EQ(after.ReadInteger("WIN_TXCfgEditForm", "TreeWidth", 0), width);
+  EXPECT_NE(after.ReadString("WIN_TXCfgEditForm", "CFG\\MAIN", "").find(",140,"), std::string::npos);
   EXPECT_TRUE(Dialogs.Done());
 }
 
