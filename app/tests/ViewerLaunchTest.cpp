@@ -1,0 +1,95 @@
+// The recording viewer in the main program: a recording named on the command line,
+// or opened again from the main window, shows in the viewer of viewer version 2 with the
+// program's chart settings file.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "ChartCore.h"
+#include "Language.h"
+#include "Main.h"
+#include "MainTree.h"
+#include "ProgCfg.h"
+#include "QvViewComtradeForm.h"
+#include "RecorderCommon.h"
+#include "SafeFile.h"
+#include "ScriptedDialogService.h"
+#include "TreeAct.h"
+#include "ViewerLaunch.h"
+#include "VkChart.h"
+#include "WindowKinds.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ViewerLaunchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitProgCfg();
+    InitTreeAct();
+    InitMainTree();
+    InitRecordingSubsystem();
+    InitViewerLaunch();
+    fs::create_directories(Home.Path + "/Vorntek");
+    WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + Home.Path + "/data\n");
+  }
+  void TearDown() override {
+    RegisterWindowKind(TWindowKind::Viewer2, {});
+    SetQvViewerSettingsSource(nullptr);
+  }
+  static std::vector<TQvViewComtradeForm*> Viewers(TMainForm& Main) {
+    std::vector<TQvViewComtradeForm*> v;
+    for (QMdiSubWindow* sub : Main.MdiArea()->subWindowList())
+      if (auto* w = dynamic_cast<TQvViewComtradeForm*>(sub->widget())) v.push_back(w);
+    return v;
+  }
+
+  TempConfigHome Home;
+  TScopedEnv FTrash{"XDG_DATA_HOME", Home.Path + "/share"};
+  TScopedDictionary FDict;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService Use{Dialogs};
+  const std::string Rec = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii.cfg";
+};
+
+TEST_F(ViewerLaunchTest, ACommandLineRecordingOpensInTheViewer) {
+  {
+    TMainForm main({Rec});
+    main.show();
+    std::vector<TQvViewComtradeForm*> viewers = Viewers(main);
+    ASSERT_EQ(viewers.size(), 1u);
+    TQvViewComtradeForm& v = *viewers[0];
+    EXPECT_EQ(v.GetFileName(), Rec);
+    EXPECT_EQ(v.Data().RecordingCount(), 1);
+    EXPECT_EQ(v.Chart().Plots().Count(), 8);
+    EXPECT_EQ(v.windowTitle().toStdString(), Rec);
+    // The viewer takes the program's chart settings.
+    EXPECT_EQ(v.Data().Settings.ChartSettingsFile, Home.Path + "/Vorntek/vkChart.ini");
+    EXPECT_EQ(v.Data().Settings.MaxZoom, ProgCfg().GetGraphCfg().MaxZoom);
+    // The newer viewer opens a window per request.
+    EXPECT_TRUE(main.OpenRecording(Rec, -1));
+    EXPECT_EQ(Viewers(main).size(), 2u);
+    main.MdiArea()->closeAllSubWindows();
+  }
+  // Closing a viewer writes the shared chart settings beside the program settings.
+  EXPECT_TRUE(fs::exists(Home.Path + "/Vorntek/vkChart.ini"));
+}
+
+TEST_F(ViewerLaunchTest, ViewerVersionOneIsNotThisViewer) {
+  ProgCfg().QvViewer = false;
+  TMainForm main({});
+  main.FirstActivation();
+  ProgCfg().QvViewer = false;
+  main.OpenRecording(Rec, -1);
+  EXPECT_TRUE(Viewers(main).empty());
+  ProgCfg().QvViewer = true;
+}
+
+}  // namespace
