@@ -127,6 +127,23 @@ TEST_F(DataSheetTest, CellsOfSmallTrees) {
   }
 }
 
+TEST_F(DataSheetTest, DeepTreesAreShownDownToAHundredLevels) {
+  Tree = NewNode<TSettGroup>(nullptr, "GROUP");
+  TSettGroup* top = Tree->AddGroup("G");
+  TSettGroup* g = top;
+  for (int level = 0; level < 120; ++level) {
+    g->AddIntSetting("v", "", level, 0);
+    g = g->AddGroup("L" + std::to_string(level));
+  }
+  TDataSheet sheet = BuildDataSheet(*top, &Owner);
+  // One row per level with its setting, one title and one value column per level.
+  EXPECT_EQ(sheet.RowCount(), 101);
+  ASSERT_EQ(sheet.ColCount(), 200);
+  EXPECT_EQ(sheet.Text(1, 1), "0");
+  EXPECT_EQ(sheet.Text(198, 100), "L98");
+  EXPECT_EQ(sheet.Text(199, 100), "99");
+}
+
 TEST_F(DataSheetTest, CellObjectsBindSettingsAndGroups) {
   TDataSheet sheet = BuildDataSheet(*Load(kTwoSubGroups).FindGroup("G"), &Owner);
   auto* x2 = dynamic_cast<TCellSettItem*>(sheet.Cell(4, 3));
