@@ -36,10 +36,6 @@ protected:
     TRzkListChain::SetUp();
     InitDlgStartRecoreder();
   }
-  void TearDown() override {
-    CloseStartRecorders(nullptr);
-    TRzkListChain::TearDown();
-  }
   static sim::MrlnSimDevice::Recording Rec(int Number, const std::string& Trigger) {
     sim::MrlnSimDevice::Recording r = sim::MrlnSimDevice::MakeRecording(Trigger, 0.05, "");
     r.Number = Number;
