@@ -29,6 +29,8 @@ TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
   FLayout->addWidget(FClient, 1);
 }
 
+QToolBar* TSmartMDIChildForm::ChildToolBar() const { return FChildToolBar; }
+
 TSmartMDIChildForm::~TSmartMDIChildForm() {
   FTarget.Close();
   // A toolbar still in a band is not our child: take it with us (its band lets go of

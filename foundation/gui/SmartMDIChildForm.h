@@ -54,7 +54,7 @@ public:
   // The main window's band (from 1) for ChildToolBar; 0 or less: never docked.
   int CoolBandNr = 2;
   // Flat toolbar at the child's top; moves into the cool bar while maximised.
-  QToolBar* ChildToolBar() const { return FChildToolBar; }
+  QToolBar* ChildToolBar() const;
   // Where a descendant puts its controls (below the toolbar).
   QWidget* Client() const { return FClient; }
 
