@@ -8,17 +8,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Comtrade.h"
 #include "Cp1250.h"
 #include "DriverInterface.h"
 #include "Language.h"
 #include "PublicCommands.h"
+#include "ReplyDocument.h"
 #include "SettingsTools.h"
 #include "TempFolder.h"
 #include "XObject.h"
@@ -62,6 +68,39 @@ inline void ExpectGolden(const std::string& Name, const std::string& Reply) {
     return;
   }
   EXPECT_EQ(Reply, golden) << Name;
+}
+
+// Both recordings have the same channels, samples and trigger time.
+inline void ExpectSameRecording(const std::string& expectedCfg, const std::string& actualCfg) {
+  TComtrade a, b;
+  a.LoadFromFile(expectedCfg);
+  b.LoadFromFile(actualCfg);
+  ASSERT_EQ(a.BufSize(), b.BufSize());
+  ASSERT_EQ(a.AnList().Count(), b.AnList().Count());
+  ASSERT_EQ(a.CyfList().Count(), b.CyfList().Count());
+  EXPECT_EQ(a.FileParam.WzwTime(), b.FileParam.WzwTime());
+  for (int ch = 0; ch < a.AnList().Count(); ++ch) {
+    TAnalogDescr* x = a.AnList().GetItem(ch);
+    TAnalogDescr* y = b.AnList().GetItem(ch);
+    EXPECT_EQ(x->Name(), y->Name());
+    for (int32_t i = 0; i < a.BufSize(); ++i) {
+      bool e1, e2;
+      const double v1 = x->GetValue(dmPrimary, i, e1), v2 = y->GetValue(dmPrimary, i, e2);
+      ASSERT_NEAR(v1, v2, 1e-6 * std::max(1.0, std::fabs(v1))) << "channel " << ch << " sample " << i;
+    }
+  }
+  for (int ch = 0; ch < a.CyfList().Count(); ++ch)
+    for (int32_t i = 0; i < a.BufSize(); ++i)
+      ASSERT_EQ(a.CyfList().GetItem(ch)->FGetValue(i), b.CyfList().GetItem(ch)->FGetValue(i));
+  for (int32_t i = 0; i < a.BufSize(); ++i) ASSERT_NEAR(a.RateList().Time(i), b.RateList().Time(i), 1e-9);
+}
+
+// The names and values of a name-value list reply, in its order.
+inline std::vector<std::pair<std::string, std::string>> NameValues(const std::string& xml) {
+  auto list = LoadReply<TXNameValueList>(xml);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t i = 0; i < list->ChildCount(); ++i) out.emplace_back(list->GetItem(i)->XName(), list->GetItem(i)->Value);
+  return out;
 }
 
 extern "C" inline void* DriverTestGetMem(int32_t Size) { return std::malloc(static_cast<size_t>(Size)); }

@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using drivertest::ExpectSameRecording;
+using drivertest::NameValues;
 using drivertest::ReadText;
 
 std::string SampleSet(const std::string& name) { return std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + name; }
@@ -68,13 +70,6 @@ protected:
   OrxSimulator Sim{Dev};
 };
 
-std::vector<std::pair<std::string, std::string>> NameValues(const std::string& xml) {
-  auto list = LoadReply<TXNameValueList>(xml);
-  std::vector<std::pair<std::string, std::string>> out;
-  for (size_t i = 0; i < list->ChildCount(); ++i) out.emplace_back(list->GetItem(i)->XName(), list->GetItem(i)->Value);
-  return out;
-}
-
 // Every group of a status tree as "GROUP/caption=value" lines.
 void Flatten(const TXStatusItemList& list, const std::string& prefix, std::vector<std::string>& out) {
   for (size_t i = 0; i < list.ChildCount(); ++i) {
@@ -88,31 +83,6 @@ void Flatten(const TXStatusItemList& list, const std::string& prefix, std::vecto
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// Both recordings have the same channels, samples and trigger time.
-void ExpectSameRecording(const std::string& expectedCfg, const std::string& actualCfg) {
-  TComtrade a, b;
-  a.LoadFromFile(expectedCfg);
-  b.LoadFromFile(actualCfg);
-  ASSERT_EQ(a.BufSize(), b.BufSize());
-  ASSERT_EQ(a.AnList().Count(), b.AnList().Count());
-  ASSERT_EQ(a.CyfList().Count(), b.CyfList().Count());
-  EXPECT_EQ(a.FileParam.WzwTime(), b.FileParam.WzwTime());
-  for (int ch = 0; ch < a.AnList().Count(); ++ch) {
-    TAnalogDescr* x = a.AnList().GetItem(ch);
-    TAnalogDescr* y = b.AnList().GetItem(ch);
-    EXPECT_EQ(x->Name(), y->Name());
-    for (int32_t i = 0; i < a.BufSize(); ++i) {
-      bool e1, e2;
-      const double v1 = x->GetValue(dmPrimary, i, e1), v2 = y->GetValue(dmPrimary, i, e2);
-      ASSERT_NEAR(v1, v2, 1e-6 * std::max(1.0, std::fabs(v1))) << "channel " << ch << " sample " << i;
-    }
-  }
-  for (int ch = 0; ch < a.CyfList().Count(); ++ch)
-    for (int32_t i = 0; i < a.BufSize(); ++i)
-      ASSERT_EQ(a.CyfList().GetItem(ch)->FGetValue(i), b.CyfList().GetItem(ch)->FGetValue(i));
-  for (int32_t i = 0; i < a.BufSize(); ++i) ASSERT_NEAR(a.RateList().Time(i), b.RateList().Time(i), 1e-9);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "OrxFrame.h"
+#include "DriverTestSupport.h"
 #include "PlxFixture.h"
 #include "OrxSimulator.h"
 #include "PlxSimDevice.h"
@@ -43,16 +44,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Reply {
-  int32_t Code = 0;
-  std::string Out, Err;
-};
+using drivertest::Reply;
 
 constexpr int kPort = 7;
 
 // Host, driver, serial module, pseudo-terminal and simulated device, wired as in the
 // program.
-class PlxDriver : public testing::Test {
+class PlxDriver : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
     InitXObject();
@@ -62,20 +60,14 @@ protected:
     InitXmlTools();
     InitHdDevice();
     InitComtradeSubsystem();
-    fs::create_symlink(PLX_DRIVER_FILE, fs::path(Drivers.Path) / "Plx1Drv.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(DevDllList().Count(), 1u);
-    ASSERT_EQ(pipe(Pipe), 0);
-    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+    LoadDriver(PLX_DRIVER_FILE, "Plx1Drv.so");
     Bind(Kind::Relay, "Plx1");
   }
   void TearDown() override {
     Host.reset();
     Sim.reset();
     Pty.reset();
-    DevDllList().Clear();
-    close(Pipe[0]);
-    close(Pipe[1]);
+    DriverHostTest::TearDown();
   }
 
   // A fresh device of that kind on a fresh line, bound under that type name.
@@ -87,31 +79,18 @@ protected:
     Dev = std::make_unique<sim::PlxSimDevice>(K);
     Sim = std::make_unique<sim::OrxSimulator>(*Dev);
     Sim->ServeStream(Pty->TakeMaster());
-    Host = std::make_unique<THdDevice>(1, Pipe[1]);
-    Host->Open(Type, "OrxCom;COM " + std::to_string(kPort));
-    ASSERT_TRUE(Host->IsBound());
+    DriverHostTest::Bind(Type, "OrxCom;COM " + std::to_string(kPort));
   }
-  Reply Exec(const std::string& Cmd) {
-    Reply r;
-    r.Code = Host->Exec(Cmd, r.Out, r.Err);
-    return r;
-  }
-  std::string Log() { return testing_plx::ReadPipeText(Pipe[0]); }
   bool Wrote() const {
     for (const auto& a : Dev->Accesses())
       if (a.Write) return true;
     return false;
   }
 
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
   TempConfigHome Config;
-  TempFolder Drivers, Local;
-  int Pipe[2] = {-1, -1};
   std::unique_ptr<sim::SimPty> Pty;
   std::unique_ptr<sim::PlxSimDevice> Dev;
   std::unique_ptr<sim::OrxSimulator> Sim;
-  std::unique_ptr<THdDevice> Host;
 };
 
 std::vector<uint8_t> FromHex(const std::string& Text) {

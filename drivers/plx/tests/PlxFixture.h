@@ -12,6 +12,7 @@
 
 #include "CommDll.h"
 #include "Cp1250.h"
+#include "DriverTestSupport.h"
 #include "Language.h"
 #include "OrxSimulator.h"
 #include "PlxCmmDevice.h"
@@ -26,14 +27,7 @@
 
 namespace corvanta::testing_plx {
 
-// The text waiting in a pipe's non-blocking read end; the pipe carries 8-bit text.
-inline std::string ReadPipeText(int Fd) {
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(Fd, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-  return Cp1250ToUtf8(text);
-}
+using drivertest::ReadPipeText;
 
 // Milliseconds that move only when the driver sleeps.
 struct FakeClock {

@@ -13,13 +13,6 @@ using namespace corvanta::testing_op;
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> NameValues(const std::string& xml) {
-  auto list = LoadReply<TXNameValueList>(xml);
-  std::vector<std::pair<std::string, std::string>> out;
-  for (size_t i = 0; i < list->ChildCount(); ++i) out.emplace_back(list->GetItem(i)->XName(), list->GetItem(i)->Value);
-  return out;
-}
-
 void Flatten(const TXStatusItemList& list, const std::string& prefix, std::vector<std::string>& out) {
   for (size_t i = 0; i < list.ChildCount(); ++i) {
     if (list.IsGroup(i)) {

@@ -3,19 +3,15 @@
 // communication module, which talks to the simulated OP recorder: the TCP module on
 // 127.0.0.1 or the Modbus module on a pseudo-terminal named as a serial port.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
-#include "Language.h"
+#include "DriverTestSupport.h"
 #include "ModbusSimulator.h"
 #include "OpSimDevice.h"
 #include "OrxSimulator.h"
@@ -27,38 +23,22 @@
 #include "SettingsTools.h"
 #include "XObject.h"
 #include "XmlTools.h"
-// The host's device handle.
-#include "../../../devicehost/HdDevice.h"
-#include "TempFolder.h"
 
 namespace corvanta::testing_op {
 
 namespace fs = std::filesystem;
 
-struct Reply {
-  int32_t Code = 0;
-  std::string Out, Err;
-};
-
-inline std::string ReadText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using drivertest::ExpectSameRecording;
+using drivertest::NameValues;
+using drivertest::ReadText;
+using drivertest::Reply;
+using drivertest::Xml;
 
 inline std::string SampleSet(const std::string& name) {
   return std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + name;
 }
 
-// XML of a tree, as a reply or a command parameter carries it.
-inline std::string Xml(TSettGroup& tree) {
-  TCmdParser c;
-  c.SetOutStr(tree);
-  return c.OutStr;
-}
-
-class OpDriver : public testing::Test {
+class OpDriver : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
     InitXObject();
@@ -68,17 +48,7 @@ protected:
     InitXmlTools();
     InitHdDevice();
     InitComtradeSubsystem();
-    fs::create_symlink(OP_DRIVER_FILE, Drivers / "TrvkDevOp.so");
-    DevDllList().LoadFromDir(Drivers.Path);
-    ASSERT_EQ(DevDllList().Count(), 1u);
-    ASSERT_EQ(pipe(Pipe), 0);
-    fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
-  }
-  void TearDown() override {
-    Host.reset();
-    DevDllList().Clear();
-    close(Pipe[0]);
-    close(Pipe[1]);
+    LoadDriver(OP_DRIVER_FILE, "TrvkDevOp.so");
   }
   // Binds the host's device over TCP, or over Modbus on a pseudo-terminal.
   void Bind(bool Modbus = false) {
@@ -88,26 +58,11 @@ protected:
       Ports.MapPort(9, Mbus->SlavePath());
       conn = "MCOM;9;1;115200;RTU" + WaitItem;
     }
-    Host = std::make_unique<THdDevice>(1, Pipe[1]);
-    Host->Open("TrvkOP", conn);
-    ASSERT_TRUE(Host->IsBound());
+    DriverHostTest::Bind("TrvkOP", conn);
   }
   void Open(bool Modbus = false) {
     Bind(Modbus);
     ASSERT_EQ(Exec("OPEN").Code, 0);
-  }
-  Reply Exec(const std::string& Cmd) {
-    Reply r;
-    r.Code = Host->Exec(Cmd, r.Out, r.Err);
-    return r;
-  }
-  // The text written into the message pipe since the last call.
-  std::string Log() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(Pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    return Cp1250ToUtf8(text);
   }
   // The two public sample sets as the fault recorder's recordings 1 and 2.
   void SeedSamples() {
@@ -122,15 +77,10 @@ protected:
     }
   }
 
-  TScopedRegNodeList FReg;
-  TScopedDictionary FDict;
-  TempFolder Drivers, Local;
   sim::OpSimDevice Dev;
   sim::OrxSimulator Sim{Dev};
   TempConfigHome Ports;
   std::unique_ptr<sim::ModbusSimulator> Mbus;
-  int Pipe[2] = {-1, -1};
-  std::unique_ptr<THdDevice> Host;
   // The device's waits paced in milliseconds instead of seconds.
   std::string WaitItem = ";WAITMS=20";
 };

@@ -26,29 +26,6 @@ std::vector<std::string> Items(const std::string& xml) {
   return out;
 }
 
-// Both recordings have the same channels, samples and trigger time.
-void ExpectSameRecording(const std::string& expectedCfg, const std::string& actualCfg) {
-  TComtrade a, b;
-  a.LoadFromFile(expectedCfg);
-  b.LoadFromFile(actualCfg);
-  ASSERT_EQ(a.BufSize(), b.BufSize());
-  ASSERT_EQ(a.AnList().Count(), b.AnList().Count());
-  ASSERT_EQ(a.CyfList().Count(), b.CyfList().Count());
-  EXPECT_EQ(a.FileParam.WzwTime(), b.FileParam.WzwTime());
-  for (int ch = 0; ch < a.AnList().Count(); ++ch) {
-    TAnalogDescr* x = a.AnList().GetItem(ch);
-    TAnalogDescr* y = b.AnList().GetItem(ch);
-    for (int32_t i = 0; i < a.BufSize(); ++i) {
-      bool e1, e2;
-      const double v1 = x->GetValue(dmPrimary, i, e1), v2 = y->GetValue(dmPrimary, i, e2);
-      ASSERT_NEAR(v1, v2, 1e-6 * std::max(1.0, std::fabs(v1))) << "channel " << ch << " sample " << i;
-    }
-  }
-  for (int ch = 0; ch < a.CyfList().Count(); ++ch)
-    for (int32_t i = 0; i < a.BufSize(); ++i)
-      ASSERT_EQ(a.CyfList().GetItem(ch)->FGetValue(i), b.CyfList().GetItem(ch)->FGetValue(i));
-}
-
 std::vector<int> EventIds(const std::string& xml) {
   std::vector<int> ids;
   auto list = LoadReply<TXEventList>(xml);
