@@ -56,8 +56,10 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
       if (const TRecorderInfoItem* r = Info.GetItem(i)) present.insert(Key(EffectiveTest(*r), r->ID));
     auto gone = std::remove_if(FItems.begin(), FItems.end(),
                                [&](const auto& item) { return !present.count(Key(item->Test, item->ID)); });
-    FItems.erase(gone, FItems.end());
-    Reindex();
+    if (gone != FItems.end()) {
+      FItems.erase(gone, FItems.end());
+      Reindex();
+    }
   }
   std::unordered_map<int64_t, TRzkItem*>& day = FByKey[Info.ArchiwPath];
   for (size_t i = 0; i < n; ++i) {
@@ -65,10 +67,23 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
     if (!r) continue;
     const bool test = EffectiveTest(*r);
     TRzkItem*& item = day[Key(test, r->ID)];
-    if (!item) {
+    const bool fresh = !item;
+    if (fresh) {
       FItems.push_back(std::make_unique<TRzkItem>());
       item = FItems.back().get();
     }
+    std::string code;
+    if (r->Reason.empty() && r->ReasonCode != 0) code = "Kod=" + std::to_string(uint32_t(r->ReasonCode));
+    const std::string& reason = code.empty() ? r->Reason : code;
+    item->OnDisk = Device && Device->HasRecordFile(Contener, r->PcFileName);
+    // Compared first: most answers repeat most items, which then cost no copy.
+    if (!fresh && item->Test == test && item->ID == r->ID && item->RemoteName == r->RmtName &&
+        item->LocalName == r->PcFileName && item->TriggerTime == r->WzwTime && item->StartTime == r->StartTime &&
+        item->Ack == r->Ack && item->AckTime == r->AckTime && item->Reason == reason &&
+        item->FileSize == r->FileSize && item->Length == r->TimeRej && item->Priority == r->Priority &&
+        item->ArchivePath == Info.ArchiwPath)
+      continue;
+    item->Changed = true;
     item->Test = test;
     item->ID = r->ID;
     item->RemoteName = r->RmtName;
@@ -77,12 +92,10 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
     item->StartTime = r->StartTime;
     item->Ack = r->Ack;
     item->AckTime = r->AckTime;
-    item->Reason = r->Reason;
-    if (r->Reason.empty() && r->ReasonCode != 0) item->Reason = "Kod=" + std::to_string(uint32_t(r->ReasonCode));
+    item->Reason = reason;
     item->FileSize = r->FileSize;
     item->Length = r->TimeRej;
     item->Priority = r->Priority;
-    item->OnDisk = Device && Device->HasRecordFile(Contener, r->PcFileName);
     item->ArchivePath = Info.ArchiwPath;
   }
 }

@@ -31,6 +31,9 @@ struct TRzkItem {
   int32_t Priority = 0;
   bool OnDisk = false;
   std::string ArchivePath;  // the day folder; empty for current recordings
+  // The row's texts are out of date: set when an answer changes the item, cleared by
+  // the window once it has drawn them (a repeated answer redraws nothing).
+  bool Changed = true;
 };
 
 class TRzkItemList {

@@ -63,6 +63,9 @@ public:
   }
   TRzkListForm& Form;
   TRzkItem* Item;
+  // The colours as drawn: brushes read back from the row cost more.
+  bool Painted = false, HasBack = false;
+  int32_t Fore = 0, Back = 0;
 };
 
 QLineEdit* Field(QWidget* Parent, QGridLayout* Grid, int Row, int Col, const char* Name) {
@@ -589,26 +592,32 @@ void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
   for (int i = List->topLevelItemCount() - 1; i >= 0; --i) {
     auto* row = static_cast<TRzkRow*>(List->topLevelItem(i));
     TRzkItem* item = row->Item;
-    // A freed item's address may come back for a new one: the first cell tells.
-    if (live.count(item) && row->text(1) == QString::number(item->ID) + (item->Test ? "T" : "")) continue;
+    // A freed item's address may come back for a new one (which is marked changed):
+    // the first cell tells.
+    if (live.count(item) && (!item->Changed || row->text(1) == QString::number(item->ID) + (item->Test ? "T" : "")))
+      continue;
     if (auto it = FRows.find(item); it != FRows.end() && it->second == row) FRows.erase(it);
     delete row;
     changed = true;
   }
   for (TRzkItem* item : Items) {
     QTreeWidgetItem*& row = FRows[item];
-    if (!row) {
+    const bool fresh = !row;
+    if (fresh) {
       row = new TRzkRow(*this, item);
       List->addTopLevelItem(row);
       changed = true;
     }
-    const std::vector<std::string> texts = RzkRowTexts(*item);
-    for (size_t c = 0; c < texts.size(); ++c) {
-      const QString t = ToQ(texts[c]);
-      if (row->text(int(c) + 1) != t) {
-        row->setText(int(c) + 1, t);
-        changed = true;
+    if (fresh || item->Changed) {
+      const std::vector<std::string> texts = RzkRowTexts(*item);
+      for (size_t c = 0; c < texts.size(); ++c) {
+        const QString t = ToQ(texts[c]);
+        if (row->text(int(c) + 1) != t) {
+          row->setText(int(c) + 1, t);
+          changed = true;
+        }
       }
+      item->Changed = false;
     }
     PaintRow(row, *item);
   }
@@ -631,15 +640,22 @@ void TRzkListForm::SortRows() {
 }
 
 void TRzkListForm::PaintRow(QTreeWidgetItem* Row, TRzkItem& Item) {
-  const QBrush fore(ToQColor(Item.OnDisk ? kBlue : 0));
-  QBrush back;
-  if (ArchiveTab())
-    if (const TArchiwFolder* f = Folders.FindFolder(Item.ArchivePath)) back = QBrush(ToQColor(f->Color));
-  if (Row->foreground(0) == fore && Row->background(0) == back) return;  // as drawn already
+  auto* row = static_cast<TRzkRow*>(Row);
+  const int32_t fore = Item.OnDisk ? kBlue : 0;
+  const TArchiwFolder* f = ArchiveTab() ? Folders.FindFolder(Item.ArchivePath) : nullptr;
+  const bool hasBack = f != nullptr;
+  const int32_t back = f ? f->Color : 0;
+  if (row->Painted && row->Fore == fore && row->HasBack == hasBack && row->Back == back) return;  // as drawn
+  const QBrush foreBrush(ToQColor(fore));
+  const QBrush backBrush = hasBack ? QBrush(ToQColor(back)) : QBrush();
   for (int c = 0; c < kColumns; ++c) {
-    Row->setForeground(c, fore);
-    Row->setBackground(c, back);
+    Row->setForeground(c, foreBrush);
+    Row->setBackground(c, backBrush);
   }
+  row->Painted = true;
+  row->Fore = fore;
+  row->HasBack = hasBack;
+  row->Back = back;
 }
 
 void TRzkListForm::ShowDetails() {

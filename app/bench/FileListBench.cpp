@@ -7,7 +7,9 @@
 // - a container scan of 20 000 recordings shown in the file view against that
 //   container's index load plus save;
 // - a repeated list answer of 5 000 recordings applied to the recordings window
-//   (items updated, rows filled) against parsing that answer alone.
+//   (items updated, rows filled) against parsing that answer alone: "ratio" counts
+//   the parsed list's release in the baseline too (the window frees its parsed answer),
+//   "ratio_build_only" leaves it out.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -171,7 +173,8 @@ void BM_RepeatedListAnswerAgainstParse(benchmark::State& State) {
     form.Perform(m);
   };
   deliver();  // the first answer builds the rows; later ones find them again
-  double apply = 0, parse = 0;
+  deliver();  // and the first repeat settles the memory the later ones reuse
+  double apply = 0, build = 0, release = 0;
   for (auto _ : State) {
     auto t0 = Clock::now();
     deliver();
@@ -179,13 +182,17 @@ void BM_RepeatedListAnswerAgainstParse(benchmark::State& State) {
     auto list = LoadReply<TRecorderInfoList>(answer);
     auto t2 = Clock::now();
     benchmark::DoNotOptimize(list.get());
+    list.reset();
+    auto t3 = Clock::now();
     apply += Seconds(t1 - t0);
-    parse += Seconds(t2 - t1);
+    build += Seconds(t2 - t1);
+    release += Seconds(t3 - t2);
     State.SetIterationTime(Seconds(t1 - t0));
   }
   State.counters["rows"] = form.List->topLevelItemCount();
-  State.counters["ratio"] = apply / parse;
+  State.counters["ratio"] = apply / (build + release);
+  State.counters["ratio_build_only"] = apply / build;
 }
-BENCHMARK(BM_RepeatedListAnswerAgainstParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RepeatedListAnswerAgainstParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
