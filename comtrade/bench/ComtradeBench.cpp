@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRecording.h"
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
 
@@ -28,9 +29,10 @@ namespace {
 
 using namespace corvanta;
 
-constexpr int kAnalog = 64;
-constexpr int kStatus = 32;
-constexpr int32_t kSamples = 600000;
+using benchdata::BuildRecording;
+using benchdata::kAnalog;
+using benchdata::kSamples;
+using benchdata::kStatus;
 
 std::string gDir;
 // The fastest iteration of each benchmark so far, in seconds of process CPU time.
@@ -81,36 +83,6 @@ double ModelBytes(const TComtrade& c) {
   for (const TCyfrDescr* d : c.CyfList()) b += d->BData.size();
   b += c.RateList().FTimeArray.size() * sizeof(double) + c.RateList().FSamplNrA.size() * sizeof(int64_t);
   return b;
-}
-
-void BuildRecording(TComtrade& c) {
-  c.FileParam.Station_Name = "Bench";
-  c.FileParam.Rec_Dev_Id = "Generator";
-  c.FileParam.TimeMultiplier = 1;
-  c.FileParam.UsStartPomTime.FromMicroseconds(int64_t(45000) * 86400 * 1000000);
-  c.FileParam.UsWzwTime = c.FileParam.UsStartPomTime;
-  c.RateList().AddRate()->Freq = 10000;
-  c.RateList().SetSegmentEnd(0, kSamples);
-  for (int ch = 0; ch < kAnalog; ++ch) {
-    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
-    a->SetName("A" + std::to_string(ch + 1));
-    a->SetUnits("V");
-    a->Multipl = 0.01;
-    a->RangMin = -32767;
-    a->RangMax = 32767;
-  }
-  for (int ch = 0; ch < kStatus; ++ch) c.CyfList().AddSyg()->SetName("D" + std::to_string(ch + 1));
-  c.FSetBufSize(kSamples);
-  for (int ch = 0; ch < kAnalog; ++ch) {
-    int32_t* p = c.AnList().GetItem(ch)->SDATA.data();
-    for (int32_t i = 0; i < kSamples; ++i)
-      p[i] = static_cast<int32_t>(30000 * std::sin(2 * M_PI * 50 * i / 10000.0 + ch));
-  }
-  for (int ch = 0; ch < kStatus; ++ch) {
-    uint8_t* p = c.CyfList().GetItem(ch)->BData.data();
-    for (int32_t i = 0; i < kSamples; ++i) p[i] = (i / (1000 + 37 * ch)) & 1;
-  }
-  c.ValidateData();
 }
 
 uint64_t FileSize(const std::string& p) { return std::filesystem::file_size(p); }
