@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "Comtrade.h"
+#include "ComtradeFiles.h"
 #include "Cp1250.h"
 #include "DriverInterface.h"
 #include "Language.h"
 #include "PublicCommands.h"
+#include "PublicDef.h"
 #include "ReplyDocument.h"
 #include "SettingsTools.h"
 #include "TempFolder.h"
@@ -190,14 +192,28 @@ inline Reply ExecOn(THdDevice& Host, const std::string& Cmd) {
   return r;
 }
 
+// The units that a test of a driver behind the host starts: node types, settings,
+// public definitions and commands, payloads, the host's device and the COMTRADE formats.
+inline void InitDriverHostUnits() {
+  InitXObject();
+  InitSettingsTools();
+  InitPublicDef();
+  InitPublicCommands();
+  InitXmlTools();
+  InitHdDevice();
+  InitComtradeSubsystem();
+}
+
 // A driver loaded by the device host from a folder of its own, and the host's device
-// handle on it with its message pipe. A fixture starts the units it needs, then calls
-// LoadDriver; the handle goes in TearDown, before the simulators of the fixture.
+// handle on it with its message pipe. The fixture's SetUp calls LoadDriver; the handle
+// goes in TearDown, before the simulators of the fixture.
 template <class Base = testing::Test>
 class DriverHostTest : public Base {
 protected:
-  // File under Name in the host's driver folder, the only driver the host lists.
+  // The host's units started and File under Name in the host's driver folder, the only
+  // driver the host lists.
   void LoadDriver(const std::string& File, const std::string& Name) {
+    InitDriverHostUnits();
     std::filesystem::create_symlink(File, Drivers / Name);
     DevDllList().LoadFromDir(Drivers.Path);
     ASSERT_EQ(DevDllList().Count(), 1u);

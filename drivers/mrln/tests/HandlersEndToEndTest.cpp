@@ -57,12 +57,6 @@ std::vector<int> Ids(const std::string& reply) {
 class MrlnHandlersEndToEnd : public drivertest::DriverHostTest<testing::TestWithParam<std::string>> {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitSettingsTools();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
     LoadDriver(MRLN_DRIVER_FILE, "MrlnDev.so");
     Service.ApplyDifferences = ApplyDifferences;
   }

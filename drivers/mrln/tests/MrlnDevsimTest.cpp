@@ -20,6 +20,7 @@
 #include "ExitHostRun.h"
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
+#include "DriverTestSupport.h"
 #include "Language.h"
 #include "MrlnSimDevice.h"
 #include "ModbusSimulator.h"
@@ -99,12 +100,7 @@ TEST(MrlnExit, HostEndsWithoutDeletingItsDeviceOnASerialLine) {
 TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
   TScopedRegNodeList reg;
   TScopedDictionary dict;
-  InitXObject();
-  InitPublicDef();
-  InitPublicCommands();
-  InitXmlTools();
-  InitHdDevice();
-  InitComtradeSubsystem();
+  drivertest::InitDriverHostUnits();
 
   TempFolder temp;
   const std::string& folder = temp.Path;
@@ -150,13 +146,7 @@ TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
 TEST(MrlnDevsim, DeviceTextsReachTheHostAsUtf8) {
   TScopedRegNodeList reg;
   TScopedDictionary dict;
-  InitXObject();
-  InitSettingsTools();
-  InitPublicDef();
-  InitPublicCommands();
-  InitXmlTools();
-  InitHdDevice();
-  InitComtradeSubsystem();
+  drivertest::InitDriverHostUnits();
   const std::string polish = "ĄĆĘŁŃÓŚŹŻąćęłńóśźż";
 
   TempFolder temp;

@@ -46,12 +46,6 @@ std::string SampleSet(const std::string& name) { return std::string(CORVANTA_SHA
 class MrlnDriver : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
-    InitComtradeSubsystem();
     LoadDriver(MRLN_DRIVER_FILE, "MrlnDev.so");
     Bind("Mrln", Sim.ConnStr());
   }

@@ -53,13 +53,6 @@ constexpr int kPort = 7;
 class PlxDriver : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitSettingsTools();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
-    InitComtradeSubsystem();
     LoadDriver(PLX_DRIVER_FILE, "Plx1Drv.so");
     Bind(Kind::Relay, "Plx1");
   }

@@ -20,12 +20,6 @@ namespace corvanta::testing_trvk {
 class TrvkHost : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
-    InitComtradeSubsystem();
     LoadDriver(TRVK_DRIVER_FILE, "TrvkDev2.so");
   }
 };

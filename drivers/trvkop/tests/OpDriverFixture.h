@@ -41,13 +41,6 @@ inline std::string SampleSet(const std::string& name) {
 class OpDriver : public drivertest::DriverHostTest<> {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitSettingsTools();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
-    InitHdDevice();
-    InitComtradeSubsystem();
     LoadDriver(OP_DRIVER_FILE, "TrvkDevOp.so");
   }
   // Binds the host's device over TCP, or over Modbus on a pseudo-terminal.
