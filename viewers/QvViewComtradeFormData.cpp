@@ -8,6 +8,7 @@
 
 #include "ChartCore.h"
 #include "ChartData.h"
+#include "ComtradeChart.h"
 #include "FileTools.h"
 #include "ValueAxis.h"
 
@@ -15,17 +16,11 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kUsPerDay = 86400.0L * 1e6L;
 constexpr long double kMsPerDay = 86400000.0L;
 
 TQvViewerSettingsSource& SettingsSource() {
   static TQvViewerSettingsSource source;
   return source;
-}
-
-TChartTime UsTimeToChart(const TUsTime& t) {
-  if (t.Year == 0) return 0;  // no date in the file
-  return static_cast<TChartTime>(t.ToMicroseconds()) / kUsPerDay;
 }
 
 std::string FileNameOnly(const std::string& Path) { return std::filesystem::path(Path).filename().string(); }
@@ -80,11 +75,11 @@ TQvViewComtradeData::~TQvViewComtradeData() {
 }
 
 TChartTime TQvViewComtradeData::StartOf(const TComtrade& Recording) {
-  return UsTimeToChart(Recording.FileParam.UsStartPomTime);
+  return TComtradeChartBinding::StartOf(Recording);
 }
 
 TChartTime TQvViewComtradeData::TriggerOf(const TComtrade& Recording) {
-  return UsTimeToChart(Recording.FileParam.UsWzwTime);
+  return TComtradeChartBinding::TriggerOf(Recording);
 }
 
 std::string TQvViewComtradeData::GetFileName() const { return First() ? First()->FileName : std::string(); }

@@ -2,9 +2,13 @@
 // The large recording of the benchmarks: 64 analog channels (50 Hz sines of
 // different phase) and 32 status channels (square waves of different periods),
 // 600 000 samples at 10 kHz. The COMTRADE benchmark and the viewer's benchmark load
-// the same sets.
+// the same sets, and time their work the same way.
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "Comtrade.h"
@@ -43,6 +47,24 @@ inline void BuildRecording(TComtrade& c) {
     for (int32_t i = 0; i < kSamples; ++i) p[i] = (i / (1000 + 37 * ch)) & 1;
   }
   c.ValidateData();
+}
+
+// Process CPU time in seconds: other programs on the machine disturb it less than
+// the wall clock.
+inline double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Times one run of Body and keeps the fastest run under Name.
+template <class Fn>
+void TimeFastest(std::map<std::string, double>& Fastest, const std::string& Name, Fn Body) {
+  const double start = CpuSeconds();
+  Body();
+  const double spent = CpuSeconds() - start;
+  auto [it, fresh] = Fastest.try_emplace(Name, spent);
+  if (!fresh) it->second = std::min(it->second, spent);
 }
 
 }  // namespace corvanta::benchdata

@@ -38,20 +38,10 @@ std::string gDir;
 // The fastest iteration of each benchmark so far, in seconds of process CPU time.
 std::map<std::string, double> gFastest;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 // Times one iteration's body and keeps the fastest under name.
 template <class Fn>
 void TimeIteration(const std::string& name, Fn body) {
-  const double start = CpuSeconds();
-  body();
-  const double spent = CpuSeconds() - start;
-  auto [it, fresh] = gFastest.try_emplace(name, spent);
-  if (!fresh) it->second = std::min(it->second, spent);
+  benchdata::TimeFastest(gFastest, name, body);
 }
 
 // The fastest load against the fastest run of its baseline (run before it).

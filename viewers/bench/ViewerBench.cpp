@@ -8,7 +8,6 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,19 +27,9 @@ using namespace corvanta;
 std::string gFile;
 std::map<std::string, double> gFastest;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 template <class Fn>
 void TimeIteration(const std::string& Name, Fn Body) {
-  const double start = CpuSeconds();
-  Body();
-  const double spent = CpuSeconds() - start;
-  auto [it, fresh] = gFastest.try_emplace(Name, spent);
-  if (!fresh) it->second = std::min(it->second, spent);
+  benchdata::TimeFastest(gFastest, Name, Body);
 }
 
 void BM_LoadFromFileAuto(benchmark::State& State) {

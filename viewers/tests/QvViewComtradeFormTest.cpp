@@ -22,12 +22,9 @@ using namespace qvtest;
 namespace fs = std::filesystem;
 
 TSignal* FindSignalNamed(TChartCore& Chart, const std::string& Device, const std::string& Name) {
-  for (int p = 0; p < Chart.Plots().Count(); ++p)
-    for (int s = 0; s < Chart.Plots().GetPlot(p)->SignalCount(); ++s) {
-      TSignal* sig = Chart.Plots().GetPlot(p)->GetSignal(s);
-      if (sig->DeviceName->GetAsString() == Device && sig->SignalName->GetAsString() == Name) return sig;
-    }
-  return nullptr;
+  return FindSignal(Chart, [&](TSignal& s) {
+    return s.DeviceName->GetAsString() == Device && s.SignalName->GetAsString() == Name;
+  });
 }
 
 std::string Prop(TProperties& Props, const char* Name) {

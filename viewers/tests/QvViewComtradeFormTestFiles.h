@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ChartCore.h"
+#include "ChartData.h"
 #include "ChartTexts.h"
 #include "QvViewComtradeForm.h"
 #include "RecorderCommon.h"
@@ -60,6 +62,15 @@ inline void WriteRecording(const std::string& Path, const TRecordingSpec& S) {
     for (const TDigitalSpec& d : S.Digital) dat << "," << (d.Changes && k >= S.Samples / 2 ? 1 : 0);
     dat << "\r\n";
   }
+}
+
+// The first signal of the chart that Match accepts; nullptr when none.
+template <class TMatch>
+TSignal* FindSignal(TChartCore& Chart, TMatch Match) {
+  for (int p = 0; p < Chart.Plots().Count(); ++p)
+    for (int s = 0; s < Chart.Plots().GetPlot(p)->SignalCount(); ++s)
+      if (TSignal* sig = Chart.Plots().GetPlot(p)->GetSignal(s); Match(*sig)) return sig;
+  return nullptr;
 }
 
 // The viewer with the program settings of a test: the chart settings file in the test

@@ -65,14 +65,11 @@ protected:
     Viewer->Chart().Selection.ExtendTo(To);
   }
   TSignal* SignalOf(TSygDescr* Channel) {
-    TChartCore& chart = Viewer->Chart();
-    for (int p = 0; p < chart.Plots().Count(); ++p)
-      for (int s = 0; s < chart.Plots().GetPlot(p)->SignalCount(); ++s) {
-        TSignal* sig = chart.Plots().GetPlot(p)->GetSignal(s);
-        for (int k = 0; k < sig->PointSetCount(); ++k)
-          if (sig->GetPointSet(k)->ChannelRef == Channel) return sig;
-      }
-    return nullptr;
+    return FindSignal(Viewer->Chart(), [&](TSignal& s) {
+      for (int k = 0; k < s.PointSetCount(); ++k)
+        if (s.GetPointSet(k)->ChannelRef == Channel) return true;
+      return false;
+    });
   }
   // The save dialog answered with a file and type; Check sees it before.
   void AnswerSave(const std::string& File, int Filter, std::function<void(TSaveComtradeDialog&)> Check = {}) {
