@@ -417,6 +417,7 @@ TFileNode* TCRV3FileList::InsertNode(std::unique_ptr<TFileNode> Node, std::strin
   TFileNode* node = Node.get();
   FByPath.emplace(std::move(PathKey), node);
   FNodes.push_back(std::move(Node));
+  FByNameValid = false;
   if (FScanning) FAddedInScan = true;
   else Changed();
   return node;
@@ -430,6 +431,7 @@ void TCRV3FileList::DeleteNode(TFileNode* Node) {
   if (byPath != FByPath.end() && byPath->second == Node) FByPath.erase(byPath);
   std::unique_ptr<TFileNode> gone = std::move(*it);
   FNodes.erase(it);
+  FByNameValid = false;
   gone.reset();
   Changed();
 }
@@ -440,9 +442,19 @@ TFileNode* TCRV3FileList::FindNodeByPath(std::string_view FilePath) const {
 }
 
 TFileNode* TCRV3FileList::FindNode(std::string_view Contener, std::string_view Name) const {
-  for (const auto& n : FNodes)
-    if (n->Contener == Contener && n->Name == Name) return n.get();
-  return nullptr;
+  auto key = [](std::string_view C, std::string_view N) {
+    std::string k;
+    k.reserve(C.size() + 1 + N.size());
+    return k.append(C).append(1, '/').append(N);
+  };
+  if (!FByNameValid) {
+    FByName.clear();
+    FByName.reserve(FNodes.size());
+    for (const auto& n : FNodes) FByName.emplace(key(n->Contener, n->Name), n.get());
+    FByNameValid = true;
+  }
+  auto it = FByName.find(key(Contener, Name));
+  return it == FByName.end() ? nullptr : it->second;
 }
 
 TFileNode* TCRV3FileList::FindFile(std::string_view Contener, std::string_view Name) {

@@ -209,6 +209,10 @@ private:
   std::vector<std::unique_ptr<TXFileItemList>> FConteners;
   std::vector<std::unique_ptr<TFileNode>> FNodes;
   std::unordered_map<std::string, TFileNode*> FByPath;  // ASCII-lower-cased path
+  // Container + "/" + name -> first node; built at the first FindNode after a change
+  // (a recordings answer asks once per recording, a scan adds thousands of nodes).
+  mutable std::unordered_map<std::string, TFileNode*> FByName;
+  mutable bool FByNameValid = false;
   bool FScanning = false;  // nodes added by a scan tell OnChange once, at its end
   bool FAddedInScan = false;
 };

@@ -139,6 +139,9 @@ TEST_F(MainFileViewTest, AnotherDeviceReplacesEveryRowAndARemovedFileTakesOnlyIt
   FileListManager().SetFileList(&first);
   ASSERT_EQ(View->topLevelItemCount(), 3);
   first.DeleteNode(first.FindNode("FAULT", "a2"));
+  EXPECT_EQ(first.FindNode("FAULT", "a2"), nullptr);
+  EXPECT_NE(first.FindNode("FAULT", "a3"), nullptr);
+  EXPECT_EQ(first.FindNode("fault", "a3"), nullptr);  // names are exact here
   ASSERT_EQ(View->topLevelItemCount(), 2);
   EXPECT_EQ(RowTexts(0)[1], "a1");
   EXPECT_EQ(RowTexts(1)[1], "a3");
