@@ -115,3 +115,50 @@ void ExpectReadBackIdentityAndSeek(Module& M, int32_t AccId, int32_t Ses, corvan
   ASSERT_EQ(M.SeGetGuidEx(AccId, Ses, "A:\\DATA\\REC.DAT", &g2), 0);
   EXPECT_FALSE(g1.d1 == g2.d1 && g1.d2 == g2.d2);  // every write gives a new identity
 }
+
+// With "A:\DATA\REC.DAT" on the device: its folder lists it first, the drives are the
+// simulator's, the shell words RENAME and DELFILE rename and delete it, and opening the
+// deleted file gives Missing (the module's code for the device's status -17) and no
+// file number.
+template <class Module>
+void ExpectListingDrivesAndShellWords(Module& M, int32_t AccId, int32_t Ses, corvanta::sim::SimDevice& Dev,
+                                      int Missing) {
+  char dir[1000];
+  ASSERT_EQ(M.SeGetDir(AccId, Ses, "A:\\DATA\\*.*", 0, dir, 999), 0);
+  EXPECT_EQ(std::string(dir).substr(0, 19), "REC      DAT      F");
+  char drives[21];
+  ASSERT_EQ(M.SeGetDrvList(AccId, Ses, drives), 0);
+  EXPECT_STREQ(drives, "A:M:F:H:B:");
+  char out[200];
+  ASSERT_EQ(M.SeShell(AccId, Ses, "RENAME=\"A:\\DATA\\REC.DAT\",\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
+  EXPECT_TRUE(Dev.FileText("A:\\DATA\\OLD.DAT"));
+  ASSERT_EQ(M.SeShell(AccId, Ses, "DELFILE=\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
+  EXPECT_FALSE(Dev.FileText("A:\\DATA\\OLD.DAT"));
+  uint8_t nr = 0;
+  EXPECT_EQ(M.SeOpenFile(AccId, Ses, "A:\\DATA\\OLD.DAT", 'R', &nr), Missing);
+  EXPECT_EQ(nr, 255);
+}
+
+// A device that takes nothing of a write: the write ends with Code instead of spinning,
+// counts nothing written, and the file still closes.
+template <class Module>
+void ExpectWriteEndsWhenNothingIsTaken(Module& M, int32_t AccId, int32_t Ses, corvanta::sim::SimDevice& Dev,
+                                       int Code) {
+  Dev.SetMaxWritePart(0);
+  uint8_t nr = 0;
+  ASSERT_EQ(M.SeOpenFile(AccId, Ses, "B:\\NONE.BIN", 'W', &nr), 0);
+  Bytes data = Pattern(100);
+  int32_t cnt = 100;
+  EXPECT_EQ(M.SeWriteFile(AccId, Ses, nr, data.data(), &cnt), Code);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(M.SeCloseFile(AccId, Ses, nr), 0);
+}
+
+// The module's text of a code; Known, when given, gets what GetErrStr returned.
+template <class Module>
+std::string ModuleErrStr(Module& M, int32_t AccId, int32_t Code, int32_t* Known = nullptr) {
+  char buf[301] = {};
+  const int32_t k = M.GetErrStr(AccId, Code, buf, 300);
+  if (Known) *Known = k;
+  return buf;
+}

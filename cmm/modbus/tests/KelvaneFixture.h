@@ -66,10 +66,7 @@ protected:
     return out;
   }
   std::string ErrStr(int32_t accId, int32_t code, int32_t* known = nullptr) {
-    char buf[301] = {};
-    int32_t k = M.GetErrStr(accId, code, buf, 300);
-    if (known) *known = k;
-    return buf;
+    return ModuleErrStr(M, accId, code, known);
   }
 
   // The whole-file sequences a driver runs.

@@ -114,20 +114,9 @@ TEST_P(KelvaneModeTest, AWholeFileSession) {
   EXPECT_EQ(Bytes(part, part + 240), Bytes(longData.begin() + 256, longData.begin() + 496));
 
   // Listing, drives, shell words for delete and rename.
-  char dir[1000];
-  ASSERT_EQ(M.SeGetDir(Id, Ses, "A:\\DATA\\*.*", 0, dir, 999), 0);
-  EXPECT_EQ(std::string(dir).substr(0, 19), "REC      DAT      F");
-  char drives[21];
-  ASSERT_EQ(M.SeGetDrvList(Id, Ses, drives), 0);
-  EXPECT_STREQ(drives, "A:M:F:H:B:");
+  ExpectListingDrivesAndShellWords(M, Id, Ses, Dev, 117);
+  if (HasFatalFailure()) return;
   char out[200];
-  ASSERT_EQ(M.SeShell(Id, Ses, "RENAME=\"A:\\DATA\\REC.DAT\",\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
-  EXPECT_TRUE(Dev.FileText("A:\\DATA\\OLD.DAT"));
-  ASSERT_EQ(M.SeShell(Id, Ses, "DELFILE=\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
-  EXPECT_FALSE(Dev.FileText("A:\\DATA\\OLD.DAT"));
-  uint8_t nr = 0;
-  EXPECT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\OLD.DAT", 'R', &nr), 117);
-  EXPECT_EQ(nr, 255);
   EXPECT_EQ(M.SeShell(Id, Ses, "NOSUCH", out, 199), 100 + 114);
   EXPECT_EQ(M.SeCloseSesion(Id, Ses), 0);
   EXPECT_EQ(M.SeShell(Id, Ses, "DELFILE=x", out, 199), 200);  // session gone: status -100
@@ -207,14 +196,7 @@ TEST_P(KelvaneModeTest, TransfersFollowWhatTheDeviceDeliversAndAccepts) {
   // Each request sends what is left, at most 228 bytes; the device takes 100 of them.
   EXPECT_EQ(WriteParts(), (std::vector<size_t>{228, 228, 228, 200, 100}));
   // A device that takes nothing ends the loop with an error instead of spinning.
-  Dev.SetMaxWritePart(0);
-  uint8_t nr = 0;
-  ASSERT_EQ(M.SeOpenFile(Id, Ses, "B:\\NONE.BIN", 'W', &nr), 0);
-  Bytes data = Pattern(100);
-  int32_t cnt = 100;
-  EXPECT_EQ(M.SeWriteFile(Id, Ses, nr, data.data(), &cnt), CMM_ERR_NO_ANSWER);
-  EXPECT_EQ(cnt, 0);
-  EXPECT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+  ExpectWriteEndsWhenNothingIsTaken(M, Id, Ses, Dev, CMM_ERR_NO_ANSWER);
 
   // Progress of a file read: busy around it, amounts growing to the bytes read.
   Dev.SetMaxReadPart(100000);

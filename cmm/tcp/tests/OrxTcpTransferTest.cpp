@@ -130,20 +130,9 @@ TEST_F(OrxTest, AWholeFileSession) {
   EXPECT_EQ(Sim->Requests().back().Extra[7], 255);  // at most 255 asked
 
   // Listing, drives, shell words for delete and rename.
-  char dir[1000];
-  ASSERT_EQ(M.SeGetDir(Id, Ses, "A:\\DATA\\*.*", 0, dir, 999), 0);
-  EXPECT_EQ(std::string(dir).substr(0, 19), "REC      DAT      F");
-  char drives[21];
-  ASSERT_EQ(M.SeGetDrvList(Id, Ses, drives), 0);
-  EXPECT_STREQ(drives, "A:M:F:H:B:");
+  ExpectListingDrivesAndShellWords(M, Id, Ses, Dev, -17);
+  if (HasFatalFailure()) return;
   char out[200];
-  ASSERT_EQ(M.SeShell(Id, Ses, "RENAME=\"A:\\DATA\\REC.DAT\",\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
-  EXPECT_TRUE(Dev.FileText("A:\\DATA\\OLD.DAT"));
-  ASSERT_EQ(M.SeShell(Id, Ses, "DELFILE=\"A:\\DATA\\OLD.DAT\"", out, 199), 0);
-  EXPECT_FALSE(Dev.FileText("A:\\DATA\\OLD.DAT"));
-  uint8_t nr = 0;
-  EXPECT_EQ(M.SeOpenFile(Id, Ses, "A:\\DATA\\OLD.DAT", 'R', &nr), -17);
-  EXPECT_EQ(nr, 255);
   EXPECT_EQ(M.SeCloseSesion(Id, Ses), 0);
   EXPECT_EQ(M.SeShell(Id, Ses, "DELFILE=x", out, 199), -100);  // session gone
   EXPECT_EQ(Sim->ShellCommands().size(), 3u);
@@ -237,14 +226,7 @@ TEST_F(OrxTest, WritesFollowWhatTheDeviceAccepts) {
   ASSERT_EQ(WriteFile("B:\\PART.BIN", Pattern(2100)), 0);
   EXPECT_EQ(Dev.FileText("B:\\PART.BIN")->size(), 2100u);
   // A device that takes nothing ends the loop with an error instead of spinning.
-  Dev.SetMaxWritePart(0);
-  uint8_t nr = 0;
-  ASSERT_EQ(M.SeOpenFile(Id, Ses, "B:\\NONE.BIN", 'W', &nr), 0);
-  Bytes data = Pattern(100);
-  int32_t cnt = 100;
-  EXPECT_EQ(M.SeWriteFile(Id, Ses, nr, data.data(), &cnt), CMM_ERR_ANSWER_LENGTH);
-  EXPECT_EQ(cnt, 0);
-  EXPECT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+  ExpectWriteEndsWhenNothingIsTaken(M, Id, Ses, Dev, CMM_ERR_ANSWER_LENGTH);
 }
 
 TEST_F(OrxTest, SixteenMegabytesArriveByteIdentical) {
