@@ -56,16 +56,40 @@ QIcon FileIcon(int Index) {
   return Index >= 0 && Index < int(icons.size()) ? icons[Index] : QIcon();
 }
 
-// A row sorts by the manager's order of its node.
+// A row sorts by the manager's order of its node. It keeps only the texts the manager
+// gave it; the view asks for them (as text, colour and icon) when it draws the row, so
+// thousands of rows cost no text, colour or icon data of the view's own.
 class TFileRow : public QTreeWidgetItem {
 public:
   TFileRow(TMainFileView& View, TFileNode& Node) : View(View), Node(&Node) {}
   bool operator<(const QTreeWidgetItem& Other) const override {
     return FileListManager().Compare(View.SortMode, false, Node, static_cast<const TFileRow&>(Other).Node) < 0;
   }
+  QVariant data(int Column, int Role) const override {
+    if (Column < 0 || Column >= kColumns) return QTreeWidgetItem::data(Column, Role);
+    switch (Role) {
+      case Qt::DisplayRole: return ToQ(Texts[Column]);
+      case Qt::ForegroundRole: return FileListManager().IsUnseen(Node) ? QVariant(QBrush(Qt::red)) : QVariant();
+      case Qt::DecorationRole:
+        if (Column == 0) return FileIcon(FileListManager().GetImageIndex(Node));
+        break;
+      default: break;
+    }
+    return QTreeWidgetItem::data(Column, Role);
+  }
+  // Texts, colour or icon differ from those last drawn: the view draws the row again.
+  void Refresh(bool TextsChanged) {
+    const int icon = FileListManager().GetImageIndex(Node);
+    const bool red = FileListManager().IsUnseen(Node);
+    if (!TextsChanged && icon == Icon && red == Red) return;
+    Icon = icon;
+    Red = red;
+    if (treeWidget()) emitDataChanged();
+  }
+
   TMainFileView& View;
   TFileNode* Node;  // nullptr once the row waits to leave the tree
-  // As drawn: icons cannot be compared, and setting one always repaints the row.
+  std::string Texts[kColumns];
   int Icon = INT_MIN;
   bool Red = false;
 };
@@ -148,7 +172,6 @@ std::vector<TFileNode*> TMainFileView::SelectedNodes() const {
 void TMainFileView::AddRow(TFileNode& Node) {
   auto* row = new TFileRow(*this, Node);
   FRows[&Node] = row;
-  PaintRow(row);  // drawn before it is shown: a row outside the tree changes silently
   if (FUpdating) FPending.push_back(row);
   else addTopLevelItem(row);
 }
@@ -192,38 +215,21 @@ void TMainFileView::EndUpdate() {
 
 void TMainFileView::SetRowTexts(TFileNode& Node, const std::string& Caption, const std::string& Name,
                                 const std::string& Trigger, const std::string& Comment) {
-  QTreeWidgetItem* row = RowOf(Node);
+  auto* row = static_cast<TFileRow*>(RowOf(Node));
   if (!row) return;
   const std::string* texts[kColumns] = {&Caption, &Name, &Trigger, &Comment};
-  // A row not yet shown has no texts to compare (nor empty ones to set); its last
-  // column goes first, so that the row makes room for all of them at once.
-  const bool shown = row->treeWidget() != nullptr;
-  for (int c = kColumns - 1; c >= 0; --c) {
-    if (!shown && texts[c]->empty() && row->text(c).isEmpty()) continue;
-    QString text = ToQ(*texts[c]);
-    if (!shown || row->text(c) != text) row->setText(c, text);
+  bool changed = false;
+  for (int c = 0; c < kColumns; ++c) {
+    if (row->Texts[c] == *texts[c]) continue;
+    row->Texts[c] = *texts[c];
+    changed = true;
   }
-  PaintRow(row);
-}
-
-void TMainFileView::PaintRow(QTreeWidgetItem* Row) {
-  auto* row = static_cast<TFileRow*>(Row);
-  const TFileNode* node = row->Node;
-  // Only unseen rows carry a colour of their own; the others draw in the palette's.
-  const bool red = FileListManager().IsUnseen(node);
-  if (red != row->Red) {
-    for (int c = 0; c < kColumns; ++c) Row->setData(c, Qt::ForegroundRole, red ? QVariant(QBrush(Qt::red)) : QVariant());
-    row->Red = red;
-  }
-  const int icon = FileListManager().GetImageIndex(node);
-  if (icon != row->Icon) {
-    Row->setIcon(0, FileIcon(icon));
-    row->Icon = icon;
-  }
+  row->Refresh(changed);
 }
 
 void TMainFileView::Repaint() {
-  for (auto& [node, row] : FRows) PaintRow(row);
+  // Rows draw their node's colour and icon as they are now.
+  for (auto& [node, row] : FRows) static_cast<TFileRow*>(row)->Refresh(false);
   viewport()->update();
 }
 

@@ -67,7 +67,6 @@ protected:
   bool viewportEvent(QEvent* Event) override;
 
 private:
-  void PaintRow(QTreeWidgetItem* Row);
   void ShowMenu(const QPoint& Pos);
   TSmartMDIChildForm* Window(int64_t Handle) const;
 

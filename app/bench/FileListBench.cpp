@@ -4,8 +4,8 @@
 //   the XML layer's own load (and save) of the same file; each load builds one tree and
 //   frees one (the index the items it replaces, the layer its node, as foundation_bench
 //   measures it);
-// - a container scan of 20 000 recordings shown in the file view against that
-//   container's index load plus save;
+// - a container scan of 20 000 recordings (with its index) shown in the file view
+//   against that container's index load plus save;
 // - a repeated list answer of 5 000 recordings applied to the recordings window
 //   (items updated, rows filled) against parsing that answer alone: "ratio" counts
 //   the parsed list's release in the baseline too (the window frees its parsed answer),
@@ -125,6 +125,13 @@ void BM_ScanShownAgainstIndexLoadSave(benchmark::State& State) {
   TBenchMain main;
   TMainFileView view(main, {});
   view.Bind();
+  {
+    // The container's index exists, as it does once the program has written to it.
+    TCRV3FileList first;
+    first.SetRootDir(dir.Path);
+    first.AddContener("FAULT", ctComtrade);
+    first.ScanContener("FAULT");
+  }
   double scan = 0, base = 0;
   int rows = 0;
   for (auto _ : State) {
@@ -150,7 +157,7 @@ void BM_ScanShownAgainstIndexLoadSave(benchmark::State& State) {
   State.counters["rows"] = rows;
   State.counters["ratio"] = scan / base;
 }
-BENCHMARK(BM_ScanShownAgainstIndexLoadSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanShownAgainstIndexLoadSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 std::string ListAnswer(int Count) {
   std::string xml = "<RZK_INFO_LIST>";
