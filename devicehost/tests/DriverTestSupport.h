@@ -192,14 +192,19 @@ inline Reply ExecOn(THdDevice& Host, const std::string& Cmd) {
   return r;
 }
 
-// The units that a test of a driver behind the host starts: node types, settings,
-// public definitions and commands, payloads, the host's device and the COMTRADE formats.
-inline void InitDriverHostUnits() {
+// The units that a test of a driver's parts starts: node types, settings, public
+// definitions and commands, payloads.
+inline void InitDriverUnits() {
   InitXObject();
   InitSettingsTools();
   InitPublicDef();
   InitPublicCommands();
   InitXmlTools();
+}
+
+// Those and, for a driver behind the host, the host's device and the COMTRADE formats.
+inline void InitDriverHostUnits() {
+  InitDriverUnits();
   InitHdDevice();
   InitComtradeSubsystem();
 }

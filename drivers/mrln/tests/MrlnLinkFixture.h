@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CommDll.h"
+#include "DriverTestSupport.h"
 #include "Language.h"
 #include "RecorderLink.h"
 #include "MrlnSimDevice.h"
@@ -43,11 +44,7 @@ public:
 class MrlnLinkTest : public testing::Test {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitSettingsTools();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
+    drivertest::InitDriverUnits();
     InitThreadUnitTexts();
     // The TCP module lies beside the test program.
     Cmm = std::make_unique<TCmmDevice>("Mrln", 0, -1, Sim.ConnStr(), Modules);

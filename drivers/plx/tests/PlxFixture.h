@@ -40,11 +40,7 @@ struct FakeClock {
 class PlxLinkTest : public testing::Test {
 protected:
   void SetUp() override {
-    InitXObject();
-    InitSettingsTools();
-    InitPublicDef();
-    InitPublicCommands();
-    InitXmlTools();
+    drivertest::InitDriverUnits();
     ASSERT_EQ(pipe(Pipe), 0);
     fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
   }
