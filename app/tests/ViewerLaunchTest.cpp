@@ -11,13 +11,16 @@
 #include "AppTestSupport.h"
 #include "ChartCore.h"
 #include "Language.h"
+#include "FileManager.h"
 #include "Main.h"
+#include "MainFileView.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
 #include "QvViewComtradeForm.h"
 #include "RecorderCommon.h"
 #include "SafeFile.h"
 #include "ScriptedDialogService.h"
+#include "TestMainForm.h"
 #include "TreeAct.h"
 #include "ViewerLaunch.h"
 #include "VkChart.h"
@@ -80,6 +83,26 @@ TEST_F(ViewerLaunchTest, ACommandLineRecordingOpensInTheViewer) {
   }
   // Closing a viewer writes the shared chart settings beside the program settings.
   EXPECT_TRUE(fs::exists(Home.Path + "/Vorntek/vkChart.ini"));
+}
+
+TEST_F(ViewerLaunchTest, ARecordingOfADevicesFileListOpensInTheViewer) {
+  const std::string folder = Home.Path + "/dev/COMTRADE";
+  fs::create_directories(folder);
+  const std::string file = folder + "/a.cfg";
+  fs::copy_file(Rec, file);
+  fs::copy_file(fs::path(Rec).replace_extension(".dat"), folder + "/a.dat");
+  TTestMainForm main;
+  TMainFileView view(main, [](const std::string&) {});
+  TCRV3FileList list;
+  list.SetRootDir(Home.Path + "/dev");
+  list.AddContener("COMTRADE", ctComtrade);
+  TFileNode node(list, file, ctComtrade, "COMTRADE", 0);
+  ASSERT_NE(view.OpenWindow(node, true), -1);
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+  auto* w = dynamic_cast<TQvViewComtradeForm*>(SmartChild(main.MdiArea()->subWindowList()[0]));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetFileName(), file);
+  EXPECT_EQ(w->Chart().Plots().Count(), 8);
 }
 
 TEST_F(ViewerLaunchTest, ViewerVersionOneIsNotThisViewer) {
