@@ -1,7 +1,8 @@
 #pragma once
 // devsim as a child process for tests: started with its arguments, read until it prints
-// its TCP port, stopped with SIGTERM when the object goes. The lines it prints before
-// ("recordings 3", "ftp port 40211") are kept as numbers by their words.
+// its TCP port (or another last line), stopped with SIGTERM when the object goes. The
+// lines it prints before ("recordings 3", "ftp port 40211") are kept as numbers by their
+// words, and as text.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,7 +19,8 @@ namespace corvanta::sim {
 
 class DevsimProcess {
 public:
-  DevsimProcess(const std::string& Program, std::vector<std::string> Args) {
+  // Reads the lines until one that starts with LastLine.
+  DevsimProcess(const std::string& Program, std::vector<std::string> Args, const std::string& LastLine = "tcp port ") {
     Args.insert(Args.begin(), Program);
     std::vector<char*> argv;
     for (std::string& a : Args) argv.push_back(a.data());
@@ -35,16 +37,15 @@ public:
     }
     close(out[1]);
     FOut = fdopen(out[0], "r");
-    char line[256];
+    char line[512];
     while (FOut && std::fgets(line, sizeof line, FOut)) {
       std::string text(line);
+      text.erase(text.find_last_not_of('\n') + 1);
+      FLines.push_back(text);
       const size_t space = text.find_last_of(' ');
-      if (space == std::string::npos) continue;
-      FValues[text.substr(0, space)] = std::atoi(text.c_str() + space + 1);
-      if (text.compare(0, 9, "tcp port ") == 0) {
-        Port = uint16_t(FValues["tcp port"]);
-        break;
-      }
+      if (space != std::string::npos) FValues[text.substr(0, space)] = std::atoi(text.c_str() + space + 1);
+      if (text.compare(0, 9, "tcp port ") == 0) Port = uint16_t(FValues["tcp port"]);
+      if (text.compare(0, LastLine.size(), LastLine) == 0) break;
     }
   }
   ~DevsimProcess() {
@@ -62,12 +63,15 @@ public:
     auto it = FValues.find(Key);
     return it == FValues.end() ? 0 : it->second;
   }
-  uint16_t Port = 0;  // 0: devsim did not start
+  // The lines read, without their line ends.
+  const std::vector<std::string>& Lines() const { return FLines; }
+  uint16_t Port = 0;  // 0: devsim did not start (or printed no TCP port)
 
 private:
   pid_t FPid = -1;
   FILE* FOut = nullptr;
   std::map<std::string, int> FValues;
+  std::vector<std::string> FLines;
 };
 
 }  // namespace corvanta::sim

@@ -25,6 +25,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "OrxFrame.h"
+#include "DevsimProcess.h"
 #include "DriverTestSupport.h"
 #include "PlxFixture.h"
 #include "OrxSimulator.h"
@@ -344,44 +345,15 @@ TEST_F(PlxDriver, EventsAndRecords) {
 namespace {
 
 // devsim with a relay or detector on a pseudo-terminal; the line is what it prints.
-class DevsimLine {
+class DevsimLine : public sim::DevsimProcess {
 public:
-  DevsimLine(const char* Option, const char* Com) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execl(DEVSIM_FILE, DEVSIM_FILE, Option, Com, static_cast<char*>(nullptr));
-      _exit(127);
+  DevsimLine(const char* Option, const char* Com) : DevsimProcess(DEVSIM_FILE, {Option, Com}, "registry store ") {
+    for (const std::string& line : Lines()) {
+      if (line.rfind("serial line ", 0) == 0) Path = line.substr(12);
+      if (line.rfind("registry store ", 0) == 0) Entry = line.substr(line.find('['));
     }
-    close(out[1]);
-    FOut = fdopen(out[0], "r");
-    char line[512];
-    while (FOut && std::fgets(line, sizeof line, FOut)) {
-      const std::string text = line;
-      if (text.rfind("serial line ", 0) == 0) Path = text.substr(12, text.find_last_not_of("\n") - 11);
-      if (text.rfind("registry store ", 0) == 0) {
-        Entry = text.substr(text.find('['));
-        Entry.erase(Entry.find_last_not_of("\n") + 1);
-        break;
-      }
-    }
-  }
-  ~DevsimLine() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
-    }
-    if (FOut) std::fclose(FOut);
   }
   std::string Path, Entry;
-
-private:
-  pid_t FPid = -1;
-  FILE* FOut = nullptr;
 };
 
 }  // namespace
