@@ -47,9 +47,9 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
   return true;
 }
 
-std::string FileNamePart(std::string_view path) {
+std::string_view FileNamePart(std::string_view path) {
   size_t p = path.find_last_of('/');
-  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+  return p == std::string_view::npos ? path : path.substr(p + 1);
 }
 
 std::string WithoutExt(std::string_view name) {
@@ -263,7 +263,10 @@ TFileNode::~TFileNode() {
   if (host && IsWindowOpen()) host->CloseWindow(Window);
 }
 
-std::string TFileNode::GetFullPath() const { return Owner.RootDir() + Contener + "/" + FileNamePart(FilePath); }
+std::string TFileNode::GetFullPath() const {
+  std::string path = Owner.RootDir() + Contener + "/";
+  return path.append(FileNamePart(FilePath));
+}
 
 TXFileItem* TFileNode::Item() const { return Owner.FindItem(Contener, Name); }
 
@@ -515,14 +518,16 @@ struct TCRV3FileList::TFolderListing {
   }
 };
 
-TFileNode* TCRV3FileList::AddItemNode(uint8_t Kind, int32_t ImageIndex, const std::string& FilePath,
+TFileNode* TCRV3FileList::AddItemNode(uint8_t Kind, int32_t ImageIndex, std::string Path,
                                       const std::string& Contener, bool RefreshView, const TFolderListing* Listing) {
-  std::string key = AsciiLower(FilePath);
+  std::string key = AsciiLower(Path);
   auto found = FByPath.find(key);
-  TFileNode* node = found != FByPath.end()
-                        ? found->second
-                        : InsertNode(std::make_unique<TFileNode>(*this, FilePath, Kind, Contener, ImageIndex),
-                                     std::move(key));
+  const bool known = found != FByPath.end();
+  TFileNode* node = known ? found->second
+                          : InsertNode(std::make_unique<TFileNode>(*this, std::move(Path), Kind, Contener, ImageIndex),
+                                       std::move(key));
+  // The path as given (a known node may have been listed in another case).
+  const std::string& FilePath = known ? Path : node->FilePath;
   node->Seen = false;
   TXFileItem* item = nullptr;
   if (TXFileItemList* c = FindContener(Contener)) {

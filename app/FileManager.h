@@ -199,7 +199,7 @@ public:
 private:
   friend class TFileNode;
   struct TFolderListing;
-  TFileNode* AddItemNode(uint8_t Kind, int32_t ImageIndex, const std::string& FilePath, const std::string& Contener,
+  TFileNode* AddItemNode(uint8_t Kind, int32_t ImageIndex, std::string FilePath, const std::string& Contener,
                          bool RefreshView, const TFolderListing* Listing = nullptr);
   TFileNode* InsertNode(std::unique_ptr<TFileNode> Node, std::string PathKey);
   void Changed();
