@@ -7,24 +7,19 @@
 #include <QToolBar>
 
 #include <filesystem>
-#include <fstream>
 
 #include "FileManager.h"
 #include "GuiImages.h"
 #include "Language.h"
 #include "MainFileView.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "TestMainForm.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteText(const std::string& Path, const std::string& Text) {
-  fs::create_directories(fs::path(Path).parent_path());
-  std::ofstream(Path, std::ios::binary) << Text;
-}
 
 class MainFileViewTest : public ::testing::Test {
 protected:
@@ -42,11 +37,12 @@ protected:
   // A recording set in Folder/Contener; an ".inf" with ID and comment when Id >= 0.
   static void Recording(const std::string& Folder, const std::string& Name, int Id = -1,
                         const std::string& Comment = "") {
-    WriteText(Folder + "FAULT/" + Name + ".cfg", "cfg\r\n");
-    WriteText(Folder + "FAULT/" + Name + ".dat", "dat");
+    fs::create_directories(Folder + "FAULT");
+    WriteAll(Folder + "FAULT/" + Name + ".cfg", "cfg\r\n");
+    WriteAll(Folder + "FAULT/" + Name + ".dat", "dat");
     if (Id >= 0)
-      WriteText(Folder + "FAULT/" + Name + ".inf", "[Vorntek RecAttribs]\r\nID=" + std::to_string(Id) +
-                                                       "\r\nKomment=" + Comment + "\r\nTrigSrcDescr=U1>\r\n");
+      WriteAll(Folder + "FAULT/" + Name + ".inf", "[Vorntek RecAttribs]\r\nID=" + std::to_string(Id) +
+                                                      "\r\nKomment=" + Comment + "\r\nTrigSrcDescr=U1>\r\n");
   }
   // A device's list of the container "FAULT" in Folder, scanned at its first look.
   TCRV3FileList& NewList(const std::string& Folder) {
