@@ -330,6 +330,7 @@ void TXCfgEditForm::SaveAsActExecute() {
   r.OverwritePrompt = true;
   if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
   FBox->SettGroup().SaveValidToFile(r.FileName);
+  FBox->KeepReference();
   SetCaptionText(r.FileName);
   FHasTree = true;
   UpdateCaption();
@@ -429,6 +430,7 @@ void TXCfgEditForm::SendCfgActExecute() {
   if (DialogService().MessageDlg(T("TXT_CzyWyslac"), GetDeviceName(), mtConfirmation, mbYesNo) != mrYes) return;
   std::stringstream data;
   FBox->SaveToStream(data);
+  FSentXml = data.str();
   Track(CfgInterf->WriteConfig(MakeDoTarget(Handle(), WM_CFG_SENT), CfgName, data));
 }
 
@@ -470,6 +472,9 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
   const int32_t result = Job->ResultCode;
   const std::string error = Job->GetErrStr();
   Handled(Job);
+  // What the device took is what closing compares a tree without a loaded file with.
+  if (result == 0) FBox->KeepReference(FSentXml);
+  FSentXml.clear();
   DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + error,
                              GetDeviceName(), result == 0 ? mtInformation : mtError, mbOK);
 }

@@ -94,6 +94,8 @@ private:
   std::string FLanguage;
   // A tree came from a file or the device: only then may it be saved or sent.
   bool FHasTree = false;
+  // The configuration on its way to the device, until the reply says it arrived.
+  std::string FSentXml;
 };
 
 // Start-up: the language group "XCfgEditUnit", the version line, the window kind the

@@ -245,6 +245,7 @@ void TXCfgCpxBox::SetEditFont(const QFont& Font) {
 
 bool TXCfgCpxBox::LoadFromFile(const std::string& FileName) {
   FLoaded = false;
+  FReference.reset();
   ClearView();
   FSettGroup->ChildsClear();
   FSettGroup->AttribClear();
@@ -279,6 +280,7 @@ bool TXCfgCpxBox::LoadFromFile(const std::string& FileName) {
 
 void TXCfgCpxBox::Clear() {
   FLoaded = false;
+  FReference.reset();
   ClearView();
   FSettGroup->ChildsClear();
   FSettGroup->AttribClear();
@@ -295,6 +297,7 @@ void TXCfgCpxBox::LoadFromTextStream(std::istream& Stream) {
   std::istringstream again(text);
   FSettGroup->LoadFromStream(again);
   RebuildTree();
+  KeepReference();
 }
 
 void TXCfgCpxBox::StampTree() {
@@ -305,6 +308,7 @@ void TXCfgCpxBox::StampTree() {
 void TXCfgCpxBox::SaveToFile(const std::string& FileName) {
   StampTree();
   FSettGroup->SaveValidToFile(FileName);
+  KeepReference();
 }
 
 void TXCfgCpxBox::SaveToStream(std::ostream& Stream) {
@@ -376,11 +380,30 @@ void TXCfgCpxBox::ReloadFile(const std::string& FileName, bool NoQuestion) {
 }
 
 TModalResult TXCfgCpxBox::QuerySave(const std::string& FileName) {
-  if (!FLoaded || CompareWithFile(FileName, false)) return mrYes;
+  // Without a loaded file the disk says nothing of the edits (there may be no file at
+  // all): a tree from the device is compared with what it was when last read, saved or
+  // sent, so closing never drops edits unasked.
+  const bool unchanged = FLoaded ? CompareWithFile(FileName, false)
+                                 : !FReference || FSettGroup->CompareToOutList(FReference.get(), nullptr);
+  if (unchanged) return mrYes;
   const TModalResult answer =
       DialogService().MessageDlg(Txt("TXT_KonfigZm"), Txt("TXT_Konfig"), mtConfirmation, mbYesNoCancel);
-  if (answer == mrYes) FSettGroup->SaveValidToFile(FileName);
+  if (answer == mrYes) {
+    FSettGroup->SaveValidToFile(FileName);
+    KeepReference();
+  }
   return answer;
+}
+
+void TXCfgCpxBox::KeepReference() {
+  std::string xml;
+  FSettGroup->SaveToStr(xml, true, FSettGroup->Attribs, true);
+  KeepReference(xml);
+}
+
+void TXCfgCpxBox::KeepReference(const std::string& Xml) {
+  auto tree = NewNode<TSettGroup>(nullptr, "GROUP");
+  FReference = tree->LoadFromStr(Xml) ? std::move(tree) : nullptr;
 }
 
 // ---- the tree view ------------------------------------------------------------------------------

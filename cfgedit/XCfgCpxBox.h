@@ -110,7 +110,13 @@ public:
   // Loads the file again, asking first unless NoQuestion (nothing when it is equal).
   void ReloadFile(const std::string& FileName, bool NoQuestion);
   // mrYes when nothing needs saving or it was saved (without a stamp); else the answer.
+  // A loaded file is compared with FileName; a tree that came from elsewhere (the
+  // device) with what it was when last read, saved or sent.
   TModalResult QuerySave(const std::string& FileName);
+  // The current tree, or the XML text Xml, becomes what QuerySave compares a tree with
+  // when no file was loaded (after a save, or after the device took a configuration).
+  void KeepReference();
+  void KeepReference(const std::string& Xml);
 
   void RefreshView();
   // Rebuilds the shown group and keeps the focus on the same setting.
@@ -199,6 +205,8 @@ private:
   QTreeWidgetItem* FCurrentNode = nullptr;
   int FUpdateCount = 0;
   bool FLoaded = false;
+  // The tree when last read from the device, saved or sent; null when it matters not.
+  std::unique_ptr<TSettGroup> FReference;
   int FFormEditVer = 1;
   int FCharWidth = 0;
   QFont FLabelFont;

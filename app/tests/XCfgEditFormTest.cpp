@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -240,6 +241,77 @@ TEST_F(XCfgEditFormTest, ClosingAsksOnlyAfterChanges) {
   Dialogs.AnswerMessage(mrNo);
   f->SubWindow()->close();
   EXPECT_FALSE(IsOpen(f));
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// A device window without a local file: its tree came from the device, so closing
+// compares it with what was last read, saved or sent there, never with the missing file.
+TEST_F(XCfgEditFormTest, ClosingADeviceReadWindowAsksAfterEditsNotSavedOrSent) {
+  const std::string local = Dir / "CFG.set";
+  const std::string question = "Konfiguracja została zmieniona. Czy chcesz zapisać ?";
+  auto readForm = [&] {
+    TXCfgEditForm* f = DeviceForm();
+    f->ReadOnStartUp();
+    Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+    Answer(f, WM_CFG_READ, kSet);
+    return f;
+  };
+  auto level = [&](TXCfgEditForm* f) { return Sett(f, "CFG\\Main\\Level"); };
+
+  TXCfgEditForm* unchanged = readForm();
+  size_t asked = Dialogs.Calls().size();
+  unchanged->SubWindow()->close();
+  EXPECT_FALSE(IsOpen(unchanged));
+  EXPECT_EQ(Dialogs.Calls().size(), asked);
+
+  // Cancel keeps the window and the edit; No drops the edit and closes.
+  TXCfgEditForm* f = readForm();
+  level(f)->FSetCurrValue("9");
+  Dialogs.AnswerMessage(mrCancel);
+  f->SubWindow()->close();
+  EXPECT_TRUE(IsOpen(f));
+  EXPECT_EQ(Dialogs.Calls().back().Text, question);
+  EXPECT_EQ(level(f)->FGetCurrValue(), "9");
+  Dialogs.AnswerMessage(mrNo);
+  f->SubWindow()->close();
+  EXPECT_FALSE(IsOpen(f));
+  EXPECT_FALSE(fs::exists(local));
+
+  // Sent and taken by the device: nothing left to lose. A send the device refused is.
+  f = readForm();
+  level(f)->FSetCurrValue("12");
+  Dialogs.AnswerMessage(mrYes);  // "Czy wysłać ..."
+  Dialogs.AnswerMessage(mrOk);
+  f->SendCfgAct->trigger();
+  Answer(f, WM_CFG_SENT, "", -5);
+  Dialogs.AnswerMessage(mrCancel);
+  f->SubWindow()->close();
+  ASSERT_TRUE(IsOpen(f));
+  EXPECT_EQ(Dialogs.Calls().back().Text, question);
+  level(f)->FSetCurrValue("13");
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  f->SendCfgAct->trigger();
+  Answer(f, WM_CFG_SENT, "");
+  asked = Dialogs.Calls().size();
+  f->SubWindow()->close();
+  EXPECT_FALSE(IsOpen(f));
+  EXPECT_EQ(Dialogs.Calls().size(), asked);
+  EXPECT_FALSE(fs::exists(local));
+
+  // Saved with Ctrl+S: closes silently until the next edit; Yes saves it to the window's file.
+  f = readForm();
+  level(f)->FSetCurrValue("21");
+  f->SaveAct->trigger();
+  ASSERT_TRUE(fs::exists(local));
+  asked = Dialogs.Calls().size();
+  level(f)->FSetCurrValue("22");
+  Dialogs.AnswerMessage(mrYes);
+  f->SubWindow()->close();
+  EXPECT_FALSE(IsOpen(f));
+  EXPECT_EQ(Dialogs.Calls().size(), asked + 1);
+  EXPECT_EQ(Dialogs.Calls().back().Text, question);
+  EXPECT_NE(ReadAll(local).find("VALUE=\"22\""), std::string::npos);
   EXPECT_TRUE(Dialogs.Done());
 }
 
@@ -560,8 +632,27 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
   form->RecivCfgActExecute();
   ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 5 && form->PendingJobs() == 0; }, 10000));
   EXPECT_EQ(form->Box()->SettGroup().GetSetting("CFG\\Main\\Level")->FGetCurrValue(), "44");
-  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   SaveTestImage(Main.grab().toImage(), "XCfgEditForm_devsim");
+
+  // An edit neither sent nor saved keeps the window on Cancel; once the recorder took it,
+  // the window closes without a question.
+  EXPECT_TRUE(grid->SetEditText(2, 1, "45"));
+  Dialogs.AnswerMessage(mrCancel);
+  form->SubWindow()->close();
+  ASSERT_EQ(Dialogs.Calls().size(), 6u);
+  EXPECT_EQ(Dialogs.Calls()[5].Text, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  form->SendCfgActExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 8 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(Dialogs.Calls()[7].Text, "Przesłano konfigurację do urządzenia .");
+  QPointer<TXCfgEditForm> alive(form);
+  form->SubWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(Dialogs.Calls().size(), 8u);
+  EXPECT_FALSE(fs::exists(fs::path(device->GetPath()) / "CFG.set"));
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
 }

@@ -287,6 +287,30 @@ TEST_F(XCfgCpxBoxTest, AFileThatDoesNotLoadLeavesNothingToSave) {
   EXPECT_TRUE(Dialogs.Done());
 }
 
+// A tree from a text (the device) after a file that did not load: QuerySave compares it
+// with what it was when read or last kept, and nothing is asked of an unchanged tree.
+TEST_F(XCfgCpxBoxTest, QuerySaveOfATreeFromTextComparesWithWhatWasKept) {
+  const std::string local = Config / "device.set";
+  Box.Clear();
+  std::istringstream device(ReadAll(File));
+  Box.LoadFromTextStream(device);
+  EXPECT_EQ(Box.QuerySave(local), mrYes);
+  Sett("Main\\Level")->FSetCurrValue("9");
+  Dialogs.AnswerMessage(mrNo);
+  EXPECT_EQ(Box.QuerySave(local), mrNo);
+  EXPECT_FALSE(std::filesystem::exists(local));
+  std::string taken;
+  Box.SettGroup().SaveToStr(taken, true, Box.SettGroup().Attribs, true);
+  Box.KeepReference(taken);  // what a device took
+  EXPECT_EQ(Box.QuerySave(local), mrYes);
+  Sett("Main\\Level")->FSetCurrValue("10");
+  Dialogs.AnswerMessage(mrYes);
+  EXPECT_EQ(Box.QuerySave(local), mrYes);
+  EXPECT_NE(ReadAll(local).find("VALUE=\"10\""), std::string::npos);
+  EXPECT_EQ(Box.QuerySave(local), mrYes);  // saved: nothing more to ask
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 TEST_F(XCfgCpxBoxTest, TextStreamReplacesTheTreeAndRefreshKeepsTheFocus) {
   std::istringstream device(std::regex_replace(ReadAll(File), std::regex("VALUE=\"7\""), "VALUE=\"9\""));
   Box.LoadFromTextStream(device);
