@@ -23,6 +23,7 @@
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
 #include "DriverInterface.h"
+#include "FileText.h"
 #include "Language.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
@@ -41,16 +42,8 @@ struct Reply {
   std::string Out, Err;
 };
 
-inline std::string ReadText(const std::string& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteText(const std::string& File, const std::string& Bytes) {
-  std::ofstream(File, std::ios::binary) << Bytes;
-}
+using testfiles::ReadText;
+using testfiles::WriteText;
 
 // XML of a tree, as a reply or a command parameter carries it (byte-order mark, UTF-8).
 inline std::string Xml(TSettGroup& Tree) {

@@ -16,6 +16,7 @@
 #include "DoObj.h"
 #include "DvkDevDll.h"
 #include "DvkThread.h"
+#include "FileText.h"
 #include "HdDevice.h"
 #include "Language.h"
 #include "MessageTarget.h"
@@ -28,16 +29,8 @@
 
 namespace corvanta::hosttest {
 
-inline void WriteText(const std::string& File, const std::string& Text) {
-  std::ofstream(File, std::ios::binary) << Text;
-}
-
-inline std::string ReadText(const std::string& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::ReadText;
+using testfiles::WriteText;
 
 // A copy of a stub driver in Folder under Name; DevDefs, when given, is the
 // "DEV_DEF_LIST" it answers.
