@@ -471,9 +471,17 @@ bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& forma
 void TComtrade::SaveToFile(const std::string& fileName) { SaveToFile(fileName, false, fmBINARY, false, false); }
 
 void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFileFormat mode, bool onlyVisible,
-                           bool, const TMsgOut& msgOut) {
+                           bool isaCompatible, const TMsgOut& msgOut) {
   auto format = ComtradeFormatForSaving();
   FileParam.Rev_Year = IsaStandard() ? 1 : 1997;
+  // The ISA test set reads only the first revision's form: that choice writes revision 1
+  // for this save, while the recording keeps the revision it had.
+  struct TRevisionForSave {
+    uint16_t& Rev;
+    uint16_t Kept;
+    ~TRevisionForSave() { Rev = Kept; }
+  } revision{FileParam.Rev_Year, FileParam.Rev_Year};
+  if (isaCompatible) FileParam.Rev_Year = 1;
   TStringArray entries;
   TStreamArray streams;
   format->SaveToStream(*this, entries, streams, DataFileModeName(mode), selectPart, onlyVisible,

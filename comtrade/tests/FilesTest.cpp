@@ -167,6 +167,24 @@ TEST_F(Files, SaveAndLoadSets) {
   EXPECT_TRUE(std::filesystem::exists(Dir / "bin.dat"));
 }
 
+// The ISA choice writes the first revision's form (month first, no year field) for that
+// save only; a plain save writes 1997.
+TEST_F(Files, IsaChoiceWritesTheFirstRevision) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.SaveToFile(Dir / "isa.cfg", false, fmASCII, false, true);
+  EXPECT_EQ(c.FileParam.Rev_Year, 1997);
+  TComtrade isa;
+  isa.LoadFromFile(Dir / "isa.cfg");
+  EXPECT_EQ(isa.FileParam.Rev_Year, 1);
+  EXPECT_EQ(isa.FileParam.UsWzwTime.GetComtradeStr(), c.FileParam.UsWzwTime.GetComtradeStr());
+  c.SaveToFile(Dir / "plain.cfg", false, fmASCII, false, false);
+  TComtrade plain;
+  plain.LoadFromFile(Dir / "plain.cfg");
+  EXPECT_EQ(plain.FileParam.Rev_Year, 1997);
+  EXPECT_NE(test::ReadFile(Dir / "isa.cfg"), test::ReadFile(Dir / "plain.cfg"));
+}
+
 TEST_F(Files, GoldenInf) {
   TComtrade c;
   test::BuildFixture(c);
