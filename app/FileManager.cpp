@@ -578,12 +578,12 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) listing.Entries.emplace_back(e->d_name);
     closedir(dir);
   }
-  std::vector<const std::string*> names;
+  std::vector<std::string_view> names;
   for (const std::string& entry : listing.Entries) {
     if (EndsWithNoCase(entry, ".inf")) listing.Infs.insert(entry);
-    if (EndsWithNoCase(entry, ContenerTypePattern(type))) names.push_back(&entry);
+    if (EndsWithNoCase(entry, ContenerTypePattern(type))) names.push_back(entry);
   }
-  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  std::sort(names.begin(), names.end());
   FByPath.reserve(FByPath.size() + names.size());
   {
     // The device's windows hear of new files once per scan, not once per file.
@@ -593,7 +593,12 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
       bool& Flag;
       ~TEnd() { Flag = false; }
     } end{FScanning};
-    for (const std::string* entry : names) AddItemNode(type, image, folder + *entry, Name, false, &listing)->Seen = true;
+    for (std::string_view entry : names) {
+      std::string path;
+      path.reserve(folder.size() + entry.size());
+      path.append(folder).append(entry);
+      AddItemNode(type, image, std::move(path), Name, false, &listing)->Seen = true;
+    }
   }
   if (FAddedInScan) Changed();
   // The view follows once per scan, not once per file.
