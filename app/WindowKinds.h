@@ -22,7 +22,7 @@ struct TWindowKindDef {
   // Loads FileName into a new window of the kind (ParserIndex -1: detect the format).
   std::function<void(TSmartMDIChildForm& Window, const std::string& FileName, int ParserIndex)> Open;
   // Takes the program settings again after the settings dialog (optional).
-  std::function<void(TSmartMDIChildForm& Window)> ApplySettings;
+  std::function<void(TSmartMDIChildForm& Window)> ApplySettings{};
 };
 
 // The kind of a viewer class TForm with GetFileName() and OpenFileAs(FileName, ParserIndex).

@@ -82,7 +82,7 @@ public:
   struct SntpBlock {
     uint8_t State = 3;
     uint16_t Answers = 0;
-    Stamp Last;
+    Stamp Last{};
     uint32_t Server = 0;  // first octet in the lowest byte
   };
   struct GpsBlock {

@@ -34,7 +34,7 @@ struct TGuiMessage {
   uint32_t Msg = 0;
   uintptr_t WParam = 0;
   uintptr_t LParam = 0;
-  std::any Object;
+  std::any Object{};
   intptr_t Result = 0;
 
   // The object carried by the message when it is a T, else nullptr.
