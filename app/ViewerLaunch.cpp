@@ -4,6 +4,7 @@
 
 #include "ProgCfg.h"
 #include "QvViewComtradeForm.h"
+#include "SaveComtradeDialog.h"
 #include "WindowKinds.h"
 
 namespace corvanta {
@@ -29,6 +30,8 @@ TQvViewerSettings ProgramViewerSettings() {
 
 void InitViewerLaunch() {
   InitQvViewComtradeForm();
+  // Both viewers save through this dialog; its texts join the dictionary before a language loads.
+  InitSaveComtradeDialog();
   SetQvViewerSettingsSource(ProgramViewerSettings);
   // "Viewer version 2" of the program settings (the main window's choice).
   TWindowKindDef def;

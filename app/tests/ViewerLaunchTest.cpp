@@ -76,6 +76,9 @@ TEST_F(ViewerLaunchTest, ACommandLineRecordingOpensInTheViewer) {
     // The viewer takes the program's chart settings.
     EXPECT_EQ(v.Data().Settings.ChartSettingsFile, Home.Path + "/Vorntek/vkChart.ini");
     EXPECT_EQ(v.Data().Settings.MaxZoom, ProgCfg().GetGraphCfg().MaxZoom);
+    // The save dialog's texts are in the dictionary from the start, so a language file
+    // loaded then translates them.
+    EXPECT_NE(GlobDictionary().Find("SaveComtradeDialogUnit"), nullptr);
     // The newer viewer opens a window per request.
     EXPECT_TRUE(main.OpenRecording(Rec, -1));
     EXPECT_EQ(Viewers(main).size(), 2u);
