@@ -332,6 +332,22 @@ std::string LangText(std::string_view Group, std::string_view Key) {
   return "!!Not found in dictionary:" + std::string(Group) + "\\" + std::string(Key);
 }
 
+TXLangGroup* RegisterLangGroup(TXLangCfg& Dict, std::string_view Group, std::span<const TLangText> Texts) {
+  TXLangGroup* group = Dict.Find(Group);
+  if (!group) group = Dict.AddGroup(Group);
+  for (const TLangText& t : Texts)
+    if (!group->FindItem(t.Key)) group->AddItem(t.Key, t.Text);
+  return group;
+}
+
+TXLangGroup* RegisterLangGroup(std::string_view Group, std::span<const TLangText> Texts) {
+  return RegisterLangGroup(GlobDictionary(), Group, Texts);
+}
+
+TXLangGroup* RegisterLangGroup(std::string_view Group, std::initializer_list<TLangText> Texts) {
+  return RegisterLangGroup(GlobDictionary(), Group, std::span<const TLangText>(Texts.begin(), Texts.size()));
+}
+
 TLanguageList& LanguageList() {
   static TLanguageList list;
   return list;

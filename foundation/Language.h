@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +102,19 @@ TXLangCfg& GlobDictionary();
 // The text of Key in the group Group of GlobDictionary; "!!Not found in dictionary:"
 // + group + "\" + key when the group or the key is missing.
 std::string LangText(std::string_view Group, std::string_view Key);
+
+// One built-in text of a group.
+struct TLangText {
+  std::string_view Key;
+  std::string_view Text;
+};
+
+// A unit's start-up registration: the group Group of Dict (made when missing) gets
+// every text of Texts whose key it lacks, so a second start-up adds nothing and
+// units sharing a group keep each other's texts.
+TXLangGroup* RegisterLangGroup(TXLangCfg& Dict, std::string_view Group, std::span<const TLangText> Texts);
+TXLangGroup* RegisterLangGroup(std::string_view Group, std::span<const TLangText> Texts);  // GlobDictionary
+TXLangGroup* RegisterLangGroup(std::string_view Group, std::initializer_list<TLangText> Texts);
 
 // Installs a fresh dictionary for its lifetime; for tests.
 class TScopedDictionary {

@@ -77,6 +77,23 @@ TEST_F(LanguageTest, LookupsAndMissingKeys) {
   EXPECT_FALSE(loose->GetRootLanguage(s));
 }
 
+TEST_F(LanguageTest, RegisteringAGroupAddsOnlyTheMissingTexts) {
+  // A second start-up, or a second unit sharing the group, finds it and keeps its texts.
+  TXLangGroup* tools = RegisterLangGroup("toolunit", {{"TL1", "Inne"}, {"TL2", "Opcje"}});
+  EXPECT_EQ(tools, GlobDictionary().Find("ToolUnit"));
+  EXPECT_EQ(tools->Value("TL1"), "Narzędzia");
+  EXPECT_EQ(tools->Value("TL2"), "Opcje");
+  EXPECT_EQ(RegisterLangGroup("ToolUnit", {{"TL2", "Inne"}}), tools);
+  EXPECT_EQ(tools->Value("TL2"), "Opcje");
+  EXPECT_EQ(tools->GetItem(2), nullptr);
+
+  static constexpr TLangText kNew[] = {{"N1", "Pierwszy"}, {"N2", "Drugi"}};
+  TXLangGroup* fresh = RegisterLangGroup(GlobDictionary(), "NewUnit", kNew);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(LangText("NewUnit", "N2"), "Drugi");
+  EXPECT_EQ(GlobDictionary().GetItem(4), nullptr);  // PublicDef, ToolUnit, PublicDef, NewUnit
+}
+
 TEST_F(LanguageTest, ScanActivateAndFallBack) {
   WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "EASTEUROPE_CHARSET", kEnglishBody));
   WriteFile(Lang + "CorvantaV3_DE.LNG", LangFile("Deutsch", "ANSI_CHARSET", ""));
