@@ -9,13 +9,12 @@
 namespace corvanta {
 
 void InitFileSignature() {
-  TXLangCfg& dictionary = GlobDictionary();
-  if (dictionary.Find(kFileSignatureGroup)) return;
-  TXLangGroup* group = dictionary.AddGroup(kFileSignatureGroup);
-  group->AddItem(TXT_FILE1, "Plik pojawił się na dysku.");
-  group->AddItem(TXT_FILE2, "Plik zniknął z dysku");
-  group->AddItem(TXT_FILE3, "Rozmiar pliku uległ zmianie.");
-  group->AddItem(TXT_FILE4, "Data pliku uległa zmianie");
+  RegisterLangGroup(kFileSignatureGroup, {
+      {TXT_FILE1, "Plik pojawił się na dysku."},
+      {TXT_FILE2, "Plik zniknął z dysku"},
+      {TXT_FILE3, "Rozmiar pliku uległ zmianie."},
+      {TXT_FILE4, "Data pliku uległa zmianie"},
+  });
 }
 
 std::string FileSignatureText(std::string_view Key) { return LangText(kFileSignatureGroup, Key); }

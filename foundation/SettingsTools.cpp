@@ -46,11 +46,7 @@ TShowFormat StrToDispFormat(std::string_view Name) {
 
 namespace {
 
-struct TextItem {
-  const char* key;
-  const char* polish;
-};
-const TextItem kSettingsTexts[] = {
+constexpr TLangText kSettingsTexts[] = {
     {"TXT001", "Brak danych dla nastawy "},
     {"TXT002", "Wartość jest mniejsza od minimum dla nastawy"},
     {"TXT003", "Wartość jest większa od maximum dla nastawy"},
@@ -1051,11 +1047,7 @@ uint32_t TSettItem::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
 
 // ---- start-up -------------------------------------------------------------------------
 
-void InitSettingsTexts() {
-  if (GlobDictionary().Find(kGroupName)) return;
-  TXLangGroup* group = GlobDictionary().AddGroup(kGroupName);
-  for (const TextItem& item : kSettingsTexts) group->AddItem(item.key, item.polish);
-}
+void InitSettingsTexts() { RegisterLangGroup(kGroupName, kSettingsTexts); }
 
 void InitSettingsTools() {
   // The model decodes raw device values with the value engines: they are registered
