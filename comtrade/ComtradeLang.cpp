@@ -14,7 +14,7 @@ const char* const kGroup = "DateFileParserUnit";
 
 // Keys and Polish texts, in the unit's order. Texts ending in "\e" or "\w" carry
 // the message pane's error or warning marker (two characters, not escapes).
-const std::pair<const char*, const char*> kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"KEY_CORRUPTED_REC", "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
     {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]\\e"},
     {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
@@ -63,8 +63,7 @@ const std::pair<const char*, const char*> kTexts[] = {
 void AddDataFileParsersLanguageGroup() {
   TXLangCfg& dict = GlobDictionary();
   if (dict.Find(kGroup)) return;  // a second start-up keeps the group it has
-  TXLangGroup* g = dict.AddGroup(kGroup);
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(dict, kGroup, kTexts);
 }
 
 std::string DfpText(const std::string& key) { return LangText(kGroup, key); }

@@ -128,13 +128,13 @@ std::string OkBrakLang(bool B) { return LangText(kGroup, B ? "TXT_OK" : "TXT_Bra
 
 void InitToolUnit() {
   RegisterModuleVersion("$Id: ToolUnit.cpp name/value lists and small tools $");
-  if (GlobDictionary().Find(kGroup)) return;
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_YES", "Tak");
-  g->AddItem("TXT_NO", "Nie");
-  g->AddItem("TXT_OK", "Ok");
-  g->AddItem("TXT_Erorr", "Błąd");
-  g->AddItem("TXT_Brak", "Brak");
+  RegisterLangGroup(kGroup, {
+      {"TXT_YES", "Tak"},
+      {"TXT_NO", "Nie"},
+      {"TXT_OK", "Ok"},
+      {"TXT_Erorr", "Błąd"},
+      {"TXT_Brak", "Brak"},
+  });
 }
 
 }  // namespace corvanta

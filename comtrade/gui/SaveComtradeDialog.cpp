@@ -21,11 +21,7 @@ namespace {
 
 constexpr std::string_view kGroup = "SaveComtradeDialogUnit";
 
-struct TText {
-  const char* Key;
-  const char* Text;
-};
-constexpr TText kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"TXT_TITLE", "Zapisz plik Comtrade"},
     {"TXT_FILTER_CFG", "Plik comtrade"},
     {"TXT_FILTER_CSV", "Plik textowy dla Excel`a"},
@@ -47,8 +43,7 @@ QString Caption(std::string_view Key) { return ToQ(Text(Key)); }
 }  // namespace
 
 void InitSaveComtradeDialog() {
-  TXLangGroup* group = GlobDictionary().AddGroup(kGroup);
-  for (const TText& t : kTexts) group->AddItem(t.Key, t.Text);
+  RegisterLangGroup(kGroup, kTexts);
 }
 
 // ---- TRadioGroup
