@@ -18,7 +18,7 @@ namespace {
 
 const char* const kGroup = "ChartConfigU";
 
-const std::pair<const char*, const char*> kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"DEF_ANALOG_PLOT_H", "Domyślna wysokość przebiegu analogowego"},
     {"DEF_STATUS_PLOT_H", "Domyślna wysokość przebiegu cyfrowego"},
     {"SCR_PEN_WIDTH", "Grubość kreski przebiegu"},
@@ -89,8 +89,7 @@ void InitChartConfigTexts() {
   TXLangCfg& dict = GlobDictionary();
   if (dict.Find(kGroup)) return;
   RegisterModuleVersion("$Id: ChartConfig.cpp chart configuration dialog $");
-  TXLangGroup* g = dict.AddGroup(kGroup);
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(dict, kGroup, kTexts);
 }
 
 std::string ChartConfigText(std::string_view Key) { return LangText(kGroup, Key); }

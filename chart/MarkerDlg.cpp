@@ -28,7 +28,7 @@ namespace {
 
 const char* const kGroup = "frmMarkerDlgU";
 
-const std::pair<const char*, const char*> kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"STR_MARKER_PROPS", "Właściwości znacznika czasu:"},
     {"STR_MARKER_KIND", "Rodzaj znacznika: "},
     {"STR_REF_MARKER", "znacznik zera osi czasu"},
@@ -66,8 +66,7 @@ void InitMarkerDlgTexts() {
   TXLangCfg& dict = GlobDictionary();
   if (dict.Find(kGroup)) return;
   RegisterModuleVersion("$Id: MarkerDlg.cpp marker properties dialog $");
-  TXLangGroup* g = dict.AddGroup(kGroup);
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(dict, kGroup, kTexts);
 }
 
 TfrmMarkerDlg::TfrmMarkerDlg(QWidget* Owner) : QDialog(Owner) {

@@ -22,7 +22,7 @@ namespace {
 
 const char* const kGroup = "TFrmProgress";
 
-const std::pair<const char*, const char*> kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"PRINTING", "Trwa drukowanie ..."},
     {"PAGE_PROGRESS", "Zaawansowanie wydruku strony"},
     {"TOTAL_PROGRESS", "Zaawansowanie zadania"},
@@ -37,8 +37,7 @@ void InitProgressTexts() {
   TXLangCfg& dict = GlobDictionary();
   if (dict.Find(kGroup)) return;
   RegisterModuleVersion("$Id: PrintProgress.cpp print progress dialog $");
-  TXLangGroup* g = dict.AddGroup(kGroup);
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(dict, kGroup, kTexts);
 }
 
 TfrmProgress::TfrmProgress(TVkChart& Chart, QPrinter& Printer, QWidget* Owner)
