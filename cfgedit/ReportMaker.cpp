@@ -79,10 +79,7 @@ char32_t NextCodePoint(std::string_view S, size_t& i) {
 }  // namespace
 
 void InitReportMaker() {
-  TXLangGroup* g = GlobDictionary().Find(kGroup);
-  if (!g) g = GlobDictionary().AddGroup(kGroup);
-  if (!g->FindItem(kCreateFailed))
-    g->AddItem(kCreateFailed, "W trakcie tworzenia raportu użytkownika wystąpił błąd: %s");
+  RegisterLangGroup(kGroup, {{kCreateFailed, "W trakcie tworzenia raportu użytkownika wystąpił błąd: %s"}});
 }
 
 TReportMaker::TReportMaker(TSettGroup* ASettGroup, std::string ATemplateFile, const std::string& ParamsFile,

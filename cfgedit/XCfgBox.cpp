@@ -22,11 +22,7 @@ namespace {
 
 constexpr const char* kGroup = "XCfgBox";
 
-struct TText {
-  const char* Key;
-  const char* Polish;
-};
-constexpr TText kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"TXT_001", "Nastawa"}, {"TXT_002", "Wartość"},       {"TXT_003", "Domyślna"},
     {"TXT_004", "Podpowiedź"}, {"TXT_005", "włącz"},      {"TXT_006", "Zakres"},
     {"TXT_007", "Zakres nastawy"}, {"TXT_008", "Bład dla nastawy"}, {"TXT_009", "Wartość domyślna"},
@@ -61,11 +57,7 @@ private:
 
 }  // namespace
 
-void InitXCfgBox() {
-  if (GlobDictionary().Find(kGroup)) return;
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const TText& t : kTexts) g->AddItem(t.Key, t.Polish);
-}
+void InitXCfgBox() { RegisterLangGroup(kGroup, kTexts); }
 
 TXCfgBox::TXCfgBox(QWidget* Parent) : QScrollArea(Parent), FLabelFont(QApplication::font()) {
   InitXCfgBox();

@@ -37,11 +37,7 @@ namespace {
 
 constexpr const char* kGroup = "XCfgBoxCpx";
 
-struct TText {
-  const char* Key;
-  const char* Polish;
-};
-constexpr TText kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"TXT_Konfig", "Konfiguracja"},
     {"TXT_001", "Nastawa"},
     {"TXT_002", "Wartość"},
@@ -120,11 +116,9 @@ bool FollowsRules(QWidget* w) { return !dynamic_cast<TQvFileNameEdit*>(w); }
 
 const char* ViewStyleName(TViewStyle Style) { return Style == vsDataSheet ? "vsDataSheet" : "vsForm"; }
 
-void InitXCfgCpxBox() {
-  if (GlobDictionary().Find(kGroup)) return;
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const TText& t : kTexts) g->AddItem(t.Key, t.Polish);
-}
+void RegisterCpxBoxTexts(std::string_view Group) { RegisterLangGroup(Group, kTexts); }
+
+void InitXCfgCpxBox() { RegisterCpxBoxTexts(kGroup); }
 
 TSettPanel::TSettPanel(TSettItem* Sett, QWidget* Parent) : QWidget(Parent), FSett(Sett) {
   Tag(this, Sett);

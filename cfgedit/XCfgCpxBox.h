@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QFont>
@@ -45,6 +46,9 @@ const char* ViewStyleName(TViewStyle Style);
 
 // The language group "XCfgBoxCpx" with its Polish texts; once per dictionary.
 void InitXCfgCpxBox();
+// The settings panel's texts under the group Group; the measurement panel shows
+// the same texts under its own group.
+void RegisterCpxBoxTexts(std::string_view Group);
 
 using TMsgOut = std::function<void(const std::string&)>;
 using TSettChangeEvent = std::function<void(TXCfgCpxBox* Sender, TSettItem* Sett, QWidget* Editor)>;

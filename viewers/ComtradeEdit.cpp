@@ -14,7 +14,7 @@ namespace {
 
 const char* const kGroup = "ComtradeEditUnit";
 
-const std::pair<const char*, const char*> kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"TXT_001", "Sygnał odniesienia"},
     {"TXT_002", "Pokaż fazę"},
     {"TXT_003", "Tryb wyśw. wart. harm."},
@@ -126,8 +126,7 @@ void MoveWithin(List& list, int from, int to) {
 void AddComtradeEditLanguageGroup() {
   TXLangCfg& dict = GlobDictionary();
   if (dict.Find(kGroup)) return;
-  TXLangGroup* g = dict.AddGroup(kGroup);
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(dict, kGroup, kTexts);
 }
 
 void InitComtradeEditUnit() {

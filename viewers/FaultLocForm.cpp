@@ -102,12 +102,13 @@ void SetFieldColors(TQvDecoration& Field, QWidget& Widget, int32_t Background, i
 }  // namespace
 
 void InitFaultLocForm() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("CONFIRM_DELETE_FILE_S", "Czy na pewno usunąć plik %s");
-  g->AddItem("DELETE_TITLE", "Kasowanie pliku");
-  g->AddItem("ERROR", "Błąd");
-  g->AddItem("FILE_NOT_EXISTS_S", "Plik nie istn  ieje %s");
-  g->AddItem("LOAD_OUTFILE_FAILED_S", "Błąd odczytu pliku wynikowego ranvela z pliku %s");
+  RegisterLangGroup(kGroup, {
+      {"CONFIRM_DELETE_FILE_S", "Czy na pewno usunąć plik %s"},
+      {"DELETE_TITLE", "Kasowanie pliku"},
+      {"ERROR", "Błąd"},
+      {"FILE_NOT_EXISTS_S", "Plik nie istn  ieje %s"},
+      {"LOAD_OUTFILE_FAILED_S", "Błąd odczytu pliku wynikowego ranvela z pliku %s"},
+  });
 }
 
 TfrmFaultLoc::TfrmFaultLoc(QWidget* Parent) : QDialog(Parent) {

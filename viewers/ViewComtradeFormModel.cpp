@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kGroup = "ViewComtradeUnit";
 
-constexpr std::pair<const char*, const char*> kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"TXT_PlikComtr", "Pliki Comtrade"},
     {"TXT_PlikWszyst", "Wszystkie pliki"},
     {"TXT_001", "Otwierany plik zawiera dane,które nie mają jednorodnej podstawy czasu."},
@@ -47,8 +47,7 @@ void SetWykresGraphCfgSource(std::function<TWykresGraphCfg()> Source) { GraphCfg
 void InitViewComtradeUnit() {
   TXLangCfg& dict = GlobDictionary();
   if (!dict.Find(kGroup)) {
-    TXLangGroup* g = dict.AddGroup(kGroup);
-    for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+    RegisterLangGroup(dict, kGroup, kTexts);
   }
   // Every new viewer makes sure of its texts; the version line is listed once.
   static const bool versioned =
