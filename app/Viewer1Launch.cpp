@@ -26,6 +26,8 @@ TWykresGraphCfg ProgramGraphCfg() {
 void InitViewer1Launch() {
   InitViewComtradeUnit();
   SetWykresGraphCfgSource(ProgramGraphCfg);
+  // Viewers remember their frames in the program settings, as the device windows do.
+  SetMdiPlaceFileSource([] { return ProgCfg().GetCfgFileName(); });
   TWindowKindDef def = ViewerWindowKind<TViewComtradeForm>();
   def.ApplySettings = [](TSmartMDIChildForm& W) {
     if (auto* w = dynamic_cast<TViewComtradeForm*>(&W)) w->ApplyGraphCfg();

@@ -33,6 +33,8 @@ void InitViewerLaunch() {
   // Both viewers save through this dialog; its texts join the dictionary before a language loads.
   InitSaveComtradeDialog();
   SetQvViewerSettingsSource(ProgramViewerSettings);
+  // Viewers remember their frames in the program settings, as the device windows do.
+  SetMdiPlaceFileSource([] { return ProgCfg().GetCfgFileName(); });
   // "Viewer version 2" of the program settings (the main window's choice).
   TWindowKindDef def;
   def.Create = [](QWidget* Owner) -> TSmartMDIChildForm* { return new TQvViewComtradeForm(Owner); };

@@ -85,6 +85,7 @@ std::string QvText(std::string_view Key) { return LangText(kGroup, Key); }
 TQvViewComtradeForm::TQvViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Parent) {
   AddLanguageGroup();
   setObjectName("QvViewComtradeForm");
+  PlaceSection = "WIN_TQvViewComtradeForm";
   resize(900, 600);
   auto* layout = new QVBoxLayout(Client());
   layout->setContentsMargins(0, 0, 0, 0);

@@ -24,6 +24,7 @@ namespace corvanta {
 
 TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Parent) {
   setObjectName("ViewComtradeForm");
+  PlaceSection = "WIN_TViewComtradeForm";
   InitViewComtradeUnit();
   Wykres1 = new TWykres(Client());
   Wykres1->setObjectName("Wykres1");

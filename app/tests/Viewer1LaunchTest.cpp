@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "ExtIniFile.h"
 #include "Language.h"
 #include "Main.h"
 #include "MainTree.h"
@@ -54,6 +55,7 @@ class Viewer1Launch : public ::testing::Test {
   }
   void TearDown() override {
     RegisterWindowKind(TWindowKind::Viewer1, {});
+    SetMdiPlaceFileSource(nullptr);
     ProgCfg() = TProgCfg();
   }
   // A text COMTRADE set of one analog channel with Count samples at 1 kHz.
@@ -117,4 +119,27 @@ TEST_F(Viewer1Launch, OpensInTheOlderViewerOnceAndTakesTheChartSettingsAgain) {
     EXPECT_EQ(v->Wykres1->Model().DrawMode, dmSTAIRS);
     EXPECT_FALSE(v->Wykres1->Model().ShowPoints);
   }
+}
+
+TEST_F(Viewer1Launch, OpensWhereTheLastOlderViewerWasClosedUnderItsOwnClass) {
+  TMainForm main({});
+  main.resize(1000, 760);
+  main.show();
+  main.FirstActivation();
+  ASSERT_FALSE(ProgCfg().QvViewer);
+  const std::string a = Recording("a", 10);
+  QMdiArea& area = *main.MdiArea();
+  const QRect placed(60, 20, 480, 330);
+  ASSERT_TRUE(main.OpenRecording(a, -1));
+  ASSERT_EQ(area.subWindowList().size(), 1);
+  area.subWindowList()[0]->setGeometry(placed);
+  area.subWindowList()[0]->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area.subWindowList().isEmpty(); }));
+
+  ASSERT_TRUE(main.OpenRecording(a, -1));
+  ASSERT_EQ(area.subWindowList().size(), 1);
+  EXPECT_EQ(area.subWindowList()[0]->geometry(), placed);
+  TExtIniFile ini(ProgCfg().GetCfgFileName());
+  EXPECT_EQ(ini.ReadInteger("WIN_TViewComtradeForm", "WinWidth", 0), placed.width());
+  EXPECT_FALSE(ini.SectionExists("WIN_TQvViewComtradeForm"));
 }

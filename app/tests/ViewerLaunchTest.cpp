@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "ChartCore.h"
+#include "ExtIniFile.h"
 #include "Language.h"
 #include "FileManager.h"
 #include "Main.h"
@@ -46,6 +47,7 @@ protected:
   void TearDown() override {
     RegisterWindowKind(TWindowKind::Viewer2, {});
     SetQvViewerSettingsSource(nullptr);
+    SetMdiPlaceFileSource(nullptr);
   }
   static std::vector<TQvViewComtradeForm*> Viewers(TMainForm& Main) {
     std::vector<TQvViewComtradeForm*> v;
@@ -116,6 +118,69 @@ TEST_F(ViewerLaunchTest, ViewerVersionOneIsNotThisViewer) {
   main.OpenRecording(Rec, -1);
   EXPECT_TRUE(Viewers(main).empty());
   ProgCfg().QvViewer = true;
+}
+
+// The frame a viewer was closed with, from the program settings.
+QRect StoredPlace(const std::string& Section) {
+  TExtIniFile ini(ProgCfg().GetCfgFileName());
+  return QRect(ini.ReadInteger(Section, "WinLeft", -1), ini.ReadInteger(Section, "WinTop", -1),
+               ini.ReadInteger(Section, "WinWidth", -1), ini.ReadInteger(Section, "WinHeight", -1));
+}
+
+TEST_F(ViewerLaunchTest, AViewerOpensWhereAndAsTheLastViewerWasClosed) {
+  TMainForm main({});
+  main.resize(1000, 760);
+  main.show();
+  QMdiArea& area = *main.MdiArea();
+  auto open = [&] {
+    EXPECT_TRUE(main.OpenRecording(Rec, -1));
+    return area.subWindowList().isEmpty() ? nullptr : area.subWindowList().back();
+  };
+  auto close = [&](QMdiSubWindow* Sub) {
+    Sub->close();
+    return QTest::qWaitFor([&] { return area.subWindowList().isEmpty(); });
+  };
+  const QRect placed(30, 40, 520, 360);
+  QMdiSubWindow* sub = open();
+  ASSERT_NE(sub, nullptr);
+  sub->setGeometry(placed);
+  ASSERT_TRUE(close(sub));
+  EXPECT_EQ(StoredPlace("WIN_TQvViewComtradeForm"), placed);
+
+  sub = open();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->geometry(), placed);
+  EXPECT_FALSE(sub->isMaximized());
+  main.grab().save(QString::fromStdString(Home.Path + "/placed.png"));
+  // Closed maximised: the next one opens maximised and keeps the normal frame to restore.
+  sub->showMaximized();
+  ASSERT_TRUE(close(sub));
+  EXPECT_EQ(StoredPlace("WIN_TQvViewComtradeForm"), placed);
+  sub = open();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->isMaximized());
+  sub->showNormal();
+  EXPECT_EQ(sub->geometry(), placed);
+  ASSERT_TRUE(close(sub));
+
+  // A place left from a larger screen brings the frame's corner back into the area.
+  {
+    TExtIniFile ini(ProgCfg().GetCfgFileName());
+    ini.WriteInteger("WIN_TQvViewComtradeForm", "WinLeft", 5000);
+    ini.WriteInteger("WIN_TQvViewComtradeForm", "WinTop", -300);
+    ini.UpdateFile();
+  }
+  sub = open();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->size(), placed.size());
+  EXPECT_EQ(sub->y(), 0);
+  EXPECT_GE(sub->x(), 0);
+  EXPECT_LT(sub->x(), area.viewport()->width());
+  // Minimised, the frame says nothing worth keeping.
+  sub->showMinimized();
+  const QRect before = StoredPlace("WIN_TQvViewComtradeForm");
+  ASSERT_TRUE(close(sub));
+  EXPECT_EQ(StoredPlace("WIN_TQvViewComtradeForm"), before);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "SmartMDIChildForm.h"
 
+#include <algorithm>
+#include <climits>
+#include <exception>
+
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>
 #include <QMdiArea>
@@ -8,8 +12,22 @@
 #include <QVBoxLayout>
 
 #include "CoolBar.h"
+#include "ExtIniFile.h"
 
 namespace corvanta {
+
+namespace {
+
+std::function<std::string()>& PlaceFileSource() {
+  static std::function<std::string()> source;
+  return source;
+}
+
+std::string PlaceFile() { return PlaceFileSource() ? PlaceFileSource()() : std::string(); }
+
+}  // namespace
+
+void SetMdiPlaceFileSource(std::function<std::string()> Source) { PlaceFileSource() = std::move(Source); }
 
 TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
     : QWidget(Parent),
@@ -78,7 +96,58 @@ void TSmartMDIChildForm::showEvent(QShowEvent* Event) {
 
 void TSmartMDIChildForm::closeEvent(QCloseEvent* Event) {
   QWidget::closeEvent(Event);
-  if (Event->isAccepted()) UndockFromBand();
+  if (!Event->isAccepted()) return;
+  SavePlace();
+  UndockFromBand();
+}
+
+bool TSmartMDIChildForm::LoadPlace() {
+  QMdiSubWindow* sub = SubWindow();
+  const std::string file = PlaceSection.empty() || !sub ? std::string() : PlaceFile();
+  if (file.empty()) return false;
+  try {
+    const TExtIniFile ini(file);
+    const std::string& s = PlaceSection;
+    const int w = ini.ReadInteger(s, "WinWidth", 0), h = ini.ReadInteger(s, "WinHeight", 0);
+    if (w > 0 && h > 0) sub->resize(w, h);
+    int x = ini.ReadInteger(s, "WinLeft", INT_MIN), y = ini.ReadInteger(s, "WinTop", INT_MIN);
+    if (x != INT_MIN && y != INT_MIN) {
+      // A place left from a larger area must not hide the frame: keep its corner inside.
+      x = std::max(x, 0), y = std::max(y, 0);
+      if (QMdiArea* area = sub->mdiArea(); area && area->isVisible()) {
+        const QSize room = area->viewport()->size();
+        x = std::min(x, std::max(0, room.width() - 40));
+        y = std::min(y, std::max(0, room.height() - 30));
+      }
+      sub->move(x, y);
+    }
+    return ini.ReadBool(s, "WinMaximized", false);
+  } catch (const std::exception& e) {
+    MsgOut(file + ": " + e.what() + "\\e\\n");
+    return false;
+  }
+}
+
+void TSmartMDIChildForm::SavePlace() {
+  QMdiSubWindow* sub = SubWindow();
+  const std::string file = PlaceSection.empty() || !sub || sub->isMinimized() ? std::string() : PlaceFile();
+  if (file.empty()) return;
+  try {
+    TExtIniFile ini(file);
+    const std::string& s = PlaceSection;
+    // A maximised frame has no place of its own: the normal one stays as it was.
+    ini.WriteBool(s, "WinMaximized", sub->isMaximized());
+    if (!sub->isMaximized()) {
+      const QRect r = sub->geometry();
+      ini.WriteInteger(s, "WinLeft", r.x());
+      ini.WriteInteger(s, "WinTop", r.y());
+      ini.WriteInteger(s, "WinWidth", r.width());
+      ini.WriteInteger(s, "WinHeight", r.height());
+    }
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    MsgOut(file + ": " + e.what() + "\\e\\n");
+  }
 }
 
 bool TSmartMDIChildForm::event(QEvent* Event) {
@@ -166,7 +235,8 @@ QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child) {
   QMdiSubWindow* sub = Main.MdiArea()->addSubWindow(Child);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(Child->windowTitle());
-  sub->show();
+  if (Child->LoadPlace()) sub->showMaximized();
+  else sub->show();
   return sub;
 }
 

@@ -13,6 +13,8 @@
 // While the child is maximised its ChildToolBar sits in band CoolBandNr of the main
 // window's cool bar, otherwise at the child's top. A closed child deletes itself.
 // MsgOut/MsgOutLn pass texts to OnMsgOut (AddMdiChild sets it to the main window's).
+// A child with a PlaceSection opens at the size, place and maximised state the last
+// window of that section closed with, kept in the settings file SetMdiPlaceFileSource names.
 #include <functional>
 #include <string>
 
@@ -61,6 +63,15 @@ public:
   void MsgOut(const std::string& Text);
   void MsgOutLn(const std::string& Text);  // appends the line marker "\n" (backslash, n)
 
+  // The settings section ("WIN_" + class name) that remembers this window's frame;
+  // empty: the frame is not remembered.
+  std::string PlaceSection;
+  // Sizes and places the frame as remembered; true when it was closed maximised.
+  bool LoadPlace();
+  // Remembers the frame: size and place when normal, only the flag when maximised,
+  // nothing when minimised (a failure goes to the message output).
+  void SavePlace();
+
   // Enables or disables every control of the form, the toolbar included.
   virtual void EnableAllControls(bool Enabled);
   virtual void AfterShow() {}
@@ -102,8 +113,13 @@ private:
   TQtMessageTarget FTarget;
 };
 
+// The settings file that remembers window frames; without a source (or an empty name)
+// nothing is remembered.
+void SetMdiPlaceFileSource(std::function<std::string()> Source);
+
 // Frames Child in a sub-window of the main window's MDI area (deleted on close), gives
-// it the main window's message output when it has none, and shows it.
+// it the main window's message output when it has none, and shows it where its class
+// was last closed (maximised when it was).
 QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child);
 // The child form a sub-window holds, or nullptr.
 TSmartMDIChildForm* SmartChild(QMdiSubWindow* Window);
