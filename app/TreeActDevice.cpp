@@ -235,11 +235,19 @@ void TVCLDevice::SetConnStr(const std::string& Text) {
   Bind();
 }
 
+namespace {
+// Only recording containers hold recordings to list and download. An event log asked for
+// a list is a name the recorder's driver does not know, and it answers with the
+// recordings of every container, which would then be fetched once per event log.
+bool HoldsRecordings(const TContener* C) { return C && C->Def.ContenerType == contCOMTRADE; }
+}  // namespace
+
 void TVCLDevice::Scan() {
   if (!OnLine) return;
   Connect();
   for (size_t i = 0; i < FConteners.Count(); ++i)
-    FThread->ReadRecordingList(MakeDoTarget(GetWnd(), WM_DEVJOB_RECLIST), FConteners.GetItem(i)->Name());
+    if (HoldsRecordings(FConteners.GetItem(i)))
+      FThread->ReadRecordingList(MakeDoTarget(GetWnd(), WM_DEVJOB_RECLIST), FConteners.GetItem(i)->Name());
 }
 
 void TVCLDevice::WritePipe(const std::string& Text) const {
@@ -500,6 +508,10 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   // Archive lists share the reply number; only the main list downloads by itself.
   if (!ProgCfg().ScanFlag || Job.GetCode() != cmREC_READLIST) return;
   const std::string contener = Param(ParseCommand(Job), 0);
+  // A download into a container the file list does not keep would be fetched at every scan.
+  if (!HoldsRecordings(FConteners.Find(contener))) return;
+  // The driver sends no list for a container without recordings: nothing to fetch, no error.
+  if (Job.GetOutStr().empty()) return;
   std::unique_ptr<TRecorderInfoList> list;
   try {
     list = LoadReply<TRecorderInfoList>(Job.GetOutStr());

@@ -46,10 +46,16 @@ TEST_F(DeviceEndToEndTest, MrlnDeviceConnectsPollsDownloadsAndDisconnects) {
   EXPECT_TRUE(WaitUntil([&] { return device->GetStateObject().ParamCount() > 0; }));
   EXPECT_TRUE(WaitUntil([&] { return std::count(Posted.begin(), Posted.end(), WM_DEV_STATE) >= 1; }));
 
-  // The simulator serves its recording in every container it lists.
+  // The simulator holds one recording, in FAULT: the scan lists the recording containers
+  // only, so it is downloaded once, into its own container, and acknowledged there.
   device->ScanTimer().OnTimer();
   const std::string fault = "Mr1: Odczytano plik:" + device->GetPath() + "FAULT/";
   ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining(fault) == 1; }, 15000)) << PaneText();
+  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; })) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("Odczytano plik"), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();  // no job failed, the acknowledgement neither
+  for (const char* c : {"TRENDS", "EVENTS", "SRV_EVENTS"})
+    for (const auto& e : fs::directory_iterator(device->GetPath() + c)) ADD_FAILURE() << e.path();
   bool found = false;
   for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT"))
     if (e.path().extension() == ".cfg") found = device->HasRecordFile("FAULT", e.path().filename().string());

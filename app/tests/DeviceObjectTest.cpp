@@ -125,6 +125,9 @@ TEST_F(DeviceObjectTest, AutomaticDownloadByListAnswers) {
   } cases[] = {
       {"scan off", TCmdBldr::C(cmREC_READLIST, "FAULT"), false, 0},
       {"archive answer", TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "2026"), true, 0},
+      {"event log's answer", TCmdBldr::C(cmREC_READLIST, "EVENTS"), true, 0},
+      {"container of no known kind", TCmdBldr::C(cmREC_READLIST, "OTHER"), true, 0},
+      {"container the device does not have", TCmdBldr::C(cmREC_READLIST, "NONE"), true, 0},
       {"list answer", TCmdBldr::C(cmREC_READLIST, "FAULT"), true, 1},
       {"same list while the download runs", TCmdBldr::C(cmREC_READLIST, "FAULT"), true, 1},
   };
@@ -143,6 +146,22 @@ TEST_F(DeviceObjectTest, AutomaticDownloadByListAnswers) {
   EXPECT_EQ(p.Params[0], "FAULT");
   EXPECT_EQ(p.Params[1], "\\A\\R3.CFG");
   EXPECT_EQ(p.Params[2], device->GetPath() + "FAULT/*");
+}
+
+TEST_F(DeviceObjectTest, ScanListsOnlyTheRecordingContainers) {
+  ProgCfg().ScanFlag = true;
+  TVCLDevice* device = MakeDevice("D13", "FAKE", "FTCP;127.0.0.1;1", true);
+  device->Scan();
+  ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_READLIST") > 0 && QueueCount(*device) == 0; }));
+  std::vector<std::string> lists;
+  for (const std::string& l : Driver.Log())
+    if (l.rfind("REC_READLIST", 0) == 0) lists.push_back(l);
+  EXPECT_EQ(lists, std::vector<std::string>{"REC_READLIST=FAULT"});
+  // A container without recordings answers with no list: no error line, nothing fetched.
+  auto empty = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), "");
+  Deliver(*device, WM_DEVJOB_RECLIST, *empty);
+  EXPECT_EQ(Pane.CountContaining("D13: "), 0);
+  EXPECT_EQ(QueueCount(*device), 0);
 }
 
 TEST_F(DeviceObjectTest, FailedDownloadJoinsFailedNamesOnlyWhenTheDriverCallsItCorrupted) {
