@@ -287,14 +287,20 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
 
 TMainForm::~TMainForm() { FormDestroy(); }
 
-void TMainForm::ReplaceFileList(QTreeWidget* View) {
+// The file list's column captions, through its model (any list widget or view).
+static void SetFileListCaptions(QTreeView& List) {
+  const QString captions[] = {QTr("KEY_FILE_ID"), QTr("KEY_FILE_NAME"), QTr("KEY_TRIG_CAUSE"), QTr("KEY_COMMENT")};
+  for (int i = 0; i < 4; ++i) List.model()->setHeaderData(i, Qt::Horizontal, captions[i]);
+}
+
+void TMainForm::ReplaceFileList(QTreeView* View) {
   if (View != FFileList) {
     FSplitter1->replaceWidget(FSplitter1->indexOf(FFileList), View);
     delete FFileList;
     FFileList = View;
   }
   FFileList->setObjectName("FileList");
-  FFileList->setColumnCount(4);
+  if (auto* widget = qobject_cast<QTreeWidget*>(FFileList)) widget->setColumnCount(4);
   FFileList->setRootIsDecorated(false);
   FFileList->setAllColumnsShowFocus(true);
   FFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -307,7 +313,7 @@ void TMainForm::ReplaceFileList(QTreeWidget* View) {
   const int widths[] = {header->defaultSectionSize(), 65, 90, 90};
   for (int i = 0; i < 4; ++i) header->resizeSection(i, widths[i]);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { FileListColumnClick(column); });
-  FFileList->setHeaderLabels({QTr("KEY_FILE_ID"), QTr("KEY_FILE_NAME"), QTr("KEY_TRIG_CAUSE"), QTr("KEY_COMMENT")});
+  SetFileListCaptions(*FFileList);
 }
 
 void TMainForm::CreateStatusBar() {
@@ -799,7 +805,7 @@ void TMainForm::Retranslate() {
   for (QAction* a : {TreeVisibleBtn, MemoVisBtn, Split1Btn, Split2Btn, Split3Btn, CloseAllBtn, CloseAllNoOneBtn, HelpBtn})
     a->setText(a->toolTip());
   OpenFileBtn->setToolTip(QTr("TXT_ToolButton1"));
-  FFileList->setHeaderLabels({QTr("KEY_FILE_ID"), QTr("KEY_FILE_NAME"), QTr("KEY_TRIG_CAUSE"), QTr("KEY_COMMENT")});
+  SetFileListCaptions(*FFileList);
   Otwrz1->setText(tr("&Open"));
   Zamknij1->setText(QTr("TXT_FileExitItem"));
   RefreshNodeTexts();

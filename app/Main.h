@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QTreeView>
 
 #include "DevTreeModel.h"
 #include "ExtMemo.h"
@@ -173,9 +174,9 @@ public:
   QToolBar* ToolBar2() const { return FToolBar2; }
   QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
   // The file list under the tree; its rows belong to the file-list manager.
-  QTreeWidget* FileList() const { return FFileList; }
+  QTreeView* FileList() const { return FFileList; }
   // Puts another file list widget in the list's place (the window owns it).
-  void ReplaceFileList(QTreeWidget* View);
+  void ReplaceFileList(QTreeView* View);
   int SortColumn() const { return FSortColumn; }
   bool SortDescending() const { return FSortDescending; }
   // Runs after a column click changed the sort state.
@@ -275,7 +276,7 @@ private:
   QWidget* FLeftPanel;
   QWidget* FTreePanel;
   QSplitter* FSplitter1;
-  QTreeWidget* FFileList;
+  QTreeView* FFileList;
   QSplitter* FVertSplitter;
   QSplitter* FHorzSplitter;
   TStatusBoxPanel* FStatusBoxPanel;

@@ -1,5 +1,6 @@
 #include "MainFileView.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <QApplication>
@@ -56,57 +57,214 @@ QIcon FileIcon(int Index) {
   return Index >= 0 && Index < int(icons.size()) ? icons[Index] : QIcon();
 }
 
-// A row sorts by the manager's order of its node. It keeps only the texts the manager
-// gave it; the view asks for them (as text, colour and icon) when it draws the row, so
-// thousands of rows cost no text, colour or icon data of the view's own.
-class TFileRow : public QTreeWidgetItem {
-public:
-  TFileRow(TMainFileView& View, TFileNode& Node) : View(View), Node(&Node) {}
-  bool operator<(const QTreeWidgetItem& Other) const override {
-    return FileListManager().Compare(View.SortMode, false, Node, static_cast<const TFileRow&>(Other).Node) < 0;
-  }
-  QVariant data(int Column, int Role) const override {
-    if (Column < 0 || Column >= kColumns) return QTreeWidgetItem::data(Column, Role);
-    switch (Role) {
-      case Qt::DisplayRole: return ToQ(Texts[Column]);
-      case Qt::ForegroundRole: return FileListManager().IsUnseen(Node) ? QVariant(QBrush(Qt::red)) : QVariant();
-      case Qt::DecorationRole:
-        if (Column == 0) return FileIcon(FileListManager().GetImageIndex(Node));
-        break;
-      default: break;
-    }
-    return QTreeWidgetItem::data(Column, Role);
-  }
-  // Texts, colour or icon differ from those last drawn: the view draws the row again.
-  void Refresh(bool TextsChanged) {
-    const int icon = FileListManager().GetImageIndex(Node);
-    const bool red = FileListManager().IsUnseen(Node);
-    if (!TextsChanged && icon == Icon && red == Red) return;
-    Icon = icon;
-    Red = red;
-    if (treeWidget()) emitDataChanged();
-  }
+}  // namespace
 
-  TMainFileView& View;
-  TFileNode* Node;  // nullptr once the row waits to leave the tree
+// One row: the texts the manager gave, and the colour and icon last drawn.
+struct TFileRow {
+  TFileNode* Node;  // nullptr once the row waits to leave the screen
   std::string Texts[kColumns];
+  int Index = -1;  // row number on the screen; -1 while pending
   int Icon = INT_MIN;
   bool Red = false;
 };
 
-}  // namespace
+// ---- the row model -----------------------------------------------------------------
+
+TFileRowModel::TFileRowModel(QObject* Parent) : QAbstractTableModel(Parent) {}
+TFileRowModel::~TFileRowModel() = default;
+
+int TFileRowModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : int(FRows.size()); }
+int TFileRowModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : kColumns; }
+
+QVariant TFileRowModel::data(const QModelIndex& Index, int Role) const {
+  if (!Index.isValid() || Index.row() >= int(FRows.size())) return {};
+  const TFileRow& row = *FRows[size_t(Index.row())];
+  if (!row.Node) return {};
+  switch (Role) {
+    case Qt::DisplayRole: return ToQ(row.Texts[Index.column()]);
+    case Qt::ForegroundRole: return FileListManager().IsUnseen(row.Node) ? QVariant(QBrush(Qt::red)) : QVariant();
+    case Qt::DecorationRole:
+      if (Index.column() == 0) return FileIcon(FileListManager().GetImageIndex(row.Node));
+      break;
+    default: break;
+  }
+  return {};
+}
+
+QVariant TFileRowModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole && Section >= 0 && Section < FCaptions.size())
+    return FCaptions[Section];
+  return QAbstractTableModel::headerData(Section, Orientation, Role);
+}
+
+bool TFileRowModel::setHeaderData(int Section, Qt::Orientation Orientation, const QVariant& Value, int Role) {
+  if (Orientation != Qt::Horizontal || (Role != Qt::DisplayRole && Role != Qt::EditRole) || Section < 0 ||
+      Section >= kColumns)
+    return false;
+  while (FCaptions.size() <= Section) FCaptions.append(QString());
+  FCaptions[Section] = Value.toString();
+  emit headerDataChanged(Orientation, Section, Section);
+  return true;
+}
+
+TFileNode* TFileRowModel::NodeAt(int Row) const {
+  return Row >= 0 && Row < int(FRows.size()) ? FRows[size_t(Row)]->Node : nullptr;
+}
+
+int TFileRowModel::RowOf(const TFileNode& Node) const {
+  auto it = FByNode.find(&Node);
+  return it == FByNode.end() ? -1 : it->second->Index;
+}
+
+bool TFileRowModel::HasRow(const TFileNode& Node) const { return FByNode.count(&Node) != 0; }
+
+std::vector<TFileNode*> TFileRowModel::Nodes() const {
+  std::vector<TFileNode*> out;
+  out.reserve(FRows.size() + FPending.size());
+  for (const auto& row : FRows)
+    if (row->Node) out.push_back(row->Node);
+  for (const auto& row : FPending) out.push_back(row->Node);
+  return out;
+}
+
+void TFileRowModel::Add(TFileNode& Node) {
+  auto row = std::make_unique<TFileRow>();
+  row->Node = &Node;
+  FByNode[&Node] = row.get();
+  if (FUpdating) {
+    FPending.push_back(std::move(row));
+    return;
+  }
+  const int at = int(FRows.size());
+  beginInsertRows({}, at, at);
+  row->Index = at;
+  FRows.push_back(std::move(row));
+  endInsertRows();
+}
+
+void TFileRowModel::Remove(TFileNode& Node) {
+  auto it = FByNode.find(&Node);
+  if (it == FByNode.end()) return;
+  TFileRow* row = it->second;
+  FByNode.erase(it);
+  if (row->Index < 0) {
+    auto p = std::find_if(FPending.begin(), FPending.end(), [row](const auto& r) { return r.get() == row; });
+    FPending.erase(p);
+  } else if (FUpdating) {
+    row->Node = nullptr;  // leaves with the others at EndUpdate
+    ++FGone;
+  } else {
+    beginRemoveRows({}, row->Index, row->Index);
+    const size_t at = size_t(row->Index);
+    FRows.erase(FRows.begin() + std::ptrdiff_t(at));
+    Renumber(at);
+    endRemoveRows();
+  }
+}
+
+void TFileRowModel::Renumber(size_t From) {
+  for (size_t i = From; i < FRows.size(); ++i) FRows[i]->Index = int(i);
+}
+
+void TFileRowModel::EndUpdate() {
+  if (FUpdating == 0 || --FUpdating > 0) return;
+  if (FGone == FRows.size() && FGone > 0) {
+    // Every shown row goes (another device, a new scan): one reset, the new rows included.
+    beginResetModel();
+    FRows = std::move(FPending);
+    FPending.clear();
+    FGone = 0;
+    Renumber(0);
+    endResetModel();
+    return;
+  }
+  // Gone rows leave in runs, from the last one up, so the rows above keep their numbers.
+  for (size_t end = FRows.size(); FGone > 0 && end > 0;) {
+    if (FRows[end - 1]->Node) {
+      --end;
+      continue;
+    }
+    size_t first = end - 1;
+    while (first > 0 && !FRows[first - 1]->Node) --first;
+    beginRemoveRows({}, int(first), int(end - 1));
+    FRows.erase(FRows.begin() + std::ptrdiff_t(first), FRows.begin() + std::ptrdiff_t(end));
+    Renumber(first);
+    endRemoveRows();
+    FGone -= end - first;
+    end = first;
+  }
+  if (!FPending.empty()) {
+    const size_t at = FRows.size();
+    beginInsertRows({}, int(at), int(at + FPending.size() - 1));
+    for (auto& row : FPending) FRows.push_back(std::move(row));
+    FPending.clear();
+    Renumber(at);
+    endInsertRows();
+  }
+}
+
+void TFileRowModel::SetTexts(TFileNode& Node, const std::string* const Texts[]) {
+  auto it = FByNode.find(&Node);
+  if (it == FByNode.end()) return;
+  TFileRow& row = *it->second;
+  bool changed = false;
+  for (int c = 0; c < kColumns; ++c) {
+    if (row.Texts[c] == *Texts[c]) continue;
+    row.Texts[c] = *Texts[c];
+    changed = true;
+  }
+  RefreshRow(row, changed);
+}
+
+void TFileRowModel::RefreshRow(TFileRow& Row, bool TextsChanged) {
+  const int icon = FileListManager().GetImageIndex(Row.Node);
+  const bool red = FileListManager().IsUnseen(Row.Node);
+  if (!TextsChanged && icon == Row.Icon && red == Row.Red) return;
+  Row.Icon = icon;
+  Row.Red = red;
+  if (Row.Index >= 0) emit dataChanged(index(Row.Index, 0), index(Row.Index, kColumns - 1));
+}
+
+void TFileRowModel::Refresh() {
+  for (auto& [node, row] : FByNode) RefreshRow(*row, false);
+}
+
+void TFileRowModel::Sort(int Mode, bool Descending) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<TFileRow*> held;
+  held.reserve(size_t(before.size()));
+  for (const QModelIndex& i : before) held.push_back(FRows[size_t(i.row())].get());
+  // Rows waiting to leave have no node: they keep to the end.
+  auto less = [Mode](const std::unique_ptr<TFileRow>& A, const std::unique_ptr<TFileRow>& B) {
+    if (!A->Node || !B->Node) return A->Node && !B->Node;
+    return FileListManager().Compare(Mode, false, A->Node, B->Node) < 0;
+  };
+  if (Descending)
+    std::stable_sort(FRows.begin(), FRows.end(), [&](const auto& A, const auto& B) { return less(B, A); });
+  else
+    std::stable_sort(FRows.begin(), FRows.end(), less);
+  Renumber(0);
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i) after.append(index(held[size_t(i)]->Index, before[i].column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- the view ---------------------------------------------------------------------
 
 TMainFileView::TMainFileView(IMdiMainForm& Main, std::function<void(const std::string&)> MsgOut, QWidget* Parent)
-    : QTreeWidget(Parent), FMain(Main), FMsgOut(std::move(MsgOut)) {
+    : QTreeView(Parent), FMain(Main), FMsgOut(std::move(MsgOut)), FModel(new TFileRowModel(this)) {
   setObjectName("FileView");
-  setColumnCount(kColumns);
+  setModel(FModel);
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QTreeWidget::itemDoubleClicked, this, [] { FileListManager().DblClick(); });
+  connect(this, &QAbstractItemView::doubleClicked, this, [] { FileListManager().DblClick(); });
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) { ShowMenu(P); });
 }
 
@@ -116,7 +274,6 @@ TMainFileView::~TMainFileView() {
     m.ClearFileList();
     m.Bind(nullptr, nullptr, {});
   }
-  qDeleteAll(FPending);  // not in the tree, so not the tree's to free
 }
 
 void TMainFileView::Bind() {
@@ -126,7 +283,7 @@ void TMainFileView::Bind() {
 void TMainFileView::SortBy(int Column, bool Descending) {
   SortMode = Column == 1 ? 0 : Column == 3 ? 1 : 2;  // file name, comment, else container and path
   SortDescending = Descending;
-  sortItems(0, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  FModel->Sort(SortMode, SortDescending);
 }
 
 TVCLDevice* TMainFileView::DeviceOf(TTreeNode* Node) {
@@ -146,115 +303,65 @@ void TMainFileView::ShowFilesOf(TTreeNode* Node) {
 
 // ---- rows --------------------------------------------------------------------------
 
-TFileNode* TMainFileView::NodeOf(QTreeWidgetItem* Row) const { return Row ? static_cast<TFileRow*>(Row)->Node : nullptr; }
-
-QTreeWidgetItem* TMainFileView::RowOf(const TFileNode& Node) const {
-  auto it = FRows.find(&Node);
-  return it == FRows.end() ? nullptr : it->second;
+TFileNode* TMainFileView::NodeOf(const QModelIndex& Index) const {
+  return Index.isValid() ? FModel->NodeAt(Index.row()) : nullptr;
 }
 
-std::vector<TFileNode*> TMainFileView::RowNodes() const {
-  std::vector<TFileNode*> out;
-  out.reserve(size_t(topLevelItemCount()) + FPending.size());
-  for (int i = 0; i < topLevelItemCount(); ++i)
-    if (TFileNode* n = NodeOf(topLevelItem(i))) out.push_back(n);
-  for (QTreeWidgetItem* row : FPending) out.push_back(NodeOf(row));
-  return out;
+QModelIndex TMainFileView::IndexOf(const TFileNode& Node, int Column) const {
+  const int row = FModel->RowOf(Node);
+  return row < 0 ? QModelIndex() : FModel->index(row, Column);
 }
+
+std::vector<TFileNode*> TMainFileView::RowNodes() const { return FModel->Nodes(); }
 
 std::vector<TFileNode*> TMainFileView::SelectedNodes() const {
+  QModelIndexList rows = selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
   std::vector<TFileNode*> out;
-  for (int i = 0; i < topLevelItemCount(); ++i)
-    if (topLevelItem(i)->isSelected() && NodeOf(topLevelItem(i))) out.push_back(NodeOf(topLevelItem(i)));
+  for (const QModelIndex& i : rows)
+    if (TFileNode* n = NodeOf(i)) out.push_back(n);
   return out;
 }
 
-void TMainFileView::AddRow(TFileNode& Node) {
-  auto* row = new TFileRow(*this, Node);
-  FRows[&Node] = row;
-  if (FUpdating) FPending.push_back(row);
-  else addTopLevelItem(row);
-}
-
-void TMainFileView::RemoveRow(TFileNode& Node) {
-  auto it = FRows.find(&Node);
-  if (it == FRows.end()) return;
-  QTreeWidgetItem* row = it->second;
-  FRows.erase(it);
-  if (auto p = std::find(FPending.begin(), FPending.end(), row); p != FPending.end()) {
-    FPending.erase(p);
-    delete row;
-  } else if (FUpdating) {
-    // Every removed row searches the tree's list for itself: all of them leave at
-    // EndUpdate, at once when no row stays.
-    static_cast<TFileRow*>(row)->Node = nullptr;
-    FGone.push_back(row);
-  } else {
-    delete row;
-  }
-}
-
-void TMainFileView::BeginUpdate() { ++FUpdating; }
-
-void TMainFileView::EndUpdate() {
-  if (FUpdating == 0 || --FUpdating > 0) return;
-  if (!FGone.empty()) {
-    if (int(FGone.size()) == topLevelItemCount()) {
-      clear();
-    } else {
-      for (auto it = FGone.rbegin(); it != FGone.rend(); ++it) delete *it;
-    }
-    FGone.clear();
-  }
-  if (!FPending.empty()) {
-    QList<QTreeWidgetItem*> rows(FPending.begin(), FPending.end());
-    FPending.clear();
-    addTopLevelItems(rows);
-  }
-}
+void TMainFileView::AddRow(TFileNode& Node) { FModel->Add(Node); }
+void TMainFileView::RemoveRow(TFileNode& Node) { FModel->Remove(Node); }
+void TMainFileView::BeginUpdate() { FModel->BeginUpdate(); }
+void TMainFileView::EndUpdate() { FModel->EndUpdate(); }
 
 void TMainFileView::SetRowTexts(TFileNode& Node, const std::string& Caption, const std::string& Name,
                                 const std::string& Trigger, const std::string& Comment) {
-  auto* row = static_cast<TFileRow*>(RowOf(Node));
-  if (!row) return;
-  const std::string* texts[kColumns] = {&Caption, &Name, &Trigger, &Comment};
-  bool changed = false;
-  for (int c = 0; c < kColumns; ++c) {
-    if (row->Texts[c] == *texts[c]) continue;
-    row->Texts[c] = *texts[c];
-    changed = true;
-  }
-  row->Refresh(changed);
+  const std::string* const texts[kColumns] = {&Caption, &Name, &Trigger, &Comment};
+  FModel->SetTexts(Node, texts);
 }
 
 void TMainFileView::Repaint() {
   // Rows draw their node's colour and icon as they are now.
-  for (auto& [node, row] : FRows) static_cast<TFileRow*>(row)->Refresh(false);
+  FModel->Refresh();
   viewport()->update();
 }
 
 void TMainFileView::keyPressEvent(QKeyEvent* Event) {
   if (Event->key() == Qt::Key_Delete && FileListManager().KeyDown(46)) return;
-  if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && currentItem()) {
+  if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
     FileListManager().DblClick();
     return;
   }
-  QTreeWidget::keyPressEvent(Event);
+  QTreeView::keyPressEvent(Event);
 }
 
 bool TMainFileView::viewportEvent(QEvent* Event) {
   if (Event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(Event);
-    const std::string tip = FileListManager().InfoTip(NodeOf(itemAt(help->pos())));
+    const std::string tip = FileListManager().InfoTip(NodeOf(indexAt(help->pos())));
     if (tip.empty()) QToolTip::hideText();
     else QToolTip::showText(help->globalPos(), ToQ(tip), viewport());
     return true;
   }
-  return QTreeWidget::viewportEvent(Event);
+  return QTreeView::viewportEvent(Event);
 }
 
 void TMainFileView::ShowMenu(const QPoint& Pos) {
-  TFileNode* node = NodeOf(itemAt(Pos));
+  TFileNode* node = NodeOf(indexAt(Pos));
   if (!node) return;
   QMenu menu(this);
   for (auto& entry : FileListManager().BuildMenu(node)) {

@@ -4,12 +4,15 @@
 // questions, input, the clipboard and the windows that show the files.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <QAbstractTableModel>
 #include <QPointer>
-#include <QTreeWidget>
+#include <QStringList>
+#include <QTreeView>
 
 #include "FileManager.h"
 
@@ -20,7 +23,50 @@ class TSmartMDIChildForm;
 class TTreeNode;
 class TVCLDevice;
 
-class TMainFileView : public QTreeWidget, public IFileListView, public IFileListHost {
+struct TFileRow;
+
+// The rows of the file view: one per file node, holding only the texts the manager gave;
+// text, colour and icon are read from the node when the view draws the row, so a scan
+// of thousands of files makes no item objects of the view's own.
+class TFileRowModel : public QAbstractTableModel {
+public:
+  explicit TFileRowModel(QObject* Parent = nullptr);
+  ~TFileRowModel() override;
+
+  int rowCount(const QModelIndex& Parent = {}) const override;
+  int columnCount(const QModelIndex& Parent = {}) const override;
+  QVariant data(const QModelIndex& Index, int Role) const override;
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+  bool setHeaderData(int Section, Qt::Orientation Orientation, const QVariant& Value, int Role) override;
+
+  TFileNode* NodeAt(int Row) const;
+  int RowOf(const TFileNode& Node) const;  // -1 when the node has no row on the screen
+  bool HasRow(const TFileNode& Node) const;
+  std::vector<TFileNode*> Nodes() const;  // in row order, rows still to come included
+
+  void Add(TFileNode& Node);
+  void Remove(TFileNode& Node);
+  void SetTexts(TFileNode& Node, const std::string* const Texts[]);
+  void Refresh();  // rows whose colour or icon differ from those last drawn are drawn again
+  void Sort(int Mode, bool Descending);
+  void BeginUpdate() { ++FUpdating; }
+  void EndUpdate();
+
+private:
+  void Renumber(size_t From);
+  void RefreshRow(TFileRow& Row, bool TextsChanged);
+
+  std::vector<std::unique_ptr<TFileRow>> FRows;  // on the screen, in row order
+  std::unordered_map<const TFileNode*, TFileRow*> FByNode;
+  // Between BeginUpdate and EndUpdate: rows made but not yet shown, and shown rows taken
+  // off their nodes, all of which reach the screen at EndUpdate.
+  int FUpdating = 0;
+  std::vector<std::unique_ptr<TFileRow>> FPending;
+  size_t FGone = 0;
+  QStringList FCaptions;
+};
+
+class TMainFileView : public QTreeView, public IFileListView, public IFileListHost {
 public:
   // Main: the window the files open in; MsgOut: the message pane.
   TMainFileView(IMdiMainForm& Main, std::function<void(const std::string&)> MsgOut, QWidget* Parent = nullptr);
@@ -33,8 +79,10 @@ public:
   // The device whose files are shown, or nullptr.
   static TVCLDevice* DeviceOf(TTreeNode* Node);
 
-  TFileNode* NodeOf(QTreeWidgetItem* Row) const;
-  QTreeWidgetItem* RowOf(const TFileNode& Node) const;
+  TFileNode* NodeOf(const QModelIndex& Index) const;
+  // The node's row on the screen, or an invalid index.
+  QModelIndex IndexOf(const TFileNode& Node, int Column = 0) const;
+  int RowCount() const { return FModel->rowCount(); }
   // Orders the rows by the column the main window's header click chose.
   void SortBy(int Column, bool Descending);
 
@@ -72,12 +120,7 @@ private:
 
   IMdiMainForm& FMain;
   std::function<void(const std::string&)> FMsgOut;
-  std::unordered_map<const TFileNode*, QTreeWidgetItem*> FRows;
-  // Between BeginUpdate and EndUpdate: rows made but not yet in the tree, and rows
-  // taken off their nodes but not yet out of the tree.
-  int FUpdating = 0;
-  std::vector<QTreeWidgetItem*> FPending;
-  std::vector<QTreeWidgetItem*> FGone;
+  TFileRowModel* FModel;
   std::map<int64_t, QPointer<TSmartMDIChildForm>> FWindows;
   int64_t FNextHandle = 1;
 };

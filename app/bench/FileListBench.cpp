@@ -143,7 +143,7 @@ void BM_ScanShownAgainstIndexLoadSave(benchmark::State& State) {
     auto t0 = Clock::now();
     FileListManager().SetFileList(l);  // the first look scans the folder into the view
     auto t1 = Clock::now();
-    rows = view.topLevelItemCount();
+    rows = view.RowCount();
     TXFileItemList* index = l->FindContener("FAULT");
     auto t2 = Clock::now();
     index->Load();

@@ -152,7 +152,7 @@ TEST_F(MainCommandsTest, EveryCommandCarriesItsTextAndAnotherLanguageRetranslate
     for (auto& [a, key] : hints) EXPECT_EQ(a->toolTip().toStdString(), Tr(key)) << key << when;
     for (auto& [menu, key] : menus) EXPECT_EQ(menu->title().toStdString(), Tr(key)) << key << when;
     EXPECT_EQ(m.OpenFileBtn->toolTip().toStdString(), Tr("TXT_ToolButton1")) << when;
-    EXPECT_EQ(m.FileList()->headerItem()->text(3).toStdString(), Tr("KEY_COMMENT")) << when;
+    EXPECT_EQ(m.FileList()->model()->headerData(3, Qt::Horizontal).toString().toStdString(), Tr("KEY_COMMENT")) << when;
   };
   check(" (Polish)");
   EXPECT_EQ(m.FileOpenItem->text().toStdString(), "&Otwórz");
@@ -197,7 +197,7 @@ TEST_F(MainCommandsTest, EveryCommandCarriesItsTextAndAnotherLanguageRetranslate
   EXPECT_EQ(m.FileItem->title().toStdString(), "&File");
   EXPECT_EQ(m.AddFolderItem->text().toStdString(), "Add folder");
   EXPECT_EQ(m.Split2Btn->toolTip().toStdString(), "Tile horizontally");
-  EXPECT_EQ(m.FileList()->headerItem()->text(3).toStdString(), "Comment");
+  EXPECT_EQ(m.FileList()->model()->headerData(3, Qt::Horizontal).toString().toStdString(), "Comment");
   check(" (English)");
   EXPECT_EQ(ProgCfg().Language, "English");
   // The tree's texts come again from their nodes.

@@ -57,8 +57,15 @@ protected:
   }
   std::vector<std::string> RowTexts(int Row) const {
     std::vector<std::string> t;
-    for (int c = 0; c < 4; ++c) t.push_back(View->topLevelItem(Row)->text(c).toStdString());
+    for (int c = 0; c < 4; ++c) t.push_back(Cell(Row, c).data().toString().toStdString());
     return t;
+  }
+  QModelIndex Cell(int Row, int Column = 0) const { return View->model()->index(Row, Column); }
+  TFileNode* NodeAt(int Row) const { return View->NodeOf(Cell(Row)); }
+  std::vector<std::string> ShownNames() const {
+    std::vector<std::string> names;
+    for (int r = 0; r < View->RowCount(); ++r) names.push_back(Cell(r, 1).data().toString().toStdString());
+    return names;
   }
   // Pixels of the rendered row in red (the text of an unseen file).
   int RedPixels(int Row, const std::string& ImageName) {
@@ -66,7 +73,7 @@ protected:
     QApplication::processEvents();
     const QImage image = View->viewport()->grab().toImage();
     SaveTestImage(image, ImageName);
-    const QRect r = View->visualItemRect(View->topLevelItem(Row));
+    const QRect r = View->visualRect(Cell(Row, 0)).united(View->visualRect(Cell(Row, 3)));
     int red = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right() && x < image.width(); ++x)
@@ -91,24 +98,24 @@ TEST_F(MainFileViewTest, AFirstLookScansOnceAndFillsEveryRowWithItsTextsAndColou
   Recording(a, "r3");
   TCRV3FileList& list = NewList(a);
   FileListManager().SetFileList(&list);
-  ASSERT_EQ(View->topLevelItemCount(), 3);
+  ASSERT_EQ(View->RowCount(), 3);
   EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"7", "r1", "U1>", "uwaga"}));
   EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"-1", "r2", "", ""}));
   EXPECT_EQ(RowTexts(2), (std::vector<std::string>{"-1", "r3", "", ""}));
   // The device's windows hear of the new files once.
   EXPECT_EQ(Changes, 1);
   for (int r = 0; r < 3; ++r) {
-    EXPECT_EQ(View->NodeOf(View->topLevelItem(r)), list.GetNode(size_t(r)));
-    EXPECT_FALSE(View->topLevelItem(r)->icon(0).isNull());
+    EXPECT_EQ(NodeAt(r), list.GetNode(size_t(r)));
+    EXPECT_FALSE(Cell(r).data(Qt::DecorationRole).value<QIcon>().isNull());
   }
   EXPECT_EQ(RedPixels(0, "FileViewSeen"), 0);
 
   // A downloaded file comes in unseen: its row alone is drawn red.
   Recording(a, "r4");
   list.AddFile("FAULT", a + "FAULT/r4.cfg");
-  ASSERT_EQ(View->topLevelItemCount(), 4);
+  ASSERT_EQ(View->RowCount(), 4);
   EXPECT_EQ(RowTexts(3)[1], "r4");
-  EXPECT_EQ(View->topLevelItem(3)->foreground(1).color(), QColor(Qt::red));
+  EXPECT_EQ(Cell(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
   EXPECT_GT(RedPixels(3, "FileViewUnseen"), 10);
   EXPECT_EQ(RedPixels(2, "FileViewUnseen"), 0);
   // Opened once, it is seen and drawn as the others.
@@ -124,26 +131,26 @@ TEST_F(MainFileViewTest, AnotherDeviceReplacesEveryRowAndARemovedFileTakesOnlyIt
   TCRV3FileList& first = NewList(a);
   TCRV3FileList& second = NewList(b);
   FileListManager().SetFileList(&first);
-  ASSERT_EQ(View->topLevelItemCount(), 3);
+  ASSERT_EQ(View->RowCount(), 3);
   FileListManager().SetFileList(&second);
-  ASSERT_EQ(View->topLevelItemCount(), 2);
+  ASSERT_EQ(View->RowCount(), 2);
   EXPECT_EQ(RowTexts(0)[1], "b1");
   EXPECT_EQ(RowTexts(1)[1], "b2");
   for (size_t i = 0; i < first.Count(); ++i) EXPECT_FALSE(first.GetNode(i)->HasRow);
-  EXPECT_EQ(View->RowOf(*first.GetNode(0)), nullptr);
+  EXPECT_FALSE(View->IndexOf(*first.GetNode(0)).isValid());
 
   FileListManager().SetFileList(&first);
-  ASSERT_EQ(View->topLevelItemCount(), 3);
+  ASSERT_EQ(View->RowCount(), 3);
   first.DeleteNode(first.FindNode("FAULT", "a2"));
   EXPECT_EQ(first.FindNode("FAULT", "a2"), nullptr);
   EXPECT_NE(first.FindNode("FAULT", "a3"), nullptr);
   EXPECT_EQ(first.FindNode("fault", "a3"), nullptr);  // names are exact here
-  ASSERT_EQ(View->topLevelItemCount(), 2);
+  ASSERT_EQ(View->RowCount(), 2);
   EXPECT_EQ(RowTexts(0)[1], "a1");
   EXPECT_EQ(RowTexts(1)[1], "a3");
 
   FileListManager().ClearFileList();
-  EXPECT_EQ(View->topLevelItemCount(), 0);
+  EXPECT_EQ(View->RowCount(), 0);
 }
 
 TEST_F(MainFileViewTest, RowsAddedAndRemovedInOneUpdateReachTheTreeAtItsEnd) {
@@ -160,17 +167,63 @@ TEST_F(MainFileViewTest, RowsAddedAndRemovedInOneUpdateReachTheTreeAtItsEnd) {
   View->BeginUpdate();
   View->AddRow(x3);
   View->AddRow(x4);
-  EXPECT_EQ(View->topLevelItemCount(), 2);  // not yet in the tree
+  EXPECT_EQ(View->RowCount(), 2);  // not yet in the tree
   EXPECT_EQ(View->RowNodes(), (std::vector<TFileNode*>{&x1, &x2, &x3, &x4}));
   View->RemoveRow(x1);  // shown: leaves at the end
   View->RemoveRow(x4);  // never shown: gone at once
   EXPECT_EQ(View->RowNodes(), (std::vector<TFileNode*>{&x2, &x3}));
   View->EndUpdate();
-  ASSERT_EQ(View->topLevelItemCount(), 2);
-  EXPECT_EQ(View->NodeOf(View->topLevelItem(0)), &x2);
-  EXPECT_EQ(View->NodeOf(View->topLevelItem(1)), &x3);
-  EXPECT_EQ(View->RowOf(x1), nullptr);
-  EXPECT_EQ(View->RowOf(x4), nullptr);
+  ASSERT_EQ(View->RowCount(), 2);
+  EXPECT_EQ(NodeAt(0), &x2);
+  EXPECT_EQ(NodeAt(1), &x3);
+  EXPECT_FALSE(View->IndexOf(x1).isValid());
+  EXPECT_FALSE(View->IndexOf(x4).isValid());
+  EXPECT_EQ(View->IndexOf(x3).row(), 1);
+}
+
+TEST_F(MainFileViewTest, RowsGoneInSeveralRunsLeaveTogetherAndTheRestKeepTheirTexts) {
+  const std::string a = Dir.Path + "/a/";
+  for (int i = 1; i <= 7; ++i) Recording(a, "y" + std::to_string(i), i);
+  TCRV3FileList& list = NewList(a);
+  FileListManager().SetFileList(&list);
+  ASSERT_EQ(View->RowCount(), 7);
+  View->BeginUpdate();
+  for (int i : {0, 2, 3, 6}) View->RemoveRow(*NodeAt(i));
+  EXPECT_EQ(View->RowCount(), 7);  // still drawn until the update ends
+  View->EndUpdate();
+  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"y2", "y5", "y6"}));
+  EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"5", "y5", "U1>", ""}));
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(View->IndexOf(*NodeAt(r)).row(), r);
+}
+
+TEST_F(MainFileViewTest, SortingByAHeaderKeepsTheSelectedFilesSelected) {
+  const std::string a = Dir.Path + "/a/";
+  Recording(a, "b", 1, "zeta");
+  Recording(a, "c", 2, "alfa");
+  Recording(a, "a", 3, "mi");
+  TCRV3FileList& list = NewList(a);
+  FileListManager().SetFileList(&list);
+  View->model()->setHeaderData(3, Qt::Horizontal, "Komentarz");
+  EXPECT_EQ(View->model()->headerData(3, Qt::Horizontal).toString().toStdString(), "Komentarz");
+  ASSERT_EQ(ShownNames(), (std::vector<std::string>{"a", "b", "c"}));
+  View->selectionModel()->select(Cell(1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  View->setCurrentIndex(Cell(1));
+  TFileNode* b = NodeAt(1);
+
+  View->SortBy(3, false);  // comment
+  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(View->SelectedNodes(), (std::vector<TFileNode*>{b}));
+  EXPECT_EQ(View->currentIndex().row(), 2);
+  View->SortBy(1, true);  // file name, descending
+  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(View->SelectedNodes(), (std::vector<TFileNode*>{b}));
+  EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"1", "b", "U1>", "zeta"}));
+
+  // A file downloaded now comes in at the end; the selection stays on its file.
+  Recording(a, "0");
+  list.AddFile("FAULT", a + "FAULT/0.cfg");
+  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"c", "b", "a", "0"}));
+  EXPECT_EQ(View->SelectedNodes(), (std::vector<TFileNode*>{b}));
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
   EXPECT_NE(ReadAll(index).find(name), std::string::npos);
   EXPECT_TRUE(fs::exists(device->GetPath() + "FAULT/SPIS.~XML"));
   // The file view lists it in red (not seen yet); the recordings window's row turns blue.
-  ASSERT_EQ(view.topLevelItemCount(), 1);
-  EXPECT_EQ(view.topLevelItem(0)->text(1).toStdString(), name);
-  EXPECT_EQ(view.topLevelItem(0)->foreground(1).color(), QColor(Qt::red));
+  ASSERT_EQ(view.RowCount(), 1);
+  EXPECT_EQ(view.model()->index(0, 1).data().toString().toStdString(), name);
+  EXPECT_EQ(view.model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
   ASSERT_TRUE(WaitUntil([&] { return RowIsBlue(*w, 0); }));
   w->List->clearSelection();
   w->resize(900, 300);
