@@ -2,7 +2,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -241,3 +243,45 @@ TEST(SmartMDIChildForm, PostToMdiChildrenReachesEveryChild) {
   EXPECT_EQ(PostToMdiChildren(*w.Main.MdiArea(), m), 2);
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.Child->AfterShows == 2 && second->AfterShows == 2; }));
 }
+
+// The remembered frame against settings it cannot use: nonsense values leave the frame
+// as the area gives it, and a file that cannot be written is reported, never thrown.
+TEST(SmartMDIChildForm, APlaceItCannotUseLeavesTheFrameAsGivenAndAFailedSaveIsReported) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/prog.ini";
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[WIN_TProbe]\nWinWidth=-5\nWinHeight=abc\nWinLeft=12\nWinMaximized=0\n");
+  }
+  ChildOnMain given;  // no section: the frame as the area gives it
+  struct TForget {
+    ~TForget() { SetMdiPlaceFileSource(nullptr); }
+  } forget;
+  SetMdiPlaceFileSource([&] { return file; });
+  {
+    TTestMainForm main;
+    main.show();
+    auto* child = new TProbeChild;
+    child->PlaceSection = "WIN_TProbe";
+    QMdiSubWindow* sub = AddMdiChild(main, child);
+    EXPECT_EQ(sub->geometry(), given.Sub->geometry());
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_TRUE(main.Lines.empty());
+  }
+  const std::string lost = dir.path().toStdString() + "/gone/prog.ini";
+  SetMdiPlaceFileSource([&] { return lost; });
+  {
+    TTestMainForm main;
+    main.show();
+    auto* child = new TProbeChild;
+    child->PlaceSection = "WIN_TProbe";
+    QPointer<QMdiSubWindow> sub = AddMdiChild(main, child);
+    sub->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub.isNull(); }));
+    ASSERT_EQ(main.Lines.size(), 1u);
+    EXPECT_EQ(main.Lines[0].rfind(lost + ": ", 0), 0u) << main.Lines[0];
+    EXPECT_TRUE(main.Lines[0].ends_with("\\e\\n")) << main.Lines[0];
+  }
+}
+
