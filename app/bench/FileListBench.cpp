@@ -41,8 +41,8 @@ double Seconds(Clock::duration D) { return std::chrono::duration<double>(D).coun
 
 void InitUnitsOnce() {
   static bool done = [] {
-    XmlRegister<TRecorderInfoList>(raERROR);
-    XmlRegister<TRecorderInfoItem>(raERROR);
+    XmlRegister<TRecorderInfoList>(raEXIT);  // the other benchmarks may have registered them
+    XmlRegister<TRecorderInfoItem>(raEXIT);
     InitFileManager();
     InitRzkList();
     return true;
