@@ -145,13 +145,12 @@ void TActionListForm::UpdateActions() {
 }
 
 void InitActionListForm() {
-  static const char* const texts[][2] = {
+  static constexpr TLangText texts[] = {
       {"TXT_001", "Nazwa operacji"},          {"TXT_002", "Postęp"},
       {"TXT_003", "Szczegóły operacji"},      {"TXT_004", "Usuń wykonywane zadanie"},
       {"TXT_005", "Usuń zadania z kolejki"},  {"TXT_006", "Lista zadań"},
   };
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  RegisterLangGroup(kGroup, texts);
   RegisterDevWindowKind(TDevWindowKind::TaskList, DeviceWindowKind([] { return new TActionListForm; }));
 }
 

@@ -197,23 +197,24 @@ bool ExecuteAddDevForm(const TDevDllList& Drivers, const std::string& ParentFold
 }
 
 void InitAddDev() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_Dodaj", "Dodaj urządzenie");
-  g->AddItem("TXT_Lp", "Lp.");
-  g->AddItem("TXT_Id", "ID");
-  g->AddItem("TXT_Opis", "Opis");
-  g->AddItem("TXT_Typ", "Typ urządzenia");
-  g->AddItem("TXT_Identyf", "Identyfikator urządzenia");
-  g->AddItem("TXT_InfoPasek", "Nowe urządzenie");
-  g->AddItem("TXT_Info1", "Urządzenie o identyfikatorze");
-  g->AddItem("TXT_Info2", "było już kiedyś zarejestrowane w aktualnym folderze roboczym.");
-  g->AddItem("TXT_Info3", "Czy chcesz użyć tego identyfikatora ?");
-  g->AddItem("TXT_Info4", "Folder roboczy dla tego urządzenia to:");
-  g->AddItem("TXT_Info5", "Sprawdź jego zawartość.");
-  // Refusals of a place where no new device folder can go.
-  g->AddItem("TXT_NodeExists", "W tym miejscu drzewa jest już węzeł o nazwie");
-  g->AddItem("TXT_GroupExists", "Ten folder jest grupą urządzeń i nie może być urządzeniem:");
-  g->AddItem("TXT_NotAFolder", "W tym miejscu jest plik, a nie folder:");
+  RegisterLangGroup(kGroup, {
+      {"TXT_Dodaj", "Dodaj urządzenie"},
+      {"TXT_Lp", "Lp."},
+      {"TXT_Id", "ID"},
+      {"TXT_Opis", "Opis"},
+      {"TXT_Typ", "Typ urządzenia"},
+      {"TXT_Identyf", "Identyfikator urządzenia"},
+      {"TXT_InfoPasek", "Nowe urządzenie"},
+      {"TXT_Info1", "Urządzenie o identyfikatorze"},
+      {"TXT_Info2", "było już kiedyś zarejestrowane w aktualnym folderze roboczym."},
+      {"TXT_Info3", "Czy chcesz użyć tego identyfikatora ?"},
+      {"TXT_Info4", "Folder roboczy dla tego urządzenia to:"},
+      {"TXT_Info5", "Sprawdź jego zawartość."},
+      // Refusals of a place where no new device folder can go.
+      {"TXT_NodeExists", "W tym miejscu drzewa jest już węzeł o nazwie"},
+      {"TXT_GroupExists", "Ten folder jest grupą urządzeń i nie może być urządzeniem:"},
+      {"TXT_NotAFolder", "W tym miejscu jest plik, a nie folder:"},
+  });
 }
 
 }  // namespace corvanta

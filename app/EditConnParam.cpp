@@ -179,10 +179,11 @@ bool ExecuteEditConnParam(const TDevDllObj* Driver, std::string& ConnStr, bool& 
 }
 
 void InitEditConnParam() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_ParamPolacz", "Parametry połączenia");
-  g->AddItem("TXT_TypPolacz", "Typ połączenia");
-  g->AddItem("KEY_USE_ONLINE", "Używaj w trybie online");
+  RegisterLangGroup(kGroup, {
+      {"TXT_ParamPolacz", "Parametry połączenia"},
+      {"TXT_TypPolacz", "Typ połączenia"},
+      {"KEY_USE_ONLINE", "Używaj w trybie online"},
+  });
 }
 
 }  // namespace corvanta

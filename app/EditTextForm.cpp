@@ -424,16 +424,15 @@ void InitEditTextForm() {
   static bool versioned = false;
   if (!versioned) RegisterModuleVersion("$Id: EditTextForm.cpp device text window $");
   versioned = true;
-  if (!GlobDictionary().Find(kGroup)) {
-    TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-    g->AddItem("TXT_CzyWyslac", "Czy wysłać do urządzenia");
-    g->AddItem("TXT_KonfigPlik", "konfigurację z pliku");
-    g->AddItem("TXT_KonfigZm", "Konfiguracja została zmieniona. Czy zapisać zmiany na dysku?");
-    g->AddItem("TXT_BrakRozn", "Brak różnic.");
-    g->AddItem("TXT_SaRozn", "Są różnice. Patrz okno komunikatów.");
-    g->AddItem("TXT_Caption", "Plik tekstowy");
-    g->AddItem("TXT_DiffrentSize", "Pliki o różnej długości");
-  }
+  RegisterLangGroup(kGroup, {
+      {"TXT_CzyWyslac", "Czy wysłać do urządzenia"},
+      {"TXT_KonfigPlik", "konfigurację z pliku"},
+      {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy zapisać zmiany na dysku?"},
+      {"TXT_BrakRozn", "Brak różnic."},
+      {"TXT_SaRozn", "Są różnice. Patrz okno komunikatów."},
+      {"TXT_Caption", "Plik tekstowy"},
+      {"TXT_DiffrentSize", "Pliki o różnej długości"},
+  });
   RegisterDevWindowKind(TDevWindowKind::EditText,
                         {[](QWidget* Owner, TVCLDevice& Device, TLoadedAction* Action) {
                            return CreateTextWindow(Owner, Device, Action, false);

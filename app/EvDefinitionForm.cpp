@@ -205,20 +205,19 @@ void TEvDefinitionForm::AfterShow() {
 }
 
 void InitEvDefinitionForm() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  const char* texts[][2] = {{"TXT_Kopiuj", "Kopiuj do schowka"},
-                            {"TXT_ZapiszTxt", "Zapisz do pliku tekstowego"},
-                            {"TXT_Kod", "Kod"},
-                            {"TXT_KodHex", "Kod (Hex)"},
-                            {"TXT_Priorytet", "Priorytet"},
-                            {"TXT_Opis", "Opis"},
-                            {"TXT_Status", "Status"},
-                            {"TXT_Caption", "Definicja zdarzeń"},
-                            {"SAVE_TO_CSV_HINT", "Zapisz do pliku CSV"},
-                            {"TEXT_FILTER", "Pliki tekstowe|*.txt|Wszystkie pliki|*.*"},
-                            {"CSV_FILTER", "Pliki CSV |*.csv|Wszystkie pliki|*.*"},
-                            {"ERROR", "Błąd"}};
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  static constexpr TLangText texts[] = {{"TXT_Kopiuj", "Kopiuj do schowka"},
+                                        {"TXT_ZapiszTxt", "Zapisz do pliku tekstowego"},
+                                        {"TXT_Kod", "Kod"},
+                                        {"TXT_KodHex", "Kod (Hex)"},
+                                        {"TXT_Priorytet", "Priorytet"},
+                                        {"TXT_Opis", "Opis"},
+                                        {"TXT_Status", "Status"},
+                                        {"TXT_Caption", "Definicja zdarzeń"},
+                                        {"SAVE_TO_CSV_HINT", "Zapisz do pliku CSV"},
+                                        {"TEXT_FILTER", "Pliki tekstowe|*.txt|Wszystkie pliki|*.*"},
+                                        {"CSV_FILTER", "Pliki CSV |*.csv|Wszystkie pliki|*.*"},
+                                        {"ERROR", "Błąd"}};
+  RegisterLangGroup(kGroup, texts);
 
   TDevWindowKindDef dev;
   dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction*) -> TSmartMDIChildForm* {

@@ -284,21 +284,20 @@ void TEventsForm::AfterShow() {
 }
 
 void InitEventsForm() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  const char* texts[][2] = {{"TXT_Czytaj", "Czytaj"},
-                            {"TXT_Zapisz", "Zapisz na dysk"},
-                            {"TXT_ZapiszTxt", "Zapisz do pliku tekstowego"},
-                            {"TXT_Id", "ID"},
-                            {"TXT_Kod", "Kod"},
-                            {"TXT_Czas", "Czas"},
-                            {"TXT_Opis", "Opis"},
-                            {"TXT_Status", "Status"},
-                            {"TXT_Caption", "Lista zdarzeń"},
-                            {"RD_PREVIOUS", "Czytaj wcześniejsze"},
-                            {"RD_ALL", "Czytaj wszystkie"},
-                            {"SHOW_MESSAGES", "Pokaż komunikaty"},
-                            {"TXT_BadFile", "Nie można odczytać pliku zdarzeń"}};
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  static constexpr TLangText texts[] = {{"TXT_Czytaj", "Czytaj"},
+                                        {"TXT_Zapisz", "Zapisz na dysk"},
+                                        {"TXT_ZapiszTxt", "Zapisz do pliku tekstowego"},
+                                        {"TXT_Id", "ID"},
+                                        {"TXT_Kod", "Kod"},
+                                        {"TXT_Czas", "Czas"},
+                                        {"TXT_Opis", "Opis"},
+                                        {"TXT_Status", "Status"},
+                                        {"TXT_Caption", "Lista zdarzeń"},
+                                        {"RD_PREVIOUS", "Czytaj wcześniejsze"},
+                                        {"RD_ALL", "Czytaj wszystkie"},
+                                        {"SHOW_MESSAGES", "Pokaż komunikaty"},
+                                        {"TXT_BadFile", "Nie można odczytać pliku zdarzeń"}};
+  RegisterLangGroup(kGroup, texts);
 
   TDevWindowKindDef dev;
   dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction* Action) -> TSmartMDIChildForm* {

@@ -286,13 +286,14 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
 }
 
 void InitMainTree() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_DelError", "Bład podczas usuwania");
-  g->AddItem("TXT_LookInto", "Popatrz do katalogu");
-  g->AddItem("TXT_Retry", "Ponowić próbę ?");
-  g->AddItem("TXT_NoWindow", "Ten program nie ma okna, które otworzy plik");
+  RegisterLangGroup(kGroup, {
+      {"TXT_DelError", "Bład podczas usuwania"},
+      {"TXT_LookInto", "Popatrz do katalogu"},
+      {"TXT_Retry", "Ponowić próbę ?"},
+      {"TXT_NoWindow", "Ten program nie ma okna, które otworzy plik"},
+  });
   // The main window's captions, hints and messages (one group for the whole unit).
-  static const std::pair<const char*, const char*> kTexts[] = {
+  static constexpr TLangText kTexts[] = {
       {"TXT_FileItem", "&Plik"},
       {"TXT_FileOpenItem", "&Otwórz"},
       {"TXT_FileOpenSetItem", "Otwórz plik &nastaw"},
@@ -379,13 +380,14 @@ void InitMainTree() {
       {"TXT_UrzadzLista2", "jest już na liście"},
       {"TXT_UrzadzLista3", "Identyfikator urządzenia musi być unikalny"},
   };
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(kGroup, kTexts);
   // The modes of a folder-deletion choice; no window shows them yet.
-  TXLangGroup* d = GlobDictionary().AddGroup("dlgDeleteFolderUnit");
-  d->AddItem("TXT_DoThing", "Nic nie rób");
-  d->AddItem("TXT_DoHide", "Tylko ukryj folder");
-  d->AddItem("TXT_DoDelete", "Usuń folder ( i wszystkie zdefiniowane urządzenia i dane)");
-  d->AddItem("TXT_Tryb", "Tryb");
+  RegisterLangGroup("dlgDeleteFolderUnit", {
+      {"TXT_DoThing", "Nic nie rób"},
+      {"TXT_DoHide", "Tylko ukryj folder"},
+      {"TXT_DoDelete", "Usuń folder ( i wszystkie zdefiniowane urządzenia i dane)"},
+      {"TXT_Tryb", "Tryb"},
+  });
 }
 
 }  // namespace corvanta

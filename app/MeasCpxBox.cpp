@@ -18,6 +18,7 @@
 
 #include "GuiConvert.h"
 #include "Language.h"
+#include "XCfgCpxBox.h"
 
 namespace corvanta {
 
@@ -344,28 +345,6 @@ bool TXMeasCpxBox::eventFilter(QObject* Watched, QEvent* Event) {
   return QWidget::eventFilter(Watched, Event);
 }
 
-void InitMeasCpxBox() {
-  TXLangGroup* g = GlobDictionary().AddGroup("XMeasBoxCpx");
-  const char* texts[][2] = {{"TXT_Konfig", "Konfiguracja"},
-                            {"TXT_001", "Nastawa"},
-                            {"TXT_002", "Wartość"},
-                            {"TXT_003", "Domyślna"},
-                            {"TXT_004", "Podpowiedź"},
-                            {"TXT_005", "włącz"},
-                            {"TXT_006", "Zakres"},
-                            {"TXT_007", "Zakres nastawy"},
-                            {"TXT_008", "Bład dla nastawy"},
-                            {"TXT_009", "Wartość domyślna"},
-                            {"TXT_BladOtw", "Błąd podczas otwarcia pliku"},
-                            {"TXT_PlikZm", "Plik na dysku uległ zmianie."},
-                            {"TXT_CzyZal", "Czy załadować ponownie ?"},
-                            {"TXT_BrakRozn", "Brak różnic."},
-                            {"TXT_SaRozn", "Są różnice. Patrz okno komunikatów."},
-                            {"TXT_CzyOtwKonf", "Czy chcesz ponownie otworzyć konfigurację ?"},
-                            {"TXT_StraciszZm", "Stracisz wprowadzone zmiany."},
-                            {"TXT_ZawPliku", "Zawartość pliku na dysku jest taka sama jak w edytorze."},
-                            {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać ?"}};
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
-}
+void InitMeasCpxBox() { RegisterCpxBoxTexts("XMeasBoxCpx"); }
 
 }  // namespace corvanta

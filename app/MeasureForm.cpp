@@ -231,11 +231,10 @@ void TMeasureForm::AfterShow() {
 
 void InitMeasureForm() {
   InitMeasCpxBox();
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  const char* texts[][2] = {{"TXT_Kolumn1", "Jedna kolumna"},     {"TXT_Kolumn2", "Dwie kolumny"},
-                            {"TXT_Kolumn3", "Trzy kolumny"},      {"TXT_Odczyt", "Odczyt pomiarów"},
-                            {"TXT_Caption", "Pomiary"},           {"TXT_NoMeasure", "Urządzenie nie udostępnia pomiarów"}};
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  static constexpr TLangText texts[] = {{"TXT_Kolumn1", "Jedna kolumna"},     {"TXT_Kolumn2", "Dwie kolumny"},
+                                        {"TXT_Kolumn3", "Trzy kolumny"},      {"TXT_Odczyt", "Odczyt pomiarów"},
+                                        {"TXT_Caption", "Pomiary"},           {"TXT_NoMeasure", "Urządzenie nie udostępnia pomiarów"}};
+  RegisterLangGroup(kGroup, texts);
   TDevWindowKindDef dev;
   dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction*) -> TSmartMDIChildForm* {
     auto* w = new TMeasureForm(Owner);

@@ -80,9 +80,8 @@ bool ExecSetTimeDlg(TDateTime& DateTime) {
 }
 
 void InitSetTimeForm() {
-  static const char* const texts[][2] = {{"TXT_Caption", "Podaj czas"}, {"TXT_Cancel", "&Anuluj"}, {"TXT_OK", "&OK"}};
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  static constexpr TLangText texts[] = {{"TXT_Caption", "Podaj czas"}, {"TXT_Cancel", "&Anuluj"}, {"TXT_OK", "&OK"}};
+  RegisterLangGroup(kGroup, texts);
 }
 
 }  // namespace corvanta

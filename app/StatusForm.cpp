@@ -162,14 +162,13 @@ void TStatusForm::WndProc(TGuiMessage& Message) {
 }
 
 void InitStatusForm() {
-  static const char* const texts[][2] = {
+  static constexpr TLangText texts[] = {
       {"TXT_Caption", "Status"},
       {"TXT_CopyAsText", "Kopiuj do schowka ( zwykły text )"},
       {"TXT_CopyAsRTF", "Kopiuj do schowka ( RTF )"},
       {"TXT_Refresh", "Odśwież"},
   };
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  RegisterLangGroup(kGroup, texts);
   RegisterDevWindowKind(TDevWindowKind::State, DeviceWindowKind([] { return new TStatusForm; }));
 }
 

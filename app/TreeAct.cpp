@@ -355,28 +355,29 @@ void FreeNodeObject(TTreeNode& Node) {
 
 void InitTreeAct() {
   RegisterModuleVersion("$Id: TreeAct.cpp device tree nodes and device objects $");
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_UnknownDev", "Nieznany typ urządzenia");
-  g->AddItem("TXT_Renaming", "Zmiana nazwy");
-  g->AddItem("TXT_RdTime", "Odczytany czas");
-  g->AddItem("TXT_WinLogin", "Logowanie");
-  g->AddItem("TXT_WykonanoKomende", "Wykonano komendę");
-  g->AddItem("TXT_OdczytPlik", "Odczytano plik");
-  g->AddItem("TXT_Polaczenie", "Połączenie");
-  g->AddItem("TXT_PokazLinie", "Pokaż listwę statusu");
-  g->AddItem("TXT_ListaZadan", "Lista zadań");
-  g->AddItem("TXT_Polacz", "Połącz");
-  g->AddItem("TXT_Parametry", "Parametry połączenia");
-  g->AddItem("TXT_Rozlacz", "Rozłącz");
-  g->AddItem("TXT_Zaloguj", "Zaloguj");
-  g->AddItem("TXT_WinPwd", "Podaj hasło");
-  g->AddItem("TXT_WykonacKomende", "Czy chcesz wykonać");
-  g->AddItem("TXT_ChangeName", "Zmień nazwę");
-  g->AddItem("TXT_Delete", "Usuń");
-  g->AddItem("TXT_NoWindow", "to okno nie jest jeszcze dostępne w programie");
-  g->AddItem("TXT_DeleteDevice", "Usuwanie urządzenia");
-  g->AddItem("TXT_ConfirmDeleteDevice_s",
-             "Czy na pewno usunąć katalog \"%s\" z dysku wraz z wszystkimi plikami i podkatalogami ?");
+  RegisterLangGroup(kGroup, {
+      {"TXT_UnknownDev", "Nieznany typ urządzenia"},
+      {"TXT_Renaming", "Zmiana nazwy"},
+      {"TXT_RdTime", "Odczytany czas"},
+      {"TXT_WinLogin", "Logowanie"},
+      {"TXT_WykonanoKomende", "Wykonano komendę"},
+      {"TXT_OdczytPlik", "Odczytano plik"},
+      {"TXT_Polaczenie", "Połączenie"},
+      {"TXT_PokazLinie", "Pokaż listwę statusu"},
+      {"TXT_ListaZadan", "Lista zadań"},
+      {"TXT_Polacz", "Połącz"},
+      {"TXT_Parametry", "Parametry połączenia"},
+      {"TXT_Rozlacz", "Rozłącz"},
+      {"TXT_Zaloguj", "Zaloguj"},
+      {"TXT_WinPwd", "Podaj hasło"},
+      {"TXT_WykonacKomende", "Czy chcesz wykonać"},
+      {"TXT_ChangeName", "Zmień nazwę"},
+      {"TXT_Delete", "Usuń"},
+      {"TXT_NoWindow", "to okno nie jest jeszcze dostępne w programie"},
+      {"TXT_DeleteDevice", "Usuwanie urządzenia"},
+      {"TXT_ConfirmDeleteDevice_s",
+       "Czy na pewno usunąć katalog \"%s\" z dysku wraz z wszystkimi plikami i podkatalogami ?"},
+  });
 }
 
 }  // namespace corvanta

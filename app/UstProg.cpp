@@ -465,8 +465,7 @@ void TUstProgDlg::ChooseFont(QLabel* Sample) {
 }
 
 void InitUstProg() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  static const std::pair<const char*, const char*> kTexts[] = {
+  static constexpr TLangText kTexts[] = {
       {"TXT_PasekTytulu", "Ustawienia programu Corvanta"},
       {"TXT_Pomoc", "Pomoc"},
       {"TXT_ApplyBtn", "Zastosuj"},
@@ -521,7 +520,7 @@ void InitUstProg() {
       {"TXT_InfoFrame", "Pokaż ramkę statusu po nawiązaniu połączenia"},
       {"TXT_InfoTask", "Pokaż informację o zadaniach na ramce statusu"},
   };
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(kGroup, kTexts);
 }
 
 }  // namespace corvanta

@@ -158,13 +158,12 @@ void TVerInfoForm::WndProc(TGuiMessage& Message) {
 }
 
 void InitVerInfoForm() {
-  static const char* const texts[][2] = {
+  static constexpr TLangText texts[] = {
       {"TXT_Kopiuj", "Kopiuj do schowka"},   {"TXT_Nazwa", "Nazwa modułu"},
       {"TXT_Wersja", "Wersja"},               {"TXT_Data", "Data kompilacji"},
       {"TXT_Caption", "Wersje oprogramowania"},
   };
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  RegisterLangGroup(kGroup, texts);
   RegisterDevWindowKind(TDevWindowKind::VerInfo, DeviceWindowKind([] { return new TVerInfoForm; }));
 }
 

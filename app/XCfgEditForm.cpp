@@ -41,11 +41,7 @@ constexpr std::string_view kGroup = "XCfgEditUnit";
 
 std::string T(std::string_view Key) { return LangText(kGroup, Key); }
 
-struct TText {
-  const char* Key;
-  const char* Polish;
-};
-constexpr TText kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"TXT_Konfig", "Edytor konfiguracji"},
     {"TXT_OtworzPlik", "Otwórz plik..."},
     {"TXT_OtworzPonow", "Otwórz ponownie"},
@@ -516,11 +512,8 @@ void InitXCfgEditForm() {
   static bool versioned = false;
   if (!versioned) RegisterModuleVersion("$Id: XCfgEditForm.cpp configuration editor $");
   versioned = true;
-  // The report maker may have made the group already: add only what is missing.
-  TXLangGroup* g = GlobDictionary().Find(kGroup);
-  if (!g) g = GlobDictionary().AddGroup(kGroup);
-  for (const TText& t : kTexts)
-    if (!g->FindItem(t.Key)) g->AddItem(t.Key, t.Polish);
+  // The report maker may have made the group already: only what is missing is added.
+  RegisterLangGroup(kGroup, kTexts);
   InitReportMaker();
   InitXCfgCpxBox();
 

@@ -40,7 +40,7 @@ void TdlgInputFolderNameForm::showEvent(QShowEvent* Event) {
 }
 
 void InitDlgInputFolderName() {
-  GlobDictionary().AddGroup(kGroup)->AddItem("TXT_FolderName", "Podaj nazwę folderu");
+  RegisterLangGroup(kGroup, {{"TXT_FolderName", "Podaj nazwę folderu"}});
 }
 
 }  // namespace corvanta

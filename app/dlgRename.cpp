@@ -57,6 +57,6 @@ bool ExecuteRename(const std::string& OldName, std::string& NewName, QWidget* Pa
   return true;
 }
 
-void InitDlgRename() { GlobDictionary().AddGroup(kGroup)->AddItem("TXT_FolderName", "Podaj nową nazwę:"); }
+void InitDlgRename() { RegisterLangGroup(kGroup, {{"TXT_FolderName", "Podaj nową nazwę:"}}); }
 
 }  // namespace corvanta

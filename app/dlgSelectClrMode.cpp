@@ -61,11 +61,12 @@ void TdlgSelectClrModeForm::showEvent(QShowEvent* Event) {
 }
 
 void InitDlgSelectClrMode() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_001", "Jakie pliki chcesz usunąć ?");
-  g->AddItem("TXT_002", "Pliki trybu TEST");
-  g->AddItem("TXT_003", "Pliki trybu normalnego");
-  g->AddItem("TXT_004", "Wszystkie pliki");
+  RegisterLangGroup(kGroup, {
+      {"TXT_001", "Jakie pliki chcesz usunąć ?"},
+      {"TXT_002", "Pliki trybu TEST"},
+      {"TXT_003", "Pliki trybu normalnego"},
+      {"TXT_004", "Wszystkie pliki"},
+  });
 }
 
 }  // namespace corvanta
