@@ -822,18 +822,19 @@ void InitFileManager() {
   // Once per registry: tests install registries of their own.
   if (!RegNodeList().FindClassDef(TXFileItem::ClassTName())) XmlRegister<TXFileItem>(raERROR);
   if (!RegNodeList().FindClassDef(TXFileItemList::ClassTName())) XmlRegister<TXFileItemList>(raERROR);
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_UsunPlik", "Usuń plik");
-  g->AddItem("TXT_UsunZbior", "Czy usunąć zbiór");
-  g->AddItem("TXT_CopyPath", "Kopiuj ścieżkę");
-  g->AddItem("TXT_ShowHeader", "Pokaż nagłówek");
-  g->AddItem("TXT_FaultLoc", "Lokalizacja zwarcia...");
-  g->AddItem("TXT_OtworzPlik", "Otwórz plik");
-  g->AddItem("TXT_OtworzPlikV1", "Otwórz plik (Viewer V1)");
-  g->AddItem("TXT_OtworzPlikV2", "Otwórz plik (Viewer V2)");
-  g->AddItem("TXT_AddKoment", "Dodaj komentarz");
-  g->AddItem("TXT_ChangeIcon", "Zmień ikonę");
-  g->AddItem("TXT_Koment", "Komentarz");
+  RegisterLangGroup(kGroup, {
+      {"TXT_UsunPlik", "Usuń plik"},
+      {"TXT_UsunZbior", "Czy usunąć zbiór"},
+      {"TXT_CopyPath", "Kopiuj ścieżkę"},
+      {"TXT_ShowHeader", "Pokaż nagłówek"},
+      {"TXT_FaultLoc", "Lokalizacja zwarcia..."},
+      {"TXT_OtworzPlik", "Otwórz plik"},
+      {"TXT_OtworzPlikV1", "Otwórz plik (Viewer V1)"},
+      {"TXT_OtworzPlikV2", "Otwórz plik (Viewer V2)"},
+      {"TXT_AddKoment", "Dodaj komentarz"},
+      {"TXT_ChangeIcon", "Zmień ikonę"},
+      {"TXT_Koment", "Komentarz"},
+  });
 }
 
 }  // namespace corvanta

@@ -447,8 +447,9 @@ void TMainFileView::ShowHeader(const std::string& CfgPath) {
 }
 
 void InitMainFileView() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_NoWindow", "Ten program nie ma okna, które pokaże ten plik");
+  RegisterLangGroup(kGroup, {
+      {"TXT_NoWindow", "Ten program nie ma okna, które pokaże ten plik"},
+  });
 }
 
 }  // namespace corvanta

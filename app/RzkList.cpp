@@ -231,7 +231,7 @@ std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& S) {
 }
 
 void InitRzkList() {
-  static const char* const texts[][2] = {
+  static constexpr TLangText texts[] = {
       {"TXT_Pobierz", "Pobierz zaznaczone"},
       {"TXT_PotwRej", "Potwierdź rejestrację"},
       {"TXT_PotwRejAll", "Potwierdź wszystkie rejestracje"},
@@ -280,8 +280,7 @@ void InitRzkList() {
       {"KEY_TEST_MODE", "Tryb TEST"},
       {"KEY_NORMAL_MODE", "Tryb NORMAL"},
   };
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  RegisterLangGroup(kGroup, texts);
   InitToolUnit();  // the yes/no texts of the acknowledged column
 }
 

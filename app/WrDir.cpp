@@ -121,9 +121,10 @@ std::string SelectWriteFolder(const std::string& Folder, QWidget* Owner) {
 }
 
 void InitWrDir() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  g->AddItem("TXT_NowyFolder", "Nowy folder");
-  g->AddItem("TXT_KatalogZapis", "Katalog do zapisu");
+  RegisterLangGroup(kGroup, {
+      {"TXT_NowyFolder", "Nowy folder"},
+      {"TXT_KatalogZapis", "Katalog do zapisu"},
+  });
 }
 
 }  // namespace corvanta

@@ -203,14 +203,21 @@ void CloseStartRecorders(ICRV3RecControlInterf* Device, const std::string& Conte
 }
 
 void InitDlgStartRecoreder() {
-  TXLangGroup* g = GlobDictionary().AddGroup(kGroup);
-  const char* texts[][2] = {{"TXT_ImpStart", "Wyzwalanie impulsem"}, {"TXT_LevelStart", "Wyzwalanie stanem"},
-                            {"TXT_Start", "Start"},                  {"TXT_ON", "Załącz"},
-                            {"TXT_OFF", "Wyłącz"},                   {"TXT_001", "Rejestracja"},
-                            {"TXT_002", "Gotowy"},                   {"TXT_003", "Brak połączenia"},
-                            {"TXT_004", "Software error"},           {"TXT_005", "Wyłączenie"},
-                            {"TXT_006", "Załączenie"},               {"TXT_007", "Start impulsem"}};
-  for (const auto& t : texts) g->AddItem(t[0], t[1]);
+  static constexpr TLangText texts[] = {
+      {"TXT_ImpStart", "Wyzwalanie impulsem"},
+      {"TXT_LevelStart", "Wyzwalanie stanem"},
+      {"TXT_Start", "Start"},
+      {"TXT_ON", "Załącz"},
+      {"TXT_OFF", "Wyłącz"},
+      {"TXT_001", "Rejestracja"},
+      {"TXT_002", "Gotowy"},
+      {"TXT_003", "Brak połączenia"},
+      {"TXT_004", "Software error"},
+      {"TXT_005", "Wyłączenie"},
+      {"TXT_006", "Załączenie"},
+      {"TXT_007", "Start impulsem"},
+  };
+  RegisterLangGroup(kGroup, texts);
 }
 
 }  // namespace corvanta

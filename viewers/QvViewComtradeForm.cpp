@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::string_view kGroup = "QvViewComtradeUnit";
 
-constexpr std::pair<const char*, const char*> kTexts[] = {
+constexpr TLangText kTexts[] = {
     {"TXT_OPEN_FILE", "Otwórz"},
     {"TXT_OPEN_FILE_HINT", "Otwórz plik"},
     {"TXT_SAVE_FILE", "Zapisz"},
@@ -58,8 +58,7 @@ constexpr std::pair<const char*, const char*> kTexts[] = {
 void AddLanguageGroup() {
   TXLangCfg& dict = GlobDictionary();
   if (dict.Find(kGroup)) return;
-  TXLangGroup* g = dict.AddGroup(kGroup);
-  for (const auto& [key, text] : kTexts) g->AddItem(key, text);
+  RegisterLangGroup(dict, kGroup, kTexts);
 }
 
 QAction* NewAction(QWidget* Owner, const char* Name, QKeySequence Key = {}) {
