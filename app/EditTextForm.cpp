@@ -381,19 +381,7 @@ void TEditTextForm::WndProc(TGuiMessage& Message) {
 }
 
 void TEditTextForm::closeEvent(QCloseEvent* Event) {
-  int answer = mrYes;
-  try {
-    answer = SaveIfChanged();
-  } catch (const std::exception& e) {
-    // The text could not be saved: it stays on screen with the reason in the pane.
-    MsgOut(std::string(e.what()) + "\\e\\n");
-    answer = mrCancel;
-  }
-  if (answer == mrCancel) {
-    Event->ignore();
-    return;
-  }
-  TTrvkParentForm::closeEvent(Event);
+  CloseAfterSaveQuestion(Event, [this] { return int(SaveIfChanged()); });
 }
 
 // ---- start-up ------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "DialogService.h"
 #include "DoObj.h"
 #include "DvkThread.h"
 #include "ExtIniFile.h"
@@ -182,6 +183,21 @@ void TTrvkParentForm::closeEvent(QCloseEvent* Event) {
   FClosed = true;
   ReleasePendingJobs();
   MessageTarget().Close();
+}
+
+void TTrvkParentForm::CloseAfterSaveQuestion(QCloseEvent* Event, const std::function<int()>& SaveQuestion) {
+  int answer = mrYes;
+  try {
+    answer = SaveQuestion();
+  } catch (const std::exception& e) {
+    MsgOut(std::string(e.what()) + "\\e\\n");
+    answer = mrCancel;
+  }
+  if (answer == mrCancel) {
+    Event->ignore();
+    return;
+  }
+  TTrvkParentForm::closeEvent(Event);
 }
 
 bool TTrvkParentForm::event(QEvent* Event) {

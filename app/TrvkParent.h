@@ -10,6 +10,7 @@
 // SaveLayout (base first, then its own keys), and returns its class name from
 // LayoutClassName.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -89,6 +90,9 @@ protected:
   void WndProc(TGuiMessage& Message) override;
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  // closeEvent of a window that asks to save first: closes unless SaveQuestion answers
+  // mrCancel; a save that throws keeps the window, its edits and the reason in the pane.
+  void CloseAfterSaveQuestion(QCloseEvent* Event, const std::function<int()>& SaveQuestion);
   bool event(QEvent* Event) override;
 
 private:

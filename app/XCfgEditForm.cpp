@@ -491,19 +491,7 @@ void TXCfgEditForm::WndProc(TGuiMessage& Message) {
 }
 
 void TXCfgEditForm::closeEvent(QCloseEvent* Event) {
-  TModalResult answer = mrYes;
-  try {
-    answer = FBox->QuerySave(FileName);
-  } catch (const std::exception& e) {
-    // Not saved: the window stays with the edits and the reason in the pane.
-    MsgOut(std::string(e.what()) + "\\e\\n");
-    answer = mrCancel;
-  }
-  if (answer == mrCancel) {
-    Event->ignore();
-    return;
-  }
-  TTrvkParentForm::closeEvent(Event);
+  CloseAfterSaveQuestion(Event, [this] { return int(FBox->QuerySave(FileName)); });
 }
 
 // ---- start-up ------------------------------------------------------------------------------
