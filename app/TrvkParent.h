@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include <QToolBar>  // before SmartMDIChildForm.h, whose inline ChildToolBar() needs it
+#include <QToolBar>
 #include <QWidget>
 
 #include "SmartMDIChildForm.h"
