@@ -275,6 +275,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
     stage = -4;
     p.LineFileName = run.Opts.LineFile.empty() ? ChangeFileExt(fileName, ".hdr") : run.Opts.LineFile;
     LoadLineParams(run, p.LineFileName, log);
+    CheckChannelUnits(run.Rec, p);
 
     stage = -2;
     log.Line("Ustawianie parametrów z linii poleceń");

@@ -81,7 +81,12 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
     TWorkChannel ch;
     ch.Name = a->Name();
     ch.Descr = a->Opis();
-    ch.Unit = a->Units();
+    // Voltages in V and currents in A, whatever the recorder's prefix: the line
+    // parameters are in ohm, so only base units give impedances of the line.
+    const TChannelUnit unit = ReadChannelUnit(a->Units());
+    ch.Kind = unit.Kind;
+    ch.FileUnit = a->Units();
+    ch.Unit = unit.Kind == ukOther ? a->Units() : unit.Base;
     ch.Phase = a->PhaseIden;
     ch.Samples.resize(static_cast<size_t>(a->BufferSize()));
     for (int32_t i = 0; i < a->BufferSize(); ++i) {
@@ -92,7 +97,7 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
       double v = a->GetValue(i);
       if (!std::isfinite(v))
         throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());
-      ch.Samples[static_cast<size_t>(i)] = v;
+      ch.Samples[static_cast<size_t>(i)] = v * unit.Scale;
     }
     rec.Channels.push_back(std::move(ch));
   }

@@ -4,9 +4,35 @@
 #include <cmath>
 
 #include "Exception.h"
+#include "IniFile.h"
 #include "Round.h"
 
 namespace corvanta {
+
+TChannelUnit ReadChannelUnit(std::string_view unit) {
+  unit = TrimText(unit);
+  if (unit.empty() || unit.size() > 2) return {};
+  TChannelUnit u;
+  const char base = unit.back();
+  if (base == 'V' || base == 'v') {
+    u.Kind = ukVoltage;
+    u.Base = "V";
+  } else if (base == 'A' || base == 'a') {
+    u.Kind = ukCurrent;
+    u.Base = "A";
+  } else {
+    return {};
+  }
+  if (unit.size() == 2) {
+    switch (unit.front()) {
+      case 'm': u.Scale = 1e-3; break;
+      case 'k': case 'K': u.Scale = 1e3; break;
+      case 'M': u.Scale = 1e6; break;
+      default: return {};
+    }
+  }
+  return u;
+}
 
 int TWorkRecording::PeriodSamples() const {
   return static_cast<int>(RoundHalfEven(SampleRate / LineFreq));
@@ -33,7 +59,8 @@ int TWorkRecording::AddChannel(const std::string& name, const std::string& descr
   TWorkChannel ch;
   ch.Name = name;
   ch.Descr = descr;
-  ch.Unit = unit;
+  ch.Unit = ch.FileUnit = unit;
+  ch.Kind = ReadChannelUnit(unit).Kind;
   ch.Samples.assign(count, 0.0);
   Channels.push_back(std::move(ch));
   return static_cast<int>(Channels.size()) - 1;
@@ -49,6 +76,27 @@ void CheckRates(const TWorkRecording& rec) {
       rec.Samples5ms() < 1)
     throw Exception("Zbyt mała częstotliwość próbkowania rejestracji: " +
                     FixedText(rec.SampleRate, 3) + " [Hz]");
+}
+
+void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p) {
+  // Impedances are volts over amperes: a channel of another quantity would give a
+  // distance that looks like a result, so the run ends naming it instead.
+  struct TNeed {
+    const char* Label;
+    int Channel;
+    TUnitKind Kind;
+  };
+  const TNeed needs[] = {{"UR", p.UR, ukVoltage}, {"US", p.US, ukVoltage}, {"UT", p.UT, ukVoltage},
+                         {"U0", p.U0, ukVoltage}, {"IR", p.IR, ukCurrent}, {"IS", p.IS, ukCurrent},
+                         {"IT", p.IT, ukCurrent}, {"I0", p.I0, ukCurrent}};
+  for (const TNeed& n : needs) {
+    if (n.Channel < 0) continue;
+    const TWorkChannel& c = rec.Channels.at(static_cast<size_t>(n.Channel));
+    if (c.Kind == n.Kind) continue;
+    throw Exception(std::string("Kanał ") + n.Label + " (AN" + std::to_string(n.Channel + 1) + "; " + c.Name +
+                    ") ma jednostkę [" + c.FileUnit + "], a lokalizacja wymaga " +
+                    (n.Kind == ukVoltage ? "napięcia (V, mV, kV, MV)." : "prądu (A, mA, kA, MA)."));
+  }
 }
 
 void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {

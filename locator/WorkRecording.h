@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ComtrParam.h"
@@ -8,9 +9,24 @@
 
 namespace corvanta {
 
-// One channel of the working recording: primary values as doubles.
+// What a channel's unit measures, as far as the locator needs to know.
+enum TUnitKind { ukOther, ukVoltage, ukCurrent };
+
+// A unit read as a voltage or current with an optional decimal prefix: "kV" is a
+// voltage of Scale 1000 in the Base unit "V". Anything else is ukOther, Scale 1.
+struct TChannelUnit {
+  TUnitKind Kind = ukOther;
+  double Scale = 1.0;
+  const char* Base = "";
+};
+TChannelUnit ReadChannelUnit(std::string_view unit);
+
+// One channel of the working recording: primary values as doubles, voltages in V
+// and currents in A whatever prefix the file's unit had.
 struct TWorkChannel {
   std::string Name, Descr, Unit, Phase;
+  std::string FileUnit;  // the unit as the recording names it
+  TUnitKind Kind = ukOther;
   TSignal Samples;
 };
 
@@ -51,6 +67,9 @@ struct TWorkRecording {
 // Checks the rates before any sample arithmetic: a period and a 5 ms window of at
 // least one sample each. Throws with a clear message otherwise.
 void CheckRates(const TWorkRecording& rec);
+// Checks that the line file's voltage channels hold voltages and its current
+// channels currents; throws naming the first channel that does not.
+void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p);
 
 // Negates IR, IS, IT and marks their descriptions (/M).
 void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log);

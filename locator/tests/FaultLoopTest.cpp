@@ -65,6 +65,27 @@ TFaultCase Case(double fs, double f = 50.0) {
   return c;
 }
 
+TEST(ChannelUnit, PrefixesOfVoltsAndAmperes) {
+  struct Case {
+    const char* unit;
+    TUnitKind kind;
+    double scale;
+  };
+  const Case cases[] = {{"V", ukVoltage, 1},      {"kV", ukVoltage, 1e3}, {"KV", ukVoltage, 1e3},
+                        {"mV", ukVoltage, 1e-3},  {"MV", ukVoltage, 1e6}, {" kV ", ukVoltage, 1e3},
+                        {"v", ukVoltage, 1},      {"A", ukCurrent, 1},    {"kA", ukCurrent, 1e3},
+                        {"mA", ukCurrent, 1e-3},  {"a", ukCurrent, 1},    {"Hz", ukOther, 1},
+                        {"", ukOther, 1},         {"xV", ukOther, 1},     {"kkV", ukOther, 1},
+                        {"om", ukOther, 1},       {"%", ukOther, 1},      {"VA", ukOther, 1}};
+  for (const Case& c : cases) {
+    TChannelUnit u = ReadChannelUnit(c.unit);
+    EXPECT_EQ(u.Kind, c.kind) << c.unit;
+    EXPECT_DOUBLE_EQ(u.Scale, c.scale) << c.unit;
+  }
+  EXPECT_STREQ(ReadChannelUnit("mA").Base, "A");
+  EXPECT_STREQ(ReadChannelUnit("MV").Base, "V");
+}
+
 TEST(FaultLoop, BoltedFaultGivesTheTrueDistance) {
   struct Rate {
     double fs, f;

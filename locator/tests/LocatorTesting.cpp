@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Comtrade.h"
+#include "IniFile.h"
 #include "VkBase.h"
 
 namespace corvanta::test {
@@ -39,7 +40,12 @@ void WriteRecording(const std::string& cfgPath, const TRecordingSetup& setup) {
     TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
     a->SetName(setup.Names[k]);
     a->SetOpis(std::string(current ? "Prąd fazy " : "Napięcie fazy ") + phases[k % 3]);
-    a->SetUnits(current ? "A" : "V");
+    a->SetUnits(setup.Units[current ? 1 : 0]);
+    const std::string unit(TrimText(setup.Units[current ? 1 : 0]));
+    if (unit.size() == 2) {
+      const double prefix = unit[0] == 'k' || unit[0] == 'K' ? 1e3 : unit[0] == 'M' ? 1e6 : unit[0] == 'm' ? 1e-3 : 1.0;
+      for (double& x : v) x /= prefix;
+    }
     a->PhaseIden = phases[k % 3];
     if (current && setup.SecondaryRatio > 0) {
       a->Primary = setup.SecondaryRatio;

@@ -14,6 +14,9 @@ struct TRecordingSetup {
   bool InvertCurrents = false;  // the recorder's current transformers are wired the other way
   double SecondaryRatio = 0;    // > 0: currents recorded as secondary values
   TDataFileFormat Format = fmBINARY;
+  // Units of the voltage and current channels; a prefixed unit ("kV", "mA") holds
+  // the same primary values divided by its prefix.
+  const char* Units[2] = {"V", "A"};
   // Channel names in the order UL1..UL3, IL1..IL3.
   const char* Names[6] = {"UL1", "UL2", "UL3", "IL1", "IL2", "IL3"};
 };

@@ -257,6 +257,63 @@ TEST_F(RanvelTest, InvertedAndSecondaryCurrents) {
   }
 }
 
+TEST_F(RanvelTest, PrefixedUnitsGiveTheDistanceOfBaseUnits) {
+  struct Units {
+    const char *u, *i;
+  };
+  double basePeak = 0;  // of the channel UL1 in the copy of the run in V and A
+  for (Units u : {Units{"V", "A"}, Units{"kV", "A"}, Units{"V", "kA"}, Units{"mV", "A"}, Units{"kV", "kA"},
+                  Units{"MV", "mA"}, Units{" kV", "KA "}}) {
+    SCOPED_TRACE(testing::Message() << "[" << u.u << "] [" << u.i << "]");
+    TRecordingSetup setup;
+    setup.Case = Case(1000);
+    setup.Case.Distance = 60;
+    setup.Units[0] = u.u;
+    setup.Units[1] = u.i;
+    TRunResult run = Locate(setup, 100, {"/W"});
+    EXPECT_EQ(run.Code & 25, 25) << run.Console;
+    TReport rep = ReadReport(FDir + "/rec.LOC");
+    EXPECT_EQ(rep.DistNoCorrText, "60.0") << rep.Text;
+    EXPECT_NEAR(rep.Corr, 60.0, 1.0);  // 1 % of the line
+    // The loop impedance of a bolted fault at 60 km of 0.1+j0.4 ohm/km: 24.7 ohm.
+    EXPECT_NE(rep.Text.find("Punkt zwarcia\r\n  Impedancja .......................... : 24.7"), std::string::npos)
+        << rep.Text;
+    // The copy holds the samples in the units it names.
+    TComtrade copy;
+    copy.LoadFromFile(FDir + "/rec_X.cfg");
+    copy.FSetDataMode(dmPrimary);
+    EXPECT_EQ(copy.AnList()[0]->Units(), "V");
+    EXPECT_EQ(copy.AnList()[3]->Units(), "A");
+    double peak = 0;
+    for (int32_t k = 0; k < 100; ++k) peak = std::max(peak, std::fabs(copy.AnList()[0]->GetValue(k)));
+    if (basePeak == 0) basePeak = peak;
+    EXPECT_NEAR(peak, basePeak, 1e-3 * basePeak);
+    EXPECT_GT(peak, 50000);
+  }
+}
+
+TEST_F(RanvelTest, ChannelsThatHoldNoVoltageOrCurrentAreNamed) {
+  struct Units {
+    const char *u, *i, *message;
+  };
+  for (Units u : {Units{"Hz", "A", "Kanał UR (AN1; UL1) ma jednostkę [Hz], a lokalizacja wymaga napięcia (V, mV, kV, MV)."},
+                  Units{"", "A", "Kanał UR (AN1; UL1) ma jednostkę [], a lokalizacja wymaga napięcia (V, mV, kV, MV)."},
+                  Units{"V", "kV", "Kanał IR (AN4; IL1) ma jednostkę [kV], a lokalizacja wymaga prądu (A, mA, kA, MA)."},
+                  Units{"V", "%", "Kanał IR (AN4; IL1) ma jednostkę [%], a lokalizacja wymaga prądu (A, mA, kA, MA)."}}) {
+    SCOPED_TRACE(testing::Message() << "[" << u.u << "] [" << u.i << "]");
+    TRecordingSetup setup;
+    setup.Case = Case(1000);
+    setup.Units[0] = u.u;
+    setup.Units[1] = u.i;
+    TRunResult run = Locate(setup, 100);
+    EXPECT_EQ(run.Code, -4);
+    EXPECT_EQ(Results().ReadString("LOC_RESULTS", "RET_TXT", ""), Utf8ToCp1250(u.message));
+    const std::string report = ReadReport(FDir + "/rec.LOC").Text;
+    EXPECT_NE(report.find(std::string(u.message) + "\r\nBłąd, Kod=-4\r\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Odległość"), std::string::npos);
+  }
+}
+
 TEST_F(RanvelTest, GivenTimePoints) {
   TRecordingSetup setup;
   setup.Case = Case(1000);
