@@ -139,7 +139,9 @@ TEvWindow MainEventWindow(const TEventStatus& St, int64_t ID, int64_t Cx) {
     start = St.POS - L;
     K = std::min(L, N);
   } else {
-    const int64_t L = std::min(St.NR - 1, St.NR - 1 - ID + N);
+    // Back from the next event's place to the first of the N events up to ID, but not
+    // before event 0: a log that holds N events or fewer is read whole.
+    const int64_t L = std::min(St.NR, St.NR - 1 - ID + N);
     start = St.POS - L;
     // Only the events up to ID itself: when the window was cut at the oldest event it
     // holds fewer than N.

@@ -150,7 +150,9 @@ TEST(MrlnEventWindow, MainRing) {
       {100, 1, 3, 60, -4, 0, 0, 0, 0, 0},      // older than the ring
       {100, 1, 3, 94, 3, 0, 8, 3, 95, 97},     // after ID, into the next file
       {101, 2, 10, 5, -10, 0, 0, 0, 0, 0},     // cut at the oldest, but older than the ring
-      {11, 1, 1, 5, -10, 0, 1, 5, 1, 5},       // cut at event 1: only events up to ID
+      {11, 1, 1, 5, -10, 0, 0, 6, 0, 5},       // cut at event 0: only events up to ID
+      {5, 0, 5, -1, -10, 0, 0, 5, 0, 4},       // a short log fits whole, the oldest included
+      {10, 1, 0, -1, -10, 0, 0, 10, 0, 9},     // exactly N events: the whole first file
   };
   for (const Case& c : cases) {
     TEventStatus st;
@@ -274,6 +276,18 @@ TEST_F(MrlnEventsDevice, YoungRingAndFailedStatus) {
   });
   Get("EVENTS", "-1", "0", r);
   EXPECT_NE(r, 0);
+}
+
+// A log shorter than the newest N asked for is read whole, its first event included.
+TEST_F(MrlnEventsDevice, ShortLogFitsTheNewestWindowWhole) {
+  Dev.PutFile("A:\\EVENTS\\EVENTS1.DAT", Records(0, 4));
+  MainStatus = "NR=5;FILENR=0;POS=5;EVPERFILE=100;MAXFILENR=3";
+  int32_t r = -1;
+  EXPECT_EQ(Get("EVENTS", "-1", "-100", r), Range(4, 0));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(Get("EVENTS", "-1", "-5", r), Range(4, 0));
+  EXPECT_EQ(Get("EVENTS", "-1", "-4", r), Range(4, 1));
+  EXPECT_EQ(Get("EVENTS", "2", "-100", r), Range(2, 0));
 }
 
 TEST_F(MrlnEventsDevice, DefinitionsFromTheDevice) {
