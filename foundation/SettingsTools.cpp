@@ -698,6 +698,21 @@ void TSettGroup::SetByteOrder(std::string_view S) { AttribSetOrClr("BYTE_ORDER",
 
 // ---- TSettGroup: comparison ---------------------------------------------------------
 
+namespace {
+
+// Devices keep texts in fixed fields padded with blanks: a text and its padded copy are
+// the same setting.
+bool SameValue(const TSettItem& A, const TSettItem& B) {
+  const std::string& a = A.FGetCurrValue();
+  const std::string& b = B.FGetCurrValue();
+  if (a == b) return true;
+  if (A.FGetSettType() != xmSTR || B.FGetSettType() != xmSTR) return false;
+  const auto trimmed = [](const std::string& s) { return std::string_view(s).substr(0, s.find_last_not_of(' ') + 1); };
+  return trimmed(a) == trimmed(b);
+}
+
+}  // namespace
+
 bool TSettGroup::CompareToOutList(TSettGroup* AGroup, TDiffList* Diff) {
   auto add = [Diff](std::string text, TSttObject* object) {
     if (Diff) Diff->push_back({std::move(text), object});
@@ -717,7 +732,7 @@ bool TSettGroup::CompareToOutList(TSettGroup* AGroup, TDiffList* Diff) {
       if (!other) {
         add(item->GetIdPath() + ";MISS", item);
         result = false;
-      } else if (item->FGetCurrValue() != other->FGetCurrValue()) {
+      } else if (!SameValue(*item, *other)) {
         add(FormatTextS("%s : [%s]<->[%s]", {item->GetIdPath(), item->FGetCurrValue(), other->FGetCurrValue()}),
             item);
         result = false;

@@ -352,6 +352,37 @@ TEST_F(Settings, ComparisonLines) {
   EXPECT_TRUE(c->CompareToOutList(d.get(), nullptr));
 }
 
+// A device pads a text field with blanks: only the padding makes no difference.
+TEST_F(Settings, ComparisonOfTextsIgnoresTheirBlankPadding) {
+  struct Row {
+    const char* a;
+    const char* b;
+    bool same;
+  } rows[] = {
+      {"STACJA 2", "STACJA 2        ", true},
+      {"STACJA 2        ", "STACJA 2", true},
+      {"", "                ", true},
+      {"STACJA 2", " STACJA 2", false},  // leading blanks are part of the text
+      {"STACJA 2", "STACJA 3        ", false},
+      {"STACJA 2", "STACJA 2\t", false},
+  };
+  for (const Row& r : rows) {
+    auto a = NewRoot();
+    auto b = NewRoot();
+    a->AddGroup("MAIN")->AddStringSetting("NAME", "", r.a, "", 16);
+    b->AddGroup("MAIN")->AddStringSetting("NAME", "", r.b, "", 16);
+    TDiffList diff;
+    EXPECT_EQ(a->CompareToOutList(b.get(), &diff), r.same) << r.a << "|" << r.b;
+    EXPECT_EQ(diff.empty(), r.same) << r.a << "|" << r.b;
+  }
+  // Other kinds compare their texts exactly.
+  auto a = NewRoot();
+  auto b = NewRoot();
+  a->AddGroup("MAIN")->AddSelectSetting("MODE", "", "A|A ", "", "A", "A");
+  b->AddGroup("MAIN")->AddSelectSetting("MODE", "", "A|A ", "", "A ", "A");
+  EXPECT_FALSE(a->CompareToOutList(b.get(), nullptr));
+}
+
 TEST_F(Settings, FixtureComparisonAndReportMatchTheirGoldens) {
   auto loaded = LoadFixture();
   auto edited = LoadFixture();
