@@ -261,7 +261,7 @@ std::vector<MrlnSimDevice::Recording> MrlnSimDevice::LoadSets(const std::string&
     }
     r.Number = static_cast<int>(sets.size()) + 1;
     r.Trigger = CfgTrigger(r.Cfg);
-    if (r.Trigger.empty()) r.Trigger = FTime;
+    if (r.Trigger.empty()) r.Trigger = TimeNow();
     r.Reason = cfg.stem().string();
     sets.push_back(std::move(r));
   }
@@ -491,7 +491,7 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::ArchiveCommand(std::string_view word, 
   Recording r = list[index];
   if (word == "REC_ACK") {
     list[index].Ack = true;
-    list[index].AckTime = FTime;
+    list[index].AckTime = TimeNow();
   } else {
     RemoveRecordingFiles(key, r);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
@@ -576,12 +576,26 @@ MrlnSimDevice::ShellAnswer MrlnSimDevice::AcknowledgeAll(const std::string& cont
     for (Recording& r : FLists[key])
       if (!r.Ack) {
         r.Ack = true;
-        r.AckTime = FTime;
+        r.AckTime = TimeNow();
       }
     RewriteIndex(key);
   }
   WriteInfoFiles();
   return {stOk, {}};
+}
+
+void MrlnSimDevice::RunClock() {
+  auto lock = Lock();
+  FClock.emplace();
+}
+
+std::string MrlnSimDevice::TimeNow() const {
+  if (!FClock) return FTime;
+  const TDateTimeParts t = FClock->Now();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                t.Second, t.MilliSecond);
+  return text;
 }
 
 void MrlnSimDevice::RegisterWords() {
@@ -596,11 +610,20 @@ void MrlnSimDevice::RegisterWords() {
                 std::string("NEW_DATA=") + (fresh ? "1" : "0") + (after == std::string::npos ? "" : ";"));
     return ShellAnswer{stOk, text};
   });
-  OnShell("GETTIME", [this](SimDevice&, std::string_view) { return ShellAnswer{stOk, FTime}; });
+  OnShell("GETTIME", [this](SimDevice&, std::string_view) { return ShellAnswer{stOk, TimeNow()}; });
   OnShell("SETTIME", [this](SimDevice&, std::string_view args) {
     auto a = SplitShellArgs(args);
     if (a.size() != 1 || a[0].size() < 19) return ShellAnswer{stError, {}};
     FTime = a[0];
+    if (FClock) {
+      // "YYYY.MM.DD HH:NN:SS.zzz" (any separators): the clock goes on from there.
+      const auto field = [&](size_t at, size_t len) {
+        int v = 0;
+        if (at + len <= FTime.size()) std::from_chars(FTime.data() + at, FTime.data() + at + len, v);
+        return v;
+      };
+      FClock->Set({field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2), field(20, 3)});
+    }
     return ShellAnswer{stOk, {}};
   });
   OnShell("UPDATE_BECK", [this](SimDevice&, std::string_view) {

@@ -1,12 +1,14 @@
 #pragma once
 #include <chrono>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "SimClock.h"
 #include "SimDevice.h"
 
 namespace corvanta::sim {
@@ -67,6 +69,9 @@ public:
   // The status answer pieces ("NAME=VALUE") the "STATUS" word sends besides the
   // counters the model keeps itself; replaces the default set.
   void SetStatusAnswer(std::string text);
+  // From now on the clock ("GETTIME", "SETTIME", acknowledge times) runs from the time
+  // set, at first the local time; without this it stands at what was last set.
+  void RunClock();
   // The shell's answer to "CHECKONLINE" ("OK" by default).
   void SetOnlineAnswer(std::string text);
   // Text a long command writes into "M:ST" before its end marker; the marker is
@@ -148,6 +153,8 @@ private:
   std::vector<std::thread> FFinishers;  // long commands and index rewrites still running
   std::string FLongProgress = "step 1\r\n";
   std::string FTime = "2026-01-01 00:00:00.000";
+  std::optional<SimClock> FClock;
+  std::string TimeNow() const;  // "YYYY-MM-DD HH:MM:SS.mmm"
   std::map<std::string, std::chrono::system_clock::time_point> FLevelStart;  // running level recordings
   std::map<std::string, int> FReads;  // by file system key
   int FTotalReads = 0;

@@ -7,6 +7,8 @@
 
 #include "Cp1250.h"
 #include "MbusFrame.h"
+#include "SettingsTools.h"
+#include "XObject.h"
 
 namespace corvanta::sim {
 
@@ -71,6 +73,51 @@ void MrlnSimService::SetConfiguration(std::string xml) {
 std::string MrlnSimService::Configuration() const {
   auto lock = FDevice.Lock();
   return FConfig;
+}
+
+std::string MrlnSimService::ApplySettingsDifferences(const std::string& config, const std::string& differences) {
+  auto tree = NewNode<TSettGroup>();
+  if (!tree->LoadFromStr(config)) return config;
+  const std::string text = Cp1250ToUtf8(differences);
+  std::string msg;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) tree->UpDateItemFromTxt(tree->XName() + line, msg);
+    at = end + 1;
+  }
+  std::string out;
+  tree->SaveToStr(out, true, 0, config.starts_with("\xEF\xBB\xBF"));
+  return out;
+}
+
+std::string MrlnSimService::BuiltInConfiguration() {
+  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+         "<GROUP DESCR=\"Konfiguracja rejestratora\">\r\n"
+         "  <GROUP NAME=\"MAIN\" DESCR=\"Ogólne\">\r\n"
+         "    <ITEM NAME=\"STATION\" DESCR=\"Nazwa stacji\" MAX=\"31\" TYPE=\"STR\" VALUE=\"Stacja 1\" "
+         "DEFVALUE=\"Stacja\"/>\r\n"
+         "    <ITEM NAME=\"FREQ\" DESCR=\"Częstotliwość sieci [Hz]\" ITEMS=\"50|60\" TYPE=\"SELECT\" VALUE=\"50\" "
+         "DEFVALUE=\"50\"/>\r\n"
+         "    <ITEM NAME=\"IP\" DESCR=\"Adres IP\" TYPE=\"IP\" VALUE=\"127.0.0.1\" DEFVALUE=\"192.168.1.10\"/>\r\n"
+         "  </GROUP>\r\n"
+         "  <GROUP NAME=\"FAULT\" DESCR=\"Rejestrator zakłóceń\">\r\n"
+         "    <ITEM NAME=\"ON\" DESCR=\"Załączony\" TYPE=\"BOOL\" VALUE=\"1\" DEFVALUE=\"1\"/>\r\n"
+         "    <ITEM NAME=\"PRETIME\" DESCR=\"Czas przed wyzwoleniem [ms]\" MIN=\"0\" MAX=\"5000\" TYPE=\"INT\" "
+         "VALUE=\"200\" DEFVALUE=\"200\"/>\r\n"
+         "    <ITEM NAME=\"POSTTIME\" DESCR=\"Czas po wyzwoleniu [ms]\" MIN=\"0\" MAX=\"10000\" TYPE=\"INT\" "
+         "VALUE=\"1000\" DEFVALUE=\"1000\"/>\r\n"
+         "    <ITEM NAME=\"LEVEL\" DESCR=\"Próg wyzwolenia U [%]\" MIN=\"50\" MAX=\"150\" TYPE=\"FLOAT\" "
+         "VALUE=\"110\" DEFVALUE=\"110\"/>\r\n"
+         "  </GROUP>\r\n"
+         "  <GROUP NAME=\"TRENDS\" DESCR=\"Rejestrator trendów\">\r\n"
+         "    <ITEM NAME=\"ON\" DESCR=\"Załączony\" TYPE=\"BOOL\" VALUE=\"1\" DEFVALUE=\"1\"/>\r\n"
+         "    <ITEM NAME=\"PERIOD\" DESCR=\"Okres uśredniania [s]\" MIN=\"1\" MAX=\"3600\" TYPE=\"INT\" "
+         "VALUE=\"60\" DEFVALUE=\"60\"/>\r\n"
+         "  </GROUP>\r\n"
+         "</GROUP>\r\n";
 }
 
 void MrlnSimService::SetWriteCfgFails(bool fails) {

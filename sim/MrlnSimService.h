@@ -30,6 +30,13 @@ public:
   // The device's work on "WRCFG": the configuration text changed by the differences
   // file. Without it the differences are kept but change nothing.
   std::function<std::string(const std::string& config, const std::string& differences)> ApplyDifferences;
+  // The recorder's work on "WRCFG" as devsim does it: each "\GROUP\ITEM=value" line of
+  // the differences (code page 1250) sets one item of the settings tree; the tree keeps
+  // its encoding. Needs the settings node classes registered (InitXObject,
+  // InitSettingsTools). A configuration that does not load is returned unchanged.
+  static std::string ApplySettingsDifferences(const std::string& config, const std::string& differences);
+  // A recorder's configuration as a fresh device holds it (UTF-8 with its mark).
+  static std::string BuiltInConfiguration();
   // "WRCFG" ends with "*ERROR*".
   void SetWriteCfgFails(bool fails);
   int Rebuilds() const;

@@ -18,10 +18,6 @@ constexpr const char* kVersions =
     "HOST           3  14  2011.05.20 08:30:00.000\r\n"
     "DSP            2   7\r\n";
 
-constexpr const char* kMeasXml =
-    "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n"
-    "<GROUP NAME=\"GROUP\"><GROUP NAME=\"U\" DESCR=\"Napięcia\"></GROUP></GROUP>\r\n";
-
 }  // namespace
 
 OpSimDevice::OpSimDevice() : MrlnSimDevice(true) {
@@ -32,8 +28,12 @@ OpSimDevice::OpSimDevice() : MrlnSimDevice(true) {
   Files().PutFile("M:\\I_GPS", "ON=1\r\nSTATUS=1\r\nFRM_ST=1\r\nIMP_ST=0\r\nTIME=2026.01.01 00:00:00\r\n"
                                "FRM_CNT=10\r\nIMP_CNT=9\r\nQUALITY=80\r\nSAT_CNT=6\r\n");
   Files().PutFile("M:\\VER", kVersions);
-  Files().PutFile("M:\\MEAS", std::string_view("\x01\x02\xA0\xFF", 4));
-  Files().PutFile("A:\\MEAS.XML", kMeasXml);
+  // The measurement definition in the code page its header names, and values laid out
+  // as it says.
+  Files().PutFile("M:\\MEAS", MrlnSimService::BuiltInMeasureData());
+  Files().PutFile("A:\\MEAS.XML",
+                  Utf8ToCp1250("<?xml version=\"1.0\" encoding=\"windows-1250\" standalone=\"yes\"?>\r\n" +
+                               MrlnSimService::BuiltInMeasureDefinition()));
   // Texts on the device are code page 1250.
   Files().PutFile("A:\\EVENT.TXT", Utf8ToCp1250("1|0|Załączenie zasilania|ON\r\n2|1|Pobudzenie\r\nzly wiersz\r\n"));
   Files().PutFile("A:\\ENV.KEY", "\"Plik ENV\r\n\\SOFT\\FAULT=0\r\n\\SOFT\\DEVICE=TrvkOP\r\n");
@@ -127,6 +127,13 @@ void OpSimDevice::RegisterOpWords() {
     const auto diff = d.FileText("A:\\CFG_WR.TXT");
     FLastDiff = diff ? *diff : std::string();
     d.Files().Truncate("M:\\ST");
+    // A device that reports its work done holds the changed values.
+    const bool done = FWriteEnd == WriteCfgEnd::Done || FWriteEnd == WriteCfgEnd::Split;
+    if (diff && done && FService.ApplyDifferences) {
+      const auto cfg = d.FileText("A:\\CFG.XML");
+      FService.SetConfiguration(FService.ApplyDifferences(cfg ? *cfg : FService.Configuration(), *diff));
+      d.PutFile("A:\\CFG.XML", FService.Configuration());
+    }
     const std::string head = "WRCFG\r\n";
     switch (FWriteEnd) {
       case WriteCfgEnd::Done: d.PutFile("M:\\ST", head + "*DONE*\r\n"); break;

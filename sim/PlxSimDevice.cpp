@@ -120,10 +120,28 @@ void PlxSimDevice::SetClock(const Time& t) {
   auto lk = Lock();
   const auto b = ClockBytes(t);
   PutBytes(FLayout.TimeRd, b.data(), b.size());
+  if (FClock) FClock->Set({t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.MilliSecond});
+}
+
+void PlxSimDevice::RunClock() {
+  auto lk = Lock();
+  FClock.emplace();
+  ClockToMemory();
+}
+
+void PlxSimDevice::ClockToMemory() {
+  if (!FClock) return;
+  const TDateTimeParts n = FClock->Now();
+  const auto b = ClockBytes({n.Year, n.Month, n.Day, n.Hour, n.Minute, n.Second, n.MilliSecond});
+  PutBytes(FLayout.TimeRd, b.data(), b.size());
 }
 
 PlxSimDevice::Time PlxSimDevice::Clock() const {
   auto lk = Lock();
+  if (FClock) {
+    const TDateTimeParts n = FClock->Now();
+    return {n.Year, n.Month, n.Day, n.Hour, n.Minute, n.Second, n.MilliSecond};
+  }
   const auto b = Memory(0, FLayout.TimeRd, 9);
   return {b[0] | (b[1] << 8), b[2], b[3], b[4], b[5], b[6], b[7] | (b[8] << 8)};
 }
@@ -313,6 +331,9 @@ void PlxSimDevice::SeedSamples() {
                                      {18, {2020, 5, 17, 12, 25, 11, 0}}, {64, {2020, 5, 17, 12, 30, 0, 0}}};
   SetEventLog(false, events);
   SetEventLog(true, {{73, {2020, 5, 17, 11, 0, 0, 0}}, {75, {2020, 5, 17, 11, 1, 0, 0}}});
+  // Measurements with gains 1.0: Uo 57.7 V, Io 50 mA and So 2.5 VA, so the relay's Id
+  // and Y are numbers (they are none at Uo of 3 V or less).
+  SetRawMeasure(89088, 6160, 1094);
 }
 
 // ---- misbehaviour and the log --------------------------------------------------------------------
@@ -368,6 +389,7 @@ SimDevice::DevError PlxSimDevice::ReadMemory(int channel, uint32_t address, uint
   auto lk = Lock();
   Note({false, address, count});
   if (FFailReadAt && *FFailReadAt >= address && *FFailReadAt < address + count) return DevError::Error3;
+  if (channel == 0 && address < FLayout.TimeRd + 9 && address + count > FLayout.TimeRd) ClockToMemory();
   return SimDevice::ReadMemory(channel, address, count, out);
 }
 
@@ -415,6 +437,7 @@ void PlxSimDevice::RunMailbox() {
     if (cmd == 1) {
       const auto b = Memory(0, FLayout.TimeWr, 9);
       PutBytes(FLayout.TimeRd, b.data(), 9);
+      if (FClock) FClock->Set({b[0] | (b[1] << 8), b[2], b[3], b[4], b[5], b[6], b[7] | (b[8] << 8)});
     } else if (cmd == 4) {
       uint8_t b[64];
       for (int i = 0; i < 32; ++i) Le16(b + 2 * i, uint16_t(FImage[i] + (i == 31 && FBadImageChecksum ? 1 : 0)));

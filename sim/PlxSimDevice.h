@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "SimClock.h"
 #include "SimDevice.h"
 
 namespace corvanta::sim {
@@ -64,6 +65,8 @@ public:
   // ---- clock, name, status, measurements
   void SetClock(const Time& t);
   Time Clock() const;
+  // From now on the clock runs from the time set (at first the local time).
+  void RunClock();
   void SetNameBytes(const std::string& sixteen);
   std::string NameBytes() const;
   void SetStatus(uint8_t b);
@@ -92,7 +95,8 @@ public:
   std::vector<uint8_t> Record(int slot) const;
   void DamageRecord(int slot);  // checksum off by one; change bytes bumped
   std::pair<uint8_t, uint8_t> ChangeBytes() const;
-  // Five records a minute apart and a few events in both logs, to look at by hand.
+  // Five records a minute apart, a few events in both logs and live measurements, to
+  // look at by hand.
   void SeedSamples();
 
   // ---- misbehaviour
@@ -120,8 +124,11 @@ private:
   void BumpChange();
   void Note(const Access& a);
 
+  void ClockToMemory();
+
   Kind FKind;
   Layout FLayout;
+  std::optional<SimClock> FClock;
   bool FMagic = true;
   uint32_t FDescrVersion = 2;
   uint8_t FKindByte;

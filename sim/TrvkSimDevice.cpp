@@ -161,6 +161,13 @@ int TrvkSimDevice::BusyReads() const {
 SimDevice::DevError TrvkSimDevice::ReadMemory(int channel, uint32_t address, uint32_t count,
                                               std::vector<uint8_t>& out) {
   auto l = Lock();
+  if (FClock && channel == 0 && address < ClockRdAdr + 12 && address + count > ClockRdAdr) {
+    const TDateTimeParts t = FClock->Now();
+    const uint8_t b[12] = {uint8_t(t.Year >> 8), uint8_t(t.Year), uint8_t(t.Month),  uint8_t(t.Day),
+                           uint8_t(t.Hour),      uint8_t(t.Minute), uint8_t(t.Second), 0,
+                           uint8_t(t.MilliSecond >> 8), uint8_t(t.MilliSecond), 0, 0};
+    SimDevice::WriteMemory(0, ClockRdAdr, b, sizeof b);
+  }
   const DevError e = SimDevice::ReadMemory(channel, address, count, out);
   if (e == DevError::None && channel == 0 && address == BusyAdr && count >= 1) {
     ++FBusyReads;
@@ -182,8 +189,12 @@ std::vector<uint8_t> TrvkSimDevice::CfgRecord() const { return Memory(0, CfgRdAd
 
 void TrvkSimDevice::SetPassword(const std::string& password, uint16_t level) {
   auto l = Lock();
-  FPassword = password.substr(0, 6);
-  FLevel = level;
+  FPasswords[password.substr(0, 6)] = level;
+}
+
+void TrvkSimDevice::RunClock() {
+  auto l = Lock();
+  FClock.emplace();
 }
 
 void TrvkSimDevice::SetStatusByte(uint8_t b) { SimDevice::WriteMemory(0, StatusAdr, &b, 1); }
@@ -312,11 +323,7 @@ uint32_t TrvkSimDevice::Execute(uint8_t cmd) {
       PutBe32(h + 36, 1);
       break;
     }
-    case 3: {  // the clock runs from the time set
-      const std::vector<uint8_t> t = Memory(0, ClockWrAdr, 12);
-      SimDevice::WriteMemory(0, ClockRdAdr, t.data(), t.size());
-      break;
-    }
+    case 3: SetClockFromWritten(); break;
     case 4: {
       std::vector<uint8_t> s = Memory(0, StatusAdr, 1);
       s[0] &= uint8_t(~0x04);
@@ -329,11 +336,19 @@ uint32_t TrvkSimDevice::Execute(uint8_t cmd) {
   return 0;
 }
 
+void TrvkSimDevice::SetClockFromWritten() {
+  const std::vector<uint8_t> t = Memory(0, ClockWrAdr, 12);
+  SimDevice::WriteMemory(0, ClockRdAdr, t.data(), t.size());
+  // A time that is no date stops nothing: the clock goes on from where it was.
+  if (FClock) FClock->Set({(t[0] << 8) | t[1], t[2], t[3], t[4], t[5], t[6], (t[8] << 8) | t[9]});
+}
+
 void TrvkSimDevice::Login() {
   std::vector<uint8_t> p = Memory(0, PasswordAdr, 6);
   std::string given(p.begin(), p.end());
   given = given.substr(0, given.find('\0'));
-  const uint16_t level = given == FPassword ? FLevel : 0;
+  const auto it = FPasswords.find(given);
+  const uint16_t level = it == FPasswords.end() ? 0 : it->second;
   const uint8_t w[2] = {uint8_t(level >> 8), uint8_t(level)};
   SimDevice::WriteMemory(0, LevelAdr, w, 2);
 }

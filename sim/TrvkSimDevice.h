@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "SimClock.h"
 #include "SimDevice.h"
 
 namespace corvanta::sim {
@@ -41,7 +44,11 @@ public:
   // The record in device order; the read area gets it with its checksum words recomputed.
   void SetCfgRecord(std::vector<uint8_t> deviceOrder);
   std::vector<uint8_t> CfgRecord() const;
+  // The level a password grants at login (each password its own; others grant 0).
   void SetPassword(const std::string& password, uint16_t level);
+  // From now on the clock runs from the time set (at first the local time); without
+  // this it stands at what was last written.
+  void RunClock();
   void SetStatusByte(uint8_t b);
   // Lines "W:<address hex>:<count>" for writes and "C:<command>" for commands run.
   std::vector<std::string> Log() const;
@@ -98,6 +105,8 @@ protected:
   virtual uint32_t Execute(uint8_t cmd);
   // The level the password written at PasswordAdr grants, into the level word.
   void Login();
+  // The clock command: the time written becomes the time read (and the running clock's).
+  void SetClockFromWritten();
   void PutBe32(uint32_t address, uint32_t v);
   uint32_t GetBe32(uint32_t address) const;
   std::array<uint32_t, 16> FResults{};
@@ -108,13 +117,13 @@ private:
   bool FNeverClear = false;
   std::vector<std::string> FLog;
   std::array<int, 16> FCommands{};
-  std::string FPassword;
+  std::map<std::string, uint16_t> FPasswords;
+  std::optional<SimClock> FClock;
   uint32_t FRecEnd = RecArea;
   int FBusyLeft = 0;
   std::array<Version, 6> FVersions{};
   bool FCard = false;
   int FBusyReads = 0;
-  uint16_t FLevel = 0;
 };
 
 }  // namespace corvanta::sim

@@ -458,11 +458,7 @@ std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
 uint32_t TrvkEvSimDevice::Execute(uint8_t cmd) {
   if (FResults[cmd] != 0) return FResults[cmd];
   switch (cmd) {
-    case 1: {  // the clock runs from the time set
-      const std::vector<uint8_t> t = Memory(0, ClockWrAdr, 12);
-      SimDevice::WriteMemory(0, ClockRdAdr, t.data(), t.size());
-      return 0;
-    }
+    case 1: SetClockFromWritten(); return 0;
     case 2: return TakeRecord();
     case 7: {  // the next piece of the event definitions
       const std::vector<uint8_t> c = Memory(0, EvDefCodeAdr, 2);

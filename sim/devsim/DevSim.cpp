@@ -12,7 +12,7 @@
 // --files puts the files of FOLDER on the device's drives
 // as they are (FOLDER/A/EVENT.TXT is A:\EVENT.TXT). --plx1 and --qndr serve an
 // earth-fault relay (or a resonance detector) on a pseudo-terminal, to be entered in
-// the registry store as port "COM N". --read-delay-ms paces every file read by N ms,
+// the registry store as port "COM N" (--register-port: devsim enters it itself). --read-delay-ms paces every file read by N ms,
 // so a download lasts long enough to watch (or to stop the simulator in its middle).
 // --op serves an OP recorder (an older Mrln) whose fault recordings are the COMTRADE
 // sets of FOLDER.
@@ -28,6 +28,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -43,6 +46,7 @@
 #include "SafeFile.h"
 #include "SettingsTools.h"
 #include "XObject.h"
+#include "SerialPorts.h"
 #include "SimPty.h"
 #include "FtpServer.h"
 #include "TrvkSimDevice.h"
@@ -59,30 +63,13 @@ bool ParseInt(std::string_view text, int& value) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-// What the recorder does on "WRCFG": each "\GROUP\ITEM=value" line of the differences
-// (code page 1250) sets one item of the configuration, which keeps its encoding.
-std::string ApplyConfigDifferences(const std::string& config, const std::string& differences) {
-  auto tree = corvanta::NewNode<corvanta::TSettGroup>();
-  if (!tree->LoadFromStr(config)) return config;
-  const std::string text = corvanta::Cp1250ToUtf8(differences);
-  std::string msg;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) tree->UpDateItemFromTxt(tree->XName() + line, msg);
-    at = end + 1;
-  }
-  std::string out;
-  tree->SaveToStr(out, true, 0, config.starts_with("\xEF\xBB\xBF"));
-  return out;
-}
-
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
-    " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]"
+    " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N] [--register-port]"
     " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER | --trvkev ID]\n"
+    "  --mrln FOLDER       a Mrln recorder with the COMTRADE sets of FOLDER as recordings;\n"
+    "                      its configuration A:\\CFG.XML is FOLDER's CFG.XML or a built-in\n"
+    "                      one, and holds what is written to it\n"
     "  --trvk FOLDER       a version-2 Trvk recorder with the COMTRADE sets of FOLDER as\n"
     "                      recordings; its disk by FTP when python3-pyftpdlib is installed\n"
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
@@ -90,16 +77,61 @@ constexpr const char* Usage =
     "                      folder instead: recordings in memory and on the card from its\n"
     "                      COMTRADE sets (with --version 2 the card by FTP)\n"
     "  --op FOLDER         an OP recorder with the COMTRADE sets of FOLDER as its fault\n"
-    "                      recordings (device type TrvkOP)\n"
+    "                      recordings (device type TrvkOP), with a built-in configuration\n"
     "  --read-delay-ms N   answers each file read after N ms (0 to 60000)\n"
     "  --archive FOLDER    with --mrln or --plc: the COMTRADE sets of FOLDER as archived\n"
     "                      recordings, in the day folders of their trigger times\n"
     "  --plx1 N, --qndr N  an earth-fault relay (Plx1) or a resonance detector (Qndr) on a\n"
     "                      pseudo-terminal; devsim prints its path and the registry store\n"
-    "                      value that makes it port COM N. The serial module the Plx1Drv\n"
-    "                      driver needs, OrxCom.cmm, is a test module: copy it from the\n"
-    "                      test folder (build/tests) beside CorvantaV3 to try the driver\n"
-    "                      by hand, with the connection \"OrxCom;COM N\".\n";
+    "                      value that makes it port COM N\n"
+    "  --register-port     with --plx1 or --qndr: devsim itself writes that value into the\n"
+    "                      registry store and removes it when it ends (SIGINT, SIGTERM);\n"
+    "                      values that named COM N before are set aside and put back\n"
+    "The suite ships no serial module for the relay and the detector; the test module\n"
+    "OrxCom.cmm stands in: copy it from the test folder (build/tests) beside CorvantaV3\n"
+    "and connect with \"OrxCom;COM N\" (its port is offered in the connection dialog).\n"
+    "Passwords of the recorders (LOGIN): \"oper\" gives OPER, \"admin\" ADMIN and \"prod\"\n"
+    "PRODUC. The recorders' clocks run from the computer's local time.\n";
+
+// The documented passwords and the levels they grant.
+constexpr std::pair<const char*, uint16_t> Passwords[] = {{"oper", 1}, {"admin", 2}, {"prod", 3}};
+
+// The registry store value that names the relay's line "COM n", made while devsim runs.
+// Values that named that port before are set aside and put back at the end, so a store
+// the user keeps loses nothing.
+class PortRegistration {
+public:
+  PortRegistration(std::string path, int com) : FPath(std::move(path)), FCom("COM" + std::to_string(com)) {
+    for (const std::string& name : FStore.ValueNames(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey)) {
+      std::optional<std::string> value;
+      try {
+        value = FStore.ReadString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name);
+      } catch (const corvanta::ERegistryError&) {
+        continue;  // a number names no port
+      }
+      if (!value || corvanta::SerialPortNumber(*value) != com) continue;
+      FSetAside.emplace_back(name, *value);
+      FStore.DeleteValue(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name);
+    }
+    FStore.WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, FPath, FCom);
+  }
+  ~PortRegistration() {
+    try {
+      FStore.DeleteValue(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, FPath);
+      for (const auto& [name, value] : FSetAside)
+        FStore.WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name, value);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "devsim: %s\n", e.what());
+    }
+  }
+  PortRegistration(const PortRegistration&) = delete;
+  PortRegistration& operator=(const PortRegistration&) = delete;
+
+private:
+  corvanta::TRegistryStore FStore = corvanta::Registry();
+  std::string FPath, FCom;
+  std::vector<std::pair<std::string, std::string>> FSetAside;
+};
 
 }  // namespace
 
@@ -113,12 +145,22 @@ int main(int argc, char** argv) {
   }
   int port = 0, udpPort = 0, version = 3;
   std::string type = "SIM", id = "SIM01", mrlnFolder, archiveFolder, opFolder, filesFolder, trvkFolder, trvkevId;
-  bool plc = false;
+  bool plc = false, registerPort = false;
   int plxCom = 0;
   int readDelayMs = 0;
   PlxSimDevice::Kind plxKind = PlxSimDevice::Relay;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string_view key = argv[i], value = argv[i + 1];
+  for (int i = 1; i < argc; i += 2) {
+    std::string_view key = argv[i];
+    if (key == "--register-port") {  // the one option without a value
+      registerPort = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fputs(Usage, stderr);
+      return 2;
+    }
+    std::string_view value = argv[i + 1];
     bool ok = true;
     if (key == "--port") ok = ParseInt(value, port) && port >= 0 && port <= 65535;
     else if (key == "--udp-port") ok = ParseInt(value, udpPort) && udpPort >= 0 && udpPort <= 65535;
@@ -145,8 +187,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (argc % 2 == 0) {
-    std::fputs(Usage, stderr);
+  if (registerPort && plxCom == 0) {
+    std::fputs("devsim: --register-port needs --plx1 or --qndr\n", stderr);
     return 2;
   }
   // A mistyped folder would otherwise give a recorder without recordings, which looks
@@ -181,6 +223,16 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before any thread starts
 
   try {
+    // The recorders' configurations are settings trees that take the values written.
+    corvanta::InitXObject();
+    corvanta::InitSettingsTools();
+    // What a recorder's shell does with LOGIN: the documented passwords are accepted.
+    const auto login = [](SimDevice&, std::string_view args) {
+      const std::vector<std::string> given = SimDevice::SplitShellArgs(args);
+      for (const auto& [password, level] : Passwords)
+        if (given.size() == 1 && given[0] == password) return SimDevice::ShellAnswer{stOk, "OK"};
+      return SimDevice::ShellAnswer{stError, {}};
+    };
     MrlnSimDevice mrln(plc);
     // Configuration, event logs and firmware folder of the recorder, with a few events.
     MrlnSimService service(mrln);
@@ -188,28 +240,40 @@ int main(int argc, char** argv) {
     service.AddEvent(1, "2026-01-01 00:00:00.000", true);
     // Event definitions and measurements: the seed folder's, else built in.
     service.SeedEventsAndMeasurements(mrlnFolder);
-    // The configuration: the seed folder's, changed by what is sent to the recorder.
-    if (!mrlnFolder.empty() && std::filesystem::is_regular_file(mrlnFolder + "/CFG.XML", ec)) {
-      service.SetConfiguration(corvanta::ReadWholeFile(mrlnFolder + "/CFG.XML"));
-      mrln.PutFile("A:\\CFG.XML", service.Configuration());  // as built at start-up
-      corvanta::InitXObject();
-      corvanta::InitSettingsTools();
-      service.ApplyDifferences = ApplyConfigDifferences;
-    }
+    // The configuration: the seed folder's or the built-in one, changed by what is sent.
+    const bool seededCfg = !mrlnFolder.empty() && std::filesystem::is_regular_file(mrlnFolder + "/CFG.XML", ec);
+    service.SetConfiguration(seededCfg ? corvanta::ReadWholeFile(mrlnFolder + "/CFG.XML")
+                                       : MrlnSimService::BuiltInConfiguration());
+    mrln.PutFile("A:\\CFG.XML", service.Configuration());  // as built at start-up
+    service.ApplyDifferences = MrlnSimService::ApplySettingsDifferences;
+    mrln.OnShell("LOGIN", login);
+    mrln.RunClock();
     SimDevice generic;
-    OpSimDevice op;  // its own event logs, with a few events
+    OpSimDevice op;  // its own event logs, with a few events, and its configuration
     for (int i = 0; i < 5; ++i) op.Service().AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
+    for (uint16_t code : {1, 3}) op.Service().AddEvent(code, "2026-01-01 00:00:00.000", true);
+    op.Service().SetConfiguration(MrlnSimService::BuiltInConfiguration());
+    op.PutFile("A:\\CFG.XML", op.Service().Configuration());
+    op.Service().ApplyDifferences = MrlnSimService::ApplySettingsDifferences;
+    op.OnShell("LOGIN", login);
+    op.RunClock();
     TrvkSimDevice trvk;
     std::unique_ptr<TrvkSimDisk> trvkDisk;
     TrvkEvSimDevice trvkev;
     std::unique_ptr<TrvkSimDisk> trvkevCard;
+    for (TrvkSimDevice* recorder : {&trvk, static_cast<TrvkSimDevice*>(&trvkev)}) {
+      recorder->RunClock();
+      for (const auto& [password, level] : Passwords) recorder->SetPassword(password, level);
+    }
+    // A few events in both logs of the version-3 recorder.
+    for (uint16_t code = 1; code <= 5; ++code) trvkev.AddEvent(0, code);
+    for (uint16_t code : {1, 3, 4}) trvkev.AddEvent(1, code);
     // A folder as the value seeds the recorder's memory and card from its COMTRADE sets.
     if (!trvkevId.empty() && std::filesystem::is_directory(trvkevId)) {
       // Without the file session the recorder's card is reached by FTP.
       if (version <= 2 && FtpServer::Available()) trvkevCard = std::make_unique<TrvkSimDisk>("OuinXW", "K482");
       std::printf("recordings %d\n", SeedTrvkEvFromFolder(trvkev, trvkevId, trvkevCard ? trvkevCard->Folder() : ""));
       if (trvkevCard) std::printf("ftp port %d\n", trvkevCard->Port());
-      for (uint16_t code = 1; code <= 5; ++code) trvkev.AddEvent(0, code);
     }
     else if (!trvkevId.empty())
       trvkev.SetDeviceId(trvkevId);
@@ -239,16 +303,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<PlxSimDevice> plx;
     std::unique_ptr<SimPty> line;
     std::unique_ptr<OrxSimulator> serial;
+    std::unique_ptr<PortRegistration> registration;
     if (plxCom != 0) {
       plx = std::make_unique<PlxSimDevice>(plxKind);
       plx->SeedSamples();
+      plx->RunClock();
       line = std::make_unique<SimPty>();
       serial = std::make_unique<OrxSimulator>(*plx, options);
       serial->ServeStream(line->TakeMaster());
+      if (registerPort) registration = std::make_unique<PortRegistration>(line->Path(), plxCom);
       // The entry that names the line "COM n" in the registry store (an ini file).
-      std::printf("serial line %s\nregistry store %s: [HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM] %s=COM%d\n",
-                  line->Path().c_str(), corvanta::TRegistryStore::DefaultFileName().c_str(), line->Path().c_str(),
-                  plxCom);
+      std::printf("serial line %s\n%s %s: [HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM] %s=COM%d\n",
+                  line->Path().c_str(), registration ? "registered in store" : "registry store",
+                  corvanta::TRegistryStore::DefaultFileName().c_str(), line->Path().c_str(), plxCom);
     }
     std::fflush(stdout);
     int sig = 0;

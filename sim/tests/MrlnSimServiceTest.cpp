@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Cp1250.h"
 #include "MbusFrame.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
+#include "SettingsTools.h"
 #include "SimSession.h"
+#include "XObject.h"
 
 using namespace corvanta;
 using namespace corvanta::sim;
@@ -77,4 +80,42 @@ TEST(MrlnSimService, ConfigurationWordsAndRename) {
   EXPECT_EQ(ReadAll(d, s, "A:\\FIRMWARE\\BOOT._IN"), "<none>");
   EXPECT_EQ(d.Shell(s, "RENAME=A:\\FIRMWARE\\BOOT._IN;BOOT.BIN").Status, stNotFound);
   EXPECT_EQ(d.Shell(s, "RENAME=A:\\FIRMWARE\\BOOT.BIN").Status, stError);
+}
+
+// The built-in configuration is a settings tree, and "WRCFG" with the settings
+// differences leaves the recorder holding the written values.
+TEST(MrlnSimService, BuiltInConfigurationTakesTheWrittenDifferences) {
+  static const bool registered = [] {
+    InitXObject();
+    InitSettingsTools();
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  MrlnSimDevice d;
+  MrlnSimService svc(d);
+  const uint32_t s = OpenTestSession(d);
+  svc.SetConfiguration(MrlnSimService::BuiltInConfiguration());
+  svc.ApplyDifferences = MrlnSimService::ApplySettingsDifferences;
+  EXPECT_EQ(d.Shell(s, "BILD_CF_XML").Status, stOk);
+  auto tree = NewNode<TSettGroup>();
+  ASSERT_TRUE(tree->LoadFromStr(ReadAll(d, s, "A:\\CFG.XML")));
+  ASSERT_NE(tree->GetSetting("GROUP\\FAULT\\PRETIME"), nullptr);
+  EXPECT_EQ(tree->GetSetting("GROUP\\FAULT\\PRETIME")->FGetCurrValue(), "200");
+  EXPECT_EQ(tree->GetSetting("GROUP\\MAIN\\STATION")->FGetCurrValue(), "Stacja 1");
+
+  // The lines of a differences file, code page 1250: each sets its item; an unknown one
+  // changes nothing.
+  d.PutFile("A:\\CFG_WR.TXT", Utf8ToCp1250("\\FAULT\\PRETIME=350\r\n\\MAIN\\STATION=Stacja Łódź\r\n\\NO\\SUCH=1\r\n"));
+  EXPECT_EQ(d.Shell(s, "WRCFG").Status, stOk);
+  EXPECT_EQ(ReadAll(d, s, "M:ST"), "WRCFG\r\n*DONE*\r\n");
+  for (const std::string& text : {ReadAll(d, s, "A:\\CFG.XML"), svc.Configuration()}) {
+    auto held = NewNode<TSettGroup>();
+    ASSERT_TRUE(held->LoadFromStr(text));
+    EXPECT_EQ(held->GetSetting("GROUP\\FAULT\\PRETIME")->FGetCurrValue(), "350");
+    EXPECT_EQ(held->GetSetting("GROUP\\MAIN\\STATION")->FGetCurrValue(), "Stacja Łódź");
+    EXPECT_EQ(held->GetSetting("GROUP\\FAULT\\POSTTIME")->FGetCurrValue(), "1000");
+  }
+  EXPECT_TRUE(svc.Configuration().starts_with("\xEF\xBB\xBF"));  // it keeps its encoding
+  // A configuration that is no tree stays as it is.
+  EXPECT_EQ(MrlnSimService::ApplySettingsDifferences("no tree", "\\A\\B=1\r\n"), "no tree");
 }

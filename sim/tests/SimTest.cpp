@@ -304,6 +304,8 @@ TEST(Devsim, RefusesBadArguments) {
                                         std::vector<std::string>{"--port", "70000"},
                                         std::vector<std::string>{"--colour", "red"},
                                         std::vector<std::string>{"--port"},
+                                        std::vector<std::string>{"--register-port"},  // no relay line
+                                        std::vector<std::string>{"--plx1", "0"},
                                         std::vector<std::string>{"--port", "0", "--files", "/nonexistent/files"}}) {
     Devsim sim(args);
     int status = sim.Stop(0);

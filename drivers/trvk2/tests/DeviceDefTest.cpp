@@ -176,7 +176,7 @@ protected:
 
 TEST_F(ControllerState, CheckUserProgramStartsTheProgramOnce) {
   ASSERT_NE(Module.Script, nullptr) << "OrxCom.cmm beside the test program";
-  TCmmDevice cmm("Trvk", 1, -1, "OrxCom;1");
+  TCmmDevice cmm("Trvk", 1, -1, "OrxCom");
   TDeviceDef def(&cmm);
   const struct {
     const char* states;
@@ -204,7 +204,7 @@ TEST_F(ControllerState, CheckUserProgramStartsTheProgramOnce) {
 
 TEST_F(ControllerState, HostAndBeckRequests) {
   ASSERT_NE(Module.Script, nullptr);
-  TCmmDevice cmm("Trvk", 1, -1, "OrxCom;1");
+  TCmmDevice cmm("Trvk", 1, -1, "OrxCom");
   TDeviceDef def(&cmm);
   Module.Script("H8USR", 0);
   EXPECT_EQ(def.SuspendHost(), 0);

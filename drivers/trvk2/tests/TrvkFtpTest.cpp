@@ -206,7 +206,7 @@ TEST_F(TrvkFtpTest, DeletingNeedsTheLevelAndTheDataDisk) {
 }
 
 TEST_F(TrvkFtpTest, ASerialDeviceHasNoFtp) {
-  TCmmDevice serial("Trvk", 1, -1, "OrxCom;1");
+  TCmmDevice serial("Trvk", 1, -1, "OrxCom");
   ASSERT_FALSE(serial.IsNet());
   TTrvkFtp ftp(&serial);
   auto list = NewNode<TRecorderInfoList>();

@@ -149,10 +149,13 @@ TEST_F(OpDriver, MeasurementsAndMemory) {
   Open();
   const Reply def = Exec("MEASURE_GETDEF");
   ASSERT_EQ(def.Code, 0) << def.Err;
-  EXPECT_NE(def.Out.find("GROUP"), std::string::npos);
+  // The device's definition, in the code page its header names, with its items.
+  auto tree = LoadReply<TSettGroup>(def.Out);
+  ASSERT_NE(tree->GetSetting(tree->XName() + "\\U\\U1"), nullptr) << def.Out;
+  EXPECT_EQ(tree->GetSetting(tree->XName() + "\\U\\U1")->FGetDescr(), "Napięcie L1");
   const Reply data = Exec("MEASURE_GETDATA");
   ASSERT_EQ(data.Code, 0) << data.Err;
-  EXPECT_EQ(data.Out, "0102A0FF");
+  EXPECT_EQ(data.Out, "43668000436700000023000553494D3031000000");  // U1 230.5, U2 231, ...
   // The definition stamp is not watched: a second read is no "changed" (122).
   EXPECT_EQ(Exec("MEASURE_GETDATA").Code, 0);
   Dev.PutFile("A:\\MEAS.XML", "<GROUP NAME=\"GROUP\"><GROUP NAME=\"U\"></ITEM></GROUP>");

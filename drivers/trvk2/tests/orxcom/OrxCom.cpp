@@ -1,6 +1,7 @@
 // Test-only serial module "OrxCom": the exports the recorder driver calls, over an
 // always-answering device whose controller states follow a script (OrxComControl.h).
-// A connection string "OrxCom;COM n[;rate]" makes a real device instead: the TCP
+// A connection string "OrxCom;COM n[;rate]" (or "OrxCom;n[;rate]", as the connection
+// dialog builds it from the port parameter) makes a real device instead: the TCP
 // module's device protocol over the serial port that the registry store maps "COM n"
 // to (a pseudo-terminal in tests).
 
@@ -100,10 +101,18 @@ int32_t OnDevice(int32_t AccId, Op&& op, Fake&& fake, bool Operation = true) {
   });
 }
 
+// The port of a connection item: "COM n" or the number n alone; 0 when neither.
+int PortNumber(std::string_view Item) {
+  int n = 0;
+  auto [p, ec] = std::from_chars(Item.data(), Item.data() + Item.size(), n);
+  if (ec == std::errc() && p == Item.data() + Item.size() && n > 0 && n <= 255) return n;
+  return corvanta::SerialPortNumber(Item);
+}
+
 // "OrxCom;COM n[;rate]": a device on that serial port; null for any other text.
 std::shared_ptr<TDevice> MakeSerial(const char* ConnStr, int32_t Id) {
   const std::vector<std::string_view> items = corvanta::SplitConnItems(corvanta::CmmArg(ConnStr));
-  if (items.size() < 2 || corvanta::SerialPortNumber(items[1]) == 0) return nullptr;
+  if (items.size() < 2 || PortNumber(items[1]) == 0) return nullptr;
   int rate = 115200;
   if (items.size() > 2 && !items[2].empty()) {
     auto [p, ec] = std::from_chars(items[2].data(), items[2].data() + items[2].size(), rate);
@@ -111,7 +120,7 @@ std::shared_ptr<TDevice> MakeSerial(const char* ConnStr, int32_t Id) {
   }
   std::string path;
   try {
-    path = corvanta::SerialPortDevice(corvanta::Registry(), items[1]);
+    path = corvanta::SerialPortDevice(corvanta::Registry(), "COM" + std::to_string(PortNumber(items[1])));
   } catch (...) {
     path.clear();  // an unreadable store names no port: opening fails
   }
@@ -126,9 +135,14 @@ const uint8_t* LibIdentify(uint8_t* Guid) {
   return Guid;
 }
 
+// The port parameter is a port number, which the connection dialog offers from the
+// serial ports the platform names (the registry store's list, else the ttys found).
 const char* GetLibProperty() {
   return "<?xml version=\"1.0\" standalone=\"yes\"?>"
-         "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Serial test module\" SIGN=\"OrxCom\"/><GROUP/></CMM_DESCR>";
+         "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Serial test module\" SIGN=\"OrxCom\"/><GROUP>"
+         "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"Port number\" DEFVALUE=\"1\"/>"
+         "<ITEM NAME=\"RS_SPEED\" TYPE=\"SELECT\" DESCR=\"Baudrate\" DEFVALUE=\"115200\" "
+         "ITEMS=\"115200|57600|38400|19200|9600\"/></GROUP></CMM_DESCR>";
 }
 
 int32_t AddDev(const char* ConnStr) {

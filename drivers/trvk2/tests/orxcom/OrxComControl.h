@@ -1,5 +1,6 @@
 /* Control exports of the test-only serial module "OrxCom.cmm" (sign "OrxCom", connection
- * string "OrxCom;<anything>"): a module of a non-TCP type over an answering device with
+ * string "OrxCom" or "OrxCom;<anything that names no port>"): a module of a non-TCP type
+ * over an answering device with
  * the exports the recorder driver calls beside the usual ones.
  *   ReadS         answers the next state of a scripted sequence (the last one repeats),
  *                 value 0x1234

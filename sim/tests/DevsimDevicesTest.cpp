@@ -1,0 +1,118 @@
+// What devsim's devices hold for a user: running clocks, passwords, and the relay's
+// serial line entered in the registry store by devsim itself.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DateTime.h"
+#include "DevsimProcess.h"
+#include "PlxSimDevice.h"
+#include "SimClock.h"
+#include "TempFolder.h"
+#include "TrvkSimDevice.h"
+#include "TrvkSimEvDevice.h"
+
+using namespace corvanta;
+using namespace corvanta::sim;
+
+namespace {
+
+// Seconds from the local time now to the parts.
+double SecondsFromNow(const TDateTimeParts& p) {
+  TDateTime t = 0;
+  if (!TryEncodeDateTime(p, t)) return 1e9;
+  return (t - LocalNow()) * 86400.0;
+}
+
+TDateTimeParts TrvkClock(TrvkSimDevice& d) {
+  std::vector<uint8_t> b;
+  d.ReadMemory(0, TrvkSimDevice::ClockRdAdr, 12, b);
+  return {(b[0] << 8) | b[1], b[2], b[3], b[4], b[5], b[6], (b[8] << 8) | b[9]};
+}
+
+// The mailbox command cmd, as a driver posts it.
+void TrvkCommand(TrvkSimDevice& d, uint8_t cmd) {
+  const uint8_t one[2] = {0, 1};
+  d.WriteMemory(0, TrvkSimDevice::Mailbox + 2 * cmd, one, 2);
+  d.WriteMemory(0, TrvkSimDevice::Mailbox, one, 2);
+}
+
+}  // namespace
+
+TEST(SimClock, RunsFromTheLocalTimeAndFromWhatItIsSetTo) {
+  SimClock c;
+  EXPECT_LT(std::fabs(SecondsFromNow(c.Now())), 2.0);
+  ASSERT_TRUE(c.Set({2024, 2, 29, 23, 59, 58, 125}));
+  TDateTime set = 0;
+  ASSERT_TRUE(TryEncodeDateTime({2024, 2, 29, 23, 59, 58, 125}, set));
+  TDateTime now = 0;
+  ASSERT_TRUE(TryEncodeDateTime(c.Now(), now));
+  EXPECT_GE(now, set - 1e-8);
+  EXPECT_LT((now - set) * 86400.0, 2.0);
+  EXPECT_FALSE(c.Set({2024, 2, 30, 0, 0, 0, 0}));  // no date: the clock goes on
+  ASSERT_TRUE(TryEncodeDateTime(c.Now(), now));
+  EXPECT_LT((now - set) * 86400.0, 2.0);
+}
+
+// Both Trvk generations: the clock reads the time, a time written with the clock
+// command is read back and runs on; each password grants its own level.
+TEST(DevsimDevices, TrvkClockRunsAndPasswordsGrantTheirLevels) {
+  struct Family {
+    const char* name;
+    std::unique_ptr<TrvkSimDevice> device;
+    uint8_t clockCmd, loginCmd;
+  };
+  Family families[] = {{"v2", std::make_unique<TrvkSimDevice>(), 3, 6},
+                       {"v3", std::make_unique<TrvkEvSimDevice>(), 1, 5}};
+  for (Family& f : families) {
+    TrvkSimDevice& d = *f.device;
+    EXPECT_EQ(TrvkClock(d).Year, 0) << f.name;  // a clock that does not run stands at 0
+    d.RunClock();
+    EXPECT_LT(std::fabs(SecondsFromNow(TrvkClock(d))), 2.0) << f.name;
+    const uint8_t when[12] = {0x07, 0xE8, 2, 29, 23, 59, 58, 0, 0, 125, 0, 0};
+    d.WriteMemory(0, TrvkSimDevice::ClockWrAdr, when, sizeof when);
+    TrvkCommand(d, f.clockCmd);
+    const TDateTimeParts got = TrvkClock(d);
+    EXPECT_EQ(std::vector<int>({got.Year, got.Month, got.Day, got.Hour}), std::vector<int>({2024, 2, 29, 23})) << f.name;
+
+    d.SetPassword("oper", 1);
+    d.SetPassword("admin", 2);
+    for (const auto& [password, level] : std::vector<std::pair<std::string, uint8_t>>{
+             {"oper", 1}, {"admin", 2}, {"other", 0}, {"", 0}}) {
+      std::vector<uint8_t> p(6, 0);
+      std::copy(password.begin(), password.end(), p.begin());
+      d.WriteMemory(0, TrvkSimDevice::PasswordAdr, p.data(), p.size());
+      TrvkCommand(d, f.loginCmd);
+      std::vector<uint8_t> w;
+      d.ReadMemory(0, TrvkSimDevice::LevelAdr, 2, w);
+      EXPECT_EQ((w[0] << 8) | w[1], level) << f.name << " " << password;
+    }
+  }
+}
+
+// devsim --register-port enters its line as "COM n" in the registry store and takes it
+// out when it ends; a value that named that port before is put back.
+TEST(DevsimDevices, RegistersTheRelayLineAndRemovesItAtTheEnd) {
+  TempConfigHome home;
+  TRegistryStore store = Registry();
+  store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/ttyOLD", "COM9");
+  store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/ttyOTHER", "COM3");
+  std::string line;
+  {
+    DevsimProcess devsim(DEVSIM_FILE, {"--qndr", "9", "--register-port"}, "registered in store ");
+    for (const std::string& l : devsim.Lines())
+      if (l.rfind("serial line ", 0) == 0) line = l.substr(12);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(store.ReadString(TRegRoot::LocalMachine, kSerialCommKey, line), "COM9");
+    EXPECT_FALSE(store.ValueExists(TRegRoot::LocalMachine, kSerialCommKey, "/dev/ttyOLD"));
+    EXPECT_EQ(SerialPortDevice(store, "COM9"), line);
+    EXPECT_EQ(SerialPortDevice(store, "COM3"), "/dev/ttyOTHER");
+  }
+  EXPECT_FALSE(store.ValueExists(TRegRoot::LocalMachine, kSerialCommKey, line));
+  EXPECT_EQ(store.ReadString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/ttyOLD"), "COM9");
+  EXPECT_EQ(store.ReadString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/ttyOTHER"), "COM3");
+}
