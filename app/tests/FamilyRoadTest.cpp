@@ -1,0 +1,235 @@
+// Every device family set up and served from the program's own windows, against the
+// simulator program as a user meets it: the relay and the detector connected with the
+// port the connection dialog offers (devsim enters its line in the registry store), the
+// clock read and a login through the device's actions, and the configuration read,
+// changed, compared, written, compared and read back in the configuration editor. A new
+// connection then finds the written value in the simulator.
+#if defined(DEVSIM_FILE) && defined(TRVK_DRIVER_FILE) && defined(OP_DRIVER_FILE) && defined(PLX_DRIVER_FILE)
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+
+#include "DateTime.h"
+#include "DeviceTestSupport.h"
+#include "EditConnParam.h"
+#include "EnterPassword.h"
+#include "GuiConvert.h"
+#include "ScriptedDialogService.h"
+#include "TempFolder.h"
+#include "TestMainForm.h"
+#include "TreeActActions.h"
+#include "XCfgBox.h"
+#include "XCfgCpxBox.h"
+#include "XCfgEditForm.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TFamily {
+  const char* Name;
+  const char* DevType;
+  std::vector<std::string> Devsim;  // "SETS": the folder of COMTRADE sets
+  bool Serial;                      // on a pseudo-terminal, as port COM9
+  const char* Password;             // logged in with before writing ("": no login)
+  int Permission;                   // the level the driver grants afterwards
+  const char* Item;                 // the setting changed, below the tree's root
+  const char* Value;
+};
+
+const TFamily kFamilies[] = {
+    {"Mrln", "Mrln", {"--mrln", "SETS"}, false, "admin", 3, "FAULT\\PRETIME", "350"},
+    {"TrvkV2", "Trvk", {"--trvk", "SETS"}, false, "admin", 2, "MAIN\\STATION", "Stacja siedem"},
+    {"TrvkV3", "TrvkEV", {"--trvkev", "REJ01"}, false, "admin", 2, "EVENT_RECORDER\\WATCH_TIME", "700"},
+    {"OP", "TrvkOP", {"--op", "SETS"}, false, "admin", 3, "FAULT\\PRETIME", "350"},
+    {"Relay", "Plx1", {"--plx1", "9", "--register-port"}, true, "", 3, "MAIN\\NAME", "STACJA 2"},
+    {"Detector", "Qndr", {"--qndr", "9", "--register-port"}, true, "", 3, "MAIN\\NAME", "STACJA 2"},
+};
+
+void PrintTo(const TFamily& F, std::ostream* Out) { *Out << F.Name; }
+
+// A device's texts are fixed fields: what it pads with blanks is the same value.
+std::string Unpadded(std::string S) { return S.erase(S.find_last_not_of(' ') + 1); }
+
+class FamilyRoadTest : public TDeviceTest, public ::testing::WithParamInterface<TFamily> {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    InitXCfgEditForm();
+    InitEditConnParam();
+    fs::create_directories(FData.Path + "/drivers");
+    fs::create_directories(FData.Path + "/sets");
+    for (const char* driver : {MRLN_DRIVER_FILE, TRVK_DRIVER_FILE, OP_DRIVER_FILE, PLX_DRIVER_FILE})
+      fs::create_symlink(driver, FData.Path + "/drivers/" + fs::path(driver).filename().string());
+    const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
+    fs::copy_file(sample + ".cfg", FData.Path + "/sets/a.cfg");
+    fs::copy_file(sample + ".dat", FData.Path + "/sets/a.dat");
+    DevDllList().LoadFromDir(FData.Path + "/drivers");
+    ProgCfg().ShowRecord = false;
+    DeviceHostHooks().MainForm = &Main;
+    DeviceHostHooks().PostToDeviceWindows = [](uintptr_t W, uint32_t M, uintptr_t A, uintptr_t B) {
+      corvanta::PostToDeviceWindows(W, M, A, B);
+    };
+    Main.resize(1000, 700);
+    Main.show();
+  }
+  void TearDown() override {
+    for (QMdiSubWindow* sub : Main.MdiArea()->subWindowList()) delete sub;
+    TDeviceTest::TearDown();
+  }
+  std::string PaneText() {
+    std::string all;
+    for (const std::string& l : Pane.Lines()) all += l + "\n";
+    return all;
+  }
+  template <class A>
+  static A* FindAction(TVCLDevice& Device, const std::function<bool(A&)>& Match = {}) {
+    for (size_t n = 0; n < Device.JobNodes().Count(); ++n)
+      for (size_t i = 0; i < Device.JobNodes().GetItem(n)->Actions.Count(); ++i)
+        if (auto* a = dynamic_cast<A*>(Device.JobNodes().GetItem(n)->Actions.GetItem(i)); a && (!Match || Match(*a)))
+          return a;
+    return nullptr;
+  }
+  // The connection the dialog builds for the driver of the type when the user picks
+  // "COM9" from the module's port list.
+  std::string ConnStrFromDialog(const std::string& Type) {
+    TEditConnParamForm form;
+    const auto driver = DevDllList().FindByDevType(Type);
+    form.SetDriver(driver.get());
+    form.SetConnStr("");
+    form.FormActivate();
+    for (QComboBox* box : form.CfgBox->findChildren<QComboBox*>()) {
+      const int at = box->findText("COM9");
+      if (at < 0) continue;
+      box->setCurrentIndex(at);
+      return form.GetConnStr();
+    }
+    return {};
+  }
+  // Waits for the dialog count and the editor's jobs.
+  bool Settled(TXCfgEditForm& Form, size_t Calls) {
+    return WaitUntil([&] { return Dialogs.Calls().size() == Calls && Form.PendingJobs() == 0; }, 20000);
+  }
+
+  TTestMainForm Main;
+  TScriptedDialogService Dialogs;
+  TScopedDialogService UseDialogs{Dialogs};
+};
+
+TEST_P(FamilyRoadTest, ClockLoginAndTheConfigurationRoadAgainstDevsim) {
+  const TFamily& f = GetParam();
+  TempConfigHome home;  // the registry store devsim enters the relay's line in
+  std::vector<std::string> args;
+  for (const std::string& a : f.Devsim) args.push_back(a == "SETS" ? FData.Path + "/sets" : a);
+  sim::DevsimProcess devsim(DEVSIM_FILE, args, f.Serial ? "registered in store " : "tcp port ");
+  ASSERT_NE(devsim.Port, 0);
+
+  // Connected with what the program offers: the relay's port from the dialog's list.
+  std::string conn = "OTCP;127.0.0.1;" + std::to_string(devsim.Port);
+  if (devsim.Value("ftp port") != 0) conn += ";FTP=" + std::to_string(devsim.Value("ftp port"));
+  if (f.Serial) {
+    conn = ConnStrFromDialog(f.DevType);
+    ASSERT_EQ(conn.rfind("OrxCom;9", 0), 0u) << conn;
+  }
+  TVCLDevice* device = MakeDevice(f.Name, f.DevType, conn);
+  ASSERT_TRUE(device->DevThread().IsBound()) << PaneText();
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 20000)) << PaneText();
+
+  // The clock after opening: the device's time, which runs with the computer's.
+  device->DevThread().NewJob(MakeDoTarget(device->GetWnd(), WM_DEVJOB_TIME), "TIME_GET", "Zegar");
+  const std::string clockLine = std::string(f.Name) + ": Odczytany czas:";
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining(clockLine) == 1; }, 20000)) << PaneText();
+  std::smatch m;
+  std::string line;
+  for (const std::string& l : Pane.Lines())
+    if (l.find(clockLine) != std::string::npos) line = l;
+  ASSERT_TRUE(std::regex_search(line, m, std::regex(R"((\d{4})\D(\d\d)\D(\d\d) (\d\d):(\d\d):(\d\d))"))) << line;
+  TDateTime read = 0;
+  ASSERT_TRUE(TryEncodeDateTime({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
+                                 std::stoi(m[5]), std::stoi(m[6]), 0},
+                                read))
+      << line;
+  EXPECT_LT(std::fabs(read - LocalNow()) * 86400.0, 60.0) << line;
+
+  // The login of the connection node with the password the simulator documents.
+  if (*f.Password) {
+    auto* login = FindAction<TDevActionLogin>(*device);
+    ASSERT_NE(login, nullptr);
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& form = static_cast<TEnterPasswordForm&>(d);
+      form.PasswordEdit->setText(f.Password);
+      form.OKBtn->click();
+    });
+    login->Execute(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Logowanie: ") == 1; }, 20000)) << PaneText();
+    ASSERT_TRUE(Dialogs.Done());
+  }
+  EXPECT_EQ(device->GetPermission(), f.Permission) << PaneText();
+
+  // The configuration editor of the device reads what the device holds.
+  auto* action = FindAction<TLoadedAction>(
+      *device, [](TLoadedAction& a) { return a.Item.CRV3ServiceType == svtSHOWCFG && a.Item.CfgName == "CFG"; });
+  ASSERT_NE(action, nullptr);
+  const size_t b = Dialogs.Calls().size();  // the editor's boxes from here on
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  action->Execute(nullptr);
+  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(Settled(*form, b + 1)) << PaneText();
+  ASSERT_EQ(Dialogs.Calls()[b].Text, "Odczytano konfigurację z urządzenia") << PaneText();
+  const std::string path = form->Box()->SettGroup().XName() + "\\" + f.Item;
+  TSettItem* item = form->Box()->SettGroup().GetSetting(path);
+  ASSERT_NE(item, nullptr) << path;
+  const std::string before = item->FGetCurrValue();
+  ASSERT_NE(Unpadded(before), f.Value);
+
+  // Changed in the editor, it differs from the device; written, it no longer does.
+  item->FSetCurrValue(f.Value);
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(Settled(*form, b + 2)) << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[b + 1].Text, "Są różnice. Patrz okno komunikatów.") << PaneText();
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  form->SendCfgActExecute();
+  ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
+  ASSERT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(Settled(*form, b + 5)) << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[b + 4].Text, "Brak różnic.") << PaneText();
+
+  // The editor set back, a new connection reads the written value from the simulator.
+  form->Box()->SettGroup().GetSetting(path)->FSetCurrValue(before);
+  device->SetOnLine(false);
+  ASSERT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 20000)) << PaneText();
+  Dialogs.AnswerMessage(mrOk);
+  form->RecivCfgActExecute();
+  ASSERT_TRUE(Settled(*form, b + 6)) << PaneText();
+  item = form->Box()->SettGroup().GetSetting(path);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(Unpadded(item->FGetCurrValue()), f.Value);
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyRoadTest, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<TFamily>& I) { return std::string(I.param.Name); });
+
+}  // namespace
+#endif
