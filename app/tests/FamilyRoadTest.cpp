@@ -45,15 +45,16 @@ struct TFamily {
   int Permission;                   // the level the driver grants afterwards
   const char* Item;                 // the setting changed, below the tree's root
   const char* Value;
+  int Events, SrvEvents;            // events in the two logs (-1: no such log)
 };
 
 const TFamily kFamilies[] = {
-    {"Mrln", "Mrln", {"--mrln", "SETS"}, false, "admin", 3, "FAULT\\PRETIME", "350"},
-    {"TrvkV2", "Trvk", {"--trvk", "SETS"}, false, "admin", 2, "MAIN\\STATION", "Stacja siedem"},
-    {"TrvkV3", "TrvkEV", {"--trvkev", "REJ01"}, false, "admin", 2, "EVENT_RECORDER\\WATCH_TIME", "700"},
-    {"OP", "TrvkOP", {"--op", "SETS"}, false, "admin", 3, "FAULT\\PRETIME", "350"},
-    {"Relay", "Plx1", {"--plx1", "9", "--register-port"}, true, "", 3, "MAIN\\NAME", "STACJA 2"},
-    {"Detector", "Qndr", {"--qndr", "9", "--register-port"}, true, "", 3, "MAIN\\NAME", "STACJA 2"},
+    {"Mrln", "Mrln", {"--mrln", "SETS"}, false, "admin", 3, "FAULT\\PRETIME", "350", 5, 1},
+    {"TrvkV2", "Trvk", {"--trvk", "SETS"}, false, "admin", 2, "MAIN\\STATION", "Stacja siedem", -1, -1},
+    {"TrvkV3", "TrvkEV", {"--trvkev", "REJ01"}, false, "admin", 2, "EVENT_RECORDER\\WATCH_TIME", "700", 5, 3},
+    {"OP", "TrvkOP", {"--op", "SETS"}, false, "admin", 3, "FAULT\\PRETIME", "350", 5, 2},
+    {"Relay", "Plx1", {"--plx1", "9", "--register-port"}, true, "", 3, "MAIN\\NAME", "STACJA 2", 4, 2},
+    {"Detector", "Qndr", {"--qndr", "9", "--register-port"}, true, "", 3, "MAIN\\NAME", "STACJA 2", 4, 2},
 };
 
 void PrintTo(const TFamily& F, std::ostream* Out) { *Out << F.Name; }
@@ -111,6 +112,8 @@ protected:
     for (QComboBox* box : form.CfgBox->findChildren<QComboBox*>()) {
       const int at = box->findText("COM9");
       if (at < 0) continue;
+      // The module's default is the first port the platform names: the only one here.
+      EXPECT_EQ(FromQ(box->currentText()), "COM9");
       box->setCurrentIndex(at);
       return form.GetConnStr();
     }
@@ -161,6 +164,25 @@ TEST_P(FamilyRoadTest, ClockLoginAndTheConfigurationRoadAgainstDevsim) {
                                 read))
       << line;
   EXPECT_LT(std::fabs(read - LocalNow()) * 86400.0, 60.0) << line;
+
+  // Both event logs as the events window reads them first, the newest 100: a short log
+  // is listed whole.
+  for (const auto& [log, count] : {std::pair{"EVENTS", f.Events}, std::pair{"SRV_EVENTS", f.SrvEvents}}) {
+    if (count < 0) continue;
+    const size_t mark = Pane.Lines().size();
+    device->DevThread().NewJob(MakeDoTarget(device->GetWnd(), WM_DEVJOB_SHOWRESULT),
+                               TCmdBldr::C(cmEVENTS_GET, log, "-1", "-100"), std::string("Log ") + log);
+    const auto listed = [&] {
+      const std::vector<std::string>& lines = Pane.Lines();
+      for (size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].find("</EVENTS_LIST>") != std::string::npos) return true;
+      return false;
+    };
+    ASSERT_TRUE(WaitUntil(listed, 20000)) << log << "\n" << PaneText();
+    int items = 0;
+    for (size_t i = mark; i < Pane.Lines().size(); ++i) items += Pane.Lines()[i].find("<EVENTS_ITEM") != std::string::npos;
+    EXPECT_EQ(items, count) << log << "\n" << PaneText();
+  }
 
   // The login of the connection node with the password the simulator documents.
   if (*f.Password) {

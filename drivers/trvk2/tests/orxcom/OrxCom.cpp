@@ -61,6 +61,7 @@ struct TState {
   size_t Next = 0;
   int32_t SemaforResult = 0;
   std::string Log;
+  std::string Description;  // the last GetLibProperty answer
   int32_t NextId = kBase;
   // Devices on a serial line, by base id.
   std::map<int32_t, std::shared_ptr<TDevice>> Serial;
@@ -136,13 +137,23 @@ const uint8_t* LibIdentify(uint8_t* Guid) {
 }
 
 // The port parameter is a port number, which the connection dialog offers from the
-// serial ports the platform names (the registry store's list, else the ttys found).
+// serial ports the platform names (the registry store's list, else the ttys found); the
+// first of them is its default. The text stays valid until the next call.
 const char* GetLibProperty() {
-  return "<?xml version=\"1.0\" standalone=\"yes\"?>"
-         "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Serial test module\" SIGN=\"OrxCom\"/><GROUP>"
-         "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"Port number\" DEFVALUE=\"1\"/>"
-         "<ITEM NAME=\"RS_SPEED\" TYPE=\"SELECT\" DESCR=\"Baudrate\" DEFVALUE=\"115200\" "
-         "ITEMS=\"115200|57600|38400|19200|9600\"/></GROUP></CMM_DESCR>";
+  std::string first = "1";
+  try {
+    const std::vector<corvanta::TSerialPortName> ports = corvanta::SerialPortList(corvanta::Registry());
+    if (!ports.empty()) first = std::to_string(corvanta::SerialPortNumber(ports.front().Com));
+  } catch (...) {
+    // an unreadable store names no port: the conventional first one
+  }
+  std::lock_guard lock(State().Lock);
+  State().Description = "<?xml version=\"1.0\" standalone=\"yes\"?>"
+                        "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Serial test module\" SIGN=\"OrxCom\"/><GROUP>"
+                        "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"Port number\" DEFVALUE=\"" + first + "\"/>"
+                        "<ITEM NAME=\"RS_SPEED\" TYPE=\"SELECT\" DESCR=\"Baudrate\" DEFVALUE=\"115200\" "
+                        "ITEMS=\"115200|57600|38400|19200|9600\"/></GROUP></CMM_DESCR>";
+  return State().Description.c_str();
 }
 
 int32_t AddDev(const char* ConnStr) {
