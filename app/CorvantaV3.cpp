@@ -12,111 +12,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "AddDev.h"
-#include "ComtradeFiles.h"
 #include "CorvantaApplication.h"
-#include "DoObj.h"
-#include "DvkDevDll.h"
-#include "DvkThread.h"
-#include "EditConnParam.h"
-#include "HdDevice.h"
-#include "Language.h"
 #include "AboutForm.h"
-#include "ExtMemo.h"
-#include "FaultLocLaunch.h"
+#include "ProgramUnits.h"
 #include "Main.h"
-#include "UstProg.h"
-#include "Viewer1Launch.h"
-#include "ViewerLaunch.h"
-#include "MainTree.h"
-#include "ModuleVersions.h"
-#include "ProgCfg.h"
-#include "PublicCommands.h"
-#include "PublicDef.h"
-#include "RecorderCommon.h"
-#include "SettingsTools.h"
 #include "SingleInstance.h"
-#include "TreeAct.h"
-#include "VkBase.h"
-#include "VkBuilderTypes.h"
-#include "XObject.h"
-#include "XmlTools.h"
-#include "dlgInputFolderName.h"
-#include "DeviceFileList.h"
-#include "RzkList.h"
-#include "RzkListForm.h"
-#include "MainFileView.h"
-#include "TrvkParent.h"
-#include "VerInfoForm.h"
-#include "StatusForm.h"
-#include "ActionListForm.h"
-#include "SetTimeForm.h"
-#include "StatusFrame.h"
-#include "EditTextForm.h"
-#include "dlgStartRecoreder.h"
-#include "EventsForm.h"
-#include "EvDefinitionForm.h"
-#include "MeasureForm.h"
-#include "XCfgEditForm.h"
-#include "WrDir.h"
-#include "dlgRename.h"
 #include "dlgSelectClrMode.h"
 
 using namespace corvanta;
 
 namespace {
-
-// What each unit does when the program starts, in unit order: the version list, the
-// node classes, the dictionary and every unit's texts, the settings, the formats.
-void InitUnits() {
-  InitModuleVersions();
-  InitXObject();
-  InitLanguage();
-  InitVkBase();
-  InitVkBuilderTypes();
-  InitSettingsTools();
-  InitPublicDef();
-  InitPublicCommands();
-  InitXmlTools();
-  InitRecordingSubsystem();
-  InitDoObj();
-  InitHdDevice();
-  InitDvkThread();
-  InitDvkDevDll();
-  InitProgCfg();
-  InitTreeAct();
-  InitExtMemo();
-  InitAboutForm();
-  InitMainTree();
-  InitDlgInputFolderName();
-  InitDlgSelectClrMode();
-  InitAddDev();
-  InitEditConnParam();
-  InitDlgRename();
-  InitFileManager();
-  InitFaultLocation();
-  InitViewer1Launch();
-  InitViewerLaunch();
-  InstallDeviceRecordFiles();
-  InitWrDir();
-  InitTrvkParent();
-  InitVerInfoForm();
-  InitStatusForm();
-  InitActionListForm();
-  InitSetTimeForm();
-  InitStatusFrame();
-  InitEditTextForm();
-  InitDlgStartRecoreder();
-  InitEventsForm();
-  InitEvDefinitionForm();
-  InitMeasureForm();
-  InitXCfgEditForm();
-  InitRzkList();
-  InitRzkListForm();
-  InitMainFileView();
-  InitUstProg();
-  InitMain();
-}
 
 // A request to end (logout, kill) closes the main window as the user would, so the
 // settings are saved: the handler only writes a byte that the event loop reads.
@@ -165,7 +70,7 @@ int main(int argc, char** argv) {
       break;
   }
 
-  InitUnits();
+  InitProgramUnits();
   // The about box without its pages is the splash.
   TVkAboutForm splash(ProgramSoftConfig());
   splash.setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);

@@ -42,6 +42,8 @@
 #include "HdDevice.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "LanguageCode.h"
+#include "QtLanguage.h"
 #include "MainFileView.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
@@ -760,6 +762,8 @@ void TMainForm::FileItemClick() {
 void TMainForm::LanguageChanged() {
   TProgCfg& cfg = ProgCfg();
   cfg.Language = LanguageList().ActivLanguge();
+  // Qt's own buttons and dialogs speak the program's language too.
+  SetQtLanguage(ActiveLanguageCode(LanguageList()));
   TGuiMessage refresh;
   refresh.Msg = WM_MDICHILD_REFRESH;
   PostToMdiChildren(*FMdiArea, refresh);

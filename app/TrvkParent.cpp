@@ -165,6 +165,11 @@ void TTrvkParentForm::WndProc(TGuiMessage& Message) {
   switch (Message.Msg) {
     case WM_DEVTHREAD_STATE: Lamp->update(); return;
     case WM_APP_FONT: UpdateStatusBar(); return;
+    case WM_MDICHILD_REFRESH:
+      // After a language change the caption's words follow as well as the window's.
+      TSmartMDIChildForm::WndProc(Message);
+      UpdateCaption();
+      return;
     default: TSmartMDIChildForm::WndProc(Message);
   }
 }

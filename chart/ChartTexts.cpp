@@ -219,9 +219,10 @@ void InitChart() {
   RegisterModuleVersion("$Id: VkChart.cpp 1.284 2018/02/13 recording chart $");
   TXLangGroup* chart = dict.AddGroup(kChartGroup);
   for (const auto& [key, text] : kChartTexts) chart->AddItem(key, text);
-  // The view-file unit keeps its one text in a group of the same name; nothing looks it up.
+  // The view-file unit keeps its one text in the chart's group: one group per name, so
+  // a language file holds each group once.
   RegisterModuleVersion("$Id: ChartSettings.cpp chart view settings file $");
-  dict.AddGroup(kChartGroup)->AddItem("TXT_NODE_NOT_FOUND_S", "W pliku widoku brak klucza: %s");
+  chart->AddItem("TXT_NODE_NOT_FOUND_S", "W pliku widoku brak klucza: %s");
   InitChartConfigTexts();
 }
 

@@ -24,7 +24,9 @@ protected:
 };
 
 TEST_F(AboutFormTest, TheProgramCarriesItsVersionBlock) {
-  std::map<std::string, std::string> info = ReadVersionInfo(CORVANTA_PROGRAM);
+  bool fromSection = false;
+  std::map<std::string, std::string> info = ReadVersionInfo(CORVANTA_PROGRAM, &fromSection);
+  EXPECT_TRUE(fromSection);
   EXPECT_EQ(info["FileVersion"], "3.0.0.0");
   EXPECT_EQ(info["ProductName"], "Corvanta");
   config.ProgramFile = CORVANTA_PROGRAM;
@@ -39,7 +41,9 @@ TEST_F(AboutFormTest, DriversAndModulesCarryTheirVersionBlocks) {
   const std::string version = ReadVersionInfo(CORVANTA_PROGRAM)["FileVersion"];
   ASSERT_FALSE(version.empty());
   for (const std::string& file : {bin + "/MrlnDev.so", bin + "/OrxTcp.cmm", bin + "/Kelvane.cmm"}) {
-    std::map<std::string, std::string> info = ReadVersionInfo(file);
+    bool fromSection = false;
+    std::map<std::string, std::string> info = ReadVersionInfo(file, &fromSection);
+    EXPECT_TRUE(fromSection) << file;
     const std::string name = fs::path(file).filename();
     EXPECT_EQ(info["FileVersion"], version) << file;
     EXPECT_EQ(info["OriginalFileName"], name);

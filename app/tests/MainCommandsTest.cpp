@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include "DeviceTestSupport.h"
 #include "DiscoveryResponder.h"
 #include "EnterPassword.h"
+#include "EvDefinitionForm.h"
 #include "GuiImages.h"
 #include "HdDevice.h"
 #include "Language.h"
@@ -34,6 +36,7 @@
 #include "MainTree.h"
 #include "ModulePath.h"
 #include "ProgCfg.h"
+#include "QtLanguage.h"
 #include "ScriptedDialogService.h"
 #include "SimpSock.h"
 #include "StartOptions.h"
@@ -755,3 +758,68 @@ TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
 }
 
 }  // namespace
+
+namespace {
+// A text of the shipped language file of the program for a language.
+std::string ShippedText(const std::string& Language, const std::string& Group, const std::string& Key) {
+  for (const auto& e : fs::directory_iterator(std::string(CORVANTA_BIN_DIR) + "/LANG")) {
+    if (e.path().filename().string().rfind("CorvantaV3_", 0) != 0) continue;
+    auto cfg = NewNode<TXLangCfg>();
+    cfg->LoadFromFile(e.path().string());
+    if (cfg->Language != Language) continue;
+    const TXLangGroup* g = cfg->Find(Group);
+    const TXLangItem* item = g ? g->FindItem(Key) : nullptr;
+    return item ? item->Text : "(no " + Group + "\\" + Key + ")";
+  }
+  return "(no file of " + Language + ")";
+}
+}  // namespace
+
+// The languages the installation ships: the menu offers them, a choice retranslates
+// the main window and every open window, and Qt's own buttons follow; and back again.
+TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsOwnButtons) {
+  InitEvDefinitionForm();
+  TMainForm& m = *Main;
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  LanguageList().FSetActivLanguge("Polski");
+  auto* child = new TEvDefinitionForm;
+  AddMdiChild(m, child);
+  ASSERT_TRUE(WaitUntil([&] { return child->windowTitle().startsWith("Definicja zdarzeń"); }));
+  QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+  auto text = [&](QDialogButtonBox::StandardButton b) { return box.button(b)->text().toStdString(); };
+
+  auto choose = [&](const std::string& Language) {
+    emit m.FileItem->aboutToShow();
+    ASSERT_TRUE(m.SelectLanguageItem->isEnabled());
+    QAction* entry = nullptr;
+    for (QAction* a : m.SelectLanguageItem->actions())
+      if (a->text().toStdString() == Language) entry = a;
+    ASSERT_NE(entry, nullptr) << Language;
+    entry->trigger();
+  };
+  struct TCase {
+    const char* Language;
+    const char *Yes, *Cancel;
+  } cases[] = {{"English", "&Yes", "Cancel"}, {"Polski", "&Tak", "Anuluj"}, {"English", "&Yes", "Cancel"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    choose(c.Language);
+    EXPECT_EQ(LanguageList().ActivLanguge(), c.Language);
+    EXPECT_EQ(m.FileItem->title().toStdString(), ShippedText(c.Language, "MainUnit", "TXT_FileItem"));
+    EXPECT_EQ(m.AddFolderItem->text().toStdString(), ShippedText(c.Language, "MainUnit", "TXT_AddFolderItem"));
+    const std::string caption = ShippedText(c.Language, "EventsDefUnit", "TXT_Caption");
+    EXPECT_TRUE(WaitUntil([&] { return child->windowTitle().toStdString().rfind(caption, 0) == 0; }))
+        << child->windowTitle().toStdString() << " / " << caption;
+    const std::string column = ShippedText(c.Language, "EventsDefUnit", "TXT_Opis");
+    EXPECT_TRUE(WaitUntil([&] { return child->EvDefList->headerItem()->text(3).toStdString() == column; })) << column;
+    EXPECT_EQ(text(QDialogButtonBox::Yes), c.Yes);
+    EXPECT_EQ(text(QDialogButtonBox::Cancel), c.Cancel);
+    QDialogButtonBox later(QDialogButtonBox::Cancel);
+    EXPECT_EQ(later.button(QDialogButtonBox::Cancel)->text().toStdString(), c.Cancel);
+  }
+  EXPECT_NE(ShippedText("English", "MainUnit", "TXT_FileItem"), ShippedText("Polski", "MainUnit", "TXT_FileItem"));
+  LanguageList().FSetActivLanguge("Polski");
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+  SetQtLanguage("");
+}

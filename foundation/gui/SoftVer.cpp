@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "HxStrUtils.h"
@@ -31,11 +32,86 @@ std::string Marker() {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
-std::string ReadFileBytes(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Reads Size bytes at Offset; false when the file is shorter.
+bool ReadAt(std::ifstream& In, uint64_t Offset, size_t Size, std::string& Out) {
+  Out.assign(Size, '\0');
+  In.clear();
+  In.seekg(static_cast<std::streamoff>(Offset));
+  return In.read(Out.data(), static_cast<std::streamsize>(Size)) && static_cast<size_t>(In.gcount()) == Size;
+}
+
+uint64_t Field(const std::string& B, size_t At, size_t Width, bool BigEndian) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < Width; ++i) {
+    const auto byte = static_cast<uint8_t>(B[BigEndian ? At + i : At + Width - 1 - i]);
+    v = (v << 8) | byte;
+  }
+  return v;
+}
+
+// The section of a deliverable that the build puts its version block in (see
+// cmake/Corvanta.cmake): a few kilobytes of headers and the block are read, however
+// large the file.
+constexpr std::string_view kVersionSection = ".corvanta_version";
+constexpr uint64_t kMaxHeaderTable = 1 << 22, kMaxNames = 1 << 20, kMaxBlock = 1 << 16;
+
+std::optional<std::string> ReadElfSection(std::ifstream& In, std::string_view Name) {
+  std::string ident;
+  if (!ReadAt(In, 0, 16, ident) || ident.compare(0, 4, "\x7f" "ELF") != 0) return std::nullopt;
+  const bool wide = ident[4] == 2, big = ident[5] == 2;
+  if ((ident[4] != 1 && !wide) || (ident[5] != 1 && !big)) return std::nullopt;
+  std::string eh;
+  if (!ReadAt(In, 0, wide ? 64 : 52, eh)) return std::nullopt;
+  const uint64_t shoff = wide ? Field(eh, 40, 8, big) : Field(eh, 32, 4, big);
+  const uint64_t shentsize = Field(eh, wide ? 58 : 46, 2, big), shnum = Field(eh, wide ? 60 : 48, 2, big),
+                 shstrndx = Field(eh, wide ? 62 : 50, 2, big);
+  const uint64_t minEntry = wide ? 64 : 40;
+  if (shoff == 0 || shentsize < minEntry || shnum == 0 || shstrndx >= shnum || shnum * shentsize > kMaxHeaderTable)
+    return std::nullopt;
+  std::string table;
+  if (!ReadAt(In, shoff, shnum * shentsize, table)) return std::nullopt;
+  struct TSection {
+    uint64_t NameAt, Offset, Size;
+  };
+  auto section = [&](uint64_t i) {
+    const size_t at = i * shentsize;
+    return wide ? TSection{Field(table, at, 4, big), Field(table, at + 24, 8, big), Field(table, at + 32, 8, big)}
+                : TSection{Field(table, at, 4, big), Field(table, at + 16, 4, big), Field(table, at + 20, 4, big)};
+  };
+  const TSection strings = section(shstrndx);
+  std::string names;
+  if (strings.Size > kMaxNames || !ReadAt(In, strings.Offset, strings.Size, names)) return std::nullopt;
+  for (uint64_t i = 1; i < shnum; ++i) {
+    const TSection s = section(i);
+    if (s.NameAt >= names.size() || std::string_view(names.c_str() + s.NameAt) != Name) continue;
+    std::string bytes;
+    if (s.Size > kMaxBlock || !ReadAt(In, s.Offset, s.Size, bytes)) return std::nullopt;
+    return bytes;
+  }
+  return std::nullopt;
+}
+
+// A file without that section (built elsewhere, or a test's): the block is looked for
+// in the bytes, a chunk at a time. Returns the bytes from the marker on, or nothing.
+std::string ScanForBlock(std::ifstream& In, const std::string& Marker) {
+  constexpr size_t kChunk = 1 << 16;
+  In.clear();
+  In.seekg(0);
+  std::string window, chunk(kChunk, '\0');
+  while (In.read(chunk.data(), kChunk) || In.gcount() > 0) {
+    window.append(chunk.data(), static_cast<size_t>(In.gcount()));
+    if (size_t pos = window.find(Marker); pos != std::string::npos) {
+      std::string rest = window.substr(pos);
+      // The block ends at an empty entry, within one more chunk at most.
+      while (rest.find(std::string(2, '\0'), Marker.size() - 1) == std::string::npos &&
+             (In.read(chunk.data(), kChunk) || In.gcount() > 0))
+        rest.append(chunk.data(), static_cast<size_t>(In.gcount()));
+      return rest;
+    }
+    // Keep a marker's length minus one: a marker may straddle two chunks.
+    if (window.size() >= Marker.size()) window.erase(0, window.size() - (Marker.size() - 1));
+  }
+  return {};
 }
 
 // The file's modification time as a local date-time cut to whole milliseconds.
@@ -188,13 +264,17 @@ std::string MakeVersionBlock(const std::map<std::string, std::string>& Info) {
   return block;
 }
 
-std::map<std::string, std::string> ReadVersionInfo(const std::string& FileName) {
+std::map<std::string, std::string> ReadVersionInfo(const std::string& FileName, bool* FromSection) {
   std::map<std::string, std::string> info;
-  std::string bytes = ReadFileBytes(FileName);
+  if (FromSection) *FromSection = false;
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) return info;
   const std::string marker = Marker();
-  size_t pos = bytes.find(marker);
-  if (pos == std::string::npos) return info;
-  pos += marker.size();
+  std::optional<std::string> section = ReadElfSection(in, kVersionSection);
+  if (FromSection) *FromSection = section.has_value();
+  std::string bytes = section ? std::move(*section) : ScanForBlock(in, marker);
+  if (bytes.compare(0, marker.size(), marker) != 0) return info;
+  size_t pos = marker.size();
   while (pos < bytes.size() && bytes[pos] != '\0') {
     size_t end = bytes.find('\0', pos);
     if (end == std::string::npos) break;  // cut off: what was read so far holds

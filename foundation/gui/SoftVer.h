@@ -58,9 +58,10 @@ public:
   void Save(const std::string& FileName);
 };
 
-// The version block every deliverable carries, read from the file's bytes: key to
-// value ("FileVersion", "ProductName", ...); empty when the file has none.
-std::map<std::string, std::string> ReadVersionInfo(const std::string& FileName);
+// The version block every deliverable carries: key to value ("FileVersion",
+// "ProductName", ...); empty when the file has none. Read from the file's version
+// section (FromSection set then), else searched for in its bytes.
+std::map<std::string, std::string> ReadVersionInfo(const std::string& FileName, bool* FromSection = nullptr);
 std::string GetFileVersionText(const std::string& FileName);
 // "ver. " and the version without its last dotted part ("3.7.4.0" gives "ver. 3.7.4").
 std::string VersionLabel(const std::string& Version);

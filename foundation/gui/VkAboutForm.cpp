@@ -129,6 +129,9 @@ TVkAboutForm::TVkAboutForm(TSoftConfig Config, QWidget* Parent) : QDialog(Parent
   for (int c = 0; c < 5; ++c) FGrid->setColumnWidth(c, widths[c]);
   moduleLayout->addWidget(FGrid, 1);
   FPages->addTab(FModuleSheet, "");
+  QObject::connect(FPages, &QTabWidget::currentChanged, this, [this](int Index) {
+    if (Index == 1 && FPages->isTabVisible(1)) EnsureVerGrid();
+  });
   infoLayout->addWidget(FPages);
   layout->addWidget(FInfoPanel, 1);
 
@@ -181,9 +184,17 @@ std::string TVkAboutForm::Caption() const { return fs::path(FConfig.ProgramFile)
 void TVkAboutForm::SetModuleMode(bool Value) {
   FInfoPanel->setVisible(Value);
   FPages->setTabVisible(1, Value);
+  FGridFilled = false;
   if (!Value) return;
-  FillVerGrid();
+  // Scanning the modules reads every program file: done when the page is first shown.
+  if (FPages->currentIndex() == 1) EnsureVerGrid();
   FUploadAction->setVisible(Producer);
+}
+
+void TVkAboutForm::EnsureVerGrid() {
+  if (FGridFilled) return;
+  FGridFilled = true;
+  FillVerGrid();
 }
 
 void TVkAboutForm::FillInfo() {
@@ -244,6 +255,7 @@ int TVkAboutForm::Mark(int Row, int Column) const {
 }
 
 bool TVkAboutForm::CompareFile(const std::string& FileName, bool ShowMessage) {
+  EnsureVerGrid();
   auto local = NewNode<TSoftVerList>();
   local->ScanFiles(fs::path(FConfig.ProgramFile).parent_path().string(), FConfig.Masks);
   bool equal = false;

@@ -43,6 +43,9 @@ public:
   void FillInfo();
   void ShowVersionList();
   void FillVerGrid();
+  // Fills the module grid once the module page is shown (or compared) after
+  // SetModuleMode(true).
+  void EnsureVerGrid();
   // Marks the grid against FileName; with ShowMessage the result goes to a box.
   // False when the file does not exist.
   bool CompareFile(const std::string& FileName, bool ShowMessage);
@@ -81,6 +84,7 @@ private:
   QToolButton* FDownloadBtn;
   QToolButton* FUploadBtn;
   QAction* FUploadAction;
+  bool FGridFilled = false;
 };
 
 // The about command: modal, modules shown.

@@ -7,6 +7,7 @@
 
 #include "CommaLocale.h"
 #include "Language.h"
+#include "LanguageCode.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
 
@@ -309,4 +310,27 @@ TEST_F(LanguageTest, LookupsWhileTheLanguageChanges) {
   for (auto& t : readers) t.join();
   EXPECT_EQ(bad.load(), 0);
   EXPECT_EQ(Pub->Value("TX001"), "Tak");
+}
+
+// The platform's own texts follow the active language: its code comes from the name of
+// its file, the built-in texts' from the default file's suffix.
+TEST_F(LanguageTest, TheActiveLanguageCodeComesFromItsFileName) {
+  WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "ANSI_CHARSET", kEnglishBody));
+  WriteFile(Lang + "CorvantaV3_De.lng", LangFile("Deutsch", "ANSI_CHARSET", ""));
+  WriteFile(Lang + "CorvantaV3_PL.lng", LangFile("Polski", "ANSI_CHARSET", ""));
+  const std::pair<const char*, const char*> cases[] = {
+      {"English", "en"}, {"deutsch", "de"}, {"Polski", "pl"}, {"Klingon", "pl"}, {"", "pl"}};
+  TLanguageList list;
+  list.LoadLanguages(Module);
+  for (auto [language, code] : cases) {
+    list.FSetActivLanguge(language);
+    EXPECT_EQ(ActiveLanguageCode(list), code) << language;
+  }
+  // A library of an older revision names its default file its own way.
+  TLanguageList older;
+  older.DefaultLanguage = "Polish";
+  older.DefaultFileSuffix = "_pol";
+  older.LoadLanguages(FDir + "/TrvkDevOp");
+  older.FSetActivLanguge("Polish");
+  EXPECT_EQ(ActiveLanguageCode(older), "pol");
 }

@@ -43,6 +43,66 @@ TEST_F(SoftVerTest, VersionBlockAndLabel) {
   for (auto [version, label] : labels) EXPECT_EQ(VersionLabel(version), label) << version;
 }
 
+namespace {
+// A minimal ELF file (64-bit little-endian or 32-bit big-endian) whose version section
+// holds Block, with Decoy among the bytes before it.
+std::string ElfWithVersionSection(bool Wide, const std::string& Decoy, const std::string& Block) {
+  const bool big = !Wide;
+  auto put = [big](std::string& b, size_t at, uint64_t v, size_t width) {
+    for (size_t i = 0; i < width; ++i) b[big ? at + width - 1 - i : at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const size_t ehsize = Wide ? 64 : 52, shentsize = Wide ? 64 : 40;
+  const std::string names = std::string("\0.corvanta_version\0.shstrtab\0", 29);
+  std::string file(ehsize, '\0');
+  file.replace(0, 4, "\x7f" "ELF");
+  file[4] = Wide ? 2 : 1;
+  file[5] = big ? 2 : 1;
+  file[6] = 1;
+  file += "code" + Decoy + "more code";
+  const size_t blockAt = file.size();
+  file += Block;
+  const size_t namesAt = file.size();
+  file += names;
+  const size_t shoff = file.size();
+  file += std::string(3 * shentsize, '\0');
+  auto section = [&](size_t i, uint64_t name, uint64_t offset, uint64_t size) {
+    const size_t at = shoff + i * shentsize;
+    put(file, at, name, 4);
+    put(file, at + (Wide ? 24 : 16), offset, Wide ? 8 : 4);
+    put(file, at + (Wide ? 32 : 20), size, Wide ? 8 : 4);
+  };
+  section(1, 1, blockAt, Block.size());
+  section(2, 19, namesAt, names.size());
+  put(file, Wide ? 40 : 32, shoff, Wide ? 8 : 4);
+  put(file, Wide ? 58 : 46, shentsize, 2);
+  put(file, Wide ? 60 : 48, 3, 2);
+  put(file, Wide ? 62 : 50, 2, 2);
+  return file;
+}
+}  // namespace
+
+// The program file is large: its version comes from its version section alone, not
+// from whatever block-like bytes lie elsewhere in it.
+TEST_F(SoftVerTest, TheVersionComesFromTheVersionSection) {
+  TempFolder dir;
+  const std::string decoy = MakeVersionBlock({{"FileVersion", "9.9.9.9"}});
+  const std::string block = MakeVersionBlock({{"FileVersion", "3.1.2.0"}, {"ProductName", "Corvanta"}});
+  for (bool wide : {true, false}) {
+    WriteAll(dir / "module.so", ElfWithVersionSection(wide, decoy, block));
+    std::map<std::string, std::string> info = ReadVersionInfo(dir / "module.so");
+    EXPECT_EQ(info["FileVersion"], "3.1.2.0") << wide;
+    EXPECT_EQ(info["ProductName"], "Corvanta") << wide;
+  }
+  // Section headers that point past the end: the bytes are searched instead.
+  std::string broken = ElfWithVersionSection(true, decoy, block);
+  broken[47] = '\x7f';
+  WriteAll(dir / "broken.so", broken);
+  EXPECT_EQ(GetFileVersionText(dir / "broken.so"), "9.9.9.9");
+  // A block cut off by the end of the file keeps what was read.
+  WriteAll(dir / "cut.so", std::string("\x7f" "ELF", 4) + decoy.substr(0, decoy.size() - 2));
+  EXPECT_EQ(GetFileVersionText(dir / "cut.so"), "");
+}
+
 TEST_F(SoftVerTest, ScansByMasksAndSavesAndLoadsTheList) {
   TempFolder dir;
   MakeModule(dir / "CorvantaV3", "3.0.0.1");

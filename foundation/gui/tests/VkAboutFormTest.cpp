@@ -99,6 +99,9 @@ TEST_F(AboutFormTest, GridMarksWhatDiffersFromTheRelease) {
   SaveRelease();
   TVkAboutForm form(config);
   form.SetModuleMode(true);
+  // The modules are scanned when their page is first shown, not before.
+  EXPECT_EQ(form.Grid()->rowCount(), 0);
+  form.Pages()->setCurrentIndex(1);
   ASSERT_EQ(form.Grid()->rowCount(), 4);
   dialogs.AnswerMessage(mrOk);
   EXPECT_TRUE(form.CompareFile(config.ReleaseList, true));
