@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 
@@ -12,7 +13,11 @@
 
 using namespace corvanta;
 
+// The start-up benchmark's child processes (StartupBench.cpp).
+int RunStartChild(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--start-child") return RunStartChild(argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   InitModuleVersions();

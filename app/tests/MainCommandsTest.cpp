@@ -780,6 +780,8 @@ std::string ShippedText(const std::string& Language, const std::string& Group, c
 TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsOwnButtons) {
   InitEvDefinitionForm();
   TMainForm& m = *Main;
+  m.show();
+  m.FirstActivation();
   LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
   LanguageList().FSetActivLanguge("Polski");
   auto* child = new TEvDefinitionForm;
