@@ -135,11 +135,13 @@ TEST_F(ShippedLanguagesTest, EveryModuleShipsItsPolishFileAndAnEnglishTranslatio
         EXPECT_EQ(item->Text, item->OrgText);
         auto g = en.find(group);
         const TXLangItem* t = g == en.end() || !g->second.count(key) ? nullptr : g->second.at(key);
-        ASSERT_NE(t, nullptr) << "missing in English";
+        // A new text needs its English in lang/<module>_EN.lng: the build-language mode
+        // with English active adds the new keys to the file, VkTranslator translates them.
+        ASSERT_NE(t, nullptr) << "missing in English: add it to lang/" << module << "_EN.lng";
         EXPECT_EQ(t->OrgText, item->Text) << "translated from another source text";
         EXPECT_FALSE(HasPolishLetter(t->Text)) << t->Text;
         if (HasPolishLetter(item->Text) || HasPolishWord(item->Text)) {
-          EXPECT_NE(t->Text, item->Text) << "not translated";
+          EXPECT_NE(t->Text, item->Text) << "not translated in lang/" << module << "_EN.lng";
         }
         if (!item->Text.empty()) {
           EXPECT_FALSE(t->Text.empty());
