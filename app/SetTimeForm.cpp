@@ -12,6 +12,7 @@
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "Language.h"
+#include "QtLanguage.h"
 
 namespace corvanta {
 
@@ -26,6 +27,8 @@ TSetTimeForm::TSetTimeForm(QWidget* Parent) : QDialog(Parent) {
   MonthCalendar = new QCalendarWidget(this);
   MonthCalendar->setObjectName("MonthCalendar");
   MonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // Month and day names in the program's language.
+  MonthCalendar->setLocale(QtLanguageLocale());
   TimePicker = new QTimeEdit(this);
   TimePicker->setObjectName("TimePicker");
   TimePicker->setDisplayFormat("HH:mm:ss");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -38,6 +39,7 @@
 #include "ProgCfg.h"
 #include "QtLanguage.h"
 #include "ScriptedDialogService.h"
+#include "SetTimeForm.h"
 #include "SimpSock.h"
 #include "StartOptions.h"
 #include "UstProg.h"
@@ -801,8 +803,10 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
   };
   struct TCase {
     const char* Language;
-    const char *Yes, *Cancel;
-  } cases[] = {{"English", "&Yes", "Cancel"}, {"Polski", "&Tak", "Anuluj"}, {"English", "&Yes", "Cancel"}};
+    const char *Yes, *Cancel, *December;
+  } cases[] = {{"English", "&Yes", "Cancel", "December"},
+               {"Polski", "&Tak", "Anuluj", "grudzień"},
+               {"English", "&Yes", "Cancel", "December"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Language);
     choose(c.Language);
@@ -818,6 +822,13 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     EXPECT_EQ(text(QDialogButtonBox::Cancel), c.Cancel);
     QDialogButtonBox later(QDialogButtonBox::Cancel);
     EXPECT_EQ(later.button(QDialogButtonBox::Cancel)->text().toStdString(), c.Cancel);
+    // The clock dialog's calendar names its months in the language.
+    TSetTimeForm clock;
+    clock.MonthCalendar->setSelectedDate(QDate(2026, 12, 13));
+    clock.MonthCalendar->setCurrentPage(2026, 12);
+    auto* month = clock.MonthCalendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text().toStdString(), c.December);
   }
   EXPECT_NE(ShippedText("English", "MainUnit", "TXT_FileItem"), ShippedText("Polski", "MainUnit", "TXT_FileItem"));
   LanguageList().FSetActivLanguge("Polski");

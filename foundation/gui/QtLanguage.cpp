@@ -40,4 +40,9 @@ bool SetQtLanguage(const std::string& Code) {
 
 std::string QtLanguage() { return Installed().Code; }
 
+QLocale QtLanguageLocale() {
+  const std::string& code = Installed().Code;
+  return code.empty() ? QLocale() : QLocale(QString::fromStdString(code));
+}
+
 }  // namespace corvanta
