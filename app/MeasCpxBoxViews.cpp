@@ -83,7 +83,7 @@ std::string FormatValue(int MinWidth, int Row, const std::string& Units, double 
   std::string text(buf, end);
   const size_t width = static_cast<size_t>(r.Digits + decimals);
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  const std::string unit = std::string(r.Prefix) + Units;
+  const std::string unit = PrefixedUnit(r.Prefix, Units);
   if (!unit.empty()) text += " [" + unit + "]";
   return text;
 }

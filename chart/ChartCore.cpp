@@ -112,6 +112,24 @@ std::string TChartCore::HeaderTimeText(size_t Label, TChartTime Value) {
   return text.substr(a, text.find_last_not_of(' ') - a + 1);
 }
 
+std::string TChartCore::HiddenSignalsText() const {
+  int total = 0, hidden = 0;
+  for (int i = 0; i < FPlots->Count(); ++i) {
+    const TPlot& p = *FPlots->GetPlot(i);
+    total += p.SignalCount();
+    if (!p.Visible) hidden += p.SignalCount();
+  }
+  if (hidden == 0) return {};
+  // The numbers take the places of the "%d" in the dictionary's text.
+  std::string text = ChartText("TXT_HIDDEN_SIGNALS");
+  for (int n : {hidden, total}) {
+    const size_t at = text.find("%d");
+    if (at == std::string::npos) break;
+    text.replace(at, 2, std::to_string(n));
+  }
+  return text;
+}
+
 // ---------------------------------------------------------------- plot selection
 
 namespace {

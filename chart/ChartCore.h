@@ -287,6 +287,8 @@ public:
   // One header line: label 0 is the recording start, 1 the trigger. A time that is not set
   // (0 or less) leaves the caption and "(Local time)" alone; empty means no line.
   std::string HeaderTimeText(size_t Label, TChartTime Value);
+  // Says how many signals lie in hidden plots and how to show them; empty when none.
+  std::string HiddenSignalsText() const;
   TTextItemList& TextItems() { return FTextItems; }
 
   // Reloads the texts of the current language: the time-unit words and the header

@@ -474,7 +474,8 @@ bool TMoveMarkerMode::MouseMove(TShiftState, int X, int) {
   double sec = 0;
   if (Marker && X >= r.Left && X <= r.Right && Chart.XToSecondsFromStart(X, sec)) {
     const TChartTime t = Chart.GetStartDateTime() + sec / kDay;
-    Chart.FixTimeBase(t);
+    // Only the zero marker carries the time origin; t1 and t2 leave it where it is.
+    if (MarkerNumber == 0) Chart.FixTimeBase(t);
     Marker->SetTime(t);
     Marker->show();
     Chart.RequestRepaint();

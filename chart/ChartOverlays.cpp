@@ -7,6 +7,7 @@
 
 #include "GrphUtils.h"
 #include "GuiConvert.h"
+#include "HxStrUtils.h"
 #include "MarkerTime.h"
 #include "Markers.h"
 #include "QtCanvas.h"
@@ -73,7 +74,7 @@ void TVkChart::BuildLabelItems(TSignal& Signal, TTextItemList& List) {
   if (HasOption(o, voSignalDescr)) prop(Signal.SignalDescr);
   if (HasOption(o, voUnits) && analog) {
     const TValueAxis* axis = Signal.GetAxis();
-    const std::string u = axis && !axis->UnitsText.empty() ? axis->UnitsText : Signal.GetUnits();
+    const std::string u = axis && !axis->UnitsText.empty() ? axis->UnitsText : PrefixedUnit("", Signal.GetUnits());
     add("", AddBrackets(u), ikUnits);
   }
   if (HasOption(o, voDevName)) prop(Signal.DeviceName);

@@ -156,17 +156,36 @@ bool WindowSpan(TPointSet& ps, const TTraceFrame& f, TWindowSpan& span) {
   return span.End > span.First;
 }
 
-// Block boundaries of the pixel columns 0..W at a level of the envelope: the first
-// sample at or after each column's start, to the nearest block boundary.
-std::vector<int64_t> ColumnBlocks(TPointSet& ps, const TTraceFrame& f, const TWindowSpan& span, int64_t blockSize,
-                                  int64_t blockCount) {
+// The first sample of each pixel column 0..W, by the same pixel rule as the exact walk
+// (the search by time can land one sample off where a sample sits on a column edge).
+std::vector<int64_t> ColumnStarts(TPointSet& ps, const TTraceFrame& f, const TWindowSpan& span) {
   const int w = f.Trace.Right - f.Trace.Left;
-  std::vector<int64_t> b(static_cast<size_t>(w) + 1);
+  std::vector<int64_t> s(static_cast<size_t>(w) + 1);
   const TChartTime dt = (f.WindowEnd - f.WindowStart) / w;
+  auto xOf = [&](int64_t i, int& x) {
+    TChartTime t;
+    if (!ps.GetTime(static_cast<int32_t>(i), t)) return false;
+    x = f.XOf(t) - f.Trace.Left;
+    return true;
+  };
   for (int x = 0; x <= w; ++x) {
     int64_t idx = x == 0 ? span.First : x == w ? span.End : ps.IndexAtOrAfter(f.WindowStart + dt * x);
     idx = std::clamp<int64_t>(idx, span.First, span.End);
-    b[x] = std::clamp<int64_t>((idx + blockSize / 2) / blockSize, 0, blockCount);
+    if (x > 0 && x < w) {
+      int px = 0;
+      while (idx > span.First && xOf(idx - 1, px) && px >= x) --idx;
+      while (idx < span.End && xOf(idx, px) && px < x) ++idx;
+    }
+    s[x] = x > 0 ? std::max(idx, s[x - 1]) : idx;
+  }
+  return s;
+}
+
+// The same columns in blocks of an envelope level, to the nearest block boundary.
+std::vector<int64_t> ColumnBlocks(const std::vector<int64_t>& starts, int64_t blockSize, int64_t blockCount) {
+  std::vector<int64_t> b(starts.size());
+  for (size_t x = 0; x < starts.size(); ++x) {
+    b[x] = std::clamp<int64_t>((starts[x] + blockSize / 2) / blockSize, 0, blockCount);
     if (x > 0) b[x] = std::max(b[x], b[x - 1]);
   }
   return b;
@@ -181,7 +200,7 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   const int level = env->LevelFor(span.PerColumn);
   if (level < 0) return false;
   const int64_t bs = TSampleEnvelope::BlockSize(level);
-  const std::vector<int64_t> b = ColumnBlocks(ps, f, span, bs, env->BlockCount(level));
+  const std::vector<int64_t> b = ColumnBlocks(ColumnStarts(ps, f, span), bs, env->BlockCount(level));
   TAnalogWalk walk(c, ps, f, mode);
   for (size_t x = 0; x + 1 < b.size(); ++x) {
     double mn = 0, mx = 0;
@@ -217,19 +236,28 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   if (!env || !env->Binary()) return false;
   const int level = env->LevelFor(span.PerColumn);
   if (level < 0) return false;
+  // Extremes and changes come from the blocks; the state a column is drawn in is
+  // that of its own last sample, as the exact walk draws it.
+  const std::vector<int64_t> starts = ColumnStarts(ps, f, span);
   const std::vector<int64_t> b =
-      ColumnBlocks(ps, f, span, TSampleEnvelope::BlockSize(level), env->BlockCount(level));
+      ColumnBlocks(starts, TSampleEnvelope::BlockSize(level), env->BlockCount(level));
   bool state = false, started = false;
   int x0 = f.Trace.Left, lastX = f.Trace.Left;
   for (size_t x = 0; x + 1 < b.size(); ++x) {
+    if (starts[x + 1] <= starts[x]) continue;
     bool first = false, last = false;
     int changes = 0;
-    if (b[x + 1] <= b[x] || !env->States(level, b[x], b[x + 1], first, last, changes)) continue;
+    const bool blocks = b[x + 1] > b[x] && env->States(level, b[x], b[x + 1], first, last, changes);
+    double v = 0;
+    if (ps.GetValue(static_cast<int32_t>(starts[x + 1] - 1), v)) last = v != 0;
+    else if (!blocks) continue;
+    if (!blocks) first = last;
     const int px = f.Trace.Left + static_cast<int>(x);
     lastX = px + 1;
     if (!started) {
       started = true;
-      state = first;
+      double v0 = 0;
+      state = ps.GetValue(static_cast<int32_t>(starts[x]), v0) ? v0 != 0 : first;
       x0 = px;
     }
     const bool entry = state;

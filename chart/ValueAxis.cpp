@@ -8,6 +8,7 @@
 #include "DotNumber.h"
 #include "Exception.h"
 #include "GrphUtils.h"
+#include "HxStrUtils.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -96,7 +97,7 @@ double GetMaxZoom(const TPlot& Plot) { return Plot.MinSpan != 0 ? 100 / Plot.Min
 namespace {
 
 void SetSignalFormats(TValueAxis& a, const TSignal& s, double step) {
-  const std::string u = StripBrackets(s.GetUnits());
+  const std::string u = PrefixedUnit("", StripBrackets(PrefixedUnit("", s.GetUnits())));
   a.Scale = TScalePair{};
   a.Digits = 0;
   a.ValueFormat = "%1.0f";
@@ -112,17 +113,17 @@ void SetSignalFormats(TValueAxis& a, const TSignal& s, double step) {
   if (step >= 1000000) {
     a.Scale = MakeScale(1, 1000000);
     a.ValueFormat = "%5." + std::to_string(a.Digits + 1) + "f";
-    a.LabelUnit = " M" + u;
-    a.UnitsText = "M" + u;
+    a.UnitsText = PrefixedUnit("M", u);
+    a.LabelUnit = " " + a.UnitsText;
   } else if (step >= 1000) {
     a.Scale = MakeScale(1, 1000);
     a.ValueFormat = "%5." + std::to_string(a.Digits) + "f";
-    a.LabelUnit = " k" + u;
-    a.UnitsText = "k" + u;
+    a.UnitsText = PrefixedUnit("k", u);
+    a.LabelUnit = " " + a.UnitsText;
   } else if (!s.Scale().AutoUnits && s.Scale().CustomScale.Denominator != 0) {
     a.Scale = s.Scale().CustomScale;
-    a.LabelUnit = " " + s.Scale().CustomUnits;
-    a.UnitsText = s.Scale().CustomUnits;
+    a.UnitsText = PrefixedUnit("", s.Scale().CustomUnits);
+    a.LabelUnit = " " + a.UnitsText;
   }
 }
 

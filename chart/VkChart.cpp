@@ -92,6 +92,7 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   FMarker2 = FMarkers->Add();
   FMarker2->Name = "t2";
   FMarker2->Removable = false;
+  FMarker2->SetColor(ColorGreen);
   FMarker2->BindWindowPos(&Marker2MathWindowPos);
   EndUpdate();
   // Last: the redraw thread, which asks this window for its cycles.
@@ -369,14 +370,26 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   const int h = canvas.TextHeight("A"), w = canvas.TextWidth("A");
   canvas.TextRect(ax, ax.Left + w, ax.Top, Title());
   int y = ax.Top + h + h / 4;
+  int lineEnd = ax.Left;
   auto line = [&](size_t label, TChartTime value) {
     const std::string text = HeaderTimeText(label, value);
     if (text.empty()) return;
     canvas.TextRect(ax, ax.Left + w, y, text);
+    lineEnd = std::max(lineEnd, ax.Left + w + canvas.TextWidth(text));
     y += h * 5 / 4;
   };
+  const int firstLine = y;
   if (DisplayStartTime()) line(0, GetStartDateTime());
   if (DisplayTrigTime()) line(1, GetTrigDateTime());
+  // Hidden signals are announced on screen, right of the time lines and never over them.
+  const std::string hidden = c.Surface == skScreen ? HiddenSignalsText() : std::string();
+  if (!hidden.empty()) {
+    const int room = ax.Right - w - lineEnd - 2 * w;
+    const QString text = P.fontMetrics().elidedText(Q(hidden), Qt::ElideRight, std::max(0, room));
+    P.setPen(QColor(0x80, 0, 0));
+    P.drawText(ax.Right - w - P.fontMetrics().horizontalAdvance(text), firstLine + P.fontMetrics().ascent(), text);
+    P.setPen(QPen(Qt::black, 0));
+  }
   const int band = PxOf(c.DpiY, 8), tick = PxOf(c.DpiY, 2), bar = PxOf(c.DpiY, 1);
   const TRect timeBand{ax.Left, ax.Bottom - band, ax.Right, ax.Bottom};
   const TRect tickBand{ax.Left, ax.Bottom - tick, ax.Right, ax.Bottom};
@@ -538,7 +551,10 @@ void TVkChart::DrawValueGrid(QPainter& P, const TDrawContext& c, TPlot& Plot, co
       P.drawLine(Trace.Left, y, x - 1, y);
     }
     P.setPen(ToQColor(Plot.FirstPointSetColor()));
-    P.drawText(x, y - th / 2 + P.fontMetrics().ascent(), Q(text));
+    // Centred on its line, but kept inside the trace: the plots above and below
+    // would cut a label on the top or bottom line in half.
+    const int top = std::max(Trace.Top, std::min(y - th / 2, Trace.Bottom - th));
+    P.drawText(x, top + P.fontMetrics().ascent(), Q(text));
   }
   const std::string caption = "  " + AddBrackets(a.UnitsText) + "  ";
   const int cw = canvas.TextWidth(caption);

@@ -62,6 +62,51 @@ bool HexStrToStream(std::string& Stream, std::string_view Text) {
   return true;
 }
 
+namespace {
+
+struct TDecimalPrefix {
+  std::string_view Text;
+  int Exponent;
+};
+constexpr TDecimalPrefix kDecimalPrefixes[] = {{"p", -12}, {"n", -9}, {"u", -6}, {"\xC2\xB5", -6}, {"m", -3},
+                                               {"k", 3},   {"M", 6},  {"G", 9},  {"T", 12},          {"P", 15}};
+// Units whose prefixed forms are recognised; anything else is taken as it stands.
+constexpr std::string_view kBaseUnits[] = {"V",  "A",  "W",   "VA",  "var", "VAr", "Var", "VAR", "Hz", "Wh",
+                                           "VAh", "varh", "Ohm", "ohm", "om", "\xCE\xA9", "s", "m", "F", "H"};
+
+bool IsBaseUnit(std::string_view u) {
+  for (std::string_view b : kBaseUnits)
+    if (u == b) return true;
+  return false;
+}
+
+std::string_view TrimBlanks(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+}  // namespace
+
+std::string PrefixedUnit(std::string_view Prefix, std::string_view Units) {
+  const std::string_view u = TrimBlanks(Units);
+  if (Prefix.empty()) return std::string(u);
+  const TDecimalPrefix* outer = nullptr;
+  for (const TDecimalPrefix& p : kDecimalPrefixes)
+    if (p.Text == Prefix) outer = &p;
+  if (!outer) return std::string(Prefix) + std::string(u);
+  for (const TDecimalPrefix& inner : kDecimalPrefixes) {
+    if (u.size() <= inner.Text.size() || u.substr(0, inner.Text.size()) != inner.Text) continue;
+    const std::string_view base = u.substr(inner.Text.size());
+    if (!IsBaseUnit(base)) continue;
+    const int e = outer->Exponent + inner.Exponent;
+    if (e == 0) return std::string(base);
+    for (const TDecimalPrefix& p : kDecimalPrefixes)
+      if (p.Exponent == e) return std::string(p.Text) + std::string(base);
+  }
+  return std::string(Prefix) + std::string(u);
+}
+
 std::string CopyAndTrim(std::string_view Text) {
   size_t b = 0, e = Text.size();
   while (b < e && Text[b] == ' ') ++b;

@@ -28,6 +28,12 @@ bool HexStrToStream(std::string& Stream, std::string_view Text);
 // characters remain and both the first and the last are '"', without those.
 std::string CopyAndTrim(std::string_view Text);
 
+// A unit text as shown with a decimal prefix (Prefix "" or one of "p", "n", "u", "m",
+// "k", "M", "G", "T"): the unit loses surrounding blanks, and a unit that already
+// carries a decimal prefix on a known base unit takes the combined prefix, so "k" and
+// "kV" give "MV", "k" and "mA" give "A", never "kkV".
+std::string PrefixedUnit(std::string_view Prefix, std::string_view Units);
+
 // Reads one item "name=value" from the zero-terminated text at Cursor, up to a ";"
 // outside double quotes or the end; the last "=" outside quotes starts the value.
 // Name and Value are CopyAndTrim of their parts (Value empty without "="). The cursor

@@ -6,6 +6,7 @@
 
 #include "ComtradeText.h"
 #include "DotNumber.h"
+#include "HxStrUtils.h"
 #include "IniFile.h"
 
 namespace corvanta {
@@ -29,8 +30,8 @@ std::string FormatWithPrefix(const std::string& unit, double m, double v, char s
       {200, 1, 2, ""},      {2000, 1, 1, ""},    {20000, 0.001, 3, "k"}, {200000, 0.001, 2, "k"},
   };
   for (const Step& st : kSteps)
-    if (m < st.Below) return FormatFloat(v * st.Factor, 5, st.Precision, sep) + st.Prefix + unit;
-  return FormatFloat(v / 1000, 5, 1, sep) + "k" + unit;
+    if (m < st.Below) return FormatFloat(v * st.Factor, 5, st.Precision, sep) + PrefixedUnit(st.Prefix, unit);
+  return FormatFloat(v / 1000, 5, 1, sep) + PrefixedUnit("k", unit);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "ComtrToWykr.h"
@@ -37,7 +38,8 @@ TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Paren
   w.SetActivPanel(0);
   w.ProbCnt = 1000;
   w.BottomBoxHeight = 40.0;
-  w.InfoBoxWidth = 70.0;
+  // Never narrower than its texts need in this platform's fixed-pitch font.
+  w.InfoBoxWidth = std::max(70.0, static_cast<double>(Wykres1->InfoColumnWidth()));
   w.TitleBoxHeight = 40.0;
   w.ForceZoomTime = w.ForceZoomVal = false;
   w.DrawMode = dmCROSS;

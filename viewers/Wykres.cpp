@@ -108,6 +108,14 @@ void TWykres::ZoomValToFit(int panel) {
   }
 }
 
+int TWykres::InfoColumnWidth() const {
+  QFont bold = font();
+  bold.setBold(true);
+  const int info = 3 + QFontMetrics(font()).horizontalAdvance(QString(13, '0'));
+  const int labels = QFontMetrics(bold).horizontalAdvance(QString(8, '0')) + 3;
+  return std::max((info * 3 + 1) / 2, info + labels);
+}
+
 void TWykres::SelectBlock(int x0, int x1) {
   if (M.SelectBlockDrag(x0, x1)) M.UpdateMeasures();
   update();

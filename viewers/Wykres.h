@@ -38,6 +38,10 @@ class TWykres : public QWidget {
   std::function<void()> OnDropFiles;  // names in DroppedFiles, in drop order
   std::vector<std::string> DroppedFiles;
 
+  // The information column's width at which its lines (up to 13 characters, in the
+  // left two thirds) and the value labels (up to 8, at the right) never meet.
+  int InfoColumnWidth() const;
+
   void ResetData();
   void UpdatePanels(int heightMode);
   void SetDrawMode(TDrawMode m);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Harmonics.h"
+#include "HxStrUtils.h"
 
 namespace corvanta {
 
@@ -11,10 +12,10 @@ int RoundI(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 std::string SIPrefixUnits(const std::string& units, double magnitude) {
   double m = std::fabs(magnitude);
-  if (m < 1) return "m" + units;
-  if (m >= 1000000) return "M" + units;
-  if (m >= 1000) return "k" + units;
-  return units;
+  if (m < 1) return PrefixedUnit("m", units);
+  if (m >= 1000000) return PrefixedUnit("M", units);
+  if (m >= 1000) return PrefixedUnit("k", units);
+  return PrefixedUnit("", units);
 }
 
 std::string FormatSIValue(const std::string& units, double magnitude, double value) {

@@ -156,6 +156,10 @@ TEST_F(MeasureFormTest, FormatValueScalesByTheDisplayRow) {
       {0, 0, "W", 250000, 0, "250.0 [kW]"},
       {0, 7, "", 12.4, 0, "  12"},
       {0, 20, "", 1, 0, "???"},
+      // A unit with blanks or a prefix of its own: never "[k A]" or "[kkV]".
+      {0, 0, " A", 27681, 0, "27.68 [kA]"},
+      {0, 8, "kV", 100, 0, "0.100 [MV]"},
+      {0, 0, "mA", 5000, 0, "5.000 [A]"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatValue(c.MinWidth, c.Row, c.Units, c.Value, c.Range), c.Text) << c.Value << " row " << c.Row;

@@ -344,6 +344,46 @@ struct FrameFixture : ::testing::Test {
   }
 };
 
+// Value labels on a plot's top and bottom grid lines are written whole inside the
+// plot, not cut by the plot above or below.
+TEST_F(FrameFixture, ValueLabelsOnTheEdgeLinesStayWhole) {
+  for (double& v : flat.Values) v = 30;  // a line between the labels of 20 and 40
+  chart->BeginUpdate();
+  sig->GetPointSet(0)->SetRangeMinMax(-1, 101);
+  TPlot* below = chart->Plots().AddPlot();
+  below->Color = ColorWhite;
+  TSignal* s2 = below->AddSignal();
+  s2->Color = 0xFF0000;
+  AddChannel(*s2, flat, pskAnalog)->SetRangeMinMax(-1, 101);
+  chart->SetDisplayOptions2(0);
+  chart->EndUpdate();
+  const QImage img = Render();
+  const QFontMetrics fm(chart->font());
+  for (TPlot* p : {plot, below}) {
+    ASSERT_EQ(p->Axis.Count, 6);  // 0, 20, ... 100: the first and last lie a pixel from the edges
+    const TRect& b = p->Bounds;
+    const int left = b.Right - fm.horizontalAdvance("100") - fm.horizontalAdvance(' ') - 2;
+    // Rows holding the labels' dark ink, grouped into runs.
+    std::vector<std::pair<int, int>> runs;
+    for (int y = b.Top; y < b.Bottom; ++y) {
+      bool ink = false;
+      for (int x = left; x < b.Right - 2 && !ink; ++x) {  // not the area's frame
+        ink = qGray(img.pixel(x, y)) < 110 && Px(img, x, y) != QColor(Qt::blue);
+      }
+      if (!ink) continue;
+      if (!runs.empty() && runs.back().second == y) runs.back().second = y + 1;
+      else runs.push_back({y, y + 1});
+    }
+    // The trace is a line of the pen's width, not a label.
+    std::erase_if(runs, [](const std::pair<int, int>& r) { return r.second - r.first <= 2; });
+    ASSERT_EQ(runs.size(), 6u);
+    const int middle = runs[2].second - runs[2].first;
+    EXPECT_GT(middle, 4);
+    EXPECT_NEAR(runs.front().second - runs.front().first, middle, 1) << "the top label is cut";
+    EXPECT_NEAR(runs.back().second - runs.back().first, middle, 1) << "the bottom label is cut";
+  }
+}
+
 TEST_F(FrameFixture, HeaderAreasAndConstantSignal) {
   const QImage img = Render();
   const TDrawContext& c = chart->Screen();
@@ -598,6 +638,74 @@ TEST_F(PathFixture, EnvelopesAreBuiltOnceAndReadFewSamples) {
   ps->Count = 100000;
   EXPECT_NE(ps->GetEnvelope(), nullptr);
   EXPECT_EQ(ps->GetEnvelope()->Count(), 100000);
+}
+
+// A binary channel at 1 kHz that toggles every 2 to 7 ms, drawn zoomed out.
+struct DenseBinaryFixture : ::testing::Test {
+  TChartCore chart;
+  TFakeSource source;
+  TFakeChannel ch;
+  TSignal* sig = nullptr;
+  void SetUp() override {
+    source.Attach(chart);
+    bool state = false;
+    int next = 0;
+    unsigned seed = 12345;
+    for (int i = 0; i < 20001; ++i) {
+      if (i == next) {
+        state = !state;
+        seed = seed * 1103515245u + 12345u;
+        next = i + 2 + static_cast<int>((seed >> 16) % 6);
+      }
+      ch.Times.push_back(At(i * 0.001));
+      ch.Values.push_back(state ? 1 : 0);
+    }
+    sig = chart.Plots().AddPlot()->AddSignal();
+    sig->Color = 0xFF0000;
+    AddChannel(*sig, ch, pskBinary);
+  }
+  // The state drawn on each pixel column's middle row: 1 high, 0 low, -1 nothing.
+  std::vector<int> Columns(int width, double from, double to, bool envelopes) {
+    QImage img(width, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      TQtCanvas canvas(p);
+      TTraceFrame f;
+      f.Trace = {0, 0, width, 20};
+      f.WindowStart = At(from);
+      f.WindowEnd = At(to);
+      f.UseEnvelopes = envelopes;
+      DrawBinarySignal(canvas, *sig, f, f.Trace);
+    }
+    std::vector<int> states;
+    for (int x = 0; x < width; ++x) {
+      const QColor c = img.pixelColor(x, 10);
+      states.push_back(c == QColor(Qt::blue) ? 1 : c == QColor(Qt::black) ? 0 : -1);
+    }
+    return states;
+  }
+};
+
+TEST_F(DenseBinaryFixture, FoldedDrawingAgreesWithTheExactWalk) {
+  struct Window {
+    int width;
+    double from, to;
+  } windows[] = {{1000, 0, 20}, {1000, 3.3, 17.9}, {640, 0, 20}, {400, 5, 15}, {1000, 0.5, 2.1}};
+  for (const auto& w : windows) {
+    const std::vector<int> exact = Columns(w.width, w.from, w.to, false);
+    const std::vector<int> folded = Columns(w.width, w.from, w.to, true);
+    int differ = 0, drawn = 0;
+    for (int x = 0; x < w.width; ++x) {
+      drawn += folded[x] >= 0;
+      bool near = false;
+      for (int dx = -1; dx <= 1 && !near; ++dx)
+        near = x + dx >= 0 && x + dx < w.width && exact[x + dx] == folded[x];
+      differ += !near;
+    }
+    EXPECT_EQ(differ, 0) << w.width << " px for " << w.from << ".." << w.to;
+    EXPECT_GE(drawn, w.width - 2);
+  }
 }
 
 }  // namespace

@@ -496,6 +496,94 @@ TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
   EXPECT_EQ(Px(img, boxX, boxY), QColor(Qt::yellow));
 }
 
+// Placing t1 and t2 with their keys and a click moves only them: the trigger time of
+// the header and the origin of the relative grid stay, and t2 is drawn green.
+TEST_F(ChartFixture, PlacingT1AndT2LeavesTheZeroMarker) {
+  chart->SetEditMode(gmMeasure);
+  chart->SetInfoFileds(1u << ifCurrent);
+  const TChartTime trig = chart->GetTrigDateTime();
+  ASSERT_EQ(trig, At(5));
+  const double relStart = C().RelStart;
+  QPoint cursor(XOf(3), AnalogY());
+  chart->CursorPosProvider = [&] { return cursor; };
+  const struct {
+    Qt::Key Key;
+    double Seconds;
+    TMarker* Marker;
+  } cases[] = {{Qt::Key_1, 3, chart->Marker1()}, {Qt::Key_2, 8, chart->Marker2()}};
+  for (const auto& k : cases) {
+    cursor = QPoint(XOf(k.Seconds), AnalogY());
+    QTest::keyClick(chart.get(), k.Key, Qt::ControlModifier);
+    ASSERT_EQ(chart->Modes().CurrentKind, gmMoveMarker);
+    Mouse(QEvent::MouseMove, {XOf(k.Seconds) + 1, AnalogY()}, Qt::NoButton, Qt::NoButton);
+    Click({XOf(k.Seconds), AnalogY()});
+    EXPECT_EQ(chart->Modes().CurrentKind, gmMeasure);
+    EXPECT_NEAR(double((k.Marker->Time() - At(k.Seconds)) / Pixel()), 0, 1.5);
+    EXPECT_EQ(chart->GetTrigDateTime(), trig) << "the trigger time of the header moved";
+    EXPECT_EQ(chart->ZeroMarker()->Time(), trig);
+    EXPECT_NEAR(C().RelStart, relStart, 1e-9) << "the zero of the time axis moved";
+  }
+  EXPECT_EQ(chart->Marker1()->Color(), ColorRed);
+  EXPECT_EQ(chart->Marker2()->Color(), ColorGreen);
+  // Later changes of the plots' trigger still move the origin: the base was not fixed.
+  sig->GetPointSet(0)->TrigDateTime = At(6);
+  chart->Plots().InvalidateAll();
+  EXPECT_EQ(chart->GetTrigDateTime(), At(6));
+  sig->GetPointSet(0)->TrigDateTime = At(5);
+  chart->Plots().InvalidateAll();
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  const QImage img = chart->grab().toImage();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_t1_t2_colours.png");
+  const int y = analog->Bounds.Bottom - 5;
+  int x1 = 0, x2 = 0;
+  ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x1, C(), chart->Marker1()->Time()));
+  ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x2, C(), chart->Marker2()->Time()));
+  EXPECT_EQ(Px(img, x1, y), QColor(Qt::red));
+  EXPECT_EQ(Px(img, x2, y), QColor(0, 128, 0));
+  // t2's value box is written in green, t1's in red.
+  TRect trace, text;
+  chart->SplitPlotRect(C(), trace, text, analog->Bounds);
+  const QFontMetrics fm(chart->font());
+  const int s = fm.horizontalAdvance('S');
+  // Text may be smoothed: a pixel counts by its dominant channel.
+  auto reddish = [](QColor c) { return c.red() > c.green() + 60 && c.red() > c.blue() + 60; };
+  auto greenish = [](QColor c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; };
+  auto count = [&](int left, auto is) {
+    int n = 0;
+    for (int x = left; x < left + 15 * s; ++x)
+      for (int yy = trace.Top; yy < trace.Top + fm.height() + 4; ++yy) n += is(Px(img, x, yy));
+    return n;
+  };
+  EXPECT_GT(count(trace.Left + 1 + 12 * s, reddish), 0);
+  EXPECT_EQ(count(trace.Right - 1 - 26 * s, reddish), 0);
+  EXPECT_GT(count(trace.Right - 1 - 26 * s, greenish), 0);
+}
+
+// Signals in hidden plots are announced in the header, with the way to show them.
+TEST_F(ChartFixture, HiddenSignalsAreAnnouncedInTheHeader) {
+  auto announced = [&] {
+    chart->RequestRebuild();
+    chart->DoRedraw();
+    const QImage img = chart->grab().toImage();
+    int n = 0;
+    for (int y = C().TimeAxis.Top; y < (C().TimeAxis.Top + C().TimeAxis.Bottom) / 2; ++y)
+      for (int x = C().TimeAxis.Left; x < C().TimeAxis.Right; ++x) {
+        const QColor c = Px(img, x, y);
+        n += c.red() > 90 && c.green() < 60 && c.blue() < 60;
+      }
+    return n;
+  };
+  chart->SetTimeGridKind(tsAbsolute);  // no zero marker line through the header
+  EXPECT_EQ(chart->HiddenSignalsText(), "");
+  EXPECT_EQ(announced(), 0);
+  binary->Visible = false;
+  EXPECT_EQ(chart->HiddenSignalsText(), "Ukryte przebiegi: 1 z 2 (Właściwości → Pokaż wszystkie)");
+  EXPECT_GT(announced(), 20);
+  binary->Visible = true;
+  EXPECT_EQ(announced(), 0);
+}
+
 // Data without a trigger time: the relative grid and the marker times count from the data
 // start, not from the calendar's origin.
 TEST_F(ChartFixture, WithoutATriggerRelativeTimesCountFromTheStart) {

@@ -115,7 +115,10 @@ TEST_F(AxisFixture, UnitPrefixTable) {
     const char* shown;
     const char* label;
   } cases[] = {
-      {50000, "V", "kV", "12.600 kV"}, {20000000, "[A]", "MA", "0.013 MA"}, {100, "%", "%", "12600.000 %"}};
+      {50000, "V", "kV", "12.600 kV"}, {20000000, "[A]", "MA", "0.013 MA"}, {100, "%", "%", "12600.000 %"},
+      // Units as recorders write them: blanks around, or a prefix of their own.
+      {50000, " A", "kA", "12.600 kA"}, {100, " A ", "A", "12600.000 A"}, {50000, "kV", "MV", "12.600 MV"},
+      {50000, "[ kV ]", "MV", "12.600 MV"}, {50000, "mA", "A", "12.600 A"}};
   for (const auto& c : cases) {
     TChartCore fresh;
     TFakeChannel chan = Regular(3, 0, 1);

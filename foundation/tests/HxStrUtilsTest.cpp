@@ -66,6 +66,20 @@ TEST(HxStrUtils, CopyAndTrim) {
   for (const auto& c : cases) EXPECT_EQ(CopyAndTrim(c.in), c.out) << c.in;
 }
 
+TEST(HxStrUtils, PrefixedUnits) {
+  const struct {
+    const char* prefix;
+    const char* units;
+    const char* shown;
+  } cases[] = {
+      {"k", "V", "kV"},    {"k", " A", "kA"},  {"", " A ", "A"},   {"k", "kV", "MV"},  {"M", "kV", "GV"},
+      {"k", "mA", "A"},    {"m", "kV", "V"},   {"m", "mV", "uV"},  {"", "kV", "kV"},   {"k", "Hz", "kHz"},
+      {"k", "kHz", "MHz"}, {"k", "%", "k%"},   {"m", "min", "mmin"}, {"k", "", "k"},  {"M", "MW", "TW"},
+      {"k", "m", "km"},    {"k", "kvar", "Mvar"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrefixedUnit(c.prefix, c.units), c.shown) << c.prefix << "|" << c.units;
+}
+
 TEST(HxStrUtils, NameValueItems) {
   std::string text = " IP = \"192.168.1.5;x\" ;PORT=8001;a=b=c;flag; \"k=y\"=v";
   const char* cursor = text.c_str();

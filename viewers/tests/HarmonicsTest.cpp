@@ -27,7 +27,8 @@ TEST(FormatWithPrefix, Table) {
       {"A", 10, 1, "1.000A"},
       {"A", 100, 12.345, "12.35A"},  // rounded on its decimal digits
       {"A", 1000, 5, "  5.0A"},
-      {"kV", 10000, 12345, "12.345kkV"},
+      {"kV", 10000, 12345, "12.345MV"},  // a prefixed unit takes the combined prefix
+      {" A", 10000, 12345, "12.345kA"},
       {"W", 100000, 1500, " 1.50kW"},
       {"W", 1e6, 250000, "250.0kW"},
       {"%", 100, 10.0, "10.00%"},

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "ChartCore.h"
@@ -208,6 +209,58 @@ TEST_F(QvViewer, AllHiddenAsksOnceAndYesShowsEverything) {
   const TComtradeEx& r = *Viewer->Data().First();
   for (const TAnalogDescr* a : r.AnList()) EXPECT_TRUE(a->Visible());
   for (const TCyfrDescr* c : r.CyfList()) EXPECT_TRUE(c->Visible());
+}
+
+// Every channel hidden by the automatic visibility, then "show all": the window draws
+// every channel of the recording, not an empty analog area.
+TEST_F(QvViewer, ShowAllAfterTheQuestionDrawsEveryChannel) {
+  // The shared sample with its binary channels held at 0: the automatic visibility
+  // then hides every channel (its analog ones have no whole second period to judge).
+  const fs::path sample = fs::path(CORVANTA_SHARED_DATA) / "comtrade";
+  fs::copy_file(sample / "sample_ascii.cfg", Dir / "quiet.cfg");
+  {
+    std::ifstream in(sample / "sample_ascii.dat");
+    std::ofstream out(Dir / "quiet.dat", std::ios::binary);
+    std::string row;
+    while (std::getline(in, row)) {
+      if (!row.empty() && row.back() == '\r') row.pop_back();
+      size_t at = 0;
+      for (int comma = 0; comma < 6 && at != std::string::npos; ++comma) at = row.find(',', at + 1);
+      if (at == std::string::npos) continue;
+      out << row.substr(0, at) << ",0,0,0,0\r\n";
+    }
+  }
+  Settings.AnalogLevel = 5;
+  // The window is on screen before the recording comes, as the main window opens it.
+  Viewer->show();
+  TVkChart& chart = Viewer->Chart();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Viewer.get()));
+  chart.DoRedraw();
+  Dialogs.AnswerMessage(mrYes);
+  ASSERT_TRUE(Viewer->OpenFile(Dir / "quiet.cfg"));
+  ASSERT_TRUE(Dialogs.Done());
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart.CyclesRun() > 0 && chart.RebuildCount() == 0 && chart.RepaintCount() == 0; }, 5000));
+  chart.DoRedraw();
+  const QImage image = chart.grab().toImage();
+  if (const char* keep = std::getenv("QV_VIEWER_PNG")) image.save(keep);
+  int analog = 0;
+  for (int p = 0; p < chart.Plots().Count(); ++p) {
+    TPlot& plot = *chart.Plots().GetPlot(p);
+    EXPECT_TRUE(plot.Visible) << p;
+    if (plot.GetKind() != pskAnalog) continue;
+    ++analog;
+    // Drawn in the analog area, with a trace in its signal's colour.
+    const TRect& b = plot.Bounds;
+    ASSERT_GT(b.Bottom, b.Top) << "plot " << p << " is not drawn";
+    const TColor c = plot.GetSignal(0)->Color;
+    const QColor want(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    int pixels = 0;
+    for (int y = std::max(b.Top, 0); y < std::min(b.Bottom, image.height()); ++y)
+      for (int x = std::max(b.Left, 0); x < std::min(b.Right, image.width()); ++x) pixels += image.pixelColor(x, y) == want;
+    EXPECT_GT(pixels, 20) << "plot " << p;
+  }
+  EXPECT_EQ(analog, 4);
 }
 
 TEST_F(QvViewer, AHiddenChannelOfASecondRecordingLeavesAVisiblePlotVisible) {

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +32,7 @@
 #include "ViewComtradeForm.h"
 #include "ViewerTestSupport.h"
 #include "Wykres.h"
+#include "WykresModel.h"
 
 using namespace corvanta;
 using namespace corvanta::viewtest;
@@ -258,6 +260,43 @@ TEST_F(ViewerForm, BrokenDataFileKeepsTheViewerOpen) {
   EXPECT_TRUE(form->OpenFile(Path("short.cfg")));
   EXPECT_EQ(messages.back(),
             "Plik danych jest krótszy niż podaje plik cfg: brak 994 z 1000 próbek (oznaczone jako brakujące)\\w\\n");
+}
+
+// The information column holds the multiplier and the block's statistics whole, left
+// of the value labels: nothing cut, nothing drawn over.
+TEST_F(ViewerForm, InformationColumnHoldsItsTextsWhole) {
+  auto c = ThreeAndTwo();
+  ASSERT_TRUE(form->OpenFile(Write(*c, "info.cfg")));
+  Show();
+  const TWRect& plot = W().Panels[0].PlotRect;
+  form->Wykres1->SelectBlock(plot.Left + 10, plot.Left + (plot.Right - plot.Left) / 2);
+  ASSERT_TRUE(W().Block.Valid);
+  const QImage img = Grab();
+  if (const char* d = std::getenv("VIEWERS_PNG_DIR")) img.save(QString(d) + "/older-viewer-info.png");
+  const QFontMetrics fm(form->Wykres1->font());
+  QFont boldFont = form->Wykres1->font();
+  boldFont.setBold(true);
+  const QFontMetrics bold(boldFont);
+  for (int band : {0, 1, 2}) {
+    const TWykresPanel& p = W().Panels[band];
+    const int width = p.InfoRect.Right - p.InfoRect.Left;
+    const std::vector<std::string> lines = W().PanelInfoLines(band, false);
+    ASSERT_FALSE(lines.empty());
+    int widestLine = 0;
+    for (const std::string& l : lines) widestLine = std::max(widestLine, fm.horizontalAdvance(QString::fromStdString(l)));
+    EXPECT_LE(3 + widestLine, width * 2 / 3) << "band " << band << ": a line is cut";
+    double lo = 0, hi = 0;
+    W().VisibleRange(band, lo, hi);
+    const double mag = std::max(std::fabs(lo), std::fabs(hi));
+    int widestLabel = 0;
+    for (double pos : p.ValGrid) {
+      const double v = p.Min + (p.Max - p.Min) * pos / 100;
+      widestLabel = std::max(widestLabel, bold.horizontalAdvance(QString::fromStdString(FormatSIValue("", mag, v))));
+    }
+    EXPECT_LT(3 + widestLine, width - 3 - widestLabel) << "band " << band << ": a label is drawn over a line";
+  }
+  const std::vector<std::string> lines = W().PanelInfoLines(0, false);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "M=1100.00"), lines.end());
 }
 
 TEST_F(ViewerForm, BlockBecomesTheViewWindowAndTheSavedSlice) {
