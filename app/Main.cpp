@@ -684,8 +684,11 @@ void TMainForm::Otwrz1Click() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
-  // The children close from the bottom of the stacking order to the active one.
-  for (QMdiSubWindow* sub : FMdiArea->subWindowList(QMdiArea::StackingOrder)) sub->close();
+  // A child that keeps its edits (its save question answered Cancel) keeps the program.
+  if (!CloseWindows(false)) {
+    Event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(Event);
 }
 
@@ -1244,11 +1247,14 @@ void TMainForm::TileWindows(bool Horizontal) {
   }
 }
 
-void TMainForm::CloseWindows(bool KeepActive) {
-  // From the last index (the bottom of the stacking order) to the first, the active.
+bool TMainForm::CloseWindows(bool KeepActive) {
+  // From the last index (the bottom of the stacking order) to the first, the active; the
+  // first window that refuses to close stops the rest.
   QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::StackingOrder);
   if (KeepActive && !subs.isEmpty()) subs.removeLast();
-  for (QMdiSubWindow* sub : subs) sub->close();
+  for (QMdiSubWindow* sub : subs)
+    if (!sub->close()) return false;
+  return true;
 }
 
 // ---- opening files -------------------------------------------------------------------

@@ -137,7 +137,7 @@ public:
   // Rows (Horizontal) or columns of the children, in stacking order.
   void TileWindows(bool Horizontal);
   // Closes the children from the last to the first; KeepActive spares index 0.
-  void CloseWindows(bool KeepActive);
+  bool CloseWindows(bool KeepActive);  // false when a window refused to close
   void ShowHelpContext(int Context);
   void Otwrz1Click();
   void DevTreeClick();

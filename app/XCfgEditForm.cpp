@@ -197,16 +197,21 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
 // ---- opening, caption, layout ---------------------------------------------------------------
 
 void TXCfgEditForm::OpenFile(const std::string& Name) {
-  SetCaptionText(Name);
   std::error_code ec;
   if (DeviceBound && !fs::exists(Name, ec)) {
     // A device without a local copy yet: the configuration comes from the device, so a
     // missing file is no error to show.
+    SetCaptionText(Name);
     FBox->Clear();
     FHasTree = false;
-  } else {
-    FHasTree = FBox->LoadFromFile(Name);
+  } else if (FBox->LoadFromFile(Name)) {
+    SetCaptionText(Name);
+    FHasTree = true;
+  } else if (!FHasTree) {
+    SetCaptionText(Name);  // shows which file failed; there is nothing to save
   }
+  // A window that keeps its tree after a failed open keeps its own file too, so a save
+  // never writes that tree over the file that did not load.
   UpdateCaption();
   UpdateActions();
 }
@@ -225,7 +230,7 @@ void TXCfgEditForm::ReadOnStartUp() {
 void TXCfgEditForm::UpdateActions() {
   const bool device = DeviceReady();
   // An unreadable file gives nothing to save or send until a tree is loaded.
-  SaveAct->setEnabled(FHasTree);
+  SaveAct->setEnabled(CanSave());
   TestCfgAct->setEnabled(CfgInterf != nullptr);
   RecivCfgAct->setEnabled(device);
   CompareDevCfgAct->setEnabled(device);
@@ -298,6 +303,7 @@ void TXCfgEditForm::OpenActExecute() {
 void TXCfgEditForm::ReloadActExecute() {
   FBox->ReloadFile(FileName, false);
   FHasTree = FHasTree || FBox->Loaded();
+  UpdateActions();
 }
 
 void TXCfgEditForm::LoadFromTxtActExecute() {
@@ -312,24 +318,30 @@ void TXCfgEditForm::LoadFromTxtActExecute() {
   FBox->RefreshSelectedNode();
 }
 
+bool TXCfgEditForm::CanSave() const { return FHasTree && FBox->UnreadFile() != FileName; }
+
 void TXCfgEditForm::SaveActExecute() {
-  if (!FHasTree) return;
+  if (!CanSave()) return;
   MsgOutLn(T("TXT_SaveToFile") + ": " + FileName);
   FBox->SaveToFile(FileName);
 }
 
-void TXCfgEditForm::SaveAsActExecute() {
+void TXCfgEditForm::SaveAsActExecute() { SaveAs(); }
+
+bool TXCfgEditForm::SaveAs() {
   TFileDialogRequest r;
   r.Filter = ConfigFilter();
   r.FileName = FileName;
   r.DefaultExt = "set";
   r.OverwritePrompt = true;
-  if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
+  if (!DialogService().SaveFile(r) || r.FileName.empty()) return false;
   FBox->SettGroup().SaveValidToFile(r.FileName);
   FBox->KeepReference();
   SetCaptionText(r.FileName);
   FHasTree = true;
   UpdateCaption();
+  UpdateActions();
+  return true;
 }
 
 void TXCfgEditForm::WriteToTxtExecute() {
@@ -491,7 +503,17 @@ void TXCfgEditForm::WndProc(TGuiMessage& Message) {
 }
 
 void TXCfgEditForm::closeEvent(QCloseEvent* Event) {
-  CloseAfterSaveQuestion(Event, [this] { return int(FBox->QuerySave(FileName)); });
+  CloseAfterSaveQuestion(Event, [this] { return int(QuerySave()); });
+}
+
+TModalResult TXCfgEditForm::QuerySave() {
+  if (CanSave() || !FHasTree) return FBox->QuerySave(FileName);
+  // The window's own file did not load: the tree it still shows is saved elsewhere.
+  auto box = [](const char* Key) { return LangText("XCfgBoxCpx", Key); };
+  const TModalResult answer =
+      DialogService().MessageDlg(box("TXT_KonfigZm"), box("TXT_Konfig"), mtConfirmation, mbYesNoCancel);
+  if (answer == mrYes && !SaveAs()) return mrCancel;
+  return answer;
 }
 
 // ---- start-up ------------------------------------------------------------------------------

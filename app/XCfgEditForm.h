@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogService.h"
 #include "TrvkParent.h"
 
 class QAction;
@@ -56,6 +57,12 @@ public:
   void LoadFromTxtActExecute();
   void SaveActExecute();
   void SaveAsActExecute();
+  // Save as with its dialog; false when the dialog was left.
+  bool SaveAs();
+  // Save is refused while the window's own file did not load.
+  bool CanSave() const;
+  // The closing question: Yes, No or Cancel.
+  TModalResult QuerySave();
   void WriteToTxtExecute();
   void RaportActExecute();
   void ReportExtExecute();

@@ -57,6 +57,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_StraciszZm", "Stracisz wprowadzone zmiany."},
     {"TXT_ZawPliku", "Zawartość pliku na dysku jest taka sama jak w edytorze."},
     {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać ?"},
+    {"TXT_BrakKonf", "Plik nie zawiera konfiguracji."},
 };
 
 std::string Txt(const char* key) { return LangText(kGroup, key); }
@@ -238,35 +239,35 @@ void TXCfgCpxBox::SetEditFont(const QFont& Font) {
 // ---- loading and saving -----------------------------------------------------------------------
 
 bool TXCfgCpxBox::LoadFromFile(const std::string& FileName) {
-  FLoaded = false;
-  FReference.reset();
-  ClearView();
-  FSettGroup->ChildsClear();
-  FSettGroup->AttribClear();
+  // Read apart first: a file that does not load leaves the shown tree, and so what a
+  // save writes, as it was. The reader reports what failed through its message output.
   std::string error;
-  bool ok = false;
-  {
-    // The tree reports what failed through its message output; keep that for the box.
-    TMsgOut keep = MsgOut;
-    MsgOut = [&](const std::string& m) {
-      error += m;
-      if (keep) keep(m);
-    };
-    try {
-      ok = FSettGroup->LoadFromFile(FileName);
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    MsgOut = keep;
+  TLhXmlDocument doc([&](const std::string& m) {
+    error += m;
+    Msg(m);
+  });
+  try {
+    doc.LoadFromFile(FileName, frForceBase);
+    // The reader takes what it can; a settings file is whole or it is damaged.
+    if (!doc.MainNode) error = Txt("TXT_BrakKonf");
+    else if (!doc.CutShort()) error.clear();
+  } catch (const std::exception& e) {
+    error = e.what();
   }
-  if (!ok) {
-    FSettGroup->ChildsClear();
-    FSettGroup->AttribClear();
-    RebuildTree();
-    if (auto p = error.find("\\e\\n"); p != std::string::npos) error.erase(p);
+  if (!doc.MainNode || doc.CutShort() || !error.empty()) {
+    // The first message, without the pipe's level marker.
+    for (const char* marker : {"\\e\\n", "\\w\\n", "\\i\\n"})
+      if (auto p = error.find(marker); p != std::string::npos) error.erase(p);
+    FUnreadFile = FileName;
     DialogService().MessageDlg(Txt("TXT_BladOtw") + " " + FileName + "\r" + error, Txt("TXT_Konfig"), mtError, mbOK);
     return false;
   }
+  FUnreadFile.clear();
+  FLoaded = false;
+  FReference.reset();
+  ClearView();
+  FSettGroup->CopyNodes(*doc.MainNode, frNoForceBase);
+  FSettGroup->ValidValues();
   RebuildTree();
   FLoaded = true;
   return true;
@@ -316,8 +317,12 @@ void TXCfgCpxBox::SaveToStream(std::ostream& Stream) {
 bool TXCfgCpxBox::CompareWithStream(std::istream& Stream, bool ShowResult) {
   auto other = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& m) { Msg(m); });
   other->LoadFromStream(Stream);
+  return CompareWithTree(*other, ShowResult);
+}
+
+bool TXCfgCpxBox::CompareWithTree(TSettGroup& Other, bool ShowResult) {
   FDiffList.clear();
-  const bool equal = FSettGroup->CompareToOutList(other.get(), &FDiffList);
+  const bool equal = FSettGroup->CompareToOutList(&Other, &FDiffList);
   for (const TDiffLine& line : FDiffList) Msg(line.Text + "\n");
   MarkDifferences();
   if (ShowResult)
@@ -326,11 +331,10 @@ bool TXCfgCpxBox::CompareWithStream(std::istream& Stream, bool ShowResult) {
 }
 
 bool TXCfgCpxBox::CompareWithFile(const std::string& FileName, bool ShowResult) {
-  std::ifstream file(FileName, std::ios::binary);
-  if (!file) return false;
-  std::stringstream text;
-  text << file.rdbuf();
-  return CompareWithStream(text, ShowResult);
+  // A file that does not parse is as good as missing: there is nothing to list against it.
+  auto other = NewNode<TSettGroup>(nullptr, "GROUP");
+  if (!other->LoadFromFile(FileName) || (other->ChildCount() == 0 && other->AttribCount() == 0)) return false;
+  return CompareWithTree(*other, ShowResult);
 }
 
 void TXCfgCpxBox::ClearMarks() {

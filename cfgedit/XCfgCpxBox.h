@@ -149,6 +149,9 @@ public:
   // What the panel holds and shows, for the window and tests.
   TSettGroup& SettGroup() const { return *FSettGroup; }
   bool Loaded() const { return FLoaded; }
+  // The file whose last load failed ("" after a load that worked): the tree shown is not
+  // its content, so nothing should be saved over it unasked.
+  const std::string& UnreadFile() const { return FUnreadFile; }
   QTreeWidget* TreeView() const { return FTreeView; }
   QLabel* GroupLabel() const { return FGroupLabel; }
   QScrollArea* ScrollBox() const { return FScrollBox; }
@@ -190,6 +193,7 @@ private:
   void ClearView();
   std::string FocusedSettingName() const;
   void StampTree();
+  bool CompareWithTree(TSettGroup& Other, bool ShowResult);
 
   std::unique_ptr<TSettGroup> FSettGroup;
   QSplitter* FSplitter;
@@ -209,6 +213,7 @@ private:
   QTreeWidgetItem* FCurrentNode = nullptr;
   int FUpdateCount = 0;
   bool FLoaded = false;
+  std::string FUnreadFile;
   // The tree when last read from the device, saved or sent; null when it matters not.
   std::unique_ptr<TSettGroup> FReference;
   int FFormEditVer = 1;

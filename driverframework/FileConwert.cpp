@@ -67,12 +67,38 @@ bool SameBytes(const std::string& A, const std::string& B) {
   }
 }
 
-// Whether the set stored under Name is the one just written under Temp (a recording
-// downloaded again): its ".cfg" and ".dat" hold the same bytes.
+std::string ReadOrEmpty(const std::string& File) {
+  try {
+    return File.empty() ? std::string() : ReadWholeFile(File);
+  } catch (const EFileError&) {
+    return {};
+  }
+}
+
+// A ".cfg" text without its data-format line.
+std::string WithoutFormatLine(const std::string& Cfg) {
+  std::string out;
+  for (size_t from = 0; from < Cfg.size();) {
+    size_t end = Cfg.find('\n', from);
+    end = end == std::string::npos ? Cfg.size() : end + 1;
+    const std::string_view line = TrimText(std::string_view(Cfg).substr(from, end - from));
+    if (!SameText(line, "ASCII") && !SameText(line, "BINARY") && !SameText(line, "BINARY32") &&
+        !SameText(line, "FLOAT32"))
+      out.append(Cfg, from, end - from);
+    from = end;
+  }
+  return out;
+}
+
+// Whether the set stored under Name is the recording just written under Temp (downloaded
+// again): the same ".cfg" and ".dat", or the same ".cfg" but for the data format (saved
+// in the other mode this time).
 bool SameRecording(const std::string& Name, const std::string& Temp) {
-  for (const char* ext : {".CFG", ".DAT"})
-    if (!SameBytes(ExistingMember(Name, ext), ExistingMember(Temp, ext))) return false;
-  return true;
+  const std::string stored = ReadOrEmpty(ExistingMember(Name, ".CFG"));
+  const std::string fresh = ReadOrEmpty(ExistingMember(Temp, ".CFG"));
+  if (stored.empty() || fresh.empty()) return false;
+  if (stored == fresh) return SameBytes(ExistingMember(Name, ".DAT"), ExistingMember(Temp, ".DAT"));
+  return WithoutFormatLine(stored) == WithoutFormatLine(fresh);
 }
 
 // OutName, or the first name with "_n" before its extension under which no other
@@ -134,17 +160,36 @@ void UndoSet(const std::vector<std::string>& Added, const std::string& Temp) {
 
 }  // namespace
 
-void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut) {
+namespace {
+
+// Writes Rec beside FileName under temporary names and moves the set to FileName, or,
+// with FreeVariant, to the first variant of it that holds no other recording. The
+// written ".cfg" is returned; on failure nothing new is left and the error is raised.
+std::string SaveWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut,
+                      bool FreeVariant) {
   const std::string temp = TempSetName(FileName);
   std::vector<std::string> added;
   try {
     Rec.SaveToFile(temp, false, BinMode ? fmBINARY : fmASCII, false, false, MsgOut);
     if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + FileName);
-    MoveSet(temp, FileName, added);
+    const std::string name = FreeVariant ? FreeName(FileName, temp) : FileName;
+    MoveSet(temp, name, added);
+    return name;
   } catch (...) {
     UndoSet(added, temp);
     throw;
   }
+}
+
+}  // namespace
+
+void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut) {
+  SaveWhole(Rec, FileName, BinMode, MsgOut, false);
+}
+
+std::string SaveComtradeStdName(TComtrade& Rec, const std::string& Folder, bool BinMode, const TMsgOut& MsgOut,
+                                const std::string& Ext) {
+  return SaveWhole(Rec, Folder + BildRzkFileName(Rec.FileParam.WzwTime()) + Ext, BinMode, MsgOut, true);
 }
 
 std::string BildRzkFileName(TDateTime Tm) {
@@ -157,26 +202,19 @@ std::string BildRzkFileName(TDateTime Tm) {
 bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
                     std::string& Txt, std::string& ErrTxt) {
   ErrTxt.clear();
-  const std::string folder = ExtractFilePath(FileName);
-  const std::string ext = ExtractFileExt(FileName);
-  const std::string temp = TempSetName(FileName);
-  std::vector<std::string> added;  // members moved to a name where none was before
   try {
     TComtrade rec;
     rec.LoadFromFile(FileName, MsgOut);
     std::string outName = FileName;
-    if (DoStdName) outName = folder + BildRzkFileName(rec.FileParam.WzwTime()) + ext;
-    rec.SaveToFile(temp, false, BinMode ? fmBINARY : fmASCII, false, false, MsgOut);
-    if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + outName);
+    if (DoStdName)
+      outName = ExtractFilePath(FileName) + BildRzkFileName(rec.FileParam.WzwTime()) + ExtractFileExt(FileName);
     const bool inPlace = SameName(outName, FileName);
-    if (!inPlace) outName = FreeName(outName, temp);
-    MoveSet(temp, outName, added);
+    outName = SaveWhole(rec, outName, BinMode, MsgOut, !inPlace);
     if (!inPlace) RemoveMembers(FileName);
     Txt = outName;
     return true;
   } catch (const std::exception& e) {
-    ErrTxt = e.what();
-    UndoSet(added, temp);  // the download stays as it was
+    ErrTxt = e.what();  // the download stays as it was
     return false;
   }
 }

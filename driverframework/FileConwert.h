@@ -29,6 +29,13 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
 // new is left under the final name, and the error is raised.
 void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut);
 
+// Saves Rec in Folder under the standard name of its trigger time with Ext, the same way
+// as SaveComtradeWhole. A different recording already stored under that name is kept
+// and Rec gets the first free name with "_1", "_2", ... appended; the same recording
+// saved again lands on its own name. Returns the ".cfg" written.
+std::string SaveComtradeStdName(TComtrade& Rec, const std::string& Folder, bool BinMode, const TMsgOut& MsgOut,
+                                const std::string& Ext = ".CFG");
+
 // Start-up: version line.
 void InitFileConwert();
 

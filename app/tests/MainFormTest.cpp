@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -25,6 +27,11 @@
 #include "SafeFile.h"
 #include "ScriptedDialogService.h"
 #include "WindowKinds.h"
+#include "XCfgCpxBox.h"
+#include "XCfgEditForm.h"
+#include "XObject.h"
+#include "SettingsTools.h"
+#include "TestFiles.h"
 
 using namespace corvanta;
 using namespace apptest;
@@ -304,6 +311,63 @@ TEST_F(MainFormTest, MaximisedChildDocksIntoBandTwoOfTheShownMainWindow) {
   sub->showNormal();
   EXPECT_EQ(main.CoolBar()->BandControl(2), nullptr);
   EXPECT_EQ(child->ChildToolBar()->parentWidget(), child);
+}
+
+// File > Exit asks every window with unsaved edits; Cancel at the configuration editor's
+// question (answered on the real message box, with its button or Esc) keeps the program
+// and the edit, No lets it end without touching the file.
+TEST_F(MainFormTest, ExitStopsAtACancelledSaveQuestion) {
+  TScopedRegNodeList nodes;
+  InitXObject();
+  InitSettingsTools();
+  InitXCfgEditForm();
+  WriteSettings();
+  const std::string file = Home.Path + "/rec.set";
+  const std::string set =
+      "<GROUP NAME=\"CFG\">\r\n  <GROUP NAME=\"Main\">\r\n"
+      "    <ITEM NAME=\"Level\" TYPE=\"INT\" MIN=\"0\" MAX=\"100\" VALUE=\"7\"/>\r\n  </GROUP>\r\n</GROUP>\r\n";
+  WriteAll(file, set);
+  TQtDialogService boxes;
+  TScopedDialogService useBoxes(boxes);
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  ASSERT_TRUE(main.OpenSettingsFile(file));
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+  auto* editor = dynamic_cast<TXCfgEditForm*>(main.MdiArea()->subWindowList()[0]->widget());
+  ASSERT_NE(editor, nullptr);
+  editor->Box()->SettGroup().GetSetting("CFG\\Main\\Level")->FSetCurrValue("9");
+
+  // Answers the save question when it is up: with the button of that text, or with Esc.
+  std::string asked;
+  auto answerWith = [&](const QString& Button) {
+    QTimer::singleShot(0, [&asked, Button] {
+      QWidget* box = nullptr;
+      QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000);
+      auto* mb = qobject_cast<QMessageBox*>(box);
+      if (!mb) return;
+      asked = mb->text().toStdString();
+      if (Button.isEmpty()) {
+        QTest::keyClick(mb, Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* b : mb->buttons())
+        if (mb->standardButton(b) == (Button == "No" ? QMessageBox::No : QMessageBox::Cancel)) b->click();
+    });
+  };
+  for (const QString& answer : {QString("Cancel"), QString()}) {
+    asked.clear();
+    answerWith(answer);
+    main.FileExitItem->trigger();
+    EXPECT_EQ(asked, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+    EXPECT_TRUE(main.isVisible()) << answer.toStdString();
+    ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(editor->Box()->SettGroup().GetSetting("CFG\\Main\\Level")->FGetCurrValue(), "9");
+  }
+  answerWith("No");
+  main.FileExitItem->trigger();
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(ReadAll(file), set);
 }
 
 TEST_F(MainFormTest, AnExceptionOfAHandlerBecomesThePaneErrorLine) {

@@ -332,6 +332,63 @@ TEST_F(XCfgEditFormTest, AFileThatDoesNotLoadCannotBeSavedOrSent) {
   EXPECT_TRUE(Dialogs.Done());
 }
 
+// The file under an open window is damaged and reopened: the error is shown, the window
+// keeps its tree and edits, and neither Ctrl+S nor the closing question writes over the
+// file; the tree can still be saved elsewhere.
+TEST_F(XCfgEditFormTest, AReloadThatFailsKeepsTheTreeAndNeverWritesOverTheFile) {
+  const std::string damaged[] = {"garbage without any element\r\n", "", std::string("\x00\xFF\x01", 3),
+                                 kSet.substr(0, kSet.size() / 2),
+                                 "<GROUP NAME=\"CFG\">\r\n  <GROUP NAME=\"Main\">\r\n  </ITEM>\r\n"};
+  for (const std::string& bad : damaged) {
+    SCOPED_TRACE(bad);
+    WriteAll(File, kSet);
+    TXCfgEditForm* f = FileForm();
+    Sett(f, "CFG\\Main\\Level")->FSetCurrValue("9");
+    WriteAll(File, bad);
+    Dialogs.AnswerMessage(mrYes);  // "Czy chcesz ponownie otworzyć konfigurację ?"
+    Dialogs.AnswerMessage(mrOk);   // the error box
+    f->ReloadAct->trigger();
+    ASSERT_EQ(Dialogs.Calls().back().Text.rfind("Błąd podczas otwarcia pliku " + File, 0), 0u)
+        << Dialogs.Calls().back().Text;
+    EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "9");
+    EXPECT_FALSE(f->SaveAct->isEnabled());
+    f->activateWindow();
+    QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
+    f->SaveAct->trigger();
+    EXPECT_EQ(ReadAll(File), bad);
+
+    // Closing: Cancel keeps the window; Yes saves as another file, and only there.
+    Dialogs.AnswerMessage(mrCancel);
+    f->SubWindow()->close();
+    ASSERT_TRUE(IsOpen(f));
+    const std::string copy = Dir / "copy.set";
+    Dialogs.AnswerMessage(mrYes);
+    Dialogs.AnswerSave(copy);
+    f->SubWindow()->close();
+    EXPECT_FALSE(IsOpen(f));
+    EXPECT_EQ(ReadAll(File), bad);
+    EXPECT_NE(ReadAll(copy).find("VALUE=\"9\""), std::string::npos);
+    EXPECT_TRUE(Dialogs.Done());
+  }
+}
+
+// Opening another file that does not load keeps the window on its own file and tree.
+TEST_F(XCfgEditFormTest, OpeningADamagedFileKeepsTheWindowOnItsOwnFile) {
+  TXCfgEditForm* f = FileForm();
+  const std::string other = Dir / "other.set";
+  WriteAll(other, "<GROUP");
+  Dialogs.AnswerOpen({other});
+  Dialogs.AnswerMessage(mrOk);
+  f->OpenAct->trigger();
+  EXPECT_EQ(Dialogs.Calls().back().Text.rfind("Błąd podczas otwarcia pliku " + other, 0), 0u);
+  EXPECT_EQ(f->FileName, File);
+  EXPECT_TRUE(f->SaveAct->isEnabled());
+  f->SaveAct->trigger();
+  EXPECT_EQ(ReadAll(other), "<GROUP");
+  EXPECT_NE(ReadAll(File).find("VALUE=\"7\""), std::string::npos);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   TXCfgEditForm* f = DeviceForm();  // no local file: no error box, and it reads without asking
   EXPECT_TRUE(Dialogs.Calls().empty());

@@ -274,17 +274,30 @@ TEST_F(XCfgCpxBoxTest, ReloadAsksUnlessTold) {
   EXPECT_TRUE(Dialogs.Done());
 }
 
-TEST_F(XCfgCpxBoxTest, AFileThatDoesNotLoadLeavesNothingToSave) {
-  WriteAll(Config / "bad.set", "<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n");
-  Dialogs.AnswerMessage(mrOk);
-  EXPECT_FALSE(Box.LoadFromFile(Config / "bad.set"));
-  ASSERT_EQ(Dialogs.Calls().size(), 1u);
-  EXPECT_EQ(Dialogs.Calls()[0].Text.rfind("Błąd podczas otwarcia pliku " + Config / "bad.set", 0), 0u);
-  EXPECT_FALSE(Box.Loaded());
-  EXPECT_EQ(Box.TreeView()->topLevelItemCount(), 0);
-  EXPECT_TRUE(Box.Panels().empty());
-  EXPECT_EQ(Box.QuerySave(Config / "bad.set"), mrYes);  // nothing asked
-  EXPECT_TRUE(Dialogs.Done());
+// A file that does not load (a wrong closing tag, cut short, no element at all) is
+// reported and leaves what the panel had; a good file loads again afterwards.
+TEST_F(XCfgCpxBoxTest, AFileThatDoesNotLoadLeavesTheTreeAsItWas) {
+  const int groups = Box.TreeView()->topLevelItemCount();
+  ASSERT_GT(groups, 0);
+  const std::string bad = Config / "bad.set";
+  for (const std::string text : {std::string("<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n"),
+                                 ReadAll(File).substr(0, ReadAll(File).size() / 2), std::string("no element"),
+                                 std::string()}) {
+    WriteAll(bad, text);
+    const size_t asked = Dialogs.Calls().size();
+    Dialogs.AnswerMessage(mrOk);
+    EXPECT_FALSE(Box.LoadFromFile(bad));
+    ASSERT_EQ(Dialogs.Calls().size(), asked + 1);
+    const std::string box = Dialogs.Calls().back().Text;
+    EXPECT_EQ(box.rfind("Błąd podczas otwarcia pliku " + bad, 0), 0u) << box;
+    for (const char* marker : {"\\e\\n", "\\w\\n"}) EXPECT_EQ(box.find(marker), std::string::npos) << box;
+    EXPECT_TRUE(Box.Loaded());
+    EXPECT_EQ(Box.UnreadFile(), bad);
+    EXPECT_EQ(Box.TreeView()->topLevelItemCount(), groups);
+    EXPECT_TRUE(Dialogs.Done());
+  }
+  EXPECT_TRUE(Box.LoadFromFile(File));
+  EXPECT_EQ(Box.UnreadFile(), "");
 }
 
 // A tree from a text (the device) after a file that did not load: QuerySave compares it

@@ -7,6 +7,7 @@
 #include "Comtrade.h"
 #include "ComtradeText.h"
 #include "Exception.h"
+#include "FileConwert.h"
 #include "PlxCmmDevice.h"
 #include "PublicDef.h"
 #include "Round.h"
@@ -130,11 +131,10 @@ int32_t TPlxCmmDevice::ReadRecord(const std::string& RemoteName, std::string& De
   TComtrade comtrade;
   RecordToComtrade(*OwnData, DevKind, comtrade, slot);
   std::filesystem::path dest(Dest);
-  if (dest.filename() == "*") {
-    dest.replace_filename(RecFileName(comtrade.FileParam.WzwTime()) + ".cfg");
-    Dest = dest.string();
-  }
-  comtrade.SaveToFile(Dest, false, Binary ? fmBINARY : fmASCII, false, false);
+  if (dest.filename() == "*")
+    Dest = SaveComtradeStdName(comtrade, dest.parent_path().string() + "/", Binary, nullptr, ".cfg");
+  else
+    SaveComtradeWhole(comtrade, Dest, Binary, nullptr);
   return rc::Ok;
 }
 

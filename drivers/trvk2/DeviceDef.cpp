@@ -1,7 +1,7 @@
 #include "DeviceDef.h"
 
-#include <cstdio>
 
+#include "FileConwert.h"
 #include "Language.h"
 #include "SettingsTools.h"
 #include "TrvkFtp.h"
@@ -288,14 +288,7 @@ bool TDeviceDef::IsRecCorruptedCode(int32_t Code) {
   return Code == trc::UnknownFile || Code == trc::RecorderData || Code == trc::DataFormat;
 }
 
-void TDeviceDef::TimeToFileName(std::string& S, TDateTime T) {
-  const TDateTimeParts p = DecodeDateTime(T);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04u%02u%02u_%02u%02u%02u_%03u", static_cast<unsigned>(p.Year),
-                static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day), static_cast<unsigned>(p.Hour),
-                static_cast<unsigned>(p.Minute), static_cast<unsigned>(p.Second), static_cast<unsigned>(p.MilliSecond));
-  S = buf;
-}
+void TDeviceDef::TimeToFileName(std::string& S, TDateTime T) { S = BildRzkFileName(T); }
 
 void TDeviceDef::DoProgress(double Value) {
   if (OnProgress) OnProgress(Value);

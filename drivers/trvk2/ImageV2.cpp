@@ -121,12 +121,12 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
 
   const int32_t result = ReadBlocks(in, big, size_t(n), rec);
   rec.ValidateData();
-  if (ExtractFileName(LocalPath) == "*") {
-    std::string name;
-    TimeToFileName(name, fp.WzwTime());
-    LocalPath = ExtractFilePath(LocalPath) + name + ".CFG";
-  }
-  SaveComtradeWhole(rec, LocalPath, Binary, nullptr);
+  // "*" asks for the standard name; recordings triggered in the same millisecond keep
+  // apart under its free variants.
+  if (ExtractFileName(LocalPath) == "*")
+    LocalPath = SaveComtradeStdName(rec, ExtractFilePath(LocalPath), Binary, nullptr);
+  else
+    SaveComtradeWhole(rec, LocalPath, Binary, nullptr);
   return result;
 }
 

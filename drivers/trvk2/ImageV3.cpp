@@ -194,12 +194,12 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
   rec.ValidateData();
   rec.RecAttribs.TrigSrcDescr = TriggerCauseText(h.U16(162), h.U32(164), &names);
   rec.RecAttribs.ID = int32_t(number);
-  if (ExtractFileName(FileName) == "*") {
-    std::string name;
-    TimeToFileName(name, fp.WzwTime());
-    FileName = ExtractFilePath(FileName) + name + ".CFG";
-  }
-  SaveComtradeWhole(rec, FileName, Binary, nullptr);
+  // "*" asks for the standard name; recordings triggered in the same millisecond keep
+  // apart under its free variants.
+  if (ExtractFileName(FileName) == "*")
+    FileName = SaveComtradeStdName(rec, ExtractFilePath(FileName), Binary, nullptr);
+  else
+    SaveComtradeWhole(rec, FileName, Binary, nullptr);
   return result;
 }
 

@@ -315,10 +315,12 @@ TEST_F(RecordingV3Host, MemoryAndCardListedAndRead) {
   EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12, 13, 20})) << list.Out;
   EXPECT_NE(list.Out.find("B:\\RZ_4321\\T01_0020.TVK"), std::string::npos);
 
-  for (const char* name : {"H:13", "B:\\RZ_4321\\T01_0020.TVK"}) {
+  // Two recordings triggered in the same millisecond: the second takes the free variant.
+  for (auto [name, local] : {std::pair{"H:13", "20240506_070809_250.CFG"},
+                             std::pair{"B:\\RZ_4321\\T01_0020.TVK", "20240506_070809_250_1.CFG"}}) {
     const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", name, Local / "*", "1"));
     ASSERT_EQ(r.Code, 0) << name << " " << r.Err;
-    EXPECT_EQ(r.Out, Local / "20240506_070809_250.CFG");
+    EXPECT_EQ(r.Out, Local / local);
     TComtrade rec;
     rec.LoadFromFile(r.Out);
     EXPECT_EQ(rec.AnList()[0]->SDATA[0], 32766);

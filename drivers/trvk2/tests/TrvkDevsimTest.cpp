@@ -90,6 +90,62 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
   ExpectSameAsSource(disk.Out, data + "/sample_bin.cfg");
 }
 
+// Two sets triggered in the same millisecond: the second is a copy of the public ASCII
+// set with its first channel doubled.
+void WriteSameMillisecondSets(const fs::path& Folder) {
+  const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade/";
+  fs::create_directories(Folder);
+  fs::copy_file(data + "sample_ascii.cfg", Folder / "a.cfg");
+  fs::copy_file(data + "sample_ascii.dat", Folder / "a.dat");
+  fs::copy_file(data + "sample_ascii.cfg", Folder / "b.cfg");
+  std::string dat = drivertest::ReadText((Folder / "a.dat").string()), doubled;
+  for (size_t from = 0; from < dat.size();) {
+    size_t end = dat.find('\n', from);
+    if (end == std::string::npos) end = dat.size();
+    std::string line = dat.substr(from, end - from);
+    const size_t a = line.find(',', line.find(',') + 1), b = line.find(',', a + 1);
+    if (a != std::string::npos && b != std::string::npos)
+      line = line.substr(0, a + 1) + std::to_string(2 * std::stoi(line.substr(a + 1, b - a - 1))) + line.substr(b);
+    doubled += line + "\n";
+    from = end + 1;
+  }
+  drivertest::WriteText((Folder / "b.dat").string(), doubled);
+}
+
+// Recordings triggered in the same millisecond keep apart under the standard name and
+// its first free variant; one downloaded again lands on its own name.
+TEST_F(TrvkDevsimTest, SameMillisecondRecordingsKeepApart) {
+  const fs::path sets = Local / "sets";
+  WriteSameMillisecondSets(sets);
+  const std::vector<std::vector<std::string>> devices = {
+      {"--trvk", sets.string()}, {"--trvkev", sets.string(), "--version", "3"}};
+  for (const auto& args : devices) {
+    SCOPED_TRACE(args[0]);
+    const fs::path dest = Local / args[0].substr(2);
+    fs::create_directories(dest);
+    const std::string star = (dest / "*").string();
+    TrvkDevsim devsim(args);
+    ASSERT_GT(devsim.Port, 0);
+    Bind(args[0] == "--trvk" ? "Trvk" : "TrvkEV", devsim.ConnStr());
+    ASSERT_EQ(Exec("OPEN").Code, 0);
+    const Reply first = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:1", star, "1"));
+    ASSERT_EQ(first.Code, 0) << first.Err;
+    const Reply second = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:2", star, "1"));
+    ASSERT_EQ(second.Code, 0) << second.Err;
+    EXPECT_EQ(fs::path(first.Out).filename(), "20110112_055530_078.CFG");
+    EXPECT_EQ(fs::path(second.Out).filename(), "20110112_055530_078_1.CFG");
+    ExpectSameAsSource(first.Out, (sets / "a.cfg").string());
+    ExpectSameAsSource(second.Out, (sets / "b.cfg").string());
+
+    const Reply again = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:1", star, "1"));
+    ASSERT_EQ(again.Code, 0) << again.Err;
+    EXPECT_EQ(again.Out, first.Out);
+    EXPECT_FALSE(fs::exists(dest / "20110112_055530_078_2.CFG"));
+    ExpectSameAsSource(second.Out, (sets / "b.cfg").string());
+    Host.reset();
+  }
+}
+
 TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {
   for (const char* version : {"3", "2"}) {
     TrvkDevsim devsim({"--trvkev", "REJ-EV-07", "--version", version});
