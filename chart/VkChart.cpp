@@ -381,13 +381,17 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   const int firstLine = y;
   if (DisplayStartTime()) line(0, GetStartDateTime());
   if (DisplayTrigTime()) line(1, GetTrigDateTime());
-  // Hidden signals are announced on screen, right of the time lines and never over them.
+  // Hidden signals are announced on screen, right of the title or the time lines on
+  // the row with the most room, never over them.
   const std::string hidden = c.Surface == skScreen ? HiddenSignalsText() : std::string();
   if (!hidden.empty()) {
-    const int room = ax.Right - w - lineEnd - 2 * w;
+    const int titleEnd = Title().empty() ? ax.Left : ax.Left + w + canvas.TextWidth(Title());
+    const bool onTitle = titleEnd <= lineEnd;
+    const int room = ax.Right - w - (onTitle ? titleEnd : lineEnd) - 2 * w;
     const QString text = P.fontMetrics().elidedText(Q(hidden), Qt::ElideRight, std::max(0, room));
     P.setPen(QColor(0x80, 0, 0));
-    P.drawText(ax.Right - w - P.fontMetrics().horizontalAdvance(text), firstLine + P.fontMetrics().ascent(), text);
+    P.drawText(ax.Right - w - P.fontMetrics().horizontalAdvance(text),
+               (onTitle ? ax.Top : firstLine) + P.fontMetrics().ascent(), text);
     P.setPen(QPen(Qt::black, 0));
   }
   const int band = PxOf(c.DpiY, 8), tick = PxOf(c.DpiY, 2), bar = PxOf(c.DpiY, 1);
@@ -677,6 +681,13 @@ void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const 
     top += h + sep;
   }
   P.restore();
+  // An area whose plots are all hidden says so where the traces would be.
+  if (std::none_of(List.begin(), List.end(), [](const TPlot* p) { return p->Visible; })) {
+    const std::string hidden = HiddenSignalsText();
+    P.setPen(QColor(0x80, 0, 0));
+    P.setFont(FHeaderFont);
+    P.drawText(ToQRect(Area), Qt::AlignCenter | Qt::TextWordWrap, Q(hidden));
+  }
 }
 
 void TVkChart::paintEvent(QPaintEvent*) {

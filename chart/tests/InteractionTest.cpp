@@ -562,13 +562,16 @@ TEST_F(ChartFixture, PlacingT1AndT2LeavesTheZeroMarker) {
 
 // Signals in hidden plots are announced in the header, with the way to show them.
 TEST_F(ChartFixture, HiddenSignalsAreAnnouncedInTheHeader) {
-  auto announced = [&] {
+  // Dark red text in the top half of the header, or in the binary area.
+  auto announced = [&](bool inArea = false) {
     chart->RequestRebuild();
     chart->DoRedraw();
     const QImage img = chart->grab().toImage();
+    const TRect r = inArea ? C().Binary : TRect{C().TimeAxis.Left, C().TimeAxis.Top, C().TimeAxis.Right,
+                                                 (C().TimeAxis.Top + C().TimeAxis.Bottom) / 2};
     int n = 0;
-    for (int y = C().TimeAxis.Top; y < (C().TimeAxis.Top + C().TimeAxis.Bottom) / 2; ++y)
-      for (int x = C().TimeAxis.Left; x < C().TimeAxis.Right; ++x) {
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
         const QColor c = Px(img, x, y);
         n += c.red() > 90 && c.green() < 60 && c.blue() < 60;
       }
@@ -580,8 +583,10 @@ TEST_F(ChartFixture, HiddenSignalsAreAnnouncedInTheHeader) {
   binary->Visible = false;
   EXPECT_EQ(chart->HiddenSignalsText(), "Ukryte przebiegi: 1 z 2 (Właściwości → Pokaż wszystkie)");
   EXPECT_GT(announced(), 20);
+  EXPECT_GT(announced(true), 20);  // the area without a shown plot says it too
   binary->Visible = true;
   EXPECT_EQ(announced(), 0);
+  EXPECT_EQ(announced(true), 0);
 }
 
 // Data without a trigger time: the relative grid and the marker times count from the data
