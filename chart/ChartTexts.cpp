@@ -130,7 +130,7 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"STR_TEXT_BOX_HEIGHT", "Wysokość"},
     {"STR_CHART_MARK_MANY_STATES", "Punkty niejednoznaczności"},
     {"STR_SHOW_ALL", "Pokaż wszystkie"},
-    {"TXT_HIDDEN_SIGNALS", "Ukryte przebiegi: %d z %d (Właściwości \xE2\x86\x92 Pokaż wszystkie)"},
+    {"TXT_HIDDEN_SIGNALS", "Ukryte przebiegi: %d z %d (Właściwości -> Pokaż wszystkie)"},
     {"STR_HIDE_ALL", "Ukryj wszystkie"},
     {"STR_CFG_DEBUG_PLOT", "Wykres "},
     {"STR_CFG_DEBUG_REC", "Rejestracja "},

@@ -581,7 +581,7 @@ TEST_F(ChartFixture, HiddenSignalsAreAnnouncedInTheHeader) {
   EXPECT_EQ(chart->HiddenSignalsText(), "");
   EXPECT_EQ(announced(), 0);
   binary->Visible = false;
-  EXPECT_EQ(chart->HiddenSignalsText(), "Ukryte przebiegi: 1 z 2 (Właściwości → Pokaż wszystkie)");
+  EXPECT_EQ(chart->HiddenSignalsText(), "Ukryte przebiegi: 1 z 2 (Właściwości -> Pokaż wszystkie)");
   EXPECT_GT(announced(), 20);
   EXPECT_GT(announced(true), 20);  // the area without a shown plot says it too
   binary->Visible = true;
