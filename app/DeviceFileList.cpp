@@ -23,8 +23,8 @@ void TDeviceRecordFiles::AddContener(const std::string& Name, int Kind) {
 
 void TDeviceRecordFiles::ScanContener(const std::string& Name) { List.ScanContener(Name); }
 
-bool TDeviceRecordFiles::FindFile(const std::string& Contener, const std::string& FileName) const {
-  return List.FindNode(Contener, NameOf(FileName)) != nullptr;
+bool TDeviceRecordFiles::FindFile(const std::string& Contener, const std::string& FileName) {
+  return List.FindFile(Contener, NameOf(FileName)) != nullptr;
 }
 
 void TDeviceRecordFiles::AddFile(const std::string& Contener, const std::string& FileName) {
@@ -46,6 +46,9 @@ void InstallDeviceRecordFiles() {
     auto files = std::make_unique<TDeviceRecordFiles>();
     // The device's windows mark the recordings now on disk.
     files->List.OnChange = [&Device] { Device.PostToWindows(WM_DEV_FILELIST, 0, 0); };
+    // What the folders' first reading has to say reaches the pane also while the list
+    // is not shown (the main window's file view gives it its own way when it is).
+    files->List.MessageCallback = [&Device](const std::string& Text) { Device.WritePipe(Text); };
     return files;
   };
 }

@@ -14,7 +14,7 @@ public:
   void AddContener(const std::string& Name, int Kind) override;
   void ScanContener(const std::string& Name) override;
   // FileName with or without its extension.
-  bool FindFile(const std::string& Contener, const std::string& FileName) const override;
+  bool FindFile(const std::string& Contener, const std::string& FileName) override;
   void AddFile(const std::string& Contener, const std::string& FileName) override;
   bool OpenFile(const std::string& Contener, const std::string& FileName) override;
 

@@ -130,6 +130,8 @@ void ExecAttribs(TLhXMLNode& Node) {
 
 }  // namespace
 
+bool IsPartialSetName(std::string_view FileName) { return FileName.substr(0, 2) == ".~"; }
+
 std::string_view ContenerTypeText(uint8_t Type) {
   switch (Type) {
     case ctComtrade: return "COMTRADE";
@@ -198,13 +200,26 @@ TXFileItem* TXFileItemList::GetOrAddItem(std::string_view Name) {
 bool TXFileItemList::Load() {
   const std::string file = GetFileName();
   if (!OnDisk(file)) return false;
+  std::string bytes;
+  try {
+    bytes = ReadWholeFile(file);
+  } catch (const EFileError&) {
+    return false;  // unreadable now, perhaps not later: left where it is
+  }
   // Read aside first: a damaged file must not leave the index half replaced. The
   // document reads typed items at once; a plain tree copied into typed nodes (as a
-  // node's LoadFromFile does) would build every item twice.
+  // node's LoadFromFile does) would build every item twice. A text cut short is
+  // damage as well, even though the reader keeps what it got.
+  std::string damage;
   TLhXmlDocument doc;
   try {
-    doc.LoadFromFile(file, frNoForceBase);
-  } catch (const std::exception&) {
+    doc.LoadFromStr(bytes, frNoForceBase);
+    if (doc.CutShort()) damage = "cut short";
+  } catch (const std::exception& e) {
+    damage = e.what();
+  }
+  if (!damage.empty()) {
+    LoadDamaged(file, bytes, damage);
     return false;
   }
   AttribClear();
@@ -225,6 +240,113 @@ bool TXFileItemList::Load() {
   return true;
 }
 
+namespace {
+
+// The start of every element named Name ("<NAME" followed by a blank, "/" or ">").
+std::vector<size_t> ElementStarts(std::string_view Text, std::string_view Name) {
+  std::vector<size_t> starts;
+  const std::string open = "<" + std::string(Name);
+  for (size_t at = Text.find(open); at != std::string_view::npos; at = Text.find(open, at + 1)) {
+    const size_t next = at + open.size();
+    if (next < Text.size() &&
+        (std::isspace(static_cast<unsigned char>(Text[next])) || Text[next] == '/' || Text[next] == '>'))
+      starts.push_back(at);
+  }
+  return starts;
+}
+
+bool IsBlank(char C) { return std::isspace(static_cast<unsigned char>(C)) != 0; }
+
+// The attributes written in Tag (what follows an element's name up to its end, or up
+// to where the text breaks off), each read with the document's own reader (Prolog
+// gives the file's encoding). What does not read, an unquoted value, a value that
+// never ends, stray words, is passed over.
+std::vector<std::pair<std::string, std::string>> TagAttribs(const std::string& Prolog, std::string_view Tag) {
+  std::vector<std::pair<std::string, std::string>> attribs;
+  size_t i = 0;
+  while (i < Tag.size()) {
+    while (i < Tag.size() && IsBlank(Tag[i])) ++i;
+    if (i >= Tag.size() || Tag[i] == '>' || Tag[i] == '<') break;
+    const size_t start = i;
+    while (i < Tag.size() && !IsBlank(Tag[i]) && Tag[i] != '=' && Tag[i] != '>' && Tag[i] != '<') ++i;
+    size_t eq = i;
+    while (eq < Tag.size() && IsBlank(Tag[eq])) ++eq;
+    if (i == start || eq >= Tag.size() || Tag[eq] != '=') {
+      i = std::max(i, start + 1);  // a stray word or character
+      continue;
+    }
+    size_t q = eq + 1;
+    while (q < Tag.size() && IsBlank(Tag[q])) ++q;
+    if (q >= Tag.size() || (Tag[q] != '"' && Tag[q] != '\'')) {
+      i = q;  // an unquoted value: the reader would refuse it
+      continue;
+    }
+    const size_t close = Tag.find(Tag[q], q + 1);
+    if (close == std::string_view::npos) break;  // the text breaks off inside the value
+    i = close + 1;
+    TLhXmlDocument doc;
+    try {
+      doc.LoadFromStr(Prolog + "<A " + std::string(Tag.substr(start, i - start)) + "/>", frForceBase);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (TLhXMLNode* n = doc.MainNode.get(); n && n->AttribCount() == 1)
+      attribs.emplace_back(n->FGetAttribItem(0)->AtrName(), n->FGetAttribItem(0)->Value());
+  }
+  return attribs;
+}
+
+}  // namespace
+
+std::string TXFileItemList::DamagedFileName(TDateTime Time) const {
+  const TDateTimeParts t = DecodeDateTime(Time);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
+  const std::string base = (OwnerList ? OwnerList->RootDir() : std::string()) + ContenerName + "/SPIS_damaged_" + stamp;
+  std::string name = base + ".XML";
+  for (int n = 2; OnDisk(name); ++n) name = base + "_" + std::to_string(n) + ".XML";
+  return name;
+}
+
+// Every item whose name still reads is kept, with each of its attributes that reads
+// and converts; what the list held already stays as it was. Each byte is looked at a
+// few times at most, whatever the damage.
+void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Bytes, const std::string& Reason) {
+  const std::string_view text(Bytes);
+  size_t bodyAt = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (text.substr(bodyAt, 5) == "<?xml")
+    if (size_t end = text.find("?>", bodyAt); end != std::string_view::npos) bodyAt = end + 2;
+  const std::string prolog(text.substr(0, bodyAt));
+  const std::vector<size_t> starts = ElementStarts(text, TXFileItem::ClassTName());
+  size_t kept = 0;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t from = starts[i] + TXFileItem::ClassTName().size() + 1;
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    const auto attribs = TagAttribs(prolog, text.substr(from, end - from));
+    auto name = std::find_if(attribs.begin(), attribs.end(), [](const auto& a) { return a.first == "NAME"; });
+    if (name == attribs.end() || name->second.empty() || FindItem(name->second)) continue;
+    TXFileItem* item = GetOrAddItem(name->second);
+    for (const auto& [n, v] : attribs) {
+      if (n == "NAME") continue;
+      try {
+        item->ExecAttrib(n, v);
+        item->AttribSet(n, v);
+      } catch (const std::exception&) {
+        // A value that does not convert is left out; the rest of the item stays.
+      }
+    }
+    ++kept;
+  }
+  const std::string aside = DamagedFileName(LocalNow());
+  std::error_code ec;
+  fs::rename(File, aside, ec);
+  std::string line = File + ": " + LangText(kGroup, "TXT_SpisDamaged") + " (" + Reason + "); " +
+                     LangText(kGroup, "TXT_SpisItemsRead") + ": " + std::to_string(kept) + "; ";
+  line += ec ? LangText(kGroup, "TXT_SpisNotKept") + ": " + ErrnoText(ec.value())
+             : LangText(kGroup, "TXT_SpisKeptAs") + " " + aside;
+  DoMsgOut(line + "\\w\\n");
+}
+
 void TXFileItemList::Save() {
   if (Attribs != 0) return SaveToFile(GetFileName());  // a masked root: only the layer writes it
   // The bytes the layer's SaveToFile writes, without its first pass over every item:
@@ -232,7 +354,13 @@ void TXFileItemList::Save() {
   StdNodeName();
   std::string text;
   SaveToStr(text, true, Attribs, true);
-  WriteFileSafely(GetFileName(), text, true);
+  const std::string file = GetFileName();
+  // Writing the same bytes again would only move the file's time and push its backup out.
+  try {
+    if (OnDisk(file) && ReadWholeFile(file) == text) return;
+  } catch (const EFileError&) {
+  }
+  WriteFileSafely(file, text, true);
 }
 
 void TXFileItemList::Reindex() {
@@ -557,6 +685,7 @@ TFileNode* TCRV3FileList::AddItemNode(uint8_t Kind, int32_t ImageIndex, std::str
 
 TFileNode* TCRV3FileList::AddFile(const std::string& Contener, const std::string& FilePath) {
   EnsureLoaded();
+  if (IsPartialSetName(FileNamePart(FilePath))) return nullptr;
   TXFileItemList* c = FindContener(Contener);
   TFileNode* node =
       AddItemNode(c ? c->ContenerType : uint8_t(ctUnknown), ContenerImageBase(Contener), FilePath, Contener, true);
@@ -581,7 +710,7 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   std::vector<std::string_view> names;
   for (const std::string& entry : listing.Entries) {
     if (EndsWithNoCase(entry, ".inf")) listing.Infs.insert(entry);
-    if (EndsWithNoCase(entry, ContenerTypePattern(type))) names.push_back(entry);
+    if (EndsWithNoCase(entry, ContenerTypePattern(type)) && !IsPartialSetName(entry)) names.push_back(entry);
   }
   std::sort(names.begin(), names.end());
   FByPath.reserve(FByPath.size() + names.size());
@@ -834,6 +963,10 @@ void InitFileManager() {
       {"TXT_AddKoment", "Dodaj komentarz"},
       {"TXT_ChangeIcon", "Zmień ikonę"},
       {"TXT_Koment", "Komentarz"},
+      {"TXT_SpisDamaged", "Uszkodzony plik indeksu"},
+      {"TXT_SpisItemsRead", "odczytane pozycje"},
+      {"TXT_SpisKeptAs", "uszkodzony plik zachowano jako"},
+      {"TXT_SpisNotKept", "nie można zachować uszkodzonego pliku"},
   });
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DateTime.h"
 #include "XObject.h"
 
 namespace corvanta {
@@ -21,6 +22,10 @@ class TFileNode;
 
 // Container types, as the device object registers them.
 enum : uint8_t { ctUnknown = 0, ctComtrade = 1, ctEvents = 2 };
+
+// A name the recorder drivers give the parts of a set while they write it (".~" first):
+// never a recording of the folder.
+bool IsPartialSetName(std::string_view FileName);
 
 // "UNKNOWN", "COMTRADE" or "EVENTS" (UNKNOWN for any other value).
 std::string_view ContenerTypeText(uint8_t Type);
@@ -55,12 +60,18 @@ public:
   TXFileItem* FindItem(std::string_view Name) const;
   // FindItem, or a new item appended with that name.
   TXFileItem* GetOrAddItem(std::string_view Name);
-  // The whole file replaces the items and attributes; a missing, unreadable or
-  // damaged file leaves everything as it was. False then.
+  // The whole file replaces the items and attributes; a missing or unreadable file
+  // leaves everything as it was. A damaged file (bad syntax, cut short, a value that
+  // does not convert) gives up only what cannot be read: its readable items join the
+  // list, it is moved aside under a name of its own (DamagedFileName) that no save
+  // touches, and the message output says so. False unless the file was read whole.
   bool Load();
-  // Writes the whole file safely; the replaced file stays as "SPIS.~XML".
-  // Throws on a write error.
+  // Writes the whole file safely; the replaced file stays as "SPIS.~XML". A file that
+  // already holds these bytes is left alone. Throws on a write error.
   void Save();
+  // Where a damaged index found at Time is kept: "SPIS_damaged_YYYYMMDD_HHNNSS.XML"
+  // beside it ("_2", "_3", ... when that name is taken).
+  std::string DamagedFileName(TDateTime Time) const;
 
   TCRV3FileList* OwnerList = nullptr;
   std::string ContenerName;
@@ -68,6 +79,7 @@ public:
 
 private:
   void Reindex();
+  void LoadDamaged(const std::string& File, const std::string& Bytes, const std::string& Reason);
   std::unordered_map<std::string, TXFileItem*> FByName;  // upper-cased NAME -> first item
 };
 

@@ -72,7 +72,7 @@ void TSignalFilter::Feed(bool Input) {
 
 // ---- file names ---------------------------------------------------------------------------
 
-bool TDeviceFileNames::FindFile(const std::string& Contener, const std::string& FileName) const {
+bool TDeviceFileNames::FindFile(const std::string& Contener, const std::string& FileName) {
   auto it = Files.find(Contener);
   return it != Files.end() && it->second.count(RecordingKey(FileName)) > 0;
 }

@@ -79,7 +79,8 @@ public:
   // Kind: 1 COMTRADE, 2 events, 0 anything else.
   virtual void AddContener(const std::string& Name, int Kind) = 0;
   virtual void ScanContener(const std::string& Name) = 0;
-  virtual bool FindFile(const std::string& Contener, const std::string& FileName) const = 0;
+  // The first look reads what is on disk, so that nothing on disk is fetched again.
+  virtual bool FindFile(const std::string& Contener, const std::string& FileName) = 0;
   virtual void AddFile(const std::string& Contener, const std::string& FileName) = 0;
   // Opens a file of the list in a viewer (SHOW_RECORD); false when nothing could.
   virtual bool OpenFile(const std::string& Contener, const std::string& FileName) = 0;
@@ -93,7 +94,7 @@ public:
   void SetEvDefFileName(const std::string& FileName) override { EvDefFileName = FileName; }
   void AddContener(const std::string& Name, int Kind) override { Kinds[Name] = Kind; }
   void ScanContener(const std::string&) override {}
-  bool FindFile(const std::string& Contener, const std::string& FileName) const override;
+  bool FindFile(const std::string& Contener, const std::string& FileName) override;
   void AddFile(const std::string& Contener, const std::string& FileName) override;
   bool OpenFile(const std::string&, const std::string&) override { return false; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ComtradeFiles.h"
+#include "ComtradeText.h"
 #include "IniFile.h"
 #include "ModuleVersions.h"
 #include "SafeFile.h"
@@ -124,9 +125,35 @@ bool SameName(const std::string& A, const std::string& B) {
   return ChangeFileExt(A, "") == ChangeFileExt(B, "") && SameText(ExtractFileExt(A), ExtractFileExt(B));
 }
 
+// What the user and the program wrote into the ".inf" of the set stored under Name
+// outlives a new copy of the recording (Temp): the comment, and every other value of
+// the maker's section that the new ".inf" does not bring.
+void KeepUserInfFields(const std::string& Name, const std::string& Temp) {
+  static const char kSection[] = "Vorntek RecAttribs";
+  const std::string oldInf = ExistingMember(Name, ".INF"), newInf = ExistingMember(Temp, ".INF");
+  if (oldInf.empty() || newInf.empty()) return;
+  TMemIniFile before, after;
+  try {
+    before.SetText(FileTextToUtf8(ReadWholeFile(oldInf)));
+  } catch (const EFileError&) {
+    return;  // nothing readable to keep
+  }
+  after.SetText(FileTextToUtf8(ReadWholeFile(newInf)));
+  bool changed = false;
+  for (const std::string& key : before.ReadSection(kSection)) {
+    if (key != "Komment" && after.ValueExists(kSection, key)) continue;
+    const std::string value = before.ReadString(kSection, key, "");
+    if (after.ValueExists(kSection, key) && after.ReadString(kSection, key, "") == value) continue;
+    after.WriteString(kSection, key, value);
+    changed = true;
+  }
+  if (changed) WriteFileSafely(newInf, Utf8ToFileText(after.GetText()));
+}
+
 // Moves the members of the set Temp to the set Name, the ".cfg" last; a member that
 // Name has and Temp has not goes. Added receives the members that Name did not have.
 void MoveSet(const std::string& Temp, const std::string& Name, std::vector<std::string>& Added) {
+  KeepUserInfFields(Name, Temp);
   for (const char* e : kSetExts) {
     const std::string from = ExistingMember(Temp, e);
     const std::string existing = ExistingMember(Name, e);
@@ -158,7 +185,41 @@ void UndoSet(const std::vector<std::string>& Added, const std::string& Temp) {
   RemoveMembers(Temp);
 }
 
+// A hidden part of a set (".~" first), also as the safe writer's temporary file of one
+// (".tmp" and its number after the member's name).
+bool IsPartialSetMember(std::string Name) {
+  if (Name.compare(0, 2, ".~") != 0) return false;
+  if (const size_t tmp = Name.rfind(".tmp"); tmp != std::string::npos && tmp > 2) Name.resize(tmp);
+  const std::string ext = ExtractFileExt(Name);
+  for (const char* e : kSetExts)
+    if (SameText(ext, e)) return true;
+  return false;
+}
+
 }  // namespace
+
+void RemoveSetLeftovers(const std::string& Folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(Folder.empty() ? "." : Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code fileEc;
+    if (IsPartialSetMember(name) && it->is_regular_file(fileEc))
+      fs::remove(it->path(), fileEc);
+  }
+}
+
+void ReplaceComtradeSet(const std::string& From, const std::string& To) {
+  std::vector<std::string> added;
+  try {
+    MoveSet(From, To, added);
+  } catch (...) {
+    for (const std::string& f : added) {
+      std::error_code ec;
+      fs::remove(f, ec);
+    }
+    throw;
+  }
+}
 
 namespace {
 
@@ -184,11 +245,13 @@ std::string SaveWhole(TComtrade& Rec, const std::string& FileName, bool BinMode,
 }  // namespace
 
 void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut) {
+  RemoveSetLeftovers(ExtractFilePath(FileName));
   SaveWhole(Rec, FileName, BinMode, MsgOut, false);
 }
 
 std::string SaveComtradeStdName(TComtrade& Rec, const std::string& Folder, bool BinMode, const TMsgOut& MsgOut,
                                 const std::string& Ext) {
+  RemoveSetLeftovers(Folder);
   return SaveWhole(Rec, Folder + BildRzkFileName(Rec.FileParam.WzwTime()) + Ext, BinMode, MsgOut, true);
 }
 

@@ -26,7 +26,9 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
 // Saves Rec as the set FileName (its ".cfg"), BINARY or ASCII, in the letter case of
 // FileName's extension. The set is written beside under temporary names and then
 // renamed over FileName's set, so it appears whole or not at all: on failure nothing
-// new is left under the final name, and the error is raised.
+// new is left under the final name, and the error is raised. The user's values of the
+// ".inf" it replaces are kept (ReplaceComtradeSet); what an earlier write stopped
+// halfway left in the folder goes first.
 void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut);
 
 // Saves Rec in Folder under the standard name of its trigger time with Ext, the same way
@@ -35,6 +37,16 @@ void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode
 // saved again lands on its own name. Returns the ".cfg" written.
 std::string SaveComtradeStdName(TComtrade& Rec, const std::string& Folder, bool BinMode, const TMsgOut& MsgOut,
                                 const std::string& Ext = ".CFG");
+
+// Moves the set From (its ".cfg") whole over the set To, the ".cfg" last. What the user
+// and the program wrote into To's ".inf" (the comment, other values of the maker's
+// section that From does not bring) is carried over. Raises the error on failure,
+// having taken away what it had added under To.
+void ReplaceComtradeSet(const std::string& From, const std::string& To);
+
+// Removes from Folder the parts of sets that a download or conversion stopped halfway
+// left under hidden names (".~" first).
+void RemoveSetLeftovers(const std::string& Folder);
 
 // Start-up: version line.
 void InitFileConwert();

@@ -225,16 +225,158 @@ TEST_F(FileManagerTest, SpisXmlIsWrittenAsTheGoldenFileWithBackupAndForeignAttri
   EXPECT_EQ(Spis("FAULT"), golden);
 }
 
-TEST_F(FileManagerTest, DamagedIndexLeavesTheListAsItWas) {
+// The index files moved aside as damaged, in the container folder.
+std::vector<std::string> DamagedFiles(const std::string& Folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(Folder))
+    if (e.path().filename().string().rfind("SPIS_damaged_", 0) == 0) found.push_back(e.path().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(FileManagerTest, DamagedIndexKeepsTheListMovesTheFileAsideAndSaysSo) {
   auto* c = List->AddContener("FAULT", ctComtrade);
   Recording("FAULT", "a", 1, "keep me");
   List->ScanContener("FAULT");
-  WriteText(Dir / "FAULT/SPIS.XML", "<XFILELIST><XFILEITEM NA-ME=\"a\" KOMENT=\"x\"/></XFILELIST>");
+  const std::string damaged = "<XFILELIST><XFILEITEM NA-ME=\"a\" KOMENT=\"x\"/></XFILELIST>";
+  WriteText(Dir / "FAULT/SPIS.XML", damaged);
   EXPECT_FALSE(c->Load());
   ASSERT_NE(c->FindItem("a"), nullptr);
   EXPECT_EQ(c->FindItem("a")->Comment, "keep me");
   EXPECT_EQ(c->ChildCount(), 1u);
-  EXPECT_TRUE(Pane.empty());
+  const auto aside = DamagedFiles(Dir / "FAULT");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(aside[0]), damaged);
+  EXPECT_FALSE(fs::exists(Dir / "FAULT/SPIS.XML"));
+  ASSERT_EQ(Pane.size(), 1u);
+  EXPECT_NE(Pane[0].find(Dir / "FAULT/SPIS.XML: Uszkodzony plik indeksu"), std::string::npos) << Pane[0];
+  EXPECT_NE(Pane[0].find("zachowano jako " + aside[0]), std::string::npos) << Pane[0];
+  EXPECT_EQ(Pane[0].substr(Pane[0].size() - 4), "\\w\\n");
+}
+
+TEST_F(FileManagerTest, DamagedIndexGivesUpOnlyWhatCannotBeRead) {
+  const std::string head = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                           "<XFILELIST CONTENERNAME=\"FAULT\" TYPE=\"COMTRADE\">\r\n";
+  const std::string good = head +
+                           "  <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy\" IMAGENR=\"2\"/>\r\n"
+                           "  <XFILEITEM NAME=\"b\" KOMENT=\"drugi &amp; &lt;ważny&gt;\" TRIG=\"U1\"/>\r\n"
+                           "  <XFILEITEM NAME=\"c\" KOMENT=\"trzeci\"/>\r\n"
+                           "</XFILELIST>\r\n";
+  struct {
+    const char* Case;
+    std::string Text;
+    std::map<std::string, std::string> Comments;  // what is read back, by name
+    size_t Read;                                  // items read from the file
+  } cases[] = {
+      {"misspelt attribute", head +
+                                 "  <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy\" IMAGENR=\"2\"/>\r\n"
+                                 "  <XFILEITEM NAME=\"b\" KOMENT=\"drugi &amp; &lt;ważny&gt;\" TRIG=\"U1\"/>\r\n"
+                                 "  <XFILEITEM NAME=\"c\" KOMENT=\"trzeci\" IMAGE-NR=2/>\r\n"
+                                 "</XFILELIST>\r\n",
+       {{"a", "pierwszy"}, {"b", "drugi & <ważny>"}, {"c", "trzeci"}}, 3},
+      {"misspelt attribute name", head +
+                                      "  <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy\" IMAGENR=\"2\"/>\r\n"
+                                      "  <XFILEITEM NA-ME=\"b\" KOMENT=\"drugi\"/>\r\n"
+                                      "  <XFILEITEM NAME=\"c\" KOMENT=\"trzeci\" IMAGENR=\"2x\"/>\r\n"
+                                      "</XFILELIST>\r\n",
+       {{"a", "pierwszy"}, {"c", "trzeci"}}, 2},
+      {"truncated", good.substr(0, good.find("trzeci") + 3), {{"a", "pierwszy"}, {"b", "drugi & <ważny>"}}, 3},
+      {"unended value", head + "  <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy/>\r\n  <XFILEITEM NAME=\"c\" KOMENT=\"trzeci\"/>",
+       {{"c", "trzeci"}}, 2},
+      {"garbage around an item",
+       std::string("\x00\x13PK\x03\x04", 6) + " <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy\"/> \xFF\xFE<<>>", {{"a", "pierwszy"}}, 1},
+      {"garbage", std::string("\x01\x02\x03garbage\xFF<<"), {}, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Case);
+    TempFolder dir;
+    TCRV3FileList list;
+    list.SetRootDir(dir.Path);
+    std::vector<std::string> pane;
+    list.MessageCallback = [&pane](const std::string& t) { pane.push_back(t); };
+    list.AddContener("FAULT", ctComtrade);
+    for (const char* n : {"a", "b", "c", "d"}) {
+      WriteText(dir / (std::string("FAULT/") + n + ".cfg"), "cfg\r\n");
+      WriteText(dir / (std::string("FAULT/") + n + ".dat"), "dat");
+    }
+    WriteText(dir / "FAULT/SPIS.XML", k.Text);
+    WriteText(dir / "FAULT/SPIS.~XML", "older backup");
+    list.ScanContener("FAULT");
+    ASSERT_EQ(list.Count(), 4u);
+    for (const char* n : {"a", "b", "c", "d"}) {
+      auto it = k.Comments.find(n);
+      EXPECT_EQ(list.FindItem("FAULT", n)->Comment, it == k.Comments.end() ? "" : it->second) << n;
+    }
+    if (k.Comments.count("a")) EXPECT_EQ(list.FindItem("FAULT", "a")->ImageNr, k.Text.find("\"2\"") != std::string::npos ? 2 : -1);
+    // The damaged file stays as it was under a name of its own, which later saves leave
+    // alone; the backup slot keeps what it held.
+    const auto aside = DamagedFiles(dir / "FAULT");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(aside[0]), k.Text);
+    EXPECT_EQ(ReadWholeFile(dir / "FAULT/SPIS.~XML"), "older backup");
+    ASSERT_EQ(pane.size(), 1u);
+    EXPECT_NE(pane[0].find("odczytane pozycje: " + std::to_string(k.Read) + ";"), std::string::npos) << pane[0];
+    EXPECT_NE(pane[0].find(aside[0]), std::string::npos) << pane[0];
+    list.FindItem("FAULT", "d")->Comment = "nowy";
+    list.SaveContener("FAULT");
+    list.SaveContener("FAULT");
+    EXPECT_EQ(ReadWholeFile(aside[0]), k.Text);
+    EXPECT_EQ(DamagedFiles(dir / "FAULT").size(), 1u);
+    // The index written now reads back whole.
+    TCRV3FileList again;
+    again.SetRootDir(dir.Path);
+    again.AddContener("FAULT", ctComtrade);
+    again.ScanContener("FAULT");
+    EXPECT_EQ(again.FindItem("FAULT", "d")->Comment, "nowy");
+    if (k.Comments.count("b")) EXPECT_EQ(again.FindItem("FAULT", "b")->Comment, "drugi & <ważny>");
+    EXPECT_EQ(DamagedFiles(dir / "FAULT").size(), 1u);
+  }
+}
+
+TEST_F(FileManagerTest, DamagedIndexesOfOneSecondEachKeepTheirOwnName) {
+  auto* c = List->AddContener("FAULT", ctComtrade);
+  fs::create_directories(Dir / "FAULT");
+  TDateTime t = 0;
+  ASSERT_TRUE(TryEncodeDateTime({2026, 12, 13, 4, 15, 0, 0}, t));
+  EXPECT_EQ(c->DamagedFileName(t), Dir / "FAULT/SPIS_damaged_20261213_041500.XML");
+  WriteText(c->DamagedFileName(t), "1");
+  EXPECT_EQ(c->DamagedFileName(t), Dir / "FAULT/SPIS_damaged_20261213_041500_2.XML");
+  WriteText(c->DamagedFileName(t), "2");
+  EXPECT_EQ(c->DamagedFileName(t), Dir / "FAULT/SPIS_damaged_20261213_041500_3.XML");
+}
+
+TEST_F(FileManagerTest, PartialSetNamesNeverEnterTheList) {
+  List->AddContener("FAULT", ctComtrade);
+  Recording("FAULT", "a", 1);
+  for (const char* f : {".~R00001.cfg", ".~R00001.dat", ".~cnv123_4.cfg", ".~cnv123_4.DAT", ".~X.CFG"})
+    WriteText(Dir / (std::string("FAULT/") + f), "cfg\r\n");
+  List->ScanContener("FAULT");
+  ASSERT_EQ(List->Count(), 1u);
+  EXPECT_EQ(List->GetNode(0)->Name, "a");
+  EXPECT_EQ(List->AddFile("FAULT", Dir / "FAULT/.~R00001.cfg"), nullptr);
+  EXPECT_EQ(List->Count(), 1u);
+  EXPECT_EQ(Spis("FAULT").find(".~"), std::string::npos) << Spis("FAULT");
+}
+
+TEST_F(FileManagerTest, AnIndexThatHoldsTheSameBytesIsNotWrittenAgain) {
+  List->AddContener("FAULT", ctComtrade);
+  Recording("FAULT", "a", 1, "komentarz");
+  List->ScanContener("FAULT");
+  const auto stamp = fs::last_write_time(Dir / "FAULT/SPIS.XML");
+  const std::string bytes = Spis("FAULT");
+  fs::last_write_time(Dir / "FAULT/SPIS.XML", stamp - std::chrono::hours(1));
+  TCRV3FileList again;
+  again.SetRootDir(Dir.Path);
+  again.AddContener("FAULT", ctComtrade);
+  again.ScanContener("FAULT");
+  again.AddFile("FAULT", Dir / "FAULT/a.cfg");
+  EXPECT_EQ(fs::last_write_time(Dir / "FAULT/SPIS.XML"), stamp - std::chrono::hours(1));
+  EXPECT_EQ(Spis("FAULT"), bytes);
+  EXPECT_FALSE(fs::exists(Dir / "FAULT/SPIS.~XML"));
+  again.FindItem("FAULT", "a")->Comment = "inny";
+  again.SaveContener("FAULT");
+  EXPECT_NE(Spis("FAULT"), bytes);
+  EXPECT_EQ(ReadWholeFile(Dir / "FAULT/SPIS.~XML"), bytes);
 }
 
 // The index reads its file straight into typed items; the result must be what the XML
@@ -244,7 +386,8 @@ TEST_F(FileManagerTest, IndexLoadsEveryFileAsTheXmlLayerReadsIt) {
   struct {
     const char* Case;
     std::string Text;
-    bool Loaded;
+    bool Loaded;       // by the XML layer
+    bool Damaged = false;  // for the index, which then keeps what it had (and what it could read)
   } cases[] = {
       {"items", bom + "<XFILELIST A=\"1\"><XFILEITEM NAME=\"b\" KOMENT=\"k\" TRIG=\"U1>\" IMAGENR=\"3\"/>"
                       "<XFILEITEM NAME=\"a\"/></XFILELIST>", true},
@@ -254,7 +397,7 @@ TEST_F(FileManagerTest, IndexLoadsEveryFileAsTheXmlLayerReadsIt) {
       {"foreign parts", "<XFILELIST><XFILEITEM NAME=\"a\" EXTRA=\"e\"><SUB X=\"1\"/></XFILEITEM><OTHER Y=\"2\"/>"
                         "<XFILEITEM NAME=\"A\" KOMENT=\"second\"/></XFILELIST>", true},
       {"other root", "<SOMETHING><XFILEITEM NAME=\"z\"/></SOMETHING>", true},
-      {"cut short", "<XFILELIST><XFILEITEM NAME=\"a\"/><XFILEITEM NAME=\"b\"", true},
+      {"cut short", "<XFILELIST><XFILEITEM NAME=\"a\"/><XFILEITEM NAME=\"b\"", true, true},
       {"cp1250", "<XFILELIST><XFILEITEM NAME=\"\xBF\xF3\xB3w\" KOMENT=\"\xB3\"/></XFILELIST>", true},
       {"bad name", "<XFILELIST><XFILEITEM NA-ME=\"a\"/></XFILELIST>", false},
       {"two roots", "<XFILELIST>\r\n</XFILELIST>\r\n<XFILELIST>\r\n</XFILELIST>\r\n", false},
@@ -266,10 +409,11 @@ TEST_F(FileManagerTest, IndexLoadsEveryFileAsTheXmlLayerReadsIt) {
     WriteText(Dir / "FAULT/SPIS.XML", k.Text);
     auto layer = NewNode<TXFileItemList>();
     ASSERT_EQ(layer->LoadFromFile(c->GetFileName()), k.Loaded);
-    ASSERT_EQ(c->Load(), k.Loaded);
-    if (!k.Loaded) {
+    ASSERT_EQ(c->Load(), k.Loaded && !k.Damaged);
+    if (!k.Loaded || k.Damaged) {
       ASSERT_NE(c->FindItem("before"), nullptr);
       EXPECT_EQ(c->FindItem("before")->Comment, "kept");
+      if (k.Damaged) EXPECT_NE(c->FindItem("b"), nullptr);  // read up to where the text ends
       continue;
     }
     layer->ContenerName = "FAULT";
@@ -298,7 +442,9 @@ TEST_F(FileManagerTest, IndexLoadsEveryFileAsTheXmlLayerReadsIt) {
     }
     EXPECT_EQ(c->FindItem("before"), nullptr);
   }
-  EXPECT_TRUE(Pane.empty());
+  // A line for each file that did not read whole, which was put aside.
+  ASSERT_EQ(Pane.size(), 3u);
+  for (const std::string& line : Pane) EXPECT_NE(line.find("SPIS_damaged_"), std::string::npos) << line;
 }
 
 TEST_F(FileManagerTest, AFirstLookTellsTheDeviceOnceAndPutsItsErrorLinesInThePane) {

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ComtradeFiles.h"
+#include "ComtradeText.h"
 #include "FileConwert.h"
 #include "FrameworkTestEnv.h"
+#include "IniFile.h"
 #include "SafeFile.h"
 
 using namespace corvanta;
@@ -62,6 +65,15 @@ std::string DataFormatLine(const std::string& Cfg) {
     if (text.find(f) != std::string::npos) return f + 1;
   return "?";
 }
+
+// A recording's ".inf" as the program reads and writes it (code page 1250).
+TMemIniFile ReadInf(const std::string& Path) {
+  TMemIniFile ini;
+  ini.SetText(FileTextToUtf8(ReadWholeFile(Path)));
+  return ini;
+}
+
+void WriteInf(const std::string& Path, const TMemIniFile& Ini) { WriteFileSafely(Path, Utf8ToFileText(Ini.GetText())); }
 
 class FileConwertTest : public FrameworkTest {
 protected:
@@ -166,4 +178,80 @@ TEST_F(FileConwertTest, FailedWriteLeavesNoHalfSetAndKeepsTheDownload) {
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(Listing(FDir.Path()), before);  // no temporary file, no ".cfg" under the new name
   ExpectSameRecording(cfg, kSample + ".cfg");
+}
+
+// A recording downloaded again replaces its set, but what the user and the program
+// wrote into its ".inf" stays: the comment and the maker's values the device does not
+// send; the device's own values are the new ones.
+TEST_F(FileConwertTest, ReplacedSetKeepsTheUsersValuesOfItsInf) {
+  std::string first, err;
+  ASSERT_TRUE(KonwerComtrade(CopySet(kSample, FDir.Path(), "R0001"), true, true, {}, first, err)) << err;
+  const std::string inf = ChangeFileExt(first, ".inf");
+  TMemIniFile stored = ReadInf(inf);
+  stored.WriteString("Vorntek RecAttribs", "Komment", "zwarcie na linii 2, ważne");
+  stored.WriteString("Vorntek RecAttribs", "TrigSrcDescr", "stary opis");
+  stored.WriteString("Vorntek RecAttribs", "Reviewed", "1");
+  WriteInf(inf, stored);
+
+  struct {
+    const char* Case;
+    std::function<std::string()> Write;  // writes the recording again, returns its ".cfg"
+  } cases[] = {
+      {"download converted again",
+       [&] {
+         std::string txt, e;
+         EXPECT_TRUE(KonwerComtrade(CopySet(kSample, FDir.Path(), "R0001"), true, true, {}, txt, e)) << e;
+         return txt;
+       }},
+      {"set saved whole over it",
+       [&] {
+         TComtrade rec;
+         rec.LoadFromFile(kSample + ".cfg");
+         SaveComtradeWhole(rec, first, true, {});
+         return first;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    EXPECT_EQ(c.Write(), first);
+    const TMemIniFile now = ReadInf(inf);
+    EXPECT_EQ(now.ReadString("Vorntek RecAttribs", "Komment", ""), "zwarcie na linii 2, ważne");
+    EXPECT_EQ(now.ReadString("Vorntek RecAttribs", "Reviewed", ""), "1");
+    EXPECT_EQ(now.ReadString("Vorntek RecAttribs", "TrigSrcDescr", "?"), "");  // the device's value
+    EXPECT_EQ(Listing(FDir.Path()), (std::vector<std::string>{kStdName + ".cfg", kStdName + ".dat", kStdName + ".inf"}));
+  }
+}
+
+TEST_F(FileConwertTest, ReplacingASetMovesItWholeAndKeepsTheUsersComment) {
+  std::string first, err;
+  ASSERT_TRUE(KonwerComtrade(CopySet(kSample, FDir.Path(), "R0001"), true, true, {}, first, err)) << err;
+  TMemIniFile stored = ReadInf(ChangeFileExt(first, ".inf"));
+  stored.WriteString("Vorntek RecAttribs", "Komment", "komentarz");
+  WriteInf(ChangeFileExt(first, ".inf"), stored);
+  fs::create_directory(FDir.Path() + "new");
+  std::string copy;
+  ASSERT_TRUE(KonwerComtrade(CopySet(kOther, FDir.Path() + "new/", "X"), false, false, {}, copy, err)) << err;
+  ReplaceComtradeSet(copy, first);
+  EXPECT_EQ(Listing(FDir.Path() + "new"), std::vector<std::string>{});
+  ExpectSameRecording(first, kOther + ".cfg");
+  EXPECT_EQ(ReadInf(ChangeFileExt(first, ".inf")).ReadString("Vorntek RecAttribs", "Komment", ""), "komentarz");
+}
+
+TEST_F(FileConwertTest, LeftoversOfAnInterruptedWriteGoWhenTheFolderIsWrittenNext) {
+  const std::vector<std::string> leftovers = {".~R00001.cfg", ".~R00001.dat", ".~R00001.inf",
+                                              ".~cnv4242_0.cfg", ".~cnv4242_0.DAT", ".~cnv4242_0.HDR",
+                                              ".~R00001.dat.tmp0a1b2c3d0001"};
+  const std::vector<std::string> others = {".~notes.txt", "SPIS.~XML", "a~.cfg", "keep.cfg", "SPIS.XML.tmp0a1b2c3d0001"};
+  for (const auto& f : leftovers) std::ofstream(FDir.Path() + f) << "part";
+  for (const auto& f : others) std::ofstream(FDir.Path() + f) << "mine";
+  fs::create_directory(FDir.Path() + ".~dir.cfg");
+  TComtrade rec;
+  rec.LoadFromFile(kSample + ".cfg");
+  SaveComtradeWhole(rec, FDir.Path() + kStdName + ".cfg", true, {});
+  std::vector<std::string> expected = others;
+  expected.push_back(".~dir.cfg");
+  for (const char* e : {".cfg", ".dat", ".inf"}) expected.push_back(kStdName + e);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(FDir.Path()), expected);
+  for (const auto& f : others) EXPECT_EQ(ReadWholeFile(FDir.Path() + f), "mine");
 }

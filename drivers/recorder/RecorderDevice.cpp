@@ -539,7 +539,8 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
   const std::string localInf = ChangeExt(local, InfoExt), localDat = ChangeExt(local, ".dat");
   const auto hidden = [](const std::string& Name) { return LocalFolderPart(Name) + ".~" + LocalFilePart(Name); };
   const std::string targets[] = {local, localInf, localDat};
-  for (const std::string& f : targets) std::remove(hidden(f).c_str());
+  // Whatever a download or conversion stopped halfway (the program ended) left here.
+  RemoveSetLeftovers(LocalFolderPart(local));
 
   int32_t result = FileRead(remote, hidden(local), Cmd.ErrStr);
   if (result == rc::Ok) {
@@ -565,18 +566,35 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
     for (const std::string& f : targets) std::remove(hidden(f).c_str());
     return result;
   }
+  if (result == rc::Ok) {
+    // Converted straight from the hidden names: the set appears under its final name
+    // whole, never as the device's raw files first.
+    std::string written, errTxt;
+    if (KonwerComtrade(hidden(local), binMode, doStdName, [this](const std::string& S) { WRL(S); }, written,
+                       errTxt)) {
+      try {
+        if (!doStdName) {
+          ReplaceComtradeSet(written, local);
+        } else {
+          // Files of the device's own name are an older download's, never a recording.
+          const auto stem = [](const std::string& F) { return AsciiLowerCase(F.substr(0, F.rfind('.'))); };
+          if (stem(written) != stem(local))
+            for (const std::string& f : targets) std::remove(f.c_str());
+          local = written;
+        }
+        Cmd.ErrStr.clear();
+        Cmd.SetOutStr(local);
+        return rc::Ok;
+      } catch (const std::exception& e) {
+        errTxt = e.what();
+      }
+    }
+    Cmd.ErrStr = errTxt;
+    result = rc::ComtradeError;
+  }
+  // A recording that did not convert stays, as the device gave it, for a look at it.
   for (const std::string& f : targets) {
     if (std::rename(hidden(f).c_str(), f.c_str()) != 0) std::remove(f.c_str());
-  }
-  if (result == rc::Ok) {
-    std::string written, errTxt;
-    if (KonwerComtrade(local, binMode, doStdName, [this](const std::string& S) { WRL(S); }, written, errTxt)) {
-      local = written;
-      Cmd.ErrStr.clear();
-    } else {
-      Cmd.ErrStr = errTxt;
-      result = rc::ComtradeError;
-    }
   }
   // The local name tells the host which file to look at, also for a damaged recording.
   Cmd.SetOutStr(local);

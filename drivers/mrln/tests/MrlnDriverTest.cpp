@@ -17,6 +17,8 @@
 #include "Comtrade.h"
 #include "Cp1250.h"
 #include "ComtradeFiles.h"
+#include "ComtradeText.h"
+#include "IniFile.h"
 #include "Language.h"
 #include "MrlnHostCalls.h"
 #include "MrlnSimDevice.h"
@@ -483,6 +485,36 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
   EXPECT_EQ(corrupted, "1");
   EXPECT_EQ(Host->Exec(TCmdBldr::C(scmISRECCORRUPTED, "110"), corrupted), 0);
   EXPECT_EQ(corrupted, "0");
+}
+
+// A recording downloaded again replaces its set whole, keeps the comment the user gave
+// it, and clears what an interrupted download had left in the folder.
+TEST_F(MrlnDriver, DownloadAgainKeepsTheUsersCommentAndClearsLeftovers) {
+  ASSERT_EQ(Seed(), 2);
+  Open();
+  const std::string remote = "A:\\R_FAULT\\R00001.cfg";
+  Reply first = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+  ASSERT_EQ(first.Code, 0) << first.Err;
+  const std::string inf = fs::path(first.Out).replace_extension(".inf").string();
+  TMemIniFile attribs;
+  attribs.SetText(FileTextToUtf8(ReadText(inf)));
+  attribs.WriteString("Vorntek RecAttribs", "Komment", "sprawdzić, łącznik L2");
+  std::ofstream(inf, std::ios::binary) << Utf8ToFileText(attribs.GetText());
+  for (const char* f : {".~R00002.cfg", ".~R00002.dat", ".~cnv77_3.cfg", ".~cnv77_3.inf"})
+    std::ofstream(Local / f) << "left by a download that was stopped";
+
+  Reply again = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+  ASSERT_EQ(again.Code, 0) << again.Err;
+  EXPECT_EQ(again.Out, first.Out);
+  ExpectSameRecording(SampleSet("sample_ascii.cfg"), again.Out);
+  TMemIniFile now;
+  now.SetText(FileTextToUtf8(ReadText(inf)));
+  EXPECT_EQ(now.ReadString("Vorntek RecAttribs", "Komment", ""), "sprawdzić, łącznik L2");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Local.Path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"20110112_055530_078.cfg", "20110112_055530_078.dat",
+                                             "20110112_055530_078.inf"}));
 }
 
 TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
