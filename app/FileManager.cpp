@@ -326,6 +326,7 @@ void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Byt
     auto name = std::find_if(attribs.begin(), attribs.end(), [](const auto& a) { return a.first == "NAME"; });
     if (name == attribs.end() || name->second.empty() || FindItem(name->second)) continue;
     TXFileItem* item = GetOrAddItem(name->second);
+    item->AttribSet("NAME", name->second);  // first, where the writer puts it
     for (const auto& [n, v] : attribs) {
       if (n == "NAME") continue;
       try {

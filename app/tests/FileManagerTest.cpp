@@ -322,6 +322,8 @@ TEST_F(FileManagerTest, DamagedIndexGivesUpOnlyWhatCannotBeRead) {
     list.SaveContener("FAULT");
     EXPECT_EQ(ReadWholeFile(aside[0]), k.Text);
     EXPECT_EQ(DamagedFiles(dir / "FAULT").size(), 1u);
+    if (k.Comments.count("a"))
+      EXPECT_NE(ReadWholeFile(dir / "FAULT/SPIS.XML").find("<XFILEITEM NAME=\"a\" KOMENT="), std::string::npos);
     // The index written now reads back whole.
     TCRV3FileList again;
     again.SetRootDir(dir.Path);
