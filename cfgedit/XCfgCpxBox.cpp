@@ -238,26 +238,37 @@ void TXCfgCpxBox::SetEditFont(const QFont& Font) {
 
 // ---- loading and saving -----------------------------------------------------------------------
 
+namespace {
+
+// Reads the settings file FileName whole into Doc; false with Error when it cannot be
+// read, holds no element or was cut short (the reader takes what it can, but a settings
+// file is whole or it is damaged). Error is the reader's first message without its level
+// marker.
+bool ReadWholeSettFile(const std::string& FileName, TLhXmlDocument& Doc, std::string& Error) {
+  try {
+    Doc.LoadFromFile(FileName, frForceBase);
+    if (!Doc.MainNode) Error = Txt("TXT_BrakKonf");
+    else if (!Doc.CutShort()) Error.clear();
+  } catch (const std::exception& e) {
+    Error = e.what();
+  }
+  for (const char* marker : {"\\e\\n", "\\w\\n", "\\i\\n"})
+    if (auto p = Error.find(marker); p != std::string::npos) Error.erase(p);
+  if (Doc.CutShort() && Error.empty()) Error = Txt("TXT_BrakKonf");
+  return Doc.MainNode && !Doc.CutShort() && Error.empty();
+}
+
+}  // namespace
+
 bool TXCfgCpxBox::LoadFromFile(const std::string& FileName) {
   // Read apart first: a file that does not load leaves the shown tree, and so what a
-  // save writes, as it was. The reader reports what failed through its message output.
+  // save writes, as it was. The reader's messages also reach the message output.
   std::string error;
   TLhXmlDocument doc([&](const std::string& m) {
     error += m;
     Msg(m);
   });
-  try {
-    doc.LoadFromFile(FileName, frForceBase);
-    // The reader takes what it can; a settings file is whole or it is damaged.
-    if (!doc.MainNode) error = Txt("TXT_BrakKonf");
-    else if (!doc.CutShort()) error.clear();
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  if (!doc.MainNode || doc.CutShort() || !error.empty()) {
-    // The first message, without the pipe's level marker.
-    for (const char* marker : {"\\e\\n", "\\w\\n", "\\i\\n"})
-      if (auto p = error.find(marker); p != std::string::npos) error.erase(p);
+  if (!ReadWholeSettFile(FileName, doc, error)) {
     FUnreadFile = FileName;
     DialogService().MessageDlg(Txt("TXT_BladOtw") + " " + FileName + "\r" + error, Txt("TXT_Konfig"), mtError, mbOK);
     return false;
@@ -331,9 +342,13 @@ bool TXCfgCpxBox::CompareWithTree(TSettGroup& Other, bool ShowResult) {
 }
 
 bool TXCfgCpxBox::CompareWithFile(const std::string& FileName, bool ShowResult) {
-  // A file that does not parse is as good as missing: there is nothing to list against it.
+  // A file that does not read whole is as good as missing: nothing to list against it.
+  std::string error;
+  TLhXmlDocument doc([&error](const std::string& m) { error += m; });
+  if (!ReadWholeSettFile(FileName, doc, error)) return false;
   auto other = NewNode<TSettGroup>(nullptr, "GROUP");
-  if (!other->LoadFromFile(FileName) || (other->ChildCount() == 0 && other->AttribCount() == 0)) return false;
+  other->CopyNodes(*doc.MainNode, frNoForceBase);
+  other->ValidValues();
   return CompareWithTree(*other, ShowResult);
 }
 
