@@ -320,7 +320,11 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
     TLineObj* cur = CurrentLine();
     std::error_code ec;
     std::string folder = cur ? fs::path(cur->FileName).parent_path().string() : "";
+    // On a fresh installation the line folder does not exist yet; a dialog would
+    // then open wherever the program was started.
+    if (!FSettings.LineConfDir.empty()) fs::create_directories(FSettings.LineConfDir, ec);
     r.InitialDir = !folder.empty() && fs::is_directory(folder, ec) ? folder : FSettings.LineConfDir;
+    r.FileName = cur ? fs::path(cur->FileName).filename().string() : "";
     if (DialogService().SaveFile(r)) LineSaveAs(r.FileName);
   });
   connect(acLineDel, &QAction::triggered, this, [this] { LineDelete(); });
@@ -393,11 +397,22 @@ void TfrmFaultLoc::RefreshFromSettings() {
   chkBoxForceFN->setChecked(FSettings.ForceFn);
   edFN->SetTextA(FormatNumber(FSettings.Fn, 3));
   chkBoxForceTF->setChecked(FSettings.ForceTF);
-  edTfDate->SetDate(std::floor(FSettings.TF));
-  edTFTime->SetTime(FSettings.TF - std::floor(FSettings.TF));
   chkBoxForceTH->setChecked(FSettings.ForceTH);
-  edThDate->SetDate(std::floor(FSettings.TH));
-  edThTime->SetTime(FSettings.TH - std::floor(FSettings.TH));
+  --FSettingUp;
+  ShowTimeFields();
+}
+
+void TfrmFaultLoc::ShowTimeFields() {
+  // A time never set is 0, the epoch of 1899: the recording's first sample says more.
+  const TDateTime start = RecordingStart();
+  auto show = [&](TDateTime t, TQvDateEdit* date, TQvTimeEdit* time) {
+    if (t == 0 && start > 0) t = start;
+    date->SetDate(std::floor(t));
+    time->SetTime(t - std::floor(t));
+  };
+  ++FSettingUp;
+  show(FSettings.TF, edTfDate, edTFTime);
+  show(FSettings.TH, edThDate, edThTime);
   --FSettingUp;
   RefreshColors();
 }
@@ -502,7 +517,7 @@ bool TfrmFaultLoc::LoadRecording(const std::string& FileName, bool ShowError) {
     return false;
   }
   if (!name.empty()) RebuildChart();
-  RefreshColors();
+  ShowTimeFields();
   return !name.empty();
 }
 
@@ -670,25 +685,36 @@ bool TfrmFaultLoc::LoadLine(const std::string& Path, bool Force) {
   return true;
 }
 
+std::vector<std::string> TfrmFaultLoc::LineTexts(const TLineObj& l) {
+  std::vector<std::string> texts = {l.Name,
+                                    l.Descr,
+                                    FormatNumber(l.R1, 4),
+                                    FormatNumber(l.X1, 4),
+                                    FormatNumber(l.R0, 4),
+                                    FormatNumber(l.X0, 4),
+                                    FormatNumber(l.RM, 4),
+                                    FormatNumber(l.XM, 4),
+                                    FormatNumber(l.Dl, 3),
+                                    FloatToStrGeneral(RoundTo(l.Range, 2), 15)};
+  for (int32_t n : {l.IR, l.IS, l.IT, l.UR, l.US, l.UT, l.I0, l.U0}) texts.push_back(n > 0 ? std::to_string(n) : "");
+  return texts;
+}
+
+std::string TfrmFaultLoc::ShownLineText(int Row) const {
+  const int rows = lineParams->rowCount();
+  return Row < rows ? FromQ(lineParams->item(Row, 1)->text()) : RoleEdits[static_cast<size_t>(Row - rows)]->Text();
+}
+
 void TfrmFaultLoc::RefreshFromLine() {
   ++FSettingUp;
   const TLineObj& l = *CurrentLine();
-  const std::string values[] = {l.Name,
-                                l.Descr,
-                                FormatNumber(l.R1, 4),
-                                FormatNumber(l.X1, 4),
-                                FormatNumber(l.R0, 4),
-                                FormatNumber(l.X0, 4),
-                                FormatNumber(l.RM, 4),
-                                FormatNumber(l.XM, 4),
-                                FormatNumber(l.Dl, 3),
-                                FloatToStrGeneral(RoundTo(l.Range, 2), 15)};
-  for (int r = 0; r < lineParams->rowCount(); ++r) lineParams->item(r, 1)->setText(ToQ(values[r]));
+  const std::vector<std::string> texts = LineTexts(l);
+  const int rows = lineParams->rowCount();
+  for (int r = 0; r < rows; ++r) lineParams->item(r, 1)->setText(ToQ(texts[static_cast<size_t>(r)]));
   const int32_t numbers[frRoleCount] = {l.IR, l.IS, l.IT, l.UR, l.US, l.UT, l.I0, l.U0};
   for (int r = 0; r < frRoleCount; ++r) {
-    const int n = numbers[r];
-    RoleEdits[r]->SetTextA(n > 0 ? std::to_string(n) : "");
-    ShowRoleChannel(r, n);
+    RoleEdits[r]->SetTextA(texts[static_cast<size_t>(rows + r)]);
+    ShowRoleChannel(r, numbers[r]);
   }
   --FSettingUp;
 }
@@ -732,7 +758,20 @@ void TfrmFaultLoc::UpdateLineActions() {
   acLineDel->setEnabled(idle && current && !cur->FileName.empty());
 }
 
+bool TfrmFaultLoc::LineEdited() {
+  const std::vector<std::string> kept = LineTexts(*CurrentLine());
+  for (size_t r = 0; r < kept.size(); ++r)
+    if (ShownLineText(static_cast<int>(r)) != kept[r]) return true;
+  return false;
+}
+
 void TfrmFaultLoc::LineNew() {
+  if (LineEdited()) {
+    const TModalResult answer = DialogService().MessageDlg(
+        "Parametry linii zostały zmienione. Czy zapisać zmiany?", "Parametry linii", mtConfirmation, mbYesNoCancel);
+    if (answer == mrCancel || answer == mrNone) return;
+    if (answer == mrYes && !LineSave()) return;
+  }
   const std::string name = NextNewLineName(FSettings.LineConfDir, FNewLineCounter);
   LoadLine("", true);
   FLine.FileName = name;

@@ -105,6 +105,13 @@ private:
   QWidget* BuildLinePage();
   void RefreshFromSettings();
   void RefreshFromLine();
+  // The texts the line page shows for a line (its rows, then the role numbers), and
+  // the one shown now in row Row of that order.
+  static std::vector<std::string> LineTexts(const TLineObj& Line);
+  std::string ShownLineText(int Row) const;
+  // Whether the line page holds values the current line does not.
+  bool LineEdited();
+  void ShowTimeFields();
   void RefreshChannelBoxes();
   void RefreshColors();
   void UpdateLineActions();

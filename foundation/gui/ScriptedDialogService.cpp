@@ -116,7 +116,9 @@ bool TScriptedDialogService::InputQuery(const std::string& Caption, const std::s
 }
 
 bool TScriptedDialogService::OpenFile(TFileDialogRequest& Request) {
-  auto a = Next(kOpen, MakeCall(kOpen, Request.Title, Request.Filter, Request.FileName, Request.FilterIndex));
+  TCall call = MakeCall(kOpen, Request.Title, Request.Filter, Request.FileName, Request.FilterIndex);
+  call.InitialDir = Request.InitialDir;
+  auto a = Next(kOpen, call);
   if (!a || a->Files.empty()) return false;
   Request.FileNames = a->Files;
   if (!Request.MultiSelect) Request.FileNames.resize(1);
@@ -126,7 +128,9 @@ bool TScriptedDialogService::OpenFile(TFileDialogRequest& Request) {
 }
 
 bool TScriptedDialogService::SaveFile(TFileDialogRequest& Request) {
-  auto a = Next(kSave, MakeCall(kSave, Request.Title, Request.Filter, Request.FileName, Request.FilterIndex));
+  TCall call = MakeCall(kSave, Request.Title, Request.Filter, Request.FileName, Request.FilterIndex);
+  call.InitialDir = Request.InitialDir;
+  auto a = Next(kSave, call);
   if (!a || !a->Text) return false;
   Request.FileName = *a->Text;
   Request.FileNames = {Request.FileName};

@@ -33,6 +33,7 @@ public:
     TMsgDlgButtons Buttons = mbOK;
     int FilterIndex = 0;
     std::string Value;    // input's or folder's value, or the proposed file name, as given
+    std::string InitialDir;  // the folder a file dialog starts in
   };
 
   // The modal action sees the dialog shown (not in its own loop): it may fill fields,

@@ -361,6 +361,68 @@ TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {
   EXPECT_TRUE(form->rptMemo->toPlainText().endsWith("line 5099"));
 }
 
+TEST_F(FaultLocWindow, AFreshDataFolder) {
+  fs::remove_all(Dir / "Lines");
+  auto form = Open();
+  // Times never set show the recording's day, not the epoch of 1899.
+  EXPECT_EQ(form->edTfDate->Date(), std::floor(test::StartTime()));
+  EXPECT_EQ(form->edThDate->Date(), std::floor(test::StartTime()));
+  EXPECT_NE(form->edTfDate->text(), "30/12/1899");
+
+  form->LineNew();
+  const std::string first = Dir / "Lines/Nowa Linia 1.hdr";
+  ASSERT_EQ(FromQ(form->cbLineName->currentText()), first);
+  // "Zapisz jako" starts in the line folder, which exists by then, with the line's name.
+  Dialogs.AnswerSave(std::nullopt);
+  form->acLineSaveAs->trigger();
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].InitialDir, Dir / "Lines");
+  EXPECT_TRUE(fs::is_directory(Dialogs.Calls()[0].InitialDir));
+  EXPECT_EQ(Dialogs.Calls()[0].Value, "Nowa Linia 1.hdr");
+  fs::remove_all(Dir / "Lines");
+
+  // "Nowy" over typed values asks first; Cancel keeps them.
+  form->lineParams->item(8, 1)->setText("42.5");  // dl
+  for (int r = 0; r < 6; ++r) form->RoleEdits[r]->SetTextA(std::to_string(r + 1));
+  Dialogs.AnswerMessage(mrCancel);
+  form->LineNew();
+  ASSERT_EQ(Dialogs.Calls().size(), 2u);
+  EXPECT_EQ(Dialogs.Calls()[1].Text, "Parametry linii zostały zmienione. Czy zapisać zmiany?");
+  EXPECT_EQ(Dialogs.Calls()[1].Buttons, mbYesNoCancel);
+  EXPECT_EQ(form->lineParams->item(8, 1)->text(), "42.5");
+  EXPECT_EQ(FromQ(form->cbLineName->currentText()), first);
+
+  // Yes saves them ("Zapisz" of a new line on a folder that does not exist yet), then
+  // starts the next line.
+  Dialogs.AnswerMessage(mrYes);
+  form->LineNew();
+  EXPECT_EQ(Dialogs.Calls().size(), 3u);
+  TLineObj saved(first, DotFormatSettings());
+  EXPECT_TRUE(saved.Valid);
+  EXPECT_DOUBLE_EQ(saved.Dl, 42.5);
+  EXPECT_EQ(saved.UR, 4);
+  EXPECT_EQ(FromQ(form->cbLineName->currentText()), Dir / "Lines/Nowa Linia 2.hdr");
+  EXPECT_NE(form->lineParams->item(8, 1)->text(), "42.5");
+
+  // Nothing typed: no question. No: the typed values go.
+  form->LineNew();
+  EXPECT_EQ(Dialogs.Calls().size(), 3u);
+  form->lineParams->item(1, 1)->setText("opis");
+  Dialogs.AnswerMessage(mrNo);
+  form->LineNew();
+  EXPECT_EQ(Dialogs.Calls().size(), 4u);
+  EXPECT_EQ(form->lineParams->item(1, 1)->text(), "");
+  EXPECT_TRUE(Dialogs.Done());
+
+  // A line saved with "Zapisz" on a fresh folder.
+  fs::remove_all(Dir / "Lines");
+  form->LineNew();
+  for (int r = 0; r < 6; ++r) form->RoleEdits[r]->SetTextA(std::to_string(r + 1));
+  ASSERT_TRUE(form->LineSave()) << (Dialogs.Calls().empty() ? "" : Dialogs.Calls().back().Text);
+  EXPECT_TRUE(fs::exists(FromQ(form->cbLineName->currentText())));
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 TEST_F(FaultLocWindow, ARunningLocatorHoldsTheFieldsAndEndsWithTheWindow) {
   // A program named as the locator that waits; and a settings file beside the
   // recording naming another program, which must not be started.
