@@ -47,15 +47,28 @@ bool SignalStart(TSignal& s, TChartTime StartTime, TChartTime& t) {
 
 bool Within(TChartTime sample, TChartTime t) { return sample >= t - kTolerance && sample <= t + kTolerance; }
 
+// A step this close to the next sample, as a share of the gap to the sample before,
+// is on that sample: a step time and a sample time are sums of different terms and
+// may differ in their last digits.
+constexpr long double kSameSampleShare = 0.01L;
+
 // The sample at or just before t, else the one after it, when it lies within 2 ms.
 TExportCell Sample(TSignal& s, TChartTime t) {
   TExportCell cell{t, 0, false};
   TPointPos pos;
-  TChartTime at;
-  if (s.FindFloor(pos, t) && pos.PointSet->GetTime(pos.Index, at) && Within(at, t)) {
+  TChartTime at = 0;
+  const bool floor = s.FindFloor(pos, t) && pos.PointSet->GetTime(pos.Index, at);
+  TPointPos next = pos;
+  TChartTime nextAt = 0;
+  const bool hasNext = next.PointSet && s.NextPoint(next) && next.PointSet->GetTime(next.Index, nextAt);
+  if (floor && hasNext && nextAt - t <= (nextAt - at) * kSameSampleShare) {
+    pos = next;
+    at = nextAt;
+  }
+  if (floor && Within(at, t)) {
     cell.Valid = pos.PointSet->GetValue(pos.Index, cell.Value);
-  } else if (pos.PointSet && s.NextPoint(pos) && pos.PointSet->GetTime(pos.Index, at) && Within(at, t)) {
-    cell.Valid = pos.PointSet->GetValue(pos.Index, cell.Value);
+  } else if (hasNext && Within(nextAt, t)) {
+    cell.Valid = next.PointSet->GetValue(next.Index, cell.Value);
   }
   if (!cell.Valid) cell.Value = 0;
   return cell;

@@ -3,7 +3,15 @@
 #include <filesystem>
 #include <sstream>
 
+#include <QMainWindow>
+#include <QTest>
+
 #include "ChartTestSupport.h"
+#include "Comtrade.h"
+#include "ComtradeChart.h"
+#include "DialogService.h"
+#include "ScriptedDialogService.h"
+#include "VkChart.h"
 #include "Cp1250.h"
 #include "ExportSignals.h"
 #include "SafeFile.h"
@@ -111,10 +119,10 @@ TEST_F(ExportTest, ColumnsOfSeveralPlots) {
     AddSignal(plot, b, "y", "A");
     plot->Selected = p != 1;
   }
-  std::vector<TSignal*> signals;
-  CollectSelectedSignals(Chart, signals);
-  ASSERT_EQ(signals.size(), 4u);
-  EXPECT_EQ(signals[2], Chart.Plots().GetPlot(2)->GetSignal(0));
+  std::vector<TSignal*> selected;
+  CollectSelectedSignals(Chart, selected);
+  ASSERT_EQ(selected.size(), 4u);
+  EXPECT_EQ(selected[2], Chart.Plots().GetPlot(2)->GetSignal(0));
   const std::vector<std::string> lines = Lines(Export(At(0.4), At(0.59)));
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(Fields(lines[0]).size(), 16u);
@@ -134,6 +142,57 @@ TEST_F(ExportTest, MicrosecondsCarryIntoTheSeconds) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(Fields(lines[1])[1], "10:15:31 000000 us");
   EXPECT_EQ(Fields(lines[2])[1], "10:15:31 020000 us");
+}
+
+// A recording of 1 kHz whose sample i holds the value i, started at a time with
+// microseconds; exported from the second sample through the chart's own action.
+TEST(ExportOfARecording, EveryStepTakesTheSampleAtItsTime) {
+  TDateTime day = 0;
+  ASSERT_TRUE(TryEncodeDate(2024, 5, 17, day));
+  for (double startUs : {0.0, 123457.0, 999999.0}) {
+    SCOPED_TRACE(startUs);
+    TComtrade rec;
+    rec.FileParam.NominalLineFreq = 50;
+    rec.FileParam.UsStartPomTime.FromMicroseconds(static_cast<int64_t>(
+        std::llround(day * 86400e6) + (10 * 3600 + 15 * 60 + 30) * 1000000LL + static_cast<int64_t>(startUs)));
+    rec.FileParam.UsWzwTime = rec.FileParam.UsStartPomTime;
+    TRateDescr* rate = rec.RateList().AddRate();
+    rate->Freq = 1000;
+    rec.FSetBufSize(1100);
+    rate->SetEndSamplNumber(1100);
+    TAnalogDescr* a = rec.AnList().AddSyg(mmDOUBLE);
+    a->SetName("U");
+    a->SetUnits("V");
+    for (int32_t i = 0; i < 1100; ++i) a->FSetValue(i, i);
+
+    QMainWindow window;
+    auto* chart = new TVkChart(&window);
+    window.setCentralWidget(chart);
+    window.resize(800, 400);
+    TComtradeChartBinding binding(*chart);
+    binding.Fill(rec);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TPointSet* ps = chart->Plots().GetPlot(0)->GetSignal(0)->GetPointSet(0);
+    TChartTime from = 0, to = 0;
+    ASSERT_TRUE(ps->GetTime(1, from));
+    ASSERT_TRUE(ps->GetTime(1001, to));
+    chart->SelectAllPlots();
+    chart->Selection.BeginAt(from);
+    chart->Selection.ExtendTo(to);
+    chart->UpdateActions();
+    TempFolder dir;
+    TScriptedDialogService dialogs;
+    TScopedDialogService use(dialogs);
+    dialogs.AnswerSave(dir.Path + "/u.csv");
+    chart->FindAction("B_SAVE_TO_CSV")->trigger();
+    ASSERT_TRUE(dialogs.Done());
+
+    const std::vector<std::string> lines = Lines(ReadWholeFile(dir.Path + "/u.csv"));
+    ASSERT_EQ(lines.size(), 1u + 50u);
+    for (size_t r = 1; r < lines.size(); ++r)
+      EXPECT_EQ(Fields(lines[r])[3], std::to_string(1 + (r - 1) * 20)) << lines[r];
+  }
 }
 
 TEST_F(ExportTest, ErrorsWriteNoFile) {
