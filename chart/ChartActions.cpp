@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -502,8 +503,9 @@ void TVkChart::ToggleToolBar() {
   if (FToolBar) {
     FToolBar->setVisible(!FToolBar->isVisible());
   } else {
-    // A floating tool window beside the chart's top-right corner.
-    FToolBar = new QToolBar;
+    // A floating tool window beside the chart's top-right corner, owned by the chart's
+    // window so that it stays above it.
+    FToolBar = new QToolBar(window());
     FToolBar->setObjectName("ChartToolBar");
     FToolBar->setWindowFlags(Qt::Tool);
     FToolBar->setIconSize(QSize(16, 16));
@@ -516,7 +518,10 @@ void TVkChart::ToggleToolBar() {
       previousGroup = GroupOf(a);
     }
     if (SeparateToolButtons && previousGroup != -1) FToolBar->addSeparator();
-    FToolBar->resize(100, 100);
+    // As big as its buttons, within the screen.
+    QSize size = FToolBar->sizeHint();
+    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size());
+    FToolBar->resize(size);
     FToolBar->move(mapToGlobal(QPoint(width(), 0)) - QPoint(FToolBar->width(), 0));
     FToolBar->show();
   }

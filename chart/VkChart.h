@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 #include <QImage>
+#include <QPointer>
+#include <QToolBar>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -239,7 +241,7 @@ private:
   std::vector<QAction*> FActions;
   std::vector<QIcon> FImages;
   QMenu* FPopupMenu = nullptr;
-  QToolBar* FToolBar = nullptr;
+  QPointer<QToolBar> FToolBar;  // a window of the chart's window, which may delete it first
   QScrollBar* FTimeScroll = nullptr;
   QScrollBar* FAnalogScroll = nullptr;
   QScrollBar* FBinaryScroll = nullptr;
