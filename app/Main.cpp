@@ -1318,8 +1318,7 @@ TSmartMDIChildForm* TMainForm::OpenInNewWindow(TWindowKind Kind, const std::stri
   }
   TSmartMDIChildForm* child = def->Create(this);
   child->OnMsgOut = [this](const std::string& text) { AddText(text); };
-  AddMdiChild(*this, child);
-  def->Open(*child, FileName, ParserIndex);
+  AddMdiChild(*this, child, [&] { def->Open(*child, FileName, ParserIndex); });
   return child;
 }
 

@@ -404,8 +404,7 @@ int64_t TMainFileView::OpenWindow(TFileNode& Node, bool V2) {
   TSmartMDIChildForm* window = def->Create(dynamic_cast<QWidget*>(&FMain));
   if (!window) return -1;
   if (FMsgOut) window->OnMsgOut = FMsgOut;
-  AddMdiChild(FMain, window);
-  def->Open(*window, path, -1);
+  AddMdiChild(FMain, window, [&] { def->Open(*window, path, -1); });
   const int64_t handle = FNextHandle++;
   FWindows[handle] = window;
   return handle;

@@ -70,13 +70,15 @@ TTrvkParentForm::~TTrvkParentForm() {
 void TTrvkParentForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   QWidget* frame = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
   if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
-  frame->resize(Ini.ReadInteger(Section, "WinWidth", frame->width()),
-                Ini.ReadInteger(Section, "WinHeight", frame->height()));
+  const int w = Ini.ReadInteger(Section, "WinWidth", frame->width());
+  const int h = Ini.ReadInteger(Section, "WinHeight", frame->height());
+  if (UsableFrameSize(w, h)) frame->resize(w, h);
 }
 
 void TTrvkParentForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {
   QWidget* frame = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
   if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) return;
+  if (SubWindow() && SubWindow()->isShaded()) return;  // collapsed: only its title is left
   Ini.WriteInteger(Section, "WinWidth", frame->width());
   Ini.WriteInteger(Section, "WinHeight", frame->height());
 }

@@ -126,7 +126,8 @@ TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Paren
 
   AfterShow();
   SaveDefaultSettActUpdate();
-  resize(808, 579);
+  // The chart panel's own size, below the toolbar.
+  resize(808, 557 + ChildToolBar()->sizeHint().height());
 }
 
 TViewComtradeForm::~TViewComtradeForm() {

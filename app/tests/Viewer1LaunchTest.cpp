@@ -22,6 +22,7 @@
 #include "RecorderCommon.h"
 #include "SafeFile.h"
 #include "ScriptedDialogService.h"
+#include "TestMainForm.h"
 #include "TreeAct.h"
 #include "UstProg.h"
 #include "ViewComtradeForm.h"
@@ -119,6 +120,24 @@ TEST_F(Viewer1Launch, OpensInTheOlderViewerOnceAndTakesTheChartSettingsAgain) {
     EXPECT_EQ(v->Wykres1->Model().DrawMode, dmSTAIRS);
     EXPECT_FALSE(v->Wykres1->Model().ShowPoints);
   }
+}
+
+TEST_F(Viewer1Launch, OpensWithItsChartPanelAtItsOwnSizeAndItsCaption) {
+  TMainForm main({});
+  main.resize(1300, 950);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  main.FirstActivation();
+  ASSERT_FALSE(ProgCfg().QvViewer);
+  const std::string a = Recording("a", 10);
+  TFirstShowProbe probe;
+  ASSERT_TRUE(main.OpenRecording(a, -1));
+  TViewComtradeForm* viewer = Active(main);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->Wykres1->size(), QSize(808, 557));
+  ASSERT_EQ(probe.Shown.size(), 1u);
+  EXPECT_EQ(probe.Shown[0].Title.toStdString(), a);
+  EXPECT_EQ(probe.Shown[0].Client, viewer->size());
 }
 
 TEST_F(Viewer1Launch, OpensWhereTheLastOlderViewerWasClosedUnderItsOwnClass) {

@@ -110,6 +110,42 @@ TEST_F(ViewerLaunchTest, ARecordingOfADevicesFileListOpensInTheViewer) {
   EXPECT_EQ(w->Chart().Plots().Count(), 8);
 }
 
+// Recordings opened one after another, as an automatic download with "show the data"
+// opens them: every frame at the viewer's size within the area, captioned when shown.
+TEST_F(ViewerLaunchTest, ViewersOpenAtAUsableSizeWithTheirCaptions) {
+  const std::string folder = Home.Path + "/dev/COMTRADE";
+  fs::create_directories(folder);
+  TTestMainForm main;
+  main.resize(1200, 900);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  const QSize room = main.MdiArea()->viewport()->size();
+  TMainFileView view(main, [](const std::string&) {});
+  TCRV3FileList list;
+  list.SetRootDir(Home.Path + "/dev");
+  list.AddContener("COMTRADE", ctComtrade);
+  TFirstShowProbe probe;
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = folder + "/r" + std::to_string(i) + ".cfg";
+    fs::copy_file(Rec, file);
+    fs::copy_file(fs::path(Rec).replace_extension(".dat"), fs::path(file).replace_extension(".dat"));
+    TFileNode node(list, file, ctComtrade, "COMTRADE", 0);
+    ASSERT_NE(view.OpenWindow(node, true), -1);
+  }
+  ASSERT_EQ(probe.Shown.size(), 3u);
+  const QSize expected = QSize(900, 600).boundedTo(room - QSize(8, 28));
+  for (size_t i = 0; i < probe.Shown.size(); ++i) {
+    EXPECT_EQ(probe.Shown[i].Title.toStdString(), folder + "/r" + std::to_string(i) + ".cfg");
+    EXPECT_GE(probe.Shown[i].Client.width(), expected.width()) << i;
+    EXPECT_GE(probe.Shown[i].Client.height(), expected.height()) << i;
+  }
+  for (QMdiSubWindow* sub : main.MdiArea()->subWindowList()) {
+    EXPECT_LE(sub->width(), room.width());
+    EXPECT_LE(sub->height(), room.height());
+    EXPECT_GT(dynamic_cast<TQvViewComtradeForm*>(sub->widget())->Chart().height(), 400);
+  }
+}
+
 TEST_F(ViewerLaunchTest, ViewerVersionOneIsNotThisViewer) {
   ProgCfg().QvViewer = false;
   TMainForm main({});

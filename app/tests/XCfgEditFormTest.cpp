@@ -536,6 +536,21 @@ TEST_F(XCfgEditFormTest, TheMainWindowBringsAnOpenFileToTheFront) {
   EXPECT_EQ(activeFile(), File);
 }
 
+TEST_F(XCfgEditFormTest, TheMainWindowOpensItAtItsOwnSizeWithItsCaption) {
+  TMainForm real({});
+  real.resize(1000, 760);
+  real.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
+  TFirstShowProbe probe;
+  ASSERT_TRUE(real.OpenSettingsFile(File));
+  ASSERT_EQ(probe.Shown.size(), 1u);
+  auto* f = dynamic_cast<TXCfgEditForm*>(real.MdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(probe.Shown[0].Title, f->windowTitle());
+  EXPECT_NE(probe.Shown[0].Title.toStdString().find(File), std::string::npos) << probe.Shown[0].Title.toStdString();
+  EXPECT_EQ(probe.Shown[0].Client, QSize(640, 480));
+}
+
 TEST_F(XCfgEditFormTest, MainWindowKindOpensAndFindsTheFile) {
   const TWindowKindDef* def = FindWindowKind(TWindowKind::CfgEditor);
   ASSERT_NE(def, nullptr);

@@ -35,7 +35,6 @@ TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
       FChildToolBar(new QToolBar(this)),
       FClient(new QWidget(this)),
       FTarget([this](TGuiMessage& m) { WndProc(m); }) {
-  setWindowTitle("SmartMDIChildForm");
   setAttribute(Qt::WA_DeleteOnClose);  // a closed child frees itself
   FLayout->setContentsMargins(0, 0, 0, 0);
   FLayout->setSpacing(0);
@@ -109,7 +108,7 @@ bool TSmartMDIChildForm::LoadPlace() {
     const TExtIniFile ini(file);
     const std::string& s = PlaceSection;
     const int w = ini.ReadInteger(s, "WinWidth", 0), h = ini.ReadInteger(s, "WinHeight", 0);
-    if (w > 0 && h > 0) sub->resize(w, h);
+    if (UsableFrameSize(w, h)) sub->resize(w, h);
     int x = ini.ReadInteger(s, "WinLeft", INT_MIN), y = ini.ReadInteger(s, "WinTop", INT_MIN);
     if (x != INT_MIN && y != INT_MIN) {
       // A place left from a larger area must not hide the frame: keep its corner inside.
@@ -130,7 +129,8 @@ bool TSmartMDIChildForm::LoadPlace() {
 
 void TSmartMDIChildForm::SavePlace() {
   QMdiSubWindow* sub = SubWindow();
-  const std::string file = PlaceSection.empty() || !sub || sub->isMinimized() ? std::string() : PlaceFile();
+  const bool collapsed = sub && (sub->isMinimized() || sub->isShaded());
+  const std::string file = PlaceSection.empty() || !sub || collapsed ? std::string() : PlaceFile();
   if (file.empty()) return;
   try {
     TExtIniFile ini(file);
@@ -230,10 +230,22 @@ IMdiMainForm* TSmartMDIChildForm::MainForm() const {
 
 QMdiSubWindow* TSmartMDIChildForm::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
-QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child) {
+bool UsableFrameSize(int Width, int Height) { return Width >= 200 && Height >= 150; }
+
+QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child, const std::function<void()>& BeforeShow) {
   if (!Child->OnMsgOut) Child->OnMsgOut = [&Main](const std::string& text) { Main.MsgOut(text); };
-  QMdiSubWindow* sub = Main.MdiArea()->addSubWindow(Child);
+  // A frame takes its widget's size hint, which for a chart is hardly more than the
+  // toolbar: the size the child gave itself is its client size.
+  const QSize client = Child->testAttribute(Qt::WA_Resized) ? Child->size() : QSize();
+  QMdiArea* area = Main.MdiArea();
+  QMdiSubWindow* sub = area->addSubWindow(Child);
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  const QSize room = area->viewport()->size();
+  const bool roomKnown = UsableFrameSize(room.width(), room.height());
+  QSize frame = client.isValid() ? client.grownBy(sub->contentsMargins()) : room;
+  if (roomKnown) frame = frame.boundedTo(room);
+  if (UsableFrameSize(frame.width(), frame.height())) sub->resize(frame);
+  if (BeforeShow) BeforeShow();
   sub->setWindowTitle(Child->windowTitle());
   if (Child->LoadPlace()) sub->showMaximized();
   else sub->show();

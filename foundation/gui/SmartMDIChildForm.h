@@ -117,10 +117,17 @@ private:
 // nothing is remembered.
 void SetMdiPlaceFileSource(std::function<std::string()> Source);
 
+// Whether a remembered frame size shows more than a title and a toolbar: a frame
+// saved while collapsed is not used again.
+bool UsableFrameSize(int Width, int Height);
+
 // Frames Child in a sub-window of the main window's MDI area (deleted on close), gives
-// it the main window's message output when it has none, and shows it where its class
-// was last closed (maximised when it was).
-QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child);
+// it the main window's message output when it has none, runs BeforeShow (which loads
+// the window and sets its caption), and shows it where its class was last closed
+// (maximised when it was); never placed before, its frame holds the size the child
+// gave itself, or fills the area when it gave none, within the area either way.
+QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child,
+                           const std::function<void()>& BeforeShow = {});
 // The child form a sub-window holds, or nullptr.
 TSmartMDIChildForm* SmartChild(QMdiSubWindow* Window);
 // Posts a copy of Message to every child form of the area; returns how many took it.

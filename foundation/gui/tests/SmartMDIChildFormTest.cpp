@@ -285,3 +285,69 @@ TEST(SmartMDIChildForm, APlaceItCannotUseLeavesTheFrameAsGivenAndAFailedSaveIsRe
   }
 }
 
+
+// A frame takes the size its child gave itself, or fills the area when it gave none,
+// and is shown with its caption already set.
+TEST(SmartMDIChildForm, OpensAtTheChildsSizeOrFillsTheAreaWithItsCaptionFirst) {
+  TTestMainForm main;
+  main.resize(1200, 900);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  const QSize room = main.MdiArea()->viewport()->size();
+
+  auto* sized = new TProbeChild;
+  sized->resize(808, 579);
+  TFirstShowProbe probe;
+  QMdiSubWindow* sub = AddMdiChild(main, sized, [&] { sized->setWindowTitle("rec.cfg"); });
+  ASSERT_EQ(probe.Shown.size(), 1u);
+  EXPECT_EQ(probe.Shown[0].Title, "rec.cfg");
+  EXPECT_EQ(probe.Shown[0].Client, QSize(808, 579));
+  EXPECT_EQ(sub->windowTitle(), "rec.cfg");
+  EXPECT_EQ(sized->size(), QSize(808, 579));
+  EXPECT_FALSE(sub->isMaximized());
+
+  auto* unsized = new TProbeChild;
+  QMdiSubWindow* filling = AddMdiChild(main, unsized);
+  EXPECT_EQ(filling->size(), room);
+  EXPECT_NE(filling->windowTitle(), "SmartMDIChildForm");
+
+  // Never larger than the area.
+  auto* huge = new TProbeChild;
+  huge->resize(5000, 4000);
+  EXPECT_EQ(AddMdiChild(main, huge)->size(), room);
+}
+
+// A frame remembered while collapsed (shaded, or a size that holds only the title and
+// the toolbar) is not used again; collapsing does not overwrite a usable one.
+TEST(SmartMDIChildForm, ASizeRememberedWhileCollapsedIsNotReused) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/prog.ini";
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[WIN_TProbe]\nWinWidth=326\nWinHeight=63\nWinLeft=10\nWinTop=10\nWinMaximized=0\n");
+  }
+  struct TForget {
+    ~TForget() { SetMdiPlaceFileSource(nullptr); }
+  } forget;
+  SetMdiPlaceFileSource([&] { return file; });
+  TTestMainForm main;
+  main.resize(1200, 900);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* child = new TProbeChild;
+  child->PlaceSection = "WIN_TProbe";
+  child->resize(700, 500);
+  QPointer<QMdiSubWindow> sub = AddMdiChild(main, child);
+  EXPECT_EQ(child->size(), QSize(700, 500));
+
+  sub->resize(640, 480);
+  sub->showShaded();
+  ASSERT_TRUE(sub->isShaded());
+  sub->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sub.isNull(); }));
+  QFile f(QString::fromStdString(file));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains("WinHeight=63")) << text.toStdString();
+}
