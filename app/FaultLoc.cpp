@@ -212,9 +212,6 @@ bool TLineObj::SaveToFile(const std::string& File, const TFormatSettings& Fs) {
   std::string oldName = FileName;
   FileName = File;
   try {
-    // The line folder of a fresh installation is made by its first line.
-    const std::filesystem::path folder = std::filesystem::path(File).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder);
     TMemIniFile ini(File);  // other sections of an existing file stay
     ini.WriteString(kLineSection, "LINE.NAME", Utf8ToCp1250(Name));
     ini.WriteString(kLineSection, "LINE.DESCR", Utf8ToCp1250(Descr));

@@ -320,9 +320,8 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
     TLineObj* cur = CurrentLine();
     std::error_code ec;
     std::string folder = cur ? fs::path(cur->FileName).parent_path().string() : "";
-    // On a fresh installation the line folder does not exist yet; a dialog would
-    // then open wherever the program was started.
-    if (!FSettings.LineConfDir.empty()) fs::create_directories(FSettings.LineConfDir, ec);
+    // A dialog would open wherever the program was started.
+    MakeLineFolder();
     r.InitialDir = !folder.empty() && fs::is_directory(folder, ec) ? folder : FSettings.LineConfDir;
     r.FileName = cur ? fs::path(cur->FileName).filename().string() : "";
     if (DialogService().SaveFile(r)) LineSaveAs(r.FileName);
@@ -758,6 +757,12 @@ void TfrmFaultLoc::UpdateLineActions() {
   acLineDel->setEnabled(idle && current && !cur->FileName.empty());
 }
 
+void TfrmFaultLoc::MakeLineFolder() {
+  // A fresh installation has no line folder until its first line is saved.
+  std::error_code ec;
+  if (!FSettings.LineConfDir.empty()) fs::create_directories(FSettings.LineConfDir, ec);
+}
+
 bool TfrmFaultLoc::LineEdited() {
   const std::vector<std::string> kept = LineTexts(*CurrentLine());
   for (size_t r = 0; r < kept.size(); ++r)
@@ -800,6 +805,7 @@ bool TfrmFaultLoc::LineSave() {
     return true;
   }
   std::string err = ControlsToLine(*cur);
+  MakeLineFolder();
   if (err.empty() && !cur->SaveToFile(cur->FileName, DotFormatSettings()))
     err = "Błąd zapisu do pliku; " + cur->FileName;
   else if (!err.empty())

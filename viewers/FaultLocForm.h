@@ -111,6 +111,7 @@ private:
   std::string ShownLineText(int Row) const;
   // Whether the line page holds values the current line does not.
   bool LineEdited();
+  void MakeLineFolder();
   void ShowTimeFields();
   void RefreshChannelBoxes();
   void RefreshColors();
