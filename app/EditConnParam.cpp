@@ -57,18 +57,40 @@ bool TCmmModuleList::Add(const std::string& DescrText) {
 std::string TCmmModuleList::Caption(size_t Index) const { return Item(Index).GetCmmInfo()->Descr; }
 
 int TCmmModuleList::LoadConnStr(const std::string& ConnStr) {
+  FKeptFor = -1;
+  FKept.clear();
   for (size_t i = 0; i < FItems.size(); ++i) {
     TXCmmDescr& d = *FItems[i];
     // A module without parameters takes a text that is its sign and nothing more.
-    if (d.GetCfgParams() ? d.SetDevStr(ConnStr) : ConnStr.substr(0, ConnStr.find(';')) == d.GetCmmInfo()->Sign)
-      return static_cast<int>(i);
+    TSettGroup* group = d.GetCfgParams();
+    if (group ? !d.SetDevStr(ConnStr) : ConnStr.substr(0, ConnStr.find(';')) != d.GetCmmInfo()->Sign) continue;
+    // What follows the module's own fields is no parameter of it, yet the device's: it
+    // goes back unchanged with the module's string.
+    const std::vector<std::string> fields = ConnStrFields(ConnStr);
+    for (size_t f = 1 + (group ? group->ChildCount() : 0); f < fields.size(); ++f) FKept += ";" + fields[f];
+    FKeptFor = static_cast<int>(i);
+    return FKeptFor;
   }
   return -1;
 }
 
 std::string TCmmModuleList::BuildConnStr(size_t Index) const {
   const TXCmmDescr& d = Item(Index);
-  return d.GetCfgParams() ? d.GetDevStr() : d.GetCmmInfo()->Sign;
+  std::string text = d.GetCfgParams() ? d.GetDevStr() : d.GetCmmInfo()->Sign;
+  if (static_cast<int>(Index) == FKeptFor) text += FKept;
+  return text;
+}
+
+std::string TCmmModuleList::RefusedText(size_t Index) const {
+  TSettGroup* group = Item(Index).GetCfgParams();
+  if (!group) return {};
+  for (size_t i = 0; i < group->ChildCount(); ++i) {
+    TSettItem* item = group->IsItem(i) ? group->FGetSettItem(i) : nullptr;
+    // Fields are cut at ";": a value holding one would shift every field after it.
+    if (item && item->FGetCurrValue().find(';') != std::string::npos)
+      return item->FGetDescr() + ": " + Txt("TXT_NoSemicolon");
+  }
+  return {};
 }
 
 // ---- TEditConnParamForm ---------------------------------------------------------------------------
@@ -93,6 +115,13 @@ TEditConnParamForm::TEditConnParamForm(QWidget* Parent) : QDialog(Parent) {
   CfgBox->Ver = 2;
   layout->addWidget(CfgBox, 1);
 
+  ErrorLabel = new QLabel(this);
+  ErrorLabel->setObjectName("ErrorLabel");
+  ErrorLabel->setWordWrap(true);
+  ErrorLabel->setStyleSheet("color: #c00000");
+  ErrorLabel->hide();
+  layout->addWidget(ErrorLabel);
+
   auto* bottom = new QHBoxLayout;
   OnLineBox = new QCheckBox("Używaj w trybie online", this);
   OnLineBox->setObjectName("OnLineBox");
@@ -104,6 +133,7 @@ TEditConnParamForm::TEditConnParamForm(QWidget* Parent) : QDialog(Parent) {
   setFixedSize(480, 320);
 
   connect(CmmTypeBox, &QComboBox::currentIndexChanged, this, [this] { ShowSelected(); });
+  CfgBox->OnChange = [this] { UpdateOk(); };
 }
 
 TEditConnParamForm::~TEditConnParamForm() {
@@ -153,6 +183,18 @@ void TEditConnParamForm::ShowSelected() {
     // A parameter the box cannot show: the user is told, the module stays selectable.
     DialogService().MessageDlg(e.what(), FromQ(windowTitle()), mtError, mbOK);
   }
+  UpdateOk();
+}
+
+void TEditConnParamForm::UpdateOk() {
+  // A refused edit leaves the old value in the parameters: OK would store that one
+  // without a word, so it waits until the edit is mended.
+  std::string why = CfgBox->RefusedText();
+  const int index = CmmTypeBox->currentIndex();
+  if (why.empty() && index >= 0) why = FModules.RefusedText(static_cast<size_t>(index));
+  OkBtn->setEnabled(why.empty());
+  ErrorLabel->setText(ToQ(why));
+  ErrorLabel->setVisible(!why.empty());
 }
 
 void TEditConnParamForm::Retranslate() {
@@ -183,6 +225,7 @@ void InitEditConnParam() {
       {"TXT_ParamPolacz", "Parametry połączenia"},
       {"TXT_TypPolacz", "Typ połączenia"},
       {"KEY_USE_ONLINE", "Używaj w trybie online"},
+      {"TXT_NoSemicolon", "znak \";\" rozdziela pola połączenia i nie może być częścią wartości"},
   });
 }
 

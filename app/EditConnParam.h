@@ -6,7 +6,10 @@
 //   if (ExecuteEditConnParam(DevDllList().FindByDevType(type).get(), connStr, onLine)) ...
 //
 // With no driver (nullptr) or no module the list is empty and OK leaves the
-// connection string as it was; the ON_LINE box is still given back.
+// connection string as it was; the ON_LINE box is still given back. Fields of the
+// string after the module's parameters (";FTP=<port>" of a recorder's card) are not
+// shown and are given back as they were; a parameter value the dialog refuses keeps
+// OK disabled and says why.
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,13 +41,19 @@ public:
   TXCmmDescr& Item(size_t Index) const { return *FItems.at(Index); }
   std::string Caption(size_t Index) const;  // the CMM_INFO DESCR
   // The first module that takes the text (its SIGN first; the fields after it become the
-  // parameters, a missing one its default); -1 when none does.
+  // parameters, a missing one its default); -1 when none does. Fields beyond the
+  // module's parameters are kept for that module.
   int LoadConnStr(const std::string& ConnStr);
-  // SIGN;value;value... of the module's current values.
+  // SIGN;value;value... of the module's current values, then the fields kept for it.
   std::string BuildConnStr(size_t Index) const;
+  // Why the module's current values cannot make a connection string (a value holding
+  // the field separator); empty when they can.
+  std::string RefusedText(size_t Index) const;
 
 private:
   std::vector<std::unique_ptr<TXCmmDescr>> FItems;
+  int FKeptFor = -1;   // the module that took the last loaded text
+  std::string FKept;   // its fields after the parameters, each with its ";"
 };
 
 class TEditConnParamForm : public QDialog {
@@ -73,6 +82,7 @@ public:
   QComboBox* CmmTypeBox;
   TXCfgBox* CfgBox;
   QCheckBox* OnLineBox;
+  QLabel* ErrorLabel;  // why OK is disabled
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
 
@@ -83,6 +93,7 @@ private:
   void Retranslate();
   void FillBox();
   void ShowSelected();
+  void UpdateOk();
 
   TCmmModuleList FModules;
   std::string FConnStr;

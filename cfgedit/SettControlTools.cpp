@@ -85,6 +85,11 @@ std::string ComNrValue(const QString& Text) {
   return FromQ(Text.startsWith("COM", Qt::CaseInsensitive) ? Text.mid(3).trimmed() : Text);
 }
 
+QString ComNrText(const std::string& Value) {
+  const QString text = ToQ(Value);
+  return text.startsWith("COM", Qt::CaseInsensitive) ? text : "COM" + text;
+}
+
 void SetBaseColor(QWidget* W, const QColor& C) {
   QPalette p = W->palette();
   p.setColor(QPalette::Base, C);

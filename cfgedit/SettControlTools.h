@@ -36,6 +36,9 @@ int SelectIndexOf(TSettItem& Item, const QString& Text);
 QStringList SerialPortNames();
 // The value a COM_NR combo text stands for: "COM5" stores 5; a bare number stays whole.
 std::string ComNrValue(const QString& Text);
+// The combo text of a COM_NR value: "5" shows as "COM5"; a value that names its port
+// already ("COM 5", as a connection text may hold it) shows as it is.
+QString ComNrText(const std::string& Value);
 void SetBaseColor(QWidget* W, const QColor& C);
 
 }  // namespace corvanta

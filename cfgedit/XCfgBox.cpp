@@ -105,7 +105,7 @@ void TXCfgBox::BuildPanels(TSettGroup& Group) {
       throw Exception(Txt("TXT_008") + " " + item->GetKeyPath() + "  " + e.what());
     }
     layout->addWidget(FRows.back().Panel);
-    Connect(FRows.back());
+    Connect(FRows.size() - 1);
   }
   layout->addStretch(1);
   setVisible(true);
@@ -186,7 +186,7 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFont(FCourier);
     combo->addItems(SerialPortNames());
-    combo->setEditText(ToQ("COM" + Item.FGetCurrValue()));
+    combo->setEditText(ComNrText(Item.FGetCurrValue()));
     combo->setGeometry(4, 6, 100, combo->sizeHint().height());
     label(Item.FGetDescr())->move(110, 6);
     row.Control = combo;
@@ -259,7 +259,7 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
       throw Exception(Txt("TXT_008") + " " + item.GetKeyPath() + "  " + e.what());
     }
     FRows.push_back(row);
-    Connect(FRows.back());
+    Connect(FRows.size() - 1);
   }
   grid->setColumnWidth(1, 100);
   for (int c : {0, 2, 3}) grid->setColumnWidth(c, longest[c] * FCharWidth + 10);
@@ -303,7 +303,7 @@ QWidget* TXCfgBox::GridControl(TSettItem& Item, int& MaxWidth) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(SerialPortNames());
-    combo->setEditText(ToQ("COM" + Item.FGetCurrValue()));
+    combo->setEditText(ComNrText(Item.FGetCurrValue()));
     combo->setMaxVisibleItems(5);
     MaxWidth = 100;
     return combo;
@@ -326,33 +326,52 @@ void TXCfgBox::resizeEvent(QResizeEvent* Event) {
 
 // ---- changes ------------------------------------------------------------------------------
 
-void TXCfgBox::Connect(TRow& Row) {
-  TSettItem* item = Row.Item;
-  if (auto* box = qobject_cast<QCheckBox*>(Row.Control)) {
+void TXCfgBox::Connect(size_t RowIndex) {
+  TRow& row = FRows[RowIndex];
+  TSettItem* item = row.Item;
+  if (auto* box = qobject_cast<QCheckBox*>(row.Control)) {
     connect(box, &QCheckBox::toggled, this, [this, item](bool on) {
       item->Tool().WriteAsBool(on);
       UpdateRules();
+      Changed();
     });
-  } else if (auto* edit = qobject_cast<QLineEdit*>(Row.Control)) {
-    connect(edit, &QLineEdit::textEdited, this, [this, item, edit](const QString& text) {
+  } else if (auto* edit = qobject_cast<QLineEdit*>(row.Control)) {
+    connect(edit, &QLineEdit::textEdited, this, [this, item, edit, RowIndex](const QString& text) {
       std::string msg;
       const bool accepted = item->SetValue(FromQ(text), msg);
+      // The rows are not rebuilt while their controls live, so the index stays good.
+      std::string& refused = FRows[RowIndex].Refused;
+      refused.clear();
+      if (!accepted) refused = msg.empty() ? Txt("TXT_008") : msg;
       UpdateRules();
       SetBaseColor(edit, accepted ? QColor(Qt::white) : RefusedEditColor);
+      Changed();
     });
-  } else if (auto* combo = qobject_cast<QComboBox*>(Row.Control)) {
+  } else if (auto* combo = qobject_cast<QComboBox*>(row.Control)) {
     if (item->FGetSettType() == xmCOM_NR) {
       connect(combo, &QComboBox::currentTextChanged, this, [this, item](const QString& text) {
         item->Tool().WriteAsString(ComNrValue(text));
         UpdateRules();
+        Changed();
       });
     } else {
       connect(combo, &QComboBox::activated, this, [this, item, combo] {
         item->Tool().WriteAsString(item->FGetSelTool().GetItemStr(SelectIndexOf(*item, combo->currentText())));
         UpdateRules();
+        Changed();
       });
     }
   }
+}
+
+void TXCfgBox::Changed() {
+  if (OnChange) OnChange();
+}
+
+std::string TXCfgBox::RefusedText() const {
+  for (const TRow& row : FRows)
+    if (!row.Refused.empty()) return row.Item->FGetDescr() + ": " + row.Refused;
+  return {};
 }
 
 void TXCfgBox::UpdateRules() {

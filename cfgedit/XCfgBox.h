@@ -4,12 +4,14 @@
 // check box, list), layout 2 (Ver = 2) is a four-column grid (setting, value, default,
 // hint) with the controls in the value column. BOOL, INT, FLOAT, STR, IP, SELECT and
 // COM_NR settings get a control; other types a row or panel without one. An edit the
-// setting's check refuses turns light red and the group keeps its old value.
+// setting's check refuses turns light red and the group keeps its old value; the box
+// tells its owner (OnChange) and says why (RefusedText) until the edit is mended.
 //
 //   TXCfgBox box;  box.Ver = 2;  box.SetSettGroup(descr.GetCfgParams());
 //
 // The box does not own the group; it must outlive the box's use of it (SetSettGroup
 // with another group, or nullptr, lets it go).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,12 @@ public:
   QTableWidget* Grid() const { return FLayoutGrid; }
   int CharWidth() const { return FCharWidth; }
 
+  // Why the first refused edit shown was refused ("<setting>: <reason>"); empty when
+  // every control holds a value its setting took.
+  std::string RefusedText() const;
+  // Called after every edit of a control, taken or refused.
+  std::function<void()> OnChange;
+
 protected:
   void resizeEvent(QResizeEvent* Event) override;
 
@@ -58,6 +66,7 @@ private:
     QWidget* Control = nullptr;
     std::vector<QLabel*> Labels;  // layout 1: the labels of the panel
     int GridRow = -1;             // layout 2
+    std::string Refused;          // the reason the control's text was refused; empty when taken
   };
 
   void Clear();
@@ -65,7 +74,8 @@ private:
   void BuildGrid(TSettGroup& Group);
   TRow BuildPanel(TSettItem& Item, QWidget* Content);
   QWidget* GridControl(TSettItem& Item, int& MaxWidth);
-  void Connect(TRow& Row);
+  void Connect(size_t RowIndex);
+  void Changed();
   void FitLastColumn();
 
   TSettGroup* FGroup = nullptr;

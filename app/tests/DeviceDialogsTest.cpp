@@ -327,7 +327,7 @@ TEST_F(ConnParams, AModuleWithoutParametersIsItsSign) {
   form.SetModules({"<CMM_DESCR><CMM_INFO DESCR=\"Loop\" SIGN=\"LOOP\"/></CMM_DESCR>", Fixture("cmm_tcp.xml")});
   form.SetConnStr("LOOP;x");
   EXPECT_EQ(form.CmmTypeBox->currentIndex(), 0);
-  EXPECT_EQ(form.GetConnStr(), "LOOP");
+  EXPECT_EQ(form.GetConnStr(), "LOOP;x");  // a field the module has no parameter for is kept
   form.SetConnStr("OTCP;1.2.3.4;1");
   EXPECT_EQ(form.CmmTypeBox->currentIndex(), 1);
 }

@@ -309,10 +309,6 @@ void TXCmmInfo::ExecAttrib(const std::string& Name, const std::string& Value) {
   else if (Name == "SIGN") Sign = Value;
 }
 
-namespace {
-
-// Fields of a connection string: cut at every ";" outside '...' and "..." stretches;
-// empty fields keep their place.
 std::vector<std::string> ConnStrFields(std::string_view S) {
   std::vector<std::string> fields(1);
   char quote = 0;
@@ -329,6 +325,8 @@ std::vector<std::string> ConnStrFields(std::string_view S) {
   }
   return fields;
 }
+
+namespace {
 
 TLhXMLNode* FirstChildNamed(const TLhXMLNode& Node, std::string_view Name) {
   for (TLhXMLNode* c : Node.ChildNodes())

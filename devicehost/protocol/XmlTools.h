@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "DateTime.h"
 #include "XObject.h"
@@ -362,6 +363,10 @@ public:
   // child i of the group takes field i+1, or its default when S is shorter.
   bool SetDevStr(std::string_view S);
 };
+
+// Fields of a connection string: cut at every ";" outside '...' and "..." stretches;
+// empty fields keep their place (at least one field).
+std::vector<std::string> ConnStrFields(std::string_view S);
 
 // Start-up of the unit: version line and the 22 element classes in the registry; also
 // the settings classes "GROUP" and "ITEM" when InitSettingsTools has not run before.
