@@ -191,10 +191,14 @@ void TDevActionEditConnect::Execute(TBaseNode*) {
   const auto driver = DevDllList().FindByDevType(d.DevType);
   if (!ActionDialogs().ConnParam(driver.get(), connStr, onLine)) return;
   Device->SetConnStr(connStr);
+  const bool switched = onLine != d.OnLine;
   d.OnLine = onLine;
   Device->WritePipe(d.ConnStr + "\n");
   Device->DeviceNode().SaveToIni();
   Device->DeviceNode().UpdateText();
+  // The switch the user changed holds from now on, not only from the next start: ticked,
+  // the device connects at once; cleared, it is no longer reconnected.
+  if (switched) Device->SetOnLine(onLine);
 }
 std::string TDevActionEditConnect::GetCaption() const { return Text("TXT_Parametry"); }
 

@@ -389,6 +389,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVJOB_OPEN:
       if (ProgCfg().ShowStatusFrame) ShowStatusFrame(true);
+      if (job) DoneReply(*job);  // one line when the device connects (a failure has its own)
       break;
     case WM_DEVJOB_CLOSE:
       if (ProgCfg().ShowStatusFrame) ShowStatusFrame(false);

@@ -261,7 +261,7 @@ TEST_F(DeviceActionsTest, ConnectionParametersRebindAndSaveTheIni) {
   EXPECT_EQ(Driver.Count("ADDDEV"), 2);
   EXPECT_EQ(Driver.Count("DELDEV"), 1);
   EXPECT_TRUE(device->Description().OnLine);
-  EXPECT_FALSE(device->GetOnLine());  // the working flag keeps its value until the next set-up
+  EXPECT_TRUE(device->GetOnLine());  // the switch holds at once: the device connects
   EXPECT_EQ(Pane.CountContaining("FSER;/dev/ttyS1;9600"), 1);
   TExtIniFile ini(Root + "P1/CorvantaV3.ini");
   EXPECT_EQ(ini.ReadString("Device", "DEV_STR", ""), "FSER;/dev/ttyS1;9600");

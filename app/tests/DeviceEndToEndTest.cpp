@@ -113,9 +113,10 @@ TEST_F(DeviceEndToEndTest, SimulatorStoppedDuringADownloadLeavesALineAndNoPartia
                         "A:\\R_FAULT\\R00001.cfg");
   ASSERT_TRUE(WaitUntil([&] { return DownloadRunning(*device); }, 10000));
   devsim->Stop();
-  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Mr2: ") > 0 && QueueCount(*device) == 0; }, 30000));
+  // Error lines: "name: caption - text" (the connection's own line has no " - ").
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining(" - ") > 0 && QueueCount(*device) == 0; }, 30000));
   WaitUntil([] { return false; }, 300);  // a second line would have come by now
-  EXPECT_EQ(Pane.CountContaining("Mr2: "), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(" - "), 1) << PaneText();
   EXPECT_EQ(Pane.CountContaining("Odczytano plik"), 0) << PaneText();
   for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT")) ADD_FAILURE() << e.path();
 }

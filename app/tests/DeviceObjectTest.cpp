@@ -160,7 +160,7 @@ TEST_F(DeviceObjectTest, ScanListsOnlyTheRecordingContainers) {
   // A container without recordings answers with no list: no error line, nothing fetched.
   auto empty = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), "");
   Deliver(*device, WM_DEVJOB_RECLIST, *empty);
-  EXPECT_EQ(Pane.CountContaining("D13: "), 0);
+  EXPECT_EQ(Pane.CountContaining(" - "), 0);  // the device's one line is its connection
   EXPECT_EQ(QueueCount(*device), 0);
 }
 
