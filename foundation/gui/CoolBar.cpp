@@ -1,34 +1,151 @@
 #include "CoolBar.h"
 
-#include <QHBoxLayout>
+#include <algorithm>
+
+#include <QEvent>
+#include <QLayout>
 #include <QPointer>
 
 namespace corvanta {
 
 namespace {
 
-// A band: a frame holding at most one control.
+constexpr int kBandMarginX = 2, kBandMarginY = 1;
+constexpr int kSpacing = 4;
+// A band is never asked to be wider than this: a longer status strip is cut at the
+// window's edge instead of widening the window.
+constexpr int kClipWidth = 360;
+
+// What a control asks for: its hint, else its size (strips place their parts by hand),
+// within its own limits.
+QSize ControlSize(const QWidget& Control) {
+  QSize s = Control.sizeHint();
+  if (!s.isValid()) s = Control.size();
+  return s.expandedTo(Control.minimumSize()).boundedTo(Control.maximumSize());
+}
+
+// A band: a frame holding at most one control, shown only while it holds one. It asks
+// for its control's size but can be made narrower, cutting the control off at its right
+// edge, so no control sets the width of the window.
 class TBand : public QWidget {
 public:
-  explicit TBand(QWidget* parent) : QWidget(parent), Layout(new QHBoxLayout(this)) {
-    Layout->setContentsMargins(2, 1, 2, 1);
-    Layout->setSpacing(0);
-  }
+  explicit TBand(QWidget* parent) : QWidget(parent) {}
   QPointer<QWidget> Control;
-  QHBoxLayout* Layout;
+
+  QSize sizeHint() const override {
+    if (!Control) return {0, 0};
+    return ControlSize(*Control) + QSize(2 * kBandMarginX, 2 * kBandMarginY);
+  }
+  QSize minimumSizeHint() const override {
+    const QSize s = sizeHint();
+    return {std::min(s.width(), kClipWidth), s.height()};
+  }
+  void Place() {
+    if (!Control || Control->parentWidget() != this) return;
+    const QSize s = ControlSize(*Control);
+    Control->setGeometry(kBandMarginX, kBandMarginY, std::min(s.width(), std::max(0, width() - 2 * kBandMarginX)),
+                         s.height());
+  }
+
+protected:
+  bool event(QEvent* e) override {
+    // A control that changed its size tells its parent; the row lays out anew.
+    if (e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      Place();
+    }
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent*) override { Place(); }
 };
 
 }  // namespace
 
-TCoolBar::TCoolBar(QWidget* Parent) : QWidget(Parent), FLayout(new QHBoxLayout(this)) {
-  FLayout->setContentsMargins(0, 0, 0, 0);
-  FLayout->setSpacing(4);
-  FLayout->addStretch(1);  // bands stay left, the rest of the row is empty
+// The bands in rows: left to right while they fit, then on a new row below, so the
+// window keeps its width and every band its buttons.
+class TCoolBarLayout : public QLayout {
+public:
+  explicit TCoolBarLayout(QWidget* Parent) : QLayout(Parent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(kSpacing);
+  }
+  ~TCoolBarLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+
+  void addItem(QLayoutItem* Item) override { FItems.append(Item); }
+  void InsertWidget(int Index, QWidget* W) {
+    addChildWidget(W);
+    FItems.insert(Index, new QWidgetItem(W));
+    invalidate();
+  }
+  int count() const override { return static_cast<int>(FItems.size()); }
+  QLayoutItem* itemAt(int Index) const override { return FItems.value(Index); }
+  QLayoutItem* takeAt(int Index) override {
+    return Index >= 0 && Index < FItems.size() ? FItems.takeAt(Index) : nullptr;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int Width) const override { return Arrange(QRect(0, 0, Width, 0), false); }
+  QSize minimumSize() const override {
+    QSize s(0, 0);
+    for (QLayoutItem* item : FItems)
+      if (!item->isEmpty()) s = s.expandedTo(item->minimumSize());
+    return s;
+  }
+  QSize sizeHint() const override {
+    // One row as wide as the widest band: the rows below take the rest.
+    QSize s(0, 0);
+    for (QLayoutItem* item : FItems)
+      if (!item->isEmpty()) s = s.expandedTo(item->sizeHint());
+    return s;
+  }
+  void invalidate() override {
+    QLayout::invalidate();
+    // The height a width needs changes with the bands: whoever holds the bar asks again
+    // (it keeps the heights it was given per width).
+    if (QWidget* bar = parentWidget()) bar->updateGeometry();
+  }
+  void setGeometry(const QRect& Rect) override {
+    QLayout::setGeometry(Rect);
+    Arrange(Rect, true);
+  }
+
+private:
+  // Places the bands in Rect (when Apply) and gives the height they take.
+  int Arrange(const QRect& Rect, bool Apply) const {
+    int x = Rect.x(), y = Rect.y(), rowHeight = 0;
+    for (QLayoutItem* item : FItems) {
+      if (item->isEmpty()) continue;
+      const QSize hint = item->sizeHint();
+      const int w = std::max(std::min(hint.width(), Rect.width()), item->minimumSize().width());
+      if (x > Rect.x() && x + w > Rect.x() + Rect.width()) {
+        x = Rect.x();
+        y += rowHeight + spacing();
+        rowHeight = 0;
+      }
+      if (Apply) item->setGeometry(QRect(x, y, w, hint.height()));
+      x += w + spacing();
+      rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight - Rect.y();
+  }
+
+  QList<QLayoutItem*> FItems;
+};
+
+TCoolBar::TCoolBar(QWidget* Parent) : QWidget(Parent), FLayout(new TCoolBarLayout(this)) {
+  // As high as its rows need at the width it is given (a fixed height would be that of
+  // the widest single row).
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 int TCoolBar::AddBand(QWidget* Control) {
   auto* band = new TBand(this);
-  FLayout->insertWidget(BandCount(), band);
+  band->hide();
+  FLayout->InsertWidget(BandCount(), band);
   int nr = BandCount();
   SetBandControl(nr, Control);
   return nr;
@@ -41,7 +158,7 @@ void TCoolBar::RemoveBand(int BandNr) {
   }
 }
 
-int TCoolBar::BandCount() const { return FLayout->count() - 1; }
+int TCoolBar::BandCount() const { return FLayout->count(); }
 
 QWidget* TCoolBar::Band(int BandNr) const {
   if (BandNr < 1 || BandNr > BandCount()) return nullptr;
@@ -57,15 +174,15 @@ QWidget* TCoolBar::BandControl(int BandNr) const {
 void TCoolBar::SetBandControl(int BandNr, QWidget* Control) {
   auto* band = static_cast<TBand*>(Band(BandNr));
   if (!band || band->Control == Control) return;
-  if (band->Control) {
-    band->Layout->removeWidget(band->Control);
-    if (band->Control->parentWidget() == band) band->Control->hide();
-  }
+  if (band->Control && band->Control->parentWidget() == band) band->Control->hide();
   band->Control = Control;
   if (Control) {
-    band->Layout->addWidget(Control);  // reparents it into the band
+    Control->setParent(band);
     Control->show();
   }
+  band->setVisible(Control != nullptr);
+  band->Place();
+  band->updateGeometry();
 }
 
 }  // namespace corvanta

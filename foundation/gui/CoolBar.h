@@ -1,13 +1,15 @@
 #pragma once
-// The main window's band row: numbered bands (from 1), each holding at most one
+// The main window's band rows: numbered bands (from 1), each holding at most one
 // control. A maximised child window's toolbar goes into a band; device status strips
 // are added as further bands. Setting a band's control reparents it into the band;
-// clearing it hides what the band held and leaves its owner to take it back.
+// clearing it hides what the band held and leaves its owner to take it back. Bands
+// that do not fit beside each other go to a new row below, and a band wider than the
+// row is cut at its right edge: the bands never make the window wider.
 #include <QWidget>
 
-class QHBoxLayout;
-
 namespace corvanta {
+
+class TCoolBarLayout;
 
 class TCoolBar : public QWidget {
 public:
@@ -26,7 +28,7 @@ public:
   QWidget* Band(int BandNr) const;
 
 private:
-  QHBoxLayout* FLayout;
+  TCoolBarLayout* FLayout;
 };
 
 }  // namespace corvanta

@@ -1,0 +1,72 @@
+// The main window's band rows: bands that do not fit beside each other wrap to a new row,
+// a band wider than the row is cut, and neither widens what holds the bar.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "CoolBar.h"
+
+using namespace corvanta;
+
+namespace {
+
+QWidget* Strip(int Width, int Height = 20) {
+  auto* w = new QWidget;
+  w->setFixedSize(Width, Height);
+  return w;
+}
+
+}  // namespace
+
+TEST(CoolBar, BandsWrapToNewRowsAndNeverWidenTheWindow) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new TCoolBar(&window);
+  layout->addWidget(bar);
+  layout->addStretch(1);
+  auto* tools = new QToolBar;
+  for (int i = 0; i < 12; ++i) tools->addAction(QString("Tool %1").arg(i));
+  bar->AddBand(tools);
+  bar->AddBand();  // empty: takes no room
+  QWidget* a = Strip(480);
+  QWidget* b = Strip(480);
+  QWidget* wide = Strip(2500);
+  bar->AddBand(a);
+  bar->AddBand(b);
+  bar->AddBand(wide);
+  window.resize(1000, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+
+  EXPECT_LE(window.minimumSizeHint().width(), 1000);
+  EXPECT_EQ(window.width(), 1000);
+  EXPECT_FALSE(bar->Band(2)->isVisible());
+  // The tool bar whole on the first row; the strips below it, two to a row at most.
+  const QRect first = bar->Band(1)->geometry();
+  EXPECT_EQ(first.topLeft(), QPoint(0, 0));
+  EXPECT_GE(first.width(), tools->sizeHint().width());
+  const QRect ra = bar->Band(3)->geometry(), rb = bar->Band(4)->geometry(), rw = bar->Band(5)->geometry();
+  EXPECT_GE(ra.top(), first.bottom());
+  EXPECT_EQ(rb.top(), ra.top());
+  EXPECT_GT(rb.left(), ra.right());
+  EXPECT_GE(rw.top(), rb.bottom());
+  EXPECT_LE(rw.right(), bar->width() - 1);  // cut at the row's end
+  EXPECT_EQ(wide->width(), 2500);           // the strip keeps its size, the band cuts it
+  EXPECT_GE(bar->height(), rw.bottom() + 1);
+  for (int nr : {1, 3, 4, 5}) EXPECT_LE(bar->Band(nr)->geometry().right(), bar->width() - 1) << nr;
+
+  // Wider: the two strips of one row stand beside the tool bar.
+  window.resize(2200, 400);
+  QTest::qWait(20);
+  EXPECT_EQ(bar->Band(3)->geometry().top(), 0);
+  // A band's control taken away: the band goes, the rows close up.
+  bar->SetBandControl(3, nullptr);
+  QTest::qWait(20);
+  EXPECT_FALSE(bar->Band(3)->isVisible());
+  EXPECT_EQ(bar->BandControl(3), nullptr);
+  EXPECT_EQ(bar->Band(4)->geometry().top(), 0);
+}
