@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "HxStrUtils.h"
 #include "SettingsTools.h"
+#include "XmlLightFormat.h"
 
 namespace corvanta {
 
@@ -72,15 +73,24 @@ int AutoRow(int Row, double X) {
 
 std::string FormatValue(int MinWidth, int Row, const std::string& Units, double Value, double Range) {
   Row = AutoRow(Row, Range != 0 ? Range : Value);
-  if (Row < 1 || Row > 14 || !std::isfinite(Value)) return "???";
+  if (Row < 1 || Row > 14) return "???";
   const TDisplayRow& r = kRows[Row];
   int decimals = r.Decimals;
   if (r.Digits + decimals < MinWidth) decimals = MinWidth - r.Digits;
-  // Numbers never go through the locale.
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, Value * r.Multiplier, std::chars_format::fixed, decimals);
-  if (ec != std::errc()) return "???";
-  std::string text(buf, end);
+  std::string text;
+  if (std::isnan(Value)) {
+    // A device sends NaN where it has no value (a relay's Id and Y at a low Uo): the
+    // fixed format writes it as a word, as it does infinities.
+    text = "NAN";
+  } else if (std::isinf(Value)) {
+    text = Value > 0 ? "INF" : "-INF";
+  } else {
+    // Numbers never go through the locale.
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, Value * r.Multiplier, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "???";
+    text.assign(buf, end);
+  }
   const size_t width = static_cast<size_t>(r.Digits + decimals);
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   const std::string unit = PrefixedUnit(r.Prefix, Units);
@@ -144,12 +154,25 @@ void TDigitPanel::RefreshValue() {
   else LampColor = (v & BitMask) != 0 ? 0x0000FF : 0x808080;
 }
 
+namespace {
+// A float engine gives "NAN" for a value the device could not measure (and infinities
+// alike): the view shows that word, not "???".
+bool TextToMeasFloat(const std::string& Text, double& X) {
+  const std::string word = HXUpperCase(CopyAndTrim(Text));
+  if (word == "NAN") X = std::nan("");
+  else if (word == "INF" || word == "+INF") X = HUGE_VAL;
+  else if (word == "-INF") X = -HUGE_VAL;
+  else return TBaseXCfgTool::StrToFloatSmart(Text, X);
+  return true;
+}
+}  // namespace
+
 void TAnalogPanel::RefreshValue() {
   if (!Shown) return;
   Grey = !Valid;
   double x = 0;
   if (Value.IsEmpty()) Text.clear();
-  else if (Value.IsText()) Text = TBaseXCfgTool::StrToFloatSmart(Value.ToString(), x) ? FormatValue(MinWidth, Row, Units, x, Range) : "???";
+  else if (Value.IsText()) Text = TextToMeasFloat(Value.ToString(), x) ? FormatValue(MinWidth, Row, Units, x, Range) : "???";
   else Text = Value.TryToDouble(x) ? FormatValue(MinWidth, Row, Units, x, Range) : "???";
 }
 

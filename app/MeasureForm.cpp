@@ -176,8 +176,9 @@ void TMeasureForm::DataReply(TDoObject* Job, int32_t Code) {
   bool ok = Code == 0 && Job && HexStrToStream(stream, Job->GetOutStr());
   try {
     MeasBox->ShowData(ok, ok ? &stream : nullptr);
+    if (ok) FShowError.Clear();
   } catch (const std::exception& e) {
-    MsgOut(GetDeviceName() + ": " + e.what() + "\\e\\n");
+    if (FShowError.Pass(e.what())) MsgOut(GetDeviceName() + ": " + e.what() + "\\e\\n");
   }
   ++(ok ? OkCount : ErrCount);
   CntText->setText(ToQ("Ok: " + std::to_string(OkCount) + ", Err: " + std::to_string(ErrCount)));

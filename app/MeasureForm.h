@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GuiTimer.h"
+#include "ReportOnce.h"
 #include "TrvkParent.h"
 
 class QLabel;
@@ -69,6 +70,9 @@ private:
   void DataReply(TDoObject* Job, int32_t Code);
   void CloseLater();
   bool FReloadDef = false;  // a changed definition replaces the shown one
+  // The data replies come twice a second: a failure to show them is said once, and
+  // again when it changes or after data was shown.
+  TReportOnce FShowError;
 };
 
 // Language group and device window kind of the measurement window.

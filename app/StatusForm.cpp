@@ -34,9 +34,13 @@ constexpr int32_t kBlack = 0x000000, kBlue = 0xFF0000;
 
 }  // namespace
 
-void AddStatusList(int Level, const TXStatusItemList& List, std::vector<TStatusLine>& Lines) {
+void AddStatusList(int Level, const TXStatusItemList& List, std::vector<TStatusLine>& Lines,
+                   const std::string& DevId) {
   if (Level == 0) {
-    Lines.push_back({"ID : " + List.DevId() + "   (" + HxDateTimeToStr(List.RdTime()) + ")", kBlue, true});
+    // A recorder that leaves its answer's DEV_ID empty still has the ID the device list
+    // knows it by; the heading never stands without one.
+    const std::string& id = List.DevId().empty() ? DevId : List.DevId();
+    Lines.push_back({"ID : " + id + "   (" + HxDateTimeToStr(List.RdTime()) + ")", kBlue, true});
     Lines.push_back({"", kBlue, true});
   } else {
     Lines.push_back({std::string(2 * static_cast<size_t>(Level - 1), ' ') + List.GetDescryp(), kBlack, true});
@@ -56,10 +60,10 @@ void AddStatusList(int Level, const TXStatusItemList& List, std::vector<TStatusL
   Lines.push_back({"", kBlack, false});
 }
 
-std::vector<TStatusLine> StatusLines(const std::string& Xml) {
+std::vector<TStatusLine> StatusLines(const std::string& Xml, const std::string& DevId) {
   auto list = LoadReply<TXStatusItemList>(Xml);
   std::vector<TStatusLine> lines;
-  AddStatusList(0, *list, lines);
+  AddStatusList(0, *list, lines, DevId);
   return lines;
 }
 
@@ -116,7 +120,7 @@ void TStatusForm::AfterShow() {
 
 void TStatusForm::ShowStatus(const std::string& Xml) {
   RichEdit->clear();
-  const std::vector<TStatusLine> lines = StatusLines(Xml);
+  const std::vector<TStatusLine> lines = StatusLines(Xml, GetDeviceName());
   RichEdit->setUpdatesEnabled(false);
   QTextCursor cursor(RichEdit->document());
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -23,10 +23,11 @@ struct TStatusLine {
 
 // Appends the lines of List at Level (0: the root list): its heading, every nested
 // list, then its own items with their names filled with dots to one width, and an
-// empty line.
-void AddStatusList(int Level, const TXStatusItemList& List, std::vector<TStatusLine>& Lines);
+// empty line. The heading's ID is the list's DEV_ID, or DevId when the list names none.
+void AddStatusList(int Level, const TXStatusItemList& List, std::vector<TStatusLine>& Lines,
+                   const std::string& DevId = "");
 // The lines of a "STATUS_LIST" text; throws Exception when it is not one.
-std::vector<TStatusLine> StatusLines(const std::string& Xml);
+std::vector<TStatusLine> StatusLines(const std::string& Xml, const std::string& DevId = "");
 
 class TStatusForm : public TTrvkParentForm {
 public:

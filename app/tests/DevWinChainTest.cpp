@@ -146,7 +146,8 @@ TEST_F(DevWinChainTest, VersionsStatusTreeClockAndStatusStripOfTheSimulatedRecor
   ASSERT_TRUE(WaitUntil([&] { return !statusForm->RichEdit->toPlainText().isEmpty(); }, 10000)) << PaneText();
   const std::vector<std::string> text = Lines(statusForm->RichEdit->toPlainText());
   ASSERT_GT(text.size(), 10u);
-  EXPECT_TRUE(std::regex_match(text[0], std::regex(R"(ID : .*   \(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\.\d{3}\))"))) << text[0];
+  // The recorder's answer names no DEV_ID: the heading takes the one the device list knows.
+  EXPECT_TRUE(std::regex_match(text[0], std::regex(R"(ID : Mr1   \(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\.\d{3}\))"))) << text[0];
   EXPECT_EQ(text[1], "");
   auto has = [&](const std::regex& r) {
     return std::any_of(text.begin(), text.end(), [&](const std::string& l) { return std::regex_match(l, r); });

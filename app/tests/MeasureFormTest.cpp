@@ -3,6 +3,8 @@
 // polling against a fake device with a clock the test sets.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -121,6 +123,21 @@ TEST_F(MeasureFormTest, DefinitionAndBlockGiveTheViewsTextsAndLamps) {
   EXPECT_EQ(Text("W1"), "3");
 }
 
+// A relay sends NaN for Id and Y while Uo is low; the views say so instead of "???".
+TEST_F(MeasureFormTest, AFloatTheDeviceCouldNotMeasureShowsAsNan) {
+  Box.LoadDef(
+      "<GROUP NAME=\"M\" BYTE_ORDER=\"Intel\">"
+      "<ITEM NAME=\"Id\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"A\" MIN=\"0\" MAX=\"0.9\" PREC=\"3\" VALUE=\"0\"/>"
+      "<ITEM NAME=\"Y\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"S\" MIN=\"0\" MAX=\"100\" PREC=\"3\" VALUE=\"0\"/>"
+      "<ITEM NAME=\"U\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"V\" MIN=\"0\" MAX=\"120\" PREC=\"3\" VALUE=\"0\"/>"
+      "</GROUP>");
+  const std::string block = Bytes("0000C0FF" "0000807F" "0000D040");  // NaN, +infinity (read as NaN), 6.5
+  Box.ShowData(true, &block);
+  EXPECT_EQ(Text("Id"), " NAN [mA]");
+  EXPECT_EQ(Text("Y"), " NAN [S]");
+  EXPECT_EQ(Text("U"), " 6.5 [V]");
+}
+
 TEST_F(MeasureFormTest, AShortBlockHatchesLampsAndGreysEditsKeepingTheLastValues) {
   Box.LoadDef(kDef);
   const std::string block = Bytes(kData), shortBlock = Bytes("0000");
@@ -160,6 +177,10 @@ TEST_F(MeasureFormTest, FormatValueScalesByTheDisplayRow) {
       {0, 0, " A", 27681, 0, "27.68 [kA]"},
       {0, 8, "kV", 100, 0, "0.100 [MV]"},
       {0, 0, "mA", 5000, 0, "5.000 [A]"},
+      // A value the device could not measure is said, not hidden behind "???".
+      {3, 0, "A", std::nan(""), 0.9, " NAN [mA]"},
+      {0, 4, "", HUGE_VAL, 0, " INF"},
+      {0, 4, "S", -HUGE_VAL, 0, "-INF [S]"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatValue(c.MinWidth, c.Row, c.Units, c.Value, c.Range), c.Text) << c.Value << " row " << c.Row;
@@ -383,6 +404,46 @@ TEST_F(MeasureWindowTest, AChangedDefinitionIsReadAgainAndReplacesTheShownOne) {
   Reply(other, WM_MEASURE_DEF, "", 5);
   EXPECT_FALSE(other.DefLoaded);
   EXPECT_EQ(other.RdTimer.Interval(), TMeasureForm::MeasureInterval());
+}
+
+// Data comes twice a second: a failure to show it is said once, again when it changes,
+// and again after data was shown in between.
+TEST_F(MeasureWindowTest, AFailureToShowTheDataIsSaidOnceUntilItChanges) {
+  const std::string groupsOnly = "<GROUP NAME=\"M\"><GROUP NAME=\"Empty\"/></GROUP>";  // no byte to show
+  TMeasureForm w;
+  Bind(w);
+  std::vector<std::string> out;  // the window's lines about showing the data
+  w.OnMsgOut = [&](const std::string& T) {
+    if (T.find("pamięć") != std::string::npos) out.push_back(T);
+  };
+  auto data = [&](int Times, const std::string& Hex, int32_t Code = 0) {
+    for (int i = 0; i < Times; ++i) {
+      w.RdTimerTimer();
+      Reply(w, WM_MEASURE_DATA, Hex, Code);
+    }
+  };
+  auto definition = [&](const std::string& Def) {
+    Reply(w, WM_MEASURE_DATA, "", MeasureDefChangedCode);  // the device asks to read it again
+    Reply(w, WM_MEASURE_DEF, Def);
+  };
+  w.RdTimerTimer();
+  Reply(w, WM_MEASURE_DEF, groupsOnly);
+  ASSERT_TRUE(w.DefLoaded);
+  data(6, kData);
+  const std::vector<std::string> once = {"Rec1: Nie przydzielona pamięć na dane\\e\\n"};
+  EXPECT_EQ(out, once);
+  EXPECT_EQ(w.CntText->text().toStdString(), "Ok: 6, Err: 0");
+  // Data shown, then the same failure again: said again, once.
+  w.RdTimerTimer();
+  definition(kDef);
+  data(2, kData);
+  EXPECT_EQ(out.size(), 1u);
+  w.RdTimerTimer();
+  definition(groupsOnly);
+  data(4, kData);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1], once[0]);
+  EXPECT_EQ(w.PendingJobs(), 0u);
 }
 
 TEST_F(MeasureWindowTest, ADeviceWithoutMeasurementsSaysSoAndTheWindowCloses) {
