@@ -8,6 +8,7 @@
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "Round.h"
 #include "ToolUnit.h"
 #include "TreeActDevice.h"
 #include "XmlLightFormat.h"
@@ -163,13 +164,20 @@ void TArchiwFolderList::AssignColours() {
 
 // ---- rows, order, status -------------------------------------------------------
 
+std::string RzkLengthText(double Seconds, bool Dash) {
+  if (Seconds == 0 && Dash) return "-";
+  // A recorder that counts samples gives lengths such as 100 / 3000 s; the recording's
+  // start is taken to the millisecond, and so is its length shown.
+  return DotFloatToStr(RoundHalfEven(Seconds * 1000) / 1000);
+}
+
 std::vector<std::string> RzkRowTexts(const TRzkItem& I) {
   char size[32];
   std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);
   return {std::to_string(I.ID) + (I.Test ? "T" : ""),
           I.Test ? "TAK" : "",
           TimeText(I.TriggerTime),
-          I.Length == 0 ? "-" : DotFloatToStr(I.Length),
+          RzkLengthText(I.Length, true),
           I.Reason,
           std::to_string(I.Priority),
           TakNieLang(I.Ack),
@@ -218,7 +226,7 @@ std::string RzkDelimitedText(const std::vector<std::string>& Cells) {
 std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& S) {
   auto t = [](const char* key) { return LangText(kGroup, key); };
   TRzkPanel p1 = S.BlockedPresent && S.Blocked ? TRzkPanel{t("KEY_BLOCKED"), kRed}
-                 : !S.WrPresent                ? TRzkPanel{"???", kGray}
+                 : !S.WrPresent                ? TRzkPanel{"", kGray}  // a recorder that never says
                  : S.Wr                        ? TRzkPanel{t("KEY_RECORDING"), kLime}
                                                : TRzkPanel{t("KEY_READY"), kGreen};
   TRzkPanel p2 = !S.BlockedPresent ? TRzkPanel{"", kGray}

@@ -84,6 +84,9 @@ public:
 // The row texts (sub-items 0..9) of an item: "17T", "TAK", trigger time, length,
 // reason, priority, acknowledged, acknowledge time, "%.2f kB", remote name.
 std::vector<std::string> RzkRowTexts(const TRzkItem& Item);
+// A recording's length in seconds as the list and the details show it: whole
+// milliseconds, no trailing zeros ("1.5", "0.033"); "-" for 0 when Dash.
+std::string RzkLengthText(double Seconds, bool Dash);
 // Order of two rows by column Column (0 = "lp.": no order); Descending negates.
 int RzkCompare(int Column, bool Descending, const TRzkItem& A, const TRzkItem& B);
 

@@ -32,6 +32,7 @@
 #include "GuiTimer.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "PaneText.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
 #include "TreeActActions.h"
@@ -496,7 +497,7 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
       RefreshData();
       break;
     case WM_RZK_CLEAR:
-      DialogService().MessageDlg(code == 0 ? T("KEY_CLR_REC_SUCCESS") : T("KEY_CLR_REC_FAILED") + job->GetErrStr(),
+      DialogService().MessageDlg(code == 0 ? T("KEY_CLR_REC_SUCCESS") : T("KEY_CLR_REC_FAILED") + PanePlainText(job->GetErrStr()),
                                  GetDeviceName(), code == 0 ? mtInformation : mtError, mbOK);
       RefreshData();
       break;
@@ -668,7 +669,7 @@ void TRzkListForm::ShowDetails() {
     TriggerEdit->setText(ToQ(TimeText(i->TriggerTime)));
     AckTimeEdit->setText(ToQ(TimeText(i->AckTime)));
     FileNameEdit->setText(ToQ(i->RemoteName));
-    LengthEdit->setText(ToQ(DotFloatToStr(i->Length)));
+    LengthEdit->setText(ToQ(RzkLengthText(i->Length, false)));
     SizeEdit->setText(size);
     ReasonEdit->setText(ToQ(i->Reason));
     PriorityEdit->setText(QString::number(i->Priority));

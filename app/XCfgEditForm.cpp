@@ -20,6 +20,7 @@
 #include "GuiConvert.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "PaneText.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
 #include "PublicCommands.h"
@@ -483,7 +484,8 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
   // What the device took is what closing compares a tree without a loaded file with.
   if (result == 0) FBox->KeepReference(FSentXml);
   FSentXml.clear();
-  DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + error,
+  // The driver's text is written for the message pane; the box shows it without markup.
+  DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + PanePlainText(error),
                              GetDeviceName(), result == 0 ? mtInformation : mtError, mbOK);
 }
 

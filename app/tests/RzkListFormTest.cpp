@@ -276,7 +276,10 @@ TEST_F(RzkListFormTest, StatusPanelsFollowTheDeviceState) {
     Strings Texts;
     QColor First;
   } cases[] = {
-      {{}, {"???", "", ""}, QColor(128, 128, 128)},
+      {{}, {"", "", ""}, QColor(128, 128, 128)},
+      // A recorder whose status never says whether it writes (a version-2 Trvk): nothing
+      // is shown for it rather than "???".
+      {{{"AWARIA", "0"}, {"PICKUP", "0"}, {"NEW_DATA", "1"}}, {"", "", ""}, QColor(128, 128, 128)},
       {{{"FAULT_WR", "0"}, {"BLOCKED", "0"}, {"TESTMODE", "0"}}, {"Gotowy", "Nie zablokowany", "Tryb NORMAL"}, QColor(0, 128, 0)},
       {{{"FAULT_WR", "1"}, {"TESTMODE", "1"}}, {"Trwa zapis...", "", "Tryb TEST"}, QColor(0, 255, 0)},
       {{{"FAULT_WR", "1"}, {"BLOCKED", "1"}}, {"Zablokowany", "Zablokowany", ""}, QColor(255, 0, 0)},

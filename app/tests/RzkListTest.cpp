@@ -91,6 +91,18 @@ TEST_F(RzkListTest, RowTextsOfAnItem) {
   EXPECT_EQ(six[6], "Tak");
 }
 
+TEST_F(RzkListTest, LengthsShowWholeMilliseconds) {
+  const std::pair<double, const char*> cases[] = {
+      {100.0 / 3000, "0.033"}, {1.5, "1.5"}, {1, "1"}, {2.0004, "2"}, {2.0016, "2.002"}, {0, "-"}, {0.0004, "0"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    TRzkItem item;
+    item.Length = seconds;
+    EXPECT_EQ(RzkRowTexts(item)[3], text) << seconds;
+  }
+  EXPECT_EQ(RzkLengthText(0, false), "0");
+}
+
 TEST_F(RzkListTest, EachColumnSortsByItsKeyAndLpDoesNothing) {
   TRzkItem a, b;
   a.ID = 1, b.ID = 2;
@@ -138,7 +150,7 @@ TEST_F(RzkListTest, ArchiveDaysColoursAndStatusPanels) {
   } cases[] = {{{true, false, true, false, true, false}, "Gotowy", "Nie zablokowany", "Tryb NORMAL", 0x008000},
                {{true, true, false, false, false, false}, "Trwa zapis...", "", "", 0x00FF00},
                {{true, true, true, true, true, true}, "Zablokowany", "Zablokowany", "Tryb TEST", 0x0000FF},
-               {{false, false, false, false, false, false}, "???", "", "", 0x808080}};
+               {{false, false, false, false, false, false}, "", "", "", 0x808080}};
   for (const auto& c : cases) {
     auto p = RzkStatusPanels(c.State);
     EXPECT_EQ(p[0].Text, c.P1);

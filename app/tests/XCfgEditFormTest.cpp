@@ -435,6 +435,25 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   SaveTestImage(f->grab().toImage(), "XCfgEditForm_device");
 }
 
+// A driver writes its texts for the message pane; a box shows them without the markup.
+TEST_F(XCfgEditFormTest, ARefusedSendShowsTheDriversTextWithoutPaneMarkup) {
+  TXCfgEditForm* f = DeviceForm();
+  f->ReadOnStartUp();
+  Dialogs.AnswerMessage(mrOk);
+  Answer(f, WM_CFG_READ, kSet);
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  f->SendCfgAct->trigger();
+  TDoObject* job = Device.Jobs.back();
+  job->ResultCode = 7;
+  job->SetErrStr("Błąd, Brak uprawnień\\e\\n");
+  TGuiMessage m{WM_CFG_SENT, reinterpret_cast<uintptr_t>(job), 7};
+  f->Perform(m);
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Błąd podczas wysyłania konfiguracji do urządzenia: Błąd, Brak uprawnień");
+  EXPECT_EQ(Dialogs.Calls().back().Type, mtError);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 TEST_F(XCfgEditFormTest, StartUpAsksWithAFileAndNotOffLine) {
   WriteAll(Dir / "CFG.set", kSet);
   TXCfgEditForm* f = DeviceForm();

@@ -36,4 +36,12 @@ void TPaneTextParser::Feed(std::string_view Piece, const TLineFn& OnLine) {
   if (!line.Text.empty()) OnLine(line, false);
 }
 
+std::string PanePlainText(std::string_view Text) {
+  std::string out;
+  TPaneTextParser parser;
+  parser.Feed(Text, [&out](const TPaneLine& Line, bool) { out += Line.Text + "\n"; });
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 }  // namespace corvanta

@@ -34,4 +34,9 @@ private:
   int FLevel = 0;  // of the line the last piece left open
 };
 
+// The text a person reads in the markup, for a message box: markers gone, each line
+// end a line feed, no line feed at the end ("Błąd, Brak uprawnień\e\n" gives
+// "Błąd, Brak uprawnień").
+std::string PanePlainText(std::string_view Text);
+
 }  // namespace corvanta
