@@ -1,0 +1,239 @@
+// Devices of every family set up from the program's own dialogs and windows, through the
+// device host, the real drivers and their modules, and the simulator program.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "DeviceTestSupport.h"
+#include "CoolBar.h"
+#include "EditConnParam.h"
+#include "ExtIniFile.h"
+#include "GuiImages.h"
+#include "Main.h"
+#include "MainTree.h"
+#include "SafeFile.h"
+#include "ScriptedDialogService.h"
+#include "SettingsTools.h"
+#include "StatusFrame.h"
+#include "TreeActActions.h"
+#include "XCfgBox.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+#if defined(DEVSIM_FILE) && defined(TRVK_DRIVER_FILE)
+
+namespace {
+
+// The four driver libraries beside each other in a folder of their own.
+void LinkDrivers(const std::string& Folder) {
+  fs::create_directories(Folder);
+  for (const char* file : {MRLN_DRIVER_FILE, TRVK_DRIVER_FILE, OP_DRIVER_FILE, PLX_DRIVER_FILE})
+    fs::create_symlink(file, Folder + "/" + fs::path(file).filename().string());
+}
+
+class DeviceFamiliesTest : public TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    UseMrlnDriver();  // the recordings devsim serves
+    LinkDrivers(FData.Path + "/families");
+    DevDllList().LoadFromDir(FData.Path + "/families");  // in place of the test's own drivers
+    InitEditConnParam();
+    ActionDialogs() = DefaultActionDialogs();
+  }
+  std::string PaneText() {
+    std::string all;
+    for (const std::string& l : Pane.Lines()) all += l + "\n";
+    return all;
+  }
+  static TDevActionEditConnect& ConnAction(TVCLDevice& Device) {
+    return *Device.JobNodes().GetItem(0)->Actions.FindByClass<TDevActionEditConnect>();
+  }
+  // The settings-box edit of the selected module's parameter of that setting type.
+  static QLineEdit* ParamEdit(TEditConnParamForm& F, TXCfgType Type) {
+    TSettGroup* group = F.Modules().Item(size_t(F.CmmTypeBox->currentIndex())).GetCfgParams();
+    for (size_t i = 0; group && i < group->ChildCount(); ++i)
+      if (group->IsItem(i) && group->FGetSettItem(i)->FGetSettType() == Type)
+        return dynamic_cast<QLineEdit*>(F.CfgBox->ControlOf(group->FGetSettItem(i)));
+    return nullptr;
+  }
+  std::string IniConnStr(const std::string& Name) {
+    return TExtIniFile(Root + Name + "/CorvantaV3.ini").ReadString("Device", "DEV_STR", "");
+  }
+
+  TScriptedDialogService Dialogs;
+  TScopedDialogService UseDialogs{Dialogs};
+};
+
+TEST_F(DeviceFamiliesTest, TheConnectionDialogKeepsTheCardPortAndRefusesAPortItCannotHold) {
+  const std::string conn = "OTCP;127.0.0.1;15311;FTP=50991";
+  TVCLDevice* device = MakeDevice("Tv2", "Trvk", conn);
+  ASSERT_TRUE(device->DevThread().IsBound()) << PaneText();
+
+  struct Step {
+    std::string Typed;     // into the port field; empty: nothing typed
+    bool OkEnabled;
+    std::string Stored;    // the connection afterwards
+  };
+  const Step steps[] = {
+      {"", true, conn},                                             // OK alone keeps every field
+      {"15312", true, "OTCP;127.0.0.1;15312;FTP=50991"},            // the port changes, the card's stays
+      {"15311;FTP=50991", false, "OTCP;127.0.0.1;15312;FTP=50991"}, // refused: OK waits, nothing changes
+  };
+  for (const Step& s : steps) {
+    bool enabled = false;
+    std::string reason;
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& f = dynamic_cast<TEditConnParamForm&>(d);
+      d.show();
+      f.FormActivate();
+      EXPECT_EQ(f.CmmTypeBox->currentText().toStdString(), "Port TCP (protocol ORX)");
+      QLineEdit* port = ParamEdit(f, xmINT);
+      ASSERT_NE(port, nullptr);
+      if (!s.Typed.empty()) {
+        port->selectAll();
+        QTest::keyClicks(port, QString::fromStdString(s.Typed));
+      }
+      enabled = f.OkBtn->isEnabled();
+      reason = f.ErrorLabel->isVisible() ? f.ErrorLabel->text().toStdString() : "";
+      if (!enabled) SaveTestImage(f.grab().toImage(), "families_connparam_refused");
+      QTest::mouseClick(enabled ? f.OkBtn : f.CancelBtn, Qt::LeftButton);
+    });
+    ConnAction(*device).Execute(nullptr);
+    EXPECT_EQ(enabled, s.OkEnabled) << s.Typed;
+    EXPECT_EQ(reason.empty(), s.OkEnabled) << s.Typed << ": " << reason;
+    if (!s.OkEnabled) EXPECT_NE(reason.find("Port TCP"), std::string::npos) << reason;
+    EXPECT_EQ(device->Description().ConnStr, s.Stored) << s.Typed;
+    EXPECT_EQ(IniConnStr("Tv2"), s.Stored) << s.Typed;
+  }
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(DeviceFamiliesTest, TickingOnLineInTheConnectionDialogConnectsAtOnceWithOneLine) {
+  TDevsim devsim(FData.Path + "/sets");
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Mr1", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  ASSERT_FALSE(device->GetOnLine());
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& f = dynamic_cast<TEditConnParamForm&>(d);
+    EXPECT_FALSE(f.OnLineBox->isChecked());
+    f.OnLineBox->click();
+    f.OkBtn->click();
+  });
+  ConnAction(*device).Execute(nullptr);
+  EXPECT_TRUE(device->Description().OnLine);
+  EXPECT_TRUE(device->GetOnLine());
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000)) << PaneText();
+  const std::string opened = "[OTCP;127.0.0.1;" + std::to_string(devsim.Port) + "]:";  // the OPEN job's caption ends so
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining(opened) == 1; })) << PaneText();
+  // Polled on: still connected, and still one line.
+  device->StatusTimer().OnTimer();
+  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }, 10000));
+  EXPECT_EQ(Pane.CountContaining(opened), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();
+
+  // Cleared again: the device is let go and not reconnected.
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& f = dynamic_cast<TEditConnParamForm&>(d);
+    EXPECT_TRUE(f.OnLineBox->isChecked());
+    f.OnLineBox->click();
+    f.OkBtn->click();
+  });
+  device->Disconnect();
+  ASSERT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 10000));
+  ConnAction(*device).Execute(nullptr);
+  EXPECT_FALSE(device->GetOnLine());
+  device->StatusTimer().OnTimer();
+  EXPECT_FALSE(WaitUntil([&] { return device->IsConnected(); }, 300));
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// The real main window on a 1600 px screen with a device of each family showing its
+// status strip: the strips share the width, the window stays inside the screen and every
+// button of the main tool bar stays visible.
+class FamiliesMainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitDeviceUnits();
+    InitProgCfg();
+    InitTreeAct();
+    InitMainTree();
+    InitStatusFrame();
+    Data = Home.Path + "/data";
+    fs::create_directories(Home.Path + "/Vorntek");
+    WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + Data + "\n");
+    LinkDrivers(Home.Path + "/drivers");
+  }
+  void TearDown() override { DevDllList().Clear(); }
+
+  TempConfigHome Home;
+  TScopedEnv FTrash{"XDG_DATA_HOME", Home.Path + "/share"};
+  TScopedDictionary FDict;
+  std::string Data;
+};
+
+TEST_F(FamiliesMainWindowTest, FourStatusStripsShareTheWidthAndEveryToolButtonStaysVisible) {
+  const std::pair<const char*, const char*> devices[] = {
+      {"Mr1", "Mrln"}, {"Tv2", "Trvk"}, {"Op1", "TrvkOP"}, {"Rel1", "Plx1"}};
+  for (const auto& [name, type] : devices)
+    WriteFolderIni(Data + "/" + name, "DEVICE", {{"Device.DEV_TYPE", type}});
+  TMainForm main({});
+  DevDllList().LoadFromDir(Home.Path + "/drivers");
+  main.FirstActivation();
+  main.show();
+  main.resize(1600, 1000);
+  int strips = 0;
+  for (const auto& [name, type] : devices) {
+    TVCLDevice* device = DeviceList().FindByName(name);
+    ASSERT_NE(device, nullptr) << name;
+    ASSERT_TRUE(device->DevThread().IsBound()) << name << " " << type;
+    device->ShowStatusFrame(true);
+    ASSERT_NE(FindStatusFrame(*device), nullptr) << name;
+    strips += FindStatusFrame(*device)->width();
+  }
+  ASSERT_GT(strips + main.ToolBar2()->sizeHint().width(), 1600) << "the strips would not fit in one row";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.width() <= 1600; }, 2000)) << main.width();
+  QTest::qWait(50);  // the rows settle
+  EXPECT_LE(main.minimumSizeHint().width(), 1600);
+  EXPECT_LE(main.minimumWidth(), 1600);
+  EXPECT_EQ(main.width(), 1600);
+  SaveTestImage(main.grab().toImage(), "families_main_window");
+
+  // Every button of the main tool bar is shown in it, none in its overflow menu.
+  QToolBar* bar = main.ToolBar2();
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    QWidget* w = bar->widgetForAction(a);
+    ASSERT_NE(w, nullptr) << a->objectName().toStdString();
+    EXPECT_TRUE(w->isVisible()) << a->objectName().toStdString();
+    EXPECT_TRUE(bar->rect().contains(w->geometry())) << a->objectName().toStdString();
+  }
+  if (auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button")) EXPECT_FALSE(more->isVisible());
+  // Each strip lies inside the band row, which lies inside the window.
+  const QRect bands = main.CoolBar()->rect();
+  EXPECT_LE(main.CoolBar()->width(), 1600);
+  for (const auto& [name, type] : devices) {
+    TStatusFrame* frame = FindStatusFrame(*DeviceList().FindByName(name));
+    EXPECT_TRUE(frame->isVisible()) << name;
+    const QRect r(frame->mapTo(main.CoolBar(), QPoint(0, 0)), QSize(std::min(frame->width(), 1600), frame->height()));
+    EXPECT_TRUE(bands.contains(r.topLeft())) << name;
+    EXPECT_LE(r.left() + frame->DeviceInfoBox->geometry().right(), bands.right()) << name;
+  }
+}
+
+}  // namespace
+
+#endif
