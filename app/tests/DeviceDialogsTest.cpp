@@ -22,6 +22,8 @@
 #include "HdDevice.h"
 #include "Language.h"
 #include "PublicCommands.h"
+#include "Registry.h"
+#include "SerialPorts.h"
 #include "ScriptedDialogService.h"
 #include "SettingsTools.h"
 #include "TempFolder.h"
@@ -330,6 +332,35 @@ TEST_F(ConnParams, AModuleWithoutParametersIsItsSign) {
   EXPECT_EQ(form.GetConnStr(), "LOOP;x");  // a field the module has no parameter for is kept
   form.SetConnStr("OTCP;1.2.3.4;1");
   EXPECT_EQ(form.CmmTypeBox->currentIndex(), 1);
+}
+
+// A serial module's port parameter: the grid offers the ports the platform names (the
+// registry store's list) and shows a port the connection text names as it is written.
+TEST_F(ConnParams, ThePortParameterListsTheSerialPortsOfThePlatform) {
+  TRegistryStore store = Registry();
+  store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/pts/77", "COM7");
+  store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/pts/78", "COM8");
+  const std::string serial =
+      "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Serial test module\" SIGN=\"OrxCom\"/><GROUP>"
+      "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"Port number\" DEFVALUE=\"1\"/></GROUP></CMM_DESCR>";
+  TEditConnParamForm form;
+  form.SetModules({serial});
+  form.SetConnStr("OrxCom;COM 7");
+  form.show();
+  form.FormActivate();
+  TSettItem* port = form.Modules().Item(0).GetCfgParams()->FindItem("COM");
+  auto* combo = dynamic_cast<QComboBox*>(form.CfgBox->ControlOf(port));
+  ASSERT_NE(combo, nullptr);
+  QStringList offered;
+  for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+  EXPECT_TRUE(offered.contains("COM7")) << offered.join(",").toStdString();
+  EXPECT_TRUE(offered.contains("COM8")) << offered.join(",").toStdString();
+  EXPECT_EQ(combo->currentText().toStdString(), "COM 7");
+  EXPECT_EQ(form.GetConnStr(), "OrxCom;COM 7");
+  SaveImage(form, "conn-params-serial-ports");
+  combo->setCurrentIndex(int(offered.indexOf("COM8")));
+  EXPECT_EQ(form.GetConnStr(), "OrxCom;8");
+  EXPECT_TRUE(form.OkBtn->isEnabled());
 }
 
 TEST_F(ConnParams, OkGivesTheStringAndTheOnLineFlagCancelNothing) {
