@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "Cp1250.h"
@@ -505,6 +506,18 @@ bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& Remo
   return false;
 }
 
+bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank) {
+  // Recordings triggered in the same millisecond share their standard name, and the
+  // driver keeps them apart under its free variants ("_1", "_2", ...): the one of Rank
+  // among them in the list is on disk when that many variants before it are too.
+  const std::filesystem::path name(Name);
+  for (int n = 0; n <= Rank; ++n) {
+    const std::string suffix = n == 0 ? std::string() : "_" + std::to_string(n);
+    if (!FFileList->FindFile(Contener, name.stem().string() + suffix + name.extension().string())) return false;
+  }
+  return true;
+}
+
 void TVCLDevice::RecListReply(const TDoObject& Job) {
   // Archive lists share the reply number; only the main list downloads by itself.
   if (!ProgCfg().ScanFlag || Job.GetCode() != cmREC_READLIST) return;
@@ -521,10 +534,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     return;
   }
   const std::string destination = GetPath() + contener + "/*";
+  std::map<std::string, int> sameName;  // items so far of each local name
   for (size_t i = 0; i < list->ChildCount(); ++i) {
     const TRecorderInfoItem* item = list->GetItem(i);
     if (!item) continue;
-    if (!item->PcFileName.empty() && FFileList->FindFile(contener, item->PcFileName)) continue;
+    if (!item->PcFileName.empty() && HasStoredVariant(contener, item->PcFileName, sameName[item->PcFileName]++))
+      continue;
     if (FailedNames.count(item->RmtName)) continue;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);

@@ -420,6 +420,8 @@ private:
   void StatusReply(const TDoObject& Job);
   void RecReadReply(const TDoObject& Job);
   void RecListReply(const TDoObject& Job);
+  // Whether the recording of Rank among the list's items named Name is on disk.
+  bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
   bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
 
   intptr_t FPipeHandle;

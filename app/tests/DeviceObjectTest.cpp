@@ -148,6 +148,43 @@ TEST_F(DeviceObjectTest, AutomaticDownloadByListAnswers) {
   EXPECT_EQ(p.Params[2], device->GetPath() + "FAULT/*");
 }
 
+// Recordings triggered in the same millisecond share their local name; the driver
+// stores them under its free variants. One that reaches the device after the first is
+// on disk is still fetched, and none is fetched again once all are there.
+TEST_F(DeviceObjectTest, AutomaticDownloadTellsRecordingsOfOneMillisecondApart) {
+  ProgCfg().ScanFlag = true;
+  TVCLDevice* device = MakeDevice("D14", "FAKE", "FTCP;127.0.0.1;1", true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }));
+  const std::string list =
+      "<RZK_INFO_LIST REC_NAME=\"FAULT\">"
+      "<RZK_INFO_ITEM ID=\"7\" RMT_NAME=\"\\A\\R7.CFG\" PC_FNAME=\"20260301_093000_125\"/>"
+      "<RZK_INFO_ITEM ID=\"8\" RMT_NAME=\"\\A\\R8.CFG\" PC_FNAME=\"20260301_093000_125\"/>"
+      "<RZK_INFO_ITEM ID=\"9\" RMT_NAME=\"\\A\\R9.CFG\" PC_FNAME=\"20260301_093000_125\"/>"
+      "</RZK_INFO_LIST>";
+  struct TCase {
+    const char* OnDisk;  // added before the answer
+    const char* Fetched;
+  } cases[] = {{"20260301_093000_125.cfg", "\\A\\R8.CFG,\\A\\R9.CFG"},
+               {"20260301_093000_125_1.cfg", "\\A\\R9.CFG"},
+               {"20260301_093000_125_2.cfg", ""}};
+  for (const TCase& c : cases) {
+    device->AddRecordFile("FAULT", c.OnDisk);
+    const size_t before = Driver.Log().size();
+    auto job = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), list);
+    Deliver(*device, WM_DEVJOB_RECLIST, *job);
+    ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
+    std::string fetched;
+    for (size_t i = before; i < Driver.Log().size(); ++i) {
+      TCmdParser p;
+      if (Driver.Log()[i].rfind("REC_READ=", 0) != 0) continue;
+      p.LoadFromCommand(Driver.Log()[i]);
+      fetched += (fetched.empty() ? "" : ",") + p.Params[1];
+    }
+    EXPECT_EQ(fetched, c.Fetched) << c.OnDisk;
+  }
+}
+
 TEST_F(DeviceObjectTest, ScanListsOnlyTheRecordingContainers) {
   ProgCfg().ScanFlag = true;
   TVCLDevice* device = MakeDevice("D13", "FAKE", "FTCP;127.0.0.1;1", true);
