@@ -79,7 +79,7 @@ protected:
 TEST_F(ExportTest, GoldenLinesOfOneSecond) {
   TFakeChannel ch = Regular(1001, 0, 0.001, [](int i) { return i == 20 ? 12.5 : i * 0.5; });
   TPlot* plot = Chart.Plots().AddPlot();
-  AddSignal(plot, ch, "Ua, faza L1", "kV");
+  AddSignal(plot, ch, "Ua, faza L1", " kV");  // a unit as a ".cfg" may pad it
   plot->Selected = true;
   const std::vector<std::string> lines = Lines(Export(At(0), At(1)));
   ASSERT_EQ(lines.size(), 1u + 50u);  // the end of the slice is not a step
