@@ -2,6 +2,7 @@
 // display unless one is asked for), then GoogleTest.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <QString>
@@ -19,6 +20,48 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
   QtDefaultHandler(type, context, text);
 }
 
+// Drawing is checked on rendered images, so a run must not depend on the fonts, the
+// font rendering settings, the theme, the style or the scaling of the machine it runs on:
+// fontconfig sees only the DejaVu faces of fonts-dejavu-core with fixed rendering
+// settings, and the desktop's theme, style and scaling are not consulted.
+void UseOwnFonts(const std::filesystem::path& folder) {
+  const std::filesystem::path conf = folder / "fonts.conf";
+  std::ofstream out(conf);
+  out << R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>)" << (folder / "fontcache").string() << R"(</cachedir>
+  <selectfont>
+    <acceptfont>
+      <glob>*/DejaVuSans.ttf</glob><glob>*/DejaVuSans-Bold.ttf</glob>
+      <glob>*/DejaVuSansMono.ttf</glob><glob>*/DejaVuSansMono-Bold.ttf</glob>
+      <glob>*/DejaVuSerif.ttf</glob><glob>*/DejaVuSerif-Bold.ttf</glob>
+    </acceptfont>
+    <rejectfont><glob>*</glob></rejectfont>
+  </selectfont>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+)";
+  out.close();
+  if (!out) return;
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  unsetenv("FONTCONFIG_PATH");
+  for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
+                           "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                           "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"})
+    unsetenv(name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,10 +71,14 @@ int main(int argc, char** argv) {
   std::string config = (std::filesystem::temp_directory_path() / "corvanta-gui-test-XXXXXX").string();
   const bool ownConfig = mkdtemp(config.data()) != nullptr;
   if (ownConfig) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  if (ownConfig) UseOwnFonts(config);
   QtDefaultHandler = qInstallMessageHandler(QuietOffscreen);
-  corvanta::TCorvantaApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
+  int result;
+  {  // the application, and with it the fonts, goes before its folder
+    corvanta::TCorvantaApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
   std::error_code ec;
   if (ownConfig) std::filesystem::remove_all(config, ec);
   return result;
