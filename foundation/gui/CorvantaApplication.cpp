@@ -15,21 +15,36 @@ void TCorvantaApplication::SetExceptionHandler(TExceptionHandler Handler) {
   FHandler = Handler ? std::move(Handler) : TExceptionHandler(WriteToStderr);
 }
 
-bool TCorvantaApplication::notify(QObject* Receiver, QEvent* Event) {
+namespace {
+// The message of the exception being handled.
+std::string CurrentMessage() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+}  // namespace
+
+void TCorvantaApplication::ReportCurrentException() {
+  const std::string message = CurrentMessage();
+  TCorvantaApplication* app = Instance();
   // The handler itself may throw (a failing pane); that must not end the program either.
-  auto report = [this](const std::string& message) {
-    try {
-      FHandler(message);
-    } catch (...) {
-      WriteToStderr(message);
-    }
-  };
+  try {
+    if (app) app->FHandler(message);
+    else WriteToStderr(message);
+  } catch (...) {
+    WriteToStderr(message);
+  }
+}
+
+bool TCorvantaApplication::notify(QObject* Receiver, QEvent* Event) {
   try {
     return QApplication::notify(Receiver, Event);
-  } catch (const std::exception& e) {
-    report(e.what());
   } catch (...) {
-    report("unknown exception");
+    ReportCurrentException();
   }
   return false;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The application object of every windowed program and of the windowed tests.
-// An exception (corvanta::Exception or any std::exception) thrown out of an event
-// handler, slot, timer or posted message is caught in notify and its message handed
-// to the exception handler; the event loop goes on. The main program sets a handler
-// that writes the message pane's error line; the default writes to stderr.
+// An exception (corvanta::Exception or any std::exception) thrown by the program's
+// code is caught where Qt calls that code (posted messages, timers, slots connected
+// through Guarded) and its message handed to the exception handler; the event loop
+// goes on. Qt's event delivery is not exception-safe, so notify catching one that
+// unwound through it is only the last net. The main program sets a handler that
+// writes the message pane's error line; the default writes to stderr.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 
@@ -24,8 +27,43 @@ public:
   // The running application object (nullptr when the program made a plain QApplication).
   static TCorvantaApplication* Instance();
 
+  // Hands the exception being handled (inside a catch block) to the handler of the
+  // running application, or to stderr without one.
+  static void ReportCurrentException();
+
 private:
   TExceptionHandler FHandler;
 };
+
+// Runs Fn and reports an exception it throws instead of letting it into Qt.
+template <class F>
+void RunGuarded(F&& Fn) {
+  try {
+    std::forward<F>(Fn)();
+  } catch (...) {
+    TCorvantaApplication::ReportCurrentException();
+  }
+}
+
+// A slot for connect() that reports what Fn throws, e.g.
+// connect(button, &QPushButton::clicked, this, Guarded([this] { Open(); }));
+// Callable with exactly the arguments Fn takes, so Qt drops the signal's extra ones.
+template <class F>
+class TGuardedSlot {
+public:
+  explicit TGuardedSlot(F Fn) : FFn(std::move(Fn)) {}
+  template <class... A>
+  auto operator()(A&&... Args) -> decltype(std::declval<F&>()(std::forward<A>(Args)...), void()) {
+    RunGuarded([&] { FFn(std::forward<A>(Args)...); });
+  }
+
+private:
+  F FFn;
+};
+
+template <class F>
+TGuardedSlot<F> Guarded(F Fn) {
+  return TGuardedSlot<F>(std::move(Fn));
+}
 
 }  // namespace corvanta

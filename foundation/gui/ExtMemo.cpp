@@ -1,5 +1,7 @@
 #include "ExtMemo.h"
 
+#include "CorvantaApplication.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -69,7 +71,7 @@ TExtMemo::TExtMemo(QWidget* Parent)
     a->setObjectName(name);
     a->setShortcut(key);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(a, &QAction::triggered, this, std::move(fn));
+    QObject::connect(a, &QAction::triggered, this, Guarded(std::move(fn)));
     addAction(a);  // the shortcuts work without the menu open
   };
   addItem("Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { FTextBox->copy(); });
@@ -128,7 +130,7 @@ QToolButton* TExtMemo::AddButton(const QString& Caption, const QString& Hint, st
   button->setAutoRaise(FFlat);
   button->setFocusPolicy(Qt::NoFocus);
   if (!Hint.isEmpty()) button->setToolTip(Hint);
-  QObject::connect(button, &QToolButton::clicked, this, std::move(OnClick));
+  QObject::connect(button, &QToolButton::clicked, this, Guarded(std::move(OnClick)));
   FSideLayout->insertWidget(FSideLayout->count() - 1, button);
   return button;
 }

@@ -1,13 +1,15 @@
 #include "GuiTimer.h"
 
+#include "CorvantaApplication.h"
+
 namespace corvanta {
 
 TGuiTimer::TGuiTimer(QObject* Parent) : QObject(Parent) {
   // Precise: a coarse timer may shift a long interval by seconds.
   FTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+  QObject::connect(&FTimer, &QTimer::timeout, this, Guarded([this] {
     if (OnTimer) OnTimer();
-  });
+  }));
   Update();
 }
 

@@ -1,5 +1,7 @@
 #include "QtMessageTarget.h"
 
+#include "CorvantaApplication.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -42,7 +44,7 @@ protected:
       int& depth;
       ~Leave() { --depth; }
     } leave{FDepth};
-    FOwner->FHandler(static_cast<TMessageEvent*>(e)->Message);
+    RunGuarded([&] { FOwner->FHandler(static_cast<TMessageEvent*>(e)->Message); });
     return true;
   }
 

@@ -5,6 +5,7 @@
 
 #include "CorvantaApplication.h"
 #include "Exception.h"
+#include "GuiTimer.h"
 #include "QtMessageTarget.h"
 
 using namespace corvanta;
@@ -30,17 +31,46 @@ TEST(CorvantaApplication, AButtonHandlersExceptionReachesTheHandlerAndTheWindowS
   CaughtMessages caught;
   QPushButton button("Go");
   int clicks = 0;
-  QObject::connect(&button, &QPushButton::clicked, [&] {
+  QObject::connect(&button, &QPushButton::clicked, &button, Guarded([&] {
     ++clicks;
     if (clicks == 1) throw Exception("Brak pliku a.cfg");
     if (clicks == 2) throw std::out_of_range("index 7");
-  });
+  }));
   button.show();
   for (int i = 0; i < 3; ++i) QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(clicks, 3);
   EXPECT_EQ(caught.Lines, (std::vector<std::string>{"Brak pliku a.cfg", "index 7"}));
   EXPECT_TRUE(button.isEnabled());
   EXPECT_TRUE(button.isVisible());
+}
+
+TEST(CorvantaApplication, AGuardedSlotTakesTheSignalsArgumentsItAsksFor) {
+  CaughtMessages caught;
+  QPushButton button("Go");
+  button.setCheckable(true);
+  std::vector<bool> states;
+  QObject::connect(&button, &QPushButton::toggled, &button, Guarded([&](bool on) {
+    states.push_back(on);
+    if (on) throw Exception("on");
+  }));
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(states, (std::vector<bool>{true, false}));
+  EXPECT_EQ(caught.Lines, (std::vector<std::string>{"on"}));
+}
+
+TEST(CorvantaApplication, ExceptionsFromGuiTimersAreReportedWhereTheyAreThrown) {
+  CaughtMessages caught;
+  TGuiTimer timer;
+  int ticks = 0;
+  timer.OnTimer = [&] {
+    if (++ticks == 1) throw Exception("tick");
+    timer.SetEnabled(false);
+  };
+  timer.SetInterval(1);
+  timer.SetEnabled(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 2; }));
+  EXPECT_EQ(caught.Lines, (std::vector<std::string>{"tick"}));
 }
 
 TEST(CorvantaApplication, ExceptionsFromTimersAndPostedMessagesLeaveTheLoopRunning) {
