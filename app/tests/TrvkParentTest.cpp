@@ -2,6 +2,8 @@
 // rendered status bar, layout per class, captions, and jobs whose replies come late.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,12 +59,14 @@ QRgb LampPixel(TTrvkParentForm& W) {
 }
 
 TEST_F(TrvkParentTest, LampColourFollowsTheJobStateOnTheRenderedStatusBar) {
+  std::unique_ptr<TDoObject> job;  // outlives the window, which still tracks it
   TTestWindow w;
   w.resize(300, 200);
   w.show();
   EXPECT_EQ(LampPixel(w), qRgb(192, 192, 192));
   EXPECT_EQ(w.windowTitle().toStdString(), "Okno: ");
   w.SetDevice(&Device);
+  job.reset(w.Job);
   EXPECT_EQ(w.windowTitle().toStdString(), "Okno: Rec1");
   struct {
     int State;
@@ -73,7 +77,6 @@ TEST_F(TrvkParentTest, LampColourFollowsTheJobStateOnTheRenderedStatusBar) {
     EXPECT_EQ(LampPixel(w), c.Colour) << c.State;
   }
   w.grab().save(QString::fromStdString(Home.Path + "/lamp.png"));
-  delete w.Job;
 }
 
 TEST_F(TrvkParentTest, SizeIsSharedPerClassAndNeverSavedOrLoadedMaximised) {

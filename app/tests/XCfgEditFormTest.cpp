@@ -726,7 +726,9 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
   SaveTestImage(Main.grab().toImage(), "XCfgEditForm_devsim");
 
   // An edit neither sent nor saved keeps the window on Cancel; once the recorder took it,
-  // the window closes without a question.
+  // the window closes without a question. The read-back rebuilt the view's data sheet.
+  ASSERT_EQ(form->Box()->DataSheets().size(), 1u);
+  grid = form->Box()->DataSheets()[0];
   EXPECT_TRUE(grid->SetEditText(2, 1, "45"));
   Dialogs.AnswerMessage(mrCancel);
   form->SubWindow()->close();
