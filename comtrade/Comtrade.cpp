@@ -428,9 +428,11 @@ void TCyfrDescr::SetVisibleActiv() {
 
 // ---------------------------------------------------------------- lists
 
-TAnalogDescr* TAnalogList::AddSyg(TBufferType memMode) {
+TAnalogDescr* TAnalogList::AddSyg(TBufferType memMode) { return AddSygNumbered(memMode, GetMaxChNo() + 1); }
+
+TAnalogDescr* TAnalogList::AddSygNumbered(TBufferType memMode, int32_t index) {
   std::unique_ptr<TAnalogDescr> p = AnalogDescrClass(memMode);
-  p->Index = GetMaxChNo() + 1;
+  p->Index = index;
   if (FComtrade) p->FSetBufferSize(FComtrade->BufSize());
   FItems.push_back(p.get());
   return p.release();
@@ -470,9 +472,11 @@ void TAnalogList::SetVisibleActiv(int32_t period, double percent) {
   for (TAnalogDescr* p : FItems) p->SetVisibleActiv(period, percent);
 }
 
-TCyfrDescr* TCyfrList::AddSyg() {
+TCyfrDescr* TCyfrList::AddSyg() { return AddSygNumbered(GetMaxChNo() + 1); }
+
+TCyfrDescr* TCyfrList::AddSygNumbered(int32_t index) {
   std::unique_ptr<TCyfrDescr> p = CyfrDescrClass();
-  p->Index = GetMaxChNo() + 1;
+  p->Index = index;
   if (FComtrade) p->FSetBufferSize(FComtrade->BufSize());
   FItems.push_back(p.get());
   return p.release();

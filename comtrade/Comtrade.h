@@ -312,6 +312,9 @@ class TAnalogList : public TSygList<TAnalogDescr> {
 public:
   using TSygList::TSygList;
   virtual TAnalogDescr* AddSyg(TBufferType memMode);
+  // AddSyg for a caller that numbers the channel itself (a reader of thousands of
+  // channels): no search for the highest number.
+  TAnalogDescr* AddSygNumbered(TBufferType memMode, int32_t index);
   std::string GetCommaNames() const;
   TAnalogDescr* FindSygnal(const std::string& name) const;
   TAnalogDescr* FindByName(const std::string& name) const { return FindSygnal(name); }
@@ -325,6 +328,7 @@ class TCyfrList : public TSygList<TCyfrDescr> {
 public:
   using TSygList::TSygList;
   virtual TCyfrDescr* AddSyg();
+  TCyfrDescr* AddSygNumbered(int32_t index);
   void SetVisibleActiv();
 };
 

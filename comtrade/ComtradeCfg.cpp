@@ -59,9 +59,15 @@ bool ReadNominalState(const std::vector<std::string>& f, size_t pos) {
 
 std::atomic<bool> gOlderCfgRules{false};
 
+// Sample rates in Hz a recording may have (0 aside): from one sample in about eleven
+// days to a gigahertz.
+constexpr double kMinSampleRate = 1e-6;
+constexpr double kMaxSampleRate = 1e9;
+// The largest time multiplier that keeps a 32-bit time stamp within a finite time.
+constexpr double kMaxTimeMultiplier = 1e15;
+
 void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, const TMsgOut& msgOut) {
-  TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
-  a->Index = ToInt32(ComStrToInt(Field(f, 0)));
+  TAnalogDescr* a = c.AnList().AddSygNumbered(mmINT16, ToInt32(ComStrToInt(Field(f, 0))));
   a->SetName(Field(f, 1));
   a->PhaseIden = CutChars(Field(f, 2), 2);
   a->SetOpis(Field(f, 3));
@@ -98,8 +104,7 @@ void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, c
 }
 
 void ReadDigital(TComtrade& c, const std::vector<std::string>& f, uint16_t rev) {
-  TCyfrDescr* d = c.CyfList().AddSyg();
-  d->Index = ToInt32(ComStrToInt(Field(f, 0)));
+  TCyfrDescr* d = c.CyfList().AddSygNumbered(ToInt32(ComStrToInt(Field(f, 0))));
   d->SetName(Field(f, 1));
   if (rev == 1) {
     d->NomState = ReadNominalState(f, 2);
@@ -126,9 +131,13 @@ void ReadRates(TComtrade& c, TSourceList& src) {
       return;
     }
     r->Freq = ComStrToFloat(Field(f, 0));
-    if (r->Freq < 0) Raise("Incorrect sample rate " + Trim(f[0]));
+    // 0 means the data file's time stamps; a rate outside what any recorder samples
+    // at would give times of no meaning (every sample at one instant, or ages apart).
+    if (!(r->Freq == 0 || (r->Freq >= kMinSampleRate && r->Freq <= kMaxSampleRate)))
+      Raise("Incorrect sample rate " + Trim(f[0]));
     rates.SetSegmentEnd(rates.Count() - 1, ToInt32(ComStrToInt(Field(f, 1))));
   };
+  if (n < 0) Raise("Incorrect number of sample rates: " + std::to_string(n));
   if (n < 1) {
     readSegment(true);
     return;
@@ -189,7 +198,9 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
   if (src.Remaining() > 0) {
     try {
       fp.TimeMultiplier = ComStrToFloat(src.readln());
-      ok = true;
+      // Zero, a negative or an endless factor turns the time stamps into nonsense:
+      // such a multiplier is as good as none.
+      ok = fp.TimeMultiplier > 0 && fp.TimeMultiplier <= kMaxTimeMultiplier;
     } catch (const EComtrade&) {
     }
   }

@@ -192,10 +192,21 @@ void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, i
   }
 }
 
+// No integer field, blanks around it included, is longer than this; a longer one
+// is refused before it is parsed, and an error quotes only its start.
+constexpr size_t kLongestField = 64;
+
+std::string QuotedField(const char* b, const char* e) {
+  const size_t n = e - b;
+  if (n <= kLongestField) return "'" + std::string(b, e) + "'";
+  return "'" + std::string(b, kLongestField) + "...' (" + std::to_string(n) + " znaków)";
+}
+
 // Parses one integer field (blanks around it and one sign allowed); false when
 // it is none.
 template <class T>
 bool ParseField(const char* b, const char* e, T& v) {
+  if (size_t(e - b) > kLongestField) return false;
   while (b < e && (*b == ' ' || *b == '\t')) ++b;
   while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
   if (b < e && *b == '+') {
@@ -262,7 +273,7 @@ T NextInt(const char*& b, const char* e) {
   T v;
   const char *fb, *fe;
   NextField(b, e, fb, fe);
-  if (!ParseField(fb, fe, v)) Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
+  if (!ParseField(fb, fe, v)) Raise(QuotedField(fb, fe) + " is not a valid integer value");
   return v;
 }
 
@@ -278,14 +289,14 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
   } else if (ParseField(fb, fe, nr)) {
     r.FSamplNrA[i] = nr;
   } else {
-    Raise("'" + std::string(fb, fe) + "' is not a valid integer value");
+    Raise(QuotedField(fb, fe) + " is not a valid integer value");
   }
   NextField(b, e, fb, fe);
   if (varPeriod) {
     int64_t stamp;
     if (!ParseField(fb, fe, stamp))
-      Raise(DfpText("KEY_READ_SAMP_TIME") + " " + std::to_string(i) + " " + DfpText("KEY_ERROR") + "'" +
-            std::string(fb, fe) + "' is not a valid integer value");
+      Raise(DfpText("KEY_READ_SAMP_TIME") + " " + std::to_string(i) + " " + DfpText("KEY_ERROR") +
+            QuotedField(fb, fe) + " is not a valid integer value");
     r.FTimeArray[i] = static_cast<uint32_t>(stamp) * tm / 1000000.0;
   }
   const size_t na = t.an.size();

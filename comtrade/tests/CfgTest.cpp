@@ -63,6 +63,11 @@ TEST(Cfg, ErrorsNameTheLine) {
       {"", "Błąd w 0 linii pliku .cfg : List index out of bounds (0)"},
       {"st,dev,1997\n1,1A,0D\n1,U,,,V,x,0,0,-1,1,1,1,P\n",
        "Błąd w 3 linii pliku .cfg : 'x' is not a valid floating point value"},
+      // Rates and counts that would give the samples times of no meaning.
+      {"st,dev,1997\n0,0A,0D\n50\n-5\n1000,10\n", "Błąd w 4 linii pliku .cfg : Incorrect number of sample rates: -5"},
+      {"st,dev,1997\n0,0A,0D\n50\n1\n1e308,10\n", "Błąd w 5 linii pliku .cfg : Incorrect sample rate 1e308"},
+      {"st,dev,1997\n0,0A,0D\n50\n1\n1e-9,10\n", "Błąd w 5 linii pliku .cfg : Incorrect sample rate 1e-9"},
+      {"st,dev,1997\n0,0A,0D\n50\n2\n1000,10\nnan,20\n", "Błąd w 6 linii pliku .cfg : Incorrect sample rate nan"},
   };
   for (const Case& k : cases) {
     TComtrade c;
@@ -130,6 +135,27 @@ TEST(Cfg, RatesAndMultiplier) {
   LoadCfg(d, "st,dev,1997\n0,0A,0D\n50\n1\n4000,10\n01/01/2020,00:00:00.000000\n01/01/2020,00:00:00.000000\nBINARY\n",
           nullptr);
   EXPECT_EQ(d.FileParam.TimeMultiplier, 250);
+}
+
+TEST(Cfg, AMultiplierThatMakesNoTimesCountsAsMissing) {
+  // Time stamps times zero (or a negative or endless factor) are no times at all; the
+  // default of a missing multiplier takes its place, with the same warning.
+  struct Case {
+    const char* rates;
+    const char* multiplier;
+    double expected;
+  } cases[] = {{"0\n0,10", "0", 1}, {"1\n4000,10", "0", 250}, {"0\n0,10", "-2", 1}, {"0\n0,10", "1e300", 1},
+               {"0\n0,10", "2.5", 2.5}};
+  for (const Case& k : cases) {
+    TComtrade c;
+    test::Messages m;
+    LoadCfg(c, std::string("st,dev,1999\n0,0A,0D\n50\n") + k.rates +
+                   "\n01/01/2020,00:00:00.000000\n01/01/2020,00:00:00.000000\nASCII\n" + k.multiplier + "\n",
+            m.Out());
+    EXPECT_EQ(c.FileParam.TimeMultiplier, k.expected) << k.multiplier;
+    EXPECT_EQ(m.Contains("Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg"), k.expected != 2.5)
+        << k.multiplier;
+  }
 }
 
 TEST(Cfg, TimeTexts) {

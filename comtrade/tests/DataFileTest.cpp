@@ -153,6 +153,11 @@ TEST_F(DataFile, AsciiLines) {
             "Błąd w linii 0 pliku danych: 'x' is not a valid integer value");
   EXPECT_EQ(LoadError(Cfg(1, 0, "0\n0,1\n", "ASCII"), "1,t,1\n"),
             "Błąd w linii 0 pliku danych: odczyt czasu dla próbki nr  0 błąd:'t' is not a valid integer value");
+  EXPECT_EQ(LoadError(Cfg(1, 0, "0\n0,1\n", "ASCII"), "1," + std::string(100, '9') + ",1\n"),
+            "Błąd w linii 0 pliku danych: odczyt czasu dla próbki nr  0 błąd:'" + std::string(64, '9') +
+                "...' (100 znaków) is not a valid integer value");
+  EXPECT_EQ(LoadError(Cfg(1, 0, "1\n1000,1\n", "ASCII"), std::string(100, '9') + ",0,1\n"),
+            "Błąd w linii 0 pliku danych: '" + std::string(64, '9') + "...' (100 znaków) is not a valid integer value");
 }
 
 // Every shape of an ASCII value field: the plain ones and the ones the reader
@@ -195,6 +200,13 @@ TEST_F(DataFile, AsciiFieldShapes) {
       {"1.5", "0", 0, false, bad + "'1.5' is not a valid integer value"},
       {"5", "", 0, false, bad + "'' is not a valid integer value"},
       {"5", "1;", 0, false, bad + "'1;' is not a valid integer value"},
+      // A field longer than any number can be ends the read at once and is quoted
+      // only as far as a number could go.
+      {std::string(1000000, '7'), "0", 0, false,
+       bad + "'" + std::string(64, '7') + "...' (1000000 znaków) is not a valid integer value"},
+      {"5", std::string(65, '1'), 0, false,
+       bad + "'" + std::string(64, '1') + "...' (65 znaków) is not a valid integer value"},
+      {std::string(40, ' ') + "-2147483648" + std::string(13, ' '), "0", INT32_MIN, false, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE("'" + k.analog + "' '" + k.status + "'");
