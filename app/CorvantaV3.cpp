@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -33,6 +35,23 @@ void RequestEnd(int) {
   (void)n;
 }
 
+bool gEndRequested = false;
+
+// A box that is up (an error before the main window, a question) runs a loop of its
+// own that closing the main window does not end: each is cancelled first, innermost
+// first, and the main window then closes as the user would close it.
+void EndProgram(QWidget& MainForm) {
+  gEndRequested = true;
+  for (int i = 0; i < 64; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) break;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    else modal->hide();
+    if (QApplication::activeModalWidget() == modal) break;
+  }
+  MainForm.close();
+}
+
 void InstallEndHandler(QWidget& MainForm, std::unique_ptr<QSocketNotifier>& Notifier) {
   if (pipe2(gEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   Notifier = std::make_unique<QSocketNotifier>(gEndPipe[0], QSocketNotifier::Read);
@@ -40,7 +59,7 @@ void InstallEndHandler(QWidget& MainForm, std::unique_ptr<QSocketNotifier>& Noti
     char buf[16];
     while (read(gEndPipe[0], buf, sizeof buf) > 0) {
     }
-    MainForm.close();
+    EndProgram(MainForm);
   });
   struct sigaction sa = {};
   sa.sa_handler = RequestEnd;
@@ -98,5 +117,7 @@ int main(int argc, char** argv) {
 
   QTimer::singleShot(500, &splash, [&splash] { splash.hide(); });
   mainForm.show();
+  // Ended while the first show still had a box up: the main window is closed already.
+  if (gEndRequested) return 0;
   return QApplication::exec();
 }

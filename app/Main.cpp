@@ -351,7 +351,7 @@ void TMainForm::CreateMenus() {
   auto act = [this](const char* name, void (TMainForm::*handler)()) {
     auto* a = new QAction(this);
     a->setObjectName(name);
-    connect(a, &QAction::triggered, this, handler);
+    connect(a, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
     addAction(a);
     return a;
   };

@@ -254,7 +254,7 @@ bool TQvViewComtradeForm::LoadFiles(const std::vector<std::string>& Files, bool 
       TComtradeEx* recording = nullptr;
       std::string reason;
       try {
-        recording = d.LoadRecording(file, FileFormat);
+        recording = d.LoadRecording(file, FileFormat, &reason);
       } catch (const std::exception& e) {
         reason = e.what();
       }

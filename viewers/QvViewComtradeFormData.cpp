@@ -90,18 +90,28 @@ void TQvViewComtradeData::Clear() {
   Modified = false;
 }
 
-TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int FileFormat) {
+TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int FileFormat, std::string* Reason) {
   TComtradeEx* recording = FRecordings.Add();
   int format = FileFormat;
   bool loaded = false;
+  // A format that refuses the file says why in a line of its own (ended by a backslash and n);
+  // progress texts ("Test format ...") are not reasons.
+  std::string why;
+  auto out = [&](const std::string& Text) {
+    if (MsgOut) MsgOut(Text);
+    if (Text.size() < 2 || Text.compare(Text.size() - 2, 2, "\\n") != 0) return;
+    if (!why.empty()) why += "\n";
+    why += Text.substr(0, Text.size() - 2);
+  };
   try {
-    loaded = recording->LoadFromFileAuto(FileName, format, MsgOut);
+    loaded = recording->LoadFromFileAuto(FileName, format, out);
   } catch (...) {
     FRecordings.Delete(FRecordings.Count() - 1);
     throw;
   }
   if (!loaded) {
     FRecordings.Delete(FRecordings.Count() - 1);
+    if (Reason) *Reason = why;
     return nullptr;
   }
   recording->AutoVisible(Settings.ShowAnalog, Settings.ShowDigit, Settings.AnalogLevel);
@@ -117,21 +127,39 @@ void TQvViewComtradeData::AddRecordingToChart(TComtradeEx& Recording) {
   AddChannelsToChart(false, Recording, channels);
 }
 
-TSignal* TQvViewComtradeData::FindSignal(const TComtradeEx& Recording, const TSygDescr& Channel, bool Analog) {
-  const TObFileParam& fp = Recording.FileParam;
-  const TPointSetKind wanted = Analog ? pskAnalog : pskBinary;
+namespace {
+std::string Folded(std::string_view Text) {
+  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())).toCaseFolded().toStdString();
+}
+std::string SignalKey(std::string_view Station, std::string_view Device, std::string_view Name) {
+  return Folded(Station) + '\0' + Folded(Device) + '\0' + Folded(Name);
+}
+}  // namespace
+
+TQvViewComtradeData::TSignalIndex TQvViewComtradeData::IndexSignals() const {
+  TSignalIndex index;
   TPlots& plots = FChart.Plots();
   for (int p = 0; p < plots.Count(); ++p) {
     TPlot& plot = *plots.GetPlot(p);
     for (int s = 0; s < plot.SignalCount(); ++s) {
       TSignal* signal = plot.GetSignal(s);
-      const TPointSetKind kind = signal->GetKind();
-      if (kind != pskNone && kind != wanted) continue;
-      if (SameTextFolded(signal->StationName->GetAsString(), fp.Station_Name) &&
-          SameTextFolded(signal->DeviceName->GetAsString(), fp.Rec_Dev_Id) &&
-          SameTextFolded(signal->SignalName->GetAsString(), Channel.Name()))
-        return signal;
+      index[SignalKey(signal->StationName->GetAsString(), signal->DeviceName->GetAsString(),
+                      signal->SignalName->GetAsString())]
+          .push_back(signal);
     }
+  }
+  return index;
+}
+
+TSignal* TQvViewComtradeData::FindSignal(const TSignalIndex& Index, const TComtradeEx& Recording,
+                                         const TSygDescr& Channel, bool Analog) {
+  const TObFileParam& fp = Recording.FileParam;
+  const TPointSetKind wanted = Analog ? pskAnalog : pskBinary;
+  auto same = Index.find(SignalKey(fp.Station_Name, fp.Rec_Dev_Id, Channel.Name()));
+  if (same == Index.end()) return nullptr;
+  for (TSignal* signal : same->second) {
+    const TPointSetKind kind = signal->GetKind();
+    if (kind == pskNone || kind == wanted) return signal;
   }
   return nullptr;
 }
@@ -159,10 +187,14 @@ void TQvViewComtradeData::SetTimeBase(TPointSet& PointSet, const TComtradeEx& Re
   PointSet.Equidistant = !rates.IsVarPeriod();
 }
 
-void TQvViewComtradeData::BindChannel(TComtradeEx& Recording, TSygDescr& Channel, bool Analog) {
+void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel,
+                                      bool Analog) {
   const TObFileParam& fp = Recording.FileParam;
-  TSignal* signal = FindSignal(Recording, Channel, Analog);
-  if (!signal) signal = NewPlotAndSignal(Recording, Channel);
+  TSignal* signal = FindSignal(Index, Recording, Channel, Analog);
+  if (!signal) {
+    signal = NewPlotAndSignal(Recording, Channel);
+    Index[SignalKey(fp.Station_Name, fp.Rec_Dev_Id, Channel.Name())].push_back(signal);
+  }
   TPlot& plot = *signal->Plot;
   signal->SignalId->SetAsString(Channel.getIdent());
   signal->SignalName->SetAsString(Channel.Name());
@@ -203,9 +235,10 @@ void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recor
                                              const std::vector<TSygDescr*>& Channels) {
   FChart.BeginUpdate();
   try {
+    TSignalIndex index = IndexSignals();
     for (TSygDescr* channel : Channels) {
       if (!channel) continue;
-      BindChannel(Recording, *channel, dynamic_cast<TAnalogDescr*>(channel) != nullptr);
+      BindChannel(index, Recording, *channel, dynamic_cast<TAnalogDescr*>(channel) != nullptr);
     }
     FChart.AssignDefaultColors();
   } catch (...) {

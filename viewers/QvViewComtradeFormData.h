@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ChartTypes.h"
@@ -70,7 +71,8 @@ public:
   // Loads one file (FileFormat: registry index, -1 or out of range: detect) and
   // appends it with automatic visibility applied; nullptr when no format fits.
   // Exceptions of the loader pass on, the recording freed.
-  TComtradeEx* LoadRecording(const std::string& FileName, int FileFormat);
+  // nullptr when no format took the file; Reason then gets what the formats said.
+  TComtradeEx* LoadRecording(const std::string& FileName, int FileFormat, std::string* Reason = nullptr);
   // Binds the analog and then the digital channels of a recording.
   void AddRecordingToChart(TComtradeEx& Recording);
   // Binds channels of one recording inside one chart update; FromEditor sets modified.
@@ -108,11 +110,15 @@ public:
   static TChartTime TriggerOf(const TComtrade& Recording);
 
 private:
-  TSignal* FindSignal(const TComtradeEx& Recording, const TSygDescr& Channel, bool Analog);
+  // The chart's signals by station, device and channel name (letter case folded), each
+  // name's in chart order: a recording of thousands of channels binds in linear time.
+  using TSignalIndex = std::unordered_map<std::string, std::vector<TSignal*>>;
+  TSignalIndex IndexSignals() const;
+  TSignal* FindSignal(const TSignalIndex& Index, const TComtradeEx& Recording, const TSygDescr& Channel, bool Analog);
   TSignal* NewPlotAndSignal(const TComtradeEx& Recording, const TSygDescr& Channel);
   // The point set's recording-wide values: start, trigger, length, count, equidistant.
   static void SetTimeBase(TPointSet& PointSet, const TComtradeEx& Recording);
-  void BindChannel(TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
+  void BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
   // Updates an existing or new binding from the channel as the rebuild does.
   void RebuildBinding(TPointSet& PointSet, TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
 

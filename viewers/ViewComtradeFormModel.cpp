@@ -77,9 +77,12 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
                                                          const TViewMsgOut& MsgOut) {
   TOpenResult r;
   // Every loader text ends a line; one that ends its own is passed as it is.
-  auto out = [&MsgOut](const std::string& Text) {
+  // A format that refuses the file says why in such an ended line: the box repeats it.
+  std::string why;
+  auto out = [&MsgOut, &why](const std::string& Text) {
     const bool ended = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\\n") == 0;
     if (MsgOut) MsgOut(ended ? Text : Text + "\\n");
+    if (ended) why += "\n" + Text.substr(0, Text.size() - 2);
   };
   try {
     int format = FileFormat;
@@ -88,6 +91,7 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
       r.BoxText = VcText("TXT_004") + ": " + FileName;
       if (auto f = GetFileParser(FileFormat))
         r.BoxText += "\n" + VcText("TXT_005") + " : " + f->FileFormatName();
+      r.BoxText += why;
       return r;
     }
     LastFormat = format;

@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <QMdiArea>
 #include <QProcess>
@@ -139,6 +141,28 @@ TEST_F(InstanceTest, TheProgramStartsWithItsSettingsAndSavesThemWhenAskedToEnd) 
   EXPECT_EQ(saved.ReadString("Tool", "Key", ""), "kept");
   EXPECT_TRUE(saved.ValueExists("MainForm", "LeftWidth"));
   EXPECT_FALSE(fs::exists(data + "/Skipped"));
+}
+
+TEST_F(InstanceTest, AskedToEndWhileAnErrorBoxIsUpBeforeTheMainWindowItEnds) {
+  const std::string data = Home.Path + "/data";
+  MakeDataFolder(data);
+  fs::create_directories(Home.Path + "/Vorntek");
+  WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + data + "\n");
+  const std::string rec = Home.Path + "/rec.cfg";
+  WriteFileSafely(rec, "not a recording\n");
+  auto program = Start({QString::fromStdString(rec)});
+  // The reason reaches the log as the box comes up.
+  const std::string log = Home.Path + "/Vorntek/CorvantaV3.log";
+  auto logged = [&] {
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("linii pliku .cfg") != std::string::npos;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(logged, 20000));
+  ASSERT_EQ(program->state(), QProcess::Running);
+  program->terminate();
+  ASSERT_TRUE(WaitFinished(*program)) << "still running with its box up";
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAll().toStdString();
 }
 
 }  // namespace

@@ -218,8 +218,11 @@ TEST_F(ViewerForm, UnknownFileClosesTheViewer) {
   EXPECT_FALSE(form->OpenFileAs(file, 0));
   ASSERT_TRUE(dialogs.Done());
   EXPECT_EQ(dialogs.Calls().at(0).Caption, file);
-  EXPECT_EQ(dialogs.Calls().at(0).Text,
-            "Błąd podczas otwierania pliku: " + file + "\nZakładany typ pliku : COMTRADE");
+  // The box says why, not only the pane.
+  const std::string text = dialogs.Calls().at(0).Text;
+  EXPECT_EQ(text.rfind("Błąd podczas otwierania pliku: " + file + "\nZakładany typ pliku : COMTRADE\nBłąd w ", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("linii pliku .cfg"), std::string::npos) << text;
   EXPECT_FALSE(form->isVisible());
   // Deleted by the event loop, not under the caller.
   ASSERT_FALSE(form.isNull());
@@ -232,7 +235,9 @@ TEST_F(ViewerForm, NoFormatNamedWithoutARegisteredIndex) {
   std::ofstream(file) << "x\n";
   dialogs.AnswerMessage(mrOk);
   EXPECT_FALSE(form->OpenFileAs(file, -1));
-  EXPECT_EQ(dialogs.Calls().at(0).Text, "Błąd podczas otwierania pliku: " + file);
+  const std::string text = dialogs.Calls().at(0).Text;
+  EXPECT_EQ(text.rfind("Błąd podczas otwierania pliku: " + file + "\n", 0), 0u) << text;
+  EXPECT_NE(text.find("Nierozpoznany format pliku"), std::string::npos) << text;
 }
 
 TEST_F(ViewerForm, BrokenDataFileKeepsTheViewerOpen) {
