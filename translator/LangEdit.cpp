@@ -1,25 +1,43 @@
 #include "LangEdit.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Exception.h"
 
 namespace corvanta {
 
 bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg) {
-  bool ok = true;
+  // Every pair (i, j), i < j, of one name in the order of i, then j, counted through
+  // the occurrences of each name: a file of many groups costs its size, not its
+  // square. A name repeated thousands of times would still make millions of pairs,
+  // so the lines stop at a limit and one more line counts the rest.
+  constexpr uint64_t kMaxLines = 1000;
   const size_t n = Cfg.ChildCount();
+  std::vector<std::optional<std::string>> names(n);
+  std::unordered_map<std::string, size_t> total, seen;
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = i + 1; j < n; ++j) {
-      TXLangGroup* a = Cfg.GetItem(i);
-      TXLangGroup* b = Cfg.GetItem(j);
-      if (!a || !b || a->XName() != b->XName()) continue;
-      ok = false;
-      if (OnMsg) OnMsg("Błąd: dwie grupy o tej nazwie : " + a->XName() + "\\n");
-    }
-  return ok;
+    if (TXLangGroup* g = Cfg.GetItem(i)) ++total[*(names[i] = g->XName())];
+  uint64_t pairs = 0, shown = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!names[i]) continue;
+    const std::string& name = *names[i];
+    const size_t later = total[name] - ++seen[name];
+    pairs += later;
+    for (size_t k = 0; k < later && shown < kMaxLines; ++k, ++shown)
+      if (OnMsg) OnMsg("Błąd: dwie grupy o tej nazwie : " + name + "\\n");
+  }
+  if (pairs > shown && OnMsg)
+    OnMsg("Błąd: dalsze pary grup o jednej nazwie pominięte : " + std::to_string(pairs - shown) + "\\n");
+  return pairs == 0;
 }
 
 void ImportPhrase(TXLangGroup& Group, bool AllItems, const std::string& OrgTxt, const std::string& NewTxt,
@@ -86,5 +104,79 @@ std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLang
 }
 
 void SaveLangFile(TXLangCfg& Cfg, const std::string& FileName) { Cfg.SaveToFile(FileName); }
+
+struct TLangFileLoad::TState {
+  std::mutex Lock;
+  std::condition_variable Ended;
+  bool Done = false;
+  bool Direct = false;  // after Take: messages straight to OnMsg
+  TLangMsg OnMsg;
+  std::vector<std::string> Messages;
+  std::unique_ptr<TXLangCfg> Cfg;
+  std::exception_ptr Error;
+};
+
+TLangFileLoad::TLangFileLoad(const std::string& FileName, TLangMsg OnMsg) : FState(std::make_shared<TState>()) {
+  FState->OnMsg = std::move(OnMsg);
+  std::shared_ptr<TState> state = FState;
+  // The model keeps this sink: it outlives the load object through the shared state.
+  TLangMsg sink = [state](const std::string& Text) {
+    std::unique_lock<std::mutex> guard(state->Lock);
+    if (!state->Direct) {
+      state->Messages.push_back(Text);
+      return;
+    }
+    TLangMsg out = state->OnMsg;
+    guard.unlock();
+    if (out) out(Text);
+  };
+  FThread = std::thread([state, FileName, sink] {
+    std::unique_ptr<TXLangCfg> cfg;
+    std::exception_ptr error;
+    try {
+      cfg = LoadLangFile(FileName, sink);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> guard(state->Lock);
+    state->Cfg = std::move(cfg);
+    state->Error = error;
+    state->Done = true;
+    state->Ended.notify_all();
+  });
+}
+
+TLangFileLoad::~TLangFileLoad() {
+  if (FThread.joinable()) FThread.join();
+  // A model never taken holds the sink that holds the state: freed here, not leaked.
+  std::unique_ptr<TXLangCfg> left;
+  std::lock_guard<std::mutex> guard(FState->Lock);
+  left = std::move(FState->Cfg);
+}
+
+bool TLangFileLoad::WaitFor(std::chrono::milliseconds Time) {
+  std::unique_lock<std::mutex> guard(FState->Lock);
+  return FState->Ended.wait_for(guard, Time, [this] { return FState->Done; });
+}
+
+std::unique_ptr<TXLangCfg> TLangFileLoad::Take() {
+  if (FThread.joinable()) FThread.join();
+  std::vector<std::string> messages;
+  std::unique_ptr<TXLangCfg> cfg;
+  std::exception_ptr error;
+  TLangMsg out;
+  {
+    std::lock_guard<std::mutex> guard(FState->Lock);
+    messages.swap(FState->Messages);
+    cfg = std::move(FState->Cfg);
+    error = FState->Error;
+    FState->Direct = true;
+    out = FState->OnMsg;
+  }
+  if (out)
+    for (const std::string& m : messages) out(m);
+  if (error) std::rethrow_exception(error);
+  return cfg;
+}
 
 }  // namespace corvanta

@@ -4,9 +4,11 @@
 // phrases with the same Polish source, within the file or from another file of the
 // same language. Every comparison here is exact; the dictionary's own lookups ignore
 // letter case, the editor's must not.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Language.h"
 
@@ -41,6 +43,29 @@ std::string NodeMessageText(const std::string& Text);
 // Exception when the file cannot be read or parsed, or is no language file. The model
 // keeps OnMsg (in this program's words) for its later messages.
 std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& OnMsg);
+// LoadLangFile on a thread of its own, so that a window can show its progress and let
+// the user give up a long load. The node layer's messages wait until Take, which
+// hands them to OnMsg on the caller's thread; the model's later messages go to OnMsg
+// directly. The destructor waits for the thread (a load given up still ends there).
+class TLangFileLoad {
+public:
+  TLangFileLoad(const std::string& FileName, TLangMsg OnMsg);
+  ~TLangFileLoad();
+  TLangFileLoad(const TLangFileLoad&) = delete;
+  TLangFileLoad& operator=(const TLangFileLoad&) = delete;
+
+  // True once the load has ended (loaded or failed), waiting at most Time for it.
+  bool WaitFor(std::chrono::milliseconds Time);
+  // Waits for the end, passes on the messages, and returns the model or throws the
+  // load's exception.
+  std::unique_ptr<TXLangCfg> Take();
+
+private:
+  struct TState;
+  std::shared_ptr<TState> FState;
+  std::thread FThread;
+};
+
 // Written in the UTF-8 form, the previous file kept as its "~" backup. Throws.
 void SaveLangFile(TXLangCfg& Cfg, const std::string& FileName);
 

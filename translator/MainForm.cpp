@@ -24,6 +24,8 @@
 #include "Exception.h"
 #include "ExtMemo.h"
 #include "GuiConvert.h"
+#include "LangLoadProgress.h"
+#include "LongText.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
 #include "VkAboutForm.h"
@@ -110,6 +112,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
   Grid = new QTableWidget(0, 5);
   Grid->setObjectName("Grid");
+  Grid->setItemDelegate(new TLongTextDelegate(Grid));
   Grid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Grid->setHorizontalHeaderLabels({"pl.", "grupa.", "ident.", "orginał", "text"});
   Grid->verticalHeader()->hide();
@@ -326,7 +329,8 @@ bool TMainForm::LoadFile(const std::string& Name) {
   if (!AskSave()) return false;
   std::unique_ptr<TXLangCfg> cfg;
   try {
-    cfg = LoadLangFile(Name, [this](const std::string& T) { AddMessage(T); });
+    cfg = LoadLangFileShowingProgress(this, Name, [this](const std::string& T) { AddMessage(T); });
+    if (!cfg) return false;  // given up: the open file stays
   } catch (const std::exception& e) {
     // The open file, its edits and its name stay: a later save never writes them over
     // the file that failed.
@@ -401,7 +405,7 @@ void TMainForm::AddRow(TXLangItem& Item, const std::string& GroupName) {
     QTableWidgetItem* cell = Cell(texts[c], c == 4);
     if (c == 4) cell->setData(kItemRole, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(&Item)));
     Grid->setItem(row, c, cell);
-    if (c > 0) FColWidths[c] = std::max(FColWidths[c], m.horizontalAdvance(cell->text()) + 10);
+    if (c > 0) FColWidths[c] = std::max(FColWidths[c], m.horizontalAdvance(ShownPart(cell->text())) + 10);
   }
   ++FShown;
 }

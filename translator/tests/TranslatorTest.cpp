@@ -11,16 +11,20 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <filesystem>
 
 #include "Cp1250.h"
+#include "Exception.h"
 #include "ExtMemo.h"
 #include "GuiImages.h"
 #include "LangEdit.h"
+#include "LangLoadProgress.h"
 #include "MainForm.h"
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
@@ -151,6 +155,40 @@ TEST_F(LangEditTest, GroupsOfOneNameArePairs) {
   EXPECT_EQ(lines, std::vector<std::string>(3, "Błąd: dwie grupy o tej nazwie : G\\n"));
 }
 
+TEST_F(LangEditTest, AManyTimesRepeatedGroupNameIsReportedInBoundedLines) {
+  std::string text = kHeader + "<LANG_CFG LANGUAGE=\"English\">";
+  for (int i = 0; i < 1500; ++i) text += "<LANG_GROUP NAME=\"G\"/>";
+  WriteAll(Dir.Path + "/many.lng", text + "<LANG_GROUP NAME=\"H\"/><LANG_GROUP NAME=\"H\"/></LANG_CFG>");
+  std::vector<std::string> lines;
+  EXPECT_FALSE(CheckGroups(*LoadLangFile(Dir.Path + "/many.lng", {}), [&](const std::string& L) { lines.push_back(L); }));
+  ASSERT_EQ(lines.size(), 1001u);
+  EXPECT_EQ(lines[999], "Błąd: dwie grupy o tej nazwie : G\\n");
+  // 1500 x 1499 / 2 pairs of G and one of H, less the lines shown.
+  EXPECT_EQ(lines[1000], "Błąd: dalsze pary grup o jednej nazwie pominięte : 1123251\\n");
+}
+
+TEST_F(LangEditTest, ALoadOnItsOwnThreadHandsOverTheModelAndItsMessagesOnTake) {
+  WriteAll(Dir.Path + "/t.lng", kHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\">"
+                                          "<LANG_ITEM NAME=\"a\" TEXT=\"A\" ORGTXT=\"B\"/></LANG_GROUP></LANG_CFG>");
+  std::vector<std::string> lines;
+  auto onMsg = [&](const std::string& L) { lines.push_back(L); };
+  std::unique_ptr<TXLangCfg> direct = LoadLangFile(Dir.Path + "/t.lng", onMsg);
+  const std::vector<std::string> directLines = lines;
+  lines.clear();
+  TLangFileLoad load(Dir.Path + "/t.lng", onMsg);
+  EXPECT_TRUE(load.WaitFor(std::chrono::seconds(60)));
+  std::unique_ptr<TXLangCfg> cfg = load.Take();
+  ASSERT_NE(cfg, nullptr);
+  EXPECT_EQ(cfg->Language, "English");
+  EXPECT_EQ(cfg->GetItem(0)->GetItem(0)->Text, "A");
+  EXPECT_EQ(lines, directLines);
+  // A file that cannot be loaded: its error comes out of Take.
+  TLangFileLoad missing(Dir.Path + "/none.lng", onMsg);
+  EXPECT_THROW(missing.Take(), Exception);
+  // One never taken is freed with the load.
+  TLangFileLoad dropped(Dir.Path + "/t.lng", onMsg);
+}
+
 TEST_F(LangEditTest, NodeMessagesInThisProgramsWords) {
   EXPECT_EQ(NodeMessageText("ExecAttrib error : \\A\\B[LANG_ITEM]\\n"), "Atrybut error : \\A\\B[LANG_ITEM]\\n");
   EXPECT_EQ(NodeMessageText("Parameter resolve error : X[Y]\\n"), "Parametr resolve error : X[Y]\\n");
@@ -233,6 +271,52 @@ TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   f->TreeView->setCurrentItem(root);
   f->resize(900, 560);
   SaveTestImage(f->grab().toImage(), "translator");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, AMegabytePhraseIsShownByItsStartAndKeptWhole) {
+  const std::string longText(1 << 20, 'x');
+  WriteAll(Dir.Path + "/long.lng", kHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\">"
+                                             "<LANG_ITEM NAME=\"a\" TEXT=\"" + longText + "\" ORGTXT=\"b\"/>"
+                                             "</LANG_GROUP></LANG_CFG>");
+  auto f = Start({Dir.Path + "/long.lng"});
+  ASSERT_EQ(f->Grid->rowCount(), 1);
+  EXPECT_EQ(Cell(*f, 0, 4), longText);  // what an edit starts from
+  QAbstractItemDelegate* d = f->Grid->itemDelegateForIndex(f->Grid->model()->index(0, 4));
+  auto* shown = dynamic_cast<QStyledItemDelegate*>(d);
+  ASSERT_NE(shown, nullptr);
+  const QString text = shown->displayText(QString::fromStdString(longText), QLocale());
+  EXPECT_EQ(text, QString(1024, 'x') + QChar(0x2026));
+  EXPECT_LT(f->Grid->columnWidth(4), 20000);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, ALoadThatTakesLongShowsABoxWhoseCancelKeepsTheOpenFile) {
+  auto f = Start({File});
+  std::string text = kHeader + "<LANG_CFG LANGUAGE=\"English\">";
+  for (int g = 0; g < 20000; ++g)
+    text += "<LANG_GROUP NAME=\"G" + std::to_string(g) + "\"><LANG_ITEM NAME=\"a\" TEXT=\"t\" ORGTXT=\"o\"/></LANG_GROUP>";
+  const std::string big = Dir.Path + "/big.lng";
+  WriteAll(big, text + "</LANG_CFG>");
+  // Every load counts as long here: none could end before the box is asked for.
+  struct Quick {
+    std::chrono::milliseconds Old = SetLangLoadQuietTime(std::chrono::milliseconds(0));
+    ~Quick() { SetLangLoadQuietTime(Old); }
+  } quick;
+  std::string title;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    title = d.windowTitle().toStdString();
+    d.reject();  // Cancel
+  });
+  EXPECT_FALSE(f->LoadFile(big));
+  EXPECT_EQ(title, "VkTranslator");
+  EXPECT_EQ(f->windowTitle().toStdString(), File);
+  EXPECT_EQ(f->TreeView->topLevelItem(0)->childCount(), 2);
+  // Left alone, the box closes itself when the load ends, and the file is open.
+  Dialogs.AnswerModal([](QDialog& d) { QTest::qWaitFor([&] { return !d.isVisible(); }, 120000); });
+  EXPECT_TRUE(f->LoadFile(big));
+  EXPECT_EQ(f->windowTitle().toStdString(), big);
+  EXPECT_EQ(f->TreeView->topLevelItem(0)->childCount(), 20000);
   EXPECT_TRUE(Dialogs.Done());
 }
 
