@@ -40,6 +40,14 @@ function(corvanta_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Under the thread sanitizer the windowed programs are built but not run: Qt's own
+  # libraries are not instrumented, so their thread pool, wait conditions and image
+  # writer show as races that no report can tell from the program's, and the program's
+  # own threads all live in the core libraries, whose test programs do run.
+  # CTest lists them as disabled.
+  if(ARG_GUI AND CORVANTA_TSAN)
+    set_tests_properties(${name} PROPERTIES DISABLED TRUE)
+  endif()
 endfunction()
 
 # corvanta_bench(<name> <sources...> [LIBS <libs...>]): Google Benchmark program, not run by CTest.
