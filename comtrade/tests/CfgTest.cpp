@@ -67,7 +67,7 @@ TEST(Cfg, ErrorsNameTheLine) {
       {"st,dev,1997\n0,0A,0D\n50\n-5\n1000,10\n", "Błąd w 4 linii pliku .cfg : Incorrect number of sample rates: -5"},
       {"st,dev,1997\n0,0A,0D\n50\n1\n1e308,10\n", "Błąd w 5 linii pliku .cfg : Incorrect sample rate 1e308"},
       {"st,dev,1997\n0,0A,0D\n50\n1\n1e-9,10\n", "Błąd w 5 linii pliku .cfg : Incorrect sample rate 1e-9"},
-      {"st,dev,1997\n0,0A,0D\n50\n2\n1000,10\nnan,20\n", "Błąd w 6 linii pliku .cfg : Incorrect sample rate nan"},
+      {"st,dev,1997\n0,0A,0D\n50\n2\n1000,10\n2e9,20\n", "Błąd w 6 linii pliku .cfg : Incorrect sample rate 2e9"},
   };
   for (const Case& k : cases) {
     TComtrade c;
