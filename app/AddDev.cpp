@@ -24,6 +24,7 @@
 #include "ProgCfg.h"
 #include "TreeAct.h"
 #include "XmlTools.h"
+#include "dlgCRV3.h"
 
 namespace corvanta {
 
@@ -83,8 +84,9 @@ TAddDevForm::TAddDevForm(const TDevDllList& Drivers, std::string ParentFolder, s
   Label1 = new QLabel("Typ urządzenia", this);
   top->addWidget(Label2, 0, 0);
   top->addWidget(DevIdTxt, 0, 1);
-  top->addWidget(Label1, 1, 0, 1, 2);
   layout->addLayout(top);
+  NameHint = AddNameHint(*this, *DevIdTxt, *layout);
+  layout->addWidget(Label1);
 
   DevListView = new QTreeWidget(this);
   DevListView->setObjectName("DevListView");
@@ -111,11 +113,23 @@ TAddDevForm::TAddDevForm(const TDevDllList& Drivers, std::string ParentFolder, s
   bottom->addWidget(OkBtn);
   bottom->addWidget(CancelBTn);
   layout->addLayout(bottom);
-  setFixedSize(440, 340);
+  setFixedSize(440, 360);
+  // The identifier first: the list and the buttons follow it.
+  setTabOrder(DevIdTxt, DevListView);
+  setTabOrder(DevListView, OkBtn);
+  setTabOrder(OkBtn, CancelBTn);
 
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(CancelBTn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-  connect(DevIdTxt, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+  connect(DevIdTxt, &QLineEdit::textChanged, this, [this] {
+    UpdateNameHint(*NameHint, *DevIdTxt);
+    UpdateOk();
+  });
+  // A discarded key (a blank, a Polish letter) says what a name may hold; a full field
+  // refuses keys by its length alone.
+  connect(DevIdTxt, &QLineEdit::inputRejected, this, [this] {
+    UpdateNameHint(*NameHint, *DevIdTxt, DevIdTxt->text().size() < DevIdTxt->maxLength());
+  });
   connect(DevListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOk(); });
   UpdateOk();
 }
@@ -137,7 +151,8 @@ void TAddDevForm::FormActivate() {
     new QTreeWidgetItem(DevListView, {QString::number(i + 1), ToQ(def->XName()), ToQ(def->Descr())});
   }
   if (QTreeWidgetItem* first = DevListView->topLevelItem(0)) DevListView->setCurrentItem(first);
-  DevListView->setFocus();
+  // The first type comes selected, so the identifier is what the user types first.
+  DevIdTxt->setFocus();
   UpdateOk();
 }
 
@@ -215,6 +230,7 @@ void InitAddDev() {
       {"TXT_GroupExists", "Ten folder jest grupą urządzeń i nie może być urządzeniem:"},
       {"TXT_NotAFolder", "W tym miejscu jest plik, a nie folder:"},
   });
+  InitNameHintTexts();
 }
 
 }  // namespace corvanta

@@ -54,6 +54,7 @@ public:
   QLabel* Label1;
   QLabel* Label2;
   QLineEdit* DevIdTxt;
+  QLabel* NameHint;  // the characters an identifier may hold, after a refused key
   QTreeWidget* DevListView;
   QPushButton* OkBtn;
   QPushButton* CancelBTn;

@@ -36,6 +36,19 @@ bool TDeviceRecordFiles::OpenFile(const std::string& Contener, const std::string
   return node && node->Open(ProgCfg().QvViewer);
 }
 
+void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std::string& FileName, int32_t Id,
+                                          const std::string& Reason) {
+  TFileNode* node = List.FindFile(Contener, NameOf(FileName));
+  TXFileItem* item = node ? node->Item() : nullptr;
+  // What the recording's own .inf says stays; only a number it lacks is filled in.
+  if (!item || node->Kind != ctComtrade || node->RecordNr > 0) return;
+  node->RecordNr = Id;
+  if (item->Trigger.empty()) item->Trigger = Reason;
+  node->WriteAttribs();
+  List.SaveContener(Contener);
+  node->UpdateListItem();
+}
+
 TCRV3FileList* RecordFilesOf(TVCLDevice& Device) {
   auto* files = dynamic_cast<TDeviceRecordFiles*>(&Device.FileList());
   return files ? &files->List : nullptr;

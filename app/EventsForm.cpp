@@ -1,8 +1,10 @@
 #include "EventsForm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
 #include <QToolBar>
@@ -68,7 +70,9 @@ TEventsForm::TEventsForm(QWidget* Parent) : TTrvkParentForm(Parent), EvDefs(NewN
   auto* box = new QVBoxLayout(Client());
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(QuickListView);
-  QuickListView->SetHeader({{"ID", 70}, {"Kod", 40}, {"Czas", 40}, {"Opis", 200}, {"Status", 110}});
+  // The time column holds a whole time stamp of the list's font.
+  const int time = QFontMetrics(QuickListView->CellFont()).horizontalAdvance("0000.00.00 00:00:00.000") + 10;
+  QuickListView->SetHeader({{"ID", 70}, {"Kod", 40}, {"Czas", std::max(40, time)}, {"Opis", 200}, {"Status", 110}});
   QPalette hp = QuickListView->Header()->palette();
   hp.setColor(QPalette::ButtonText, ToQColor(clWindowText, hp));
   QuickListView->Header()->setPalette(hp);

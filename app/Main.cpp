@@ -1,10 +1,12 @@
 #include "Main.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -235,7 +237,7 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   FFileList = new QTreeWidget(FSplitter1);
   ReplaceFileList(FFileList);
   // File view (files): the recordings on disk of the device selected in the tree.
-  auto* files = new TMainFileView(*this, [this](const std::string& Text) { AddText(Text); });
+  auto* files = new TMainFileView(*this, [this](const std::string& Text) { MsgOut(Text); });
   ReplaceFileList(files);
   files->Bind();
   OnFileListSort = [files](int Column, bool Descending) { files->SortBy(Column, Descending); };
@@ -250,6 +252,7 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   FHorzSplitter->setChildrenCollapsible(false);
   // The message pane, its log and the pipe the drivers write into.
   FExtMemo = new TExtMemo(FVertSplitter);
+  FExtMemo->hide();  // until the stored layout, an error line or the user shows it
   FExtMemo->setMinimumHeight(50);
   FExtMemo->SetMaxLogFileSize(200000);
   FExtMemo->SetLogHistoryDeep(3);
@@ -312,7 +315,13 @@ void TMainForm::ReplaceFileList(QTreeView* View) {
   QHeaderView* header = FFileList->header();
   header->setSectionsClickable(true);
   header->setStretchLastSection(false);
-  const int widths[] = {header->defaultSectionSize(), 65, 90, 90};
+  // A recording's name is a time stamp: its column fits one, and a longer name loses its
+  // middle, not the end that tells recordings apart.
+  FFileList->setTextElideMode(Qt::ElideMiddle);
+  const QFontMetrics metrics(FFileList->font());
+  const int number = metrics.horizontalAdvance("-000000") + 28;  // beside the file's picture
+  const int name = std::max(65, metrics.horizontalAdvance("20261213_040000_000") + 12);
+  const int widths[] = {number, name, 90, 90};
   for (int i = 0; i < 4; ++i) header->resizeSection(i, widths[i]);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { FileListColumnClick(column); });
   SetFileListCaptions(*FFileList);
@@ -998,7 +1007,12 @@ void TMainForm::AddFolderActExecute() {
   folder->LoadOrCreateIni();
   folder->SaveToIni();  // its place after the last sibling
   folder->UpdateText();
+  ExpandFolders(parent);
   FDevTree->RefreshImages();
+}
+
+void TMainForm::ExpandFolders(TTreeNode* Node) {
+  for (; Node; Node = Node->Parent()) Node->SetExpanded(true);
 }
 
 void TMainForm::DevAddActExecute() {
@@ -1010,7 +1024,8 @@ void TMainForm::DevAddActExecute() {
     if (TBaseDiskNode* disk = AsDiskNode(child)) siblings.push_back(disk->GetName());
   TDevInfo info;
   if (!ExecuteAddDevForm(DevDllList(), FMainTree.GetNodeFolder(parent), siblings, info.DevType, info.Name, this)) return;
-  FMainTree.AddDevice(parent, info);
+  // The new device shows: its folders open.
+  if (FMainTree.AddDevice(parent, info)) ExpandFolders(parent);
   FDevTree->RefreshImages();
   RefreshDeviceStates();
 }
@@ -1317,7 +1332,7 @@ TSmartMDIChildForm* TMainForm::OpenInNewWindow(TWindowKind Kind, const std::stri
     return nullptr;
   }
   TSmartMDIChildForm* child = def->Create(this);
-  child->OnMsgOut = [this](const std::string& text) { AddText(text); };
+  child->OnMsgOut = [this](const std::string& text) { MsgOut(text); };
   AddMdiChild(*this, child, [&] { def->Open(*child, FileName, ParserIndex); });
   return child;
 }

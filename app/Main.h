@@ -74,7 +74,8 @@ public:
   // IMdiMainForm
   QMdiArea* MdiArea() override { return FMdiArea; }
   TCoolBar* CoolBar() override { return FCoolBar; }
-  void MsgOut(const std::string& Text) override { AddText(Text); }
+  // A message of a window or a file list: one whole line of the pane.
+  void MsgOut(const std::string& Text) override { AddText(PaneMessage(Text)); }
 
   // TTreeHost: the message pane, Yes/No through the dialog service, message 2030.
   void AddText(const std::string& Text) override;
@@ -124,6 +125,8 @@ public:
   void UpdateActions();
   void AddFolderActExecute();
   void DevAddActExecute();
+  // Node and the folders above it open (a node just added under them shows).
+  void ExpandFolders(TTreeNode* Node);
   void DeleteActExecute();
   void RefreshTreeItemClick();
   void LoadHiddenItemClick();

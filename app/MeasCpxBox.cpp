@@ -137,6 +137,11 @@ TXMeasCpxBox::TXMeasCpxBox(QWidget* Parent) : QWidget(Parent) {
   Tree->setHeaderHidden(true);
   Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Tree->viewport()->installEventFilter(this);
+  // Labels are never cut: the column is as wide as its longest label, scrolled if need be.
+  Tree->header()->setStretchLastSection(false);
+  Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // A width the user drags to is kept.
+  connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FTreeWidthSet = true; });
   Client = new QSplitter(Qt::Horizontal, FSplitter);
   Client->setChildrenCollapsible(false);
   for (size_t i = 0; i < Boxes.size(); ++i) {
@@ -212,7 +217,25 @@ void TXMeasCpxBox::Rebuild(const std::string& Text) {
   Tree->expandAll();
   UpdateImages();
   Tree->setUpdatesEnabled(true);
+  FitTree();
   Relayout();
+}
+
+void TXMeasCpxBox::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FitTree();
+}
+
+void TXMeasCpxBox::FitTree() {
+  if (FTreeWidthSet) return;
+  // Wide enough for the labels, but never more than half of the panel.
+  Tree->header()->resizeSections(QHeaderView::ResizeToContents);
+  const int labels = Tree->header()->sectionSize(0) + 2 * Tree->frameWidth() +
+                     Tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Tree) + 4;
+  const int wanted = std::min(labels, std::max(width() / 2, 120));
+  if (TreeWidth() >= wanted) return;
+  const int total = std::max(width(), wanted + 50);
+  FSplitter->setSizes({wanted, total - wanted});
 }
 
 void TXMeasCpxBox::ShowData(bool Ok, const std::string* Stream) { List.ShowData(Ok, Stream); }
@@ -230,6 +253,7 @@ void TXMeasCpxBox::SetTreeVisible(bool V) { Tree->setVisible(V); }
 int TXMeasCpxBox::TreeWidth() const { return FSplitter->sizes().value(0); }
 
 void TXMeasCpxBox::SetTreeWidth(int W) {
+  FTreeWidthSet = true;
   const int total = std::max(width(), W + 50);
   FSplitter->setSizes({W, total - W});
 }

@@ -80,13 +80,17 @@ public:
 
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
 private:
   void Rebuild(const std::string& Text);
+  // The tree as wide as its labels (up to half the panel) until a width is chosen.
+  void FitTree();
   void ArrangeColumns();
   void UpdateImages();
 
   QSplitter* FSplitter;
+  bool FTreeWidthSet = false;  // a stored width holds; otherwise the tree fits its labels
   std::array<QVBoxLayout*, 5> FBoxLayouts{};
   int FColumnCount = 5;
   QFont FLabelFont, FEditFont;

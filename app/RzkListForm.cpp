@@ -54,6 +54,23 @@ bool NotImplemented(int32_t Code) { return Code == 201 || Code == -114; }
 
 std::string TimeText(TDateTime Time) { return Time == 0 ? std::string() : HxDateTimeToStr(Time); }
 
+// Wide enough for every text a state panel can show, so none is cut and the bar keeps
+// its places.
+int StatePanelWidth(const QFont& Font) {
+  const QFontMetrics m(Font);
+  int width = 100;
+  for (const char* key : {"KEY_BLOCKED", "KEY_RECORDING", "KEY_READY", "KEY_NOTBLOCKED", "KEY_TEST_MODE", "KEY_NORMAL_MODE"})
+    width = std::max(width, m.horizontalAdvance(ToQ(T(key))) + 12);
+  return width;
+}
+
+// A detail field shows its text from the start (a time stamp cut at the left would read
+// as another date), and the time fields hold a whole one.
+void ShowField(QLineEdit& Edit, const std::string& Text) {
+  Edit.setText(ToQ(Text));
+  Edit.setCursorPosition(0);
+}
+
 // A row sorts by the window's column and direction, through its item.
 class TRzkRow : public QTreeWidgetItem {
 public:
@@ -163,6 +180,7 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   PriorityEdit = Field(BottomPanel, grid, 2, 4, "PriorityEdit");
   ReasonEdit = Field(BottomPanel, grid, 3, 0, "ReasonEdit");
   grid->addWidget(ReasonEdit, 3, 1, 1, 5);
+  FitTimeFields();
   box->addWidget(BottomPanel);
 
   Tabs = new QTabBar(Client());
@@ -423,6 +441,12 @@ void TRzkListForm::ApplyAppFont(const TAppFont& Fonts) {
   }
   for (const char* n : {"AckLampLabel", "TestLampLabel"})
     BottomPanel->findChild<QLabel*>(n)->setFont(ToQFont(Fonts.LabelFont));
+  FitTimeFields();
+}
+
+void TRzkListForm::FitTimeFields() {
+  for (QLineEdit* e : {TriggerEdit, AckTimeEdit})
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance("0000.00.00 00:00:00.000") + 16);
 }
 
 void TRzkListForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
@@ -666,9 +690,9 @@ void TRzkListForm::ShowDetails() {
     char size[32];
     std::snprintf(size, sizeof size, "%.2f kB", i->FileSize / 1024.0);
     IdLabel->setText(QString::number(i->ID));
-    TriggerEdit->setText(ToQ(TimeText(i->TriggerTime)));
-    AckTimeEdit->setText(ToQ(TimeText(i->AckTime)));
-    FileNameEdit->setText(ToQ(i->RemoteName));
+    ShowField(*TriggerEdit, TimeText(i->TriggerTime));
+    ShowField(*AckTimeEdit, TimeText(i->AckTime));
+    ShowField(*FileNameEdit, i->RemoteName);
     LengthEdit->setText(ToQ(RzkLengthText(i->Length, false)));
     SizeEdit->setText(size);
     ReasonEdit->setText(ToQ(i->Reason));
@@ -848,6 +872,7 @@ void TRzkListForm::UpdateStatePanels() {
   }
   const std::vector<TRzkPanel> panels = RzkStatusPanels(State);
   for (int i = 0; i < 3; ++i) {
+    StatePanels[i]->setFixedWidth(StatePanelWidth(StatePanels[i]->font()));
     StatePanels[i]->setText(ToQ(panels[i].Text));
     QPalette p = StatePanels[i]->palette();
     p.setColor(QPalette::WindowText, ToQColor(panels[i].Color));

@@ -119,6 +119,8 @@ private:
   void RebuildDayList();
   void SortRows();
   void PaintRow(QTreeWidgetItem* Row, TRzkItem& Item);
+  // The trigger and acknowledge fields as wide as a time stamp of their font.
+  void FitTimeFields();
   void ShowDetails();
   void UpdateStatePanels();
   void UpdateProgress();

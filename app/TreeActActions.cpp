@@ -12,6 +12,7 @@
 #include "EnterPassword.h"
 #include "FileTools.h"
 #include "Language.h"
+#include "PaneText.h"
 #include "PublicCommands.h"
 #include "SetTimeForm.h"
 #include "dlgRename.h"
@@ -133,7 +134,7 @@ TSmartMDIChildForm* TDevFormAction::OpenForm(TDevWindowKind Kind, TLoadedAction*
   TSmartMDIChildForm* window = def->Create(dynamic_cast<QWidget*>(main), *Device, Action);
   if (!window) return nullptr;
   TVCLDevice* device = Device;
-  window->OnMsgOut = [device](const std::string& Text) { device->WritePipe(Text); };
+  window->OnMsgOut = [device](const std::string& Text) { device->WritePipe(PaneMessage(Text)); };
   window->setProperty(kDeviceWndProperty, QVariant::fromValue<qulonglong>(Device->GetWnd()));
   FWindow = window;
   FKind = Kind;

@@ -226,6 +226,7 @@ void TVCLDevice::Disconnect() {
 
 void TVCLDevice::SetOnLine(bool Value) {
   OnLine = Value;
+  FOpenFailure.clear();  // the next failure after the user's choice is said again
   if (Value) Connect();
   else Disconnect();
 }
@@ -441,9 +442,17 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
   }
   if (job) {
-    if (job->ResultCode != 0) LogJobError(*job);
+    if (job->ResultCode != 0 && (Message.Msg != WM_DEVJOB_OPEN || NewOpenFailure(*job))) LogJobError(*job);
+    if (Message.Msg == WM_DEVJOB_OPEN && ok) FOpenFailure.clear();
     job->Released = true;
   }
+}
+
+bool TVCLDevice::NewOpenFailure(const TDoObject& Job) {
+  std::string failure = std::to_string(Job.ResultCode) + " " + Job.GetErrStr();
+  if (failure == FOpenFailure) return false;
+  FOpenFailure = std::move(failure);
+  return true;
 }
 
 void TVCLDevice::DoneReply(const TDoObject& Job) {
@@ -478,6 +487,8 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   if (!FConteners.Find(contener)) return;
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
+  if (auto listed = FListed.find({contener, remote}); listed != FListed.end())
+    FFileList->SetListedAttribs(contener, local, listed->second.first, listed->second.second);
   if (ProgCfg().ShowRecord) FFileList->OpenFile(contener, local);
   if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe(FDescription.Name + ": " + Text("TXT_OdczytPlik") + ":" + local + "\n");
@@ -518,21 +529,31 @@ bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string
   return true;
 }
 
+void TVCLDevice::RememberListed(const std::string& Contener, const TRecorderInfoList& List) {
+  for (size_t i = 0; i < List.ChildCount(); ++i)
+    if (const TRecorderInfoItem* item = List.GetItem(i))
+      FListed[{Contener, item->RmtName}] = {item->ID, item->Reason};
+}
+
 void TVCLDevice::RecListReply(const TDoObject& Job) {
-  // Archive lists share the reply number; only the main list downloads by itself.
-  if (!ProgCfg().ScanFlag || Job.GetCode() != cmREC_READLIST) return;
-  const std::string contener = Param(ParseCommand(Job), 0);
-  // A download into a container the file list does not keep would be fetched at every scan.
-  if (!HoldsRecordings(FConteners.Find(contener))) return;
   // The driver sends no list for a container without recordings: nothing to fetch, no error.
   if (Job.GetOutStr().empty()) return;
+  const bool download = ProgCfg().ScanFlag && Job.GetCode() == cmREC_READLIST;
+  const std::string contener = Param(ParseCommand(Job), 0);
   std::unique_ptr<TRecorderInfoList> list;
   try {
     list = LoadReply<TRecorderInfoList>(Job.GetOutStr());
   } catch (const std::exception& e) {
-    WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + e.what() + "\\e\n");
+    if (download) WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + e.what() + "\\e\n");
     return;
   }
+  // Every list the device answers, also the recordings window's and an archive day's,
+  // names the recordings a download may fetch.
+  RememberListed(contener, *list);
+  // Archive lists share the reply number; only the main list downloads by itself.
+  if (!download) return;
+  // A download into a container the file list does not keep would be fetched at every scan.
+  if (!HoldsRecordings(FConteners.Find(contener))) return;
   const std::string destination = GetPath() + contener + "/*";
   std::map<std::string, int> sameName;  // items so far of each local name
   for (size_t i = 0; i < list->ChildCount(); ++i) {

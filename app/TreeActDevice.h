@@ -22,6 +22,8 @@
 
 namespace corvanta {
 
+class TRecorderInfoList;
+
 // Reply messages of the device jobs (wParam the finished job, lParam its code).
 constexpr uint32_t WM_DEVJOB_FIRST = 1324;
 constexpr uint32_t WM_DEVJOB_OPEN = 1327;
@@ -84,6 +86,10 @@ public:
   virtual void AddFile(const std::string& Contener, const std::string& FileName) = 0;
   // Opens a file of the list in a viewer (SHOW_RECORD); false when nothing could.
   virtual bool OpenFile(const std::string& Contener, const std::string& FileName) = 0;
+  // A downloaded recording whose .inf gives no number: the number and reason the device
+  // listed it with go into its .inf, where the file list reads them.
+  virtual void SetListedAttribs(const std::string& /*Contener*/, const std::string& /*FileName*/, int32_t /*Id*/,
+                                const std::string& /*Reason*/) {}
 };
 
 // The names of the recordings of each container, in memory: the list the device uses
@@ -279,6 +285,11 @@ public:
   void Scan();
   void WritePipe(const std::string& Text) const;
   void LogJobError(const TDoObject& Job) const;
+  // False for a failed opening that failed the same way last time: a device that cannot
+  // be reached is tried every second, and its line says so once.
+  bool NewOpenFailure(const TDoObject& Job);
+  // Keeps the numbers and reasons of a list answer for the downloads that follow.
+  void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
   std::string GetCaption() const;
   std::string ExpandDevPath(const std::string& Param) const;
@@ -442,6 +453,9 @@ private:
   TGuiTimer FScanTimer;
   bool FServiceDefLoaded = false;
   bool FStatusShown = false;
+  std::string FOpenFailure;  // code and text of the last failed opening; empty once open
+  // Number and reason of each recording the device listed, by container and remote name.
+  std::map<std::pair<std::string, std::string>, std::pair<int32_t, std::string>> FListed;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
 };

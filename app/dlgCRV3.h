@@ -1,11 +1,15 @@
 #pragma once
 // The program's OK/Cancel dialog: a body for the controls and a row with OkButton
 // (result mrOk) and CancelButton (result mrCancel). Shown through DialogService().
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <QDialog>
 
 class QBoxLayout;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -30,5 +34,21 @@ private:
 // right to Layout; the buttons get the object names given.
 std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& Dialog, QBoxLayout& Layout, const char* OkName,
                                                      const char* CancelName);
+
+// Why a name of a tree node is refused: empty for a valid name (IsIdentStr) and for an
+// empty one (OK greyed out says enough), else the characters a name may hold.
+std::string NameRefusal(std::string_view Name);
+
+// The name field of a dialog that asks for a node's name: it takes the focus when the
+// dialog opens (before the buttons in the tab order, so no typed key reaches a button),
+// and Hint, a label under it, says why the name typed is refused. Hint is made and
+// added to Layout after the field.
+QLabel* AddNameHint(QDialog& Dialog, QLineEdit& Edit, QBoxLayout& Layout, QPushButton* First = nullptr);
+// Hint's text for the field's current name; a keystroke the field discarded shows the
+// rule too.
+void UpdateNameHint(QLabel& Hint, const QLineEdit& Edit, bool KeyRefused = false);
+
+// The texts of the refusal, in the group of the main window's tree commands.
+void InitNameHintTexts();
 
 }  // namespace corvanta

@@ -26,8 +26,13 @@ TdlgInputFolderNameForm::TdlgInputFolderNameForm(QWidget* Parent) : TdlgCRV3Form
   FolderNameLabel->setBuddy(FolderNameedit);
   Body()->addWidget(FolderNameLabel);
   Body()->addWidget(FolderNameedit);
-  connect(FolderNameedit, &QLineEdit::textChanged, this,
-          [this](const QString& text) { OkButton->setEnabled(IsIdentStr(FromQ(text))); });
+  NameHint = AddNameHint(*this, *FolderNameedit, *Body(), OkButton);
+  auto update = [this] {
+    OkButton->setEnabled(IsIdentStr(GetFolderName()));
+    UpdateNameHint(*NameHint, *FolderNameedit);
+  };
+  connect(FolderNameedit, &QLineEdit::textChanged, this, update);
+  update();  // no OK for the empty name it opens with
 }
 
 std::string TdlgInputFolderNameForm::GetFolderName() const { return FromQ(FolderNameedit->text()); }
@@ -41,6 +46,7 @@ void TdlgInputFolderNameForm::showEvent(QShowEvent* Event) {
 
 void InitDlgInputFolderName() {
   RegisterLangGroup(kGroup, {{"TXT_FolderName", "Podaj nazwę folderu"}});
+  InitNameHintTexts();
 }
 
 }  // namespace corvanta

@@ -18,6 +18,7 @@ public:
 
   QLineEdit* FolderNameedit;
   QLabel* FolderNameLabel;
+  QLabel* NameHint;  // why the name is refused
 
 protected:
   void showEvent(QShowEvent* Event) override;

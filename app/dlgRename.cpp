@@ -26,6 +26,7 @@ TdlgRenameForm::TdlgRenameForm(QWidget* Parent) : TdlgCRV3Form(Parent) {
   NameLabel->setBuddy(NameEdit);
   Body()->addWidget(NameLabel);
   Body()->addWidget(NameEdit);
+  NameHint = AddNameHint(*this, *NameEdit, *Body(), OkButton);
   OkButton->setText("&Ok");
   CancelButton->setText("&Cancel");
   setMinimumWidth(320);
@@ -41,7 +42,10 @@ void TdlgRenameForm::SetOldName(const std::string& Text) {
 
 std::string TdlgRenameForm::GetNewName() const { return FromQ(NameEdit->text()); }
 
-void TdlgRenameForm::UpdateOk() { OkButton->setEnabled(IsIdentStr(GetNewName())); }
+void TdlgRenameForm::UpdateOk() {
+  OkButton->setEnabled(IsIdentStr(GetNewName()));
+  UpdateNameHint(*NameHint, *NameEdit);
+}
 
 void TdlgRenameForm::showEvent(QShowEvent* Event) {
   NameLabel->setText(ToQ(LangText(kGroup, "TXT_FolderName")));
@@ -57,6 +61,9 @@ bool ExecuteRename(const std::string& OldName, std::string& NewName, QWidget* Pa
   return true;
 }
 
-void InitDlgRename() { RegisterLangGroup(kGroup, {{"TXT_FolderName", "Podaj nową nazwę:"}}); }
+void InitDlgRename() {
+  RegisterLangGroup(kGroup, {{"TXT_FolderName", "Podaj nową nazwę:"}});
+  InitNameHintTexts();
+}
 
 }  // namespace corvanta

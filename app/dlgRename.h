@@ -21,6 +21,7 @@ public:
 
   QLabel* NameLabel;
   QLineEdit* NameEdit;
+  QLabel* NameHint;  // why the name is refused
 
 protected:
   void showEvent(QShowEvent* Event) override;

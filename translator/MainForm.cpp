@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "ExtMemo.h"
 #include "GuiConvert.h"
 #include "LangLoadProgress.h"
+#include "Language.h"
 #include "LongText.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
@@ -40,6 +42,10 @@ constexpr const char* kCaption = "VkTranslator";
 constexpr const char* kSettingsName = "VkTranslator.ini";
 constexpr int kItemRole = Qt::UserRole + 1;
 constexpr int kGroupRole = Qt::UserRole + 2;
+constexpr std::string_view kGroup = "VkTranslatorMain";
+
+std::string T(std::string_view Key) { return LangText(kGroup, Key); }
+QString TQ(std::string_view Key) { return ToQ(T(Key)); }
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -57,24 +63,38 @@ QTableWidgetItem* Cell(const std::string& Text, bool Editable) {
 
 TImportModeForm::TImportModeForm(QWidget* Parent) : QDialog(Parent) {
   setObjectName("ImportModeForm");
-  setWindowTitle("Import fraz");
+  setWindowTitle(TQ("TXT_ImportFrazAct"));
   auto* box = new QVBoxLayout(this);
-  TextOnly = new QRadioButton("Wprowadź, gdy zgadza się text orginału", this);
-  GroupCheckBox = new QRadioButton("Wprowadź, gdy zgadza się text orginału i nazwa grupy", this);
+  TextOnly = new QRadioButton(TQ("TXT_ImportByText"), this);
+  GroupCheckBox = new QRadioButton(TQ("TXT_ImportByGroup"), this);
   GroupCheckBox->setObjectName("GroupCheckBox");
   GroupCheckBox->setChecked(true);
   box->addWidget(TextOnly);
   box->addWidget(GroupCheckBox);
   auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton("Ok", this);
-  auto* cancel = new QPushButton("Cancel", this);
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  OkButton = new QPushButton(TQ("TXT_Ok"), this);
+  CancelButton = new QPushButton(TQ("TXT_Cancel"), this);
+  OkButton->setDefault(true);
+  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
   box->addLayout(buttons);
+}
+
+std::string FillIn(std::string Text, std::initializer_list<std::string> Args) {
+  size_t at = 0;
+  for (const std::string& arg : Args) {
+    size_t p = at;
+    while ((p = Text.find('%', p)) != std::string::npos && p + 1 < Text.size() && Text[p + 1] != 's' &&
+           Text[p + 1] != 'u')
+      ++p;
+    if (p == std::string::npos || p + 1 >= Text.size()) break;
+    Text.replace(p, 2, arg);
+    at = p + arg.size();
+  }
+  return Text;
 }
 
 // ---- window placement ----------------------------------------------------------------
@@ -114,14 +134,16 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   Grid->setObjectName("Grid");
   Grid->setItemDelegate(new TLongTextDelegate(Grid));
   Grid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  Grid->setHorizontalHeaderLabels({"pl.", "grupa.", "ident.", "orginał", "text"});
+  Grid->setHorizontalHeaderLabels({"", "", "", "", ""});
   Grid->verticalHeader()->hide();
   Grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(Grid->font()).height() + 6);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
   Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
+  // The translation column takes the room the others leave (FitColumns).
   Grid->horizontalHeader()->setStretchLastSection(false);
+  Grid->setTextElideMode(Qt::ElideMiddle);
 
   ExtMemo = new TExtMemo;
   ExtMemo->SetLogging(false);
@@ -143,6 +165,10 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   StatusBar1 = new QStatusBar;
   StatusBar1->setObjectName("StatusBar1");
   setStatusBar(StatusBar1);
+  // A permanent label: a menu's status tips replace the bar's passing message, not it.
+  CountsLabel = new QLabel;
+  CountsLabel->setObjectName("CountsLabel");
+  StatusBar1->addWidget(CountsLabel, 1);
 
   BuildActions();
   BuildMenus();
@@ -156,46 +182,54 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   ExtMemo->OnVisChange = [this](TExtMemo&, bool Visible) { ExMemoBtn->setChecked(Visible); };
 
   ReadSettings();
+  // The language stored with the settings; a language chosen later retitles everything.
+  LanguageList().SelectLangProc = [this](TLanguageList& List) {
+    FLanguage = List.ActivLanguge();
+    Retranslate();
+  };
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(FLanguage);  // retranslates
   UpdateActions();
 }
 
 TMainForm::~TMainForm() {
+  LanguageList().SelectLangProc = nullptr;
   if (!FSettingsWritten) WriteSettings();
 }
 
 void TMainForm::BuildActions() {
   auto make = [this](const char* Name, const char* Caption, const char* Hint, QKeySequence Key,
                      QStyle::StandardPixmap Icon, bool Checkable = false) {
-    auto* a = new QAction(style()->standardIcon(Icon), QString::fromUtf8(Caption), this);
+    auto* a = new QAction(style()->standardIcon(Icon), QString(), this);
     a->setObjectName(Name);
-    a->setToolTip(QString::fromUtf8(Hint));
     a->setShortcut(Key);
     a->setCheckable(Checkable);
     addAction(a);
+    FActionTexts.push_back({a, Caption, Hint});
     return a;
   };
-  ExMemoBtn = make("ExMemoBtn", "Komunikaty", "Komunikaty", {}, QStyle::SP_FileDialogDetailedView, true);
+  ExMemoBtn = make("ExMemoBtn", "TXT_ExMemoBtn", "TXT_ExMemoBtn", {}, QStyle::SP_FileDialogDetailedView, true);
   ExMemoBtn->setChecked(true);
-  FileOpenAct = make("FileOpenAct", "Otwórz", "Otwórz", QKeySequence::Open, QStyle::SP_DialogOpenButton);
-  SaveAct = make("SaveAct", "Zapisz", "Zapisz", QKeySequence::Save, QStyle::SP_DialogSaveButton);
-  FileSaveAs = make("FileSaveAs", "Zapisz jako", "Zapisz jako", {}, QStyle::SP_DriveFDIcon);
-  ImportFrazAct = make("ImportFrazAct", "Import fraz", "Import fraz", {}, QStyle::SP_ArrowDown);
-  ChangeModeAct = make("ChangeModeAct", "Pokaz tylko nieprzetłumaczone", "Pokaz tylko nieprzetłumaczone",
-                       QKeySequence(Qt::Key_F5), QStyle::SP_FileDialogListView, true);
-  AutoReplaceModeAct = make("AutoReplaceModeAct", "Szukaj podobnych fraz", "Szukaj podobnych fraz",
+  FileOpenAct = make("FileOpenAct", "TXT_FileOpenAct", "TXT_FileOpenAct", QKeySequence::Open, QStyle::SP_DialogOpenButton);
+  SaveAct = make("SaveAct", "TXT_SaveAct", "TXT_SaveAct", QKeySequence::Save, QStyle::SP_DialogSaveButton);
+  FileSaveAs = make("FileSaveAs", "TXT_FileSaveAs", "TXT_FileSaveAs", {}, QStyle::SP_DriveFDIcon);
+  ImportFrazAct = make("ImportFrazAct", "TXT_ImportFrazAct", "TXT_ImportFrazAct", {}, QStyle::SP_ArrowDown);
+  ChangeModeAct = make("ChangeModeAct", "TXT_ChangeModeAct", "TXT_ChangeModeAct", QKeySequence(Qt::Key_F5),
+                       QStyle::SP_FileDialogListView, true);
+  AutoReplaceModeAct = make("AutoReplaceModeAct", "TXT_AutoReplaceModeAct", "TXT_AutoReplaceModeAct",
                             QKeySequence(Qt::Key_F6), QStyle::SP_BrowserReload, true);
-  ForceChgAct = make("ForceChgAct", "Forsuj zmiany ", "Forsuj zmiany w przetłumaczonych frazach",
-                     QKeySequence(Qt::Key_F7), QStyle::SP_MessageBoxWarning, true);
-  FindAct = make("FindAct", "Znajdź", "Znajdź", QKeySequence::Find, QStyle::SP_FileDialogContentsView);
-  FindAgainAct = make("FindAgainAct", "Znajdź następny", "Znajdź następny", QKeySequence(Qt::Key_F3),
+  ForceChgAct = make("ForceChgAct", "TXT_ForceChgAct", "TXT_ForceChgHint", QKeySequence(Qt::Key_F7),
+                     QStyle::SP_MessageBoxWarning, true);
+  FindAct = make("FindAct", "TXT_FindAct", "TXT_FindAct", QKeySequence::Find, QStyle::SP_FileDialogContentsView);
+  FindAgainAct = make("FindAgainAct", "TXT_FindAgainAct", "TXT_FindAgainAct", QKeySequence(Qt::Key_F3),
                       QStyle::SP_ArrowForward);
-  ExitItem = make("ExitItem", "Exit", "Exit", {}, QStyle::SP_DialogCloseButton);
-  AboutItem = make("Oprogramie1", "O programie", "O programie", {}, QStyle::SP_MessageBoxInformation);
+  ExitItem = make("ExitItem", "TXT_ExitItem", "TXT_ExitItem", {}, QStyle::SP_DialogCloseButton);
+  AboutItem = make("Oprogramie1", "TXT_AboutItem", "TXT_AboutItem", {}, QStyle::SP_MessageBoxInformation);
 
   connect(ExMemoBtn, &QAction::toggled, this, [this](bool On) { ExtMemo->setVisible(On); });
   connect(FileOpenAct, &QAction::triggered, this, [this] {
     TFileDialogRequest r;
-    r.Filter = "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*";
+    r.Filter = T("TXT_Filter");
     r.DefaultExt = "lng";
     r.FileName = FFileName;
     if (DialogService().OpenFile(r) && !r.FileName.empty()) LoadFile(r.FileName);
@@ -218,20 +252,24 @@ void TMainForm::BuildActions() {
 }
 
 void TMainForm::BuildMenus() {
-  QMenu* file = menuBar()->addMenu("&Plik");
-  file->setObjectName("PlikMenu");
-  for (QAction* a : {FileOpenAct, SaveAct, FileSaveAs, ImportFrazAct}) file->addAction(a);
-  file->addSeparator();
-  file->addAction(ExitItem);
-  QMenu* options = menuBar()->addMenu("&Opcje");
-  options->setObjectName("OpcjeMenu");
-  for (QAction* a : {ChangeModeAct, AutoReplaceModeAct, ForceChgAct}) options->addAction(a);
-  options->addSeparator();
-  options->addAction(FindAct);
-  options->addAction(FindAgainAct);
-  QMenu* help = menuBar()->addMenu("P&omoc");
-  help->setObjectName("PomocMenu");
-  help->addAction(AboutItem);
+  FileMenu = menuBar()->addMenu(QString());
+  FileMenu->setObjectName("PlikMenu");
+  for (QAction* a : {FileOpenAct, SaveAct, FileSaveAs, ImportFrazAct}) FileMenu->addAction(a);
+  FileMenu->addSeparator();
+  FileMenu->addAction(ExitItem);
+  OptionsMenu = menuBar()->addMenu(QString());
+  OptionsMenu->setObjectName("OpcjeMenu");
+  for (QAction* a : {ChangeModeAct, AutoReplaceModeAct, ForceChgAct}) OptionsMenu->addAction(a);
+  OptionsMenu->addSeparator();
+  OptionsMenu->addAction(FindAct);
+  OptionsMenu->addAction(FindAgainAct);
+  OptionsMenu->addSeparator();
+  LanguageMenu = OptionsMenu->addMenu(QString());
+  LanguageMenu->setObjectName("LanguageMenu");
+  connect(OptionsMenu, &QMenu::aboutToShow, this, [this] { FillLanguageMenu(); });
+  HelpMenu = menuBar()->addMenu(QString());
+  HelpMenu->setObjectName("PomocMenu");
+  HelpMenu->addAction(AboutItem);
 
   QToolBar* bar = addToolBar("ToolBar");
   bar->setObjectName("ToolBar");
@@ -263,6 +301,35 @@ void TMainForm::FillReopenMenu() {
   }
 }
 
+void TMainForm::FillLanguageMenu() {
+  LanguageMenu->clear();
+  const std::vector<TLanguageMenuEntry> entries = LanguageList().MenuEntries();
+  for (const TLanguageMenuEntry& e : entries) {
+    QAction* a = LanguageMenu->addAction(ToQ(e.Caption));
+    a->setCheckable(true);
+    a->setChecked(e.Checked);
+    const int tag = e.Tag;
+    connect(a, &QAction::triggered, this, [tag] { LanguageList().OnClickMenuItemProc(tag); });
+  }
+  LanguageMenu->menuAction()->setEnabled(!entries.empty());
+}
+
+void TMainForm::Retranslate() {
+  for (const TActionText& t : FActionTexts) {
+    t.Action->setText(TQ(t.Caption));
+    t.Action->setToolTip(TQ(t.Hint));
+  }
+  FileMenu->setTitle(TQ("TXT_PlikMenu"));
+  OptionsMenu->setTitle(TQ("TXT_OpcjeMenu"));
+  HelpMenu->setTitle(TQ("TXT_PomocMenu"));
+  LanguageMenu->setTitle(TQ("TXT_LanguageMenu"));
+  const QStringList headers = TQ("TXT_GridHeader").split(' ', Qt::SkipEmptyParts);
+  for (int c = 0; c < Grid->columnCount(); ++c)
+    Grid->horizontalHeaderItem(c)->setText(c < headers.size() ? headers[c] : QString());
+  if (FFileName.empty()) setWindowTitle(kCaption);
+  ShowGroup(TreeView->currentItem());
+}
+
 std::string TMainForm::SettingsFileName() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const std::string folder = (xdg && *xdg ? std::string(xdg) : HomeFolder() + "/.config") + "/Vorntek";
@@ -287,6 +354,7 @@ void TMainForm::ReadSettings() {
   ChangeModeAct->setChecked(ini.ReadBool("Main", "FilterOn", false));
   AutoReplaceModeAct->setChecked(ini.ReadBool("Main", "AutoReplace", false));
   ForceChgAct->setChecked(ini.ReadBool("Main", "ForceChg", false));
+  FLanguage = ini.ReadString("Main", "Language", TLanguageList::GetDefaultLanguage());
 }
 
 void TMainForm::WriteSettings() {
@@ -300,6 +368,7 @@ void TMainForm::WriteSettings() {
     ini.WriteBool("Main", "FilterOn", FFilterOn);
     ini.WriteBool("Main", "AutoReplace", FAutoReplace);
     ini.WriteBool("Main", "ForceChg", FForceChg);
+    ini.WriteString("Main", "Language", FLanguage);
     ini.UpdateFile();
   } catch (const std::exception&) {
     // Settings that cannot be written are lost for this run only; the window still goes.
@@ -307,8 +376,13 @@ void TMainForm::WriteSettings() {
 }
 
 void TMainForm::OpenAtStart(const std::vector<std::string>& Args) {
-  if (!Args.empty()) LoadFile(Args[0]);
-  else if (FReopen.Count() > 0) LoadFile(FReopen.GetLastFile());
+  // Switches ("-BuildLanguage") are no file names.
+  for (const std::string& a : Args)
+    if (!a.empty() && a[0] != '-') {
+      LoadFile(a);
+      return;
+    }
+  if (FReopen.Count() > 0) LoadFile(FReopen.GetLastFile());
 }
 
 void TMainForm::AddMessage(const std::string& Text) { ExtMemo->AddText(Text); }
@@ -317,7 +391,7 @@ void TMainForm::ShowError(const std::string& Text) { DialogService().MessageDlg(
 
 bool TMainForm::AskSave() {
   if (!FModified) return true;
-  switch (DialogService().MessageDlg("Plik został zmodyfikowany\rCzy chcesz zapisać", kCaption, mtConfirmation,
+  switch (DialogService().MessageDlg(T("TXT_Modified") + "\r" + T("TXT_AskSave"), kCaption, mtConfirmation,
                                      mbYesNoCancel)) {
     case mrYes: return SaveFile(FFileName);
     case mrNo: return true;
@@ -342,8 +416,8 @@ bool TMainForm::LoadFile(const std::string& Name) {
   FModified = false;
   UpdateCaption();
   if (!CheckGroups(*FCfg, [this](const std::string& T) { AddMessage(T); }))
-    DialogService().MessageDlg("Błąd pliku języka", kCaption, mtError, mbOK);
-  AddMessage("Język załadowanego pliku  :" + FCfg->Language + "\\n");
+    DialogService().MessageDlg(T("TXT_FileError"), kCaption, mtError, mbOK);
+  AddMessage(T("TXT_FileLanguage") + FCfg->Language + "\\n");
 
   FFilling = true;
   TreeView->clear();
@@ -357,7 +431,10 @@ bool TMainForm::LoadFile(const std::string& Name) {
   TreeView->setCurrentItem(root);
   ShowGroup(root);
   root->setExpanded(true);
-  FReopen.AddFile(Name);
+  // The recent files hold whole paths: a start from another folder finds them.
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(Name, ec);
+  FReopen.AddFile(ec ? Name : absolute.lexically_normal().string());
   UpdateActions();
   return true;
 }
@@ -380,8 +457,8 @@ bool TMainForm::SaveFile(const std::string& Name) {
 void TMainForm::SaveAs() {
   if (!FCfg) return;
   TFileDialogRequest r;
-  r.Title = "Zapisz jako";
-  r.Filter = "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*";
+  r.Title = T("TXT_FileSaveAs");
+  r.Filter = T("TXT_Filter");
   r.DefaultExt = "lng";
   r.FileName = FFileName;
   if (DialogService().SaveFile(r) && !r.FileName.empty()) SaveFile(r.FileName);
@@ -433,12 +510,31 @@ void TMainForm::ShowGroup(QTreeWidgetItem* Node) {
     Grid->setItem(0, 0, Cell("1", false));
     for (int c = 1; c < 5; ++c) Grid->setItem(0, c, Cell("", false));
   }
-  Grid->setColumnWidth(0, QFontMetrics(Grid->font()).horizontalAdvance(QString::number(FShown + 1)) + 16);
-  for (int c = 1; c <= 4; ++c) Grid->setColumnWidth(c, FColWidths[c]);
+  FitColumns();
   Grid->setUpdatesEnabled(true);
   FFilling = false;
-  StatusBar1->showMessage(QString::asprintf("Załadowano %u wierszy przetłumaczonych %u", unsigned(FTotal),
-                                            unsigned(FShown)));
+  CountsLabel->setText(ToQ(FillIn(T("TXT_Loaded"), {std::to_string(FTotal), std::to_string(FShown)})));
+}
+
+void TMainForm::FitColumns() {
+  Grid->setColumnWidth(0, QFontMetrics(Grid->font()).horizontalAdvance(QString::number(FShown + 1)) + 16);
+  for (int c = 1; c <= 3; ++c) Grid->setColumnWidth(c, FColWidths[c]);
+  // A long original would push the translation off the right edge: the original gets
+  // at most half of what the first columns leave, the translation the rest.
+  // The room is counted without the vertical scroll bar, which a long group brings.
+  const int room = Grid->maximumViewportSize().width() -
+                   Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) - 2;
+  const int rest = room - Grid->columnWidth(0) - FColWidths[1] - FColWidths[2];
+  const QFontMetrics m(Grid->font());
+  const int header3 = m.horizontalAdvance(Grid->horizontalHeaderItem(3)->text()) + 10;
+  const int header4 = std::max(m.horizontalAdvance(Grid->horizontalHeaderItem(4)->text()) + 10, 120);
+  Grid->setColumnWidth(3, std::max(header3, std::min(FColWidths[3], rest / 2)));
+  Grid->setColumnWidth(4, std::max(header4, rest - Grid->columnWidth(3)));
+}
+
+void TMainForm::resizeEvent(QResizeEvent* Event) {
+  QMainWindow::resizeEvent(Event);
+  FitColumns();
 }
 
 TXLangItem* TMainForm::RowItem(int Row) const {
@@ -469,8 +565,11 @@ void TMainForm::GridSetEditText(QTableWidgetItem* C) {
 
 void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
   auto* group = dynamic_cast<TXLangGroup*>(Item.Owner());
-  AddMessage("Zmaina w " + (group ? group->XName() : std::string()) + "\\\\" + Item.XName() + " : z [" + OldText +
-             "] w [" + Item.Text + "]\\n");
+  // Plain text for the pane: its backslashes must not read as markup.
+  std::string line;
+  for (char c : FillIn(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text}))
+    line += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  AddMessage(line + "\\n");
   const bool filling = FFilling;
   FFilling = true;
   for (int r = 0; r < Grid->rowCount(); ++r)
@@ -498,7 +597,7 @@ void TMainForm::UpdateActions() {
 void TMainForm::Import() {
   if (!FCfg) return;
   TFileDialogRequest r;
-  r.Filter = "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*";
+  r.Filter = T("TXT_Filter");
   r.DefaultExt = "lng";
   if (!DialogService().OpenFile(r) || r.FileName.empty()) return;
   TImportModeForm mode(this);
@@ -514,7 +613,7 @@ void TMainForm::Import() {
 
 void TMainForm::Find() {
   std::string text = FSearchText;
-  if (!DialogService().InputQuery("Znajdź", "Text do szukania", text)) return;
+  if (!DialogService().InputQuery(T("TXT_FindAct"), T("TXT_FindPrompt"), text)) return;
   FSearchText = text;
   FSearchRow = 0;
   UpdateActions();
@@ -536,7 +635,7 @@ void TMainForm::FindNext() {
         Grid->setCurrentCell(r, 4);
         return;
       }
-  DialogService().MessageDlg("Koniec pliku", "Znajdź", mtInformation, mbOK);
+  DialogService().MessageDlg(T("TXT_EndOfFile"), T("TXT_FindAct"), mtInformation, mbOK);
 }
 
 void TMainForm::ShowAbout() {
@@ -567,6 +666,39 @@ void InitTranslator() {
   InitLanguage();
   InitAboutForm();
   RegisterModuleVersion("$Id: MainForm.cpp translation editor $");
+  RegisterLangGroup(kGroup, {
+      {"TXT_PlikMenu", "&Plik"},
+      {"TXT_OpcjeMenu", "&Opcje"},
+      {"TXT_PomocMenu", "P&omoc"},
+      {"TXT_LanguageMenu", "Wybierz &język"},
+      {"TXT_ExMemoBtn", "Komunikaty"},
+      {"TXT_FileOpenAct", "Otwórz"},
+      {"TXT_SaveAct", "Zapisz"},
+      {"TXT_FileSaveAs", "Zapisz jako"},
+      {"TXT_ImportFrazAct", "Import fraz"},
+      {"TXT_ChangeModeAct", "Pokaz tylko nieprzetłumaczone"},
+      {"TXT_AutoReplaceModeAct", "Szukaj podobnych fraz"},
+      {"TXT_ForceChgAct", "Forsuj zmiany "},
+      {"TXT_ForceChgHint", "Forsuj zmiany w przetłumaczonych frazach"},
+      {"TXT_FindAct", "Znajdź"},
+      {"TXT_FindAgainAct", "Znajdź następny"},
+      {"TXT_ExitItem", "&Wyjście"},
+      {"TXT_AboutItem", "O programie"},
+      {"TXT_GridHeader", "pl. grupa. ident. orginał text"},
+      {"TXT_Filter", "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*"},
+      {"TXT_Modified", "Plik został zmodyfikowany"},
+      {"TXT_AskSave", "Czy chcesz zapisać"},
+      {"TXT_FileError", "Błąd pliku języka"},
+      {"TXT_FileLanguage", "Język załadowanego pliku  :"},
+      {"TXT_Loaded", "Załadowano %u wierszy przetłumaczonych %u"},
+      {"TXT_Changed", "Zmaina w %s\\%s : z [%s] w [%s]"},
+      {"TXT_FindPrompt", "Tekst do szukania"},
+      {"TXT_EndOfFile", "Koniec pliku"},
+      {"TXT_ImportByText", "Wprowadź, gdy zgadza się text orginału"},
+      {"TXT_ImportByGroup", "Wprowadź, gdy zgadza się text orginału i nazwa grupy"},
+      {"TXT_Ok", "Ok"},
+      {"TXT_Cancel", "Cancel"},
+  });
   // The pane of this program speaks its own fixed texts.
   TXLangGroup* pane = GlobDictionary().AddGroup("TExtMemo");
   const std::pair<const char*, const char*> texts[] = {

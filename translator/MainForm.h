@@ -2,6 +2,7 @@
 // The translation editor's window: the groups of a language file in a tree, the phrases
 // of the chosen group in a grid whose translation column is edited, the message pane
 // below, recent files, three modes, import, search and safe saving.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QResizeEvent;
 class QRadioButton;
 class QSplitter;
 class QStatusBar;
@@ -35,7 +38,13 @@ public:
   explicit TImportModeForm(QWidget* Parent = nullptr);
   QRadioButton* TextOnly;
   QRadioButton* GroupCheckBox;
+  QPushButton* OkButton;
+  QPushButton* CancelButton;
 };
+
+// Text with each "%s" or "%u" in turn replaced by the next of Args (a translated format
+// is filled without printf, so a translator's text can never read past its arguments).
+std::string FillIn(std::string Text, std::initializer_list<std::string> Args);
 
 // Window placement in an ini section: WinState always, the normal placement only in
 // the normal state (so a maximised window keeps its last normal placement).
@@ -53,9 +62,11 @@ public:
   QSplitter* MainSpliter;
   QSplitter* BottomSpliter;
   QStatusBar* StatusBar1;
+  QLabel* CountsLabel;  // the shown group's counts: kept when a menu's tips pass by
   QAction *ExMemoBtn, *FileOpenAct, *SaveAct, *FileSaveAs, *ImportFrazAct, *ChangeModeAct, *AutoReplaceModeAct,
       *ForceChgAct, *FindAct, *FindAgainAct, *ExitItem, *AboutItem;
   QMenu* ReOpenMenu;
+  QMenu *FileMenu, *OptionsMenu, *HelpMenu, *LanguageMenu;
 
   // The settings file: $XDG_CONFIG_HOME/Vorntek/VkTranslator.ini, seeded from the one
   // beside the program.
@@ -89,6 +100,8 @@ public:
   bool FilterOn() const { return FFilterOn; }
   bool AutoReplace() const { return FAutoReplace; }
   bool ForceChg() const { return FForceChg; }
+  // Every caption, hint and header from the language ("VkTranslatorMain").
+  void Retranslate();
 
 protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -105,6 +118,11 @@ private:
   void ReadSettings();
   void WriteSettings();
   void FillReopenMenu();
+  void FillLanguageMenu();
+  // The grid's columns to their texts' widths, the original's narrowed so that the
+  // translation column stays in view.
+  void FitColumns();
+  void resizeEvent(QResizeEvent* Event) override;
 
   std::unique_ptr<TXLangCfg> FCfg;
   TReopenList FReopen{10};
@@ -120,10 +138,18 @@ private:
   int FSearchRow = 0;
   bool FFilling = false;
   bool FSettingsWritten = false;
+  std::string FLanguage;
+  // The texts of each action: caption and hint keys.
+  struct TActionText {
+    QAction* Action;
+    const char* Caption;
+    const char* Hint;
+  };
+  std::vector<TActionText> FActionTexts;
 };
 
-// Start-up of the program: the node classes, the version lines and the fixed texts of
-// the pane and the about box in this program.
+// Start-up of the program: the node classes, the version lines, the fixed texts of the
+// pane and the about box in this program, and the window's language group.
 void InitTranslator();
 
 }  // namespace corvanta

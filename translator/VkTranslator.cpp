@@ -6,6 +6,7 @@
 
 #include "CorvantaApplication.h"
 #include "DialogService.h"
+#include "Language.h"
 #include "MainForm.h"
 
 using namespace corvanta;
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     DialogService().MessageDlg(Message, "VkTranslator", mtError, mbOK);
   });
   InitTranslator();
+  // "-BuildLanguage": the built-in texts are written into the program's language file.
+  for (int i = 1; i < argc; ++i)
+    if (QString(argv[i]).compare("-BuildLanguage", Qt::CaseInsensitive) == 0) LanguageList().ServiceMode = true;
   TMainForm form;
   form.show();
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -32,6 +34,7 @@
 #include "XObject.h"
 #include "XmlNode.h"
 #include "XmlTools.h"
+#include "dlgInputFolderName.h"
 #include "dlgRename.h"
 
 using namespace corvanta;
@@ -68,6 +71,7 @@ protected:
     InitAddDev();
     InitEditConnParam();
     InitDlgRename();
+    InitDlgInputFolderName();
   }
   void TearDown() override { Drivers.Clear(); }
 
@@ -95,7 +99,7 @@ TEST_F(DeviceDialogs, AddDeviceListsTheDriversTypesWithoutHiddenOnes) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> header;
   std::string title, label1, label2, current;
-  bool listFocused = false;
+  bool idFocused = false;
   Dialogs.AnswerModal([&](QDialog& d) {
     auto& form = dynamic_cast<TAddDevForm&>(d);
     for (int i = 0; i < form.DevListView->topLevelItemCount(); ++i) rows.push_back(Row(*form.DevListView, i));
@@ -104,7 +108,7 @@ TEST_F(DeviceDialogs, AddDeviceListsTheDriversTypesWithoutHiddenOnes) {
     label1 = form.Label1->text().toStdString();
     label2 = form.Label2->text().toStdString();
     current = form.DevType();
-    listFocused = form.focusWidget() == form.DevListView;
+    idFocused = form.focusWidget() == form.DevIdTxt;
     SaveImage(form, "add-device");
     // The second type, then an identifier.
     QTest::keyClick(form.DevListView, Qt::Key_Down);
@@ -124,7 +128,7 @@ TEST_F(DeviceDialogs, AddDeviceListsTheDriversTypesWithoutHiddenOnes) {
   EXPECT_EQ(label1, "Typ urządzenia");
   EXPECT_EQ(label2, "Identyfikator urządzenia");
   EXPECT_EQ(current, "Mrln");  // the first row comes selected
-  EXPECT_TRUE(listFocused);
+  EXPECT_TRUE(idFocused);  // the first type comes selected: the identifier is typed first
   EXPECT_EQ(type, "PLC");
   EXPECT_EQ(id, "Bay_7");
   EXPECT_TRUE(Dialogs.Done());
@@ -403,6 +407,77 @@ TEST_F(ConnParams, WithoutADriverTheListIsEmptyAndTheStringStays) {
   EXPECT_EQ(conn, "OTCP;10.1.1.1;8040");
   EXPECT_TRUE(onLine);
   EXPECT_TRUE(Dialogs.Done());
+}
+
+// ---- typing into the name dialogs --------------------------------------------------------------
+
+// A key as the keyboard gives it: to whatever holds the focus in the active window.
+void Type(QWidget& Window, const QString& Keys) {
+  for (QChar c : Keys) {
+    const Qt::Key key = c == ' ' ? Qt::Key_Space : c.isLetterOrNumber() && c.unicode() < 128
+                                                           ? Qt::Key(c.toUpper().unicode())
+                                                           : Qt::Key_unknown;
+    QTest::sendKeyEvent(QTest::Click, Window.windowHandle(), key, QString(c), Qt::NoModifier);
+  }
+}
+
+TEST_F(DeviceDialogs, NameDialogsTakeTypingAtOnceAndSayWhyANameIsRefused) {
+  LoadMrln();
+  const std::string rule = "Identyfikator może składać się z następujących znaków: A-Z a-z 0-9 - _";
+  struct Dialog {
+    const char* Name;
+    std::function<std::unique_ptr<QDialog>()> Make;
+    bool KeepsRefusedKeys;  // the add-device field discards them
+  };
+  const Dialog dialogs[] = {
+      {"folder", [] { return std::make_unique<TdlgInputFolderNameForm>(); }, true},
+      {"rename",
+       [] {
+         auto d = std::make_unique<TdlgRenameForm>();
+         d->SetOldName("Line1");
+         return d;
+       },
+       true},
+      {"device", [this] { return std::make_unique<TAddDevForm>(Drivers, Data.Path + "/", std::vector<std::string>{}); },
+       false},
+  };
+  struct Case {
+    const char* Typed;
+    bool Refused;
+  };
+  // A first blank must not press OK; then a blank, a Polish letter, a dot; then a name.
+  const Case cases[] = {{" ", true}, {"a b", true}, {"Żuraw", true}, {"a.b", true}, {"Bay_7", false}};
+  for (const Dialog& d : dialogs)
+    for (const Case& c : cases) {
+      std::unique_ptr<QDialog> dialog = d.Make();
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get())) << d.Name;
+      auto* edit = qobject_cast<QLineEdit*>(dialog->focusWidget());
+      ASSERT_NE(edit, nullptr) << d.Name << " opens with the focus on a button";
+      Type(*dialog, QString::fromUtf8(c.Typed));
+      const QString typed = QString::fromUtf8(c.Typed);
+      QString kept = typed;
+      if (!d.KeepsRefusedKeys) kept.remove(QRegularExpression("[^A-Za-z0-9_-]"));
+      EXPECT_TRUE(dialog->isVisible()) << d.Name << " '" << c.Typed << "'";
+      EXPECT_EQ(edit->text(), kept) << d.Name;
+      auto* hint = dialog->findChild<QLabel*>("NameHint");
+      ASSERT_NE(hint, nullptr) << d.Name;
+      // The add-device field says it when it discards a key; the next key it takes clears it.
+      const bool lastRefused = !QString(typed.back()).contains(QRegularExpression("^[A-Za-z0-9_-]$"));
+      const bool said = d.KeepsRefusedKeys ? c.Refused : lastRefused;
+      EXPECT_EQ(hint->text().toStdString(), said ? rule : "") << d.Name << " '" << c.Typed << "'";
+      QPushButton* ok = nullptr;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->isDefault()) ok = b;
+      ASSERT_NE(ok, nullptr);
+      EXPECT_EQ(ok->isEnabled(), !c.Refused || (!d.KeepsRefusedKeys && !kept.isEmpty())) << d.Name;
+      if (!c.Refused) {
+        // Enter takes the name.
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible()) << d.Name;
+        EXPECT_EQ(dialog->result(), mrOk) << d.Name;
+      }
+    }
 }
 
 // ---- rename -------------------------------------------------------------------------------------

@@ -1,6 +1,12 @@
 // A device of the tree against the real chain: the Mrln driver, the TCP module and the
 // simulator program serving COMTRADE sets on 127.0.0.1.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "DeviceTestSupport.h"
@@ -119,6 +125,57 @@ TEST_F(DeviceEndToEndTest, SimulatorStoppedDuringADownloadLeavesALineAndNoPartia
   EXPECT_EQ(Pane.CountContaining(" - "), 1) << PaneText();
   EXPECT_EQ(Pane.CountContaining("Odczytano plik"), 0) << PaneText();
   for (const auto& e : fs::directory_iterator(device->GetPath() + "FAULT")) ADD_FAILURE() << e.path();
+}
+
+// A port of 127.0.0.1 that refuses connections: bound, never listening, held until the end.
+class TRefusingPort {
+public:
+  TRefusingPort() {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      Port = ntohs(a.sin_port);
+  }
+  ~TRefusingPort() { ::close(FFd); }
+  uint16_t Port = 0;
+
+private:
+  int FFd = -1;
+};
+
+TEST_F(DeviceEndToEndTest, AnUnreachableDeviceSaysSoOnceWithTheReason) {
+  TRefusingPort refusing;
+  ASSERT_NE(refusing.Port, 0);
+  ProgCfg().DeviceMonitor = true;  // the status poll opens the connection every second
+  const std::string conn = "OTCP;127.0.0.1;" + std::to_string(refusing.Port);
+  TVCLDevice* device = MakeDevice("Off1", "Mrln", conn, true);
+  ASSERT_TRUE(device->DevThread().IsBound()) << PaneText();
+  // The opening's line: "Off1: Otwarcie połączenia [<connection>] - <reason>".
+  const std::string line = " [" + conn + "] - ";
+  // A job behind the openings whose line comes once their replies are handled: a list
+  // read fails on a device that is not connected.
+  auto others = [&] { return int(Pane.Lines().size()) - Pane.CountContaining(line); };
+  int marks = others();
+  auto afterTheOpenings = [&] {
+    device->DevThread().ReadRecordingList(MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECLIST), "FAULT");
+    ++marks;
+    return WaitUntil([&] { return others() >= marks; }, 15000);
+  };
+  for (int tick = 0; tick < 5; ++tick) device->StatusTimer().OnTimer();
+  ASSERT_TRUE(afterTheOpenings()) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(line), 1) << PaneText();
+  // The user switches the device on again: the same failure is said once more.
+  device->SetOnLine(true);
+  for (int tick = 0; tick < 3; ++tick) device->StatusTimer().OnTimer();
+  ASSERT_TRUE(afterTheOpenings()) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(line), 2) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(line + "Połączenie odrzucone (brak usługi na tym porcie)."), 2) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("Błąd nr"), 0) << PaneText();
+  EXPECT_FALSE(device->IsConnected());
 }
 
 TEST_F(DeviceEndToEndTest, DeletingTheDeviceDuringADownloadEndsItsThread) {

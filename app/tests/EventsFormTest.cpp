@@ -255,6 +255,11 @@ TEST_F(EventsFormTest, PriorityEventsAreDrawnRedAndTheWindowIsRendered) {
       }
     return false;
   };
+  // The time column shows its whole text.
+  bool red = false;
+  const QString time = QString::fromStdString(w.Events.CellText(0, 2, red));
+  ASSERT_FALSE(time.isEmpty());
+  EXPECT_GT(w.QuickListView->Header()->sectionSize(2), QFontMetrics(w.QuickListView->CellFont()).horizontalAdvance(time));
   // Rows: 4 (55, no definition), 3 (10, PRIO 2), 2 (11, PRIO 0), 1 (10).
   EXPECT_FALSE(redIn(0));
   EXPECT_TRUE(redIn(1));

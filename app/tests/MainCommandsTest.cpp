@@ -326,6 +326,10 @@ TEST_F(MainCommandsTest, TreeCommandsOnTheDataFolder) {
   TTreeNode* rec = Node("Rec7");
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->Parent(), Node("Bay"));
+  // The new device shows: the folders above it opened.
+  EXPECT_TRUE(Main->DevTree()->ItemOf(Node("Bay"))->isExpanded());
+  EXPECT_TRUE(Main->DevTree()->ItemOf(plant)->isExpanded());
+  EXPECT_FALSE(Main->DevTree()->visualItemRect(Main->DevTree()->ItemOf(rec)).isEmpty());
   EXPECT_EQ(TExtIniFile(Data + "Plant/Bay/Rec7/CorvantaV3.ini").ReadString("Folder", "Type", ""), "DEVICE");
   EXPECT_NE(DeviceList().FindByName("Rec7"), nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
@@ -387,6 +388,63 @@ TEST_F(MainFormTest, AnExceptionOfAHandlerBecomesThePaneErrorLine) {
   EXPECT_FALSE(main.ExtMemo()->isHidden());
   QTest::mouseClick(button, Qt::LeftButton);  // still usable
   EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(MainFormTest, APaneHiddenAtTheFirstStartStaysHiddenAndIsStoredSo) {
+  WriteSettings();
+  {
+    TMainForm main({});
+    main.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+    EXPECT_TRUE(main.ExtMemo()->isHidden());
+    EXPECT_FALSE(main.MemoVisBtn->isChecked());
+    main.MsgOut("a line while hidden");
+    EXPECT_TRUE(main.ExtMemo()->isHidden());
+  }
+  EXPECT_EQ(TExtIniFile(Home.Path + "/Vorntek/CorvantaV3.ini").ReadString("MainForm", "MemoVisible", ""), "0");
+  // Shown by the user, it comes back at the next start.
+  {
+    TMainForm main({});
+    main.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+    main.MemoVisBtn->trigger();
+    EXPECT_FALSE(main.ExtMemo()->isHidden());
+  }
+  TMainForm again({});
+  again.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return again.FirstActivationDone(); }, 5000));
+  EXPECT_FALSE(again.ExtMemo()->isHidden());
+}
+
+TEST_F(MainFormTest, TheFileViewFitsARecordingsNameAndElidesItsMiddle) {
+  WriteSettings();
+  TMainForm main({});
+  auto* view = main.findChild<QTreeView*>("FileList");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->textElideMode(), Qt::ElideMiddle);
+  EXPECT_GE(view->header()->sectionSize(1), QFontMetrics(view->font()).horizontalAdvance("20261213_040000"));
+}
+
+TEST_F(MainFormTest, EveryMessageOfAWindowEndsItsLine) {
+  WriteSettings();
+  RegisterTestViewer(TWindowKind::Viewer2);
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  ASSERT_TRUE(main.OpenRecording("/rec/a.cfg", -1));
+  auto* viewer = dynamic_cast<TTestViewer*>(main.MdiArea()->subWindowList().front()->widget());
+  ASSERT_NE(viewer, nullptr);
+  main.ExtMemo()->Clear();
+  // Messages with and without their own line end, from a viewer and from a device window.
+  viewer->OnMsgOut("Test format COMTRADE");
+  viewer->OnMsgOut("Autodetect format. File a.cfg type is COMTRADE");
+  viewer->OnMsgOut("ended\\n");
+  main.MsgOut("Logowanie: USERNAME=NOPERM");
+  main.MsgOut("fed\n");
+  main.MsgOut("a backslash at the end \\\\n");
+  EXPECT_EQ(MemoText(main),
+            "Test format COMTRADE\nAutodetect format. File a.cfg type is COMTRADE\nended\n"
+            "Logowanie: USERNAME=NOPERM\nfed\na backslash at the end \\n");
 }
 
 TEST_F(MainFormTest, DeletingAFolderNodeAsksAgainAfterEachFailure) {

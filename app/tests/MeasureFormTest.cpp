@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QScrollArea>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -136,6 +137,36 @@ TEST_F(MeasureFormTest, AFloatTheDeviceCouldNotMeasureShowsAsNan) {
   EXPECT_EQ(Text("Id"), " NAN [mA]");
   EXPECT_EQ(Text("Y"), " NAN [S]");
   EXPECT_EQ(Text("U"), " 6.5 [V]");
+}
+
+TEST_F(MeasureFormTest, TreeLabelsShowWholeUntilAWidthIsChosen) {
+  Box.LoadDef(
+      "<GROUP NAME=\"M\" BYTE_ORDER=\"Intel\">"
+      "<GROUP NAME=\"G1\" DESCR=\"Napięcia fazowe strony pierwotnej\">"
+      "<ITEM NAME=\"U1\" DESCR=\"Napięcie fazowe L1 strona pierwotna\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" "
+      "UNITS=\"V\" MIN=\"-400\" MAX=\"400\" VALUE=\"0\"/>"
+      "</GROUP></GROUP>");
+  Box.resize(900, 260);
+  Box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Box));
+  // Every label whole, and inside the tree's window.
+  auto whole = [&](bool InView) {
+    const QFontMetrics m(Box.Tree->font());
+    for (QTreeWidgetItemIterator it(Box.Tree); *it; ++it) {
+      const QRect r = Box.Tree->visualItemRect(*it);
+      if (r.width() < m.horizontalAdvance((*it)->text(0))) return false;
+      if (InView && r.right() > Box.Tree->viewport()->width()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(whole(true));
+  const int fitted = Box.TreeWidth();
+  // A stored width holds; the labels then scroll rather than lose letters.
+  Box.SetTreeWidth(60);
+  Box.resize(901, 260);
+  QApplication::processEvents();
+  EXPECT_LT(Box.TreeWidth(), fitted / 2);
+  EXPECT_TRUE(whole(false));
 }
 
 TEST_F(MeasureFormTest, AShortBlockHatchesLampsAndGreysEditsKeepingTheLastValues) {

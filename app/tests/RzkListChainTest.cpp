@@ -85,6 +85,15 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
   ASSERT_EQ(view.RowCount(), 1);
   EXPECT_EQ(view.model()->index(0, 1).data().toString().toStdString(), name);
   EXPECT_EQ(view.model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+  // Its number and reason as the device listed them, kept in the set's .inf for later.
+  const std::string reason = row->text(5).toStdString();
+  ASSERT_FALSE(reason.empty());
+  EXPECT_EQ(view.model()->index(0, 0).data().toString().toStdString(), "1");
+  EXPECT_EQ(view.model()->index(0, 2).data().toString().toStdString(), reason);
+  const std::string inf = ReadAll(fs::path(cfg).replace_extension(".inf").string());
+  EXPECT_NE(inf.find("[Vorntek RecAttribs]"), std::string::npos) << inf;
+  EXPECT_NE(inf.find("ID=1"), std::string::npos) << inf;
+  EXPECT_NE(inf.find("TrigSrcDescr=" + reason), std::string::npos) << inf;
   ASSERT_TRUE(WaitUntil([&] { return RowIsBlue(*w, 0); }));
   w->List->clearSelection();
   w->resize(900, 300);

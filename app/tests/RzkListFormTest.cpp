@@ -166,6 +166,11 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   EXPECT_EQ(Form->IdLabel->text().toStdString(), "7");
   EXPECT_EQ(Form->ReasonEdit->text().toStdString(), "Zwarcie");
   Select(2);
+  // The detail shows the trigger time as the list does, whole and from its start.
+  EXPECT_EQ(Form->TriggerEdit->text().toStdString(), "2023.03.15 12:00:00.000");
+  EXPECT_EQ(Form->TriggerEdit->cursorPosition(), 0);
+  EXPECT_GT(Form->TriggerEdit->minimumWidth(),
+            Form->TriggerEdit->fontMetrics().horizontalAdvance(Form->TriggerEdit->text()));
   EXPECT_EQ(Form->FileNameEdit->text().toStdString(), "\\FAULT\\a.cfg");
   EXPECT_EQ(Form->SizeEdit->text().toStdString(), "2.00 kB");
   EXPECT_EQ(Form->PriorityEdit->text().toStdString(), "3");
@@ -289,7 +294,13 @@ TEST_F(RzkListFormTest, StatusPanelsFollowTheDeviceState) {
     for (const auto& [n, v] : c.State) Rec.State.AddParam(n, v);
     TGuiMessage m{WM_DEV_STATE, 0, 0, {}, 0};
     Form->Perform(m);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Form->StatePanels[i]->text().toStdString(), c.Texts[i]) << i;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Form->StatePanels[i]->text().toStdString(), c.Texts[i]) << i;
+      // Bold and centred, every text fits its panel.
+      EXPECT_GT(Form->StatePanels[i]->width(),
+                Form->StatePanels[i]->fontMetrics().horizontalAdvance(Form->StatePanels[i]->text()))
+          << c.Texts[i];
+    }
     EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), c.First);
   }
 }

@@ -52,6 +52,8 @@ public:
   // operation does not end it, one asked for during it always does.
   void BeginOperation() { FStream->SetAbort(false); }
   void SetBreakFlag(bool On) { FStream->SetAbort(On); }
+  // Why the last opening made no connection (a socket error), 0 when it did.
+  int LinkError() const { return FStream->LinkError(); }
 
   int Open();
   int Close();

@@ -26,6 +26,9 @@ public:
   virtual int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) = 0;
   // Another thread may set it: the running wait ends with 15.
   virtual void SetAbort(bool On) = 0;
+  // Why the last OpenLink made no connection: the socket error (10061 refused, 10060
+  // no answer ...), 0 when it connected or the stream cannot tell.
+  virtual int LinkError() const { return 0; }
 
   // Called with the bytes received so far by the running RecvExact.
   std::function<void(size_t)> Progress;

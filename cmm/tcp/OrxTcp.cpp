@@ -293,7 +293,13 @@ int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
         int channel = 0;
         // Asked beside a running operation, this must not clear its abort flag.
         std::shared_ptr<TDevice> device = Module().Devices.Find(AccId, channel);
-        return device && device->DeviceErrorText(channel, Code, Buf, BufLen) == 0;
+        if (!device) return false;
+        // No connection: the socket's reason, not a question to a device that is not there.
+        if (Code == CMM_ERR_TCP_NOT_CONNECTED && device->LinkError() != 0) {
+          CopyCmmText(Utf8ToCp1250(OrxNoLinkText(Module().Lang, device->LinkError())), Buf, BufLen);
+          return true;
+        }
+        return device->DeviceErrorText(channel, Code, Buf, BufLen) == 0;
       },
       [&] { return OrxGenericText(Module().Lang, Code); });
 }

@@ -31,6 +31,7 @@ void InitOrxTexts(TGlobDictionary& Dict) {
       {"TXT024", "Zerwane połączenie"},
       {"TXT025", "Brak pamięci"},
       {"TXT026", "Błąd pocesora HOST"},
+      {"TXT027", "Połączenie odrzucone (brak usługi na tym porcie)."},
   };
   for (const auto& t : texts) Dict.Set("TcpOrxUnit", t.Key, t.Text);
 }
@@ -61,6 +62,12 @@ std::optional<std::string> OrxCodeText(const TLang& Lang, int Code) {
     default: return std::nullopt;
   }
   return Lang.Text(key);
+}
+
+std::string OrxNoLinkText(const TLang& Lang, int SocketError) {
+  if (SocketError == 10061) return Lang.Text("TXT027");
+  if (std::optional<std::string> text = OrxCodeText(Lang, SocketError)) return *text;
+  return Lang.Text("TXT005") + " (" + std::to_string(SocketError) + ")";
 }
 
 std::string OrxGenericText(const TLang& Lang, int Code) { return Lang.Text("TXT018") + " " + std::to_string(Code); }

@@ -29,11 +29,14 @@ private:
   std::string FSection;
 };
 
-// Fills the section "TcpOrxUnit" with the module's sixteen texts.
+// Fills the section "TcpOrxUnit" with the module's texts.
 void InitOrxTexts(TGlobDictionary& Dict);
 
 // The module's text for a result code (UTF-8), or nothing when the code is not its own.
 std::optional<std::string> OrxCodeText(const TLang& Lang, int Code);
+// The text of an opening that made no connection (-1), by the socket error behind it:
+// refused, no answer in time, or the generic text of that error.
+std::string OrxNoLinkText(const TLang& Lang, int SocketError);
 // The text for a code nobody knows: "Błąd nr " and then, after one more blank, the code.
 std::string OrxGenericText(const TLang& Lang, int Code);
 

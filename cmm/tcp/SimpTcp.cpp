@@ -79,8 +79,10 @@ int TSimpTcp::Connect() {
 int TSimpTcp::Close() { return TSimpSock::Close(); }
 
 int TSimpTcp::OpenLink() {
+  FLinkError = 0;
   int r = Open();
   if (r == 0 && Connect() != 0) {
+    FLinkError = LastError();  // closing clears it
     Close();  // later requests then say plainly that the socket is not open
     r = CMM_ERR_TCP_NOT_CONNECTED;
   }

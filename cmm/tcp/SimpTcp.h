@@ -40,6 +40,7 @@ public:
   // when given, counts the bytes that arrived, also when the call fails.
   int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) override;
 
+  int LinkError() const override { return FLinkError; }
   void SetAbort(bool On) override { FAbort = On; }
   bool Aborted() const { return FAbort; }
 
@@ -48,6 +49,7 @@ private:
   int Wait(short Events, TClock::time_point Since, bool Abortable = true);
 
   std::atomic<bool> FAbort{false};
+  std::atomic<int> FLinkError{0};
 };
 
 }  // namespace corvanta

@@ -35,13 +35,19 @@ bool TPaneLog::Open(std::string& Error) {
   fs::path name(LogFileName);
   if (name.has_parent_path()) fs::create_directories(name.parent_path(), ec);
   bool exists = fs::exists(name, ec);
-  FFile = std::fopen(LogFileName.c_str(), "ab");
+  FFile = std::fopen(LogFileName.c_str(), "a+b");
   if (!FFile) {
     Error = LogFileName + ": " + std::strerror(errno);
     return false;
   }
+  std::fseek(FFile, 0, SEEK_END);
   FEmpty = std::ftell(FFile) == 0;
-  if (exists && !FEmpty && !Put("\n\n" + std::string(55, '-'))) {
+  // Between sessions one empty line: two line feeds after the last text, counting the
+  // one that ended the last session's line.
+  bool lineEnded = false;
+  if (!FEmpty && std::fseek(FFile, -1, SEEK_END) == 0) lineEnded = std::fgetc(FFile) == '\n';
+  std::fseek(FFile, 0, SEEK_END);
+  if (exists && !FEmpty && !Put(std::string(lineEnded ? "\n" : "\n\n") + std::string(55, '-'))) {
     Error = LogFileName + ": " + std::strerror(errno);
     CloseFile();
     return false;

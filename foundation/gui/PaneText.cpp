@@ -44,4 +44,15 @@ std::string PanePlainText(std::string_view Text) {
   return out;
 }
 
+std::string PaneMessage(std::string_view Text) {
+  std::string out(Text);
+  if (out.empty() || out.back() == '\n') return out;
+  if (out.back() == 'n') {
+    size_t slashes = 0;
+    for (size_t i = out.size() - 1; i > 0 && out[i - 1] == '\\'; --i) ++slashes;
+    if (slashes % 2 == 1) return out;
+  }
+  return out + "\\n";
+}
+
 }  // namespace corvanta

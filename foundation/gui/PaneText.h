@@ -39,4 +39,9 @@ private:
 // "Błąd, Brak uprawnień").
 std::string PanePlainText(std::string_view Text);
 
+// Text as one whole message of the pane: the markup's line end ("\\n") appended unless
+// the text ends its line already (a line feed, or a backslash and "n" that is not an
+// escaped backslash followed by "n"). An empty text stays empty.
+std::string PaneMessage(std::string_view Text);
+
 }  // namespace corvanta

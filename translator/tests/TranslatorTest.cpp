@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusTipEvent>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -25,6 +28,7 @@
 #include "GuiImages.h"
 #include "LangEdit.h"
 #include "LangLoadProgress.h"
+#include "Language.h"
 #include "MainForm.h"
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
@@ -234,6 +238,13 @@ protected:
     return form;
   }
   std::string PaneText(TMainForm& F) { return F.ExtMemo->toPlainText().toStdString(); }
+  // What the status bar shows: its passing message, else its labels.
+  std::string StatusText(TMainForm& F) {
+    QString text = F.StatusBar1->currentMessage();
+    for (QLabel* l : F.StatusBar1->findChildren<QLabel*>())
+      if (text.isEmpty() && l->isVisibleTo(&F)) text = l->text();
+    return text.toStdString();
+  }
   std::string Cell(TMainForm& F, int Row, int Col) {
     QTableWidgetItem* c = F.Grid->item(Row, Col);
     return c ? c->text().toStdString() : "";
@@ -260,14 +271,14 @@ TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   std::vector<std::string> headers;
   for (int c = 0; c < 5; ++c) headers.push_back(f->Grid->horizontalHeaderItem(c)->text().toStdString());
   EXPECT_EQ(headers, (std::vector<std::string>{"pl.", "grupa.", "ident.", "orginał", "text"}));
-  EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Załadowano 5 wierszy przetłumaczonych 5");
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
   EXPECT_NE(PaneText(*f).find("Język załadowanego pliku  :English"), std::string::npos);
   for (int c = 0; c < 5; ++c)
     EXPECT_EQ(bool(f->Grid->item(0, c)->flags() & Qt::ItemIsEditable), c == 4) << c;
   // A group shows its own phrases.
   f->TreeView->setCurrentItem(root->child(1));
   EXPECT_EQ(f->Grid->rowCount(), 2);
-  EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Załadowano 2 wierszy przetłumaczonych 2");
+  EXPECT_EQ(StatusText(*f), "Załadowano 2 wierszy przetłumaczonych 2");
   f->TreeView->setCurrentItem(root);
   f->resize(900, 560);
   SaveTestImage(f->grab().toImage(), "translator");
@@ -378,7 +389,7 @@ TEST_F(TranslatorFormTest, FiltersAndCopies) {
   ASSERT_EQ(f->Grid->rowCount(), 1);
   EXPECT_EQ(Cell(*f, 0, 0), "1");
   for (int c = 1; c < 5; ++c) EXPECT_EQ(Cell(*f, 0, c), "") << c;
-  EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Załadowano 5 wierszy przetłumaczonych 0");
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 0");
   Dialogs.AnswerMessage(mrNo);  // closing the modified file
   f->close();
 }
@@ -497,7 +508,7 @@ TEST_F(TranslatorFormTest, SearchFindsCaseInsensitivelyAndEndsAtTheEnd) {
   EXPECT_EQ(Dialogs.Calls().back().Text, "Koniec pliku");
   EXPECT_EQ(Dialogs.Calls().back().Caption, "Znajdź");
   EXPECT_EQ(Dialogs.Calls()[0].Caption, "Znajdź");
-  EXPECT_EQ(Dialogs.Calls()[0].Text, "Text do szukania");
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Tekst do szukania");
   EXPECT_TRUE(Dialogs.Done());
 }
 
@@ -533,6 +544,86 @@ TEST_F(TranslatorFormTest, GroupsOfOneNameAreReportedAndTheFileStaysEditable) {
   EXPECT_TRUE(f->Modified());
   Dialogs.AnswerMessage(mrNo);
   f->close();
+}
+
+TEST_F(TranslatorFormTest, TheCountsStayWhenAMenuHasBeenOpened) {
+  auto f = Start({File});
+  ASSERT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
+  // A menu open and closed again: its items' (empty) tips pass over the status bar.
+  QMenu* menu = f->findChild<QMenu*>("PlikMenu");
+  ASSERT_NE(menu, nullptr);
+  menu->popup(f->mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QTest::mouseMove(menu, menu->actionGeometry(f->FileOpenAct).center());
+  QStatusTipEvent tip{QString()};
+  QApplication::sendEvent(f.get(), &tip);
+  menu->hide();
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
+}
+
+TEST_F(TranslatorFormTest, RecentFilesHoldWholePaths) {
+  const fs::path before = fs::current_path();
+  fs::current_path(Dir.Path);
+  {
+    auto f = Start({fs::path(File).filename().string()});
+    f->close();
+  }
+  fs::current_path(before);
+  EXPECT_EQ(TExtIniFile(TMainForm::SettingsFileName()).ReadString("ReOpen", "N0", ""), File);
+  // A start from another folder opens it again.
+  auto f = Start({});
+  EXPECT_EQ(f->Grid->rowCount(), 5);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+TEST_F(TranslatorFormTest, TheTranslationColumnStaysInViewBesideALongOriginal) {
+  const std::string longText(300, 'x');
+  WriteAll(File, LangFile("English", {{"Main", "A", "Tak " + longText, "Tak " + longText}, {"Main", "B", "Yes", "Tak"}}));
+  auto f = Start({File});
+  f->resize(900, 560);
+  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  const int right = f->Grid->columnViewportPosition(4) + f->Grid->columnWidth(4);
+  EXPECT_GE(f->Grid->columnViewportPosition(4), 0);
+  EXPECT_LE(right, f->Grid->viewport()->width());
+  EXPECT_GE(f->Grid->columnWidth(4), 120);
+  // The editor opens inside the window, too, after the window grew.
+  f->resize(1200, 560);
+  QApplication::processEvents();
+  f->Grid->setCurrentCell(0, 4);
+  f->Grid->editItem(f->Grid->item(0, 4));
+  QWidget* editor = f->Grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_LE(editor->geometry().right(), f->Grid->viewport()->width());
+  SaveTestImage(f->grab().toImage(), "translator-long");
+}
+
+TEST_F(TranslatorFormTest, EveryCaptionComesFromTheLanguage) {
+  auto f = Start({File});
+  EXPECT_EQ(f->ExitItem->text().toStdString(), "&Wyjście");
+  // Every caption, hint and header follows the group's texts.
+  TXLangGroup* group = GlobDictionary().Find("VkTranslatorMain");
+  ASSERT_NE(group, nullptr);
+  for (size_t i = 0; i < group->ChildCount(); ++i) group->GetItem(i)->Text = "<" + group->GetItem(i)->XName() + ">";
+  f->Retranslate();
+  for (QAction* a : f->findChildren<QAction*>()) {
+    // The window's own actions and its menus' titles.
+    auto* menu = qobject_cast<QMenu*>(a->parent());
+    if (a->parent() != f.get() && !(menu && a == menu->menuAction() && !menu->title().isEmpty())) continue;
+    const std::string text = a->text().toStdString();
+    EXPECT_TRUE(text.front() == '<' && text.back() == '>') << a->objectName().toStdString() << ": " << text;
+    const std::string hint = a->toolTip().toStdString();
+    EXPECT_TRUE(hint.empty() || hint.front() == '<') << a->objectName().toStdString() << ": " << hint;
+  }
+  EXPECT_EQ(f->Grid->horizontalHeaderItem(0)->text().toStdString(), "<TXT_GridHeader>");
+  EXPECT_EQ(StatusText(*f), "<TXT_Loaded>");
+  TImportModeForm import(f.get());
+  EXPECT_EQ(import.windowTitle().toStdString(), "<TXT_ImportFrazAct>");
+  EXPECT_EQ(import.CancelButton->text().toStdString(), "<TXT_Cancel>");
+  Dialogs.AnswerInput(std::nullopt);
+  f->Find();
+  EXPECT_EQ(Dialogs.Calls().back().Text, "<TXT_FindPrompt>");
+  for (size_t i = 0; i < group->ChildCount(); ++i) group->GetItem(i)->Text = group->GetItem(i)->OrgText;
 }
 
 TEST_F(TranslatorFormTest, SettingsComeBackOnTheNextStart) {

@@ -109,6 +109,17 @@ TEST_F(OrxTest, OpenFailsOnAClosedPortAndTheDeviceStaysDefined) {
   EXPECT_EQ(M.OpenDev(Id), CMM_ERR_TCP_NOT_CONNECTED);
   uint8_t b;
   EXPECT_EQ(M.ReadCtrl(Id, 1, &b), CMM_ERR_NOT_OPEN);
+  // The failure's text says why: the port refused, not "Błąd nr  -1".
+  int32_t known = 0;
+  EXPECT_EQ(ErrStr(Id, CMM_ERR_TCP_NOT_CONNECTED, &known),
+            corvanta::Utf8ToCp1250("Połączenie odrzucone (brak usługi na tym porcie)."));
+  EXPECT_NE(known, 0);
+  // The empty address names no host: its text is the socket's, not the refusal.
+  const int32_t nowhere = M.AddDev("OTCP;;1");
+  EXPECT_EQ(M.OpenDev(nowhere), CMM_ERR_TCP_NOT_CONNECTED);
+  EXPECT_EQ(ErrStr(nowhere, CMM_ERR_TCP_NOT_CONNECTED, &known),
+            corvanta::Utf8ToCp1250("Nie nawiązanie połączenie. (10049)"));
+  M.DelDev(nowhere);
 }
 
 TEST_F(OrxTest, OpenDetectsTheProtocolVersionAndBlockSizes) {

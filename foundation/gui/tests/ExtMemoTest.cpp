@@ -286,6 +286,25 @@ TEST(ExtMemo, LogStartsContinuesAndStops) {
   EXPECT_EQ(pane.toPlainText().toStdString(), "*** Załączenie logowania do pliku: " + name);
 }
 
+TEST(ExtMemo, SessionsOfTheLogStandOneEmptyLineApart) {
+  TempFolder dir;
+  const std::string name = dir / "app.log";
+  const std::string dashes(55, '-');
+  // What the file ends with: a line left open, or a session ended as closing ends it.
+  const std::pair<std::string, std::string> cases[] = {
+      {"old", "old\n\n" + dashes},
+      {"STAMP  *** Koniec logowania\n", "STAMP  *** Koniec logowania\n\n" + dashes},
+  };
+  for (const auto& [before, after] : cases) {
+    WriteAll(name, before);
+    TExtMemo pane;
+    pane.SetLogTimeStamp([] { return std::string("STAMP"); });
+    pane.SetLogFileName(name);
+    pane.SetLogging(true);
+    EXPECT_EQ(ReadAll(name).substr(0, after.size() + 1), after + "\n") << before;
+  }
+}
+
 TEST(ExtMemo, LogRotatesToNumberedBackups) {
   TempFolder dir;
   const std::string name = dir / "app.log";
