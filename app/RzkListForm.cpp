@@ -181,6 +181,8 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   ReasonEdit = Field(BottomPanel, grid, 3, 0, "ReasonEdit");
   grid->addWidget(ReasonEdit, 3, 1, 1, 5);
   FitTimeFields();
+  // The trigger time column holds a whole time stamp until a stored width says otherwise.
+  List->setColumnWidth(3, List->fontMetrics().horizontalAdvance("0000.00.00 00:00:00.000") + 16);
   box->addWidget(BottomPanel);
 
   Tabs = new QTabBar(Client());

@@ -10,6 +10,7 @@
 
 #include "Cp1250.h"
 #include "Language.h"
+#include "PublicDef.h"
 #include "ReplyDocument.h"
 #include "TreeActActions.h"
 #include "TrvkParent.h"
@@ -442,10 +443,18 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
   }
   if (job) {
-    if (job->ResultCode != 0 && (Message.Msg != WM_DEVJOB_OPEN || NewOpenFailure(*job))) LogJobError(*job);
+    if (job->ResultCode != 0) {
+      const bool said = Message.Msg == WM_DEVJOB_OPEN ? !NewOpenFailure(*job) : ScanWhileUnreachable(Message.Msg, *job);
+      if (!said) LogJobError(*job);
+    }
     if (Message.Msg == WM_DEVJOB_OPEN && ok) FOpenFailure.clear();
     job->Released = true;
   }
+}
+
+bool TVCLDevice::ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job) const {
+  // The scan's list reads queued behind an opening that failed: the opening's line said why.
+  return Msg == WM_DEVJOB_RECLIST && Job.ResultCode == rc::CmmNotOpen && !FOpenFailure.empty();
 }
 
 bool TVCLDevice::NewOpenFailure(const TDoObject& Job) {

@@ -288,6 +288,8 @@ public:
   // False for a failed opening that failed the same way last time: a device that cannot
   // be reached is tried every second, and its line says so once.
   bool NewOpenFailure(const TDoObject& Job);
+  // True for a list read of the scan that failed only because the device is unreachable.
+  bool ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job) const;
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);

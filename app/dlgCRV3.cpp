@@ -62,7 +62,10 @@ QLabel* AddNameHint(QDialog& Dialog, QLineEdit& Edit, QBoxLayout& Layout, QPushB
 
 void UpdateNameHint(QLabel& Hint, const QLineEdit& Edit, bool KeyRefused) {
   const bool refused = KeyRefused || !NameRefusal(FromQ(Edit.text())).empty();
-  Hint.setText(refused ? ToQ(NameRule()) : QString());
+  // The list of characters is never broken over two lines.
+  const QString rule = ToQ(NameRule());
+  const qsizetype list = rule.lastIndexOf(": ") + 2;
+  Hint.setText(refused ? rule.left(list) + rule.mid(list).replace(' ', QChar(0xA0)) : QString());
 }
 
 void InitNameHintTexts() {

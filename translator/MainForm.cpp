@@ -143,7 +143,6 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
                         QAbstractItemView::AnyKeyPressed);
   // The translation column takes the room the others leave (FitColumns).
   Grid->horizontalHeader()->setStretchLastSection(false);
-  Grid->setTextElideMode(Qt::ElideMiddle);
 
   ExtMemo = new TExtMemo;
   ExtMemo->SetLogging(false);

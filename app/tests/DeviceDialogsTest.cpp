@@ -465,7 +465,8 @@ TEST_F(DeviceDialogs, NameDialogsTakeTypingAtOnceAndSayWhyANameIsRefused) {
       // The add-device field says it when it discards a key; the next key it takes clears it.
       const bool lastRefused = !QString(typed.back()).contains(QRegularExpression("^[A-Za-z0-9_-]$"));
       const bool said = d.KeepsRefusedKeys ? c.Refused : lastRefused;
-      EXPECT_EQ(hint->text().toStdString(), said ? rule : "") << d.Name << " '" << c.Typed << "'";
+      EXPECT_EQ(hint->text().replace(QChar(0xA0), ' ').toStdString(), said ? rule : "")
+          << d.Name << " '" << c.Typed << "'";
       QPushButton* ok = nullptr;
       for (QPushButton* b : dialog->findChildren<QPushButton*>())
         if (b->isDefault()) ok = b;

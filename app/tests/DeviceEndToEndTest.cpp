@@ -156,18 +156,24 @@ TEST_F(DeviceEndToEndTest, AnUnreachableDeviceSaysSoOnceWithTheReason) {
   ASSERT_TRUE(device->DevThread().IsBound()) << PaneText();
   // The opening's line: "Off1: Otwarcie połączenia [<connection>] - <reason>".
   const std::string line = " [" + conn + "] - ";
-  // A job behind the openings whose line comes once their replies are handled: a list
-  // read fails on a device that is not connected.
+  // A job behind the openings whose line comes once their replies are handled: a
+  // command fails on a device that is not connected.
   auto others = [&] { return int(Pane.Lines().size()) - Pane.CountContaining(line); };
   int marks = others();
   auto afterTheOpenings = [&] {
-    device->DevThread().ReadRecordingList(MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECLIST), "FAULT");
+    EXPECT_NE(device->DevThread().ReadVersion(MakeDoTarget(device->GetWnd(), WM_DEVJOB_COMMAND)), nullptr);
     ++marks;
     return WaitUntil([&] { return others() >= marks; }, 15000);
   };
-  for (int tick = 0; tick < 5; ++tick) device->StatusTimer().OnTimer();
+  // The status poll and the scan try it again and again.
+  ProgCfg().ScanFlag = true;
+  for (int tick = 0; tick < 5; ++tick) {
+    device->StatusTimer().OnTimer();
+    device->ScanTimer().OnTimer();
+  }
   ASSERT_TRUE(afterTheOpenings()) << PaneText();
   EXPECT_EQ(Pane.CountContaining(line), 1) << PaneText();
+  EXPECT_EQ(others(), marks) << PaneText();  // nor a line for each list the scan wanted
   // The user switches the device on again: the same failure is said once more.
   device->SetOnLine(true);
   for (int tick = 0; tick < 3; ++tick) device->StatusTimer().OnTimer();

@@ -162,6 +162,7 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   EXPECT_EQ(Column(9)[2], "2.00 kB");
   EXPECT_EQ(Column(4)[2], "1.25");
   EXPECT_EQ(Column(3)[2], "2023.03.15 12:00:00.000");
+  EXPECT_GT(Form->List->columnWidth(3), Form->List->fontMetrics().horizontalAdvance("2023.03.15 12:00:00.000"));
   // The first row came selected, its details shown.
   EXPECT_EQ(Form->IdLabel->text().toStdString(), "7");
   EXPECT_EQ(Form->ReasonEdit->text().toStdString(), "Zwarcie");
