@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -365,10 +367,14 @@ TEST(ExtMemo, RenderedLevels) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
   QImage image = pane.grab().toImage();
   SaveTestImage(image, "pane-levels");
+  // Smoothed glyphs rarely hold the exact colour: a pixel near it in every channel counts.
   auto has = [&](QColor c) {
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 30; x < image.width(); ++x)
-        if (image.pixelColor(x, y) == c) return true;
+      for (int x = 30; x < image.width(); ++x) {
+        const QColor p = image.pixelColor(x, y);
+        if (std::abs(p.red() - c.red()) < 48 && std::abs(p.green() - c.green()) < 48 && std::abs(p.blue() - c.blue()) < 48)
+          return true;
+      }
     return false;
   };
   EXPECT_TRUE(has(QColor(0, 128, 0)));
