@@ -56,11 +56,7 @@ protected:
     for (QMdiSubWindow* sub : Main.MdiArea()->subWindowList()) delete sub;
     TDeviceTest::TearDown();
   }
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   TVCLDevice* Connected(uint16_t Port) {
     TVCLDevice* device = MakeDevice("Mr1", "Mrln", "OTCP;127.0.0.1;" + std::to_string(Port));
     if (!device->DevThread().IsBound()) return nullptr;

@@ -21,11 +21,7 @@ namespace {
 
 class DeviceEndToEndTest : public TDeviceTest {
 protected:
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   void SetUp() override {
     TDeviceTest::SetUp();
     UseMrlnDriver();

@@ -54,11 +54,7 @@ protected:
     InitEditConnParam();
     ActionDialogs() = DefaultActionDialogs();
   }
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   static TDevActionEditConnect& ConnAction(TVCLDevice& Device) {
     return *Device.JobNodes().GetItem(0)->Actions.FindByClass<TDevActionEditConnect>();
   }

@@ -106,6 +106,12 @@ public:
     }
     return FLines;
   }
+  // Every line so far, each ended by a line feed.
+  std::string Text() {
+    std::string all;
+    for (const std::string& l : Lines()) all += l + "\n";
+    return all;
+  }
   int CountContaining(const std::string& Text) {
     int n = 0;
     for (const std::string& l : Lines())

@@ -52,11 +52,7 @@ protected:
           return a;
     return nullptr;
   }
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   TempConfigHome Home;  // window layouts go into a settings file of the test's own
   TTestMainForm Main;
 };

@@ -88,11 +88,7 @@ protected:
     for (QMdiSubWindow* sub : Main.MdiArea()->subWindowList()) delete sub;
     TDeviceTest::TearDown();
   }
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   template <class A>
   static A* FindAction(TVCLDevice& Device, const std::function<bool(A&)>& Match = {}) {
     for (size_t n = 0; n < Device.JobNodes().Count(); ++n)

@@ -77,11 +77,7 @@ protected:
     TDeviceTest::TearDown();
     DeviceFileListFactory = nullptr;
   }
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   int Downloads() { return Pane.CountContaining("Odczytano plik"); }
   // One scan of the device, waited for to its end; whether it read a recording. A job
   // leaves the queue as its reply is posted: the queue is empty on two looks with the

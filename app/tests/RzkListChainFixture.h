@@ -64,11 +64,7 @@ protected:
     std::ofstream(Base + ".cfg", std::ios::binary) << r.Cfg;
     std::ofstream(Base + ".dat", std::ios::binary) << r.Dat;
   }
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   TVCLDevice* Connected(const std::string& Name, uint16_t Port, bool OnLine = false) {
     TVCLDevice* device = MakeDevice(Name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(Port), OnLine);
     device->Connect();

@@ -610,11 +610,7 @@ protected:
     TDeviceTest::TearDown();
     ProgCfg().ReadOnly = false;
   }
-  std::string PaneText() {
-    std::string all;
-    for (const std::string& l : Pane.Lines()) all += l + "\n";
-    return all;
-  }
+  std::string PaneText() { return Pane.Text(); }
   TLoadedAction* CfgAction(TVCLDevice& Device) {
     for (size_t n = 0; n < Device.JobNodes().Count(); ++n)
       for (size_t i = 0; i < Device.JobNodes().GetItem(n)->Actions.Count(); ++i)
