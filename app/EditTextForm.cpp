@@ -332,7 +332,8 @@ void TEditTextForm::SendToDevice() {
   if (SaveIfChanged() != mrYes) return;
   const std::string question = T("TXT_CzyWyslac") + " " + FromQ(windowTitle()) + " " + T("TXT_KonfigPlik") + " " +
                                Doc.FileName;
-  if (DialogService().MessageDlg(question, Doc.RmtFileName, mtConfirmation, mbYesNo) != mrYes) return;
+  // Yes replaces the device's file.
+  if (DialogService().MessageDlg(question, Doc.RmtFileName, mtConfirmation, mbYesNo, mrNo) != mrYes) return;
   Track(TextInterf->WriteFile(MakeDoTarget(Handle(), WM_DEVJOB_FILEWRITE), Doc.FileName, Doc.RmtFileName));
 }
 

@@ -85,6 +85,7 @@ void ReadFaultLocCfg(const TMemIniFile& Ini, TFaultLocCfg& Cfg) {
   Cfg.ExeName = Ini.ReadString(s, "EXE_NAME", Cfg.ExeName);
   Cfg.LocExeVisible = Ini.ReadBool(s, "LOC_EXE_VISIBLE", true);
   Cfg.LineConfDir = Ini.ReadString(s, "LINE_CONF_DIR", Cfg.LineConfDir);
+  Cfg.LineName = Ini.ReadString(s, "LINE_NAME", Cfg.LineName);
   Cfg.Params = Ini.ReadString(s, "PARAMS", "/w /d");
   Cfg.ParamsVisible = Ini.ReadBool(s, "PARAMS_VISIBLE", true);
   Cfg.SetWinTime = Ini.ReadBool(s, "SET_WIN_TIME", false);
@@ -104,6 +105,8 @@ void WriteFaultLocCfg(TMemIniFile& Ini, const TFaultLocCfg& Cfg, const TFormatSe
   Ini.WriteString(s, "EXE_NAME", Cfg.ExeName);
   Ini.WriteBool(s, "LOC_EXE_VISIBLE", Cfg.LocExeVisible);
   Ini.WriteString(s, "LINE_CONF_DIR", Cfg.LineConfDir);
+  // The line last chosen, so that the window opens on it again.
+  if (!Cfg.LineName.empty()) Ini.WriteString(s, "LINE_NAME", Cfg.LineName);
   Ini.WriteString(s, "PARAMS", Cfg.Params);
   Ini.WriteBool(s, "PARAMS_VISIBLE", true);
   Ini.WriteBool(s, "SET_WIN_TIME", Cfg.SetWinTime);

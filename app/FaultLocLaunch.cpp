@@ -13,6 +13,7 @@ namespace corvanta {
 void InitFaultLocation() {
   InitChart();
   InitFaultLocForm();
+  SetFaultLocLineMemory([](const std::string& LineFile) { ProgCfg().FaultLoc.LineName = LineFile; });
   FileListManager().OnFaultLocation = [](const std::string& CfgPath) {
     TFaultLocCfg cfg = ProgCfg().FaultLoc;
     cfg.RecFileName = CfgPath;

@@ -738,8 +738,8 @@ void TMainForm::AppException(const std::string& Message) {
   FExtMemo->show();
 }
 
-bool TMainForm::AskYesNo(const std::string& Caption, const std::string& Text) {
-  return DialogService().MessageDlg(Text, Caption, mtConfirmation, mbYesNo) == mrYes;
+bool TMainForm::AskYesNo(const std::string& Caption, const std::string& Text, TModalResult Default) {
+  return DialogService().MessageDlg(Text, Caption, mtConfirmation, mbYesNo, Default) == mrYes;
 }
 
 void TMainForm::ShowHelpContext(int Context) {

@@ -79,7 +79,7 @@ public:
 
   // TTreeHost: the message pane, Yes/No through the dialog service, message 2030.
   void AddText(const std::string& Text) override;
-  bool AskYesNo(const std::string& Caption, const std::string& Text) override;
+  bool AskYesNo(const std::string& Caption, const std::string& Text, TModalResult Default) override;
   void PostDeleteNode(uint64_t NodeId) override;
 
   // A pane line at a level (0 normal ... 3 error).

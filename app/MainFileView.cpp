@@ -374,9 +374,12 @@ void TMainFileView::ShowMenu(const QPoint& Pos) {
 // ---- the host ----------------------------------------------------------------------
 
 IFileListHost::TAnswer TMainFileView::Confirm(const std::string& Text, bool Several) {
-  if (!Several) return DialogService().MessageDlg(Text, "", mtConfirmation, mbYesNo) == mrYes ? anYes : anNo;
+  // Yes deletes: Enter and Esc answer No.
+  if (!Several) return DialogService().MessageDlg(Text, "", mtConfirmation, mbYesNo, mrNo) == mrYes ? anYes : anNo;
   QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), ToQ(Text),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll, this);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
   switch (DialogService().ShowModal(box)) {
     case QMessageBox::Yes: return anYes;
     case QMessageBox::YesToAll: return anYesToAll;

@@ -280,7 +280,7 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
     if (code == 0) break;
     std::string text = LangText(kGroup, "TXT_DelError") + ": " + ErrnoText(code) + "\n" +
                        LangText(kGroup, "TXT_LookInto") + ":" + path + "\n" + LangText(kGroup, "TXT_Retry");
-    if (!FHost.AskYesNo(name, text)) break;
+    if (!FHost.AskYesNo(name, text, mrNo)) break;
   }
   return true;
 }

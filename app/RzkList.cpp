@@ -223,6 +223,16 @@ std::string RzkDelimitedText(const std::vector<std::string>& Cells) {
   return out;
 }
 
+std::string RzkDeleteQuestion(const std::string& Question, const std::vector<TRzkItem*>& Items, size_t MaxLines) {
+  std::string text = Question;
+  for (size_t i = 0; i < Items.size() && i < MaxLines; ++i) {
+    const std::vector<std::string> row = RzkRowTexts(*Items[i]);
+    text += "\n" + row[0] + "  " + Items[i]->RemoteName;
+  }
+  if (Items.size() > MaxLines) text += "\n... (+" + std::to_string(Items.size() - MaxLines) + ")";
+  return text;
+}
+
 std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& S) {
   auto t = [](const char* key) { return LangText(kGroup, key); };
   TRzkPanel p1 = S.BlockedPresent && S.Blocked ? TRzkPanel{t("KEY_BLOCKED"), kRed}
@@ -269,6 +279,7 @@ void InitRzkList() {
       {"KEY_CONFIRM_DISABLING_DEV", "Czy chcesz zablokować rejestrator ?"},
       {"KEY_MOVE_TO_ARCH_DIR", "Przenieś do archiwum"},
       {"KEY_DEV_DEL_FILE", "Skasuj plik w urządzeniu"},
+      {"KEY_CONFIRM_DEL_FILE", "Czy na pewno skasować w urządzeniu rejestracje (pliki nie pobrane przepadną) ?"},
       {"KEY_DEL_ALL_FILES", "Usuń wszystkie"},
       {"KEY_REC_BLK", "Blokada rejestratora"},
       {"KEY_SHOW_ALL", "Pokaż wszystkie"},

@@ -94,6 +94,12 @@ int RzkCompare(int Column, bool Descending, const TRzkItem& A, const TRzkItem& B
 // character), ";" or a double quote is quoted, its quotes doubled.
 std::string RzkDelimitedText(const std::vector<std::string>& Cells);
 
+// The question before recordings are deleted in the device: Question, then one line per
+// recording (its ID as the list shows it and its remote name), the first MaxLines of them
+// and then how many more.
+std::string RzkDeleteQuestion(const std::string& Question, const std::vector<TRzkItem*>& Items,
+                              size_t MaxLines = 15);
+
 // A status-bar panel: text and colour (0xBBGGRR).
 struct TRzkPanel {
   std::string Text;

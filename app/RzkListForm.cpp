@@ -258,8 +258,7 @@ void TRzkListForm::BuildToolBar() {
   connect(ShiftToArchiwAct, &QAction::triggered, this,
           [this] { ForEachSelected(&ICRV3RecorderInterf::MoveToArchive, WM_RZK_SHIFT); });
   DelFileAct = NewAction("DelFileAct", false, QStyle::SP_TrashIcon);
-  connect(DelFileAct, &QAction::triggered, this,
-          [this] { ForEachSelected(&ICRV3RecorderInterf::DeleteRecording, WM_RZK_DELFILE); });
+  connect(DelFileAct, &QAction::triggered, this, [this] { DeleteFiles(); });
   DelAllAct = NewAction("DelAllAct", false, QStyle::SP_DialogDiscardButton);
   connect(DelAllAct, &QAction::triggered, this, [this] { DeleteAll(); });
   RdRzkListOneAct = NewAction("RdRzkListOneAct", false, QStyle::SP_BrowserReload);
@@ -781,8 +780,8 @@ std::string TRzkListForm::SelectedDay() const {
 
 // ---- actions -------------------------------------------------------------------
 
-bool TRzkListForm::Ask(const std::string& Text) {
-  return DialogService().MessageDlg(Text, GetDeviceName(), mtConfirmation, mbYesNo) == mrYes;
+bool TRzkListForm::Ask(const std::string& Text, TModalResult Default) {
+  return DialogService().MessageDlg(Text, GetDeviceName(), mtConfirmation, mbYesNo, Default) == mrYes;
 }
 
 std::string TRzkListForm::DestinationFolder() const {
@@ -806,6 +805,14 @@ void TRzkListForm::Download() {
       FDownloads.insert(job);
     }
   UpdateProgress();
+}
+
+void TRzkListForm::DeleteFiles() {
+  const std::vector<TRzkItem*> items = SelectedItems();
+  if (!Recorder() || items.empty()) return;
+  // A recording not yet downloaded is gone for good: Enter and Esc keep it.
+  if (!Ask(RzkDeleteQuestion(T("KEY_CONFIRM_DEL_FILE"), items), mrNo)) return;
+  ForEachSelected(&ICRV3RecorderInterf::DeleteRecording, WM_RZK_DELFILE);
 }
 
 void TRzkListForm::DeleteAll() {
@@ -841,7 +848,7 @@ void TRzkListForm::ReadDay(const std::string& Path) {
 
 void TRzkListForm::DeleteDay() {
   const std::string day = SelectedDay();
-  if (!Recorder() || day.empty() || !Ask(T("TXT_DelArchiw") + ": " + day + " ?") || !Recorder()) return;
+  if (!Recorder() || day.empty() || !Ask(T("TXT_DelArchiw") + ": " + day + " ?", mrNo) || !Recorder()) return;
   Queue(Recorder()->DeleteArchiveDay(Reply(WM_RZK_DELDAY), FContener, day));
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DialogService.h"
 #include "RzkList.h"
 #include "TreeActDevice.h"
 #include "TrvkParent.h"
@@ -108,7 +109,8 @@ private:
   TDoTarget Reply(uint32_t Msg) { return MakeDoTarget(Handle(), Msg); }
   void Queue(TDoObject* Job) { Track(Job); }
   std::string DestinationFolder() const;
-  bool Ask(const std::string& Text);
+  // A Yes/No question captioned with the device's name; Default: the button Enter presses.
+  bool Ask(const std::string& Text, TModalResult Default = mrYes);
 
   void ListReply(TDoObject& Job);
   void FoldersReply(TDoObject& Job);
@@ -131,6 +133,7 @@ private:
   void ForEachSelected(TDoObject* (ICRV3RecorderInterf::*Op)(TDoTarget, const std::string&, const std::string&),
                        uint32_t Msg);
   void Download();
+  void DeleteFiles();
   void DeleteAll();
   void ToggleTestMode();
   void ToggleBlock();

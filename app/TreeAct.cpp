@@ -185,7 +185,7 @@ void TBaseDiskNode::SetHidden(bool Value) {
 
 void TBaseDiskNode::ConfirmDelete() {
   std::string text = FormatName(LangText(kGroup, "TXT_ConfirmDeleteDevice_s"), GetName());
-  if (FTreeNode && FHost.AskYesNo(LangText(kGroup, "TXT_DeleteDevice"), text)) FHost.PostDeleteNode(FTreeNode->Id());
+  if (FTreeNode && FHost.AskYesNo(LangText(kGroup, "TXT_DeleteDevice"), text, mrNo)) FHost.PostDeleteNode(FTreeNode->Id());
 }
 
 // ---- TFolderNode ----------------------------------------------------------------------

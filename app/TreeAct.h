@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DevTreeModel.h"
+#include "DialogService.h"
 #include "ProgCfg.h"
 
 namespace corvanta {
@@ -59,7 +60,8 @@ public:
   virtual ~TTreeHost() = default;
   // A text with the message pane's markup.
   virtual void AddText(const std::string& Text) = 0;
-  virtual bool AskYesNo(const std::string& Caption, const std::string& Text) = 0;
+  // Yes/No; Default names the button Enter presses (mrNo where Yes deletes).
+  virtual bool AskYesNo(const std::string& Caption, const std::string& Text, TModalResult Default) = 0;
   // Posts WM_APP_DELETE_NODE for the tree item with that id.
   virtual void PostDeleteNode(uint64_t NodeId) = 0;
 };

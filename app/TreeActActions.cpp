@@ -254,7 +254,8 @@ std::string TLoadedAction::BuildCommand() const {
 
 bool TLoadedAction::Confirmed(const std::string& Prefix) const {
   const std::string text = Prefix + Text("TXT_WykonacKomende") + ": " + Item.Caption + " ?";
-  return DialogService().MessageDlg(text, Device->Description().Name, mtConfirmation, mbYesNo) == mrYes;
+  // A command the definition asks about changes the device: Enter and Esc leave it.
+  return DialogService().MessageDlg(text, Device->Description().Name, mtConfirmation, mbYesNo, mrNo) == mrYes;
 }
 
 void TLoadedAction::Queue(uint32_t ReplyMsg) const {

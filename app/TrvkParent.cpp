@@ -193,18 +193,7 @@ void TTrvkParentForm::closeEvent(QCloseEvent* Event) {
 }
 
 void TTrvkParentForm::CloseAfterSaveQuestion(QCloseEvent* Event, const std::function<int()>& SaveQuestion) {
-  int answer = mrYes;
-  try {
-    answer = SaveQuestion();
-  } catch (const std::exception& e) {
-    MsgOut(std::string(e.what()) + "\\e\\n");
-    answer = mrCancel;
-  }
-  if (answer == mrCancel) {
-    Event->ignore();
-    return;
-  }
-  TTrvkParentForm::closeEvent(Event);
+  if (SaveQuestionLetsClose(Event, SaveQuestion)) TTrvkParentForm::closeEvent(Event);
 }
 
 bool TTrvkParentForm::event(QEvent* Event) {

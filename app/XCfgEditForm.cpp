@@ -292,7 +292,7 @@ void TXCfgEditForm::ClearDevice() {
 
 void TXCfgEditForm::OpenActExecute() {
   if (!FBox->CompareWithFile(FileName, false) &&
-      DialogService().MessageDlg(T("TXT_WprowZm"), T("TXT_Konfig"), mtConfirmation, mbYesNo) != mrYes)
+      DialogService().MessageDlg(T("TXT_WprowZm"), T("TXT_Konfig"), mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   TFileDialogRequest r;
   r.Filter = ConfigFilter();
@@ -436,7 +436,8 @@ void TXCfgEditForm::CompareDevCfgExecute() {
 void TXCfgEditForm::SendCfgActExecute() {
   UpdateActions();
   if (!SendCfgAct->isEnabled()) return;
-  if (DialogService().MessageDlg(T("TXT_CzyWyslac"), GetDeviceName(), mtConfirmation, mbYesNo) != mrYes) return;
+  if (DialogService().MessageDlg(T("TXT_CzyWyslac"), GetDeviceName(), mtConfirmation, mbYesNo, mrNo) != mrYes)
+    return;
   std::stringstream data;
   FBox->SaveToStream(data);
   FSentXml = data.str();

@@ -387,7 +387,7 @@ void TXCfgCpxBox::ReloadFile(const std::string& FileName, bool NoQuestion) {
     return;
   }
   if (!NoQuestion && DialogService().MessageDlg(Txt("TXT_CzyOtwKonf") + "\r" + Txt("TXT_StraciszZm"), Txt("TXT_Konfig"),
-                                                mtConfirmation, mbYesNo) != mrYes)
+                                                mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   LoadFromFile(FileName);
 }

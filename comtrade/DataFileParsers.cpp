@@ -101,28 +101,30 @@ bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped) {
   return true;
 }
 
-// Raw value as the data file stores it: 16 bits, -32768 meaning missing.
-int16_t RawForFile(const TAnalogDescr* a, int32_t i, int64_t& clamped) {
-  int32_t v;
-  if (a->MemMode() == mmINT16) {
-    v = a->SDATA[i];
-  } else {
-    try {
-      v = a->FGetBinValue(i);
-    } catch (const std::exception&) {
-      return -32768;
-    }
+// The raw value of sample i as held; I_MISSING_VAL when missing or not to be had.
+int32_t RawValue(const TAnalogDescr* a, int32_t i) {
+  if (a->MemMode() == mmINT16) return a->SDATA[i];
+  try {
+    return a->FGetBinValue(i);
+  } catch (const std::exception&) {
+    return I_MISSING_VAL;
   }
+}
+
+// Raw value as the BINARY file stores it: 16 bits, -32768 meaning missing. A value the
+// 16 bits cannot hold is written missing, never as another number, and counted in lost.
+int16_t Raw16ForFile(const TAnalogDescr* a, int32_t i, int64_t& lost) {
+  const int32_t v = RawValue(a, i);
   if (v == I_MISSING_VAL) return -32768;
   if (v > I_MAX_POSITIVE || v < I_MAX_NEGATIVE) {
-    ++clamped;
-    return static_cast<int16_t>(v > 0 ? I_MAX_POSITIVE : I_MAX_NEGATIVE);
+    ++lost;
+    return -32768;
   }
   return static_cast<int16_t>(v);
 }
 
-void WarnClamped(int64_t clamped, const TMsgOut& msgOut) {
-  if (clamped > 0 && msgOut) msgOut(FormatText(DfpText("KEY_RAW_CLAMPED"), {std::to_string(clamped)}) + "\\n");
+void WarnOutOfRange(int64_t lost, const TMsgOut& msgOut) {
+  if (lost > 0 && msgOut) msgOut(FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)}) + "\\n");
 }
 
 void WarnWrapped(bool wrapped, const TMsgOut& msgOut) {
@@ -467,7 +469,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   const TRateList& r = c.RateList();
   const double t0 = w.last > w.first ? r.Time(w.first) : 0;
   const double tm = c.FileParam.TimeMultiplier;
-  int64_t clamped = 0;
+  int64_t lost = 0;
   bool wrapped = false;
   std::vector<uint16_t> status(words);
   for (int32_t i = w.first; i < w.last; ++i) {
@@ -475,7 +477,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
     p = PutLe32(p, stamp);
-    for (const TAnalogDescr* a : w.an) p = PutLe16(p, static_cast<uint16_t>(RawForFile(a, i, clamped)));
+    for (const TAnalogDescr* a : w.an) p = PutLe16(p, static_cast<uint16_t>(Raw16ForFile(a, i, lost)));
     std::fill(status.begin(), status.end(), 0);
     int d = 0;
     for (const TCyfrDescr* cd : w.cy) {
@@ -484,7 +486,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
     }
     for (uint16_t s : status) p = PutLe16(p, s);
   }
-  WarnClamped(clamped, msgOut);
+  WarnOutOfRange(lost, msgOut);
   WarnWrapped(wrapped, msgOut);
 }
 
@@ -546,8 +548,8 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
   const double t0 = w.last > w.first ? r.Time(w.first) : 0;
   const int64_t nr0 = w.last > w.first ? r.SamplNr(w.first) : 0;
   const double tm = c.FileParam.TimeMultiplier;
-  const size_t maxLine = 48 + 8 * size_t(w.an.Count()) + 2 * size_t(w.cy.Count());
-  int64_t clamped = 0;
+  // A raw value is any 32-bit integer: a comma and up to 11 characters.
+  const size_t maxLine = 48 + 12 * size_t(w.an.Count()) + 2 * size_t(w.cy.Count());
   bool wrapped = false;
   size_t used = 0;
   for (int32_t i = w.first; i < w.last; ++i) {
@@ -560,7 +562,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     p = PutInt(p, stamp);
     for (const TAnalogDescr* a : w.an) {
       *p++ = ',';
-      p = PutInt(p, RawForFile(a, i, clamped));
+      p = PutInt(p, RawValue(a, i));  // ASCII holds every raw value as it is
     }
     for (const TCyfrDescr* cd : w.cy) {
       *p++ = ',';
@@ -571,7 +573,6 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     used = p - out.data();
   }
   out.resize(used);
-  WarnClamped(clamped, msgOut);
   WarnWrapped(wrapped, msgOut);
 }
 

@@ -72,6 +72,7 @@ constexpr TLangText kTexts[] = {
     {"TXS_013", "Sygnał wejściowy"},
     {"TXS_014", "Gotowe"},
     {"TXS_015", "Informacja"},
+    {"TXS_GENERATED", "Dodano do rejestracji sygnały"},
     // The editor's own texts beyond the original set.
     {"TXT_RESAMPLE_TOO_LARGE",
      "Rejestracja o częstotliwości próbkowania %s Hz nie zmieści się w pamięci; nic nie zmieniono."},

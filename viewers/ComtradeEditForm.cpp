@@ -475,7 +475,11 @@ public:
     for (auto [caption, answer] : buttons) {
       auto* b = new QPushButton(caption, this);
       b->setObjectName(QString("Answer%1").arg(int(answer)));
-      if (answer == TDeleteAnswer::Yes) b->setDefault(true);
+      // Enter keeps the channel: "Nie" is the default and has the focus.
+      if (answer == TDeleteAnswer::No) {
+        b->setDefault(true);
+        b->setFocus();
+      }
       connect(b, &QPushButton::clicked, this, [this, answer = answer] { done(int(answer) + 100); });
       h->addWidget(b);
     }
@@ -797,7 +801,12 @@ bool TComtradeEditForm::Generate() {
   FEngine->OnMessage = previous;
   FComtrade->DoDrawComtrade();
   if (OnChannelsAdded) OnChannelsAdded(this, FComtrade, added);
-  DialogService().ShowMessage("OK");
+  // Says what the run made, by the names the chart shows.
+  if (!added.empty()) {
+    std::string names;
+    for (const TAnalogDescr* a : added) names += (names.empty() ? "" : ", ") + a->Name();
+    DialogService().MessageDlg(CeText("TXS_GENERATED") + ": " + names, CeText("TXS_015"), mtInformation, mbOK);
+  }
   return true;
 }
 

@@ -720,7 +720,9 @@ void TfrmFaultLoc::RefreshFromLine() {
 
 std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
   std::vector<std::string> errors;
-  Line.Name = fs::path(FromQ(cbLineName->currentText())).stem().string();
+  // The name typed in "Nazwa" is the line's name; without one the file's name stands for it.
+  Line.Name = std::string(TrimText(FromQ(lineParams->item(0, 1)->text())));
+  if (Line.Name.empty()) Line.Name = fs::path(FromQ(cbLineName->currentText())).stem().string();
   Line.Descr = FromQ(lineParams->item(1, 1)->text());
   double* constants[] = {&Line.R1, &Line.X1, &Line.R0, &Line.X0, &Line.RM, &Line.XM, &Line.Dl, &Line.Range};
   for (int i = 0; i < 8; ++i) {
@@ -840,7 +842,7 @@ void TfrmFaultLoc::LineDelete() {
   if (cbLineName->currentText().isEmpty() || !cur) return;
   const std::string path = LineFullPath(FromQ(cbLineName->currentText()), FSettings.LineConfDir);
   if (DialogService().MessageDlg(FormatText(Txt("CONFIRM_DELETE_FILE_S"), {path}), Txt("DELETE_TITLE"),
-                                 mtConfirmation, mbYesNo) != mrYes)
+                                 mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   // Only the entry goes; the file stays on the disk for the locator's other users.
   int at = cbLineName->findText(ToQ(path));
@@ -1085,8 +1087,13 @@ void TfrmFaultLoc::LoadResultsAfterRun() {
     }
   }
   if (copyExists) {
-    if (!LoadRecording(files.Copy, false))
-      DialogService().MessageDlg(FormatText(Txt("FILE_NOT_EXISTS_S"), {files.Copy}),
+    // Beside the recording the copy would list as one more recording of the device.
+    std::string moveError;
+    const bool aside = MoveLocatorCopyAside(files, moveError);
+    if (!aside) AddReportLine("Błąd " + moveError);
+    const std::string copy = aside ? files.ShownCopy : files.Copy;
+    if (!LoadRecording(copy, false))
+      DialogService().MessageDlg(FormatText(Txt("FILE_NOT_EXISTS_S"), {copy}),
                                  "Nieudana próba otwarcia pliku rejestracji", mtError, mbOK);
     else
       PlaceMarkersFromResults();
@@ -1142,10 +1149,22 @@ void TfrmFaultLoc::done(int Result) {
   QDialog::done(Result);
 }
 
+namespace {
+TFaultLocLineMemory& LineMemory() {
+  static TFaultLocLineMemory memory;
+  return memory;
+}
+}  // namespace
+
+void SetFaultLocLineMemory(TFaultLocLineMemory Memory) { LineMemory() = std::move(Memory); }
+
 bool ShowFaultLocDialog(const TFaultLocCfg& Settings, QWidget* Parent) {
   TfrmFaultLoc form(Parent);
   form.ApplySettings(Settings);
-  return DialogService().ShowModal(form) == QDialog::Accepted;
+  const bool accepted = DialogService().ShowModal(form) == QDialog::Accepted;
+  // The line chosen is the one the next opening starts with.
+  if (LineMemory() && !form.Settings().LineName.empty()) LineMemory()(form.Settings().LineName);
+  return accepted;
 }
 
 }  // namespace corvanta

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QProcess>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,7 +155,12 @@ private:
 
 // Opens the window modally on the settings (the caller's record stays as it is: the
 // window writes its settings file itself after a successful run); true when it was
-// closed with OK.
+// closed with OK. The line file it showed at the end goes to the line memory.
 bool ShowFaultLocDialog(const TFaultLocCfg& Settings, QWidget* Parent = nullptr);
+
+// Where the line file last shown is kept for the next opening (the main program keeps it
+// in its locator settings); without one it is not kept.
+using TFaultLocLineMemory = std::function<void(const std::string& LineFile)>;
+void SetFaultLocLineMemory(TFaultLocLineMemory Memory);
 
 }  // namespace corvanta

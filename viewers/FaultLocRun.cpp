@@ -117,7 +117,29 @@ int LocatorExitCode(int Status) { return static_cast<int8_t>(static_cast<uint8_t
 TLocatorFiles LocatorFilesOf(const std::string& Recording) {
   fs::path p(Recording);
   std::string base = (p.parent_path() / p.stem()).string();
-  return {base + ".LOC2", base + ".LOC", base + ".OUT", base + "_X.cfg"};
+  const std::string copyName = p.stem().string() + "_X.cfg";
+  return {base + ".LOC2", base + ".LOC", base + ".OUT", base + "_X.cfg",
+          (p.parent_path() / "FaultLoc" / copyName).string()};
+}
+
+bool MoveLocatorCopyAside(const TLocatorFiles& Files, std::string& Error) {
+  std::error_code ec;
+  fs::create_directories(fs::path(Files.ShownCopy).parent_path(), ec);
+  if (ec) {
+    Error = ec.message();
+    return false;
+  }
+  // The .cfg last: the set lists and opens by it.
+  for (const char* ext : {".dat", ".hdr", ".inf", ".cfg"}) {
+    const fs::path from = fs::path(Files.Copy).replace_extension(ext);
+    if (!fs::exists(from, ec)) continue;
+    fs::rename(from, fs::path(Files.ShownCopy).replace_extension(ext), ec);
+    if (ec) {
+      Error = from.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string FaultLocChartTitle(const std::string& Station, const std::string& Device,

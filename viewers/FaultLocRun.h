@@ -71,8 +71,14 @@ struct TLocatorFiles {
   std::string Report;   // ".LOC"
   std::string Log;      // ".OUT"
   std::string Copy;     // "_X.cfg", the recomputed copy with the auxiliary signals
+  // Where the window keeps and shows the copy: the folder "FaultLoc" beside the
+  // recording, out of the recordings a device's file list shows.
+  std::string ShownCopy;
 };
 TLocatorFiles LocatorFilesOf(const std::string& Recording);
+// Moves the copy's files (.cfg, .dat, .hdr, .inf) to ShownCopy's folder, replacing an
+// earlier copy there; false with Error when that failed (the copy then stays as it was).
+bool MoveLocatorCopyAside(const TLocatorFiles& Files, std::string& Error);
 
 // "Station, device, trigger source" and, for one sample rate, ", fn=800.00Hz" or ", fn= 4.00 kHz".
 std::string FaultLocChartTitle(const std::string& Station, const std::string& Device,

@@ -53,6 +53,7 @@ constexpr TLangText kTexts[] = {
     {"SAVE_FILE_N_OF_M_dd", "Zapis pliku %d z %d"},
     {"FILESAVE_EXCEPTION", "Wyjątek w trakcie zapisu do pliku:"},
     {"FAULTLOC_RECNOTLOADED", "Ranvel miejsca zwarcia: nie załadowano pliku Comtrade"},
+    {"TXT_ASK_SAVE_CHANGES", "Rejestracja została zmieniona. Czy chcesz zapisać ?"},
 };
 
 void AddLanguageGroup() {
@@ -220,6 +221,8 @@ void TQvViewComtradeForm::showEvent(QShowEvent* Event) {
 }
 
 void TQvViewComtradeForm::closeEvent(QCloseEvent* Event) {
+  // Changes not yet saved are never dropped unasked; Cancel keeps the window.
+  if (!SaveQuestionLetsClose(Event, [this] { return int(QuerySave()); })) return;
   // Every viewer closed writes the shared chart settings.
   const std::string file = QvViewerSettings().ChartSettingsFile;
   if (!file.empty()) FChart->SaveSettingsFile(file, false);

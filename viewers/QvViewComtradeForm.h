@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChartTypes.h"
+#include "DialogService.h"
 #include "QvViewComtradeFormData.h"
 #include "SmartMDIChildForm.h"
 
@@ -45,6 +46,11 @@ public:
 
   // Saving: 1 saved, 7 cancelled, 3 failed.
   int SaveRecording(int Index);
+  // Saves every recording in turn; false when one was not saved (modified then stays).
+  bool SaveAll();
+  // Before closing: unchanged gives mrYes; changed asks Yes/No/Cancel, Yes saving every
+  // recording (a save not made turns the answer into mrCancel).
+  TModalResult QuerySave();
   // The chart's fault-location action; throws without a recording.
   void ExecFaultLoc();
   // Harmonic analysis of the first recording between two chart times.

@@ -82,10 +82,27 @@ int TQvViewComtradeForm::SaveRecording(int Index) {
   return 1;
 }
 
-void TQvViewComtradeForm::SaveToFileActExecute() {
+void TQvViewComtradeForm::SaveToFileActExecute() { SaveAll(); }
+
+bool TQvViewComtradeForm::SaveAll() {
   FData->StoreChartToChannels();
+  const bool wasModified = FData->Modified;
   for (int i = 0; i < FData->RecordingCount(); ++i)
-    if (SaveRecording(i) != 1) break;
+    if (SaveRecording(i) != 1) {
+      // One saved recording says nothing of the others.
+      FData->Modified = wasModified;
+      RefreshCaption();
+      return false;
+    }
+  return true;
+}
+
+TModalResult TQvViewComtradeForm::QuerySave() {
+  if (!FData->Modified || FData->RecordingCount() == 0) return mrYes;
+  const TModalResult answer = DialogService().MessageDlg(QvText("TXT_ASK_SAVE_CHANGES"), FData->GetFileName(),
+                                                         mtConfirmation, mbYesNoCancel);
+  if (answer == mrYes && !SaveAll()) return mrCancel;
+  return answer == mrNone ? mrCancel : answer;
 }
 
 void TQvViewComtradeForm::SaveSettActExecute() {

@@ -37,7 +37,7 @@ constexpr int kDevices = 200;
 class TQuietHost : public TTreeHost {
 public:
   void AddText(const std::string&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  bool AskYesNo(const std::string&, const std::string&, TModalResult) override { return false; }
   void PostDeleteNode(uint64_t) override {}
 };
 

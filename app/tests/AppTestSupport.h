@@ -24,8 +24,9 @@ using ::TScopedEnv;
 class TFakeTreeHost : public corvanta::TTreeHost {
 public:
   void AddText(const std::string& Text) override { Lines.push_back(Text); }
-  bool AskYesNo(const std::string& Caption, const std::string& Text) override {
+  bool AskYesNo(const std::string& Caption, const std::string& Text, corvanta::TModalResult Default) override {
     Questions.push_back(Caption + "|" + Text);
+    Defaults.push_back(Default);
     if (Answers.empty()) return false;
     bool a = Answers.front();
     Answers.pop_front();
@@ -35,6 +36,7 @@ public:
 
   std::vector<std::string> Lines;
   std::vector<std::string> Questions;
+  std::vector<corvanta::TModalResult> Defaults;  // each question's default button
   std::deque<bool> Answers;
   std::vector<uint64_t> Deleted;
 };

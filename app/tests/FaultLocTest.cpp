@@ -65,6 +65,25 @@ TEST(FaultLocCfg, WriteKeepsOrderForcesParamsVisibleAndNeverWritesTimes) {
   EXPECT_TRUE(back.ForceTF);
 }
 
+// The line last chosen is kept with the settings, so the window opens on it again; a
+// file without it leaves the caller's line as it was.
+TEST(FaultLocCfg, TheLineChosenIsKept) {
+  TFaultLocCfg cfg;
+  DefaultFaultLocCfg(cfg);
+  cfg.LineConfDir = "/x/Lines";
+  cfg.LineName = "/x/Lines/L100.hdr";
+  TMemIniFile ini;
+  WriteFaultLocCfg(ini, cfg);
+  EXPECT_NE(ini.GetText().find("LINE_CONF_DIR=/x/Lines\r\nLINE_NAME=/x/Lines/L100.hdr\r\n"), std::string::npos);
+  TFaultLocCfg back;
+  ReadFaultLocCfg(ini, back);
+  EXPECT_EQ(back.LineName, "/x/Lines/L100.hdr");
+  TFaultLocCfg other;
+  other.LineName = "/y/kept.hdr";
+  ReadFaultLocCfg(TMemIniFile(), other);
+  EXPECT_EQ(other.LineName, "/y/kept.hdr");
+}
+
 TEST(FaultLocCfg, NumbersIgnoreACommaLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";

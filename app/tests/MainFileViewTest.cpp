@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QToolBar>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "GuiImages.h"
 #include "Language.h"
 #include "MainFileView.h"
+#include "MessageBoxAnswers.h"
+#include "ScriptedDialogService.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "TestMainForm.h"
@@ -224,6 +227,45 @@ TEST_F(MainFileViewTest, SortingByAHeaderKeepsTheSelectedFilesSelected) {
   list.AddFile("FAULT", a + "FAULT/0.cfg");
   EXPECT_EQ(ShownNames(), (std::vector<std::string>{"c", "b", "a", "0"}));
   EXPECT_EQ(View->SelectedNodes(), (std::vector<TFileNode*>{b}));
+}
+
+// "Czy usunąć zbiór" opens on No: Enter and Esc on the real box keep the set, for one
+// file and for several (the box with the "to all" buttons); Yes deletes.
+TEST_F(MainFileViewTest, DeletingASetAsksAndEnterOrEscKeepsIt) {
+  const std::string a = Dir.Path + "/a/";
+  Recording(a, "x", 1);
+  Recording(a, "y", 2);
+  TCRV3FileList& list = NewList(a);
+  FileListManager().SetFileList(&list);
+  ASSERT_EQ(ShownNames(), (std::vector<std::string>{"x", "y"}));
+  TQtDialogService real;
+  TScopedDialogService use(real);
+  TMessageBoxAnswers boxes;
+  auto select = [&](std::vector<int> Rows) {
+    View->selectionModel()->clearSelection();
+    for (int r : Rows) View->selectionModel()->select(Cell(r), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  select({0});
+  boxes.Key(Qt::Key_Return);
+  boxes.Key(Qt::Key_Escape);
+  EXPECT_EQ(FileListManager().DeleteSelected(), 0);
+  EXPECT_EQ(FileListManager().DeleteSelected(), 0);
+  select({0, 1});
+  for (int i = 0; i < 2; ++i) boxes.Key(Qt::Key_Return);
+  EXPECT_EQ(FileListManager().DeleteSelected(), 0);
+  for (int i = 0; i < 2; ++i) boxes.Key(Qt::Key_Escape);
+  EXPECT_EQ(FileListManager().DeleteSelected(), 0);
+  ASSERT_EQ(boxes.Asked(), 6u);
+  EXPECT_EQ(boxes.Texts()[0], "Czy usunąć zbiór: " + a + "FAULT/x.cfg ?");
+  for (QMessageBox::StandardButton d : boxes.Defaults()) EXPECT_EQ(d, QMessageBox::No);
+  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_TRUE(fs::exists(a + "FAULT/x.dat"));
+  EXPECT_TRUE(fs::exists(a + "FAULT/y.cfg"));
+  select({1});
+  boxes.Button(QMessageBox::Yes);
+  EXPECT_EQ(FileListManager().DeleteSelected(), 1);
+  EXPECT_FALSE(fs::exists(a + "FAULT/y.cfg"));
+  EXPECT_EQ(ShownNames(), (std::vector<std::string>{"x"}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "DevTreeView.h"
 #include "Language.h"
 #include "Main.h"
+#include "MessageBoxAnswers.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
 #include "Registry.h"
@@ -477,9 +478,33 @@ TEST_F(MainFormTest, DeletingAFolderNodeAsksAgainAfterEachFailure) {
   ASSERT_EQ(dialogs.Calls().size(), 4u);
   EXPECT_EQ(dialogs.Calls()[2].Caption, "Relay");
   EXPECT_EQ(dialogs.Calls()[2].Buttons, mbYesNo);
+  for (const auto& call : dialogs.Calls()) EXPECT_EQ(call.Default, mrNo) << call.Text;
   EXPECT_EQ(main.MainTree().FindChildByName(nullptr, "Relay"), nullptr);
   EXPECT_TRUE(fs::exists(Data + "/Relay"));
   EXPECT_EQ(DeviceList().FindByName("Relay"), nullptr);
+}
+
+// "Czy na pewno usunąć katalog ..." opens on No: Enter and Esc on the real box keep the
+// device's folder and its node.
+TEST_F(MainFormTest, EnterOrEscAtTheFolderDeleteQuestionKeepsTheFolder) {
+  MakeDataFolder(Data);
+  WriteSettings();
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  TQtDialogService real;
+  TScopedDialogService use(real);
+  TMessageBoxAnswers boxes;
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    boxes.Key(key);
+    AsDiskNode(main.MainTree().FindChildByName(nullptr, "Pair"))->ConfirmDelete();
+    QApplication::processEvents();  // a posted deletion would arrive here
+  }
+  ASSERT_EQ(boxes.Asked(), 2u);
+  EXPECT_NE(boxes.Texts()[0].find("Czy na pewno usunąć katalog \"Pair\""), std::string::npos);
+  EXPECT_EQ(boxes.Defaults()[0], QMessageBox::No);
+  EXPECT_NE(main.MainTree().FindChildByName(nullptr, "Pair"), nullptr);
+  EXPECT_TRUE(fs::exists(Data + "/Pair"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "FakeDeviceInterf.h"
 #include "GuiImages.h"
 #include "Language.h"
+#include "MessageBoxAnswers.h"
 #include "ProgCfg.h"
 #include "RzkListForm.h"
 #include "ScriptedDialogService.h"
@@ -276,6 +278,48 @@ TEST_F(RzkListFormTest, JobsOfTheActionsAndTheirRepliesWithPermissions) {
   EXPECT_EQ(Rec.Commands.back(), "START FAULT");
 }
 
+// Deleting in the device asks first, naming every recording chosen; Enter and Esc on the
+// real box keep them, only Yes sends the deletes.
+TEST_F(RzkListFormTest, DeletingInTheDeviceAsksNamingTheRecordingsAndEnterOrEscKeepsThem) {
+  Answer("REC_READLIST", List({"4|\\F\\d", "3|\\F\\c", "2|\\F\\TEST\\b"}));
+  Form->List->clearSelection();
+  Form->List->topLevelItem(0)->setSelected(true);
+  Form->List->topLevelItem(2)->setSelected(true);
+  ASSERT_TRUE(Form->DelFileAct->isEnabled());
+  TQtDialogService real;
+  TScopedDialogService use(real);
+  TMessageBoxAnswers boxes;
+  boxes.Key(Qt::Key_Return);
+  boxes.Key(Qt::Key_Escape);
+  for (int i = 0; i < 2; ++i) Form->DelFileAct->trigger();
+  ASSERT_EQ(boxes.Asked(), 2u);
+  EXPECT_EQ(boxes.Texts()[0],
+            "Czy na pewno skasować w urządzeniu rejestracje (pliki nie pobrane przepadną) ?\n"
+            "4  \\F\\d\n2T  \\F\\TEST\\b");
+  EXPECT_EQ(boxes.Defaults()[0], QMessageBox::No);
+  EXPECT_EQ(Count("REC_DELFILE"), 0);
+  boxes.Button(QMessageBox::Yes);
+  Form->DelFileAct->trigger();
+  EXPECT_EQ(boxes.Pending(), 0u);
+  EXPECT_EQ(Count("REC_DELFILE FAULT \\F\\d"), 1);
+  EXPECT_EQ(Count("REC_DELFILE FAULT \\F\\TEST\\b"), 1);
+  EXPECT_EQ(Count("REC_DELFILE FAULT \\F\\c"), 0);
+}
+
+// A long choice names its first recordings and how many more.
+TEST(RzkDeleteQuestion, NamesTheFirstRecordingsAndCountsTheRest) {
+  std::vector<std::unique_ptr<TRzkItem>> owned;
+  std::vector<TRzkItem*> items;
+  for (int id : {1, 2, 3, 4}) {
+    owned.push_back(std::make_unique<TRzkItem>());
+    owned.back()->ID = id;
+    owned.back()->RemoteName = "r" + std::to_string(id);
+    items.push_back(owned.back().get());
+  }
+  EXPECT_EQ(RzkDeleteQuestion("Q ?", items, 2), "Q ?\n1  r1\n2  r2\n... (+2)");
+  EXPECT_EQ(RzkDeleteQuestion("Q ?", items, 4), "Q ?\n1  r1\n2  r2\n3  r3\n4  r4");
+}
+
 TEST_F(RzkListFormTest, StatusPanelsFollowTheDeviceState) {
   struct {
     std::vector<std::pair<const char*, const char*>> State;
@@ -364,6 +408,7 @@ TEST_F(RzkListFormTest, ArchiveDaysAreReadShownInTheirColoursAndNeverTouchCurren
   dialogs.AnswerMessage(mrYes);
   Form->ArchiwDelDayAct->trigger();
   EXPECT_NE(dialogs.Calls().back().Text.find("Czy chcesz usunąć katalog z Archiwum: D2 ?"), std::string::npos);
+  EXPECT_EQ(dialogs.Calls().back().Default, mrNo);
   Answer("REC_DELARCHIWDAY FAULT D2", "");
   EXPECT_EQ(Count("REC_READARCHIWFOLDERS"), 2);
   Answer("REC_DELARCHIWDAY FAULT D2", "", 201);

@@ -5,6 +5,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 
@@ -16,11 +17,13 @@
 #include "Main.h"
 #include "MainFileView.h"
 #include "MainTree.h"
+#include "MessageBoxAnswers.h"
 #include "ProgCfg.h"
 #include "QvViewComtradeForm.h"
 #include "RecorderCommon.h"
 #include "SafeFile.h"
 #include "ScriptedDialogService.h"
+#include "TestFiles.h"
 #include "TestMainForm.h"
 #include "TreeAct.h"
 #include "ViewerLaunch.h"
@@ -144,6 +147,50 @@ TEST_F(ViewerLaunchTest, ViewersOpenAtAUsableSizeWithTheirCaptions) {
     EXPECT_LE(sub->height(), room.height());
     EXPECT_GT(dynamic_cast<TQvViewComtradeForm*>(sub->widget())->Chart().height(), 400);
   }
+}
+
+// A changed recording ("*" in the caption) is never dropped unasked: closing its viewer,
+// "Zamknij wszystkie okna" and the program's exit ask on the real box; Cancel (its button
+// or Esc) keeps the window, the change and the program; No lets the program end and
+// leaves the file as it was.
+TEST_F(ViewerLaunchTest, ClosingAChangedRecordingAsksAndCancelKeepsIt) {
+  const std::string file = Home.Path + "/rec.cfg";
+  fs::copy_file(Rec, file);
+  fs::copy_file(fs::path(Rec).replace_extension(".dat"), Home.Path + "/rec.dat");
+  const std::string cfg = ReadAll(file);
+  TMainForm main({file});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  ASSERT_EQ(Viewers(main).size(), 1u);
+  TQvViewComtradeForm& v = *Viewers(main)[0];
+  Dialogs.AnswerModal([](QDialog& d) { d.accept(); });  // the channel editor
+  v.EditChannelAct->trigger();
+  ASSERT_TRUE(Dialogs.Done());
+  ASSERT_TRUE(v.Modified());
+  EXPECT_EQ(v.windowTitle().toStdString(), file + "*");
+
+  TQtDialogService real;
+  TScopedDialogService useReal(real);
+  TMessageBoxAnswers boxes;
+  QMdiSubWindow* sub = main.MdiArea()->subWindowList()[0];
+  boxes.Button(QMessageBox::Cancel);
+  sub->close();
+  boxes.Key(Qt::Key_Escape);
+  main.CloseAllBtn->trigger();
+  boxes.Button(QMessageBox::Cancel);
+  main.FileExitItem->trigger();
+  ASSERT_EQ(boxes.Asked(), 3u);
+  EXPECT_EQ(boxes.Texts()[0], "Rejestracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_TRUE(main.isVisible());
+  ASSERT_EQ(Viewers(main).size(), 1u);
+  EXPECT_TRUE(v.Modified());
+
+  boxes.Button(QMessageBox::No);
+  main.FileExitItem->trigger();
+  EXPECT_EQ(boxes.Asked(), 4u);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Viewers(main).empty(); }, 5000));
+  EXPECT_EQ(ReadAll(file), cfg);
 }
 
 TEST_F(ViewerLaunchTest, ViewerVersionOneIsNotThisViewer) {

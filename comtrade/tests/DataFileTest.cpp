@@ -328,6 +328,45 @@ TEST_F(DataFile, FirstRevisionStampsReadBackAtTheirTimes) {
   }
 }
 
+// Raw values beyond 16 bits (the old missing markers 99999 and 999999 among them) load
+// as values. Saved again, ASCII keeps every one; BINARY writes the ones it cannot hold as
+// missing and says how many once; no sample reads back as another number.
+TEST_F(DataFile, ValuesBeyondSixteenBitsSurviveOrAreSaidMissing) {
+  const std::string cfg = Cfg(2, 1, "1\n1000,4\n", "ASCII");
+  const std::string dat = "1,0,99999,5,1\r\n2,1000,999999,-7,0\r\n3,2000,-40000,32767,1\r\n4,3000,12,-32767,0\r\n";
+  TComtrade c;
+  test::Messages loadMessages;
+  Load(c, cfg, dat, &loadMessages);
+  TAnalogDescr& a1 = *c.AnList().GetItem(0);
+  ASSERT_EQ(c.BufSize(), 4);
+  EXPECT_EQ(a1.FGetBinValue(0), 99999);
+  EXPECT_EQ(a1.FGetBinValue(1), 999999);
+  bool exists = false;
+  const double shown = a1.GetValue(dmPrimary, 0, exists);
+  for (auto mode : {fmASCII, fmBINARY}) {
+    SCOPED_TRACE(DataFileModeName(mode));
+    TStringArray ext;
+    TStreamArray streams;
+    test::Messages m;
+    FindParser("COMTRADE")->SaveToStream(c, ext, streams, DataFileModeName(mode), false, false, m.Out());
+    TComtrade back;
+    FindParser("COMTRADE")->LoadFromStream(back, ext, "", streams, nullptr);
+    back.ValidateData();
+    ASSERT_EQ(back.BufSize(), 4);
+    const bool ascii = mode == fmASCII;
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < 4; ++i) {
+        const int32_t was = c.AnList().GetItem(ch)->FGetBinValue(i);
+        const int32_t now = back.AnList().GetItem(ch)->FGetBinValue(i);
+        const bool fits = was >= -32767 && was <= 32767;
+        EXPECT_EQ(now, ascii || fits ? was : I_MISSING_VAL) << ch << " " << i;
+      }
+    if (ascii) EXPECT_DOUBLE_EQ(back.AnList().GetItem(0)->GetValue(dmPrimary, 0, exists), shown);
+    const std::string said = "3 wartości spoza zakresu 16 bitów zapisano jako brakujące (-32768)\\w\\n";
+    EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(), said), ascii ? 0 : 1);
+  }
+}
+
 TEST_F(DataFile, WriterGuards) {
   TComtrade c;
   test::BuildFixture(c);
@@ -341,11 +380,20 @@ TEST_F(DataFile, WriterGuards) {
   TAsciiDataFileParser().SaveDataToStream(c, names, false, false, streams, m.Out());
   EXPECT_EQ(c.FileParam.TimeMultiplier, 1000);
   EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(), "Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg"), 1);
-  EXPECT_TRUE(m.Contains("2 wartości spoza zakresu 16 bitów"));
-  EXPECT_EQ(streams[0]->Bytes().substr(0, 16), "1,0,32767,-100,0");
+  // ASCII holds any raw value: written as it is, without a word.
+  EXPECT_FALSE(m.Contains("spoza zakresu 16 bitów"));
+  EXPECT_EQ(streams[0]->Bytes().substr(0, 18), "1,0,40000,-100,0\r\n");
 
   c.FileParam.TimeMultiplier = 0;
-  TBinaryDataFileParser().SaveDataToStream(c, names, false, false, streams, nullptr);
+  TBinaryDataFileParser().SaveDataToStream(c, names, false, false, streams, m.Out());
+  // BINARY cannot: both are written missing, and said so once.
+  EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(),
+                       "2 wartości spoza zakresu 16 bitów zapisano jako brakujące (-32768)\\w\\n"),
+            1);
+  int16_t raw[2];
+  std::memcpy(&raw[0], streams[0]->Bytes().data() + 8, 2);
+  std::memcpy(&raw[1], streams[0]->Bytes().data() + 8 + 16, 2);
+  EXPECT_EQ(raw[0], -32768);
   uint32_t stamp;
   std::memcpy(&stamp, streams[0]->Bytes().data() + 4, 4);
   EXPECT_EQ(stamp, 0xFFFFFFFFu);

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "GuiConvert.h"
 #include "IniFile.h"
@@ -120,6 +121,13 @@ TModalResult TQtDialogService::MessageDlg(const std::string& Text, const std::st
   for (const TButton& b : buttons) {
     box.addButton(b.Button);
     if (b.Result == Default || (Default == mrNone && &b == &buttons.front())) box.setDefaultButton(b.Button);
+  }
+  // Esc answers Cancel, else No: never the button that goes on.
+  for (TModalResult escape : {mrCancel, mrNo}) {
+    auto it = std::find_if(buttons.begin(), buttons.end(), [&](const TButton& b) { return b.Result == escape; });
+    if (it == buttons.end()) continue;
+    box.setEscapeButton(box.button(it->Button));
+    break;
   }
   QMessageBox::StandardButton chosen = static_cast<QMessageBox::StandardButton>(box.exec());
   for (const TButton& b : buttons)

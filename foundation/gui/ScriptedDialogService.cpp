@@ -99,10 +99,11 @@ std::optional<TScriptedDialogService::TAnswer> TScriptedDialogService::Next(TKin
 }
 
 TModalResult TScriptedDialogService::MessageDlg(const std::string& Text, const std::string& Caption,
-                                                TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult) {
+                                                TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Default) {
   TCall call = MakeCall(kMessage, Caption, Text);
   call.Type = Type;
   call.Buttons = Buttons;
+  call.Default = Default;
   auto a = Next(kMessage, call);
   return a ? a->Result : mrCancel;
 }

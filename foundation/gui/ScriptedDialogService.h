@@ -31,6 +31,7 @@ public:
     std::string Text;     // message text, input prompt, file filter, or the dialog's object name
     TMsgDlgType Type = mtInformation;
     TMsgDlgButtons Buttons = mbOK;
+    TModalResult Default = mrNone;  // the message box's default button, as asked
     int FilterIndex = 0;
     std::string Value;    // input's or folder's value, or the proposed file name, as given
     std::string InitialDir;  // the folder a file dialog starts in

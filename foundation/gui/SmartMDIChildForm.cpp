@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "CoolBar.h"
+#include "DialogService.h"
 #include "ExtIniFile.h"
 
 namespace corvanta {
@@ -91,6 +92,19 @@ void TSmartMDIChildForm::showEvent(QShowEvent* Event) {
   if (Event->spontaneous()) return;
   if (FRestoring) FRestoring = false;
   else PostMessage(WM_MDICHILD_REFRESH);
+}
+
+bool TSmartMDIChildForm::SaveQuestionLetsClose(QCloseEvent* Event, const std::function<int()>& SaveQuestion) {
+  int answer = mrYes;
+  try {
+    answer = SaveQuestion();
+  } catch (const std::exception& e) {
+    MsgOut(std::string(e.what()) + "\\e\\n");
+    answer = mrCancel;
+  }
+  if (answer != mrCancel) return true;
+  Event->ignore();
+  return false;
 }
 
 void TSmartMDIChildForm::closeEvent(QCloseEvent* Event) {

@@ -96,6 +96,11 @@ protected:
   virtual void WndProc(TGuiMessage& Message);
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  // For the closeEvent of a window that asks to save its edits first: SaveQuestion gives
+  // its answer (a TModalResult: Yes saved, No dropped them, Cancel keeps the window).
+  // False, with the event ignored, when the window stays: on Cancel, and when the question
+  // throws (the reason then goes to the message output).
+  bool SaveQuestionLetsClose(QCloseEvent* Event, const std::function<int()>& SaveQuestion);
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 

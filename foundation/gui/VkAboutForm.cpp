@@ -279,7 +279,8 @@ bool TVkAboutForm::CompareFile(const std::string& FileName, bool ShowMessage) {
 }
 
 bool TVkAboutForm::Download() {
-  if (DialogService().MessageDlg(T("TXD014") + "\r" + T("TXD015"), FConfig.ProgramFile, mtConfirmation, mbYesNo) != mrYes)
+  if (DialogService().MessageDlg(T("TXD014") + "\r" + T("TXD015"), FConfig.ProgramFile, mtConfirmation, mbYesNo,
+                                 mrNo) != mrYes)
     return false;
   const std::string folder = fs::path(FConfig.ProgramFile).parent_path().string();
   auto local = NewNode<TSoftVerList>();

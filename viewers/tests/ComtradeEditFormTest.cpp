@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -209,6 +210,32 @@ TEST_F(EditForm, DeleteAnsweredNoThenYesToAll) {
   EXPECT_GE(redraws, 1);
   // A deleted channel lives on while the editor does.
   EXPECT_EQ(u1->Name(), "U1");
+}
+
+// The delete question opens on "Nie": Enter and Esc on the real dialog keep the channel.
+TEST_F(EditForm, EnterOrEscAtTheDeleteQuestionKeepsTheChannel) {
+  form->SetMode(TComtradeEditForm::mdSignals);
+  form->FillSignalList();
+  TQtDialogService real;
+  TScopedDialogService useReal(real);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    Select({0});
+    std::string focused;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* d = QApplication::activeModalWidget();
+      if (!d || d == form.get()) return;
+      poll.stop();
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : d;
+      focused = target->objectName().toStdString();
+      QTest::keyClick(target, key);
+    });
+    poll.start(5);
+    form->DeleteAct->trigger();
+    EXPECT_EQ(focused, "Answer1") << key;
+    EXPECT_EQ(c->AnList().Count(), 3) << key;
+  }
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"U1", "U2", "U3", "D1", "D2"}));
 }
 
 TEST_F(EditForm, DropsStayWithinOneClass) {
@@ -443,9 +470,11 @@ TEST_F(EditForm, GenerateTwiceAddsTwoChannels) {
   form->GenerujAct->trigger();
   form->GenerujAct->trigger();
   ASSERT_TRUE(dialogs.Done()) << (dialogs.Errors().empty() ? dialogs.Calls().back().Text : dialogs.Errors()[0]);
-  EXPECT_EQ(dialogs.Calls()[0].Text, "OK");
-  EXPECT_EQ(dialogs.Calls()[1].Text, "OK");
   ASSERT_EQ(c->AnList().Count(), 5);
+  // Each run says what it added.
+  EXPECT_EQ(dialogs.Calls()[0].Text, "Dodano do rejestracji sygnały: " + c->AnList().GetItem(3)->Name());
+  EXPECT_EQ(dialogs.Calls()[1].Text, "Dodano do rejestracji sygnały: " + c->AnList().GetItem(4)->Name());
+  EXPECT_EQ(dialogs.Calls()[1].Caption, "Informacja");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], std::vector<TAnalogDescr*>{c->AnList().GetItem(3)});
   EXPECT_EQ(events[1], std::vector<TAnalogDescr*>{c->AnList().GetItem(4)});

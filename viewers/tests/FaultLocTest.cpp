@@ -179,6 +179,7 @@ TEST(FaultLocRun, NamesTitlesAndRecognition) {
   const TLocatorFiles f = LocatorFilesOf("/r/REC.DAT");
   EXPECT_EQ(f.Results, "/r/REC.LOC2");
   EXPECT_EQ(f.Copy, "/r/REC_X.cfg");
+  EXPECT_EQ(f.ShownCopy, "/r/FaultLoc/REC_X.cfg");
   EXPECT_EQ(TimeFieldColor(false, 5, 1, 9), clFieldGrey);
   EXPECT_EQ(TimeFieldColor(true, 5, 1, 9), clFieldWhite);
   EXPECT_EQ(TimeFieldColor(true, 0, 0, 9), clFieldRed);
@@ -259,8 +260,13 @@ TEST_F(FaultLocWindow, LocatesTheGeneratedFaultWithTheRealLocator) {
   // The generated fault lies 40 km away; the report gives it to the metre.
   EXPECT_NE(report.find(": 40.0"), std::string::npos) << report;
   EXPECT_FALSE(form->Rpt2Memo->toPlainText().isEmpty());
-  // The recomputed copy with its auxiliary signals is shown.
+  // The recomputed copy with its auxiliary signals is shown, from beside the recordings
+  // (where it would list as one more recording of the device).
   EXPECT_EQ(form->Chart->AnalogPlots().size(), 6u + 2u + 12u);
+  EXPECT_FALSE(fs::exists(Dir / "rec_X.cfg"));
+  EXPECT_FALSE(fs::exists(Dir / "rec_X.dat"));
+  EXPECT_TRUE(fs::exists(Dir / "FaultLoc/rec_X.cfg"));
+  EXPECT_TRUE(fs::exists(Dir / "FaultLoc/rec_X.dat"));
   TLocResults r;
   std::string err;
   ASSERT_TRUE(LoadLocResultsFromFile(Dir / "rec.LOC2", r, err));
@@ -359,6 +365,58 @@ TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {
   for (int i = 0; i < 5100; ++i) form->AddReportLine("line " + std::to_string(i));
   EXPECT_EQ(form->rptMemo->document()->blockCount(), 5000);
   EXPECT_TRUE(form->rptMemo->toPlainText().endsWith("line 5099"));
+}
+
+// The name typed in "Nazwa" is the name the file keeps and the table shows again; an
+// emptied name falls back to the file's.
+TEST_F(FaultLocWindow, TheLineNameTypedIsTheNameSaved) {
+  auto form = Open();
+  form->LineNew();
+  const std::string file = Dir / "Lines/Nowa Linia 1.hdr";
+  EXPECT_EQ(form->lineParams->item(0, 1)->text(), "Nowa Linia 1");
+  form->lineParams->item(0, 1)->setText("L100");
+  form->lineParams->item(1, 1)->setText("Linia 110 kV");
+  for (int r = 0; r < 6; ++r) form->RoleEdits[r]->SetTextA(std::to_string(r + 1));
+  ASSERT_TRUE(form->LineSave());
+  TLineObj saved(file, DotFormatSettings());
+  ASSERT_TRUE(saved.Valid);
+  EXPECT_EQ(saved.Name, "L100");
+  EXPECT_EQ(saved.Descr, "Linia 110 kV");
+  // Reopened: the table shows what was typed.
+  form->SelectLine("line1");
+  EXPECT_NE(form->lineParams->item(0, 1)->text(), "L100");
+  form->SelectLine(file);
+  EXPECT_EQ(form->lineParams->item(0, 1)->text(), "L100");
+  EXPECT_EQ(form->lineParams->item(1, 1)->text(), "Linia 110 kV");
+
+  form->lineParams->item(0, 1)->setText("  ");
+  ASSERT_TRUE(form->LineSave());
+  EXPECT_EQ(TLineObj(file, DotFormatSettings()).Name, "Nowa Linia 1");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// The line shown when the window closes is the one it opens on next time.
+TEST_F(FaultLocWindow, TheNextOpeningStartsOnTheLineLastChosen) {
+  std::vector<std::string> kept;
+  SetFaultLocLineMemory([&](const std::string& Line) { kept.push_back(Line); });
+  const std::string line1 = Dir / "Lines/line1.hdr";
+  fs::copy_file(line1, Dir / "Lines/line2.hdr");
+  Dialogs.AnswerModal([](QDialog& d) {
+    dynamic_cast<TfrmFaultLoc&>(d).SelectLine("line2");
+    d.reject();
+  });
+  ShowFaultLocDialog(Cfg);
+  ASSERT_EQ(kept, std::vector<std::string>{Dir / "Lines/line2.hdr"});
+  Cfg.LineName = kept.back();
+  std::string shown;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    shown = FromQ(dynamic_cast<TfrmFaultLoc&>(d).cbLineName->currentText());
+    d.reject();
+  });
+  ShowFaultLocDialog(Cfg);
+  SetFaultLocLineMemory(nullptr);
+  EXPECT_EQ(shown, Dir / "Lines/line2.hdr");
+  EXPECT_TRUE(Dialogs.Done());
 }
 
 TEST_F(FaultLocWindow, AFreshDataFolder) {

@@ -357,6 +357,35 @@ TEST_F(QvViewerTools, AMathFunctionAddsAChannelToTheChartAndSetsModified) {
   EXPECT_EQ(Viewer->windowTitle().back(), '*');
 }
 
+// Closing a changed viewer asks: Yes saves every recording first; a save dialog cancelled
+// keeps the window and the change; an unchanged viewer closes without a question.
+TEST_F(QvViewerTools, ClosingAChangedViewerAsksAndYesSavesFirst) {
+  TRecordingSpec x;
+  x.Analog = {{"Ua"}};
+  WriteRecording(X, x);
+  ASSERT_TRUE(Viewer->OpenFile(X));
+  Viewer->show();
+  Viewer->Data().Modified = true;
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerModal([](QDialog& d) { d.reject(); });  // the save dialog
+  EXPECT_FALSE(Viewer->close());
+  EXPECT_TRUE(Viewer->Modified());
+  ASSERT_EQ(Dialogs.Calls().size(), 2u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Rejestracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_EQ(Dialogs.Calls()[0].Buttons, mbYesNoCancel);
+
+  const std::string out = Dir / "saved.cfg";
+  Dialogs.AnswerMessage(mrYes);
+  AnswerSave(out, 1);
+  EXPECT_TRUE(Viewer->close());
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_FALSE(Viewer->Modified());
+  Viewer->show();
+  EXPECT_TRUE(Viewer->close());  // nothing changed since: no question
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 TEST_F(QvViewerTools, ResamplingRedrawsTheWholeRecording) {
   TRecordingSpec fast;
   fast.Analog = {{"Ua"}};
