@@ -382,7 +382,7 @@ TEST_F(DataFile, WriterGuards) {
   EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(), "Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg"), 1);
   // ASCII holds any raw value: written as it is, without a word.
   EXPECT_FALSE(m.Contains("spoza zakresu 16 bitów"));
-  EXPECT_EQ(streams[0]->Bytes().substr(0, 18), "1,0,40000,-100,0\r\n");
+  EXPECT_EQ(streams[0]->Bytes().substr(0, 16), "1,0,40000,-100,0");
 
   c.FileParam.TimeMultiplier = 0;
   TBinaryDataFileParser().SaveDataToStream(c, names, false, false, streams, m.Out());

@@ -324,6 +324,9 @@ bool TVkAboutForm::Upload() {
   auto ask = [this](const std::string& name) {
     QMessageBox box(QMessageBox::Question, ToQ(Caption()), ToQ(T("TXD011") + ": " + name),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll, this);
+    // Yes replaces the released file: Enter answers No, Esc stops.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::NoToAll);
     switch (DialogService().ShowModal(box)) {
       case QMessageBox::Yes: return uaYes;
       case QMessageBox::No: return uaNo;

@@ -192,8 +192,12 @@ TEST_F(AboutFormTest, UpdateFetchesChangedModulesAndEndsTheProgram) {
 }
 
 namespace {
+// NoButton: the default button, the one Enter presses.
 TScriptedDialogService::TModalAction Click(QMessageBox::StandardButton Button) {
-  return [Button](QDialog& d) { static_cast<QMessageBox&>(d).button(Button)->click(); };
+  return [Button](QDialog& d) {
+    auto& box = static_cast<QMessageBox&>(d);
+    (Button == QMessageBox::NoButton ? box.defaultButton() : box.button(Button))->click();
+  };
 }
 }  // namespace
 
@@ -212,6 +216,7 @@ TEST_F(AboutFormTest, UploadAsksPerModuleAndRewritesTheReleaseList) {
       {"yes to all copies this and the rest", {QMessageBox::YesToAll}, {"CorvantaV3", "MrlnDev.so", "OrxTcp.cmm"}},
       {"no to all stops before this one", {QMessageBox::Yes, QMessageBox::NoToAll}, {"CorvantaV3"}},
       {"no skips one", {QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes}, {"MrlnDev.so", "OrxTcp.cmm"}},
+      {"the default button copies nothing", {QMessageBox::NoButton, QMessageBox::NoButton, QMessageBox::NoButton}, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
