@@ -296,6 +296,8 @@ void TQvViewComtradeForm::OpenDialog(bool Add) {
   if (files.empty() && !request.FileName.empty()) files.push_back(request.FileName);
   // The last entry, all files, asks for detection.
   const int format = request.FilterIndex - 1 < GetFileParserCount() ? request.FilterIndex - 1 : -1;
+  // Replacing what is shown drops its changes: asked as on closing, Cancel keeps them.
+  if (!Add && QuerySave() == mrCancel) return;
   LoadFiles(files, Add, format);
 }
 

@@ -396,6 +396,20 @@ TEST_F(QvViewer, OpenDialogReplacesOrAddsWithTheChosenFormat) {
   Dialogs.AnswerOpen({});
   Viewer->OpenActExecute();
   EXPECT_EQ(Viewer->Data().RecordingCount(), 3);
+  // Replacing changed recordings asks first: Cancel keeps them, No drops them.
+  Viewer->Data().Modified = true;
+  Dialogs.AnswerOpen({X});
+  Dialogs.AnswerMessage(mrCancel);
+  Viewer->OpenActExecute();
+  EXPECT_EQ(Viewer->Data().RecordingCount(), 3);
+  EXPECT_TRUE(Viewer->Modified());
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Rejestracja została zmieniona. Czy chcesz zapisać ?");
+  Dialogs.AnswerOpen({X});
+  Dialogs.AnswerMessage(mrNo);
+  Viewer->OpenActExecute();
+  EXPECT_EQ(Viewer->Data().RecordingCount(), 1);
+  EXPECT_FALSE(Viewer->Modified());
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
 }
 
 TEST_F(QvViewer, RenderedViewerShowsEveryVisibleChannelInItsColour) {
