@@ -53,7 +53,7 @@ constexpr TLangText kTexts[] = {
     {"KEY_DAT_SHORT", "Plik danych jest krótszy niż podaje plik cfg: brak %u z %u próbek (oznaczone jako brakujące)\\w"},
     {"KEY_DAT_TOO_SHORT", "Plik danych zawiera %s próbek, a plik cfg podaje %s."},
     {"KEY_DAT_EXTRA_LINES", "Plik danych zawiera %u linii ponad %u próbek podanych w pliku cfg (pominięte)\\w"},
-    {"KEY_RAW_OUT_OF_RANGE", "%u wartości spoza zakresu 16 bitów zapisano jako brakujące (-32768)\\w"},
+    {"KEY_RAW_OUT_OF_RANGE", "%u wartości, których format pliku nie mieści, zapisano jako brakujące (-32768)\\w"},
     {"KEY_ZIP_MEMBER_PATH", "Plik %s w archiwum zip ma w nazwie folder; użyto samej nazwy %s\\w"},
     {"KEY_STAMP_WRAPPED", "Znaczniki czasu przekraczają 32 bity i zapisano je obcięte\\w"},
 };

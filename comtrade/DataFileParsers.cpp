@@ -101,26 +101,26 @@ bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped) {
   return true;
 }
 
-// The raw value of sample i as held; I_MISSING_VAL when missing or not to be had.
-int32_t RawValue(const TAnalogDescr* a, int32_t i) {
+// The raw value of sample i as held, never limited to the channel's range;
+// I_MISSING_VAL when missing or not to be had.
+int64_t RawValue(const TAnalogDescr* a, int32_t i) {
   if (a->MemMode() == mmINT16) return a->SDATA[i];
-  try {
-    return a->FGetBinValue(i);
-  } catch (const std::exception&) {
-    return I_MISSING_VAL;
-  }
+  const double v = a->RData[i], m = a->Multipl, o = a->Offset;
+  if (!std::isfinite(v) || !std::isfinite(m) || m == 0 || !std::isfinite(o)) return I_MISSING_VAL;
+  const double raw = RoundHalfEven((v - o) / m);
+  return std::fabs(raw) < 9.0e18 ? static_cast<int64_t>(raw) : INT64_MAX;
 }
 
-// Raw value as the BINARY file stores it: 16 bits, -32768 meaning missing. A value the
-// 16 bits cannot hold is written missing, never as another number, and counted in lost.
-int16_t Raw16ForFile(const TAnalogDescr* a, int32_t i, int64_t& lost) {
-  const int32_t v = RawValue(a, i);
-  if (v == I_MISSING_VAL) return -32768;
-  if (v > I_MAX_POSITIVE || v < I_MAX_NEGATIVE) {
+// Raw value as the file stores it, -32768 meaning missing: a value beyond [-Limit,
+// Limit] is written missing, never as another number, and counted in lost.
+int32_t RawForFile(const TAnalogDescr* a, int32_t i, int32_t Limit, int64_t& lost) {
+  const int64_t v = RawValue(a, i);
+  if (v == I_MISSING_VAL) return I_MISSING_VAL;
+  if (v > Limit || v < -int64_t(Limit)) {
     ++lost;
-    return -32768;
+    return I_MISSING_VAL;
   }
-  return static_cast<int16_t>(v);
+  return static_cast<int32_t>(v);
 }
 
 void WarnOutOfRange(int64_t lost, const TMsgOut& msgOut) {
@@ -477,7 +477,8 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
     p = PutLe32(p, stamp);
-    for (const TAnalogDescr* a : w.an) p = PutLe16(p, static_cast<uint16_t>(Raw16ForFile(a, i, lost)));
+    for (const TAnalogDescr* a : w.an)
+      p = PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(RawForFile(a, i, I_MAX_POSITIVE, lost))));
     std::fill(status.begin(), status.end(), 0);
     int d = 0;
     for (const TCyfrDescr* cd : w.cy) {
@@ -550,6 +551,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
   const double tm = c.FileParam.TimeMultiplier;
   // A raw value is any 32-bit integer: a comma and up to 11 characters.
   const size_t maxLine = 48 + 12 * size_t(w.an.Count()) + 2 * size_t(w.cy.Count());
+  int64_t lost = 0;
   bool wrapped = false;
   size_t used = 0;
   for (int32_t i = w.first; i < w.last; ++i) {
@@ -562,7 +564,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     p = PutInt(p, stamp);
     for (const TAnalogDescr* a : w.an) {
       *p++ = ',';
-      p = PutInt(p, RawValue(a, i));  // ASCII holds every raw value as it is
+      p = PutInt(p, RawForFile(a, i, INT32_MAX, lost));  // any 32-bit value as it is
     }
     for (const TCyfrDescr* cd : w.cy) {
       *p++ = ',';
@@ -573,6 +575,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     used = p - out.data();
   }
   out.resize(used);
+  WarnOutOfRange(lost, msgOut);
   WarnWrapped(wrapped, msgOut);
 }
 

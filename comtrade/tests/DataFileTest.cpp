@@ -362,8 +362,40 @@ TEST_F(DataFile, ValuesBeyondSixteenBitsSurviveOrAreSaidMissing) {
         EXPECT_EQ(now, ascii || fits ? was : I_MISSING_VAL) << ch << " " << i;
       }
     if (ascii) EXPECT_DOUBLE_EQ(back.AnList().GetItem(0)->GetValue(dmPrimary, 0, exists), shown);
-    const std::string said = "3 wartości spoza zakresu 16 bitów zapisano jako brakujące (-32768)\\w\\n";
+    const std::string said = "3 wartości, których format pliku nie mieści, zapisano jako brakujące (-32768)\\w\\n";
     EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(), said), ascii ? 0 : 1);
+  }
+}
+
+// A derived channel holds its values as numbers: one beyond its range is never written
+// as its range's end; one the format cannot hold is written missing and counted.
+TEST_F(DataFile, DerivedValuesBeyondTheRangeAreNotCutToIt) {
+  TComtrade c;
+  test::BuildFixture(c);
+  TAnalogDescr* d = c.AnList().AddSyg(mmDOUBLE);
+  d->SetName("Suma");
+  d->Multipl = 2;
+  d->Offset = 0;
+  d->RangMin = -10;
+  d->RangMax = 10;
+  c.FSetBufSize(10);
+  const double values[] = {10, 80000, 6e9};  // raw 5, 40000 and beyond 32 bits
+  for (int i = 0; i < 10; ++i) d->FSetValue(i, values[i % 3]);
+  struct TCase {
+    TDataFileFormat Mode;
+    int32_t Raw[3];
+    int Lost;
+  };
+  for (const TCase& t : {TCase{fmASCII, {5, 40000, I_MISSING_VAL}, 3}, TCase{fmBINARY, {5, I_MISSING_VAL, I_MISSING_VAL}, 6}}) {
+    SCOPED_TRACE(DataFileModeName(t.Mode));
+    TStringArray ext;
+    TStreamArray streams;
+    test::Messages m;
+    FindParser("COMTRADE")->SaveToStream(c, ext, streams, DataFileModeName(t.Mode), false, false, m.Out());
+    TComtrade back;
+    FindParser("COMTRADE")->LoadFromStream(back, ext, "", streams, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back.AnList().GetItem(2)->FGetBinValue(i), t.Raw[i]) << i;
+    EXPECT_TRUE(m.Contains(std::to_string(t.Lost) + " wartości, których format pliku nie mieści")) << t.Lost;
   }
 }
 
@@ -381,14 +413,14 @@ TEST_F(DataFile, WriterGuards) {
   EXPECT_EQ(c.FileParam.TimeMultiplier, 1000);
   EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(), "Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg"), 1);
   // ASCII holds any raw value: written as it is, without a word.
-  EXPECT_FALSE(m.Contains("spoza zakresu 16 bitów"));
+  EXPECT_FALSE(m.Contains("format pliku nie mieści"));
   EXPECT_EQ(streams[0]->Bytes().substr(0, 16), "1,0,40000,-100,0");
 
   c.FileParam.TimeMultiplier = 0;
   TBinaryDataFileParser().SaveDataToStream(c, names, false, false, streams, m.Out());
   // BINARY cannot: both are written missing, and said so once.
   EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(),
-                       "2 wartości spoza zakresu 16 bitów zapisano jako brakujące (-32768)\\w\\n"),
+                       "2 wartości, których format pliku nie mieści, zapisano jako brakujące (-32768)\\w\\n"),
             1);
   int16_t raw[2];
   std::memcpy(&raw[0], streams[0]->Bytes().data() + 8, 2);
