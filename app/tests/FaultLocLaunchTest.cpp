@@ -41,7 +41,11 @@ protected:
     fs::copy_file(sample + ".cfg", Rec);
     fs::copy_file(sample + ".dat", Home.Path + "/rec.dat");
   }
-  void TearDown() override { SetFaultLocLineMemory(nullptr); }
+  // What the start-up installed goes again: other tests' file lists have no locator.
+  void TearDown() override {
+    SetFaultLocLineMemory(nullptr);
+    FileListManager().OnFaultLocation = nullptr;
+  }
 
   TempConfigHome Home;
   TScopedDictionary FDict;
