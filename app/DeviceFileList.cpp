@@ -36,17 +36,39 @@ bool TDeviceRecordFiles::OpenFile(const std::string& Contener, const std::string
   return node && node->Open(ProgCfg().QvViewer);
 }
 
-void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std::string& FileName, int32_t Id,
-                                          const std::string& Reason) {
+void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std::string& FileName,
+                                          const TListedRecording& Listed) {
   TFileNode* node = List.FindFile(Contener, NameOf(FileName));
   TXFileItem* item = node ? node->Item() : nullptr;
+  if (!item || node->Kind != ctComtrade || Listed.RmtName.empty()) return;
+  const bool sameListing = node->ListedId == Listed.Id && node->ListedRmtName == Listed.RmtName &&
+                           node->ListedPcName == Listed.PcFileName;
   // What the recording's own .inf says stays; only a number it lacks is filled in.
-  if (!item || node->Kind != ctComtrade || node->RecordNr > 0) return;
-  node->RecordNr = Id;
-  if (item->Trigger.empty()) item->Trigger = Reason;
+  const bool noNumber = node->RecordNr <= 0;
+  if (sameListing && !noNumber) return;
+  node->ListedId = Listed.Id;
+  node->ListedRmtName = Listed.RmtName;
+  node->ListedPcName = Listed.PcFileName;
+  if (noNumber) {
+    node->RecordNr = Listed.Id;
+    if (item->Trigger.empty()) item->Trigger = Listed.Reason;
+  }
   node->WriteAttribs();
+  if (!noNumber) return;
   List.SaveContener(Contener);
   node->UpdateListItem();
+}
+
+bool TDeviceRecordFiles::HoldsListed(const std::string& Contener, const TListedRecording& Listed) {
+  if (Listed.RmtName.empty()) return false;
+  List.EnsureLoaded();
+  for (size_t i = 0; i < List.Count(); ++i) {
+    const TFileNode* n = List.GetNode(i);
+    if (n->ListedRmtName == Listed.RmtName && n->ListedId == Listed.Id && n->ListedPcName == Listed.PcFileName &&
+        n->Contener == Contener)
+      return true;
+  }
+  return false;
 }
 
 TCRV3FileList* RecordFilesOf(TVCLDevice& Device) {

@@ -17,8 +17,9 @@ public:
   bool FindFile(const std::string& Contener, const std::string& FileName) override;
   void AddFile(const std::string& Contener, const std::string& FileName) override;
   bool OpenFile(const std::string& Contener, const std::string& FileName) override;
-  void SetListedAttribs(const std::string& Contener, const std::string& FileName, int32_t Id,
-                        const std::string& Reason) override;
+  void SetListedAttribs(const std::string& Contener, const std::string& FileName,
+                        const TListedRecording& Listed) override;
+  bool HoldsListed(const std::string& Contener, const TListedRecording& Listed) override;
 
   TCRV3FileList List;
 };

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kGroup[] = "FileManager";
+// The ".inf" section of the recording's own attributes, where the device's listing of it
+// is kept beside them.
+const char kListedSection[] = "Vorntek RecAttribs";
 // The manager while it lives; lists and nodes freed after it skip it.
 TFileListManager* gManager = nullptr;
 
@@ -439,6 +442,9 @@ bool TFileNode::ReadAttribs(TXFileItem* Item, const std::string* InfPath) {
   Item->Comment = attribs.Komment;
   Item->Trigger = attribs.TrigSrcDescr;
   RecordNr = attribs.ID;
+  ListedId = ini.ReadInteger(kListedSection, "ListedID", 0);
+  ListedRmtName = ini.ReadString(kListedSection, "ListedRmtName", "");
+  ListedPcName = ini.ReadString(kListedSection, "ListedPcName", "");
   return true;
 }
 
@@ -454,6 +460,11 @@ bool TFileNode::WriteAttribs() {
   attribs.TrigSrcDescr = item->Trigger;
   attribs.ID = RecordNr;
   TComtradeInterface::SaveVorntekRecAttribs(ini, attribs);
+  if (!ListedRmtName.empty()) {
+    ini.WriteInteger(kListedSection, "ListedID", ListedId);
+    ini.WriteString(kListedSection, "ListedRmtName", ListedRmtName);
+    ini.WriteString(kListedSection, "ListedPcName", ListedPcName);
+  }
   WriteFileSafely(inf, Utf8ToFileText(ini.GetText()));
   return true;
 }

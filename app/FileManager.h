@@ -159,6 +159,10 @@ public:
   uint8_t Kind;
   int32_t ImageIndex;
   int32_t RecordNr = -1;
+  // How the device listed the recording when it was downloaded (number, remote name,
+  // standard name), kept in the ".inf"; empty remote name: not known.
+  int32_t ListedId = 0;
+  std::string ListedRmtName, ListedPcName;
   int64_t Window = -1;
   bool Seen = false;
   bool HasRow = false;

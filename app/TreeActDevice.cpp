@@ -83,6 +83,16 @@ void TDeviceFileNames::AddFile(const std::string& Contener, const std::string& F
   Files[Contener].insert(RecordingKey(FileName));
 }
 
+void TDeviceFileNames::SetListedAttribs(const std::string& Contener, const std::string&,
+                                        const TListedRecording& L) {
+  Listed[Contener].insert({L.Id, L.RmtName, L.PcFileName});
+}
+
+bool TDeviceFileNames::HoldsListed(const std::string& Contener, const TListedRecording& L) {
+  auto it = Listed.find(Contener);
+  return it != Listed.end() && it->second.count({L.Id, L.RmtName, L.PcFileName}) > 0;
+}
+
 // ---- containers -----------------------------------------------------------------------------
 
 int TContener::Kind() const {
@@ -497,7 +507,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
   if (auto listed = FListed.find({contener, remote}); listed != FListed.end())
-    FFileList->SetListedAttribs(contener, local, listed->second.first, listed->second.second);
+    FFileList->SetListedAttribs(contener, local, listed->second);
   if (ProgCfg().ShowRecord) FFileList->OpenFile(contener, local);
   if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe(FDescription.Name + ": " + Text("TXT_OdczytPlik") + ":" + local + "\n");
@@ -541,7 +551,7 @@ bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string
 void TVCLDevice::RememberListed(const std::string& Contener, const TRecorderInfoList& List) {
   for (size_t i = 0; i < List.ChildCount(); ++i)
     if (const TRecorderInfoItem* item = List.GetItem(i))
-      FListed[{Contener, item->RmtName}] = {item->ID, item->Reason};
+      FListed[{Contener, item->RmtName}] = {item->ID, item->RmtName, item->PcFileName, item->Reason};
 }
 
 void TVCLDevice::RecListReply(const TDoObject& Job) {
@@ -568,8 +578,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   for (size_t i = 0; i < list->ChildCount(); ++i) {
     const TRecorderInfoItem* item = list->GetItem(i);
     if (!item) continue;
-    if (!item->PcFileName.empty() && HasStoredVariant(contener, item->PcFileName, sameName[item->PcFileName]++))
-      continue;
+    const int rank = item->PcFileName.empty() ? 0 : sameName[item->PcFileName]++;
+    // On disk: downloaded as the item the device lists (whatever name the set got, also
+    // when the device lists one recording twice), or, for sets that do not say how they
+    // were listed, under its standard name or the variant of its rank.
+    if (FFileList->HoldsListed(contener, {item->ID, item->RmtName, item->PcFileName, {}})) continue;
+    if (!item->PcFileName.empty() && HasStoredVariant(contener, item->PcFileName, rank)) continue;
     if (FailedNames.count(item->RmtName)) continue;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);

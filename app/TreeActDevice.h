@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CorvantaDef.h"
@@ -73,6 +74,14 @@ struct TContenerCaps {
 
 // What the device object needs of its file list (the recordings on this computer, by
 // container). The recordings window's list takes this place through the factory hook.
+// How a device lists one recording: what tells it from the others wherever it lies.
+struct TListedRecording {
+  int32_t Id = 0;
+  std::string RmtName;
+  std::string PcFileName;
+  std::string Reason;
+};
+
 class IDeviceFileList {
 public:
   virtual ~IDeviceFileList() = default;
@@ -86,10 +95,12 @@ public:
   virtual void AddFile(const std::string& Contener, const std::string& FileName) = 0;
   // Opens a file of the list in a viewer (SHOW_RECORD); false when nothing could.
   virtual bool OpenFile(const std::string& Contener, const std::string& FileName) = 0;
-  // A downloaded recording whose .inf gives no number: the number and reason the device
-  // listed it with go into its .inf, where the file list reads them.
-  virtual void SetListedAttribs(const std::string& /*Contener*/, const std::string& /*FileName*/, int32_t /*Id*/,
-                                const std::string& /*Reason*/) {}
+  // A downloaded recording: how the device listed it goes into its .inf, where the file
+  // list reads it; when the .inf gives no number, the listed number and reason too.
+  virtual void SetListedAttribs(const std::string& /*Contener*/, const std::string& /*FileName*/,
+                                const TListedRecording& /*Listed*/) {}
+  // Whether a recording on disk was downloaded as the one the device lists so.
+  virtual bool HoldsListed(const std::string& /*Contener*/, const TListedRecording& /*Listed*/) { return false; }
 };
 
 // The names of the recordings of each container, in memory: the list the device uses
@@ -103,11 +114,15 @@ public:
   bool FindFile(const std::string& Contener, const std::string& FileName) override;
   void AddFile(const std::string& Contener, const std::string& FileName) override;
   bool OpenFile(const std::string&, const std::string&) override { return false; }
+  void SetListedAttribs(const std::string& Contener, const std::string& FileName,
+                        const TListedRecording& Listed) override;
+  bool HoldsListed(const std::string& Contener, const TListedRecording& Listed) override;
 
   std::string RootDir;
   std::string EvDefFileName;
   std::map<std::string, int> Kinds;
   std::map<std::string, std::set<std::string>> Files;
+  std::map<std::string, std::set<std::tuple<int32_t, std::string, std::string>>> Listed;
 };
 
 // Makes each device's file list; empty: TDeviceFileNames.
@@ -456,8 +471,8 @@ private:
   bool FServiceDefLoaded = false;
   bool FStatusShown = false;
   std::string FOpenFailure;  // code and text of the last failed opening; empty once open
-  // Number and reason of each recording the device listed, by container and remote name.
-  std::map<std::pair<std::string, std::string>, std::pair<int32_t, std::string>> FListed;
+  // How the device listed each recording, by container and remote name.
+  std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
 };

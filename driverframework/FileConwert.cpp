@@ -233,6 +233,13 @@ std::string SaveWhole(TComtrade& Rec, const std::string& FileName, bool BinMode,
   try {
     Rec.SaveToFile(temp, false, BinMode ? fmBINARY : fmASCII, false, false, MsgOut);
     if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + FileName);
+    // A set the suite's own reader refuses is no recording to keep.
+    try {
+      TComtrade check;
+      check.LoadFromFile(ExistingMember(temp, ".CFG"));
+    } catch (const std::exception& e) {
+      throw EUnreadableSet(FileName + ": " + e.what());
+    }
     const std::string name = FreeVariant ? FreeName(FileName, temp) : FileName;
     MoveSet(temp, name, added);
     return name;

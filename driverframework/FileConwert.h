@@ -6,6 +6,7 @@
 
 #include "Comtrade.h"
 #include "DateTime.h"
+#include "Exception.h"
 
 namespace corvanta {
 
@@ -23,10 +24,17 @@ std::string BildRzkFileName(TDateTime Tm);
 bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
                     std::string& Txt, std::string& ErrTxt);
 
+// A set that the suite's own reader refuses once written: nothing of it is kept.
+class EUnreadableSet : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // Saves Rec as the set FileName (its ".cfg"), BINARY or ASCII, in the letter case of
 // FileName's extension. The set is written beside under temporary names and then
 // renamed over FileName's set, so it appears whole or not at all: on failure nothing
-// new is left under the final name, and the error is raised. The user's values of the
+// new is left under the final name, and the error is raised (EUnreadableSet for a set
+// the reader refuses). The user's values of the
 // ".inf" it replaces are kept (ReplaceComtradeSet); what an earlier write stopped
 // halfway left in the folder goes first.
 void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut);

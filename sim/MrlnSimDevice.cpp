@@ -89,6 +89,50 @@ std::string CfgTrigger(const std::string& cfg) {
   return {};
 }
 
+// The seconds a COMTRADE ".cfg" text's sampling-rate segments cover, as "." decimal
+// text; "0" when it gives no rates (a set of time stamps only) or cannot be read.
+std::string CfgLength(const std::string& cfg) {
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < cfg.size();) {
+    const size_t end = cfg.find_first_of("\r\n", pos);
+    lines.push_back(cfg.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    pos = end == std::string::npos ? cfg.size() : cfg.find_first_not_of("\r\n", end);
+  }
+  const auto number = [](const std::string& text, double& value) {
+    size_t from = text.find_first_not_of(' '), to = text.find_last_not_of(' ');
+    if (from == std::string::npos) return false;
+    auto [ptr, ec] = std::from_chars(text.data() + from, text.data() + to + 1, value);
+    return ec == std::errc() && ptr == text.data() + to + 1;
+  };
+  const auto field = [](const std::string& line, size_t i) {
+    size_t from = 0;
+    for (; i > 0; --i) {
+      const size_t comma = line.find(',', from);
+      if (comma == std::string::npos) return std::string();
+      from = comma + 1;
+    }
+    const size_t comma = line.find(',', from);
+    return line.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+  };
+  double channels = 0, rates = 0;
+  if (lines.size() < 2 || !number(field(lines[1], 0), channels) || channels < 0) return "0";
+  const size_t ratesLine = 2 + size_t(channels) + 1;
+  if (ratesLine >= lines.size() || !number(field(lines[ratesLine], 0), rates) || rates < 1 ||
+      ratesLine + size_t(rates) >= lines.size())
+    return "0";
+  double seconds = 0, previous = 0;
+  for (size_t i = 1; i <= size_t(rates); ++i) {
+    double rate = 0, end = 0;
+    const std::string& line = lines[ratesLine + i];
+    if (!number(field(line, 0), rate) || !number(field(line, 1), end) || rate <= 0 || end < previous) return "0";
+    seconds += (end - previous) / rate;
+    previous = end;
+  }
+  char text[32];
+  auto [ptr, ec] = std::to_chars(text, text + sizeof text, seconds, std::chars_format::general, 6);
+  return ec == std::errc() ? std::string(text, ptr) : "0";
+}
+
 // "YYYY-MM-DD HH:MM:SS.mmm" of a moment, in local time as the recorder's clock shows it.
 std::string TimeText(std::chrono::system_clock::time_point t) {
   const std::time_t secs = std::chrono::system_clock::to_time_t(t);
@@ -262,6 +306,7 @@ std::vector<MrlnSimDevice::Recording> MrlnSimDevice::LoadSets(const std::string&
     r.Number = static_cast<int>(sets.size()) + 1;
     r.Trigger = CfgTrigger(r.Cfg);
     if (r.Trigger.empty()) r.Trigger = TimeNow();
+    r.Length = CfgLength(r.Cfg);
     r.Reason = cfg.stem().string();
     sets.push_back(std::move(r));
   }

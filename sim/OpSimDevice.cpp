@@ -34,8 +34,9 @@ OpSimDevice::OpSimDevice() : MrlnSimDevice(true) {
   Files().PutFile("A:\\MEAS.XML",
                   Utf8ToCp1250("<?xml version=\"1.0\" encoding=\"windows-1250\" standalone=\"yes\"?>\r\n" +
                                MrlnSimService::BuiltInMeasureDefinition()));
-  // Texts on the device are code page 1250.
-  Files().PutFile("A:\\EVENT.TXT", Utf8ToCp1250("1|0|Załączenie zasilania|ON\r\n2|1|Pobudzenie\r\nzly wiersz\r\n"));
+  // Texts on the device are code page 1250; every code its logs hold has its text.
+  Files().PutFile("A:\\EVENT.TXT", Utf8ToCp1250("1|0|Załączenie zasilania|ON\r\n2|1|Pobudzenie\r\nzly wiersz\r\n"
+                                                "3|1|Wyzwolenie|ON\r\n4|0|Zmiana nastaw\r\n5|0|Ustawienie czasu\r\n"));
   Files().PutFile("A:\\ENV.KEY", "\"Plik ENV\r\n\\SOFT\\FAULT=0\r\n\\SOFT\\DEVICE=TrvkOP\r\n");
   Files().PutFile("A:\\PROC.KEY", "\\CH1\\RANGE=250\r\n");
   RegisterOpWords();

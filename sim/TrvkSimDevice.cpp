@@ -348,7 +348,8 @@ void TrvkSimDevice::Login() {
   std::string given(p.begin(), p.end());
   given = given.substr(0, given.find('\0'));
   const auto it = FPasswords.find(given);
-  const uint16_t level = it == FPasswords.end() ? 0 : it->second;
+  uint16_t level = given.empty() ? 0 : PasswordLevel(given);
+  if (level == 0 && it != FPasswords.end()) level = it->second;
   const uint8_t w[2] = {uint8_t(level >> 8), uint8_t(level)};
   SimDevice::WriteMemory(0, LevelAdr, w, 2);
 }

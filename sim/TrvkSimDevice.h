@@ -103,8 +103,11 @@ public:
 protected:
   // The command's action (the lock held); the result word it leaves.
   virtual uint32_t Execute(uint8_t cmd);
-  // The level the password written at PasswordAdr grants, into the level word.
+  // The level the password written at PasswordAdr grants, into the level word: the
+  // level of the recorder's own configuration (PasswordLevel) or else of SetPassword.
   void Login();
+  // The level a password of the recorder's configuration grants; 0 for none.
+  virtual uint16_t PasswordLevel(const std::string&) const { return 0; }
   // The clock command: the time written becomes the time read (and the running clock's).
   void SetClockFromWritten();
   void PutBe32(uint32_t address, uint32_t v);

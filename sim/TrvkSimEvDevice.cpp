@@ -396,10 +396,9 @@ std::vector<uint8_t> TrvkEvSimDevice::DefaultRecord(uint16_t Ver) {
   Be16(r, 118, 9);    // 4000 Hz
   Be16(r, 120, 200);  // ms before
   Be16(r, 122, 500);  // ms after
-  // The recorder keeps its password texts as words, their bytes swapped like numbers.
+  // The password texts: byte strings, like every text of the record.
   Text(r, 124, "oper", 6);
   Text(r, 130, "admin", 6);
-  for (size_t o = 124; o < 136; o += 2) std::swap(r[o], r[o + 1]);
   Be16(r, 144, 1);
   for (size_t n = 0; n < 18; ++n) {
     const size_t a = kAnalog0 + kAnalogSize * n;
@@ -489,6 +488,18 @@ uint32_t TrvkEvSimDevice::Execute(uint8_t cmd) {
 }
 
 // The written record is taken only with its CRC intact and its type text.
+uint16_t TrvkEvSimDevice::PasswordLevel(const std::string& given) const {
+  const std::vector<uint8_t> p = Memory(0, CfgRdAdr + 124, 12);
+  if (p.size() != 12) return 0;
+  const auto text = [&](size_t at) {
+    std::string t(p.begin() + long(at), p.begin() + long(at + 6));
+    return t.substr(0, t.find('\0'));
+  };
+  if (given == text(6)) return 2;
+  if (given == text(0)) return 1;
+  return 0;
+}
+
 uint32_t TrvkEvSimDevice::TakeRecord() {
   const std::vector<uint8_t> r = Memory(0, CfgWrAdr, kRecSize);
   const bool typeOk = std::memcmp(&r[14], "TrvkEV\0", 7) == 0;

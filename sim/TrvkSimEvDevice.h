@@ -137,6 +137,9 @@ public:
 
 protected:
   uint32_t Execute(uint8_t cmd) override;
+  // The operator password of the record in use grants OPER, the administrator's ADMIN;
+  // both are texts of six bytes, zero-padded, as a login writes them.
+  uint16_t PasswordLevel(const std::string& given) const override;
 
 private:
   uint32_t TakeRecord();

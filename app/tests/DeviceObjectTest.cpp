@@ -185,6 +185,44 @@ TEST_F(DeviceObjectTest, AutomaticDownloadTellsRecordingsOfOneMillisecondApart) 
   }
 }
 
+// A recording the device lists twice (in memory, and on its card without a trigger
+// time) is fetched once under each listing; once downloaded, neither is fetched again,
+// whatever name its set got.
+TEST_F(DeviceObjectTest, RecordingDownloadedUnderItsListingIsNotFetchedAgain) {
+  ProgCfg().ScanFlag = true;
+  ProgCfg().ShowRecord = false;
+  TVCLDevice* device = MakeDevice("D15", "FAKE", "FTCP;127.0.0.1;1", true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }));
+  const std::string list =
+      "<RZK_INFO_LIST REC_NAME=\"FAULT\">"
+      "<RZK_INFO_ITEM ID=\"1\" RMT_NAME=\"H:1\" PC_FNAME=\"20260301_093000_200\"/>"
+      "<RZK_INFO_ITEM ID=\"101\" RMT_NAME=\"B:\\RZ_4321\\T01_0101.TVK\"/>"
+      "</RZK_INFO_LIST>";
+  const auto fetched = [&] {
+    const size_t before = Driver.Log().size();
+    auto job = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), list);
+    Deliver(*device, WM_DEVJOB_RECLIST, *job);
+    EXPECT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
+    std::string names;
+    for (size_t i = before; i < Driver.Log().size(); ++i) {
+      if (Driver.Log()[i].rfind("REC_READ=", 0) != 0) continue;
+      TCmdParser p;
+      p.LoadFromCommand(Driver.Log()[i]);
+      names += (names.empty() ? "" : ",") + p.Params[1];
+    }
+    return names;
+  };
+  EXPECT_EQ(fetched(), "H:1,B:\\RZ_4321\\T01_0101.TVK");
+  // The downloads: the memory copy under its standard name, the card's under a variant.
+  for (auto [remote, local] : {std::pair{"H:1", "20260301_093000_200.cfg"},
+                               std::pair{"B:\\RZ_4321\\T01_0101.TVK", "20260301_093000_200_1.cfg"}}) {
+    auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", remote, "x/*", "1"), device->GetPath() + "FAULT/" + local);
+    Deliver(*device, WM_DEVJOB_RECREAD, *job);
+  }
+  for (int scan = 0; scan < 3; ++scan) EXPECT_EQ(fetched(), "") << scan;
+}
+
 TEST_F(DeviceObjectTest, ScanListsOnlyTheRecordingContainers) {
   ProgCfg().ScanFlag = true;
   TVCLDevice* device = MakeDevice("D13", "FAKE", "FTCP;127.0.0.1;1", true);

@@ -165,9 +165,11 @@ public:
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "SafeFile.h"
 #include "ProgCfg.h"
 #include "TreeAct.h"
 
@@ -259,6 +261,27 @@ protected:
     return count;
   }
 
+  // One scan of the device, waited for to its end; whether it read a recording. A job
+  // leaves the queue as its reply is posted: the queue is empty on two looks with the
+  // replies delivered in between.
+  bool ScanReadsARecording(TVCLDevice& Device) {
+    Device.Scan();
+    bool read = false, emptyBefore = false;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          int count = 0;
+          std::string head;
+          Device.GetQueueHead(count, head);
+          read = read || head == "REC_READ";
+          const bool done = count == 0 && emptyBefore;
+          emptyBefore = count == 0;
+          return done;
+        },
+        20000))
+        << Pane.Text();
+    return read;
+  }
+
   TempFolder FData;
   TScopedDictionary FDict;
   TFakeDriver Driver;
@@ -268,5 +291,31 @@ protected:
   TFakeTreeHost Host;
   std::vector<uint32_t> Posted;
 };
+
+// The bytes and time of each file under a folder (the folder ini aside: the tree writes
+// it), by relative path.
+struct TFileState {
+  std::string Bytes;
+  std::filesystem::file_time_type Time;
+  bool operator==(const TFileState&) const = default;
+};
+using TSnapshot = std::map<std::string, TFileState>;
+
+inline TSnapshot Snapshot(const std::string& Folder) {
+  namespace fs = std::filesystem;
+  TSnapshot files;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    if (e.is_regular_file() && e.path().filename() != "CorvantaV3.ini")
+      files[fs::relative(e.path(), Folder).string()] = {corvanta::ReadWholeFile(e.path().string()),
+                                                       e.last_write_time()};
+  return files;
+}
+
+// Moves every file's time an hour back, so that a rewrite shows even within one tick.
+inline void AgeFiles(const std::string& Folder) {
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    if (e.is_regular_file()) fs::last_write_time(e.path(), e.last_write_time() - std::chrono::hours(1));
+}
 
 }  // namespace apptest

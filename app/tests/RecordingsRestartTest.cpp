@@ -28,28 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TFileState {
-  std::string Bytes;
-  fs::file_time_type Time;
-  bool operator==(const TFileState&) const = default;
-};
-using TSnapshot = std::map<std::string, TFileState>;
-
-// Every file under Folder (the folder ini aside: the tree writes it), by relative path.
-TSnapshot Snapshot(const std::string& Folder) {
-  TSnapshot files;
-  for (const auto& e : fs::recursive_directory_iterator(Folder))
-    if (e.is_regular_file() && e.path().filename() != "CorvantaV3.ini")
-      files[fs::relative(e.path(), Folder).string()] = {ReadWholeFile(e.path().string()), e.last_write_time()};
-  return files;
-}
-
-// Moves every file's time an hour back, so that a rewrite shows even within one tick.
-void AgeFiles(const std::string& Folder) {
-  for (const auto& e : fs::recursive_directory_iterator(Folder))
-    if (e.is_regular_file()) fs::last_write_time(e.path(), e.last_write_time() - std::chrono::hours(1));
-}
-
 std::string InfComment(const std::string& Cfg) {
   TMemIniFile ini;
   ini.SetText(FileTextToUtf8(ReadWholeFile(fs::path(Cfg).replace_extension(".inf").string())));
@@ -79,26 +57,6 @@ protected:
   }
   std::string PaneText() { return Pane.Text(); }
   int Downloads() { return Pane.CountContaining("Odczytano plik"); }
-  // One scan of the device, waited for to its end; whether it read a recording. A job
-  // leaves the queue as its reply is posted: the queue is empty on two looks with the
-  // replies delivered in between.
-  bool ScanReadsARecording(TVCLDevice& Device) {
-    Device.Scan();
-    bool read = false, emptyBefore = false;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          int count = 0;
-          std::string head;
-          Device.GetQueueHead(count, head);
-          read = read || head == "REC_READ";
-          const bool done = count == 0 && emptyBefore;
-          emptyBefore = count == 0;
-          return done;
-        },
-        20000))
-        << PaneText();
-    return read;
-  }
   // The device as the program makes it at its start, from its folder.
   TVCLDevice* Start(uint16_t Port) {
     return MakeDevice("Mr1", "Mrln", "OTCP;127.0.0.1;" + std::to_string(Port), true);

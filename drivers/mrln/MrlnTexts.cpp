@@ -165,8 +165,10 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_WR_DATE", "Data zapisu"},
     {"KEY_CMD_REBUILD_CFG", "Wysłanie polecenia do odbudowy pliku \"Cfg.Xml\"  "},
     {"KEY_CFG_EQ", "Konfiguracja w urządzeniu jest taka sama"},
+    {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
+    {"KEY_EVENT_CODE", "kod"},
 };
-static_assert(std::size(ThreadUnitTexts) == 157);
+static_assert(std::size(ThreadUnitTexts) == 159);
 
 }  // namespace
 

@@ -285,8 +285,24 @@ int32_t TRecorderEvents::GetEvents(TCmdParser& Cmd) {
   } else {
     return rc::BadEventName;
   }
-  if (r == rc::Ok) Cmd.SetOutStr(*list);
+  if (r == rc::Ok) {
+    NameUnknownCodes(*list);
+    Cmd.SetOutStr(*list);
+  }
   return r;
+}
+
+void TRecorderEvents::NameUnknownCodes(TXEventList& XEV) {
+  if (XEV.ChildCount() == 0) return;
+  std::string data, status;
+  if (SeReadText(L.Cmm, chHOST, "A:\\EVENT.TXT", data, status) != rc::Ok) return;  // nothing to tell by
+  auto defs = NewNode<TXEvDefList>();
+  std::istringstream in(data);
+  std::string line;
+  while (StreamReadLn(in, line)) StrToEvent(*defs, line);
+  for (size_t i = 0; i < XEV.ChildCount(); ++i)
+    if (TXEvent* e = XEV.GetItem(i); e && e->Text.empty() && !defs->FindEv(e->Code))
+      e->Text = ThreadText("KEY_UNKNOWN_EVENT") + " (" + ThreadText("KEY_EVENT_CODE") + " " + std::to_string(e->Code) + ")";
 }
 
 int32_t TRecorderEvents::GetEvDef(TCmdParser& Cmd) {

@@ -102,6 +102,9 @@ private:
   bool ReadRun(TXEventList& XEV, const std::string& File, int64_t Start, int64_t Count, size_t N,
                const TEvRange& Range, int32_t& R);
   void ReportBadRecords(size_t Bad);
+  // An event whose code the device's definitions lack says so in its text, so that no
+  // event is listed without a description.
+  void NameUnknownCodes(TXEventList& XEV);
 
   const TRecorderLink& L;
   TMeasState& M;

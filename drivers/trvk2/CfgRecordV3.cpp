@@ -187,9 +187,10 @@ uint32_t TCfgRecordV3::Rate() const {
 
 void TCfgRecordV3::SwapNumbers() {
   for (size_t o : HeadWords) SwapRun(o, 2);
-  // 116 to 146 word by word, the two password texts among them: recorders in the field
-  // keep those in this order.
-  SwapRun(cf::AutClr, 2, (cf::EvFlags - cf::AutClr) / 2 + 1);
+  // The words from 116 to 146, but not the two password texts between them: texts are
+  // byte strings, which the recorder compares with the password a login writes as is.
+  SwapRun(cf::AutClr, 2, (cf::PassOper - cf::AutClr) / 2);
+  SwapRun(cf::PassOn, 2, (cf::EvFlags - cf::PassOn) / 2 + 1);
   for (size_t o : HeadDwords) SwapRun(o, 4);
   SwapRun(cf::EgdIp0, 4, 4);
   SwapRun(cf::FriendsIp0, 4, 10);

@@ -19,11 +19,13 @@ inline std::string Fmt(const char* F, unsigned A, unsigned B = 0) {
   return b;
 }
 
-// A float field as the shortest text that reads back as the same float.
+// A float field as the shortest text that reads back as the same float (at most nine
+// significant digits), so a value written back unedited keeps its bytes.
 inline double Fl(float V) {
   double d = 0;
-  DotStrToFloat(FloatToStrGeneral(V, 7), d);
-  return d;
+  for (int digits = 6; digits <= 9; ++digits)
+    if (DotStrToFloat(FloatToStrGeneral(V, digits), d) && static_cast<float>(d) == V) return d;
+  return V;  // not a number: as it is
 }
 
 inline TSettItem* Hidden(TSettItem* I) {

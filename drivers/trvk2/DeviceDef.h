@@ -194,6 +194,14 @@ public:
   void AddMsg(const std::string& S) {
     if (OnMessage) OnMessage(S);
   }
+  // The message output of a settings tree: each of its reports is a line of the pipe,
+  // also one that comes without its line end.
+  std::function<void(const std::string&)> LineMsgOut() {
+    return [this](const std::string& S) {
+      const bool ended = S.size() >= 2 && S.compare(S.size() - 2, 2, "\\n") == 0;
+      AddMsg(ended ? S : S + "\\n");
+    };
+  }
   int32_t TransferSize = 0;
 
 private:

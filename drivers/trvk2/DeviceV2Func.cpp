@@ -503,7 +503,7 @@ int32_t TDeviceV2Func::ReadCfg(const std::string& Name, std::string& Strm) {
   TStreamIniFile ini;
   if (Device()->IsNet() && Ftp().GetIni("A:\\CHIP.INI", ini) != 0) ini = TStreamIniFile();
   AddMsg(U("TXT_T002") + " ...\\i\\n");
-  auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", [this](const std::string& S) { AddMsg(S); });
+  auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", LineMsgOut());
   if (Name == "SVCFG")
     tree->LoadServiceTree(rec);
   else
@@ -517,7 +517,7 @@ int32_t TDeviceV2Func::WriteCfg(const std::string& Name, const std::string& Txt)
   // The trees carry the variant-1 layout, which would overwrite a variant-2 card section.
   if (Variant != 1) return trc::NotImplemented;
   const bool service = Name == "SVCFG";
-  const TMsgOutEvent out = [this](const std::string& S) { AddMsg(S); };
+  const TMsgOutEvent out = LineMsgOut();
   std::string normal;
   {
     auto host = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", TMsgOutEvent{});
@@ -564,12 +564,12 @@ int32_t TDeviceV2Func::WriteCfg(const std::string& Name, const std::string& Txt)
 
 int32_t TDeviceV2Func::TestCfg(const std::string& Name, const std::string& Strm) {
   if (Name == "SVCFG") return 0;
-  auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", [this](const std::string& S) { AddMsg(S); });
+  auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", LineMsgOut());
   if (!tree->LoadFromStr(Strm)) return trc::BadXml;
   v2::TCfgRecordV2 rec;
   TStreamIniFile ini;
   if (const int32_t r = tree->StoreMainTree(rec, ini, true); r != 1) return r;
-  return TestCfgRecordV2(rec, true, [this](const std::string& S) { AddMsg(S); }) ? 0 : trc::BadCfg;
+  return TestCfgRecordV2(rec, true, LineMsgOut()) ? 0 : trc::BadCfg;
 }
 
 }  // namespace corvanta

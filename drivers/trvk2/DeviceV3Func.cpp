@@ -253,7 +253,7 @@ int32_t TDeviceV3Func::ReadCfg(const std::string& Name, std::string& Strm) {
     return r;
   }
   Info("TXT_T002");
-  auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", [this](const std::string& S) { AddMsg(S); });
+  auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", LineMsgOut());
   tree->RecordToTree(rec, service);
   FillStdInfo(*tree);
   tree->SaveToStr(Strm, true, 0, true);
@@ -268,7 +268,7 @@ int32_t TDeviceV3Func::WriteCfg(const std::string& Name, const std::string& Txt)
     Info(service ? "TXT_T004" : "TXT_T003");
     return trc::NoPermission;
   }
-  const TMsgOutEvent out = [this](const std::string& S) { AddMsg(S); };
+  const TMsgOutEvent out = LineMsgOut();
   std::string normal;
   {
     auto host = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
@@ -296,7 +296,7 @@ int32_t TDeviceV3Func::WriteCfg(const std::string& Name, const std::string& Txt)
 
 int32_t TDeviceV3Func::TestCfg(const std::string& Name, const std::string& Strm) {
   const bool service = Name == "SVCFG";
-  const TMsgOutEvent out = [this](const std::string& S) { AddMsg(S); };
+  const TMsgOutEvent out = LineMsgOut();
   auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", out);
   if (!tree->LoadFromStr(Strm)) return trc::BadXml;
   v3::TCfgRecordV3 rec;

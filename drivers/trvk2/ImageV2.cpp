@@ -108,12 +108,13 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
   fp.Rec_Dev_Id = CutChars(Printf("TR-VKEV NS=%u", h.Serial), 64);
   fp.Rev_Year = 1997;
   fp.NominalLineFreq = 50;
+  // A trigger time that is no date counts as the time 0, as the device time does, so
+  // the set gets a name and dates that read back.
   TUsTime wzw;
-  if (TTrvkInterface::KonwerH8Time(TBinRecord(b, big), 24, wzw)) {
-    fp.UsWzwTime = wzw;
-    fp.UsStartPomTime = wzw;
-    fp.UsStartPomTime.IncMikro(-1000 * std::llround(double(h.Pre) * 1000.0 / h.Rate));
-  }
+  if (!TTrvkInterface::KonwerH8Time(TBinRecord(b, big), 24, wzw)) wzw.SetTime(0);
+  fp.UsWzwTime = wzw;
+  fp.UsStartPomTime = wzw;
+  fp.UsStartPomTime.IncMikro(-1000 * std::llround(double(h.Pre) * 1000.0 / h.Rate));
   fp.TimeMultiplier = 1000000.0 / h.Rate;
   rec.RateList().AddRate()->Freq = h.Rate;
   rec.RateList().SetSegmentEnd(0, int32_t(n));
@@ -122,11 +123,16 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
   const int32_t result = ReadBlocks(in, big, size_t(n), rec);
   rec.ValidateData();
   // "*" asks for the standard name; recordings triggered in the same millisecond keep
-  // apart under its free variants.
-  if (ExtractFileName(LocalPath) == "*")
-    LocalPath = SaveComtradeStdName(rec, ExtractFilePath(LocalPath), Binary, nullptr);
-  else
-    SaveComtradeWhole(rec, LocalPath, Binary, nullptr);
+  // apart under its free variants. A recording too damaged for a set that reads back
+  // leaves no files.
+  try {
+    if (ExtractFileName(LocalPath) == "*")
+      LocalPath = SaveComtradeStdName(rec, ExtractFilePath(LocalPath), Binary, nullptr);
+    else
+      SaveComtradeWhole(rec, LocalPath, Binary, nullptr);
+  } catch (const EUnreadableSet&) {
+    return trc::DataFormat;
+  }
   return result;
 }
 

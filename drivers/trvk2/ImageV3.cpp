@@ -44,7 +44,8 @@ TDateTime DevTime(const uint8_t* P) {
   return t;
 }
 
-void AddAnalog(TComtrade& Rec, const TBinRecord& H, std::string_view S, size_t N) {
+// Both give the channel's name as the set stores it.
+std::string AddAnalog(TComtrade& Rec, const TBinRecord& H, std::string_view S, size_t N) {
   TAnalogDescr* a = Rec.AnList().AddSyg(mmINT16);
   a->SetName(H.Text(ch::Name, 6));
   a->SetOpis(H.Text(ch::Descr, 64));
@@ -77,15 +78,17 @@ void AddAnalog(TComtrade& Rec, const TBinRecord& H, std::string_view S, size_t N
   a->SetUnits(units);
   int32_t* out = a->SDATA.data();
   tvk::ForAnalogWords(S, true, N, [out](size_t i, int16_t s) { out[i] = 2 * std::clamp<int32_t>(s, -16383, 16383); });
+  return a->Name();
 }
 
-void AddBinary(TComtrade& Rec, const TBinRecord& H, std::string_view S, size_t N) {
+std::string AddBinary(TComtrade& Rec, const TBinRecord& H, std::string_view S, size_t N) {
   TCyfrDescr* d = Rec.CyfList().AddSyg();
   d->SetName(H.Text(ch::Name, 6));
   d->SetOpis(H.Text(ch::Descr, 64));
   d->NomState = false;
   auto& out = d->BData;
   tvk::ForStatusBits(S, true, N, [&out](size_t i, bool b) { out[i] = b; });
+  return d->Name();
 }
 
 // The channel blocks while more than the tail remains; a block not wholly present ends
@@ -99,11 +102,9 @@ int32_t ReadChannels(TBinCursor& In, size_t N, TComtrade& Rec, TDeviceV3Func::TC
     const bool analog = sign == kTrvkAnalogV3;
     if (!analog && sign != kTrvkStatusV3) return trc::DataFormat;
     if (!In.Read(tvk::SampleBytes(analog, N), samples)) return 0;
-    (analog ? Names.Analog : Names.Binary)[h.U16(ch::Number)] = h.Text(ch::Name, 6);
-    if (analog)
-      AddAnalog(Rec, h, samples, N);
-    else
-      AddBinary(Rec, h, samples, N);
+    // The trigger text names a channel as the set does.
+    (analog ? Names.Analog : Names.Binary)[h.U16(ch::Number)] =
+        analog ? AddAnalog(Rec, h, samples, N) : AddBinary(Rec, h, samples, N);
   }
   return 0;
 }
@@ -178,12 +179,13 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
   fp.Rec_Dev_Id = CutChars(Fmt("TR-VKEV NS=%u", h.U32(52)), 64);
   fp.Rev_Year = 1997;
   fp.NominalLineFreq = 50;
+  // A trigger time that is no date counts as the time 0, as the device time does, so
+  // the set gets a name and dates that read back.
   TUsTime wzw;
-  if (TTrvkInterface::KonwerH8Time(h, 24, wzw)) {
-    fp.UsWzwTime = wzw;
-    fp.UsStartPomTime = wzw;
-    fp.UsStartPomTime.IncMikro(-1000 * std::llround(1000.0 / rate * pre));
-  }
+  if (!TTrvkInterface::KonwerH8Time(h, 24, wzw)) wzw.SetTime(0);
+  fp.UsWzwTime = wzw;
+  fp.UsStartPomTime = wzw;
+  fp.UsStartPomTime.IncMikro(-1000 * std::llround(1000.0 / rate * pre));
   fp.TimeMultiplier = 1000000.0 / rate;
   rec.RateList().AddRate()->Freq = rate;
   rec.RateList().SetSegmentEnd(0, int32_t(n));
@@ -195,11 +197,16 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
   rec.RecAttribs.TrigSrcDescr = TriggerCauseText(h.U16(162), h.U32(164), &names);
   rec.RecAttribs.ID = int32_t(number);
   // "*" asks for the standard name; recordings triggered in the same millisecond keep
-  // apart under its free variants.
-  if (ExtractFileName(FileName) == "*")
-    FileName = SaveComtradeStdName(rec, ExtractFilePath(FileName), Binary, nullptr);
-  else
-    SaveComtradeWhole(rec, FileName, Binary, nullptr);
+  // apart under its free variants. A recording too damaged for a set that reads back
+  // leaves no files.
+  try {
+    if (ExtractFileName(FileName) == "*")
+      FileName = SaveComtradeStdName(rec, ExtractFilePath(FileName), Binary, nullptr);
+    else
+      SaveComtradeWhole(rec, FileName, Binary, nullptr);
+  } catch (const EUnreadableSet&) {
+    return trc::DataFormat;
+  }
   return result;
 }
 

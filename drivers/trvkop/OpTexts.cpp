@@ -99,6 +99,8 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_WRITTEN_BY", "Zapisane przez ..."},
     {"KEY_WR_DATE", "Data zapisu"},
     {"KEY_DSC_SERIAL", "Numer seryjny"},
+    {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
+    {"KEY_EVENT_CODE", "kod"},
 };
 
 }  // namespace

@@ -209,6 +209,41 @@ TEST(MrlnSimDevice, ArchiveSeededFromAFolder) {
   fs::remove_all(folder);
 }
 
+// Recordings seeded from a folder are as long as their sets' samples at their rates.
+TEST(MrlnSimDevice, SeededRecordingsHaveTheirSetsLengths) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("mrlnsim_length_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  auto write = [&](const char* name, const std::string& cfg, const std::string& dat) {
+    std::ofstream(folder / (std::string(name) + ".cfg"), std::ios::binary) << cfg;
+    std::ofstream(folder / (std::string(name) + ".dat"), std::ios::binary) << dat;
+  };
+  for (auto [name, seconds] : {std::pair{"a", 0.32}, std::pair{"b", 0.2}}) {
+    const MrlnSimDevice::Recording r = MrlnSimDevice::MakeRecording("2026-01-10 08:05:09.000", seconds, "");
+    write(name, r.Cfg, r.Dat);
+  }
+  const std::string when = "10/01/2026,08:05:09.000000\r\n";
+  // Three samples at 10 kHz; then 100 samples at 1 kHz followed by 50 at 500 Hz; then
+  // time stamps only.
+  write("c", "S,R,1999\r\n1,1A,0D\r\n1,IA,,,A,1,0,0,-32768,32767,1,1,S\r\n50\r\n1\r\n10000,3\r\n" + when + when +
+                 "ASCII\r\n1\r\n",
+        "1,0,1\r\n2,100,2\r\n3,200,3\r\n");
+  write("d", "S,R,1999\r\n1,1A,0D\r\n1,IA,,,A,1,0,0,-32768,32767,1,1,S\r\n50\r\n2\r\n1000,100\r\n500,150\r\n" +
+                 when + when + "ASCII\r\n1\r\n",
+        "1,0,1\r\n");
+  write("e", "S,R,1999\r\n1,1A,0D\r\n1,IA,,,A,1,0,0,-32768,32767,1,1,S\r\n50\r\n0\r\n0,2\r\n" + when + when +
+                 "ASCII\r\n1\r\n",
+        "1,0,1\r\n2,100,2\r\n");
+  MrlnSimDevice d;
+  ASSERT_EQ(d.SeedFromFolder(folder.string()), 5);
+  std::vector<std::string> lengths;
+  for (const MrlnSimDevice::Recording& r : d.Recordings("FAULT")) lengths.push_back(r.Length);
+  EXPECT_EQ(lengths, (std::vector<std::string>{"0.32", "0.2", "0.0003", "0.2", "0"}));
+  const uint32_t s = OpenTestSession(d);
+  EXPECT_NE(ReadAll(d, s, "A:\\R_FAULT\\LIST.TXT").find(";0.0003;"), std::string::npos);
+  fs::remove_all(folder);
+}
+
 // "*" acknowledges the whole container; clearing takes the test list ("T"), the main
 // list ("N") or both ("A", or no mode).
 TEST(MrlnSimDevice, AcknowledgeAllAndClearModes) {

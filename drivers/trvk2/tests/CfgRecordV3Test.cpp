@@ -50,7 +50,11 @@ TEST_F(CfgV3Test, DeviceOrderFieldByField) {
   };
   put(cf::Ver, {0x00, 0x65});
   put(cf::Serial, {0x00, 0x01, 0xE2, 0x40});
+  put(cf::AutClr, {0x00, 0x01});
   put(cf::PassOper, {'a', 'b', 'c', 'd', 'e', 'f'});
+  put(cf::PassAdm, {'O', 'P', 'R', '7', 0, 0});
+  put(cf::PassOn, {0x00, 0x01});
+  put(cf::EvFlags, {0x80, 0x00});
   put(cf::Ip, {0x0A, 0x01, 0x02, 0x03});
   put(cf::ShiftToGmt, {0xFF, 0xFE});
   put(cf::SetInDevTime, {0x07, 0xE9, 6, 7, 8, 9, 10, 0, 0x01, 0xF4, 0, 0});
@@ -64,7 +68,12 @@ TEST_F(CfgV3Test, DeviceOrderFieldByField) {
   r.SwapNumbers();
   EXPECT_EQ(r.U16(cf::Ver), 101);
   EXPECT_EQ(r.U32(cf::Serial), 123456u);
-  EXPECT_EQ(r.Text(cf::PassOper, 6), "badcfe");  // swapped as words, as the recorder does
+  EXPECT_EQ(r.Text(cf::PassOper, 6), "abcdef");  // a text: its bytes as they stand
+  EXPECT_EQ(r.Text(cf::PassAdm, 6), "OPR7");
+  // The numbers on either side of the texts are words.
+  EXPECT_EQ(r.U16(cf::AutClr), 1);
+  EXPECT_EQ(r.U16(cf::PassOn), 1);
+  EXPECT_EQ(r.U16(cf::EvFlags), 0x8000);
   EXPECT_EQ(r.U32(cf::Ip), 0x0A010203u);
   EXPECT_EQ(r.I16(cf::ShiftToGmt), -2);
   EXPECT_EQ(r.U16(cf::SetInDevTime), 2025);

@@ -2,6 +2,7 @@
 // module and the simulator's protocol on 127.0.0.1.
 
 #include <algorithm>
+#include <bit>
 
 #include "DeviceV3Func.h"
 #include "HxStrUtils.h"
@@ -401,6 +402,74 @@ TEST_F(DeviceV3Cfg, WritingNeedsTheLevelAndLandsInTheRecorder) {
   EXPECT_NE(l.Pipe.find("Niepoprawna konfiguracja odczytana z urządzenia ...\\i\\n"), std::string::npos);
   v3::TCfgRecordV3 again;
   EXPECT_EQ(l.Def.ReadCfgRecord(again), 0);
+}
+
+// The configuration read and written back unchanged, normal and service, leaves the
+// recorder's record as it was, byte for byte: floats that need nine digits, passwords
+// and the words around them included.
+TEST_F(DeviceV3Cfg, UnchangedConfigurationWritesTheSameRecord) {
+  std::vector<uint8_t> record = TrvkEvSimDevice::DefaultRecord(101);
+  const auto putFloat = [&](size_t At, float V) {
+    const uint32_t u = std::bit_cast<uint32_t>(V);
+    for (size_t i = 0; i < 4; ++i) record[At + i] = uint8_t(u >> (24 - 8 * i));
+  };
+  putFloat(v3::TCfgRecordV3::AnalogOff(0) + v3::cf::AnMultip, 57.73502731f);
+  putFloat(v3::TCfgRecordV3::AnalogOff(4) + v3::cf::AnValUp, 1234.5678f);
+  for (size_t n = 0; n < v3::AnalogCount; ++n)
+    putFloat(v3::TCfgRecordV3::CalibOff(n) + 8 + 4 * 1, 1.0009765625f + 0.0001f * float(n));
+  const std::string oper = "OPR7", adm = "ADM9";
+  std::copy(oper.begin(), oper.end(), record.begin() + v3::cf::PassOper);
+  std::copy(adm.begin(), adm.end(), record.begin() + v3::cf::PassAdm);
+  TrvkEvSimDevice::SetRecordCrc(record);
+  TrvkEvSimDevice dev;
+  dev.SetRecord(record);
+  dev.SetPassword("prod", 3);
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  uint8_t level = 0;
+  ASSERT_EQ(l.Def.Login("prod", level), 0);
+  ASSERT_EQ(level, 3);
+  for (const char* name : {"CFG", "SVCFG"}) {
+    SCOPED_TRACE(name);
+    std::string xml;
+    ASSERT_EQ(l.Def.ReadCfg(name, xml), 0);
+    if (std::string(name) == "CFG") {
+      auto t = Tree(xml);
+      EXPECT_EQ(t->GetSetting("TrvkEV\\MAIN\\HASLO_OPER1")->FGetCurrValue(), "OPR7");
+      EXPECT_EQ(t->GetSetting("TrvkEV\\MAIN\\HASLO_ADM2")->FGetCurrValue(), "ADM9");
+    }
+    dev.ClearLog();
+    l.Pipe.clear();
+    ASSERT_EQ(l.Def.WriteCfg(name, xml), 0) << l.Pipe;
+    ASSERT_TRUE(WroteRecord(dev));
+    const std::vector<uint8_t> now = dev.Memory(0, TrvkEvSimDevice::CfgRdAdr, 16384);
+    for (size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i], record[i]) << "offset " << i;
+  }
+}
+
+// A password set in the tree is the one the recorder takes at login.
+TEST_F(DeviceV3Cfg, PasswordSetInTheTreeLogsIn) {
+  TrvkEvSimDevice dev;
+  Link l(dev);
+  ASSERT_EQ(l.Def.OpenDevice(), 0);
+  uint8_t level = 0;
+  ASSERT_EQ(l.Def.Login("admin", level), 0);
+  ASSERT_EQ(level, 2);
+  std::string xml;
+  ASSERT_EQ(l.Def.ReadCfg("CFG", xml), 0);
+  auto t = Tree(xml);
+  EXPECT_EQ(t->GetSetting("TrvkEV\\MAIN\\HASLO_ADM1")->FGetCurrValue(), "admin");
+  for (const char* item : {"HASLO_OPER1", "HASLO_OPER2"})
+    t->GetSetting(std::string("TrvkEV\\MAIN\\") + item)->FSetCurrValue("OPR7");
+  for (const char* item : {"HASLO_ADM1", "HASLO_ADM2"})
+    t->GetSetting(std::string("TrvkEV\\MAIN\\") + item)->FSetCurrValue("ADM9X");
+  ASSERT_EQ(l.Def.WriteCfg("CFG", Text(*t)), 0) << l.Pipe;
+  EXPECT_EQ(dev.Memory(0, TrvkEvSimDevice::CfgRdAdr + v3::cf::PassOper, 6),
+            (std::vector<uint8_t>{'O', 'P', 'R', '7', 0, 0}));
+  for (auto [password, granted] : {std::pair{"ADM9X", 2}, std::pair{"OPR7", 1}, std::pair{"PO7R", 0}}) {
+    ASSERT_EQ(l.Def.Login(password, level), 0) << password;
+    EXPECT_EQ(level, granted) << password;
+  }
 }
 
 TEST_F(DeviceV3Cfg, TestingLeavesTheDeviceAlone) {

@@ -171,6 +171,39 @@ TEST_F(RecordingV3, SameValuesAsTheRecordingFileReader) {
       ASSERT_EQ(ours.CyfList()[c]->FGetValue(i), theirs.CyfList()[c]->FGetValue(i)) << c << " " << i;
 }
 
+// A trigger time of zeros is no date: the set is named and dated from the time 0 and
+// reads back.
+TEST_F(RecordingV3, ZeroTriggerTimeGivesASetThatLoads) {
+  TrvkV3Image img = SampleV3();
+  img.Year = 0;
+  img.Month = img.Day = img.Hour = img.Minute = img.Second = 0;
+  img.MilliSecond = 0;
+  for (bool binary : {true, false}) {
+    std::string name;
+    ASSERT_EQ(Convert(Bytes(img.Bytes()), false, name, binary), 0);
+    EXPECT_EQ(name, Dir / "18991230_000000_000.CFG");
+    TComtrade rec;
+    rec.LoadFromFile(name);
+    EXPECT_EQ(rec.FileParam.WzwTime(), 0.0);
+    EXPECT_EQ(rec.GetProbCnt(), 1017);
+  }
+}
+
+// The trigger text names the channel as the set stores it (a comma of the recorder's
+// name is no comma in a COMTRADE name).
+TEST_F(RecordingV3, TriggerTextNamesTheStoredChannel) {
+  TrvkV3Image img = SampleV3();
+  img.Channels[1].Name = "UL2,B";
+  img.Cause = 2;
+  img.Param = 0x103;
+  std::string name;
+  ASSERT_EQ(Convert(Bytes(img.Bytes()), false, name), 0);
+  TComtrade rec;
+  rec.LoadFromFile(name);
+  EXPECT_EQ(rec.AnList()[1]->Name(), "UL2.B");
+  EXPECT_EQ(rec.RecAttribs.TrigSrcDescr, "Przekroczenie w góre wartości skutecznej dla kanału 4 - UL2.B");
+}
+
 TEST_F(RecordingV3, DcChannelWithEqualLimitsKeepsSecondaryValues) {
   TrvkV3Image img = SampleV3();
   img.Channels[1].SecLow = img.Channels[1].SecHigh = 4;

@@ -9,6 +9,7 @@
 #include "ComtradeFiles.h"
 #include "DevsimProcess.h"
 #include "PublicDef.h"
+#include "SettingsTools.h"
 #include "TrvkHost.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
@@ -144,6 +145,48 @@ TEST_F(TrvkDevsimTest, SameMillisecondRecordingsKeepApart) {
     ExpectSameAsSource(second.Out, (sets / "b.cfg").string());
     Host.reset();
   }
+}
+
+// The version-3 recorder's passwords as the settings tree shows and sets them: a
+// password set there is the one a login takes; each change reported is a line.
+TEST_F(TrvkDevsimTest, PasswordSetInTheTreeLogsIn) {
+  TrvkDevsim devsim({"--trvkev", "REJ-EV-07"});
+  ASSERT_GT(devsim.Port, 0);
+  Bind("TrvkEV", devsim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  ASSERT_EQ(Exec("LOGIN=admin").Out, "USERNAME=ADMIN");
+  const Reply cfg = Exec("CFG_READ=CFG");
+  ASSERT_EQ(cfg.Code, 0) << cfg.Err;
+  auto tree = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+  ASSERT_TRUE(tree->LoadFromStr(cfg.Out));
+  EXPECT_EQ(tree->GetSetting("TrvkEV\\MAIN\\HASLO_ADM1")->FGetCurrValue(), "admin");
+  EXPECT_EQ(tree->GetSetting("TrvkEV\\MAIN\\HASLO_OPER1")->FGetCurrValue(), "oper");
+  for (const char* item : {"HASLO_OPER1", "HASLO_OPER2"})
+    tree->GetSetting(std::string("TrvkEV\\MAIN\\") + item)->FSetCurrValue("OPR7");
+  for (const char* item : {"HASLO_ADM1", "HASLO_ADM2"})
+    tree->GetSetting(std::string("TrvkEV\\MAIN\\") + item)->FSetCurrValue("ADM9");
+  tree->GetSetting("TrvkEV\\MAIN\\STATION")->FSetCurrValue("Stacja nowa");
+  std::string xml;
+  tree->SaveToStr(xml, true, 0, true);
+  Log();
+  const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", xml));
+  ASSERT_EQ(write.Code, 0) << write.Err;
+  const std::string pane = Log();
+  // Five changes, five lines.
+  size_t reports = 0;
+  for (size_t at = pane.find("Zmiana warto"); at != std::string::npos; at = pane.find("Zmiana warto", at + 1)) {
+    ++reports;
+    const size_t end = pane.find("\\n", at);
+    ASSERT_NE(end, std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Zmiana warto", at + 1) > end, true) << pane;
+  }
+  EXPECT_EQ(reports, 5u) << pane;
+  for (auto [password, answer] : {std::pair{"ADM9", "USERNAME=ADMIN"}, std::pair{"OPR7", "USERNAME=OPER"},
+                                   std::pair{"PO7R", "USERNAME=NOPERM"}})
+    EXPECT_EQ(Exec(std::string("LOGIN=") + password).Out, answer) << password;
+  auto again = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+  ASSERT_TRUE(again->LoadFromStr(Exec("CFG_READ=CFG").Out));
+  EXPECT_EQ(again->GetSetting("TrvkEV\\MAIN\\HASLO_ADM2")->FGetCurrValue(), "ADM9");
 }
 
 TEST_F(TrvkDevsimTest, EventRecorderAtEitherProtocol) {

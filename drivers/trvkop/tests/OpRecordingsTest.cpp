@@ -200,10 +200,24 @@ TEST_F(OpDriver, EventDefinitions) {
   const Reply r = Exec("EVENTS_GETDEF");
   ASSERT_EQ(r.Code, 0) << r.Err;
   auto list = LoadReply<TXEvDefList>(r.Out);
-  ASSERT_EQ(list->ChildCount(), 2u);
+  ASSERT_EQ(list->ChildCount(), 5u);  // the malformed line is skipped
   EXPECT_EQ(list->GetItem(0)->Txt, "Załączenie zasilania");
   EXPECT_EQ(list->GetItem(0)->Status, "ON");
   EXPECT_EQ(list->GetItem(1)->Priority, 1);
+}
+
+// Events whose code the device defines come with no text of their own (the definition
+// gives it); an event of a code it does not define says so.
+TEST_F(OpDriver, EventOfAnUndefinedCodeSaysSo) {
+  for (uint16_t code : {1, 3, 5, 9}) Dev.Service().AddEvent(code, "2026-01-02 03:04:05.006");
+  Open();
+  const Reply r = Exec("EVENTS_GET=EVENTS,-1,0");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto list = LoadReply<TXEventList>(r.Out);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < list->ChildCount(); ++i)
+    texts.push_back(std::to_string(list->GetItem(i)->Code) + ":" + list->GetItem(i)->Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"9:Nieznane zdarzenie (kod 9)", "5:", "3:", "1:"}));
 }
 
 // This library reads a recording's ".cfg" by the older rules: each broken rule is a

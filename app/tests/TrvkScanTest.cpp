@@ -1,0 +1,135 @@
+// Automatic download from the Trvk recorders through the real chain: the device object
+// with its file list, the Trvk driver, the TCP module and the simulator program. Both
+// recorders list a recording twice, in memory and on their card or disk: each listed
+// recording is written once, later scans and a restarted program write nothing, and no
+// viewer opens for a recording already on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DeviceFileList.h"
+#include "DeviceTestSupport.h"
+#include "FileManager.h"
+#include "MrlnSimDevice.h"
+
+using namespace corvanta;
+using namespace apptest;
+namespace fs = std::filesystem;
+
+#if defined(DEVSIM_FILE) && defined(TRVK_DRIVER_FILE)
+
+namespace {
+
+// The file view's windows: counts the viewers opened.
+class TViewerCount : public IFileListHost {
+public:
+  TAnswer Confirm(const std::string&, bool) override { return anNo; }
+  bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
+  void SetClipboardText(const std::string&) override {}
+  int64_t OpenWindow(TFileNode& Node, bool) override {
+    Opened.push_back(Node.Name);
+    return -1;
+  }
+  bool WindowAlive(int64_t) override { return false; }
+  bool BringToFront(int64_t) override { return false; }
+  void CloseWindow(int64_t) override {}
+  void ShowHeader(const std::string&) override {}
+  std::vector<std::string> Opened;
+};
+
+struct TRecorder {
+  const char* Case;
+  const char* Type;
+  std::vector<std::string> Args;  // "SETS" stands for the folder of sets
+  bool Ftp;                       // the card or disk is reached by FTP
+};
+
+class TrvkScanTest : public TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    InitFileManager();
+    InstallDeviceRecordFiles();
+    FileListManager().Bind(nullptr, &Viewers, nullptr);
+    fs::create_directories(FData.Path + "/trvk");
+    fs::create_symlink(TRVK_DRIVER_FILE, FData.Path + "/trvk/TrvkDev2.so");
+    DevDllList().LoadFromDir(FData.Path + "/trvk");
+    // Two recordings of their own trigger times.
+    fs::create_directories(Sets);
+    int n = 0;
+    for (const char* t : {"2026-03-01 08:00:00.250", "2026-03-01 09:30:00.125"}) {
+      const auto r = sim::MrlnSimDevice::MakeRecording(t, 0.2 + 0.1 * n, "");
+      std::ofstream(Sets + "/r" + std::to_string(++n) + ".cfg", std::ios::binary) << r.Cfg;
+      std::ofstream(Sets + "/r" + std::to_string(n) + ".dat", std::ios::binary) << r.Dat;
+    }
+    ProgCfg().ScanFlag = true;
+    ProgCfg().ShowRecord = true;
+  }
+  void TearDown() override {
+    TDeviceTest::TearDown();
+    FileListManager().Bind(nullptr, nullptr, nullptr);
+    DeviceFileListFactory = nullptr;
+  }
+  int Downloads() { return Pane.CountContaining("Odczytano plik"); }
+  std::vector<std::string> Recordings(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Folder))
+      if (e.path().extension() == ".CFG" || e.path().extension() == ".cfg") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string Sets = FData.Path + "/sets";
+  TViewerCount Viewers;
+};
+
+TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
+  const TRecorder recorders[] = {
+      {"version 2, disk by FTP", "Trvk", {"--trvk", "SETS"}, true},
+      {"version 3, card in the file session", "TrvkEV", {"--trvkev", "SETS", "--version", "3"}, false},
+      {"version 3, card by FTP", "TrvkEV", {"--trvkev", "SETS", "--version", "2"}, true},
+  };
+  int n = 0;
+  for (const TRecorder& rec : recorders) {
+    SCOPED_TRACE(rec.Case);
+    std::vector<std::string> args = rec.Args;
+    for (std::string& a : args)
+      if (a == "SETS") a = Sets;
+    sim::DevsimProcess devsim(DEVSIM_FILE, args);
+    ASSERT_NE(devsim.Port, 0);
+    if (rec.Ftp && devsim.Value("ftp port") == 0) GTEST_SKIP() << "no FTP server (python3-pyftpdlib)";
+    std::string conn = "OTCP;127.0.0.1;" + std::to_string(devsim.Port);
+    if (rec.Ftp) conn += ";FTP=" + std::to_string(devsim.Value("ftp port"));
+    const std::string name = "Tv" + std::to_string(++n);
+    Viewers.Opened.clear();
+    const int downloadsBefore = Downloads();
+
+    TVCLDevice* device = MakeDevice(name, rec.Type, conn, true);
+    EXPECT_TRUE(ScanReadsARecording(*device));
+    const std::string fault = device->GetPath() + "FAULT";
+    const std::vector<std::string> first = Recordings(fault);
+    // Memory and card (or disk) both list the two recordings.
+    ASSERT_EQ(first.size(), 4u) << Pane.Text();
+    EXPECT_EQ(Downloads() - downloadsBefore, 4) << Pane.Text();
+    EXPECT_EQ(Viewers.Opened.size(), 4u);
+    const std::string folder = device->GetPath();
+    AgeFiles(folder);
+    const TSnapshot before = Snapshot(folder);
+    for (int scan = 0; scan < 3; ++scan) EXPECT_FALSE(ScanReadsARecording(*device)) << "scan " << scan;
+
+    // The program ends and starts again: the recordings on disk are known.
+    Tree.Delete(device->GetTreeNode());
+    device = MakeDevice(name, rec.Type, conn, true);
+    for (int scan = 0; scan < 2; ++scan) EXPECT_FALSE(ScanReadsARecording(*device)) << "after restart " << scan;
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_EQ(Recordings(fault), first);
+    EXPECT_EQ(Downloads() - downloadsBefore, 4) << Pane.Text();
+    EXPECT_EQ(Viewers.Opened.size(), 4u);
+    Tree.Delete(device->GetTreeNode());
+  }
+}
+
+}  // namespace
+
+#endif
