@@ -417,7 +417,7 @@ TEST_F(DeviceV3Cfg, UnchangedConfigurationWritesTheSameRecord) {
   putFloat(v3::TCfgRecordV3::AnalogOff(4) + v3::cf::AnValUp, 1234.5678f);
   for (size_t n = 0; n < v3::AnalogCount; ++n)
     putFloat(v3::TCfgRecordV3::CalibOff(n) + 8 + 4 * 1, 1.0009765625f + 0.0001f * float(n));
-  const std::string oper = "OPR7", adm = "ADM9";
+  const std::string oper("OPR7\0\0", 6), adm("ADM9\0\0", 6);
   std::copy(oper.begin(), oper.end(), record.begin() + v3::cf::PassOper);
   std::copy(adm.begin(), adm.end(), record.begin() + v3::cf::PassAdm);
   TrvkEvSimDevice::SetRecordCrc(record);
