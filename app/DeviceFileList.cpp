@@ -53,7 +53,13 @@ void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std
     node->RecordNr = Listed.Id;
     if (item->Trigger.empty()) item->Trigger = Listed.Reason;
   }
-  node->WriteAttribs();
+  try {
+    node->WriteAttribs();
+  } catch (const std::exception& e) {
+    // The set stays as downloaded; a later scan may only fetch it once more.
+    if (List.MessageCallback) List.MessageCallback(node->FilePath + ": " + e.what() + "\\e\\n");
+    return;
+  }
   if (!noNumber) return;
   List.SaveContener(Contener);
   node->UpdateListItem();

@@ -91,7 +91,8 @@ constexpr const char* Usage =
     "OrxCom.cmm stands in: copy it from the test folder (build/tests) beside CorvantaV3\n"
     "and connect with \"OrxCom;COM N\" (its port is offered in the connection dialog).\n"
     "Passwords of the recorders (LOGIN): \"oper\" gives OPER, \"admin\" ADMIN and \"prod\"\n"
-    "PRODUC. The recorders' clocks run from the computer's local time.\n";
+    "PRODUC; the version-3 Trvk recorder also takes its configuration's operator and\n"
+    "administrator passwords. The recorders' clocks run from the computer's local time.\n";
 
 // The documented passwords and the levels they grant.
 constexpr std::pair<const char*, uint16_t> Passwords[] = {{"oper", 1}, {"admin", 2}, {"prod", 3}};
