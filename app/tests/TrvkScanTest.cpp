@@ -86,8 +86,8 @@ protected:
 
 TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
   const TRecorder recorders[] = {
-      {"version 2, disk by FTP", "Trvk", {"--trvk", "SETS"}, true},
       {"version 3, card in the file session", "TrvkEV", {"--trvkev", "SETS", "--version", "3"}, false},
+      {"version 2, disk by FTP", "Trvk", {"--trvk", "SETS"}, true},
       {"version 3, card by FTP", "TrvkEV", {"--trvkev", "SETS", "--version", "2"}, true},
   };
   int n = 0;
@@ -114,6 +114,10 @@ TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
     EXPECT_EQ(Downloads() - downloadsBefore, 4) << Pane.Text();
     EXPECT_EQ(Viewers.Opened.size(), 4u);
     const std::string folder = device->GetPath();
+    // A copy changed on disk is still the recording the device lists.
+    for (const auto& e : fs::directory_iterator(fault))
+      if (e.path().stem() == first[1] && (e.path().extension() == ".CFG" || e.path().extension() == ".cfg"))
+        std::ofstream(e.path(), std::ios::binary | std::ios::app) << "\r\n";
     AgeFiles(folder);
     const TSnapshot before = Snapshot(folder);
     for (int scan = 0; scan < 3; ++scan) EXPECT_FALSE(ScanReadsARecording(*device)) << "scan " << scan;
