@@ -348,6 +348,15 @@ const TSampleEnvelope* TPointSet::GetEnvelope() {
   return EnvelopeCurrent() ? FEnvelope.get() : nullptr;
 }
 
+void TPointSet::SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Min, double Max) {
+  FEnvelope = std::move(Envelope);
+  FEnvelopeSource = Chart ? Chart->OnGetVal.Ctx : nullptr;
+  FEnvelopeKind = Signal ? Signal->GetKind() : Kind;
+  DataRangeValid = Count > 0;
+  DataMin = Count > 0 ? Min : 0;
+  DataMax = Count > 0 ? Max : 0;
+}
+
 bool TPointSet::GetDataRange(double& Min, double& Max) {
   if (DataRangeValid) {
     Min = DataMin;

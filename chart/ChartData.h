@@ -128,6 +128,10 @@ public:
   // The extremes over blocks of samples, built by the pass of GetDataRange; it lasts
   // while the count, the data source and the kind stay. Nullptr without data.
   const TSampleEnvelope* GetEnvelope();
+  // The same envelope and data range given by the owner, who folded the samples that
+  // GetValue would read from its own buffers (every sample readable); it lasts as one
+  // built here does.
+  void SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Min, double Max);
 
   TChartCore* Chart;
   TSignal* Signal;

@@ -1,9 +1,14 @@
 #include "ComtradeChart.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "ChartCore.h"
+#include "ChartData.h"
 #include "Comtrade.h"
+#include "Envelope.h"
 
 namespace corvanta {
 
@@ -20,7 +25,168 @@ void SetName(TProperties& props, const char* name, const std::string& value) {
   props.FindOrAdd(name)->SetAsString(value);
 }
 
+constexpr int kBlock = TSampleEnvelope::kBaseBlock;
+
+// Smallest and largest raw sample of each block of kBlock samples (the last may be
+// shorter); whole blocks in a loop of fixed length, which the compiler vectorises.
+void RawBlockExtremes(const int32_t* raw, int32_t n, std::vector<int32_t>& lo, std::vector<int32_t>& hi) {
+  const size_t blocks = (static_cast<size_t>(n) + kBlock - 1) / kBlock;
+  lo.resize(blocks);
+  hi.resize(blocks);
+  const int32_t full = n / kBlock;
+  // Four lanes of four: plain vector instructions on any x86-64.
+  using TLanes = int32_t __attribute__((vector_size(16)));
+  static_assert(kBlock == 16);
+  for (int32_t b = 0; b < full; ++b) {
+    const int32_t* p = raw + size_t(b) * kBlock;
+    TLanes v[4];
+    std::memcpy(v, p, sizeof v);
+    TLanes l = v[0] < v[1] ? v[0] : v[1], h = v[0] > v[1] ? v[0] : v[1];
+    const TLanes l2 = v[2] < v[3] ? v[2] : v[3], h2 = v[2] > v[3] ? v[2] : v[3];
+    l = l < l2 ? l : l2;
+    h = h > h2 ? h : h2;
+    lo[b] = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi[b] = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+  }
+  if (size_t(full) < blocks) {
+    const int32_t* p = raw + size_t(full) * kBlock;
+    int32_t l = p[0], h = p[0];
+    for (int32_t k = 1; k < n - full * kBlock; ++k) {
+      l = std::min(l, p[k]);
+      h = std::max(h, p[k]);
+    }
+    lo[full] = l;
+    hi[full] = h;
+  }
+}
+
+// The channel's values of raw samples, each read once through the channel at a
+// sample of the block that holds it and kept by raw value (a 16-bit channel has few).
+// The table is the thread's own and serves channel after channel: a new generation
+// stamp, not clearing, forgets the values of the channel before.
+class TRawValues {
+public:
+  TRawValues(const TAnalogDescr& a, int32_t n, int32_t lo, int32_t hi) : FA(a), FN(n), FLo(lo), FT(Table()) {
+    const size_t size = static_cast<size_t>(int64_t(hi) - lo) + 1;
+    if (FT.Stamp.size() < size) {
+      FT.Values.resize(size);
+      FT.Stamp.resize(size, 0);
+    }
+    if (++FT.Generation == 0) {  // wrapped: every old stamp must go
+      std::fill(FT.Stamp.begin(), FT.Stamp.end(), 0);
+      FT.Generation = 1;
+    }
+  }
+  static bool Fits(int32_t lo, int32_t hi) { return int64_t(hi) - lo < (int64_t(1) << 20); }
+  // False when the value is no number or cannot be had.
+  bool Of(int32_t raw, size_t block, double& v) {
+    const size_t k = static_cast<size_t>(int64_t(raw) - FLo);
+    uint32_t& stamp = FT.Stamp[k];
+    if ((stamp >> 1) != FT.Generation) {
+      const int32_t* p = FA.SDATA.data();
+      const int32_t b = static_cast<int32_t>(block) * kBlock, end = std::min(FN, b + kBlock);
+      const int32_t at = static_cast<int32_t>(std::find(p + b, p + end, raw) - p);
+      bool ok = false;
+      FT.Values[k] = FA.GetValue(at, ok);
+      stamp = FT.Generation << 1 | uint32_t(ok && std::isfinite(FT.Values[k]));
+    }
+    v = FT.Values[k];
+    return stamp & 1;
+  }
+
+private:
+  struct TTable {
+    std::vector<double> Values;
+    std::vector<uint32_t> Stamp;  // generation << 1 | value is a number
+    uint32_t Generation = 0;
+  };
+  static TTable& Table() {
+    thread_local TTable t;
+    return t;
+  }
+  const TAnalogDescr& FA;
+  int32_t FN, FLo;
+  TTable& FT;
+};
+
+// A 16-bit channel's value is a monotone function of its raw sample (a product, a sum
+// and a ratio, each rounded monotonically), so the extremes of a block's values are
+// the values of its raw extremes, read exactly as GetValue gives them.
+bool FoldAnalog(TPointSet& ps, const TAnalogDescr& a) {
+  const int32_t n = ps.Count;
+  if (a.MemMode() != mmINT16 || n <= 0 || n > a.BufferSize()) return false;
+  std::vector<int32_t> lo, hi;
+  RawBlockExtremes(a.SDATA.data(), n, lo, hi);
+  const int32_t rawLo = *std::min_element(lo.begin(), lo.end()), rawHi = *std::max_element(hi.begin(), hi.end());
+  if (!TRawValues::Fits(rawLo, rawHi)) return false;
+  TRawValues values(a, n, rawLo, rawHi);
+  std::vector<double> mins(lo.size()), maxs(lo.size());
+  for (size_t b = 0; b < lo.size(); ++b) {
+    double v0, v1;
+    if (!values.Of(lo[b], b, v0) || !values.Of(hi[b], b, v1)) return false;
+    mins[b] = std::min(v0, v1);
+    maxs[b] = std::max(v0, v1);
+  }
+  auto env = std::make_unique<TSampleEnvelope>();
+  env->Begin(n, false);
+  env->AddBlocks(mins.data(), maxs.data(), mins.size());
+  env->End();
+  ps.SetEnvelope(std::move(env), *std::min_element(mins.begin(), mins.end()),
+                 *std::max_element(maxs.begin(), maxs.end()));
+  return true;
+}
+
+bool FoldBinary(TPointSet& ps, const TCyfrDescr& c) {
+  const int32_t n = ps.Count;
+  if (n <= 0 || n > c.BufferSize()) return false;
+  const uint8_t* bits = c.BData.data();
+  const size_t blocks = (static_cast<size_t>(n) + kBlock - 1) / kBlock;
+  std::vector<uint8_t> first(blocks), last(blocks), changes(blocks);
+  bool any0 = false, any1 = false;
+  for (size_t b = 0; b < blocks; ++b) {
+    const int32_t s = static_cast<int32_t>(b) * kBlock, e = std::min(n, s + kBlock);
+    int k = 0;
+    if (e - s == kBlock) {
+      // The states as 16 bits; a change is a bit that differs from the one before.
+      unsigned m = 0;
+      for (int i = 0; i < kBlock; ++i) m |= unsigned(bits[s + i] != 0) << i;
+      k = __builtin_popcount((m ^ (m >> 1)) & 0x7FFFu);
+    } else {
+      for (int32_t i = s + 1; i < e; ++i) k += (bits[i] != 0) != (bits[i - 1] != 0);
+    }
+    first[b] = bits[s] != 0;
+    last[b] = bits[e - 1] != 0;
+    changes[b] = static_cast<uint8_t>(k);
+    any0 = any0 || k > 0 || !first[b];
+    any1 = any1 || k > 0 || first[b];
+  }
+  auto env = std::make_unique<TSampleEnvelope>();
+  env->Begin(n, true);
+  env->AddStatesBlocks(first.data(), last.data(), changes.data(), blocks);
+  env->End();
+  ps.SetEnvelope(std::move(env), any0 ? 0.0 : 1.0, any1 ? 1.0 : 0.0);
+  return true;
+}
+
 }  // namespace
+
+bool FoldChannelEnvelope(TPointSet& PointSet, const TSygDescr& Channel) {
+  const TPointSetKind kind = PointSet.Signal ? PointSet.Signal->GetKind() : PointSet.Kind;
+  if (kind != PointSet.Kind || !PointSet.Chart || !PointSet.Chart->OnGetVal) return false;
+  try {
+    if (kind == pskAnalog) {
+      const auto* a = dynamic_cast<const TAnalogDescr*>(&Channel);
+      return a && FoldAnalog(PointSet, *a);
+    }
+    if (kind == pskBinary) {
+      const auto* c = dynamic_cast<const TCyfrDescr*>(&Channel);
+      return c && FoldBinary(PointSet, *c);
+    }
+  } catch (...) {
+    // The chart's own pass meets the same failure and deals with it.
+  }
+  return false;
+}
 
 TComtradeChartBinding::TComtradeChartBinding(TChartCore& Chart) : FChart(Chart) {
   FChart.OnGetVal = TGetValEvent::Of<TComtradeChartBinding, &TComtradeChartBinding::GetVal>(this);
@@ -73,6 +239,7 @@ void TComtradeChartBinding::Fill(TComtrade& Recording) {
     ps->LineFreq = fp.NominalLineFreq;
     ps->RecId->SetAsString(fileName);
     ps->WaveComment->SetAsString(channel.UserWaveComment());
+    FoldChannelEnvelope(*ps, channel);
   };
   FChart.BeginUpdate();
   try {

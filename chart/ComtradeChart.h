@@ -12,6 +12,15 @@ namespace corvanta {
 class TChartCore;
 class TComtrade;
 class TPointSet;
+class TSygDescr;
+
+// Gives a point set bound to Channel (analog: a TAnalogDescr, binary: a TCyfrDescr)
+// its envelope and data range for samples 0 .. Count - 1, folded straight from the
+// channel's buffer in one pass while the recording is bound: the same the chart's own
+// pass over the data source would give, at a fraction of its cost. False, with
+// nothing set, where that pass is needed (a channel of doubles, values that are no
+// number, a source that fails).
+bool FoldChannelEnvelope(TPointSet& PointSet, const TSygDescr& Channel);
 
 class TComtradeChartBinding {
 public:

@@ -65,6 +65,42 @@ void TSampleEnvelope::Add(bool Readable, double Value) {
   if (++FFill == kBaseBlock) Flush();
 }
 
+void TSampleEnvelope::AddBlock(double Min, double Max) {
+  FAny = true;
+  FMin = Min;
+  FMax = Max;
+  Flush();
+}
+
+void TSampleEnvelope::AddStatesBlock(bool First, bool Last, int Changes) {
+  FAny = true;
+  FFirst = First;
+  FLast = Last;
+  FChanges = Changes;
+  Flush();
+}
+
+void TSampleEnvelope::AddBlocks(const double* Min, const double* Max, size_t Count) {
+  TLevel& l = FLevels[0];
+  const size_t at = l.Min.size();
+  l.Min.resize(at + Count);
+  l.Max.resize(at + Count);
+  l.Any.resize(at + Count, 1);
+  for (size_t k = 0; k < Count; ++k) {
+    l.Min[at + k] = Down(Min[k]);
+    l.Max[at + k] = Up(Max[k]);
+  }
+}
+
+void TSampleEnvelope::AddStatesBlocks(const uint8_t* First, const uint8_t* Last, const uint8_t* Changes,
+                                      size_t Count) {
+  TLevel& l = FLevels[0];
+  for (size_t k = 0; k < Count; ++k) {
+    l.Flags.push_back(static_cast<uint8_t>((First[k] ? 1 : 0) | (Last[k] ? 2 : 0) | 4));
+    l.Changes.push_back(Changes[k]);
+  }
+}
+
 void TSampleEnvelope::Flush() {
   TLevel& l = FLevels[0];
   if (FBinary) {
@@ -90,6 +126,15 @@ void TSampleEnvelope::BuildUpper() {
     const TLevel& lo = FLevels.back();
     TLevel up;
     const int64_t n = BlockCount(Levels() - 1);
+    const size_t upCount = static_cast<size_t>((n + kFan - 1) / kFan);
+    if (FBinary) {
+      up.Flags.reserve(upCount);
+      up.Changes.reserve(upCount);
+    } else {
+      up.Min.reserve(upCount);
+      up.Max.reserve(upCount);
+      up.Any.reserve(upCount);
+    }
     for (int64_t b = 0; b < n; b += kFan) {
       const int64_t e = std::min<int64_t>(n, b + kFan);
       if (FBinary) {
@@ -98,6 +143,11 @@ void TSampleEnvelope::BuildUpper() {
         const bool any = States(Levels() - 1, b, e, first, last, changes);
         up.Flags.push_back(static_cast<uint8_t>((first ? 1 : 0) | (last ? 2 : 0) | (any ? 4 : 0)));
         up.Changes.push_back(static_cast<uint8_t>(std::min(changes, 255)));
+      } else if (e - b == kFan && lo.Any[b] && lo.Any[b + 1] && lo.Any[b + 2] && lo.Any[b + 3]) {
+        // Four readable blocks, the usual case: their extremes directly.
+        up.Min.push_back(std::min(std::min(lo.Min[b], lo.Min[b + 1]), std::min(lo.Min[b + 2], lo.Min[b + 3])));
+        up.Max.push_back(std::max(std::max(lo.Max[b], lo.Max[b + 1]), std::max(lo.Max[b + 2], lo.Max[b + 3])));
+        up.Any.push_back(1);
       } else {
         double mn = 0, mx = 0;
         const bool any = MinMax(Levels() - 1, b, e, mn, mx);
@@ -106,7 +156,6 @@ void TSampleEnvelope::BuildUpper() {
         up.Any.push_back(any ? 1 : 0);
       }
     }
-    (void)lo;
     FLevels.push_back(std::move(up));
   }
 }

@@ -17,6 +17,14 @@ public:
   void Begin(int32_t Count, bool Binary);
   // Samples in index order; an unreadable one is passed with Readable false.
   void Add(bool Readable, double Value);
+  // A whole block of kBaseBlock samples (the last one may be shorter), every sample
+  // readable, for an owner that folds its samples faster than one by one; not mixed
+  // with Add inside one block.
+  void AddBlock(double Min, double Max);
+  void AddStatesBlock(bool First, bool Last, int Changes);
+  // Count whole blocks at once, as many calls of the above.
+  void AddBlocks(const double* Min, const double* Max, size_t Count);
+  void AddStatesBlocks(const uint8_t* First, const uint8_t* Last, const uint8_t* Changes, size_t Count);
   void End();
 
   bool Binary() const { return FBinary; }

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QVarLengthArray>
 
 #include "GuiConvert.h"
 
@@ -34,6 +35,20 @@ void TQtCanvas::Line(TPoint From, TPoint To) {
   FPainter.drawLine(From.X, From.Y, To.X, To.Y);
   // Qt may leave out a line's last pixel; both ends belong to the line here.
   if (FPainter.pen().widthF() <= 1) FPainter.drawPoint(To.X, To.Y);
+}
+
+void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
+  if (Count == 0) return;
+  QVarLengthArray<QLine, 1024> lines;
+  QVarLengthArray<QPoint, 1024> ends;
+  const bool thin = FPainter.pen().widthF() <= 1;
+  for (size_t k = 0; k < Count; ++k) {
+    const TPoint a = Points[2 * k], b = Points[2 * k + 1];
+    lines.append(QLine(a.X, a.Y, b.X, b.Y));
+    if (thin) ends.append(QPoint(b.X, b.Y));
+  }
+  FPainter.drawLines(lines.constData(), static_cast<int>(lines.size()));
+  if (thin) FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
 }
 
 void TQtCanvas::FillRect(const TRect& Rect, TColor Color) {

@@ -23,6 +23,7 @@ public:
   int TextHeight(std::string_view Text) override;
   void TextRect(const TRect& Clip, int X, int Y, std::string_view Text) override;
   void Line(TPoint From, TPoint To) override;
+  void Lines(const TPoint* Points, size_t Count) override;
   void FillRect(const TRect& Rect, TColor Color) override;
   void SetPen(TColor Color, int Width, bool Dotted) override;
   QPainter& Painter() { return FPainter; }

@@ -56,9 +56,13 @@ public:
   }
 
   void Finish() {
-    if (!FCol.Valid) return;
-    Stroke(FCol);
-    if (FPrev.Valid) Join(FPrev.Last, FCol.First);
+    if (FCol.Valid) {
+      Stroke(FCol);
+      if (FPrev.Valid) Join(FPrev.Last, FCol.First);
+    }
+    // One pen for the whole trace: its lines go to the canvas together.
+    FCanvas.Lines(FLines.data(), FLines.size() / 2);
+    FLines.clear();
   }
 
 private:
@@ -66,7 +70,7 @@ private:
     const TRect& r = FFrame.Trace;
     if (c.X < r.Left || c.X >= r.Right || c.MinY == c.MaxY) return;
     const int lo = std::clamp(c.MinY, r.Top, r.Bottom - 1), hi = std::clamp(c.MaxY, r.Top, r.Bottom - 1);
-    if (lo != hi) FCanvas.Line({c.X, lo}, {c.X, hi});
+    if (lo != hi) Line({c.X, lo}, {c.X, hi});
   }
 
   void Join(const TSample& a, const TSample& b) {
@@ -75,11 +79,16 @@ private:
     if ((a.X < r.Left && b.X < r.Left) || (a.X >= r.Right && b.X >= r.Right)) return;
     if ((a.Y < r.Top && b.Y < r.Top) || (a.Y >= r.Bottom && b.Y >= r.Bottom)) return;
     if (FMode == dmSTAIRS) {
-      FCanvas.Line({a.X, a.Y}, {b.X, a.Y});
-      FCanvas.Line({b.X, a.Y}, {b.X, b.Y});
+      Line({a.X, a.Y}, {b.X, a.Y});
+      Line({b.X, a.Y}, {b.X, b.Y});
     } else {
-      FCanvas.Line({a.X, a.Y}, {b.X, b.Y});
+      Line({a.X, a.Y}, {b.X, b.Y});
     }
+  }
+
+  void Line(TPoint a, TPoint b) {
+    FLines.push_back(a);
+    FLines.push_back(b);
   }
 
   TChartCanvas& FCanvas;
@@ -87,6 +96,7 @@ private:
   const TTraceFrame& FFrame;
   TDrawMode FMode;
   TColumn FCol, FPrev;
+  std::vector<TPoint> FLines;  // pairs of end points
 };
 
 // Value at T between (t1, v1) and (t2, v2): interpolated, or held for steps.
@@ -168,8 +178,19 @@ std::vector<int64_t> ColumnStarts(TPointSet& ps, const TTraceFrame& f, const TWi
     x = f.XOf(t) - f.Trace.Left;
     return true;
   };
+  // Evenly spaced samples: the first guess is where the column's time falls between
+  // the window's first and last sample, and the walk below settles it in a step or two.
+  TChartTime t0 = 0, t1 = 0;
+  const bool even = ps.Equidistant && span.End - 1 > span.First && ps.GetTime(span.First, t0) &&
+                    ps.GetTime(span.End - 1, t1) && t1 > t0;
+  auto guess = [&](int x) -> int64_t {
+    const TChartTime t = f.WindowStart + dt * x;
+    if (!even) return ps.IndexAtOrAfter(t);
+    const double k = std::ceil(static_cast<double>((t - t0) / (t1 - t0)) * double(span.End - 1 - span.First));
+    return span.First + static_cast<int64_t>(std::clamp(k, 0.0, double(span.End - span.First)));
+  };
   for (int x = 0; x <= w; ++x) {
-    int64_t idx = x == 0 ? span.First : x == w ? span.End : ps.IndexAtOrAfter(f.WindowStart + dt * x);
+    int64_t idx = x == 0 ? span.First : x == w ? span.End : guess(x);
     idx = std::clamp<int64_t>(idx, span.First, span.End);
     if (x > 0 && x < w) {
       int px = 0;
@@ -208,17 +229,15 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
     // The joins need the column's first and last sample; the extremes cover the rest.
     const int64_t i0 = b[x] * bs, i1 = std::min<int64_t>(b[x + 1] * bs, ps.Count) - 1;
     double v0 = mn, v1 = mn;
-    TChartTime t0 = f.WindowStart, t1 = f.WindowStart;
     ps.GetValue(i0, v0);
     ps.GetValue(i1, v1);
-    ps.GetTime(i0, t0);
-    ps.GetTime(i1, t1);
     const int px = f.Trace.Left + static_cast<int>(x);
     TColumn col;
     col.Valid = true;
     col.X = px;
-    col.First = {px, f.YOf(v0), t0, false};
-    col.Last = {px, f.YOf(v1), t1, false};
+    // The samples' times only matter to a link-time limit, which this path never has.
+    col.First = {px, f.YOf(v0), f.WindowStart, false};
+    col.Last = {px, f.YOf(v1), f.WindowStart, false};
     col.MinY = f.YOf(mx);
     col.MaxY = f.YOf(mn);
     walk.AddColumn(col);

@@ -1,6 +1,7 @@
 #include "ComtradeEx.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -373,6 +374,10 @@ void TComtradeEx::Resample(double newFreq) {
 
 namespace {
 
+// The export goes out in pieces of whole lines of about this size, so that a
+// recording of any length is written through a fixed buffer.
+constexpr size_t kCsvPiece = size_t(1) << 20;
+
 std::string Cell(const std::string& text) {
   std::string s = text;
   std::replace(s.begin(), s.end(), ';', ',');
@@ -384,60 +389,163 @@ std::string WithSeparator(std::string number, char sep) {
   return number;
 }
 
-std::string TimeOfDay(const TUsTime& start, double ms) {
-  int64_t us = start.ToMicroseconds() + RoundToInt64(ms * 1000);
-  TUsTime t;
-  t.FromMicroseconds(RoundToInt64(double(us) / 1000.0) * 1000);
-  return PadNum(t.Hour, 2) + ":" + PadNum(t.Min, 2) + ":" + PadNum(t.Sec, 2) + "." + PadNum(t.Mikro / 1000, 3);
+void PutDigits(std::string& out, int64_t v, int width) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  for (int n = static_cast<int>(r.ptr - buf); n < width; ++n) out += '0';
+  out.append(buf, r.ptr);
+}
+
+// "hh:nn:ss.zzz": the start plus ms, rounded to whole milliseconds.
+void PutTimeOfDay(std::string& out, int64_t startUs, double ms) {
+  constexpr int64_t kUsPerDay = int64_t(86400) * 1000000;
+  const int64_t us = startUs + RoundToInt64(ms * 1000);
+  int64_t rest = (RoundToInt64(double(us) / 1000.0) * 1000) % kUsPerDay;
+  if (rest < 0) rest += kUsPerDay;
+  const int64_t secs = rest / 1000000;
+  PutDigits(out, secs / 3600, 2);
+  out += ':';
+  PutDigits(out, secs / 60 % 60, 2);
+  out += ':';
+  PutDigits(out, secs % 60, 2);
+  out += '.';
+  PutDigits(out, rest % 1000000 / 1000, 3);
+}
+
+// The text of one analog channel's sample cells. A 16-bit channel's text follows
+// from its raw value alone, and recordings repeat their raw values a great deal, so
+// the texts of recently seen raw values are kept: each distinct value is formatted
+// about once instead of once per sample.
+class TCellTexts {
+public:
+  TCellTexts(const TAnalogDescr& Channel, TDataMode Mode, char Sep) : FA(Channel), FMode(Mode), FSep(Sep) {}
+
+  void Put(std::string& out, int32_t k) {
+    if (FA.MemMode() != mmINT16 || k < 0 || k >= FA.BufferSize()) {
+      out += Text(k);
+      return;
+    }
+    if (FEntries.empty()) FEntries.resize(kEntries);
+    const int32_t raw = FA.SDATA[k];
+    TEntry& e = FEntries[static_cast<uint32_t>(raw) & (kEntries - 1)];
+    if (e.Len == kEmpty || e.Raw != raw) {
+      const std::string t = Text(k);
+      if (t.size() >= kEmpty) {
+        out += t;
+        return;
+      }
+      e.Raw = raw;
+      e.Len = static_cast<uint8_t>(t.size());
+      std::copy(t.begin(), t.end(), e.Text);
+    }
+    out.append(e.Text, e.Len);
+  }
+
+private:
+  static constexpr size_t kEntries = 4096;  // a power of two
+  static constexpr uint8_t kEmpty = 27;     // also the longest text kept
+  struct TEntry {
+    int32_t Raw = 0;
+    uint8_t Len = kEmpty;
+    char Text[kEmpty];
+  };
+  std::string Text(int32_t k) const { return WithSeparator(FA.GetValueStr(FMode, k), FSep); }
+
+  const TAnalogDescr& FA;
+  TDataMode FMode;
+  char FSep;
+  std::vector<TEntry> FEntries;
+};
+
+// Writes the CSV lines (each ended by CR LF) to Put in pieces of whole lines.
+template <class TPut>
+void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode mode, const TCsvFormat& fmt,
+              TPut&& Put) {
+  int32_t start = 0, stop = c.GetProbCnt();
+  if (selectPart) {
+    start = c.RateList().GetNrProbki(c.ViewParam.Start());
+    stop = c.RateList().GetNrProbki(c.ViewParam.Stop());
+  }
+  if (stop <= start) Raise("Brak próbek do eksportu CSV");
+  TAnalogList an(nullptr);
+  TCyfrList cy(nullptr);
+  c.GetVisList(onlyVisible, an, cy);
+  const char sep = fmt.DecimalSeparator;
+  std::string out;
+  out.reserve(kCsvPiece + kCsvPiece / 4);
+  auto endLine = [&] {
+    out += "\r\n";
+    if (out.size() >= kCsvPiece) {
+      Put(std::string_view(out));
+      out.clear();
+    }
+  };
+  out = "Nazwa;;";
+  for (TAnalogDescr* a : an) out += ";" + Cell(a->Name());
+  for (TCyfrDescr* d : cy) out += ";" + Cell(d->Name());
+  endLine();
+  out += "Opis;;";
+  for (TAnalogDescr* a : an) out += ";" + Cell(a->Opis());
+  for (TCyfrDescr* d : cy) out += ";" + Cell(d->Opis());
+  endLine();
+  out += "Jednostka;;";
+  for (TAnalogDescr* a : an) out += ";" + Cell(a->Units());
+  endLine();
+  out += "Max;;";
+  for (TAnalogDescr* a : an) out += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMax)), sep);
+  endLine();
+  out += "Min;;";
+  for (TAnalogDescr* a : an) out += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMin)), sep);
+  endLine();
+  std::vector<TCellTexts> cells;
+  cells.reserve(static_cast<size_t>(an.Count()));
+  for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep);
+  const int64_t startUs = c.FileParam.UsStartPomTime.ToMicroseconds();
+  for (int32_t k = start; k < stop; ++k) {
+    const double ms = c.RateList().Time(k) * 1000;
+    PutDigits(out, int64_t(k) - start + 1, 0);
+    out += ';';
+    const size_t msAt = out.size();
+    out += FormatFixed(ms, 2);
+    if (sep != '.') std::replace(out.begin() + static_cast<std::ptrdiff_t>(msAt), out.end(), '.', sep);
+    out += ';';
+    PutTimeOfDay(out, startUs, ms);
+    for (TCellTexts& t : cells) {
+      out += ';';
+      t.Put(out, k);
+    }
+    for (TCyfrDescr* d : cy) out += d->FGetValue(k) ? ";1" : ";0";
+    endLine();
+  }
+  if (!out.empty()) Put(std::string_view(out));
+}
+
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char ch : text) any |= static_cast<unsigned char>(ch);
+  return any < 0x80;
 }
 
 }  // namespace
 
 std::string TComtradeEx::CsvText(bool selectPart, bool onlyVisible, TDataMode mode, const TCsvFormat& fmt) const {
-  int32_t start = 0, stop = GetProbCnt();
-  if (selectPart) {
-    start = RateList().GetNrProbki(ViewParam.Start());
-    stop = RateList().GetNrProbki(ViewParam.Stop());
-  }
-  if (stop <= start) Raise("Brak próbek do eksportu CSV");
-  TAnalogList an(nullptr);
-  TCyfrList cy(nullptr);
-  GetVisList(onlyVisible, an, cy);
-  const char sep = fmt.DecimalSeparator;
-  std::vector<std::string> lines;
-  std::string row = "Nazwa;;";
-  for (TAnalogDescr* a : an) row += ";" + Cell(a->Name());
-  for (TCyfrDescr* d : cy) row += ";" + Cell(d->Name());
-  lines.push_back(row);
-  row = "Opis;;";
-  for (TAnalogDescr* a : an) row += ";" + Cell(a->Opis());
-  for (TCyfrDescr* d : cy) row += ";" + Cell(d->Opis());
-  lines.push_back(row);
-  row = "Jednostka;;";
-  for (TAnalogDescr* a : an) row += ";" + Cell(a->Units());
-  lines.push_back(row);
-  row = "Max;;";
-  for (TAnalogDescr* a : an) row += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMax)), sep);
-  lines.push_back(row);
-  row = "Min;;";
-  for (TAnalogDescr* a : an) row += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMin)), sep);
-  lines.push_back(row);
-  for (int32_t k = start; k < stop; ++k) {
-    const double ms = RateList().Time(k) * 1000;
-    row = std::to_string(k - start + 1) + ";" + WithSeparator(FormatFixed(ms, 2), sep) + ";" +
-          TimeOfDay(FileParam.UsStartPomTime, ms);
-    for (TAnalogDescr* a : an) row += ";" + WithSeparator(a->GetValueStr(mode, k), sep);
-    for (TCyfrDescr* d : cy) row += d->FGetValue(k) ? ";1" : ";0";
-    lines.push_back(std::move(row));
-  }
-  return JoinLines(lines);
+  std::string text;
+  WriteCsv(*this, selectPart, onlyVisible, mode, fmt, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::string TComtradeEx::SaveToCsv(const std::string& fileName, bool selectPart, bool onlyVisible, TDataMode mode,
                                    const TCsvFormat& format) {
-  std::string text = CsvText(selectPart, onlyVisible, mode, format);
   std::string target = ChangeFileExt(fileName, ".csv");
-  WriteFileSafely(target, Utf8ToFileText(text));
+  std::unique_ptr<TSafeFileWriter> file;
+  WriteCsv(*this, selectPart, onlyVisible, mode, format, [&](std::string_view piece) {
+    // Nothing is created before the first piece: a refused export leaves no file behind.
+    if (!file) file = std::make_unique<TSafeFileWriter>(target);
+    // Pieces end at line ends, so each converts on its own; numbers need no conversion.
+    if (IsAscii(piece)) file->Write(piece);
+    else file->Write(Utf8ToFileText(piece));
+  });
+  if (file) file->Commit();
   return target;
 }
 

@@ -145,6 +145,11 @@ std::string& TDataStream::Data() {
 
 void TDataStream::Clear() { Data().clear(); }
 
+void TDataStream::Write(std::string_view piece) {
+  if (FSink) FSink(piece);
+  else Data().append(piece);
+}
+
 // ---------------------------------------------------------------- registries
 
 void TFileInterface::GetFilesNeeded(const std::string& fileName, TStringArray& fileNames, bool) const {
@@ -379,8 +384,14 @@ void TComtradeInterface::SaveToStream(TComtrade& c, TStringArray& extensions, TS
   work.FDataFileMode = saveParams.empty() ? "BINARY" : saveParams;
   c.SetDataFileFormat(work.FDataFileMode == "ASCII" ? fmASCII : fmBINARY);
   GetFilesNeeded("", extensions, false);
-  streams.clear();
-  for (size_t i = 0; i < extensions.size(); ++i) streams.push_back(std::make_unique<TDataStream>());
+  // Streams the caller made for these files (one per file, in this order) are written
+  // into, so that their pieces may go straight to the files being saved.
+  const bool prepared = streams.size() == extensions.size() &&
+                        std::all_of(streams.begin(), streams.end(), [](const auto& s) { return s != nullptr; });
+  if (!prepared) {
+    streams.clear();
+    for (size_t i = 0; i < extensions.size(); ++i) streams.push_back(std::make_unique<TDataStream>());
+  }
 
   int32_t first, last;
   GetSaveRange(c, selectPart, first, last);
@@ -482,13 +493,8 @@ void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFi
     ~TRevisionForSave() { Rev = Kept; }
   } revision{FileParam.Rev_Year, FileParam.Rev_Year};
   if (isaCompatible) FileParam.Rev_Year = 1;
-  TStringArray entries;
-  TStreamArray streams;
-  format->SaveToStream(*this, entries, streams, DataFileModeName(mode), selectPart, onlyVisible,
-                       OrNothing(msgOut));
   const std::string folder = ExtractFilePath(fileName);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string& e = entries[i];
+  auto targetOf = [&](const std::string& e) {
     std::string target;
     if (e.empty() || e[0] == '.') {
       target = ChangeFileExt(fileName, ExtLike(fileName, e));
@@ -497,10 +503,38 @@ void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFi
     } else {
       target = ChangeFileExt(fileName, ExtractFileExt(e));
     }
-    target = ResolveFileCase(target);
+    return ResolveFileCase(target);
+  };
+  TStringArray entries;
+  TStreamArray streams;
+  // The COMTRADE format's files are written while they are made: its data file, the
+  // largest by far, goes to disk in pieces instead of being held whole. Every file is
+  // written to a temporary beside it and replaces the old one only at the end.
+  std::vector<std::unique_ptr<TSafeFileWriter>> files;
+  if (dynamic_cast<const TComtradeInterface*>(format.get())) {
+    format->GetFilesNeeded("", entries, false);
+    files.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      streams.push_back(std::make_unique<TDataStream>());
+      streams.back()->SetSink([&files, &targetOf, &entries, i](std::string_view piece) {
+        if (piece.empty()) return;
+        if (!files[i]) files[i] = std::make_unique<TSafeFileWriter>(targetOf(entries[i]));
+        files[i]->Write(piece);
+      });
+    }
+  }
+  format->SaveToStream(*this, entries, streams, DataFileModeName(mode), selectPart, onlyVisible,
+                       OrNothing(msgOut));
+  files.resize(std::max(files.size(), entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string target = targetOf(entries[i]);
     const std::string& bytes = streams[i]->Bytes();
     if (!bytes.empty()) {
-      WriteFileSafely(target, bytes);
+      if (!files[i]) files[i] = std::make_unique<TSafeFileWriter>(target);
+      files[i]->Write(bytes);
+    }
+    if (files[i]) {
+      files[i]->Commit();
     } else if (FileExists(target)) {
       std::error_code ec;
       std::filesystem::remove(target, ec);

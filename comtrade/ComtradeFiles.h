@@ -3,6 +3,7 @@
 // data-file parsers), their registries, the COMTRADE format itself and zipped sets.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,9 +39,16 @@ public:
   // Writing: the stream becomes an in-memory stream.
   std::string& Data();
   void Clear();
+  // Writing in pieces: a stream given a sink passes each piece straight on (to the
+  // file being saved) instead of holding the whole content; without one the pieces
+  // are appended to Data().
+  using TSink = std::function<void(std::string_view)>;
+  void SetSink(TSink sink) { FSink = std::move(sink); }
+  void Write(std::string_view piece);
 
 private:
   std::string FBytes;
+  TSink FSink;
   std::string FPath;
   int FFd = -1;
   uint64_t FFileSize = 0;

@@ -18,6 +18,8 @@ namespace {
 [[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
 
 constexpr size_t kReadBlock = size_t(4) << 20;
+// Bytes a data-file writer gathers before it passes them on.
+constexpr size_t kWritePiece = size_t(1) << 20;
 
 uint16_t Le16(const unsigned char* p) {
   uint16_t v;
@@ -462,9 +464,10 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   PrepareWrite(c, onlyVisible, selectPart, w);
   const int na = w.an.Count(), nd = w.cy.Count(), words = (nd + 15) / 16;
   const size_t recLen = 8 + 2 * size_t(na) + 2 * size_t(words);
-  std::string& out = dat->Data();
-  out.clear();
-  out.resize(size_t(w.last - w.first) * recLen);
+  dat->Data().clear();
+  // Whole records go out in pieces of about kWritePiece bytes.
+  const int32_t perPiece = static_cast<int32_t>(std::max<size_t>(1, kWritePiece / recLen));
+  std::string out(size_t(std::min(perPiece, std::max(w.last - w.first, 1))) * recLen, '\0');
   char* p = out.data();
   const TRateList& r = c.RateList();
   const double t0 = w.last > w.first ? r.Time(w.first) : 0;
@@ -473,6 +476,10 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   bool wrapped = false;
   std::vector<uint16_t> status(words);
   for (int32_t i = w.first; i < w.last; ++i) {
+    if (p == out.data() + out.size()) {
+      dat->Write(out);
+      p = out.data();
+    }
     p = PutLe32(p, static_cast<uint32_t>(i - w.first + 1));
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
@@ -487,6 +494,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
     }
     for (uint16_t s : status) p = PutLe16(p, s);
   }
+  dat->Write(std::string_view(out.data(), static_cast<size_t>(p - out.data())));
   WarnOutOfRange(lost, msgOut);
   WarnWrapped(wrapped, msgOut);
 }
@@ -543,8 +551,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
   FixZeroTimeMultiplier(c, msgOut);
   TWriteSet w;
   PrepareWrite(c, onlyVisible, selectPart, w);
-  std::string& out = dat->Data();
-  out.clear();
+  dat->Data().clear();
   const TRateList& r = c.RateList();
   const double t0 = w.last > w.first ? r.Time(w.first) : 0;
   const int64_t nr0 = w.last > w.first ? r.SamplNr(w.first) : 0;
@@ -553,9 +560,14 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
   const size_t maxLine = 48 + 12 * size_t(w.an.Count()) + 2 * size_t(w.cy.Count());
   int64_t lost = 0;
   bool wrapped = false;
+  // Whole lines go out in pieces of about kWritePiece bytes.
+  std::string out(std::max(kWritePiece, 2 * maxLine), '\0');
   size_t used = 0;
   for (int32_t i = w.first; i < w.last; ++i) {
-    if (out.size() < used + maxLine) out.resize(std::max(out.size() * 2, used + maxLine * 1024));
+    if (out.size() < used + maxLine) {
+      dat->Write(std::string_view(out.data(), used));
+      used = 0;
+    }
     char* p = out.data() + used;
     p = PutInt(p, r.FSamplNrA[i] - nr0 + 1);
     *p++ = ',';
@@ -574,7 +586,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     *p++ = '\n';
     used = p - out.data();
   }
-  out.resize(used);
+  dat->Write(std::string_view(out.data(), used));
   WarnOutOfRange(lost, msgOut);
   WarnWrapped(wrapped, msgOut);
 }

@@ -123,41 +123,52 @@ std::string BackupFileName(const std::string& path) {
   return path.substr(0, dot + 1) + "~" + path.substr(dot + 1);
 }
 
-void WriteFileSafely(const std::string& givenPath, std::string_view bytes, bool backup) {
-  const std::string path = ResolveLink(givenPath);
-  const std::string folder = FolderOf(path);
-  std::string tmp;
-  int fd = CreateTemporary(path, tmp);
+TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup)
+    : FPath(ResolveLink(path)), FBackup(backup) {
+  FFd = CreateTemporary(FPath, FTmp);
+}
 
+TSafeFileWriter::~TSafeFileWriter() {
+  if (FDone) return;
+  if (FFd >= 0) close(FFd);
+  unlink(FTmp.c_str());
+}
+
+void TSafeFileWriter::Write(std::string_view bytes) {
+  if (FDone || FFd < 0) Fail("Cannot write file", FTmp, EBADF);
+  WriteAll(FFd, bytes, FTmp);
+  FWritten += bytes.size();
+}
+
+void TSafeFileWriter::Commit() {
+  if (FDone || FFd < 0) Fail("Cannot write file", FTmp, EBADF);
   // Keep the permissions of the file being replaced; a new file keeps the mode the
   // umask gave the temporary file.
   struct stat old;
-  bool exists = stat(path.c_str(), &old) == 0;
-  try {
-    WriteAll(fd, bytes, tmp);
-    if (exists && fchmod(fd, old.st_mode & 07777) != 0) Fail("Cannot write file", tmp, errno);
-    if (fsync(fd) != 0) Fail("Cannot write file", tmp, errno);
-    if (close(fd) != 0) {
-      fd = -1;
-      Fail("Cannot write file", tmp, errno);
-    }
-    fd = -1;
-    std::string bak;
-    if (backup && exists) {
-      bak = BackupFileName(path);
-      if (rename(path.c_str(), bak.c_str()) != 0) Fail("Cannot make backup", bak, errno);
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-      int code = errno;
-      if (!bak.empty()) rename(bak.c_str(), path.c_str());  // put the old file back
-      Fail("Cannot replace file", path, code);
-    }
-  } catch (...) {
-    if (fd >= 0) close(fd);
-    unlink(tmp.c_str());
-    throw;
+  const bool exists = stat(FPath.c_str(), &old) == 0;
+  if (exists && fchmod(FFd, old.st_mode & 07777) != 0) Fail("Cannot write file", FTmp, errno);
+  if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
+  const int fd = FFd;
+  FFd = -1;
+  if (close(fd) != 0) Fail("Cannot write file", FTmp, errno);
+  std::string bak;
+  if (FBackup && exists) {
+    bak = BackupFileName(FPath);
+    if (rename(FPath.c_str(), bak.c_str()) != 0) Fail("Cannot make backup", bak, errno);
   }
-  SyncFolder(folder);
+  if (rename(FTmp.c_str(), FPath.c_str()) != 0) {
+    int code = errno;
+    if (!bak.empty()) rename(bak.c_str(), FPath.c_str());  // put the old file back
+    Fail("Cannot replace file", FPath, code);
+  }
+  FDone = true;
+  SyncFolder(FolderOf(FPath));
+}
+
+void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup) {
+  TSafeFileWriter writer(path, backup);
+  writer.Write(bytes);
+  writer.Commit();
 }
 
 }  // namespace corvanta

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,30 @@ std::string BackupFileName(const std::string& path);
 // followed, so the file it names is replaced. Throws EFileError; on failure the
 // temporary file is removed and path is left as it was.
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup = false);
+
+// The same replacement for bytes that come piece by piece (an export larger than
+// one would hold in memory): the pieces go to the temporary file as they come, and
+// Commit flushes it and puts it in place exactly as WriteFileSafely does. Without
+// Commit (an exception on the way) the temporary file is removed and path is left as
+// it was. Throws EFileError.
+class TSafeFileWriter {
+public:
+  explicit TSafeFileWriter(const std::string& path, bool backup = false);
+  ~TSafeFileWriter();
+  TSafeFileWriter(const TSafeFileWriter&) = delete;
+  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  uint64_t Written() const { return FWritten; }
+  void Commit();
+
+private:
+  std::string FPath, FTmp;
+  int FFd = -1;
+  bool FBackup = false;
+  bool FDone = false;
+  uint64_t FWritten = 0;
+};
 
 // Text of an errno value ("No such file or directory"), independent of the locale's
 // thread state.

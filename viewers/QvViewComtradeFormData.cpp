@@ -188,7 +188,7 @@ void TQvViewComtradeData::SetTimeBase(TPointSet& PointSet, const TComtradeEx& Re
 }
 
 void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel,
-                                      bool Analog) {
+                                      bool Analog, double MeanFreq) {
   const TObFileParam& fp = Recording.FileParam;
   TSignal* signal = FindSignal(Index, Recording, Channel, Analog);
   if (!signal) {
@@ -207,7 +207,7 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   TPointSet& ps = *signal->AddPointSet();
   ps.ChannelRef = &Channel;
   ps.RecordingRef = &Recording;
-  const double meanFreq = Recording.RateList().GetMediumFrequ();
+  const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
   ps.LinkTimeLimit = meanFreq > 0 ? 1.99 / meanFreq : 0;
   ps.RecId->SetAsString(FileNameOnly(Recording.FileName));
@@ -217,6 +217,9 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   if (Analog) {
     SetAnalogRange(ps, static_cast<TAnalogDescr&>(Channel));
     ps.Kind = pskAnalog;
+    // The envelope the drawing folds pixel columns from, built while the recording is
+    // bound; the zoom to fit below takes its data range.
+    FoldChannelEnvelope(ps, Channel);
     // One point set: the channel decides; more: a visible plot stays visible.
     plot.Visible = signal->PointSetCount() == 1 ? Channel.Visible() : plot.Visible || Channel.Visible();
     SetMaxZoom(plot, Settings.ZoomLimitOn ? Settings.MaxZoom : 0);
@@ -227,6 +230,7 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
     }
   } else {
     ps.Kind = pskBinary;
+    FoldChannelEnvelope(ps, Channel);
     plot.Visible = Channel.Visible();
   }
 }
@@ -236,9 +240,11 @@ void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recor
   FChart.BeginUpdate();
   try {
     TSignalIndex index = IndexSignals();
+    // A walk over every sample time: once per recording, not once per channel.
+    const double meanFreq = Recording.RateList().GetMediumFrequ();
     for (TSygDescr* channel : Channels) {
       if (!channel) continue;
-      BindChannel(index, Recording, *channel, dynamic_cast<TAnalogDescr*>(channel) != nullptr);
+      BindChannel(index, Recording, *channel, dynamic_cast<TAnalogDescr*>(channel) != nullptr, meanFreq);
     }
     FChart.AssignDefaultColors();
   } catch (...) {

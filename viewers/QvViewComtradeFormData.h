@@ -118,7 +118,8 @@ private:
   TSignal* NewPlotAndSignal(const TComtradeEx& Recording, const TSygDescr& Channel);
   // The point set's recording-wide values: start, trigger, length, count, equidistant.
   static void SetTimeBase(TPointSet& PointSet, const TComtradeEx& Recording);
-  void BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
+  // MeanFreq: the recording's mean sampling frequency, taken once for all its channels.
+  void BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel, bool Analog, double MeanFreq);
   // Updates an existing or new binding from the channel as the rebuild does.
   void RebuildBinding(TPointSet& PointSet, TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 
@@ -313,6 +315,58 @@ TEST_F(Extensions, CsvMatchesGoldenFile) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "Nazwa;;;Ua,L1;Wyl;Zal;Pobudzenie");
   EXPECT_EQ(lines[5].substr(0, 19), "1;2.00;12:30:15.252");
+}
+
+// Every sample cell of a 16-bit channel as GetValueStr gives it, also where raw values
+// repeat, differ by large powers of two or are the missing-sample marker; in each mode.
+TEST_F(Extensions, CsvCellsAreTheSamplesTexts) {
+  TComtradeEx c;
+  c.RateList().AddRate()->Freq = 1000;
+  const int n = 20000;
+  c.RateList().SetSegmentEnd(0, n);
+  TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
+  a->SetName("U");
+  a->RangMin = -32767;
+  a->RangMax = 32767;
+  a->Multipl = -0.37;
+  a->Offset = 12.5;
+  a->Primary = 400;
+  a->Secondary = 1;
+  a->PS = svSecoundary;
+  c.FSetBufSize(n);
+  for (int i = 0; i < n; ++i) {
+    const int32_t raws[] = {i % 7, (i * 4096) % 65536 - 32768, (i * 7919) % 65535 - 32767, I_MISSING_VAL};
+    a->SDATA[i] = raws[(i / 3) % 4];
+  }
+  c.ValidateData();
+  for (TDataMode mode : {dmPrimary, dmSecoundary, dmBinary, dmProc}) {
+    for (char sep : {'.', ','}) {
+      const std::vector<std::string> lines = SplitLines(c.CsvText(false, false, mode, TCsvFormat{sep}));
+      ASSERT_EQ(lines.size(), size_t(n) + 5);
+      for (int i = 0; i < n; ++i) {
+        std::string want = a->GetValueStr(mode, i);
+        std::replace(want.begin(), want.end(), '.', sep);
+        const std::string& line = lines[size_t(i) + 5];
+        ASSERT_EQ(line.substr(line.rfind(';') + 1), want) << "sample " << i << " mode " << mode << " sep " << sep;
+      }
+    }
+  }
+}
+
+// An export that fails on its way leaves the file that was there and nothing beside it.
+TEST_F(Extensions, CsvThatFailsLeavesTheOldFile) {
+  TempDir dir;
+  TComtradeEx c;
+  test::BuildFixture(c);
+  const std::string csv = dir / "rec.csv";
+  test::WriteFile(csv, "kept");
+  // A status channel shorter than the recording: its first missing sample fails.
+  c.CyfList()[0]->FSetBufferSize(c.GetProbCnt() - 1);
+  EXPECT_THROW(c.SaveToCsv(dir / "rec.cfg", false, false, dmPrimary), EComtrade);
+  EXPECT_EQ(test::ReadFile(csv), "kept");
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace

@@ -1,12 +1,25 @@
-// The locator's whole run on a 10 s recording at 10 kHz (six channels), against
-// loading the same recording alone: what the user waits for beyond reading the file.
+// The locator's whole run (/W /D: the recomputed copy and the detailed log written) on
+// a recording of a fault at 10 kHz with six channels, against loading the same
+// recording alone: what the user waits for beyond reading the file. The argument is
+// the recording's length in seconds (1, 10, 30).
+//
+// Each case reports, measured in this process: "vs_load", the run's CPU time over the
+// load's (fastest iteration of each), and "mem_vs_load", the run's peak resident
+// memory above what the process held before it over the same figure of the load alone
+// (the kernel's high-water mark, reset before each). Both stay flat from 1 s to 30 s:
+// the run costs a fixed number of passes over the samples and holds a fixed number of
+// sample arrays, so it grows linearly with the recording in time and memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "Comtrade.h"
@@ -19,52 +32,109 @@ namespace {
 
 using namespace corvanta;
 
-// A folder with rec.cfg/.dat and its line file rec.hdr, written once.
-const std::string& Folder() {
-  static const std::string dir = [] {
-    InitVkBase();
-    InitComtradeSubsystem();
-    std::string d = (std::filesystem::temp_directory_path() / "ranvel-bench").string();  // kept for a look at the files
-    std::filesystem::create_directories(d);
-    test::TRecordingSetup setup;
-    setup.Case.Fs = 10000;
-    setup.Case.Count = 100000;
-    setup.Case.FaultSample = 50000;
-    test::WriteRecording(d + "/rec.cfg", setup);
-    test::WriteLine(d + "/rec.hdr", 100, setup.Case);
-    return d;
-  }();
-  return dir;
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
 }
+
+// A value of /proc/self/status in kB.
+double StatusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::string k = std::string(key) + ":";
+  while (std::getline(f, line))
+    if (line.compare(0, k.size(), k) == 0) return std::stod(line.substr(k.size()));
+  return 0;
+}
+
+void ResetPeak() {
+  int fd = open("/proc/self/clear_refs", O_WRONLY);
+  if (fd < 0) return;
+  (void)!write(fd, "5", 1);
+  close(fd);
+}
+
+// CPU seconds and peak memory above the start (kB) of one call of Body.
+template <class Fn>
+std::pair<double, double> Measure(Fn Body) {
+  ResetPeak();
+  const double rss = StatusKb("VmRSS");
+  const double start = CpuSeconds();
+  Body();
+  const double spent = CpuSeconds() - start;
+  return {spent, StatusKb("VmHWM") - rss};
+}
+
+// A folder per length with rec.cfg/.dat and its line file rec.hdr, written once.
+std::string Folder(int seconds) {
+  static std::map<int, std::string> made;
+  auto it = made.find(seconds);
+  if (it != made.end()) return it->second;
+  InitVkBase();
+  InitComtradeSubsystem();
+  // Kept for a look at the files.
+  std::string d = (std::filesystem::temp_directory_path() / ("ranvel-bench-" + std::to_string(seconds))).string();
+  std::filesystem::create_directories(d);
+  test::TRecordingSetup setup;
+  setup.Case.Fs = 10000;
+  setup.Case.Count = 10000 * seconds;
+  setup.Case.FaultSample = setup.Case.Count / 2;
+  test::WriteRecording(d + "/rec.cfg", setup);
+  test::WriteLine(d + "/rec.hdr", 100, setup.Case);
+  return made[seconds] = d;
+}
+
+struct TBest {
+  double Cpu = 0, Kb = 0;
+  void Take(std::pair<double, double> m) {
+    Cpu = Cpu > 0 ? std::min(Cpu, m.first) : m.first;
+    Kb = Kb > 0 ? std::min(Kb, m.second) : m.second;
+  }
+};
+std::map<int, TBest> gLoad, gRun;
 
 void BM_LoadRecordingAlone(benchmark::State& state) {
-  const std::string cfg = Folder() + "/rec.cfg";
+  const int seconds = static_cast<int>(state.range(0));
+  const std::string cfg = Folder(seconds) + "/rec.cfg";
   for (auto _ : state) {
-    TWorkRecording rec;
-    TWorkComtrade file;
-    file.Load(cfg, rec);
-    benchmark::DoNotOptimize(rec);
+    gLoad[seconds].Take(Measure([&] {
+      TWorkRecording rec;
+      TWorkComtrade file;
+      file.Load(cfg, rec);
+      benchmark::DoNotOptimize(rec);
+    }));
   }
 }
-BENCHMARK(BM_LoadRecordingAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRecordingAlone)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRun(benchmark::State& state) {
-  const std::string dir = Folder();
+  const int seconds = static_cast<int>(state.range(0));
+  const std::string dir = Folder(seconds);
   std::filesystem::current_path(dir);
   // The console lines would drown the benchmark's table.
   int saved = dup(STDOUT_FILENO);
   int null = open("/dev/null", O_WRONLY);
   for (auto _ : state) {
-    dup2(null, STDOUT_FILENO);
-    int code = LocatorMain({"Ranvel", "/w", "/d", "rec.cfg"});
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
+    int code = 0;
+    gRun[seconds].Take(Measure([&] {
+      dup2(null, STDOUT_FILENO);
+      code = LocatorMain({"Ranvel", "/w", "/d", "rec.cfg"});
+      fflush(stdout);
+      dup2(saved, STDOUT_FILENO);
+    }));
     if (code < 0) state.SkipWithError("the locator failed");
   }
   close(null);
   close(saved);
+  const TBest& load = gLoad[seconds];
+  const TBest& run = gRun[seconds];
+  if (load.Cpu > 0) state.counters["vs_load"] = run.Cpu / load.Cpu;
+  if (load.Kb > 0) state.counters["mem_vs_load"] = run.Kb / load.Kb;
+  state.counters["peak_mb"] = run.Kb / 1024;
 }
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
+// The loads run first: each run reports against the load of its own length.
+BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

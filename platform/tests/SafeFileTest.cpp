@@ -110,3 +110,30 @@ TEST(SafeFile, NewFilesFollowTheUmaskWithoutChangingIt) {
   ASSERT_EQ(stat((dir / "w0.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+// Pieces written one after another replace the file only on Commit; without it the
+// old file stays and no temporary file is left.
+TEST(SafeFile, WriterReplacesOnlyOnCommit) {
+  TempFolder dir;
+  const std::string file = dir / "big.csv";
+  WriteFileSafely(file, "old");
+  {
+    TSafeFileWriter w(file);
+    w.Write("new ");
+    w.Write("pieces");
+    EXPECT_EQ(w.Written(), 10u);
+    EXPECT_EQ(ReadWholeFile(file), "old");
+  }  // dropped without Commit
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path)) (void)e, ++count;
+  EXPECT_EQ(count, 1);
+
+  TSafeFileWriter w(file, true);
+  w.Write("new ");
+  w.Write("pieces");
+  w.Commit();
+  EXPECT_EQ(ReadWholeFile(file), "new pieces");
+  EXPECT_EQ(ReadWholeFile(dir / "big.~csv"), "old");
+  EXPECT_THROW(w.Write("late"), EFileError);
+}

@@ -3,8 +3,11 @@
 // until the chart's first complete paint, against loading the same file alone. The
 // fastest iteration of each is taken in process CPU time; "vs_load" is the viewer's
 // against the load's (binding, automatic visibility, ranges and reading every shown
-// sample once on top of the load).
+// sample once on top of the load). The allocator keeps freed memory for reuse in this
+// program (mallopt below), so neither side pays for the kernel mapping fresh pages
+// where the other reuses them: the figures compare the work alone.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -81,7 +84,11 @@ BENCHMARK(BM_ViewerOpenFileAs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
+void RemoveExportBenchFiles();
+
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the allocator takes
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   std::string tmpl = (std::filesystem::temp_directory_path() / "viewer_bench_XXXXXX").string();
@@ -99,5 +106,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(dir);
+  RemoveExportBenchFiles();
   return 0;
 }

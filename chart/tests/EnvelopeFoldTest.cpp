@@ -1,0 +1,118 @@
+// The envelope a recording's binding folds from a channel's own buffer is the one the
+// chart's pass over the data source builds, block for block at every level, with the
+// same data range.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ChartCore.h"
+#include "ChartData.h"
+#include "Comtrade.h"
+#include "ComtradeChart.h"
+#include "Envelope.h"
+
+namespace corvanta {
+namespace {
+
+struct TEnvelopeDump {
+  int32_t Count = 0;
+  std::vector<std::vector<double>> Blocks;  // per level: min, max, any (or first, last, changes, any)
+  double Min = 0, Max = 0;
+
+  static TEnvelopeDump Of(TPointSet& ps) {
+    TEnvelopeDump d;
+    const TSampleEnvelope* e = ps.GetEnvelope();
+    if (!e) return d;
+    d.Count = e->Count();
+    for (int l = 0; l < e->Levels(); ++l) {
+      std::vector<double> v;
+      for (int64_t b = 0; b < e->BlockCount(l); ++b) {
+        if (e->Binary()) {
+          bool first = false, last = false;
+          int changes = 0;
+          const bool any = e->States(l, b, b + 1, first, last, changes);
+          v.insert(v.end(), {double(first), double(last), double(changes), double(any)});
+        } else {
+          double mn = 0, mx = 0;
+          const bool any = e->MinMax(l, b, b + 1, mn, mx);
+          v.insert(v.end(), {mn, mx, double(any)});
+        }
+      }
+      d.Blocks.push_back(std::move(v));
+    }
+    ps.GetDataRange(d.Min, d.Max);
+    return d;
+  }
+  bool operator==(const TEnvelopeDump& o) const {
+    return Count == o.Count && Blocks == o.Blocks && Min == o.Min && Max == o.Max;
+  }
+};
+
+TEST(EnvelopeFold, MatchesTheChartsOwnPass) {
+  struct TCase {
+    int32_t Count;
+    double Multipl, Offset;
+    TDataMode Mode;
+  } cases[] = {
+      {1, 0.01, 0, dmPrimary},          {15, -0.37, 12.5, dmPrimary}, {16, 0.1, -3, dmSecoundary},
+      {17, 1e-7, 1e9, dmPrimary},       {4099, -2.5, 0.25, dmBinary}, {70001, 0.003, 7, dmProc},
+      {70001, -0.003, -7, dmSecoundary}};
+  for (const TCase& k : cases) {
+    TComtrade rec;
+    rec.RateList().AddRate()->Freq = 1000;
+    rec.RateList().SetSegmentEnd(0, k.Count);
+    TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+    a->Multipl = k.Multipl;
+    a->Offset = k.Offset;
+    a->Primary = 400;
+    a->Secondary = 3;
+    a->PS = svSecoundary;
+    a->SetDataMode(k.Mode);
+    TCyfrDescr* d = rec.CyfList().AddSyg();
+    rec.FSetBufSize(k.Count);
+    for (int32_t i = 0; i < k.Count; ++i) {
+      const int32_t raws[] = {(i * 7919) % 65535 - 32767, i % 5 - 2, I_MISSING_VAL, 32767 - i % 3};
+      a->SDATA[i] = raws[(i / 11) % 4];
+      d->BData[i] = (i / (1 + i % 7)) % 3 == 0;
+    }
+    rec.ValidateData();
+    TChartCore chart;
+    TComtradeChartBinding binding(chart);
+    binding.Fill(rec);
+    for (int p = 0; p < 2; ++p) {
+      TPointSet& ps = *chart.Plots().GetPlot(p)->GetSignal(0)->GetPointSet(0);
+      const TEnvelopeDump folded = TEnvelopeDump::Of(ps);
+      ASSERT_EQ(folded.Count, k.Count) << "folded while bound";
+      ps.DataRangeValid = false;  // the chart's own pass over the data source
+      double mn, mx;
+      ps.GetDataRange(mn, mx);
+      EXPECT_TRUE(folded == TEnvelopeDump::Of(ps)) << "count " << k.Count << " plot " << p;
+    }
+  }
+}
+
+// A channel of doubles is folded by the chart's own pass, as before.
+TEST(EnvelopeFold, LeavesChannelsOfDoublesToTheChart) {
+  TComtrade rec;
+  rec.RateList().AddRate()->Freq = 1000;
+  rec.RateList().SetSegmentEnd(0, 100);
+  TAnalogDescr* a = rec.AnList().AddSyg(mmDOUBLE);
+  rec.FSetBufSize(100);
+  for (int i = 0; i < 100; ++i) a->RData[i] = i == 50 ? NAN : i;
+  rec.ValidateData();
+  TChartCore chart;
+  TComtradeChartBinding binding(chart);
+  binding.Fill(rec);
+  TPointSet& ps = *chart.Plots().GetPlot(0)->GetSignal(0)->GetPointSet(0);
+  EXPECT_FALSE(FoldChannelEnvelope(ps, *a));
+  double mn, mx;
+  ASSERT_TRUE(ps.GetDataRange(mn, mx));
+  EXPECT_EQ(mn, 0);
+  EXPECT_EQ(mx, 99);
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,153 @@
+// Exporting the large recording (600 000 samples, 64 analog and 32 status channels,
+// the set the COMTRADE benchmark builds) as the viewer's save dialog does, against
+// writing the same bytes to a file in one piece (WriteFileSafely, the way every file
+// of the suite is replaced). The fastest iteration of each is taken in process CPU
+// time; "vs_write" is the export's against the write's, "vs_plain_write" against
+// plain writes of the same bytes that flush nothing to disk.
+//
+// BM_ExportCsv: every channel to CSV in primary values (about 400 MB). The rows go
+// out through a fixed buffer, so the time grows linearly with samples x channels and
+// the memory beyond the loaded recording stays the same whatever its length:
+// "peak_extra_mb" is the process's peak resident memory during the export above what
+// it held before (the kernel's high-water mark, reset first).
+// BM_SaveAscii: the whole recording as an ASCII COMTRADE set (about 290 MB); linear in
+// samples x channels as well.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchRecording.h"
+#include "ComtradeEx.h"
+#include "ComtradeFiles.h"
+#include "SafeFile.h"
+
+namespace {
+
+using namespace corvanta;
+
+std::map<std::string, double> gFastest;
+
+std::string Folder() {
+  static const std::string dir = [] {
+    std::string t = (std::filesystem::temp_directory_path() / "export_bench_XXXXXX").string();
+    return std::string(mkdtemp(t.data()));
+  }();
+  return dir;
+}
+
+TComtradeEx& Recording() {
+  static std::unique_ptr<TComtradeEx> rec = [] {
+    auto c = std::make_unique<TComtradeEx>();
+    benchdata::BuildRecording(*c);
+    c->FileName = Folder() + "/bench.cfg";
+    return c;
+  }();
+  return *rec;
+}
+
+// A value of /proc/self/status in kB.
+double StatusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::string k = std::string(key) + ":";
+  while (std::getline(f, line))
+    if (line.compare(0, k.size(), k) == 0) return std::stod(line.substr(k.size()));
+  return 0;
+}
+
+// Resets the peak resident memory to the present one.
+void ResetPeak() {
+  int fd = open("/proc/self/clear_refs", O_WRONLY);
+  if (fd < 0) return;
+  (void)!write(fd, "5", 1);
+  close(fd);
+}
+
+// Writes the bytes of the files named, read back, each in one piece: the reference.
+// Keeps the fastest pass under Name.
+void TimeWriting(const std::string& Name, const std::vector<std::string>& Files) {
+  double spent = 0, plain = 0;
+  for (const std::string& f : Files) {
+    const std::string bytes = ReadWholeFile(f);
+    const std::string copy = f + ".copy";
+    const double start = benchdata::CpuSeconds();
+    WriteFileSafely(copy, bytes);
+    spent += benchdata::CpuSeconds() - start;
+    std::filesystem::remove(copy);
+    // The same bytes with plain writes, nothing flushed: the floor of any writer.
+    const double plainStart = benchdata::CpuSeconds();
+    {
+      std::ofstream out(copy, std::ios::binary);
+      for (size_t at = 0; at < bytes.size(); at += size_t(1) << 20)
+        out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(bytes.size() - at, size_t(1) << 20)));
+    }
+    plain += benchdata::CpuSeconds() - plainStart;
+    std::filesystem::remove(copy);
+  }
+  for (auto [key, value] : {std::pair{Name, spent}, std::pair{Name + ".plain", plain}}) {
+    auto [it, fresh] = gFastest.try_emplace(key, value);
+    if (!fresh) it->second = std::min(it->second, value);
+  }
+}
+
+void Report(benchmark::State& State, const std::string& Work, const std::string& Write) {
+  if (gFastest.count(Write) && gFastest[Write] > 0) State.counters["vs_write"] = gFastest[Work] / gFastest[Write];
+  if (gFastest.count(Write + ".plain") && gFastest[Write + ".plain"] > 0)
+    State.counters["vs_plain_write"] = gFastest[Work] / gFastest[Write + ".plain"];
+}
+
+void BM_ExportCsv(benchmark::State& State) {
+  TComtradeEx& rec = Recording();
+  const std::string name = Folder() + "/bench.csv";
+  double peakExtra = 0;
+  double written = 0;
+  for (auto _ : State) {
+    ResetPeak();
+    const double before = StatusKb("VmRSS");
+    benchdata::TimeFastest(gFastest, "Csv", [&] { rec.SaveToCsv(name, false, false, dmPrimary); });
+    const double extra = (StatusKb("VmHWM") - before) / 1024;
+    peakExtra = written ? std::max(peakExtra, extra) : extra;
+    written = static_cast<double>(std::filesystem::file_size(name));
+    State.PauseTiming();
+    TimeWriting("CsvWrite", {name});
+    State.ResumeTiming();
+  }
+  std::filesystem::remove(name);
+  State.counters["mb"] = written / 1e6;
+  State.counters["peak_extra_mb"] = peakExtra;
+  Report(State, "Csv", "CsvWrite");
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveAscii(benchmark::State& State) {
+  TComtradeEx& rec = Recording();
+  const std::string name = Folder() + "/ascii.cfg";
+  std::vector<std::string> files;
+  for (auto _ : State) {
+    benchdata::TimeFastest(gFastest, "Ascii", [&] { rec.SaveToFile(name, false, fmASCII, false, false); });
+    State.PauseTiming();
+    files.clear();
+    for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"})
+      if (std::filesystem::exists(ChangeFileExt(name, ext))) files.push_back(ChangeFileExt(name, ext));
+    TimeWriting("AsciiWrite", files);
+    State.ResumeTiming();
+  }
+  double bytes = 0;
+  for (const std::string& f : files) bytes += static_cast<double>(std::filesystem::file_size(f));
+  State.counters["mb"] = bytes / 1e6;
+  Report(State, "Ascii", "AsciiWrite");
+}
+BENCHMARK(BM_SaveAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+// Called by the program's main after the recording subsystem is up.
+void RemoveExportBenchFiles() { std::filesystem::remove_all(Folder()); }
