@@ -120,16 +120,21 @@ bool FoldAnalog(TPointSet& ps, const TAnalogDescr& a) {
   const int32_t rawLo = *std::min_element(lo.begin(), lo.end()), rawHi = *std::max_element(hi.begin(), hi.end());
   if (!TRawValues::Fits(rawLo, rawHi)) return false;
   TRawValues values(a, n, rawLo, rawHi);
-  std::vector<double> mins(lo.size()), maxs(lo.size());
+  std::vector<double> mins(lo.size()), maxs(lo.size()), firsts(lo.size()), lasts(lo.size());
+  const int32_t* raw = a.SDATA.data();
   for (size_t b = 0; b < lo.size(); ++b) {
     double v0, v1;
     if (!values.Of(lo[b], b, v0) || !values.Of(hi[b], b, v1)) return false;
     mins[b] = std::min(v0, v1);
     maxs[b] = std::max(v0, v1);
+    // The end samples lie between the block's extremes: numbers too.
+    const size_t first = b * kBlock, last = std::min<size_t>(static_cast<size_t>(n), first + kBlock) - 1;
+    values.Of(raw[first], b, firsts[b]);
+    values.Of(raw[last], b, lasts[b]);
   }
   auto env = std::make_unique<TSampleEnvelope>();
   env->Begin(n, false);
-  env->AddBlocks(mins.data(), maxs.data(), mins.size());
+  env->AddBlocks(mins.data(), maxs.data(), firsts.data(), lasts.data(), mins.size());
   env->End();
   ps.SetEnvelope(std::move(env), *std::min_element(mins.begin(), mins.end()),
                  *std::max_element(maxs.begin(), maxs.end()));

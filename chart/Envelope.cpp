@@ -41,6 +41,8 @@ void TSampleEnvelope::Begin(int32_t Count, bool Binary) {
     l.Min.reserve(blocks);
     l.Max.reserve(blocks);
     l.Any.reserve(blocks);
+    l.First.reserve(blocks);
+    l.Last.reserve(blocks);
   }
   FFill = 0;
   FAny = false;
@@ -48,6 +50,11 @@ void TSampleEnvelope::Begin(int32_t Count, bool Binary) {
 }
 
 void TSampleEnvelope::Add(bool Readable, double Value) {
+  if (!FBinary) {
+    const double v = Readable ? Value : std::numeric_limits<double>::quiet_NaN();
+    if (FFill == 0) FFirstValue = v;
+    FLastValue = v;
+  }
   if (Readable) {
     if (FBinary) {
       const bool s = Value != 0;
@@ -65,27 +72,16 @@ void TSampleEnvelope::Add(bool Readable, double Value) {
   if (++FFill == kBaseBlock) Flush();
 }
 
-void TSampleEnvelope::AddBlock(double Min, double Max) {
-  FAny = true;
-  FMin = Min;
-  FMax = Max;
-  Flush();
-}
 
-void TSampleEnvelope::AddStatesBlock(bool First, bool Last, int Changes) {
-  FAny = true;
-  FFirst = First;
-  FLast = Last;
-  FChanges = Changes;
-  Flush();
-}
-
-void TSampleEnvelope::AddBlocks(const double* Min, const double* Max, size_t Count) {
+void TSampleEnvelope::AddBlocks(const double* Min, const double* Max, const double* First, const double* Last,
+                                size_t Count) {
   TLevel& l = FLevels[0];
   const size_t at = l.Min.size();
   l.Min.resize(at + Count);
   l.Max.resize(at + Count);
   l.Any.resize(at + Count, 1);
+  l.First.insert(l.First.end(), First, First + Count);
+  l.Last.insert(l.Last.end(), Last, Last + Count);
   for (size_t k = 0; k < Count; ++k) {
     l.Min[at + k] = Down(Min[k]);
     l.Max[at + k] = Up(Max[k]);
@@ -110,6 +106,8 @@ void TSampleEnvelope::Flush() {
     l.Min.push_back(FAny ? Down(FMin) : 0);
     l.Max.push_back(FAny ? Up(FMax) : 0);
     l.Any.push_back(FAny ? 1 : 0);
+    l.First.push_back(FFirstValue);
+    l.Last.push_back(FLastValue);
   }
   FFill = 0;
   FAny = false;
@@ -192,6 +190,20 @@ bool TSampleEnvelope::MinMax(int Level, int64_t B0, int64_t B1, double& Min, dou
   return any;
 }
 
+bool TSampleEnvelope::BlockFirst(int64_t Block, double& Value) const {
+  const TLevel& l = FLevels.at(0);
+  if (Block < 0 || Block >= static_cast<int64_t>(l.First.size()) || std::isnan(l.First[Block])) return false;
+  Value = l.First[Block];
+  return true;
+}
+
+bool TSampleEnvelope::BlockLast(int64_t Block, double& Value) const {
+  const TLevel& l = FLevels.at(0);
+  if (Block < 0 || Block >= static_cast<int64_t>(l.Last.size()) || std::isnan(l.Last[Block])) return false;
+  Value = l.Last[Block];
+  return true;
+}
+
 bool TSampleEnvelope::States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const {
   const TLevel& l = FLevels.at(Level);
   B0 = std::max<int64_t>(B0, 0);
@@ -214,7 +226,8 @@ bool TSampleEnvelope::States(int Level, int64_t B0, int64_t B1, bool& First, boo
 size_t TSampleEnvelope::Bytes() const {
   size_t n = 0;
   for (const TLevel& l : FLevels)
-    n += l.Min.size() * sizeof(float) * 2 + l.Flags.size() + l.Changes.size() + l.Any.size();
+    n += l.Min.size() * sizeof(float) * 2 + l.Flags.size() + l.Changes.size() + l.Any.size() +
+         (l.First.size() + l.Last.size()) * sizeof(double);
   return n;
 }
 

@@ -17,13 +17,10 @@ public:
   void Begin(int32_t Count, bool Binary);
   // Samples in index order; an unreadable one is passed with Readable false.
   void Add(bool Readable, double Value);
-  // A whole block of kBaseBlock samples (the last one may be shorter), every sample
-  // readable, for an owner that folds its samples faster than one by one; not mixed
-  // with Add inside one block.
-  void AddBlock(double Min, double Max);
-  void AddStatesBlock(bool First, bool Last, int Changes);
-  // Count whole blocks at once, as many calls of the above.
-  void AddBlocks(const double* Min, const double* Max, size_t Count);
+  // Count whole blocks of kBaseBlock samples at once (the last may be shorter), every
+  // sample readable, for an owner that folds its samples faster than one by one; not
+  // mixed with Add. First and Last: the values of each block's first and last sample.
+  void AddBlocks(const double* Min, const double* Max, const double* First, const double* Last, size_t Count);
   void AddStatesBlocks(const uint8_t* First, const uint8_t* Last, const uint8_t* Changes, size_t Count);
   void End();
 
@@ -38,6 +35,11 @@ public:
 
   // Extremes over blocks [B0, B1) of Level; false when none of them was readable.
   bool MinMax(int Level, int64_t B0, int64_t B1, double& Min, double& Max) const;
+  // Analog: the exact value of the first or last sample of a block of level 0; false
+  // when that sample is unreadable. A redraw joins pixel columns with them without
+  // touching the samples.
+  bool BlockFirst(int64_t Block, double& Value) const;
+  bool BlockLast(int64_t Block, double& Value) const;
   // States over blocks [B0, B1): the first and last readable state and the changes
   // in between (saturating); false when none was readable.
   bool States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const;
@@ -50,6 +52,7 @@ private:
     std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable
     std::vector<uint8_t> Changes; // binary, saturating at 255
     std::vector<uint8_t> Any;     // analog: a readable sample in the block
+    std::vector<double> First, Last;  // analog, level 0: end samples, NaN when unreadable
   };
   void Flush();
   void BuildUpper();
@@ -62,6 +65,7 @@ private:
   bool FAny = false, FFirst = false, FLast = false;
   int FChanges = 0;
   double FMin = 0, FMax = 0;
+  double FFirstValue = 0, FLastValue = 0;
 };
 
 }  // namespace corvanta

@@ -228,9 +228,10 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
     if (b[x + 1] <= b[x] || !env->MinMax(level, b[x], b[x + 1], mn, mx)) continue;
     // The joins need the column's first and last sample; the extremes cover the rest.
     const int64_t i0 = b[x] * bs, i1 = std::min<int64_t>(b[x + 1] * bs, ps.Count) - 1;
+    // Kept with the envelope, exactly as the source gives them: no sample is read.
     double v0 = mn, v1 = mn;
-    ps.GetValue(i0, v0);
-    ps.GetValue(i1, v1);
+    env->BlockFirst(i0 / TSampleEnvelope::kBaseBlock, v0);
+    env->BlockLast(i1 / TSampleEnvelope::kBaseBlock, v1);
     const int px = f.Trace.Left + static_cast<int>(x);
     TColumn col;
     col.Valid = true;

@@ -17,7 +17,9 @@ namespace {
 
 struct TEnvelopeDump {
   int32_t Count = 0;
-  std::vector<std::vector<double>> Blocks;  // per level: min, max, any (or first, last, changes, any)
+  // Per level: min, max, any (level 0 also the end samples' values), or for binary
+  // channels first, last, changes, any.
+  std::vector<std::vector<double>> Blocks;
   double Min = 0, Max = 0;
 
   static TEnvelopeDump Of(TPointSet& ps) {
@@ -34,9 +36,13 @@ struct TEnvelopeDump {
           const bool any = e->States(l, b, b + 1, first, last, changes);
           v.insert(v.end(), {double(first), double(last), double(changes), double(any)});
         } else {
-          double mn = 0, mx = 0;
+          double mn = 0, mx = 0, first = -1, last = -1;
           const bool any = e->MinMax(l, b, b + 1, mn, mx);
           v.insert(v.end(), {mn, mx, double(any)});
+          if (l == 0) {
+            const bool f = e->BlockFirst(b, first), k = e->BlockLast(b, last);
+            v.insert(v.end(), {first, last, double(f), double(k)});
+          }
         }
       }
       d.Blocks.push_back(std::move(v));

@@ -2,8 +2,10 @@
 // channels, the set the COMTRADE benchmark writes) in a recording viewer of 1920 x 1080
 // until the chart's first complete paint, against loading the same file alone. The
 // fastest iteration of each is taken in process CPU time; "vs_load" is the viewer's
-// against the load's (binding, automatic visibility, ranges and reading every shown
-// sample once on top of the load). The allocator keeps freed memory for reuse in this
+// against the load's (binding, automatic visibility, ranges, the envelopes and the
+// paint on top of the load); at most 1.5. Both grow linearly with samples x channels: the
+// binding folds each channel's buffer once into its envelope, and the paint costs
+// what the window holds. The allocator keeps freed memory for reuse in this
 // program (mallopt below), so neither side pays for the kernel mapping fresh pages
 // where the other reuses them: the figures compare the work alone.
 #include <benchmark/benchmark.h>
