@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -68,36 +69,35 @@ class TRawValues {
 public:
   TRawValues(const TAnalogDescr& a, int32_t n, int32_t lo, int32_t hi) : FA(a), FN(n), FLo(lo), FT(Table()) {
     const size_t size = static_cast<size_t>(int64_t(hi) - lo) + 1;
-    if (FT.Stamp.size() < size) {
-      FT.Values.resize(size);
-      FT.Stamp.resize(size, 0);
-    }
-    if (++FT.Generation == 0) {  // wrapped: every old stamp must go
-      std::fill(FT.Stamp.begin(), FT.Stamp.end(), 0);
+    if (FT.Entries.size() < size) FT.Entries.resize(size);
+    if (++FT.Generation == 0 || FT.Generation > (UINT32_MAX >> 1)) {  // every old stamp must go
+      for (TEntry& e : FT.Entries) e.Stamp = 0;
       FT.Generation = 1;
     }
   }
   static bool Fits(int32_t lo, int32_t hi) { return int64_t(hi) - lo < (int64_t(1) << 20); }
   // False when the value is no number or cannot be had.
   bool Of(int32_t raw, size_t block, double& v) {
-    const size_t k = static_cast<size_t>(int64_t(raw) - FLo);
-    uint32_t& stamp = FT.Stamp[k];
-    if ((stamp >> 1) != FT.Generation) {
+    TEntry& e = FT.Entries[static_cast<size_t>(int64_t(raw) - FLo)];
+    if ((e.Stamp >> 1) != FT.Generation) {
       const int32_t* p = FA.SDATA.data();
       const int32_t b = static_cast<int32_t>(block) * kBlock, end = std::min(FN, b + kBlock);
       const int32_t at = static_cast<int32_t>(std::find(p + b, p + end, raw) - p);
       bool ok = false;
-      FT.Values[k] = FA.GetValue(at, ok);
-      stamp = FT.Generation << 1 | uint32_t(ok && std::isfinite(FT.Values[k]));
+      e.Value = FA.GetValue(at, ok);
+      e.Stamp = FT.Generation << 1 | uint32_t(ok && std::isfinite(e.Value));
     }
-    v = FT.Values[k];
-    return stamp & 1;
+    v = e.Value;
+    return e.Stamp & 1;
   }
 
 private:
+  struct TEntry {
+    double Value = 0;
+    uint32_t Stamp = 0;  // generation << 1 | the value is a number
+  };
   struct TTable {
-    std::vector<double> Values;
-    std::vector<uint32_t> Stamp;  // generation << 1 | value is a number
+    std::vector<TEntry> Entries;
     uint32_t Generation = 0;
   };
   static TTable& Table() {

@@ -237,7 +237,11 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
 
 void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recording,
                                              const std::vector<TSygDescr*>& Channels) {
-  FChart.BeginUpdate();
+  // Inside the update of a whole load the chart lays out and draws once, at its end:
+  // the chart's updates do not nest, so an update of its own here would draw the
+  // chart a second time halfway.
+  const bool own = !FChart.Updating();
+  if (own) FChart.BeginUpdate();
   try {
     TSignalIndex index = IndexSignals();
     // A walk over every sample time: once per recording, not once per channel.
@@ -248,11 +252,11 @@ void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recor
     }
     FChart.AssignDefaultColors();
   } catch (...) {
-    FChart.EndUpdate();
+    if (own) FChart.EndUpdate();
     throw;
   }
   if (FromEditor) Modified = true;
-  FChart.EndUpdate();
+  if (own) FChart.EndUpdate();
 }
 
 bool TQvViewComtradeData::ChartGetVal(TPointSet& PointSet, uint32_t NrProb, double& Val) {
