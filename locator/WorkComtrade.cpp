@@ -101,13 +101,15 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
     }
     rec.Channels.push_back(std::move(ch));
   }
+  // The working channels hold the samples from here on; the copy takes new channels.
+  FRec->AnList().Clear();
   CheckRates(rec);
 }
 
-void TWorkComtrade::SaveCopy(const TWorkRecording& rec, const std::string& fileName) {
+void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName) {
   TAnalogList& an = FRec->AnList();
   an.Clear();
-  for (const TWorkChannel& ch : rec.Channels) {
+  for (TWorkChannel& ch : rec.Channels) {
     TAnalogDescr* a = an.AddSyg(mmDOUBLE);
     a->SetName(ch.Name);
     a->SetOpis(ch.Descr);
@@ -117,6 +119,7 @@ void TWorkComtrade::SaveCopy(const TWorkRecording& rec, const std::string& fileN
     a->SetVisible(true);
     int32_t n = std::min<int32_t>(a->BufferSize(), static_cast<int32_t>(ch.Samples.size()));
     for (int32_t i = 0; i < n; ++i) a->FSetValue(i, ch.Samples[static_cast<size_t>(i)]);
+    TSignal().swap(ch.Samples);
     a->Multipl = 1;
     a->Offset = 0;
     a->AutoScale = true;

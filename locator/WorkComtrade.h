@@ -21,8 +21,10 @@ public:
   // clear one for rates and samples the locator cannot work with.
   void Load(const std::string& fileName, TWorkRecording& rec);
   // Saves every channel of rec, visible and rescaled from its samples, as a BINARY
-  // COMTRADE set under fileName, with the loaded recording's header.
-  void SaveCopy(const TWorkRecording& rec, const std::string& fileName);
+  // COMTRADE set under fileName, with the loaded recording's header. The samples move
+  // into the copy channel by channel, so that the run never holds both: rec keeps its
+  // channels' names, units and rates, its sample arrays are left empty.
+  void SaveCopy(TWorkRecording& rec, const std::string& fileName);
 
 private:
   std::unique_ptr<TComtrade> FRec;
