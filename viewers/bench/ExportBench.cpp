@@ -8,20 +8,23 @@
 // BM_ExportCsv: every channel to CSV in primary values (about 400 MB). The rows go
 // out through a fixed buffer, so the time grows linearly with samples x channels and
 // the memory beyond the loaded recording stays the same whatever its length:
-// "peak_extra_mb" is the process's peak resident memory during the export above what
-// it held before (the kernel's high-water mark, reset first).
+// "peak_extra_mb" is the most heap in use during the export above what was in use
+// before it, at most 64.
 // BM_SaveAscii: the whole recording as an ASCII COMTRADE set (about 290 MB); linear in
 // samples x channels as well.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRecording.h"
@@ -53,22 +56,31 @@ TComtradeEx& Recording() {
   return *rec;
 }
 
-// A value of /proc/self/status in kB.
-double StatusKb(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const std::string k = std::string(key) + ":";
-  while (std::getline(f, line))
-    if (line.compare(0, k.size(), k) == 0) return std::stod(line.substr(k.size()));
-  return 0;
+// The bytes the allocator has handed out and not taken back.
+double HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
-// Resets the peak resident memory to the present one.
-void ResetPeak() {
-  int fd = open("/proc/self/clear_refs", O_WRONLY);
-  if (fd < 0) return;
-  (void)!write(fd, "5", 1);
-  close(fd);
+// The most heap in use above the start while Body runs, in MB, sampled every
+// millisecond: freed memory the allocator keeps would hide the export's own from the
+// resident size.
+template <class Fn>
+double PeakHeapMb(Fn Body) {
+  const double start = HeapInUse();
+  std::atomic<bool> done{false};
+  std::atomic<double> peak{start};
+  std::thread watch([&] {
+    while (!done) {
+      const double now = HeapInUse();
+      if (now > peak) peak = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  Body();
+  done = true;
+  watch.join();
+  return std::max(0.0, (std::max(peak.load(), HeapInUse()) - start) / (1 << 20));
 }
 
 // Writes the bytes of the files named, read back, each in one piece: the reference.
@@ -110,13 +122,12 @@ void BM_ExportCsv(benchmark::State& State) {
   double peakExtra = 0;
   double written = 0;
   for (auto _ : State) {
-    ResetPeak();
-    const double before = StatusKb("VmRSS");
     benchdata::TimeFastest(gFastest, "Csv", [&] { rec.SaveToCsv(name, false, false, dmPrimary); });
-    const double extra = (StatusKb("VmHWM") - before) / 1024;
-    peakExtra = written ? std::max(peakExtra, extra) : extra;
-    written = static_cast<double>(std::filesystem::file_size(name));
     State.PauseTiming();
+    // Once more, watched for its memory and not timed: the watching costs time.
+    const double extra = PeakHeapMb([&] { rec.SaveToCsv(name, false, false, dmPrimary); });
+    peakExtra = std::max(peakExtra, extra);
+    written = static_cast<double>(std::filesystem::file_size(name));
     TimeWriting("CsvWrite", {name});
     State.ResumeTiming();
   }
