@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Cp1250.h"
@@ -17,6 +18,7 @@
 #include "ModuleVersions.h"
 #include "ProcessLifetime.h"
 #include "PublicDef.h"
+#include "SafeFile.h"
 #include "XmlNode.h"
 
 namespace corvanta {
@@ -549,23 +551,21 @@ int32_t TCmmDevice::SeReadFileEx(TChannel Channel, const std::string& FileName, 
 
 // Reads Length bytes from the current position into Stream, in parts. Stream grows
 // with what arrives, so a size the device claims but does not deliver costs nothing.
-int32_t TCmmDevice::ReadRange(TChannel Channel, uint8_t FileNr, std::string& Stream, int32_t Length) {
-  Stream.clear();
-  while (static_cast<int32_t>(Stream.size()) < Length) {
-    const int32_t done = static_cast<int32_t>(Stream.size());
+int32_t TCmmDevice::ReadRange(TChannel Channel, uint8_t FileNr, TReadTarget& Target, int32_t Length) {
+  Target.Begin(Length);
+  for (int32_t done = 0; done < Length;) {
     const int32_t want = std::min(Length - done, TransferPart);
     FPartBase = 100.0 * done / Length;
     FPartSpan = 100.0 * want / Length;
-    Stream.resize(static_cast<size_t>(done + want));
+    char* room = Target.Room(done, want);
+    if (!room) return rc::BufferTooShort;
     int32_t cnt = want;
-    const int32_t r = SeReadFile(Channel, FileNr, Stream.data() + done, cnt);
-    if (r != 0) {
-      Stream.resize(static_cast<size_t>(done));
-      return r;
-    }
-    cnt = std::clamp(cnt, 0, want);
-    Stream.resize(static_cast<size_t>(done + cnt));
+    const int32_t r = SeReadFile(Channel, FileNr, room, cnt);
+    cnt = r != 0 ? 0 : std::clamp(cnt, 0, want);
+    Target.Took(done, cnt);
+    if (r != 0) return r;
     if (cnt == 0) return rc::BufferTooShort;  // the file ended before its size
+    done += cnt;
   }
   return rc::Ok;
 }
@@ -598,12 +598,11 @@ void TCmmDevice::FinishTransfer(TChannel Channel, int32_t Result, std::string& S
   ProgressMode = 1;
 }
 
-int32_t TCmmDevice::ReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,
+int32_t TCmmDevice::ReadToTarget(TChannel Channel, TReadTarget& Target, const std::string& RmtName,
                                  std::string& StatusTxt, TSeGuid* Guid,
                                  const std::function<TStretch(int32_t Size)>& Stretch) {
   DoTransmRun(true);
   ProgressMode = 0;
-  Stream.clear();
   uint8_t nr = 255;
   int32_t result = SeOpenFile(Channel, RmtName, 'R', nr);
   if (result == 0) {
@@ -618,7 +617,7 @@ int32_t TCmmDevice::ReadToStream(TChannel Channel, std::string& Stream, const st
       }
       if (result == 0 && part.Length > 0) {
         ProgressMode = 2;
-        result = ReadRange(Channel, nr, Stream, part.Length);
+        result = ReadRange(Channel, nr, Target, part.Length);
         ProgressMode = 0;
       }
     }
@@ -627,6 +626,25 @@ int32_t TCmmDevice::ReadToStream(TChannel Channel, std::string& Stream, const st
   SeCloseFile(Channel, nr);
   FinishTransfer(Channel, result, StatusTxt);
   return result;
+}
+
+int32_t TCmmDevice::ReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,
+                                 std::string& StatusTxt, TSeGuid* Guid,
+                                 const std::function<TStretch(int32_t Size)>& Stretch) {
+  // The parts go straight into the string, which has room for the whole stretch at once:
+  // growing it by parts would copy what was read again.
+  struct TStringTarget : TReadTarget {
+    explicit TStringTarget(std::string& S) : Stream(S) {}
+    void Begin(int32_t Length) override { Stream.reserve(static_cast<size_t>(Length)); }
+    char* Room(int32_t Done, int32_t Want) override {
+      Stream.resize(static_cast<size_t>(Done) + static_cast<size_t>(Want));
+      return Stream.data() + Done;
+    }
+    void Took(int32_t Done, int32_t Got) override { Stream.resize(static_cast<size_t>(Done) + static_cast<size_t>(Got)); }
+    std::string& Stream;
+  } target(Stream);
+  Stream.clear();
+  return ReadToTarget(Channel, target, RmtName, StatusTxt, Guid, Stretch);
 }
 
 int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, TSeGuid& Guid,
@@ -638,6 +656,37 @@ int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const 
                                    std::string& StatusTxt) {
   TSeGuid guid{};
   return SeReadToStream(Channel, Stream, RmtName, guid, StatusTxt);
+}
+
+int32_t TCmmDevice::SeReadToFile(TChannel Channel, const std::string& RmtName, const std::string& LocalName,
+                                 std::string& StatusTxt) {
+  // One buffer of a transfer part, written out after every part.
+  struct TFileTarget : TReadTarget {
+    void Begin(int32_t Length) override { Part.resize(static_cast<size_t>(std::min(Length, TransferPart))); }
+    char* Room(int32_t, int32_t) override { return Failed ? nullptr : Part.data(); }
+    void Took(int32_t, int32_t Got) override {
+      for (int32_t at = 0; at < Got && !Failed;) {
+        const ssize_t n = ::write(Fd, Part.data() + at, static_cast<size_t>(Got - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Failed = n < 0 ? errno : ENOSPC;
+        at += n > 0 ? static_cast<int32_t>(n) : 0;
+      }
+    }
+    std::string Part;
+    int Fd = -1;
+    int Failed = 0;
+  } target;
+  target.Fd = ::open(LocalName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (target.Fd < 0) {
+    const int code = errno;
+    throw EFileError("Cannot create file \"" + LocalName + "\". " + ErrnoText(code), code);
+  }
+  const int32_t result = ReadToTarget(Channel, target, RmtName, StatusTxt, nullptr,
+                                      [](int32_t Size) { return TStretch{0, Size}; });
+  if (::close(target.Fd) != 0 && target.Failed == 0) target.Failed = errno;
+  if (target.Failed != 0)
+    throw EFileError("Cannot write file \"" + LocalName + "\". " + ErrnoText(target.Failed), target.Failed);
+  return result;
 }
 
 int32_t TCmmDevice::SeReadPartToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,

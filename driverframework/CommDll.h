@@ -159,6 +159,12 @@ public:
                              int32_t Orgin, int32_t Pos, int32_t Cnt);
   int32_t SeWriteFromStream(TChannel Channel, const std::string& Stream, const std::string& RmtName, int32_t& Cnt,
                             std::string& StatusTxt);
+  // The whole file into the local file LocalName (created or emptied), part by part, so
+  // that no copy of it is held in memory. The file is not flushed to disk: it is for a
+  // caller that checks it before keeping it. A local file that cannot be written raises
+  // EFileError once the remote file is closed; a failed transfer leaves what was read.
+  int32_t SeReadToFile(TChannel Channel, const std::string& RmtName, const std::string& LocalName,
+                       std::string& StatusTxt);
 
   // Writes S to the host's message pipe (when there is one).
   void ADL(const std::string& S);
@@ -207,11 +213,21 @@ private:
     int32_t Start;
     int32_t Length;
   };
+  // Where a read puts its bytes: Begin tells the length to come, Room gives space for
+  // the next part (nullptr stops the read), Took says how much of it the part filled.
+  struct TReadTarget {
+    virtual ~TReadTarget() = default;
+    virtual void Begin(int32_t /*Length*/) {}
+    virtual char* Room(int32_t Done, int32_t Want) = 0;
+    virtual void Took(int32_t Done, int32_t Got) = 0;
+  };
   // Both reads: the file opened, its size read, the stretch that Stretch chooses for
-  // that size read into Stream, the file's stamp into Guid when given, the file closed.
+  // that size read into Target, the file's stamp into Guid when given, the file closed.
+  int32_t ReadToTarget(TChannel Channel, TReadTarget& Target, const std::string& RmtName, std::string& StatusTxt,
+                       TSeGuid* Guid, const std::function<TStretch(int32_t Size)>& Stretch);
   int32_t ReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, std::string& StatusTxt,
                        TSeGuid* Guid, const std::function<TStretch(int32_t Size)>& Stretch);
-  int32_t ReadRange(TChannel Channel, uint8_t FileNr, std::string& Stream, int32_t Length);
+  int32_t ReadRange(TChannel Channel, uint8_t FileNr, TReadTarget& Target, int32_t Length);
   int32_t WriteRange(TChannel Channel, uint8_t FileNr, const std::string& Stream, int32_t& Cnt);
   void FinishTransfer(TChannel Channel, int32_t Result, std::string& StatusTxt);
   // Progress of a transfer in parts: a module's 0..100 for one part maps into the span.

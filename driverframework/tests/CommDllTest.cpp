@@ -12,6 +12,7 @@
 
 #include "CommDll.h"
 #include "FrameworkTestEnv.h"
+#include "SafeFile.h"
 #include "TestCmmControl.h"
 
 using namespace corvanta;
@@ -265,6 +266,43 @@ TEST_F(CommDllTest, ShortOrFailedReadsAreErrors) {
   TSeGuid byName{};
   dev->GetGuidEx(chHOST, "A:\\EMPTY.DAT", byName);
   EXPECT_TRUE(CompareSeGuid(guid, byName));
+}
+
+// A read into a local file: the whole file in parts of any size, an empty file, a read
+// the device ends early, and a local file that cannot be made.
+TEST_F(CommDllTest, WholeFileReadIntoALocalFile) {
+  TTempDir dir;
+  const std::string bytes = Pattern(10000);
+  FCmm.PutFile("A:\\REC\\R1.DAT", bytes);
+  FCmm.PutFile("A:\\EMPTY.DAT", "");
+  for (int32_t part : {0, 3000}) {
+    SCOPED_TRACE(part);
+    FCmm.Switch("READ_PART", part);
+    auto dev = Open();
+    std::string status;
+    std::ofstream(dir.Path() + "r1.dat") << "older and longer than the file read " << std::string(20000, 'x');
+    ASSERT_EQ(dev->SeReadToFile(chHOST, "A:\\REC\\R1.DAT", dir.Path() + "r1.dat", status), 0);
+    EXPECT_EQ(ReadWholeFile(dir.Path() + "r1.dat"), bytes);
+    EXPECT_EQ(status, "Ok");
+    ASSERT_FALSE(FProgress.empty());
+    EXPECT_DOUBLE_EQ(FProgress.back(), 100.0);
+    EXPECT_FALSE(dev->TransmRun());
+  }
+  FCmm.Switch("READ_PART", 0);
+  auto dev = Open();
+  std::string status;
+  ASSERT_EQ(dev->SeReadToFile(chHOST, "A:\\EMPTY.DAT", dir.Path() + "empty.dat", status), 0);
+  EXPECT_EQ(ReadWholeFile(dir.Path() + "empty.dat"), "");
+
+  FCmm.Switch("READ_LIMIT", 5000);  // the device ends the file early
+  EXPECT_EQ(dev->SeReadToFile(chHOST, "A:\\REC\\R1.DAT", dir.Path() + "short.dat", status), rc::BufferTooShort);
+  EXPECT_EQ(ReadWholeFile(dir.Path() + "short.dat"), bytes.substr(0, 5000));
+  FCmm.Switch("READ_LIMIT", 0);
+
+  const size_t closed = FCmm.Count("SeCloseFile");
+  EXPECT_THROW(dev->SeReadToFile(chHOST, "A:\\REC\\R1.DAT", dir.Path() + "no/such/folder.dat", status), EFileError);
+  EXPECT_EQ(FCmm.Count("SeCloseFile"), closed);  // refused before the device file is opened
+  EXPECT_FALSE(dev->TransmRun());
 }
 
 TEST_F(CommDllTest, PartReads) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 
 #include "DeviceText.h"
@@ -419,6 +420,14 @@ int32_t TRecorderDevice::FileRead(const std::string& RmtFName, const std::string
   return r;
 }
 
+int32_t TRecorderDevice::FetchRecordPart(const std::string& RmtFName, const std::string& LocalFName,
+                                         std::string& StsTx) {
+  const int32_t r = CmmDevice->SeReadToFile(chHOST, RmtFName, LocalFName, StsTx);
+  std::error_code ec;
+  if (r == rc::Ok && std::filesystem::file_size(LocalFName, ec) == 0) std::remove(LocalFName.c_str());
+  return r;
+}
+
 int32_t TRecorderDevice::FileRead(TCmdParser& Cmd) { return FileRead(Prm(Cmd.Params, 1), Prm(Cmd.Params, 0), Cmd.ErrStr); }
 
 int32_t TRecorderDevice::FileWrite(TCmdParser& Cmd) {
@@ -542,15 +551,16 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
   // Whatever a download or conversion stopped halfway (the program ended) left here.
   RemoveSetLeftovers(LocalFolderPart(local));
 
-  int32_t result = FileRead(remote, hidden(local), Cmd.ErrStr);
+  int32_t result = FetchRecordPart(remote, hidden(local), Cmd.ErrStr);
   if (result == rc::Ok) {
     try {
       std::string ignored;
-      FileRead(ChangeExt(remote, InfoExt), hidden(localInf), ignored);
+      if (FetchRecordPart(ChangeExt(remote, InfoExt), hidden(localInf), ignored) != rc::Ok)
+        std::remove(hidden(localInf).c_str());
     } catch (const std::exception&) {
       // The information file is optional.
     }
-    result = FileRead(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
+    result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
     if (result == rc::Ok) {
       std::FILE* f = std::fopen(hidden(localDat).c_str(), "rb");
       if (!f) {

@@ -70,6 +70,10 @@ public:
   // A device file saved locally only when it was read whole, by write-then-rename.
   virtual int32_t FileRead(const std::string& RmtFName, const std::string& LocalFName, std::string& StsTx);
   int32_t FileRead(TCmdParser& Cmd);
+  // A device file of a recording into the hidden file LocalFName, part by part (a
+  // recording may be larger than is worth holding in memory); an empty device file
+  // leaves no local file.
+  int32_t FetchRecordPart(const std::string& RmtFName, const std::string& LocalFName, std::string& StsTx);
   int32_t FileWrite(TCmdParser& Cmd);
   int32_t FileCompare(TCmdParser& Cmd);
   int32_t ReadMemName(const std::string& MemName, void* Buffer, int32_t Size, int32_t Adr);

@@ -1,0 +1,212 @@
+// The download of an 84 MB recording (16 analog and 16 status channels, 2 000 000
+// samples of a BINARY set) from the simulated Mrln recorder through MrlnDev.so and
+// OrxTcp.cmm, converted and stored, against the TCP module's plain read of the same
+// two files from the same simulator in the same process. "vs_read" is the download's
+// fastest iteration over the read's fastest in process CPU time (the simulator's thread
+// does the same serving in both), "vs_read_wall" the same in wall-clock time. Both
+// scale linearly with the recording's size: every step handles each byte a fixed number
+// of times.
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ComtradeFiles.h"
+#include "DriverInterface.h"
+#include "Language.h"
+#include "ModuleInterface.h"
+#include "MrlnSimDevice.h"
+#include "OrxSimulator.h"
+#include "PublicCommands.h"
+#include "PublicDef.h"
+#include "SettingsTools.h"
+#include "XObject.h"
+#include "XmlNode.h"
+#include "XmlTools.h"
+#include "../../../devicehost/HdDevice.h"
+
+namespace {
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+constexpr int kAnalog = 16, kStatus = 16;
+constexpr int kSamples = 2'000'000;  // 42 bytes each: 84 MB of data
+constexpr size_t kRecordBytes = 8 + 2 * kAnalog + 2;
+
+struct TFastest {
+  double Cpu = 1e30, Wall = 1e30;
+};
+std::map<std::string, TFastest> gFastest;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+template <class Fn>
+void TimeIteration(const std::string& Name, Fn Body) {
+  const double cpu = CpuSeconds();
+  const auto wall = std::chrono::steady_clock::now();
+  Body();
+  TFastest& f = gFastest[Name];
+  f.Cpu = std::min(f.Cpu, CpuSeconds() - cpu);
+  f.Wall = std::min(f.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
+}
+
+sim::MrlnSimDevice::Recording BigRecording() {
+  sim::MrlnSimDevice::Recording r;
+  r.Number = 1;
+  r.Trigger = "2024-03-05 10:20:30.456";
+  r.Length = "200.0";
+  std::string cfg = "station,bench,1999\r\n" + std::to_string(kAnalog + kStatus) + "," + std::to_string(kAnalog) +
+                    "A," + std::to_string(kStatus) + "D\r\n";
+  for (int c = 1; c <= kAnalog; ++c)
+    cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,obj,kV,0.001,0,0,-32767,32767,1,1,P\r\n";
+  for (int c = 1; c <= kStatus; ++c) cfg += std::to_string(c) + ",B" + std::to_string(c) + ",,,0\r\n";
+  cfg += "50\r\n1\r\n10000," + std::to_string(kSamples) +
+         "\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+  r.Cfg = cfg;
+  r.Dat.resize(kRecordBytes * kSamples);
+  char* p = r.Dat.data();
+  auto put = [&p](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) *p++ = char((v >> (8 * i)) & 0xFF);
+  };
+  for (int s = 0; s < kSamples; ++s) {
+    put(uint32_t(s + 1), 4);
+    put(uint32_t(s) * 100, 4);
+    for (int c = 0; c < kAnalog; ++c)
+      put(uint16_t(int16_t(std::lround(20000 * std::sin(0.0314 * s + c)))), 2);
+    put(uint32_t((s / 1000) % 2 ? 0x5555 : 0), 2);
+  }
+  return r;
+}
+
+// The simulator with the recording, shared by both benchmarks.
+struct TBench {
+  TBench() {
+    InitXObject();
+    InitSettingsTools();
+    InitPublicDef();
+    InitPublicCommands();
+    InitXmlTools();
+    InitHdDevice();
+    InitComtradeSubsystem();
+    Dev.AddRecording("FAULT", BigRecording());
+  }
+  std::string Remote(const char* Ext) const { return sim::MrlnSimDevice::ContainerPath("FAULT") + "R00001" + Ext; }
+
+  TScopedRegNodeList Reg;
+  TScopedDictionary Dict;
+  sim::MrlnSimDevice Dev;
+  sim::OrxSimulator Sim{Dev};
+};
+
+TBench& Bench() {
+  static TBench b;
+  return b;
+}
+
+// A folder of its own, gone at the end.
+struct TTemp {
+  TTemp() {
+    std::string t = (fs::temp_directory_path() / "mrln-bench-XXXXXX").string();
+    Path = mkdtemp(t.data());
+  }
+  ~TTemp() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
+void BM_ModuleRead(benchmark::State& state) {
+  TBench& b = Bench();
+  void* h = dlopen(CORVANTA_BIN_DIR "/OrxTcp.cmm", RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    state.SkipWithError(dlerror());
+    return;
+  }
+  auto addDev = reinterpret_cast<TCmmAddDev*>(dlsym(h, "AddDev"));
+  auto openDev = reinterpret_cast<TCmmOpenDev*>(dlsym(h, "OpenDev"));
+  auto delDev = reinterpret_cast<TCmmDelDev*>(dlsym(h, "DelDev"));
+  auto openSes = reinterpret_cast<TCmmSeOpenSesion*>(dlsym(h, "SeOpenSesion"));
+  auto openFile = reinterpret_cast<TCmmSeOpenFile*>(dlsym(h, "SeOpenFile"));
+  auto fileSize = reinterpret_cast<TCmmSeGetFileSize*>(dlsym(h, "SeGetFileSize"));
+  auto readFile = reinterpret_cast<TCmmSeReadFile*>(dlsym(h, "SeReadFile"));
+  auto closeFile = reinterpret_cast<TCmmSeCloseFile*>(dlsym(h, "SeCloseFile"));
+  const int32_t id = addDev(b.Sim.ConnStr().c_str());
+  int32_t ses = 0;
+  if (openDev(id) != 0 || openSes(id, &ses) != 0) state.SkipWithError("no connection");
+  std::vector<char> buf;
+  size_t bytes = 0;
+  auto read = [&](const std::string& Name) {
+    uint8_t nr = 0;
+    int32_t size = 0;
+    if (openFile(id, ses, Name.c_str(), 'R', &nr) != 0 || fileSize(id, ses, nr, &size) != 0) return false;
+    buf.resize(size_t(size));
+    int32_t cnt = size;
+    const bool ok = readFile(id, ses, nr, buf.data(), &cnt) == 0 && cnt == size;
+    closeFile(id, ses, nr);
+    bytes += size_t(size);
+    return ok;
+  };
+  for (auto _ : state) {
+    bytes = 0;
+    TimeIteration("read", [&] {
+      if (!read(b.Remote(".cfg")) || !read(b.Remote(".dat"))) state.SkipWithError("read failed");
+    });
+  }
+  state.counters["bytes"] = double(bytes);
+  delDev(id);
+  dlclose(h);
+}
+
+void BM_DownloadRecording(benchmark::State& state) {
+  TBench& b = Bench();
+  TTemp drivers;
+  fs::create_symlink(CORVANTA_BIN_DIR "/MrlnDev.so", drivers.Path + "/MrlnDev.so");
+  DevDllList().LoadFromDir(drivers.Path);
+  {
+    THdDevice host(1, -1);
+    host.Open("Mrln", b.Sim.ConnStr());
+    std::string out, err;
+    if (host.Exec("OPEN", out, err) != 0) state.SkipWithError(("open: " + err).c_str());
+    for (auto _ : state) {
+      TTemp local;
+      TimeIteration("download", [&] {
+        if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), local.Path + "/*", "1"), out, err) != 0)
+          state.SkipWithError(("download: " + err).c_str());
+      });
+      // The stored set holds the whole recording.
+      std::error_code ec;
+      if (fs::file_size(fs::path(out).replace_extension(".dat"), ec) != kRecordBytes * kSamples)
+        state.SkipWithError(("incomplete set: " + out).c_str());
+    }
+    host.Exec("CLOSE", out, err);
+  }
+  DevDllList().Clear();
+  const TFastest read = gFastest["read"], down = gFastest["download"];
+  if (read.Cpu < 1e30) {
+    state.counters["vs_read"] = down.Cpu / read.Cpu;
+    state.counters["vs_read_wall"] = down.Wall / read.Wall;
+  }
+}
+
+BENCHMARK(BM_ModuleRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DownloadRecording)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
