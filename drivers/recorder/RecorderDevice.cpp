@@ -422,7 +422,13 @@ int32_t TRecorderDevice::FileRead(const std::string& RmtFName, const std::string
 
 int32_t TRecorderDevice::FetchRecordPart(const std::string& RmtFName, const std::string& LocalFName,
                                          std::string& StsTx) {
-  const int32_t r = CmmDevice->SeReadToFile(chHOST, RmtFName, LocalFName, StsTx);
+  int32_t r = rc::Ok;
+  try {
+    r = CmmDevice->SeReadToFile(chHOST, RmtFName, LocalFName, StsTx);
+  } catch (...) {
+    std::remove(LocalFName.c_str());  // a full disk keeps no part of the file
+    throw;
+  }
   std::error_code ec;
   if (r == rc::Ok && std::filesystem::file_size(LocalFName, ec) == 0) std::remove(LocalFName.c_str());
   return r;
