@@ -224,32 +224,6 @@ void ReplaceComtradeSet(const std::string& From, const std::string& To) {
 
 namespace {
 
-// Throws what the reader would refuse in the set just written under Cfg. Binary data
-// needs no second decoding: its ".hdr", ".inf" and ".cfg" go through the reader's own
-// parsers, and a ".dat" of exactly the records the ".cfg" announces decodes whatever
-// its bytes (reading it all back would double the cost of a download). Text data is
-// read back whole, since any of its fields may fail to parse.
-void CheckReadable(const std::string& Cfg, bool BinMode) {
-  TComtrade check;
-  if (!BinMode) {
-    check.LoadFromFile(Cfg);
-    return;
-  }
-  TComtradeInterface reader;
-  const auto member = [&](const char* Ext) { return TDataStream::OverFile(ExistingMember(Cfg, Ext)); };
-  reader.LoadHdrFile(check, member(".HDR").get());
-  reader.LoadInfFile(check, member(".INF").get());
-  const std::string mode = LoadCfg(check, ReadWholeFile(Cfg), nullptr);
-  reader.ParseInfFile(check, nullptr);
-  const std::string dat = ExistingMember(Cfg, ".DAT");
-  if (mode != "BINARY" || dat.empty()) throw Exception("COMTRADE set not written: " + Cfg);
-  const uint64_t record = 8 + 2 * uint64_t(check.AnList().Count()) + 2 * uint64_t((check.CyfList().Count() + 15) / 16);
-  const uint64_t size = fs::file_size(dat);
-  const int64_t announced = check.RateList().LastSampNo();
-  if (announced > 0 ? size != record * uint64_t(announced) : size % record != 0)
-    throw Exception("Incorrect data file: " + dat);
-}
-
 // Writes Rec beside FileName under temporary names and moves the set to FileName, or,
 // with FreeVariant, to the first variant of it that holds no other recording. The
 // written ".cfg" is returned; on failure nothing new is left and the error is raised.
@@ -262,8 +236,8 @@ std::string SaveWhole(TComtrade& Rec, const std::string& FileName, bool BinMode,
     if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + FileName);
     // A set the suite's own reader refuses is no recording to keep.
     try {
-      CheckReadable(ExistingMember(temp, ".CFG"), BinMode);
-    } catch (const std::exception& e) {
+      CheckWrittenSet(ExistingMember(temp, ".CFG"), BinMode);
+    } catch (const EUnreadableSet& e) {
       throw EUnreadableSet(FileName + ": " + e.what());
     }
     const std::string name = FreeVariant ? FreeName(FileName, temp) : FileName;
@@ -276,6 +250,34 @@ std::string SaveWhole(TComtrade& Rec, const std::string& FileName, bool BinMode,
 }
 
 }  // namespace
+
+// Binary data needs no second decoding (reading it all back would double the cost of a
+// download); text data is read back whole, since any of its fields may fail to parse.
+void CheckWrittenSet(const std::string& Cfg, bool BinMode) {
+  try {
+    TComtrade check;
+    if (!BinMode) {
+      check.LoadFromFile(Cfg);
+      return;
+    }
+    TComtradeInterface reader;
+    const auto member = [&](const char* Ext) { return TDataStream::OverFile(ExistingMember(Cfg, Ext)); };
+    reader.LoadHdrFile(check, member(".HDR").get());
+    reader.LoadInfFile(check, member(".INF").get());
+    const std::string mode = LoadCfg(check, ReadWholeFile(Cfg), nullptr);
+    reader.ParseInfFile(check, nullptr);
+    const std::string dat = ExistingMember(Cfg, ".DAT");
+    if (mode != "BINARY" || dat.empty()) throw Exception("no BINARY data file");
+    const uint64_t record =
+        8 + 2 * uint64_t(check.AnList().Count()) + 2 * uint64_t((check.CyfList().Count() + 15) / 16);
+    const uint64_t size = fs::file_size(dat);
+    const int64_t announced = check.RateList().LastSampNo();
+    if (announced > 0 ? size != record * uint64_t(announced) : size % record != 0)
+      throw Exception("the data file does not hold the samples its .cfg announces");
+  } catch (const std::exception& e) {
+    throw EUnreadableSet(e.what());
+  }
+}
 
 void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut) {
   RemoveSetLeftovers(ExtractFilePath(FileName));

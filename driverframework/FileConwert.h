@@ -30,6 +30,12 @@ public:
   using Exception::Exception;
 };
 
+// Raises EUnreadableSet when the reader would refuse the set Cfg that was just written
+// with BINARY (BinMode) or ASCII data. A BINARY set is checked by its ".cfg", ".hdr" and
+// ".inf" and by a ".dat" of exactly the records the ".cfg" announces (whatever its bytes,
+// such data decodes); an ASCII set is read back whole.
+void CheckWrittenSet(const std::string& Cfg, bool BinMode);
+
 // Saves Rec as the set FileName (its ".cfg"), BINARY or ASCII, in the letter case of
 // FileName's extension. The set is written beside under temporary names and then
 // renamed over FileName's set, so it appears whole or not at all: on failure nothing

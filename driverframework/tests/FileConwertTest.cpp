@@ -138,6 +138,43 @@ TEST_F(FileConwertTest, RejectedSetLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(ReadWholeFile(FDir.Path() + "R0001.cfg"), cfgBytes);
 }
 
+// A written set passes the check only as the reader would take it: BINARY data of
+// exactly the announced records, a .cfg that parses, ASCII samples that parse.
+TEST_F(FileConwertTest, WrittenSetIsCheckedAsTheReaderTakesIt) {
+  for (bool binary : {true, false}) {
+    const std::string dir = FDir.Path() + (binary ? "b/" : "a/");
+    fs::create_directory(dir);
+    const std::string cfg = CopySet(kSample, dir, "R0001");
+    std::string txt, err;
+    ASSERT_TRUE(KonwerComtrade(cfg, binary, false, {}, txt, err)) << err;
+    EXPECT_NO_THROW(CheckWrittenSet(cfg, binary));
+  }
+  const std::string bin = FDir.Path() + "b/R0001", text = FDir.Path() + "a/R0001";
+  const std::string dat = ReadWholeFile(bin + ".dat"), cfg = ReadWholeFile(bin + ".cfg");
+  const std::string textDat = ReadWholeFile(text + ".dat");
+  const size_t record = 8 + 2 * 4 + 2;  // the sample's four analog channels and one status word
+  ASSERT_EQ(dat.size() % record, 0u);
+  const struct {
+    const char* What;
+    std::string Set, Ext, Bytes;
+    bool Binary;
+  } cases[] = {
+      {"one record short", bin, ".dat", dat.substr(0, dat.size() - record), true},
+      {"one record more", bin, ".dat", dat + dat.substr(0, record), true},
+      {"a broken record", bin, ".dat", dat.substr(0, dat.size() - 1), true},
+      {"a .cfg that does not parse", bin, ".cfg", cfg.substr(0, cfg.size() / 2), true},
+      {"ASCII data under a BINARY check", text, ".dat", textDat, true},
+      {"a text sample that does not parse", text, ".dat", "1,0,x,y,z\n" + textDat, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string file = c.Set + c.Ext, before = ReadWholeFile(file);
+    WriteFileSafely(file, c.Bytes);
+    EXPECT_THROW(CheckWrittenSet(c.Set + ".cfg", c.Binary), EUnreadableSet);
+    WriteFileSafely(file, before);
+  }
+}
+
 TEST_F(FileConwertTest, AnotherRecordingUnderTheStandardNameIsKept) {
   // A different recording stored under the same standard name (same trigger time).
   CopySet(kOther, FDir.Path(), kStdName);
