@@ -589,6 +589,15 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
+  // The settings are read at the first activation, after this; the viewer the user
+  // chose is read now so that the command line opens the same viewer File > Open does.
+  if (!FRecordings.empty()) {
+    try {
+      ProgCfg().LoadViewerSettings();
+    } catch (const std::exception&) {
+      // An unreadable file is reported once, when the first activation reads it.
+    }
+  }
   for (const std::string& file : FRecordings) {
     // A recording from the command line gets the whole window; when no window could
     // take it, the tree and the pane with its line stay.

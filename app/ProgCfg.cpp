@@ -151,6 +151,13 @@ void TProgCfg::Load() {
   if (OnLoad) OnLoad(ini);
 }
 
+void TProgCfg::LoadViewerSettings() {
+  TExtIniFile ini(GetCfgFileName());
+  SystemFreq = ini.ReadFloat(kProgCfg, "SYSTEM_FREQ", SystemFreq);
+  QvViewer = ini.ReadBool(kProgCfg, "QV_VIEWER", QvViewer);
+  GraphCfg.LoadFromIni(ini);
+}
+
 void TProgCfg::Save() {
   TExtIniFile ini(GetCfgFileName());
   // Every step is tried; the file is written with what succeeded and the first error

@@ -117,6 +117,9 @@ public:
   TGraphCfg& GetGraphCfg();
 
   void Load();
+  // What a recording named on the command line needs before Load runs: the viewer
+  // chosen and the chart settings it opens with (Load reads them again).
+  void LoadViewerSettings();
   // Writes the file even when a step failed, then passes the error on.
   void Save();
 

@@ -119,15 +119,7 @@ std::string TChartCore::HiddenSignalsText() const {
     total += p.SignalCount();
     if (!p.Visible) hidden += p.SignalCount();
   }
-  if (hidden == 0) return {};
-  // The numbers take the places of the "%d" in the dictionary's text.
-  std::string text = ChartText("TXT_HIDDEN_SIGNALS");
-  for (int n : {hidden, total}) {
-    const size_t at = text.find("%d");
-    if (at == std::string::npos) break;
-    text.replace(at, 2, std::to_string(n));
-  }
-  return text;
+  return corvanta::HiddenSignalsText(hidden, total);
 }
 
 // ---------------------------------------------------------------- plot selection

@@ -231,6 +231,18 @@ TXLangGroup* ChartTexts() { return GlobDictionary().Find(kChartGroup); }
 
 std::string ChartText(std::string_view Key) { return LangText(kChartGroup, Key); }
 
+std::string HiddenSignalsText(int Hidden, int Total) {
+  if (Hidden == 0) return {};
+  // The numbers take the places of the "%d" in the dictionary's text.
+  std::string text = ChartText("TXT_HIDDEN_SIGNALS");
+  for (int n : {Hidden, Total}) {
+    const size_t at = text.find("%d");
+    if (at == std::string::npos) break;
+    text.replace(at, 2, std::to_string(n));
+  }
+  return text;
+}
+
 const TTimeUnitWords& TimeUnitWords() { return Words(); }
 
 void ReloadTimeUnitTexts() {

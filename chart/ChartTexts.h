@@ -18,6 +18,10 @@ TXLangGroup* ChartTexts();
 // The text of a key of the group "VkChart" in the current language.
 std::string ChartText(std::string_view Key);
 
+// "Hidden n of m" in the current language ("" when none is hidden): every chart and
+// panel that hides signals says so with this text.
+std::string HiddenSignalsText(int Hidden, int Total);
+
 // The time-unit words of the group "grphUtils", refreshed by ReloadTimeUnitTexts.
 struct TTimeUnitWords {
   std::string Days, Hours, Minutes, Seconds, MilliSeconds;

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "GrphUtils.h"
@@ -162,6 +163,23 @@ void TVectorChart::PausePlay() {
 }
 
 void TVectorChart::StopPlay() { FPlaying = FPaused = false; }
+
+void TVectorChart::PlaceMarker() {
+  if (!FMarker) return;
+  if (!FMarker->Placed()) {
+    TMarker* t1 = FChart.Marker1();
+    TChartTime t = t1 && t1->Placed() ? t1->Time() : FChart.GetZeroDateTime();
+    // One whole line period before it is what a phasor is made of.
+    if (FChart.DefLineFreq() > 0) {
+      const TChartTime first = FChart.GetStartDateTime() + 1000.0L / FChart.DefLineFreq() / kMsPerDay;
+      if (t < first && first <= FChart.GetEndDateTime()) t = first;
+    }
+    if (!(t > 0)) return;
+    FMarker->SetTime(t);
+  }
+  if (FMarker->isHidden()) FMarker->show();
+  FChart.RequestRepaint();
+}
 
 void TVectorChart::StepBack() { StepMarker(-20); }
 
@@ -336,14 +354,20 @@ void TVectorChart::PaintDiagram(QPainter& P) {
   const int h = fm.height();
   D = Shrunk(D, 3 * h / 2);
   FCentre = QPoint(RectWidth(D) / 2 + D.Left, RectHeight(D) / 2 + D.Top);
-  FRadius = std::max(0, static_cast<int>(RoundHalfEven((RectWidth(D) / 2) * 0.9)));
+  const int th = fm.height(), t3 = th / 3;
+  // Upright labels stand beside the circle: it leaves them room within the frame.
+  const TRect frame = Shrunk(FDiagram, 2);
+  const int widest = fm.horizontalAdvance("-180");
+  const int room = std::min({FCentre.x() - frame.Left - widest, frame.Right - FCentre.x() - widest,
+                             FCentre.y() - frame.Top - th, frame.Bottom - FCentre.y() - th}) - t3 - 2;
+  FRadius = std::max(0, std::min(static_cast<int>(RoundHalfEven((RectWidth(D) / 2) * 0.9)), room));
   const int R = FRadius;
   const int fit = R / std::max(1, fm.horizontalAdvance("180"));
   const int step = fit < 2 ? 90 : fit <= 4 ? 45 : fit <= 6 ? 30 : 15;
-  const int th = fm.height(), t3 = th / 3;
   P.setPen(QPen(Qt::black, 1));
   P.drawEllipse(FCentre, R, R);
   const double rhoDeg = rho * 180 / kPi;
+  FScaleLabels.clear();
   for (int n = 0; n < 359; n += step) {
     const int label = n <= 180 ? n : n - 360;
     const double phi = 90 - n - rhoDeg;
@@ -354,19 +378,16 @@ void TVectorChart::PaintDiagram(QPainter& P) {
     const double from = spoke ? 0 : R - t3;
     P.drawLine(QPointF(FCentre.x() + from * std::cos(a), FCentre.y() - from * std::sin(a)),
                QPointF(FCentre.x() + (R + t3) * std::cos(a), FCentre.y() - (R + t3) * std::sin(a)));
+    // Written level whatever its direction; its box's nearest edge keeps clear of the tick.
     const QString text = QString::number(label);
     const int lw = fm.horizontalAdvance(text);
-    const int ad = static_cast<int>(RoundHalfEven(phi)) % 360;
-    const int aa = ad < 0 ? ad + 360 : ad;
-    QPoint off(0, -th / 2);
-    if (aa == 90) off = {0, -th};
-    else if (aa == 180) off = {-lw, th / 2};
-    else if (aa == 270) off = {-lw, -th};
-    else if (aa > 90 && aa < 270) off = {-lw, -th / 2};
-    const double lr = R + th / 2.0;
+    const double reach = std::fabs(std::cos(a)) * lw / 2 + std::fabs(std::sin(a)) * th / 2;
+    const double lr = R + t3 + 2 + reach;
+    const QRect box(static_cast<int>(std::lround(FCentre.x() + lr * std::cos(a) - lw / 2.0)),
+                    static_cast<int>(std::lround(FCentre.y() - lr * std::sin(a) - th / 2.0)), lw, th);
     P.setPen(Qt::black);
-    TextOutRotated(P, text.toStdString(), static_cast<int>(FCentre.x() + lr * std::cos(a)) + off.x(),
-                   static_cast<int>(FCentre.y() - lr * std::sin(a)) + off.y(), RoundHalfEven(phi));
+    P.drawText(box.left(), box.top() + fm.ascent(), text);
+    FScaleLabels.push_back({text, box});
   }
   TQtCanvas canvas(P);
   for (const auto& t : FPhasors) {
@@ -386,8 +407,17 @@ void TVectorChart::PaintDiagram(QPainter& P) {
   if (!text.empty()) {
     const int jh = fm.height();
     const TRect box = Shrunk({FDiagram.Left, FDiagram.Bottom - 2 * jh, FDiagram.Right, FDiagram.Bottom}, 2);
-    while (!text.empty() && fm.horizontalAdvance(ToQ(text)) > RectWidth(box)) text.pop_back();
+    // Shortened to fit, and to leave the scale's labels beside it whole.
+    auto fits = [&] {
+      const QRect r(box.Left, box.Top, fm.horizontalAdvance(ToQ(text) + ' '), jh);
+      return r.width() <= RectWidth(box) &&
+             std::none_of(FScaleLabels.begin(), FScaleLabels.end(), [&](const TScaleLabel& l) { return l.Box.intersects(r); });
+    };
+    while (!text.empty() && !fits()) text.pop_back();
+    FTimeBox = QRect(box.Left, box.Top, fm.horizontalAdvance(ToQ(text)), text.empty() ? 0 : jh);
     P.drawText(box.Left, box.Top + fm.ascent(), ToQ(text));
+  } else {
+    FTimeBox = QRect();
   }
 }
 
@@ -500,6 +530,7 @@ TVectorChart* TVkChart::ShowVectors() {
     for (int j = 0; j < plot.SignalCount(); ++j)
       if (plot.GetSignal(j)->GetKind() == pskAnalog) w->AddSignal(*plot.GetSignal(j), 1);
   }
+  w->PlaceMarker();
   w->Recalculate();
   w->update();
   if (w->isHidden()) w->show();

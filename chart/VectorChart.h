@@ -58,6 +58,16 @@ public:
   int Radius() const { return FRadius; }
   // The time label ("t=..."), empty without a placed marker.
   std::string TimeText() const;
+  // The angle scale's labels as last painted: upright text in boxes outside the circle.
+  struct TScaleLabel {
+    QString Text;
+    QRect Box;
+  };
+  const std::vector<TScaleLabel>& ScaleLabels() const { return FScaleLabels; }
+  // Where the time label was written (empty when it was not).
+  QRect TimeLabelBox() const { return FTimeBox; }
+  // Places a marker not yet placed at t1, or at the trigger, so that the phasors show at once.
+  void PlaceMarker();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -93,6 +103,8 @@ private:
   TRect FDiagram, FLegend, FLegendHeader, FNoRefBox, FNoRefLabel, FRelBox, FRelLabel;
   QPoint FCentre;
   int FRadius = 0;
+  std::vector<TScaleLabel> FScaleLabels;
+  QRect FTimeBox;
 };
 
 // The chart's phasor windows: created, placed in a cascade, freed.

@@ -528,42 +528,80 @@ void TVkChart::DrawAbsoluteGrid(QPainter& P, const TDrawContext& c, bool WithLab
   }
 }
 
-void TVkChart::DrawValueGrid(QPainter& P, const TDrawContext& c, TPlot& Plot, const TRect& Trace) {
+std::vector<TVkChart::TValueLabel> TVkChart::ValueLabels(const QFontMetrics& Fm, TPlot& Plot, const TRect& Trace) {
+  std::vector<TValueLabel> labels;
   const TValueAxis& a = Plot.Axis;
-  TQtCanvas canvas(P);
-  P.setFont(font());
-  const int hw = canvas.TextWidth(" ") / 2, H = canvas.TextWidth("H");
+  const int th = Fm.height();
+  if (RectHeight(Trace) < th || RectWidth(Trace) <= 0) return labels;
+  // Clear of the trace's right edge (and of a frame drawn on it) by half a blank.
+  const int right = Trace.Right - std::max(2, Fm.horizontalAdvance(' ') / 2) - 1;
   double mn = 0, mx = 1;
   Plot.GetValueRange(mn, mx);
+  auto clear = [&](const TRect& b) {
+    return std::none_of(labels.begin(), labels.end(), [&](const TValueLabel& l) {
+      return b.Left <= l.Box.Right && l.Box.Left <= b.Right && b.Top <= l.Box.Bottom && l.Box.Top <= b.Bottom;
+    });
+  };
   int widest = 0;
-  const int th = P.fontMetrics().height();
   for (int i = 0; i < a.Count && i < kMaxAxisLines; ++i) {
     const double pct = a.Positions[i];
     const int y = Trace.Bottom - static_cast<int>(std::nearbyint((pct - Plot.Offset) / Plot.Size * RectHeight(Trace)));
     const double value = mn + (mx - mn) * pct / 100;
-    const std::string text = "  " + Trim(Plot.SignalCount() == 0 || a.ValueFormat.empty()
-                                             ? FormatNumber("%g", value)
-                                             : a.FormatValue(value));
-    const int w = canvas.TextWidth(text);
-    widest = std::max(widest, w);
-    const int x = Trace.Right - w - hw;
-    if (HasOption(DisplayOptions2(), voYGrids)) {
-      const bool major = i == a.ZeroIndex;
-      QPen pen(Qt::black, major ? std::max(2, PxOf(c.DpiX, MajorGridWidth)) : 0,
-               major ? Qt::SolidLine : Qt::DotLine);
-      P.setPen(pen);
-      P.drawLine(Trace.Left, y, x - 1, y);
-    }
-    P.setPen(ToQColor(Plot.FirstPointSetColor()));
-    // Centred on its line, but kept inside the trace: the plots above and below
-    // would cut a label on the top or bottom line in half.
+    TValueLabel l;
+    l.Text = Trim(Plot.SignalCount() == 0 || a.ValueFormat.empty() ? FormatNumber("%g", value) : a.FormatValue(value));
+    l.LineY = y;
+    const int w = Fm.horizontalAdvance(Q(l.Text));
+    // Centred on its line, but kept inside the trace: the plots above and below would
+    // cut a label on the top or bottom line in half.
     const int top = std::max(Trace.Top, std::min(y - th / 2, Trace.Bottom - th));
-    P.drawText(x, top + P.fontMetrics().ascent(), Q(text));
+    l.Box = {right - w, top, right, top + th};
+    // A label that would run into one already placed is left out: the line keeps its grid.
+    if (l.Box.Left < Trace.Left || !clear(l.Box)) continue;
+    widest = std::max(widest, w);
+    labels.push_back(std::move(l));
   }
-  const std::string caption = "  " + AddBrackets(a.UnitsText) + "  ";
-  const int cw = canvas.TextWidth(caption);
-  P.drawText(Trace.Right - widest - H - cw, Trace.Top + canvas.TextHeight("h") / 2 + P.fontMetrics().ascent(),
-             Q(caption));
+  {
+    TValueLabel u;
+    u.Text = AddBrackets(a.UnitsText);
+    u.Caption = true;
+    const int w = Fm.horizontalAdvance(Q(u.Text)), blank = Fm.horizontalAdvance(' ');
+    const int top = Trace.Top + Fm.boundingRect('h').height() / 2;
+    u.Box = {right - widest - 3 * blank - w, top, right - widest - 3 * blank, top + th};
+    u.LineY = top + th / 2;
+    if (u.Box.Left >= Trace.Left && u.Box.Bottom <= Trace.Bottom && clear(u.Box)) labels.push_back(std::move(u));
+  }
+  return labels;
+}
+
+void TVkChart::DrawValueGrid(QPainter& P, const TDrawContext& c, TPlot& Plot, const TRect& Trace,
+                             const std::vector<TValueLabel>& Labels) {
+  if (!HasOption(DisplayOptions2(), voYGrids)) return;
+  const TValueAxis& a = Plot.Axis;
+  const int hw = std::max(2, P.fontMetrics().horizontalAdvance(' ') / 2);
+  for (int i = 0; i < a.Count && i < kMaxAxisLines; ++i) {
+    const int y = Trace.Bottom - static_cast<int>(std::nearbyint((a.Positions[i] - Plot.Offset) / Plot.Size * RectHeight(Trace)));
+    // The line ends before the label that names it.
+    int end = Trace.Right - hw;
+    for (const TValueLabel& l : Labels)
+      if (!l.Caption && l.LineY == y) end = l.Box.Left - hw;
+    const bool major = i == a.ZeroIndex;
+    QPen pen(Qt::black, major ? std::max(2, PxOf(c.DpiX, MajorGridWidth)) : 0, major ? Qt::SolidLine : Qt::DotLine);
+    P.setPen(pen);
+    P.drawLine(Trace.Left, y, end, y);
+  }
+}
+
+void TVkChart::DrawValueLabels(QPainter& P, TPlot& Plot, const TRect& Trace, const std::vector<TValueLabel>& Labels) {
+  // Over the traces, each on the plot's own background (a value to the trace's edge), so
+  // that no trace runs through one.
+  const QColor back = ToQColor(Plot.Color);
+  const int pad = std::max(1, P.fontMetrics().horizontalAdvance(' ') / 4);
+  P.setPen(ToQColor(Plot.FirstPointSetColor()));
+  for (const TValueLabel& l : Labels) {
+    const int right = l.Caption ? l.Box.Right + pad : Trace.Right;
+    P.fillRect(l.Box.Left - pad, l.Box.Top, right - l.Box.Left + pad, RectHeight(l.Box), back);
+    P.drawText(l.Box.Left, l.Box.Top + P.fontMetrics().ascent(), Q(l.Text));
+  }
 }
 
 void TVkChart::DrawPlotContents(QPainter& P, TPlot& Plot, const TRect& PlotRect) {
@@ -578,7 +616,9 @@ void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot,
   if (HasOption(DisplayOptions2(), voXGrids)) DrawTimeGrid(P, c, false, trace, trace);
   if (!Plot.LayoutValid || !Plot.Axis.Valid) ComputeAxis(Plot, c.DpiY);
   const bool binaryPlot = Plot.GetKind() == pskBinary;
-  if (!binaryPlot) DrawValueGrid(P, c, Plot, trace);
+  P.setFont(font());
+  const std::vector<TValueLabel> labels = binaryPlot ? std::vector<TValueLabel>{} : ValueLabels(P.fontMetrics(), Plot, trace);
+  if (!binaryPlot) DrawValueGrid(P, c, Plot, trace, labels);
   double mn = 0, mx = 1;
   Plot.GetValueRange(mn, mx);
   TTraceFrame f;
@@ -612,6 +652,7 @@ void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot,
     }
   }
   P.restore();
+  DrawValueLabels(P, Plot, trace, labels);
   DrawSignalLabels(P, c, text, trace, Plot);
   if (HasOption(DisplayOptions2(), voFrames)) {
     P.setPen(QPen(Qt::black, 0));

@@ -77,6 +77,16 @@ public:
   void DrawPlotContents(QPainter& Painter, TPlot& Plot, const TRect& PlotRect);
   // The same on any surface: a printer page's context or the picture copy's.
   void DrawPlotContents(QPainter& Painter, const TDrawContext& Context, TPlot& Plot, const TRect& PlotRect);
+  // A value label of a plot's axis (Caption: the unit, "[kV]") and the box it is
+  // written in: within the trace, clear of the other labels; traces pass under it.
+  struct TValueLabel {
+    std::string Text;
+    TRect Box;
+    int LineY = 0;  // the grid line it names (the caption's: its own middle)
+    bool Caption = false;
+  };
+  // The labels of Plot's value axis in Trace, measured with Metrics (the surface's).
+  std::vector<TValueLabel> ValueLabels(const QFontMetrics& Metrics, TPlot& Plot, const TRect& Trace);
   // The header box with the title, the time lines and the time axis of Context.
   void DrawHeader(QPainter& Painter, const TDrawContext& Context);
 
@@ -209,7 +219,9 @@ private:
   void DrawAbsoluteGrid(QPainter& Painter, const TDrawContext& Context, bool WithLabels, const TRect& TickRect, int UpperTop, int LowerTop,
                         int RightLimit, const std::function<int(TChartTime, bool)>& Tick,
                         const std::function<void(int, int, const std::string&, bool)>& Centred);
-  void DrawValueGrid(QPainter& Painter, const TDrawContext& Context, TPlot& Plot, const TRect& Trace);
+  void DrawValueGrid(QPainter& Painter, const TDrawContext& Context, TPlot& Plot, const TRect& Trace,
+                     const std::vector<TValueLabel>& Labels);
+  void DrawValueLabels(QPainter& Painter, TPlot& Plot, const TRect& Trace, const std::vector<TValueLabel>& Labels);
   void DrawPlotList(QPainter& Painter, const std::vector<TPlot*>& List, const TRect& Area, int First,
                     double ScrollMm);
   void PaintPlot(QPainter& Painter, TPlot& Plot, const TRect& Rect, const TRect& Area);

@@ -320,10 +320,7 @@ TCyfrListEx& TComtradeEx::GetCyList() const {
   return *l;
 }
 
-void TComtradeEx::CalcValues() {
-  if (RateList().Count() > 1) Raise("Obliczenia możliwe dla danych z stałą podstawą czasu.");
-  int32_t start = RateList().GetNrProbki(ViewParam.Start());
-  int32_t stop = RateList().GetNrProbki(ViewParam.Stop());
+void TComtradeEx::CalcStatOfVisible(int32_t start, int32_t stop) {
   TAnalogListEx& an = GetAnList();
   for (int i = 0; i < an.Count(); ++i) {
     TAnalogDescrEx* a = an.GetItem(i);
@@ -335,11 +332,34 @@ void TComtradeEx::CalcValues() {
   }
 }
 
-void TComtradeEx::CalcHarmonics(int32_t& count) {
-  if (RateList().Count() != 1) Raise("Obliczenia możliwe dla danych ze stałą podstawą czasu");
+void TComtradeEx::CalcValues() {
+  if (RateList().Count() > 1) Raise("Obliczenia możliwe dla danych z stałą podstawą czasu.");
+  CalcStatOfVisible(RateList().GetNrProbki(ViewParam.Start()), RateList().GetNrProbki(ViewParam.Stop()));
+}
+
+void TComtradeEx::CalcPeriodValues() {
+  if (RateList().Count() > 1) Raise("Obliczenia możliwe dla danych z stałą podstawą czasu.");
+  const int32_t start = RateList().GetNrProbki(ViewParam.Start());
+  int32_t stop = RateList().GetNrProbki(ViewParam.Stop());
+  if (RateList().Count() == 1) {
+    // The window's end sample opens the next period: a window of one period holds
+    // period + 1 samples, and the extra one would weigh into every figure.
+    const int64_t period = LinePeriodSamples();
+    const int64_t whole = (int64_t(stop) - start) / period * period;
+    if (whole > 0) stop = static_cast<int32_t>(start + whole - 1);
+  }
+  CalcStatOfVisible(start, stop);
+}
+
+int32_t TComtradeEx::LinePeriodSamples() const {
   const double perLine = RoundHalfEven(CheckedDiv(RateList().Items(0)->Freq, FileParam.NominalLineFreq));
   if (!(perLine >= 1) || perLine > double(INT32_MAX)) Raise("Okres sieci krótszy niż jedna próbka");
-  const int32_t period = static_cast<int32_t>(perLine);
+  return static_cast<int32_t>(perLine);
+}
+
+void TComtradeEx::CalcHarmonics(int32_t& count) {
+  if (RateList().Count() != 1) Raise("Obliczenia możliwe dla danych ze stałą podstawą czasu");
+  const int32_t period = LinePeriodSamples();
   const int32_t maxCount = static_cast<int32_t>(RoundHalfEven(period / 2.0));
   if (count > maxCount) count = maxCount;
   int32_t start = RateList().GetNrProbki(ViewParam.Start());

@@ -101,6 +101,10 @@ public:
   TAnalogListEx& GetAnList() const;
   TCyfrListEx& GetCyList() const;
   void CalcValues();
+  // Statistics over the samples the harmonic analysis reads: the whole line periods
+  // from the view window's start (the whole window when not one period fits), so that
+  // a pure sine's RMS is its fundamental and its mean 0.
+  void CalcPeriodValues();
   // Lowers count to the number of orders one line period allows.
   void CalcHarmonics(int32_t& count);
   void ShiftPhases(double angle);
@@ -110,6 +114,11 @@ public:
                         const TCsvFormat& format = {});
   // The CSV text itself (lines ended by CR LF).
   std::string CsvText(bool selectPart, bool onlyVisible, TDataMode mode, const TCsvFormat& format = {}) const;
+
+private:
+  // Samples of one line period at the first segment's rate.
+  int32_t LinePeriodSamples() const;
+  void CalcStatOfVisible(int32_t start, int32_t stop);
 };
 
 class TComtradeExList {

@@ -71,7 +71,7 @@ std::string HarmFieldText(const THarmSettings& s, THarmField field, char sep) {
 }
 
 void ComputeHarmonics(TComtradeEx& c, THarmSettings& s, const std::string& refName) {
-  c.CalcValues();
+  c.CalcPeriodValues();
   c.CalcHarmonics(s.HarmCount);
   auto* ref = dynamic_cast<TAnalogDescrEx*>(c.AnList().FindByName(refName));
   if (ref && ref->PomValues().HarmOk && ref->PomValues().Harm.size() > 1)

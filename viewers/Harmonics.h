@@ -42,7 +42,8 @@ THarmField ReadHarmSettings(const THarmSettingTexts& texts, char decimalSep, THa
 // The text an edit shows for a field's current value.
 std::string HarmFieldText(const THarmSettings& s, THarmField field, char decimalSep);
 
-// Statistics and harmonics of the visible analog channels over the view window; the
+// Statistics and harmonics of the visible analog channels over the whole line periods
+// of the view window (the statistics over the same samples as the harmonics); the
 // count may be lowered to what one line period allows. When the channel named
 // refName has harmonics, phases become relative to its fundamental.
 void ComputeHarmonics(TComtradeEx& c, THarmSettings& s, const std::string& refName);

@@ -217,6 +217,9 @@ void TQvViewComtradeForm::showEvent(QShowEvent* Event) {
     FChart->LoadSettingsFile(file, false);
     FChart->SetDisplayStartTime(true);
     FChart->SetDisplayTrigTime(true);
+    // The shared file holds the title of whichever viewer closed last; the title
+    // describes this viewer's recordings.
+    RefreshTitle();
   }
 }
 

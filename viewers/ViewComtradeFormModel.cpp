@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "ChartTexts.h"
 #include "ComtrToWykr.h"
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
@@ -49,6 +50,8 @@ void InitViewComtradeUnit() {
   if (!dict.Find(kGroup)) {
     RegisterLangGroup(dict, kGroup, kTexts);
   }
+  // The panel says how many bands it hides in the chart's words.
+  InitChart();
   // Every new viewer makes sure of its texts; the version line is listed once.
   static const bool versioned =
       (RegisterModuleVersion("$Header: viewers/ViewComtradeForm.cpp older recording viewer $"), true);

@@ -160,6 +160,21 @@ void TWykres::resizeEvent(QResizeEvent*) {
   Invalidate();
 }
 
+void TWykres::PaintHiddenNote(QPainter& p, const QFontMetrics& TitleMetrics) {
+  // Hidden bands are announced on screen, right of the first title line, never over it.
+  const std::string hidden = M.HiddenPanelsText();
+  if (hidden.empty()) return;
+  const int first = M.TitleLines.empty() ? 0 : TitleMetrics.horizontalAdvance(ToQ(M.TitleLines.front()));
+  const int titleEnd = M.TitleBox.Left + (M.TitleBox.Width() + first) / 2;
+  p.setFont(font());
+  const QFontMetrics fm = p.fontMetrics();
+  const int right = M.TitleBox.Right - 10;
+  const QString text = fm.elidedText(ToQ(hidden), Qt::ElideRight, std::max(0, right - titleEnd - 10));
+  p.setPen(QColor(0x80, 0, 0));
+  p.drawText(right - fm.horizontalAdvance(text), M.TitleBox.Top + 2 + fm.ascent(), text);
+  p.setPen(Frame());
+}
+
 void TWykres::PaintTo(QPainter& p, bool printing) {
   bool full = M.ColorMode == pmdFullColor;
   QFont titleFont = font();
@@ -184,6 +199,7 @@ void TWykres::PaintTo(QPainter& p, bool printing) {
       p.drawText(M.TitleBox.Left + 10, by, s);
       p.drawText(M.TitleBox.Right - fm.horizontalAdvance(e) - 10, by, e);
     }
+    if (!printing) PaintHiddenNote(p, fm);
   }
   p.setFont(font());
   if (M.HasPanels) {

@@ -91,6 +91,7 @@ class TWykres : public QWidget {
   void PaintPanelInfo(QPainter& p, int i, bool crossOnly);
   void PaintScrollBar(QPainter& p, const TWRect& bar, const TWRect& thumb, bool printing);
   void PaintEmpty(QPainter& p);
+  void PaintHiddenNote(QPainter& p, const QFontMetrics& TitleMetrics);
   void PaintOverlays(QPainter& p);
   void Invalidate(int panel = -1);
   void AfterTimeZoom();

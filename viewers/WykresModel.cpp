@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ChartTexts.h"
 #include "Harmonics.h"
 #include "HxStrUtils.h"
 
@@ -519,10 +520,12 @@ bool TWykresModel::HidePanel(int p) {
   return true;
 }
 
+long TWykresModel::CursorSample() const { return static_cast<long>(std::trunc(ProbCnt * XToTime(CrossX) / 100)); }
+
 std::vector<std::string> TWykresModel::InfoBoxLines(bool crossOnly, double dragWidthPercent) const {
   std::vector<std::string> lines;
   bool f = ForceMiliSek;
-  lines.push_back("T=" + (CrossX >= 0 ? FormatDuration(PercentToMs(XToTime(CrossX)), true, f) : std::string()));
+  lines.push_back("T=" + (CrossX >= 0 ? FormatDuration(SampleMs(CursorSample()), true, f) : std::string()));
   if (dragWidthPercent > 0)
     lines.push_back("mT=" + FormatDuration(DurationMs(dragWidthPercent), true, f));
   else if (!crossOnly && Block.Valid)
@@ -542,8 +545,7 @@ std::vector<std::string> TWykresModel::PanelInfoLines(int i, bool crossOnly) con
   const TWykresPanel& p = Panels[i];
   std::vector<std::string> lines;
   if (CrossX >= 0 && p.PlotRect.Contains(CrossX, CrossY) && OnGetVal && HasTime()) {
-    double pc = XToTime(CrossX);
-    long k = static_cast<long>(std::trunc(ProbCnt * pc / 100));
+    const long k = CursorSample();
     double v = 0;
     if (k >= 0 && k < ProbCnt && OnGetVal(p.NrKan, i, static_cast<uint32_t>(k), v))
       lines.push_back("y(t)=" + FormatSIValue(p.Units, std::fabs(v), v));
@@ -558,6 +560,15 @@ std::vector<std::string> TWykresModel::PanelInfoLines(int i, bool crossOnly) con
 std::string TWykresModel::PanelLabel(int i) const {
   const TWykresPanel& p = Panels[i];
   return (p.Prefix.empty() ? std::to_string(p.NrKan + 1) : p.Prefix) + ". " + p.Name;
+}
+
+std::string TWykresModel::HiddenPanelsText() const {
+  int used = 0, hidden = 0;
+  for (const TWykresPanel& p : Panels) {
+    used += p.State != 0;
+    hidden += p.State == 1;
+  }
+  return HiddenSignalsText(hidden, used);
 }
 
 }  // namespace corvanta

@@ -131,6 +131,10 @@ class TWykresModel {
   double XToTime(int x) const;
   double PercentToMs(double p) const { return ProbCnt * p / 100 * SamplePeriod - TrigOffset; }
   double DurationMs(double p) const { return ProbCnt * p / 100 * SamplePeriod; }
+  // The sample under the crosshair, and its time in ms from the trigger: the readout
+  // pairs the value of that sample with that sample's own time.
+  long CursorSample() const;
+  double SampleMs(long k) const { return k * SamplePeriod - TrigOffset; }
   void VisibleRange(int i, double& lo, double& hi) const;
   int ValToY(int i, double v) const;
   int PercentToY(int i, double q) const;
@@ -178,6 +182,8 @@ class TWykresModel {
   std::vector<std::string> InfoBoxLines(bool crossOnly, double dragWidthPercent) const;
   std::vector<std::string> PanelInfoLines(int i, bool crossOnly) const;
   std::string PanelLabel(int i) const;
+  // The chart's "hidden n of m" for the bands in use ("" when none is hidden).
+  std::string HiddenPanelsText() const;
 };
 
 }  // namespace corvanta

@@ -27,6 +27,8 @@
 #include "UstProg.h"
 #include "ViewComtradeForm.h"
 #include "Viewer1Launch.h"
+#include "ViewerLaunch.h"
+#include "QvViewComtradeForm.h"
 #include "WindowKinds.h"
 #include "Wykres.h"
 #include "ComtradeFiles.h"
@@ -120,6 +122,39 @@ TEST_F(Viewer1Launch, OpensInTheOlderViewerOnceAndTakesTheChartSettingsAgain) {
     EXPECT_EQ(v->Wykres1->Model().DrawMode, dmSTAIRS);
     EXPECT_FALSE(v->Wykres1->Model().ShowPoints);
   }
+}
+
+// Both viewers are in the program; the settings choose the older one.
+TEST_F(Viewer1Launch, TheCommandLineOpensTheViewerTheSettingsChoose) {
+  InitViewerLaunch();
+  const std::string a = Recording("a", 10), b = Recording("b", 20);
+  {
+    TMainForm main({a});
+    main.show();
+    ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1) << main.ExtMemo()->toPlainText().toStdString();
+    TViewComtradeForm* viewer = Active(main);
+    ASSERT_NE(viewer, nullptr) << "not the older viewer";
+    EXPECT_EQ(viewer->GetFileName(), a);
+    // File > Open (after the settings are read) takes the same road.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+    EXPECT_TRUE(main.OpenRecording(b, -1));
+    ASSERT_NE(Active(main), nullptr);
+    EXPECT_EQ(Active(main)->GetFileName(), b);
+    main.MdiArea()->closeAllSubWindows();
+  }
+  // Chosen the other way, the command line opens the recording viewer.
+  ProgCfg() = TProgCfg();
+  WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + Home.Path + "/data\nQV_VIEWER=1\n");
+  {
+    TMainForm main({a});
+    main.show();
+    ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(Active(main), nullptr);
+    EXPECT_NE(dynamic_cast<TQvViewComtradeForm*>(main.MdiArea()->subWindowList()[0]->widget()), nullptr);
+    main.MdiArea()->closeAllSubWindows();
+  }
+  RegisterWindowKind(TWindowKind::Viewer2, {});
+  SetQvViewerSettingsSource(nullptr);
 }
 
 TEST_F(Viewer1Launch, OpensWithItsChartPanelAtItsOwnSizeAndItsCaption) {

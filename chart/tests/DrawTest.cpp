@@ -384,6 +384,89 @@ TEST_F(FrameFixture, ValueLabelsOnTheEdgeLinesStayWhole) {
   }
 }
 
+// Pixels that differ from the background in both pictures, and those that differ in one.
+int InkMismatch(const QImage& a, const QImage& b, QColor back) {
+  int n = 0;
+  for (int y = 0; y < a.height() && y < b.height(); ++y)
+    for (int x = 0; x < a.width() && x < b.width(); ++x)
+      n += (a.pixelColor(x, y) != back) != (b.pixelColor(x, y) != back);
+  return n;
+}
+
+// Short plots of wide ranges, each with a blue trace sweeping its whole range: every
+// value label is written whole, apart from the others (in its plot and the neighbours'),
+// and no trace runs through it.
+TEST_F(FrameFixture, ValueLabelsKeepApartAndAboveTheTraces) {
+  static TFakeChannel sweep = Regular(2001, 0, 0.005, [](int i) { return std::sin(i * 0.37); });
+  static TFakeChannel level = Regular(2001, 0, 0.005, [](int) { return 0.0; });
+  std::vector<std::unique_ptr<TFakeChannel>> keep;
+  chart->BeginUpdate();
+  chart->Plots().Clear();
+  const double ranges[] = {1000, 50, 2, 100, 1000};
+  for (double r : ranges) {
+    TPlot* p = chart->Plots().AddPlot();
+    p->Color = ColorWhite;
+    TSignal* a = p->AddSignal();
+    a->Color = 0x0000FF;  // red: the labels' colour
+    TPointSet* pa = AddChannel(*a, level, pskAnalog);
+    pa->Color = a->Color;
+    pa->SetRangeMinMax(-r, r);
+    TSignal* b = p->AddSignal();
+    b->SetUnits("kV");
+    b->Color = 0xFF0000;  // blue: the trace that sweeps the labels
+    auto ch = std::make_unique<TFakeChannel>(sweep);
+    for (double& v : ch->Values) v *= r;
+    TPointSet* pb = AddChannel(*b, *ch, pskAnalog);
+    pb->Color = b->Color;
+    pb->SetRangeMinMax(-r, r);
+    keep.push_back(std::move(ch));
+  }
+  chart->SetDisplayOptions2(OptionBit(voYGrids));
+  chart->EndUpdate();
+  for (QSize size : {QSize(800, 600), QSize(640, 480)}) {
+    SCOPED_TRACE(size.height());
+    chart->resize(size);
+    const QImage img = Render();
+    const QFontMetrics fm(chart->font(), &img);
+    std::vector<TRect> all;
+    int labelled = 0, inView = 0;
+    for (int i = 0; i < chart->Plots().Count(); ++i) {
+      TPlot& p = *chart->Plots().GetPlot(i);
+      // The plots wholly in view (the area scrolls the others).
+      const TRect& area = chart->Screen().Analog;
+      if (!(RectHeight(p.Bounds) > 0) || p.Bounds.Top < area.Top || p.Bounds.Bottom > area.Bottom) continue;
+      ++inView;
+      TRect trace, text;
+      chart->SplitPlotRect(chart->Screen(), trace, text, p.Bounds);
+      const std::vector<TVkChart::TValueLabel> labels = chart->ValueLabels(fm, p, trace);
+      labelled += !labels.empty();
+      for (const TVkChart::TValueLabel& l : labels) {
+        SCOPED_TRACE(l.Text);
+        const TRect& b = l.Box;
+        EXPECT_GE(b.Left, trace.Left);
+        EXPECT_LT(b.Right, trace.Right);
+        EXPECT_GE(b.Top, trace.Top);
+        EXPECT_LE(b.Bottom, trace.Bottom);
+        for (const TRect& o : all) EXPECT_FALSE(b.Left < o.Right && o.Left < b.Right && b.Top < o.Bottom && o.Top < b.Bottom);
+        all.push_back(b);
+        // What is drawn there is the label alone, written whole, in red on the plot.
+        QImage alone(RectWidth(b), RectHeight(b), QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+          QPainter q(&alone);
+          q.setFont(chart->font());
+          q.setPen(QColor(255, 0, 0));
+          q.drawText(0, fm.ascent(), QString::fromStdString(l.Text));
+        }
+        const QImage shown = img.copy(b.Left, b.Top, RectWidth(b), RectHeight(b)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_LE(InkMismatch(alone, shown, Qt::white), 2) << "plot " << i;
+      }
+    }
+    EXPECT_GE(inView, 2);
+    EXPECT_EQ(labelled, inView);
+  }
+}
+
 TEST_F(FrameFixture, HeaderAreasAndConstantSignal) {
   const QImage img = Render();
   const TDrawContext& c = chart->Screen();

@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "ChartTestSupport.h"
+#include "GuiConvert.h"
 #include "Markers.h"
 #include "Phasor.h"
 #include "VectorChart.h"
@@ -135,6 +138,64 @@ TEST_F(PhasorFixture, SignalsOncePerOrderAndPaletteWraps) {
   EXPECT_FALSE(w.Action(2)->isEnabled());
 }
 
+TEST_F(PhasorFixture, OpensComputedAtMarkerT1WithItsMarkerOnTheChart) {
+  struct Case {
+    const char* name;
+    bool withT1;
+    TChartTime expected;
+  } cases[] = {
+      // No trigger in these samples: the chart's zero is their start, and a phasor needs
+      // the period before its time.
+      {"at the zero, one period in", false, Sample(1000, 20)},
+      {"at t1", true, Sample(1000, 105)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    chart->VectorCharts().Clear();
+    if (k.withT1) chart->Marker1()->SetTime(Sample(1000, 105));
+    chart->SetActivePlot(plot, true);
+    chart->UpdateActions();
+    chart->FindAction("B_VECTORS")->trigger();
+    ASSERT_EQ(chart->VectorCharts().Count(), 1);
+    TVectorChart& w = *chart->VectorCharts().Items(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TMarker& m = *w.Marker();
+    EXPECT_TRUE(m.Placed());
+    EXPECT_TRUE(m.Shown());
+    EXPECT_NEAR(double((m.Time() - k.expected) * kDay), 0, 1e-9);
+    // Computed without pressing "Start".
+    EXPECT_FALSE(w.Playing());
+    ASSERT_TRUE(w.Phasors()[0]->Valid) << w.Phasors()[0]->ErrorText;
+    EXPECT_EQ(w.Phasors()[0]->ValuesText(), k.withT1 ? "Amp=70.71 [V] Arg=90" : "Amp=70.71 [V] Arg=0");
+    EXPECT_FALSE(w.TimeText().empty());
+    // Its flag stands on the time axis at its time, in its colour.
+    chart->DoRedraw();
+    const QImage img = chart->grab().toImage();
+    int x = 0;
+    ASSERT_TRUE(chart->TimeToX(chart->Screen().TimeAxis, true, x, chart->Screen(), m.Time()));
+    EXPECT_NEAR(m.geometry().center().x(), x, 1);
+    const QColor c = ToQColor(m.Color());
+    const TRect& axis = chart->Screen().TimeAxis;
+    int flag = 0;
+    for (int y = axis.Top; y < axis.Bottom; ++y)
+      for (int dx = -6; dx <= 6; ++dx) flag += img.pixelColor(x + dx, y) == c;
+    EXPECT_GT(flag, 5);
+  }
+}
+
+// Dark pixels of a w x h picture.
+std::vector<bool> Ink(const QImage& img) {
+  std::vector<bool> ink;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) ink.push_back(img.pixelColor(x, y).lightness() < 128);
+  return ink;
+}
+int Differences(const std::vector<bool>& a, const std::vector<bool>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
 struct PhasorWindow : PhasorFixture {
   TVectorChart* w = nullptr;
   void SetUp() override {
@@ -196,6 +257,51 @@ TEST_F(PhasorWindow, LegendClicksSetReferenceAndRelativeMode) {
   // The invalid one (8 samples a period) says why in its row; the time label names the marker.
   EXPECT_FALSE(w->Phasors()[2]->Valid);
   EXPECT_EQ(w->TimeText(), "t=110 [ms]");
+}
+
+TEST_F(PhasorWindow, ScaleLabelsAreUprightApartAndClearOfTheCircle) {
+  for (QSize size : {QSize(450, 280), QSize(700, 500), QSize(300, 200)}) {
+    SCOPED_TRACE(size.width());
+    w->resize(size);
+    const QImage img = w->grab().toImage();
+    img.save(QDir::temp().filePath(QString("phasor_labels_%1.png").arg(size.width())));
+    const std::vector<TVectorChart::TScaleLabel>& labels = w->ScaleLabels();
+    ASSERT_GE(labels.size(), 4u);
+    const QRect frame(w->DiagramArea().Left, w->DiagramArea().Top, w->DiagramArea().Right - w->DiagramArea().Left,
+                      w->DiagramArea().Bottom - w->DiagramArea().Top);
+    const QFontMetrics fm(w->font());
+    bool sawNegative = false;
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const QRect& b = labels[i].Box;
+      SCOPED_TRACE(labels[i].Text.toStdString());
+      EXPECT_TRUE(frame.contains(b)) << b.x() << "," << b.y();
+      EXPECT_FALSE(b.intersects(w->TimeLabelBox().adjusted(0, 0, 2, 0))) << w->TimeText();
+      for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_FALSE(b.intersects(labels[j].Box)) << labels[j].Text.toStdString();
+      // The box's nearest point lies beyond the circle and its ticks.
+      const double nx = std::clamp(w->Centre().x(), b.left(), b.right()) - w->Centre().x();
+      const double ny = std::clamp(w->Centre().y(), b.top(), b.bottom()) - w->Centre().y();
+      EXPECT_GT(std::hypot(nx, ny), w->Radius() + 1);
+      // Drawn as the text is written level, not turned: the same ink as a fresh level copy.
+      QImage level(b.size(), QImage::Format_RGB32);
+      level.fill(Qt::white);
+      {
+        QPainter p(&level);
+        p.setFont(w->font());
+        p.setPen(Qt::black);
+        p.drawText(0, fm.ascent(), labels[i].Text);
+      }
+      const std::vector<bool> want = Ink(level), got = Ink(img.copy(b));
+      const int inked = static_cast<int>(std::count(want.begin(), want.end(), true));
+      ASSERT_GT(inked, 3);
+      EXPECT_LE(Differences(want, got), inked / 10);
+      if (labels[i].Text.startsWith('-') && labels[i].Text.size() > 2) {
+        sawNegative = true;
+        // Upside down it would differ: the test can tell.
+        EXPECT_GT(Differences(Ink(level.transformed(QTransform().rotate(180))), got), inked / 4);
+      }
+    }
+    EXPECT_TRUE(sawNegative);
+  }
 }
 
 TEST_F(PhasorWindow, PlayAdvancesOneMillisecondATickAndStopsAtTheEnd) {

@@ -304,6 +304,86 @@ TEST_F(PrintFixture, PdfHasThePlannedPagesEachWithHeaderTracesAndNumber) {
   for (TPlot* p : {analog, analog2, binary}) EXPECT_EQ(p->CacheMode, 0);
 }
 
+// A word of the PDF text with its box in points.
+struct TPdfWord {
+  QString Text;
+  QRectF Box;
+};
+std::vector<std::vector<TPdfWord>> PdfWords(const QString& pdf) {
+  std::vector<std::vector<TPdfWord>> pages;
+  const QString html = RunTool("pdftotext", {"-bbox", pdf, "-"});
+  for (const QString& line : html.split('\n')) {
+    if (line.contains("<page ")) pages.emplace_back();
+    const int at = line.indexOf("<word ");
+    if (at < 0 || pages.empty()) continue;
+    auto attr = [&](const char* name) {
+      const QString key = QString(name) + "=\"";
+      const int p = line.indexOf(key, at) + key.size();
+      return line.mid(p, line.indexOf('"', p) - p).toDouble();
+    };
+    const int open = line.indexOf('>', at) + 1;
+    const QString text = line.mid(open, line.indexOf("</word>") - open);
+    const double x0 = attr("xMin"), y0 = attr("yMin"), x1 = attr("xMax"), y1 = attr("yMax");
+    pages.back().push_back({text, QRectF(QPointF(x0, y0), QPointF(x1, y1))});
+  }
+  return pages;
+}
+
+TEST_F(PrintFixture, PrintedValueLabelsStandApartWithNoTraceThroughThem) {
+  // Labels in red and green; a blue trace sweeps the first plot's whole range.
+  TFakeChannel sweep = Regular(10001, 0, 0.001, [](int i) { return 100 * std::sin(i * 0.37); });
+  chart->BeginUpdate();
+  TSignal* green = analog2->GetSignal(0);
+  green->Color = 0x00FF00;
+  green->GetPointSet(0)->Color = 0x00FF00;
+  analog->GetSignal(0)->GetPointSet(0)->Color = 0x0000FF;
+  TSignal* blue = analog->AddSignal();
+  blue->Color = 0xFF0000;
+  TPointSet* ps = AddChannel(*blue, sweep, pskAnalog);
+  ps->Color = 0xFF0000;
+  ps->SetRangeMinMax(-100, 100);
+  SetRealHeight(*analog, 25);
+  SetRealHeight(*analog2, 20);
+  chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voYGrids));
+  chart->EndUpdate();
+  chart->DoRedraw();
+  chart->Print(false, true);
+  ASSERT_TRUE(QFile::exists(pdf));
+  const std::vector<std::vector<TPdfWord>> pages = PdfWords(pdf);
+  ASSERT_FALSE(pages.empty());
+  const QString prefix = QDir::temp().filePath("chart_print_labels");
+  RunTool("pdftoppm", {"-r", "144", "-png", pdf, prefix});
+  int labels = 0;
+  for (size_t n = 0; n < pages.size(); ++n) {
+    QImage page(prefix + QString("-%1.png").arg(n + 1));
+    ASSERT_FALSE(page.isNull()) << n;
+    std::vector<TPdfWord> values;
+    for (const TPdfWord& w : pages[n]) {
+      bool number = false;
+      w.Text.toDouble(&number);
+      if (number || w.Text == "[V]") values.push_back(w);
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+      SCOPED_TRACE(values[i].Text.toStdString());
+      for (size_t j = i + 1; j < values.size(); ++j)
+        EXPECT_FALSE(values[i].Box.adjusted(0.3, 0.3, -0.3, -0.3).intersects(values[j].Box.adjusted(0.3, 0.3, -0.3, -0.3)))
+            << values[j].Text.toStdString();
+      // No blue of the trace inside the word (2 pixels a point; its edge pixels blend).
+      const QRect px(QPoint(int(std::ceil(values[i].Box.left() * 2)) + 1, int(std::ceil(values[i].Box.top() * 2)) + 1),
+                     QPoint(int(values[i].Box.right() * 2) - 1, int(values[i].Box.bottom() * 2) - 1));
+      int traced = 0;
+      for (int y = px.top(); y <= px.bottom(); ++y)
+        for (int x = px.left(); x <= px.right(); ++x) {
+          const QColor c = page.pixelColor(x, y);
+          traced += c.blue() > 150 && c.red() < 100 && c.green() < 100;
+        }
+      EXPECT_EQ(traced, 0);
+      ++labels;
+    }
+  }
+  EXPECT_GT(labels, 6);
+}
+
 TEST_F(PrintFixture, AbortDuringAPageEndsTheJobWithThePagesSoFar) {
   SetRealHeight(*analog, 120);
   SetRealHeight(*analog2, 120);

@@ -157,6 +157,51 @@ TEST_F(Extensions, HarmonicsAndThdMatchAnalyticValues) {
   EXPECT_FALSE(mix.GetHarmonic(0, 10, units, v, 0, 0));   // beyond the orders computed
 }
 
+TEST_F(Extensions, PeriodStatisticsCoverTheSamplesOfTheHarmonics) {
+  // 40 samples a period; windows from sample 13 (not a zero crossing).
+  const double rms = 53600;
+  auto c = Make(2000, 400, {[&](int i) { return Sine(rms, i, 40, 0.3); }, [](int i) { return 7.0 + (i % 3); }});
+  struct Case {
+    const char* name;
+    double length;  // seconds
+    int samples;    // the samples the statistics cover
+  } cases[] = {
+      {"one period", 0.020, 40},
+      {"two and a half periods", 0.050, 80},
+      {"less than a period", 0.010, 21},  // no whole period: the window, both ends included
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    c->ViewParam.SetStart(13 / 2000.0);
+    c->ViewParam.SetStop(13 / 2000.0 + k.length);
+    c->CalcPeriodValues();
+    // Expected figures from the samples themselves.
+    const TAnalogDescrEx& ramp = *c->GetAnList().GetItem(1);
+    double sum = 0, sum2 = 0;
+    for (int i = 13; i < 13 + k.samples; ++i) {
+      sum += ramp.GetValue(i);
+      sum2 += ramp.GetValue(i) * ramp.GetValue(i);
+    }
+    EXPECT_NEAR(ramp.PomValues().Mean, sum / k.samples, 1e-9);
+    EXPECT_NEAR(ramp.PomValues().Rms, std::sqrt(sum2 / k.samples), 1e-9);
+    const TPomValues& sine = c->GetAnList().GetItem(0)->PomValues();
+    ASSERT_TRUE(sine.StatOk);
+    if (k.samples % 40) continue;
+    // Whole periods of a pure sine: the RMS is the fundamental's, the mean 0.
+    EXPECT_NEAR(sine.Rms, rms, 1e-6);
+    EXPECT_NEAR(sine.AcRms, rms, 1e-6);
+    EXPECT_NEAR(sine.Mean, 0, 1e-6);
+    int32_t count = 5;
+    c->CalcHarmonics(count);
+    EXPECT_NEAR(sine.Harm[1].Ampl, sine.Rms, 1e-6);
+  }
+  // The window as such is still there for whoever wants both ends.
+  c->ViewParam.SetStart(13 / 2000.0);
+  c->ViewParam.SetStop(13 / 2000.0 + 0.020);
+  c->CalcValues();
+  EXPECT_GT(std::fabs(c->GetAnList().GetItem(0)->PomValues().Mean), 1000);
+}
+
 TEST_F(Extensions, PhaseRotation) {
   auto c = Make(1000, 40, {[](int) { return 0.0; }});
   TPomValues& p = c->GetAnList().GetItem(0)->PomValues();

@@ -212,6 +212,33 @@ TEST(HarmSeries, BarsOfTheShownHarmonicsInThePenColour) {
   EXPECT_NEAR(series[0].Bars[0].Value / series[0].Bars[1].Value, 10, 0.01);
 }
 
+TEST(HarmCompute, APeriodWindowOfAPureSineShowsItsFundamentalAsRms) {
+  // 53.6 kV RMS at 2000 Hz: 40 samples a period; a 20 ms window from 3.5 ms.
+  const double rms = 53600;
+  auto c = MakeRecording({{"U1", "V", rms * std::sqrt(2.0), 0, 80000}}, 2000, {2000});
+  c->ViewParam.SetBegTime(0.0035);
+  c->ViewParam.SetEndTime(0.0235);
+  THarmSettings s;
+  ComputeHarmonics(*c, s, "");
+  const TPomValues& p = c->GetAnList().GetItem(0)->PomValues();
+  // Expected from the recording's own samples of that period.
+  double sum = 0, sum2 = 0;
+  const TAnalogDescr& a = *c->AnList().GetItem(0);
+  for (int32_t k = 7; k < 47; ++k) {
+    sum += a.GetValue(k);
+    sum2 += a.GetValue(k) * a.GetValue(k);
+  }
+  EXPECT_NEAR(p.Rms, std::sqrt(sum2 / 40), 1e-9);
+  EXPECT_NEAR(p.Mean, sum / 40, 1e-9);
+  EXPECT_NEAR(p.Rms, p.Harm[1].Ampl, rms * 1e-4);
+  EXPECT_NEAR(p.AcRms, p.Harm[1].Ampl, rms * 1e-4);
+  EXPECT_LT(std::fabs(p.Mean), rms * 1e-4);
+  // The table says so: the same text for RMS, RMZ and h1.
+  THarmTable t = BuildHarmTable(*c, s, "Nazwa", "ZAKRES", '.');
+  EXPECT_EQ(t[2][1], t[10][1]);
+  EXPECT_EQ(t[3][1], t[10][1]);
+}
+
 TEST(HarmTitle, ThreeLines) {
   auto c = MakeRecording({{"U1"}});
   c->ViewParam.SetBegTime(0.1);

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPrinter>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "ChartCore.h"
@@ -361,6 +363,92 @@ TEST_F(QvViewer, ChartSettingsFileReadOnShowAndWrittenOnClose) {
   auto third = std::make_unique<TQvViewComtradeForm>();
   third->show();
   third->close();
+}
+
+// The title line of the chart's header, as drawn.
+QImage TitleStrip(TVkChart& Chart) {
+  Chart.DoRedraw();
+  const QImage image = Chart.grab().toImage();
+  const TRect& ax = Chart.Screen().TimeAxis;
+  return image.copy(ax.Left, ax.Top, ax.Right - ax.Left, Chart.fontMetrics().height() * 2);
+}
+
+TEST_F(QvViewer, TitleDescribesThisViewersRecordingsWhateverTheSharedSettingsHold) {
+  WriteThree();
+  std::ofstream(Dir / "x.inf") << "[Vorntek RecAttribs]\nTrigSrcDescr=Ua>\nKomment=A\n";
+  std::ofstream(Dir / "z.inf") << "[Vorntek RecAttribs]\nTrigSrcDescr=Wyl\nKomment=B\n";
+  const std::string titleX = "File: x.cfg, Rec: REJ1, TrigSrc: Ua>, Comment: A;";
+  const std::string titleZ = "File: z.cfg, Rec: REJ2, TrigSrc: Wyl, Comment: B;";
+  // A viewer of x closes: the shared settings file keeps its title.
+  Viewer->show();
+  ASSERT_TRUE(Viewer->OpenFile(X));
+  ASSERT_EQ(Viewer->Chart().Title(), titleX);
+  Viewer->close();
+  Viewer.reset();
+  std::ifstream stored(Settings.ChartSettingsFile);
+  const std::string xml((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  ASSERT_NE(xml.find("x.cfg"), std::string::npos);
+
+  // z opened before the window is shown (as the main window opens it), or after.
+  for (bool openFirst : {true, false}) {
+    SCOPED_TRACE(openFirst ? "opened, then shown" : "shown, then opened");
+    auto v = std::make_unique<TQvViewComtradeForm>();
+    v->resize(1000, 700);
+    if (openFirst) ASSERT_TRUE(v->OpenFile(Z));
+    v->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+    if (!openFirst) ASSERT_TRUE(v->OpenFile(Z));
+    TVkChart& chart = v->Chart();
+    EXPECT_EQ(chart.Title(), titleZ);
+    // On screen: the header shows z's title, not x's.
+    const QImage shown = TitleStrip(chart);
+    chart.SetTitle(titleX);
+    EXPECT_NE(TitleStrip(chart), shown);
+    chart.SetTitle(titleZ);
+    EXPECT_EQ(TitleStrip(chart), shown);
+  }
+
+  // A recording without a trigger source leaves the title empty, not another's.
+  auto v = std::make_unique<TQvViewComtradeForm>();
+  ASSERT_TRUE(v->OpenFile(Y));
+  v->show();
+  EXPECT_EQ(v->Chart().Title(), "");
+}
+
+TEST_F(QvViewer, PrintedPageAndItsDocumentNameTheShownRecording) {
+  WriteThree();
+  std::ofstream(Dir / "x.inf") << "[Vorntek RecAttribs]\nTrigSrcDescr=Ua>\n";
+  std::ofstream(Dir / "z.inf") << "[Vorntek RecAttribs]\nTrigSrcDescr=Wyl\n";
+  Viewer->show();
+  ASSERT_TRUE(Viewer->OpenFile(X));
+  Viewer->close();
+  Viewer.reset();
+  auto v = std::make_unique<TQvViewComtradeForm>();
+  v->resize(1000, 700);
+  ASSERT_TRUE(v->OpenFile(Z));
+  v->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+  TVkChart& chart = v->Chart();
+  chart.DoRedraw();
+  const std::string pdf = Dir / "print.pdf";
+  chart.Printer().setOutputFileName(QString::fromStdString(pdf));
+  chart.Print(false, false);
+  ASSERT_TRUE(fs::exists(pdf));
+  auto run = [](const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[4096];
+      while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  };
+  const std::string info = run("pdfinfo '" + pdf + "'");
+  const std::string text = run("pdftotext '" + pdf + "' -");
+  EXPECT_NE(info.find("z.cfg"), std::string::npos) << info;
+  EXPECT_EQ(info.find("x.cfg"), std::string::npos) << info;
+  EXPECT_NE(text.find("z.cfg"), std::string::npos) << text;
+  EXPECT_EQ(text.find("x.cfg"), std::string::npos) << text;
 }
 
 TEST_F(QvViewer, ActionsHaveTheirTextsAndKeys) {

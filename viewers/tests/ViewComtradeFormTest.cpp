@@ -507,6 +507,47 @@ TEST_F(ViewerForm, BandsBeyondTwoHundredAreReported) {
   EXPECT_FALSE(Said("nie pokazane"));
 }
 
+// Dark red text pixels inside r.
+int NotePixels(const QImage& img, const TWRect& r) {
+  int n = 0;
+  for (int y = std::max(0, r.Top); y < std::min(img.height(), r.Bottom); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(img.width(), r.Right); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      n += c.red() > 90 && c.red() < 200 && c.green() < 60 && c.blue() < 60;
+    }
+  return n;
+}
+
+TEST_F(ViewerForm, HiddenChannelsAreAnnouncedAsTheChartDoes) {
+  auto c = ThreeAndTwo();
+  ASSERT_TRUE(form->OpenFile(Write(*c, "all.cfg")));
+  EXPECT_EQ(W().HiddenPanelsText(), "");
+  const QImage shown = Grab();
+  EXPECT_EQ(NotePixels(shown, W().TitleBox), 0);
+  // The automatic visibility hides the digital channel that never changes.
+  cfg.ShowDigit = true;
+  ASSERT_TRUE(form->OpenFile(Write(*c, "auto.cfg")));
+  ASSERT_EQ(W().Panels[4].State, 1);
+  EXPECT_EQ(W().HiddenPanelsText(), "Ukryte przebiegi: 1 z 5 (Właściwości -> Pokaż wszystkie)");
+  form->resize(1300, 579);
+  QImage img = Grab();
+  if (const char* d = std::getenv("VIEWERS_PNG_DIR")) img.save(QString(d) + "/older-viewer-hidden.png");
+  const TWRect& t = W().TitleBox;
+  // Right of the centred title, in the title box's first row.
+  EXPECT_GT(NotePixels(img, {t.Left + t.Width() / 2, t.Top, t.Right, t.Top + t.Height() / 2 + 2}), 20);
+  EXPECT_EQ(NotePixels(img, {t.Left, t.Top, t.Left + t.Width() / 3, t.Bottom}), 0);
+  // Hiding one more with Delete counts it.
+  W().SetActivPanel(0);
+  form->Wykres1->setFocus();
+  QTest::keyClick(form->Wykres1, Qt::Key_Delete);
+  EXPECT_EQ(W().HiddenPanelsText(), "Ukryte przebiegi: 2 z 5 (Właściwości -> Pokaż wszystkie)");
+  // A narrow window shortens the note rather than writing over the title.
+  form->resize(500, 579);
+  img = Grab();
+  const TWRect& n = W().TitleBox;
+  EXPECT_EQ(NotePixels(img, {n.Left, n.Top, n.Left + n.Width() / 3, n.Bottom}), 0);
+}
+
 TEST_F(ViewerForm, RenderedRecording) {
   auto c = ThreeAndTwo();
   ASSERT_TRUE(form->OpenFile(Write(*c, "look.cfg")));

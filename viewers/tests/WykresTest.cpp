@@ -159,6 +159,34 @@ TEST(WykresPaint, MouseMovesReadNoTraces) {
   EXPECT_EQ(t.w.TracePaints(), before);
 }
 
+TEST(WykresInput, ReadoutPairsATimeWithThatSamplesValue) {
+  // A current whose every sample differs: 1 mA a sample, the trigger 99 ms in, so the
+  // crosshair stands before it (negative times) and after it.
+  TPanelFixture t;
+  t.f = [](uint32_t k) { return 0.001 * k; };
+  TWykresModel& m = t.w.Model();
+  m.Panels[0].Units = "A";
+  m.TrigOffset = 99;
+  ASSERT_TRUE(t.w.SetTimeZoom(2, 9));  // 20 samples, many pixels each
+  const TWRect& r = t.Plot();
+  int checked = 0;
+  for (int x = r.Left + 6; x < r.Right - 6; x += 7) {
+    QTest::mouseMove(&t.w, QPoint(x, (r.Top + r.Bottom) / 2));
+    const std::string time = m.InfoBoxLines(true, 0).at(0);
+    const std::vector<std::string> panel = m.PanelInfoLines(0, true);
+    ASSERT_FALSE(panel.empty()) << x;
+    ASSERT_EQ(time.rfind("T=", 0), 0u) << time;
+    // The time shown is a sample's time, and the value shown is that sample's.
+    const double ms = std::stod(time.substr(2));
+    const double k = (ms + m.TrigOffset) / m.SamplePeriod;
+    ASSERT_NEAR(k, std::round(k), 1e-6) << time << " at x " << x;
+    const double v = t.f(static_cast<uint32_t>(std::lround(k)));
+    EXPECT_EQ(panel[0], "y(t)=" + FormatSIValue("A", std::fabs(v), v)) << time << " at x " << x;
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+}
+
 TEST(WykresInput, KeysZoomAndHide) {
   TPanelFixture t;
   t.w.setFocus();
