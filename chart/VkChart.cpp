@@ -580,10 +580,10 @@ void TVkChart::DrawValueGrid(QPainter& P, const TDrawContext& c, TPlot& Plot, co
   const int hw = std::max(2, P.fontMetrics().horizontalAdvance(' ') / 2);
   for (int i = 0; i < a.Count && i < kMaxAxisLines; ++i) {
     const int y = Trace.Bottom - static_cast<int>(std::nearbyint((a.Positions[i] - Plot.Offset) / Plot.Size * RectHeight(Trace)));
-    // The line ends before the label that names it.
+    // The line ends before the label that names it, and before the unit on its row.
     int end = Trace.Right - hw;
     for (const TValueLabel& l : Labels)
-      if (!l.Caption && l.LineY == y) end = l.Box.Left - hw;
+      if (l.Caption ? y >= l.Box.Top && y < l.Box.Bottom : l.LineY == y) end = std::min(end, l.Box.Left - hw);
     const bool major = i == a.ZeroIndex;
     QPen pen(Qt::black, major ? std::max(2, PxOf(c.DpiX, MajorGridWidth)) : 0, major ? Qt::SolidLine : Qt::DotLine);
     P.setPen(pen);

@@ -127,6 +127,9 @@ TEST_F(Viewer1Launch, OpensInTheOlderViewerOnceAndTakesTheChartSettingsAgain) {
 // Both viewers are in the program; the settings choose the older one.
 TEST_F(Viewer1Launch, TheCommandLineOpensTheViewerTheSettingsChoose) {
   InitViewerLaunch();
+  // The recording viewer may ask about channels its automatic visibility hid.
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
   const std::string a = Recording("a", 10), b = Recording("b", 20);
   {
     TMainForm main({a});
