@@ -271,7 +271,9 @@ void TVCLDevice::WritePipe(const std::string& Text) const {
 }
 
 void TVCLDevice::LogJobError(const TDoObject& Job) const {
-  WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + Job.GetErrStr() + "\n");
+  // An error line: the first of each new failure shows a hidden pane (repeats are
+  // not said at all).
+  WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + Job.GetErrStr() + "\\e\n");
 }
 
 void TVCLDevice::PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {

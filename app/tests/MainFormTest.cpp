@@ -16,6 +16,9 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <thread>
+
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "CoolBar.h"
@@ -389,6 +392,83 @@ TEST_F(MainFormTest, AnExceptionOfAHandlerBecomesThePaneErrorLine) {
   EXPECT_FALSE(main.ExtMemo()->isHidden());
   QTest::mouseClick(button, Qt::LeftButton);  // still usable
   EXPECT_EQ(clicks, 2);
+}
+
+// A driver's write into the pane's pipe, from a thread of its own.
+void WriteFromThread(int Fd, const std::string& Text) {
+  std::thread([&] { ASSERT_EQ(write(Fd, Text.data(), Text.size()), ssize_t(Text.size())); }).join();
+}
+
+TEST_F(MainFormTest, AHiddenPaneLogsEveryDriverLineAtOnceWithItsTimeAndTheFirstErrorShowsIt) {
+  WriteSettings();
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  TExtMemo& pane = *main.ExtMemo();
+  ASSERT_TRUE(pane.isHidden());  // as at a first start
+  ASSERT_TRUE(pane.LogOpen());
+  EXPECT_EQ(pane.LogFileName(), Home.Path + "/Vorntek/CorvantaV3.log");
+  int clock = 0;
+  pane.SetLogTimeStamp([&] { return "T" + std::to_string(clock); });
+  auto logged = [&](const std::string& Line) {
+    return QTest::qWaitFor([&] { return ReadAll(pane.LogFileName()).find(Line) != std::string::npos; }, 5000);
+  };
+  const struct {
+    const char* Written;
+    const char* Logged;
+    bool Shows;
+  } lines[] = {
+      {"Dev1: Połącz - OK\\n", "Dev1: Połącz - OK", false},
+      {"Dev1: Odczyt pliku:/data/Dev1/REC/a.cfg\n", "Dev1: Odczyt pliku:/data/Dev1/REC/a.cfg", false},
+      {"Dev2: Połącz - connection refused\\e\\n", "Dev2: Połącz - connection refused", true},
+  };
+  const int fd = pane.PipeWriteHandle();
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.Written);
+    ++clock;
+    WriteFromThread(fd, Utf8ToCp1250(l.Written));
+    EXPECT_TRUE(logged("\nT" + std::to_string(clock) + "  " + l.Logged));
+    if (l.Shows) EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.isHidden(); }, 5000));
+    else EXPECT_TRUE(pane.isHidden());
+  }
+  EXPECT_TRUE(main.MemoVisBtn->isChecked());
+}
+
+TEST_F(MainFormTest, AFloodOfDriverLinesReachesTheLogWholeOrSaysWhatWasLost) {
+  WriteSettings();
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  TExtMemo& pane = *main.ExtMemo();
+  ASSERT_TRUE(pane.isHidden());
+  pane.SetLogTimeStamp([] { return std::string("T"); });
+  constexpr int kLines = 3000;
+  auto line = [](int i) { return "Dev9: Połącz " + std::to_string(i) + " - connection refused"; };
+  auto bytes = [&](int i) { return Utf8ToCp1250(line(i) + (i % 2 ? "\\e\\n" : "\n")); };
+  const int fd = pane.PipeWriteHandle();
+  std::thread writer([&] {
+    for (int i = 0; i < kLines; ++i) {
+      const std::string b = bytes(i);
+      if (write(fd, b.data(), b.size()) != ssize_t(b.size())) return;
+    }
+  });
+  const std::string log = pane.LogFileName();
+  const std::string backup = fs::path(log).replace_extension(".bk1").string();
+  auto all = [&] { return (fs::exists(backup) ? ReadAll(backup) : std::string()) + ReadAll(log); };
+  const bool ended = QTest::qWaitFor([&] { return all().find(line(kLines - 1)) != std::string::npos; }, 20000);
+  writer.join();
+  ASSERT_TRUE(ended);
+  // Every line is there, or the lines missing are no more than the loss said.
+  const std::string text = all();
+  uint64_t missing = 0, said = 0, says = 0;
+  for (int i = 0; i < kLines; ++i)
+    if (text.find("\nT  " + line(i)) == std::string::npos) missing += bytes(i).size();
+  const std::string lost = "*** Utracono ";
+  for (size_t at = text.find(lost); at != std::string::npos; at = text.find(lost, at + 1))
+    said += std::stoull(text.substr(at + lost.size())), ++says;
+  // A loss may cut the line it ends in: that line counts as missing whole.
+  EXPECT_LE(missing, said + says * bytes(kLines - 1).size());
+  EXPECT_FALSE(pane.isHidden());  // the error lines showed it
 }
 
 TEST_F(MainFormTest, APaneHiddenAtTheFirstStartStaysHiddenAndIsStoredSo) {

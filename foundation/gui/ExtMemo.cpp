@@ -101,8 +101,10 @@ TExtMemo::TExtMemo(QWidget* Parent)
   FFlushTimer->OnTimer = [this] { FLog.Flush(); };
 
   // Reader thread: only the buffer and a message; one drain message waits at a time.
+  // The drain runs whether the pane shows or not: the log takes every line as it
+  // comes, and an error line shows a hidden pane.
   FRider = std::make_unique<TPipeRider>(FBuffer, [this] {
-    if (FReady && !FDrainPosted.exchange(true)) FTarget.PostMessage(WM_PANE_DRAIN, 0, 0);
+    if (!FDrainPosted.exchange(true)) FTarget.PostMessage(WM_PANE_DRAIN, 0, 0);
   });
 }
 
@@ -219,10 +221,28 @@ void TExtMemo::Drain() {
   FDrainPosted = false;
   char piece[kDrainPiece];
   try {
-    while (size_t n = FBuffer.Read(piece, sizeof piece)) AddText(Cp1250ToUtf8(std::string_view(piece, n)));
+    SayDropped();
+    while (size_t n = FBuffer.Read(piece, sizeof piece)) {
+      AddText(Cp1250ToUtf8(std::string_view(piece, n)));
+      SayDropped();
+    }
   } catch (...) {
     FBuffer.Clear();
+    SayDropped();
   }
+}
+
+void TExtMemo::SayDropped() {
+  // The writers outran the drain and the buffer lost its oldest bytes: said in the
+  // pane and the log, on a line of its own, before what is left of the text.
+  const uint64_t dropped = FBuffer.TakeDropped();
+  if (dropped == 0) return;
+  FParser.Reset();
+  FLineOpen = false;
+  std::string text = LangText(kGroup, "KEY_LOST");
+  if (size_t at = text.find("%u"); at != std::string::npos) text.replace(at, 2, std::to_string(dropped));
+  AddLevelLine(2, text);
+  FFormat = LevelFormat(0);
 }
 
 // ---- log ------------------------------------------------------------------------------
@@ -301,12 +321,7 @@ bool TExtMemo::event(QEvent* Event) {
       FTarget.PostMessage(WM_PANE_VISCHANGED, 0, 0);
       break;
     case QEvent::Show:
-      if (!FReady) {
-        // From now on the pipe's text is shown; what waited in the buffer comes first.
-        FReady = true;
-        FDrainPosted = true;
-        FTarget.PostMessage(WM_PANE_DRAIN, 0, 0);
-      }
+      FReady = true;  // from now on text scrolls into view and AutoShow shows the pane
       break;
     case QEvent::LanguageChange:
       RefreshTexts();
@@ -343,6 +358,7 @@ void InitExtMemo() {
   g->AddItem("KEY_FONTS", "Czcionki");
   g->AddItem("KEY_STARTING_LOG", "*** Załączenie logowania do pliku:");
   g->AddItem("KEY_STOP_LOGGING", "*** Koniec logowania");
+  g->AddItem("KEY_LOST", "*** Utracono %u bajtów komunikatów: przychodziły szybciej, niż można je było pokazać");
 }
 
 }  // namespace corvanta

@@ -69,7 +69,8 @@ public:
   bool Flat() const { return FFlat; }
   void SetFlat(bool Value);
   bool DebugOn = true;
-  // Set at the first showing; before it nothing scrolls and the pipe text waits.
+  // Set at the first showing; before it nothing scrolls and AutoShow waits (the
+  // pipe's text is shown and logged all the same; an error line shows the pane).
   bool Ready() const { return FReady; }
 
   QPlainTextEdit* TextBox() const { return FTextBox; }
@@ -96,6 +97,7 @@ private:
   void WndProc(TGuiMessage& Message);
   void TrimLines();
   void ScrollToEnd();
+  void SayDropped();
   void WriteLog(const std::string& Text, bool NewLine);
   void OpenLog();
   void ApplyFont(const QFont& Font);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace corvanta {
 
@@ -19,6 +20,8 @@ TCircularBuffer::TCircularBuffer(int32_t Size) : FData(std::max<int32_t>(Size, 2
 
 void TCircularBuffer::Write(const char* Data, size_t Len) {
   std::lock_guard lock(FLock);
+  const uint64_t held = static_cast<uint64_t>((FHead - FTail + FSize) % FSize);
+  if (held + Len > static_cast<uint64_t>(FSize - 1)) FDropped += held + Len - (FSize - 1);
   if (Len > static_cast<size_t>(FSize)) {
     // Only the newest bytes can stay anyway.
     Data += Len - FSize;
@@ -49,6 +52,11 @@ size_t TCircularBuffer::Read(char* Dest, size_t Len) {
 void TCircularBuffer::Clear() {
   std::lock_guard lock(FLock);
   FHead = FTail = 0;
+}
+
+uint64_t TCircularBuffer::TakeDropped() {
+  std::lock_guard lock(FLock);
+  return std::exchange(FDropped, 0);
 }
 
 TPipeRider::TPipeRider(TCircularBuffer& Buffer, std::function<void()> OnData)

@@ -14,7 +14,7 @@ namespace corvanta {
 
 // A byte ring buffer shared by the reader thread and the main thread (its lock is the
 // only one they share). It holds at most Size - 1 bytes; a write that does not fit
-// drops the oldest bytes.
+// drops the oldest bytes, and counts them, so that the loss can be said.
 class TCircularBuffer {
 public:
   explicit TCircularBuffer(int32_t Size);
@@ -23,6 +23,8 @@ public:
   size_t Read(char* Dest, size_t Len);
   void Clear();
   int32_t Size() const { return FSize; }
+  // Bytes dropped since the last call (a full buffer overwritten); resets the count.
+  uint64_t TakeDropped();
 
 private:
   std::mutex FLock;
@@ -30,6 +32,7 @@ private:
   int32_t FHead = 0;  // where the next byte goes
   int32_t FTail = 0;  // the next byte to read; head = tail: empty
   int32_t FSize;
+  uint64_t FDropped = 0;
 };
 
 // The pipe and its reader thread. The pipe is close-on-exec, so programs started

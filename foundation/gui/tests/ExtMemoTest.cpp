@@ -66,14 +66,15 @@ TEST(CircularBuffer, KeepsTheNewestSizeMinusOneBytesAndReadsAcrossTheWrap) {
     const char* Name;
     std::vector<std::string> Writes;  // "-N": read N bytes in between
     std::string Expected;             // what a final full read gives
+    uint64_t Dropped;                 // bytes the writes overwrote
   };
   const TCase cases[] = {
-      {"fits", {"abcdefg"}, "abcdefg"},
-      {"Size - 1 readable", {"abcdefgh"}, "bcdefgh"},
-      {"longer than Size", {"0123456789AB"}, "56789AB"},
-      {"oldest overwritten", {"abcde", "fghij"}, "defghij"},
-      {"read across the wrap", {"abcde", "-4", "fghijk"}, "efghijk"},
-      {"empty after reading all", {"abc", "-3"}, ""},
+      {"fits", {"abcdefg"}, "abcdefg", 0},
+      {"Size - 1 readable", {"abcdefgh"}, "bcdefgh", 1},
+      {"longer than Size", {"0123456789AB"}, "56789AB", 5},
+      {"oldest overwritten", {"abcde", "fghij"}, "defghij", 3},
+      {"read across the wrap", {"abcde", "-4", "fghijk"}, "efghijk", 0},
+      {"empty after reading all", {"abc", "-3"}, "", 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -90,6 +91,8 @@ TEST(CircularBuffer, KeepsTheNewestSizeMinusOneBytesAndReadsAcrossTheWrap) {
     size_t n = buffer.Read(out, sizeof out);
     EXPECT_EQ(std::string(out, n), c.Expected);
     EXPECT_EQ(buffer.Read(out, sizeof out), 0u);
+    EXPECT_EQ(buffer.TakeDropped(), c.Dropped);
+    EXPECT_EQ(buffer.TakeDropped(), 0u);
   }
 }
 
@@ -242,9 +245,58 @@ TEST(ExtMemo, ClosingThePaneEndsTheReaderWhileAnotherWriteEndIsOpen) {
   close(copy);
 }
 
-TEST(ExtMemo, MoreThanTheBufferBeforeTheFirstShowingShowsTheNewestBytes) {
+TEST(ExtMemo, PipeTextOfANeverShownPaneIsShownAndLoggedAsItComes) {
+  TempFolder dir;
   QWidget top;
   auto* pane = new TExtMemo(&top);
+  pane->AutoShow = true;
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane->SetLogFileName(dir / "pane.log");
+  pane->SetLogging(true);
+  pane->hide();
+  top.show();
+  std::string text;
+  for (int i = 0; text.size() < 50000; ++i) {
+    char line[32];
+    snprintf(line, sizeof line, "%07d 0123456789\n", i);
+    text += line;
+  }
+  // From another thread, in pieces, while the window's loop runs.
+  const int fd = pane->PipeWriteHandle();
+  std::thread writer([&] {
+    for (size_t at = 0; at < text.size(); at += 1000) WritePipe(fd, text.substr(at, 1000));
+  });
+  const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1, 18);
+  const bool arrived = QTest::qWaitFor([&] { return pane->toPlainText().endsWith(QString::fromStdString(last)); }, 10000);
+  writer.join();
+  ASSERT_TRUE(arrived);
+  EXPECT_FALSE(pane->Ready());
+  EXPECT_TRUE(pane->isHidden());  // no error line, and AutoShow waits for the first showing
+  std::string shown = text;
+  shown.pop_back();
+  const std::string all = pane->toPlainText().toStdString();  // after the log's start line
+  EXPECT_EQ(all.substr(all.find('\n') + 1), shown);
+  std::string log = ReadAll(dir / "pane.log");
+  std::string expected;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    expected += "\nSTAMP  " + text.substr(at, end - at);
+    at = end + 1;
+  }
+  EXPECT_NE(log.find(expected), std::string::npos);
+}
+
+TEST(ExtMemo, ABufferOverrunIsSaidOnALineOfItsOwnBeforeTheRest) {
+  TempFolder dir;
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane->SetLogFileName(dir / "pane.log");
+  pane->SetLogging(true);
+  top.show();
+  QTest::qWait(0);
+  pane->Clear();
+  // The window's loop stands still while the writers fill the buffer past its size.
   std::string text;
   for (int i = 0; text.size() < 100000; ++i) {
     char line[32];
@@ -252,14 +304,21 @@ TEST(ExtMemo, MoreThanTheBufferBeforeTheFirstShowingShowsTheNewestBytes) {
     text += line;
   }
   WritePipe(pane->PipeWriteHandle(), text);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->PipeReceived() == text.size(); }, 5000));
-  QTest::qWait(0);
-  EXPECT_TRUE(pane->toPlainText().isEmpty());
-  top.show();
-  std::string tail = text.substr(text.size() - (TExtMemo::kBufferSize - 1));
-  tail.pop_back();  // the last line end: the document holds no empty last line
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().size() >= qsizetype(tail.size()); }, 5000));
-  EXPECT_EQ(pane->toPlainText().toStdString(), tail);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pane->PipeReceived() < text.size() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(pane->PipeReceived(), text.size());
+  const size_t lost = text.size() - (TExtMemo::kBufferSize - 1);
+  const std::string said = "*** Utracono " + std::to_string(lost) + " bajtów komunikatów";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toPlainText().endsWith("0123456789"); }, 5000));
+  std::vector<std::string> lines = Lines(*pane);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, said.size()), said);
+  EXPECT_EQ(LevelOf(pane->TextBox()->document()->firstBlock()), 2);
+  std::string rest = text.substr(lost);
+  rest.pop_back();
+  EXPECT_EQ(pane->toPlainText().toStdString().substr(lines[0].size() + 1), rest);
+  EXPECT_NE(ReadAll(dir / "pane.log").find("\nSTAMP  " + said), std::string::npos);
 }
 
 // ---- log -----------------------------------------------------------------------------
