@@ -28,6 +28,17 @@ std::string LinePos(const TTextStream& s) {
          " Char=" + std::to_string(static_cast<uint32_t>(s.CharCnt() + 1));
 }
 
+// A piece of the input quoted in an error message: at most its first 80 bytes (cut
+// before a character, not inside one) and how long it was. A name of megabytes would
+// otherwise make a message of megabytes, which a message box lays out for minutes.
+std::string QuotedInMessage(std::string_view s) {
+  constexpr size_t kQuoted = 80;
+  if (s.size() <= kQuoted) return std::string(s);
+  size_t cut = kQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(s.substr(0, cut)) + "... (" + std::to_string(s.size()) + " B)";
+}
+
 bool FileExists(const std::string& name) {
   struct stat st;
   return stat(name.c_str(), &st) == 0;
@@ -205,7 +216,7 @@ private:
       if (fl.Has(flSLASH)) {
         if (fl.Has(flOPEN) && tok != XmlNameBytes(node)) {
           throw XLhException(2, "XML. Clossing wrong node: " + node->GetNodePath() + "\\" +
-                                    XmlNameToText(tok, FUtf) + ". " + LinePos(FS));
+                                    QuotedInMessage(XmlNameToText(tok, FUtf)) + ". " + LinePos(FS));
         }
         node->InitSelfVar();
         open.pop_back();
@@ -252,7 +263,7 @@ TAttribItem::TAttribItem(TAttribList* ownerList, std::string_view name) : FOwner
 }
 
 void TAttribItem::FSetAtrName(std::string_view name) {
-  if (!CheckName(name)) throw XLhException(7, "XML.Bad attribute name:" + std::string(name));
+  if (!CheckName(name)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(name));
   FAtrName.assign(name);
 }
 
@@ -471,7 +482,7 @@ void TLhXMLNode::FSetPrvAttribute(bool Utf, std::string_view Name, std::string_v
 void TLhXMLNode::FSetNodeName(std::string_view Name) {
   // An element without a name ("<>") would be written as "</>", which no reader
   // takes back.
-  if (Name.empty() || !CheckName(Name)) throw XLhException(7, "XML. Wrong node name:" + std::string(Name));
+  if (Name.empty() || !CheckName(Name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(Name));
   if (FNodeName != Name) FNodeName.assign(Name);
 }
 

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -20,6 +21,16 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "DialogService.h"
 #include "Exception.h"
@@ -40,8 +51,11 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kCaption = "VkTranslator";
 constexpr const char* kSettingsName = "VkTranslator.ini";
-constexpr int kItemRole = Qt::UserRole + 1;
 constexpr int kGroupRole = Qt::UserRole + 2;
+// Each column's width is measured on this many of its longest texts: in the grid's
+// fixed-pitch font the widest texts are among the longest, and measuring every cell of
+// a large file would cost more than loading it.
+constexpr size_t kMeasured = 8;
 constexpr std::string_view kGroup = "VkTranslatorMain";
 
 std::string T(std::string_view Key) { return LangText(kGroup, Key); }
@@ -52,11 +66,6 @@ std::string HomeFolder() {
   return home ? home : ".";
 }
 
-QTableWidgetItem* Cell(const std::string& Text, bool Editable) {
-  auto* c = new QTableWidgetItem(ToQ(Text));
-  c->setFlags(Editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::ItemIsEnabled);
-  return c;
-}
 }  // namespace
 
 // ---- import mode ---------------------------------------------------------------------
@@ -129,12 +138,13 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   TreeView->setObjectName("TreeView");
   TreeView->setHeaderHidden(true);
   TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // One height for every row: a file of many groups is laid out without measuring each.
+  TreeView->setUniformRowHeights(true);
 
-  Grid = new QTableWidget(0, 5);
+  Grid = new TPhraseGrid;
   Grid->setObjectName("Grid");
   Grid->setItemDelegate(new TLongTextDelegate(Grid));
   Grid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  Grid->setHorizontalHeaderLabels({"", "", "", "", ""});
   Grid->verticalHeader()->hide();
   Grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(Grid->font()).height() + 6);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -173,10 +183,10 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
   BuildMenus();
 
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Node) { ShowGroup(Node); });
-  connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* C) { GridSetEditText(C); });
+  Grid->Model().OnEdit = [this](int Row, const QString& Text) { GridSetEditText(Row, Text); };
   // Only the translation column takes the cursor.
-  connect(Grid, &QTableWidget::currentCellChanged, this, [this](int Row, int Column) {
-    if (Column != 4 && Row >= 0) Grid->setCurrentCell(Row, 4);
+  connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& Current) {
+    if (Current.isValid() && Current.column() != 4) Grid->setCurrentCell(Current.row(), 4);
   });
   ExtMemo->OnVisChange = [this](TExtMemo&, bool Visible) { ExMemoBtn->setChecked(Visible); };
 
@@ -193,6 +203,9 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 
 TMainForm::~TMainForm() {
   LanguageList().SelectLangProc = nullptr;
+  // An editor still open commits when the window closes, after the model is gone.
+  Grid->Model().OnEdit = nullptr;
+  Grid->Model().SetRows({});
   if (!FSettingsWritten) WriteSettings();
 }
 
@@ -410,6 +423,7 @@ bool TMainForm::LoadFile(const std::string& Name) {
     ShowError(e.what());
     return false;
   }
+  Grid->Model().SetRows({});  // the rows point into the model going now
   FCfg = std::move(cfg);
   FFileName = Name;
   FModified = false;
@@ -417,6 +431,7 @@ bool TMainForm::LoadFile(const std::string& Name) {
   if (!CheckGroups(*FCfg, [this](const std::string& T) { AddMessage(T); }))
     DialogService().MessageDlg(T("TXT_FileError"), kCaption, mtError, mbOK);
   AddMessage(T("TXT_FileLanguage") + FCfg->Language + "\\n");
+  SayRecovery(Name);
 
   FFilling = true;
   TreeView->clear();
@@ -453,6 +468,23 @@ bool TMainForm::SaveFile(const std::string& Name) {
   return true;
 }
 
+void TMainForm::SaveRecovery() {
+  if (!FCfg || !FModified || FFileName.empty()) return;
+  try {
+    FCfg->SaveToFile(RecoveryFileName(FFileName));
+  } catch (const std::exception&) {
+    // Ending anyway: there is no one left to tell.
+  }
+}
+
+void TMainForm::SayRecovery(const std::string& Name) {
+  const QFileInfo copy(ToQ(RecoveryFileName(Name)));
+  if (!copy.isFile()) return;
+  const std::string when = FromQ(QLocale::system().toString(copy.lastModified(), QLocale::ShortFormat));
+  AddMessage(FillIn(T("TXT_Recovery"), {when, RecoveryFileName(Name)}) + "\\w\\n");
+  ExtMemo->show();
+}
+
 void TMainForm::SaveAs() {
   if (!FCfg) return;
   TFileDialogRequest r;
@@ -466,6 +498,8 @@ void TMainForm::SaveAs() {
 void TMainForm::InitColumns() {
   const QFontMetrics m(Grid->font());
   for (int i = 1; i <= 4; ++i) FColWidths[i] = m.horizontalAdvance(Grid->horizontalHeaderItem(i)->text()) + 10;
+  for (auto& longest : FLongest) longest.clear();
+  FRows.clear();
   FShown = 0;
   FTotal = 0;
 }
@@ -473,15 +507,23 @@ void TMainForm::InitColumns() {
 void TMainForm::AddRow(TXLangItem& Item, const std::string& GroupName) {
   ++FTotal;
   if (FFilterOn && IsTranslated(Item)) return;
-  const int row = FShown;
-  if (Grid->rowCount() <= row) Grid->setRowCount(row + 1);
-  const std::string texts[5] = {std::to_string(row + 1), GroupName, Item.XName(), Item.OrgText, Item.Text};
-  const QFontMetrics m(Grid->font());
-  for (int c = 0; c < 5; ++c) {
-    QTableWidgetItem* cell = Cell(texts[c], c == 4);
-    if (c == 4) cell->setData(kItemRole, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(&Item)));
-    Grid->setItem(row, c, cell);
-    if (c > 0) FColWidths[c] = std::max(FColWidths[c], m.horizontalAdvance(ShownPart(cell->text())) + 10);
+  FRows.push_back(&Item);
+  // The row is built when the grid shows it; here only its longest texts are noted.
+  const std::string* texts[5] = {nullptr, &GroupName, nullptr, &Item.OrgText, &Item.Text};
+  std::string name;
+  for (int c = 1; c < 5; ++c) {
+    const std::string* text = texts[c];
+    if (!text) {
+      name = Item.XName();
+      text = &name;
+    }
+    // Kept longest first, each cut where the grid stops showing it.
+    const size_t size = std::min(text->size(), static_cast<size_t>(kShownChars) * 4);
+    std::vector<std::string>& longest = FLongest[static_cast<size_t>(c)];
+    if (longest.size() == kMeasured && longest.back().size() >= size) continue;
+    auto at = std::find_if(longest.begin(), longest.end(), [&](const std::string& s) { return s.size() < size; });
+    longest.insert(at, text->substr(0, size));
+    if (longest.size() > kMeasured) longest.pop_back();
   }
   ++FShown;
 }
@@ -489,9 +531,6 @@ void TMainForm::AddRow(TXLangItem& Item, const std::string& GroupName) {
 void TMainForm::ShowGroup(QTreeWidgetItem* Node) {
   if (FFilling) return;
   FFilling = true;
-  Grid->setUpdatesEnabled(false);
-  Grid->clearContents();
-  Grid->setRowCount(0);
   InitColumns();
   if (Node && FCfg) {
     auto addGroup = [this](TXLangGroup& g) {
@@ -504,13 +543,13 @@ void TMainForm::ShowGroup(QTreeWidgetItem* Node) {
       for (size_t i = 0; i < FCfg->ChildCount(); ++i)
         if (TXLangGroup* g = FCfg->GetItem(i)) addGroup(*g);
   }
-  if (FShown == 0) {
-    Grid->setRowCount(1);
-    Grid->setItem(0, 0, Cell("1", false));
-    for (int c = 1; c < 5; ++c) Grid->setItem(0, c, Cell("", false));
-  }
+  const QFontMetrics m(Grid->font());
+  for (int c = 1; c <= 4; ++c)
+    for (const std::string& text : FLongest[static_cast<size_t>(c)])
+      FColWidths[c] = std::max(FColWidths[c], m.horizontalAdvance(ShownPart(ToQ(text))) + 10);
+  Grid->Model().SetRows(std::move(FRows));
+  FRows.clear();
   FitColumns();
-  Grid->setUpdatesEnabled(true);
   FFilling = false;
   CountsLabel->setText(ToQ(FillIn(T("TXT_Loaded"), {std::to_string(FTotal), std::to_string(FShown)})));
 }
@@ -536,16 +575,13 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
   FitColumns();
 }
 
-TXLangItem* TMainForm::RowItem(int Row) const {
-  QTableWidgetItem* cell = Grid->item(Row, 4);
-  return cell ? reinterpret_cast<TXLangItem*>(cell->data(kItemRole).toULongLong()) : nullptr;
-}
+TXLangItem* TMainForm::RowItem(int Row) const { return Grid->Model().Item(Row); }
 
-void TMainForm::GridSetEditText(QTableWidgetItem* C) {
-  if (FFilling || !C || C->column() != 4) return;
-  TXLangItem* item = RowItem(C->row());
+void TMainForm::GridSetEditText(int Row, const QString& Text) {
+  if (FFilling) return;
+  TXLangItem* item = RowItem(Row);
   if (!item) return;
-  const std::string text = FromQ(C->text());
+  const std::string text = FromQ(Text);
   if (text == item->Text) return;
   item->Text = text;
   SetModified(true);
@@ -569,11 +605,8 @@ void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
   for (char c : FillIn(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text}))
     line += c == '\\' ? std::string("\\\\") : std::string(1, c);
   AddMessage(line + "\\n");
-  const bool filling = FFilling;
-  FFilling = true;
-  for (int r = 0; r < Grid->rowCount(); ++r)
-    if (RowItem(r) == &Item) Grid->item(r, 4)->setText(ToQ(Item.Text));
-  FFilling = filling;
+  // The grid reads the item's text: its rows on screen are read again.
+  Grid->Model().TextsChanged();
   SetModified(true);
 }
 
@@ -627,9 +660,10 @@ void TMainForm::FindAgain() {
 
 void TMainForm::FindNext() {
   const QString wanted = ToQ(FSearchText).toUpper();
+  const TPhraseModel& model = Grid->Model();
   for (int r = FSearchRow; r < Grid->rowCount(); ++r)
     for (int c = 1; c <= 4; ++c)
-      if (QTableWidgetItem* cell = Grid->item(r, c); cell && cell->text().toUpper().contains(wanted)) {
+      if (model.data(model.index(r, c)).toString().toUpper().contains(wanted)) {
         FSearchRow = r;
         Grid->setCurrentCell(r, 4);
         return;
@@ -697,6 +731,7 @@ void InitTranslator() {
       {"TXT_ImportByGroup", "Wprowadź, gdy zgadza się text orginału i nazwa grupy"},
       {"TXT_Ok", "Ok"},
       {"TXT_Cancel", "Cancel"},
+      {"TXT_Recovery", "Niezapisane zmiany tego pliku z %s, gdy program został zamknięty, są w kopii %s"},
   });
   // The pane of this program speaks its own fixed texts.
   TXLangGroup* pane = GlobDictionary().AddGroup("TExtMemo");
@@ -706,8 +741,40 @@ void InitTranslator() {
       {"KEY_COPY", "Copy"},           {"KEY_SELECT_ALL", "Select all"},
       {"KEY_MENU_CLEAR", "Clear"},    {"KEY_FONTS", "Fonts"},
       {"KEY_STARTING_LOG", "*** Start logging to file:"},
-      {"KEY_STOP_LOGGING", "**** Close"}};
+      {"KEY_STOP_LOGGING", "**** Close"},
+      {"KEY_LOST", "*** %u bytes of messages lost"}};
   for (const auto& [key, text] : texts) pane->AddItem(key, text);
+}
+
+namespace {
+int gTermPipe[2] = {-1, -1};
+
+void OnTermination(int) {
+  const int saved = errno;
+  const char c = 1;
+  if (write(gTermPipe[1], &c, 1) < 0) {
+    // Already signalled: one byte is enough.
+  }
+  errno = saved;
+}
+}  // namespace
+
+void SaveRecoveryOnTermination(TMainForm& Form) {
+  // The handler only writes a byte; the window's thread does the rest.
+  if (gTermPipe[0] < 0 && pipe2(gTermPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gTermPipe[0], QSocketNotifier::Read, &Form);
+  QObject::connect(notifier, &QSocketNotifier::activated, &Form, [&Form] {
+    char c;
+    while (read(gTermPipe[0], &c, 1) > 0) {
+    }
+    Form.SaveRecovery();
+    QCoreApplication::exit(0);  // every event loop, a modal one's too
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTermination;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace corvanta

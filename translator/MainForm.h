@@ -12,6 +12,7 @@
 
 #include "ExtIniFile.h"
 #include "LangEdit.h"
+#include "PhraseGrid.h"
 #include "ReopenList.h"
 
 class QAction;
@@ -57,7 +58,7 @@ public:
   ~TMainForm() override;
 
   QTreeWidget* TreeView;
-  QTableWidget* Grid;
+  TPhraseGrid* Grid;
   TExtMemo* ExtMemo;
   QSplitter* MainSpliter;
   QSplitter* BottomSpliter;
@@ -80,6 +81,11 @@ public:
   bool LoadFile(const std::string& Name);
   // False when the save failed (the error shown, the file still modified).
   bool SaveFile(const std::string& Name);
+  // The program is being ended without a question (a logout): unsaved edits go into
+  // the recovery copy beside the file, which the next opening of the file names.
+  // Nothing when nothing is modified.
+  void SaveRecovery();
+  static std::string RecoveryFileName(const std::string& FileName) { return FileName + ".recovery"; }
   void ShowGroup(QTreeWidgetItem* Node);
   void AddMessage(const std::string& Text);
   void ItemChanged(TXLangItem& Item, const std::string& OldText);
@@ -111,10 +117,12 @@ private:
   void BuildMenus();
   void InitColumns();
   void AddRow(TXLangItem& Item, const std::string& GroupName);
-  void GridSetEditText(QTableWidgetItem* Cell);
+  void GridSetEditText(int Row, const QString& Text);
   void UpdateActions();
   void UpdateCaption();
   void ShowError(const std::string& Text);
+  // The pane names a recovery copy of the file when there is one.
+  void SayRecovery(const std::string& Name);
   void ReadSettings();
   void WriteSettings();
   void FillReopenMenu();
@@ -129,6 +137,8 @@ private:
   std::string FFileName;
   bool FModified = false;
   std::vector<int> FColWidths = std::vector<int>(5, 0);
+  std::vector<TXLangItem*> FRows;                        // the rows ShowGroup gathers
+  std::vector<std::vector<std::string>> FLongest{5};     // each column's longest texts
   int FShown = 0;
   int FTotal = 0;
   bool FFilterOn = false;
@@ -151,5 +161,9 @@ private:
 // Start-up of the program: the node classes, the version lines, the fixed texts of the
 // pane and the about box in this program, and the window's language group.
 void InitTranslator();
+
+// SIGTERM, SIGHUP and SIGINT end the program through Form's SaveRecovery and the end
+// of the event loop, instead of ending it on the spot.
+void SaveRecoveryOnTermination(TMainForm& Form);
 
 }  // namespace corvanta

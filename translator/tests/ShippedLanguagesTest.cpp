@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kLangFolder = std::string(CORVANTA_BIN_DIR) + "/LANG";
-// Every module with texts of its own: the program and the four drivers.
-const char* const kModules[] = {"CorvantaV3", "MrlnDev", "TrvkDev2", "TrvkDevOp", "Plx1Drv"};
+// Every module with texts of its own: the program, the four drivers and the translation
+// editor.
+const char* const kModules[] = {"CorvantaV3", "MrlnDev", "TrvkDev2", "TrvkDevOp", "Plx1Drv", "VkTranslator"};
 
 std::vector<std::string> ShippedFiles() {
   std::vector<std::string> files;

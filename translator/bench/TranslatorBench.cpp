@@ -1,0 +1,109 @@
+// The translation editor opening a large language file: 50,000 groups of two phrases
+// (about 17 MB), from LoadFile until the window has painted its tree and grid, against
+// loading the same file into the model alone (LoadLangFile) in the same process.
+// "vs_model" is the first over the second; the window should keep it at 1.5 or below,
+// and 150,000 groups should cost three times 50,000.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QApplication>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "DialogService.h"
+#include "LangEdit.h"
+#include "LangLoadProgress.h"
+#include "MainForm.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
+
+// The language file of Groups groups, written once per size.
+std::string BigFile(int Groups) {
+  static const fs::path folder = fs::temp_directory_path() / ("translator-bench-" + std::to_string(getpid()));
+  const fs::path name = folder / ("big" + std::to_string(Groups) + ".lng");
+  if (fs::exists(name)) return name.string();
+  fs::create_directories(folder);
+  std::ofstream out(name, std::ios::binary);
+  out << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      << "<LANG_CFG NAME=\"Big\" LANGUAGE=\"English\">\r\n";
+  for (int g = 0; g < Groups; ++g) {
+    out << "  <LANG_GROUP NAME=\"TForm" << g << "\">\r\n";
+    for (int i = 0; i < 2; ++i)
+      out << "    <LANG_ITEM NAME=\"TXT_Caption" << i << "\" TEXT=\"Caption " << g << " of the form, part " << i
+          << "\" ORGTXT=\"Podpis " << g << " formularza, część " << i << "\"/>\r\n";
+    out << "  </LANG_GROUP>\r\n";
+  }
+  out << "</LANG_CFG>\r\n";
+  return name.string();
+}
+
+double ModelLoad(const std::string& File) {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<TXLangCfg> cfg = LoadLangFile(File, {});
+  const double s = Seconds(std::chrono::steady_clock::now() - start);
+  benchmark::DoNotOptimize(cfg.get());
+  return s;
+}
+
+double WindowOpen(const std::string& File) {
+  TMainForm form;
+  form.resize(1000, 700);
+  form.show();
+  QApplication::processEvents();
+  const auto start = std::chrono::steady_clock::now();
+  form.LoadFile(File);
+  // Usable: the tree and the grid have painted what they show.
+  form.TreeView->repaint();
+  form.Grid->viewport()->repaint();
+  QApplication::processEvents();
+  const double s = Seconds(std::chrono::steady_clock::now() - start);
+  if (form.Grid->rowCount() != 2 * static_cast<int>(form.Cfg()->ChildCount())) std::abort();
+  return s;
+}
+
+void BM_OpenLanguageFile(benchmark::State& State) {
+  const std::string file = BigFile(static_cast<int>(State.range(0)));
+  // A load longer than its quiet time would show its box and wait for it.
+  SetLangLoadQuietTime(std::chrono::hours(1));
+  double window = 0, model = 0;
+  for (auto _ : State) {
+    const double w = WindowOpen(file);
+    window += w;
+    model += ModelLoad(file);
+    State.SetIterationTime(w);
+  }
+  State.counters["model_s"] = model / State.iterations();
+  State.counters["vs_model"] = window / model;
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(fs::file_size(file)));
+}
+BENCHMARK(BM_OpenLanguageFile)->Arg(50000)->Arg(150000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The window's settings and recent files stay out of the user's own.
+  const fs::path home = fs::temp_directory_path() / ("translator-bench-" + std::to_string(getpid()));
+  fs::create_directories(home / "config");
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  QApplication app(argc, argv);
+  InitTranslator();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  return 0;
+}
