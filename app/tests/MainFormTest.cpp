@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "Cp1250.h"
 #include "CoolBar.h"
+#include "CorvantaApplication.h"
 #include "DevTreeView.h"
 #include "Language.h"
 #include "Main.h"
@@ -383,15 +385,32 @@ TEST_F(MainFormTest, AnExceptionOfAHandlerBecomesThePaneErrorLine) {
   int clicks = 0;
   auto* button = new QPushButton("Fail", main.ToolBar2());
   main.ToolBar2()->addWidget(button);
-  QObject::connect(button, &QPushButton::clicked, [&] {
-    ++clicks;
-    throw Exception("device gone");
-  });
+  // Connected as the program connects its handlers: what one throws never unwinds
+  // through Qt's widget code, which is built without exceptions and would leave its
+  // own objects behind.
+  QObject::connect(button, &QPushButton::clicked, Guarded([&] {
+                     ++clicks;
+                     throw Exception("device gone");
+                   }));
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_NE(MemoText(main).find("E R R O R : device gone"), std::string::npos);
   EXPECT_FALSE(main.ExtMemo()->isHidden());
   QTest::mouseClick(button, Qt::LeftButton);  // still usable
   EXPECT_EQ(clicks, 2);
+
+  // The last net: an exception out of an object's own event handler, caught where the
+  // application delivers the event.
+  struct TThrower : QObject {
+    bool event(QEvent* Event) override {
+      if (Event->type() == QEvent::User) throw Exception("event gone");
+      return QObject::event(Event);
+    }
+  } thrower;
+  main.ExtMemo()->hide();
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&thrower, &event);
+  EXPECT_NE(MemoText(main).find("E R R O R : event gone"), std::string::npos);
+  EXPECT_FALSE(main.ExtMemo()->isHidden());
 }
 
 // A driver's write into the pane's pipe, from a thread of its own.
