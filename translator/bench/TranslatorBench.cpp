@@ -1,13 +1,15 @@
 // The translation editor opening a large language file: 50,000 groups of two phrases
 // (about 17 MB), from LoadFile until the window has painted its tree and grid, against
 // loading the same file into the model alone (LoadLangFile) in the same process.
-// "vs_model" is the first over the second; the window should keep it at 1.5 or below,
+// "vs_model" is the first's CPU time over the second's (the process's, so the load's
+// thread counts and a busy machine does not); the window should keep it at 1.5 or below,
 // and 150,000 groups should cost three times 50,000.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,18 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
 
+// CPU seconds of the whole process (the load's own thread included): a shared
+// machine's load does not change them.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct TTimes {
+  double Wall = 0, Cpu = 0;
+};
+
 // The language file of Groups groups, written once per size.
 std::string BigFile(int Groups) {
   static const fs::path folder = fs::temp_directory_path() / ("translator-bench-" + std::to_string(getpid()));
@@ -49,42 +63,46 @@ std::string BigFile(int Groups) {
   return name.string();
 }
 
-double ModelLoad(const std::string& File) {
+TTimes ModelLoad(const std::string& File) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
   std::unique_ptr<TXLangCfg> cfg = LoadLangFile(File, {});
-  const double s = Seconds(std::chrono::steady_clock::now() - start);
+  const TTimes t{Seconds(std::chrono::steady_clock::now() - start), CpuSeconds() - cpu};
   benchmark::DoNotOptimize(cfg.get());
-  return s;
+  return t;
 }
 
-double WindowOpen(const std::string& File) {
+TTimes WindowOpen(const std::string& File) {
   TMainForm form;
   form.resize(1000, 700);
   form.show();
   QApplication::processEvents();
   const auto start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
   form.LoadFile(File);
   // Usable: the tree and the grid have painted what they show.
   form.TreeView->repaint();
   form.Grid->viewport()->repaint();
   QApplication::processEvents();
-  const double s = Seconds(std::chrono::steady_clock::now() - start);
+  const TTimes t{Seconds(std::chrono::steady_clock::now() - start), CpuSeconds() - cpu};
   if (form.Grid->rowCount() != 2 * static_cast<int>(form.Cfg()->ChildCount())) std::abort();
-  return s;
+  return t;
 }
 
 void BM_OpenLanguageFile(benchmark::State& State) {
   const std::string file = BigFile(static_cast<int>(State.range(0)));
   // A load longer than its quiet time would show its box and wait for it.
   SetLangLoadQuietTime(std::chrono::hours(1));
-  double window = 0, model = 0;
+  double window = 0, model = 0, modelWall = 0;
   for (auto _ : State) {
-    const double w = WindowOpen(file);
-    window += w;
-    model += ModelLoad(file);
-    State.SetIterationTime(w);
+    const TTimes w = WindowOpen(file);
+    const TTimes m = ModelLoad(file);
+    window += w.Cpu;
+    model += m.Cpu;
+    modelWall += m.Wall;
+    State.SetIterationTime(w.Wall);
   }
-  State.counters["model_s"] = model / State.iterations();
+  State.counters["model_s"] = modelWall / State.iterations();
   State.counters["vs_model"] = window / model;
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(fs::file_size(file)));
 }
