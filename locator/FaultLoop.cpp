@@ -68,9 +68,7 @@ void TFaultLoops::LoopSignals(int loop) {
   const auto& ch = FP.Channels;  // UR, US, UT, IR, IS, IT
   if (loop < 3) {
     u = FRec.Signal(ch[static_cast<size_t>(loop)]);
-    ClearSignal(i);
-    AddScaled(i, FRec.Signal(ch[static_cast<size_t>(3 + loop)]), 1.0);
-    AddScaled(i, FRec.Signal(FP.I0), -FP.KES);
+    ScaledSum(i, FRec.Signal(ch[static_cast<size_t>(3 + loop)]), 1.0, FRec.Signal(FP.I0), -FP.KES);
   } else {
     size_t a = static_cast<size_t>(loop % 3), b = static_cast<size_t>((loop + 1) % 3);
     Difference(u, FRec.Signal(ch[a]), FRec.Signal(ch[b]));
@@ -84,7 +82,7 @@ void TFaultLoops::LoopSignals(int loop) {
   // The current's RMS is its phasor's magnitude: taken from the phasor just computed.
   const TSignal &ir = Aux(asIR), &ix = Aux(asIX);
   TSignal& rms = Aux(asSkutIobl);
-  rms.assign(ir.size(), 0.0);
+  SizeWithHead(rms, ir.size(), static_cast<size_t>(n), 0.0);
   for (size_t s = static_cast<size_t>(n); s < ir.size(); ++s) rms[s] = Magnitude({ir[s], ix[s]});
   LoopImpedance();
   StabilitySignal();
@@ -94,9 +92,10 @@ void TFaultLoops::LoopImpedance() {
   const TSignal &ur = Aux(asUR), &ux = Aux(asUX), &ir = Aux(asIR), &ix = Aux(asIX);
   TSignal &zr = Aux(asZR), &zx = Aux(asZX), &z = Aux(asZ);
   size_t count = ur.size();
-  zr.assign(count, 0.0);
-  zx.assign(count, 0.0);
-  z.assign(count, 0.0);
+  // Every sample is written below.
+  zr.resize(count);
+  zx.resize(count);
+  z.resize(count);
   for (size_t s = 0; s < count; ++s) {
     double d = ir[s] * ir[s] + ix[s] * ix[s];
     if (d == 0.0) {
@@ -124,7 +123,10 @@ void TFaultLoops::StabilitySignal() {
   long d = FRec.Samples5ms();
   long e = d / 2;
   long first = FRec.PeriodSamples() + e + 1;
-  stab.assign(static_cast<size_t>(count), 2.0);
+  // Samples without a whole window around them keep 2; the loop writes the others.
+  const long last = std::max(first, count - e - 1);
+  SizeWithHead(stab, static_cast<size_t>(count), static_cast<size_t>(std::max(0L, first)), 2.0);
+  std::fill(stab.begin() + std::min(last, count), stab.end(), 2.0);
   const double dd = static_cast<double>(d);
   double ref = 0.0, sum = 0.0, sumSq = 0.0;  // about ref, over z[s-e .. s-e+d-1]
   long run = 0;                             // equal values ending at the window's last sample

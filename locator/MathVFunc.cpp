@@ -1,5 +1,6 @@
 #include "MathVFunc.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -62,6 +63,17 @@ void NegateSignal(TSignal& ch) {
 void AddScaled(TSignal& dst, const TSignal& src, double k) {
   size_t n = std::min(dst.size(), src.size());
   for (size_t i = 0; i < n; ++i) dst[i] = k * src[i] + dst[i];
+}
+
+void ScaledSum(TSignal& dst, const TSignal& a, double ka, const TSignal& b, double kb) {
+  if (a.size() != dst.size() || b.size() != dst.size()) {
+    ClearSignal(dst);
+    AddScaled(dst, a, ka);
+    AddScaled(dst, b, kb);
+    return;
+  }
+  // One pass with the very operations of the three above, in their order.
+  for (size_t i = 0; i < dst.size(); ++i) dst[i] = kb * b[i] + (ka * a[i] + 0.0);
 }
 
 void Difference(TSignal& dst, const TSignal& a, const TSignal& b) {
@@ -138,9 +150,25 @@ void SlidePhasors(const TSignal& src, int n, TPut&& put) {
 
 }  // namespace
 
+void SizeWithHead(TSignal& dst, size_t size, size_t head, double value) {
+  // Every sample from head on is written by the caller: a second pass that clears
+  // them first would only cost time.
+  dst.resize(size, value);
+  std::fill(dst.begin(), dst.begin() + static_cast<std::ptrdiff_t>(std::min(head, size)), value);
+}
+
+namespace {
+
+// The samples SlidePhasors leaves unwritten: the first n, or all when it writes none.
+size_t PhasorHead(const TSignal& src, int n) {
+  return n <= 0 || src.size() <= static_cast<size_t>(n) ? src.size() : static_cast<size_t>(n);
+}
+
+}  // namespace
+
 void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
-  rch.assign(src.size(), 0.0);
-  xch.assign(src.size(), 0.0);
+  SizeWithHead(rch, src.size(), PhasorHead(src, n), 0.0);
+  SizeWithHead(xch, src.size(), PhasorHead(src, n), 0.0);
   SlidePhasors(src, n, [&](size_t s, TComplex p) {
     rch[s] = p.R;
     xch[s] = p.X;
@@ -148,7 +176,7 @@ void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
 }
 
 void FundamentalRms(TSignal& dst, const TSignal& src, int n) {
-  dst.assign(src.size(), 0.0);
+  SizeWithHead(dst, src.size(), PhasorHead(src, n), 0.0);
   SlidePhasors(src, n, [&](size_t s, TComplex p) { dst[s] = Magnitude(p); });
 }
 

@@ -38,6 +38,11 @@ void ClearSignal(TSignal& ch);
 void NegateSignal(TSignal& ch);
 void AddScaled(TSignal& dst, const TSignal& src, double k);
 void Difference(TSignal& dst, const TSignal& a, const TSignal& b);
+// dst := 0, then ka x a and kb x b added: dst keeps its length.
+void ScaledSum(TSignal& dst, const TSignal& a, double ka, const TSignal& b, double kb);
+// dst sized to size with its first head samples (all, when head is larger) set to
+// value; the rest keep what they held, for the caller to write.
+void SizeWithHead(TSignal& dst, size_t size, size_t head, double value);
 
 // Full-cycle Fourier over the n samples s-n .. s-1 (sample s itself is not in the
 // window). The caller guarantees n <= s <= size.

@@ -1,5 +1,6 @@
 #include "WorkComtrade.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -118,7 +119,7 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName) {
     a->PS = svPrimary;
     a->SetVisible(true);
     int32_t n = std::min<int32_t>(a->BufferSize(), static_cast<int32_t>(ch.Samples.size()));
-    for (int32_t i = 0; i < n; ++i) a->FSetValue(i, ch.Samples[static_cast<size_t>(i)]);
+    std::copy_n(ch.Samples.begin(), std::max(n, 0), a->RData.begin());
     TSignal().swap(ch.Samples);
     a->Multipl = 1;
     a->Offset = 0;
