@@ -1,6 +1,7 @@
 #include "FaultLoop.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -165,37 +166,43 @@ void TFaultLoops::StabilitySignal() {
   }
 }
 
-bool TFaultLoops::TestPoint(int category, long s, bool earth) const {
+// The categories nest: a point of category c passes every test of c + 1, so a point
+// has one level, the lowest category it passes (4 for none).
+int TFaultLoops::PointLevel(long s, bool earth) const {
   size_t i = static_cast<size_t>(s);
-  if (Aux(asZ)[i] < 0.0) return false;
+  if (Aux(asZ)[i] < 0.0) return 4;
   double irms = Aux(asSkutIobl)[i];
-  if (irms < 0.01 * CurrentRating) return false;
-  if (category == 3) return true;
+  if (irms < 0.01 * CurrentRating) return 4;
   if (earth) {
     double io = Aux(asRmsIo)[i];
-    if (io < 0.01 * CurrentRating) return false;
-    if (0.25 * irms > io) return false;
+    if (io < 0.01 * CurrentRating) return 3;
+    if (0.25 * irms > io) return 3;
   }
-  if (category == 2) return true;
-  if (!InZone(s)) return false;
-  if (category == 1) return true;
-  return Aux(asStab)[i] <= 1.0;
+  if (!InZone(s)) return 2;
+  return Aux(asStab)[i] <= 1.0 ? 0 : 1;
 }
+
+bool TFaultLoops::TestPoint(int category, long s, bool earth) const { return PointLevel(s, earth) <= category; }
 
 TLoopEntry TFaultLoops::SearchFaultPoint(bool earth) const {
   const TSignal& z = Aux(asZ);
   long count = static_cast<long>(Aux(asStab).size());
   // Over a steady fault the impedance is flat; a later point wins only when it is
   // smaller by more than rounding, so the point found is the first of the flat stretch
-  // and does not depend on how the sums were ordered.
+  // and does not depend on how the sums were ordered. One scan keeps the best point of
+  // every category; the lowest category that has one wins.
   constexpr double kClearlySmaller = 1.0 - 1e-9;
+  std::array<long, 4> best{-1, -1, -1, -1};
+  for (long s = FRec.FirstSearchSample(); s < count; ++s) {
+    const double zs = z[static_cast<size_t>(s)];
+    for (int c = PointLevel(s, earth); c <= 3; ++c) {
+      long& b = best[static_cast<size_t>(c)];
+      if (b < 0 || zs < z[static_cast<size_t>(b)] * kClearlySmaller) b = s;
+    }
+  }
   for (int c = 0; c <= 3; ++c) {
-    long best = -1;
-    for (long s = FRec.FirstSearchSample(); s < count; ++s)
-      if (TestPoint(c, s, earth) &&
-          (best < 0 || z[static_cast<size_t>(s)] < z[static_cast<size_t>(best)] * kClearlySmaller))
-        best = s;
-    if (best >= 0) return {z[static_cast<size_t>(best)], static_cast<uint8_t>(c), best};
+    long b = best[static_cast<size_t>(c)];
+    if (b >= 0) return {z[static_cast<size_t>(b)], static_cast<uint8_t>(c), b};
   }
   return {0.0, lsLowCurrent, 0};
 }
@@ -203,8 +210,8 @@ TLoopEntry TFaultLoops::SearchFaultPoint(bool earth) const {
 TLoopEntry TFaultLoops::CheckFaultPoint(long s, bool earth) const {
   long count = static_cast<long>(Aux(asStab).size());
   if (s < FRec.FirstSearchSample() || s >= count) return {0.0, lsNone, s};
-  for (int c = 0; c <= 3; ++c)
-    if (TestPoint(c, s, earth)) return {Aux(asZ)[static_cast<size_t>(s)], static_cast<uint8_t>(c), s};
+  int level = PointLevel(s, earth);
+  if (level <= 3) return {Aux(asZ)[static_cast<size_t>(s)], static_cast<uint8_t>(level), s};
   return {0.0, lsLowCurrent, s};
 }
 

@@ -26,6 +26,7 @@ public:
   void LoopImpedance();
   void StabilitySignal();
   bool TestPoint(int category, long s, bool earth) const;
+  int PointLevel(long s, bool earth) const;
   bool InZone(long s) const;
   TLoopEntry SearchFaultPoint(bool earth) const;
   TLoopEntry CheckFaultPoint(long s, bool earth) const;
