@@ -116,8 +116,7 @@ int RebuildSum(TWorkRecording& rec, const std::array<int, 3>& phases, double k, 
                const char* descr) {
   const TWorkChannel& first = rec.Channels.at(static_cast<size_t>(phases[0]));
   int n = rec.AddChannel(name, descr, first.Unit, first.Samples.size());
-  TSignal& sum = rec.Signal(n);
-  ClearSignal(sum);
+  TSignal& sum = rec.Signal(n);  // AddChannel has set it to 0
   for (int ch : phases) AddScaled(sum, rec.Signal(ch), k);
   return n;
 }

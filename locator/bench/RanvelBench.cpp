@@ -6,9 +6,14 @@
 // Each case reports, measured in this process: "vs_load", the run's CPU time over the
 // load's (fastest iteration of each), and "mem_vs_load", the run's peak resident
 // memory above what the process held before it over the same figure of the load alone
-// (the kernel's high-water mark, reset before each). Both stay flat from 1 s to 30 s:
-// the run costs a fixed number of passes over the samples and holds a fixed number of
-// sample arrays, so it grows linearly with the recording in time and memory.
+// (the kernel's high-water mark, reset before each). The run costs a fixed number of
+// passes over the samples and holds a fixed number of sample arrays, so it grows
+// linearly with the recording in time and memory: its CPU time per second of
+// recording is the same at 10 s and 30 s. At 1 s the fixed cost of the report files
+// (each written safely and synced) outweighs the samples, so vs_load there is far
+// higher and says nothing about growth. Most of what remains at 10 s and 30 s is
+// the first touch of the run's sample arrays: the twelve auxiliary signals and the
+// copy's channels, which the copy has to hold whole before it is written.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
