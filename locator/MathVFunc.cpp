@@ -129,22 +129,29 @@ void SlidePhasors(const TSignal& src, int n, TPut&& put) {
     sinUnit[k] = t.Sin[k] / std::numbers::sqrt2;
   }
   const double scale = 1.0 / static_cast<double>(n);
+  // Phases are counted along instead of divided out: m = s mod n, k = (s - 1) mod n.
+  const size_t anchorEvery = kPeriodsPerAnchor * len;
+  const double* x = src.data();
   double c = 0.0, q = 0.0;
+  size_t m = 0, sinceAnchor = 0;
   for (size_t s = len; s < src.size(); ++s) {
-    if ((s - len) % (kPeriodsPerAnchor * len) == 0) {
+    if (sinceAnchor == 0) {
+      // Anchors fall on whole periods (m == 0): the window's phases are 0 .. n-1.
       c = q = 0.0;
-      for (size_t j = s - len; j < s; ++j) {
-        c += src[j] * t.Cos[j % len];
-        q += src[j] * t.Sin[j % len];
+      for (size_t j = 0; j < len; ++j) {
+        c += x[s - len + j] * t.Cos[j];
+        q += x[s - len + j] * t.Sin[j];
       }
     } else {
-      size_t k = (s - 1) % len;  // the sample that enters and the one that leaves share a phase
-      double d = src[s - 1] - src[s - 1 - len];
+      size_t k = m == 0 ? len - 1 : m - 1;  // the sample that enters and the one that leaves share a phase
+      double d = x[s - 1] - x[s - 1 - len];
       c += d * t.Cos[k];
       q += d * t.Sin[k];
     }
-    size_t m = s % len;  // the window starts at phase s - n, one period before s
+    // the window starts at phase s - n, one period before s
     put(s, TComplex{(cosUnit[m] * c + sinUnit[m] * q) * scale, (cosUnit[m] * q - sinUnit[m] * c) * scale});
+    if (++m == len) m = 0;
+    if (++sinceAnchor == anchorEvery) sinceAnchor = 0;
   }
 }
 
