@@ -123,8 +123,7 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName) {
     TSignal().swap(ch.Samples);
     a->Multipl = 1;
     a->Offset = 0;
-    a->AutoScale = true;
-    a->ScaleAnalog();
+    a->AutoScale = true;  // the save scales every such channel from its samples
   }
   try {
     FRec->SaveToFile(fileName, false, fmBINARY, false, false);
