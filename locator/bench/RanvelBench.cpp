@@ -8,8 +8,9 @@
 // memory above what the process held before it over the same figure of the load alone
 // (the kernel's high-water mark, reset before each). The run costs a fixed number of
 // passes over the samples and holds a fixed number of sample arrays, so it grows
-// linearly with the recording in time and memory: its CPU time per second of
-// recording is the same at 10 s and 30 s. At 1 s the fixed cost of the report files
+// linearly with the recording in time and memory: its instructions per sample are
+// the same at every length (the CPU time also follows the cost of the page faults,
+// which varies with the machine's load). At 1 s the fixed cost of the report files
 // (each written safely and synced) outweighs the samples, so vs_load there is far
 // higher and says nothing about growth. Most of what remains at 10 s and 30 s is
 // the first touch of the run's sample arrays: the twelve auxiliary signals and the
