@@ -112,6 +112,54 @@ TEST(MathVFunc, ChannelArithmetic) {
   EXPECT_EQ(a, (TSignal{0, 0, 0}));
 }
 
+// The one-pass sum gives the very values of clearing and adding twice, signed zeros
+// included, and keeps dst's length where the channels differ in length.
+TEST(MathVFunc, ScaledSumIsClearAndTwoAdds) {
+  struct TCase {
+    TSignal Dst, A, B;
+  };
+  const TCase cases[] = {
+      {TSignal(4, 9.0), {1.5, -0.0, 3.25, -2}, {0.1, 0.0, -7, 1e300}},
+      {TSignal(3, 9.0), {1, 2}, {4, 5, 6, 7}},
+      {TSignal(2, 9.0), {}, {1, 2}},
+  };
+  for (const TCase& c : cases) {
+    TSignal expected = c.Dst, got = c.Dst;
+    ClearSignal(expected);
+    AddScaled(expected, c.A, 1.0);
+    AddScaled(expected, c.B, -0.4);
+    ScaledSum(got, c.A, 1.0, c.B, -0.4);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], expected[i]) << i;
+      EXPECT_EQ(std::signbit(got[i]), std::signbit(expected[i])) << i;
+    }
+  }
+}
+
+// Output arrays that held another signal give what fresh ones give: nothing of the old
+// samples is left, also where the window is longer than the signal.
+TEST(MathVFunc, PhasorsIntoUsedArraysLeaveNothingOld) {
+  TSignal x(300);
+  for (size_t s = 0; s < x.size(); ++s) x[s] = std::sin(0.3 * static_cast<double>(s)) + 0.01 * static_cast<double>(s);
+  for (int n : {20, 299, 300, 400}) {
+    TSignal r, i, rms;
+    PhasorSignals(r, i, x, n);
+    FundamentalRms(rms, x, n);
+    TSignal usedR(350, 7.0), usedI(10, 7.0), usedRms(300, 7.0);
+    PhasorSignals(usedR, usedI, x, n);
+    FundamentalRms(usedRms, x, n);
+    EXPECT_EQ(usedR, r) << n;
+    EXPECT_EQ(usedI, i) << n;
+    EXPECT_EQ(usedRms, rms) << n;
+  }
+  TSignal v{1, 2, 3, 4};
+  SizeWithHead(v, 6, 2, -1.0);
+  EXPECT_EQ(v, (TSignal{-1, -1, 3, 4, -1, -1}));
+  SizeWithHead(v, 3, 9, 0.5);
+  EXPECT_EQ(v, (TSignal{0.5, 0.5, 0.5}));
+}
+
 TEST(WorkRecording, RebuiltZeroSequenceAndInversion) {
   TWorkRecording rec;
   rec.SampleRate = 1000;
