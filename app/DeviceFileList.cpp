@@ -90,6 +90,11 @@ void InstallDeviceRecordFiles() {
     // What the folders' first reading has to say reaches the pane also while the list
     // is not shown (the main window's file view gives it its own way when it is).
     files->List.MessageCallback = [&Device](const std::string& Text) { Device.WritePipe(Text); };
+    // Another program that keeps the device's folder writes its indexes.
+    files->List.MayWriteIndexes = [&Device] { return Device.MayWriteFolder(false); };
+    files->List.OnIndexWriteFailure = [&Device](int Code, const std::string& Folder) {
+      Device.DiskRefused(Code, Folder);
+    };
     return files;
   };
 }

@@ -200,8 +200,37 @@ TXFileItem* TXFileItemList::GetOrAddItem(std::string_view Name) {
   return item;
 }
 
+namespace {
+// An index read to its end whose root is the file list: what a save writes whole.
+bool IsWholeIndex(const std::string& Bytes) {
+  TLhXmlDocument doc;
+  try {
+    doc.LoadFromStr(Bytes, frNoForceBase);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !doc.CutShort() && doc.MainNode && doc.MainNode->NodeName() == TXFileItemList::ClassTName();
+}
+}  // namespace
+
+void TXFileItemList::Recover(const std::string& File) {
+  try {
+    const TSafeFileRecovery r = RecoverSafeFile(File, IsWholeIndex);
+    if (!r.RestoredFrom.empty())
+      Say(File + ": " + LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom + "\\w\n");
+  } catch (const std::exception& e) {
+    Say(File + ": " + e.what() + "\\e\n");
+  }
+}
+
+void TXFileItemList::Say(const std::string& Line) {
+  if (OwnerList) OwnerList->Message(Line);
+  else DoMsgOut(Line);
+}
+
 bool TXFileItemList::Load() {
   const std::string file = GetFileName();
+  if (!OwnerList || OwnerList->IndexesWritable()) Recover(file);
   if (!OnDisk(file)) return false;
   std::string bytes;
   try {
@@ -352,6 +381,7 @@ void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Byt
 }
 
 void TXFileItemList::Save() {
+  if (OwnerList && !OwnerList->IndexesWritable()) return;
   if (Attribs != 0) return SaveToFile(GetFileName());  // a masked root: only the layer writes it
   // The bytes the layer's SaveToFile writes, without its first pass over every item:
   // each item takes its fields into its attributes as it is written anyway.
@@ -439,12 +469,24 @@ bool TFileNode::ReadAttribs(TXFileItem* Item, const std::string* InfPath) {
   ini.SetText(FileTextToUtf8(ReadWholeFile(*InfPath)));
   TRecAttribs attribs;
   TComtradeInterface::LoadVorntekRecAttribs(ini, attribs);
-  Item->Comment = attribs.Komment;
+  // A comment only the index holds is still the user's: an empty one never replaces
+  // it, and the .inf gets it back.
+  const bool indexOnly = attribs.Komment.empty() && !Item->Comment.empty();
+  if (!indexOnly) Item->Comment = attribs.Komment;
   Item->Trigger = attribs.TrigSrcDescr;
   RecordNr = attribs.ID;
   ListedId = ini.ReadInteger(kListedSection, "ListedID", 0);
   ListedRmtName = ini.ReadString(kListedSection, "ListedRmtName", "");
   ListedPcName = ini.ReadString(kListedSection, "ListedPcName", "");
+  if (indexOnly && Kind == ctComtrade && Owner.IndexesWritable()) {
+    attribs.Komment = Item->Comment;
+    TComtradeInterface::SaveVorntekRecAttribs(ini, attribs);
+    try {
+      WriteFileSafely(*InfPath, Utf8ToFileText(ini.GetText()));
+    } catch (const EFileError& e) {
+      Owner.Message(*InfPath + ": " + e.what() + "\\e\n");  // the index keeps the comment meanwhile
+    }
+  }
   return true;
 }
 
@@ -701,7 +743,7 @@ TFileNode* TCRV3FileList::AddFile(const std::string& Contener, const std::string
   TXFileItemList* c = FindContener(Contener);
   TFileNode* node =
       AddItemNode(c ? c->ContenerType : uint8_t(ctUnknown), ContenerImageBase(Contener), FilePath, Contener, true);
-  if (c) c->Save();
+  if (c) SaveIndex(*c);
   if (FileListManager().IsShown(*this) && FileListManager().View()) FileListManager().View()->Repaint();
   return node;
 }
@@ -714,6 +756,10 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   TXFileItemList* c = FindContener(Name);
   uint8_t type = c ? c->ContenerType : uint8_t(ctUnknown);
   if (c) c->Load();
+  // What a program stopped while saving a file here left (the index's own were looked
+  // at by Load; parts of a download are the driver's to clear).
+  if (c && IndexesWritable())
+    RemoveSafeWriteLeftovers(folder, [](const std::string& Entry) { return IsPartialSetName(Entry); });
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* e = readdir(dir))
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) listing.Entries.emplace_back(e->d_name);
@@ -746,7 +792,16 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   if (FileListManager().IsShown(*this)) FileListManager().Refresh();
   // A container the device never wrote to has no folder to hold an index.
   std::error_code ec;
-  if (c && fs::is_directory(folder, ec)) c->Save();
+  if (c && fs::is_directory(folder, ec)) SaveIndex(*c);
+}
+
+void TCRV3FileList::SaveIndex(TXFileItemList& List) {
+  try {
+    List.Save();
+  } catch (const EFileError& e) {
+    if (OnIndexWriteFailure) OnIndexWriteFailure(e.Code, FRootDir + List.ContenerName + "/");
+    else Message(List.GetFileName() + ": " + e.what() + "\\e\n");
+  }
 }
 
 // ---- TFileListManager ----------------------------------------------------------
@@ -979,6 +1034,7 @@ void InitFileManager() {
       {"TXT_SpisItemsRead", "odczytane pozycje"},
       {"TXT_SpisKeptAs", "uszkodzony plik zachowano jako"},
       {"TXT_SpisNotKept", "nie można zachować uszkodzonego pliku"},
+      {"TXT_SpisRestored", "brakujący plik indeksu odtworzono z pliku"},
   });
 }
 

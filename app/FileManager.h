@@ -67,7 +67,8 @@ public:
   // touches, and the message output says so. False unless the file was read whole.
   bool Load();
   // Writes the whole file safely; the replaced file stays as "SPIS.~XML". A file that
-  // already holds these bytes is left alone. Throws on a write error.
+  // already holds these bytes is left alone, and so is the file of a list whose owner
+  // may not write its indexes. Throws on a write error.
   void Save();
   // Where a damaged index found at Time is kept: "SPIS_damaged_YYYYMMDD_HHNNSS.XML"
   // beside it ("_2", "_3", ... when that name is taken).
@@ -79,6 +80,11 @@ public:
 
 private:
   void Reindex();
+  // What a save stopped halfway left: a missing file is taken from a whole temporary
+  // file or the backup (the pane is told), and the temporary files go.
+  void Recover(const std::string& File);
+  // A line for the pane, through the owner list when there is one.
+  void Say(const std::string& Line);
   void LoadDamaged(const std::string& File, const std::string& Bytes, const std::string& Reason);
   std::unordered_map<std::string, TXFileItem*> FByName;  // upper-cased NAME -> first item
 };
@@ -211,15 +217,26 @@ public:
   std::function<void()> OnNeedLoad;
   std::string EvDefsFile;
   bool NeedLoad = true;
+  // Asked before an index is written or repaired: false while another program keeps
+  // the device's folder, whose indexes are then only read here. Unset: always true.
+  std::function<bool()> MayWriteIndexes;
+  bool IndexesWritable() const { return !MayWriteIndexes || MayWriteIndexes(); }
+  // Told when a scan or an added file cannot write its container's index (the errno
+  // value and the container's folder, ending with "/"); unset, the message says it.
+  std::function<void(int Code, const std::string& Folder)> OnIndexWriteFailure;
 
 private:
   friend class TFileNode;
+  friend class TXFileItemList;
   struct TFolderListing;
   TFileNode* AddItemNode(uint8_t Kind, int32_t ImageIndex, std::string FilePath, const std::string& Contener,
                          bool RefreshView, const TFolderListing* Listing = nullptr);
   TFileNode* InsertNode(std::unique_ptr<TFileNode> Node, std::string PathKey);
   void Changed();
   void Message(const std::string& Text) const;
+  // Save of a scan or an added file: a failure is told, never raised (the files are
+  // on disk and in the list; the next save takes them along).
+  void SaveIndex(TXFileItemList& List);
 
   std::string FRootDir;
   std::vector<std::unique_ptr<TXFileItemList>> FConteners;

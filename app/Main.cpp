@@ -50,6 +50,7 @@
 #include "ModulePath.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
+#include "SafeFile.h"
 #include "Registry.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
@@ -612,6 +613,8 @@ void TMainForm::FirstActivation() {
   if (!FFirstActivation) return;
   TProgCfg& cfg = ProgCfg();
   try {
+    // What a save of the settings stopped by a crash left beside them goes.
+    RecoverSafeFile(cfg.GetCfgFileName());
     cfg.Load();
   } catch (const std::exception& e) {
     // An unreadable settings file: its line in the pane, the defaults, and the tree.
@@ -656,7 +659,10 @@ void TMainForm::FormDestroy() {
   try {
     cfg.Save();
   } catch (const std::exception& e) {
-    std::cerr << "CorvantaV3: settings not saved: " << e.what() << "\n";
+    // The old file stays; the user hears of it on the console and in the log.
+    const std::string line = std::string("CorvantaV3: settings not saved: ") + e.what();
+    std::cerr << line << "\n";
+    AddLevelLine(line, 3);
   }
   cfg.OnLoad = nullptr;
   cfg.OnSave = nullptr;

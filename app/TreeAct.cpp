@@ -362,6 +362,7 @@ void InitTreeAct() {
       {"TXT_WinLogin", "Logowanie"},
       {"TXT_WykonanoKomende", "Wykonano komendę"},
       {"TXT_OdczytPlik", "Odczytano plik"},
+      {"TXT_ServedElsewhere", "pobiera inny program"},
       {"TXT_Polaczenie", "Połączenie"},
       {"TXT_PokazLinie", "Pokaż listwę statusu"},
       {"TXT_ListaZadan", "Lista zadań"},

@@ -1,7 +1,9 @@
 #include "TreeActDevice.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "Language.h"
 #include "PublicDef.h"
 #include "ReplyDocument.h"
+#include "SafeFile.h"
 #include "TreeActActions.h"
 #include "TrvkParent.h"
 #include "dlgStartRecoreder.h"
@@ -51,6 +54,27 @@ TCmdParser ParseCommand(const TDoObject& Job) {
 }
 
 std::string Param(const TCmdParser& P, size_t i) { return i < P.Params.size() ? P.Params[i] : std::string(); }
+
+// The lock file of a device folder that a downloading program keeps.
+constexpr char kFolderLockName[] = "CorvantaV3.lock";
+
+// Why Folder takes no files at all (a read-only disk, no permission); empty when it may.
+std::string NotWritable(const std::string& Folder) {
+  struct statvfs st;
+  if (statvfs(Folder.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY)) return ErrnoText(EROFS);
+  if (access(Folder.c_str(), W_OK) != 0 && errno != ENOENT) return ErrnoText(errno);
+  return {};
+}
+
+uint64_t FreeBytes(const std::string& Folder) {
+  struct statvfs st;
+  if (statvfs(Folder.c_str(), &st) != 0) return 0;
+  return uint64_t(st.f_bavail) * st.f_frsize;
+}
+
+std::string StorageLine(const std::string& Reason, const std::string& Folder) {
+  return Reason + ": \"" + Folder + "\"";
+}
 }  // namespace
 
 std::function<std::unique_ptr<IDeviceFileList>(TVCLDevice&)> DeviceFileListFactory;
@@ -288,6 +312,7 @@ std::string TVCLDevice::GetCaption() const {
   if (cfg.ShowDevType) text += " (" + FDescription.DevType + ")";
   if (cfg.ShowDevStr) text += " [" + FDescription.ConnStr + "]";
   if (cfg.ShowDevPath) text += " \"" + GetPath() + "\"";
+  if (!FServedBy.empty()) text += " <" + Text("TXT_ServedElsewhere") + ": " + FServedBy + ">";
   return text;
 }
 
@@ -456,12 +481,63 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
   }
   if (job) {
     if (job->ResultCode != 0) {
-      const bool said = Message.Msg == WM_DEVJOB_OPEN ? !NewOpenFailure(*job) : ScanWhileUnreachable(Message.Msg, *job);
+      // A disk that refused a download has a line of its own, said once.
+      const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
+      const bool said = Message.Msg == WM_DEVJOB_OPEN ? !NewOpenFailure(*job)
+                                                     : diskRefused || ScanWhileUnreachable(Message.Msg, *job);
       if (!said) LogJobError(*job);
     }
     if (Message.Msg == WM_DEVJOB_OPEN && ok) FOpenFailure.clear();
     job->Released = true;
   }
+}
+
+bool TVCLDevice::StorageReady(const std::string& Folder) {
+  if (const std::string reason = NotWritable(Folder); !reason.empty()) {
+    SayStorage(reason);
+    return false;
+  }
+  if (FStorage.Full && FreeBytes(Folder) <= FStorage.FreeAtFailure) return false;
+  FStorage.Full = false;
+  return true;
+}
+
+void TVCLDevice::StorageFailed(const std::string& Folder, const std::string& Reason) {
+  FStorage.Full = true;
+  FStorage.FreeAtFailure = FreeBytes(Folder);
+  // The driver's text is the reason and the container's folder; the device's line names
+  // the device's folder, so that one full disk is one line whatever refused.
+  const size_t folderAt = Reason.find(": \"");
+  SayStorage(Reason.empty() ? ErrnoText(ENOSPC) : Reason.substr(0, folderAt));
+}
+
+void TVCLDevice::DiskRefused(int Code, const std::string&) { SayStorage(ErrnoText(Code)); }
+
+void TVCLDevice::SayStorage(const std::string& Reason) {
+  const std::string line = StorageLine(Reason, GetPath());
+  if (line == FStorage.Said) return;
+  FStorage.Said = line;
+  WritePipe(FDescription.Name + ": " + line + "\\e\n");
+}
+
+bool TVCLDevice::MayWriteFolder(bool Keep) {
+  if (FFolderLock.Held()) return true;
+  const bool free = FFolderLock.TryLock(GetPath() + kFolderLockName, Keep);
+  // A folder that takes no lock file takes no other file either: the disk checks say why.
+  if (!free && FFolderLock.Error() == 0) {
+    SetServedBy(FFolderLock.Owner());
+    return false;
+  }
+  if (free && !Keep) FFolderLock.Release();
+  SetServedBy({});
+  return true;
+}
+
+void TVCLDevice::SetServedBy(const std::string& Owner) {
+  if (Owner == FServedBy) return;
+  FServedBy = Owner;
+  if (!Owner.empty()) WritePipe(FDescription.Name + ": " + Text("TXT_ServedElsewhere") + " (" + Owner + ")\\w\n");
+  FDeviceNode->UpdateText();
 }
 
 bool TVCLDevice::ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job) const {
@@ -501,6 +577,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const TCmdParser p = ParseCommand(Job);
   const std::string contener = Param(p, 0);
   const std::string remote = Param(p, 1);
+  if (Job.ResultCode == rc::LocalWriteError) return StorageFailed(GetPath() + contener + "/", Job.GetErrStr());
   if (Job.ResultCode != 0) {
     if (FThread->IsRecordingCorrupted(Job.ResultCode)) FailedNames.insert(remote);
     return;
@@ -575,8 +652,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   if (!download) return;
   // A download into a container the file list does not keep would be fetched at every scan.
   if (!HoldsRecordings(FConteners.Find(contener))) return;
+  // Another program that downloads into this folder already fetches these.
+  if (!MayWriteFolder(true)) return;
+  if (!StorageReady(GetPath() + contener + "/")) return;
   const std::string destination = GetPath() + contener + "/*";
   std::map<std::string, int> sameName;  // items so far of each local name
+  bool fetching = false;
   for (size_t i = 0; i < list->ChildCount(); ++i) {
     const TRecorderInfoItem* item = list->GetItem(i);
     if (!item) continue;
@@ -587,9 +668,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     if (FFileList->HoldsListed(contener, {item->ID, item->RmtName, item->PcFileName, {}})) continue;
     if (!item->PcFileName.empty() && HasStoredVariant(contener, item->PcFileName, rank)) continue;
     if (FailedNames.count(item->RmtName)) continue;
+    fetching = true;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);
   }
+  // Everything is on disk: a disk that refuses files again later is news again.
+  if (!fetching) FStorage.Said.clear();
 }
 
 // ---- TVCLDeviceList ------------------------------------------------------------------------------

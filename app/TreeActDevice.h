@@ -16,6 +16,7 @@
 #include "CorvantaDef.h"
 #include "DateTime.h"
 #include "DvkDevDll.h"
+#include "FolderLock.h"
 #include "GuiTimer.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
@@ -308,6 +309,15 @@ public:
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
+  // Whether this program may write the device's folder (download, write its indexes)
+  // now: no other program keeps it. Keep holds the folder's lock from now on, as a
+  // program that downloads does; otherwise the lock is only tried and let go.
+  bool MayWriteFolder(bool Keep);
+  // A file the disk did not take in Folder (errno Code): said once, for the device's
+  // folder, while it lasts.
+  void DiskRefused(int Code, const std::string& Folder);
+  // "user@host, process N" of the program that keeps the folder; empty when none does.
+  const std::string& ServedBy() const { return FServedBy; }
   std::string GetCaption() const;
   std::string ExpandDevPath(const std::string& Param) const;
   void RefreshFileList();
@@ -451,6 +461,13 @@ private:
   // Whether the recording of Rank among the list's items named Name is on disk.
   bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
   bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
+  // Whether downloads into Folder may start: a folder that takes no files is said once
+  // and skipped, a full disk is tried again once it has more room than at the failure.
+  bool StorageReady(const std::string& Folder);
+  void StorageFailed(const std::string& Folder, const std::string& Reason);
+  // "Reason: "device folder"" in the pane, once while it stays the same.
+  void SayStorage(const std::string& Reason);
+  void SetServedBy(const std::string& Owner);
 
   intptr_t FPipeHandle;
   TTreeNodes& FTree;
@@ -475,6 +492,15 @@ private:
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
+  // The disk of the device's folder: the line last said about it, and whether a
+  // download found it full, with the room it had then.
+  struct {
+    std::string Said;
+    bool Full = false;
+    uint64_t FreeAtFailure = 0;
+  } FStorage;
+  TFolderLock FFolderLock;
+  std::string FServedBy;
 };
 
 // Every device object of the program (not owned) and the active one.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <vector>
@@ -297,9 +298,25 @@ std::string BildRzkFileName(TDateTime Tm) {
          Digits(u(p.Minute), 2) + Digits(u(p.Second), 2) + "_" + Digits(u(p.MilliSecond), 3);
 }
 
+int StorageErrorOf(const std::exception& E) {
+  int code = 0;
+  if (const auto* f = dynamic_cast<const EFileError*>(&E)) code = f->Code;
+  else if (const auto* s = dynamic_cast<const fs::filesystem_error*>(&E)) code = s->code().value();
+  switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case EFBIG: return code;
+    default: return 0;
+  }
+}
+
 bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
-                    std::string& Txt, std::string& ErrTxt) {
+                    std::string& Txt, std::string& ErrTxt, int* StorageError) {
   ErrTxt.clear();
+  if (StorageError) *StorageError = 0;
   try {
     TComtrade rec;
     rec.LoadFromFile(FileName, MsgOut);
@@ -313,6 +330,7 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
     return true;
   } catch (const std::exception& e) {
     ErrTxt = e.what();  // the download stays as it was
+    if (StorageError) *StorageError = StorageErrorOf(e);
     return false;
   }
 }

@@ -21,8 +21,15 @@ std::string BildRzkFileName(TDateTime Tm);
 // recording already stored under the standard name is kept: the new set then gets the
 // first free name with "_1", "_2", ... appended. The downloaded files of the old name
 // are deleted only after the new set is complete.
+// StorageError, when given, receives the errno value of a failure to write the
+// computer's disk (StorageErrorOf), 0 for any other failure.
 bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
-                    std::string& Txt, std::string& ErrTxt);
+                    std::string& Txt, std::string& ErrTxt, int* StorageError = nullptr);
+
+// The errno value when E is a failure of the computer's disk to take a file (full,
+// over quota, read-only, not writable), else 0: such a failure says nothing against
+// the recording being written.
+int StorageErrorOf(const std::exception& E);
 
 // A set that the suite's own reader refuses once written: nothing of it is kept.
 class EUnreadableSet : public Exception {

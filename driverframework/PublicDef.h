@@ -54,6 +54,7 @@ constexpr int32_t CfgNotWritten = 121;
 constexpr int32_t MeasureDefChanged = 122;
 constexpr int32_t LibraryNotFound = 123;
 constexpr int32_t FirmwareError = 124;
+constexpr int32_t LocalWriteError = 126;  // the computer's disk did not take a file (full, read-only)
 constexpr int32_t NotImplemented = 201;
 constexpr int32_t BadDateTime = 202;
 constexpr int32_t BadCrc = 203;
@@ -72,7 +73,7 @@ struct TPublicErrItem {
 };
 // Every code with a text, in the order the keys are registered (and a saved language
 // file lists them).
-extern const TPublicErrItem PublicErrTable[37];
+extern const TPublicErrItem PublicErrTable[38];
 
 // For a code of the table: S := the dictionary text of its key and true. Otherwise
 // false and S unchanged. The text is not cut to Max.

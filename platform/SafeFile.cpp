@@ -1,10 +1,13 @@
 #include "SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -53,15 +56,23 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
+constexpr size_t kTmpDigits = 12;
+
+// A fresh temporary name for path: ".tmp" and 12 hex digits after it.
+std::string TemporaryName(const std::string& path) {
+  static std::atomic<uint32_t> counter{0};
+  static const uint32_t base = std::random_device{}();
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp%08x%04x", base ^ static_cast<uint32_t>(getpid()),
+                (counter++ & 0xFFFFu));
+  return path + suffix;
+}
+
 // A new file beside path, created with mode 0666 so that the kernel applies the
 // umask (reading the umask would change it for every thread for a moment).
 int CreateTemporary(const std::string& path, std::string& tmp) {
-  static std::atomic<uint32_t> counter{0};
-  const uint32_t base = std::random_device{}();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%08x%04x", base, (counter++ & 0xFFFFu));
-    tmp = path + suffix;
+    tmp = TemporaryName(path);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) Fail("Cannot create file", tmp, errno);
@@ -76,7 +87,117 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+void Step(TSafeWriteStep step, const std::string& path) {
+  if (SafeWriteStepHook) SafeWriteStepHook(step, path);
+}
+
+// bak := a copy of path, replaced in one rename so that it too is always whole: a hard
+// link where the file system has them, else a written copy.
+void MakeBackup(const std::string& path, const std::string& bak) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string linked = TemporaryName(bak);
+    if (link(path.c_str(), linked.c_str()) == 0) {
+      if (rename(linked.c_str(), bak.c_str()) != 0) {
+        int code = errno;
+        unlink(linked.c_str());
+        Fail("Cannot make backup", bak, code);
+      }
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  WriteFileSafely(bak, ReadWholeFile(path), false);
+}
+
+std::string NamePart(const std::string& path) { return path.substr(NameStart(path)); }
+
 }  // namespace
+
+void (*SafeWriteStepHook)(TSafeWriteStep step, const std::string& path) = nullptr;
+
+bool IsSafeWriteTemporary(const std::string& name, const std::string& fileName) {
+  if (name.size() != fileName.size() + 4 + kTmpDigits || name.compare(0, fileName.size(), fileName) != 0 ||
+      name.compare(fileName.size(), 4, ".tmp") != 0)
+    return false;
+  for (size_t i = fileName.size() + 4; i < name.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+std::vector<std::string> RemoveSafeWriteLeftovers(const std::string& folder,
+                                                  const std::function<bool(const std::string& name)>& keep) {
+  std::vector<std::string> removed;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return removed;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    const size_t tmp = name.size() > 4 + kTmpDigits ? name.size() - 4 - kTmpDigits : 0;
+    if (tmp == 0 || !IsSafeWriteTemporary(name, name.substr(0, tmp)) || (keep && keep(name))) continue;
+    struct stat st;
+    const std::string full = prefix + name;
+    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(full.c_str()) == 0) removed.push_back(full);
+  }
+  closedir(dir);
+  if (!removed.empty()) SyncFolder(folder.empty() ? "." : folder);
+  return removed;
+}
+
+TSafeFileRecovery RecoverSafeFile(const std::string& givenPath,
+                                  const std::function<bool(const std::string& bytes)>& isComplete) {
+  const std::string path = ResolveLink(givenPath);
+  const std::string folder = FolderOf(path);
+  const std::string name = NamePart(path), bak = BackupFileName(path), bakName = NamePart(bak);
+  struct TTemp {
+    std::string Path;
+    struct timespec Time;
+  };
+  std::vector<TTemp> own, others;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string entry = e->d_name;
+      const bool mine = IsSafeWriteTemporary(entry, name);
+      if (!mine && !IsSafeWriteTemporary(entry, bakName)) continue;
+      const std::string full = path.substr(0, NameStart(path)) + entry;
+      struct stat st;
+      if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      (mine ? own : others).push_back({full, st.st_mtim});
+    }
+    closedir(dir);
+  }
+  TSafeFileRecovery result;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    std::sort(own.begin(), own.end(), [](const TTemp& a, const TTemp& b) {
+      return a.Time.tv_sec != b.Time.tv_sec ? a.Time.tv_sec > b.Time.tv_sec : a.Time.tv_nsec > b.Time.tv_nsec;
+    });
+    for (auto it = own.begin(); isComplete && it != own.end(); ++it) {
+      std::string bytes;
+      try {
+        bytes = ReadWholeFile(it->Path);
+      } catch (const EFileError&) {
+        continue;
+      }
+      if (!isComplete(bytes)) continue;
+      if (rename(it->Path.c_str(), path.c_str()) != 0) Fail("Cannot replace file", path, errno);
+      result.RestoredFrom = it->Path;
+      own.erase(it);
+      break;
+    }
+    if (result.RestoredFrom.empty() && lstat(bak.c_str(), &st) == 0) {
+      const std::string bytes = ReadWholeFile(bak);
+      if (!isComplete || isComplete(bytes)) {
+        WriteFileSafely(path, bytes, false);
+        result.RestoredFrom = bak;
+      }
+    }
+  }
+  for (const auto* list : {&own, &others})
+    for (const TTemp& t : *list)
+      if (unlink(t.Path.c_str()) == 0) result.Removed.push_back(t.Path);
+  if (result.Changed()) SyncFolder(folder);
+  return result;
+}
 
 std::string ErrnoText(int code) {
   char buf[256];
@@ -151,16 +272,13 @@ void TSafeFileWriter::Commit() {
   const int fd = FFd;
   FFd = -1;
   if (close(fd) != 0) Fail("Cannot write file", FTmp, errno);
-  std::string bak;
+  Step(TSafeWriteStep::TemporaryWritten, FPath);
+  // The old file stays under its name until the new one takes its place in one rename.
   if (FBackup && exists) {
-    bak = BackupFileName(FPath);
-    if (rename(FPath.c_str(), bak.c_str()) != 0) Fail("Cannot make backup", bak, errno);
+    MakeBackup(FPath, BackupFileName(FPath));
+    Step(TSafeWriteStep::BackupMade, FPath);
   }
-  if (rename(FTmp.c_str(), FPath.c_str()) != 0) {
-    int code = errno;
-    if (!bak.empty()) rename(bak.c_str(), FPath.c_str());  // put the old file back
-    Fail("Cannot replace file", FPath, code);
-  }
+  if (rename(FTmp.c_str(), FPath.c_str()) != 0) Fail("Cannot replace file", FPath, errno);
   FDone = true;
   SyncFolder(FolderOf(FPath));
 }

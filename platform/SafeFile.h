@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "Exception.h"
@@ -21,12 +23,13 @@ std::string ReadWholeFile(const std::string& path);
 // "a.~xml"); a name without extension gets "~" appended. Both "/" and "\" end folders.
 std::string BackupFileName(const std::string& path);
 
-// Replaces path with bytes so that a crash leaves either the old or the new file:
-// the bytes go to a temporary file in the same folder, are flushed to disk, then
-// (with backup) an existing file is moved to BackupFileName(path), replacing an older
-// backup, and the temporary file is renamed over path. A symbolic link at path is
-// followed, so the file it names is replaced. Throws EFileError; on failure the
-// temporary file is removed and path is left as it was.
+// Replaces path with bytes so that path always holds a whole file, the old one or the
+// new one, whenever the program stops: the bytes go to a temporary file in the same
+// folder (path + ".tmp" + 12 hex digits) and are flushed to disk; then (with backup) a
+// copy of the existing file, a hard link where the file system has them, replaces
+// BackupFileName(path); last the temporary file is renamed over path. A symbolic link
+// at path is followed, so the file it names is replaced. Throws EFileError; on failure
+// the temporary file is removed and path is left as it was.
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup = false);
 
 // The same replacement for bytes that come piece by piece (an export larger than
@@ -52,6 +55,38 @@ private:
   bool FDone = false;
   uint64_t FWritten = 0;
 };
+
+// The points of WriteFileSafely at which a stop leaves files behind, for tests that stop
+// a writing process there.
+enum class TSafeWriteStep { TemporaryWritten, BackupMade };
+// Called at each step when set; a test process may end itself there.
+extern void (*SafeWriteStepHook)(TSafeWriteStep step, const std::string& path);
+
+// Whether name (without folder) is a temporary file WriteFileSafely makes for fileName.
+bool IsSafeWriteTemporary(const std::string& name, const std::string& fileName);
+
+// Removes from Folder every temporary file WriteFileSafely left there when a program
+// stopped while writing (any name followed by ".tmp" and 12 hex digits), except those
+// Keep names. Only for a caller that is the only writer in Folder at the time. Returns
+// the files removed.
+std::vector<std::string> RemoveSafeWriteLeftovers(const std::string& folder,
+                                                  const std::function<bool(const std::string& name)>& keep = {});
+
+// What RecoverSafeFile found and did.
+struct TSafeFileRecovery {
+  std::string RestoredFrom;          // the file path was taken from; empty when none
+  std::vector<std::string> Removed;  // temporary files removed
+  bool Changed() const { return !RestoredFrom.empty() || !Removed.empty(); }
+};
+
+// Puts right what a stop of WriteFileSafely left for path: when path is missing it
+// takes the newest temporary file that isComplete accepts (temporaries are not taken
+// without that test: one stopped while being written is cut short), else the backup
+// (which stays); then removes the leftover temporary files of path and of its backup.
+// Only for a caller that is the file's only writer at the time. Throws EFileError when
+// path cannot be restored.
+TSafeFileRecovery RecoverSafeFile(const std::string& path,
+                                  const std::function<bool(const std::string& bytes)>& isComplete = {});
 
 // Text of an errno value ("No such file or directory"), independent of the locale's
 // thread state.

@@ -292,8 +292,9 @@ protected:
   std::vector<uint32_t> Posted;
 };
 
-// The bytes and time of each file under a folder (the folder ini aside: the tree writes
-// it), by relative path.
+// The bytes and time of each file under a folder (the folder ini and the lock file
+// aside: the tree writes the one, the program that downloads signs the other), by
+// relative path.
 struct TFileState {
   std::string Bytes;
   std::filesystem::file_time_type Time;
@@ -305,7 +306,7 @@ inline TSnapshot Snapshot(const std::string& Folder) {
   namespace fs = std::filesystem;
   TSnapshot files;
   for (const auto& e : fs::recursive_directory_iterator(Folder))
-    if (e.is_regular_file() && e.path().filename() != "CorvantaV3.ini")
+    if (e.is_regular_file() && e.path().filename() != "CorvantaV3.ini" && e.path().filename() != "CorvantaV3.lock")
       files[fs::relative(e.path(), Folder).string()] = {corvanta::ReadWholeFile(e.path().string()),
                                                        e.last_write_time()};
   return files;

@@ -4,11 +4,15 @@
 // stays, and what an interrupted download left behind never becomes a recording.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +22,7 @@
 #include "DeviceFileList.h"
 #include "DeviceTestSupport.h"
 #include "FileManager.h"
+#include "FolderLock.h"
 #include "IniFile.h"
 #include "MrlnSimDevice.h"
 #include "SafeFile.h"
@@ -129,6 +134,201 @@ TEST_F(RecordingsRestartTest, RecordingReadAgainKeepsItsComment) {
   EXPECT_EQ(InfComment(cfg), "do analizy");
   EXPECT_EQ(RecordFilesOf(*device)->FindItem("FAULT", names[0])->Comment, "do analizy");
   EXPECT_NE(ReadWholeFile(device->GetPath() + "FAULT/SPIS.XML").find("KOMENT=\"do analizy\""), std::string::npos);
+}
+
+// A folder of the recordings as it must always be: every set whole under its standard
+// name (no device's raw "R0000n" files), nothing hidden left, every set in the index.
+void ExpectSoundFolder(const std::string& Fault, size_t Sets) {
+  std::vector<std::string> cfgs;
+  for (const auto& e : fs::directory_iterator(Fault)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name.substr(0, 2), ".~") << name;
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_NE(name.substr(0, 2), "R0") << name;
+    if (e.path().extension() == ".cfg") cfgs.push_back(e.path().stem().string());
+  }
+  EXPECT_EQ(cfgs.size(), Sets);
+  const std::string spis = fs::exists(Fault + "SPIS.XML") ? ReadWholeFile(Fault + "SPIS.XML") : "";
+  for (const std::string& n : cfgs) {
+    EXPECT_TRUE(fs::exists(Fault + n + ".dat")) << n;
+    EXPECT_NE(spis.find("NAME=\"" + n + "\""), std::string::npos) << n << "\n" << spis;
+  }
+}
+
+// What a save of the index stopped halfway leaves, met at the next start: the index
+// whole under its name, nothing of the writer's left, and what was taken said.
+TEST_F(RecordingsRestartTest, IndexSaveStoppedAnywhereIsWholeAtTheNextStart) {
+  TDevsim devsim(Sets);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Start(devsim.Port);
+  ScanReadsARecording(*device);
+  const std::vector<std::string> names = Recordings(*device);
+  ASSERT_EQ(names.size(), 4u);
+  AddComment(*device, names[0], "pierwszy");
+  const std::string fault = device->GetPath() + "FAULT/";
+  const std::string older = ReadWholeFile(fault + "SPIS.XML");
+  AddComment(*device, names[1], "tylko w indeksie");
+  const std::string newer = ReadWholeFile(fault + "SPIS.XML");
+  Tree.Delete(device->GetTreeNode());
+  // The second comment lives only in the index: the .inf lost it.
+  TMemIniFile inf;
+  const std::string infFile = fault + names[1] + ".inf";
+  inf.SetText(FileTextToUtf8(ReadWholeFile(infFile)));
+  inf.WriteString("Vorntek RecAttribs", "Komment", "");
+  WriteFileSafely(infFile, Utf8ToFileText(inf.GetText()));
+
+  const struct {
+    const char* Stop;
+    bool Index, Backup;
+    std::string Tmp;       // the temporary file's bytes
+    std::string Expected;  // the index after the start
+    const char* From;      // the file the start says it took, if any
+  } cases[] = {
+      {"temporary written", true, false, newer, older, nullptr},
+      {"backup made", true, true, newer, older, nullptr},
+      {"between the old writer's two renames", false, true, newer, newer, "SPIS.XML.tmp5e1f00a70001"},
+      {"temporary cut short, old writer", false, true, newer.substr(0, newer.size() / 2), older, "SPIS.~XML"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stop);
+    for (const auto& e : fs::directory_iterator(fault))
+      if (e.path().filename().string().rfind("SPIS.", 0) == 0) fs::remove(e.path());
+    if (c.Index) WriteFileSafely(fault + "SPIS.XML", older);
+    if (c.Backup) WriteFileSafely(fault + "SPIS.~XML", older);
+    WriteFileSafely(fault + "SPIS.XML.tmp5e1f00a70001", c.Tmp);
+    const int said = Pane.CountContaining(fault + "SPIS.XML: ");
+    device = Start(devsim.Port);
+    EXPECT_FALSE(ScanReadsARecording(*device));
+    ASSERT_TRUE(fs::exists(fault + "SPIS.XML"));
+    EXPECT_EQ(ReadWholeFile(fault + "SPIS.XML"), c.Expected);
+    EXPECT_FALSE(fs::exists(fault + "SPIS.XML.tmp5e1f00a70001"));
+    EXPECT_EQ(Pane.CountContaining(fault + "SPIS.XML: ") - said, c.From ? 1 : 0) << PaneText();
+    if (c.From) {
+      EXPECT_EQ(Pane.CountContaining(fault + c.From), 1) << PaneText();
+    }
+    ExpectSoundFolder(fault, 4);
+    EXPECT_EQ(RecordFilesOf(*device)->FindItem("FAULT", names[0])->Comment, "pierwszy");
+    // The comment the whole temporary file kept is the user's: the .inf gets it back.
+    if (c.Expected == newer) {
+      EXPECT_EQ(InfComment(infFile), "tylko w indeksie");
+    }
+    Tree.Delete(device->GetTreeNode());
+    inf.SetText(FileTextToUtf8(ReadWholeFile(infFile)));
+    inf.WriteString("Vorntek RecAttribs", "Komment", "");
+    WriteFileSafely(infFile, Utf8ToFileText(inf.GetText()));
+  }
+}
+
+// A comment the user wrote is never replaced by the empty one of the recording's .inf.
+TEST_F(RecordingsRestartTest, CommentOnlyTheIndexHoldsIsKeptAndWrittenBack) {
+  TDevsim devsim(Sets);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Start(devsim.Port);
+  ScanReadsARecording(*device);
+  const std::vector<std::string> names = Recordings(*device);
+  ASSERT_EQ(names.size(), 4u);
+  AddComment(*device, names[2], "zwarcie doziemne");
+  AddComment(*device, names[3], "w obu");
+  Tree.Delete(device->GetTreeNode());
+  const std::string fault = Root + "Mr1/FAULT/";
+  TMemIniFile inf;
+  inf.SetText(FileTextToUtf8(ReadWholeFile(fault + names[2] + ".inf")));
+  inf.WriteString("Vorntek RecAttribs", "Komment", "");
+  WriteFileSafely(fault + names[2] + ".inf", Utf8ToFileText(inf.GetText()));
+  inf.SetText(FileTextToUtf8(ReadWholeFile(fault + names[3] + ".inf")));
+  inf.WriteString("Vorntek RecAttribs", "Komment", "w obu, poprawiony");
+  WriteFileSafely(fault + names[3] + ".inf", Utf8ToFileText(inf.GetText()));
+
+  device = Start(devsim.Port);
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  Tree.Delete(device->GetTreeNode());
+  const std::string spis = ReadWholeFile(fault + "SPIS.XML");
+  EXPECT_NE(spis.find("KOMENT=\"zwarcie doziemne\""), std::string::npos) << spis;
+  EXPECT_EQ(InfComment(fault + names[2] + ".cfg"), "zwarcie doziemne");
+  // Two comments: the recording's own stays, and the index follows it.
+  EXPECT_NE(spis.find("KOMENT=\"w obu, poprawiony\""), std::string::npos) << spis;
+  EXPECT_EQ(InfComment(fault + names[3] + ".cfg"), "w obu, poprawiony");
+}
+
+// The device's folder on a small disk of its own, which the test fills, frees or makes
+// read-only. Needs the right to mount (the test is skipped without it).
+class RecordingsDiskTest : public RecordingsRestartTest {
+protected:
+  void SetUp() override {
+    RecordingsRestartTest::SetUp();
+    Disk = Root + "Mr1";
+    fs::create_directories(Disk);
+    if (mount("tmpfs", Disk.c_str(), "tmpfs", 0, "size=2m") != 0) GTEST_SKIP() << "no tmpfs: " << ErrnoText(errno);
+    Mounted = true;
+  }
+  void TearDown() override {
+    RecordingsRestartTest::TearDown();  // the device lets go of its files first
+    if (Mounted) umount2(Disk.c_str(), MNT_DETACH);
+  }
+  // Takes all the room but Room bytes.
+  void Fill(off_t Room = 0) {
+    const int fd = open((Disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(65536, 'x');
+    off_t size = 0;
+    for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) size += n;
+    ASSERT_EQ(ftruncate(fd, std::max<off_t>(0, size - Room)), 0);
+    close(fd);
+  }
+  void Free() { fs::remove(Disk + "/filler"); }
+  void ReadOnly(bool On) {
+    ASSERT_EQ(mount("tmpfs", Disk.c_str(), "tmpfs", MS_REMOUNT | (On ? MS_RDONLY : 0), "size=2m"), 0)
+        << ErrnoText(errno);
+  }
+  int SaidNoSpace() { return Pane.CountContaining("No space left on device: \"" + Disk + "/\""); }
+
+  std::string Disk;
+  bool Mounted = false;
+};
+
+// A full disk, or one with room for a part of the downloads: no raw or partial set under
+// a final name, said once, nothing tried while the disk stays as full, and everything
+// fetched once there is room again.
+TEST_F(RecordingsDiskTest, FullDiskKeepsNoPartOfASetSaysSoOnceAndResumesWithRoom) {
+  for (off_t room : {off_t(0), off_t(20000)}) {
+    SCOPED_TRACE(room);
+    TDevsim devsim(Sets);
+    ASSERT_NE(devsim.Port, 0);
+    const int before = SaidNoSpace();
+    TVCLDevice* device = Start(devsim.Port);
+    Fill(room);
+    ScanReadsARecording(*device);
+    ASSERT_TRUE(WaitUntil([&] { return SaidNoSpace() == before + 1; }, 20000)) << PaneText();
+    EXPECT_FALSE(ScanReadsARecording(*device));  // the disk is as full as it was
+    EXPECT_FALSE(ScanReadsARecording(*device));
+    EXPECT_EQ(SaidNoSpace(), before + 1) << PaneText();
+    EXPECT_LT(Recordings(*device).size(), 4u);
+    ExpectSoundFolder(Disk + "/FAULT/", Recordings(*device).size());
+
+    Free();
+    EXPECT_TRUE(ScanReadsARecording(*device));
+    EXPECT_FALSE(ScanReadsARecording(*device));
+    ExpectSoundFolder(Disk + "/FAULT/", 4);
+    EXPECT_EQ(SaidNoSpace(), before + 1) << PaneText();
+    Tree.Delete(device->GetTreeNode());
+    fs::remove_all(Disk + "/FAULT");
+  }
+}
+
+// A read-only folder: said once, and no download is started for nothing.
+TEST_F(RecordingsDiskTest, ReadOnlyFolderIsSaidOnceAndNotDownloadedInto) {
+  TDevsim devsim(Sets);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Start(devsim.Port);
+  RecordFilesOf(*device)->EnsureLoaded();
+  ReadOnly(true);
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(Pane.CountContaining("Read-only file system: \"" + Disk + "/\""), 1) << PaneText();
+  EXPECT_EQ(Downloads(), 0);
+  ReadOnly(false);
+  EXPECT_TRUE(ScanReadsARecording(*device));
+  ExpectSoundFolder(Disk + "/FAULT/", 4);
 }
 
 #ifdef CORVANTA_PROGRAM
@@ -247,6 +447,40 @@ TEST_F(RecordingsKillTest, DownloadKilledHalfwayLeavesNoRecordingAndNothingInThe
   EXPECT_EQ(Count(Spis(), "<XFILEITEM"), 4u) << Spis();
   TCRV3FileList* files = RecordFilesOf(*device);
   for (size_t i = 0; i < files->Count(); ++i) EXPECT_NE(files->GetNode(i)->Name.substr(0, 2), ".~");
+}
+// Two programs on one data folder, both downloading: the one that came first keeps the
+// device's folder, the other leaves it alone, says so once and shows it on the device;
+// once the first is gone, the other takes the folder over.
+TEST_F(RecordingsKillTest, SecondProgramLeavesTheFolderToTheOneDownloading) {
+  auto devsim = std::make_unique<TDevsim>(Sets, std::vector<std::string>{"--read-delay-ms", "150"});
+  ASSERT_NE(devsim->Port, 0);
+  RunProgram(devsim->Port);
+  const std::string lockFile = Root + "Mr1/CorvantaV3.lock";
+  const std::string holder = "process " + std::to_string(Program->processId());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        TFolderLock look;
+        return !look.TryLock(lockFile, false) && look.Owner().find(holder) != std::string::npos;
+      },
+      30000))
+      << Program->readAll().toStdString();
+
+  TVCLDevice* device = Start(devsim->Port);
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(Pane.CountContaining("pobiera inny program"), 1) << PaneText();
+  EXPECT_NE(device->GetCaption().find(std::to_string(Program->processId())), std::string::npos)
+      << device->GetCaption();
+  ASSERT_TRUE(WaitUntil([&] { return Count(Spis(), "<XFILEITEM") == 4; }, 30000)) << Spis();
+  Kill();
+  ExpectSoundFolder(Root + "Mr1/FAULT/", 4);
+
+  // The first program is gone: its lock is taken over, nothing is fetched twice.
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(device->ServedBy(), "");
+  EXPECT_EQ(device->GetCaption().find("pobiera inny program"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(lockFile).find("pid=" + std::to_string(getpid()) + "\n"), std::string::npos);
+  ExpectSoundFolder(Root + "Mr1/FAULT/", 4);
 }
 #endif
 

@@ -58,6 +58,7 @@ TEST_F(PublicDefTest, EveryCodeGivesItsText) {
       {122, "Definicja pomiarów ulegla zmianie."},
       {123, "nie znaleziono pliku biblioteki (warstwa: DvkDev, mnem: stLibraryNotFound)"},
       {124, "błąd oprogramowania układowego (firmware), (warstwa DvkDev, mnem: stFirmwareError)"},
+      {126, "błąd zapisu na dysku komputera (warstwa: DvkDev, mnem: stLocalWriteError)"},
       {201, "Funkcja nie zaimplementowana"},
       {202, "Błąd w danych o dacie i czasie."},
       {203, "Uszkodzona suma CRC"},

@@ -557,25 +557,41 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
   // Whatever a download or conversion stopped halfway (the program ended) left here.
   RemoveSetLeftovers(LocalFolderPart(local));
 
-  int32_t result = FetchRecordPart(remote, hidden(local), Cmd.ErrStr);
-  if (result == rc::Ok) {
-    try {
-      std::string ignored;
-      if (FetchRecordPart(ChangeExt(remote, InfoExt), hidden(localInf), ignored) != rc::Ok)
-        std::remove(hidden(localInf).c_str());
-    } catch (const std::exception&) {
-      // The information file is optional.
-    }
-    result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
+  // A disk that does not take the files (full, read-only) says nothing against the
+  // recording: nothing of it stays, not even hidden, and the host asks for it again.
+  const auto storageFailure = [&](int Code) {
+    for (const std::string& f : targets) std::remove(hidden(f).c_str());
+    RemoveSetLeftovers(LocalFolderPart(local));
+    Cmd.ErrStr = ErrnoText(Code) + ": \"" + LocalFolderPart(local) + "\"";
+    return rc::LocalWriteError;
+  };
+  int32_t result = rc::Ok;
+  try {
+    result = FetchRecordPart(remote, hidden(local), Cmd.ErrStr);
     if (result == rc::Ok) {
-      std::FILE* f = std::fopen(hidden(localDat).c_str(), "rb");
-      if (!f) {
-        Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
-        result = rc::ComtradeError;
-      } else {
-        std::fclose(f);
+      try {
+        std::string ignored;
+        if (FetchRecordPart(ChangeExt(remote, InfoExt), hidden(localInf), ignored) != rc::Ok)
+          std::remove(hidden(localInf).c_str());
+      } catch (const std::exception& e) {
+        if (StorageErrorOf(e)) throw;
+        // The information file is optional.
+      }
+      result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
+      if (result == rc::Ok) {
+        std::FILE* f = std::fopen(hidden(localDat).c_str(), "rb");
+        if (!f) {
+          Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
+          result = rc::ComtradeError;
+        } else {
+          std::fclose(f);
+        }
       }
     }
+  } catch (const std::exception& e) {
+    if (const int code = StorageErrorOf(e)) return storageFailure(code);
+    for (const std::string& f : targets) std::remove(hidden(f).c_str());
+    throw;
   }
   if (result != rc::Ok && result != rc::ComtradeError) {
     // A transfer that broke off names no file: the error text says what failed.
@@ -586,8 +602,9 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
     // Converted straight from the hidden names: the set appears under its final name
     // whole, never as the device's raw files first.
     std::string written, errTxt;
+    int storageError = 0;
     if (KonwerComtrade(hidden(local), binMode, doStdName, [this](const std::string& S) { WRL(S); }, written,
-                       errTxt)) {
+                       errTxt, &storageError)) {
       try {
         if (!doStdName) {
           ReplaceComtradeSet(written, local);
@@ -603,8 +620,10 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
         return rc::Ok;
       } catch (const std::exception& e) {
         errTxt = e.what();
+        storageError = StorageErrorOf(e);
       }
     }
+    if (storageError) return storageFailure(storageError);
     Cmd.ErrStr = errTxt;
     result = rc::ComtradeError;
   }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -136,4 +139,109 @@ TEST(SafeFile, WriterReplacesOnlyOnCommit) {
   EXPECT_EQ(ReadWholeFile(file), "new pieces");
   EXPECT_EQ(ReadWholeFile(dir / "big.~csv"), "old");
   EXPECT_THROW(w.Write("late"), EFileError);
+}
+
+namespace {
+
+std::vector<std::string> FolderNames(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A process that replaces File with Bytes and ends without any clean-up at Stop.
+void WriteAndDieAt(TSafeWriteStep Stop, const std::string& File, const std::string& Bytes) {
+  static TSafeWriteStep stopAt;
+  stopAt = Stop;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SafeWriteStepHook = [](TSafeWriteStep step, const std::string&) {
+      if (step == stopAt) _exit(0);
+    };
+    WriteFileSafely(File, Bytes, true);
+    _exit(1);  // the step was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "never stopped";
+}
+
+}  // namespace
+
+// Stopped at any point of a replacement, the file is there whole under its name, the
+// old version or the new; the recovery then only clears the temporary files away.
+TEST(SafeFile, StopAtAnyPointLeavesTheWholeFileUnderItsName) {
+  for (TSafeWriteStep step : {TSafeWriteStep::TemporaryWritten, TSafeWriteStep::BackupMade}) {
+    TempFolder dir;
+    const std::string file = dir / "SPIS.XML";
+    WriteFileSafely(file, "<old/>", true);
+    WriteFileSafely(file, "<older-kept/>", true);
+    WriteFileSafely(file, "<old/>", true);
+    WriteAndDieAt(step, file, "<new/>");
+    ASSERT_TRUE(std::filesystem::exists(file)) << static_cast<int>(step);
+    EXPECT_EQ(ReadWholeFile(file), "<old/>");
+    const TSafeFileRecovery r = RecoverSafeFile(file, [](const std::string& b) { return b == "<new/>"; });
+    EXPECT_EQ(r.RestoredFrom, "");
+    EXPECT_FALSE(r.Removed.empty());
+    EXPECT_EQ(ReadWholeFile(file), "<old/>");
+    EXPECT_EQ(FolderNames(dir.Path), (std::vector<std::string>{"SPIS.XML", "SPIS.~XML"}));
+  }
+}
+
+// What an earlier stop between the two renames left: no file under the name, the backup
+// and the written temporary file.
+TEST(SafeFile, RecoveryTakesACompleteTemporaryOrTheBackup) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> Files;  // name, bytes; the later newer
+    std::string Expected, From;
+  } cases[] = {
+      {{{"a.~xml", "<old/>"}, {"a.xml.tmp0000abcd0001", "<new/>"}}, "<new/>", "a.xml.tmp0000abcd0001"},
+      {{{"a.~xml", "<old/>"}, {"a.xml.tmp0000abcd0001", "<ne"}}, "<old/>", "a.~xml"},
+      {{{"a.xml.tmp0000abcd0001", "<new/>"}, {"a.xml.tmp0000abcd0002", "<newer/>"}}, "<newer/>",
+       "a.xml.tmp0000abcd0002"},
+      {{{"a.xml.tmp0000abcd0001", "<ne"}}, "", ""},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    int age = 100;
+    for (const auto& [name, bytes] : c.Files) {
+      WriteFileSafely(dir / name, bytes);
+      const auto t = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(age--);
+      std::filesystem::last_write_time(dir / name, t);
+    }
+    std::filesystem::create_symlink("elsewhere", dir / "a.~xml.tmp0000abcd0003");  // not a file: stays
+    const TSafeFileRecovery r = RecoverSafeFile(
+        dir / "a.xml", [](const std::string& b) { return b.size() > 2 && b.substr(b.size() - 2) == "/>"; });
+    EXPECT_EQ(r.RestoredFrom, c.From.empty() ? "" : dir / c.From);
+    std::vector<std::string> left = FolderNames(dir.Path);
+    std::vector<std::string> expected;
+    if (!c.Expected.empty()) {
+      EXPECT_EQ(ReadWholeFile(dir / "a.xml"), c.Expected);
+      expected.push_back("a.xml");
+    }
+    if (c.Files[0].first == "a.~xml") expected.push_back("a.~xml");
+    expected.push_back("a.~xml.tmp0000abcd0003");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << c.Expected;
+  }
+  // Only the writer's own names count as its temporary files.
+  EXPECT_TRUE(IsSafeWriteTemporary("a.xml.tmp0123456789ab", "a.xml"));
+  for (const char* other : {"a.xml.tmp0123456789a", "a.xml.tmp0123456789abc", "a.xml.tmp0123456789ag", "b.xml.tmp0123456789ab"})
+    EXPECT_FALSE(IsSafeWriteTemporary(other, "a.xml")) << other;
+}
+
+// Every file's temporary leftovers go, whatever the file; other names stay.
+TEST(SafeFile, LeftoversOfEveryFileInAFolderGo) {
+  TempFolder dir;
+  for (const char* name : {"a.inf.tmp0123456789ab", "b.cfg.tmp00000000ffff", ".~c.dat.tmp0123456789ab", "keep.inf",
+                           "keep.tmp0123", "x.tmp0123456789abc"})
+    WriteFileSafely(dir / name, "x");
+  const std::vector<std::string> removed =
+      RemoveSafeWriteLeftovers(dir.Path, [](const std::string& n) { return n.rfind(".~", 0) == 0; });
+  EXPECT_EQ(removed.size(), 2u);
+  EXPECT_EQ(FolderNames(dir.Path),
+            (std::vector<std::string>{".~c.dat.tmp0123456789ab", "keep.inf", "keep.tmp0123", "x.tmp0123456789abc"}));
 }

@@ -1,0 +1,114 @@
+#include "FolderLock.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+namespace corvanta {
+namespace {
+
+std::string HostName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return "?";
+  return host;
+}
+
+std::string UserName() {
+  if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
+  return std::to_string(geteuid());
+}
+
+// The "name=value" lines of a lock file.
+std::map<std::string, std::string> Fields(int Fd) {
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  off_t at = 0;
+  while (text.size() < 4096 && (n = pread(Fd, buf, sizeof buf, at)) > 0) {
+    text.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (const size_t eq = line.find('='); eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    start = end + 1;
+  }
+  return fields;
+}
+
+std::string Describe(const std::map<std::string, std::string>& F) {
+  auto get = [&F](const char* k) {
+    auto it = F.find(k);
+    return it == F.end() || it->second.empty() ? std::string("?") : it->second;
+  };
+  return get("user") + "@" + get("host") + ", process " + get("pid");
+}
+
+// Where the system keeps no locks of files (some network folders), the file's own word
+// decides: a holder on this host that still runs, or one on another host, holds it.
+bool HeldByWord(const std::map<std::string, std::string>& F) {
+  auto pid = F.find("pid");
+  auto host = F.find("host");
+  if (pid == F.end() || host == F.end()) return false;
+  if (host->second != HostName()) return true;
+  const long p = std::strtol(pid->second.c_str(), nullptr, 10);
+  if (p <= 0 || p == getpid()) return false;
+  return kill(static_cast<pid_t>(p), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+std::string TFolderLock::OwnText() {
+  // In the order of the names, as a file read back lists them.
+  return "host=" + HostName() + "\npid=" + std::to_string(getpid()) + "\nuser=" + UserName() + "\n";
+}
+
+bool TFolderLock::TryLock(const std::string& File, bool Sign) {
+  if (FFd >= 0) return true;
+  FOwner.clear();
+  FError = 0;
+  const int fd = open(File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    FError = errno;
+    return false;
+  }
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    const int code = errno;
+    const auto fields = Fields(fd);
+    if (code == EAGAIN || code == EACCES || HeldByWord(fields)) {
+      FOwner = Describe(fields);
+      close(fd);
+      return false;
+    }
+  }
+  // Ours; the name of a holder that ended is written over. The same words are not
+  // written again, so the file's time tells when it last changed hands.
+  const std::string own = OwnText();
+  std::string now;
+  for (const auto& [k, v] : Fields(fd)) now += k + "=" + v + "\n";
+  if (Sign && now != own && (ftruncate(fd, 0) != 0 || pwrite(fd, own.data(), own.size(), 0) != ssize_t(own.size()))) {
+    // A lock file that cannot take its holder's name still holds; others see "?".
+  }
+  FFd = fd;
+  return true;
+}
+
+void TFolderLock::Release() {
+  if (FFd < 0) return;
+  close(FFd);  // drops the lock
+  FFd = -1;
+}
+
+}  // namespace corvanta

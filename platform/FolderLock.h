@@ -1,0 +1,37 @@
+#pragma once
+// A lock that one program of several sharing a data folder holds on it: a lock file
+// that names its holder (host, user, process). The hold is a lock of the open file, so
+// the system drops it when the holder ends in any way, and the next program takes the
+// file over. The file itself stays: removing it would let two programs lock two files.
+#include <string>
+
+namespace corvanta {
+
+class TFolderLock {
+public:
+  TFolderLock() = default;
+  ~TFolderLock() { Release(); }
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+
+  // Takes the lock file File (made when missing) unless another holds it. True when
+  // this object holds it afterwards; with Sign it writes its holder's name into the
+  // file (a look that lets go at once does not). False: Owner() names the holder, or
+  // Error() is the errno value of a file that cannot be made or locked.
+  bool TryLock(const std::string& File, bool Sign = true);
+  void Release();
+  bool Held() const { return FFd >= 0; }
+  // "user@host, process N" of the holder that kept the last TryLock from succeeding.
+  const std::string& Owner() const { return FOwner; }
+  int Error() const { return FError; }
+
+  // What the lock file of a holder of this process says.
+  static std::string OwnText();
+
+private:
+  int FFd = -1;
+  std::string FOwner;
+  int FError = 0;
+};
+
+}  // namespace corvanta
