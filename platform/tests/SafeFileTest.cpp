@@ -229,7 +229,8 @@ TEST(SafeFile, RecoveryTakesACompleteTemporaryOrTheBackup) {
   }
   // Only the writer's own names count as its temporary files.
   EXPECT_TRUE(IsSafeWriteTemporary("a.xml.tmp0123456789ab", "a.xml"));
-  for (const char* other : {"a.xml.tmp0123456789a", "a.xml.tmp0123456789abc", "a.xml.tmp0123456789ag", "b.xml.tmp0123456789ab"})
+  for (const char* other :
+       {"a.xml.tmp0123456789a", "a.xml.tmp0123456789abc", "a.xml.tmp0123456789ag", "b.xml.tmp0123456789ab"})
     EXPECT_FALSE(IsSafeWriteTemporary(other, "a.xml")) << other;
 }
 
