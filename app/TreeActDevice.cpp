@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -252,7 +253,18 @@ void TVCLDevice::LoadServiceDef() {
 // ---- TVCLDevice: operations ----------------------------------------------------------------------
 
 void TVCLDevice::Connect() {
-  if (!IsConnected()) FThread->Open(MakeDoTarget(GetWnd(), WM_DEVJOB_OPEN));
+  if (IsConnected()) return;
+  // A device that keeps failing is given a growing pause before it is tried again.
+  if (FLinkFailures > 0 && static_cast<int32_t>(TickCount() - FRetryTick) < 0) return;
+  FThread->Open(MakeDoTarget(GetWnd(), WM_DEVJOB_OPEN));
+}
+
+void TVCLDevice::LinkFailed() {
+  ++FLinkFailures;
+  // At once after the first failure, then 2, 4, 8 ... seconds, at most a minute.
+  const int shift = std::min(FLinkFailures - 1, 6);
+  const uint32_t pause = FLinkFailures == 1 ? 0 : std::min<uint32_t>(1000u << shift, 60000);
+  FRetryTick = TickCount() + pause;
 }
 
 void TVCLDevice::Disconnect() {
@@ -262,6 +274,8 @@ void TVCLDevice::Disconnect() {
 void TVCLDevice::SetOnLine(bool Value) {
   OnLine = Value;
   FOpenFailure.clear();  // the next failure after the user's choice is said again
+  FLinkLossSaid = false;
+  FLinkFailures = 0;  // the user's choice is tried at once
   if (Value) Connect();
   else Disconnect();
 }
@@ -481,13 +495,23 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
   }
   if (job) {
     if (job->ResultCode != 0) {
-      // A disk that refused a download has a line of its own, said once.
+      // A disk that refused a download has a line of its own, said once. A failure that
+      // ended the connection: the device is opened again, after a pause while it keeps failing.
       const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
+      const bool lost = !diskRefused && Message.Msg != WM_DEVJOB_OPEN && job->ResultCode != rc::CmmNotOpen && !IsConnected();
       const bool said = Message.Msg == WM_DEVJOB_OPEN ? !NewOpenFailure(*job)
-                                                     : diskRefused || ScanWhileUnreachable(Message.Msg, *job);
+                                                     : diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost);
       if (!said) LogJobError(*job);
+      if (lost) FLinkLossSaid = true;
+      if (lost || Message.Msg == WM_DEVJOB_OPEN) LinkFailed();
     }
-    if (Message.Msg == WM_DEVJOB_OPEN && ok) FOpenFailure.clear();
+    if (Message.Msg == WM_DEVJOB_OPEN && ok) {
+      FOpenFailure.clear();
+    } else if (ok && Message.Msg != WM_DEVJOB_CLOSE) {
+      // The device works again: a next loss is said again and tried at once.
+      FLinkFailures = 0;
+      FLinkLossSaid = false;
+    }
     job->Released = true;
   }
 }
@@ -540,9 +564,14 @@ void TVCLDevice::SetServedBy(const std::string& Owner) {
   FDeviceNode->UpdateText();
 }
 
-bool TVCLDevice::ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job) const {
-  // The scan's list reads queued behind an opening that failed: the opening's line said why.
-  return Msg == WM_DEVJOB_RECLIST && Job.ResultCode == rc::CmmNotOpen && !FOpenFailure.empty();
+bool TVCLDevice::ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job, bool Lost) const {
+  // The device's own jobs (the scan's list reads and downloads, the status poll) queued
+  // behind an opening that failed or a lost connection, or losing it again before the
+  // device worked once more: the first line said why.
+  const bool own = Msg == WM_DEVJOB_RECLIST || Msg == WM_DEVJOB_RECREAD || Msg == WM_DEVJOB_STATUS;
+  if (!own) return false;
+  if (Job.ResultCode == rc::CmmNotOpen) return !FOpenFailure.empty() || FLinkLossSaid;
+  return Lost && FLinkLossSaid;
 }
 
 bool TVCLDevice::NewOpenFailure(const TDoObject& Job) {

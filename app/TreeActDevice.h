@@ -304,8 +304,12 @@ public:
   // False for a failed opening that failed the same way last time: a device that cannot
   // be reached is tried every second, and its line says so once.
   bool NewOpenFailure(const TDoObject& Job);
-  // True for a list read of the scan that failed only because the device is unreachable.
-  bool ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job) const;
+  // True for a job of the device's own (list read, download, status poll) that failed
+  // only because the device is unreachable or its connection was lost, or that lost it
+  // (Lost) again before the device worked once more: that was said already.
+  bool ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job, bool Lost) const;
+  // An opening failed or a connection was lost: the next opening waits a growing pause.
+  void LinkFailed();
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -488,6 +492,9 @@ private:
   bool FServiceDefLoaded = false;
   bool FStatusShown = false;
   std::string FOpenFailure;  // code and text of the last failed opening; empty once open
+  bool FLinkLossSaid = false;  // a line said the connection was lost; until a job succeeds again
+  int FLinkFailures = 0;       // failed openings and lost connections since the device last worked
+  uint32_t FRetryTick = 0;     // no opening before this tick count while it keeps failing
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
   TJobNodeList FJobNodes;

@@ -312,10 +312,14 @@ void TCmmDevice::DoTransmRun(bool Value) {
 
 int32_t TCmmDevice::SetBreakFlag(bool Value) {
   auto fn = Fn<TCmmSetBreakFlag>("SetBreakFlag");
-  return fn ? fn(FAccId, Value ? 1 : 0) : rc::CmmNotImplemented;
+  if (!fn) return rc::CmmNotImplemented;
+  // Set before the module is told: the request it ends must find no successor.
+  FBreak = Value;
+  return fn(FAccId, Value ? 1 : 0);
 }
 
 int32_t TCmmDevice::OpenDev() {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto open = Fn<TCmmOpenDev>("OpenDev");
   if (!open) return rc::CmmNotImplemented;
   std::memset(&mDevInfo, 0, sizeof mDevInfo);
@@ -335,16 +339,19 @@ int32_t TCmmDevice::CloseDev() {
 }
 
 int32_t TCmmDevice::ReadMem(TChannel Channel, void* Buf, int32_t Adr, int32_t Size) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadMem>("ReadMem");
   return fn ? fn(AccCh(Channel), Buf, Adr, Size) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::WriteMem(TChannel Channel, const void* Buf, int32_t Adr, int32_t Size) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmWriteMem>("WriteMem");
   return fn ? fn(AccCh(Channel), Buf, Adr, Size) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::ReadS(std::string& Text, int32_t& Value) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadS>("ReadS");
   if (!fn) return rc::CmmNotImplemented;
   char buf[16] = {};  // 6 bytes in one module, 9 in the other
@@ -354,6 +361,7 @@ int32_t TCmmDevice::ReadS(std::string& Text, int32_t& Value) {
 }
 
 int32_t TCmmDevice::ReadS(TChannel Channel, std::string& Text, int32_t& Value) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadS>("ReadS");
   if (!fn) return rc::CmmNotImplemented;
   char buf[21] = {};
@@ -363,26 +371,31 @@ int32_t TCmmDevice::ReadS(TChannel Channel, std::string& Text, int32_t& Value) {
 }
 
 int32_t TCmmDevice::OwnKonwers(TChannel Channel, const uint8_t* Id, uint8_t* Buf, int32_t& Len, int32_t ReqLen) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmOwnKonwers>("OwnKonwers");
   return fn ? fn(AccCh(Channel), Id, Buf, &Len, ReqLen) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SemaforWr(TChannel Channel, uint8_t A, uint8_t B) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSemaforWr>("SemaforWr");
   return fn ? fn(AccCh(Channel), A, B) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::ReadReg(uint8_t* Buf) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadReg>("ReadReg");
   return fn ? fn(FAccId, Buf) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::ReadCtrl(TChannel Channel, uint8_t Nr, uint8_t& Value) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadCtrl>("ReadCtrl");
   return fn ? fn(AccCh(Channel), Nr, &Value) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::WriteCtrl(TChannel Channel, uint8_t Nr, uint8_t Value) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmWriteCtrl>("WriteCtrl");
   return fn ? fn(AccCh(Channel), Nr, Value) : rc::CmmNotImplemented;
 }
@@ -419,6 +432,7 @@ std::string TCmmDevice::GetErrStr(TChannel Channel, int32_t Code) {
 }
 
 int32_t TCmmDevice::OpenSesion(TChannel Channel) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeOpenSesion>("SeOpenSesion");
   if (!fn) return rc::CmmNotImplemented;
   int32_t ses = 0;
@@ -428,51 +442,61 @@ int32_t TCmmDevice::OpenSesion(TChannel Channel) {
 }
 
 int32_t TCmmDevice::CloseSesion(TChannel Channel) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeCloseSesion>("SeCloseSesion");
   return fn ? fn(AccCh(Channel), FSesID[Channel]) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeOpenFile(TChannel Channel, const std::string& FName, char Mode, uint8_t& FileNr) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeOpenFile>("SeOpenFile");
   return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FName).c_str(), Mode, &FileNr) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeCloseFile(TChannel Channel, uint8_t FileNr) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeCloseFile>("SeCloseFile");
   return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeReadFile(TChannel Channel, uint8_t FileNr, void* Buf, int32_t& Cnt) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeReadFile>("SeReadFile");
   return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeWriteFile(TChannel Channel, uint8_t FileNr, const void* Buf, int32_t& Cnt) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeWriteFile>("SeWriteFile");
   return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeSeek(TChannel Channel, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t& NewPos) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeSeek>("SeSeek");
   return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Offset, Origin, &NewPos) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeGetFileSize(TChannel Channel, uint8_t FileNr, int32_t& FileSize) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeGetFileSize>("SeGetFileSize");
   return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, &FileSize) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeGetGuid(TChannel Channel, uint8_t FileNr, TSeGuid& Guid) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeGetGuid>("SeGetGuid");
   return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, &Guid) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::GetGuidEx(TChannel Channel, const std::string& FileName, TSeGuid& Guid) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeGetGuidEx>("SeGetGuidEx");
   return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), &Guid) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeShell(TChannel Channel, const std::string& Command, std::string& ResultStr, int32_t MaxPos) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeShell>("SeShell");
   if (!fn) return rc::CmmNotImplemented;
   std::string buf(static_cast<size_t>(std::max(MaxPos, 0)) + 1, '\0');  // one more: a module may add its zero
@@ -487,6 +511,7 @@ int32_t TCmmDevice::SeShell(TChannel Channel, const std::string& Command) {
 }
 
 int32_t TCmmDevice::SeGetDir(TChannel Channel, const std::string& Path, uint8_t Attrib, std::string& DirList) {
+  if (FBreak) return CMM_ERR_ABORTED;
   const std::string path = ToCmm(Path);
   if (auto dir2 = Fn<TCmmSeGetDir2>("SeGetDir2")) {
     char* block = nullptr;
@@ -534,6 +559,7 @@ int32_t TCmmDevice::FileExist(TChannel Channel, const std::string& RmtName) {
 }
 
 int32_t TCmmDevice::SeGetDrvList(TChannel Channel, std::string& Drives) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeGetDrvList>("SeGetDrvList");
   if (!fn) return rc::CmmNotImplemented;
   char buf[21] = {};
@@ -544,6 +570,7 @@ int32_t TCmmDevice::SeGetDrvList(TChannel Channel, std::string& Drives) {
 
 int32_t TCmmDevice::SeReadFileEx(TChannel Channel, const std::string& FileName, uint8_t Param, void* Buf,
                                  int32_t& Len, uint8_t& Flag) {
+  if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeReadFileEx>("SeReadFileEx");
   return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), Param, Buf, &Len, &Flag)
             : rc::CmmNotImplemented;

@@ -4,6 +4,7 @@
 // reaches memory and the remote file session. Every module export is looked up by
 // name when it is called; a missing one answers 101.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -173,6 +174,8 @@ public:
   int32_t AccId() const { return FAccId; }
   const std::string& IP() const { return FIP; }
   bool TransmRun() const { return FTransmRun; }
+  // A cancel is pending (see FBreak): waits of the device logic end too.
+  bool Breaking() const { return FBreak; }
   double Progress() const { return FProgress; }
   int32_t MaxDirBufLen() const { return FMaxDirBufLen; }
 
@@ -206,6 +209,10 @@ protected:
   bool FTransmRun = false;
   double FProgress = 0;
   int32_t FMaxDirBufLen = 5000;
+  // A cancel is pending: every call that would talk to the device fails at once, so a
+  // cancelled command (the program ending) unwinds without waiting on a device that
+  // does not answer. The host clears it before its next command.
+  std::atomic<bool> FBreak{false};
 
 private:
   // The stretch of a file that a read takes: from Start, Length bytes.

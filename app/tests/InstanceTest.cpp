@@ -17,6 +17,10 @@
 #include "ProgCfg.h"
 #include "SafeFile.h"
 #include "SingleInstance.h"
+#include "SpoilingProxy.h"
+#ifdef DEVSIM_FILE
+#include "DevsimProcess.h"
+#endif
 
 using namespace corvanta;
 using namespace apptest;
@@ -142,6 +146,37 @@ TEST_F(InstanceTest, TheProgramStartsWithItsSettingsAndSavesThemWhenAskedToEnd) 
   EXPECT_TRUE(saved.ValueExists("MainForm", "LeftWidth"));
   EXPECT_FALSE(fs::exists(data + "/Skipped"));
 }
+
+#ifdef DEVSIM_FILE
+// A device that stops answering in the middle of a request does not hold the program:
+// asked to end (as a logout does), it ends at once and saves its settings.
+TEST_F(InstanceTest, AProgramWhoseDeviceStalledEndsAtOnceAndSavesItsSettings) {
+  const std::string data = Home.Path + "/data", sets = Home.Path + "/sets";
+  fs::create_directories(sets);
+  const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
+  fs::copy_file(sample + ".cfg", sets + "/a.cfg");
+  fs::copy_file(sample + ".dat", sets + "/a.dat");
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--mrln", sets});
+  ASSERT_NE(devsim.Port, 0);
+  // The answer to the first file read (the status poll's) never comes.
+  TSpoilingProxy proxy(devsim.Port, TSpoil::Silence, "");
+  WriteFolderIni(data + "/Stalled", "DEVICE",
+                 {{"Device.DEV_TYPE", "Mrln"},
+                  {"Device.DEV_STR", "OTCP;127.0.0.1;" + std::to_string(proxy.Port)},
+                  {"Device.ON_LINE", "1"}});
+  fs::create_directories(Home.Path + "/Vorntek");
+  WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + data + "\n");
+  auto program = Start({});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.Spoiled(); }, 30000)) << program->readAll().toStdString();
+  program->terminate();
+  // Waiting out the device's time-outs took 15 to 50 seconds.
+  ASSERT_TRUE(WaitFinished(*program, 10000)) << "still running with its device stalled";
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAll().toStdString();
+  EXPECT_EQ(program->exitCode(), 0);
+  TExtIniFile saved(Home.Path + "/Vorntek/CorvantaV3.ini");
+  EXPECT_TRUE(saved.ValueExists("MainForm", "LeftWidth"));
+}
+#endif
 
 TEST_F(InstanceTest, AskedToEndWhileAnErrorBoxIsUpBeforeTheMainWindowItEnds) {
   const std::string data = Home.Path + "/data";

@@ -30,6 +30,9 @@ int64_t NowMs() {
 
 int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(GetBE16(p)); }
 
+// No answer in time, or the socket layer's failure (closed, reset, not connected ...).
+bool LinkFailure(int r) { return r == CMM_WSAETIMEDOUT || (r >= 10000 && r < 12000); }
+
 // Device error byte of a version 2 error answer.
 int V2Error(uint8_t b, int channel) {
   switch (b) {
@@ -102,7 +105,8 @@ int TDevice::Open() {
   int r = FStream->OpenLink();
   if (r == 0) {
     int d = DetectProtocol();
-    if (d == CMM_WSAECONNRESET || d == CMM_WSAENOTCONN) r = d;
+    // A device that does not answer the query in time has had its connection ended.
+    if (d == CMM_WSAECONNRESET || d == CMM_WSAENOTCONN || (d != 0 && !FStream->IsOpen())) r = d;
   }
   FLastActivity = NowMs();
   return r;
@@ -269,6 +273,11 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
   } catch (const std::bad_alloc&) {
     result = CMM_ERR_NO_MEMORY;
   }
+  // A device that does not answer in time or a broken connection ends the TCP
+  // connection: what arrives on it later can no longer be told apart from the answers
+  // to new requests, and a new connection brings the device back in step. (A serial
+  // line has no new connection to offer; it is brought back in step instead.)
+  if (FTcp && LinkFailure(result)) LoseStep();
   if (result == 0) {
     if (!FTransfer) Event(CMM_EV_PERCENT, 100);
     FLastActivity = NowMs();

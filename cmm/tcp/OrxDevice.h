@@ -54,6 +54,8 @@ public:
   void SetBreakFlag(bool On) { FStream->SetAbort(On); }
   // Why the last opening made no connection (a socket error), 0 when it did.
   int LinkError() const { return FStream->LinkError(); }
+  // The connection is open: opened and not ended by a failure since.
+  bool LinkOpen() const { return FStream->IsOpen(); }
 
   int Open();
   int Close();

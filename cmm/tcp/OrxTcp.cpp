@@ -133,8 +133,12 @@ int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen)
   return OnDevice(
       AccId,
       [&](TDevice& d, int) {
-        if (CmmArg(Name) != "PROTOCOL_VER" || !Out) return CMM_ERR_BAD_PARAMETER;
-        CopyCmmText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
+        if (!Out) return CMM_ERR_BAD_PARAMETER;
+        const std::string_view name = CmmArg(Name);
+        // "LINK": "1" while the connection is open; a failure that ended it gives "0".
+        if (name == "LINK") CopyCmmText(d.LinkOpen() ? "1" : "0", Out, OutLen);
+        else if (name == "PROTOCOL_VER") CopyCmmText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
+        else return CMM_ERR_BAD_PARAMETER;
         return 0;
       },
       TCall::Local);

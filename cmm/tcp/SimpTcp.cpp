@@ -19,6 +19,10 @@ namespace {
 constexpr int kBufferSize = 0x20100;
 // Longest sleep inside a wait, so that an abort from another thread is seen soon.
 constexpr int kAbortSliceMs = 10;
+// Arriving bytes restart a receive's time-out only as far as they come at this rate or
+// faster: a device that trickles its answer byte by byte is given up on within the
+// time-out instead of holding the connection for as long as it keeps trickling.
+constexpr int64_t kMinBytesPerSecond = 256;
 }  // namespace
 
 TSimpTcp::TSimpTcp(std::string Host, uint16_t Port) {
@@ -58,11 +62,17 @@ int TSimpTcp::Connect() {
     RecordErrno();
     return -1;
   }
+  // In slices, so that an abort (the program ending) does not wait for the time-out.
   pollfd p{FSocket, POLLOUT, 0};
-  int n;
-  do n = ::poll(&p, 1, FTimeout); while (n < 0 && errno == EINTR);
+  int n = 0;
+  for (auto since = TClock::now(); n == 0 && !FAbort;) {
+    auto left = FTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - since).count();
+    if (left < 0) break;
+    n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+    if (n < 0 && errno == EINTR) n = 0;
+  }
   if (n == 0) {
-    Record(WSAETIMEDOUT);
+    Record(FAbort ? WSAECONNABORTED : WSAETIMEDOUT);
     return -1;
   }
   // A refused connection also shows as writable; the socket's own error tells.
@@ -156,7 +166,8 @@ int TSimpTcp::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t
     if (n > 0) {
       got += static_cast<size_t>(n);
       if (Received) *Received = got;
-      since = TClock::now();
+      since = std::min(TClock::now(),
+                       Start + std::chrono::milliseconds(static_cast<int64_t>(got) * 1000 / kMinBytesPerSecond));
       if (Progress) Progress(got);
       continue;
     }

@@ -36,7 +36,8 @@ public:
   // the rest, so once part of it is out, a failure closes the socket.
   int SendBuffer(const uint8_t* Buf, size_t Len) override;
   // Receives exactly N bytes. The time-out runs from Start and restarts whenever bytes
-  // arrive. 15 when aborted, 10060 on time-out, 10054 when the peer closed. Received,
+  // arrive, as far as they come at a least rate (a trickle does not keep it going).
+  // 15 when aborted, 10060 on time-out, 10054 when the peer closed. Received,
   // when given, counts the bytes that arrived, also when the call fails.
   int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) override;
 

@@ -20,7 +20,8 @@ const std::string& Prm(const TCmdParser& Cmd, size_t Index) { return corvanta::P
 
 void THdDevice::WaitForListModifing() {
   if (ListModifingTimer == 0) return;
-  while (TickCount() - ListModifingTimer < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (TickCount() - ListModifingTimer < 3000 && !CmmDevice->Breaking())
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ListModifingTimer = 0;
 }
 

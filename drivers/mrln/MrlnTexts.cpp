@@ -167,8 +167,11 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_CFG_EQ", "Konfiguracja w urządzeniu jest taka sama"},
     {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
     {"KEY_EVENT_CODE", "kod"},
+    {"KEY_LINK_NO_ANSWER", "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie."},
+    {"KEY_LINK_BAD_ANSWER", "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie."},
+    {"KEY_LINK_CLOSED", "Połączenie przerwane przez urządzenie lub sieć. Nastąpi ponowne połączenie."},
 };
-static_assert(std::size(ThreadUnitTexts) == 159);
+static_assert(std::size(ThreadUnitTexts) == 162);
 
 }  // namespace
 

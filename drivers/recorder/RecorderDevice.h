@@ -110,8 +110,12 @@ protected:
   virtual void OnClose() {}
   // The driver's service configuration description.
   virtual TBildServiceCfg ServiceCfgBuilder() const = 0;
-  // A lost socket marks the device closed; a failure without a text gets its code's.
+  // A failure that ended the connection (no answer in time, a broken connection, an
+  // answer out of step) closes the device, so that the host opens it again, and says so
+  // in the command's error text; a failure without a text gets its code's.
   int32_t FinishCommand(TCmdParser& Cmd, int32_t Result);
+  bool LinkLost(int32_t Result);
+  static std::string LinkLostText(int32_t Result);
   // What the configuration, event and measurement handlers use of the device.
   TRecorderLink MakeLink();
 

@@ -101,6 +101,9 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_DSC_SERIAL", "Numer seryjny"},
     {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
     {"KEY_EVENT_CODE", "kod"},
+    {"KEY_LINK_NO_ANSWER", "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie."},
+    {"KEY_LINK_BAD_ANSWER", "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie."},
+    {"KEY_LINK_CLOSED", "Połączenie przerwane przez urządzenie lub sieć. Nastąpi ponowne połączenie."},
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DevList.h"
@@ -131,7 +133,31 @@ TEST(OrxSimpTcp, AFrameIsSentWholeOrTheConnectionIsDropped) {
   EXPECT_EQ(sock.LastError(), WSAETIMEDOUT);
 }
 
-TEST(OrxDeviceStream, ARestLeftByATimeOutIsReadAwayOrTheLinkDropped) {
+TEST(OrxSimpTcp, APeerThatTricklesItsAnswerIsGivenUpWithinTheTimeOut) {
+  DeafPeer peer;
+  TSimpTcp sock("127.0.0.1", peer.Port);
+  ASSERT_EQ(sock.Open(), 0);
+  ASSERT_EQ(sock.Connect(), 0);
+  peer.Accept();
+  // One byte every 100 ms: every byte arrives well within the time-out of the one
+  // before, but the answer as a whole would take four seconds.
+  std::thread trickle([&] {
+    for (int i = 0; i < 40; ++i) {
+      uint8_t b = static_cast<uint8_t>(i);
+      if (::send(peer.Conn, &b, 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  sock.SetTimeout(500);
+  std::vector<uint8_t> buf(40);
+  size_t got = 0;
+  EXPECT_EQ(sock.RecvExact(TSimpTcp::TClock::now(), buf.data(), buf.size(), &got), WSAETIMEDOUT);
+  EXPECT_LT(got, buf.size());
+  sock.Close();
+  trickle.join();
+}
+
+TEST(OrxDeviceStream, ATimeOutEndsTheLinkAndANewOneIsInStep) {
   sim::SimDevice dev;
   dev.AddMemory(0, 0, std::vector<uint8_t>(64, 0x11));
   dev.AddMemory(0, 0x100, std::vector<uint8_t>(64, 0x22));
@@ -147,19 +173,15 @@ TEST(OrxDeviceStream, ARestLeftByATimeOutIsReadAwayOrTheLinkDropped) {
     return d.Transact(0, rq, nullptr, 0, out.data(), len, timeoutMs);
   };
   std::vector<uint8_t> out;
-  // The rest of the first answer arrives after the time-out; the next request waits for
-  // it, drops it and gets its own answer.
-  simulator.Inject({sim::SimFault::StallMidAnswer, 'R', 0, 0, 1, 1500, 0, 0});
-  EXPECT_EQ(read(0, 300, out), WSAETIMEDOUT);
-  ASSERT_EQ(read(0x100, 5000, out), 0);
-  EXPECT_EQ(out, std::vector<uint8_t>(64, 0x22));
-  // When the rest never comes, the link is dropped: its stream cannot be trusted.
-  simulator.Inject({sim::SimFault::StallMidAnswer, 'R', 0, 0, 1, 60000, 0, 0});
-  EXPECT_EQ(read(0, 300, out), WSAETIMEDOUT);
-  EXPECT_EQ(read(0x100, 300, out), WSAETIMEDOUT);
-  EXPECT_FALSE(d.Sock().IsOpen());
-  EXPECT_EQ(read(0x100, 300, out), CMM_ERR_NOT_OPEN);
-  ASSERT_EQ(d.Open(), 0);
-  ASSERT_EQ(read(0, 5000, out), 0);
-  EXPECT_EQ(out, std::vector<uint8_t>(64, 0x11));
+  // An answer that stops half way, or never starts, within the time-out ends the link:
+  // its stream cannot be trusted, and a new connection is in step.
+  for (auto fault : {sim::SimFault::StallMidAnswer, sim::SimFault::Delay}) {
+    simulator.Inject({fault, 'R', 0, 0, 1, 1500, 0, 0});
+    EXPECT_EQ(read(0, 300, out), WSAETIMEDOUT);
+    EXPECT_FALSE(d.Sock().IsOpen());
+    EXPECT_EQ(read(0x100, 300, out), CMM_ERR_NOT_OPEN);
+    ASSERT_EQ(d.Open(), 0);
+    ASSERT_EQ(read(0x100, 5000, out), 0);
+    EXPECT_EQ(out, std::vector<uint8_t>(64, 0x22));
+  }
 }

@@ -193,9 +193,18 @@ TEST_F(OrxTest, ALateAnswerWithinTheTimeOutArrivesAndNoAnswerTimesOut) {
   char status[6];
   int32_t value = 0;
   EXPECT_EQ(M.ReadS(Id, status, &value), 0);
-  // No answer within the request's time-out (4 s for the short status).
+  // No answer within the request's time-out (4 s for the short status): the connection
+  // ends, as its stream can no longer be told apart from the next answers.
   Sim->Inject({SimFault::Silence, 'S', 0, 0, 1, 0, 0, 0});
   EXPECT_EQ(M.ReadS(Id, status, &value), CMM_WSAETIMEDOUT);
+  EXPECT_TRUE(Sim->WaitForOpenConnections(0, 5s));
+  char link[4] = {};
+  EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+  EXPECT_STREQ(link, "0");
+  EXPECT_EQ(M.ReadS(Id, status, &value), CMM_ERR_NOT_OPEN);
+  ASSERT_EQ(M.OpenDev(Id), 0);
+  EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+  EXPECT_STREQ(link, "1");
   EXPECT_EQ(M.ReadS(Id, status, &value), 0);
 }
 

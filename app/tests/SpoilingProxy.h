@@ -1,0 +1,263 @@
+#pragma once
+// A TCP proxy on 127.0.0.1 between a device's module and the simulator: it passes every
+// request and answer (frames of a 4-byte big-endian length and that many bytes) until a
+// request that holds a trigger text has passed; the answer to the next file read after
+// it is spoiled in the way asked for, once. Connections made later pass everything.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace apptest {
+
+enum class TSpoil {
+  Garbage,                   // 4 kB of garbage in place of the answer, then nothing
+  HugeLengthThenSilence,     // a length of 0x7FFFFFF0, then nothing
+  AllOnesLengthThenSilence,  // a length of 0xFFFFFFFF, then nothing
+  ZeroLength,                // the answer with a length of 0
+  LengthFour,                // the answer with a length of 4
+  HalfThenClose,             // half of the answer, then the connection closed
+  HalfThenReset,             // half of the answer, then the connection reset
+  Silence,                   // nothing more, the connection kept open
+  OneBytePerSecond,          // the answer trickles, one byte a second
+  HalfThenSilence,           // half of the answer, then nothing
+  CloseAtOnce,               // the connection closed in place of the answer
+  PreviousAgain,             // the previous answer once more in place of this one
+};
+
+class TSpoilingProxy {
+public:
+  // An empty trigger spoils the first file read's answer.
+  TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger)
+      : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)) {
+    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(0);
+    socklen_t len = sizeof a;
+    if (::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FListen, 8) != 0 ||
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    Port = ntohs(a.sin_port);
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TSpoilingProxy() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    for (auto& l : FLinks) l->CloseBoth(false);
+    ::close(FListen);
+  }
+  TSpoilingProxy(const TSpoilingProxy&) = delete;
+  TSpoilingProxy& operator=(const TSpoilingProxy&) = delete;
+
+  uint16_t Port = 0;
+  // Connections accepted so far.
+  int Connections() const { return FConnections; }
+  // The answer has been spoiled.
+  bool Spoiled() const { return FSpoiled; }
+
+private:
+  using TClock = std::chrono::steady_clock;
+  enum class TState { Pass, Mute, Trickle };
+  struct TLink {
+    int Client = -1, Upstream = -1;
+    std::string Requests, Answers;  // bytes of frames not yet whole
+    uint64_t RequestCount = 0, AnswerCount = 0;
+    bool Armed = false;
+    int64_t SpoilIndex = -1;
+    TState State = TState::Pass;
+    std::string Trickle, Previous;
+    TClock::time_point NextByte{};
+    void CloseBoth(bool Reset) {
+      if (Client >= 0 && Reset) {
+        linger l{1, 0};
+        ::setsockopt(Client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+      }
+      for (int* fd : {&Client, &Upstream})
+        if (*fd >= 0) {
+          ::close(*fd);
+          *fd = -1;
+        }
+    }
+  };
+
+  static sockaddr_in Loopback(uint16_t Port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(Port);
+    return a;
+  }
+  static void SendAll(int Fd, const std::string& Bytes) {
+    for (size_t done = 0; Fd >= 0 && done < Bytes.size();) {
+      ssize_t n = ::send(Fd, Bytes.data() + done, Bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+  static uint32_t Length(const std::string& B) {
+    return uint32_t(uint8_t(B[0])) << 24 | uint32_t(uint8_t(B[1])) << 16 | uint32_t(uint8_t(B[2])) << 8 |
+           uint8_t(B[3]);
+  }
+  // Whole frames at the front of Buf, taken off it.
+  static std::vector<std::string> TakeFrames(std::string& Buf) {
+    std::vector<std::string> frames;
+    while (Buf.size() >= 4 && Buf.size() - 4 >= Length(Buf)) {
+      size_t n = 4 + Length(Buf);
+      frames.push_back(Buf.substr(0, n));
+      Buf.erase(0, n);
+    }
+    return frames;
+  }
+
+  void Accept() {
+    int c = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return;
+    int u = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(FUpstream);
+    if (::connect(u, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(u);
+      ::close(c);
+      return;
+    }
+    auto link = std::make_unique<TLink>();
+    link->Client = c;
+    link->Upstream = u;
+    FLinks.push_back(std::move(link));
+    ++FConnections;
+  }
+
+  void FromClient(TLink& L, const std::string& Bytes) {
+    SendAll(L.Upstream, Bytes);
+    L.Requests += Bytes;
+    for (const std::string& f : TakeFrames(L.Requests)) {
+      if (!FArmedOnce && (FTrigger.empty() || f.find(FTrigger) != std::string::npos)) {
+        FArmedOnce = true;
+        L.Armed = true;
+      }
+      // A file read: type 'F', sub-command '@' (after the length and the channel word).
+      if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == '@') {
+        L.Armed = false;
+        L.SpoilIndex = static_cast<int64_t>(L.RequestCount);
+      }
+      ++L.RequestCount;
+    }
+  }
+
+  void FromUpstream(TLink& L, const std::string& Bytes) {
+    L.Answers += Bytes;
+    for (const std::string& f : TakeFrames(L.Answers)) {
+      const auto index = static_cast<int64_t>(L.AnswerCount++);
+      if (L.State == TState::Mute || L.Client < 0) continue;
+      if (L.State == TState::Trickle) L.Trickle += f;
+      else if (index == L.SpoilIndex) SpoilAnswer(L, f);
+      else SendAll(L.Client, f);
+      L.Previous = f;
+    }
+  }
+
+  void SpoilAnswer(TLink& L, const std::string& F) {
+    FSpoiled = true;
+    const std::string half = F.substr(0, F.size() / 2);
+    switch (FSpoil) {
+      case TSpoil::Garbage: {
+        std::string g(4096, '\0');
+        uint32_t x = 0x9E3779B9u;
+        for (char& c : g) {
+          x = x * 1664525u + 1013904223u;
+          c = static_cast<char>(x >> 24);
+        }
+        SendAll(L.Client, g);
+        L.State = TState::Mute;
+        break;
+      }
+      case TSpoil::HugeLengthThenSilence:
+        SendAll(L.Client, std::string("\x7F\xFF\xFF\xF0", 4));
+        L.State = TState::Mute;
+        break;
+      case TSpoil::AllOnesLengthThenSilence:
+        SendAll(L.Client, std::string("\xFF\xFF\xFF\xFF", 4));
+        L.State = TState::Mute;
+        break;
+      case TSpoil::ZeroLength: SendAll(L.Client, std::string(4, '\0') + F.substr(4)); break;
+      case TSpoil::LengthFour: SendAll(L.Client, std::string("\0\0\0\x04", 4) + F.substr(4)); break;
+      case TSpoil::HalfThenClose:
+        SendAll(L.Client, half);
+        L.CloseBoth(false);
+        break;
+      case TSpoil::HalfThenReset:
+        SendAll(L.Client, half);
+        L.CloseBoth(true);
+        break;
+      case TSpoil::Silence: L.State = TState::Mute; break;
+      case TSpoil::OneBytePerSecond:
+        L.State = TState::Trickle;
+        L.Trickle = F;
+        L.NextByte = TClock::now();
+        break;
+      case TSpoil::HalfThenSilence:
+        SendAll(L.Client, half);
+        L.State = TState::Mute;
+        break;
+      case TSpoil::CloseAtOnce: L.CloseBoth(false); break;
+      case TSpoil::PreviousAgain: SendAll(L.Client, L.Previous.empty() ? F : L.Previous); break;
+    }
+  }
+
+  void TrickleOn(TLink& L) {
+    if (L.State != TState::Trickle || L.Trickle.empty() || TClock::now() < L.NextByte) return;
+    SendAll(L.Client, L.Trickle.substr(0, 1));
+    L.Trickle.erase(0, 1);
+    L.NextByte = TClock::now() + std::chrono::seconds(1);
+  }
+
+  void Run() {
+    char buf[65536];
+    while (!FStop) {
+      std::vector<pollfd> fds{{FListen, POLLIN, 0}};
+      std::vector<std::pair<TLink*, bool>> owners{{nullptr, false}};
+      for (auto& l : FLinks) {
+        if (l->Client < 0) continue;
+        fds.push_back({l->Client, POLLIN, 0});
+        owners.push_back({l.get(), true});
+        fds.push_back({l->Upstream, POLLIN, 0});
+        owners.push_back({l.get(), false});
+      }
+      if (::poll(fds.data(), fds.size(), 20) < 0) continue;
+      if (fds[0].revents & POLLIN) Accept();
+      for (size_t i = 1; i < fds.size(); ++i) {
+        TLink& l = *owners[i].first;
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || l.Client < 0) continue;
+        ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+          l.CloseBoth(false);  // either side gone: the other goes too
+          continue;
+        }
+        if (owners[i].second) FromClient(l, std::string(buf, size_t(n)));
+        else FromUpstream(l, std::string(buf, size_t(n)));
+      }
+      for (auto& l : FLinks)
+        if (l->Client >= 0) TrickleOn(*l);
+    }
+  }
+
+  uint16_t FUpstream;
+  TSpoil FSpoil;
+  std::string FTrigger;
+  int FListen = -1;
+  std::vector<std::unique_ptr<TLink>> FLinks;
+  bool FArmedOnce = false;
+  std::atomic<int> FConnections{0};
+  std::atomic<bool> FSpoiled{false};
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+}  // namespace apptest
