@@ -158,8 +158,8 @@ TEST_F(InstanceTest, AProgramWhoseDeviceStalledEndsAtOnceAndSavesItsSettings) {
   fs::copy_file(sample + ".dat", sets + "/a.dat");
   sim::DevsimProcess devsim(DEVSIM_FILE, {"--mrln", sets});
   ASSERT_NE(devsim.Port, 0);
-  // The answer to the first file read (the status poll's) never comes.
-  TSpoilingProxy proxy(devsim.Port, TSpoil::Silence, "");
+  // The answer to the status poll's shell command never comes.
+  TSpoilingProxy proxy(devsim.Port, TSpoil::Silence, "STATUS", '8');
   WriteFolderIni(data + "/Stalled", "DEVICE",
                  {{"Device.DEV_TYPE", "Mrln"},
                   {"Device.DEV_STR", "OTCP;127.0.0.1;" + std::to_string(proxy.Port)},
@@ -167,7 +167,11 @@ TEST_F(InstanceTest, AProgramWhoseDeviceStalledEndsAtOnceAndSavesItsSettings) {
   fs::create_directories(Home.Path + "/Vorntek");
   WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + data + "\n");
   auto program = Start({});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.Spoiled(); }, 30000)) << program->readAll().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.Spoiled(); }, 30000))
+      << program->readAll().toStdString() << proxy.Connections() << "\n" << [&] {
+           std::ifstream in(Home.Path + "/Vorntek/CorvantaV3.log");
+           return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         }();
   program->terminate();
   // Waiting out the device's time-outs took 15 to 50 seconds.
   ASSERT_TRUE(WaitFinished(*program, 10000)) << "still running with its device stalled";

@@ -1,8 +1,9 @@
 #pragma once
 // A TCP proxy on 127.0.0.1 between a device's module and the simulator: it passes every
 // request and answer (frames of a 4-byte big-endian length and that many bytes) until a
-// request that holds a trigger text has passed; the answer to the next file read after
-// it is spoiled in the way asked for, once. Connections made later pass everything.
+// request that holds a trigger text has passed; the answer to the next file-session
+// request of the sub-command asked for ('@' a file read, '8' a shell command) from that
+// one on is spoiled in the way asked for, once. Connections made later pass everything.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,9 +37,9 @@ enum class TSpoil {
 
 class TSpoilingProxy {
 public:
-  // An empty trigger spoils the first file read's answer.
-  TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger)
-      : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)) {
+  // An empty trigger spoils the first such answer.
+  TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger, char Sub = '@')
+      : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)), FSub(Sub) {
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = Loopback(0);
     socklen_t len = sizeof a;
@@ -142,8 +143,8 @@ private:
         FArmedOnce = true;
         L.Armed = true;
       }
-      // A file read: type 'F', sub-command '@' (after the length and the channel word).
-      if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == '@') {
+      // Type 'F' and the sub-command, after the length and the channel word.
+      if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == FSub) {
         L.Armed = false;
         L.SpoilIndex = static_cast<int64_t>(L.RequestCount);
       }
@@ -251,6 +252,7 @@ private:
   uint16_t FUpstream;
   TSpoil FSpoil;
   std::string FTrigger;
+  char FSub;
   int FListen = -1;
   std::vector<std::unique_ptr<TLink>> FLinks;
   bool FArmedOnce = false;
