@@ -158,14 +158,14 @@ TEST_F(InstanceTest, AProgramWhoseDeviceStalledEndsAtOnceAndSavesItsSettings) {
   fs::copy_file(sample + ".dat", sets + "/a.dat");
   sim::DevsimProcess devsim(DEVSIM_FILE, {"--mrln", sets});
   ASSERT_NE(devsim.Port, 0);
-  // The answer to the status poll's shell command never comes.
-  TSpoilingProxy proxy(devsim.Port, TSpoil::Silence, "STATUS", '8');
+  // The answer to the scan's first file read never comes.
+  TSpoilingProxy proxy(devsim.Port, TSpoil::Silence, "");
   WriteFolderIni(data + "/Stalled", "DEVICE",
                  {{"Device.DEV_TYPE", "Mrln"},
                   {"Device.DEV_STR", "OTCP;127.0.0.1;" + std::to_string(proxy.Port)},
                   {"Device.ON_LINE", "1"}});
   fs::create_directories(Home.Path + "/Vorntek");
-  WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + data + "\n");
+  WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + data + "\nSCAN_FLAG=1\n");
   auto program = Start({});
   ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.Spoiled(); }, 30000))
       << program->readAll().toStdString() << proxy.Connections() << "\n" << [&] {
