@@ -128,6 +128,7 @@ int TDevice::CheckAnswer(int Channel, uint8_t Request, const uint8_t* H) const {
 int TDevice::FileStatus(const uint8_t* H) const { return Signed16(H + (FProtocolVer == 2 ? 4 : 2)); }
 
 void TDevice::ResetStream() {
+  FLostCode = 0;
   FOwed = 0;
   FLate = false;
   FMarkers = 0;
@@ -238,7 +239,8 @@ int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_
 
 int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
                       int32_t& AnswerLen, int TimeoutMs) {
-  if (!FStream->IsOpen()) return CMM_ERR_NOT_OPEN;
+  // The requests after the one that ended the connection meet its failure.
+  if (!FStream->IsOpen()) return FLostCode != 0 ? FLostCode : CMM_ERR_NOT_OPEN;
   if (!FTransfer) Event(CMM_EV_PERCENT, 0);
   Event(CMM_EV_BUSY, 1.0);
   if (Rq.Header[0] == rqFile) PutBE32(Rq.Header + 12, static_cast<uint32_t>(Rq.ExtraLen + PayloadLen));
@@ -277,7 +279,10 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
   // connection: what arrives on it later can no longer be told apart from the answers
   // to new requests, and a new connection brings the device back in step. (A serial
   // line has no new connection to offer; it is brought back in step instead.)
-  if (FTcp && LinkFailure(result)) LoseStep();
+  if (FTcp && LinkFailure(result)) {
+    LoseStep();
+    FLostCode = result;
+  }
   if (result == 0) {
     if (!FTransfer) Event(CMM_EV_PERCENT, 100);
     FLastActivity = NowMs();

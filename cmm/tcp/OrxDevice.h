@@ -140,6 +140,9 @@ private:
   // arrived; FMarkers counts the version-query answers the stream still holds; a device
   // that answered the version query at open can be brought back in step with one.
   bool FLate = false;
+  // The failure that ended the connection (a time-out, a reset ...), 0 when it was not
+  // ended by one or has been opened or closed since.
+  int FLostCode = 0;
   int FMarkers = 0;
   bool FAnswersMarker = false;
   uint16_t FRequestNr = 0;

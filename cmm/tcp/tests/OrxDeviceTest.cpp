@@ -179,7 +179,7 @@ TEST(OrxDeviceStream, ATimeOutEndsTheLinkAndANewOneIsInStep) {
     simulator.Inject({fault, 'R', 0, 0, 1, 1500, 0, 0});
     EXPECT_EQ(read(0, 300, out), WSAETIMEDOUT);
     EXPECT_FALSE(d.Sock().IsOpen());
-    EXPECT_EQ(read(0x100, 300, out), CMM_ERR_NOT_OPEN);
+    EXPECT_EQ(read(0x100, 300, out), WSAETIMEDOUT);  // the failure that ended it, at once
     ASSERT_EQ(d.Open(), 0);
     ASSERT_EQ(read(0x100, 5000, out), 0);
     EXPECT_EQ(out, std::vector<uint8_t>(64, 0x22));

@@ -201,7 +201,9 @@ TEST_F(OrxTest, ALateAnswerWithinTheTimeOutArrivesAndNoAnswerTimesOut) {
   char link[4] = {};
   EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
   EXPECT_STREQ(link, "0");
-  EXPECT_EQ(M.ReadS(Id, status, &value), CMM_ERR_NOT_OPEN);
+  // The next request meets that failure at once, until the device is opened again.
+  EXPECT_EQ(M.ReadS(Id, status, &value), CMM_WSAETIMEDOUT);
+  EXPECT_EQ(Sim->CountRequests('S', 0), 2u);
   ASSERT_EQ(M.OpenDev(Id), 0);
   EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
   EXPECT_STREQ(link, "1");
