@@ -497,17 +497,23 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     if (job->ResultCode != 0) {
       // A disk that refused a download has a line of its own, said once. A failure that
       // ended the connection: the device is opened again, after a pause while it keeps failing.
+      const bool opening = Message.Msg == WM_DEVJOB_OPEN;
       const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
-      const bool lost = !diskRefused && Message.Msg != WM_DEVJOB_OPEN && job->ResultCode != rc::CmmNotOpen && !IsConnected();
-      const bool said = Message.Msg == WM_DEVJOB_OPEN ? !NewOpenFailure(*job)
-                                                     : diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost);
+      const bool lost = FOpened && !opening && !diskRefused && job->ResultCode != rc::CmmNotOpen && !IsConnected();
+      const bool said = opening ? !NewOpenFailure(*job) : diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost);
       if (!said) LogJobError(*job);
-      if (lost) FLinkLossSaid = true;
-      if (lost || Message.Msg == WM_DEVJOB_OPEN) LinkFailed();
+      if (lost) {
+        FLinkLossSaid = true;
+        FOpened = false;
+      }
+      if (lost || opening) LinkFailed();
     }
     if (Message.Msg == WM_DEVJOB_OPEN && ok) {
       FOpenFailure.clear();
-    } else if (ok && Message.Msg != WM_DEVJOB_CLOSE) {
+      FOpened = true;
+    } else if (Message.Msg == WM_DEVJOB_CLOSE) {
+      FOpened = false;
+    } else if (ok) {
       // The device works again: a next loss is said again and tried at once.
       FLinkFailures = 0;
       FLinkLossSaid = false;

@@ -5,7 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
@@ -100,38 +104,53 @@ TEST_F(DeviceReconnectTest, AfterASpoiledAnswerTheDeviceIsOpenedAgainAndEveryRec
       // The stream stays in step: the download fails on its own and nothing more.
       {"previous answer again", TSpoil::PreviousAgain, false},
   };
-  int n = 0;
+  // Every case has its own simulator, proxy and device, and they all run at once.
+  struct TRun {
+    const TSpoilCase& Case;
+    std::string Name;
+    std::unique_ptr<TDevsim> Devsim;
+    std::unique_ptr<TSpoilingProxy> Proxy;
+    TVCLDevice* Device = nullptr;
+  };
+  std::vector<TRun> runs;
   for (const TSpoilCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const std::string name = "Rc" + std::to_string(++n);
-    TDevsim devsim(Sets);
-    ASSERT_NE(devsim.Port, 0);
+    TRun& r = runs.emplace_back(TRun{c, "Rc" + std::to_string(runs.size() + 1)});
+    r.Devsim = std::make_unique<TDevsim>(Sets);
+    ASSERT_NE(r.Devsim->Port, 0) << c.Name;
     // The second recording's data file: the first recording has arrived by then.
-    TSpoilingProxy proxy(devsim.Port, c.Spoil, "R00002.dat");
-    ASSERT_NE(proxy.Port, 0);
-    TVCLDevice* device = MakeDevice(name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(proxy.Port), true);
-    device->ScanTimer().SetInterval(3600 * 1000);  // no scan of its own a second after creation
-    device->Connect();
-    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000)) << Pane.Text();
+    r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, "R00002.dat");
+    ASSERT_NE(r.Proxy->Port, 0) << c.Name;
+    r.Device = MakeDevice(r.Name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port), true);
+    r.Device->ScanTimer().SetInterval(3600 * 1000);  // no scan of its own a second after creation
+    r.Device->Connect();
+  }
+  auto all = [&](const std::function<bool(TRun&)>& Done) {
+    return [&runs, Done] { return std::all_of(runs.begin(), runs.end(), Done); };
+  };
+  ASSERT_TRUE(WaitUntil(all([](TRun& r) { return r.Device->IsConnected(); }), 20000)) << Pane.Text();
 
-    device->ScanTimer().OnTimer();
-    ASSERT_TRUE(WaitUntil([&] { return proxy.Spoiled(); }, 20000)) << Pane.Text();
-    // One line says what happened; the status poll opens the device again.
-    ASSERT_TRUE(WaitUntil([&] { return FailureLines(name) == 1; }, 30000)) << Pane.Text();
-    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }, 15000)) << Pane.Text();
-    if (c.EndsConnection)
-      EXPECT_TRUE(WaitUntil([&] { return LinesWith(name, "Otwarcie") == 2; }, 5000)) << Pane.Text();
-    EXPECT_EQ(proxy.Connections(), c.EndsConnection ? 2 : 1);
+  for (TRun& r : runs) r.Device->ScanTimer().OnTimer();
+  ASSERT_TRUE(WaitUntil(all([](TRun& r) { return r.Proxy->Spoiled(); }), 30000)) << Pane.Text();
+  // One line says what happened; the status poll opens the device again.
+  ASSERT_TRUE(WaitUntil(all([&](TRun& r) { return FailureLines(r.Name) == 1; }), 40000)) << Pane.Text();
+  auto reopened = [&](TRun& r) {
+    return r.Device->IsConnected() && QueueCount(*r.Device) == 0 &&
+           (!r.Case.EndsConnection || LinesWith(r.Name, "Otwarcie") == 2);
+  };
+  ASSERT_TRUE(WaitUntil(all(reopened), 20000)) << Pane.Text();
+  for (TRun& r : runs) EXPECT_EQ(r.Proxy->Connections(), r.Case.EndsConnection ? 2 : 1) << r.Case.Name;
 
-    // The next scan fetches what is missing, the interrupted recording whole.
-    device->ScanTimer().OnTimer();
-    ASSERT_TRUE(WaitUntil([&] { return LinesWith(name, "Odczytano plik") == 3; }, 20000))
-        << Pane.Text();
-    ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }, 15000));
-    EXPECT_EQ(FailureLines(name), 1) << Pane.Text();
-    if (c.EndsConnection) EXPECT_EQ(LinesWith(name, "Połączenie przerwane"), 1) << Pane.Text();
-    ExpectEverySetWhole(*device);
-    Tree.Delete(device->GetTreeNode());
+  // The next scan fetches what is missing, the interrupted recording whole.
+  for (TRun& r : runs) r.Device->ScanTimer().OnTimer();
+  ASSERT_TRUE(WaitUntil(all([&](TRun& r) { return LinesWith(r.Name, "Odczytano plik") == 3; }), 30000))
+      << Pane.Text();
+  ASSERT_TRUE(WaitUntil(all([&](TRun& r) { return QueueCount(*r.Device) == 0; }), 20000));
+  for (TRun& r : runs) {
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_EQ(FailureLines(r.Name), 1) << Pane.Text();
+    if (r.Case.EndsConnection) EXPECT_EQ(LinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text();
+    ExpectEverySetWhole(*r.Device);
+    Tree.Delete(r.Device->GetTreeNode());
   }
 }
 

@@ -279,7 +279,11 @@ int32_t THdDevice::Dispatch(TCmdParser& Cmd) {
 
 int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
   const int32_t r = Dispatch(Cmd);
-  if (Connected && (r == 10053 || r == 10054)) Connected = false;
+  // A failure that ended the connection (the TCP module ends it on a time-out too)
+  // marks the device closed, so that the host opens it again.
+  std::string link;
+  const bool ended = r != 0 && (CmmDevice->GetDrvStatus("LINK", link) == 0 ? link == "0" : r == 10053 || r == 10054);
+  if (Connected && ended) Connected = false;
   if (Cmd.ErrStr.empty() && r != 0) TrvkClass().GetErrStrSS(this, false, r, Cmd.ErrStr, 300);
   return r;
 }
