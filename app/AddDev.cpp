@@ -105,10 +105,10 @@ TAddDevForm::TAddDevForm(const TDevDllList& Drivers, std::string ParentFolder, s
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
-  OkBtn = new QPushButton("&OK", this);
+  OkBtn = new QPushButton(ToQ(OkButtonText()), this);
   OkBtn->setObjectName("OkBtn");
   OkBtn->setDefault(true);
-  CancelBTn = new QPushButton("&Cancel", this);
+  CancelBTn = new QPushButton(ToQ(CancelButtonText()), this);
   CancelBTn->setObjectName("CancelBTn");
   bottom->addWidget(OkBtn);
   bottom->addWidget(CancelBTn);

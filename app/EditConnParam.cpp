@@ -67,7 +67,8 @@ int TCmmModuleList::LoadConnStr(const std::string& ConnStr) {
     // What follows the module's own fields is no parameter of it, yet the device's: it
     // goes back unchanged with the module's string.
     const std::vector<std::string> fields = ConnStrFields(ConnStr);
-    for (size_t f = 1 + (group ? group->ChildCount() : 0); f < fields.size(); ++f) FKept += ";" + fields[f];
+    for (size_t f = 1 + d.PositionalCount(); f < fields.size(); ++f)
+      if (!d.KeyedItemOf(fields[f])) FKept += ";" + fields[f];
     FKeptFor = static_cast<int>(i);
     return FKeptFor;
   }
@@ -127,8 +128,6 @@ TEditConnParamForm::TEditConnParamForm(QWidget* Parent) : QDialog(Parent) {
   OnLineBox->setObjectName("OnLineBox");
   bottom->addWidget(OnLineBox);
   std::tie(OkBtn, CancelBtn) = AddOkCancelRow(*this, *bottom, "OkBtn", "CancelBtn");
-  OkBtn->setText("&Ok");
-  CancelBtn->setText("&Cancel");
   layout->addLayout(bottom);
   setFixedSize(480, 320);
 

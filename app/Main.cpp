@@ -1024,6 +1024,16 @@ void TMainForm::AddFolderActExecute() {
   folder->UpdateText();
   ExpandFolders(parent);
   FDevTree->RefreshImages();
+  SelectNewNode(folder->GetTreeNode());
+}
+
+void TMainForm::SelectNewNode(TTreeNode* Node) {
+  // The keyboard goes on from what was just made.
+  QTreeWidgetItem* item = Node ? FDevTree->ItemOf(Node) : nullptr;
+  if (!item) return;
+  FDevTree->setCurrentItem(item);
+  FDevTree->scrollToItem(item);
+  FDevTree->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::ExpandFolders(TTreeNode* Node) {
@@ -1040,9 +1050,11 @@ void TMainForm::DevAddActExecute() {
   TDevInfo info;
   if (!ExecuteAddDevForm(DevDllList(), FMainTree.GetNodeFolder(parent), siblings, info.DevType, info.Name, this)) return;
   // The new device shows: its folders open.
-  if (FMainTree.AddDevice(parent, info)) ExpandFolders(parent);
+  TTreeNode* node = FMainTree.AddDevice(parent, info);
+  if (node) ExpandFolders(parent);
   FDevTree->RefreshImages();
   RefreshDeviceStates();
+  SelectNewNode(node);
 }
 
 void TMainForm::DeleteActExecute() {

@@ -127,6 +127,8 @@ public:
   void DevAddActExecute();
   // Node and the folders above it open (a node just added under them shows).
   void ExpandFolders(TTreeNode* Node);
+  // Makes a node just added the current item and gives the tree the keyboard.
+  void SelectNewNode(TTreeNode* Node);
   void DeleteActExecute();
   void RefreshTreeItemClick();
   void LoadHiddenItemClick();

@@ -43,6 +43,7 @@
 #include "XCfgEditForm.h"
 #include "XObject.h"
 #include "XmlTools.h"
+#include "dlgCRV3.h"
 #include "dlgInputFolderName.h"
 #include "dlgRename.h"
 #include "dlgSelectClrMode.h"
@@ -72,6 +73,7 @@ void InitProgramUnits() {
   InitExtMemo();
   InitAboutForm();
   InitMainTree();
+  InitDlgCRV3();
   InitDlgInputFolderName();
   InitDlgSelectClrMode();
   InitAddDev();

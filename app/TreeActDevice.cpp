@@ -500,7 +500,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       const bool opening = Message.Msg == WM_DEVJOB_OPEN;
       const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
       const bool lost = FOpened && !opening && !diskRefused && job->ResultCode != rc::CmmNotOpen && !IsConnected();
-      const bool said = opening ? !NewOpenFailure(*job) : diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost);
+      const bool said = opening ? !NewOpenFailure(*job)
+                                : diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost) || !NewScanFailure(Message.Msg, *job);
       if (!said) LogJobError(*job);
       if (lost) {
         FLinkLossSaid = true;
@@ -518,6 +519,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       FLinkFailures = 0;
       FLinkLossSaid = false;
     }
+    if (ok) FScanFailures.erase(Message.Msg);
     job->Released = true;
   }
 }
@@ -578,6 +580,17 @@ bool TVCLDevice::ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job, bool L
   if (!own) return false;
   if (Job.ResultCode == rc::CmmNotOpen) return !FOpenFailure.empty() || FLinkLossSaid;
   return Lost && FLinkLossSaid;
+}
+
+bool TVCLDevice::NewScanFailure(uint32_t Msg, const TDoObject& Job) {
+  // The status and the recordings list are read every few seconds while the device is
+  // online: a failure that stays (a card port that cannot be reached) is said once.
+  if (Msg != WM_DEVJOB_RECLIST && Msg != WM_DEVJOB_STATUS) return true;
+  std::string failure = std::to_string(Job.ResultCode) + " " + Job.GetErrStr();
+  std::string& last = FScanFailures[Msg];
+  if (failure == last) return false;
+  last = std::move(failure);
+  return true;
 }
 
 bool TVCLDevice::NewOpenFailure(const TDoObject& Job) {

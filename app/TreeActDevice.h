@@ -310,6 +310,8 @@ public:
   bool ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job, bool Lost) const;
   // An opening failed or a connection was lost: the next opening waits a growing pause.
   void LinkFailed();
+  // False for a failed status or list read that failed the same way last time.
+  bool NewScanFailure(uint32_t Msg, const TDoObject& Job);
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -496,6 +498,7 @@ private:
   bool FLinkLossSaid = false;  // a line said the connection was lost; until a job succeeds again
   int FLinkFailures = 0;       // failed openings and lost connections since the device last worked
   uint32_t FRetryTick = 0;     // no opening before this tick count while it keeps failing
+  std::map<uint32_t, std::string> FScanFailures;  // the last failure of each periodic read
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
   TJobNodeList FJobNodes;

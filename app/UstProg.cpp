@@ -487,7 +487,7 @@ void InitUstProg() {
       {"TXT_Select", "Wybierz"},
       {"TXT_Odpytaj", "Automatycznie odpytaj rejestratory"},
       {"TXT_OdpytajCzas", "Czas pomiędzy kolejnymi odpytaniami [sek]"},
-      {"TXT_PokazPoOdczyt", "Po zczytaniu pokaż dane"},
+      {"TXT_PokazPoOdczyt", "Po odczytaniu pokaż dane"},
       {"TXT_ZaznPrzeczyt", "Po odczytaniu zaznacz w rejestratorze jako przeczytane"},
       {"TXT_Sygnal", "Uruchom sygnał akustyczny"},
       {"TXT_PlikSygnal", "Nazwa pliku .wav"},

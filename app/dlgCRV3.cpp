@@ -1,7 +1,9 @@
 #include "dlgCRV3.h"
 
+#include <algorithm>
 #include <tuple>
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,14 +24,32 @@ TdlgCRV3Form::TdlgCRV3Form(QWidget* Parent) : QDialog(Parent) {
   std::tie(OkButton, CancelButton) = AddOkCancelRow(*this, *layout, "OkButton", "CancelButton");
 }
 
+namespace {
+constexpr std::string_view kButtonGroup = "dlgCRV3Unit";
+constexpr TLangText kButtonTexts[] = {{"TXT_OK", "&OK"}, {"TXT_Cancel", "&Anuluj"}};
+}  // namespace
+
+void InitDlgCRV3() { RegisterLangGroup(kButtonGroup, kButtonTexts); }
+
+std::string OkButtonText() {
+  InitDlgCRV3();  // a dialog made before the program's start-up (a test's) finds its texts too
+  return LangText(kButtonGroup, "TXT_OK");
+}
+
+std::string CancelButtonText() {
+  InitDlgCRV3();
+  return LangText(kButtonGroup, "TXT_Cancel");
+}
+
 std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& Dialog, QBoxLayout& Layout, const char* OkName,
                                                      const char* CancelName) {
   auto* row = new QHBoxLayout;
   row->addStretch();
-  auto* ok = new QPushButton("OK", &Dialog);
+  // The buttons speak the program's language, as every other text of the dialog.
+  auto* ok = new QPushButton(ToQ(OkButtonText()), &Dialog);
   ok->setObjectName(OkName);
   ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", &Dialog);
+  auto* cancel = new QPushButton(ToQ(CancelButtonText()), &Dialog);
   cancel->setObjectName(CancelName);
   row->addWidget(ok);
   row->addWidget(cancel);
@@ -53,6 +73,7 @@ QLabel* AddNameHint(QDialog& Dialog, QLineEdit& Edit, QBoxLayout& Layout, QPushB
   palette.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
   hint->setPalette(palette);
   Layout.addWidget(hint);
+  FitDialogToHint(*hint, ToQ(NameRule()));
   // The field first in the tab order and holding the focus: a dialog shown with a
   // button first would give that button the focus, and a space would press it.
   if (First) QWidget::setTabOrder(&Edit, First);
@@ -65,7 +86,25 @@ void UpdateNameHint(QLabel& Hint, const QLineEdit& Edit, bool KeyRefused) {
   // The list of characters is never broken over two lines.
   const QString rule = ToQ(NameRule());
   const qsizetype list = rule.lastIndexOf(": ") + 2;
-  Hint.setText(refused ? rule.left(list) + rule.mid(list).replace(' ', QChar(0xA0)) : QString());
+  const QString text = refused ? rule.left(list) + rule.mid(list).replace(' ', QChar(0xA0)) : QString();
+  if (text == Hint.text()) return;
+  Hint.setText(text);
+  FitDialogToHint(Hint, rule);
+}
+
+void FitDialogToHint(QLabel& Hint, const QString& LongestText) {
+  // The whole reason shows: at least its unbreakable list of characters on one line and
+  // the rest on a second one, and the dialog grows to hold the lines it wraps into.
+  const QFontMetrics metrics(Hint.font());
+  const qsizetype list = LongestText.lastIndexOf(": ") + 2;
+  const int listWidth = metrics.horizontalAdvance(LongestText.mid(list)) + metrics.averageCharWidth() * 2;
+  Hint.setMinimumWidth(std::max(listWidth, metrics.horizontalAdvance(LongestText) / 2 + metrics.averageCharWidth() * 4));
+  QWidget* dialog = Hint.window();
+  if (!dialog->layout()) return;
+  dialog->layout()->activate();
+  const int width = std::max(dialog->width(), dialog->minimumSizeHint().width());
+  const int height = std::max(dialog->height(), dialog->layout()->totalHeightForWidth(width));
+  dialog->resize(width, height);
 }
 
 void InitNameHintTexts() {

@@ -11,6 +11,7 @@ class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QString;
 class QVBoxLayout;
 
 namespace corvanta {
@@ -29,6 +30,12 @@ protected:
 private:
   QVBoxLayout* FBody;
 };
+
+// The texts of the OK and Cancel buttons in the active language (group "dlgCRV3Unit").
+std::string OkButtonText();
+std::string CancelButtonText();
+// Start-up of the unit: the group "dlgCRV3Unit".
+void InitDlgCRV3();
 
 // Appends a row with an OK (default, result mrOk) and a Cancel button (mrCancel) at its
 // right to Layout; the buttons get the object names given.
@@ -49,6 +56,8 @@ QLabel* AddNameHint(QDialog& Dialog, QLineEdit& Edit, QBoxLayout& Layout, QPushB
 void UpdateNameHint(QLabel& Hint, const QLineEdit& Edit, bool KeyRefused = false);
 
 // The texts of the refusal, in the group of the main window's tree commands.
+// Widens Hint to hold LongestText on at most two lines and grows its dialog to show it.
+void FitDialogToHint(QLabel& Hint, const QString& LongestText);
 void InitNameHintTexts();
 
 }  // namespace corvanta

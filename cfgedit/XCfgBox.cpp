@@ -223,6 +223,9 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
   FLayoutGrid = grid;
   grid->setFont(FCourier);
   grid->setFocusPolicy(Qt::NoFocus);
+  // Tab goes on from the value controls to the dialog's other controls instead of
+  // walking the grid's cells for ever.
+  grid->setTabKeyNavigation(false);
   grid->verticalHeader()->hide();
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -326,6 +329,22 @@ void TXCfgBox::resizeEvent(QResizeEvent* Event) {
 
 // ---- changes ------------------------------------------------------------------------------
 
+namespace {
+
+// A setting's check names the setting by its node path ("...dla nastawy:GROUP\ITEM"),
+// which says nothing to a user: the box shows the setting's own caption there instead.
+std::string ReadableRefusal(const TSettItem& Item, std::string Msg) {
+  const std::string path = Item.GetIdPath();
+  const size_t at = path.empty() ? std::string::npos : Msg.find(path);
+  if (at == std::string::npos) return Msg;
+  std::string name = Item.FGetDescr();
+  if (at > 0 && Msg[at - 1] == ':') name = " " + name;
+  Msg.replace(at, path.size(), name);
+  return Msg;
+}
+
+}  // namespace
+
 void TXCfgBox::Connect(size_t RowIndex) {
   TRow& row = FRows[RowIndex];
   TSettItem* item = row.Item;
@@ -342,7 +361,7 @@ void TXCfgBox::Connect(size_t RowIndex) {
       // The rows are not rebuilt while their controls live, so the index stays good.
       std::string& refused = FRows[RowIndex].Refused;
       refused.clear();
-      if (!accepted) refused = msg.empty() ? Txt("TXT_008") : msg;
+      if (!accepted) refused = msg.empty() ? Txt("TXT_008") : ReadableRefusal(*item, msg);
       UpdateRules();
       SetBaseColor(edit, accepted ? QColor(Qt::white) : RefusedEditColor);
       Changed();
@@ -369,8 +388,12 @@ void TXCfgBox::Changed() {
 }
 
 std::string TXCfgBox::RefusedText() const {
-  for (const TRow& row : FRows)
-    if (!row.Refused.empty()) return row.Item->FGetDescr() + ": " + row.Refused;
+  for (const TRow& row : FRows) {
+    if (row.Refused.empty()) continue;
+    // A reason that already names the setting stands alone.
+    const std::string descr = row.Item->FGetDescr();
+    return row.Refused.find(descr) != std::string::npos ? row.Refused : descr + ": " + row.Refused;
+  }
   return {};
 }
 

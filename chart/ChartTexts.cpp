@@ -78,9 +78,9 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"STR_SELECT_ALL", "Zaznacz wszystkie"},
     {"STR_DESELECT_ALL", "Odznacz wszystkie"},
     {"STR_COPY_TO_CLP", "Kopiuj"},
-    {"TXT_SAVE_TO_CSV", "Zapisz to pliku CSV"},
+    {"TXT_SAVE_TO_CSV", "Zapisz do pliku CSV"},
     {"TXT_FAULT_LOC", "Ranvel miejsca zwarcia"},
-    {"TXT_SWITCH_TM_GRID", "Podziałka czau bezwzględna/względna"},
+    {"TXT_SWITCH_TM_GRID", "Podziałka czasu bezwzględna/względna"},
     // Context menu
     {"STR_CHART_MNU_MODE", "Tryb"},
     {"STR_CHART_MNU_SCALE", "Skalowanie"},

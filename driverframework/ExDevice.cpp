@@ -3,6 +3,8 @@
 #include "ExDevice.h"
 
 #include "CommDll.h"
+#include "FtpLink.h"
+#include "ToolUnit.h"
 
 #include <algorithm>
 #include <mutex>
@@ -65,6 +67,7 @@ void TCmmDeviceClass::GetCommList(std::string& S) const { TCmmDevice::GetCommLis
 
 void TCmmDeviceClass::GetCommParams(const std::string& ALibSign, std::string& S) const {
   TCmmDevice::GetCommParams(ALibSign, S);
+  if (UsesCardPort()) S = AddCardPortParam(S, ToolUnitText("TXT_FtpPort"));
 }
 
 void TCmmDeviceClass::SetLanguage(const std::string& ALanguage, bool AServiceMode) const {

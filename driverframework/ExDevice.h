@@ -65,7 +65,10 @@ public:
 class TCmmDeviceClass : public TExDeviceClass {
 public:
   void GetCommList(std::string& S) const override;
+  // A driver that also reaches the device's card by FTP adds that port to a TCP
+  // module's parameters, as the field "FTP=<port>" (FtpPortFromConnStr).
   void GetCommParams(const std::string& ALibSign, std::string& S) const override;
+  virtual bool UsesCardPort() const { return false; }
   void SetLanguage(const std::string& ALanguage, bool AServiceMode) const override;
 };
 

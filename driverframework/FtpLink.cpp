@@ -25,6 +25,15 @@ int FtpPortFromConnStr(std::string_view ConnStr) {
   return 21;
 }
 
+std::string AddCardPortParam(const std::string& Descr, const std::string& Caption) {
+  // The modules' descriptions are fixed documents; the item goes last into their group.
+  const size_t end = Descr.rfind("</GROUP>");
+  if (end == std::string::npos || Descr.find("TYPE=\"TCP\"") == std::string::npos) return Descr;
+  const std::string item = "<ITEM NAME=\"FTP=\" DESCR=\"" + StrToXML(Caption, false) +
+                           "\" TYPE=\"INT\" MIN=\"1\" MAX=\"65535\" DEFVALUE=\"21\"/>";
+  return Descr.substr(0, end) + item + Descr.substr(end);
+}
+
 std::string FtpUrlEscape(std::string_view Path) {
   static const char Hex[] = "0123456789ABCDEF";
   std::string out;

@@ -35,6 +35,9 @@ struct TFtpOutcome {
 // The port a connection string names with an item "FTP=<port>"; 21 without one (the
 // devices' own port; the item lets a test server listen elsewhere).
 int FtpPortFromConnStr(std::string_view ConnStr);
+// A module's description (CMM_DESCR) with the item "FTP=" (Caption, 1..65535,
+// default 21) added to the parameters of a TCP module; any other text unchanged.
+std::string AddCardPortParam(const std::string& Descr, const std::string& Caption);
 // A device path percent-encoded for a URL (only letters, digits, ".", "_" and "-" stay).
 std::string FtpUrlEscape(std::string_view Path);
 

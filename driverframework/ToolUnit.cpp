@@ -122,6 +122,7 @@ uint32_t DSwap(uint32_t W) {
 
 void SwapV(uint16_t& W) { W = static_cast<uint16_t>((W >> 8) | (W << 8)); }
 
+std::string ToolUnitText(std::string_view Key) { return LangText(kGroup, Key); }
 std::string TakNieLang(bool B) { return LangText(kGroup, B ? "TXT_YES" : "TXT_NO"); }
 std::string OkErrorLang(bool B) { return LangText(kGroup, B ? "TXT_OK" : "TXT_Erorr"); }
 std::string OkBrakLang(bool B) { return LangText(kGroup, B ? "TXT_OK" : "TXT_Brak"); }
@@ -134,6 +135,7 @@ void InitToolUnit() {
       {"TXT_OK", "Ok"},
       {"TXT_Erorr", "Błąd"},
       {"TXT_Brak", "Brak"},
+      {"TXT_FtpPort", "Port FTP"},
   });
 }
 

@@ -55,6 +55,8 @@ uint32_t DSwap(uint32_t W);
 void SwapV(uint16_t& W);
 
 std::string TakNieLang(bool B);
+// The text of a key of the group "ToolUnit".
+std::string ToolUnitText(std::string_view Key);
 std::string OkErrorLang(bool B);
 std::string OkBrakLang(bool B);
 

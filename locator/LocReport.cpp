@@ -125,7 +125,7 @@ void TReport::Results() {
     Line("Błąd, Kod=" + std::to_string(FRun.ResultCode));
     return;
   }
-  Line("Warotość graniczna impedancji " + Fixed(Magnitude(FP.ZoneE), 2) + "[om]");
+  Line("Wartość graniczna impedancji " + Fixed(Magnitude(FP.ZoneE), 2) + "[om]");
   for (int l = 0; l < LoopCount; ++l) {
     const TLoopEntry& e = FP.Loops[static_cast<size_t>(l)];
     std::string s = std::string("Min.imped.pętli ") + LoopName(l) + "  ";

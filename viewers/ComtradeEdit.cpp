@@ -52,7 +52,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_035", "Wymuszaj  opis sygnału"},
     {"TXT_036", "Nazwa"},
     {"TXT_037", "Opis"},
-    {"TXT_038", "Jednosyka"},
+    {"TXT_038", "Jednostka"},
     {"TXT_039", "Dopasuj skalę"},
     {"TXT_040", "Generuj"},
     {"TXT_041", "Konflikt nazw"},

@@ -37,7 +37,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_MATH_FUNCTIONS_HINT", "Funkcje matematyczne"},
     {"TXT_HARMON_ANALYSIS", "Analiza harmonicznych"},
     {"TXT_HARMON_ANALYSIS_HINT", "Analiza harmonicznych"},
-    {"TXT_CHANGE_SAMP_FREQ", "Zmiana częstotliwośći próbkowania"},
+    {"TXT_CHANGE_SAMP_FREQ", "Zmiana częstotliwości próbkowania"},
     {"TXT_CHANGE_SAMP_FREQ_HINT", "Zmiana częstotliwości próbkowania"},
     {"TXT_PRINT", "Drukuj"},
     {"TXT_PRINT_HINT", "Drukuj"},

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "DeviceTestSupport.h"
+#include "DevsimProcess.h"
 #include "CoolBar.h"
 #include "EditConnParam.h"
 #include "ExtIniFile.h"
@@ -116,6 +117,75 @@ TEST_F(DeviceFamiliesTest, TheConnectionDialogKeepsTheCardPortAndRefusesAPortItC
     EXPECT_EQ(IniConnStr("Tv2"), s.Stored) << s.Typed;
   }
   EXPECT_TRUE(Dialogs.Done());
+}
+
+// The card's FTP port is a field of its own for the families that reach a card or their
+// firmware by FTP; a refused entry is named by its caption.
+TEST_F(DeviceFamiliesTest, TheCardPortIsAFieldOfTheConnectionDialog) {
+  struct Case {
+    const char* Name;
+    const char* Type;
+    bool HasField;
+  };
+  const Case cases[] = {{"Tv2", "Trvk", true}, {"Ev3", "TrvkEV", true}, {"Mr1", "Mrln", true}, {"Op1", "TrvkOP", false}};
+  for (const Case& c : cases) {
+    TVCLDevice* device = MakeDevice(c.Name, c.Type, "OTCP;127.0.0.1;15311");
+    ASSERT_TRUE(device->DevThread().IsBound()) << c.Type << PaneText();
+    std::vector<std::string> captions;
+    std::string reason;
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& f = dynamic_cast<TEditConnParamForm&>(d);
+      d.show();
+      f.FormActivate();
+      TSettGroup* group = f.Modules().Item(size_t(f.CmmTypeBox->currentIndex())).GetCfgParams();
+      QLineEdit* ftp = nullptr;
+      for (size_t i = 0; group && i < group->ChildCount(); ++i) {
+        if (!group->IsItem(i)) continue;
+        captions.push_back(group->FGetSettItem(i)->FGetDescr());
+        if (captions.back() == "Port FTP") ftp = dynamic_cast<QLineEdit*>(f.CfgBox->ControlOf(group->FGetSettItem(i)));
+      }
+      if (!ftp) return f.CancelBtn->click();
+      ftp->selectAll();
+      QTest::keyClicks(ftp, "4x");
+      reason = f.ErrorLabel->text().toStdString();
+      EXPECT_FALSE(f.OkBtn->isEnabled());
+      QTest::keyClick(ftp, Qt::Key_Backspace);
+      QTest::keyClicks(ftp, "0317");
+      EXPECT_TRUE(f.OkBtn->isEnabled());
+      f.OkBtn->click();
+    });
+    ConnAction(*device).Execute(nullptr);
+    if (!c.HasField) {
+      EXPECT_EQ(captions, (std::vector<std::string>{"IP", "Port TCP"})) << c.Type;
+      EXPECT_EQ(device->Description().ConnStr, "OTCP;127.0.0.1;15311") << c.Type;
+      continue;
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"IP", "Port TCP", "Port FTP"})) << c.Type;
+    EXPECT_NE(reason.find("Port FTP"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("\\"), std::string::npos) << reason;  // no node path
+    EXPECT_EQ(reason.find(":C"), std::string::npos) << reason;
+    EXPECT_EQ(device->Description().ConnStr, "OTCP;127.0.0.1;15311;FTP=40317") << c.Type;
+    EXPECT_EQ(IniConnStr(c.Name), "OTCP;127.0.0.1;15311;FTP=40317") << c.Type;
+  }
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// A card port that does not answer fails every scan of an online recorder: the pane says
+// so once, not at every poll.
+TEST_F(DeviceFamiliesTest, AnUnreachableCardPortIsSaidOnceWhileTheDeviceIsPolled) {
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvk", FData.Path + "/sets"});
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Tv2", "Trvk", "OTCP;127.0.0.1;" + std::to_string(devsim.Port) + ";FTP=1");
+  ASSERT_TRUE(device->DevThread().IsBound()) << PaneText();
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 20000)) << PaneText();
+  for (int poll = 0; poll < 3; ++poll) {
+    device->StatusTimer().OnTimer();
+    ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }, 20000));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("FTP") >= 1; }, 5000)) << PaneText();
+  QTest::qWait(100);  // replies still posted
+  EXPECT_EQ(Pane.CountContaining("FTP"), 1) << PaneText();
 }
 
 TEST_F(DeviceFamiliesTest, TickingOnLineInTheConnectionDialogConnectsAtOnceWithOneLine) {

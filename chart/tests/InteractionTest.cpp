@@ -814,8 +814,8 @@ TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
       {"B_SEL_ALL", 107, "Ctrl+A", "Zaznacz wszystkie"},
       {"B_DESEL_ALL", 107, "", "Odznacz wszystkie"},
       {"B_COPY", 107, "Ctrl+C", "Kopiuj"},
-      {"B_SAVE_TO_CSV", 107, "Ctrl+E", "Zapisz to pliku CSV"},
-      {"B_SWITCH_TM_GRID", 100, "Alt+T", "Podziałka czau bezwzględna/względna"},
+      {"B_SAVE_TO_CSV", 107, "Ctrl+E", "Zapisz do pliku CSV"},
+      {"B_SWITCH_TM_GRID", 100, "Alt+T", "Podziałka czasu bezwzględna/względna"},
   };
   const auto& list = chart.ActionList();
   ASSERT_EQ(list.size(), std::size(rows));

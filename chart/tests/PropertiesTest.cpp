@@ -332,7 +332,7 @@ TEST(GrphUtils, PlotNavigation) {
 
 TEST(ChartTexts, GroupsAndTimeUnits) {
   EXPECT_EQ(LangText("grphUtils", "STR_HOURS"), "godz");
-  EXPECT_EQ(LangText("VkChart", "TXT_SAVE_TO_CSV"), "Zapisz to pliku CSV");
+  EXPECT_EQ(LangText("VkChart", "TXT_SAVE_TO_CSV"), "Zapisz do pliku CSV");
   EXPECT_EQ(LangText("VkChart", "STR_CHART_MNU_HLOC"), "Przewijanie wykresów, przesuwanie wzdłuż osi czasu etc");
   EXPECT_EQ(LangText("VkChart", "FULL_LABEL"), "Pełnej długości");
   ReloadTimeUnitTexts();

@@ -1,6 +1,7 @@
 #include "XmlTools.h"
 
 #include "HxStrUtils.h"
+#include "IniFile.h"
 #include "ModuleVersions.h"
 #include "ReplyDocument.h"
 #include "SettingsTools.h"
@@ -340,24 +341,64 @@ TXCmmInfo* TXCmmDescr::GetCmmInfo() const { return dynamic_cast<TXCmmInfo*>(Firs
 
 TSettGroup* TXCmmDescr::GetCfgParams() const { return dynamic_cast<TSettGroup*>(FirstChildNamed(*this, "GROUP")); }
 
+namespace {
+
+// An item named "KEY=" is a field "KEY=value" that follows the module's own fields (a
+// port a driver needs beside the module's); it is written only when it differs from its
+// default, so that a connection string without it keeps its old form.
+bool IsKeyedItem(const TSettItem& Item) {
+  const std::string name = Item.XName();
+  return name.size() > 1 && name.back() == '=';
+}
+
+std::string BuildDevStr(const TXCmmInfo& Info, const TSettGroup& Group, bool Defaults) {
+  std::string out = Info.Sign;
+  std::string keyed;
+  for (TLhXMLNode* c : Group.ChildNodes()) {
+    auto* item = dynamic_cast<TSettItem*>(c);
+    if (!item) continue;
+    const std::string value = Defaults ? item->FGetDefValue() : item->FGetCurrValue();
+    if (!IsKeyedItem(*item)) out += ";" + value;
+    else if (value != item->FGetDefValue()) keyed += ";" + item->XName() + value;
+  }
+  return out + keyed;
+}
+
+}  // namespace
+
 std::string TXCmmDescr::GetDevStr() const {
   TXCmmInfo* info = GetCmmInfo();
   TSettGroup* group = GetCfgParams();
   if (!info || !group) return {};
-  std::string out = info->Sign;
-  for (TLhXMLNode* c : group->ChildNodes())
-    if (auto* item = dynamic_cast<TSettItem*>(c)) out += ";" + item->FGetCurrValue();
-  return out;
+  return BuildDevStr(*info, *group, false);
 }
 
 std::string TXCmmDescr::GetDefaultDevStr() const {
   TXCmmInfo* info = GetCmmInfo();
   TSettGroup* group = GetCfgParams();
   if (!info || !group) return {};
-  std::string out = info->Sign;
-  for (TLhXMLNode* c : group->ChildNodes())
-    if (auto* item = dynamic_cast<TSettItem*>(c)) out += ";" + item->FGetDefValue();
-  return out;
+  return BuildDevStr(*info, *group, true);
+}
+
+size_t TXCmmDescr::PositionalCount() const {
+  TSettGroup* group = GetCfgParams();
+  size_t count = 0;
+  for (size_t i = 0; group && i < group->ChildCount(); ++i) {
+    auto* item = dynamic_cast<TSettItem*>(group->FGetChilds(i));
+    if (!item || !IsKeyedItem(*item)) ++count;
+  }
+  return count;
+}
+
+TSettItem* TXCmmDescr::KeyedItemOf(std::string_view Field) const {
+  TSettGroup* group = GetCfgParams();
+  const size_t eq = Field.find('=');
+  if (!group || eq == std::string_view::npos) return nullptr;
+  for (size_t i = 0; i < group->ChildCount(); ++i) {
+    auto* item = dynamic_cast<TSettItem*>(group->FGetChilds(i));
+    if (item && IsKeyedItem(*item) && SameText(item->XName(), Field.substr(0, eq + 1))) return item;
+  }
+  return nullptr;
 }
 
 bool TXCmmDescr::SetDevStr(std::string_view S) {
@@ -366,12 +407,21 @@ bool TXCmmDescr::SetDevStr(std::string_view S) {
   if (!info || !group || S.empty()) return false;
   const std::vector<std::string> fields = ConnStrFields(S);
   if (fields[0] != info->Sign) return false;
-  // The field of a child is chosen by its index among all children of the group.
+  // A plain child takes the field of its index among the children that are not named;
+  // a named one its "NAME=" field after them.
+  size_t field = 1;
   for (size_t i = 0; i < group->ChildCount(); ++i) {
-    auto* item = dynamic_cast<TSettItem*>(group->FGetChilds(i));
-    if (!item) continue;
-    item->FSetCurrValue(i + 1 < fields.size() ? std::string_view(fields[i + 1]) : std::string_view(item->FGetDefValue()));
+    TLhXMLNode* node = group->FGetChilds(i);
+    auto* item = dynamic_cast<TSettItem*>(node);
+    if (item && IsKeyedItem(*item)) {
+      item->FSetCurrValue(item->FGetDefValue());
+      continue;
+    }
+    if (item) item->FSetCurrValue(field < fields.size() ? std::string_view(fields[field]) : std::string_view(item->FGetDefValue()));
+    ++field;
   }
+  for (size_t f = field; f < fields.size(); ++f)
+    if (TSettItem* item = KeyedItemOf(fields[f])) item->FSetCurrValue(fields[f].substr(fields[f].find('=') + 1));
   return true;
 }
 

@@ -19,6 +19,7 @@
 namespace corvanta {
 
 class TSettGroup;
+class TSettItem;
 
 // ---- recordings --------------------------------------------------------------------------
 
@@ -360,8 +361,14 @@ public:
   std::string GetDefaultDevStr() const;  // from the default values; "" when incomplete
   // Fields of S cut at ";" (empty fields keep their place); false and nothing changed
   // when the description is incomplete or the first field is not the sign. Otherwise
-  // child i of the group takes field i+1, or its default when S is shorter.
+  // child i of the group takes field i+1, or its default when S is shorter. A child
+  // named "KEY=" is a field "KEY=value" after the others (any order; its default when
+  // absent), written only when it differs from its default.
   bool SetDevStr(std::string_view S);
+  // The number of fields after the sign that belong to children by their place.
+  size_t PositionalCount() const;
+  // The child named "KEY=" that a field "KEY=value" is for; nullptr when none.
+  TSettItem* KeyedItemOf(std::string_view Field) const;
 };
 
 // Fields of a connection string: cut at every ";" outside '...' and "..." stretches;

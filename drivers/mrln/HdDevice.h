@@ -60,6 +60,7 @@ public:
   void LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const override;
   bool GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const override;
   void GetDevDefXml(std::string& S) const override;
+  bool UsesCardPort() const override { return true; }  // the card or firmware by FTP
 };
 
 // Start-up of the device logic: allowed modules, texts, device class.

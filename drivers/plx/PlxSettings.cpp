@@ -96,7 +96,7 @@ void StoreAutoClr(TSettGroup& Main, TSettingsImage& W) {
 }
 
 void AddBlkGroup(TSettGroup& Root, uint16_t Time, uint16_t Inv) {
-  TSettGroup* g = Root.AddGroup("BLK", "Wejście blkoady");
+  TSettGroup* g = Root.AddGroup("BLK", "Wejście blokady");
   g->AddFloatSettingMinMax("TIME", "tbl[s] czas opóźnienia blokady", Time / 10.0, 0.1, 0, 99.9);
   g->AddBoolSettingFromInt("INV", "Negacja wejścia", Inv, false);
 }

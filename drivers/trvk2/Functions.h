@@ -61,6 +61,7 @@ public:
   // this unit's; otherwise also the device functions' and the module's.
   bool GetErrStrSS(TExDevice* Dev, bool PublicOnly, int32_t Code, std::string& S, int32_t MaxLen) const override;
   void GetDevDefXml(std::string& S) const override;
+  bool UsesCardPort() const override { return true; }  // the card or firmware by FTP
 };
 
 // The text of a key of the language group "FunctionsUnit".

@@ -54,7 +54,7 @@ TEST(LocReport, ResultsOfAFoundFault) {
       "R0 = 15.000 [Ohm]\r\nX1 = 20.000 [Ohm]\r\nX0 = ???\r\n",
       "I0: Nr kanału=7; Nazwa: I0 [A], \r\n",
       "U0: auto\r\n",
-      "Warotość graniczna impedancji 30.92[om]\r\n",
+      "Wartość graniczna impedancji 30.92[om]\r\n",
       "Min.imped.pętli L1-E                    : ",
       "\r\nMin.imped.pętli L2-E  (t=130.00[ms])    : 12.35[om]    zwarcie\r\n",
       "\r\nMin.imped.pętli L23  (t=120.00[ms])     : 20.00[om]    Poza strefą.\r\n",

@@ -458,7 +458,7 @@ TEST_F(QvViewer, ActionsHaveTheirTextsAndKeys) {
   EXPECT_EQ(Viewer->EditChannelAct->shortcut(), QKeySequence(Qt::Key_F4));
   EXPECT_EQ(Viewer->MathAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
   EXPECT_EQ(Viewer->PrintAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-  EXPECT_EQ(Viewer->ReSampleAct->text().toStdString(), "Zmiana częstotliwośći próbkowania");
+  EXPECT_EQ(Viewer->ReSampleAct->text().toStdString(), "Zmiana częstotliwości próbkowania");
   EXPECT_EQ(Viewer->acMarkersBoundHarm->text().toStdString(), "Obszar pomiędzy znacznikami");
   EXPECT_EQ(Viewer->addActExecute->text().toStdString(), "Dodaj");
   // The device-name labels are off; the chart offers fault location.

@@ -258,6 +258,30 @@ TEST_F(PayloadReader, ConnectionStrings) {
   EXPECT_TRUE(mixed->SetDevStr("S;1;2;3"));
   EXPECT_EQ(mixed->GetDevStr(), "S;1;3");
 
+  // A child named "KEY=" is the field "KEY=value" after the others, wherever it stands and
+  // only when it is not its default; a field no child takes is no parameter.
+  auto keyed = Load<TXCmmDescr>(Doc(
+      "<CMM_DESCR><CMM_INFO SIGN=\"OTCP\"/><GROUP>"
+      "<ITEM DEFVALUE=\"1.2.3.4\"/><ITEM DEFVALUE=\"8040\"/><ITEM NAME=\"FTP=\" TYPE=\"INT\" DEFVALUE=\"21\"/>"
+      "</GROUP></CMM_DESCR>"));
+  const struct {
+    std::string In, Out;
+  } keyedCases[] = {
+      {"OTCP;9.9.9.9;15311", "OTCP;9.9.9.9;15311"},
+      {"OTCP;9.9.9.9;15311;FTP=40317", "OTCP;9.9.9.9;15311;FTP=40317"},
+      {"OTCP;9.9.9.9;15311;x=1;ftp=40318", "OTCP;9.9.9.9;15311;FTP=40318"},
+      {"OTCP;9.9.9.9;15311;FTP=21", "OTCP;9.9.9.9;15311"},
+      {"OTCP;9.9.9.9", "OTCP;9.9.9.9;8040"},
+  };
+  for (const auto& c : keyedCases) {
+    EXPECT_TRUE(keyed->SetDevStr(c.In)) << c.In;
+    EXPECT_EQ(keyed->GetDevStr(), c.Out) << c.In;
+  }
+  EXPECT_EQ(keyed->PositionalCount(), 2u);
+  EXPECT_NE(keyed->KeyedItemOf("Ftp=1"), nullptr);
+  EXPECT_EQ(keyed->KeyedItemOf("FTPX=1"), nullptr);
+  EXPECT_EQ(keyed->GetDefaultDevStr(), "OTCP;1.2.3.4;8040");
+
   auto incomplete = Load<TXCmmDescr>(Doc("<CMM_DESCR><CMM_INFO SIGN=\"OTCP\"/></CMM_DESCR>"));
   EXPECT_EQ(incomplete->GetDevStr(), "");
   EXPECT_EQ(incomplete->GetDefaultDevStr(), "");
