@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "CorvantaApplication.h"
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
   InstallEndHandler(mainForm, endNotifier);
 
   QTimer::singleShot(500, &splash, [&splash] { splash.hide(); });
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    mainForm.setGeometry(MainWindowStartGeometry(screen->availableGeometry()));
   mainForm.show();
   // Ended while the first show still had a box up: the main window is closed already.
   if (gEndRequested) return 0;

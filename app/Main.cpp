@@ -275,7 +275,10 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   CreateMenus();
   CreateToolBars();
   resize(1000, 700);
-  SetPaneSizes(kMemoHeight, kLeftWidth);
+  // The file view shows its four columns whole beside the tree.
+  int listWidth = FFileList->frameWidth() * 2 + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  for (int c = 0; c < FFileList->header()->count(); ++c) listWidth += FFileList->header()->sectionSize(c);
+  SetPaneSizes(kMemoHeight, std::max(kLeftWidth, listWidth));
   FTreeHeight = kTreeHeight;
 
   FIdleTimer.SetEnabled(false);
@@ -551,6 +554,9 @@ void TMainForm::CreateToolBars() {
 void TMainForm::FormCreate() {
   // Hidden until the settings say; its menu and the discovery callbacks belong to the
   // main window's commands.
+  // The program's picture on every window of it (device windows, viewers, dialogs), as
+  // on its tray icon, instead of the toolkit's logo.
+  QApplication::setWindowIcon(TDevTreeView::TreeImage(imgConnectedDevice));
   FTrayIcon = new QSystemTrayIcon(TDevTreeView::TreeImage(imgConnectedDevice), this);
   FTrayIcon->setObjectName("TrayIcon");
   FTrayIcon->setContextMenu(SysTrayMenu);
@@ -794,8 +800,11 @@ void TMainForm::LanguageChanged() {
   TGuiMessage refresh;
   refresh.Msg = WM_MDICHILD_REFRESH;
   PostToMdiChildren(*FMdiArea, refresh);
-  Retranslate();
+  // The drivers first: the tree's service nodes and the strips show the drivers' texts.
   DevDllList().SetLanguage(cfg.Language, cfg.BuildLanguage);
+  DeviceList().RetranslateServiceDefs();
+  RetranslateStatusFrames();
+  Retranslate();
 }
 
 void TMainForm::Retranslate() {
@@ -907,6 +916,13 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
   // the stored sizes go on once that layout is done.
   if (shown) QMetaObject::invokeMethod(this, [this] { ApplyPaneSizes(); }, Qt::QueuedConnection);
   FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
+}
+
+QRect MainWindowStartGeometry(const QRect& Available) {
+  // Most of the screen, centred: the tree, its file view and a recording side by side.
+  const QSize size(Available.width() * 9 / 10, Available.height() * 9 / 10);
+  return PlaceWindow(Available, QRect(Available.center() - QPoint(size.width() / 2, size.height() / 2), size), true, {},
+                     std::nullopt, 0);
 }
 
 void TMainForm::SetPaneSizes(int MemoHeight, int LeftWidth) {
@@ -1319,12 +1335,14 @@ void TMainForm::OpenFileActExecute() {
 
 void TMainForm::OpenCfgFileExecute() {
   TFileDialogRequest request;
+  request.Title = FromQ(OpenSettingItem->text().remove('&'));
   request.Filter = Tr("TXT_PlikKonfig") + "|*.set|" + Tr("TXT_PlikWszyst") + "|*.*";
   if (DialogService().OpenFile(request)) OpenSettingsFile(request.FileName);
 }
 
 void TMainForm::OpenDefFileActExecute() {
   TFileDialogRequest request;
+  request.Title = FromQ(OpenEventDefItem->text().remove('&'));
   request.Filter = Tr("TXT_PlikEvDef") + "|*.evd|" + Tr("TXT_PlikWszyst") + "|*.*";
   if (DialogService().OpenFile(request)) OpenEventDefinitions(request.FileName);
 }

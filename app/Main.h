@@ -291,4 +291,7 @@ private:
 // Start-up of the unit: its version line and the language group "MainUnit".
 void InitMain();
 
+// The main window's place when it opens: most of the screen's free area, centred.
+QRect MainWindowStartGeometry(const QRect& Available);
+
 }  // namespace corvanta

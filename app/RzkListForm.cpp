@@ -218,9 +218,15 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   });
   connect(Tabs, &QTabBar::currentChanged, this, [this](int Index) { TabChanged(Index); });
   connect(DayList, &QListWidget::itemChanged, this, [this](QListWidgetItem* Day) { DayChanged(Day); });
-  connect(DayList, &QListWidget::itemDoubleClicked, this,
+  // A day is read when it is chosen (Enter or a double click read it again), not only on a
+  // double click.
+  connect(DayList, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* Day) { ReadDay(FromQ(Day->data(Qt::UserRole).toString())); });
-  connect(DayList, &QListWidget::currentItemChanged, this, [this] { UpdateActions(); });
+  connect(DayList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* Day) {
+    UpdateActions();
+    const TArchiwFolder* f = Day ? Folders.FindFolder(FromQ(Day->data(Qt::UserRole).toString())) : nullptr;
+    if (f && !f->Loaded) ReadDay(f->Path);
+  });
   ShowDetails();
   UpdateStatePanels();
   UpdateActions();
@@ -424,6 +430,8 @@ void TRzkListForm::RefreshData() {
 
 void TRzkListForm::AfterShow() {
   Retranslate();
+  // The container's caption is the driver's text: it follows the language too.
+  if (ContenerCaptionSource && Device) SetContenerCaption(ContenerCaptionSource());
   if (!FShownOnce) {
     // The permissions hold until the device says it lacks the function.
     FShownOnce = true;
@@ -929,6 +937,8 @@ void InitRzkListForm() {
     const std::string contener = Action->Item.ContenerName;
     form->SetContenerName(contener);
     form->SetContenerCaption(Device.Conteners().GetCaption(contener));
+    TVCLDevice* device = &Device;  // asked only while the window is bound to it
+    form->ContenerCaptionSource = [device, contener] { return device->Conteners().GetCaption(contener); };
     form->DeviceBound = true;
     form->SetRecorder(&Device);
     form->SetDevice(&Device);

@@ -45,6 +45,9 @@ public:
 
   void SetContenerName(const std::string& Name);
   void SetContenerCaption(const std::string& Caption);
+  // The container's caption as its device gives it now (asked again when the language
+  // changes); empty: the caption stays as set.
+  std::function<std::string()> ContenerCaptionSource;
   // The recorder interface: capabilities, tabs, then the list is read once the base's
   // device interface is bound.
   void SetRecorder(ICRV3RecorderInterf* Recorder);

@@ -54,12 +54,37 @@ TSetTimeForm::TSetTimeForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(ToQ(Text("TXT_Caption")));
   OkBtn->setText(ToQ(Text("TXT_OK")));
   CancelBtn->setText(ToQ(Text("TXT_Cancel")));
+  // A time that stood still from the opening would set the device late by the time the
+  // dialog was open.
+  FTimer = new QTimer(this);
+  FTimer->setInterval(1000);
+  connect(FTimer, &QTimer::timeout, this, [this] { Tick(QDateTime::currentDateTime()); });
+  connect(TimePicker, &QTimeEdit::timeChanged, this, [this] { Edited(); });
+  connect(MonthCalendar, &QCalendarWidget::selectionChanged, this, [this] { Edited(); });
+}
+
+void TSetTimeForm::Show(const QDateTime& Time) {
+  FShowing = true;
+  MonthCalendar->setSelectedDate(Time.date());
+  TimePicker->setTime(Time.time());
+  FShowing = false;
+}
+
+void TSetTimeForm::Edited() {
+  if (FShowing) return;
+  const QDateTime shown(MonthCalendar->selectedDate(), TimePicker->time());
+  FOffset = QDateTime::currentDateTime().secsTo(shown);
+}
+
+void TSetTimeForm::Tick(const QDateTime& Now) {
+  if (TimePicker->hasFocus()) return;  // not under the user's typing
+  Show(Now.addSecs(FOffset));
 }
 
 void TSetTimeForm::showEvent(QShowEvent* Event) {
-  const QDateTime now = QDateTime::currentDateTime();
-  MonthCalendar->setSelectedDate(now.date());
-  TimePicker->setTime(now.time());
+  FOffset = 0;
+  Show(QDateTime::currentDateTime());
+  FTimer->start();
   setWindowTitle(ToQ(Text("TXT_Caption")));
   OkBtn->setText(ToQ(Text("TXT_OK")));
   CancelBtn->setText(ToQ(Text("TXT_Cancel")));

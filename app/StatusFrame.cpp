@@ -168,6 +168,11 @@ void TStatusFrame::BuildItems() {
   setFixedWidth(x);
 }
 
+void TStatusFrame::RetranslateCaptions() {
+  for (const auto& item : Items) item->Caption->setText(QString::fromStdString(item->Def->Caption));
+  Relayout();
+}
+
 void TStatusFrame::Relayout() {
   int x = DeviceInfoBox->geometry().right() + 1 + kGap;
   if (TaskBox) {
@@ -312,6 +317,19 @@ TStatusFrame* FindStatusFrame(TVCLDevice& Device) {
   return nullptr;
 }
 
+namespace {
+size_t DeviceOrder(const TVCLDevice& Device) {
+  const TVCLDeviceList& list = DeviceList();
+  for (size_t i = 0; i < list.Count(); ++i)
+    if (list.GetItem(i) == &Device) return i;
+  return list.Count();
+}
+}  // namespace
+
+void RetranslateStatusFrames() {
+  for (TStatusFrame* f : Frames()) f->RetranslateCaptions();
+}
+
 void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   TStatusFrame* frame = FindStatusFrame(Device);
   if (!Show) {
@@ -332,7 +350,18 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   int n = 1;
   while (owner->findChild<QObject*>("StatusFrame" + QString::number(n))) ++n;
   frame->setObjectName("StatusFrame" + QString::number(n));
-  main->CoolBar()->AddBand(frame);
+  // The strips keep the devices' order, however often one goes and comes back.
+  TCoolBar* bar = main->CoolBar();
+  int before = bar->BandCount() + 1;
+  for (int nr = 1; nr <= bar->BandCount(); ++nr) {
+    auto* other = dynamic_cast<TStatusFrame*>(bar->BandControl(nr));
+    auto* otherDevice = other ? dynamic_cast<TVCLDevice*>(other->Device) : nullptr;
+    if (otherDevice && DeviceOrder(*otherDevice) > DeviceOrder(Device)) {
+      before = nr;
+      break;
+    }
+  }
+  bar->InsertBand(before, frame);
   frame->SetDevice(&Device);
   frame->UpdateStatus();
 }

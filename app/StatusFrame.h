@@ -100,6 +100,8 @@ public:
   void ApplyFonts(const TAppFont& Fonts);
   void ApplyFonts();
   void Relayout();
+  // The captions again from their definitions (the driver's language changed); laid out.
+  void RetranslateCaptions();
   void FrameResize();
   // The device object frees the frame in answer.
   void CloseBtnClick();
@@ -131,6 +133,8 @@ private:
 TStatusFrame* FindStatusFrame(TVCLDevice& Device);
 // Shows (a new frame in a new band of the device's main window) or frees the strip.
 void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show);
+// Every shown strip's captions again from its device's definitions (a language change).
+void RetranslateStatusFrames();
 // Every shown strip takes the program fonts again (after the settings dialog).
 void ApplyStatusFrameFonts();
 

@@ -250,6 +250,58 @@ void TVCLDevice::LoadServiceDef() {
   }
 }
 
+namespace {
+
+// Copies the texts of Fresh into Old where both hold the same element at the same place:
+// the objects the device's nodes, actions and strip refer to stay, only their texts change.
+void CopyServiceTexts(TCRV3ServiceDef& Old, const TCRV3ServiceDef& Fresh) {
+  const size_t count = std::min(Old.ChildCount(), Fresh.ChildCount());
+  for (size_t i = 0; i < count; ++i) {
+    if (Old.IsNode(i) && Fresh.IsNode(i)) {
+      TCRV3ServiceDefNode& o = *Old.NItems(i);
+      const TCRV3ServiceDefNode& f = *Fresh.NItems(i);
+      o.Caption = f.Caption;
+      for (size_t j = 0; j < std::min(o.ChildCount(), f.ChildCount()); ++j) {
+        if (!ChildIs<TCRV3ServiceDefItem>(o, j) || !ChildIs<TCRV3ServiceDefItem>(f, j)) continue;
+        TCRV3ServiceDefItem& oi = *o.Items(j);
+        const TCRV3ServiceDefItem& fi = *f.Items(j);
+        if (oi.CommandName() != fi.CommandName()) continue;
+        oi.Caption = fi.Caption;
+        oi.InputMsgTxt = fi.InputMsgTxt;
+      }
+    } else if (Old.IsContener(i) && Fresh.IsContener(i)) {
+      if (Old.CItems(i)->ContenerName() == Fresh.CItems(i)->ContenerName()) Old.CItems(i)->Caption = Fresh.CItems(i)->Caption;
+    } else if (Old.IsStatusItem(i) && Fresh.IsStatusItem(i)) {
+      if (Old.SItems(i)->XName() == Fresh.SItems(i)->XName()) Old.SItems(i)->Caption = Fresh.SItems(i)->Caption;
+    }
+  }
+}
+
+}  // namespace
+
+void TVCLDevice::RetranslateServiceDef() {
+  if (!FServiceDef) return;
+  const std::string text = DevDllList().GetCommandList(FDescription.DevType);
+  if (text.empty()) return;
+  std::unique_ptr<TCRV3ServiceDef> fresh;
+  try {
+    fresh = LoadReply<TCRV3ServiceDef>(text);
+  } catch (const std::exception&) {
+    return;  // the texts stay as they were; the definition was read once already
+  }
+  CopyServiceTexts(*FServiceDef, *fresh);
+  // The loaded nodes were made from the definition's groups in order.
+  size_t group = 0;
+  for (size_t i = 0; i < FJobNodes.Count(); ++i) {
+    auto* loaded = dynamic_cast<TLoadedNode*>(FJobNodes.GetItem(i));
+    if (!loaded) continue;
+    while (group < FServiceDef->ChildCount() && !FServiceDef->IsNode(group)) ++group;
+    if (group >= FServiceDef->ChildCount()) break;
+    loaded->Caption = FServiceDef->NItems(group++)->Caption;
+    loaded->UpdateText();
+  }
+}
+
 // ---- TVCLDevice: operations ----------------------------------------------------------------------
 
 void TVCLDevice::Connect() {
@@ -757,6 +809,10 @@ void TVCLDeviceList::SetActive(TVCLDevice* Device) {
   FActive = Device;
   if (Device) Device->RefreshNode();
   if (OnActiveChange) OnActiveChange();
+}
+
+void TVCLDeviceList::RetranslateServiceDefs() {
+  for (TVCLDevice* device : FItems) device->RetranslateServiceDef();
 }
 
 void TVCLDeviceList::ClrPickupAll() {

@@ -293,6 +293,10 @@ public:
   // Binds the worker thread to the driver of the device type; false when unbound.
   bool Bind();
   void LoadServiceDef();
+  // The texts of the service definition (node, command, container and status captions,
+  // prompts) again from the driver, which speaks another language now; the tree items
+  // show them (the status strips take theirs from the same definitions).
+  void RetranslateServiceDef();
 
   void Connect();
   void Disconnect();
@@ -530,6 +534,8 @@ public:
   void SetActive(TVCLDevice* Device);
   void ClrPickupAll();
   void UpdateBusyState();
+  // Every device's service texts again from its driver (after a language change).
+  void RetranslateServiceDefs();
   // The list's message target (WM_DEVLIST_RELOAD).
   uintptr_t Handle();
 

@@ -73,6 +73,9 @@ void TTrvkParentForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   const int w = Ini.ReadInteger(Section, "WinWidth", frame->width());
   const int h = Ini.ReadInteger(Section, "WinHeight", frame->height());
   if (UsableFrameSize(w, h)) frame->resize(w, h);
+  // The remembered size where it fits; the frame stays where it opened when it still
+  // lies wholly in the area, else it moves in.
+  if (SubWindow()) PlaceSubWindow(*SubWindow(), true);
 }
 
 void TTrvkParentForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {

@@ -1,5 +1,7 @@
 #include "UstProg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -277,6 +280,9 @@ void TUstProgDlg::Retranslate() {
   PageControl->setTabText(PageControl->indexOf(TabSheet4), Tr("TXT_Zakladka3"));
   PageControl->setTabText(PageControl->indexOf(TabSheet3), Tr("TXT_Zakladka4"));
   PageControl->setTabText(PageControl->indexOf(EventSheet), Tr("TXT_ZakladkaEvent"));
+  // Every tab shows: the dialog is at least as wide as their row in this language.
+  PageControl->tabBar()->setUsesScrollButtons(false);
+  setMinimumWidth(std::max(minimumWidth(), PageControl->tabBar()->sizeHint().width() + 2 * layout()->contentsMargins().left() + 8));
   SavePathLabel->setText(Tr("TXT_PlikZapis"));
   SysTrayBox->setText(Tr("TXT_Schowaj"));
   ShowWorkStatusBarBox->setText(Tr("TXT_ShowStatusBar"));

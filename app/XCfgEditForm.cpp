@@ -86,6 +86,12 @@ std::string WithExt(const std::string& Name, const std::string& Ext) {
   return fs::path(Name).replace_extension(Ext).string();
 }
 
+// A command's caption as the title of the file dialog it opens ("Zapisz na dysk jako...").
+std::string DialogTitle(std::string Caption) {
+  while (!Caption.empty() && (Caption.back() == '.' || Caption.back() == ' ')) Caption.pop_back();
+  return Caption;
+}
+
 std::string ConfigFilter() { return T("TXT_PlikKonfig") + "|*.set|" + T("TXT_PlikWszyst") + "|*.*"; }
 std::string TextFilter() { return T("TXT_TxtPlik") + "|*.txt|" + T("TXT_WszPlik") + "|*.*"; }
 
@@ -295,6 +301,7 @@ void TXCfgEditForm::OpenActExecute() {
       DialogService().MessageDlg(T("TXT_WprowZm"), T("TXT_Konfig"), mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   TFileDialogRequest r;
+  r.Title = DialogTitle(T("TXT_OtworzPlik"));
   r.Filter = ConfigFilter();
   r.FileName = FileName;
   r.DefaultExt = "set";
@@ -309,6 +316,7 @@ void TXCfgEditForm::ReloadActExecute() {
 
 void TXCfgEditForm::LoadFromTxtActExecute() {
   TFileDialogRequest r;
+  r.Title = DialogTitle(T("TXT_OtworzTxt"));
   r.Filter = TextFilter();
   r.DefaultExt = "txt";
   if (!DialogService().OpenFile(r) || r.FileName.empty()) return;
@@ -331,6 +339,7 @@ void TXCfgEditForm::SaveAsActExecute() { SaveAs(); }
 
 bool TXCfgEditForm::SaveAs() {
   TFileDialogRequest r;
+  r.Title = DialogTitle(T("TXT_ZapiszJako"));
   r.Filter = ConfigFilter();
   r.FileName = FileName;
   r.DefaultExt = "set";
@@ -347,6 +356,7 @@ bool TXCfgEditForm::SaveAs() {
 
 void TXCfgEditForm::WriteToTxtExecute() {
   TFileDialogRequest r;
+  r.Title = DialogTitle(T("TXT_ZapiszTxt"));
   r.Filter = TextFilter();
   r.FileName = WithExt(FileName, ".txt");
   r.DefaultExt = "txt";
@@ -410,6 +420,7 @@ void TXCfgEditForm::ChangesActExecute() { FBox->CompareWithFile(FileName, true);
 
 void TXCfgEditForm::CompareToActExecute() {
   TFileDialogRequest r;
+  r.Title = DialogTitle(T("TXT_Porownaj"));
   r.Filter = ConfigFilter();
   r.FileName = FileName;
   r.DefaultExt = "set";

@@ -29,7 +29,7 @@ std::string AddCardPortParam(const std::string& Descr, const std::string& Captio
   // The modules' descriptions are fixed documents; the item goes last into their group.
   const size_t end = Descr.rfind("</GROUP>");
   if (end == std::string::npos || Descr.find("TYPE=\"TCP\"") == std::string::npos) return Descr;
-  const std::string item = "<ITEM NAME=\"FTP=\" DESCR=\"" + StrToXML(Caption, false) +
+  const std::string item = "<ITEM NAME=\"FTP=\" DESCR=\"" + EscapeXmlBytes(Caption, true) +
                            "\" TYPE=\"INT\" MIN=\"1\" MAX=\"65535\" DEFVALUE=\"21\"/>";
   return Descr.substr(0, end) + item + Descr.substr(end);
 }

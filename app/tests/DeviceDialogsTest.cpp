@@ -3,11 +3,13 @@
 // from the driver's own modules, every message box answered by the scripted service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -479,6 +481,68 @@ TEST_F(DeviceDialogs, NameDialogsTakeTypingAtOnceAndSayWhyANameIsRefused) {
         EXPECT_EQ(dialog->result(), mrOk) << d.Name;
       }
     }
+}
+
+// Keys alone reach every control of the connection dialog: Tab leaves the grid of the
+// parameters for the check box and the buttons and comes round again; Space ticks.
+TEST_F(ConnParams, TabReachesEveryControlAndLeavesTheGrid) {
+  auto form = Form("OTCP;10.0.0.5;9000");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  TSettGroup* tcp = form->Modules().Item(0).GetCfgParams();
+  QWidget* ip = tcp->IsItem(0) ? form->CfgBox->ControlOf(tcp->FGetSettItem(0)) : nullptr;
+  QWidget* port = form->CfgBox->ControlOf(tcp->FindItem("PORT"));
+  ASSERT_NE(port, nullptr);
+  form->CmmTypeBox->setFocus();
+  std::vector<QWidget*> reached;
+  for (int i = 0; i < 12; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached.push_back(QApplication::focusWidget());
+  }
+  auto was = [&](QWidget* w) { return std::find(reached.begin(), reached.end(), w) != reached.end(); };
+  EXPECT_TRUE(was(port));
+  if (ip) EXPECT_TRUE(was(ip));
+  EXPECT_TRUE(was(form->OnLineBox));
+  EXPECT_TRUE(was(form->OkBtn));
+  EXPECT_TRUE(was(form->CancelBtn));
+  EXPECT_TRUE(was(form->CmmTypeBox)) << "Tab comes round to the first control again";
+  // Onto the check box by keys and ticked with Space.
+  for (int i = 0; i < 12 && QApplication::focusWidget() != form->OnLineBox; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->OnLineBox);
+  const bool before = form->OnLineBox->isChecked();
+  QTest::keyClick(form->OnLineBox, Qt::Key_Space);
+  EXPECT_NE(form->OnLineBox->isChecked(), before);
+}
+
+// In Polish the dialogs' Cancel is "Anuluj", as in every other dialog of the program, and
+// the name dialog shows the whole rule of a refused name.
+TEST_F(DeviceDialogs, ButtonsSpeakTheProgramsLanguageAndTheNameRuleShowsWhole) {
+  LoadMrln();
+  std::vector<std::unique_ptr<QDialog>> dialogs;
+  dialogs.push_back(std::make_unique<TdlgInputFolderNameForm>());
+  dialogs.push_back(std::make_unique<TAddDevForm>(Drivers, Data.Path + "/", std::vector<std::string>{}));
+  dialogs.push_back(std::make_unique<TEditConnParamForm>());
+  for (auto& d : dialogs) {
+    d->show();
+    QStringList texts;
+    for (QPushButton* b : d->findChildren<QPushButton*>()) texts << b->text();
+    EXPECT_TRUE(texts.contains("&Anuluj")) << d->objectName().toStdString() << ": " << texts.join(",").toStdString();
+    EXPECT_FALSE(texts.contains("&Cancel") || texts.contains("Cancel")) << d->objectName().toStdString();
+  }
+  auto& folder = *dialogs[0];
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&folder));
+  Type(folder, "a b");
+  auto* hint = folder.findChild<QLabel*>("NameHint");
+  ASSERT_NE(hint, nullptr);
+  ASSERT_FALSE(hint->text().isEmpty());
+  QApplication::processEvents();
+  // The rule's characters show: the label is as tall as its wrapped text needs and lies
+  // inside the dialog.
+  EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+  EXPECT_TRUE(folder.rect().contains(QRect(hint->mapTo(&folder, QPoint(0, 0)), hint->size())));
+  const QFontMetrics metrics(hint->font());
+  EXPECT_GE(hint->width(), metrics.horizontalAdvance(QString("A-Z a-z 0-9 - _").replace(' ', QChar(0xA0))));
+  SaveImage(folder, "folder-name-rule");
 }
 
 // ---- rename -------------------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +15,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <map>
+#include <set>
 #include <filesystem>
 
 #include "DeviceTestSupport.h"
@@ -20,7 +25,11 @@
 #include "EditConnParam.h"
 #include "ExtIniFile.h"
 #include "GuiImages.h"
+#include "Language.h"
+#include "QtLanguage.h"
+#include "XmlNode.h"
 #include "Main.h"
+#include "ModulePath.h"
 #include "MainTree.h"
 #include "SafeFile.h"
 #include "ScriptedDialogService.h"
@@ -298,6 +307,98 @@ TEST_F(FamiliesMainWindowTest, FourStatusStripsShareTheWidthAndEveryToolButtonSt
     EXPECT_TRUE(bands.contains(r.topLeft())) << name;
     EXPECT_LE(r.left() + frame->DeviceInfoBox->geometry().right(), bands.right()) << name;
   }
+}
+
+// Texts of the shipped files: the Polish ones that have another English text, and the
+// English ones that have another Polish text, over the program and every driver.
+struct TShippedTexts {
+  std::set<std::string> OnlyPolish, OnlyEnglish;
+  TShippedTexts() {
+    std::map<std::string, std::map<std::string, std::string>> polish, english;  // module\group\key -> text
+    for (const auto& e : fs::directory_iterator(std::string(CORVANTA_BIN_DIR) + "/LANG")) {
+      const std::string name = e.path().filename().string();
+      const std::string module = name.substr(0, name.find('_'));
+      auto cfg = NewNode<TXLangCfg>();
+      cfg->LoadFromFile(e.path().string());
+      auto& target = cfg->Language == "English" ? english : polish;
+      for (size_t g = 0; g < cfg->ChildCount(); ++g)
+        for (size_t i = 0; i < cfg->GetItem(g)->ChildCount(); ++i) {
+          const TXLangItem* item = cfg->GetItem(g)->GetItem(i);
+          target[module][cfg->GetItem(g)->XName() + "\\" + item->XName()] = item->Text;
+        }
+    }
+    std::set<std::string> allPolish, allEnglish;
+    for (auto& [m, items] : polish) for (auto& [k, t] : items) allPolish.insert(t);
+    for (auto& [m, items] : english) for (auto& [k, t] : items) allEnglish.insert(t);
+    for (auto& [m, items] : polish)
+      for (auto& [k, t] : items) {
+        const std::string en = english[m].count(k) ? english[m][k] : t;
+        if (en != t && !allEnglish.count(t)) OnlyPolish.insert(t);
+        if (en != t && !allPolish.count(en)) OnlyEnglish.insert(en);
+      }
+  }
+};
+
+// What the tree, the device menus and the status strips of a device show.
+std::vector<std::string> ShownTexts(TMainForm& Main, TVCLDevice& Device) {
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < Device.JobNodes().Count(); ++i) {
+    TJobNode* node = Device.JobNodes().GetItem(i);
+    if (QTreeWidgetItem* item = node->GetTreeNode() ? Main.DevTree()->ItemOf(node->GetTreeNode()) : nullptr)
+      texts.push_back(item->text(0).toStdString());
+    for (size_t a = 0; a < node->Actions.Count(); ++a) texts.push_back(node->Actions.GetItem(a)->GetCaption());
+  }
+  if (TStatusFrame* frame = FindStatusFrame(Device))
+    for (const auto& item : frame->Items) texts.push_back(item->Caption->text().toStdString());
+  return texts;
+}
+
+// The language chosen in the File menu reaches the tree's service groups and commands and
+// the status strips of every device family at once, both ways, and the shipped files hold
+// every text they show.
+TEST_F(FamiliesMainWindowTest, EveryFamilysTreeMenusAndStripsFollowTheLanguageBothWays) {
+  const std::pair<const char*, const char*> devices[] = {
+      {"Mr1", "Mrln"}, {"Tv2", "Trvk"}, {"Ev3", "TrvkEV"}, {"Op1", "TrvkOP"}, {"Rel1", "Plx1"}, {"Det1", "Qndr"}};
+  for (const auto& [name, type] : devices)
+    WriteFolderIni(Data + "/" + name, "DEVICE", {{"Device.DEV_TYPE", type}});
+  fs::create_directory_symlink(std::string(CORVANTA_BIN_DIR) + "/LANG", Home.Path + "/drivers/LANG");
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  TMainForm main({});
+  DevDllList().LoadFromDir(Home.Path + "/drivers");
+  main.FirstActivation();
+  main.show();
+  for (const auto& [name, type] : devices) {
+    TVCLDevice* device = DeviceList().FindByName(name);
+    ASSERT_NE(device, nullptr) << name;
+    ASSERT_TRUE(device->DevThread().IsBound()) << name;
+    device->ShowStatusFrame(true);
+  }
+  const TShippedTexts shipped;
+  ASSERT_FALSE(shipped.OnlyPolish.empty());
+  auto choose = [&](const std::string& Language) {
+    emit main.FileItem->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : main.SelectLanguageItem->actions())
+      if (a->text().toStdString() == Language) entry = a;
+    ASSERT_NE(entry, nullptr) << Language;
+    entry->trigger();
+    QApplication::processEvents();
+  };
+  for (const std::string language : {"English", "Polski", "English", "Polski"}) {
+    SCOPED_TRACE(language);
+    choose(language);
+    const std::set<std::string>& foreign = language == "English" ? shipped.OnlyPolish : shipped.OnlyEnglish;
+    for (const auto& [name, type] : devices) {
+      TVCLDevice* device = DeviceList().FindByName(name);
+      const std::vector<std::string> texts = ShownTexts(main, *device);
+      EXPECT_GT(texts.size(), 3u) << type;
+      for (const std::string& t : texts) EXPECT_FALSE(foreign.count(t)) << type << ": \"" << t << "\" in " << language;
+    }
+    if (language == "English") SaveTestImage(main.grab().toImage(), "families_english");
+  }
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+  SetQtLanguage("");
 }
 
 }  // namespace

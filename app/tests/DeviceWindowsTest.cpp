@@ -355,6 +355,25 @@ TEST_F(DeviceWindowsTest, ClockDialogOpensOnNowAndGivesTheChosenTimeOnOk) {
   EXPECT_TRUE(DefaultActionDialogs().SetTime);
 }
 
+// The clock dialog's time runs on while it is open, from the computer's time or from what
+// the user set, so that OK does not set the device late.
+TEST(SetTimeDialog, TheTimeRunsOnWhileTheDialogIsOpen) {
+  TSetTimeForm f;
+  f.show();
+  const QDateTime later = QDateTime::currentDateTime().addSecs(90);
+  f.Tick(later);
+  EXPECT_LE(std::abs(later.secsTo(QDateTime(f.MonthCalendar->selectedDate(), f.TimePicker->time()))), 2);
+
+  f.OkBtn->setFocus();
+  f.MonthCalendar->setSelectedDate(QDate(2025, 2, 28));
+  f.TimePicker->setTime(QTime(13, 14, 15));
+  f.Tick(QDateTime::currentDateTime().addSecs(60));
+  const QDateTime expected(QDate(2025, 2, 28), QTime(13, 15, 15));
+  EXPECT_LE(std::abs(expected.secsTo(QDateTime(f.MonthCalendar->selectedDate(), f.TimePicker->time()))), 2);
+  TDateTime chosen = f.GetDateTime();
+  EXPECT_EQ(HxDateTimeToStr(chosen).substr(0, 13), "2025.02.28 13");
+}
+
 }  // namespace
 
 namespace {

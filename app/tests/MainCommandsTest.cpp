@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -389,6 +391,79 @@ QPoint OnItem(TDevTreeView& Tree, TTreeNode* Node) {
 QPoint RightOf(TDevTreeView& Tree, TTreeNode* Node) {
   QRect r = Tree.visualItemRect(Tree.ItemOf(Node));
   return QPoint(r.right() - 3, r.center().y());
+}
+
+// By keys alone: every main menu opens with its Alt key (in both languages each menu
+// has its own letter), and a folder or device added through its dialog is the tree's
+// current item with the keyboard on the tree.
+TEST_F(MainCommandsTest, EveryMainMenuHasItsAltKeyAndANewNodeIsSelected) {
+  WriteFolderIni(Data + "Plant", "FACTORY");
+  Main->MainTree().BuildTree(Data);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+  const QMenu* menus[] = {Main->FileItem, Main->DrzewoItem, Main->DeviceItem, Main->Window1, Main->Help1};
+  std::set<QChar> letters;
+  for (const QMenu* menu : menus) {
+    const QString title = menu->title();
+    const qsizetype amp = title.indexOf('&');
+    ASSERT_GE(amp, 0) << title.toStdString() << " has no Alt key";
+    ASSERT_LT(amp + 1, title.size());
+    EXPECT_TRUE(letters.insert(title.at(amp + 1).toLower()).second) << title.toStdString() << ": its letter twice";
+  }
+  for (QMenu* menu : {Main->DrzewoItem, Main->Window1, Main->Help1}) {
+    const QString title = menu->title();
+    const QChar letter = title.at(title.indexOf('&') + 1).toUpper();
+    QTest::keyClick(Main.get(), Qt::Key(letter.unicode()), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << title.toStdString();
+    menu->hide();
+  }
+
+  Select(Node("Plant"));
+  Dialogs.AnswerModal([](QDialog& d) {
+    auto& form = dynamic_cast<TdlgInputFolderNameForm&>(d);
+    d.show();
+    QTest::keyClicks(form.FolderNameedit, "Bay");
+    QTest::keyClick(form.FolderNameedit, Qt::Key_Return);
+  });
+  Main->FileList()->setFocus();
+  Main->AddFolderAct->trigger();
+  ASSERT_TRUE(Dialogs.Done());
+  ASSERT_NE(Node("Bay"), nullptr);
+  EXPECT_EQ(Main->DevTree()->Selected(), Node("Bay"));
+  EXPECT_TRUE(Main->DevTree()->hasFocus());
+
+  Dialogs.AnswerModal([](QDialog& d) {
+    auto& form = dynamic_cast<TAddDevForm&>(d);
+    d.show();
+    QTest::keyClicks(form.DevIdTxt, "Rec8");
+    QTest::keyClick(form.DevIdTxt, Qt::Key_Return);
+  });
+  Main->FileList()->setFocus();
+  Main->DevAddAct->trigger();
+  ASSERT_TRUE(Dialogs.Done());
+  ASSERT_NE(Node("Rec8"), nullptr);
+  EXPECT_EQ(Main->DevTree()->Selected(), Node("Rec8"));
+  EXPECT_TRUE(Main->DevTree()->hasFocus());
+}
+
+// A first start fills most of the screen, and the file view beside the tree shows its
+// four columns whole.
+TEST_F(MainCommandsTest, AFirstStartFillsMostOfTheScreenAndTheFileViewShowsItsColumns) {
+  for (const QRect screen : {QRect(0, 0, 1600, 1000), QRect(0, 0, 1366, 768), QRect(1920, 0, 1920, 1080)}) {
+    const QRect r = MainWindowStartGeometry(screen);
+    EXPECT_TRUE(screen.contains(r)) << screen.width();
+    EXPECT_GE(r.width(), screen.width() * 85 / 100) << screen.width();
+    EXPECT_GE(r.height(), screen.height() * 85 / 100) << screen.width();
+  }
+  Main->setGeometry(MainWindowStartGeometry(QRect(0, 0, 1366, 768)));
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  QApplication::processEvents();
+  const QHeaderView* header = Main->FileList()->header();
+  const int view = Main->FileList()->viewport()->width();
+  for (int c = 0; c < 3; ++c)
+    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view) << "column " << c << " is cut";
+  EXPECT_LT(header->sectionViewportPosition(3) + 40, view) << "the comment column is off the panel";
 }
 
 TEST_F(MainCommandsTest, DragAndDropMovesFoldersAndRefusesWhatWouldClash) {

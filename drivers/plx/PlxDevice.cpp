@@ -8,7 +8,9 @@
 #include "DriverExports.h"
 #include "EventCodeTable.h"
 #include "HxStrUtils.h"
+#include "Language.h"
 #include "SettingsTools.h"
+#include "XmlLightFormat.h"
 
 namespace corvanta::plx {
 
@@ -135,6 +137,38 @@ int32_t TPlxDevice::Dispatch(TCmdParser& Cmd) {
   return r;
 }
 
+namespace {
+
+constexpr std::string_view kSdGroup = "PlxServiceDef";
+constexpr TLangText kServiceTexts[] = {
+    {"KEY_SD_FAULT_REC", "Rejestrator zakłóceń"},
+    {"KEY_SD_EVENT_REC", "Rejestrator zdarzeń"},
+    {"KEY_SD_SRV_EVENTS", "Zdarzenia serwisowe"},
+    {"KEY_SD_FERRO", "Ferrorrezonans"},
+    {"KEY_SD_INFO", "Informacje"},
+    {"KEY_SD_DEV_INFO", "Informacje rózne"},
+    {"KEY_SD_VERSIONS", "Wersje oprogramowania"},
+    {"KEY_SD_TIME_GET", "Odczytaj czas"},
+    {"KEY_SD_TIME_SET", "Ustaw czas"},
+    {"KEY_SD_CONFIG", "Konfiguracja"},
+    {"KEY_SD_CFG_EDIT", "Edytuj konfiguracje"},
+    {"KEY_SD_READ_LIST", "Odczytaj listę rejestracji"},
+    {"KEY_SD_EVENTS_GET", "Odczytaj zdarzenia"},
+    {"KEY_SD_SRV_EVENTS_GET", "Odczytaj zdarzenia serwisowe"},
+    {"KEY_SD_EVENTS_DEF", "Definicja zdarzeń"},
+    {"KEY_SD_MEASURE", "Pomiary"},
+    {"KEY_SD_MEASURE_GET", "Odczyt pomiarów"},
+    {"KEY_SD_PRODUCER", "Menu producenta"},
+    {"KEY_SD_SVCFG_EDIT", "Edytuj konfiguracje serwisową"},
+    {"KEY_SD_PLX1", "Przekaźnik ziemnozwarciowy jednopolowy"},
+    {"KEY_SD_QNDR", "Detektor rezonansu"},
+};
+
+// The definitions are built anew for every request, so they speak the active language.
+std::string Sd(std::string_view Key) { return LangText(kSdGroup, Key); }
+
+}  // namespace
+
 // ---- class operations --------------------------------------------------------------------
 
 std::unique_ptr<TExDevice> TPlxDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH,
@@ -144,48 +178,48 @@ std::unique_ptr<TExDevice> TPlxDeviceClass::Create(const std::string& ADevType, 
 
 void TPlxDeviceClass::GetDevDefXml(std::string& S) const {
   S = "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
-      "<DEV_DEF_ITEM NAME=\"Plx1\" DESCR=\"Przekaźnik ziemnozwarciowy jednopolowy\"/>"
-      "<DEV_DEF_ITEM NAME=\"Qndr\" DESCR=\"Detektor rezonansu\"/></DEV_DEF_LIST>";
+      "<DEV_DEF_ITEM NAME=\"Plx1\" DESCR=\"" + EscapeXmlBytes(Sd("KEY_SD_PLX1"), true) + "\"/>"
+      "<DEV_DEF_ITEM NAME=\"Qndr\" DESCR=\"" + EscapeXmlBytes(Sd("KEY_SD_QNDR"), true) + "\"/></DEV_DEF_LIST>";
 }
 
 void TPlxDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef& ServDef) const {
   TCRV3ContenerDef* fault = ServDef.AddContener("FAULT", contCOMTRADE);
-  fault->Caption = "Rejestrator zakłóceń";
-  ServDef.AddContener("EVENTS", contEVENTS)->Caption = "Rejestrator zdarzeń";
-  ServDef.AddContener("SRV_EVENTS", contEVENTS)->Caption = "Zdarzenia serwisowe";
+  fault->Caption = Sd("KEY_SD_FAULT_REC");
+  ServDef.AddContener("EVENTS", contEVENTS)->Caption = Sd("KEY_SD_EVENT_REC");
+  ServDef.AddContener("SRV_EVENTS", contEVENTS)->Caption = Sd("KEY_SD_SRV_EVENTS");
   // The two lamps the host lights from the DEVICESTATUS answer.
-  for (auto [name, caption] : {std::pair{"FERR", "Ferrorrezonans"}, std::pair{"U0", "Uo"}}) {
+  for (auto [name, caption] : {std::pair{"FERR", Sd("KEY_SD_FERRO")}, std::pair{"U0", std::string("Uo")}}) {
     TCRV3StatusItemDef* s = ServDef.AddStatusItem(name, caption, sitCLAMP);
     s->ColorON = 255;
     s->ColorOFF = 32768;
   }
 
-  TCRV3ServiceDefNode* n = ServDef.AddNode("Informacje");
-  AddItem(*n, cmGETDEVINFO, "Informacje rózne");
-  AddItem(*n, cmGETVER, "Wersje oprogramowania");
-  AddItem(*n, cmTIME_GET, "Odczytaj czas");
-  AddItem(*n, cmTIME_SET, "Ustaw czas");
+  TCRV3ServiceDefNode* n = ServDef.AddNode(Sd("KEY_SD_INFO"));
+  AddItem(*n, cmGETDEVINFO, Sd("KEY_SD_DEV_INFO"));
+  AddItem(*n, cmGETVER, Sd("KEY_SD_VERSIONS"));
+  AddItem(*n, cmTIME_GET, Sd("KEY_SD_TIME_GET"));
+  AddItem(*n, cmTIME_SET, Sd("KEY_SD_TIME_SET"));
 
-  n = ServDef.AddNode("Konfiguracja");
-  TCRV3ServiceDefItem* cfg = AddItem(*n, cmCFG_EDIT, "Edytuj konfiguracje");
+  n = ServDef.AddNode(Sd("KEY_SD_CONFIG"));
+  TCRV3ServiceDefItem* cfg = AddItem(*n, cmCFG_EDIT, Sd("KEY_SD_CFG_EDIT"));
   cfg->EnableIfNoConnect = true;
   cfg->CfgName = "CFG";
   cfg->SvtCmdFormatStr = "CFG,%DEVPATH%CFG.set";
 
-  n = ServDef.AddNode("Rejestrator zakłóceń");
+  n = ServDef.AddNode(Sd("KEY_SD_FAULT_REC"));
   n->FSetXName("FAULT");
-  AddItem(*n, cmREC_READLIST, "Odczytaj listę rejestracji")->ContenerName = "FAULT";
+  AddItem(*n, cmREC_READLIST, Sd("KEY_SD_READ_LIST"))->ContenerName = "FAULT";
 
-  n = ServDef.AddNode("Rejestrator zdarzeń");
-  AddItem(*n, cmEVENTS_GET, "Odczytaj zdarzenia")->ContenerName = "EVENTS";
-  AddItem(*n, cmEVENTS_GET, "Odczytaj zdarzenia serwisowe")->ContenerName = "SRV_EVENTS";
-  AddItem(*n, cmEVENTS_GETDEF, "Definicja zdarzeń");
+  n = ServDef.AddNode(Sd("KEY_SD_EVENT_REC"));
+  AddItem(*n, cmEVENTS_GET, Sd("KEY_SD_EVENTS_GET"))->ContenerName = "EVENTS";
+  AddItem(*n, cmEVENTS_GET, Sd("KEY_SD_SRV_EVENTS_GET"))->ContenerName = "SRV_EVENTS";
+  AddItem(*n, cmEVENTS_GETDEF, Sd("KEY_SD_EVENTS_DEF"));
 
-  n = ServDef.AddNode("Pomiary");
-  AddItem(*n, cmMEASURE_GETDATA, "Odczyt pomiarów");
+  n = ServDef.AddNode(Sd("KEY_SD_MEASURE"));
+  AddItem(*n, cmMEASURE_GETDATA, Sd("KEY_SD_MEASURE_GET"));
 
-  n = ServDef.AddNode("Menu producenta");
-  TCRV3ServiceDefItem* svc = AddItem(*n, cmCFG_EDIT, "Edytuj konfiguracje serwisową");
+  n = ServDef.AddNode(Sd("KEY_SD_PRODUCER"));
+  TCRV3ServiceDefItem* svc = AddItem(*n, cmCFG_EDIT, Sd("KEY_SD_SVCFG_EDIT"));
   svc->CfgName = "SVCFG";
   svc->ServiceModeReq = true;
 }
@@ -203,6 +237,7 @@ void StartPlxDriver() {
   // The settings trees' messages take their texts from the settings unit; the
   // framework's start-up has registered the tree classes.
   InitSettingsTexts();
+  RegisterLangGroup(kSdGroup, kServiceTexts);
   SetDriverStrCheck(true);
   SetCmmLibList("OrxCom");
   InitEventCodeTable();

@@ -169,6 +169,7 @@ void StartOpDriver() {
   InitSettingsTexts();
   SetCmmLibList("Kelvane;OrxTcp");
   InitOpTexts();
+  InitOpServiceDefTexts();
   // This revision of the export layer answers an escaped exception with 102.
   SetAppExceptionCode(rc::UnknownCommand);
   // Its built-in texts are "Polish", their file "<library>_pol.lng".

@@ -43,4 +43,7 @@ extern const char* const OpDevDefXml;
 // Start-up of the device logic: allowed modules, texts, the exception code, device class.
 void StartOpDriver();
 
+// Start-up: the language group "OpServiceDef" of the menus, containers and lamps.
+void InitOpServiceDefTexts();
+
 }  // namespace corvanta::op

@@ -4,9 +4,57 @@
 #include "OpCommands.h"
 #include "OpDevice.h"
 
+#include "Language.h"
+
 namespace corvanta::op {
 
 namespace {
+
+constexpr std::string_view kGroup = "OpServiceDef";
+constexpr TLangText kServiceTexts[] = {
+    {"KEY_SD_READ_LIST", "Odczytaj listę rejestracji"},
+    {"KEY_SD_TRIGGER", "Wyzwól rejestrację"},
+    {"KEY_SD_CLR_PICKUP", "Skasuj sygnalizację pobudzenia"},
+    {"KEY_SD_FAULT_REC", "Rejestrator zakłóceń"},
+    {"KEY_SD_TREND_REC", "Rejestrator trendów"},
+    {"KEY_SD_STATE_REC", "Rejestrator stanów"},
+    {"KEY_SD_EVENT_REC", "Rejestrator zdarzeń"},
+    {"KEY_SD_SRV_EVENTS", "Zdarzenia serwisowe"},
+    {"KEY_SD_FAILURE", "Awaria"},
+    {"KEY_SD_PICKUP", "Pobudzenie"},
+    {"KEY_SD_NEW_DATA", "Nowe dane"},
+    {"KEY_SD_BLOCKED", "Blokada rejestracji"},
+    {"KEY_SD_TEST_MODE", "Tryb TEST"},
+    {"KEY_SD_FREE_SPACE", "Wolne miejsce"},
+    {"KEY_SD_INFO", "Informacje"},
+    {"KEY_SD_DEV_INFO", "Informacje rózne"},
+    {"KEY_SD_VERSIONS", "Wersje oprogramowania"},
+    {"KEY_SD_TIME_GET", "Odczytaj czas"},
+    {"KEY_SD_TIME_SET", "Ustaw czas"},
+    {"KEY_SD_SNTP", "Wymuś odczyt czasu przez SNTP"},
+    {"KEY_SD_CONFIG", "Konfiguracja"},
+    {"KEY_SD_CFG_EDIT", "Edytuj konfiguracje"},
+    {"KEY_SD_DEFAULT_CFG", "Załaduj konfigurację domyślną"},
+    {"KEY_SD_EVENTS_GET", "Odczytaj zdarzenia"},
+    {"KEY_SD_SRV_EVENTS_GET", "Odczytaj zdarzenia serwisowe"},
+    {"KEY_SD_EVENTS_DEF", "Definicja zdarzeń"},
+    {"KEY_SD_MEASURE", "Pomiary"},
+    {"KEY_SD_MEASURE_GET", "Odczyt pomiarów"},
+    {"KEY_SD_OFFSET_CAL", "Kalibracja ofsetu"},
+    {"KEY_SD_PRODUCER", "Menu producenta"},
+    {"KEY_SD_SVCFG_EDIT", "Edytuj konfiguracje serwisową"},
+    {"KEY_SD_ZERO_CFG", "Wyzerowanie konfiguracji"},
+    {"KEY_SD_RESET_HOST", "Reset HOST"},
+    {"KEY_SD_SUSPEND", "Przełączenie HOST w tryb SUSPEND"},
+    {"KEY_SD_RESET_BECK", "Reset BECK"},
+    {"KEY_SD_EDIT_FILE", "Edytuj plik "},
+    {"KEY_SD_EXEC_SHELL", "Wykonaj polecenie"},
+    {"KEY_SD_SHELL_PROMPT", "Podaj polecenie"},
+    {"KEY_SD_DSP_STATUS", "Odczytaj status DSP"},
+};
+
+// The definition is built anew for every request, so it speaks the active language.
+std::string Sd(std::string_view Key) { return LangText(kGroup, Key); }
 
 TCRV3ServiceDefItem* AddDevDefItem(TCRV3ServiceDefNode& Node, TOpCommand Code, const std::string& Caption) {
   const TOpCmdInfo& info = FindOpCommand(Code);
@@ -18,24 +66,24 @@ TCRV3ServiceDefItem* AddDevDefUserItem(TCRV3ServiceDefNode& Node, TUserCommand C
   return Node.Add(info.Name, info.STyp, Caption, info.Perm);
 }
 
-void AddRecorderContener(TCRV3ServiceDef& ServDef, std::string_view Name, const char* Caption, bool StateMode) {
+void AddRecorderContener(TCRV3ServiceDef& ServDef, std::string_view Name, const std::string& Caption, bool StateMode) {
   TCRV3ContenerDef* c = ServDef.AddContener(Name, contCOMTRADE);
   c->Caption = Caption;
   c->IsRecStateMode = StateMode;
   c->CanDelAll = c->CanAckAll = c->CanDisable = c->CanTest = true;
 }
 
-void AddRecorder(TCRV3ServiceDef& ServDef, std::string_view Contener, const char* Caption) {
+void AddRecorder(TCRV3ServiceDef& ServDef, std::string_view Contener, const std::string& Caption) {
   TCRV3ServiceDefNode* node = ServDef.AddNode(Caption);
   node->FSetXName(Contener);
-  AddDevDefItem(*node, opREC_READLIST, "Odczytaj listę rejestracji")->ContenerName = Contener;
-  AddDevDefItem(*node, opREC_START, "Wyzwól rejestrację")->ContenerName = Contener;
-  TCRV3ServiceDefItem* clr = AddDevDefItem(*node, opREC_CLRPICKUP, "Skasuj sygnalizację pobudzenia");
+  AddDevDefItem(*node, opREC_READLIST, Sd("KEY_SD_READ_LIST"))->ContenerName = Contener;
+  AddDevDefItem(*node, opREC_START, Sd("KEY_SD_TRIGGER"))->ContenerName = Contener;
+  TCRV3ServiceDefItem* clr = AddDevDefItem(*node, opREC_CLRPICKUP, Sd("KEY_SD_CLR_PICKUP"));
   clr->ContenerName = Contener;
   clr->SvtCmdFormatStr = Contener;
 }
 
-void AddStatus(TCRV3ServiceDef& ServDef, std::string_view Name, TCRV3StatusItemType Type, const char* Caption,
+void AddStatus(TCRV3ServiceDef& ServDef, std::string_view Name, TCRV3StatusItemType Type, const std::string& Caption,
                int32_t On) {
   constexpr int32_t grey = 8421504;
   TCRV3StatusItemDef* s = ServDef.AddStatusItem(Name, Caption, Type);
@@ -45,70 +93,71 @@ void AddStatus(TCRV3ServiceDef& ServDef, std::string_view Name, TCRV3StatusItemT
 
 }  // namespace
 
+void InitOpServiceDefTexts() { RegisterLangGroup(kGroup, kServiceTexts); }
+
 void THdDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef& ServDef) const {
-  AddRecorderContener(ServDef, "FAULT", "Rejestrator zakłóceń", true);
-  AddRecorderContener(ServDef, "TRENDS", "Rejestrator trendów", true);
-  AddRecorderContener(ServDef, "STATE", "Rejestrator stanów", false);
-  ServDef.AddContener("EVENTS", contEVENTS)->Caption = "Rejestrator zdarzeń";
-  ServDef.AddContener("SRV_EVENTS", contEVENTS)->Caption = "Zdarzenia serwisowe";
+  AddRecorderContener(ServDef, "FAULT", Sd("KEY_SD_FAULT_REC"), true);
+  AddRecorderContener(ServDef, "TRENDS", Sd("KEY_SD_TREND_REC"), true);
+  AddRecorderContener(ServDef, "STATE", Sd("KEY_SD_STATE_REC"), false);
+  ServDef.AddContener("EVENTS", contEVENTS)->Caption = Sd("KEY_SD_EVENT_REC");
+  ServDef.AddContener("SRV_EVENTS", contEVENTS)->Caption = Sd("KEY_SD_SRV_EVENTS");
 
   constexpr int32_t red = 255, green = 32768;
-  AddStatus(ServDef, "AWARIA", sitSLAMP, "Awaria", red);
-  AddStatus(ServDef, "PICKUP", sitCLAMP, "Pobudzenie", red);
-  AddStatus(ServDef, "NEW_DATA", sitCLAMP, "Nowe dane", red);
-  AddStatus(ServDef, "BLOCKED", sitCLAMP, "Blokada rejestracji", red);
-  AddStatus(ServDef, "TESTMODE", sitCLAMP, "Tryb TEST", green);
-  ServDef.AddStatusItem("FILLING", "Wolne miejsce", sitTEXT)->Width = 3;
+  AddStatus(ServDef, "AWARIA", sitSLAMP, Sd("KEY_SD_FAILURE"), red);
+  AddStatus(ServDef, "PICKUP", sitCLAMP, Sd("KEY_SD_PICKUP"), red);
+  AddStatus(ServDef, "NEW_DATA", sitCLAMP, Sd("KEY_SD_NEW_DATA"), red);
+  AddStatus(ServDef, "BLOCKED", sitCLAMP, Sd("KEY_SD_BLOCKED"), red);
+  AddStatus(ServDef, "TESTMODE", sitCLAMP, Sd("KEY_SD_TEST_MODE"), green);
+  ServDef.AddStatusItem("FILLING", Sd("KEY_SD_FREE_SPACE"), sitTEXT)->Width = 3;
 
-  TCRV3ServiceDefNode* info = ServDef.AddNode("Informacje");
-  AddDevDefItem(*info, opGETDEVINFO, "Informacje rózne");
-  AddDevDefItem(*info, opGETVER, "Wersje oprogramowania");
-  AddDevDefItem(*info, opTIME_GET, "Odczytaj czas");
-  AddDevDefItem(*info, opTIME_SET, "Ustaw czas");
-  AddDevDefUserItem(*info, ucmSNTP_START, "Wymuś odczyt czasu przez SNTP");
+  TCRV3ServiceDefNode* info = ServDef.AddNode(Sd("KEY_SD_INFO"));
+  AddDevDefItem(*info, opGETDEVINFO, Sd("KEY_SD_DEV_INFO"));
+  AddDevDefItem(*info, opGETVER, Sd("KEY_SD_VERSIONS"));
+  AddDevDefItem(*info, opTIME_GET, Sd("KEY_SD_TIME_GET"));
+  AddDevDefItem(*info, opTIME_SET, Sd("KEY_SD_TIME_SET"));
+  AddDevDefUserItem(*info, ucmSNTP_START, Sd("KEY_SD_SNTP"));
 
-  TCRV3ServiceDefNode* cfg = ServDef.AddNode("Konfiguracja");
-  TCRV3ServiceDefItem* edit = AddDevDefItem(*cfg, opCFG_EDIT, "Edytuj konfiguracje");
+  TCRV3ServiceDefNode* cfg = ServDef.AddNode(Sd("KEY_SD_CONFIG"));
+  TCRV3ServiceDefItem* edit = AddDevDefItem(*cfg, opCFG_EDIT, Sd("KEY_SD_CFG_EDIT"));
   edit->EnableIfNoConnect = true;
   edit->CfgName = "CFG";
   edit->SvtCmdFormatStr = "CFG,%DEVPATH%CFG.set";
-  AddDevDefUserItem(*cfg, ucmDEFAULT_CFG, "Załaduj konfigurację domyślną")->Confirmate = true;
+  AddDevDefUserItem(*cfg, ucmDEFAULT_CFG, Sd("KEY_SD_DEFAULT_CFG"))->Confirmate = true;
 
-  AddRecorder(ServDef, "FAULT", "Rejestrator zakłóceń");
-  AddRecorder(ServDef, "TRENDS", "Rejestrator trendów");
-  AddRecorder(ServDef, "STATE", "Rejestrator stanów");
+  AddRecorder(ServDef, "FAULT", Sd("KEY_SD_FAULT_REC"));
+  AddRecorder(ServDef, "TRENDS", Sd("KEY_SD_TREND_REC"));
+  AddRecorder(ServDef, "STATE", Sd("KEY_SD_STATE_REC"));
 
-  TCRV3ServiceDefNode* events = ServDef.AddNode("Rejestrator zdarzeń");
-  AddDevDefItem(*events, opEVENTS_GET, "Odczytaj zdarzenia")->ContenerName = "EVENTS";
-  AddDevDefItem(*events, opEVENTS_GET, "Odczytaj zdarzenia serwisowe")->ContenerName = "SRV_EVENTS";
-  AddDevDefItem(*events, opEVENTS_GETDEF, "Definicja zdarzeń");
+  TCRV3ServiceDefNode* events = ServDef.AddNode(Sd("KEY_SD_EVENT_REC"));
+  AddDevDefItem(*events, opEVENTS_GET, Sd("KEY_SD_EVENTS_GET"))->ContenerName = "EVENTS";
+  AddDevDefItem(*events, opEVENTS_GET, Sd("KEY_SD_SRV_EVENTS_GET"))->ContenerName = "SRV_EVENTS";
+  AddDevDefItem(*events, opEVENTS_GETDEF, Sd("KEY_SD_EVENTS_DEF"));
 
-  TCRV3ServiceDefNode* meas = ServDef.AddNode("Pomiary");
-  AddDevDefItem(*meas, opMEASURE_GETDATA, "Odczyt pomiarów");
-  AddDevDefUserItem(*meas, ucmOFFSET_CALIBRATION, "Kalibracja ofsetu")->Confirmate = true;
+  TCRV3ServiceDefNode* meas = ServDef.AddNode(Sd("KEY_SD_MEASURE"));
+  AddDevDefItem(*meas, opMEASURE_GETDATA, Sd("KEY_SD_MEASURE_GET"));
+  AddDevDefUserItem(*meas, ucmOFFSET_CALIBRATION, Sd("KEY_SD_OFFSET_CAL"))->Confirmate = true;
 
-  TCRV3ServiceDefNode* prod = ServDef.AddNode("Menu producenta");
-  TCRV3ServiceDefItem* svcfg = AddDevDefItem(*prod, opCFG_EDIT, "Edytuj konfiguracje serwisową");
+  TCRV3ServiceDefNode* prod = ServDef.AddNode(Sd("KEY_SD_PRODUCER"));
+  TCRV3ServiceDefItem* svcfg = AddDevDefItem(*prod, opCFG_EDIT, Sd("KEY_SD_SVCFG_EDIT"));
   svcfg->CfgName = "SVCFG";
   svcfg->ServiceModeReq = true;
   svcfg->EnableIfNoConnect = true;
-  for (auto [code, caption] : {std::pair{ucmZERO_CFG, "Wyzerowanie konfiguracji"}, std::pair{ucmRESET, "Reset HOST"},
-                               std::pair{ucmMONITOR, "Przełączenie HOST w tryb SUSPEND"},
-                               std::pair{ucmBECK_RESET, "Reset BECK"}}) {
-    TCRV3ServiceDefItem* item = AddDevDefUserItem(*prod, code, caption);
+  for (auto [code, caption] : {std::pair{ucmZERO_CFG, "KEY_SD_ZERO_CFG"}, std::pair{ucmRESET, "KEY_SD_RESET_HOST"},
+                               std::pair{ucmMONITOR, "KEY_SD_SUSPEND"}, std::pair{ucmBECK_RESET, "KEY_SD_RESET_BECK"}}) {
+    TCRV3ServiceDefItem* item = AddDevDefUserItem(*prod, code, Sd(caption));
     item->Confirmate = true;
     item->ServiceModeReq = true;
   }
   for (const char* file : {"DIGI.KEY", "PROC.KEY", "ENV.KEY"}) {
-    TCRV3ServiceDefItem* item = AddDevDefItem(*prod, opREADFILE, std::string("Edytuj plik ") + file);
+    TCRV3ServiceDefItem* item = AddDevDefItem(*prod, opREADFILE, Sd("KEY_SD_EDIT_FILE") + file);
     item->FileName = file;
     item->RmtFileName = std::string("A:\\") + file;
     item->ServiceModeReq = true;
   }
-  TCRV3ServiceDefItem* shell = AddDevDefUserItem(*prod, ucmEXECSHELL, "Wykonaj polecenie");
-  shell->InputMsgTxt = "Podaj polecenie";
+  TCRV3ServiceDefItem* shell = AddDevDefUserItem(*prod, ucmEXECSHELL, Sd("KEY_SD_EXEC_SHELL"));
+  shell->InputMsgTxt = Sd("KEY_SD_SHELL_PROMPT");
   shell->ServiceModeReq = true;
-  AddDevDefUserItem(*prod, ucmDSPSTATUS, "Odczytaj status DSP")->ServiceModeReq = true;
+  AddDevDefUserItem(*prod, ucmDSPSTATUS, Sd("KEY_SD_DSP_STATUS"))->ServiceModeReq = true;
 }
 
 }  // namespace corvanta::op

@@ -151,6 +151,15 @@ int TCoolBar::AddBand(QWidget* Control) {
   return nr;
 }
 
+int TCoolBar::InsertBand(int BandNr, QWidget* Control) {
+  const int nr = std::clamp(BandNr, 1, BandCount() + 1);
+  auto* band = new TBand(this);
+  band->hide();
+  FLayout->InsertWidget(nr - 1, band);
+  SetBandControl(nr, Control);
+  return nr;
+}
+
 void TCoolBar::RemoveBand(int BandNr) {
   if (QWidget* band = Band(BandNr)) {
     FLayout->removeWidget(band);

@@ -17,6 +17,9 @@ public:
 
   // Appends a band holding Control (or nothing); returns its number.
   int AddBand(QWidget* Control = nullptr);
+  // Inserts a band holding Control before band BandNr (appends when BandNr is past the
+  // last); returns its number.
+  int InsertBand(int BandNr, QWidget* Control);
   // Removes band BandNr; its control is deleted with it.
   void RemoveBand(int BandNr);
   int BandCount() const;

@@ -8,6 +8,7 @@
 #include <QWindowStateChangeEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -116,29 +117,26 @@ void TSmartMDIChildForm::closeEvent(QCloseEvent* Event) {
 
 bool TSmartMDIChildForm::LoadPlace() {
   QMdiSubWindow* sub = SubWindow();
-  const std::string file = PlaceSection.empty() || !sub ? std::string() : PlaceFile();
-  if (file.empty()) return false;
-  try {
-    const TExtIniFile ini(file);
-    const std::string& s = PlaceSection;
-    const int w = ini.ReadInteger(s, "WinWidth", 0), h = ini.ReadInteger(s, "WinHeight", 0);
-    if (UsableFrameSize(w, h)) sub->resize(w, h);
-    int x = ini.ReadInteger(s, "WinLeft", INT_MIN), y = ini.ReadInteger(s, "WinTop", INT_MIN);
-    if (x != INT_MIN && y != INT_MIN) {
-      // A place left from a larger area must not hide the frame: keep its corner inside.
-      x = std::max(x, 0), y = std::max(y, 0);
-      if (QMdiArea* area = sub->mdiArea(); area && area->isVisible()) {
-        const QSize room = area->viewport()->size();
-        x = std::min(x, std::max(0, room.width() - 40));
-        y = std::min(y, std::max(0, room.height() - 30));
-      }
-      sub->move(x, y);
+  if (!sub) return false;
+  const std::string file = PlaceSection.empty() ? std::string() : PlaceFile();
+  bool corner = false, maximised = false;
+  if (!file.empty()) {
+    try {
+      const TExtIniFile ini(file);
+      const std::string& s = PlaceSection;
+      const int w = ini.ReadInteger(s, "WinWidth", 0), h = ini.ReadInteger(s, "WinHeight", 0);
+      if (UsableFrameSize(w, h)) sub->resize(w, h);
+      const int x = ini.ReadInteger(s, "WinLeft", INT_MIN), y = ini.ReadInteger(s, "WinTop", INT_MIN);
+      corner = x != INT_MIN && y != INT_MIN;
+      if (corner) sub->move(x, y);
+      maximised = ini.ReadBool(s, "WinMaximized", false);
+    } catch (const std::exception& e) {
+      MsgOut(file + ": " + e.what() + "\\e\\n");
     }
-    return ini.ReadBool(s, "WinMaximized", false);
-  } catch (const std::exception& e) {
-    MsgOut(file + ": " + e.what() + "\\e\\n");
-    return false;
   }
+  // A place left from another area size is kept only where it shows the whole frame.
+  PlaceSubWindow(*sub, corner);
+  return maximised;
 }
 
 void TSmartMDIChildForm::SavePlace() {
@@ -245,6 +243,36 @@ IMdiMainForm* TSmartMDIChildForm::MainForm() const {
 QMdiSubWindow* TSmartMDIChildForm::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
 bool UsableFrameSize(int Width, int Height) { return Width >= 200 && Height >= 150; }
+
+QRect PlaceWindow(const QRect& Area, const QRect& Wanted, bool KeepCorner, const std::vector<QPoint>& Taken,
+                  std::optional<QPoint> Last, int Step) {
+  const QSize size = Wanted.size().boundedTo(Area.size());
+  auto fits = [&](const QPoint& p) { return Area.contains(QRect(p, size)); };
+  auto taken = [&](const QPoint& p) { return std::find(Taken.begin(), Taken.end(), p) != Taken.end(); };
+  if (KeepCorner && fits(Wanted.topLeft()) && !taken(Wanted.topLeft())) return QRect(Wanted.topLeft(), size);
+  const QPoint step(Step, Step);
+  QPoint corner = Last ? *Last + step : Area.topLeft();
+  if (!fits(corner)) corner = Area.topLeft();
+  // Never exactly over another window while the cascade has room.
+  for (size_t i = 0; i < Taken.size() && taken(corner) && fits(corner + step); ++i) corner += step;
+  return QRect(corner, size);
+}
+
+void PlaceSubWindow(QMdiSubWindow& Sub, bool KeepCorner) {
+  QMdiArea* area = Sub.mdiArea();
+  if (!area) return;
+  const QSize room = area->viewport()->size();
+  if (!UsableFrameSize(room.width(), room.height())) return;
+  std::vector<QPoint> taken;
+  std::optional<QPoint> last;
+  for (QMdiSubWindow* other : area->subWindowList(QMdiArea::CreationOrder)) {
+    if (other == &Sub || !other->isVisible() || other->isMaximized() || other->isMinimized()) continue;
+    taken.push_back(other->pos());
+    last = other->pos();
+  }
+  const int step = Sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Sub);
+  Sub.setGeometry(PlaceWindow(QRect(QPoint(0, 0), room), Sub.geometry(), KeepCorner, taken, last, std::max(step, 16)));
+}
 
 QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child, const std::function<void()>& BeforeShow) {
   if (!Child->OnMsgOut) Child->OnMsgOut = [&Main](const std::string& text) { Main.MsgOut(text); };

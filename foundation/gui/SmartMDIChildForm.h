@@ -16,9 +16,12 @@
 // A child with a PlaceSection opens at the size, place and maximised state the last
 // window of that section closed with, kept in the settings file SetMdiPlaceFileSource names.
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include "AppFont.h"
@@ -66,7 +69,8 @@ public:
   // The settings section ("WIN_" + class name) that remembers this window's frame;
   // empty: the frame is not remembered.
   std::string PlaceSection;
-  // Sizes and places the frame as remembered; true when it was closed maximised.
+  // Sizes and places the frame as remembered, inside its area (PlaceSubWindow); true
+  // when it was closed maximised.
   bool LoadPlace();
   // Remembers the frame: size and place when normal, only the flag when maximised,
   // nothing when minimised (a failure goes to the message output).
@@ -126,11 +130,24 @@ void SetMdiPlaceFileSource(std::function<std::string()> Source);
 // saved while collapsed is not used again.
 bool UsableFrameSize(int Width, int Height);
 
+// Where a window opens in Area (the MDI area's viewport, or a screen's free area): at
+// Wanted's size where that fits, else no larger than the area; at Wanted's corner when
+// KeepCorner and the window lies wholly inside there on no other window's corner (Taken),
+// else cascaded by Step from Last (the corner of the window opened before it), back at
+// the area's corner when the cascade would leave the area. The one rule every window
+// that restores a place follows.
+QRect PlaceWindow(const QRect& Area, const QRect& Wanted, bool KeepCorner, const std::vector<QPoint>& Taken,
+                  std::optional<QPoint> Last, int Step);
+// PlaceWindow for a sub-window of its MDI area, cascaded from the area's other frames;
+// nothing while the area has no usable size.
+void PlaceSubWindow(QMdiSubWindow& Sub, bool KeepCorner);
+
 // Frames Child in a sub-window of the main window's MDI area (deleted on close), gives
 // it the main window's message output when it has none, runs BeforeShow (which loads
 // the window and sets its caption), and shows it where its class was last closed
 // (maximised when it was); never placed before, its frame holds the size the child
-// gave itself, or fills the area when it gave none, within the area either way.
+// gave itself, or fills the area when it gave none, within the area either way
+// (PlaceSubWindow).
 QMdiSubWindow* AddMdiChild(IMdiMainForm& Main, TSmartMDIChildForm* Child,
                            const std::function<void()>& BeforeShow = {});
 // The child form a sub-window holds, or nullptr.

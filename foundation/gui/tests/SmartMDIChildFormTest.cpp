@@ -351,3 +351,62 @@ TEST(SmartMDIChildForm, ASizeRememberedWhileCollapsedIsNotReused) {
   const QString text = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(text.contains("WinHeight=63")) << text.toStdString();
 }
+
+// Where a window opens: inside its area, cascaded from the last one, its wanted corner
+// only where the whole window shows there on no other window's corner.
+TEST(SmartMDIChildForm, PlaceWindowKeepsEveryWindowInsideItsAreaAndCascades) {
+  const QRect area(0, 0, 1200, 800);
+  const struct {
+    QRect Wanted;
+    bool KeepCorner;
+    std::vector<QPoint> Taken;
+    std::optional<QPoint> Last;
+    QRect Placed;
+  } cases[] = {
+      {{100, 50, 600, 400}, true, {}, std::nullopt, {100, 50, 600, 400}},                      // fits: kept
+      {{1512, 0, 908, 600}, true, {}, std::nullopt, {0, 0, 908, 600}},                         // from a larger screen
+      {{1512, 0, 908, 600}, true, {{0, 0}}, QPoint(0, 0), {24, 24, 908, 600}},                 // cascaded from the last
+      {{100, 50, 600, 400}, true, {{100, 50}}, QPoint(100, 50), {124, 74, 600, 400}},          // not on another one
+      {{0, 0, 5000, 4000}, false, {}, std::nullopt, {0, 0, 1200, 800}},                        // never larger
+      {{10, 10, 600, 400}, false, {{700, 500}}, QPoint(700, 500), {0, 0, 600, 400}},           // the cascade wraps
+      {{10, 10, 600, 400}, false, {{0, 0}, {24, 24}}, QPoint(0, 0), {48, 48, 600, 400}},       // past both
+      {{-30, 20, 600, 400}, true, {}, std::nullopt, {0, 0, 600, 400}},                          // left of the area
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PlaceWindow(area, c.Wanted, c.KeepCorner, c.Taken, c.Last, 24), c.Placed) << c.Wanted.x() << "," << c.Wanted.y();
+  // A screen's area need not start at 0.
+  EXPECT_EQ(PlaceWindow(QRect(1920, 0, 1366, 768), QRect(0, 0, 800, 600), true, {}, std::nullopt, 24),
+            QRect(1920, 0, 800, 600));
+}
+
+// Windows whose remembered place came from a larger screen open inside the area, each
+// cascaded from the one before, never one exactly over another.
+TEST(SmartMDIChildForm, RememberedPlacesFromALargerScreenOpenInsideTheAreaCascaded) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/prog.ini";
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[WIN_TProbe]\nWinWidth=908\nWinHeight=600\nWinLeft=1512\nWinTop=0\nWinMaximized=0\n");
+  }
+  struct TForget {
+    ~TForget() { SetMdiPlaceFileSource(nullptr); }
+  } forget;
+  SetMdiPlaceFileSource([&] { return file; });
+  TTestMainForm main;
+  main.resize(1366, 768);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  const QRect room(QPoint(0, 0), main.MdiArea()->viewport()->size());
+  std::vector<QRect> placed;
+  for (int i = 0; i < 3; ++i) {
+    auto* child = new TProbeChild;
+    child->PlaceSection = "WIN_TProbe";
+    QMdiSubWindow* sub = AddMdiChild(main, child);
+    EXPECT_TRUE(room.contains(sub->geometry())) << i;
+    for (const QRect& r : placed) EXPECT_NE(sub->pos(), r.topLeft()) << i;
+    if (!placed.empty()) EXPECT_GT(sub->x(), placed.back().x()) << i;
+    EXPECT_EQ(sub->width(), std::min(908, room.width())) << i;
+    placed.push_back(sub->geometry());
+  }
+}
