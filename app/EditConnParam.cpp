@@ -182,6 +182,18 @@ void TEditConnParamForm::ShowSelected() {
     // A parameter the box cannot show: the user is told, the module stays selectable.
     DialogService().MessageDlg(e.what(), FromQ(windowTitle()), mtError, mbOK);
   }
+  // The parameters' controls are made after the dialog's own: Tab goes from the module
+  // list through them, in their order, to the check box and the buttons.
+  QWidget* previous = CmmTypeBox;
+  for (size_t i = 0; group && i < group->ChildCount(); ++i) {
+    QWidget* control = group->IsItem(i) ? CfgBox->ControlOf(group->FGetSettItem(i)) : nullptr;
+    if (!control) continue;
+    setTabOrder(previous, control);
+    previous = control;
+  }
+  setTabOrder(previous, OnLineBox);
+  setTabOrder(OnLineBox, OkBtn);
+  setTabOrder(OkBtn, CancelBtn);
   UpdateOk();
 }
 

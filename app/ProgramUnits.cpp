@@ -43,6 +43,7 @@
 #include "XCfgEditForm.h"
 #include "XObject.h"
 #include "XmlTools.h"
+#include "XCfgBox.h"
 #include "dlgCRV3.h"
 #include "dlgInputFolderName.h"
 #include "dlgRename.h"
@@ -78,6 +79,7 @@ void InitProgramUnits() {
   InitDlgSelectClrMode();
   InitAddDev();
   InitEditConnParam();
+  InitXCfgBox();  // the parameter grids of the dialogs, in the language files from the start
   InitDlgRename();
   InitFileManager();
   InitFaultLocation();

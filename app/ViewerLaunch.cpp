@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ComtradeEdit.h"
 #include "ProgCfg.h"
 #include "QvViewComtradeForm.h"
 #include "SaveComtradeDialog.h"
@@ -30,6 +31,9 @@ TQvViewerSettings ProgramViewerSettings() {
 
 void InitViewerLaunch() {
   InitQvViewComtradeForm();
+  // The recording editor's texts are in the dictionary from the start, so that the
+  // language files hold them and a language reaches them.
+  InitComtradeEditUnit();
   // Both viewers save through this dialog; its texts join the dictionary before a language loads.
   InitSaveComtradeDialog();
   SetQvViewerSettingsSource(ProgramViewerSettings);

@@ -1,5 +1,6 @@
 #include "ChartConfigDlg.h"
 
+#include <QScreen>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "SmartMDIChildForm.h"
 #include "ChartData.h"
 #include "ChartTexts.h"
 #include "DialogService.h"
@@ -986,7 +988,12 @@ void ShowChartConfig(TVkChart& Chart, bool ForActivePlot) {
   // The dialog comes back at the size and place the user last gave it.
   static QByteArray geometry;
   TfrmChartConfig dlg(Chart);
-  if (!geometry.isEmpty()) dlg.restoreGeometry(geometry);
+  if (!geometry.isEmpty()) {
+    dlg.restoreGeometry(geometry);
+    // Kept only where it still lies on the screen's free area (the same rule as every window).
+    if (QScreen* screen = dlg.screen())
+      dlg.setGeometry(PlaceWindow(screen->availableGeometry(), dlg.geometry(), true, {}, std::nullopt, 0));
+  }
   dlg.PlotToFocus = ForActivePlot ? Chart.GetActivePlot() : nullptr;
   DialogService().ShowModal(dlg);
   geometry = dlg.saveGeometry();

@@ -505,6 +505,14 @@ TEST_F(ConnParams, TabReachesEveryControlAndLeavesTheGrid) {
   EXPECT_TRUE(was(form->OkBtn));
   EXPECT_TRUE(was(form->CancelBtn));
   EXPECT_TRUE(was(form->CmmTypeBox)) << "Tab comes round to the first control again";
+  // In the order they are seen: from the last parameter straight to the check box.
+  QWidget* last = form->CfgBox->ControlOf(tcp->FGetSettItem(tcp->ChildCount() - 1));
+  ASSERT_NE(last, nullptr);
+  last->setFocus();
+  QTest::keyClick(last, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->OnLineBox);
+  QTest::keyClick(form->OnLineBox, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->OkBtn);
   // Onto the check box by keys and ticked with Space.
   for (int i = 0; i < 12 && QApplication::focusWidget() != form->OnLineBox; ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -530,6 +538,8 @@ TEST_F(DeviceDialogs, ButtonsSpeakTheProgramsLanguageAndTheNameRuleShowsWhole) {
     EXPECT_FALSE(texts.contains("&Cancel") || texts.contains("Cancel")) << d->objectName().toStdString();
   }
   auto& folder = *dialogs[0];
+  for (size_t i = 1; i < dialogs.size(); ++i) dialogs[i]->hide();
+  folder.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&folder));
   Type(folder, "a b");
   auto* hint = folder.findChild<QLabel*>("NameHint");

@@ -22,6 +22,7 @@
 #include "DeviceTestSupport.h"
 #include "DevsimProcess.h"
 #include "CoolBar.h"
+#include "DevTreeView.h"
 #include "EditConnParam.h"
 #include "ExtIniFile.h"
 #include "GuiImages.h"
@@ -171,8 +172,8 @@ TEST_F(DeviceFamiliesTest, TheCardPortIsAFieldOfTheConnectionDialog) {
     }
     EXPECT_EQ(captions, (std::vector<std::string>{"IP", "Port TCP", "Port FTP"})) << c.Type;
     EXPECT_NE(reason.find("Port FTP"), std::string::npos) << reason;
-    EXPECT_EQ(reason.find("\\"), std::string::npos) << reason;  // no node path
-    EXPECT_EQ(reason.find(":C"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("CMM_DESCR"), std::string::npos) << reason;  // no node path
+    EXPECT_EQ(reason.find("GROUP"), std::string::npos) << reason;
     EXPECT_EQ(device->Description().ConnStr, "OTCP;127.0.0.1;15311;FTP=40317") << c.Type;
     EXPECT_EQ(IniConnStr(c.Name), "OTCP;127.0.0.1;15311;FTP=40317") << c.Type;
   }
@@ -357,15 +358,16 @@ std::vector<std::string> ShownTexts(TMainForm& Main, TVCLDevice& Device) {
 // the status strips of every device family at once, both ways, and the shipped files hold
 // every text they show.
 TEST_F(FamiliesMainWindowTest, EveryFamilysTreeMenusAndStripsFollowTheLanguageBothWays) {
+  InitLanguageUnit();  // language files are read through their node classes
   const std::pair<const char*, const char*> devices[] = {
       {"Mr1", "Mrln"}, {"Tv2", "Trvk"}, {"Ev3", "TrvkEV"}, {"Op1", "TrvkOP"}, {"Rel1", "Plx1"}, {"Det1", "Qndr"}};
   for (const auto& [name, type] : devices)
     WriteFolderIni(Data + "/" + name, "DEVICE", {{"Device.DEV_TYPE", type}});
   fs::create_directory_symlink(std::string(CORVANTA_BIN_DIR) + "/LANG", Home.Path + "/drivers/LANG");
-  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
   TMainForm main({});
   DevDllList().LoadFromDir(Home.Path + "/drivers");
   main.FirstActivation();
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
   main.show();
   for (const auto& [name, type] : devices) {
     TVCLDevice* device = DeviceList().FindByName(name);

@@ -192,6 +192,14 @@ inline void InitDeviceUnits() {
   corvanta::InitDvkDevDll();
 }
 
+// The language files' node classes, registered once for the test program.
+inline void InitLanguageUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  corvanta::InitLanguage();
+}
+
 using namespace corvanta;
 
 // A data folder, the fake driver loaded as the program's only driver, the pane's pipe

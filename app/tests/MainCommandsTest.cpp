@@ -74,11 +74,7 @@ protected:
   void SetUp() override {
     InitDeviceUnits();
     // Language files are read through the registry of their node classes, once.
-    static bool languageNodes = [] {
-      InitLanguage();
-      return true;
-    }();
-    (void)languageNodes;
+    InitLanguageUnit();
     InitProgCfg();
     InitTreeAct();
     InitMainTree();
