@@ -364,17 +364,19 @@ TEST_F(RzkListFormTest, ArchiveDaysAreReadShownInTheirColoursAndNeverTouchCurren
   d2->setCheckState(Qt::Checked);
   EXPECT_EQ(d2->checkState(), Qt::Unchecked);
 
+  // Choosing a day not read yet reads it, without a double click.
   Form->DayList->setCurrentRow(0);
-  Form->ArchiwReadOneAct->trigger();
+  EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D1"), 1);
   Answer("REC_READARCHIWLIST FAULT D1", List({"11|\\A\\x", "12|\\A\\y"}, "D1"));
   Form->ArchiwReadAllAct->trigger();
   EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D2"), 1);
   EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D1"), 1);  // already read
   Answer("REC_READARCHIWLIST FAULT D2", List({"21|\\A\\z"}, "D2"));
   EXPECT_EQ(Column(1), (Strings{"21", "12", "11"}));
-  // Two answers for one day replace only that day.
+  // Two answers for one day replace only that day; Enter on a day reads it again.
   Form->DayList->setCurrentRow(0);
-  Form->ArchiwReadOneAct->trigger();
+  QTest::keyClick(Form->DayList, Qt::Key_Return);
+  EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D1"), 2);
   Answer("REC_READARCHIWLIST FAULT D1", List({"13|\\A\\w"}, "D1"));
   EXPECT_EQ(Column(1), (Strings{"21", "13"}));
   // Shown days alternate their colours; a read day is bold blue.

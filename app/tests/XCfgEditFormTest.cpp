@@ -557,7 +557,7 @@ TEST_F(XCfgEditFormTest, TheMainWindowBringsAnOpenFileToTheFront) {
 
 TEST_F(XCfgEditFormTest, TheMainWindowOpensItAtItsOwnSizeWithItsCaption) {
   TMainForm real({});
-  real.resize(1000, 760);
+  real.resize(1200, 760);  // room for its own size beside the tree and the file view
   real.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
   TFirstShowProbe probe;

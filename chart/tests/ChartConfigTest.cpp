@@ -3,6 +3,8 @@
 // its controls on a shown chart.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -616,12 +618,16 @@ TEST_F(ConfigDialog, FontButtonChangesTheChartOnlyWithApply) {
 }
 
 TEST_F(ConfigDialog, TheDialogKeepsTheSizeTheUserGaveIt) {
+  // A size that fits the screen's free area (a larger one is cut to it).
+  const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+  QSize wanted;
   Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
-    d.resize(900, 640);
+    wanted = QSize(std::min(900, room.width()), std::min(640, room.height())).expandedTo(d.minimumSizeHint());
+    d.resize(wanted);
     d.btnCancel->click();
   });
   Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
-    EXPECT_EQ(d.size(), QSize(900, 640));
+    EXPECT_EQ(d.size(), wanted);
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());

@@ -247,15 +247,24 @@ bool UsableFrameSize(int Width, int Height) { return Width >= 200 && Height >= 1
 QRect PlaceWindow(const QRect& Area, const QRect& Wanted, bool KeepCorner, const std::vector<QPoint>& Taken,
                   std::optional<QPoint> Last, int Step) {
   const QSize size = Wanted.size().boundedTo(Area.size());
-  auto fits = [&](const QPoint& p) { return Area.contains(QRect(p, size)); };
   auto taken = [&](const QPoint& p) { return std::find(Taken.begin(), Taken.end(), p) != Taken.end(); };
-  if (KeepCorner && fits(Wanted.topLeft()) && !taken(Wanted.topLeft())) return QRect(Wanted.topLeft(), size);
+  if (KeepCorner && Area.contains(QRect(Wanted.topLeft(), size)) && !taken(Wanted.topLeft()))
+    return QRect(Wanted.topLeft(), size);
+  // A cascaded window may give up a quarter of its size to stay inside the area; a window
+  // as large as the area is so never placed exactly over the one before it.
+  auto at = [&](const QPoint& p) -> std::optional<QRect> {
+    if (!Area.contains(p) || taken(p)) return std::nullopt;
+    const QSize room(Area.right() - p.x() + 1, Area.bottom() - p.y() + 1);
+    const QSize fitted = size.boundedTo(room);
+    if (fitted.width() * 4 < size.width() * 3 || fitted.height() * 4 < size.height() * 3) return std::nullopt;
+    return QRect(p, fitted);
+  };
   const QPoint step(Step, Step);
-  QPoint corner = Last ? *Last + step : Area.topLeft();
-  if (!fits(corner)) corner = Area.topLeft();
-  // Never exactly over another window while the cascade has room.
-  for (size_t i = 0; i < Taken.size() && taken(corner) && fits(corner + step); ++i) corner += step;
-  return QRect(corner, size);
+  if (Last)
+    if (auto r = at(*Last + step)) return *r;
+  for (size_t k = 0; k <= Taken.size(); ++k)
+    if (auto r = at(Area.topLeft() + step * int(k))) return *r;
+  return QRect(Area.topLeft(), size);
 }
 
 void PlaceSubWindow(QMdiSubWindow& Sub, bool KeepCorner) {

@@ -133,9 +133,9 @@ bool UsableFrameSize(int Width, int Height);
 // Where a window opens in Area (the MDI area's viewport, or a screen's free area): at
 // Wanted's size where that fits, else no larger than the area; at Wanted's corner when
 // KeepCorner and the window lies wholly inside there on no other window's corner (Taken),
-// else cascaded by Step from Last (the corner of the window opened before it), back at
-// the area's corner when the cascade would leave the area. The one rule every window
-// that restores a place follows.
+// else cascaded by Step from Last (the corner of the window opened before it, giving up
+// at most a quarter of its width or height to stay inside), else from the area's corner
+// on the first free step. The one rule every window that restores a place follows.
 QRect PlaceWindow(const QRect& Area, const QRect& Wanted, bool KeepCorner, const std::vector<QPoint>& Taken,
                   std::optional<QPoint> Last, int Step);
 // PlaceWindow for a sub-window of its MDI area, cascaded from the area's other frames;

@@ -306,12 +306,16 @@ TEST(SmartMDIChildForm, OpensAtTheChildsSizeOrFillsTheAreaWithItsCaptionFirst) {
   EXPECT_EQ(sized->size(), QSize(808, 579));
   EXPECT_FALSE(sub->isMaximized());
 
+  // Alone in the area (a window beside it would move it a step down the cascade).
+  sub->close();
   auto* unsized = new TProbeChild;
-  QMdiSubWindow* filling = AddMdiChild(main, unsized);
+  QPointer<QMdiSubWindow> filling = AddMdiChild(main, unsized);
   EXPECT_EQ(filling->size(), room);
   EXPECT_NE(filling->windowTitle(), "SmartMDIChildForm");
 
   // Never larger than the area.
+  filling->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return filling.isNull(); }));
   auto* huge = new TProbeChild;
   huge->resize(5000, 4000);
   EXPECT_EQ(AddMdiChild(main, huge)->size(), room);
@@ -368,6 +372,7 @@ TEST(SmartMDIChildForm, PlaceWindowKeepsEveryWindowInsideItsAreaAndCascades) {
       {{1512, 0, 908, 600}, true, {{0, 0}}, QPoint(0, 0), {24, 24, 908, 600}},                 // cascaded from the last
       {{100, 50, 600, 400}, true, {{100, 50}}, QPoint(100, 50), {124, 74, 600, 400}},          // not on another one
       {{0, 0, 5000, 4000}, false, {}, std::nullopt, {0, 0, 1200, 800}},                        // never larger
+      {{0, 0, 5000, 4000}, false, {{0, 0}}, QPoint(0, 0), {24, 24, 1176, 776}},                // not over the last
       {{10, 10, 600, 400}, false, {{700, 500}}, QPoint(700, 500), {0, 0, 600, 400}},           // the cascade wraps
       {{10, 10, 600, 400}, false, {{0, 0}, {24, 24}}, QPoint(0, 0), {48, 48, 600, 400}},       // past both
       {{-30, 20, 600, 400}, true, {}, std::nullopt, {0, 0, 600, 400}},                          // left of the area
@@ -406,7 +411,8 @@ TEST(SmartMDIChildForm, RememberedPlacesFromALargerScreenOpenInsideTheAreaCascad
     EXPECT_TRUE(room.contains(sub->geometry())) << i;
     for (const QRect& r : placed) EXPECT_NE(sub->pos(), r.topLeft()) << i;
     if (!placed.empty()) EXPECT_GT(sub->x(), placed.back().x()) << i;
-    EXPECT_EQ(sub->width(), std::min(908, room.width())) << i;
+    EXPECT_LE(sub->width(), std::min(908, room.width())) << i;
+    EXPECT_GE(sub->width() * 4, std::min(908, room.width()) * 3) << i;
     placed.push_back(sub->geometry());
   }
 }
