@@ -221,12 +221,17 @@ TEST_F(EditForm, EnterOrEscAtTheDeleteQuestionKeepsTheChannel) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
     Select({0});
     std::string focused;
+    int waited = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* d = QApplication::activeModalWidget();
       if (!d || d == form.get()) return;
+      // Under load the box can be modal a moment before it takes the focus: wait for it.
+      QWidget* target = QApplication::focusWidget();
+      const bool inBox = target && d->isAncestorOf(target);
+      if (!inBox && ++waited < 1000) return;
+      if (!inBox) target = d;  // never focused: the key goes to the box and the check says so
       poll.stop();
-      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : d;
       focused = target->objectName().toStdString();
       QTest::keyClick(target, key);
     });
