@@ -337,7 +337,12 @@ bool TPointSet::GetRange(double& Min, double& Max) {
 bool TPointSet::EnvelopeCurrent() const {
   const TPointSetKind kind = Signal ? Signal->GetKind() : Kind;
   return FEnvelope && FEnvelope->Count() == Count && Chart && FEnvelopeSource == Chart->OnGetVal.Ctx &&
-         FEnvelopeKind == kind;
+         FEnvelopeKind == kind && FEnvelopeRevision == FRevision;
+}
+
+void TPointSet::DataChanged() {
+  ++FRevision;
+  DataRangeValid = false;
 }
 
 const TSampleEnvelope* TPointSet::GetEnvelope() {
@@ -352,6 +357,7 @@ void TPointSet::SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Mi
   FEnvelope = std::move(Envelope);
   FEnvelopeSource = Chart ? Chart->OnGetVal.Ctx : nullptr;
   FEnvelopeKind = Signal ? Signal->GetKind() : Kind;
+  FEnvelopeRevision = FRevision;
   DataRangeValid = Count > 0;
   DataMin = Count > 0 ? Min : 0;
   DataMax = Count > 0 ? Max : 0;
@@ -379,6 +385,7 @@ bool TPointSet::GetDataRange(double& Min, double& Max) {
   FEnvelope = std::move(envelope);
   FEnvelopeSource = Chart->OnGetVal.Ctx;
   FEnvelopeKind = kind;
+  FEnvelopeRevision = FRevision;
   const bool any = acc.HasValue;
   const double lo = acc.Min, hi = acc.Max;
   DataRangeValid = any;

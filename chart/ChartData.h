@@ -126,12 +126,16 @@ public:
   bool GetRange(double& Min, double& Max);
   bool GetDataRange(double& Min, double& Max);
   // The extremes over blocks of samples, built by the pass of GetDataRange; it lasts
-  // while the count, the data source and the kind stay. Nullptr without data.
+  // while the count, the data source, the kind and the revision stay. Nullptr without data.
   const TSampleEnvelope* GetEnvelope();
   // The same envelope and data range given by the owner, who folded the samples that
   // GetValue would read from its own buffers (every sample readable); it lasts as one
   // built here does.
   void SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Min, double Max);
+  // The owner calls this when the values it gives change while the count stays (an
+  // edit, another data mode): the data range and the envelope are built again.
+  void DataChanged();
+  uint64_t Revision() const { return FRevision; }
 
   TChartCore* Chart;
   TSignal* Signal;
@@ -169,6 +173,8 @@ private:
   std::unique_ptr<TSampleEnvelope> FEnvelope;
   void* FEnvelopeSource = nullptr;
   TPointSetKind FEnvelopeKind = pskNone;
+  uint64_t FRevision = 0;
+  uint64_t FEnvelopeRevision = 0;
 };
 
 // A signal's unit and how its axis shows it; compared and copied as a whole.

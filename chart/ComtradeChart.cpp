@@ -257,6 +257,21 @@ void TComtradeChartBinding::Fill(TComtrade& Recording) {
   FChart.EndUpdate();
 }
 
+void TComtradeChartBinding::DataChanged(const TComtrade& Recording) {
+  TPlots& plots = FChart.Plots();
+  for (int p = 0; p < plots.Count(); ++p) {
+    TPlot* plot = plots.GetPlot(p);
+    for (int s = 0; s < plot->SignalCount(); ++s)
+      for (int k = 0; k < plot->GetSignal(s)->PointSetCount(); ++k) {
+        TPointSet& ps = *plot->GetSignal(s)->GetPointSet(k);
+        if (ps.RecordingRef != &Recording || !ps.ChannelRef) continue;
+        ps.DataChanged();
+        FoldChannelEnvelope(ps, *static_cast<const TSygDescr*>(ps.ChannelRef));
+      }
+  }
+  FChart.RequestRebuild();
+}
+
 bool TComtradeChartBinding::GetVal(TPointSet& PointSet, uint32_t NrProb, double& Val) {
   const auto* rec = static_cast<const TComtrade*>(PointSet.RecordingRef);
   if (!rec || NrProb >= static_cast<uint32_t>(rec->BufSize())) return false;

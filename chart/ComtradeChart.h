@@ -33,6 +33,11 @@ public:
   // Adds the recording's channels inside one update of the chart.
   void Fill(TComtrade& Recording);
 
+  // After the recording's values changed with its length kept (an edit, another data
+  // mode): its point sets fold their envelopes and data ranges again, and the chart
+  // redraws them.
+  void DataChanged(const TComtrade& Recording);
+
   // Analog channels give their scaled value, binary ones 1.0 or 0.0.
   bool GetVal(TPointSet& PointSet, uint32_t NrProb, double& Val);
   // The start of the recording plus the sample's time and the analog channel's skew.

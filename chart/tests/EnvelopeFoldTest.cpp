@@ -120,5 +120,65 @@ TEST(EnvelopeFold, LeavesChannelsOfDoublesToTheChart) {
   EXPECT_EQ(mx, 99);
 }
 
+// Values that change while the count stays (another data mode, an edited sample) are
+// folded again once the owner says so; the drawing never keeps the old extremes.
+TEST(EnvelopeFold, FollowsChangedValuesOfTheSameLength) {
+  struct TCase {
+    const char* What;
+    TDataMode Mode;   // set after binding
+    int32_t Edit;     // sample given a new raw value; -1 none
+    bool Doubles;     // a channel of doubles, folded by the chart's own pass
+  } cases[] = {{"secondary", dmSecoundary, -1, false},
+               {"percent", dmProc, -1, false},
+               {"edit", dmPrimary, 77, false},
+               {"doubles secondary", dmSecoundary, -1, true},
+               {"doubles edit", dmPrimary, 77, true}};
+  for (const TCase& k : cases) {
+    TComtrade rec;
+    rec.RateList().AddRate()->Freq = 1000;
+    rec.RateList().SetSegmentEnd(0, 300);
+    TAnalogDescr* a = rec.AnList().AddSyg(k.Doubles ? mmDOUBLE : mmINT16);
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+    a->Multipl = 0.5;
+    a->Primary = 400;
+    a->Secondary = 3;
+    a->PS = svPrimary;
+    TCyfrDescr* d = rec.CyfList().AddSyg();
+    rec.FSetBufSize(300);
+    for (int32_t i = 0; i < 300; ++i) {
+      if (k.Doubles) a->RData[i] = i % 50 - 25;
+      else a->SDATA[i] = i % 50 - 25;
+      d->BData[i] = 0;
+    }
+    rec.ValidateData();
+    TChartCore chart;
+    TComtradeChartBinding binding(chart);
+    binding.Fill(rec);
+    TPointSet& an = *chart.Plots().GetPlot(0)->GetSignal(0)->GetPointSet(0);
+    TPointSet& bin = *chart.Plots().GetPlot(1)->GetSignal(0)->GetPointSet(0);
+    const TEnvelopeDump before = TEnvelopeDump::Of(an);
+    a->SetDataMode(k.Mode);
+    if (k.Edit >= 0) {
+      if (k.Doubles) a->RData[k.Edit] = 30000;
+      else a->SDATA[k.Edit] = 30000;
+      d->BData[k.Edit] = 1;
+    }
+    binding.DataChanged(rec);
+    for (TPointSet* ps : {&an, &bin}) {
+      const TEnvelopeDump folded = TEnvelopeDump::Of(*ps);
+      ps->DataChanged();  // the chart's own pass over the changed source
+      EXPECT_TRUE(folded == TEnvelopeDump::Of(*ps)) << k.What;
+    }
+    EXPECT_FALSE(before == TEnvelopeDump::Of(an)) << k.What;
+    double amn = 0, amx = 0;
+    ASSERT_TRUE(an.GetDataRange(amn, amx));
+    if (k.Edit >= 0) EXPECT_GT(amx, 1000) << k.What;
+    double mn = 0, mx = 0;
+    ASSERT_TRUE(bin.GetDataRange(mn, mx));
+    EXPECT_EQ(mx, k.Edit >= 0 ? 1 : 0) << k.What;
+  }
+}
+
 }  // namespace
 }  // namespace corvanta
