@@ -163,6 +163,10 @@ public:
   void* ChannelRef = nullptr;    // the owner's channel; never dereferenced here
   int32_t Count = 0;
   void* RecordingRef = nullptr;  // the owner's recording; never dereferenced here
+  // Point sets of one chart with the same non-null TimeBaseRef, StartDateTime,
+  // TimeCorrection and Count give the same time for every sample, so a redraw finds
+  // their pixel columns once; nullptr where the owner cannot promise that.
+  void* TimeBaseRef = nullptr;
   TColor Color = 0;
   // Flags the viewers keep for their own use; the chart does not read them.
   bool Visible = true;

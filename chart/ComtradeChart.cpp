@@ -236,6 +236,9 @@ void TComtradeChartBinding::Fill(TComtrade& Recording) {
     ps->Kind = kind;
     ps->ChannelRef = &channel;
     ps->RecordingRef = &Recording;
+    // Binary channels and analog ones without a skew take the recording's own times.
+    const bool skewed = kind == pskAnalog && static_cast<const TAnalogDescr&>(channel).TimeSkew != 0;
+    ps->TimeBaseRef = skewed ? nullptr : &Recording;
     ps->Count = count;
     ps->Equidistant = Recording.RateList().IsOneStablePeriod();
     ps->StartDateTime = StartOf(Recording);

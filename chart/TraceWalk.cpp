@@ -202,6 +202,51 @@ std::vector<int64_t> ColumnStarts(TPointSet& ps, const TTraceFrame& f, const TWi
   return s;
 }
 
+TColumnStartsCache::TEntry* SharedEntry(TPointSet& ps, const TTraceFrame& f) {
+  if (!f.Columns || !ps.TimeBaseRef) return nullptr;
+  for (TColumnStartsCache::TEntry& e : f.Columns->Entries)
+    if (e.Chart == ps.Chart && e.TimeBase == ps.TimeBaseRef && e.StartDateTime == ps.StartDateTime &&
+        e.TimeCorrection == ps.TimeCorrection && e.Count == ps.Count && e.Equidistant == ps.Equidistant &&
+        e.WindowStart == f.WindowStart && e.WindowEnd == f.WindowEnd && e.Left == f.Trace.Left &&
+        e.Right == f.Trace.Right)
+      return &e;
+  TColumnStartsCache::TEntry e;
+  e.Chart = ps.Chart;
+  e.TimeBase = ps.TimeBaseRef;
+  e.StartDateTime = ps.StartDateTime;
+  e.TimeCorrection = ps.TimeCorrection;
+  e.Count = ps.Count;
+  e.Equidistant = ps.Equidistant;
+  e.WindowStart = f.WindowStart;
+  e.WindowEnd = f.WindowEnd;
+  e.Left = f.Trace.Left;
+  e.Right = f.Trace.Right;
+  TWindowSpan span;
+  e.SpanValid = WindowSpan(ps, f, span);
+  e.First = span.First;
+  e.End = span.End;
+  e.PerColumn = span.PerColumn;
+  f.Columns->Entries.push_back(std::move(e));
+  return &f.Columns->Entries.back();
+}
+
+// WindowSpan, shared between point sets of the same sample times.
+bool SharedWindowSpan(TPointSet& ps, const TTraceFrame& f, TWindowSpan& span) {
+  const TColumnStartsCache::TEntry* e = SharedEntry(ps, f);
+  if (!e) return WindowSpan(ps, f, span);
+  span = {e->First, e->End, e->PerColumn};
+  return e->SpanValid;
+}
+
+// ColumnStarts, likewise.
+const std::vector<int64_t>& SharedColumnStarts(TPointSet& ps, const TTraceFrame& f, const TWindowSpan& span,
+                                               std::vector<int64_t>& own) {
+  TColumnStartsCache::TEntry* e = SharedEntry(ps, f);
+  if (!e) return own = ColumnStarts(ps, f, span);
+  if (e->Starts.empty()) e->Starts = ColumnStarts(ps, f, span);
+  return e->Starts;
+}
+
 // The same columns in blocks of an envelope level, to the nearest block boundary.
 std::vector<int64_t> ColumnBlocks(const std::vector<int64_t>& starts, int64_t blockSize, int64_t blockCount) {
   std::vector<int64_t> b(starts.size());
@@ -214,14 +259,15 @@ std::vector<int64_t> ColumnBlocks(const std::vector<int64_t>& starts, int64_t bl
 
 bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, TDrawMode mode) {
   TWindowSpan span;
-  if (!f.UseEnvelopes || ps.LinkLimitOn || !WindowSpan(ps, f, span)) return false;
+  if (!f.UseEnvelopes || ps.LinkLimitOn || !SharedWindowSpan(ps, f, span)) return false;
   if (span.PerColumn < TSampleEnvelope::kBaseBlock) return false;
   const TSampleEnvelope* env = ps.GetEnvelope();
   if (!env || env->Binary()) return false;
   const int level = env->LevelFor(span.PerColumn);
   if (level < 0) return false;
   const int64_t bs = TSampleEnvelope::BlockSize(level);
-  const std::vector<int64_t> b = ColumnBlocks(ColumnStarts(ps, f, span), bs, env->BlockCount(level));
+  std::vector<int64_t> own;
+  const std::vector<int64_t> b = ColumnBlocks(SharedColumnStarts(ps, f, span, own), bs, env->BlockCount(level));
   TAnalogWalk walk(c, ps, f, mode);
   for (size_t x = 0; x + 1 < b.size(); ++x) {
     double mn = 0, mx = 0;
@@ -250,7 +296,7 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
 bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, int middle, bool markMany,
                             const std::function<void(int, int, bool)>& bar) {
   TWindowSpan span;
-  if (!f.UseEnvelopes || !WindowSpan(ps, f, span)) return false;
+  if (!f.UseEnvelopes || !SharedWindowSpan(ps, f, span)) return false;
   if (span.PerColumn < TSampleEnvelope::kBaseBlock) return false;
   const TSampleEnvelope* env = ps.GetEnvelope();
   if (!env || !env->Binary()) return false;
@@ -258,7 +304,8 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   if (level < 0) return false;
   // Extremes and changes come from the blocks; the state a column is drawn in is
   // that of its own last sample, as the exact walk draws it.
-  const std::vector<int64_t> starts = ColumnStarts(ps, f, span);
+  std::vector<int64_t> own;
+  const std::vector<int64_t>& starts = SharedColumnStarts(ps, f, span, own);
   const std::vector<int64_t> b =
       ColumnBlocks(starts, TSampleEnvelope::BlockSize(level), env->BlockCount(level));
   bool state = false, started = false;

@@ -2,12 +2,38 @@
 // The walks over the samples of a signal inside the time window: every sample that
 // falls on one pixel column becomes part of one vertical stroke, so the lines drawn
 // per trace are bounded by its width in pixels.
+#include <cstdint>
+#include <vector>
+
 #include "ChartCanvas.h"
 #include "ChartTypes.h"
 
 namespace corvanta {
 
 class TSignal;
+class TChartCore;
+
+// The first sample of each pixel column, found once per render for all point sets
+// that share their sample times (TPointSet::TimeBaseRef): the channels of a recording
+// walk its times once, not once each. Cleared before each render, as the times may
+// have changed since.
+struct TColumnStartsCache {
+  struct TEntry {
+    const TChartCore* Chart = nullptr;
+    const void* TimeBase = nullptr;
+    TChartTime StartDateTime = 0, WindowStart = 0, WindowEnd = 0;
+    double TimeCorrection = 0;
+    int32_t Count = 0;
+    bool Equidistant = false;
+    int Left = 0, Right = 0;
+    bool SpanValid = false;
+    int32_t First = 0, End = 0;
+    double PerColumn = 0;
+    std::vector<int64_t> Starts;  // empty until a walk asks for them
+  };
+  std::vector<TEntry> Entries;
+  void Clear() { Entries.clear(); }
+};
 
 struct TTraceFrame {
   TRect Trace;                   // where the trace is drawn
@@ -21,6 +47,8 @@ struct TTraceFrame {
   // Where a pixel column holds many samples, fold it from the point set's envelopes;
   // off, every sample in the window is read (the exact walk).
   bool UseEnvelopes = true;
+  // Shared pixel columns of the current render; nullptr: each walk finds its own.
+  TColumnStartsCache* Columns = nullptr;
 
   // Pixel positions; computed in floating point and kept within a band around the
   // trace before they become integers, so deep zoom never overflows.

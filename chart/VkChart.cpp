@@ -343,6 +343,15 @@ void TVkChart::RenderBackBitmap() {
   P.setRenderHint(QPainter::Antialiasing, false);
   P.setFont(font());
   P.fillRect(FBackBitmap.rect(), palette().color(QPalette::Window));
+  FColumns.Clear();
+  FColumnsLive = true;
+  struct TEndColumns {
+    TVkChart& C;
+    ~TEndColumns() {
+      C.FColumnsLive = false;
+      C.FColumns.Clear();
+    }
+  } endColumns{*this};
   for (const TRect& r : {c.Header, c.Analog, c.Binary}) P.fillRect(ToQRect(r), Qt::white);
   for (int i = 0; i < Plots().Count(); ++i) Plots().GetPlot(i)->Bounds = TRect{};
   DrawHeader(P, c);
@@ -633,6 +642,7 @@ void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot,
   f.Options = DisplayOptions2();
   f.ChartDrawMode = DefaultDrawMode();
   f.UseEnvelopes = UseEnvelopes;
+  f.Columns = FColumnsLive ? &FColumns : nullptr;
   P.save();
   P.setClipRect(ToQRect(trace), Qt::IntersectClip);
   TQtCanvas canvas(P);

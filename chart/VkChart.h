@@ -18,6 +18,7 @@
 
 #include "ChartCore.h"
 #include "ChartModes.h"
+#include "TraceWalk.h"
 
 class QAction;
 class QMenu;
@@ -258,6 +259,9 @@ private:
   QScrollBar* FAnalogScroll = nullptr;
   QScrollBar* FBinaryScroll = nullptr;
   QImage FBackBitmap;
+  // The pixel columns the plots of one render share; live only inside that render.
+  TColumnStartsCache FColumns;
+  bool FColumnsLive = false;
   QFont FHeaderFont;
   std::map<const TPlot*, QImage> FPlotImages;
   bool FShown = false;

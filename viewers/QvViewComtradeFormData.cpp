@@ -207,6 +207,9 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   TPointSet& ps = *signal->AddPointSet();
   ps.ChannelRef = &Channel;
   ps.RecordingRef = &Recording;
+  // Binary channels and analog ones without a skew take the recording's own times.
+  const bool skewed = Analog && static_cast<const TAnalogDescr&>(Channel).TimeSkew != 0;
+  ps.TimeBaseRef = skewed ? nullptr : &Recording;
   const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
   ps.LinkTimeLimit = meanFreq > 0 ? 1.99 / meanFreq : 0;
