@@ -41,8 +41,7 @@ void TSampleEnvelope::Begin(int32_t Count, bool Binary) {
     l.Min.reserve(blocks);
     l.Max.reserve(blocks);
     l.Any.reserve(blocks);
-    l.First.reserve(blocks);
-    l.Last.reserve(blocks);
+    l.Ends.reserve(2 * blocks);
   }
   FFill = 0;
   FAny = false;
@@ -80,9 +79,10 @@ void TSampleEnvelope::AddBlocks(const double* Min, const double* Max, const doub
   l.Min.resize(at + Count);
   l.Max.resize(at + Count);
   l.Any.resize(at + Count, 1);
-  l.First.insert(l.First.end(), First, First + Count);
-  l.Last.insert(l.Last.end(), Last, Last + Count);
+  l.Ends.resize(2 * (at + Count));
   for (size_t k = 0; k < Count; ++k) {
+    l.Ends[2 * (at + k)] = First[k];
+    l.Ends[2 * (at + k) + 1] = Last[k];
     l.Min[at + k] = Down(Min[k]);
     l.Max[at + k] = Up(Max[k]);
   }
@@ -106,8 +106,8 @@ void TSampleEnvelope::Flush() {
     l.Min.push_back(FAny ? Down(FMin) : 0);
     l.Max.push_back(FAny ? Up(FMax) : 0);
     l.Any.push_back(FAny ? 1 : 0);
-    l.First.push_back(FFirstValue);
-    l.Last.push_back(FLastValue);
+    l.Ends.push_back(FFirstValue);
+    l.Ends.push_back(FLastValue);
   }
   FFill = 0;
   FAny = false;
@@ -190,20 +190,6 @@ bool TSampleEnvelope::MinMax(int Level, int64_t B0, int64_t B1, double& Min, dou
   return any;
 }
 
-bool TSampleEnvelope::BlockFirst(int64_t Block, double& Value) const {
-  const TLevel& l = FLevels.at(0);
-  if (Block < 0 || Block >= static_cast<int64_t>(l.First.size()) || std::isnan(l.First[Block])) return false;
-  Value = l.First[Block];
-  return true;
-}
-
-bool TSampleEnvelope::BlockLast(int64_t Block, double& Value) const {
-  const TLevel& l = FLevels.at(0);
-  if (Block < 0 || Block >= static_cast<int64_t>(l.Last.size()) || std::isnan(l.Last[Block])) return false;
-  Value = l.Last[Block];
-  return true;
-}
-
 bool TSampleEnvelope::States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const {
   const TLevel& l = FLevels.at(Level);
   B0 = std::max<int64_t>(B0, 0);
@@ -227,7 +213,7 @@ size_t TSampleEnvelope::Bytes() const {
   size_t n = 0;
   for (const TLevel& l : FLevels)
     n += l.Min.size() * sizeof(float) * 2 + l.Flags.size() + l.Changes.size() + l.Any.size() +
-         (l.First.size() + l.Last.size()) * sizeof(double);
+         l.Ends.size() * sizeof(double);
   return n;
 }
 

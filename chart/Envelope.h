@@ -38,8 +38,8 @@ public:
   // Analog: the exact value of the first or last sample of a block of level 0; false
   // when that sample is unreadable. A redraw joins pixel columns with them without
   // touching the samples.
-  bool BlockFirst(int64_t Block, double& Value) const;
-  bool BlockLast(int64_t Block, double& Value) const;
+  bool BlockFirst(int64_t Block, double& Value) const { return BlockEnd(Block, 0, Value); }
+  bool BlockLast(int64_t Block, double& Value) const { return BlockEnd(Block, 1, Value); }
   // States over blocks [B0, B1): the first and last readable state and the changes
   // in between (saturating); false when none was readable.
   bool States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const;
@@ -52,8 +52,18 @@ private:
     std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable
     std::vector<uint8_t> Changes; // binary, saturating at 255
     std::vector<uint8_t> Any;     // analog: a readable sample in the block
-    std::vector<double> First, Last;  // analog, level 0: end samples, NaN when unreadable
+    // Analog, level 0: each block's first and last sample in turn, NaN when
+    // unreadable; a column's last sample and the next one's first lie side by side.
+    std::vector<double> Ends;
   };
+  bool BlockEnd(int64_t Block, int Which, double& Value) const {
+    const std::vector<double>& e = FLevels.front().Ends;
+    if (Block < 0 || 2 * Block + Which >= static_cast<int64_t>(e.size())) return false;
+    const double v = e[2 * Block + Which];
+    if (v != v) return false;  // NaN: unreadable
+    Value = v;
+    return true;
+  }
   void Flush();
   void BuildUpper();
 
