@@ -7,8 +7,9 @@
 // envelope memory are reported too, and 8 channels of 6 000 000 samples against 8 of
 // 600 000. Bounds: every case under
 // 30 ms, and "vs_direct" at least 100 for the whole recording (case 0). A redraw from
-// the envelopes reads a few values per pixel column and channel, so it grows with the
-// chart's width and its channels, not with the recording's length (the two
+// the envelopes reads a few values per pixel column and channel (the pixel columns'
+// first samples are found once per recording and render, from its sample times), so it
+// grows with the chart's width and its channels, not with the recording's length (the two
 // BM_EightChannels cases cost about the same); the envelopes take under 2 bytes a
 // sample and are built in one linear pass over each channel's buffer while it is bound.
 #include <benchmark/benchmark.h>
