@@ -613,6 +613,9 @@ bool TVCLDevice::MayWriteFolder(bool Keep) {
     return false;
   }
   if (free && !Keep) FFolderLock.Release();
+  // What the program that kept the folder downloaded, and what it left halfway when it
+  // ended, is read as a start reads it.
+  if (!FServedBy.empty()) FFileList->ReadAgain();
   SetServedBy({});
   return true;
 }

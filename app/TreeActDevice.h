@@ -102,6 +102,8 @@ public:
                                 const TListedRecording& /*Listed*/) {}
   // Whether a recording on disk was downloaded as the one the device lists so.
   virtual bool HoldsListed(const std::string& /*Contener*/, const TListedRecording& /*Listed*/) { return false; }
+  // Another program kept the folders until now: they are read again at the next look.
+  virtual void ReadAgain() {}
 };
 
 // The names of the recordings of each container, in memory: the list the device uses

@@ -102,6 +102,9 @@ void MakeBackup(const std::string& path, const std::string& bak) {
         unlink(linked.c_str());
         Fail("Cannot make backup", bak, code);
       }
+      // A write stopped after its backup leaves the backup one file with the original;
+      // a rename onto the same file does nothing and keeps the new name.
+      unlink(linked.c_str());
       return;
     }
     if (errno != EEXIST) break;

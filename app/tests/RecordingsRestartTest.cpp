@@ -471,11 +471,15 @@ TEST_F(RecordingsKillTest, SecondProgramLeavesTheFolderToTheOneDownloading) {
   EXPECT_EQ(Pane.CountContaining("pobiera inny program"), 1) << PaneText();
   EXPECT_NE(device->GetCaption().find(std::to_string(Program->processId())), std::string::npos)
       << device->GetCaption();
+  // The list as this program saw it while the other one downloaded.
+  RecordFilesOf(*device)->EnsureLoaded();
   ASSERT_TRUE(WaitUntil([&] { return Count(Spis(), "<XFILEITEM") == 4; }, 30000)) << Spis();
   Kill();
-  ExpectSoundFolder(Root + "Mr1/FAULT/", 4);
+  // A kill may stop the other program in the middle of a safe write; here one surely is.
+  std::ofstream(Root + "Mr1/FAULT/SPIS.XML.tmp0123456789ab") << "<XFILEITEMLIST";
 
-  // The first program is gone: its lock is taken over, nothing is fetched twice.
+  // The first program is gone: its lock is taken over, its leftovers cleared, nothing is
+  // fetched twice.
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_EQ(device->ServedBy(), "");
   EXPECT_EQ(device->GetCaption().find("pobiera inny program"), std::string::npos);

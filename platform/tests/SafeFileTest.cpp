@@ -56,6 +56,22 @@ TEST(SafeFile, WritesReadsAndKeepsBackup) {
   EXPECT_EQ(count, 2);
 }
 
+// A program stopped between its backup and its rename leaves the backup one file with
+// the original; the next write still leaves nothing behind.
+TEST(SafeFile, BackupThatIsTheOriginalLeavesNoTemporary) {
+  TempFolder dir;
+  const std::string file = dir / "SPIS.XML";
+  WriteFileSafely(file, "old", false);
+  ASSERT_EQ(link(file.c_str(), (dir / "SPIS.~XML").c_str()), 0);
+  WriteFileSafely(file, "new", true);
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(ReadWholeFile(dir / "SPIS.~XML"), "old");
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SPIS.XML", "SPIS.~XML"}));
+}
+
 TEST(SafeFile, KeepsModeAndFollowsLinks) {
   TempFolder dir;
   const std::string file = dir / "data.txt";
