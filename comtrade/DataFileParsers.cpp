@@ -91,8 +91,8 @@ void MarkMissing(TComtrade& c, int32_t from, int32_t n, bool varPeriod, const TM
     msgOut(FormatText(DfpText("KEY_DAT_SHORT"), {std::to_string(n - from), std::to_string(n)}) + "\\n");
 }
 
-// Time stamp of a sample written dt seconds after the first: the low 32 bits of
-// round(dt / multiplier x 1e6), or false when that cannot be computed.
+}  // namespace
+
 bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped) {
   if (tm == 0 || !std::isfinite(tm)) return false;
   double x = RoundHalfEven(dt / tm * 1000000.0);
@@ -102,6 +102,8 @@ bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped) {
   stamp = static_cast<uint32_t>(static_cast<uint64_t>(v) & 0xFFFFFFFFu);
   return true;
 }
+
+namespace {
 
 // The raw value of sample i as held, never limited to the channel's range;
 // I_MISSING_VAL when missing or not to be had.

@@ -2,6 +2,7 @@
 // The two standard COMTRADE data-file layouts, BINARY and ASCII, and the unit's
 // start-up (language group, registrations).
 
+#include <cstdint>
 #include <string>
 
 #include "ComtradeFiles.h"
@@ -34,6 +35,10 @@ public:
 
 // Replaces a zero TimeMultiplier (warning through msgOut) before anything is written.
 void FixZeroTimeMultiplier(TComtrade& comtrade, const TMsgOut& msgOut);
+// Time stamp of a sample written dt seconds after the first: the low 32 bits of
+// round(dt / multiplier x 1e6), wrapped set when they are not all of it; false when it
+// cannot be computed.
+bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped);
 // The sample range [first, last) that a save writes.
 void GetSaveRange(const TComtrade& comtrade, bool selectPart, int32_t& first, int32_t& last);
 

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "BinarySetCopy.h"
 #include "ComtradeCfg.h"
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
@@ -225,15 +227,24 @@ void ReplaceComtradeSet(const std::string& From, const std::string& To) {
 
 namespace {
 
-// Writes Rec beside FileName under temporary names and moves the set to FileName, or,
-// with FreeVariant, to the first variant of it that holds no other recording. The
+// Writes a set under the name it is given.
+using TSetWriter = std::function<void(const std::string& Name)>;
+
+// The whole of Rec, all channels, BINARY or ASCII.
+TSetWriter WholeSave(TComtrade& Rec, bool BinMode, const TMsgOut& MsgOut) {
+  return [&Rec, BinMode, MsgOut](const std::string& Name) {
+    Rec.SaveToFile(Name, false, BinMode ? fmBINARY : fmASCII, false, false, MsgOut);
+  };
+}
+
+// Writes the set (Save) beside FileName under temporary names and moves it to FileName,
+// or, with FreeVariant, to the first variant of it that holds no other recording. The
 // written ".cfg" is returned; on failure nothing new is left and the error is raised.
-std::string SaveWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut,
-                      bool FreeVariant) {
+std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool BinMode, bool FreeVariant) {
   const std::string temp = TempSetName(FileName);
   std::vector<std::string> added;
   try {
-    Rec.SaveToFile(temp, false, BinMode ? fmBINARY : fmASCII, false, false, MsgOut);
+    Save(temp);
     if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + FileName);
     // A set the suite's own reader refuses is no recording to keep.
     try {
@@ -282,13 +293,14 @@ void CheckWrittenSet(const std::string& Cfg, bool BinMode) {
 
 void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut) {
   RemoveSetLeftovers(ExtractFilePath(FileName));
-  SaveWhole(Rec, FileName, BinMode, MsgOut, false);
+  SaveWhole(WholeSave(Rec, BinMode, MsgOut), FileName, BinMode, false);
 }
 
 std::string SaveComtradeStdName(TComtrade& Rec, const std::string& Folder, bool BinMode, const TMsgOut& MsgOut,
                                 const std::string& Ext) {
   RemoveSetLeftovers(Folder);
-  return SaveWhole(Rec, Folder + BildRzkFileName(Rec.FileParam.WzwTime()) + Ext, BinMode, MsgOut, true);
+  return SaveWhole(WholeSave(Rec, BinMode, MsgOut), Folder + BildRzkFileName(Rec.FileParam.WzwTime()) + Ext,
+                   BinMode, true);
 }
 
 std::string BildRzkFileName(TDateTime Tm) {
@@ -319,12 +331,18 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
   if (StorageError) *StorageError = 0;
   try {
     TComtrade rec;
-    rec.LoadFromFile(FileName, MsgOut);
+    // A BINARY download saved as BINARY goes record by record: its samples are never
+    // held whole. Anything else is loaded whole and saved.
+    TBinarySetCopy copy;
+    const bool streamed = BinMode && copy.Load(rec, FileName, MsgOut);
+    if (!streamed) rec.LoadFromFile(FileName, MsgOut);
     std::string outName = FileName;
     if (DoStdName)
       outName = ExtractFilePath(FileName) + BildRzkFileName(rec.FileParam.WzwTime()) + ExtractFileExt(FileName);
     const bool inPlace = SameName(outName, FileName);
-    outName = SaveWhole(rec, outName, BinMode, MsgOut, !inPlace);
+    const TSetWriter save = streamed ? TSetWriter([&](const std::string& Name) { copy.SaveToFile(rec, Name, MsgOut); })
+                                     : WholeSave(rec, BinMode, MsgOut);
+    outName = SaveWhole(save, outName, BinMode, !inPlace);
     if (!inPlace) RemoveMembers(FileName);
     Txt = outName;
     return true;

@@ -1,0 +1,269 @@
+// A BINARY set saved again as BINARY, its records passed through one fixed buffer.
+
+#include "BinarySetCopy.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <typeinfo>
+#include <vector>
+
+#include "ComtradeCfg.h"
+#include "ComtradeFiles.h"
+#include "ComtradeLang.h"
+#include "ComtradeText.h"
+#include "DataFileParsers.h"
+#include "SafeFile.h"
+
+namespace corvanta {
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& Text) { throw EComtrade(Text); }
+
+// Bytes of whole records read, changed in place and written at once.
+constexpr size_t kBlock = size_t(1) << 20;
+
+uint16_t Le16(const unsigned char* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
+
+uint32_t Le32(const unsigned char* P) {
+  uint32_t v;
+  std::memcpy(&v, P, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+void PutLe16(unsigned char* P, uint16_t V) {
+  P[0] = static_cast<unsigned char>(V & 0xFF);
+  P[1] = static_cast<unsigned char>(V >> 8);
+}
+
+void PutLe32(unsigned char* P, uint32_t V) {
+  if constexpr (std::endian::native == std::endian::big) V = __builtin_bswap32(V);
+  std::memcpy(P, &V, 4);
+}
+
+size_t RecordLength(const TComtrade& C) {
+  return 8 + 2 * size_t(C.AnList().Count()) + 2 * size_t((C.CyfList().Count() + 15) / 16);
+}
+
+// Channels whose samples a save writes exactly as the BINARY reader took them.
+bool WrittenAsRead(const TComtrade& C) {
+  return std::all_of(C.AnList().begin(), C.AnList().end(),
+                     [](const TAnalogDescr* A) { return A->MemMode() == mmINT16 && !A->AutoScale; });
+}
+
+// Member Ext of the set FileName, in the letter case of FileName's extension.
+std::string MemberOf(const std::string& FileName, const std::string& Ext) {
+  const std::string own = ExtractFileExt(FileName);
+  const bool lower = std::any_of(own.begin(), own.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return ResolveFileCase(ChangeFileExt(FileName, lower ? AsciiLowerCase(Ext) : Ext));
+}
+
+// Writes a member whole, or removes an old one when there is nothing to write.
+void WriteMember(const std::string& Target, const std::string& Bytes) {
+  if (Bytes.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(Target, ec)) std::filesystem::remove(Target, ec);
+    return;
+  }
+  TSafeFileWriter w(Target);
+  w.Write(Bytes);
+  w.Commit();
+}
+
+// The time of each sample of a recording of fixed rates, in ascending order of samples,
+// computed as the rate list fills its time array.
+class TRateTimes {
+public:
+  explicit TRateTimes(const TRateList& Rates) : FRates(Rates) { Enter(); }
+  double At(int32_t I) {
+    while (I >= FRates.Items(FSeg)->EndSamplNumber()) {
+      const int32_t end = FRates.Items(FSeg)->EndSamplNumber();
+      FT0 += FDt * (end - FK0);
+      FK0 = end;
+      ++FSeg;
+      Enter();
+    }
+    return FT0 + FDt * (I - FK0);
+  }
+
+private:
+  void Enter() {
+    if (FSeg >= FRates.Count()) Raise("Sample beyond the last rate segment");
+    FDt = 1 / FRates.Items(FSeg)->Freq;
+  }
+  const TRateList& FRates;
+  int FSeg = 0;
+  int32_t FK0 = 0;
+  double FT0 = 0, FDt = 0;
+};
+
+// Extremes of the raw samples of every channel, the missing-sample marker (the lowest
+// 16-bit value) taking no part: the highest of r, and the lowest of r - 1 (the marker
+// wraps to the top) plus one, give both without a branch, eight channels at a time.
+class TChannelExtremes {
+public:
+  explicit TChannelExtremes(size_t Channels)
+      : FChannels(Channels), FLanes((Channels + 7) / 8), FLow(FLanes, TLanes{} + INT16_MAX),
+        FHigh(FLanes, TLanes{} + INT16_MIN) {}
+  void Take(const unsigned char* Raw) {
+    for (size_t g = 0; g < FLanes; ++g) {
+      TLanes v{};
+      std::memcpy(&v, Raw + 16 * g, 2 * std::min<size_t>(8, FChannels - 8 * g));
+      if constexpr (std::endian::native == std::endian::big) v = TLanes(((TBits)v << 8) | ((TBits)v >> 8));
+      const TLanes below = TLanes(TBits(v) - 1);
+      FLow[g] = below < FLow[g] ? below : FLow[g];
+      FHigh[g] = v > FHigh[g] ? v : FHigh[g];
+    }
+  }
+  // Widens the channels' ranges as a whole load does; a channel of missing samples only
+  // (lowest above highest) keeps its range.
+  void Apply(const TComtrade& C, const TMsgOut& MsgOut) const {
+    size_t c = 0;
+    for (TAnalogDescr* a : C.AnList()) {
+      a->KorrektRanges(MsgOut, int32_t(FLow[c / 8][c % 8]) + 1, int32_t(FHigh[c / 8][c % 8]));
+      ++c;
+    }
+  }
+
+private:
+  using TLanes = int16_t __attribute__((vector_size(16)));
+  using TBits = uint16_t __attribute__((vector_size(16)));
+  size_t FChannels, FLanes;
+  std::vector<TLanes> FLow, FHigh;
+};
+
+// ComputeStamp, with the common case (a stamp that fits 32 bits) rounded without the
+// library's floor; anything else goes to ComputeStamp itself.
+bool Stamp(double Dt, double Tm, uint32_t& Value, bool& Wrapped) {
+  if (Tm != 0 && std::isfinite(Tm)) {
+    const double x = Dt / Tm * 1000000.0;
+    if (x >= 0 && x < 4294967295.0) {
+      const int64_t whole = static_cast<int64_t>(x);  // floor, x being positive
+      const double rest = x - static_cast<double>(whole);
+      const int64_t v = rest > 0.5 || (rest == 0.5 && (whole & 1)) ? whole + 1 : whole;
+      Value = static_cast<uint32_t>(v);
+      return true;
+    }
+  }
+  return ComputeStamp(Dt, Tm, Value, Wrapped);
+}
+
+}  // namespace
+
+bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, const TMsgOut& MsgOut) {
+  const auto format = FindParser("COMTRADE");
+  const auto parser = FindComtradeDataFileParser("BINARY");
+  if (!format || !parser || typeid(*format) != typeid(TComtradeInterface) ||
+      typeid(*parser) != typeid(TBinaryDataFileParser) || IsZipFileName(FileName))
+    return false;
+  TStringArray names;
+  TStreamArray streams;
+  const auto streamAt = [&](int I) -> TDataStream* {
+    if (I < 0 || I >= static_cast<int>(streams.size()) || !streams[I] || streams[I]->IsMissing()) return nullptr;
+    return streams[I].get();
+  };
+  TDataStream *cfg = nullptr, *dat = nullptr;
+  // Whatever does not fit, or is wrong, is left to the whole load, which says what it is.
+  try {
+    format->GetFilesNeeded(FileName, names, true);
+    for (const std::string& n : names) streams.push_back(TDataStream::OverFile(n));
+    cfg = streamAt(FindExtIndex(".CFG", names));
+    dat = streamAt(FindExtIndex(".DAT", names));
+    if (!cfg || !dat) return false;
+    TComtrade probe;
+    if (LoadCfg(probe, cfg->Bytes(), nullptr) != "BINARY" || !WrittenAsRead(probe)) return false;
+    const int32_t count = probe.RateList().LastSampNo();
+    if (count <= 0 || dat->Size() / RecordLength(probe) < uint64_t(count)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  // The steps of the whole load, but for the samples.
+  const TMsgOut out = MsgOut ? MsgOut : [](const std::string&) {};
+  Rec.Clear();
+  Rec.FWorkDir = ExtractFilePath(std::filesystem::absolute(FileName).string());
+  Rec.FileName = FileName;
+  TComtradeInterface::LoadHdrFile(Rec, streamAt(FindExtIndex(".HDR", names)));
+  TComtradeInterface::LoadInfFile(Rec, streamAt(FindExtIndex(".INF", names)));
+  LoadCfg(Rec, cfg->Bytes(), out);
+  if (const int def = FindFileIndex("DEFAULT.INF", names); def > 0)
+    TComtradeInterface::ParseDefaultInfFile(Rec, streamAt(def), out);
+  TComtradeInterface::ParseInfFile(Rec, out);
+  FDat = names[FindExtIndex(".DAT", names)];
+  FCount = Rec.RateList().LastSampNo();
+  FReadMultiplier = Rec.FileParam.TimeMultiplier;
+  return true;
+}
+
+void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, const TMsgOut& MsgOut) {
+  if (FDat.empty() || !WrittenAsRead(Rec) || Rec.RateList().LastSampNo() != FCount)
+    Raise("The recording cannot be copied without its samples: " + FileName);
+  const TMsgOut out = MsgOut ? MsgOut : [](const std::string&) {};
+  // The settings of a whole save of all channels, BINARY.
+  Rec.FileParam.Rev_Year = Rec.IsaStandard() ? 1 : 1997;
+  Rec.SetDataFileFormat(fmBINARY);
+  TAnalogList an(nullptr);
+  TCyfrList cy(nullptr);
+  Rec.GetVisList(false, an, cy);
+  if (Rec.FileParam.Rev_Year < 2) Rec.FileParam.TimeMultiplier = DefaultTimeMultiplier(Rec.RateList());
+
+  // Each record keeps its raw values; it is numbered from 1, its stamp is the time the
+  // whole load gives it, counted from the first sample in the multiplier written, and
+  // the unused high bits of its last status word are cleared.
+  const size_t recLen = RecordLength(Rec);
+  const int words = (Rec.CyfList().Count() + 15) / 16;
+  const int spare = Rec.CyfList().Count() % 16;
+  const uint16_t lastMask = spare ? static_cast<uint16_t>((1u << spare) - 1) : 0xFFFF;
+  const size_t lastWordAt = recLen - 2;
+  const bool varPeriod = Rec.RateList().IsVarPeriod();
+  const double tmWrite = Rec.FileParam.TimeMultiplier;
+  std::unique_ptr<TRateTimes> times;
+  if (!varPeriod) times = std::make_unique<TRateTimes>(Rec.RateList());
+  TChannelExtremes extremes(size_t(Rec.AnList().Count()));
+  bool wrapped = false;
+  double t0 = 0;
+
+  const auto source = TDataStream::OverFile(FDat);
+  if (source->IsMissing()) Raise(FDat + ": " + DfpText("KEY_DAT_NOT_FOUND"));
+  TSafeFileWriter dat(MemberOf(FileName, ".DAT"));
+  const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kBlock / recLen));
+  std::string block(size_t(std::min(perBlock, FCount)) * recLen, '\0');
+  auto* base = reinterpret_cast<unsigned char*>(block.data());
+  for (int32_t i = 0; i < FCount;) {
+    const int32_t chunk = std::min(perBlock, FCount - i);
+    const size_t bytes = size_t(chunk) * recLen;
+    if (source->ReadAt(uint64_t(i) * recLen, block.data(), bytes) != bytes)
+      Raise(FDat + ": " + DfpText("KEY_INCORRECT_DAT_FILE"));
+    for (int32_t k = 0; k < chunk; ++k) {
+      unsigned char* rec = base + size_t(k) * recLen;
+      const int32_t idx = i + k;
+      const double t = varPeriod ? Le32(rec + 4) * FReadMultiplier / 1000000.0 : times->At(idx);
+      if (idx == 0) t0 = t;
+      uint32_t stamp;
+      if (!Stamp(t - t0, tmWrite, stamp, wrapped)) stamp = 0xFFFFFFFFu;
+      PutLe32(rec, static_cast<uint32_t>(idx + 1));
+      PutLe32(rec + 4, stamp);
+      extremes.Take(rec + 8);
+      if (words > 0) PutLe16(rec + lastWordAt, Le16(rec + lastWordAt) & lastMask);
+    }
+    dat.Write(std::string_view(block.data(), bytes));
+    i += chunk;
+  }
+  extremes.Apply(Rec, out);
+  if (wrapped) out(DfpText("KEY_STAMP_WRAPPED") + "\\n");
+
+  const std::string cfg = StoreCfg(Rec, fmBINARY, 0, FCount, an, cy);
+  const std::string hdr = TComtradeInterface::HdrText(Rec);
+  Rec.InfFile->Clear();
+  TComtradeInterface::FillInfFile(Rec, "BINARY", &an, &cy);
+  const std::string inf = Utf8ToFileText(Rec.InfFile->GetText());
+  WriteMember(MemberOf(FileName, ".CFG"), cfg);
+  dat.Commit();
+  WriteMember(MemberOf(FileName, ".HDR"), hdr);
+  WriteMember(MemberOf(FileName, ".INF"), inf);
+}
+
+}  // namespace corvanta
