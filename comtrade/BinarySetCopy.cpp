@@ -110,13 +110,16 @@ public:
       : FChannels(Channels), FLanes((Channels + 7) / 8), FLow(FLanes, TLanes{} + INT16_MAX),
         FHigh(FLanes, TLanes{} + INT16_MIN) {}
   void Take(const unsigned char* Raw) {
-    for (size_t g = 0; g < FLanes; ++g) {
+    const size_t whole = FChannels / 8;
+    for (size_t g = 0; g < whole; ++g) {
+      TLanes v;
+      std::memcpy(&v, Raw + 16 * g, sizeof v);
+      TakeLanes(g, v);
+    }
+    if (whole < FLanes) {
       TLanes v{};
-      std::memcpy(&v, Raw + 16 * g, 2 * std::min<size_t>(8, FChannels - 8 * g));
-      if constexpr (std::endian::native == std::endian::big) v = TLanes(((TBits)v << 8) | ((TBits)v >> 8));
-      const TLanes below = TLanes(TBits(v) - 1);
-      FLow[g] = below < FLow[g] ? below : FLow[g];
-      FHigh[g] = v > FHigh[g] ? v : FHigh[g];
+      std::memcpy(&v, Raw + 16 * whole, 2 * (FChannels - 8 * whole));
+      TakeLanes(whole, v);
     }
   }
   // Widens the channels' ranges as a whole load does; a channel of missing samples only
@@ -132,6 +135,12 @@ public:
 private:
   using TLanes = int16_t __attribute__((vector_size(16)));
   using TBits = uint16_t __attribute__((vector_size(16)));
+  void TakeLanes(size_t G, TLanes V) {
+    if constexpr (std::endian::native == std::endian::big) V = TLanes((TBits(V) << 8) | (TBits(V) >> 8));
+    const TLanes below = TLanes(TBits(V) - 1);
+    FLow[G] = below < FLow[G] ? below : FLow[G];
+    FHigh[G] = V > FHigh[G] ? V : FHigh[G];
+  }
   size_t FChannels, FLanes;
   std::vector<TLanes> FLow, FHigh;
 };

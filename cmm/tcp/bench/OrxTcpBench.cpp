@@ -3,7 +3,6 @@
 // the sending thread do half of the work.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,47 +10,37 @@
 #include <thread>
 #include <vector>
 
-#include "ModuleInterface.h"
 #include "OrxSimulator.h"
+#include "OrxTcpModule.h"
 
 namespace {
 
 constexpr size_t kSize = 16u << 20;
 
 void ModuleFileRead(benchmark::State& state) {
-  void* h = dlopen(CORVANTA_BIN_DIR "/OrxTcp.cmm", RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    state.SkipWithError(dlerror());
+  const corvanta::bench::TOrxTcpModule m(CORVANTA_BIN_DIR "/OrxTcp.cmm");
+  if (!m.Error().empty()) {
+    state.SkipWithError(m.Error().c_str());
     return;
   }
-  auto addDev = reinterpret_cast<TCmmAddDev*>(dlsym(h, "AddDev"));
-  auto openDev = reinterpret_cast<TCmmOpenDev*>(dlsym(h, "OpenDev"));
-  auto delDev = reinterpret_cast<TCmmDelDev*>(dlsym(h, "DelDev"));
-  auto openSes = reinterpret_cast<TCmmSeOpenSesion*>(dlsym(h, "SeOpenSesion"));
-  auto openFile = reinterpret_cast<TCmmSeOpenFile*>(dlsym(h, "SeOpenFile"));
-  auto readFile = reinterpret_cast<TCmmSeReadFile*>(dlsym(h, "SeReadFile"));
-  auto closeFile = reinterpret_cast<TCmmSeCloseFile*>(dlsym(h, "SeCloseFile"));
-  {
-    corvanta::sim::SimDevice dev;
-    dev.SetMaxReadPart(static_cast<uint32_t>(state.range(0)));
-    dev.PutFile("A:\\BIG.DAT", std::vector<uint8_t>(kSize, 0x5A));
-    corvanta::sim::OrxSimulator sim(dev);
-    int32_t id = addDev(sim.ConnStr().c_str());
-    int32_t ses = 0;
-    if (openDev(id) != 0 || openSes(id, &ses) != 0) state.SkipWithError("no connection");
-    std::vector<uint8_t> buf(kSize);
-    for (auto _ : state) {
-      uint8_t nr = 0;
-      openFile(id, ses, "A:\\BIG.DAT", 'R', &nr);
-      int32_t cnt = static_cast<int32_t>(kSize);
-      if (readFile(id, ses, nr, buf.data(), &cnt) != 0 || cnt != static_cast<int32_t>(kSize))
-        state.SkipWithError("read failed");
-      closeFile(id, ses, nr);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
-    delDev(id);
+  corvanta::sim::SimDevice dev;
+  dev.SetMaxReadPart(static_cast<uint32_t>(state.range(0)));
+  dev.PutFile("A:\\BIG.DAT", std::vector<uint8_t>(kSize, 0x5A));
+  corvanta::sim::OrxSimulator sim(dev);
+  int32_t id = m.AddDev(sim.ConnStr().c_str());
+  int32_t ses = 0;
+  if (m.OpenDev(id) != 0 || m.SeOpenSesion(id, &ses) != 0) state.SkipWithError("no connection");
+  std::vector<uint8_t> buf(kSize);
+  for (auto _ : state) {
+    uint8_t nr = 0;
+    m.SeOpenFile(id, ses, "A:\\BIG.DAT", 'R', &nr);
+    int32_t cnt = static_cast<int32_t>(kSize);
+    if (m.SeReadFile(id, ses, nr, buf.data(), &cnt) != 0 || cnt != static_cast<int32_t>(kSize))
+      state.SkipWithError("read failed");
+    m.SeCloseFile(id, ses, nr);
   }
-  dlclose(h);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+  m.DelDev(id);
 }
 BENCHMARK(ModuleFileRead)->Arg(32768)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

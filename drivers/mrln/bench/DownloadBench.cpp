@@ -5,10 +5,10 @@
 // fastest iteration over the read's fastest in process CPU time (the simulator's thread
 // does the same serving in both), "vs_read_wall" the same in wall-clock time. Both
 // scale linearly with the recording's size: every step handles each byte a fixed number
-// of times.
+// of times. After the timed downloads, one more is compared member by member with what a
+// whole load and save of the device's files gives.
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +27,10 @@
 #include "ModuleInterface.h"
 #include "MrlnSimDevice.h"
 #include "OrxSimulator.h"
+#include "OrxTcpModule.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
+#include "SafeFile.h"
 #include "SettingsTools.h"
 #include "XObject.h"
 #include "XmlNode.h"
@@ -133,32 +135,24 @@ struct TTemp {
 
 void BM_ModuleRead(benchmark::State& state) {
   TBench& b = Bench();
-  void* h = dlopen(CORVANTA_BIN_DIR "/OrxTcp.cmm", RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    state.SkipWithError(dlerror());
+  const bench::TOrxTcpModule m(CORVANTA_BIN_DIR "/OrxTcp.cmm");
+  if (!m.Error().empty()) {
+    state.SkipWithError(m.Error().c_str());
     return;
   }
-  auto addDev = reinterpret_cast<TCmmAddDev*>(dlsym(h, "AddDev"));
-  auto openDev = reinterpret_cast<TCmmOpenDev*>(dlsym(h, "OpenDev"));
-  auto delDev = reinterpret_cast<TCmmDelDev*>(dlsym(h, "DelDev"));
-  auto openSes = reinterpret_cast<TCmmSeOpenSesion*>(dlsym(h, "SeOpenSesion"));
-  auto openFile = reinterpret_cast<TCmmSeOpenFile*>(dlsym(h, "SeOpenFile"));
-  auto fileSize = reinterpret_cast<TCmmSeGetFileSize*>(dlsym(h, "SeGetFileSize"));
-  auto readFile = reinterpret_cast<TCmmSeReadFile*>(dlsym(h, "SeReadFile"));
-  auto closeFile = reinterpret_cast<TCmmSeCloseFile*>(dlsym(h, "SeCloseFile"));
-  const int32_t id = addDev(b.Sim.ConnStr().c_str());
+  const int32_t id = m.AddDev(b.Sim.ConnStr().c_str());
   int32_t ses = 0;
-  if (openDev(id) != 0 || openSes(id, &ses) != 0) state.SkipWithError("no connection");
+  if (m.OpenDev(id) != 0 || m.SeOpenSesion(id, &ses) != 0) state.SkipWithError("no connection");
   std::vector<char> buf;
   size_t bytes = 0;
   auto read = [&](const std::string& Name) {
     uint8_t nr = 0;
     int32_t size = 0;
-    if (openFile(id, ses, Name.c_str(), 'R', &nr) != 0 || fileSize(id, ses, nr, &size) != 0) return false;
+    if (m.SeOpenFile(id, ses, Name.c_str(), 'R', &nr) != 0 || m.SeGetFileSize(id, ses, nr, &size) != 0) return false;
     buf.resize(size_t(size));
     int32_t cnt = size;
-    const bool ok = readFile(id, ses, nr, buf.data(), &cnt) == 0 && cnt == size;
-    closeFile(id, ses, nr);
+    const bool ok = m.SeReadFile(id, ses, nr, buf.data(), &cnt) == 0 && cnt == size;
+    m.SeCloseFile(id, ses, nr);
     bytes += size_t(size);
     return ok;
   };
@@ -169,8 +163,31 @@ void BM_ModuleRead(benchmark::State& state) {
     });
   }
   state.counters["bytes"] = double(bytes);
-  delDev(id);
-  dlclose(h);
+  m.DelDev(id);
+}
+
+// The members of the set Cfg that differ from those of Expected; empty when none does.
+std::string DifferentMembers(const std::string& Cfg, const std::string& Expected) {
+  std::string differ;
+  for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"}) {
+    const fs::path a = fs::path(Cfg).replace_extension(ext), b = fs::path(Expected).replace_extension(ext);
+    std::error_code ec;
+    const bool hasA = fs::exists(a, ec), hasB = fs::exists(b, ec);
+    if (hasA != hasB || (hasA && ReadWholeFile(a.string()) != ReadWholeFile(b.string()))) differ += ext;
+  }
+  return differ;
+}
+
+// The set a download stores is what a whole load and save of the device's files gives.
+std::string CheckStoredSet(const std::string& Stored) {
+  TTemp ref;
+  const sim::MrlnSimDevice::Recording r = BigRecording();
+  WriteFileSafely(ref.Path + "/R00001.cfg", r.Cfg);
+  WriteFileSafely(ref.Path + "/R00001.dat", r.Dat);
+  TComtrade rec;
+  rec.LoadFromFile(ref.Path + "/R00001.cfg");
+  rec.SaveToFile(ref.Path + "/whole.cfg", false, fmBINARY, false, false);
+  return DifferentMembers(Stored, ref.Path + "/whole.cfg");
 }
 
 void BM_DownloadRecording(benchmark::State& state) {
@@ -194,6 +211,12 @@ void BM_DownloadRecording(benchmark::State& state) {
       if (fs::file_size(fs::path(out).replace_extension(".dat"), ec) != kRecordBytes * kSamples)
         state.SkipWithError(("incomplete set: " + out).c_str());
     }
+    // Once more, untimed, to compare what it stores.
+    TTemp last;
+    if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), last.Path + "/*", "1"), out, err) != 0)
+      state.SkipWithError(("download: " + err).c_str());
+    else if (const std::string differ = CheckStoredSet(out); !differ.empty())
+      state.SkipWithError(("stored set differs from a whole load and save: " + differ).c_str());
     host.Exec("CLOSE", out, err);
   }
   DevDllList().Clear();
