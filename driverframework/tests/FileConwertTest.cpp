@@ -125,6 +125,47 @@ TEST_F(FileConwertTest, StandardNameReplacesTheDownloadedFiles) {
   ExpectSameRecording(txt, kSample + ".cfg");
 }
 
+// Whichever way a set is converted (BINARY record by record, or loaded whole), the files
+// and the messages are those of a whole load and save.
+TEST_F(FileConwertTest, ConvertedSetIsWhatAWholeLoadAndSaveGives) {
+  const struct {
+    const char* What;
+    std::string Source;
+    bool BinMode;
+    uint64_t Cut;  // bytes taken off the end of the data
+  } cases[] = {
+      {"BINARY kept BINARY", kOther, true, 0},
+      {"BINARY cut short", kOther, true, 3 * 18 + 5},
+      {"BINARY saved as text", kOther, false, 0},
+      {"text saved as BINARY", kSample, true, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string dir = FDir.Path() + std::to_string(n++) + "/", ref = dir + "ref/";
+    fs::create_directories(ref);
+    const std::string cfg = CopySet(c.Source, dir, "R0001"), refCfg = CopySet(c.Source, ref, "R0001");
+    if (c.Cut)
+      for (const std::string& d : {dir + "R0001.dat", ref + "R0001.dat"}) fs::resize_file(d, fs::file_size(d) - c.Cut);
+    std::vector<std::string> wholeMsg, convMsg;
+    TComtrade whole;
+    whole.LoadFromFile(refCfg, [&](const std::string& S) { wholeMsg.push_back(S); });
+    whole.SaveToFile(ref + "whole.cfg", false, c.BinMode ? fmBINARY : fmASCII, false, false,
+                     [&](const std::string& S) { wholeMsg.push_back(S); });
+    std::string txt, err;
+    ASSERT_TRUE(KonwerComtrade(cfg, c.BinMode, true, [&](const std::string& S) { convMsg.push_back(S); }, txt, err))
+        << err;
+    for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"}) {
+      const std::string got = ChangeFileExt(txt, ext), want = ref + "whole" + ext;
+      ASSERT_EQ(fs::exists(got), fs::exists(want)) << ext;
+      if (fs::exists(want)) {
+        EXPECT_EQ(ReadWholeFile(got), ReadWholeFile(want)) << ext;
+      }
+    }
+    EXPECT_EQ(convMsg, wholeMsg);
+  }
+}
+
 TEST_F(FileConwertTest, RejectedSetLeavesTheFilesAsTheyWere) {
   std::ofstream(FDir.Path() + "R0001.cfg") << "not a configuration\n";
   std::ofstream(FDir.Path() + "R0001.dat") << "1,2,3\n";
