@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -239,12 +240,13 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
   if (source->IsMissing()) Raise(FDat + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   TSafeFileWriter dat(MemberOf(FileName, ".DAT"));
   const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kBlock / recLen));
-  std::string block(size_t(std::min(perBlock, FCount)) * recLen, '\0');
-  auto* base = reinterpret_cast<unsigned char*>(block.data());
+  const size_t blockSize = size_t(std::min(perBlock, FCount)) * recLen;
+  const std::unique_ptr<char[]> block(new char[blockSize]);  // every byte is read into before use
+  auto* base = reinterpret_cast<unsigned char*>(block.get());
   for (int32_t i = 0; i < FCount;) {
     const int32_t chunk = std::min(perBlock, FCount - i);
     const size_t bytes = size_t(chunk) * recLen;
-    if (source->ReadAt(uint64_t(i) * recLen, block.data(), bytes) != bytes)
+    if (source->ReadAt(uint64_t(i) * recLen, block.get(), bytes) != bytes)
       Raise(FDat + ": " + DfpText("KEY_INCORRECT_DAT_FILE"));
     for (int32_t k = 0; k < chunk; ++k) {
       unsigned char* rec = base + size_t(k) * recLen;
@@ -258,7 +260,7 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
       extremes.Take(rec + 8);
       if (words > 0) PutLe16(rec + lastWordAt, Le16(rec + lastWordAt) & lastMask);
     }
-    dat.Write(std::string_view(block.data(), bytes));
+    dat.Write(std::string_view(block.get(), bytes));
     i += chunk;
   }
   extremes.Apply(Rec, out);
