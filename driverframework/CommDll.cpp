@@ -687,19 +687,22 @@ int32_t TCmmDevice::SeReadToStream(TChannel Channel, std::string& Stream, const 
 
 int32_t TCmmDevice::SeReadToFile(TChannel Channel, const std::string& RmtName, const std::string& LocalName,
                                  std::string& StatusTxt) {
-  // One buffer of a transfer part, written out after every part.
+  // One buffer of a transfer part, written out after every part. It is never cleared:
+  // the module fills what is written out.
   struct TFileTarget : TReadTarget {
-    void Begin(int32_t Length) override { Part.resize(static_cast<size_t>(std::min(Length, TransferPart))); }
-    char* Room(int32_t, int32_t) override { return Failed ? nullptr : Part.data(); }
+    void Begin(int32_t Length) override {
+      Part.reset(new char[static_cast<size_t>(std::max(std::min(Length, TransferPart), 1))]);
+    }
+    char* Room(int32_t, int32_t) override { return Failed ? nullptr : Part.get(); }
     void Took(int32_t, int32_t Got) override {
       for (int32_t at = 0; at < Got && !Failed;) {
-        const ssize_t n = ::write(Fd, Part.data() + at, static_cast<size_t>(Got - at));
+        const ssize_t n = ::write(Fd, Part.get() + at, static_cast<size_t>(Got - at));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) Failed = n < 0 ? errno : ENOSPC;
         at += n > 0 ? static_cast<int32_t>(n) : 0;
       }
     }
-    std::string Part;
+    std::unique_ptr<char[]> Part;
     int Fd = -1;
     int Failed = 0;
   } target;
