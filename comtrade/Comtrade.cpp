@@ -117,9 +117,23 @@ void TSygDescr::ValidDataWsk(int32_t& start, int32_t& stop) const {
 
 TAnalogDescr::TAnalogDescr(TBufferType memMode) : FMemMode(memMode) {}
 
+void TAnalogDescr::ShareValues(const double* values, int32_t count) {
+  if (FMemMode != mmDOUBLE) Raise("Only a channel of double samples can share them.");
+  TSampleArray<double>().swap(RData);
+  FShared = values;
+  FBufferSize = std::max(count, 0);
+}
+
+void TAnalogDescr::OwnValues() {
+  if (!FShared) return;
+  RData.assign(FShared, FShared + FBufferSize);
+  FShared = nullptr;
+}
+
 void TAnalogDescr::FSetBufferSize(int32_t n) {
   if (n == FBufferSize) return;
   if (n < 0) n = 0;
+  OwnValues();
   int32_t old = FBufferSize;
   if (FMemMode == mmINT16) {
     SDATA.resize(n);
@@ -134,6 +148,7 @@ void TAnalogDescr::FSetBufferSize(int32_t n) {
 }
 
 void TAnalogDescr::PrepareBuffer(int32_t n) {
+  OwnValues();
   if (FMemMode == mmINT16) {
     SDATA.resize(n);
   } else if (FMemMode == mmDOUBLE) {
@@ -173,7 +188,7 @@ double TAnalogDescr::GetValue(TDataMode mode, int32_t nrProb, bool& exist) const
   if (nrProb < 0 || nrProb >= FBufferSize) return 0;
   double v;
   if (FMemMode == mmDOUBLE) {
-    v = RData[nrProb];
+    v = DoubleAt(nrProb);
   } else if (FMemMode == mmINT16) {
     v = SDATA[nrProb] * Multipl + Offset;
   } else {
@@ -201,6 +216,7 @@ int32_t ClampRaw(double x, int32_t lo, int32_t hi) {
 
 void TAnalogDescr::FSetValue(int32_t index, double value) {
   CheckIndex(index);
+  OwnValues();
   if (FMemMode == mmDOUBLE) {
     RData[index] = value;
   } else if (FMemMode == mmINT16) {
@@ -219,13 +235,14 @@ int32_t TAnalogDescr::FGetBinValue(int32_t index) const {
   if (!std::isfinite(Multipl)) Raise("Channel An" + std::to_string(Index) + " has NAN Multiplier");
   if (Multipl == 0) Raise("Channel An" + std::to_string(Index) + " invalid Multiplier=0");
   if (!std::isfinite(Offset)) Raise("Channel An" + std::to_string(Index) + " has NAN offset");
-  double v = RData[index];
+  double v = DoubleAt(index);
   if (!std::isfinite(v)) return I_MISSING_VAL;
   return ClampRaw((v - Offset) / Multipl, RangMin, RangMax);
 }
 
 void TAnalogDescr::FSetBinValue(int32_t index, int32_t value) {
   CheckIndex(index);
+  OwnValues();
   if (FMemMode == mmINT16) {
     SDATA[index] = value;
   } else if (FMemMode == mmDOUBLE) {
@@ -326,7 +343,7 @@ void TAnalogDescr::ScaleAnalog() {
   std::vector<double> physical;
   if (FMemMode == mmINT16) physical.resize(FBufferSize);
   for (int32_t i = 0; i < FBufferSize; ++i) {
-    double v = FMemMode == mmINT16 ? (SDATA[i] == I_MISSING_VAL ? NAN : SDATA[i] * Multipl + Offset) : RData[i];
+    double v = FMemMode == mmINT16 ? (SDATA[i] == I_MISSING_VAL ? NAN : SDATA[i] * Multipl + Offset) : DoubleAt(i);
     if (FMemMode == mmINT16) physical[i] = v;
     if (!std::isfinite(v)) continue;
     if (!any) {

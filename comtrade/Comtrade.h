@@ -189,6 +189,12 @@ public:
   void FSetBufferSize(int32_t n) override;
   // Sizes the buffer without clearing it: the caller writes every sample.
   void PrepareBuffer(int32_t n);
+  // An mmDOUBLE channel that reads count samples its creator holds, without a copy:
+  // the creator keeps them unchanged while the channel lives. A write to the
+  // channel or a new size copies them into the channel's own buffer first.
+  void ShareValues(const double* values, int32_t count);
+  // Sample i of an mmDOUBLE channel.
+  double DoubleAt(int32_t i) const { return FShared ? FShared[i] : RData[i]; }
 
   double GetValue(TDataMode mode, int32_t nrProb, bool& exist) const;
   double GetValue(int32_t nrProb, bool& exist) const { return GetValue(FDataMode, nrProb, exist); }
@@ -236,6 +242,8 @@ public:
 private:
   double ModeValue(TDataMode mode, double v) const;
   void CheckIndex(int32_t index) const;
+  void OwnValues();
+  const double* FShared = nullptr;
 };
 
 class TCyfrDescr : public TSygDescr {

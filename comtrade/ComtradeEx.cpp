@@ -26,7 +26,7 @@ std::unique_ptr<TCyfrList> NewCyfrListEx(TComtrade* c) { return std::make_unique
 // The value a channel stores for sample i (what FSetValue takes back); a missing
 // sample is no number.
 double StoredValue(const TAnalogDescr& a, int32_t i) {
-  if (a.MemMode() == mmDOUBLE) return a.RData[i];
+  if (a.MemMode() == mmDOUBLE) return a.DoubleAt(i);
   return a.SDATA[i] == I_MISSING_VAL ? NAN : a.SDATA[i] * a.Multipl + a.Offset;
 }
 

@@ -109,7 +109,7 @@ namespace {
 // I_MISSING_VAL when missing or not to be had.
 int64_t RawValue(const TAnalogDescr* a, int32_t i) {
   if (a->MemMode() == mmINT16) return a->SDATA[i];
-  const double v = a->RData[i], m = a->Multipl, o = a->Offset;
+  const double v = a->DoubleAt(i), m = a->Multipl, o = a->Offset;
   if (!std::isfinite(v) || !std::isfinite(m) || m == 0 || !std::isfinite(o)) return I_MISSING_VAL;
   const double raw = RoundHalfEven((v - o) / m);
   return std::fabs(raw) < 9.0e18 ? static_cast<int64_t>(raw) : INT64_MAX;

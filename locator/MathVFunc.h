@@ -1,7 +1,10 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "SamplePool.h"
 
 namespace corvanta {
 
@@ -14,7 +17,22 @@ struct TComplex {
   double X = 0.0;
 };
 
-using TSignal = std::vector<double>;
+// The samples of one channel; filled from plain vectors too (generated signals).
+class TSignal : public std::vector<double, TSignalAllocator<double>> {
+public:
+  using Base = std::vector<double, TSignalAllocator<double>>;
+  using Base::Base;
+  TSignal() = default;
+  TSignal(const std::vector<double>& v) : Base(v.begin(), v.end()) {}
+  TSignal& operator=(const std::vector<double>& v) {
+    assign(v.begin(), v.end());
+    return *this;
+  }
+  TSignal& operator=(std::initializer_list<double> v) {
+    Base::operator=(v);
+    return *this;
+  }
+};
 
 // Complex helpers.
 double Magnitude(TComplex p);

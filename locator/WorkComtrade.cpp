@@ -110,24 +110,30 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
 void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName) {
   TAnalogList& an = FRec->AnList();
   an.Clear();
+  const int32_t count = FRec->BufSize();
   for (TWorkChannel& ch : rec.Channels) {
-    TAnalogDescr* a = an.AddSyg(mmDOUBLE);
+    // The copy's channels read the working samples where they are: a second set of
+    // arrays as long as the recording would cost more than the whole computation.
+    std::unique_ptr<TAnalogDescr> a = AnalogDescrClass(mmDOUBLE);
+    a->Index = an.GetMaxChNo() + 1;
+    ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
+    a->ShareValues(ch.Samples.data(), count);
     a->SetName(ch.Name);
     a->SetOpis(ch.Descr);
     a->SetUnits(ch.Unit);
     a->PhaseIden = ch.Phase;
     a->PS = svPrimary;
     a->SetVisible(true);
-    int32_t n = std::min<int32_t>(a->BufferSize(), static_cast<int32_t>(ch.Samples.size()));
-    std::copy_n(ch.Samples.begin(), std::max(n, 0), a->RData.begin());
-    TSignal().swap(ch.Samples);
     a->Multipl = 1;
     a->Offset = 0;
     a->AutoScale = true;  // the save scales every such channel from its samples
+    an.Add(a.release());
   }
   try {
     FRec->SaveToFile(fileName, false, fmBINARY, false, false);
   } catch (...) {
+    an.Clear();
+    for (TWorkChannel& ch : rec.Channels) TSignal().swap(ch.Samples);
     // A copy without its data file would open as a broken recording: none is left.
     for (const char* ext : {".cfg", ".dat", ".inf", ".hdr"}) {
       std::error_code ec;
@@ -136,6 +142,8 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName) {
     }
     throw;
   }
+  an.Clear();
+  for (TWorkChannel& ch : rec.Channels) TSignal().swap(ch.Samples);
 }
 
 std::string CopyFileName(const std::string& fileName) {

@@ -21,9 +21,9 @@ public:
   // clear one for rates and samples the locator cannot work with.
   void Load(const std::string& fileName, TWorkRecording& rec);
   // Saves every channel of rec, visible and rescaled from its samples, as a BINARY
-  // COMTRADE set under fileName, with the loaded recording's header. The samples move
-  // into the copy channel by channel, so that the run never holds both: rec keeps its
-  // channels' names, units and rates, its sample arrays are left empty.
+  // COMTRADE set under fileName, with the loaded recording's header. The copy reads
+  // the samples where they are, so the run never holds them twice; afterwards rec
+  // keeps its channels' names, units and rates, its sample arrays are left empty.
   void SaveCopy(TWorkRecording& rec, const std::string& fileName);
 
 private:

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstddef>
+#include <new>
+
+namespace corvanta {
+
+// Memory for the long sample arrays of the working recording. A run holds twenty
+// or more arrays of the recording's length and touches each of them whole; taken
+// from large mappings that the kernel may back with 2 MB pages, that first touch
+// costs one page fault per 2 MB instead of one per 4 kB. A mapping is given back
+// as soon as the last array in it is freed, so nothing outlives the run.
+void* AllocateSamples(size_t bytes);
+void FreeSamples(void* p, size_t bytes) noexcept;
+// Bytes of the mappings held now (for the tests).
+size_t SamplePoolBytes();
+
+// Arrays below this size come from the ordinary heap.
+constexpr size_t SamplePoolMinBytes = size_t(64) << 10;
+
+template <class T>
+struct TSignalAllocator {
+  using value_type = T;
+  TSignalAllocator() = default;
+  template <class U>
+  TSignalAllocator(const TSignalAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes >= SamplePoolMinBytes) return static_cast<T*>(AllocateSamples(bytes));
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (bytes >= SamplePoolMinBytes)
+      FreeSamples(p, bytes);
+    else
+      ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const TSignalAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace corvanta
