@@ -14,8 +14,9 @@ void FreeSamples(void* p, size_t bytes) noexcept;
 // Bytes of the mappings held now (for the tests).
 size_t SamplePoolBytes();
 
-// Arrays below this size come from the ordinary heap.
-constexpr size_t SamplePoolMinBytes = size_t(64) << 10;
+// Shorter arrays come from the ordinary heap, which keeps and reuses such memory
+// and where a 2 MB page would stand mostly empty.
+constexpr size_t SamplePoolMinBytes = size_t(256) << 10;
 
 template <class T>
 struct TSignalAllocator {
