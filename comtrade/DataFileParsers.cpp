@@ -127,6 +127,31 @@ int32_t RawForFile(const TAnalogDescr* a, int32_t i, int32_t Limit, int64_t& los
   return static_cast<int32_t>(v);
 }
 
+// RawForFile of samples [from, from + count) into every recLen-th pair of bytes from
+// p: the checks of the channel's factor and offset are made once, not per sample.
+void PutRawColumn(const TAnalogDescr* a, int32_t from, int32_t count, char* p, size_t recLen, int64_t& lost) {
+  const double m = a->Multipl, o = a->Offset;
+  if (a->MemMode() == mmINT16 || !std::isfinite(m) || m == 0 || !std::isfinite(o)) {
+    for (int32_t k = 0; k < count; ++k, p += recLen)
+      PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(RawForFile(a, from + k, I_MAX_POSITIVE, lost))));
+    return;
+  }
+  const double limit = I_MAX_POSITIVE;
+  for (int32_t k = 0; k < count; ++k, p += recLen) {
+    const double v = a->DoubleAt(from + k);
+    int32_t raw = I_MISSING_VAL;
+    if (std::isfinite(v)) {
+      // An integral value, or an infinity: beyond the limit either way when too large.
+      const double x = RoundHalfEven((v - o) / m);
+      if (x > limit || x < -limit)
+        ++lost;
+      else
+        raw = static_cast<int32_t>(x);
+    }
+    PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(raw)));
+  }
+}
+
 void WarnOutOfRange(int64_t lost, const TMsgOut& msgOut) {
   if (lost > 0 && msgOut) msgOut(FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)}) + "\\n");
 }
@@ -467,36 +492,43 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   const int na = w.an.Count(), nd = w.cy.Count(), words = (nd + 15) / 16;
   const size_t recLen = 8 + 2 * size_t(na) + 2 * size_t(words);
   dat->Data().clear();
-  // Whole records go out in pieces of about kWritePiece bytes.
+  // Whole records go out in pieces of about kWritePiece bytes; a piece is filled a
+  // field at a time, each channel's column in one pass over its samples.
   const int32_t perPiece = static_cast<int32_t>(std::max<size_t>(1, kWritePiece / recLen));
   std::string out(size_t(std::min(perPiece, std::max(w.last - w.first, 1))) * recLen, '\0');
-  char* p = out.data();
   const TRateList& r = c.RateList();
   const double t0 = w.last > w.first ? r.Time(w.first) : 0;
   const double tm = c.FileParam.TimeMultiplier;
   int64_t lost = 0;
   bool wrapped = false;
   std::vector<uint16_t> status(words);
-  for (int32_t i = w.first; i < w.last; ++i) {
-    if (p == out.data() + out.size()) {
-      dat->Write(out);
-      p = out.data();
+  for (int32_t from = w.first; from < w.last; from += perPiece) {
+    const int32_t count = std::min(perPiece, w.last - from);
+    char* rec = out.data();
+    for (int32_t k = 0; k < count; ++k, rec += recLen) {
+      const int32_t i = from + k;
+      char* p = PutLe32(rec, static_cast<uint32_t>(i - w.first + 1));
+      uint32_t stamp;
+      if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
+      PutLe32(p, stamp);
     }
-    p = PutLe32(p, static_cast<uint32_t>(i - w.first + 1));
-    uint32_t stamp;
-    if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
-    p = PutLe32(p, stamp);
-    for (const TAnalogDescr* a : w.an)
-      p = PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(RawForFile(a, i, I_MAX_POSITIVE, lost))));
-    std::fill(status.begin(), status.end(), 0);
-    int d = 0;
-    for (const TCyfrDescr* cd : w.cy) {
-      if (cd->BData[i]) status[d / 16] |= static_cast<uint16_t>(1u << (d % 16));
-      ++d;
+    int ch = 0;
+    for (const TAnalogDescr* a : w.an) PutRawColumn(a, from, count, out.data() + 8 + 2 * ch++, recLen, lost);
+    if (words > 0) {
+      rec = out.data() + 8 + 2 * size_t(na);
+      for (int32_t k = 0; k < count; ++k, rec += recLen) {
+        std::fill(status.begin(), status.end(), 0);
+        int d = 0;
+        for (const TCyfrDescr* cd : w.cy) {
+          if (cd->BData[from + k]) status[d / 16] |= static_cast<uint16_t>(1u << (d % 16));
+          ++d;
+        }
+        char* p = rec;
+        for (uint16_t v : status) p = PutLe16(p, v);
+      }
     }
-    for (uint16_t s : status) p = PutLe16(p, s);
+    dat->Write(std::string_view(out.data(), size_t(count) * recLen));
   }
-  dat->Write(std::string_view(out.data(), static_cast<size_t>(p - out.data())));
   WarnOutOfRange(lost, msgOut);
   WarnWrapped(wrapped, msgOut);
 }
