@@ -6,15 +6,19 @@
 // Each case reports, measured in this process: "vs_load", the run's CPU time over the
 // load's (fastest iteration of each), and "mem_vs_load", the run's peak resident
 // memory above what the process held before it over the same figure of the load alone
-// (the kernel's high-water mark, reset before each). The run costs a fixed number of
-// passes over the samples and holds a fixed number of sample arrays, so it grows
-// linearly with the recording in time and memory: its instructions per sample are
-// the same at every length (the CPU time also follows the cost of the page faults,
-// which varies with the machine's load). At 1 s the fixed cost of the report files
-// (each written safely and synced) outweighs the samples, so vs_load there is far
-// higher and says nothing about growth. Most of what remains at 10 s and 30 s is
-// the first touch of the run's sample arrays: the twelve auxiliary signals and the
-// copy's channels, which the copy has to hold whole before it is written.
+// (the kernel's high-water mark, reset before each).
+//
+// How it scales: the run makes a fixed number of passes over the samples (the phasors
+// slide by one sample, whatever the window) and holds a fixed number of sample arrays
+// (the file's channels as doubles, rebuilt U0 and I0, the twelve auxiliary signals),
+// so time and memory grow linearly with the recording: the instructions per sample
+// are the same at every length. The copy is written from those arrays where they are,
+// without a second set. Most of the CPU time beyond the arithmetic is the kernel's
+// first touch of the arrays; arrays of 256 kB and more come from mappings backed by
+// 2 MB pages, which takes one page fault per 2 MB instead of one per 4 kB, and are
+// given back when the run ends. At 1 s the fixed cost of the report files and the
+// copy (each written safely and synced) outweighs the samples, so vs_load there is far
+// higher and says nothing about growth.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
