@@ -24,17 +24,7 @@ struct TRegion {
   size_t Size = 0;
   size_t Used = 0;
   size_t Live = 0;  // arrays handed out and not yet freed
-  size_t Huge = 0;  // bytes from Base on that may be backed by 2 MB pages
 };
-
-// Only whole 2 MB pages of handed-out space get the hint: the last, partly used one
-// keeps small pages, so the arrays never hold more memory than they fill.
-void AdviseHuge(TRegion& r) {
-  const size_t end = r.Used / kHugePage * kHugePage;
-  if (end <= r.Huge) return;
-  madvise(r.Base + r.Huge, end - r.Huge, MADV_HUGEPAGE);  // a hint: small pages work too
-  r.Huge = end;
-}
 
 struct TPool {
   std::mutex Lock;
@@ -58,6 +48,8 @@ char* MapRegion(size_t size) {
   if (base > raw) munmap(raw, static_cast<size_t>(base - raw));
   char* end = base + size;
   if (raw + span > end) munmap(end, static_cast<size_t>(raw + span - end));
+  // Only a hint: without transparent huge pages the mapping works with small pages.
+  madvise(base, size, MADV_HUGEPAGE);
   return base;
 }
 
@@ -72,14 +64,12 @@ void* AllocateSamples(size_t bytes) {
     char* p = r.Base + r.Used;
     r.Used += need;
     ++r.Live;
-    AdviseHuge(r);
     return p;
   }
   const size_t size = std::max(kRegionBytes, RoundUp(need, kHugePage));
   char* base = MapRegion(size);
   if (!base) throw std::bad_alloc();
-  pool.Regions.push_back({base, size, need, 1, 0});
-  AdviseHuge(pool.Regions.back());
+  pool.Regions.push_back({base, size, need, 1});
   pool.Mapped += size;
   return base;
 }
