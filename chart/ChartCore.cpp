@@ -43,13 +43,12 @@ void TChartCore::SetOnExecFaultLoc(std::function<void()> Handler) { FOnExecFault
 
 void TChartCore::BeginUpdate() {
   ++FBatchCount;
-  FUpdating = true;
   ResetCycleDone();
 }
 
 void TChartCore::EndUpdate() {
   if (FBatchCount > 0) --FBatchCount;
-  FUpdating = false;
+  if (FBatchCount > 0) return;
   RebuildPlotLists();
   AfterEndUpdate();
 }
@@ -97,6 +96,7 @@ bool TChartCore::Clear() {
   ResetView();
   ContentCleared();
   RequestRebuild();
+  if (Updating()) return done;
   RebuildPlotLists();
   AfterEndUpdate();
   return done;

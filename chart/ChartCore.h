@@ -88,14 +88,16 @@ public:
     FRebuildCount.exchange(0);
     FRepaintCount.exchange(0);
   }
-  // Bulk changes; pairs do not nest: every EndUpdate lowers the flag.
+  // Bulk changes. Pairs nest: only the outermost EndUpdate lowers the flag, lays out
+  // and draws, so a helper's own pair inside a caller's draws nothing halfway.
   void BeginUpdate();
   void EndUpdate();
-  bool Updating() const { return FUpdating; }
+  bool Updating() const { return FBatchCount > 0; }
   int BatchCount() const { return FBatchCount; }
   // Sorts the plots into the analog and binary lists and recomputes the time bounds.
   void RebuildPlotLists();
-  // Removes everything shown; true when the view was rebuilt at once.
+  // Removes everything shown; true when the view was rebuilt at once. Inside an update
+  // the view is rebuilt and drawn by its outermost EndUpdate.
   bool Clear();
 
   const std::vector<TPlot*>& AnalogPlots() const { return FAnalogPlots; }
@@ -340,7 +342,6 @@ private:
   std::atomic<uint32_t> FRebuildCount{1};
   std::atomic<uint32_t> FRepaintCount{1};
   int FBatchCount = 0;
-  bool FUpdating = false;
   int FActivePlot = -1;
   std::vector<TPlot*> FAnalogPlots, FBinaryPlots;
   double FAnalogHeight = 0, FBinaryHeight = 0;

@@ -363,7 +363,14 @@ void TPointSet::SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Mi
   DataMax = Count > 0 ? Max : 0;
 }
 
+void TPointSet::SetDataRange(double Min, double Max) {
+  DataRangeValid = Count > 0;
+  DataMin = Count > 0 ? Min : 0;
+  DataMax = Count > 0 ? Max : 0;
+}
+
 bool TPointSet::GetDataRange(double& Min, double& Max) {
+  if (!DataRangeValid && Chart && Chart->OnGetVal && Count > 0 && FoldEnvelope) FoldEnvelope(*this);
   if (DataRangeValid) {
     Min = DataMin;
     Max = DataMax;

@@ -132,6 +132,15 @@ public:
   // GetValue would read from its own buffers (every sample readable); it lasts as one
   // built here does.
   void SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Min, double Max);
+  // The data range alone, found by the owner from its own buffers; the envelope is
+  // built when the drawing first asks for it.
+  void SetDataRange(double Min, double Max);
+  // The owner's fold of this point set's envelope and data range (it calls
+  // SetEnvelope; false where it cannot, and the pass over GetValue builds them). Run
+  // when they are first needed, so that binding a recording folds no channel before
+  // it is drawn or measured.
+  using TEnvelopeFolder = bool (*)(TPointSet&);
+  TEnvelopeFolder FoldEnvelope = nullptr;
   // The owner calls this when the values it gives change while the count stays (an
   // edit, another data mode): the data range and the envelope are built again.
   void DataChanged();

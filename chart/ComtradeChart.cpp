@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ChartCore.h"
 #include "ChartData.h"
@@ -141,6 +144,26 @@ bool FoldAnalog(TPointSet& ps, const TAnalogDescr& a) {
   return true;
 }
 
+// Bit i set where state i of the sixteen at p is not 0.
+unsigned StateBits(const uint8_t* p) {
+#ifdef __SSE2__
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & 0xFFFFu;
+#else
+  unsigned m = 0;
+  for (int i = 0; i < kBlock; ++i) m |= unsigned(p[i] != 0) << i;
+  return m;
+#endif
+}
+
+// Without a call into the runtime where the processor's own instruction is not assumed.
+int Popcount16(unsigned v) {
+  v = v - ((v >> 1) & 0x5555u);
+  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+  v = (v + (v >> 4)) & 0x0F0Fu;
+  return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+}
+
 bool FoldBinary(TPointSet& ps, const TCyfrDescr& c) {
   const int32_t n = ps.Count;
   if (n <= 0 || n > c.BufferSize()) return false;
@@ -153,9 +176,8 @@ bool FoldBinary(TPointSet& ps, const TCyfrDescr& c) {
     int k = 0;
     if (e - s == kBlock) {
       // The states as 16 bits; a change is a bit that differs from the one before.
-      unsigned m = 0;
-      for (int i = 0; i < kBlock; ++i) m |= unsigned(bits[s + i] != 0) << i;
-      k = __builtin_popcount((m ^ (m >> 1)) & 0x7FFFu);
+      const unsigned m = StateBits(bits + s);
+      k = Popcount16((m ^ (m >> 1)) & 0x7FFFu);
     } else {
       for (int32_t i = s + 1; i < e; ++i) k += (bits[i] != 0) != (bits[i - 1] != 0);
     }
@@ -191,6 +213,54 @@ bool FoldChannelEnvelope(TPointSet& PointSet, const TSygDescr& Channel) {
     // The chart's own pass meets the same failure and deals with it.
   }
   return false;
+}
+
+bool FoldBoundChannel(TPointSet& PointSet) {
+  return PointSet.ChannelRef && FoldChannelEnvelope(PointSet, *static_cast<const TSygDescr*>(PointSet.ChannelRef));
+}
+
+bool SetChannelDataRange(TPointSet& PointSet, const TSygDescr& Channel) {
+  const TPointSetKind kind = PointSet.Signal ? PointSet.Signal->GetKind() : PointSet.Kind;
+  if (kind != pskAnalog || PointSet.Kind != pskAnalog || !PointSet.Chart || !PointSet.Chart->OnGetVal) return false;
+  const auto* a = dynamic_cast<const TAnalogDescr*>(&Channel);
+  const int32_t n = PointSet.Count;
+  if (!a || a->MemMode() != mmINT16 || n <= 0 || n > a->BufferSize()) return false;
+  const int32_t* raw = a->SDATA.data();
+  // Sixteen samples a step in plain vector instructions of any x86-64.
+  using TLanes = int32_t __attribute__((vector_size(16)));
+  TLanes lo[4], hi[4];
+  for (int k = 0; k < 4; ++k) {
+    lo[k] = TLanes{} + INT32_MAX;
+    hi[k] = TLanes{} + INT32_MIN;
+  }
+  int32_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    TLanes v[4];
+    std::memcpy(v, raw + i, sizeof v);
+    for (int k = 0; k < 4; ++k) {
+      lo[k] = v[k] < lo[k] ? v[k] : lo[k];
+      hi[k] = v[k] > hi[k] ? v[k] : hi[k];
+    }
+  }
+  int32_t rawLo = INT32_MAX, rawHi = INT32_MIN;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 4; ++j) {
+      rawLo = std::min(rawLo, lo[k][j]);
+      rawHi = std::max(rawHi, hi[k][j]);
+    }
+  for (; i < n; ++i) {
+    rawLo = std::min(rawLo, raw[i]);
+    rawHi = std::max(rawHi, raw[i]);
+  }
+  if (int64_t(rawHi) - rawLo >= (int64_t(1) << 20)) return false;  // as the fold refuses it
+  // A monotone function of the raw sample: its extremes are the raw extremes' values,
+  // read exactly as GetValue gives them.
+  bool ok0 = false, ok1 = false;
+  const double v0 = a->GetValue(static_cast<int32_t>(std::find(raw, raw + n, rawLo) - raw), ok0);
+  const double v1 = a->GetValue(static_cast<int32_t>(std::find(raw, raw + n, rawHi) - raw), ok1);
+  if (!ok0 || !ok1 || !std::isfinite(v0) || !std::isfinite(v1)) return false;
+  PointSet.SetDataRange(std::min(v0, v1), std::max(v0, v1));
+  return true;
 }
 
 TComtradeChartBinding::TComtradeChartBinding(TChartCore& Chart) : FChart(Chart) {

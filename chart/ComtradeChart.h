@@ -21,6 +21,13 @@ class TSygDescr;
 // nothing set, where that pass is needed (a channel of doubles, values that are no
 // number, a source that fails).
 bool FoldChannelEnvelope(TPointSet& PointSet, const TSygDescr& Channel);
+// FoldChannelEnvelope for a point set whose ChannelRef is its channel: a
+// TPointSet::TEnvelopeFolder, so that the envelope is folded when first drawn.
+bool FoldBoundChannel(TPointSet& PointSet);
+// The data range alone that FoldChannelEnvelope would give an analog point set, from
+// the extremes of the channel's raw samples in one pass and without the envelope's
+// memory; false, with nothing set, where FoldChannelEnvelope would fail.
+bool SetChannelDataRange(TPointSet& PointSet, const TSygDescr& Channel);
 
 class TComtradeChartBinding {
 public:

@@ -679,6 +679,7 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
     P.save();
     P.setClipRect(ToQRect(Area));
     DrawPlotContents(P, Plot, Rect);
+    ++FPlotsDrawn;
     DrawMeasureBoxes(P, c, Rect, Plot);
     P.restore();
     return;
@@ -697,6 +698,7 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
     ip.setFont(font());
     ip.translate(-Rect.Left, -Rect.Top);
     DrawPlotContents(ip, Plot, Rect);
+    ++FPlotsDrawn;
     Plot.CacheStart = c.WindowStart;
     Plot.CacheEnd = c.WindowEnd;
     Plot.ImageValid = true;
@@ -801,9 +803,15 @@ void TVkChart::AfterEndUpdate() {
   // The back buffer is current when a batch ends; the screen follows with the next cycle.
   // A hidden chart draws nothing: its first cycle after showing renders.
   if (!isVisible()) return;
+  // The batch may have changed anything a plot's picture shows.
+  FPlotImages.clear();
   Relayout();
   RenderBackBitmap();
   update();
+  // This picture serves every request so far: the next cycle repaints from it and its
+  // plot pictures instead of rebuilding and drawing every plot a second time.
+  ClearRequests();
+  RequestRepaint();
 }
 
 void TVkChart::ControlChanged() { update(); }

@@ -60,6 +60,8 @@ public:
   void DoRedraw();
   // Cycles that ran (rendered) and the thread's polls, for the owner's tests.
   uint64_t CyclesRun() const { return FCyclesRun.load(); }
+  // Plot pictures drawn on the screen, not taken from their cache, for the same tests.
+  uint64_t PlotsDrawn() const { return FPlotsDrawn; }
   uint64_t RedrawPolls() const;
   bool RedrawRequestPending() const;
   // The printer's side of a drawing context: orientation (landscape for the roll mode,
@@ -267,6 +269,7 @@ private:
   bool FShown = false;
   std::atomic<bool> FCycleDone{false};
   std::atomic<uint64_t> FCyclesRun{0};
+  uint64_t FPlotsDrawn = 0;
   std::unique_ptr<QPrinter> FPrinter;
   bool FAbortRequested = false, FAbortDrawing = false, FPrinting = false;
   int FPageProgress = 0;

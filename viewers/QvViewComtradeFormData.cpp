@@ -207,6 +207,9 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   TPointSet& ps = *signal->AddPointSet();
   ps.ChannelRef = &Channel;
   ps.RecordingRef = &Recording;
+  // The envelope the drawing folds pixel columns from is folded from the channel's
+  // buffer when the plot is first drawn: an open folds only the channels it shows.
+  ps.FoldEnvelope = FoldBoundChannel;
   // Binary channels and analog ones without a skew take the recording's own times.
   const bool skewed = Analog && static_cast<const TAnalogDescr&>(Channel).TimeSkew != 0;
   ps.TimeBaseRef = skewed ? nullptr : &Recording;
@@ -220,9 +223,8 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   if (Analog) {
     SetAnalogRange(ps, static_cast<TAnalogDescr&>(Channel));
     ps.Kind = pskAnalog;
-    // The envelope the drawing folds pixel columns from, built while the recording is
-    // bound; the zoom to fit below takes its data range.
-    FoldChannelEnvelope(ps, Channel);
+    // The zoom to fit below takes the data range: one pass over the raw samples.
+    SetChannelDataRange(ps, Channel);
     // One point set: the channel decides; more: a visible plot stays visible.
     plot.Visible = signal->PointSetCount() == 1 ? Channel.Visible() : plot.Visible || Channel.Visible();
     SetMaxZoom(plot, Settings.ZoomLimitOn ? Settings.MaxZoom : 0);
@@ -233,7 +235,6 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
     }
   } else {
     ps.Kind = pskBinary;
-    FoldChannelEnvelope(ps, Channel);
     plot.Visible = Channel.Visible();
   }
 }
@@ -430,6 +431,7 @@ void TQvViewComtradeData::RebuildChart() {
       TPointSet& ps = *signal->AddPointSet();
       ps.ChannelRef = channel;
       ps.RecordingRef = &r;
+      ps.FoldEnvelope = FoldBoundChannel;
       ps.RecId->SetAsString(FileNameOnly(r.FileName));
       if (analog) SetMaxZoom(*signal->Plot, Settings.MaxZoom);
       RebuildBinding(ps, r, *channel, analog);

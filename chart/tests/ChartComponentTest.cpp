@@ -267,6 +267,32 @@ TEST_F(Selection, JoinAndSplit) {
   EXPECT_EQ(Chart.Plots().SelectedCount, Selected());
 }
 
+// A helper's own update inside a caller's (a load that clears and binds) ends nothing:
+// the chart lays out and draws once, at the outermost end.
+TEST(ChartComponent, UpdatesNestAndOnlyTheOutermostEndDraws) {
+  struct TCountingChart : TChartCore {
+    int Ends = 0;
+    void AfterEndUpdate() override { ++Ends; }
+  } c;
+  c.BeginUpdate();
+  c.Clear();
+  c.BeginUpdate();
+  c.Plots().AddPlot()->AddSignal()->AddPointSet()->Kind = pskAnalog;
+  c.EndUpdate();
+  EXPECT_TRUE(c.Updating());
+  EXPECT_EQ(c.Ends, 0);
+  EXPECT_TRUE(c.AnalogPlots().empty()) << "the plot lists wait for the outermost end";
+  c.EndUpdate();
+  EXPECT_FALSE(c.Updating());
+  EXPECT_EQ(c.Ends, 1);
+  EXPECT_EQ(c.AnalogPlots().size(), 1u);
+  // An unpaired end is harmless; outside an update Clear draws at once.
+  c.EndUpdate();
+  EXPECT_FALSE(c.Updating());
+  c.Clear();
+  EXPECT_EQ(c.Ends, 3);
+}
+
 TEST(ChartComponent, RubberBandDrawnTwiceIsGone) {
   QImage image(40, 30, QImage::Format_RGB32);
   image.fill(QColor(0xF0, 0xFF, 0xF0));

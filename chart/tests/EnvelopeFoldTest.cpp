@@ -55,36 +55,44 @@ struct TEnvelopeDump {
   }
 };
 
+struct TFoldCase {
+  int32_t Count;
+  double Multipl, Offset;
+  TDataMode Mode;
+};
+const TFoldCase kFoldCases[] = {
+    {1, 0.01, 0, dmPrimary},          {15, -0.37, 12.5, dmPrimary}, {16, 0.1, -3, dmSecoundary},
+    {17, 1e-7, 1e9, dmPrimary},       {4099, -2.5, 0.25, dmBinary}, {70001, 0.003, 7, dmProc},
+    {70001, -0.003, -7, dmSecoundary}};
+
+// One analog channel of 16-bit samples (a missing-sample marker among them) and one
+// binary channel.
+void BuildFoldRecording(TComtrade& rec, const TFoldCase& k) {
+  rec.RateList().AddRate()->Freq = 1000;
+  rec.RateList().SetSegmentEnd(0, k.Count);
+  TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
+  a->RangMin = -32767;
+  a->RangMax = 32767;
+  a->Multipl = k.Multipl;
+  a->Offset = k.Offset;
+  a->Primary = 400;
+  a->Secondary = 3;
+  a->PS = svSecoundary;
+  a->SetDataMode(k.Mode);
+  TCyfrDescr* d = rec.CyfList().AddSyg();
+  rec.FSetBufSize(k.Count);
+  for (int32_t i = 0; i < k.Count; ++i) {
+    const int32_t raws[] = {(i * 7919) % 65535 - 32767, i % 5 - 2, I_MISSING_VAL, 32767 - i % 3};
+    a->SDATA[i] = raws[(i / 11) % 4];
+    d->BData[i] = (i / (1 + i % 7)) % 3 == 0;
+  }
+  rec.ValidateData();
+}
+
 TEST(EnvelopeFold, MatchesTheChartsOwnPass) {
-  struct TCase {
-    int32_t Count;
-    double Multipl, Offset;
-    TDataMode Mode;
-  } cases[] = {
-      {1, 0.01, 0, dmPrimary},          {15, -0.37, 12.5, dmPrimary}, {16, 0.1, -3, dmSecoundary},
-      {17, 1e-7, 1e9, dmPrimary},       {4099, -2.5, 0.25, dmBinary}, {70001, 0.003, 7, dmProc},
-      {70001, -0.003, -7, dmSecoundary}};
-  for (const TCase& k : cases) {
+  for (const TFoldCase& k : kFoldCases) {
     TComtrade rec;
-    rec.RateList().AddRate()->Freq = 1000;
-    rec.RateList().SetSegmentEnd(0, k.Count);
-    TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
-    a->RangMin = -32767;
-    a->RangMax = 32767;
-    a->Multipl = k.Multipl;
-    a->Offset = k.Offset;
-    a->Primary = 400;
-    a->Secondary = 3;
-    a->PS = svSecoundary;
-    a->SetDataMode(k.Mode);
-    TCyfrDescr* d = rec.CyfList().AddSyg();
-    rec.FSetBufSize(k.Count);
-    for (int32_t i = 0; i < k.Count; ++i) {
-      const int32_t raws[] = {(i * 7919) % 65535 - 32767, i % 5 - 2, I_MISSING_VAL, 32767 - i % 3};
-      a->SDATA[i] = raws[(i / 11) % 4];
-      d->BData[i] = (i / (1 + i % 7)) % 3 == 0;
-    }
-    rec.ValidateData();
+    BuildFoldRecording(rec, k);
     TChartCore chart;
     TComtradeChartBinding binding(chart);
     binding.Fill(rec);
@@ -96,6 +104,35 @@ TEST(EnvelopeFold, MatchesTheChartsOwnPass) {
       double mn, mx;
       ps.GetDataRange(mn, mx);
       EXPECT_TRUE(folded == TEnvelopeDump::Of(ps)) << "count " << k.Count << " plot " << p;
+    }
+  }
+}
+
+// Bound to fold when first needed: the analog data range comes at once from the raw
+// extremes, the envelopes when first asked for; all as the chart's own pass gives them.
+TEST(EnvelopeFold, RangeAtOnceAndEnvelopeWhenFirstNeeded) {
+  for (const TFoldCase& k : kFoldCases) {
+    TComtrade rec;
+    BuildFoldRecording(rec, k);
+    TChartCore chart;
+    TComtradeChartBinding binding(chart);
+    binding.Fill(rec);  // the chart's own pass: plots 0 and 1
+    binding.Fill(rec);  // folded when first needed: plots 2 and 3
+    for (int p = 0; p < 2; ++p) {
+      TPointSet& own = *chart.Plots().GetPlot(p)->GetSignal(0)->GetPointSet(0);
+      TPointSet& lazy = *chart.Plots().GetPlot(p + 2)->GetSignal(0)->GetPointSet(0);
+      own.DataRangeValid = false;
+      lazy.DataRangeValid = false;
+      lazy.DataChanged();  // forgets the envelope the binding folded
+      lazy.FoldEnvelope = FoldBoundChannel;
+      const TSygDescr& channel = *static_cast<const TSygDescr*>(lazy.ChannelRef);
+      EXPECT_EQ(SetChannelDataRange(lazy, channel), p == 0) << "analog channels only";
+      double mn = 0, mx = 0, ownMn = 0, ownMx = 0;
+      ASSERT_TRUE(lazy.GetDataRange(mn, mx));
+      ASSERT_TRUE(own.GetDataRange(ownMn, ownMx));
+      EXPECT_EQ(mn, ownMn) << "count " << k.Count << " plot " << p;
+      EXPECT_EQ(mx, ownMx) << "count " << k.Count << " plot " << p;
+      EXPECT_TRUE(TEnvelopeDump::Of(lazy) == TEnvelopeDump::Of(own)) << "count " << k.Count << " plot " << p;
     }
   }
 }

@@ -64,6 +64,25 @@ TEST(QvViewerNames, MatchWithoutRegardToCaseInAnyAlphabet) {
   EXPECT_FALSE(SameTextFolded("Ua", "Ua "));
 }
 
+// An open on the screen draws each shown plot once: the first cycle after it repaints
+// from the pictures the open drew.
+TEST_F(QvViewer, AnOpenDrawsEachShownPlotOnce) {
+  WriteThree();
+  Viewer->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Viewer.get()));
+  TVkChart& chart = Viewer->Chart();
+  chart.DoRedraw();
+  const uint64_t before = chart.PlotsDrawn();
+  ASSERT_TRUE(Viewer->OpenFile(X));
+  EXPECT_TRUE(Dialogs.Done());
+  const uint64_t drawn = chart.PlotsDrawn() - before;
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LE(drawn, static_cast<uint64_t>(chart.Plots().Count()));
+  const uint64_t cycles = chart.CyclesRun();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart.CyclesRun() > cycles; }, 5000));
+  EXPECT_EQ(chart.PlotsDrawn() - before, drawn);
+}
+
 TEST_F(QvViewer, OneRecorderSharesSignalsAndAnotherGetsPlotsOfItsOwn) {
   WriteThree();
   ASSERT_TRUE(Viewer->LoadFiles({X, Y, Z}, false, -1));
