@@ -3,9 +3,11 @@
 // until the chart's first complete paint, against loading the same file alone. The
 // fastest iteration of each is taken in process CPU time; "vs_load" is the viewer's
 // against the load's (binding, automatic visibility, ranges, the envelopes and the
-// paint on top of the load); at most 1.5. Both grow linearly with samples x channels: the
-// binding folds each channel's buffer once into its envelope, and the paint costs
-// what the window holds. The allocator keeps freed memory for reuse in this
+// paint on top of the load); at most 1.5. Both grow linearly with samples x channels:
+// the binding reads each analog channel's raw samples once for its data range, the
+// chart draws once (at the end of the load's update; the first cycle repaints from
+// those pictures), and the envelopes are folded, each channel's buffer once, when a
+// plot is first drawn, so the first paint folds the channels the window shows. The allocator keeps freed memory for reuse in this
 // program (mallopt below), so neither side pays for the kernel mapping fresh pages
 // where the other reuses them: the figures compare the work alone.
 #include <benchmark/benchmark.h>
