@@ -115,21 +115,54 @@ private:
 // A 16-bit channel's value is a monotone function of its raw sample (a product, a sum
 // and a ratio, each rounded monotonically), so the extremes of a block's values are
 // the values of its raw extremes, read exactly as GetValue gives them.
+// The per-block values a fold hands to the envelope: the thread's own, reused channel
+// after channel instead of allocated and cleared for each; a very long recording's are
+// given back after its fold.
+struct TFoldScratch {
+  std::vector<int32_t> Lo, Hi;
+  std::vector<double> Mins, Maxs, Firsts, Lasts;
+  std::vector<uint8_t> First, Last, Changes;
+  static constexpr size_t kKeptBlocks = size_t(1) << 17;
+  static TFoldScratch& Get() {
+    thread_local TFoldScratch s;
+    return s;
+  }
+  void Release(size_t Blocks) {
+    if (Blocks > kKeptBlocks) *this = TFoldScratch();
+  }
+};
+
 bool FoldAnalog(TPointSet& ps, const TAnalogDescr& a) {
   const int32_t n = ps.Count;
   if (a.MemMode() != mmINT16 || n <= 0 || n > a.BufferSize()) return false;
-  std::vector<int32_t> lo, hi;
+  TFoldScratch& s = TFoldScratch::Get();
+  std::vector<int32_t>& lo = s.Lo;
+  std::vector<int32_t>& hi = s.Hi;
   RawBlockExtremes(a.SDATA.data(), n, lo, hi);
+  const size_t blocks = lo.size();
+  struct TRelease {
+    TFoldScratch& S;
+    size_t Blocks;
+    ~TRelease() { S.Release(Blocks); }
+  } release{s, blocks};
   const int32_t rawLo = *std::min_element(lo.begin(), lo.end()), rawHi = *std::max_element(hi.begin(), hi.end());
   if (!TRawValues::Fits(rawLo, rawHi)) return false;
   TRawValues values(a, n, rawLo, rawHi);
-  std::vector<double> mins(lo.size()), maxs(lo.size()), firsts(lo.size()), lasts(lo.size());
+  for (std::vector<double>* v : {&s.Mins, &s.Maxs, &s.Firsts, &s.Lasts})
+    if (v->size() < blocks) v->resize(blocks);
+  double* mins = s.Mins.data();
+  double* maxs = s.Maxs.data();
+  double* firsts = s.Firsts.data();
+  double* lasts = s.Lasts.data();
   const int32_t* raw = a.SDATA.data();
-  for (size_t b = 0; b < lo.size(); ++b) {
+  double dataMin = 0, dataMax = 0;
+  for (size_t b = 0; b < blocks; ++b) {
     double v0, v1;
     if (!values.Of(lo[b], b, v0) || !values.Of(hi[b], b, v1)) return false;
     mins[b] = std::min(v0, v1);
     maxs[b] = std::max(v0, v1);
+    dataMin = b == 0 ? mins[b] : std::min(dataMin, mins[b]);
+    dataMax = b == 0 ? maxs[b] : std::max(dataMax, maxs[b]);
     // The end samples lie between the block's extremes: numbers too.
     const size_t first = b * kBlock, last = std::min<size_t>(static_cast<size_t>(n), first + kBlock) - 1;
     values.Of(raw[first], b, firsts[b]);
@@ -137,10 +170,9 @@ bool FoldAnalog(TPointSet& ps, const TAnalogDescr& a) {
   }
   auto env = std::make_unique<TSampleEnvelope>();
   env->Begin(n, false);
-  env->AddBlocks(mins.data(), maxs.data(), firsts.data(), lasts.data(), mins.size());
+  env->AddBlocks(mins, maxs, firsts, lasts, blocks);
   env->End();
-  ps.SetEnvelope(std::move(env), *std::min_element(mins.begin(), mins.end()),
-                 *std::max_element(maxs.begin(), maxs.end()));
+  ps.SetEnvelope(std::move(env), dataMin, dataMax);
   return true;
 }
 
@@ -169,7 +201,12 @@ bool FoldBinary(TPointSet& ps, const TCyfrDescr& c) {
   if (n <= 0 || n > c.BufferSize()) return false;
   const uint8_t* bits = c.BData.data();
   const size_t blocks = (static_cast<size_t>(n) + kBlock - 1) / kBlock;
-  std::vector<uint8_t> first(blocks), last(blocks), changes(blocks);
+  TFoldScratch& scratch = TFoldScratch::Get();
+  for (std::vector<uint8_t>* v : {&scratch.First, &scratch.Last, &scratch.Changes})
+    if (v->size() < blocks) v->resize(blocks);
+  uint8_t* first = scratch.First.data();
+  uint8_t* last = scratch.Last.data();
+  uint8_t* changes = scratch.Changes.data();
   bool any0 = false, any1 = false;
   for (size_t b = 0; b < blocks; ++b) {
     const int32_t s = static_cast<int32_t>(b) * kBlock, e = std::min(n, s + kBlock);
@@ -189,9 +226,10 @@ bool FoldBinary(TPointSet& ps, const TCyfrDescr& c) {
   }
   auto env = std::make_unique<TSampleEnvelope>();
   env->Begin(n, true);
-  env->AddStatesBlocks(first.data(), last.data(), changes.data(), blocks);
+  env->AddStatesBlocks(first, last, changes, blocks);
   env->End();
   ps.SetEnvelope(std::move(env), any0 ? 0.0 : 1.0, any1 ? 1.0 : 0.0);
+  scratch.Release(blocks);
   return true;
 }
 
