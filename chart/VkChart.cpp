@@ -166,7 +166,12 @@ int TVkChart::SurfaceDpi() const { return FBackBitmap.isNull() ? 96 : FBackBitma
 
 void TVkChart::WndProc(TGuiMessage& Message) {
   if (Message.Msg != WM_CHART_REDRAW) return;
-  DoRedraw();
+  // Requests served before this one arrived (an update's end, a cycle run directly)
+  // leave the picture current: nothing to draw again.
+  if (RebuildCount() == 0 && RepaintCount() == 0 && !Updating() && FShown && !FPrinting)
+    FCycleDone = true;
+  else
+    DoRedraw();
   Message.Result = 1;
   if (FThread) FThread->CycleDone();
 }
