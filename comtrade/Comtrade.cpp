@@ -439,7 +439,8 @@ void TCyfrDescr::SetVisibleActiv() {
     return;
   }
   bool seen0 = false, seen1 = false;
-  for (int32_t i = 1; i <= FBufferSize - 2; ++i) (BData[i] ? seen1 : seen0) = true;
+  // Both states seen answers it: a busy channel is not read to its end.
+  for (int32_t i = 1; i <= FBufferSize - 2 && !(seen0 && seen1); ++i) (BData[i] ? seen1 : seen0) = true;
   SetVisible(seen0 && seen1);
 }
 
