@@ -241,11 +241,9 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
 
 void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recording,
                                              const std::vector<TSygDescr*>& Channels) {
-  // Inside the update of a whole load the chart lays out and draws once, at its end:
-  // the chart's updates do not nest, so an update of its own here would draw the
-  // chart a second time halfway.
-  const bool own = !FChart.Updating();
-  if (own) FChart.BeginUpdate();
+  // Inside the update of a whole load this update nests: the chart lays out and draws
+  // once, at the load's end.
+  FChart.BeginUpdate();
   try {
     TSignalIndex index = IndexSignals();
     // A walk over every sample time: once per recording, not once per channel.
@@ -256,11 +254,11 @@ void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recor
     }
     FChart.AssignDefaultColors();
   } catch (...) {
-    if (own) FChart.EndUpdate();
+    FChart.EndUpdate();
     throw;
   }
   if (FromEditor) Modified = true;
-  if (own) FChart.EndUpdate();
+  FChart.EndUpdate();
 }
 
 bool TQvViewComtradeData::ChartGetVal(TPointSet& PointSet, uint32_t NrProb, double& Val) {
