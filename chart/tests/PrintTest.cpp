@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QPrinter>
@@ -276,7 +277,9 @@ TEST_F(PrintFixture, PdfHasThePlannedPagesEachWithHeaderTracesAndNumber) {
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(text.contains(QString("Strona %1").arg(i))) << i;
   EXPECT_EQ(text.count("Próba wydruku"), 4);  // the header on every page
   // Render each page: the header box at the top left, trace colours in the plots.
-  const QString prefix = QDir::temp().filePath("chart_print_page");
+  QTemporaryDir pages;
+  ASSERT_TRUE(pages.isValid());
+  const QString prefix = pages.filePath("chart_print_page");
   RunTool("pdftoppm", {"-r", "60", "-png", pdf, prefix});
   for (int i = 1; i <= 4; ++i) {
     QImage page(prefix + QString("-%1.png").arg(i));
@@ -297,8 +300,6 @@ TEST_F(PrintFixture, PdfHasThePlannedPagesEachWithHeaderTracesAndNumber) {
   // The screen is as it was.
   chart->DoRedraw();
   const QImage after = chart->grab().toImage();
-  before.save(QDir::temp().filePath("chart_print_before.png"));
-  after.save(QDir::temp().filePath("chart_print_after.png"));
   EXPECT_EQ(after, before);
   EXPECT_TRUE(chart->Pages().empty());
   for (TPlot* p : {analog, analog2, binary}) EXPECT_EQ(p->CacheMode, 0);
