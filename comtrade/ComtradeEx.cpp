@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "ComtradeFiles.h"
@@ -396,7 +397,7 @@ namespace {
 
 // The export goes out in pieces of whole lines of about this size, so that a
 // recording of any length is written through a fixed buffer.
-constexpr size_t kCsvPiece = size_t(1) << 20;
+constexpr size_t kCsvPiece = size_t(1) << 18;
 
 std::string Cell(const std::string& text) {
   std::string s = text;
@@ -409,75 +410,168 @@ std::string WithSeparator(std::string number, char sep) {
   return number;
 }
 
-void PutDigits(std::string& out, int64_t v, int width) {
+char* PutDigits(char* p, int64_t v, int width) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  for (int n = static_cast<int>(r.ptr - buf); n < width; ++n) out += '0';
-  out.append(buf, r.ptr);
+  for (int n = static_cast<int>(r.ptr - buf); n < width; ++n) *p++ = '0';
+  return std::copy(buf, r.ptr, p);
 }
 
 // "hh:nn:ss.zzz": the start plus ms, rounded to whole milliseconds.
-void PutTimeOfDay(std::string& out, int64_t startUs, double ms) {
+constexpr size_t kTimeOfDayRoom = 12;
+char* PutTimeOfDay(char* p, int64_t startUs, double ms) {
   constexpr int64_t kUsPerDay = int64_t(86400) * 1000000;
   const int64_t us = startUs + RoundToInt64(ms * 1000);
   int64_t rest = (RoundToInt64(double(us) / 1000.0) * 1000) % kUsPerDay;
   if (rest < 0) rest += kUsPerDay;
   const int64_t secs = rest / 1000000;
-  PutDigits(out, secs / 3600, 2);
-  out += ':';
-  PutDigits(out, secs / 60 % 60, 2);
-  out += ':';
-  PutDigits(out, secs % 60, 2);
-  out += '.';
-  PutDigits(out, rest % 1000000 / 1000, 3);
+  p = PutDigits(p, secs / 3600, 2);
+  *p++ = ':';
+  p = PutDigits(p, secs / 60 % 60, 2);
+  *p++ = ':';
+  p = PutDigits(p, secs % 60, 2);
+  *p++ = '.';
+  return PutDigits(p, rest % 1000000 / 1000, 3);
 }
 
-// The text of one analog channel's sample cells. A 16-bit channel's text follows
-// from its raw value alone, and recordings repeat their raw values a great deal, so
-// the texts of recently seen raw values are kept: each distinct value is formatted
-// about once instead of once per sample.
-class TCellTexts {
+// Whole CSV lines gathered in one buffer and passed on in pieces of about kCsvPiece
+// bytes. A line asks for its room once and is then written through a pointer.
+class TCsvLines {
 public:
-  TCellTexts(const TAnalogDescr& Channel, TDataMode Mode, char Sep) : FA(Channel), FMode(Mode), FSep(Sep) {}
+  explicit TCsvLines(size_t lineRoom) : FRoom(lineRoom), FBuf(kCsvPiece + lineRoom, '\0') {}
 
-  void Put(std::string& out, int32_t k) {
-    if (FA.MemMode() != mmINT16 || k < 0 || k >= FA.BufferSize()) {
-      out += Text(k);
-      return;
-    }
-    if (FEntries.empty()) FEntries.resize(kEntries);
-    const int32_t raw = FA.SDATA[k];
-    TEntry& e = FEntries[static_cast<uint32_t>(raw) & (kEntries - 1)];
-    if (e.Len == kEmpty || e.Raw != raw) {
-      const std::string t = Text(k);
-      if (t.size() >= kEmpty) {
-        out += t;
-        return;
-      }
-      e.Raw = raw;
-      e.Len = static_cast<uint8_t>(t.size());
-      std::copy(t.begin(), t.end(), e.Text);
-    }
-    out.append(e.Text, e.Len);
+  // Where the next line goes, with room for lineRoom bytes.
+  template <class TPut>
+  char* Begin(TPut& Put) {
+    if (FUsed + FRoom > FBuf.size()) Flush(Put);
+    return FBuf.data() + FUsed;
+  }
+  void End(char* p) { FUsed = static_cast<size_t>(p - FBuf.data()); }
+  // A text the line's room did not count on (a long number): the buffer grows so
+  // that the text and the rest of the line fit.
+  char* Append(char* p, std::string_view text) {
+    const size_t at = static_cast<size_t>(p - FBuf.data());
+    if (at + text.size() + FRoom > FBuf.size()) FBuf.resize(at + text.size() + FRoom);
+    return std::copy(text.begin(), text.end(), FBuf.data() + at);
+  }
+  template <class TPut>
+  void Flush(TPut& Put) {
+    if (FUsed > 0) Put(std::string_view(FBuf.data(), FUsed));
+    FUsed = 0;
   }
 
 private:
-  static constexpr size_t kEntries = 4096;  // a power of two
-  static constexpr uint8_t kEmpty = 27;     // also the longest text kept
+  size_t FRoom;
+  std::string FBuf;
+  size_t FUsed = 0;
+};
+
+// The text of one analog channel's sample cells. A 16-bit channel's text follows
+// from its raw value alone, and recordings repeat their raw values a great deal, so
+// the texts of the raw values seen are kept (up to a limit, then started afresh):
+// each distinct value is formatted about once instead of once per sample, and a cell
+// is one copy.
+class TCellTexts {
+public:
+  // The most a cell takes of a line's room, its separator included.
+  static constexpr size_t kRoom = 1 + 27;
+
+  // Samples [start, stop) are to be written.
+  TCellTexts(const TAnalogDescr& Channel, TDataMode Mode, char Sep, int32_t start, int32_t stop)
+      : FA(Channel), FMode(Mode), FSep(Sep) {
+    if (FA.MemMode() == mmINT16 && start >= 0 && stop <= FA.BufferSize() &&
+        stop <= static_cast<int32_t>(FA.SDATA.size())) {
+      FRaw = FA.SDATA.data();
+      FAheadEnd = stop - kAhead;
+      FEntries.resize(kEntries);
+    }
+  }
+
+  // The cell of sample k (separator first) at p.
+  char* Put(char* p, int32_t k, TCsvLines& lines) {
+    *p++ = ';';
+    if (FRaw) {
+      // The value some lines on is looked up now, so that its entry is at hand
+      // when needed: the entries of all channels together outgrow the fast caches.
+      __builtin_prefetch(FRaw + k + 64);
+      if (k < FAheadEnd) __builtin_prefetch(&FEntries[Slot(FRaw[k + kAhead])]);
+      const int32_t raw = FRaw[k];
+      for (uint32_t i = Slot(raw); FEntries[i].Len != kEmpty; i = (i + 1) & (kEntries - 1)) {
+        const TEntry& e = FEntries[i];
+        if (e.Raw == raw) {
+          std::memcpy(p, e.Text, kEmpty);
+          return p + e.Len;
+        }
+      }
+    }
+    return Miss(p, k, lines);
+  }
+
+private:
+  // Open addressing, at most half full: a lookup ends at the value or at an empty
+  // entry after a probe or two, and recent values never push each other out.
+  static constexpr int kBits = 12;
+  static constexpr uint32_t kEntries = 1u << kBits;
+  static constexpr uint8_t kEmpty = 27;  // also the longest text kept
+  static constexpr int32_t kAhead = 2;
   struct TEntry {
     int32_t Raw = 0;
     uint8_t Len = kEmpty;
-    char Text[kEmpty];
+    char Text[kEmpty] = {};
   };
-  std::string Text(int32_t k) const { return WithSeparator(FA.GetValueStr(FMode, k), FSep); }
+  static uint32_t Slot(int32_t raw) { return (static_cast<uint32_t>(raw) * 0x9E3779B1u) >> (32 - kBits); }
+
+  char* Miss(char* p, int32_t k, TCsvLines& lines) {
+    std::string t = FA.GetValueStr(FMode, k);
+    if (FSep != '.') std::replace(t.begin(), t.end(), '.', FSep);
+    if (FRaw && t.size() < kEmpty) Keep(FRaw[k], t);
+    if (t.size() + 1 <= kRoom) return std::copy(t.begin(), t.end(), p);
+    return lines.Append(p, t);
+  }
+
+  // Called only for a raw value not kept.
+  void Keep(int32_t raw, const std::string& t) {
+    if (FKept == kEntries / 2) {
+      std::fill(FEntries.begin(), FEntries.end(), TEntry());
+      FKept = 0;
+    }
+    uint32_t i = Slot(raw);
+    while (FEntries[i].Len != kEmpty) i = (i + 1) & (kEntries - 1);
+    FEntries[i].Raw = raw;
+    FEntries[i].Len = static_cast<uint8_t>(t.size());
+    std::copy(t.begin(), t.end(), FEntries[i].Text);
+    ++FKept;
+  }
 
   const TAnalogDescr& FA;
   TDataMode FMode;
   char FSep;
+  const int32_t* FRaw = nullptr;  // the raw values when the cells may be kept
+  int32_t FAheadEnd = 0;
   std::vector<TEntry> FEntries;
+  uint32_t FKept = 0;
 };
 
-// Writes the CSV lines (each ended by CR LF) to Put in pieces of whole lines.
+// The 0 or 1 of a status channel's sample cells.
+class TStatusCells {
+public:
+  TStatusCells(const TCyfrDescr& Channel, int32_t start, int32_t stop) : FD(Channel) {
+    if (start >= 0 && stop <= FD.BufferSize() && stop <= static_cast<int32_t>(FD.BData.size()))
+      FBits = FD.BData.data();
+  }
+  char* Put(char* p, int32_t k) const {
+    p[0] = ';';
+    p[1] = (FBits ? FBits[k] != 0 : FD.FGetValue(k)) ? '1' : '0';
+    return p + 2;
+  }
+
+private:
+  const TCyfrDescr& FD;
+  const uint8_t* FBits = nullptr;
+};
+
+// Writes the CSV lines (each ended by CR LF) to Put in pieces of whole lines; Put
+// is told whether a piece may hold more than ASCII.
 template <class TPut>
 void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode mode, const TCsvFormat& fmt,
               TPut&& Put) {
@@ -491,53 +585,46 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
   TCyfrList cy(nullptr);
   c.GetVisList(onlyVisible, an, cy);
   const char sep = fmt.DecimalSeparator;
-  std::string out;
-  out.reserve(kCsvPiece + kCsvPiece / 4);
-  auto endLine = [&] {
-    out += "\r\n";
-    if (out.size() >= kCsvPiece) {
-      Put(std::string_view(out));
-      out.clear();
-    }
-  };
-  out = "Nazwa;;";
-  for (TAnalogDescr* a : an) out += ";" + Cell(a->Name());
-  for (TCyfrDescr* d : cy) out += ";" + Cell(d->Name());
-  endLine();
-  out += "Opis;;";
-  for (TAnalogDescr* a : an) out += ";" + Cell(a->Opis());
-  for (TCyfrDescr* d : cy) out += ";" + Cell(d->Opis());
-  endLine();
-  out += "Jednostka;;";
-  for (TAnalogDescr* a : an) out += ";" + Cell(a->Units());
-  endLine();
-  out += "Max;;";
-  for (TAnalogDescr* a : an) out += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMax)), sep);
-  endLine();
-  out += "Min;;";
-  for (TAnalogDescr* a : an) out += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMin)), sep);
-  endLine();
+  std::string head = "Nazwa;;";
+  for (TAnalogDescr* a : an) head += ";" + Cell(a->Name());
+  for (TCyfrDescr* d : cy) head += ";" + Cell(d->Name());
+  head += "\r\nOpis;;";
+  for (TAnalogDescr* a : an) head += ";" + Cell(a->Opis());
+  for (TCyfrDescr* d : cy) head += ";" + Cell(d->Opis());
+  head += "\r\nJednostka;;";
+  for (TAnalogDescr* a : an) head += ";" + Cell(a->Units());
+  head += "\r\nMax;;";
+  for (TAnalogDescr* a : an) head += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMax)), sep);
+  head += "\r\nMin;;";
+  for (TAnalogDescr* a : an) head += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMin)), sep);
+  head += "\r\n";
+  Put(std::string_view(head), false);
   std::vector<TCellTexts> cells;
   cells.reserve(static_cast<size_t>(an.Count()));
-  for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep);
+  for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep, start, stop);
+  std::vector<TStatusCells> bits;
+  bits.reserve(static_cast<size_t>(cy.Count()));
+  for (TCyfrDescr* d : cy) bits.emplace_back(*d, start, stop);
+  // The numbers' texts are ASCII; only a separator beyond it makes a line more.
+  const bool ascii = static_cast<unsigned char>(sep) < 0x80;
+  auto PutRows = [&](std::string_view piece) { Put(piece, !ascii); };
+  TCsvLines lines(24 + kFixedTextRoom + 1 + kTimeOfDayRoom + TCellTexts::kRoom * cells.size() + 2 * bits.size() + 2);
   const int64_t startUs = c.FileParam.UsStartPomTime.ToMicroseconds();
   for (int32_t k = start; k < stop; ++k) {
     const double ms = c.RateList().Time(k) * 1000;
-    PutDigits(out, int64_t(k) - start + 1, 0);
-    out += ';';
-    const size_t msAt = out.size();
-    out += FormatFixed(ms, 2);
-    if (sep != '.') std::replace(out.begin() + static_cast<std::ptrdiff_t>(msAt), out.end(), '.', sep);
-    out += ';';
-    PutTimeOfDay(out, startUs, ms);
-    for (TCellTexts& t : cells) {
-      out += ';';
-      t.Put(out, k);
-    }
-    for (TCyfrDescr* d : cy) out += d->FGetValue(k) ? ";1" : ";0";
-    endLine();
+    char* p = lines.Begin(PutRows);
+    p = PutDigits(p, int64_t(k) - start + 1, 0);
+    *p++ = ';';
+    p = PutFixed(p, ms, 2, sep);
+    *p++ = ';';
+    p = PutTimeOfDay(p, startUs, ms);
+    for (TCellTexts& t : cells) p = t.Put(p, k, lines);
+    for (const TStatusCells& b : bits) p = b.Put(p, k);
+    *p++ = '\r';
+    *p++ = '\n';
+    lines.End(p);
   }
-  if (!out.empty()) Put(std::string_view(out));
+  lines.Flush(PutRows);
 }
 
 bool IsAscii(std::string_view text) {
@@ -550,7 +637,7 @@ bool IsAscii(std::string_view text) {
 
 std::string TComtradeEx::CsvText(bool selectPart, bool onlyVisible, TDataMode mode, const TCsvFormat& fmt) const {
   std::string text;
-  WriteCsv(*this, selectPart, onlyVisible, mode, fmt, [&](std::string_view piece) { text += piece; });
+  WriteCsv(*this, selectPart, onlyVisible, mode, fmt, [&](std::string_view piece, bool) { text += piece; });
   return text;
 }
 
@@ -558,11 +645,11 @@ std::string TComtradeEx::SaveToCsv(const std::string& fileName, bool selectPart,
                                    const TCsvFormat& format) {
   std::string target = ChangeFileExt(fileName, ".csv");
   std::unique_ptr<TSafeFileWriter> file;
-  WriteCsv(*this, selectPart, onlyVisible, mode, format, [&](std::string_view piece) {
+  WriteCsv(*this, selectPart, onlyVisible, mode, format, [&](std::string_view piece, bool maybeText) {
     // Nothing is created before the first piece: a refused export leaves no file behind.
     if (!file) file = std::make_unique<TSafeFileWriter>(target);
     // Pieces end at line ends, so each converts on its own; numbers need no conversion.
-    if (IsAscii(piece)) file->Write(piece);
+    if (!maybeText || IsAscii(piece)) file->Write(piece);
     else file->Write(Utf8ToFileText(piece));
   });
   if (file) file->Commit();

@@ -141,6 +141,34 @@ std::string FormatFixed(double value, int digits) {
   return std::string(buf, r.ptr);
 }
 
+char* PutFixed(char* p, double value, int digits, char sep) {
+  // The usual value takes the nearest integer of value x 10^digits, and that is
+  // the exact rounding whenever the residual, computed exactly but for one
+  // rounding, is clearly below a half. A tie or near tie, and anything large, goes
+  // the long way, which rounds the exact binary value.
+  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if (digits >= 0 && digits <= 8 && std::fabs(value) * kScale[digits] < 1e15) {
+    const double scale = kScale[digits];
+    const double n = std::nearbyint(value * scale);
+    if (std::fabs(std::fma(value, scale, -n)) < 0.49) {
+      if (std::signbit(value)) *p++ = '-';
+      const uint64_t whole = static_cast<uint64_t>(std::fabs(n));
+      const uint64_t unit = static_cast<uint64_t>(scale);
+      p = std::to_chars(p, p + 24, whole / unit).ptr;
+      if (digits > 0) {
+        *p++ = sep;
+        uint64_t frac = whole % unit;
+        for (int i = digits - 1; i >= 0; --i, frac /= 10) p[i] = static_cast<char>('0' + frac % 10);
+        p += digits;
+      }
+      return p;
+    }
+  }
+  const std::string text = FormatFixed(value, digits);
+  for (char ch : text) *p++ = ch == '.' ? sep : ch;
+  return p;
+}
+
 std::string CmdFloatToStr(int digits, double value) { return FormatFixed(value, digits); }
 
 std::string FormatShortest(double value) {

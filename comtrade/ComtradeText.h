@@ -40,6 +40,10 @@ int64_t ComStrToInt(std::string_view s);
 // The value with exactly digits decimals and a full stop.
 std::string CmdFloatToStr(int digits, double value);
 std::string FormatFixed(double value, int digits);
+// FormatFixed's text written at p, with sep in place of the full stop; returns its
+// end. p has room for kFixedTextRoom characters.
+constexpr size_t kFixedTextRoom = 400;
+char* PutFixed(char* p, double value, int digits, char sep);
 // Shortest text that reads back as the same double.
 std::string FormatShortest(double value);
 // Zero-padded unsigned decimal of at least width digits.
