@@ -409,6 +409,36 @@ int64_t CountLines(TDataStream& s) {
 
 char* PutInt(char* p, int64_t v) { return std::to_chars(p, p + 24, v).ptr; }
 
+// The texts of all 16-bit values, which nearly every raw value of an ASCII data
+// file is: a cell is then one copy of 8 bytes instead of a conversion.
+class TInt16Texts {
+public:
+  TInt16Texts() {
+    for (int32_t v = -32768; v <= 32767; ++v) {
+      TText& t = FTexts[static_cast<size_t>(v + 32768)];
+      t.Len = static_cast<uint8_t>(std::to_chars(t.Text, t.Text + sizeof t.Text, v).ptr - t.Text);
+    }
+  }
+  static const TInt16Texts& Get() {
+    static const TInt16Texts texts;
+    return texts;
+  }
+  // p has room for 8 bytes.
+  char* Put(char* p, int32_t v) const {
+    if (v < -32768 || v > 32767) return PutInt(p, v);
+    const TText& t = FTexts[static_cast<size_t>(v + 32768)];
+    std::memcpy(p, t.Text, sizeof t.Text);
+    return p + t.Len;
+  }
+
+private:
+  struct TText {
+    char Text[7] = {};
+    uint8_t Len = 0;
+  };
+  TText FTexts[65536];
+};
+
 }  // namespace
 
 void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
@@ -597,6 +627,14 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
   // Whole lines go out in pieces of about kWritePiece bytes.
   std::string out(std::max(kWritePiece, 2 * maxLine), '\0');
   size_t used = 0;
+  const TInt16Texts& texts = TInt16Texts::Get();
+  // The 16-bit channels' raw values are read straight from their arrays.
+  std::vector<const int32_t*> raws;
+  for (const TAnalogDescr* a : w.an)
+    raws.push_back(a->MemMode() == mmINT16 && static_cast<int64_t>(a->SDATA.size()) >= w.last ? a->SDATA.data()
+                                                                                                 : nullptr);
+  std::vector<const uint8_t*> bits;
+  for (const TCyfrDescr* cd : w.cy) bits.push_back(cd->BData.data());
   for (int32_t i = w.first; i < w.last; ++i) {
     if (out.size() < used + maxLine) {
       dat->Write(std::string_view(out.data(), used));
@@ -608,13 +646,16 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
     p = PutInt(p, stamp);
-    for (const TAnalogDescr* a : w.an) {
+    for (size_t ch = 0; ch < raws.size(); ++ch) {
       *p++ = ',';
-      p = PutInt(p, RawForFile(a, i, INT32_MAX, lost));  // any 32-bit value as it is
+      // Any 32-bit value as it is.
+      const int32_t raw = raws[ch] && raws[ch][i] != INT32_MIN ? raws[ch][i] : RawForFile(w.an[static_cast<int>(ch)], i, INT32_MAX, lost);
+      p = texts.Put(p, raw);
     }
-    for (const TCyfrDescr* cd : w.cy) {
-      *p++ = ',';
-      *p++ = cd->BData[i] ? '1' : '0';
+    for (const uint8_t* b : bits) {
+      p[0] = ',';
+      p[1] = b[i] ? '1' : '0';
+      p += 2;
     }
     *p++ = '\r';
     *p++ = '\n';
