@@ -410,11 +410,12 @@ std::string WithSeparator(std::string number, char sep) {
   return number;
 }
 
-char* PutDigits(char* p, int64_t v, int width) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  for (int n = static_cast<int>(r.ptr - buf); n < width; ++n) *p++ = '0';
-  return std::copy(buf, r.ptr, p);
+
+// Two digits of v < 100.
+char* PutTwo(char* p, int64_t v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
 }
 
 // "hh:nn:ss.zzz": the start plus ms, rounded to whole milliseconds.
@@ -424,14 +425,15 @@ char* PutTimeOfDay(char* p, int64_t startUs, double ms) {
   const int64_t us = startUs + RoundToInt64(ms * 1000);
   int64_t rest = (RoundToInt64(double(us) / 1000.0) * 1000) % kUsPerDay;
   if (rest < 0) rest += kUsPerDay;
-  const int64_t secs = rest / 1000000;
-  p = PutDigits(p, secs / 3600, 2);
+  const int64_t secs = rest / 1000000, msOfSec = rest % 1000000 / 1000;
+  p = PutTwo(p, secs / 3600);
   *p++ = ':';
-  p = PutDigits(p, secs / 60 % 60, 2);
+  p = PutTwo(p, secs / 60 % 60);
   *p++ = ':';
-  p = PutDigits(p, secs % 60, 2);
+  p = PutTwo(p, secs % 60);
   *p++ = '.';
-  return PutDigits(p, rest % 1000000 / 1000, 3);
+  *p++ = static_cast<char>('0' + msOfSec / 100);
+  return PutTwo(p, msOfSec % 100);
 }
 
 // Whole CSV lines gathered in one buffer and passed on in pieces of about kCsvPiece
@@ -613,7 +615,7 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
   for (int32_t k = start; k < stop; ++k) {
     const double ms = c.RateList().Time(k) * 1000;
     char* p = lines.Begin(PutRows);
-    p = PutDigits(p, int64_t(k) - start + 1, 0);
+    p = std::to_chars(p, p + 24, int64_t(k) - start + 1).ptr;
     *p++ = ';';
     p = PutFixed(p, ms, 2, sep);
     *p++ = ';';

@@ -399,6 +399,39 @@ TEST_F(DataFile, DerivedValuesBeyondTheRangeAreNotCutToIt) {
   }
 }
 
+// Each raw value of a 16-bit channel is its decimal text in the ASCII data file, at
+// the ends of 16 bits and beyond them; only the one no file holds is written missing.
+TEST_F(DataFile, AsciiRawTexts) {
+  const int32_t raws[] = {0, -1, 1, 9, -9, 10, -10, 99, -100, 12345, -12345, 32767, -32767, I_MISSING_VAL,
+                          32768, -32769, 40000, -99999, INT32_MAX, INT32_MIN + 1, INT32_MIN};
+  const int n = static_cast<int>(std::size(raws));
+  TComtrade c;
+  c.RateList().AddRate()->Freq = 1000;
+  c.RateList().SetSegmentEnd(0, n);
+  c.FileParam.TimeMultiplier = 1;
+  for (int ch = 0; ch < 2; ++ch) c.AnList().AddSyg(mmINT16)->SetName("U" + std::to_string(ch));
+  c.CyfList().AddSyg()->SetName("D");
+  c.FSetBufSize(n);
+  for (int i = 0; i < n; ++i) {
+    c.AnList().GetItem(0)->SDATA[i] = raws[i];
+    c.AnList().GetItem(1)->SDATA[i] = raws[n - 1 - i];
+    c.CyfList().GetItem(0)->BData[i] = static_cast<uint8_t>(i % 2);
+    c.RateList().FSetTime(i, i * 0.001);
+  }
+  TStringArray names = {"a.dat"};
+  TStreamArray streams;
+  streams.push_back(std::make_unique<TDataStream>());
+  test::Messages m;
+  TAsciiDataFileParser().SaveDataToStream(c, names, false, false, streams, m.Out());
+  auto text = [](int32_t raw) { return raw == INT32_MIN ? std::string("-32768") : std::to_string(raw); };
+  std::string want;
+  for (int i = 0; i < n; ++i)
+    want += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + text(raws[i]) + "," +
+            text(raws[n - 1 - i]) + "," + std::to_string(i % 2) + "\r\n";
+  EXPECT_EQ(streams[0]->Bytes(), want);
+  EXPECT_TRUE(m.Contains("2 wartości, których format pliku nie mieści"));
+}
+
 TEST_F(DataFile, WriterGuards) {
   TComtrade c;
   test::BuildFixture(c);

@@ -398,6 +398,84 @@ TEST_F(Extensions, CsvCellsAreTheSamplesTexts) {
   }
 }
 
+// PutFixed writes what FormatFixed gives, with the separator asked for: at halves
+// (exact ones go to the even neighbour, others by their binary value), near zero
+// from both sides, at the edge of its quick way and beyond it.
+TEST(FixedTexts, PutFixedIsFormatFixed) {
+  struct TCase {
+    double Value;
+    int Digits;
+    char Sep;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {0, 2, '.', "0.00"},
+      {-0.0, 2, '.', "-0.00"},
+      {-0.001, 2, ',', "-0,00"},
+      {0.125, 2, '.', "0.12"},
+      {0.375, 2, '.', "0.38"},
+      {-0.125, 2, ',', "-0,12"},
+      {0.005, 2, '.', "0.01"},
+      {2.675, 2, '.', "2.67"},
+      {2.5, 0, '.', "2"},
+      {3.5, 0, ',', "4"},
+      {-1234.5678, 2, ',', "-1234,57"},
+      {0.1, 8, '.', "0.10000000"},
+      {0.1, 9, '.', "0.100000000"},
+      {9999999999999.99, 2, '.', "9999999999999.99"},
+      {1e15, 2, '.', "1000000000000000.00"},
+      {-1e20, 1, ',', "-100000000000000000000,0"},
+      {123456.5, 0, '.', "123456"},
+  };
+  for (const TCase& t : cases) {
+    char buf[kFixedTextRoom];
+    EXPECT_EQ(std::string(buf, PutFixed(buf, t.Value, t.Digits, t.Sep)), t.Text) << t.Value << " " << t.Digits;
+  }
+  // And everywhere else the old text, whatever the value.
+  std::vector<double> values = {NAN, INFINITY, -INFINITY, 1e300, -5e-324, 4503599627370495.5, 0.045, 1.005};
+  for (int i = -3000; i <= 3000; ++i) values.push_back(i * 0.0005);
+  for (int i = 0; i < 3000; ++i) values.push_back(i * 0.1 * 1000);
+  for (int i = 1; i < 60; ++i) values.push_back(std::ldexp(1.0 + i / 64.0, i - 10) * (i % 2 ? 1 : -1));
+  for (double v : values)
+    for (int digits : {0, 1, 2, 3, 6, 8, 9})
+      for (char sep : {'.', ','}) {
+        std::string want = FormatFixed(v, digits);
+        std::replace(want.begin(), want.end(), '.', sep);
+        char buf[kFixedTextRoom];
+        ASSERT_EQ(std::string(buf, PutFixed(buf, v, digits, sep)), want) << v << " " << digits;
+      }
+}
+
+// The time cells of the CSV lines are the sample times in ms with two decimals, at
+// halves, below zero and far from it, with either separator.
+TEST_F(Extensions, CsvTimeCellsAreTheFixedTexts) {
+  TComtradeEx c;
+  c.RateList().AddRate()->Freq = 1000;
+  const double times[] = {0, 0.0000125, 0.000005, -0.0000015, -0.25, 0.000001125, 86399.9995, 1e9 + 0.0000005, 123.456789};
+  const int n = static_cast<int>(std::size(times));
+  c.RateList().SetSegmentEnd(0, n);
+  c.AnList().AddSyg(mmINT16)->SetName("U");
+  c.FSetBufSize(n);
+  for (int i = 0; i < n; ++i) c.RateList().FSetTime(i, times[i]);
+  for (char sep : {'.', ','}) {
+    const std::vector<std::string> lines = SplitLines(c.CsvText(false, false, dmPrimary, TCsvFormat{sep}));
+    ASSERT_EQ(lines.size(), size_t(n) + 5);
+    for (int i = 0; i < n; ++i) {
+      std::string want = FormatFixed(times[i] * 1000, 2);
+      std::replace(want.begin(), want.end(), '.', sep);
+      const std::vector<std::string> cells = CmtrStringToStrings(lines[size_t(i) + 5], ';');
+      ASSERT_EQ(cells.size(), 4u);
+      EXPECT_EQ(cells[1], want) << times[i];
+    }
+  }
+  // Spelled out for a few, as the sheet shows them.
+  const std::vector<std::string> lines = SplitLines(c.CsvText(false, false, dmPrimary, TCsvFormat{','}));
+  EXPECT_EQ(lines[5].substr(0, 7), "1;0,00;");
+  EXPECT_EQ(lines[6].substr(0, 7), "2;0,01;");
+  EXPECT_EQ(lines[8].substr(0, 8), "4;-0,00;");
+  EXPECT_EQ(lines[9].substr(0, 10), "5;-250,00;");
+}
+
 // An export that fails on its way leaves the file that was there and nothing beside it.
 TEST_F(Extensions, CsvThatFailsLeavesTheOldFile) {
   TempDir dir;
