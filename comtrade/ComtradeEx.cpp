@@ -484,8 +484,7 @@ public:
     if (FA.MemMode() == mmINT16 && start >= 0 && stop <= FA.BufferSize() &&
         stop <= static_cast<int32_t>(FA.SDATA.size())) {
       FRaw = FA.SDATA.data();
-      FAheadEnd = stop - kAhead;
-      FEntries.resize(kEntries);
+      Size(kFirstBits);
     }
   }
 
@@ -493,13 +492,10 @@ public:
   char* Put(char* p, int32_t k, TCsvLines& lines) {
     *p++ = ';';
     if (FRaw) {
-      // The value some lines on is looked up now, so that its entry is at hand
-      // when needed: the entries of all channels together outgrow the fast caches.
       __builtin_prefetch(FRaw + k + 64);
-      if (k < FAheadEnd) __builtin_prefetch(&FEntries[Slot(FRaw[k + kAhead])]);
       const int32_t raw = FRaw[k];
-      for (uint32_t i = Slot(raw); FEntries[i].Len != kEmpty; i = (i + 1) & (kEntries - 1)) {
-        const TEntry& e = FEntries[i];
+      for (uint32_t i = Slot(raw); FIndex[i] != 0; i = (i + 1) & FMask) {
+        const TEntry& e = FEntries[FIndex[i] - 1];
         if (e.Raw == raw) {
           std::memcpy(p, e.Text, kEmpty);
           return p + e.Len;
@@ -510,48 +506,60 @@ public:
   }
 
 private:
-  // Open addressing, at most half full: a lookup ends at the value or at an empty
-  // entry after a probe or two, and recent values never push each other out.
-  static constexpr int kBits = 12;
-  static constexpr uint32_t kEntries = 1u << kBits;
+  // The texts lie side by side in the order first met, and an index of open
+  // addressing, at most half full, finds them: the texts of neighbouring samples
+  // are mostly neighbours too, and the few hundred a channel usually repeats stay
+  // in the fast caches for all channels together. A channel whose values refill
+  // the texts too soon gets room for more, up to a limit.
+  static constexpr int kFirstBits = 10, kLastBits = 13;
   static constexpr uint8_t kEmpty = 27;  // also the longest text kept
-  static constexpr int32_t kAhead = 2;
   struct TEntry {
     int32_t Raw = 0;
-    uint8_t Len = kEmpty;
+    uint8_t Len = 0;
     char Text[kEmpty] = {};
   };
-  static uint32_t Slot(int32_t raw) { return (static_cast<uint32_t>(raw) * 0x9E3779B1u) >> (32 - kBits); }
+  uint32_t Slot(int32_t raw) const { return (static_cast<uint32_t>(raw) * 0x9E3779B1u) >> (32 - FBits); }
+  void Size(int bits) {
+    FBits = bits;
+    FMask = (1u << bits) - 1;
+    FIndex.assign(size_t(1) << bits, 0);
+    FEntries.clear();
+    FEntries.reserve(size_t(1) << (bits - 1));
+  }
 
   char* Miss(char* p, int32_t k, TCsvLines& lines) {
     std::string t = FA.GetValueStr(FMode, k);
     if (FSep != '.') std::replace(t.begin(), t.end(), '.', FSep);
-    if (FRaw && t.size() < kEmpty) Keep(FRaw[k], t);
+    if (FRaw && t.size() < kEmpty) Keep(k, t);
     if (t.size() + 1 <= kRoom) return std::copy(t.begin(), t.end(), p);
     return lines.Append(p, t);
   }
 
   // Called only for a raw value not kept.
-  void Keep(int32_t raw, const std::string& t) {
-    if (FKept == kEntries / 2) {
-      std::fill(FEntries.begin(), FEntries.end(), TEntry());
-      FKept = 0;
+  void Keep(int32_t k, const std::string& t) {
+    if (FEntries.size() == FIndex.size() / 2) {
+      const bool soon = int64_t(k) - FFilledFrom < 8 * int64_t(FEntries.size());
+      Size(soon && FBits < kLastBits ? FBits + 1 : FBits);
+      FFilledFrom = k;
     }
-    uint32_t i = Slot(raw);
-    while (FEntries[i].Len != kEmpty) i = (i + 1) & (kEntries - 1);
-    FEntries[i].Raw = raw;
-    FEntries[i].Len = static_cast<uint8_t>(t.size());
-    std::copy(t.begin(), t.end(), FEntries[i].Text);
-    ++FKept;
+    uint32_t i = Slot(FRaw[k]);
+    while (FIndex[i] != 0) i = (i + 1) & FMask;
+    TEntry& e = FEntries.emplace_back();
+    e.Raw = FRaw[k];
+    e.Len = static_cast<uint8_t>(t.size());
+    std::copy(t.begin(), t.end(), e.Text);
+    FIndex[i] = static_cast<uint16_t>(FEntries.size());
   }
 
   const TAnalogDescr& FA;
   TDataMode FMode;
   char FSep;
   const int32_t* FRaw = nullptr;  // the raw values when the cells may be kept
-  int32_t FAheadEnd = 0;
+  int FBits = 0;
+  uint32_t FMask = 0;
+  std::vector<uint16_t> FIndex;  // entry number + 1; 0 for none
   std::vector<TEntry> FEntries;
-  uint32_t FKept = 0;
+  int64_t FFilledFrom = 0;  // the sample at which the texts were last started afresh
 };
 
 // The 0 or 1 of a status channel's sample cells.
