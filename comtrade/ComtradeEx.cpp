@@ -608,7 +608,7 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
   head += "\r\nMin;;";
   for (TAnalogDescr* a : an) head += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMin)), sep);
   head += "\r\n";
-  Put(std::string_view(head), false);
+  Put(std::string_view(head), true);
   std::vector<TCellTexts> cells;
   cells.reserve(static_cast<size_t>(an.Count()));
   for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep, start, stop);

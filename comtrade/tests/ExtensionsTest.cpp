@@ -476,6 +476,23 @@ TEST_F(Extensions, CsvTimeCellsAreTheFixedTexts) {
   EXPECT_EQ(lines[9].substr(0, 10), "5;-250,00;");
 }
 
+// The file holds the lines in the recording files' code page: names, descriptions and
+// units beyond ASCII are converted, the numbers are as the text has them.
+TEST_F(Extensions, CsvFileIsInTheFilesCodePage) {
+  TempDir dir;
+  TComtradeEx c;
+  test::BuildFixture(c);
+  c.AnList()[0]->SetName("Prąd fazy Ł1");
+  c.AnList()[0]->SetUnits("°C");
+  c.CyfList()[0]->SetOpis("Wyłącznik źródła");
+  for (char sep : {'.', ','}) {
+    const std::string written = c.SaveToCsv(dir / "rec.cfg", false, false, dmPrimary, TCsvFormat{sep});
+    const std::string text = c.CsvText(false, false, dmPrimary, TCsvFormat{sep});
+    ASSERT_NE(text.find("Prąd fazy Ł1"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(written), Utf8ToFileText(text)) << sep;
+  }
+}
+
 // An export that fails on its way leaves the file that was there and nothing beside it.
 TEST_F(Extensions, CsvThatFailsLeavesTheOldFile) {
   TempDir dir;

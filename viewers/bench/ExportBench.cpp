@@ -3,15 +3,18 @@
 // writing the same bytes to a file in one piece (WriteFileSafely, the way every file
 // of the suite is replaced). The fastest iteration of each is taken in process CPU
 // time; "vs_write" is the export's against the write's, "vs_plain_write" against
-// plain writes of the same bytes that flush nothing to disk.
+// plain writes of the same bytes that flush nothing to disk: the cost of the bytes
+// alone, and so the honest reference of what formatting them adds.
 //
-// BM_ExportCsv: every channel to CSV in primary values (about 400 MB). The rows go
-// out through a fixed buffer, so the time grows linearly with samples x channels and
-// the memory beyond the loaded recording stays the same whatever its length:
-// "peak_extra_mb" is the most heap in use during the export above what was in use
-// before it, at most 64.
-// BM_SaveAscii: the whole recording as an ASCII COMTRADE set (about 290 MB); linear in
-// samples x channels as well.
+// BM_ExportCsv: every channel to CSV in primary values (about 400 MB); at most 3
+// times the write. Each line is written through a pointer into a fixed buffer, and a
+// 16-bit channel's cell text is formatted once per distinct raw value and then
+// copied, so the time grows linearly with samples x channels and the memory beyond
+// the loaded recording stays the same whatever its length: "peak_extra_mb" is the
+// most heap in use during the export above what was in use before it, at most 64.
+// BM_SaveAscii: the whole recording as an ASCII COMTRADE set (about 290 MB); at most
+// 2 times the write. A 16-bit raw value's text is copied from a table of all of
+// them; linear in samples x channels as well.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
