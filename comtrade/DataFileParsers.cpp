@@ -648,9 +648,9 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     p = PutInt(p, stamp);
     for (size_t ch = 0; ch < raws.size(); ++ch) {
       *p++ = ',';
-      // Any 32-bit value as it is.
-      const int32_t raw = raws[ch] && raws[ch][i] != INT32_MIN ? raws[ch][i] : RawForFile(w.an[static_cast<int>(ch)], i, INT32_MAX, lost);
-      p = texts.Put(p, raw);
+      // Any 32-bit value as it is; the one no file holds goes the long way.
+      const bool direct = raws[ch] && raws[ch][i] != INT32_MIN;
+      p = texts.Put(p, direct ? raws[ch][i] : RawForFile(w.an[static_cast<int>(ch)], i, INT32_MAX, lost));
     }
     for (const uint8_t* b : bits) {
       p[0] = ',';

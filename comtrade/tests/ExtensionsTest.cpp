@@ -451,7 +451,8 @@ TEST(FixedTexts, PutFixedIsFormatFixed) {
 TEST_F(Extensions, CsvTimeCellsAreTheFixedTexts) {
   TComtradeEx c;
   c.RateList().AddRate()->Freq = 1000;
-  const double times[] = {0, 0.0000125, 0.000005, -0.0000015, -0.25, 0.000001125, 86399.9995, 1e9 + 0.0000005, 123.456789};
+  const double times[] = {0,           0.0000125,  0.000005,        -0.0000015, -0.25,
+                          0.000001125, 86399.9995, 1e9 + 0.0000005, 123.456789};
   const int n = static_cast<int>(std::size(times));
   c.RateList().SetSegmentEnd(0, n);
   c.AnList().AddSyg(mmINT16)->SetName("U");
