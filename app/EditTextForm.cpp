@@ -409,6 +409,16 @@ TSmartMDIChildForm* CreateTextWindow(QWidget* Owner, TVCLDevice& Device, TLoaded
 }
 }  // namespace
 
+void TEditTextForm::AfterShow() {
+  const std::pair<QAction*, const char*> captions[] = {
+      {LoadFromAct, "TXT_LoadFrom"},         {SaveAsAct, "TXT_SaveAs"},           {IniFilrAct, "TXT_Repair"},
+      {LoadFromDevAct, "TXT_ReadDev"}, {CompareWithDevAct, "TXT_CompareDev"}, {SendToDevAct, "TXT_SendDev"}};
+  for (const auto& [action, key] : captions) {
+    action->setText(ToQ(LangText(kGroup, key)));
+    action->setToolTip(action->text());
+  }
+}
+
 void InitEditTextForm() {
   static bool versioned = false;
   if (!versioned) RegisterModuleVersion("$Id: EditTextForm.cpp device text window $");
@@ -421,6 +431,12 @@ void InitEditTextForm() {
       {"TXT_SaRozn", "Są różnice. Patrz okno komunikatów."},
       {"TXT_Caption", "Plik tekstowy"},
       {"TXT_DiffrentSize", "Pliki o różnej długości"},
+      {"TXT_LoadFrom", "Załaduj ze zbioru"},
+      {"TXT_SaveAs", "Zapisz do zbioru"},
+      {"TXT_Repair", "Napraw plik"},
+      {"TXT_ReadDev", "Odczytaj z urządzenia"},
+      {"TXT_CompareDev", "Porównaj z urządzeniem"},
+      {"TXT_SendDev", "Wyślij do urządzenia"},
   });
   RegisterDevWindowKind(TDevWindowKind::EditText,
                         {[](QWidget* Owner, TVCLDevice& Device, TLoadedAction* Action) {

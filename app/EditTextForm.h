@@ -96,6 +96,8 @@ public:
   int SaveIfChanged();
 
   void GetCaption(std::string& Caption) override;
+  // The commands' captions in the active language.
+  void AfterShow() override;
   std::string_view LayoutClassName() const override { return "TEditTextForm"; }
   // The device actions are enabled while the interface is bound and connected.
   void UpdateActions();

@@ -276,6 +276,9 @@ void TEventsForm::ApplyAppFont(const TAppFont& AppFont) {
 }
 
 void TEventsForm::AfterShow() {
+  RdEventsAct->setText(ToQ(T("TXT_NewOnes")));
+  RdEventsNextAct->setText(ToQ(T("RD_PREVIOUS")));
+  RdEventsAllAct->setText(ToQ(T("RD_ALL")));
   RdBtn->setToolTip(ToQ(T("TXT_Czytaj")));
   SaveBtn->setToolTip(ToQ(T("TXT_Zapisz")));
   SaveTxtBtn->setToolTip(ToQ(T("TXT_ZapiszTxt")));
@@ -300,7 +303,9 @@ void InitEventsForm() {
                                         {"RD_PREVIOUS", "Czytaj wcześniejsze"},
                                         {"RD_ALL", "Czytaj wszystkie"},
                                         {"SHOW_MESSAGES", "Pokaż komunikaty"},
-                                        {"TXT_BadFile", "Nie można odczytać pliku zdarzeń"}};
+                                        {"TXT_BadFile", "Nie można odczytać pliku zdarzeń"},
+                                        {"TXT_Received", "Odebrano %s zdarzeń. Dodano %s zdarzeń. W liście jest %s zdarzeń."},
+                                        {"TXT_NewOnes", "Sprawdzaj czy są nowe"}};
   RegisterLangGroup(kGroup, texts);
 
   TDevWindowKindDef dev;

@@ -6,6 +6,8 @@
 #include "Cp1250.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
+#include "Language.h"
+#include "SettingsTools.h"
 #include "PublicCommands.h"
 #include "XmlTools.h"
 
@@ -141,8 +143,9 @@ bool EventsReadReplaces(const std::string& Command) {
 }
 
 std::string EventsInfoText(size_t Received, size_t Added, size_t Total) {
-  return "Odebrano " + std::to_string(Received) + " zdarzeń. Dodano " + std::to_string(Added) +
-         " zdarzeń. W liście jest " + std::to_string(Total) + " zdarzeń.\\n";
+  return FormatTextS(LangText("EventsUnit", "TXT_Received"),
+                     {std::to_string(Received), std::to_string(Added), std::to_string(Total)}) +
+         "\\n";
 }
 
 }  // namespace corvanta

@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
@@ -916,6 +917,19 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
   // the stored sizes go on once that layout is done.
   if (shown) QMetaObject::invokeMethod(this, [this] { ApplyPaneSizes(); }, Qt::QueuedConnection);
   FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
+  LoadFrame(Ini);
+}
+
+void TMainForm::LoadFrame(TExtIniFile& Ini) {
+  const QRect saved(Ini.ReadInteger(kLayout, "WinLeft", 0), Ini.ReadInteger(kLayout, "WinTop", 0),
+                    Ini.ReadInteger(kLayout, "WinWidth", 0), Ini.ReadInteger(kLayout, "WinHeight", 0));
+  if (UsableFrameSize(saved.width(), saved.height())) {
+    // The screen the frame was left on, when it is still there; else the window's own.
+    QScreen* screen = QGuiApplication::screenAt(saved.center());
+    if (!screen) screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) setGeometry(MainWindowSavedGeometry(screen->availableGeometry(), saved));
+  }
+  if (Ini.ReadBool(kLayout, "WinMaximized", false)) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 QRect MainWindowStartGeometry(const QRect& Available) {
@@ -923,6 +937,11 @@ QRect MainWindowStartGeometry(const QRect& Available) {
   const QSize size(Available.width() * 9 / 10, Available.height() * 9 / 10);
   return PlaceWindow(Available, QRect(Available.center() - QPoint(size.width() / 2, size.height() / 2), size), true, {},
                      std::nullopt, 0);
+}
+
+QRect MainWindowSavedGeometry(const QRect& Available, const QRect& Saved) {
+  // Where it was left, when that still shows whole; else within the area, no larger.
+  return PlaceWindow(Available, Saved, true, {}, std::nullopt, 0);
 }
 
 void TMainForm::SetPaneSizes(int MemoHeight, int LeftWidth) {
@@ -951,6 +970,13 @@ void TMainForm::SaveLayout(TExtIniFile& Ini) {
   Ini.WriteListViewColWidths(kLayout, "FileListView", widths);
   Ini.WriteBool(kLayout, "LeftPanelVisible", TreeVisibleBtn->isChecked());
   Ini.WriteBool(kLayout, "MemoVisible", MemoVisBtn->isChecked());
+  // The frame of the normal state, also when the window is maximised or minimised.
+  const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
+  Ini.WriteInteger(kLayout, "WinLeft", frame.x());
+  Ini.WriteInteger(kLayout, "WinTop", frame.y());
+  Ini.WriteInteger(kLayout, "WinWidth", frame.width());
+  Ini.WriteInteger(kLayout, "WinHeight", frame.height());
+  Ini.WriteBool(kLayout, "WinMaximized", windowState().testFlag(Qt::WindowMaximized));
 }
 
 void TMainForm::FileListColumnClick(int Column) {

@@ -105,6 +105,8 @@ public:
   // old device list) at the end of Load, the layout at the start of Save.
   void LoadLayout(TExtIniFile& Ini);
   void SaveLayout(TExtIniFile& Ini);
+  // The frame and maximised state of the last exit (kept in the layout section).
+  void LoadFrame(TExtIniFile& Ini);
   // The message pane above the status bar, shown or hidden with its splitter.
   void PlaceMessagePane(bool Visible);
   // The language list's change handler: texts, node texts, children, drivers.
@@ -293,5 +295,7 @@ void InitMain();
 
 // The main window's place when it opens: most of the screen's free area, centred.
 QRect MainWindowStartGeometry(const QRect& Available);
+// The main window's frame as saved at the last exit, brought inside Available.
+QRect MainWindowSavedGeometry(const QRect& Available, const QRect& Saved);
 
 }  // namespace corvanta

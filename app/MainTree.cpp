@@ -287,7 +287,7 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
 
 void InitMainTree() {
   RegisterLangGroup(kGroup, {
-      {"TXT_DelError", "Bład podczas usuwania"},
+      {"TXT_DelError", "Błąd podczas usuwania"},
       {"TXT_LookInto", "Popatrz do katalogu"},
       {"TXT_Retry", "Ponowić próbę ?"},
       {"TXT_NoWindow", "Ten program nie ma okna, które otworzy plik"},

@@ -80,6 +80,11 @@ constexpr TLangText kTexts[] = {
     {"TXT_Error", "Błąd"},
     {"TXT_RepGen_Hint", "Raport użytkownika (wypełnij formularz danymi z urządzenia)"},
     {"TXT_RepGen_NoTemplateSet", "Generacja raportu: Nie wybrano szablonu"},
+    {"TXT_RepGen", "Raport użytkownika"},
+    {"TXT_Raport", "Raport"},
+    {"TXT_Kopiuj", "Skopiuj do schowka"},
+    {"TXT_Wklej", "Wklej"},
+    {"TXT_MenuKonfig", "Konfiguracja"},
 };
 
 std::string WithExt(const std::string& Name, const std::string& Ext) {
@@ -117,11 +122,11 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
 
   QToolBar* bar = ChildToolBar();
   ConfigMenu = new QMenu(ToQ(T("TXT_Konfig")), this);
-  auto* menuButton = new QToolButton(bar);
-  menuButton->setText(QString::fromUtf8("Konfiguracja"));
-  menuButton->setMenu(ConfigMenu);
-  menuButton->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(menuButton);
+  ConfigMenuBtn = new QToolButton(bar);
+  ConfigMenuBtn->setObjectName("ConfigMenuBtn");
+  ConfigMenuBtn->setMenu(ConfigMenu);
+  ConfigMenuBtn->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(ConfigMenuBtn);
 
   auto make = [this](const char* Name, const char* Caption, QStyle::StandardPixmap Icon, QKeySequence Key,
                      void (TXCfgEditForm::*Slot)()) {
@@ -175,7 +180,6 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
                             &TXCfgEditForm::CopyToClipBoardExecute);
   PasteAct = make("acPaste", "Wklej", QStyle::SP_DialogNoButton, QKeySequence(Qt::CTRL | Qt::Key_Y),
                   &TXCfgEditForm::PasteExecute);
-  CopyToClipBoardAct->setToolTip(QString::fromUtf8("Skopiuj do schowka"));
   for (QAction* a : {ViewAsFormAct, ViewAsDataSheetAct}) a->setCheckable(true);
   ViewAsFormAct->setChecked(true);
 
@@ -266,6 +270,18 @@ void TXCfgEditForm::AfterShow() {
       {SendCfgAct, "TXT_WyslijKonf"},  {ViewAsFormAct, "TXT_ViewAsForm"},
       {ViewAsDataSheetAct, "TXT_ViewAsDataSheet"}};
   for (const auto& [action, key] : hints) action->setToolTip(ToQ(T(key)));
+  // The captions the menu and the buttons show, in the same language.
+  const std::pair<QAction*, const char*> captions[] = {
+      {OpenAct, "TXT_OtworzPlik"},       {ReloadAct, "TXT_OtworzPonow"},   {LoadFromTxtAct, "TXT_OtworzTxt"},
+      {SaveAct, "TXT_Zapisz"},           {SaveAsAct, "TXT_ZapiszJako"},    {WriteToTxtAct, "TXT_ZapiszTxt"},
+      {RaportAct, "TXT_Raport"},         {ReportExtAct, "TXT_RepGen"},     {PropertyAct, "TXT_Property"},
+      {ChangesAct, "TXT_PokazZmiany"},   {CompareToAct, "TXT_Porownaj"},   {TestCfgAct, "TXT_TestCfg"},
+      {RecivCfgAct, "TXT_OdczytKonf"},   {CompareDevCfgAct, "TXT_CompareDevCfg"}, {SendCfgAct, "TXT_WyslijKonf"},
+      {ViewAsFormAct, "TXT_ViewAsForm"}, {ViewAsDataSheetAct, "TXT_ViewAsDataSheet"},
+      {CopyToClipBoardAct, "TXT_Kopiuj"}, {PasteAct, "TXT_Wklej"}};
+  for (const auto& [action, key] : captions) action->setText(ToQ(T(key)));
+  for (QAction* a : {RaportAct, PropertyAct, CopyToClipBoardAct, PasteAct}) a->setToolTip(a->text());
+  ConfigMenuBtn->setText(ToQ(T("TXT_MenuKonfig")));
 }
 
 void TXCfgEditForm::ApplyAppFont(const TAppFont& AppFont) {

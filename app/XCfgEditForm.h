@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QToolButton;
 
 namespace corvanta {
 
@@ -82,6 +83,7 @@ public:
       *PropertyAct, *ChangesAct, *CompareToAct, *TestCfgAct, *RecivCfgAct, *CompareDevCfgAct, *SendCfgAct,
       *ViewAsFormAct, *ViewAsDataSheetAct, *CopyToClipBoardAct, *PasteAct;
   QMenu* ConfigMenu;
+  QToolButton* ConfigMenuBtn;
 
   // Where the user report's template lies; the program's folder by default.
   std::string TemplateFile;

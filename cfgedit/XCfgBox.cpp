@@ -25,7 +25,7 @@ constexpr const char* kGroup = "XCfgBox";
 constexpr TLangText kTexts[] = {
     {"TXT_001", "Nastawa"}, {"TXT_002", "Wartość"},       {"TXT_003", "Domyślna"},
     {"TXT_004", "Podpowiedź"}, {"TXT_005", "włącz"},      {"TXT_006", "Zakres"},
-    {"TXT_007", "Zakres nastawy"}, {"TXT_008", "Bład dla nastawy"}, {"TXT_009", "Wartość domyślna"},
+    {"TXT_007", "Zakres nastawy"}, {"TXT_008", "Błąd dla nastawy"}, {"TXT_009", "Wartość domyślna"},
 };
 
 std::string Txt(const char* key) { return LangText(kGroup, key); }

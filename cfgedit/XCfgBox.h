@@ -36,7 +36,7 @@ public:
   int Ver = 0;  // 2: grid; anything else: panels
 
   // Builds the controls of Group's visible settings (freeing the earlier ones). Raises
-  // "Bład dla nastawy <path>  <message>" when a value cannot be shown; the box then
+  // "Błąd dla nastawy <path>  <message>" when a value cannot be shown; the box then
   // stays hidden.
   void SetSettGroup(TSettGroup* Group);
   // Enables each panel's control by its setting's ENAB_REGULE and greys the labels of

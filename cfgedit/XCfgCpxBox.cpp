@@ -46,7 +46,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_005", "włącz"},
     {"TXT_006", "Zakres"},
     {"TXT_007", "Zakres nastawy"},
-    {"TXT_008", "Bład dla nastawy"},
+    {"TXT_008", "Błąd dla nastawy"},
     {"TXT_009", "Wartość domyślna"},
     {"TXT_BladOtw", "Błąd podczas otwarcia pliku"},
     {"TXT_PlikZm", "Plik na dysku uległ zmianie."},

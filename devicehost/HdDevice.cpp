@@ -90,7 +90,10 @@ bool TDevDllObj::Load(const std::string& AFileName) {
   }
   try {
     auto list = LoadReply<TXDevDefList>(defs);
-    FDevDefs = defs;
+    {
+      std::lock_guard guard(FDefsLock);
+      FDevDefs = defs;
+    }
     FDevTypes.clear();
     FHiddenTypes.clear();
     for (size_t i = 0; i < list->ChildCount(); ++i)
@@ -163,8 +166,23 @@ std::string TDevDllObj::GetCommandList(const std::string& DevType) const {
   return ExecModule(TCmdBldr::C(scmGET_DEVICE_DEF, std::string_view(DevType)), out) == 0 ? out : std::string();
 }
 
-void TDevDllObj::SetLanguage(const std::string& Language, bool ServiceMode) const {
+std::string TDevDllObj::DevDefs() const {
+  std::lock_guard guard(FDefsLock);
+  return FDevDefs;
+}
+
+void TDevDllObj::SetLanguage(const std::string& Language, bool ServiceMode) {
   ExecModule(TCmdBldr::C(scmLANGUAGE, Language, ServiceMode ? "1" : "0"));
+  // The types stay those found at load; only a list that still reads replaces the texts.
+  std::string defs;
+  if (ExecModule(TCmdBldr::C(scmGET_DEV_DEF), defs) != 0) return;
+  try {
+    LoadReply<TXDevDefList>(defs);
+  } catch (const std::exception&) {
+    return;
+  }
+  std::lock_guard guard(FDefsLock);
+  FDevDefs = std::move(defs);
 }
 
 std::string TDevDllObj::GetDefConnStr() const {

@@ -45,7 +45,7 @@ public:
   bool IsLoaded() const { return FLib.IsLoaded(); }
 
   const std::string& FileName() const { return FFileName; }
-  const std::string& DevDefs() const { return FDevDefs; }
+  std::string DevDefs() const;
   const std::vector<std::string>& DevTypes() const { return FDevTypes; }
   bool ServesType(const std::string& Name) const;
   // Lists the type without hiding it (a library may keep serving a type that another
@@ -61,13 +61,15 @@ public:
   std::string GetCommList() const;
   std::string GetCommParams(const std::string& ModuleName) const;
   std::string GetCommandList(const std::string& DevType) const;
-  void SetLanguage(const std::string& Language, bool ServiceMode) const;
+  // Also asks the device-type list again, whose descriptions speak the driver's language.
+  void SetLanguage(const std::string& Language, bool ServiceMode);
   std::string GetDefConnStr() const;
 
 private:
   std::string FFileName;
   TDynLib FLib;
   TDrvCommand* FCommand = nullptr;
+  mutable std::mutex FDefsLock;  // FDevDefs is read by any thread, replaced at a language change
   std::string FDevDefs;
   std::vector<std::string> FDevTypes;
   std::vector<std::string> FHiddenTypes;

@@ -5,11 +5,21 @@
 #include "CommDll.h"
 #include "FtpLink.h"
 #include "ToolUnit.h"
+#include "XmlLightFormat.h"
 
 #include <algorithm>
 #include <mutex>
 
 namespace corvanta {
+
+std::string DevDefListXml(std::initializer_list<TDevDefEntry> Entries) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>";
+  for (const TDevDefEntry& e : Entries) {
+    xml += "<DEV_DEF_ITEM NAME=\"" + std::string(e.Name) + "\" DESCR=\"" + EscapeXmlBytes(e.Descr, true) + "\"";
+    xml += e.Hidden ? " HIDDEN=\"1\"/>" : "/>";
+  }
+  return xml + "</DEV_DEF_LIST>";
+}
 
 std::unique_ptr<TExDevice> TExDeviceClass::Create(const std::string&, uintptr_t, intptr_t, const std::string&) const {
   throw EAbstractError();

@@ -5,6 +5,7 @@
 // class object with SetExDeviceClass at start-up; "ADDDEV" then creates its devices.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -39,6 +40,16 @@ class EAbstractError : public Exception {
 public:
   EAbstractError() : Exception("Abstract Error") {}
 };
+
+// One entry of a "DEV_DEF_LIST": Descr is program text (the active language's), escaped
+// here; a hidden type is served but not offered.
+struct TDevDefEntry {
+  std::string_view Name;
+  std::string Descr;
+  bool Hidden = false;
+};
+// The whole "DEV_DEF_LIST" document of the entries, in order.
+std::string DevDefListXml(std::initializer_list<TDevDefEntry> Entries);
 
 // The class operations of a device class. The base is the abstract class itself:
 // every operation but GetErrStrSS raises EAbstractError.

@@ -19,6 +19,7 @@
 #include <set>
 #include <filesystem>
 
+#include "AddDev.h"
 #include "DeviceTestSupport.h"
 #include "DevsimProcess.h"
 #include "CoolBar.h"
@@ -395,6 +396,16 @@ TEST_F(FamiliesMainWindowTest, EveryFamilysTreeMenusAndStripsFollowTheLanguageBo
       const std::vector<std::string> texts = ShownTexts(main, *device);
       EXPECT_GT(texts.size(), 3u) << type;
       for (const std::string& t : texts) EXPECT_FALSE(foreign.count(t)) << type << ": \"" << t << "\" in " << language;
+    }
+    // The add-device dialog's type descriptions come from the drivers in the same language.
+    const std::set<std::string>& own = language == "English" ? shipped.OnlyEnglish : shipped.OnlyPolish;
+    TAddDevForm add(DevDllList(), Data + "/", {});
+    add.FormActivate();
+    ASSERT_GE(add.DevListView->topLevelItemCount(), 6);
+    for (int i = 0; i < add.DevListView->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = add.DevListView->topLevelItem(i);
+      const std::string descr = row->text(2).toStdString();
+      EXPECT_TRUE(own.count(descr)) << row->text(1).toStdString() << ": \"" << descr << "\" in " << language;
     }
     if (language == "English") SaveTestImage(main.grab().toImage(), "families_english");
   }

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <QPushButton>
@@ -460,6 +461,44 @@ TEST_F(MainCommandsTest, AFirstStartFillsMostOfTheScreenAndTheFileViewShowsItsCo
   for (int c = 0; c < 3; ++c)
     EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view) << "column " << c << " is cut";
   EXPECT_LT(header->sectionViewportPosition(3) + 40, view) << "the comment column is off the panel";
+}
+
+// The main window comes back as it was left at the last exit: its place and size inside
+// the screen's area (a frame left off it or larger than it is brought in), and maximised
+// when it was.
+TEST_F(MainCommandsTest, TheMainWindowComesBackWhereItWasLeftInsideTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect inside(area.x() + 40, area.y() + 30, area.width() / 2, area.height() / 2);
+  struct Case {
+    const char* Name;
+    QRect Left;
+    bool Maximized;
+  };
+  const Case cases[] = {
+      {"inside", inside, false},
+      {"off the right edge", QRect(area.right() + 200, area.y() + 20, 300, 200), false},
+      {"larger than the area", QRect(area.x() - 50, area.y(), area.width() + 500, area.height() + 400), false},
+      {"maximised", inside, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Main->show();
+    Main->FirstActivation();
+    Main->setGeometry(c.Left);
+    if (c.Maximized) Main->setWindowState(Main->windowState() | Qt::WindowMaximized);
+    QApplication::processEvents();
+    Main.reset();  // the settings are saved as the window goes
+    Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    Main->show();
+    Main->FirstActivation();
+    QApplication::processEvents();
+    const QRect r = Main->normalGeometry();
+    EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_EQ(r.size(), c.Left.size().boundedTo(area.size()));
+    if (area.contains(c.Left)) EXPECT_EQ(r.topLeft(), c.Left.topLeft());
+    EXPECT_EQ(Main->windowState().testFlag(Qt::WindowMaximized), c.Maximized);
+    Main->setWindowState(Qt::WindowNoState);
+  }
 }
 
 TEST_F(MainCommandsTest, DragAndDropMovesFoldersAndRefusesWhatWouldClash) {

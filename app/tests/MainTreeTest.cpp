@@ -213,7 +213,7 @@ TEST_F(MainTreeTest, DeletingANodeAsksAgainAfterEachFailure) {
   Host.Answers = {true, false};
   EXPECT_TRUE(Main.DeleteNode(plant->Id()));
   ASSERT_EQ(Host.Questions.size(), 2u);
-  EXPECT_EQ(Host.Questions[0], "Plant|Bład podczas usuwania: " + ErrnoText(EBUSY) + "\nPopatrz do katalogu:" + Root +
+  EXPECT_EQ(Host.Questions[0], "Plant|Błąd podczas usuwania: " + ErrnoText(EBUSY) + "\nPopatrz do katalogu:" + Root +
                                    "Plant/\nPonowić próbę ?");
   EXPECT_EQ(Find("Plant"), nullptr);
   EXPECT_EQ(DeviceList().FindByName("Line1"), nullptr);

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "DeviceTestSupport.h"
@@ -26,6 +27,7 @@
 #include "GuiImages.h"
 #include "Language.h"
 #include "Main.h"
+#include "ModulePath.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
 #include "OrxSimulator.h"
@@ -744,6 +746,35 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
+}
+
+// The editor's commands, its menu and its menu button speak the chosen language: in
+// English none of them keeps a Polish caption, and back in Polish they have them again.
+TEST_F(XCfgEditFormTest, CommandCaptionsFollowTheLanguage) {
+  InitLanguageUnit();
+  TXCfgEditForm* f = FileForm();
+  auto captions = [&] {
+    std::vector<std::string> texts;
+    for (QAction* a : f->findChildren<QAction*>())
+      if (!a->isSeparator() && !a->text().isEmpty()) texts.push_back(FromQ(a->text()));
+    for (QToolButton* b : f->findChildren<QToolButton*>())
+      if (b->menu()) texts.push_back(FromQ(b->text()));
+    return texts;
+  };
+  auto polish = [](const std::string& T) {
+    return std::regex_search(T, std::regex("ą|ć|ę|ł|ń|ó|ś|ź|ż|Ł|Ś|Ż|Konfiguracja|Raport|Wklej|Zapisz"));
+  };
+  const std::vector<std::string> before = captions();
+  EXPECT_GE(std::count_if(before.begin(), before.end(), polish), 10);
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  LanguageList().FSetActivLanguge("English");
+  f->AfterShow();
+  for (const std::string& t : captions()) EXPECT_FALSE(polish(t)) << t;
+  LanguageList().FSetActivLanguge("Polski");
+  f->AfterShow();
+  EXPECT_EQ(captions(), before);
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(DataSheetTest, EditsAreCheckedAndPasswordsHidden) {
   EXPECT_EQ(sheet.Rows()[1], (std::vector<std::string>{"1", "wyłączony", "****", "7", "M2", ""}));
   // A value that does not convert is reported and shown empty.
   ASSERT_EQ(Owner.Messages.size(), 1u);
-  EXPECT_EQ(Owner.Messages[0], "Bład dla nastawy \\G\\Gain Convert value error.");
+  EXPECT_EQ(Owner.Messages[0], "Błąd dla nastawy \\G\\Gain Convert value error.");
 
   EXPECT_FALSE(sheet.Cell(2, 1)->CanEdit());
   EXPECT_FALSE(sheet.SetEditText(2, 1, "nowe"));

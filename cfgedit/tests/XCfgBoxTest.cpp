@@ -210,7 +210,7 @@ TEST_F(XCfgBoxTest, AValueThatCannotBeShownLeavesTheBoxHidden) {
     box.SetSettGroup(Root.get());
     FAIL() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Bład dla nastawy " + Port->GetKeyPath() + "  ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Błąd dla nastawy " + Port->GetKeyPath() + "  ", 0), 0u) << e.what();
   }
   EXPECT_TRUE(box.isHidden());
 }

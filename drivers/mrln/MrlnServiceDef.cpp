@@ -60,10 +60,10 @@ void AddStatus(TCRV3ServiceDef& ServDef, std::string_view Name, TCRV3StatusItemT
 }  // namespace
 
 void THdDeviceClass::GetDevDefXml(std::string& S) const {
-  S = "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
-      "<DEV_DEF_ITEM NAME=\"TrvkOP\" DESCR=\"Rejestrator zakłóceń (versja OP).\" HIDDEN=\"1\"/>"
-      "<DEV_DEF_ITEM NAME=\"Mrln\" DESCR=\"Rejestrator zakłóceń.\"/>"
-      "<DEV_DEF_ITEM NAME=\"PLC\" DESCR=\"Sterownik programowalny.\"/></DEV_DEF_LIST>";
+  // Asked anew after every language change, so the descriptions speak the active language.
+  S = DevDefListXml({{"TrvkOP", ThreadText("KEY_DEVDEF_OP"), true},
+                     {"Mrln", ThreadText("KEY_DEVDEF_MRLN")},
+                     {"PLC", ThreadText("KEY_DEVDEF_PLC")}});
 }
 
 void THdDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const {

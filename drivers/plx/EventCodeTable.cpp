@@ -1,5 +1,9 @@
 #include "EventCodeTable.h"
 
+#include <map>
+#include <vector>
+
+#include "Language.h"
 
 namespace corvanta::plx {
 
@@ -10,7 +14,22 @@ TEventCodeTable& Table() {
   return table;
 }
 
-void Set(int Code, const char* Ev, const char* State = "") { Table()[Code] = {Ev, State}; }
+constexpr std::string_view kGroup = "PlxEvents";
+
+// The language key of each code's text ("EV_<code>") and of each state text.
+std::array<std::string, EventCodeCount>& EvKeys() {
+  static std::array<std::string, EventCodeCount> keys;
+  return keys;
+}
+std::map<std::string, std::string, std::less<>>& StateKeys() {
+  static std::map<std::string, std::string, std::less<>> keys;
+  return keys;
+}
+
+void Set(int Code, const char* Ev, const char* State = "") {
+  Table()[Code] = {Ev, State};
+  EvKeys()[Code] = "EV_" + std::to_string(Code);
+}
 
 }  // namespace
 
@@ -55,8 +74,27 @@ void InitEventCodeTable() {
   Set(76, "Start po naciśnięciu RESET.");
   Set(77, "Wykryto Ferrorezonans.");
   Set(78, "Autom. kasowanie sygnalizacji");
+  StateKeys() = {{"pobudzenie", "ST_PICKUP"}, {"odpad", "ST_DROP"}, {"Pobudzenie", "ST_PICKUP_C"}, {"Odpad", "ST_DROP_C"}};
+  std::vector<TLangText> texts;
+  for (size_t code = 0; code < EventCodeCount; ++code)
+    if (!EvKeys()[code].empty()) texts.push_back({EvKeys()[code], Table()[code].EvText});
+  for (const auto& [text, key] : StateKeys()) texts.push_back({key, text});
+  RegisterLangGroup(kGroup, texts);
 }
 
-void ClearEventCodeTable() { Table().fill({}); }
+TEvDscr EventCodeText(size_t Code) {
+  if (Code >= EventCodeCount) return {};
+  const TEvDscr& d = Table()[Code];
+  TEvDscr t;
+  if (!d.EvText.empty()) t.EvText = LangText(kGroup, EvKeys()[Code]);
+  if (auto s = StateKeys().find(d.StateText); s != StateKeys().end()) t.StateText = LangText(kGroup, s->second);
+  else t.StateText = d.StateText;
+  return t;
+}
+
+void ClearEventCodeTable() {
+  Table().fill({});
+  EvKeys().fill({});
+}
 
 }  // namespace corvanta::plx

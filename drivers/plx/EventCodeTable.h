@@ -17,7 +17,10 @@ using TEventCodeTable = std::array<TEvDscr, EventCodeCount>;
 
 // The library's table: empty until InitEventCodeTable runs at start-up.
 const TEventCodeTable& EventCodeTable();
+// Fills the table and registers its texts (Polish) as the language group "PlxEvents".
 void InitEventCodeTable();
+// A code's texts in the active language; empty ones for a code without text.
+TEvDscr EventCodeText(size_t Code);
 void ClearEventCodeTable();
 
 }  // namespace corvanta::plx

@@ -214,16 +214,16 @@ int32_t TPlxCmmDevice::GetDevInfo(std::string& Xml) {
   if (!Opened) return rc::CmmNotOpen;
   auto tree = NewNode<TXStatusItemList>();
   SetDevAttribs(*tree);
-  TXStatusItemList* mainG = tree->AddGroup("MAIN", "Główne");
+  TXStatusItemList* mainG = tree->AddGroup("MAIN", PlxText("INFO_MAIN"));
   std::string name;
   if (ReadName(name) == rc::Ok) {
-    mainG->AddItem("Typ urządzenia", DevTypeName);
-    mainG->AddItem("Nazwa", name);
+    mainG->AddItem(PlxText("INFO_TYPE"), DevTypeName);
+    mainG->AddItem(PlxText("INFO_NAME"), name);
   }
   std::array<TDevVersion, 2> v;
   const int32_t r = ReadVersions(v);
   if (r == rc::Ok) {
-    TXStatusItemList* soft = tree->AddGroup("SOFT", "Oprogramowanie");
+    TXStatusItemList* soft = tree->AddGroup("SOFT", PlxText("INFO_SOFT"));
     for (int i = 0; i < 2; ++i) {
       TDateTime t = 0;
       if (v[i].Version == 0 || !DevTimeToDateTime(v[i].Time, t)) continue;

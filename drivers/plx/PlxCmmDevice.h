@@ -145,5 +145,10 @@ private:
 // Fills a recording from block Slot of the cached area.
 void RecordToComtrade(const TOwnData& Own, TDevKind Kind, TComtrade& C, size_t Slot);
 
+// Registers the settings trees' descriptions (Polish) as the language group "PlxSettings".
+void InitPlxSettingsTexts();
+// A text of that group in the active language.
+std::string PlxText(std::string_view Key);
+
 }  // namespace plx
 }  // namespace corvanta

@@ -177,9 +177,7 @@ std::unique_ptr<TExDevice> TPlxDeviceClass::Create(const std::string& ADevType, 
 }
 
 void TPlxDeviceClass::GetDevDefXml(std::string& S) const {
-  S = "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
-      "<DEV_DEF_ITEM NAME=\"Plx1\" DESCR=\"" + EscapeXmlBytes(Sd("KEY_SD_PLX1"), true) + "\"/>"
-      "<DEV_DEF_ITEM NAME=\"Qndr\" DESCR=\"" + EscapeXmlBytes(Sd("KEY_SD_QNDR"), true) + "\"/></DEV_DEF_LIST>";
+  S = DevDefListXml({{"Plx1", Sd("KEY_SD_PLX1")}, {"Qndr", Sd("KEY_SD_QNDR")}});
 }
 
 void TPlxDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef& ServDef) const {
@@ -241,6 +239,7 @@ void StartPlxDriver() {
   SetDriverStrCheck(true);
   SetCmmLibList("OrxCom");
   InitEventCodeTable();
+  InitPlxSettingsTexts();
   SetExDeviceClass(&PlxClass());
 }
 

@@ -148,12 +148,12 @@ int32_t TPlxCmmDevice::GetEvents(std::string& Xml, bool Service) {
 int32_t TPlxCmmDevice::GetEventDefs(std::string& Xml) {
   auto list = NewNode<TXEvDefList>();
   SetDevAttribs(*list);
-  const TEventCodeTable& table = EventCodeTable();
-  for (size_t code = 0; code < table.size(); ++code) {
+  for (size_t code = 0; code < EventCodeCount; ++code) {
+    const TEvDscr text = EventCodeText(code);
     TXEvDef* e = list->AddItem();
     e->FSetCode(static_cast<int32_t>(code));
-    e->Txt = table[code].EvText;
-    e->Status = table[code].StateText;
+    e->Txt = text.EvText;
+    e->Status = text.StateText;
     e->Priority = 0;
   }
   list->SaveToStr(Xml, true, 0, true);

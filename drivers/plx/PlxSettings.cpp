@@ -3,6 +3,7 @@
 // calibration) of each device kind, built from the device and written back to it.
 
 #include "Exception.h"
+#include "Language.h"
 #include "PlxCmmDevice.h"
 #include "PublicDef.h"
 #include "Round.h"
@@ -11,6 +12,71 @@
 namespace corvanta::plx {
 
 namespace {
+
+constexpr std::string_view kSetGroup = "PlxSettings";
+constexpr TLangText kSetTexts[] = {
+    {"TRIG_RUN", "od wyłączenia"},
+    {"TRIG_PICKUP", "od pobudzenia"},
+    {"TRIG_BLK", "od sygnału blokady"},
+    {"TRIG_U0", "od pobudzenia Uo"},
+    {"TRIG_I0", "od pobudzenia Io"},
+    {"TRIG_DIR", "od pobudzenia toru kierunkowego"},
+    {"TRIG_ARR_UP", "od sygnalizacji GÓRA"},
+    {"TRIG_ARR_DN", "od sygnalizacji DÓŁ"},
+    {"TRIG_POBF", "od pobudzenia toru rezonansu"},
+    {"TRIG_ZADZF", "od zadziałania toru rezonansu"},
+    {"TRIG_ZADZU", "od zadziałania toru Uo"},
+    {"TRIG_NOFALA", "od uszkodzenia toru U"},
+    {"TRIG_BLK_W", "od zadziałania blokady wewnętrznej"},
+    {"TRIG_BLK_Z", "od zadziałania blokady zewnętrznej"},
+    {"GRP_TRIG", "Wyzwalanie rejestratora zakłóceń"},
+    {"PRETIME", "czas zapisu przed pobudzeniem"},
+    {"GRP_MAIN", "Ustawienia ogólne"},
+    {"NAME", "Nazwa pola"},
+    {"GRP_TOR_U", "Tor Uo"},
+    {"ON", "Załącz"},
+    {"TUO", "tUo[s] czas opóźnienia"},
+    {"AUTOCLR", "Automatyczne kasowanie sygnalizacji"},
+    {"TS", "ts[min] - czas kasowania sygnalizacji"},
+    {"GRP_BLK", "Wejście blokady"},
+    {"TBL", "tbl[s] czas opóźnienia blokady"},
+    {"INV", "Negacja wejścia"},
+    {"SPEED", "Prędkość transmisji"},
+    {"NR", "Numer stacji"},
+    {"CUT", "Sterowanie impulsem"},
+    {"TI", "ti[s] - czas trwania impulsu wyjściowego"},
+    {"GRP_TOR_K", "Tor kierunkowy"},
+    {"TYP", "Typ toru kierunkowego"},
+    {"TYP_ITEMS", "prądowo-kierunkowy|moc bierna|impedancyjny"},
+    {"DEG", "kąt maksymalnej czułości"},
+    {"TD", "td[s] czas opóźnienia"},
+    {"IOSYG", "IoSyg[%] procent pobudzenia sygnalizacji"},
+    {"GRP_TOR_I", "Tor Io"},
+    {"TIO", "tIo[s] czas opóźnienia"},
+    {"BLK_U0", "Blokada od Uo"},
+    {"GRP_TOR_F", "Tor ferrorezonansu"},
+    {"NS", "Numer seryjny"},
+    {"GRP_KALIBR", "Kalibracja"},
+    {"KU0", "Kalibracja wzmocnienia toru napięciowego."},
+    {"KI0", "Kalibracja wzmocnienia toru prądowego."},
+    {"SU0", "Kalibracja ofsetu toru napięciowego."},
+    {"SI0", "Kalibracja ofsetu toru prądowego."},
+    {"KAT", "Kalibracja kąta."},
+    {"WR_SETTINGS", "Zapis konfiguracji przekaźnika  .."},
+    {"WR_TRIG", "Zapis konfiguracji rejestratora  .."},
+    {"WR_NAME", "Zapis nazwy własnej przekaźnika .."},
+    {"INFO_MAIN", "Główne"},
+    {"INFO_TYPE", "Typ urządzenia"},
+    {"INFO_NAME", "Nazwa"},
+    {"INFO_SOFT", "Oprogramowanie"},
+};
+
+// The trees are built anew for every request, so their descriptions speak the active language.
+// Registered at the library's start; a dictionary made later (a test's) gets them here.
+std::string St(std::string_view Key) {
+  if (!GlobDictionary().Find(kSetGroup)) RegisterLangGroup(kSetGroup, kSetTexts);
+  return LangText(kSetGroup, Key);
+}
 
 constexpr uint8_t CmdReadSettings = 4;
 constexpr uint8_t CmdWriteSettings = 6;
@@ -40,26 +106,26 @@ struct TTrigBit {
   uint8_t Mask;
 };
 const TTrigBit RelayTrig[] = {
-    {"RUN", "od wyłączenia", 0x01},          {"PICKUP", "od pobudzenia", 0x02},
-    {"BLK", "od sygnału blokady", 0x04},     {"U0", "od pobudzenia Uo", 0x08},
-    {"I0", "od pobudzenia Io", 0x10},        {"DIR", "od pobudzenia toru kirunkowego", 0x20},
-    {"ARR_UP", "od sygnalizacji GÓRA", 0x40}, {"ARR_DN", "od sygnalizacji DÓŁ", 0x80},
+    {"RUN", "TRIG_RUN", 0x01},          {"PICKUP", "TRIG_PICKUP", 0x02},
+    {"BLK", "TRIG_BLK", 0x04},     {"U0", "TRIG_U0", 0x08},
+    {"I0", "TRIG_I0", 0x10},        {"DIR", "TRIG_DIR", 0x20},
+    {"ARR_UP", "TRIG_ARR_UP", 0x40}, {"ARR_DN", "TRIG_ARR_DN", 0x80},
 };
 const TTrigBit DetectorTrig[] = {
-    {"POBF", "od pobudzenia toru rezonansu", 0x10},
-    {"ZADZF", "od zadziałania toru rezonansu", 0x01},
-    {"POBU", "od pobudzenia Uo", 0x02},
-    {"ZADZU", "od zadziałania toru Uo", 0x08},
-    {"NOFALA", "od uszkodzenia toru U", 0x20},
-    {"BLK", "od sygnału blokady", 0x04},
-    {"BLK_W", "od zadziałania blokady wewnętrznej", 0x40},
-    {"BLK_Z", "od zadziałania blokady Zewnętrznej", 0x80},
+    {"POBF", "TRIG_POBF", 0x10},
+    {"ZADZF", "TRIG_ZADZF", 0x01},
+    {"POBU", "TRIG_U0", 0x02},
+    {"ZADZU", "TRIG_ZADZU", 0x08},
+    {"NOFALA", "TRIG_NOFALA", 0x20},
+    {"BLK", "TRIG_BLK", 0x04},
+    {"BLK_W", "TRIG_BLK_W", 0x40},
+    {"BLK_Z", "TRIG_BLK_Z", 0x80},
 };
 
 void AddTrigGroup(TSettGroup& Root, std::span<const TTrigBit> Bits, uint8_t Mask, uint16_t PreTime) {
-  TSettGroup* g = Root.AddGroup("TRIG", "Wyzwalanie rejestratora zakłóceń");
-  g->AddIntSettingMinMax("PRETIME", "czas zapisu przed pobudzeniem", PreTime, 300, 100, 400);
-  for (const TTrigBit& b : Bits) g->AddBoolSettingFromInt(b.Name, b.Descr, Mask & b.Mask, false);
+  TSettGroup* g = Root.AddGroup("TRIG", St("GRP_TRIG"));
+  g->AddIntSettingMinMax("PRETIME", St("PRETIME"), PreTime, 300, 100, 400);
+  for (const TTrigBit& b : Bits) g->AddBoolSettingFromInt(b.Name, St(b.Descr), Mask & b.Mask, false);
 }
 
 void StoreTrigGroup(TSettGroup& Root, std::span<const TTrigBit> Bits, uint8_t& Mask, uint16_t& PreTime) {
@@ -72,22 +138,22 @@ void StoreTrigGroup(TSettGroup& Root, std::span<const TTrigBit> Bits, uint8_t& M
 
 // MAIN with the device name first.
 TSettGroup* AddMainGroup(TSettGroup& Root, const std::string& Name) {
-  TSettGroup* g = Root.AddGroup("MAIN", "Ustawienia ogólne");
-  g->AddStringSetting("NAME", "Nazwa pola", Name, "Plx1", 16);
+  TSettGroup* g = Root.AddGroup("MAIN", St("GRP_MAIN"));
+  g->AddStringSetting("NAME", St("NAME"), Name, "Plx1", 16);
   return g;
 }
 
 TSettGroup* AddTorUGroup(TSettGroup& Root, const TSettingsImage& W) {
-  TSettGroup* g = Root.AddGroup("TOR_U", "Tor Uo");
-  g->AddBoolSetting("ON", "Załącz", W[7] < 1000, true);
+  TSettGroup* g = Root.AddGroup("TOR_U", St("GRP_TOR_U"));
+  g->AddBoolSetting("ON", St("ON"), W[7] < 1000, true);
   g->AddFloatSettingMinMax("UOR", "Uor [V]", W[0], 50, 5, 50);
-  Rule(g->AddFloatSettingMinMax("TIME", "tUo[s] czas opóźnienia", W[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
+  Rule(g->AddFloatSettingMinMax("TIME", St("TUO"), W[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
   return g;
 }
 
 void AddAutoClr(TSettGroup& Main, const TSettingsImage& W) {
-  Main.AddBoolSetting("AUTOCLR", "Automatyczne kasowanie sygnalizacji", W[12] < 1000, false);
-  Rule(Main.AddFloatSettingMinMax("TS", "ts[min] - czas kasowania sygnalizacji", W[12], 1000, 1, 1000),
+  Main.AddBoolSetting("AUTOCLR", St("AUTOCLR"), W[12] < 1000, false);
+  Rule(Main.AddFloatSettingMinMax("TS", St("TS"), W[12], 1000, 1, 1000),
        ".\\AUTOCLR=1");
 }
 
@@ -96,15 +162,15 @@ void StoreAutoClr(TSettGroup& Main, TSettingsImage& W) {
 }
 
 void AddBlkGroup(TSettGroup& Root, uint16_t Time, uint16_t Inv) {
-  TSettGroup* g = Root.AddGroup("BLK", "Wejście blokady");
-  g->AddFloatSettingMinMax("TIME", "tbl[s] czas opóźnienia blokady", Time / 10.0, 0.1, 0, 99.9);
-  g->AddBoolSettingFromInt("INV", "Negacja wejścia", Inv, false);
+  TSettGroup* g = Root.AddGroup("BLK", St("GRP_BLK"));
+  g->AddFloatSettingMinMax("TIME", St("TBL"), Time / 10.0, 0.1, 0, 99.9);
+  g->AddBoolSettingFromInt("INV", St("INV"), Inv, false);
 }
 
 void AddModbusGroup(TSettGroup& Root, uint16_t Speed, uint16_t Nr) {
   TSettGroup* g = Root.AddGroup("MODBUS", "Modbus");
-  g->AddSelectSetting("SPEED", "Prędkość transmisji", "9600|38400", "", Speed, 0);
-  g->AddIntSettingMinMax("NR", "Numer stacji", Nr, 1, 1, 240);
+  g->AddSelectSetting("SPEED", St("SPEED"), "9600|38400", "", Speed, 0);
+  g->AddIntSettingMinMax("NR", St("NR"), Nr, 1, 1, 240);
 }
 
 void StoreBlkModbus(TSettGroup& Root, TSettingsImage& W, size_t TimeW, size_t SpeedW, size_t NrW) {
@@ -199,27 +265,27 @@ int32_t TPlxCmmDevice::BuildPlx1Cfg(TSettGroup& Root) {
   const TSettingsImage& w = d.W;
 
   TSettGroup* g = AddMainGroup(Root, d.Name);
-  g->AddBoolSetting("CUT", "Sterowanie impulsem", w[11] <= 10, true);
-  Rule(g->AddFloatSettingMinMax("TI", "ti[s] - czas trwania impulsu wyjściowego", w[11] / 10.0, 1, 0.1, 1),
+  g->AddBoolSetting("CUT", St("CUT"), w[11] <= 10, true);
+  Rule(g->AddFloatSettingMinMax("TI", St("TI"), w[11] / 10.0, 1, 0.1, 1),
        ".\\CUT=1");
   AddAutoClr(*g, w);
 
-  g = Root.AddGroup("TOR_K", "Tor kierunkowy");
-  g->AddBoolSetting("ON", "Załącz", w[9] < 1000, true);
-  g->AddSelectSetting("TYP", "Typ toru kierunkoweg", "I|S|Y", "prądowo-kierunkowy|moc bierna|impedancyjny",
+  g = Root.AddGroup("TOR_K", St("GRP_TOR_K"));
+  g->AddBoolSetting("ON", St("ON"), w[9] < 1000, true);
+  g->AddSelectSetting("TYP", St("TYP"), "I|S|Y", St("TYP_ITEMS"),
                       int(w[2]) - 1, 1);
-  g->AddSelectSetting("DEG", "kąt maksymalnej czułości", "90|108|126|144|162|180", "", w[15], 0);
+  g->AddSelectSetting("DEG", St("DEG"), "90|108|126|144|162|180", "", w[15], 0);
   Rule(g->AddFloatSettingMinMax("IOD", "Iod [mA]", w[3], 10, 4, 200), ".\\TYP=I");
   Rule(g->AddFloatSettingMinMax("SOD", "Sod [VA]", w[4] / 10.0, 0.4, 0.2, 25), ".\\TYP=S");
   Rule(g->AddFloatSettingMinMax("YOD", "Yod [mS]", w[5] / 10.0, 1, 1, 5), ".\\TYP=Y");
-  Rule(g->AddFloatSettingMinMax("TIME", "td[s] czas opóźnienia", w[9] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
-  g->AddFloatSettingMinMax("IOSYG", "IoSyg[%] procent pobudzenia sygbalizacji", w[6], 25, 10, 100);
+  Rule(g->AddFloatSettingMinMax("TIME", St("TD"), w[9] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
+  g->AddFloatSettingMinMax("IOSYG", St("IOSYG"), w[6], 25, 10, 100);
 
-  g = Root.AddGroup("TOR_I", "Tor Io");
-  g->AddBoolSetting("ON", "Załącz", w[8] < 1000, true);
+  g = Root.AddGroup("TOR_I", St("GRP_TOR_I"));
+  g->AddBoolSetting("ON", St("ON"), w[8] < 1000, true);
   g->AddFloatSettingMinMax("IOR", "Ior [mA]", w[1], 100, 10, 500);
-  Rule(g->AddFloatSettingMinMax("TIME", "tIo[s] czas opóźnienia", w[8] / 10.0, 0.5, 0, 99.9), ".\\ON=1");
-  g->AddBoolSettingFromInt("BLK", "Blokada od Uo", w[14], false);
+  Rule(g->AddFloatSettingMinMax("TIME", St("TIO"), w[8] / 10.0, 0.5, 0, 99.9), ".\\ON=1");
+  g->AddBoolSettingFromInt("BLK", St("BLK_U0"), w[14], false);
 
   AddTorUGroup(Root, w);
   AddBlkGroup(Root, w[10], w[13]);
@@ -237,13 +303,13 @@ int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
   AddAutoClr(*g, w);
 
   auto cut = [](TSettGroup& G, uint16_t W) {
-    G.AddBoolSetting("CUT", "Sterowanie impulsem", W < 1000, true);
-    Rule(G.AddFloatSettingMinMax("TI", "ti[s] - czas trwania impulsu wyjściowego", W / 10.0, 1, 0.1, 99.9),
+    G.AddBoolSetting("CUT", St("CUT"), W < 1000, true);
+    Rule(G.AddFloatSettingMinMax("TI", St("TI"), W / 10.0, 1, 0.1, 99.9),
          ".\\CUT=1");
   };
-  g = Root.AddGroup("TOR_K", "Tor ferrorezonansu");
-  g->AddBoolSetting("ON", "Załącz", w[8] < 1000, true);
-  Rule(g->AddFloatSettingMinMax("TIME", "td[s] czas opóźnienia", w[8] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
+  g = Root.AddGroup("TOR_K", St("GRP_TOR_F"));
+  g->AddBoolSetting("ON", St("ON"), w[8] < 1000, true);
+  Rule(g->AddFloatSettingMinMax("TIME", St("TD"), w[8] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
   cut(*g, w[11]);
 
   cut(*AddTorUGroup(Root, w), w[10]);
@@ -256,15 +322,15 @@ int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
 namespace {
 
 void AddCalib(TSettGroup& Root, const TSettingsImage& W, bool Relay) {
-  Root.AddGroup("MAIN", "Ustawienia ogólne")->AddIntSettingMinMax("NS", "Numer seryjny", W[21], 1, 1, 9999);
-  TSettGroup* g = Root.AddGroup("KALIBR", "Kalibracja");
-  g->AddFloatSettingMinMax("KU0", "Kalibracja wzmocnienia toru napięciowego.", W[16] / 32768.0, 1, 0.8, 1.2);
+  Root.AddGroup("MAIN", St("GRP_MAIN"))->AddIntSettingMinMax("NS", St("NS"), W[21], 1, 1, 9999);
+  TSettGroup* g = Root.AddGroup("KALIBR", St("GRP_KALIBR"));
+  g->AddFloatSettingMinMax("KU0", St("KU0"), W[16] / 32768.0, 1, 0.8, 1.2);
   if (Relay)
-    g->AddFloatSettingMinMax("KI0", "Kalibracja wzmocnienia toru prądowego.", W[17] / 32768.0, 1, 0.8, 1.2);
-  g->AddIntSettingMinMax("SU0", "Kalibracja ofsetu toru napięciowego.", int16_t(W[18]), 0, -300, 300);
+    g->AddFloatSettingMinMax("KI0", St("KI0"), W[17] / 32768.0, 1, 0.8, 1.2);
+  g->AddIntSettingMinMax("SU0", St("SU0"), int16_t(W[18]), 0, -300, 300);
   if (Relay) {
-    g->AddIntSettingMinMax("SI0", "Kalibracja ofsetu toru prądowego.", int16_t(W[19]), 0, -300, 300);
-    g->AddIntSettingMinMax("KAT", "Kalibracja kąta.", W[20], 140, 10, 190);
+    g->AddIntSettingMinMax("SI0", St("SI0"), int16_t(W[19]), 0, -300, 300);
+    g->AddIntSettingMinMax("KAT", St("KAT"), W[20], 140, 10, 190);
   }
 }
 
@@ -338,13 +404,13 @@ int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Root, bool Relay) {
   if (Root.FCfgIsWrong) return rc::CfgNotAccepted;
 
   r = WriteSettings(w);
-  WriteBackLine("Zapis konfiguracji przekaźnika  ..", r);
+  WriteBackLine(St("WR_SETTINGS"), r);
   if (r != rc::Ok) return r;
   r = WriteTrigSettings(mask, pre);
-  WriteBackLine("Zapis konfiguracji rejestratora  ..", r);
+  WriteBackLine(St("WR_TRIG"), r);
   if (r != rc::Ok) return r;
   r = WriteName(name);
-  WriteBackLine("Zapis nazwy własnej przekaźnika ..", r);
+  WriteBackLine(St("WR_NAME"), r);
   return r;
 }
 
@@ -370,5 +436,9 @@ int32_t TPlxCmmDevice::StorePlx1Cfg(TSettGroup& Root) { return StoreCfg(Root, tr
 int32_t TPlxCmmDevice::StoreQndrCfg(TSettGroup& Root) { return StoreCfg(Root, false); }
 int32_t TPlxCmmDevice::StorePlx1Calib(TSettGroup& Root) { return StoreCalib(Root, true); }
 int32_t TPlxCmmDevice::StoreQndrCalib(TSettGroup& Root) { return StoreCalib(Root, false); }
+
+std::string PlxText(std::string_view Key) { return St(Key); }
+
+void InitPlxSettingsTexts() { RegisterLangGroup(kSetGroup, kSetTexts); }
 
 }  // namespace corvanta::plx

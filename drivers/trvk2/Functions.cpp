@@ -37,6 +37,8 @@ constexpr TTextItem FunctionsTexts[] = {
     {"TXT012", "Rejestrator zakłóceń jest wyłączony."},
     {"TXT014", "Zerwane połączenie"},
     {"TXT013", "Błąd nr"},
+    {"KEY_DEVDEF_TRVK", "Rejestrator zakłóceń (bez rejestratora zdarzeń)."},
+    {"KEY_DEVDEF_TRVKEV", "Rejestrator zakłóceń i zdarzeń."},
 };
 
 // This unit's codes: the recorder's answers 500 + r, a broken connection, and two
@@ -46,11 +48,6 @@ constexpr struct {
   std::string_view Key;
 } UnitCodes[] = {{500, "TXT007"}, {501, "TXT008"}, {502, "TXT009"}, {503, "TXT010"},      {504, "TXT011"},
                  {505, "TXT012"}, {10053, "TXT014"}, {trc::TimeOut, "TXT006"}, {trc::NoUserProgram, "TXT003"}};
-
-constexpr std::string_view DevDefList =
-    "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
-    "<DEV_DEF_ITEM NAME=\"Trvk\" DESCR=\"Disturbance recorder. (without event recorder)\"/>"
-    "<DEV_DEF_ITEM NAME=\"TrvkEV\" DESCR=\"Disturbance and event recorder\"/></DEV_DEF_LIST>";
 
 const THdDeviceClass& TrvkClass() {
   static const THdDeviceClass cls;
@@ -321,7 +318,10 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool PublicOnly, int32_t Code, 
   return false;
 }
 
-void THdDeviceClass::GetDevDefXml(std::string& S) const { S = DevDefList; }
+// Asked anew after every language change, so the descriptions speak the active language.
+void THdDeviceClass::GetDevDefXml(std::string& S) const {
+  S = DevDefListXml({{"Trvk", FunctionsText("KEY_DEVDEF_TRVK")}, {"TrvkEV", FunctionsText("KEY_DEVDEF_TRVKEV")}});
+}
 
 void StartTrvkDriver() {
   // Configurations are settings trees whose messages come from the settings unit; the

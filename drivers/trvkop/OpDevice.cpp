@@ -35,10 +35,6 @@ constexpr TOwnText OwnTexts[] = {{100, "TXT014"}, {109, "TXT016"}, {110, "TXT021
 
 }  // namespace
 
-const char* const OpDevDefXml =
-    "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
-    "<DEV_DEF_ITEM NAME=\"TrvkOP\" DESCR=\"Rejestrator zakłóceń (wersja OP).\"/></DEV_DEF_LIST>";
-
 THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
     : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, WithoutWaitItem(AConnectStr)) {
   // The OP recorder is polled at a fixed pace: a second between reads of up to 200
@@ -163,7 +159,8 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std:
   return false;
 }
 
-void THdDeviceClass::GetDevDefXml(std::string& S) const { S = OpDevDefXml; }
+// Asked anew after every language change, so the description speaks the active language.
+void THdDeviceClass::GetDevDefXml(std::string& S) const { S = DevDefListXml({{"TrvkOP", ThreadText("KEY_DEVDEF_OP")}}); }
 
 void StartOpDriver() {
   InitSettingsTexts();

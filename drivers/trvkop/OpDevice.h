@@ -37,9 +37,6 @@ public:
   void GetDevDefXml(std::string& S) const override;
 };
 
-// The device type list the library answers.
-extern const char* const OpDevDefXml;
-
 // Start-up of the device logic: allowed modules, texts, the exception code, device class.
 void StartOpDriver();
 

@@ -43,6 +43,7 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_DISTS_RECORDER", "Rejestrator zakłóceń"},
     {"KEY_TRENDS_RECORDER", "Rejestrator trendów"},
     {"KEY_STATES_RECORDER", "Rejestrator stanów"},
+    {"KEY_DEVDEF_OP", "Rejestrator zakłóceń (wersja OP)."},
     {"KEY_DEV_TYPE", "Typ"},
     {"KEY_SERIAL_NUMBER", "Nr seryjny."},
     {"KEY_LOCALIZATION", "Lokalizacja"},

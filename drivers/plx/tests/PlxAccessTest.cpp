@@ -1,6 +1,10 @@
 // Opening a relay or detector, its clock, name, status, versions, device information
 // and recorder controls, against the simulated device through the serial module.
 
+#include <filesystem>
+
+#include "DllLanguage.h"
+#include "EventCodeTable.h"
 #include "HxStrUtils.h"
 #include "PlxFixture.h"
 #include "ReplyDocument.h"
@@ -145,6 +149,44 @@ TEST_F(PlxLinkTest, VersionsOfBothPrograms) {
   Dev->SetVersionText(false, sim::PlxSimDevice::VersionText({2009, 10, 22, 19, 17, 43, 0}, 0, 7));
   ASSERT_EQ(c.GetVersions(xml), 0);
   EXPECT_EQ(LoadReply<TXVerInfoList>(xml)->ChildCount(), 1u);
+}
+
+// The driver's own texts (device information, event definitions, the settings tree and
+// its write-back lines) follow the language the host names, and come back in Polish.
+TEST_F(PlxLinkTest, DeviceTextsFollowTheLanguage) {
+  InitLanguage();  // language files are read through their node classes
+  TScopedDictionary dict;
+  plx::InitEventCodeTable();
+  plx::InitPlxSettingsTexts();
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "LANG");
+  std::filesystem::copy_file(PLX_LANG_EN, dir / "LANG/Plx1Drv_EN.lng");
+  TLanguageList list;
+  struct Case {
+    const char* Language;
+    const char *Type, *Event23, *State23, *Trig;
+  } cases[] = {{"English", "Device type", "K element", "drop-off", "Disturbance recorder triggering"},
+               {"Polski", "Typ urządzenia", "Człon  K", "odpad", "Wyzwalanie rejestratora zakłóceń"}};
+  Connect("Plx1");
+  plx::TPlxCmmDevice& c = Opened();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Language);
+    InitDllMode(list, dir / "Plx1Drv.so", k.Language, false);
+    std::string xml;
+    ASSERT_EQ(c.GetDevInfo(xml), 0);
+    EXPECT_EQ(LoadReply<TXStatusItemList>(xml)->GetGroup(0)->GetItem(0)->InfoName, k.Type);
+    ASSERT_EQ(c.GetEventDefs(xml), 0);
+    auto defs = LoadReply<TXEvDefList>(xml);
+    EXPECT_EQ(defs->GetItem(23)->Txt, k.Event23);
+    EXPECT_EQ(defs->GetItem(23)->Status, k.State23);
+    std::string cfg;
+    ASSERT_EQ(c.ReadCfg(false, cfg), 0);
+    EXPECT_NE(cfg.find(k.Trig), std::string::npos);
+    if (std::string(k.Language) == "English") {
+      EXPECT_EQ(cfg.find("Załącz"), std::string::npos);
+      EXPECT_EQ(cfg.find("od pobudzenia"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(PlxLinkTest, DeviceInformation) {
