@@ -927,7 +927,11 @@ void TMainForm::LoadFrame(TExtIniFile& Ini) {
     // The screen the frame was left on, when it is still there; else the window's own.
     QScreen* screen = QGuiApplication::screenAt(saved.center());
     if (!screen) screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) setGeometry(MainWindowSavedGeometry(screen->availableGeometry(), saved));
+    // The frame (title bar, borders) stays inside the area too.
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (screen) setGeometry(MainWindowSavedGeometry(screen->availableGeometry().marginsRemoved(frame), saved));
   }
   if (Ini.ReadBool(kLayout, "WinMaximized", false)) setWindowState(windowState() | Qt::WindowMaximized);
 }

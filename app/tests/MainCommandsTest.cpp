@@ -485,6 +485,8 @@ TEST_F(MainCommandsTest, TheMainWindowComesBackWhereItWasLeftInsideTheScreen) {
     Main->show();
     Main->FirstActivation();
     Main->setGeometry(c.Left);
+    QApplication::processEvents();
+    const QRect left = Main->normalGeometry();  // no smaller than the window's least size
     if (c.Maximized) Main->setWindowState(Main->windowState() | Qt::WindowMaximized);
     QApplication::processEvents();
     Main.reset();  // the settings are saved as the window goes
@@ -493,9 +495,14 @@ TEST_F(MainCommandsTest, TheMainWindowComesBackWhereItWasLeftInsideTheScreen) {
     Main->FirstActivation();
     QApplication::processEvents();
     const QRect r = Main->normalGeometry();
-    EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    EXPECT_EQ(r.size(), c.Left.size().boundedTo(area.size()));
-    if (area.contains(c.Left)) EXPECT_EQ(r.topLeft(), c.Left.topLeft());
+    EXPECT_TRUE(area.contains(Main->frameGeometry()));
+    if (area.contains(left)) {
+      EXPECT_EQ(r, left);  // where and as large as it was
+    } else if (left.width() < area.width() / 2) {
+      EXPECT_EQ(r.size(), left.size());  // brought in whole
+    } else {
+      EXPECT_EQ(Main->frameGeometry().size(), area.size());  // no larger than the area
+    }
     EXPECT_EQ(Main->windowState().testFlag(Qt::WindowMaximized), c.Maximized);
     Main->setWindowState(Qt::WindowNoState);
   }

@@ -751,7 +751,7 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
 // The editor's commands, its menu and its menu button speak the chosen language: in
 // English none of them keeps a Polish caption, and back in Polish they have them again.
 TEST_F(XCfgEditFormTest, CommandCaptionsFollowTheLanguage) {
-  InitLanguageUnit();
+  InitLanguage();  // this fixture's own node classes: the language files' too
   TXCfgEditForm* f = FileForm();
   auto captions = [&] {
     std::vector<std::string> texts;
@@ -768,6 +768,7 @@ TEST_F(XCfgEditFormTest, CommandCaptionsFollowTheLanguage) {
   EXPECT_GE(std::count_if(before.begin(), before.end(), polish), 10);
   LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
   LanguageList().FSetActivLanguge("English");
+  ASSERT_EQ(LanguageList().ActivLanguge(), "English");
   f->AfterShow();
   for (const std::string& t : captions()) EXPECT_FALSE(polish(t)) << t;
   LanguageList().FSetActivLanguge("Polski");
