@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -150,6 +151,13 @@ void TAddDevForm::FormActivate() {
     const TXDevDef* def = FDevDefs->GetItem(i);
     new QTreeWidgetItem(DevListView, {QString::number(i + 1), ToQ(def->XName()), ToQ(def->Descr())});
   }
+  // The dialog widens until the longest description shows whole.
+  DevListView->resizeColumnToContents(2);
+  const int wanted = DevListView->columnWidth(0) + DevListView->columnWidth(1) + DevListView->columnWidth(2) +
+                     DevListView->verticalScrollBar()->sizeHint().width() + 2 * DevListView->frameWidth();
+  const QMargins m = layout()->contentsMargins();
+  const int shown = width() - m.left() - m.right();  // the list spans the dialog's width
+  if (wanted > shown) setFixedWidth(width() + wanted - shown);
   if (QTreeWidgetItem* first = DevListView->topLevelItem(0)) DevListView->setCurrentItem(first);
   // The first type comes selected, so the identifier is what the user types first.
   DevIdTxt->setFocus();

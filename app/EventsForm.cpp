@@ -223,7 +223,7 @@ std::string TEventsForm::DefaultFileName(const std::string& Ext) const {
 
 bool TEventsForm::AskSaveName(const std::string& Ext, std::string& Name) const {
   TFileDialogRequest r;
-  r.Filter = "Pliki zdarzeń|*" + Ext + "|Wszystkie pliki|*.*";
+  r.Filter = T("TXT_EvFiles") + "|*" + Ext + "|" + T("TXT_AllFiles") + "|*.*";
   r.DefaultExt = Ext.substr(1);
   r.FileName = DefaultFileName(Ext);
   r.InitialDir = fs::path(r.FileName).parent_path().string();
@@ -305,7 +305,9 @@ void InitEventsForm() {
                                         {"SHOW_MESSAGES", "Pokaż komunikaty"},
                                         {"TXT_BadFile", "Nie można odczytać pliku zdarzeń"},
                                         {"TXT_Received", "Odebrano %s zdarzeń. Dodano %s zdarzeń. W liście jest %s zdarzeń."},
-                                        {"TXT_NewOnes", "Sprawdzaj czy są nowe"}};
+                                        {"TXT_NewOnes", "Sprawdzaj czy są nowe"},
+                                        {"TXT_EvFiles", "Pliki zdarzeń"},
+                                        {"TXT_AllFiles", "Wszystkie pliki"}};
   RegisterLangGroup(kGroup, texts);
 
   TDevWindowKindDef dev;

@@ -1354,7 +1354,10 @@ void TMainForm::OpenFileActExecute() {
   std::error_code ec;
   if (!last.empty() && fs::exists(last, ec)) request.FileName = last;
   request.DefaultExt = "cfg";
+  // The parsers' filter, its "all files" entry in the program's language.
   request.Filter = GetFileParserFilterAllFirst();
+  const std::string all = "Wszystkie pliki|";
+  if (request.Filter.rfind(all, 0) == 0) request.Filter = Tr("TXT_PlikWszyst") + request.Filter.substr(all.size() - 1);
   request.FilterIndex = LastParser + 2;
   if (!DialogService().OpenFile(request)) return;
   LastParser = request.FilterIndex - 2;

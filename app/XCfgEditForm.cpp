@@ -85,6 +85,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_Kopiuj", "Skopiuj do schowka"},
     {"TXT_Wklej", "Wklej"},
     {"TXT_MenuKonfig", "Konfiguracja"},
+    {"TXT_CfgOpened", "Otwarcie nastaw w edytorze."},
 };
 
 std::string WithExt(const std::string& Name, const std::string& Ext) {
@@ -494,7 +495,7 @@ void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
   }
   MsgOutLn(T("TXT_CfgRead"));
   DialogService().MessageDlg(T("TXT_CfgRead"), GetDeviceName(), mtInformation, mbOK);
-  MsgOutLn("Otwarcie nastaw w edytorze.");
+  MsgOutLn(T("TXT_CfgOpened"));
   std::istringstream in(xml);
   try {
     FBox->LoadFromTextStream(in);

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -400,13 +401,19 @@ TEST_F(FamiliesMainWindowTest, EveryFamilysTreeMenusAndStripsFollowTheLanguageBo
     // The add-device dialog's type descriptions come from the drivers in the same language.
     const std::set<std::string>& own = language == "English" ? shipped.OnlyEnglish : shipped.OnlyPolish;
     TAddDevForm add(DevDllList(), Data + "/", {});
-    add.FormActivate();
+    add.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&add));
     ASSERT_GE(add.DevListView->topLevelItemCount(), 6);
+    const QHeaderView* header = add.DevListView->header();
     for (int i = 0; i < add.DevListView->topLevelItemCount(); ++i) {
       const QTreeWidgetItem* row = add.DevListView->topLevelItem(i);
       const std::string descr = row->text(2).toStdString();
       EXPECT_TRUE(own.count(descr)) << row->text(1).toStdString() << ": \"" << descr << "\" in " << language;
+      // Shown whole: the column holds the text and ends inside the list.
+      EXPECT_GE(header->sectionSize(2), add.DevListView->fontMetrics().horizontalAdvance(row->text(2))) << descr;
     }
+    EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), add.DevListView->viewport()->width());
+    add.close();
     if (language == "English") SaveTestImage(main.grab().toImage(), "families_english");
   }
   LanguageList().InitLanguages(ProgramFileName());

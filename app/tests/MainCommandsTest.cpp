@@ -943,6 +943,12 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     EXPECT_EQ(text(QDialogButtonBox::Cancel), c.Cancel);
     QDialogButtonBox later(QDialogButtonBox::Cancel);
     EXPECT_EQ(later.button(QDialogButtonBox::Cancel)->text().toStdString(), c.Cancel);
+    // The open dialog's "all files" entry speaks the language too.
+    Dialogs.AnswerOpen({});
+    m.OpenFileAct->trigger();
+    ASSERT_FALSE(Dialogs.Calls().empty());
+    EXPECT_EQ(Dialogs.Calls().back().Text.rfind(ShippedText(c.Language, "MainUnit", "TXT_PlikWszyst") + "|*.*", 0), 0u)
+        << Dialogs.Calls().back().Text;
     // The clock dialog's calendar names its months in the language.
     TSetTimeForm clock;
     clock.MonthCalendar->setSelectedDate(QDate(2026, 12, 13));
