@@ -123,7 +123,8 @@ TEST_F(DriverHost, ExecTextsAllocatorAndCodes) {
   EXPECT_EQ(DevDllList().GetCommandList("STUB"), "");
   EXPECT_EQ(DevDllList().GetDefCommList("STUB"), "");
   EXPECT_EQ(DevDllList().GetCommandList("NONE"), "");
-  EXPECT_EQ(stub.Log(), (std::vector<std::string>{"-1:LANGUAGE=EN,1", "-1:GET_COMM_LIST",
+  // A language change asks the type list again: its descriptions speak the language.
+  EXPECT_EQ(stub.Log(), (std::vector<std::string>{"-1:LANGUAGE=EN,1", "-1:GET_DEV_DEF", "-1:GET_COMM_LIST",
                                                   "-1:GET_COMM_PARAMS=\"X/2CY\"", "-1:GETCOMMANDLIST=STUB",
                                                   "-1:GET_COMM_LIST"}));
 

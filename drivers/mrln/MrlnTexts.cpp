@@ -130,9 +130,6 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_FAILURE", "Awaria"},
     {"KEY_ACTIVATION", "Pobudzenie"},
     {"KEY_NEW_DATA", "Nowe dane"},
-    {"KEY_DEVDEF_OP", "Rejestrator zakłóceń (wersja OP)."},
-    {"KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
-    {"KEY_DEVDEF_PLC", "Sterownik programowalny."},
     {"KEY_LOCK_REC_ON", "Blokada rejestracji"},
     {"KEY_INFO", "Informacje"},
     {"KEY_GENERAL_INFO", "Informacje ogólne"},
@@ -173,6 +170,9 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_LINK_NO_ANSWER", "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie."},
     {"KEY_LINK_BAD_ANSWER", "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie."},
     {"KEY_LINK_CLOSED", "Połączenie przerwane przez urządzenie lub sieć. Nastąpi ponowne połączenie."},
+    {"KEY_DEVDEF_OP", "Rejestrator zakłóceń (versja OP)."},
+    {"KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
+    {"KEY_DEVDEF_PLC", "Sterownik programowalny."},
 };
 static_assert(std::size(ThreadUnitTexts) == 165);
 
