@@ -1,5 +1,6 @@
 // What the chart draws over its plots: the signals' labels, the measured values at
 // the markers t1 and t2, the marker lines with their windows and the time boxes.
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -28,12 +29,32 @@ int W(const QFontMetrics& fm, const std::string& s) { return fm.horizontalAdvanc
 
 enum TItemKind : int32_t { ikColorBar = 0, ikProperty = 1, ikUnits = 2, ikZoom = 3 };
 
+// The width of a label's text in the painter's font on its surface. Labels are measured at every redraw
+// and mostly say the same: their widths are kept per font (drawing runs on one thread),
+// and forgotten when the font changes or too many have been kept.
+int TextWidth(const QPainter& p, const QString& text) {
+  static QString font;
+  static QHash<QString, int> widths;
+  // Metrics follow the surface's resolution too: the screen's and a printer's differ.
+  const QPaintDevice* d = p.device();
+  const QString key = p.font().key() + QLatin1Char('@') + QString::number(d ? d->logicalDpiX() : 0);
+  if (key != font || widths.size() > 4096) {
+    font = key;
+    widths.clear();
+  }
+  auto it = widths.constFind(text);
+  if (it != widths.constEnd()) return *it;
+  const int w = p.fontMetrics().horizontalAdvance(text);
+  widths.insert(text, w);
+  return w;
+}
+
 // How much of a piece fits in Room pixels: up to its last blank that fits (style 1)
 // or its last character that fits (style 2); 0 when nothing does.
-qsizetype FittingPrefix(const QFontMetrics& fm, const QString& piece, int room, int style) {
+qsizetype FittingPrefix(const QPainter& p, const QString& piece, int room, int style) {
   qsizetype best = 0;
   for (qsizetype i = 1; i <= piece.size(); ++i) {
-    if (fm.horizontalAdvance(piece.left(i)) > room) break;
+    if (TextWidth(p, piece.left(i)) > room) break;
     if (style == 2 || (i < piece.size() && piece[i] == ' ')) best = i;
   }
   return best;
@@ -117,12 +138,13 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
     QString piece = Q(text);
     while (!piece.isEmpty()) {
       const int room = Cell.Right - x;
-      if (fm.horizontalAdvance(piece) <= room) {
+      const int width = TextWidth(P, piece);
+      if (width <= room) {
         if (!MeasureOnly) P.drawText(x, y + fm.ascent(), piece);
-        x += fm.horizontalAdvance(piece);
+        x += width;
         return;
       }
-      const qsizetype take = Style == 0 ? 0 : FittingPrefix(fm, piece, room, Style);
+      const qsizetype take = Style == 0 ? 0 : FittingPrefix(P, piece, room, Style);
       if (take > 0) {
         if (!MeasureOnly) P.drawText(x, y + fm.ascent(), piece.left(take));
         piece = piece.mid(take);

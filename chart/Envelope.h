@@ -40,6 +40,12 @@ public:
   // touching the samples.
   bool BlockFirst(int64_t Block, double& Value) const { return BlockEnd(Block, 0, Value); }
   bool BlockLast(int64_t Block, double& Value) const { return BlockEnd(Block, 1, Value); }
+  // Asks the memory for a block's end values ahead of their use: a redraw reads them a
+  // few hundred bytes apart, where waiting for each would cost more than the rest.
+  void PrefetchEnds(int64_t Block) const {
+    const std::vector<double>& e = FLevels.front().Ends;
+    if (Block >= 0 && 2 * Block < static_cast<int64_t>(e.size())) __builtin_prefetch(e.data() + 2 * Block);
+  }
   // States over blocks [B0, B1): the first and last readable state and the changes
   // in between (saturating); false when none was readable.
   bool States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const;

@@ -27,6 +27,12 @@ struct TColumn {
   int X = 0;
   TSample First, Last;
   int MinY = 0, MaxY = 0;
+  // A column folded from an envelope reads its end samples' values only when a join
+  // needs them: level-0 blocks FirstBlock and LastBlock hold them, Fallback stands in for
+  // an unreadable one.
+  const TSampleEnvelope* Env = nullptr;
+  int64_t FirstBlock = 0, LastBlock = 0;
+  double Fallback = 0;
 };
 
 class TAnalogWalk {
@@ -49,7 +55,7 @@ public:
   void AddColumn(const TColumn& c) {
     if (FCol.Valid) {
       Stroke(FCol);
-      if (FPrev.Valid) Join(FPrev.Last, FCol.First);
+      if (FPrev.Valid) JoinColumns(FPrev, FCol);
       FPrev = FCol;
     }
     FCol = c;
@@ -58,7 +64,7 @@ public:
   void Finish() {
     if (FCol.Valid) {
       Stroke(FCol);
-      if (FPrev.Valid) Join(FPrev.Last, FCol.First);
+      if (FPrev.Valid) JoinColumns(FPrev, FCol);
     }
     // One pen for the whole trace: its lines go to the canvas together.
     FCanvas.Lines(FLines.data(), FLines.size() / 2);
@@ -66,11 +72,56 @@ public:
   }
 
 private:
+  // The rows a column's stroke covers; false when it draws none.
+  bool Stroked(const TColumn& c, int& lo, int& hi) const {
+    const TRect& r = FFrame.Trace;
+    if (c.X < r.Left || c.X >= r.Right || c.MinY == c.MaxY) return false;
+    lo = std::clamp(c.MinY, r.Top, r.Bottom - 1);
+    hi = std::clamp(c.MaxY, r.Top, r.Bottom - 1);
+    if (lo > hi) std::swap(lo, hi);
+    return lo != hi;
+  }
+
   void Stroke(const TColumn& c) {
     const TRect& r = FFrame.Trace;
     if (c.X < r.Left || c.X >= r.Right || c.MinY == c.MaxY) return;
     const int lo = std::clamp(c.MinY, r.Top, r.Bottom - 1), hi = std::clamp(c.MaxY, r.Top, r.Bottom - 1);
     if (lo != hi) Line({c.X, lo}, {c.X, hi});
+  }
+
+  // Whether rows Y0..Y1 of neighbouring columns A and B are drawn by both strokes
+  // already. A one-pixel join between them stays within those two columns and the rows
+  // of its ends, so there it would add no pixel.
+  bool StrokesCover(const TColumn& a, const TColumn& b, int y0, int y1) const {
+    int loA = 0, hiA = 0, loB = 0, hiB = 0;
+    if (FFrame.PenWidth > 1 || b.X != a.X + 1 || !Stroked(a, loA, hiA) || !Stroked(b, loB, hiB)) return false;
+    return std::max(loA, loB) <= std::min(y0, y1) && std::max(y0, y1) <= std::min(hiA, hiB);
+  }
+
+  void ResolveEnds(TColumn& c, bool first) {
+    if (!c.Env) return;
+    double v = c.Fallback;
+    if (first) {
+      c.Env->BlockFirst(c.FirstBlock, v);
+      c.First.Y = FFrame.YOf(v);
+    } else {
+      c.Env->BlockLast(c.LastBlock, v);
+      c.Last.Y = FFrame.YOf(v);
+    }
+  }
+
+  void JoinColumns(TColumn& a, TColumn& b) {
+    // Each column's end samples lie within its own extremes: when both strokes cover
+    // both columns' extremes, no join can show, whatever the end values.
+    if (StrokesCover(a, b, std::min({a.MinY, a.MaxY, b.MinY, b.MaxY}), std::max({a.MinY, a.MaxY, b.MinY, b.MaxY})))
+      return;
+    if (a.Env) {
+      ResolveEnds(a, false);
+      a.Env = nullptr;  // its first end is no longer needed: its own join is drawn
+    }
+    if (b.Env) ResolveEnds(b, true);
+    if (StrokesCover(a, b, a.Last.Y, b.First.Y)) return;
+    Join(a.Last, b.First);
   }
 
   void Join(const TSample& a, const TSample& b) {
@@ -269,24 +320,31 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   std::vector<int64_t> own;
   const std::vector<int64_t> b = ColumnBlocks(SharedColumnStarts(ps, f, span, own), bs, env->BlockCount(level));
   TAnalogWalk walk(c, ps, f, mode);
+  constexpr int64_t kBase = TSampleEnvelope::kBaseBlock;
+  constexpr size_t kAhead = 8;  // columns between asking for a column's end values and reading them
   for (size_t x = 0; x + 1 < b.size(); ++x) {
+    if (x + kAhead + 1 < b.size()) {
+      env->PrefetchEnds(b[x + kAhead] * bs / kBase);
+      env->PrefetchEnds((b[x + kAhead + 1] * bs - 1) / kBase);
+    }
     double mn = 0, mx = 0;
     if (b[x + 1] <= b[x] || !env->MinMax(level, b[x], b[x + 1], mn, mx)) continue;
     // The joins need the column's first and last sample; the extremes cover the rest.
+    // Both are kept with the envelope, exactly as the source gives them: no sample is read.
     const int64_t i0 = b[x] * bs, i1 = std::min<int64_t>(b[x + 1] * bs, ps.Count) - 1;
-    // Kept with the envelope, exactly as the source gives them: no sample is read.
-    double v0 = mn, v1 = mn;
-    env->BlockFirst(i0 / TSampleEnvelope::kBaseBlock, v0);
-    env->BlockLast(i1 / TSampleEnvelope::kBaseBlock, v1);
     const int px = f.Trace.Left + static_cast<int>(x);
     TColumn col;
     col.Valid = true;
     col.X = px;
     // The samples' times only matter to a link-time limit, which this path never has.
-    col.First = {px, f.YOf(v0), f.WindowStart, false};
-    col.Last = {px, f.YOf(v1), f.WindowStart, false};
+    col.First = {px, 0, f.WindowStart, false};
+    col.Last = {px, 0, f.WindowStart, false};
     col.MinY = f.YOf(mx);
     col.MaxY = f.YOf(mn);
+    col.Env = env;
+    col.FirstBlock = i0 / kBase;
+    col.LastBlock = i1 / kBase;
+    col.Fallback = mn;
     walk.AddColumn(col);
   }
   walk.Finish();

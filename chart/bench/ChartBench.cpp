@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 
 #include "ChartTexts.h"
@@ -162,9 +163,14 @@ void BM_Redraw(benchmark::State& state) {
   TScene& s = Big();
   SetCase(*s.Chart, static_cast<int>(state.range(0)));
   s.Cycle(true);  // envelopes ready
-  const double t0 = CpuSeconds();
-  s.Cycle(false);
-  const double direct = CpuSeconds() - t0;
+  // The exact walk takes seconds: timed once per case, not on every call of the runner.
+  static std::map<int64_t, double> directOf;
+  if (!directOf.count(state.range(0))) {
+    const double t0 = CpuSeconds();
+    s.Cycle(false);
+    directOf[state.range(0)] = CpuSeconds() - t0;
+  }
+  const double direct = directOf[state.range(0)];
   double spent = 0;
   int64_t n = 0;
   for (auto _ : state) {

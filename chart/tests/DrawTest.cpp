@@ -91,6 +91,32 @@ TEST_F(WalkFixture, TenThousandSamplesInOneColumnMakeOneStroke) {
   EXPECT_EQ(std::max(stroke->From.Y, stroke->To.Y), 100 - 10);
 }
 
+// Columns whose strokes span the same rows leave their joins out: a join between
+// neighbours could draw no pixel the two strokes have not drawn. A join that leaves
+// the rows of a stroke is drawn.
+TEST_F(WalkFixture, JoinsCoveredByBothStrokesAreLeftOut) {
+  // Ten full swings per pixel column between 10 and 90, then a step up to 95 held for
+  // the last five columns.
+  for (int i = 0; i < 20000; ++i) Push(i * 0.00005, i < 19000 ? 50 + 40 * std::sin(i * 2 * M_PI / 20) : 95);
+  Make(pskAnalog, 0, 0.99995);
+  struct Case {
+    TDrawMode mode;
+    bool envelopes;
+  } cases[] = {{dmCROSS, true}, {dmCROSS, false}, {dmSTAIRS, true}, {dmSTAIRS, false}};
+  for (const Case& c : cases) {
+    sig->DrawMode = c.mode;
+    frame.UseEnvelopes = c.envelopes;
+    canvas.Lines.clear();
+    DrawAnalogSignal(canvas, *sig, frame);
+    int joins = 0, strokes = 0;
+    for (const auto& l : canvas.Lines) (l.From.X == l.To.X ? strokes : joins) += 1;
+    EXPECT_GE(strokes, 94) << int(c.mode) << c.envelopes;
+    // Only from the step on: to it, and along the held value, whose columns have no strokes.
+    EXPECT_GE(joins, 1) << int(c.mode) << c.envelopes;
+    EXPECT_LE(joins, 2 * 6) << int(c.mode) << c.envelopes;
+  }
+}
+
 TEST_F(WalkFixture, WindowBetweenSamplesStartsAndEndsAtItsEdges) {
   for (int i = 0; i < 4; ++i) Push(i, i * 10.0);
   struct Case {
