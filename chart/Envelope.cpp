@@ -32,6 +32,9 @@ void TSampleEnvelope::Begin(int32_t Count, bool Binary) {
   FBinary = Binary;
   FCount = std::max(0, Count);
   FLevels.assign(1, TLevel{});
+  FBlocks0 = 0;
+  FGroupStart.clear();
+  FBounds.clear();
   const size_t blocks = (static_cast<size_t>(FCount) + kBaseBlock - 1) / kBaseBlock;
   TLevel& l = FLevels[0];
   if (FBinary) {
@@ -117,6 +120,30 @@ void TSampleEnvelope::Flush() {
 void TSampleEnvelope::End() {
   if (FFill > 0) Flush();
   BuildUpper();
+  GroupBoundaries();
+}
+
+void TSampleEnvelope::GroupBoundaries() {
+  FGroupStart.clear();
+  FBounds.clear();
+  if (FBinary) return;
+  std::vector<double>& ends = FLevels.front().Ends;
+  FBlocks0 = static_cast<int64_t>(ends.size() / 2);
+  size_t slots = 0;
+  for (int group = 0; (FBlocks0 >> (2 * group)) > 0; ++group) {
+    FGroupStart.push_back(slots);
+    const int64_t q = FBlocks0 >> (2 * group);
+    slots += static_cast<size_t>(q - q / 4);  // the multiples of 4 belong to coarser groups
+  }
+  FGroupStart.push_back(slots);  // the boundary before the first block
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  FBounds.assign(2 * (slots + 1), none);
+  for (int64_t k = 0; k <= FBlocks0; ++k) {
+    const size_t at = 2 * BoundarySlot(k);
+    if (k > 0) FBounds[at] = ends[2 * (k - 1) + 1];
+    if (k < FBlocks0) FBounds[at + 1] = ends[2 * k];
+  }
+  std::vector<double>().swap(ends);
 }
 
 void TSampleEnvelope::BuildUpper() {
@@ -214,7 +241,7 @@ size_t TSampleEnvelope::Bytes() const {
   for (const TLevel& l : FLevels)
     n += l.Min.size() * sizeof(float) * 2 + l.Flags.size() + l.Changes.size() + l.Any.size() +
          l.Ends.size() * sizeof(double);
-  return n;
+  return n + FBounds.size() * sizeof(double) + FGroupStart.size() * sizeof(size_t);
 }
 
 }  // namespace corvanta

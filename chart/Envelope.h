@@ -40,11 +40,9 @@ public:
   // touching the samples.
   bool BlockFirst(int64_t Block, double& Value) const { return BlockEnd(Block, 0, Value); }
   bool BlockLast(int64_t Block, double& Value) const { return BlockEnd(Block, 1, Value); }
-  // Asks the memory for a block's end values ahead of their use: a redraw reads them a
-  // few hundred bytes apart, where waiting for each would cost more than the rest.
+  // Asks the memory for the values at the start of Block ahead of their use.
   void PrefetchEnds(int64_t Block) const {
-    const std::vector<double>& e = FLevels.front().Ends;
-    if (Block >= 0 && 2 * Block < static_cast<int64_t>(e.size())) __builtin_prefetch(e.data() + 2 * Block);
+    if (!FBounds.empty() && Block >= 0 && Block <= FBlocks0) __builtin_prefetch(FBounds.data() + 2 * BoundarySlot(Block));
   }
   // States over blocks [B0, B1): the first and last readable state and the changes
   // in between (saturating); false when none was readable.
@@ -58,24 +56,42 @@ private:
     std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable
     std::vector<uint8_t> Changes; // binary, saturating at 255
     std::vector<uint8_t> Any;     // analog: a readable sample in the block
-    // Analog, level 0: each block's first and last sample in turn, NaN when
-    // unreadable; a column's last sample and the next one's first lie side by side.
+    // Analog, level 0, while building: each block's first and last sample in turn, NaN
+    // when unreadable; End moves them to FBounds.
     std::vector<double> Ends;
   };
+  // A column of a level of block size B begins at a multiple of B: the boundaries between
+  // level-0 blocks are kept grouped by the coarsest level they begin a block of (by the
+  // factors of kFan in their index), in order within each group. A redraw at any level so
+  // reads its columns' ends from a few runs that go forward, not from all over.
+  size_t BoundarySlot(int64_t Boundary) const {
+    static_assert(kFan == 4, "boundary groups count factors of 4");
+    if (Boundary <= 0) return FGroupStart.back();  // the boundary before the first block: last
+    const int group = __builtin_ctzll(static_cast<uint64_t>(Boundary)) / 2;
+    const int64_t q = Boundary >> (2 * group);
+    return FGroupStart[group] + static_cast<size_t>(q - q / 4 - 1);
+  }
   bool BlockEnd(int64_t Block, int Which, double& Value) const {
-    const std::vector<double>& e = FLevels.front().Ends;
-    if (Block < 0 || 2 * Block + Which >= static_cast<int64_t>(e.size())) return false;
-    const double v = e[2 * Block + Which];
-    if (v != v) return false;  // NaN: unreadable
+    // The block's first sample begins boundary Block; its last one ends boundary Block + 1.
+    const int64_t k = Which == 0 ? Block : Block + 1;
+    if (FBounds.empty() || Block < 0 || k > FBlocks0) return false;
+    const double v = FBounds[2 * BoundarySlot(k) + (Which == 0 ? 1 : 0)];
+    if (v != v) return false;  // NaN: unreadable or none
     Value = v;
     return true;
   }
+  void GroupBoundaries();
   void Flush();
   void BuildUpper();
 
   bool FBinary = false;
   int32_t FCount = 0;
   std::vector<TLevel> FLevels;
+  // Analog: per boundary between level-0 blocks (0 before the first, FBlocks0 after the
+  // last) the last value before it and the first after it, grouped as BoundarySlot says.
+  int64_t FBlocks0 = 0;
+  std::vector<size_t> FGroupStart;
+  std::vector<double> FBounds;
   // The block being filled.
   int FFill = 0;
   bool FAny = false, FFirst = false, FLast = false;

@@ -323,10 +323,8 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   constexpr int64_t kBase = TSampleEnvelope::kBaseBlock;
   constexpr size_t kAhead = 8;  // columns between asking for a column's end values and reading them
   for (size_t x = 0; x + 1 < b.size(); ++x) {
-    if (x + kAhead + 1 < b.size()) {
-      env->PrefetchEnds(b[x + kAhead] * bs / kBase);
-      env->PrefetchEnds((b[x + kAhead + 1] * bs - 1) / kBase);
-    }
+    // A column's first value and the one before it lie together at its boundary.
+    if (x + kAhead < b.size()) env->PrefetchEnds(b[x + kAhead] * bs / kBase);
     double mn = 0, mx = 0;
     if (b[x + 1] <= b[x] || !env->MinMax(level, b[x], b[x + 1], mn, mx)) continue;
     // The joins need the column's first and last sample; the extremes cover the rest.
