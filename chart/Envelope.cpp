@@ -48,6 +48,7 @@ void TSampleEnvelope::Begin(int32_t Count, bool Binary) {
   }
   FFill = 0;
   FAny = false;
+  FUnreadable = false;
   FChanges = 0;
 }
 
@@ -70,6 +71,8 @@ void TSampleEnvelope::Add(bool Readable, double Value) {
       FMax = std::max(FMax, Value);
     }
     FAny = true;
+  } else {
+    FUnreadable = true;
   }
   if (++FFill == kBaseBlock) Flush();
 }
@@ -95,7 +98,7 @@ void TSampleEnvelope::AddStatesBlocks(const uint8_t* First, const uint8_t* Last,
                                       size_t Count) {
   TLevel& l = FLevels[0];
   for (size_t k = 0; k < Count; ++k) {
-    l.Flags.push_back(static_cast<uint8_t>((First[k] ? 1 : 0) | (Last[k] ? 2 : 0) | 4));
+    l.Flags.push_back(static_cast<uint8_t>((First[k] ? 1 : 0) | (Last[k] ? 2 : 0) | 4 | 8));
     l.Changes.push_back(Changes[k]);
   }
 }
@@ -103,7 +106,8 @@ void TSampleEnvelope::AddStatesBlocks(const uint8_t* First, const uint8_t* Last,
 void TSampleEnvelope::Flush() {
   TLevel& l = FLevels[0];
   if (FBinary) {
-    l.Flags.push_back(static_cast<uint8_t>((FFirst ? 1 : 0) | (FLast ? 2 : 0) | (FAny ? 4 : 0)));
+    l.Flags.push_back(
+        static_cast<uint8_t>((FFirst ? 1 : 0) | (FLast ? 2 : 0) | (FAny ? 4 : 0) | (FUnreadable ? 0 : 8)));
     l.Changes.push_back(static_cast<uint8_t>(std::min(FChanges, 255)));
   } else {
     l.Min.push_back(FAny ? Down(FMin) : 0);
@@ -114,6 +118,7 @@ void TSampleEnvelope::Flush() {
   }
   FFill = 0;
   FAny = false;
+  FUnreadable = false;
   FChanges = 0;
 }
 

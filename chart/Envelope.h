@@ -44,6 +44,16 @@ public:
   void PrefetchEnds(int64_t Block) const {
     if (!FBounds.empty() && Block >= 0 && Block <= FBlocks0) __builtin_prefetch(FBounds.data() + 2 * BoundarySlot(Block));
   }
+  // Binary: the state of sample Index when the level-0 block holding it has every sample
+  // readable and no change, so that it is known without reading the sample; else false.
+  bool SteadyState(int64_t Index, bool& State) const {
+    if (!FBinary || FLevels.empty() || Index < 0) return false;
+    const TLevel& l = FLevels.front();
+    const size_t b = static_cast<size_t>(Index / kBaseBlock);
+    if (b >= l.Flags.size() || (l.Flags[b] & 12) != 12 || l.Changes[b] != 0) return false;
+    State = l.Flags[b] & 1;
+    return true;
+  }
   // States over blocks [B0, B1): the first and last readable state and the changes
   // in between (saturating); false when none was readable.
   bool States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const;
@@ -53,7 +63,7 @@ public:
 private:
   struct TLevel {
     std::vector<float> Min, Max;  // analog, rounded outwards
-    std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable
+    std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable, bit3 (level 0) all readable
     std::vector<uint8_t> Changes; // binary, saturating at 255
     std::vector<uint8_t> Any;     // analog: a readable sample in the block
     // Analog, level 0, while building: each block's first and last sample in turn, NaN
@@ -94,7 +104,7 @@ private:
   std::vector<double> FBounds;
   // The block being filled.
   int FFill = 0;
-  bool FAny = false, FFirst = false, FLast = false;
+  bool FAny = false, FFirst = false, FLast = false, FUnreadable = false;
   int FChanges = 0;
   double FMin = 0, FMax = 0;
   double FFirstValue = 0, FLastValue = 0;

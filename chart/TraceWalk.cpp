@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "ChartData.h"
@@ -349,8 +348,9 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   return true;
 }
 
+template <class TBar>
 bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, int middle, bool markMany,
-                            const std::function<void(int, int, bool)>& bar) {
+                            const TBar& bar) {
   TWindowSpan span;
   if (!f.UseEnvelopes || !SharedWindowSpan(ps, f, span)) return false;
   if (span.PerColumn < TSampleEnvelope::kBaseBlock) return false;
@@ -371,8 +371,11 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
     bool first = false, last = false;
     int changes = 0;
     const bool blocks = b[x + 1] > b[x] && env->States(level, b[x], b[x + 1], first, last, changes);
+    // Most columns end inside a block without a change: its state is that sample's.
     double v = 0;
-    if (ps.GetValue(static_cast<int32_t>(starts[x + 1] - 1), v)) last = v != 0;
+    bool steady = false;
+    if (env->SteadyState(starts[x + 1] - 1, steady)) last = steady;
+    else if (ps.GetValue(static_cast<int32_t>(starts[x + 1] - 1), v)) last = v != 0;
     else if (!blocks) continue;
     if (!blocks) first = last;
     const int px = f.Trace.Left + static_cast<int>(x);

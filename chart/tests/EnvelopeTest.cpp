@@ -43,5 +43,38 @@ TEST(SampleEnvelope, BlockEndsAtEveryBoundary) {
   }
 }
 
+// A binary channel's state at a sample is known from its block only where the block
+// holds no change and no unreadable sample; where it is known, it is the sample's.
+TEST(SampleEnvelope, SteadyStateOnlyWhereTheBlockSaysIt) {
+  constexpr int B = TSampleEnvelope::kBaseBlock;
+  struct TCase {
+    int Period;      // samples between changes
+    int Unreadable;  // every n-th sample, 0: none
+    int Steady;      // of the first 8 blocks, how many answer
+  } cases[] = {{1000, 0, 8}, {B, 0, 0}, {2 * B, 0, 4}, {1000, 5 * B, 6}, {3, 0, 0}};
+  for (const TCase& c : cases) {
+    const int32_t n = 200 * B + 5;
+    std::vector<int> v(n);
+    TSampleEnvelope e;
+    e.Begin(n, true);
+    for (int32_t i = 0; i < n; ++i) {
+      // A change before the last sample of each period: inside a block.
+      v[i] = ((i + 1) / c.Period) % 2;
+      const bool ok = !(c.Unreadable && i % c.Unreadable == 0);
+      if (!ok) v[i] = -1;
+      e.Add(ok, v[i]);
+    }
+    e.End();
+    int steady = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      bool s = false;
+      if (!e.SteadyState(i, s)) continue;
+      EXPECT_EQ(int(s), v[i]) << c.Period << " at " << i;
+      steady += i < 8 * B && i % B == 0;
+    }
+    EXPECT_EQ(steady, c.Steady) << c.Period << " " << c.Unreadable;
+  }
+}
+
 }  // namespace
 }  // namespace corvanta
