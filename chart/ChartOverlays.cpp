@@ -33,13 +33,14 @@ enum TItemKind : int32_t { ikColorBar = 0, ikProperty = 1, ikUnits = 2, ikZoom =
 // and mostly say the same: their widths are kept per font (drawing runs on one thread),
 // and forgotten when the font changes or too many have been kept.
 int TextWidth(const QPainter& p, const QString& text) {
-  static QString font;
+  static QFont font;
+  static int dpi = 0;
   static QHash<QString, int> widths;
   // Metrics follow the surface's resolution too: the screen's and a printer's differ.
-  const QPaintDevice* d = p.device();
-  const QString key = p.font().key() + QLatin1Char('@') + QString::number(d ? d->logicalDpiX() : 0);
-  if (key != font || widths.size() > 4096) {
-    font = key;
+  const int surfaceDpi = p.device() ? p.device()->logicalDpiX() : 0;
+  if (p.font() != font || surfaceDpi != dpi || widths.size() > 4096) {
+    font = p.font();
+    dpi = surfaceDpi;
     widths.clear();
   }
   auto it = widths.constFind(text);

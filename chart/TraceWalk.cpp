@@ -41,29 +41,32 @@ public:
 
   void Add(TChartTime t, double v, bool edge) {
     TSample s{FFrame.XOf(t), FFrame.YOf(v), t, edge};
-    if (FCol.Valid && s.X == FCol.X) {
-      FCol.Last = s;
-      FCol.MinY = std::min(FCol.MinY, s.Y);
-      FCol.MaxY = std::max(FCol.MaxY, s.Y);
+    TColumn& col = *FCol;
+    if (col.Valid && s.X == col.X) {
+      col.Last = s;
+      col.MinY = std::min(col.MinY, s.Y);
+      col.MaxY = std::max(col.MaxY, s.Y);
       return;
     }
-    AddColumn(TColumn{true, s.X, s, s, s.Y, s.Y});
+    NextColumn() = TColumn{true, s.X, s, s, s.Y, s.Y};
   }
 
-  // A whole column at once (from the envelopes).
-  void AddColumn(const TColumn& c) {
-    if (FCol.Valid) {
-      Stroke(FCol);
-      if (FPrev.Valid) JoinColumns(FPrev, FCol);
-      FPrev = FCol;
+  // The next column, to be filled in place (from the envelopes): the one before is
+  // drawn and kept for its join.
+  TColumn& NextColumn() {
+    if (FCol->Valid) {
+      Stroke(*FCol);
+      if (FPrev->Valid) JoinColumns(*FPrev, *FCol);
+      std::swap(FPrev, FCol);
     }
-    FCol = c;
+    *FCol = TColumn{};
+    return *FCol;
   }
 
   void Finish() {
-    if (FCol.Valid) {
-      Stroke(FCol);
-      if (FPrev.Valid) JoinColumns(FPrev, FCol);
+    if (FCol->Valid) {
+      Stroke(*FCol);
+      if (FPrev->Valid) JoinColumns(*FPrev, *FCol);
     }
     // One pen for the whole trace: its lines go to the canvas together.
     FCanvas.Lines(FLines.data(), FLines.size() / 2);
@@ -93,7 +96,10 @@ private:
   // of its ends, so there it would add no pixel.
   bool StrokesCover(const TColumn& a, const TColumn& b, int y0, int y1) const {
     int loA = 0, hiA = 0, loB = 0, hiB = 0;
-    if (FFrame.PenWidth > 1 || b.X != a.X + 1 || !Stroked(a, loA, hiA) || !Stroked(b, loB, hiB)) return false;
+    // Strokes drawn downwards only: Qt lets the direction of one line decide whether an
+    // upward line that follows gets its first pixel.
+    if (FFrame.PenWidth > 1 || b.X != a.X + 1 || a.MinY > a.MaxY || b.MinY > b.MaxY) return false;
+    if (!Stroked(a, loA, hiA) || !Stroked(b, loB, hiB)) return false;
     return std::max(loA, loB) <= std::min(y0, y1) && std::max(y0, y1) <= std::min(hiA, hiB);
   }
 
@@ -145,7 +151,9 @@ private:
   TPointSet& FPs;
   const TTraceFrame& FFrame;
   TDrawMode FMode;
-  TColumn FCol, FPrev;
+  TColumn FColumns[2];
+  TColumn* FCol = &FColumns[0];
+  TColumn* FPrev = &FColumns[1];
   std::vector<TPoint> FLines;  // pairs of end points
 };
 
@@ -330,19 +338,17 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
     // Both are kept with the envelope, exactly as the source gives them: no sample is read.
     const int64_t i0 = b[x] * bs, i1 = std::min<int64_t>(b[x + 1] * bs, ps.Count) - 1;
     const int px = f.Trace.Left + static_cast<int>(x);
-    TColumn col;
+    TColumn& col = walk.NextColumn();
     col.Valid = true;
     col.X = px;
     // The samples' times only matter to a link-time limit, which this path never has.
-    col.First = {px, 0, f.WindowStart, false};
-    col.Last = {px, 0, f.WindowStart, false};
+    col.First.X = col.Last.X = px;
     col.MinY = f.YOf(mx);
     col.MaxY = f.YOf(mn);
     col.Env = env;
     col.FirstBlock = i0 / kBase;
     col.LastBlock = i1 / kBase;
     col.Fallback = mn;
-    walk.AddColumn(col);
   }
   walk.Finish();
   return true;
