@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QVarLengthArray>
+#include <cmath>
 
 #include "GuiConvert.h"
 
@@ -41,14 +42,29 @@ void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   if (Count == 0) return;
   QVarLengthArray<QLine, 1024> lines;
   QVarLengthArray<QPoint, 1024> ends;
-  const bool thin = FPainter.pen().widthF() <= 1;
+  const QPen& pen = FPainter.pen();
+  const bool thin = pen.widthF() <= 1;
+  // A thin solid line straight down covers its rows without the last: one row longer, it
+  // covers that one too, with no end point to draw (a trace's strokes are such lines).
+  const bool longer = thin && pen.style() == Qt::SolidLine && !FPainter.testRenderHint(QPainter::Antialiasing);
+  // A move by whole pixels is added here, so that Qt maps no point.
+  const QTransform t = FPainter.transform();
+  const bool shift = t.type() == QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+                     t.dy() == std::floor(t.dy()) && std::abs(t.dx()) < (1 << 24) && std::abs(t.dy()) < (1 << 24);
+  const int dx = shift ? static_cast<int>(t.dx()) : 0, dy = shift ? static_cast<int>(t.dy()) : 0;
   for (size_t k = 0; k < Count; ++k) {
     const TPoint a = Points[2 * k], b = Points[2 * k + 1];
-    lines.append(QLine(a.X, a.Y, b.X, b.Y));
-    if (thin) ends.append(QPoint(b.X, b.Y));
+    if (longer && a.X == b.X && b.Y > a.Y) {
+      lines.append(QLine(a.X + dx, a.Y + dy, b.X + dx, b.Y + 1 + dy));
+      continue;
+    }
+    lines.append(QLine(a.X + dx, a.Y + dy, b.X + dx, b.Y + dy));
+    if (thin) ends.append(QPoint(b.X + dx, b.Y + dy));
   }
+  if (shift) FPainter.resetTransform();
   FPainter.drawLines(lines.constData(), static_cast<int>(lines.size()));
-  if (thin) FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
+  if (!ends.isEmpty()) FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
+  if (shift) FPainter.setTransform(t);
 }
 
 void TQtCanvas::FillRect(const TRect& Rect, TColor Color) {

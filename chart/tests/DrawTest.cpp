@@ -912,3 +912,59 @@ TEST(ChartView, BadArgumentsGiveClearMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The canvas hands a batch of lines to Qt in one call, with each line's end point: what
+// it draws is what Qt draws for exactly that, straight strokes down, moved and clipped as
+// a plot's image is drawn, included.
+TEST(QtCanvasLines, BatchIsWhatQtDrawsForTheLinesAndTheirEnds) {
+  unsigned seed = 2024;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % n);
+  };
+  struct Case {
+    int Width;
+    QPoint Shift;
+    QRect Clip;  // in the image
+  } cases[] = {{1, {0, 0}, {0, 0, 120, 90}}, {1, {-37, 12}, {10, 8, 95, 70}}, {1, {5, 5}, {0, 20, 120, 40}},
+               {3, {-7, 0}, {10, 8, 95, 70}}};
+  for (const Case& c : cases) {
+    std::vector<TPoint> pts;
+    for (int k = 0; k < 600; ++k) {
+      const int x = next(130) - 5, y = next(100) - 5;
+      const int kind = next(4);  // down, up, to the next column, anywhere
+      pts.push_back({x, y});
+      pts.push_back(kind == 0   ? TPoint{x, y + next(60)}
+                    : kind == 1 ? TPoint{x, y - next(60)}
+                    : kind == 2 ? TPoint{x + 1, next(100)}
+                                : TPoint{next(130), next(100)});
+    }
+    auto draw = [&](bool canvasBatch) {
+      QImage img(120, 90, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      p.setClipRect(c.Clip);
+      p.translate(c.Shift);
+      TQtCanvas canvas(p);
+      canvas.SetPen(0x0000FF, c.Width, false);
+      if (canvasBatch) {
+        canvas.Lines(pts.data(), pts.size() / 2);
+        return img;
+      }
+      std::vector<QLine> lines;
+      std::vector<QPoint> ends;
+      for (size_t k = 0; k < pts.size(); k += 2) {
+        lines.push_back(QLine(pts[k].X, pts[k].Y, pts[k + 1].X, pts[k + 1].Y));
+        ends.push_back(QPoint(pts[k + 1].X, pts[k + 1].Y));
+      }
+      p.drawLines(lines.data(), static_cast<int>(lines.size()));
+      if (c.Width <= 1) p.drawPoints(ends.data(), static_cast<int>(ends.size()));
+      return img;
+    };
+    EXPECT_EQ(draw(true), draw(false)) << c.Width << " " << c.Shift.x();
+  }
+}
+
+}  // namespace
