@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ChartData.h"
@@ -329,6 +330,8 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   TAnalogWalk walk(c, ps, f, mode);
   constexpr int64_t kBase = TSampleEnvelope::kBaseBlock;
   constexpr size_t kAhead = 8;  // columns between asking for a column's end values and reading them
+  double lastMax = std::numeric_limits<double>::quiet_NaN(), lastMin = lastMax;  // NaN: none yet
+  int lastMaxY = 0, lastMinY = 0;
   for (size_t x = 0; x + 1 < b.size(); ++x) {
     // A column's first value and the one before it lie together at its boundary.
     if (x + kAhead < b.size()) env->PrefetchEnds(b[x + kAhead] * bs / kBase);
@@ -343,8 +346,11 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
     col.X = px;
     // The samples' times only matter to a link-time limit, which this path never has.
     col.First.X = col.Last.X = px;
-    col.MinY = f.YOf(mx);
-    col.MaxY = f.YOf(mn);
+    // Neighbouring columns often share their extremes (a swing wider than a column).
+    if (mx != lastMax) lastMaxY = f.YOf(lastMax = mx);
+    if (mn != lastMin) lastMinY = f.YOf(lastMin = mn);
+    col.MinY = lastMaxY;
+    col.MaxY = lastMinY;
     col.Env = env;
     col.FirstBlock = i0 / kBase;
     col.LastBlock = i1 / kBase;
