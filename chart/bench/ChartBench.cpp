@@ -6,12 +6,21 @@
 // first pass after a new binding (which folds the envelopes while it binds) and the
 // envelope memory are reported too, and 8 channels of 6 000 000 samples against 8 of
 // 600 000. Bounds: every case under
-// 30 ms, and "vs_direct" at least 100 for the whole recording (case 0). A redraw from
-// the envelopes reads a few values per pixel column and channel (the pixel columns'
-// first samples are found once per recording and render, from its sample times), so it
-// grows with the chart's width and its channels, not with the recording's length (the two
-// BM_EightChannels cases cost about the same); the envelopes take under 2 bytes a
-// sample and are built in one linear pass over each channel's buffer while it is bound.
+// 30 ms, and "vs_direct" at least 100 for the whole recording (case 0); the exact walk
+// takes seconds, so it is timed once per case. How it scales: a redraw from the
+// envelopes reads, per pixel column and channel, the extremes of the one to four blocks
+// of the level whose blocks are at most a column wide, and, for the join to the next
+// column, the two values at the boundary between them, unless both columns' strokes
+// already cover every row a join could take (the boundary values are kept grouped by the
+// coarsest level a boundary begins a block of, so a redraw at any zoom reads them in
+// forward runs). The pixel columns' first samples are found once per recording and
+// render, from its sample times. So a redraw grows with the chart's width and its
+// channels, not with the recording's length (the two BM_EightChannels cases cost about
+// the same). The envelopes are built in one linear pass over each channel's buffer while
+// it is bound and grow linearly with it: about 1.75 bytes per analog sample (extremes as
+// floats at every level, 0.75; the boundary values as doubles, 1.0) against the 4 the
+// sample takes, and 0.17 bytes per binary sample against its 1 ("envelope_bytes_per_sample"
+// over all channels).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
