@@ -728,6 +728,21 @@ TEST_F(PathFixture, EnvelopePathMatchesTheDirectWalk) {
   }
 }
 
+// At and around each envelope level's block size in samples per pixel column, where the
+// level a redraw reads changes, and across the step to the exact walk below the finest
+// level; both window edges lie on block boundaries of the level read.
+TEST_F(PathFixture, EnvelopePathMatchesTheDirectWalkAtLevelBoundaries) {
+  const double perColumn[] = {15, 15.9, 16, 17, 63, 64, 128, 256};
+  for (double p : perColumn) {
+    const double from = 10240 * 0.0001, to = from + p * 400 * 0.0001;  // 400 columns, 10 kHz
+    const QImage direct = Draw(from, to, false);
+    const QImage cached = Draw(from, to, true);
+    EXPECT_EQ(Unmatched(direct, cached), 0) << p << " samples a column";
+    EXPECT_EQ(Unmatched(cached, direct), 0) << p << " samples a column";
+    if (p < TSampleEnvelope::kBaseBlock) EXPECT_EQ(direct, cached) << p << ": the exact walk either way";
+  }
+}
+
 TEST_F(PathFixture, EnvelopesAreBuiltOnceAndReadFewSamples) {
   Draw(0, 20, true);
   const int firstPass = source.ValCalls;
