@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
   const bool ownConfig = mkdtemp(config.data()) != nullptr;
   if (ownConfig) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   if (ownConfig) UseOwnFonts(config);
+  // Tests name their files in the temporary folder; two runs at once must not share them.
+  if (ownConfig && std::filesystem::create_directory(config + "/tmp")) setenv("TMPDIR", (config + "/tmp").c_str(), 1);
   QtDefaultHandler = qInstallMessageHandler(QuietOffscreen);
   int result;
   {  // the application, and with it the fonts, goes before its folder
