@@ -95,6 +95,7 @@ int TDevItem::Open() {
     return r;
   }
   FPortFd = fd;
+  FAnswering = true;
   return ConfigureLocked();
 }
 
@@ -144,6 +145,17 @@ uint16_t TDevItem::NextRequestNr() {
 }
 
 int TDevItem::Transact(int Tries, uint8_t Function, const std::vector<uint8_t>& Data, int Expected,
+                       std::vector<uint8_t>& Answer) {
+  const int r = Exchange(Tries, Function, Data, Expected, Answer);
+  if (r == CMM_ERR_NO_ANSWER) LinkLost();
+  return r;
+}
+
+int TDevItem::TryOnce(uint8_t Function, const std::vector<uint8_t>& Data, std::vector<uint8_t>& Answer) {
+  return Exchange(1, Function, Data, 0, Answer);
+}
+
+int TDevItem::Exchange(int Tries, uint8_t Function, const std::vector<uint8_t>& Data, int Expected,
                        std::vector<uint8_t>& Answer) {
   Answer.clear();
   std::lock_guard use(FUse);
@@ -331,6 +343,9 @@ int TDevItem::GetDrvStatus(std::string_view Name, std::string& Value) const {
   else if (Name == "DRIVER_MODE") v = FDriverMode;
   else if (Name == "RS485_WAIT") v = FRs485Wait ? 1 : 0;
   else if (Name == "CLR_RDCNT") v = FClrRdCnt ? 1 : 0;
+  // Whether the link still serves: 0 once the port is closed or a request got no valid
+  // answer, until the device is opened again.
+  else if (Name == "LINK") v = FPortFd >= 0 && FAnswering ? 1 : 0;
   else return CMM_ERR_TCP_UNKNOWN_ID;  // 18: bad arguments
   Value = std::to_string(v);
   return 0;

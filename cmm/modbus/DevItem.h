@@ -55,6 +55,10 @@ public:
   // from the device number on, without the checksum. Result 0 or a module code.
   int Transact(int Tries, uint8_t Function, const std::vector<uint8_t>& Data, int Expected,
                std::vector<uint8_t>& Answer);
+  // One try that, failing, leaves the link as it was: the caller tries again its own way
+  // and calls LinkLost when it gives up.
+  int TryOnce(uint8_t Function, const std::vector<uint8_t>& Data, std::vector<uint8_t>& Answer);
+  void LinkLost() { FAnswering = false; }
 
   // Progress of multi-block operations: while set, single requests send no events.
   void BeginTransfer();
@@ -77,6 +81,8 @@ private:
   int ConfigureLocked();
   int ReceiveRtu(uint8_t* Buf, size_t& Received, size_t Expected);
   int ReceiveAscii(std::vector<uint8_t>& Bytes);
+  int Exchange(int Tries, uint8_t Function, const std::vector<uint8_t>& Data, int Expected,
+               std::vector<uint8_t>& Answer);
   size_t ReadWithTimeouts(uint8_t* Buf, size_t n);
   size_t PollLine(uint8_t* Buf, size_t Room, size_t Expected, bool UntilLineEnd, int FirstWaitMs);
   void WaitGap(serial::TClock::time_point Until);
@@ -101,6 +107,9 @@ private:
   std::atomic<int> FDriverMode{2};
   std::atomic<bool> FRs485Wait{false};
   std::atomic<bool> FClrRdCnt{false};
+  // Cleared by a request that got no valid answer in all its tries, until the device is
+  // opened again: the line or the device went astray, and the caller reopens it.
+  std::atomic<bool> FAnswering{true};
   int FSemWaitMs = 5000;
 };
 

@@ -81,6 +81,37 @@ int FileBlocks(TDevItem& D, int64_t Total, int64_t Block, bool BusyEachBlock, in
   return r;
 }
 
+// The file's position on the device, -1 when the device does not tell it.
+int64_t FilePosition(TDevItem& D, int32_t SesId, uint8_t FileNr) {
+  Bytes data = FileRequest(D, SesId), a;
+  data.insert(data.end(), {FileNr, 1});  // from the current position
+  AppendBE32(data, 0);
+  return Request(D, fnSeek, data, 0, a, 6) == 0 ? int64_t(GetBE32(&a[2])) : -1;
+}
+
+// One block of a file transfer that starts at Start + At; an answer shorter than MinLen
+// is a failed try. The device moves its file position with every block it serves, also
+// when the answer is lost on the line, so a block is asked again only after going back
+// to where it starts; a device that does not tell its position gets the plain tries.
+template <class RequestFn>
+int BlockRequest(TDevItem& D, int32_t SesId, uint8_t FileNr, int64_t Start, int64_t At, uint8_t Function, size_t MinLen,
+                 Bytes& Answer, RequestFn&& MakeRequest) {
+  if (Start < 0) return Request(D, Function, MakeRequest(), 0, Answer, MinLen);
+  int r = CMM_ERR_NO_ANSWER;
+  for (int t = 0; t < kTries && r == CMM_ERR_NO_ANSWER; ++t) {
+    if (t > 0) {
+      Bytes seek = FileRequest(D, SesId), a;
+      seek.insert(seek.end(), {FileNr, 0});
+      AppendBE32(seek, static_cast<uint32_t>(Start + At));
+      if (Request(D, fnSeek, seek, 0, a, 6) != 0) return CMM_ERR_NO_ANSWER;
+    }
+    r = D.TryOnce(Function, MakeRequest(), Answer);
+    if (r == 0 && Answer.size() < MinLen) r = CMM_ERR_NO_ANSWER;
+  }
+  if (r == CMM_ERR_NO_ANSWER) D.LinkLost();
+  return r;
+}
+
 }  // namespace
 
 // ---- standard functions
@@ -307,12 +338,16 @@ int SeReadFile(TDevItem& D, int32_t SesId, uint8_t FileNr, uint8_t* Buf, int32_t
   Cnt = 0;
   if (want <= 0) return 0;
   if (!Buf) return kBadArgs;
+  const int64_t start = FilePosition(D, SesId, FileNr);
   int64_t done = 0;
   int r = FileBlocks(D, want, kFileReadBlock, true, done, [&](int64_t at, int64_t n, int64_t& got) {
-    Bytes data = FileRequest(D, SesId), a;
-    data.insert(data.end(), {FileNr, 0});
-    AppendBE32(data, static_cast<uint32_t>(n));
-    int rr = D.Transact(kTries, fnReadFile, data, 0, a);
+    Bytes a;
+    int rr = BlockRequest(D, SesId, FileNr, start, at, fnReadFile, 2, a, [&] {
+      Bytes data = FileRequest(D, SesId);
+      data.insert(data.end(), {FileNr, 0});
+      AppendBE32(data, static_cast<uint32_t>(n));
+      return data;
+    });
     got = rr == 0 ? int64_t(std::min(DataText(a).size(), size_t(n))) : 0;
     if (got > 0) std::memcpy(Buf + at, &a[2], size_t(got));
     return rr;
@@ -326,12 +361,16 @@ int SeWriteFile(TDevItem& D, int32_t SesId, uint8_t FileNr, const uint8_t* Buf, 
   Cnt = 0;
   if (total <= 0) return 0;
   if (!Buf) return kBadArgs;
+  const int64_t start = FilePosition(D, SesId, FileNr);
   int64_t done = 0;
   int r = FileBlocks(D, total, kFileWriteBlock, false, done, [&](int64_t at, int64_t n, int64_t& written) {
-    Bytes data = FileRequest(D, SesId), a;
-    data.insert(data.end(), {FileNr, 0});
-    data.insert(data.end(), Buf + at, Buf + at + n);
-    int rr = D.Transact(kTries, fnWriteFile, data, 0, a);
+    Bytes a;
+    int rr = BlockRequest(D, SesId, FileNr, start, at, fnWriteFile, 6, a, [&] {
+      Bytes data = FileRequest(D, SesId);
+      data.insert(data.end(), {FileNr, 0});
+      data.insert(data.end(), Buf + at, Buf + at + n);
+      return data;
+    });
     written = rr == 0 && a.size() >= 6 ? int64_t(GetBE32(&a[2])) : 0;
     // A device that takes nothing would keep the loop going for ever; one that claims
     // more than it was sent has answered something else.

@@ -135,7 +135,9 @@ bool TRecorderDevice::LinkLost(int32_t Result) {
 }
 
 std::string TRecorderDevice::LinkLostText(int32_t Result) {
-  const char* key = Result == CMM_WSAETIMEDOUT                       ? "KEY_LINK_NO_ANSWER"
+  // A serial line's request that got no valid answer in any try: the device is not
+  // heard, whatever the line carried.
+  const char* key = Result == CMM_WSAETIMEDOUT || Result == CMM_ERR_NO_ANSWER ? "KEY_LINK_NO_ANSWER"
                     : Result == CMM_ERR_NOT_OPEN || Result >= 10000 ? "KEY_LINK_CLOSED"
                                                                       : "KEY_LINK_BAD_ANSWER";
   return ThreadText(key);

@@ -259,17 +259,20 @@ TEST_P(KelvaneModeTest, EveryExtendedRequestHasTheLayoutOfItsFunction) {
     uint8_t function;
     bool session;  // the request number and the session come first
     Bytes fields;  // the rest of the request
+    // A transfer first asks where the file stands (a seek by 0 from the current position),
+    // so that a block whose answer is lost can be asked again from its start.
+    bool position = false;
   } cases[] = {
       {"open for writing", [&] { return M.SeOpenFile(Id, Ses, "A:\\OUT.BIN", 'W', &nr); }, 52, true,
        Joined({'W', 0}, WithZero("A:\\OUT.BIN"))},
-      {"write", [&] { n = 6; return M.SeWriteFile(Id, Ses, nr, data.data(), &n); }, 65, true, Joined({1, 0}, data)},
+      {"write", [&] { n = 6; return M.SeWriteFile(Id, Ses, nr, data.data(), &n); }, 65, true, Joined({1, 0}, data), true},
       {"seek", [&] { return M.SeSeek(Id, Ses, nr, -2, 2, &pos); }, 66, true, {1, 2, 0xFF, 0xFF, 0xFF, 0xFE}},
       {"size", [&] { return M.SeGetFileSize(Id, Ses, nr, &n); }, 67, true, {1}},
       {"identity", [&] { return M.SeGetGuid(Id, Ses, nr, &guid); }, 69, true, {1}},
       {"close", [&] { return M.SeCloseFile(Id, Ses, nr); }, 68, true, {1}},
       {"open for reading", [&] { return M.SeOpenFile(Id, Ses, "A:\\IN.TXT", 'R', &nr); }, 52, true,
        Joined({'R', 0}, WithZero("A:\\IN.TXT"))},
-      {"read", [&] { n = 7; return M.SeReadFile(Id, Ses, nr, text, &n); }, 64, true, {2, 0, 0, 0, 0, 7}},
+      {"read", [&] { n = 7; return M.SeReadFile(Id, Ses, nr, text, &n); }, 64, true, {2, 0, 0, 0, 0, 7}, true},
       {"identity by name", [&] { return M.SeGetGuidEx(Id, Ses, "A:\\IN.TXT", &guid); }, 58, true,
        Joined({0, 0}, WithZero("A:\\IN.TXT"))},
       {"read by name", [&] { n = 300; return M.SeReadFileEx(Id, Ses, "A:\\IN.TXT", 3, text, &n, &flag); }, 57, true,
@@ -295,8 +298,15 @@ TEST_P(KelvaneModeTest, EveryExtendedRequestHasTheLayoutOfItsFunction) {
     Sim->ClearRequests();
     ASSERT_EQ(c.call(), 0) << c.what;
     auto r = Sim->Requests();
-    ASSERT_EQ(r.size(), 1u) << c.what;
-    const Bytes& pdu = r[0].Pdu;
+    ASSERT_EQ(r.size(), c.position ? 2u : 1u) << c.what;
+    if (c.position) {
+      const Bytes& q = r[0].Pdu;
+      ASSERT_EQ(q.size(), 14u) << c.what;
+      EXPECT_EQ(q[1], 66) << c.what;
+      EXPECT_EQ(GetBE16(&q[2]), ++number) << c.what;
+      EXPECT_EQ(Bytes(q.begin() + 8, q.end()), (Bytes{c.fields[0], 1, 0, 0, 0, 0})) << c.what;
+    }
+    const Bytes& pdu = r.back().Pdu;
     EXPECT_EQ(pdu[0], 0x11) << c.what;
     EXPECT_EQ(pdu[1], c.function) << c.what;
     size_t head = 2;
@@ -311,4 +321,56 @@ TEST_P(KelvaneModeTest, EveryExtendedRequestHasTheLayoutOfItsFunction) {
   EXPECT_EQ(pos, 4);
   EXPECT_EQ(Dev.FileText("A:\\X.BIN"), std::string(data.begin(), data.end()));
   EXPECT_EQ(Sim->BadFrames(), 0u);
+}
+
+// An answer lost on the line after the device served the block (its file position moved
+// on): the block is asked again from where it starts, so nothing is skipped or written
+// twice; a request that no try gets through marks the link lost until the next opening.
+TEST_P(KelvaneModeTest, ABlockWhoseAnswerIsLostIsAskedAgainFromItsStart) {
+  const Bytes data = Pattern(1000);
+  Dev.PutFile("A:\\IN.BIN", std::string(data.begin(), data.end()));
+  StartMode();
+  OpenSession();
+  // (An answer one byte short with a right checksum reads as a device that had less to
+  // give; a write's answer that short cannot say what it took.)
+  for (auto [kind, reads] : {std::pair{MbusFault::BadCheck, true}, std::pair{MbusFault::Silence, true},
+                             std::pair{MbusFault::Short, false}}) {
+    SCOPED_TRACE(int(kind));
+    uint8_t nr = 0;
+    ASSERT_EQ(M.SeOpenFile(Id, Ses, "A:\\IN.BIN", 'R', &nr), 0);
+    MbusFault f;
+    f.What = kind;
+    f.Function = corvanta::mbus::fnReadFile;
+    f.Skip = 1;  // the second block
+    if (reads) Sim->Inject(f);
+    Bytes got(data.size());
+    int32_t n = int32_t(got.size());
+    ASSERT_EQ(M.SeReadFile(Id, Ses, nr, got.data(), &n), 0);
+    EXPECT_EQ(n, int32_t(data.size()));
+    EXPECT_EQ(got, data);
+    ASSERT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+
+    ASSERT_EQ(M.SeOpenFile(Id, Ses, "A:\\OUT.BIN", 'W', &nr), 0);
+    f.Function = corvanta::mbus::fnWriteFile;
+    Sim->Inject(f);
+    n = int32_t(data.size());
+    ASSERT_EQ(M.SeWriteFile(Id, Ses, nr, data.data(), &n), 0);
+    ASSERT_EQ(M.SeCloseFile(Id, Ses, nr), 0);
+    EXPECT_EQ(Dev.FileText("A:\\OUT.BIN"), std::string(data.begin(), data.end()));
+    EXPECT_EQ(Status("LINK"), "1");
+  }
+  MbusFault dead;
+  dead.What = MbusFault::Silence;
+  dead.Times = -1;
+  Sim->Inject(dead);
+  char status[9];
+  int32_t value = 0;
+  EXPECT_EQ(M.ReadS(Id, status, &value), CMM_ERR_NO_ANSWER);
+  Sim->ClearFaults();
+  ASSERT_EQ(M.ReadS(Id, status, &value), 0);
+  EXPECT_EQ(Status("LINK"), "0");  // the device answers again, but the link was lost
+  M.CloseDev(Id);
+  EXPECT_EQ(Status("LINK"), "0");
+  ASSERT_EQ(M.OpenDev(Id), 0);
+  EXPECT_EQ(Status("LINK"), "1");
 }

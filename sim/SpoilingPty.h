@@ -1,0 +1,152 @@
+#pragma once
+// A serial line between a module and a device simulator's line, both pseudo-terminals:
+// it passes every request and answer until a request that holds a trigger text has
+// passed; from then on the answers to the next Count requests of one function are
+// spoiled in the way asked for. A module opens Path() as its port.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "SimPty.h"
+
+namespace corvanta::sim {
+
+enum class TLineSpoil {
+  BadCheck,        // the answer with its last checksum byte changed
+  CutShort,        // the answer without its last three bytes
+  TrailingNoise,   // the answer followed by bytes that belong to nothing
+  Garbage,         // 300 bytes of garbage in place of the answer
+  Silence,         // no answer
+  OneByteAtATime,  // the answer trickles, a byte every 100 ms
+};
+
+class SpoilingPty {
+public:
+  SpoilingPty(const std::string& DevicePath, TLineSpoil Spoil, std::string Trigger, uint8_t Function, int Count)
+      : FSpoil(Spoil), FTrigger(std::move(Trigger)), FFunction(Function), FLeft(Count) {
+    FModule = FLine.TakeMaster();
+    FDevice = ::open(DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    termios t{};
+    if (FDevice >= 0 && ::tcgetattr(FDevice, &t) == 0) {
+      ::cfmakeraw(&t);
+      ::tcsetattr(FDevice, TCSANOW, &t);
+    }
+    ::fcntl(FModule, F_SETFL, ::fcntl(FModule, F_GETFL) | O_NONBLOCK);
+    FThread = std::thread([this] { Run(); });
+  }
+  ~SpoilingPty() {
+    FStop = true;
+    FThread.join();
+    ::close(FModule);
+    if (FDevice >= 0) ::close(FDevice);
+  }
+  SpoilingPty(const SpoilingPty&) = delete;
+  SpoilingPty& operator=(const SpoilingPty&) = delete;
+
+  const std::string& Path() const { return FLine.Path(); }
+  // Answers spoiled so far.
+  int Spoiled() const { return FSpoiled; }
+
+private:
+  using TClock = std::chrono::steady_clock;
+
+  static void WriteAll(int Fd, const std::string& Bytes) {
+    for (size_t done = 0; done < Bytes.size();) {
+      ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
+      if (n > 0) done += size_t(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  // A new request from the module: what is left of a trickling answer belongs to none.
+  void FromModule(const std::string& Bytes) {
+    if (!FRequestOpen) {
+      FRequest.clear();
+      FTrickle.clear();
+      FRequestOpen = true;
+    }
+    FRequest += Bytes;
+    WriteAll(FDevice, Bytes);
+  }
+
+  // The device's answer, whole (a pause on the line ended it).
+  void Answer(std::string A) {
+    FRequestOpen = false;
+    if (!FArmed && FRequest.find(FTrigger) != std::string::npos) FArmed = true;
+    const bool spoil = FArmed && FLeft > 0 && FRequest.size() > 1 && uint8_t(FRequest[1]) == FFunction;
+    if (!spoil) {
+      WriteAll(FModule, A);
+      return;
+    }
+    --FLeft;
+    ++FSpoiled;
+    switch (FSpoil) {
+      case TLineSpoil::BadCheck: A.back() = char(A.back() ^ 0x5A); break;
+      case TLineSpoil::CutShort: A.resize(A.size() > 3 ? A.size() - 3 : 1); break;
+      case TLineSpoil::TrailingNoise: A += std::string("\x13\x37\xC0\xDE", 4); break;
+      case TLineSpoil::Garbage: {
+        A.assign(300, '\0');
+        uint32_t x = 0x9E3779B9u;
+        for (char& c : A) {
+          x = x * 1664525u + 1013904223u;
+          c = static_cast<char>(x >> 24);
+        }
+        break;
+      }
+      case TLineSpoil::Silence: return;
+      case TLineSpoil::OneByteAtATime:
+        FTrickle = A;
+        FNextByte = TClock::now();
+        return;
+    }
+    WriteAll(FModule, A);
+  }
+
+  void Run() {
+    char buf[4096];
+    std::string answer;
+    auto lastAnswerByte = TClock::now();
+    while (!FStop) {
+      pollfd fds[2] = {{FModule, POLLIN, 0}, {FDevice, POLLIN, 0}};
+      ::poll(fds, 2, 2);
+      ssize_t n;
+      while ((n = ::read(FModule, buf, sizeof buf)) > 0) FromModule(std::string(buf, size_t(n)));
+      while ((n = ::read(FDevice, buf, sizeof buf)) > 0) {
+        answer.append(buf, size_t(n));
+        lastAnswerByte = TClock::now();
+      }
+      if (!answer.empty() && TClock::now() - lastAnswerByte > std::chrono::milliseconds(3)) {
+        Answer(answer);
+        answer.clear();
+      }
+      if (!FTrickle.empty() && TClock::now() >= FNextByte) {
+        WriteAll(FModule, FTrickle.substr(0, 1));
+        FTrickle.erase(0, 1);
+        FNextByte = TClock::now() + std::chrono::milliseconds(100);
+      }
+    }
+  }
+
+  SimPty FLine;
+  int FModule = -1, FDevice = -1;
+  TLineSpoil FSpoil;
+  std::string FTrigger;
+  uint8_t FFunction;
+  int FLeft;
+  bool FArmed = false, FRequestOpen = false;
+  std::string FRequest, FTrickle;
+  TClock::time_point FNextByte{};
+  std::atomic<int> FSpoiled{0};
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+}  // namespace corvanta::sim
