@@ -145,12 +145,13 @@ void ExpectSoundFolder(const std::string& Fault, size_t Sets) {
     EXPECT_NE(name.substr(0, 2), ".~") << name;
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     EXPECT_NE(name.substr(0, 2), "R0") << name;
-    if (e.path().extension() == ".cfg") cfgs.push_back(e.path().stem().string());
+    // (The Trvk driver writes its sets' extensions in capitals.)
+    if (e.path().extension() == ".cfg" || e.path().extension() == ".CFG") cfgs.push_back(e.path().stem().string());
   }
   EXPECT_EQ(cfgs.size(), Sets);
   const std::string spis = fs::exists(Fault + "SPIS.XML") ? ReadWholeFile(Fault + "SPIS.XML") : "";
   for (const std::string& n : cfgs) {
-    EXPECT_TRUE(fs::exists(Fault + n + ".dat")) << n;
+    EXPECT_TRUE(fs::exists(Fault + n + ".dat") || fs::exists(Fault + n + ".DAT")) << n;
     EXPECT_NE(spis.find("NAME=\"" + n + "\""), std::string::npos) << n << "\n" << spis;
   }
 }
@@ -330,6 +331,42 @@ TEST_F(RecordingsDiskTest, ReadOnlyFolderIsSaidOnceAndNotDownloadedInto) {
   EXPECT_TRUE(ScanReadsARecording(*device));
   ExpectSoundFolder(Disk + "/FAULT/", 4);
 }
+
+#ifdef TRVK_DRIVER_FILE
+// The Trvk version-2 driver's own download path (recordings from memory over TCP and
+// from the disk by FTP, converted in the driver) on a full disk: the same outcome.
+TEST_F(RecordingsDiskTest, TrvkDownloadOnAFullDiskKeepsNoPartOfASetSaysSoOnceAndResumesWithRoom) {
+  fs::create_directories(FData.Path + "/trvk");
+  fs::create_symlink(TRVK_DRIVER_FILE, FData.Path + "/trvk/TrvkDev2.so");
+  DevDllList().LoadFromDir(FData.Path + "/trvk");
+  const std::string sets = FData.Path + "/trvksets";
+  fs::create_directories(sets);
+  for (const char* name : {"r1", "r2"})
+    for (const char* ext : {".cfg", ".dat"}) fs::copy_file(Sets + "/" + name + ext, sets + "/" + name + ext);
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvk", sets});
+  ASSERT_NE(devsim.Port, 0);
+  if (devsim.Value("ftp port") == 0) GTEST_SKIP() << "no FTP server (python3-pyftpdlib)";
+  const std::string conn =
+      "OTCP;127.0.0.1;" + std::to_string(devsim.Port) + ";FTP=" + std::to_string(devsim.Value("ftp port"));
+  TVCLDevice* device = MakeDevice("Mr1", "Trvk", conn, true);
+  Fill();
+  ScanReadsARecording(*device);
+  ASSERT_TRUE(WaitUntil([&] { return SaidNoSpace() == 1; }, 20000)) << PaneText();
+  EXPECT_FALSE(ScanReadsARecording(*device)) << PaneText();  // the disk is as full as it was
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(SaidNoSpace(), 1) << PaneText();
+  EXPECT_EQ(Downloads(), 0) << PaneText();
+  ExpectSoundFolder(Disk + "/FAULT/", 0);
+
+  Free();
+  EXPECT_TRUE(ScanReadsARecording(*device));
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  // Memory and disk both list the two recordings.
+  ExpectSoundFolder(Disk + "/FAULT/", 4);
+  EXPECT_EQ(Downloads(), 4) << PaneText();
+  EXPECT_EQ(SaidNoSpace(), 1) << PaneText();
+}
+#endif
 
 #ifdef CORVANTA_PROGRAM
 // The program itself, killed: its settings, the data folder with the device, and the

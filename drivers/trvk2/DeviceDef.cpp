@@ -2,7 +2,10 @@
 
 
 #include "FileConwert.h"
+#include "ComtradeFiles.h"
 #include "Language.h"
+#include "PublicDef.h"
+#include "SafeFile.h"
 #include "SettingsTools.h"
 #include "TrvkFtp.h"
 #include "XObject.h"
@@ -217,6 +220,18 @@ int32_t TDeviceDef::RebuildSps() { return trc::NotImplemented; }
 int32_t TDeviceDef::ConvertRecord(std::string&, std::string&, bool) { return trc::NotImplemented; }
 int32_t TDeviceDef::ReadRecordFile(const std::string&, std::string&, bool, std::string&) {
   return trc::NotImplemented;
+}
+
+int32_t TDeviceDef::ConversionFailure(const std::exception& E, const std::string& LocalPath, std::string& ErrStr) {
+  const int code = StorageErrorOf(E);
+  if (code == 0) {
+    ErrStr = E.what();
+    return rc::AppException;
+  }
+  const std::string folder = ExtractFilePath(LocalPath);
+  RemoveSetLeftovers(folder);
+  ErrStr = ErrnoText(code) + ": \"" + folder + "\"";
+  return rc::LocalWriteError;
 }
 
 // The controller's semaphore requests; a prototype has no device to ask.

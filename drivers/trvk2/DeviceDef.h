@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -145,6 +146,10 @@ public:
   // from the trigger time), the stored file on return.
   virtual int32_t ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,
                                  std::string& ErrStr);
+  // A conversion that threw, as the host hears it: a disk that did not take the set
+  // (full, read-only) is the local write error naming the folder, so that the host says
+  // it once and asks again when there is room; nothing of the set stays behind.
+  static int32_t ConversionFailure(const std::exception& E, const std::string& LocalPath, std::string& ErrStr);
   virtual int32_t SuspendHost();
   virtual int32_t ResetHost();
   virtual int32_t SemaforCmd2();

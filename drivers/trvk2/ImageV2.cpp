@@ -152,8 +152,7 @@ int32_t TDeviceV2Func::ReadRecordFile(const std::string& RmtName, std::string& L
   try {
     return ConvertImage(image, LocalPath, disk, Binary);
   } catch (const std::exception& e) {
-    ErrStr = e.what();
-    return rc::AppException;
+    return ConversionFailure(e, LocalPath, ErrStr);
   }
 }
 

@@ -409,8 +409,7 @@ int32_t TDeviceV3Func::ReadRecordFile(const std::string& RmtName, std::string& L
   try {
     return ConvertV3Recording(image, LocalPath, card, Binary);
   } catch (const std::exception& e) {
-    ErrStr = e.what();
-    return rc::AppException;
+    return ConversionFailure(e, LocalPath, ErrStr);
   }
 }
 
