@@ -35,7 +35,24 @@ std::string TMainTree::FolderIniName(const std::string& Folder) const {
   return WithPathDelimiter(Folder) + std::string(kFolderIniName);
 }
 
+// What a save of the folder's ini stopped by a crash left: the writer's temporary files
+// go, and a missing ini comes back from its backup (said in the pane). A folder with
+// neither ini nor backup is left as it is: it may be no folder of the tree.
+void TMainTree::RecoverFolderIni(const std::string& Folder) const {
+  const std::string ini = FolderIniName(Folder);
+  std::error_code ec;
+  if (!fs::exists(ini, ec) && !fs::exists(BackupFileName(ini), ec)) return;
+  try {
+    const TSafeFileRecovery r = RecoverSafeFile(ini);
+    if (!r.RestoredFrom.empty())
+      FHost.AddText(ini + ": " + LangText(kGroup, "TXT_FileRestored") + " " + r.RestoredFrom + "\\w\\n");
+  } catch (const std::exception& e) {
+    FHost.AddText(std::string(e.what()) + "\\e\\n");
+  }
+}
+
 int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
+  RecoverFolderIni(Folder);
   std::string name = FindFolderIni(WithPathDelimiter(Folder));
   if (name.empty()) return fkUnknown;
   try {
@@ -291,6 +308,7 @@ void InitMainTree() {
       {"TXT_LookInto", "Popatrz do katalogu"},
       {"TXT_Retry", "Ponowić próbę ?"},
       {"TXT_NoWindow", "Ten program nie ma okna, które otworzy plik"},
+      {"TXT_FileRestored", "brakujący plik odtworzono z pliku"},
   });
   // The main window's captions, hints and messages (one group for the whole unit).
   static constexpr TLangText kTexts[] = {

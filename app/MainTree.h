@@ -32,6 +32,7 @@ public:
   // Folder ends with a separator; sub-folders are taken in name order.
   void ScanFolder(TTreeNode* ParentNode, const std::string& Folder, bool WithHidden);
   // Kind from the folder ini's [Folder] Type; Hidden only set when the ini exists.
+  void RecoverFolderIni(const std::string& Folder) const;
   int ClassifyFolder(const std::string& Folder, bool& Hidden) const;
   TTreeNode* FindChildByName(TTreeNode* ParentNode, const std::string& Name) const;
   TTreeNode* FindOrAddDeviceNode(TTreeNode* ParentNode, const std::string& Name, bool& Created);
