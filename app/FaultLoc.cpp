@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "AsciiText.h"
 #include "Comtrade.h"
 #include "Cp1250.h"
 #include "DotNumber.h"

@@ -1,6 +1,6 @@
 #include "StartOptions.h"
 
-#include "IniFile.h"
+#include "AsciiText.h"
 #include "ProgCfg.h"
 #include "Registry.h"
 

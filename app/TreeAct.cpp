@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "AsciiText.h"
 #include "ExtIniFile.h"
 #include "IniFile.h"
 #include "Language.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "AsciiText.h"
 #include "ChartCore.h"
 #include "ChartSettings.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
 #include "Exception.h"
-#include "IniFile.h"
 #include "ModulePath.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"

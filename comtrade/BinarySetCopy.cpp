@@ -11,11 +11,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include "AsciiText.h"
 #include "ComtradeCfg.h"
 #include "ComtradeFiles.h"
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "DataFileParsers.h"
+#include "FileNames.h"
 #include "SafeFile.h"
 
 namespace corvanta {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "ComtradeFiles.h"
 #include "ComtradeText.h"
+#include "FileNames.h"
 #include "Round.h"
 #include "SafeFile.h"
 

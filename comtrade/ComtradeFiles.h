@@ -121,15 +121,6 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
 void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams,
                          const TMsgOut& msgOut);
 
-std::string ExtractFileExt(const std::string& fileName);
-std::string ExtractFileName(const std::string& fileName);
-std::string ExtractFilePath(const std::string& fileName);
-std::string ChangeFileExt(const std::string& fileName, const std::string& ext);
-// The existing file that path names when the letter case of its extension is
-// ignored (recordings made elsewhere keep their own case); with wholeName the
-// case of the whole name is ignored. path itself when there is none.
-std::string ResolveFileCase(const std::string& path, bool wholeName = false);
-
 // The COMTRADE format: .cfg, .dat, and optionally .hdr, .inf and the folder's
 // "Default.inf".
 class TComtradeInterface : public TFileInterface {

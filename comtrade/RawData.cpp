@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ComtradeLang.h"
+#include "FileNames.h"
 #include "RecorderCommon.h"
 #include "Registry.h"
 

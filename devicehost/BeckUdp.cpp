@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "IniFile.h"
+#include "AsciiText.h"
 #include "PublicCommands.h"
 
 namespace corvanta {

@@ -11,10 +11,12 @@
 #include <functional>
 #include <vector>
 
+#include "AsciiText.h"
 #include "BinarySetCopy.h"
 #include "ComtradeCfg.h"
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
+#include "FileNames.h"
 #include "IniFile.h"
 #include "ModuleVersions.h"
 #include "SafeFile.h"

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta {

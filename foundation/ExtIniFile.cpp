@@ -1,5 +1,6 @@
 #include "ExtIniFile.h"
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 
 namespace corvanta {

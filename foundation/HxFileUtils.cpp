@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "SafeFile.h"
 

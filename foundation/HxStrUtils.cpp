@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
-#include "IniFile.h"
 #include "VkBase.h"
 
 namespace corvanta {

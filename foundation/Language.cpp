@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "IniFile.h"
+#include "AsciiText.h"
 #include "ModulePath.h"
 
 namespace corvanta {

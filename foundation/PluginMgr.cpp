@@ -1,8 +1,8 @@
 #include "PluginMgr.h"
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
-#include "IniFile.h"
 #include "ModulePath.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"

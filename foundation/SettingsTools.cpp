@@ -8,12 +8,12 @@
 #include <typeinfo>
 #include <istream>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
 #include "Equations.h"
 #include "Exception.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "SettingsDefDekl.h"

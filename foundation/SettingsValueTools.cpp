@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "Exception.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "SerialPorts.h"
 #include "SettingsDefDekl.h"
 #include "SettingsTools.h"

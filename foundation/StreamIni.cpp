@@ -1,5 +1,6 @@
 #include "StreamIni.h"
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 
 namespace corvanta {

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "Exception.h"
-#include "IniFile.h"
 #include "Round.h"
 
 namespace corvanta {

@@ -5,11 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DateTime.h"
 #include "DotNumber.h"
 #include "Exception.h"
-#include "IniFile.h"
 #include "Language.h"
 #include "ModulePath.h"
 #include "Round.h"

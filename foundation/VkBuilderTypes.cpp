@@ -5,9 +5,9 @@
 #include <cfloat>
 #include <cmath>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "Exception.h"
-#include "IniFile.h"
 #include "Round.h"
 #include "XmlLightFormat.h"
 

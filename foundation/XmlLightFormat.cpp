@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
-#include "IniFile.h"
 #include "SafeFile.h"
 
 namespace corvanta {

@@ -12,8 +12,8 @@
 #include "LocReport.h"
 #include "VkBase.h"
 #include "WorkComtrade.h"
-#include "ComtradeFiles.h"
 #include "ComtradeText.h"
+#include "FileNames.h"
 
 namespace corvanta {
 

@@ -10,6 +10,7 @@
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
 #include "Exception.h"
+#include "FileNames.h"
 #include "LocatorRun.h"
 #include "SafeFile.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "AsciiText.h"
 #include "Exception.h"
-#include "IniFile.h"
 #include "Round.h"
 
 namespace corvanta {

@@ -83,12 +83,4 @@ private:
   std::vector<TSection> FSections;
 };
 
-// True when a and b are equal apart from ASCII letter case.
-bool SameText(std::string_view a, std::string_view b);
-// Text without leading and trailing blanks and control characters (<= 0x20).
-std::string_view TrimText(std::string_view text);
-// Text with "a".."z" made capitals, or "A".."Z" made small; other bytes unchanged.
-std::string AsciiUpperCase(std::string_view text);
-std::string AsciiLowerCase(std::string_view text);
-
 }  // namespace corvanta

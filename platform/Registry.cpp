@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "IniFile.h"
 #include "SafeFile.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "IniFile.h"
+#include "AsciiText.h"
 
 namespace corvanta {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AsciiText.h"
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
-#include "IniFile.h"
 
 namespace corvanta::sim {
 

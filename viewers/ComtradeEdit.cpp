@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
-#include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "AsciiText.h"
 #include "ComtradeChart.h"
 #include "ComtradeEx.h"
 #include "ComtradeLang.h"

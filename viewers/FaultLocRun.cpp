@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "AsciiText.h"
 #include "HxFileUtils.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "VkBase.h"
 
 namespace corvanta {

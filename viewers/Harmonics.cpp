@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "AsciiText.h"
 #include "ComtradeText.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 
 namespace corvanta {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "Harmonics.h"
-#include "IniFile.h"
 
 namespace corvanta {
 

@@ -24,6 +24,7 @@
 #include "BenchRecording.h"
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
+#include "FileNames.h"
 
 namespace {
 

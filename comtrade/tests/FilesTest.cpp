@@ -8,6 +8,7 @@
 #include "ComtradeCfg.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
+#include "FileNames.h"
 #include "ModuleVersions.h"
 
 namespace corvanta {

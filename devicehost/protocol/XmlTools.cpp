@@ -1,7 +1,7 @@
 #include "XmlTools.h"
 
+#include "AsciiText.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "ModuleVersions.h"
 #include "ReplyDocument.h"
 #include "SettingsTools.h"

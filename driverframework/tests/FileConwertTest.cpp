@@ -10,6 +10,7 @@
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
 #include "FileConwert.h"
+#include "FileNames.h"
 #include "FrameworkTestEnv.h"
 #include "IniFile.h"
 #include "SafeFile.h"

@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DeviceText.h"
 #include "Exception.h"
-#include "IniFile.h"
 #include "PublicDef.h"
 #include "SettingsTools.h"
 #include "VkBase.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "DeviceText.h"
-#include "IniFile.h"
 #include "RecorderTexts.h"
 #include "PublicDef.h"
 #include "ToolUnit.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "AsciiText.h"
 #include "FileConwert.h"
-#include "IniFile.h"
 #include "Round.h"
 #include "VkBase.h"
 #include "XmlLightFormat.h"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "AsciiText.h"
 #include "DeviceText.h"
 #include "DriverExports.h"
 #include "FileConwert.h"

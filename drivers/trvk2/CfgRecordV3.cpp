@@ -3,9 +3,9 @@
 #include <cmath>
 #include <exception>
 
+#include "AsciiText.h"
 #include "DeviceDef.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "Language.h"
 #include "MbusFrame.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <thread>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "TrvkCfgV3Setting.h"
 #include "XmlTools.h"
 

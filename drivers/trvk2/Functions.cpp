@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "AsciiText.h"
 #include "DeviceV2Func.h"
 #include "DeviceV3Func.h"
 #include "DotNumber.h"
 #include "DriverExports.h"
 #include "FtpLink.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "Language.h"
 #include "SafeFile.h"
 #include "SettingsTools.h"

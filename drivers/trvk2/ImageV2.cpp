@@ -7,6 +7,7 @@
 #include "ComtradeText.h"
 #include "DeviceV2Func.h"
 #include "FileConwert.h"
+#include "FileNames.h"
 #include "HxStrUtils.h"
 #include "PublicDef.h"
 #include "TrvkFtp.h"

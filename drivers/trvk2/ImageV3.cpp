@@ -6,10 +6,12 @@
 #include <cstring>
 #include <map>
 
+#include "AsciiText.h"
 #include "ComtradeText.h"
 #include "DeviceV3Func.h"
 #include "DotNumber.h"
 #include "FileConwert.h"
+#include "FileNames.h"
 #include "HxStrUtils.h"
 #include "PublicDef.h"
 #include "TvkBlocks.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "AsciiText.h"
 #include "DeviceV3Func.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "SettingsTools.h"
 #include "ToolUnit.h"
 #include "XmlTools.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "AsciiText.h"
 #include "DeviceDef.h"
 #include "DotNumber.h"
 #include "Exception.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
-#include "IniFile.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta::op {

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "AsciiText.h"
 #include "GuiConvert.h"
-#include "IniFile.h"
 
 namespace corvanta {
 

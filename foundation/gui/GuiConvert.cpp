@@ -17,7 +17,7 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "IniFile.h"
+#include "AsciiText.h"
 
 namespace corvanta {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "AsciiText.h"
 #include "Comtrade.h"
-#include "IniFile.h"
 #include "VkBase.h"
 
 namespace corvanta::test {

@@ -117,12 +117,3 @@ TEST(IniFile, SavesSafelyWithBackup) {
   TMemIniFile unnamed;
   EXPECT_THROW(unnamed.UpdateFile(), Exception);
 }
-
-TEST(IniFile, TextHelpers) {
-  EXPECT_TRUE(SameText("Polski", "POLSKI"));
-  EXPECT_FALSE(SameText("Łódź", "ŁÓDŹ"));  // ASCII letters only
-  EXPECT_EQ(AsciiUpperCase("abc Xyz ł1"), "ABC XYZ ł1");
-  EXPECT_EQ(AsciiLowerCase("ABC xYZ Ł1"), "abc xyz Ł1");
-  EXPECT_EQ(TrimText(" \t a b \r\n"), "a b");
-  EXPECT_EQ(TrimText("\x01\x02"), "");
-}

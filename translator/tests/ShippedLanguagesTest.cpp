@@ -11,8 +11,8 @@
 #include <regex>
 #include <set>
 
+#include "AsciiText.h"
 #include "ExtMemo.h"
-#include "IniFile.h"
 #include "LangEdit.h"
 #include "MainForm.h"
 #include "ScriptedDialogService.h"

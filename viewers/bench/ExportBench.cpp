@@ -33,6 +33,7 @@
 #include "BenchRecording.h"
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
+#include "FileNames.h"
 #include "SafeFile.h"
 
 namespace {
