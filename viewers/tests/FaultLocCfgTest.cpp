@@ -4,9 +4,10 @@
 #include <clocale>
 #include <cmath>
 
-#include "AppTestSupport.h"
 #include "DateTime.h"
 #include "FaultLoc.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
 
 using namespace corvanta;
 
