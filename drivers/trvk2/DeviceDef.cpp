@@ -3,6 +3,7 @@
 
 #include "FileConwert.h"
 #include "ComtradeFiles.h"
+#include "FileNames.h"
 #include "Language.h"
 #include "PublicDef.h"
 #include "SafeFile.h"
