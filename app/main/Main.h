@@ -290,7 +290,10 @@ private:
   std::array<QLabel*, 4> FStatusPanels{};
 };
 
-// Start-up of the unit: its version line and the language group "MainUnit".
+// Start-up of the unit: the main window's texts in the language group "MainUnit",
+// registered right after the tree's (InitMainTree), so the group keeps its order.
+void InitMainForm();
+// Start-up of the unit: its version line.
 void InitMain();
 
 // The main window's place when it opens: most of the screen's free area, centred.

@@ -74,6 +74,7 @@ void InitProgramUnits() {
   InitExtMemo();
   InitAboutForm();
   InitMainTree();
+  InitMainForm();
   InitDlgCRV3();
   InitDlgInputFolderName();
   InitDlgSelectClrMode();

@@ -79,7 +79,8 @@ private:
   TTreeHost& FHost;
 };
 
-// Start-up of the unit: the language group "MainUnit" and "dlgDeleteFolderUnit".
+// Start-up of the unit: the tree's texts in the language group "MainUnit", and
+// "dlgDeleteFolderUnit".
 void InitMainTree();
 
 }  // namespace corvanta

@@ -49,6 +49,7 @@ class Viewer1Launch : public ::testing::Test {
     InitProgCfg();
     InitTreeAct();
     InitMainTree();
+    InitMainForm();
     InitUstProg();
     InitViewer1Launch();
     ProgCfg() = TProgCfg();

@@ -42,6 +42,7 @@ protected:
     InitProgCfg();
     InitTreeAct();
     InitMainTree();
+    InitMainForm();
     InitRecordingSubsystem();
     InitViewerLaunch();
     fs::create_directories(Home.Path + "/Vorntek");

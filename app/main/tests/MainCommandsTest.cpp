@@ -79,6 +79,7 @@ protected:
     InitProgCfg();
     InitTreeAct();
     InitMainTree();
+    InitMainForm();
     InitUstProg();
     InitAddDev();
     InitDlgInputFolderName();

@@ -76,6 +76,7 @@ protected:
     InitProgCfg();
     InitTreeAct();
     InitMainTree();
+    InitMainForm();
     Data = Home.Path + "/data";
     fs::create_directories(Home.Path + "/Vorntek");
   }

@@ -61,6 +61,7 @@ protected:
     InitProgCfg();
     InitTreeAct();
     InitMainTree();
+    InitMainForm();
     InitUstProg();
     ProgCfg() = TProgCfg();
     fs::create_directories(Home.Path + "/Vorntek");

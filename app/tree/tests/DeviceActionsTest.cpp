@@ -305,6 +305,7 @@ TEST(DeviceMainWindowTest, TreeShowsABoundDeviceWithItsNodes) {
   InitProgCfg();
   InitTreeAct();
   InitMainTree();
+  InitMainForm();
   TempConfigHome home;
   const std::string data = home.Path + "/data";
   fs::create_directories(home.Path + "/Vorntek");

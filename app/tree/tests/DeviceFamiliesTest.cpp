@@ -249,6 +249,7 @@ protected:
     InitProgCfg();
     InitTreeAct();
     InitMainTree();
+    InitMainForm();
     InitStatusFrame();
     Data = Home.Path + "/data";
     fs::create_directories(Home.Path + "/Vorntek");
