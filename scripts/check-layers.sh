@@ -4,7 +4,9 @@
 #  - code without Qt (the core folders) includes nothing of a windowed folder;
 #  - product code never includes the simulators (sim/); tests and benchmarks of the
 #    folders may, sim's own code is not product code;
-#  - no two folders include each other.
+#  - no two folders include each other;
+#  - the main program's rooms (app/<room>/) include only rooms below them; their tests
+#    share one test program and may reach any room.
 # Code under tests/, bench/, fuzz/, tools/ and testing/ belongs to its folder's layer.
 # An include names a header by its file name (every library puts its folder on the
 # include path); a name that several folders hold is taken from the includer's own
@@ -37,6 +39,9 @@ sim 8 tool
 lang 8 tool
 '
 
+# The rooms of app/, from the bottom; rooms of one rank include none of each other.
+rooms='base 0 tree 1 devwin 2 recordings 2 launch 3 main 4'
+
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   list_sources() { git ls-files -- '*.h' '*.hpp' '*.cpp' '*.c'; }
 else
@@ -47,7 +52,7 @@ sources=$(list_sources)
 # file:line:#include "name"
 includes=$(printf '%s\n' "$sources" | tr '\n' '\0' | xargs -0 grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
 
-awk -v layers="$layers" -v sources="$sources" '
+awk -v layers="$layers" -v rooms="$rooms" -v sources="$sources" '
 function folder(path,   n, p, two) {
   n = split(path, p, "/")
   if (n < 3) return p[1]
@@ -91,6 +96,10 @@ function resolve(from, name,   dir, cand, n, c, i, best, base) {
   for (i = 1; i <= n; i++) if (best == "" || rank(folder(c[i])) < rank(folder(best))) best = c[i]
   return best
 }
+function room(path,   p) {
+  if (split(path, p, "/") < 3 || p[1] != "app" || !(p[2] in roomrank)) return ""
+  return p[2]
+}
 function report(msg) { print msg; bad++ }
 BEGIN {
   n = split(layers, l, "\n")
@@ -99,6 +108,8 @@ BEGIN {
     layer[w[1]] = w[2] + 0
     if (w[3] != "") kinds[w[1]] = w[3]
   }
+  n = split(rooms, w, " ")
+  for (i = 1; i < n; i += 2) roomrank[w[i]] = w[i + 1] + 0
   n = split(sources, s, "\n")
   for (i = 1; i <= n; i++) {
     if (s[i] == "") continue
@@ -113,6 +124,9 @@ BEGIN {
   target = resolve(file, name)
   if (target == "") next
   a = folder(file); b = folder(target)
+  fr = room(file); tr = room(target)
+  if (fr != "" && tr != "" && fr != tr && !istest(file) && roomrank[tr] >= roomrank[fr])
+    report(file ": includes " target " (room app/" fr " -> app/" tr ", not below it)")
   if (a == b) next
   ra = rank(a); rb = rank(b)
   if (ra < 0) { report(file ": folder " a " has no layer in scripts/check-layers.sh"); next }
