@@ -77,12 +77,16 @@ protected:
     InitTreeAct();
     InitMainTree();
     InitMainForm();
+    // Each test registers the window kinds it uses, whatever tests ran before it.
+    ForgetWindowKinds();
     Data = Home.Path + "/data";
     fs::create_directories(Home.Path + "/Vorntek");
   }
-  void TearDown() override {
-    RegisterWindowKind(TWindowKind::Viewer1, {});
-    RegisterWindowKind(TWindowKind::Viewer2, {});
+  void TearDown() override { ForgetWindowKinds(); }
+  static void ForgetWindowKinds() {
+    for (TWindowKind k : {TWindowKind::Viewer1, TWindowKind::Viewer2, TWindowKind::CfgEditor,
+                          TWindowKind::EvDefinitions, TWindowKind::Events})
+      RegisterWindowKind(k, {});
   }
   void WriteSettings(const std::string& extra = "") {
     WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + Data + "\n" + extra);
