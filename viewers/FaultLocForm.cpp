@@ -109,7 +109,60 @@ void InitFaultLocForm() {
       {"ERROR", "Błąd"},
       {"FILE_NOT_EXISTS_S", "Plik nie istn  ieje %s"},
       {"LOAD_OUTFILE_FAILED_S", "Błąd odczytu pliku wynikowego ranvela z pliku %s"},
+      {"CAPTION", "Lokalizacja zwarcia"},
+      {"LINE_PARAMS", "Parametry linii"},
+      {"TAB_CHART", "Wykres"},
+      {"TAB_COMMAND", "Linia poleceń"},
+      {"TAB_REPORT", "Raport"},
+      {"TAB_REPORT_EXT", "Raport rozszerzony"},
+      {"RECORDING", "Rejestracja"},
+      {"FILTER_COMTRADE", "Pliki Comtrade|*.dat|Wszystkie pliku|*.*"},
+      {"SET_WIN_TIME", "Ustaw szerokośc okna pomiarowego [ms]"},
+      {"SET_NUM_PERIODS", "Ustaw ilość okresów okna pomiarowego"},
+      {"SET_TF", "Ustaw datę punktu zwarcia"},
+      {"SET_TH", "Ustaw datę punktu zdrowego"},
+      {"SET_FN", "Zmień Fn"},
+      {"INVERT_CURRENTS", "Odwróć fazę prądów"},
+      {"MARKER_COLOR", "Kolor znacznika na wykresie"},
+      {"MARKER_RED", "1 - Czerwony"},
+      {"MARKER_GREEN", "2 - Zielony"},
+      {"LOCATE", "Lokalizuj >"},
+      {"CANCEL", "Anuluj"},
+      {"LINE_FILE", "Plik konfiguracyjny linii"},
+      {"LINE_NEW", "Nowy"},
+      {"LINE_OPEN", "Otwórz"},
+      {"LINE_SAVE", "Zapisz"},
+      {"LINE_SAVE_AS", "Zapisz jako..."},
+      {"LINE_DELETE", "Usuń"},
+      {"FILTER_LINE_OPEN", "Pliki konfiguracji linii .hdr|*.hdr|Wszystkie plliki|*.*"},
+      {"LINE_SAVE_TITLE", "Zapis konfiguracji linii"},
+      {"FILTER_LINE_SAVE", "Pliki konfiguracji linii *.hdr|*.hdr|Wszystkie pliki *.*|*.*|zip .*|*.zip"},
+      {"COL_PARAM", "Parametr"},
+      {"COL_VALUE", "Wartość"},
+      {"COL_UNIT", "Jednostka"},
+      {"RECOGNIZE", "Rozpoznaj po nazwie sygnału"},
+      {"FIELD_WIN_TIME", "Szerokość okna pomiarowego"},
+      {"FIELD_NUM_PERIODS", "Ilość okresów okna pomiarowego"},
+      {"FIELD_FN", "Częstotliwość znamionowa sieci Fn"},
+      {"FIELD_TF", "Data i godzina punktu zwarcia"},
+      {"FIELD_TH", "Data i godzina punktu zdrowego"},
+      {"BAD_SETTING_SS", "Błędna wartość nastawy %s Szczeg błędu: %s"},
+      {"NO_RECORDING_FILE", "Nie wybrano pliku rejestracji"},
+      {"LOAD_EXCEPTION_SS", "Wyjątek w trakcie ładowania pliku %s: %s"},
+      {"RECORDING_OPEN_ERROR", "Błąd otwarcia pliku rejestracji"},
+      {"LINE_FILE_MISSING", "Ładowanie parametrów linii: błąd, nie znaleziono pliku: "},
+      {"LINE_LOAD_FAILED_SS", "Nieudana próba załadowania parametrów linii z pliku  %s, błąd: %s"},
+      {"LINE_LOAD_EXCEPTION_SS", "Wyjątek w trakcie ładowania parametrów linii z pliku  %s, błąd: %s"},
+      {"BAD_LINE_VALUE_SS", "Brak/błędna nastawa %s błąd: '%s' is not a valid floating point value"},
+      {"BAD_CHANNEL_SS", "%s, błąd: '%s' is not a valid integer value"},
+      {"LINE_CHANGED", "Parametry linii zostały zmienione. Czy zapisać zmiany?"},
+      {"NO_LINE", "Nie wybrano żadnej linii. Wybierz istniejącą linię lub utwórz nową i ponów prubę"},
+      {"INFORMATION", "Informacja"},
+      {"WRITE_FAILED", "Błąd zapisu do pliku; "},
+      {"BAD_VALUE", "Błędna wartość; "},
+      {"RECORDING_OPEN_FAILED", "Nieudana próba otwarcia pliku rejestracji"},
   });
+  InitFaultLocRun();
 }
 
 TfrmFaultLoc::TfrmFaultLoc(QWidget* Parent) : QDialog(Parent) {
@@ -129,24 +182,24 @@ TfrmFaultLoc::~TfrmFaultLoc() {
 }
 
 void TfrmFaultLoc::BuildControls() {
-  setWindowTitle("Lokalizacja zwarcia");
+  setWindowTitle(ToQ(Txt("CAPTION")));
   auto* root = new QHBoxLayout(this);
   Pages = new QTabWidget(this);
   Pages->addTab(BuildRanvelPage(), "Ranvel");
-  Pages->addTab(BuildLinePage(), "Parametry linii");
+  Pages->addTab(BuildLinePage(), ToQ(Txt("LINE_PARAMS")));
   Pages->setMaximumWidth(480);
   root->addWidget(Pages);
 
   pgProcess = new QTabWidget(this);
   Chart = new TVkChart(pgProcess);
-  pgProcess->addTab(Chart, "Wykres");
-  for (auto [memo, caption] : {std::pair{&dbgMemo, "Linia poleceń"}, std::pair{&rptMemo, "Raport"},
-                               std::pair{&Rpt2Memo, "Raport rozszerzony"}}) {
+  pgProcess->addTab(Chart, ToQ(Txt("TAB_CHART")));
+  for (auto [memo, caption] : {std::pair{&dbgMemo, Txt("TAB_COMMAND")}, std::pair{&rptMemo, Txt("TAB_REPORT")},
+                               std::pair{&Rpt2Memo, Txt("TAB_REPORT_EXT")}}) {
     *memo = new QPlainTextEdit(pgProcess);
     (*memo)->setReadOnly(true);
     (*memo)->setLineWrapMode(QPlainTextEdit::NoWrap);
     (*memo)->setFont(QFont("Monospace"));
-    pgProcess->addTab(*memo, caption);
+    pgProcess->addTab(*memo, ToQ(caption));
   }
   // The message page drops its first lines beyond its limit.
   rptMemo->setMaximumBlockCount(kReportLines);
@@ -176,9 +229,9 @@ QWidget* TfrmFaultLoc::BuildRanvelPage() {
   edLocExeName = new TQvEdit(page);
   edLocExeName->setObjectName("edLocExeName");
   g->addWidget(edLocExeName, row++, 1, 1, 2);
-  g->addWidget(new QLabel("Rejestracja"), row, 0);
+  g->addWidget(new QLabel(ToQ(Txt("RECORDING"))), row, 0);
   edRecFileName = new TQvFileNameEdit(page);
-  edRecFileName->Filter = "Pliki Comtrade|*.dat|Wszystkie pliku|*.*";
+  edRecFileName->Filter = Txt("FILTER_COMTRADE");
   g->addWidget(edRecFileName, row++, 1, 1, 2);
   connect(edRecFileName, &QLineEdit::textChanged, this, [this] {
     if (FSettingUp || !edRecFileName->hasFocus()) return;
@@ -187,8 +240,8 @@ QWidget* TfrmFaultLoc::BuildRanvelPage() {
     if (fs::exists(name, ec)) LoadRecording(name, true);
   });
 
-  auto option = [&](TQvCheckBox*& box, const char* caption, TQvEdit** edit) {
-    box = new TQvCheckBox(QString::fromUtf8(caption), page);
+  auto option = [&](TQvCheckBox*& box, const std::string& caption, TQvEdit** edit) {
+    box = new TQvCheckBox(ToQ(caption), page);
     g->addWidget(box, row, 0, 1, edit ? 2 : 3);
     if (edit) {
       *edit = new TQvEdit(page);
@@ -197,38 +250,38 @@ QWidget* TfrmFaultLoc::BuildRanvelPage() {
     }
     ++row;
   };
-  option(chkBoxForceWinTime, "Ustaw szerokośc okna pomiarowego [ms]", &edWinTime);
-  option(chkBoxForceNumPeriods, "Ustaw ilość okresów okna pomiarowego", &edNumPeriods);
-  option(chkBoxForceTF, "Ustaw datę punktu zwarcia", nullptr);
+  option(chkBoxForceWinTime, Txt("SET_WIN_TIME"), &edWinTime);
+  option(chkBoxForceNumPeriods, Txt("SET_NUM_PERIODS"), &edNumPeriods);
+  option(chkBoxForceTF, Txt("SET_TF"), nullptr);
   edTfDate = new TQvDateEdit(page);
   edTFTime = new TQvTimeEdit(page);
   edTFTime->SetNumDigits(6);
   edTFTime->setMinimumWidth(150);
   g->addWidget(edTfDate, row, 1);
   g->addWidget(edTFTime, row++, 2);
-  option(chkBoxForceTH, "Ustaw datę punktu zdrowego", nullptr);
+  option(chkBoxForceTH, Txt("SET_TH"), nullptr);
   edThDate = new TQvDateEdit(page);
   edThTime = new TQvTimeEdit(page);
   edThTime->SetNumDigits(6);
   edThTime->setMinimumWidth(150);
   g->addWidget(edThDate, row, 1);
   g->addWidget(edThTime, row++, 2);
-  option(chkBoxForceFN, "Zmień Fn", &edFN);
+  option(chkBoxForceFN, Txt("SET_FN"), &edFN);
   cbFaultType = new QComboBox(page);
   for (const char* n : FaultTypeNames) cbFaultType->addItem(n);
   cbFaultType->hide();
-  chbOdwrocPrady = new TQvCheckBox(QString::fromUtf8("Odwróć fazę prądów"), page);
+  chbOdwrocPrady = new TQvCheckBox(ToQ(Txt("INVERT_CURRENTS")), page);
   g->addWidget(chbOdwrocPrady, row++, 0, 1, 3);
-  g->addWidget(new QLabel("Kolor znacznika na wykresie"), row++, 0, 1, 3);
-  auto* legend1 = new QLabel("1 - Czerwony");
+  g->addWidget(new QLabel(ToQ(Txt("MARKER_COLOR"))), row++, 0, 1, 3);
+  auto* legend1 = new QLabel(ToQ(Txt("MARKER_RED")));
   legend1->setStyleSheet("color: red");
-  auto* legend2 = new QLabel("2 - Zielony");
+  auto* legend2 = new QLabel(ToQ(Txt("MARKER_GREEN")));
   legend2->setStyleSheet("color: green");
   g->addWidget(legend1, row, 0);
   g->addWidget(legend2, row++, 1);
   g->setRowStretch(row++, 1);
-  btnExecFaultLoc = new QPushButton("Lokalizuj >", page);
-  btnCancel = new QPushButton("Anuluj", page);
+  btnExecFaultLoc = new QPushButton(ToQ(Txt("LOCATE")), page);
+  btnCancel = new QPushButton(ToQ(Txt("CANCEL")), page);
   g->addWidget(btnExecFaultLoc, row, 1);
   g->addWidget(btnCancel, row, 2);
 
@@ -259,7 +312,7 @@ QWidget* TfrmFaultLoc::BuildRanvelPage() {
 QWidget* TfrmFaultLoc::BuildLinePage() {
   auto* page = new QWidget;
   auto* v = new QVBoxLayout(page);
-  v->addWidget(new QLabel("Plik konfiguracyjny linii"));
+  v->addWidget(new QLabel(ToQ(Txt("LINE_FILE"))));
   auto* lineRow = new QHBoxLayout;
   cbLineName = new QComboBox(page);
   cbLineName->setEditable(true);
@@ -270,17 +323,17 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
   lineRow->addWidget(btnSelectLineFileName);
   v->addLayout(lineRow);
 
-  auto action = [&](QAction*& a, const char* caption, const QKeySequence& key) {
-    a = new QAction(QString::fromUtf8(caption), this);
+  auto action = [&](QAction*& a, const std::string& caption, const QKeySequence& key) {
+    a = new QAction(ToQ(caption), this);
     a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   };
-  action(acLineNew, "Nowy", QKeySequence("Ctrl+N"));
-  action(acLineOpen, "Otwórz", QKeySequence("Ctrl+O"));
-  action(acLineSave, "Zapisz", QKeySequence("Ctrl+S"));
-  action(acLineSaveAs, "Zapisz jako...", QKeySequence());
-  action(acLineDel, "Usuń", QKeySequence("Ctrl+D"));
+  action(acLineNew, Txt("LINE_NEW"), QKeySequence("Ctrl+N"));
+  action(acLineOpen, Txt("LINE_OPEN"), QKeySequence("Ctrl+O"));
+  action(acLineSave, Txt("LINE_SAVE"), QKeySequence("Ctrl+S"));
+  action(acLineSaveAs, Txt("LINE_SAVE_AS"), QKeySequence());
+  action(acLineDel, Txt("LINE_DELETE"), QKeySequence("Ctrl+D"));
   auto* menu = new QMenu(btnSelectLineFileName);
   auto* buttons = new QHBoxLayout;
   for (QAction* a : {acLineNew, acLineOpen, acLineSave, acLineSaveAs, acLineDel}) {
@@ -299,12 +352,12 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
     std::string path = cur && !cur->FileName.empty() ? cur->FileName : FSettings.LineConfDir;
     r.InitialDir = fs::path(path).has_extension() ? fs::path(path).parent_path().string() : path;
     r.FileName = cur ? fs::path(cur->FileName).filename().string() : "";
-    r.Filter = "Pliki konfiguracji linii .hdr|*.hdr|Wszystkie plliki|*.*";
+    r.Filter = Txt("FILTER_LINE_OPEN");
     if (!DialogService().OpenFile(r)) return;
     fs::path chosen(r.FileName);
     std::error_code ec;
     if (!fs::exists(chosen, ec)) {
-      DialogService().MessageDlg(FormatText(Txt("FILE_NOT_EXISTS_S"), {r.FileName}), "Błąd", mtError, mbOK);
+      DialogService().MessageDlg(FormatText(Txt("FILE_NOT_EXISTS_S"), {r.FileName}), Txt("ERROR"), mtError, mbOK);
       return;
     }
     FSettings.LineConfDir = chosen.parent_path().string();
@@ -314,8 +367,8 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
   connect(acLineSave, &QAction::triggered, this, [this] { LineSave(); });
   connect(acLineSaveAs, &QAction::triggered, this, [this] {
     TFileDialogRequest r;
-    r.Title = "Zapis konfiguracji linii";
-    r.Filter = "Pliki konfiguracji linii *.hdr|*.hdr|Wszystkie pliki *.*|*.*|zip .*|*.zip";
+    r.Title = Txt("LINE_SAVE_TITLE");
+    r.Filter = Txt("FILTER_LINE_SAVE");
     r.FilterIndex = 1;
     r.DefaultExt = "hdr";
     TLineObj* cur = CurrentLine();
@@ -335,7 +388,7 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
           [this] { SelectLine(FromQ(cbLineName->currentText())); });
 
   lineParams = new QTableWidget(static_cast<int>(std::size(kLineRows)), 3, page);
-  lineParams->setHorizontalHeaderLabels({"Parametr", QString::fromUtf8("Wartość"), "Jednostka"});
+  lineParams->setHorizontalHeaderLabels({ToQ(Txt("COL_PARAM")), ToQ(Txt("COL_VALUE")), ToQ(Txt("COL_UNIT"))});
   lineParams->verticalHeader()->hide();
   lineParams->horizontalHeader()->setStretchLastSection(true);
   for (int r = 0; r < lineParams->rowCount(); ++r) {
@@ -353,7 +406,7 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
 
   auto* roles = new QGridLayout;
   for (int r = 0; r < frRoleCount; ++r) {
-    RoleLabels[r] = new QLabel(QString::fromUtf8(FaultLocRoleLabels[r]), page);
+    RoleLabels[r] = new QLabel(ToQ(FaultLocRoleLabel(r)), page);
     RoleEdits[r] = new TQvEdit(page);
     RoleEdits[r]->setMaximumWidth(50);
     RoleBoxes[r] = new QComboBox(page);
@@ -367,7 +420,7 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
   }
   roles->setColumnStretch(2, 1);
   v->addLayout(roles);
-  autoDetectChnl = new QPushButton("Rozpoznaj po nazwie sygnału", page);
+  autoDetectChnl = new QPushButton(ToQ(Txt("RECOGNIZE")), page);
   connect(autoDetectChnl, &QPushButton::clicked, this, [this] { RecognizeChannels(); });
   v->addWidget(autoDetectChnl);
   return page;
@@ -428,29 +481,29 @@ bool TfrmFaultLoc::CollectSettings(std::string& Error) {
   FSettings.ForceTH = chkBoxForceTH->isChecked();
   struct TField {
     bool Checked;
-    const char* Name;
+    std::string Name;
     std::function<void()> Read;
   };
   const TField fields[] = {
-      {FSettings.SetWinTime, "Szerokość okna pomiarowego",
+      {FSettings.SetWinTime, Txt("FIELD_WIN_TIME"),
        [&] { FSettings.WinTime = FieldNumber(edWinTime->Text(), "WIN_TIME"); }},
-      {FSettings.ForceNumPeriods, "Ilość okresów okna pomiarowego",
+      {FSettings.ForceNumPeriods, Txt("FIELD_NUM_PERIODS"),
        [&] {
          int64_t n;
          if (!TextToInt(TrimText(edNumPeriods->Text()), n) || n < INT32_MIN || n > INT32_MAX)
            throw std::runtime_error("'" + edNumPeriods->Text() + "' is not a valid integer value");
          FSettings.NumPeriods = static_cast<int32_t>(n);
        }},
-      {FSettings.ForceFn, "Częstotliwość znamionowa sieci Fn", [&] { FSettings.Fn = FieldNumber(edFN->Text(), "Fn"); }},
-      {FSettings.ForceTF, "Data i godzina punktu zwarcia", [&] { FSettings.TF = edTfDate->Date() + edTFTime->Time(); }},
-      {FSettings.ForceTH, "Data i godzina punktu zdrowego", [&] { FSettings.TH = edThDate->Date() + edThTime->Time(); }},
+      {FSettings.ForceFn, Txt("FIELD_FN"), [&] { FSettings.Fn = FieldNumber(edFN->Text(), "Fn"); }},
+      {FSettings.ForceTF, Txt("FIELD_TF"), [&] { FSettings.TF = edTfDate->Date() + edTFTime->Time(); }},
+      {FSettings.ForceTH, Txt("FIELD_TH"), [&] { FSettings.TH = edThDate->Date() + edThTime->Time(); }},
   };
   for (const TField& f : fields) {
     try {
       f.Read();
     } catch (const std::exception& e) {
       if (!f.Checked) continue;  // an unused field keeps its last value
-      Error = std::string("Błędna wartość nastawy ") + f.Name + " Szczeg błędu: " + e.what();
+      Error = FormatText(Txt("BAD_SETTING_SS"), {f.Name, e.what()});
       return false;
     }
   }
@@ -493,7 +546,7 @@ bool TfrmFaultLoc::LoadRecording(const std::string& FileName, bool ShowError) {
   const std::string name = Unquoted(FileName);
   if (name.empty()) {
     FResults.RetCode = 0;
-    FResults.RetText = "Nie wybrano pliku rejestracji";
+    FResults.RetText = Txt("NO_RECORDING_FILE");
   } else {
     std::string dat = WithExt(name, ".dat"), cfg = WithExt(name, ".cfg");
     std::error_code ec;
@@ -505,14 +558,14 @@ bool TfrmFaultLoc::LoadRecording(const std::string& FileName, bool ShowError) {
       try {
         FRec->LoadFromFile(FindFileNoCaseOr(cfg));
       } catch (const std::exception& e) {
-        error = FormatText("Wyjątek w trakcie ładowania pliku %s: %s", {cfg, e.what()});
+        error = FormatText(Txt("LOAD_EXCEPTION_SS"), {cfg, e.what()});
         FRec = std::make_unique<TComtradeEx>();
       }
     }
   }
   RefreshChannelBoxes();
   if (!error.empty()) {
-    if (ShowError) DialogService().MessageDlg(error, "Błąd otwarcia pliku rejestracji", mtError, mbOK);
+    if (ShowError) DialogService().MessageDlg(error, Txt("RECORDING_OPEN_ERROR"), mtError, mbOK);
     RefreshColors();
     return false;
   }
@@ -665,7 +718,7 @@ bool TfrmFaultLoc::LoadLine(const std::string& Path, bool Force) {
   }
   std::error_code ec;
   if (!fs::exists(Path, ec)) {
-    AddReportLine("Ładowanie parametrów linii: błąd, nie znaleziono pliku: " + Path);
+    AddReportLine(Txt("LINE_FILE_MISSING") + Path);
     return false;
   }
   if (!Force && FLine.FileName == Path && FLine.Valid) return true;
@@ -673,11 +726,11 @@ bool TfrmFaultLoc::LoadLine(const std::string& Path, bool Force) {
   try {
     FLine.Name = fs::path(Path).stem().string();
     if (!FLine.LoadFromFile(Path, DotFormatSettings(), err)) {
-      AddReportLine(FormatText("Nieudana próba załadowania parametrów linii z pliku  %s, błąd: %s", {Path, err}));
+      AddReportLine(FormatText(Txt("LINE_LOAD_FAILED_SS"), {Path, err}));
       return false;
     }
   } catch (const std::exception& e) {
-    AddReportLine(FormatText("Wyjątek w trakcie ładowania parametrów linii z pliku  %s, błąd: %s", {Path, e.what()}));
+    AddReportLine(FormatText(Txt("LINE_LOAD_EXCEPTION_SS"), {Path, e.what()}));
     return false;
   }
   TLineObj* cur = CurrentLine();
@@ -730,8 +783,7 @@ std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
     std::string text = FromQ(lineParams->item(i + 2, 1)->text());
     double v;
     if (TryTextToFloat(TrimText(text), '.', v)) *constants[i] = v;
-    else errors.push_back(std::string("Brak/błędna nastawa ") + kLineRows[i + 2] + " błąd: '" + text +
-                          "' is not a valid floating point value");
+    else errors.push_back(FormatText(Txt("BAD_LINE_VALUE_SS"), {kLineRows[i + 2], text}));
   }
   int32_t* roles[] = {&Line.IR, &Line.IS, &Line.IT, &Line.UR, &Line.US, &Line.UT, &Line.I0, &Line.U0};
   for (int r = 0; r < frRoleCount; ++r) {
@@ -742,7 +794,7 @@ std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
     }
     int32_t v;
     if (TextToInt(text, v)) *roles[r] = v;
-    else errors.push_back(std::string(FaultLocRoleLabels[r]) + ", błąd: '" + text + "' is not a valid integer value");
+    else errors.push_back(FormatText(Txt("BAD_CHANNEL_SS"), {FaultLocRoleLabel(r), text}));
   }
   std::string joined;
   for (const std::string& e : errors) joined += (joined.empty() ? "" : "\r\n") + e;
@@ -776,7 +828,7 @@ bool TfrmFaultLoc::LineEdited() {
 void TfrmFaultLoc::LineNew() {
   if (LineEdited()) {
     const TModalResult answer = DialogService().MessageDlg(
-        "Parametry linii zostały zmienione. Czy zapisać zmiany?", "Parametry linii", mtConfirmation, mbYesNoCancel);
+        Txt("LINE_CHANGED"), Txt("LINE_PARAMS"), mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel || answer == mrNone) return;
     if (answer == mrYes && !LineSave()) return;
   }
@@ -799,7 +851,7 @@ bool TfrmFaultLoc::LineSave() {
   TLineObj* cur = CurrentLine();
   if (cur == &FLine && FLine.FileName.empty()) {
     DialogService().MessageDlg(
-        "Nie wybrano żadnej linii. Wybierz istniejącą linię lub utwórz nową i ponów prubę", "Informacja",
+        Txt("NO_LINE"), Txt("INFORMATION"),
         mtInformation, mbOK);
     return false;
   }
@@ -810,11 +862,11 @@ bool TfrmFaultLoc::LineSave() {
   std::string err = ControlsToLine(*cur);
   MakeLineFolder();
   if (err.empty() && !cur->SaveToFile(cur->FileName, DotFormatSettings()))
-    err = "Błąd zapisu do pliku; " + cur->FileName;
+    err = Txt("WRITE_FAILED") + cur->FileName;
   else if (!err.empty())
-    err = "Błędna wartość; " + err;
+    err = Txt("BAD_VALUE") + err;
   if (!err.empty()) {
-    DialogService().MessageDlg(err, "Błąd", mtError, mbOK);
+    DialogService().MessageDlg(err, Txt("ERROR"), mtError, mbOK);
     return false;
   }
   if (cur != &FLine) FLine = *cur;
@@ -828,7 +880,7 @@ bool TfrmFaultLoc::LineSaveAs(const std::string& FileName) {
   TLineObj* cur = CurrentLine();
   std::string err = ControlsToLine(*cur);
   if (!err.empty() || !cur->SaveToFile(name, DotFormatSettings())) {
-    DialogService().MessageDlg(err.empty() ? "Błąd zapisu do pliku; " + name : "Błędna wartość; " + err, "Błąd",
+    DialogService().MessageDlg(err.empty() ? Txt("WRITE_FAILED") + name : Txt("BAD_VALUE") + err, Txt("ERROR"),
                                mtError, mbOK);
     return false;
   }
@@ -1042,7 +1094,7 @@ void TfrmFaultLoc::ProcessFinished(int Status, QProcess::ExitStatus Kind) {
   }
   FExitCode = Kind == QProcess::NormalExit ? LocatorExitCode(Status) : kLocatorNotRun;
   if (Kind != QProcess::NormalExit) {
-    FRunErrors = "Błąd " + FromQ(p->errorString());
+    FRunErrors = Txt("ERROR") + " " + FromQ(p->errorString());
     AddReportLine(FRunErrors);
   }
   dbgMemo->appendPlainText(ToQ("ExitCode: " + std::to_string(FExitCode)));
@@ -1084,18 +1136,18 @@ void TfrmFaultLoc::LoadResultsAfterRun() {
       WriteFaultLocCfg(ini, FSettings);
       ini.UpdateFile();
     } catch (const std::exception& e) {
-      AddReportLine(std::string("Błąd ") + e.what());
+      AddReportLine(Txt("ERROR") + " " + e.what());
     }
   }
   if (copyExists) {
     // Beside the recording the copy would list as one more recording of the device.
     std::string moveError;
     const bool aside = MoveLocatorCopyAside(files, moveError);
-    if (!aside) AddReportLine("Błąd " + moveError);
+    if (!aside) AddReportLine(Txt("ERROR") + " " + moveError);
     const std::string copy = aside ? files.ShownCopy : files.Copy;
     if (!LoadRecording(copy, false))
       DialogService().MessageDlg(FormatText(Txt("FILE_NOT_EXISTS_S"), {copy}),
-                                 "Nieudana próba otwarcia pliku rejestracji", mtError, mbOK);
+                                 Txt("RECORDING_OPEN_FAILED"), mtError, mbOK);
     else
       PlaceMarkersFromResults();
   }

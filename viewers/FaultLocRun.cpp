@@ -4,17 +4,56 @@
 #include <filesystem>
 
 #include "AsciiText.h"
+#include "ComtradeLang.h"
 #include "HxFileUtils.h"
 #include "HxStrUtils.h"
+#include "Language.h"
 #include "VkBase.h"
 
 namespace corvanta {
 
 namespace fs = std::filesystem;
 
-const std::array<const char*, frRoleCount> FaultLocRoleLabels = {
-    "IR -nr kanału", "IS -nr kanału", "IT nr kanału", "UR nr kanału",
-    "US nr kanału",  "UT nr kanału",  "I0 nr kanału", "U0 nr kanału"};
+namespace {
+
+constexpr const char* kGroup = "FrmFaultLocU";  // the window's group: one place for a translator
+
+constexpr TLangText kTexts[] = {
+    {"ROLE_IR", "IR -nr kanału"},
+    {"ROLE_IS", "IS -nr kanału"},
+    {"ROLE_IT", "IT nr kanału"},
+    {"ROLE_UR", "UR nr kanału"},
+    {"ROLE_US", "US nr kanału"},
+    {"ROLE_UT", "UT nr kanału"},
+    {"ROLE_I0", "I0 nr kanału"},
+    {"ROLE_U0", "U0 nr kanału"},
+    {"CHANNEL_DESCR", " Opis: "},
+    {"CHOOSE_LINE", "Wybierz plik konfiguracji linii"},
+    {"NOT_LOADED", "Nie załadowano pliku rejestracji"},
+    {"CHOOSE_S", "Wybierz %s"},
+    {"NO_WIN_TIME_S", "Wybrano %s a nie podano szerokości okna [ms]"},
+    {"NO_NUM_PERIODS_S", "Wybrano %s a nie podano ilości okresów"},
+    {"NO_FN_S", "Wybrano %s a nie podano częstotliwości sieci Fn"},
+    {"BAD_RECORDING", "Niewłaściwy lub uszkodzony plik rejestracji, nie udało się załadować próbek"},
+    {"TF_OUTSIDE", "Data punktu zwarcia poza czasem rejestracji"},
+    {"TH_OUTSIDE", "Data punktu zdrowego poza czasem rejestracji"},
+};
+
+// The checks run without the window too, so the texts are registered where they are read.
+std::string Txt(const char* Key) {
+  InitFaultLocRun();
+  return LangText(kGroup, Key);
+}
+
+}  // namespace
+
+void InitFaultLocRun() { RegisterLangGroup(kGroup, kTexts); }
+
+std::string FaultLocRoleLabel(int Role) {
+  static const char* const keys[frRoleCount] = {"ROLE_IR", "ROLE_IS", "ROLE_IT", "ROLE_UR",
+                                                "ROLE_US", "ROLE_UT", "ROLE_I0", "ROLE_U0"};
+  return Role >= 0 && Role < frRoleCount ? Txt(keys[Role]) : std::string();
+}
 
 const std::array<const char*, frRoleCount> FaultLocRoleSearchNames = {"iL1", "iL2", "iL3", "uL1",
                                                                       "uL2", "uL3", "iE",  "u0"};
@@ -33,7 +72,7 @@ std::array<int, frRoleCount> RecognizeChannelsByName(const std::vector<std::stri
 }
 
 std::string ChannelBoxText(const std::string& Name, const std::string& Descr) {
-  return Utf8Left(Utf8Left(Name, 71) + " Opis: " + Descr, 135);
+  return Utf8Left(Utf8Left(Name, 71) + Txt("CHANNEL_DESCR") + Descr, 135);
 }
 
 std::string LineFullPath(const std::string& LineName, const std::string& LineFolder) {
@@ -62,23 +101,23 @@ std::vector<std::string> CheckLocatorRun(const TLocatorRunInput& In) {
     errors.push_back(line);
   };
   const TFaultLocCfg& s = In.Settings;
-  if (!In.LineChosen) add("Wybierz plik konfiguracji linii");
-  if (!In.RecordingHasSamples) add("Nie załadowano pliku rejestracji");
+  if (!In.LineChosen) add(Txt("CHOOSE_LINE"));
+  if (!In.RecordingHasSamples) add(Txt("NOT_LOADED"));
   if (In.LineChosen && In.RecordingHasSamples)
     for (size_t r = 0; r < In.Channels.size(); ++r)
-      if (In.Channels[r] < 1) add(std::string("Wybierz ") + FaultLocRoleLabels[r]);
+      if (In.Channels[r] < 1) add(FormatText(Txt("CHOOSE_S"), {FaultLocRoleLabel(static_cast<int>(r))}));
   if (s.SetWinTime && !(s.WinTime > 0))
-    add("Wybrano " + In.WinTimeCaption + " a nie podano szerokości okna [ms]");
-  if (s.ForceNumPeriods && s.NumPeriods < 1) add("Wybrano " + In.NumPeriodsCaption + " a nie podano ilości okresów");
-  if (s.ForceFn && !(s.Fn > 0)) add("Wybrano " + In.FnCaption + " a nie podano częstotliwości sieci Fn");
+    add(FormatText(Txt("NO_WIN_TIME_S"), {In.WinTimeCaption}));
+  if (s.ForceNumPeriods && s.NumPeriods < 1) add(FormatText(Txt("NO_NUM_PERIODS_S"), {In.NumPeriodsCaption}));
+  if (s.ForceFn && !(s.Fn > 0)) add(FormatText(Txt("NO_FN_S"), {In.FnCaption}));
   if (!In.RecordingNamed) {
-    add("Nie załadowano pliku rejestracji");
+    add(Txt("NOT_LOADED"));
   } else if (!In.RecordingHasSamples) {
-    add("Niewłaściwy lub uszkodzony plik rejestracji, nie udało się załadować próbek");
+    add(Txt("BAD_RECORDING"));
   } else {
     auto outside = [&](TDateTime t) { return t < In.RecordingStart || t > In.RecordingEnd; };
-    if (s.ForceTF && outside(s.TF)) add("Data punktu zwarcia poza czasem rejestracji");
-    if (s.ForceTH && outside(s.TH)) add("Data punktu zdrowego poza czasem rejestracji");
+    if (s.ForceTF && outside(s.TF)) add(Txt("TF_OUTSIDE"));
+    if (s.ForceTH && outside(s.TH)) add(Txt("TH_OUTSIDE"));
   }
   return errors;
 }

@@ -16,7 +16,10 @@ namespace corvanta {
 // The recording's channels the locator needs, in the window's order.
 enum TFaultLocRole { frIR, frIS, frIT, frUR, frUS, frUT, frI0, frU0, frRoleCount };
 
-extern const std::array<const char*, frRoleCount> FaultLocRoleLabels;
+// The caption of a channel role in the chosen language.
+std::string FaultLocRoleLabel(int Role);
+// Registers the texts of the run checks (the window's group); repeated calls add nothing.
+void InitFaultLocRun();
 extern const std::array<const char*, frRoleCount> FaultLocRoleSearchNames;
 
 // For each role the first analog channel (numbered from 1) whose name begins with the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -21,12 +23,14 @@
 #include "GuiConvert.h"
 #include "GuiImages.h"
 #include "IniFile.h"
+#include "Language.h"
 #include "LocatorTesting.h"
 #include "Markers.h"
 #include "QvControls.h"
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
 #include "VkBase.h"
+#include "XObject.h"
 #include "ChartTexts.h"
 #include "VkChart.h"
 
@@ -508,6 +512,51 @@ TEST_F(FaultLocWindow, ARunningLocatorHoldsTheFieldsAndEndsWithTheWindow) {
   form->reject();
   EXPECT_FALSE(form->Running());
   EXPECT_NE(kill(pid, 0), 0);  // the waiting program is gone
+}
+
+// ---------------------------------------------------------------- language
+
+TEST(FaultLocTexts, FollowTheChosenLanguage) {
+  InitXObject();
+  InitLanguage();  // the language file's elements
+  TScopedDictionary dict;
+  InitVkBase();
+  InitComtradeSubsystem();
+  InitComtradeEx();
+  InitFaultLocForm();
+  InitChart();
+  ASSERT_TRUE(dict.Dictionary().UpDateFromFile(CORVANTA_LANG_EN));
+  ASSERT_EQ(dict.Dictionary().CurrentLanguage(), "English");
+  TfrmFaultLoc form;
+  TLocatorRunInput in;
+  in.RecordingNamed = in.RecordingHasSamples = true;
+  in.LineChosen = true;
+  in.Settings.ForceTF = true;
+  in.Settings.TF = 1;
+  const std::vector<std::string> errors = CheckLocatorRun(in);
+  ASSERT_GE(errors.size(), 2u);
+  const std::pair<std::string, std::string> cases[] = {
+      {FromQ(form.windowTitle()), "Lokalizacja zwarcia"},
+      {FromQ(form.Pages->tabText(1)), "Parametry linii"},
+      {FromQ(form.pgProcess->tabText(0)), "Wykres"},
+      {FromQ(form.pgProcess->tabText(1)), "Linia poleceń"},
+      {FromQ(form.pgProcess->tabText(3)), "Raport rozszerzony"},
+      {FromQ(form.btnExecFaultLoc->text()), "Lokalizuj >"},
+      {FromQ(form.btnCancel->text()), "Anuluj"},
+      {FromQ(form.autoDetectChnl->text()), "Rozpoznaj po nazwie sygnału"},
+      {FromQ(form.acLineSaveAs->text()), "Zapisz jako..."},
+      {FromQ(form.lineParams->horizontalHeaderItem(1)->text()), "Wartość"},
+      {FromQ(form.RoleLabels[frIS]->text()), "IS -nr kanału"},
+      {errors[0], "Wybierz IR -nr kanału"},
+      {errors.back(), "Data punktu zwarcia poza czasem rejestracji"},
+      {ChannelBoxText("U1", "opis"), "U1 Opis: opis"},
+  };
+  for (const auto& [shown, polish] : cases) {
+    SCOPED_TRACE(polish);
+    EXPECT_NE(shown, polish);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(shown.find("!!"), std::string::npos) << shown;
+  }
 }
 
 }  // namespace
