@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ChartTexts.h"
 #include "DialogService.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
@@ -25,7 +26,7 @@ int Px(double Dpi, double Mm) { return static_cast<int>(RoundHalfEven(static_cas
 
 // The job title in plain letters: no Polish letters, nothing outside printable ASCII.
 std::string JobTitle(const std::string& Title) {
-  std::string t = Title.empty() ? "Wydruk_przebiegów" : Title;
+  std::string t = Title.empty() ? ChartText("PRINT_TITLE") : Title;
   RemovePolishChars(t);
   return ReplaceNonPrintable(t, '_');
 }

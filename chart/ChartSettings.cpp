@@ -7,6 +7,7 @@
 #include "AsciiText.h"
 #include "ChartCore.h"
 #include "ChartSettings.h"
+#include "ChartTexts.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
 #include "Exception.h"
@@ -452,7 +453,7 @@ bool TChartCore::LoadSettingsFile(const std::string& FileName, bool RaiseOnError
     LoadFromXmlFile(FileName);
     return true;
   } catch (const std::exception& e) {
-    if (RaiseOnError) throw Exception(std::string("Błąd w trakcie ładowania ustawień wykresu: ") + e.what());
+    if (RaiseOnError) throw Exception(ChartText("SETTINGS_LOAD_ERROR") + e.what());
     return false;
   }
 }
@@ -462,7 +463,7 @@ bool TChartCore::SaveSettingsFile(const std::string& FileName, bool RaiseOnError
     SaveToXmlFile(FileName);
     return true;
   } catch (const std::exception& e) {
-    if (RaiseOnError) throw Exception(std::string("Błąd w trakcie zapisu ustawień wykresu: ") + e.what());
+    if (RaiseOnError) throw Exception(ChartText("SETTINGS_SAVE_ERROR") + e.what());
     return false;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ChartCore.h"
+#include "ChartTexts.h"
 #include "Cp1250.h"
 #include "HxStrUtils.h"
 #include "SafeFile.h"
@@ -107,7 +108,7 @@ bool BuildSelectedSignalsTable(TChartCore& Chart, std::string& Text, std::string
   std::vector<TSignal*> signals;
   CollectSelectedSignals(Chart, signals);
   if (signals.empty()) {
-    ErrorText = "Zaznacz co najmniej jeden sygnał";
+    ErrorText = ChartText("EXPORT_NO_SIGNAL");
     return false;
   }
   bool found = false;
@@ -120,7 +121,7 @@ bool BuildSelectedSignalsTable(TChartCore& Chart, std::string& Text, std::string
     }
   }
   if (!found) {
-    ErrorText = "Brak danych w podanym przedziale czasu";
+    ErrorText = ChartText("EXPORT_NO_DATA");
     return false;
   }
 

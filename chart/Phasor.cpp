@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ChartTexts.h"
+#include "ComtradeLang.h"
 #include "Round.h"
 #include "ValueAxis.h"
 
@@ -25,12 +27,12 @@ TTransform::TTransform(TSignal& S, double AFreq, int32_t AHarmonic)
 
 bool TTransform::Calculate(TChartTime Time) {
   Re = Im = Magnitude = 0;
-  ErrorText = "Brak danych w zadanym punkcie";
+  ErrorText = ChartText("PHASOR_NO_DATA");
   Valid = false;
   double mn = 0, mx = 0;
   const double range = Signal->GetValueRange(mn, mx) ? std::fabs(mx - mn) / (2 * std::sqrt(2.0)) : 0;
   if (!(range > 0) || !std::isfinite(range)) {
-    ErrorText = "Brak informacji o zakresie pomiarowym sygnału " + Signal->GetLabelText() + "()";
+    ErrorText = FormatText(ChartText("PHASOR_NO_RANGE_S"), {Signal->GetLabelText()});
     return false;
   }
   RangeRms = range;
@@ -53,7 +55,7 @@ bool TTransform::Transform(TPointSet& P, TChartTime Time) {
   const auto iStart = static_cast<int64_t>(RoundHalfEven(start.Index));
   const int64_t n = iEnd - iStart;
   if (n < 9) {
-    ErrorText = "Zbyt mała częstotliwość próbkowania";
+    ErrorText = ChartText("PHASOR_LOW_RATE");
     return false;
   }
   Magnitude = Argument = 0;
@@ -62,7 +64,7 @@ bool TTransform::Transform(TPointSet& P, TChartTime Time) {
     const double alpha = double(k) / double(n) * 2 * kPi;
     double v = 0;
     if (!P.GetValue(iEnd - k, v)) {
-      ErrorText = "Brak danych z pełnego okresu poprzedzającego punkt pomiarowy (" + std::to_string(k) + ")";
+      ErrorText = FormatText(ChartText("PHASOR_NO_PERIOD_S"), {std::to_string(k)});
       return false;
     }
     v /= RangeRms;

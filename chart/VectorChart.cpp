@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ChartTexts.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "Markers.h"
@@ -68,13 +69,13 @@ bool Inside(const TRect& a, const TRect& b, QPoint p) {
 
 TVectorChart::TVectorChart(TVkChart& Chart) : QWidget(&Chart, Qt::Tool), FChart(Chart) {
   setObjectName("VectorChart");
-  setWindowTitle("Wykres wektorowy");
+  setWindowTitle(ToQ(ChartText("STR_CHART_DEBUG_VEC")));
   resize(450, 280);
   setAutoFillBackground(false);
   FPlayTimer.setInterval(100);
   connect(&FPlayTimer, &QTimer::timeout, this, [this] { PlayTick(); });
   struct TDef {
-    const char* Caption;
+    const char* Caption;  // a key of the chart's group
     QKeySequence Key;
     bool OnBar;
     int Image;
@@ -83,17 +84,17 @@ TVectorChart::TVectorChart(TVkChart& Chart) : QWidget(&Chart, Qt::Tool), FChart(
   };
   // Ctrl+G belongs to the navigation bar's toggle only; "Start" keeps its button and item.
   const TDef defs[] = {
-      {"Legenda", QKeySequence(Qt::CTRL | Qt::Key_L), false, -1, &TVectorChart::ToggleLegend, true},
-      {"Pasek nawigacyjny", QKeySequence(Qt::CTRL | Qt::Key_G), false, -1, &TVectorChart::ToggleNavBar, true},
-      {"Wyczyść", QKeySequence(), false, -1, &TVectorChart::ClearSignals, false},
-      {"Cofnij", QKeySequence(Qt::CTRL | Qt::Key_R), true, niPrev, &TVectorChart::StepBack, false},
-      {"Start", QKeySequence(), true, niPlay, &TVectorChart::StartPlay, true},
-      {"Pauza", QKeySequence(Qt::CTRL | Qt::Key_Z), true, niPause, &TVectorChart::PausePlay, true},
-      {"Stop", QKeySequence(), true, niStop, &TVectorChart::StopPlay, false},
-      {"Przewiń do przodu", QKeySequence(), true, niNext, &TVectorChart::StepForward, false},
+      {"VEC_LEGEND", QKeySequence(Qt::CTRL | Qt::Key_L), false, -1, &TVectorChart::ToggleLegend, true},
+      {"VEC_NAVBAR", QKeySequence(Qt::CTRL | Qt::Key_G), false, -1, &TVectorChart::ToggleNavBar, true},
+      {"VEC_CLEAR", QKeySequence(), false, -1, &TVectorChart::ClearSignals, false},
+      {"VEC_BACK", QKeySequence(Qt::CTRL | Qt::Key_R), true, niPrev, &TVectorChart::StepBack, false},
+      {"VEC_START", QKeySequence(), true, niPlay, &TVectorChart::StartPlay, true},
+      {"VEC_PAUSE", QKeySequence(Qt::CTRL | Qt::Key_Z), true, niPause, &TVectorChart::PausePlay, true},
+      {"VEC_STOP", QKeySequence(), true, niStop, &TVectorChart::StopPlay, false},
+      {"VEC_FORWARD", QKeySequence(), true, niNext, &TVectorChart::StepForward, false},
   };
   for (const TDef& d : defs) {
-    auto* a = new QAction(ToQ(d.Caption), this);
+    auto* a = new QAction(ToQ(ChartText(d.Caption)), this);
     a->setShortcut(d.Key);
     a->setShortcutContext(Qt::WindowShortcut);
     a->setCheckable(d.Checkable);
@@ -108,7 +109,7 @@ TVectorChart::TVectorChart(TVkChart& Chart) : QWidget(&Chart, Qt::Tool), FChart(
     FActions.push_back(a);
   }
   FPopup = new QMenu(this);
-  QMenu* view = FPopup->addMenu("Widok");
+  QMenu* view = FPopup->addMenu(ToQ(ChartText("VEC_VIEW")));
   view->addAction(FActions[0]);
   view->addAction(FActions[1]);
   FPopup->addAction(FActions[2]);
@@ -289,12 +290,12 @@ void TVectorChart::PaintLegend(QPainter& P) {
   P.setFont(bold);
   const int hh = P.fontMetrics().height() * 3 / 2;
   FLegendHeader = {L.Left, L.Top, L.Right, L.Top + hh};
-  P.drawText(QR(FLegendHeader), Qt::AlignHCenter | Qt::AlignTop, "Legenda");
+  P.drawText(QR(FLegendHeader), Qt::AlignHCenter | Qt::AlignTop, ToQ(ChartText("VEC_LEGEND")));
   P.setFont(normal);
   int y = hh;
   const QFontMetrics fm = P.fontMetrics();
   const int b = fm.height(), w = fm.horizontalAdvance('W');
-  auto row = [&](TRect& box, TRect& label, const char* text, const QColor& fill, bool filled) {
+  auto row = [&](TRect& box, TRect& label, const std::string& text, const QColor& fill, bool filled) {
     box = {L.Left + w, L.Top + y + (b - 10) / 2, L.Left + w + 8, L.Top + y + (b - 10) / 2 + 10};
     P.setPen(Qt::black);
     P.setBrush(Qt::NoBrush);
@@ -304,8 +305,8 @@ void TVectorChart::PaintLegend(QPainter& P) {
     P.drawText(QR(label), Qt::AlignLeft | Qt::AlignTop, ToQ(text));
     y += 2 * b;
   };
-  row(FNoRefBox, FNoRefLabel, "Brak syg. odniesienia", ToQColor(0xFF0000), ReferenceIndex == -1);
-  row(FRelBox, FRelLabel, "Pomiar względny", ToQColor(ReferenceIndex == -1 ? 0x808080 : 0xFF0000), RelativeMode);
+  row(FNoRefBox, FNoRefLabel, ChartText("VEC_NO_REFERENCE"), ToQColor(0xFF0000), ReferenceIndex == -1);
+  row(FRelBox, FRelLabel, ChartText("VEC_RELATIVE"), ToQColor(ReferenceIndex == -1 ? 0x808080 : 0xFF0000), RelativeMode);
   for (size_t i = 0; i < FPhasors.size(); ++i) {
     TTransform& t = *FPhasors[i];
     const int top = L.Top + y + (5 * b * static_cast<int>(i)) / 2;
