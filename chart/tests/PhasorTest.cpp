@@ -10,12 +10,17 @@
 #include <QPainter>
 #include <QTest>
 #include <QToolBar>
+#include <QMenu>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 #include "ChartTestSupport.h"
+#include "ChartTexts.h"
+#include "ExportSignals.h"
 #include "GuiConvert.h"
+#include "Language.h"
 #include "Markers.h"
 #include "Phasor.h"
 #include "VectorChart.h"
@@ -344,6 +349,57 @@ TEST_F(PhasorWindow, ClearFreesTheWindowsAndTheirMarkers) {
   chart->Clear();
   EXPECT_EQ(chart->VectorCharts().Count(), 0);
   EXPECT_LT(chart->Markers().Count(), markers);
+}
+
+
+// With English chosen the phasor window and the chart's messages speak English.
+struct PhasorEnglish : PhasorWindow {
+  TScopedDictionary dict;
+  void SetUp() override {
+    InitChart();
+    ASSERT_TRUE(dict.Dictionary().UpDateFromFile(CORVANTA_LANG_EN));
+    ASSERT_EQ(dict.Dictionary().CurrentLanguage(), "English");
+    PhasorWindow::SetUp();
+  }
+};
+
+TEST_F(PhasorEnglish, TextsFollowTheChosenLanguage) {
+  TTransform low(*sig400, 50, 1);
+  EXPECT_FALSE(low.Calculate(Sample(400, 40)));
+  TTransform none(*sig1000, 50, 1);
+  EXPECT_FALSE(none.Calculate(At(-1)));
+  std::string table, exportError;
+  plot->Selected = false;
+  EXPECT_FALSE(BuildSelectedSignalsTable(*chart, table, exportError, At(0), At(1)));
+  const std::string file = QDir::tempPath().toStdString() + "/phasor_english_view.xml";
+  {
+    std::ofstream f(file);
+    f << "<ClientSettings><DXStep>abc</DXStep></ClientSettings>";
+  }
+  std::string settingsError;
+  try {
+    TChartCore core;
+    core.LoadSettingsFile(file, true);
+  } catch (const std::exception& e) {
+    settingsError = e.what();
+  }
+  std::remove(file.c_str());
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {FromQ(w->windowTitle()), "Wykres wektorowy"},
+      {low.ErrorText, "Zbyt mała częstotliwość próbkowania"},
+      {none.ErrorText, "Brak danych w zadanym punkcie"},
+      {exportError, "Zaznacz co najmniej jeden sygnał"},
+      {settingsError.substr(0, settingsError.find(':')), "Błąd w trakcie ładowania ustawień wykresu"},
+  };
+  const char* const actions[] = {"Legenda", "Pasek nawigacyjny", "Wyczyść", "Cofnij",
+                                 "Pauza", "Przewiń do przodu"};
+  for (int i : {0, 1, 2, 3, 5, 7}) cases.push_back({FromQ(w->Action(i)->text()), actions[cases.size() - 5]});
+  for (const auto& [shown, polish] : cases) {
+    SCOPED_TRACE(polish);
+    EXPECT_NE(shown, polish);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(shown.find("!!"), std::string::npos) << shown;
+  }
 }
 
 }  // namespace
