@@ -76,7 +76,7 @@ void TEquations::CheckBrackets() const {
     if (item.Operator == '(') ++depth;
     if (item.Operator == ')' && --depth < 0) break;
   }
-  if (depth != 0) throw Exception("Bład nawiasów");
+  if (depth != 0) throw Exception("Błąd nawiasów");
 }
 
 void TEquations::ConvertOperands() {
@@ -115,7 +115,7 @@ void TEquations::Step() {
     if (!open.HasValue && inner.HasValue && !after.HasValue) {
       after.Value = inner.Value;
     } else {
-      if (!(open.IsFunction && inner.HasValue && !after.HasValue)) throw Exception("Bład skracania nawiasów");
+      if (!(open.IsFunction && inner.HasValue && !after.HasValue)) throw Exception("Błąd skracania nawiasów");
       if (!OnExecFunction) throw Exception("Nie podłączona metoda do wylicznia funkcj");
       OnExecFunction(open.Text, inner.Value.ToDouble(), after.Value);
     }
@@ -153,7 +153,7 @@ void TEquations::Step() {
     std::snprintf(line, sizeof line, "Istr=%zu  IEnd=%zu", start, end);
     MsgOut(line);
   }
-  if (end < start || end >= Items.size()) throw Exception("Bład skracania nawiasów");
+  if (end < start || end >= Items.size()) throw Exception("Błąd skracania nawiasów");
   size_t best = start;
   for (size_t i = start + 1; i <= end; ++i)
     if (Priority(Items[i].Operator) > Priority(Items[best].Operator)) best = i;

@@ -294,7 +294,7 @@ void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
 
 void TFaultLoops::LogPoint(TLocPoint& point) {
   long s = point.Sample;
-  if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception("Bład w programie");
+  if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception("Błąd w programie");
   size_t i = static_cast<size_t>(s);
   FLog.Line(PadRight("Numer próbki", 38) + std::to_string(s));
   FLog.Line(PadRight("Czas względny (względem daty wyzwolenia rejestracji)", 38) +
@@ -305,7 +305,7 @@ void TFaultLoops::LogPoint(TLocPoint& point) {
   const int channels[8] = {FP.UR, FP.US, FP.UT, FP.IR, FP.IS, FP.IT, FP.U0, FP.I0};
   for (int k = 0; k < 8; ++k) {
     if (channels[k] < 0 || channels[k] >= static_cast<int>(FRec.Channels.size()))
-      throw Exception("Bład w programie");
+      throw Exception("Błąd w programie");
     const char* unit = k < 3 || k == ppU0 ? "V" : "A";
     TComplex ph = PhasorAt(FRec.Signal(channels[k]), i, FRec.PeriodSamples());
     point.Phasors[static_cast<size_t>(k)] = ph;

@@ -278,17 +278,17 @@ TEST_F(Settings, MalformedRulesRaiseClearErrors) {
     const char* error;
   };
   const Row rows[] = {
-      {"(.\\ON=1", "Bład nawiasów"},
-      {".\\ON=1)", "Bład nawiasów"},
-      {")(.\\ON=1", "Bład nawiasów"},
+      {"(.\\ON=1", "Błąd nawiasów"},
+      {".\\ON=1)", "Błąd nawiasów"},
+      {")(.\\ON=1", "Błąd nawiasów"},
       {".\\ON=", "brak argumentów do wykonania operacji"},
       {"=1", "brak argumentów do wykonania operacji"},
       {";", "brak argumentów do wykonania operacji"},
       {".\\ON=1*", "brak argumentów do wykonania operacji"},
       {".\\ON=1;;.\\ON=1", "brak argumentów do wykonania operacji"},
-      {"()", "Bład skracania nawiasów"},
-      {"1(2)", "Bład skracania nawiasów"},
-      {"(.\\ON)(1)", "Bład skracania nawiasów"},
+      {"()", "Błąd skracania nawiasów"},
+      {"1(2)", "Błąd skracania nawiasów"},
+      {"(.\\ON)(1)", "Błąd skracania nawiasów"},
       {".\\ON(1)", "Nie podłączona metoda do wylicznia funkcj"},
       {".\\NAME=1", "Could not convert variant of type (String) into type (Double)"},
       {".\\NAME", "Could not convert variant of type (String) into type (Double)"},
