@@ -243,16 +243,16 @@ void TComtradeEditForm::BuildSignalsSheet() {
   VarListBox->Drop = [this](QTreeWidgetItem* a, QTreeWidgetItem* b) { return DropRow(a, b); };
   v->addWidget(VarListBox, 1);
 
-  ShowAct = NewAction(this, "Pokaż", "Pokaż przebieg", Qt::Key_F5);
-  HideAct = NewAction(this, "Ukryj", "Ukryj przebieg", Qt::Key_F4);
-  DeleteAct = NewAction(this, "Usuń", "Usuń przebieg", Qt::Key_Delete);
-  EditAct = NewAction(this, "Edytuj", "Edituj parametry", Qt::Key_F2);
-  VarListSelectAll = NewAction(this, "Wybierz wszystko", "Wybierz wszystko", QKeySequence(Qt::CTRL | Qt::Key_A));
-  varListDeselectAll = NewAction(this, "Cofnij wybór", "Cofnij wybór");
-  varListCheckAll = NewAction(this, "Pokaż wszystkie", "Pokaż wszystkie");
-  varListUncheckAll = NewAction(this, "Ukryj wyszystkie", "Ukryj wyszystkie");
+  ShowAct = NewAction(this, ToQ(CeText("MNU_SHOW")), ToQ(CeText("MNU_SHOW_HINT")), Qt::Key_F5);
+  HideAct = NewAction(this, ToQ(CeText("MNU_HIDE")), ToQ(CeText("MNU_HIDE_HINT")), Qt::Key_F4);
+  DeleteAct = NewAction(this, ToQ(CeText("MNU_DELETE")), ToQ(CeText("MNU_DELETE_HINT")), Qt::Key_Delete);
+  EditAct = NewAction(this, ToQ(CeText("MNU_EDIT")), ToQ(CeText("MNU_EDIT_HINT")), Qt::Key_F2);
+  VarListSelectAll = NewAction(this, ToQ(CeText("MNU_SELECT_ALL")), ToQ(CeText("MNU_SELECT_ALL")), QKeySequence(Qt::CTRL | Qt::Key_A));
+  varListDeselectAll = NewAction(this, ToQ(CeText("MNU_DESELECT_ALL")), ToQ(CeText("MNU_DESELECT_ALL")));
+  varListCheckAll = NewAction(this, ToQ(CeText("MNU_SHOW_ALL")), ToQ(CeText("MNU_SHOW_ALL")));
+  varListUncheckAll = NewAction(this, ToQ(CeText("MNU_HIDE_ALL")), ToQ(CeText("MNU_HIDE_ALL")));
   // Esc closes the dialog itself; the action only carries the key.
-  CloseAct = new QAction("Zamknij", this);
+  CloseAct = new QAction(ToQ(CeText("MNU_CLOSE")), this);
   connect(ShowAct, &QAction::triggered, this, [this] { ShowSelected(true); });
   connect(HideAct, &QAction::triggered, this, [this] { ShowSelected(false); });
   connect(DeleteAct, &QAction::triggered, this, [this] { DeleteSelected(); });
@@ -294,11 +294,11 @@ void TComtradeEditForm::BuildSignalsSheet() {
   VarListPopUpMenu->addSeparator();
   VarListPopUpMenu->addActions({VarListSelectAll, varListDeselectAll, varListCheckAll, varListUncheckAll});
   VarListPopUpMenu->addSeparator();
-  VarListPopUpMenu->addAction("Ukryj cyfrowe", this, [this] { SetDigitalVisible(false); });
-  VarListPopUpMenu->addAction("Pokaż cyfrowe", this, [this] { SetDigitalVisible(true); });
-  VarListPopUpMenu->addAction("Pokaż aktywne cyfrowe", this, [this] { AutoVisibleDigital(); });
-  VarListPopUpMenu->addAction("Ukryj analogi", this, [this] { SetAnalogVisible(false); });
-  VarListPopUpMenu->addAction("Pokaż analogi", this, [this] { SetAnalogVisible(true); });
+  VarListPopUpMenu->addAction(ToQ(CeText("MNU_HIDE_DIGITAL")), this, [this] { SetDigitalVisible(false); });
+  VarListPopUpMenu->addAction(ToQ(CeText("MNU_SHOW_DIGITAL")), this, [this] { SetDigitalVisible(true); });
+  VarListPopUpMenu->addAction(ToQ(CeText("MNU_SHOW_ACTIVE_DIGITAL")), this, [this] { AutoVisibleDigital(); });
+  VarListPopUpMenu->addAction(ToQ(CeText("MNU_HIDE_ANALOG")), this, [this] { SetAnalogVisible(false); });
+  VarListPopUpMenu->addAction(ToQ(CeText("MNU_SHOW_ANALOG")), this, [this] { SetAnalogVisible(true); });
   connect(VarListBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     UpdateActions();
     VarListPopUpMenu->popup(VarListBox->viewport()->mapToGlobal(pos));

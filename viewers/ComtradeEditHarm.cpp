@@ -125,19 +125,19 @@ void TComtradeEditForm::BuildChartMenu() {
   QAction* view3D = item("3D", true, [this] { HarmonChart->SetView3D(!HarmonChart->View3D()); });
   view3D->setCheckable(true);
   view3D->setChecked(true);
-  QAction* marks = item("Etykiety", true, [this] { HarmonChart->SetMarks(!HarmonChart->Marks()); });
+  QAction* marks = item(ToQ(CeText("HARM_LABELS")), true, [this] { HarmonChart->SetMarks(!HarmonChart->Marks()); });
   marks->setCheckable(true);
   marks->setChecked(true);
-  item("Pokaż wszyskto", true, [this] { HarmonChart->UndoZoom(); });
-  item("Pokaż początek", true, [this] { HarmonChart->ZoomToBeginning(); });
+  item(ToQ(CeText("HARM_SHOW_ALL")), true, [this] { HarmonChart->UndoZoom(); });
+  item(ToQ(CeText("HARM_SHOW_START")), true, [this] { HarmonChart->ZoomToBeginning(); });
   for (int w : {2, 5, 10, 20}) item(QString("W%1").arg(w), true, [this, w] { HarmonChart->SetBarWidthPercent(w); });
-  item("Tytuł", false, [this] {
+  item(ToQ(CeText("HARM_TITLE")), false, [this] {
     std::string text = FromQ(CommaText(HarmonChart->Title()));
     if (DialogService().InputQuery(CeText("TXS_010"), CeText("TXS_011"), text)) HarmonChart->SetTitle({ToQ(text)});
   });
-  item("Zapisz do zbioru.", false, [this] {
+  item(ToQ(CeText("HARM_SAVE")), false, [this] {
     TFileDialogRequest r;
-    r.Filter = "Bitmapy|*.bmp|" + CeText("TXT_SVG_FILTER") + "|*.svg";
+    r.Filter = CeText("HARM_BITMAPS") + "|*.bmp|" + CeText("TXT_SVG_FILTER") + "|*.svg";
     r.FilterIndex = 1;
     r.OverwritePrompt = true;
     if (!DialogService().SaveFile(r)) return;
@@ -145,20 +145,20 @@ void TComtradeEditForm::BuildChartMenu() {
     QString name = ToQ(r.FileName);
     if (QFileInfo(name).suffix().isEmpty()) name += svg ? ".svg" : ".bmp";
     if (!(svg ? HarmonChart->SaveSvg(name) : HarmonChart->SaveBitmap(name)))
-      ShowError("Nie można zapisać pliku " + FromQ(name));
+      ShowError(CeText("HARM_SAVE_FAILED") + FromQ(name));
   });
-  item("Kopiuj do schowka.", false, [this] {
+  item(ToQ(CeText("HARM_COPY")), false, [this] {
     auto* data = new QMimeData;
     data->setImageData(HarmonChart->ToImage());
     data->setData("image/svg+xml", HarmonChart->SvgData());
     QApplication::clipboard()->setMimeData(data);
   });
-  item("Drukuj.", false, [this] {
+  item(ToQ(CeText("HARM_PRINT")), false, [this] {
     TFileDialogRequest r;
     r.Filter = "PDF|*.pdf";
     r.DefaultExt = "pdf";
     if (!DialogService().SaveFile(r)) return;
-    if (!HarmonChart->PrintPdf(ToQ(r.FileName))) ShowError("Nie można wydrukować do pliku " + r.FileName);
+    if (!HarmonChart->PrintPdf(ToQ(r.FileName))) ShowError(CeText("HARM_PRINT_FAILED") + r.FileName);
   });
   ChartMenu->addSeparator();
 }

@@ -25,10 +25,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <set>
 
+#include "ComtradeEdit.h"
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
 #include "HarmonChart.h"
+#include "Language.h"
 #include "MathEngine.h"
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
@@ -776,6 +779,36 @@ TEST_F(EditForm, RenderedPictures) {
   });
   form->ShowMath();
   EXPECT_TRUE(dialogs.Done());
+}
+
+// ---------------------------------------------------------------- language
+
+// The dictionary is in English before the window is made.
+class EditFormEnglish : public EditForm {
+protected:
+  void SetUp() override {
+    viewtest::RegisterLanguageElements();
+    InitComtradeEditUnit();
+    ASSERT_TRUE(dict.Dictionary().UpDateFromFile(CORVANTA_LANG_EN));
+    ASSERT_EQ(dict.Dictionary().CurrentLanguage(), "English");
+    EditForm::SetUp();
+  }
+  TScopedDictionary dict;
+};
+
+TEST_F(EditFormEnglish, MenusFollowTheChosenLanguage) {
+  std::set<std::string> shown;
+  for (QMenu* menu : {form->VarListPopUpMenu, form->ChartMenu})
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) shown.insert(a->text().toStdString());
+  shown.insert(form->ShowAct->toolTip().toStdString());
+  for (const char* polish : {"Pokaż", "Ukryj", "Usuń", "Edytuj", "Wybierz wszystko", "Cofnij wybór", "Pokaż wszystkie",
+                             "Ukryj wyszystkie", "Ukryj cyfrowe", "Pokaż cyfrowe", "Pokaż aktywne cyfrowe",
+                             "Ukryj analogi", "Pokaż analogi", "Etykiety", "Pokaż wszyskto", "Pokaż początek", "Tytuł",
+                             "Zapisz do zbioru.", "Kopiuj do schowka.", "Drukuj.", "Pokaż przebieg"})
+    EXPECT_EQ(shown.count(polish), 0u) << polish;
+  for (const char* english : {"Show", "Hide all", "Show active digital", "Labels", "Save to a file.", "Show the trace"})
+    EXPECT_EQ(shown.count(english), 1u) << english;
 }
 
 }  // namespace

@@ -29,8 +29,8 @@
 #include "QvControls.h"
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
+#include "ViewerTestSupport.h"
 #include "VkBase.h"
-#include "XObject.h"
 #include "ChartTexts.h"
 #include "VkChart.h"
 
@@ -517,8 +517,7 @@ TEST_F(FaultLocWindow, ARunningLocatorHoldsTheFieldsAndEndsWithTheWindow) {
 // ---------------------------------------------------------------- language
 
 TEST(FaultLocTexts, FollowTheChosenLanguage) {
-  InitXObject();
-  InitLanguage();  // the language file's elements
+  viewtest::RegisterLanguageElements();
   TScopedDictionary dict;
   InitVkBase();
   InitComtradeSubsystem();

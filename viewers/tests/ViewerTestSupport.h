@@ -7,8 +7,16 @@
 #include <vector>
 
 #include "ComtradeEx.h"
+#include "Language.h"
+#include "XObject.h"
 
 namespace corvanta::viewtest {
+
+// The elements of a language file, registered once for the whole test program.
+inline void RegisterLanguageElements() {
+  static const bool once = (InitXObject(), InitLanguage(), true);
+  (void)once;
+}
 
 struct TSine {
   std::string Name;
