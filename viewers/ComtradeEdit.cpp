@@ -105,6 +105,10 @@ constexpr TLangText kTexts[] = {
     {"HARM_BITMAPS", "Bitmapy"},
     {"HARM_SAVE_FAILED", "Nie można zapisać pliku "},
     {"HARM_PRINT_FAILED", "Nie można wydrukować do pliku "},
+    {"MATH_NO_ERROR_TEXT", "Błąd. Nazwa błędu niedostępna."},
+    {"MATH_INPUT_COUNT_SS", "Funkcja %s wymaga %s sygnałów wejściowych"},
+    {"MATH_NO_INPUT", "Brak sygnału wejściowego"},
+    {"MATH_NO_SAMPLES", "Rejestracja nie zawiera próbek"},
 };
 
 template <class List>

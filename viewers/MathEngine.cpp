@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "ComtradeEdit.h"
+#include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "Cp1250.h"
 #include "ModulePath.h"
@@ -60,7 +62,11 @@ bool NameTaken(const TComtrade& c, const std::string& name) {
 }
 
 constexpr size_t kChannelNameChars = 64;
-const char* const kNoErrorText = "Błąd. Nazwa błędu niedostępna.";
+// The engine runs without the editor too, so its texts are registered where they are read.
+std::string MathText(const char* Key) {
+  AddComtradeEditLanguageGroup();
+  return CeText(Key);
+}
 
 }  // namespace
 
@@ -112,7 +118,7 @@ bool TMathFunc::Exec(TMathCallBlock& block) const {
 
 std::string TMathFunc::GetErrorText() const {
   auto err = Handle ? Handle->Function<TGetErrStrProc>("GetErrStr") : nullptr;
-  if (!err) return kNoErrorText;
+  if (!err) return MathText("MATH_NO_ERROR_TEXT");
   return PluginText(err());
 }
 
@@ -216,9 +222,9 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
   const size_t inputCount = func.Inputs.size();
   const size_t paramCount = func.Params.size();
   if (args.InputChannels.size() != inputCount)
-    throw EMathError("Funkcja " + func.Name + " wymaga " + std::to_string(inputCount) + " sygnałów wejściowych");
+    throw EMathError(FormatText(MathText("MATH_INPUT_COUNT_SS"), {func.Name, std::to_string(inputCount)}));
   for (const TAnalogDescr* a : args.InputChannels)
-    if (!a) throw EMathError("Brak sygnału wejściowego");
+    if (!a) throw EMathError(MathText("MATH_NO_INPUT"));
 
   TRateList& rates = c.RateList();
   if (rates.Count() == 0 && c.FileName.empty()) {
@@ -232,7 +238,7 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
     c.FileParam.SetWzwTime(now);
   }
   const int32_t sampleCount = c.GetProbCnt();
-  if (sampleCount <= 0 || rates.Count() == 0) throw EMathError("Rejestracja nie zawiera próbek");
+  if (sampleCount <= 0 || rates.Count() == 0) throw EMathError(MathText("MATH_NO_SAMPLES"));
 
   // Value-initialised: every record and text starts zero-filled.
   std::vector<TMathSignalRec> signals(inputCount + 1);

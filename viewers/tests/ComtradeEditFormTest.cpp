@@ -809,6 +809,17 @@ TEST_F(EditFormEnglish, MenusFollowTheChosenLanguage) {
     EXPECT_EQ(shown.count(polish), 0u) << polish;
   for (const char* english : {"Show", "Hide all", "Show active digital", "Labels", "Save to a file.", "Show the trace"})
     EXPECT_EQ(shown.count(english), 1u) << english;
+  // The math engine's messages, which this window shows.
+  const TMathFunc* func = nullptr;
+  for (int i = 0; i < engine.FuncCount() && !func; ++i)
+    if (!engine.GetFunc(i)->Inputs.empty()) func = engine.GetFunc(i);
+  ASSERT_NE(func, nullptr);
+  try {
+    engine.RunFunction(*c, *func, {});
+    FAIL() << "no error";
+  } catch (const EMathError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Function " + func->Name + " needs ", 0), 0u) << e.what();
+  }
 }
 
 }  // namespace
