@@ -109,6 +109,13 @@ constexpr TLangText kTexts[] = {
     {"MATH_INPUT_COUNT_SS", "Funkcja %s wymaga %s sygnałów wejściowych"},
     {"MATH_NO_INPUT", "Brak sygnału wejściowego"},
     {"MATH_NO_SAMPLES", "Rejestracja nie zawiera próbek"},
+    {"EDIT_COLORS", "Kolory"},
+    {"EDIT_ENTER", "Wpisz"},
+    {"DEL_TITLE", "Potwierdzenie"},
+    {"DEL_YES", "&Tak"},
+    {"DEL_NO", "&Nie"},
+    {"DEL_CANCEL", "Anuluj"},
+    {"DEL_YES_ALL", "Tak dla &wszystkich"},
 };
 
 template <class List>

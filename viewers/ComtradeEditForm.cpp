@@ -210,8 +210,8 @@ void TComtradeEditForm::ApplyLanguage() {
   p.UnitLabel->setText(t("TXT_020"));
   p.PrimLabel->setText(t("TXT_022"));
   p.SecLabel->setText(t("TXT_021"));
-  p.ColorLabel->setText("Kolory");
-  p.OkBtn->setText("Wpisz");
+  p.ColorLabel->setText(t("EDIT_COLORS"));
+  p.OkBtn->setText(t("EDIT_ENTER"));
   p.CloseBtn->setText(t("TXT_012"));
 }
 
@@ -463,17 +463,18 @@ class TDeleteQuestion : public QDialog {
 public:
   TDeleteQuestion(QWidget* parent, const QString& text) : QDialog(parent) {
     setObjectName("DeleteQuestion");
-    setWindowTitle("Potwierdzenie");
+    setWindowTitle(ToQ(CeText("DEL_TITLE")));
     auto* v = new QVBoxLayout(this);
     v->addWidget(new QLabel(text, this));
     auto* h = new QHBoxLayout;
     h->addStretch();
-    const std::pair<const char*, TDeleteAnswer> buttons[] = {{"&Tak", TDeleteAnswer::Yes},
-                                                              {"&Nie", TDeleteAnswer::No},
-                                                              {"Anuluj", TDeleteAnswer::Cancel},
-                                                              {"Tak dla &wszystkich", TDeleteAnswer::YesToAll}};
+    // Keys of the editor's group.
+    const std::pair<const char*, TDeleteAnswer> buttons[] = {{"DEL_YES", TDeleteAnswer::Yes},
+                                                              {"DEL_NO", TDeleteAnswer::No},
+                                                              {"DEL_CANCEL", TDeleteAnswer::Cancel},
+                                                              {"DEL_YES_ALL", TDeleteAnswer::YesToAll}};
     for (auto [caption, answer] : buttons) {
-      auto* b = new QPushButton(caption, this);
+      auto* b = new QPushButton(ToQ(CeText(caption)), this);
       b->setObjectName(QString("Answer%1").arg(int(answer)));
       // Enter keeps the channel: "Nie" is the default and has the focus.
       if (answer == TDeleteAnswer::No) {

@@ -802,12 +802,14 @@ TEST_F(EditFormEnglish, MenusFollowTheChosenLanguage) {
     for (QAction* a : menu->actions())
       if (!a->isSeparator()) shown.insert(a->text().toStdString());
   shown.insert(form->ShowAct->toolTip().toStdString());
+  shown.insert(form->EditSygPanel->ColorLabel->text().toStdString());
   for (const char* polish : {"Pokaż", "Ukryj", "Usuń", "Edytuj", "Wybierz wszystko", "Cofnij wybór", "Pokaż wszystkie",
                              "Ukryj wyszystkie", "Ukryj cyfrowe", "Pokaż cyfrowe", "Pokaż aktywne cyfrowe",
                              "Ukryj analogi", "Pokaż analogi", "Etykiety", "Pokaż wszyskto", "Pokaż początek", "Tytuł",
-                             "Zapisz do zbioru.", "Kopiuj do schowka.", "Drukuj.", "Pokaż przebieg"})
+                             "Zapisz do zbioru.", "Kopiuj do schowka.", "Drukuj.", "Pokaż przebieg", "Kolory"})
     EXPECT_EQ(shown.count(polish), 0u) << polish;
-  for (const char* english : {"Show", "Hide all", "Show active digital", "Labels", "Save to a file.", "Show the trace"})
+  for (const char* english : {"Show", "Hide all", "Show active digital", "Labels", "Save to a file.", "Show the trace",
+                              "Colours"})
     EXPECT_EQ(shown.count(english), 1u) << english;
   // The math engine's messages, which this window shows.
   const TMathFunc* func = nullptr;
