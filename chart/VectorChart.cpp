@@ -306,7 +306,8 @@ void TVectorChart::PaintLegend(QPainter& P) {
     y += 2 * b;
   };
   row(FNoRefBox, FNoRefLabel, ChartText("VEC_NO_REFERENCE"), ToQColor(0xFF0000), ReferenceIndex == -1);
-  row(FRelBox, FRelLabel, ChartText("VEC_RELATIVE"), ToQColor(ReferenceIndex == -1 ? 0x808080 : 0xFF0000), RelativeMode);
+  row(FRelBox, FRelLabel, ChartText("VEC_RELATIVE"), ToQColor(ReferenceIndex == -1 ? 0x808080 : 0xFF0000),
+      RelativeMode);
   for (size_t i = 0; i < FPhasors.size(); ++i) {
     TTransform& t = *FPhasors[i];
     const int top = L.Top + y + (5 * b * static_cast<int>(i)) / 2;

@@ -247,7 +247,8 @@ void TComtradeEditForm::BuildSignalsSheet() {
   HideAct = NewAction(this, ToQ(CeText("MNU_HIDE")), ToQ(CeText("MNU_HIDE_HINT")), Qt::Key_F4);
   DeleteAct = NewAction(this, ToQ(CeText("MNU_DELETE")), ToQ(CeText("MNU_DELETE_HINT")), Qt::Key_Delete);
   EditAct = NewAction(this, ToQ(CeText("MNU_EDIT")), ToQ(CeText("MNU_EDIT_HINT")), Qt::Key_F2);
-  VarListSelectAll = NewAction(this, ToQ(CeText("MNU_SELECT_ALL")), ToQ(CeText("MNU_SELECT_ALL")), QKeySequence(Qt::CTRL | Qt::Key_A));
+  VarListSelectAll = NewAction(this, ToQ(CeText("MNU_SELECT_ALL")), ToQ(CeText("MNU_SELECT_ALL")),
+                               QKeySequence(Qt::CTRL | Qt::Key_A));
   varListDeselectAll = NewAction(this, ToQ(CeText("MNU_DESELECT_ALL")), ToQ(CeText("MNU_DESELECT_ALL")));
   varListCheckAll = NewAction(this, ToQ(CeText("MNU_SHOW_ALL")), ToQ(CeText("MNU_SHOW_ALL")));
   varListUncheckAll = NewAction(this, ToQ(CeText("MNU_HIDE_ALL")), ToQ(CeText("MNU_HIDE_ALL")));
