@@ -43,7 +43,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGroup = "FrmFaultLocU";
-constexpr const char* kChoose = "<Wybierz>";
 constexpr int kReportLines = 5000;
 const char* const kLineRows[] = {"Nazwa",       "Opis",        "R1 [Ohm/km]", "X1 [Ohm/km]", "R0 [Ohm/km]",
                                  "X0 [Ohm/km]", "Rm [Ohm/km]", "Xm [Ohm/km]", "dl [km]",     "RANGE [%]"};
@@ -161,6 +160,9 @@ void InitFaultLocForm() {
       {"WRITE_FAILED", "Błąd zapisu do pliku; "},
       {"BAD_VALUE", "Błędna wartość; "},
       {"RECORDING_OPEN_FAILED", "Nieudana próba otwarcia pliku rejestracji"},
+      {"CHOOSE_ITEM", "<Wybierz>"},
+      {"ROW_NAME", "Nazwa"},
+      {"ROW_DESCR", "Opis"},
   });
   InitFaultLocRun();
 }
@@ -392,7 +394,8 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
   lineParams->verticalHeader()->hide();
   lineParams->horizontalHeader()->setStretchLastSection(true);
   for (int r = 0; r < lineParams->rowCount(); ++r) {
-    std::string row = kLineRows[r];
+    // The name and the description rows are words; the rest are symbols with their units.
+    std::string row = r == 0 ? Txt("ROW_NAME") : r == 1 ? Txt("ROW_DESCR") : kLineRows[r];
     size_t br = row.find(" [");
     auto* name = new QTableWidgetItem(ToQ(row.substr(0, br)));
     name->setFlags(Qt::ItemIsEnabled);
@@ -594,7 +597,7 @@ void TfrmFaultLoc::FillRoleBox(int Role) {
   QSignalBlocker block(box);
   QString keep = box->currentText();
   box->clear();
-  box->addItem(kChoose);
+  box->addItem(ToQ(Txt("CHOOSE_ITEM")));
   const TAnalogList& an = FRec->AnList();
   for (int i = 0; i < an.Count(); ++i) box->addItem(ToQ(ChannelBoxText(an[i]->Name(), an[i]->Opis())));
   int at = box->findText(keep);

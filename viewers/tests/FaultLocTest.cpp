@@ -545,6 +545,7 @@ TEST(FaultLocTexts, FollowTheChosenLanguage) {
       {FromQ(form.autoDetectChnl->text()), "Rozpoznaj po nazwie sygnału"},
       {FromQ(form.acLineSaveAs->text()), "Zapisz jako..."},
       {FromQ(form.lineParams->horizontalHeaderItem(1)->text()), "Wartość"},
+      {FromQ(form.lineParams->item(0, 0)->text()), "Nazwa"},
       {FromQ(form.RoleLabels[frIS]->text()), "IS -nr kanału"},
       {errors[0], "Wybierz IR -nr kanału"},
       {errors.back(), "Data punktu zwarcia poza czasem rejestracji"},
