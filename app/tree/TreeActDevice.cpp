@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "Cp1250.h"
+#include "FileNames.h"
 #include "Language.h"
 #include "PublicDef.h"
 #include "ReplyDocument.h"
@@ -30,15 +31,10 @@ constexpr std::string_view kGroup = "TreeActUnit";
 
 std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
 
-std::string FileNamePart(const std::string& Path) {
-  const size_t at = Path.find_last_of("/\\");
-  return at == std::string::npos ? Path : Path.substr(at + 1);
-}
-
 // A recording is known by its name without folder and extension: lists name it so,
 // downloads end in ".cfg".
 std::string RecordingKey(const std::string& Path) {
-  std::string name = FileNamePart(Path);
+  std::string name = ExtractFileName(Path);
   const size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
