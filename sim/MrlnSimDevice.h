@@ -99,7 +99,7 @@ public:
   // A name right after the drive ("M:ST") lies in the drive's root ("M:\ST").
   static std::string DevicePath(std::string_view name);
 
-  int16_t GuidByName(uint32_t session, std::string_view name, TSeGuid& guid) override;
+  int16_t GuidByName(uint32_t session, std::string_view name, ::TSeGuid& guid) override;
   int16_t OpenFile(uint32_t session, std::string_view name, char mode, uint8_t& fileNr) override;
   int16_t ReadFile(uint32_t session, uint8_t fileNr, uint32_t count, std::vector<uint8_t>& out) override;
 

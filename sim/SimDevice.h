@@ -18,6 +18,8 @@ namespace corvanta::sim {
 // model of one device kind (the Mrln recorder) derives and overrides what it needs.
 // Every public operation takes the device's lock, so a test may change the device
 // while a simulator serves it.
+// The module's records are global C types; named with "::" here, since the program's
+// own namespace has classes of the same names (its device list's TDevInfo).
 class SimDevice {
 public:
   // Device errors of memory and control requests, as the link reports them.
@@ -34,7 +36,7 @@ public:
 
   // ---- identity, registers, control bytes
   void SetInfo(std::string_view name, uint32_t dataBase, uint32_t dataSize, uint32_t progBase, uint32_t progSize);
-  TDevInfo Info() const;
+  ::TDevInfo Info() const;
   void SetShortStatus(std::string_view fiveChars, uint32_t value24);
   std::pair<std::string, uint32_t> ShortStatus() const;
   void SetRegisters(std::vector<uint8_t> bytes);  // at most 38 are sent
@@ -66,7 +68,7 @@ public:
   bool PutFile(std::string_view path, std::string_view text);
   bool PutFile(std::string_view path, std::vector<uint8_t> data);
   std::optional<std::string> FileText(std::string_view path) const;
-  std::optional<TSeGuid> FileGuid(std::string_view path) const;
+  std::optional<::TSeGuid> FileGuid(std::string_view path) const;
   // Puts every file under folder on the device's drives, bytes unchanged: the first
   // level names the drive ("A/EVENT.TXT" becomes "A:\EVENT.TXT"), deeper levels its
   // folders. The number of files put; -1 when folder cannot be read.
@@ -88,8 +90,8 @@ public:
   virtual int16_t Seek(uint32_t session, uint8_t fileNr, int32_t offset, uint8_t origin, uint32_t& newPos);
   virtual int16_t FileSize(uint32_t session, uint8_t fileNr, uint32_t& size);
   virtual int16_t CloseFile(uint32_t session, uint8_t fileNr);
-  virtual int16_t FileGuid(uint32_t session, uint8_t fileNr, TSeGuid& guid);
-  virtual int16_t GuidByName(uint32_t session, std::string_view name, TSeGuid& guid);
+  virtual int16_t FileGuid(uint32_t session, uint8_t fileNr, ::TSeGuid& guid);
+  virtual int16_t GuidByName(uint32_t session, std::string_view name, ::TSeGuid& guid);
   virtual int16_t ReadNamed(uint32_t session, std::string_view name, uint8_t param, uint8_t count, uint8_t& flag,
                             std::vector<uint8_t>& out);
   virtual int16_t ErrorText(int code, std::string& text);
@@ -134,7 +136,7 @@ private:
   };
   uint8_t* RegionBytes(int channel, uint32_t address, size_t count);
 
-  TDevInfo FInfo{};
+  ::TDevInfo FInfo{};
   std::string FStatusText = "READY";
   uint32_t FStatusValue = 0;
   std::vector<uint8_t> FRegisters;

@@ -29,7 +29,7 @@ public:
     std::string Name;               // as first written
     bool Folder = false;
     std::vector<uint8_t> Data;
-    TSeGuid Guid{0, 0};
+    ::TSeGuid Guid{0, 0};
     uint32_t Time = 0;              // seconds after the file system's base time
   };
 
