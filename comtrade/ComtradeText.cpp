@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "AsciiText.h"
 #include "Comtrade.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
@@ -39,19 +40,9 @@ std::string CutChars(const std::string& s, size_t maxChars) {
   return s;
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(TrimText(s)); }
 
-std::string UpperCase(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
+std::string UpperCase(std::string_view s) { return AsciiUpperCase(s); }
 
 std::vector<std::string> CmtrStringToStrings(std::string_view text, char sep) {
   std::vector<std::string> out;
