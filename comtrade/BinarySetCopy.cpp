@@ -185,11 +185,14 @@ bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, const TMs
     for (const std::string& n : names) streams.push_back(TDataStream::OverFile(n));
     cfg = streamAt(FindExtIndex(".CFG", names));
     dat = streamAt(FindExtIndex(".DAT", names));
-    if (!cfg || !dat) return false;
+    if (!cfg || (!dat && !FArriving)) return false;
     TComtrade probe;
     if (LoadCfg(probe, cfg->Bytes(), nullptr) != "BINARY" || !WrittenAsRead(probe)) return false;
     const int32_t count = probe.RateList().LastSampNo();
-    if (count <= 0 || dat->Size() / RecordLength(probe) < uint64_t(count)) return false;
+    if (count <= 0) return false;
+    if (FArriving ? FArrivingSize != RecordLength(probe) * uint64_t(count)
+                  : dat->Size() / RecordLength(probe) < uint64_t(count))
+      return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -238,8 +241,8 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
   bool wrapped = false;
   double t0 = 0;
 
-  const auto source = TDataStream::OverFile(FDat);
-  if (source->IsMissing()) Raise(FDat + ": " + DfpText("KEY_DAT_NOT_FOUND"));
+  const auto source = FArriving ? TDataStream::Missing() : TDataStream::OverFile(FDat);
+  if (!FArriving && source->IsMissing()) Raise(FDat + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   TSafeFileWriter dat(MemberOf(FileName, ".DAT"));
   const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kBlock / recLen));
   const size_t blockSize = size_t(std::min(perBlock, FCount)) * recLen;
@@ -248,7 +251,9 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
   for (int32_t i = 0; i < FCount;) {
     const int32_t chunk = std::min(perBlock, FCount - i);
     const size_t bytes = size_t(chunk) * recLen;
-    if (source->ReadAt(uint64_t(i) * recLen, block.get(), bytes) != bytes)
+    if (FArriving)
+      FArriving(block.get(), bytes);
+    else if (source->ReadAt(uint64_t(i) * recLen, block.get(), bytes) != bytes)
       Raise(FDat + ": " + DfpText("KEY_INCORRECT_DAT_FILE"));
     for (int32_t k = 0; k < chunk; ++k) {
       unsigned char* rec = base + size_t(k) * recLen;

@@ -6,6 +6,7 @@
 // choice, and the same messages reach MsgOut in the same order.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Comtrade.h"
@@ -14,6 +15,18 @@ namespace corvanta {
 
 class TBinarySetCopy {
 public:
+  // Where the ".dat" arrives from when it is not on disk (a download): Read fills Bytes
+  // bytes at Buf with its next bytes, in order, or raises.
+  using TDatReader = std::function<void(char* Buf, size_t Bytes)>;
+
+  // The ".dat" is not read from disk but from Read, which gives Size bytes in all. Load
+  // then takes only data of exactly the records the ".cfg" announces, and SaveToFile
+  // reads it once, in order, through its buffer.
+  void TakeDatFrom(uint64_t Size, TDatReader Read) {
+    FArrivingSize = Size;
+    FArriving = std::move(Read);
+  }
+
   // Loads Rec from the set FileName (its ".cfg") as LoadFromFile would, all but the
   // samples, when the set can be copied this way: a BINARY ".dat" holding at least the
   // records its ".cfg" announces, and channels that a save writes as they were read.
@@ -29,6 +42,8 @@ private:
   std::string FDat;        // the source ".dat"
   int32_t FCount = 0;      // records announced, and copied
   double FReadMultiplier = 0;  // the time multiplier the source's stamps were read with
+  uint64_t FArrivingSize = 0;
+  TDatReader FArriving;    // empty: the ".dat" is read from disk
 };
 
 }  // namespace corvanta

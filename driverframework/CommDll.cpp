@@ -625,9 +625,8 @@ void TCmmDevice::FinishTransfer(TChannel Channel, int32_t Result, std::string& S
   ProgressMode = 1;
 }
 
-int32_t TCmmDevice::ReadToTarget(TChannel Channel, TReadTarget& Target, const std::string& RmtName,
-                                 std::string& StatusTxt, TSeGuid* Guid,
-                                 const std::function<TStretch(int32_t Size)>& Stretch) {
+int32_t TCmmDevice::WithOpenFile(TChannel Channel, const std::string& RmtName, std::string& StatusTxt,
+                                 TSeGuid* Guid, const std::function<int32_t(uint8_t FileNr, int32_t Size)>& Body) {
   DoTransmRun(true);
   ProgressMode = 0;
   uint8_t nr = 255;
@@ -637,15 +636,13 @@ int32_t TCmmDevice::ReadToTarget(TChannel Channel, TReadTarget& Target, const st
     result = SeGetFileSize(Channel, nr, size);
     if (result == 0 && size < 0) result = rc::UnknownReply;
     if (result == 0) {
-      const TStretch part = Stretch(size);
-      if (part.Start > 0) {
-        int32_t newPos = 0;
-        result = SeSeek(Channel, nr, part.Start, 0, newPos);
-      }
-      if (result == 0 && part.Length > 0) {
-        ProgressMode = 2;
-        result = ReadRange(Channel, nr, Target, part.Length);
-        ProgressMode = 0;
+      try {
+        result = Body(nr, size);
+      } catch (...) {
+        SeCloseFile(Channel, nr);
+        std::string ignored;
+        FinishTransfer(Channel, rc::Ok, ignored);
+        throw;
       }
     }
     if (Guid) SeGetGuid(Channel, nr, *Guid);  // whatever the read gave
@@ -653,6 +650,52 @@ int32_t TCmmDevice::ReadToTarget(TChannel Channel, TReadTarget& Target, const st
   SeCloseFile(Channel, nr);
   FinishTransfer(Channel, result, StatusTxt);
   return result;
+}
+
+int32_t TCmmDevice::ReadToTarget(TChannel Channel, TReadTarget& Target, const std::string& RmtName,
+                                 std::string& StatusTxt, TSeGuid* Guid,
+                                 const std::function<TStretch(int32_t Size)>& Stretch) {
+  return WithOpenFile(Channel, RmtName, StatusTxt, Guid, [&](uint8_t Nr, int32_t Size) {
+    const TStretch part = Stretch(Size);
+    int32_t result = 0;
+    if (part.Start > 0) {
+      int32_t newPos = 0;
+      result = SeSeek(Channel, Nr, part.Start, 0, newPos);
+    }
+    if (result == 0 && part.Length > 0) {
+      ProgressMode = 2;
+      result = ReadRange(Channel, Nr, Target, part.Length);
+      ProgressMode = 0;
+    }
+    return result;
+  });
+}
+
+int32_t TCmmDevice::SeReadInParts(TChannel Channel, const std::string& RmtName, std::string& StatusTxt,
+                                  const TPartUser& Use) {
+  return WithOpenFile(Channel, RmtName, StatusTxt, nullptr, [&](uint8_t Nr, int32_t Size) {
+    int64_t done = 0;
+    int32_t failed = 0;  // a read that failed once is not tried again
+    const TNextPart next = [&](char* Buf, int32_t Cnt) {
+      for (int32_t at = 0; at < Cnt && failed == 0;) {
+        const int32_t want = std::min(Cnt - at, TransferPart);
+        FPartBase = Size > 0 ? 100.0 * static_cast<double>(done) / Size : 0;
+        FPartSpan = Size > 0 ? 100.0 * want / Size : 0;
+        int32_t cnt = want;
+        const int32_t r = SeReadFile(Channel, Nr, Buf + at, cnt);
+        cnt = r != 0 ? 0 : std::clamp(cnt, 0, want);
+        if (r != 0) failed = r;
+        else if (cnt == 0) failed = rc::BufferTooShort;  // the file ended before its size
+        at += cnt;
+        done += cnt;
+      }
+      return failed;
+    };
+    ProgressMode = 2;
+    const int32_t result = Use(Size, next);
+    ProgressMode = 0;
+    return result;
+  });
 }
 
 int32_t TCmmDevice::ReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName,

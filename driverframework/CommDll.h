@@ -166,6 +166,15 @@ public:
   // EFileError once the remote file is closed; a failed transfer leaves what was read.
   int32_t SeReadToFile(TChannel Channel, const std::string& RmtName, const std::string& LocalName,
                        std::string& StatusTxt);
+  // The whole file handed to Use as it arrives, for a caller that takes it part by part
+  // into a buffer of its own (no copy of it is held, nothing of it written here). Use gets
+  // the file's size and Next, which fills exactly Cnt bytes at Buf with the file's next
+  // bytes and returns 0, or returns the failure (107 when the file ends first); Use
+  // returns the transfer's result, which StatusTxt describes once the file is closed.
+  // What Use raises passes on, the file closed.
+  using TNextPart = std::function<int32_t(char* Buf, int32_t Cnt)>;
+  using TPartUser = std::function<int32_t(int32_t Size, const TNextPart& Next)>;
+  int32_t SeReadInParts(TChannel Channel, const std::string& RmtName, std::string& StatusTxt, const TPartUser& Use);
 
   // Writes S to the host's message pipe (when there is one).
   void ADL(const std::string& S);
@@ -228,8 +237,11 @@ private:
     virtual char* Room(int32_t Done, int32_t Want) = 0;
     virtual void Took(int32_t Done, int32_t Got) = 0;
   };
-  // Both reads: the file opened, its size read, the stretch that Stretch chooses for
-  // that size read into Target, the file's stamp into Guid when given, the file closed.
+  // Every read: the file opened, its size read, Body run with the file's number and
+  // size, the file's stamp into Guid when given, the file closed (also when Body raises).
+  int32_t WithOpenFile(TChannel Channel, const std::string& RmtName, std::string& StatusTxt, TSeGuid* Guid,
+                       const std::function<int32_t(uint8_t FileNr, int32_t Size)>& Body);
+  // Both reads: the stretch that Stretch chooses for the file's size read into Target.
   int32_t ReadToTarget(TChannel Channel, TReadTarget& Target, const std::string& RmtName, std::string& StatusTxt,
                        TSeGuid* Guid, const std::function<TStretch(int32_t Size)>& Stretch);
   int32_t ReadToStream(TChannel Channel, std::string& Stream, const std::string& RmtName, std::string& StatusTxt,

@@ -327,16 +327,29 @@ int StorageErrorOf(const std::exception& E) {
   }
 }
 
-bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
-                    std::string& Txt, std::string& ErrTxt, int* StorageError) {
+namespace {
+
+// KonwerComtrade's work. With Arriving, the ".dat" comes from it and only a set copied
+// record by record is converted; Fed tells whether it was.
+bool Konwer(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut, std::string& Txt,
+            std::string& ErrTxt, int* StorageError, const std::function<void(char*, size_t)>* Arriving,
+            uint64_t ArrivingSize, bool& Fed) {
   ErrTxt.clear();
   if (StorageError) *StorageError = 0;
+  Fed = false;
   try {
     TComtrade rec;
     // A BINARY download saved as BINARY goes record by record: its samples are never
     // held whole. Anything else is loaded whole and saved.
     TBinarySetCopy copy;
+    if (Arriving) copy.TakeDatFrom(ArrivingSize, *Arriving);
+    // A set that fails on the way to its samples fails as the whole conversion would.
+    Fed = Arriving != nullptr;
     const bool streamed = BinMode && copy.Load(rec, FileName, MsgOut);
+    if (Arriving && !streamed) {
+      Fed = false;
+      return false;
+    }
     if (!streamed) rec.LoadFromFile(FileName, MsgOut);
     std::string outName = FileName;
     if (DoStdName)
@@ -353,6 +366,20 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
     if (StorageError) *StorageError = StorageErrorOf(e);
     return false;
   }
+}
+
+}  // namespace
+
+bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
+                    std::string& Txt, std::string& ErrTxt, int* StorageError) {
+  bool fed = false;
+  return Konwer(FileName, BinMode, DoStdName, MsgOut, Txt, ErrTxt, StorageError, nullptr, 0, fed);
+}
+
+bool KonwerArrivingComtrade(const std::string& FileName, bool DoStdName, uint64_t Size,
+                            const std::function<void(char* Buf, size_t Bytes)>& Read, const TMsgOut& MsgOut,
+                            bool& Fed, std::string& Txt, std::string& ErrTxt, int* StorageError) {
+  return Konwer(FileName, true, DoStdName, MsgOut, Txt, ErrTxt, StorageError, &Read, Size, Fed);
 }
 
 void InitFileConwert() { RegisterModuleVersion("$Id: FileConwert.cpp conversion of recordings to COMTRADE $"); }

@@ -2,6 +2,8 @@
 // Conversion of a recording downloaded from a device into a normal COMTRADE set, and
 // the standard name of a recording built from its trigger time.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Comtrade.h"
@@ -25,6 +27,17 @@ std::string BildRzkFileName(TDateTime Tm);
 // computer's disk (StorageErrorOf), 0 for any other failure.
 bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
                     std::string& Txt, std::string& ErrTxt, int* StorageError = nullptr);
+
+// KonwerComtrade, BINARY to BINARY, of a download whose ".dat" is not on disk: it
+// arrives through Read (Size bytes in all, as TBinarySetCopy::TakeDatFrom takes them) and
+// goes record by record into the new set, so it is never held or written whole. What
+// Read raises ends the conversion like any failure. Fed is false, nothing having been
+// read from Read or written, when the set cannot be converted so (not BINARY, channels
+// that a save changes, a ".dat" of another length than its ".cfg" announces): the
+// caller then takes the ".dat" whole and calls KonwerComtrade.
+bool KonwerArrivingComtrade(const std::string& FileName, bool DoStdName, uint64_t Size,
+                            const std::function<void(char* Buf, size_t Bytes)>& Read, const TMsgOut& MsgOut,
+                            bool& Fed, std::string& Txt, std::string& ErrTxt, int* StorageError = nullptr);
 
 // The errno value when E is a failure of the computer's disk to take a file (full,
 // over quota, read-only, not writable), else 0: such a failure says nothing against

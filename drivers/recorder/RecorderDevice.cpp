@@ -558,6 +558,24 @@ std::string LocalFilePart(const std::string& Local) {
 
 }  // namespace
 
+int32_t TRecorderDevice::ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool DoStdName,
+                                            TConversion& Conv, std::string& StsTx) {
+  return CmmDevice->SeReadInParts(chHOST, RemoteDat, StsTx, [&](int32_t Size, const TCmmDevice::TNextPart& Next) {
+    int32_t transfer = rc::Ok;
+    // The converter's buffer is filled straight from the module; a failed transfer ends
+    // the conversion, and its code is the download's result.
+    const auto read = [&](char* Buf, size_t Bytes) {
+      if (Bytes > static_cast<size_t>(INT32_MAX)) throw Exception("Data part too long: " + RemoteDat);
+      transfer = Next(Buf, static_cast<int32_t>(Bytes));
+      if (transfer != rc::Ok) throw Exception("Transfer of " + RemoteDat + " broken off");
+    };
+    Conv.Converted = KonwerArrivingComtrade(Cfg, DoStdName, static_cast<uint64_t>(Size), read,
+                                            [this](const std::string& S) { WRL(S); }, Conv.Tried, Conv.Written,
+                                            Conv.ErrTxt, &Conv.StorageError);
+    return transfer;
+  });
+}
+
 int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& InfoExt) {
   if (Cmd.Params.size() < 4) return rc::BadParams;
   const std::string remote = Cmd.Params[1];
@@ -590,6 +608,7 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
     Cmd.ErrStr = ErrnoText(Code) + ": \"" + LocalFolderPart(local) + "\"";
     return rc::LocalWriteError;
   };
+  TConversion conv;
   int32_t result = rc::Ok;
   try {
     result = FetchRecordPart(remote, hidden(local), Cmd.ErrStr);
@@ -602,14 +621,20 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
         if (StorageErrorOf(e)) throw;
         // The information file is optional.
       }
-      result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
-      if (result == rc::Ok) {
-        std::FILE* f = std::fopen(hidden(localDat).c_str(), "rb");
-        if (!f) {
-          Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
-          result = rc::ComtradeError;
-        } else {
-          std::fclose(f);
+      // A BINARY set is converted as its ".dat" arrives. The ".dat" is taken whole when
+      // the set cannot be converted so, and also after a conversion that failed for the
+      // recording's sake, so that the device's files stay for a look.
+      if (binMode) result = ConvertArrivingDat(ChangeExt(remote, ".dat"), hidden(local), doStdName, conv, Cmd.ErrStr);
+      if (result == rc::Ok && (!conv.Tried || (!conv.Converted && conv.StorageError == 0))) {
+        result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
+        if (result == rc::Ok) {
+          std::FILE* f = std::fopen(hidden(localDat).c_str(), "rb");
+          if (!f) {
+            Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
+            result = rc::ComtradeError;
+          } else {
+            std::fclose(f);
+          }
         }
       }
     }
@@ -626,30 +651,30 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
   if (result == rc::Ok) {
     // Converted straight from the hidden names: the set appears under its final name
     // whole, never as the device's raw files first.
-    std::string written, errTxt;
-    int storageError = 0;
-    if (KonwerComtrade(hidden(local), binMode, doStdName, [this](const std::string& S) { WRL(S); }, written,
-                       errTxt, &storageError)) {
+    if (!conv.Tried)
+      conv.Converted = KonwerComtrade(hidden(local), binMode, doStdName, [this](const std::string& S) { WRL(S); },
+                                      conv.Written, conv.ErrTxt, &conv.StorageError);
+    if (conv.Converted) {
       try {
         if (!doStdName) {
-          ReplaceComtradeSet(written, local);
+          ReplaceComtradeSet(conv.Written, local);
         } else {
           // Files of the device's own name are an older download's, never a recording.
           const auto stem = [](const std::string& F) { return AsciiLowerCase(F.substr(0, F.rfind('.'))); };
-          if (stem(written) != stem(local))
+          if (stem(conv.Written) != stem(local))
             for (const std::string& f : targets) std::remove(f.c_str());
-          local = written;
+          local = conv.Written;
         }
         Cmd.ErrStr.clear();
         Cmd.SetOutStr(local);
         return rc::Ok;
       } catch (const std::exception& e) {
-        errTxt = e.what();
-        storageError = StorageErrorOf(e);
+        conv.ErrTxt = e.what();
+        conv.StorageError = StorageErrorOf(e);
       }
     }
-    if (storageError) return storageFailure(storageError);
-    Cmd.ErrStr = errTxt;
+    if (conv.StorageError) return storageFailure(conv.StorageError);
+    Cmd.ErrStr = conv.ErrTxt;
     result = rc::ComtradeError;
   }
   // A recording that did not convert stays, as the device gave it, for a look at it.

@@ -130,6 +130,19 @@ protected:
 
 private:
   void HdProgressProc(double Value);
+
+  // What converting a recording gave.
+  struct TConversion {
+    bool Tried = false;      // it ran (a ".dat" converted as it arrived may not have)
+    bool Converted = false;  // the set is written: Written names its ".cfg"
+    std::string Written, ErrTxt;
+    int StorageError = 0;    // the computer's disk refused it (StorageErrorOf)
+  };
+  // The device's ".dat" RemoteDat converted, BINARY, as it arrives into the set of the
+  // hidden ".cfg" Cfg, never written whole: the transfer's result (StsTx tells it). Conv
+  // says whether the set allowed it, and how it went.
+  int32_t ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool DoStdName, TConversion& Conv,
+                             std::string& StsTx);
 };
 
 // The local time now.
