@@ -305,6 +305,84 @@ TEST_F(CommDllTest, WholeFileReadIntoALocalFile) {
   EXPECT_FALSE(dev->TransmRun());
 }
 
+// A read handed to the caller as it arrives: the caller's own buffer filled part by part
+// whatever the module's parts, a read the device ends early, a caller that raises.
+TEST_F(CommDllTest, WholeFileReadInPartsIntoTheCallersBuffer) {
+  const std::string bytes = Pattern(10000);
+  FCmm.PutFile("A:\\REC\\R1.DAT", bytes);
+  // The caller's parts of 4096 bytes, each taken from one fixed buffer.
+  std::string got;
+  int32_t sizeGiven = -1, lastResult = 0;
+  const auto collect = [&](int32_t Size, const TCmmDevice::TNextPart& Next) {
+    sizeGiven = Size;
+    got.clear();
+    char buffer[4096];
+    for (int32_t at = 0; at < Size;) {
+      const int32_t n = std::min<int32_t>(Size - at, sizeof buffer);
+      if ((lastResult = Next(buffer, n)) != 0) return lastResult;
+      got.append(buffer, static_cast<size_t>(n));
+      at += n;
+    }
+    return 0;
+  };
+  for (int32_t part : {0, 3000}) {
+    SCOPED_TRACE(part);
+    FCmm.Switch("READ_PART", part);
+    auto dev = Open();
+    std::string status;
+    ASSERT_EQ(dev->SeReadInParts(chHOST, "A:\\REC\\R1.DAT", status, collect), 0);
+    EXPECT_EQ(sizeGiven, 10000);
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(status, "Ok");
+    // Progress over the whole file, though the caller asks for it in parts.
+    ASSERT_FALSE(FProgress.empty());
+    if (part == 0) {
+      EXPECT_TRUE(std::is_sorted(FProgress.begin(), FProgress.end())) << testing::PrintToString(FProgress);
+    }
+    EXPECT_DOUBLE_EQ(FProgress.back(), 100.0);
+    ASSERT_FALSE(FBusy.empty());
+    EXPECT_TRUE(FBusy.front());
+    EXPECT_FALSE(FBusy.back());
+    EXPECT_FALSE(dev->TransmRun());
+    EXPECT_EQ(dev->ProgressMode, 1);
+  }
+  FCmm.Switch("READ_PART", 0);
+  auto dev = Open();
+  std::string status;
+  FCmm.Switch("READ_LIMIT", 5000);  // the device ends the file early
+  size_t closed = FCmm.Count("SeCloseFile");
+  EXPECT_EQ(dev->SeReadInParts(chHOST, "A:\\REC\\R1.DAT", status, collect), rc::BufferTooShort);
+  EXPECT_EQ(lastResult, rc::BufferTooShort);
+  EXPECT_EQ(got, bytes.substr(0, 4096));  // whole parts only
+  std::string text;
+  GetPublicErrStr(rc::BufferTooShort, text, 500);
+  EXPECT_EQ(status, text);
+  EXPECT_EQ(FCmm.Count("SeCloseFile"), closed + 1);
+  FCmm.Switch("READ_LIMIT", 0);
+
+  // A file that is not there: the caller is never asked.
+  sizeGiven = -1;
+  EXPECT_EQ(dev->SeReadInParts(chHOST, "A:\\NONE.DAT", status, collect), -17);
+  EXPECT_EQ(sizeGiven, -1);
+  EXPECT_EQ(status, "File not found");
+
+  // What the caller raises passes on, the file closed and the transfer over.
+  closed = FCmm.Count("SeCloseFile");
+  EXPECT_THROW(dev->SeReadInParts(chHOST, "A:\\REC\\R1.DAT", status,
+                                  [](int32_t, const TCmmDevice::TNextPart& Next) -> int32_t {
+                                    char b[100];
+                                    Next(b, sizeof b);
+                                    throw EFileError("disk full", ENOSPC);
+                                  }),
+               EFileError);
+  EXPECT_EQ(FCmm.Count("SeCloseFile"), closed + 1);
+  EXPECT_FALSE(dev->TransmRun());
+  EXPECT_EQ(dev->ProgressMode, 1);
+  std::string again;
+  ASSERT_EQ(dev->SeReadToStream(chHOST, again, "A:\\REC\\R1.DAT", status), 0);
+  EXPECT_EQ(again, bytes);
+}
+
 TEST_F(CommDllTest, PartReads) {
   const std::string bytes = Pattern(1000);
   FCmm.PutFile("A:\\P.BIN", bytes);

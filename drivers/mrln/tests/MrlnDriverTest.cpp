@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "PublicCommands.h"
 #include "PublicDef.h"
 #include "ReplyDocument.h"
+#include "SafeFile.h"
 #include "XObject.h"
 #include "XmlTools.h"
 
@@ -552,6 +554,140 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
     if (q.Type == rqFile && q.Sub == fsOpenFile) opened.push_back(q.Text);
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1], "A:\\R_FAULT\\R00001.inf");
+}
+
+namespace {
+
+// A BINARY recording of Samples records of 16 analog and 16 status channels (42 bytes a
+// record), as the device stores it.
+MrlnSimDevice::Recording BinaryRecording(int Samples) {
+  MrlnSimDevice::Recording r;
+  r.Number = 1;
+  r.Trigger = "2024-03-05 10:20:30.456";
+  std::string cfg = "station,sim,1999\r\n32,16A,16D\r\n";
+  for (int c = 1; c <= 16; ++c)
+    cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,obj,kV,0.001,0,0,-32767,32767,1,1,P\r\n";
+  for (int c = 1; c <= 16; ++c) cfg += std::to_string(c) + ",B" + std::to_string(c) + ",,,0\r\n";
+  r.Cfg = cfg + "50\r\n1\r\n10000," + std::to_string(Samples) +
+          "\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+  for (int s = 0; s < Samples; ++s) {
+    const auto put = [&r](uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) r.Dat += char((v >> (8 * i)) & 0xFF);
+    };
+    put(uint32_t(s + 1), 4);
+    put(uint32_t(s) * 100, 4);
+    for (int c = 0; c < 16; ++c) put(uint16_t(int16_t(std::lround(20000 * std::sin(0.0314 * s + c)))), 2);
+    put(uint32_t((s / 100) % 2 ? 0x5555 : 0), 2);
+  }
+  return r;
+}
+
+// The members of the stored set Cfg that differ from those a whole load and save of the
+// device's files R gives; empty when none does.
+std::string DifferFromWholeSave(const MrlnSimDevice::Recording& R, const std::string& Cfg) {
+  TempFolder ref;
+  WriteFileSafely(ref / "R00001.cfg", R.Cfg);
+  WriteFileSafely(ref / "R00001.dat", R.Dat);
+  TComtrade rec;
+  rec.LoadFromFile(ref / "R00001.cfg");
+  rec.SaveToFile(ref / "whole.cfg", false, fmBINARY, false, false);
+  std::string differ;
+  for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"}) {
+    const fs::path a = fs::path(Cfg).replace_extension(ext), b = fs::path(ref / "whole.cfg").replace_extension(ext);
+    if (fs::exists(a) != fs::exists(b) || (fs::exists(a) && ReadText(a.string()) != ReadText(b.string())))
+      differ += ext;
+  }
+  return differ;
+}
+
+std::vector<std::string> FolderNames(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A small disk of its own at Path; needs the right to mount.
+struct TSmallDisk {
+  TSmallDisk(const std::string& APath, const std::string& Size) : Path(APath) {
+    fs::create_directories(Path);
+    Mounted = mount("tmpfs", Path.c_str(), "tmpfs", 0, ("size=" + Size).c_str()) == 0;
+  }
+  ~TSmallDisk() {
+    if (Mounted) umount2(Path.c_str(), MNT_DETACH);
+  }
+  std::string Path;
+  bool Mounted = false;
+};
+
+}  // namespace
+
+// A BINARY recording is converted as its data arrive: the disk needs room for the set
+// once, never for the device's raw data besides, and the set is byte for byte what a
+// whole load and save gives. A disk without room for a second copy refuses the next
+// download with 126 and keeps the first set as it was, with nothing else beside it.
+TEST_F(MrlnDriver, BinaryDownloadNeedsRoomForItsSetOnly) {
+  const MrlnSimDevice::Recording rec = BinaryRecording(20000);  // a .dat of 840 000 bytes
+  ASSERT_TRUE(Dev.AddRecording("FAULT", rec));
+  TSmallDisk disk(Local / "disk", "1300k");
+  if (!disk.Mounted) GTEST_SKIP() << "no tmpfs: " << ErrnoText(errno);
+  Open();
+  const std::string remote = MrlnSimDevice::ContainerPath("FAULT") + "R00001.cfg";
+  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, disk.Path + "/*", "1"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, disk.Path + "/20240305_102030_456.cfg");
+  EXPECT_EQ(DifferFromWholeSave(rec, r.Out), "");
+  const std::vector<std::string> stored = {"20240305_102030_456.cfg", "20240305_102030_456.dat",
+                                           "20240305_102030_456.inf"};
+  EXPECT_EQ(FolderNames(disk.Path), stored);
+
+  const std::string dat = ReadText(fs::path(r.Out).replace_extension(".dat").string());
+  Reply again = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, disk.Path + "/*", "1"));
+  EXPECT_EQ(again.Code, rc::LocalWriteError) << again.Err;
+  EXPECT_NE(again.Err.find("No space left on device"), std::string::npos) << again.Err;
+  EXPECT_EQ(FolderNames(disk.Path), stored);
+  EXPECT_EQ(ReadText(fs::path(r.Out).replace_extension(".dat").string()), dat);
+  EXPECT_TRUE(Host->IsConnected());
+}
+
+// A transfer of the data that breaks off fails the same way whether the recording is
+// converted as it arrives (BINARY) or after it arrived whole (ASCII): the same code,
+// the connection closed where it was lost, and nothing in the folder.
+TEST_F(MrlnDriver, BinaryDownloadCutShortFailsAsAWholeOne) {
+  ASSERT_TRUE(Dev.AddRecording("FAULT", BinaryRecording(2000)));  // 84 000 bytes, 21 parts
+  Dev.SetMaxReadPart(4096);
+  const std::string remote = MrlnSimDevice::ContainerPath("FAULT") + "R00001.cfg";
+  const struct {
+    SimFault::Kind What;
+    int Code;
+  } faults[] = {{SimFault::Drop, 0}, {SimFault::DropMidAnswer, 0}, {SimFault::Status, 5}, {SimFault::WrongLength, 0}};
+  for (const auto& f : faults) {
+    std::vector<int32_t> codes;
+    std::vector<bool> connected;
+    for (const char* binary : {"1", "0"}) {
+      SCOPED_TRACE(std::to_string(f.What) + " binary " + binary);
+      if (!Host->IsConnected()) Open();
+      SimFault fault{f.What, rqFile, fsRead, 10, 1};  // well inside the data file
+      fault.Code = f.Code;
+      fault.Count = f.What == SimFault::WrongLength ? 10 : 0;
+      Sim.Inject(fault);
+      Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", binary));
+      EXPECT_NE(r.Code, 0);
+      EXPECT_NE(r.Code, rc::ComtradeError);
+      EXPECT_FALSE(r.Err.empty());
+      EXPECT_EQ(r.Out, "");
+      EXPECT_TRUE(fs::is_empty(Local.Path)) << testing::PrintToString(FolderNames(Local.Path));
+      codes.push_back(r.Code);
+      connected.push_back(Host->IsConnected());
+    }
+    EXPECT_EQ(codes[0], codes[1]) << f.What;
+    EXPECT_EQ(connected[0], connected[1]) << f.What;
+  }
+  // The same download with no fault is whole.
+  if (!Host->IsConnected()) Open();
+  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(DifferFromWholeSave(BinaryRecording(2000), r.Out), "");
 }
 
 TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {
