@@ -1,12 +1,14 @@
 // The download of an 84 MB recording (16 analog and 16 status channels, 2 000 000
 // samples of a BINARY set) from the simulated Mrln recorder through MrlnDev.so and
 // OrxTcp.cmm, converted and stored, against the TCP module's plain read of the same
-// two files from the same simulator in the same process. "vs_read" is the download's
-// fastest iteration over the read's fastest in process CPU time (the simulator's thread
-// does the same serving in both), "vs_read_wall" the same in wall-clock time. Both
-// scale linearly with the recording's size: every step handles each byte a fixed number
-// of times. After the timed downloads, one more is compared member by member with what a
-// whole load and save of the device's files gives.
+// two files from the same simulator in the same process. The ".dat" is converted as it
+// arrives: the module reads into the converter's one fixed buffer, and only the new set
+// is written. "vs_read" is the download's fastest iteration over the read's fastest in
+// process CPU time (the simulator's thread does the same serving in both), "vs_read_wall"
+// the same in wall-clock time. Both scale linearly with the recording's size: each byte
+// is received, converted and written once, and the memory taken is the fixed buffer
+// whatever the size. After the timed downloads, one more is compared member by member
+// with what a whole load and save of the device's files gives.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

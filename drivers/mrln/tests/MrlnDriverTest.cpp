@@ -690,6 +690,25 @@ TEST_F(MrlnDriver, BinaryDownloadCutShortFailsAsAWholeOne) {
   EXPECT_EQ(DifferFromWholeSave(BinaryRecording(2000), r.Out), "");
 }
 
+// A set that cannot take its place (a folder holds the name of its data file) is no
+// recording to keep: the device's files stay, as the device gave them, for a look, also
+// when the data were converted as they arrived.
+TEST_F(MrlnDriver, BinaryDownloadThatCannotBeStoredKeepsTheDevicesFiles) {
+  const MrlnSimDevice::Recording rec = BinaryRecording(3000);
+  ASSERT_TRUE(Dev.AddRecording("FAULT", rec));
+  Open();
+  fs::create_directory(Local / "20240305_102030_456.dat");
+  const std::string remote = MrlnSimDevice::ContainerPath("FAULT") + "R00001.cfg";
+  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+  EXPECT_EQ(r.Code, rc::ComtradeError);
+  EXPECT_FALSE(r.Err.empty());
+  EXPECT_EQ(r.Out, Local / "R00001.cfg");
+  EXPECT_EQ(FolderNames(Local.Path), (std::vector<std::string>{"20240305_102030_456.dat", "R00001.cfg", "R00001.dat"}));
+  EXPECT_EQ(ReadText(Local / "R00001.cfg"), rec.Cfg);
+  EXPECT_EQ(ReadText(Local / "R00001.dat"), rec.Dat);
+  EXPECT_TRUE(Host->IsConnected());
+}
+
 TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {
   ASSERT_EQ(Seed(), 2);
   Open();
