@@ -59,52 +59,105 @@ void TFaultLoops::StoreZone() {
 }
 
 bool TFaultLoops::InZone(long s) const {
-  size_t i = static_cast<size_t>(s);
-  return std::fabs(Aux(asZR)[i]) <= FP.ZoneE.R && std::fabs(Aux(asZX)[i]) <= FP.ZoneE.X;
+  const TComplex z = ImpedanceAt(static_cast<size_t>(s));
+  return std::fabs(z.R) <= FP.ZoneE.R && std::fabs(z.X) <= FP.ZoneE.X;
 }
 
-void TFaultLoops::LoopSignals(int loop) {
-  TSignal& u = Aux(asUobl);
-  TSignal& i = Aux(asIobl);
+TComplex TFaultLoops::ImpedanceAt(size_t s) const {
+  const double ur = Aux(asUR)[s], ux = Aux(asUX)[s], ir = Aux(asIR)[s], ix = Aux(asIX)[s];
+  const double d = ir * ir + ix * ix;
+  if (d == 0.0) return {1000.0, 1000.0};
+  return {Clamp2000((ur * ir + ux * ix) / d), Clamp2000((ur * ix - ux * ir) / d)};
+}
+
+double TFaultLoops::CurrentRmsAt(size_t s) const { return Magnitude({Aux(asIR)[s], Aux(asIX)[s]}); }
+
+void TFaultLoops::LoopVoltage(int loop, TSignal& u) const {
   const auto& ch = FP.Channels;  // UR, US, UT, IR, IS, IT
   if (loop < 3) {
     u = FRec.Signal(ch[static_cast<size_t>(loop)]);
-    ScaledSum(i, FRec.Signal(ch[static_cast<size_t>(3 + loop)]), 1.0, FRec.Signal(FP.I0), -FP.KES);
   } else {
     size_t a = static_cast<size_t>(loop % 3), b = static_cast<size_t>((loop + 1) % 3);
     Difference(u, FRec.Signal(ch[a]), FRec.Signal(ch[b]));
+  }
+}
+
+void TFaultLoops::LoopCurrent(int loop, TSignal& i) const {
+  const auto& ch = FP.Channels;
+  if (loop < 3) {
+    // sized like the phase channel, as the loop signal of the copy always was
+    i.resize(FRec.Signal(ch[static_cast<size_t>(3 + loop)]).size());
+    ScaledSum(i, FRec.Signal(ch[static_cast<size_t>(3 + loop)]), 1.0, FRec.Signal(FP.I0), -FP.KES);
+  } else {
+    size_t a = static_cast<size_t>(loop % 3), b = static_cast<size_t>((loop + 1) % 3);
     Difference(i, FRec.Signal(ch[3 + a]), FRec.Signal(ch[3 + b]));
   }
+}
+
+void TFaultLoops::LoopSignals(int loop) {
+  FLoop = loop;
   FRec.Channels[static_cast<size_t>(FP.Aux[asUobl])].Descr = std::string("Napięcie do obliczeń : ") + LoopName(loop);
   FRec.Channels[static_cast<size_t>(FP.Aux[asIobl])].Descr = std::string("Prąd do obliczeń : ") + LoopName(loop);
-  int n = FRec.PeriodSamples();
-  PhasorSignals(Aux(asUR), Aux(asUX), u, n);
-  PhasorSignals(Aux(asIR), Aux(asIX), i, n);
-  // The current's RMS is its phasor's magnitude: taken from the phasor just computed.
-  const TSignal &ir = Aux(asIR), &ix = Aux(asIX);
-  TSignal& rms = Aux(asSkutIobl);
-  SizeWithHead(rms, ir.size(), static_cast<size_t>(n), 0.0);
-  for (size_t s = static_cast<size_t>(n); s < ir.size(); ++s) rms[s] = Magnitude({ir[s], ix[s]});
+  const int n = FRec.PeriodSamples();
+  // The loop's voltage and current are needed only for their phasors here: one at a
+  // time in one array that every loop uses again, an earth loop's voltage read where
+  // it is. The copy makes them again
+  // (MakeSignal), as it does the current's RMS and the impedance's parts, which the
+  // search takes sample by sample from the phasors.
+  if (loop < 3) {
+    PhasorSignals(Aux(asUR), Aux(asUX), FRec.Signal(FP.Channels[static_cast<size_t>(loop)]), n);
+  } else {
+    LoopVoltage(loop, FLoopInput);
+    PhasorSignals(Aux(asUR), Aux(asUX), FLoopInput, n);
+  }
+  LoopCurrent(loop, FLoopInput);
+  PhasorSignals(Aux(asIR), Aux(asIX), FLoopInput, n);
   LoopImpedance();
   StabilitySignal();
 }
 
+bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
+  const auto is = [&](TAuxSignal a) { return channel == FP.Aux[a]; };
+  if (FLoop < 0) return false;
+  if (is(asUobl)) {
+    LoopVoltage(FLoop, dst);
+  } else if (is(asIobl)) {
+    LoopCurrent(FLoop, dst);
+  } else if (is(asSkutIobl) || is(asZR) || is(asZX)) {
+    const size_t count = Aux(asIR).size();
+    dst.resize(count);
+    for (size_t s = 0; s < count; ++s)
+      dst[s] = is(asSkutIobl) ? CurrentRmsAt(s) : is(asZR) ? ImpedanceAt(s).R : ImpedanceAt(s).X;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::vector<int> TFaultLoops::CopyOrder() const {
+  const size_t n = FRec.Channels.size();
+  std::vector<char> role(n, 0);  // 1 an input of MakeSignal, 2 made by it
+  auto mark = [&](int ch, char r) {
+    if (ch >= 0 && static_cast<size_t>(ch) < n) role[static_cast<size_t>(ch)] = r;
+  };
+  for (TAuxSignal a : {asUobl, asIobl, asSkutIobl, asZR, asZX}) mark(FP.Aux[a], 2);
+  for (int ch : FP.Channels) mark(ch, 1);
+  mark(FP.I0, 1);
+  for (TAuxSignal a : {asUR, asUX, asIR, asIX}) mark(FP.Aux[a], 1);
+  std::vector<int> order;
+  for (char r : {char(0), char(2)})
+    for (size_t k = 0; k < n; ++k)
+      if (role[k] == r) order.push_back(static_cast<int>(k));
+  return order;
+}
+
 void TFaultLoops::LoopImpedance() {
   const TSignal &ur = Aux(asUR), &ux = Aux(asUX), &ir = Aux(asIR), &ix = Aux(asIX);
-  TSignal &zr = Aux(asZR), &zx = Aux(asZX), &z = Aux(asZ);
+  TSignal& z = Aux(asZ);
   size_t count = ur.size();
-  // Every sample is written below.
-  zr.resize(count);
-  zx.resize(count);
-  z.resize(count);
+  z.resize(count);  // every sample is written below
   for (size_t s = 0; s < count; ++s) {
     double d = ir[s] * ir[s] + ix[s] * ix[s];
-    if (d == 0.0) {
-      zr[s] = zx[s] = 1000.0;
-    } else {
-      zr[s] = Clamp2000((ur[s] * ir[s] + ux[s] * ix[s]) / d);
-      zx[s] = Clamp2000((ur[s] * ix[s] - ux[s] * ir[s]) / d);
-    }
     if (0.005 * std::fabs(CurrentRating) < std::sqrt(d))
       z[s] = std::min(2000.0, std::sqrt((ur[s] * ur[s] + ux[s] * ux[s]) / d));
     else
@@ -171,7 +224,7 @@ void TFaultLoops::StabilitySignal() {
 int TFaultLoops::PointLevel(long s, bool earth) const {
   size_t i = static_cast<size_t>(s);
   if (Aux(asZ)[i] < 0.0) return 4;
-  double irms = Aux(asSkutIobl)[i];
+  double irms = CurrentRmsAt(i);
   if (irms < 0.01 * CurrentRating) return 4;
   if (earth) {
     double io = Aux(asRmsIo)[i];
@@ -270,6 +323,7 @@ void TFaultLoops::LocateAuto() {
   } else {
     FP.Healthy.Status = lsNone;
   }
+  TSignal().swap(FLoopInput);  // the search is over
 }
 
 void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
@@ -290,6 +344,7 @@ void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
   } else {
     FP.Healthy.Status = lsNone;
   }
+  TSignal().swap(FLoopInput);  // the search is over
 }
 
 void TFaultLoops::LogPoint(TLocPoint& point) {
@@ -333,7 +388,7 @@ void TFaultLoops::PointParameters() {
 
 void TFaultLoops::ComputeDistance() {
   long sf = FP.Fault.Sample;
-  FP.DistanceNoCorr = CheckedDivide(Aux(asZX)[static_cast<size_t>(sf)], FP.X1);
+  FP.DistanceNoCorr = CheckedDivide(ImpedanceAt(static_cast<size_t>(sf)).X, FP.X1);
 
   // Correction for the fault resistance from one end: the voltage drop on the
   // fault resistance is in phase with the fault current, which is estimated by

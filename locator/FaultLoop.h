@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "ComtrParam.h"
 #include "LocLog.h"
 #include "WorkRecording.h"
@@ -34,6 +36,14 @@ public:
   void CheckHealthyPoint(long s);
   TComplex ReferenceVoltage(const TLocPoint& point) const;
 
+  // The samples of an auxiliary channel that the run does not keep (the loop's
+  // voltage and current, the current's RMS, the impedance's R and X parts), made for
+  // the loop computed last; false for every other channel.
+  bool MakeSignal(int channel, TSignal& dst) const;
+  // The channels in the order the copy best takes them: first those MakeSignal needs
+  // for nothing, then those it makes; those it makes them from are left for the end.
+  std::vector<int> CopyOrder() const;
+
 private:
   const TSignal& Aux(TAuxSignal a) const { return FRec.Channels[static_cast<size_t>(FP.Aux[a])].Samples; }
   TSignal& Aux(TAuxSignal a) { return FRec.Signal(FP.Aux[a]); }
@@ -41,10 +51,17 @@ private:
   void SelectLoop(uint8_t worstStatus);
   void TakeHealthy(long h, uint8_t statusIfCurrent);
   void LogPoint(TLocPoint& point);
+  // Sample s of the loop impedance's (R, X) and of the current's RMS, from the phasors.
+  TComplex ImpedanceAt(size_t s) const;
+  double CurrentRmsAt(size_t s) const;
+  void LoopVoltage(int loop, TSignal& u) const;
+  void LoopCurrent(int loop, TSignal& i) const;
 
   TWorkRecording& FRec;
   TComtrParam& FP;
   TLocLog& FLog;
+  int FLoop = -1;  // the loop whose signals the auxiliary channels hold
+  TSignal FLoopInput;  // the voltage, then the current, of the loop being computed
 };
 
 // The exit-code bits of the loops in status 0 and of the direction.

@@ -318,7 +318,8 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
     if (run.Opts.WriteCopy) {
       std::string copy = CopyFileName(fileName);
       log.Line("Zapis przebiegów z danymi pomocniczymi do :" + copy);
-      comtrade.SaveCopy(run.Rec, copy);
+      comtrade.SaveCopy(run.Rec, copy, [&](int ch, TSignal& dst) { return loops.MakeSignal(ch, dst); },
+                        loops.CopyOrder());
       log.Line("Zapis wykonany.");
     }
     result = ExitCodeBits(p);

@@ -12,6 +12,7 @@ namespace corvanta {
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kSmallPage = size_t(4) << 10;
 constexpr size_t kRegionBytes = size_t(64) << 20;  // address space only: pages come on first touch
 constexpr size_t kAlign = 64;
 
@@ -84,10 +85,17 @@ void FreeSamples(void* p, size_t bytes) noexcept {
     TRegion& r = pool.Regions[i];
     if (c < r.Base || c >= r.Base + r.Size) continue;
     if (c + need == r.Base + r.Used) r.Used -= need;
+    // The array's own pages go back to the system now, so a run that frees arrays as
+    // it goes holds only those it still has (the space is taken again only at the
+    // end of the mapping).
+    char* from = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(c), kSmallPage));
+    char* to = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(c + need) / kSmallPage * kSmallPage);
     if (--r.Live == 0) {
       munmap(r.Base, r.Size);
       pool.Mapped -= r.Size;
       pool.Regions.erase(pool.Regions.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (to > from) {
+      madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
     }
     return;
   }

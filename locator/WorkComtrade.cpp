@@ -108,29 +108,74 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
   CheckRates(rec);
 }
 
-void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName) {
+namespace {
+
+// Channel ch of the copy with its samples already as the file holds them: the factor
+// that saving a channel scaled from its samples gives (ScaleAnalog) and every sample's
+// raw value under it (FGetBinValue, whose rounding is the save's for values the factor
+// keeps in range, as it keeps them all). The file is the same byte for byte as from
+// the working samples, which can go as soon as this is made: the copy then takes 4
+// bytes a sample where the working samples took 8.
+std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count) {
+  std::unique_ptr<TAnalogDescr> scaled = AnalogDescrClass(mmDOUBLE);
+  scaled->ShareValues(ch.Samples.data(), count);
+  scaled->PS = svPrimary;
+  scaled->Multipl = 1;
+  scaled->Offset = 0;
+  scaled->AutoScale = true;
+  scaled->ScaleAnalog();
+  std::unique_ptr<TAnalogDescr> a = AnalogDescrClass(mmINT16);
+  a->PrepareBuffer(count);
+  for (int32_t i = 0; i < count; ++i) a->SDATA[i] = scaled->FGetBinValue(i);
+  a->SetName(ch.Name);
+  a->SetOpis(ch.Descr);
+  a->SetUnits(ch.Unit);
+  a->PhaseIden = ch.Phase;
+  a->PS = scaled->PS;
+  a->Primary = scaled->Primary;
+  a->Secondary = scaled->Secondary;
+  a->Multipl = scaled->Multipl;
+  a->Offset = scaled->Offset;
+  a->RangMin = scaled->RangMin;
+  a->RangMax = scaled->RangMax;
+  a->SetVisible(true);
+  a->AutoScale = false;  // scaled above
+  return a;
+}
+
+}  // namespace
+
+void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, const TMakeSignal& make,
+                             const std::vector<int>& first) {
   TAnalogList& an = FRec->AnList();
   an.Clear();
   const int32_t count = FRec->BufSize();
-  for (TWorkChannel& ch : rec.Channels) {
-    // The copy's channels read the working samples where they are: a second set of
-    // arrays as long as the recording would cost more than the whole computation.
-    std::unique_ptr<TAnalogDescr> a = AnalogDescrClass(mmDOUBLE);
-    a->Index = an.GetMaxChNo() + 1;
-    ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
-    a->ShareValues(ch.Samples.data(), count);
-    a->SetName(ch.Name);
-    a->SetOpis(ch.Descr);
-    a->SetUnits(ch.Unit);
-    a->PhaseIden = ch.Phase;
-    a->PS = svPrimary;
-    a->SetVisible(true);
-    a->Multipl = 1;
-    a->Offset = 0;
-    a->AutoScale = true;  // the save scales every such channel from its samples
-    an.Add(a.release());
-  }
+  const size_t channels = rec.Channels.size();
+  // One channel at a time: made when the run did not keep it, put in the file's form,
+  // and its working samples freed before the next, in the order the caller gives
+  // (channels that others are made from go last).
+  std::vector<std::unique_ptr<TAnalogDescr>> made(channels);
+  std::vector<int> order;
+  std::vector<bool> taken(channels, false);
+  for (int k : first)
+    if (k >= 0 && static_cast<size_t>(k) < channels && !taken[static_cast<size_t>(k)]) {
+      order.push_back(k);
+      taken[static_cast<size_t>(k)] = true;
+    }
+  for (size_t k = 0; k < channels; ++k)
+    if (!taken[k]) order.push_back(static_cast<int>(k));
   try {
+    for (int k : order) {
+      TWorkChannel& ch = rec.Channels[static_cast<size_t>(k)];
+      if (make && ch.Samples.empty()) make(k, ch.Samples);
+      ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
+      made[static_cast<size_t>(k)] = FileChannel(ch, count);
+      TSignal().swap(ch.Samples);
+    }
+    for (std::unique_ptr<TAnalogDescr>& a : made) {
+      a->Index = an.GetMaxChNo() + 1;
+      an.Add(a.release());
+    }
     FRec->SaveToFile(fileName, false, fmBINARY, false, false);
   } catch (...) {
     an.Clear();
@@ -144,7 +189,6 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName) {
     throw;
   }
   an.Clear();
-  for (TWorkChannel& ch : rec.Channels) TSignal().swap(ch.Samples);
 }
 
 std::string CopyFileName(const std::string& fileName) {

@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WorkRecording.h"
 
@@ -21,10 +23,15 @@ public:
   // clear one for rates and samples the locator cannot work with.
   void Load(const std::string& fileName, TWorkRecording& rec);
   // Saves every channel of rec, visible and rescaled from its samples, as a BINARY
-  // COMTRADE set under fileName, with the loaded recording's header. The copy reads
-  // the samples where they are, so the run never holds them twice; afterwards rec
-  // keeps its channels' names, units and rates, its sample arrays are left empty.
-  void SaveCopy(TWorkRecording& rec, const std::string& fileName);
+  // COMTRADE set under fileName, with the loaded recording's header. A channel
+  // without samples gets them from make (when given) just before it is written.
+  // Channels are taken one at a time, in the order first gives and then by number,
+  // each put in the file's form and its samples freed, so the copy never holds the
+  // recording twice: list first the channels that make needs for none. Afterwards
+  // rec keeps its channels' names, units and rates, its sample arrays are left empty.
+  using TMakeSignal = std::function<bool(int channel, TSignal& dst)>;
+  void SaveCopy(TWorkRecording& rec, const std::string& fileName, const TMakeSignal& make = {},
+                const std::vector<int>& first = {});
 
 private:
   std::unique_ptr<TComtrade> FRec;

@@ -155,9 +155,10 @@ void CreateAuxSignals(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
       {"Stab", "Stabiloość impedancji", "%"},
   };
   log.Line("Tworzenie stgnałów pomocniczych");
-  size_t count = static_cast<size_t>(rec.Count());
+  // Empty: each signal gets its samples from the operation that computes it (some only
+  // when the copy is written), so none is cleared first and none held unused.
   for (int i = 0; i < AuxCount; ++i)
-    p.Aux[static_cast<size_t>(i)] = rec.AddChannel(defs[i].Name, defs[i].Descr, defs[i].Unit, count);
+    p.Aux[static_cast<size_t>(i)] = rec.AddChannel(defs[i].Name, defs[i].Descr, defs[i].Unit, 0);
   log.Line("Zakończono tworzenie sygnałów pomocniczych");
 }
 

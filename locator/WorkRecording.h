@@ -75,7 +75,7 @@ void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p);
 void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log);
 // Rebuilds U0 = UR+US+UT and I0 = -(IR+IS+IT) where the line file names no channel.
 void RebuildZeroSequence(TWorkRecording& rec, TComtrParam& p, TLocLog& log);
-// Appends the twelve auxiliary signals and keeps their numbers in p.Aux.
+// Appends the twelve auxiliary signals (without samples yet) and keeps their numbers in p.Aux.
 void CreateAuxSignals(TWorkRecording& rec, TComtrParam& p, TLocLog& log);
 // "Rms Io" := RMS of the fundamental of I0.
 void ComputeRmsIo(TWorkRecording& rec, const TComtrParam& p, TLocLog& log);
