@@ -72,26 +72,31 @@ TComplex TFaultLoops::ImpedanceAt(size_t s) const {
 
 double TFaultLoops::CurrentRmsAt(size_t s) const { return Magnitude({Aux(asIR)[s], Aux(asIX)[s]}); }
 
-void TFaultLoops::LoopVoltage(int loop, TSignal& u) const {
-  const auto& ch = FP.Channels;  // UR, US, UT, IR, IS, IT
-  if (loop < 3) {
-    u = FRec.Signal(ch[static_cast<size_t>(loop)]);
-  } else {
-    size_t a = static_cast<size_t>(loop % 3), b = static_cast<size_t>((loop + 1) % 3);
-    Difference(u, FRec.Signal(ch[a]), FRec.Signal(ch[b]));
+double TLoopInput::operator()(size_t s) const {
+  // the very operations of the copy, of Difference and of ScaledSum
+  switch (Kind) {
+    case Phase: return A[s];
+    case Between: return A[s] - B[s];
+    default: return K * B[s] + (1.0 * A[s] + 0.0);
   }
 }
 
-void TFaultLoops::LoopCurrent(int loop, TSignal& i) const {
+TLoopInput TFaultLoops::LoopVoltage(int loop) const {
+  const auto& ch = FP.Channels;  // UR, US, UT, IR, IS, IT
+  const size_t a = static_cast<size_t>(loop % 3);
+  if (loop < 3) return {FRec.Signal(ch[a]).data(), nullptr, 0.0, TLoopInput::Phase};
+  return {FRec.Signal(ch[a]).data(), FRec.Signal(ch[(a + 1) % 3]).data(), 0.0, TLoopInput::Between};
+}
+
+TLoopInput TFaultLoops::LoopCurrent(int loop) const {
   const auto& ch = FP.Channels;
-  if (loop < 3) {
-    // sized like the phase channel, as the loop signal of the copy always was
-    i.resize(FRec.Signal(ch[static_cast<size_t>(3 + loop)]).size());
-    ScaledSum(i, FRec.Signal(ch[static_cast<size_t>(3 + loop)]), 1.0, FRec.Signal(FP.I0), -FP.KES);
-  } else {
-    size_t a = static_cast<size_t>(loop % 3), b = static_cast<size_t>((loop + 1) % 3);
-    Difference(i, FRec.Signal(ch[3 + a]), FRec.Signal(ch[3 + b]));
-  }
+  const size_t a = static_cast<size_t>(loop % 3);
+  if (loop < 3) return {FRec.Signal(ch[3 + a]).data(), FRec.Signal(FP.I0).data(), -FP.KES, TLoopInput::WithEarth};
+  return {FRec.Signal(ch[3 + a]).data(), FRec.Signal(ch[3 + (a + 1) % 3]).data(), 0.0, TLoopInput::Between};
+}
+
+size_t TFaultLoops::LoopSize(int loop) const {
+  return FRec.Signal(FP.Channels[static_cast<size_t>(3 + loop % 3)]).size();
 }
 
 void TFaultLoops::LoopSignals(int loop) {
@@ -99,19 +104,13 @@ void TFaultLoops::LoopSignals(int loop) {
   FRec.Channels[static_cast<size_t>(FP.Aux[asUobl])].Descr = std::string("Napięcie do obliczeń : ") + LoopName(loop);
   FRec.Channels[static_cast<size_t>(FP.Aux[asIobl])].Descr = std::string("Prąd do obliczeń : ") + LoopName(loop);
   const int n = FRec.PeriodSamples();
-  // The loop's voltage and current are needed only for their phasors here: one at a
-  // time in one array that every loop uses again, an earth loop's voltage read where
-  // it is. The copy makes them again
-  // (MakeSignal), as it does the current's RMS and the impedance's parts, which the
-  // search takes sample by sample from the phasors.
-  if (loop < 3) {
-    PhasorSignals(Aux(asUR), Aux(asUX), FRec.Signal(FP.Channels[static_cast<size_t>(loop)]), n);
-  } else {
-    LoopVoltage(loop, FLoopInput);
-    PhasorSignals(Aux(asUR), Aux(asUX), FLoopInput, n);
-  }
-  LoopCurrent(loop, FLoopInput);
-  PhasorSignals(Aux(asIR), Aux(asIX), FLoopInput, n);
+  // The loop's voltage and current are needed only for their phasors here: they are
+  // computed as the phasors read them. The copy makes them again (MakeSignal), as it
+  // does the current's RMS and the impedance's parts, which the search takes sample
+  // by sample from the phasors.
+  const size_t size = LoopSize(loop);
+  PhasorSignalsOf(Aux(asUR), Aux(asUX), size, n, LoopVoltage(loop));
+  PhasorSignalsOf(Aux(asIR), Aux(asIX), size, n, LoopCurrent(loop));
   LoopImpedance();
   StabilitySignal();
 }
@@ -119,10 +118,10 @@ void TFaultLoops::LoopSignals(int loop) {
 bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
   const auto is = [&](TAuxSignal a) { return channel == FP.Aux[a]; };
   if (FLoop < 0) return false;
-  if (is(asUobl)) {
-    LoopVoltage(FLoop, dst);
-  } else if (is(asIobl)) {
-    LoopCurrent(FLoop, dst);
+  if (is(asUobl) || is(asIobl)) {
+    const TLoopInput in = is(asUobl) ? LoopVoltage(FLoop) : LoopCurrent(FLoop);
+    dst.resize(LoopSize(FLoop));
+    for (size_t s = 0; s < dst.size(); ++s) dst[s] = in(s);
   } else if (is(asSkutIobl) || is(asZR) || is(asZX)) {
     const size_t count = Aux(asIR).size();
     dst.resize(count);
@@ -135,19 +134,23 @@ bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
 }
 
 std::vector<int> TFaultLoops::CopyOrder() const {
+  // Ranks: 0 needed by nothing made, 1 the loop's voltage and current, 2 the channels
+  // they are made of, 3 those made from the phasors, 4 the phasors. Those of ranks 2
+  // and 4 stay until the save reads them where they are.
   const size_t n = FRec.Channels.size();
-  std::vector<char> role(n, 0);  // 1 an input of MakeSignal, 2 made by it
-  auto mark = [&](int ch, char r) {
-    if (ch >= 0 && static_cast<size_t>(ch) < n) role[static_cast<size_t>(ch)] = r;
+  std::vector<int> rank(n, 0);
+  auto mark = [&](int ch, int r) {
+    if (ch >= 0 && static_cast<size_t>(ch) < n) rank[static_cast<size_t>(ch)] = std::max(rank[static_cast<size_t>(ch)], r);
   };
-  for (TAuxSignal a : {asUobl, asIobl, asSkutIobl, asZR, asZX}) mark(FP.Aux[a], 2);
-  for (int ch : FP.Channels) mark(ch, 1);
-  mark(FP.I0, 1);
-  for (TAuxSignal a : {asUR, asUX, asIR, asIX}) mark(FP.Aux[a], 1);
+  for (TAuxSignal a : {asUobl, asIobl}) mark(FP.Aux[a], 1);
+  for (int ch : FP.Channels) mark(ch, 2);
+  mark(FP.I0, 2);
+  for (TAuxSignal a : {asSkutIobl, asZR, asZX}) mark(FP.Aux[a], 3);
+  for (TAuxSignal a : {asUR, asUX, asIR, asIX}) mark(FP.Aux[a], 4);
   std::vector<int> order;
-  for (char r : {char(0), char(2)})
+  for (int r : {0, 1, 3})
     for (size_t k = 0; k < n; ++k)
-      if (role[k] == r) order.push_back(static_cast<int>(k));
+      if (rank[k] == r) order.push_back(static_cast<int>(k));
   return order;
 }
 
@@ -323,7 +326,6 @@ void TFaultLoops::LocateAuto() {
   } else {
     FP.Healthy.Status = lsNone;
   }
-  TSignal().swap(FLoopInput);  // the search is over
 }
 
 void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
@@ -344,7 +346,6 @@ void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
   } else {
     FP.Healthy.Status = lsNone;
   }
-  TSignal().swap(FLoopInput);  // the search is over
 }
 
 void TFaultLoops::LogPoint(TLocPoint& point) {

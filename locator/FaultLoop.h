@@ -7,6 +7,18 @@
 
 namespace corvanta {
 
+// The samples of a loop's voltage or current, read from the channels it is made of:
+// a phase (A), the difference of two (A - B), or a phase's current with the earth
+// current's share (K x B + A).
+struct TLoopInput {
+  enum TKind { Phase, Between, WithEarth };
+  const double* A = nullptr;
+  const double* B = nullptr;
+  double K = 0.0;
+  TKind Kind = Phase;
+  double operator()(size_t s) const;
+};
+
 // The fault-loop computation on the working recording. Every operation works on
 // the run's record p; errors are exceptions that end the run with its stage code.
 class TFaultLoops {
@@ -40,8 +52,9 @@ public:
   // voltage and current, the current's RMS, the impedance's R and X parts), made for
   // the loop computed last; false for every other channel.
   bool MakeSignal(int channel, TSignal& dst) const;
-  // The channels in the order the copy best takes them: first those MakeSignal needs
-  // for nothing, then those it makes; those it makes them from are left for the end.
+  // The channels the copy best puts in the file's form one at a time, in that order:
+  // those MakeSignal needs for nothing, then those it makes. The others are what it
+  // makes them from.
   std::vector<int> CopyOrder() const;
 
 private:
@@ -54,14 +67,15 @@ private:
   // Sample s of the loop impedance's (R, X) and of the current's RMS, from the phasors.
   TComplex ImpedanceAt(size_t s) const;
   double CurrentRmsAt(size_t s) const;
-  void LoopVoltage(int loop, TSignal& u) const;
-  void LoopCurrent(int loop, TSignal& i) const;
+  // A loop's voltage and current, and their number of samples.
+  TLoopInput LoopVoltage(int loop) const;
+  TLoopInput LoopCurrent(int loop) const;
+  size_t LoopSize(int loop) const;
 
   TWorkRecording& FRec;
   TComtrParam& FP;
   TLocLog& FLog;
   int FLoop = -1;  // the loop whose signals the auxiliary channels hold
-  TSignal FLoopInput;  // the voltage, then the current, of the loop being computed
 };
 
 // The exit-code bits of the loops in status 0 and of the direction.

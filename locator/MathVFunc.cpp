@@ -82,80 +82,26 @@ void Difference(TSignal& dst, const TSignal& a, const TSignal& b) {
   for (size_t i = 0; i < n; ++i) dst[i] = a[i] - b[i];
 }
 
-namespace {
-
-// The sqrt(2)*cos and sqrt(2)*sin tables of one period, built once per operation.
-struct TFourierTables {
-  std::vector<double> Cos, Sin;
-  explicit TFourierTables(int n) : Cos(n), Sin(n) {
-    for (int k = 0; k < n; ++k) {
-      double w = 2.0 * std::numbers::pi * k / n;
-      Cos[k] = std::numbers::sqrt2 * std::cos(w);
-      Sin[k] = std::numbers::sqrt2 * std::sin(w);
-    }
-  }
-  TComplex At(const TSignal& ch, size_t s) const {
-    size_t n = Cos.size();
-    const double* x = ch.data() + (s - n);
-    double r = 0.0, i = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-      r += x[k] * Cos[k];
-      i += x[k] * Sin[k];
-    }
-    return {r / static_cast<double>(n), i / static_cast<double>(n)};
-  }
-};
-
-}  // namespace
-
-TComplex PhasorAt(const TSignal& ch, size_t s, int n) { return TFourierTables(n).At(ch, s); }
-
-namespace {
-
-// Every s from n on gets the phasor of the window s-n .. s-1. The window's sums against
-// the tables of the absolute sample phase slide by one sample (the newest in, the
-// oldest out) and are turned to the window's own phase, so a sample costs the same
-// whatever the window length. They are summed afresh every few periods, which keeps
-// the rounding far below what the locator prints.
-template <class TPut>
-void SlidePhasors(const TSignal& src, int n, TPut&& put) {
-  constexpr size_t kPeriodsPerAnchor = 8;
-  const size_t len = static_cast<size_t>(n);
-  if (n <= 0 || src.size() <= len) return;
-  TFourierTables t(n);
-  std::vector<double> cosUnit(len), sinUnit(len);
-  for (size_t k = 0; k < len; ++k) {
-    cosUnit[k] = t.Cos[k] / std::numbers::sqrt2;
-    sinUnit[k] = t.Sin[k] / std::numbers::sqrt2;
-  }
-  const double scale = 1.0 / static_cast<double>(n);
-  // Phases are counted along instead of divided out: m = s mod n, k = (s - 1) mod n.
-  const size_t anchorEvery = kPeriodsPerAnchor * len;
-  const double* x = src.data();
-  double c = 0.0, q = 0.0;
-  size_t m = 0, sinceAnchor = 0;
-  for (size_t s = len; s < src.size(); ++s) {
-    if (sinceAnchor == 0) {
-      // Anchors fall on whole periods (m == 0): the window's phases are 0 .. n-1.
-      c = q = 0.0;
-      for (size_t j = 0; j < len; ++j) {
-        c += x[s - len + j] * t.Cos[j];
-        q += x[s - len + j] * t.Sin[j];
-      }
-    } else {
-      size_t k = m == 0 ? len - 1 : m - 1;  // the sample that enters and the one that leaves share a phase
-      double d = x[s - 1] - x[s - 1 - len];
-      c += d * t.Cos[k];
-      q += d * t.Sin[k];
-    }
-    // the window starts at phase s - n, one period before s
-    put(s, TComplex{(cosUnit[m] * c + sinUnit[m] * q) * scale, (cosUnit[m] * q - sinUnit[m] * c) * scale});
-    if (++m == len) m = 0;
-    if (++sinceAnchor == anchorEvery) sinceAnchor = 0;
+TFourierTables::TFourierTables(int n) : Cos(n), Sin(n) {
+  for (int k = 0; k < n; ++k) {
+    double w = 2.0 * std::numbers::pi * k / n;
+    Cos[k] = std::numbers::sqrt2 * std::cos(w);
+    Sin[k] = std::numbers::sqrt2 * std::sin(w);
   }
 }
 
-}  // namespace
+TComplex TFourierTables::At(const TSignal& ch, size_t s) const {
+  size_t n = Cos.size();
+  const double* x = ch.data() + (s - n);
+  double r = 0.0, i = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    r += x[k] * Cos[k];
+    i += x[k] * Sin[k];
+  }
+  return {r / static_cast<double>(n), i / static_cast<double>(n)};
+}
+
+TComplex PhasorAt(const TSignal& ch, size_t s, int n) { return TFourierTables(n).At(ch, s); }
 
 void SizeWithHead(TSignal& dst, size_t size, size_t head, double value) {
   // Every sample from head on is written by the caller: a second pass that clears
@@ -164,27 +110,19 @@ void SizeWithHead(TSignal& dst, size_t size, size_t head, double value) {
   std::fill(dst.begin(), dst.begin() + static_cast<std::ptrdiff_t>(std::min(head, size)), value);
 }
 
-namespace {
-
-// The samples SlidePhasors leaves unwritten: the first n, or all when it writes none.
-size_t PhasorHead(const TSignal& src, int n) {
-  return n <= 0 || src.size() <= static_cast<size_t>(n) ? src.size() : static_cast<size_t>(n);
+size_t PhasorHead(size_t size, int n) {
+  return n <= 0 || size <= static_cast<size_t>(n) ? size : static_cast<size_t>(n);
 }
 
-}  // namespace
-
 void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
-  SizeWithHead(rch, src.size(), PhasorHead(src, n), 0.0);
-  SizeWithHead(xch, src.size(), PhasorHead(src, n), 0.0);
-  SlidePhasors(src, n, [&](size_t s, TComplex p) {
-    rch[s] = p.R;
-    xch[s] = p.X;
-  });
+  const double* x = src.data();
+  PhasorSignalsOf(rch, xch, src.size(), n, [x](size_t k) { return x[k]; });
 }
 
 void FundamentalRms(TSignal& dst, const TSignal& src, int n) {
-  SizeWithHead(dst, src.size(), PhasorHead(src, n), 0.0);
-  SlidePhasors(src, n, [&](size_t s, TComplex p) { dst[s] = Magnitude(p); });
+  SizeWithHead(dst, src.size(), PhasorHead(src.size(), n), 0.0);
+  const double* x = src.data();
+  SlidePhasors(src.size(), n, [x](size_t k) { return x[k]; }, [&](size_t s, TComplex p) { dst[s] = Magnitude(p); });
 }
 
 }  // namespace corvanta

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <initializer_list>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,5 +71,71 @@ TComplex PhasorAt(const TSignal& ch, size_t s, int n);
 void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n);
 // dst gets the magnitude of PhasorAt(src, s) from n on and 0 before; sized like src.
 void FundamentalRms(TSignal& dst, const TSignal& src, int n);
+
+// The sqrt(2)*cos and sqrt(2)*sin tables of one period, built once per operation.
+struct TFourierTables {
+  std::vector<double> Cos, Sin;
+  explicit TFourierTables(int n);
+  // The phasor of ch's window s-n .. s-1.
+  TComplex At(const TSignal& ch, size_t s) const;
+};
+
+// Calls put(s, phasor of the window s-n .. s-1) for every s from n to size - 1, sample
+// k read as at(k). The window's sums against
+// the tables of the absolute sample phase slide by one sample (the newest in, the
+// oldest out) and are turned to the window's own phase, so a sample costs the same
+// whatever the window length. They are summed afresh every few periods, which keeps
+// the rounding far below what the locator prints.
+template <class TAt, class TPut>
+void SlidePhasors(size_t size, int n, TAt&& at, TPut&& put) {
+  constexpr size_t kPeriodsPerAnchor = 8;
+  const size_t len = static_cast<size_t>(n);
+  if (n <= 0 || size <= len) return;
+  TFourierTables t(n);
+  std::vector<double> cosUnit(len), sinUnit(len);
+  for (size_t k = 0; k < len; ++k) {
+    cosUnit[k] = t.Cos[k] / std::numbers::sqrt2;
+    sinUnit[k] = t.Sin[k] / std::numbers::sqrt2;
+  }
+  const double scale = 1.0 / static_cast<double>(n);
+  // Phases are counted along instead of divided out: m = s mod n, k = (s - 1) mod n.
+  const size_t anchorEvery = kPeriodsPerAnchor * len;
+  double c = 0.0, q = 0.0;
+  size_t m = 0, sinceAnchor = 0;
+  for (size_t s = len; s < size; ++s) {
+    if (sinceAnchor == 0) {
+      // Anchors fall on whole periods (m == 0): the window's phases are 0 .. n-1.
+      c = q = 0.0;
+      for (size_t j = 0; j < len; ++j) {
+        c += at(s - len + j) * t.Cos[j];
+        q += at(s - len + j) * t.Sin[j];
+      }
+    } else {
+      size_t k = m == 0 ? len - 1 : m - 1;  // the sample that enters and the one that leaves share a phase
+      double d = at(s - 1) - at(s - 1 - len);
+      c += d * t.Cos[k];
+      q += d * t.Sin[k];
+    }
+    // the window starts at phase s - n, one period before s
+    put(s, TComplex{(cosUnit[m] * c + sinUnit[m] * q) * scale, (cosUnit[m] * q - sinUnit[m] * c) * scale});
+    if (++m == len) m = 0;
+    if (++sinceAnchor == anchorEvery) sinceAnchor = 0;
+  }
+}
+
+// The samples SlidePhasors leaves unwritten: the first n, or all when it writes none.
+size_t PhasorHead(size_t size, int n);
+
+// PhasorSignals of a signal of size samples whose sample k is at(k): one computed as
+// it is read, without an array of its own.
+template <class TAt>
+void PhasorSignalsOf(TSignal& rch, TSignal& xch, size_t size, int n, TAt&& at) {
+  SizeWithHead(rch, size, PhasorHead(size, n), 0.0);
+  SizeWithHead(xch, size, PhasorHead(size, n), 0.0);
+  SlidePhasors(size, n, at, [&](size_t s, TComplex p) {
+    rch[s] = p.R;
+    xch[s] = p.X;
+  });
+}
 
 }  // namespace corvanta

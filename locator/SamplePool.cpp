@@ -84,17 +84,18 @@ void FreeSamples(void* p, size_t bytes) noexcept {
   for (size_t i = 0; i < pool.Regions.size(); ++i) {
     TRegion& r = pool.Regions[i];
     if (c < r.Base || c >= r.Base + r.Size) continue;
-    if (c + need == r.Base + r.Used) r.Used -= need;
-    // The array's own pages go back to the system now, so a run that frees arrays as
-    // it goes holds only those it still has (the space is taken again only at the
-    // end of the mapping).
+    // The array last handed out keeps its pages for the next one, which takes its
+    // space; those of any other go back to the system now (their space is not taken
+    // again), so a run that frees arrays as it goes holds only those it still has.
+    const bool last = c + need == r.Base + r.Used;
+    if (last) r.Used -= need;
     char* from = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(c), kSmallPage));
     char* to = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(c + need) / kSmallPage * kSmallPage);
     if (--r.Live == 0) {
       munmap(r.Base, r.Size);
       pool.Mapped -= r.Size;
       pool.Regions.erase(pool.Regions.begin() + static_cast<std::ptrdiff_t>(i));
-    } else if (to > from) {
+    } else if (!last && to > from) {
       madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
     }
     return;

@@ -9,7 +9,7 @@ namespace corvanta {
 // from large mappings that the kernel may back with 2 MB pages, that first touch
 // costs one page fault per 2 MB instead of one per 4 kB. A mapping is given back
 // as soon as the last array in it is freed, so nothing outlives the run; the pages of
-// an array freed before those after it go back at once.
+// an array freed before one handed out after it go back at once.
 void* AllocateSamples(size_t bytes);
 void FreeSamples(void* p, size_t bytes) noexcept;
 // Bytes of the mappings held now (for the tests).

@@ -12,6 +12,7 @@
 #include "Exception.h"
 #include "FileNames.h"
 #include "LocatorRun.h"
+#include "Round.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -112,10 +113,10 @@ namespace {
 
 // Channel ch of the copy with its samples already as the file holds them: the factor
 // that saving a channel scaled from its samples gives (ScaleAnalog) and every sample's
-// raw value under it (FGetBinValue, whose rounding is the save's for values the factor
-// keeps in range, as it keeps them all). The file is the same byte for byte as from
-// the working samples, which can go as soon as this is made: the copy then takes 4
-// bytes a sample where the working samples took 8.
+// raw value under it, rounded as the BINARY save rounds a channel of doubles (a value
+// that is no number is missing; the factor leaves every other one within the range).
+// The file is the same byte for byte as from the working samples, which can go as
+// soon as this is made: the copy then takes 4 bytes a sample where they took 8.
 std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count) {
   std::unique_ptr<TAnalogDescr> scaled = AnalogDescrClass(mmDOUBLE);
   scaled->ShareValues(ch.Samples.data(), count);
@@ -126,7 +127,11 @@ std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count)
   scaled->ScaleAnalog();
   std::unique_ptr<TAnalogDescr> a = AnalogDescrClass(mmINT16);
   a->PrepareBuffer(count);
-  for (int32_t i = 0; i < count; ++i) a->SDATA[i] = scaled->FGetBinValue(i);
+  const double m = scaled->Multipl, o = scaled->Offset;
+  const double* v = ch.Samples.data();
+  int32_t* raw = a->SDATA.data();
+  for (int32_t i = 0; i < count; ++i)
+    raw[i] = std::isfinite(v[i]) ? static_cast<int32_t>(RoundHalfEven((v[i] - o) / m)) : I_MISSING_VAL;
   a->SetName(ch.Name);
   a->SetOpis(ch.Descr);
   a->SetUnits(ch.Unit);
@@ -145,34 +150,49 @@ std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count)
 
 }  // namespace
 
+// The copy's channel of samples the run keeps until the save: read where they are.
+std::unique_ptr<TAnalogDescr> SharedChannel(const TWorkChannel& ch, int32_t count) {
+  std::unique_ptr<TAnalogDescr> a = AnalogDescrClass(mmDOUBLE);
+  a->ShareValues(ch.Samples.data(), count);
+  a->SetName(ch.Name);
+  a->SetOpis(ch.Descr);
+  a->SetUnits(ch.Unit);
+  a->PhaseIden = ch.Phase;
+  a->PS = svPrimary;
+  a->SetVisible(true);
+  a->Multipl = 1;
+  a->Offset = 0;
+  a->AutoScale = true;  // the save scales every such channel from its samples
+  return a;
+}
+
 void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, const TMakeSignal& make,
-                             const std::vector<int>& first) {
+                             const std::vector<int>& compact) {
   TAnalogList& an = FRec->AnList();
   an.Clear();
   const int32_t count = FRec->BufSize();
   const size_t channels = rec.Channels.size();
-  // One channel at a time: made when the run did not keep it, put in the file's form,
-  // and its working samples freed before the next, in the order the caller gives
-  // (channels that others are made from go last).
-  std::vector<std::unique_ptr<TAnalogDescr>> made(channels);
-  std::vector<int> order;
-  std::vector<bool> taken(channels, false);
-  for (int k : first)
-    if (k >= 0 && static_cast<size_t>(k) < channels && !taken[static_cast<size_t>(k)]) {
-      order.push_back(k);
-      taken[static_cast<size_t>(k)] = true;
-    }
-  for (size_t k = 0; k < channels; ++k)
-    if (!taken[k]) order.push_back(static_cast<int>(k));
+  std::vector<std::unique_ptr<TAnalogDescr>> file(channels);
   try {
-    for (int k : order) {
+    // The listed channels one at a time, in their order: made when the run did not
+    // keep them, put in the file's form, their working samples freed before the next.
+    for (int k : compact) {
+      if (k < 0 || static_cast<size_t>(k) >= channels || file[static_cast<size_t>(k)]) continue;
       TWorkChannel& ch = rec.Channels[static_cast<size_t>(k)];
       if (make && ch.Samples.empty()) make(k, ch.Samples);
       ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
-      made[static_cast<size_t>(k)] = FileChannel(ch, count);
+      file[static_cast<size_t>(k)] = FileChannel(ch, count);
       TSignal().swap(ch.Samples);
     }
-    for (std::unique_ptr<TAnalogDescr>& a : made) {
+    // The others are read where they are, without a second set of arrays.
+    for (size_t k = 0; k < channels; ++k) {
+      if (file[k]) continue;
+      TWorkChannel& ch = rec.Channels[k];
+      if (make && ch.Samples.empty()) make(static_cast<int>(k), ch.Samples);
+      ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
+      file[k] = SharedChannel(ch, count);
+    }
+    for (std::unique_ptr<TAnalogDescr>& a : file) {
       a->Index = an.GetMaxChNo() + 1;
       an.Add(a.release());
     }
@@ -189,6 +209,7 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, c
     throw;
   }
   an.Clear();
+  for (TWorkChannel& ch : rec.Channels) TSignal().swap(ch.Samples);
 }
 
 std::string CopyFileName(const std::string& fileName) {

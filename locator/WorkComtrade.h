@@ -25,13 +25,14 @@ public:
   // Saves every channel of rec, visible and rescaled from its samples, as a BINARY
   // COMTRADE set under fileName, with the loaded recording's header. A channel
   // without samples gets them from make (when given) just before it is written.
-  // Channels are taken one at a time, in the order first gives and then by number,
-  // each put in the file's form and its samples freed, so the copy never holds the
-  // recording twice: list first the channels that make needs for none. Afterwards
-  // rec keeps its channels' names, units and rates, its sample arrays are left empty.
+  // The channels listed in compact are taken first, one at a time in that order,
+  // each put in the file's form and its samples freed (list first those make needs
+  // for nothing); the others are read where they are, so the copy never holds the
+  // recording twice. Afterwards rec keeps its channels' names, units and rates, its
+  // sample arrays are left empty.
   using TMakeSignal = std::function<bool(int channel, TSignal& dst)>;
   void SaveCopy(TWorkRecording& rec, const std::string& fileName, const TMakeSignal& make = {},
-                const std::vector<int>& first = {});
+                const std::vector<int>& compact = {});
 
 private:
   std::unique_ptr<TComtrade> FRec;
