@@ -14,6 +14,7 @@
 #include "WorkComtrade.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
+#include "SafeFile.h"
 
 namespace corvanta {
 
@@ -258,6 +259,13 @@ long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int m
 // ---------------------------------------------------------------- the run
 
 int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
+  // Everything a run writes (the report, the result file, the recomputed copy) is
+  // derived anew from the recording and the line file, which it only reads: each file
+  // is still replaced whole through a temporary file renamed over the old one, so a
+  // stopped run leaves the old file or the new, but none is flushed to disk. Those
+  // flushes cost more than the whole computation on a short recording, and what a
+  // power loss might cut short the next run writes again.
+  TUnflushedWrites derived;
   TComtrParam& p = run.P;
   p.RecFileName = fileName;
   p.Healthy.Name = "TG";

@@ -17,7 +17,7 @@ size_t SamplePoolBytes();
 
 // Shorter arrays come from the ordinary heap, which keeps and reuses such memory
 // and where a 2 MB page would stand mostly empty.
-constexpr size_t SamplePoolMinBytes = size_t(256) << 10;
+constexpr size_t SamplePoolMinBytes = size_t(16) << 10;
 
 template <class T>
 struct TSignalAllocator {

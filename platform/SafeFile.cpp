@@ -80,10 +80,17 @@ int CreateTemporary(const std::string& path, std::string& tmp) {
   Fail("Cannot create file", tmp, EEXIST);
 }
 
+thread_local int gUnflushedScopes = 0;
+std::atomic<uint64_t> gFlushes{0};
+
+bool Flushing() { return gUnflushedScopes == 0; }
+
 void SyncFolder(const std::string& folder) {
+  if (!Flushing()) return;
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // the data is safe already; the rename may just not be durable yet
   fsync(fd);
+  ++gFlushes;
   close(fd);
 }
 
@@ -117,6 +124,11 @@ std::string NamePart(const std::string& path) { return path.substr(NameStart(pat
 }  // namespace
 
 void (*SafeWriteStepHook)(TSafeWriteStep step, const std::string& path) = nullptr;
+
+TUnflushedWrites::TUnflushedWrites() { ++gUnflushedScopes; }
+TUnflushedWrites::~TUnflushedWrites() { --gUnflushedScopes; }
+
+uint64_t SafeFileFlushCount() { return gFlushes.load(); }
 
 bool IsSafeWriteTemporary(const std::string& name, const std::string& fileName) {
   if (name.size() != fileName.size() + 4 + kTmpDigits || name.compare(0, fileName.size(), fileName) != 0 ||
@@ -271,7 +283,10 @@ void TSafeFileWriter::Commit() {
   struct stat old;
   const bool exists = stat(FPath.c_str(), &old) == 0;
   if (exists && fchmod(FFd, old.st_mode & 07777) != 0) Fail("Cannot write file", FTmp, errno);
-  if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
+  if (Flushing()) {
+    if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
+    ++gFlushes;
+  }
   const int fd = FFd;
   FFd = -1;
   if (close(fd) != 0) Fail("Cannot write file", FTmp, errno);

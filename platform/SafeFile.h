@@ -56,6 +56,27 @@ private:
   uint64_t FWritten = 0;
 };
 
+// While one lives in a thread, the replacements WriteFileSafely and TSafeFileWriter
+// make in that thread are not flushed to disk, neither the file nor its folder: for
+// files a program derives anew on every run from data kept elsewhere (reports, a
+// recomputed copy of a recording), where the flushes cost more than the work that
+// made the files. They are replaced just the same, through a temporary file renamed
+// over the old one, so a program stopped at any point leaves the old file or the new
+// one whole under its name; only a stop of the whole system before it has written
+// them out may leave such a file short, and the next run writes it again. Never for
+// a file the user edits or keeps as the only copy of its data. Scopes nest.
+class TUnflushedWrites {
+public:
+  TUnflushedWrites();
+  ~TUnflushedWrites();
+  TUnflushedWrites(const TUnflushedWrites&) = delete;
+  TUnflushedWrites& operator=(const TUnflushedWrites&) = delete;
+};
+
+// Flushes (of a file or of its folder) the replacements of this process have made, for
+// the tests.
+uint64_t SafeFileFlushCount();
+
 // The points of WriteFileSafely at which a stop leaves files behind, for tests that stop
 // a writing process there.
 enum class TSafeWriteStep { TemporaryWritten, BackupMade };

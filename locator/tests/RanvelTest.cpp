@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -17,9 +18,11 @@
 #include "Cp1250.h"
 #include "DateTime.h"
 #include "FaultGenerator.h"
+#include "LocatorRun.h"
 #include "LocatorTesting.h"
 #include "IniFile.h"
 #include "MathVFunc.h"
+#include "SafeFile.h"
 #include "VkBase.h"
 
 extern char** environ;
@@ -546,6 +549,33 @@ void CheckGolden(const std::string& actual, const std::string& golden) {
   const std::string path = std::string(CORVANTA_TEST_DATA) + "/" + golden;
   if (std::getenv("CORVANTA_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
   EXPECT_EQ(actual, ReadFile(path)) << golden;
+}
+
+// Everything a run writes it derives anew from the recording: replaced whole, through
+// temporary files that are gone afterwards, but not flushed to disk. The same run in
+// this process writes the very files of the program.
+TEST_F(RanvelTest, ARunFlushesNoneOfTheFilesItDerives) {
+  TRecordingSetup setup;
+  setup.Case = Case(1000);
+  ASSERT_EQ(Locate(setup, 100, {"/W"}).Code & 25, 25);
+  const std::string copyCfg = ReadFile(FDir + "/rec_X.cfg"), copyDat = ReadFile(FDir + "/rec_X.dat");
+  for (const char* name : {"rec.LOC", "rec.LOC2", "rec_X.cfg", "rec_X.dat", "rec_X.hdr", "rec_X.inf"})
+    ASSERT_EQ(std::remove((FDir + "/" + name).c_str()), 0) << name;
+  const uint64_t flushes = SafeFileFlushCount();
+  const int console = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  const int code = LocatorMain({"Ranvel", "/W", FDir + "/rec.cfg"});
+  dup2(console, STDOUT_FILENO);
+  close(null);
+  close(console);
+  EXPECT_EQ(code & 25, 25);
+  EXPECT_EQ(SafeFileFlushCount(), flushes);
+  EXPECT_EQ(ReadFile(FDir + "/rec_X.cfg"), copyCfg);
+  EXPECT_EQ(ReadFile(FDir + "/rec_X.dat"), copyDat);
+  for (const char* name : {"rec.LOC", "rec.LOC2", "rec_X.hdr", "rec_X.inf"}) EXPECT_TRUE(Exists(FDir + "/" + name)) << name;
+  for (const auto& e : std::filesystem::directory_iterator(FDir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {

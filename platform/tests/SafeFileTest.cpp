@@ -207,6 +207,53 @@ TEST(SafeFile, StopAtAnyPointLeavesTheWholeFileUnderItsName) {
   }
 }
 
+// Files a program derives anew are replaced as safely but not flushed, only in the
+// thread that says so: a stop at any point still leaves the old file or the new one
+// whole under its name, and no temporary file once the replacement is done.
+TEST(SafeFile, UnflushedWritesReplaceWithoutFlushing) {
+  TempFolder dir;
+  const std::string file = dir / "rec.LOC";
+  WriteFileSafely(file, "old");
+  const uint64_t start = SafeFileFlushCount();
+  {
+    TUnflushedWrites derived;
+    WriteFileSafely(file, "new");
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    {
+      TUnflushedWrites nested;
+      TSafeFileWriter w(file);
+      w.Write("newer");
+      w.Commit();
+    }
+    EXPECT_EQ(ReadWholeFile(file), "newer");
+    WriteFileSafely(file, "newest", true);
+    EXPECT_EQ(SafeFileFlushCount(), start);
+    std::thread other([&] { WriteFileSafely(dir / "user.xml", "<kept/>"); });
+    other.join();
+    EXPECT_EQ(SafeFileFlushCount(), start + 2);  // the other thread's file and folder
+  }
+  EXPECT_EQ(ReadWholeFile(file), "newest");
+  EXPECT_EQ(ReadWholeFile(dir / "rec.~LOC"), "newer");
+  EXPECT_EQ(FolderNames(dir.Path), (std::vector<std::string>{"rec.LOC", "rec.~LOC", "user.xml"}));
+  WriteFileSafely(file, "flushed");
+  EXPECT_EQ(SafeFileFlushCount(), start + 4);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    TUnflushedWrites derived;
+    SafeWriteStepHook = [](TSafeWriteStep step, const std::string&) {
+      if (step == TSafeWriteStep::TemporaryWritten) _exit(0);
+    };
+    WriteFileSafely(file, "cut");
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadWholeFile(file), "flushed");
+}
+
 // What an earlier stop between the two renames left: no file under the name, the backup
 // and the written temporary file.
 TEST(SafeFile, RecoveryTakesACompleteTemporaryOrTheBackup) {
