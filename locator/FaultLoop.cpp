@@ -72,14 +72,23 @@ TComplex TFaultLoops::ImpedanceAt(size_t s) const {
 
 double TFaultLoops::CurrentRmsAt(size_t s) const { return Magnitude({Aux(asIR)[s], Aux(asIX)[s]}); }
 
-double TLoopInput::operator()(size_t s) const {
-  // the very operations of the copy, of Difference and of ScaledSum
-  switch (Kind) {
-    case Phase: return A[s];
-    case Between: return A[s] - B[s];
-    default: return K * B[s] + (1.0 * A[s] + 0.0);
+namespace {
+
+// Calls f with an accessor of in's samples made for its kind, so that the loops over
+// the samples decide the kind once. The operations are those of the copy, of
+// Difference and of ScaledSum.
+template <class TFn>
+void WithSamples(const TLoopInput& in, TFn&& f) {
+  const double *a = in.A, *b = in.B;
+  const double k = in.K;
+  switch (in.Kind) {
+    case TLoopInput::Phase: return f([a](size_t s) { return a[s]; });
+    case TLoopInput::Between: return f([a, b](size_t s) { return a[s] - b[s]; });
+    default: return f([a, b, k](size_t s) { return k * b[s] + (1.0 * a[s] + 0.0); });
   }
 }
+
+}  // namespace
 
 TLoopInput TFaultLoops::LoopVoltage(int loop) const {
   const auto& ch = FP.Channels;  // UR, US, UT, IR, IS, IT
@@ -109,8 +118,8 @@ void TFaultLoops::LoopSignals(int loop) {
   // does the current's RMS and the impedance's parts, which the search takes sample
   // by sample from the phasors.
   const size_t size = LoopSize(loop);
-  PhasorSignalsOf(Aux(asUR), Aux(asUX), size, n, LoopVoltage(loop));
-  PhasorSignalsOf(Aux(asIR), Aux(asIX), size, n, LoopCurrent(loop));
+  WithSamples(LoopVoltage(loop), [&](auto at) { PhasorSignalsOf(Aux(asUR), Aux(asUX), size, n, at); });
+  WithSamples(LoopCurrent(loop), [&](auto at) { PhasorSignalsOf(Aux(asIR), Aux(asIX), size, n, at); });
   LoopImpedance();
   StabilitySignal();
 }
@@ -119,14 +128,17 @@ bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
   const auto is = [&](TAuxSignal a) { return channel == FP.Aux[a]; };
   if (FLoop < 0) return false;
   if (is(asUobl) || is(asIobl)) {
-    const TLoopInput in = is(asUobl) ? LoopVoltage(FLoop) : LoopCurrent(FLoop);
     dst.resize(LoopSize(FLoop));
-    for (size_t s = 0; s < dst.size(); ++s) dst[s] = in(s);
-  } else if (is(asSkutIobl) || is(asZR) || is(asZX)) {
-    const size_t count = Aux(asIR).size();
-    dst.resize(count);
-    for (size_t s = 0; s < count; ++s)
-      dst[s] = is(asSkutIobl) ? CurrentRmsAt(s) : is(asZR) ? ImpedanceAt(s).R : ImpedanceAt(s).X;
+    WithSamples(is(asUobl) ? LoopVoltage(FLoop) : LoopCurrent(FLoop), [&](auto at) {
+      for (size_t s = 0; s < dst.size(); ++s) dst[s] = at(s);
+    });
+  } else if (is(asSkutIobl)) {
+    dst.resize(Aux(asIR).size());
+    for (size_t s = 0; s < dst.size(); ++s) dst[s] = CurrentRmsAt(s);
+  } else if (is(asZR) || is(asZX)) {
+    const bool r = is(asZR);
+    dst.resize(Aux(asIR).size());
+    for (size_t s = 0; s < dst.size(); ++s) dst[s] = r ? ImpedanceAt(s).R : ImpedanceAt(s).X;
   } else {
     return false;
   }

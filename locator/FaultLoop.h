@@ -16,7 +16,6 @@ struct TLoopInput {
   const double* B = nullptr;
   double K = 0.0;
   TKind Kind = Phase;
-  double operator()(size_t s) const;
 };
 
 // The fault-loop computation on the working recording. Every operation works on

@@ -13,6 +13,9 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kSmallPage = size_t(4) << 10;
+// Pages of a freed array go back only from this size on: giving pages back costs the
+// system a flush of every processor's address cache, more than a short array's worth.
+constexpr size_t kReleaseMin = size_t(512) << 10;
 constexpr size_t kRegionBytes = size_t(64) << 20;  // address space only: pages come on first touch
 constexpr size_t kAlign = 64;
 
@@ -85,8 +88,8 @@ void FreeSamples(void* p, size_t bytes) noexcept {
     TRegion& r = pool.Regions[i];
     if (c < r.Base || c >= r.Base + r.Size) continue;
     // The array last handed out keeps its pages for the next one, which takes its
-    // space; those of any other go back to the system now (their space is not taken
-    // again), so a run that frees arrays as it goes holds only those it still has.
+    // space; those of any other long one go back to the system now (their space is not
+    // taken again), so a run that frees arrays as it goes holds only those it still has.
     const bool last = c + need == r.Base + r.Used;
     if (last) r.Used -= need;
     char* from = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(c), kSmallPage));
@@ -95,7 +98,7 @@ void FreeSamples(void* p, size_t bytes) noexcept {
       munmap(r.Base, r.Size);
       pool.Mapped -= r.Size;
       pool.Regions.erase(pool.Regions.begin() + static_cast<std::ptrdiff_t>(i));
-    } else if (!last && to > from) {
+    } else if (!last && need >= kReleaseMin && to > from) {
       madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
     }
     return;

@@ -4,19 +4,21 @@
 
 namespace corvanta {
 
-// Memory for the long sample arrays of the working recording. A run holds twenty
-// or more arrays of the recording's length and touches each of them whole; taken
-// from large mappings that the kernel may back with 2 MB pages, that first touch
-// costs one page fault per 2 MB instead of one per 4 kB. A mapping is given back
-// as soon as the last array in it is freed, so nothing outlives the run; the pages of
-// an array freed before one handed out after it go back at once.
+// Memory for the long sample arrays of the working recording. A run holds fifteen
+// arrays of the recording's length and touches each of them whole; taken from large
+// mappings that the kernel may back with 2 MB pages, that first touch costs one page
+// fault per 2 MB instead of one per 4 kB. A mapping is given back as soon as the last
+// array in it is freed, so nothing outlives the run; the pages of a long array freed
+// before one handed out after it go back at once.
 void* AllocateSamples(size_t bytes);
 void FreeSamples(void* p, size_t bytes) noexcept;
 // Bytes of the mappings held now (for the tests).
 size_t SamplePoolBytes();
 
-// Shorter arrays come from the ordinary heap, which keeps and reuses such memory
-// and where a 2 MB page would stand mostly empty.
+// Shorter arrays (a recording of a few hundred samples) come from the ordinary heap,
+// where a 2 MB page would stand mostly empty. From a second's recording on the pool
+// is cheaper: the run's arrays outgrow what the heap keeps between runs, and every
+// 4 kB of them would be a page fault of its own.
 constexpr size_t SamplePoolMinBytes = size_t(16) << 10;
 
 template <class T>
