@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "Comtrade.h"
 #include "MathVFunc.h"
@@ -25,6 +30,41 @@ TEST(SamplePoolTest, LongArraysLeaveNothingMappedWhenFreed) {
     EXPECT_EQ(small[99], 7.0);
   }
   EXPECT_EQ(SamplePoolBytes(), before);
+}
+
+// Resident pages of [p, p + bytes) that lie wholly inside it.
+size_t ResidentPages(const void* p, size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
+  if (to <= from) return 0;
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return SIZE_MAX;
+  size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+// A long array freed while one handed out after it lives gives its pages back at once;
+// the array handed out last keeps them for the next, which takes its place.
+TEST(SamplePoolTest, FreedLongArraysGiveTheirPagesBack) {
+  const size_t n = (size_t(4) << 20) / sizeof(double);
+  auto* first = new TSignal(n, 1.0);
+  const double* firstData = first->data();
+  TSignal second(n, 2.0);
+  ASSERT_GT(ResidentPages(firstData, n * sizeof(double)), 0u);
+  delete first;
+  EXPECT_EQ(ResidentPages(firstData, n * sizeof(double)), 0u);
+  const double* thirdData = nullptr;
+  {
+    TSignal third(n, 3.0);
+    thirdData = third.data();
+  }
+  EXPECT_EQ(ResidentPages(thirdData, n * sizeof(double)), n * sizeof(double) / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+  TSignal fourth(n, 4.0);
+  EXPECT_EQ(fourth.data(), thirdData);
+  EXPECT_EQ(second[n - 1], 2.0);
+  EXPECT_EQ(fourth[n - 1], 4.0);
 }
 
 // A channel that reads samples held elsewhere gives them as its own, and a write
