@@ -24,6 +24,8 @@
 #include "MathVFunc.h"
 #include "SafeFile.h"
 #include "VkBase.h"
+#include "WorkComtrade.h"
+#include "FileNames.h"
 
 extern char** environ;
 
@@ -549,6 +551,50 @@ void CheckGolden(const std::string& actual, const std::string& golden) {
   const std::string path = std::string(CORVANTA_TEST_DATA) + "/" + golden;
   if (std::getenv("CORVANTA_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
   EXPECT_EQ(actual, ReadFile(path)) << golden;
+}
+
+// The copy's channels put in the file's form one at a time give the very files that
+// saving them from their samples gives: halves of a step, a lone peak, zeros, tiny
+// and huge values, a channel shorter than the recording.
+TEST_F(RanvelTest, CopyInTheFilesFormIsTheCopyOfTheSamples) {
+  TRecordingSetup setup;
+  setup.Case = Case(1000);
+  WriteRecording(FDir + "/rec.cfg", setup);
+  std::string files[2];
+  for (int compact = 0; compact < 2; ++compact) {
+    TWorkComtrade file;
+    TWorkRecording rec;
+    file.Load(FDir + "/rec.cfg", rec);
+    const size_t count = static_cast<size_t>(rec.Count());
+    TSignal halves(count), peak(count, 0.0), tiny(count), huge(count), zeros(count, 0.0), shorter(count / 2, 7.0);
+    for (size_t s = 0; s < count; ++s) {
+      halves[s] = (static_cast<double>(s % 7) - 3.0) * 1.2 / 32767.0 * 2.5;  // k + 1/2 raw steps
+      tiny[s] = 1e-300 * static_cast<double>(s);
+      huge[s] = -1e300 + 1e285 * static_cast<double>(s);
+    }
+    peak[count / 3] = -5.5;
+    for (TSignal* signal : {&halves, &peak, &tiny, &huge, &zeros, &shorter}) {
+      const int ch = rec.AddChannel("x", "y", "A", 0);
+      rec.Signal(ch) = *signal;
+    }
+    // one channel made only for the copy
+    const int made = rec.AddChannel("made", "", "V", 0);
+    std::vector<int> order;
+    if (compact)
+      for (int ch = static_cast<int>(rec.Channels.size()) - 1; ch >= 0; --ch) order.push_back(ch);
+    const std::string name = FDir + "/copy" + std::to_string(compact) + ".cfg";
+    file.SaveCopy(rec, name, [&](int ch, TSignal& dst) {
+      if (ch != made) return false;
+      dst.assign(count, 0.25);
+      dst[1] = -3.75;
+      return true;
+    }, order);
+    files[compact] = ReadFile(ChangeFileExt(name, ".dat")) + ReadFile(ChangeFileExt(name, ".inf"));
+    for (const TWorkChannel& c : rec.Channels) EXPECT_TRUE(c.Samples.empty());
+  }
+  EXPECT_EQ(files[0].size(), files[1].size());
+  EXPECT_TRUE(files[0] == files[1]);
+  EXPECT_EQ(ReadFile(FDir + "/copy0.cfg"), ReadFile(FDir + "/copy1.cfg"));
 }
 
 // Everything a run writes it derives anew from the recording: replaced whole, through
