@@ -568,11 +568,12 @@ TEST_F(RanvelTest, CopyInTheFilesFormIsTheCopyOfTheSamples) {
     const size_t count = static_cast<size_t>(rec.Count());
     TSignal halves(count), peak(count, 0.0), tiny(count), huge(count), zeros(count, 0.0), shorter(count / 2, 7.0);
     for (size_t s = 0; s < count; ++s) {
-      halves[s] = (static_cast<double>(s % 7) - 3.0) * 1.2 / 32767.0 * 2.5;  // k + 1/2 raw steps
+      halves[s] = (static_cast<double>(s % 7) - 3.0 + 0.5) * (1000.0 * 1.2 / 32767);  // k + 1/2 raw steps
       tiny[s] = 1e-300 * static_cast<double>(s);
       huge[s] = -1e300 + 1e285 * static_cast<double>(s);
     }
     peak[count / 3] = -5.5;
+    halves[0] = 1000.0;  // the channel's factor: 1.2 x 1000 / 32767
     for (TSignal* signal : {&halves, &peak, &tiny, &huge, &zeros, &shorter}) {
       const int ch = rec.AddChannel("x", "y", "A", 0);
       rec.Signal(ch) = *signal;
