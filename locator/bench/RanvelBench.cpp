@@ -9,16 +9,19 @@
 // (the kernel's high-water mark, reset before each).
 //
 // How it scales: the run makes a fixed number of passes over the samples (the phasors
-// slide by one sample, whatever the window) and holds a fixed number of sample arrays
-// (the file's channels as doubles, rebuilt U0 and I0, the twelve auxiliary signals),
-// so time and memory grow linearly with the recording: the instructions per sample
-// are the same at every length. The copy is written from those arrays where they are,
-// without a second set. Most of the CPU time beyond the arithmetic is the kernel's
-// first touch of the arrays; arrays of 256 kB and more come from mappings backed by
-// 2 MB pages, which takes one page fault per 2 MB instead of one per 4 kB, and are
-// given back when the run ends. At 1 s the fixed cost of the report files and the
-// copy (each written safely and synced) outweighs the samples, so vs_load there is far
-// higher and says nothing about growth.
+// slide by one sample, whatever the window; the loops' voltages and currents are read
+// from their channels as the phasors slide) and holds at most fifteen sample arrays
+// (the file's six channels as doubles, U0 and I0, the fundamental of I0, the loop's
+// four phasor parts, its impedance and stability), so time and memory grow linearly
+// with the recording: the instructions per sample are the same at every length. The
+// copy makes the signals the run does not keep one at a time and puts them, and those
+// nothing is made from, in the file's form (4 bytes a sample) before the next, so it
+// never holds more than the search did. Arrays come from mappings backed by 2 MB
+// pages (one page fault per 2 MB) and a long array freed early gives its pages back.
+// The report, the result file and the copy are derived files, replaced whole but not
+// flushed to disk. At 1 s the files' fixed cost (creating, writing and renaming seven
+// files) and the copy's twenty channels weigh against a load that reuses memory the
+// process already holds, so vs_load there is higher and says nothing about growth.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
