@@ -63,14 +63,14 @@ bool TFaultLoops::InZone(long s) const {
   return std::fabs(z.R) <= FP.ZoneE.R && std::fabs(z.X) <= FP.ZoneE.X;
 }
 
-TComplex TFaultLoops::ImpedanceAt(size_t s) const {
+inline TComplex TFaultLoops::ImpedanceAt(size_t s) const {
   const double ur = Aux(asUR)[s], ux = Aux(asUX)[s], ir = Aux(asIR)[s], ix = Aux(asIX)[s];
   const double d = ir * ir + ix * ix;
   if (d == 0.0) return {1000.0, 1000.0};
   return {Clamp2000((ur * ir + ux * ix) / d), Clamp2000((ur * ix - ux * ir) / d)};
 }
 
-double TFaultLoops::CurrentRmsAt(size_t s) const { return Magnitude({Aux(asIR)[s], Aux(asIX)[s]}); }
+inline double TFaultLoops::CurrentRmsAt(size_t s) const { return Magnitude({Aux(asIR)[s], Aux(asIX)[s]}); }
 
 namespace {
 
