@@ -148,8 +148,6 @@ std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count)
   return a;
 }
 
-}  // namespace
-
 // The copy's channel of samples the run keeps until the save: read where they are.
 std::unique_ptr<TAnalogDescr> SharedChannel(const TWorkChannel& ch, int32_t count) {
   std::unique_ptr<TAnalogDescr> a = AnalogDescrClass(mmDOUBLE);
@@ -165,6 +163,8 @@ std::unique_ptr<TAnalogDescr> SharedChannel(const TWorkChannel& ch, int32_t coun
   a->AutoScale = true;  // the save scales every such channel from its samples
   return a;
 }
+
+}  // namespace
 
 void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, const TMakeSignal& make,
                              const std::vector<int>& compact) {
