@@ -67,7 +67,7 @@ TEST_F(OpDriver, ShellCommandsReachTheDevice) {
   Dev.SetOnlineAnswer("BUSY");
   const Reply busy = Exec("CHECKONLINE");
   EXPECT_EQ(busy.Code, rc::UnknownReply);
-  EXPECT_EQ(busy.Err, "Niodpowiednia odpowiedź");
+  EXPECT_EQ(busy.Err, "Nieodpowiednia odpowiedź");
 }
 
 // The commands this driver does not carry out answer 102 with the shared text.

@@ -184,3 +184,34 @@ TEST_F(OpConfig, BooleanWordsOfTheKeyFiles) {
     EXPECT_EQ(Log().find("Nieprawidłowa wartość dla nastawy") != std::string::npos, c.Refused) << c.Word;
   }
 }
+
+// The service configuration's descriptions follow the language the host names, at the
+// next reading and without a restart, and come back in Polish.
+TEST_F(OpConfig, ServiceConfigurationFollowsTheLanguage) {
+  std::filesystem::create_directories(Drivers / "LANG");
+  std::filesystem::copy_file(OP_LANG_EN, Drivers / "LANG/TrvkDevOp_EN.lng");
+  Open();
+  struct Case {
+    const char *Language, *Env, *Digi, *Fault, *Input3, *Range;
+  } cases[] = {{"English", "Environment", "Digital module", "Activate the disturbance recorder?", "Analogue input no. 3",
+                "Measuring range"},
+               {"Polski", "Environment", "Moduł cyfrowy", "Czy aktywować rejestrator zakłóceń ?", "Wejście analogowe nr 3",
+                "Zakres pomiarowy"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Language);
+    DevDllList().SetLanguage(k.Language, false);
+    const Reply r = Exec("CFG_READ=SVCFG");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    auto tree = NewNode<TSettGroup>();
+    ASSERT_TRUE(tree->LoadFromStr(r.Out));
+    EXPECT_EQ(tree->FindGroup("ENV")->Descr, k.Env);
+    EXPECT_EQ(tree->FindGroup("DIGI")->Descr, k.Digi);
+    EXPECT_EQ(ItemAt(*tree, "ENV\\SOFT\\FAULT")->Descr, k.Fault);
+    EXPECT_EQ(tree->FindGroup("PROC")->FindGroup("CH3")->Descr, k.Input3);
+    EXPECT_EQ(ItemAt(*tree, "PROC\\CH3\\RANGE")->Descr, k.Range);
+    if (std::string(k.Language) == "English") {
+      for (const char* polish : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż", "Czy ", "Karty", "Jednostka", "Obsadzony"})
+        EXPECT_EQ(r.Out.find(polish), std::string::npos) << polish << " in " << r.Out;
+    }
+  }
+}
