@@ -18,6 +18,7 @@
 #include "DeviceText.h"
 #include "Exception.h"
 #include "PublicDef.h"
+#include "RecorderTexts.h"
 #include "SettingsTools.h"
 #include "VkBase.h"
 #include "XmlLightFormat.h"
@@ -42,6 +43,9 @@ namespace {
 constexpr const char* VerInfFile = "A:\\FIRMWARE\\VER.INF";
 constexpr const char* DeviceVerFile = "M:\\VER";
 constexpr size_t StampWindow = 1024;
+
+// Log words are looked up at each use, so they follow a language switch at once.
+std::string T(std::string_view Key) { return ThreadText(Key); }
 
 std::string Pad(std::string S, size_t Width, char C) {
   if (S.size() < Width) S.insert(0, Width - S.size(), C);
@@ -398,8 +402,9 @@ int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const st
 
 // ---- commands -----------------------------------------------------------------------------
 
-int32_t TMrlnFirmware::DownLoad(const std::string& RmtName, std::string& Data, const char* Format) {
-  L.ADL(Fmt(Format, {RmtName}));
+int32_t TMrlnFirmware::DownLoad(const std::string& RmtName, std::string& Data, std::string_view WordKey,
+                                const char* Tail) {
+  L.ADL(T(WordKey) + " " + RmtName + Tail);
   std::string status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, Data, RmtName, status);
   L.ADL(Fmt(" %s\\n", {status}));
@@ -418,13 +423,13 @@ int32_t TMrlnFirmware::CheckFirmwareFile(const std::string& ZipFName) {
   int32_t result = rc::Ok;
   for (const TDownloadItem& row : DownLoadFileTab)
     if (!row.NoLoad && !pkg->Has(row.LocalName)) {
-      L.ADL(std::string("W firmware brak pliku :") + row.LocalName + "\\e\\n");
+      L.ADL(T("KEY_FW_MISSING_FILE") + row.LocalName + "\\e\\n");
       result = rc::FirmwareError;
     }
   if (result != rc::Ok) return result;
   TVerInfoTab tab;
   tab.LoadFromStream(pkg->Entry("ver.inf"));
-  L.ADL("Zawartość piku :" + ZipFName + "\\n");
+  L.ADL(T("KEY_FW_PACKAGE_CONTENTS") + ZipFName + "\\n");
   for (const TDownloadItem& row : DownLoadFileTab) {
     if (row.NoLoad || !*row.InfFName) continue;
     TVerInfo v;
@@ -454,7 +459,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   std::string folder = Cmd.Params[0];
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string pkgName = folder + FirmwarePackageName(tab.TabVer[0]);
-  L.ADL("Create file: " + pkgName + "\\i\\n");
+  L.ADL(T("KEY_FW_CREATE_FILE") + pkgName + "\\i\\n");
 
   std::vector<TPackageEntry> entries;
   for (const TDownloadItem& row : DownLoadFileTab) {
@@ -462,7 +467,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     int32_t r = DownLoad(row.RemoteName, data);
     if (r == rc::FileNotFound) {
       if (row.FtpMode) {
-        L.ADL(Fmt("DownLoad %s\\i", {row.RemoteWorkName}));
+        L.ADL(T("KEY_FW_DOWNLOAD") + " " + row.RemoteWorkName + "\\i");
         std::string status;
         r = LoadByFTP(FFtpHost, FFtpPort, data, row.RemoteWorkName, status);
         L.ADL(Fmt(" %s\\n", {status}));
@@ -508,7 +513,7 @@ int32_t TMrlnFirmware::ExecCompareFirmwareVer(TCmdParser& Cmd) {
   TVerInfoTab device, package;
   device.LoadFromStream(data);
   package.LoadFromStream(TFirmwarePackage(Cmd.Params[0]).Entry("ver.inf"));
-  L.ADL("\\nNazwa         ver.RZ   ver.pck\\n------------+--------+--------\\n");
+  L.ADL("\\n" + T("KEY_FW_VERSIONS_HEAD") + "\\n------------+--------+--------\\n");
   bool differ = false;
   for (size_t i = 0; i < DownLoadFileCount; ++i) {
     const TDownloadItem& row = DownLoadFileTab[i];
@@ -524,7 +529,7 @@ int32_t TMrlnFirmware::ExecCompareFirmwareVer(TCmdParser& Cmd) {
     }
     L.ADL(line + "\\n");
   }
-  if (!differ) L.ADL("Oprogramowanie w RZ jest zgodne z plikiem.\\n");
+  if (!differ) L.ADL(T("KEY_FW_SAME_AS_PACKAGE") + "\\n");
   L.ADL("\\n");
   return rc::Ok;
 }
@@ -533,20 +538,20 @@ int32_t TMrlnFirmware::SendOneFile(const TFirmwarePackage& Pkg, const TDownloadI
   Uploaded = false;
   const std::string fresh = Pkg.Entry(Row.LocalName);
   std::string old;
-  DownLoad(Row.RemoteName, old, "DownLoad %s ... \\i");
+  DownLoad(Row.RemoteName, old, "KEY_FW_DOWNLOAD", " ... \\i");
   if (old == fresh) return rc::Ok;
   TVerInfo oldVer, newVer;
   oldVer.GetFileVer(old, Row.FrFType);
   newVer.GetFileVer(fresh, Row.FrFType);
-  L.ADL(Fmt("Need Upgrade: %s -> %s \\i\\n", {oldVer.VerRevStr(), newVer.VerRevStr()}));
+  L.ADL(T("KEY_FW_NEED_UPGRADE") + " " + oldVer.VerRevStr() + " -> " + newVer.VerRevStr() + " \\i\\n");
   const std::string tmp = AddTmpExt(Row.RemoteName);
-  L.ADL(Fmt("UpLoad %s ... \\i", {tmp}));
+  L.ADL(T("KEY_FW_UPLOAD") + " " + tmp + " ... \\i");
   int32_t count = 0;
   std::string status;
   int32_t r = L.Cmm.SeWriteFromStream(chHOST, fresh, tmp, count, status);
   L.ADL(Fmt(" %s\\n", {status}));
   if (r != rc::Ok) return r;
-  r = DownLoad(tmp, old, "Verify %s ... \\i");
+  r = DownLoad(tmp, old, "KEY_FW_VERIFY", " ... \\i");
   if (r != rc::Ok) return r;
   if (old != fresh) return rc::FilesDiffer;
   Uploaded = true;
@@ -560,12 +565,12 @@ int32_t TMrlnFirmware::Activate(const TDownloadItem& Row, bool& Renamed) {
   const std::string filePart = RemoteFilePart(Row.RemoteName);
   std::string answer;
   if (L.Cmm.FileExist(chHOST, Row.RemoteName) == rc::Ok) {
-    L.ADL(Fmt("DelFile %s ... \\i", {Row.RemoteName}));
+    L.ADL(T("KEY_FW_DELETE") + " " + Row.RemoteName + " ... \\i");
     const int32_t r = L.Cmm.SeShell(chHOST, std::string("DELFILE=") + Row.RemoteName, answer, 10);
     L.ADL(Fmt(" %s\\n", {ShellText(r)}));
     if (r != rc::Ok) return r;
   }
-  L.ADL(Fmt("Rename %s -> %s... \\i", {tmp, filePart}));
+  L.ADL(T("KEY_FW_RENAME") + " " + tmp + " -> " + filePart + "... \\i");
   const int32_t r = L.Cmm.SeShell(chHOST, "RENAME=" + tmp + ";" + filePart, answer, 10);
   L.ADL(Fmt(" %s\\n", {ShellText(r)}));
   Renamed = true;
@@ -575,7 +580,7 @@ int32_t TMrlnFirmware::Activate(const TDownloadItem& Row, bool& Renamed) {
 int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
   if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
   const std::string zipName = Cmd.Params[0];
-  L.ADL("\\n\\nUpload firmware: " + zipName + "\\i\\n");
+  L.ADL("\\n\\n" + T("KEY_FW_UPLOAD_FIRMWARE") + zipName + "\\i\\n");
   int32_t r = CheckFirmwareFile(zipName);
   if (r != rc::Ok) return r;
   const TFirmwarePackage pkg(zipName);
@@ -590,7 +595,7 @@ int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
     }
     if (done) uploaded.push_back(&row);
   }
-  L.ADL("\\nSended\\n\\n");
+  L.ADL("\\n" + T("KEY_FW_SENT") + "\\n\\n");
   bool renamed = false;
   for (const TDownloadItem* row : uploaded) {
     r = Activate(*row, renamed);
@@ -601,11 +606,11 @@ int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
     }
   }
   if (renamed) {
-    L.ADL("\\nAby nowe moduly oprogramowania zostaly uruchomione\\e\\n");
-    L.ADL("należy zrestartowac rejestrator.\\e\\n");
+    L.ADL("\\n" + T("KEY_FW_RESTART_NEEDED") + "\\e\\n");
+    L.ADL(T("KEY_FW_RESTART_RECORDER") + "\\e\\n");
   } else {
-    L.ADL("\\nFirmware jest aktualny.\\e\\n");
-    L.ADL("Nie ma nic do upgrad`u\\e\\n");
+    L.ADL("\\n" + T("KEY_FW_UP_TO_DATE") + "\\e\\n");
+    L.ADL(T("KEY_FW_NOTHING_TO_UPGRADE") + "\\e\\n");
   }
   L.ADL("\\n");
   return rc::Ok;

@@ -170,11 +170,29 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_LINK_NO_ANSWER", "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie."},
     {"KEY_LINK_BAD_ANSWER", "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie."},
     {"KEY_LINK_CLOSED", "Połączenie przerwane przez urządzenie lub sieć. Nastąpi ponowne połączenie."},
+    // Log lines of the firmware commands.
+    {"KEY_FW_MISSING_FILE", "W firmware brak pliku :"},
+    {"KEY_FW_PACKAGE_CONTENTS", "Zawartość pliku :"},
+    {"KEY_FW_CREATE_FILE", "Create file: "},
+    {"KEY_FW_DOWNLOAD", "DownLoad"},
+    {"KEY_FW_VERIFY", "Verify"},
+    {"KEY_FW_NEED_UPGRADE", "Need Upgrade:"},
+    {"KEY_FW_UPLOAD", "UpLoad"},
+    {"KEY_FW_DELETE", "DelFile"},
+    {"KEY_FW_RENAME", "Rename"},
+    {"KEY_FW_UPLOAD_FIRMWARE", "Upload firmware: "},
+    {"KEY_FW_SENT", "Sended"},
+    {"KEY_FW_VERSIONS_HEAD", "Nazwa         ver.RZ   ver.pck"},
+    {"KEY_FW_SAME_AS_PACKAGE", "Oprogramowanie w RZ jest zgodne z plikiem."},
+    {"KEY_FW_RESTART_NEEDED", "Aby nowe moduly oprogramowania zostaly uruchomione"},
+    {"KEY_FW_RESTART_RECORDER", "należy zrestartowac rejestrator."},
+    {"KEY_FW_UP_TO_DATE", "Firmware jest aktualny."},
+    {"KEY_FW_NOTHING_TO_UPGRADE", "Nie ma nic do upgrad`u"},
     {"KEY_DEVDEF_OP", "Rejestrator zakłóceń (versja OP)."},
     {"KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
     {"KEY_DEVDEF_PLC", "Sterownik programowalny."},
 };
-static_assert(std::size(ThreadUnitTexts) == 165);
+static_assert(std::size(ThreadUnitTexts) == 182);
 
 }  // namespace
 

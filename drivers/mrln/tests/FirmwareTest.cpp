@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "DllLanguage.h"
 #include "FirmwareFiles.h"
 #include "MrlnFirmware.h"
 #include "MrlnLinkFixture.h"
@@ -339,5 +342,57 @@ TEST(MrlnVersion, CutAndShiftedStampsAreNoVersion) {
       found = false;
     }
     EXPECT_FALSE(found) << stamp;
+  }
+}
+
+// The firmware commands' log lines follow the language the host names, from one command
+// to the next, and come back in Polish.
+TEST_F(MrlnFirmwareDevice, LogLinesFollowTheLanguage) {
+  InitLanguage();  // language files are read through their node classes
+  TempFolder dir;
+  fs::create_directories(dir / "LANG");
+  fs::copy_file(MRLN_LANG_EN, dir / "LANG/MrlnDev_EN.lng");
+  TLanguageList list;
+  auto files = Release("007");
+  files["ver.inf"] = VerInf(files, 7);
+  PutRelease(files);
+  Dev.PutFile("M:\\VER", files["ver.inf"]);
+  const std::string pkg = Local / "pkg.zip";
+  WritePackage(pkg, files);
+  auto next = Release("008");
+  next["ver.inf"] = VerInf(next, 8);
+  const std::string newer = Local / "newer.zip";
+  WritePackage(newer, next);
+  struct Case {
+    const char* Language;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"English",
+       {"Contents of the file :", "Module        ver.dev  ver.pck\\n", "The software in the recorder matches the file.\\n",
+        "\\nThe firmware is up to date.\\e\\nNothing to upgrade\\e\\n", "Sending the firmware: " + newer,
+        "Reading A:\\FIRMWARE\\MAIN.BIN ... \\i", "Upgrade needed:   3.007 ->   3.008 \\i\\n",
+        "Sending A:\\FIRMWARE\\MAIN._IN ... \\i", "Verifying A:\\FIRMWARE\\MAIN._IN ... \\i", "\\nSent\\n",
+        "Deleting A:\\FIRMWARE\\MAIN.BIN ... \\i", "Renaming A:\\FIRMWARE\\MAIN._IN -> MAIN.BIN... \\i",
+        "\\nTo start the new software modules\\e\\nrestart the recorder.\\e\\n"}},
+      {"Polski",
+       {"Zawartość pliku :", "Nazwa         ver.RZ   ver.pck\\n", "Oprogramowanie w RZ jest zgodne z plikiem.\\n",
+        "\\nFirmware jest aktualny.\\e\\nNie ma nic do upgrad`u\\e\\n", "Upload firmware: " + newer,
+        "DownLoad A:\\FIRMWARE\\MAIN.BIN ... \\i", "Need Upgrade:   3.007 ->   3.008 \\i\\n",
+        "UpLoad A:\\FIRMWARE\\MAIN._IN ... \\i", "Verify A:\\FIRMWARE\\MAIN._IN ... \\i", "\\nSended\\n",
+        "DelFile A:\\FIRMWARE\\MAIN.BIN ... \\i", "Rename A:\\FIRMWARE\\MAIN._IN -> MAIN.BIN... \\i",
+        "\\nAby nowe moduly oprogramowania zostaly uruchomione\\e\\nnależy zrestartowac rejestrator.\\e\\n"}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Language);
+    InitDllMode(list, dir / "MrlnDev.so", k.Language, false);
+    PutRelease(files);
+    Dev.PutFile("A:\\FIRMWARE\\VER.INF", files["ver.inf"]);
+    Log.clear();
+    ASSERT_EQ(Run("CHECK_FIRMWARE", pkg), 0) << Log;
+    ASSERT_EQ(Run("WRITE_FIRMWARE", pkg), 0) << Log;
+    ASSERT_EQ(Run("WRITE_FIRMWARE", newer), 0) << Log;
+    for (const std::string& line : k.Lines) EXPECT_NE(Log.find(line), std::string::npos) << line << "\n" << Log;
+    if (std::string(k.Language) == "English")
+      for (const char* polish : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż", "Sended", "DownLoad", "Nazwa", "RZ "})
+        EXPECT_EQ(Log.find(polish), std::string::npos) << polish << " in " << Log;
   }
 }
