@@ -332,10 +332,10 @@ TEST_F(CfgV2Test, ConfigurationTestTable) {
        {"Zbyt duży przepływ danych (maximum wynosi 400000)\\e\\n", "Przepływ danych  (sampl/sec) :1152000\\n"}},
       {"usual", 16, 9, 200, 1500, 2, true,
        // N = 6800: S = 16 * 13688 + 28 * 938 + 204 = 245,276; 4 per 1 MiB with 64 KiB alignment
-       {"Ilość załaczonych kanałów analogowych :16\\n", "Ilość załaczonych kanałów cyfrowych :28\\n",
+       {"Ilość załączonych kanałów analogowych :16\\n", "Ilość załączonych kanałów cyfrowych :28\\n",
         "Ilość aktywnych kart cyfrowych :2\\n", "Ilość rekordów w podstawowej pamięci FLASH :4\\n"}},
       {"flash record too large", 8, 9, 10000, 10000, 0, false,
-       {"Zbyt duży rozmiar danych w pamięci FALSH (maximum 512kB)\\e\\n"}},
+       {"Zbyt duży rozmiar danych w pamięci FLASH (maximum 512kB)\\e\\n"}},
       {"small records fill 101 places", 1, 13, 10, 10, 0, true, {"Ilość rekordów w podstawowej pamięci FLASH :101\\n"}},
   };
   for (const Case& c : cases) {

@@ -129,8 +129,8 @@ TEST_F(CfgV3Test, RecordTest) {
   const Case cases[] = {
       {"16 channels at 4000 Hz", Record(16, 9), true,
        {"\\nTest konfiguracji\\i\\n", "Wersja pliku konfiguracji :100\\n",
-        "Ilość załaczonych kanałów analogowych :16\\n", "Ilość załaczonych kanałów cyfrowych :0\\n",
-        "Przepływ danych  (sampl/sec) :64000\\n", "Wielkośc bufora w pamięci FLASH :52.2 kB\\n"}},
+        "Ilość załączonych kanałów analogowych :16\\n", "Ilość załączonych kanałów cyfrowych :0\\n",
+        "Przepływ danych  (sampl/sec) :64000\\n", "Wielkość bufora w pamięci FLASH :52.2 kB\\n"}},
       {"18 channels and a card at 64000 Hz", Record(18, 0, 3), false,
        {"Ilość aktywnych kart cyfrowych :1\\n", "Przepływ danych  (sampl/sec) :1216000\\n",
         "Zbyt duży przepływ danych (maximum wynosi 400000)\\e\\n"}},

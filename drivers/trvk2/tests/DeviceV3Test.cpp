@@ -482,7 +482,7 @@ TEST_F(DeviceV3Cfg, TestingLeavesTheDeviceAlone) {
   l.Sim.ClearRequests();
   l.Pipe.clear();
   EXPECT_EQ(l.Def.TestCfg("CFG", Text(*t)), 0) << l.Pipe;
-  EXPECT_NE(l.Pipe.find("Ilość załaczonych kanałów analogowych :16\\n"), std::string::npos) << l.Pipe;
+  EXPECT_NE(l.Pipe.find("Ilość załączonych kanałów analogowych :16\\n"), std::string::npos) << l.Pipe;
   t->GetSetting("TrvkEV\\MAIN\\FREQ")->FSetCurrValue("64000");
   for (const char* n : {"17", "18"}) t->GetSetting(std::string("TrvkEV\\ANALOGS\\AN__") + n + "\\ON")->FSetCurrValue("1");
   l.Pipe.clear();
