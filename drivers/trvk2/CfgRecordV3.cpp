@@ -152,6 +152,8 @@ constexpr TTextItem Texts[] = {
     {"TXT_T125", "Odczytaj zdarzenia serwisowe"},
     {"TXT_T126", "Definicja zdarzeń"},
     {"TXT_T127", "Przekroczony czas wykonania funcji."},
+    {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
+    {"KEY_EVENT_CODE", "kod"},
 };
 
 // Words and dwords outside the sub-records, as the recorder lays them out.

@@ -21,6 +21,7 @@ namespace corvanta {
 
 class TRecorderInfoList;
 class TXEvDefList;
+class TXEventList;
 
 // Every character of S is a decimal (or hexadecimal) digit; any byte may be given.
 inline bool AllDigits(std::string_view S, bool Hex = false) {
@@ -65,7 +66,8 @@ public:
   int32_t ReadDeviceStatus(std::string& Strm) override;
   // The event log ("SRV_EVENTS": the service log) from the event after From (-1: the
   // whole ring); no list when nothing was read. 124 for a wrong header, -610 when the
-  // recorder wrote during three reads.
+  // recorder wrote during three reads. An event whose code the recorder's definitions
+  // lack says so in its text.
   int32_t GetEvents(std::string& Strm, const std::string& Kind, int32_t From) override;
   // The definitions in pieces through command 7; -608 for a piece that is not the last
   // and adds nothing (the definitions read so far are still answered).
@@ -73,6 +75,9 @@ public:
   static constexpr size_t EvDefPiece = 16384;
   // The lines "code|priority|text[|status]" of a piece into List; Last: the last code.
   static bool AddEvDefLines(const std::string& Text, TXEvDefList& List, uint16_t& Last);
+  // The definitions read into List; the code of the first failed step.
+  int32_t ReadEvDefs(TXEvDefList& List);
+  void NameUnknownCodes(TXEventList& Events);
   struct TEvLogHead {
     uint32_t Buffer = 0;
     uint16_t PartLimit = 0, WriteIndex = 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "CfgRecordV3.h"
 #include "Cp1250.h"
 #include "DeviceV3Func.h"
 #include "DotNumber.h"
@@ -82,6 +83,7 @@ int32_t TDeviceV3Func::GetEvents(std::string& Strm, const std::string& Kind, int
     t.MilliSecond = Be16(p + 10);
     DevTimeToDateTime(t, e->Time);
   }
+  NameUnknownCodes(*list);
   list->SaveToStr(Strm, true, 0, true);
   return 0;
 }
@@ -115,10 +117,7 @@ bool TDeviceV3Func::AddEvDefLines(const std::string& Text, TXEvDefList& List, ui
   return added;
 }
 
-int32_t TDeviceV3Func::GetEvDef(std::string& Strm) {
-  if (!FOpened) return NotOpen;
-  auto list = NewNode<TXEvDefList>();
-  FillStdInfo(*list);
+int32_t TDeviceV3Func::ReadEvDefs(TXEvDefList& List) {
   uint16_t last = 0;
   int32_t r = 0;
   std::string piece(EvDefPiece, '\0');
@@ -133,7 +132,7 @@ int32_t TDeviceV3Func::GetEvDef(std::string& Strm) {
     const char marker = text.back();
     text.pop_back();
     const uint16_t before = last;
-    AddEvDefLines(text, *list, last);
+    AddEvDefLines(text, List, last);
     if (marker == '2' || marker == 2) break;
     // A piece that does not move on would be asked for forever.
     if (last == before) {
@@ -141,8 +140,26 @@ int32_t TDeviceV3Func::GetEvDef(std::string& Strm) {
       break;
     }
   }
+  return r;
+}
+
+int32_t TDeviceV3Func::GetEvDef(std::string& Strm) {
+  if (!FOpened) return NotOpen;
+  auto list = NewNode<TXEvDefList>();
+  FillStdInfo(*list);
+  const int32_t r = ReadEvDefs(*list);
   list->SaveToStr(Strm, true, 0, true);
   return r;
+}
+
+void TDeviceV3Func::NameUnknownCodes(TXEventList& Events) {
+  if (Events.ChildCount() == 0) return;
+  auto defs = NewNode<TXEvDefList>();
+  if (ReadEvDefs(*defs) != 0) return;  // nothing to tell by
+  for (size_t i = 0; i < Events.ChildCount(); ++i)
+    if (TXEvent* e = Events.GetItem(i); e && e->Text.empty() && !defs->FindEv(e->Code))
+      e->Text = v3::V3Text("KEY_UNKNOWN_EVENT") + " (" + v3::V3Text("KEY_EVENT_CODE") + " " +
+                std::to_string(e->Code) + ")";
 }
 
 }  // namespace corvanta

@@ -694,6 +694,28 @@ TEST_F(RecordingV3Host, EventLogs) {
   EXPECT_EQ(FormatDateTime("yyyy.mm.dd hh:nn", list->GetItem(0)->Time), "2026.03.04 05:06");
 }
 
+// An event whose code the recorder does not define says so; defined codes keep their
+// texts to the definitions, and without definitions nothing is said.
+TEST_F(RecordingV3Host, UnknownEventCodesSaySo) {
+  Ev.SetEventLog(0, 8, 20);
+  for (uint16_t code : {1, 2, 9}) Ev.AddEvent(0, code);
+  Open();
+  auto texts = [&] {
+    const Reply r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1"));
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    std::vector<std::string> got;
+    auto list = NewNode<TXEventList>();
+    EXPECT_TRUE(list->LoadFromStr(r.Out)) << r.Out;
+    for (size_t i = 0; i < list->ChildCount(); ++i) got.push_back(list->GetItem(i)->Text);
+    return got;
+  };
+  using V = std::vector<std::string>;
+  Ev.SetEvDefPieces({"1|1|A\r\n2|0|B|ON\r\n2"});
+  EXPECT_EQ(texts(), (V{"", "", "Nieznane zdarzenie (kod 9)"}));
+  Ev.SetEvDefPieces({"1|1|A\r\n1", "1|1|A\r\n1"});  // definitions that cannot be read
+  EXPECT_EQ(texts(), (V{"", "", ""}));
+}
+
 TEST_F(RecordingV3Host, EventDefinitionsInPieces) {
   Open();
   auto codes = [&](const Reply& r) {
