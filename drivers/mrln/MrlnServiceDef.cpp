@@ -9,8 +9,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view FirmwareFilter = "Firmware files|*.zip|All files|*.*";
-
 TCRV3ServiceDefItem* AddDevDefItem(TCRV3ServiceDefNode& Group, TCommand Code, const std::string& Caption) {
   TCmdInfo info;
   FindCommand(Code, info);
@@ -116,15 +114,16 @@ void THdDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3
 
   TCRV3ServiceDefNode* fw = ServDef.AddNode(ThreadText("KEY_FIRMWARE_MENU"));
   TCRV3ServiceDefItem* rd = AddDevDefUserItem(*fw, ucmREAD_FIRMWARE, ThreadText("KEY_READ_FIRMWARE"));
-  rd->FileName = FirmwareFilter;
+  rd->FileName = ThreadText("KEY_FIRMWARE_FILTER");
   rd->Confirmate = true;
   rd->SvtCmdFormatStr = "%DEVPATH%";
   TCRV3ServiceDefItem* wr = AddDevDefUserItem(*fw, ucmWRITE_FIRMWARE, ThreadText("KEY_WRITE_FIRMWARE"));
-  wr->FileName = FirmwareFilter;
+  wr->FileName = ThreadText("KEY_FIRMWARE_FILTER");
   wr->Confirmate = true;
-  AddDevDefUserItem(*fw, ucmCHECK_FIRMWARE, ThreadText("KEY_CHECK_FIRMWARE"))->FileName = FirmwareFilter;
+  AddDevDefUserItem(*fw, ucmCHECK_FIRMWARE, ThreadText("KEY_CHECK_FIRMWARE"))->FileName =
+      ThreadText("KEY_FIRMWARE_FILTER");
   TCRV3ServiceDefItem* readme = AddDevDefUserItem(*fw, ucmREADME_FIRMWARE, ThreadText("KEY_README_FIRMWARE"));
-  readme->FileName = FirmwareFilter;
+  readme->FileName = ThreadText("KEY_FIRMWARE_FILTER");
   readme->EnableIfNoConnect = true;
   readme->ZipFile = true;
   readme->RmtFileName = "readme.txt";

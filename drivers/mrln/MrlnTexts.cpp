@@ -188,11 +188,12 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_FW_RESTART_RECORDER", "należy zrestartowac rejestrator."},
     {"KEY_FW_UP_TO_DATE", "Firmware jest aktualny."},
     {"KEY_FW_NOTHING_TO_UPGRADE", "Nie ma nic do upgrad`u"},
+    {"KEY_FIRMWARE_FILTER", "Pliki firmware|*.zip|Wszystkie pliki|*.*"},
     {"KEY_DEVDEF_OP", "Rejestrator zakłóceń (versja OP)."},
     {"KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
     {"KEY_DEVDEF_PLC", "Sterownik programowalny."},
 };
-static_assert(std::size(ThreadUnitTexts) == 182);
+static_assert(std::size(ThreadUnitTexts) == 183);
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DriverTestSupport.h"
 #include "ReplyDocument.h"
 
@@ -83,4 +85,26 @@ TEST_F(MrlnLibrary, ServiceDefinitionOfEachType) {
     return at == std::string::npos ? p : p.replace(at, 9, "C:\\DATA\\DEV1\\");
   });
   EXPECT_EQ(command, "CFG_EDIT=CFG,C:\\DATA\\DEV1\\CFG.set");
+}
+
+// The captions and the firmware packages' file filter follow the language the host names
+// and come back in Polish.
+TEST_F(MrlnLibrary, ServiceDefinitionFollowsTheLanguage) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "LANG");
+  std::filesystem::copy_file(MRLN_LANG_EN, dir / "LANG/MrlnDev_EN.lng");
+  ASSERT_EQ(Call("MODULE_NAME=" + (dir / "MrlnDev.so")).Code, 0);
+  struct Case {
+    const char *Language, *Filter, *Caption;
+  } cases[] = {{"English", "FILENAME=\"Firmware files|*.zip|All files|*.*\"", "CAPTION=\"Compare firmware\""},
+               {"Polski", "FILENAME=\"Pliki firmware|*.zip|Wszystkie pliki|*.*\"", "CAPTION=\"Por"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Language);
+    ASSERT_EQ(Call(std::string("LANGUAGE=") + c.Language + ",0").Code, 0);
+    std::string xml;
+    ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Mrln"), &xml), 0);
+    EXPECT_NE(xml.find(c.Filter), std::string::npos) << xml;
+    EXPECT_NE(xml.find(c.Caption), std::string::npos) << xml;
+  }
+  Call("MODULE_NAME=");
 }
