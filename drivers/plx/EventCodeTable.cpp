@@ -37,16 +37,16 @@ const TEventCodeTable& EventCodeTable() { return Table(); }
 
 void InitEventCodeTable() {
   Set(0, "uszkodzony rekord");
-  Set(1, "Skasowanie zawartosci rejestratorów");
+  Set(1, "Skasowanie zawartości rejestratorów");
   Set(2, "Start rejestratora");
   Set(3, "Wyłączenie zasilania");
   Set(4, "Dane analogowe");
   Set(5, "Start rejestratora serwisowego");
   Set(6, "Start rejestratora zdarzeń");
   // Codes 10..17 signal an element picking up, 18..25 the same elements dropping off.
-  const char* elements[] = {"Wyłącz [0->1]", "Wyście pobudzenia", "Blokada", "Człon Uo",
+  const char* elements[] = {"Wyłącz [0->1]", "Wyjście pobudzenia", "Blokada", "Człon Uo",
                             "Człon Io",      "Człon K",           "Strzałka G", "Strzałka D"};
-  const char* dropped[] = {"Wyłącz",   "Wyście pobudzenia", "Blokada",    "Człon Uo",
+  const char* dropped[] = {"Wyłącz",   "Wyjście pobudzenia", "Blokada",    "Człon Uo",
                            "Człon Io", "Człon  K",          "Strzałka G", "Strzałka D"};
   for (int i = 0; i < 8; ++i) {
     Set(10 + i, elements[i], "pobudzenie");
