@@ -38,7 +38,7 @@ constexpr TTextItem Texts[] = {
     {"TXT_T018", "Wyzwalanie z rej. skojarzonego"},
     {"TXT_T019", "Wyzwalanie.Metoda testowa"},
     {"TXT_T020", "Wyzwalanie. Przyczyna nieznana"},
-    {"TXT_T128", "Brak dostępu to protokołu FTP"},
+    {"TXT_T128", "Brak dostępu do protokołu FTP"},
     {"TXT_T129", "Brak dostępu do danych na karcie CF"},
     {"TXT_T021", "Gość"},
     {"TXT_T022", "Operator"},
@@ -151,7 +151,7 @@ constexpr TTextItem Texts[] = {
     {"TXT_T124", "Odczytaj zdarzenia"},
     {"TXT_T125", "Odczytaj zdarzenia serwisowe"},
     {"TXT_T126", "Definicja zdarzeń"},
-    {"TXT_T127", "Przekroczony czas wykonania funcji."},
+    {"TXT_T127", "Przekroczony czas wykonania funkcji."},
     {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
     {"KEY_EVENT_CODE", "kod"},
 };

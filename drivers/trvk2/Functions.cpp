@@ -32,7 +32,7 @@ constexpr TTextItem FunctionsTexts[] = {
     {"TXT007", "Ok."},
     {"TXT008", "Błąd danych konfiguracji"},
     {"TXT009", "Błąd. Brak uprawnień do wykonania operacji."},
-    {"TXT010", "Błąd. Zapis do flash nie możliwy."},
+    {"TXT010", "Błąd. Zapis do flash niemożliwy."},
     {"TXT011", "Błąd. Brak uprawnień do zmiany kalibracji"},
     {"TXT012", "Rejestrator zakłóceń jest wyłączony."},
     {"TXT014", "Zerwane połączenie"},

@@ -108,7 +108,7 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
         "STATUS/Blokada rejestratorów=Nie", "DSP/Status=Ok", "FAULTS/Ilość plików na dysku=0",
         "SNTP/Załączony =TAK", "SNTP/Status=synchronizacja OK", "GPS/Załączony =NIE",
         "SOFT/H:BOOT=1.002 (2009.01.15 12:00:00.000)",
-        "SOFT/*STATUS*=Pomyśnie zweryfikowano nagłówki biblioteki dll"})
+        "SOFT/*STATUS*=Pomyślnie zweryfikowano nagłówki biblioteki dll"})
     EXPECT_TRUE(Contains(lines, want)) << want;
 
   Reply ver = Exec("GETVER");
@@ -777,7 +777,7 @@ TEST_F(MrlnDriver, DeviceFiles) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
   std::string log = Log();
   EXPECT_NE(log.find("Rozmiar pliku lokalnego: 10\\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Wynik porównania : 1 bledow.\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Wynik porównania : 1 błędów.\\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Wynik porównania : OK."), std::string::npos) << log;
   Dev.PutFile("A:\\UP.TXT", "0123456789");
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
@@ -786,7 +786,7 @@ TEST_F(MrlnDriver, DeviceFiles) {
   EXPECT_EQ(log.find("Rozmiar pliku"), std::string::npos) << log;
   Dev.PutFile("A:\\UP.TXT", "01x34y6789");
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
-  EXPECT_NE(Log().find("Wynik porównania : 2 bledow.\\n"), std::string::npos);
+  EXPECT_NE(Log().find("Wynik porównania : 2 błędów.\\n"), std::string::npos);
   // A local file that cannot be read ends the command.
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_WRITE, Local / "none.txt", "A:\\UP.TXT")).Code, rc::AppException);
 

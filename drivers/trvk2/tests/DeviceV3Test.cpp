@@ -188,7 +188,7 @@ TEST_F(DeviceV3Test, MailboxSurvivesFourFailedReads) {
   l.Pipe.clear();
   dev.SetFlagNeverClears(true);
   EXPECT_EQ(l.Def.ForceWork(4, 300), -605);
-  EXPECT_EQ(l.Pipe, "Przekroczony czas wykonania funcji.\\n");
+  EXPECT_EQ(l.Pipe, "Przekroczony czas wykonania funkcji.\\n");
 }
 
 TEST_F(DeviceV3Test, RecordWrittenWithItsCrcAndRefused) {

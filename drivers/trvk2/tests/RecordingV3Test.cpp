@@ -402,7 +402,7 @@ TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
   EXPECT_EQ(list.Code, 0) << list.Err;
   EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
   const std::string log = Log();
-  EXPECT_NE(log.find("Brak dostępu to protokołu FTP\\e\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Brak dostępu do protokołu FTP\\e\\n"), std::string::npos) << log;
   // Without the file session there is no shell and no archive list.
   EXPECT_EQ(Exec("REBUILD_SPS").Code, -613);
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506")).Code, -621);
@@ -570,7 +570,7 @@ TEST_F(RecordingV3Host, CardByFtpAtProtocolTwo) {
     const Reply list = Exec("REC_READLIST=FAULT");
     EXPECT_EQ(list.Code, 0) << list.Err;
     EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
-    EXPECT_NE(Log().find("Brak dostępu to protokołu FTP\\e\\n"), std::string::npos);
+    EXPECT_NE(Log().find("Brak dostępu do protokołu FTP\\e\\n"), std::string::npos);
   }
   sim::TFtpServerOptions login;
   login.User = "OuinXW";

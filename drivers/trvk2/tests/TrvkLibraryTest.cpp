@@ -69,7 +69,7 @@ TEST_F(TrvkLib, PublicErrorTexts) {
       {500, "Ok.", 0},
       {501, "Błąd danych konfiguracji", 0},
       {502, "Błąd. Brak uprawnień do wykonania operacji.", 0},
-      {503, "Błąd. Zapis do flash nie możliwy.", 0},
+      {503, "Błąd. Zapis do flash niemożliwy.", 0},
       {504, "Błąd. Brak uprawnień do zmiany kalibracji", 0},
       {505, "Rejestrator zakłóceń jest wyłączony.", 0},
       {10053, "Zerwane połączenie", 0},
