@@ -96,7 +96,7 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_DISK_SIZE", "Rozmiar dysku"},
     {"KEY_FREE_SPACE", "Wolny obszar dysku"},
     {"KEY_DISK_PERCENT_FREE", "Procent wolnego miejsca"},
-    {"KEY_ENABLED", "Załączony "},
+    {"KEY_ENABLED", "Załączony"},
     {"KEY_SNTP_INSTANCE", "Używany serwer SNTP"},
     {"KEY_SNTP_REC_COUNTER", "Ilość odebranych ramek SNTP"},
     {"KEY_LATEST_NTP_SYN", "Ostatnia synchronizacja czasu"},

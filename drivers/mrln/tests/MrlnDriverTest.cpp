@@ -106,7 +106,7 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
   for (const char* want :
        {"MAIN/ID=SIM01", "MAIN/Typ=Mrln", "MAIN/Numer seryjny=12345", "MAIN/Rozmiar dysku=1000000",
         "STATUS/Blokada rejestratorów=Nie", "DSP/Status=Ok", "FAULTS/Ilość plików na dysku=0",
-        "SNTP/Załączony =TAK", "SNTP/Status=synchronizacja OK", "GPS/Załączony =NIE",
+        "SNTP/Załączony=TAK", "SNTP/Status=synchronizacja OK", "GPS/Załączony=NIE",
         "SOFT/H:BOOT=1.002 (2009.01.15 12:00:00.000)",
         "SOFT/*STATUS*=Pomyślnie zweryfikowano nagłówki biblioteki dll"})
     EXPECT_TRUE(Contains(lines, want)) << want;
@@ -146,12 +146,12 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
       if (l.rfind(prefix, 0) == 0) out.push_back(l);
     return out;
   };
-  EXPECT_EQ(group("GPS/"), std::vector<std::string>{"GPS/Załączony =???"});
-  EXPECT_EQ(group("SNTP/"), std::vector<std::string>{"SNTP/Załączony =NIE"});
+  EXPECT_EQ(group("GPS/"), std::vector<std::string>{"GPS/Załączony=???"});
+  EXPECT_EQ(group("SNTP/"), std::vector<std::string>{"SNTP/Załączony=NIE"});
   Dev.PutFile("M:\\I_GPS", "ON=1\r\nSTATUS=1\r\nFRM_ST=1\r\nIMP_ST=0\r\nSAT_CNT=5\r\n");
   lines.clear();
   Flatten(*LoadReply<TXStatusItemList>(Exec("GETDEVINFO").Out), "", lines);
-  EXPECT_EQ(group("GPS/"), (std::vector<std::string>{"GPS/Załączony =TAK", "GPS/Status=Ok",
+  EXPECT_EQ(group("GPS/"), (std::vector<std::string>{"GPS/Załączony=TAK", "GPS/Status=Ok",
                                                      "GPS/Status ramek z czasem=Ok",
                                                      "GPS/Status impulsów synchronizujących=Brak",
                                                      "GPS/Ilość widzianych satelitów=5"}));

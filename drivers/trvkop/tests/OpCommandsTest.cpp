@@ -123,7 +123,7 @@ TEST_F(OpDriver, DeviceInformationAndVersions) {
   ASSERT_EQ(info.Code, 0) << info.Err;
   const auto lines = StatusLines(info.Out);
   for (const char* line : {"MAIN/ID=OP01", "MAIN/Typ=TrvkOP", "MAIN/Nr seryjny.=54321", "MAIN/Adres IP=127.0.0.1",
-                           "STATUS/Praca w trybie test=Tak", "DSP/Wykorzystanie DSP=20", "GPS/Załączony =TAK",
+                           "STATUS/Praca w trybie test=Tak", "DSP/Wykorzystanie DSP=20", "GPS/Załączony=TAK",
                            "GPS/Status impulsów synchronizujących=Brak", "SNTP/Status=synchronizacja OK",
                            "SOFT/HOST=3.014 (2011.05.20 08:30:00.000)", "SOFT/DSP=2.007 "})
     EXPECT_TRUE(Has(lines, line)) << line << "\n" << info.Out;
@@ -133,7 +133,7 @@ TEST_F(OpDriver, DeviceInformationAndVersions) {
   Dev.Files().Remove("M:\\I_GPS");
   const Reply noGps = Exec("GETDEVINFO");
   ASSERT_EQ(noGps.Code, 0) << noGps.Err;
-  EXPECT_TRUE(Has(StatusLines(noGps.Out), "GPS/Załączony =???"));
+  EXPECT_TRUE(Has(StatusLines(noGps.Out), "GPS/Załączony=???"));
 
   const Reply ver = Exec("GETVER");
   ASSERT_EQ(ver.Code, 0) << ver.Err;
