@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -97,6 +98,8 @@ private:
 };
 
 constexpr const char* kLayoutSection = "TXCfgCpxBox";
+// The narrowest tree; a tree fitted to its group names is wider where they need it.
+constexpr int kMinTreeWidth = 120;
 
 // The frame of one data sheet; a click on it gives the focus to the editor panel.
 class TSheetPanel : public QWidget {
@@ -178,7 +181,8 @@ TXCfgCpxBox::TXCfgCpxBox(QWidget* Parent) : QWidget(Parent) {
 
   FSplitter->setStretchFactor(0, 0);
   FSplitter->setStretchFactor(1, 1);
-  SetTreeWidth(120);
+  ApplyTreeWidth(kMinTreeWidth);
+  connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FTreeWidthSet = true; });
 
   // Page Down / Page Up move between groups; with Ctrl through the whole tree.
   auto key = [this](QKeySequence seq, bool next, bool whole) {
@@ -206,9 +210,34 @@ void TXCfgCpxBox::Msg(const std::string& Text) const {
 int TXCfgCpxBox::TreeWidth() const { return FTreeView->width(); }
 
 void TXCfgCpxBox::SetTreeWidth(int Width) {
+  FTreeWidthSet = true;
+  ApplyTreeWidth(Width);
+}
+
+void TXCfgCpxBox::ApplyTreeWidth(int Width) {
   const int total = std::max(FSplitter->width(), Width + 100);
   FSplitter->setSizes({Width, total - Width});
   FTreeView->resize(Width, FTreeView->height());
+}
+
+int TXCfgCpxBox::FittingTreeWidth() {
+  // The names with their indentation, the frame and a vertical scroll bar beside them;
+  // never more than half of the panel.
+  FTreeView->resizeColumnToContents(0);
+  const int names = FTreeView->columnWidth(0) + 2 * FTreeView->frameWidth() +
+                    FTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FTreeView) + 4;
+  return std::clamp(names, kMinTreeWidth, std::max(width() / 2, kMinTreeWidth));
+}
+
+void TXCfgCpxBox::FitTreeWidth() {
+  if (FTreeWidthSet) return;
+  const int wanted = FittingTreeWidth();
+  if (TreeWidth() != wanted) ApplyTreeWidth(wanted);
+}
+
+void TXCfgCpxBox::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FitTreeWidth();
 }
 
 void TXCfgCpxBox::SetFormEditVer(int Value) {
@@ -429,6 +458,7 @@ void TXCfgCpxBox::RebuildTree() {
   AddNodes(*FSettGroup, nullptr);
   FTreeView->expandAll();
   FTreeView->setUpdatesEnabled(true);
+  FitTreeWidth();
   ClearMarks();
   ClearView();
   FGroupLabel->setText("");
@@ -914,6 +944,7 @@ void TXCfgCpxBox::UpdateRules() {
 
 void TXCfgCpxBox::ApplyFonts() {
   FTreeView->setFont(FTreeFont);
+  FitTreeWidth();
   for (TSettPanel* p : FPanels)
     for (QWidget* c : p->FControls)
       if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c)) c->setFont(FEditFont);

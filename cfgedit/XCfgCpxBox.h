@@ -91,7 +91,18 @@ public:
   QFont EditFont() const { return FEditFont; }
   void SetEditFont(const QFont& Font);
   int TreeWidth() const;
+  // A width the owner remembered; the tree keeps it (as one the user drags) instead of
+  // fitting its group names.
   void SetTreeWidth(int Width);
+  // Whether the user (or the owner) set the tree's width.
+  bool TreeWidthSet() const { return FTreeWidthSet; }
+  // The width that shows the longest group name, within half of the panel.
+  int FittingTreeWidth();
+
+protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+public:
   TViewStyle ViewStyle() const { return FViewStyle; }
   // A new style shows the chosen group again in it.
   void SetViewStyle(TViewStyle Style);
@@ -195,7 +206,12 @@ private:
   void StampTree();
   bool CompareWithTree(TSettGroup& Other, bool ShowResult);
 
+  // The tree's width without marking it set; FitTreeWidth fits the names unless set.
+  void ApplyTreeWidth(int Width);
+  void FitTreeWidth();
+
   std::unique_ptr<TSettGroup> FSettGroup;
+  bool FTreeWidthSet = false;
   QSplitter* FSplitter;
   QTreeWidget* FTreeView;
   QWidget* FClient;

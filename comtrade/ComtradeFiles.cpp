@@ -406,7 +406,7 @@ bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& forma
     ExtractZipToStreams(fileName, names, streams, out);
     main = FindExtIndex(".CFG", names);
     if (main < 0) {
-      out("Nierozpoznany format pliku :" + fileName + "\\n");
+      out(FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName}) + "\\n");
       return false;
     }
   } else {
@@ -429,15 +429,15 @@ bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& forma
   }
   for (int i = 0; i < GetFileParserCount(); ++i) {
     auto format = GetFileParser(i);
-    out("Test format " + format->FileFormatName());
+    out(FormatText(DfpText("KEY_TEST_FORMAT"), {format->FileFormatName()}));
     if (format->CheckFile(*streams[main], out)) {
-      out("Autodetect format. File " + fileName + " type is " + format->FileFormatName());
+      out(FormatText(DfpText("KEY_FORMAT_DETECTED"), {fileName, format->FileFormatName()}));
       load(format);
       formatIndex = i;
       return true;
     }
   }
-  out("Nierozpoznany format pliku :" + fileName + "\\n");
+  out(FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName}) + "\\n");
   return false;
 }
 

@@ -56,6 +56,10 @@ constexpr TLangText kTexts[] = {
     {"KEY_RAW_OUT_OF_RANGE", "%u wartości, których format pliku nie mieści, zapisano jako brakujące (-32768)\\w"},
     {"KEY_ZIP_MEMBER_PATH", "Plik %s w archiwum zip ma w nazwie folder; użyto samej nazwy %s\\w"},
     {"KEY_STAMP_WRAPPED", "Znaczniki czasu przekraczają 32 bity i zapisano je obcięte\\w"},
+    // Progress and refusal texts of the format detection.
+    {"KEY_TEST_FORMAT", "Test formatu %s"},
+    {"KEY_FORMAT_DETECTED", "Rozpoznano format. Plik %s jest typu %s"},
+    {"KEY_UNKNOWN_FORMAT", "Nierozpoznany format pliku: %s"},
 };
 
 }  // namespace

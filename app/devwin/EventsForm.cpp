@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -96,7 +99,8 @@ TEventsForm::TEventsForm(QWidget* Parent) : TTrvkParentForm(Parent), EvDefs(NewN
   RdTimer.OnTimer = [this] { RdTimerTimer(); };
   RdTimer.SetInterval(1000);
   Now = [] { return LocalNow(); };
-  resize(560, 400);
+  FTextsLanguage = LanguageList().ActivLanguge();
+  resize(std::max(560, ColumnsWidth()), 400);
   UpdateActions();
 }
 
@@ -112,7 +116,19 @@ void TEventsForm::SetDevice(IDeviceInterf* ADevice) {
   UpdateActions();
 }
 
-void TEventsForm::RefreshData() { ReadEvents(-1, -std::max(ProgCfg().ShowEventCnt, 1)); }
+void TEventsForm::RefreshData() {
+  RenewTextsOnLanguageSwitch();
+  ReadEvents(-1, -std::max(ProgCfg().ShowEventCnt, 1));
+}
+
+void TEventsForm::RenewTextsOnLanguageSwitch() {
+  const std::string& language = LanguageList().ActivLanguge();
+  if (language == FTextsLanguage || !Device || !EventIntf || !Device->IsConnected()) return;
+  FTextsLanguage = language;
+  Track(Device->ReadEventDefs(MakeDoTarget(Handle(), WM_EVENTS_DEFS)));
+  // The events from the smallest to the greatest listed number, ending with the greatest.
+  if (Events.Count() > 0) ReadEvents(Events.MaxId, -(Events.MaxId - Events.MinId + 1));
+}
 
 void TEventsForm::ReadEvents(int32_t Start, int32_t Count) {
   if (!EventIntf) return;
@@ -263,6 +279,25 @@ void TEventsForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   std::vector<int> widths = QuickListView->SectionWidths();
   Ini.ReadHeaderWidths(Section, "FList", widths);
   QuickListView->SetSectionWidths(widths);
+  // A width saved narrower than the columns (or wider columns saved) still shows them all.
+  FitColumns();
+}
+
+int TEventsForm::ColumnsWidth() const {
+  int width = 2 * QuickListView->frameWidth() + QuickListView->verticalScrollBar()->sizeHint().width();
+  for (int w : QuickListView->SectionWidths()) width += w;
+  return width;
+}
+
+void TEventsForm::FitColumns() {
+  QMdiSubWindow* sub = SubWindow();
+  if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized() || sub->isShaded()) return;
+  const int room = sub->mdiArea()->viewport()->width();
+  const QMargins m = sub->contentsMargins();
+  const int want = std::min(ColumnsWidth() + m.left() + m.right(), room);
+  if (sub->width() >= want) return;
+  sub->resize(want, sub->height());
+  PlaceSubWindow(*sub, true);
 }
 
 void TEventsForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {
@@ -288,6 +323,7 @@ void TEventsForm::AfterShow() {
   const char* keys[] = {"TXT_Id", "TXT_Kod", "TXT_Czas", "TXT_Opis", "TXT_Status"};
   for (int i = 0; i < 5; ++i) QuickListView->SetSectionText(i, T(keys[i]));
   UpdateActions();
+  RenewTextsOnLanguageSwitch();
 }
 
 void InitEventsForm() {

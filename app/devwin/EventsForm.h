@@ -72,11 +72,20 @@ protected:
   void WndProc(TGuiMessage& Message) override;
 
 private:
+  // After a language switch the listed events are read again (with the definitions),
+  // so the texts the driver gives them follow the switch.
+  void RenewTextsOnLanguageSwitch();
+  // The form's width that shows every column beside the list's scroll bar.
+  int ColumnsWidth() const;
+  // Widens the frame to show every column, within the area.
+  void FitColumns();
   void EventsReply(TDoObject* Job, int32_t Code);
   void DefsReply(TDoObject* Job, int32_t Code);
   void ShowList();
   // The save dialog with the proposed name; false when cancelled.
   bool AskSaveName(const std::string& Ext, std::string& Name) const;
+
+  std::string FTextsLanguage;  // the language the listed texts were read in
 };
 
 // Window kinds: the events window from the device's GETEVENT action and on a saved

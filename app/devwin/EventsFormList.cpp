@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "Cp1250.h"
 #include "DotNumber.h"
@@ -34,6 +35,18 @@ int CompareBy(int Column, const TLEvent& A, const TLEvent& B) {
   }
 }
 
+// The texts of an event: the device's (or the driver's) text, replaced by its definition.
+void Describe(TLEvent& Ev, const TXEvent& X, const TXEvDefList* Defs) {
+  Ev.Description = X.Text;
+  Ev.Status.clear();
+  Ev.Priority = 0;
+  if (const TXEvDef* def = Defs ? Defs->FindEv(X.Code) : nullptr) {
+    Ev.Description = def->Txt;
+    Ev.Status = def->Status;
+    Ev.Priority = def->Priority;
+  }
+}
+
 }  // namespace
 
 size_t TEventList::AddEventList(bool Replace, const TXEventList& List, const TXEvDefList* Defs) {
@@ -45,25 +58,37 @@ size_t TEventList::AddEventList(bool Replace, const TXEventList& List, const TXE
   Events.reserve(listed + List.ChildCount());
   FIds.reserve(listed + List.ChildCount());
   size_t taken = 0;
+  // Listed events read again take their texts anew (another language, new definitions).
+  std::unordered_map<int32_t, const TXEvent*> again;
   for (size_t i = 0; i < List.ChildCount(); ++i) {
     const TXEvent* x = List.GetItem(i);
     const int32_t id = x->ID();
     // A set of the listed numbers: a portion costs its own length, not the list's.
-    if (!FIds.insert(id).second && !Replace) continue;
+    if (!FIds.insert(id).second && !Replace) {
+      again.emplace(id, x);
+      continue;
+    }
     TLEvent ev;
     ev.Id = id;
     ev.Code = x->Code;
     ev.Time = x->Time;
-    ev.Description = x->Text;
-    if (const TXEvDef* def = Defs ? Defs->FindEv(x->Code) : nullptr) {
-      ev.Description = def->Txt;
-      ev.Status = def->Status;
-      ev.Priority = def->Priority;
-    }
+    Describe(ev, *x, Defs);
     Events.push_back(std::move(ev));
     if (MaxId == -1 || id > MaxId) MaxId = id;
     if (MinId == -1 || id < MinId) MinId = id;
     ++taken;
+  }
+  bool renewed = false;
+  if (!again.empty())
+    for (size_t i = 0; i < listed; ++i)
+      if (auto it = again.find(Events[i].Id); it != again.end() && it->second->Code == Events[i].Code) {
+        Describe(Events[i], *it->second, Defs);
+        renewed = true;
+      }
+  // A renewed text may move its event when the list is sorted by a text column.
+  if (renewed && (SortColumn == 3 || SortColumn == 4)) {
+    Sort();
+    return taken;
   }
   // The listed events are in order already: only the portion is sorted, then merged
   // (stable, so the order is that of sorting the whole list).

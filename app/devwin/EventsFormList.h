@@ -29,8 +29,9 @@ struct TLEvent {
 class TEventList {
 public:
   // Replace empties the list first; otherwise events whose number is listed already
-  // are skipped. Descriptions, status and priority come from Defs when it defines the
-  // code. Sorts the list. Returns the number of events taken.
+  // are not added again but take the texts of this reply (a language switch reads them
+  // anew). Descriptions, status and priority come from Defs when it defines the code.
+  // Sorts the list. Returns the number of events taken.
   size_t AddEventList(bool Replace, const TXEventList& List, const TXEvDefList* Defs);
   void Sort();
   // The same column again turns the order round; another column sorts descending.

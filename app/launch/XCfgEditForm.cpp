@@ -293,13 +293,15 @@ void TXCfgEditForm::ApplyAppFont(const TAppFont& AppFont) {
 
 void TXCfgEditForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   TTrvkParentForm::LoadLayout(Ini, Section);
-  FBox->SetTreeWidth(Ini.ReadInteger(Section, "TreeWidth", FBox->TreeWidth()));
+  // Without a remembered width the tree fits its group names.
+  if (Ini.ValueExists(Section, "TreeWidth")) FBox->SetTreeWidth(Ini.ReadInteger(Section, "TreeWidth", FBox->TreeWidth()));
   FBox->LoadGridLayout(Ini, Section);
 }
 
 void TXCfgEditForm::SaveLayout(TExtIniFile& Ini, const std::string& Section) {
   TTrvkParentForm::SaveLayout(Ini, Section);
-  Ini.WriteInteger(Section, "TreeWidth", FBox->TreeWidth());
+  // Only a width the user set is remembered; otherwise the next window fits its names.
+  if (FBox->TreeWidthSet() && FBox->TreeWidth() > 0) Ini.WriteInteger(Section, "TreeWidth", FBox->TreeWidth());
   // Written only: a window always starts in the form view.
   Ini.WriteString(Section, "ViewStyle", ViewStyleName(FBox->ViewStyle()));
   FBox->SaveGridLayout(Ini, Section);

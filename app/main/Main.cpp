@@ -48,6 +48,7 @@
 #include "LanguageCode.h"
 #include "QtLanguage.h"
 #include "MainFileView.h"
+#include "MenuMnemonics.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
@@ -447,7 +448,9 @@ void TMainForm::CreateMenus() {
     QList<QMdiSubWindow*> subs = FMdiArea->subWindowList();
     int n = 0;
     for (QMdiSubWindow* sub : subs) {
-      auto* a = new QAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle().replace("&", "&&")), Window1);
+      // Digits are the keys of the first nine; the others take a free letter of their title.
+      const QString key = ++n <= 9 ? QString("&%1 ").arg(n) : QString("%1 ").arg(n);
+      auto* a = new QAction(key + sub->windowTitle().replace("&", "&&"), Window1);
       a->setProperty("windowList", true);
       a->setCheckable(true);
       a->setChecked(sub == FMdiArea->activeSubWindow());
@@ -458,6 +461,7 @@ void TMainForm::CreateMenus() {
       QAction* sep = Window1->insertSeparator(WindowCascadeItem);
       sep->setProperty("windowList", true);
     }
+    AssignMnemonics(*Window1);
   });
 
   Help1 = bar->addMenu(QString());
@@ -791,6 +795,7 @@ void TMainForm::FileItemClick() {
     connect(a, &QAction::triggered, this, [tag] { LanguageList().OnClickMenuItemProc(tag); });
   }
   SelectLanguageItem->setEnabled(!entries.empty());
+  AssignMnemonics(*SelectLanguageItem);
 }
 
 void TMainForm::LanguageChanged() {
@@ -1190,6 +1195,8 @@ void TMainForm::DeviceItemClick() {
       DeviceItem->addMenu(sub);
     }
   }
+  // The device's and its driver's items carry no Alt keys of their own.
+  AssignMnemonics(*DeviceItem);
 }
 
 // ---- discovery -------------------------------------------------------------------------
@@ -1437,30 +1444,30 @@ void InitMainForm() {
       {"TXT_FileItem", "&Plik"},
       {"TXT_FileOpenItem", "&Otwórz"},
       {"TXT_FileOpenSetItem", "Otwórz plik &nastaw"},
-      {"TXT_OpenEventDefItem", "Otwórz plik definicji"},
+      {"TXT_OpenEventDefItem", "Otwórz plik &definicji"},
       {"TXT_FileSettingsItem", "&Ustawienia programu"},
       {"TXT_FileExitItem", "&Wyjście"},
       {"TXT_SelectLanguageItem", "Wybierz &język"},
-      {"TXT_Password", "Tryb serwisowy"},
+      {"TXT_Password", "&Tryb serwisowy"},
       {"TXT_Device", "&Urządzenie"},
       {"TXT_DeviceAdd", "Dodaj urządzenie"},
       {"TXT_DeviceSearch", "Wyszukaj urządzenie"},
       {"TXT_DrzewoItem", "&Drzewo"},
-      {"TXT_AddFolderItem", "Dodaj folder"},
-      {"TXT_AddDeviceItem", "Dodaj urządzenie"},
-      {"TXT_DelDeviceItem", "Usuń"},
-      {"TXT_RefreshTreeItem", "Odśwież drzewo urządzeń"},
-      {"TXT_LoadHiddenItem", "Pokaż ukryte foldery i urządzenia"},
-      {"TXT_FindDeviceItem", "Wyszukaj urządzenia"},
+      {"TXT_AddFolderItem", "Dodaj &folder"},
+      {"TXT_AddDeviceItem", "&Dodaj urządzenie"},
+      {"TXT_DelDeviceItem", "&Usuń"},
+      {"TXT_RefreshTreeItem", "&Odśwież drzewo urządzeń"},
+      {"TXT_LoadHiddenItem", "&Pokaż ukryte foldery i urządzenia"},
+      {"TXT_FindDeviceItem", "&Wyszukaj urządzenia"},
       {"TXT_Window1", "&Okno"},
       {"TXT_WindowCascadeItem", "&Kaskada"},
       {"TXT_WindowTileItem", "Podziel &poziomo"},
       {"TXT_WindowTileItem2", "Podziel p&ionowo"},
       {"TXT_WindowMinimizeItem", "&Zamknij wszystkie"},
       {"TXT_Help1", "Pomo&c"},
-      {"TXT_HelpAboutItem", "O programie"},
-      {"TXT_Pomoc1", "Pomoc"},
-      {"TXT_HelpContextItem", "Pomoc kontekstowa"},
+      {"TXT_HelpAboutItem", "&O programie"},
+      {"TXT_Pomoc1", "&Pomoc"},
+      {"TXT_HelpContextItem", "Pomoc &kontekstowa"},
       {"TXT_ToolButton2", "Okno urządzeń"},
       {"TXT_MemoVisBtn", "Okno komunikatów"},
       {"TXT_ToolButton1", "Otwórz rejestrację z dysku"},

@@ -14,6 +14,7 @@
 #include <QStyle>
 
 #include "GuiConvert.h"
+#include "MenuMnemonics.h"
 #include "TreeActActions.h"
 
 namespace corvanta {
@@ -222,6 +223,7 @@ void TDevTreeView::contextMenuEvent(QContextMenuEvent* Event) {
   setCurrentItem(item);
   QMenu menu(this);
   FillNodeMenu(*node, menu);
+  AssignMnemonics(menu);  // the keyboard's menu key opens it: its items take Alt keys too
   if (!menu.isEmpty()) menu.exec(Event->globalPos());
 }
 

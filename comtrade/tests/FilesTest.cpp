@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "ComtradeCfg.h"
+#include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
+#include "Language.h"
 #include "ModuleVersions.h"
 
 namespace corvanta {
@@ -105,12 +107,37 @@ TEST_F(Files, Registries) {
   EXPECT_TRUE(c.LoadFromFileDetectFormat(Dir / "r.svo", index, m.Out()));
   EXPECT_EQ(index, 1);
   EXPECT_EQ(c.FileParam.Station_Name, "SVO");
-  EXPECT_TRUE(m.Contains("Test format COMTRADE"));
-  EXPECT_TRUE(m.Contains("Autodetect format. File " + (Dir / "r.svo") + " type is SVO"));
+  EXPECT_TRUE(m.Contains("Test formatu COMTRADE"));
+  EXPECT_TRUE(m.Contains("Rozpoznano format. Plik " + (Dir / "r.svo") + " jest typu SVO"));
   WriteFile(Dir / "junk.bin", "\x01\x02");
   m.Lines.clear();
   EXPECT_FALSE(c.LoadFromFileDetectFormat(Dir / "junk.bin", index, m.Out()));
-  EXPECT_EQ(m.Lines.back(), "Nierozpoznany format pliku :" + (Dir / "junk.bin") + "\\n");
+  EXPECT_EQ(m.Lines.back(), "Nierozpoznany format pliku: " + (Dir / "junk.bin") + "\\n");
+}
+
+// The detection's progress and refusal lines come from the language dictionary, so an
+// English user reads them in English.
+TEST_F(Files, DetectionLinesFollowTheDictionary) {
+  TComtrade fixture;
+  test::BuildFixture(fixture);
+  fixture.SaveToFile(Dir / "rec.cfg");
+  WriteFile(Dir / "junk.bin", "\x01\x02");
+  TScopedDictionary scoped;
+  AddDataFileParsersLanguageGroup();
+  TXLangGroup* g = scoped.Dictionary().Find("DateFileParserUnit");
+  ASSERT_NE(g, nullptr);
+  g->FindItem("KEY_TEST_FORMAT")->Text = "Testing format %s";
+  g->FindItem("KEY_FORMAT_DETECTED")->Text = "Format detected. File %s is of type %s";
+  g->FindItem("KEY_UNKNOWN_FORMAT")->Text = "Unrecognised file format: %s";
+  TComtrade c;
+  Messages m;
+  int index = -1;
+  ASSERT_TRUE(c.LoadFromFileDetectFormat(Dir / "rec.cfg", index, m.Out()));
+  EXPECT_EQ(m.Lines, (std::vector<std::string>{"Testing format COMTRADE",
+                                               "Format detected. File " + (Dir / "rec.cfg") + " is of type COMTRADE"}));
+  m.Lines.clear();
+  EXPECT_FALSE(c.LoadFromFileDetectFormat(Dir / "junk.bin", index, m.Out()));
+  EXPECT_EQ(m.Lines.back(), "Unrecognised file format: " + (Dir / "junk.bin") + "\\n");
 }
 
 TEST_F(Files, SaveAndLoadSets) {
@@ -148,8 +175,8 @@ TEST_F(Files, SaveAndLoadSets) {
   int index = -1;
   ASSERT_TRUE(det.LoadFromFileDetectFormat(Dir / "bin.cfg", index, m.Out()));
   EXPECT_EQ(index, 0);
-  EXPECT_EQ(m.Lines, (std::vector<std::string>{"Test format COMTRADE",
-                                               "Autodetect format. File " + (Dir / "bin.cfg") + " type is COMTRADE"}));
+  EXPECT_EQ(m.Lines, (std::vector<std::string>{"Test formatu COMTRADE",
+                                               "Rozpoznano format. Plik " + (Dir / "bin.cfg") + " jest typu COMTRADE"}));
   EXPECT_EQ(det.BufSize(), 10);
 
   // An AutoScale channel is rescaled in the recording itself when saved.
@@ -328,7 +355,7 @@ TEST_F(Files, ZippedSets) {
   MakeZip(Dir / "nocfg.zip", {{"rec.dat", dat}});
   m.Lines.clear();
   EXPECT_FALSE(z.LoadFromFileDetectFormat(Dir / "nocfg.zip", index, m.Out()));
-  EXPECT_EQ(m.Lines.back(), "Nierozpoznany format pliku :" + (Dir / "nocfg.zip") + "\\n");
+  EXPECT_EQ(m.Lines.back(), "Nierozpoznany format pliku: " + (Dir / "nocfg.zip") + "\\n");
 
   WriteFile(Dir / "broken.zip", "PK not really");
   std::string err = ErrorOf([&] { z.LoadFromFileDetectFormat(Dir / "broken.zip", index, nullptr); });

@@ -340,7 +340,7 @@ TEST_F(ForeignFormats, TrvkSecondGeneration) {
 
 TEST_F(ForeignFormats, TrvkThirdGenerationLoadsWhatItCan) {
   ASSERT_EQ(Load("v3.tvk", TvkV3()), "");
-  EXPECT_TRUE(Msgs.Contains("type is Trvk"));
+  EXPECT_TRUE(Msgs.Contains("jest typu Trvk"));
   EXPECT_EQ(C.FileParam.Station_Name, "ID=7 Stacja V3");
   EXPECT_EQ(C.FileParam.Rec_Dev_Id, "TR-VKEV NS=555");
   EXPECT_EQ(C.FileParam.UsStartPomTime.GetComtradeStr(), "07/03/2024,12:30:15.495000");
@@ -682,7 +682,7 @@ TEST_F(ForeignFormats, DetectionNamesEveryFileInAFolder) {
     bool ok = C.LoadFromFileDetectFormat(Dir / k.name, idx, m.Out());
     EXPECT_EQ(ok ? GetFileParser(idx)->FileFormatName() : "unrecognised", k.format) << k.name;
     if (!ok) {
-      EXPECT_TRUE(m.Contains("Nierozpoznany format pliku :" + Dir / k.name + "\\n")) << k.name;
+      EXPECT_TRUE(m.Contains("Nierozpoznany format pliku: " + Dir / k.name + "\\n")) << k.name;
     }
     if (ok) {
       EXPECT_GT(C.AnList().Count() + C.CyfList().Count(), 0) << k.name;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace corvanta {
 
 namespace fs = std::filesystem;
@@ -41,13 +43,14 @@ bool TPaneLog::Open(std::string& Error) {
     return false;
   }
   std::fseek(FFile, 0, SEEK_END);
-  FEmpty = std::ftell(FFile) == 0;
+  const bool empty = std::ftell(FFile) == 0;
   // Between sessions one empty line: two line feeds after the last text, counting the
   // one that ended the last session's line.
   bool lineEnded = false;
-  if (!FEmpty && std::fseek(FFile, -1, SEEK_END) == 0) lineEnded = std::fgetc(FFile) == '\n';
+  if (!empty && std::fseek(FFile, -1, SEEK_END) == 0) lineEnded = std::fgetc(FFile) == '\n';
   std::fseek(FFile, 0, SEEK_END);
-  if (exists && !FEmpty && !Put(std::string(lineEnded ? "\n" : "\n\n") + std::string(55, '-'))) {
+  FLineWritten = false;
+  if (exists && !empty && !Put(std::string(lineEnded ? "\n" : "\n\n") + std::string(55, '-') + "\n")) {
     Error = LogFileName + ": " + std::strerror(errno);
     CloseFile();
     return false;
@@ -57,25 +60,36 @@ bool TPaneLog::Open(std::string& Error) {
 
 bool TPaneLog::Put(std::string_view Text) {
   if (!Text.empty() && std::fwrite(Text.data(), 1, Text.size(), FFile) != Text.size()) return false;
-  FEmpty = FEmpty && Text.empty();
   return std::fflush(FFile) == 0;
 }
 
 TPaneLog::TWriteResult TPaneLog::Write(std::string_view Text, bool NewLine, std::string& Error) {
   if (!FFile) return wrWritten;
-  // A stamp in the middle of a line would cut the line apart.
+  // Every line ends with its line feed as it is written, so a reader of the log (or what
+  // a crash leaves) sees whole lines; a continued piece takes that line feed back and goes
+  // on after the text. A stamp in the middle of a line would cut the line apart.
+  const bool continued = !NewLine && FLineWritten && DropLastLineFeed();
   std::string start;
-  if (NewLine) start = (FEmpty ? "" : "\n") + (TimeStamp ? TimeStamp() : LocaleTimeStamp()) + "  ";
-  if (!Put(start) || !Put(Text)) {
+  if (!continued) start = (TimeStamp ? TimeStamp() : LocaleTimeStamp()) + "  ";
+  if (!Put(start) || !Put(std::string(Text) + "\n")) {
     Error = LogFileName + ": " + std::strerror(errno);
     CloseFile();
     return wrFailed;
   }
+  FLineWritten = true;
   long size = std::ftell(FFile);
   if (size < 0 || size <= MaxLogFileSize) return wrWritten;
   Close();
   Rotate();
   return Open(Error) ? wrRotated : wrFailed;
+}
+
+bool TPaneLog::DropLastLineFeed() {
+  // The file is opened for appending: the next write goes to the new end.
+  if (std::fflush(FFile) != 0 || std::fseek(FFile, 0, SEEK_END) != 0) return false;
+  long size = std::ftell(FFile);
+  if (size <= 0 || ftruncate(fileno(FFile), size - 1) != 0) return false;
+  return std::fseek(FFile, 0, SEEK_END) == 0;
 }
 
 void TPaneLog::Rotate() {
@@ -89,7 +103,7 @@ void TPaneLog::Rotate() {
 void TPaneLog::Close() {
   if (!FFile) return;
   std::string stamp = TimeStamp ? TimeStamp() : LocaleTimeStamp();
-  Put("\n" + stamp + "  " + StopText + "\n");
+  Put(stamp + "  " + StopText + "\n");
   CloseFile();
 }
 

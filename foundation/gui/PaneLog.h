@@ -30,8 +30,8 @@ public:
   bool IsOpen() const { return FFile != nullptr; }
 
   enum TWriteResult { wrWritten, wrRotated, wrFailed };
-  // Writes Text; a new line (NewLine) starts with a line break and the stamp, a
-  // continued one goes on without either. wrRotated: the log
+  // Writes Text as a whole line ended by its line feed; a new line (NewLine) starts
+  // with the stamp, a continued one goes on after the last line's text without it. wrRotated: the log
   // grew too big, went to the backups and a new one is open. wrFailed: the log could
   // not be written and is closed now; the reason is in Error.
   TWriteResult Write(std::string_view Text, bool NewLine, std::string& Error);
@@ -41,11 +41,13 @@ public:
 
 private:
   bool Put(std::string_view Text);
+  // Takes back the line feed that ended the last written line; false when it cannot.
+  bool DropLastLineFeed();
   void Rotate();
   void CloseFile();
 
   FILE* FFile = nullptr;
-  bool FEmpty = true;  // nothing written yet: the first line needs no break before it
+  bool FLineWritten = false;  // a line of this session ends the file: a continued piece may go on after it
 };
 
 // The time stamp of the log lines: the system locale's short date and long time.

@@ -19,11 +19,14 @@
 #include "EvDefinitionForm.h"
 #include "EventsForm.h"
 #include "EventsFormList.h"
+#include "ExtIniFile.h"
 #include "FakeDeviceInterf.h"
 #include "FileManager.h"
 #include "GuiImages.h"
 #include "MainFileView.h"
 #include "HxStrUtils.h"
+#include "Language.h"
+#include "ModulePath.h"
 #include "ProgCfg.h"
 #include "QuickListView.h"
 #include "ReplyDocument.h"
@@ -219,6 +222,96 @@ TEST_F(EventsFormTest, BindingReadsTheNewestAndRepliesMergeOrReplace) {
   EXPECT_FALSE(w.RdEventsAct->isChecked());
   EXPECT_EQ(Ids(w.Events), (std::vector<int>{7}));
   EXPECT_EQ(w.PendingJobs(), 0u);
+}
+
+// Texts of listed events the driver gave in the old language follow a language switch at
+// once: the window reads the definitions and the listed events again, and events read
+// again take the texts of that reply in place.
+TEST_F(EventsFormTest, ListedEventsTakeTheNewLanguagesTextsAtOnce) {
+  apptest::InitLanguageUnit();
+  ProgCfg().ShowEventCnt = 50;
+  TEventsForm w;
+  w.Container = "EVENTS";
+  w.DeviceBound = true;
+  w.SetDevice(&Device);
+  w.SetEventIntf(&Device);
+  Reply(w, WM_EVENTS_READ, EventsXml({{4, 55}, {5, 56}, {7, 57}}, "Nieznane zdarzenie"));
+  w.HeaderClick(3);  // by description: a renewed text may move its event
+  const size_t asked = Device.Commands.size();
+  w.AfterShow();  // a refresh without a switch reads nothing again
+  EXPECT_EQ(Device.Commands.size(), asked);
+
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  LanguageList().FSetActivLanguge("English");
+  ASSERT_EQ(LanguageList().ActivLanguge(), "English");
+  Device.Connected = false;  // an offline device is read again once it is back
+  w.AfterShow();
+  EXPECT_EQ(Device.Commands.size(), asked);
+  Device.Connected = true;
+  w.AfterShow();
+  ASSERT_EQ(Device.Commands.size(), asked + 2);
+  EXPECT_EQ(Device.Commands[asked], "GETEVDEF");
+  EXPECT_EQ(Device.Commands[asked + 1], TCmdBldr::C(cmEVENTS_GET, "EVENTS", "7", "-4"));
+  // The definitions answer first (the device's queue keeps the order), then the events.
+  TDoObject* defs = Device.Jobs[Device.Jobs.size() - 2];
+  defs->SetOutStr("<EVDEF_LIST><EVDEF_ITEM NAME=\"56\" TEXT=\"Alarm\" PRIO=\"1\" STATUS=\"ON\"/></EVDEF_LIST>");
+  TGuiMessage m{WM_EVENTS_DEFS, reinterpret_cast<uintptr_t>(defs), 0, {}, 0};
+  w.Perform(m);
+  Reply(w, WM_EVENTS_READ, EventsXml({{4, 55}, {5, 56}, {7, 57}}, "Unknown event"));
+  ASSERT_EQ(w.Events.Count(), 3u);
+  EXPECT_EQ(w.QuickListView->Count(), 3);
+  bool red = false;
+  EXPECT_EQ(w.Events.CellText(0, 3, red), "Unknown event");
+  EXPECT_EQ(w.Events.CellText(2, 3, red), "Alarm");
+  EXPECT_EQ(w.Events.CellText(2, 4, red), "ON");
+  EXPECT_TRUE(red);
+  EXPECT_EQ(w.Events.CellText(2, 0, red), "5");
+  w.AfterShow();  // once only
+  EXPECT_EQ(Device.Commands.size(), asked + 2);
+  EXPECT_EQ(w.PendingJobs(), 0u);
+
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+}
+
+// The window opens showing all its columns beside the scroll bar, also over a narrower
+// saved width, and never wider than the area that shows it.
+TEST_F(EventsFormTest, TheWindowOpensWideEnoughForItsColumnsWithinTheArea) {
+  auto columns = [](TEventsForm& W) {
+    int sum = 0;
+    for (int w : W.QuickListView->SectionWidths()) sum += w;
+    return sum;
+  };
+  for (const int areaWidth : {1300, 420}) {
+    {
+      TExtIniFile ini(ProgCfg().GetCfgFileName());
+      ini.WriteInteger("WIN_TEventsForm", "WinWidth", 400);  // saved by a narrower window
+      ini.WriteInteger("WIN_TEventsForm", "WinHeight", 300);
+      ini.UpdateFile();
+    }
+    TTestMainForm main;
+    main.resize(areaWidth, 700);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* w = new TEventsForm;
+    w->DeviceBound = true;
+    w->SetDevice(&Device);
+    w->SetEventIntf(&Device);
+    Reply(*w, WM_EVENTS_READ, EventsXml({{1, 10}, {2, 11}}));
+    QMdiSubWindow* sub = AddMdiChild(main, w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+    const int room = main.MdiArea()->viewport()->width();
+    auto check = [&](const char* When) {
+      EXPECT_LE(sub->geometry().right(), room) << When << " " << areaWidth;
+      EXPECT_GE(sub->x(), 0) << When;
+      if (room > 700) EXPECT_GE(w->QuickListView->viewport()->width(), columns(*w)) << When;
+      else EXPECT_EQ(sub->width(), room) << When;
+    };
+    check("opened");
+    w->LoadLayoutFromIni();
+    QApplication::processEvents();
+    check("saved width loaded");
+  }
 }
 
 TEST_F(EventsFormTest, DefinitionsComeFromTheFileOrFromTheDeviceWhichSavesThem) {

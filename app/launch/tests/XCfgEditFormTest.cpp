@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QMouseEvent>
+#include <QSplitter>
 
 #include "DeviceTestSupport.h"
 #include "DoObj.h"
@@ -570,6 +573,56 @@ TEST_F(XCfgEditFormTest, TheMainWindowOpensItAtItsOwnSizeWithItsCaption) {
   EXPECT_EQ(probe.Shown[0].Title, f->windowTitle());
   EXPECT_NE(probe.Shown[0].Title.toStdString().find(File), std::string::npos) << probe.Shown[0].Title.toStdString();
   EXPECT_EQ(probe.Shown[0].Client, QSize(640, 480));
+}
+
+// The tree shows its group names whole (within half of the panel) and keeps a width the
+// user drags, in this window and the next one.
+TEST_F(XCfgEditFormTest, TheTreeFitsItsGroupNamesAndKeepsAWidthTheUserSets) {
+  const std::string longName = "Zabezpieczenie nadprądowe zwłoczne drugiego stopnia";
+  std::string set = kSet;
+  set.replace(set.find("DESCR=\"Główne\""), std::string("DESCR=\"Główne\"").size(), "DESCR=\"" + longName + "\"");
+  WriteAll(File, set);
+  main.resize(1300, 700);
+  TXCfgEditForm* f = FileForm();
+  f->SubWindow()->resize(1100, 500);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  f->LoadLayoutFromIni();
+  QApplication::processEvents();
+  QTreeWidget* tree = f->Box()->TreeView();
+  auto namesWhole = [&] {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      const QRect r = tree->visualItemRect(*it);
+      const int text = QFontMetrics(tree->font()).horizontalAdvance((*it)->text(0));
+      if (r.left() + text > tree->viewport()->width()) return false;
+    }
+    return true;
+  };
+  EXPECT_GT(f->Box()->TreeWidth(), 120);
+  EXPECT_TRUE(namesWhole()) << f->Box()->TreeWidth();
+  EXPECT_LE(f->Box()->TreeWidth(), f->Box()->width() / 2);
+  // The user drags the splitter's handle to the right.
+  auto* splitter = f->Box()->findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  QSplitterHandle* handle = splitter->handle(1);
+  const int before = f->Box()->TreeWidth();
+  const QPoint grip = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(60, 0)), handle->mapToGlobal(QPointF(grip + QPoint(60, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &move);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+  const int dragged = f->Box()->TreeWidth();
+  ASSERT_GT(dragged, before + 30);
+  EXPECT_TRUE(f->Box()->TreeWidthSet());
+  f->SubWindow()->close();
+  QApplication::processEvents();
+  // The next window opens with the width the user set.
+  TXCfgEditForm* again = FileForm();
+  again->SubWindow()->resize(1100, 500);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
+  again->LoadLayoutFromIni();
+  QApplication::processEvents();
+  EXPECT_EQ(again->Box()->TreeWidth(), dragged);
 }
 
 TEST_F(XCfgEditFormTest, MainWindowKindOpensAndFindsTheFile) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include <QCalendarWidget>
@@ -18,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
@@ -194,7 +197,7 @@ TEST_F(MainCommandsTest, EveryCommandCarriesItsTextAndAnotherLanguageRetranslate
   emit m.FileItem->aboutToShow();
   QAction* english = nullptr;
   for (QAction* a : m.SelectLanguageItem->actions())
-    if (a->text() == "English") english = a;
+    if (a->text().remove('&') == "English") english = a;
   ASSERT_NE(english, nullptr);
   EXPECT_FALSE(english->isChecked());
   english->trigger();
@@ -219,7 +222,7 @@ TEST_F(MainCommandsTest, EveryCommandCarriesItsTextAndAnotherLanguageRetranslate
       flagged = true;
   EXPECT_TRUE(flagged);
   emit m.FileItem->aboutToShow();
-  for (QAction* a : m.SelectLanguageItem->actions()) EXPECT_EQ(a->isChecked(), a->text() == "English");
+  for (QAction* a : m.SelectLanguageItem->actions()) EXPECT_EQ(a->isChecked(), a->text().remove('&') == "English");
   LanguageList().InitLanguages(ProgramFileName());
   LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
 }
@@ -871,11 +874,12 @@ TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
   Select(device->GetTreeNode());
   for (int round = 0; round < 2; ++round) {  // opened twice: the items are not doubled
     emit Main->DeviceItem->aboutToShow();
-    EXPECT_EQ(Main->AtDeviceItem->title().toStdString(), "@ " + device->DeviceNode().GetCaption());
+    // The items carry Alt keys of their own (a marker before one letter).
+    EXPECT_EQ(Main->AtDeviceItem->title().remove('&').toStdString(), "@ " + device->DeviceNode().GetCaption());
     EXPECT_EQ(Main->AtDeviceItem->actions().size(), static_cast<int>(device->DeviceNode().Actions.Count()));
     std::vector<std::string> subs;
     for (QAction* a : Main->DeviceItem->actions())
-      if (a->menu() && a->menu() != Main->AtDeviceItem) subs.push_back(a->text().toStdString());
+      if (a->menu() && a->menu() != Main->AtDeviceItem) subs.push_back(a->text().remove('&').toStdString());
     ASSERT_EQ(subs.size(), device->JobNodes().Count());
     for (size_t i = 0; i < subs.size(); ++i) EXPECT_EQ(subs[i], device->JobNodes().GetItem(i)->GetCaption());
   }
@@ -919,7 +923,7 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     ASSERT_TRUE(m.SelectLanguageItem->isEnabled());
     QAction* entry = nullptr;
     for (QAction* a : m.SelectLanguageItem->actions())
-      if (a->text().toStdString() == Language) entry = a;
+      if (a->text().remove('&').toStdString() == Language) entry = a;
     ASSERT_NE(entry, nullptr) << Language;
     entry->trigger();
   };
@@ -959,6 +963,55 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     EXPECT_EQ(month->text().toStdString(), c.December);
   }
   EXPECT_NE(ShippedText("English", "MainUnit", "TXT_FileItem"), ShippedText("Polski", "MainUnit", "TXT_FileItem"));
+  LanguageList().FSetActivLanguge("Polski");
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+  SetQtLanguage("");
+}
+
+// Every item of every main menu (sub-menus, the device's items and the window list
+// included) has its own Alt key, in Polish and in English.
+TEST_F(MainCommandsTest, EveryItemOfEveryMainMenuHasItsOwnAltKeyInBothLanguages) {
+  TVCLDevice* device = AddDevice("Dev1", "FTCP;127.0.0.1;1");
+  TMainForm& m = *Main;
+  m.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+  Select(device->GetTreeNode());
+  AddMdiChild(m, new TRecordingChild);
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  std::function<void(const QList<QAction*>&, const std::string&)> walk;
+  int items = 0;
+  walk = [&](const QList<QAction*>& Actions, const std::string& Where) {
+    std::map<QKeySequence, std::string> keys;
+    for (QAction* a : Actions) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      ++items;
+      const std::string text = a->text().toStdString();
+      const QKeySequence key = QKeySequence::mnemonic(a->text());
+      EXPECT_FALSE(key.isEmpty()) << Where << " > " << text;
+      if (!key.isEmpty()) {
+        auto [at, added] = keys.emplace(key, text);
+        EXPECT_TRUE(added) << Where << " > " << text << " has the key of " << at->second;
+      }
+      if (QMenu* sub = a->menu()) {
+        emit sub->aboutToShow();
+        walk(sub->actions(), Where + " > " + text);
+      }
+    }
+  };
+  for (const std::string language : {"Polski", "English"}) {
+    SCOPED_TRACE(language);
+    emit m.FileItem->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : m.SelectLanguageItem->actions())
+      if (a->text().remove('&').toStdString() == language) entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_EQ(LanguageList().ActivLanguge(), language);
+    items = 0;
+    walk(m.menuBar()->actions(), "menu bar");
+    EXPECT_GT(items, 30);
+  }
   LanguageList().FSetActivLanguge("Polski");
   LanguageList().InitLanguages(ProgramFileName());
   LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());

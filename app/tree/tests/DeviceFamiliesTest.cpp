@@ -384,7 +384,7 @@ TEST_F(FamiliesMainWindowTest, EveryFamilysTreeMenusAndStripsFollowTheLanguageBo
     emit main.FileItem->aboutToShow();
     QAction* entry = nullptr;
     for (QAction* a : main.SelectLanguageItem->actions())
-      if (a->text().toStdString() == Language) entry = a;
+      if (a->text().remove('&').toStdString() == Language) entry = a;
     ASSERT_NE(entry, nullptr) << Language;
     entry->trigger();
     QApplication::processEvents();

@@ -230,7 +230,7 @@ TEST(ExtMemo, FourWritersLinesArriveWholeWithTheirLevelsAndAreLogged) {
   EXPECT_EQ(seen.size(), size_t(kThreads * kLines));
   EXPECT_FALSE(pane->isHidden());  // the error lines showed it
 
-  std::string log = ReadAll(dir / "pane.log") + "\n";
+  const std::string log = ReadAll(dir / "pane.log");  // every line ends as it is written
   for (const std::string& line : seen) EXPECT_NE(log.find("\nSTAMP  " + line + "\n"), std::string::npos) << line;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kThreads * kLines + 1);  // the start line and one per message
 }
@@ -343,8 +343,32 @@ TEST(ExtMemo, LogStartsContinuesAndStops) {
   pane.SetLogTimeStamp([] { return std::string("STAMP"); });
   pane.SetLogFileName(name);
   pane.SetLogging(true);
-  EXPECT_EQ(ReadAll(name), "old\n\n" + std::string(55, '-') + "\n" + start);
+  EXPECT_EQ(ReadAll(name), "old\n\n" + std::string(55, '-') + "\n" + start + "\n");
   EXPECT_EQ(pane.toPlainText().toStdString(), "*** Załączenie logowania do pliku: " + name);
+}
+
+// A reader of the log, or what a crash leaves, sees whole lines: each line ends with its
+// line feed as soon as it is written, also one a later piece continues.
+TEST(ExtMemo, EveryLogLineEndsAsItIsWritten) {
+  TempFolder dir;
+  const std::string name = dir / "app.log";
+  const std::string start = "STAMP  *** Załączenie logowania do pliku: " + name + "\n";
+  TExtMemo pane;
+  pane.SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane.SetLogFileName(name);
+  pane.SetLogging(true);
+  EXPECT_EQ(ReadAll(name), start);
+  const std::pair<std::string, std::string> steps[] = {
+      {"one\n", "STAMP  one\n"},
+      {"abc", "STAMP  one\nSTAMP  abc\n"},
+      {"def", "STAMP  one\nSTAMP  abcdef\n"},
+      {"ghi\n", "STAMP  one\nSTAMP  abcdefghi\n"},
+      {"two\n", "STAMP  one\nSTAMP  abcdefghi\nSTAMP  two\n"},
+  };
+  for (const auto& [piece, log] : steps) {
+    pane.AddText(piece);
+    EXPECT_EQ(ReadAll(name), start + log) << piece;
+  }
 }
 
 TEST(ExtMemo, SessionsOfTheLogStandOneEmptyLineApart) {
@@ -386,7 +410,7 @@ TEST(ExtMemo, LogRotatesToNumberedBackups) {
   std::string backup = ReadAll(dir / "app.bk1");
   EXPECT_GT(backup.size(), 400u);
   EXPECT_TRUE(backup.ends_with("STAMP  *** Koniec logowania\n"));
-  EXPECT_EQ(ReadAll(name), "STAMP  *** Załączenie logowania do pliku: " + name);
+  EXPECT_EQ(ReadAll(name), "STAMP  *** Załączenie logowania do pliku: " + name + "\n");
   EXPECT_FALSE(fs::exists(dir / "app.bk4"));
   EXPECT_TRUE(pane.LogOpen());
 }
