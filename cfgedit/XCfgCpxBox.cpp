@@ -220,13 +220,22 @@ void TXCfgCpxBox::ApplyTreeWidth(int Width) {
   FTreeView->resize(Width, FTreeView->height());
 }
 
-int TXCfgCpxBox::FittingTreeWidth() {
-  // The names with their indentation, the frame and a vertical scroll bar beside them;
-  // never more than half of the panel.
-  FTreeView->resizeColumnToContents(0);
-  const int names = FTreeView->columnWidth(0) + 2 * FTreeView->frameWidth() +
-                    FTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FTreeView) + 4;
-  return std::clamp(names, kMinTreeWidth, std::max(width() / 2, kMinTreeWidth));
+int TXCfgCpxBox::FittingTreeWidth() const {
+  // The names with their indentation (the root decoration takes one too), the item's
+  // margins, the frame and a vertical scroll bar beside them; never more than half of
+  // the panel. The column itself stretches to the view, so it cannot tell.
+  std::vector<QTreeWidgetItem*> all;
+  for (int i = 0; i < FTreeView->topLevelItemCount(); ++i) PreOrder(FTreeView->topLevelItem(i), all);
+  const QFontMetrics fm(FTreeView->font());
+  int names = 0;
+  for (QTreeWidgetItem* node : all) {
+    int depth = 1;
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) ++depth;
+    names = std::max(names, depth * FTreeView->indentation() + fm.horizontalAdvance(node->text(0)));
+  }
+  const int extra = 2 * fm.averageCharWidth() + 2 * FTreeView->frameWidth() +
+                    FTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FTreeView);
+  return std::clamp(names + extra, kMinTreeWidth, std::max(width() / 2, kMinTreeWidth));
 }
 
 void TXCfgCpxBox::FitTreeWidth() {

@@ -97,7 +97,7 @@ public:
   // Whether the user (or the owner) set the tree's width.
   bool TreeWidthSet() const { return FTreeWidthSet; }
   // The width that shows the longest group name, within half of the panel.
-  int FittingTreeWidth();
+  int FittingTreeWidth() const;
 
 protected:
   void resizeEvent(QResizeEvent* Event) override;

@@ -21,6 +21,7 @@
 #include "GuiConvert.h"
 #include "Language.h"
 #include "WrDir.h"
+#include "dlgCRV3.h"
 
 namespace corvanta {
 
@@ -218,10 +219,10 @@ TUstProgDlg::TUstProgDlg(QWidget* Parent) : QDialog(Parent) {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  OKBtn = new QPushButton("OK");
+  OKBtn = new QPushButton;
   OKBtn->setObjectName("OKBtn");
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel");
+  CancelBtn = new QPushButton;
   CancelBtn->setObjectName("CancelBtn");
   HelpBtn = new QPushButton;
   HelpBtn->setObjectName("HelpBtn");
@@ -273,6 +274,9 @@ void TUstProgDlg::SetSampleFont(QLabel* Sample, const TFontInfo& Font) {
 
 void TUstProgDlg::Retranslate() {
   setWindowTitle(Tr("TXT_PasekTytulu"));
+  // OK and Cancel speak the program's language as the other dialogs' buttons do.
+  OKBtn->setText(ToQ(OkButtonText()));
+  CancelBtn->setText(ToQ(CancelButtonText()));
   HelpBtn->setText(Tr("TXT_Pomoc"));
   ApplyBtn->setText(Tr("TXT_ApplyBtn"));
   PageControl->setTabText(PageControl->indexOf(MainSheet), Tr("TXT_Zakladka1"));

@@ -69,6 +69,7 @@ int StatePanelWidth(const QFont& Font) {
 void ShowField(QLineEdit& Edit, const std::string& Text) {
   Edit.setText(ToQ(Text));
   Edit.setCursorPosition(0);
+  Edit.setToolTip(Edit.text());  // the whole text where the field is narrower
 }
 
 // A row sorts by the window's column and direction, through its item.
@@ -180,7 +181,7 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   PriorityEdit = Field(BottomPanel, grid, 2, 4, "PriorityEdit");
   ReasonEdit = Field(BottomPanel, grid, 3, 0, "ReasonEdit");
   grid->addWidget(ReasonEdit, 3, 1, 1, 5);
-  FitTimeFields();
+  FitDetailFields();
   // The trigger time column holds a whole time stamp until a stored width says otherwise.
   List->setColumnWidth(3, List->fontMetrics().horizontalAdvance("0000.00.00 00:00:00.000") + 16);
   box->addWidget(BottomPanel);
@@ -450,12 +451,14 @@ void TRzkListForm::ApplyAppFont(const TAppFont& Fonts) {
   }
   for (const char* n : {"AckLampLabel", "TestLampLabel"})
     BottomPanel->findChild<QLabel*>(n)->setFont(ToQFont(Fonts.LabelFont));
-  FitTimeFields();
+  FitDetailFields();
 }
 
-void TRzkListForm::FitTimeFields() {
+void TRzkListForm::FitDetailFields() {
   for (QLineEdit* e : {TriggerEdit, AckTimeEdit})
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance("0000.00.00 00:00:00.000") + 16);
+  // A recorder's file name whole, also beside the longer labels of another language.
+  FileNameEdit->setMinimumWidth(FileNameEdit->fontMetrics().horizontalAdvance("A:\\R_FAULT\\R00000.cfg") + 16);
 }
 
 void TRzkListForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {

@@ -124,8 +124,9 @@ private:
   void RebuildDayList();
   void SortRows();
   void PaintRow(QTreeWidgetItem* Row, TRzkItem& Item);
-  // The trigger and acknowledge fields as wide as a time stamp of their font.
-  void FitTimeFields();
+  // The trigger and acknowledge fields as wide as a time stamp of their font, the file
+  // name field as a recorder's file name.
+  void FitDetailFields();
   void ShowDetails();
   void UpdateStatePanels();
   void UpdateProgress();

@@ -600,6 +600,8 @@ TEST_F(XCfgEditFormTest, TheTreeFitsItsGroupNamesAndKeepsAWidthTheUserSets) {
   EXPECT_GT(f->Box()->TreeWidth(), 120);
   EXPECT_TRUE(namesWhole()) << f->Box()->TreeWidth();
   EXPECT_LE(f->Box()->TreeWidth(), f->Box()->width() / 2);
+  // Not wider than the names need.
+  EXPECT_LE(f->Box()->TreeWidth(), QFontMetrics(tree->font()).horizontalAdvance(QString::fromStdString(longName)) + 120);
   // The user drags the splitter's handle to the right.
   auto* splitter = f->Box()->findChild<QSplitter*>();
   ASSERT_NE(splitter, nullptr);

@@ -24,6 +24,7 @@
 #include "ScriptedDialogService.h"
 #include "TreeAct.h"
 #include "UstProg.h"
+#include "dlgCRV3.h"
 
 using namespace corvanta;
 using namespace apptest;
@@ -362,3 +363,12 @@ TEST_F(UstProgTest, FontButtonsTakeTheChosenFont) {
 }
 
 }  // namespace
+
+// The dialog's buttons speak the program's language: no English "Cancel" beside the
+// Polish texts.
+TEST_F(UstProgTest, TheButtonsSpeakTheProgramsLanguage) {
+  TUstProgDlg dialog;
+  EXPECT_EQ(dialog.CancelBtn->text().toStdString(), CancelButtonText());
+  EXPECT_EQ(dialog.OKBtn->text().toStdString(), OkButtonText());
+  EXPECT_EQ(dialog.CancelBtn->text().toStdString(), "&Anuluj");
+}

@@ -175,6 +175,9 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   EXPECT_GT(Form->TriggerEdit->minimumWidth(),
             Form->TriggerEdit->fontMetrics().horizontalAdvance(Form->TriggerEdit->text()));
   EXPECT_EQ(Form->FileNameEdit->text().toStdString(), "\\FAULT\\a.cfg");
+  // A recorder's usual file name fits the field; a longer one is in its tip.
+  EXPECT_GT(Form->FileNameEdit->minimumWidth(), Form->FileNameEdit->fontMetrics().horizontalAdvance("A:\\R_FAULT\\R00002.cfg"));
+  EXPECT_EQ(Form->FileNameEdit->toolTip(), Form->FileNameEdit->text());
   EXPECT_EQ(Form->SizeEdit->text().toStdString(), "2.00 kB");
   EXPECT_EQ(Form->PriorityEdit->text().toStdString(), "3");
 
