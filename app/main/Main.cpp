@@ -333,6 +333,15 @@ void TMainForm::ReplaceFileList(QTreeView* View) {
   SetFileListCaptions(*FFileList);
 }
 
+void TMainForm::ShowWorkDir(const std::string& Folder) {
+  // The data folder whole where it is not too long; the tip has it always.
+  QLabel* panel = FStatusPanels[2];
+  panel->setText(ToQ(Folder));
+  panel->setToolTip(panel->text());
+  const int text = panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->frameWidth() + 8;
+  panel->setFixedWidth(std::clamp(text, 150, 480));
+}
+
 void TMainForm::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName("StatusBar");
@@ -921,7 +930,7 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
   // The panes just shown or hidden make the splitters share out their space again:
   // the stored sizes go on once that layout is done.
   if (shown) QMetaObject::invokeMethod(this, [this] { ApplyPaneSizes(); }, Qt::QueuedConnection);
-  FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
+  ShowWorkDir(cfg.GetWorkDir());
   LoadFrame(Ini);
 }
 
@@ -1027,7 +1036,7 @@ void TMainForm::ApplySettings(TUstProgDlg& Dialog) {
   }
   ApplyStatusFrameFonts();  // the devices' status strips take the fonts and lay out anew
   ApplyAppFontByKind(*FLeftPanel, cfg.Fonts);
-  FStatusPanels[2]->setText(ToQ(cfg.GetWorkDir()));
+  ShowWorkDir(cfg.GetWorkDir());
 }
 
 // ---- tree ------------------------------------------------------------------------------

@@ -233,6 +233,8 @@ private:
   void CreateMenus();
   void CreateToolBars();
   void CreateStatusBar();
+  // The data folder in its status panel.
+  void ShowWorkDir(const std::string& Folder);
   void WndProc(TGuiMessage& Message);
   void WMAppDeleteNode(TGuiMessage& Message);
   void SetPaneSizes(int MemoHeight, int LeftWidth);

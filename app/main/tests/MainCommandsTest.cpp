@@ -775,6 +775,10 @@ TEST_F(MainCommandsTest, LayoutKeysRoundTripAndColumnClicksSort) {
   EXPECT_EQ(header->sectionSize(0), 50);
   EXPECT_EQ(header->sectionSize(3), 80);
   EXPECT_EQ(Main->StatusPanel(2)->text().toStdString(), Data);
+  // The data folder shows whole (the test's one is not too long), its tip too.
+  QLabel* folder = Main->StatusPanel(2);
+  EXPECT_GE(folder->contentsRect().width(), folder->fontMetrics().horizontalAdvance(folder->text())) << Data;
+  EXPECT_EQ(folder->toolTip(), folder->text());
   ProgCfg().Save();
   TExtIniFile saved(ini);
   EXPECT_EQ(saved.ReadInteger("MainForm", "MemoHeight", 0), 120);
