@@ -101,7 +101,7 @@ TEditConnParamForm::TEditConnParamForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle("Parametry połączenia");
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  Label1 = new QLabel("Typ połączenia", this);
+  Label1 = new QLabel("&Typ połączenia", this);
   CmmTypeBox = new QComboBox(this);
   CmmTypeBox->setObjectName("CmmTypeBox");
   CmmTypeBox->setEditable(false);
@@ -124,7 +124,7 @@ TEditConnParamForm::TEditConnParamForm(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(ErrorLabel);
 
   auto* bottom = new QHBoxLayout;
-  OnLineBox = new QCheckBox("Używaj w trybie online", this);
+  OnLineBox = new QCheckBox("&Używaj w trybie online", this);
   OnLineBox->setObjectName("OnLineBox");
   bottom->addWidget(OnLineBox);
   std::tie(OkBtn, CancelBtn) = AddOkCancelRow(*this, *bottom, "OkBtn", "CancelBtn");
@@ -234,8 +234,8 @@ bool ExecuteEditConnParam(const TDevDllObj* Driver, std::string& ConnStr, bool& 
 void InitEditConnParam() {
   RegisterLangGroup(kGroup, {
       {"TXT_ParamPolacz", "Parametry połączenia"},
-      {"TXT_TypPolacz", "Typ połączenia"},
-      {"KEY_USE_ONLINE", "Używaj w trybie online"},
+      {"TXT_TypPolacz", "&Typ połączenia"},
+      {"KEY_USE_ONLINE", "&Używaj w trybie online"},
       {"TXT_NoSemicolon", "znak \";\" rozdziela pola połączenia i nie może być częścią wartości"},
   });
 }

@@ -3,6 +3,8 @@
 // from the driver's own modules, every message box answered by the scripted service.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -304,8 +306,13 @@ TEST_F(ConnParams, SelectsTheModuleWhoseSignMatches) {
 TEST_F(ConnParams, TheBoxShowsTheSelectedModuleAndItsEditsMakeTheString) {
   auto form = Form("OTCP;10.0.0.5;9000");
   EXPECT_EQ(form->windowTitle().toStdString(), "Parametry połączenia");
-  EXPECT_EQ(form->Label1->text().toStdString(), "Typ połączenia");
-  EXPECT_EQ(form->OnLineBox->text().toStdString(), "Używaj w trybie online");
+  EXPECT_EQ(form->Label1->text().toStdString(), "&Typ połączenia");
+  EXPECT_EQ(form->OnLineBox->text().toStdString(), "&Używaj w trybie online");
+  // The type, the online box and the buttons each have an Alt key of their own.
+  std::set<QKeySequence> keys;
+  for (const QString& text : {form->Label1->text(), form->OnLineBox->text(), form->OkBtn->text(), form->CancelBtn->text()})
+    EXPECT_TRUE(keys.insert(QKeySequence::mnemonic(text)).second && !QKeySequence::mnemonic(text).isEmpty())
+        << text.toStdString();
   EXPECT_EQ(form->CfgBox->Ver, 2);
   TSettGroup* tcp = form->Modules().Item(0).GetCfgParams();
   auto* port = dynamic_cast<QLineEdit*>(form->CfgBox->ControlOf(tcp->FindItem("PORT")));
