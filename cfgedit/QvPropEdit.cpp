@@ -80,6 +80,8 @@ TValueEditor::TValueEditor(QWidget* Parent) : QTableWidget(Parent) {
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   setItemDelegate(new TValueDelegate(this));
+  // The arrows walk the cells; Tab goes on to the window's other controls.
+  setTabKeyNavigation(false);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }

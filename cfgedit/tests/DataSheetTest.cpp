@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "Language.h"
@@ -393,6 +394,24 @@ TEST_F(DataSheetViewTest, TheViewSwitchesAndShowsComparisons) {
   Box.SetViewStyle(vsForm);
   EXPECT_EQ(Grid(), nullptr);
   EXPECT_FALSE(Box.Panels().empty());
+}
+
+// The keyboard leaves the data sheet with Tab (the tree is the panel's other control)
+// and walks its cells with the arrows.
+TEST_F(DataSheetViewTest, TabLeavesTheGridAndArrowsWalkItsCells) {
+  Box.SetViewStyle(vsDataSheet);
+  ASSERT_NE(Grid(), nullptr);
+  Box.activateWindow();
+  Grid()->setFocus();
+  Grid()->setCurrentCell(3, 5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->hasFocus(); }));
+  QTest::keyClick(Grid(), Qt::Key_Right);
+  EXPECT_EQ(Grid()->currentColumn(), 6);
+  QTest::keyClick(Grid(), Qt::Key_Tab);
+  EXPECT_FALSE(Grid()->hasFocus());
+  EXPECT_TRUE(Box.TreeView()->hasFocus());
+  QTest::keyClick(Box.TreeView(), Qt::Key_Backtab);
+  EXPECT_TRUE(Grid()->hasFocus());
 }
 
 TEST_F(DataSheetViewTest, CopyAndPasteThroughTheClipboard) {
