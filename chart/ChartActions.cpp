@@ -407,7 +407,7 @@ void TVkChart::ExecuteAction(const std::string& Name) {
   } else if (Name == "B_PROPERTY" || Name == "B_EDIT_OPTS") {
     ShowChartConfig(*this, Name == "B_PROPERTY");
   } else if (Name == "B_HELP") {
-    DialogService().MessageDlg("Pomoc nie jest dostępna w tym programie.", "", mtInformation, mbOK);
+    DialogService().MessageDlg(ChartText("HELP_NOT_AVAILABLE"), "", mtInformation, mbOK);
   } else if (Name == "B_LABEL_KIND") {
     SetLabelKind(static_cast<TLabelKind>((LabelKind() + 1) % 3));
   } else if (Name == "B_GROUP") {
@@ -430,7 +430,7 @@ void TVkChart::ExecuteAction(const std::string& Name) {
     SaveSelectionToCsv();
   } else if (Name == "B_LOAD_OPTS" || Name == "B_SAVE_OPTS") {
     TFileDialogRequest r;
-    r.Filter = "Plik XML|*.xml|Wszystkie pliki|*.*";
+    r.Filter = ChartText("FILTER_XML");
     r.DefaultExt = "xml";
     const bool load = Name == "B_LOAD_OPTS";
     if (load ? DialogService().OpenFile(r) : DialogService().SaveFile(r)) {
@@ -446,7 +446,7 @@ void TVkChart::SaveSelectionToCsv() {
   TChartTime start = 0, end = 0;
   if (Plots().SelectedCount < 1 || !GetSelection(start, end)) return;
   TFileDialogRequest r;
-  r.Filter = "Plik csv|*.csv";
+  r.Filter = ChartText("FILTER_CSV");
   r.DefaultExt = "csv";
   if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
   std::string error;

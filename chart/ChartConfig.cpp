@@ -31,6 +31,9 @@ constexpr TLangText kTexts[] = {
     {"WIRE_TIME_LIMIT", "max czas pomiędzy punktami"},
     {"TXT_DISPLAY_START_TIME", "Wyświetlaj datę początku rejestracji"},
     {"TXT_DISPLAY_TRIG_TIME", "Wyświetlaj datę wyzwolenia"},
+    {"FONT_HINT", "Zmien"},
+    {"MNU_CUT", "Wytnij"},
+    {"MNU_PASTE", "Wklej"},
 };
 
 // A number field of the settings pages: its text, the caption that names it in an

@@ -172,7 +172,7 @@ void TfrmChartConfig::CreatePage1() {
   edFontExample->setMinimumWidth(160);
   btnSelDefFont = Named<QToolButton>(tsGeneral, "btnSelDefFont");
   btnSelDefFont->setText("...");
-  btnSelDefFont->setToolTip("Zmien");
+  btnSelDefFont->setToolTip(C("FONT_HINT"));
   cbDefaultDrawMode = Named<QComboBox>(tsGeneral, "cbDefaultDrawMode");
   cbTimeGridType = Named<QComboBox>(tsGeneral, "cbTimeGridType");
   chbWireTimeLimitOn = Named<TQvCheckBox>(tsGeneral, "chbWireTimeLimitOn");
@@ -288,10 +288,10 @@ void TfrmChartConfig::CreatePage2() {
   new QGridLayout(propPanel);
 
   PopupMenu1 = Named<QMenu>(this, "PopupMenu1");
-  miCut = PopupMenu1->addAction("Wytnij");
+  miCut = PopupMenu1->addAction(C("MNU_CUT"));
   miCut->setObjectName("miCut");
   miCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-  miPaste = PopupMenu1->addAction("Wklej");
+  miPaste = PopupMenu1->addAction(C("MNU_PASTE"));
   miPaste->setObjectName("miPaste");
   miPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
   for (QAction* a : {miCut, miPaste}) {

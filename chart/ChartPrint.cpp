@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ChartTexts.h"
+#include "ComtradeLang.h"
 #include "DialogService.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
@@ -146,7 +147,7 @@ void TVkChart::PrintPage(QPainter& P, int Index, const std::function<void(int)>&
   P.setPen(Qt::black);
   const QFontMetrics fm = P.fontMetrics();
   const int textTop = std::min(std::max(lastBottom, c.Work.Bottom), c.Client.Bottom - fm.height());
-  P.drawText(c.Work.Left, textTop + fm.ascent(), ToQ("Strona " + std::to_string(Index + 1)));
+  P.drawText(c.Work.Left, textTop + fm.ascent(), ToQ(FormatMsg(ChartText("PRINT_PAGE_D"), {int64_t{Index + 1}})));
   const TRect extent{c.TimeAxis.Left, c.PlotsArea.Top, c.TimeAxis.Right,
                      std::min(c.PlotsArea.Bottom, c.Work.Top + y + 2 * fm.height())};
   DrawMarkers(P, c, page.PageStart(), page.PageEnd(), extent, c.TimeAxis);

@@ -5,6 +5,7 @@
 #include "ChartConfig.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "PrintProgress.h"
 
 namespace corvanta {
 
@@ -222,6 +223,11 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"SETTINGS_SAVE_ERROR", "Błąd w trakcie zapisu ustawień wykresu: "},
     {"TXT_MISS_VIEW_NAME", "Brak nazwy pliku widoku"},
     {"TXT_VIEW_NOT_LOADED", "Nie wybrano pliku widoku"},
+    {"HELP_NOT_AVAILABLE", "Pomoc nie jest dostępna w tym programie."},
+    {"FILTER_XML", "Plik XML|*.xml|Wszystkie pliki|*.*"},
+    {"FILTER_CSV", "Plik csv|*.csv"},
+    {"PRINT_PAGE_D", "Strona %d"},
+    {"MARKER_HIDE", "Ukryj"},
 };
 
 TTimeUnitWords& Words() {
@@ -245,6 +251,7 @@ void InitChart() {
   RegisterModuleVersion("$Id: ChartSettings.cpp chart view settings file $");
   chart->AddItem("TXT_NODE_NOT_FOUND_S", "W pliku widoku brak klucza: %s");
   InitChartConfigTexts();
+  InitProgressTexts();
 }
 
 TXLangGroup* ChartTexts() { return GlobDictionary().Find(kChartGroup); }

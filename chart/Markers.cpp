@@ -160,7 +160,7 @@ void TMarker::DrawMarker(QPainter& P) {
 void TMarker::CreatePopup() {
   FPopup = new QMenu(this);
   FPopup->addAction(ToQ(ChartText("STR_EDIT_MARKER_PROPS")), [this] { ShowEditDialog(); });
-  FPopup->addAction(QStringLiteral("Ukryj"), [this] {
+  FPopup->addAction(ToQ(ChartText("MARKER_HIDE")), [this] {
     hide();
     FChart.RequestRebuild();
   });
@@ -223,7 +223,8 @@ void TZeroMarker::UpdatePosition() {
   const TDrawContext& c = FChart.Screen();
   int X = 0;
   if (FChart.TimeToX(c.TimeAxis, true, X, c, FTime) && FShown) {
-    setGeometry(X - width() / 2, c.TimeAxis.Top, width(), std::max(1, c.TimeAxis.Bottom - c.TimeAxis.Top));
+    const int top = FChart.HeaderTextBottom();
+    setGeometry(X - width() / 2, top, width(), std::max(1, c.TimeAxis.Bottom - top));
     show();
     update();
   } else {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ComtradeLang.h"
 #include "GuiConvert.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -27,6 +28,8 @@ constexpr TLangText kTexts[] = {
     {"PAGE_PROGRESS", "Zaawansowanie wydruku strony"},
     {"TOTAL_PROGRESS", "Zaawansowanie zadania"},
     {"ABORT", "Przerwij"},
+    {"PAGE_OF_DD", "Strona %d z %d"},
+    {"PRINT_NOT_STARTED", "Nie można rozpocząć wydruku."},
 };
 
 QString T(const char* Key) { return ToQ(LangText(kGroup, Key)); }
@@ -44,13 +47,13 @@ TfrmProgress::TfrmProgress(TVkChart& Chart, QPrinter& Printer, QWidget* Owner)
     : QDialog(Owner), FChart(Chart), FPrinter(Printer) {
   InitProgressTexts();
   setObjectName("frmProgress");
-  setWindowTitle("Drukowanie ...");
+  setWindowTitle(T("PRINTING"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint);
   auto* layout = new QVBoxLayout(this);
   auto* panel1 = new QWidget(this);
   panel1->setObjectName("Panel1");
   auto* p1 = new QVBoxLayout(panel1);
-  lbPageProgress = new QLabel("Zaawansowanie wydruku strony", panel1);
+  lbPageProgress = new QLabel(T("PAGE_PROGRESS"), panel1);
   lbPageProgress->setObjectName("lbPageProgress");
   PageProgressBar = new QProgressBar(panel1);
   PageProgressBar->setObjectName("PageProgressBar");
@@ -66,7 +69,7 @@ TfrmProgress::TfrmProgress(TVkChart& Chart, QPrinter& Printer, QWidget* Owner)
   auto* panel2 = new QWidget(this);
   panel2->setObjectName("Panel2");
   auto* p2 = new QHBoxLayout(panel2);
-  btnAbort = new QPushButton("Przerwij", panel2);
+  btnAbort = new QPushButton(T("ABORT"), panel2);
   btnAbort->setObjectName("btnAbort");
   btnAbort->setAutoDefault(false);
   p2->addStretch();
@@ -123,14 +126,14 @@ void TfrmProgress::DoPrint() {
     if (painter.begin(&FPrinter)) {
       const int count = static_cast<int>(FChart.Pages().size());
       for (int i = 0; i < count && !FChart.AbortRequested(); ++i) {
-        lbTotalProgress->setText(ToQ("Strona " + std::to_string(i + 1) + " z " + std::to_string(count)));
+        lbTotalProgress->setText(ToQ(FormatMsg(LangText(kGroup, "PAGE_OF_DD"), {int64_t{i + 1}, int64_t{count}})));
         FChart.PrintPage(painter, i, [this](int Percent) { PageProgressBar->setValue(Percent); });
         if (i + 1 < count && !FChart.AbortRequested() && !FPrinter.newPage()) break;  // the printer failed
         RaportProgressBar->setValue(static_cast<int>(std::lround((i * 100.0 + 100) / count)));
         PageProgressBar->setValue(0);
       }
     } else {
-      FFailure = "Nie można rozpocząć wydruku.";
+      FFailure = LangText(kGroup, "PRINT_NOT_STARTED");
     }
   } catch (const std::exception& e) {
     FFailure = e.what();

@@ -176,6 +176,12 @@ void TVkChart::WndProc(TGuiMessage& Message) {
   if (FThread) FThread->CycleDone();
 }
 
+int TVkChart::HeaderTextBottom() {
+  // A header too low for its texts still keeps room for the trigger marker.
+  const TRect& ax = Screen().TimeAxis;
+  return std::clamp(FHeaderTextBottom, ax.Top, std::max(ax.Top, ax.Bottom - PxOf(Screen().DpiY, 5)));
+}
+
 void TVkChart::DoRedraw() {
   // The requests wait for a later cycle; while printing the plots carry the page's axes.
   if (Updating() || !FShown || FPrinting) return;
@@ -190,7 +196,9 @@ void TVkChart::DoRedraw() {
   }
   try {
     Relayout();
+    const int textBottom = FHeaderTextBottom;
     RenderBackBitmap();
+    if (textBottom != FHeaderTextBottom && FZeroMarker) FZeroMarker->UpdatePosition();
     update();
   } catch (const std::exception& e) {
     WriteDebugText(std::string("RenderBackBitmap: ") + e.what() + "\n");
@@ -395,6 +403,7 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   const int firstLine = y;
   if (DisplayStartTime()) line(0, GetStartDateTime());
   if (DisplayTrigTime()) line(1, GetTrigDateTime());
+  if (c.Surface == skScreen) FHeaderTextBottom = y;
   // Hidden signals are announced on screen, right of the title or the time lines on
   // the row with the most room, never over them.
   const std::string hidden = c.Surface == skScreen ? HiddenSignalsText() : std::string();
@@ -763,7 +772,9 @@ void TVkChart::paintEvent(QPaintEvent*) {
   const TGraphMode mode = EditMode();
   if (mode == gmMeasure || (KeepMeasuresVisible && (mode == gmHandGrab || mode == gmZoomIn || mode == gmZoomOut))) {
     const TDrawContext& c = Screen();
-    DrawMarkers(painter, c, c.WindowStart, c.WindowEnd, c.Work, c.TimeAxis);
+    TRect extent = c.Work;
+    extent.Top = std::max(extent.Top, HeaderTextBottom());
+    DrawMarkers(painter, c, c.WindowStart, c.WindowEnd, extent, c.TimeAxis);
   }
   for (int i = FMarkers->Count() - 1; i >= 0; --i)
     if (FMarkers->Items(i)->Shown() && FMarkers->Items(i)->Placed()) FMarkers->Items(i)->DrawMarker(painter);

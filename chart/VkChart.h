@@ -50,6 +50,9 @@ public:
   QScrollBar* BinaryScrollBar() const { return FBinaryScroll; }
   const QImage& BackBitmap() const { return FBackBitmap; }
   const QFont& HeaderFont() const { return FHeaderFont; }
+  // The bottom of the header's text rows on screen (title and time lines): markers are
+  // drawn below it so that the texts stay readable.
+  int HeaderTextBottom();
 
   // The selection frame around a plot: drawn in inverting mode, so that drawing it a
   // second time removes it.
@@ -265,6 +268,7 @@ private:
   TColumnStartsCache FColumns;
   bool FColumnsLive = false;
   QFont FHeaderFont;
+  int FHeaderTextBottom = 0;  // on screen, set as the header is drawn
   std::map<const TPlot*, QImage> FPlotImages;
   bool FShown = false;
   std::atomic<bool> FCycleDone{false};

@@ -44,10 +44,13 @@ namespace {
 
 constexpr const char* kGroup = "FrmFaultLocU";
 constexpr int kReportLines = 5000;
-const char* const kLineRows[] = {"Nazwa",       "Opis",        "R1 [Ohm/km]", "X1 [Ohm/km]", "R0 [Ohm/km]",
-                                 "X0 [Ohm/km]", "Rm [Ohm/km]", "Xm [Ohm/km]", "dl [km]",     "RANGE [%]"};
+// The line table's rows: their names with the unit in brackets, from the dictionary.
+const char* const kLineRowKeys[] = {"ROW_NAME", "ROW_DESCR", "ROW_R1", "ROW_X1",  "ROW_R0",
+                                    "ROW_X0",   "ROW_RM",    "ROW_XM", "ROW_DL", "ROW_RANGE"};
 
 std::string Txt(const char* Key) { return LangText(kGroup, Key); }
+
+std::string LineRowText(size_t Row) { return Txt(kLineRowKeys[Row]); }
 
 std::string Unquoted(std::string S) {
   if (S.size() >= 2 && S.front() == '"' && S.back() == '"') S = S.substr(1, S.size() - 2);
@@ -163,6 +166,14 @@ void InitFaultLocForm() {
       {"CHOOSE_ITEM", "<Wybierz>"},
       {"ROW_NAME", "Nazwa"},
       {"ROW_DESCR", "Opis"},
+      {"ROW_R1", "R1 [Ohm/km]"},
+      {"ROW_X1", "X1 [Ohm/km]"},
+      {"ROW_R0", "R0 [Ohm/km]"},
+      {"ROW_X0", "X0 [Ohm/km]"},
+      {"ROW_RM", "Rm [Ohm/km]"},
+      {"ROW_XM", "Xm [Ohm/km]"},
+      {"ROW_DL", "dl [km]"},
+      {"ROW_RANGE", "RANGE [%]"},
   });
   InitFaultLocRun();
 }
@@ -389,13 +400,12 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
   connect(cbLineName->lineEdit(), &QLineEdit::returnPressed, this,
           [this] { SelectLine(FromQ(cbLineName->currentText())); });
 
-  lineParams = new QTableWidget(static_cast<int>(std::size(kLineRows)), 3, page);
+  lineParams = new QTableWidget(static_cast<int>(std::size(kLineRowKeys)), 3, page);
   lineParams->setHorizontalHeaderLabels({ToQ(Txt("COL_PARAM")), ToQ(Txt("COL_VALUE")), ToQ(Txt("COL_UNIT"))});
   lineParams->verticalHeader()->hide();
   lineParams->horizontalHeader()->setStretchLastSection(true);
   for (int r = 0; r < lineParams->rowCount(); ++r) {
-    // The name and the description rows are words; the rest are symbols with their units.
-    std::string row = r == 0 ? Txt("ROW_NAME") : r == 1 ? Txt("ROW_DESCR") : kLineRows[r];
+    const std::string row = LineRowText(static_cast<size_t>(r));
     size_t br = row.find(" [");
     auto* name = new QTableWidgetItem(ToQ(row.substr(0, br)));
     name->setFlags(Qt::ItemIsEnabled);
@@ -786,7 +796,7 @@ std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
     std::string text = FromQ(lineParams->item(i + 2, 1)->text());
     double v;
     if (TryTextToFloat(TrimText(text), '.', v)) *constants[i] = v;
-    else errors.push_back(FormatText(Txt("BAD_LINE_VALUE_SS"), {kLineRows[i + 2], text}));
+    else errors.push_back(FormatText(Txt("BAD_LINE_VALUE_SS"), {LineRowText(static_cast<size_t>(i) + 2), text}));
   }
   int32_t* roles[] = {&Line.IR, &Line.IS, &Line.IT, &Line.UR, &Line.US, &Line.UT, &Line.I0, &Line.U0};
   for (int r = 0; r < frRoleCount; ++r) {

@@ -37,6 +37,7 @@ constexpr TLangText kTexts[] = {
     {"BAD_RECORDING", "Niewłaściwy lub uszkodzony plik rejestracji, nie udało się załadować próbek"},
     {"TF_OUTSIDE", "Data punktu zwarcia poza czasem rejestracji"},
     {"TH_OUTSIDE", "Data punktu zdrowego poza czasem rejestracji"},
+    {"NEW_LINE_D", "Nowa Linia %d"},
 };
 
 // The checks run without the window too, so the texts are registered where they are read.
@@ -85,7 +86,8 @@ std::string LineFullPath(const std::string& LineName, const std::string& LineFol
 std::string NextNewLineName(const std::string& Folder, int& Counter) {
   if (Counter < 1) Counter = 1;
   for (;; ++Counter) {
-    std::string path = LineFullPath("Nowa Linia " + std::to_string(Counter) + ".hdr", Folder);
+    // The user keeps this file: its default name is in the chosen language.
+    std::string path = LineFullPath(FormatMsg(Txt("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
     std::error_code ec;
     if (!fs::exists(path, ec)) return path;
   }

@@ -54,6 +54,8 @@ constexpr TLangText kTexts[] = {
     {"FILESAVE_EXCEPTION", "Wyjątek w trakcie zapisu do pliku:"},
     {"FAULTLOC_RECNOTLOADED", "Ranvel miejsca zwarcia: nie załadowano pliku Comtrade"},
     {"TXT_ASK_SAVE_CHANGES", "Rejestracja została zmieniona. Czy chcesz zapisać ?"},
+    {"TXT_ADD", "Dodaj"},
+    {"TXT_ADD_HINT", "Dodaj kolejne rejestracje do wykresu"},
 };
 
 void AddLanguageGroup() {
@@ -191,8 +193,7 @@ void TQvViewComtradeForm::AfterShow() {
     a->setStatusTip(a->toolTip());
   };
   texts(OpenAct, "TXT_OPEN_FILE", "TXT_OPEN_FILE_HINT");
-  addActExecute->setText("Dodaj");
-  addActExecute->setToolTip("Dodaj kolejne rejestracje do wykresu");
+  texts(addActExecute, "TXT_ADD", "TXT_ADD_HINT");
   texts(SaveToFileAct, "TXT_SAVE_FILE", "TXT_SAVE_FILE_HINT");
   texts(SaveSettAct, "TXT_SAVE_DATA_SETTINGS", "TXT_SAVE_DATA_SETTINGS_HINT");
   texts(SaveDefaultSettAct, "TXT_SAVE_DEFLT_DATA_SETTINGS", "TXT_SAVE_DEFLT_DATA_SETTINGS_HINT");
@@ -200,6 +201,8 @@ void TQvViewComtradeForm::AfterShow() {
   texts(MathAct, "TXT_MATH_FUNCTIONS", "TXT_MATH_FUNCTIONS_HINT");
   texts(ReSampleAct, "TXT_CHANGE_SAMP_FREQ", "TXT_CHANGE_SAMP_FREQ_HINT");
   texts(acPrint, "TXT_PRINT", "TXT_PRINT_HINT");
+  texts(PrintAct, "TXT_PRINT", "TXT_PRINT_HINT");
+  texts(HarmonAct, "TXT_HARMON_ANALYSIS", "TXT_HARMON_ANALYSIS_HINT");
   acMarker1Harm->setText(ToQ(QvText("TXT_MARKER1_WINDOW")));
   acMarker2Harm->setText(ToQ(QvText("TXT_MARKER2_WINDOW")));
   acMarkersBoundHarm->setText(ToQ(QvText("TXT_MARKERS_BOUNDS_WINDOW")));

@@ -589,6 +589,44 @@ TEST_F(ChartFixture, HiddenSignalsAreAnnouncedInTheHeader) {
   EXPECT_EQ(announced(true), 0);
 }
 
+// The header's text rows (title, start and trigger times) stay readable: no marker, the
+// trigger's included, is drawn over them.
+TEST_F(ChartFixture, MarkersLeaveTheHeaderTextReadable) {
+  std::string title = "File: A.cfg, Rec: 1, TrigSrc: ";
+  while (title.size() < 400) title += "WWWW ";
+  chart->SetTitle(title);
+  chart->SetEditMode(gmMeasure);
+  ASSERT_EQ(chart->TimeGridKind(), tsRelative);
+  ASSERT_TRUE(chart->ZeroMarker()->Shown());
+  chart->Marker1()->SetTimeEx(false, At(3));
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  const QImage img = chart->grab().toImage();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_title_and_markers.png");
+  const QFontMetrics fm(chart->HeaderFont());
+  const TRect& ax = C().TimeAxis;
+  // The rows of text: the title and the two time lines under it.
+  const int textBottom = ax.Top + fm.height() + fm.height() / 4 + 2 * (fm.height() * 5 / 4);
+  ASSERT_LT(textBottom, ax.Bottom);
+  auto colouredNear = [&](double seconds, int top, int bottom) {
+    const int x = XOf(seconds);
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int xx = x - 6; xx <= x + 6; ++xx) {
+        const QColor c = Px(img, xx, y);
+        n += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 100;
+      }
+    return n;
+  };
+  for (double at : {5.0, 3.0}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(colouredNear(at, ax.Top + 1, textBottom), 0);
+    // The markers still show below the text and on the plots.
+    EXPECT_GT(colouredNear(at, textBottom, ax.Bottom) + colouredNear(at, C().Analog.Top, C().Analog.Bottom), 0);
+  }
+  EXPECT_GT(colouredNear(5.0, textBottom, ax.Bottom), 0);  // the trigger stays in the header to be dragged
+}
+
 // Data without a trigger time: the relative grid and the marker times count from the data
 // start, not from the calendar's origin.
 TEST_F(ChartFixture, WithoutATriggerRelativeTimesCountFromTheStart) {

@@ -546,6 +546,8 @@ TEST(FaultLocTexts, FollowTheChosenLanguage) {
       {FromQ(form.acLineSaveAs->text()), "Zapisz jako..."},
       {FromQ(form.lineParams->horizontalHeaderItem(1)->text()), "Wartość"},
       {FromQ(form.lineParams->item(0, 0)->text()), "Nazwa"},
+      {FromQ(form.lineParams->item(8, 0)->text()), "dl"},
+      {FromQ(form.lineParams->item(9, 0)->text()), "RANGE"},
       {FromQ(form.RoleLabels[frIS]->text()), "IS -nr kanału"},
       {errors[0], "Wybierz IR -nr kanału"},
       {errors.back(), "Data punktu zwarcia poza czasem rejestracji"},
@@ -557,6 +559,14 @@ TEST(FaultLocTexts, FollowTheChosenLanguage) {
     EXPECT_FALSE(shown.empty());
     EXPECT_EQ(shown.find("!!"), std::string::npos) << shown;
   }
+  // The technical rows keep their symbols and units; the unit goes to its own column.
+  EXPECT_EQ(FromQ(form.lineParams->item(2, 0)->text()), "R1");
+  EXPECT_EQ(FromQ(form.lineParams->item(2, 2)->text()), "Ohm/km");
+  EXPECT_EQ(FromQ(form.lineParams->item(8, 2)->text()), "km");
+  // The name of a new line file, which the user keeps, is in the chosen language too.
+  TempFolder dir;
+  int counter = 1;
+  EXPECT_EQ(NextNewLineName(dir.Path, counter), dir / "New line 1.hdr");
 }
 
 }  // namespace
