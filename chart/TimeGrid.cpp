@@ -1,6 +1,7 @@
 #include "TimeGrid.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "DateTime.h"
@@ -320,6 +321,15 @@ bool CalcTimeGrid(TTimeGrid& Grid, TTimeGridKind Kind, TChartTime Trig, double M
   } catch (const std::exception& e) {
     throw Exception(std::string(prefix) + e.what());
   }
+}
+
+std::string RelativeGridLabel(uint8_t Unit, long double Seconds) {
+  std::string text = DurationToStr(static_cast<TTimeUnit>(Unit), false, Seconds);
+  if (Unit != guUsec || std::fabs(Seconds) >= 1) return text;
+  const size_t digits = text.find_first_not_of('-');
+  size_t end = digits;
+  while (end + 1 < text.size() && text[end] == '0' && std::isdigit(static_cast<unsigned char>(text[end + 1]))) ++end;
+  return text.erase(digits, end - digits);
 }
 
 }  // namespace corvanta

@@ -70,5 +70,8 @@ bool AddCalendarUnits(TChartTime T, uint8_t Unit, int32_t Count, TChartTime& Res
 // reaches MaxMinors minors, or after MaxMarks ticks.
 std::vector<TGridMark> AbsoluteGridMarks(const TTimeGrid& Grid, TChartTime End, int MaxMinors = 4000,
                                          size_t MaxMarks = 100000);
+// The label of a relative major tick, Seconds from the zero time, in the grid's unit:
+// microseconds under a second are a plain count ("0us", "-150us"), not six padded digits.
+std::string RelativeGridLabel(uint8_t Unit, long double Seconds);
 
 }  // namespace corvanta

@@ -485,7 +485,7 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
     if (WithLabels && x != INT32_MIN) {
       const long double rel = (major - trig) * kDay;
       const std::string text = TimeGridKind() == tsRelative
-                                   ? DurationToStr(static_cast<TTimeUnit>(g.Minor.Unit), false, rel)
+                                   ? RelativeGridLabel(g.Minor.Unit, rel)
                                    : DateToStrByUnit(static_cast<TTimeUnit>(g.Minor.Unit), static_cast<double>(major));
       centred(x, upperTop, text, false);
     }

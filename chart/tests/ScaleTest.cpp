@@ -6,6 +6,7 @@
 #include "ChartTestSupport.h"
 #include "DateTime.h"
 #include "TimeGrid.h"
+#include "VkBase.h"
 #include "ValueAxis.h"
 
 using namespace corvanta;
@@ -196,3 +197,24 @@ TEST(MarkerTime, Table) {
 }
 
 }  // namespace
+
+namespace corvanta {
+namespace {
+
+// Relative major labels in microseconds are plain counts, not six padded digits.
+TEST(TimeGrid, RelativeMicrosecondLabelsArePlainCounts) {
+  const std::string us = DurationToStr(TTimeUnit(guUsec), false, 1e-6L).substr(6);  // the unit's word
+  ASSERT_FALSE(us.empty());
+  const struct {
+    long double Seconds;
+    std::string Text;
+  } cases[] = {{0, "0" + us}, {20e-6L, "20" + us}, {-150e-6L, "-150" + us}, {-0.000001L, "-1" + us},
+               {0.123456L, "123456" + us}};
+  for (const auto& c : cases) EXPECT_EQ(RelativeGridLabel(guUsec, c.Seconds), c.Text) << double(c.Seconds);
+  // Other units keep the common duration text.
+  EXPECT_EQ(RelativeGridLabel(guMsec, 0.02L), DurationToStr(TTimeUnit(guMsec), false, 0.02L));
+  EXPECT_EQ(RelativeGridLabel(guSec, -2), DurationToStr(TTimeUnit(guSec), false, -2));
+}
+
+}  // namespace
+}  // namespace corvanta
