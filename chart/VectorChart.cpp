@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -470,6 +471,15 @@ void TVectorChart::hideEvent(QHideEvent* Event) {
   FPlayTimer.stop();
   if (FMarker) FMarker->hide();
   FHideSaved = true;
+}
+
+void TVectorChart::keyPressEvent(QKeyEvent* Event) {
+  // Esc closes the window like its close box, as in every other window of the program.
+  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(Event);
 }
 
 bool TVectorChart::event(QEvent* Event) {

@@ -76,6 +76,7 @@ protected:
   void contextMenuEvent(QContextMenuEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
   bool event(QEvent* Event) override;
 
 private:

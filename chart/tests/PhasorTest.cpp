@@ -344,6 +344,15 @@ TEST_F(PhasorWindow, StepBackRecalculatesWhenTheMarkerRests) {
       << w->Phasors()[0]->ArgumentDegrees();
 }
 
+TEST_F(PhasorWindow, EscapeClosesTheWindowFromItsButtonsToo) {
+  ASSERT_TRUE(w->isVisible());
+  QWidget* button = w->NavBar() ? w->NavBar()->widgetForAction(w->Action(4)) : nullptr;
+  ASSERT_NE(button, nullptr);
+  QTest::keyClick(button, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(chart->VectorCharts().Count(), 1);  // closed like its close box, not freed
+}
+
 TEST_F(PhasorWindow, ClearFreesTheWindowsAndTheirMarkers) {
   const int markers = chart->Markers().Count();
   chart->Clear();
