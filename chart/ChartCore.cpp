@@ -448,6 +448,17 @@ void TChartCore::TranslateTexts() {
   ReloadTimeUnitTexts();
   TranslateActions();
   for (size_t i = 0; i < FPropLabels.Count(); ++i) FPropLabels.GetItem(i)->UpdateTexts();
+  // The signals' own labels ("Rej:", "Op:", ...) too.
+  for (int p = 0; p < Plots().Count(); ++p) {
+    TPlot& plot = *Plots().GetPlot(p);
+    for (int s = 0; s < plot.SignalCount(); ++s) {
+      TSignal& signal = *plot.GetSignal(s);
+      signal.UpdateLabels();
+      for (int k = 0; k < signal.PointSetCount(); ++k) signal.GetPointSet(k)->UpdateLabels();
+    }
+  }
+  // An open chart shows the new texts at once: its header and plot pictures are drawn again.
+  RequestRebuild();
 }
 
 void TChartCore::SetDisplayStartTime(bool v) {

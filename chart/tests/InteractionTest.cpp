@@ -3,6 +3,8 @@
 // the action list.
 #include <gtest/gtest.h>
 
+#include "Language.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -625,6 +627,32 @@ TEST_F(ChartFixture, MarkersLeaveTheHeaderTextReadable) {
     EXPECT_GT(colouredNear(at, textBottom, ax.Bottom) + colouredNear(at, C().Analog.Top, C().Analog.Bottom), 0);
   }
   EXPECT_GT(colouredNear(5.0, textBottom, ax.Bottom), 0);  // the trigger stays in the header to be dragged
+}
+
+// A language switched while the chart is open: its texts are drawn again at once, not
+// only at the next change of the view.
+TEST_F(ChartFixture, TranslatedTextsAreDrawnAtOnce) {
+  chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voDevName));
+  sig->DeviceName->Value = "D1";
+  chart->RequestRebuild();
+  chart->DoRedraw();
+  ASSERT_EQ(chart->RebuildCount(), 0u);
+  const QImage before = chart->grab().toImage();
+  TScopedDictionary dict;
+  InitChart();
+  ASSERT_TRUE(dict.Dictionary().UpDateFromFile(CORVANTA_LANG_EN));
+  chart->TranslateTexts();
+  EXPECT_GT(chart->RebuildCount(), 0u);
+  chart->DoRedraw();
+  const QImage after = chart->grab().toImage();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) {
+    before.save(QString(dir) + "/chart_texts_before.png");
+    after.save(QString(dir) + "/chart_texts_after.png");
+  }
+  // The recorder's label in the plot's text column ("Rej:" in Polish) reads otherwise.
+  const TRect& p = analog->Bounds;
+  EXPECT_NE(before.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()),
+            after.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()));
 }
 
 // Data without a trigger time: the relative grid and the marker times count from the data
