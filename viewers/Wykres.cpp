@@ -1,6 +1,7 @@
 #include "Wykres.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -234,7 +235,8 @@ void TWykres::PaintTo(QPainter& p, bool printing) {
   p.drawRect(Q(M.TimeAxis).adjusted(0, 0, -1, -1));
   for (double g : M.TimeGrid) {
     QString t = ToQ(FormatDuration(M.PercentToMs(g), false, M.ForceMiliSek));
-    p.drawText(M.TimeToX(g) - fm.horizontalAdvance(t) / 2, M.TimeAxis.Top + 2 + fm.ascent(), t);
+    const int w = fm.horizontalAdvance(t);
+    p.drawText(TimeLabelLeft(M.TimeToX(g), w, M.PlotArea.Left, M.TimeAxis.Right), M.TimeAxis.Top + 2 + fm.ascent(), t);
   }
   if (M.HBar.Width() > 0) PaintScrollBar(p, M.HBar, M.HThumb, printing);
 }
@@ -339,7 +341,8 @@ void TWykres::PaintPanelInfo(QPainter& p, int i, bool crossOnly) {
   if (!crossOnly) {
     QFont bold = font();
     bold.setBold(true);
-    int lastY = r.top();
+    std::vector<int> baselines;
+    int widest = 0;
     for (size_t k = 0; k < pn.ValGrid.size(); ++k) {
       double v = pn.Min + (pn.Max - pn.Min) * pn.ValGrid[k] / 100;
       QString t = ToQ(FormatSIValue("", mag, v));
@@ -348,12 +351,21 @@ void TWykres::PaintPanelInfo(QPainter& p, int i, bool crossOnly) {
       // The full-scale lines lie on the band's edges: their labels stay inside the band.
       const int base = std::clamp(y + fm.ascent() / 2, r.top() + fm.ascent() + 1, std::max(r.top() + fm.ascent() + 1, r.bottom() - fm.descent()));
       p.drawText(r.right() - 3 - p.fontMetrics().horizontalAdvance(t), base, t);
-      lastY = std::max(lastY, y);
+      baselines.push_back(base);
+      widest = std::max(widest, p.fontMetrics().horizontalAdvance(t));
     }
+    std::sort(baselines.begin(), baselines.end());
     QString unit = ToQ(SIPrefixUnits(pn.Units, mag));
     p.setFont(bold);
-    if (!unit.isEmpty())
-      p.drawText(r.right() - 8 - p.fontMetrics().horizontalAdvance(unit), lastY + fm.ascent() / 2 + fm.height(), unit);
+    if (!unit.isEmpty()) {
+      // In a free row of the value column, never over a label or cut by the band's edge.
+      const int uw = p.fontMetrics().horizontalAdvance(unit);
+      const int base = UnitLabelBaseline(baselines, r.top(), r.bottom() + 1, fm.ascent(), fm.height());
+      if (base >= 0)
+        p.drawText(r.right() - 8 - uw, base, unit);
+      else if (!baselines.empty())
+        p.drawText(r.right() - 3 - widest - fm.horizontalAdvance(' ') - uw, baselines.back(), unit);
+    }
     p.setFont(font());
   }
   int y = r.top() + 3 + fm.ascent();

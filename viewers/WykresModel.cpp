@@ -571,4 +571,28 @@ std::string TWykresModel::HiddenPanelsText() const {
   return HiddenSignalsText(hidden, used);
 }
 
+int UnitLabelBaseline(const std::vector<int>& LabelBaselines, int Top, int Bottom, int Ascent, int LineHeight) {
+  const int descent = LineHeight - Ascent;
+  if (LabelBaselines.empty()) return Top + Ascent + 1 + LineHeight <= Bottom ? Top + Ascent + 1 : -1;
+  const int below = LabelBaselines.back() + LineHeight;
+  if (below + descent <= Bottom) return below;
+  const int above = LabelBaselines.front() - LineHeight;
+  if (above - Ascent >= Top) return above;
+  int best = -1, widest = 0;
+  for (size_t k = 1; k < LabelBaselines.size(); ++k) {
+    const int gap = LabelBaselines[k] - LabelBaselines[k - 1];
+    if (gap >= 2 * LineHeight && gap > widest) {
+      widest = gap;
+      best = LabelBaselines[k - 1] + gap / 2;
+    }
+  }
+  return best;
+}
+
+int TimeLabelLeft(int X, int Width, int PlotLeft, int AxisRight) {
+  int left = X - Width / 2;
+  if (left < PlotLeft + 2 && left + Width > PlotLeft - 2) left = PlotLeft + 2;
+  return std::min(left, AxisRight - 2 - Width);
+}
+
 }  // namespace corvanta

@@ -73,6 +73,14 @@ std::string FormatSIValue(const std::string& units, double magnitude, double val
 std::string FormatDuration(double ms, bool withUnit, bool forceMiliSek);
 // "%f" as the original prints it: two decimals.
 std::string FormatM(double m);
+// The baseline of a band's unit in its value column (labels at LabelBaselines, top to
+// bottom, each LineHeight tall): under the lowest label when that row fits in the band,
+// else over the highest, else in the widest gap between two labels; -1 when no row is
+// free (the unit then stands beside the lowest label).
+int UnitLabelBaseline(const std::vector<int>& LabelBaselines, int Top, int Bottom, int Ascent, int LineHeight);
+// The left edge of a time label of width Width centred at X: one that would straddle the
+// plot's left edge starts right of it, and none runs past the axis' right end.
+int TimeLabelLeft(int X, int Width, int PlotLeft, int AxisRight);
 
 class TWykresModel {
  public:

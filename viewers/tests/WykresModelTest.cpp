@@ -332,3 +332,36 @@ TEST(WykresModel, HideAndActivate) {
   m.SetActivPanel(250);  // ignored
   EXPECT_EQ(m.ActivPanel(), -1);
 }
+
+// A band's unit takes a free row of its value column: never over a label, never cut by
+// the band's edge (a 15 px line, ascent 12).
+TEST(WykresModel, TheUnitTakesAFreeRowOfTheValueColumn) {
+  const struct {
+    std::vector<int> Labels;
+    int Top, Bottom, Expected;
+  } cases[] = {
+      {{20, 50, 80}, 0, 120, 95},   // under the lowest label
+      {{20, 50, 95}, 0, 108, 72},   // no room under or over it: the widest gap
+      {{30, 50, 95}, 0, 108, 15},   // over the highest
+      {{14, 50, 100}, 0, 110, 75},  // the widest of two gaps, 50..100
+      {{14, 30, 46, 62}, 0, 70, -1},  // no free row: beside the lowest label
+      {{}, 0, 40, 13},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UnitLabelBaseline(c.Labels, c.Top, c.Bottom, 12, 15), c.Expected) << c.Labels.size() << " " << c.Bottom;
+  // The unit never reaches past the band's bottom or above its top.
+  for (int bottom = 60; bottom < 200; bottom += 7) {
+    const std::vector<int> labels = {13, bottom / 2, bottom - 3};
+    const int b = UnitLabelBaseline(labels, 0, bottom, 12, 15);
+    if (b < 0) continue;
+    EXPECT_LE(b + 3, bottom);
+    EXPECT_GE(b - 12, 0);
+    for (int l : labels) EXPECT_GE(std::abs(b - l), 15) << bottom;
+  }
+}
+
+TEST(WykresModel, TimeLabelsStayClearOfThePlotsLeftEdge) {
+  EXPECT_EQ(TimeLabelLeft(100, 40, 100, 500), 102);  // would straddle the edge
+  EXPECT_EQ(TimeLabelLeft(200, 40, 100, 500), 180);  // centred
+  EXPECT_EQ(TimeLabelLeft(495, 40, 100, 500), 458);  // not past the axis' end
+}
