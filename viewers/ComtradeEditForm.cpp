@@ -134,6 +134,10 @@ int TComtradeEditForm::RunModal() { return DialogService().ShowModal(*this); }
 int TComtradeEditForm::ShowSignals() {
   SetMode(mdSignals);
   FillSignalList();
+  // The keyboard starts in the list, on a selected row the keys (F2, F4, F5, Delete) act on.
+  if (VarListBox->topLevelItemCount() > 0 && VarListBox->selectedItems().isEmpty())
+    VarListBox->setCurrentItem(VarListBox->topLevelItem(0));
+  VarListBox->setFocus();
   return RunModal();
 }
 

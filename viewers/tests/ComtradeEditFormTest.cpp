@@ -145,6 +145,10 @@ TEST_F(EditForm, SignalsModeShowsARowPerChannel) {
     EXPECT_EQ(form->VarListBox->headerItem()->text(1).toStdString(), "Nazwa");
     EXPECT_EQ(form->VarListBox->headerItem()->text(5).toStdString(), "Zakres P");
     EXPECT_FALSE(form->tsDevices->isVisible());
+    // The keyboard starts in the list on the first row, selected, so F2 edits it.
+    EXPECT_EQ(form->focusWidget(), form->VarListBox);
+    EXPECT_TRUE(Row(0)->isSelected());
+    EXPECT_TRUE(form->EditAct->isEnabled());
     checked = true;
     d.accept();
   });
