@@ -13,6 +13,8 @@ namespace corvanta {
 
 std::string FormatFloat(double v, int width, int precision, char sep) {
   std::string s = FormatFixed(v, precision);
+  // A small negative value shown as zero is a zero: "0.00", not "-0.00".
+  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
   if (sep != '.') std::replace(s.begin(), s.end(), '.', sep);
   if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
   return s;

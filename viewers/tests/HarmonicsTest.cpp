@@ -38,6 +38,11 @@ TEST(FormatWithPrefix, Table) {
   };
   for (const Case& c : cases) EXPECT_EQ(FormatWithPrefix(c.unit, c.m, c.v, '.'), c.text) << c.m << " " << c.v;
   EXPECT_EQ(FormatWithPrefix("V", 0.5, 0.123, ','), "123,0mV");
+  // The mean of a pure sine may come out a hair below zero: it reads zero, unsigned.
+  EXPECT_EQ(FormatWithPrefix("A", 5000, -0.0004, '.'), "0.000kA");
+  EXPECT_EQ(FormatWithPrefix("A", 5000, -0.6, '.'), "-0.001kA");
+  EXPECT_EQ(FormatFloat(-0.004, 5, 2, ','), " 0,00");
+  EXPECT_EQ(FormatFloat(-0.006, 5, 2, ','), "-0,01");
 }
 
 TEST(HarmSettings, ReadInOrderStoppingAtTheFirstBadText) {
