@@ -418,6 +418,7 @@ void TComtradeEditForm::UpdateActions() {
 }
 
 void TComtradeEditForm::ChannelsChanged(bool refill) {
+  FChanged = true;
   if (refill) {
     FillSignalList();
   } else {
@@ -519,6 +520,7 @@ bool TComtradeEditForm::DropRow(QTreeWidgetItem* dragged, QTreeWidgetItem* targe
   if (!CanDropRow(dragged, target)) return false;
   TSygDescr* ch = ItemChannel(dragged);
   if (!FEditor.Move(*FComtrade, ch, ItemChannel(target))) return false;
+  FChanged = true;
   FillSignalList();
   for (int i = 0; i < VarListBox->topLevelItemCount(); ++i)
     if (ItemChannel(VarListBox->topLevelItem(i)) == ch) VarListBox->setCurrentItem(VarListBox->topLevelItem(i));

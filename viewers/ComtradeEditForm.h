@@ -57,6 +57,8 @@ public:
 
   // The four entry points: set the mode, prepare and run modally (the dialog's result).
   int ShowSignals();
+  // Whether anything of the channels was changed while the form was open.
+  bool Changed() const { return FChanged; }
   int ShowMath();
   // Throws the model's error before the window opens when nothing can be computed.
   int ShowHarmonics();
@@ -186,6 +188,7 @@ private:
   TSygDescr* ItemChannel(const QTreeWidgetItem* item) const;
   void SetRowImage(QTreeWidgetItem* item, bool visible);
   void ChannelsChanged(bool refill);
+  bool FChanged = false;
   void ShowPanelFor(TSygDescr* ch);
   void ClearFunctionRows();
   void FillHarmTable();

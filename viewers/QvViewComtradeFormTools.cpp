@@ -126,11 +126,14 @@ void TQvViewComtradeForm::EditChannelActExecute() {
   FData->StoreChartToChannels();
   std::unique_ptr<TComtradeEditForm> editor = NewEditor(FData->First());
   editor->SetComtradeList(&FData->Recordings());
+  const bool modified = FData->Modified;
   editor->ShowSignals();
   // The editor keeps the channels deleted in it alive until it goes: the chart drops
   // their point sets first.
   FData->LoadChannelsToChart();
   FData->RebuildChart();
+  // Looked at and closed unchanged: nothing to ask about when the viewer closes.
+  if (!editor->Changed()) FData->Modified = modified;
   editor.reset();
   RefreshCaption();
 }

@@ -144,6 +144,27 @@ TEST_F(QvViewerTools, ChartChangesReachTheChannels) {
   EXPECT_EQ(Rec(2).AnList().GetItem(0)->Name(), "Ua");
 }
 
+// The channel editor opened and closed without a change leaves the recording unmodified;
+// a change made in it marks the recording.
+TEST_F(QvViewerTools, TheChannelEditorMarksTheRecordingOnlyWhenItChangedSomething) {
+  LoadThree();
+  ASSERT_FALSE(Viewer->Modified());
+  Dialogs.AnswerModal([](QDialog& d) { d.reject(); });
+  Viewer->EditChannelActExecute();
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_FALSE(Viewer->Modified());
+  Dialogs.AnswerModal([](QDialog& d) {
+    auto& e = dynamic_cast<TComtradeEditForm&>(d);
+    e.VarListBox->clearSelection();
+    e.VarListBox->topLevelItem(0)->setSelected(true);
+    e.HideAct->trigger();
+    d.accept();
+  });
+  Viewer->EditChannelActExecute();
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_TRUE(Viewer->Modified());
+}
+
 TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   LoadThree();
   // Hide Ib in the chart, select 10 ms of x.
