@@ -804,9 +804,15 @@ void TVkChart::keyPressEvent(QKeyEvent* Event) {
 }
 
 bool TVkChart::event(QEvent* Event) {
-  // Tab and Shift+Tab are the chart's own keys, not a move of the focus.
+  // Tab and Shift+Tab are the chart's own keys, not a move of the focus; Ctrl+Tab and
+  // Ctrl+Shift+Tab leave the chart, as they leave a text editor, so that the keyboard
+  // reaches the controls around a chart embedded in a window.
   if (Event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(Event);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier)) {
+      focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
     if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
       keyPressEvent(k);
       return true;

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -1202,6 +1203,30 @@ TEST_F(ChartFixture, TabAndShiftTabWalkThePlots) {
   QTest::keyClick(chart.get(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(chart->GetActivePlot(), analog);
   EXPECT_EQ(chart->Plots().SelectedCount, 1);
+}
+
+// In a window the chart keeps Tab for its plots; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+TEST(ChartInAWindow, CtrlTabLeavesTheChart) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* before = new QPushButton("before", &window);
+  auto* chart = new TVkChart(&window);
+  auto* after = new QPushButton("after", &window);
+  for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(chart), static_cast<QWidget*>(after)})
+    layout->addWidget(w);
+  window.resize(400, 300);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  chart->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->hasFocus(); }));
+  QTest::keyClick(chart, Qt::Key_Tab);
+  EXPECT_TRUE(chart->hasFocus());  // the chart's own key
+  QTest::keyClick(chart, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(after->hasFocus());
+  chart->setFocus();
+  QTest::keyClick(chart, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(before->hasFocus());
 }
 
 }  // namespace
