@@ -546,6 +546,9 @@ TVectorChart* TVkChart::ShowVectors() {
   w->Recalculate();
   w->update();
   if (w->isHidden()) w->show();
+  // The window asked for takes the keyboard (its keys, Esc to close it).
+  w->raise();
+  w->activateWindow();
   return w;
 }
 

@@ -346,6 +346,11 @@ TEST_F(PhasorWindow, StepBackRecalculatesWhenTheMarkerRests) {
 
 TEST_F(PhasorWindow, EscapeClosesTheWindowFromItsButtonsToo) {
   ASSERT_TRUE(w->isVisible());
+  // Asked for again from the chart, it is the active window: the keyboard reaches it.
+  chart->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == chart.get(); }, 2000));
+  chart->FindAction("B_VECTORS")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 2000));
   QWidget* button = w->NavBar() ? w->NavBar()->widgetForAction(w->Action(4)) : nullptr;
   ASSERT_NE(button, nullptr);
   QTest::keyClick(button, Qt::Key_Escape);
