@@ -649,8 +649,13 @@ void TfrmFaultLoc::ShowRoleChannel(int Role, int Channel) {
     box->setCurrentIndex(0);
     color = clBoxGrey;
   }
+  SetRoleBoxColor(Role, color);
+}
+
+void TfrmFaultLoc::SetRoleBoxColor(int Role, int32_t Color) {
+  QComboBox* box = RoleBoxes[Role];
   QPalette p = box->palette();
-  p.setColor(QPalette::Base, ToQColor(color));
+  p.setColor(QPalette::Base, ToQColor(Color));
   box->setPalette(p);
   if (box->lineEdit()) box->lineEdit()->setPalette(p);
 }
@@ -665,6 +670,8 @@ void TfrmFaultLoc::RecognizeChannels() {
     box->setCurrentIndex(found[r]);
     RoleEdits[r]->SetTextA(found[r] > 0 ? std::to_string(found[r]) : "");
     box->setEditText(FaultLocRoleSearchNames[r]);
+    // A recognised channel is a chosen one: white, as when it is picked by hand.
+    SetRoleBoxColor(r, found[r] > 0 ? clFieldWhite : clBoxGrey);
   }
   --FSettingUp;
 }

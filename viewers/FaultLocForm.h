@@ -127,6 +127,7 @@ private:
   void RoleEditChanged(int Role);
   // The role's box on channel n: white, "An<n>" in red past the list, grey for none.
   void ShowRoleChannel(int Role, int Channel);
+  void SetRoleBoxColor(int Role, int32_t Color);
   void RebuildChart();
   void PlaceMarkersFromResults();
   void MarkerMoved(bool Fault);

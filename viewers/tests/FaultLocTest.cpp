@@ -352,6 +352,9 @@ TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {
   form->LineNew();
   EXPECT_EQ(FromQ(form->cbLineName->currentText()), Dir / "Lines/Nowa Linia 2.hdr");
 
+  // Channels recognised by name are chosen ones: their boxes turn white.
+  form->RecognizeChannels();
+  EXPECT_EQ(form->RoleBoxes[frIR]->palette().color(QPalette::Base), QColor(Qt::white));
   // Entry n of a role box is channel n; a number beyond them shows "An<n>" in red.
   form->SelectLine("line1");
   EXPECT_EQ(form->RoleBoxes[frUR]->currentIndex(), 1);
