@@ -11,6 +11,8 @@
 
 #include "AppTestSupport.h"
 #include "ChartCore.h"
+#include "ComtradeEditForm.h"
+#include "ComtradeEditPanel.h"
 #include "ExtIniFile.h"
 #include "Language.h"
 #include "FileManager.h"
@@ -164,7 +166,13 @@ TEST_F(ViewerLaunchTest, ClosingAChangedRecordingAsksAndCancelKeepsIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
   ASSERT_EQ(Viewers(main).size(), 1u);
   TQvViewComtradeForm& v = *Viewers(main)[0];
-  Dialogs.AnswerModal([](QDialog& d) { d.accept(); });  // the channel editor
+  Dialogs.AnswerModal([](QDialog& d) {  // the channel editor: a channel shown or hidden
+    auto& e = dynamic_cast<TComtradeEditForm&>(d);
+    e.VarListBox->clearSelection();
+    e.VarListBox->topLevelItem(0)->setSelected(true);
+    (e.HideAct->isEnabled() ? e.HideAct : e.ShowAct)->trigger();
+    d.accept();
+  });
   v.EditChannelAct->trigger();
   ASSERT_TRUE(Dialogs.Done());
   ASSERT_TRUE(v.Modified());
