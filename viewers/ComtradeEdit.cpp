@@ -116,6 +116,7 @@ constexpr TLangText kTexts[] = {
     {"DEL_NO", "&Nie"},
     {"DEL_CANCEL", "Anuluj"},
     {"DEL_YES_ALL", "Tak dla &wszystkich"},
+    {"HARM_MODE_ABS", "bezwzgl."},
 };
 
 template <class List>

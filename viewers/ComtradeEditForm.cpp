@@ -177,6 +177,7 @@ void TComtradeEditForm::ApplyLanguage() {
   auto t = [](const char* key) { return ToQ(CeText(key)); };
   TLabels& l = *FLabels;
   l.RelateLabel->setText(t("TXT_001"));
+  HarmModeBox->setItemText(0, t("HARM_MODE_ABS"));
   ShowAngleBox->setText(t("TXT_002"));
   l.ModeLabel->setText(t("TXT_003"));
   l.CountLabel->setText(t("TXT_004"));

@@ -800,6 +800,14 @@ protected:
   TScopedDictionary dict;
 };
 
+TEST_F(EditFormEnglish, TheHarmonicModesFollowTheChosenLanguage) {
+  form->SetMode(TComtradeEditForm::mdHarmonics);
+  form->show();
+  EXPECT_EQ(form->HarmModeBox->itemText(0).toStdString(), "absolute");
+  EXPECT_EQ(form->HarmModeBox->itemText(1).toStdString(), "% h1");
+  form->hide();
+}
+
 TEST_F(EditFormEnglish, MenusFollowTheChosenLanguage) {
   std::set<std::string> shown;
   for (QMenu* menu : {form->VarListPopUpMenu, form->ChartMenu})
