@@ -657,7 +657,7 @@ std::string TComtradeEx::SaveToCsv(const std::string& fileName, bool selectPart,
   std::unique_ptr<TSafeFileWriter> file;
   WriteCsv(*this, selectPart, onlyVisible, mode, format, [&](std::string_view piece, bool maybeText) {
     // Nothing is created before the first piece: a refused export leaves no file behind.
-    if (!file) file = std::make_unique<TSafeFileWriter>(target);
+    if (!file) file = std::make_unique<TSafeFileWriter>(target, false, TSafeFileWriter::Streamed);
     // Pieces end at line ends, so each converts on its own; numbers need no conversion.
     if (!maybeText || IsAscii(piece)) file->Write(piece);
     else file->Write(Utf8ToFileText(piece));

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "AsciiText.h"
 #include "ComtradeCfg.h"
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
@@ -478,9 +479,11 @@ void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFi
     files.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       streams.push_back(std::make_unique<TDataStream>());
-      streams.back()->SetSink([&files, &targetOf, &entries, i](std::string_view piece) {
+      // The data file is streamed past the page cache; the small ones are not worth a thread.
+      const auto mode = SameText(entries[i], ".DAT") ? TSafeFileWriter::Streamed : TSafeFileWriter::Buffered;
+      streams.back()->SetSink([&files, &targetOf, &entries, i, mode](std::string_view piece) {
         if (piece.empty()) return;
-        if (!files[i]) files[i] = std::make_unique<TSafeFileWriter>(targetOf(entries[i]));
+        if (!files[i]) files[i] = std::make_unique<TSafeFileWriter>(targetOf(entries[i]), false, mode);
         files[i]->Write(piece);
       });
     }

@@ -646,6 +646,14 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
     p = PutInt(p, stamp);
+    // The channels are as many streams as the hardware follows: fetch each one's
+    // next cache line well ahead.
+    if ((i & 15) == 0) {
+      for (const int32_t* raw : raws)
+        if (raw) __builtin_prefetch(raw + i + 64);
+      if ((i & 63) == 0)
+        for (const uint8_t* b : bits) __builtin_prefetch(b + i + 256);
+    }
     for (size_t ch = 0; ch < raws.size(); ++ch) {
       *p++ = ',';
       // Any 32-bit value as it is; the one no file holds goes the long way.

@@ -13,7 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <random>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace corvanta {
 namespace {
@@ -122,6 +129,158 @@ void MakeBackup(const std::string& path, const std::string& bak) {
 std::string NamePart(const std::string& path) { return path.substr(NameStart(path)); }
 
 }  // namespace
+
+// A few blocks that the caller fills in turn and one thread writes in order; the
+// caller waits only when every block is full. Without O_DIRECT (a file system that
+// refuses it) the same blocks go through the page cache.
+class TStreamedWrites {
+public:
+  explicit TStreamedWrites(int fd) : FFd(fd) {
+    SetDirect(true);
+    for (TBlock& b : FBlocks) {
+      b.Data = static_cast<char*>(std::aligned_alloc(kAlign, kBlock));
+      if (!b.Data) {
+        Release();
+        throw std::bad_alloc();
+      }
+      FFree.push_back(&b);
+    }
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TStreamedWrites() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    if (FThread.joinable()) FThread.join();
+    Release();
+  }
+  TStreamedWrites(const TStreamedWrites&) = delete;
+  TStreamedWrites& operator=(const TStreamedWrites&) = delete;
+
+  // 0, or the errno value of the first failed write.
+  int Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (!FCurrent && !(FCurrent = TakeFree())) return Error();
+      const size_t n = std::min(kBlock - FCurrent->Used, bytes.size());
+      std::memcpy(FCurrent->Data + FCurrent->Used, bytes.data(), n);
+      FCurrent->Used += n;
+      bytes.remove_prefix(n);
+      if (FCurrent->Used == kBlock) Hand(std::exchange(FCurrent, nullptr));
+    }
+    return Error();
+  }
+
+  // Writes what is left and ends the thread; 0 or the errno value of a failure.
+  int Finish() {
+    if (FCurrent && FCurrent->Used > 0) Hand(FCurrent);
+    FCurrent = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FEnd = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+    return FError;
+  }
+
+private:
+  // Whole blocks keep every direct write at an offset and of a length the device
+  // takes; only the last block's tail goes through the page cache.
+  static constexpr size_t kBlock = size_t(4) << 20, kBlocks = 3, kAlign = 4096;
+  struct TBlock {
+    char* Data = nullptr;
+    size_t Used = 0;
+  };
+
+  int Error() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FError;
+  }
+  void Release() {
+    for (TBlock& b : FBlocks) std::free(b.Data);
+    for (TBlock& b : FBlocks) b.Data = nullptr;
+  }
+  void SetDirect(bool on) {
+    const int flags = fcntl(FFd, F_GETFL);
+    FDirect = flags >= 0 && fcntl(FFd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0 && on;
+  }
+  TBlock* TakeFree() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [&] { return !FFree.empty() || FError != 0; });
+    if (FError != 0) return nullptr;
+    TBlock* b = FFree.front();
+    FFree.pop_front();
+    return b;
+  }
+  void Hand(TBlock* b) {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FFull.push_back(b);
+    }
+    FChanged.notify_all();
+  }
+  void Run() {
+    for (;;) {
+      TBlock* b = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [&] { return FStop || FEnd || !FFull.empty(); });
+        if (FStop || FFull.empty()) return;
+        b = FFull.front();
+        FFull.pop_front();
+      }
+      const int error = WriteBlock(*b);
+      {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (error != 0) {
+          FError = error;
+        } else {
+          b->Used = 0;
+          FFree.push_back(b);
+        }
+      }
+      FChanged.notify_all();
+      if (error != 0) return;
+    }
+  }
+  int WriteBlock(const TBlock& b) {
+    const size_t direct = FDirect ? b.Used / kAlign * kAlign : b.Used;
+    if (const int error = Put(b.Data, direct)) return error;
+    if (direct == b.Used) return 0;
+    SetDirect(false);
+    return Put(b.Data + direct, b.Used - direct);
+  }
+  int Put(const char* p, size_t n) {
+    while (n > 0) {
+      const ssize_t done = write(FFd, p, n);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        // A file system may take direct writes at open and refuse them later.
+        if (errno == EINVAL && FDirect) {
+          SetDirect(false);
+          continue;
+        }
+        return errno;
+      }
+      p += done;
+      n -= static_cast<size_t>(done);
+    }
+    return 0;
+  }
+
+  const int FFd;
+  bool FDirect = false;  // the thread's alone once it runs
+  TBlock FBlocks[kBlocks];
+  TBlock* FCurrent = nullptr;  // the caller's
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<TBlock*> FFree, FFull;
+  int FError = 0;
+  bool FEnd = false, FStop = false;
+  std::thread FThread;
+};
 
 void (*SafeWriteStepHook)(TSafeWriteStep step, const std::string& path) = nullptr;
 
@@ -259,12 +418,22 @@ std::string BackupFileName(const std::string& path) {
   return path.substr(0, dot + 1) + "~" + path.substr(dot + 1);
 }
 
-TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup)
+TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup, TMode mode)
     : FPath(ResolveLink(path)), FBackup(backup) {
   FFd = CreateTemporary(FPath, FTmp);
+  if (mode == Streamed) {
+    try {
+      FStream = std::make_unique<TStreamedWrites>(FFd);
+    } catch (...) {
+      close(FFd);
+      unlink(FTmp.c_str());
+      throw;
+    }
+  }
 }
 
 TSafeFileWriter::~TSafeFileWriter() {
+  FStream.reset();  // its thread may still be writing to FFd
   if (FDone) return;
   if (FFd >= 0) close(FFd);
   unlink(FTmp.c_str());
@@ -272,12 +441,21 @@ TSafeFileWriter::~TSafeFileWriter() {
 
 void TSafeFileWriter::Write(std::string_view bytes) {
   if (FDone || FFd < 0) Fail("Cannot write file", FTmp, EBADF);
-  WriteAll(FFd, bytes, FTmp);
+  if (FStream) {
+    if (const int error = FStream->Write(bytes)) Fail("Cannot write file", FTmp, error);
+  } else {
+    WriteAll(FFd, bytes, FTmp);
+  }
   FWritten += bytes.size();
 }
 
 void TSafeFileWriter::Commit() {
   if (FDone || FFd < 0) Fail("Cannot write file", FTmp, EBADF);
+  if (FStream) {
+    const int error = FStream->Finish();
+    FStream.reset();
+    if (error != 0) Fail("Cannot write file", FTmp, error);
+  }
   // Keep the permissions of the file being replaced; a new file keeps the mode the
   // umask gave the temporary file.
   struct stat old;

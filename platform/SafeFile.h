@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -37,9 +38,17 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, bool backu
 // Commit flushes it and puts it in place exactly as WriteFileSafely does. Without
 // Commit (an exception on the way) the temporary file is removed and path is left as
 // it was. Throws EFileError.
+//
+// A large file written once (an export) may be written streamed: the pieces are
+// gathered in a few blocks of the writer's own that a thread of its own writes straight
+// to disk (O_DIRECT where the file system has it) while the caller makes the next
+// ones, so the bytes are not copied into the page cache and Commit's flush finds
+// almost nothing left. A write error then shows at the next Write or at Commit.
+class TStreamedWrites;
 class TSafeFileWriter {
 public:
-  explicit TSafeFileWriter(const std::string& path, bool backup = false);
+  enum TMode { Buffered, Streamed };
+  explicit TSafeFileWriter(const std::string& path, bool backup = false, TMode mode = Buffered);
   ~TSafeFileWriter();
   TSafeFileWriter(const TSafeFileWriter&) = delete;
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
@@ -54,6 +63,7 @@ private:
   bool FBackup = false;
   bool FDone = false;
   uint64_t FWritten = 0;
+  std::unique_ptr<TStreamedWrites> FStream;
 };
 
 // While one lives in a thread, the replacements WriteFileSafely and TSafeFileWriter

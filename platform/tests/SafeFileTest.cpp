@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -308,4 +310,88 @@ TEST(SafeFile, LeftoversOfEveryFileInAFolderGo) {
   EXPECT_EQ(removed.size(), 2u);
   EXPECT_EQ(FolderNames(dir.Path),
             (std::vector<std::string>{".~c.dat.tmp0123456789ab", "keep.inf", "keep.tmp0123", "x.tmp0123456789abc"}));
+}
+
+namespace {
+
+// Bytes that differ from one position to the next, so that a block written twice,
+// dropped or out of order shows.
+std::string Pattern(size_t Size) {
+  std::string bytes(Size, '\0');
+  uint32_t x = 0x12345678u;
+  for (char& ch : bytes) {
+    x = x * 1664525u + 1013904223u;
+    ch = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// A streamed writer puts every byte in order whatever the sizes of the file and of its
+// pieces against its blocks (4 MiB) and the device's alignment (4 KiB).
+TEST(SafeFile, StreamedWriterWritesEveryByteInOrder) {
+  constexpr size_t KiB = 1024, MiB = 1024 * 1024;
+  const struct {
+    size_t size, piece;
+  } cases[] = {
+      {0, 1},          {1, 1},
+      {4095, 1000},    {4096, 4096},
+      {4097, 4096},    {4 * MiB - 1, 64 * KiB},
+      {4 * MiB, 4 * MiB}, {4 * MiB + 1, 777777},
+      {9 * MiB, 9 * MiB},  {13 * MiB + 12345, MiB + 3},
+      {20 * MiB + 4096, 256 * KiB},
+  };
+  TempFolder dir;
+  const std::string file = dir / "export.csv";
+  WriteFileSafely(file, "old");
+  for (const auto& c : cases) {
+    const std::string bytes = Pattern(c.size);
+    TSafeFileWriter w(file, false, TSafeFileWriter::Streamed);
+    for (size_t at = 0; at < bytes.size(); at += c.piece)
+      w.Write(std::string_view(bytes).substr(at, c.piece));
+    EXPECT_EQ(w.Written(), c.size);
+    w.Commit();
+    EXPECT_TRUE(ReadWholeFile(file) == bytes) << c.size << " in pieces of " << c.piece;
+    EXPECT_EQ(FolderNames(dir.Path), std::vector<std::string>{"export.csv"}) << c.size;
+  }
+}
+
+// A streamed write that fails on the way (here the file-size limit of the process) or
+// is dropped before Commit leaves the old file under its name and no temporary file.
+TEST(SafeFile, StreamedWriterFailingOrDroppedKeepsOldFile) {
+  TempFolder dir;
+  const std::string file = dir / "export.csv";
+  WriteFileSafely(file, "old");
+  const std::string bytes = Pattern(24 * 1024 * 1024);
+  {
+    TSafeFileWriter w(file, false, TSafeFileWriter::Streamed);
+    w.Write(bytes);
+  }  // dropped without Commit while its thread may still be writing
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  EXPECT_EQ(FolderNames(dir.Path), std::vector<std::string>{"export.csv"});
+
+  // The limit holds for the child process only.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{6 * 1024 * 1024, 6 * 1024 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    try {
+      TSafeFileWriter w(file, false, TSafeFileWriter::Streamed);
+      for (size_t at = 0; at < bytes.size(); at += 256 * 1024)
+        w.Write(std::string_view(bytes).substr(at, 256 * 1024));
+      w.Commit();
+    } catch (const EFileError& e) {
+      _exit(e.Code == EFBIG ? 0 : 2);
+    }
+    _exit(1);  // the failure went unreported
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  EXPECT_EQ(FolderNames(dir.Path), std::vector<std::string>{"export.csv"});
 }
