@@ -494,6 +494,19 @@ TEST_F(Extensions, CsvFileIsInTheFilesCodePage) {
   }
 }
 
+// An export of several of the file writer's blocks holds exactly the text, across the
+// blocks' joins and the last block's tail.
+TEST_F(Extensions, LargeCsvFileHoldsExactlyTheText) {
+  TempDir dir;
+  std::vector<std::function<double(int)>> fns;
+  for (int k = 0; k < 8; ++k) fns.push_back([k](int i) { return Sine(200.0 + 37 * k, i, 199 + k, k); });
+  auto c = Make(10000, 100000, fns);
+  const std::string written = c->SaveToCsv(dir / "big.cfg", false, false, dmPrimary);
+  const std::string file = test::ReadFile(written);
+  EXPECT_GT(file.size(), size_t(9) << 20);
+  EXPECT_TRUE(file == c->CsvText(false, false, dmPrimary));
+}
+
 // An export that fails on its way leaves the file that was there and nothing beside it.
 TEST_F(Extensions, CsvThatFailsLeavesTheOldFile) {
   TempDir dir;
