@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -69,19 +70,37 @@ void InstallEndHandler(QWidget& MainForm, std::unique_ptr<QSocketNotifier>& Noti
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+// The command line's recordings (every argument that is not a switch), as absolute
+// paths: the running program has another working folder.
+std::vector<std::string> RecordingArguments() {
+  std::vector<std::string> files;
+  QStringList args = QApplication::arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    std::string arg = args[i].trimmed().toStdString();
+    if (arg.empty() || arg[0] == '-') continue;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(arg, ec);
+    files.push_back(ec ? arg : full.lexically_normal().string());
+  }
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   TCorvantaApplication app(argc, argv);
 
-  // Another instance of this user: it is told (it answers and does nothing else) and
-  // this one ends without a window; the command line is not passed on.
+  // Another instance of this user: it is told, gets the recordings named here to open,
+  // and this one ends without a window.
   TSingleInstance single;
   switch (single.Acquire()) {
     case TSingleInstance::Another: {
-      intptr_t answer = single.SendActivate();
-      std::cerr << "CorvantaV3 is already running (answer " << answer << ")\n";
+      std::vector<std::string> files = RecordingArguments();
+      intptr_t answer = single.SendActivate(3000, files);
+      std::cerr << "CorvantaV3 is already running (answer " << answer << ")";
+      if (!files.empty()) std::cerr << "; " << files.size() << " file(s) passed to it";
+      std::cerr << "\n";
       return 0;
     }
     case TSingleInstance::Failed:
@@ -107,11 +126,7 @@ int main(int argc, char** argv) {
   TMainForm mainForm(rest);
   TdlgSelectClrModeForm clearMode(&mainForm);  // made once at start, stays hidden
 
-  if (!single.Listen([&mainForm] {
-        TGuiMessage m;
-        m.Msg = WM_APP_ACTIVATE;
-        return mainForm.MessageTarget().Perform(m);
-      }))
+  if (!mainForm.ListenForLaterStarts(single))
     std::cerr << "CorvantaV3: " << single.Error() << "\n";
 
   std::unique_ptr<QSocketNotifier> endNotifier;

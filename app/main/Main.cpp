@@ -54,6 +54,7 @@
 #include "ProgCfg.h"
 #include "SafeFile.h"
 #include "Registry.h"
+#include <QTimer>
 #include "SingleInstance.h"
 #include "StartOptions.h"
 #include "StatusFrame.h"
@@ -1435,6 +1436,24 @@ bool TMainForm::OpenRecording(const std::string& FileName, int ParserIndex) {
   if (BringOpenWindowToFront(TWindowKind::Viewer1, FileName)) return true;
   ProgCfg().ReopenList.AddFile(FileName);
   return OpenInNewWindow(ProgCfg().QvViewer ? TWindowKind::Viewer2 : TWindowKind::Viewer1, FileName, ParserIndex);
+}
+
+bool TMainForm::ListenForLaterStarts(TSingleInstance& Instance) {
+  return Instance.Listen(
+      [this] {
+        TGuiMessage m;
+        m.Msg = WM_APP_ACTIVATE;
+        return MessageTarget().Perform(m);
+      },
+      [this](const std::string& file) {
+        // From the event loop: the viewer may ask questions, the socket must not wait.
+        QTimer::singleShot(0, this, [this, file] {
+          if (isMinimized()) showNormal();
+          raise();
+          activateWindow();
+          OpenRecording(file, -1);
+        });
+      });
 }
 
 bool TMainForm::OpenSettingsFile(const std::string& FileName) {

@@ -41,6 +41,7 @@ namespace corvanta {
 class TBeckUdp;
 class TCoolBar;
 class TDevTreeView;
+class TSingleInstance;
 class TExtIniFile;
 class TUstProgDlg;
 class TVCLDevice;
@@ -190,6 +191,10 @@ public:
   std::function<void(int Column, bool Descending)> OnFileListSort;
   // SYS_TRAY: minimising hides the window, the tray icon brings it back.
   bool MinimizeToTray() const { return FMinimizeToTray; }
+  // Answers later starts of the program through Instance: WM_APP_ACTIVATE goes to the
+  // window's message handler; a recording a later start names opens here, the window
+  // brought to the front. False (Instance's Error set) when it cannot listen.
+  bool ListenForLaterStarts(TSingleInstance& Instance);
   // How often WM_APP_ACTIVATE came (a second start).
   int ActivateCount() const { return FActivateCount; }
   const std::string& LogFileName() const { return FLogFileName; }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -23,7 +24,9 @@ std::string UserName() {
   return std::to_string(getuid());
 }
 
-// One line each way: the message number, then the answer.
+// One line each way: the message number (or kOpen and a file's path), then the answer.
+constexpr std::string_view kOpen = "OPEN ";
+
 std::string ReadLine(QLocalSocket& Socket, int TimeoutMs) {
   while (!Socket.canReadLine())
     if (!Socket.waitForReadyRead(TimeoutMs)) return "";
@@ -65,7 +68,8 @@ TSingleInstance::TResult TSingleInstance::Acquire() {
   return Failed;
 }
 
-bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate) {
+bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate,
+                             std::function<void(const std::string&)> OnOpen) {
   FServer = std::make_unique<QLocalServer>();
   FServer->setSocketOptions(QLocalServer::UserAccessOption);
   // A socket file left by a crashed instance: the lock says nobody listens on it.
@@ -75,15 +79,25 @@ bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate) {
     return false;
   }
   QLocalServer* server = FServer.get();
-  QObject::connect(server, &QLocalServer::newConnection, server, [server, OnActivate] {
+  QObject::connect(server, &QLocalServer::newConnection, server, [server, OnActivate, OnOpen] {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, OnActivate] {
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, OnActivate, OnOpen] {
         while (socket->canReadLine()) {
-          bool ok = false;
-          uint32_t msg = socket->readLine().trimmed().toUInt(&ok);
-          // Only the activation message is known; anything else gets 0.
-          intptr_t result = ok && msg == WM_APP_ACTIVATE ? OnActivate() : 0;
+          QByteArray line = socket->readLine();
+          line.chop(line.endsWith('\n') ? 1 : 0);
+          intptr_t result = 0;  // anything not known gets 0
+          if (line.startsWith(QByteArray(kOpen.data(), kOpen.size()))) {
+            std::string path = line.mid(kOpen.size()).toStdString();
+            if (OnOpen && !path.empty()) {
+              OnOpen(path);
+              result = 1;
+            }
+          } else {
+            bool ok = false;
+            uint32_t msg = line.trimmed().toUInt(&ok);
+            if (ok && msg == WM_APP_ACTIVATE) result = OnActivate();
+          }
           socket->write(QByteArray::number(static_cast<qlonglong>(result)) + "\n");
           socket->flush();
         }
@@ -93,7 +107,7 @@ bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate) {
   return true;
 }
 
-intptr_t TSingleInstance::SendActivate(int TimeoutMs) {
+intptr_t TSingleInstance::SendActivate(int TimeoutMs, const std::vector<std::string>& Files) {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(ServerName()));
   if (!socket.waitForConnected(TimeoutMs)) return -1;
@@ -102,6 +116,12 @@ intptr_t TSingleInstance::SendActivate(int TimeoutMs) {
   std::string answer = ReadLine(socket, TimeoutMs);
   bool ok = false;
   qlonglong value = QString::fromStdString(answer).toLongLong(&ok);
+  for (const std::string& file : Files) {
+    if (file.find('\n') != std::string::npos) continue;  // cannot be said in one line
+    socket.write(QByteArray(kOpen.data(), kOpen.size()) + QByteArray::fromStdString(file) + "\n");
+    socket.flush();
+    ReadLine(socket, TimeoutMs);
+  }
   return ok ? static_cast<intptr_t>(value) : -1;
 }
 

@@ -2,10 +2,14 @@
 // One program instance per user. The first takes a lock file (the kernel frees it
 // when the process ends, so a crashed instance never blocks a start) and listens on a
 // local socket; a later start finds the lock held, sends WM_APP_ACTIVATE (2027) over
-// the socket and ends. Both live in $XDG_RUNTIME_DIR, else in the configuration folder.
+// the socket, then the recordings named on its command line, and ends: a file opened
+// from a file manager while the program runs opens in the running program instead of
+// being dropped without a word. Both live in $XDG_RUNTIME_DIR, else in the
+// configuration folder.
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLocalServer;
 
@@ -28,12 +32,14 @@ public:
   TResult Acquire();
   const std::string& Error() const { return FError; }
 
-  // First instance: answers each WM_APP_ACTIVATE with what OnActivate returns.
+  // First instance: answers each WM_APP_ACTIVATE with what OnActivate returns, and
+  // hands each recording a later start names to OnOpen (answered 1; 0 without OnOpen).
   // False (Error set) when the socket cannot listen.
-  bool Listen(std::function<intptr_t()> OnActivate);
-  // A later start: sends WM_APP_ACTIVATE and waits up to TimeoutMs for the answer;
-  // -1 when none came.
-  intptr_t SendActivate(int TimeoutMs = 3000);
+  bool Listen(std::function<intptr_t()> OnActivate,
+              std::function<void(const std::string&)> OnOpen = {});
+  // A later start: sends WM_APP_ACTIVATE, then Files (absolute paths), and waits up to
+  // TimeoutMs for each answer; the activation's answer, -1 when none came.
+  intptr_t SendActivate(int TimeoutMs = 3000, const std::vector<std::string>& Files = {});
 
   std::string LockFileName() const;
   std::string ServerName() const;

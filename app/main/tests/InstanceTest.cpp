@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -69,26 +70,43 @@ protected:
   std::string Runtime = Home.Path + "/run";
 };
 
-TEST_F(InstanceTest, ASecondStartOnlyActivatesTheFirst) {
+// A recording opened from a file manager while the program runs opens in the running
+// program; the second start ends without a window of its own.
+TEST_F(InstanceTest, ASecondStartActivatesTheFirstAndHandsItItsRecordings) {
   TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
   TMainForm main({});
   TSingleInstance first;
   ASSERT_EQ(first.Acquire(), TSingleInstance::First);
-  ASSERT_TRUE(first.Listen([&main] {
-    TGuiMessage m;
-    m.Msg = WM_APP_ACTIVATE;
-    return main.MessageTarget().Perform(m);
-  }));
-  size_t recent = ProgCfg().ReopenList.Count();
+  ASSERT_TRUE(main.ListenForLaterStarts(first));
 
-  auto second = Start({"/rec/a.cfg", "/rec/b.cfg"});
+  // A relative name is taken from the second start's working folder.
+  const std::string recording = fs::absolute("a.cfg").string();
+  auto second = Start({"-ReadOnly", "a.cfg"});
   ASSERT_TRUE(WaitFinished(*second));
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
-  EXPECT_TRUE(second->readAll().contains("already running (answer 1)"));
+  EXPECT_TRUE(second->readAll().contains("already running (answer 1); 1 file(s) passed to it"));
   EXPECT_EQ(main.ActivateCount(), 1);
-  EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
-  EXPECT_EQ(ProgCfg().ReopenList.Count(), static_cast<int>(recent));
+  // Opened as File > Open opens it (it joins the recent files).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ProgCfg().ReopenList.GetLastFile() == recording; }, 10000));
+}
+
+// A line that is neither the activation nor a recording gets 0 and opens nothing.
+TEST_F(InstanceTest, AnUnknownLineIsAnsweredZero) {
+  TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
+  TSingleInstance first;
+  ASSERT_EQ(first.Acquire(), TSingleInstance::First);
+  std::vector<std::string> opened;
+  ASSERT_TRUE(first.Listen([] { return intptr_t(7); }, [&](const std::string& f) { opened.push_back(f); }));
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(first.ServerName()));
+  ASSERT_TRUE(socket.waitForConnected(1000));
+  socket.write("2026\nOPEN \nOPEN /a b/c.cfg\n2027\n");
+  socket.flush();
+  QByteArray answers;
+  ASSERT_TRUE(QTest::qWaitFor([&] { answers += socket.readAll(); return answers.count('\n') == 4; }, 5000));
+  EXPECT_EQ(answers, "0\n0\n1\n7\n");
+  EXPECT_EQ(opened, std::vector<std::string>{"/a b/c.cfg"});
 }
 
 TEST_F(InstanceTest, AKilledInstanceNeverBlocksAStart) {
