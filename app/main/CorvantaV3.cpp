@@ -22,6 +22,8 @@
 #include "ProgramUnits.h"
 #include "Main.h"
 #include "SingleInstance.h"
+#include "StartOptions.h"
+#include "AsciiText.h"
 #include "dlgSelectClrMode.h"
 
 using namespace corvanta;
@@ -70,17 +72,16 @@ void InstallEndHandler(QWidget& MainForm, std::unique_ptr<QSocketNotifier>& Noti
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-// The command line's recordings (every argument that is not a switch), as absolute
-// paths: the running program has another working folder.
-std::vector<std::string> RecordingArguments() {
+// The command line's recordings as absolute paths: the running program has another
+// working folder.
+std::vector<std::string> AbsoluteRecordingArguments() {
+  std::vector<std::string> args;
+  for (const QString& a : QApplication::arguments().mid(1)) args.push_back(a.toStdString());
   std::vector<std::string> files;
-  QStringList args = QApplication::arguments();
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    std::string arg = args[i].trimmed().toStdString();
-    if (arg.empty() || arg[0] == '-') continue;
+  for (const std::string& f : RecordingArguments(args)) {
     std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(arg, ec);
-    files.push_back(ec ? arg : full.lexically_normal().string());
+    std::filesystem::path full = std::filesystem::absolute(std::string(TrimText(f)), ec);
+    files.push_back(ec ? f : full.lexically_normal().string());
   }
   return files;
 }
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   TSingleInstance single;
   switch (single.Acquire()) {
     case TSingleInstance::Another: {
-      std::vector<std::string> files = RecordingArguments();
+      std::vector<std::string> files = AbsoluteRecordingArguments();
       intptr_t answer = single.SendActivate(3000, files);
       std::cerr << "CorvantaV3 is already running (answer " << answer << ")";
       if (!files.empty()) std::cerr << "; " << files.size() << " file(s) passed to it";

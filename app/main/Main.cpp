@@ -590,6 +590,9 @@ void TMainForm::FormCreate() {
   DevDllList().LoadFromDir(ModulePath());
   LanguageList().ServiceMode = cfg.BuildLanguage;
   LanguageList().InitExeMode([this](TLanguageList&) { LanguageChanged(); });
+  // Boxes before the stored language is read (first start, a folder to recover) speak
+  // the built-in language, Qt's own buttons too.
+  SetQtLanguage(ActiveLanguageCode(LanguageList()));
   // The log beside the settings; this also makes the settings folder and seeds it.
   std::string cfgName = cfg.GetCfgFileName();
   FLogFileName = cfgName.substr(0, cfgName.rfind('.')) + ".log";

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -970,6 +971,18 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
   LanguageList().FSetActivLanguge("Polski");
   LanguageList().InitLanguages(ProgramFileName());
   LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+  SetQtLanguage("");
+}
+
+// A box before the stored language is read (first start) has Qt's buttons in the
+// built-in language, not in Qt's English.
+TEST_F(MainCommandsTest, BoxesBeforeTheFirstActivationSpeakTheBuiltInLanguage) {
+  Main.reset();
+  SetQtLanguage("");
+  Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+  EXPECT_EQ(QtLanguage(), "pl");
+  QMessageBox box;
+  EXPECT_EQ(box.addButton(QMessageBox::No)->text().remove('&').toStdString(), "Nie");
   SetQtLanguage("");
 }
 
