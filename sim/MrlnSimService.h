@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DateTime.h"
 #include "SimDevice.h"
 
 namespace corvanta::sim {
@@ -48,6 +49,9 @@ public:
   // Appends one event to the main ring or to the maintenance log, numbered on; the
   // time is "YYYY-MM-DD HH:MM:SS.mmm".
   void AddEvent(uint16_t code, std::string_view time, bool service = false);
+  // Appends the codes as events that happened before now (the recorder's local time):
+  // oldest first, hours apart, each at a second and millisecond of its own.
+  void AddPastEvents(const std::vector<uint16_t>& codes, TDateTime now, bool service = false);
   // Spoils the stored CRC of an event still held in the files.
   bool DamageEvent(uint32_t nr, bool service = false);
   // A status answer to send in place of the counters ("" sends the counters).

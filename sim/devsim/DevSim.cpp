@@ -237,8 +237,10 @@ int main(int argc, char** argv) {
     MrlnSimDevice mrln(plc);
     // Configuration, event logs and firmware folder of the recorder, with a few events.
     MrlnSimService service(mrln);
-    for (int i = 0; i < 5; ++i) service.AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
-    service.AddEvent(1, "2026-01-01 00:00:00.000", true);
+    // A history of the hours before the start, as the events window of a real recorder shows.
+    const corvanta::TDateTime started = corvanta::LocalNow();
+    service.AddPastEvents({1, 2, 3, 4, 5}, started);
+    service.AddPastEvents({1}, started, true);
     // Event definitions and measurements: the seed folder's, else built in.
     service.SeedEventsAndMeasurements(mrlnFolder);
     // The configuration: the seed folder's or the built-in one, changed by what is sent.
@@ -251,8 +253,8 @@ int main(int argc, char** argv) {
     mrln.RunClock();
     SimDevice generic;
     OpSimDevice op;  // its own event logs, with a few events, and its configuration
-    for (int i = 0; i < 5; ++i) op.Service().AddEvent(static_cast<uint16_t>(i + 1), "2026-01-01 00:00:00.000");
-    for (uint16_t code : {1, 3}) op.Service().AddEvent(code, "2026-01-01 00:00:00.000", true);
+    op.Service().AddPastEvents({1, 2, 3, 4, 5}, started);
+    op.Service().AddPastEvents({1, 3}, started, true);
     op.Service().SetConfiguration(MrlnSimService::BuiltInConfiguration());
     op.PutFile("A:\\CFG.XML", op.Service().Configuration());
     op.Service().ApplyDifferences = MrlnSimService::ApplySettingsDifferences;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "DevsimProcess.h"
@@ -242,6 +243,19 @@ TEST(MrlnSimDevice, SeededRecordingsHaveTheirSetsLengths) {
   const uint32_t s = OpenTestSession(d);
   EXPECT_NE(ReadAll(d, s, "A:\\R_FAULT\\LIST.TXT").find(";0.0003;"), std::string::npos);
   fs::remove_all(folder);
+}
+
+// The public sample sets (a binary one of 5 samples at 15360 Hz, two ASCII ones of 40
+// at 1200 Hz) list their real lengths.
+TEST(MrlnSimDevice, SampleSetsListTheirRealLengths) {
+  MrlnSimDevice d;
+  ASSERT_EQ(d.SeedFromFolder(std::string(CORVANTA_SHARED_DATA) + "/comtrade"), 3);
+  std::map<std::string, double> lengths;
+  for (const MrlnSimDevice::Recording& r : d.Recordings("FAULT")) lengths[r.Reason] = std::stod(r.Length);
+  const std::map<std::string, double> real = {
+      {"sample_ascii", 40 / 1200.0}, {"sample_bin", 5 / 15360.0}, {"sample_iso8859-1", 40 / 1200.0}};
+  ASSERT_EQ(lengths.size(), real.size());
+  for (const auto& [name, seconds] : real) EXPECT_NEAR(lengths[name], seconds, seconds * 1e-4) << name;
 }
 
 // "*" acknowledges the whole container; clearing takes the test list ("T"), the main

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Cp1250.h"
+#include "DateTime.h"
 #include "MbusFrame.h"
 #include "MrlnSimDevice.h"
 #include "MrlnSimService.h"
@@ -47,6 +48,34 @@ TEST(MrlnSimService, EventRingAndMaintenanceLog) {
   EXPECT_EQ(ReadAll(d, s, "F:\\SYS_REC").size(), 16u);
   svc.SetEventStatusAnswer("NR=x");
   EXPECT_EQ(d.Shell(s, "EVENTSTATUS").Text, "NR=x");
+}
+
+// A history of events before a moment: each at its own time, oldest first, all within
+// the days before that moment, in both logs.
+TEST(MrlnSimService, PastEventsHaveDistinctTimesBeforeTheMoment) {
+  MrlnSimDevice d;
+  MrlnSimService svc(d);
+  const uint32_t s = OpenTestSession(d);
+  svc.SetRing(10, 3);
+  TDateTime now = 0;
+  ASSERT_TRUE(TryEncodeDateTime({2026, 3, 1, 0, 30, 0, 0}, now));  // a month and a year change before it
+  svc.AddPastEvents({1, 2, 3, 4, 5}, now);
+  svc.AddPastEvents({1, 3}, now, true);
+  for (const char* file : {"A:\\EVENTS\\EVENTS1.DAT", "F:\\SYS_REC"}) {
+    const std::string records = ReadAll(d, s, file);
+    ASSERT_EQ(records.size() % 16, 0u) << file;
+    ASSERT_GE(records.size(), 32u) << file;
+    TDateTime previous = now - 7;
+    for (size_t at = 0; at < records.size(); at += 16) {
+      const auto b = [&](size_t i) { return int(uint8_t(records[at + i])); };
+      TDateTime t = 0;
+      ASSERT_TRUE(TryEncodeDateTime({2000 + b(4), b(5), b(6), b(7), b(8), b(9), b(10) * 256 + b(11)}, t)) << file;
+      EXPECT_GT(t, previous) << file << " event " << at / 16;
+      EXPECT_LT(t, now) << file;
+      EXPECT_TRUE(CrcHolds(records.substr(at, 16)));
+      previous = t;
+    }
+  }
 }
 
 TEST(MrlnSimService, ConfigurationWordsAndRename) {
