@@ -25,7 +25,7 @@ constexpr TLangText kServiceTexts[] = {
     {"KEY_SD_NEW_DATA", "Nowe dane"},
     {"KEY_SD_BLOCKED", "Blokada rejestracji"},
     {"KEY_SD_TEST_MODE", "Tryb TEST"},
-    {"KEY_SD_FREE_SPACE", "Wolne miejsce"},
+    {"KEY_SD_FREE_SPACE", "Wolne miejsce na dysku"},
     {"KEY_SD_INFO", "Informacje"},
     {"KEY_SD_DEV_INFO", "Informacje różne"},
     {"KEY_SD_VERSIONS", "Wersje oprogramowania"},

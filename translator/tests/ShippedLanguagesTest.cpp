@@ -192,3 +192,52 @@ TEST_F(ShippedLanguagesTest, TheTranslationEditorOpensAndSavesEveryShippedFile) 
       }
   }
 }
+
+// The recorders' and the relay's drivers stand side by side in one tree: one thing is
+// named alike in each of them, in both languages, and every device type's description
+// ends as the others do.
+TEST_F(ShippedLanguagesTest, TheDriversNameOneThingAlike) {
+  const char* const drivers[] = {"MrlnDev", "TrvkDevOp", "Plx1Drv"};
+  std::map<std::string, std::map<std::string, const TXLangItem*>> keys;  // module -> key -> English item
+  std::vector<std::unique_ptr<TXLangCfg>> files;
+  for (const char* module : drivers) {
+    files.push_back(Load(kLangFolder + "/" + module + "_EN.lng"));
+    for (const auto& [group, items] : Phrases(*files.back()))
+      for (const auto& [key, item] : items) keys[module].emplace(key, item);
+  }
+  // The same Polish text says the same in English.
+  std::map<std::string, std::string> english;  // Polish -> English
+  for (const auto& [module, items] : keys)
+    for (const auto& [key, item] : items) {
+      const auto [at, fresh] = english.emplace(item->OrgText, item->Text);
+      EXPECT_EQ(at->second, item->Text) << module << "\\" << key << " (" << item->OrgText << ")";
+    }
+  // Rows of the status, strips and menus that name one thing under keys of their own.
+  const std::vector<std::vector<std::pair<std::string, std::string>>> alike = {
+      {{"MrlnDev", "KEY_BLK_DEV"}, {"MrlnDev", "KEY_LOCK_REC_ON"}, {"TrvkDevOp", "KEY_BLK_DEV"},
+       {"TrvkDevOp", "KEY_SD_BLOCKED"}},
+      {{"MrlnDev", "KEY_TEST_MODE"}, {"TrvkDevOp", "KEY_TEST_MODE"}, {"TrvkDevOp", "KEY_SD_TEST_MODE"}},
+      {{"MrlnDev", "KEY_FREE_SPACE"}, {"TrvkDevOp", "KEY_FREE_SPACE"}, {"TrvkDevOp", "KEY_SD_FREE_SPACE"}},
+      {{"MrlnDev", "KEY_DISK_PERCENT_FREE"}, {"TrvkDevOp", "KEY_DISK_PERCENT_FREE"}},
+  };
+  for (const auto& row : alike) {
+    const TXLangItem* first = keys[row[0].first][row[0].second];
+    ASSERT_NE(first, nullptr) << row[0].first << "\\" << row[0].second;
+    for (const auto& [module, key] : row) {
+      const TXLangItem* item = keys[module][key];
+      ASSERT_NE(item, nullptr) << module << "\\" << key;
+      EXPECT_EQ(item->Text, first->Text) << module << "\\" << key;
+      EXPECT_EQ(item->OrgText, first->OrgText) << module << "\\" << key;
+    }
+  }
+  // Device type descriptions, as the add-device dialog lists them side by side.
+  const std::pair<std::string, std::string> types[] = {{"MrlnDev", "KEY_DEVDEF_OP"}, {"MrlnDev", "KEY_DEVDEF_MRLN"},
+                                                       {"MrlnDev", "KEY_DEVDEF_PLC"}, {"TrvkDevOp", "KEY_DEVDEF_OP"},
+                                                       {"Plx1Drv", "KEY_SD_PLX1"},    {"Plx1Drv", "KEY_SD_QNDR"}};
+  for (const auto& [module, key] : types) {
+    const TXLangItem* item = keys[module][key];
+    ASSERT_NE(item, nullptr) << module << "\\" << key;
+    for (const std::string& text : {item->Text, item->OrgText})
+      EXPECT_TRUE(!text.empty() && text.back() == '.') << module << "\\" << key << ": " << text;
+  }
+}

@@ -105,7 +105,7 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
   Flatten(*LoadReply<TXStatusItemList>(info.Out), "", lines);
   for (const char* want :
        {"MAIN/ID=SIM01", "MAIN/Typ=Mrln", "MAIN/Numer seryjny=12345", "MAIN/Rozmiar dysku=1000000",
-        "STATUS/Blokada rejestratorów=Nie", "DSP/Status=Ok", "FAULTS/Ilość plików na dysku=0",
+        "STATUS/Blokada rejestracji=Nie", "DSP/Status=Ok", "FAULTS/Ilość plików na dysku=0",
         "SNTP/Załączony=TAK", "SNTP/Status=synchronizacja OK", "GPS/Załączony=NIE",
         "SOFT/H:BOOT=1.002 (2009.01.15 12:00:00.000)",
         "SOFT/*STATUS*=Pomyślnie zweryfikowano nagłówki biblioteki dll"})
