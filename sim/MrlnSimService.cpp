@@ -9,6 +9,7 @@
 #include "Cp1250.h"
 #include "MbusFrame.h"
 #include "SettingsTools.h"
+#include "SimClock.h"
 #include "XObject.h"
 
 namespace corvanta::sim {
@@ -168,14 +169,10 @@ void MrlnSimService::AddEvent(uint16_t code, std::string_view time, bool service
 }
 
 void MrlnSimService::AddPastEvents(const std::vector<uint16_t>& codes, TDateTime now, bool service) {
-  constexpr double kMs = 1.0 / 86400000;
   // The two logs keep different paces, so that their events do not fall together.
-  const double step = (service ? 5 * 3600 + 41 * 60 + 17 : 3 * 3600 + 7 * 60 + 11) * 1000 * kMs;
-  const size_t n = codes.size();
-  for (size_t i = 0; i < n; ++i) {
-    // Less than half a step later than the even pace: still in order, never on the minute.
-    const double offset = double((i * 7919 + 4271) % 600000) * kMs;
-    const TDateTimeParts t = DecodeDateTime(now - double(n - i) * step + offset);
+  const std::vector<TDateTimeParts> moments = PastMoments(now, codes.size(), service ? 20477 : 11231);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const TDateTimeParts& t = moments[i];
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
                   t.Second, t.MilliSecond);

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstddef>
+#include <vector>
+
 #include "DateTime.h"
 
 namespace corvanta::sim {
@@ -14,5 +17,9 @@ public:
 private:
   TDateTime FOffset = 0;  // device time minus local time, in days
 };
+
+// Moments before now, oldest first, about step seconds apart, each at a second and
+// millisecond of its own: the history a device that ran for a while holds.
+std::vector<TDateTimeParts> PastMoments(TDateTime now, size_t count, double stepSeconds);
 
 }  // namespace corvanta::sim

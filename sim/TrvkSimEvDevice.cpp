@@ -130,15 +130,25 @@ void TrvkEvSimDevice::SetEventLog(int log, uint32_t Records, uint16_t PartLimit)
 }
 
 void TrvkEvSimDevice::AddEvent(int log, uint16_t code) {
+  uint32_t id = 0;
+  {
+    auto l = Lock();
+    id = FEvWritten[size_t(log)] + 1;
+  }
+  AddEvent(log, code, {2026, 3, 4, 5, 6, int(id % 60), int(id % 1000)});
+}
+
+void TrvkEvSimDevice::AddEvent(int log, uint16_t code, const TDateTimeParts& when) {
   auto l = Lock();
   const size_t g = size_t(log);
   if (FEvRecords[g] == 0) return;
   std::vector<uint8_t> e(16, 0);
   const uint32_t id = FEvWritten[g] + 1;
   Be32(e, 0, id);
-  const uint8_t when[] = {26, 3, 4, 5, 6, uint8_t(id % 60)};
-  std::copy(std::begin(when), std::end(when), e.begin() + 4);
-  Be16(e, 10, uint16_t(id % 1000));
+  const uint8_t parts[] = {uint8_t(when.Year - 2000), uint8_t(when.Month),  uint8_t(when.Day),
+                           uint8_t(when.Hour),        uint8_t(when.Minute), uint8_t(when.Second)};
+  std::copy(std::begin(parts), std::end(parts), e.begin() + 4);
+  Be16(e, 10, uint16_t(when.MilliSecond));
   Be16(e, 12, code);
   const uint16_t crc = mbus::Crc16(e.data(), 14);
   e[14] = uint8_t(crc);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DateTime.h"
 #include "TrvkSimDevice.h"
 
 namespace corvanta::sim {
@@ -119,6 +120,8 @@ public:
   void SetEventLog(int log, uint32_t Records, uint16_t PartLimit);
   // An event at the write index; the count and the write index move on.
   void AddEvent(int log, uint16_t code);
+  // The same at a time of its own (years 2000 to 2255).
+  void AddEvent(int log, uint16_t code, const TDateTimeParts& when);
   // The count of events written and the write index, as tests set them.
   void SetEventCounters(int log, uint32_t written, uint16_t writeIndex);
   // The record at place index of the ring gets a wrong CRC.

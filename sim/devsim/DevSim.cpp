@@ -43,6 +43,7 @@
 #include "OrxSimulator.h"
 #include "PlxSimDevice.h"
 #include "Registry.h"
+#include "SimClock.h"
 #include "SafeFile.h"
 #include "SettingsTools.h"
 #include "XObject.h"
@@ -269,8 +270,11 @@ int main(int argc, char** argv) {
       for (const auto& [password, level] : Passwords) recorder->SetPassword(password, level);
     }
     // A few events in both logs of the version-3 recorder.
-    for (uint16_t code = 1; code <= 5; ++code) trvkev.AddEvent(0, code);
-    for (uint16_t code : {1, 3, 4}) trvkev.AddEvent(1, code);
+    const std::vector<corvanta::TDateTimeParts> logged = PastMoments(started, 5, 9973),
+                                                serviced = PastMoments(started, 3, 23011);
+    for (uint16_t code = 1; code <= 5; ++code) trvkev.AddEvent(0, code, logged[code - 1u]);
+    const uint16_t serviceCodes[] = {1, 3, 4};
+    for (size_t i = 0; i < 3; ++i) trvkev.AddEvent(1, serviceCodes[i], serviced[i]);
     // A folder as the value seeds the recorder's memory and card from its COMTRADE sets.
     if (!trvkevId.empty() && std::filesystem::is_directory(trvkevId)) {
       // Without the file session the recorder's card is reached by FTP.

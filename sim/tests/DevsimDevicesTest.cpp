@@ -60,6 +60,30 @@ TEST(SimClock, RunsFromTheLocalTimeAndFromWhatItIsSetTo) {
 
 // Both Trvk generations: the clock reads the time, a time written with the clock
 // command is read back and runs on; each password grants its own level.
+// A history before a moment: oldest first, each at a time of its own, all before it; a
+// version-3 recorder keeps an event at the time it is given.
+TEST(SimClock, PastMomentsLieApartBeforeTheMoment) {
+  TDateTime now = 0;
+  ASSERT_TRUE(TryEncodeDateTime({2026, 1, 1, 0, 10, 0, 0}, now));  // the history crosses a year
+  const std::vector<TDateTimeParts> moments = PastMoments(now, 6, 3600);
+  ASSERT_EQ(moments.size(), 6u);
+  TDateTime previous = now - 1;
+  for (const TDateTimeParts& m : moments) {
+    TDateTime t = 0;
+    ASSERT_TRUE(TryEncodeDateTime(m, t));
+    EXPECT_GT(t, previous);
+    EXPECT_LT(t, now);
+    previous = t;
+  }
+  EXPECT_EQ(moments.front().Year, 2025);
+
+  TrvkEvSimDevice ev;
+  ev.SetEventLog(0, 8, 4);
+  ev.AddEvent(0, 42, {2025, 12, 31, 23, 59, 58, 765});
+  const std::vector<uint8_t> e = ev.Memory(0, TrvkEvSimDevice::EvRingAdr, 14);
+  EXPECT_EQ(e, (std::vector<uint8_t>{0, 0, 0, 1, 25, 12, 31, 23, 59, 58, 765 >> 8, 765 & 0xFF, 0, 42}));
+}
+
 TEST(DevsimDevices, TrvkClockRunsAndPasswordsGrantTheirLevels) {
   struct Family {
     const char* name;
