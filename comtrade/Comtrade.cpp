@@ -341,10 +341,23 @@ void TAnalogDescr::ScaleAnalog() {
   bool any = false;
   double lo = 0, hi = 0;
   std::vector<double> physical;
+  if (FMemMode == mmDOUBLE) {
+    // The same extremes in a loop without a branch per sample.
+    const double* values = DoubleData();
+    double low = INFINITY, high = -INFINITY;
+    for (int32_t i = 0; i < FBufferSize; ++i) {
+      const double v = values[i];
+      const bool finite = std::isfinite(v);
+      low = finite && v < low ? v : low;
+      high = finite && v > high ? v : high;
+    }
+    any = low <= high;
+    if (any) lo = low, hi = high;
+  }
   if (FMemMode == mmINT16) physical.resize(FBufferSize);
-  for (int32_t i = 0; i < FBufferSize; ++i) {
-    double v = FMemMode == mmINT16 ? (SDATA[i] == I_MISSING_VAL ? NAN : SDATA[i] * Multipl + Offset) : DoubleAt(i);
-    if (FMemMode == mmINT16) physical[i] = v;
+  for (int32_t i = 0; i < FBufferSize && FMemMode == mmINT16; ++i) {
+    const double v = SDATA[i] == I_MISSING_VAL ? NAN : SDATA[i] * Multipl + Offset;
+    physical[i] = v;
     if (!std::isfinite(v)) continue;
     if (!any) {
       lo = hi = v;

@@ -4,6 +4,7 @@
 // information file and the maker's attributes.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,17 @@ constexpr int32_t I_MAX_NEGATIVE = -32767;
 constexpr int32_t I_MISSING_VAL = -32768;
 constexpr uint16_t DEFAULT_REV_YEAR = 1997;
 constexpr double MSecAsDateTime = 1.0 / 86400000.0;
+
+// RoundHalfEven's result for every value (infinities and NaN too), without its
+// branches: the loops that turn a channel's samples into raw values would mispredict
+// them on every noisy sample.
+inline double RoundRawHalfEven(double v) {
+  const double r = std::floor(v);
+  const double d = v - r;
+  const double half = r * 0.5;
+  const bool odd = half != std::floor(half);
+  return r + static_cast<double>((d > 0.5) | ((d == 0.5) & odd));
+}
 
 
 using TStringArray = std::vector<std::string>;
@@ -195,6 +207,8 @@ public:
   void ShareValues(const double* values, int32_t count);
   // Sample i of an mmDOUBLE channel.
   double DoubleAt(int32_t i) const { return FShared ? FShared[i] : RData[i]; }
+  // The samples DoubleAt reads, for loops over many of them.
+  const double* DoubleData() const { return FShared ? FShared : RData.data(); }
 
   double GetValue(TDataMode mode, int32_t nrProb, bool& exist) const;
   double GetValue(int32_t nrProb, bool& exist) const { return GetValue(FDataMode, nrProb, exist); }

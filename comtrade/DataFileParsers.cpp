@@ -131,18 +131,32 @@ int32_t RawForFile(const TAnalogDescr* a, int32_t i, int32_t Limit, int64_t& los
 // p: the checks of the channel's factor and offset are made once, not per sample.
 void PutRawColumn(const TAnalogDescr* a, int32_t from, int32_t count, char* p, size_t recLen, int64_t& lost) {
   const double m = a->Multipl, o = a->Offset;
-  if (a->MemMode() == mmINT16 || !std::isfinite(m) || m == 0 || !std::isfinite(o)) {
+  if (a->MemMode() == mmINT16) {
+    // RawForFile of a raw sample: the marker stays, a value beyond the limit is lost.
+    const int32_t* raw = a->SDATA.data() + from;
+    for (int32_t k = 0; k < count; ++k, p += recLen) {
+      int32_t v = raw[k];
+      if (v != I_MISSING_VAL && (v > I_MAX_POSITIVE || v < -I_MAX_POSITIVE)) {
+        ++lost;
+        v = I_MISSING_VAL;
+      }
+      PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(v)));
+    }
+    return;
+  }
+  if (!std::isfinite(m) || m == 0 || !std::isfinite(o)) {
     for (int32_t k = 0; k < count; ++k, p += recLen)
       PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(RawForFile(a, from + k, I_MAX_POSITIVE, lost))));
     return;
   }
   const double limit = I_MAX_POSITIVE;
+  const double* values = a->DoubleData() + from;
   for (int32_t k = 0; k < count; ++k, p += recLen) {
-    const double v = a->DoubleAt(from + k);
+    const double v = values[k];
     int32_t raw = I_MISSING_VAL;
     if (std::isfinite(v)) {
       // An integral value, or an infinity: beyond the limit either way when too large.
-      const double x = RoundHalfEven((v - o) / m);
+      const double x = RoundRawHalfEven((v - o) / m);
       if (x > limit || x < -limit)
         ++lost;
       else

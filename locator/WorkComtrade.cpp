@@ -12,7 +12,6 @@
 #include "Exception.h"
 #include "FileNames.h"
 #include "LocatorRun.h"
-#include "Round.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -131,7 +130,7 @@ std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count)
   const double* v = ch.Samples.data();
   int32_t* raw = a->SDATA.data();
   for (int32_t i = 0; i < count; ++i)
-    raw[i] = std::isfinite(v[i]) ? static_cast<int32_t>(RoundHalfEven((v[i] - o) / m)) : I_MISSING_VAL;
+    raw[i] = std::isfinite(v[i]) ? static_cast<int32_t>(RoundRawHalfEven((v[i] - o) / m)) : I_MISSING_VAL;
   a->SetName(ch.Name);
   a->SetOpis(ch.Descr);
   a->SetUnits(ch.Unit);

@@ -61,6 +61,27 @@ TEST(Model, ValueModes) {
   EXPECT_EQ(u.GetValueStr(dmPrimary, 5), "");
 }
 
+// The raw values of a channel are rounded without branches; the result must be the
+// suite's rounding for every value, halves, signs, large values and non-numbers too.
+TEST(Model, RawRoundingIsRoundHalfEven) {
+  const double cases[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, 32766.5, -32767.5,
+                          1.2345, -7.75, 4503599627370495.5, 4503599627370497.0, 9.0e18, -9.0e18, 1e300,
+                          INFINITY, -INFINITY, NAN};
+  for (double v : cases) {
+    const double want = RoundHalfEven(v), got = RoundRawHalfEven(v);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << v;
+    else
+      EXPECT_EQ(want, got) << v;
+  }
+  // A noisy signal's values, as the copy's channels hold them, and their halves.
+  for (int i = -100000; i <= 100000; ++i) {
+    const double v = i * 0.37 + std::sin(i) * 1e-3, half = i + 0.5;
+    ASSERT_EQ(RoundHalfEven(v), RoundRawHalfEven(v)) << v;
+    ASSERT_EQ(RoundHalfEven(half), RoundRawHalfEven(half)) << half;
+  }
+}
+
 TEST(Model, SampleAccessAndErrors) {
   TAnalogDescr a(mmINT16);
   a.Index = 3;
