@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfenv>
 #include <cmath>
 
 #include "ComtradeText.h"
@@ -336,6 +337,28 @@ void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut, int32_t lo, int32_t hi) 
 // The channel's physical values are kept: their extremes give the new factor and
 // the stored integers are re-quantised with it; a real primary/secondary ratio
 // stays as it was.
+void ScaledToRaw(const double* values, int32_t count, double m, double o, double limit, int32_t* raw,
+                 int64_t& lost) {
+  // Adding and taking away 1.5 * 2^52 leaves a value below 2^51 rounded to the nearest
+  // integer, halves to even, when the processor rounds to nearest (as it does unless
+  // told otherwise); anything else is rounded by the general rule.
+  constexpr double kShift = 6755399441055744.0, kExact = 2251799813685248.0;
+  const bool nearest = std::fegetround() == FE_TONEAREST;
+  for (int32_t i = 0; i < count; ++i) {
+    const double v = values[i];
+    int32_t r = I_MISSING_VAL;
+    if (std::isfinite(v)) {
+      const double q = (v - o) / m;
+      const double x = nearest && std::fabs(q) < kExact ? (q + kShift) - kShift : RoundRawHalfEven(q);
+      if (x > limit || x < -limit)
+        ++lost;
+      else
+        r = static_cast<int32_t>(x);
+    }
+    raw[i] = r;
+  }
+}
+
 void TAnalogDescr::ScaleAnalog() {
   if (!AutoScale) return;
   bool any = false;

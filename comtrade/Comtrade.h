@@ -39,6 +39,13 @@ inline double RoundRawHalfEven(double v) {
   return r + static_cast<double>((d > 0.5) | ((d == 0.5) & odd));
 }
 
+// The raw values a BINARY file stores for count finite-or-not samples under factor m
+// and offset o (both finite, m not zero): RoundHalfEven((v - o) / m), I_MISSING_VAL for
+// a sample that is no number, and for a value beyond [-limit, limit], which is also
+// counted in lost.
+void ScaledToRaw(const double* values, int32_t count, double m, double o, double limit, int32_t* raw,
+                 int64_t& lost);
+
 
 using TStringArray = std::vector<std::string>;
 // Reports warnings and progress; an absent callback is replaced by one that does nothing.

@@ -149,20 +149,14 @@ void PutRawColumn(const TAnalogDescr* a, int32_t from, int32_t count, char* p, s
       PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(RawForFile(a, from + k, I_MAX_POSITIVE, lost))));
     return;
   }
-  const double limit = I_MAX_POSITIVE;
+  // Converted a slice at a time, then spread over the records.
+  constexpr int32_t kSlice = 1024;
+  int32_t raw[kSlice];
   const double* values = a->DoubleData() + from;
-  for (int32_t k = 0; k < count; ++k, p += recLen) {
-    const double v = values[k];
-    int32_t raw = I_MISSING_VAL;
-    if (std::isfinite(v)) {
-      // An integral value, or an infinity: beyond the limit either way when too large.
-      const double x = RoundRawHalfEven((v - o) / m);
-      if (x > limit || x < -limit)
-        ++lost;
-      else
-        raw = static_cast<int32_t>(x);
-    }
-    PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(raw)));
+  for (int32_t k = 0; k < count; k += kSlice) {
+    const int32_t n = std::min(kSlice, count - k);
+    ScaledToRaw(values + k, n, m, o, I_MAX_POSITIVE, raw, lost);
+    for (int32_t j = 0; j < n; ++j, p += recLen) PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(raw[j])));
   }
 }
 

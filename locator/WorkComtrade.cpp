@@ -127,10 +127,8 @@ std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count)
   std::unique_ptr<TAnalogDescr> a = AnalogDescrClass(mmINT16);
   a->PrepareBuffer(count);
   const double m = scaled->Multipl, o = scaled->Offset;
-  const double* v = ch.Samples.data();
-  int32_t* raw = a->SDATA.data();
-  for (int32_t i = 0; i < count; ++i)
-    raw[i] = std::isfinite(v[i]) ? static_cast<int32_t>(RoundRawHalfEven((v[i] - o) / m)) : I_MISSING_VAL;
+  int64_t beyond = 0;  // none: the factor was taken from these samples
+  ScaledToRaw(ch.Samples.data(), count, m, o, INT32_MAX, a->SDATA.data(), beyond);
   a->SetName(ch.Name);
   a->SetOpis(ch.Descr);
   a->SetUnits(ch.Unit);

@@ -1,6 +1,7 @@
 // The recording model: values in the four modes, raw access, ranges, rate
 // segments and sample times, time stamps with microseconds.
 
+#include <cfenv>
 #include <cmath>
 
 #include "ComtradeTestUtil.h"
@@ -79,6 +80,38 @@ TEST(Model, RawRoundingIsRoundHalfEven) {
     const double v = i * 0.37 + std::sin(i) * 1e-3, half = i + 0.5;
     ASSERT_EQ(RoundHalfEven(v), RoundRawHalfEven(v)) << v;
     ASSERT_EQ(RoundHalfEven(half), RoundRawHalfEven(half)) << half;
+  }
+}
+
+// A channel's samples as the BINARY file's raw values: the suite's rounding of each
+// scaled value, whatever the processor's rounding mode, missing beyond the limit.
+TEST(Model, ScaledToRawRoundsHalvesToEvenInEveryRoundingMode) {
+  const double m = 0.5, o = 1.0, limit = 32767;
+  std::vector<double> values = {1.0, 1.25, 1.75, 2.25, 0.75, -0.25, -0.75, 1.0 + 0.5 * 2.5, 1.0 - 0.5 * 2.5,
+                                1.0 + 0.5 * 32767, 1.0 - 0.5 * 32767, 1.0 + 0.5 * 32767.5, 1.0 + 0.5 * 32768,
+                                1.0 - 0.5 * 40000, 1e300, NAN, INFINITY, -INFINITY, 1.0 + 0.5 * 3e15, 1.0 + 0.123456};
+  for (int i = 0; i < 2000; ++i) values.push_back(std::sin(i) * 16000);
+  std::vector<int32_t> want;
+  int64_t wantLost = 0;
+  for (double v : values) {
+    int32_t r = I_MISSING_VAL;
+    if (std::isfinite(v)) {
+      const double x = RoundHalfEven((v - o) / m);
+      if (x > limit || x < -limit)
+        ++wantLost;
+      else
+        r = static_cast<int32_t>(x);
+    }
+    want.push_back(r);
+  }
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    std::vector<int32_t> got(values.size());
+    int64_t lost = 0;
+    ASSERT_EQ(std::fesetround(mode), 0);
+    ScaledToRaw(values.data(), static_cast<int32_t>(values.size()), m, o, limit, got.data(), lost);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(want, got) << mode;
+    EXPECT_EQ(wantLost, lost) << mode;
   }
 }
 
