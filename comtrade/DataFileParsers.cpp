@@ -20,6 +20,9 @@ namespace {
 constexpr size_t kReadBlock = size_t(4) << 20;
 // Bytes a data-file writer gathers before it passes them on.
 constexpr size_t kWritePiece = size_t(1) << 20;
+// A BINARY data file goes out in pieces of this size: a buffer this small is touched
+// once and stays in the cache, where one for a whole file would cost its pages first.
+constexpr size_t kBinaryPiece = size_t(64) << 10;
 
 uint16_t Le16(const unsigned char* p) {
   uint16_t v;
@@ -530,9 +533,9 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   const int na = w.an.Count(), nd = w.cy.Count(), words = (nd + 15) / 16;
   const size_t recLen = 8 + 2 * size_t(na) + 2 * size_t(words);
   dat->Data().clear();
-  // Whole records go out in pieces of about kWritePiece bytes; a piece is filled a
+  // Whole records go out in pieces of about kBinaryPiece bytes; a piece is filled a
   // field at a time, each channel's column in one pass over its samples.
-  const int32_t perPiece = static_cast<int32_t>(std::max<size_t>(1, kWritePiece / recLen));
+  const int32_t perPiece = static_cast<int32_t>(std::max<size_t>(1, kBinaryPiece / recLen));
   std::string out(size_t(std::min(perPiece, std::max(w.last - w.first, 1))) * recLen, '\0');
   const TRateList& r = c.RateList();
   const double t0 = w.last > w.first ? r.Time(w.first) : 0;
