@@ -6,7 +6,18 @@
 // Each case reports, measured in this process: "vs_load", the run's CPU time over the
 // load's (fastest iteration of each), and "mem_vs_load", the run's peak resident
 // memory above what the process held before it over the same figure of the load alone
-// (the kernel's high-water mark, reset before each).
+// (the kernel's high-water mark, reset before each; taken from the warm measurements
+// below, as it was before they were told apart).
+//
+// Both sides' CPU times are measured cold: before each, the heap gives back the memory it keeps
+// free (malloc_trim), so the load and the run touch their memory for the first time,
+// as the program does in its one run per process. Measured warm, the load took the
+// pages the iteration before had left in the heap while the run's long arrays, which
+// come from fresh mappings, paid their first touch every time: on this machine a first
+// touch costs about 11 us a page and a cold load of 1 s about three times a warm one,
+// so that figure set a first touch against none. "vs_warm_load" is that figure (both warm, but
+// the run's arrays still first touched), "faults" and "warm_faults" the page faults of
+// the last measurement of each, "cpu_ms" and "warm_cpu_ms" the fastest CPU times.
 //
 // How it scales: the run makes a fixed number of passes over the samples (the phasors
 // slide by one sample, whatever the window; the loops' voltages and currents are read
@@ -19,11 +30,15 @@
 // never holds more than the search did. Arrays come from mappings backed by 2 MB
 // pages (one page fault per 2 MB) and a long array freed early gives its pages back.
 // The report, the result file and the copy are derived files, replaced whole but not
-// flushed to disk. At 1 s the files' fixed cost (creating, writing and renaming seven
-// files) and the copy's twenty channels weigh against a load that reuses memory the
-// process already holds, so vs_load there is higher and says nothing about growth.
+// flushed to disk. The copy's data file goes out through a 64 kB buffer. At 1 s the
+// files' fixed cost (creating seven files and renaming each over the last run's, which
+// makes the file system start writing the old data out and free the replaced inodes)
+// weighs most; the repeated runs of a benchmark also make each new inode's search skip
+// the many just deleted, a cost a single run does not have.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -68,14 +83,24 @@ void ResetPeak() {
   close(fd);
 }
 
-// CPU seconds and peak memory above the start (kB) of one call of Body.
+// Page faults of the last Measure.
+double gFaults = 0;
+
+// CPU seconds and peak memory above the start (kB) of one call of Body. Cold: the
+// heap first gives back the memory it keeps free (malloc_trim), so that Body touches
+// its memory for the first time, as the program does in its one run per process.
 template <class Fn>
-std::pair<double, double> Measure(Fn Body) {
+std::pair<double, double> Measure(Fn Body, bool cold) {
+  if (cold) malloc_trim(0);
   ResetPeak();
   const double rss = StatusKb("VmRSS");
   const double start = CpuSeconds();
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   Body();
+  getrusage(RUSAGE_SELF, &after);
   const double spent = CpuSeconds() - start;
+  gFaults = static_cast<double>(after.ru_minflt - before.ru_minflt);
   return {spent, StatusKb("VmHWM") - rss};
 }
 
@@ -105,19 +130,27 @@ struct TBest {
     Kb = Kb > 0 ? std::min(Kb, m.second) : m.second;
   }
 };
-std::map<int, TBest> gLoad, gRun;
+// Each case measured cold and warm (the heap's free memory taken again: pages already
+// touched by the iteration before).
+std::map<int, TBest> gLoad, gRun, gLoadWarm, gRunWarm;
 
 void BM_LoadRecordingAlone(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
   const std::string cfg = Folder(seconds) + "/rec.cfg";
+  auto load = [&] {
+    TWorkRecording rec;
+    TWorkComtrade file;
+    file.Load(cfg, rec);
+    benchmark::DoNotOptimize(rec);
+  };
   for (auto _ : state) {
-    gLoad[seconds].Take(Measure([&] {
-      TWorkRecording rec;
-      TWorkComtrade file;
-      file.Load(cfg, rec);
-      benchmark::DoNotOptimize(rec);
-    }));
+    gLoad[seconds].Take(Measure(load, true));
+    state.counters["faults"] = gFaults;
+    gLoadWarm[seconds].Take(Measure(load, false));
+    state.counters["warm_faults"] = gFaults;
   }
+  state.counters["cpu_ms"] = gLoad[seconds].Cpu * 1e3;
+  state.counters["warm_cpu_ms"] = gLoadWarm[seconds].Cpu * 1e3;
 }
 BENCHMARK(BM_LoadRecordingAlone)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
 
@@ -128,23 +161,32 @@ void BM_WholeRun(benchmark::State& state) {
   // The console lines would drown the benchmark's table.
   int saved = dup(STDOUT_FILENO);
   int null = open("/dev/null", O_WRONLY);
+  int code = 0;
+  auto run = [&] {
+    dup2(null, STDOUT_FILENO);
+    code = LocatorMain({"Ranvel", "/w", "/d", "rec.cfg"});
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+  };
   for (auto _ : state) {
-    int code = 0;
-    gRun[seconds].Take(Measure([&] {
-      dup2(null, STDOUT_FILENO);
-      code = LocatorMain({"Ranvel", "/w", "/d", "rec.cfg"});
-      fflush(stdout);
-      dup2(saved, STDOUT_FILENO);
-    }));
+    gRun[seconds].Take(Measure(run, true));
+    state.counters["faults"] = gFaults;
     if (code < 0) state.SkipWithError("the locator failed");
+    gRunWarm[seconds].Take(Measure(run, false));
+    state.counters["warm_faults"] = gFaults;
   }
   close(null);
   close(saved);
   const TBest& load = gLoad[seconds];
-  const TBest& run = gRun[seconds];
-  if (load.Cpu > 0) state.counters["vs_load"] = run.Cpu / load.Cpu;
-  if (load.Kb > 0) state.counters["mem_vs_load"] = run.Kb / load.Kb;
-  state.counters["peak_mb"] = run.Kb / 1024;
+  const TBest& best = gRun[seconds];
+  if (load.Cpu > 0) state.counters["vs_load"] = best.Cpu / load.Cpu;
+  if (gLoadWarm[seconds].Cpu > 0) state.counters["vs_warm_load"] = gRunWarm[seconds].Cpu / gLoadWarm[seconds].Cpu;
+  state.counters["cpu_ms"] = best.Cpu * 1e3;
+  // Memory as before: the warm measurements (the peak above a heap that keeps its free pages).
+  const TBest& warmLoad = gLoadWarm[seconds];
+  const TBest& warmRun = gRunWarm[seconds];
+  if (warmLoad.Kb > 0) state.counters["mem_vs_load"] = warmRun.Kb / warmLoad.Kb;
+  state.counters["peak_mb"] = warmRun.Kb / 1024;
 }
 // The loads run first: each run reports against the load of its own length.
 BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
