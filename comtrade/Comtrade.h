@@ -467,6 +467,10 @@ public:
                   bool onlyVisible, bool isaCompatible, const TMsgOut& msgOut = nullptr);
   void SaveInfFile();
   void SaveDefaultInfFile();
+  // Whether SaveToFile streams the data file past the page cache (the default, for a
+  // set written once and kept); a program that writes a derived set anew on every run
+  // keeps it in the page cache like its other files.
+  bool StreamDataFile = true;
   // The names the viewers use for the same operations.
   bool LoadFromFileAuto(const std::string& fileName, int& formatIndex, const TMsgOut& msgOut = nullptr) {
     return LoadFromFileDetectFormat(fileName, formatIndex, msgOut);

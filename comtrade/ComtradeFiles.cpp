@@ -480,7 +480,8 @@ void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFi
     for (size_t i = 0; i < entries.size(); ++i) {
       streams.push_back(std::make_unique<TDataStream>());
       // The data file is streamed past the page cache; the small ones are not worth a thread.
-      const auto mode = SameText(entries[i], ".DAT") ? TSafeFileWriter::Streamed : TSafeFileWriter::Buffered;
+      const auto mode =
+          StreamDataFile && SameText(entries[i], ".DAT") ? TSafeFileWriter::Streamed : TSafeFileWriter::Buffered;
       streams.back()->SetSink([&files, &targetOf, &entries, i, mode](std::string_view piece) {
         if (piece.empty()) return;
         if (!files[i]) files[i] = std::make_unique<TSafeFileWriter>(targetOf(entries[i]), false, mode);

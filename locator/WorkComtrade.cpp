@@ -193,6 +193,9 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, c
       a->Index = an.GetMaxChNo() + 1;
       an.Add(a.release());
     }
+    // A derived copy written anew on every run, not flushed: streaming its data file
+    // to disk would cost a thread, blocks of its own and waits for the disk.
+    FRec->StreamDataFile = false;
     FRec->SaveToFile(fileName, false, fmBINARY, false, false);
   } catch (...) {
     an.Clear();

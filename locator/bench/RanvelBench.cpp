@@ -6,16 +6,17 @@
 // Each case reports, measured in this process: "vs_load", the run's CPU time over the
 // load's (fastest iteration of each), and "mem_vs_load", the run's peak resident
 // memory above what the process held before it over the same figure of the load alone
-// (the kernel's high-water mark, reset before each; taken from the warm measurements
-// below, as it was before they were told apart).
+// (the kernel's high-water mark, reset before each).
 //
-// Both sides' CPU times are measured cold: before each, the heap gives back the memory it keeps
+// Both sides are measured cold: before each, the heap gives back the memory it keeps
 // free (malloc_trim), so the load and the run touch their memory for the first time,
 // as the program does in its one run per process. Measured warm, the load took the
 // pages the iteration before had left in the heap while the run's long arrays, which
 // come from fresh mappings, paid their first touch every time: on this machine a first
 // touch costs about 11 us a page and a cold load of 1 s about three times a warm one,
-// so that figure set a first touch against none. "vs_warm_load" is that figure (both warm, but
+// so that figure set a first touch against none; how much of the load's memory the
+// heap still held also swung with what the process had freed before (at 10 s between
+// 3 and 1,338 page faults), and the warm load's peak with it. "vs_warm_load" is that figure (both warm, but
 // the run's arrays still first touched), "faults" and "warm_faults" the page faults of
 // the last measurement of each, "cpu_ms" and "warm_cpu_ms" the fastest CPU times.
 //
@@ -182,11 +183,8 @@ void BM_WholeRun(benchmark::State& state) {
   if (load.Cpu > 0) state.counters["vs_load"] = best.Cpu / load.Cpu;
   if (gLoadWarm[seconds].Cpu > 0) state.counters["vs_warm_load"] = gRunWarm[seconds].Cpu / gLoadWarm[seconds].Cpu;
   state.counters["cpu_ms"] = best.Cpu * 1e3;
-  // Memory as before: the warm measurements (the peak above a heap that keeps its free pages).
-  const TBest& warmLoad = gLoadWarm[seconds];
-  const TBest& warmRun = gRunWarm[seconds];
-  if (warmLoad.Kb > 0) state.counters["mem_vs_load"] = warmRun.Kb / warmLoad.Kb;
-  state.counters["peak_mb"] = warmRun.Kb / 1024;
+  if (load.Kb > 0) state.counters["mem_vs_load"] = best.Kb / load.Kb;
+  state.counters["peak_mb"] = best.Kb / 1024;
 }
 // The loads run first: each run reports against the load of its own length.
 BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
