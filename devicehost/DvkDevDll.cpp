@@ -36,7 +36,7 @@ constexpr TCaptionText kCaptions[] = {
     {"TXT_OdczytArchiwum", "Odczyt listy plików z archiwum"},
     {"TXT_OdczytZakl", "Odczyt zakłócenia"},
     {"TXT_TestMode", "Wł/Wył tryb testowy"},
-    {"TXT_Blokada", "Wł/Wył blokade rejestracji"},
+    {"TXT_Blokada", "Wł/Wył blokadę rejestracji"},
     {"TXT_ClrRecorder", "Wyczyść pamięć rejestratora"},
     {"TXT_Potwierdz", "Potwierdź plik zakłócenia"},
     {"TXT_ShiftToArchiw", "Przenieś do archiwum"},

@@ -167,8 +167,11 @@ void TArchiwFolderList::AssignColours() {
 std::string RzkLengthText(double Seconds, bool Dash) {
   if (Seconds == 0 && Dash) return "-";
   // A recorder that counts samples gives lengths such as 100 / 3000 s; the recording's
-  // start is taken to the millisecond, and so is its length shown.
-  return DotFloatToStr(RoundHalfEven(Seconds * 1000) / 1000);
+  // start is taken to the millisecond, and so is its length shown. A recording shorter
+  // than that is shown to the microsecond rather than as a length of 0.
+  double ms = RoundHalfEven(Seconds * 1000) / 1000;
+  if (ms == 0 && Seconds != 0) return DotFloatToStr(RoundHalfEven(Seconds * 1e6) / 1e6);
+  return DotFloatToStr(ms);
 }
 
 std::vector<std::string> RzkRowTexts(const TRzkItem& I) {
@@ -281,7 +284,7 @@ void InitRzkList() {
       {"KEY_DEV_DEL_FILE", "Skasuj plik w urządzeniu"},
       {"KEY_CONFIRM_DEL_FILE", "Czy na pewno skasować w urządzeniu rejestracje (pliki nie pobrane przepadną) ?"},
       {"KEY_DEL_ALL_FILES", "Usuń wszystkie"},
-      {"KEY_REC_BLK", "Blokada rejestratora"},
+      {"KEY_REC_BLK", "Blokada rejestracji"},
       {"KEY_SHOW_ALL", "Pokaż wszystkie"},
       {"KEY_HIDE_ALL", "Ukryj wszystkie"},
       {"KEY_READ", "Odczytaj"},

@@ -50,7 +50,7 @@ TEST_F(CommandFacade, CommandTextsCaptionsAndQueueing) {
       {[&] { return Dev->MoveToArchive(t, "C", "R"); }, "REC_SHIFTTOARCHIW=C,R", "Przenieś do archiwum", false},
       {[&] { return Dev->DeleteRecording(t, "C", "R"); }, "REC_DELFILE=C,R", "Usuń plik", false},
       {[&] { return Dev->SetTestMode(t, true); }, "REC_TESTMODE=1", "Wł/Wył tryb testowy", false},
-      {[&] { return Dev->DisableRecorder(t, false); }, "REC_DISABLE=0", "Wł/Wył blokade rejestracji", false},
+      {[&] { return Dev->DisableRecorder(t, false); }, "REC_DISABLE=0", "Wł/Wył blokadę rejestracji", false},
       {[&] { return Dev->ClearRecorder(t, "R", 'A'); }, "REC_CLR=R,A", "Wyczyść pamięć rejestratora", false},
       {[&] { return Dev->ReadVersion(t); }, "GETVER", "Odczyt wersji oprogramowania", false},
       {[&] { return Dev->ReadDeviceInfo(t); }, "GETDEVINFO", "Odczyt informacji o urządzeniu", false},

@@ -93,7 +93,7 @@ TEST_F(RzkListTest, RowTextsOfAnItem) {
 
 TEST_F(RzkListTest, LengthsShowWholeMilliseconds) {
   const std::pair<double, const char*> cases[] = {
-      {100.0 / 3000, "0.033"}, {1.5, "1.5"}, {1, "1"}, {2.0004, "2"}, {2.0016, "2.002"}, {0, "-"}, {0.0004, "0"},
+      {100.0 / 3000, "0.033"}, {1.5, "1.5"}, {1, "1"}, {2.0004, "2"}, {2.0016, "2.002"}, {0, "-"}, {0.0004, "0.0004"}, {5 / 15360.0, "0.000326"},
   };
   for (const auto& [seconds, text] : cases) {
     TRzkItem item;
