@@ -410,8 +410,9 @@ void TAnalogDescr::ScaleAnalog() {
 void TAnalogDescr::SetVisibleActiv(int32_t period, double percent) {
   bool any = false;
   double lo = 0, hi = 0;
+  int windows = 0;
   if (period > 0) {
-    for (int32_t start = 0; start < FBufferSize - period; start += period) {
+    for (int32_t start = 0; start < FBufferSize - period; start += period, ++windows) {
       double sum = 0;
       for (int32_t j = start; j < start + period; ++j) {
         double v = GetValue(j);
@@ -429,9 +430,14 @@ void TAnalogDescr::SetVisibleActiv(int32_t period, double percent) {
   }
   double amax = GetAxisMax(), amin = GetAxisMin();
   double d = amax - amin;
-  // Without a single whole window there is no activity to see.
-  if (d == 0 || !any) {
+  if (d == 0) {
     SetVisible(false);
+    return;
+  }
+  // Fewer than two windows to compare cannot tell a quiet channel from a busy one: a
+  // recording that short shows its channels rather than an empty chart.
+  if (windows < 2) {
+    SetVisible(true);
     return;
   }
   double divisor = ((amax >= 0) == (amin >= 0)) ? d : d / 2;

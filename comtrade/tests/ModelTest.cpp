@@ -403,6 +403,16 @@ TEST(Model, ActivityTest) {
   EXPECT_TRUE(busy->Visible());
   EXPECT_FALSE(flat->Visible());
   EXPECT_TRUE(edge->Visible());
+
+  // Shorter than two line periods (20 samples each): nothing to compare, so shown.
+  for (int n : {0, 10, 39, 40}) {
+    c.FSetBufSize(n);
+    c.SetVisibleActiv(true, false, 5);
+    EXPECT_TRUE(quiet->Visible()) << n;
+  }
+  c.FSetBufSize(41);
+  c.SetVisibleActiv(true, false, 5);
+  EXPECT_FALSE(quiet->Visible());
 }
 
 }  // namespace
