@@ -238,7 +238,16 @@ TEST_F(QvViewer, ShowAllAfterTheQuestionDrawsEveryChannel) {
   // The shared sample with its binary channels held at 0: the automatic visibility
   // then hides every channel (its analog ones have no whole second period to judge).
   const fs::path sample = fs::path(CORVANTA_SHARED_DATA) / "comtrade";
-  fs::copy_file(sample / "sample_ascii.cfg", Dir / "quiet.cfg");
+  {
+    // A line frequency of 120 Hz gives the 40 samples four line periods to compare.
+    std::ifstream in(sample / "sample_ascii.cfg");
+    std::ofstream out(Dir / "quiet.cfg", std::ios::binary);
+    std::string row;
+    while (std::getline(in, row)) {
+      if (!row.empty() && row.back() == '\r') row.pop_back();
+      out << (row == "60" ? "120" : row) << "\r\n";
+    }
+  }
   {
     std::ifstream in(sample / "sample_ascii.dat");
     std::ofstream out(Dir / "quiet.dat", std::ios::binary);
