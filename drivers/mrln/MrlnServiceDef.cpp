@@ -120,8 +120,11 @@ void THdDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3
   TCRV3ServiceDefItem* wr = AddDevDefUserItem(*fw, ucmWRITE_FIRMWARE, ThreadText("KEY_WRITE_FIRMWARE"));
   wr->FileName = ThreadText("KEY_FIRMWARE_FILTER");
   wr->Confirmate = true;
-  AddDevDefUserItem(*fw, ucmCHECK_FIRMWARE, ThreadText("KEY_CHECK_FIRMWARE"))->FileName =
-      ThreadText("KEY_FIRMWARE_FILTER");
+  TCRV3ServiceDefItem* check = AddDevDefUserItem(*fw, ucmCHECK_FIRMWARE, ThreadText("KEY_CHECK_FIRMWARE"));
+  check->FileName = ThreadText("KEY_FIRMWARE_FILTER");
+  // Both read a package the user already has: an open dialog, so no file is offered for
+  // overwriting.
+  wr->CRV3ServiceType = check->CRV3ServiceType = svtGETOPENFILENAME;
   TCRV3ServiceDefItem* readme = AddDevDefUserItem(*fw, ucmREADME_FIRMWARE, ThreadText("KEY_README_FIRMWARE"));
   readme->FileName = ThreadText("KEY_FIRMWARE_FILTER");
   readme->EnableIfNoConnect = true;

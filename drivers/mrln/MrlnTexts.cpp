@@ -97,6 +97,8 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_FREE_SPACE", "Wolne miejsce na dysku"},
     {"KEY_DISK_PERCENT_FREE", "Procent wolnego miejsca"},
     {"KEY_ENABLED", "Załączony"},
+    {"KEY_ENABLED_YES", "TAK"},
+    {"KEY_ENABLED_NO", "NIE"},
     {"KEY_SNTP_INSTANCE", "Używany serwer SNTP"},
     {"KEY_SNTP_REC_COUNTER", "Ilość odebranych ramek SNTP"},
     {"KEY_LATEST_NTP_SYN", "Ostatnia synchronizacja czasu"},
@@ -193,7 +195,7 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
     {"KEY_DEVDEF_PLC", "Sterownik programowalny."},
 };
-static_assert(std::size(ThreadUnitTexts) == 183);
+static_assert(std::size(ThreadUnitTexts) == 185);
 
 }  // namespace
 

@@ -363,13 +363,13 @@ int32_t TRecorderDevice::GetStatus(TCmdParser& Cmd) {
   if (!sntp.Find("ON")) {
     sntpG->AddItem(ThreadText("KEY_ENABLED"), "???");
   } else if (IsOne(sntp, "ON")) {
-    sntpG->AddItem(ThreadText("KEY_ENABLED"), "TAK");
+    sntpG->AddItem(ThreadText("KEY_ENABLED"), ThreadText("KEY_ENABLED_YES"));
     if (const TValueItem* st = sntp.Find("STATUS")) sntpG->AddItem("Status", st->Comment);
     AddValue(*sntpG, sntp, "SVR_IP", "KEY_SNTP_INSTANCE");
     AddValue(*sntpG, sntp, "FRM_CNT", "KEY_SNTP_REC_COUNTER");
     AddValue(*sntpG, sntp, "TIME", "KEY_LATEST_NTP_SYN");
   } else {
-    sntpG->AddItem(ThreadText("KEY_ENABLED"), "NIE");
+    sntpG->AddItem(ThreadText("KEY_ENABLED"), ThreadText("KEY_ENABLED_NO"));
   }
 
   TValueList gps;
@@ -378,9 +378,9 @@ int32_t TRecorderDevice::GetStatus(TCmdParser& Cmd) {
   if (!gps.Find("ON")) {
     gpsG->AddItem(ThreadText("KEY_ENABLED"), "???");
   } else if (!IsOne(gps, "ON")) {
-    gpsG->AddItem(ThreadText("KEY_ENABLED"), "NIE");
+    gpsG->AddItem(ThreadText("KEY_ENABLED"), ThreadText("KEY_ENABLED_NO"));
   } else {
-    gpsG->AddItem(ThreadText("KEY_ENABLED"), "TAK");
+    gpsG->AddItem(ThreadText("KEY_ENABLED"), ThreadText("KEY_ENABLED_YES"));
     gpsG->AddItem("Status", OkErrorLang(IsOne(gps, "STATUS")));
     gpsG->AddItem(ThreadText("KEY_GPSSTAT_FRAMES"), OkBrakLang(IsOne(gps, "FRM_ST")));
     gpsG->AddItem(ThreadText("KEY_GPSSTAT_IMPULSES"), OkBrakLang(IsOne(gps, "IMP_ST")));

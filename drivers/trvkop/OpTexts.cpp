@@ -68,6 +68,8 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_FREE_SPACE", "Wolne miejsce na dysku"},
     {"KEY_DISK_PERCENT_FREE", "Procent wolnego miejsca"},
     {"KEY_ENABLED", "Załączony"},
+    {"KEY_ENABLED_YES", "TAK"},
+    {"KEY_ENABLED_NO", "NIE"},
     {"KEY_SNTP_INSTANCE", "Używany serwer SNTP"},
     {"KEY_SNTP_REC_COUNTER", "Ilość odebranych ramek SNTP"},
     {"KEY_LATEST_NTP_SYN", "Ostatnia synchronizacja czasu"},

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "Comtrade.h"
 #include "Cp1250.h"
@@ -155,6 +156,17 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
                                                      "GPS/Status ramek z czasem=Ok",
                                                      "GPS/Status impulsów synchronizujących=Brak",
                                                      "GPS/Ilość widzianych satelitów=5"}));
+  // The switched-on words follow the language the host names, and come back in Polish.
+  fs::create_directories(Drivers / "LANG");
+  fs::copy_file(MRLN_LANG_EN, Drivers / "LANG/MrlnDev_EN.lng");
+  for (auto [language, on, off] : {std::tuple{"English", "GPS/Enabled=YES", "SNTP/Enabled=NO"},
+                                   std::tuple{"Polski", "GPS/Załączony=TAK", "SNTP/Załączony=NIE"}}) {
+    DevDllList().SetLanguage(language, false);
+    lines.clear();
+    Flatten(*LoadReply<TXStatusItemList>(Exec("GETDEVINFO").Out), "", lines);
+    EXPECT_TRUE(Contains(lines, on)) << language;
+    EXPECT_TRUE(Contains(lines, off)) << language;
+  }
   // A module that disagrees with its reference; a line with no numbers and no date.
   Dev.PutFile("M:\\VER",
               "H:BOOT      =  1.002  2009.01.15 12:00:00\r\nH:MAIN      !  2.010\r\nX:OLD       x\r\nab\r\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "DriverTestSupport.h"
 #include "ReplyDocument.h"
@@ -107,4 +108,23 @@ TEST_F(MrlnLibrary, ServiceDefinitionFollowsTheLanguage) {
     EXPECT_NE(xml.find(c.Caption), std::string::npos) << xml;
   }
   Call("MODULE_NAME=");
+}
+
+// Sending and comparing firmware read a package the user already has: the host must offer
+// an open-file dialog for them, never a save dialog that could lead to overwriting a file.
+TEST_F(MrlnLibrary, FirmwarePackagesAreChosenWithAnOpenDialog) {
+  for (const char* type : {"Mrln", "PLC"}) {
+    std::string xml;
+    ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, type), &xml), 0);
+    auto def = LoadReply<TCRV3ServiceDef>(xml);
+    std::map<std::string, TCRV3ServiceType> kinds;
+    for (size_t i = 0; i < def->ChildCount(); ++i) {
+      if (!def->IsNode(i)) continue;
+      const TCRV3ServiceDefNode* node = def->NItems(i);
+      for (size_t j = 0; j < node->ChildCount(); ++j)
+        if (const TCRV3ServiceDefItem* item = node->Items(j)) kinds[item->CommandName()] = item->CRV3ServiceType;
+    }
+    EXPECT_EQ(kinds.at("WRITE_FIRMWARE"), svtGETOPENFILENAME) << type;
+    EXPECT_EQ(kinds.at("CHECK_FIRMWARE"), svtGETOPENFILENAME) << type;
+  }
 }
