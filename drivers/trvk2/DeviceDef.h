@@ -209,9 +209,24 @@ public:
   }
   int32_t TransferSize = 0;
 
+  // A card the recorder lists by itself is read at every automatic list read: its
+  // failure (Failure, a whole pane line) is said once while the connection lasts, and
+  // anew only after the card has answered again.
+  void CardListed(bool Reached, const std::string& Failure) {
+    if (Reached) {
+      FCardFailureSaid = false;
+    } else if (!FCardFailureSaid) {
+      FCardFailureSaid = true;
+      AddMsg(Failure);
+    }
+  }
+  // A new connection says a card failure again.
+  void ForgetCardFailure() { FCardFailureSaid = false; }
+
 private:
   TCmmDevice* FDevice;
   std::unique_ptr<TTrvkFtp> FFtp;
+  bool FCardFailureSaid = false;
 };
 
 // The prototypes, one per device type, in registration order.

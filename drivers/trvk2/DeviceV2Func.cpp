@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "CfgRecordV3.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -432,14 +433,16 @@ int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
     it->Reason = h.ReasonText();
     it->ReasonCode = h.Cause;
   }
-  // The disk's recordings, in the folder of the recorder's serial number.
+  // The disk's recordings, in the folder of the recorder's serial number. A card that
+  // cannot be reached leaves the memory's list standing and is said in the pane.
   if (Device()->IsNet()) {
     const uint8_t id[16] = {6, 0};
     uint8_t card[48] = {};
     int32_t len = 24;
     uint8_t head[128] = {};
     if (Device()->OwnKonwers(chBECK, id, card, len, 0) == 0 && card[3] != 0 && Read(deCfgRead, head, 126) == 0)
-      r = Ftp().ReadRecDir(int32_t(Be32(head + v2::cf::Serial)), *list);
+      CardListed(Ftp().ReadRecDir(int32_t(Be32(head + v2::cf::Serial)), *list) == 0,
+                 v3::V3Text("TXT_T128") + "\\e\\n");
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;

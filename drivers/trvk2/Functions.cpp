@@ -111,6 +111,7 @@ int32_t THdDevice::Open() {
   uint8_t probe[17];  // the device answers at all
   r = CmmDevice->ReadMem(chHOST, probe, 0, sizeof probe);
   if (r != 0) return r;
+  FDef->ForgetCardFailure();
   r = FDef->OpenDevice();
   FDef->OnProgress = [this](double Value) { Progress(Value); };
   if (r != 0) return r;

@@ -359,11 +359,11 @@ int32_t TDeviceV3Func::ReadRecorderList(std::string& Strm) {
     it->ReasonCode = e.Cause;
   }
   if (Device()->IsNet() && CardInOrder()) {
-    if (FileSessionMode) {
-      if (ReadCardList(CardFolder(), false, *list) != 0) AddMsg(v3::V3Text("TXT_T129") + "\\e\\n");
-    } else if (Ftp().ReadRecDir(int32_t(Be32(InfoBlock.data() + 4)), *list) != 0) {
-      AddMsg(v3::V3Text("TXT_T128") + "\\e\\n");
-    }
+    if (FileSessionMode)
+      CardListed(ReadCardList(CardFolder(), false, *list) == 0, v3::V3Text("TXT_T129") + "\\e\\n");
+    else
+      CardListed(Ftp().ReadRecDir(int32_t(Be32(InfoBlock.data() + 4)), *list) == 0,
+                 v3::V3Text("TXT_T128") + "\\e\\n");
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;

@@ -403,6 +403,9 @@ TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
   EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
   const std::string log = Log();
   EXPECT_NE(log.find("Brak dostępu do protokołu FTP\\e\\n"), std::string::npos) << log;
+  // The next automatic list read lists the memory again without repeating the failure.
+  EXPECT_EQ(Ids(Exec("REC_READLIST=FAULT").Out), (std::vector<int32_t>{12}));
+  EXPECT_EQ(Log().find("FTP"), std::string::npos);
   // Without the file session there is no shell and no archive list.
   EXPECT_EQ(Exec("REBUILD_SPS").Code, -613);
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506")).Code, -621);

@@ -265,6 +265,26 @@ TEST_F(TrvkV2Host, RecordingsFromMemoryAsComtradeSets) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:x")).Code, -615);
 }
 
+// A flash card its FTP port does not reach (nothing listens there): the memory recordings
+// are still listed, and the failure is said once, not at every list read.
+TEST_F(TrvkV2Host, AnUnreachableCardStillListsTheMemory) {
+  Rec.AddRecording(SampleImage().Bytes());
+  Rec.SetFlashCard(true);
+  Bind("Trvk", RecSim.ConnStr() + ";FTP=1");
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  Log();
+  for (int read = 0; read < 3; ++read) {
+    const Reply list = Exec("REC_READLIST=FAULT");
+    ASSERT_EQ(list.Code, 0) << read << " " << list.Err;
+    EXPECT_NE(list.Out.find("H:7"), std::string::npos) << read;
+  }
+  const std::string log = Log();
+  const std::string line = "Brak dostępu do protokołu FTP\\e\\n";
+  const size_t said = log.find(line);
+  ASSERT_NE(said, std::string::npos) << log;
+  EXPECT_EQ(log.find("FTP", said + line.size()), std::string::npos) << log;
+}
+
 TEST_F(TrvkV2Host, StatusVersionsAndInformationEqualTheirGoldenReplies) {
   Rec.SetStatusByte(0x44);
   Bind("Trvk", RecSim.ConnStr());
