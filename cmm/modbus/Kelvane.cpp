@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kDescrNew =
     "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/><GROUP>"
+    "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/><GROUP>"
     "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"Port number\" DEFVALUE=\"1\"/>"
     "<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Device number\" DEFVALUE=\"1\" MIN=\"1\" MAX=\"240\"/>"
     "<ITEM NAME=\"RS_SPEED\" TYPE=\"SELECT\" DESCR=\"Baudrate\" DEFVALUE=\"115200\" "
@@ -46,7 +46,7 @@ constexpr const char* kDescrNew =
     "DEFVALUE=\"N\"/></GROUP></CMM_DESCR>";
 constexpr const char* kDescrOld =
     "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<LIB_DESCR><INFO TYPE=\"RS\" DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/><PARAMS>"
+    "<LIB_DESCR><INFO TYPE=\"RS\" DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/><PARAMS>"
     "<PARAM DESCR=\"Port number\" TYPE=\"COM_NR\" DEFAULT=\"1\"/>"
     "<PARAM DESCR=\"Device number\" TYPE=\"BYTE\" DEFAULT=\"1\"/>"
     "<PARAM DESCR=\"Baudrate\" TYPE=\"RS_SPEED\" DEFAULT=\"115200\"/>"

@@ -29,12 +29,12 @@ namespace {
 // The description is a fixed document; the default device address is any valid one.
 constexpr const char* kDescrNew =
     "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"Port TCP (protocol ORX)\" SIGN=\"OTCP\"/>"
+    "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"Port TCP (protokół ORX)\" SIGN=\"OTCP\"/>"
     "<GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"192.168.1.100\"/>"
     "<ITEM DESCR=\"Port TCP\" TYPE=\"INT\" MIN=\"0\" MAX=\"65535\" DEFVALUE=\"8040\"/></GROUP></CMM_DESCR>";
 constexpr const char* kDescrOld =
     "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"Port TCP (protocol ORX)\" SIGN=\"OTCP\"/>"
+    "<LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"Port TCP (protokół ORX)\" SIGN=\"OTCP\"/>"
     "<PARAMS><PARAM DESCR=\"IP\" TYPE=\"IP\" DEFAULT=\"192.168.1.100\"/>"
     "<PARAM DESCR=\"Port TCP\" TYPE=\"WORD\" DEFAULT=\"8040\"/></PARAMS></LIB_DESCR>";
 

@@ -115,14 +115,14 @@ TEST(KelvaneModuleBasics, IdentityDescriptionsTextsAndIds) {
   EXPECT_EQ(m.SetEmulateVer(0), 0);
   std::string old = m.GetLibProperty();
   EXPECT_EQ(old.rfind("<?xml version=\"1.0\" standalone=\"yes\"?><LIB_DESCR><INFO TYPE=\"RS\" "
-                      "DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/><PARAMS>",
+                      "DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/><PARAMS>",
                       0),
             0u);
   EXPECT_NE(old.find("<PARAM DESCR=\"RTU/ASCII\" TYPE=\"SELECT\" DEFAULT=\"RTU\"/></PARAMS></LIB_DESCR>"),
             std::string::npos);
   EXPECT_EQ(m.SetEmulateVer(1), 1);
   std::string now = m.GetLibProperty();
-  EXPECT_NE(now.find("<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/>"),
+  EXPECT_NE(now.find("<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/>"),
             std::string::npos);
   EXPECT_NE(now.find("<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Device number\" DEFVALUE=\"1\" MIN=\"1\" "
                      "MAX=\"240\"/>"),
