@@ -108,8 +108,12 @@ bool TCommDllObj::IsMyLibrary() {
 }
 
 void TCommDllObj::SetLanguage(const std::string& Language, bool ServiceMode) {
-  if (auto set = Fn<TCmmSetLanguage>("SetLanguage"))
-    set(ToCmm(FileName).c_str(), ToCmm(Language).c_str(), ServiceMode ? 1 : 0);
+  auto set = Fn<TCmmSetLanguage>("SetLanguage");
+  if (!set) return;
+  set(ToCmm(FileName).c_str(), ToCmm(Language).c_str(), ServiceMode ? 1 : 0);
+  // The module words its description (the connection dialog's fields) in that language.
+  if (auto property = Fn<TCmmGetLibProperty>("GetLibProperty"))
+    if (const char* text = property()) LibProperty = text;
 }
 
 TCommDllList::TCommDllList(std::string Folder, TLibListFn LibList)
@@ -164,7 +168,10 @@ void TCommDllList::GetCommList(std::string& S) {
 
 void TCommDllList::GetCommParams(const std::string& ALibSign, std::string& S) {
   S.clear();
-  if (auto lib = FindLib(ALibSign)) S = lib->LibProperty;
+  auto lib = FindLib(ALibSign);
+  if (!lib) return;
+  std::lock_guard lock(FLock);  // a language change words it anew
+  S = lib->LibProperty;
 }
 
 void TCommDllList::SetLanguage(const std::string& Language, bool ServiceMode) {

@@ -30,11 +30,17 @@ public:
     FVer = Ver;
     return Ver;
   }
-  const char* Text() const { return FVer == 1 ? FCmmDescr : FLibDescr; }
+  const char* Text() const { return FVer == 1 ? FCmmDescr.load() : FLibDescr.load(); }
+  // Both documents anew (after a language change); the caller keeps the texts alive while
+  // the module is loaded, since a caller may still hold the earlier ones.
+  void Set(const char* CmmDescr, const char* LibDescr) {
+    FCmmDescr = CmmDescr;
+    FLibDescr = LibDescr;
+  }
 
 private:
-  const char* FCmmDescr;
-  const char* FLibDescr;
+  std::atomic<const char*> FCmmDescr;
+  std::atomic<const char*> FLibDescr;
   std::atomic<int32_t> FVer{0};
 };
 

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "CmmCommonExports.h"
 #include "CmmExports.h"
+#include "CmmLang.h"
 #include "CmmText.h"
 #include "Cp1250.h"
 #include "DevList.h"
@@ -26,18 +29,6 @@ CORVANTA_EXPORT TCmmSeGetDir2 SeGetDir2;
 
 namespace {
 
-// The description is a fixed document; the default device address is any valid one.
-constexpr const char* kDescrNew =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"Port TCP (protokół ORX)\" SIGN=\"OTCP\"/>"
-    "<GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"192.168.1.100\"/>"
-    "<ITEM DESCR=\"Port TCP\" TYPE=\"INT\" MIN=\"0\" MAX=\"65535\" DEFVALUE=\"8040\"/></GROUP></CMM_DESCR>";
-constexpr const char* kDescrOld =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"Port TCP (protokół ORX)\" SIGN=\"OTCP\"/>"
-    "<PARAMS><PARAM DESCR=\"IP\" TYPE=\"IP\" DEFAULT=\"192.168.1.100\"/>"
-    "<PARAM DESCR=\"Port TCP\" TYPE=\"WORD\" DEFAULT=\"8040\"/></PARAMS></LIB_DESCR>";
-
 // The name a session introduces itself with: the host program's file name without
 // folder and extension.
 std::string ReadClientName() {
@@ -54,11 +45,31 @@ std::string ReadClientName() {
 // (devices still defined are closed then).
 struct TModule {
   TDevList Devices;
-  TCmmDescription Description{kDescrNew, kDescrOld};
+  TCmmDescription Description{nullptr, nullptr};
   std::string ClientName = ReadClientName();
   TGlobDictionary Dict;
   TLang Lang{Dict, "TcpOrxUnit"};
-  TModule() { InitOrxTexts(Dict); }
+  // Every description handed out stays valid while the module is loaded.
+  std::deque<std::string> Descriptions;
+  std::mutex DescrLock;
+  TModule() {
+    InitOrxTexts(Dict);
+    Describe();
+  }
+  // The built-in texts, overlaid with those of Language from the files beside Module;
+  // a language without a file (Polish) keeps the built-in ones.
+  void SetLanguage(const std::string& ModuleFile, std::string_view Language) {
+    InitOrxTexts(Dict);
+    for (const auto& [key, text] : ReadCmmLangGroup(ModuleFile, Language, "TcpOrxUnit"))
+      if (!text.empty()) Dict.Set("TcpOrxUnit", key, text);
+    Describe();
+  }
+  void Describe() {
+    std::lock_guard lock(DescrLock);
+    const std::string& cmm = Descriptions.emplace_back(OrxDescription(Lang, true));
+    const std::string& lib = Descriptions.emplace_back(OrxDescription(Lang, false));
+    Description.Set(cmm.c_str(), lib.c_str());
+  }
 };
 
 TModule& Module() {
@@ -91,7 +102,12 @@ int32_t SetEmulateVer(int32_t Ver) { return Module().Description.SetEmulateVer(V
 
 const char* GetLibProperty() { return Module().Description.Text(); }
 
-void SetLanguage(const char*, const char*, int32_t) {}
+void SetLanguage(const char* FileName, const char* Language, int32_t) {
+  CmmGuarded(0, 0, [&] {
+    Module().SetLanguage(std::string(CmmArg(FileName)), CmmArg(Language));
+    return 0;
+  });
+}
 
 int32_t AddDev(const char* ConnStr) {
   return CmmGuarded(-1, -1, [&] { return Module().Devices.Add(CmmArg(ConnStr)); });

@@ -1,12 +1,16 @@
 #include "OrxTexts.h"
 
+#include "XmlLightFormat.h"
+
 namespace corvanta {
 
 void TGlobDictionary::Set(const std::string& Section, const std::string& Key, std::string Text) {
+  std::lock_guard lock(FLock);
   FSections[Section][Key] = std::move(Text);
 }
 
 std::string TGlobDictionary::Get(const std::string& Section, const std::string& Key) const {
+  std::lock_guard lock(FLock);
   auto s = FSections.find(Section);
   if (s == FSections.end()) return {};
   auto k = s->second.find(Key);
@@ -16,7 +20,7 @@ std::string TGlobDictionary::Get(const std::string& Section, const std::string& 
 void InitOrxTexts(TGlobDictionary& Dict) {
   static const struct { const char* Key; const char* Text; } texts[] = {
       {"TXT001", "Ok"},
-      {"TXT002", "Time Out."},
+      {"TXT002", "Przekroczony czas oczekiwania."},
       {"TXT003", "Operacja przerwana."},
       {"TXT005", "Nie nawiązanie połączenie."},
       {"TXT006", "Port nie otwarty."},
@@ -26,14 +30,29 @@ void InitOrxTexts(TGlobDictionary& Dict) {
       {"TXT011", "Połączenie zamknięte przez zdalnego hosta"},
       {"TXT012", "Połączenie nie nawiązane."},
       {"TXT018", "Błąd nr "},
-      {"TXT019", "Time Out.(Ack)"},
+      {"TXT019", "Przekroczony czas oczekiwania (Ack)."},
       {"TXT023", "Niepoprawny paramter zapytania"},
       {"TXT024", "Zerwane połączenie"},
       {"TXT025", "Brak pamięci"},
       {"TXT026", "Błąd pocesora HOST"},
       {"TXT027", "Połączenie odrzucone (brak usługi na tym porcie)."},
+      {"TXT_DESCR", "Port TCP (protokół ORX)"},
+      {"TXT_PORT", "Port TCP"},
   };
   for (const auto& t : texts) Dict.Set("TcpOrxUnit", t.Key, t.Text);
+}
+
+std::string OrxDescription(const TLang& Lang, bool CmmForm) {
+  const std::string descr = EscapeXmlBytes(Lang.Text("TXT_DESCR"), true);
+  const std::string port = EscapeXmlBytes(Lang.Text("TXT_PORT"), true);
+  const std::string head = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+  if (CmmForm)
+    return head + "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"" + descr + "\" SIGN=\"OTCP\"/>" +
+           "<GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"192.168.1.100\"/>" + "<ITEM DESCR=\"" + port +
+           "\" TYPE=\"INT\" MIN=\"0\" MAX=\"65535\" DEFVALUE=\"8040\"/></GROUP></CMM_DESCR>";
+  return head + "<LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"" + descr + "\" SIGN=\"OTCP\"/>" +
+         "<PARAMS><PARAM DESCR=\"IP\" TYPE=\"IP\" DEFAULT=\"192.168.1.100\"/>" + "<PARAM DESCR=\"" + port +
+         "\" TYPE=\"WORD\" DEFAULT=\"8040\"/></PARAMS></LIB_DESCR>";
 }
 
 std::optional<std::string> OrxCodeText(const TLang& Lang, int Code) {

@@ -1,13 +1,14 @@
 #pragma once
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace corvanta {
 
 // The module's own texts: a small in-memory dictionary of sections and keys, filled
-// when the module starts. The module's texts stay the built-in ones whatever language
-// the host asks for.
+// with the built-in texts when the module starts and overlaid with a translation when the
+// host names a language. Read from any thread.
 class TGlobDictionary {
 public:
   void Set(const std::string& Section, const std::string& Key, std::string Text);
@@ -15,6 +16,7 @@ public:
   std::string Get(const std::string& Section, const std::string& Key) const;
 
 private:
+  mutable std::mutex FLock;
   std::map<std::string, std::map<std::string, std::string>> FSections;
 };
 
@@ -29,8 +31,11 @@ private:
   std::string FSection;
 };
 
-// Fills the section "TcpOrxUnit" with the module's texts.
+// Fills the section "TcpOrxUnit" with the module's built-in texts (Polish).
 void InitOrxTexts(TGlobDictionary& Dict);
+
+// The module's description documents (CMM_DESCR and LIB_DESCR) in the texts of Lang.
+std::string OrxDescription(const TLang& Lang, bool CmmForm);
 
 // The module's text for a result code (UTF-8), or nothing when the code is not its own.
 std::optional<std::string> OrxCodeText(const TLang& Lang, int Code);

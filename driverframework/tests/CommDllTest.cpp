@@ -141,6 +141,13 @@ TEST_F(CommDllTest, LanguageGoesToLoadedModules) {
   FModules.DoLoadLibr();
   FModules.SetLanguage("English", true);
   EXPECT_NE(FCmm.Log().find("SetLanguage:" + TestBinFolder() + "testcmm.cmm,English,1;"), std::string::npos);
+  // The description (the connection dialog's fields) is asked again in that language.
+  std::string descr;
+  FModules.GetCommParams("TCMM", descr);
+  EXPECT_NE(descr.find("DESCR=\"Test module in English\""), std::string::npos) << descr;
+  FModules.SetLanguage("Polski", true);
+  FModules.GetCommParams("TCMM", descr);
+  EXPECT_NE(descr.find("DESCR=\"Test module\""), std::string::npos) << descr;
 }
 
 TEST_F(CommDllTest, ConnectionWithoutModuleOrExportAnswers101) {

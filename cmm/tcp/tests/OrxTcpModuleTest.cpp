@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "Cp1250.h"
 #include "OrxFixture.h"
@@ -262,8 +264,8 @@ TEST_F(OrxTest, ErrorTexts) {
   Start();
   struct Case { int32_t code; const char* text; bool known; } cases[] = {
       {0, "Ok", true},
-      {19, "Time Out.", true},
-      {10060, "Time Out.", true},
+      {19, "Przekroczony czas oczekiwania.", true},
+      {10060, "Przekroczony czas oczekiwania.", true},
       {15, "Operacja przerwana.", true},
       {18, "Nie nawiązanie połączenie.", true},
       {12, "Port nie otwarty.", true},
@@ -274,7 +276,7 @@ TEST_F(OrxTest, ErrorTexts) {
       {28, "Błąd komunikacji (28)", true},
       {10054, "Połączenie zamknięte przez zdalnego hosta", true},
       {10057, "Połączenie nie nawiązane.", true},
-      {25, "Time Out.(Ack)", true},
+      {25, "Przekroczony czas oczekiwania (Ack).", true},
       {29, "Niepoprawny paramter zapytania", true},
       {10053, "Zerwane połączenie", true},
       {30, "Brak pamięci", true},
@@ -294,6 +296,31 @@ TEST_F(OrxTest, ErrorTexts) {
   char small[4] = {};
   EXPECT_EQ(M.GetErrStr(Id, 10054, small, 3), 1);
   EXPECT_STREQ(small, "Po\xB3");
+}
+
+// The description and the error texts follow the language the driver names, from the
+// file beside the module, and come back to the built-in Polish; a damaged file is ignored.
+TEST_F(OrxTest, TextsFollowTheLanguage) {
+  Start();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orxlang" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "LANG");
+  std::filesystem::copy_file(ORX_LANG_EN, dir / "LANG/OrxTcp_EN.lng", std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(dir / "LANG/OrxTcp_XX.lng") << "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"TcpOrxUnit\"><LANG_ITEM NAME=";
+  const std::string module = (dir / "OrxTcp.cmm").string();
+  M.SetEmulateVer(1);
+  struct Case {
+    const char *Language, *Descr, *Port, *Aborted;
+  } cases[] = {{"English", "TCP port (ORX protocol)", "TCP port", "Operation aborted."},
+               {"Polski", "Port TCP (protokół ORX)", "Port TCP", "Operacja przerwana."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Language);
+    M.SetLanguage(module.c_str(), c.Language, 0);
+    const std::string descr = M.GetLibProperty();
+    EXPECT_NE(descr.find(std::string("<CMM_INFO TYPE=\"TCP\" DESCR=\"") + c.Descr + "\""), std::string::npos) << descr;
+    EXPECT_NE(descr.find(std::string("<ITEM DESCR=\"") + c.Port + "\" TYPE=\"INT\""), std::string::npos) << descr;
+    EXPECT_EQ(ErrStr(Id, 15, nullptr), corvanta::Utf8ToCp1250(c.Aborted));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(OrxTest, ClosingLeavesNoConnectionAndTheDeviceOpensAgain) {

@@ -67,6 +67,11 @@ constexpr const char* kDescr =
     "<?xml version=\"1.0\" standalone=\"yes\"?>"
     "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"Test module\" SIGN=\"TCMM\"/>"
     "<GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"127.0.0.1\"/></GROUP></CMM_DESCR>";
+// The description after the host named English: the module words it in that language.
+constexpr const char* kDescrEnglish =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>"
+    "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"Test module in English\" SIGN=\"TCMM\"/>"
+    "<GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"127.0.0.1\"/></GROUP></CMM_DESCR>";
 constexpr const char* kDescrOld =
     "<?xml version=\"1.0\" standalone=\"yes\"?>"
     "<LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"Test module\" SIGN=\"TCMM\"/>"
@@ -100,6 +105,7 @@ struct TState {
   std::map<uint64_t, TFileCount> Counts;  // by session and file number
   std::string Log;
   int32_t EmulateVer = 0;
+  bool English = false;
   int32_t Switch(const char* name) {
     auto it = Switches.find(name);
     return it == Switches.end() ? 0 : it->second;
@@ -156,11 +162,13 @@ int32_t SetEmulateVer(int32_t Ver) {
 
 const char* GetLibProperty() {
   std::lock_guard lock(State().Lock);
-  return State().EmulateVer == 1 ? kDescr : kDescrOld;
+  if (State().EmulateVer != 1) return kDescrOld;
+  return State().English ? kDescrEnglish : kDescr;
 }
 
 void SetLanguage(const char* FileName, const char* Language, int32_t ServiceMode) {
   std::lock_guard lock(State().Lock);
+  State().English = CmmArg(Language) == "English";
   Log("SetLanguage", std::string(CmmArg(FileName)) + "," + std::string(CmmArg(Language)) + "," +
                          std::to_string(ServiceMode));
 }
