@@ -40,6 +40,7 @@ constexpr TTextItem DeviceDefTexts[] = {
     {"TXT021", "Plik nie może zostać usunięty"},
     {"TXT022", "Brak karty Compact Flash"},
     {"TXT023", "Brak archiwum"},
+    {"TXT024", "Operacja FTP nie powiodła się"},
     {"TXM001", "Rejestrator zakłóceń"},
     {"TXM002", "Awaria"},
     {"TXM003", "Pobudzenie"},

@@ -69,7 +69,8 @@ int32_t TTrvkFtp::Run(F&& Op, int32_t Refused, const char* What) {
       if (Refused == trc::NoFtp || Refused == ListingUnusable) return Refused;
       break;
   }
-  throw Exception(std::string(What) + ": " + r.Error);
+  // The client's own message (English) stays as the detail after the driver's sentence.
+  throw Exception(DeviceDefText("TXT024") + " (" + What + "): " + r.Error);
 }
 
 int32_t TTrvkFtp::Login() {

@@ -131,9 +131,17 @@ TEST_F(TrvkFtpTest, FilesReadWrittenAndSized) {
   ASSERT_EQ(ftp->PutIni("A:\\CHIP.INI", ini), 0);
   EXPECT_EQ(ReadText(fs::path(Disk.Path) / "A:" / "CHIP.INI"), "[IP]\r\nDHCP=1\r\nIP=10.0.0.6\r\n\r\n");
 
-  // A file the disk lacks is a failed transfer: the command ends with the client's message.
+  // A file the disk lacks is a failed transfer: the command ends with the driver's own
+  // sentence (in the active language), the file and then the client's message as detail.
   EXPECT_THROW(ftp->GetFile("A:\\NONE.TXT", got), Exception);
-  EXPECT_THROW(ftp->GetSized("A:\\NONE.TXT", got), Exception);
+  try {
+    ftp->GetSized("A:\\NONE.TXT", got);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("Operacja FTP nie powiodła się (A:\\NONE.TXT): ", 0), 0u) << what;
+    EXPECT_GT(what.size(), std::string("Operacja FTP nie powiodła się (A:\\NONE.TXT): ").size()) << what;
+  }
 }
 
 TEST_F(TrvkFtpTest, LoginIsRetriedOnceAfterHalfASecond) {
