@@ -76,6 +76,20 @@ TCmmTexts ParseCmmLangGroup(std::string_view File, std::string_view Language, st
   return languageSeen ? texts : TCmmTexts{};
 }
 
+std::string EscapeCmmXml(std::string_view Text) {
+  std::string out;
+  for (char c : Text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 TCmmTexts ReadCmmLangGroup(const std::string& ModuleFile, std::string_view Language, std::string_view Group) {
   namespace fs = std::filesystem;
   const fs::path module(ModuleFile);

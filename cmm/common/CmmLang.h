@@ -17,4 +17,7 @@ TCmmTexts ReadCmmLangGroup(const std::string& ModuleFile, std::string_view Langu
 // The same from the text of one language file; empty when its language is another.
 TCmmTexts ParseCmmLangGroup(std::string_view File, std::string_view Language, std::string_view Group);
 
+// Text for an XML attribute value in the module's description.
+std::string EscapeCmmXml(std::string_view Text);
+
 }  // namespace corvanta

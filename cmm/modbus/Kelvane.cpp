@@ -1,6 +1,8 @@
 // Kelvane.cmm: the communication module that speaks Modbus RTU or ASCII, with the
 // maker's extended functions, over serial lines shared between processes.
 // Only the exports below are visible; each turns every failure into a result code.
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "CmmCommonExports.h"
@@ -18,6 +20,7 @@ using namespace corvanta;
 using namespace corvanta::mbfn;
 
 // The exports of this module only; the common ones are in CmmCommonExports.h.
+CORVANTA_EXPORT TCmmSetLanguage SetLanguage;
 CORVANTA_EXPORT TCmmGetDrvParamList GetDrvParamList;
 CORVANTA_EXPORT TCmmGetPortHandle GetPortHandle;
 CORVANTA_EXPORT TCmmGetDevNr GetDevNr;
@@ -34,30 +37,23 @@ CORVANTA_EXPORT TCmmTerminalRead TerminalRead;
 
 namespace {
 
-constexpr const char* kDescrNew =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/><GROUP>"
-    "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"Port number\" DEFVALUE=\"1\"/>"
-    "<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Device number\" DEFVALUE=\"1\" MIN=\"1\" MAX=\"240\"/>"
-    "<ITEM NAME=\"RS_SPEED\" TYPE=\"SELECT\" DESCR=\"Baudrate\" DEFVALUE=\"115200\" "
-    "ITEMS=\"115200|57600|56000|38400|19200|14400|9600|4800|2400|1200|600|300|110\"/>"
-    "<ITEM NAME=\"MODE\" DESCR=\"Mode RTU/ASCII\" TYPE=\"SELECT\" ITEMS=\"RTU|ASCII\" DEFVALUE=\"RTU\"/>"
-    "<ITEM NAME=\"PARITY\" DESCR=\"Parity\" TYPE=\"SELECT\" ITEMS=\"N|E|O\" ITEMDESCR=\"No parity|Even|Odd\" "
-    "DEFVALUE=\"N\"/></GROUP></CMM_DESCR>";
-constexpr const char* kDescrOld =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>"
-    "<LIB_DESCR><INFO TYPE=\"RS\" DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/><PARAMS>"
-    "<PARAM DESCR=\"Port number\" TYPE=\"COM_NR\" DEFAULT=\"1\"/>"
-    "<PARAM DESCR=\"Device number\" TYPE=\"BYTE\" DEFAULT=\"1\"/>"
-    "<PARAM DESCR=\"Baudrate\" TYPE=\"RS_SPEED\" DEFAULT=\"115200\"/>"
-    "<PARAM DESCR=\"RTU/ASCII\" TYPE=\"SELECT\" DEFAULT=\"RTU\"/></PARAMS></LIB_DESCR>";
-
 // What the module holds while it is loaded: made on the first call; at unload the
 // process's ports are released through the shared table.
 struct TModule {
   TSharedPorts Ports;
   TDevAcces Devices{Ports};
-  TCmmDescription Description{kDescrNew, kDescrOld};
+  TCmmDescription Description{nullptr, nullptr};
+  TKelvaneTexts Texts;
+  // Every description handed out stays valid while the module is loaded.
+  std::deque<std::string> Descriptions;
+  std::mutex DescrLock;
+  TModule() { Describe(); }
+  void Describe() {
+    std::lock_guard lock(DescrLock);
+    const std::string& cmm = Descriptions.emplace_back(KelvaneDescription(Texts, true));
+    const std::string& lib = Descriptions.emplace_back(KelvaneDescription(Texts, false));
+    Description.Set(cmm.c_str(), lib.c_str());
+  }
 };
 
 TModule& Module() {
@@ -82,6 +78,14 @@ const uint8_t* LibIdentify(uint8_t* Guid) { return CmmLibIdentify(Guid); }
 int32_t SetEmulateVer(int32_t Ver) { return Module().Description.SetEmulateVer(Ver); }
 
 const char* GetLibProperty() { return Module().Description.Text(); }
+
+void SetLanguage(const char* FileName, const char* Language, int32_t) {
+  CmmGuarded(0, 0, [&] {
+    Module().Texts.SetLanguage(std::string(CmmArg(FileName)), CmmArg(Language));
+    Module().Describe();
+    return 0;
+  });
+}
 
 int32_t AddDev(const char* ConnStr) {
   return CmmGuarded(-1, -1, [&] { return Module().Devices.Add(CmmArg(ConnStr)); });
@@ -285,7 +289,7 @@ int32_t SeReadFileEx(int32_t AccId, int32_t SesId, const char* Name, uint8_t Par
 
 int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
   return CmmErrStr(
-      Buf, BufLen, [&] { return KelvaneCodeText(Code); },
+      Buf, BufLen, [&] { return KelvaneCodeText(Module().Texts, Code); },
       [&] {
         // Only a code that fits the request's 16 bits is asked of the device.
         if (Code < INT16_MIN || Code > INT16_MAX) return false;
@@ -295,5 +299,5 @@ int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
         CopyCmmText(text, Buf, BufLen);
         return true;
       },
-      [&] { return KelvaneGenericText(Code); });
+      [&] { return KelvaneGenericText(Module().Texts, Code); });
 }

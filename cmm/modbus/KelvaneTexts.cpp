@@ -1,30 +1,97 @@
 #include "KelvaneTexts.h"
 
+#include "CmmLang.h"
+
 namespace corvanta {
 
-std::optional<std::string> KelvaneCodeText(int Code) {
+namespace {
+
+constexpr const char* kGroup = "KelvaneUnit";
+
+constexpr struct {
+  const char* Key;
+  const char* Text;
+} kBuiltIn[] = {
+    {"TXT000", "Ok"},
+    {"TXT001", "Błąd semafora dostępowego"},
+    {"TXT002", "Zbyt dużo otwartych dostępów."},
+    {"TXT003", "Błąd semafora dostępu do portu."},
+    {"TXT004", "Błąd otwarcia portu."},
+    {"TXT010", "Połączenie nie nawiązane."},
+    {"TXT011", "Przekroczony czas oczekiwania."},
+    {"TXT012", "Port nie otwarty."},
+    {"TXT014", "Złe parametry portu."},
+    {"TXT015", "Operacja przerwana."},
+    {"TXT016", "Brak dostępu do semafora portu."},
+    {"TXT017", "Nieprawidłowa odpowiedź urządzenia."},
+    {"TXT018", "Złe argumenty dla zapytania MODBUS."},
+    {"TXT_MODBUS", "Błąd protokołu MODBUS :"},
+    {"TXT_MODBUS_EX", "Błąd protokołu MODBUS_EX :"},
+    {"TXT_ERROR", "Błąd "},
+    {"TXT_DESCR", "Port RS (protokół Modbus+)"},
+    {"TXT_PORT_NR", "Numer portu"},
+    {"TXT_DEV_NR", "Numer urządzenia"},
+    {"TXT_SPEED", "Prędkość transmisji"},
+    {"TXT_MODE", "Tryb RTU/ASCII"},
+    {"TXT_PARITY", "Parzystość"},
+    {"TXT_PARITIES", "Brak parzystości|Parzysta|Nieparzysta"},
+};
+
+}  // namespace
+
+TKelvaneTexts::TKelvaneTexts() {
+  for (const auto& t : kBuiltIn) FTexts[t.Key] = t.Text;
+}
+
+void TKelvaneTexts::SetLanguage(const std::string& ModuleFile, std::string_view Language) {
+  TCmmTexts texts;
+  for (const auto& t : kBuiltIn) texts[t.Key] = t.Text;
+  // A language without a file (Polish) keeps the built-in texts.
+  for (auto& [key, text] : ReadCmmLangGroup(ModuleFile, Language, kGroup))
+    if (!text.empty() && texts.count(key)) texts[key] = std::move(text);
+  std::lock_guard lock(FLock);
+  FTexts = std::move(texts);
+}
+
+std::string TKelvaneTexts::Text(std::string_view Key) const {
+  std::lock_guard lock(FLock);
+  auto it = FTexts.find(Key);
+  return it == FTexts.end() ? std::string() : it->second;
+}
+
+std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code) {
   switch (Code) {
-    case 0: return "Ok";
-    case 1: return "Błąd semafora dostępowego";
-    case 2: return "Zbyt dużo otwartych dostępów.";
-    case 3: return "Błąd semafora dostępu do portu.";
-    case 4: return "Błąd otwarcia portu.";
-    case 10: return "Połączenie nie nawiązane.";
-    case 11: return "Time Out.";
-    case 12: return "Port nie otwarty.";
-    case 14: return "Złe parametry portu.";
-    case 15: return "Operacja przerwana.";
-    case 16: return "Brak dostępu do semafora portu.";
-    case 17: return "Nieprawidłowa odpowiedź urządzenia.";
-    case 18: return "Złe argumenty dla zapytania MODBUS.";
+    case 0: case 1: case 2: case 3: case 4: case 10: case 11: case 12: case 14: case 15: case 16: case 17: case 18: {
+      const std::string key = Code < 10 ? "TXT00" + std::to_string(Code) : "TXT0" + std::to_string(Code);
+      return Texts.Text(key);
+    }
     default: break;
   }
-  if (Code >= 32 && Code <= 99) return "Błąd protokołu MODBUS :" + std::to_string(Code - 32);
-  if (Code >= 100 && Code <= 355) return "Błąd protokołu MODBUS_EX :" + std::to_string(Code - 100);
+  if (Code >= 32 && Code <= 99) return Texts.Text("TXT_MODBUS") + std::to_string(Code - 32);
+  if (Code >= 100 && Code <= 355) return Texts.Text("TXT_MODBUS_EX") + std::to_string(Code - 100);
   return std::nullopt;
 }
 
-std::string KelvaneGenericText(int Code) { return "Błąd " + std::to_string(Code); }
+std::string KelvaneGenericText(const TKelvaneTexts& Texts, int Code) { return Texts.Text("TXT_ERROR") + std::to_string(Code); }
+
+std::string KelvaneDescription(const TKelvaneTexts& Texts, bool CmmForm) {
+  const auto t = [&](const char* Key) { return EscapeCmmXml(Texts.Text(Key)); };
+  const std::string head = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+  if (CmmForm)
+    return head + "<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"" + t("TXT_DESCR") + "\" SIGN=\"MCOM\"/><GROUP>" +
+           "<ITEM NAME=\"COM\" TYPE=\"COM_NR\" DESCR=\"" + t("TXT_PORT_NR") + "\" DEFVALUE=\"1\"/>" +
+           "<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"" + t("TXT_DEV_NR") + "\" DEFVALUE=\"1\" MIN=\"1\" MAX=\"240\"/>" +
+           "<ITEM NAME=\"RS_SPEED\" TYPE=\"SELECT\" DESCR=\"" + t("TXT_SPEED") + "\" DEFVALUE=\"115200\" " +
+           "ITEMS=\"115200|57600|56000|38400|19200|14400|9600|4800|2400|1200|600|300|110\"/>" +
+           "<ITEM NAME=\"MODE\" DESCR=\"" + t("TXT_MODE") + "\" TYPE=\"SELECT\" ITEMS=\"RTU|ASCII\" DEFVALUE=\"RTU\"/>" +
+           "<ITEM NAME=\"PARITY\" DESCR=\"" + t("TXT_PARITY") + "\" TYPE=\"SELECT\" ITEMS=\"N|E|O\" ITEMDESCR=\"" +
+           t("TXT_PARITIES") + "\" DEFVALUE=\"N\"/></GROUP></CMM_DESCR>";
+  return head + "<LIB_DESCR><INFO TYPE=\"RS\" DESCR=\"" + t("TXT_DESCR") + "\" SIGN=\"MCOM\"/><PARAMS>" +
+         "<PARAM DESCR=\"" + t("TXT_PORT_NR") + "\" TYPE=\"COM_NR\" DEFAULT=\"1\"/>" + "<PARAM DESCR=\"" +
+         t("TXT_DEV_NR") + "\" TYPE=\"BYTE\" DEFAULT=\"1\"/>" + "<PARAM DESCR=\"" + t("TXT_SPEED") +
+         "\" TYPE=\"RS_SPEED\" DEFAULT=\"115200\"/>" +
+         "<PARAM DESCR=\"RTU/ASCII\" TYPE=\"SELECT\" DEFAULT=\"RTU\"/></PARAMS></LIB_DESCR>";
+}
 
 const char* KelvaneParamList(bool Settable) {
   return Settable ? "DIVIDE_LEN;DRIVER_MODE;RS485_WAIT;CLR_RDCNT;"

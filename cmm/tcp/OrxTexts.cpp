@@ -1,6 +1,6 @@
 #include "OrxTexts.h"
 
-#include "XmlLightFormat.h"
+#include "CmmLang.h"
 
 namespace corvanta {
 
@@ -43,8 +43,8 @@ void InitOrxTexts(TGlobDictionary& Dict) {
 }
 
 std::string OrxDescription(const TLang& Lang, bool CmmForm) {
-  const std::string descr = EscapeXmlBytes(Lang.Text("TXT_DESCR"), true);
-  const std::string port = EscapeXmlBytes(Lang.Text("TXT_PORT"), true);
+  const std::string descr = EscapeCmmXml(Lang.Text("TXT_DESCR"));
+  const std::string port = EscapeCmmXml(Lang.Text("TXT_PORT"));
   const std::string head = "<?xml version=\"1.0\" standalone=\"yes\"?>";
   if (CmmForm)
     return head + "<CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"" + descr + "\" SIGN=\"OTCP\"/>" +

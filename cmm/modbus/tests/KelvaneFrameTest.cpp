@@ -1,5 +1,8 @@
 // Frames, checksums, connection strings, gaps, texts and descriptions.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 
@@ -124,10 +127,10 @@ TEST(KelvaneModuleBasics, IdentityDescriptionsTextsAndIds) {
   std::string now = m.GetLibProperty();
   EXPECT_NE(now.find("<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/>"),
             std::string::npos);
-  EXPECT_NE(now.find("<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Device number\" DEFVALUE=\"1\" MIN=\"1\" "
+  EXPECT_NE(now.find("<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Numer urządzenia\" DEFVALUE=\"1\" MIN=\"1\" "
                      "MAX=\"240\"/>"),
             std::string::npos);
-  EXPECT_NE(now.find("ITEMS=\"N|E|O\" ITEMDESCR=\"No parity|Even|Odd\" DEFVALUE=\"N\"/></GROUP></CMM_DESCR>"),
+  EXPECT_NE(now.find("ITEMS=\"N|E|O\" ITEMDESCR=\"Brak parzystości|Parzysta|Nieparzysta\" DEFVALUE=\"N\"/></GROUP></CMM_DESCR>"),
             std::string::npos);
   m.SetEmulateVer(2);
   EXPECT_EQ(std::string(m.GetLibProperty()), old);
@@ -180,4 +183,36 @@ TEST(KelvaneModuleBasics, IdentityDescriptionsTextsAndIds) {
   EXPECT_EQ(m.DelDev(a), CMM_ERR_RS_UNKNOWN_ID);
   EXPECT_EQ(m.AddDev("MCOM;41;3"), b + 1);
   EXPECT_EQ(m.DelDev(b), 0);
+}
+
+// The description and the error texts follow the language the driver names, from the file
+// beside the module, and come back to the built-in Polish.
+TEST(KelvaneModuleBasics, TextsFollowTheLanguage) {
+  KelvaneModule m;
+  ASSERT_TRUE(m.Loaded());
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvanelang" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "LANG");
+  std::filesystem::copy_file(KELVANE_LANG_EN, dir / "LANG/Kelvane_EN.lng",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string module = (dir / "Kelvane.cmm").string();
+  m.SetEmulateVer(1);
+  struct Case {
+    const char *Language, *Descr, *DevNr, *TimeOut, *Modbus;
+  } cases[] = {{"English", "RS port (Modbus+ protocol)", "Device number", "Time-out.", "MODBUS protocol error :3"},
+               {"Polski", "Port RS (protokół Modbus+)", "Numer urządzenia", "Przekroczony czas oczekiwania.",
+                "Błąd protokołu MODBUS :3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Language);
+    m.SetLanguage(module.c_str(), c.Language, 0);
+    const std::string descr = m.GetLibProperty();
+    EXPECT_NE(descr.find(std::string("DESCR=\"") + c.Descr + "\" SIGN"), std::string::npos) << descr;
+    EXPECT_NE(descr.find(std::string("TYPE=\"INT\" DESCR=\"") + c.DevNr + "\""), std::string::npos) << descr;
+    char buf[101] = {};
+    m.GetErrStr(99999, 11, buf, 100);
+    EXPECT_EQ(Cp1250ToUtf8(buf), c.TimeOut);
+    m.GetErrStr(99999, 35, buf, 100);
+    EXPECT_EQ(Cp1250ToUtf8(buf), c.Modbus);
+  }
+  std::filesystem::remove_all(dir);
 }

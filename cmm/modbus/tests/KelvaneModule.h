@@ -7,7 +7,7 @@
 
 struct KelvaneModule {
 #define KELVANE_EXPORTS(X)                                                                                     \
-  X(LibIdentify, LibIdentify) X(SetEmulateVer, SetEmulateVer) X(GetLibProperty, GetLibProperty)               \
+  X(LibIdentify, LibIdentify) X(SetEmulateVer, SetEmulateVer) X(GetLibProperty, GetLibProperty) X(SetLanguage, SetLanguage)               \
   X(AddDev, AddDev) X(DelDev, DelDev) X(OpenDev, OpenDev) X(CloseDev, CloseDev)                                \
   X(RegisterCallBackFun, RegisterCallBackFun) X(SetBreakFlag, SetBreakFlag) X(GetDrvStatus, GetDrvStatus)     \
   X(SetDrvParam, SetDrvParam) X(GetDrvParamList, GetDrvParamList) X(GetPortHandle, GetPortHandle)             \
