@@ -313,6 +313,8 @@ void TLoadedAction::Execute(TBaseNode*) {
 
 void TLoadedAction::FileCommand(bool Save) {
   TFileDialogRequest request;
+  request.Title = Item.Caption;
+  request.InitialDir = Device->GetPath();  // the device's own files, not the program's folder
   request.Filter = Item.FileName;
   request.FilterIndex = 1;
   const bool chosen = Save ? DialogService().SaveFile(request) : DialogService().OpenFile(request);

@@ -179,6 +179,11 @@ TEST_F(DeviceActionsTest, CommandsOfLoadedItems) {
   EXPECT_TRUE(WaitUntil([&] { return Driver.Count("READFILE") == 1; }));
   EXPECT_EQ(LastParams("READFILE"), (std::vector<std::string>{FData.Path + "/out/name.cfg"}));
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  // Titled with the command, started in the device's folder.
+  ASSERT_FALSE(Dialogs.Calls().empty());
+  EXPECT_EQ(Dialogs.Calls().back().Caption, fetch->Item.Caption);
+  EXPECT_FALSE(Dialogs.Calls().back().Caption.empty());
+  EXPECT_EQ(Dialogs.Calls().back().InitialDir, device->GetPath());
 }
 
 TEST_F(DeviceActionsTest, ViewTextOffersTheMaskInTheDeviceFolder) {
