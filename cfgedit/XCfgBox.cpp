@@ -162,7 +162,7 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     row.Control = edit;
     controlBottom = edit->geometry().bottom() + 1;
     if (std::string range = RangeText(Item, " ... ", 3); !range.empty()) {
-      info = label(Txt("TXT_007") + " : [" + range + "]. ");
+      info = label(Txt("TXT_007") + ": [" + range + "]. ");
       info->move(4, controlBottom + 6);
       height = info->geometry().bottom() + 1 + 4;
     }
@@ -203,7 +203,7 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
       info = label("");
       info->move(4, controlBottom + 6);
     }
-    info->setText(info->text() + ToQ(Txt("TXT_009") + " :" + Item.FGetDefValue()));
+    info->setText(info->text() + ToQ(Txt("TXT_009") + ": " + Item.FGetDefValue()));
     info->adjustSize();
     height = std::max(height, info->geometry().bottom() + 1 + 4);
   }

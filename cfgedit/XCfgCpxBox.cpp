@@ -51,13 +51,13 @@ constexpr TLangText kTexts[] = {
     {"TXT_009", "Wartość domyślna"},
     {"TXT_BladOtw", "Błąd podczas otwarcia pliku"},
     {"TXT_PlikZm", "Plik na dysku uległ zmianie."},
-    {"TXT_CzyZal", "Czy załadować ponownie ?"},
+    {"TXT_CzyZal", "Czy załadować ponownie?"},
     {"TXT_BrakRozn", "Brak różnic."},
     {"TXT_SaRozn", "Są różnice. Patrz okno komunikatów."},
-    {"TXT_CzyOtwKonf", "Czy chcesz ponownie otworzyć konfigurację ?"},
+    {"TXT_CzyOtwKonf", "Czy chcesz ponownie otworzyć konfigurację z pliku?"},
     {"TXT_StraciszZm", "Stracisz wprowadzone zmiany."},
     {"TXT_ZawPliku", "Zawartość pliku na dysku jest taka sama jak w edytorze."},
-    {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać ?"},
+    {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać?"},
     {"TXT_BrakKonf", "Plik nie zawiera konfiguracji."},
 };
 
@@ -340,6 +340,8 @@ void TXCfgCpxBox::LoadFromTextStream(std::istream& Stream) {
   ClearView();
   std::istringstream again(text);
   FSettGroup->LoadFromStream(again);
+  // The tree is no longer the file's: closing compares it with what was read.
+  FLoaded = false;
   RebuildTree();
   KeepReference();
 }
@@ -887,12 +889,12 @@ void TXCfgCpxBox::AddInfoLine(TSettPanel& P, TSettItem& Sett) {
   std::string text;
   if (type == xmINT) {
     TIntXCfgTool& t = Sett.FGetITool();
-    text = Txt("TXT_007") + " : [" + std::to_string(t.MinExist() ? t.FGetMinVal() : 0) + " ... " +
+    text = Txt("TXT_007") + ": [" + std::to_string(t.MinExist() ? t.FGetMinVal() : 0) + " ... " +
            std::to_string(t.MaxExist() ? t.FGetMaxVal() : 100) + "]. ";
   } else if (type == xmFLOAT && Sett.FGetFTool().MinMaxExist()) {
-    text = Txt("TXT_007") + " : [" + RangeText(Sett, " ... ", 3) + "]. ";
+    text = Txt("TXT_007") + ": [" + RangeText(Sett, " ... ", 3) + "]. ";
   }
-  if (!Sett.FGetDefValue().empty()) text += Txt("TXT_009") + " :" + Sett.FGetDefValue();
+  if (!Sett.FGetDefValue().empty()) text += Txt("TXT_009") + ": " + Sett.FGetDefValue();
   int bottom = 0;
   for (QWidget* c : P.FControls) bottom = std::max(bottom, c->geometry().bottom() + 1);
   if (P.FControls.empty())

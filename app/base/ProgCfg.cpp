@@ -151,6 +151,11 @@ void TProgCfg::Load() {
   if (OnLoad) OnLoad(ini);
 }
 
+std::string TProgCfg::ReadLanguage() {
+  Language = TExtIniFile(GetCfgFileName()).ReadString(kProgCfg, "LANGUAGE", "Polish");
+  return Language;
+}
+
 void TProgCfg::LoadViewerSettings() {
   TExtIniFile ini(GetCfgFileName());
   SystemFreq = ini.ReadFloat(kProgCfg, "SYSTEM_FREQ", SystemFreq);

@@ -120,6 +120,8 @@ public:
   // What a recording named on the command line needs before Load runs: the viewer
   // chosen and the chart settings it opens with (Load reads them again).
   void LoadViewerSettings();
+  // Only the language of the settings file (read before the rest at start-up).
+  std::string ReadLanguage();
   // Writes the file even when a step failed, then passes the error on.
   void Save();
 

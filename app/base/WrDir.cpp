@@ -79,7 +79,7 @@ std::string TWrDirNameDlg::CreateNewFolder() {
   // Made through the model, so the tree knows the folder at once.
   QModelIndex made = Model->mkdir(parentIndex, ToQ(fs::path(name).filename().string()));
   if (!made.isValid()) {
-    DialogService().MessageDlg(name + ": " + LangText(kGroup, "TXT_NowyFolder") + " ?", "CorvantaV3", mtError, mbOK,
+    DialogService().MessageDlg(name + ": " + LangText(kGroup, "TXT_NowyFolder") + "?", "CorvantaV3", mtError, mbOK,
                                mrOk);
     return {};
   }

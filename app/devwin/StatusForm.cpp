@@ -92,6 +92,7 @@ TStatusForm::TStatusForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   auto* box = new QVBoxLayout(Client());
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(RichEdit);
+  FTextsLanguage = LanguageList().ActivLanguge();
   AfterShow();
   ReadRepeatActUpdate();
 }
@@ -116,6 +117,14 @@ void TStatusForm::AfterShow() {
   CopyToClipboardAct->setToolTip(ToQ(Text("TXT_CopyAsRTF")));
   CopyToClipboardAsTxtAct->setToolTip(ToQ(Text("TXT_CopyAsText")));
   ReadRepeatAct->setToolTip(ToQ(Text("TXT_Refresh")));
+  RenewTextsOnLanguageSwitch();
+}
+
+void TStatusForm::RenewTextsOnLanguageSwitch() {
+  const std::string& language = LanguageList().ActivLanguge();
+  if (language == FTextsLanguage || !Device || !Device->IsConnected()) return;
+  FTextsLanguage = language;
+  RefreshData();
 }
 
 void TStatusForm::ShowStatus(const std::string& Xml) {
@@ -160,6 +169,7 @@ void TStatusForm::WndProc(TGuiMessage& Message) {
     }
     case WM_DEVTHREAD_STATE:
       ReadRepeatActUpdate();
+      RenewTextsOnLanguageSwitch();
       break;
   }
   TTrvkParentForm::WndProc(Message);

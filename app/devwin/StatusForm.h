@@ -58,6 +58,12 @@ public:
 
 protected:
   void WndProc(TGuiMessage& Message) override;
+
+private:
+  // The device writes the status in the chosen language: after a switch it is read
+  // again, at once or once the device is back.
+  void RenewTextsOnLanguageSwitch();
+  std::string FTextsLanguage;
 };
 
 // Start-up: the language group "StatusUnit" and the window kind of the device actions.

@@ -318,13 +318,38 @@ TStatusFrame* FindStatusFrame(TVCLDevice& Device) {
 }
 
 namespace {
-size_t DeviceOrder(const TVCLDevice& Device) {
-  const TVCLDeviceList& list = DeviceList();
-  for (size_t i = 0; i < list.Count(); ++i)
-    if (list.GetItem(i) == &Device) return i;
-  return list.Count();
+// Where the device stands in the tree: the places of its node and its parents, from the
+// top. A device outside the tree goes after every other.
+std::vector<size_t> TreePlace(const TVCLDevice& Device) {
+  std::vector<size_t> place;
+  for (const TTreeNode* n = Device.GetTreeNode(); n; n = n->Parent()) place.insert(place.begin(), n->Index());
+  if (place.empty()) place.push_back(SIZE_MAX);
+  return place;
+}
+
+TVCLDevice* DeviceOfBand(TCoolBar& Bar, int Nr) {
+  auto* frame = dynamic_cast<TStatusFrame*>(Bar.BandControl(Nr));
+  return frame ? dynamic_cast<TVCLDevice*>(frame->Device) : nullptr;
 }
 }  // namespace
+
+void OrderStatusFrames(TCoolBar& Bar) {
+  // The strips keep their bands' places among the other bands and take them in the
+  // tree's order (a selection sort: a handful of strips).
+  std::vector<int> bands;
+  for (int nr = 1; nr <= Bar.BandCount(); ++nr)
+    if (DeviceOfBand(Bar, nr)) bands.push_back(nr);
+  for (size_t i = 0; i < bands.size(); ++i) {
+    size_t first = i;
+    std::vector<size_t> best = TreePlace(*DeviceOfBand(Bar, bands[i]));
+    for (size_t j = i + 1; j < bands.size(); ++j)
+      if (std::vector<size_t> p = TreePlace(*DeviceOfBand(Bar, bands[j])); p < best) {
+        best = std::move(p);
+        first = j;
+      }
+    if (first != i) Bar.SwapBands(bands[i], bands[first]);
+  }
+}
 
 void RetranslateStatusFrames() {
   for (TStatusFrame* f : Frames()) f->RetranslateCaptions();
@@ -350,19 +375,12 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   int n = 1;
   while (owner->findChild<QObject*>("StatusFrame" + QString::number(n))) ++n;
   frame->setObjectName("StatusFrame" + QString::number(n));
-  // The strips keep the devices' order, however often one goes and comes back.
+  // The strips follow the tree's order, however often one goes and comes back and
+  // whatever order the devices connected in.
   TCoolBar* bar = main->CoolBar();
-  int before = bar->BandCount() + 1;
-  for (int nr = 1; nr <= bar->BandCount(); ++nr) {
-    auto* other = dynamic_cast<TStatusFrame*>(bar->BandControl(nr));
-    auto* otherDevice = other ? dynamic_cast<TVCLDevice*>(other->Device) : nullptr;
-    if (otherDevice && DeviceOrder(*otherDevice) > DeviceOrder(Device)) {
-      before = nr;
-      break;
-    }
-  }
-  bar->InsertBand(before, frame);
+  bar->AddBand(frame);
   frame->SetDevice(&Device);
+  OrderStatusFrames(*bar);
   frame->UpdateStatus();
 }
 

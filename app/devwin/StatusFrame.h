@@ -21,6 +21,7 @@ class TAppFont;
 class TCRV3StatusItemDef;
 class TDeviceStateObject;
 class TVCLDevice;
+class TCoolBar;
 
 // Connection, busy state and progress (percent, rounded) as the name box shows them.
 class TDeviceBoxState {
@@ -133,6 +134,8 @@ private:
 TStatusFrame* FindStatusFrame(TVCLDevice& Device);
 // Shows (a new frame in a new band of the device's main window) or frees the strip.
 void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show);
+// The strips of Bar in the order of their devices in the tree (after the tree changed).
+void OrderStatusFrames(TCoolBar& Bar);
 // Every shown strip's captions again from its device's definitions (a language change).
 void RetranslateStatusFrames();
 // Every shown strip takes the program fonts again (after the settings dialog).

@@ -436,7 +436,8 @@ void TMainForm::CreateMenus() {
 
   DeviceItem = bar->addMenu(QString());
   DeviceItem->setObjectName("DeviceItem");
-  AtDeviceItem = DeviceItem->addMenu("###");
+  AtDeviceItem = DeviceItem->addMenu(QString());
+  AtDeviceItem->menuAction()->setVisible(false);  // shown once a node is selected
   AtDeviceItem->setObjectName("AtDeviceItem");
   DeviceItem->addSeparator();
   connect(DeviceItem, &QMenu::aboutToShow, this, [this] { DeviceItemClick(); });
@@ -597,6 +598,8 @@ void TMainForm::FormCreate() {
   std::string cfgName = cfg.GetCfgFileName();
   FLogFileName = cfgName.substr(0, cfgName.rfind('.')) + ".log";
   FExtMemo->SetLogFileName(FLogFileName);
+  // The pane's and the log's first lines speak the chosen language already.
+  LanguageList().FSetActivLanguge(cfg.ReadLanguage());
   FExtMemo->SetLogging(true);
   cfg.OnLoad = [this](TExtIniFile& ini) { LoadLayout(ini); };
   cfg.OnSave = [this](TExtIniFile& ini) { SaveLayout(ini); };
@@ -824,6 +827,7 @@ void TMainForm::LanguageChanged() {
   DeviceList().RetranslateServiceDefs();
   RetranslateStatusFrames();
   Retranslate();
+  UpdateCaption();
 }
 
 void TMainForm::Retranslate() {
@@ -1179,6 +1183,7 @@ void TMainForm::DropNode(TTreeNode* Target, int Hit) {
   if (!FMainTree.DropNode(dragged, Target, mode, error))
     DialogService().MessageDlg(error, Tr("KEY_MOVE_FILE"), mtError, mbOK);
   FDevTree->setCurrentItem(FDevTree->ItemOf(dragged));
+  OrderStatusFrames(*FCoolBar);  // the strips follow the tree
   // Every device looks for its files in its folder again.
   PostMessageTo(DeviceList().Handle(), WM_DEVLIST_RELOAD, 0, 0);
   RefreshDeviceStates();
@@ -1191,12 +1196,13 @@ void TMainForm::DeviceItemClick() {
   for (QAction* a : DeviceItem->actions())
     if (a->property("tagged").toBool()) delete a;
   TTreeNode* node = GetSelectedDiskNode();
-  if (!node) {
-    AtDeviceItem->setTitle("###");
-    return;
-  }
+  // Without a selected node the item has nothing to name; a node without commands of its
+  // own keeps its name but cannot open an empty list.
+  AtDeviceItem->menuAction()->setVisible(node != nullptr);
+  if (!node) return;
   AtDeviceItem->setTitle(MenuData("@ " + node->Data->GetCaption()));
   TDevTreeView::FillNodeMenu(*node->Data, *AtDeviceItem);
+  AtDeviceItem->setEnabled(!AtDeviceItem->isEmpty());
   if (TVCLDevice* device = DeviceOf(node)) {
     TJobNodeList& jobs = device->JobNodes();
     for (size_t i = 0; i < jobs.Count(); ++i) {
@@ -1258,7 +1264,7 @@ void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType
       return;
     }
     const std::string question =
-        Tr("TXT_AddDev") + " :" + Id + " ?\n" + Tr("TXT_Typ") + " : " + DevType + "\nIP : " + IP;
+        Tr("TXT_AddDev") + ": " + Id + "?\n" + Tr("TXT_Typ") + ": " + DevType + "\nIP: " + IP;
     if (DialogService().MessageDlg(question, caption, mtConfirmation, mbYesNo) != mrYes) return;
     TDevInfo info;
     info.DevType = DevType;
@@ -1271,19 +1277,19 @@ void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType
     return;
   }
   if (device->Description().DevType != DevType) {
-    ok(Tr("TXT_UnkTypDev") + " :" + Id);
+    ok(Tr("TXT_UnkTypDev") + ": " + Id);
     return;
   }
   const std::vector<std::string> parts = SplitText(device->Description().ConnStr, ';');
   if (parts[0].find("TCP") == std::string::npos) {
-    ok(Tr("TXT_ConnTypNotAgree") + " :" + Id);
+    ok(Tr("TXT_ConnTypNotAgree") + ": " + Id);
     return;
   }
   // A connection string without an address reads as another address.
   const std::string stored = parts.size() > 1 ? parts[1] : std::string();
   uint32_t storedIp = 0, replyIp = 0;
   if (!StrToIP(stored, storedIp) || !StrToIP(IP, replyIp) || storedIp != replyIp) {
-    ok(Tr("TXT_IpNotAgree") + " :" + Id + "\n" + Tr("TXT_Jest") + " " + stored + "  " + Tr("TXT_Odebrano") + " " + IP);
+    ok(Tr("TXT_IpNotAgree") + ": " + Id + "\n" + Tr("TXT_Jest") + " " + stored + "  " + Tr("TXT_Odebrano") + " " + IP);
     return;
   }
   ConnectFoundDevice(*device, IP, Id);
@@ -1292,10 +1298,10 @@ void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType
 void TMainForm::ConnectFoundDevice(TVCLDevice& Device, const std::string&, const std::string& Id) {
   const std::string caption = Tr("TXT_NetScan");
   if (Device.IsConnected()) {
-    DialogService().MessageDlg(Tr("TXT_AckReplay") + " :" + Id, caption, mtInformation, mbOK);
+    DialogService().MessageDlg(Tr("TXT_AckReplay") + ": " + Id, caption, mtInformation, mbOK);
     return;
   }
-  if (DialogService().MessageDlg(Tr("TXT_DoConnect") + " :" + Id + " ?", caption, mtConfirmation, mbYesNo) == mrYes)
+  if (DialogService().MessageDlg(Tr("TXT_DoConnect") + ": " + Id + "?", caption, mtConfirmation, mbYesNo) == mrYes)
     Device.Connect();
 }
 
@@ -1535,8 +1541,11 @@ void InitMainForm() {
       {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},
       {"TXT_CantCreate", "Nie potrafię założyć folderu"},
       {"KEY_MOVE_FILE", "Zmień nazwę/przenieś: "},
-      {"KEY_CONFIRM_CONNECT_TITLE", "Połączyć z urządzeniem ?"},
-      {"KEY_CONFIRM_SWITCH_ONLINE", "Aby przeglądać dane w urządzeniu musisz nawiązać połączenie.\nPołączyć z urządzeniem ?"},
+      {"KEY_CONFIRM_CONNECT_TITLE", "Połączyć z urządzeniem?"},
+      {"TXT_ModeReadOnly", "Tylko odczyt"},
+      {"TXT_ModeService", "Serwis"},
+      {"TXT_ModeProducer", "Producent"},
+      {"KEY_CONFIRM_SWITCH_ONLINE", "Aby przeglądać dane w urządzeniu musisz nawiązać połączenie.\nPołączyć z urządzeniem?"},
       {"KEY_CONNECT_PASSED", "Łączenie z urządzeniem %s (%s): pomyślnie połączono"},
       {"KEY_CONNECT_FAILED", "Łączenie z urządzeniem %s (%s): nie połączono"},
       {"KEY_NEW_FOLDER", "Nowy folder"},

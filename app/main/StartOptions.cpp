@@ -1,6 +1,7 @@
 #include "StartOptions.h"
 
 #include "AsciiText.h"
+#include "Language.h"
 #include "ProgCfg.h"
 #include "Registry.h"
 
@@ -53,9 +54,11 @@ std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args
 
 std::string MainCaption(const TProgCfg& Cfg) {
   std::string suffix;
-  if (Cfg.ReadOnly) suffix += " ReadOnly";
-  if (Cfg.ServiceMode) suffix = ", Service";
-  if (Cfg.ProducerMode) suffix += ", Producer";
+  // The modes are named in the chosen language.
+  auto mode = [](std::string_view Key) { return LangText("MainUnit", Key); };
+  if (Cfg.ReadOnly) suffix += " " + mode("TXT_ModeReadOnly");
+  if (Cfg.ServiceMode) suffix = ", " + mode("TXT_ModeService");
+  if (Cfg.ProducerMode) suffix += ", " + mode("TXT_ModeProducer");
   return "CorvantaV3" + suffix;
 }
 

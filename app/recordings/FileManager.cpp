@@ -941,7 +941,7 @@ int TFileListManager::ForEachSelected(const std::string& Question, const std::fu
   int count = 0;
   for (TFileNode* n : nodes) {
     if (ask) {
-      auto answer = FHost->Confirm(Question + ": " + n->GetFullPath() + " ?", nodes.size() > 1);
+      auto answer = FHost->Confirm(Question + ": " + n->GetFullPath() + "?", nodes.size() > 1);
       if (answer == IFileListHost::anNoToAll) break;
       if (answer == IFileListHost::anNo) continue;
       if (answer == IFileListHost::anYesToAll) ask = false;

@@ -360,7 +360,7 @@ void TRzkListForm::Retranslate() {
   set(ArchiwRebuildAct, T("KEY_REBUILD_LIST"), false);
   const char* keys[] = {"TXT_Id",       "TXT_TestMode", "TXT_Czas",    "TXT_Dlugosc",  "TXT_Przyczyna",
                         "TXT_Priorytet", "TXT_Potwierdz", "TXT_CzasPotw", "TXT_Rozmiar", "TXT_Nazwa"};
-  QStringList headers{"lp."};
+  QStringList headers{ToQ(T("TXT_Lp"))};
   for (const char* k : keys) headers << ToQ(T(k));
   List->setHeaderLabels(headers);
   LabelOf(FileNameEdit)->setText(ToQ(T("TXT_Nazwa")));
@@ -859,7 +859,7 @@ void TRzkListForm::ReadDay(const std::string& Path) {
 
 void TRzkListForm::DeleteDay() {
   const std::string day = SelectedDay();
-  if (!Recorder() || day.empty() || !Ask(T("TXT_DelArchiw") + ": " + day + " ?", mrNo) || !Recorder()) return;
+  if (!Recorder() || day.empty() || !Ask(T("TXT_DelArchiw") + ": " + day + "?", mrNo) || !Recorder()) return;
   Queue(Recorder()->DeleteArchiveDay(Reply(WM_RZK_DELDAY), FContener, day));
 }
 

@@ -62,7 +62,7 @@ void TdlgSelectClrModeForm::showEvent(QShowEvent* Event) {
 
 void InitDlgSelectClrMode() {
   RegisterLangGroup(kGroup, {
-      {"TXT_001", "Jakie pliki chcesz usunąć ?"},
+      {"TXT_001", "Jakie pliki chcesz usunąć?"},
       {"TXT_002", "Pliki trybu TEST"},
       {"TXT_003", "Pliki trybu normalnego"},
       {"TXT_004", "Wszystkie pliki"},

@@ -230,7 +230,7 @@ void InitAddDev() {
       {"TXT_InfoPasek", "Nowe urządzenie"},
       {"TXT_Info1", "Urządzenie o identyfikatorze"},
       {"TXT_Info2", "było już kiedyś zarejestrowane w aktualnym folderze roboczym."},
-      {"TXT_Info3", "Czy chcesz użyć tego identyfikatora ?"},
+      {"TXT_Info3", "Czy chcesz użyć tego identyfikatora?"},
       {"TXT_Info4", "Folder roboczy dla tego urządzenia to:"},
       {"TXT_Info5", "Sprawdź jego zawartość."},
       // Refusals of a place where no new device folder can go.

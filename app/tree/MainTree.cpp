@@ -307,7 +307,7 @@ void InitMainTree() {
   RegisterLangGroup(kGroup, {
       {"TXT_DelError", "Błąd podczas usuwania"},
       {"TXT_LookInto", "Popatrz do katalogu"},
-      {"TXT_Retry", "Ponowić próbę ?"},
+      {"TXT_Retry", "Ponowić próbę?"},
       {"TXT_FileRestored", "brakujący plik odtworzono z pliku"},
   });
   // The modes of a folder-deletion choice; no window shows them yet.

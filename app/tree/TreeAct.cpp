@@ -378,7 +378,7 @@ void InitTreeAct() {
       {"TXT_NoWindow", "to okno nie jest jeszcze dostępne w programie"},
       {"TXT_DeleteDevice", "Usuwanie urządzenia"},
       {"TXT_ConfirmDeleteDevice_s",
-       "Czy na pewno usunąć katalog \"%s\" z dysku wraz z wszystkimi plikami i podkatalogami ?"},
+       "Czy na pewno usunąć katalog \"%s\" z dysku wraz z wszystkimi plikami i podkatalogami?"},
   });
 }
 

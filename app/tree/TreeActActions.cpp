@@ -194,7 +194,7 @@ void TDevActionEditConnect::Execute(TBaseNode*) {
   Device->SetConnStr(connStr);
   const bool switched = onLine != d.OnLine;
   d.OnLine = onLine;
-  Device->WritePipe(d.ConnStr + "\n");
+  Device->WritePipe(d.Name + ": " + GetCaption() + ": " + d.ConnStr + "\n");
   Device->DeviceNode().SaveToIni();
   Device->DeviceNode().UpdateText();
   // The switch the user changed holds from now on, not only from the next start: ticked,
@@ -253,7 +253,7 @@ std::string TLoadedAction::BuildCommand() const {
 }
 
 bool TLoadedAction::Confirmed(const std::string& Prefix) const {
-  const std::string text = Prefix + Text("TXT_WykonacKomende") + ": " + Item.Caption + " ?";
+  const std::string text = Prefix + Text("TXT_WykonacKomende") + ": " + Item.Caption + "?";
   // A command the definition asks about changes the device: Enter and Esc leave it.
   return DialogService().MessageDlg(text, Device->Description().Name, mtConfirmation, mbYesNo, mrNo) == mrYes;
 }

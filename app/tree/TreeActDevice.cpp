@@ -503,7 +503,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (ok) WritePipe(name + ": " + Text("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
       break;
     case WM_DEVJOB_LOGIN:
-      if (ok) WritePipe(Text("TXT_WinLogin") + ": " + job->GetOutStr() + "\n");
+      if (ok) WritePipe(name + ": " + Text("TXT_WinLogin") + ": " + job->GetOutStr() + "\n");
       break;
     case WM_DEVJOB_STATUS:
       if (job) StatusReply(*job);

@@ -87,9 +87,9 @@ TEST_F(XCfgBoxTest, PanelsShowEveryVisibleSetting) {
   EXPECT_EQ(Control<QLineEdit>(box, Ip)->maxLength(), 16);
   EXPECT_EQ(Control<QLineEdit>(box, Port)->text(), "5");
   EXPECT_EQ(Control<QLineEdit>(box, Port)->maxLength(), 20);
-  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "Zakres nastawy : [0 ... 10]. Wartość domyślna :3"}));
+  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "Zakres nastawy: [0 ... 10]. Wartość domyślna: 3"}));
   EXPECT_EQ(Control<QLineEdit>(box, Gain)->text(), "2.500");
-  EXPECT_EQ(box.TextsOf(Gain)[1], "Zakres nastawy : [0.000 ... 10.000]. Wartość domyślna :" + Gain->FGetDefValue());
+  EXPECT_EQ(box.TextsOf(Gain)[1], "Zakres nastawy: [0.000 ... 10.000]. Wartość domyślna: " + Gain->FGetDefValue());
   EXPECT_EQ(Control<QLineEdit>(box, Pass)->echoMode(), QLineEdit::Password);
   EXPECT_EQ(Control<QLineEdit>(box, Pass)->maxLength(), 8);
   auto* parity = Control<QComboBox>(box, Parity);

@@ -112,8 +112,8 @@ TEST_F(XCfgCpxBoxTest, EachTypeGetsItsControl) {
 
   ASSERT_NE(Box.PanelOf(Sett("Main\\Level"))->InfoLabel(), nullptr);
   EXPECT_EQ(FromQ(Box.PanelOf(Sett("Main\\Level"))->InfoLabel()->text()),
-            "Zakres nastawy : [0 ... 100]. Wartość domyślna :5");
-  EXPECT_EQ(FromQ(Box.PanelOf(Sett("Main\\Gain"))->InfoLabel()->text()), "Zakres nastawy : [0.00 ... 10.00]. ");
+            "Zakres nastawy: [0 ... 100]. Wartość domyślna: 5");
+  EXPECT_EQ(FromQ(Box.PanelOf(Sett("Main\\Gain"))->InfoLabel()->text()), "Zakres nastawy: [0.00 ... 10.00]. ");
   EXPECT_EQ(Box.PanelOf(Sett("Main\\Name"))->InfoLabel(), nullptr);
   SaveTestImage(Render(Box), "XCfgCpxBox_form");
 }
@@ -253,7 +253,7 @@ TEST_F(XCfgCpxBoxTest, QuerySaveAsksOnlyAfterChanges) {
   static_cast<QCheckBox*>(Control("Main\\Adv"))->click();
   Dialogs.AnswerMessage(mrCancel);
   EXPECT_EQ(Box.QuerySave(File), mrCancel);
-  EXPECT_EQ(Dialogs.Calls().back().Text, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Konfiguracja została zmieniona. Czy chcesz zapisać?");
   Dialogs.AnswerMessage(mrYes);
   EXPECT_EQ(Box.QuerySave(File), mrYes);
   EXPECT_EQ(ReadAll(File).find("BILD_TIME"), std::string::npos);  // saved without a stamp
@@ -321,6 +321,20 @@ TEST_F(XCfgCpxBoxTest, QuerySaveOfATreeFromTextComparesWithWhatWasKept) {
   EXPECT_EQ(Box.QuerySave(local), mrYes);
   EXPECT_NE(ReadAll(local).find("VALUE=\"10\""), std::string::npos);
   EXPECT_EQ(Box.QuerySave(local), mrYes);  // saved: nothing more to ask
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// The local copy was open, then the device's own configuration was read over it: only
+// reading changes nothing the user made, so closing asks nothing; an edit still asks.
+TEST_F(XCfgCpxBoxTest, ATreeReadFromTheDeviceOverTheLocalCopyIsNoChange) {
+  ASSERT_TRUE(Box.Loaded());
+  std::istringstream device(std::regex_replace(ReadAll(File), std::regex("VALUE=\"7\""), "VALUE=\"9\""));
+  Box.LoadFromTextStream(device);
+  EXPECT_EQ(Box.QuerySave(File), mrYes);
+  EXPECT_TRUE(Dialogs.Calls().empty());
+  Sett("Main\\Level")->FSetCurrValue("10");
+  Dialogs.AnswerMessage(mrCancel);
+  EXPECT_EQ(Box.QuerySave(File), mrCancel);
   EXPECT_TRUE(Dialogs.Done());
 }
 

@@ -79,6 +79,10 @@ public:
     FItems.insert(Index, new QWidgetItem(W));
     invalidate();
   }
+  void InsertItem(int Index, QLayoutItem* Item) {
+    FItems.insert(Index, Item);
+    invalidate();
+  }
   int count() const override { return static_cast<int>(FItems.size()); }
   QLayoutItem* itemAt(int Index) const override { return FItems.value(Index); }
   QLayoutItem* takeAt(int Index) override {
@@ -165,6 +169,15 @@ void TCoolBar::RemoveBand(int BandNr) {
     FLayout->removeWidget(band);
     delete band;
   }
+}
+
+void TCoolBar::SwapBands(int A, int B) {
+  if (A > B) std::swap(A, B);
+  if (A < 1 || A == B || B > BandCount()) return;
+  QLayoutItem* second = FLayout->takeAt(B - 1);
+  QLayoutItem* first = FLayout->takeAt(A - 1);
+  FLayout->InsertItem(A - 1, second);
+  FLayout->InsertItem(B - 1, first);
 }
 
 int TCoolBar::BandCount() const { return FLayout->count(); }

@@ -22,6 +22,9 @@ public:
   int InsertBand(int BandNr, QWidget* Control);
   // Removes band BandNr; its control is deleted with it.
   void RemoveBand(int BandNr);
+  // Band A takes band B's place and B takes A's; the others stay. Numbers out of range
+  // do nothing.
+  void SwapBands(int A, int B);
   int BandCount() const;
   // nullptr for an empty band or a number out of range.
   QWidget* BandControl(int BandNr) const;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QDateTime>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -134,6 +135,15 @@ TVkAboutForm::TVkAboutForm(TSoftConfig Config, QWidget* Parent) : QDialog(Parent
   });
   infoLayout->addWidget(FPages);
   layout->addWidget(FInfoPanel, 1);
+  // A button to close by mouse; Esc closes as before.
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  FCloseBtn = new QPushButton(ToQ(T("TXT_Close")), this);
+  FCloseBtn->setObjectName("CloseBtn");
+  FCloseBtn->setDefault(true);
+  QObject::connect(FCloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addWidget(FCloseBtn);
+  layout->addLayout(buttons);
 
   QObject::connect(FSaveBtn, &QToolButton::clicked, this, [this] {
     TFileDialogRequest r;
@@ -202,18 +212,15 @@ void TVkAboutForm::FillInfo() {
   std::string date, length = "0";
   struct stat st {};
   if (stat(file.c_str(), &st) == 0) {
-    char buf[32];
-    struct tm t {};
-    localtime_r(&st.st_mtime, &t);
-    std::strftime(buf, sizeof buf, "%d.%b.%Y", &t);
-    date = buf;
+    // The date in the form of the chosen language.
+    date = FromQ(QDateTime::fromSecsSinceEpoch(st.st_mtime).toString(ToQ(T("TXT_DateForm"))));
     length = std::to_string(st.st_size);
   }
   auto info = ReadVersionInfo(file);
   std::string version = info.count("FileVersion") ? info["FileVersion"] : "";
   QStringList lines;
-  lines << ToQ(T("TXT001") + " : " + file) << ToQ(T("TXT002") + " : " + date)
-        << ToQ(T("TXT003") + " : " + length + " " + T("TXT005")) << ToQ(T("TXT004") + " : " + version);
+  lines << ToQ(T("TXT001") + ": " + file) << ToQ(T("TXT002") + ": " + date)
+        << ToQ(T("TXT003") + ": " + length + " " + T("TXT005")) << ToQ(T("TXT004") + ": " + version);
   FVersion->setText(ToQ(corvanta::VersionLabel(version)));
   if (info.empty()) lines << ToQ(T("TXT007"));
   for (const std::string& key : VersionInfoKeys())
@@ -387,9 +394,11 @@ void InitAboutForm() {
       {"TXT012", "Porównaj informacje o wersjach z plikiem na serwerzem (tylko w Vorntek)"},
       {"TXT013", "Update programów z serwera Vorntek"},
       {"TXT_NoRelease", "brak lokalizacji wersji wydanej"},
+      {"TXT_DateForm", "dd.MM.yyyy"},
+      {"TXT_Close", "Zamknij"},
       {"TXT014", "UpLoad plików na serwer"},
       {"TXD001", "Twoje oprogramowanie nie jest aktualne."},
-      {"TXD002", "Czy chcesz zobaczyć, pełaną informację ?"},
+      {"TXD002", "Czy chcesz zobaczyć pełną informację?"},
       {"TXD003", "lp."},
       {"TXD004", "Nazwa"},
       {"TXD005", "Data pliku"},
@@ -402,7 +411,7 @@ void InitAboutForm() {
       {"TXD011", "Czy skopiować plik"},
       {"TXD012", "Błąd kopiowania pliku"},
       {"TXD013", "Wszystkie pliki są aktualne"},
-      {"TXD014", "Czy chcesz pobrać nową wersję programu ?"},
+      {"TXD014", "Czy chcesz pobrać nową wersję programu?"},
       {"TXD015", "Uwaga. Nastąpi zamknięcie programu."},
       {"TXD016", "NASTAPI PODMIANA PLIKOW WYKONYWALNYCH"},
       {"TXD017", "Błąd kopiowania pliku"},

@@ -63,6 +63,7 @@ public:
   QTableWidget* Grid() const { return FGrid; }
   QTabWidget* Pages() const { return FPages; }
   QPushButton* VerInfoButton() const { return FVerInfoBtn; }
+  QPushButton* CloseButton() const { return FCloseBtn; }
   QToolButton* DownloadButton() const { return FDownloadBtn; }
   bool UploadShown() const;
 
@@ -77,6 +78,7 @@ private:
   QWidget* FModuleSheet;
   QPlainTextEdit* FMemo;
   QPushButton* FVerInfoBtn;
+  QPushButton* FCloseBtn;
   QTableWidget* FGrid;
   QToolButton* FSaveBtn;
   QToolButton* FCompareBtn;

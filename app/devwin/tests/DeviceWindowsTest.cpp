@@ -23,6 +23,7 @@
 #include "GuiImages.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "ModulePath.h"
 #include "ProgCfg.h"
 #include "ScriptedDialogService.h"
 #include "SetTimeForm.h"
@@ -245,6 +246,34 @@ TEST_F(DeviceWindowsTest, StatusWindowShowsTheTreeInColourAndCopiesItTwoWays) {
   w.resize(420, 360);
   w.show();
   SaveTestImage(w.grab().toImage(), "devwin_status");
+}
+
+// The device writes the status in the chosen language: a switch reads it again at once,
+// or once an offline device is back; without a switch nothing is read again.
+TEST_F(DeviceWindowsTest, StatusWindowReadsTheStatusAgainAfterALanguageSwitch) {
+  apptest::InitLanguageUnit();
+  TStatusForm w;
+  w.DeviceBound = true;
+  Device.Connected = true;
+  w.SetDevice(&Device);
+  const size_t asked = Device.Commands.size();
+  w.AfterShow();
+  EXPECT_EQ(Device.Commands.size(), asked);
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  LanguageList().FSetActivLanguge("English");
+  ASSERT_EQ(LanguageList().ActivLanguge(), "English");
+  Device.Connected = false;
+  w.AfterShow();
+  EXPECT_EQ(Device.Commands.size(), asked);
+  Device.Connected = true;
+  TGuiMessage state{WM_DEVTHREAD_STATE, 0, 0};
+  w.Perform(state);
+  ASSERT_EQ(Device.Commands.size(), asked + 1);
+  EXPECT_EQ(Device.Commands.back(), "GETDEVINFO");
+  w.AfterShow();  // once only
+  EXPECT_EQ(Device.Commands.size(), asked + 1);
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
 }
 
 // ---- task list -------------------------------------------------------------------------------

@@ -300,4 +300,28 @@ TEST_F(StatusFrameDeviceTest, DevicesShowNumberedStripsUpdatedByTheirStatusAndCl
   EXPECT_EQ(Main.findChild<QObject*>("StatusFrame2"), nullptr);
 }
 
+// The strips stand in the tree's order whatever order the devices connected in, and
+// follow the tree when a device moves in it.
+TEST_F(StatusFrameDeviceTest, StripsFollowTheTreeOrderNotTheConnectionOrder) {
+  TVCLDevice* devices[] = {MakeDevice("T1", "FAKE", "FTCP;127.0.0.1;1"), MakeDevice("T2", "FAKE", "FTCP;127.0.0.1;2"),
+                           MakeDevice("T3", "FAKE", "FTCP;127.0.0.1;3")};
+  auto order = [&] {
+    std::vector<std::string> names;
+    TCoolBar& bar = *Main.CoolBar();
+    for (int nr = 1; nr <= bar.BandCount(); ++nr)
+      for (TVCLDevice* d : devices)
+        if (FindStatusFrame(*d) && bar.BandControl(nr) == FindStatusFrame(*d)) names.push_back(d->Description().Name);
+    return names;
+  };
+  Tree.MoveTo(devices[2]->GetTreeNode(), nullptr, 0);  // the tree: T3, T1, T2
+  for (int i : {1, 0, 2}) devices[i]->ShowStatusFrame(true);  // the connection order
+  EXPECT_EQ(order(), (std::vector<std::string>{"T3", "T1", "T2"}));
+  Tree.MoveTo(devices[1]->GetTreeNode(), nullptr, 0);  // the tree: T2, T3, T1
+  OrderStatusFrames(*Main.CoolBar());
+  EXPECT_EQ(order(), (std::vector<std::string>{"T2", "T3", "T1"}));
+  devices[2]->ShowStatusFrame(false);
+  devices[2]->ShowStatusFrame(true);
+  EXPECT_EQ(order(), (std::vector<std::string>{"T2", "T3", "T1"}));
+}
+
 }  // namespace

@@ -350,7 +350,7 @@ TEST_F(XCfgEditFormTest, AReloadThatFailsKeepsTheTreeAndNeverWritesOverTheFile) 
     TXCfgEditForm* f = FileForm();
     Sett(f, "CFG\\Main\\Level")->FSetCurrValue("9");
     WriteAll(File, bad);
-    Dialogs.AnswerMessage(mrYes);  // "Czy chcesz ponownie otworzyć konfigurację ?"
+    Dialogs.AnswerMessage(mrYes);  // "Czy chcesz ponownie otworzyć konfigurację z pliku?"
     Dialogs.AnswerMessage(mrOk);   // the error box
     f->ReloadAct->trigger();
     ASSERT_EQ(Dialogs.Calls().back().Text.rfind("Błąd podczas otwarcia pliku " + File, 0), 0u)

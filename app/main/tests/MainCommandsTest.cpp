@@ -233,13 +233,13 @@ TEST_F(MainCommandsTest, CaptionFollowsTheModesAndAWrongPasswordEndsServiceMode)
     bool ReadOnly, Service, Producer;
     const char* Caption;
   } cases[] = {{false, false, false, "CorvantaV3"},
-               {true, false, false, "CorvantaV3 ReadOnly"},
-               {false, true, false, "CorvantaV3, Service"},
-               {false, false, true, "CorvantaV3, Producer"},
-               {true, true, false, "CorvantaV3, Service"},
-               {true, false, true, "CorvantaV3 ReadOnly, Producer"},
-               {false, true, true, "CorvantaV3, Service, Producer"},
-               {true, true, true, "CorvantaV3, Service, Producer"}};
+               {true, false, false, "CorvantaV3 Tylko odczyt"},
+               {false, true, false, "CorvantaV3, Serwis"},
+               {false, false, true, "CorvantaV3, Producent"},
+               {true, true, false, "CorvantaV3, Serwis"},
+               {true, false, true, "CorvantaV3 Tylko odczyt, Producent"},
+               {false, true, true, "CorvantaV3, Serwis, Producent"},
+               {true, true, true, "CorvantaV3, Serwis, Producent"}};
   for (const TCase& c : cases) {
     ProgCfg().ReadOnly = c.ReadOnly;
     ProgCfg().ServiceMode = c.Service;
@@ -259,7 +259,7 @@ TEST_F(MainCommandsTest, CaptionFollowsTheModesAndAWrongPasswordEndsServiceMode)
   };
   type("qUILT", true);
   EXPECT_TRUE(ProgCfg().ServiceMode);
-  EXPECT_EQ(Main->windowTitle().toStdString(), "CorvantaV3, Service");
+  EXPECT_EQ(Main->windowTitle().toStdString(), "CorvantaV3, Serwis");
   type("wrong", false);  // Cancel changes nothing
   EXPECT_TRUE(ProgCfg().ServiceMode);
   type("wrong", true);
@@ -617,24 +617,24 @@ TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
   EXPECT_EQ(find("NOPE", "X1", {mrOk}), std::vector<std::string>{Tr("KEY_UNKNOWN_DEV_TYPE") + "NOPE"});
   EXPECT_NE(Memo().find("127.0.0.1 Typ=NOPE  Id=X1"), std::string::npos);
   EXPECT_EQ(find("FAKE", "Found1", {mrYes}),
-            std::vector<std::string>{Tr("TXT_AddDev") + " :Found1 ?\n" + Tr("TXT_Typ") + " : FAKE\nIP : 127.0.0.1"});
+            std::vector<std::string>{Tr("TXT_AddDev") + ": Found1?\n" + Tr("TXT_Typ") + ": FAKE\nIP: 127.0.0.1"});
   TVCLDevice* found = DeviceList().FindByName("Found1");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->Description().ConnStr, "FTCP;127.0.0.1");
   EXPECT_EQ(found->GetTreeNode()->Parent(), nullptr);
   EXPECT_EQ(TExtIniFile(Data + "Found1/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "FTCP;127.0.0.1");
   EXPECT_EQ(find("FAKE", "Other", {mrOk}),
-            std::vector<std::string>{Tr("TXT_IpNotAgree") + " :Other\n" + Tr("TXT_Jest") + " 10.0.0.9  " +
+            std::vector<std::string>{Tr("TXT_IpNotAgree") + ": Other\n" + Tr("TXT_Jest") + " 10.0.0.9  " +
                                      Tr("TXT_Odebrano") + " 127.0.0.1"});
   EXPECT_EQ(find("FAKE", "NoAddr", {mrOk}),
-            std::vector<std::string>{Tr("TXT_IpNotAgree") + " :NoAddr\n" + Tr("TXT_Jest") + "   " +
+            std::vector<std::string>{Tr("TXT_IpNotAgree") + ": NoAddr\n" + Tr("TXT_Jest") + "   " +
                                      Tr("TXT_Odebrano") + " 127.0.0.1"});
-  EXPECT_EQ(find("FAKE", "Serial", {mrOk}), std::vector<std::string>{Tr("TXT_ConnTypNotAgree") + " :Serial"});
-  EXPECT_EQ(find("FAKE", "Relay", {mrOk}), std::vector<std::string>{Tr("TXT_UnkTypDev") + " :Relay"});
+  EXPECT_EQ(find("FAKE", "Serial", {mrOk}), std::vector<std::string>{Tr("TXT_ConnTypNotAgree") + ": Serial"});
+  EXPECT_EQ(find("FAKE", "Relay", {mrOk}), std::vector<std::string>{Tr("TXT_UnkTypDev") + ": Relay"});
   // Not connected: Yes connects.
-  EXPECT_EQ(find("FAKE", "Same", {mrYes}), std::vector<std::string>{Tr("TXT_DoConnect") + " :Same ?"});
+  EXPECT_EQ(find("FAKE", "Same", {mrYes}), std::vector<std::string>{Tr("TXT_DoConnect") + ": Same?"});
   ASSERT_TRUE(WaitUntil([&] { return same->IsConnected(); }));
-  EXPECT_EQ(find("FAKE", "Same", {mrOk}), std::vector<std::string>{Tr("TXT_AckReplay") + " :Same"});
+  EXPECT_EQ(find("FAKE", "Same", {mrOk}), std::vector<std::string>{Tr("TXT_AckReplay") + ": Same"});
   // No identifier (a blank field; an empty one is no reply): "New_Device".
   find("FAKE", " ", {mrYes});
   EXPECT_NE(DeviceList().FindByName("New_Device"), nullptr);
@@ -875,13 +875,18 @@ TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
   Main->DevTree()->setCurrentItem(nullptr);
   emit Main->DeviceItem->aboutToShow();
-  EXPECT_EQ(Main->AtDeviceItem->title().toStdString(), "###");
+  // Nothing selected: no item at all, and no placeholder text anywhere in the menu.
+  EXPECT_FALSE(Main->AtDeviceItem->menuAction()->isVisible());
+  for (QAction* a : Main->DeviceItem->actions())
+    if (a->isVisible()) EXPECT_EQ(a->text().indexOf("###"), -1);
   Select(device->GetTreeNode());
   for (int round = 0; round < 2; ++round) {  // opened twice: the items are not doubled
     emit Main->DeviceItem->aboutToShow();
     // The items carry Alt keys of their own (a marker before one letter).
     EXPECT_EQ(Main->AtDeviceItem->title().remove('&').toStdString(), "@ " + device->DeviceNode().GetCaption());
     EXPECT_EQ(Main->AtDeviceItem->actions().size(), static_cast<int>(device->DeviceNode().Actions.Count()));
+    EXPECT_TRUE(Main->AtDeviceItem->menuAction()->isVisible());
+    EXPECT_EQ(Main->AtDeviceItem->isEnabled(), !Main->AtDeviceItem->isEmpty());
     std::vector<std::string> subs;
     for (QAction* a : Main->DeviceItem->actions())
       if (a->menu() && a->menu() != Main->AtDeviceItem) subs.push_back(a->text().remove('&').toStdString());

@@ -443,3 +443,22 @@ TEST_F(RzkListFormTest, ARecorderWithoutArchiveHasOneTabAndAnUnboundWindowCallsN
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RzkListFormTest, EveryColumnHeaderFollowsALanguageSwitchOfAnOpenWindow) {
+  const int columns = Form->List->columnCount();
+  std::vector<std::string> polish;
+  for (int c = 0; c < columns; ++c) polish.push_back(Form->List->headerItem()->text(c).toStdString());
+  ASSERT_TRUE(Dict.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/CorvantaV3_EN.lng"));
+  TGuiMessage refresh{WM_MDICHILD_REFRESH, 0, 0};
+  Form->Perform(refresh);
+  for (int c = 0; c < columns; ++c) {
+    const std::string shown = Form->List->headerItem()->text(c).toStdString();
+    // "ID" and "Test" read the same in both languages; every other header changes.
+    if (polish[c] != "ID" && polish[c] != "Test") EXPECT_NE(shown, polish[c]) << "column " << c;
+  }
+  EXPECT_EQ(Form->List->headerItem()->text(0).toStdString(), "No.");
+}
+
+}  // namespace

@@ -267,7 +267,8 @@ TEST_F(DeviceActionsTest, ConnectionParametersRebindAndSaveTheIni) {
   EXPECT_EQ(Driver.Count("DELDEV"), 1);
   EXPECT_TRUE(device->Description().OnLine);
   EXPECT_TRUE(device->GetOnLine());  // the switch holds at once: the device connects
-  EXPECT_EQ(Pane.CountContaining("FSER;/dev/ttyS1;9600"), 1);
+  // The line says what the string is: device, the command's name, the new parameters.
+  EXPECT_EQ(Pane.CountContaining("P1: Parametry połączenia: FSER;/dev/ttyS1;9600"), 1);
   TExtIniFile ini(Root + "P1/CorvantaV3.ini");
   EXPECT_EQ(ini.ReadString("Device", "DEV_STR", ""), "FSER;/dev/ttyS1;9600");
   EXPECT_TRUE(ini.ReadBool("Device", "ON_LINE", false));

@@ -284,7 +284,7 @@ TEST_F(DeviceObjectTest, ReplyLinesOfTheTable) {
   } cases[] = {
       {WM_DEVJOB_DONE, "X", "", "D8: Job caption:OK"},
       {WM_DEVJOB_TIME, "TIME_GET", "12:00", "D8: Odczytany czas:12:00"},
-      {WM_DEVJOB_LOGIN, "LOGIN", "ok", "Logowanie: ok"},
+      {WM_DEVJOB_LOGIN, "LOGIN", "ok", "D8: Logowanie: ok"},
       {WM_DEVJOB_COMMAND, "REC_CLR", "", "D8: Wykonano komendę \"Job caption\""},
       {WM_DEVJOB_SHOWRESULT, "TIME_GET", "data", "D8: Job caption: data"},
       {WM_DEVJOB_EXECSHELL, TCmdBldr::C(cmREC_CLR, "a", "b"), "", "D8: a,b: Ok"},

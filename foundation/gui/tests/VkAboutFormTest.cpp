@@ -1,3 +1,5 @@
+#include <QDateTime>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -76,10 +78,14 @@ TEST_F(AboutFormTest, InfoPageListsTheProgramFileAndItsVersion) {
   EXPECT_EQ(form.VersionLabel()->text().toStdString(), "ver. 3.7.4");
   QStringList lines = form.Memo()->toPlainText().split('\n');
   ASSERT_GE(lines.size(), 6);
-  EXPECT_EQ(lines[0].toStdString(), "Plik : " + config.ProgramFile);
-  EXPECT_TRUE(lines[1].startsWith("Data kompilacji programu : "));
-  EXPECT_EQ(lines[2].toStdString(), "Długość programu : " + std::to_string(fs::file_size(config.ProgramFile)) + " bajtów");
-  EXPECT_EQ(lines[3].toStdString(), "Wersja kompilacji : 3.7.4.0");
+  EXPECT_EQ(lines[0].toStdString(), "Plik: " + config.ProgramFile);
+  // The file's date in the Polish form (day.month.year in digits).
+  struct stat st {};
+  ASSERT_EQ(stat(config.ProgramFile.c_str(), &st), 0);
+  const QString day = QDateTime::fromSecsSinceEpoch(st.st_mtime).date().toString("dd.MM.yyyy");
+  EXPECT_EQ(lines[1].toStdString(), "Data kompilacji programu: " + day.toStdString());
+  EXPECT_EQ(lines[2].toStdString(), "Długość programu: " + std::to_string(fs::file_size(config.ProgramFile)) + " bajtów");
+  EXPECT_EQ(lines[3].toStdString(), "Wersja kompilacji: 3.7.4.0");
   EXPECT_TRUE(lines.contains("FileVersion = 3.7.4.0"));
   EXPECT_TRUE(lines.contains("ProductName = Corvanta"));
 
@@ -87,6 +93,14 @@ TEST_F(AboutFormTest, InfoPageListsTheProgramFileAndItsVersion) {
   form.VerInfoButton()->click();
   EXPECT_EQ(form.VerInfoButton()->text().toStdString(), "Szczegóły");
   EXPECT_TRUE(form.Memo()->toPlainText().contains("AboutFormTest.cpp test line"));
+
+  // A Close button besides Esc.
+  form.show();
+  ASSERT_NE(form.CloseButton(), nullptr);
+  EXPECT_EQ(form.CloseButton()->text().toStdString(), "Zamknij");
+  form.CloseButton()->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Rejected);
 
   WriteAll(prog / "Bare", "no block");
   config.ProgramFile = prog / "Bare";
