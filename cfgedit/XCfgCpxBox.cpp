@@ -436,8 +436,7 @@ TModalResult TXCfgCpxBox::QuerySave(const std::string& FileName) {
   // Without a loaded file the disk says nothing of the edits (there may be no file at
   // all): a tree from the device is compared with what it was when last read, saved or
   // sent, so closing never drops edits unasked.
-  const bool unchanged = FLoaded ? CompareWithFile(FileName, false)
-                                 : !FReference || FSettGroup->CompareToOutList(FReference.get(), nullptr);
+  const bool unchanged = FLoaded ? CompareWithFile(FileName, false) : !ChangedSinceKept();
   if (unchanged) return mrYes;
   const TModalResult answer =
       DialogService().MessageDlg(Txt("TXT_KonfigZm"), Txt("TXT_Konfig"), mtConfirmation, mbYesNoCancel);
@@ -446,6 +445,10 @@ TModalResult TXCfgCpxBox::QuerySave(const std::string& FileName) {
     KeepReference();
   }
   return answer;
+}
+
+bool TXCfgCpxBox::ChangedSinceKept() const {
+  return FReference && !FSettGroup->CompareToOutList(FReference.get(), nullptr);
 }
 
 void TXCfgCpxBox::KeepReference() {

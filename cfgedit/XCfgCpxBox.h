@@ -128,6 +128,9 @@ public:
   // A loaded file is compared with FileName; a tree that came from elsewhere (the
   // device) with what it was when last read, saved or sent.
   TModalResult QuerySave(const std::string& FileName);
+  // A tree not from a file (the device's) differs from what it was when read, saved or
+  // sent.
+  bool ChangedSinceKept() const;
   // The current tree, or the XML text Xml, becomes what QuerySave compares a tree with
   // when no file was loaded (after a save, or after the device took a configuration).
   void KeepReference();

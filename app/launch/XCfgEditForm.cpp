@@ -1,6 +1,7 @@
 #include "XCfgEditForm.h"
 
 #include <filesystem>
+#include <utility>
 #include <sstream>
 
 #include <QAction>
@@ -260,8 +261,16 @@ void TXCfgEditForm::AfterShow() {
   const std::string language = GlobDictionary().CurrentLanguage();
   if (language != FLanguage) {
     FBox->RefreshView();
+    // The device writes its configuration's texts in the chosen language: an unchanged
+    // tree read from it is read again; a file or the user's edits stay as they are.
+    if (FLanguageSeen && FHasTree && !FBox->Loaded() && !FBox->ChangedSinceKept() && DeviceReady() &&
+        Device->IsConnected()) {
+      FQuietRead = true;
+      Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_READ), CfgName));
+    }
     FLanguage = language;
   }
+  FLanguageSeen = true;
   ConfigMenu->setTitle(ToQ(T("TXT_Konfig")));
   const std::pair<QAction*, const char*> hints[] = {
       {OpenAct, "TXT_OtworzPlik"},     {ReloadAct, "TXT_OtworzPonow"},   {LoadFromTxtAct, "TXT_OtworzTxt"},
@@ -491,12 +500,13 @@ void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
     FBox->CompareWithStream(in, true);
     return;
   }
+  const bool quiet = std::exchange(FQuietRead, false);
   if (result != 0) {
     MsgOutLn(T("TXT_CfgReadErr") + ": " + error);
     return;
   }
   MsgOutLn(T("TXT_CfgRead"));
-  DialogService().MessageDlg(T("TXT_CfgRead"), GetDeviceName(), mtInformation, mbOK);
+  if (!quiet) DialogService().MessageDlg(T("TXT_CfgRead"), GetDeviceName(), mtInformation, mbOK);
   MsgOutLn(T("TXT_CfgOpened"));
   std::istringstream in(xml);
   try {

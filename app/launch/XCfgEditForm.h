@@ -105,6 +105,8 @@ private:
   bool FHasTree = false;
   // The configuration on its way to the device, until the reply says it arrived.
   std::string FSentXml;
+  bool FQuietRead = false;
+  bool FLanguageSeen = false;  // shown once: a later language is a switch  // a read after a language switch: no box, the tree is replaced
 };
 
 // Start-up: the language group "XCfgEditUnit", the version line, the window kind the

@@ -227,7 +227,7 @@ TEST_F(XCfgEditFormTest, OpeningOverChangesAsksFirst) {
   Sett(f, "CFG\\Main\\Level")->FSetCurrValue("9");
   Dialogs.AnswerMessage(mrNo);
   f->OpenAct->trigger();
-  EXPECT_EQ(Dialogs.Calls().back().Text, "Wprowadziłeś zmiany. Czy chcesz kontynuować otwieranie ?");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Wprowadziłeś zmiany. Czy chcesz kontynuować otwieranie?");
   EXPECT_TRUE(Dialogs.Done());
 }
 
@@ -242,7 +242,7 @@ TEST_F(XCfgEditFormTest, ClosingAsksOnlyAfterChanges) {
   Dialogs.AnswerMessage(mrCancel);
   f->SubWindow()->close();
   EXPECT_TRUE(IsOpen(f));
-  EXPECT_EQ(Dialogs.Calls().back().Text, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Konfiguracja została zmieniona. Czy chcesz zapisać?");
   Dialogs.AnswerMessage(mrNo);
   f->SubWindow()->close();
   EXPECT_FALSE(IsOpen(f));
@@ -253,7 +253,7 @@ TEST_F(XCfgEditFormTest, ClosingAsksOnlyAfterChanges) {
 // compares it with what was last read, saved or sent there, never with the missing file.
 TEST_F(XCfgEditFormTest, ClosingADeviceReadWindowAsksAfterEditsNotSavedOrSent) {
   const std::string local = Dir / "CFG.set";
-  const std::string question = "Konfiguracja została zmieniona. Czy chcesz zapisać ?";
+  const std::string question = "Konfiguracja została zmieniona. Czy chcesz zapisać?";
   auto readForm = [&] {
     TXCfgEditForm* f = DeviceForm();
     f->ReadOnStartUp();
@@ -415,7 +415,7 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   Dialogs.AnswerMessage(mrYes);
   Dialogs.AnswerMessage(mrOk);
   f->SendCfgAct->trigger();
-  EXPECT_EQ(Dialogs.Calls()[Dialogs.Calls().size() - 1].Text, "Czy wysłać konfigurację do urządzenia ?");
+  EXPECT_EQ(Dialogs.Calls()[Dialogs.Calls().size() - 1].Text, "Czy wysłać konfigurację do urządzenia?");
   EXPECT_EQ(Device.Commands.back(), "CFG_WRITE CFG");
   EXPECT_NE(Device.Sent.find("VALUE=\"12\""), std::string::npos);
   EXPECT_NE(Device.Sent.find("BILD_TIME"), std::string::npos);
@@ -718,7 +718,7 @@ TEST_F(XCfgEditChainTest, TheConfigurationIsReadComparedEditedAndSent) {
   Dialogs.AnswerMessage(mrOk);
   form->SendCfgActExecute();
   ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 4 && form->PendingJobs() == 0; }, 10000));
-  EXPECT_EQ(Dialogs.Calls()[2].Text, "Czy wysłać konfigurację do urządzenia ?");
+  EXPECT_EQ(Dialogs.Calls()[2].Text, "Czy wysłać konfigurację do urządzenia?");
   EXPECT_EQ(Dialogs.Calls()[3].Text, "Przesłano konfigurację do urządzenia .");
   EXPECT_NE(Sim.FileText("A:\\CFG_WR.TXT").value_or("").find("\\Main\\Level=33\r\n"), std::string::npos)
       << Sim.FileText("A:\\CFG_WR.TXT").value_or("");
@@ -786,7 +786,7 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
   Dialogs.AnswerMessage(mrCancel);
   form->SubWindow()->close();
   ASSERT_EQ(Dialogs.Calls().size(), 6u);
-  EXPECT_EQ(Dialogs.Calls()[5].Text, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_EQ(Dialogs.Calls()[5].Text, "Konfiguracja została zmieniona. Czy chcesz zapisać?");
   Dialogs.AnswerMessage(mrYes);
   Dialogs.AnswerMessage(mrOk);
   form->SendCfgActExecute();
@@ -831,6 +831,40 @@ TEST_F(XCfgEditFormTest, CommandCaptionsFollowTheLanguage) {
   EXPECT_EQ(captions(), before);
   LanguageList().InitLanguages(ProgramFileName());
   LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+}
+
+// The device writes its configuration's texts in the chosen language: after a switch an
+// unchanged tree read from it is read again at once, without a box; an edited one stays.
+TEST_F(XCfgEditFormTest, AnUnchangedDeviceTreeIsReadAgainAfterALanguageSwitch) {
+  InitLanguage();
+  Device.Connected = true;
+  TXCfgEditForm* f = DeviceForm();
+  f->AfterShow();
+  f->ReadOnStartUp();
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  Answer(f, WM_CFG_READ, kSet);
+  const size_t reads = Device.Commands.size(), boxes = Dialogs.Calls().size();
+  f->AfterShow();  // no switch: nothing read
+  EXPECT_EQ(Device.Commands.size(), reads);
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  LanguageList().FSetActivLanguge("English");
+  f->AfterShow();
+  ASSERT_EQ(Device.Commands.size(), reads + 1);
+  EXPECT_EQ(Device.Commands.back(), "CFG_READ CFG");
+  Answer(f, WM_CFG_READ, std::regex_replace(kSet, std::regex("VALUE=\"7\""), "VALUE=\"8\""));
+  EXPECT_EQ(Dialogs.Calls().size(), boxes);  // no box for it
+  EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "8");
+  Sett(f, "CFG\\Main\\Level")->FSetCurrValue("9");
+  LanguageList().FSetActivLanguge("Polski");
+  f->AfterShow();  // an edited tree is not read over
+  EXPECT_EQ(Device.Commands.size(), reads + 1);
+  EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "9");
+  LanguageList().InitLanguages(ProgramFileName());
+  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+  Dialogs.AnswerMessage(mrNo);  // closing asks for the edit
+  f->SubWindow()->close();
+  EXPECT_FALSE(IsOpen(f));
+  EXPECT_TRUE(Dialogs.Done());
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(DialogsTest, ClearModeOnlyFromAChosenItem) {
     EXPECT_EQ(yields, c.ok && c.mode) << c.item;
     if (yields) EXPECT_EQ(mode, c.expected);
     EXPECT_EQ(dlg.windowTitle().toStdString(), "REC-7");
-    EXPECT_EQ(label, "Jakie pliki chcesz usunąć ?");
+    EXPECT_EQ(label, "Jakie pliki chcesz usunąć?");
     EXPECT_EQ(last, "Wszystkie pliki");
   }
   // Shown again, a dialog starts with no item chosen.

@@ -256,7 +256,7 @@ TEST_F(MainFileViewTest, DeletingASetAsksAndEnterOrEscKeepsIt) {
   for (int i = 0; i < 2; ++i) boxes.Key(Qt::Key_Escape);
   EXPECT_EQ(FileListManager().DeleteSelected(), 0);
   ASSERT_EQ(boxes.Asked(), 6u);
-  EXPECT_EQ(boxes.Texts()[0], "Czy usunąć zbiór: " + a + "FAULT/x.cfg ?");
+  EXPECT_EQ(boxes.Texts()[0], "Czy usunąć zbiór: " + a + "FAULT/x.cfg?");
   for (QMessageBox::StandardButton d : boxes.Defaults()) EXPECT_EQ(d, QMessageBox::No);
   EXPECT_EQ(ShownNames(), (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(fs::exists(a + "FAULT/x.dat"));

@@ -371,7 +371,7 @@ TEST_F(MainFormTest, ExitStopsAtACancelledSaveQuestion) {
     asked.clear();
     answerWith(answer);
     main.FileExitItem->trigger();
-    EXPECT_EQ(asked, "Konfiguracja została zmieniona. Czy chcesz zapisać ?");
+    EXPECT_EQ(asked, "Konfiguracja została zmieniona. Czy chcesz zapisać?");
     EXPECT_TRUE(main.isVisible()) << answer.toStdString();
     ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(editor->Box()->SettGroup().GetSetting("CFG\\Main\\Level")->FGetCurrValue(), "9");

@@ -297,7 +297,7 @@ TEST_F(RzkListFormTest, DeletingInTheDeviceAsksNamingTheRecordingsAndEnterOrEscK
   for (int i = 0; i < 2; ++i) Form->DelFileAct->trigger();
   ASSERT_EQ(boxes.Asked(), 2u);
   EXPECT_EQ(boxes.Texts()[0],
-            "Czy na pewno skasować w urządzeniu rejestracje (pliki nie pobrane przepadną) ?\n"
+            "Czy na pewno skasować w urządzeniu rejestracje (pliki nie pobrane przepadną)?\n"
             "4  \\F\\d\n2T  \\F\\TEST\\b");
   EXPECT_EQ(boxes.Defaults()[0], QMessageBox::No);
   EXPECT_EQ(Count("REC_DELFILE"), 0);
@@ -412,7 +412,7 @@ TEST_F(RzkListFormTest, ArchiveDaysAreReadShownInTheirColoursAndNeverTouchCurren
   EXPECT_EQ(Count("REC_READARCHIWLIST FAULT D2"), 2);
   dialogs.AnswerMessage(mrYes);
   Form->ArchiwDelDayAct->trigger();
-  EXPECT_NE(dialogs.Calls().back().Text.find("Czy chcesz usunąć katalog z Archiwum: D2 ?"), std::string::npos);
+  EXPECT_NE(dialogs.Calls().back().Text.find("Czy chcesz usunąć katalog z Archiwum: D2?"), std::string::npos);
   EXPECT_EQ(dialogs.Calls().back().Default, mrNo);
   Answer("REC_DELARCHIWDAY FAULT D2", "");
   EXPECT_EQ(Count("REC_READARCHIWFOLDERS"), 2);
@@ -450,6 +450,7 @@ TEST_F(RzkListFormTest, EveryColumnHeaderFollowsALanguageSwitchOfAnOpenWindow) {
   const int columns = Form->List->columnCount();
   std::vector<std::string> polish;
   for (int c = 0; c < columns; ++c) polish.push_back(Form->List->headerItem()->text(c).toStdString());
+  InitLanguage();  // the language file's node classes
   ASSERT_TRUE(Dict.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/CorvantaV3_EN.lng"));
   TGuiMessage refresh{WM_MDICHILD_REFRESH, 0, 0};
   Form->Perform(refresh);

@@ -165,7 +165,7 @@ TEST_F(RzkListSimChainTest, ArchiveDaysAreListedReadDownloadedRebuiltAndDeleted)
   w->DayList->setCurrentItem(DayOf(*w, "2026.01.10"));
   w->ArchiwDelDayAct->trigger();
   ASSERT_EQ(dialogs.Calls().size(), 1u);
-  EXPECT_NE(dialogs.Calls()[0].Text.find("A:\\R_FAULT\\ARCHIW\\20260110 ?"), std::string::npos)
+  EXPECT_NE(dialogs.Calls()[0].Text.find("A:\\R_FAULT\\ARCHIW\\20260110?"), std::string::npos)
       << dialogs.Calls()[0].Text;
   ASSERT_TRUE(WaitUntil([&] { return w->DayList->count() == 1 && idle(); }, 10000)) << PaneText();
   EXPECT_TRUE(Received("REC_DELARCHIWDAY=FAULT,A:\\R_FAULT\\ARCHIW\\20260110"));

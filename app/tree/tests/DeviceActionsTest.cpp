@@ -151,7 +151,7 @@ TEST_F(DeviceActionsTest, CommandsOfLoadedItems) {
   clear->Execute(nullptr);
   EXPECT_TRUE(WaitUntil([&] { return Pane.CountContaining("M5: Wykonano komendę \"Clear\"") == 1; }));
   EXPECT_EQ(Driver.Count("REC_CLR"), 1);
-  EXPECT_EQ(Dialogs.Calls().back().Text, "Czy chcesz wykonać: Clear ?");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Czy chcesz wykonać: Clear?");
 
   // SHOWRESULT with and without data.
   TLoadedAction* time = Loaded(*device, "TIME_GET");

@@ -217,7 +217,7 @@ TEST_F(DeviceDialogs, AddDeviceChecksThePlaceOfTheNewFolder) {
     std::vector<TMsgDlgType> Types;
   };
   const std::string reuse = "Urządzenie o identyfikatorze Old było już kiedyś zarejestrowane w aktualnym "
-                            "folderze roboczym.\nCzy chcesz użyć tego identyfikatora ?";
+                            "folderze roboczym.\nCzy chcesz użyć tego identyfikatora?";
   const Case cases[] = {
       {"Fresh", {}, true, {}, {}},
       {"Used", {mrOk}, false, {"W tym miejscu drzewa jest już węzeł o nazwie Used"}, {mtWarning}},

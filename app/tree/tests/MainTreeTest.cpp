@@ -214,7 +214,7 @@ TEST_F(MainTreeTest, DeletingANodeAsksAgainAfterEachFailure) {
   EXPECT_TRUE(Main.DeleteNode(plant->Id()));
   ASSERT_EQ(Host.Questions.size(), 2u);
   EXPECT_EQ(Host.Questions[0], "Plant|Błąd podczas usuwania: " + ErrnoText(EBUSY) + "\nPopatrz do katalogu:" + Root +
-                                   "Plant/\nPonowić próbę ?");
+                                   "Plant/\nPonowić próbę?");
   EXPECT_EQ(Find("Plant"), nullptr);
   EXPECT_EQ(DeviceList().FindByName("Line1"), nullptr);
   EXPECT_TRUE(fs::exists(Root + "Plant/Bay/Rec"));

@@ -132,7 +132,7 @@ TEST_F(AboutFormTest, GridMarksWhatDiffersFromTheRelease) {
   EXPECT_FALSE(form.UploadShown());
   EXPECT_EQ(Messages().back(), "Są róznice w wersjach oprogramowania. Popatrz do tabelki");
 
-  form.resize(640, 300);
+  form.resize(640, 360);  // every row in view above the Close button
   form.Pages()->setCurrentIndex(1);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -185,7 +185,7 @@ TEST_F(AboutFormTest, UpdateFetchesChangedModulesAndEndsTheProgram) {
   // The start-up check asks; No leaves it there.
   dialogs.AnswerMessage(mrNo);
   CheckSoftVersion(config, nullptr, {});
-  EXPECT_EQ(Messages().back(), "Twoje oprogramowanie nie jest aktualne.\rCzy chcesz zobaczyć, pełaną informację ?");
+  EXPECT_EQ(Messages().back(), "Twoje oprogramowanie nie jest aktualne.\rCzy chcesz zobaczyć pełną informację?");
 
   TScopedEnv noShell("PATH", prog.Path);  // no "sh": the script stays unstarted
   TVkAboutForm form(config);
