@@ -1067,6 +1067,8 @@ void TMainForm::UpdateActions() {
   AddFolderAct->setEnabled(disk || !sel);
   DevAddAct->setEnabled(disk);
   DeleteAct->setEnabled(disk);
+  // The device menu lists the selected node's commands: without one it has nothing.
+  DeviceItem->menuAction()->setEnabled(GetSelectedDiskNode() != nullptr);
 }
 
 void TMainForm::AddFolderActExecute() {

@@ -877,9 +877,13 @@ TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
   emit Main->DeviceItem->aboutToShow();
   // Nothing selected: no item at all, and no placeholder text anywhere in the menu.
   EXPECT_FALSE(Main->AtDeviceItem->menuAction()->isVisible());
+  Main->UpdateActions();
+  EXPECT_FALSE(Main->DeviceItem->menuAction()->isEnabled());
   for (QAction* a : Main->DeviceItem->actions())
     if (a->isVisible()) EXPECT_EQ(a->text().indexOf("###"), -1);
   Select(device->GetTreeNode());
+  Main->UpdateActions();
+  EXPECT_TRUE(Main->DeviceItem->menuAction()->isEnabled());
   for (int round = 0; round < 2; ++round) {  // opened twice: the items are not doubled
     emit Main->DeviceItem->aboutToShow();
     // The items carry Alt keys of their own (a marker before one letter).
