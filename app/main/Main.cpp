@@ -70,7 +70,7 @@ namespace {
 constexpr std::string_view kLayout = "MainForm";
 constexpr std::string_view kGroup = "MainUnit";
 constexpr int kIdleMs = 200;
-constexpr int kMemoHeight = 150;
+constexpr int kMemoHeight = 120;
 constexpr int kLeftWidth = 260;
 constexpr int kTreeHeight = 300;
 constexpr int kBoxPanelWidth = 300;
@@ -978,8 +978,11 @@ void TMainForm::SetPaneSizes(int MemoHeight, int LeftWidth) {
 
 void TMainForm::ApplyPaneSizes() {
   // Splitters take sizes only once they are laid out: hidden, they keep them for then.
+  // The pane takes at most a third of the height: a height kept from a larger screen
+  // leaves the tree its rows on a smaller one (the kept height stays for a larger one).
   int total = FVertSplitter->height();
-  FVertSplitter->setSizes({std::max(1, total - FMemoHeight), FMemoHeight});
+  const int memo = std::min(FMemoHeight, total / 3);
+  FVertSplitter->setSizes({std::max(1, total - memo), memo});
   total = FHorzSplitter->width();
   FHorzSplitter->setSizes({FLeftWidth, std::max(1, total - FLeftWidth)});
   total = FSplitter1->height();

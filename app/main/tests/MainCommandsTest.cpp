@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 #include <QPushButton>
@@ -756,6 +757,28 @@ TEST_F(MainCommandsTest, StatusBoxesShowTheDeviceStates) {
   EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "");
   QTest::mouseMove(panel, Main->GetStatusBoxRect(7).center());
   EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "Dev7");
+}
+
+// A pane height kept from a larger screen leaves the tree most of a smaller window; the
+// kept height itself is not lost.
+TEST_F(MainCommandsTest, TheMessagePaneTakesAtMostAThirdAndKeepsItsStoredHeight) {
+  const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
+  WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
+                    "\n[MainForm]\nMemoHeight=500\nDevTreeHeight=300\nLeftPanelVisible=1\nMemoVisible=1\n");
+  Main->resize(1229, 691);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  Main->FirstActivation();
+  auto* split = Main->findChild<QSplitter*>("BottomSpliter");
+  ASSERT_NE(split, nullptr);
+  // The stored sizes go on once the layout is done (queued).
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const int memo = split->sizes().value(1);
+  EXPECT_GT(memo, 0);
+  EXPECT_LE(memo, split->height() / 3 + split->handleWidth()) << split->sizes().value(0);
+  ProgCfg().Save();
+  EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "MemoHeight", 0), 500);
 }
 
 TEST_F(MainCommandsTest, LayoutKeysRoundTripAndColumnClicksSort) {
