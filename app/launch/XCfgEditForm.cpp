@@ -253,7 +253,7 @@ void TXCfgEditForm::UpdateActions() {
 }
 
 void TXCfgEditForm::GetCaption(std::string& Caption) {
-  Caption = T("TXT_Konfig") + (CfgName.empty() ? ": " : " (" + CfgName + ") : ") +
+  Caption = T("TXT_Konfig") + (CfgName.empty() ? ": " : " (" + CfgName + "): ") +
             (DeviceBound ? GetDeviceName() : FileName);
 }
 

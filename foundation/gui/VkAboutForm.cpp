@@ -268,7 +268,7 @@ bool TVkAboutForm::CompareFile(const std::string& FileName, bool ShowMessage) {
   bool equal = false;
   std::string error;
   if (!local->CompareWithFile(FileName, equal, error)) {
-    if (ShowMessage) DialogService().MessageDlg(T("TXD010") + " : " + FileName, Caption(), mtError, mbOK);
+    if (ShowMessage) DialogService().MessageDlg(T("TXD010") + ": " + FileName, Caption(), mtError, mbOK);
     return false;
   }
   for (size_t i = 0; i < local->Count() && static_cast<int>(i) < FGrid->rowCount(); ++i) {
@@ -295,7 +295,7 @@ bool TVkAboutForm::Download() {
   bool equal = false;
   std::string error;
   if (!local->CompareWithFile(FConfig.ReleaseList, equal, error)) {
-    DialogService().MessageDlg(T("TXD010") + " : " + FConfig.ReleaseList, Caption(), mtError, mbOK);
+    DialogService().MessageDlg(T("TXD010") + ": " + FConfig.ReleaseList, Caption(), mtError, mbOK);
     return false;
   }
   if (equal) {
@@ -321,7 +321,7 @@ bool TVkAboutForm::Upload() {
   auto release = NewNode<TSoftVerList>();
   std::string error;
   if (!release->Load(FConfig.ReleaseList, error)) {
-    DialogService().MessageDlg(T("TXD010") + " : " + FConfig.ReleaseList, Caption(), mtError, mbOK);
+    DialogService().MessageDlg(T("TXD010") + ": " + FConfig.ReleaseList, Caption(), mtError, mbOK);
     return false;
   }
   if (local->CompareWith(*release)) {

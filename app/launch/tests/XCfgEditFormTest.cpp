@@ -400,7 +400,7 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   EXPECT_FALSE(f->SaveAct->isEnabled());
   f->ReadOnStartUp();
   ASSERT_EQ(Device.Commands, std::vector<std::string>{"CFG_READ CFG"});
-  EXPECT_EQ(FromQ(f->windowTitle()), "Edytor konfiguracji (CFG) : Rec1");
+  EXPECT_EQ(FromQ(f->windowTitle()), "Edytor konfiguracji (CFG): Rec1");
   Dialogs.AnswerMessage(mrOk);
   Answer(f, WM_CFG_READ, kSet);
   EXPECT_EQ(Dialogs.Calls().back().Text, "Odczytano konfigurację z urządzenia");

@@ -159,7 +159,7 @@ TEST_F(AboutFormTest, EqualListsAndAMissingReleaseList) {
   form.SetModuleMode(true);
   dialogs.AnswerMessage(mrOk);
   EXPECT_FALSE(form.CompareFile(config.ReleaseList, true));
-  EXPECT_EQ(Messages().back(), "Nie istnieje plik : " + config.ReleaseList);
+  EXPECT_EQ(Messages().back(), "Nie istnieje plik: " + config.ReleaseList);
   bool quit = false;
   CheckSoftVersion(config, nullptr, [&] { quit = true; });  // silent: no question
   EXPECT_EQ(dialogs.Calls().size(), 1u);
