@@ -543,7 +543,7 @@ TEST_F(FileManagerTest, DeleteKeyRemovesExactlyTheAnsweredSetsAndKeepsTheirIndex
   EXPECT_TRUE(FileListManager().KeyDown(46));
   EXPECT_FALSE(FileListManager().KeyDown(45));
   ASSERT_EQ(Host.Questions.size(), 3u);
-  EXPECT_EQ(Host.Questions[0], "Czy usunąć zbiór: " + Dir / "FAULT/a.cfg ? [4]");
+  EXPECT_EQ(Host.Questions[0], "Czy usunąć zbiór: " + Dir / "FAULT/a.cfg? [4]");
   EXPECT_EQ(List->Count(), 2u);
   EXPECT_EQ(View.Rows.size(), 2u);
   for (const char* f : {"a.cfg", "a.dat", "a.inf", "a.HDR", "b.cfg"}) EXPECT_FALSE(fs::exists(Dir / ("FAULT/" + std::string(f)))) << f;
