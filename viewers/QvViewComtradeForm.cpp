@@ -53,7 +53,7 @@ constexpr TLangText kTexts[] = {
     {"SAVE_FILE_N_OF_M_dd", "Zapis pliku %d z %d"},
     {"FILESAVE_EXCEPTION", "Wyjątek w trakcie zapisu do pliku:"},
     {"FAULTLOC_RECNOTLOADED", "Ranvel miejsca zwarcia: nie załadowano pliku Comtrade"},
-    {"TXT_ASK_SAVE_CHANGES", "Rejestracja została zmieniona. Czy chcesz zapisać ?"},
+    {"TXT_ASK_SAVE_CHANGES", "Rejestracja została zmieniona. Czy chcesz zapisać?"},
     {"TXT_ADD", "Dodaj"},
     {"TXT_ADD_HINT", "Dodaj kolejne rejestracje do wykresu"},
 };

@@ -116,8 +116,8 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_STATION", "Lokalizacja"},
     {"KEY_REP_DATETIME", "Data gener."},
     {"KEY_LOCAL_FILE_SIZE", "Rozmiar pliku lokalnego: "},
-    {"KEY_COMPARE_ERRORS", "Wynik porównania : %u błędów."},
-    {"KEY_COMPARE_OK", "Wynik porównania : OK."},
+    {"KEY_COMPARE_ERRORS", "Wynik porównania: %u błędów."},
+    {"KEY_COMPARE_OK", "Wynik porównania: OK."},
     {"KEY_REC_LIST", "Odczytaj listę rejestracji"},
     {"KEY_START_RECORDING", "Wyzwól rejestrację"},
     {"KEY_REC_CLRPICKUP", "Skasuj sygnalizację pobudzenia"},
@@ -194,8 +194,13 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_DEVDEF_OP", "Rejestrator zakłóceń (wersja OP)."},
     {"KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
     {"KEY_DEVDEF_PLC", "Sterownik programowalny."},
+    // Used by the recorder logic but once left unregistered, so that the log showed the
+    // dictionary's "not found" text in their place.
+    {"KEY_REMOTE_FILE_SIZE", "Rozmiar pliku zdalnego: "},
+    {"KEY_MISSING_FILE", "Brak pliku"},
+    {"KEY_VERSION", "Wersja"},
 };
-static_assert(std::size(ThreadUnitTexts) == 185);
+static_assert(std::size(ThreadUnitTexts) == 188);
 
 }  // namespace
 

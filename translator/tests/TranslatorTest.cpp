@@ -272,7 +272,7 @@ TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   for (int c = 0; c < 5; ++c) headers.push_back(f->Grid->horizontalHeaderItem(c)->text().toStdString());
   EXPECT_EQ(headers, (std::vector<std::string>{"pl.", "grupa.", "ident.", "orginał", "text"}));
   EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
-  EXPECT_NE(PaneText(*f).find("Język załadowanego pliku  :English"), std::string::npos);
+  EXPECT_NE(PaneText(*f).find("Język załadowanego pliku: English"), std::string::npos);
   for (int c = 0; c < 5; ++c)
     EXPECT_EQ(bool(f->Grid->item(0, c)->flags() & Qt::ItemIsEditable), c == 4) << c;
   // A group shows its own phrases.
@@ -350,7 +350,7 @@ TEST_F(TranslatorFormTest, FiltersAndCopies) {
   // Every untranslated phrase of that source, in every group; the translated A stays.
   EXPECT_EQ(Cell(*f, 3, 4), "Yes!");
   EXPECT_EQ(Cell(*f, 0, 4), "Yes");
-  EXPECT_EQ(PaneText(*f), "Zmaina w Other\\D : z [Tak] w [Yes!]");
+  EXPECT_EQ(PaneText(*f), "Zmiana w Other\\D: z [Tak] na [Yes!]");
   EXPECT_EQ(f->windowTitle().toStdString(), File + "*");
 
   struct Case {
@@ -361,8 +361,8 @@ TEST_F(TranslatorFormTest, FiltersAndCopies) {
     std::string Pane;
   };
   const std::vector<Case> cases = {
-      {"F7 on: translated ones change too", true, 2, "Si", "Zmaina w Main\\A : z [Yes] w [Si]\nZmaina w Other\\D : z [Yes!] w [Si]"},
-      {"an equal text changes nothing", true, 0, "Si", "Zmaina w Main\\A : z [Yes] w [Si]\nZmaina w Other\\D : z [Yes!] w [Si]"},
+      {"F7 on: translated ones change too", true, 2, "Si", "Zmiana w Main\\A: z [Yes] na [Si]\nZmiana w Other\\D: z [Yes!] na [Si]"},
+      {"an equal text changes nothing", true, 0, "Si", "Zmiana w Main\\A: z [Yes] na [Si]\nZmiana w Other\\D: z [Yes!] na [Si]"},
   };
   for (const Case& c : cases) {
     if (f->ForceChg() != c.Force) QTest::keyClick(f.get(), Qt::Key_F7);
@@ -410,7 +410,7 @@ TEST_F(TranslatorFormTest, ImportThroughTheModeDialog) {
   }
   // By group only D, then without it C as well.
   EXPECT_EQ(Texts(*f->Cfg()), "Yes|Nie|Oui|Oui|File|");
-  EXPECT_EQ(PaneText(*f), "Zmaina w Main\\C : z [Tak] w [Oui]");
+  EXPECT_EQ(PaneText(*f), "Zmiana w Main\\C: z [Tak] na [Oui]");
   const std::string french = Dir.Path + "/other_FR.lng";
   WriteAll(french, LangFile("French", {{"Main", "B", "Non", "Nie"}}));
   Dialogs.AnswerOpen({french});

@@ -519,7 +519,7 @@ TEST_F(QvViewer, OpenDialogReplacesOrAddsWithTheChosenFormat) {
   Viewer->OpenActExecute();
   EXPECT_EQ(Viewer->Data().RecordingCount(), 3);
   EXPECT_TRUE(Viewer->Modified());
-  EXPECT_EQ(Dialogs.Calls().back().Text, "Rejestracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Rejestracja została zmieniona. Czy chcesz zapisać?");
   Dialogs.AnswerOpen({X});
   Dialogs.AnswerMessage(mrNo);
   Viewer->OpenActExecute();

@@ -392,7 +392,7 @@ TEST_F(QvViewerTools, ClosingAChangedViewerAsksAndYesSavesFirst) {
   EXPECT_FALSE(Viewer->close());
   EXPECT_TRUE(Viewer->Modified());
   ASSERT_EQ(Dialogs.Calls().size(), 2u);
-  EXPECT_EQ(Dialogs.Calls()[0].Text, "Rejestracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_EQ(Dialogs.Calls()[0].Text, "Rejestracja została zmieniona. Czy chcesz zapisać?");
   EXPECT_EQ(Dialogs.Calls()[0].Buttons, mbYesNoCancel);
 
   const std::string out = Dir / "saved.cfg";

@@ -189,7 +189,7 @@ TEST_F(ViewerLaunchTest, ClosingAChangedRecordingAsksAndCancelKeepsIt) {
   boxes.Button(QMessageBox::Cancel);
   main.FileExitItem->trigger();
   ASSERT_EQ(boxes.Asked(), 3u);
-  EXPECT_EQ(boxes.Texts()[0], "Rejestracja została zmieniona. Czy chcesz zapisać ?");
+  EXPECT_EQ(boxes.Texts()[0], "Rejestracja została zmieniona. Czy chcesz zapisać?");
   EXPECT_TRUE(main.isVisible());
   ASSERT_EQ(Viewers(main).size(), 1u);
   EXPECT_TRUE(v.Modified());

@@ -788,17 +788,17 @@ TEST_F(MrlnDriver, DeviceFiles) {
   // beginning: the byte the local file lacks counts as a difference.
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
   std::string log = Log();
-  EXPECT_NE(log.find("Rozmiar pliku lokalnego: 10\\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Wynik porównania : 1 błędów.\\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Wynik porównania : OK."), std::string::npos) << log;
+  EXPECT_NE(log.find("Rozmiar pliku lokalnego: 10\\nRozmiar pliku zdalnego: 11\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Wynik porównania: 1 błędów.\\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Wynik porównania: OK."), std::string::npos) << log;
   Dev.PutFile("A:\\UP.TXT", "0123456789");
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
   log = Log();
-  EXPECT_NE(log.find("Wynik porównania : OK.\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Wynik porównania: OK.\\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Rozmiar pliku"), std::string::npos) << log;
   Dev.PutFile("A:\\UP.TXT", "01x34y6789");
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
-  EXPECT_NE(Log().find("Wynik porównania : 2 błędów.\\n"), std::string::npos);
+  EXPECT_NE(Log().find("Wynik porównania: 2 błędów.\\n"), std::string::npos);
   // A local file that cannot be read ends the command.
   EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_WRITE, Local / "none.txt", "A:\\UP.TXT")).Code, rc::AppException);
 

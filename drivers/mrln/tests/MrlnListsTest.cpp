@@ -141,7 +141,7 @@ TEST_F(MrlnLists, TextsOfTheDeviceLogic) {
   InitThreadUnitTexts();  // once per dictionary
   TXLangGroup* g = GlobDictionary().Find("ThreadUnit");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->ChildCount(), 185u);
+  EXPECT_EQ(g->ChildCount(), 188u);
   EXPECT_EQ(g->GetItem(0)->XName(), "KEY_OK");
   EXPECT_EQ(g->GetItem(158)->XName(), "KEY_CFG_EQ");
   EXPECT_EQ(g->GetItem(160)->XName(), "KEY_EVENT_CODE");
@@ -149,7 +149,10 @@ TEST_F(MrlnLists, TextsOfTheDeviceLogic) {
   EXPECT_EQ(g->GetItem(183)->XName(), "KEY_DEVDEF_MRLN");  // the device-type descriptions last
   EXPECT_EQ(ThreadText("KEY_DEV_TYPE"), "Typ");  // the first of the two
   EXPECT_EQ(ThreadText("KEY_ERROR_NUMBER"), "Błąd nr ");
-  EXPECT_EQ(ThreadText("KEY_REMOTE_FILE_SIZE"), "!!Not found in dictionary:ThreadUnit\\KEY_REMOTE_FILE_SIZE");
+  // Every key the logic uses has its text.
+  EXPECT_EQ(ThreadText("KEY_REMOTE_FILE_SIZE"), "Rozmiar pliku zdalnego: ");
+  EXPECT_EQ(ThreadText("KEY_MISSING_FILE"), "Brak pliku");
+  EXPECT_EQ(ThreadText("KEY_VERSION"), "Wersja");
 }
 
 // Index files as a damaged disk may give them: any bytes, any field count. Reading them

@@ -198,8 +198,8 @@ TEST_F(OpDriver, FilesReadWrittenAndCompared) {
   const Reply cmp = Exec("CMPFILE=" + local + ",A:\\EIGHT.TXT");
   EXPECT_EQ(cmp.Code, rc::FilesDiffer);
   const std::string log = Log();
-  EXPECT_NE(log.find("Size of LocalFile : 10\\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Size of RemoteFile: 8\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Rozmiar pliku lokalnego: 10\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Rozmiar pliku zdalnego: 8\\n"), std::string::npos) << log;
 
   // A read that fails leaves the local file as it was.
   EXPECT_EQ(Exec("READFILE=" + local + ",A:\\NONE.TXT").Code, rc::FileNotFound);

@@ -195,7 +195,7 @@ TEST_F(OpConfig, ServiceConfigurationFollowsTheLanguage) {
     const char *Language, *Env, *Digi, *Fault, *Input3, *Range;
   } cases[] = {{"English", "Environment", "Digital module", "Activate the disturbance recorder?", "Analogue input no. 3",
                 "Measuring range"},
-               {"Polski", "Environment", "Moduł cyfrowy", "Czy aktywować rejestrator zakłóceń ?", "Wejście analogowe nr 3",
+               {"Polski", "Environment", "Moduł cyfrowy", "Czy aktywować rejestrator zakłóceń?", "Wejście analogowe nr 3",
                 "Zakres pomiarowy"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Language);
