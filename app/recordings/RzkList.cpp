@@ -74,7 +74,7 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
       item = FItems.back().get();
     }
     std::string code;
-    if (r->Reason.empty() && r->ReasonCode != 0) code = "Kod=" + std::to_string(uint32_t(r->ReasonCode));
+    if (r->Reason.empty() && r->ReasonCode != 0) code = LangText(kGroup, "KEY_REASON_CODE") + std::to_string(uint32_t(r->ReasonCode));
     const std::string& reason = code.empty() ? r->Reason : code;
     item->OnDisk = Device && Device->HasRecordFile(Contener, r->PcFileName);
     // Compared first: most answers repeat most items, which then cost no copy.
@@ -286,6 +286,7 @@ void InitRzkList() {
       {"KEY_CONFIRM_DEL_FILE", "Czy na pewno skasować w urządzeniu rejestracje (pliki nie pobrane przepadną)?"},
       {"KEY_DEL_ALL_FILES", "Usuń wszystkie"},
       {"KEY_REC_BLK", "Blokada rejestracji"},
+      {"KEY_REASON_CODE", "Kod="},
       {"KEY_SHOW_ALL", "Pokaż wszystkie"},
       {"KEY_HIDE_ALL", "Ukryj wszystkie"},
       {"KEY_READ", "Odczytaj"},
