@@ -1,9 +1,11 @@
-// The six exports of the math plug-in MathLibHx (see MathPlugin.h).
+// The seven exports of the math plug-in MathLibHx (see MathPlugin.h).
 #include <type_traits>
 
+#include "Cp1250.h"
 #include "Export.h"
 #include "MathLibrary.h"
 #include "MathPlugin.h"
+#include "ModulePath.h"
 
 namespace {
 
@@ -48,9 +50,22 @@ CORVANTA_EXPORT const char* GetErrStr() {
   return lib ? lib->GetErrStr() : "";
 }
 
+CORVANTA_EXPORT void SetLanguage(const char* name) {
+  auto* lib = Library();
+  if (!lib || !name) return;
+  try {
+    // The translations lie in "LANG/" beside this library, wherever the host found it.
+    static const char marker = 0;
+    lib->SetLanguage(corvanta::ModuleFileOf(&marker), corvanta::Cp1250ToUtf8(name));
+  } catch (...) {
+    // Out of memory: the texts of the previous language stay.
+  }
+}
+
 static_assert(std::is_same_v<decltype(&LibIdentify), TLibIdentifyProc>);
 static_assert(std::is_same_v<decltype(&GetLibDescrypt), TGetLibDescryptProc>);
 static_assert(std::is_same_v<decltype(&GetFunctList), TGetFunctListProc>);
 static_assert(std::is_same_v<decltype(&GetFunctProp), TGetFunctPropProc>);
 static_assert(std::is_same_v<decltype(&ExecFunc), TExecFuncProc>);
 static_assert(std::is_same_v<decltype(&GetErrStr), TGetErrStrProc>);
+static_assert(std::is_same_v<decltype(&SetLanguage), TMathSetLanguageProc>);

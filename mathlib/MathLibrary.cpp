@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "CmmLang.h"
 #include "Cp1250.h"
 #include "MathCall.h"
 #include "MathParams.h"
@@ -18,13 +19,34 @@ int ListLength(std::string_view list) {
 
 }  // namespace
 
-TMathLibrary::TMathLibrary() : FDescription(Utf8ToCp1250(LibDescription())) {
+TMathLibrary::TMathLibrary() {
   for (const TFunctDescr& d : FunctTable()) {
     FFuncts.push_back({Utf8ToCp1250(d.Name), Utf8ToCp1250(d.Inputs), Utf8ToCp1250(d.Params),
-                       Utf8ToCp1250(d.Defaults), Utf8ToCp1250(d.ShortDescr), Utf8ToCp1250(d.LongDescr),
-                       ListLength(d.Inputs), ListLength(d.Params), d.Routine});
+                       Utf8ToCp1250(d.Defaults), ListLength(d.Inputs), ListLength(d.Params), d.Routine});
   }
   BuildFunctList();
+  SetLanguage({}, {});
+}
+
+void TMathLibrary::SetLanguage(const std::string& ModuleFile, std::string_view Language) {
+  const TCmmTexts lang = ModuleFile.empty() ? TCmmTexts{} : ReadCmmLangGroup(ModuleFile, Language, kMathLangGroup);
+  auto text = [&](const std::string& key, const char* builtIn) {
+    auto it = lang.find(key);
+    return Utf8ToCp1250(it != lang.end() && !it->second.empty() ? std::string_view(it->second) : builtIn);
+  };
+  TTexts texts;
+  texts.Description = text(kMathLangLibDescr, LibDescription());
+  for (const TFunctDescr& d : FunctTable()) {
+    texts.ShortDescr.push_back(text(MathShortKey(d.Name), d.ShortDescr));
+    texts.LongDescr.push_back(text(MathLongKey(d.Name), d.LongDescr));
+  }
+  // Switching back and forth reuses the texts already handed out.
+  for (const TTexts& t : FAllTexts)
+    if (t == texts) {
+      FTexts = &t;
+      return;
+    }
+  FTexts = &FAllTexts.emplace_back(std::move(texts));
 }
 
 void TMathLibrary::BuildFunctList() {
@@ -56,8 +78,8 @@ bool TMathLibrary::GetFunctProp(const char* name, TFunctProp* prop) const {
   prop->Inputs = f.Inputs.c_str();
   prop->Params = f.Params.c_str();
   prop->Defaults = f.Defaults.c_str();
-  prop->ShortDescr = f.ShortDescr.c_str();
-  prop->LongDescr = f.LongDescr.c_str();
+  prop->ShortDescr = FTexts->ShortDescr[i].c_str();
+  prop->LongDescr = FTexts->LongDescr[i].c_str();
   return true;
 }
 

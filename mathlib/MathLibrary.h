@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,19 @@ namespace corvanta {
 class TMathLibrary {
 public:
   TMathLibrary();
+  TMathLibrary(const TMathLibrary&) = delete;  // FTexts points into FAllTexts
+  TMathLibrary& operator=(const TMathLibrary&) = delete;
 
   void LibIdentify(unsigned char* guid) const;
-  const char* GetLibDescrypt() const { return FDescription.c_str(); }
+  const char* GetLibDescrypt() const { return FTexts->Description.c_str(); }
   const char* GetFunctList() const { return FFunctList.c_str(); }
   bool GetFunctProp(const char* name, TFunctProp* prop) const;
   bool ExecFunc(const char* name, TMathCallBlock* block);
   const char* GetErrStr() const { return FErrStr.c_str(); }
+  // The descriptions in Language (UTF-8): the built-in Polish texts overlaid with those
+  // of the language file beside ModuleFile ("LANG/MathLibHx_EN.lng"); a language without
+  // a file gives the built-in texts. Texts handed out earlier stay valid.
+  void SetLanguage(const std::string& ModuleFile, std::string_view Language);
 
   // Table position (0-based) of an exactly matching name, or -1.
   int FindFunct(std::string_view name) const;
@@ -30,9 +37,15 @@ public:
 
 private:
   struct TEntry {
-    std::string Name, Inputs, Params, Defaults, ShortDescr, LongDescr;
+    std::string Name, Inputs, Params, Defaults;
     int InputCount, ParamCount;
     TMathRoutine Routine;
+  };
+  // The descriptions of one language, code page 1250, position for position with FFuncts.
+  struct TTexts {
+    std::string Description;
+    std::vector<std::string> ShortDescr, LongDescr;
+    bool operator==(const TTexts&) const = default;
   };
 
   void BuildFunctList();
@@ -40,7 +53,10 @@ private:
   void SetError(std::string_view utf8) noexcept;
 
   std::vector<TEntry> FFuncts;
-  std::string FDescription;
+  // Every set of texts handed out, kept while the library is loaded; FTexts is the
+  // current one.
+  std::deque<TTexts> FAllTexts;
+  const TTexts* FTexts = nullptr;
   std::string FFunctList;
   std::string FErrStr;
   int FFreqQuarter = 10;

@@ -16,9 +16,18 @@
  *   ExecFunc        runs a function on a call block: 1 success, 0 failure
  *   GetErrStr       message of the last failed ExecFunc ("" until the first failure;
  *                   an unknown name and a success leave it unchanged)
+ *   SetLanguage     optional: names the language the user chose ("English",
+ *                   "Polski"); the descriptions (GetLibDescrypt, ShortDescr,
+ *                   LongDescr) follow it from the next call on. The host calls it
+ *                   after loading the library, before reading any description, and
+ *                   again on each change of language, then reads the descriptions
+ *                   anew. A language the plug-in has no texts of gives its built-in
+ *                   ones. A plug-in without this export keeps its built-in texts.
+ *                   MathLibHx reads "LANG/MathLibHx_<suffix>.lng" beside itself.
  *
  * Ownership: every text returned belongs to the plug-in. GetFunctList, GetLibDescrypt
- * and the TFunctProp texts stay valid while the library is loaded; the GetErrStr text
+ * and the TFunctProp texts stay valid while the library is loaded (a language change
+ * gives new texts but leaves the earlier ones readable); the GetErrStr text
  * until the next ExecFunc. Everything a call block points to belongs to the caller,
  * including the output's sample buffer; the plug-in allocates or frees nothing the
  * caller sees and never writes outside the caller's records and buffers.
@@ -134,13 +143,14 @@ static_assert(offsetof(TFunctProp, Defaults) == 24, "TFunctProp.Defaults");
 static_assert(offsetof(TFunctProp, ShortDescr) == 32, "TFunctProp.ShortDescr");
 static_assert(offsetof(TFunctProp, LongDescr) == 40, "TFunctProp.LongDescr");
 
-/* The six exports, as the host looks them up. Booleans are 0 or 1. */
+/* The exports, as the host looks them up. Booleans are 0 or 1. */
 typedef void (*TLibIdentifyProc)(unsigned char* guid); /* 16-byte buffer */
 typedef const char* (*TGetLibDescryptProc)(void);
 typedef const char* (*TGetFunctListProc)(void);
 typedef int32_t (*TGetFunctPropProc)(const char* name, TFunctProp* prop);
 typedef int32_t (*TExecFuncProc)(const char* name, TMathCallBlock* block);
 typedef const char* (*TGetErrStrProc)(void);
+typedef void (*TMathSetLanguageProc)(const char* name); /* optional */
 
 #ifdef __cplusplus
 }

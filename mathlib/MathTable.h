@@ -1,5 +1,7 @@
 #pragma once
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace corvanta {
 
@@ -23,5 +25,13 @@ std::span<const TFunctDescr> FunctTable();
 
 // The library's description for GetLibDescrypt (UTF-8, lines separated by CR).
 const char* LibDescription();
+
+// Where the translations of the descriptions stand in "LANG/MathLibHx_<suffix>.lng":
+// the group, the library description's key, and each function's keys (its name, as
+// the user types it, with "_SHORT" or "_LONG").
+inline constexpr const char* kMathLangGroup = "MathLibHx";
+inline constexpr const char* kMathLangLibDescr = "LIB_DESCR";
+inline std::string MathShortKey(std::string_view Name) { return std::string(Name) + "_SHORT"; }
+inline std::string MathLongKey(std::string_view Name) { return std::string(Name) + "_LONG"; }
 
 }  // namespace corvanta

@@ -2,6 +2,11 @@
 // life of the error text, through the built MathLibHx.so and through the linked code.
 #include <dlfcn.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "CmmLang.h"
+
 #include "MathTestSupport.h"
 
 extern "C" int MathPluginHeaderRecordSizes(void);
@@ -18,10 +23,11 @@ protected:
   std::string ErrStr() const { return Cp1250ToUtf8(api.GetErrStr()); }
 };
 
-TEST(MathPluginFile, ExportsExactlyTheSixFunctions) {
+TEST(MathPluginFile, ExportsExactlyTheSevenFunctions) {
   void* h = dlopen(kPluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(h, nullptr) << dlerror();
-  for (const char* name : {"LibIdentify", "GetLibDescrypt", "GetFunctList", "GetFunctProp", "ExecFunc", "GetErrStr"})
+  for (const char* name :
+       {"LibIdentify", "GetLibDescrypt", "GetFunctList", "GetFunctProp", "ExecFunc", "GetErrStr", "SetLanguage"})
     EXPECT_NE(dlsym(h, name), nullptr) << name;
   // The functions behind them stay private to the plug-in.
   EXPECT_EQ(dlsym(h, "_ZN8corvanta12TMathLibrary8ExecFuncEPKcP14TMathCallBlock"), nullptr);
@@ -69,12 +75,12 @@ const PropCase kProps[] = {
     {"NEG", "X", "", "", "Odwrócenie sygnału"},
     {"MNOZ", "X1", "A", "1", "Przemnożenie sygnału przez liczbę"},
     {"ABS", "X", "", "", "Wartość bezwzględna sygnału"},
-    {"SUMA", "X1;X2", "", "", "Suma wartosci chwilowych"},
-    {"SUMA3", "X1;X2;X3", "", "", "Suma trzech przebiegow"},
+    {"SUMA", "X1;X2", "", "", "Suma wartości chwilowych"},
+    {"SUMA3", "X1;X2;X3", "", "", "Suma trzech przebiegów"},
     {"SUMA4", "X1;X2;X3;X4", "", "", "Suma czterech przebiegów"},
     {"DODAJ", "X1", "B", "0", "Y(t)=X1(t)+B"},
     {"ROZNICA", "X1;X2", "", "", "Y(t)=X1(t)-X2(t)"},
-    {"ILOCZYN", "X1;X2", "", "", "Iloczyn wartosci chwilowych."},
+    {"ILOCZYN", "X1;X2", "", "", "Iloczyn wartości chwilowych."},
     {"RMS", "X", "IL_OKR;FUN_OKNA", "4;SQUARE", "Wartość skuteczna."},
     {"AVR", "X", "IL_OKR;FUN_OKNA", "4;SQUARE", "Wartość średnia"},
     {"OKNO", "", "IL_OKR;FUN_OKNA", "4;SQUARE", "Generacja funkcji okna"},
@@ -84,8 +90,8 @@ const PropCase kProps[] = {
     {"MOC_P_1H", "X1;X2", "IL_OKR", "4", "Moc czynna pierwszej harmonicznej"},
     {"MOC_Q_1H", "X1;X2", "IL_OKR", "4", "Moc bierna pierwszej harmonicznej"},
     {"FREQ50", "X1", "IL_OKR", "4", "Częstotliwość sygnału"},
-    {"ADMIN_1H", "X1;X2", "IL_OKR", "4", "Moduł admintancja dla  1 Harmon"},
-    {"KAT_AD_1H", "X1;X2", "IL_OKR", "4", "Kąt admintancji dla 1 harmon"},
+    {"ADMIN_1H", "X1;X2", "IL_OKR", "4", "Moduł admitancji dla 1 harmonicznej"},
+    {"KAT_AD_1H", "X1;X2", "IL_OKR", "4", "Kąt admitancji dla 1 harmonicznej"},
     {"PIERWIASTEK", "X1", "", "", "Pierwiastek sygnału"},
     {"STOSUNEK", "X1;X2", "LIMIT_WARTOSCI", "50000", "Stosunek sygnałów"},
     {"OPÓŹNIENIE", "X1", "Dt[ms]", "0", "Opóźnienie czasowe"},
@@ -118,12 +124,12 @@ TEST_P(MathPlugin, LongDescriptions) {
       {"MNOZ", "Przemnożenie sygnału przez liczbę"},
       {"ABS", "Wartość bezwzględna sygnału"},
       {"OKNO", "Generacja funkcji okna"},
-      {"SUMA", "Suma wartosci chwilowych dwóch sygnałów"},
-      {"SUMA3", "Suma wartosci chwilowych trzech sygnałów"},
-      {"SUMA4", "Suma wartosci chwilowych czterech sygnałów"},
+      {"SUMA", "Suma wartości chwilowych dwóch sygnałów"},
+      {"SUMA3", "Suma wartości chwilowych trzech sygnałów"},
+      {"SUMA4", "Suma wartości chwilowych czterech sygnałów"},
       {"DODAJ", "Dodanie stałej do przebiegu"},
-      {"ROZNICA", "Ruznica wartosci chwilowych dwóch sygnałów"},
-      {"ILOCZYN", "Iloczyn wartosci chwilowych dwóch sygnałów"},
+      {"ROZNICA", "Różnica wartości chwilowych dwóch sygnałów"},
+      {"ILOCZYN", "Iloczyn wartości chwilowych dwóch sygnałów"},
       {"PIERWIASTEK", "Pierwiastek sygnału Y(t)=SQRT(X1(t))"},
       {"STOSUNEK",
        "Stosunek sygnałów: Y(t)=X1(t)/X2(t)\r\n"
@@ -193,6 +199,97 @@ TEST_P(MathPlugin, ErrorTextLifecycle) {
   EXPECT_EQ(ErrStr(), "źle podana warość parametru IL_OKR");
   // Texts leave the library in code page 1250.
   EXPECT_STREQ(api.GetErrStr(), "\x9F" "le podana waro\x9C\xE6 parametru IL_OKR");
+}
+
+// The descriptions follow the language the host names, from the file beside the plug-in;
+// texts handed out before a change stay readable.
+TEST(MathPluginFile, DescriptionsFollowTheLanguage) {
+  TDynLib lib;
+  lib.Load(kPluginPath);
+  auto setLanguage = lib.Function<TMathSetLanguageProc>("SetLanguage");
+  auto descr = lib.Function<TGetLibDescryptProc>("GetLibDescrypt");
+  auto prop = lib.Function<TGetFunctPropProc>("GetFunctProp");
+  auto list = lib.Function<TGetFunctListProc>("GetFunctList");
+  ASSERT_TRUE(setLanguage && descr && prop && list);
+  const std::string functions = list();
+  auto texts = [&](const char* name) {
+    TFunctProp p{};
+    EXPECT_EQ(prop(Utf8ToCp1250(name).c_str(), &p), 1) << name;
+    return std::pair(p.ShortDescr ? Cp1250ToUtf8(p.ShortDescr) : "", p.LongDescr ? Cp1250ToUtf8(p.LongDescr) : "");
+  };
+  TFunctProp before{};
+  ASSERT_EQ(prop("NEG", &before), 1);
+  struct Case {
+    const char *Language, *Library, *NegShort, *RmsShort, *RmsLine, *AdminShort, *DelayLong;
+  } cases[] = {
+      {"English", "MathLibHx\rLibrary of basic signal processing procedures\r", "Signal inversion", "RMS value.",
+       "\r  SQUARE or 0 - rectangular window", "Admittance magnitude for the 1st harmonic",
+       "Delay of the waveform by the given number of milliseconds Dt\r\nY(t)=X1(t-Dt), negative values allowed"},
+      {"Polski", "MathLibHx\rBiblioteka podstawowych procedur przetwarzania sygnałów\r", "Odwrócenie sygnału",
+       "Wartość skuteczna.", "\r  SQUARE lub 0 - okno prostokątne", "Moduł admitancji dla 1 harmonicznej",
+       "Opóźnienie przebiegu o zadaną liczbę milisekund Dt\r\nY(t)=X1(t-Dt), dozwolone parametry ujemne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Language);
+    setLanguage(c.Language);
+    EXPECT_EQ(Cp1250ToUtf8(descr()).rfind(c.Library, 0), 0u) << Cp1250ToUtf8(descr());
+    EXPECT_EQ(texts("NEG").first, c.NegShort);
+    EXPECT_EQ(texts("RMS").first, c.RmsShort);
+    EXPECT_NE(texts("RMS").second.find(c.RmsLine), std::string::npos) << texts("RMS").second;
+    EXPECT_EQ(texts("ADMIN_1H").first, c.AdminShort);
+    EXPECT_EQ(texts("OPÓŹNIENIE").second, c.DelayLong);
+    // The names the user types stay what they are.
+    EXPECT_EQ(list(), functions);
+    EXPECT_STREQ(before.ShortDescr, Utf8ToCp1250("Odwrócenie sygnału").c_str());
+  }
+  // Every text has its English: nothing Polish is left.
+  setLanguage("English");
+  auto polish = [](const std::string& s) { return std::any_of(s.begin(), s.end(), [](char ch) { return ch & 0x80; }); };
+  EXPECT_FALSE(polish(descr()));
+  for (const TFunctDescr& d : FunctTable()) {
+    SCOPED_TRACE(d.Name);
+    const auto [shortText, longText] = texts(d.Name);
+    EXPECT_FALSE(polish(shortText) || shortText.empty()) << shortText;
+    EXPECT_FALSE(polish(longText) || longText.empty()) << longText;
+    // Only a formula reads the same in both languages.
+    if (std::string_view(d.ShortDescr).find("Y(t)=") != 0) {
+      EXPECT_NE(shortText, d.ShortDescr);
+    }
+    EXPECT_NE(longText, d.LongDescr);
+  }
+  // A language without a file gives the built-in texts.
+  setLanguage("Deutsch");
+  EXPECT_EQ(texts("NEG").first, "Odwrócenie sygnału");
+}
+
+// The shipped translation is made from the built-in texts as they are now: each of them,
+// its own ORGTXT, and nothing more.
+TEST(MathPluginFile, TheEnglishFileTranslatesTheBuiltInTexts) {
+  std::ifstream in(CORVANTA_BIN_DIR "/LANG/MathLibHx_EN.lng", std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  const std::string text = file.str();
+  ASSERT_EQ(text.rfind("\xEF\xBB\xBF<?xml", 0), 0u) << "no BOM";
+  auto quoted = [](std::string_view s) {
+    std::string out;
+    for (char c : EscapeCmmXml(s)) out += c == '\r' ? "&#13;" : c == '\n' ? "&#10;" : std::string(1, c);
+    return out;
+  };
+  std::vector<std::pair<std::string, const char*>> items = {{kMathLangLibDescr, LibDescription()}};
+  for (const TFunctDescr& d : FunctTable()) {
+    items.emplace_back(MathShortKey(d.Name), d.ShortDescr);
+    items.emplace_back(MathLongKey(d.Name), d.LongDescr);
+  }
+  const TCmmTexts english = ParseCmmLangGroup(text, "English", kMathLangGroup);
+  EXPECT_EQ(english.size(), items.size());
+  for (const auto& [key, builtIn] : items) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(english.count(key));
+    const size_t at = text.find("NAME=\"" + key + "\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    EXPECT_NE(line.find("ORGTXT=\"" + quoted(builtIn) + "\"/>"), std::string::npos) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, MathPlugin, testing::Values(Backend::Plugin, Backend::Linked), BackendName);
