@@ -30,6 +30,7 @@
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "HarmonChart.h"
+#include "Language.h"
 #include "MathEngine.h"
 
 namespace corvanta {
@@ -218,6 +219,25 @@ void TComtradeEditForm::ApplyLanguage() {
   p.ColorLabel->setText(t("EDIT_COLORS"));
   p.OkBtn->setText(t("EDIT_ENTER"));
   p.CloseBtn->setText(t("TXT_012"));
+  // The plug-ins' descriptions follow the chosen language too.
+  FEngine->SetLanguage(GlobDictionary().CurrentLanguage());
+  ShowFunctionTexts();
+}
+
+void TComtradeEditForm::ShowFunctionTexts() {
+  for (int i = 0; i < FuncListView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = FuncListView->topLevelItem(i);
+    if (auto* f = reinterpret_cast<const TMathFunc*>(item->data(0, kFuncRole).value<quintptr>()))
+      item->setText(1, ToQ(f->ShortDescr));
+  }
+  if (!FFunc) return;
+  auto lines = [](const std::string& text) {
+    QStringList l;
+    for (const std::string& s : BreakLines(text)) l << ToQ(s);
+    return l.join('\n');
+  };
+  FuncInfoMemo->setPlainText(lines(FFunc->LongDescr));
+  LibraryInfo->setPlainText(lines(FEngine->GetLibDescription(FFunc->LibName)));
 }
 
 // ---------------------------------------------------------------- channel editing
@@ -730,13 +750,7 @@ void TComtradeEditForm::SelectFunction(const TMathFunc* f) {
     ForceNamesBox->setChecked(false);
     return;
   }
-  auto lines = [](const std::string& text) {
-    QStringList l;
-    for (const std::string& s : BreakLines(text)) l << ToQ(s);
-    return l.join('\n');
-  };
-  FuncInfoMemo->setPlainText(lines(f->LongDescr));
-  LibraryInfo->setPlainText(lines(FEngine->GetLibDescription(f->LibName)));
+  ShowFunctionTexts();
   auto* inputs = static_cast<QVBoxLayout*>(InpSygBox->layout());
   for (size_t i = 0; i < f->Inputs.size(); ++i) {
     auto* row = new QWidget(InpSygBox);

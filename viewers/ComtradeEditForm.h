@@ -191,6 +191,9 @@ private:
   bool FChanged = false;
   void ShowPanelFor(TSygDescr* ch);
   void ClearFunctionRows();
+  // The list's short descriptions and the chosen function's help and library texts, as
+  // the engine has them now.
+  void ShowFunctionTexts();
   void FillHarmTable();
   void FillChart();
   void ReopenChartMenu();

@@ -10,6 +10,7 @@
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "Cp1250.h"
+#include "Language.h"
 #include "ModulePath.h"
 #include "XmlLightFormat.h"
 
@@ -151,9 +152,36 @@ std::string TMathEngine::GetLibDescription(const std::string& libName) {
   return {};
 }
 
+void TMathEngine::SetLanguage(const std::string& language) {
+  if (language.empty() || language == FLanguage) return;
+  FLanguage = language;
+  if (!FLoaded) return;  // the libraries hear it when they are loaded
+  for (auto& lib : FLibs) {
+    TellLanguage(*lib);
+    if (auto descr = lib->Handle.Function<TGetLibDescryptProc>("GetLibDescrypt")) lib->Description = PluginText(descr());
+  }
+  for (auto& f : FFuncs)
+    if (f->PropsOk) ReadDescriptions(*f);
+}
+
+void TMathEngine::TellLanguage(TMathLib& lib) const {
+  // Optional: a plug-in without it keeps its own texts.
+  if (auto set = lib.Handle.Function<TMathSetLanguageProc>("SetLanguage"); set && !FLanguage.empty())
+    set(Utf8ToCp1250(FLanguage).c_str());
+}
+
+void TMathEngine::ReadDescriptions(TMathFunc& f) {
+  auto prop = f.Handle->Function<TGetFunctPropProc>("GetFunctProp");
+  TFunctProp p{};
+  if (!prop || (prop(Utf8ToCp1250(f.Name).c_str(), &p) & 0xFF) == 0) return;
+  f.ShortDescr = PluginText(p.ShortDescr);
+  f.LongDescr = PluginText(p.LongDescr);
+}
+
 void TMathEngine::Load() {
   if (FLoaded) return;
   FLoaded = true;  // once per run, even when the scan fails part-way
+  if (FLanguage.empty()) FLanguage = GlobDictionary().CurrentLanguage();
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(FFolder, ec)) {
@@ -197,6 +225,7 @@ void TMathEngine::LoadLibrary(const std::string& fileName) {
   identify(guid);
   // Bytes 4 to 7 may differ between versions of the interface.
   if (std::memcmp(guid, expected, 4) != 0 || std::memcmp(guid + 8, expected + 8, 8) != 0) return;
+  TellLanguage(*lib);
   if (auto descr = lib->Handle.Function<TGetLibDescryptProc>("GetLibDescrypt")) lib->Description = PluginText(descr());
   TFuncList funcs;
   if (auto list = lib->Handle.Function<TGetFunctListProc>("GetFunctList")) {

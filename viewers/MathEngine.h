@@ -91,6 +91,12 @@ public:
   bool RunFunction(TComtrade& recording, const TMathFunc& func, const TMathRunArgs& args,
                    std::vector<TAnalogDescr*>* added = nullptr);
 
+  // The language the user chose ("English", "Polski"): each plug-in with the optional
+  // export SetLanguage is told it when loaded and on each change, and the descriptions
+  // (library and functions) are read anew. Until set, the dictionary's language.
+  void SetLanguage(const std::string& language);
+  const std::string& Language() const { return FLanguage; }
+
   bool Loaded() const { return FLoaded; }
   const TLibList& Libs() const { return FLibs; }
   const std::string& Folder() const { return FFolder; }
@@ -101,8 +107,11 @@ public:
 private:
   void Load();
   void LoadLibrary(const std::string& fileName);
+  void TellLanguage(TMathLib& lib) const;
+  static void ReadDescriptions(TMathFunc& f);
 
   std::string FFolder;
+  std::string FLanguage;
   bool FLoaded = false;
   TLibList FLibs;
   TFuncList FFuncs;  // point into FLibs, so they go first

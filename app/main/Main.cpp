@@ -48,6 +48,7 @@
 #include "LanguageCode.h"
 #include "QtLanguage.h"
 #include "MainFileView.h"
+#include "MathEngine.h"
 #include "MenuMnemonics.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
@@ -824,6 +825,8 @@ void TMainForm::LanguageChanged() {
   PostToMdiChildren(*FMdiArea, refresh);
   // The drivers first: the tree's service nodes and the strips show the drivers' texts.
   DevDllList().SetLanguage(cfg.Language, cfg.BuildLanguage);
+  // The math plug-ins' descriptions in the recording editor.
+  GlobMathEngine().SetLanguage(cfg.Language);
   DeviceList().RetranslateServiceDefs();
   RetranslateStatusFrames();
   Retranslate();

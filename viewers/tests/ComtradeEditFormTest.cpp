@@ -808,6 +808,40 @@ TEST_F(EditFormEnglish, TheHarmonicModesFollowTheChosenLanguage) {
   form->hide();
 }
 
+// The plug-in's descriptions in the list, the help and the library text follow the
+// language, at once when it changes while the window is open.
+TEST_F(EditFormEnglish, FunctionTextsFollowTheChosenLanguage) {
+  form->SetMode(TComtradeEditForm::mdMath);
+  form->show();
+  auto shortText = [&](const std::string& name) {
+    for (int i = 0; i < form->FuncListView->topLevelItemCount(); ++i)
+      if (form->FuncListView->topLevelItem(i)->text(0).toStdString() == name)
+        return form->FuncListView->topLevelItem(i)->text(1).toStdString();
+    return std::string("(no row)");
+  };
+  ASSERT_NE(SelectFunc(*form, "RMS"), nullptr);
+  struct Case {
+    const char *Neg, *HelpLine, *Library;
+  } cases[] = {{"Signal inversion", "  SQUARE or 0 - rectangular window", "Library of basic signal processing procedures"},
+               {"Odwrócenie sygnału", "  SQUARE lub 0 - okno prostokątne",
+                "Biblioteka podstawowych procedur przetwarzania sygnałów"},
+               {"Signal inversion", "  SQUARE or 0 - rectangular window", "Library of basic signal processing procedures"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Neg);
+    if (&c != &cases[0]) {
+      if (&c == &cases[1]) dict.Dictionary().LoadDefaults("Polski");
+      else ASSERT_TRUE(dict.Dictionary().UpDateFromFile(CORVANTA_LANG_EN));
+      form->ApplyLanguage();
+    }
+    EXPECT_EQ(shortText("NEG"), c.Neg);
+    EXPECT_TRUE(form->FuncInfoMemo->toPlainText().split('\n').contains(QString::fromStdString(c.HelpLine)))
+        << form->FuncInfoMemo->toPlainText().toStdString();
+    EXPECT_TRUE(form->LibraryInfo->toPlainText().split('\n').contains(QString::fromStdString(c.Library)))
+        << form->LibraryInfo->toPlainText().toStdString();
+  }
+  form->hide();
+}
+
 TEST_F(EditFormEnglish, MenusFollowTheChosenLanguage) {
   std::set<std::string> shown;
   for (QMenu* menu : {form->VarListPopUpMenu, form->ChartMenu})

@@ -153,6 +153,52 @@ TEST(MathEngineScan, TheProgramFolderHoldsMathLibHxAlone) {
   EXPECT_EQ(e.GetFunc(9)->Defaults, (std::vector<std::string>{"4", "SQUARE"}));
 }
 
+// ---------------------------------------------------------------- language
+
+// The plug-ins hear the chosen language when loaded and on each change, and their
+// descriptions are read anew; one without the export keeps its texts.
+TEST(MathEngineLanguage, PluginsWordTheirDescriptionsInTheChosenLanguage) {
+  PluginFolder f{"TestMathA", "TestMathNoErr", "MathLibHx"};
+  fs::create_directories(f.Dir / "LANG");
+  fs::copy_file(CORVANTA_BIN_DIR "/LANG/MathLibHx_EN.lng", f.Dir / "LANG/MathLibHx_EN.lng");
+  TMathEngine e(f.Dir.Path);
+  e.SetLanguage("English");
+  ASSERT_EQ(e.FuncCount(), 7 + 1 + 24);
+  TestMathProbe& probe = Probe(e, "TestMathA");
+  EXPECT_STREQ(probe.Language, "English");
+  EXPECT_EQ(probe.LanguageCalls, 1);
+  struct Case {
+    const char *Language, *Neg, *RmsLine, *Library, *Gen, *GenLong, *TestLibrary;
+  } cases[] = {
+      {"English", "Signal inversion", "SQUARE or 0 - rectangular window", "MathLibHx\rLibrary of basic", "Ramp",
+       "Generator\r\nof a ramp", "Test plug-in\r"},
+      {"Deutsch", "Odwrócenie sygnału", "SQUARE lub 0 - okno prostokątne", "MathLibHx\rBiblioteka podstawowych",
+       "Rampe", "Generator\r\neiner Rampe", "Test-Modul\r"},
+      {"Polski", "Odwrócenie sygnału", "SQUARE lub 0 - okno prostokątne", "MathLibHx\rBiblioteka podstawowych",
+       "Ramp", "Generator\r\nof a ramp", "Test plug-in\r"},
+      {"English", "Signal inversion", "SQUARE or 0 - rectangular window", "MathLibHx\rLibrary of basic", "Ramp",
+       "Generator\r\nof a ramp", "Test plug-in\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Language);
+    e.SetLanguage(c.Language);
+    EXPECT_EQ(e.Language(), c.Language);
+    EXPECT_STREQ(probe.Language, c.Language);
+    EXPECT_EQ(Find(e, "NEG", "MathLibHx")->ShortDescr, c.Neg);
+    EXPECT_NE(Find(e, "RMS", "MathLibHx")->LongDescr.find(c.RmsLine), std::string::npos);
+    EXPECT_EQ(e.GetLibDescription("MathLibHx").rfind(c.Library, 0), 0u) << e.GetLibDescription("MathLibHx");
+    EXPECT_EQ(Find(e, "GEN")->ShortDescr, c.Gen);
+    EXPECT_EQ(Find(e, "GEN")->LongDescr, c.GenLong);
+    EXPECT_EQ(e.GetLibDescription("TestMathA").rfind(c.TestLibrary, 0), 0u);
+    EXPECT_EQ(Find(e, "FAIL2", "TestMathNoErr")->ShortDescr, "Fail");
+    EXPECT_EQ(Find(e, "RMS", "MathLibHx")->Params, (std::vector<std::string>{"IL_OKR", "FUN_OKNA"}));
+  }
+  // The same language again is no change.
+  const int calls = probe.LanguageCalls;
+  e.SetLanguage("English");
+  EXPECT_EQ(probe.LanguageCalls, calls);
+}
+
 // ---------------------------------------------------------------- runs
 
 class MathRun : public testing::Test {

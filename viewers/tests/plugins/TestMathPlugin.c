@@ -46,7 +46,8 @@ EXPORT void LibIdentify(unsigned char* guid) {
 }
 #endif
 
-EXPORT const char* GetLibDescrypt(void) { return "Test plug-in\r" FUNC_LIST; }
+static int German(void);
+EXPORT const char* GetLibDescrypt(void) { return German() ? "Test-Modul\r" FUNC_LIST : "Test plug-in\r" FUNC_LIST; }
 
 EXPORT const char* GetFunctList(void) { return FUNC_LIST; }
 
@@ -78,6 +79,16 @@ static const Func* Find(const char* name) {
   return NULL;
 }
 
+/* Variant A speaks German too: GEN's texts change when the host names "Deutsch". */
+#if defined(TEST_VARIANT_A)
+EXPORT void SetLanguage(const char* name) {
+  strncpy(probe.Language, name, sizeof probe.Language - 1);
+  probe.LanguageCalls++;
+}
+#endif
+
+static int German(void) { return strcmp(probe.Language, "Deutsch") == 0; }
+
 #ifndef TEST_VARIANT_NoProp
 EXPORT int32_t GetFunctProp(const char* name, TFunctProp* prop) {
   const Func* f = Find(name);
@@ -88,6 +99,10 @@ EXPORT int32_t GetFunctProp(const char* name, TFunctProp* prop) {
   prop->Defaults = f->Defaults;
   prop->ShortDescr = f->ShortDescr;
   prop->LongDescr = f->LongDescr;
+  if (German() && strcmp(name, "GEN") == 0) {
+    prop->ShortDescr = "Rampe";
+    prop->LongDescr = "Generator\r\neiner Rampe";
+  }
   return 1;
 }
 #endif

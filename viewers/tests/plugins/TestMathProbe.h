@@ -15,6 +15,8 @@ typedef struct TestMathProbe {
   char OutName[MATH_NAME_SIZE];
   char InName[MATH_NAME_SIZE];
   char Param0[MATH_PARAM_SIZE];
+  char Language[32];  /* the last SetLanguage name (variant A only) */
+  int LanguageCalls;
 } TestMathProbe;
 
 #endif
