@@ -9,7 +9,7 @@
 
 namespace corvanta {
 
-// The state of one loaded math library and what its six exports do. Texts are kept
+// The state of one loaded math library and what its exports do. Texts are kept
 // and handed out in code page 1250. Not thread-safe: the host makes one call at a
 // time. No exception leaves ExecFunc or GetFunctProp.
 class TMathLibrary {

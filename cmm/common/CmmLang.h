@@ -1,7 +1,8 @@
 #pragma once
-// The translations of a communication module: language files in the "LANG" folder beside
-// the module, named after it ("OrxTcp_EN.lng" beside "OrxTcp.cmm"), in the program's
-// language-file form (LANG_CFG with its LANGUAGE, LANG_GROUP, LANG_ITEM NAME/TEXT).
+// The translations of a communication module (and of the math plug-in, which has no
+// dictionary of its own either): language files in the "LANG" folder beside the module,
+// named after it ("OrxTcp_EN.lng" beside "OrxTcp.cmm"), in the program's language-file
+// form (LANG_CFG with its LANGUAGE, LANG_GROUP, LANG_ITEM NAME/TEXT).
 #include <map>
 #include <string>
 #include <string_view>
