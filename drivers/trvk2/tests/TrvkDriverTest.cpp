@@ -265,6 +265,25 @@ TEST_F(TrvkV2Host, RecordingsFromMemoryAsComtradeSets) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:x")).Code, -615);
 }
 
+// The cause of a listed recording speaks the language the host names, at the next list.
+TEST_F(TrvkV2Host, ARecordingsCauseFollowsTheLanguage) {
+  Rec.AddRecording(SampleImage().Bytes());
+  Bind("Trvk", RecSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  fs::create_directories(Drivers / "LANG");
+  fs::copy_file(TRVK_LANG_EN, Drivers / "LANG/TrvkDev2_EN.lng");
+  for (auto [language, cause] : {std::pair{"Polski", "od przekroczenia poziomu"}, std::pair{"English", "on level exceeded"},
+                                 std::pair{"Polski", "od przekroczenia poziomu"}}) {
+    DevDllList().SetLanguage(language, false);
+    const Reply list = Exec("REC_READLIST=FAULT");
+    ASSERT_EQ(list.Code, 0) << list.Err;
+    auto info = NewNode<TRecorderInfoList>();
+    ASSERT_TRUE(info->LoadFromStr(list.Out)) << list.Out;
+    ASSERT_EQ(info->ChildCount(), 1u);
+    EXPECT_EQ(info->GetItem(0)->Reason, cause) << language;
+  }
+}
+
 // A flash card its FTP port does not reach (nothing listens there): the memory recordings
 // are still listed, and the failure is said once, not at every list read.
 TEST_F(TrvkV2Host, AnUnreachableCardStillListsTheMemory) {
