@@ -112,6 +112,10 @@ void TRzkItemList::Clear() {
   FByKey.clear();
 }
 
+void TRzkItemList::MarkAllChanged() {
+  for (const auto& i : FItems) i->Changed = true;
+}
+
 bool TRzkItemList::RefreshOnDisk() {
   bool changed = false;
   for (const auto& i : FItems) {

@@ -50,6 +50,8 @@ public:
   void UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info);
   void DeleteArchivePath(const std::string& Path);
   void Clear();
+  // Every row's words are drawn anew (after a language change).
+  void MarkAllChanged();
   // Reads every item's on-disk flag again; true when one changed.
   bool RefreshOnDisk();
 

@@ -106,6 +106,7 @@ QLabel* LabelOf(QLineEdit* Edit) { return Edit->parentWidget()->findChild<QLabel
 TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   setObjectName("RzkListForm");
   resize(760, 460);
+  FLanguage = GlobDictionary().CurrentLanguage();
 
   // Status panels 1 to 3 sit between the lamp and the plain panel.
   for (int i = 0; i < 3; ++i) {
@@ -438,6 +439,10 @@ void TRzkListForm::AfterShow() {
     FShownOnce = true;
     MayDeleteDay = MayRebuild = MayAckMove = true;
   }
+  if (const std::string language = GlobDictionary().CurrentLanguage(); language != FLanguage) {
+    FLanguage = language;
+    ShowInNewLanguage();
+  }
   UpdateStatePanels();
   UpdateActions();
 }
@@ -612,6 +617,19 @@ std::vector<TRzkItem*> TRzkListForm::SelectedItems() const {
   for (int i = 0; i < List->topLevelItemCount(); ++i)
     if (QTreeWidgetItem* r = List->topLevelItem(i); r->isSelected()) out.push_back(ItemOf(r));
   return out;
+}
+
+// The rows' words are the program's, the causes the driver's: the rows are drawn anew
+// and the lists read again, the loaded archive days too.
+void TRzkListForm::ShowInNewLanguage() {
+  CurrentItems.MarkAllChanged();
+  ArchiveItems.MarkAllChanged();
+  if (ArchiveTab()) RebuildArchiveView();
+  else FillCurrent();
+  if (!Connected()) return;
+  RefreshData();
+  for (const TArchiwFolder& f : Folders.Items)
+    if (f.Loaded) ReadDay(f.Path);
 }
 
 void TRzkListForm::FillCurrent() {

@@ -120,6 +120,7 @@ private:
   void RestartTimer();
   void FillView(const std::vector<TRzkItem*>& Items);
   void FillCurrent();
+  void ShowInNewLanguage();
   void RebuildArchiveView();
   void RebuildDayList();
   void SortRows();
@@ -153,6 +154,7 @@ private:
   std::set<const TDoObject*> FDownloads;  // compared only, never followed
   bool FFillingDays = false;
   bool FShownOnce = false;
+  std::string FLanguage;  // the language the rows were drawn and the lists read in
   QMenu *FRowMenu, *FDayMenu;
 };
 

@@ -24,6 +24,8 @@
 // program's ambiguous there.
 #include "MrlnSimDevice.h"
 #include "OrxSimulator.h"
+#include "Language.h"
+#include "ToolUnit.h"
 
 using namespace corvanta;
 using namespace apptest;
@@ -322,5 +324,39 @@ TEST_F(RzkListSimChainTest, TestRecordingsAcknowledgeAllDeleteAllAndAMoveTheReco
   EXPECT_EQ(Sim.Recordings("FAULT").size(), 2u);
   EXPECT_TRUE(dialogs.Errors().empty()) << dialogs.Errors()[0];
 }
+
+#if defined(DEVSIM_FILE) && defined(TRVK_DRIVER_FILE)
+
+// A version-2 Trvk recorder: the cause of its recordings is the driver's text, and an
+// open window shows it in the chosen language as soon as the language changes.
+TEST_F(RzkListSimChainTest, AVersion2RecordingsCauseFollowsALanguageSwitchOfAnOpenWindow) {
+  fs::create_directories(FData.Path + "/trvk/LANG");
+  fs::create_symlink(TRVK_DRIVER_FILE, FData.Path + "/trvk/TrvkDev2.so");
+  fs::copy_file(std::string(CORVANTA_BIN_DIR) + "/LANG/TrvkDev2_EN.lng", FData.Path + "/trvk/LANG/TrvkDev2_EN.lng");
+  DevDllList().LoadFromDir(FData.Path + "/trvk");
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvk", FData.Path + "/sets"});
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Tv1", "Trvk", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000)) << PaneText();
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  const auto causes = [&] { return Column(*w, 5); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !causes().empty(); }, 10000)) << PaneText();
+  EXPECT_EQ(causes().front(), "od przekroczenia poziomu");
+  const std::string polishNo = Column(*w, 7).front();
+
+  // As the main window does on a language change: the windows are told, then the drivers.
+  InitLanguage();
+  ASSERT_TRUE(FDict.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/CorvantaV3_EN.lng"));
+  w->Post(TGuiMessage{WM_MDICHILD_REFRESH, 0, 0});
+  DevDllList().SetLanguage("English", false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return causes().front() == "on level exceeded"; }, 10000)) << causes().front();
+  // The acknowledgement's word is the program's own: it follows as well.
+  EXPECT_EQ(Column(*w, 7).front(), TakNieLang(false));
+  EXPECT_NE(Column(*w, 7).front(), polishNo);
+}
+
+#endif
 
 }  // namespace
