@@ -501,19 +501,21 @@ void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
     return;
   }
   const bool quiet = std::exchange(FQuietRead, false);
+  // The pane's lines of a read name the device, as the device's other lines do.
+  const std::string device = GetDeviceName() + ": ";
   if (result != 0) {
-    MsgOutLn(T("TXT_CfgReadErr") + ": " + error);
+    MsgOutLn(device + T("TXT_CfgReadErr") + ": " + error + "\\e");
     return;
   }
-  MsgOutLn(T("TXT_CfgRead"));
+  MsgOutLn(device + T("TXT_CfgRead"));
   if (!quiet) DialogService().MessageDlg(T("TXT_CfgRead"), GetDeviceName(), mtInformation, mbOK);
-  MsgOutLn(T("TXT_CfgOpened"));
+  MsgOutLn(device + T("TXT_CfgOpened"));
   std::istringstream in(xml);
   try {
     FBox->LoadFromTextStream(in);
     FHasTree = true;
   } catch (const std::exception& e) {
-    MsgOutLn(T("TXT_CfgReadErr") + ": " + e.what());
+    MsgOutLn(device + T("TXT_CfgReadErr") + ": " + e.what() + "\\e");
   }
   UpdateActions();
 }

@@ -405,6 +405,9 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   Answer(f, WM_CFG_READ, kSet);
   EXPECT_EQ(Dialogs.Calls().back().Text, "Odczytano konfigurację z urządzenia");
   EXPECT_EQ(Dialogs.Calls().back().Caption, "Rec1");
+  // The pane's lines name the device.
+  EXPECT_EQ(Pane, (std::vector<std::string>{"Rec1: Odczytano konfigurację z urządzenia\\n",
+                                            "Rec1: Otwarcie nastaw w edytorze.\\n"}));
   EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "7");
   EXPECT_TRUE(f->SendCfgAct->isEnabled());
   EXPECT_EQ(f->FileName, Dir / "CFG.set");
@@ -431,7 +434,7 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   // A failed read keeps the tree and says why.
   f->RecivCfgAct->trigger();
   Answer(f, WM_CFG_READ, "", -5);
-  EXPECT_EQ(Pane.back(), "Błąd podczas odczytu konfiguracji z urządzenia: brak odpowiedzi\\n");
+  EXPECT_EQ(Pane.back(), "Rec1: Błąd podczas odczytu konfiguracji z urządzenia: brak odpowiedzi\\e\\n");
   EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "12");
 
   f->TestCfgAct->trigger();
