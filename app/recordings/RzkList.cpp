@@ -182,7 +182,7 @@ std::vector<std::string> RzkRowTexts(const TRzkItem& I) {
   char size[32];
   std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);
   return {std::to_string(I.ID) + (I.Test ? "T" : ""),
-          I.Test ? "TAK" : "",
+          I.Test ? LangText(kGroup, "KEY_TEST_YES") : std::string(),
           TimeText(I.TriggerTime),
           RzkLengthText(I.Length, true),
           I.Reason,
@@ -291,6 +291,7 @@ void InitRzkList() {
       {"KEY_DEL_ALL_FILES", "Usuń wszystkie"},
       {"KEY_REC_BLK", "Blokada rejestracji"},
       {"KEY_REASON_CODE", "Kod="},
+      {"KEY_TEST_YES", "TAK"},
       {"KEY_SHOW_ALL", "Pokaż wszystkie"},
       {"KEY_HIDE_ALL", "Ukryj wszystkie"},
       {"KEY_READ", "Odczytaj"},
