@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -273,6 +275,7 @@ void TVectorChart::paintEvent(QPaintEvent*) {
   P.fillRect(rect(), palette().color(QPalette::Window));
   P.setPen(Qt::black);
   P.setBrush(Qt::white);
+  FLegendNames.clear();
   if (FLegendVisible) PaintLegend(P);
   PaintDiagram(P);
 }
@@ -324,7 +327,10 @@ void TVectorChart::PaintLegend(QPainter& P) {
     t.HarmonicCell = {t.ColorBox.Right + w / 2, top, t.ColorBox.Right + w / 2 + 2 * w, top + b};
     P.drawText(QR(t.HarmonicCell), Qt::AlignLeft | Qt::AlignTop, QString::number(t.Harmonic) + "h");
     t.NameCell = {t.HarmonicCell.Right, top, L.Right, top + b};
-    P.drawText(QR(t.NameCell), Qt::AlignLeft | Qt::AlignTop, ToQ(t.Signal->GetLabelText()));
+    const QString name = ToQ(t.Signal->GetLabelText());
+    const QString shown = fm.elidedText(name, Qt::ElideRight, std::max(0, RectWidth(t.NameCell)));
+    P.drawText(QR(t.NameCell), Qt::AlignLeft | Qt::AlignTop, shown);
+    FLegendNames.push_back({shown, name, QR(t.NameCell)});
     t.ValuesCell = {t.ColorBox.Left, top + w, L.Right, L.Bottom};
     // An invalid phasor says why in its values cell.
     const std::string values = t.Valid ? t.ValuesText() : (FMarker && FMarker->Placed() ? t.ErrorText : "");
@@ -482,7 +488,24 @@ void TVectorChart::keyPressEvent(QKeyEvent* Event) {
   QWidget::keyPressEvent(Event);
 }
 
+QString TVectorChart::LegendTipAt(QPoint Pos) const {
+  for (const TLegendName& n : FLegendNames)
+    if (n.Box.contains(Pos) && n.Shown != n.Full) return n.Full;
+  return {};
+}
+
 bool TVectorChart::event(QEvent* Event) {
+  if (Event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(Event);
+    const QString tip = LegendTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      Event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+  }
   if (Event->type() == static_cast<QEvent::Type>(WM_PHASOR_UPDATE)) {
     if (FMarker) {
       Recalculate();

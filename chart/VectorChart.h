@@ -66,6 +66,14 @@ public:
   const std::vector<TScaleLabel>& ScaleLabels() const { return FScaleLabels; }
   // Where the time label was written (empty when it was not).
   QRect TimeLabelBox() const { return FTimeBox; }
+  // The phasors' names in the legend as last painted: cut with "…" when too long.
+  struct TLegendName {
+    QString Shown, Full;
+    QRect Box;
+  };
+  const std::vector<TLegendName>& LegendNames() const { return FLegendNames; }
+  // The full name under a cut legend name (the tooltip there); empty elsewhere.
+  QString LegendTipAt(QPoint Pos) const;
   // Places a marker not yet placed at t1, or at the trigger, so that the phasors show at once.
   void PlaceMarker();
 
@@ -83,6 +91,7 @@ private:
   void Relayout();
   void StepMarker(double Ms);
   void ToggleLegend();
+  std::vector<TLegendName> FLegendNames;
   void ToggleNavBar();
   void UpdateActionStates();
   TColor NextPaletteColor();

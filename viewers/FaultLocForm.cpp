@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -1185,10 +1186,39 @@ void TfrmFaultLoc::StopLocator() {
 
 // ---------------------------------------------------------------- window
 
+QRect FaultLocPlacement(QSize Size, const QRect& Owner, const QRect& Screen) {
+  const QSize size = Size.boundedTo(Screen.size());
+  const QPoint centre = Owner.isEmpty() ? Screen.center() : Owner.center();
+  QRect r(QPoint(0, 0), size);
+  r.moveCenter(centre);
+  r.moveLeft(std::clamp(r.left(), Screen.left(), Screen.right() + 1 - size.width()));
+  r.moveTop(std::clamp(r.top(), Screen.top(), Screen.bottom() + 1 - size.height()));
+  return r;
+}
+
+void TfrmFaultLoc::PlaceOverOwner() {
+  // Qt alone pushes a window larger than the screen to its top edge.
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QScreen* screen = owner ? owner->screen() : this->screen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  // The frame is not known before the first showing: room for a title bar is kept.
+  const QMargins frame = frameGeometry().size() == size() ? QMargins(0, 32, 0, 0)
+                                                           : QMargins(geometry().left() - frameGeometry().left(),
+                                                                      geometry().top() - frameGeometry().top(),
+                                                                      frameGeometry().right() - geometry().right(),
+                                                                      frameGeometry().bottom() - geometry().bottom());
+  const QRect outer = FaultLocPlacement(size().grownBy(frame), owner ? owner->frameGeometry() : QRect(), free);
+  const QRect inner = outer.marginsRemoved(frame);
+  resize(inner.size());
+  move(outer.topLeft());
+}
+
 void TfrmFaultLoc::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
   if (FShown) return;
   FShown = true;
+  PlaceOverOwner();
   Pages->setCurrentIndex(0);
   pgProcess->setCurrentIndex(0);
   if (!FSettings.IniFileName.empty()) {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QProcess>
+#include <QRect>
 #include <array>
 #include <functional>
 #include <memory>
@@ -97,6 +98,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  void PlaceOverOwner();
   void closeEvent(QCloseEvent* Event) override;
   void done(int Result) override;
 
@@ -158,6 +160,10 @@ private:
 // window writes its settings file itself after a successful run); true when it was
 // closed with OK. The line file it showed at the end goes to the line memory.
 bool ShowFaultLocDialog(const TFaultLocCfg& Settings, QWidget* Parent = nullptr);
+
+// Where the window opens: its size cut to the screen's free area, centred over Owner (the
+// calling window's frame; the screen when empty) and kept within the free area.
+QRect FaultLocPlacement(QSize Size, const QRect& Owner, const QRect& Screen);
 
 // Where the line file last shown is kept for the next opening (the main program keeps it
 // in its locator settings); without one it is not kept.

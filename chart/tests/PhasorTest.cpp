@@ -264,6 +264,23 @@ TEST_F(PhasorWindow, LegendClicksSetReferenceAndRelativeMode) {
   EXPECT_EQ(w->TimeText(), "t=110 [ms]");
 }
 
+TEST_F(PhasorWindow, LongLegendNamesEndInAnEllipsisWithTheFullNameAsTip) {
+  const std::string longName(120, 'N');
+  w->Phasors()[0]->Signal->SignalName->Value = longName;
+  w->update();
+  QImage img = w->grab().toImage();
+  img.save(QDir::temp().filePath("phasor_legend_long.png"));
+  const auto& names = w->LegendNames();
+  ASSERT_EQ(names.size(), w->Phasors().size());
+  EXPECT_TRUE(names[0].Shown.endsWith(QChar(0x2026))) << names[0].Shown.toStdString();
+  EXPECT_LT(names[0].Shown.size(), names[0].Full.size());
+  EXPECT_TRUE(names[0].Full.contains(QString::fromStdString(longName)));
+  EXPECT_EQ(w->LegendTipAt(names[0].Box.center()), names[0].Full);
+  // A name that fits is written whole and has no tip.
+  EXPECT_EQ(names[1].Shown, names[1].Full);
+  EXPECT_TRUE(w->LegendTipAt(names[1].Box.center()).isEmpty());
+}
+
 TEST_F(PhasorWindow, ScaleLabelsAreUprightApartAndClearOfTheCircle) {
   for (QSize size : {QSize(450, 280), QSize(700, 500), QSize(300, 200)}) {
     SCOPED_TRACE(size.width());

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <csignal>
@@ -334,6 +335,38 @@ TEST_F(FaultLocWindow, ChecksUseWhatTheWindowShows) {
   EXPECT_EQ(form->Chart->Marker1()->Time(), form->edTfDate->Date() + form->edTFTime->Time());
   EXPECT_TRUE(Dialogs.Done());
   SaveTestImage(form->grab().toImage(), "fault-location-checks");
+}
+
+TEST(FaultLocPlacementTest, CentredOverTheOwnerWithinTheScreen) {
+  const QRect screen(0, 0, 1366, 738);
+  struct Case {
+    QSize size;
+    QRect owner;
+    QRect placed;
+  } cases[] = {
+      {{600, 400}, {0, 0, 1366, 738}, {383, 169, 600, 400}},        // centred in the main window
+      {{600, 400}, {}, {383, 169, 600, 400}},                       // no owner: the screen's centre
+      {{600, 400}, {900, 500, 400, 200}, {766, 338, 600, 400}},     // pulled in from the corner
+      {{1100, 712}, {0, 0, 1366, 738}, {133, 13, 1100, 712}},       // tall: not at the top edge
+      {{1600, 900}, {100, 100, 800, 500}, {0, 0, 1366, 738}},       // larger than the screen: cut
+  };
+  for (const Case& c : cases) EXPECT_EQ(FaultLocPlacement(c.size, c.owner, screen), c.placed) << c.size.width();
+}
+
+TEST_F(FaultLocWindow, OpensCentredOverTheCallingWindowOnTheScreen) {
+  QWidget owner;
+  const QRect free = owner.screen()->availableGeometry();
+  owner.setGeometry(free.adjusted(free.width() / 8, free.height() / 8, -free.width() / 8, -free.height() / 8));
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  TfrmFaultLoc form(&owner);
+  form.ApplySettings(Cfg);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QRect placed = form.frameGeometry();
+  EXPECT_TRUE(free.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                     << placed.height();
+  EXPECT_LE((placed.center() - owner.frameGeometry().center()).manhattanLength(), 40);
 }
 
 TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {
