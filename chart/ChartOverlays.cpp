@@ -1,6 +1,7 @@
 // What the chart draws over its plots: the signals' labels, the measured values at
 // the markers t1 and t2, the marker lines with their windows and the time boxes.
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -126,7 +127,7 @@ QColor TVkChart::ContextColor(const TDrawContext& c, TColor Color, TColor Substi
 }
 
 bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, const TRect& Cell, int Style,
-                          bool MeasureOnly) {
+                          bool MeasureOnly, std::vector<QString>* Lines) {
   TTextItemList& items = TextItems();
   BuildLabelItems(Signal, items);
   const QFontMetrics fm = P.fontMetrics();
@@ -134,22 +135,38 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
   int x = Cell.Left, y = Cell.Top;
   bool fits = true;
   int n = 0;
+  if (Lines) Lines->assign(1, QString());
+  bool broken = false;  // at the start of a line the label was broken to
+  auto put = [&](const QString& text) {
+    if (!MeasureOnly) P.drawText(x, y + fm.ascent(), text);
+    if (Lines) Lines->back() += text;
+    x += TextWidth(P, text);
+    broken = false;
+  };
   // Writes a piece at the cursor, going on to new lines as the style says.
   auto write = [&](const std::string& text) {
     QString piece = Q(text);
     while (!piece.isEmpty()) {
+      // The blanks at a break are not written at the start of the next line.
+      if (broken) {
+        while (piece.startsWith(' ')) piece = piece.mid(1);
+        if (piece.isEmpty()) return;
+      }
       const int room = Cell.Right - x;
-      const int width = TextWidth(P, piece);
-      if (width <= room) {
-        if (!MeasureOnly) P.drawText(x, y + fm.ascent(), piece);
-        x += width;
+      if (TextWidth(P, piece) <= room) {
+        put(piece);
         return;
+      }
+      // A separator stays at the end of the line it closes: no line starts with one.
+      if (piece.startsWith(',') && x > Cell.Left) {
+        put(piece.left(1));
+        piece = piece.mid(1);
+        continue;
       }
       const qsizetype take = Style == 0 ? 0 : FittingPrefix(P, piece, room, Style);
       if (take > 0) {
-        if (!MeasureOnly) P.drawText(x, y + fm.ascent(), piece.left(take));
+        put(piece.left(take));
         piece = piece.mid(take);
-        if (Style == 1 && piece.startsWith(' ')) piece = piece.mid(1);
       } else if (x == Cell.Left) {
         fits = false;  // not even a line of its own holds it
         return;
@@ -160,6 +177,8 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
       }
       y += lineH;
       x = Cell.Left;
+      if (Lines) Lines->emplace_back();
+      broken = true;
     }
   };
   for (size_t i = 0; i < items.Count() && fits; ++i) {
@@ -171,16 +190,33 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
       x += len + fm.horizontalAdvance('U');
       continue;
     }
-    if (!it.Caption.empty() && !it.Text.empty()) {
-      write((n > 0 ? ", " : "") + it.Caption + (n == 0 ? "-" : ": "));
-      ++n;
-    }
-    if (!it.Text.empty() && fits) {
+    if (it.Text.empty()) continue;
+    // A caption goes on the line of its value.
+    if (!it.Caption.empty()) {
+      write((n > 0 ? ", " : "") + it.Caption + (n == 0 ? "- " : ":  ") + it.Text);
+      n += 2;
+    } else {
       write((n > 0 ? " " : "") + it.Text);
       ++n;
     }
   }
   return fits;
+}
+
+int TVkChart::LabelStyle(QPainter& P, const TDrawContext& c, TSignal& Signal, const TRect& Cell) {
+  for (int style = 0; style < 2; ++style)
+    if (WriteLabel(P, c, Signal, Cell, style, true)) return style;
+  return 2;
+}
+
+std::vector<QString> TVkChart::SignalLabelLines(TSignal& Signal, int Width, int Height) {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter P(&scratch);
+  P.setFont(font());
+  const TRect cell{0, 0, Width, Height};
+  std::vector<QString> lines;
+  WriteLabel(P, Screen(), Signal, cell, LabelStyle(P, Screen(), Signal, cell), true, &lines);
+  return lines;
 }
 
 void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect& TextRect, const TRect& TraceRect,
@@ -239,13 +275,7 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect&
       ++b;
     }
     P.setPen(ContextColor(c, s.Color, ColorBlack));
-    int style = 2;
-    for (int st = 0; st < 2; ++st)
-      if (WriteLabel(P, c, s, cell, st, true)) {
-        style = st;
-        break;
-      }
-    WriteLabel(P, c, s, cell, style, false);
+    WriteLabel(P, c, s, cell, LabelStyle(P, c, s, cell), false);
   }
   P.restore();
 }

@@ -284,12 +284,22 @@ void TZeroMarker::HideHint() {
 
 void TZeroMarker::DrawMarker(QPainter& P) {
   const int top = y(), c = x() + width() / 2, bottom = top + height() - 1;
+  // The lines pass around the zero label of the time scale, which stays readable.
+  const QRect label = FChart.ZeroLabelBox().adjusted(-1, -1, 1, 1);
+  auto line = [&](int X) {
+    if (label.isEmpty() || X < label.left() || X > label.right() || label.top() > bottom || label.bottom() < top) {
+      P.drawLine(X, top, X, bottom);
+      return;
+    }
+    if (label.top() > top) P.drawLine(X, top, X, label.top() - 1);
+    if (label.bottom() < bottom) P.drawLine(X, label.bottom() + 1, X, bottom);
+  };
   P.save();
   P.setPen(QPen(ToQColor(FColor), 0));
-  P.drawLine(c, top, c, bottom);
+  line(c);
   P.setPen(QPen(ToQColor(ColorGreen), 0));
-  P.drawLine(c - 4, top, c - 4, bottom);
-  P.drawLine(c + 4, top, c + 4, bottom);
+  line(c - 4);
+  line(c + 4);
   P.restore();
 }
 

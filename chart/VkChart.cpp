@@ -438,6 +438,7 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
   if (!g.Minor.Valid || !(GetLengthSec() > 0) || !(c.WindowEnd > c.WindowStart) || g.Minor.Count <= 0) return;
   const QColor axis = ToQColor(AxisColor());
   TQtCanvas canvas(P);
+  if (c.Surface == skScreen && WithLabels) FZeroLabelBox = QRect();
   P.setFont(FHeaderFont);
   const int th = canvas.TextHeight("Ij");
   const int lowerTop = LabelRect.Bottom - th, upperTop = lowerTop - 3 * th / 2;
@@ -474,6 +475,8 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
   const long double S = g.Minor.Step;
   const long double D = g.Major.Valid ? g.Major.Step : S;
   const TChartTime trig = GetZeroDateTime();
+  int trigX = 0;
+  const bool trigShown = TimeToX(c.TimeAxis, true, trigX, c, trig);
   const int n = D > S ? static_cast<int>(RoundHalfEven(static_cast<double>(D / S))) : 0;
   const int decimals = g.LabelDecimals < 0 ? 0 : g.LabelDecimals;
   char fmt[16];
@@ -488,6 +491,10 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
                                    ? RelativeGridLabel(g.Minor.Unit, rel)
                                    : DateToStrByUnit(static_cast<TTimeUnit>(g.Minor.Unit), static_cast<double>(major));
       centred(x, upperTop, text, false);
+      if (c.Surface == skScreen && TimeGridKind() == tsRelative && trigShown && std::abs(x - trigX) <= 1) {
+        const int w = canvas.TextWidth(text);
+        FZeroLabelBox = QRect(x - w / 2, upperTop, w, canvas.TextHeight(text));
+      }
     }
     for (int d = 1; d < n; ++d) {
       const TChartTime t = major + d * S / kDay;

@@ -53,11 +53,16 @@ public:
   // The bottom of the header's text rows on screen (title and time lines): markers are
   // drawn below it so that the texts stay readable.
   int HeaderTextBottom();
+  // Where the relative time grid's zero label ("0ms") was last written on the screen
+  // (empty when it was not): the trigger marker's lines leave it clear.
+  QRect ZeroLabelBox() const { return FZeroLabelBox; }
 
   // The selection frame around a plot: drawn in inverting mode, so that drawing it a
   // second time removes it.
   static void DrawRubberBand(QPainter& Painter, const TRect& PlotRect);
 
+  // The lines of a signal's label as a cell of that size on the screen holds them.
+  std::vector<QString> SignalLabelLines(TSignal& Signal, int Width, int Height);
   // One redraw cycle as the redraw thread asks for it: nothing while updating or before
   // the chart was first shown; else rebuild when asked, render and paint.
   void DoRedraw();
@@ -241,9 +246,12 @@ private:
   void CreateActions();
   void ExecuteAction(const std::string& Name);
   // Label writing of one cell in style 0 (whole pieces), 1 (at blanks) or 2 (anywhere);
-  // false when the label does not fit. MeasureOnly draws only the colour bar.
+  // false when the label does not fit. MeasureOnly draws only the colour bar. Lines, when
+  // given, receives the text written on each line.
   bool WriteLabel(QPainter& Painter, const TDrawContext& Context, TSignal& Signal, const TRect& Cell, int Style,
-                  bool MeasureOnly);
+                  bool MeasureOnly, std::vector<QString>* Lines = nullptr);
+  // The first style (0, 1, then 2) in which the label fits the cell.
+  int LabelStyle(QPainter& Painter, const TDrawContext& Context, TSignal& Signal, const TRect& Cell);
   // A colour as Context draws it (grey or Substitute for black-and-white printing).
   QColor ContextColor(const TDrawContext& Context, TColor Color, TColor Substitute) const;
 
@@ -269,6 +277,7 @@ private:
   bool FColumnsLive = false;
   QFont FHeaderFont;
   int FHeaderTextBottom = 0;  // on screen, set as the header is drawn
+  QRect FZeroLabelBox;        // on screen, the relative grid's zero label as last drawn
   std::map<const TPlot*, QImage> FPlotImages;
   bool FShown = false;
   std::atomic<bool> FCycleDone{false};

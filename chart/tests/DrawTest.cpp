@@ -370,6 +370,44 @@ struct FrameFixture : ::testing::Test {
   }
 };
 
+// A long signal label breaks so that no line starts with a separator or a blank, and
+// nothing of it is lost, at every width.
+TEST_F(FrameFixture, LongLabelsBreakAfterTheirSeparators) {
+  chart->BeginUpdate();
+  chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voSignalDescr) | OptionBit(voUnits) |
+                            OptionBit(voStationName) | OptionBit(voZoom));
+  sig->SignalName->Value = "IA ";
+  sig->SignalDescr->Value = " Line123";
+  sig->StationName->Value = " SMARTSTATION";
+  plot->Size = 100 / 124.38;
+  chart->SetTextBoxVisible(true);
+  chart->EndUpdate();
+  const auto squeezed = [](const std::vector<QString>& lines) {
+    QString all;
+    for (const QString& l : lines) all += l;
+    return all.remove(' ');
+  };
+  const std::vector<QString> whole = chart->SignalLabelLines(*sig, 5000, 1000);
+  ASSERT_EQ(whole.size(), 1u);
+  ASSERT_TRUE(whole[0].contains("x124")) << whole[0].toStdString();
+  int broken = 0;
+  QString lastOfTwo;
+  for (int width = 40; width < 600; width += 3) {
+    const std::vector<QString> lines = chart->SignalLabelLines(*sig, width, 1000);
+    broken += lines.size() > 1;
+    if (lines.size() == 2) lastOfTwo = lines[1];
+    for (size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_FALSE(lines[i].startsWith(',')) << width << ": " << lines[i].toStdString();
+      EXPECT_FALSE(lines[i].startsWith(' ')) << width << ": " << lines[i].toStdString();
+    }
+    EXPECT_EQ(squeezed(lines), squeezed(whole)) << width;
+  }
+  EXPECT_GT(broken, 10);
+  // Just too narrow for one line: the zoom goes to the next one with its caption.
+  EXPECT_EQ(lastOfTwo, whole[0].mid(whole[0].indexOf("Zoom:  x124")));
+  Render();
+}
+
 // Value labels on a plot's top and bottom grid lines are written whole inside the
 // plot, not cut by the plot above or below.
 TEST_F(FrameFixture, ValueLabelsOnTheEdgeLinesStayWhole) {
