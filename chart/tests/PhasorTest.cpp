@@ -268,8 +268,8 @@ TEST_F(PhasorWindow, LongLegendNamesEndInAnEllipsisWithTheFullNameAsTip) {
   const std::string longName(120, 'N');
   w->Phasors()[0]->Signal->SignalName->Value = longName;
   w->update();
-  QImage img = w->grab().toImage();
-  img.save(QDir::temp().filePath("phasor_legend_long.png"));
+  const QImage img = w->grab().toImage();
+  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/phasor_legend_long.png");
   const auto& names = w->LegendNames();
   ASSERT_EQ(names.size(), w->Phasors().size());
   EXPECT_TRUE(names[0].Shown.endsWith(QChar(0x2026))) << names[0].Shown.toStdString();
