@@ -336,18 +336,30 @@ std::array<std::string, 3> TVkChart::MarkerTimeTexts() {
   return t;
 }
 
+void DrawLineAround(QPainter& P, int X, int Top, int Bottom, const QRect& Gap) {
+  const QRect g = Gap.adjusted(-1, -1, 1, 1);
+  if (Gap.isEmpty() || X < g.left() || X > g.right() || g.top() > Bottom || g.bottom() < Top) {
+    P.drawLine(X, Top, X, Bottom);
+    return;
+  }
+  if (g.top() > Top) P.drawLine(X, Top, X, g.top() - 1);
+  if (g.bottom() < Bottom) P.drawLine(X, g.bottom() + 1, X, Bottom);
+}
+
 void TVkChart::DrawMarkers(QPainter& P, const TDrawContext& c, TChartTime WindowStart, TChartTime WindowEnd,
                            const TRect& LineExtent, const TRect& AxisRect) {
   if (!FMarker1 || !(WindowEnd > WindowStart)) return;
   const bool printing = c.Surface == skPrinter;
   const int penWidth = printing ? std::max(1, Px(c.DpiX, 0.05)) : 0;
   const QColor boxBrush = printing ? QColor(Qt::white) : ToQColor(kYellow);
+  // On the screen the lines leave the time scale's zero label readable.
+  const QRect gap = c.Surface == skScreen ? ZeroLabelBox() : QRect();
   P.save();
   auto line = [&](TMarker* m) {
     P.setPen(QPen(ContextColor(c, m->Color(), 0x808080), penWidth));
     int x = 0;
     if (m->Time() >= WindowStart && m->Time() <= WindowEnd && TimeToX(AxisRect, true, x, c, m->Time()))
-      P.drawLine(x, LineExtent.Top, x, LineExtent.Bottom - 1);
+      DrawLineAround(P, x, LineExtent.Top, LineExtent.Bottom - 1, gap);
   };
   for (int i = FMarkers->Count() - 1; i >= 0; --i) {
     TMarker* m = FMarkers->Items(i);

@@ -285,15 +285,8 @@ void TZeroMarker::HideHint() {
 void TZeroMarker::DrawMarker(QPainter& P) {
   const int top = y(), c = x() + width() / 2, bottom = top + height() - 1;
   // The lines pass around the zero label of the time scale, which stays readable.
-  const QRect label = FChart.ZeroLabelBox().adjusted(-1, -1, 1, 1);
-  auto line = [&](int X) {
-    if (label.isEmpty() || X < label.left() || X > label.right() || label.top() > bottom || label.bottom() < top) {
-      P.drawLine(X, top, X, bottom);
-      return;
-    }
-    if (label.top() > top) P.drawLine(X, top, X, label.top() - 1);
-    if (label.bottom() < bottom) P.drawLine(X, label.bottom() + 1, X, bottom);
-  };
+  const QRect label = FChart.ZeroLabelBox();
+  auto line = [&](int X) { DrawLineAround(P, X, top, bottom, label); };
   P.save();
   P.setPen(QPen(ToQColor(FColor), 0));
   line(c);

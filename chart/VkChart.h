@@ -291,4 +291,7 @@ private:
   std::unique_ptr<TChartThrd> FThread;
 };
 
+// A vertical line from Top to Bottom that leaves Gap (a text it would cross) clear.
+void DrawLineAround(QPainter& Painter, int X, int Top, int Bottom, const QRect& Gap);
+
 }  // namespace corvanta

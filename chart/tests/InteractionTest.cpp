@@ -682,28 +682,37 @@ TEST_F(ChartFixture, WithoutATriggerRelativeTimesCountFromTheStart) {
 TEST_F(ChartFixture, TheZeroLabelStaysClearOfTheTriggerMarker) {
   ASSERT_EQ(chart->TimeGridKind(), tsRelative);
   ASSERT_TRUE(chart->ZeroMarker()->Shown());
-  chart->RequestRebuild();
-  chart->DoRedraw();
-  const QImage img = chart->grab().toImage();
-  if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_zero_label.png");
-  const QRect box = chart->ZeroLabelBox();
-  ASSERT_FALSE(box.isEmpty());
-  int trigX = 0;
-  ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, trigX, C(), At(5)));
-  EXPECT_LE(std::abs(box.center().x() - trigX), 1);
-  const QRect marker = chart->ZeroMarker()->geometry();
-  ASSERT_TRUE(marker.intersects(box));  // the marker runs through the label's rows
-  int ink = 0, coloured = 0;
-  for (int y = box.top(); y <= box.bottom(); ++y)
-    for (int x = box.left(); x <= box.right(); ++x) {
-      const QColor c = Px(img, x, y);
-      ink += c.lightness() < 128;
-      coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 100;
+  for (const bool measuring : {false, true}) {
+    SCOPED_TRACE(measuring);
+    // Measuring draws the markers' lines over the whole chart, t1 here at the trigger too.
+    if (measuring) {
+      chart->SetEditMode(gmMeasure);
+      chart->Marker1()->SetTimeEx(false, At(5));
     }
-  EXPECT_GT(ink, 5);
-  EXPECT_EQ(coloured, 0);
-  // Above and below the label the marker is drawn.
-  EXPECT_EQ(Px(img, trigX + 4, box.top() - 3), QColor(0, 128, 0));
+    chart->RequestRebuild();
+    chart->DoRedraw();
+    const QImage img = chart->grab().toImage();
+    if (const char* dir = std::getenv("CHART_TEST_SHOTS"))
+      img.save(QString(dir) + (measuring ? "/chart_zero_label_measuring.png" : "/chart_zero_label.png"));
+    const QRect box = chart->ZeroLabelBox();
+    ASSERT_FALSE(box.isEmpty());
+    int trigX = 0;
+    ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, trigX, C(), At(5)));
+    EXPECT_LE(std::abs(box.center().x() - trigX), 1);
+    const QRect marker = chart->ZeroMarker()->geometry();
+    ASSERT_TRUE(marker.intersects(box));  // the marker runs through the label's rows
+    int ink = 0, coloured = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QColor c = Px(img, x, y);
+        ink += c.lightness() < 128;
+        coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 100;
+      }
+    EXPECT_GT(ink, 5);
+    EXPECT_EQ(coloured, 0);
+    // Above the label the marker is drawn.
+    EXPECT_EQ(Px(img, trigX + 4, box.top() - 3), QColor(0, 128, 0));
+  }
 }
 
 TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
