@@ -201,7 +201,9 @@ void TfrmFaultLoc::BuildControls() {
   Pages = new QTabWidget(this);
   Pages->addTab(BuildRanvelPage(), "Ranvel");
   Pages->addTab(BuildLinePage(), ToQ(Txt("LINE_PARAMS")));
-  Pages->setMaximumWidth(480);
+  // As wide as its longest option needs (which differs by language), never wider: the
+  // rest of the window is the chart's.
+  Pages->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   root->addWidget(Pages);
 
   pgProcess = new QTabWidget(this);
