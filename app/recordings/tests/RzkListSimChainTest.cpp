@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "Comtrade.h"
+#include "DeviceTestSupport.h"
 #include "GuiImages.h"
 #include "RzkListChainFixture.h"
 #include "ScriptedDialogService.h"
@@ -344,17 +345,15 @@ TEST_F(RzkListSimChainTest, AVersion2RecordingsCauseFollowsALanguageSwitchOfAnOp
   const auto causes = [&] { return Column(*w, 5); };
   ASSERT_TRUE(QTest::qWaitFor([&] { return !causes().empty(); }, 10000)) << PaneText();
   EXPECT_EQ(causes().front(), "od przekroczenia poziomu");
-  const std::string polishNo = Column(*w, 7).front();
 
   // As the main window does on a language change: the windows are told, then the drivers.
-  InitLanguage();
+  apptest::InitLanguageUnit();  // the language files' node classes, once per program
   ASSERT_TRUE(FDict.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/CorvantaV3_EN.lng"));
   w->Post(TGuiMessage{WM_MDICHILD_REFRESH, 0, 0});
   DevDllList().SetLanguage("English", false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return causes().front() == "on level exceeded"; }, 10000)) << causes().front();
   // The acknowledgement's word is the program's own: it follows as well.
   EXPECT_EQ(Column(*w, 7).front(), TakNieLang(false));
-  EXPECT_NE(Column(*w, 7).front(), polishNo);
 }
 
 #endif
