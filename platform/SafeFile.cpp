@@ -131,14 +131,18 @@ std::string NamePart(const std::string& path) { return path.substr(NameStart(pat
 }  // namespace
 
 // A few blocks that the caller fills in turn and one thread writes in order; the
-// caller waits only when every block is full. Without O_DIRECT (a file system that
-// refuses it) the same blocks go through the page cache.
+// caller waits only when every block is full. When the file is to be flushed, the
+// thread starts the disk on each block as soon as it is written and waits for the
+// blocks before the previous one to be on disk, so the final flush finds almost
+// nothing left and the disk works while the caller makes the next bytes. Those
+// blocks are then dropped from the page cache: an export larger than memory does
+// not push out what this and other programs use. (Writing around the page cache
+// with O_DIRECT was slower here: one request at a time reaches the disk.)
 class TStreamedWrites {
 public:
-  explicit TStreamedWrites(int fd) : FFd(fd) {
-    SetDirect(true);
+  TStreamedWrites(int fd, bool flushBehind) : FFd(fd), FFlushBehind(flushBehind) {
     for (TBlock& b : FBlocks) {
-      b.Data = static_cast<char*>(std::aligned_alloc(kAlign, kBlock));
+      b.Data = static_cast<char*>(std::malloc(kBlock));
       if (!b.Data) {
         Release();
         throw std::bad_alloc();
@@ -186,9 +190,7 @@ public:
   }
 
 private:
-  // Whole blocks keep every direct write at an offset and of a length the device
-  // takes; only the last block's tail goes through the page cache.
-  static constexpr size_t kBlock = size_t(4) << 20, kBlocks = 3, kAlign = 4096;
+  static constexpr size_t kBlock = size_t(4) << 20, kBlocks = 3;
   struct TBlock {
     char* Data = nullptr;
     size_t Used = 0;
@@ -201,10 +203,6 @@ private:
   void Release() {
     for (TBlock& b : FBlocks) std::free(b.Data);
     for (TBlock& b : FBlocks) b.Data = nullptr;
-  }
-  void SetDirect(bool on) {
-    const int flags = fcntl(FFd, F_GETFL);
-    FDirect = flags >= 0 && fcntl(FFd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0 && on;
   }
   TBlock* TakeFree() {
     std::unique_lock<std::mutex> lock(FMutex);
@@ -246,22 +244,27 @@ private:
     }
   }
   int WriteBlock(const TBlock& b) {
-    const size_t direct = FDirect ? b.Used / kAlign * kAlign : b.Used;
-    if (const int error = Put(b.Data, direct)) return error;
-    if (direct == b.Used) return 0;
-    SetDirect(false);
-    return Put(b.Data + direct, b.Used - direct);
+    if (const int error = Put(b.Data, b.Used)) return error;
+    const off_t start = FWrittenTo;
+    FWrittenTo += static_cast<off_t>(b.Used);
+    if (!FFlushBehind) return 0;
+    // Hints only: a file system without them leaves it all to the final flush,
+    // which also reports any error of these writes.
+    sync_file_range(FFd, start, static_cast<off_t>(b.Used), SYNC_FILE_RANGE_WRITE);
+    const off_t settled = start - static_cast<off_t>(kBlock);
+    if (settled > FSettled) {
+      sync_file_range(FFd, FSettled, settled - FSettled,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      posix_fadvise(FFd, FSettled, settled - FSettled, POSIX_FADV_DONTNEED);
+      FSettled = settled;
+    }
+    return 0;
   }
   int Put(const char* p, size_t n) {
     while (n > 0) {
       const ssize_t done = write(FFd, p, n);
       if (done < 0) {
         if (errno == EINTR) continue;
-        // A file system may take direct writes at open and refuse them later.
-        if (errno == EINVAL && FDirect) {
-          SetDirect(false);
-          continue;
-        }
         return errno;
       }
       p += done;
@@ -271,7 +274,8 @@ private:
   }
 
   const int FFd;
-  bool FDirect = false;  // the thread's alone once it runs
+  const bool FFlushBehind;
+  off_t FWrittenTo = 0, FSettled = 0;  // the thread's alone: bytes written; bytes on disk and dropped
   TBlock FBlocks[kBlocks];
   TBlock* FCurrent = nullptr;  // the caller's
   std::mutex FMutex;
@@ -423,7 +427,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup, TMode mod
   FFd = CreateTemporary(FPath, FTmp);
   if (mode == Streamed) {
     try {
-      FStream = std::make_unique<TStreamedWrites>(FFd);
+      FStream = std::make_unique<TStreamedWrites>(FFd, Flushing());
     } catch (...) {
       close(FFd);
       unlink(FTmp.c_str());

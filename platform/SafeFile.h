@@ -40,10 +40,11 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, bool backu
 // it was. Throws EFileError.
 //
 // A large file written once (an export) may be written streamed: the pieces are
-// gathered in a few blocks of the writer's own that a thread of its own writes straight
-// to disk (O_DIRECT where the file system has it) while the caller makes the next
-// ones, so the bytes are not copied into the page cache and Commit's flush finds
-// almost nothing left. A write error then shows at the next Write or at Commit.
+// gathered in a few blocks of the writer's own that a thread of its own writes while
+// the caller makes the next ones, sending each to the disk at once and dropping it
+// from the page cache once it is there, so Commit's flush finds almost nothing left
+// and the export does not fill memory. A write error then shows at the next Write or
+// at Commit.
 class TStreamedWrites;
 class TSafeFileWriter {
 public:

@@ -1,22 +1,21 @@
 // Exporting the large recording (600 000 samples, 64 analog and 32 status channels,
 // the set the COMTRADE benchmark builds) as the viewer's save dialog does, against
-// writing the same bytes to a file. The fastest iteration of each is taken, in process
-// CPU time (every thread of the process) and, apart, in wall-clock time. "vs_write" is
-// the export's CPU time against writing the bytes in one piece with WriteFileSafely
-// (flushed to disk, the way every file of the suite is replaced); "vs_plain_write"
-// against plain writes of the same bytes that flush nothing to disk, the cost of the
-// bytes alone; "vs_plain_write_wall" the same in wall-clock time, which for the export
-// includes waiting for the disk (its file is on disk when it returns; the plain writes'
-// bytes are only in the page cache), so the disk's speed bounds it from below.
+// writing the same bytes to a file. The fastest iteration of each is taken.
+//
+// "vs_write" is the export's wall-clock time against writing the same bytes in one
+// piece with WriteFileSafely, the way every file of the suite is replaced: through a
+// temporary file flushed to disk before its rename, as the export's is. Both end
+// with their file on disk, so the disk's speed is in both (here about 1 GB/s: 0.35 to
+// 0.4 s for the CSV's 400 MB). "vs_plain_write" is the export's CPU time (every
+// thread of the process) against plain writes of the same bytes that flush nothing,
+// which stay in the page cache: the cost of making the text, for information.
 //
 // Both exports stream their file: the lines are made in a fixed buffer that stays in
 // the caches and are copied into a writer with three 4 MiB blocks that a thread of
-// its own writes to disk with O_DIRECT while the next lines are made, so nothing is
-// copied into the page cache and the final flush has almost nothing left. Time grows
-// linearly with samples x channels; memory beyond the loaded recording stays the same
-// whatever its length. The lines are made on one thread: the wall-clock time is the
-// disk's (about 0.3 to 0.7 s for these files on a shared disk) while the lines take
-// about 0.15 to 0.3 s of CPU, so more threads making lines would shorten neither.
+// its own writes while the next lines are made, sending each block to the disk at
+// once and dropping it from the page cache when it is there, so the final flush has
+// almost nothing left. Time grows linearly with samples x channels; memory beyond the
+// loaded recording stays the same whatever its length.
 //
 // BM_ExportCsv: every channel to CSV in primary values (about 400 MB); at most 3
 // times the write. Each line is written through a pointer into a fixed buffer, and a
@@ -117,38 +116,42 @@ double PeakHeapMb(Fn Body) {
 }
 
 // Writes the bytes of the files named, read back, each in one piece: the reference.
-// Keeps the fastest pass under Name.
+// Each file is written safely three times and the fastest taken: the first write into
+// fresh page cache also pays for memory the machine touches for the first time (on
+// this virtual machine up to four times the write), which the export, writing
+// through the same few pages, does not. Keeps the fastest pass under Name.
 void TimeWriting(const std::string& Name, const std::vector<std::string>& Files) {
-  double spent = 0, plain = 0, plainWall = 0;
+  double safeWall = 0, plain = 0;
   for (const std::string& f : Files) {
     const std::string bytes = ReadWholeFile(f);
     const std::string copy = f + ".copy";
-    const double start = benchdata::CpuSeconds();
-    WriteFileSafely(copy, bytes);
-    spent += benchdata::CpuSeconds() - start;
-    std::filesystem::remove(copy);
+    double fastest = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {
+      const double start = WallSeconds();
+      WriteFileSafely(copy, bytes);
+      fastest = std::min(fastest, WallSeconds() - start);
+      std::filesystem::remove(copy);
+    }
+    safeWall += fastest;
     // The same bytes with plain writes, nothing flushed: the floor of any writer.
-    const double plainStart = benchdata::CpuSeconds(), plainWallStart = WallSeconds();
+    const double plainStart = benchdata::CpuSeconds();
     {
       std::ofstream out(copy, std::ios::binary);
       for (size_t at = 0; at < bytes.size(); at += size_t(1) << 20)
         out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(bytes.size() - at, size_t(1) << 20)));
     }
     plain += benchdata::CpuSeconds() - plainStart;
-    plainWall += WallSeconds() - plainWallStart;
     std::filesystem::remove(copy);
   }
-  KeepFastest(Name, spent);
+  KeepFastest(Name + ".wall", safeWall);
   KeepFastest(Name + ".plain", plain);
-  KeepFastest(Name + ".plain.wall", plainWall);
 }
 
 void Report(benchmark::State& State, const std::string& Work, const std::string& Write) {
-  if (gFastest.count(Write) && gFastest[Write] > 0) State.counters["vs_write"] = gFastest[Work] / gFastest[Write];
+  if (gFastest.count(Write + ".wall") && gFastest[Write + ".wall"] > 0)
+    State.counters["vs_write"] = gFastest[Work + ".wall"] / gFastest[Write + ".wall"];
   if (gFastest.count(Write + ".plain") && gFastest[Write + ".plain"] > 0)
     State.counters["vs_plain_write"] = gFastest[Work] / gFastest[Write + ".plain"];
-  if (gFastest.count(Write + ".plain.wall") && gFastest[Write + ".plain.wall"] > 0)
-    State.counters["vs_plain_write_wall"] = gFastest[Work + ".wall"] / gFastest[Write + ".plain.wall"];
 }
 
 void BM_ExportCsv(benchmark::State& State) {
