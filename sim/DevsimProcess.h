@@ -5,6 +5,7 @@
 // words, and as text.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +28,13 @@ public:
     argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) return;
+    const pid_t parent = getpid();
     FPid = fork();
     if (FPid == 0) {
+      // A test program that dies without its destructors must not leave devsim
+      // serving, holding the test runner's output open until its time-out.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,8 +242,11 @@ struct Devsim {
     int out[2];
     if (::pipe(out) != 0) return;
     args.insert(args.begin(), DEVSIM_FILE);
+    const pid_t parent = ::getpid();
     Pid = ::fork();
     if (Pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test program that dies
+      if (::getppid() != parent) _exit(127);
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[0]);
       ::close(out[1]);
