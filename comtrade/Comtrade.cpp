@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ComtradeText.h"
+#include "DotNumber.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -278,7 +279,9 @@ std::string TAnalogDescr::GetValueStr(TDataMode mode, int32_t nrProb) const {
   if (!exist || !std::isfinite(v)) return {};
   if (mode == dmBinary) return std::to_string(RoundToInt64(v));
   if (mode == dmProc) return FormatFixed(v, 2);
-  return FormatShortest(v);
+  // Fifteen significant digits: a value such as 27278 x 0.001 reads "27.278", not
+  // the "27.278000000000002" of its exact binary double.
+  return DotFloatToStr(v);
 }
 
 double TAnalogDescr::GetZakres() const {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ComtradeText.h"
+#include "DotNumber.h"
 #include "FileNames.h"
 #include "Round.h"
 #include "SafeFile.h"
@@ -604,9 +605,9 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
   head += "\r\nJednostka;;";
   for (TAnalogDescr* a : an) head += ";" + Cell(a->Units());
   head += "\r\nMax;;";
-  for (TAnalogDescr* a : an) head += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMax)), sep);
+  for (TAnalogDescr* a : an) head += ";" + WithSeparator(DotFloatToStr(a->IntegerToValue(mode, a->RangMax)), sep);
   head += "\r\nMin;;";
-  for (TAnalogDescr* a : an) head += ";" + WithSeparator(FormatShortest(a->IntegerToValue(mode, a->RangMin)), sep);
+  for (TAnalogDescr* a : an) head += ";" + WithSeparator(DotFloatToStr(a->IntegerToValue(mode, a->RangMin)), sep);
   head += "\r\n";
   Put(std::string_view(head), true);
   std::vector<TCellTexts> cells;

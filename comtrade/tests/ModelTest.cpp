@@ -60,6 +60,24 @@ TEST(Model, ValueModes) {
   EXPECT_EQ(u.GetValueStr(dmProc, 0), "25.00");
   EXPECT_EQ(u.GetValueStr(dmBinary, 0), "50");
   EXPECT_EQ(u.GetValueStr(dmPrimary, 5), "");
+
+  // A value's text has fifteen significant digits, as every number the suite shows:
+  // the binary double's own tail ("27.278000000000002") is no digit of the value.
+  const struct {
+    double multipl;
+    int32_t raw;
+    const char* text;
+  } texts[] = {{0.001, 27278, "27.278"}, {0.001, -942, "-0.942"}, {0.1, 3, "0.3"},
+               {1e-7, 5, "5E-7"},       {1.5, 2, "3"},          {1.0 / 3, 1, "0.333333333333333"}};
+  for (const auto& t : texts) {
+    TAnalogDescr v(mmINT16);
+    v.Multipl = t.multipl;
+    v.RangMin = -32767;
+    v.RangMax = 32767;
+    v.FSetBufferSize(1);
+    v.FSetBinValue(0, t.raw);
+    EXPECT_EQ(v.GetValueStr(dmPrimary, 0), t.text) << t.multipl << " x " << t.raw;
+  }
 }
 
 // The raw values of a channel are rounded without branches; the result must be the
