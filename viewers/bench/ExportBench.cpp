@@ -5,8 +5,7 @@
 // "vs_write" is the export's wall-clock time against writing the same bytes in one
 // piece with WriteFileSafely, the way every file of the suite is replaced: through a
 // temporary file flushed to disk before its rename, as the export's is. Both end
-// with their file on disk, so the disk's speed is in both (here about 1 GB/s: 0.35 to
-// 0.4 s for the CSV's 400 MB). "vs_plain_write" is the export's CPU time (every
+// with their file on disk, so the disk's speed is in both (here about 1.3 GB/s). "vs_plain_write" is the export's CPU time (every
 // thread of the process) against plain writes of the same bytes that flush nothing,
 // which stay in the page cache: the cost of making the text, for information.
 //
@@ -17,7 +16,7 @@
 // almost nothing left. Time grows linearly with samples x channels; memory beyond the
 // loaded recording stays the same whatever its length.
 //
-// BM_ExportCsv: every channel to CSV in primary values (about 400 MB); at most 3
+// BM_ExportCsv: every channel to CSV in primary values (about 330 MB); at most 3
 // times the write. Each line is written through a pointer into a fixed buffer, and a
 // 16-bit channel's cell text is formatted once per distinct raw value and then
 // copied. "peak_extra_mb" is the most heap in use during the export above what was in
