@@ -5,9 +5,10 @@
 // "vs_write" is the export's wall-clock time against writing the same bytes in one
 // piece with WriteFileSafely, the way every file of the suite is replaced: through a
 // temporary file flushed to disk before its rename, as the export's is. Both end
-// with their file on disk, so the disk's speed is in both (here about 1.3 GB/s). "vs_plain_write" is the export's CPU time (every
-// thread of the process) against plain writes of the same bytes that flush nothing,
-// which stay in the page cache: the cost of making the text, for information.
+// with their file on disk, so the disk's speed is in both (here about 1.3 GB/s).
+// "vs_plain_write" is the export's CPU time (every thread of the process) against
+// plain writes of the same bytes that flush nothing, which stay in the page cache:
+// the cost of making the text, for information.
 //
 // Both exports stream their file: the lines are made in a fixed buffer that stays in
 // the caches and are copied into a writer with three 4 MiB blocks that a thread of
