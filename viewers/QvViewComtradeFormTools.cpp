@@ -1,6 +1,5 @@
 // The viewer's tools: saving as COMTRADE or CSV, the .inf files, the recording
 // editor's four modes, fault location and printing.
-#include <QLocale>
 #include <QToolBar>
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "FaultLocForm.h"
 #include "Markers.h"
 #include "QvViewComtradeForm.h"
+#include "RecordingSave.h"
 #include "SaveComtradeDialog.h"
 #include "VkChart.h"
 
@@ -28,11 +28,6 @@ std::string FormatNumbers(std::string Text, std::initializer_list<int> Numbers) 
     from = at + value.size();
   }
   return Text;
-}
-
-char UserDecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  return point.size() == 1 && point[0].unicode() < 0x80 ? static_cast<char>(point[0].unicode()) : '.';
 }
 
 std::string Unquoted(std::string Text) {
@@ -65,8 +60,8 @@ int TQvViewComtradeForm::SaveRecording(int Index) {
   dialog.SetExcelDataType(r.GetDataMode());
   dialog.SetFileName(r.FileName);
   if (!dialog.Execute()) return 7;
+  const std::string name = dialog.FileName();
   try {
-    const std::string name = dialog.FileName();
     if (dialog.FilterIndex() == 2)
       r.SaveToCsv(name, dialog.GetSelectedOnly(), dialog.GetVisibleOnly(), TDataMode(dialog.GetExcelDataType()),
                   TCsvFormat{UserDecimalSeparator()});
@@ -74,7 +69,7 @@ int TQvViewComtradeForm::SaveRecording(int Index) {
       r.SaveToFile(name, dialog.GetSelectedOnly(), TDataFileFormat(dialog.GetDataFormat()), dialog.GetVisibleOnly(),
                    dialog.GetIsaFormat(), FData->MsgOut);
   } catch (const std::exception& e) {
-    DialogService().MessageDlg(e.what(), QvText("FILESAVE_EXCEPTION"), mtError, mbOK);
+    DialogService().MessageDlg(SaveFailureText(name, e), QvText("FILESAVE_EXCEPTION"), mtError, mbOK);
     return 3;
   }
   FData->Modified = false;

@@ -18,6 +18,7 @@
 #include "ComtradeFiles.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
+#include "RecordingSave.h"
 #include "SaveComtradeDialog.h"
 #include "Wykres.h"
 
@@ -229,7 +230,12 @@ void TViewComtradeForm::SaveToFileActExecute() {
   c.Isa = dlg.GetIsaFormat();
   c.DataFormat = dlg.GetDataFormat();
   c.CsvDataType = static_cast<TDataMode>(dlg.GetExcelDataType());
-  FModel->Save(c);
+  c.CsvDecimalSeparator = UserDecimalSeparator();
+  try {
+    FModel->Save(c);
+  } catch (const std::exception& e) {
+    DialogService().MessageDlg(SaveFailureText(c.FileName, e), "", mtError, mbOK);
+  }
 }
 
 void TViewComtradeForm::SaveSettActExecute() { Recording().SaveInf(); }

@@ -152,7 +152,8 @@ TViewSaveChoice TViewComtradeModel::SavePresets() const {
 
 void TViewComtradeModel::Save(const TViewSaveChoice& Choice) {
   if (Choice.FilterIndex == 2)
-    FRecording->SaveToCsv(Choice.FileName, Choice.TimeSlice, Choice.VisibleOnly, Choice.CsvDataType);
+    FRecording->SaveToCsv(Choice.FileName, Choice.TimeSlice, Choice.VisibleOnly, Choice.CsvDataType,
+                          TCsvFormat{Choice.CsvDecimalSeparator});
   else
     FRecording->SaveToFile(Choice.FileName, Choice.TimeSlice, static_cast<TDataFileFormat>(Choice.DataFormat),
                            Choice.VisibleOnly, Choice.Isa);

@@ -37,6 +37,7 @@ struct TViewSaveChoice {
   bool Isa = false;
   int DataFormat = 0;  // TDataFileFormat
   TDataMode CsvDataType = dmPrimary;
+  char CsvDecimalSeparator = '.';  // the user's, for CSV cells
 };
 
 using TViewMsgOut = std::function<void(const std::string& Text)>;

@@ -252,7 +252,9 @@ TEST_F(QvViewerTools, AFailedSaveSaysWhyReturns3AndStops) {
   EXPECT_EQ(box.Kind, TScriptedDialogService::kMessage);
   EXPECT_EQ(box.Caption, "Wyjątek w trakcie zapisu do pliku:");
   EXPECT_EQ(box.Buttons, mbOK);
-  EXPECT_NE(box.Text.find("plain"), std::string::npos) << box.Text;
+  // It names the file chosen, not the writer's temporary file.
+  EXPECT_EQ(box.Text.rfind(std::string(Dir / "plain/out2.cfg") + "\n", 0), 0u) << box.Text;
+  EXPECT_EQ(box.Text.find(".tmp"), std::string::npos) << box.Text;
   EXPECT_EQ(Dialogs.Calls().size(), 3u);  // no dialog for z
   // The file saved before stays whole.
   TComtradeEx back;

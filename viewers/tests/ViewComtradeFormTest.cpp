@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <cmath>
 #include <filesystem>
@@ -358,6 +359,42 @@ TEST_F(ViewerForm, SavesHiddenChannelsOutAsCsv) {
   std::getline(in, header);
   EXPECT_NE(header.find("U1"), std::string::npos) << header;
   EXPECT_EQ(header.find("U2"), std::string::npos) << header;
+}
+
+// CSV cells take the user's decimal separator, as the recording viewer's do; a save
+// that fails says so under the file chosen, and the file saved before stays.
+TEST_F(ViewerForm, CsvTakesTheUsersSeparatorAndAFailedSaveSaysIt) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+  auto c = ThreeAndTwo();
+  ASSERT_TRUE(form->OpenFile(Write(*c, "sep.cfg")));
+  auto saveAs = [&](const std::string& name, bool fails) {
+    dialogs.AnswerModal([&](QDialog& d) {
+      auto& s = dynamic_cast<TSaveComtradeDialog&>(d);
+      s.SetFileName(name);
+      s.SetFilterIndex(sfCsv);
+      s.accept();
+    });
+    if (fails) dialogs.AnswerMessage(mrOk);
+    form->SaveToFileAct->trigger();
+  };
+  saveAs(Path("comma"), false);
+  QLocale::setDefault(before);
+  ASSERT_TRUE(dialogs.Done()) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  std::ifstream in(Path("comma.csv"));
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  // The time of day keeps its own "." before the milliseconds.
+  EXPECT_EQ(last.rfind("1000;999,00;12:00:00.999;-0,309", 0), 0u) << last;
+  EXPECT_EQ(last.find('.', last.find(".999") + 1), std::string::npos) << last;
+
+  std::ofstream(Path("plain")) << "a file, not a folder";
+  saveAs(Path("plain/t"), true);
+  ASSERT_TRUE(dialogs.Done()) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  const auto& box = dialogs.Calls().back();
+  EXPECT_EQ(box.Kind, TScriptedDialogService::kMessage);
+  EXPECT_EQ(box.Text.rfind(Path("plain/t.csv") + "\n", 0), 0u) << box.Text;
+  EXPECT_EQ(box.Text.find(".tmp"), std::string::npos) << box.Text;
 }
 
 TEST_F(ViewerForm, ChartSettingsReachThePanel) {
