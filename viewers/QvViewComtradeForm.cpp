@@ -44,7 +44,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_OPEN_FILE_ERROR", "Błąd podczas otwierania pliku: "},
     {"TXT_EXPECTED_FILE_TYPE", "Spodziewany typ danych pliku: "},
     {"TXT_NOTHING_TO_PRINT", "Wykres jest pusty, brak danych do wydruku"},
-    {"TXT_ASK_FOR_NEW_FILTER", "Brak widocznych przebiegów dla aktualnego filtru. \r\nCzy pokazać wszystkie przebiegi ?"},
+    {"TXT_ASK_FOR_NEW_FILTER", "Brak widocznych przebiegów dla aktualnego filtru. \r\nCzy pokazać wszystkie przebiegi?"},
     {"TXT_INFO", "Informacja"},
     {"TXT_MARKER1_WINDOW", "Okno znacznika 1"},
     {"TXT_MARKER2_WINDOW", "Okno znacznika 2"},

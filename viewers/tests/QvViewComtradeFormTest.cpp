@@ -218,7 +218,7 @@ TEST_F(QvViewer, AllHiddenAsksOnceAndYesShowsEverything) {
   ASSERT_EQ(Dialogs.Calls().size(), 1u);
   EXPECT_EQ(Dialogs.Calls()[0].Caption, "Informacja");
   EXPECT_EQ(Dialogs.Calls()[0].Buttons, mbYesNo);
-  EXPECT_NE(Dialogs.Calls()[0].Text.find("Czy pokazać wszystkie przebiegi ?"), std::string::npos);
+  EXPECT_NE(Dialogs.Calls()[0].Text.find("Czy pokazać wszystkie przebiegi?"), std::string::npos);
   TChartCore& chart = Viewer->Chart();
   for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_FALSE(chart.Plots().GetPlot(p)->Visible) << p;
 
