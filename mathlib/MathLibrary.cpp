@@ -30,16 +30,18 @@ TMathLibrary::TMathLibrary() {
 
 void TMathLibrary::SetLanguage(const std::string& ModuleFile, std::string_view Language) {
   const TCmmTexts lang = ModuleFile.empty() ? TCmmTexts{} : ReadCmmLangGroup(ModuleFile, Language, kMathLangGroup);
-  auto text = [&](const std::string& key, const char* builtIn) {
+  auto utf8 = [&](const std::string& key, const char* builtIn) {
     auto it = lang.find(key);
-    return Utf8ToCp1250(it != lang.end() && !it->second.empty() ? std::string_view(it->second) : builtIn);
+    return std::string(it != lang.end() && !it->second.empty() ? std::string_view(it->second) : builtIn);
   };
+  auto text = [&](const std::string& key, const char* builtIn) { return Utf8ToCp1250(utf8(key, builtIn)); };
   TTexts texts;
   texts.Description = text(kMathLangLibDescr, LibDescription());
   for (const TFunctDescr& d : FunctTable()) {
     texts.ShortDescr.push_back(text(MathShortKey(d.Name), d.ShortDescr));
     texts.LongDescr.push_back(text(MathLongKey(d.Name), d.LongDescr));
   }
+  for (const TMathMsg& m : MathMessages()) texts.Messages[m.Key] = utf8(m.Key, m.BuiltIn);
   // Switching back and forth reuses the texts already handed out.
   for (const TTexts& t : FAllTexts)
     if (t == texts) {
@@ -107,17 +109,29 @@ bool TMathLibrary::ExecFunc(const char* name, TMathCallBlock* block) {
     TMathCall call(*block, FFreqQuarter);
     f.Routine(call);
     return true;
+  } catch (const EMathError& e) {
+    SetError(e.Msg(), e.Arg());
   } catch (const std::bad_alloc&) {
     SetError(MathMsg::kOutOfMemory);
   } catch (const std::exception& e) {
-    SetError(e.what());
+    SetErrorText(e.what());
   } catch (...) {
     SetError(MathMsg::kInvalidOp);
   }
   return false;
 }
 
-void TMathLibrary::SetError(std::string_view utf8) noexcept {
+// The message in the current language, its variable part filled in.
+void TMathLibrary::SetError(const TMathMsg& msg, std::string_view arg) noexcept {
+  try {
+    auto it = FTexts->Messages.find(msg.Key);
+    SetErrorText(FormatMathMsg(it != FTexts->Messages.end() ? it->second : msg.BuiltIn, arg));
+  } catch (...) {
+    FErrStr.clear();
+  }
+}
+
+void TMathLibrary::SetErrorText(std::string_view utf8) noexcept {
   try {
     FErrStr = Utf8ToCp1250(utf8);
   } catch (...) {

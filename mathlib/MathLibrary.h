@@ -1,9 +1,11 @@
 #pragma once
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "MathParams.h"
 #include "MathPlugin.h"
 #include "MathTable.h"
 
@@ -24,9 +26,9 @@ public:
   bool GetFunctProp(const char* name, TFunctProp* prop) const;
   bool ExecFunc(const char* name, TMathCallBlock* block);
   const char* GetErrStr() const { return FErrStr.c_str(); }
-  // The descriptions in Language (UTF-8): the built-in Polish texts overlaid with those
-  // of the language file beside ModuleFile ("LANG/MathLibHx_EN.lng"); a language without
-  // a file gives the built-in texts. Texts handed out earlier stay valid.
+  // The descriptions and error texts in Language (UTF-8): the built-in texts overlaid
+  // with those of the language file beside ModuleFile ("LANG/MathLibHx_EN.lng"); a
+  // language without a file gives the built-in texts. Texts handed out earlier stay valid.
   void SetLanguage(const std::string& ModuleFile, std::string_view Language);
 
   // Table position (0-based) of an exactly matching name, or -1.
@@ -41,16 +43,19 @@ private:
     int InputCount, ParamCount;
     TMathRoutine Routine;
   };
-  // The descriptions of one language, code page 1250, position for position with FFuncts.
+  // The descriptions of one language, code page 1250, position for position with FFuncts,
+  // and its error texts by key (UTF-8, to be filled in).
   struct TTexts {
     std::string Description;
     std::vector<std::string> ShortDescr, LongDescr;
+    std::map<std::string, std::string, std::less<>> Messages;
     bool operator==(const TTexts&) const = default;
   };
 
   void BuildFunctList();
   void CheckBlock(const TEntry& f, const TMathCallBlock* block) const;
-  void SetError(std::string_view utf8) noexcept;
+  void SetError(const TMathMsg& msg, std::string_view arg = {}) noexcept;
+  void SetErrorText(std::string_view utf8) noexcept;
 
   std::vector<TEntry> FFuncts;
   // Every set of texts handed out, kept while the library is loaded; FTexts is the

@@ -9,6 +9,22 @@
 
 namespace corvanta {
 
+std::span<const TMathMsg> MathMessages() {
+  using namespace MathMsg;
+  static const TMathMsg all[] = {kUnknownWindow, kBadIlOkr, kBadShift,   kBadBlock,    kBadCounts,
+                                 kBadSignal,     kNoSamples, kNotFloat,  kNotInt,      kInvalidOp,
+                                 kZeroDivide,    kOverflow,  kOutOfMemory};
+  return all;
+}
+
+// A message has one variable part at most; the suite's general formatter lives in the
+// foundation library, which would bring its whole dictionary into this plug-in.
+std::string FormatMathMsg(std::string_view Text, std::string_view Arg) {
+  std::string out(Text);
+  if (size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, Arg);
+  return out;
+}
+
 double FpChecked(double v) {
   if (std::isnan(v)) throw EMathError(MathMsg::kInvalidOp);
   if (std::isinf(v)) throw EMathError(MathMsg::kOverflow);
@@ -34,7 +50,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 [[noreturn]] void ThrowNotFloat(std::string_view text) {
-  throw EMathError("'" + Cp1250ToUtf8(text) + "' is not a valid floating point value");
+  throw EMathError(MathMsg::kNotFloat, Cp1250ToUtf8(text));
 }
 
 // Whole text as one finite number, "." as separator, no locale involved.
@@ -72,7 +88,7 @@ int ParseMathInt(std::string_view text) {
   const char* end = t.data() + t.size();
   auto [ptr, ec] = std::from_chars(t.data(), end, value, 10);
   if (t.empty() || t.front() == '+' || ec != std::errc() || ptr != end)
-    throw EMathError("'" + Cp1250ToUtf8(text) + "' is not a valid integer value");
+    throw EMathError(MathMsg::kNotInt, Cp1250ToUtf8(text));
   return value;
 }
 
@@ -81,7 +97,7 @@ TWindowKind ParseWindowKind(std::string_view text) {
   if (text == "TRIANGLE" || text == "1") return TWindowKind::Triangle;
   if (text == "SIN" || text == "2") return TWindowKind::Sin;
   if (text == "COS" || text == "3") return TWindowKind::Cos;
-  throw EMathError(std::string(MathMsg::kUnknownWindow) + Cp1250ToUtf8(text));
+  throw EMathError(MathMsg::kUnknownWindow, Cp1250ToUtf8(text));
 }
 
 std::vector<double> WindowWeights(TWindowKind kind, int n) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -6,28 +8,51 @@
 
 namespace corvanta {
 
-// A math function's failure; ExecFunc turns it into result 0 and the error text.
-// Messages are UTF-8 here and leave the library in code page 1250.
-class EMathError : public Exception {
-public:
-  using Exception::Exception;
+// One message of the library: its key in the language group and its built-in text
+// (UTF-8), "%s" standing for the variable part. The floating-point and conversion texts
+// are the ones hosts of this plug-in family have always shown for those faults, in
+// English whatever the language; the English file needs no entry for them.
+struct TMathMsg {
+  const char* Key;
+  const char* BuiltIn;
+  bool BuiltInEnglish = false;
 };
 
-// The library's messages. The floating-point and conversion texts are the ones
-// hosts of this plug-in family have always shown for those faults.
 namespace MathMsg {
-inline constexpr const char* kUnknownWindow = "Nieznany typ funkcji okna ";
-inline constexpr const char* kBadIlOkr = "źle podana warość parametru IL_OKR";
-inline constexpr const char* kBadShift = "źle podana wartość parametru Dt[ms]";
-inline constexpr const char* kBadBlock = "Niepoprawny blok wywołania funkcji";
-inline constexpr const char* kBadCounts = "Niezgodna liczba sygnałów lub parametrów funkcji";
-inline constexpr const char* kBadSignal = "Niepoprawny rekord sygnału";
-inline constexpr const char* kNoSamples = "Brak próbek sygnału";
-inline constexpr const char* kInvalidOp = "Invalid floating point operation";
-inline constexpr const char* kZeroDivide = "Floating point division by zero";
-inline constexpr const char* kOverflow = "Floating point overflow";
-inline constexpr const char* kOutOfMemory = "Out of memory";
+inline constexpr TMathMsg kUnknownWindow{"ERR_WINDOW_KIND", "Nieznany typ funkcji okna %s"};
+inline constexpr TMathMsg kBadIlOkr{"ERR_IL_OKR", "źle podana wartość parametru IL_OKR"};
+inline constexpr TMathMsg kBadShift{"ERR_DT", "źle podana wartość parametru Dt[ms]"};
+inline constexpr TMathMsg kBadBlock{"ERR_BLOCK", "Niepoprawny blok wywołania funkcji"};
+inline constexpr TMathMsg kBadCounts{"ERR_COUNTS", "Niezgodna liczba sygnałów lub parametrów funkcji"};
+inline constexpr TMathMsg kBadSignal{"ERR_SIGNAL", "Niepoprawny rekord sygnału"};
+inline constexpr TMathMsg kNoSamples{"ERR_NO_SAMPLES", "Brak próbek sygnału"};
+inline constexpr TMathMsg kNotFloat{"ERR_NOT_FLOAT", "'%s' is not a valid floating point value", true};
+inline constexpr TMathMsg kNotInt{"ERR_NOT_INT", "'%s' is not a valid integer value", true};
+inline constexpr TMathMsg kInvalidOp{"ERR_INVALID_OP", "Invalid floating point operation", true};
+inline constexpr TMathMsg kZeroDivide{"ERR_ZERO_DIVIDE", "Floating point division by zero", true};
+inline constexpr TMathMsg kOverflow{"ERR_OVERFLOW", "Floating point overflow", true};
+inline constexpr TMathMsg kOutOfMemory{"ERR_OUT_OF_MEMORY", "Out of memory", true};
 }  // namespace MathMsg
+
+// Every message above, for the language texts.
+std::span<const TMathMsg> MathMessages();
+
+// Text with its "%s" replaced by Arg (both UTF-8); any other "%" stays as it is.
+std::string FormatMathMsg(std::string_view Text, std::string_view Arg);
+
+// A math function's failure: the message and its variable part (UTF-8), which ExecFunc
+// words in the library's current language. What() is the built-in text.
+class EMathError : public Exception {
+public:
+  explicit EMathError(const TMathMsg& Msg, std::string Arg = {})
+      : Exception(FormatMathMsg(Msg.BuiltIn, Arg)), FMsg(&Msg), FArg(std::move(Arg)) {}
+  const TMathMsg& Msg() const { return *FMsg; }
+  const std::string& Arg() const { return FArg; }
+
+private:
+  const TMathMsg* FMsg;
+  std::string FArg;
+};
 
 // Floating-point faults are checked explicitly, never trapped: a NaN result is an
 // invalid operation, an infinite one an overflow.

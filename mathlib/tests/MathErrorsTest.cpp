@@ -1,5 +1,5 @@
-// Failing calls: result 0, the exact error text, and nothing written outside the
-// caller's records and buffers (every call runs between guard zones).
+// Failing calls: result 0, the exact error text in Polish and in English, and nothing
+// written outside the caller's records and buffers (every call runs between guard zones).
 #include "MathTestSupport.h"
 
 namespace corvanta::mathtest {
@@ -8,21 +8,38 @@ namespace {
 constexpr int kCount = 1000;
 constexpr double kRate = 4000;
 
-const char* const kIlOkr = "źle podana warość parametru IL_OKR";
-const char* const kDt = "źle podana wartość parametru Dt[ms]";
-const char* const kInvalidOp = "Invalid floating point operation";
-const char* const kZeroDivide = "Floating point division by zero";
-const char* const kOverflow = "Floating point overflow";
-const char* const kBadBlock = "Niepoprawny blok wywołania funkcji";
-const char* const kBadCounts = "Niezgodna liczba sygnałów lub parametrów funkcji";
-const char* const kBadSignal = "Niepoprawny rekord sygnału";
-const char* const kNoSamples = "Brak próbek sygnału";
+// Each message in Polish (built in) and in English (lang/MathLibHx_EN.lng). The faults'
+// and the conversions' texts are English in both.
+struct Msg {
+  std::string polish, english;
+};
+const Msg kIlOkr{"źle podana wartość parametru IL_OKR", "Wrong value of the IL_OKR parameter"};
+const Msg kDt{"źle podana wartość parametru Dt[ms]", "Wrong value of the Dt[ms] parameter"};
+const Msg kInvalidOp{"Invalid floating point operation", "Invalid floating point operation"};
+const Msg kZeroDivide{"Floating point division by zero", "Floating point division by zero"};
+const Msg kOverflow{"Floating point overflow", "Floating point overflow"};
+const Msg kBadBlock{"Niepoprawny blok wywołania funkcji", "Invalid function call block"};
+const Msg kBadCounts{"Niezgodna liczba sygnałów lub parametrów funkcji",
+                     "Number of signals or function parameters does not match"};
+const Msg kBadSignal{"Niepoprawny rekord sygnału", "Invalid signal record"};
+const Msg kNoSamples{"Brak próbek sygnału", "No signal samples"};
+Msg Window(const std::string& name) {
+  return {"Nieznany typ funkcji okna " + name, "Unknown window function type " + name};
+}
+Msg NotFloat(const std::string& t) {
+  const std::string text = "'" + t + "' is not a valid floating point value";
+  return {text, text};
+}
+Msg NotInt(const std::string& t) {
+  const std::string text = "'" + t + "' is not a valid integer value";
+  return {text, text};
+}
 
 struct ErrorCase {
   const char* label;
   const char* func;
   std::function<GuardedCall()> make;
-  std::string message;
+  Msg message;
 };
 
 Signal Sig(Samples s, double max = 10, double min = -10, double ratio = 1) {
@@ -39,18 +56,17 @@ GuardedCall Call(std::vector<Signal> inputs, std::vector<std::string> params = {
 }
 GuardedCall One(std::vector<std::string> params) { return Call({Sig(kSine)}, std::move(params)); }
 GuardedCall Two(std::vector<std::string> params) { return Call({Sig(kSine), Sig(kSine)}, std::move(params)); }
-std::string NotFloat(const char* t) { return std::string("'") + t + "' is not a valid floating point value"; }
-std::string NotInt(const char* t) { return std::string("'") + t + "' is not a valid integer value"; }
 
 const std::vector<ErrorCase>& Cases() {
   static const std::vector<ErrorCase> cases = {
       // window kinds
-      {"lower-case window name", "RMS", [] { return One({"4", "cos"}); }, "Nieznany typ funkcji okna cos"},
-      {"unknown window number", "AVR", [] { return One({"4", "4"}); }, "Nieznany typ funkcji okna 4"},
-      {"window name with a blank", "MOC_P", [] { return Two({"4", " SQUARE"}); }, "Nieznany typ funkcji okna  SQUARE"},
+      {"lower-case window name", "RMS", [] { return One({"4", "cos"}); }, Window("cos")},
+      {"unknown window number", "AVR", [] { return One({"4", "4"}); }, Window("4")},
+      {"window name with a blank", "MOC_P", [] { return Two({"4", " SQUARE"}); }, Window(" SQUARE")},
       {"window kind of MODUL_N_H", "MODUL_N_H", [] { return One({"1", "triangle", "1"}); },
-       "Nieznany typ funkcji okna triangle"},
-      {"window kind of OKNO", "OKNO", [] { return Call({}, {"1", "HANN"}); }, "Nieznany typ funkcji okna HANN"},
+       Window("triangle")},
+      {"window kind of OKNO", "OKNO", [] { return Call({}, {"1", "HANN"}); }, Window("HANN")},
+      {"window name with Polish letters", "AVR", [] { return One({"4", "ŁUK"}); }, Window("ŁUK")},
 
       // IL_OKR: text, and a window that is empty, negative or longer than the signal
       {"IL_OKR text, RMS", "RMS", [] { return One({"abc", "SQUARE"}); }, kIlOkr},
@@ -75,6 +91,7 @@ const std::vector<ErrorCase>& Cases() {
        NotInt("99999999999")},
       {"NR_HARM text", "MODUL_N_H", [] { return One({"x", "", "1"}); }, NotInt("x")},
       {"NR_HARM empty", "MODUL_N_H", [] { return One({"", "", "1"}); }, NotInt("")},
+      {"NR_HARM with Polish letters", "MODUL_N_H", [] { return One({"dwójka", "", "1"}); }, NotInt("dwójka")},
 
       // number parameters: "." only, finite
       {"A with a comma", "MNOZ", [] { return One({"1,5"}); }, NotFloat("1,5")},
@@ -157,21 +174,28 @@ const std::vector<ErrorCase>& Cases() {
 
 class MathErrors : public testing::TestWithParam<Backend> {};
 
-TEST_P(MathErrors, FailWithTheirText) {
+// Polish until a language is chosen, English from the shipped file, Polish again when
+// the host goes back; a variable part stays as the caller wrote it.
+TEST_P(MathErrors, FailWithTheirTextInTheChosenLanguage) {
   MathInstance lib(GetParam());
   const MathApi& api = lib.Api();
-  for (const ErrorCase& c : Cases()) {
-    SCOPED_TRACE(c.label);
-    GuardedCall call = c.make();
-    EXPECT_EQ(call.Run(api, c.func), 0);
-    EXPECT_EQ(Cp1250ToUtf8(api.GetErrStr()), c.message);
+  for (const char* language : {"", "English", "Polski"}) {
+    SCOPED_TRACE(language);
+    if (*language) api.SetLanguage(language);
+    const bool english = std::string_view(language) == "English";
+    for (const ErrorCase& c : Cases()) {
+      SCOPED_TRACE(c.label);
+      GuardedCall call = c.make();
+      EXPECT_EQ(call.Run(api, c.func), 0);
+      EXPECT_EQ(Cp1250ToUtf8(api.GetErrStr()), english ? c.message.english : c.message.polish);
+    }
   }
 }
 
 TEST_P(MathErrors, NullBlockOfAKnownFunction) {
   MathInstance lib(GetParam());
   EXPECT_EQ(lib.Api().ExecFunc("NEG", nullptr), 0);
-  EXPECT_EQ(Cp1250ToUtf8(lib.Api().GetErrStr()), kBadBlock);
+  EXPECT_EQ(Cp1250ToUtf8(lib.Api().GetErrStr()), kBadBlock.polish);
 }
 
 // A parameter text that fills its whole field without a terminating zero is read to

@@ -196,9 +196,9 @@ TEST_P(MathPlugin, ErrorTextLifecycle) {
   GuardedCall other(400);
   other.Input({Sine(400, 4000, 50, 1)}).Params({"0", ""});
   EXPECT_EQ(other.Run(api, "RMS"), 0);
-  EXPECT_EQ(ErrStr(), "źle podana warość parametru IL_OKR");
+  EXPECT_EQ(ErrStr(), "źle podana wartość parametru IL_OKR");
   // Texts leave the library in code page 1250.
-  EXPECT_STREQ(api.GetErrStr(), "\x9F" "le podana waro\x9C\xE6 parametru IL_OKR");
+  EXPECT_STREQ(api.GetErrStr(), "\x9F" "le podana warto\x9C\xE6 parametru IL_OKR");
 }
 
 // The descriptions follow the language the host names, from the file beside the plug-in;
@@ -263,7 +263,7 @@ TEST(MathPluginFile, DescriptionsFollowTheLanguage) {
 }
 
 // The shipped translation is made from the built-in texts as they are now: each of them,
-// its own ORGTXT, and nothing more.
+// its own ORGTXT, and nothing more. The messages that are English already need none.
 TEST(MathPluginFile, TheEnglishFileTranslatesTheBuiltInTexts) {
   std::ifstream in(CORVANTA_BIN_DIR "/LANG/MathLibHx_EN.lng", std::ios::binary);
   std::stringstream file;
@@ -280,6 +280,8 @@ TEST(MathPluginFile, TheEnglishFileTranslatesTheBuiltInTexts) {
     items.emplace_back(MathShortKey(d.Name), d.ShortDescr);
     items.emplace_back(MathLongKey(d.Name), d.LongDescr);
   }
+  for (const TMathMsg& m : MathMessages())
+    if (!m.BuiltInEnglish) items.emplace_back(m.Key, m.BuiltIn);
   const TCmmTexts english = ParseCmmLangGroup(text, "English", kMathLangGroup);
   EXPECT_EQ(english.size(), items.size());
   for (const auto& [key, builtIn] : items) {

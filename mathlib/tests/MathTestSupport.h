@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the math plug-in tests: the six exports reached either through the
+// Shared pieces of the math plug-in tests: the seven exports reached either through the
 // built MathLibHx.so or through the library linked in, generated signals, and a call
 // block whose every record and buffer sits between guard zones.
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@ struct MathApi {
   TGetFunctPropProc GetFunctProp = nullptr;
   TExecFuncProc ExecFunc = nullptr;
   TGetErrStrProc GetErrStr = nullptr;
+  TMathSetLanguageProc SetLanguage = nullptr;
 };
 
 enum class Backend { Plugin, Linked };
@@ -48,6 +49,7 @@ public:
       FApi.GetFunctProp = FLib.Function<TGetFunctPropProc>("GetFunctProp");
       FApi.ExecFunc = FLib.Function<TExecFuncProc>("ExecFunc");
       FApi.GetErrStr = FLib.Function<TGetErrStrProc>("GetErrStr");
+      FApi.SetLanguage = FLib.Function<TMathSetLanguageProc>("SetLanguage");
     } else {
       Current() = std::make_unique<TMathLibrary>();
       FApi.LibIdentify = [](unsigned char* g) { Current()->LibIdentify(g); };
@@ -56,6 +58,8 @@ public:
       FApi.GetFunctProp = [](const char* n, TFunctProp* p) -> int32_t { return Current()->GetFunctProp(n, p); };
       FApi.ExecFunc = [](const char* n, TMathCallBlock* b) -> int32_t { return Current()->ExecFunc(n, b); };
       FApi.GetErrStr = [] { return Current()->GetErrStr(); };
+      // As the plug-in does: the language files beside the built plug-in.
+      FApi.SetLanguage = [](const char* n) { Current()->SetLanguage(kPluginPath, Cp1250ToUtf8(n)); };
     }
   }
   ~MathInstance() { Current().reset(); }
