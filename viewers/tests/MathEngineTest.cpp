@@ -199,6 +199,40 @@ TEST(MathEngineLanguage, PluginsWordTheirDescriptionsInTheChosenLanguage) {
   EXPECT_EQ(probe.LanguageCalls, calls);
 }
 
+// MathLibHx words the failures it reports in the language the engine passes on; the
+// part the user typed stays as typed.
+TEST(MathEngineLanguage, MathLibHxFailuresAreWordedInTheChosenLanguage) {
+  PluginFolder f{"MathLibHx"};
+  fs::create_directories(f.Dir / "LANG");
+  fs::copy_file(CORVANTA_BIN_DIR "/LANG/MathLibHx_EN.lng", f.Dir / "LANG/MathLibHx_EN.lng");
+  TMathEngine e(f.Dir.Path);
+  auto c = MakeRecording({{"U1"}});
+  const TMathFunc& rms = *Find(e, "RMS", "MathLibHx");
+  auto failure = [&](std::vector<std::string> params) {
+    try {
+      e.RunFunction(*c, rms, {{c->AnList().GetItem(0)}, std::move(params), "", "", "", false, false});
+      ADD_FAILURE() << "no error";
+    } catch (const EMathError& ex) {
+      return std::string(ex.what());
+    }
+    return std::string();
+  };
+  const struct {
+    const char *Language, *Window, *Periods;
+  } cases[] = {
+      {"Polski", "Nieznany typ funkcji okna Hańn", "źle podana wartość parametru IL_OKR"},
+      {"English", "Unknown window function type Hańn", "Wrong value of the IL_OKR parameter"},
+      {"Polski", "Nieznany typ funkcji okna Hańn", "źle podana wartość parametru IL_OKR"},
+  };
+  for (const auto& lang : cases) {
+    SCOPED_TRACE(lang.Language);
+    e.SetLanguage(lang.Language);
+    EXPECT_EQ(failure({"4", "Hańn"}), lang.Window);
+    EXPECT_EQ(failure({"0", "SQUARE"}), lang.Periods);
+  }
+  EXPECT_EQ(c->AnList().Count(), 1);
+}
+
 // ---------------------------------------------------------------- runs
 
 class MathRun : public testing::Test {
