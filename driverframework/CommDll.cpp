@@ -155,6 +155,7 @@ void TCommDllList::TryLibrary(const std::string& LibPath) {
   auto lib = std::make_shared<TCommDllObj>();
   if (lib->OpenLibrary(LibPath)) {
     std::lock_guard lock(FLock);
+    if (FLanguage) lib->SetLanguage(FLanguage->first, FLanguage->second);
     FItems.push_back(std::move(lib));
   }
 }
@@ -176,6 +177,7 @@ void TCommDllList::GetCommParams(const std::string& ALibSign, std::string& S) {
 
 void TCommDllList::SetLanguage(const std::string& Language, bool ServiceMode) {
   std::lock_guard lock(FLock);
+  FLanguage.emplace(Language, ServiceMode);
   for (const auto& lib : FItems) lib->SetLanguage(Language, ServiceMode);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ private:
   std::recursive_mutex FLock;
   std::vector<std::shared_ptr<TCommDllObj>> FItems;
   bool FCmmLoaded = false;
+  // The language last set, for modules loaded after it (they load on first use).
+  std::optional<std::pair<std::string, bool>> FLanguage;
   std::string FFolder;
   TLibListFn FLibList;
 };

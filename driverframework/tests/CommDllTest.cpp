@@ -150,6 +150,15 @@ TEST_F(CommDllTest, LanguageGoesToLoadedModules) {
   EXPECT_NE(descr.find("DESCR=\"Test module\""), std::string::npos) << descr;
 }
 
+// Modules load on first use: one loaded after the language was chosen speaks it too.
+TEST_F(CommDllTest, LanguageGoesToModulesLoadedAfterIt) {
+  FModules.SetLanguage("English", false);
+  std::string descr;
+  FModules.GetCommParams("TCMM", descr);
+  EXPECT_NE(FCmm.Log().find("SetLanguage:" + TestBinFolder() + "testcmm.cmm,English,0;"), std::string::npos);
+  EXPECT_NE(descr.find("DESCR=\"Test module in English\""), std::string::npos) << descr;
+}
+
 TEST_F(CommDllTest, ConnectionWithoutModuleOrExportAnswers101) {
   auto none = Connect("NOPE;1");
   EXPECT_EQ(none->AccId(), -1);
