@@ -300,6 +300,7 @@ void TDevThread::RunJob(TDoObject& Job) {
       Job.ResultCode = result;
       Job.SetOutStr(out);
       Job.SetErrStr(result == 0 && err.empty() ? std::string("OK") : err);
+      Job.EndedConnection = result != 0 && connected && code != cmCLOSE && !FDevice->IsConnected();
     }
   } catch (const std::exception& e) {
     Job.ResultCode = hrc::HostException;

@@ -3,7 +3,8 @@
 // request and answer (frames of a 4-byte big-endian length and that many bytes) until a
 // request that holds a trigger text has passed; the answer to the next file-session
 // request of the sub-command asked for ('@' a file read, '8' a shell command) from that
-// one on is spoiled in the way asked for, once. Connections made later pass everything.
+// one on is spoiled in the way asked for, once. Connections made later pass everything,
+// unless more connections are to be spoiled so (Times), each once.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -38,8 +39,8 @@ enum class TSpoil {
 class TSpoilingProxy {
 public:
   // An empty trigger spoils the first such answer.
-  TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger, char Sub = '@')
-      : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)), FSub(Sub) {
+  TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger, char Sub = '@', int Times = 1)
+      : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)), FSub(Sub), FTimes(Times) {
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = Loopback(0);
     socklen_t len = sizeof a;
@@ -63,6 +64,8 @@ public:
   int Connections() const { return FConnections; }
   // The answer has been spoiled.
   bool Spoiled() const { return FSpoiled; }
+  // Answers spoiled so far.
+  int SpoiledCount() const { return FSpoiledCount; }
 
 private:
   using TClock = std::chrono::steady_clock;
@@ -71,7 +74,7 @@ private:
     int Client = -1, Upstream = -1;
     std::string Requests, Answers;  // bytes of frames not yet whole
     uint64_t RequestCount = 0, AnswerCount = 0;
-    bool Armed = false;
+    bool Armed = false, ArmedBefore = false;
     int64_t SpoilIndex = -1;
     TState State = TState::Pass;
     std::string Trickle, Previous;
@@ -139,9 +142,9 @@ private:
     SendAll(L.Upstream, Bytes);
     L.Requests += Bytes;
     for (const std::string& f : TakeFrames(L.Requests)) {
-      if (!FArmedOnce && (FTrigger.empty() || f.find(FTrigger) != std::string::npos)) {
-        FArmedOnce = true;
-        L.Armed = true;
+      if (FArmings < FTimes && !L.ArmedBefore && (FTrigger.empty() || f.find(FTrigger) != std::string::npos)) {
+        ++FArmings;
+        L.Armed = L.ArmedBefore = true;
       }
       // Type 'F' and the sub-command, after the length and the channel word.
       if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == FSub) {
@@ -166,6 +169,7 @@ private:
 
   void SpoilAnswer(TLink& L, const std::string& F) {
     FSpoiled = true;
+    ++FSpoiledCount;
     const std::string half = F.substr(0, F.size() / 2);
     switch (FSpoil) {
       case TSpoil::Garbage: {
@@ -255,7 +259,9 @@ private:
   char FSub;
   int FListen = -1;
   std::vector<std::unique_ptr<TLink>> FLinks;
-  bool FArmedOnce = false;
+  int FTimes;
+  int FArmings = 0;
+  std::atomic<int> FSpoiledCount{0};
   std::atomic<int> FConnections{0};
   std::atomic<bool> FSpoiled{false};
   std::atomic<bool> FStop{false};

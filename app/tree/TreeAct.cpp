@@ -364,6 +364,8 @@ void InitTreeAct() {
       {"TXT_WykonanoKomende", "Wykonano komendę"},
       {"TXT_OdczytPlik", "Odczytano plik"},
       {"TXT_ServedElsewhere", "pobiera inny program"},
+      {"TXT_ResumeDownload", "Wznowienie pobierania nagrań przerwanego utratą połączenia"},
+      {"TXT_ResumeGivenUp", "Nie pobrano nagrań, połączenie zrywało się przy każdej próbie"},
       {"TXT_Polaczenie", "Połączenie"},
       {"TXT_PokazLinie", "Pokaż listwę statusu"},
       {"TXT_ListaZadan", "Lista zadań"},

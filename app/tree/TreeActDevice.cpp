@@ -40,15 +40,16 @@ std::string RecordingKey(const std::string& Path) {
 }
 
 // The container and the remote name of a REC_READ or REC_READLIST command.
-TCmdParser ParseCommand(const TDoObject& Job) {
+TCmdParser ParseCommand(const std::string& Command) {
   TCmdParser p;
   try {
-    p.LoadFromCommand(Job.GetCommand());
+    p.LoadFromCommand(Command);
   } catch (const std::exception&) {
     p.Clear();
   }
   return p;
 }
+TCmdParser ParseCommand(const TDoObject& Job) { return ParseCommand(Job.GetCommand()); }
 
 std::string Param(const TCmdParser& P, size_t i) { return i < P.Params.size() ? P.Params[i] : std::string(); }
 
@@ -316,6 +317,8 @@ void TVCLDevice::LinkFailed() {
 }
 
 void TVCLDevice::Disconnect() {
+  // A device the user closes or takes offline fetches nothing more by itself.
+  CancelResume();
   if (IsConnected()) FThread->Close(MakeDoTarget(GetWnd(), WM_DEVJOB_CLOSE));
 }
 
@@ -542,6 +545,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
   }
   if (job) {
+    const bool resumedAgain = Message.Msg == WM_DEVJOB_RECREAD && KeepForResume(*job);
     if (job->ResultCode != 0) {
       // A disk that refused a download has a line of its own, said once. A failure that
       // ended the connection: the device is opened again, after a pause while it keeps failing.
@@ -549,7 +553,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
       const bool lost = FOpened && !opening && !diskRefused && job->ResultCode != rc::CmmNotOpen && !IsConnected();
       const bool said = opening ? !NewOpenFailure(*job)
-                                : diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost) || !NewScanFailure(Message.Msg, *job);
+                                : resumedAgain || diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost) ||
+                                      !NewScanFailure(Message.Msg, *job);
       if (!said) LogJobError(*job);
       if (lost) {
         FLinkLossSaid = true;
@@ -560,6 +565,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     if (Message.Msg == WM_DEVJOB_OPEN && ok) {
       FOpenFailure.clear();
       FOpened = true;
+      ResumeDownloads();
     } else if (Message.Msg == WM_DEVJOB_CLOSE) {
       FOpened = false;
     } else if (ok) {
@@ -712,6 +718,59 @@ bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& Remo
     if (p.Command() == cmREC_READ && Param(p, 0) == Contener && Param(p, 1) == RemoteName) return true;
   }
   return false;
+}
+
+bool TVCLDevice::KeepForResume(const TDoObject& Job) {
+  const std::string command = Job.GetCommand();
+  const bool resumed = FResume.Running.erase(command) > 0;
+  // The recordings window asks with its own reply address; the scan's downloads are the
+  // device's own and are listed again by the next scan. Only an online device is opened
+  // again by itself.
+  const bool asked = Job.Target.Window != GetWnd() && OnLine && !FResume.Cancelled;
+  const bool broken = (Job.ResultCode == rc::CmmNotOpen || Job.EndedConnection) && !Job.Cancelled &&
+                      Job.ResultCode != rc::CmmUserBreak;
+  if ((asked || resumed) && broken &&
+      std::find(FResume.Waiting.begin(), FResume.Waiting.end(), command) == FResume.Waiting.end())
+    FResume.Waiting.push_back(command);
+  if (FResume.Waiting.empty() && FResume.Running.empty()) FResume.Tries = 0;
+  return resumed && broken;
+}
+
+void TVCLDevice::CancelResume() {
+  FResume = {};
+  // Failures of downloads queued before still come in; those ran before the next opening.
+  FResume.Cancelled = true;
+}
+
+void TVCLDevice::ResumeDownloads() {
+  FResume.Cancelled = false;
+  if (FResume.Waiting.empty()) return;
+  const std::vector<std::string> waiting = std::move(FResume.Waiting);
+  FResume.Waiting.clear();
+  if (FResume.Tries >= kResumeTries) {
+    std::string names;
+    for (const std::string& command : waiting) names += (names.empty() ? "" : ", ") + Param(ParseCommand(command), 1);
+    WritePipe(FDescription.Name + ": " + Text("TXT_ResumeGivenUp") + ": " + names + "\\e\n");
+    FResume = {};
+    return;
+  }
+  ++FResume.Tries;
+  int queued = 0;
+  for (const std::string& command : waiting) {
+    const TCmdParser p = ParseCommand(command);
+    const std::string contener = Param(p, 0), remote = Param(p, 1);
+    // Fetched or queued meanwhile (by a scan, or asked for again): not fetched twice.
+    const auto listed = FListed.find({contener, remote});
+    if (ReadQueued(contener, remote) || (listed != FListed.end() && FFileList->HoldsListed(contener, listed->second)))
+      continue;
+    if (TDoObject* again = FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, remote,
+                                                  Param(p, 2), Param(p, 3) == "1")) {
+      FResume.Running.insert(again->GetCommand());
+      ++queued;
+    }
+  }
+  if (queued > 0) WritePipe(FDescription.Name + ": " + Text("TXT_ResumeDownload") + " (" + std::to_string(queued) + ")\n");
+  else if (FResume.Running.empty()) FResume.Tries = 0;
 }
 
 bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank) {

@@ -473,6 +473,14 @@ private:
   // Whether the recording of Rank among the list's items named Name is on disk.
   bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
   bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
+  // A download the user asked for (or its resumption) that the lost connection broke off
+  // is kept for the next opening; true when the job was such a one (its line is said
+  // once, by the first failure or by the giving up).
+  bool KeepForResume(const TDoObject& Job);
+  // After an opening: the kept downloads are queued again, or given up with one line
+  // once they have been resumed kResumeTries times.
+  void ResumeDownloads();
+  void CancelResume();
   // Whether downloads into Folder may start: a folder that takes no files is said once
   // and skipped, a full disk is tried again once it has more room than at the failure.
   bool StorageReady(const std::string& Folder);
@@ -505,6 +513,15 @@ private:
   int FLinkFailures = 0;       // failed openings and lost connections since the device last worked
   uint32_t FRetryTick = 0;     // no opening before this tick count while it keeps failing
   std::map<uint32_t, std::string> FScanFailures;  // the last failure of each periodic read
+  // Downloads broken off by a lost connection: the commands waiting for the next opening,
+  // those queued again and not yet answered, and how often they were queued again.
+  static constexpr int kResumeTries = 3;
+  struct {
+    std::vector<std::string> Waiting;
+    std::set<std::string> Running;
+    int Tries = 0;
+    bool Cancelled = false;  // by the user, until the next opening
+  } FResume;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
   TJobNodeList FJobNodes;
