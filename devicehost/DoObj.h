@@ -108,8 +108,8 @@ public:
   std::atomic<uint32_t> EndTick{0};
   // Runs of the job that ended with a user break that nobody asked for.
   int UnaskedBreaks = 0;
-  // The job ran on an open device and failed, and the device was no longer open after
-  // it: the failure cost the connection (a CLOSE job never sets it).
+  // A download that ran on an open device and failed, and the device was no longer open
+  // after it: the failure cost the connection.
   std::atomic<bool> EndedConnection{false};
 
 private:

@@ -300,7 +300,8 @@ void TDevThread::RunJob(TDoObject& Job) {
       Job.ResultCode = result;
       Job.SetOutStr(out);
       Job.SetErrStr(result == 0 && err.empty() ? std::string("OK") : err);
-      Job.EndedConnection = result != 0 && connected && code != cmCLOSE && !FDevice->IsConnected();
+      // A download broken off by a lost connection is fetched again after the reopening.
+      Job.EndedConnection = result != 0 && code == cmREC_READ && !FDevice->IsConnected();
     }
   } catch (const std::exception& e) {
     Job.ResultCode = hrc::HostException;

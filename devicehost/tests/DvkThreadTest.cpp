@@ -68,6 +68,25 @@ TEST_F(DeviceThread, JobsRunInOrderAndNeedAConnection) {
                                                     "1:OPEN", "1:CANCEL=0", "1:ISCONNECTED", "1:REC_READLIST=R2"}));
 }
 
+TEST_F(DeviceThread, AFailedDownloadTellsWhetherItCostTheConnection) {
+  const struct {
+    const char* Command;
+    bool Ended;
+  } cases[] = {
+      {"REC_READ=FAULT,LOST", true},    // the connection went with the download
+      {"REC_READ=FAULT,R00001", false},  // the download failed, the device stays open
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    Connect();
+    Dev->NewJob(To(Window), c.Command, "");
+    TDoObject* job = JobOf(Window.Next());
+    EXPECT_NE(job->ResultCode, 0);
+    EXPECT_EQ(job->EndedConnection, c.Ended);
+    Handled(job);
+  }
+}
+
 TEST_F(DeviceThread, UniqueJobsAndTheOwnersOwnJobs) {
   Connect();
   TTestWindow second;

@@ -15,6 +15,7 @@
 //   WAIT               blocks until the test releases one waiter (0) or "CANCEL=1" (2)
 //   BREAK=n            code 2 for the first n runs of this exact text, then 0
 //   PROGRESS=v         reports v to the host's progress callback, then answers 0
+//   REC_READ=c,r       code 7; "LOST" as r also disconnects (code 10054)
 // Control exports: StubLog, StubRelease, StubWaitEntered, StubReset.
 
 #include <cstdint>
@@ -193,6 +194,11 @@ std::string DevDefs(const std::string& ModuleName) {
       return 0;
     }
     return 2;
+  }
+  if (name == "REC_READ") {
+    if (P(ps, 1) != "LOST") return 7;
+    d->Connected = false;
+    return 10054;
   }
   if (name == "BREAK") return s.Runs[Text]++ < std::atoi(P(ps, 0).c_str()) ? 2 : 0;
   if (name == "PROGRESS") {
