@@ -748,9 +748,14 @@ void TVCLDevice::ResumeDownloads() {
   const std::vector<std::string> waiting = std::move(FResume.Waiting);
   FResume.Waiting.clear();
   if (FResume.Tries >= kResumeTries) {
+    // One line however many: the first names and how many there are.
+    constexpr size_t kNamesShown = 10;
     std::string names;
-    for (const std::string& command : waiting) names += (names.empty() ? "" : ", ") + Param(ParseCommand(command), 1);
-    WritePipe(FDescription.Name + ": " + Text("TXT_ResumeGivenUp") + ": " + names + "\\e\n");
+    for (size_t i = 0; i < std::min(waiting.size(), kNamesShown); ++i)
+      names += (i ? ", " : "") + Param(ParseCommand(waiting[i]), 1);
+    if (waiting.size() > kNamesShown) names += ", ...";
+    WritePipe(FDescription.Name + ": " + Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) + "): " + names +
+              "\\e\n");
     FResume = {};
     return;
   }

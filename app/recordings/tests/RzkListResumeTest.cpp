@@ -115,6 +115,7 @@ TEST_F(RzkListResumeTest, ABrokenOffDownloadIsResumedAfterTheReconnectOrGivenUpW
       EXPECT_EQ(LinesWith(name, "Wznowienie pobierania"), 3) << PaneText();
       // It names the spoiled recording and the one asked for after it, not the stored one.
       const std::string line = LineWith(name, "Nie pobrano");
+      EXPECT_NE(line.find("(2): "), std::string::npos) << line;
       EXPECT_NE(line.find("R00002"), std::string::npos) << line;
       int named = 0;
       for (size_t at = 0; (at = line.find("\\R0000", at)) != std::string::npos; ++at) ++named;
