@@ -474,8 +474,8 @@ private:
   bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
   bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
   // A download the user asked for (or its resumption) that the lost connection broke off
-  // is kept for the next opening; true when the job was such a one (its line is said
-  // once, by the first failure or by the giving up).
+  // is kept for the next opening. True for a resumption that broke off again: its failure
+  // is not said once more, the giving up names it.
   bool KeepForResume(const TDoObject& Job);
   // After an opening: the kept downloads are queued again, or given up with one line
   // once they have been resumed kResumeTries times.
