@@ -242,13 +242,12 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   FFileList = new QTreeWidget(FSplitter1);
   ReplaceFileList(FFileList);
   // File view (files): the recordings on disk of the device selected in the tree.
-  auto* files = new TMainFileView(*this, [this](const std::string& Text) { MsgOut(Text); });
-  ReplaceFileList(files);
-  files->Bind();
-  OnFileListSort = [files](int Column, bool Descending) { files->SortBy(Column, Descending); };
+  FFileView = new TMainFileView(*this, [this](const std::string& Text) { MsgOut(Text); });
+  ReplaceFileList(FFileView);
+  FFileView->Bind();
+  OnFileListSort = [this](int Column, bool Descending) { FFileView->SortBy(Column, Descending); };
   // Queued: the tree may be in the middle of deleting the nodes it reports.
-  connect(FDevTree, &QTreeWidget::currentItemChanged, files, [this, files] { files->ShowFilesOf(FDevTree->Selected()); },
-          Qt::QueuedConnection);
+  connect(FDevTree, &QTreeWidget::currentItemChanged, this, [this] { DevTreeChange(); }, Qt::QueuedConnection);
   FSplitter1->setStretchFactor(0, 1);
 
   FMdiArea = new QMdiArea(FHorzSplitter);
@@ -765,6 +764,7 @@ void TMainForm::WndProc(TGuiMessage& Message) {
 
 void TMainForm::WMAppDeleteNode(TGuiMessage& Message) {
   FMainTree.DeleteNode(Message.WParam);
+  ActiveDeviceChanged();  // the active device may have gone with the node, unannounced
   RefreshDeviceStates();
 }
 
@@ -900,6 +900,8 @@ void TMainForm::ActiveDeviceChanged() {
   std::string name;
   if (active) active->GetName(name);
   ActivDevTxt->setText(ToQ("  " + name + "  "));
+  // The list under the label shows the files of the device the label names.
+  FFileView->ShowDeviceFiles(active);
   FDevTree->viewport()->update();
 }
 
@@ -1155,6 +1157,15 @@ void TMainForm::LoadHiddenItemClick() {
 void TMainForm::DevTreeClick() {
   if (TVCLDevice* device = DeviceOf(FDevTree->Selected())) device->Activate();
   FDevTree->viewport()->update();
+}
+
+void TMainForm::DevTreeChange() {
+  // A device's node or one of its command nodes makes that device the active one, so the
+  // label and the file list follow the keyboard as they follow a click; another node
+  // (a folder) leaves the active device, which the label names, and its files shown.
+  TVCLDevice* device = TMainFileView::DeviceOf(FDevTree->Selected());
+  if (device && !device->IsActive()) device->Activate();
+  else ActiveDeviceChanged();
 }
 
 void TMainForm::DevTreeDblClick() {

@@ -40,6 +40,7 @@ namespace corvanta {
 
 class TBeckUdp;
 class TCoolBar;
+class TMainFileView;
 class TDevTreeView;
 class TSingleInstance;
 class TExtIniFile;
@@ -149,6 +150,8 @@ public:
   void ShowHelpContext(int Context);
   void Otwrz1Click();
   void DevTreeClick();
+  // The tree's current node changed: the device at or above it becomes the active one.
+  void DevTreeChange();
   void DevTreeDblClick();
   bool ShowSettingsDialog(int PageIndex);
   void ApplySettings(TUstProgDlg& Dialog);
@@ -291,6 +294,7 @@ private:
   QWidget* FTreePanel;
   QSplitter* FSplitter1;
   QTreeView* FFileList;
+  TMainFileView* FFileView;
   QSplitter* FVertSplitter;
   QSplitter* FHorzSplitter;
   TStatusBoxPanel* FStatusBoxPanel;

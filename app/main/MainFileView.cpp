@@ -294,9 +294,10 @@ TVCLDevice* TMainFileView::DeviceOf(TTreeNode* Node) {
   return nullptr;
 }
 
-void TMainFileView::ShowFilesOf(TTreeNode* Node) {
-  TVCLDevice* device = DeviceOf(Node);
-  TCRV3FileList* list = device ? RecordFilesOf(*device) : nullptr;
+void TMainFileView::ShowFilesOf(TTreeNode* Node) { ShowDeviceFiles(DeviceOf(Node)); }
+
+void TMainFileView::ShowDeviceFiles(TVCLDevice* Device) {
+  TCRV3FileList* list = Device ? RecordFilesOf(*Device) : nullptr;
   if (list) FileListManager().SetFileList(list);
   else FileListManager().ClearFileList();
 }

@@ -76,6 +76,8 @@ public:
   void Bind();
   // The file list of the device at or above the tree node; none for another node.
   void ShowFilesOf(TTreeNode* Node);
+  // The file list of Device; none for nullptr.
+  void ShowDeviceFiles(TVCLDevice* Device);
   // The device whose files are shown, or nullptr.
   static TVCLDevice* DeviceOf(TTreeNode* Node);
 

@@ -34,6 +34,7 @@
 #include "AddDev.h"
 #include "AppTestSupport.h"
 #include "DevTreeView.h"
+#include "DeviceFileList.h"
 #include "DeviceTestSupport.h"
 #include "DiscoveryResponder.h"
 #include "EnterPassword.h"
@@ -467,6 +468,80 @@ TEST_F(MainCommandsTest, AFirstStartFillsMostOfTheScreenAndTheFileViewShowsItsCo
   for (int c = 0; c < 3; ++c)
     EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view) << "column " << c << " is cut";
   EXPECT_LT(header->sectionViewportPosition(3) + 40, view) << "the comment column is off the panel";
+}
+
+// The label beside the T/S/P buttons and the file list under it name the same device,
+// whichever way the tree's current node changed: the device at or above a device or
+// command node; a folder leaves the device shown before, and Enter on it none.
+TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection) {
+  DeviceFileListFactory = nullptr;
+  InstallDeviceRecordFiles();
+  struct TFactoryReset {
+    ~TFactoryReset() { DeviceFileListFactory = nullptr; }
+  } factoryReset;
+  WriteFolderIni(Data + "Plant", "FACTORY");
+  Main->MainTree().BuildTree(Data);
+  const std::map<std::string, std::vector<std::string>> files = {
+      {"Mr1", {"a1"}}, {"Mr2", {"b1", "b2"}}, {"Mr3", {"c1", "c2", "c3"}}};
+  for (const auto& [name, sets] : files) {
+    fs::create_directories(Data + name + "/FAULT");
+    for (const std::string& set : sets) {
+      WriteAll(Data + name + "/FAULT/" + set + ".cfg", "cfg\r\n");
+      WriteAll(Data + name + "/FAULT/" + set + ".dat", "dat");
+    }
+    TVCLDevice* device = AddDevice(name, "TCP;127.0.0.1");
+    ASSERT_NE(RecordFilesOf(*device), nullptr);
+    RecordFilesOf(*device)->AddContener("FAULT", ctComtrade);  // as the driver declares it
+  }
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+
+  enum TKind { Click, ClickCommand, Key };
+  struct TStep {
+    TKind Kind;
+    std::string Node;
+    Qt::Key Key = Qt::Key_unknown;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+    std::string Shows;  // the device named and listed; empty: none
+  };
+  const TCase cases[] = {
+      {"the keyboard moves on from a clicked device", {{Click, "Mr3"}, {Key, "", Qt::Key_Up}}, "Mr2"},
+      {"a command node of another device", {{Click, "Mr1"}, {ClickCommand, "Mr3"}}, "Mr3"},
+      {"up from a command node to its device", {{Click, "Mr3"}, {ClickCommand, "Mr1"}, {Key, "", Qt::Key_Up}}, "Mr1"},
+      {"a folder after a device", {{Click, "Mr2"}, {Click, "Plant"}}, "Mr2"},
+      {"a folder after the keyboard left a device", {{Click, "Mr3"}, {Key, "", Qt::Key_Up}, {Click, "Plant"}},
+       "Mr2"},
+      {"Enter on a folder", {{Click, "Mr2"}, {Click, "Plant"}, {Key, "", Qt::Key_Return}}, ""},
+      {"a click after the keyboard", {{Click, "Mr1"}, {Key, "", Qt::Key_Down}, {Click, "Mr3"}}, "Mr3"},
+  };
+  TDevTreeView& tree = *Main->DevTree();
+  auto* label = Main->findChild<QLabel*>("ActivDevTxt");
+  ASSERT_NE(label, nullptr);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    tree.collapseAll();
+    for (const TStep& step : c.Steps) {
+      if (step.Kind == Key) {
+        QTest::keyClick(&tree, step.Key);
+      } else if (step.Kind == Click) {
+        Select(Node(step.Node));
+      } else {
+        auto& device = dynamic_cast<TDeviceNode&>(*Node(step.Node)->Data).Device();
+        tree.ItemOf(Node(step.Node))->setExpanded(true);
+        Select(device.JobNodes().GetItem(0)->GetTreeNode());
+      }
+      QApplication::processEvents();  // the tree tells of its current node queued
+    }
+    std::vector<std::string> rows;
+    for (int r = 0; r < Main->FileList()->model()->rowCount(); ++r)
+      rows.push_back(Main->FileList()->model()->index(r, 1).data().toString().toStdString());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(label->text().trimmed().toStdString(), c.Shows);
+    EXPECT_EQ(rows, c.Shows.empty() ? std::vector<std::string>{} : files.at(c.Shows));
+  }
 }
 
 // The main window comes back as it was left at the last exit: its place and size inside
