@@ -376,9 +376,11 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   while (owner->findChild<QObject*>("StatusFrame" + QString::number(n))) ++n;
   frame->setObjectName("StatusFrame" + QString::number(n));
   // The strips follow the tree's order, however often one goes and comes back and
-  // whatever order the devices connected in.
+  // whatever order the devices connected in. Each has a row of its own: a strip that
+  // narrows (another language, other fonts) or a window that widens does not move it
+  // beside the tool bar or another strip under the user's hand.
   TCoolBar* bar = main->CoolBar();
-  bar->AddBand(frame);
+  bar->AddBand(frame, true);
   frame->SetDevice(&Device);
   OrderStatusFrames(*bar);
   frame->UpdateStatus();

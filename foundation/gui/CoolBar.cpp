@@ -31,6 +31,7 @@ class TBand : public QWidget {
 public:
   explicit TBand(QWidget* parent) : QWidget(parent) {}
   QPointer<QWidget> Control;
+  bool NewRow = false;
 
   QSize sizeHint() const override {
     if (!Control) return {0, 0};
@@ -123,7 +124,8 @@ private:
       if (item->isEmpty()) continue;
       const QSize hint = item->sizeHint();
       const int w = std::max(std::min(hint.width(), Rect.width()), item->minimumSize().width());
-      if (x > Rect.x() && x + w > Rect.x() + Rect.width()) {
+      const auto* band = dynamic_cast<const TBand*>(item->widget());
+      if (x > Rect.x() && (x + w > Rect.x() + Rect.width() || (band && band->NewRow))) {
         x = Rect.x();
         y += rowHeight + spacing();
         rowHeight = 0;
@@ -146,8 +148,9 @@ TCoolBar::TCoolBar(QWidget* Parent) : QWidget(Parent), FLayout(new TCoolBarLayou
   setSizePolicy(policy);
 }
 
-int TCoolBar::AddBand(QWidget* Control) {
+int TCoolBar::AddBand(QWidget* Control, bool NewRow) {
   auto* band = new TBand(this);
+  band->NewRow = NewRow;
   band->hide();
   FLayout->InsertWidget(BandCount(), band);
   int nr = BandCount();

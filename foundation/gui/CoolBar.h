@@ -15,8 +15,10 @@ class TCoolBar : public QWidget {
 public:
   explicit TCoolBar(QWidget* Parent = nullptr);
 
-  // Appends a band holding Control (or nothing); returns its number.
-  int AddBand(QWidget* Control = nullptr);
+  // Appends a band holding Control (or nothing); returns its number. A band on a NewRow
+  // starts a row of its own whatever room the row above leaves, so it keeps its place
+  // when the bands before it grow or shrink.
+  int AddBand(QWidget* Control = nullptr, bool NewRow = false);
   // Inserts a band holding Control before band BandNr (appends when BandNr is past the
   // last); returns its number.
   int InsertBand(int BandNr, QWidget* Control);

@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 
 #include "AddDev.h"
+#include "CoolBar.h"
 #include "AppTestSupport.h"
 #include "DevTreeView.h"
 #include "DeviceFileList.h"
@@ -50,6 +51,7 @@
 #include "ScriptedDialogService.h"
 #include "SetTimeForm.h"
 #include "SimpSock.h"
+#include "StatusFrame.h"
 #include "StartOptions.h"
 #include "UstProg.h"
 #include "WindowKinds.h"
@@ -541,6 +543,63 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(label->text().trimmed().toStdString(), c.Shows);
     EXPECT_EQ(rows, c.Shows.empty() ? std::vector<std::string>{} : files.at(c.Shows));
+  }
+}
+
+// Each device's status strip has a row of its own under the tool bar: shorter captions
+// (another language) or a wider window never move a strip into the tool bar's row or
+// beside another strip.
+TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowChange) {
+  const TDeviceHostHooks hooks = DeviceHostHooks();
+  struct THooksBack {
+    const TDeviceHostHooks& Hooks;
+    ~THooksBack() { DeviceHostHooks() = Hooks; }
+  } hooksBack{hooks};
+  InitStatusFrame();
+  TVCLDevice* devices[] = {AddDevice("S1", "FTCP;127.0.0.1;1"), AddDevice("S2", "FTCP;127.0.0.1;2")};
+  Main->resize(1366, 700);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  TCoolBar& bar = *Main->CoolBar();
+  std::vector<TStatusFrame*> frames;
+  for (TVCLDevice* d : devices) {
+    d->ShowStatusFrame(true);
+    frames.push_back(FindStatusFrame(*d));
+    ASSERT_NE(frames.back(), nullptr);
+    ASSERT_EQ(frames.back()->parentWidget()->parentWidget(), &bar);
+  }
+  auto band = [&](QWidget* Control) {
+    for (int nr = 1; nr <= bar.BandCount(); ++nr)
+      if (bar.BandControl(nr) == Control) return bar.Band(nr)->geometry();
+    return QRect();
+  };
+  auto settle = [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return band(frames.back()).isValid() && frames.back()->isVisible(); }));
+    QApplication::processEvents();
+  };
+  settle();
+  const QRect tools = bar.Band(1)->geometry();
+  const int top1 = band(frames[0]).top(), top2 = band(frames[1]).top();
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"as shown", [] {}},
+      {"shorter captions",
+       [&] {
+         for (TStatusFrame* f : frames) {
+           for (auto& item : f->Items) item->Def->Caption = "x";
+           f->RetranslateCaptions();
+         }
+       }},
+      {"a wider window", [&] { Main->resize(1900, 700); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    settle();
+    EXPECT_GT(band(frames[0]).top(), tools.bottom());
+    EXPECT_GT(band(frames[1]).top(), band(frames[0]).bottom());
+    EXPECT_EQ(band(frames[0]).top(), top1);
+    EXPECT_EQ(band(frames[1]).top(), top2);
+    EXPECT_EQ(bar.Band(1)->geometry().topLeft(), tools.topLeft());
   }
 }
 

@@ -2,6 +2,7 @@
 // a band wider than the row is cut, and neither widens what holds the bar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -69,4 +70,39 @@ TEST(CoolBar, BandsWrapToNewRowsAndNeverWidenTheWindow) {
   EXPECT_FALSE(bar->Band(3)->isVisible());
   EXPECT_EQ(bar->BandControl(3), nullptr);
   EXPECT_EQ(bar->Band(4)->geometry().top(), 0);
+}
+
+// A band on a new row starts its row whatever room the row above leaves; the band after
+// it without that wish stands beside it when it fits.
+TEST(CoolBar, ABandOnANewRowStartsItsRowWhateverRoomIsLeft) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new TCoolBar(&window);
+  layout->addWidget(bar);
+  layout->addStretch(1);
+  bar->AddBand(Strip(200));
+  QWidget* a = Strip(300);
+  bar->AddBand(a, true);
+  bar->AddBand(Strip(300), true);
+  bar->AddBand(Strip(100));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (int width : {1000, 2200}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 400);
+    QApplication::processEvents();
+    const QRect tools = bar->Band(1)->geometry(), ra = bar->Band(2)->geometry(), rb = bar->Band(3)->geometry(),
+                rc = bar->Band(4)->geometry();
+    EXPECT_EQ(ra.left(), 0);
+    EXPECT_GT(ra.top(), tools.bottom());
+    EXPECT_EQ(rb.left(), 0);
+    EXPECT_GT(rb.top(), ra.bottom());
+    EXPECT_EQ(rc.top(), rb.top());
+    EXPECT_GT(rc.left(), rb.right());
+  }
+  // Narrower, the band keeps its row.
+  a->setFixedWidth(50);
+  QApplication::processEvents();
+  EXPECT_GT(bar->Band(2)->geometry().top(), bar->Band(1)->geometry().bottom());
 }
