@@ -519,6 +519,13 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
       {"Enter on a folder", {{Click, "Mr2"}, {Click, "Plant"}, {Key, "", Qt::Key_Return}}, ""},
       {"a click after the keyboard", {{Click, "Mr1"}, {Key, "", Qt::Key_Down}, {Click, "Mr3"}}, "Mr3"},
   };
+  auto rows = [&] {
+    std::vector<std::string> names;
+    for (int r = 0; r < Main->FileList()->model()->rowCount(); ++r)
+      names.push_back(Main->FileList()->model()->index(r, 1).data().toString().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
   TDevTreeView& tree = *Main->DevTree();
   auto* label = Main->findChild<QLabel*>("ActivDevTxt");
   ASSERT_NE(label, nullptr);
@@ -537,13 +544,23 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
       }
       QApplication::processEvents();  // the tree tells of its current node queued
     }
-    std::vector<std::string> rows;
-    for (int r = 0; r < Main->FileList()->model()->rowCount(); ++r)
-      rows.push_back(Main->FileList()->model()->index(r, 1).data().toString().toStdString());
-    std::sort(rows.begin(), rows.end());
     EXPECT_EQ(label->text().trimmed().toStdString(), c.Shows);
-    EXPECT_EQ(rows, c.Shows.empty() ? std::vector<std::string>{} : files.at(c.Shows));
+    EXPECT_EQ(rows(), c.Shows.empty() ? std::vector<std::string>{} : files.at(c.Shows));
   }
+
+  // The active device deleted by its own menu while a folder is the current node: no
+  // device is named and no files are shown.
+  Select(Node("Mr2"));
+  Select(Node("Plant"));
+  QApplication::processEvents();
+  ASSERT_EQ(label->text().trimmed().toStdString(), "Mr2");
+  Dialogs.AnswerMessage(mrYes);
+  AsDiskNode(Node("Mr2"))->ConfirmDelete();
+  ASSERT_TRUE(WaitUntil([&] { return Node("Mr2") == nullptr; }));
+  QApplication::processEvents();
+  EXPECT_EQ(tree.Selected(), Node("Plant"));
+  EXPECT_EQ(label->text().trimmed().toStdString(), "");
+  EXPECT_EQ(rows(), std::vector<std::string>{});
 }
 
 // Each device's status strip has a row of its own under the tool bar: shorter captions
