@@ -241,7 +241,8 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   treeLayout->addWidget(TreeToolBar);
   FFileList = new QTreeWidget(FSplitter1);
   ReplaceFileList(FFileList);
-  // File view (files): the recordings on disk of the device selected in the tree.
+  // File view (files): the recordings on disk of the active device, the one of the tree's
+  // current node.
   FFileView = new TMainFileView(*this, [this](const std::string& Text) { MsgOut(Text); });
   ReplaceFileList(FFileView);
   FFileView->Bind();

@@ -240,6 +240,8 @@ bool TDeviceNode::Rename(const std::string& NewName) {
   UpdateText();
   // Files and indexes follow the folder to its new name.
   if (ok) RefreshDevicesBelow(FTreeNode);
+  // The main window names the active device: it hears of the new name.
+  if (ok && FDevice.IsActive()) FDevice.Activate();
   return ok;
 }
 

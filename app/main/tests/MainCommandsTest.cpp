@@ -548,6 +548,14 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
     EXPECT_EQ(rows(), c.Shows.empty() ? std::vector<std::string>{} : files.at(c.Shows));
   }
 
+  // The active device renamed: the label says its new name over the same files.
+  Select(Node("Mr1"));
+  QApplication::processEvents();
+  ASSERT_TRUE(AsDiskNode(Node("Mr1"))->Rename("Mr9"));
+  QApplication::processEvents();
+  EXPECT_EQ(label->text().trimmed().toStdString(), "Mr9");
+  EXPECT_EQ(rows(), files.at("Mr1"));
+
   // The active device deleted by its own menu while a folder is the current node: no
   // device is named and no files are shown.
   Select(Node("Mr2"));
