@@ -123,6 +123,14 @@ bool TDevThread::IsBusy() const {
   return FRunning != nullptr;
 }
 
+bool TDevThread::HasJob(TCommand Code) const {
+  auto guard = const_cast<TDoList&>(FPending).Guard();
+  // The running job stays in the queue until it is finished.
+  for (size_t i = 0; i < FPending.Count(); ++i)
+    if (FPending.GetItem(i)->GetCode() == Code) return true;
+  return false;
+}
+
 double TDevThread::GetProgress() const {
   std::lock_guard guard(FLock);
   return FRunning ? FRunning->GetProgress() : 0;

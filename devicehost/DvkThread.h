@@ -49,6 +49,8 @@ public:
   void ReleaseJobs(const std::vector<int32_t>& Ids);
   void CancelRunning();
   bool IsBusy() const;
+  // Whether a job of that command waits in the queue or runs.
+  bool HasJob(TCommand Code) const;
   double GetProgress() const;
   // 2: a job of Window runs; 1: one of its jobs has waited more than 500 ms; else 0.
   int JobState(uintptr_t Window) const;

@@ -319,7 +319,12 @@ void TVCLDevice::LinkFailed() {
 void TVCLDevice::Disconnect() {
   // A device the user closes or takes offline fetches nothing more by itself.
   CancelResume();
-  if (IsConnected()) FThread->Close(MakeDoTarget(GetWnd(), WM_DEVJOB_CLOSE));
+  // An opening queued or under way (the status poll's, the scan's) would connect the
+  // device after this: the close goes behind it and drops the jobs waiting after it.
+  if (IsConnected() || FThread->HasJob(cmOPEN)) {
+    FThread->Close(MakeDoTarget(GetWnd(), WM_DEVJOB_CLOSE));
+    FCloseQueued = true;
+  }
 }
 
 void TVCLDevice::SetOnLine(bool Value) {
@@ -493,10 +498,13 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (job) DoneReply(*job);
       break;
     case WM_DEVJOB_OPEN:
+      // An opening the user overtook by closing shows nothing: the close comes next.
+      if (FCloseQueued) break;
       if (ProgCfg().ShowStatusFrame) ShowStatusFrame(true);
       if (job) DoneReply(*job);  // one line when the device connects (a failure has its own)
       break;
     case WM_DEVJOB_CLOSE:
+      FCloseQueued = false;
       if (ProgCfg().ShowStatusFrame) ShowStatusFrame(false);
       break;
     case WM_DEV_CLOSEFRAME:
@@ -562,7 +570,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       }
       if (lost || opening) LinkFailed();
     }
-    if (Message.Msg == WM_DEVJOB_OPEN && ok) {
+    if (Message.Msg == WM_DEVJOB_OPEN && ok && !FCloseQueued) {
       FOpenFailure.clear();
       FOpened = true;
       ResumeDownloads();

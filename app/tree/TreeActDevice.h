@@ -509,6 +509,7 @@ private:
   bool FStatusShown = false;
   std::string FOpenFailure;  // code and text of the last failed opening; empty once open
   bool FOpened = false;        // an opening succeeded and no close or lost connection came since
+  bool FCloseQueued = false;   // a close is on its way; an opening answered before it is overtaken
   bool FLinkLossSaid = false;  // a line said the connection was lost; until a job succeeds again
   int FLinkFailures = 0;       // failed openings and lost connections since the device last worked
   uint32_t FRetryTick = 0;     // no opening before this tick count while it keeps failing
