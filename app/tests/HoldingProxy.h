@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -58,7 +59,8 @@ private:
   // Passes what From has to To; false when From ended.
   static bool Pass(int From, int To) {
     char buf[65536];
-    const ssize_t n = ::recv(From, buf, sizeof buf, 0);
+    const ssize_t n = ::recv(From, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::send(To, buf + done, size_t(n - done), MSG_NOSIGNAL);
@@ -90,9 +92,11 @@ private:
         fds.push_back({u, POLLIN, 0});
       }
       if (::poll(fds.data(), fds.size(), 20) < 0) continue;
+      // Only the links that were polled; one accepted now is polled next time.
+      const size_t polled = FLinks.size();
       if (fds[0].revents & POLLIN) Accept();
       bool held = false;
-      for (size_t i = 0; i < FLinks.size(); ++i) {
+      for (size_t i = 0; i < polled; ++i) {
         auto& [c, u] = FLinks[i];
         if (c < 0) continue;
         const short fromClient = fds[1 + 2 * i].revents, fromUpstream = fds[2 + 2 * i].revents;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "DeviceTestSupport.h"
 #include "HoldingProxy.h"
@@ -62,13 +63,18 @@ TEST_F(DeviceOfflineTest, OfflineWhileItsOwnOpeningWaitsOrRunsStaysOfflineAndOnl
     ASSERT_NE(proxy.Port, 0);
     const std::string name = "Off" + std::to_string(++n);
     TVCLDevice* device = MakeDevice(name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(proxy.Port), true);
+    // The device goes before the proxy and the simulator, also when a check ends the case.
+    const std::unique_ptr<TVCLDevice, std::function<void(TVCLDevice*)>> owner(
+        device, [this](TVCLDevice* d) { Tree.Delete(d->GetTreeNode()); });
     // The test says when the poll and the scan run.
     device->StatusTimer().SetEnabled(false);
     device->ScanTimer().SetEnabled(false);
 
     c.Poll(*device);
     ASSERT_TRUE(device->DevThread().HasJob(cmOPEN));
-    if (c.OpeningUnderWay) ASSERT_TRUE(WaitUntil([&] { return device->DevThread().Opening() && proxy.Holding(); }));
+    if (c.OpeningUnderWay)
+      ASSERT_TRUE(WaitUntil([&] { return device->DevThread().Opening() && proxy.Holding(); }))
+          << Pane.Text() << device->DevThread().Opening() << proxy.Holding() << proxy.Connections();
     device->SetOnLine(false);
     proxy.Hold(false);
 
@@ -96,7 +102,6 @@ TEST_F(DeviceOfflineTest, OfflineWhileItsOwnOpeningWaitsOrRunsStaysOfflineAndOnl
     ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && device->StatusFrameShown(); }, 10000)) << Pane.Text();
     EXPECT_EQ(proxy.Connections(), before + 1);
     EXPECT_EQ(device->DeviceNode().GetImageIndex(), imgConnectedDevice);
-    Tree.Delete(device->GetTreeNode());
   }
 }
 
