@@ -2,7 +2,6 @@
 // A TCP proxy on 127.0.0.1 in front of a simulator that can hold the requests: while it
 // holds, what a client sends waits unread, so the client's call stays under way until the
 // test lets it go. It starts holding.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,18 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackProxySockets.h"
+
 namespace apptest {
 
 class THoldingProxy {
 public:
   explicit THoldingProxy(uint16_t Upstream) : FUpstream(Upstream) {
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    socklen_t len = sizeof a;
-    if (::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FListen, 8) != 0 ||
-        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    Port = ntohs(a.sin_port);
+    FListen = ListenOnLoopback(Port);
+    if (FListen < 0) return;
     FThread = std::thread([this] { Run(); });
   }
   ~THoldingProxy() {
@@ -49,13 +45,6 @@ public:
   uint16_t Port = 0;
 
 private:
-  static sockaddr_in Loopback(uint16_t Port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(Port);
-    return a;
-  }
   // Passes what From has to To; false when From ended.
   static bool Pass(int From, int To) {
     char buf[65536];
@@ -70,15 +59,8 @@ private:
     return true;
   }
   void Accept() {
-    const int c = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) return;
-    const int u = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in a = Loopback(FUpstream);
-    if (::connect(u, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-      ::close(u);
-      ::close(c);
-      return;
-    }
+    int c = -1, u = -1;
+    if (!AcceptLink(FListen, FUpstream, c, u)) return;
     FLinks.push_back({c, u});
     ++FConnections;
   }

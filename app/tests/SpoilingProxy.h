@@ -5,7 +5,6 @@
 // request of the sub-command asked for ('@' a file read, '8' a shell command) from that
 // one on is spoiled in the way asked for, once. Connections made later pass everything,
 // unless more connections are to be spoiled so (Times), each once.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "LoopbackProxySockets.h"
 
 namespace apptest {
 
@@ -41,13 +42,8 @@ public:
   // An empty trigger spoils the first such answer.
   TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger, char Sub = '@', int Times = 1)
       : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)), FSub(Sub), FTimes(Times) {
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    socklen_t len = sizeof a;
-    if (::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FListen, 8) != 0 ||
-        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    Port = ntohs(a.sin_port);
+    FListen = ListenOnLoopback(Port);
+    if (FListen < 0) return;
     FThread = std::thread([this] { Run(); });
   }
   ~TSpoilingProxy() {
@@ -92,13 +88,6 @@ private:
     }
   };
 
-  static sockaddr_in Loopback(uint16_t Port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(Port);
-    return a;
-  }
   static void SendAll(int Fd, const std::string& Bytes) {
     for (size_t done = 0; Fd >= 0 && done < Bytes.size();) {
       ssize_t n = ::send(Fd, Bytes.data() + done, Bytes.size() - done, MSG_NOSIGNAL);
@@ -122,15 +111,8 @@ private:
   }
 
   void Accept() {
-    int c = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) return;
-    int u = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(FUpstream);
-    if (::connect(u, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      ::close(u);
-      ::close(c);
-      return;
-    }
+    int c = -1, u = -1;
+    if (!AcceptLink(FListen, FUpstream, c, u)) return;
     auto link = std::make_unique<TLink>();
     link->Client = c;
     link->Upstream = u;
