@@ -19,15 +19,21 @@ QWidget* Strip(int Width, int Height = 20) {
   return w;
 }
 
+// A cool bar at the top of Window, the rest of it empty.
+TCoolBar* BarAtTheTop(QWidget& Window) {
+  auto* layout = new QVBoxLayout(&Window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new TCoolBar(&Window);
+  layout->addWidget(bar);
+  layout->addStretch(1);
+  return bar;
+}
+
 }  // namespace
 
 TEST(CoolBar, BandsWrapToNewRowsAndNeverWidenTheWindow) {
   QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new TCoolBar(&window);
-  layout->addWidget(bar);
-  layout->addStretch(1);
+  TCoolBar* bar = BarAtTheTop(window);
   auto* tools = new QToolBar;
   for (int i = 0; i < 12; ++i) tools->addAction(QString("Tool %1").arg(i));
   bar->AddBand(tools);
@@ -76,11 +82,7 @@ TEST(CoolBar, BandsWrapToNewRowsAndNeverWidenTheWindow) {
 // it without that wish stands beside it when it fits.
 TEST(CoolBar, ABandOnANewRowStartsItsRowWhateverRoomIsLeft) {
   QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new TCoolBar(&window);
-  layout->addWidget(bar);
-  layout->addStretch(1);
+  TCoolBar* bar = BarAtTheTop(window);
   bar->AddBand(Strip(200));
   QWidget* a = Strip(300);
   bar->AddBand(a, true);
