@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -775,6 +777,13 @@ void SaveRecoveryOnTermination(TMainForm& Form) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+int RunTranslator(TMainForm& Form, const std::vector<std::string>& Args) {
+  SaveRecoveryOnTermination(Form);
+  Form.show();
+  QTimer::singleShot(0, &Form, [&Form, Args] { Form.OpenAtStart(Args); });
+  return QApplication::exec();
 }
 
 }  // namespace corvanta

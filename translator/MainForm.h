@@ -166,4 +166,9 @@ void InitTranslator();
 // of the event loop, instead of ending it on the spot.
 void SaveRecoveryOnTermination(TMainForm& Form);
 
+// The program's run: Form shown, the file of Args (or the newest recent one) opened,
+// the event loop until its end. The opening runs inside the loop, so a box it shows
+// (a file that is no language file) ends with the loop on SIGTERM, as the window does.
+int RunTranslator(TMainForm& Form, const std::vector<std::string>& Args);
+
 }  // namespace corvanta

@@ -23,9 +23,5 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (QString(argv[i]).compare("-BuildLanguage", Qt::CaseInsensitive) == 0) LanguageList().ServiceMode = true;
   TMainForm form;
-  SaveRecoveryOnTermination(form);
-  form.show();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  form.OpenAtStart(args);
-  return app.exec();
+  return RunTranslator(form, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -24,6 +24,7 @@
 #include "TreeActDevice.h"
 #include "WindowKinds.h"
 #include "XmlTools.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -114,7 +115,7 @@ bool TEvDefinitionForm::ShowDefsText(const std::string& Text) {
     if (!file.empty()) list->SaveToFile(file);
     return true;
   } catch (const std::exception& e) {
-    MsgOut(GetDeviceName() + ": " + T("ERROR") + ": " + e.what() + "\\e\\n");
+    MsgOut(PaneErrorLine(GetDeviceName(), T("ERROR") + ": " + e.what()));
     return false;
   }
 }
@@ -122,7 +123,7 @@ bool TEvDefinitionForm::ShowDefsText(const std::string& Text) {
 bool TEvDefinitionForm::LoadDefsFile(const std::string& FileName) {
   auto list = NewNode<TXEvDefList>(nullptr, {}, [this](const std::string& m) { MsgOut(m); });
   if (!list->LoadFromFile(FileName)) {
-    MsgOut(FileName + ": " + T("ERROR") + "\\e\\n");
+    MsgOut(PaneErrorLine(FileName, T("ERROR")));
     return false;
   }
   ShowDefs(*list);
@@ -169,7 +170,7 @@ void TEvDefinitionForm::SaveExport(const std::string& Ext, const char* FilterKey
   try {
     WriteFileSafely(r.FileName, Bytes);
   } catch (const std::exception& e) {
-    MsgOut(r.FileName + ": " + T("ERROR") + ": " + e.what() + "\\e\\n");
+    MsgOut(PaneErrorLine(r.FileName, T("ERROR") + ": " + e.what()));
   }
 }
 

@@ -27,6 +27,7 @@
 #include "TreeActDevice.h"
 #include "WindowKinds.h"
 #include "XmlTools.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -140,7 +141,7 @@ void TEventsForm::LoadEvDefs(const std::string& FileName) {
   if (!FileName.empty() && fs::exists(FileName, ec)) {
     auto fresh = NewNode<TXEvDefList>();
     if (fresh->LoadFromFile(FileName)) EvDefs = std::move(fresh);
-    else MsgOut(FileName + ": " + T("TXT_BadFile") + "\\e\\n");
+    else MsgOut(PaneErrorLine(FileName, T("TXT_BadFile")));
     return;
   }
   if (Device) Track(Device->ReadEventDefs(MakeDoTarget(Handle(), WM_EVENTS_DEFS)));
@@ -149,7 +150,7 @@ void TEventsForm::LoadEvDefs(const std::string& FileName) {
 bool TEventsForm::LoadEventsFile(const std::string& FileName) {
   auto list = NewNode<TXEventList>(nullptr, {}, [this](const std::string& m) { MsgOut(m); });
   if (!list->LoadFromFile(FileName)) {
-    MsgOut(FileName + ": " + T("TXT_BadFile") + "\\e\\n");
+    MsgOut(PaneErrorLine(FileName, T("TXT_BadFile")));
     return false;
   }
   Events.AddEventList(true, *list, EvDefs.get());
@@ -205,7 +206,7 @@ void TEventsForm::EventsReply(TDoObject* Job, int32_t Code) {
       if (ShowInfoBtn->isChecked()) MsgOut(EventsInfoText(list->ChildCount(), taken, Events.Count()));
       ShowList();
     } catch (const std::exception& e) {
-      MsgOut(GetDeviceName() + ": " + e.what() + "\\e\\n");
+      MsgOut(PaneErrorLine(GetDeviceName(), e.what()));
     }
   }
   Handled(Job);
@@ -221,7 +222,7 @@ void TEventsForm::DefsReply(TDoObject* Job, int32_t Code) {
       if (!file.empty()) defs->SaveToFile(file);
       EvDefs = std::move(defs);
     } catch (const std::exception& e) {
-      MsgOut(GetDeviceName() + ": " + e.what() + "\\e\\n");
+      MsgOut(PaneErrorLine(GetDeviceName(), e.what()));
     }
   }
   Handled(Job);
@@ -258,7 +259,7 @@ void TEventsForm::SaveBtnClick() {
     Events.ToXml()->SaveToFile(name);
     if (Device) Device->AddRecordFile(Container, name);
   } catch (const std::exception& e) {
-    MsgOut(name + ": " + e.what() + "\\e\\n");
+    MsgOut(PaneErrorLine(name, e.what()));
   }
 }
 
@@ -268,7 +269,7 @@ void TEventsForm::SaveTxtBtnClick() {
   try {
     WriteFileSafely(name, Events.TextFile());
   } catch (const std::exception& e) {
-    MsgOut(name + ": " + e.what() + "\\e\\n");
+    MsgOut(PaneErrorLine(name, e.what()));
   }
 }
 

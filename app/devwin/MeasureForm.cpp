@@ -20,6 +20,7 @@
 #include "Round.h"
 #include "TreeActActions.h"
 #include "TreeActDevice.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -178,7 +179,7 @@ void TMeasureForm::DataReply(TDoObject* Job, int32_t Code) {
     MeasBox->ShowData(ok, ok ? &stream : nullptr);
     if (ok) FShowError.Clear();
   } catch (const std::exception& e) {
-    if (FShowError.Pass(e.what())) MsgOut(GetDeviceName() + ": " + e.what() + "\\e\\n");
+    if (FShowError.Pass(e.what())) MsgOut(PaneErrorLine(GetDeviceName(), e.what()));
   }
   ++(ok ? OkCount : ErrCount);
   CntText->setText(ToQ("Ok: " + std::to_string(OkCount) + ", Err: " + std::to_string(ErrCount)));

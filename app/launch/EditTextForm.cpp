@@ -30,6 +30,7 @@
 #include "StreamIni.h"
 #include "TreeActActions.h"
 #include "TreeActDevice.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -402,7 +403,7 @@ TSmartMDIChildForm* CreateTextWindow(QWidget* Owner, TVCLDevice& Device, TLoaded
   try {
     form->Open(&Device);
   } catch (const std::exception& e) {
-    Device.WritePipe(Device.Description().Name + ": " + e.what() + "\\e\\n");
+    Device.WritePipe(PaneErrorLine(Device.Description().Name, e.what()));
     return nullptr;
   }
   return form.release();

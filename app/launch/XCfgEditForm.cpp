@@ -140,7 +140,7 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
       try {
         (this->*Slot)();
       } catch (const std::exception& e) {
-        MsgOut(std::string(e.what()) + "\\e\\n");
+        MsgOut(PaneErrorLine({}, e.what()));
       }
       UpdateActions();
     });
@@ -401,7 +401,7 @@ void TXCfgEditForm::ShowReport(const std::string& File) {
     window->ShowFile(File);
   } catch (const std::exception& e) {
     delete window;
-    MsgOut(File + ": " + e.what() + "\\e\\n");
+    MsgOut(PaneErrorLine(File, e.what()));
     return;
   }
   if (MainForm()) AddMdiChild(*MainForm(), window);
@@ -504,7 +504,7 @@ void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
   // The pane's lines of a read name the device, as the device's other lines do.
   const std::string device = GetDeviceName() + ": ";
   if (result != 0) {
-    MsgOutLn(device + T("TXT_CfgReadErr") + ": " + error + "\\e");
+    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgReadErr") + ": " + PanePlainText(error)));
     return;
   }
   MsgOutLn(device + T("TXT_CfgRead"));
@@ -515,7 +515,7 @@ void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
     FBox->LoadFromTextStream(in);
     FHasTree = true;
   } catch (const std::exception& e) {
-    MsgOutLn(device + T("TXT_CfgReadErr") + ": " + e.what() + "\\e");
+    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgReadErr") + ": " + e.what()));
   }
   UpdateActions();
 }

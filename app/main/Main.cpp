@@ -62,6 +62,7 @@
 #include "TreeActDevice.h"
 #include "UstProg.h"
 #include "dlgInputFolderName.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -1452,7 +1453,7 @@ bool TMainForm::BringOpenWindowToFront(TWindowKind Kind, const std::string& File
 TSmartMDIChildForm* TMainForm::OpenInNewWindow(TWindowKind Kind, const std::string& FileName, int ParserIndex) {
   const TWindowKindDef* def = FindWindowKind(Kind);
   if (!def) {
-    AddText(FileName + ": " + LangText("MainUnit", "TXT_NoWindow") + "\\e\\n");
+    AddText(PaneErrorLine(FileName, LangText("MainUnit", "TXT_NoWindow")));
     return nullptr;
   }
   TSmartMDIChildForm* child = def->Create(this);

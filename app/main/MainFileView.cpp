@@ -25,6 +25,7 @@
 #include "DeviceFileList.h"
 #include "VkMessageForm.h"
 #include "WindowKinds.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -402,7 +403,7 @@ int64_t TMainFileView::OpenWindow(TFileNode& Node, bool V2) {
                                                                    : TWindowKind::Viewer1);
   const std::string path = Node.GetFullPath();
   if (!def) {
-    if (FMsgOut) FMsgOut(path + ": " + T("TXT_NoWindow") + "\\e\\n");
+    if (FMsgOut) FMsgOut(PaneErrorLine(path, T("TXT_NoWindow")));
     return -1;
   }
   TSmartMDIChildForm* window = def->Create(dynamic_cast<QWidget*>(&FMain));
@@ -442,7 +443,7 @@ void TMainFileView::ShowHeader(const std::string& CfgPath) {
   try {
     window->ShowFile(CfgPath);
   } catch (const std::exception& e) {
-    if (FMsgOut) FMsgOut(CfgPath + ": " + e.what() + "\\e\\n");
+    if (FMsgOut) FMsgOut(PaneErrorLine(CfgPath, e.what()));
     delete window;
     return;
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ProgCfg.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -57,7 +58,7 @@ void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std
     node->WriteAttribs();
   } catch (const std::exception& e) {
     // The set stays as downloaded; a later scan may only fetch it once more.
-    if (List.MessageCallback) List.MessageCallback(node->FilePath + ": " + e.what() + "\\e\\n");
+    if (List.MessageCallback) List.MessageCallback(PaneErrorLine(node->FilePath, e.what()));
     return;
   }
   if (!noNumber) return;

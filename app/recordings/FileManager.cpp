@@ -20,6 +20,7 @@
 #include "ProgCfg.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"
+#include "PaneText.h"
 
 namespace corvanta {
 namespace fs = std::filesystem;
@@ -217,9 +218,9 @@ void TXFileItemList::Recover(const std::string& File) {
   try {
     const TSafeFileRecovery r = RecoverSafeFile(File, IsWholeIndex);
     if (!r.RestoredFrom.empty())
-      Say(File + ": " + LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom + "\\w\n");
+      Say(PaneLevelLine(2, File, LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
   } catch (const std::exception& e) {
-    Say(File + ": " + e.what() + "\\e\n");
+    Say(PaneErrorLine(File, e.what()));
   }
 }
 
@@ -484,7 +485,7 @@ bool TFileNode::ReadAttribs(TXFileItem* Item, const std::string* InfPath) {
     try {
       WriteFileSafely(*InfPath, Utf8ToFileText(ini.GetText()));
     } catch (const EFileError& e) {
-      Owner.Message(*InfPath + ": " + e.what() + "\\e\n");  // the index keeps the comment meanwhile
+      Owner.Message(PaneErrorLine(*InfPath, e.what()));  // the index keeps the comment meanwhile
     }
   }
   return true;
@@ -730,7 +731,7 @@ TFileNode* TCRV3FileList::AddItemNode(uint8_t Kind, int32_t ImageIndex, std::str
       if (node->RecordNr == 0) node->RecordNr = ReadRecordId(FilePath);
     } catch (const std::exception& e) {
       node->RecordNr = -1;
-      Message(FilePath + ": " + e.what() + "\\e\\n");
+      Message(PaneErrorLine(FilePath, e.what()));
     }
   }
   if (RefreshView && FileListManager().IsShown(*this)) FileListManager().Refresh();
@@ -800,7 +801,7 @@ void TCRV3FileList::SaveIndex(TXFileItemList& List) {
     List.Save();
   } catch (const EFileError& e) {
     if (OnIndexWriteFailure) OnIndexWriteFailure(e.Code, FRootDir + List.ContenerName + "/");
-    else Message(List.GetFileName() + ": " + e.what() + "\\e\n");
+    else Message(PaneErrorLine(List.GetFileName(), e.what()));
   }
 }
 

@@ -242,6 +242,7 @@ std::string RzkDeleteQuestion(const std::string& Question, const std::vector<TRz
 
 std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& S) {
   auto t = [](const char* key) { return LangText(kGroup, key); };
+  if (S.Unknown) return {{"???", kGray}, {"", kGray}, {"", kGray}};
   TRzkPanel p1 = S.BlockedPresent && S.Blocked ? TRzkPanel{t("KEY_BLOCKED"), kRed}
                  : !S.WrPresent                ? TRzkPanel{"", kGray}  // a recorder that never says
                  : S.Wr                        ? TRzkPanel{t("KEY_RECORDING"), kLime}

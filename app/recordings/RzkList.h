@@ -109,6 +109,8 @@ struct TRzkPanel {
 };
 struct TRzkState {
   bool WrPresent = false, Wr = false, BlockedPresent = false, Blocked = false, TestPresent = false, Test = false;
+  // No connection: what the device last said is no longer known ("???").
+  bool Unknown = false;
 };
 // Panels 1 (state), 2 (block) and 3 (mode).
 std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& State);

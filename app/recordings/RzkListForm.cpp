@@ -506,6 +506,8 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
         for (auto& [item, row] : FRows) PaintRow(row, const_cast<TRzkItem&>(*item));
       return;
     case WM_DEVTHREAD_STATE:
+      // A lost or regained connection changes what the status bar may claim.
+      if (Connected() != FStateConnected) UpdateStatePanels();
       UpdateProgress();
       UpdateActions();
       TTrvkParentForm::WndProc(Message);
@@ -534,7 +536,8 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
       RefreshData();
       break;
     case WM_RZK_DELFILE:
-      MsgOutLn(job->GetCommand() + " - " + job->GetErrStr());
+      // Named by the device, as its other lines are; the device path quoted whole.
+      MsgOut(PaneLevelLine(0, GetDeviceName(), job->GetCommand() + " - " + PanePlainText(job->GetErrStr())));
       RefreshData();
       break;
     case WM_RZK_CLEAR:
@@ -568,7 +571,7 @@ void TRzkListForm::ListReply(TDoObject& Job) {
   try {
     info = LoadReply<TRecorderInfoList>(Job.GetOutStr());
   } catch (const std::exception& e) {
-    MsgOutLn(GetDeviceName() + ": " + Job.GetCaption() + " - " + e.what() + "\\e");
+    MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
     return;
   }
   if (info->ArchiwMode) {
@@ -589,7 +592,7 @@ void TRzkListForm::FoldersReply(TDoObject& Job) {
   try {
     folders = LoadReply<TRecorderArchiwFolderList>(Job.GetOutStr());
   } catch (const std::exception& e) {
-    MsgOutLn(GetDeviceName() + ": " + Job.GetCaption() + " - " + e.what() + "\\e");
+    MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
     return;
   }
   Folders.LoadFolders(*folders);
@@ -902,7 +905,9 @@ void TRzkListForm::CopyToClipboard() { QApplication::clipboard()->setText(ToQ(Cl
 
 void TRzkListForm::UpdateStatePanels() {
   State = {};
-  if (Device) {
+  FStateConnected = Connected();
+  State.Unknown = Device && !FStateConnected;
+  if (Device && FStateConnected) {
     const TDeviceStateObject& s = Device->GetStateObject();
     State.WrPresent = s.GetBoolValue(FContener + "_WR", State.Wr);
     State.BlockedPresent = s.GetBoolValue("BLOCKED", State.Blocked);

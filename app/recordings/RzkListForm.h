@@ -83,6 +83,7 @@ public:
   TArchiwFolderList Folders;
   TContenerCaps Caps;
   TRzkState State;
+  bool FStateConnected = false;  // the connection the status bar was last shown for
   int SortColumn = 1;  // the ID column
   bool SortDescending = true;
   bool FoldersNotRead = true;

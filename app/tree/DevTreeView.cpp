@@ -172,6 +172,7 @@ bool TDevTreeView::RefreshImage(QTreeWidgetItem* Item) {
   auto* shown = static_cast<TDevTreeItem*>(Item);
   if (shown->Image == index) return false;
   shown->Image = index;
+  Item->setForeground(0, node && node->Data && node->Data->Greyed() ? QBrush(Qt::gray) : QBrush());
   Item->setData(0, kImageRole, index);
   Item->setIcon(0, TreeImage(index));
   return true;

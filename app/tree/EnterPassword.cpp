@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,14 @@ TEnterPasswordForm::TEnterPasswordForm(QWidget* Parent) : QDialog(Parent) {
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* inner = new QVBoxLayout(bevel);
+  RefusalLabel = new QLabel(bevel);
+  RefusalLabel->setObjectName("RefusalLabel");
+  RefusalLabel->setWordWrap(true);
+  QPalette red = RefusalLabel->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  RefusalLabel->setPalette(red);
+  RefusalLabel->hide();
+  inner->addWidget(RefusalLabel);
   PromptLabel = new QLabel(bevel);
   PasswordEdit = new QLineEdit(bevel);
   PasswordEdit->setObjectName("PasswordEdit");
@@ -36,6 +45,11 @@ TEnterPasswordForm::TEnterPasswordForm(QWidget* Parent) : QDialog(Parent) {
 
 void TEnterPasswordForm::SetPrompt(const std::string& Prompt) { PromptLabel->setText(ToQ(Prompt)); }
 
+void TEnterPasswordForm::SetRefusal(const std::string& Refusal) {
+  RefusalLabel->setText(ToQ(Refusal));
+  RefusalLabel->setVisible(!Refusal.empty());
+}
+
 std::string TEnterPasswordForm::GetPassword() const { return FromQ(PasswordEdit->text()); }
 
 void TEnterPasswordForm::showEvent(QShowEvent* Event) {
@@ -43,10 +57,12 @@ void TEnterPasswordForm::showEvent(QShowEvent* Event) {
   PasswordEdit->setFocus();
 }
 
-bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Password) {
+bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Password,
+                   const std::string& Refusal) {
   TEnterPasswordForm form(QApplication::activeWindow());
   form.setWindowTitle(ToQ(Caption));
   form.SetPrompt(Prompt);
+  form.SetRefusal(Refusal);
   bool ok = DialogService().ShowModal(form) == mrOk;
   Password = form.GetPassword();
   return ok;

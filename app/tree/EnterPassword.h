@@ -14,10 +14,13 @@ class TEnterPasswordForm : public QDialog {
 public:
   explicit TEnterPasswordForm(QWidget* Parent = nullptr);
   void SetPrompt(const std::string& Prompt);
+  // Why the last password was not taken, in red above the prompt; empty hides it.
+  void SetRefusal(const std::string& Refusal);
   std::string GetPassword() const;
 
   QLineEdit* PasswordEdit;
   QLabel* PromptLabel;
+  QLabel* RefusalLabel;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
 
@@ -27,6 +30,8 @@ protected:
 
 // Shows the prompt modally; true when closed with OK. Password gets the typed text
 // in either case: callers look at the result first.
-bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Password);
+// A Refusal says why the password typed before was not taken.
+bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Password,
+                   const std::string& Refusal = {});
 
 }  // namespace corvanta

@@ -1,6 +1,9 @@
 #include "MainTree.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +12,7 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "SafeFile.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -45,9 +49,9 @@ void TMainTree::RecoverFolderIni(const std::string& Folder) const {
   try {
     const TSafeFileRecovery r = RecoverSafeFile(ini);
     if (!r.RestoredFrom.empty())
-      FHost.AddText(ini + ": " + LangText(kGroup, "TXT_FileRestored") + " " + r.RestoredFrom + "\\w\\n");
+      FHost.AddText(PaneLevelLine(2, ini, LangText(kGroup, "TXT_FileRestored") + " " + r.RestoredFrom));
   } catch (const std::exception& e) {
-    FHost.AddText(std::string(e.what()) + "\\e\\n");
+    FHost.AddText(PaneErrorLine({}, e.what()));
   }
 }
 
@@ -78,6 +82,10 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
   }
   std::sort(names.begin(), names.end());
   for (const std::string& s : names) {
+    if (const int error = FolderReadError(Folder + s)) {
+      AddUnreadableNode(ParentNode, Folder, s, error);
+      continue;
+    }
     bool hidden = false;
     int kind = ClassifyFolder(Folder + s, hidden);
     if (hidden && !WithHidden) continue;
@@ -92,6 +100,21 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
     if (created)
       if (TBaseDiskNode* disk = AsDiskNode(node)) disk->RestoreExpanded();
   }
+}
+
+int TMainTree::ReadFolderError(const std::string& Folder) {
+  DIR* dir = opendir(Folder.c_str());
+  if (!dir) return errno;
+  closedir(dir);
+  return 0;
+}
+
+void TMainTree::AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name,
+                                  int Error) {
+  // Whether it holds a device or a group is in its ini, which cannot be read either.
+  if (FindChildByName(ParentNode, Name)) return;
+  new TUnreadableNode(FTree, FHost, Name, ParentNode);
+  FHost.AddText(PaneErrorLine(Folder + Name, LangText(kGroup, "TXT_FolderUnreadable") + ": " + ErrnoText(Error)));
 }
 
 TTreeNode* TMainTree::FindChildByName(TTreeNode* ParentNode, const std::string& Name) const {
@@ -190,7 +213,7 @@ bool TMainTree::CreateFolderIni(const std::string& Folder, int Kind) {
     ini.WriteString("Folder", "Type", kTypes[Kind >= 0 && Kind <= 2 ? Kind : 0]);
     ini.UpdateFile();
   } catch (const std::exception& e) {
-    FHost.AddText(std::string(e.what()) + "\\e\\n");
+    FHost.AddText(PaneErrorLine({}, e.what()));
     return false;
   }
   return true;
@@ -309,6 +332,7 @@ void InitMainTree() {
       {"TXT_LookInto", "Popatrz do katalogu"},
       {"TXT_Retry", "Ponowić próbę?"},
       {"TXT_FileRestored", "brakujący plik odtworzono z pliku"},
+      {"TXT_FolderUnreadable", "brak dostępu do katalogu, urządzenia w nim nie zostały wczytane"},
   });
   // The modes of a folder-deletion choice; no window shows them yet.
   RegisterLangGroup("dlgDeleteFolderUnit", {

@@ -73,8 +73,17 @@ public:
   std::function<int(const std::string& Folder)> DeleteFolder = DeleteDirTree;
   // Moves a folder: 0 or the errno of the failure.
   std::function<int(const std::string& From, const std::string& To)> MoveFolder;
+  // Whether a folder's entries may be read: 0 or the errno that refuses it.
+  std::function<int(const std::string& Folder)> FolderReadError = ReadFolderError;
+
+  // 0 when the folder opens for listing, else the errno of the refusal.
+  static int ReadFolderError(const std::string& Folder);
 
 private:
+  // A sub-folder Name of Folder that the user may not read: its greyed node, and once
+  // the reason in the pane.
+  void AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name, int Error);
+
   TTreeNodes& FTree;
   TTreeHost& FHost;
 };

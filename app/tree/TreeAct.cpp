@@ -16,6 +16,7 @@
 #include "ModuleVersions.h"
 #include "DialogService.h"
 #include "TreeActActions.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -131,7 +132,7 @@ void TBaseDiskNode::LoadIni() {
   } catch (const std::exception& e) {
     // An unreadable folder ini leaves the defaults.
     ReadIni(TExtIniFile());
-    FHost.AddText(std::string(e.what()) + "\\e\\n");
+    FHost.AddText(PaneErrorLine({}, e.what()));
   }
 }
 
@@ -141,6 +142,7 @@ void TBaseDiskNode::LoadOrCreateIni() {
 }
 
 void TBaseDiskNode::SaveToIni() {
+  if (Greyed()) return;  // a folder it cannot read gets no ini written over it
   try {
     std::string folder = GetPath();
     std::string existing = FindFolderIni(folder);
@@ -152,7 +154,7 @@ void TBaseDiskNode::SaveToIni() {
     // A name spelt in other letter case gives way to the one name.
     if (!existing.empty() && existing != exact) fs::remove(existing);
   } catch (const std::exception& e) {
-    FHost.AddText(std::string(e.what()) + "\\e\\n");
+    FHost.AddText(PaneErrorLine({}, e.what()));
   }
 }
 
@@ -190,6 +192,15 @@ void TBaseDiskNode::ConfirmDelete() {
 }
 
 // ---- TFolderNode ----------------------------------------------------------------------
+
+TUnreadableNode::TUnreadableNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode)
+    : TBaseDiskNode(Tree, Host, Name, ParentTreeNode) {}
+
+bool TUnreadableNode::Rename(const std::string& NewName) {
+  const bool ok = RenameFolder(NewName);
+  if (ok && FTreeNode) FTreeNode->SetText(NewName);
+  return ok;
+}
 
 TFolderNode::TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode)
     : TBaseDiskNode(Tree, Host, Name, ParentTreeNode) {
@@ -376,6 +387,7 @@ void InitTreeAct() {
       {"TXT_Rozlacz", "Rozłącz"},
       {"TXT_Zaloguj", "Zaloguj"},
       {"TXT_WinPwd", "Podaj hasło"},
+      {"TXT_LoginRefused", "Urządzenie odrzuciło logowanie: nieprawidłowe hasło"},
       {"TXT_WykonacKomende", "Czy chcesz wykonać"},
       {"TXT_ChangeName", "Zmień nazwę"},
       {"TXT_Delete", "Usuń"},

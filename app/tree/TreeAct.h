@@ -90,6 +90,8 @@ public:
   // Runs the first action when it is enabled.
   virtual void Execute();
   virtual std::string GetCaption() const { return "NoName"; }
+  // Shown greyed: a node the program cannot work with.
+  virtual bool Greyed() const { return false; }
   void UpdateText();
   virtual bool HasActions() const { return Actions.Count() > 0; }
   // One item per action, in order.
@@ -141,6 +143,20 @@ protected:
   virtual void WriteIni(TExtIniFile& Ini);
   virtual void ReadIni(const TExtIniFile& Ini);
   TTreeHost& FHost;
+};
+
+// A folder of the data tree the user may not read: shown greyed under its name, as
+// neither a device nor a group can be told from it. Nothing is read from it or written
+// into it; it may be renamed or deleted.
+class TUnreadableNode : public TBaseDiskNode {
+public:
+  TUnreadableNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode);
+  int GetImageIndex() const override { return imgHiddenFolder; }
+  bool Greyed() const override { return true; }
+  void Execute() override {}
+  std::string GetCaption() const override { return GetName(); }
+  bool Rename(const std::string& NewName) override;
+  void SetConnected(bool) override {}
 };
 
 // A group of devices (folder type FACTORY).

@@ -14,6 +14,7 @@
 #include "Language.h"
 #include "PaneText.h"
 #include "PublicCommands.h"
+#include "PublicDef.h"
 #include "SetTimeForm.h"
 #include "dlgRename.h"
 
@@ -203,11 +204,38 @@ void TDevActionEditConnect::Execute(TBaseNode*) {
 }
 std::string TDevActionEditConnect::GetCaption() const { return Text("TXT_Parametry"); }
 
+void AskLogin(TVCLDevice& Device, const std::string& Refusal) {
+  std::string password;
+  if (InputPassword(Text("TXT_WinLogin"), Text("TXT_WinPwd"), password, Refusal))
+    Device.DevThread().Login(MakeDoTarget(Device.GetWnd(), WM_DEVJOB_LOGIN), password);
+}
+
+void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
+  const std::string& name = Device.Description().Name;
+  const std::string granted = Job.GetOutStr();
+  TCmdParser command;
+  try {
+    command.LoadFromCommand(Job.GetCommand());
+  } catch (const std::exception&) {
+    command.Clear();
+  }
+  // An empty password asks for no level (a logout); a typed one answered with none was
+  // refused. The driver's answer names the level: "USERNAME=NOPERM".
+  const bool typed = !command.Params.empty() && !command.Params[0].empty();
+  const size_t eq = granted.find('=');
+  const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
+  if (!typed || level != PermissionToStr(prmNOPERM)) {
+    Device.WritePipe(PaneLevelLine(0, name, Text("TXT_WinLogin") + ": " + granted));
+    return;
+  }
+  const std::string refusal = Text("TXT_LoginRefused");
+  Device.WritePipe(PaneErrorLine(name, Text("TXT_WinLogin") + ": " + refusal));
+  if (Device.IsConnected()) AskLogin(Device, refusal);
+}
+
 void TDevActionLogin::Execute(TBaseNode*) {
   if (!GetEnabled()) return;
-  std::string password;
-  if (InputPassword(Text("TXT_WinLogin"), Text("TXT_WinPwd"), password))
-    Device->DevThread().Login(MakeDoTarget(Device->GetWnd(), WM_DEVJOB_LOGIN), password);
+  AskLogin(*Device);
 }
 std::string TDevActionLogin::GetCaption() const { return Text("TXT_Zaloguj"); }
 

@@ -147,6 +147,13 @@ public:
   std::string GetCaption() const override;
 };
 
+// The password prompt of a device's login, then its LOGIN; a Refusal says why the
+// password typed before was not taken.
+void AskLogin(TVCLDevice& Device, const std::string& Refusal = {});
+// The device's answer to a LOGIN: the level it grants, or, when it took a typed password
+// for no permission at all, the refusal said in the pane and at a new prompt.
+void LoginReply(TVCLDevice& Device, const TDoObject& Job);
+
 class TDevActionRename : public TDevActionDiskNode {
 public:
   using TDevActionDiskNode::TDevActionDiskNode;

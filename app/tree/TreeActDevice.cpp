@@ -21,6 +21,7 @@
 #include "TrvkParent.h"
 #include "dlgStartRecoreder.h"
 #include "XmlTools.h"
+#include "PaneText.h"
 
 namespace corvanta {
 
@@ -192,7 +193,7 @@ TVCLDevice::~TVCLDevice() {
   // Windows bound to the device go before it.
   FJobNodes = TJobNodeList();
   if (FStatusShown) ShowStatusFrame(false);
-  if (!DeviceList().Remove(this)) WritePipe("Obiekt poza listą\\e\n");
+  if (!DeviceList().Remove(this)) WritePipe(PaneErrorLine({}, "Obiekt poza listą"));
 }
 
 bool TVCLDevice::Setup() {
@@ -213,8 +214,8 @@ bool TVCLDevice::Bind() {
   if (FDescription.ConnStr.empty()) return false;
   FThread->BindDevice(FDescription.DevType, FDescription.ConnStr);
   if (FThread->IsBound()) return true;
-  WritePipe(Text("TXT_UnknownDev") + " " + FDescription.Name + "  (" + FDescription.DevType + ",  " +
-            FDescription.ConnStr + "\\e)\n");
+  WritePipe(PaneErrorLine(
+      {}, Text("TXT_UnknownDev") + " " + FDescription.Name + "  (" + FDescription.DevType + ",  " + FDescription.ConnStr + ")"));
   return false;
 }
 
@@ -226,7 +227,7 @@ void TVCLDevice::LoadServiceDef() {
   try {
     FServiceDef = LoadReply<TCRV3ServiceDef>(text);
   } catch (const std::exception& e) {
-    WritePipe(FDescription.Name + ": " + e.what() + "\\e\n");
+    WritePipe(PaneErrorLine(FDescription.Name, e.what()));
     return;
   }
   for (size_t i = 0; i < FServiceDef->ChildCount(); ++i) {
@@ -367,7 +368,7 @@ void TVCLDevice::WritePipe(const std::string& Text) const {
 void TVCLDevice::LogJobError(const TDoObject& Job) const {
   // An error line: the first of each new failure shows a hidden pane (repeats are
   // not said at all).
-  WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + Job.GetErrStr() + "\\e\n");
+  WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + PanePlainText(Job.GetErrStr())));
 }
 
 void TVCLDevice::PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
@@ -514,7 +515,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (ok) WritePipe(name + ": " + Text("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
       break;
     case WM_DEVJOB_LOGIN:
-      if (ok) WritePipe(name + ": " + Text("TXT_WinLogin") + ": " + job->GetOutStr() + "\n");
+      if (ok) LoginReply(*this, *job);
       break;
     case WM_DEVJOB_STATUS:
       if (job) StatusReply(*job);
@@ -611,7 +612,7 @@ void TVCLDevice::SayStorage(const std::string& Reason) {
   const std::string line = StorageLine(Reason, GetPath());
   if (line == FStorage.Said) return;
   FStorage.Said = line;
-  WritePipe(FDescription.Name + ": " + line + "\\e\n");
+  WritePipe(PaneErrorLine(FDescription.Name, line));
 }
 
 bool TVCLDevice::MayWriteFolder(bool Keep) {
@@ -680,7 +681,7 @@ void TVCLDevice::StatusReply(const TDoObject& Job) {
       for (size_t i = 0; i < list->ChildCount(); ++i)
         if (const TXNameValue* v = list->GetItem(i)) FState.AddParam(v->XName(), v->Value);
     } catch (const std::exception& e) {
-      WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + e.what() + "\\e\n");
+      WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + e.what()));
     }
   }
   PostToWindows(WM_DEV_STATE, 0, 0);
@@ -762,8 +763,8 @@ void TVCLDevice::ResumeDownloads() {
     for (size_t i = 0; i < std::min(waiting.size(), kNamesShown); ++i)
       names += (i ? ", " : "") + Param(ParseCommand(waiting[i]), 1);
     if (waiting.size() > kNamesShown) names += ", ...";
-    WritePipe(FDescription.Name + ": " + Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) + "): " + names +
-              "\\e\n");
+    WritePipe(PaneErrorLine(FDescription.Name,
+                            Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) + "): " + names));
     FResume = {};
     return;
   }
@@ -813,7 +814,7 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   try {
     list = LoadReply<TRecorderInfoList>(Job.GetOutStr());
   } catch (const std::exception& e) {
-    if (download) WritePipe(FDescription.Name + ": " + Job.GetCaption() + " - " + e.what() + "\\e\n");
+    if (download) WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + e.what()));
     return;
   }
   // Every list the device answers, also the recordings window's and an archive day's,

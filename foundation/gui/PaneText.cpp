@@ -55,4 +55,30 @@ std::string PaneMessage(std::string_view Text) {
   return out + "\\n";
 }
 
+std::string PaneQuote(std::string_view Text) {
+  std::string out;
+  out.reserve(Text.size());
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') continue;  // CR LF is one end
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string PaneLevelLine(int Level, std::string_view Subject, std::string_view Text) {
+  static constexpr const char* kMarkers[] = {"", "\\i", "\\w", "\\e"};
+  std::string out;
+  if (!Subject.empty()) out = PaneQuote(Subject) + ": ";
+  out += PaneQuote(Text);
+  out += kMarkers[Level >= 0 && Level <= 3 ? Level : 0];
+  return out + '\n';
+}
+
 }  // namespace corvanta

@@ -44,4 +44,17 @@ std::string PanePlainText(std::string_view Text);
 // escaped backslash followed by "n"). An empty text stays empty.
 std::string PaneMessage(std::string_view Text);
 
+// Text quoted whole in the markup: each backslash doubled and each line end a blank, so
+// a device path (A:\events.log) or a message of several lines stays one line, as written.
+std::string PaneQuote(std::string_view Text);
+
+// One ended line of the pane at a level 0 (normal) ... 3 (error): Subject, ": " and Text,
+// each quoted; an empty Subject is left out with its ": ".
+std::string PaneLevelLine(int Level, std::string_view Subject, std::string_view Text);
+
+// An error line: the one way the program's errors reach the pane.
+inline std::string PaneErrorLine(std::string_view Subject, std::string_view Text) {
+  return PaneLevelLine(3, Subject, Text);
+}
+
 }  // namespace corvanta

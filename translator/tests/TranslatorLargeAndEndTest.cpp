@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -43,6 +44,38 @@ std::string ManyPhrases(int Groups) {
     s += "<LANG_GROUP NAME=\"G" + std::to_string(g) + "\"><LANG_ITEM NAME=\"a\" TEXT=\"Yes " + std::to_string(g) +
          "\" ORGTXT=\"Tak " + std::to_string(g) + "\"/><LANG_ITEM NAME=\"b\" TEXT=\"Nie\" ORGTXT=\"Nie\"/></LANG_GROUP>\r\n";
   return s + "</LANG_CFG>\r\n";
+}
+
+// This test program again, running only Test, with File in its environment.
+pid_t SpawnChild(const std::string& Test, const std::string& File) {
+  char self[PATH_MAX] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+  std::string filter = "--gtest_filter=" + Test;
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self, disabled.data(), filter.data(), nullptr};
+  setenv(kTermFileVar, File.c_str(), 1);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self, nullptr, nullptr, argv, environ);
+  unsetenv(kTermFileVar);
+  return spawned == 0 ? pid : -1;
+}
+
+// Once the child says it is ready (File + ".ready"), SIGTERM; true when it then ends
+// by itself with code 0. A child that does not end is killed.
+::testing::AssertionResult EndsOnTerm(pid_t Pid, const std::string& File) {
+  int status = 0;
+  auto ended = [&] { return waitpid(Pid, &status, WNOHANG) == Pid; };
+  auto killed = [&](const std::string& Why) {
+    kill(Pid, SIGKILL);
+    waitpid(Pid, &status, 0);
+    return ::testing::AssertionFailure() << Why;
+  };
+  if (!QTest::qWaitFor([&] { return fs::exists(File + ".ready"); }, 60000)) return killed("never ready");
+  if (kill(Pid, SIGTERM) != 0) return killed("no SIGTERM");
+  if (!QTest::qWaitFor(ended, 30000)) return killed("no end after SIGTERM");
+  if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(status);
+  return ::testing::AssertionSuccess();
 }
 
 class TranslatorLargeAndEndTest : public ::testing::Test {
@@ -130,33 +163,40 @@ TEST(TranslatorTermChild, DISABLED_EditsAndWaitsForItsEnd) {
   EXPECT_TRUE(dialogs.Calls().empty());
 }
 
+// Run by the test below as a process of its own: the program's run over a file that is
+// no language file, whose error box waits for an answer that never comes.
+TEST(TranslatorTermChild, DISABLED_StartsOverABadFile) {
+  const char* file = std::getenv(kTermFileVar);
+  ASSERT_NE(file, nullptr);
+  InitTranslator();
+  QTimer ready;
+  QObject::connect(&ready, &QTimer::timeout, [&] {
+    if (!QApplication::activeModalWidget()) return;
+    WriteAll(std::string(file) + ".ready", "");
+    ready.stop();
+  });
+  ready.start(20);
+  TMainForm form;
+  EXPECT_EQ(RunTranslator(form, {file}), 0);
+}
+
+// A logout over the start-up's error box ends the program (the box runs before the
+// window's event loop would otherwise begin).
+TEST_F(TranslatorLargeAndEndTest, TermOverTheStartUpErrorBoxEndsTheProgram) {
+  const std::string file = Dir / "not_a_language.lng";
+  WriteAll(file, kHeader + "<SOMETHING_ELSE/>\r\n");
+  const pid_t pid = SpawnChild("TranslatorTermChild.DISABLED_StartsOverABadFile", file);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(EndsOnTerm(pid, file));
+}
+
 TEST_F(TranslatorLargeAndEndTest, TermKeepsUnsavedEditsBesideTheFileAndTheNextOpeningSaysSo) {
   const std::string file = Dir / "app_EN.lng";
   WriteAll(file, ManyPhrases(3));
   const std::string original = ReadAll(file);
-  char self[PATH_MAX] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string filter = "--gtest_filter=TranslatorTermChild.DISABLED_EditsAndWaitsForItsEnd";
-  std::string disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self, disabled.data(), filter.data(), nullptr};
-  setenv(kTermFileVar, file.c_str(), 1);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self, nullptr, nullptr, argv, environ);
-  unsetenv(kTermFileVar);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-  const bool ready = QTest::qWaitFor([&] { return fs::exists(file + ".ready"); }, 60000);
-  if (!ready) kill(pid, SIGKILL);
-  ASSERT_TRUE(ready);
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  if (!QTest::qWaitFor(ended, 30000)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "no end after SIGTERM";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const pid_t pid = SpawnChild("TranslatorTermChild.DISABLED_EditsAndWaitsForItsEnd", file);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(EndsOnTerm(pid, file));
 
   // The file itself is as it was; its recovery copy holds the edit.
   EXPECT_EQ(ReadAll(file), original);

@@ -20,6 +20,7 @@
 #include "GuiImages.h"
 #include "Language.h"
 #include "MessageBoxAnswers.h"
+#include "PaneText.h"
 #include "ProgCfg.h"
 #include "RzkListForm.h"
 #include "ScriptedDialogService.h"
@@ -309,6 +310,27 @@ TEST_F(RzkListFormTest, DeletingInTheDeviceAsksNamingTheRecordingsAndEnterOrEscK
   EXPECT_EQ(Count("REC_DELFILE FAULT \\F\\c"), 0);
 }
 
+// The pane's line of a delete names the device, as every other line does, and keeps the
+// recording's device path whole.
+TEST_F(RzkListFormTest, ADeleteOnTheDeviceIsSaidWithTheDevicesName) {
+  std::vector<std::string> said;
+  Form->OnMsgOut = [&](const std::string& Text) { said.push_back(Text); };
+  Answer("REC_READLIST", List({"6|A:\\R_FAULT\\new.cfg"}));
+  Select(0);
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  dialogs.AnswerMessage(mrYes);
+  Form->DelFileAct->trigger();
+  ASSERT_FALSE(Rec.Jobs.empty());
+  TDoObject* job = Rec.Jobs.back();
+  job->SetCommand("REC_DELFILE=FAULT,A:\\R_FAULT\\new.cfg");
+  job->SetErrStr("OK");
+  Answer("REC_DELFILE", "");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Rec1: REC_DELFILE=FAULT,A:\\\\R_FAULT\\\\new.cfg - OK\n");
+  EXPECT_EQ(PanePlainText(said[0]), "Rec1: REC_DELFILE=FAULT,A:\\R_FAULT\\new.cfg - OK");
+}
+
 // A long choice names its first recordings and how many more.
 TEST(RzkDeleteQuestion, NamesTheFirstRecordingsAndCountsTheRest) {
   std::vector<std::unique_ptr<TRzkItem>> owned;
@@ -351,6 +373,27 @@ TEST_F(RzkListFormTest, StatusPanelsFollowTheDeviceState) {
     }
     EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), c.First);
   }
+}
+
+// A device without a connection: what it said last no longer stands; back, it shows again.
+TEST_F(RzkListFormTest, StatusPanelsOfALostDeviceAreUnknown) {
+  for (const auto& [n, v] : {std::pair{"FAULT_WR", "1"}, {"BLOCKED", "0"}, {"TESTMODE", "0"}}) Rec.State.AddParam(n, v);
+  TGuiMessage state{WM_DEV_STATE, 0, 0, {}, 0};
+  Form->Perform(state);
+  ASSERT_EQ(Form->StatePanels[0]->text().toStdString(), "Trwa zapis...");
+  Rec.Connected = false;
+  TGuiMessage thread{WM_DEVTHREAD_STATE, 0, 0, {}, 0};
+  Form->Perform(thread);
+  EXPECT_EQ(Form->StatePanels[0]->text().toStdString(), "???");
+  EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+  EXPECT_EQ(Form->StatePanels[1]->text().toStdString(), "");
+  EXPECT_EQ(Form->StatePanels[2]->text().toStdString(), "");
+  Form->Perform(state);  // a state message of the lost device changes nothing
+  EXPECT_EQ(Form->StatePanels[0]->text().toStdString(), "???");
+  Rec.Connected = true;
+  Form->Perform(thread);
+  EXPECT_EQ(Form->StatePanels[0]->text().toStdString(), "Trwa zapis...");
+  EXPECT_EQ(Form->StatePanels[1]->text().toStdString(), "Nie zablokowany");
 }
 
 TEST_F(RzkListFormTest, ArchiveDaysAreReadShownInTheirColoursAndNeverTouchCurrentRows) {

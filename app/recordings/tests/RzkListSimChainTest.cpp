@@ -272,6 +272,24 @@ TEST_F(RzkListSimChainTest, BlockAndTestModeReachTheRecorderAndShowInItsStatus) 
     EXPECT_EQ(line.rfind("REC_DISABLE", 0), std::string::npos) << line;
 }
 
+// The device goes away with its recordings window open: the window stops saying that
+// the recorder writes, is not blocked and works in normal mode.
+TEST_F(RzkListSimChainTest, ALostDevicesRecorderStateIsShownAsUnknown) {
+  Sim.SetStatusAnswer("ERR=0;PICK_UP=0;DISK_FREE=45;FAULT=0;TRENDS=0;BLOKED=0;TEST=0");
+  TVCLDevice* device = Connected("Lo1", Orx.Port(), true);
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return w->StatePanels[1]->text() == "Nie zablokowany"; }, 10000)) << PaneText();
+  sim::SimFault gone;
+  gone.Times = -1;
+  Orx.Inject(gone);
+  Orx.DropConnections();
+  ASSERT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 10000)) << PaneText();
+  ASSERT_TRUE(WaitUntil([&] { return w->StatePanels[0]->text() == "???"; }, 10000)) << PaneText();
+  EXPECT_EQ(w->StatePanels[1]->text().toStdString(), "");
+  EXPECT_EQ(w->StatePanels[2]->text().toStdString(), "");
+}
+
 TEST_F(RzkListSimChainTest, TestRecordingsAcknowledgeAllDeleteAllAndAMoveTheRecorderDoesNotKnow) {
   ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(1, "2026-01-12 10:00:00.000")));
   ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(2, "2026-01-12 11:00:00.000")));

@@ -246,6 +246,37 @@ TEST_P(FamilyRoadTest, ClockLoginAndTheConfigurationRoadAgainstDevsim) {
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
 }
 
+// A password the device does not take: said in words in the pane, as an error, and at
+// the prompt the user typed it in, which asks again; cancelled, nothing more is sent.
+TEST_F(FamilyRoadTest, AWrongPasswordIsSaidToBeRefusedWhereItWasTyped) {
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvkev", "REJ01"}, "tcp port ");
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("TRVKEV_1", "TrvkEV", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 20000)) << PaneText();
+  auto* login = FindAction<TDevActionLogin>(*device);
+  ASSERT_NE(login, nullptr);
+  std::string refusal = "(no second prompt)";
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& form = static_cast<TEnterPasswordForm&>(d);
+    EXPECT_TRUE(form.RefusalLabel->isHidden());
+    form.PasswordEdit->setText("not-the-password");
+    form.OKBtn->click();
+  });
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& form = static_cast<TEnterPasswordForm&>(d);
+    refusal = form.RefusalLabel->isHidden() ? "(hidden)" : FromQ(form.RefusalLabel->text());
+    form.CancelBtn->click();
+  });
+  login->Execute(nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Done(); }, 20000)) << PaneText();
+  EXPECT_EQ(refusal, "Urządzenie odrzuciło logowanie: nieprawidłowe hasło");
+  EXPECT_EQ(Pane.CountContaining("TRVKEV_1: Logowanie: Urządzenie odrzuciło logowanie: nieprawidłowe hasło\\e"), 1)
+      << PaneText();
+  EXPECT_EQ(Pane.CountContaining("USERNAME=NOPERM"), 0) << PaneText();
+  EXPECT_EQ(device->GetPermission(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRoadTest, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<TFamily>& I) { return std::string(I.param.Name); });
 

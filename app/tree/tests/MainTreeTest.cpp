@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "TestFiles.h"
 #include "Language.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
@@ -146,8 +150,51 @@ TEST_F(MainTreeTest, SaveFailureGoesToThePane) {
   relay->Hidden = true;
   relay->SaveToIni();
   ASSERT_EQ(Host.Lines.size(), 1u);
-  EXPECT_TRUE(Host.Lines[0].ends_with("\\e\\n")) << Host.Lines[0];
+  EXPECT_TRUE(Host.Lines[0].ends_with("\\e\n")) << Host.Lines[0];
   EXPECT_TRUE(relay->Hidden);
+}
+
+// A device folder the user may not read stays in the tree, greyed, and the pane says
+// why, once. (Tests run as root, who reads every folder: the refusal comes through the
+// tree's read check.)
+TEST_F(MainTreeTest, AnUnreadableFolderIsShownGreyedAndSaidOnce) {
+  MakeDataFolder(Root);
+  const std::string before = ReadAll(Root + "Relay/CorvantaV3.ini");
+  Main.FolderReadError = [this](const std::string& Folder) {
+    return Folder == Root + "Relay" ? EACCES : TMainTree::ReadFolderError(Folder);
+  };
+  Main.BuildTree(Root);
+  TBaseDiskNode* relay = AsDiskNode(Find("Relay"));
+  ASSERT_NE(relay, nullptr);
+  EXPECT_TRUE(relay->Greyed());
+  EXPECT_EQ(relay->GetImgIndex(), imgHiddenFolder);
+  EXPECT_EQ(relay->GetPath(), Root + "Relay/");
+  EXPECT_EQ(DeviceList().FindByName("Relay"), nullptr);  // nothing was read from it
+  ASSERT_EQ(Host.Lines.size(), 1u);
+  EXPECT_EQ(Host.Lines[0], Root + "Relay: brak dostępu do katalogu, urządzenia w nim nie zostały wczytane: " +
+                               ErrnoText(EACCES) + "\\e\n");
+  // A refresh keeps the node and says nothing more; a save writes nothing into it.
+  Main.LoadTree(Root, false);
+  EXPECT_EQ(Host.Lines.size(), 1u);
+  EXPECT_EQ(Find("Relay"), relay->GetTreeNode());
+  relay->Hidden = true;
+  relay->SaveToIni();
+  EXPECT_EQ(ReadAll(Root + "Relay/CorvantaV3.ini"), before);
+  EXPECT_EQ(Host.Lines.size(), 1u);
+  // Every other node is as the disk says.
+  for (const char* name : {"Line1", "Line2"}) EXPECT_NE(DeviceList().FindByName(name), nullptr) << name;
+}
+
+TEST_F(MainTreeTest, TheReadCheckGivesTheSystemsRefusal) {
+  fs::create_directories(Root + "Closed");
+  EXPECT_EQ(TMainTree::ReadFolderError(Root + "Closed"), 0);
+  EXPECT_EQ(TMainTree::ReadFolderError(Root + "Missing"), ENOENT);
+  chmod((Root + "Closed").c_str(), 0);
+  const bool everyFolderReads = access((Root + "Closed").c_str(), R_OK) == 0;
+  const int refusal = TMainTree::ReadFolderError(Root + "Closed");
+  chmod((Root + "Closed").c_str(), 0755);
+  if (everyFolderReads) GTEST_SKIP() << "this user reads every folder: the refusal is met through the seam above";
+  EXPECT_EQ(refusal, EACCES);
 }
 
 TEST_F(MainTreeTest, ImportsTheOldDeviceListOnce) {

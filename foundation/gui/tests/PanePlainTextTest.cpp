@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PaneText.h"
 
 using namespace corvanta;
@@ -15,4 +17,32 @@ TEST(PanePlainText, TheMarkupGoesAndTheTextStays) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(PanePlainText(in), out) << in;
+}
+
+// An error line quotes what it names: read back, it is one error line holding the
+// texts exactly as given, whatever backslashes or line ends they hold.
+TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
+  struct Case {
+    const char* Subject;
+    const char* Text;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {"A:\\events.log", "brak pliku", "A:\\events.log: brak pliku"},
+      {"TRVK", "M:\\new\\data.bin", "TRVK: M:\\new\\data.bin"},
+      {"", "a\\\\b \\w \\i \\x", "a\\\\b \\w \\i \\x"},
+      {"C:\\", "two\nlines\r\nand a tab\t", "C:\\: two lines and a tab\t"},
+      {"", "trailing backslash\\", "trailing backslash\\"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<TPaneLine, bool>> lines;
+    TPaneTextParser parser;
+    parser.Feed(PaneErrorLine(c.Subject, c.Text), [&](const TPaneLine& l, bool ended) { lines.emplace_back(l, ended); });
+    ASSERT_EQ(lines.size(), 1u) << c.Text;
+    EXPECT_EQ(lines[0].first.Text, c.Shown);
+    EXPECT_EQ(lines[0].first.Level, 3) << c.Text;
+    EXPECT_TRUE(lines[0].second) << c.Text;
+  }
+  EXPECT_EQ(PaneLevelLine(2, "x", "y"), "x: y\\w\n");
+  EXPECT_EQ(PaneLevelLine(0, "", "A:\\R00006.cfg"), "A:\\\\R00006.cfg\n");
 }
