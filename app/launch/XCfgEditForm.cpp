@@ -504,7 +504,7 @@ void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
   // The pane's lines of a read name the device, as the device's other lines do.
   const std::string device = GetDeviceName() + ": ";
   if (result != 0) {
-    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgReadErr") + ": " + PanePlainText(error)));
+    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgReadErr") + ": " + PaneTrimMarkers(error)));
     return;
   }
   MsgOutLn(device + T("TXT_CfgRead"));

@@ -368,7 +368,7 @@ void TVCLDevice::WritePipe(const std::string& Text) const {
 void TVCLDevice::LogJobError(const TDoObject& Job) const {
   // An error line: the first of each new failure shows a hidden pane (repeats are
   // not said at all).
-  WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + PanePlainText(Job.GetErrStr())));
+  WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + PaneTrimMarkers(Job.GetErrStr())));
 }
 
 void TVCLDevice::PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {

@@ -72,6 +72,19 @@ std::string PaneQuote(std::string_view Text) {
   return out;
 }
 
+std::string PaneTrimMarkers(std::string_view Text) {
+  for (;;) {
+    if (Text.ends_with('\n') || Text.ends_with('\r')) {
+      Text.remove_suffix(1);
+    } else if (Text.size() >= 2 && Text[Text.size() - 2] == '\\' &&
+               std::string_view("ewin").find(Text.back()) != std::string_view::npos) {
+      Text.remove_suffix(2);
+    } else {
+      return std::string(Text);
+    }
+  }
+}
+
 std::string PaneLevelLine(int Level, std::string_view Subject, std::string_view Text) {
   static constexpr const char* kMarkers[] = {"", "\\i", "\\w", "\\e"};
   std::string out;

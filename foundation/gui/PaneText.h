@@ -48,6 +48,11 @@ std::string PaneMessage(std::string_view Text);
 // a device path (A:\events.log) or a message of several lines stays one line, as written.
 std::string PaneQuote(std::string_view Text);
 
+// A driver's message as plain text: the markers and line ends it closes with go
+// ("Błąd, Brak uprawnień\e\n" gives "Błąd, Brak uprawnień"); backslashes before
+// them stay, as the device paths they mostly are.
+std::string PaneTrimMarkers(std::string_view Text);
+
 // One ended line of the pane at a level 0 (normal) ... 3 (error): Subject, ": " and Text,
 // each quoted; an empty Subject is left out with its ": ".
 std::string PaneLevelLine(int Level, std::string_view Subject, std::string_view Text);

@@ -461,7 +461,7 @@ TEST_F(MeasureWindowTest, AFailureToShowTheDataIsSaidOnceUntilItChanges) {
   Reply(w, WM_MEASURE_DEF, groupsOnly);
   ASSERT_TRUE(w.DefLoaded);
   data(6, kData);
-  const std::vector<std::string> once = {"Rec1: Nie przydzielona pamięć na dane\\e\\n"};
+  const std::vector<std::string> once = {"Rec1: Nie przydzielona pamięć na dane\\e\n"};
   EXPECT_EQ(out, once);
   EXPECT_EQ(w.CntText->text().toStdString(), "Ok: 6, Err: 0");
   // Data shown, then the same failure again: said again, once.

@@ -434,7 +434,7 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   // A failed read keeps the tree and says why.
   f->RecivCfgAct->trigger();
   Answer(f, WM_CFG_READ, "", -5);
-  EXPECT_EQ(Pane.back(), "Rec1: Błąd podczas odczytu konfiguracji z urządzenia: brak odpowiedzi\\e\\n");
+  EXPECT_EQ(Pane.back(), "Rec1: Błąd podczas odczytu konfiguracji z urządzenia: brak odpowiedzi\\e\n");
   EXPECT_EQ(Sett(f, "CFG\\Main\\Level")->FGetCurrValue(), "12");
 
   f->TestCfgAct->trigger();

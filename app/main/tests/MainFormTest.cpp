@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -29,6 +30,7 @@
 #include "Main.h"
 #include "MessageBoxAnswers.h"
 #include "MainTree.h"
+#include "PaneText.h"
 #include "ProgCfg.h"
 #include "Registry.h"
 #include "SafeFile.h"
@@ -455,6 +457,30 @@ TEST_F(MainFormTest, AHiddenPaneLogsEveryDriverLineAtOnceWithItsTimeAndTheFirstE
     if (l.Shows) EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.isHidden(); }, 5000));
     else EXPECT_TRUE(pane.isHidden());
   }
+  EXPECT_TRUE(main.MemoVisBtn->isChecked());
+}
+
+// Hidden with its "X" after it was shown, the pane comes back for an error line, at its
+// height, with the line's device path whole.
+TEST_F(MainFormTest, APaneHiddenWithItsButtonComesBackForAnErrorLine) {
+  WriteSettings();
+  TMainForm main({});
+  main.resize(900, 700);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  TExtMemo& pane = *main.ExtMemo();
+  main.MemoVisBtn->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isVisible() && pane.height() >= pane.minimumHeight(); }, 5000));
+  auto* hide = pane.findChild<QToolButton*>("ButtonX");
+  ASSERT_NE(hide, nullptr);
+  hide->click();
+  ASSERT_TRUE(pane.isHidden());
+  EXPECT_FALSE(main.MemoVisBtn->isChecked());
+  WriteFromThread(pane.PipeWriteHandle(), Utf8ToCp1250(PaneErrorLine("Dev1", "A:\\events.log")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane.toPlainText().endsWith("Dev1: A:\\events.log"); }, 5000))
+      << pane.toPlainText().toStdString();
+  EXPECT_TRUE(pane.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane.height() >= pane.minimumHeight(); }, 5000)) << pane.height();
   EXPECT_TRUE(main.MemoVisBtn->isChecked());
 }
 

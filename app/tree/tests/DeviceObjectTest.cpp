@@ -50,7 +50,7 @@ TEST_F(DeviceObjectTest, TypeThatNoDriverServesGivesOneLineAndNoServiceDefinitio
   TVCLDevice* device = MakeDevice("D2", "NOPE", "FTCP;1.2.3.4;1");
   EXPECT_FALSE(device->DevThread().IsBound());
   ASSERT_EQ(Pane.Lines().size(), 1u);
-  EXPECT_EQ(Pane.Lines()[0], "Nieznany typ urządzenia D2  (NOPE,  FTCP;1.2.3.4;1\\e)");
+  EXPECT_EQ(Pane.Lines()[0], "Nieznany typ urządzenia D2  (NOPE,  FTCP;1.2.3.4;1)\\e");
   EXPECT_EQ(device->Conteners().Count(), 0u);
   EXPECT_TRUE(device->GetStatusDefs().empty());
   // A job of an unbound device fails in its thread and the failure reaches the pane.

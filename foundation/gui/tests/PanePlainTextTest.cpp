@@ -46,3 +46,15 @@ TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
   EXPECT_EQ(PaneLevelLine(2, "x", "y"), "x: y\\w\n");
   EXPECT_EQ(PaneLevelLine(0, "", "A:\\R00006.cfg"), "A:\\\\R00006.cfg\n");
 }
+
+// What drivers send back as a job's message: plain text, sometimes closed with markup.
+TEST(PaneTrimMarkers, TheClosingMarkupGoesAndPathsStay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Błąd, Brak uprawnień\\e\\n", "Błąd, Brak uprawnień"},
+      {"Empty data file: A:\\R_FAULT\\new.dat", "Empty data file: A:\\R_FAULT\\new.dat"},
+      {"A:\\events.log\n", "A:\\events.log"},
+      {"OK", "OK"},
+      {"\\w\r\n", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(PaneTrimMarkers(in), out) << in;
+}
