@@ -38,6 +38,24 @@
  * Results. 32-bit, 0 = success (CMM_OK); the codes below, socket error numbers
  * (CMM_WSAE...), or the device's own file-session status words passed through
  * (negative, e.g. -17 file not found). GetErrStr turns any of them into a text.
+ *
+ * Status names (GetDrvStatus; the value is decimal text). A name the module does not
+ * know answers 29 (OrxTcp) or 18 (Kelvane); a driver treats any failure as "the module
+ * cannot tell".
+ *   "LINK"          every module. Whether the device's link still serves, asked by the
+ *                   drivers after a device command failed (driverframework LinkLoss.h):
+ *                   "1" the link is open and in step, so the failure was the device's
+ *                   answer and the next command may go as it is; "0" the link is gone
+ *                   or out of step (closed or reset by the peer, no answer in time, an
+ *                   answer that did not come whole, or, in Kelvane, no valid answer in
+ *                   any try), until the next OpenDev, which starts it afresh. The
+ *                   driver then marks its device closed, and the host opens it again.
+ *   "PROTOCOL_VER"  OrxTcp: the device protocol version detected at OpenDev, "1" to "3".
+ *   "REPEAT_CNT", "FRAME_CNT", "WAIT_CNT", "RECIVE_TIME", "SEND_TIME"
+ *                   Kelvane: the statistics since OpenDev (failed tries, frames sent,
+ *                   1-ms waits for the line's turn-around, ms spent receiving, sending).
+ *   "DIVIDE_LEN", "DRIVER_MODE", "RS485_WAIT", "CLR_RDCNT"
+ *                   Kelvane: the settable parameters (SetDrvParam), as set.
  */
 #ifndef CORVANTA_CMM_MODULE_INTERFACE_H
 #define CORVANTA_CMM_MODULE_INTERFACE_H

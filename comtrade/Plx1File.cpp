@@ -14,19 +14,38 @@ namespace {
 constexpr size_t kSumAt = 4090;
 constexpr size_t kCfgAt = 24;
 constexpr size_t kSamplesAt = 90;
-constexpr int32_t kSamples = 1000;
 
 uint16_t CfgWord(const TBinRecord& r, int i) { return r.U16(kCfgAt + 2 * i); }
 
 struct TPlxState {
   const char* Name;
   const char* Opis;
-  bool FromBI;
-  int Bit;
   uint32_t Color;
 };
 
 }  // namespace
+
+TPlx1Samples Plx1RecordSamples(std::string_view Record) {
+  if (Record.size() < kPlx1RecordSize) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
+  const TBinRecord r(Record.substr(0, kPlx1RecordSize), false);
+  TPlx1Samples out;
+  out.UoMultipl = CfgWord(r, 16) / 32768.0 * 0.08537109375;
+  out.IoMultipl = CfgWord(r, 17) / 32768.0 * 0.419970703125;
+  for (auto* v : {&out.Uo, &out.SIo, &out.Io}) v->resize(kPlx1Samples);
+  out.States.resize(kPlx1Samples);
+  auto u = [&](size_t n) { return r.U16(kSamplesAt + 4 * n); };
+  auto i = [&](size_t n) { return r.U16(kSamplesAt + 4 * n + 2); };
+  for (size_t n = 0; n < kPlx1Samples; ++n) {
+    out.Uo[n] = int32_t(u(n) & 0xFFF) - 2048;
+    out.SIo[n] = int32_t(i(n) & 0xFFF) - 2048;
+    // The current is its channel's difference integrated back, rounded half to even.
+    const double d =
+        n < 2 ? 0 : RoundHalfEven(0.37 * (8.0 * (out.SIo[n - 2] - out.SIo[n - 1]) + out.SIo[n - 1]));
+    out.Io[n] = static_cast<int32_t>(std::clamp(d, -4095.0, 4095.0));
+    out.States[n] = static_cast<uint8_t>((u(n) >> 12) | ((i(n) >> 12) << 4));
+  }
+  return out;
+}
 
 bool TPlx1Interface::CheckRecord(std::string_view record) {
   if (record.size() < kPlx1RecordSize) return false;
@@ -97,13 +116,12 @@ void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std
   fp.TimeMultiplier = 1000;
   TRateDescr* rate = c.RateList().AddRate();
   rate->Freq = 1000;
-  c.RateList().SetSegmentEnd(0, kSamples);
-  c.FSetBufSize(kSamples);
+  c.RateList().SetSegmentEnd(0, static_cast<int32_t>(kPlx1Samples));
+  c.FSetBufSize(static_cast<int32_t>(kPlx1Samples));
 
-  const double uoMul = CfgWord(r, 16) / 32768.0 * 0.08537109375;
-  const double ioMul = CfgWord(r, 17) / 32768.0 * 0.419970703125;
+  const TPlx1Samples samples = Plx1RecordSamples(bytes);
   auto analog = [&](const std::string& name, const std::string& opis, const char* units, double secondary,
-                    double multipl, uint32_t color) {
+                    double multipl, uint32_t color, const std::vector<int32_t>& data) {
     TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
     a->SetName(name);
     a->SetOpis(opis);
@@ -115,38 +133,31 @@ void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std
     a->Offset = 0;
     a->PS = svSecoundary;
     a->PenColor = color;
-    return a;
+    std::copy(data.begin(), data.end(), a->SDATA.begin());
   };
-  TAnalogDescr* uo = analog("Uo", "Uo", "V", 200, uoMul, 0xFF0000);
-  TAnalogDescr* sio = analog("SIo", DfpText("KEY_INTEGRAL") + " Io", "A", 1, ioMul, 0x800080);
-  TAnalogDescr* io = analog("Io", "Io", "A", 1, ioMul, 0x0000FF);
-  auto bu = [&](int i) { return r.U16(kSamplesAt + 4 * i); };
-  auto bi = [&](int i) { return r.U16(kSamplesAt + 4 * i + 2); };
-  auto s = [&](int i) { return int32_t(bi(i) & 0xFFF) - 2048; };
-  for (int i = 0; i < kSamples; ++i) {
-    uo->SDATA[i] = int32_t(bu(i) & 0xFFF) - 2048;
-    sio->SDATA[i] = s(i);
-    double v = i < 2 ? 0 : RoundHalfEven(0.37 * (8.0 * (s(i - 2) - s(i - 1)) + s(i - 1)));
-    io->SDATA[i] = static_cast<int32_t>(std::clamp(v, -4095.0, 4095.0));
-  }
+  analog("Uo", "Uo", "V", 200, samples.UoMultipl, 0xFF0000, samples.Uo);
+  analog("SIo", DfpText("KEY_INTEGRAL") + " Io", "A", 1, samples.IoMultipl, 0x800080, samples.SIo);
+  analog("Io", "Io", "A", 1, samples.IoMultipl, 0x0000FF, samples.Io);
 
+  // Channel k is bit k of the binary state.
   const TPlxState states[] = {
-      {nullptr, nullptr, false, 12, 0x0000FF},
-      {"Pob", "Pobudzenie", false, 13, 0},
-      {"Blok", "Blokada", false, 14, 0},
-      {"PobUo", "Pobudzenie w torze Uo", false, 15, 0xFF0000},
-      {"PobIo", "Pobudzenie w torze Io", true, 12, 0x0000FF},
-      {"PobDir", "Pobudzenie w torze kierunkowo-prądowym", true, 13, 0x0000FF},
-      {"StUp", "Strzałka góra", true, 14, 0x008000},
-      {"StDn", "Strzałka dół", true, 15, 0x008000},
+      {nullptr, nullptr, 0x0000FF},
+      {"Pob", "Pobudzenie", 0},
+      {"Blok", "Blokada", 0},
+      {"PobUo", "Pobudzenie w torze Uo", 0xFF0000},
+      {"PobIo", "Pobudzenie w torze Io", 0x0000FF},
+      {"PobDir", "Pobudzenie w torze kierunkowo-prądowym", 0x0000FF},
+      {"StUp", "Strzałka góra", 0x008000},
+      {"StDn", "Strzałka dół", 0x008000},
   };
-  for (const TPlxState& st : states) {
+  for (int k = 0; k < 8; ++k) {
+    const TPlxState& st = states[k];
     TCyfrDescr* d = c.CyfList().AddSyg();
     d->SetName(st.Name ? st.Name : DfpText("KEY_PWRCUT_ABBR"));
     d->SetOpis(st.Opis ? st.Opis : DfpText("KEY_PWRCUT"));
     d->NomState = false;
     d->PenColor = st.Color;
-    for (int i = 0; i < kSamples; ++i) d->BData[i] = ((st.FromBI ? bi(i) : bu(i)) >> st.Bit) & 1;
+    for (size_t n = 0; n < kPlx1Samples; ++n) d->BData[n] = (samples.States[n] >> k) & 1;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "BinRecord.h"
 #include "ComtradeFiles.h"
@@ -12,6 +14,21 @@
 namespace corvanta {
 
 constexpr size_t kPlx1RecordSize = 4092;
+constexpr size_t kPlx1Samples = 1000;
+
+// The arithmetic of one relay record, shared by the file importer and the relay's driver
+// (which name and describe the channels each their own way): the multipliers from the
+// record's settings words, the 12-bit samples, the current integrated back from its
+// channel, and the eight binary signals.
+struct TPlx1Samples {
+  double UoMultipl = 0;  // volts per step
+  double IoMultipl = 0;  // amperes per step, of both current channels
+  std::vector<int32_t> Uo, SIo, Io;
+  // Per sample: bits 0-3 the voltage word's top four bits, bits 4-7 the current word's.
+  std::vector<uint8_t> States;
+};
+// Record: the kPlx1RecordSize bytes of one record (little-endian words).
+TPlx1Samples Plx1RecordSamples(std::string_view Record);
 
 // Asks the user which record to load: caption, prompt and the answer text; false
 // when the user declined. The windowed program supplies a dialog; without one a

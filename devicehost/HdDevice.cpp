@@ -60,13 +60,22 @@ static_assert(std::is_same_v<decltype(&HostProgressCallback), TOnProgressFunc>);
 extern "C" void* HostGetMem(int32_t Size) { return Size < 0 ? nullptr : std::malloc(std::max<size_t>(static_cast<size_t>(Size), 1)); }
 
 extern "C" void HostProgressCallback(uintptr_t Key, double Value) {
-  THdDeviceList& list = HdDeviceList();
-  std::lock_guard guard(list.Lock);
-  for (auto it = list.Items.rbegin(); it != list.Items.rend(); ++it)
-    if ((*it)->OwnerWindow() == Key) {
-      (*it)->DoProgress(Value);
-      return;
-    }
+  // The device is found under the list's lock and held by a ticket; its handler runs
+  // with no lock of this unit held, since handlers take locks of their own and may
+  // call the driver again.
+  THdDevice* device = nullptr;
+  {
+    THdDeviceList& list = HdDeviceList();
+    std::lock_guard guard(list.Lock);
+    for (auto it = list.Items.rbegin(); it != list.Items.rend() && !device; ++it)
+      if ((*it)->OwnerWindow() == Key) {
+        device = *it;
+        device->HoldForProgress();
+      }
+  }
+  if (!device) return;
+  device->DoProgress(Value);
+  device->ReleaseFromProgress();
 }
 
 // ---- TDevDllObj ---------------------------------------------------------------------------
@@ -297,9 +306,13 @@ THdDevice::~THdDevice() {
     std::unique_lock lock(FBindLock);
     Unbind();
   }
-  THdDeviceList& list = HdDeviceList();
-  std::lock_guard guard(list.Lock);
-  list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), this), list.Items.end());
+  {
+    THdDeviceList& list = HdDeviceList();
+    std::lock_guard guard(list.Lock);
+    list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), this), list.Items.end());
+  }
+  // A progress report that found the device before it left the list ends first.
+  for (int n = FProgressTickets.load(); n != 0; n = FProgressTickets.load()) FProgressTickets.wait(n);
 }
 
 void THdDevice::Unbind() {
@@ -379,13 +392,47 @@ std::shared_ptr<TDevDllObj> THdDevice::Driver() const {
 }
 
 void THdDevice::SetOnProgress(TProgressEvent Event) {
-  std::lock_guard guard(FProgressLock);
+  std::unique_lock lock(FProgressLock);
+  // A handler running on another thread ends before it is replaced, so what it captured
+  // may go once this returns; one running on this thread is the caller itself.
+  const auto self = std::this_thread::get_id();
+  FProgressIdle.wait(lock, [&] {
+    return std::all_of(FProgressRunners.begin(), FProgressRunners.end(), [&](auto Id) { return Id == self; });
+  });
   FOnProgress = std::move(Event);
 }
 
 void THdDevice::DoProgress(double Value) {
-  std::lock_guard guard(FProgressLock);
-  if (FOnProgress) FOnProgress(*this, Value);
+  // The handler is called with no lock held (it takes locks of its own): a copy is taken
+  // under the lock, and the thread is counted as running it until it returns.
+  TProgressEvent event;
+  const auto self = std::this_thread::get_id();
+  {
+    std::lock_guard guard(FProgressLock);
+    if (!FOnProgress) return;
+    event = FOnProgress;
+    FProgressRunners.push_back(self);
+  }
+  struct TDone {
+    THdDevice& Device;
+    std::thread::id Self;
+    ~TDone() {
+      {
+        std::lock_guard guard(Device.FProgressLock);
+        auto& r = Device.FProgressRunners;
+        r.erase(std::find(r.begin(), r.end(), Self));
+      }
+      Device.FProgressIdle.notify_all();
+    }
+  } done{*this, self};
+  event(*this, Value);
+}
+
+void THdDevice::HoldForProgress() { FProgressTickets.fetch_add(1); }
+
+void THdDevice::ReleaseFromProgress() {
+  FProgressTickets.fetch_sub(1);
+  FProgressTickets.notify_all();
 }
 
 void InitHdDevice() { RegisterModuleVersion("$Id: HdDevice.cpp driver host $"); }

@@ -4,12 +4,15 @@
 // driver's Command export. Also the host's allocator and progress callback, whose
 // addresses travel to the drivers in command texts.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DriverInterface.h"
@@ -128,8 +131,13 @@ public:
   std::shared_ptr<TDevDllObj> Driver() const;
   uintptr_t OwnerWindow() const { return FOwnerWindow; }
 
+  // Waits until a handler running on another thread has returned.
   void SetOnProgress(TProgressEvent Event);
+  // Calls the handler, holding no lock while it runs.
   void DoProgress(double Value);
+  // A progress report on its way to this device: the destructor waits for it.
+  void HoldForProgress();
+  void ReleaseFromProgress();
 
 private:
   void Unbind();  // callers hold FBindLock exclusively
@@ -141,7 +149,10 @@ private:
   std::shared_ptr<TDevDllObj> FDriver;
   int32_t FDeviceNumber = -1;
   std::mutex FProgressLock;
+  std::condition_variable FProgressIdle;
   TProgressEvent FOnProgress;
+  std::vector<std::thread::id> FProgressRunners;  // threads inside the handler
+  std::atomic<int> FProgressTickets{0};
 };
 
 // Start-up of the unit: its version line.

@@ -14,6 +14,7 @@
 #include "DllLanguage.h"
 #include "FileConwert.h"
 #include "Language.h"
+#include "LinkLoss.h"
 #include "ModuleVersions.h"
 #include "ProcessLifetime.h"
 #include "SettingsTools.h"
@@ -286,6 +287,7 @@ void InitDriverFramework() {
     RegisterModuleVersion("$Id: DriverExports.cpp driver export layer $");
     InitCommDll();
     InitToolUnit();
+    InitLinkLoss();
     InitUserCommands();
     InitFileConwert();
   });

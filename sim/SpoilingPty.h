@@ -3,6 +3,10 @@
 // it passes every request and answer until a request that holds a trigger text has
 // passed; from then on the answers to the next Count requests of one function are
 // spoiled in the way asked for. A module opens Path() as its port.
+//
+// The line speaks Modbus (an answer ends at a pause, the function is the request's
+// second byte) or the TCP module's device frames (TLineFrames::Orx: each frame says its
+// length in its first four bytes, the request type stands after the channel word).
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -18,6 +22,8 @@
 
 namespace corvanta::sim {
 
+enum class TLineFrames { Modbus, Orx };
+
 enum class TLineSpoil {
   BadCheck,        // the answer with its last checksum byte changed
   CutShort,        // the answer without its last three bytes
@@ -29,8 +35,9 @@ enum class TLineSpoil {
 
 class SpoilingPty {
 public:
-  SpoilingPty(const std::string& DevicePath, TLineSpoil Spoil, std::string Trigger, uint8_t Function, int Count)
-      : FSpoil(Spoil), FTrigger(std::move(Trigger)), FFunction(Function), FLeft(Count) {
+  SpoilingPty(const std::string& DevicePath, TLineSpoil Spoil, std::string Trigger, uint8_t Function, int Count,
+              TLineFrames Frames = TLineFrames::Modbus)
+      : FSpoil(Spoil), FFrames(Frames), FTrigger(std::move(Trigger)), FFunction(Function), FLeft(Count) {
     FModule = FLine.TakeMaster();
     FDevice = ::open(DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     termios t{};
@@ -51,6 +58,8 @@ public:
   SpoilingPty& operator=(const SpoilingPty&) = delete;
 
   const std::string& Path() const { return FLine.Path(); }
+  // Spoils from the next answer on, as if the trigger had passed.
+  void Arm() { FArmed = true; }
   // Answers spoiled so far.
   int Spoiled() const { return FSpoiled; }
 
@@ -81,7 +90,8 @@ private:
   void Answer(std::string A) {
     FRequestOpen = false;
     if (!FArmed && FRequest.find(FTrigger) != std::string::npos) FArmed = true;
-    const bool spoil = FArmed && FLeft > 0 && FRequest.size() > 1 && uint8_t(FRequest[1]) == FFunction;
+    const size_t at = FFrames == TLineFrames::Orx ? 6 : 1;
+    const bool spoil = FArmed && FLeft > 0 && FRequest.size() > at && uint8_t(FRequest[at]) == FFunction;
     if (!spoil) {
       WriteAll(FModule, A);
       return;
@@ -110,6 +120,14 @@ private:
     WriteAll(FModule, A);
   }
 
+  // The length of the whole device frame at the front of Bytes; 0 while it is not whole.
+  static size_t OrxFrameLength(const std::string& Bytes) {
+    if (Bytes.size() < 4) return 0;
+    const size_t n = 4 + (size_t(uint8_t(Bytes[0])) << 24 | size_t(uint8_t(Bytes[1])) << 16 |
+                          size_t(uint8_t(Bytes[2])) << 8 | uint8_t(Bytes[3]));
+    return Bytes.size() >= n ? n : 0;
+  }
+
   void Run() {
     char buf[4096];
     std::string answer;
@@ -123,7 +141,9 @@ private:
         answer.append(buf, size_t(n));
         lastAnswerByte = TClock::now();
       }
-      if (!answer.empty() && TClock::now() - lastAnswerByte > std::chrono::milliseconds(3)) {
+      if (FFrames == TLineFrames::Orx) {
+        for (size_t n; (n = OrxFrameLength(answer)) != 0; answer.erase(0, n)) Answer(answer.substr(0, n));
+      } else if (!answer.empty() && TClock::now() - lastAnswerByte > std::chrono::milliseconds(3)) {
         Answer(answer);
         answer.clear();
       }
@@ -138,10 +158,12 @@ private:
   SimPty FLine;
   int FModule = -1, FDevice = -1;
   TLineSpoil FSpoil;
+  TLineFrames FFrames;
   std::string FTrigger;
   uint8_t FFunction;
   int FLeft;
-  bool FArmed = false, FRequestOpen = false;
+  std::atomic<bool> FArmed{false};
+  bool FRequestOpen = false;
   std::string FRequest, FTrickle;
   TClock::time_point FNextByte{};
   std::atomic<int> FSpoiled{0};

@@ -56,6 +56,9 @@ public:
   int LinkError() const { return FStream->LinkError(); }
   // The connection is open: opened and not ended by a failure since.
   bool LinkOpen() const { return FStream->IsOpen(); }
+  // Open and in step: no answer is late or owed in part. A serial line, which a
+  // failure does not close, is out of step after an answer that did not come whole.
+  bool InStep() const { return LinkOpen() && !FLate && FOwed == 0; }
 
   int Open();
   int Close();

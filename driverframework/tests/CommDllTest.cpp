@@ -12,6 +12,7 @@
 
 #include "CommDll.h"
 #include "FrameworkTestEnv.h"
+#include "LinkLoss.h"
 #include "SafeFile.h"
 #include "TestCmmControl.h"
 
@@ -544,4 +545,47 @@ TEST_F(CommDllTest, StatusRegistersControlBytesAndSmallReads) {
   EXPECT_EQ(min->ReadS(text, value), 101);
   EXPECT_EQ(min->ReadCtrl(chHOST, 0, ctrl), 101);
   EXPECT_EQ(min->SeGetDrvList(chHOST, text), 101);
+}
+
+// The step after a failed command: the module's "LINK" decides when it answers; a module
+// that cannot tell is judged by the codes of a link that is gone; a spoilt answer the
+// driver found, or none of it at all, ends the link whatever the module says.
+TEST_F(CommDllTest, ALostLinkIsTheModulesWordOrTheCodes) {
+  InitLinkLoss();
+  const char* const noAnswer = "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie.";
+  const char* const badAnswer =
+      "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie.";
+  const char* const closed = "Połączenie przerwane przez urządzenie lub sieć. Nastąpi ponowne połączenie.";
+  struct TCase {
+    const char* Module;  // connection string: the module and whether it tells
+    int32_t Link;        // the test module's "LINK" switch: 0 unknown, 1 serves, 2 gone
+    int32_t Result;
+    const char* Said;    // null: the link stays
+  } const cases[] = {
+      {"TCMM;127.0.0.1", 2, CMM_ERR_ANSWER_LENGTH, badAnswer},
+      {"TCMM;127.0.0.1", 2, CMM_WSAETIMEDOUT, noAnswer},
+      {"TCMM;127.0.0.1", 2, CMM_WSAECONNRESET, closed},
+      {"TCMM;127.0.0.1", 1, CMM_WSAETIMEDOUT, nullptr},      // the module knows better than the code
+      {"TCMM;127.0.0.1", 1, rc::FileNotFound, nullptr},
+      {"TCMM;127.0.0.1", 1, rc::BadCrc, badAnswer},          // the driver's own check
+      {"TCMM;127.0.0.1", 2, CMM_ERR_ABORTED, nullptr},       // the user's abort
+      {"TCMM;127.0.0.1", 2, rc::Ok, nullptr},
+      {"TCMM;127.0.0.1", 0, CMM_WSAECONNABORTED, closed},    // "LINK" unknown: the codes
+      {"TCMM;127.0.0.1", 0, CMM_ERR_NOT_OPEN, closed},
+      {"TCMM;127.0.0.1", 0, CMM_ERR_ANSWER_TYPE, nullptr},
+      {"TMIN;1", 0, CMM_WSAETIMEDOUT, noAnswer},     // no GetDrvStatus at all
+      {"TMIN;1", 0, CMM_ERR_DEV_TIMEOUT, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Module) + " link " + std::to_string(c.Link) + " result " + std::to_string(c.Result));
+    FCmm.Switch("LINK", c.Link);
+    auto dev = Connect(c.Module);
+    std::atomic<bool> connected{true};
+    std::string err = "the module's text";
+    EXPECT_EQ(TakeLinkLoss(*dev, c.Result, connected, err), c.Said != nullptr);
+    EXPECT_EQ(connected, c.Said == nullptr);
+    EXPECT_EQ(err, c.Said ? c.Said : "the module's text");
+    // A device already closed is left as it is.
+    EXPECT_FALSE(TakeLinkLoss(*dev, c.Result, connected, err));
+  }
 }

@@ -169,9 +169,6 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_CFG_EQ", "Konfiguracja w urządzeniu jest taka sama"},
     {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
     {"KEY_EVENT_CODE", "kod"},
-    {"KEY_LINK_NO_ANSWER", "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie."},
-    {"KEY_LINK_BAD_ANSWER", "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie."},
-    {"KEY_LINK_CLOSED", "Połączenie przerwane przez urządzenie lub sieć. Nastąpi ponowne połączenie."},
     // Log lines of the firmware commands.
     {"KEY_FW_MISSING_FILE", "W firmware brak pliku :"},
     {"KEY_FW_PACKAGE_CONTENTS", "Zawartość pliku :"},
@@ -200,7 +197,7 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_MISSING_FILE", "Brak pliku"},
     {"KEY_VERSION", "Wersja"},
 };
-static_assert(std::size(ThreadUnitTexts) == 188);
+static_assert(std::size(ThreadUnitTexts) == 185);
 
 }  // namespace
 

@@ -103,6 +103,9 @@ public:
 
   // ---- fault records
   int32_t LoadRecords();
+  // rc::BadCrc when a block of a freshly read area fails its checksum and reads
+  // otherwise a second time: the line spoilt it.
+  int32_t CheckRecBlocks(uint32_t Adr, const std::vector<uint8_t>& Area);
   int32_t GetRecordList(std::string& Xml);
   int32_t ReadRecord(const std::string& RemoteName, std::string& Dest, bool Binary);
 

@@ -9,6 +9,7 @@
 #include "EventCodeTable.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "LinkLoss.h"
 #include "SettingsTools.h"
 #include "XmlLightFormat.h"
 
@@ -47,7 +48,11 @@ TPlxDevice::~TPlxDevice() = default;
 
 int32_t TPlxDevice::CommandSS(TCmdParser& Cmd) {
   Cmd.ErrStr.clear();
-  return Dispatch(Cmd);
+  const int32_t r = Dispatch(Cmd);
+  // A failure that ended the line marks the device closed, so that the host opens it
+  // again (the opening starts the line afresh); the code goes back as it came.
+  TakeLinkLoss(*CmmDevice, r, FIsConnected, Cmd.ErrStr);
+  return r;
 }
 
 int32_t TPlxDevice::Dispatch(TCmdParser& Cmd) {

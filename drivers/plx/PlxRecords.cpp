@@ -8,9 +8,9 @@
 #include "ComtradeText.h"
 #include "Exception.h"
 #include "FileConwert.h"
+#include "Plx1File.h"
 #include "PlxCmmDevice.h"
 #include "PublicDef.h"
-#include "Round.h"
 #include "XmlTools.h"
 
 namespace corvanta::plx {
@@ -78,10 +78,27 @@ int32_t TPlxCmmDevice::LoadRecords() {
   }
   // A failed read leaves no half-read area behind: the cache is replaced only whole.
   std::vector<uint8_t> area(RecAreaSize, 0);
-  const int32_t r = DevRead(adr, area.data(), RecAreaSize);
+  int32_t r = DevRead(adr, area.data(), RecAreaSize);
+  if (r == rc::Ok) r = CheckRecBlocks(adr, area);
   OwnData->RecLoaded = r == rc::Ok;
   if (r == rc::Ok) OwnData->RecArea = std::move(area);
   return r;
+}
+
+int32_t TPlxCmmDevice::CheckRecBlocks(uint32_t Adr, const std::vector<uint8_t>& Area) {
+  // The line carries no checksum of its own, so a byte spoilt on the way arrives as good.
+  // A block that fails its checksum is read once more: the device gives a broken block
+  // the same way again (it is left out of the list), a spoilt line gives other bytes.
+  for (size_t slot = 0; slot < RecCount; ++slot) {
+    const size_t at = RecAreaHead + RecBlockSize * slot;
+    const std::span<const uint8_t, RecBlockSize> first(Area.data() + at, RecBlockSize);
+    if (IsRecBlockValid(first)) continue;
+    std::vector<uint8_t> again(RecBlockSize, 0);
+    if (const int32_t r = DevRead(Adr + static_cast<uint32_t>(at), again.data(), RecBlockSize); r != rc::Ok)
+      return r;
+    if (!std::equal(again.begin(), again.end(), first.begin())) return rc::BadCrc;
+  }
+  return rc::Ok;
 }
 
 int32_t TPlxCmmDevice::GetRecordList(std::string& Xml) {
@@ -163,8 +180,12 @@ void RecordToComtrade(const TOwnData& Own, TDevKind Kind, TComtrade& C, size_t S
   C.RateList().SetSegmentEnd(0, static_cast<int32_t>(RecSamples));
   C.FSetBufSize(static_cast<int32_t>(RecSamples));
 
+  // The arithmetic is the record file importer's; the names and descriptions are the
+  // driver's own.
+  const TPlx1Samples samples =
+      Plx1RecordSamples(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
   auto analog = [&](const char* Name, const std::string& Descr, const char* Units, double Rating, double Multipl,
-                    uint32_t Color) {
+                    uint32_t Color, const std::vector<int32_t>& Data) {
     TAnalogDescr* a = C.AnList().AddSyg(mmINT16);
     a->SetName(Name);
     a->SetOpis(Descr);
@@ -176,35 +197,22 @@ void RecordToComtrade(const TOwnData& Own, TDevKind Kind, TComtrade& C, size_t S
     a->Offset = 0;
     a->PS = svSecoundary;
     a->PenColor = Color;
-    return a;
+    std::copy(Data.begin(), Data.end(), a->SDATA.begin());
   };
-  const double ioMul = setting(17) / 32768.0 * 0.419970703125;
-  TAnalogDescr* uo = analog("Uo", "Uo", "V", 200, setting(16) / 32768.0 * 0.08537109375, 0xFF0000);
-  TAnalogDescr* sio = relay ? analog("SIo", "Całka Io", "A", 1, ioMul, 0x800080) : nullptr;
-  TAnalogDescr* io = relay ? analog("Io", "Io", "A", 1, ioMul, 0x0000FF) : nullptr;
-
-  const TDigDiscr* table = relay ? RelayDigital : DetectorDigital;
-  TCyfrDescr* dig[8];
-  for (int k = 0; k < 8; ++k) {
-    dig[k] = C.CyfList().AddSyg();
-    dig[k]->SetName(table[k].Name);
-    dig[k]->SetOpis(table[k].Descr);
-    dig[k]->PenColor = table[k].Color;
-    dig[k]->NomState = false;
+  analog("Uo", "Uo", "V", 200, samples.UoMultipl, 0xFF0000, samples.Uo);
+  if (relay) {
+    analog("SIo", "Całka Io", "A", 1, samples.IoMultipl, 0x800080, samples.SIo);
+    analog("Io", "Io", "A", 1, samples.IoMultipl, 0x0000FF, samples.Io);
   }
 
-  auto wordU = [&](size_t n) { return Word(b, RecSamplesAt + 4 * n); };
-  auto wordI = [&](size_t n) { return Word(b, RecSamplesAt + 4 * n + 2); };
-  auto s = [&](size_t n) { return int32_t(wordI(n) & 0xFFF) - 2048; };
-  for (size_t n = 0; n < RecSamples; ++n) {
-    uo->SDATA[n] = int32_t(wordU(n) & 0xFFF) - 2048;
-    if (relay) {
-      sio->SDATA[n] = s(n);
-      const double d = n < 2 ? 0 : RoundHalfEven(0.37 * (8.0 * (s(n - 2) - s(n - 1)) + s(n - 1)));
-      io->SDATA[n] = static_cast<int32_t>(std::clamp(d, -4095.0, 4095.0));
-    }
-    const uint8_t state = static_cast<uint8_t>((wordU(n) >> 12) | ((wordI(n) >> 12) << 4));
-    for (int k = 0; k < 8; ++k) dig[k]->BData[n] = (state & table[k].Mask) != 0;
+  const TDigDiscr* table = relay ? RelayDigital : DetectorDigital;
+  for (int k = 0; k < 8; ++k) {
+    TCyfrDescr* d = C.CyfList().AddSyg();
+    d->SetName(table[k].Name);
+    d->SetOpis(table[k].Descr);
+    d->PenColor = table[k].Color;
+    d->NomState = false;
+    for (size_t n = 0; n < RecSamples; ++n) d->BData[n] = (samples.States[n] & table[k].Mask) != 0;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "DriverExports.h"
 #include "FileConwert.h"
 #include "Language.h"
+#include "LinkLoss.h"
 #include "RecorderConteners.h"
 #include "RecorderTexts.h"
 #include "SafeFile.h"
@@ -125,32 +126,10 @@ int32_t TRecorderDevice::CommandSS(TCmdParser& Cmd) {
   return r;
 }
 
-bool TRecorderDevice::LinkLost(int32_t Result) {
-  if (Result == rc::Ok || Result == CMM_ERR_ABORTED) return false;
-  // The module tells whether the failure ended its connection; one that cannot tell
-  // is judged by the code.
-  std::string link;
-  if (CmmDevice->GetDrvStatus("LINK", link) == rc::Ok) return link == "0";
-  return Result == CMM_WSAECONNABORTED || Result == CMM_WSAECONNRESET || Result == CMM_WSAENOTCONN ||
-         Result == CMM_WSAETIMEDOUT;
-}
-
-std::string TRecorderDevice::LinkLostText(int32_t Result) {
-  // A serial line's request that got no valid answer in any try: the device is not
-  // heard, whatever the line carried.
-  const char* key = Result == CMM_WSAETIMEDOUT || Result == CMM_ERR_NO_ANSWER ? "KEY_LINK_NO_ANSWER"
-                    : Result == CMM_ERR_NOT_OPEN || Result >= 10000 ? "KEY_LINK_CLOSED"
-                                                                      : "KEY_LINK_BAD_ANSWER";
-  return ThreadText(key);
-}
-
 int32_t TRecorderDevice::FinishCommand(TCmdParser& Cmd, int32_t Result) {
-  if (FIsConnected && LinkLost(Result)) {
-    // What is left of the connection goes; the host sees the device closed and opens it
-    // again. The command's failure says so, in place of the module's code.
-    CloseDev();
-    Cmd.ErrStr = LinkLostText(Result);
-  }
+  // What is left of a lost connection goes too; the host sees the device closed and
+  // opens it again.
+  if (TakeLinkLoss(*CmmDevice, Result, FIsConnected, Cmd.ErrStr)) CloseDev();
   if (Cmd.ErrStr.empty() && Result != rc::Ok) DeviceClass().GetErrStrSS(this, false, Result, Cmd.ErrStr, 300);
   return Result;
 }

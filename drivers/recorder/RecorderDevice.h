@@ -114,8 +114,6 @@ protected:
   // answer out of step) closes the device, so that the host opens it again, and says so
   // in the command's error text; a failure without a text gets its code's.
   int32_t FinishCommand(TCmdParser& Cmd, int32_t Result);
-  bool LinkLost(int32_t Result);
-  static std::string LinkLostText(int32_t Result);
   // What the configuration, event and measurement handlers use of the device.
   TRecorderLink MakeLink();
 

@@ -14,6 +14,7 @@
 #include "FtpLink.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "LinkLoss.h"
 #include "SafeFile.h"
 #include "SettingsTools.h"
 #include "TrvkFtp.h"
@@ -278,10 +279,9 @@ int32_t THdDevice::Dispatch(TCmdParser& Cmd) {
 int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
   const int32_t r = Dispatch(Cmd);
   // A failure that ended the connection (the TCP module ends it on a time-out too)
-  // marks the device closed, so that the host opens it again.
-  std::string link;
-  const bool ended = r != 0 && (CmmDevice->GetDrvStatus("LINK", link) == 0 ? link == "0" : r == 10053 || r == 10054);
-  if (Connected && ended) Connected = false;
+  // marks the device closed, so that the host opens it again; the module's device stays
+  // as it is until that opening.
+  TakeLinkLoss(*CmmDevice, r, Connected, Cmd.ErrStr);
   if (Cmd.ErrStr.empty() && r != 0) TrvkClass().GetErrStrSS(this, false, r, Cmd.ErrStr, 300);
   return r;
 }

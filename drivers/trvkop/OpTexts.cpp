@@ -104,9 +104,6 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_DSC_SERIAL", "Numer seryjny"},
     {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
     {"KEY_EVENT_CODE", "kod"},
-    {"KEY_LINK_NO_ANSWER", "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie."},
-    {"KEY_LINK_BAD_ANSWER", "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie."},
-    {"KEY_LINK_CLOSED", "Połączenie przerwane przez urządzenie lub sieć. Nastąpi ponowne połączenie."},
     // The service configuration's groups and settings.
     {"KEY_ENVIRONMENT", "Environment"},
     {"KEY_DIG_MODULES", "Moduł cyfrowy"},

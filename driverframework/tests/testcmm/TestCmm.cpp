@@ -262,6 +262,12 @@ int32_t WriteCtrl(int32_t AccIdCh, uint8_t Nr, uint8_t Value) {
 int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen) {
   int ch = 0;
   if (!Devices().Find(AccId, ch)) return kUnknownId;
+  // "LINK" is known when the switch of that name says: 1 the link serves, 2 it is gone.
+  const int32_t link = State().Switch("LINK");
+  if (CmmArg(Name) == "LINK" && link != 0) {
+    CopyCmmText(link == 1 ? "1" : "0", Out, OutLen);
+    return CMM_OK;
+  }
   if (CmmArg(Name) != "PROTOCOL_VER") return CMM_ERR_BAD_PARAMETER;
   CopyCmmText("3", Out, OutLen);
   return CMM_OK;

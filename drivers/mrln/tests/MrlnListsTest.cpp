@@ -141,12 +141,12 @@ TEST_F(MrlnLists, TextsOfTheDeviceLogic) {
   InitThreadUnitTexts();  // once per dictionary
   TXLangGroup* g = GlobDictionary().Find("ThreadUnit");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->ChildCount(), 188u);
+  EXPECT_EQ(g->ChildCount(), 185u);
   EXPECT_EQ(g->GetItem(0)->XName(), "KEY_OK");
   EXPECT_EQ(g->GetItem(158)->XName(), "KEY_CFG_EQ");
   EXPECT_EQ(g->GetItem(160)->XName(), "KEY_EVENT_CODE");
-  EXPECT_EQ(g->GetItem(163)->XName(), "KEY_LINK_CLOSED");
-  EXPECT_EQ(g->GetItem(183)->XName(), "KEY_DEVDEF_MRLN");  // the device-type descriptions last
+  EXPECT_EQ(g->GetItem(161)->XName(), "KEY_FW_MISSING_FILE");
+  EXPECT_EQ(g->GetItem(180)->XName(), "KEY_DEVDEF_MRLN");  // the device-type descriptions last
   EXPECT_EQ(ThreadText("KEY_DEV_TYPE"), "Typ");  // the first of the two
   EXPECT_EQ(ThreadText("KEY_ERROR_NUMBER"), "Błąd nr ");
   // Every key the logic uses has its text.

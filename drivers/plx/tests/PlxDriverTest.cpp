@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "Comtrade.h"
@@ -35,6 +36,7 @@
 #include "ReplyDocument.h"
 #include "SettingsTools.h"
 #include "SimPty.h"
+#include "SpoilingPty.h"
 #include "TempFolder.h"
 #include "XObject.h"
 #include "XmlTools.h"
@@ -375,6 +377,104 @@ TEST_F(PlxDriver, DevsimRelayOnASerialLine) {
   Host = std::make_unique<THdDevice>(1, Pipe[1]);
   Host->Open("Qndr", "OrxCom;COM 9");
   EXPECT_EQ(Exec("OPEN").Code, 119);
+}
+
+namespace {
+
+// One answer spoiled on the serial line between the module and devsim, and the device
+// it reaches.
+struct TLineCase {
+  const char* Name;
+  const char* Option;  // devsim's device
+  const char* Type;
+  sim::TLineSpoil Spoil;
+  int Count;           // answers spoiled
+};
+
+const TLineCase kLineCases[] = {
+    {"relay, bad checksum", "--plx1", "Plx1", sim::TLineSpoil::BadCheck, 1},
+    {"relay, cut short", "--plx1", "Plx1", sim::TLineSpoil::CutShort, 1},
+    {"relay, garbled", "--plx1", "Plx1", sim::TLineSpoil::Garbage, 1},
+    {"relay, three silent answers", "--plx1", "Plx1", sim::TLineSpoil::Silence, 3},
+    {"detector, bad checksum", "--qndr", "Qndr", sim::TLineSpoil::BadCheck, 1},
+    {"detector, cut short", "--qndr", "Qndr", sim::TLineSpoil::CutShort, 1},
+    {"detector, garbled", "--qndr", "Qndr", sim::TLineSpoil::Garbage, 1},
+    {"detector, three silent answers", "--qndr", "Qndr", sim::TLineSpoil::Silence, 3},
+};
+
+std::map<std::string, std::string> FilesOf(const fs::path& Folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(Folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+}  // namespace
+
+// A spoiled answer on the line ends the link: the device is opened again, as the host's
+// device object does, and every recording arrives whole, the loss said in one line.
+TEST_F(PlxDriver, ASpoiledSerialAnswerEndsTheLinkAndEveryRecordingArrivesWhole) {
+  for (const TLineCase& c : kLineCases) {
+    SCOPED_TRACE(c.Name);
+    DevsimLine devsim(c.Option, "9");
+    ASSERT_FALSE(devsim.Path.empty());
+    std::vector<Reply> failures;
+    // The device object's road as the driver sees it: a command whose failure left the
+    // device closed runs again once the device has been opened again.
+    auto road = [&](const std::string& Cmd) {
+      for (int tries = 0; tries < 6; ++tries) {
+        if (!Host->IsConnected()) {
+          const Reply o = Exec("OPEN");
+          if (o.Code != 0) {
+            failures.push_back(o);
+            continue;
+          }
+        }
+        const Reply r = Exec(Cmd);
+        if (r.Code == 0 || Host->IsConnected()) return r;
+        failures.push_back(r);
+      }
+      return Reply{-1, "", "no end"};
+    };
+    auto downloadAll = [&](const fs::path& Folder, sim::SpoilingPty* Line) {
+      fs::create_directories(Folder);
+      ASSERT_EQ(road("OPEN").Code, 0);
+      if (Line) Line->Arm();  // the area of the records is the next thing read
+      const Reply list = road("REC_READLIST=FAULT");
+      ASSERT_EQ(list.Code, 0) << list.Err;
+      auto items = LoadReply<TRecorderInfoList>(list.Out);
+      ASSERT_EQ(items->ChildCount(), 5u);
+      for (size_t i = 0; i < items->ChildCount(); ++i) {
+        const Reply r = road(TCmdBldr::C(cmREC_READ, "FAULT", items->GetItem(i)->RmtName, (Folder / "*").string(), "1"));
+        EXPECT_EQ(r.Code, 0) << items->GetItem(i)->RmtName << ": " << r.Err;
+      }
+    };
+
+    Config.MapPort(8, devsim.Path);
+    DriverHostTest::Bind(c.Type, "OrxCom;COM 8");
+    downloadAll(fs::path(Local.Path) / c.Name / "clean", nullptr);
+    Host.reset();
+    ASSERT_TRUE(failures.empty());
+
+    sim::SpoilingPty line(devsim.Path, c.Spoil, "never", 'R', c.Count, sim::TLineFrames::Orx);
+    Config.MapPort(9, line.Path());
+    DriverHostTest::Bind(c.Type, "OrxCom;COM 9");
+    downloadAll(fs::path(Local.Path) / c.Name / "spoiled", &line);
+    Host.reset();
+
+    EXPECT_EQ(line.Spoiled(), c.Count);
+    const auto clean = FilesOf(fs::path(Local.Path) / c.Name / "clean");
+    EXPECT_EQ(std::count_if(clean.begin(), clean.end(), [](const auto& f) { return f.first.ends_with(".cfg"); }), 5);
+    EXPECT_TRUE(FilesOf(fs::path(Local.Path) / c.Name / "spoiled") == clean);
+    int said = 0;
+    for (const Reply& f : failures) {
+      EXPECT_NE(f.Code, rc::ComtradeError) << f.Err;  // no recording is taken for broken
+      said += f.Err.rfind("Połączenie przerwane", 0) == 0;
+    }
+    EXPECT_EQ(said, 1);
+  }
 }
 
 // The serial module itself: the short status and an abort on the line.

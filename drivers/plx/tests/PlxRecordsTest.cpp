@@ -1,11 +1,13 @@
 // The five fault records of the relay and the detector: the list, its cache and the
 // conversion of one record to a COMTRADE set that the reader loads back.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
+#include "Plx1File.h"
 #include "HxStrUtils.h"
 #include "PlxFixture.h"
 #include "ReplyDocument.h"
@@ -209,4 +211,47 @@ TEST_F(PlxRecordsTest, BadRemoteNamesAndDamagedSlots) {
 
   plx::TPlxCmmDevice& closed = Connect("Plx1");
   EXPECT_EQ(closed.ReadRecord("Z:1", dest, true), 5);
+}
+
+// The record file importer and the driver convert with one piece of arithmetic: the
+// same bytes give the same samples, multipliers and binary signals through both, the
+// driver's channels named its own way.
+TEST_F(PlxRecordsTest, TheImporterAndTheDriverGiveTheSameSamples) {
+  sim::PlxSimDevice d(Kind::Relay);
+  // Steep steps of the current, so the integration reaches its clamp both ways.
+  const std::vector<uint8_t> block = d.MakeRecord(SlotTimes[2], 250, "ZGODNOSC", d.DefaultImage(), [](int n) {
+    const uint16_t u = uint16_t(((n * 37) % 4096) | ((n % 16) << 12));
+    const uint16_t i = uint16_t((n % 3 == 0 ? 4095 : n % 3 == 1 ? 0 : 2048 + n) | (((n / 16) % 16) << 12));
+    return std::pair<uint16_t, uint16_t>(u, i);
+  });
+  ASSERT_EQ(block.size(), plx::RecBlockSize);
+
+  plx::TOwnData own;
+  std::copy(block.begin(), block.end(), own.RecArea.begin() + plx::RecAreaHead);
+  TComtrade driver;
+  plx::RecordToComtrade(own, plx::dkPlx1, driver, 0);
+
+  TStreamArray streams;
+  streams.push_back(std::make_unique<TDataStream>(std::string(block.begin(), block.end())));
+  TComtrade importer;
+  TPlx1Interface().LoadFromStream(importer, {"/x/reczkl.dat"}, "", streams, nullptr);
+
+  ASSERT_EQ(driver.AnList().Count(), 3);
+  ASSERT_EQ(importer.AnList().Count(), 3);
+  bool clamped = false;
+  for (int a = 0; a < 3; ++a) {
+    const TAnalogDescr* x = driver.AnList().GetItem(a);
+    const TAnalogDescr* y = importer.AnList().GetItem(a);
+    EXPECT_EQ(x->Multipl, y->Multipl) << a;
+    ASSERT_EQ(x->SDATA.size(), y->SDATA.size());
+    EXPECT_TRUE(std::equal(x->SDATA.begin(), x->SDATA.end(), y->SDATA.begin())) << x->Name();
+    clamped = clamped || std::count(x->SDATA.begin(), x->SDATA.end(), 4095) > 0;
+  }
+  EXPECT_TRUE(clamped);
+  EXPECT_EQ(driver.AnList().GetItem(1)->Opis(), "Całka Io");
+  ASSERT_EQ(driver.CyfList().Count(), 8);
+  ASSERT_EQ(importer.CyfList().Count(), 8);
+  for (int k = 0; k < 8; ++k)
+    for (int n = 0; n < 1000; ++n)
+      ASSERT_EQ(driver.CyfList().GetItem(k)->FGetValue(n), importer.CyfList().GetItem(k)->FGetValue(n)) << k << " " << n;
 }

@@ -45,6 +45,7 @@ CORVANTA_EXPORT TCmmReadDevInfo ReadDevInfo;
 CORVANTA_EXPORT TCmmRegisterCallBackFun RegisterCallBackFun;
 CORVANTA_EXPORT TCmmSetBreakFlag SetBreakFlag;
 CORVANTA_EXPORT TCmmSetDrvParam SetDrvParam;
+CORVANTA_EXPORT TCmmGetDrvStatus GetDrvStatus;
 CORVANTA_EXPORT TCmmSetLanguage SetLanguage;
 CORVANTA_EXPORT TCmmGetErrStr GetErrStr;
 CORVANTA_EXPORT TOrxComScript OrxComScript;
@@ -235,6 +236,17 @@ int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
 // "PLX_POWER" (the relay's line power) is the one parameter this module knows.
 int32_t SetDrvParam(int32_t, const char* Name, const char*) {
   return corvanta::CmmArg(Name) == "PLX_POWER" ? 0 : CMM_ERR_BAD_PARAMETER;
+}
+
+// "LINK" of a device on a serial line: "1" while the line is open and in step, "0" once
+// an answer did not come whole (the next OpenDev starts the line afresh). The scripted
+// device knows no status.
+int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen) {
+  int channel = 0;
+  std::shared_ptr<TDevice> d = SerialDevice(AccId, channel);
+  if (!d || corvanta::CmmArg(Name) != "LINK") return CMM_ERR_BAD_PARAMETER;
+  corvanta::CopyCmmText(d->InStep() ? "1" : "0", Out, OutLen);
+  return 0;
 }
 
 void SetLanguage(const char*, const char*, int32_t) {}
