@@ -275,7 +275,6 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
 
   const std::string cfg = StoreCfg(Rec, fmBINARY, 0, FCount, an, cy);
   const std::string hdr = TComtradeInterface::HdrText(Rec);
-  Rec.InfFile->Clear();
   TComtradeInterface::FillInfFile(Rec, "BINARY", &an, &cy);
   const std::string inf = Utf8ToFileText(Rec.InfFile->GetText());
   WriteMember(MemberOf(FileName, ".CFG"), cfg);

@@ -74,6 +74,48 @@ void LoadStreamsFromDisk(const TStringArray& names, TStreamArray& streams) {
   for (const std::string& n : names) streams.push_back(TDataStream::OverFile(n));
 }
 
+// A set appears whole or not at all: every member is first written out in full
+// beside its target (a full disk fails here, leaving the targets as they were), then
+// each is renamed into place, the ".cfg" by which the set is listed and opened last.
+// A member with nothing to write removes an earlier file of that name.
+template <class TTargetOf>
+void CommitFileSet(const TStringArray& entries, std::vector<std::unique_ptr<TSafeFileWriter>>& files,
+                   const TTargetOf& targetOf) {
+  for (auto& f : files)
+    if (f) f->Finish();
+  const auto isCfg = [&](size_t i) { return FindExtIndex(".CFG", {entries[i]}) == 0; };
+  std::vector<size_t> order;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!isCfg(i)) order.push_back(i);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (isCfg(i)) order.push_back(i);
+  std::vector<std::string> added;
+  try {
+    for (size_t i : order) {
+      if (!files[i]) continue;
+      const std::string target = targetOf(entries[i]);
+      const bool existed = FileExists(target);
+      files[i]->Commit();
+      if (!existed) added.push_back(target);
+    }
+  } catch (...) {
+    // What this save added goes again; a rename refused is all but unknown after the
+    // writes succeeded, so the files it replaced are not kept aside for it.
+    for (const std::string& f : added) {
+      std::error_code ec;
+      std::filesystem::remove(f, ec);
+    }
+    throw;
+  }
+  for (size_t i : order) {
+    if (files[i]) continue;
+    const std::string target = targetOf(entries[i]);
+    if (!FileExists(target)) continue;
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- streams
@@ -104,6 +146,18 @@ std::unique_ptr<TDataStream> TDataStream::OverFile(const std::string& path) {
   return s;
 }
 
+namespace {
+thread_local TReadWatch* gReadWatch = nullptr;
+// A watched read reports at least this often, also when one read takes a whole file.
+constexpr size_t kWatchedPiece = size_t(4) << 20;
+}  // namespace
+
+TReadWatch::TReadWatch(TOnRead OnRead) : FOnRead(std::move(OnRead)), FOuter(gReadWatch) { gReadWatch = this; }
+
+TReadWatch::~TReadWatch() { gReadWatch = FOuter; }
+
+TReadWatch* TReadWatch::Current() { return gReadWatch; }
+
 size_t TDataStream::ReadAt(uint64_t pos, char* buf, size_t n) const {
   if (FFd < 0) {
     if (pos >= FBytes.size()) return 0;
@@ -111,9 +165,11 @@ size_t TDataStream::ReadAt(uint64_t pos, char* buf, size_t n) const {
     std::copy_n(FBytes.data() + pos, k, buf);
     return k;
   }
+  TReadWatch* watch = gReadWatch;
   size_t done = 0;
   while (done < n) {
-    ssize_t r = ::pread(FFd, buf + done, n - done, static_cast<off_t>(pos + done));
+    const size_t want = watch ? std::min(n - done, kWatchedPiece) : n - done;
+    ssize_t r = ::pread(FFd, buf + done, want, static_cast<off_t>(pos + done));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       int e = errno;
@@ -121,6 +177,7 @@ size_t TDataStream::ReadAt(uint64_t pos, char* buf, size_t n) const {
     }
     if (r == 0) break;
     done += static_cast<size_t>(r);
+    if (watch) watch->Read(static_cast<uint64_t>(r));
   }
   return done;
 }
@@ -370,13 +427,11 @@ void TComtradeInterface::SaveToStream(TComtrade& c, TStringArray& extensions, TS
   streams[FindExtIndex(".CFG", extensions)]->Data() = StoreCfg(c, c.DataFileFormat(), first, last, an, cy);
   work.SaveData(c, extensions, onlyVisible, selectPart, streams, out);
   streams[FindExtIndex(".HDR", extensions)]->Data() = HdrText(c);
-  c.InfFile->Clear();
   FillInfFile(c, work.FDataFileMode, &an, &cy);
   streams[FindExtIndex(".INF", extensions)]->Data() = Utf8ToFileText(c.InfFile->GetText());
 }
 
 void TComtradeInterface::SaveInfToStream(TComtrade& c, TDataStream& stream) const {
-  c.InfFile->Clear();
   FillInfFile(c, DataFileModeName(c.DataFileFormat()));
   stream.Data() = Utf8ToFileText(c.InfFile->GetText());
 }
@@ -493,19 +548,12 @@ void TComtrade::SaveToFile(const std::string& fileName, bool selectPart, TDataFi
                        OrNothing(msgOut));
   files.resize(std::max(files.size(), entries.size()));
   for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string target = targetOf(entries[i]);
     const std::string& bytes = streams[i]->Bytes();
-    if (!bytes.empty()) {
-      if (!files[i]) files[i] = std::make_unique<TSafeFileWriter>(target);
-      files[i]->Write(bytes);
-    }
-    if (files[i]) {
-      files[i]->Commit();
-    } else if (FileExists(target)) {
-      std::error_code ec;
-      std::filesystem::remove(target, ec);
-    }
+    if (bytes.empty()) continue;
+    if (!files[i]) files[i] = std::make_unique<TSafeFileWriter>(targetOf(entries[i]));
+    files[i]->Write(bytes);
   }
+  CommitFileSet(entries, files, targetOf);
 }
 
 void TComtrade::SaveInfToStream(std::string& stream) {

@@ -57,6 +57,27 @@ private:
 
 using TStreamArray = std::vector<std::unique_ptr<TDataStream>>;
 
+// While one lives, the reading of recording files on its thread tells OnRead how many
+// bytes each piece brought (the loads read their files through TDataStream, a piece at
+// a time): for the progress of a long load. OnRead may throw to stop the load; the
+// loader passes the exception on, perhaps with its own text around it, so the caller
+// keeps its own note that it stopped the load. Watches nest; the innermost is told.
+class TReadWatch {
+public:
+  using TOnRead = std::function<void(uint64_t Bytes)>;
+  explicit TReadWatch(TOnRead OnRead);
+  ~TReadWatch();
+  TReadWatch(const TReadWatch&) = delete;
+  TReadWatch& operator=(const TReadWatch&) = delete;
+  // The watch of this thread, nullptr when none.
+  static TReadWatch* Current();
+  void Read(uint64_t Bytes) { FOnRead(Bytes); }
+
+private:
+  TOnRead FOnRead;
+  TReadWatch* FOuter;
+};
+
 enum TParserFlag { prsREAD = 1, prsWRITE = 2 };
 using TParserInfo = unsigned;
 
@@ -143,8 +164,11 @@ public:
   static void LoadInfFile(TComtrade& comtrade, TDataStream* data);
   static void ParseInfFile(TComtrade& comtrade, const TMsgOut& msgOut);
   static void ParseDefaultInfFile(TComtrade& comtrade, TDataStream* data, const TMsgOut& msgOut);
-  // Channel sections describe the given channels (all channels without lists), so
-  // that a set saved with only some channels gets its settings on the right ones.
+  // Rebuilds the recording's .inf content. Channel sections describe the given
+  // channels (all channels without lists), so that a set saved with only some channels
+  // gets its settings on the right ones. The maker's section keeps every value the
+  // program wrote there besides the recording's attributes (the device listing that
+  // keeps a downloaded recording from being downloaded again).
   static void FillInfFile(TComtrade& comtrade, const std::string& fileTypeName, const TAnalogList* anList = nullptr,
                           const TCyfrList* cyList = nullptr);
   static std::string GetAnalogInfSectionName(int chNr);

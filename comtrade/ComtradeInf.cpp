@@ -97,6 +97,8 @@ void TComtradeInterface::LoadVorntekRecAttribs(const TMemIniFile& inf, TRecAttri
 void TComtradeInterface::FillInfFile(TComtrade& c, const std::string& fileTypeName, const TAnalogList* anList,
                                      const TCyfrList* cyList) {
   TMemIniFile& ini = *c.InfFile;
+  const TMemIniFile::TValues kept = ini.ReadSectionValues(kRecAttribs);
+  ini.Clear();
   const TAnalogList& an = anList ? *anList : c.AnList();
   const TCyfrList& cy = cyList ? *cyList : c.CyfList();
   const TObFileParam& fp = c.FileParam;
@@ -149,6 +151,8 @@ void TComtradeInterface::FillInfFile(TComtrade& c, const std::string& fileTypeNa
     ini.WriteBool(sec, "Normal_State", d->NomState);
   }
   SaveVorntekRecAttribs(ini, c.RecAttribs);
+  for (const auto& [key, value] : kept)
+    if (!ini.ValueExists(kRecAttribs, key)) ini.WriteString(kRecAttribs, key, value);
 }
 
 void TComtradeInterface::SaveDefaultInfToStream(TComtrade& c, TDataStream& stream) const {

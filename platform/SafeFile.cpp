@@ -453,7 +453,8 @@ void TSafeFileWriter::Write(std::string_view bytes) {
   FWritten += bytes.size();
 }
 
-void TSafeFileWriter::Commit() {
+void TSafeFileWriter::Finish() {
+  if (FFinished) return;
   if (FDone || FFd < 0) Fail("Cannot write file", FTmp, EBADF);
   if (FStream) {
     const int error = FStream->Finish();
@@ -463,8 +464,8 @@ void TSafeFileWriter::Commit() {
   // Keep the permissions of the file being replaced; a new file keeps the mode the
   // umask gave the temporary file.
   struct stat old;
-  const bool exists = stat(FPath.c_str(), &old) == 0;
-  if (exists && fchmod(FFd, old.st_mode & 07777) != 0) Fail("Cannot write file", FTmp, errno);
+  FExisted = stat(FPath.c_str(), &old) == 0;
+  if (FExisted && fchmod(FFd, old.st_mode & 07777) != 0) Fail("Cannot write file", FTmp, errno);
   if (Flushing()) {
     if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
     ++gFlushes;
@@ -472,9 +473,15 @@ void TSafeFileWriter::Commit() {
   const int fd = FFd;
   FFd = -1;
   if (close(fd) != 0) Fail("Cannot write file", FTmp, errno);
+  FFinished = true;
   Step(TSafeWriteStep::TemporaryWritten, FPath);
+}
+
+void TSafeFileWriter::Commit() {
+  Finish();
+  if (FDone) Fail("Cannot write file", FTmp, EBADF);
   // The old file stays under its name until the new one takes its place in one rename.
-  if (FBackup && exists) {
+  if (FBackup && FExisted) {
     MakeBackup(FPath, BackupFileName(FPath));
     Step(TSafeWriteStep::BackupMade, FPath);
   }

@@ -56,6 +56,10 @@ public:
 
   void Write(std::string_view bytes);
   uint64_t Written() const { return FWritten; }
+  // Everything of Commit that can fail for want of room: the temporary file is
+  // flushed and closed, path is not touched yet. Several files that must appear
+  // together are each finished first and only then committed (a rename each).
+  void Finish();
   void Commit();
 
 private:
@@ -63,6 +67,8 @@ private:
   int FFd = -1;
   bool FBackup = false;
   bool FDone = false;
+  bool FFinished = false;
+  bool FExisted = false;
   uint64_t FWritten = 0;
   std::unique_ptr<TStreamedWrites> FStream;
 };

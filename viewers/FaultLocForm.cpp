@@ -689,7 +689,7 @@ TLineObj* TfrmFaultLoc::CurrentLine() {
   return &FLine;
 }
 
-void TfrmFaultLoc::ListLineFolder(const std::string& Folder, const std::string& Mask, const std::string& Selected) {
+void TfrmFaultLoc::ListLineFolder(const std::string& Folder, const std::string& Mask, std::string Selected) {
   ++FSettingUp;
   cbLineName->clear();
   FLineList.clear();
@@ -893,7 +893,9 @@ bool TfrmFaultLoc::LineSave() {
     return false;
   }
   if (cur != &FLine) FLine = *cur;
-  ListLineFolder(FSettings.LineConfDir, "*.hdr", cur->FileName);
+  // Listing the folder frees the entries, cur among them.
+  const std::string saved = cur->FileName;
+  ListLineFolder(FSettings.LineConfDir, "*.hdr", saved);
   return true;
 }
 
@@ -1076,9 +1078,10 @@ bool TfrmFaultLoc::ExecFaultLoc() {
   FRunRecording = WithExt(Unquoted(FromQ(edRecFileName->text())), ".dat");
   if (FRunRecording.empty()) FRunRecording = WithExt(FRec->FileName, ".dat");
   const TLocatorFiles files = LocatorFilesOf(FRunRecording);
-  std::error_code ec;
-  fs::remove(files.Copy, ec);  // a copy left by an earlier run is never shown after this one
-  fs::remove(WithExt(files.Copy, ".dat"), ec);
+  // An earlier run's copy is never shown beside this run: the window goes back to the
+  // recording itself, and the copy goes from wherever it is.
+  if (FRec->FileName == files.ShownCopy || FRec->FileName == files.Copy) LoadRecording(FRunRecording, false);
+  if (std::string removeError; !RemoveLocatorCopies(files, removeError)) return fail(removeError);
   const std::string options = BuildLocatorOptions(automatic, o);
   dbgMemo->appendPlainText(ToQ(program + " " + program + " " + options + " \"" + FRunRecording + "\""));
 

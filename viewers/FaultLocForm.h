@@ -120,7 +120,8 @@ private:
   void RefreshColors();
   void UpdateLineActions();
   void SetBusy(bool Busy);
-  void ListLineFolder(const std::string& Folder, const std::string& Mask, const std::string& Selected);
+  // Selected is a copy: callers name it by an entry that the listing frees.
+  void ListLineFolder(const std::string& Folder, const std::string& Mask, std::string Selected);
   TLineObj* CurrentLine();
   bool LoadLine(const std::string& Path, bool Force);
   std::string ControlsToLine(TLineObj& Line);

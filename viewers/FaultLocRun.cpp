@@ -183,6 +183,18 @@ bool MoveLocatorCopyAside(const TLocatorFiles& Files, std::string& Error) {
   return true;
 }
 
+bool RemoveLocatorCopies(const TLocatorFiles& Files, std::string& Error) {
+  for (const std::string& copy : {Files.ShownCopy, Files.Copy})
+    for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"}) {
+      const fs::path file = fs::path(copy).replace_extension(ext);
+      std::error_code ec;
+      if (fs::remove(file, ec) || !ec) continue;
+      Error = file.string() + ": " + ec.message();
+      return false;
+    }
+  return true;
+}
+
 std::string FaultLocChartTitle(const std::string& Station, const std::string& Device,
                                const std::string& TriggerSource, int RateCount, double Rate) {
   std::string title = Station + ", " + Device + ", " + TriggerSource;

@@ -82,6 +82,10 @@ TLocatorFiles LocatorFilesOf(const std::string& Recording);
 // Moves the copy's files (.cfg, .dat, .hdr, .inf) to ShownCopy's folder, replacing an
 // earlier copy there; false with Error when that failed (the copy then stays as it was).
 bool MoveLocatorCopyAside(const TLocatorFiles& Files, std::string& Error);
+// Removes an earlier run's copy, beside the recording and where the window keeps it
+// (every file of each set), so that a run that fails shows none. False with Error
+// when a file stays.
+bool RemoveLocatorCopies(const TLocatorFiles& Files, std::string& Error);
 
 // "Station, device, trigger source" and, for one sample rate, ", fn=800.00Hz" or ", fn= 4.00 kHz".
 std::string FaultLocChartTitle(const std::string& Station, const std::string& Device,

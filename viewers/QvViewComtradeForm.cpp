@@ -13,6 +13,7 @@
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "Language.h"
+#include "LoadProgress.h"
 #include "ModuleVersions.h"
 #include "VkChart.h"
 
@@ -56,6 +57,8 @@ constexpr TLangText kTexts[] = {
     {"TXT_ASK_SAVE_CHANGES", "Rejestracja została zmieniona. Czy chcesz zapisać?"},
     {"TXT_ADD", "Dodaj"},
     {"TXT_ADD_HINT", "Dodaj kolejne rejestracje do wykresu"},
+    {"TXT_LOADING_FILE", "Wczytywanie pliku %s"},
+    {"TXT_CANCEL", "Anuluj"},
 };
 
 void AddLanguageGroup() {
@@ -227,6 +230,12 @@ void TQvViewComtradeForm::showEvent(QShowEvent* Event) {
 }
 
 void TQvViewComtradeForm::closeEvent(QCloseEvent* Event) {
+  // A window closed while it loads stops the load first; it closes when asked again.
+  if (FLoadProgress) {
+    FLoadProgress->Cancel();
+    Event->ignore();
+    return;
+  }
   // Changes not yet saved are never dropped unasked; Cancel keeps the window.
   if (!SaveQuestionLetsClose(Event, [this] { return int(QuerySave()); })) return;
   // Every viewer closed writes the shared chart settings.
@@ -254,26 +263,51 @@ void TQvViewComtradeForm::ShowOpenError(const std::string& FileName, int FileFor
 bool TQvViewComtradeForm::LoadFiles(const std::vector<std::string>& Files, bool Add, int FileFormat) {
   TQvViewComtradeData& d = *FData;
   d.Settings = QvViewerSettings();
+  FLoadCancelled = false;
+  // The files are read first, beside what is shown; only a load that was not cancelled
+  // replaces it or is added to it.
+  const int shown = d.RecordingCount();
+  const int lastFormat = d.LastFormat;
+  TLoadProgress progress(this, QvText("TXT_LOADING_FILE"), QvText("TXT_CANCEL"));
+  FLoadProgress = &progress;
+  struct TLoading {
+    TLoadProgress*& Active;
+    ~TLoading() { Active = nullptr; }
+  } loading{FLoadProgress};
   std::vector<TComtradeEx*> loaded;
-  FChart->BeginUpdate();
   try {
-    if (!Add) d.Clear();
     for (const std::string& file : Files) {
       // A file that cannot be read is reported and the others still load.
       TComtradeEx* recording = nullptr;
       std::string reason;
       try {
+        std::unique_ptr<TReadWatch> watch = progress.Watch(file);
         recording = d.LoadRecording(file, FileFormat, &reason);
       } catch (const std::exception& e) {
         reason = e.what();
       }
+      if (progress.Cancelled()) break;
       if (!recording) {
         ShowOpenError(file, FileFormat, reason);
         continue;
       }
-      d.AddRecordingToChart(*recording);
       loaded.push_back(recording);
     }
+  } catch (...) {
+    d.DropFrom(shown);
+    throw;
+  }
+  progress.Close();
+  if (progress.Cancelled()) {
+    d.DropFrom(shown);
+    d.LastFormat = lastFormat;
+    FLoadCancelled = true;
+    return false;
+  }
+  FChart->BeginUpdate();
+  try {
+    if (!Add) d.ClearFirst(shown);
+    for (TComtradeEx* recording : loaded) d.AddRecordingToChart(*recording);
     if (!loaded.empty() && !TQvViewComtradeData::AnyChannelVisible(loaded) &&
         DialogService().MessageDlg(QvText("TXT_ASK_FOR_NEW_FILTER"), QvText("TXT_INFO"), mtConfirmation, mbYesNo) ==
             mrYes)

@@ -20,6 +20,7 @@ class QToolButton;
 namespace corvanta {
 
 class TComtradeEditForm;
+class TLoadProgress;
 class TMathEngine;
 class TVkChart;
 
@@ -35,8 +36,11 @@ public:
   std::string GetFileName() const { return FData->GetFileName(); }
 
   // Loads several files, without Add replacing what is shown; true when one loaded.
+  // A long load shows its progress and may be cancelled: nothing shown changes then.
   bool LoadFiles(const std::vector<std::string>& Files, bool Add, int FileFormat);
   bool LoadFile(const std::string& FileName, bool Add, int FileFormat) { return LoadFiles({FileName}, Add, FileFormat); }
+  // Whether the user cancelled the last load (what was shown stayed as it was).
+  bool LoadCancelled() const { return FLoadCancelled; }
 
   TVkChart& Chart() const { return *FChart; }
   TQvViewComtradeData& Data() const { return *FData; }
@@ -110,6 +114,8 @@ private:
   TVkChart* FChart = nullptr;
   std::unique_ptr<TQvViewComtradeData> FData;
   bool FShownOnce = false;
+  bool FLoadCancelled = false;
+  TLoadProgress* FLoadProgress = nullptr;  // while a load runs
 };
 
 // Language group "QvViewComtradeUnit" and the unit's version line.

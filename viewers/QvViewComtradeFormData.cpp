@@ -90,6 +90,16 @@ void TQvViewComtradeData::Clear() {
   Modified = false;
 }
 
+void TQvViewComtradeData::ClearFirst(int Count) {
+  FChart.Clear();
+  for (int i = std::min(Count, FRecordings.Count()); i > 0; --i) FRecordings.Delete(0);
+  Modified = false;
+}
+
+void TQvViewComtradeData::DropFrom(int Index) {
+  for (int i = FRecordings.Count() - 1; i >= Index && i >= 0; --i) FRecordings.Delete(i);
+}
+
 TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int FileFormat, std::string* Reason) {
   TComtradeEx* recording = FRecordings.Add();
   int format = FileFormat;

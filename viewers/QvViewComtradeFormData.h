@@ -68,6 +68,11 @@ public:
 
   // Empties the chart, then the list (recordings freed); modified off.
   void Clear();
+  // Replacing what is shown by what was loaded after it: empties the chart, then frees
+  // the first Count recordings; modified off.
+  void ClearFirst(int Count);
+  // Frees the recordings from Index on, loaded but never bound to the chart.
+  void DropFrom(int Index);
   // Loads one file (FileFormat: registry index, -1 or out of range: detect) and
   // appends it with automatic visibility applied; nullptr when no format fits.
   // Exceptions of the loader pass on, the recording freed.

@@ -58,7 +58,7 @@ int TQvViewComtradeForm::SaveRecording(int Index) {
   dialog.SetIsaFormat(false);
   dialog.SetDataFormat(0);
   dialog.SetExcelDataType(r.GetDataMode());
-  dialog.SetFileName(r.FileName);
+  OfferSaveOf(dialog, r);
   if (!dialog.Execute()) return 7;
   const std::string name = dialog.FileName();
   try {

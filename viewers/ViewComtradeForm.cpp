@@ -220,7 +220,7 @@ void TViewComtradeForm::SaveToFileActExecute() {
   dlg.SetIsaFormat(preset.Isa);
   dlg.SetDataFormat(preset.DataFormat);
   dlg.SetExcelDataType(preset.CsvDataType);
-  dlg.SetFileName(preset.FileName);
+  OfferSaveOf(dlg, Recording());
   if (!dlg.Execute()) return;
   TViewSaveChoice c = preset;
   c.FileName = dlg.FileName();  // with the type's default extension

@@ -1,5 +1,7 @@
 #include "ViewerLaunch.h"
 
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <filesystem>
 
 #include "ComtradeEdit.h"
@@ -48,7 +50,14 @@ void InitViewerLaunch() {
     return w != nullptr;
   };
   def.Open = [](TSmartMDIChildForm& W, const std::string& Name, int ParserIndex) {
-    if (auto* w = dynamic_cast<TQvViewComtradeForm*>(&W)) w->OpenFileAs(Name, ParserIndex);
+    auto* w = dynamic_cast<TQvViewComtradeForm*>(&W);
+    if (!w || w->OpenFileAs(Name, ParserIndex) || !w->LoadCancelled() || w->Data().RecordingCount() > 0) return;
+    // A window made for a load the user cancelled goes: the program is as it was. It
+    // is being put on the screen now, so it goes once that is done.
+    QTimer::singleShot(0, w, [w] {
+      if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) frame->close();
+      else w->close();
+    });
   };
   RegisterWindowKind(TWindowKind::Viewer2, std::move(def));
 }

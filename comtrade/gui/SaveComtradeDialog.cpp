@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -35,6 +36,11 @@ constexpr TLangText kTexts[] = {
     {"TXT_BINARY", "dane binarne"},
     {"TXT_PERCENT", "procentow"},
     {"TXT_FILE_EXISTS", "Plik %s już istnieje.\nCzy zastąpić go?"},
+    {"TXT_FILE_EXISTS_LOSSES", "Plik %s już istnieje.\n\n%s\n\nCzy zastąpić go?"},
+    {"TXT_LEFT_OUT", "Pominięte: %s"},
+    {"TXT_LOSS_CHANNELS", "Zapis pominie ukryte kanały: %s."},
+    {"TXT_LOSS_SLICE", "Zapis obejmie tylko zaznaczony wycinek czasu."},
+    {"TXT_LOSS_ORIGINAL", "To jest rejestracja pobrana z urządzenia: jej oryginał zostanie utracony."},
 };
 
 std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
@@ -107,6 +113,11 @@ TSaveComtradeDialog::TSaveComtradeDialog(QWidget* Owner) : QFileDialog(Owner) {
   OptionPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   VisibleOnlyBox = new QCheckBox(Caption("TXT_VISIBLE_ONLY"), OptionPanel);
   VisibleOnlyBox->setObjectName("VisibleOnlyBox");
+  LeftOutLabel = new QLabel(OptionPanel);
+  LeftOutLabel->setObjectName("LeftOutLabel");
+  LeftOutLabel->setWordWrap(true);
+  LeftOutLabel->setIndent(20);
+  LeftOutLabel->hide();
   SelectedOnlyBox = new QCheckBox(Caption("TXT_SELECTED_ONLY"), OptionPanel);
   SelectedOnlyBox->setObjectName("SelectedOnlyBox");
   DataFormatGroup = new TRadioGroup(Text("TXT_DATA_FORMAT"), OptionPanel);
@@ -126,6 +137,7 @@ TSaveComtradeDialog::TSaveComtradeDialog(QWidget* Owner) : QFileDialog(Owner) {
   auto* panel = new QHBoxLayout(OptionPanel);
   auto* range = new QVBoxLayout;
   range->addWidget(VisibleOnlyBox);
+  range->addWidget(LeftOutLabel);
   range->addWidget(SelectedOnlyBox);
   range->addStretch();
   auto* format = new QVBoxLayout;
@@ -147,6 +159,7 @@ TSaveComtradeDialog::TSaveComtradeDialog(QWidget* Owner) : QFileDialog(Owner) {
     layout()->addWidget(OptionPanel);
 
   connect(IsaBox, &QCheckBox::clicked, this, [this] { IsaClick(); });
+  connect(VisibleOnlyBox, &QCheckBox::toggled, this, [this] { ShowLeftOut(); });
   // The type box changes both when the user picks a type and when selectNameFilter does;
   // the panel follows it in the Tab order.
   if (QComboBox* combo = FileTypeCombo()) {
@@ -184,7 +197,20 @@ int TSaveComtradeDialog::FilterIndex() const {
 std::string TSaveComtradeDialog::DefaultExt() const { return TSaveComtradeRules::DefaultExt(FilterIndex()); }
 
 bool TSaveComtradeDialog::GetVisibleOnly() const { return VisibleOnlyBox->isChecked(); }
-void TSaveComtradeDialog::SetVisibleOnly(bool Checked) { VisibleOnlyBox->setChecked(Checked); }
+void TSaveComtradeDialog::SetVisibleOnly(bool Checked) {
+  VisibleOnlyBox->setChecked(Checked);
+  ShowLeftOut();
+}
+
+void TSaveComtradeDialog::SetLeftOutChannels(const std::string& Names) {
+  FLeftOut = Names;
+  ShowLeftOut();
+}
+
+void TSaveComtradeDialog::ShowLeftOut() {
+  LeftOutLabel->setText(ToQ(FormatText(Text("TXT_LEFT_OUT"), {FLeftOut})));
+  LeftOutLabel->setVisible(!FLeftOut.empty() && VisibleOnlyBox->isChecked());
+}
 void TSaveComtradeDialog::SetVisibleOnlyEnabled(bool Enabled) { VisibleOnlyBox->setEnabled(Enabled); }
 bool TSaveComtradeDialog::GetSelectedOnly() const { return SelectedOnlyBox->isChecked(); }
 void TSaveComtradeDialog::SetSelectedOnly(bool Checked) { SelectedOnlyBox->setChecked(Checked); }
@@ -236,14 +262,31 @@ void TSaveComtradeDialog::ApplyEnabling() {
   ExcelTypeGroup->setEnabled(e.ExcelType);
 }
 
+std::string TSaveComtradeDialog::ReplaceLosses(const std::string& File) const {
+  std::vector<std::string> lines;
+  if (IsDeviceOriginal && IsDeviceOriginal(File)) lines.push_back(Text("TXT_LOSS_ORIGINAL"));
+  if (VisibleOnlyBox->isChecked() && !FLeftOut.empty())
+    lines.push_back(FormatText(Text("TXT_LOSS_CHANNELS"), {FLeftOut}));
+  if (SelectedOnlyBox->isChecked()) lines.push_back(Text("TXT_LOSS_SLICE"));
+  std::string text;
+  for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+  return text;
+}
+
 void TSaveComtradeDialog::accept() {
   const QStringList files = selectedFiles();
   if (FOverwritePrompt && files.size() == 1) {
     const QFileInfo info(files.front());
-    if (info.exists() && !info.isDir() &&
-        DialogService().MessageDlg(FormatText(Text("TXT_FILE_EXISTS"), {FromQ(files.front())}), Title(),
-                                   mtConfirmation, mbYesNo, mrNo) != mrYes)
-      return;
+    const std::string file = FromQ(files.front());
+    if (info.exists() && !info.isDir()) {
+      const std::string losses = ReplaceLosses(file);
+      const std::string question = losses.empty() ? FormatText(Text("TXT_FILE_EXISTS"), {file})
+                                                  : FormatText(Text("TXT_FILE_EXISTS_LOSSES"), {file, losses});
+      // A replacement that loses something is not the default answer.
+      if (DialogService().MessageDlg(question, Title(), losses.empty() ? mtConfirmation : mtWarning, mbYesNo,
+                                     mrNo) != mrYes)
+        return;
+    }
   }
   QFileDialog::accept();
 }

@@ -18,7 +18,9 @@
 // Execute shows it through DialogService().ShowModal, so a test answers it with
 // TScriptedDialogService::AnswerModal: the action gets this dialog (dynamic_cast),
 // fills the name, switches the type, clicks the boxes, then accept()s it.
-// Replacing an existing file is asked through the dialog service too.
+// Replacing an existing file is asked through the dialog service too, with what the
+// replacement loses: the channels and samples left out, a device's original.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QLabel;
 
 namespace corvanta {
 
@@ -69,6 +72,12 @@ public:
   std::string DefaultExt() const;
   // Ask before replacing an existing file (on by default).
   void SetOverwritePrompt(bool Ask) { FOverwritePrompt = Ask; }
+  // Whether File is a recording as its device sent it: the question before replacing
+  // it then says that the original goes.
+  std::function<bool(const std::string& File)> IsDeviceOriginal;
+  // The channels "Tylko widoczne przebiegi" leaves out, shown under it while it is
+  // checked (empty: nothing shown).
+  void SetLeftOutChannels(const std::string& Names);
 
   bool GetVisibleOnly() const;
   void SetVisibleOnly(bool Checked);
@@ -88,6 +97,7 @@ public:
   // The option panel and its controls, for tests and layout.
   QFrame* OptionPanel;
   QCheckBox* VisibleOnlyBox;
+  QLabel* LeftOutLabel;
   QCheckBox* SelectedOnlyBox;
   QCheckBox* IsaBox;
   TRadioGroup* DataFormatGroup;
@@ -103,11 +113,15 @@ private:
   void DoTypeChange();
   void IsaClick();
   void ApplyEnabling();
+  void ShowLeftOut();
+  // One line for each thing that saving over File loses.
+  std::string ReplaceLosses(const std::string& File) const;
 
   int FDataFormat = 0;  // presets, applied when shown
   int FExcelDataType = 0;
   bool FOverwritePrompt = true;
   QStringList FFilters;
+  std::string FLeftOut;
 };
 
 // Start-up of the unit: the language group of the dialog's texts.

@@ -3,13 +3,20 @@
 
 #include <zip.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 
 #include "ComtradeCfg.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
+#include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 
@@ -394,6 +401,105 @@ TEST_F(Files, PublicSampleSets) {
   EXPECT_EQ(iso.FileParam.Rec_Dev_Id, "Oscilógrafo");
   EXPECT_EQ(iso.FileParam.Rev_Year, 2013);
   EXPECT_EQ(iso.AnList().GetItem(0)->PS, svSecoundary);
+}
+
+
+// Files larger than Limit bytes cannot be written while one lives (EFBIG, as a full
+// disk refuses them): the write of a set then fails part-way, after its first files.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t Limit) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = FOld;
+    l.rlim_cur = Limit;
+    setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldSignal);
+  }
+
+private:
+  rlimit FOld{};
+  void (*FOldSignal)(int) = nullptr;
+};
+
+std::vector<std::string> FilesIn(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the program keeps in the maker's section of the .inf (the device listing that
+// keeps a downloaded recording from being downloaded again) outlives every save of
+// the recording: the set and its .inf alone.
+TEST_F(Files, TheMakersSectionKeepsTheProgramsValues) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.SaveToFile(Dir / "rec.cfg");
+  std::string inf = ReadFile(Dir / "rec.inf");
+  inf += "ListedID=7\r\nListedRmtName=REC0007.CFG\r\nListedPcName=rec.cfg\r\n";
+  WriteFile(Dir / "rec.inf", inf);
+  TComtrade loaded;
+  loaded.LoadFromFile(Dir / "rec.cfg");
+  loaded.RecAttribs.Komment = "nowy";
+  loaded.AnList().GetItem(0)->SetVisible(false);
+  struct TCase {
+    const char* What;
+    std::function<std::string()> Save;  // the .inf written
+  } cases[] = {
+      {"a save of visible channels under a new name",
+       [&] {
+         loaded.SaveToFile(Dir / "copy.cfg", false, fmASCII, true, false);
+         return ReadFile(Dir / "copy.inf");
+       }},
+      {"a save over the recording itself",
+       [&] {
+         loaded.SaveToFile(Dir / "rec.cfg", false, fmBINARY, false, false);
+         return ReadFile(Dir / "rec.inf");
+       }},
+      {"the .inf alone", [&] {
+         loaded.SaveInfFile();
+         return ReadFile(Dir / "rec.inf");
+       }},
+  };
+  for (const TCase& t : cases) {
+    TMemIniFile ini;
+    ini.SetText(FileTextToUtf8(t.Save()));
+    EXPECT_EQ(ini.ReadString("Vorntek RecAttribs", "ListedID", ""), "7") << t.What;
+    EXPECT_EQ(ini.ReadString("Vorntek RecAttribs", "ListedRmtName", ""), "REC0007.CFG") << t.What;
+    EXPECT_EQ(ini.ReadString("Vorntek RecAttribs", "ListedPcName", ""), "rec.cfg") << t.What;
+    EXPECT_EQ(ini.ReadString("Vorntek RecAttribs", "Komment", ""), "nowy") << t.What;
+    EXPECT_EQ(ini.ReadInteger("Vorntek RecAttribs", "ID", 0), 42) << t.What;
+    EXPECT_EQ(ini.ReadSection("Vorntek RecAttribs").size(), 7u) << t.What;
+  }
+}
+
+// A set is written whole or not at all: a disk that refuses the data file part-way
+// leaves no file of a new set, and an old set under the name as it was.
+TEST_F(Files, ASaveThatFailsPartWayLeavesNoHalfSet) {
+  TComtrade c;
+  test::BuildFixture(c);
+  // Enough samples that the data file is far larger than the others.
+  c.RateList().SetSegmentEnd(0, 20000);
+  c.FSetBufSize(20000);
+  c.SaveToFile(Dir / "old.cfg", false, fmASCII, false, false);
+  const std::string oldCfg = ReadFile(Dir / "old.cfg"), oldDat = ReadFile(Dir / "old.dat");
+  c.HdrFile = {"nowy nagłówek"};
+  const auto before = FilesIn(Dir.Path);
+  for (const std::string name : {"new.cfg", "old.cfg"}) {
+    std::string error;
+    {
+      FileSizeLimit limit(64 << 10);
+      error = ErrorOf([&] { c.SaveToFile(Dir / name, false, fmASCII, false, false); });
+    }
+    EXPECT_NE(error, "") << name;
+    EXPECT_EQ(FilesIn(Dir.Path), before) << name;
+  }
+  EXPECT_EQ(ReadFile(Dir / "old.cfg"), oldCfg);
+  EXPECT_EQ(ReadFile(Dir / "old.dat"), oldDat);
 }
 
 }  // namespace

@@ -305,6 +305,30 @@ TEST_F(FaultLocWindow, ARefusedLineFailsWithoutReports) {
   EXPECT_TRUE(Dialogs.Done());
 }
 
+// A run that fails after a good one shows nothing of the good one's copy: the window
+// goes back to the recording and the copy is gone from where the window keeps it.
+TEST_F(FaultLocWindow, AFailedRunAfterAGoodOneShowsNoEarlierCopy) {
+  auto form = Open();
+  form->RecognizeChannels();
+  form->SelectLine("line1");
+  ASSERT_TRUE(form->ExecFaultLoc());
+  ASSERT_TRUE(WaitForRun(*form));
+  ASSERT_GE(form->ExitCode(), 0);
+  ASSERT_TRUE(fs::exists(Dir / "FaultLoc/rec_X.cfg"));
+  ASSERT_EQ(form->Chart->AnalogPlots().size(), 6u + 2u + 12u);
+
+  test::WriteLine(Dir / "Lines/line1.hdr", -5, Generated.Case);  // refused: no line length
+  Dialogs.AnswerMessage(mrOk);
+  ASSERT_TRUE(form->ExecFaultLoc());
+  ASSERT_TRUE(WaitForRun(*form));
+  EXPECT_EQ(form->ExitCode(), -4);
+  for (const char* f : {"FaultLoc/rec_X.cfg", "FaultLoc/rec_X.dat", "FaultLoc/rec_X.inf", "rec_X.cfg", "rec_X.dat"})
+    EXPECT_FALSE(fs::exists(Dir / f)) << f;
+  EXPECT_EQ(form->Chart->AnalogPlots().size(), 6u);
+  EXPECT_EQ(form->windowTitle().toStdString(), "rec.cfg");
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 TEST_F(FaultLocWindow, ChecksUseWhatTheWindowShows) {
   auto form = Open();
   form->RecognizeChannels();

@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +19,7 @@
 
 #include "ChartCore.h"
 #include "ChartData.h"
+#include "LoadProgress.h"
 #include "QvViewComtradeFormTestFiles.h"
 #include "VkChart.h"
 
@@ -547,6 +552,70 @@ TEST_F(QvViewer, RenderedViewerShowsEveryVisibleChannelInItsColour) {
     const QRgb rgb = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF;
     EXPECT_TRUE(present.count(rgb)) << s.SignalName->GetAsString() << " " << std::hex << c;
   }
+}
+
+// A large BINARY set: two analog channels, Samples records of 12 bytes.
+void WriteLargeSet(const std::string& Cfg, int Samples) {
+  std::ofstream cfg(Cfg, std::ios::binary);
+  cfg << "Stacja,REJ9,1999\r\n2,2A,0D\r\n1,U1,L1,,V,0.001,0,0,-32767,32767,1,1,P\r\n"
+         "2,I1,L1,,A,0.001,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
+      << Samples << "\r\n12/12/2026,10:00:00.000000\r\n12/12/2026,10:00:00.000000\r\nBINARY\r\n1\r\n";
+  std::string dat(size_t(Samples) * 12, '\0');
+  for (int k = 0; k < Samples; ++k) {
+    const uint32_t n = uint32_t(k + 1), t = uint32_t(k) * 1000;
+    std::memcpy(&dat[size_t(k) * 12], &n, 4);
+    std::memcpy(&dat[size_t(k) * 12 + 4], &t, 4);
+    dat[size_t(k) * 12 + 8] = char(k & 0x7F);
+  }
+  std::ofstream(fs::path(Cfg).replace_extension(".dat"), std::ios::binary) << dat;
+}
+
+// A load that takes more than a moment shows how far it is over the viewer and can be
+// cancelled: what the viewer showed stays as it was, with no error box.
+TEST_F(QvViewer, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
+  WriteThree();
+  ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+  const int plots = Viewer->Chart().Plots().Count();
+  const std::string large = Dir / "large.cfg";
+  WriteLargeSet(large, 2'000'000);  // 24 MB: six pieces of the reader
+  TLoadProgress::ShowAfterMs = 0;
+  TLoadProgress::RefreshMs = 0;
+  struct TRestore {
+    ~TRestore() {
+      TLoadProgress::ShowAfterMs = 700;
+      TLoadProgress::RefreshMs = 50;
+    }
+  } restore;
+  for (bool add : {false, true}) {
+    int shownValue = -1;
+    std::string label;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      auto* box = Viewer->findChild<QProgressDialog*>("LoadProgress");
+      if (!box || !box->isVisible() || box->value() <= 0) return;
+      // Part of the way: the user has seen enough.
+      shownValue = box->value();
+      label = box->labelText().toStdString();
+      if (auto* cancel = box->findChild<QPushButton*>()) cancel->click();
+    });
+    user.start(0);
+    EXPECT_FALSE(Viewer->LoadFiles({large}, add, -1)) << add;
+    user.stop();
+    EXPECT_TRUE(Viewer->LoadCancelled());
+    EXPECT_GT(shownValue, 0);
+    EXPECT_LT(shownValue, 1000);
+    EXPECT_EQ(label, "Wczytywanie pliku " + large);
+    ASSERT_EQ(Viewer->Data().RecordingCount(), 1);
+    EXPECT_EQ(Viewer->GetFileName(), X);
+    EXPECT_EQ(Viewer->Chart().Plots().Count(), plots);
+    EXPECT_EQ(Viewer->windowTitle().toStdString(), X);
+    EXPECT_EQ(Viewer->findChild<QProgressDialog*>("LoadProgress"), nullptr);
+  }
+  EXPECT_TRUE(Dialogs.Calls().empty());  // a cancel is not an error
+  // Not cancelled, it loads as any load.
+  ASSERT_TRUE(Viewer->LoadFiles({large}, false, -1));
+  EXPECT_FALSE(Viewer->LoadCancelled());
+  EXPECT_EQ(Viewer->Data().First()->GetProbCnt(), 2'000'000);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +25,7 @@
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
 #include "FaultLocForm.h"
+#include "IniFile.h"
 #include "Markers.h"
 #include "MathEngine.h"
 #include "QvViewComtradeFormTestFiles.h"
@@ -180,7 +184,8 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
     EXPECT_TRUE(s.GetSelectedOnly());
     EXPECT_FALSE(s.GetIsaFormat());
     EXPECT_EQ(s.GetDataFormat(), 0);
-    EXPECT_EQ(s.FileName(), (fs::path(s.FileName()).parent_path() / "x.cfg").string());
+    // Never the recording's own name.
+    EXPECT_EQ(s.FileName(), (fs::path(s.FileName()).parent_path() / "x_1.cfg").string());
   });
   AnswerSave(out2, 2, [](TSaveComtradeDialog& s) {
     EXPECT_EQ(s.Title(), "Zapis pliku 2 z 3");
@@ -523,6 +528,144 @@ TEST_F(QvViewerTools, PrintingWritesAPdfAndAnEmptyChartSaysSo) {
   Dialogs.AnswerModal([](QDialog& d) { d.accept(); });
   Viewer->PrintActExecute();
   EXPECT_TRUE(fs::exists(pdf));
+}
+
+// The set a device sent, as the program keeps it: U1, I1 and B1, its .inf with the
+// recording's attributes and the device listing.
+class QvViewerDeviceSet : public QvViewerTools {
+protected:
+  void SetUp() override {
+    fs::create_directories(Dir / "dev");
+    TRecordingSpec spec;
+    spec.Analog = {{"U1"}, {"I1", 15000, 0, "A"}};
+    spec.Digital = {{"B1"}};
+    WriteRecording(RecFile, spec);
+    std::ofstream(Dir / "dev/rec.inf", std::ios::binary)
+        << "[Vorntek RecAttribs]\r\nTrigSrcDescr=U1>\r\nKomment=zwarcie\r\nID=5\r\nInterrupted=0\r\n"
+           "ListedID=5\r\nListedRmtName=REC0005.CFG\r\nListedPcName=rec.cfg\r\n";
+    for (const char* ext : {".cfg", ".dat", ".inf"}) Original.push_back(ReadText(Dir / ("dev/rec" + std::string(ext))));
+    ASSERT_TRUE(Viewer->LoadFiles({RecFile}, false, -1));
+    // The user hides U1.
+    SignalOf(Viewer->Data().First()->AnList().GetItem(0))->Plot->Visible = false;
+  }
+  bool OriginalKept() {
+    std::vector<std::string> now;
+    for (const char* ext : {".cfg", ".dat", ".inf"}) now.push_back(ReadText(Dir / ("dev/rec" + std::string(ext))));
+    return now == Original;
+  }
+  static std::string ListedOf(const std::string& Inf) {
+    TMemIniFile ini;
+    ini.SetText(ReadText(Inf));
+    return ini.ReadString("Vorntek RecAttribs", "ListedID", "") + " " +
+           ini.ReadString("Vorntek RecAttribs", "ListedRmtName", "") + " " +
+           ini.ReadString("Vorntek RecAttribs", "ListedPcName", "") + " " +
+           ini.ReadString("Vorntek RecAttribs", "Komment", "");
+  }
+
+  std::string RecFile = Dir / "dev/rec.cfg";
+  std::vector<std::string> Original;
+};
+
+TEST_F(QvViewerDeviceSet, TheDefaultSaveIsACopyThatSaysWhatItLeavesOut) {
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& s = dynamic_cast<TSaveComtradeDialog&>(d);
+    EXPECT_EQ(s.FileName(), Dir / "dev/rec_1.cfg");
+    EXPECT_TRUE(s.GetVisibleOnly());
+    EXPECT_TRUE(s.LeftOutLabel->isVisible());
+    EXPECT_EQ(s.LeftOutLabel->text().toStdString(), "Pominięte: U1");
+    s.accept();
+  });
+  Viewer->SaveToFileActExecute();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_TRUE(OriginalKept());
+  TComtradeEx copy;
+  copy.LoadFromFile(Dir / "dev/rec_1.cfg");
+  ASSERT_EQ(copy.AnList().Count(), 1);
+  EXPECT_EQ(copy.AnList().GetItem(0)->Name(), "I1");
+  EXPECT_EQ(copy.CyfList().Count(), 1);
+  EXPECT_EQ(copy.RecAttribs.ID, 5);
+  EXPECT_EQ(ListedOf(Dir / "dev/rec_1.inf"), "5 REC0005.CFG rec.cfg zwarcie");
+  // The next save proposes the next free name.
+  Dialogs.AnswerModal([&](QDialog& d) {
+    EXPECT_EQ(dynamic_cast<TSaveComtradeDialog&>(d).FileName(), Dir / "dev/rec_2.cfg");
+    d.reject();
+  });
+  EXPECT_EQ(Viewer->SaveRecording(0), 7);
+}
+
+TEST_F(QvViewerDeviceSet, ReplacingTheOriginalSaysWhatIsLostAndKeepsItsAttributes) {
+  struct TCase {
+    TModalResult Answer;
+    bool Replaced;
+  } cases[] = {{mrNo, false}, {mrYes, true}};
+  for (const TCase& c : cases) {
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& s = dynamic_cast<TSaveComtradeDialog&>(d);
+      s.SetFileName(RecFile);
+      s.accept();
+      if (s.isVisible()) s.reject();  // No: the dialog stayed for another name
+    });
+    Dialogs.AnswerMessage(c.Answer);
+    Viewer->SaveToFileActExecute();
+    ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+    const auto& question = Dialogs.Calls().back();
+    ASSERT_EQ(question.Kind, TScriptedDialogService::kMessage);
+    EXPECT_EQ(question.Default, mrNo);
+    EXPECT_EQ(question.Type, mtWarning);
+    EXPECT_NE(question.Text.find("pobrana z urządzenia: jej oryginał zostanie utracony"), std::string::npos)
+        << question.Text;
+    EXPECT_NE(question.Text.find("Zapis pominie ukryte kanały: U1."), std::string::npos) << question.Text;
+    EXPECT_EQ(OriginalKept(), !c.Replaced);
+  }
+  TComtradeEx back;
+  back.LoadFromFile(RecFile);
+  EXPECT_EQ(back.AnList().Count(), 1);
+  EXPECT_EQ(ListedOf(Dir / "dev/rec.inf"), "5 REC0005.CFG rec.cfg zwarcie");
+}
+
+// Files larger than Limit bytes cannot be written while one lives (EFBIG, as a full
+// disk refuses them).
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t Limit) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = FOld;
+    l.rlim_cur = Limit;
+    setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldSignal);
+  }
+
+private:
+  rlimit FOld{};
+  void (*FOldSignal)(int) = nullptr;
+};
+
+TEST_F(QvViewerTools, ASaveOnAFullDiskLeavesNoFileAndSaysWhy) {
+  TRecordingSpec spec;
+  spec.Analog = {{"U1"}, {"I1"}};
+  spec.Samples = 20000;
+  WriteRecording(X, spec);
+  ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+  fs::create_directories(Dir / "out");
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& s = dynamic_cast<TSaveComtradeDialog&>(d);
+    s.SetFileName(Dir / "out/out.cfg");
+    s.accept();
+  });
+  Dialogs.AnswerMessage(mrOk);
+  int result = 0;
+  {
+    FileSizeLimit disk(64 << 10);
+    result = Viewer->SaveRecording(0);
+  }
+  EXPECT_EQ(result, 3);
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(Dialogs.Calls().back().Caption, "Wyjątek w trakcie zapisu do pliku:");
+  EXPECT_TRUE(fs::is_empty(Dir / "out"));
 }
 
 }  // namespace

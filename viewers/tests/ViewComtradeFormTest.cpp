@@ -323,7 +323,7 @@ TEST_F(ViewerForm, BlockBecomesTheViewWindowAndTheSavedSlice) {
     EXPECT_TRUE(s.SelectedOnlyBox->isEnabled());
     EXPECT_FALSE(s.GetVisibleOnly());  // every channel shown
     EXPECT_FALSE(s.VisibleOnlyBox->isEnabled());
-    EXPECT_EQ(s.FileName(), Path("blk.cfg"));
+    EXPECT_EQ(s.FileName(), Path("blk_1.cfg"));  // never the recording's own name
     s.SetFileName(out);
     s.accept();
   });

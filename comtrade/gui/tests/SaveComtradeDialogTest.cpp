@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
@@ -314,6 +315,47 @@ TEST_F(SaveComtradeDialogTest, ReplacingAFileIsAsked) {
     EXPECT_EQ(d.FileName(), folder / name);
   }
   EXPECT_EQ(ReadAll(folder / "rec.cfg"), "old");
+}
+
+// Replacing a file says what the replacement loses, and No is then the default.
+TEST_F(SaveComtradeDialogTest, ReplacingSaysWhatIsLost) {
+  WriteAll(folder / "rec.cfg", "old");
+  const std::string original = "To jest rejestracja pobrana z urządzenia: jej oryginał zostanie utracony.";
+  const std::string channels = "Zapis pominie ukryte kanały: U1, B2.";
+  const std::string slice = "Zapis obejmie tylko zaznaczony wycinek czasu.";
+  struct TCase {
+    bool Device, VisibleOnly, Slice;
+    std::string Losses;  // empty: the plain question
+  } cases[] = {
+      {false, false, false, ""},
+      {true, false, false, original},
+      {false, true, false, channels},
+      {true, true, true, original + "\n" + channels + "\n" + slice},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Losses);
+    TScriptedDialogService dialogs;
+    TScopedDialogService use(dialogs);
+    dialogs.AnswerModal([](QDialog& dlg) {
+      dlg.accept();
+      if (dlg.isVisible()) dlg.reject();
+    });
+    dialogs.AnswerMessage(mrNo);
+    TSaveComtradeDialog d;
+    d.IsDeviceOriginal = [&](const std::string& File) { return c.Device && File == folder / "rec.cfg"; };
+    d.SetLeftOutChannels("U1, B2");
+    d.SetVisibleOnly(c.VisibleOnly);
+    d.SetSelectedOnly(c.Slice);
+    d.SetFileName(folder / "rec.cfg");
+    EXPECT_FALSE(d.Execute());
+    ASSERT_TRUE(dialogs.Done());
+    const auto& q = dialogs.Calls()[1];
+    const std::string plain = "Plik " + (folder / "rec.cfg") + " już istnieje.";
+    EXPECT_EQ(q.Text, c.Losses.empty() ? plain + "\nCzy zastąpić go?" : plain + "\n\n" + c.Losses + "\n\nCzy zastąpić go?");
+    EXPECT_EQ(q.Type, c.Losses.empty() ? mtConfirmation : mtWarning);
+    EXPECT_EQ(q.Default, mrNo);
+    EXPECT_EQ(d.LeftOutLabel->isVisibleTo(&d), c.VisibleOnly);
+  }
 }
 
 TEST_F(SaveComtradeDialogTest, OptionPanelLiesBelowTheFileControls) {

@@ -1,0 +1,89 @@
+#include "LoadProgress.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <algorithm>
+#include <filesystem>
+
+#include "AsciiText.h"
+#include "ComtradeFiles.h"
+#include "Exception.h"
+#include "FileNames.h"
+#include "GuiConvert.h"
+#include "ComtradeLang.h"
+
+namespace corvanta {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSteps = 1000;
+
+uint64_t SizeOf(const std::string& Path) {
+  std::error_code ec;
+  const auto size = fs::file_size(Path, ec);
+  return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+// The bytes a load of File reads: the file, and for a COMTRADE set its data file too.
+uint64_t SetSize(const std::string& File) {
+  uint64_t total = SizeOf(File);
+  if (SameText(ExtractFileExt(File), ".cfg")) total += SizeOf(ResolveFileCase(ChangeFileExt(File, ".dat")));
+  return total;
+}
+
+}  // namespace
+
+int TLoadProgress::ShowAfterMs = 700;
+int TLoadProgress::RefreshMs = 50;
+
+TLoadProgress::TLoadProgress(QWidget* Owner, std::string Label, std::string CancelText)
+    : FOwner(Owner), FLabel(std::move(Label)), FCancelText(std::move(CancelText)) {}
+
+TLoadProgress::~TLoadProgress() { Close(); }
+
+std::unique_ptr<TReadWatch> TLoadProgress::Watch(const std::string& File) {
+  FFile = File;
+  FDone = 0;
+  FTotal = SetSize(File);
+  FSince.start();
+  if (FBox) {
+    FBox->setLabelText(ToQ(FormatText(FLabel, {File})));
+    FBox->setValue(0);
+  }
+  return std::make_unique<TReadWatch>([this](uint64_t Bytes) { Read(Bytes); });
+}
+
+void TLoadProgress::Close() {
+  if (!FBox) return;
+  FBox->hide();
+  FBox.reset();
+}
+
+void TLoadProgress::Read(uint64_t Bytes) {
+  FDone += Bytes;
+  if (!FBox && !FCancelled && FSince.elapsed() >= ShowAfterMs) {
+    FBox = std::make_unique<QProgressDialog>(ToQ(FormatText(FLabel, {FFile})), ToQ(FCancelText), 0, kSteps, FOwner);
+    FBox->setObjectName("LoadProgress");
+    FBox->setWindowTitle(FOwner ? FOwner->windowTitle() : QString());
+    // Nothing else is done meanwhile: only Cancel answers.
+    FBox->setWindowModality(Qt::ApplicationModal);
+    FBox->setMinimumDuration(0);
+    FBox->setAutoClose(false);
+    FBox->setAutoReset(false);
+    QObject::connect(FBox.get(), &QProgressDialog::canceled, [this] { FCancelled = true; });
+    FBox->show();
+    FShown = true;
+    FLastShown.invalidate();
+  }
+  if (FBox && (!FLastShown.isValid() || FLastShown.elapsed() >= RefreshMs)) {
+    FLastShown.start();
+    const uint64_t total = std::max(FTotal, FDone);
+    FBox->setValue(total ? static_cast<int>(FDone * kSteps / total) : 0);
+    QCoreApplication::processEvents();
+  }
+  if (FCancelled) throw Exception(FCancelText);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,53 @@
+#pragma once
+// The progress of a viewer's load: a load that takes more than a moment shows, over
+// the window that asked for it, the file, how much of it is read, and Cancel; Cancel
+// stops the load at the next piece it reads, and the viewer then drops what that load
+// brought, so the program is as it was.
+#include <QElapsedTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QProgressDialog;
+class QWidget;
+
+namespace corvanta {
+
+class TReadWatch;
+
+class TLoadProgress {
+public:
+  // Label: the box's text with "%s" for the file; CancelText: its button.
+  TLoadProgress(QWidget* Owner, std::string Label, std::string CancelText);
+  ~TLoadProgress();
+  TLoadProgress(const TLoadProgress&) = delete;
+  TLoadProgress& operator=(const TLoadProgress&) = delete;
+
+  // Watches the load of File on this thread while the result lives.
+  std::unique_ptr<TReadWatch> Watch(const std::string& File);
+  // Asks the load to stop (Cancel, or the window closing meanwhile).
+  void Cancel() { FCancelled = true; }
+  bool Cancelled() const { return FCancelled; }
+  // Whether the box has been shown.
+  bool Shown() const { return FShown; }
+  // The box goes (the load is over).
+  void Close();
+
+  // How long a load runs before its box shows ("more than a moment"), and how often
+  // at most the box is brought up to date and its events (Cancel) taken.
+  static int ShowAfterMs;
+  static int RefreshMs;
+
+private:
+  void Read(uint64_t Bytes);
+
+  QWidget* FOwner;
+  std::string FLabel, FCancelText, FFile;
+  std::unique_ptr<QProgressDialog> FBox;
+  QElapsedTimer FSince, FLastShown;
+  uint64_t FDone = 0, FTotal = 0;
+  bool FCancelled = false;
+  bool FShown = false;
+};
+
+}  // namespace corvanta
