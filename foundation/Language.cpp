@@ -186,8 +186,8 @@ bool TXLangCfg::SaveDictionary(const std::string& FName, std::string& Error) {
   std::error_code ec;
   if (fs::exists(FName, ec)) {
     try {
-      TLhXmlDocument doc;
-      doc.LoadFromFile(FName, frForceBase);
+      TXmlParsedDoc doc;
+      doc.LoadFromFile(FName);
       // A file cut short (an interrupted copy or save) would lose for good the
       // translations it no longer holds: it is kept for the translator to repair.
       if (doc.CutShort()) {

@@ -143,8 +143,21 @@ void TSttObject::ExecAttrib(const std::string& Name, const std::string& Value) {
   }
 }
 
+void TSttObject::PutChanged(bool AChanged) {
+  if (FChanged == AChanged) return;
+  FChanged = AChanged;
+  if (FCountedBy && FCountedBy == Owner()) {
+    auto* group = const_cast<TSettGroup*>(FCountedBy);
+    if (AChanged) {
+      ++group->FChangedChildren.Count;
+    } else if (group->FChangedChildren.Count > 0) {
+      --group->FChangedChildren.Count;
+    }
+  }
+}
+
 void TSttObject::ClearSelfVar() {
-  FChanged = false;
+  PutChanged(false);
   Descr.clear();
   ShortDescr.clear();
   Source.clear();
@@ -862,9 +875,14 @@ uint32_t TSettGroup::GenerRaportRek(TStringList& SL, uint32_t BaseAdr) {
 }
 
 bool TSettGroup::UpdateChanged() {
-  FChanged = false;
-  for (TLhXMLNode* child : ChildNodes())
-    if (auto* object = dynamic_cast<TSttObject*>(child); object && object->FChanged) FChanged = true;
+  TChangedCount& c = FChangedChildren;
+  if (!c.Valid || c.Gen != ChildGen()) c = TChangedCount{true, ChildGen(), 0, 0};
+  for (const std::vector<TLhXMLNode*>& childs = ChildNodes(); c.Seen < childs.size(); ++c.Seen)
+    if (auto* object = dynamic_cast<TSttObject*>(childs[c.Seen])) {
+      object->FCountedBy = this;
+      if (object->FChanged) ++c.Count;
+    }
+  PutChanged(c.Count > 0);
   return FChanged;
 }
 
@@ -1035,7 +1053,7 @@ int32_t TSettItem::FGetRepeatCnt() const {
 }
 
 void TSettItem::SetChanged(bool AChange) {
-  FChanged = AChange;
+  PutChanged(AChange);
   if (auto* group = dynamic_cast<TSettGroup*>(Owner())) group->UpdateChanged();
 }
 

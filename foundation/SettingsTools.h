@@ -113,10 +113,17 @@ public:
   // Raises the evaluator's errors and the conversion errors of its operands.
   bool CheckRegule(std::string_view Expr);
 
+  // Written through PutChanged, which keeps the owning group's count of changed
+  // children up to date.
   bool FChanged = false;
+  void PutChanged(bool AChanged);
   std::string Descr;
   std::string ShortDescr;
   std::string Source;
+
+private:
+  friend class TSettGroup;
+  const TSettGroup* FCountedBy = nullptr;  // the owner whose count holds this node
 };
 
 // One line of a comparison, with the node it is about (none for ";MORE" lines).
@@ -268,6 +275,19 @@ public:
 
   bool FCfgIsWrong = false;
   bool ReportChanges = false;  // UpdateFromGroup reports each changed value
+
+private:
+  friend class TSttObject;
+  // The direct children with FChanged set: counted at the first UpdateChanged, then
+  // kept by PutChanged and by counting the children added since, so that a change
+  // costs the same in a group of 50,000 items as in one of ten.
+  struct TChangedCount {
+    bool Valid = false;
+    uint32_t Gen = 0;  // the ChildGen it was counted at
+    size_t Seen = 0;   // children counted
+    size_t Count = 0;
+  };
+  TChangedCount FChangedChildren;
 };
 
 class TSettItem : public TSttObject {

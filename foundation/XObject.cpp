@@ -1,5 +1,8 @@
 #include "XObject.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "Cp1250.h"
 #include "HxStrUtils.h"
 
@@ -76,6 +79,8 @@ void TXObject::FSetFontCharset(int Charset) {
 }
 
 void TXObject::FSetXName(std::string_view Value) {
+  // A renamed child leaves its owner's index behind.
+  if (FIndexedBy && FIndexedBy == Owner() && FIndexedBy->FNameIndex) FIndexedBy->FNameIndex.reset();
   FXName.assign(Value);
   FNameExist = !Value.empty();
   FXNameCode = GetStrCode(HXUpperCase(Value));
@@ -108,7 +113,45 @@ TXObject* TXObject::FGetItem(size_t Index) const {
   return x;
 }
 
+struct TXObject::TNameIndex {
+  uint32_t Gen = 0;    // the owner's ChildGen when the index was made
+  size_t Indexed = 0;  // the children seen so far
+  std::unordered_map<std::string, std::vector<TXObject*>> ByName;  // upper-cased, in child order
+};
+
+TXObject::TXObject(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut)
+    : TLhXMLNode(AOwner, ANodeName, std::move(AMsgOut)) {}
+
+TXObject::~TXObject() = default;
+
+TXObject::TNameIndex& TXObject::NameIndex() const {
+  if (FNameIndex && FNameIndex->Gen != ChildGen()) FNameIndex.reset();
+  if (!FNameIndex) {
+    FNameIndex = std::make_unique<TNameIndex>();
+    FNameIndex->Gen = ChildGen();
+  }
+  TNameIndex& index = *FNameIndex;
+  const std::vector<TLhXMLNode*>& childs = ChildNodes();
+  for (; index.Indexed < childs.size(); ++index.Indexed) {
+    auto* x = dynamic_cast<TXObject*>(childs[index.Indexed]);
+    if (!x) continue;
+    x->FIndexedBy = this;
+    index.ByName[HXUpperCase(x->FXName)].push_back(x);
+  }
+  return index;
+}
+
 TXObject* TXObject::FindXObjectImpl(const std::string_view* ATName, std::string_view AXName) const {
+  // A few children are searched one by one.
+  constexpr size_t kIndexFrom = 16;
+  if (ChildCount() >= kIndexFrom) {
+    const TNameIndex& index = NameIndex();
+    auto it = index.ByName.find(HXUpperCase(AXName));
+    if (it == index.ByName.end()) return nullptr;
+    for (TXObject* x : it->second)
+      if (!ATName || XmlSameText(x->TName(), *ATName)) return x;
+    return nullptr;
+  }
   const uint16_t code = GetStrCode(HXUpperCase(AXName));
   for (TLhXMLNode* child : ChildNodes()) {
     auto* x = dynamic_cast<TXObject*>(child);

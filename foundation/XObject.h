@@ -21,7 +21,8 @@ bool IdentToCharset(std::string_view ident, int& charset);
 
 class TXObject : public TLhXMLNode {
 public:
-  using TLhXMLNode::TLhXMLNode;
+  TXObject(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut);
+  ~TXObject() override;
   static std::string_view ClassTName() { return "XOBJECT"; }
   std::string_view TName() const override { return ClassTName(); }
 
@@ -67,10 +68,17 @@ public:
 
 private:
   TXObject* FindXObjectImpl(const std::string_view* ATName, std::string_view AXName) const;
+  struct TNameIndex;
+  TNameIndex& NameIndex() const;
 
   bool FNameExist = false;
   std::string FXName;
   uint16_t FXNameCode = 0;
+  // The children by object name, made for a node of many children at its first
+  // search, so that a tree of n children built by name costs n searches of constant
+  // time, not n of n/2 comparisons.
+  mutable std::unique_ptr<TNameIndex> FNameIndex;
+  const TXObject* FIndexedBy = nullptr;  // the owner whose index holds this node
 };
 
 class TYObject : public TXObject {

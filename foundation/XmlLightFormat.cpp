@@ -433,6 +433,22 @@ std::string XmlValueToText(std::string_view raw, bool utf) {
   return utf ? TryUtf8ToAnsi(bytes) : Cp1250ToUtf8(bytes);
 }
 
+bool XmlValueIsText(std::string_view raw) {
+  if (raw.empty()) return true;
+  if (static_cast<unsigned char>(raw.front()) < 0x20 || static_cast<unsigned char>(raw.back()) < 0x20) return false;
+  if (raw.front() == '<') return false;  // perhaps CDATA
+  for (unsigned char c : raw)
+    if (c >= 0x80 || c == '&') return false;
+  return true;
+}
+
+bool XmlNameIsText(std::string_view raw) { return IsAscii(raw); }
+
+bool XmlSameNameBytes(std::string_view tok, std::string_view name, bool utf) {
+  if (utf || IsAscii(name)) return tok == name;
+  return tok == Utf8ToCp1250(name);
+}
+
 std::string XmlNameToText(std::string_view raw, bool utf) {
   if (IsAscii(raw)) return std::string(raw);
   return utf ? TryUtf8ToAnsi(raw) : Cp1250ToUtf8(raw);

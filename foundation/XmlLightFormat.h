@@ -153,6 +153,13 @@ std::string XMLtoStr(std::string_view raw);
 std::string TryUtf8ToAnsi(std::string_view bytes);
 // Raw attribute bytes of a document in the given mode to program text.
 std::string XmlValueToText(std::string_view raw, bool utf);
+// True when XmlValueToText(raw, either mode) is raw itself (ASCII, nothing to
+// decode or trim): the reader then keeps the bytes where they are.
+bool XmlValueIsText(std::string_view raw);
+// True when XmlNameToText(raw, either mode) is raw itself.
+bool XmlNameIsText(std::string_view raw);
+// The bytes tok of a closing tag name the element named name (program text).
+bool XmlSameNameBytes(std::string_view tok, std::string_view name, bool utf);
 // A name as read in the given mode to program text, and back.
 std::string XmlNameToText(std::string_view raw, bool utf);
 std::string XmlNameToBytes(std::string_view name, bool utf);

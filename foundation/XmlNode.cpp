@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <istream>
 #include <iterator>
+#include <unordered_map>
 #include <ostream>
 
 #include "DotNumber.h"
@@ -66,17 +67,42 @@ TRegNodeList*& CurrentRegistry() {
   return current;
 }
 
-// Reads a document from a text stream (grammar of the dialect) into doc.
-class DocumentReader {
+// The registry's choice for the few element names of a document, looked up once each.
+class TClassCache {
 public:
-  DocumentReader(TTextStream& s, TLhXmlDocument& doc, TForceBaseClass force)
-      : FS(s), FDoc(doc), FForce(force), FReg(RegNodeList()) {}
+  const TXmlClass* Find(std::string_view name) {
+    for (const auto& e : FItems)
+      if (e.first == name) return e.second;
+    const TXmlClass* cls = RegNodeList().FindSmartClassDef(name);
+    if (FItems.size() < 16) FItems.emplace_back(std::string(name), cls);
+    return cls;
+  }
+
+private:
+  std::vector<std::pair<std::string, const TXmlClass*>> FItems;
+};
+
+// The grammar of the dialect over a text stream. What is read goes to a Sink, which
+// either builds the nodes of a document (NodeSink) or records elements and attributes
+// for a node load to build its own classes from (TXmlParsedDoc::TRecorder):
+//   Elem Main(name)                   the main element (name as program text)
+//   Elem Child(parent, rawName)       a child element (name rule applies)
+//   void Attribute(elem, rawName, rawValue)
+//   void Header(rawName, rawValue)    a header attribute
+//   void Close(elem)                  the element's end (not after "/>")
+//   const std::string& Name(elem), std::string NodePath(elem)
+//   void CutShort(message)            the text ended inside open elements
+template <class Sink>
+class XmlGrammar {
+public:
+  XmlGrammar(TTextStream& s, Sink& sink) : FS(s), FSink(sink) {}
 
   void Run() {
     FS.Seek(0);
     const std::string& d = FS.Data();
     if (d.size() >= 3 && d.compare(0, 3, kBom) == 0) {
       FUtf = true;
+      FSink.FUtf = true;
       FS.Seek(3);
       FS.ResetCounters();
     }
@@ -107,6 +133,8 @@ public:
   }
 
 private:
+  using Elem = typename Sink::Elem;
+
   // False when the text ended inside the header.
   bool ReadHeader(TXmlTokenFlags fl) {
     if (fl.Has(flCLOSE)) return true;  // "<?xml?>"
@@ -115,12 +143,9 @@ private:
       fl = FS.ReadTocken(tok);
       if (fl.Has(flEND)) return false;
       if (fl.Has(flEQU)) {
-        std::string name = XmlNameToText(tok, FUtf);
         std::string_view raw;
         TXmlTokenFlags vfl = FS.ReadTocken(raw);
-        TAttribItem* a = FDoc.XmlAttrib.Find(name);
-        if (!a) a = FDoc.XmlAttrib.Add(name);
-        a->FSetPrvValue(FUtf, raw);
+        FSink.Header(tok, raw);
         if (vfl.Has(flEND)) return false;
         continue;
       }
@@ -133,53 +158,27 @@ private:
 
   // False when the text ended inside the main element.
   bool ReadMain(std::string_view tok, TXmlTokenFlags fl) {
-    std::string name = XmlNameToText(tok, FUtf);
-    TLhXMLNode* main = FForce == frForceBase ? MakePlain(nullptr, name, FDoc.FMsgOut) : FDoc.DoCreateMainNode(name);
-    FDoc.MainNode.reset(main);
-    main->Clear(true);
+    Elem main = FSink.Main(XmlNameToText(tok, FUtf));
     if (fl.Has(flSLASH_EMP)) return true;
     return ReadContent(main);
   }
 
-  const TXmlClass* Lookup(std::string_view name) {
-    for (const auto& e : FCache)
-      if (e.first == name) return e.second;
-    const TXmlClass* cls = FReg.FindSmartClassDef(name);
-    if (FCache.size() < 16) FCache.emplace_back(std::string(name), cls);
-    return cls;
-  }
-
-  TLhXMLNode* AddChild(TLhXMLNode* parent, std::string_view rawName) {
-    std::string name = XmlNameToText(rawName, FUtf);
-    std::string_view lookupName = FForce == frForceBase ? parent->TName() : std::string_view(name);
-    const TXmlClass* cls = Lookup(lookupName);
-    TLhXMLNode* child = cls ? cls->Make(parent, lookupName, FDoc.FMsgOut) : MakePlain(parent, lookupName, FDoc.FMsgOut);
-    parent->ChildAddObjForce(child);
-    child->FSetNodeName(name);
-    child->Clear(true);
-    return child;
-  }
-
-  void SetAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue) {
-    node->FSetPrvAttribute(FUtf, XmlNameToText(rawName, FUtf), rawValue);
-  }
-
-  // Reads the value of the attribute Name of node; false when the text ended with it.
-  bool ReadAttributeValue(std::vector<TLhXMLNode*>& open, TLhXMLNode* node, std::string_view Name) {
+  // Reads the value of the attribute Name of elem; false when the text ended with it.
+  bool ReadAttributeValue(std::vector<Elem>& open, Elem elem, std::string_view Name) {
     std::string_view value;
     TXmlTokenFlags vfl = FS.ReadTocken(value);
-    SetAttribute(node, Name, value);
+    FSink.Attribute(elem, Name, value);
     if (!vfl.Has(flEND)) return true;
     EndOfText(open, {}, TXmlTokenFlags());
     return false;
   }
 
-  // Reads the content of node and of the elements opened inside it. False when the
+  // Reads the content of top and of the elements opened inside it. False when the
   // text ended first.
-  bool ReadContent(TLhXMLNode* top) {
-    std::vector<TLhXMLNode*> open{top};
+  bool ReadContent(Elem top) {
+    std::vector<Elem> open{top};
     while (!open.empty()) {
-      TLhXMLNode* node = open.back();
+      Elem elem = open.back();
       std::string_view tok;
       TXmlTokenFlags fl = FS.ReadTocken(tok);
       if (fl.Has(flEND)) {
@@ -187,7 +186,7 @@ private:
         return false;
       }
       if (fl.Has(flEQU)) {
-        if (!ReadAttributeValue(open, node, tok)) return false;
+        if (!ReadAttributeValue(open, elem, tok)) return false;
         continue;
       }
       if (fl.Empty()) {
@@ -197,28 +196,27 @@ private:
         std::string_view next;
         TXmlTokenFlags nfl = FS.ReadTocken(next);
         if (nfl.Only({flEQU}) && next.empty()) {
-          if (!ReadAttributeValue(open, node, tok)) return false;
+          if (!ReadAttributeValue(open, elem, tok)) return false;
         } else {
-          SetAttribute(node, tok, {});
+          FSink.Attribute(elem, tok, {});
           FS.GoBack(mark);
         }
         continue;
       }
       if (fl.Has(flOPEN) && !fl.Has(flSLASH)) {
-        TLhXMLNode* child = AddChild(node, tok);
+        Elem child = FSink.Child(elem, tok);
         if (!fl.Has(flSLASH_EMP)) {
-          if (open.size() >= kMaxDepth)
-            throw XLhException(4, "Xml. Nodes nested too deep. " + LinePos(FS));
+          if (open.size() >= kMaxDepth) throw XLhException(4, "Xml. Nodes nested too deep. " + LinePos(FS));
           open.push_back(child);
         }
         continue;
       }
       if (fl.Has(flSLASH)) {
-        if (fl.Has(flOPEN) && tok != XmlNameBytes(node)) {
-          throw XLhException(2, "XML. Clossing wrong node: " + node->GetNodePath() + "\\" +
+        if (fl.Has(flOPEN) && !XmlSameNameBytes(tok, FSink.Name(elem), FUtf)) {
+          throw XLhException(2, "XML. Clossing wrong node: " + FSink.NodePath(elem) + "\\" +
                                     QuotedInMessage(XmlNameToText(tok, FUtf)) + ". " + LinePos(FS));
         }
-        node->InitSelfVar();
+        FSink.Close(elem);
         open.pop_back();
         continue;
       }
@@ -227,34 +225,235 @@ private:
     return true;
   }
 
-  std::string XmlNameBytes(const TLhXMLNode* node) const { return XmlNameToBytes(node->NodeName(), FUtf); }
-
   // The text ended with the elements in open still open. The token that reached the
   // end is not examined, but when it is the proper end of the main element the
   // text was complete.
-  void EndOfText(std::vector<TLhXMLNode*>& open, std::string_view tok, TXmlTokenFlags fl) {
+  void EndOfText(std::vector<Elem>& open, std::string_view tok, TXmlTokenFlags fl) {
     bool closesLast = open.size() == 1 && fl.Has(flSLASH) && fl.Has(flCLOSE) &&
-                      (!fl.Has(flOPEN) || tok == XmlNameBytes(open.back()));
-    if (!closesLast) {
-      FDoc.FCutShort = true;
-      std::string msg = "Xml. Text ends inside open node: " + open.back()->GetNodePath() + ". " + LinePos(FS) + "\\w\\n";
-      if (FDoc.FMsgOut) FDoc.FMsgOut(msg);
-    }
+                      (!fl.Has(flOPEN) || XmlSameNameBytes(tok, FSink.Name(open.back()), FUtf));
+    if (!closesLast)
+      FSink.CutShort("Xml. Text ends inside open node: " + FSink.NodePath(open.back()) + ". " + LinePos(FS) + "\\w\\n");
     while (!open.empty()) {
-      open.back()->InitSelfVar();
+      FSink.Close(open.back());
       open.pop_back();
     }
   }
 
   TTextStream& FS;
+  Sink& FSink;
+  bool FUtf = false;
+};
+
+// Builds the nodes of a document as they are read.
+class NodeSink {
+public:
+  using Elem = TLhXMLNode*;
+  NodeSink(TLhXmlDocument& doc, TForceBaseClass force) : FDoc(doc), FForce(force) {}
+
+  void Header(std::string_view rawName, std::string_view raw) {
+    std::string name = XmlNameToText(rawName, FUtf);
+    TAttribItem* a = FDoc.XmlAttrib.Find(name);
+    if (!a) a = FDoc.XmlAttrib.Add(name);
+    a->FSetPrvValue(FUtf, raw);
+  }
+
+  TLhXMLNode* Main(const std::string& name) {
+    TLhXMLNode* main = FForce == frForceBase ? MakePlain(nullptr, name, FDoc.FMsgOut) : FDoc.DoCreateMainNode(name);
+    FDoc.MainNode.reset(main);
+    main->Clear(true);
+    return main;
+  }
+
+  TLhXMLNode* Child(TLhXMLNode* parent, std::string_view rawName) {
+    std::string name = XmlNameToText(rawName, FUtf);
+    std::string_view lookupName = FForce == frForceBase ? parent->TName() : std::string_view(name);
+    const TXmlClass* cls = FClasses.Find(lookupName);
+    TLhXMLNode* child = cls ? cls->Make(parent, lookupName, FDoc.FMsgOut) : MakePlain(parent, lookupName, FDoc.FMsgOut);
+    parent->ChildAddObjForce(child);
+    child->FSetNodeName(name);
+    child->Clear(true);
+    return child;
+  }
+
+  void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue) {
+    if (XmlNameIsText(rawName)) {
+      node->FSetPrvAttribute(FUtf, rawName, rawValue);
+    } else {
+      node->FSetPrvAttribute(FUtf, XmlNameToText(rawName, FUtf), rawValue);
+    }
+  }
+
+  void Close(TLhXMLNode* node) { node->InitSelfVar(); }
+  const std::string& Name(TLhXMLNode* node) const { return node->NodeName(); }
+  std::string NodePath(TLhXMLNode* node) const { return node->GetNodePath(); }
+  void CutShort(const std::string& msg) {
+    FDoc.FCutShort = true;
+    if (FDoc.FMsgOut) FDoc.FMsgOut(msg);
+  }
+
+  bool FUtf = false;
+
+private:
   TLhXmlDocument& FDoc;
   TForceBaseClass FForce;
-  const TRegNodeList& FReg;
-  bool FUtf = false;
-  std::vector<std::pair<std::string, const TXmlClass*>> FCache;
+  TClassCache FClasses;
 };
 
 }  // namespace
+
+// Records a document for TXmlParsedDoc: names and values stay where the text holds
+// them unless they need decoding.
+class TXmlParsedDoc::TRecorder {
+public:
+  using Elem = uint32_t;
+  explicit TRecorder(TXmlParsedDoc& doc) : FDoc(doc) {}
+
+  void Header(std::string_view rawName, std::string_view) {
+    std::string name = XmlNameToText(rawName, FUtf);
+    if (!CheckName(name)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(name));
+  }
+
+  uint32_t Main(const std::string& name) { return Add(npos, FDoc.Keep(name)); }
+
+  uint32_t Child(uint32_t parent, std::string_view rawName) {
+    std::string_view name = XmlNameIsText(rawName) ? rawName : FDoc.Keep(XmlNameToText(rawName, FUtf));
+    if (name.empty() || !CheckName(name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(name));
+    return Add(parent, name);
+  }
+
+  // A repeated name replaces the earlier value and keeps its place and spelling.
+  void Attribute(uint32_t e, std::string_view rawName, std::string_view rawValue) {
+    std::string_view name = XmlNameIsText(rawName) ? rawName : FDoc.Keep(XmlNameToText(rawName, FUtf));
+    std::string_view value = XmlValueIsText(rawValue) ? rawValue : FDoc.Keep(XmlValueToText(rawValue, FUtf));
+    TElem& el = FDoc.FElems[e];
+    if (uint32_t* same = FindAttribute(e, name)) {
+      FDoc.FAttrs[*same].Value = value;
+      return;
+    }
+    if (!CheckName(name)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(name));
+    const uint32_t a = static_cast<uint32_t>(FDoc.FAttrs.size());
+    FDoc.FAttrs.push_back({name, value, npos});
+    if (el.AttrCount == 0) {
+      el.FirstAttr = a;
+    } else {
+      FDoc.FAttrs[el.LastAttr].Next = a;
+    }
+    el.LastAttr = a;
+    if (++el.AttrCount > kFewAttributes) Index(e, name, a);
+  }
+
+  void Close(uint32_t e) { FDoc.FElems[e].End = static_cast<uint32_t>(FDoc.FElems.size()); }
+  const std::string_view& Name(uint32_t e) const { return FDoc.FElems[e].Name; }
+  std::string NodePath(uint32_t e) const { return FDoc.ElemPath(e); }
+  void CutShort(const std::string& msg) {
+    FDoc.FCutShort = true;
+    if (FDoc.FMsgOut) FDoc.FMsgOut(msg);
+  }
+
+  bool FUtf = false;
+
+private:
+  // Up to this many attributes an element's are searched one by one; beyond, by name.
+  static constexpr uint32_t kFewAttributes = 16;
+
+  uint32_t Add(uint32_t parent, std::string_view name) {
+    const uint32_t e = static_cast<uint32_t>(FDoc.FElems.size());
+    if (e == npos - 1) throw XLhException(4, "Xml. Too many nodes.");
+    FDoc.FElems.push_back({name, parent, e + 1, npos, npos, 0});
+    return e;
+  }
+
+  static std::string Key(uint32_t e, std::string_view name) {
+    return std::string(reinterpret_cast<const char*>(&e), sizeof e) + HXUpperCase(name);
+  }
+
+  uint32_t* FindAttribute(uint32_t e, std::string_view name) {
+    const TElem& el = FDoc.FElems[e];
+    if (el.AttrCount > kFewAttributes) {
+      auto it = FByName.find(Key(e, name));
+      return it == FByName.end() ? nullptr : &it->second;
+    }
+    for (uint32_t a = el.FirstAttr; a != npos; a = FDoc.FAttrs[a].Next)
+      if (XmlSameText(FDoc.FAttrs[a].Name, name)) {
+        FFound = a;
+        return &FFound;
+      }
+    return nullptr;
+  }
+
+  // Indexes the attributes of an element that has just outgrown a plain search.
+  void Index(uint32_t e, std::string_view name, uint32_t a) {
+    if (FDoc.FElems[e].AttrCount == kFewAttributes + 1) {
+      for (uint32_t i = FDoc.FElems[e].FirstAttr; i != npos; i = FDoc.FAttrs[i].Next)
+        FByName.emplace(Key(e, FDoc.FAttrs[i].Name), i);
+    } else {
+      FByName.emplace(Key(e, name), a);
+    }
+  }
+
+  TXmlParsedDoc& FDoc;
+  std::unordered_map<std::string, uint32_t> FByName;
+  uint32_t FFound = npos;
+};
+
+TXmlParsedDoc::TXmlParsedDoc(TMsgOutEvent AMsgOut) : FMsgOut(std::move(AMsgOut)) {}
+
+TXmlParsedDoc::~TXmlParsedDoc() = default;
+
+std::string_view TXmlParsedDoc::Keep(std::string text) { return FDecoded.emplace_back(std::move(text)); }
+
+void TXmlParsedDoc::Read() {
+  FElems.clear();
+  FAttrs.clear();
+  FDecoded.clear();
+  FCutShort = false;
+  TRecorder recorder(*this);
+  XmlGrammar<TRecorder>(FText, recorder).Run();
+}
+
+void TXmlParsedDoc::LoadFromFile(const std::string& FName) {
+  if (FName.empty()) throw XLhException(3, "NO File Name");
+  if (!FileExists(FName)) throw XLhException(10, "File \"" + FName + "\" not exist");
+  FText = TTextStream(ReadWholeFile(FName));
+  Read();
+}
+
+void TXmlParsedDoc::LoadFromStream(std::istream& Stream) {
+  Stream.clear();
+  Stream.seekg(0);
+  FText = TTextStream(std::string{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()});
+  Read();
+}
+
+void TXmlParsedDoc::LoadFromStr(std::string_view Str) {
+  FText = TTextStream(std::string(Str));
+  Read();
+}
+
+std::string TXmlParsedDoc::ElemPath(uint32_t e) const {
+  std::string path(FElems[e].Name);
+  for (uint32_t p = FElems[e].Parent; p != npos; p = FElems[p].Parent) path = std::string(FElems[p].Name) + "\\" + path;
+  return path;
+}
+
+TXmlParsedDoc::TKey TXmlParsedDoc::FindKey(std::string_view NodePath) const {
+  std::vector<std::string_view> parts = SplitPath(NodePath, '\\');
+  if (parts.empty()) return {MainElem(), {}};
+  if (FElems.empty()) return {npos, std::string(parts.back())};
+  if (FElems[0].Name != parts[0]) throw XLhException(7, "XML. Wrong main node name.");
+  uint32_t e = 0;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    uint32_t found = npos;
+    for (uint32_t c = e + 1; c < FElems[e].End; c = FElems[c].End)
+      if (XmlSameText(FElems[c].Name, parts[i])) {
+        found = c;
+        break;
+      }
+    if (found == npos) return {npos, std::string(parts.back())};
+    e = found;
+  }
+  return {e, {}};
+}
 
 // ---- TAttribItem / TAttribList -----------------------------------------------
 
@@ -281,18 +480,17 @@ void TAttribItem::FSetPrvValue(bool utf, std::string_view raw) { FSetValue(XmlVa
 
 TAttribItem* TAttribList::Find(std::string_view name) const {
   int i = IndexOf(name);
-  return i < 0 ? nullptr : FItems[static_cast<size_t>(i)].get();
+  return i < 0 ? nullptr : Items(static_cast<size_t>(i));
 }
 
 int TAttribList::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (XmlSameText(FItems[i]->AtrName(), name)) return static_cast<int>(i);
+    if (XmlSameText(FItems[i].AtrName(), name)) return static_cast<int>(i);
   return -1;
 }
 
 TAttribItem* TAttribList::Add(std::string_view name) {
-  FItems.push_back(std::make_unique<TAttribItem>(this, name));
-  return FItems.back().get();
+  return &FItems.emplace_back(this, name);
 }
 
 void TAttribList::Delete(size_t index) { FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(index)); }
@@ -324,7 +522,10 @@ void TLhXMLNode::ExtractSelf() {
 
 void TLhXMLNode::RemoveChild(TLhXMLNode* node) {
   auto it = std::find(FChilds.rbegin(), FChilds.rend(), node);
-  if (it != FChilds.rend()) FChilds.erase(std::next(it).base());
+  if (it != FChilds.rend()) {
+    FChilds.erase(std::next(it).base());
+    ++FChildGen;
+  }
 }
 
 TLhXMLNode* TLhXMLNode::ChildAdd(std::string_view ANodeName, TForceBaseClass ForceBase) {
@@ -368,6 +569,7 @@ TLhXMLNode* TLhXMLNode::AddChildFromStr(std::string_view Text, TForceBaseClass F
 void TLhXMLNode::ChildsClear() {
   std::vector<TLhXMLNode*> childs;
   childs.swap(FChilds);
+  ++FChildGen;
   for (TLhXMLNode* c : childs) {
     c->FOwner = nullptr;
     c->FAttached = false;
@@ -402,10 +604,12 @@ TLhXMLNode* TLhXMLNode::GetRoot() {
 // ---- attributes ----------------------------------------------------------------
 
 TAttribItem* TLhXMLNode::AttribSet(std::string_view Name, std::string_view Value) {
-  TAttribItem* a = FAddAttribMode == addUnique ? FAttributes.Find(Name) : nullptr;
-  if (!a) a = FAttributes.Add(Name);
-  a->FSetValue(Value);
-  CallExecAttrib(std::string(Name), std::string(Value));
+  // Copied first: Name or Value may lie in this list, which an added attribute may move.
+  std::string name(Name), value(Value);
+  TAttribItem* a = FAddAttribMode == addUnique ? FAttributes.Find(name) : nullptr;
+  if (!a) a = FAttributes.Add(name);
+  a->FSetValue(value);
+  CallExecAttrib(name, value);
   return a;
 }
 
@@ -565,19 +769,79 @@ void TLhXMLNode::CopyNodes(TLhXMLNode& SrcNode, TForceBaseClass ForceBase) {
   CopyNodesNoClr(SrcNode, ForceBase, true);
 }
 
+// Scratch texts handed to ExecAttrib: the attribute list may move while it runs.
+struct TLhXMLNode::TScratch {
+  std::string Name, Value;
+  TClassCache Classes;
+};
+
+void TLhXMLNode::CopyAtrFrom(const TXmlParsedDoc& Src, uint32_t Elem, TScratch& Scratch) {
+  FAttributes.Clear();
+  FAttributes.Reserve(Src.FElems[Elem].AttrCount);
+  for (uint32_t i = Src.FElems[Elem].FirstAttr; i != TXmlParsedDoc::npos; i = Src.FAttrs[i].Next) {
+    const TXmlParsedDoc::TAttr& a = Src.FAttrs[i];
+    Scratch.Name.assign(a.Name);
+    Scratch.Value.assign(a.Value);
+    try {
+      FAttributes.Add(TAttribItem::TCheckedName{a.Name})->FSetValue(a.Value);
+      CallExecAttrib(Scratch.Name, Scratch.Value);
+    } catch (const std::exception&) {
+      DoMsgOut("Attribute parsing error: [" + Scratch.Name + "]=\"" + Scratch.Value + "\"");
+    }
+  }
+}
+
+void TLhXMLNode::CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase) {
+  TScratch scratch;
+  ChildsClear();
+  FAttributes.Clear();
+  FSetNodeName(Src.FElems[Elem].Name);
+  CopyAtrFrom(Src, Elem, scratch);
+  // The elements of the subtree come in the order of the text, each after its parent:
+  // a node's subtree is complete (and gets its last InitSelfVar) when an element
+  // outside it comes.
+  std::vector<std::pair<uint32_t, TLhXMLNode*>> open{{Elem, this}};
+  for (uint32_t e = Elem + 1; e < Src.FElems[Elem].End; ++e) {
+    const TXmlParsedDoc::TElem& el = Src.FElems[e];
+    while (open.back().first != el.Parent) {
+      open.back().second->InitSelfVar();
+      open.pop_back();
+    }
+    TLhXMLNode* parent = open.back().second;
+    const std::string_view lookup = ForceBase == frForceBase ? TLhXMLNode::ClassTName() : el.Name;
+    const TXmlClass* cls = scratch.Classes.Find(lookup);
+    TLhXMLNode* child = cls ? cls->Make(parent, lookup, parent->FMsgOut) : MakePlain(parent, lookup, parent->FMsgOut);
+    parent->ChildAddObjForce(child);
+    child->FSetNodeName(el.Name);
+    child->ChildsClear();
+    child->CopyAtrFrom(Src, e, scratch);
+    open.emplace_back(e, child);
+  }
+  while (!open.empty()) {
+    open.back().second->InitSelfVar();
+    open.pop_back();
+  }
+}
+
+void TLhXMLNode::LoadFromParsed(const TXmlParsedDoc& Doc, const std::string* Key, TForceBaseClass ForceBase) {
+  TXmlParsedDoc::TKey source = Key ? Doc.FindKey(*Key) : TXmlParsedDoc::TKey{Doc.MainElem(), {}};
+  if (source.Elem != TXmlParsedDoc::npos) {
+    CopyNodes(Doc, source.Elem, ForceBase);
+    return;
+  }
+  // No such element: the copy of a new empty one, or of none.
+  ChildsClear();
+  FAttributes.Clear();
+  if (!source.EmptyName.empty()) FSetNodeName(source.EmptyName);
+  InitSelfVar();
+}
+
 bool TLhXMLNode::LoadFromFile(const std::string& FName, const std::string& KeyName, TForceBaseClass ForceBase) {
   try {
-    TLhXmlDocument doc(FMsgOut);
-    doc.LoadFromFile(FName, frForceBase);
-    TLhXMLNode* source = doc.MainNode.get();
-    if (!KeyName.empty()) source = doc.CreateKey(KeyName + "\\" + FNodeName, frForceBase);
-    if (source) {
-      CopyNodes(*source, ForceBase);
-    } else {
-      ChildsClear();
-      FAttributes.Clear();
-      InitSelfVar();
-    }
+    TXmlParsedDoc doc(FMsgOut);
+    doc.LoadFromFile(FName);
+    const std::string key = KeyName + "\\" + FNodeName;
+    LoadFromParsed(doc, KeyName.empty() ? nullptr : &key, ForceBase);
     return true;
   } catch (const std::exception& e) {
     DoMsgOut(std::string(e.what()) + "\\e\\n");
@@ -585,27 +849,12 @@ bool TLhXMLNode::LoadFromFile(const std::string& FName, const std::string& KeyNa
   }
 }
 
-namespace {
-// Copies of a text's key node into node; the shared part of both LoadFromStr forms
-// and LoadFromStream.
-bool LoadNodeFrom(TLhXMLNode& node, TLhXmlDocument& doc, const std::string* keyPath) {
-  TLhXMLNode* source = keyPath ? doc.CreateKey(*keyPath, frForceBase) : doc.MainNode.get();
-  if (source) {
-    node.CopyNodes(*source, frNoForceBase);
-  } else {
-    node.ChildsClear();
-    node.AttribClear();
-    node.InitSelfVar();
-  }
-  return true;
-}
-}  // namespace
-
 bool TLhXMLNode::LoadFromStream(std::istream& Stream) {
   try {
-    TLhXmlDocument doc(FMsgOut);
-    doc.LoadFromStream(Stream, frForceBase);
-    return LoadNodeFrom(*this, doc, nullptr);
+    TXmlParsedDoc doc(FMsgOut);
+    doc.LoadFromStream(Stream);
+    LoadFromParsed(doc, nullptr, frNoForceBase);
+    return true;
   } catch (const std::exception&) {
     return false;
   }
@@ -613,10 +862,11 @@ bool TLhXMLNode::LoadFromStream(std::istream& Stream) {
 
 bool TLhXMLNode::LoadFromStr(std::string_view Str, std::string_view KeyName) {
   try {
-    TLhXmlDocument doc(FMsgOut);
-    doc.LoadFromStr(Str, frForceBase);
+    TXmlParsedDoc doc(FMsgOut);
+    doc.LoadFromStr(Str);
     std::string key = KeyName.empty() ? FNodeName : std::string(KeyName) + "\\" + FNodeName;
-    return LoadNodeFrom(*this, doc, &key);
+    LoadFromParsed(doc, &key, frNoForceBase);
+    return true;
   } catch (const std::exception&) {
     return false;
   }
@@ -782,7 +1032,8 @@ TLhXMLNode* TLhXmlDocument::CreateMainNode(std::string_view Name, TForceBaseClas
 
 void TLhXmlDocument::LoadFromTextStream(TTextStream& Stream, TForceBaseClass ForceBase) {
   Clear();
-  DocumentReader(Stream, *this, ForceBase).Run();
+  NodeSink sink(*this, ForceBase);
+  XmlGrammar<NodeSink>(Stream, sink).Run();
 }
 
 void TLhXmlDocument::LoadFromStream(std::istream& Stream, TForceBaseClass ForceBase) {

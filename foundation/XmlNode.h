@@ -9,6 +9,7 @@
 // NewNode<T>() or ChildAdd<T>(): construction is followed by InitSelfVar.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -26,6 +27,7 @@ using TMsgOutEvent = std::function<void(const std::string&)>;
 
 class TLhXMLNode;
 class TAttribList;
+class TXmlParsedDoc;
 
 class TXmlElem {
 public:
@@ -36,6 +38,11 @@ class TAttribItem : public TXmlElem {
 public:
   // The name rule applies (code 7 "XML.Bad attribute name:").
   TAttribItem(TAttribList* ownerList, std::string_view name);
+  // A name known to obey the rule (read and checked before).
+  struct TCheckedName {
+    std::string_view Name;
+  };
+  TAttribItem(TAttribList* ownerList, TCheckedName name) : FOwnerList(ownerList), FAtrName(name.Name) {}
 
   const std::string& AtrName() const { return FAtrName; }
   void FSetAtrName(std::string_view name);
@@ -54,7 +61,9 @@ private:
   std::string FValue;
 };
 
-// Owning, ordered list of attributes.
+// Owning, ordered list of attributes. The attributes are held in the list itself,
+// not one heap object each: a document of many small elements holds millions. A
+// pointer to an attribute stays valid until the list grows or shrinks.
 class TAttribList {
 public:
   explicit TAttribList(TLhXMLNode* ownerNode) : FOwnerNode(ownerNode) {}
@@ -62,11 +71,13 @@ public:
   TAttribList& operator=(const TAttribList&) = delete;
 
   size_t Count() const { return FItems.size(); }
-  TAttribItem* Items(size_t i) const { return FItems[i].get(); }
+  TAttribItem* Items(size_t i) const { return const_cast<TAttribItem*>(&FItems[i]); }
   // Found through the upper-case table; nullptr when missing.
   TAttribItem* Find(std::string_view name) const;
   int IndexOf(std::string_view name) const;
   TAttribItem* Add(std::string_view name);  // appends; name rule applies
+  TAttribItem* Add(TAttribItem::TCheckedName name) { return &FItems.emplace_back(this, name); }
+  void Reserve(size_t n) { FItems.reserve(n); }
   void Delete(size_t index);
   void Clear();
   // The id path of the owning node ("" for a document's header list).
@@ -77,7 +88,7 @@ public:
   bool FIDAttrbExist = false;
 
 private:
-  std::vector<std::unique_ptr<TAttribItem>> FItems;
+  std::vector<TAttribItem> FItems;
 };
 
 enum TAddAttribMode { addUnique = 0, addRaw = 1 };
@@ -117,6 +128,9 @@ public:
   // An index past the end gives no node rather than reading outside the list.
   TLhXMLNode* FGetChilds(size_t index) const { return index < FChilds.size() ? FChilds[index] : nullptr; }
   const std::vector<TLhXMLNode*>& ChildNodes() const { return FChilds; }
+  // Changes whenever a child is removed (appending leaves it): an index over the
+  // children stays good while it is the same, for the children it has seen.
+  uint32_t ChildGen() const { return FChildGen; }
   TLhXMLNode* ChildAdd(std::string_view ANodeName, TForceBaseClass ForceBase = frNoForceBase);
   TLhXMLNode* ChildAdd(const TXmlClass& NodeClass);
   template <class T>
@@ -187,6 +201,9 @@ public:
   void Clear(bool CreatSelfVar);
   void CopyNodesNoClr(TLhXMLNode& SrcNode, TForceBaseClass ForceBase, bool UpdateRootNode);
   void CopyNodes(TLhXMLNode& SrcNode, TForceBaseClass ForceBase);
+  // The same from the element Elem of a document read without nodes: each node is
+  // made in its class straight away, with the hooks in the order of the copy above.
+  void CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase);
   // Never throws: false (and the error through DoMsgOut) when the file cannot be
   // read or parsed; the node is then left as the failure found it.
   bool LoadFromFile(const std::string& FName, const std::string& KeyName = "",
@@ -209,10 +226,15 @@ public:
 private:
   friend class TLhXmlDocument;
   void WriteNode(TTextStream& Stream, uint32_t Mask, bool Utf);
+  struct TScratch;
+  void CopyAtrFrom(const TXmlParsedDoc& Src, uint32_t Elem, TScratch& Scratch);
+  // What a load copies when its text names the key Key (or has no main element).
+  void LoadFromParsed(const TXmlParsedDoc& Doc, const std::string* Key, TForceBaseClass ForceBase);
   void RemoveChild(TLhXMLNode* Node);
 
   TAttribList FAttributes;
   std::vector<TLhXMLNode*> FChilds;  // owned
+  uint32_t FChildGen = 0;
   std::string FNodeName;
   uint16_t FNodeSpace = 0;  // indentation, in blanks
   TLhXMLNode* FOwner;
@@ -276,6 +298,63 @@ public:
 
 private:
   void SetStandardHeader();
+};
+
+// A document read without building nodes: its elements and attributes in the order
+// of the text, from which a node load builds its own classes (TLhXMLNode::CopyNodes)
+// with no tree of plain nodes in between. It reads as TLhXmlDocument does with
+// frForceBase: the same grammar, errors and messages.
+class TXmlParsedDoc {
+public:
+  static constexpr uint32_t npos = UINT32_MAX;
+  explicit TXmlParsedDoc(TMsgOutEvent AMsgOut = {});
+  ~TXmlParsedDoc();
+  TXmlParsedDoc(const TXmlParsedDoc&) = delete;
+  TXmlParsedDoc& operator=(const TXmlParsedDoc&) = delete;
+
+  // Throw XLhException as TLhXmlDocument's loads do.
+  void LoadFromFile(const std::string& FName);
+  void LoadFromStream(std::istream& Stream);
+  void LoadFromStr(std::string_view Str);
+
+  bool CutShort() const { return FCutShort; }
+  // The main element, npos when the text has none.
+  uint32_t MainElem() const { return FElems.empty() ? npos : 0; }
+  std::string_view ElemName(uint32_t Elem) const { return FElems[Elem].Name; }
+  // The element TLhXmlDocument::CreateKey(NodePath, frForceBase) would give; when it
+  // would make new nodes instead, Elem is npos and EmptyName the last one's name (and
+  // both are empty when the path is empty and there is no main element).
+  struct TKey {
+    uint32_t Elem;
+    std::string EmptyName;
+  };
+  TKey FindKey(std::string_view NodePath) const;
+
+private:
+  friend class TLhXMLNode;
+  class TRecorder;
+  struct TElem {
+    std::string_view Name;
+    uint32_t Parent;     // npos for the main element
+    uint32_t End;        // one past the last element of its subtree
+    uint32_t FirstAttr;  // its attributes chained through TAttr::Next
+    uint32_t LastAttr;
+    uint32_t AttrCount;
+  };
+  struct TAttr {
+    std::string_view Name, Value;
+    uint32_t Next;
+  };
+  void Read();
+  std::string_view Keep(std::string Text);
+  std::string ElemPath(uint32_t Elem) const;
+
+  TMsgOutEvent FMsgOut;
+  TTextStream FText;               // names and values that need no decoding point here
+  std::deque<std::string> FDecoded;  // ... and the others here
+  std::vector<TElem> FElems;         // in the order of the text
+  std::vector<TAttr> FAttrs;
+  bool FCutShort = false;
 };
 
 // ---- node-class registry ---------------------------------------------------

@@ -89,17 +89,17 @@ std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLang
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec)) throw Exception("Nie istnieje plik : " + FileName);
   auto cfg = NewNode<TXLangCfg>(nullptr, {}, OnMsg);
-  TLhXmlDocument doc(OnMsg);
+  TXmlParsedDoc doc(OnMsg);
   try {
-    doc.LoadFromFile(FileName, frForceBase);
+    doc.LoadFromFile(FileName);
   } catch (const std::exception& e) {
     throw Exception(std::string(e.what()) + " : " + FileName);
   }
   // A file cut short would be saved back without its missing end.
   if (doc.CutShort()) throw Exception("Plik jest niekompletny : " + FileName);
-  if (!doc.MainNode || doc.MainNode->NodeName() != TXLangCfg::ClassTName())
+  if (doc.MainElem() == TXmlParsedDoc::npos || doc.ElemName(doc.MainElem()) != TXLangCfg::ClassTName())
     throw Exception("To nie jest plik języka (brak " + std::string(TXLangCfg::ClassTName()) + ") : " + FileName);
-  cfg->CopyNodes(*doc.MainNode, frNoForceBase);
+  cfg->CopyNodes(doc, doc.MainElem(), frNoForceBase);
   return cfg;
 }
 

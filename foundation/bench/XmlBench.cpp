@@ -1,17 +1,27 @@
-// Load and save speed of the XML layer on a generated 20 MB file index (many small
-// elements with attributes), with libxml2's tree parser of the same file as the
-// peer figure.
+// Load and save speed of the XML layer on a generated file index of 20 MB (and of
+// 5 MB, to show the growth; many small elements with attributes), with libxml2's and
+// pugixml's tree parsers of the same file as the peer figures. "vs_pugixml" is a
+// load's CPU time over pugixml's loading the same file in the same process (the
+// reader should keep it at 1.5 or below at both sizes).
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
 #include <filesystem>
 #include <string>
 
 #include "SafeFile.h"
+#include "SettingsTools.h"
 #include "XmlNode.h"
 
 using namespace corvanta;
@@ -27,7 +37,7 @@ std::string Pad(int value, int width) {
 // element with its name, size, time, attributes and check sum.
 class IndexFile {
 public:
-  IndexFile() {
+  explicit IndexFile(size_t megabytes) {
     char tmpl[] = "/tmp/xmlbench.XXXXXX";
     FDir = mkdtemp(tmpl);
     FPath = FDir + "/SPIS.XML";
@@ -35,7 +45,9 @@ public:
     main->AttribSet("VER", "3");
     main->AttribSet("DEV_ID", "MRLN-0042");
     std::string text;
-    for (int dir = 0; text.size() < 20u * 1024 * 1024; ++dir) {
+    main->SaveToStr(text, true, 0, true);
+    size_t size = text.size();  // of the whole text, counted a folder at a time
+    for (int dir = 0; dir % 8 != 0 || size < megabytes * 1024 * 1024; ++dir) {  // whole eights of folders
       TLhXMLNode* d = main->ChildAdd("DIR", frForceBase);
       d->AttribSet("NAME", "REC" + Pad(dir, 5));
       d->AttribSet("PATH", "M:\\REC\\" + Pad(dir, 5));
@@ -49,8 +61,11 @@ public:
         e->AttribSet("ATTR", "32");
         e->AttribSet("DESCR", f % 10 == 0 ? "Zakłócenie & rozruch <L1>" : "Rejestracja");
       }
-      if (dir % 8 == 7) main->SaveToStr(text, true, 0, true);
+      std::string folder;
+      d->SaveToStr(folder, false, 0, true);
+      size += folder.size() - 3;  // without its byte-order mark
     }
+    main->SaveToStr(text, true, 0, true);
     WriteFileSafely(FPath, text);
     FSize = text.size();
   }
@@ -64,36 +79,77 @@ private:
   size_t FSize = 0;
 };
 
-const IndexFile& Index() {
-  static IndexFile file;
-  return file;
+// The index of about the given size in MiB, written once per size (20 unless told).
+const IndexFile& Index(size_t megabytes = 20) {
+  static std::map<size_t, std::unique_ptr<IndexFile>> files;
+  auto& file = files[megabytes];
+  if (!file) file = std::make_unique<IndexFile>(megabytes);
+  return *file;
 }
 
-void SetRate(benchmark::State& state) {
-  const double bytes = static_cast<double>(Index().Size()) * static_cast<double>(state.iterations());
+void SetRate(benchmark::State& state, const IndexFile& file = Index()) {
+  const double bytes = static_cast<double>(file.Size()) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
-  state.counters["MB"] = static_cast<double>(Index().Size()) / 1e6;
+  state.counters["MB"] = static_cast<double>(file.Size()) / 1e6;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds of pugixml loading the file into its tree (its default parse, which
+// decodes entities as ours does).
+double PugixmlLoad(const std::string& path) {
+  malloc_trim(0);
+  const double start = ThreadCpuSeconds();
+  pugi::xml_document doc;
+  pugi::xml_parse_result result = doc.load_file(path.c_str());
+  if (!result) std::abort();
+  benchmark::DoNotOptimize(doc.first_child());
+  return ThreadCpuSeconds() - start;
+}
+
+// Runs load on the index of state.range(0) MiB, each time beside pugixml's load of
+// the same file; the best of each side gives "vs_pugixml".
+template <class Load>
+void LoadAgainstPugixml(benchmark::State& state, Load load) {
+  const IndexFile& file = Index(static_cast<size_t>(state.range(0)));
+  double ours = 1e9, peer = 1e9;
+  for (auto _ : state) {
+    // Both sides start cold, as a program's one load does: the heap has given back
+    // what the previous run freed, so each touches its memory for the first time.
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+    const double start = ThreadCpuSeconds();
+    load(file.Path());
+    ours = std::min(ours, ThreadCpuSeconds() - start);
+    state.PauseTiming();
+    peer = std::min(peer, PugixmlLoad(file.Path()));
+    state.ResumeTiming();
+  }
+  state.counters["vs_pugixml"] = ours / peer;
+  state.counters["pugixml_ms"] = peer * 1e3;
+  SetRate(state, file);
 }
 
 void BM_XmlLoadFile(benchmark::State& state) {
-  const std::string& path = Index().Path();
-  for (auto _ : state) {
+  LoadAgainstPugixml(state, [](const std::string& path) {
     TLhXmlDocument doc;
     doc.LoadFromFile(path);
     benchmark::DoNotOptimize(doc.MainNode.get());
-  }
-  SetRate(state);
+  });
 }
 
 void BM_XmlNodeLoadFile(benchmark::State& state) {
-  const std::string& path = Index().Path();
-  for (auto _ : state) {
+  LoadAgainstPugixml(state, [](const std::string& path) {
     auto node = NewNode<TLhXMLNode>(nullptr, "SPIS");
-    node->LoadFromFile(path);
+    if (!node->LoadFromFile(path)) std::abort();
     benchmark::DoNotOptimize(node.get());
-  }
-  SetRate(state);
+  });
 }
 
 void BM_XmlSaveFile(benchmark::State& state) {
@@ -129,16 +185,16 @@ void BM_Libxml2ParseFile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_XmlLoadFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XmlLoadFile)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Libxml2ParseFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_XmlNodeLoadFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XmlNodeLoadFile)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XmlSaveToStr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XmlSaveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   xmlInitParser();
+  InitSettingsTools();  // the settings classes, for SettingsBench.cpp
   benchmark::Initialize(&argc, argv);
-  std::printf("File index: %s, %.1f MB\n", Index().Path().c_str(), static_cast<double>(Index().Size()) / 1e6);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   xmlCleanupParser();

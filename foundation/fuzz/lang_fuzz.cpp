@@ -43,17 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   volatile size_t seen = Walk(*dict);
 
-  // The editor: a plain tree first, copied into the language classes.
-  TLhXmlDocument doc(quiet);
+  // The editor: the text read, then built straight into the language classes.
+  TXmlParsedDoc doc(quiet);
   try {
-    doc.LoadFromStr(text, frForceBase);
+    doc.LoadFromStr(text);
   } catch (const std::exception&) {
     return 0;
   }
-  if (!doc.MainNode || doc.MainNode->NodeName() != TXLangCfg::ClassTName()) return 0;
+  if (doc.MainElem() == TXmlParsedDoc::npos || doc.ElemName(doc.MainElem()) != TXLangCfg::ClassTName()) return 0;
   auto cfg = NewNode<TXLangCfg>(nullptr, {}, quiet);
   try {
-    cfg->CopyNodes(*doc.MainNode, frNoForceBase);
+    cfg->CopyNodes(doc, doc.MainElem(), frNoForceBase);
   } catch (const std::exception&) {
     return 0;
   }
