@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -89,7 +90,10 @@ bool Exchange::Attach() {
   // The last user may remove the area between our opening it and taking the lock;
   // then we open again and get a new one.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!Area_.Open()) return false;
+    if (!Area_.Open()) {
+      SayWhy(Area_.Error());
+      return false;
+    }
     std::vector<int32_t> freed;
     bool current = false;
     {
@@ -119,6 +123,14 @@ bool Exchange::Attach() {
     Area_.Close();
   }
   return false;
+}
+
+// The library has no window: a failure to attach goes to the standard error, once for
+// each reason, as every export then fails.
+void Exchange::SayWhy(const std::string& why) {
+  if (why.empty() || why == Said_) return;
+  Said_ = why;
+  std::fprintf(stderr, "Stellan: the exchange cannot be used: %s\n", why.c_str());
 }
 
 void Exchange::Unload() {

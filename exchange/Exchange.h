@@ -46,6 +46,7 @@ public:
 
 private:
   bool Attach();
+  void SayWhy(const std::string& why);
   bool Ready();
   int32_t Comm(int32_t slot, int32_t start);
   // The registered server's endpoint, -1 when none; a dead server's registration is freed.
@@ -64,6 +65,7 @@ private:
   std::string Prefix_;
   std::mutex AttachMutex_;
   bool Attached_ = false;
+  std::string Said_;
 };
 
 }  // namespace corvanta

@@ -11,7 +11,11 @@
 #include <chrono>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "PrivateFiles.h"
+#include "SafeFile.h"
 #include "TimedLock.h"
 
 namespace corvanta {
@@ -37,31 +41,88 @@ timespec MonotonicDeadline(int ms) {
   return t;
 }
 
+// The name of one of the exchange's files, with Why set when the user's folder cannot
+// be had.
+std::string ObjectPath(const std::string& prefix, const char* name, std::string& why) {
+  char path[4096];
+  if (StellanPath(prefix.c_str(), name, 0, 0, path, sizeof path) != 0) return path;
+  const int code = errno;
+  const char* runtime = std::getenv(STELLAN_FOLDER_ENV);
+  why = FolderRefusal(runtime && *runtime ? std::string(runtime)
+                                          : STELLAN_FALLBACK_FOLDER + std::to_string(geteuid()),
+                      code);
+  return "";
+}
+
+// The semaphore file: a process-shared semaphore with count 1, put in place whole (made
+// under a temporary name, then linked), so that nobody maps one not yet initialised.
+sem_t* OpenSemaphore(const std::string& path, std::string& why) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      std::string temp = path + ".XXXXXX";
+      int made = mkostemp(temp.data(), O_CLOEXEC);
+      if (made < 0) break;
+      void* view = ftruncate(made, sizeof(sem_t)) == 0
+                       ? mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, made, 0)
+                       : MAP_FAILED;
+      bool ready = view != MAP_FAILED && sem_init(static_cast<sem_t*>(view), 1, 1) == 0 && fchmod(made, 0600) == 0;
+      if (view != MAP_FAILED) munmap(view, sizeof(sem_t));
+      close(made);
+      if (ready && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ready = false;
+      unlink(temp.c_str());
+      if (!ready) break;
+      continue;  // open what is now in place, ours or another process's
+    }
+    if (fd < 0) break;
+    struct stat st {};
+    if (!IsOwnFile(fd, path, why)) {
+      close(fd);
+      return SEM_FAILED;
+    }
+    void* view = fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof(sem_t))
+                     ? mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+    close(fd);
+    if (view != MAP_FAILED) return static_cast<sem_t*>(view);
+    errno = EINVAL;
+    break;
+  }
+  why = path + ": " + ErrnoText(errno);
+  return SEM_FAILED;
+}
+
 }  // namespace
 
-SharedArea::SharedArea(const std::string& prefix)
-    : AreaName_("/" + prefix + STELLAN_AREA_NAME),
-      SemaphoreName_("/" + prefix + STELLAN_SEMAPHORE_NAME) {}
+SharedArea::SharedArea(const std::string& prefix) : Prefix_(prefix) {}
 
 SharedArea::~SharedArea() { Close(); }
 
 bool SharedArea::Open() {
   Close();
   OpenerPid_ = getpid();
-  Semaphore_ = sem_open(SemaphoreName_.c_str(), O_CREAT, 0666, 1);
+  Error_.clear();
+  AreaName_ = ObjectPath(Prefix_, STELLAN_AREA_NAME, Error_);
+  SemaphoreName_ = ObjectPath(Prefix_, STELLAN_SEMAPHORE_NAME, Error_);
+  if (!Error_.empty()) return false;
+  Semaphore_ = OpenSemaphore(SemaphoreName_, Error_);
   if (Semaphore_ == SEM_FAILED) return false;
-  Fd_ = shm_open(AreaName_.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (Fd_ < 0 || !SetLock(F_RDLCK, 0, true)) {
+  bool made = false;
+  Fd_ = OpenOwnFile(AreaName_, made, Error_);
+  if (Fd_ < 0) {
     Close();
     return false;
   }
   struct stat st {};
-  if (fstat(Fd_, &st) != 0 || (st.st_size < STELLAN_AREA_SIZE && ftruncate(Fd_, STELLAN_AREA_SIZE) != 0)) {
+  if (!SetLock(F_RDLCK, 0, true) || fstat(Fd_, &st) != 0 ||
+      (st.st_size < STELLAN_AREA_SIZE && ftruncate(Fd_, STELLAN_AREA_SIZE) != 0)) {
+    Error_ = AreaName_ + ": " + ErrnoText(errno);
     Close();
     return false;
   }
   void* view = mmap(nullptr, STELLAN_AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, Fd_, 0);
   if (view == MAP_FAILED) {
+    Error_ = AreaName_ + ": " + ErrnoText(errno);
     Close();
     return false;
   }
@@ -74,7 +135,7 @@ void SharedArea::Close() {
   Data_ = nullptr;
   if (Fd_ >= 0) close(Fd_);
   Fd_ = -1;
-  if (Semaphore_ != SEM_FAILED) sem_close(Semaphore_);
+  if (Semaphore_ != SEM_FAILED) munmap(Semaphore_, sizeof(sem_t));
   Semaphore_ = SEM_FAILED;
 }
 
@@ -131,7 +192,7 @@ bool SharedArea::Leave() {
     SetLock(F_UNLCK, 0, false);
     return false;
   }
-  shm_unlink(AreaName_.c_str());
+  unlink(AreaName_.c_str());
   return true;
 }
 

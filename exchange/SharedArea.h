@@ -10,7 +10,8 @@
 
 namespace corvanta {
 
-// The named area and its named semaphore as one process sees them.
+// The area and its semaphore as one process sees them: files of this user in the
+// user's own folder (Stellan.h), which no other user can open, forge or make first.
 //
 // Named objects outlive processes here, so two records that the kernel drops when a
 // process dies stand beside them, both as open-file-description locks on the area:
@@ -47,6 +48,8 @@ public:
   // A forked child inherits the mapping but is not a user of its own.
   bool OpenedByThisProcess() const;
 
+  // Why the last Open failed.
+  const std::string& Error() const { return Error_; }
   const std::string& AreaName() const { return AreaName_; }
   const std::string& SemaphoreName() const { return SemaphoreName_; }
 
@@ -68,6 +71,8 @@ public:
 private:
   bool SetLock(short type, off_t byte, bool wait);
 
+  std::string Prefix_;
+  std::string Error_;
   std::string AreaName_;
   std::string SemaphoreName_;
   int Fd_ = -1;

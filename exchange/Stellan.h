@@ -6,10 +6,14 @@
  * (SetNetValue) from which another process takes them (GetNetValue). One server process
  * registers an endpoint (SetSvr) and is told of events by the notifications below.
  *
- * Names: the area is the POSIX shared-memory object "/__Stellan_SharedData__", the lock is
- * the POSIX named semaphore "/__Stellan_AttachSem__". When the environment variable
- * STELLAN_NAME_PREFIX is set when the library is loaded, its text is put in front of
- * both names (after the "/"), so separate instances (tests) never meet.
+ * Names: the exchange belongs to one user. Its objects are files in the user's own folder
+ * (StellanFolder below: $XDG_RUNTIME_DIR, else /dev/shm/stellan-<uid>, which must belong
+ * to the user and be closed to everybody else): the area "__Stellan_SharedData__", the
+ * lock "__Stellan_AttachSem__" (a process-shared semaphore in a small file) and the
+ * servers' endpoints. Files are made 0600; a folder or file that another user owns or
+ * may open is refused, and the library says why on its standard error. When the
+ * environment variable STELLAN_NAME_PREFIX is set when the library is loaded, its text
+ * is put in front of every name, so separate instances (tests) never meet.
  *
  * Ownership and threads: the library allocates nothing for callers. Every text argument
  * is a zero-terminated 8-bit string that the library only reads; every destination is a
@@ -26,9 +30,11 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -45,6 +51,8 @@ extern "C" {
 #define STELLAN_SEMAPHORE_NAME "__Stellan_AttachSem__"
 #define STELLAN_SERVER_NAME "__Stellan_Server__"
 #define STELLAN_PREFIX_ENV "STELLAN_NAME_PREFIX"
+#define STELLAN_FOLDER_ENV "XDG_RUNTIME_DIR"
+#define STELLAN_FALLBACK_FOLDER "/dev/shm/stellan-"
 
 enum {
   STELLAN_AREA_SIZE = 1529328,
@@ -200,19 +208,64 @@ STELLAN_API void PutFlashItem(int32_t Slot, const char* Text1, const char* Text2
                               int32_t Value2);
 STELLAN_API bool GetErrorStr(int32_t Code, char* Dest, int32_t MaxLen);
 
+/* ---- The user's folder ----
+ *
+ * StellanFolder writes the folder's name into out (size bytes): $XDG_RUNTIME_DIR when set,
+ * else /dev/shm/stellan-<effective uid>. It makes a missing folder (0700) and checks that
+ * the folder belongs to the calling user and nobody else may enter it. Result: the
+ * length of the name, 0 with errno set when it is too long (ENAMETOOLONG), cannot be made,
+ * or is not the user's own (EACCES; ENOTDIR when it is no folder). */
+static inline size_t StellanFolder(char* out, size_t size) {
+  const char* runtime = getenv(STELLAN_FOLDER_ENV);
+  int n = runtime && *runtime ? snprintf(out, size, "%s", runtime)
+                              : snprintf(out, size, STELLAN_FALLBACK_FOLDER "%u", (unsigned)geteuid());
+  if (n <= 0 || (size_t)n >= size) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  if (!(runtime && *runtime) && mkdir(out, 0700) != 0 && errno != EEXIST) return 0;
+  struct stat st;
+  if (lstat(out, &st) != 0) return 0;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return 0;
+  }
+  if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    errno = EACCES;
+    return 0;
+  }
+  return (size_t)n;
+}
+
+/* The file name of a named object of the exchange: folder + "/" + prefix + name (+ the
+ * decimal id when withId). Its length, 0 with errno set when it cannot be had. */
+static inline size_t StellanPath(const char* prefix, const char* name, int withId, int32_t id,
+                                 char* out, size_t size) {
+  size_t folder = StellanFolder(out, size);
+  if (folder == 0) return 0;
+  int n = withId ? snprintf(out + folder, size - folder, "/%s%s%d", prefix ? prefix : "", name, (int)id)
+                 : snprintf(out + folder, size - folder, "/%s%s", prefix ? prefix : "", name);
+  if (n <= 0 || (size_t)n >= size - folder) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  return folder + (size_t)n;
+}
+
 /* ---- Receiving notifications in a server ----
  *
- * The server's "window" is a Unix-domain datagram socket in the abstract namespace named
- * "<prefix>__Stellan_Server__<id>", where id is the number the server gives to SetSvr.
- * Each notification is one datagram of four 32-bit integers: number, wParam, lParam and
- * 1 when the sender waits for an answer (WM_XCHG_CONNECT, WM_XCHG_LOGIC_EQ). The answer is
- * one 32-bit integer sent back to the sender; a sender waits STELLAN_WAIT_MS for it. The
- * socket vanishes with the server's process.
+ * The server's "window" is a Unix-domain datagram socket in the user's folder named
+ * "<prefix>__Stellan_Server__<id>", where id is the number the server gives to SetSvr;
+ * only the same user can reach it. Each notification is one datagram of four 32-bit
+ * integers: number, wParam, lParam and 1 when the sender waits for an answer
+ * (WM_XCHG_CONNECT, WM_XCHG_LOGIC_EQ). The answer is one 32-bit integer sent back to the
+ * sender; a sender waits STELLAN_WAIT_MS for it.
  *
  *   int fd = StellanServerOpen(id);      // then SetSvr(id, "name")
  *   StellanNotification n;
  *   while (StellanServerReceive(fd, &n, -1) == 1)
  *     if (n.WantsAnswer) StellanServerAnswer(fd, &n, 1);
+ *   StellanServerClose(fd, id);
  */
 typedef struct StellanNotification {
   int32_t Msg;
@@ -223,50 +276,49 @@ typedef struct StellanNotification {
   socklen_t FromLen;
 } StellanNotification;
 
-/* Fills addr with the endpoint of server id under a name prefix; its length, 0 when the
- * prefix is too long. */
+/* Fills addr with the endpoint of server id under a name prefix; its length, 0 with errno
+ * set when the user's folder cannot be had or the name is too long. */
 static inline socklen_t StellanServerAddress(const char* prefix, int32_t id,
                                              struct sockaddr_un* addr) {
-  char number[16];
-  int n = 0;
-  uint32_t magnitude = id < 0 ? 0u - (uint32_t)id : (uint32_t)id;
-  do {
-    number[n++] = (char)('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (id < 0) number[n++] = '-';
-  size_t prefixLen = prefix ? strlen(prefix) : 0;
-  size_t nameLen = sizeof(STELLAN_SERVER_NAME) - 1;
-  if (1 + prefixLen + nameLen + (size_t)n > sizeof(addr->sun_path)) return 0;
   memset(addr, 0, sizeof(*addr));
   addr->sun_family = AF_UNIX;
-  char* p = addr->sun_path + 1; /* abstract: the name starts after a zero byte */
-  if (prefixLen) memcpy(p, prefix, prefixLen);
-  p += prefixLen;
-  memcpy(p, STELLAN_SERVER_NAME, nameLen);
-  p += nameLen;
-  while (n > 0) *p++ = number[--n];
-  return (socklen_t)(p - (char*)addr);
+  size_t len = StellanPath(prefix, STELLAN_SERVER_NAME, 1, id, addr->sun_path, sizeof(addr->sun_path));
+  if (len == 0) return 0;
+  return (socklen_t)(offsetof(struct sockaddr_un, sun_path) + len + 1);
 }
 
 /* Opens the endpoint of server id (name prefix from STELLAN_NAME_PREFIX): a descriptor,
- * or -1 with errno set (EADDRINUSE when another process has that id). */
+ * or -1 with errno set (EADDRINUSE when a running process has that id). An endpoint left
+ * by a server that ended is taken over. */
 static inline int StellanServerOpen(int32_t id) {
   struct sockaddr_un addr;
   socklen_t len = StellanServerAddress(getenv(STELLAN_PREFIX_ENV), id, &addr);
-  if (len == 0) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
+  if (len == 0) return -1;
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (bind(fd, (struct sockaddr*)&addr, len) != 0) {
+  int bound = bind(fd, (struct sockaddr*)&addr, len);
+  if (bound != 0 && errno == EADDRINUSE) {
+    /* Nobody receives on a file that refuses a connection: its server has ended. */
+    int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int stale = probe >= 0 && connect(probe, (struct sockaddr*)&addr, len) != 0 && errno == ECONNREFUSED;
+    if (probe >= 0) close(probe);
+    if (stale && unlink(addr.sun_path) == 0) bound = bind(fd, (struct sockaddr*)&addr, len);
+    else errno = EADDRINUSE;
+  }
+  if (bound != 0) {
     int saved = errno;
     close(fd);
     errno = saved;
     return -1;
   }
   return fd;
+}
+
+/* Closes the endpoint of server id and removes its file. */
+static inline void StellanServerClose(int fd, int32_t id) {
+  struct sockaddr_un addr;
+  if (StellanServerAddress(getenv(STELLAN_PREFIX_ENV), id, &addr) != 0) unlink(addr.sun_path);
+  close(fd);
 }
 
 /* Waits up to timeoutMs (-1: no limit) for one notification: 1 received, 0 time-out,

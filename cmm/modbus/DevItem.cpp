@@ -74,15 +74,25 @@ int TDevItem::GapMs(int Rate) {
   return static_cast<int>(std::max<int64_t>(10, RoundToInt64(5 * 10000.0 / Rate)));
 }
 
+namespace {
+std::string PortDevice(int32_t PortNr) {
+  try {
+    return SerialPortDevice(Registry(), "COM" + std::to_string(PortNr));
+  } catch (...) {
+    return "";  // an unreadable store names no port
+  }
+}
+}  // namespace
+
+std::string TDevItem::PortName() const {
+  const std::string path = PortDevice(FSettings.PortNr);
+  return "COM" + std::to_string(FSettings.PortNr) + (path.empty() ? "" : " (" + path + ")");
+}
+
 int TDevItem::Open() {
   std::lock_guard use(FUse);
   CloseLocked();
-  std::string path;
-  try {
-    path = SerialPortDevice(Registry(), "COM" + std::to_string(FSettings.PortNr));
-  } catch (...) {
-    path.clear();  // an unreadable store names no port
-  }
+  const std::string path = PortDevice(FSettings.PortNr);
   int fd = -1;
   int r = FPorts.AttachPort(FSettings.PortNr, path, fd, FPortLock);
   FFrameCnt = 0;

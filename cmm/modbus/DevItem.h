@@ -41,6 +41,8 @@ public:
   TCmmProgress& Progress() { return FProgress; }
   void SetBreakFlag(bool On) { FBreak = On; }
   int PortHandle() const { return FPortFd; }
+  // "COM n" and the device the settings map it to, for messages.
+  std::string PortName() const;
 
   // Open, Close and Configure wait for a transaction of this device that another thread
   // is running, so that the port is never taken away in the middle of one.
@@ -96,7 +98,7 @@ private:
   // Held while the port is in use by this device: a transaction, opening, closing.
   std::recursive_mutex FUse;
   std::atomic<int> FPortFd{-1};
-  TNamedLock* FPortLock = nullptr;
+  TFileLock* FPortLock = nullptr;
   int64_t FLastActivity;
   bool FTransfer = false;
   uint16_t FRequestNr = 0;

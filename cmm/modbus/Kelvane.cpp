@@ -289,7 +289,16 @@ int32_t SeReadFileEx(int32_t AccId, int32_t SesId, const char* Name, uint8_t Par
 
 int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
   return CmmErrStr(
-      Buf, BufLen, [&] { return KelvaneCodeText(Module().Texts, Code); },
+      Buf, BufLen,
+      [&] {
+        std::optional<std::string> text = KelvaneCodeText(Module().Texts, Code);
+        // Which port is held, or why the port table cannot be had.
+        std::shared_ptr<TDevItem> device = text ? Module().Devices.Find(AccId) : nullptr;
+        if (device && Code == CMM_ERR_PORT_BUSY) *text += " " + KelvanePortHeldText(Module().Texts, device->PortName());
+        if (device && Code == TSharedPorts::apGuard && !Module().Ports.Error().empty())
+          *text += " (" + Module().Ports.Error() + ")";
+        return text;
+      },
       [&] {
         // Only a code that fits the request's 16 bits is asked of the device.
         if (Code < INT16_MIN || Code > INT16_MAX) return false;

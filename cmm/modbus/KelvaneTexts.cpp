@@ -35,6 +35,7 @@ constexpr struct {
     {"TXT_MODE", "Tryb RTU/ASCII"},
     {"TXT_PARITY", "Parzystość"},
     {"TXT_PARITIES", "Brak parzystości|Parzysta|Nieparzysta"},
+    {"TXT_PORT_HELD", "Port %s jest zajęty przez inny proces."},
 };
 
 }  // namespace
@@ -70,6 +71,12 @@ std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code)
   if (Code >= 32 && Code <= 99) return Texts.Text("TXT_MODBUS") + std::to_string(Code - 32);
   if (Code >= 100 && Code <= 355) return Texts.Text("TXT_MODBUS_EX") + std::to_string(Code - 100);
   return std::nullopt;
+}
+
+std::string KelvanePortHeldText(const TKelvaneTexts& Texts, const std::string& PortName) {
+  std::string text = Texts.Text("TXT_PORT_HELD");
+  if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, PortName);
+  return text;
 }
 
 std::string KelvaneGenericText(const TKelvaneTexts& Texts, int Code) { return Texts.Text("TXT_ERROR") + std::to_string(Code); }

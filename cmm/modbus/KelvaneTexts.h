@@ -23,6 +23,8 @@ private:
 
 // The module's text for a result code, or nothing when the code is not its own.
 std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code);
+// That the port (its name and device) is held by another process.
+std::string KelvanePortHeldText(const TKelvaneTexts& Texts, const std::string& PortName);
 // The text for a code nobody knows: "Błąd " followed by the code.
 std::string KelvaneGenericText(const TKelvaneTexts& Texts, int Code);
 // The description documents (CMM_DESCR and LIB_DESCR) in the module's texts.

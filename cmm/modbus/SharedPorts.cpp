@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "PrivateFiles.h"
+#include "SafeFile.h"
 #include "SerialLine.h"
 
 namespace corvanta {
@@ -29,36 +32,43 @@ bool ProcessAlive(int32_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno
 
 }  // namespace
 
-// ---- TNamedLock
+// ---- TFileLock
 
-std::unique_ptr<TNamedLock> TNamedLock::Open(const std::string& Name) {
-  const int fd = ::shm_open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+std::unique_ptr<TFileLock> TFileLock::Open(const std::string& Path, std::string& Why) {
+  bool made = false;
+  const int fd = OpenOwnFile(Path, made, Why);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<TNamedLock>(new TNamedLock(Name, fd));
+  return std::unique_ptr<TFileLock>(new TFileLock(Path, fd, true, false));
 }
 
-TNamedLock::~TNamedLock() { ::close(FFd); }
+std::unique_ptr<TFileLock> TFileLock::OnDevice(int Fd, const std::string& Path) {
+  return std::unique_ptr<TFileLock>(new TFileLock(Path, Fd, false, true));
+}
 
-bool TNamedLock::TryFileLock() {
+TFileLock::~TFileLock() {
+  if (FOwned) ::close(FFd);
+}
+
+bool TFileLock::TryFileLock() {
   if (FPid != ::getpid()) {
     // A forked child shares its parent's description, and with it the parent's hold.
-    const int fd = ::shm_open(FName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string why;
+    bool made = false;
+    const int fd = FDevice ? ::open(FPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
+                           : OpenOwnFile(FPath, made, why);
     if (fd < 0) return false;
-    ::close(FFd);
+    if (FOwned) ::close(FFd);
     FFd = fd;
+    FOwned = true;
     FPid = ::getpid();
   }
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_len = 1;
   int r;
-  while ((r = ::fcntl(FFd, F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
+  while ((r = ::flock(FFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
   return r == 0;
 }
 
-bool TNamedLock::Lock(int TimeoutMs) {
+bool TFileLock::Lock(int TimeoutMs) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(std::max(TimeoutMs, 0));
   if (!FTurn.try_lock_until(deadline)) return false;
@@ -76,32 +86,32 @@ bool TNamedLock::Lock(int TimeoutMs) {
   return false;
 }
 
-void TNamedLock::Unlock() {
-  struct flock range {};
-  range.l_type = F_UNLCK;
-  range.l_whence = SEEK_SET;
-  range.l_len = 1;
-  ::fcntl(FFd, F_OFD_SETLK, &range);
+void TFileLock::Unlock() {
+  ::flock(FFd, LOCK_UN);
   FTurn.unlock();
 }
 
 // ---- TSharedPorts
 
-std::string PortLockName(int32_t Port) { return "/__MbusPortLock_" + std::to_string(Port) + "__"; }
+std::string PortTableFolder(std::string& Why) { return UserRuntimeFolder("corvanta", Why); }
 
 TSharedPorts::TSharedPorts() : FPid(::getpid()) {
-  FGuard = TNamedLock::Open(kPortTableGuardName);
-  int fd = ::shm_open(kPortTableName, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (!FGuard || fd < 0) {
-    if (fd >= 0) ::close(fd);
-    return;
-  }
+  const std::string folder = PortTableFolder(FError);
+  if (folder.empty()) return;
+  FGuard = TFileLock::Open(folder + "/" + kPortTableGuardName, FError);
+  if (!FGuard) return;
+  bool made = false;
+  int fd = OpenOwnFile(folder + "/" + kPortTableName, made, FError);
+  if (fd < 0) return;
   struct stat st {};
   bool sized = ::fstat(fd, &st) == 0 &&
                (st.st_size >= static_cast<off_t>(kPortTableSize) || ::ftruncate(fd, kPortTableSize) == 0);
   void* mem = sized ? ::mmap(nullptr, kPortTableSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   ::close(fd);
-  if (mem == MAP_FAILED) return;
+  if (mem == MAP_FAILED) {
+    FError = folder + "/" + kPortTableName + ": " + ErrnoText(errno);
+    return;
+  }
   FView = static_cast<uint8_t*>(mem);
   if (FGuard->Lock(kGuardWaitMs)) {
     FreeStaleEntries();
@@ -154,7 +164,7 @@ void TSharedPorts::ForgetInherited() {
   FPid = ::getpid();
 }
 
-int TSharedPorts::AttachPort(int32_t Port, const std::string& Path, int& PortFd, TNamedLock*& Lock) {
+int TSharedPorts::AttachPort(int32_t Port, const std::string& Path, int& PortFd, TFileLock*& Lock) {
   PortFd = -1;
   Lock = nullptr;
   if (!FView) return apGuard;
@@ -191,7 +201,7 @@ int TSharedPorts::AttachPort(int32_t Port, const std::string& Path, int& PortFd,
       SetEntry(free, {Port, 0, -1, -1});
       ProcessPort p;
       p.Fd = Path.empty() ? -1 : serial::Open(Path);
-      if (p.Fd >= 0) p.Lock = TNamedLock::Open(PortLockName(Port));
+      if (p.Fd >= 0) p.Lock = TFileLock::OnDevice(p.Fd, Path);
       if (p.Fd < 0 || !p.Lock) {
         result = p.Fd < 0 ? apPort : apLock;
         serial::Close(p.Fd);

@@ -41,7 +41,7 @@ TEST_F(StellanTest, AreaLayoutByteForByte) {
   const uint32_t before = NowTick();
   ASSERT_EQ(client.Receive(), 1);
 
-  int fd = shm_open(AreaName().c_str(), O_RDONLY, 0);
+  int fd = open(AreaName().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   struct stat st {};
   ASSERT_EQ(fstat(fd, &st), 0);

@@ -62,7 +62,7 @@ TEST_F(StellanTest, SemaphoreHeldByDeadProcessIsRecovered) {
   ASSERT_EQ(user.Receive(), 0);
 
   Child holder([](Child& self) {
-    sem_t* sem = sem_open(SemaphoreName().c_str(), 0);
+    sem_t* sem = MapSemaphore();
     self.Send(sem != SEM_FAILED && sem_wait(sem) == 0);
     self.Receive();
   });
@@ -76,12 +76,12 @@ TEST_F(StellanTest, SemaphoreHeldByDeadProcessIsRecovered) {
   EXPECT_EQ(user.Wait(), 0);
 
   // The count is whole again: one process can pass, a second cannot.
-  sem_t* sem = sem_open(SemaphoreName().c_str(), 0);
+  sem_t* sem = MapSemaphore();
   ASSERT_NE(sem, SEM_FAILED);
   int value = -1;
   sem_getvalue(sem, &value);
   EXPECT_EQ(value, 1);
-  sem_close(sem);
+  munmap(sem, sizeof(sem_t));
 }
 
 // A live process that keeps the semaphore makes the others time out with -1. Each
@@ -117,8 +117,8 @@ TEST_F(StellanTest, SemaphoreHeldByLiveProcessTimesOut) {
   // Holds the semaphore the way a library call inside it does, including the record
   // that tells others it is alive.
   Child holder([](Child& self) {
-    sem_t* sem = sem_open(SemaphoreName().c_str(), 0);
-    int fd = shm_open(AreaName().c_str(), O_RDWR, 0);
+    sem_t* sem = MapSemaphore();
+    int fd = open(AreaName().c_str(), O_RDWR | O_CLOEXEC);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace stellantest {
@@ -201,7 +202,7 @@ Server::Server(int32_t id) : Id_(id), Fd_(StellanServerOpen(id)) {
   if (Fd_ < 0) throw std::runtime_error(std::string("server endpoint: ") + strerror(errno));
 }
 
-Server::~Server() { close(Fd_); }
+Server::~Server() { StellanServerClose(Fd_, Id_); }
 
 StellanNotification Server::Next(int timeoutMs) {
   StellanNotification n{};
@@ -216,7 +217,7 @@ void Server::Answer(const StellanNotification& n, int32_t answer) {
 bool Server::Quiet(int ms) { return Next(ms).Msg == 0; }
 
 AreaView::AreaView() {
-  int fd = shm_open(AreaName().c_str(), O_RDWR, 0);
+  int fd = open(AreaName().c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("the shared area does not exist");
   void* view = mmap(nullptr, STELLAN_AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
@@ -240,14 +241,28 @@ std::string AreaView::Field(size_t offset, size_t width) const {
 }
 
 bool AreaExists() {
-  int fd = shm_open(AreaName().c_str(), O_RDONLY, 0);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return access(AreaName().c_str(), F_OK) == 0;
 }
 
-std::string AreaName() { return "/" + Prefix() + STELLAN_AREA_NAME; }
-std::string SemaphoreName() { return "/" + Prefix() + STELLAN_SEMAPHORE_NAME; }
+namespace {
+std::string PathOf(const char* name) {
+  char path[4096];
+  if (StellanPath(Prefix().c_str(), name, 0, 0, path, sizeof path) == 0)
+    throw std::runtime_error(std::string("no folder for the exchange: ") + strerror(errno));
+  return path;
+}
+}  // namespace
+
+std::string AreaName() { return PathOf(STELLAN_AREA_NAME); }
+std::string SemaphoreName() { return PathOf(STELLAN_SEMAPHORE_NAME); }
+
+sem_t* MapSemaphore() {
+  int fd = open(SemaphoreName().c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return SEM_FAILED;
+  void* view = mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  return view == MAP_FAILED ? SEM_FAILED : static_cast<sem_t*>(view);
+}
 
 uint32_t NowTick() {
   timespec t{};
@@ -263,8 +278,12 @@ void StellanTest::SetUp() {
 }
 
 void StellanTest::TearDown() {
-  shm_unlink(AreaName().c_str());
-  sem_unlink(SemaphoreName().c_str());
+  // Every file of this test's prefix in the user's folder: area, semaphore, endpoints.
+  const std::string area = AreaName();
+  const std::string folder = area.substr(0, area.rfind('/'));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().filename().string().rfind(Prefix(), 0) == 0) std::filesystem::remove(entry.path(), ec);
 }
 
 }  // namespace stellantest

@@ -5,6 +5,7 @@
 #include "Stellan.h"
 
 #include <gtest/gtest.h>
+#include <semaphore.h>
 
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,8 @@ private:
 bool AreaExists();
 std::string AreaName();
 std::string SemaphoreName();
+// The semaphore file mapped by the test (SEM_FAILED when absent); unmap sizeof(sem_t).
+sem_t* MapSemaphore();
 uint32_t NowTick();
 
 // Every test gets its own name prefix; the named objects are removed afterwards.

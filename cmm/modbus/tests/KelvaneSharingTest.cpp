@@ -1,5 +1,7 @@
 // One serial line shared by devices of one process and by several processes.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Cp1250.h"
 #include "KelvaneFixture.h"
 #include "SharedPorts.h"
 
@@ -45,14 +48,21 @@ int Reap(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A child that takes the named lock and waits, holding it, until it is killed; -1 when
+// A lock file of this user's folder.
+std::string LockPath(const std::string& name) {
+  std::string why;
+  return corvanta::PortTableFolder(why) + "/" + name;
+}
+
+// A child that takes the lock file and waits, holding it, until it is killed; -1 when
 // it could not be made or did not get the lock.
-pid_t ChildHoldingLock(const std::string& name) {
+pid_t ChildHoldingLock(const std::string& path) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
-    auto lock = corvanta::TNamedLock::Open(name);
+    std::string why;
+    auto lock = corvanta::TFileLock::Open(path, why);
     if (!lock || !lock->Lock(5000)) _exit(2);
     char c = 1;
     (void)!write(ready[1], &c, 1);
@@ -254,7 +264,7 @@ TEST_F(KelvaneTest, AKilledProcessDoesNotBlockTheLine) {
 
 TEST_F(KelvaneTest, AGuardLeftHeldByAKilledProcessIsTakenOver) {
   ASSERT_TRUE(M.Loaded());
-  const pid_t child = ChildHoldingLock(corvanta::kPortTableGuardName);
+  const pid_t child = ChildHoldingLock(LockPath(corvanta::kPortTableGuardName));
   ASSERT_GT(child, 0);
   kill(child, SIGKILL);  // dies holding the table's guard
   EXPECT_EQ(Reap(child), -1);
@@ -267,26 +277,58 @@ TEST_F(KelvaneTest, ALineLockWhoseHolderEndedUnnoticedIsTakenOver) {
   Start();
   pid_t child = fork();
   if (child == 0) {
-    // Takes the line's lock and closes it while holding it, then ends without a word.
-    auto lock = corvanta::TNamedLock::Open(corvanta::PortLockName(kPort));
-    if (!lock || !lock->Lock(5000)) _exit(2);
+    // Takes the line's lock on the device and closes it while holding it, then ends
+    // without a word.
+    const int fd = open(Sim->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) _exit(3);
+    auto lock = corvanta::TFileLock::OnDevice(fd, Sim->SlavePath());
+    if (!lock->Lock(5000)) _exit(2);
     lock.reset();
+    close(fd);
     _exit(0);
   }
   ASSERT_GT(child, 0);
   ASSERT_EQ(Reap(child), 0);
   uint8_t v = 0;
-  int r = M.ReadCtrl(Id, 1, &v);
-  EXPECT_EQ(r, 0);
-  if (r != 0) shm_unlink(corvanta::PortLockName(kPort).c_str());  // leave no dead lock to later runs
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
 }
 
-// The named lock between processes and between threads of one process: a waiter gives
+// Another program that holds the device (as serial programs lock it) keeps the line
+// from this module for as long as it holds it, and the error names the port.
+TEST_F(KelvaneTest, APortHeldByAnotherProgramIsNamed) {
+  Start();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(Sim->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+    (void)!write(ready[1], &c, 1);
+    for (;;) pause();
+  }
+  ASSERT_GT(child, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 1);
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 16);
+  EXPECT_EQ(corvanta::Cp1250ToUtf8(ErrStr(Id, 16)), "Brak dostępu do semafora portu. Port COM7 (" + Sim->SlavePath() +
+                                ") jest zajęty przez inny proces.");
+  EXPECT_EQ(corvanta::Cp1250ToUtf8(ErrStr(-1, 16)), "Brak dostępu do semafora portu.");  // no device, no port to name
+  kill(child, SIGKILL);
+  EXPECT_EQ(Reap(child), -1);
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// The file lock between processes and between threads of one process: a waiter gives
 // up after its own time while the holder keeps it, and gets it once the holder ends.
-TEST(NamedLock, WaitsItsTimeAndIsFreedWhenItsHolderEnds) {
-  const std::string name = "/__corvanta_test_lock_" + std::to_string(getpid()) + "__";
-  auto mine = corvanta::TNamedLock::Open(name);
+TEST(FileLock, WaitsItsTimeAndIsFreedWhenItsHolderEnds) {
+  const std::string name = LockPath("__corvanta_test_lock_" + std::to_string(getpid()) + "__");
+  std::string why;
+  auto mine = corvanta::TFileLock::Open(name, why);
   ASSERT_TRUE(mine);
   pid_t child = ChildHoldingLock(name);
   ASSERT_GT(child, 0);
@@ -325,5 +367,5 @@ TEST(NamedLock, WaitsItsTimeAndIsFreedWhenItsHolderEnds) {
   mine->Unlock();
   close(go[0]);
   close(go[1]);
-  shm_unlink(name.c_str());
+  unlink(name.c_str());
 }

@@ -1,0 +1,87 @@
+#include "PrivateFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SafeFile.h"
+
+namespace corvanta {
+
+namespace {
+
+std::string Octal(unsigned Mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", Mode & 07777u);
+  return text;
+}
+
+bool IsPrivate(const struct stat& St) { return St.st_uid == geteuid() && (St.st_mode & 077) == 0; }
+
+}  // namespace
+
+std::string FolderRefusal(const std::string& Folder, int Code) {
+  struct stat st {};
+  if (lstat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !IsPrivate(st))
+    return "the folder " + Folder + " belongs to user " + std::to_string(st.st_uid) + " with mode " +
+           Octal(st.st_mode) + ", not to this user alone";
+  if (Code == 0) Code = ENOTDIR;
+  return "the folder " + Folder + " cannot be used: " + ErrnoText(Code);
+}
+
+std::string UserRuntimeFolder(const std::string& FallbackName, std::string& Why) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const bool session = runtime && *runtime;
+  const std::string folder =
+      session ? std::string(runtime) : "/dev/shm/" + FallbackName + "-" + std::to_string(geteuid());
+  if (!session && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    Why = FolderRefusal(folder, errno);
+    return "";
+  }
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !IsPrivate(st)) {
+    Why = FolderRefusal(folder, errno);
+    return "";
+  }
+  return folder;
+}
+
+bool IsOwnFile(int Fd, const std::string& Path, std::string& Why) {
+  struct stat st {};
+  if (fstat(Fd, &st) != 0) {
+    Why = Path + ": " + ErrnoText(errno);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && IsPrivate(st)) return true;
+  Why = Path + " was made by user " + std::to_string(st.st_uid) + " with mode " + Octal(st.st_mode) +
+        "; it is not used";
+  return false;
+}
+
+int OpenOwnFile(const std::string& Path, bool& Made, std::string& Why) {
+  Made = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fchmod(fd, 0600);
+      Made = true;
+      return fd;
+    }
+    if (errno != EEXIST) break;
+    fd = open(Path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      if (IsOwnFile(fd, Path, Why)) return fd;
+      close(fd);
+      return -1;
+    }
+    if (errno != ENOENT) break;  // removed meanwhile: make it again
+  }
+  Why = Path + ": " + ErrnoText(errno);
+  return -1;
+}
+
+}  // namespace corvanta
