@@ -359,7 +359,7 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   TStatusFrame* frame = FindStatusFrame(Device);
   if (!Show) {
     if (!frame) return;
-    if (TCoolBar* bar = Device.MainForm() ? Device.MainForm()->CoolBar() : nullptr)
+    if (TCoolBar* bar = Device.MainForm() ? Device.MainForm()->StatusFrameBar() : nullptr)
       for (int nr = 1; nr <= bar->BandCount(); ++nr)
         if (bar->BandControl(nr) == frame) {
           bar->RemoveBand(nr);  // frees the frame with its band
@@ -370,7 +370,7 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   }
   IMdiMainForm* main = Device.MainForm();
   auto* owner = dynamic_cast<QWidget*>(main);
-  if (frame || !main || !owner || !main->CoolBar()) return;
+  if (frame || !main || !owner || !main->StatusFrameBar()) return;
   frame = new TStatusFrame;
   int n = 1;
   while (owner->findChild<QObject*>("StatusFrame" + QString::number(n))) ++n;
@@ -378,8 +378,8 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   // The strips follow the tree's order, however often one goes and comes back and
   // whatever order the devices connected in. Each has a row of its own: a strip that
   // narrows (another language, other fonts) or a window that widens does not move it
-  // beside the tool bar or another strip under the user's hand.
-  TCoolBar* bar = main->CoolBar();
+  // beside another strip under the user's hand.
+  TCoolBar* bar = main->StatusFrameBar();
   bar->AddBand(frame, true);
   frame->SetDevice(&Device);
   OrderStatusFrames(*bar);

@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -75,6 +77,9 @@ constexpr int kIdleMs = 200;
 constexpr int kMemoHeight = 120;
 constexpr int kLeftWidth = 260;
 constexpr int kTreeHeight = 300;
+// A status strip's row in its band bar, and the area's first height: two strips.
+constexpr int kStripRowHeight = 26;
+constexpr int kStatusFrameHeight = 2 * kStripRowHeight + 4;
 constexpr int kBoxPanelWidth = 300;
 constexpr int kBoxPanelHeight = 26;
 
@@ -250,10 +255,33 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   OnFileListSort = [this](int Column, bool Descending) { FFileView->SortBy(Column, Descending); };
   // Queued: the tree may be in the middle of deleting the nodes it reports.
   connect(FDevTree, &QTreeWidget::currentItemChanged, this, [this] { DevTreeChange(); }, Qt::QueuedConnection);
-  FSplitter1->setStretchFactor(0, 1);
+  // The tree keeps the height the user gave it; the file list takes what a larger or
+  // smaller window adds or takes away.
+  FSplitter1->setStretchFactor(0, 0);
+  FSplitter1->setStretchFactor(1, 1);
 
-  FMdiArea = new QMdiArea(FHorzSplitter);
+  // Beside the tree: the devices' status strips over the windows. The strips keep an
+  // area of their own, of the height the user gives it, that scrolls when more devices
+  // are connected than it shows: a strip coming or going moves neither the tree nor the
+  // windows under the user's hand.
+  FRightSplitter = new QSplitter(Qt::Vertical, FHorzSplitter);
+  FRightSplitter->setObjectName("StatusFrameSpliter");
+  FRightSplitter->setChildrenCollapsible(false);
+  FStatusFrameArea = new QScrollArea(FRightSplitter);
+  FStatusFrameArea->setObjectName("StatusFrameArea");
+  FStatusFrameArea->setWidgetResizable(true);
+  FStatusFrameArea->setFrameShape(QFrame::NoFrame);
+  FStatusFrameArea->setMinimumHeight(kStripRowHeight);
+  FStatusFrameArea->verticalScrollBar()->setSingleStep(kStripRowHeight);
+  FStripBar = new TCoolBar;
+  FStripBar->setObjectName("StatusFrameBar");
+  FStatusFrameArea->setWidget(FStripBar);
+  FStripBar->installEventFilter(this);
+  FMdiArea = new QMdiArea(FRightSplitter);
   FMdiArea->setObjectName("MdiArea");
+  FRightSplitter->setStretchFactor(0, 0);
+  FRightSplitter->setStretchFactor(1, 1);
+  FHorzSplitter->setStretchFactor(0, 0);
   FHorzSplitter->setStretchFactor(1, 1);
   FHorzSplitter->setChildrenCollapsible(false);
   // The message pane, its log and the pipe the drivers write into.
@@ -276,6 +304,8 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   connect(FVertSplitter, &QSplitter::splitterMoved, this, [this] { FMemoHeight = FVertSplitter->sizes().value(1); });
   connect(FHorzSplitter, &QSplitter::splitterMoved, this, [this] { FLeftWidth = FHorzSplitter->sizes().value(0); });
   connect(FSplitter1, &QSplitter::splitterMoved, this, [this] { FTreeHeight = FSplitter1->sizes().value(0); });
+  connect(FRightSplitter, &QSplitter::splitterMoved, this,
+          [this] { FStatusFrameHeight = FRightSplitter->sizes().value(0); });
   CreateStatusBar();
   CreateMenus();
   CreateToolBars();
@@ -285,6 +315,8 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   for (int c = 0; c < FFileList->header()->count(); ++c) listWidth += FFileList->header()->sectionSize(c);
   SetPaneSizes(kMemoHeight, std::max(kLeftWidth, listWidth));
   FTreeHeight = kTreeHeight;
+  FStatusFrameHeight = kStatusFrameHeight;
+  UpdateStatusFrameArea();
 
   FIdleTimer.SetEnabled(false);
   FIdleTimer.SetInterval(kIdleMs);
@@ -718,6 +750,9 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
   // The pane shows itself on an error: the button follows it.
   if (Watched == FExtMemo && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide))
     MemoVisBtn->setChecked(!FExtMemo->isHidden());
+  // A strip's band came or went: once the bar counts it, the area shows or goes.
+  if (Watched == FStripBar && (Event->type() == QEvent::ChildAdded || Event->type() == QEvent::ChildRemoved))
+    QMetaObject::invokeMethod(this, [this] { UpdateStatusFrameArea(); }, Qt::QueuedConnection);
   return QMainWindow::eventFilter(Watched, Event);
 }
 
@@ -931,6 +966,9 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
   int memo = Ini.ReadInteger(kLayout, "MemoHeight", FMemoHeight);
   int leftWidth = Ini.ReadInteger(kLayout, "LeftWidth", FLeftWidth);
   FTreeHeight = std::max(0, Ini.ReadInteger(kLayout, "DevTreeHeight", FTreeHeight));
+  FStatusFrameHeight =
+      std::max(kStripRowHeight, Ini.ReadInteger(kLayout, "StatusFrameHeight", FStatusFrameHeight));
+  UpdateStatusFrameArea();
   SetPaneSizes(std::max(0, memo), std::max(0, leftWidth));
   std::vector<int> widths;
   QHeaderView* header = FFileList->header();
@@ -994,12 +1032,27 @@ void TMainForm::ApplyPaneSizes() {
   FHorzSplitter->setSizes({FLeftWidth, std::max(1, total - FLeftWidth)});
   total = FSplitter1->height();
   FSplitter1->setSizes({FTreeHeight, std::max(1, total - FTreeHeight)});
+  total = FRightSplitter->height();
+  FRightSplitter->setSizes({FStatusFrameHeight, std::max(1, total - FStatusFrameHeight)});
+}
+
+void TMainForm::UpdateStatusFrameArea() {
+  // The area stands while strips come with every connection, so the first one does not
+  // push the windows down; without that setting it shows while a strip is shown.
+  const bool shown = ProgCfg().ShowStatusFrame || FStripBar->BandCount() > 0;
+  if (shown == !FStatusFrameArea->isHidden()) return;
+  FStatusFrameArea->setVisible(shown);
+  if (shown && isVisible()) {
+    const int total = FRightSplitter->height();
+    FRightSplitter->setSizes({FStatusFrameHeight, std::max(1, total - FStatusFrameHeight)});
+  }
 }
 
 void TMainForm::SaveLayout(TExtIniFile& Ini) {
   Ini.WriteInteger(kLayout, "MemoHeight", FMemoHeight);
   Ini.WriteInteger(kLayout, "LeftWidth", FLeftWidth);
   Ini.WriteInteger(kLayout, "DevTreeHeight", FTreeHeight);
+  Ini.WriteInteger(kLayout, "StatusFrameHeight", FStatusFrameHeight);
   std::vector<int> widths;
   QHeaderView* header = FFileList->header();
   for (int i = 0; i < header->count(); ++i) widths.push_back(header->sectionSize(i));
@@ -1053,6 +1106,7 @@ void TMainForm::ApplySettings(TUstProgDlg& Dialog) {
     PostToMdiChildren(*FMdiArea, m);
   }
   ApplyStatusFrameFonts();  // the devices' status strips take the fonts and lay out anew
+  UpdateStatusFrameArea();
   ApplyAppFontByKind(*FLeftPanel, cfg.Fonts);
   ShowWorkDir(cfg.GetWorkDir());
 }
@@ -1204,7 +1258,7 @@ void TMainForm::DropNode(TTreeNode* Target, int Hit) {
   if (!FMainTree.DropNode(dragged, Target, mode, error))
     DialogService().MessageDlg(error, Tr("KEY_MOVE_FILE"), mtError, mbOK);
   FDevTree->setCurrentItem(FDevTree->ItemOf(dragged));
-  OrderStatusFrames(*FCoolBar);  // the strips follow the tree
+  OrderStatusFrames(*FStripBar);  // the strips follow the tree
   // Every device looks for its files in its folder again.
   PostMessageTo(DeviceList().Handle(), WM_DEVLIST_RELOAD, 0, 0);
   RefreshDeviceStates();
@@ -1563,9 +1617,9 @@ void InitMainForm() {
       {"TXT_CantCreate", "Nie potrafię założyć folderu"},
       {"KEY_MOVE_FILE", "Zmień nazwę/przenieś: "},
       {"KEY_CONFIRM_CONNECT_TITLE", "Połączyć z urządzeniem?"},
-      {"TXT_ModeReadOnly", "Tylko odczyt"},
-      {"TXT_ModeService", "Serwis"},
-      {"TXT_ModeProducer", "Producent"},
+      {"TXT_ModeReadOnly", "ReadOnly"},
+      {"TXT_ModeService", "Service"},
+      {"TXT_ModeProducer", "Producer"},
       {"KEY_CONFIRM_SWITCH_ONLINE", "Aby przeglądać dane w urządzeniu musisz nawiązać połączenie.\nPołączyć z urządzeniem?"},
       {"KEY_CONNECT_PASSED", "Łączenie z urządzeniem %s (%s): pomyślnie połączono"},
       {"KEY_CONNECT_FAILED", "Łączenie z urządzeniem %s (%s): nie połączono"},

@@ -29,6 +29,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QScrollArea;
 class QSocketNotifier;
 class QSystemTrayIcon;
 class QSplitter;
@@ -76,6 +77,9 @@ public:
   // IMdiMainForm
   QMdiArea* MdiArea() override { return FMdiArea; }
   TCoolBar* CoolBar() override { return FCoolBar; }
+  // The devices' status strips: a band bar of their own beside the tree.
+  TCoolBar* StatusFrameBar() override { return FStripBar; }
+  QScrollArea* StatusFrameArea() const { return FStatusFrameArea; }
   // A message of a window or a file list: one whole line of the pane.
   void MsgOut(const std::string& Text) override { AddText(PaneMessage(Text)); }
 
@@ -247,6 +251,8 @@ private:
   void WMAppDeleteNode(TGuiMessage& Message);
   void SetPaneSizes(int MemoHeight, int LeftWidth);
   void ApplyPaneSizes();
+  // The strips' area shows while strips come on connection or one is shown.
+  void UpdateStatusFrameArea();
   void TreeVisibleBtnClick();
   void MemoVisBtnClick();
   void ShowDevBtnClick();
@@ -280,6 +286,7 @@ private:
   int FMemoHeight = 0;
   int FLeftWidth = 0;
   int FTreeHeight = 0;
+  int FStatusFrameHeight = 0;
   int FSortColumn = 0;
   bool FSortDescending = false;
   TStatusBoxes FBoxes;
@@ -289,7 +296,7 @@ private:
   QToolBar* FToolBar2;
   QSystemTrayIcon* FTrayIcon;
   TDevTreeView* FDevTree;
-  TExtMemo* FExtMemo;
+  TExtMemo* FExtMemo = nullptr;
   QWidget* FLeftPanel;
   QWidget* FTreePanel;
   QSplitter* FSplitter1;
@@ -297,6 +304,9 @@ private:
   TMainFileView* FFileView;
   QSplitter* FVertSplitter;
   QSplitter* FHorzSplitter;
+  QSplitter* FRightSplitter = nullptr;
+  QScrollArea* FStatusFrameArea = nullptr;
+  TCoolBar* FStripBar = nullptr;
   TStatusBoxPanel* FStatusBoxPanel;
   std::array<QLabel*, 4> FStatusPanels{};
 };

@@ -218,14 +218,18 @@ void TDevTreeView::FillNodeMenu(TBaseNode& Node, QMenu& Menu) {
 }
 
 void TDevTreeView::contextMenuEvent(QContextMenuEvent* Event) {
-  QTreeWidgetItem* item = Event->reason() == QContextMenuEvent::Mouse ? itemAt(Event->pos()) : currentItem();
+  const bool mouse = Event->reason() == QContextMenuEvent::Mouse;
+  QTreeWidgetItem* item = mouse ? itemAt(Event->pos()) : currentItem();
   TTreeNode* node = NodeOf(item);
   if (!node || !node->Data) return;
   setCurrentItem(item);
   QMenu menu(this);
   FillNodeMenu(*node, menu);
   AssignMnemonics(menu);  // the keyboard's menu key opens it: its items take Alt keys too
-  if (!menu.isEmpty()) menu.exec(Event->globalPos());
+  if (menu.isEmpty()) return;
+  // From the keyboard the menu opens at the row it is for, wherever the pointer is.
+  if (mouse) menu.exec(Event->globalPos());
+  else menu.exec(viewport()->mapToGlobal(visualItemRect(item).bottomLeft() + QPoint(20, 0)));
 }
 
 QString TDevTreeView::DragMimeType() { return QStringLiteral("application/x-corvanta-tree-node"); }
@@ -293,6 +297,12 @@ void TDevTreeView::dropEvent(QDropEvent* Event) {
 }
 
 void TDevTreeView::keyPressEvent(QKeyEvent* Event) {
+  // Shift+F10 is the keyboard's other way to the context menu, beside the menu key.
+  if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)));
+    contextMenuEvent(&menu);
+    return;
+  }
   TTreeNode* node = Selected();
   if (node && node->Data && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter ||
                              Event->key() == Qt::Key_Space)) {

@@ -7,7 +7,10 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <algorithm>
 
 #include "AsciiText.h"
@@ -31,6 +34,22 @@ std::vector<std::string> SplitBar(const std::string& Text, char Sep) {
 }
 
 std::string Trimmed(const std::string& s) { return std::string(TrimText(s)); }
+
+// Room beside a caption in a title bar: the window's icon and its buttons.
+constexpr int kTitleBarRoom = 150;
+
+}  // namespace
+
+int CaptionWidth(const QWidget& Window, const QString& Caption) {
+  // The title bar's font is the window manager's: the application's, a tenth larger, is
+  // a fair guess that rather errs wide.
+  const QFontMetrics metrics(QApplication::font());
+  const int want = metrics.horizontalAdvance(Caption) * 11 / 10 + kTitleBarRoom;
+  const QScreen* screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
+  return screen ? std::min(want, screen->availableGeometry().width() * 9 / 10) : want;
+}
+
+namespace {
 
 // "Text files (*.txt *.csv)": Qt reads the masks from the last parentheses.
 QStringList QtFilters(const std::vector<TFileFilter>& Filters) {
@@ -129,6 +148,10 @@ TModalResult TQtDialogService::MessageDlg(const std::string& Text, const std::st
     box.setEscapeButton(box.button(it->Button));
     break;
   }
+  // The box sizes itself to its text; a spacer across it keeps its caption whole too.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   QMessageBox::StandardButton chosen = static_cast<QMessageBox::StandardButton>(box.exec());
   for (const TButton& b : buttons)
     if (b.Button == chosen) return b.Result;
@@ -140,11 +163,20 @@ TModalResult TQtDialogService::MessageDlg(const std::string& Text, const std::st
 
 bool TQtDialogService::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
                                   bool Password) {
-  bool ok = false;
-  QString text = QInputDialog::getText(DialogParent(), ToQ(Caption), ToQ(Prompt),
-                                       Password ? QLineEdit::Password : QLineEdit::Normal, ToQ(Value), &ok);
-  if (ok) Value = FromQ(text);
-  return ok;
+  QInputDialog dialog(DialogParent());
+  dialog.setWindowTitle(ToQ(Caption));
+  dialog.setLabelText(ToQ(Prompt));
+  dialog.setTextEchoMode(Password ? QLineEdit::Password : QLineEdit::Normal);
+  dialog.setTextValue(ToQ(Value));
+  // Its caption (often a file's name) and the text it holds show whole.
+  const QFontMetrics metrics(dialog.font());
+  const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+  const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1200;
+  dialog.setMinimumWidth(std::min(
+      most, std::max({CaptionWidth(dialog, dialog.windowTitle()), metrics.horizontalAdvance(dialog.textValue()) + 60, 360})));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Value = FromQ(dialog.textValue());
+  return true;
 }
 
 bool TQtDialogService::OpenFile(TFileDialogRequest& Request) {
@@ -189,7 +221,13 @@ bool TQtDialogService::ChooseColor(int32_t& Color) {
   return true;
 }
 
-int TQtDialogService::ShowModal(QDialog& Dialog) { return Dialog.exec(); }
+int TQtDialogService::ShowModal(QDialog& Dialog) {
+  // A dialog opens wide enough for its caption (a file's or a device's name).
+  if (!Dialog.testAttribute(Qt::WA_Resized)) Dialog.adjustSize();
+  const int want = std::min(CaptionWidth(Dialog, Dialog.windowTitle()), Dialog.maximumWidth());
+  if (Dialog.width() < want) Dialog.resize(want, Dialog.height());
+  return Dialog.exec();
+}
 
 TDialogService& DialogService() {
   static TQtDialogService real;

@@ -19,9 +19,14 @@
 #include "ExtIniFile.h"
 
 class QDialog;
+class QString;
 class QWidget;
 
 namespace corvanta {
+
+// The width Window needs for Caption to show whole in its title bar (at most most of
+// its screen's).
+int CaptionWidth(const QWidget& Window, const QString& Caption);
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgButtons { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel, mbRetryCancel, mbAbortRetryIgnore };

@@ -46,6 +46,9 @@ public:
   virtual QMdiArea* MdiArea() = 0;
   // The band row that takes a maximised child's toolbar; nullptr when there is none.
   virtual TCoolBar* CoolBar() = 0;
+  // The band row that takes the devices' status strips: the cool bar unless the window
+  // keeps the strips in a place of their own.
+  virtual TCoolBar* StatusFrameBar() { return CoolBar(); }
   // The program's message output.
   virtual void MsgOut(const std::string& Text) = 0;
 };

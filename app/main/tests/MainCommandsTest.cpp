@@ -10,6 +10,7 @@
 #include <set>
 
 #include <QCalendarWidget>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QApplication>
@@ -23,8 +24,11 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QPushButton>
 #include <QMessageBox>
@@ -237,13 +241,13 @@ TEST_F(MainCommandsTest, CaptionFollowsTheModesAndAWrongPasswordEndsServiceMode)
     bool ReadOnly, Service, Producer;
     const char* Caption;
   } cases[] = {{false, false, false, "CorvantaV3"},
-               {true, false, false, "CorvantaV3 Tylko odczyt"},
-               {false, true, false, "CorvantaV3, Serwis"},
-               {false, false, true, "CorvantaV3, Producent"},
-               {true, true, false, "CorvantaV3, Serwis"},
-               {true, false, true, "CorvantaV3 Tylko odczyt, Producent"},
-               {false, true, true, "CorvantaV3, Serwis, Producent"},
-               {true, true, true, "CorvantaV3, Serwis, Producent"}};
+               {true, false, false, "CorvantaV3 ReadOnly"},
+               {false, true, false, "CorvantaV3, Service"},
+               {false, false, true, "CorvantaV3, Producer"},
+               {true, true, false, "CorvantaV3, Service"},
+               {true, false, true, "CorvantaV3 ReadOnly, Producer"},
+               {false, true, true, "CorvantaV3, Service, Producer"},
+               {true, true, true, "CorvantaV3, Service, Producer"}};
   for (const TCase& c : cases) {
     ProgCfg().ReadOnly = c.ReadOnly;
     ProgCfg().ServiceMode = c.Service;
@@ -263,7 +267,7 @@ TEST_F(MainCommandsTest, CaptionFollowsTheModesAndAWrongPasswordEndsServiceMode)
   };
   type("qUILT", true);
   EXPECT_TRUE(ProgCfg().ServiceMode);
-  EXPECT_EQ(Main->windowTitle().toStdString(), "CorvantaV3, Serwis");
+  EXPECT_EQ(Main->windowTitle().toStdString(), "CorvantaV3, Service");
   type("wrong", false);  // Cancel changes nothing
   EXPECT_TRUE(ProgCfg().ServiceMode);
   type("wrong", true);
@@ -452,6 +456,44 @@ TEST_F(MainCommandsTest, EveryMainMenuHasItsAltKeyAndANewNodeIsSelected) {
   EXPECT_TRUE(Main->DevTree()->hasFocus());
 }
 
+// Shift+F10, the keyboard's other way to a context menu, opens the menu of the tree's
+// current node at its row, wherever the pointer is.
+TEST_F(MainCommandsTest, ShiftF10OpensTheCurrentNodesMenuAtItsRow) {
+  WriteFolderIni(Data + "Plant", "FACTORY");
+  Main->MainTree().BuildTree(Data);
+  AddDevice("Rec1", "FTCP;127.0.0.1;1", Node("Plant"));
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+  Main->ExpandFolders(Node("Rec1"));
+  Select(Node("Rec1"));
+  QTreeWidget* tree = Main->DevTree();
+  QCursor::setPos(Main->mapToGlobal(QPoint(Main->width() - 5, Main->height() - 5)));
+  QStringList shown;
+  QPoint at;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions()) shown << a->text();
+      at = menu->pos();
+      menu->close();
+    }
+  });
+  poll.start(10);
+  QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
+  poll.stop();
+  // The device's own menu: the one its right click opens.
+  QMenu expected;
+  TDevTreeView::FillNodeMenu(*Node("Rec1"), expected);
+  QStringList own;
+  for (QAction* a : expected.actions()) own << a->text();
+  ASSERT_EQ(shown.size(), own.size());
+  for (qsizetype i = 0; i < own.size(); ++i) EXPECT_EQ(QString(shown[i]).remove('&'), QString(own[i]).remove('&'));
+  const QRect row = tree->visualItemRect(tree->currentItem());
+  EXPECT_LE(std::abs(at.y() - tree->viewport()->mapToGlobal(row.bottomLeft()).y()), row.height()) << at.y();
+  EXPECT_EQ(Main->DevTree()->Selected(), Node("Rec1"));
+}
+
 // A first start fills most of the screen, and the file view beside the tree shows its
 // four columns whole.
 TEST_F(MainCommandsTest, AFirstStartFillsMostOfTheScreenAndTheFileViewShowsItsColumns) {
@@ -585,7 +627,7 @@ TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowCh
   Main->resize(1366, 700);
   Main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
-  TCoolBar& bar = *Main->CoolBar();
+  TCoolBar& bar = *Main->StatusFrameBar();
   std::vector<TStatusFrame*> frames;
   for (TVCLDevice* d : devices) {
     d->ShowStatusFrame(true);
@@ -603,7 +645,6 @@ TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowCh
     QApplication::processEvents();
   };
   settle();
-  const QRect tools = bar.Band(1)->geometry();
   const int top1 = band(frames[0]).top(), top2 = band(frames[1]).top();
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"as shown", [] {}},
@@ -620,12 +661,93 @@ TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowCh
     SCOPED_TRACE(name);
     change();
     settle();
-    EXPECT_GT(band(frames[0]).top(), tools.bottom());
     EXPECT_GT(band(frames[1]).top(), band(frames[0]).bottom());
     EXPECT_EQ(band(frames[0]).top(), top1);
     EXPECT_EQ(band(frames[1]).top(), top2);
-    EXPECT_EQ(bar.Band(1)->geometry().topLeft(), tools.topLeft());
   }
+}
+
+// Six devices connecting one after another at 1366x768: their strips stand beside the
+// tree in an area of their own, so the tree keeps its rows and its place, the windows
+// theirs, and every splitter the size the user left it, also after a restart.
+TEST_F(MainCommandsTest, StatusStripsTakeNeitherTheTreesRoomNorItsPlaceAndTheSplittersComeBack) {
+  const TDeviceHostHooks hooks = DeviceHostHooks();
+  struct THooksBack {
+    const TDeviceHostHooks& Hooks;
+    ~THooksBack() { DeviceHostHooks() = Hooks; }
+  } hooksBack{hooks};
+  InitStatusFrame();
+  const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
+  WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
+                    "\n[MainForm]\nMemoHeight=110\nLeftWidth=330\nDevTreeHeight=300\nStatusFrameHeight=60\n"
+                    "LeftPanelVisible=1\nMemoVisible=1\n");
+  std::vector<TVCLDevice*> devices;
+  for (int i = 1; i <= 6; ++i)
+    devices.push_back(AddDevice("D" + std::to_string(i), "FTCP;127.0.0.1;" + std::to_string(i)));
+  Main->resize(1366, 740);  // the screen less the window frame
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  Main->FirstActivation();
+  auto* tree = Main->findChild<QSplitter*>("Splitter1");
+  auto* bottom = Main->findChild<QSplitter*>("BottomSpliter");
+  auto* left = Main->findChild<QSplitter*>("LeftSpliter");
+  auto* right = Main->findChild<QSplitter*>("StatusFrameSpliter");
+  ASSERT_TRUE(tree && bottom && left && right);
+  auto sizes = [&] {
+    return std::vector<int>{tree->sizes().value(0), bottom->sizes().value(1), left->sizes().value(0),
+                            right->sizes().value(0)};
+  };
+  const std::vector<int> stored{300, 110, 330, 60};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sizes() == stored; }, 2000)) << ::testing::PrintToString(sizes());
+  EXPECT_TRUE(Main->StatusFrameArea()->isVisible());  // there before the first strip
+  QTreeWidget* view = Main->DevTree();
+  auto place = [](QWidget* W) { return QRect(W->mapTo(W->window(), QPoint(0, 0)), W->size()); };
+  const QRect treePlace = place(view->viewport()), windowsPlace = place(Main->MdiArea());
+  for (TVCLDevice* d : devices) {
+    SCOPED_TRACE(d->Description().Name);
+    d->ShowStatusFrame(true);  // as a connection shows it
+    ASSERT_NE(FindStatusFrame(*d), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindStatusFrame(*d)->isVisible(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(place(view->viewport()), treePlace);
+    EXPECT_EQ(place(Main->MdiArea()), windowsPlace);
+    EXPECT_EQ(sizes(), stored);
+    EXPECT_TRUE(Main->StatusFrameArea()->isAncestorOf(FindStatusFrame(*d)));
+  }
+  // The tree's rows: ten at least, beside the six strips.
+  const int row = view->visualItemRect(view->topLevelItem(0)).height();
+  ASSERT_GT(row, 0);
+  EXPECT_GE(view->viewport()->height() / row, 10) << view->viewport()->height() << " / " << row;
+  // The area scrolls to the strips it does not show.
+  EXPECT_GT(Main->StatusFrameBar()->height(), Main->StatusFrameArea()->viewport()->height());
+  EXPECT_TRUE(Main->StatusFrameArea()->verticalScrollBar()->isVisible());
+  SaveTestImage(Main->grab().toImage(), "main_six_strips");
+
+  // The user moves the tree's splitter: kept, saved and back at the next start.
+  tree->setSizes({246, tree->height() - 246});
+  emit tree->splitterMoved(246, 1);
+  ProgCfg().Save();
+  EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "DevTreeHeight", 0), 246);
+  EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "StatusFrameHeight", 0), 60);
+  for (TVCLDevice* d : devices) d->ShowStatusFrame(false);
+  Main.reset();
+  Main = std::make_unique<TMainForm>(std::vector<std::string>{});
+  Main->resize(1366, 740);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  Main->FirstActivation();
+  tree = Main->findChild<QSplitter*>("Splitter1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->sizes().value(0) == 246; }, 2000)) << tree->sizes().value(0);
+  for (TTreeNode* n : Main->Tree().AllNodes())
+    if (IsDeviceNode(n)) dynamic_cast<TDeviceNode*>(n->Data)->Device().ShowStatusFrame(true);
+  QApplication::processEvents();
+  EXPECT_EQ(tree->sizes().value(0), 246);
+  // A larger window gives its room to the file list and the windows, not to the tree.
+  Main->resize(1920, 1040);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->MdiArea()->width() > 1300; }, 2000));
+  QApplication::processEvents();
+  EXPECT_EQ(tree->sizes().value(0), 246);
+  EXPECT_EQ(Main->findChild<QSplitter*>("StatusFrameSpliter")->sizes().value(0), 60);
 }
 
 // The main window comes back as it was left at the last exit: its place and size inside

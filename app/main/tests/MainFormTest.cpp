@@ -210,7 +210,7 @@ TEST_F(MainFormTest, ModesFromTheRegistryAndTheCommandLine) {
   EXPECT_FALSE(ProgCfg().ServiceMode);
   EXPECT_TRUE(ProgCfg().ProducerMode);
   EXPECT_EQ(ProgCfg().ServicePassword, "abc");
-  EXPECT_EQ(main.windowTitle().toStdString(), "CorvantaV3 Tylko odczyt, Producent");
+  EXPECT_EQ(main.windowTitle().toStdString(), "CorvantaV3 ReadOnly, Producer");
   EXPECT_FALSE(main.LogFileName().empty());
   EXPECT_NE(main.ExtMemo()->toPlainText().toStdString().find("ServiceMode"), std::string::npos);
 }

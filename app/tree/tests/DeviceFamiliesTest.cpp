@@ -109,7 +109,7 @@ TEST_F(DeviceFamiliesTest, TheConnectionDialogKeepsTheCardPortAndRefusesAPortItC
       auto& f = dynamic_cast<TEditConnParamForm&>(d);
       d.show();
       f.FormActivate();
-      EXPECT_EQ(f.CmmTypeBox->currentText().toStdString(), "Port TCP (protokół ORX)");
+      EXPECT_EQ(f.CmmTypeBox->currentText().toStdString(), "Port TCP (protocol ORX)");
       QLineEdit* port = ParamEdit(f, xmINT);
       ASSERT_NE(port, nullptr);
       if (!s.Typed.empty()) {
@@ -302,12 +302,12 @@ TEST_F(FamiliesMainWindowTest, FourStatusStripsShareTheWidthAndEveryToolButtonSt
   }
   if (auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button")) EXPECT_FALSE(more->isVisible());
   // Each strip lies inside the band row, which lies inside the window.
-  const QRect bands = main.CoolBar()->rect();
-  EXPECT_LE(main.CoolBar()->width(), 1600);
+  const QRect bands = main.StatusFrameBar()->rect();
+  EXPECT_LE(main.StatusFrameBar()->width(), 1600);
   for (const auto& [name, type] : devices) {
     TStatusFrame* frame = FindStatusFrame(*DeviceList().FindByName(name));
     EXPECT_TRUE(frame->isVisible()) << name;
-    const QRect r(frame->mapTo(main.CoolBar(), QPoint(0, 0)), QSize(std::min(frame->width(), 1600), frame->height()));
+    const QRect r(frame->mapTo(main.StatusFrameBar(), QPoint(0, 0)), QSize(std::min(frame->width(), 1600), frame->height()));
     EXPECT_TRUE(bands.contains(r.topLeft())) << name;
     EXPECT_LE(r.left() + frame->DeviceInfoBox->geometry().right(), bands.right()) << name;
   }

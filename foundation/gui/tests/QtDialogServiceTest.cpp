@@ -122,3 +122,35 @@ TEST(QtDialogService, FileDialogsTakeTheFilterAndGiveBackItsIndex) {
   EXPECT_EQ(save.FileName, dir / "new.cfg");
   EXPECT_EQ(save.FilterIndex, 1);
 }
+
+// A message box, an input box and a dialog of the program open wide enough for their
+// captions (a recording's or a device's name) and for the text they hold.
+TEST(QtDialogService, DialogsShowTheirWholeCaptions) {
+  TQtDialogService s;
+  const std::string caption = "20261213_101500_200 Porównanie konfiguracji urządzenia Rej1";
+  const QString title = QString::fromStdString(caption);
+  const int need = QFontMetrics(QApplication::font()).horizontalAdvance(title);
+  int box = 0, input = 0, inputText = 0, dialog = 0;
+  WhenShown<QMessageBox>([&](QMessageBox& d) {
+    box = d.width();
+    d.button(QMessageBox::Ok)->click();
+  });
+  s.MessageDlg("OK", caption, mtInformation, mbOK);
+  const std::string comment(60, 'k');
+  WhenShown<QInputDialog>([&](QInputDialog& d) {
+    input = d.width();
+    inputText = d.findChild<QLineEdit*>()->width();
+    d.reject();
+  });
+  std::string value = comment;
+  s.InputQuery(caption, "Komentarz", value);
+  QDialog plain;
+  plain.setWindowTitle(title);
+  WhenShown<QDialog>([&](QDialog& d) {
+    dialog = d.width();
+    d.reject();
+  });
+  s.ShowModal(plain);
+  for (int width : {box, input, dialog}) EXPECT_GT(width, need);
+  EXPECT_GE(inputText, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(comment)));
+}
