@@ -28,13 +28,13 @@ constexpr struct {
     {"TXT_MODBUS", "Błąd protokołu MODBUS :"},
     {"TXT_MODBUS_EX", "Błąd protokołu MODBUS_EX :"},
     {"TXT_ERROR", "Błąd "},
-    {"TXT_DESCR", "Port RS (protokół Modbus+)"},
-    {"TXT_PORT_NR", "Numer portu"},
-    {"TXT_DEV_NR", "Numer urządzenia"},
-    {"TXT_SPEED", "Prędkość transmisji"},
-    {"TXT_MODE", "Tryb RTU/ASCII"},
-    {"TXT_PARITY", "Parzystość"},
-    {"TXT_PARITIES", "Brak parzystości|Parzysta|Nieparzysta"},
+    {"TXT_DESCR", "Port RS (protocol Modbus+)"},
+    {"TXT_PORT_NR", "Port number"},
+    {"TXT_DEV_NR", "Device number"},
+    {"TXT_SPEED", "Baudrate"},
+    {"TXT_MODE", "Mode RTU/ASCII"},
+    {"TXT_PARITY", "Parity"},
+    {"TXT_PARITIES", "No parity|Even|Odd"},
 };
 
 }  // namespace
