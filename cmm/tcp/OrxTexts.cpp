@@ -36,7 +36,7 @@ void InitOrxTexts(TGlobDictionary& Dict) {
       {"TXT025", "Brak pamięci"},
       {"TXT026", "Błąd pocesora HOST"},
       {"TXT027", "Połączenie odrzucone (brak usługi na tym porcie)."},
-      {"TXT_DESCR", "Port TCP (protokół ORX)"},
+      {"TXT_DESCR", "Port TCP (protocol ORX)"},
       {"TXT_PORT", "Port TCP"},
   };
   for (const auto& t : texts) Dict.Set("TcpOrxUnit", t.Key, t.Text);

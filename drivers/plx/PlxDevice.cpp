@@ -165,8 +165,8 @@ constexpr TLangText kServiceTexts[] = {
     {"KEY_SD_MEASURE_GET", "Odczyt pomiarów"},
     {"KEY_SD_PRODUCER", "Menu producenta"},
     {"KEY_SD_SVCFG_EDIT", "Edytuj konfigurację serwisową"},
-    {"KEY_SD_PLX1", "Przekaźnik ziemnozwarciowy jednopolowy."},
-    {"KEY_SD_QNDR", "Detektor rezonansu."},
+    {"KEY_SD_PLX1", "Przekaźnik ziemnozwarciowy jednopolowy"},
+    {"KEY_SD_QNDR", "Detektor rezonansu"},
 };
 
 // The definitions are built anew for every request, so they speak the active language.

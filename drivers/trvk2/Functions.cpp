@@ -38,8 +38,8 @@ constexpr TTextItem FunctionsTexts[] = {
     {"TXT012", "Rejestrator zakłóceń jest wyłączony."},
     {"TXT014", "Zerwane połączenie"},
     {"TXT013", "Błąd nr"},
-    {"KEY_DEVDEF_TRVK", "Rejestrator zakłóceń (bez rejestratora zdarzeń)."},
-    {"KEY_DEVDEF_TRVKEV", "Rejestrator zakłóceń i zdarzeń."},
+    {"KEY_DEVDEF_TRVK", "Disturbance recorder. (without event recorder)"},
+    {"KEY_DEVDEF_TRVKEV", "Disturbance and event recorder"},
 };
 
 // This unit's codes: the recorder's answers 500 + r, a broken connection, and two

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QGridLayout>
 #include <QPushButton>
@@ -172,8 +173,10 @@ bool TQtDialogService::InputQuery(const std::string& Caption, const std::string&
   const QFontMetrics metrics(dialog.font());
   const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
   const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1200;
-  dialog.setMinimumWidth(std::min(
-      most, std::max({CaptionWidth(dialog, dialog.windowTitle()), metrics.horizontalAdvance(dialog.textValue()) + 60, 360})));
+  const int want = std::min(
+      most, std::max({CaptionWidth(dialog, dialog.windowTitle()), metrics.horizontalAdvance(dialog.textValue()) + 60, 360}));
+  // The dialog takes its size from its layout: the edit box asks for the room.
+  if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(want - 40);
   if (dialog.exec() != QDialog::Accepted) return false;
   Value = FromQ(dialog.textValue());
   return true;

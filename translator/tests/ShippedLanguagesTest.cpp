@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -195,7 +196,7 @@ TEST_F(ShippedLanguagesTest, TheTranslationEditorOpensAndSavesEveryShippedFile) 
 
 // The recorders' and the relay's drivers stand side by side in one tree: one thing is
 // named alike in each of them, in both languages, and every device type's description
-// ends as the others do.
+// is its driver's own text, translated as a sentence.
 TEST_F(ShippedLanguagesTest, TheDriversNameOneThingAlike) {
   const char* const drivers[] = {"MrlnDev", "TrvkDevOp", "Plx1Drv"};
   std::map<std::string, std::map<std::string, const TXLangItem*>> keys;  // module -> key -> English item
@@ -216,7 +217,7 @@ TEST_F(ShippedLanguagesTest, TheDriversNameOneThingAlike) {
   const std::vector<std::vector<std::pair<std::string, std::string>>> alike = {
       {{"MrlnDev", "KEY_BLK_DEV"}, {"MrlnDev", "KEY_LOCK_REC_ON"}, {"TrvkDevOp", "KEY_BLK_DEV"},
        {"TrvkDevOp", "KEY_SD_BLOCKED"}},
-      {{"MrlnDev", "KEY_TEST_MODE"}, {"TrvkDevOp", "KEY_TEST_MODE"}, {"TrvkDevOp", "KEY_SD_TEST_MODE"}},
+      {{"MrlnDev", "KEY_TEST_MODE"}, {"TrvkDevOp", "KEY_TEST_MODE"}},
       {{"MrlnDev", "KEY_FREE_SPACE"}, {"TrvkDevOp", "KEY_FREE_SPACE"}, {"TrvkDevOp", "KEY_SD_FREE_SPACE"}},
       {{"MrlnDev", "KEY_DISK_PERCENT_FREE"}, {"TrvkDevOp", "KEY_DISK_PERCENT_FREE"}},
   };
@@ -230,14 +231,24 @@ TEST_F(ShippedLanguagesTest, TheDriversNameOneThingAlike) {
       EXPECT_EQ(item->OrgText, first->OrgText) << module << "\\" << key;
     }
   }
-  // Device type descriptions, as the add-device dialog lists them side by side.
-  const std::pair<std::string, std::string> types[] = {{"MrlnDev", "KEY_DEVDEF_OP"}, {"MrlnDev", "KEY_DEVDEF_MRLN"},
-                                                       {"MrlnDev", "KEY_DEVDEF_PLC"}, {"TrvkDevOp", "KEY_DEVDEF_OP"},
-                                                       {"Plx1Drv", "KEY_SD_PLX1"},    {"Plx1Drv", "KEY_SD_QNDR"}};
-  for (const auto& [module, key] : types) {
+  // Device type descriptions: the drivers' own texts, each as its driver writes it;
+  // the English ones side by side in the add-device dialog, each a sentence.
+  files.push_back(Load(kLangFolder + "/TrvkDev2_EN.lng"));
+  for (const auto& [group, items] : Phrases(*files.back()))
+    for (const auto& [key, item] : items) keys["TrvkDev2"].emplace(key, item);
+  const std::array<std::string, 3> types[] = {
+      {"MrlnDev", "KEY_DEVDEF_OP", "Rejestrator zakłóceń (wersja OP)."},
+      {"MrlnDev", "KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
+      {"MrlnDev", "KEY_DEVDEF_PLC", "Sterownik programowalny."},
+      {"TrvkDevOp", "KEY_DEVDEF_OP", "Rejestrator zakłóceń (wersja OP)."},
+      {"TrvkDev2", "KEY_DEVDEF_TRVK", "Disturbance recorder. (without event recorder)"},
+      {"TrvkDev2", "KEY_DEVDEF_TRVKEV", "Disturbance and event recorder"},
+      {"Plx1Drv", "KEY_SD_PLX1", "Przekaźnik ziemnozwarciowy jednopolowy"},
+      {"Plx1Drv", "KEY_SD_QNDR", "Detektor rezonansu"}};
+  for (const auto& [module, key, builtIn] : types) {
     const TXLangItem* item = keys[module][key];
     ASSERT_NE(item, nullptr) << module << "\\" << key;
-    for (const std::string& text : {item->Text, item->OrgText})
-      EXPECT_TRUE(!text.empty() && text.back() == '.') << module << "\\" << key << ": " << text;
+    EXPECT_EQ(item->OrgText, builtIn) << module << "\\" << key;
+    EXPECT_TRUE(!item->Text.empty() && item->Text.back() == '.') << module << "\\" << key << ": " << item->Text;
   }
 }

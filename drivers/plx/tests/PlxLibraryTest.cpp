@@ -45,8 +45,8 @@ protected:
 TEST_F(PlxLibrary, DeviceTypeListLeavesInCodePage1250) {
   const std::string expected =
       "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
-      "<DEV_DEF_ITEM NAME=\"Plx1\" DESCR=\"Przeka\x9Fnik ziemnozwarciowy jednopolowy.\"/>"
-      "<DEV_DEF_ITEM NAME=\"Qndr\" DESCR=\"Detektor rezonansu.\"/></DEV_DEF_LIST>";
+      "<DEV_DEF_ITEM NAME=\"Plx1\" DESCR=\"Przeka\x9Fnik ziemnozwarciowy jednopolowy\"/>"
+      "<DEV_DEF_ITEM NAME=\"Qndr\" DESCR=\"Detektor rezonansu\"/></DEV_DEF_LIST>";
   EXPECT_EQ(Call("GET_DEV_DEF").Out, expected);
   EXPECT_EQ(Call("GET_DEV_DEF").Out, expected);
 }
