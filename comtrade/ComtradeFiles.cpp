@@ -132,11 +132,7 @@ std::unique_ptr<TDataStream> TDataStream::Missing() {
 
 std::unique_ptr<TDataStream> TDataStream::OverFile(const std::string& path) {
   if (!FileExists(path)) return Missing();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int e = errno;
-    throw EFileError("Cannot open file \"" + path + "\". " + ErrnoText(e), e);
-  }
+  int fd = OpenRegularFile(path);
   struct stat st{};
   ::fstat(fd, &st);
   auto s = std::make_unique<TDataStream>();
@@ -291,8 +287,12 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
     Raise("Extract zip file " + zipFileName + " failed, error code " + std::to_string(code));
   };
   int err = 0;
-  zip_t* za = zip_open(zipFileName.c_str(), ZIP_RDONLY, &err);
-  if (!za) fail(err);
+  const int fd = OpenRegularFile(zipFileName);
+  zip_t* za = zip_fdopen(fd, ZIP_RDONLY, &err);
+  if (!za) {
+    ::close(fd);  // the archive takes the descriptor only when it opens
+    fail(err);
+  }
   std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
   const std::string folder = ExtractFilePath(zipFileName);
   zip_int64_t count = zip_get_num_entries(za, 0);

@@ -25,14 +25,12 @@ void TFileSignature::SetFileName(const std::string& Name) {
 }
 
 void TFileSignature::ReadSignature() {
-  int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only looked at, never opened: opening a named pipe would wait for a writer.
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    if (fd >= 0) close(fd);
+  if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
     Exists = false;
     return;
   }
-  close(fd);
   Exists = true;
   Size = st.st_size;
   Date = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

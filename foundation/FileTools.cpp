@@ -143,8 +143,7 @@ std::string GetFilterMask(std::string_view Filter) {
 }
 
 bool FileHasBOM(const std::string& FileName) {
-  int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFileError("Cannot open file \"" + FileName + "\": " + ErrnoText(errno), errno);
+  int fd = OpenRegularFile(FileName);
   char buf[4];
   ssize_t n = read(fd, buf, sizeof buf);
   close(fd);

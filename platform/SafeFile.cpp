@@ -384,8 +384,9 @@ std::string ErrnoText(int code) {
   return text ? std::string(text) : std::string("error ") + std::to_string(code);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int OpenRegularFile(const std::string& path) {
+  // Not blocking while it is opened: opening a named pipe waits for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) Fail("Cannot open file", path, errno);
   struct stat st;
   if (fstat(fd, &st) != 0) {
@@ -393,12 +394,26 @@ std::string ReadWholeFile(const std::string& path) {
     close(fd);
     Fail("Cannot read file", path, code);
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     close(fd);
-    Fail("Cannot read file", path, EISDIR);
+    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
+    throw EFileError("Cannot open file \"" + path + "\": not a regular file", EINVAL);
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  int fd = OpenRegularFile(path);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int code = errno;
+    close(fd);
+    Fail("Cannot read file", path, code);
   }
   std::string data;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);

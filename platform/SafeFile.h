@@ -17,7 +17,13 @@ public:
   int Code;
 };
 
-// The whole file as bytes. Throws EFileError when it cannot be read.
+// Opens path for reading when it is a regular file: a named pipe would hold the caller
+// until something writes to it, and a device or folder is no document. The descriptor
+// (close-on-exec, blocking reads); throws EFileError, saying so, for anything else.
+int OpenRegularFile(const std::string& path);
+
+// The whole file as bytes; only a regular file (OpenRegularFile). Throws EFileError
+// when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
 // The backup name of a file: "~" goes after the dot of the extension ("a.xml" gives

@@ -1,7 +1,9 @@
 #include "EditTextForm.h"
 
+#include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,14 +79,20 @@ std::string TEditTextDoc::FromFileBytes(std::string_view Bytes) {
   return out;
 }
 
-std::string TEditTextDoc::LoadText(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  if (!in) throw Exception("Nie można otworzyć pliku: " + Name);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw Exception("Błąd odczytu pliku: " + Name);
-  return FromFileBytes(s.str());
+namespace {
+// Only a regular file is read: a named pipe would hold the window until something
+// writes to it. That is said as such; any other failure as before.
+std::string ReadLocalFile(const std::string& Name) {
+  try {
+    return ReadWholeFile(Name);
+  } catch (const EFileError& e) {
+    if (e.Code == EINVAL) throw Exception(e.Message());
+    throw Exception("Nie można otworzyć pliku: " + Name);
+  }
 }
+}  // namespace
+
+std::string TEditTextDoc::LoadText(const std::string& Name) { return FromFileBytes(ReadLocalFile(Name)); }
 
 std::string TEditTextDoc::LoadLocal() const {
   return ZipMode ? FromFileBytes(ReadZipEntry(FileName, RmtFileName)) : LoadText(FileName);
@@ -100,11 +108,7 @@ bool TEditTextDoc::CompareWithFile(std::string_view Text, const std::string& Nam
   Result.clear();
   std::error_code ec;
   if (!fs::exists(Name, ec)) return Text.empty();
-  std::ifstream in(Name, std::ios::binary);
-  if (!in) throw Exception("Nie można otworzyć pliku: " + Name);
-  std::ostringstream s;
-  s << in.rdbuf();
-  const std::string file = s.str();
+  const std::string file = ReadLocalFile(Name);
 
   if (IniMode) {
     TMemIniFile fileIni;
@@ -154,8 +158,10 @@ TEditTextDoc::TReadReply TEditTextDoc::ReadReplyKind(const std::string& LocalNam
 
 std::string ReadZipEntry(const std::string& ZipFile, const std::string& Entry) {
   int err = 0;
-  zip_t* za = zip_open(ZipFile.c_str(), ZIP_RDONLY, &err);
+  const int fd = OpenRegularFile(ZipFile);
+  zip_t* za = zip_fdopen(fd, ZIP_RDONLY, &err);
   if (!za) {
+    close(fd);  // the archive takes the descriptor only when it opens
     zip_error_t ze;
     zip_error_init_with_code(&ze, err);
     std::string why = zip_error_strerror(&ze);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -24,6 +25,9 @@
 #include "SingleInstance.h"
 #include "StartOptions.h"
 #include "AsciiText.h"
+#include "HdDevice.h"
+#include "Language.h"
+#include "SafeFile.h"
 #include "dlgSelectClrMode.h"
 
 using namespace corvanta;
@@ -86,6 +90,27 @@ std::vector<std::string> AbsoluteRecordingArguments() {
   return files;
 }
 
+// What the program found beside itself, for a check of an installed copy: with
+// CORVANTA_START_REPORT naming a file, one line per driver library with the
+// communication modules it offers, one per language file, written once the main window
+// has been made (the drivers and languages are loaded then).
+void WriteStartReport() {
+  const char* file = std::getenv("CORVANTA_START_REPORT");
+  if (!file || !*file) return;
+  std::string report;
+  for (size_t i = 0; i < DevDllList().Count(); ++i) {
+    auto driver = DevDllList().GetItem(i);
+    report += "driver " + std::filesystem::path(driver->FileName()).filename().string() + " modules " +
+              driver->GetCommList() + "\n";
+  }
+  for (size_t i = 0; i < LanguageList().Count(); ++i) report += "language " + LanguageList().GetItem(i).LangName + "\n";
+  try {
+    WriteFileSafely(file, report);
+  } catch (const std::exception& e) {
+    std::cerr << "CorvantaV3: " << e.what() << "\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +151,7 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
   TMainForm mainForm(rest);
   TdlgSelectClrModeForm clearMode(&mainForm);  // made once at start, stays hidden
+  WriteStartReport();
 
   if (!mainForm.ListenForLaterStarts(single))
     std::cerr << "CorvantaV3: " << single.Error() << "\n";

@@ -26,6 +26,9 @@ std::string UserName() {
 
 // One line each way: the message number (or kOpen and a file's path), then the answer.
 constexpr std::string_view kOpen = "OPEN ";
+// The longest line taken: kOpen and the longest path the system opens. A sender whose
+// line runs on beyond it is cut off instead of filling memory until it goes.
+constexpr qint64 kMaxLine = 8192;
 
 std::string ReadLine(QLocalSocket& Socket, int TimeoutMs) {
   while (!Socket.canReadLine())
@@ -82,6 +85,7 @@ bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate,
   QObject::connect(server, &QLocalServer::newConnection, server, [server, OnActivate, OnOpen] {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      socket->setReadBufferSize(kMaxLine);
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, OnActivate, OnOpen] {
         while (socket->canReadLine()) {
           QByteArray line = socket->readLine();
@@ -101,6 +105,7 @@ bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate,
           socket->write(QByteArray::number(static_cast<qlonglong>(result)) + "\n");
           socket->flush();
         }
+        if (socket->bytesAvailable() >= kMaxLine) socket->abort();
       });
     }
   });

@@ -94,8 +94,7 @@ std::string ReadFileHead(const std::string& Path, size_t Max) {
   auto fail = [&Path](const char* What, int Code) {
     throw EFileError(std::string(What) + " \"" + Path + "\": " + ErrnoText(Code), Code);
   };
-  int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("Cannot open file", errno);
+  int fd = OpenRegularFile(Path);
   std::string data(Max, '\0');
   size_t got = 0;
   while (got < Max) {

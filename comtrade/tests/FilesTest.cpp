@@ -1,6 +1,7 @@
 // Recording files: registries, loading and saving sets on disk, .inf and
 // "Default.inf", zipped sets and the public sample sets.
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <sys/resource.h>
@@ -326,6 +327,20 @@ TEST_F(Files, BadSets) {
   // Selecting a part needs a view window.
   EXPECT_EQ(ErrorOf([&] { c.SaveToFile(Dir / "p.cfg", true, fmBINARY, false, false); }),
             "No time slice selected to save");
+}
+
+// A named pipe is no recording: it is refused at once instead of waiting for a writer,
+// whichever way the set is opened.
+TEST_F(Files, APipeIsRefusedAtOnce) {
+  for (const char* name : {"pipe.cfg", "pipe.zip"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(mkfifo((Dir / name).c_str(), 0600), 0);
+    TComtrade c;
+    int index = 0;
+    const std::string error = ErrorOf([&] { c.LoadFromFileDetectFormat(Dir / name, index, nullptr); });
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+  }
 }
 
 TEST_F(Files, ZippedSets) {

@@ -4,15 +4,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "CommaLocale.h"
 #include "FileSignature.h"
 #include "FileTools.h"
+#include "IniFile.h"
 #include "Language.h"
 #include "SafeFile.h"
 #include "StreamIni.h"
 #include "TempDir.h"
+#include "XmlNode.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
@@ -337,4 +340,30 @@ TEST(FileSignature, LanguageGroup) {
   GlobDictionary().Find(kFileSignatureGroup)->FindItem("TXT_FILE2")->Text = "The file vanished";
   EXPECT_EQ(FileSignatureText(TXT_FILE2), "The file vanished");
   EXPECT_EQ(FileSignatureText("TXT_FILE9"), "!!Not found in dictionary:FileSignatureUnit\\TXT_FILE9");
+}
+
+// A named pipe given as a language, settings, ini or text file is refused at once, with
+// its name, instead of holding the program until something writes to it.
+TEST(FileTools, APipeIsNoFileToRead) {
+  TempDir dir;
+  const std::string pipe = dir / "pipe.lng";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::function<void()> openers[] = {
+      [&] { TMemIniFile ini(pipe); },
+      [&] { FileHasBOM(pipe); },
+      [&] { TLhXmlDocument doc; doc.LoadFromFile(pipe); },
+  };
+  for (size_t i = 0; i < std::size(openers); ++i) {
+    try {
+      openers[i]();
+      ADD_FAILURE() << i;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("pipe.lng\": not a regular file"), std::string::npos) << i << e.what();
+    }
+  }
+  auto lang = NewNode<TXLangCfg>();
+  EXPECT_FALSE(lang->UpDateFromFile(pipe));
+  TFileSignature signature;
+  signature.SetFileName(pipe);  // looked at only
+  EXPECT_TRUE(signature.Exists);
 }

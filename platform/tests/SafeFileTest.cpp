@@ -101,6 +101,15 @@ TEST(SafeFile, ErrorsNameTheFile) {
   }
   EXPECT_THROW(ReadWholeFile(dir.Path), EFileError);
   EXPECT_THROW(WriteFileSafely(dir / "no/such/folder/x.txt", "x"), EFileError);
+  // A named pipe would hold the reader until someone writes: it is refused at once.
+  ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+  try {
+    ReadWholeFile(dir / "pipe.ini");
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_NE(e.Message().find("pipe.ini\": not a regular file"), std::string::npos) << e.Message();
+  }
+  EXPECT_THROW(OpenRegularFile("/dev/null"), EFileError);
 }
 
 // Saving never touches the process's umask: a file another thread creates at the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,19 @@ protected:
   static bool WaitFinished(QProcess& p, int ms = 20000) {
     return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, ms);
   }
+  // Writes lines to the instance listening in this process and collects count answers
+  // while the event loop runs; empty when they do not all come.
+  static QByteArray Talk(TSingleInstance& first, const QByteArray& lines, int count) {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(first.ServerName()));
+    if (!QTest::qWaitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5000)) return {};
+    socket.write(lines);
+    socket.flush();
+    QByteArray answers;
+    if (!QTest::qWaitFor([&] { answers += socket.readAll(); return answers.count('\n') == count; }, 10000))
+      return {};
+    return answers;
+  }
   // Asks whatever instance listens, as a second start would.
   intptr_t Ask() const {
     apptest::TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
@@ -107,6 +121,44 @@ TEST_F(InstanceTest, AnUnknownLineIsAnsweredZero) {
   ASSERT_TRUE(QTest::qWaitFor([&] { answers += socket.readAll(); return answers.count('\n') == 4; }, 5000));
   EXPECT_EQ(answers, "0\n0\n1\n7\n");
   EXPECT_EQ(opened, std::vector<std::string>{"/a b/c.cfg"});
+}
+
+// A line without its end is not kept beyond the longest path: the sender is cut off,
+// and the next start is answered as ever.
+TEST_F(InstanceTest, AnEndlessLineIsCutOff) {
+  TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
+  TSingleInstance first;
+  ASSERT_EQ(first.Acquire(), TSingleInstance::First);
+  std::vector<std::string> opened;
+  ASSERT_TRUE(first.Listen([] { return intptr_t(7); }, [&](const std::string& f) { opened.push_back(f); }));
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(first.ServerName()));
+  ASSERT_TRUE(socket.waitForConnected(1000));
+  const QByteArray chunk(64 * 1024, 'x');
+  socket.write("OPEN /");
+  for (int i = 0; i < 64 && socket.state() == QLocalSocket::ConnectedState; ++i) {
+    socket.write(chunk);
+    QTest::qWaitFor([&] { return socket.bytesToWrite() == 0 || socket.state() != QLocalSocket::ConnectedState; },
+                    100);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Talk(first, "2027\n", 1), "7\n");
+}
+
+// A named pipe named as a recording is refused at once: the program goes on answering.
+TEST_F(InstanceTest, APipeNamedAsARecordingDoesNotStopTheProgram) {
+  TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
+  TMainForm main({});
+  TSingleInstance first;
+  ASSERT_EQ(first.Acquire(), TSingleInstance::First);
+  ASSERT_TRUE(main.ListenForLaterStarts(first));
+  const std::string pipe = Home.Path + "/pipe.cfg";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(Talk(first, QByteArray("OPEN ") + QByteArray::fromStdString(pipe) + "\n", 1), "1\n");
+  // The open runs from the event loop; a program waiting on the pipe would answer no more.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ProgCfg().ReopenList.GetLastFile() == pipe; }, 10000));
+  EXPECT_EQ(Talk(first, "2027\n", 1), "1\n");
 }
 
 TEST_F(InstanceTest, AKilledInstanceNeverBlocksAStart) {
