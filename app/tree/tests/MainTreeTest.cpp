@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -19,6 +23,8 @@ using namespace apptest;
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const kReadCheckVar = "CORVANTA_READ_CHECK_DIR";
 
 class MainTreeTest : public ::testing::Test {
 protected:
@@ -185,16 +191,57 @@ TEST_F(MainTreeTest, AnUnreadableFolderIsShownGreyedAndSaidOnce) {
   for (const char* name : {"Line1", "Line2"}) EXPECT_NE(DeviceList().FindByName(name), nullptr) << name;
 }
 
+// Run by the test below as an unprivileged user: the refusal the system gives.
+TEST(MainTreeReadChild, DISABLED_ARefusedFolderGivesItsErrno) {
+  const char* dir = std::getenv(kReadCheckVar);
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(TMainTree::ReadFolderError(std::string(dir) + "/Open"), 0);
+  EXPECT_EQ(TMainTree::ReadFolderError(std::string(dir) + "/Closed"), EACCES);
+}
+
 TEST_F(MainTreeTest, TheReadCheckGivesTheSystemsRefusal) {
   fs::create_directories(Root + "Closed");
   EXPECT_EQ(TMainTree::ReadFolderError(Root + "Closed"), 0);
   EXPECT_EQ(TMainTree::ReadFolderError(Root + "Missing"), ENOENT);
-  chmod((Root + "Closed").c_str(), 0);
-  const bool everyFolderReads = access((Root + "Closed").c_str(), R_OK) == 0;
-  const int refusal = TMainTree::ReadFolderError(Root + "Closed");
-  chmod((Root + "Closed").c_str(), 0755);
-  if (everyFolderReads) GTEST_SKIP() << "this user reads every folder: the refusal is met through the seam above";
-  EXPECT_EQ(refusal, EACCES);
+  // A folder nobody but its owner may read, checked as a user who is not its owner:
+  // this user when it is not root, else an unprivileged one in a child (setpriv).
+  char dir[] = "/tmp/corvanta-read-check-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  chmod(dir, 0755);
+  fs::create_directories(std::string(dir) + "/Open");
+  fs::create_directories(std::string(dir) + "/Closed");
+  chmod((std::string(dir) + "/Closed").c_str(), 0);
+  const int refusal = TMainTree::ReadFolderError(std::string(dir) + "/Closed");
+  int child = -1;  // the child's exit status; -1: none ran
+  if (refusal == 0) {
+    char self[PATH_MAX] = {};
+    std::string filter = "--gtest_filter=MainTreeReadChild.DISABLED_ARefusedFolderGivesItsErrno";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string tool = "setpriv", uid = "--reuid=65534", gid = "--regid=65534", groups = "--clear-groups";
+    if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
+      char* argv[] = {tool.data(), uid.data(), gid.data(), groups.data(), self, disabled.data(), filter.data(), nullptr};
+      // A bare environment: the user has no access to this process's own folders.
+      std::string var = std::string(kReadCheckVar) + "=" + dir, path = "PATH=/usr/bin:/bin",
+                  platform = "QT_QPA_PLATFORM=offscreen", home = "HOME=/tmp";
+      char* envp[] = {var.data(), path.data(), platform.data(), home.data(), nullptr};
+      pid_t pid = 0;
+      const int spawned = posix_spawnp(&pid, "setpriv", nullptr, nullptr, argv, envp);
+      int status = 0;
+      const pid_t waited = spawned == 0 ? waitpid(pid, &status, 0) : -1;
+      if (waited == pid && WIFEXITED(status)) child = WEXITSTATUS(status);
+    }
+  }
+  chmod((std::string(dir) + "/Closed").c_str(), 0755);
+  fs::remove_all(dir);
+  if (refusal != 0) {
+    EXPECT_EQ(refusal, EACCES);
+    return;
+  }
+  if (child < 0 || child == 127)
+    GTEST_SKIP() << "this user reads every folder and no unprivileged user could be taken (setpriv: " << child
+                 << "); the seam above "
+                    "meets the refusal";
+  EXPECT_EQ(child, 0) << "the check as an unprivileged user failed";
 }
 
 TEST_F(MainTreeTest, ImportsTheOldDeviceListOnce) {
