@@ -107,6 +107,7 @@ std::string TValueEditor::GetEditText(int Col, int Row) { return FSheet.GetEditT
 bool TValueEditor::SetEditText(int Col, int Row, const std::string& Value) {
   const bool accepted = FSheet.SetEditText(Col, Row, Value);
   SetCellText(Col, Row);
+  if (OnRefused) OnRefused(FSheet.LastRefusal());
   return accepted;
 }
 

@@ -4,6 +4,7 @@
 // data colours, modified ones in their own colour with red text. A click on the corner
 // selects everything, on a header cell its column, on a row number its row; Shift+click
 // extends from the current cell. Ranges copy as XML under the grid's own clipboard type.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
   std::string GetEditText(int Col, int Row);
   // The edit rule of the sheet; the shown text follows the stored value.
   bool SetEditText(int Col, int Row, const std::string& Value);
+  // Told why a typed text was refused (the cell shows the setting's value again), and
+  // with "" when a text was taken.
+  std::function<void(const std::string& Reason)> OnRefused;
   bool CanEditShow(int Col, int Row) const;
   // The cells' texts read again from their settings and the grid repainted.
   void RefreshCells();

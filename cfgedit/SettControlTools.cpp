@@ -90,6 +90,18 @@ QString ComNrText(const std::string& Value) {
   return text.startsWith("COM", Qt::CaseInsensitive) ? text : "COM" + text;
 }
 
+// A setting's check names the setting by its node path ("...dla nastawy:GROUP\ITEM"),
+// which says nothing to a user: the box shows the setting's own caption there instead.
+std::string ReadableRefusal(const TSettItem& Item, std::string Msg) {
+  const std::string path = Item.GetIdPath();
+  const size_t at = path.empty() ? std::string::npos : Msg.find(path);
+  if (at == std::string::npos) return Msg;
+  std::string name = Item.FGetDescr();
+  if (at > 0 && Msg[at - 1] == ':') name = " " + name;
+  Msg.replace(at, path.size(), name);
+  return Msg;
+}
+
 void SetBaseColor(QWidget* W, const QColor& C) {
   QPalette p = W->palette();
   p.setColor(QPalette::Base, C);

@@ -39,6 +39,9 @@ std::string ComNrValue(const QString& Text);
 // The combo text of a COM_NR value: "5" shows as "COM5"; a value that names its port
 // already ("COM 5", as a connection text may hold it) shows as it is.
 QString ComNrText(const std::string& Value);
+// A check's message with the setting's path replaced by its caption, which the user
+// knows it by.
+std::string ReadableRefusal(const TSettItem& Item, std::string Msg);
 void SetBaseColor(QWidget* W, const QColor& C);
 
 }  // namespace corvanta

@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "Language.h"
 #include "SettControlTools.h"
+#include "SettEntry.h"
 #include "SettingsTools.h"
 #include "XmlLightFormat.h"
 #include "XmlNode.h"
@@ -179,9 +180,18 @@ bool TCellSettItem::SetEditText(const std::string& Text, std::string& Msg) {
       return true;
     }
     case xmSELECT: return FSett->Tool().WriteAsDisplayTxt(Text, Msg);
-    default:
-      // Checked like the form's edits, so letters never reach a number.
-      return FSett->SetValue(Text, Msg);
+    default: {
+      // Checked like the form's edits: letters never reach a number, and a value the
+      // setting would take only in another form is refused, not stored.
+      if (Text == GetEditText()) return true;  // left as it was shown
+      const TEntryCheck c = CheckEntry(*FSett, Text);
+      if (!c.Accepted) {
+        Msg = c.Reason;
+        return false;
+      }
+      FSett->FSetCurrValue(c.Value);
+      return true;
+    }
   }
 }
 
@@ -244,8 +254,15 @@ bool TDataSheet::SetEditText(int Col, int Row, const std::string& Value) {
     SetText(Col, Row, Value);
     return true;
   }
-  std::string msg;  // the reason is not shown: the text stays as it was
-  if (!c->CanEdit() || !c->SetEditText(Value, msg)) return false;
+  // A refused text is not kept: the cell shows the setting's value again, and the
+  // reason is left for the grid to say.
+  FLastRefusal.clear();
+  std::string msg;
+  if (!c->CanEdit()) return false;
+  if (!c->SetEditText(Value, msg)) {
+    FLastRefusal = msg.empty() ? Value : msg;
+    return false;
+  }
   SetText(Col, Row, c->GetEditText());
   return true;
 }

@@ -120,6 +120,8 @@ public:
   // An edit: a cell object decides and its text then shows the stored value; a refused
   // edit keeps the text. A cell without object takes the text as typed.
   bool SetEditText(int Col, int Row, const std::string& Value);
+  // Why the last SetEditText refused its text; empty when it took it.
+  const std::string& LastRefusal() const { return FLastRefusal; }
   // Rereads every bound cell's text from its setting.
   void RefreshTexts();
 
@@ -140,6 +142,7 @@ private:
   int FColCount = 0, FRowCount = 0;
   std::vector<std::string> FTexts;
   std::vector<std::unique_ptr<TCellObj>> FCells;
+  std::string FLastRefusal;
 };
 
 // What a clipboard text holds for pasting: the value cells of a grid copy (XML,

@@ -14,6 +14,7 @@
 #include "GuiConvert.h"
 #include "Language.h"
 #include "SettControlTools.h"
+#include "SettEntry.h"
 #include "SettingsTools.h"
 
 namespace corvanta {
@@ -57,7 +58,10 @@ private:
 
 }  // namespace
 
-void InitXCfgBox() { RegisterLangGroup(kGroup, kTexts); }
+void InitXCfgBox() {
+  RegisterLangGroup(kGroup, kTexts);
+  InitSettEntry();
+}
 
 TXCfgBox::TXCfgBox(QWidget* Parent) : QScrollArea(Parent), FLabelFont(QApplication::font()) {
   InitXCfgBox();
@@ -234,6 +238,7 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
   setWidget(grid);
 
   std::vector<int> longest(4, 0);
+  int valueWidth = 100;
   for (int c : {0, 2, 3}) longest[c] = static_cast<int>(grid->horizontalHeaderItem(c)->text().size());
   auto cell = [&](int r, int c, const std::string& text) {
     auto* it = new QTableWidgetItem(ToQ(text));
@@ -254,6 +259,9 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
       int maxWidth = 0;
       if (QWidget* control = GridControl(item, maxWidth)) {
         row.Control = control;
+        // The value column is as wide as its widest control wants (a list shows its
+        // longest item whole), at least 100 pixels.
+        valueWidth = std::max(valueWidth, std::min(maxWidth, control->sizeHint().width()) + 8);
         auto* holder = new TGridCell(control, maxWidth);
         grid->setCellWidget(r, 1, holder);
         grid->setRowHeight(r, holder->ControlHeight() + 8);
@@ -264,7 +272,7 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
     FRows.push_back(row);
     Connect(FRows.size() - 1);
   }
-  grid->setColumnWidth(1, 100);
+  grid->setColumnWidth(1, valueWidth);
   for (int c : {0, 2, 3}) grid->setColumnWidth(c, longest[c] * FCharWidth + 10);
   FitLastColumn();
   for (const TRow& row : FRows)
@@ -329,21 +337,6 @@ void TXCfgBox::resizeEvent(QResizeEvent* Event) {
 
 // ---- changes ------------------------------------------------------------------------------
 
-namespace {
-
-// A setting's check names the setting by its node path ("...dla nastawy:GROUP\ITEM"),
-// which says nothing to a user: the box shows the setting's own caption there instead.
-std::string ReadableRefusal(const TSettItem& Item, std::string Msg) {
-  const std::string path = Item.GetIdPath();
-  const size_t at = path.empty() ? std::string::npos : Msg.find(path);
-  if (at == std::string::npos) return Msg;
-  std::string name = Item.FGetDescr();
-  if (at > 0 && Msg[at - 1] == ':') name = " " + name;
-  Msg.replace(at, path.size(), name);
-  return Msg;
-}
-
-}  // namespace
 
 void TXCfgBox::Connect(size_t RowIndex) {
   TRow& row = FRows[RowIndex];
@@ -355,24 +348,26 @@ void TXCfgBox::Connect(size_t RowIndex) {
       Changed();
     });
   } else if (auto* edit = qobject_cast<QLineEdit*>(row.Control)) {
-    connect(edit, &QLineEdit::textEdited, this, [this, item, edit, RowIndex](const QString& text) {
-      std::string msg;
-      const bool accepted = item->SetValue(FromQ(text), msg);
+    // The grid shows the value as it is stored, the panels as a number of their own.
+    auto show = row.GridRow >= 0 ? TSettEntry::TShowText([](TSettItem& s) { return s.Tool().ReadAsString(); })
+                                 : TSettEntry::TShowText(FormEditText);
+    auto* entry = new TSettEntry(edit, item, show);
+    entry->OnFinished = [this, RowIndex](TSettEntry& e) {
       // The rows are not rebuilt while their controls live, so the index stays good.
-      std::string& refused = FRows[RowIndex].Refused;
-      refused.clear();
-      if (!accepted) refused = msg.empty() ? Txt("TXT_008") : ReadableRefusal(*item, msg);
+      FRows[RowIndex].Refused = e.Refused() ? e.Reason() : std::string();
       UpdateRules();
-      SetBaseColor(edit, accepted ? QColor(Qt::white) : RefusedEditColor);
       Changed();
-    });
+    };
   } else if (auto* combo = qobject_cast<QComboBox*>(row.Control)) {
     if (item->FGetSettType() == xmCOM_NR) {
-      connect(combo, &QComboBox::currentTextChanged, this, [this, item](const QString& text) {
-        item->Tool().WriteAsString(ComNrValue(text));
+      auto* entry = new TSettEntry(combo->lineEdit(), item, [](TSettItem& s) { return FromQ(ComNrText(s.FGetCurrValue())); });
+      entry->OnFinished = [this, RowIndex](TSettEntry& e) {
+        FRows[RowIndex].Refused = e.Refused() ? e.Reason() : std::string();
         UpdateRules();
         Changed();
-      });
+      };
+      // A port chosen from the list is an entry finished.
+      connect(combo, &QComboBox::activated, entry, [entry] { entry->Commit(); });
     } else {
       connect(combo, &QComboBox::activated, this, [this, item, combo] {
         item->Tool().WriteAsString(item->FGetSelTool().GetItemStr(SelectIndexOf(*item, combo->currentText())));
@@ -385,6 +380,15 @@ void TXCfgBox::Connect(size_t RowIndex) {
 
 void TXCfgBox::Changed() {
   if (OnChange) OnChange();
+}
+
+bool TXCfgBox::CommitEntries() {
+  for (const TRow& row : FRows) {
+    QWidget* edit = row.Control;
+    if (auto* combo = qobject_cast<QComboBox*>(edit)) edit = combo->lineEdit();
+    if (TSettEntry* e = TSettEntry::Of(edit)) e->Commit();
+  }
+  return RefusedText().empty();
 }
 
 std::string TXCfgBox::RefusedText() const {

@@ -3,9 +3,11 @@
 // the group: layout 1 puts each visible setting on a panel of its own (labelled edit,
 // check box, list), layout 2 (Ver = 2) is a four-column grid (setting, value, default,
 // hint) with the controls in the value column. BOOL, INT, FLOAT, STR, IP, SELECT and
-// COM_NR settings get a control; other types a row or panel without one. An edit the
-// setting's check refuses turns light red and the group keeps its old value; the box
-// tells its owner (OnChange) and says why (RefusedText) until the edit is mended.
+// COM_NR settings get a control; other types a row or panel without one. A typed entry
+// reaches the group when it is finished (Enter, Tab, leaving the field), never by the
+// keystroke; one the setting's check refuses turns light red and the group keeps its
+// old value; the box tells its owner (OnChange) and says why (RefusedText) until the
+// entry is mended or Esc takes it back.
 //
 //   TXCfgBox box;  box.Ver = 2;  box.SetSettGroup(descr.GetCfgParams());
 //
@@ -50,6 +52,9 @@ public:
   QTableWidget* Grid() const { return FLayoutGrid; }
   int CharWidth() const { return FCharWidth; }
 
+  // Finishes what is typed in the controls (as leaving them would); true when none
+  // holds a refused entry.
+  bool CommitEntries();
   // Why the first refused edit shown was refused ("<setting>: <reason>"); empty when
   // every control holds a value its setting took.
   std::string RefusedText() const;

@@ -29,6 +29,7 @@
 #include "QvControls.h"
 #include "QvPropEdit.h"
 #include "SettControlTools.h"
+#include "SettEntry.h"
 #include "VkBase.h"
 #include "XCfgBox.h"
 
@@ -54,7 +55,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_CzyZal", "Czy załadować ponownie?"},
     {"TXT_BrakRozn", "Brak różnic."},
     {"TXT_SaRozn", "Są różnice. Patrz okno komunikatów."},
-    {"TXT_CzyOtwKonf", "Czy chcesz ponownie otworzyć konfigurację z pliku?"},
+    {"TXT_CzyOtwKonf", "Czy chcesz ponownie otworzyć konfigurację?"},
     {"TXT_StraciszZm", "Stracisz wprowadzone zmiany."},
     {"TXT_ZawPliku", "Zawartość pliku na dysku jest taka sama jak w edytorze."},
     {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać?"},
@@ -178,6 +179,12 @@ TXCfgCpxBox::TXCfgCpxBox(QWidget* Parent) : QWidget(Parent) {
   FScrollBox->setWidgetResizable(true);
   FScrollBox->setFrameShape(QFrame::NoFrame);
   client->addWidget(FScrollBox, 1);
+  FEntryNote = new QLabel(FClient);
+  FEntryNote->setObjectName("EntryNote");
+  FEntryNote->setWordWrap(true);
+  FEntryNote->setStyleSheet("color: #c00000; padding: 3px");
+  FEntryNote->hide();
+  client->addWidget(FEntryNote);
 
   FSplitter->setStretchFactor(0, 0);
   FSplitter->setStretchFactor(1, 1);
@@ -475,6 +482,7 @@ void TXCfgCpxBox::RebuildTree() {
   FitTreeWidth();
   ClearMarks();
   ClearView();
+  ForgetEntries();
   FGroupLabel->setText("");
   if (FTreeView->topLevelItemCount() > 0) {
     FTreeView->setCurrentItem(FTreeView->topLevelItem(0));
@@ -509,6 +517,7 @@ void TXCfgCpxBox::SelectGroup(TSettGroup* Group) {
 
 void TXCfgCpxBox::NodeChanged(QTreeWidgetItem* Node) {
   if (Node && Node == FCurrentNode) return;
+  CommitEntries();  // what was typed in the group left behind is finished
   FGroupLabel->setText(Node ? Node->text(0) : "");
   FGroupLabel->adjustSize();
   ShowGroup(GroupOf(Node));
@@ -546,6 +555,12 @@ void TXCfgCpxBox::MoveGroup(bool Next, bool Whole) {
 // ---- the form -----------------------------------------------------------------------------------
 
 void TXCfgCpxBox::ClearView() {
+  // Controls going away lose the focus: that is no entry the user finished.
+  for (TSettPanel* p : FPanels)
+    for (QWidget* c : p->FControls) {
+      c->blockSignals(true);
+      if (auto* combo = qobject_cast<QComboBox*>(c); combo && combo->lineEdit()) combo->lineEdit()->blockSignals(true);
+    }
   StoreGridWidths();
   FGrids.clear();
   FPanels.clear();
@@ -631,6 +646,7 @@ void TXCfgCpxBox::BuildDataSheetView(TSettGroup& Group) {
   inner->setContentsMargins(0, 0, 0, 0);
   auto* grid = new TValueEditor(panel);
   grid->SetSheet(BuildDataSheet(Group, this));
+  grid->OnRefused = [this](const std::string& Reason) { ShowEntryNote(Reason); };
   inner->addWidget(grid);
   layout->addWidget(panel, 1);
   FScrollBox->setWidget(content);
@@ -752,9 +768,7 @@ void TXCfgCpxBox::BuildEdit(TSettPanel& P, TSettItem& Sett) {
   edit->setMaxLength(maxLen);
   if (Sett.IsPasswordItem()) edit->setEchoMode(QLineEdit::Password);
   try {
-    if (type == xmINT) edit->setText(ToQ(std::to_string(Sett.Tool().ReadAsInt())));
-    else if (type == xmFLOAT) edit->setText(ToQ(FixedText(Sett.Tool().ReadAsFloat(), FloatPrec(Sett, 3))));
-    else edit->setText(ToQ(Sett.Tool().ReadAsString()));
+    edit->setText(ToQ(FormEditText(Sett)));
   } catch (const std::exception&) {
     Msg(Txt("TXT_008") + " " + Sett.GetKeyPath() + " Convert value error.");
   }
@@ -767,12 +781,69 @@ void TXCfgCpxBox::BuildEdit(TSettPanel& P, TSettItem& Sett) {
     edit->move(4, 6 + 16);
     P.setFixedHeight(P.height() + 16);
   }
-  connect(edit, &QLineEdit::textEdited, this, [this, s = &Sett, edit](const QString& text) {
-    std::string msg;
-    const bool accepted = s->SetValue(FromQ(text), msg);
-    UpdateRules();
-    SetBaseColor(edit, accepted ? QColor(Qt::white) : RefusedEditColor);
-  });
+  AddEntry(new TSettEntry(edit, &Sett, FormEditText));
+}
+
+void TXCfgCpxBox::AddEntry(TSettEntry* Entry) {
+  // An entry refused before the view was built again is still on show, still refused.
+  if (const TRefusedEntry* r = RefusedOf(Entry->Item())) Entry->ShowRefused(r->Text, r->Reason);
+  Entry->OnFinished = [this](TSettEntry& e) { EntryFinished(e); };
+}
+
+void TXCfgCpxBox::EntryFinished(TSettEntry& Entry) {
+  std::erase_if(FRefused, [&](const TRefusedEntry& r) { return r.Sett == Entry.Item(); });
+  if (Entry.Refused()) FRefused.push_back({Entry.Item(), Entry.Text(), Entry.Reason()});
+  ShowEntryNote(Entry.Refused() ? Entry.Reason() : "");
+  UpdateRules();
+}
+
+const TXCfgCpxBox::TRefusedEntry* TXCfgCpxBox::RefusedOf(const TSettItem* Sett) const {
+  for (const TRefusedEntry& r : FRefused)
+    if (r.Sett == Sett) return &r;
+  return nullptr;
+}
+
+void TXCfgCpxBox::ShowEntryNote(const std::string& Text) {
+  // The last refusal is said under the form; with it mended, the next one still open.
+  std::string text = Text;
+  if (text.empty() && !FRefused.empty()) text = FRefused.front().Reason;
+  FEntryNote->setText(ToQ(text));
+  FEntryNote->setVisible(!text.empty());
+}
+
+bool TXCfgCpxBox::CommitEntries() {
+  for (TSettPanel* p : FPanels)
+    for (QWidget* c : p->FControls) {
+      QWidget* edit = c;
+      if (auto* combo = qobject_cast<QComboBox*>(c); combo && combo->lineEdit()) edit = combo->lineEdit();
+      if (TSettEntry* e = TSettEntry::Of(edit)) e->Commit();
+    }
+  return FRefused.empty();
+}
+
+std::string TXCfgCpxBox::RefusedEntry() const {
+  if (FRefused.empty()) return {};
+  const TRefusedEntry& r = FRefused.front();
+  std::string where;
+  for (TLhXMLNode* n = r.Sett->Owner(); n && n != FSettGroup.get(); n = n->Owner())
+    if (auto* g = dynamic_cast<TSettGroup*>(n)) where = g->FGetDescr() + (where.empty() ? "" : " / " + where);
+  return (where.empty() ? "" : where + ": ") + r.Reason;
+}
+
+bool TXCfgCpxBox::ShowRefusedEntry() {
+  if (FRefused.empty()) return false;
+  TSettItem* sett = FRefused.front().Sett;
+  if (FViewStyle != vsForm) SetViewStyle(vsForm);
+  if (!PanelOf(sett)) SelectGroup(dynamic_cast<TSettGroup*>(sett->Owner()));
+  TSettPanel* p = PanelOf(sett);
+  if (!p || p->FControls.empty()) return false;
+  p->FControls.front()->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void TXCfgCpxBox::ForgetEntries() {
+  FRefused.clear();
+  ShowEntryNote("");
 }
 
 void TXCfgCpxBox::BuildSelect(TSettPanel& P, TSettItem& Sett) {
@@ -802,15 +873,15 @@ void TXCfgCpxBox::BuildComNr(TSettPanel& P, TSettItem& Sett) {
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setFont(FCourier);
   combo->addItems(SerialPortNames());
-  combo->setEditText(ToQ("COM" + Sett.FGetCurrValue()));
+  combo->setEditText(ComNrText(Sett.FGetCurrValue()));
   combo->setGeometry(4, 6, 100, combo->sizeHint().height());
   P.FControls.push_back(combo);
   LabelRight(P, Sett, combo);
   P.setFixedHeight(combo->height() + 12);
-  connect(combo, &QComboBox::currentTextChanged, this, [this, s = &Sett](const QString& text) {
-    s->Tool().WriteAsString(ComNrValue(text));
-    UpdateRules();
-  });
+  auto* entry = new TSettEntry(combo->lineEdit(), &Sett, [](TSettItem& s) { return FromQ(ComNrText(s.FGetCurrValue())); });
+  AddEntry(entry);
+  // A port chosen from the list is an entry finished.
+  connect(combo, &QComboBox::activated, entry, [entry] { entry->Commit(); });
 }
 
 void TXCfgCpxBox::BuildDateTime(TSettPanel& P, TSettItem& Sett) {
@@ -829,6 +900,8 @@ void TXCfgCpxBox::BuildDateTime(TSettPanel& P, TSettItem& Sett) {
     date = new TQvDateEdit(&P);
     Tag(date, &Sett);
     date->setFont(FCourier);
+    // A date is taken when its entry is finished, not at each typed digit.
+    date->setKeyboardTracking(false);
     TDateTime d;
     std::string err;
     if (cmtrTryStrToDate(dateText, d, err, kRevYear)) {

@@ -2,7 +2,9 @@
 // The settings editor panel: one typed settings tree, its groups in a tree view on the
 // left and the chosen group on the right as a form of setting panels (one typed
 // control per setting). Every edit goes straight into the tree; the enabling and
-// visibility rules of the settings follow each edit. The panel loads, stamps and saves
+// visibility rules of the settings follow each edit. A typed entry reaches the tree when
+// it is finished and taken (SettEntry.h); a refused one is said under the form and
+// counted until it is mended or taken back. The panel loads, stamps and saves
 // the tree, compares it with a file or a stream (difference lines to MsgOut, groups
 // and panels marked) and moves between groups from the keyboard.
 //
@@ -35,6 +37,7 @@ class QVBoxLayout;
 
 namespace corvanta {
 
+class TSettEntry;
 class TValueEditor;
 class TXCfgBox;
 class TXCfgCpxBox;
@@ -136,6 +139,17 @@ public:
   void KeepReference();
   void KeepReference(const std::string& Xml);
 
+  // Finishes what is typed in the shown edits (as leaving them would); true when no
+  // entry anywhere in the tree is refused. A command that saves, sends or compares
+  // calls it first.
+  bool CommitEntries();
+  // The first refused entry: its group, the setting and why ("" when none).
+  std::string RefusedEntry() const;
+  // Shows the first refused entry in the form and gives its edit the focus.
+  bool ShowRefusedEntry();
+  // Where refusals are said, under the form.
+  QLabel* EntryNote() const { return FEntryNote; }
+
   void RefreshView();
   // Rebuilds the shown group and keeps the focus on the same setting.
   void RefreshSelectedNode();
@@ -210,6 +224,17 @@ private:
   bool CompareWithTree(TSettGroup& Other, bool ShowResult);
 
   // The tree's width without marking it set; FitTreeWidth fits the names unless set.
+  // An entry whose text the setting refused: kept while the view is built again.
+  struct TRefusedEntry {
+    TSettItem* Sett;
+    std::string Text, Reason;
+  };
+  void AddEntry(TSettEntry* Entry);
+  void EntryFinished(TSettEntry& Entry);
+  const TRefusedEntry* RefusedOf(const TSettItem* Sett) const;
+  void ShowEntryNote(const std::string& Text);
+  void ForgetEntries();
+
   void ApplyTreeWidth(int Width);
   void FitTreeWidth();
 
@@ -220,6 +245,8 @@ private:
   QWidget* FClient;
   QLabel* FGroupLabel;
   QScrollArea* FScrollBox;
+  QLabel* FEntryNote;
+  std::vector<TRefusedEntry> FRefused;
   TXCfgBox* FGridForm = nullptr;
   std::vector<TValueEditor*> FGrids;
   TViewStyle FViewStyle = vsForm;

@@ -27,6 +27,7 @@
 #include "PublicCommands.h"
 #include "ReportMaker.h"
 #include "SafeFile.h"
+#include "SettEntry.h"
 #include "TreeActActions.h"
 #include "TreeActDevice.h"
 #include "VkMessageForm.h"
@@ -46,7 +47,7 @@ std::string T(std::string_view Key) { return LangText(kGroup, Key); }
 constexpr TLangText kTexts[] = {
     {"TXT_Konfig", "Edytor konfiguracji"},
     {"TXT_OtworzPlik", "Otwórz plik..."},
-    {"TXT_OtworzPonow", "Otwórz ponownie z pliku"},
+    {"TXT_OtworzPonow", "Otwórz ponownie"},
     {"TXT_OtworzTxt", "Otwórz z pliku tekstowego"},
     {"TXT_Zapisz", "Zapisz na dysk"},
     {"TXT_ZapiszJako", "Zapisz na dysk jako..."},
@@ -325,7 +326,8 @@ void TXCfgEditForm::ClearDevice() {
 // ---- file commands --------------------------------------------------------------------------
 
 void TXCfgEditForm::OpenActExecute() {
-  if (!FBox->CompareWithFile(FileName, false) &&
+  // A refused entry is a change too, though the tree does not hold it.
+  if ((!FBox->CommitEntries() || !FBox->CompareWithFile(FileName, false)) &&
       DialogService().MessageDlg(T("TXT_WprowZm"), T("TXT_Konfig"), mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   TFileDialogRequest r;
@@ -357,8 +359,16 @@ void TXCfgEditForm::LoadFromTxtActExecute() {
 
 bool TXCfgEditForm::CanSave() const { return FHasTree && FBox->UnreadFile() != FileName; }
 
+bool TXCfgEditForm::EntriesReady() {
+  if (FBox->CommitEntries()) return true;
+  // The tree does not hold what the screen shows: nothing may act on it.
+  DialogService().MessageDlg(FBox->RefusedEntry() + "\r" + RefusedEntryHint(), T("TXT_Konfig"), mtWarning, mbOK);
+  FBox->ShowRefusedEntry();
+  return false;
+}
+
 void TXCfgEditForm::SaveActExecute() {
-  if (!CanSave()) return;
+  if (!CanSave() || !EntriesReady()) return;
   MsgOutLn(T("TXT_SaveToFile") + ": " + FileName);
   FBox->SaveToFile(FileName);
 }
@@ -366,6 +376,7 @@ void TXCfgEditForm::SaveActExecute() {
 void TXCfgEditForm::SaveAsActExecute() { SaveAs(); }
 
 bool TXCfgEditForm::SaveAs() {
+  if (!EntriesReady()) return false;
   TFileDialogRequest r;
   r.Title = DialogTitle(T("TXT_ZapiszJako"));
   r.Filter = ConfigFilter();
@@ -383,6 +394,7 @@ bool TXCfgEditForm::SaveAs() {
 }
 
 void TXCfgEditForm::WriteToTxtExecute() {
+  if (!EntriesReady()) return;
   TFileDialogRequest r;
   r.Title = DialogTitle(T("TXT_ZapiszTxt"));
   r.Filter = TextFilter();
@@ -409,6 +421,7 @@ void TXCfgEditForm::ShowReport(const std::string& File) {
 }
 
 void TXCfgEditForm::RaportActExecute() {
+  if (!EntriesReady()) return;
   const std::string file = WithExt(FileName, ".txt");
   TStringList lines;
   FBox->SettGroup().WriteReport(0, [&lines](const std::string& Line) { lines.push_back(Line); });
@@ -417,6 +430,7 @@ void TXCfgEditForm::RaportActExecute() {
 }
 
 void TXCfgEditForm::ReportExtExecute() {
+  if (!EntriesReady()) return;
   if (TemplateFile.empty())
     DialogService().MessageDlg(T("TXT_RepGen_NoTemplateSet"), T("TXT_Error"), mtError, mbOK);
   const std::string file = WithExt(FileName, ".rtf");
@@ -444,9 +458,12 @@ void TXCfgEditForm::PropertyActExecute() {
   else window->show();
 }
 
-void TXCfgEditForm::ChangesActExecute() { FBox->CompareWithFile(FileName, true); }
+void TXCfgEditForm::ChangesActExecute() {
+  if (EntriesReady()) FBox->CompareWithFile(FileName, true);
+}
 
 void TXCfgEditForm::CompareToActExecute() {
+  if (!EntriesReady()) return;
   TFileDialogRequest r;
   r.Title = DialogTitle(T("TXT_Porownaj"));
   r.Filter = ConfigFilter();
@@ -458,7 +475,7 @@ void TXCfgEditForm::CompareToActExecute() {
 // ---- device commands ----------------------------------------------------------------------
 
 void TXCfgEditForm::TestCfgExecute() {
-  if (!CfgInterf) return;
+  if (!CfgInterf || !EntriesReady()) return;
   std::stringstream data;
   FBox->SaveToStream(data);
   CfgInterf->TestConfig(CfgName, data);
@@ -469,12 +486,12 @@ void TXCfgEditForm::RecivCfgActExecute() {
 }
 
 void TXCfgEditForm::CompareDevCfgExecute() {
-  if (DeviceReady()) Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_COMPARE), CfgName));
+  if (DeviceReady() && EntriesReady()) Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_COMPARE), CfgName));
 }
 
 void TXCfgEditForm::SendCfgActExecute() {
   UpdateActions();
-  if (!SendCfgAct->isEnabled()) return;
+  if (!SendCfgAct->isEnabled() || !EntriesReady()) return;
   if (DialogService().MessageDlg(T("TXT_CzyWyslac"), GetDeviceName(), mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   std::stringstream data;
@@ -552,6 +569,9 @@ void TXCfgEditForm::closeEvent(QCloseEvent* Event) {
 }
 
 TModalResult TXCfgEditForm::QuerySave() {
+  // A refused entry would be lost unsaid: the window stays until it is mended or taken
+  // back (Esc).
+  if (!EntriesReady()) return mrCancel;
   if (CanSave() || !FHasTree) return FBox->QuerySave(FileName);
   // The window's own file did not load: the tree it still shows is saved elsewhere.
   auto box = [](const char* Key) { return LangText("XCfgBoxCpx", Key); };

@@ -96,6 +96,9 @@ private:
   void ReadReply(TDoObject* Job, bool Compare);
   void SentReply(TDoObject* Job);
   bool DeviceReady() const;
+  // Finishes the entries in the form; with one refused, says which and why, shows it
+  // and gives false, so no command saves, sends or compares a value not on the screen.
+  bool EntriesReady();
   // The report window over File; an unreadable file goes to the message pane.
   void ShowReport(const std::string& File);
 

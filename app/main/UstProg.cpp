@@ -338,8 +338,20 @@ std::string TUstProgDlg::NumberText(double Value) const {
 double TUstProgDlg::ParseNumber(QLineEdit* Edit, const char* Key) const {
   bool ok = false;
   double value = NumberLocale().toDouble(Edit->text().trimmed(), &ok);
-  if (!ok) throw Exception(LangText(kGroup, Key));
+  if (!ok) Refuse(Edit, Key);
   return value;
+}
+
+double TUstProgDlg::ParsePositive(QLineEdit* Edit, const char* Key, const char* PositiveKey) const {
+  // A number that is no interval gets its own reason: "-5" is a number.
+  const double value = ParseNumber(Edit, Key);
+  if (!(value > 0)) Refuse(Edit, PositiveKey);
+  return value;
+}
+
+void TUstProgDlg::Refuse(QLineEdit* Edit, const char* Key) const {
+  FRefusedEdit = Edit;
+  throw Exception(LangText(kGroup, Key) + " (\"" + FromQ(Edit->text().trimmed()) + "\")");
 }
 
 void TUstProgDlg::SetCheck(QCheckBox* Box, bool Value) {
@@ -392,15 +404,12 @@ void TUstProgDlg::LoadFrom(TProgCfg& Cfg) {
 void TUstProgDlg::SaveTo(TProgCfg& Cfg) {
   // A zero or negative interval would stop the automatic reading or the measurements
   // without a word, so it is refused like text.
-  const double scan = ParseNumber(ScanTimeTxt, "TXT_CzasOdpyt");
-  if (!(scan > 0)) throw Exception(LangText(kGroup, "TXT_CzasOdpyt"));
-  Cfg.ScanTime = scan;
-  const double measure = ParseNumber(PomiarTimeTxt, "TXT_CzasOdczyt");
-  if (!(measure > 0)) throw Exception(LangText(kGroup, "TXT_CzasOdczyt"));
-  Cfg.MeasureTime = measure;
+  Cfg.ScanTime = ParsePositive(ScanTimeTxt, "TXT_CzasOdpyt", "TXT_CzasOdpytDodatni");
+  Cfg.MeasureTime = ParsePositive(PomiarTimeTxt, "TXT_CzasOdczyt", "TXT_CzasOdczytDodatni");
   bool ok = false;
   const int count = NumberLocale().toInt(ShowEventCntTxt->text().trimmed(), &ok);
-  if (!ok || count < 1) throw Exception(LangText(kGroup, "TXT_EventCnt"));
+  if (!ok) Refuse(ShowEventCntTxt, "TXT_EventCnt");
+  if (count < 1) Refuse(ShowEventCntTxt, "TXT_EventCntDodatni");
   Cfg.ShowEventCnt = count;
 
   Cfg.Fonts.EditBoxFont = FSampleFonts.at(FontEditText);
@@ -438,10 +447,19 @@ void TUstProgDlg::SaveTo(TProgCfg& Cfg) {
 
 bool TUstProgDlg::Validate() {
   TProgCfg scratch;
+  FRefusedEdit = nullptr;
   try {
     SaveTo(scratch);
   } catch (const std::exception& e) {
     DialogService().MessageDlg(e.what(), FromQ(windowTitle()), mtError, mbOK);
+    // The user is taken to the field the message speaks of.
+    if (QLineEdit* edit = FRefusedEdit) {
+      for (QWidget* w = edit->parentWidget(); w; w = w->parentWidget())
+        if (auto* pages = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+          pages->setCurrentWidget(w);
+      edit->setFocus(Qt::OtherFocusReason);
+      edit->selectAll();
+    }
     return false;
   }
   return true;
@@ -520,6 +538,9 @@ void InitUstProg() {
       {"TXT_UstWykr9", "Wyrównaj zaznaczony fragment do wielokrotności okresu"},
       {"TXT_ZoomLimitOn", "Limit wzmocnienia przy dopasowaniu automatycznym"},
       {"TXT_CzasOdpyt", "Czas pomiędzy odpytaniami powinien być liczbą"},
+      {"TXT_CzasOdpytDodatni", "Czas pomiędzy odpytaniami powinien być większy od zera"},
+      {"TXT_CzasOdczytDodatni", "Czas powtórzeń odczytu pomiarów powinien być większy od zera"},
+      {"TXT_EventCntDodatni", "Ilość zdarzeń do odczytu powinna być większa od zera"},
       {"TXT_CzasOdczyt", "Czas powtórzeń odczytu pomiarów powinien być liczbą"},
       {"TXT_EventCnt", "Ilośc zdarzeń do odczytu powinna być liczbą całkowitą"},
       {"TXT_AnalogLevel", "Procent wartości skutecznej powinien być liczbą"},

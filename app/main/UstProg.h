@@ -108,6 +108,10 @@ private:
   void SetSampleFont(QLabel* Sample, const TFontInfo& Font);
   std::string NumberText(double Value) const;
   double ParseNumber(QLineEdit* Edit, const char* Key) const;
+  double ParsePositive(QLineEdit* Edit, const char* Key, const char* PositiveKey) const;
+  // Raises the validation text Key with the typed text and remembers the field.
+  [[noreturn]] void Refuse(QLineEdit* Edit, const char* Key) const;
+  mutable QLineEdit* FRefusedEdit = nullptr;
 
   std::map<QLabel*, TFontInfo> FSampleFonts;
   std::map<QCheckBox*, std::function<void()>> FClickHandlers;

@@ -208,6 +208,15 @@ void TEditConnParamForm::UpdateOk() {
   ErrorLabel->setVisible(!why.empty());
 }
 
+void TEditConnParamForm::done(int Result) {
+  if (Result == mrOk) {
+    CfgBox->CommitEntries();
+    UpdateOk();
+    if (!OkBtn->isEnabled()) return;
+  }
+  QDialog::done(Result);
+}
+
 void TEditConnParamForm::Retranslate() {
   setWindowTitle(ToQ(Txt("TXT_ParamPolacz")));
   Label1->setText(ToQ(Txt("TXT_TypPolacz")));

@@ -86,6 +86,10 @@ public:
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
 
+  // OK first finishes what is typed in a parameter: a refused entry keeps the dialog
+  // open, saying why.
+  void done(int Result) override;
+
 protected:
   void showEvent(QShowEvent* Event) override;
 

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -19,6 +21,28 @@ namespace corvanta {
 namespace {
 constexpr std::string_view kGroup = "SetTimeUnit";
 std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
+
+// A time typed over the whole selected text replaces it from the hours on, as in any
+// edit; the picker alone would type into the part the caret was in and keep the rest.
+class TClockTimeEdit : public QTimeEdit {
+public:
+  using QTimeEdit::QTimeEdit;
+
+protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    QLineEdit* line = lineEdit();
+    const QString typed = Event->text();
+    if (typed.size() == 1 && typed[0].isDigit() && !line->text().isEmpty() && line->selectedText() == line->text()) {
+      setCurrentSection(QDateTimeEdit::HourSection);
+      setSelectedSection(QDateTimeEdit::HourSection);
+    }
+    // A separator typed just after the picker moved on by itself is the one passed.
+    const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    if (typed == ":" && at > 0 && line->text().at(at - 1) == ':') return;
+    QTimeEdit::keyPressEvent(Event);
+  }
+};
+
 }  // namespace
 
 TSetTimeForm::TSetTimeForm(QWidget* Parent) : QDialog(Parent) {
@@ -29,7 +53,7 @@ TSetTimeForm::TSetTimeForm(QWidget* Parent) : QDialog(Parent) {
   MonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   // Month and day names in the program's language.
   MonthCalendar->setLocale(QtLanguageLocale());
-  TimePicker = new QTimeEdit(this);
+  TimePicker = new TClockTimeEdit(this);
   TimePicker->setObjectName("TimePicker");
   TimePicker->setDisplayFormat("HH:mm:ss");
   TimePicker->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

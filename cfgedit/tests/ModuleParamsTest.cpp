@@ -82,6 +82,7 @@ TEST_F(ModuleParams, TheGridShowsTheModulesParametersAndEditsChangeTheConnection
     const std::string old = item->FGetCurrValue();
     edit->selectAll();
     QTest::keyClicks(edit, "7");
+    QTest::keyClick(edit, Qt::Key_Return);
     if (item->FGetCurrValue() != old) ++edited;
   }
   EXPECT_GT(edited, 0);

@@ -117,15 +117,24 @@ TEST_F(XCfgBoxTest, EditsGoIntoTheGroupAndARefusedValueKeepsTheOld) {
     TXCfgBox box;
     Show(box, ver);
     QLineEdit* port = Control<QLineEdit>(box, Port);
+    const std::string old = Port->FGetCurrValue();
+    port->setFocus();
     port->selectAll();
     QTest::keyClicks(port, "7");
+    EXPECT_EQ(Port->FGetCurrValue(), old) << "a keystroke is no value";
+    QTest::keyClick(port, Qt::Key_Return);
     EXPECT_EQ(Port->FGetCurrValue(), "7");
     EXPECT_EQ(port->palette().color(QPalette::Base), QColor(Qt::white));
     QTest::keyClicks(port, "7");  // 77 is past MAX
+    QTest::keyClick(port, Qt::Key_Return);
     EXPECT_EQ(Port->FGetCurrValue(), "7");
     EXPECT_EQ(port->palette().color(QPalette::Base), QColor(255, 208, 208));
+    EXPECT_FALSE(box.CommitEntries());
+    EXPECT_NE(box.RefusedText().find("77"), std::string::npos) << box.RefusedText();
     QTest::keyClick(port, Qt::Key_Backspace);
+    QTest::keyClick(port, Qt::Key_Return);
     EXPECT_EQ(port->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_TRUE(box.CommitEntries());
 
     QComboBox* parity = Control<QComboBox>(box, Parity);
     parity->setFocus();
@@ -134,8 +143,10 @@ TEST_F(XCfgBoxTest, EditsGoIntoTheGroupAndARefusedValueKeepsTheOld) {
     EXPECT_EQ(Parity->FGetCurrValue(), "O") << "the ITEMS value of the chosen text";
 
     Control<QComboBox>(box, Com)->setEditText("COM1");
+    EXPECT_TRUE(box.CommitEntries());
     EXPECT_EQ(Com->FGetCurrValue(), "1");
     Control<QComboBox>(box, Com)->setEditText("7");
+    EXPECT_TRUE(box.CommitEntries());
     EXPECT_EQ(Com->FGetCurrValue(), "7") << "a number typed without the prefix";
 
     QCheckBox* on = Control<QCheckBox>(box, On);
@@ -180,7 +191,9 @@ TEST_F(XCfgBoxTest, GridShowsTheSettingsInFourColumns) {
   EXPECT_EQ(Control<QComboBox>(box, Parity)->currentText(), "Even") << "the item of the value, not a blank";
   EXPECT_EQ(Control<QComboBox>(box, Com)->currentText(), "COM3");
   EXPECT_EQ(box.ControlOf(File), nullptr);
-  EXPECT_EQ(grid->columnWidth(1), 100);
+  // The value column is at least 100 pixels and shows the longest item of a list whole.
+  EXPECT_GE(grid->columnWidth(1), 100);
+  EXPECT_GE(grid->columnWidth(1), Control<QComboBox>(box, Parity)->sizeHint().width() + 8);
   EXPECT_EQ(grid->columnWidth(0), static_cast<int>(QString("Port szeregowy").size()) * box.CharWidth() + 10);
   const int all = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3);
   EXPECT_EQ(all, box.viewport()->width() - 15) << "the last column takes the rest";

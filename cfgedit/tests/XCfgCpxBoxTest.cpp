@@ -118,16 +118,62 @@ TEST_F(XCfgCpxBoxTest, EachTypeGetsItsControl) {
   SaveTestImage(Render(Box), "XCfgCpxBox_form");
 }
 
-TEST_F(XCfgCpxBoxTest, RefusedTextColoursTheEditAndKeepsTheValue) {
-  auto* level = static_cast<QLineEdit*>(Control("Main\\Level"));
-  level->selectAll();
-  QTest::keyClicks(level, "ab");
-  EXPECT_EQ(level->palette().color(QPalette::Base), QColor(255, 208, 208));
-  EXPECT_EQ(Sett("Main\\Level")->FGetCurrValue(), "7");
-  level->selectAll();
-  QTest::keyClicks(level, "42");
-  EXPECT_EQ(level->palette().color(QPalette::Base), QColor(Qt::white));
-  EXPECT_EQ(Sett("Main\\Level")->FGetCurrValue(), "42");
+// Typed keys reach the tree only when the entry is finished and taken; a refused entry
+// stays red on show with its reason, keeps the old value in the tree and holds up every
+// command until it is mended or Esc takes it back.
+TEST_F(XCfgCpxBoxTest, OnlyAFinishedEntryInsideTheLimitsBecomesTheValue) {
+  const QColor red(255, 208, 208);
+  struct TCase {
+    const char* Path;
+    const char* Typed;
+    Qt::Key Finish;
+    const char* Stored;  // the tree afterwards
+    const char* Shown;   // the edit afterwards
+    const char* Reason;  // a part of the reason; "" when taken
+  } cases[] = {
+      {"Main\\Count", "99", Qt::Key_Tab, "3", "99", "Zakres nastawy: [0 ... 10]."},
+      {"Main\\Count", "9", Qt::Key_Return, "9", "9", ""},
+      {"Main\\Level", "ab", Qt::Key_Tab, "7", "ab", "Wartość nie jest liczbą całkowitą dla nastawy: Poziom (\"ab\")"},
+      {"Main\\Gain", "12", Qt::Key_Return, "1.5", "12", "Wartość jest większa od maximum dla nastawy: Wzmocnienie"},
+      {"Main\\Gain", "2.125", Qt::Key_Return, "1.5", "2.125", "miejsc po przecinku: 2"},
+      {"Main\\Gain", "2.5", Qt::Key_Tab, "2.5", "2.50", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Path) + " " + c.Typed);
+    ASSERT_TRUE(Box.LoadFromFile(File));
+    static_cast<QCheckBox*>(Control("Main\\Adv"))->setChecked(true);  // Count follows it
+    const std::string before = Sett(c.Path)->FGetCurrValue();
+    auto* edit = static_cast<QLineEdit*>(Control(c.Path));
+    const QString shownBefore = edit->text();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, c.Typed);
+    EXPECT_EQ(Sett(c.Path)->FGetCurrValue(), before) << "a keystroke is no value";
+    QTest::keyClick(edit, c.Finish);
+    edit = static_cast<QLineEdit*>(Control(c.Path));
+    EXPECT_EQ(Sett(c.Path)->FGetCurrValue(), c.Stored);
+    EXPECT_EQ(FromQ(edit->text()), c.Shown);
+    const bool refused = *c.Reason != 0;
+    EXPECT_EQ(edit->palette().color(QPalette::Base), refused ? red : QColor(Qt::white));
+    EXPECT_EQ(Box.CommitEntries(), !refused);
+    EXPECT_EQ(Box.EntryNote()->isVisibleTo(&Box), refused);
+    if (!refused) continue;
+    EXPECT_NE(FromQ(Box.EntryNote()->text()).find(c.Reason), std::string::npos) << FromQ(Box.EntryNote()->text());
+    EXPECT_NE(Box.RefusedEntry().find("Główne: "), std::string::npos) << Box.RefusedEntry();
+    // Another group and back: the refused entry is still there, still refused.
+    Box.SelectGroup(Group("Net"));
+    EXPECT_FALSE(Box.CommitEntries());
+    EXPECT_TRUE(Box.ShowRefusedEntry());
+    edit = static_cast<QLineEdit*>(Control(c.Path));
+    EXPECT_EQ(FromQ(edit->text()), c.Typed);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    // Esc takes it back: the screen shows the tree's value again.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), shownBefore);
+    EXPECT_EQ(Sett(c.Path)->FGetCurrValue(), before);
+    EXPECT_TRUE(Box.CommitEntries());
+    EXPECT_FALSE(Box.EntryNote()->isVisibleTo(&Box));
+  }
 }
 
 TEST_F(XCfgCpxBoxTest, SelectStoresTheItemOfTheShownText) {

@@ -353,6 +353,25 @@ TEST_F(DeviceWindowsTest, TaskListFollowsTheQueueWithoutRewritingItsCaptions) {
 
 // ---- clock dialog ----------------------------------------------------------------------------
 
+// Ctrl+A and a typed time replace the whole time, whatever part the caret was in.
+TEST_F(DeviceWindowsTest, ClockDialogTakesATimeTypedOverTheWholeText) {
+  struct TCase {
+    const char* Typed;
+    QTime Expected;
+  } cases[] = {{"12:34:56", QTime(12, 34, 56)}, {"123456", QTime(12, 34, 56)}, {"07:08:09", QTime(7, 8, 9)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TSetTimeForm f;
+    f.show();
+    f.TimePicker->setTime(QTime(10, 20, 30));
+    f.TimePicker->setFocus();
+    f.TimePicker->setCurrentSection(QDateTimeEdit::SecondSection);
+    QTest::keyClick(f.TimePicker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.TimePicker, c.Typed);
+    EXPECT_EQ(f.TimePicker->time(), c.Expected) << f.TimePicker->text().toStdString();
+  }
+}
+
 TEST_F(DeviceWindowsTest, ClockDialogOpensOnNowAndGivesTheChosenTimeOnOk) {
   TScriptedDialogService dialogs;
   TScopedDialogService use(dialogs);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMimeData>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -350,7 +351,7 @@ TEST_F(XCfgEditFormTest, AReloadThatFailsKeepsTheTreeAndNeverWritesOverTheFile) 
     TXCfgEditForm* f = FileForm();
     Sett(f, "CFG\\Main\\Level")->FSetCurrValue("9");
     WriteAll(File, bad);
-    Dialogs.AnswerMessage(mrYes);  // "Czy chcesz ponownie otworzyć konfigurację z pliku?"
+    Dialogs.AnswerMessage(mrYes);  // "Czy chcesz ponownie otworzyć konfigurację?"
     Dialogs.AnswerMessage(mrOk);   // the error box
     f->ReloadAct->trigger();
     ASSERT_EQ(Dialogs.Calls().back().Text.rfind("Błąd podczas otwarcia pliku " + File, 0), 0u)
@@ -801,6 +802,67 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
   EXPECT_TRUE(alive.isNull());
   EXPECT_EQ(Dialogs.Calls().size(), 8u);
   EXPECT_FALSE(fs::exists(fs::path(device->GetPath()) / "CFG.set"));
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
+}
+
+// Keys typed into the form against the recorder: a refused entry is said, keeps the old
+// value in the tree and holds up sending, saving and comparing, each naming the field;
+// the recorder keeps its value.
+TEST_F(XCfgEditChainTest, ARefusedEntryIsNeverSentSavedOrCompared) {
+  const std::string seed = FData.Path + "/seed";
+  fs::create_directories(seed);
+  WriteAll(seed + "/CFG.XML", kSet);
+  TDevsim devsim(seed);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Mr3", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
+  TLoadedAction* action = CfgAction(*device);
+  ASSERT_NE(action, nullptr);
+  Main.show();
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  action->Execute(nullptr);
+  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000));
+  TSettItem* level = form->Box()->SettGroup().GetSetting("CFG\\Main\\Level");
+  ASSERT_NE(level, nullptr);
+  auto* edit = qobject_cast<QLineEdit*>(form->Box()->PanelOf(level)->Controls().at(0));
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "999");
+  EXPECT_EQ(level->FGetCurrValue(), "7") << "a keystroke is no value";
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_EQ(level->FGetCurrValue(), "7");
+  EXPECT_EQ(FromQ(edit->text()), "999");
+  EXPECT_NE(FromQ(form->Box()->EntryNote()->text()).find("[0 ... 100]"), std::string::npos);
+
+  size_t calls = Dialogs.Calls().size();
+  for (QAction* command : {form->SendCfgAct, form->SaveAct, form->CompareDevCfgAct, form->ChangesAct}) {
+    SCOPED_TRACE(FromQ(command->objectName()));
+    ASSERT_TRUE(command->isEnabled());
+    Dialogs.AnswerMessage(mrOk);
+    command->trigger();
+    ASSERT_EQ(Dialogs.Calls().size(), ++calls);
+    const std::string said = Dialogs.Calls().back().Text;
+    EXPECT_NE(said.find("Główne: "), std::string::npos) << said;
+    EXPECT_NE(said.find("Poziom (\"999\")"), std::string::npos) << said;
+    EXPECT_NE(said.find("[0 ... 100]"), std::string::npos) << said;
+    EXPECT_EQ(form->PendingJobs(), 0);
+  }
+  EXPECT_FALSE(fs::exists(fs::path(device->GetPath()) / "CFG.set")) << "nothing saved";
+
+  // Esc brings the value back; the recorder holds what the editor shows.
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_EQ(FromQ(edit->text()), "7");
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == calls + 1; }, 10000));
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Brak różnic.");
+  SaveTestImage(Main.grab().toImage(), "XCfgEditForm_refused");
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));

@@ -167,8 +167,13 @@ TEST_F(UstProgTest, NumbersFollowTheUsersDecimalSeparator) {
     const char* Text;
     bool Valid;
     double Value;
-  } cases[] = {{"pl_PL", "2,5", true, 2.5}, {"C", "2,5", false, 0}, {"C", "2.5", true, 2.5},
-               {"pl_PL", "abc", false, 0}, {"pl_PL", "0", false, 0}, {"C", "-1", false, 0}};
+    const char* Key;  // the reason of a refused text: no number, or no interval
+  } cases[] = {{"pl_PL", "2,5", true, 2.5, ""},
+               {"C", "2,5", false, 0, "TXT_CzasOdpyt"},
+               {"C", "2.5", true, 2.5, ""},
+               {"pl_PL", "abc", false, 0, "TXT_CzasOdpyt"},
+               {"pl_PL", "0", false, 0, "TXT_CzasOdpytDodatni"},
+               {"C", "-5", false, 0, "TXT_CzasOdpytDodatni"}};
   for (const TCase& c : cases) {
     TScopedLocale use(c.Locale);
     TUstProgDlg dialog;
@@ -184,7 +189,7 @@ TEST_F(UstProgTest, NumbersFollowTheUsersDecimalSeparator) {
         dialog.SaveTo(out);
         ADD_FAILURE() << c.Locale << " " << c.Text;
       } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), LangText("UstProgUnit", "TXT_CzasOdpyt"));
+        EXPECT_EQ(std::string(e.what()), LangText("UstProgUnit", c.Key) + " (\"" + c.Text + "\")");
       }
     }
   }
@@ -204,9 +209,10 @@ TEST_F(UstProgTest, EachFieldRefusesWithItsOwnText) {
     QLineEdit* TUstProgDlg::*Edit;
     const char* Text;
     const char* Key;
-  } cases[] = {{&TUstProgDlg::PomiarTimeTxt, "0", "TXT_CzasOdczyt"},
+  } cases[] = {{&TUstProgDlg::PomiarTimeTxt, "0", "TXT_CzasOdczytDodatni"},
                {&TUstProgDlg::PomiarTimeTxt, "x", "TXT_CzasOdczyt"},
-               {&TUstProgDlg::ShowEventCntTxt, "0", "TXT_EventCnt"},
+               {&TUstProgDlg::ShowEventCntTxt, "0", "TXT_EventCntDodatni"},
+               {&TUstProgDlg::ShowEventCntTxt, "-3", "TXT_EventCntDodatni"},
                {&TUstProgDlg::ShowEventCntTxt, "1.5", "TXT_EventCnt"},
                {&TUstProgDlg::ShowAnalogValue, "x", "TXT_AnalogLevel"},
                {&TUstProgDlg::EquFragmentEdit, "", "TXT_Freq"},
@@ -221,7 +227,9 @@ TEST_F(UstProgTest, EachFieldRefusesWithItsOwnText) {
     dialogs.AnswerMessage(mrOk);
     EXPECT_FALSE(dialog.Validate()) << c.Key;
     ASSERT_EQ(dialogs.Calls().size(), 1u);
-    EXPECT_EQ(dialogs.Calls()[0].Text, LangText("UstProgUnit", c.Key));
+    EXPECT_EQ(dialogs.Calls()[0].Text, LangText("UstProgUnit", c.Key) + " (\"" + c.Text + "\")");
+    // The field the message speaks of has the focus, on its page.
+    EXPECT_TRUE(dialog.PageControl->currentWidget()->isAncestorOf(dialog.*c.Edit)) << c.Key;
   }
   EXPECT_EQ(LangText("UstProgUnit", "TXT_InvalidZoomLimitValue"), "Niewłaściwa wartość \"Limit Wzmocnienia\"");
 }
@@ -294,7 +302,7 @@ TEST_F(UstProgTest, InvalidValueKeepsTheDialogOpenAndChangesNothing) {
   EXPECT_TRUE(dialogs.Done()) << dialogs.Errors().size();
   EXPECT_TRUE(stayed);
   ASSERT_EQ(dialogs.Calls().size(), 2u);
-  EXPECT_EQ(dialogs.Calls()[1].Text, LangText("UstProgUnit", "TXT_AnalogLevel"));
+  EXPECT_EQ(dialogs.Calls()[1].Text, LangText("UstProgUnit", "TXT_AnalogLevel") + " (\"lots\")");
   EXPECT_DOUBLE_EQ(ProgCfg().ScanTime, before.ScanTime);
   EXPECT_EQ(ProgCfg().GetWorkDir(), before.GetWorkDir());
   EXPECT_FALSE(fs::exists(work));

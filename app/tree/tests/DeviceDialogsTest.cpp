@@ -320,7 +320,10 @@ TEST_F(ConnParams, TheBoxShowsTheSelectedModuleAndItsEditsMakeTheString) {
   EXPECT_EQ(port->text().toStdString(), "9000");
   SaveImage(*form, "conn-params-tcp");
   port->selectAll();
-  QTest::keyClicks(port, "8041");
+  QTest::keyClicks(port, "804");
+  EXPECT_EQ(form->GetConnStr(), "OTCP;10.0.0.5;9000") << "a keystroke is no value";
+  QTest::keyClicks(port, "1");
+  QTest::keyClick(port, Qt::Key_Return);
   EXPECT_EQ(form->GetConnStr(), "OTCP;10.0.0.5;8041");
 
   // Choosing the other module shows its parameters; its string is its own.
@@ -372,6 +375,7 @@ TEST_F(ConnParams, ThePortParameterListsTheSerialPortsOfThePlatform) {
   EXPECT_EQ(form.GetConnStr(), "OrxCom;COM 7");
   SaveImage(form, "conn-params-serial-ports");
   combo->setCurrentIndex(int(offered.indexOf("COM8")));
+  EXPECT_TRUE(form.CfgBox->CommitEntries());  // as OK finishes the entry
   EXPECT_EQ(form.GetConnStr(), "OrxCom;8");
   EXPECT_TRUE(form.OkBtn->isEnabled());
 }

@@ -115,6 +115,7 @@ TEST_F(DeviceFamiliesTest, TheConnectionDialogKeepsTheCardPortAndRefusesAPortItC
       if (!s.Typed.empty()) {
         port->selectAll();
         QTest::keyClicks(port, QString::fromStdString(s.Typed));
+        QTest::keyClick(port, Qt::Key_Return);  // the entry is finished
       }
       enabled = f.OkBtn->isEnabled();
       reason = f.ErrorLabel->isVisible() ? f.ErrorLabel->text().toStdString() : "";
@@ -159,10 +160,12 @@ TEST_F(DeviceFamiliesTest, TheCardPortIsAFieldOfTheConnectionDialog) {
       if (!ftp) return f.CancelBtn->click();
       ftp->selectAll();
       QTest::keyClicks(ftp, "4x");
+      QTest::keyClick(ftp, Qt::Key_Return);
       reason = f.ErrorLabel->text().toStdString();
       EXPECT_FALSE(f.OkBtn->isEnabled());
       QTest::keyClick(ftp, Qt::Key_Backspace);
       QTest::keyClicks(ftp, "0317");
+      QTest::keyClick(ftp, Qt::Key_Return);
       EXPECT_TRUE(f.OkBtn->isEnabled());
       f.OkBtn->click();
     });
