@@ -152,8 +152,6 @@ TReadWatch::TReadWatch(TOnRead OnRead) : FOnRead(std::move(OnRead)), FOuter(gRea
 
 TReadWatch::~TReadWatch() { gReadWatch = FOuter; }
 
-TReadWatch* TReadWatch::Current() { return gReadWatch; }
-
 size_t TDataStream::ReadAt(uint64_t pos, char* buf, size_t n) const {
   if (FFd < 0) {
     if (pos >= FBytes.size()) return 0;

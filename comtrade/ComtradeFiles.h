@@ -69,8 +69,6 @@ public:
   ~TReadWatch();
   TReadWatch(const TReadWatch&) = delete;
   TReadWatch& operator=(const TReadWatch&) = delete;
-  // The watch of this thread, nullptr when none.
-  static TReadWatch* Current();
   void Read(uint64_t Bytes) { FOnRead(Bytes); }
 
 private:

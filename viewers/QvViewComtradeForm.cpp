@@ -288,6 +288,7 @@ bool TQvViewComtradeForm::LoadFiles(const std::vector<std::string>& Files, bool 
       }
       if (progress.Cancelled()) break;
       if (!recording) {
+        progress.Close();
         ShowOpenError(file, FileFormat, reason);
         continue;
       }
