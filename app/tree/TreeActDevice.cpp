@@ -819,6 +819,12 @@ void TVCLDevice::ResumeDownloads() {
     if (waiting.size() > kNamesShown) names += ", ...";
     WritePipe(FDescription.Name + ": " + Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) + "): " + names +
               "\\e\n");
+    // Given up as the scan gives up: not fetched by itself again until asked for.
+    for (const std::string& command : waiting) {
+      const std::string remote = Param(ParseCommand(command), 1);
+      FailedNames.insert(remote);
+      FDownloadTries.erase(remote);
+    }
     FResume = {};
     return;
   }

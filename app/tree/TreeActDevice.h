@@ -466,8 +466,9 @@ public:
 
   bool OnLine = false;
   bool ConfirmOnline = true;
-  // Remote names the automatic download gave up after kGiveUpTries failed tries; kept
-  // until the user asks for the recording or the program ends.
+  // Remote names given up after kGiveUpTries failed tries of the scan's download (or the
+  // resumptions of the user's); the scan skips them until the user asks for the recording
+  // again or the program ends.
   std::set<std::string> FailedNames;
 
 private:

@@ -129,6 +129,8 @@ TEST_F(RzkListResumeTest, ABrokenOffDownloadIsResumedAfterTheReconnectOrGivenUpW
       EXPECT_EQ(named, 2) << line;
       EXPECT_EQ(LinesWith(name, "Odczytano plik"), 1) << PaneText();
       EXPECT_EQ(StoredSets(*device).size(), 2u);
+      // The scans leave what was given up alone until it is asked for again.
+      EXPECT_EQ(device->FailedNames.size(), 2u);
       // Of the openings after the loss only the first was said.
       EXPECT_EQ(LinesWith(name, "Otwarcie"), 2) << PaneText();
       // A further reopening fetches nothing and says nothing more.

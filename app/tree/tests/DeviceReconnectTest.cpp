@@ -243,7 +243,7 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAG
   };
   std::vector<TRun> runs;
   for (const TGiveUpCase& c : kGiveUpCases) {
-    TRun& r = runs.emplace_back(TRun{c, "Gu" + std::to_string(runs.size() + 1)});
+    TRun& r = runs.emplace_back(TRun{c, "Gu" + std::to_string(runs.size() + 1), {}, {}, {}});
     std::vector<std::string> args;
     for (const std::string& a : c.Devsim) args.push_back(a == "SETS" ? Sets : a);
     r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
