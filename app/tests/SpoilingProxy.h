@@ -4,7 +4,8 @@
 // request that holds a trigger text has passed; the answer to the next file-session
 // request of the sub-command asked for ('@' a file read, '8' a shell command) from that
 // one on is spoiled in the way asked for, once. Connections made later pass everything,
-// unless more connections are to be spoiled so (Times), each once.
+// unless more connections are to be spoiled so (Times), each once; with kEveryTime every
+// request that holds the trigger is, on every connection.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@ enum class TSpoil {
 
 class TSpoilingProxy {
 public:
+  static constexpr int kEveryTime = -1;
   // An empty trigger spoils the first such answer.
   TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger, char Sub = '@', int Times = 1)
       : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)), FSub(Sub), FTimes(Times) {
@@ -62,6 +65,11 @@ public:
   bool Spoiled() const { return FSpoiled; }
   // Answers spoiled so far.
   int SpoiledCount() const { return FSpoiledCount; }
+  // When each connection was accepted, in order.
+  std::vector<std::chrono::steady_clock::time_point> ConnectionTimes() const {
+    std::lock_guard guard(FTimesLock);
+    return FConnectionTimes;
+  }
 
 private:
   using TClock = std::chrono::steady_clock;
@@ -117,6 +125,10 @@ private:
     link->Client = c;
     link->Upstream = u;
     FLinks.push_back(std::move(link));
+    {
+      std::lock_guard guard(FTimesLock);
+      FConnectionTimes.push_back(TClock::now());
+    }
     ++FConnections;
   }
 
@@ -124,7 +136,8 @@ private:
     SendAll(L.Upstream, Bytes);
     L.Requests += Bytes;
     for (const std::string& f : TakeFrames(L.Requests)) {
-      if (FArmings < FTimes && !L.ArmedBefore && (FTrigger.empty() || f.find(FTrigger) != std::string::npos)) {
+      const bool again = FTimes == kEveryTime || (FArmings < FTimes && !L.ArmedBefore);
+      if (again && (FTrigger.empty() || f.find(FTrigger) != std::string::npos)) {
         ++FArmings;
         L.Armed = L.ArmedBefore = true;
       }
@@ -245,6 +258,8 @@ private:
   int FArmings = 0;
   std::atomic<int> FSpoiledCount{0};
   std::atomic<int> FConnections{0};
+  mutable std::mutex FTimesLock;
+  std::vector<TClock::time_point> FConnectionTimes;
   std::atomic<bool> FSpoiled{false};
   std::atomic<bool> FStop{false};
   std::thread FThread;

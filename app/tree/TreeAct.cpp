@@ -379,6 +379,7 @@ void InitTreeAct() {
       {"TXT_ServedElsewhere", "pobiera inny program"},
       {"TXT_ResumeDownload", "Wznowienie pobierania nagrań przerwanego utratą połączenia"},
       {"TXT_ResumeGivenUp", "Nie pobrano nagrań, połączenie zrywało się przy każdej próbie"},
+      {"TXT_RecordingGivenUp", "Zaniechano pobierania nagrania po kolejnych nieudanych próbach"},
       {"TXT_Polaczenie", "Połączenie"},
       {"TXT_PokazLinie", "Pokaż listwę statusu"},
       {"TXT_ListaZadan", "Lista zadań"},

@@ -74,6 +74,12 @@ uint64_t FreeBytes(const std::string& Folder) {
 std::string StorageLine(const std::string& Reason, const std::string& Folder) {
   return Reason + ": \"" + Folder + "\"";
 }
+
+// The error line of a recording given up: the device, what, the recording and why.
+std::string GivenUpLine(const std::string& Device, const std::string& Remote, int Tries, const std::string& Why) {
+  return PaneErrorLine(Device, LangText(kGroup, "TXT_RecordingGivenUp") + " (" + std::to_string(Tries) + "): " + Remote +
+                                    " (" + Why + ")");
+}
 }  // namespace
 
 std::function<std::unique_ptr<IDeviceFileList>(TVCLDevice&)> DeviceFileListFactory;
@@ -311,10 +317,21 @@ void TVCLDevice::Connect() {
 
 void TVCLDevice::LinkFailed() {
   ++FLinkFailures;
-  // At once after the first failure, then 2, 4, 8 ... seconds, at most a minute.
-  const int shift = std::min(FLinkFailures - 1, 6);
-  const uint32_t pause = FLinkFailures == 1 ? 0 : std::min<uint32_t>(1000u << shift, 60000);
-  FRetryTick = TickCount() + pause;
+  FRetryTick = TickCount() + RetryPause();
+}
+
+uint32_t TVCLDevice::RetryPause() const {
+  // At once after the first failure (a single glitch), then 2, 4, 8 ... units, at most a
+  // few minutes: a device that fails at the same point every time is not hammered.
+  if (FLinkFailures <= 1) return 0;
+  const int shift = std::min(FLinkFailures - 1, 8);
+  return std::min<uint32_t>(1u << shift, kMaxPauseUnits) * RetryUnitMs;
+}
+
+void TVCLDevice::ResetLinkStreak() {
+  FLinkFailures = 0;
+  FLinkLossSaid = false;
+  FReopenSaid = false;
 }
 
 void TVCLDevice::Disconnect() {
@@ -331,8 +348,8 @@ void TVCLDevice::Disconnect() {
 void TVCLDevice::SetOnLine(bool Value) {
   OnLine = Value;
   FOpenFailure.clear();  // the next failure after the user's choice is said again
-  FLinkLossSaid = false;
-  FLinkFailures = 0;  // the user's choice is tried at once
+  ResetLinkStreak();     // and tried at once
+  FDownloadFailing = false;
   if (Value) Connect();
   else Disconnect();
 }
@@ -353,6 +370,8 @@ bool HoldsRecordings(const TContener* C) { return C && C->Def.ContenerType == co
 void TVCLDevice::Scan() {
   if (!OnLine) return;
   Connect();
+  // A device left to its pause is not asked for lists it cannot answer.
+  if (!IsConnected() && !FThread->HasJob(cmOPEN)) return;
   for (size_t i = 0; i < FConteners.Count(); ++i)
     if (HoldsRecordings(FConteners.GetItem(i)))
       FThread->ReadRecordingList(MakeDoTarget(GetWnd(), WM_DEVJOB_RECLIST), FConteners.GetItem(i)->Name());
@@ -455,6 +474,11 @@ TDoObject* TVCLDevice::ReadStatus(TDoTarget Target) {
 
 TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Contener, const std::string& Destination,
                                      const std::string& RemoteName) {
+  // The user asks for it: a recording given up is tried afresh, also by the scans.
+  if (Target.Window != GetWnd()) {
+    FailedNames.erase(RemoteName);
+    FDownloadTries.erase(RemoteName);
+  }
   return FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
 }
 
@@ -485,6 +509,8 @@ void TVCLDevice::StatusTick() {
 
 void TVCLDevice::ScanTick() {
   if (ProgCfg().ScanFlag && OnLine) Scan();
+  // Without scans, only a resumption of the user's downloads keeps the device failing.
+  else if (FResume.Waiting.empty() && FResume.Running.empty()) FDownloadFailing = false;
   FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
 }
 
@@ -502,7 +528,10 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       // An opening the user overtook by closing shows nothing: the close comes next.
       if (FCloseQueued) break;
       if (ProgCfg().ShowStatusFrame) ShowStatusFrame(true);
-      if (job) DoneReply(*job);  // one line when the device connects (a failure has its own)
+      // One line when the device connects (a failure has its own); of the openings after
+      // a failure, only the first until the device works again.
+      if (ok && !FReopenSaid) DoneReply(*job);
+      if (ok) FReopenSaid = FLinkFailures > 0;
       break;
     case WM_DEVJOB_CLOSE:
       FCloseQueued = false;
@@ -554,7 +583,11 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
   }
   if (job) {
+    // The scan's downloads (not the user's, nor their resumptions) count their tries.
+    const bool ownDownload = Message.Msg == WM_DEVJOB_RECREAD && job->Target.Window == GetWnd() &&
+                             FResume.Running.count(job->GetCommand()) == 0;
     const bool resumedAgain = Message.Msg == WM_DEVJOB_RECREAD && KeepForResume(*job);
+    const bool triedBefore = ownDownload && job->ResultCode != 0 && OwnDownloadFailed(*job);
     if (job->ResultCode != 0) {
       // A disk that refused a download has a line of its own, said once. A failure that
       // ended the connection: the device is opened again, after a pause while it keeps failing.
@@ -562,7 +595,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
       const bool lost = FOpened && !opening && !diskRefused && job->ResultCode != rc::CmmNotOpen && !IsConnected();
       const bool said = opening ? !NewOpenFailure(*job)
-                                : resumedAgain || diskRefused || ScanWhileUnreachable(Message.Msg, *job, lost) ||
+                                : resumedAgain || triedBefore || diskRefused ||
+                                      ScanWhileUnreachable(Message.Msg, *job, lost) ||
                                       !NewScanFailure(Message.Msg, *job);
       if (!said) LogJobError(*job);
       if (lost) {
@@ -577,10 +611,11 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       ResumeDownloads();
     } else if (Message.Msg == WM_DEVJOB_CLOSE) {
       FOpened = false;
-    } else if (ok) {
-      // The device works again: a next loss is said again and tried at once.
-      FLinkFailures = 0;
-      FLinkLossSaid = false;
+    } else if (ok && (Message.Msg == WM_DEVJOB_RECREAD || !FDownloadFailing)) {
+      // The device works again; while a recording keeps failing, only a download that
+      // completes shows it does.
+      FDownloadFailing = false;
+      ResetLinkStreak();
     }
     if (ok) FScanFailures.erase(Message.Msg);
     job->Released = true;
@@ -692,10 +727,10 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const std::string contener = Param(p, 0);
   const std::string remote = Param(p, 1);
   if (Job.ResultCode == rc::LocalWriteError) return StorageFailed(GetPath() + contener + "/", Job.GetErrStr());
-  if (Job.ResultCode != 0) {
-    if (FThread->IsRecordingCorrupted(Job.ResultCode)) FailedNames.insert(remote);
-    return;
-  }
+  // A failed download is counted in the common handling: a lost connection or a spoiled
+  // answer is no broken recording, and a recording is skipped only once given up.
+  if (Job.ResultCode != 0) return;
+  FDownloadTries.erase(remote);
   if (!FConteners.Find(contener)) return;
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
@@ -729,6 +764,24 @@ bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& Remo
   return false;
 }
 
+bool TVCLDevice::OwnDownloadFailed(const TDoObject& Job) {
+  // Not tried at all (no connection), stopped by the user, or a disk that took no file:
+  // nothing against the recording.
+  if (Job.ResultCode == rc::CmmNotOpen || Job.ResultCode == rc::CmmUserBreak || Job.ResultCode == rc::LocalWriteError ||
+      Job.Cancelled)
+    return false;
+  const TCmdParser p = ParseCommand(Job);
+  const std::string remote = Param(p, 1);
+  FDownloadFailing = true;
+  const int tries = ++FDownloadTries[remote];
+  if (tries >= kGiveUpTries) {
+    FDownloadTries.erase(remote);
+    FailedNames.insert(remote);
+    WritePipe(GivenUpLine(FDescription.Name, remote, tries, Job.GetErrStr()));
+  }
+  return tries > 1;
+}
+
 bool TVCLDevice::KeepForResume(const TDoObject& Job) {
   const std::string command = Job.GetCommand();
   const bool resumed = FResume.Running.erase(command) > 0;
@@ -739,8 +792,10 @@ bool TVCLDevice::KeepForResume(const TDoObject& Job) {
   const bool broken = (Job.ResultCode == rc::CmmNotOpen || Job.EndedConnection) && !Job.Cancelled &&
                       Job.ResultCode != rc::CmmUserBreak;
   if ((asked || resumed) && broken &&
-      std::find(FResume.Waiting.begin(), FResume.Waiting.end(), command) == FResume.Waiting.end())
+      std::find(FResume.Waiting.begin(), FResume.Waiting.end(), command) == FResume.Waiting.end()) {
     FResume.Waiting.push_back(command);
+    FDownloadFailing = true;
+  }
   if (FResume.Waiting.empty() && FResume.Running.empty()) FResume.Tries = 0;
   return resumed && broken;
 }
@@ -765,6 +820,12 @@ void TVCLDevice::ResumeDownloads() {
     if (waiting.size() > kNamesShown) names += ", ...";
     WritePipe(PaneErrorLine(FDescription.Name,
                             Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) + "): " + names));
+    // Given up as the scan gives up: not fetched by itself again until asked for.
+    for (const std::string& command : waiting) {
+      const std::string remote = Param(ParseCommand(command), 1);
+      FailedNames.insert(remote);
+      FDownloadTries.erase(remote);
+    }
     FResume = {};
     return;
   }
@@ -844,8 +905,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);
   }
-  // Everything is on disk: a disk that refuses files again later is news again.
-  if (!fetching) FStorage.Said.clear();
+  // Everything is on disk (or given up): a disk that refuses files again later is news
+  // again, and the device works as a whole.
+  if (!fetching) {
+    FStorage.Said.clear();
+    FDownloadFailing = false;
+  }
 }
 
 // ---- TVCLDeviceList ------------------------------------------------------------------------------

@@ -78,6 +78,13 @@ struct TResumeCase {
 };
 
 TEST_F(RzkListResumeTest, ABrokenOffDownloadIsResumedAfterTheReconnectOrGivenUpWithOneLine) {
+  // The pause before each reopening grows: its unit shortened, the test waits no minutes.
+  const uint32_t unit = TVCLDevice::RetryUnitMs;
+  TVCLDevice::RetryUnitMs = 100;
+  struct TRestore {
+    uint32_t Unit;
+    ~TRestore() { TVCLDevice::RetryUnitMs = Unit; }
+  } restore{unit};
   TDevsim devsim(FData.Path + "/sets");
   ASSERT_NE(devsim.Port, 0);
   // What a clean download stores.
@@ -122,10 +129,14 @@ TEST_F(RzkListResumeTest, ABrokenOffDownloadIsResumedAfterTheReconnectOrGivenUpW
       EXPECT_EQ(named, 2) << line;
       EXPECT_EQ(LinesWith(name, "Odczytano plik"), 1) << PaneText();
       EXPECT_EQ(StoredSets(*device).size(), 2u);
+      // The scans leave what was given up alone until it is asked for again.
+      EXPECT_EQ(device->FailedNames.size(), 2u);
+      // Of the openings after the loss only the first was said.
+      EXPECT_EQ(LinesWith(name, "Otwarcie"), 2) << PaneText();
       // A further reopening fetches nothing and says nothing more.
       device->SetOnLine(false);
       device->SetOnLine(true);
-      ASSERT_TRUE(WaitUntil([&] { return LinesWith(name, "Otwarcie") == 6 && Idle(*device); }, 20000)) << PaneText();
+      ASSERT_TRUE(WaitUntil([&] { return LinesWith(name, "Otwarcie") == 3 && Idle(*device); }, 20000)) << PaneText();
       EXPECT_EQ(LinesWith(name, "Wznowienie pobierania"), 3) << PaneText();
       EXPECT_EQ(LinesWith(name, "Nie pobrano"), 1) << PaneText();
     }

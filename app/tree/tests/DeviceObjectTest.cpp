@@ -239,22 +239,67 @@ TEST_F(DeviceObjectTest, ScanListsOnlyTheRecordingContainers) {
   EXPECT_EQ(QueueCount(*device), 0);
 }
 
-TEST_F(DeviceObjectTest, FailedDownloadJoinsFailedNamesOnlyWhenTheDriverCallsItCorrupted) {
+TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnlyThen) {
   Driver.SetCorrupted(111);
   TVCLDevice* device = MakeDevice("D6", "FAKE", "FTCP;127.0.0.1;1");
-  struct TCase {
-    int32_t Code;
-    const char* Remote;
-    bool Failed;
-  } cases[] = {{111, "\\A\\R7.CFG", true}, {5, "\\A\\R8.CFG", false}};
-  for (const TCase& c : cases) {
-    auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", c.Remote, "x/*", "0"), "", c.Code);
-    job->SetErrStr("bad");
+  const TDoTarget own = MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD);
+  auto fail = [&](const char* Remote, int32_t Code, TDoTarget Target) {
+    auto job = std::make_unique<TDoObject>(Target, TCmdBldr::C(cmREC_READ, "FAULT", Remote, "x/*", "0"), "Job caption");
+    job->ResultCode = Code;
+    job->SetErrStr(std::string("bad ") + std::to_string(Code));
     Deliver(*device, WM_DEVJOB_RECREAD, *job);
-    EXPECT_EQ(device->FailedNames.count(c.Remote) == 1, c.Failed) << c.Code;
+  };
+  struct TCase {
+    const char* What;
+    int32_t Code;
+    bool Counts;  // a try against the recording
+  } cases[] = {
+      {"broken recording", 111, true},          // once is no proof: a spoiled answer reads so too
+      {"lost connection", 10054, true},
+      {"any other failure", 7, true},
+      {"not connected: not tried", rc::CmmNotOpen, false},
+      {"stopped by the user", rc::CmmUserBreak, false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string remote = "\\A\\R" + std::to_string(++n) + ".CFG";
+    const size_t lines = Pane.Lines().size();
+    for (int i = 1; i < TVCLDevice::kGiveUpTries; ++i) fail(remote.c_str(), c.Code, own);
+    EXPECT_EQ(device->FailedNames.count(remote), 0u);
+    fail(remote.c_str(), c.Code, own);
+    EXPECT_EQ(device->FailedNames.count(remote), c.Counts ? 1u : 0u);
+    // The first failure is said, the tries after it are not; the giving up names the
+    // recording and why, once.
+    const std::vector<std::string> said(Pane.Lines().begin() + static_cast<ptrdiff_t>(lines), Pane.Lines().end());
+    int givenUp = 0;
+    for (const std::string& l : said)
+      givenUp += l.find("Zaniechano pobierania nagrania") != std::string::npos &&
+                 l.find("(3): " + remote + " (bad " + std::to_string(c.Code) + ")") != std::string::npos;
+    EXPECT_EQ(givenUp, c.Counts ? 1 : 0) << Pane.Text();
+    if (c.Counts) {
+      EXPECT_EQ(said.size(), 2u) << Pane.Text();
+    }
   }
-  // Each failure is written once, by the common handling.
-  EXPECT_EQ(Pane.CountContaining("D6: Job caption - bad"), 2);
+  // A download that completes in between starts the count again.
+  fail("\\A\\R9.CFG", 7, own);
+  fail("\\A\\R9.CFG", 7, own);
+  auto done = Job(TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R9.CFG", "x/*", "0"), device->GetPath() + "FAULT/R9.cfg");
+  done->Target = own;
+  Deliver(*device, WM_DEVJOB_RECREAD, *done);
+  fail("\\A\\R9.CFG", 7, own);
+  fail("\\A\\R9.CFG", 7, own);
+  EXPECT_EQ(device->FailedNames.count("\\A\\R9.CFG"), 0u);
+  // The recordings window's downloads are the user's: they fail as often as they fail.
+  const TDoTarget window = MakeDoTarget(1, WM_DEVJOB_RECREAD);
+  for (int i = 0; i < TVCLDevice::kGiveUpTries + 1; ++i) fail("\\A\\R8.CFG", 7, window);
+  EXPECT_EQ(device->FailedNames.count("\\A\\R8.CFG"), 0u);
+  // Asked for by hand, a recording given up is tried afresh, also by the scans.
+  ASSERT_EQ(device->FailedNames.count("\\A\\R1.CFG"), 1u);
+  device->ReadRecording(window, "FAULT", device->GetPath() + "FAULT/*", "\\A\\R1.CFG");
+  EXPECT_EQ(device->FailedNames.count("\\A\\R1.CFG"), 0u);
+  for (int i = 1; i < TVCLDevice::kGiveUpTries; ++i) fail("\\A\\R1.CFG", 111, own);
+  EXPECT_EQ(device->FailedNames.count("\\A\\R1.CFG"), 0u);
 }
 
 TEST_F(DeviceObjectTest, DownloadedRecordingJoinsTheFileListAndIsAcknowledged) {

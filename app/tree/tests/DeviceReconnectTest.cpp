@@ -155,3 +155,155 @@ TEST_F(DeviceReconnectTest, AfterASpoiledAnswerTheDeviceIsOpenedAgainAndEveryRec
 }
 
 }  // namespace
+
+#if defined(TRVK_DRIVER_FILE) && defined(OP_DRIVER_FILE) && defined(PLX_DRIVER_FILE)
+#include "FtpSpoilingProxy.h"
+
+namespace {
+
+// A recorder of each family whose one recording is spoiled on every connection, at the
+// same point: the device is paused longer after each loss, gives that recording up with
+// one line naming it, and fetches every other.
+struct TGiveUpCase {
+  const char* Name;
+  const char* DevType;
+  std::vector<std::string> Devsim;  // "SETS": the folder of the three COMTRADE sets
+  const char* Spoiled;              // what names the spoiled recording in the requests and the line
+  bool Ftp;                         // spoiled on the FTP disk (else on the TCP link)
+  TSpoil Spoil;                     // on the TCP link
+  int Recordings;                   // what the device lists, the spoiled one among them
+  bool EndsConnection;
+};
+
+class DeviceGiveUpTest : public TDeviceTest {
+protected:
+  void SetUp() override {
+    TDeviceTest::SetUp();
+    static bool formats = [] {
+      InitComtradeSubsystem();
+      return true;
+    }();
+    (void)formats;
+    Sets = UseMrlnDriver();
+    fs::remove(FData.Path + "/drivers/MrlnDev.so");
+    for (const char* driver : {MRLN_DRIVER_FILE, TRVK_DRIVER_FILE, OP_DRIVER_FILE})
+      fs::create_symlink(driver, FData.Path + "/drivers/" + fs::path(driver).filename().string());
+    DevDllList().LoadFromDir(FData.Path + "/drivers");
+    const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade/";
+    for (const auto& [from, to] : {std::pair{"sample_bin", "b"}, std::pair{"sample_iso8859-1", "c"}})
+      for (const char* ext : {".cfg", ".dat"}) fs::copy_file(data + from + ext, Sets + "/" + to + ext);
+    ProgCfg().ShowRecord = false;
+    ProgCfg().ScanFlag = true;
+    ProgCfg().ScanTime = 0.3;
+    // The pause's unit shortened: 2 units are a second.
+    SavedUnit = TVCLDevice::RetryUnitMs;
+    TVCLDevice::RetryUnitMs = 500;
+  }
+  void TearDown() override {
+    TVCLDevice::RetryUnitMs = SavedUnit;
+    TDeviceTest::TearDown();
+  }
+  // The device's lines; a driver ends its own lines with the pane's two characters "\n".
+  std::vector<std::string> LinesOf(const std::string& Name) {
+    std::vector<std::string> lines;
+    for (const std::string& whole : Pane.Lines())
+      for (size_t from = 0, end; from <= whole.size(); from = end + 2) {
+        end = std::min(whole.find("\\n", from), whole.size());
+        if (whole.compare(from, Name.size() + 2, Name + ": ") == 0) lines.push_back(whole.substr(from, end - from));
+      }
+    return lines;
+  }
+  int LinesWith(const std::string& Name, const std::string& Text) {
+    int n = 0;
+    for (const std::string& l : LinesOf(Name)) n += l.find(Text) != std::string::npos;
+    return n;
+  }
+
+  std::string Sets;
+  uint32_t SavedUnit = 1000;
+};
+
+const TGiveUpCase kGiveUpCases[] = {
+    {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00002", false, TSpoil::Garbage, 3, true},
+    {"Mrln, in step", "Mrln", {"--mrln", "SETS"}, "R00002", false, TSpoil::PreviousAgain, 3, false},
+    {"OP", "TrvkOP", {"--op", "SETS"}, "R00002", false, TSpoil::Garbage, 3, true},
+    {"Trvk v3 card", "TrvkEV", {"--trvkev", "SETS"}, "T01_0102", false, TSpoil::HalfThenClose, 6, true},
+    {"Trvk v2 disk", "Trvk", {"--trvk", "SETS"}, "R01_0102", true, TSpoil::Garbage, 6, false},
+};
+
+TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAGrowingPauseAndTheOthersArrive) {
+  struct TRun {
+    const TGiveUpCase& Case;
+    std::string Name;
+    std::unique_ptr<sim::DevsimProcess> Devsim;
+    std::unique_ptr<TSpoilingProxy> Proxy;
+    std::unique_ptr<TFtpSpoilingProxy> FtpProxy;
+    TVCLDevice* Device = nullptr;
+    int Spoiled() const { return FtpProxy ? FtpProxy->SpoiledCount() : Proxy->SpoiledCount(); }
+  };
+  std::vector<TRun> runs;
+  for (const TGiveUpCase& c : kGiveUpCases) {
+    TRun& r = runs.emplace_back(TRun{c, "Gu" + std::to_string(runs.size() + 1), {}, {}, {}});
+    std::vector<std::string> args;
+    for (const std::string& a : c.Devsim) args.push_back(a == "SETS" ? Sets : a);
+    r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
+    ASSERT_NE(r.Devsim->Port, 0) << c.Name;
+    // Every time alike.
+    r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, c.Ftp ? "\x01never" : c.Spoiled, '@',
+                                               TSpoilingProxy::kEveryTime);
+    std::string conn = "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port);
+    if (c.Ftp) {
+      ASSERT_NE(r.Devsim->Value("ftp port"), 0) << c.Name << ": python3-pyftpdlib";
+      r.FtpProxy = std::make_unique<TFtpSpoilingProxy>(uint16_t(r.Devsim->Value("ftp port")), c.Spoiled);
+      conn += ";FTP=" + std::to_string(r.FtpProxy->Port);
+    }
+    r.Device = MakeDevice(r.Name, c.DevType, conn, true);
+    ASSERT_TRUE(r.Device->DevThread().IsBound()) << c.Name << "\n" << Pane.Text();
+  }
+  auto all = [&](const std::function<bool(TRun&)>& Done) {
+    return [&runs, Done] { return std::all_of(runs.begin(), runs.end(), Done); };
+  };
+  // The spoiled one given up, every other one arrives.
+  auto settled = [&](TRun& r) {
+    return LinesWith(r.Name, "Zaniechano pobierania") == 1 &&
+           LinesWith(r.Name, "Odczytano plik") == r.Case.Recordings - 1;
+  };
+  ASSERT_TRUE(WaitUntil(all(settled), 90000)) << Pane.Text();
+  // Scans go on, the device is not tried again.
+  const std::vector<int> connections = [&] {
+    std::vector<int> n;
+    for (TRun& r : runs) n.push_back(r.Proxy->Connections());
+    return n;
+  }();
+  WaitUntil([] { return false; }, 2000);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    TRun& r = runs[i];
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_EQ(r.Spoiled(), TVCLDevice::kGiveUpTries);
+    EXPECT_EQ(r.Proxy->Connections(), connections[i]);
+    // One line names the recording and why; the first failure is said, no try after it.
+    const std::vector<std::string> lines = LinesOf(r.Name);
+    std::string givenUp;
+    for (const std::string& l : lines)
+      if (l.find("Zaniechano pobierania") != std::string::npos) givenUp = l;
+    EXPECT_NE(givenUp.find(r.Case.Spoiled), std::string::npos) << givenUp;
+    int failures = 0;
+    for (const std::string& l : lines) failures += l.find(" - ") != std::string::npos && l != givenUp;
+    EXPECT_EQ(failures, 1) << Pane.Text();
+    EXPECT_LE(LinesWith(r.Name, "Otwarcie"), 2) << Pane.Text();
+    EXPECT_LE(lines.size(), size_t(r.Case.Recordings - 1 + 4)) << Pane.Text();
+    if (r.Case.EndsConnection) {
+      // Opened at once after the first loss, then after 2 and 4 units.
+      const auto times = r.Proxy->ConnectionTimes();
+      ASSERT_EQ(times.size(), 4u);
+      EXPECT_GE(times[2] - times[1], std::chrono::milliseconds(2 * TVCLDevice::RetryUnitMs));
+      EXPECT_GE(times[3] - times[2], std::chrono::milliseconds(4 * TVCLDevice::RetryUnitMs));
+    } else {
+      EXPECT_EQ(r.Proxy->Connections(), 1);
+    }
+    Tree.Delete(r.Device->GetTreeNode());
+  }
+}
+
+}  // namespace
+#endif
