@@ -777,7 +777,7 @@ bool TVCLDevice::OwnDownloadFailed(const TDoObject& Job) {
   if (tries >= kGiveUpTries) {
     FDownloadTries.erase(remote);
     FailedNames.insert(remote);
-    WritePipe(GivenUpLine(FDescription.Name, remote, tries, Job.GetErrStr()));
+    WritePipe(GivenUpLine(FDescription.Name, remote, tries, PaneTrimMarkers(Job.GetErrStr())));
   }
   return tries > 1;
 }
