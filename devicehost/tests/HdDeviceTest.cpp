@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "Cp1250.h"
 #include "HostTestSupport.h"
@@ -205,6 +208,39 @@ TEST_F(DriverHost, ProgressReachesTheDeviceOfTheKey) {
   EXPECT_EQ(other.Exec("PROGRESS=7"), 0);
   HostProgressCallback(12345, 1.0);  // no device: ignored
   EXPECT_EQ(seen, (std::vector<std::pair<int, double>>{{2, 42.5}, {3, 7}}));
+}
+
+// A handler runs with no lock of the host held: it may report progress of another
+// device, or replace its own handler, on the same thread; a handler replaced from
+// another thread has returned before the replacement does.
+TEST_F(DriverHost, ProgressHandlersRunWithoutTheHostsLocks) {
+  std::vector<std::pair<int, double>> seen;
+  THdDevice first(81, -1), second(82, -1);
+  second.SetOnProgress([&](THdDevice&, double v) { seen.push_back({2, v}); });
+  first.SetOnProgress([&](THdDevice& Self, double v) {
+    seen.push_back({1, v});
+    HostProgressCallback(82, v + 1);  // a nested report of another device
+    Self.SetOnProgress(nullptr);      // and its own handler gone, from inside it
+  });
+  HostProgressCallback(81, 5);
+  HostProgressCallback(81, 6);  // no handler any more
+  EXPECT_EQ(seen, (std::vector<std::pair<int, double>>{{1, 5}, {2, 6}}));
+
+  std::atomic<bool> inside{false}, release{false}, returned{false};
+  second.SetOnProgress([&](THdDevice&, double) {
+    inside = true;
+    while (!release) std::this_thread::yield();
+    returned = true;
+  });
+  std::thread worker([] { HostProgressCallback(82, 1); });
+  while (!inside) std::this_thread::yield();
+  std::thread replacer([&] {
+    second.SetOnProgress(nullptr);
+    EXPECT_TRUE(returned);
+  });
+  release = true;
+  worker.join();
+  replacer.join();
 }
 
 TEST_F(DriverHost, AllocatorBlocks) {
