@@ -407,6 +407,10 @@ void TXmlParsedDoc::Read() {
   FAttrs.clear();
   FDecoded.clear();
   FCutShort = false;
+  // Room for what a text of this size usually holds, so that the lists are not copied
+  // as they grow (room never written costs no memory).
+  FElems.reserve(FText.Size() / 64 + 16);
+  FAttrs.reserve(FText.Size() / 24 + 16);
   TRecorder recorder(*this);
   XmlGrammar<TRecorder>(FText, recorder).Run();
 }

@@ -29,9 +29,11 @@ class TLhXMLNode;
 class TAttribList;
 class TXmlParsedDoc;
 
+// The common base of attributes and nodes. Not polymorphic: an attribute carries no
+// table pointer of its own (nodes have theirs from TLhXMLNode).
 class TXmlElem {
-public:
-  virtual ~TXmlElem() = default;
+protected:
+  ~TXmlElem() = default;
 };
 
 class TAttribItem : public TXmlElem {
@@ -107,7 +109,7 @@ public:
   // Use NewNode<T>() / ChildAdd: they run InitSelfVar after construction. An empty
   // name takes the class's TName there.
   TLhXMLNode(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut);
-  ~TLhXMLNode() override;
+  virtual ~TLhXMLNode();
   TLhXMLNode(const TLhXMLNode&) = delete;
   TLhXMLNode& operator=(const TLhXMLNode&) = delete;
 

@@ -1,8 +1,8 @@
 // Load and save speed of the XML layer on a generated file index of 20 MB (and of
 // 5 MB, to show the growth; many small elements with attributes), with libxml2's and
 // pugixml's tree parsers of the same file as the peer figures. "vs_pugixml" is a
-// load's CPU time over pugixml's loading the same file in the same process (the
-// reader should keep it at 1.5 or below at both sizes).
+// load's CPU time over pugixml's loading the same file, each in a process of its own
+// (the reader should keep it at 1.5 or below at both sizes).
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -100,57 +99,75 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// CPU seconds of pugixml loading the file into its tree (its default parse, which
-// decodes entities as ours does).
-double PugixmlLoad(const std::string& path) {
-  malloc_trim(0);
+// One load of the file in a process of its own, as a program loads a file once: each
+// side touches its memory for the first time, whatever the runs before it left in the
+// heap. Kind is "doc" (TLhXmlDocument), "node" (a node's LoadFromFile) or "pugixml"
+// (pugixml's default parse, which decodes entities as ours does). Prints the load's
+// CPU seconds.
+int LoadOnce(const std::string& kind, const std::string& path) {
   const double start = ThreadCpuSeconds();
-  pugi::xml_document doc;
-  pugi::xml_parse_result result = doc.load_file(path.c_str());
-  if (!result) std::abort();
-  benchmark::DoNotOptimize(doc.first_child());
-  return ThreadCpuSeconds() - start;
+  if (kind == "doc") {
+    auto doc = std::make_unique<TLhXmlDocument>();
+    doc->LoadFromFile(path);
+    std::printf("%.6f\n", ThreadCpuSeconds() - start);
+    doc.release();  // the process ends: freeing is no part of the load
+  } else if (kind == "node") {
+    auto node = NewNode<TLhXMLNode>(nullptr, "SPIS");
+    if (!node->LoadFromFile(path)) return 1;
+    std::printf("%.6f\n", ThreadCpuSeconds() - start);
+    node.release();
+  } else if (kind == "pugixml") {
+    auto doc = std::make_unique<pugi::xml_document>();
+    if (!doc->load_file(path.c_str())) return 1;
+    std::printf("%.6f\n", ThreadCpuSeconds() - start);
+    doc.release();
+  } else {
+    return 2;
+  }
+  std::fflush(stdout);
+  return 0;
 }
 
-// Runs load on the index of state.range(0) MiB, each time beside pugixml's load of
-// the same file; the best of each side gives "vs_pugixml".
-template <class Load>
-void LoadAgainstPugixml(benchmark::State& state, Load load) {
+std::string SelfPath() {
+  char b[4096];
+  const ssize_t n = readlink("/proc/self/exe", b, sizeof b - 1);
+  return n > 0 ? std::string(b, static_cast<size_t>(n)) : std::string();
+}
+
+double LoadInOwnProcess(const std::string& kind, const std::string& path) {
+  static const std::string self = SelfPath();
+  const std::string cmd = "'" + self + "' --load-once " + kind + " '" + path + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  double seconds = -1;
+  if (p) {
+    if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+    pclose(p);
+  }
+  if (seconds <= 0) std::abort();
+  return seconds;
+}
+
+// Loads the index of state.range(0) MiB by kind, each time beside pugixml's load of the
+// same file, each in a process of its own; the fastest of each side gives
+// "vs_pugixml".
+void LoadAgainstPugixml(benchmark::State& state, const std::string& kind) {
   const IndexFile& file = Index(static_cast<size_t>(state.range(0)));
   double ours = 1e9, peer = 1e9;
   for (auto _ : state) {
-    // Both sides start cold, as a program's one load does: the heap has given back
-    // what the previous run freed, so each touches its memory for the first time.
-    state.PauseTiming();
-    malloc_trim(0);
-    state.ResumeTiming();
-    const double start = ThreadCpuSeconds();
-    load(file.Path());
-    ours = std::min(ours, ThreadCpuSeconds() - start);
-    state.PauseTiming();
-    peer = std::min(peer, PugixmlLoad(file.Path()));
-    state.ResumeTiming();
+    const double spent = LoadInOwnProcess(kind, file.Path());
+    ours = std::min(ours, spent);
+    peer = std::min(peer, LoadInOwnProcess("pugixml", file.Path()));
+    state.SetIterationTime(spent);
   }
   state.counters["vs_pugixml"] = ours / peer;
   state.counters["pugixml_ms"] = peer * 1e3;
+  state.counters["ours_ms"] = ours * 1e3;
   SetRate(state, file);
 }
 
-void BM_XmlLoadFile(benchmark::State& state) {
-  LoadAgainstPugixml(state, [](const std::string& path) {
-    TLhXmlDocument doc;
-    doc.LoadFromFile(path);
-    benchmark::DoNotOptimize(doc.MainNode.get());
-  });
-}
+void BM_XmlLoadFile(benchmark::State& state) { LoadAgainstPugixml(state, "doc"); }
 
-void BM_XmlNodeLoadFile(benchmark::State& state) {
-  LoadAgainstPugixml(state, [](const std::string& path) {
-    auto node = NewNode<TLhXMLNode>(nullptr, "SPIS");
-    if (!node->LoadFromFile(path)) std::abort();
-    benchmark::DoNotOptimize(node.get());
-  });
-}
+void BM_XmlNodeLoadFile(benchmark::State& state) { LoadAgainstPugixml(state, "node"); }
 
 void BM_XmlSaveFile(benchmark::State& state) {
   TLhXmlDocument doc;
@@ -185,13 +202,14 @@ void BM_Libxml2ParseFile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_XmlLoadFile)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XmlLoadFile)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Libxml2ParseFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_XmlNodeLoadFile)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XmlNodeLoadFile)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_XmlSaveToStr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XmlSaveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--load-once") return LoadOnce(argv[2], argv[3]);
   xmlInitParser();
   InitSettingsTools();  // the settings classes, for SettingsBench.cpp
   benchmark::Initialize(&argc, argv);

@@ -3,16 +3,19 @@
 // loading the same file into the model alone (LoadLangFile) in the same process.
 // "vs_model" is the first's CPU time over the second's (the process's, so the load's
 // thread counts and a busy machine does not); the window should keep it at 1.5 or below,
-// and 150,000 groups should cost three times 50,000.
+// and 150,000 groups should cost three times 50,000. "model_vs_read" is the model load's
+// CPU time over reading the file's bytes into memory, at most 4.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <QApplication>
@@ -72,6 +75,18 @@ TTimes ModelLoad(const std::string& File) {
   return t;
 }
 
+// The file's bytes read into memory, as every load begins.
+TTimes ReadBytes(const std::string& File) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
+  std::ifstream in(File, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const TTimes t{Seconds(std::chrono::steady_clock::now() - start), CpuSeconds() - cpu};
+  if (bytes.empty()) std::abort();
+  benchmark::DoNotOptimize(bytes.data());
+  return t;
+}
+
 TTimes WindowOpen(const std::string& File) {
   TMainForm form;
   form.resize(1000, 700);
@@ -93,17 +108,20 @@ void BM_OpenLanguageFile(benchmark::State& State) {
   const std::string file = BigFile(static_cast<int>(State.range(0)));
   // A load longer than its quiet time would show its box and wait for it.
   SetLangLoadQuietTime(std::chrono::hours(1));
-  double window = 0, model = 0, modelWall = 0;
+  double window = 0, model = 0, modelWall = 0, fastestModel = 1e9, fastestRead = 1e9;
   for (auto _ : State) {
     const TTimes w = WindowOpen(file);
     const TTimes m = ModelLoad(file);
     window += w.Cpu;
     model += m.Cpu;
     modelWall += m.Wall;
+    fastestModel = std::min(fastestModel, m.Cpu);
+    fastestRead = std::min(fastestRead, ReadBytes(file).Cpu);
     State.SetIterationTime(w.Wall);
   }
   State.counters["model_s"] = modelWall / State.iterations();
   State.counters["vs_model"] = window / model;
+  State.counters["model_vs_read"] = fastestModel / fastestRead;
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(fs::file_size(file)));
 }
 BENCHMARK(BM_OpenLanguageFile)->Arg(50000)->Arg(150000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
