@@ -17,6 +17,7 @@
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -418,27 +419,6 @@ TEST_F(Files, PublicSampleSets) {
   EXPECT_EQ(iso.AnList().GetItem(0)->PS, svSecoundary);
 }
 
-
-// Files larger than Limit bytes cannot be written while one lives (EFBIG, as a full
-// disk refuses them): the write of a set then fails part-way, after its first files.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t Limit) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit l = FOld;
-    l.rlim_cur = Limit;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldSignal);
-  }
-
-private:
-  rlimit FOld{};
-  void (*FOldSignal)(int) = nullptr;
-};
 
 std::vector<std::string> FilesIn(const std::string& Folder) {
   std::vector<std::string> names;

@@ -25,6 +25,7 @@
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
 #include "FaultLocForm.h"
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "Markers.h"
 #include "MathEngine.h"
@@ -622,27 +623,6 @@ TEST_F(QvViewerDeviceSet, ReplacingTheOriginalSaysWhatIsLostAndKeepsItsAttribute
   EXPECT_EQ(back.AnList().Count(), 1);
   EXPECT_EQ(ListedOf(Dir / "dev/rec.inf"), "5 REC0005.CFG rec.cfg zwarcie");
 }
-
-// Files larger than Limit bytes cannot be written while one lives (EFBIG, as a full
-// disk refuses them).
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t Limit) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit l = FOld;
-    l.rlim_cur = Limit;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldSignal);
-  }
-
-private:
-  rlimit FOld{};
-  void (*FOldSignal)(int) = nullptr;
-};
 
 TEST_F(QvViewerTools, ASaveOnAFullDiskLeavesNoFileAndSaysWhy) {
   TRecordingSpec spec;
