@@ -8,6 +8,7 @@
 
 #include "ChartTexts.h"
 #include "GrphUtils.h"
+#include "ValueAxis.h"
 #include "VkBase.h"
 
 namespace corvanta {
@@ -69,7 +70,7 @@ void TChartCore::RebuildPlotLists() {
         break;
       case pskAnalog:
         FAnalogPlots.push_back(p);
-        FAnalogHeight += p->RealHeight >= 0 ? p->RealHeight : DefAnalogPlotHeight;
+        FAnalogHeight += GetRealHeight(*p);
         break;
       default: break;  // a plot without signals is not shown
     }
@@ -427,6 +428,15 @@ void TChartCore::SetDefaultDrawMode(TDrawMode v) {
   if (v == dmDEFAULT || v > dmSTAIRS || v == FDefaultDrawMode) return;
   FDefaultDrawMode = v;
   RequestRebuild();
+}
+
+void TChartCore::SetAnalogFillHeight(double Mm) {
+  if (Mm == FAnalogFillMm) return;
+  FAnalogFillMm = Mm;
+  // Axes and pictures of the analog plots follow their new height.
+  for (TPlot* p : FAnalogPlots) p->Invalidate();
+  FAnalogHeight = 0;
+  for (TPlot* p : FAnalogPlots) FAnalogHeight += GetRealHeight(*p);
 }
 
 void TChartCore::SetAnalogBoxPercentSize(double v) {

@@ -104,6 +104,10 @@ public:
   const std::vector<TPlot*>& BinaryPlots() const { return FBinaryPlots; }
   double AnalogTotalHeight() const { return FAnalogHeight; }
   double BinaryTotalHeight() const { return FBinaryHeight; }
+  // On screen the analog plots of default height share the analog area: the height (mm)
+  // each of them takes; 0 keeps the default height (paper, or nothing laid out yet).
+  double AnalogFillHeight() const { return FAnalogFillMm; }
+  void SetAnalogFillHeight(double Mm);
   TPlotArea ActiveArea = TPlotArea::None;
 
   // ---- plot selection
@@ -334,6 +338,8 @@ protected:
 private:
   // The rectangles below the working rectangle, for either surface.
   void DivideSurface(TDrawContext& Context);
+  // Screen: the binary area as high as its traces, the analog plots filling the rest.
+  void FitScreenAreas(TDrawContext& Context);
   // The pages of one column: the plots paged downwards, analog before binary.
   void AddColumnPages(const TDrawContext& Template, TChartTime PageStart, TChartTime PageEnd, double MmPerDiv);
   std::vector<std::unique_ptr<TvkPage>> FPages;
@@ -370,6 +376,7 @@ private:
   TTimeGridKind FTimeGridKind = tsRelative;
   TDrawMode FDefaultDrawMode = dmCROSS;
   double FAnalogBoxPercentSize = 70;
+  double FAnalogFillMm = 0;
   std::string FPrinterTitle;  // never set: writing the property does nothing
   bool FDisplayStartTime = true, FDisplayTrigTime = true;
 
