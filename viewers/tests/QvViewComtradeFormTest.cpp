@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPrinter>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -586,6 +588,21 @@ TEST_F(QvViewer, PlotsFillTheWindowAndTheBinaryAreaFitsItsTraces) {
     EXPECT_GE(analog, RectHeight(c.Analog) - k.Analog);
     EXPECT_GE(RectHeight(c.Analog) + RectHeight(c.Binary) + 5, RectHeight(c.PlotsArea));
   }
+}
+
+// The tool bar shows pictures only, one for every button.
+TEST_F(QvViewer, EveryToolBarButtonHasAPicture) {
+  QToolBar* bar = Viewer->ChildToolBar();
+  EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  int buttons = 0;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    ++buttons;
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->icon().isNull()) << a->objectName().toStdString();
+  }
+  EXPECT_GE(buttons, 10);
 }
 
 }  // namespace
