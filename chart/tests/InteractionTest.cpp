@@ -3,6 +3,8 @@
 // the action list.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Language.h"
 
 #include <QAction>
@@ -654,6 +656,21 @@ TEST_F(ChartFixture, TranslatedTextsAreDrawnAtOnce) {
   const TRect& p = analog->Bounds;
   EXPECT_NE(before.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()),
             after.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()));
+}
+
+// The marker boxes write the fraction of a millisecond as the interface language does.
+TEST_F(ChartFixture, MarkerTimeBoxesFollowTheLanguagesDecimalMark) {
+  struct TRestore {
+    std::string Language = GlobDictionary().Language;
+    ~TRestore() { GlobDictionary().Language = Language; }
+  } restore;
+  chart->Marker1()->SetTimeEx(false, At(3.0012345));
+  for (const auto& [language, mark, other] : {std::tuple{"English", '.', ','}, std::tuple{"Polski", ',', '.'}}) {
+    GlobDictionary().Language = language;
+    const std::string t1 = chart->MarkerTimeTexts()[0];
+    EXPECT_NE(t1.find(mark), std::string::npos) << language << ": " << t1;
+    EXPECT_EQ(t1.find(other), std::string::npos) << language << ": " << t1;
+  }
 }
 
 // Data without a trigger time: the relative grid and the marker times count from the data
