@@ -293,6 +293,9 @@ public:
   // One header line: label 0 is the recording start, 1 the trigger. A time that is not set
   // (0 or less) leaves the caption and "(Local time)" alone; empty means no line.
   std::string HeaderTimeText(size_t Label, TChartTime Value);
+  // The header's time lines as shown: the recording start, and the recording's own
+  // trigger followed, once the zero marker has moved the chart's zero, by that zero.
+  std::vector<std::string> HeaderTimeLines();
   // Says how many signals lie in hidden plots and how to show them; empty when none.
   std::string HiddenSignalsText() const;
   TTextItemList& TextItems() { return FTextItems; }
@@ -381,6 +384,7 @@ private:
   bool FDisplayStartTime = true, FDisplayTrigTime = true;
 
   TPropLabelList FPropLabels;
+  TPropLabel FZeroLabel{"TXT_ZEROTIME_lbl", "TXT_ZEROTIME_ShortLbl"};
   TTextItemList FTextItems;
   TPluginMgr FTools;
   std::string FSettingsFile;

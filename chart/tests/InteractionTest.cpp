@@ -658,6 +658,24 @@ TEST_F(ChartFixture, TranslatedTextsAreDrawnAtOnce) {
             after.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()));
 }
 
+// A moved zero is named beside the recording's own trigger, never in its place.
+TEST_F(ChartFixture, AMovedZeroIsNamedBesideTheRecordingsTrigger) {
+  chart->SetDisplayTrigTime(true);
+  const TChartTime trig = chart->GetTrigDateTime();
+  const std::string trigLine = chart->HeaderTimeText(1, trig);
+  auto lines = chart->HeaderTimeLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), trigLine);
+  chart->FixTimeBase(At(4));  // as the zero marker leaves it when placed
+  EXPECT_EQ(chart->GetTrigDateTime(), At(4));  // the chart counts from the new zero
+  lines = chart->HeaderTimeLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(0, trigLine.size()), trigLine);
+  const std::string rest = lines.back().substr(trigLine.size());
+  EXPECT_NE(rest.find("Zero"), std::string::npos) << rest;
+  EXPECT_NE(rest.find(CmtrTimeToStr(2007, At(4))), std::string::npos) << rest;
+}
+
 // The marker boxes write the fraction of a millisecond as the interface language does.
 TEST_F(ChartFixture, MarkerTimeBoxesFollowTheLanguagesDecimalMark) {
   struct TRestore {
