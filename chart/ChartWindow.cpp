@@ -162,6 +162,8 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
     if (p->Visible) binaryNeed += TotalHeightPixels(*p, c.DpiY) + sep;
   // Binary plots all hidden: room to say so.
   if (binaryNeed == 0 && !FBinaryPlots.empty()) binaryNeed = Px(c.DpiY, 8);
+  // The area's frame takes a pixel at either edge.
+  if (binaryNeed > 0) binaryNeed += 2;
   const int analogCount = visible(FAnalogPlots);
   if (analogCount == 0 && binaryNeed > 0)
     analogH = 0;

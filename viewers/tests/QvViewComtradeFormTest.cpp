@@ -582,7 +582,7 @@ TEST_F(QvViewer, PlotsFillTheWindowAndTheBinaryAreaFitsItsTraces) {
     for (TPlot* p : chart.BinaryPlots())
       if (p->Visible) binary += RectHeight(p->Bounds);
     ASSERT_EQ(shown, k.Analog);
-    EXPECT_EQ(RectHeight(c.Binary), binary);
+    EXPECT_EQ(RectHeight(c.Binary), binary > 0 ? binary + 2 : 0);  // and its frame
     // Whole pixels per plot: no more than one pixel per plot is left over.
     EXPECT_LE(analog, RectHeight(c.Analog));
     EXPECT_GE(analog, RectHeight(c.Analog) - k.Analog);
