@@ -162,7 +162,9 @@ TEST_F(ViewerLaunchTest, AViewerOpensOverMostOfItsArea) {
     const QSize room = area.viewport()->size(), size = ViewerInitialSize(&area);
     EXPECT_GE(size.width(), std::max(900, room.width() * 8 / 10));
     EXPECT_GE(size.height(), std::max(600, room.height() * 8 / 10));
-    if (room.width() > 900 / 0.85) EXPECT_LE(size.width(), room.width());
+    if (room.width() > 900 / 0.85) {
+      EXPECT_LE(size.width(), room.width());
+    }
   }
   EXPECT_EQ(ViewerInitialSize(nullptr), QSize(900, 600));
 }
