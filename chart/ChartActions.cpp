@@ -12,6 +12,7 @@
 #include <cctype>
 
 #include "ChartModes.h"
+#include "ChartIcons.h"
 #include "ChartTexts.h"
 #include "DialogService.h"
 #include "ExportSignals.h"
@@ -164,20 +165,7 @@ int TVkChart::ImageIndex(std::string_view Name) {
 }
 
 void TVkChart::CreateActions() {
-  for (const std::string& name : ImageNames()) {
-    // Light grey is the images' transparent colour.
-    QImage img(":/chart/" + QString::fromStdString(name));
-    if (img.isNull()) {
-      WriteDebugText("Nie znaleziono bitmapy: " + name + "\n");
-      FImages.emplace_back();
-      continue;
-    }
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x)
-        if (img.pixelColor(x, y) == QColor(192, 192, 192)) img.setPixelColor(x, y, Qt::transparent);
-    FImages.emplace_back(QPixmap::fromImage(img));
-  }
+  for (const std::string& name : ImageNames()) FImages.push_back(ChartIcon(name));
   for (const TActionDef& d : ActionDefs()) {
     auto* a = new QAction(this);
     a->setObjectName(d.Name);

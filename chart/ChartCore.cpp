@@ -8,6 +8,7 @@
 
 #include "ChartTexts.h"
 #include "GrphUtils.h"
+#include "ValueAxis.h"
 #include "VkBase.h"
 
 namespace corvanta {
@@ -69,7 +70,7 @@ void TChartCore::RebuildPlotLists() {
         break;
       case pskAnalog:
         FAnalogPlots.push_back(p);
-        FAnalogHeight += p->RealHeight >= 0 ? p->RealHeight : DefAnalogPlotHeight;
+        FAnalogHeight += GetRealHeight(*p);
         break;
       default: break;  // a plot without signals is not shown
     }
@@ -102,14 +103,36 @@ bool TChartCore::Clear() {
   return done;
 }
 
-std::string TChartCore::HeaderTimeText(size_t Label, TChartTime Value) {
-  if (Label >= FPropLabels.Count()) return {};
+namespace {
+
+std::string LabelledTime(const TPropLabel& Label, TLabelKind Kind, TChartTime Value) {
   std::string value = " (Local time)";
   if (Value > 0) value = CmtrDateToStr(2007, Value) + "    " + CmtrTimeToStr(2007, Value) + value;
-  const std::string text = FPropLabels.GetItem(Label)->GetText(FLabelKind) + "  " + value;
+  const std::string text = Label.GetText(Kind) + "  " + value;
   const size_t a = text.find_first_not_of(' ');
   if (a == std::string::npos) return {};
   return text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+std::string TChartCore::HeaderTimeText(size_t Label, TChartTime Value) {
+  if (Label >= FPropLabels.Count()) return {};
+  return LabelledTime(*FPropLabels.GetItem(Label), FLabelKind, Value);
+}
+
+std::vector<std::string> TChartCore::HeaderTimeLines() {
+  std::vector<std::string> lines;
+  if (FDisplayStartTime) lines.push_back(HeaderTimeText(0, GetStartDateTime()));
+  if (FDisplayTrigTime) {
+    // A zero the user placed is not the recording's trigger: both are named.
+    const TChartTime trig = FPlots->GetTrigTime(), zero = GetTrigDateTime();
+    std::string line = HeaderTimeText(1, trig);
+    if (zero != trig) line += "      " + LabelledTime(FZeroLabel, FLabelKind, zero);
+    lines.push_back(line);
+  }
+  std::erase_if(lines, [](const std::string& l) { return l.empty(); });
+  return lines;
 }
 
 std::string TChartCore::HiddenSignalsText() const {
@@ -429,6 +452,15 @@ void TChartCore::SetDefaultDrawMode(TDrawMode v) {
   RequestRebuild();
 }
 
+void TChartCore::SetAnalogFillHeight(double Mm) {
+  if (Mm == FAnalogFillMm) return;
+  FAnalogFillMm = Mm;
+  // Axes and pictures of the analog plots follow their new height.
+  for (TPlot* p : FAnalogPlots) p->Invalidate();
+  FAnalogHeight = 0;
+  for (TPlot* p : FAnalogPlots) FAnalogHeight += GetRealHeight(*p);
+}
+
 void TChartCore::SetAnalogBoxPercentSize(double v) {
   if (std::isnan(v)) return;
   FAnalogBoxPercentSize = std::max(0.0, std::min(99.0, v));
@@ -448,6 +480,7 @@ void TChartCore::TranslateTexts() {
   ReloadTimeUnitTexts();
   TranslateActions();
   for (size_t i = 0; i < FPropLabels.Count(); ++i) FPropLabels.GetItem(i)->UpdateTexts();
+  FZeroLabel.UpdateTexts();
   // The signals' own labels ("Rej:", "Op:", ...) too.
   for (int p = 0; p < Plots().Count(); ++p) {
     TPlot& plot = *Plots().GetPlot(p);

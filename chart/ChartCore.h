@@ -104,6 +104,10 @@ public:
   const std::vector<TPlot*>& BinaryPlots() const { return FBinaryPlots; }
   double AnalogTotalHeight() const { return FAnalogHeight; }
   double BinaryTotalHeight() const { return FBinaryHeight; }
+  // On screen the analog plots of default height share the analog area: the height (mm)
+  // each of them takes; 0 keeps the default height (paper, or nothing laid out yet).
+  double AnalogFillHeight() const { return FAnalogFillMm; }
+  void SetAnalogFillHeight(double Mm);
   TPlotArea ActiveArea = TPlotArea::None;
 
   // ---- plot selection
@@ -289,6 +293,9 @@ public:
   // One header line: label 0 is the recording start, 1 the trigger. A time that is not set
   // (0 or less) leaves the caption and "(Local time)" alone; empty means no line.
   std::string HeaderTimeText(size_t Label, TChartTime Value);
+  // The header's time lines as shown: the recording start, and the recording's own
+  // trigger followed, once the zero marker has moved the chart's zero, by that zero.
+  std::vector<std::string> HeaderTimeLines();
   // Says how many signals lie in hidden plots and how to show them; empty when none.
   std::string HiddenSignalsText() const;
   TTextItemList& TextItems() { return FTextItems; }
@@ -334,6 +341,8 @@ protected:
 private:
   // The rectangles below the working rectangle, for either surface.
   void DivideSurface(TDrawContext& Context);
+  // Screen: the binary area as high as its traces, the analog plots filling the rest.
+  void FitScreenAreas(TDrawContext& Context);
   // The pages of one column: the plots paged downwards, analog before binary.
   void AddColumnPages(const TDrawContext& Template, TChartTime PageStart, TChartTime PageEnd, double MmPerDiv);
   std::vector<std::unique_ptr<TvkPage>> FPages;
@@ -370,10 +379,12 @@ private:
   TTimeGridKind FTimeGridKind = tsRelative;
   TDrawMode FDefaultDrawMode = dmCROSS;
   double FAnalogBoxPercentSize = 70;
+  double FAnalogFillMm = 0;
   std::string FPrinterTitle;  // never set: writing the property does nothing
   bool FDisplayStartTime = true, FDisplayTrigTime = true;
 
   TPropLabelList FPropLabels;
+  TPropLabel FZeroLabel{"TXT_ZEROTIME_lbl", "TXT_ZEROTIME_ShortLbl"};
   TTextItemList FTextItems;
   TPluginMgr FTools;
   std::string FSettingsFile;

@@ -330,9 +330,10 @@ std::array<std::string, 3> TVkChart::MarkerTimeTexts() {
   const bool p1 = FMarker1->Placed(), p2 = FMarker2->Placed();
   const long double ms1 = DateTimeToMSec(FMarker1->Time() - zero);
   const long double ms2 = zero > 0 ? DateTimeToMSec(FMarker2->Time() - zero) : 0;
-  if (p1) t[0] = "t1=" + FormatMarkerTime(ms1);
-  if (p2 && zero > 0) t[1] = "t2=" + FormatMarkerTime(ms2);
-  if (p1 && p2) t[2] = "dt=" + FormatMarkerTime(ms2 - ms1);
+  const char mark = LanguageDecimalMark();
+  if (p1) t[0] = "t1=" + FormatMarkerTime(ms1, mark);
+  if (p2 && zero > 0) t[1] = "t2=" + FormatMarkerTime(ms2, mark);
+  if (p1 && p2) t[2] = "dt=" + FormatMarkerTime(ms2 - ms1, mark);
   return t;
 }
 

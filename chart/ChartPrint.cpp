@@ -74,6 +74,8 @@ void TVkChart::Print(bool ShowDialog, bool WindowOnly) {
     if (DialogService().ShowModal(dialog) != QDialog::Accepted) return;
   }
   std::string failure;
+  // Paper takes the plots at their own heights, not at the window's share.
+  SetAnalogFillHeight(0);
   try {
     BuildPages(WindowOnly);
     if (!Pages().empty()) {

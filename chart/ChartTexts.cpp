@@ -186,6 +186,8 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"TXT_STARTTIME_ShortLbl", "Start:"},
     {"TXT_TRIGTIME_lbl", "Wyzwolenie rejestracji: "},
     {"TXT_TRIGTIME_ShortLbl", "Wzw:"},
+    {"TXT_ZEROTIME_lbl", "Zero wykresu:"},
+    {"TXT_ZEROTIME_ShortLbl", "Zero:"},
     {"TXT_REC_FILENAME", "Plik_rejestracji"},
     {"KEY_REC_FILENAME_LBL", "Nazwa pliku rejestracji"},
     {"KEY_REC_FILENAME_ShortLbl", "Plik rej."},

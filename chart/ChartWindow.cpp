@@ -141,17 +141,54 @@ void TChartCore::DivideSurface(TDrawContext& c) {
   if (c.Surface == skPrinter) {
     c.Analog = c.Binary = c.Splitter = c.PlotsArea;
   } else {
-    const int plotsH = RectHeight(c.PlotsArea);
-    const int analogH = std::max(0, static_cast<int>(RoundHalfEven((plotsH - 5) * FAnalogBoxPercentSize / 100)));
-    c.Analog = {c.PlotsArea.Left, c.PlotsArea.Top, c.PlotsArea.Right, c.PlotsArea.Top + analogH};
-    c.Splitter = {c.PlotsArea.Left, c.Analog.Bottom, c.PlotsArea.Right, c.Analog.Bottom + 5};
-    c.Binary = {c.PlotsArea.Left, c.Splitter.Bottom, c.PlotsArea.Right,
-                std::max(c.Splitter.Bottom, c.PlotsArea.Bottom)};
+    FitScreenAreas(c);
   }
   c.AnalogLessText.Top = c.Analog.Top;
   c.AnalogLessText.Bottom = c.Analog.Bottom;
   c.BinaryLessText.Top = c.Binary.Top;
   c.BinaryLessText.Bottom = c.Binary.Bottom;
+}
+
+void TChartCore::FitScreenAreas(TDrawContext& c) {
+  const int plotsH = RectHeight(c.PlotsArea);
+  int analogH = std::max(0, static_cast<int>(RoundHalfEven((plotsH - 5) * FAnalogBoxPercentSize / 100)));
+  const int sep = static_cast<int>(MmToPixels(c.DpiY, FPlotSeparatorH));
+  auto visible = [](const std::vector<TPlot*>& List) {
+    return static_cast<int>(std::count_if(List.begin(), List.end(), [](const TPlot* p) { return p->Visible; }));
+  };
+  // The binary area needs no more than its traces; the splitter only gives it less.
+  int binaryNeed = 0;
+  for (TPlot* p : FBinaryPlots)
+    if (p->Visible) binaryNeed += TotalHeightPixels(*p, c.DpiY) + sep;
+  // Binary plots all hidden: room to say so.
+  if (binaryNeed == 0 && !FBinaryPlots.empty()) binaryNeed = Px(c.DpiY, 8);
+  // The area's frame takes a pixel at either edge.
+  if (binaryNeed > 0) binaryNeed += 2;
+  const int analogCount = visible(FAnalogPlots);
+  if (analogCount == 0 && binaryNeed > 0)
+    analogH = 0;
+  else if (analogCount > 0)
+    analogH = std::max(analogH, plotsH - 5 - binaryNeed);
+  analogH = std::clamp(analogH, 0, std::max(0, plotsH - 5));
+  c.Analog = {c.PlotsArea.Left, c.PlotsArea.Top, c.PlotsArea.Right, c.PlotsArea.Top + analogH};
+  c.Splitter = {c.PlotsArea.Left, c.Analog.Bottom, c.PlotsArea.Right, c.Analog.Bottom + 5};
+  c.Binary = {c.PlotsArea.Left, c.Splitter.Bottom, c.PlotsArea.Right, std::max(c.Splitter.Bottom, c.PlotsArea.Bottom)};
+  // What the plots of fixed height leave is shared by the others, whole pixels each, and
+  // never below a readable height (the rest then scrolls).
+  int freePx = analogH, shared = 0;
+  const int textPx = FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? Px(c.DpiY, FTextBoxRealHeight) : 0;
+  for (TPlot* p : FAnalogPlots) {
+    if (!p->Visible) continue;
+    freePx -= sep;
+    if (p->RealHeight >= 0)
+      freePx -= TotalHeightPixels(*p, c.DpiY);
+    else
+      ++shared;
+  }
+  if (shared == 0) return SetAnalogFillHeight(0);
+  const int minPx = Px(c.DpiY, std::min(DefAnalogPlotHeight, 15.0));
+  const int each = std::max(minPx, freePx / shared - textPx);
+  SetAnalogFillHeight(static_cast<double>(PixelsToMm(c.DpiY, each)));
 }
 
 void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Offset) {

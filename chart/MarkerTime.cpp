@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Language.h"
 #include "Round.h"
+#include "XmlLightFormat.h"
 
 namespace corvanta {
 
-std::string FormatMarkerTime(long double Milliseconds) {
+std::string FormatMarkerTime(long double Milliseconds, char Decimal) {
   if (!std::isfinite(static_cast<double>(Milliseconds))) return "";
   std::string sign;
   if (Milliseconds < 0) {
@@ -34,10 +36,16 @@ std::string FormatMarkerTime(long double Milliseconds) {
   part(seconds, "s");
   char tail[32];
   if (us != 0)
-    std::snprintf(tail, sizeof tail, "%03lld,%03lldms", static_cast<long long>(ms % 1000), static_cast<long long>(us));
+    std::snprintf(tail, sizeof tail, "%03lld%c%03lldms", static_cast<long long>(ms % 1000), Decimal,
+                  static_cast<long long>(us));
   else
     std::snprintf(tail, sizeof tail, "%03lldms", static_cast<long long>(ms % 1000));
   return sign + text + tail;
+}
+
+char LanguageDecimalMark() {
+  const std::string language = GlobDictionary().CurrentLanguage();
+  return language.empty() || XmlSameText(language, "Polski") ? ',' : '.';
 }
 
 }  // namespace corvanta

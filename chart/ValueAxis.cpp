@@ -53,7 +53,7 @@ double GetRealHeight(TPlot& Plot) {
   if (Plot.RealHeight >= 0) return Plot.RealHeight;
   switch (Plot.GetKind()) {
     case pskBinary: return Plot.Chart->DefDigitalPlotHeight;
-    case pskAnalog: return Plot.Chart->DefAnalogPlotHeight;
+    case pskAnalog: return Plot.Chart->AnalogFillHeight() > 0 ? Plot.Chart->AnalogFillHeight() : Plot.Chart->DefAnalogPlotHeight;
     default: return 20;
   }
 }

@@ -393,16 +393,12 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   canvas.TextRect(ax, ax.Left + w, ax.Top, Title());
   int y = ax.Top + h + h / 4;
   int lineEnd = ax.Left;
-  auto line = [&](size_t label, TChartTime value) {
-    const std::string text = HeaderTimeText(label, value);
-    if (text.empty()) return;
+  const int firstLine = y;
+  for (const std::string& text : HeaderTimeLines()) {
     canvas.TextRect(ax, ax.Left + w, y, text);
     lineEnd = std::max(lineEnd, ax.Left + w + canvas.TextWidth(text));
     y += h * 5 / 4;
-  };
-  const int firstLine = y;
-  if (DisplayStartTime()) line(0, GetStartDateTime());
-  if (DisplayTrigTime()) line(1, GetTrigDateTime());
+  }
   if (c.Surface == skScreen) FHeaderTextBottom = y;
   // Hidden signals are announced on screen, right of the title or the time lines on
   // the row with the most room, never over them.

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -231,6 +232,7 @@ void TfrmFaultLoc::BuildControls() {
     m->SetColor(ColorGreen);
     m->OnTimeChanged = [this](TMarker*) { MarkerMoved(false); };
   }
+  Chart->installEventFilter(this);
   // The chart's own fault-location command would open this window again.
   for (const char* name : {"B_FAULTLOC", "B_FAULT_LOC"})
     if (QAction* a = Chart->FindAction(name)) a->setVisible(false);
@@ -1207,6 +1209,8 @@ void TfrmFaultLoc::PlaceOverOwner() {
   const QScreen* screen = owner ? owner->screen() : this->screen();
   if (!screen) return;
   const QRect free = screen->availableGeometry();
+  // Most of the screen: the chart beside the options needs the room to show its traces.
+  resize(size().expandedTo(QSize(free.width() * 9 / 10, free.height() * 9 / 10)));
   // The frame is not known before the first showing: room for a title bar is kept.
   const QMargins frame = frameGeometry().size() == size() ? QMargins(0, 32, 0, 0)
                                                            : QMargins(geometry().left() - frameGeometry().left(),
@@ -1217,6 +1221,16 @@ void TfrmFaultLoc::PlaceOverOwner() {
   const QRect inner = outer.marginsRemoved(frame);
   resize(inner.size());
   move(outer.topLeft());
+}
+
+bool TfrmFaultLoc::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Chart && Event->type() == QEvent::Resize) {
+    // Labels take no more than a quarter of the chart beside the options: the traces and
+    // the time axis keep the rest.
+    const double quarterMm = Chart->width() / 4.0 * 25.4 / std::max(1, Chart->logicalDpiX());
+    Chart->SetTextBoxRealWidth(std::clamp(quarterMm, 10.0, 60.0));
+  }
+  return QDialog::eventFilter(Watched, Event);
 }
 
 void TfrmFaultLoc::showEvent(QShowEvent* Event) {

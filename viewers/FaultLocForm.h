@@ -101,6 +101,8 @@ protected:
   void PlaceOverOwner();
   void closeEvent(QCloseEvent* Event) override;
   void done(int Result) override;
+  // Keeps the chart's label column to a share of the chart's width.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   void BuildControls();

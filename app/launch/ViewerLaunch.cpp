@@ -1,7 +1,9 @@
 #include "ViewerLaunch.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "ComtradeEdit.h"
@@ -31,6 +33,15 @@ TQvViewerSettings ProgramViewerSettings() {
 
 }  // namespace
 
+QSize ViewerInitialSize(const QMdiArea* Area) {
+  // Most of the area, so that a recording's plots can be read; a remembered frame
+  // replaces it when the window is placed.
+  const QSize least(900, 600);
+  if (!Area) return least;
+  const QSize room = Area->viewport()->size();
+  return QSize(std::max(least.width(), room.width() * 17 / 20), std::max(least.height(), room.height() * 17 / 20));
+}
+
 void InitViewerLaunch() {
   InitQvViewComtradeForm();
   // The recording editor's texts are in the dictionary from the start, so that the
@@ -43,7 +54,11 @@ void InitViewerLaunch() {
   SetMdiPlaceFileSource([] { return ProgCfg().GetCfgFileName(); });
   // "Viewer version 2" of the program settings (the main window's choice).
   TWindowKindDef def;
-  def.Create = [](QWidget* Owner) -> TSmartMDIChildForm* { return new TQvViewComtradeForm(Owner); };
+  def.Create = [](QWidget* Owner) -> TSmartMDIChildForm* {
+    auto* w = new TQvViewComtradeForm(Owner);
+    w->resize(ViewerInitialSize(Owner ? Owner->findChild<QMdiArea*>() : nullptr));
+    return w;
+  };
   def.ShownFile = [](TSmartMDIChildForm& W, std::string& Name) {
     auto* w = dynamic_cast<TQvViewComtradeForm*>(&W);
     if (w) Name = w->GetFileName();

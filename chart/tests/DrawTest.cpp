@@ -22,6 +22,7 @@
 #include "GuiConvert.h"
 #include "Envelope.h"
 #include "QtCanvas.h"
+#include "ValueAxis.h"
 #include "TraceWalk.h"
 #include "VkChart.h"
 
@@ -263,12 +264,14 @@ TEST_F(WindowFixture, ThousandfoldTimeZoomStaysBounded) {
 }
 
 TEST_F(WindowFixture, LayoutTable) {
+  // Without binary plots the analog plots take the whole height, wherever the splitter was.
   chart.SetAnalogBoxPercentSize(0);
   chart.CalcLayout(800, 600, 96, 16, 16);
   const TDrawContext& c = chart.Screen();
-  EXPECT_EQ(RectHeight(c.Analog), 0);
-  EXPECT_EQ(c.Binary.Top, c.PlotsArea.Top + 5);
+  EXPECT_EQ(RectHeight(c.Analog), RectHeight(c.PlotsArea) - 5);
+  EXPECT_EQ(RectHeight(c.Binary), 0);
   EXPECT_EQ(c.Binary.Bottom, c.PlotsArea.Bottom);
+  EXPECT_EQ(RealHeightPixels(*chart.AnalogPlots()[0], 96), RectHeight(c.Analog));
   EXPECT_EQ(c.Work, (TRect{3, 3, 800 - 3 - 16, 600 - 3 - 16}));
   EXPECT_EQ(RectHeight(c.Header), 94);  // 25 mm at 96 dpi
   EXPECT_EQ(c.TimeAxis.Left, c.Work.Left + 302);  // after the 80 mm text column
@@ -538,12 +541,9 @@ TEST_F(FrameFixture, HeaderAreasAndConstantSignal) {
   // Header: black outline, the axis colour bar at its bottom.
   EXPECT_EQ(Px(img, c.Header.Left, c.Header.Top + 10), QColor(Qt::black));
   EXPECT_EQ(Px(img, c.TimeAxis.Left + 50, c.TimeAxis.Bottom - 2), ToQColor(chart->AxisColor()));
-  // The binary area is empty: its picture's diagonals cross at the middle.
-  const int mx = (c.Binary.Left + c.Binary.Right) / 2, my = (c.Binary.Top + c.Binary.Bottom) / 2;
-  bool crossing = false;
-  for (int dx = -1; dx <= 1; ++dx)
-    for (int dy = -1; dy <= 1; ++dy) crossing |= Px(img, mx + dx, my + dy) == QColor(Qt::black);
-  EXPECT_TRUE(crossing);
+  // Without binary plots there is no binary area: the analog plots reach the bottom.
+  EXPECT_EQ(RectHeight(c.Binary), 0);
+  EXPECT_EQ(c.Analog.Bottom + 5, c.PlotsArea.Bottom);
   // The constant 30 on its row, in its colour.
   const int y = RowOf(30);
   for (int x : {c.TimeAxis.Left + 100, c.TimeAxis.Left + 300}) EXPECT_EQ(Px(img, x, y), QColor(Qt::blue)) << x;
@@ -647,7 +647,7 @@ TEST_F(FrameFixture, SelectionIsShownInverted) {
   const int y = RowOf(-70);  // plot background, white before
   EXPECT_EQ(Px(img, outside, y), QColor(Qt::white));
   EXPECT_EQ(Px(img, inside, y), QColor(Qt::black));
-  EXPECT_EQ(Px(img, inside, c.Binary.Top + 3), QColor(Qt::black));
+  EXPECT_EQ(Px(img, inside, c.Analog.Bottom - 3), QColor(Qt::black));
 }
 
 // ---------------------------------------------------------------- redraw thread

@@ -3,6 +3,8 @@
 // the action list.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Language.h"
 
 #include <QAction>
@@ -654,6 +656,39 @@ TEST_F(ChartFixture, TranslatedTextsAreDrawnAtOnce) {
   const TRect& p = analog->Bounds;
   EXPECT_NE(before.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()),
             after.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()));
+}
+
+// A moved zero is named beside the recording's own trigger, never in its place.
+TEST_F(ChartFixture, AMovedZeroIsNamedBesideTheRecordingsTrigger) {
+  chart->SetDisplayTrigTime(true);
+  const TChartTime trig = chart->GetTrigDateTime();
+  const std::string trigLine = chart->HeaderTimeText(1, trig);
+  auto lines = chart->HeaderTimeLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), trigLine);
+  chart->FixTimeBase(At(4));  // as the zero marker leaves it when placed
+  EXPECT_EQ(chart->GetTrigDateTime(), At(4));  // the chart counts from the new zero
+  lines = chart->HeaderTimeLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(0, trigLine.size()), trigLine);
+  const std::string rest = lines.back().substr(trigLine.size());
+  EXPECT_NE(rest.find("Zero"), std::string::npos) << rest;
+  EXPECT_NE(rest.find(CmtrTimeToStr(2007, At(4))), std::string::npos) << rest;
+}
+
+// The marker boxes write the fraction of a millisecond as the interface language does.
+TEST_F(ChartFixture, MarkerTimeBoxesFollowTheLanguagesDecimalMark) {
+  struct TRestore {
+    std::string Language = GlobDictionary().Language;
+    ~TRestore() { GlobDictionary().Language = Language; }
+  } restore;
+  chart->Marker1()->SetTimeEx(false, At(3.0012345));
+  for (const auto& [language, mark, other] : {std::tuple{"English", '.', ','}, std::tuple{"Polski", ',', '.'}}) {
+    GlobDictionary().Language = language;
+    const std::string t1 = chart->MarkerTimeTexts()[0];
+    EXPECT_NE(t1.find(mark), std::string::npos) << language << ": " << t1;
+    EXPECT_EQ(t1.find(other), std::string::npos) << language << ": " << t1;
+  }
 }
 
 // Data without a trigger time: the relative grid and the marker times count from the data

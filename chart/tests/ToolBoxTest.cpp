@@ -48,3 +48,31 @@ TEST(ChartToolBox, OpensAtTheSizeOfItsButtonsAboveItsOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every action image is a drawn picture: something drawn on a clear ground, sharp at the
+// sizes menus and tool bars use, and no two images alike.
+TEST(ChartImages, EveryImageIsADistinctDrawnPicture) {
+  TVkChart chart;
+  std::vector<QImage> seen;
+  for (const std::string& name : TVkChart::ImageNames()) {
+    SCOPED_TRACE(name);
+    const QIcon& icon = chart.Images()[TVkChart::ImageIndex(name)];
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    const QImage img = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    int clear = 0, ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) (qAlpha(img.pixel(x, y)) == 0 ? clear : ink)++;
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(ink, 20);
+    for (const QImage& other : seen) EXPECT_NE(other, img);
+    seen.push_back(img);
+  }
+  // The actions that have an image carry it.
+  for (const std::string& name : TVkChart::ImageNames())
+    if (QAction* a = chart.FindAction(name)) EXPECT_FALSE(a->icon().isNull()) << name;
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "DialogService.h"
 #include "FaultLocForm.h"
 #include "FaultLocRun.h"
+#include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "GuiImages.h"
 #include "IniFile.h"
@@ -391,6 +392,14 @@ TEST_F(FaultLocWindow, OpensCentredOverTheCallingWindowOnTheScreen) {
   EXPECT_TRUE(free.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
                                      << placed.height();
   EXPECT_LE((placed.center() - owner.frameGeometry().center()).manhattanLength(), 40);
+  // It takes most of the screen, and the chart's traces most of the chart.
+  EXPECT_GE(placed.width(), free.width() * 8 / 10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Chart->CyclesRun() > 0; }, 5000));
+  form.Chart->RequestRebuild();
+  form.Chart->DoRedraw();
+  const TDrawContext& c = form.Chart->Screen();
+  EXPECT_LE(RectWidth(c.Work) - RectWidth(c.TimeAxis), form.Chart->width() / 4 + 1);
+  EXPECT_GT(RectWidth(c.TimeAxis), RectWidth(c.Work) / 2);
 }
 
 TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 
 #include "ChartCore.h"
 #include "ChartData.h"
+#include "GrphUtils.h"
 #include "LoadProgress.h"
 #include "QvViewComtradeFormTestFiles.h"
 #include "VkChart.h"
@@ -616,6 +619,59 @@ TEST_F(QvViewer, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
   ASSERT_TRUE(Viewer->LoadFiles({large}, false, -1));
   EXPECT_FALSE(Viewer->LoadCancelled());
   EXPECT_EQ(Viewer->Data().First()->GetProbCnt(), 2'000'000);
+}
+
+}  // namespace
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+// The analog plots share the window's height; the binary area is as high as its traces.
+TEST_F(QvViewer, PlotsFillTheWindowAndTheBinaryAreaFitsItsTraces) {
+  struct TCase {
+    int Analog, Digital;
+  };
+  for (const TCase& k : {TCase{1, 2}, TCase{4, 2}, TCase{3, 0}}) {
+    SCOPED_TRACE(std::to_string(k.Analog) + " analog, " + std::to_string(k.Digital) + " binary");
+    TRecordingSpec s;
+    for (int i = 0; i < k.Analog; ++i) s.Analog.push_back({"U" + std::to_string(i)});
+    for (int i = 0; i < k.Digital; ++i) s.Digital.push_back({"D" + std::to_string(i)});
+    WriteRecording(X, s);
+    ASSERT_TRUE(Viewer->OpenFile(X));
+    Viewer->resize(1200, 800);
+    Viewer->show();
+    TVkChart& chart = Viewer->Chart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.CyclesRun() > 0 && chart.RebuildCount() == 0 && chart.RepaintCount() == 0; }, 5000));
+    chart.DoRedraw();
+    const TDrawContext& c = chart.Screen();
+    int analog = 0, binary = 0, shown = 0;
+    for (TPlot* p : chart.AnalogPlots())
+      if (p->Visible) analog += RectHeight(p->Bounds), ++shown;
+    for (TPlot* p : chart.BinaryPlots())
+      if (p->Visible) binary += RectHeight(p->Bounds);
+    ASSERT_EQ(shown, k.Analog);
+    EXPECT_EQ(RectHeight(c.Binary), binary > 0 ? binary + 2 : 0);  // and its frame
+    // Whole pixels per plot: no more than one pixel per plot is left over.
+    EXPECT_LE(analog, RectHeight(c.Analog));
+    EXPECT_GE(analog, RectHeight(c.Analog) - k.Analog);
+    EXPECT_GE(RectHeight(c.Analog) + RectHeight(c.Binary) + 5, RectHeight(c.PlotsArea));
+  }
+}
+
+// The tool bar shows pictures only, one for every button.
+TEST_F(QvViewer, EveryToolBarButtonHasAPicture) {
+  QToolBar* bar = Viewer->ChildToolBar();
+  EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  int buttons = 0;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    ++buttons;
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->icon().isNull()) << a->objectName().toStdString();
+  }
+  EXPECT_GE(buttons, 10);
 }
 
 }  // namespace

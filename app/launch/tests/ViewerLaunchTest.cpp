@@ -152,6 +152,23 @@ TEST_F(ViewerLaunchTest, ViewersOpenAtAUsableSizeWithTheirCaptions) {
   }
 }
 
+// A new viewer takes most of the area it opens in, never less than a readable size.
+TEST_F(ViewerLaunchTest, AViewerOpensOverMostOfItsArea) {
+  for (const QSize areaSize : {QSize(1600, 900), QSize(800, 500)}) {
+    QMdiArea area;
+    area.resize(areaSize);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const QSize room = area.viewport()->size(), size = ViewerInitialSize(&area);
+    EXPECT_GE(size.width(), std::max(900, room.width() * 8 / 10));
+    EXPECT_GE(size.height(), std::max(600, room.height() * 8 / 10));
+    if (room.width() > 900 / 0.85) {
+      EXPECT_LE(size.width(), room.width());
+    }
+  }
+  EXPECT_EQ(ViewerInitialSize(nullptr), QSize(900, 600));
+}
+
 // A changed recording ("*" in the caption) is never dropped unasked: closing its viewer,
 // "Zamknij wszystkie okna" and the program's exit ask on the real box; Cancel (its button
 // or Esc) keeps the window, the change and the program; No lets the program end and
