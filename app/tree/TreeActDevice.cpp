@@ -173,6 +173,7 @@ TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host,
   FRepostTimer.OnTimer = [this] { RepostTick(); };
   FStatusTimer.OnTimer = [this] { StatusTick(); };
   FScanTimer.OnTimer = [this] { ScanTick(); };
+  FollowOnLine();
   FDeviceNode->UpdateText();
   DeviceList().Add(this);
 }
@@ -200,6 +201,7 @@ bool TVCLDevice::Setup() {
   fs::create_directories(GetPath(), ec);
   FDeviceNode->LoadOrCreateIni();
   OnLine = FDescription.OnLine;
+  FollowOnLine();
   Bind();
   RefreshFileList();
   LoadServiceDef();
@@ -329,6 +331,7 @@ void TVCLDevice::Disconnect() {
 
 void TVCLDevice::SetOnLine(bool Value) {
   OnLine = Value;
+  FollowOnLine();
   FOpenFailure.clear();  // the next failure after the user's choice is said again
   FLinkLossSaid = false;
   FLinkFailures = 0;  // the user's choice is tried at once
@@ -371,9 +374,24 @@ void TVCLDevice::LogJobError(const TDoObject& Job) const {
 }
 
 void TVCLDevice::PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
+  PostOnly(Msg, WParam, LParam);
+  ArmRepost();
+}
+
+void TVCLDevice::PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
   if (DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows(GetWnd(), Msg, WParam, LParam);
   else if (IMdiMainForm* main = MainForm()) corvanta::PostToDeviceWindows(*main, GetWnd(), Msg, WParam, LParam);
+}
+
+void TVCLDevice::ArmRepost() {
+  FQuietReposts = 0;
+  FRepostTimer.SetEnabled(true);
   FRepostTimer.SetInterval(500);
+}
+
+void TVCLDevice::FollowOnLine() {
+  FStatusTimer.SetEnabled(OnLine);
+  FScanTimer.SetEnabled(OnLine);
 }
 
 std::string TVCLDevice::GetCaption() const {
@@ -475,7 +493,12 @@ void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
 void TVCLDevice::RepostTick() {
   // The busy lamp is fed here too, so it follows the thread even without idle updates.
   UpdateBusy();
-  PostToWindows(WM_DEVTHREAD_STATE, 0, 0);
+  PostOnly(WM_DEVTHREAD_STATE, 0, 0);
+  FRepostTimer.SetInterval(500);
+  // An idle device's windows have its state after two ticks; a fleet waiting off line
+  // then runs no timers at all.
+  if (FThread->IsBusy()) FQuietReposts = 0;
+  else if (++FQuietReposts >= 2) FRepostTimer.SetEnabled(false);
 }
 
 void TVCLDevice::StatusTick() {
@@ -546,6 +569,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVTHREAD_STATE:
       UpdateBusy();
+      ArmRepost();  // the windows follow the thread
       if (uintptr_t main = DeviceHostHooks().MainWindow)
         PostMessageTo(main, 2025, reinterpret_cast<uintptr_t>(this), 0);
       break;
