@@ -278,16 +278,39 @@ void CopyServiceTexts(TCRV3ServiceDef& Old, const TCRV3ServiceDef& Fresh) {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<TCRV3ServiceDef> ParseServiceDef(const std::string& DevType) {
+  const std::string text = DevDllList().GetCommandList(DevType);
+  if (text.empty()) return nullptr;
+  try {
+    return LoadReply<TCRV3ServiceDef>(text);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// While the device list retranslates: the new texts of each device type, asked of its
+// driver and read once for all the devices of the type.
+std::map<std::string, std::unique_ptr<TCRV3ServiceDef>>* gFreshDefs = nullptr;
+
+}  // namespace
+
 void TVCLDevice::RetranslateServiceDef() {
   if (!FServiceDef) return;
-  const std::string text = DevDllList().GetCommandList(FDescription.DevType);
-  if (text.empty()) return;
-  std::unique_ptr<TCRV3ServiceDef> fresh;
-  try {
-    fresh = LoadReply<TCRV3ServiceDef>(text);
-  } catch (const std::exception&) {
-    return;  // the texts stay as they were; the definition was read once already
+  std::unique_ptr<TCRV3ServiceDef> own;
+  const TCRV3ServiceDef* fresh = nullptr;
+  if (gFreshDefs) {
+    auto it = gFreshDefs->find(FDescription.DevType);
+    if (it == gFreshDefs->end())
+      it = gFreshDefs->emplace(FDescription.DevType, ParseServiceDef(FDescription.DevType)).first;
+    fresh = it->second.get();
+  } else {
+    own = ParseServiceDef(FDescription.DevType);
+    fresh = own.get();
   }
+  // None: the texts stay as they were; the definition was read once already.
+  if (!fresh) return;
   CopyServiceTexts(*FServiceDef, *fresh);
   // The loaded nodes were made from the definition's groups in order.
   size_t group = 0;
@@ -907,6 +930,11 @@ void TVCLDeviceList::SetActive(TVCLDevice* Device) {
 }
 
 void TVCLDeviceList::RetranslateServiceDefs() {
+  std::map<std::string, std::unique_ptr<TCRV3ServiceDef>> fresh;
+  gFreshDefs = &fresh;
+  struct TEnd {
+    ~TEnd() { gFreshDefs = nullptr; }
+  } end;
   for (TVCLDevice* device : FItems) device->RetranslateServiceDef();
 }
 
