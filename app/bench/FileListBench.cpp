@@ -9,7 +9,9 @@
 // - a repeated list answer of 5 000 recordings applied to the recordings window
 //   (items updated, rows filled) against parsing that answer alone: "ratio" counts
 //   the parsed list's release in the baseline too (the window frees its parsed answer),
-//   "ratio_build_only" leaves it out.
+//   "ratio_build_only" leaves it out;
+// - devices selected one after another in the file view, against the first visit's
+//   memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QTreeWidget>
@@ -201,5 +204,50 @@ void BM_RepeatedListAnswerAgainstParse(benchmark::State& State) {
   State.counters["ratio_build_only"] = apply / build;
 }
 BENCHMARK(BM_RepeatedListAnswerAgainstParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+double ResidentMb() {
+  long pages = 0, resident = 0;
+  if (std::ifstream statm("/proc/self/statm"); !(statm >> pages >> resident)) return 0;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Devices of 2 000 recordings each selected one after another in the main window's file
+// view: "mb_after_visits" is the resident memory after the last visit above that after
+// the first (the lists share one folder: what a device keeps is the same for each).
+void BM_VisitDevices(benchmark::State& State) {
+  InitUnitsOnce();
+  const int devices = int(State.range(0));
+  TTempDir dir;
+  fs::create_directories(dir.Path + "FAULT");
+  for (int i = 0; i < 2000; ++i) {
+    const std::string base = dir.Path + "FAULT/R" + std::to_string(100000 + i);
+    std::ofstream(base + ".cfg") << "ST,R" << i << ",1999\r\n";
+    std::ofstream(base + ".dat") << "1,0,0\r\n";
+  }
+  TBenchMain main;
+  TMainFileView view(main, {});
+  view.Bind();
+  double grown = 0;
+  for (auto _ : State) {
+    std::vector<std::unique_ptr<TCRV3FileList>> lists;
+    for (int d = 0; d < devices; ++d) {
+      auto list = std::make_unique<TCRV3FileList>();
+      list->SetRootDir(dir.Path);
+      list->AddContener("FAULT", ctComtrade);
+      TCRV3FileList* l = list.get();
+      list->OnNeedLoad = [l] { l->ScanContener("FAULT"); };
+      lists.push_back(std::move(list));
+    }
+    double first = 0;
+    for (int d = 0; d < devices; ++d) {
+      FileListManager().SetFileList(lists[size_t(d)].get());
+      if (d == 0) first = ResidentMb();
+    }
+    grown = ResidentMb() - first;
+    FileListManager().ClearFileList();
+  }
+  State.counters["mb_after_visits"] = grown;
+}
+BENCHMARK(BM_VisitDevices)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -397,6 +397,11 @@ void TXFileItemList::Save() {
   WriteFileSafely(file, text, true);
 }
 
+void TXFileItemList::Forget() {
+  ChildsClear();
+  Reindex();
+}
+
 void TXFileItemList::Reindex() {
   FByName.clear();
   FByName.reserve(ChildCount());
@@ -660,7 +665,38 @@ void TCRV3FileList::EnsureLoaded() {
   if (NeedLoad && OnNeedLoad) {
     NeedLoad = false;
     OnNeedLoad();
+    for (const std::string& key : FUnseen) {
+      auto it = FByPath.find(key);
+      if (it != FByPath.end()) it->second->Seen = false;
+    }
+    FUnseen.clear();
   }
+}
+
+void TCRV3FileList::Release() {
+  if (NeedLoad || !OnNeedLoad || !IndexesWritable()) return;
+  for (const auto& n : FNodes)
+    if (n->HasRow || n->IsWindowOpen()) return;
+  // What the indexes hold must be on disk to be read again.
+  for (const auto& c : FConteners) {
+    if (c->ChildCount() == 0) continue;
+    try {
+      c->Save();
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  std::vector<std::string> unseen;
+  for (const auto& n : FNodes)
+    if (!n->Seen) unseen.push_back(AsciiLower(n->FilePath));
+  FUnseen = std::move(unseen);
+  // Swapped out, not cleared: a cleared container keeps its memory.
+  decltype(FByName)().swap(FByName);
+  FByNameValid = false;
+  decltype(FByPath)().swap(FByPath);
+  decltype(FNodes)().swap(FNodes);
+  for (const auto& c : FConteners) c->Forget();
+  NeedLoad = true;
 }
 
 std::string TCRV3FileList::GetHint(const TFileNode* Node) const { return Node ? Node->GetHint() : std::string(); }
@@ -820,6 +856,7 @@ void TFileListManager::Bind(IFileListView* View, IFileListHost* Host, TCRV3FileL
 }
 
 void TFileListManager::SetFileList(TCRV3FileList* List) {
+  TCRV3FileList* left = FShown;
   if (List) {
     // The first look scans the folders; their error lines belong in the pane.
     List->MessageCallback = FMessage;
@@ -830,15 +867,30 @@ void TFileListManager::SetFileList(TCRV3FileList* List) {
   }
   FShown = List;
   Sync();
+  if (left != List) Left(left);
 }
 
 void TFileListManager::ClearFileList() {
+  TCRV3FileList* left = FShown;
   FShown = nullptr;
   Sync();
+  Left(left);
+}
+
+void TFileListManager::Left(TCRV3FileList* List) {
+  // The shown list and the one shown before it stay whole (going back is instant and
+  // what was just on the screen is still there); older ones are freed.
+  if (FPrevious == FShown) FPrevious = nullptr;
+  if (!List || List == FPrevious) return;
+  if (FPrevious) FPrevious->Release();
+  FPrevious = List;
 }
 
 void TFileListManager::ListGone(TCRV3FileList& List) {
-  if (FShown == &List) ClearFileList();
+  if (FPrevious == &List) FPrevious = nullptr;
+  if (FShown != &List) return;
+  FShown = nullptr;
+  Sync();
 }
 
 void TFileListManager::Sync() {

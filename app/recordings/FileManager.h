@@ -53,6 +53,8 @@ public:
   static std::string_view ClassTName() { return "XFILELIST"; }
   std::string_view TName() const override { return ClassTName(); }
   void ReadUserField() override;
+  // Drops the items (the list is read again from its file before its next use).
+  void Forget();
 
   // Root folder + container name + "/SPIS.XML".
   std::string GetFileName() const;
@@ -204,6 +206,11 @@ public:
   // Throws EFileError when the file cannot be read.
   static int32_t ReadRecordId(const std::string& FilePath);
   void EnsureLoaded();
+  // Frees the nodes and the indexes while the list is not shown, so that the lists of
+  // the devices looked at one after another do not add up; the next look reads the
+  // folders again, and files not yet seen stay marked. A list with a file open in a
+  // window, or whose indexes cannot be written as they are held, is kept.
+  void Release();
 
   size_t Count() const { return FNodes.size(); }
   TFileNode* GetNode(size_t Index) const { return FNodes[Index].get(); }
@@ -246,6 +253,7 @@ private:
   // (a recordings answer asks once per recording, a scan adds thousands of nodes).
   mutable std::unordered_map<std::string, TFileNode*> FByName;
   mutable bool FByNameValid = false;
+  std::vector<std::string> FUnseen;  // path keys of the files not yet seen, over a release
   bool FScanning = false;  // nodes added by a scan tell OnChange once, at its end
   bool FAddedInScan = false;
 };
@@ -298,11 +306,13 @@ public:
 private:
   bool InCurrent(const TFileNode* Node) const { return Node && &Node->Owner == &Current(); }
   int ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action);
+  void Left(TCRV3FileList* List);
 
   IFileListView* FView = nullptr;
   IFileListHost* FHost = nullptr;
   TCRV3FileList::TMsgCallback FMessage;
   TCRV3FileList* FShown = nullptr;
+  TCRV3FileList* FPrevious = nullptr;  // shown before FShown, still whole
   std::unique_ptr<TCRV3FileList> FEmpty;
 };
 

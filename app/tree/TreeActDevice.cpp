@@ -180,6 +180,7 @@ TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host,
   FRepostTimer.OnTimer = [this] { RepostTick(); };
   FStatusTimer.OnTimer = [this] { StatusTick(); };
   FScanTimer.OnTimer = [this] { ScanTick(); };
+  FollowOnLine();
   FDeviceNode->UpdateText();
   DeviceList().Add(this);
 }
@@ -207,6 +208,7 @@ bool TVCLDevice::Setup() {
   fs::create_directories(GetPath(), ec);
   FDeviceNode->LoadOrCreateIni();
   OnLine = FDescription.OnLine;
+  FollowOnLine();
   Bind();
   RefreshFileList();
   LoadServiceDef();
@@ -283,16 +285,39 @@ void CopyServiceTexts(TCRV3ServiceDef& Old, const TCRV3ServiceDef& Fresh) {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<TCRV3ServiceDef> ParseServiceDef(const std::string& DevType) {
+  const std::string text = DevDllList().GetCommandList(DevType);
+  if (text.empty()) return nullptr;
+  try {
+    return LoadReply<TCRV3ServiceDef>(text);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// While the device list retranslates: the new texts of each device type, asked of its
+// driver and read once for all the devices of the type.
+std::map<std::string, std::unique_ptr<TCRV3ServiceDef>>* gFreshDefs = nullptr;
+
+}  // namespace
+
 void TVCLDevice::RetranslateServiceDef() {
   if (!FServiceDef) return;
-  const std::string text = DevDllList().GetCommandList(FDescription.DevType);
-  if (text.empty()) return;
-  std::unique_ptr<TCRV3ServiceDef> fresh;
-  try {
-    fresh = LoadReply<TCRV3ServiceDef>(text);
-  } catch (const std::exception&) {
-    return;  // the texts stay as they were; the definition was read once already
+  std::unique_ptr<TCRV3ServiceDef> own;
+  const TCRV3ServiceDef* fresh = nullptr;
+  if (gFreshDefs) {
+    auto it = gFreshDefs->find(FDescription.DevType);
+    if (it == gFreshDefs->end())
+      it = gFreshDefs->emplace(FDescription.DevType, ParseServiceDef(FDescription.DevType)).first;
+    fresh = it->second.get();
+  } else {
+    own = ParseServiceDef(FDescription.DevType);
+    fresh = own.get();
   }
+  // None: the texts stay as they were; the definition was read once already.
+  if (!fresh) return;
   CopyServiceTexts(*FServiceDef, *fresh);
   // The loaded nodes were made from the definition's groups in order.
   size_t group = 0;
@@ -347,6 +372,7 @@ void TVCLDevice::Disconnect() {
 
 void TVCLDevice::SetOnLine(bool Value) {
   OnLine = Value;
+  FollowOnLine();
   FOpenFailure.clear();  // the next failure after the user's choice is said again
   ResetLinkStreak();     // and tried at once
   FDownloadFailing = false;
@@ -391,9 +417,24 @@ void TVCLDevice::LogJobError(const TDoObject& Job) const {
 }
 
 void TVCLDevice::PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
+  PostOnly(Msg, WParam, LParam);
+  ArmRepost();
+}
+
+void TVCLDevice::PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
   if (DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows(GetWnd(), Msg, WParam, LParam);
   else if (IMdiMainForm* main = MainForm()) corvanta::PostToDeviceWindows(*main, GetWnd(), Msg, WParam, LParam);
+}
+
+void TVCLDevice::ArmRepost() {
+  FQuietReposts = 0;
+  FRepostTimer.SetEnabled(true);
   FRepostTimer.SetInterval(500);
+}
+
+void TVCLDevice::FollowOnLine() {
+  FStatusTimer.SetEnabled(OnLine);
+  FScanTimer.SetEnabled(OnLine);
 }
 
 std::string TVCLDevice::GetCaption() const {
@@ -500,7 +541,12 @@ void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
 void TVCLDevice::RepostTick() {
   // The busy lamp is fed here too, so it follows the thread even without idle updates.
   UpdateBusy();
-  PostToWindows(WM_DEVTHREAD_STATE, 0, 0);
+  PostOnly(WM_DEVTHREAD_STATE, 0, 0);
+  FRepostTimer.SetInterval(500);
+  // An idle device's windows have its state after two ticks; a fleet waiting off line
+  // then runs no timers at all.
+  if (FThread->IsBusy()) FQuietReposts = 0;
+  else if (++FQuietReposts >= 2) FRepostTimer.SetEnabled(false);
 }
 
 void TVCLDevice::StatusTick() {
@@ -576,6 +622,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVTHREAD_STATE:
       UpdateBusy();
+      ArmRepost();  // the windows follow the thread
       if (uintptr_t main = DeviceHostHooks().MainWindow)
         PostMessageTo(main, 2025, reinterpret_cast<uintptr_t>(this), 0);
       break;
@@ -949,6 +996,11 @@ void TVCLDeviceList::SetActive(TVCLDevice* Device) {
 }
 
 void TVCLDeviceList::RetranslateServiceDefs() {
+  std::map<std::string, std::unique_ptr<TCRV3ServiceDef>> fresh;
+  gFreshDefs = &fresh;
+  struct TEnd {
+    ~TEnd() { gFreshDefs = nullptr; }
+  } end;
   for (TVCLDevice* device : FItems) device->RetranslateServiceDef();
 }
 

@@ -474,6 +474,12 @@ public:
 private:
   void WndProc(TGuiMessage& Message);
   void RepostTick();
+  // Posts to the device's windows without starting the repost again.
+  void PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
+  // The repost runs from a post or a change of the thread's state until two quiet ticks.
+  void ArmRepost();
+  // The status poll and the scan run only for a device on line: one off line costs nothing.
+  void FollowOnLine();
   void StatusTick();
   void ScanTick();
   void DoneReply(const TDoObject& Job);
@@ -521,6 +527,7 @@ private:
   TGuiTimer FRepostTimer;
   TGuiTimer FStatusTimer;
   TGuiTimer FScanTimer;
+  int FQuietReposts = 0;  // repost ticks since the last post or busy thread
   bool FServiceDefLoaded = false;
   bool FStatusShown = false;
   std::string FOpenFailure;  // code and text of the last failed opening; empty once open

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <QTest>
 
@@ -387,6 +389,37 @@ TEST_F(DeviceObjectTest, RepostKeepsItsRhythmWhileRepliesArrive) {
   auto job = Job("DEVICESTATUS", "<NAMEVALS/>");
   Deliver(*device, WM_DEVJOB_STATUS, *job);  // posts to the windows again
   EXPECT_LT(device->RepostTimer().RemainingTime(), first - 100);
+}
+
+// A fleet waiting off line runs no timer once its windows have its state: its cost does
+// not grow with the number of devices while they wait.
+TEST_F(DeviceObjectTest, OfflineDevicesRunNoTimersOnceQuiet) {
+  constexpr int kDevices = 12;
+  std::vector<TVCLDevice*> devices;
+  for (int i = 0; i < kDevices; ++i) devices.push_back(MakeDevice("Q" + std::to_string(i), "FAKE", "FTCP;127.0.0.1;1"));
+  TVCLDevice* online = MakeDevice("Q_ON", "FAKE", "FTCP;127.0.0.1;1", true);
+  auto running = [&] {
+    int n = 0;
+    for (TVCLDevice* d : devices)
+      for (TGuiTimer* t : {&d->RepostTimer(), &d->StatusTimer(), &d->ScanTimer()}) n += t->Running() ? 1 : 0;
+    return n;
+  };
+  for (TVCLDevice* d : devices) d->PostToWindows(WM_DEV_FILELIST, 0, 0);
+  EXPECT_EQ(running(), kDevices);  // the reposts only
+  Posted.clear();
+  for (int tick = 0; tick < 2; ++tick)
+    for (TVCLDevice* d : devices) d->RepostTimer().OnTimer();
+  EXPECT_EQ(running(), 0);
+  EXPECT_EQ(Posted.size(), size_t(2 * kDevices));
+  // A post or a state change of its thread starts the repost again.
+  devices[0]->PostToWindows(WM_DEV_FILELIST, 0, 0);
+  EXPECT_EQ(running(), 1);
+  // The device on line keeps its poll and scan; off line it drops them.
+  EXPECT_TRUE(online->StatusTimer().Running());
+  EXPECT_TRUE(online->ScanTimer().Running());
+  online->SetOnLine(false);
+  EXPECT_FALSE(online->StatusTimer().Running());
+  EXPECT_FALSE(online->ScanTimer().Running());
 }
 
 TEST_F(DeviceObjectTest, ActivatingDevicesSavesTheFirstAndFiresOnce) {
