@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "DeviceTestSupport.h"
+#include "PaneText.h"
 #include "ProgCfg.h"
 #include "TreeAct.h"
 
@@ -277,7 +278,7 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
     int givenUp = 0;
     for (const std::string& l : said)
       givenUp += l.find("Zaniechano pobierania nagrania") != std::string::npos &&
-                 l.find("(3): " + remote + " (bad " + std::to_string(c.Code) + ")") != std::string::npos;
+                 l.find(PaneQuote("(3): " + remote + " (bad " + std::to_string(c.Code) + ")")) != std::string::npos;
     EXPECT_EQ(givenUp, c.Counts ? 1 : 0) << Pane.Text();
     if (c.Counts) {
       EXPECT_EQ(said.size(), 2u) << Pane.Text();
