@@ -73,6 +73,16 @@ public:
   void MsgOut(const std::string&) override {}
 };
 
+// Count tiny COMTRADE sets in Folder, as a device's container holds its recordings.
+void WriteTinySets(const std::string& Folder, int Count) {
+  fs::create_directories(Folder);
+  for (int i = 0; i < Count; ++i) {
+    const std::string base = Folder + "R" + std::to_string(100000 + i);
+    std::ofstream(base + ".cfg") << "ST,R" << i << ",1999\r\n";
+    std::ofstream(base + ".dat") << "1,0,0\r\n";
+  }
+}
+
 void BM_IndexLoadSaveAgainstXmlLayer(benchmark::State& State) {
   InitUnitsOnce();
   TTempDir dir;
@@ -119,12 +129,7 @@ BENCHMARK(BM_IndexLoadSaveAgainstXmlLayer)->UseManualTime()->Unit(benchmark::kMi
 void BM_ScanShownAgainstIndexLoadSave(benchmark::State& State) {
   InitUnitsOnce();
   TTempDir dir;
-  fs::create_directories(dir.Path + "FAULT");
-  for (int i = 0; i < 20000; ++i) {
-    const std::string base = dir.Path + "FAULT/R" + std::to_string(100000 + i);
-    std::ofstream(base + ".cfg") << "ST,R" << i << ",1999\r\n";
-    std::ofstream(base + ".dat") << "1,0,0\r\n";
-  }
+  WriteTinySets(dir.Path + "FAULT/", 20000);
   TBenchMain main;
   TMainFileView view(main, {});
   view.Bind();
@@ -218,12 +223,7 @@ void BM_VisitDevices(benchmark::State& State) {
   InitUnitsOnce();
   const int devices = int(State.range(0));
   TTempDir dir;
-  fs::create_directories(dir.Path + "FAULT");
-  for (int i = 0; i < 2000; ++i) {
-    const std::string base = dir.Path + "FAULT/R" + std::to_string(100000 + i);
-    std::ofstream(base + ".cfg") << "ST,R" << i << ",1999\r\n";
-    std::ofstream(base + ".dat") << "1,0,0\r\n";
-  }
+  WriteTinySets(dir.Path + "FAULT/", 2000);
   TBenchMain main;
   TMainFileView view(main, {});
   view.Bind();
