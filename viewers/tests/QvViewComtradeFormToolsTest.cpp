@@ -537,10 +537,10 @@ class QvViewerDeviceSet : public QvViewerTools {
 protected:
   void SetUp() override {
     fs::create_directories(Dir / "dev");
-    TRecordingSpec spec;
-    spec.Analog = {{"U1"}, {"I1", 15000, 0, "A"}};
-    spec.Digital = {{"B1"}};
-    WriteRecording(RecFile, spec);
+    TRecordingSpec known;
+    known.Analog = {{"U1"}, {"I1", 15000, 0, "A"}};
+    known.Digital = {{"B1"}};
+    WriteRecording(RecFile, known);
     std::ofstream(Dir / "dev/rec.inf", std::ios::binary)
         << "[Vorntek RecAttribs]\r\nTrigSrcDescr=U1>\r\nKomment=zwarcie\r\nID=5\r\nInterrupted=0\r\n"
            "ListedID=5\r\nListedRmtName=REC0005.CFG\r\nListedPcName=rec.cfg\r\n";
@@ -625,10 +625,10 @@ TEST_F(QvViewerDeviceSet, ReplacingTheOriginalSaysWhatIsLostAndKeepsItsAttribute
 }
 
 TEST_F(QvViewerTools, ASaveOnAFullDiskLeavesNoFileAndSaysWhy) {
-  TRecordingSpec spec;
-  spec.Analog = {{"U1"}, {"I1"}};
-  spec.Samples = 20000;
-  WriteRecording(X, spec);
+  TRecordingSpec set;
+  set.Analog = {{"U1"}, {"I1"}};
+  set.Samples = 20000;
+  WriteRecording(X, set);
   ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
   fs::create_directories(Dir / "out");
   Dialogs.AnswerModal([&](QDialog& d) {
