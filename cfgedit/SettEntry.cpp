@@ -7,8 +7,10 @@
 #include "GuiConvert.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "QvControls.h"
 #include "SettControlTools.h"
 #include "AsciiText.h"
+#include "VkBase.h"
 #include "DotNumber.h"
 #include "SettingsTools.h"
 
@@ -21,6 +23,9 @@ constexpr std::string_view kGroup = "XCfgBox";
 std::string Txt(std::string_view Key) { return LangText(kGroup, Key); }
 
 const char* kEntryProperty = "settEntry";
+
+// Dates day first, as the settings hold them.
+constexpr int16_t kDateRevYear = 2007;
 
 // Digits after the decimal separator of a typed number ("1.2345" has 4).
 int TypedDecimals(const std::string& Text) {
@@ -42,6 +47,48 @@ std::string Refusal(TSettItem& Item, const std::string& Msg, const std::string& 
   if (const std::string range = RangeText(Item, " ... ", 3); !range.empty())
     reason += " " + Txt("TXT_007") + ": [" + range + "].";
   return reason;
+}
+
+// Text has Pattern's shape: '9' a digit, anything else itself.
+bool Shaped(std::string_view Text, std::string_view Pattern) {
+  if (Text.size() != Pattern.size()) return false;
+  for (size_t i = 0; i < Text.size(); ++i)
+    if (Pattern[i] == '9' ? Text[i] < '0' || Text[i] > '9' : Text[i] != Pattern[i]) return false;
+  return true;
+}
+
+bool WholeDate(std::string_view Text) {
+  TDateTime d = 0;
+  std::string err;
+  return Shaped(Text, "99/99/9999") && cmtrTryStrToDate(Text, d, err, kDateRevYear);
+}
+
+bool WholeTime(std::string_view Text) {
+  const std::string_view hms = Text.substr(0, 8), fraction = Text.substr(std::min<size_t>(8, Text.size()));
+  if (!Shaped(hms, "99:99:99")) return false;
+  if (!fraction.empty() && (fraction.size() < 2 || fraction.size() > 7 ||
+                            !Shaped(fraction, std::string(".999999").substr(0, fraction.size()))))
+    return false;
+  TDateTime t = 0;
+  std::string err;
+  return cmtrTryStrToTime(Text, t, err, kDateRevYear);
+}
+
+// A date or a time is its edit's whole text, never a part typed so far that happens to
+// read; Msg says the form it takes.
+bool WholeDateTime(TXCfgType Type, const std::string& Text, std::string& Msg) {
+  bool whole = false;
+  switch (Type) {
+    case xmDATE: whole = WholeDate(Text); break;
+    case xmTIME: whole = WholeTime(Text); break;
+    default: {
+      const size_t comma = Text.find(',');
+      whole = comma != std::string::npos && WholeDate(std::string_view(Text).substr(0, comma)) &&
+              WholeTime(std::string_view(Text).substr(comma + 1));
+    }
+  }
+  if (!whole) Msg = Txt(Type == xmDATE ? "TXT_Data" : Type == xmTIME ? "TXT_Czas" : "TXT_DataCzas");
+  return whole;
 }
 
 }  // namespace
@@ -72,6 +119,9 @@ TEntryCheck CheckEntry(TSettItem& Item, const std::string& Text) {
       if (!c.Accepted) msg = SettingsText("TXT005") + ":" + Item.GetIdPath();
       break;
     }
+    case xmDATE:
+    case xmTIME:
+    case xmDATE_TIME: c.Accepted = WholeDateTime(Item.FGetSettType(), Text, msg); break;
     default: c.Accepted = Item.Tool().TestValue(value, msg);
   }
   const TXCfgType type = Item.FGetSettType();
@@ -93,6 +143,11 @@ TEntryCheck CheckEntry(TSettItem& Item, const std::string& Text) {
 void InitSettEntry() {
   RegisterLangGroup(kGroup, {
       {"TXT_Precyzja", "Największa liczba miejsc po przecinku"},
+      {"TXT_Czas", "Czas wpisuje się w całości: gg:mm:ss, najwyżej z sześcioma cyframi ułamka sekundy, od 00:00:00 do "
+                   "23:59:59.999999"},
+      {"TXT_Data", "Datę wpisuje się w całości: dd/mm/rrrr, dzień istniejący w kalendarzu"},
+      {"TXT_DataCzas", "Datę i czas wpisuje się w całości: dd/mm/rrrr i gg:mm:ss, najwyżej z sześcioma cyframi ułamka "
+                       "sekundy"},
       {"TXT_Odrzucona",
        "Wpisana wartość nie została przyjęta i nie ma jej w konfiguracji. Popraw ją albo naciśnij Esc, aby "
        "przywrócić poprzednią."},
@@ -101,8 +156,8 @@ void InitSettEntry() {
 
 std::string RefusedEntryHint() { return Txt("TXT_Odrzucona"); }
 
-TSettEntry::TSettEntry(QLineEdit* Edit, TSettItem* Item, TShowText Show)
-    : QObject(Edit), FEdit(Edit), FItem(Item), FShow(std::move(Show)) {
+TSettEntry::TSettEntry(QLineEdit* Edit, TSettItem* Item, TShowText Show, TValueText Value)
+    : QObject(Edit), FEdit(Edit), FItem(Item), FShow(std::move(Show)), FValue(std::move(Value)) {
   FShown = FromQ(FEdit->text());
   FEdit->setProperty(kEntryProperty, QVariant::fromValue(static_cast<void*>(this)));
   FEdit->installEventFilter(this);
@@ -126,7 +181,7 @@ bool TSettEntry::Commit() {
     }
     return true;
   }
-  const TEntryCheck c = CheckEntry(*FItem, text);
+  const TEntryCheck c = CheckEntry(*FItem, FValue ? FValue(*FItem, text) : text);
   if (c.Accepted) {
     FItem->FSetCurrValue(c.Value);
     FShown = FShow(*FItem);
@@ -152,7 +207,11 @@ void TSettEntry::ShowRefused(const std::string& Text, const std::string& Reason)
 void TSettEntry::SetRefused(bool Refused, const std::string& Reason) {
   FRefused = Refused;
   FReason = Reason;
-  SetBaseColor(FEdit, Refused ? RefusedEditColor : QColor(Qt::white));
+  QColor normal(Qt::white);
+  // An own control's background also says whether it may be edited now.
+  if (auto* own = dynamic_cast<TQvDecoration*>(FEdit); own && dynamic_cast<IQvEditControl*>(FEdit))
+    normal = ToQColor(QvStateColor(own->Colors(), FEdit->isEnabled(), dynamic_cast<IQvEditControl*>(FEdit)->GetReadOnly()));
+  SetBaseColor(FEdit, Refused ? RefusedEditColor : normal);
   FEdit->setToolTip(ToQ(Reason));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A typed entry of a setting becomes its value only when the user finishes it (Enter,
 // Tab, leaving the field, or the window committing before it acts), and only when the
-// setting takes the whole text: the keystrokes on the way are no values. A refused
+// setting takes the whole text: the keystrokes on the way are no values (a time typed
+// as far as "12:3" is not 12:03). A refused
 // entry stays on show, light red, with the reason (the setting's limits or format) in
 // its tool tip, and the setting keeps its old value until the entry is mended or Esc
 // puts the old value back. Whoever shows the edit asks Refused() before it saves, sends
@@ -22,7 +23,9 @@ class TSettItem;
 
 // What a finished entry would give: the value the setting takes (its own check may
 // tidy the text), or why it refuses the text, naming the setting by its caption and
-// giving its limits.
+// giving its limits. A date or a time is taken only whole, as its edit writes it
+// ("dd/mm/yyyy", "hh:mm:ss" with at most six decimals, both joined by ","), and then
+// kept as typed.
 struct TEntryCheck {
   bool Accepted = false;
   std::string Value;
@@ -43,8 +46,11 @@ class TSettEntry : public QObject {
 public:
   // The text the edit shows for the setting's value.
   using TShowText = std::function<std::string(TSettItem&)>;
+  // The setting's whole value that a typed text stands for, when the edit holds only a
+  // part of it (the time of a date and time).
+  using TValueText = std::function<std::string(TSettItem&, const std::string& Typed)>;
   // The entry belongs to Edit and lives as long as it.
-  TSettEntry(QLineEdit* Edit, TSettItem* Item, TShowText Show);
+  TSettEntry(QLineEdit* Edit, TSettItem* Item, TShowText Show, TValueText Value = {});
 
   // The entry of an edit made with this class; nullptr for any other widget.
   static TSettEntry* Of(const QObject* Edit);
@@ -60,6 +66,8 @@ public:
   bool Refused() const { return FRefused; }
   const std::string& Reason() const { return FReason; }
   std::string Text() const;
+  // The text that stands for the setting's value as it is now.
+  const std::string& Shown() const { return FShown; }
   TSettItem* Item() const { return FItem; }
   QLineEdit* Edit() const { return FEdit; }
 
@@ -76,6 +84,7 @@ private:
   QLineEdit* FEdit;
   TSettItem* FItem;
   TShowText FShow;
+  TValueText FValue;
   std::string FShown;  // the text that stands for the setting's value
   bool FRefused = false;
   std::string FReason;

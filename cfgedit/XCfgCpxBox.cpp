@@ -837,7 +837,14 @@ bool TXCfgCpxBox::ShowRefusedEntry() {
   if (!PanelOf(sett)) SelectGroup(dynamic_cast<TSettGroup*>(sett->Owner()));
   TSettPanel* p = PanelOf(sett);
   if (!p || p->FControls.empty()) return false;
-  p->FControls.front()->setFocus(Qt::OtherFocusReason);
+  // The edit that holds the entry (a date and time has two).
+  QWidget* target = p->FControls.front();
+  for (QWidget* c : p->FControls) {
+    auto* combo = qobject_cast<QComboBox*>(c);
+    const TSettEntry* e = TSettEntry::Of(combo && combo->lineEdit() ? combo->lineEdit() : c);
+    if (e && e->Refused()) target = c;
+  }
+  target->setFocus(Qt::OtherFocusReason);
   return true;
 }
 
@@ -884,15 +891,29 @@ void TXCfgCpxBox::BuildComNr(TSettPanel& P, TSettItem& Sett) {
   connect(combo, &QComboBox::activated, entry, [entry] { entry->Commit(); });
 }
 
+namespace {
+
+// The parts of a DATE_TIME value "date,time"; a value without "," is all date.
+std::string DatePart(const std::string& Value) { return Value.substr(0, Value.find(',')); }
+std::string TimePart(const std::string& Value) {
+  const auto comma = Value.find(',');
+  return comma == std::string::npos ? "" : Value.substr(comma + 1);
+}
+
+// What the time edit shows for a stored time: in its own layout, or as it stands when it
+// does not read as a time.
+std::string ShownTime(const TQvTimeLayout& Layout, const std::string& Text) {
+  TDateTime t;
+  std::string err;
+  return cmtrTryStrToTime(Text, t, err, kRevYear) ? QvFormatTime(Layout, t) : Text;
+}
+
+}  // namespace
+
 void TXCfgCpxBox::BuildDateTime(TSettPanel& P, TSettItem& Sett) {
   const TXCfgType type = Sett.FGetSettType();
   const std::string value = Sett.FGetCurrValue();
-  std::string dateText = value, timeText = value;
-  if (type == xmDATE_TIME) {
-    const auto comma = value.find(',');
-    dateText = value.substr(0, comma);
-    timeText = comma == std::string::npos ? "" : value.substr(comma + 1);
-  }
+  const std::string dateText = type == xmDATE_TIME ? DatePart(value) : value;
   TQvDateEdit* date = nullptr;
   TQvTimeEdit* time = nullptr;
   int left = 4;
@@ -916,29 +937,39 @@ void TXCfgCpxBox::BuildDateTime(TSettPanel& P, TSettItem& Sett) {
     left = date->geometry().right() + 1 + 4;
     P.FControls.push_back(date);
   }
+  TSettEntry* timeEntry = nullptr;
   if (type != xmDATE) {
     time = new TQvTimeEdit(&P);
     Tag(time, &Sett);
     time->setFont(FCourier);
     time->SetNumDigits(6);
-    TDateTime t;
-    std::string err;
-    if (cmtrTryStrToTime(timeText, t, err, kRevYear)) time->SetTime(t);
-    else time->setText(ToQ(timeText));
+    const TQvTimeLayout layout = time->Layout();
+    auto shown = [layout, type](TSettItem& s) {
+      return ShownTime(layout, type == xmTIME ? s.FGetCurrValue() : TimePart(s.FGetCurrValue()));
+    };
+    time->setText(ToQ(shown(Sett)));
     time->setGeometry(left, 6, 18 * FCharWidth + 24, time->sizeHint().height());
     P.FControls.push_back(time);
+    // The time is a typed entry like any other: a part typed so far is no time.
+    timeEntry = new TSettEntry(time, &Sett, shown, [type](TSettItem& s, const std::string& Typed) {
+      return type == xmTIME ? Typed : DatePart(s.FGetCurrValue()) + "," + Typed;
+    });
+    AddEntry(timeEntry);
   }
   QWidget* last = time ? static_cast<QWidget*>(time) : date;
   LabelRight(P, Sett, last);
   P.setFixedHeight(last->height() + 12);
-  auto store = [this, s = &Sett, type, date, time] {
-    if (type == xmDATE) s->FSetCurrValue(FromQ(date->text()));
-    else if (type == xmTIME) s->FSetCurrValue(FromQ(time->text()));
-    else s->FSetCurrValue(FromQ(date->text()) + "," + FromQ(time->text()));
-    UpdateRules();
-  };
-  if (date) connect(date, &QDateEdit::dateChanged, this, store);
-  if (time) time->OnChange = store;
+  if (date)
+    connect(date, &QDateEdit::dateChanged, this, [this, s = &Sett, type, date, timeEntry] {
+      // The date joins the time the setting holds, never a time still being typed.
+      std::string v = FromQ(date->text());
+      if (type == xmDATE_TIME) {
+        const std::string held = s->FGetCurrValue();
+        v += "," + (held.find(',') != std::string::npos ? TimePart(held) : timeEntry->Shown());
+      }
+      s->FSetCurrValue(v);
+      UpdateRules();
+    });
 }
 
 void TXCfgCpxBox::BuildFileName(TSettPanel& P, TSettItem& Sett) {

@@ -176,6 +176,97 @@ TEST_F(XCfgCpxBoxTest, OnlyAFinishedEntryInsideTheLimitsBecomesTheValue) {
   }
 }
 
+// A time is typed into the time edit digit by digit, each keystroke leaving a text that
+// may read as some time: only the whole text, finished, becomes the setting's time, and
+// a part typed so far or an hour past 23 is refused, said and holds up every command.
+TEST_F(XCfgCpxBoxTest, ATimeBecomesTheValueOnlyWholeAndFinished) {
+  const QColor red(255, 208, 208);
+  struct TCase {
+    const char* Path;
+    size_t Control;    // the time edit among the setting's controls
+    bool Clear;        // typed into an emptied edit, else over the shown time
+    const char* Typed;
+    Qt::Key Finish;    // Qt::Key_unknown: nothing, the window's command finishes it
+    const char* Stored;
+    const char* Shown;
+    const char* Reason;  // a part of the reason; "" when taken
+  } cases[] = {
+      {"Main\\Hour", 0, true, "12:3", Qt::Key_unknown, "10:00:00", "12:3", "Godzina: Czas wpisuje się w całości"},
+      {"Main\\Hour", 0, false, "25", Qt::Key_Tab, "10:00:00", "25:00:00.000000", "gg:mm:ss"},
+      {"Main\\Hour", 0, false, "13:45:10", Qt::Key_Return, "13:45:10.000000", "13:45:10.000000", ""},
+      {"Main\\Hour", 0, true, "08:05:07", Qt::Key_Tab, "08:05:07", "08:05:07.000000", ""},
+      {"Main\\When", 1, false, "07:30:00.123456", Qt::Key_Tab, "05/03/2024,07:30:00.123456", "07:30:00.123456", ""},
+      {"Main\\When", 1, true, "07:3", Qt::Key_unknown, "05/03/2024,10:00:00.000000", "07:3", "Chwila: Datę i czas"},
+      {"Main\\When", 1, false, "24", Qt::Key_Return, "05/03/2024,10:00:00.000000", "24:00:00.000000", "dd/mm/rrrr"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Path) + " " + c.Typed);
+    ASSERT_TRUE(Box.LoadFromFile(File));
+    const std::string before = Sett(c.Path)->FGetCurrValue();
+    auto* edit = dynamic_cast<TQvTimeEdit*>(Control(c.Path, c.Control));
+    ASSERT_NE(edit, nullptr);
+    const QString shownBefore = edit->text();
+    edit->setFocus();
+    if (c.Clear) {
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      ASSERT_TRUE(edit->text().isEmpty());
+    } else {
+      QTest::keyClick(edit, Qt::Key_Home);
+    }
+    for (const char* k = c.Typed; *k; ++k) {
+      QTest::keyClick(edit, *k);
+      EXPECT_EQ(Sett(c.Path)->FGetCurrValue(), before) << "a keystroke is no value: " << FromQ(edit->text());
+    }
+    if (c.Finish != Qt::Key_unknown) QTest::keyClick(edit, c.Finish);
+    const bool refused = *c.Reason != 0;
+    EXPECT_EQ(Box.CommitEntries(), !refused);  // as Wyślij, Zapisz and Porównaj do first
+    EXPECT_EQ(Sett(c.Path)->FGetCurrValue(), c.Stored);
+    EXPECT_EQ(FromQ(edit->text()), c.Shown);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), refused ? red : QColor(Qt::white));
+    EXPECT_EQ(Box.EntryNote()->isVisibleTo(&Box), refused);
+    if (!refused) {
+      EXPECT_EQ(Box.RefusedEntry(), "");
+      continue;
+    }
+    EXPECT_NE(FromQ(Box.EntryNote()->text()).find(c.Reason), std::string::npos) << FromQ(Box.EntryNote()->text());
+    EXPECT_EQ(Box.RefusedEntry().rfind("Główne: ", 0), 0u) << Box.RefusedEntry();
+    // The refusal outlives another group, and the window's command is led to this edit.
+    Box.SelectGroup(Group("Net"));
+    EXPECT_FALSE(Box.CommitEntries());
+    EXPECT_TRUE(Box.ShowRefusedEntry());
+    edit = dynamic_cast<TQvTimeEdit*>(Control(c.Path, c.Control));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(FromQ(edit->text()), c.Shown);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), shownBefore);
+    EXPECT_EQ(Sett(c.Path)->FGetCurrValue(), before);
+    EXPECT_TRUE(Box.CommitEntries());
+  }
+}
+
+// A new date joins the time the setting holds, not a time refused or still being typed.
+TEST_F(XCfgCpxBoxTest, ADateJoinsTheHeldTimeNotATypedOne) {
+  auto* date = dynamic_cast<TQvDateEdit*>(Control("Main\\When", 0));
+  auto* time = dynamic_cast<TQvTimeEdit*>(Control("Main\\When", 1));
+  ASSERT_TRUE(date && time);
+  time->setFocus();
+  QTest::keyClick(time, Qt::Key_Home);
+  QTest::keyClicks(time, "11");
+  date->setFocus();  // the time edit is left with 11:00 typed: taken
+  EXPECT_EQ(Sett("Main\\When")->FGetCurrValue(), "05/03/2024,11:00:00.000000");
+  time->setFocus();
+  QTest::keyClick(time, Qt::Key_Home);
+  QTest::keyClicks(time, "29");
+  date->setFocus();  // refused
+  EXPECT_FALSE(Box.CommitEntries());
+  date->setDate(QDate(2024, 3, 6));
+  EXPECT_EQ(Sett("Main\\When")->FGetCurrValue(), "06/03/2024,11:00:00.000000");
+  EXPECT_EQ(FromQ(time->text()), "29:00:00.000000");
+  EXPECT_FALSE(Box.CommitEntries());
+}
+
 TEST_F(XCfgCpxBoxTest, SelectStoresTheItemOfTheShownText) {
   auto* mode = static_cast<QComboBox*>(Control("Main\\Mode"));
   mode->setFocus();
