@@ -61,12 +61,6 @@ constexpr TLangText kTexts[] = {
     {"TXT_CANCEL", "Anuluj"},
 };
 
-void AddLanguageGroup() {
-  TXLangCfg& dict = GlobDictionary();
-  if (dict.Find(kGroup)) return;
-  RegisterLangGroup(dict, kGroup, kTexts);
-}
-
 QAction* NewAction(QWidget* Owner, const char* Name, QKeySequence Key = {}) {
   auto* a = new QAction(Owner);
   a->setObjectName(Name);
@@ -80,15 +74,21 @@ QAction* NewAction(QWidget* Owner, const char* Name, QKeySequence Key = {}) {
 
 }  // namespace
 
+void AddQvViewerTexts() {
+  TXLangCfg& dict = GlobDictionary();
+  if (dict.Find(kGroup)) return;
+  RegisterLangGroup(dict, kGroup, kTexts);
+}
+
 void InitQvViewComtradeForm() {
-  AddLanguageGroup();
+  AddQvViewerTexts();
   RegisterModuleVersion("$Header: viewers/QvViewComtradeForm.cpp recording viewer $");
 }
 
 std::string QvText(std::string_view Key) { return LangText(kGroup, Key); }
 
 TQvViewComtradeForm::TQvViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Parent) {
-  AddLanguageGroup();
+  AddQvViewerTexts();
   setObjectName("QvViewComtradeForm");
   PlaceSection = "WIN_TQvViewComtradeForm";
   resize(900, 600);

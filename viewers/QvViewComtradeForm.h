@@ -120,6 +120,9 @@ private:
 
 // Language group "QvViewComtradeUnit" and the unit's version line.
 void InitQvViewComtradeForm();
+// The language group alone (added when missing): the older viewer's load progress
+// speaks with its texts too.
+void AddQvViewerTexts();
 // A text of the viewer's language group.
 std::string QvText(std::string_view Key);
 

@@ -1,6 +1,7 @@
 #include "ViewComtradeForm.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
@@ -18,6 +19,8 @@
 #include "ComtradeFiles.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
+#include "LoadProgress.h"
+#include "QvViewComtradeForm.h"
 #include "RecordingSave.h"
 #include "SaveComtradeDialog.h"
 #include "Wykres.h"
@@ -28,6 +31,7 @@ TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Paren
   setObjectName("ViewComtradeForm");
   PlaceSection = "WIN_TViewComtradeForm";
   InitViewComtradeUnit();
+  AddQvViewerTexts();
   Wykres1 = new TWykres(Client());
   Wykres1->setObjectName("Wykres1");
   auto* box = new QVBoxLayout(Client());
@@ -152,8 +156,26 @@ void TViewComtradeForm::AfterShow() {
 }
 
 bool TViewComtradeForm::OpenFileAs(const std::string& FileName, int FileFormat) {
-  const TViewComtradeModel::TOpenResult r = FModel->Load(FileName, FileFormat, [this](const std::string& t) { MsgOut(t); });
+  // A load that takes more than a moment shows its progress, as in the main viewer.
+  TLoadProgress progress(this, QvText("TXT_LOADING_FILE"), QvText("TXT_CANCEL"));
+  FLoadProgress = &progress;
+  struct TLoading {
+    TLoadProgress*& Active;
+    ~TLoading() { Active = nullptr; }
+  } loading{FLoadProgress};
+  TViewComtradeModel::TOpenResult r;
+  {
+    std::unique_ptr<TReadWatch> watch = progress.Watch(FileName);
+    r = FModel->Load(FileName, FileFormat, [this](const std::string& t) { MsgOut(t); },
+                     [&progress] { return progress.Cancelled(); });
+  }
+  progress.Close();
+  FLoadProgress = nullptr;  // the window may close again
   switch (r.Kind) {
+    case TViewComtradeModel::okCancelled:
+      // Nothing changed; a viewer that showed nothing yet was opened only for this load.
+      if (GetFileName().empty()) CloseLater();
+      return false;
     case TViewComtradeModel::okOpened:
       if (r.VarRate) DialogService().MessageDlg(r.BoxText, FileName, mtError, mbOK);
       RefreshView();
@@ -162,19 +184,31 @@ bool TViewComtradeForm::OpenFileAs(const std::string& FileName, int FileFormat) 
       return true;
     case TViewComtradeModel::okNotRecognized:
       DialogService().MessageDlg(r.BoxText, FileName, mtError, mbOK);
-      // Deleted later by the event loop (WA_DeleteOnClose), never under the caller.
-      if (QWidget* frame = SubWindow())
-        frame->close();
-      else
-        close();
+      CloseLater();
       return false;
     case TViewComtradeModel::okFailed:
-      // What was loaded before is gone: the panel shows what the recording holds now.
-      RefreshView();
-      SaveDefaultSettActUpdate();
+      // Said in the pane; what was shown before stays.
       return false;
   }
   return false;
+}
+
+void TViewComtradeForm::CloseLater() {
+  // Deleted later by the event loop (WA_DeleteOnClose), never under the caller.
+  if (QWidget* frame = SubWindow())
+    frame->close();
+  else
+    close();
+}
+
+void TViewComtradeForm::closeEvent(QCloseEvent* Event) {
+  // A window closed while it loads stops the load first; it closes when asked again.
+  if (FLoadProgress) {
+    FLoadProgress->Cancel();
+    Event->ignore();
+    return;
+  }
+  TSmartMDIChildForm::closeEvent(Event);
 }
 
 std::string TViewComtradeForm::GetFileName() const { return FModel->Recording().FileName; }

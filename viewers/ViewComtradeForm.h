@@ -17,6 +17,7 @@ class QToolButton;
 namespace corvanta {
 
 class TComtradeEx;
+class TLoadProgress;
 class TWykres;
 
 class TViewComtradeForm : public TSmartMDIChildForm {
@@ -72,13 +73,19 @@ class TViewComtradeForm : public TSmartMDIChildForm {
   QToolButton* ToolButton2;
   QToolButton* ToolButton3;
 
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
  private:
+  // Closes the window once the caller is done with it.
+  void CloseLater();
   void Wykres1SetPomiarBlok(int StartVal, int EndVal);
   // The recording editor on this recording in one of its modal modes.
   template <class Mode>
   void RunEditor(Mode Show);
 
   std::unique_ptr<TViewComtradeModel> FModel;
+  TLoadProgress* FLoadProgress = nullptr;  // while a load runs
 };
 
 }  // namespace corvanta

@@ -77,7 +77,8 @@ TWykresGraphCfg TViewComtradeModel::Cfg() const {
 }
 
 TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& FileName, int FileFormat,
-                                                         const TViewMsgOut& MsgOut) {
+                                                         const TViewMsgOut& MsgOut,
+                                                         const std::function<bool()>& Cancelled) {
   TOpenResult r;
   // Every loader text ends a line; one that ends its own is passed as it is.
   // A format that refuses the file says why in such an ended line: the box repeats it.
@@ -87,9 +88,10 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
     if (MsgOut) MsgOut(ended ? Text : Text + "\\n");
     if (ended) why += "\n" + Text.substr(0, Text.size() - 2);
   };
+  auto loaded = std::make_unique<TComtradeEx>();
   try {
     int format = FileFormat;
-    if (!FRecording->LoadFromFileAuto(FileName, format, out)) {
+    if (!loaded->LoadFromFileAuto(FileName, format, out)) {
       r.Kind = okNotRecognized;
       r.BoxText = VcText("TXT_004") + ": " + FileName;
       if (auto f = GetFileParser(FileFormat))
@@ -98,19 +100,29 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
       return r;
     }
     LastFormat = format;
-    FLeftOutSaid = 0;
-    const TWykresGraphCfg cfg = Cfg();
-    FRecording->AutoVisible(cfg.ShowAnalog, cfg.ShowDigit, cfg.AnalogLevel);
-    r.Kind = okOpened;
-    if (!FRecording->RateList().IsConstPeriod()) {
-      r.VarRate = true;
-      r.BoxText = VcText("TXT_001") + "\n" + VcText("TXT_002") + "\n" + VcText("TXT_003");
-    }
   } catch (const std::exception& e) {
-    r.Kind = okFailed;
-    if (MsgOut) MsgOut(std::string(e.what()) + "\\e\\n");
+    r.Kind = Cancelled && Cancelled() ? okCancelled : okFailed;
+    if (r.Kind == okFailed && MsgOut) MsgOut(std::string(e.what()) + "\\e\\n");
+    return r;
+  }
+  Adopt(std::move(loaded));
+  FLeftOutSaid = 0;
+  const TWykresGraphCfg cfg = Cfg();
+  FRecording->AutoVisible(cfg.ShowAnalog, cfg.ShowDigit, cfg.AnalogLevel);
+  r.Kind = okOpened;
+  if (!FRecording->RateList().IsConstPeriod()) {
+    r.VarRate = true;
+    r.BoxText = VcText("TXT_001") + "\n" + VcText("TXT_002") + "\n" + VcText("TXT_003");
   }
   return r;
+}
+
+void TViewComtradeModel::Adopt(std::unique_ptr<TComtradeEx> Recording) {
+  // The window listens to whichever recording it shows; the converter reads it.
+  Recording->OnDrawComtrade = std::move(FRecording->OnDrawComtrade);
+  FRecording->OnDrawComtrade = nullptr;
+  FConverter = std::make_unique<TComtrToWykr>(FPanel, *Recording);
+  FRecording = std::move(Recording);
 }
 
 std::string TViewComtradeModel::Refill() {

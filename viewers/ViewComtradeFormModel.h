@@ -53,7 +53,8 @@ std::string VcText(std::string_view Key);
 
 class TViewComtradeModel {
  public:
-  enum TOpenKind { okOpened, okNotRecognized, okFailed };
+  // okCancelled: the user stopped the load; nothing changed.
+  enum TOpenKind { okOpened, okNotRecognized, okFailed, okCancelled };
   struct TOpenResult {
     TOpenKind Kind = okFailed;
     bool VarRate = false;  // opened without a constant sampling rate
@@ -72,9 +73,12 @@ class TViewComtradeModel {
   std::function<TWykresGraphCfg()> GraphCfg;
 
   // Loads FileName trying FileFormat first; the loader's lines go to MsgOut with "\n",
-  // an exception's message with "\e\n" (okFailed). Opened recordings get the automatic
-  // visibility of the chart settings; the panel is not refilled here.
-  TOpenResult Load(const std::string& FileName, int FileFormat, const TViewMsgOut& MsgOut);
+  // an exception's message with "\e\n" (okFailed). The file is read beside the recording
+  // shown, which it replaces only once it has loaded: a load that fails or that
+  // Cancelled() stops (okCancelled, nothing said) leaves it as it was. Opened recordings
+  // get the automatic visibility of the chart settings; the panel is not refilled here.
+  TOpenResult Load(const std::string& FileName, int FileFormat, const TViewMsgOut& MsgOut,
+                   const std::function<bool()>& Cancelled = {});
   // Refills the panel and applies the chart settings; returns the warning line for
   // channels without a band when their number changed since the recording was loaded
   // ("" otherwise).
@@ -94,6 +98,8 @@ class TViewComtradeModel {
 
  private:
   TWykresGraphCfg Cfg() const;
+  // Recording becomes the one shown, in place of the one before.
+  void Adopt(std::unique_ptr<TComtradeEx> Recording);
 
   TWykresModel& FPanel;
   std::unique_ptr<TComtradeEx> FRecording;

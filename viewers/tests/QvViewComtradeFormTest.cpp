@@ -23,6 +23,7 @@
 #include "ChartData.h"
 #include "GrphUtils.h"
 #include "LoadProgress.h"
+#include "ViewerTestSupport.h"
 #include "QvViewComtradeFormTestFiles.h"
 #include "VkChart.h"
 
@@ -557,22 +558,6 @@ TEST_F(QvViewer, RenderedViewerShowsEveryVisibleChannelInItsColour) {
   }
 }
 
-// A large BINARY set: two analog channels, Samples records of 12 bytes.
-void WriteLargeSet(const std::string& Cfg, int Samples) {
-  std::ofstream cfg(Cfg, std::ios::binary);
-  cfg << "Stacja,REJ9,1999\r\n2,2A,0D\r\n1,U1,L1,,V,0.001,0,0,-32767,32767,1,1,P\r\n"
-         "2,I1,L1,,A,0.001,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
-      << Samples << "\r\n12/12/2026,10:00:00.000000\r\n12/12/2026,10:00:00.000000\r\nBINARY\r\n1\r\n";
-  std::string dat(size_t(Samples) * 12, '\0');
-  for (int k = 0; k < Samples; ++k) {
-    const uint32_t n = uint32_t(k + 1), t = uint32_t(k) * 1000;
-    std::memcpy(&dat[size_t(k) * 12], &n, 4);
-    std::memcpy(&dat[size_t(k) * 12 + 4], &t, 4);
-    dat[size_t(k) * 12 + 8] = char(k & 0x7F);
-  }
-  std::ofstream(fs::path(Cfg).replace_extension(".dat"), std::ios::binary) << dat;
-}
-
 // A load that takes more than a moment shows how far it is over the viewer and can be
 // cancelled: what the viewer showed stays as it was, with no error box.
 TEST_F(QvViewer, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
@@ -580,7 +565,7 @@ TEST_F(QvViewer, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
   ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
   const int plots = Viewer->Chart().Plots().Count();
   const std::string large = Dir / "large.cfg";
-  WriteLargeSet(large, 2'000'000);  // 24 MB: six pieces of the reader
+  viewtest::WriteLargeSet(large, 2'000'000);  // 24 MB: six pieces of the reader
   TLoadProgress::ShowAfterMs = 0;
   TLoadProgress::RefreshMs = 0;
   struct TRestore {

@@ -12,8 +12,10 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
 #include "ComtradeFiles.h"
+#include "LoadProgress.h"
 #include "ModuleVersions.h"
 #include "SaveComtradeDialog.h"
 #include "ScriptedDialogService.h"
@@ -256,8 +259,9 @@ TEST_F(ViewerForm, BrokenDataFileKeepsTheViewerOpen) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(form.isNull());
   EXPECT_TRUE(form->isVisible());
-  // What was shown before is gone with the recording's data.
-  EXPECT_FALSE(W().HasPanels);
+  // What was shown before stays: the failed file never replaced it.
+  EXPECT_TRUE(W().HasPanels);
+  EXPECT_EQ(form->GetFileName(), Path("good.cfg"));
   // A binary data file cut short opens with its missing samples marked, said as a warning
   // that ends its own line.
   Write(*c, "short.cfg");
@@ -626,4 +630,81 @@ TEST_F(ViewerForm, EachEditorActionOpensItsMode) {
     EXPECT_EQ(shown, mode) << action->objectName().toStdString();
     EXPECT_EQ(edited, &form->Recording());
   }
+}
+
+// A load that takes more than a moment shows the file, how far it is and Cancel over the
+// viewer; cancelled, the viewer shows what it showed, with no box and no pane line, and a
+// viewer that showed nothing yet goes.
+TEST_F(ViewerForm, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
+  auto c = ThreeAndTwo();
+  const std::string shown = Write(*c, "shown.cfg");
+  ASSERT_TRUE(form->OpenFile(shown));
+  Show();
+  const int states[2] = {W().Panels[0].State, W().Panels[1].State};
+  const QString title = form->windowTitle();
+  const std::string large = Path("large.cfg");
+  WriteLargeSet(large, 2'000'000);  // 24 MB: several pieces of the reader
+  TLoadProgress::ShowAfterMs = 0;
+  TLoadProgress::RefreshMs = 0;
+  struct TRestore {
+    ~TRestore() {
+      TLoadProgress::ShowAfterMs = 700;
+      TLoadProgress::RefreshMs = 50;
+    }
+  } restore;
+  // The user waits until part of the file is read, reads the box and cancels.
+  int shownValue = -1;
+  std::string label, cancelText;
+  auto userOf = [&](QWidget* Viewer) {
+    return [&, Viewer] {
+      auto* box = Viewer->findChild<QProgressDialog*>("LoadProgress");
+      if (!box || !box->isVisible() || box->value() <= 0) return;
+      shownValue = box->value();
+      label = box->labelText().toStdString();
+      if (auto* cancel = box->findChild<QPushButton*>()) {
+        cancelText = cancel->text().toStdString();
+        cancel->click();
+      }
+    };
+  };
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, userOf(form));
+  user.start(0);
+  messages.clear();
+  EXPECT_FALSE(form->OpenFile(large));
+  user.stop();
+  EXPECT_GT(shownValue, 0);
+  EXPECT_LT(shownValue, 1000);
+  EXPECT_EQ(label, "Wczytywanie pliku " + large);
+  EXPECT_EQ(cancelText, "Anuluj");
+  EXPECT_EQ(form->findChild<QProgressDialog*>("LoadProgress"), nullptr);
+  EXPECT_EQ(form->GetFileName(), shown);
+  EXPECT_EQ(form->windowTitle(), title);
+  EXPECT_EQ(W().ProbCnt, 1000);
+  EXPECT_TRUE(W().HasPanels);
+  EXPECT_EQ(W().Panels[0].State, states[0]);
+  EXPECT_EQ(W().Panels[1].State, states[1]);
+  EXPECT_TRUE(dialogs.Calls().empty());  // a cancel is not an error
+  for (const std::string& m : messages) EXPECT_EQ(m.find("\\e"), std::string::npos) << m;
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(form.isNull());
+  EXPECT_TRUE(form->isVisible());
+
+  // Not cancelled, it loads as any load.
+  ASSERT_TRUE(form->OpenFile(large));
+  EXPECT_EQ(form->GetFileName(), large);
+  EXPECT_EQ(form->Recording().GetProbCnt(), 2'000'000);
+
+  // A viewer opened for the load alone goes with it.
+  QPointer<TViewComtradeForm> fresh = new TViewComtradeForm;
+  fresh->setAttribute(Qt::WA_DeleteOnClose);
+  fresh->show();
+  shownValue = -1;
+  QTimer user2;
+  QObject::connect(&user2, &QTimer::timeout, userOf(fresh));
+  user2.start(0);
+  EXPECT_FALSE(fresh->OpenFile(large));
+  user2.stop();
+  EXPECT_GT(shownValue, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.isNull(); }));
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Recordings made in the tests: sines of a chosen rate, length and harmonic content.
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -70,6 +73,22 @@ inline TCyfrDescr* AddDigital(TComtrade& c, const std::string& name, bool change
   d->SetName(name);
   for (int32_t k = 0; k < d->BufferSize(); ++k) d->FSetValue(k, changes && k > d->BufferSize() / 2);
   return d;
+}
+
+// A large BINARY set: two analog channels, Samples records of 12 bytes.
+inline void WriteLargeSet(const std::string& Cfg, int Samples) {
+  std::ofstream cfg(Cfg, std::ios::binary);
+  cfg << "Stacja,REJ9,1999\r\n2,2A,0D\r\n1,U1,L1,,V,0.001,0,0,-32767,32767,1,1,P\r\n"
+         "2,I1,L1,,A,0.001,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
+      << Samples << "\r\n12/12/2026,10:00:00.000000\r\n12/12/2026,10:00:00.000000\r\nBINARY\r\n1\r\n";
+  std::string dat(size_t(Samples) * 12, '\0');
+  for (int k = 0; k < Samples; ++k) {
+    const uint32_t n = uint32_t(k + 1), t = uint32_t(k) * 1000;
+    std::memcpy(&dat[size_t(k) * 12], &n, 4);
+    std::memcpy(&dat[size_t(k) * 12 + 4], &t, 4);
+    dat[size_t(k) * 12 + 8] = char(k & 0x7F);
+  }
+  std::ofstream(std::filesystem::path(Cfg).replace_extension(".dat"), std::ios::binary) << dat;
 }
 
 }  // namespace corvanta::viewtest
