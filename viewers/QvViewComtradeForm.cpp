@@ -253,9 +253,14 @@ bool TQvViewComtradeForm::OpenFileAs(const std::string& FileName, int FileFormat
 }
 
 void TQvViewComtradeForm::ShowOpenError(const std::string& FileName, int FileFormat, const std::string& Reason) {
-  std::string text = QvText("TXT_OPEN_FILE_ERROR") + ": " + FileName;
+  // The texts end with their own colon; a translation may leave it out.
+  auto label = [](std::string Text) {
+    while (!Text.empty() && (Text.back() == ' ' || Text.back() == ':')) Text.pop_back();
+    return Text + ": ";
+  };
+  std::string text = label(QvText("TXT_OPEN_FILE_ERROR")) + FileName;
   if (FileFormat >= 0 && FileFormat < GetFileParserCount())
-    text += "\n" + QvText("TXT_EXPECTED_FILE_TYPE") + ": " + GetFileParser(FileFormat)->FileFormatName();
+    text += "\n" + label(QvText("TXT_EXPECTED_FILE_TYPE")) + GetFileParser(FileFormat)->FileFormatName();
   if (!Reason.empty()) text += "\n" + Reason;
   DialogService().MessageDlg(text, FileName, mtError, mbOK);
 }

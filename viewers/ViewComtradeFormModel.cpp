@@ -95,7 +95,7 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
       r.Kind = okNotRecognized;
       r.BoxText = VcText("TXT_004") + ": " + FileName;
       if (auto f = GetFileParser(FileFormat))
-        r.BoxText += "\n" + VcText("TXT_005") + " : " + f->FileFormatName();
+        r.BoxText += "\n" + VcText("TXT_005") + ": " + f->FileFormatName();
       r.BoxText += why;
       return r;
     }

@@ -334,8 +334,8 @@ TEST_F(QvViewer, AnUnreadableFileIsReportedAndTheOthersLoad) {
   const auto& first = Dialogs.Calls()[0];
   EXPECT_EQ(first.Caption, bad);
   EXPECT_EQ(first.Type, mtError);
-  EXPECT_EQ(first.Text.rfind("Błąd podczas otwierania pliku: : " + bad, 0), 0u) << first.Text;
-  EXPECT_NE(first.Text.find("Spodziewany typ danych pliku: : COMTRADE"), std::string::npos) << first.Text;
+  EXPECT_EQ(first.Text.rfind("Błąd podczas otwierania pliku: " + bad, 0), 0u) << first.Text;
+  EXPECT_NE(first.Text.find("Spodziewany typ danych pliku: COMTRADE"), std::string::npos) << first.Text;
   // The reason is in the box, not only in the pane.
   EXPECT_NE(first.Text.find("linii pliku .cfg"), std::string::npos) << first.Text;
   EXPECT_EQ(Dialogs.Calls()[1].Caption, missing);

@@ -224,7 +224,7 @@ TEST_F(ViewerForm, UnknownFileClosesTheViewer) {
   EXPECT_EQ(dialogs.Calls().at(0).Caption, file);
   // The box says why, not only the pane.
   const std::string text = dialogs.Calls().at(0).Text;
-  EXPECT_EQ(text.rfind("Błąd podczas otwierania pliku: " + file + "\nZakładany typ pliku : COMTRADE\nBłąd w ", 0), 0u)
+  EXPECT_EQ(text.rfind("Błąd podczas otwierania pliku: " + file + "\nZakładany typ pliku: COMTRADE\nBłąd w ", 0), 0u)
       << text;
   EXPECT_NE(text.find("linii pliku .cfg"), std::string::npos) << text;
   EXPECT_FALSE(form->isVisible());
