@@ -217,6 +217,43 @@ TEST_F(DataSheetTest, EditsAreCheckedAndPasswordsHidden) {
   EXPECT_EQ(Sett("Root\\G\\Mode")->FGetCurrValue(), "M11");
 }
 
+// Dates and times are taken in the sheet as in the form: whole, and kept as typed.
+TEST_F(DataSheetTest, DateAndTimeCellsTakeOnlyAWholeValue) {
+  const char* tree = R"(<GROUP NAME="Root">
+  <GROUP NAME="G" DESCR="Grupa">
+    <ITEM NAME="Day" DESCR="Dzień" TYPE="DATE" VALUE="05/03/2024"/>
+    <ITEM NAME="Hour" DESCR="Godzina" TYPE="TIME" VALUE="10:00:00"/>
+    <ITEM NAME="When" DESCR="Chwila" TYPE="DATE_TIME" VALUE="05/03/2024,10:00:00.000000"/>
+  </GROUP>
+</GROUP>)";
+  struct TCase {
+    int Col;
+    const char* Path;
+    const char* Typed;
+    const char* Stored;  // "" when refused
+  } cases[] = {
+      {1, "Root\\G\\Day", "06/03/2024", "06/03/2024"},
+      {1, "Root\\G\\Day", "31/02/2024", ""},
+      {1, "Root\\G\\Day", "6/3/2024", ""},
+      {2, "Root\\G\\Hour", "12:34:56", "12:34:56"},
+      {2, "Root\\G\\Hour", "12:34:56.123456", "12:34:56.123456"},
+      {2, "Root\\G\\Hour", "12:3", ""},
+      {2, "Root\\G\\Hour", "24:00:00", ""},
+      {2, "Root\\G\\Hour", "12:34:56.1234567", ""},
+      {3, "Root\\G\\When", "07/03/2024,08:15:00", "07/03/2024,08:15:00"},
+      {3, "Root\\G\\When", "07/03/2024,08:15", ""},
+      {3, "Root\\G\\When", "07/03/2024", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TDataSheet sheet = BuildDataSheet(*Load(tree).FindGroup("G"), &Owner);
+    const std::string before = Sett(c.Path)->FGetCurrValue();
+    const bool taken = *c.Stored != 0;
+    EXPECT_EQ(sheet.SetEditText(c.Col, 1, c.Typed), taken);
+    EXPECT_EQ(Sett(c.Path)->FGetCurrValue(), taken ? std::string(c.Stored) : before);
+  }
+}
+
 TEST_F(DataSheetTest, SelectionToXmlMasksPasswords) {
   TDataSheet sheet = BuildDataSheet(*Load(kKinds).FindGroup("G"), &Owner);
   const std::string expected =
