@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -65,13 +66,50 @@ std::string ExistingMember(const std::string& Name, const std::string& Ext) {
   return {};
 }
 
+// Up to Size bytes of Fd; fewer only at its end. -1 on a read error.
+ssize_t ReadFull(int Fd, char* Buf, size_t Size) {
+  size_t done = 0;
+  while (done < Size) {
+    const ssize_t n = ::read(Fd, Buf + done, Size - done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Compared a piece at a time: a downloaded data file is often a megabyte or more, and
+// reading both whole into memory cost more than converting the recording.
 bool SameBytes(const std::string& A, const std::string& B) {
   if (A.empty() || B.empty()) return A.empty() && B.empty();
+  std::error_code ea, eb;
+  const uintmax_t sizeA = fs::file_size(A, ea), sizeB = fs::file_size(B, eb);
+  if (ea || eb || sizeA != sizeB) return false;
+  int fa = -1, fb = -1;
   try {
-    return ReadWholeFile(A) == ReadWholeFile(B);
+    fa = OpenRegularFile(A);
+    fb = OpenRegularFile(B);
   } catch (const EFileError&) {
+    if (fa >= 0) ::close(fa);
     return false;
   }
+  static constexpr size_t kPiece = 65536;
+  std::vector<char> pa(kPiece), pb(kPiece);
+  bool same = true;
+  for (;;) {
+    const ssize_t na = ReadFull(fa, pa.data(), kPiece), nb = ReadFull(fb, pb.data(), kPiece);
+    if (na < 0 || na != nb || std::memcmp(pa.data(), pb.data(), static_cast<size_t>(na)) != 0) {
+      same = false;
+      break;
+    }
+    if (na == 0) break;
+  }
+  ::close(fa);
+  ::close(fb);
+  return same;
 }
 
 std::string ReadOrEmpty(const std::string& File) {
@@ -138,13 +176,17 @@ void KeepUserInfFields(const std::string& Name, const std::string& Temp) {
   static const char kSection[] = "Vorntek RecAttribs";
   const std::string oldInf = ExistingMember(Name, ".INF"), newInf = ExistingMember(Temp, ".INF");
   if (oldInf.empty() || newInf.empty()) return;
-  TMemIniFile before, after;
+  std::string oldText;
   try {
-    before.SetText(FileTextToUtf8(ReadWholeFile(oldInf)));
+    oldText = ReadWholeFile(oldInf);
   } catch (const EFileError&) {
     return;  // nothing readable to keep
   }
-  after.SetText(FileTextToUtf8(ReadWholeFile(newInf)));
+  const std::string newText = ReadWholeFile(newInf);
+  if (oldText == newText) return;  // the same recording again, nobody's note on it
+  TMemIniFile before, after;
+  before.SetText(FileTextToUtf8(oldText));
+  after.SetText(FileTextToUtf8(newText));
   bool changed = false;
   for (const std::string& key : before.ReadSection(kSection)) {
     if (key != "Komment" && after.ValueExists(kSection, key)) continue;

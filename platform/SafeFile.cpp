@@ -142,7 +142,8 @@ class TStreamedWrites {
 public:
   TStreamedWrites(int fd, bool flushBehind) : FFd(fd), FFlushBehind(flushBehind) {
     for (TBlock& b : FBlocks) {
-      b.Data = static_cast<char*>(std::malloc(kBlock));
+      b.Data = TakeSpare();
+      if (!b.Data) b.Data = static_cast<char*>(std::malloc(kBlock));
       if (!b.Data) {
         Release();
         throw std::bad_alloc();
@@ -200,9 +201,35 @@ private:
     std::lock_guard<std::mutex> lock(FMutex);
     return FError;
   }
+  // The blocks of the last writer are kept for the next: fresh memory costs a page fault
+  // per page touched, which made saving a recording of a megabyte take twice as long.
+  static std::mutex& SpareLock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<char*>& Spares() {
+    static std::vector<char*> spares;
+    return spares;
+  }
+  static char* TakeSpare() {
+    std::lock_guard<std::mutex> lock(SpareLock());
+    if (Spares().empty()) return nullptr;
+    char* b = Spares().back();
+    Spares().pop_back();
+    return b;
+  }
   void Release() {
-    for (TBlock& b : FBlocks) std::free(b.Data);
-    for (TBlock& b : FBlocks) b.Data = nullptr;
+    for (TBlock& b : FBlocks) {
+      if (!b.Data) continue;
+      std::unique_lock<std::mutex> lock(SpareLock());
+      if (Spares().size() < kBlocks) {
+        Spares().push_back(b.Data);
+      } else {
+        lock.unlock();
+        std::free(b.Data);
+      }
+      b.Data = nullptr;
+    }
   }
   TBlock* TakeFree() {
     std::unique_lock<std::mutex> lock(FMutex);

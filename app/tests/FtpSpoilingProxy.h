@@ -1,7 +1,8 @@
 #pragma once
 // A proxy on 127.0.0.1 in front of a recorder's FTP service: it passes the control
 // connection's lines both ways until the client asks to fetch (RETR) a file whose name
-// holds the trigger text; then it closes that connection, on every connection alike. The
+// holds the trigger text; then it closes that connection, on every connection alike (or
+// only the first Times fetches of it, when Times is not negative). The
 // data connections go to the service itself (its passive replies name it).
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,7 +20,8 @@ namespace apptest {
 
 class TFtpSpoilingProxy {
 public:
-  TFtpSpoilingProxy(uint16_t Upstream, std::string Trigger) : FUpstream(Upstream), FTrigger(std::move(Trigger)) {
+  TFtpSpoilingProxy(uint16_t Upstream, std::string Trigger, int Times = -1)
+      : FUpstream(Upstream), FTrigger(std::move(Trigger)), FTimes(Times) {
     FListen = ListenOnLoopback(Port);
     if (FListen < 0) return;
     FThread = std::thread([this] { Run(); });
@@ -63,7 +65,8 @@ private:
     for (size_t end; (end = L.Line.find('\n')) != std::string::npos;) {
       const std::string line = L.Line.substr(0, end + 1);
       L.Line.erase(0, end + 1);
-      if (line.rfind("RETR ", 0) == 0 && line.find(FTrigger) != std::string::npos) {
+      if (line.rfind("RETR ", 0) == 0 && line.find(FTrigger) != std::string::npos &&
+          (FTimes < 0 || FSpoiled < FTimes)) {
         ++FSpoiled;
         L.Close();
         return;
@@ -105,6 +108,7 @@ private:
 
   uint16_t FUpstream;
   std::string FTrigger;
+  int FTimes;
   int FListen = -1;
   std::vector<std::unique_ptr<TLink>> FLinks;
   std::atomic<int> FSpoiled{0};

@@ -37,6 +37,7 @@ enum class TSpoil {
   HalfThenSilence,           // half of the answer, then nothing
   CloseAtOnce,               // the connection closed in place of the answer
   PreviousAgain,             // the previous answer once more in place of this one
+  Garbled,                   // the answer whole, but every byte after its header changed
 };
 
 class TSpoilingProxy {
@@ -59,6 +60,10 @@ public:
   TSpoilingProxy& operator=(const TSpoilingProxy&) = delete;
 
   uint16_t Port = 0;
+  // From now on the answer spoiled is, instead, the first piece of a whole recording read
+  // from a recorder's memory (a memory read that begins with the header of the recording
+  // of that number: a Trvk recorder's "H:" recordings), as often as Times says.
+  void SpoilMemoryRecording(uint32_t Number) { FMemoryRecording = Number; }
   // Connections accepted so far.
   int Connections() const { return FConnections; }
   // The answer has been spoiled.
@@ -156,10 +161,20 @@ private:
       const auto index = static_cast<int64_t>(L.AnswerCount++);
       if (L.State == TState::Mute || L.Client < 0) continue;
       if (L.State == TState::Trickle) L.Trickle += f;
-      else if (index == L.SpoilIndex) SpoilAnswer(L, f);
+      else if (index == L.SpoilIndex || MemoryRecordingToSpoil(f)) SpoilAnswer(L, f);
       else SendAll(L.Client, f);
       L.Previous = f;
     }
+  }
+
+  // A memory read's answer (type 'R') of more than a header that begins with the header
+  // of the recording asked for: its marker (either recorder version) and its number.
+  bool MemoryRecordingToSpoil(const std::string& F) const {
+    constexpr size_t kPayload = 22, kHeader = 196;
+    if (FMemoryRecording == 0 || F.size() <= kPayload + kHeader || F[6] != 'R') return false;
+    if (FTimes != kEveryTime && FSpoiledCount >= FTimes) return false;
+    const uint32_t marker = Length(F.substr(kPayload + 4, 4)), number = Length(F.substr(kPayload + 20, 4));
+    return (marker == 0x2537AB22u || marker == 0x2537AC22u) && number == FMemoryRecording;
   }
 
   void SpoilAnswer(TLink& L, const std::string& F) {
@@ -208,6 +223,12 @@ private:
         break;
       case TSpoil::CloseAtOnce: L.CloseBoth(false); break;
       case TSpoil::PreviousAgain: SendAll(L.Client, L.Previous.empty() ? F : L.Previous); break;
+      case TSpoil::Garbled: {
+        std::string g = F;
+        for (size_t i = 22; i < g.size(); ++i) g[i] = char(g[i] ^ 0x5A);  // after length, channel, header
+        SendAll(L.Client, g);
+        break;
+      }
     }
   }
 
@@ -255,6 +276,7 @@ private:
   int FListen = -1;
   std::vector<std::unique_ptr<TLink>> FLinks;
   int FTimes;
+  std::atomic<uint32_t> FMemoryRecording{0};
   int FArmings = 0;
   std::atomic<int> FSpoiledCount{0};
   std::atomic<int> FConnections{0};

@@ -944,9 +944,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     const int rank = item->PcFileName.empty() ? 0 : sameName[item->PcFileName]++;
     // On disk: downloaded as the item the device lists (whatever name the set got, also
     // when the device lists one recording twice), or, for sets that do not say how they
-    // were listed, under its standard name or the variant of its rank.
+    // were listed, under its standard name or the variant of its rank. One whose download
+    // failed is not on disk, whichever variants others of its millisecond took meanwhile.
     if (FFileList->HoldsListed(contener, {item->ID, item->RmtName, item->PcFileName, {}})) continue;
-    if (!item->PcFileName.empty() && HasStoredVariant(contener, item->PcFileName, rank)) continue;
+    if (!item->PcFileName.empty() && !FDownloadTries.count(item->RmtName) &&
+        HasStoredVariant(contener, item->PcFileName, rank))
+      continue;
     if (FailedNames.count(item->RmtName)) continue;
     fetching = true;
     if (ReadQueued(contener, item->RmtName)) continue;

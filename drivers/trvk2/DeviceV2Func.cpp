@@ -470,7 +470,12 @@ int32_t TDeviceV2Func::ReadHostRecord(const std::string& RmtName, std::string& S
     if (const int32_t rb = Read(deBusy, &busy, 1); rb != 0) return rb;
     if (busy != 0) continue;
     const TPcRejHead got = TPcRejHead::FromBytes(reinterpret_cast<const uint8_t*>(Strm.data()), true);
-    return got.Number == uint32_t(id) ? 0 : trc::UnknownFile;
+    if (got.Number == uint32_t(id)) return 0;
+    // Another number: the device's own when it gives it again, else spoilt on the way.
+    std::string again(TPcRejHead::Size, '\0');
+    if (const int32_t ra = Device()->ReadMem(chHOST, again.data(), int32_t(h->Address), int32_t(again.size())); ra != 0)
+      return ra;
+    return Strm.compare(0, again.size(), again) == 0 ? trc::UnknownFile : int32_t(rc::BadCrc);
   }
   return trc::Busy;
 }

@@ -4,6 +4,7 @@
 // numbered commands and a descriptor table that publishes every other address.
 
 #include <array>
+#include <functional>
 
 #include "CfgRecordV2.h"
 #include "DeviceDef.h"
@@ -53,7 +54,8 @@ public:
   // set LocalPath ("*" as file name: the trigger time's name, returned). -609 for a
   // wrong format text, header or block; a damaged block after a good header still
   // leaves the set as far as it was read.
-  int32_t ConvertImage(std::string_view Strm, std::string& LocalPath, bool HasText, bool Binary);
+  int32_t ConvertImage(std::string_view Strm, std::string& LocalPath, bool HasText, bool Binary,
+                       const std::function<bool()>& Confirm = nullptr);
   int32_t ConvertRecord(std::string& Strm, std::string& FileName, bool Binary) override;
   // "H:n" from memory, "B..." from the disk, converted.
   int32_t ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,

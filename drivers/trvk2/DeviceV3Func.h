@@ -153,9 +153,11 @@ public:
   // The image (with the card files' text header when HasTextHeader) as the COMTRADE set
   // FileName ("*" as file name: the trigger time's name, returned). -609 for a damaged
   // image; the channels read before a damaged block are still saved.
-  int32_t ConvertV3Recording(std::string_view Strm, std::string& FileName, bool HasTextHeader, bool Binary);
-  // A card file whole: file session, or FTP without one.
-  int32_t ReadCardFile(const std::string& Name, std::string& Strm);
+  int32_t ConvertV3Recording(std::string_view Strm, std::string& FileName, bool HasTextHeader, bool Binary,
+                             const std::function<bool()>& Confirm = nullptr);
+  // A card file whole: file session, or FTP without one. The module's words on a
+  // failure that left the link up go to ErrStr when given, else to the pipe.
+  int32_t ReadCardFile(const std::string& Name, std::string& Strm, std::string* ErrStr = nullptr);
   // The recordings of a card folder: its list file with extended information, else the
   // folder's listing.
   int32_t ReadCardList(const std::string& Folder, bool Archive, TRecorderInfoList& List);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "ComtradeText.h"
 #include "DeviceV2Func.h"
@@ -82,26 +83,30 @@ int32_t ReadBlocks(TBinCursor& In, bool Big, size_t N, TComtrade& Rec) {
 
 }  // namespace
 
-int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPath, bool HasText, bool Binary) {
+int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPath, bool HasText, bool Binary,
+                                    const std::function<bool()>& Confirm) {
+  // A damaged recording is answered as such only when Confirm (if given) finds the device
+  // gives the same bytes again; otherwise they were spoilt on the way and nothing is saved.
+  auto damaged = [&](int32_t Code) { return Confirm && !Confirm() ? int32_t(rc::BadCrc) : Code; };
   TBinCursor in(Strm);
   std::string_view b;
   if (HasText && (!in.Read(kFormatTextSize, b) ||
                   std::find(std::begin(kFormatTexts), std::end(kFormatTexts), b) == std::end(kFormatTexts)))
-    return trc::DataFormat;
-  if (!in.Read(TPcRejHead::Size, b)) return trc::DataFormat;
+    return damaged(trc::DataFormat);
+  if (!in.Read(TPcRejHead::Size, b)) return damaged(trc::DataFormat);
   // Images read from memory are big-endian; files written by older software may be
   // little-endian: the first marker tells.
   bool big = true;
   if (TBinRecord(b, true).U32(4) != RecMarker1) {
     big = false;
-    if (TBinRecord(b, false).U32(4) != RecMarker1) return trc::DataFormat;
+    if (TBinRecord(b, false).U32(4) != RecMarker1) return damaged(trc::DataFormat);
   }
   const TPcRejHead h = TPcRejHead::FromBytes(reinterpret_cast<const uint8_t*>(b.data()), big);
   const uint64_t n = uint64_t(std::max<int32_t>(h.Pre, 0)) + h.Post;
   // Nothing is made for a recording that its own bytes cannot hold.
   if (h.Rate == 0 || h.Pre < 0 || n > uint64_t(INT32_MAX) ||
       (in.Remaining() > 8 && in.Remaining() < kBlockHeadSize + tvk::SampleBytes(false, n)))
-    return trc::DataFormat;
+    return damaged(trc::DataFormat);
 
   TComtrade rec;
   TObFileParam& fp = rec.FileParam;
@@ -122,6 +127,7 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
   rec.FSetBufSize(int32_t(n));
 
   const int32_t result = ReadBlocks(in, big, size_t(n), rec);
+  if (result != 0 && damaged(result) != result) return rc::BadCrc;
   rec.ValidateData();
   // "*" asks for the standard name; recordings triggered in the same millisecond keep
   // apart under its free variants. A recording too damaged for a set that reads back
@@ -147,11 +153,19 @@ int32_t TDeviceV2Func::ReadRecordFile(const std::string& RmtName, std::string& L
   std::string image;
   const bool disk = RmtName[0] == 'B';
   DoProgress(0);
-  const int32_t r = disk ? Ftp().GetSized(RmtName, image) : ReadHostRecord(RmtName, image);
+  auto read = [&](std::string& Image) { return disk ? Ftp().GetSized(RmtName, Image) : ReadHostRecord(RmtName, Image); };
+  const int32_t r = read(image);
   if (r != 0) return r;
   DoProgress(100);
+  int32_t again = 0;
+  const auto sameAgain = [&] {
+    std::string second;
+    again = read(second);
+    return again == 0 && second == image;
+  };
   try {
-    return ConvertImage(image, LocalPath, disk, Binary);
+    const int32_t c = ConvertImage(image, LocalPath, disk, Binary, sameAgain);
+    return again != 0 ? again : c;
   } catch (const std::exception& e) {
     return ConversionFailure(e, LocalPath, ErrStr);
   }

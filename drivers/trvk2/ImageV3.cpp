@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "AsciiText.h"
@@ -13,6 +14,7 @@
 #include "FileConwert.h"
 #include "FileNames.h"
 #include "HxStrUtils.h"
+#include "LinkLoss.h"
 #include "PublicDef.h"
 #include "TvkBlocks.h"
 #include "TvkFile.h"
@@ -163,17 +165,20 @@ std::string TDeviceV3Func::TriggerCauseText(uint16_t Code, uint32_t Param, const
 }
 
 int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& FileName, bool HasTextHeader,
-                                          bool Binary) {
+                                          bool Binary, const std::function<bool()>& Confirm) {
+  // A damaged recording is answered as such only when Confirm (if given) finds the device
+  // gives the same bytes again; otherwise they were spoilt on the way and nothing is saved.
+  auto damaged = [&](int32_t Code) { return Confirm && !Confirm() ? int32_t(rc::BadCrc) : Code; };
   TBinCursor in(Strm);
   std::string_view b;
-  if (HasTextHeader && (!in.Read(kTextHeader.size(), b) || b != kTextHeader)) return trc::DataFormat;
-  if (!in.Read(kTrvkHeadV3Size, b)) return trc::DataFormat;
+  if (HasTextHeader && (!in.Read(kTextHeader.size(), b) || b != kTextHeader)) return damaged(trc::DataFormat);
+  if (!in.Read(kTrvkHeadV3Size, b)) return damaged(trc::DataFormat);
   const TBinRecord h(b, true);
-  if (h.U32(4) != kTrvkSignV3) return trc::DataFormat;
+  if (h.U32(4) != kTrvkSignV3) return damaged(trc::DataFormat);
   const uint32_t number = h.U32(20), pre = h.U32(60), post = h.U32(64), rate = h.U32(68);
   const uint64_t n = uint64_t(pre) + post;
   // Nothing is allocated for more samples than the whole image holds in one binary channel.
-  if (rate == 0 || n > tvk::SamplesHeld(false, Strm.size())) return trc::DataFormat;
+  if (rate == 0 || n > tvk::SamplesHeld(false, Strm.size())) return damaged(trc::DataFormat);
 
   TComtrade rec;
   TObFileParam& fp = rec.FileParam;
@@ -195,6 +200,7 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
 
   TChannelNames names;
   const int32_t result = ReadChannels(in, size_t(n), rec, names);
+  if (result != 0 && damaged(result) != result) return rc::BadCrc;
   rec.ValidateData();
   rec.RecAttribs.TrigSrcDescr = TriggerCauseText(h.U16(162), h.U32(164), &names);
   rec.RecAttribs.ID = int32_t(number);
@@ -251,11 +257,16 @@ std::string TDeviceV3Func::CardFolder() const {
   return b;
 }
 
-int32_t TDeviceV3Func::ReadCardFile(const std::string& Name, std::string& Strm) {
+int32_t TDeviceV3Func::ReadCardFile(const std::string& Name, std::string& Strm, std::string* ErrStr) {
   if (!FileSessionMode) return Ftp().GetSized(Name, Strm);
   std::string status;
   const int32_t r = Device()->SeReadToStream(chBECK, Strm, Name, status);
-  if (r != 0) AddMsg(status + "\\e\\n");
+  // A lost link is said once, with the device's name, by the command that failed; the
+  // module's own words go with the command too where it has an error text of its own.
+  if (r != 0 && !LinkEnded(*Device(), r)) {
+    if (ErrStr) *ErrStr = status;
+    else AddMsg(status + "\\e\\n");
+  }
   return r;
 }
 
@@ -321,7 +332,11 @@ void TDeviceV3Func::AddDirLine(const std::string& Folder, const std::string& Lin
 int32_t TDeviceV3Func::ReadCardList(const std::string& Folder, bool Archive, TRecorderInfoList& List) {
   if (ExtendedInfo) {
     std::string sps;
-    if (ReadCardFile((Archive ? Folder : std::string("B:")) + "\\SPIS.TXT", sps) == 0) {
+    const int32_t r = ReadCardFile((Archive ? Folder : std::string("B:")) + "\\SPIS.TXT", sps);
+    // Only a list file the card lacks is made up for by the folder; a link that failed
+    // while reading it gives nothing more.
+    if (r != 0 && LinkEnded(*Device(), r)) return r;
+    if (r == 0) {
       size_t from = 0;
       while (from < sps.size()) {
         size_t end = sps.find('\n', from);
@@ -359,11 +374,11 @@ int32_t TDeviceV3Func::ReadRecorderList(std::string& Strm) {
     it->ReasonCode = e.Cause;
   }
   if (Device()->IsNet() && CardInOrder()) {
-    if (FileSessionMode)
-      CardListed(ReadCardList(CardFolder(), false, *list) == 0, v3::V3Text("TXT_T129") + "\\e\\n");
-    else
-      CardListed(Ftp().ReadRecDir(int32_t(Be32(InfoBlock.data() + 4)), *list) == 0,
-                 v3::V3Text("TXT_T128") + "\\e\\n");
+    const int32_t c = FileSessionMode ? ReadCardList(CardFolder(), false, *list)
+                                      : Ftp().ReadRecDir(int32_t(Be32(InfoBlock.data() + 4)), *list);
+    // A card the link failed on is no card without recordings: the list fails with it.
+    if (r == 0 && c != 0 && LinkEnded(*Device(), c)) return c;
+    CardListed(c == 0, v3::V3Text(FileSessionMode ? "TXT_T129" : "TXT_T128") + "\\e\\n");
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;
@@ -389,7 +404,11 @@ int32_t TDeviceV3Func::ReadMemoryRecording(const std::string& RmtName, std::stri
     if (guard != 0) continue;
     if (Strm.size() < 24) return trc::UnknownFile;
     const uint32_t got = Be32(reinterpret_cast<const uint8_t*>(Strm.data()) + 20);
-    return "H:" + std::to_string(got) == RmtName ? 0 : trc::UnknownFile;
+    if ("H:" + std::to_string(got) == RmtName) return 0;
+    // Another number: the device's own when it gives it again, else spoilt on the way.
+    std::string again(24, '\0');
+    if (const int32_t ra = Device()->ReadMem(chHOST, again.data(), int32_t(e->Address), 24); ra != 0) return ra;
+    return Strm.compare(0, 24, again) == 0 ? trc::UnknownFile : int32_t(rc::BadCrc);
   }
   return trc::Busy;
 }
@@ -405,11 +424,21 @@ int32_t TDeviceV3Func::ReadRecordFile(const std::string& RmtName, std::string& L
   const bool card = RmtName[0] == 'B';
   std::string image;
   DoProgress(0);
-  const int32_t r = card ? ReadCardFile(RmtName, image) : ReadMemoryRecording(RmtName, image);
+  auto read = [&](std::string& Image) {
+    return card ? ReadCardFile(RmtName, Image, &ErrStr) : ReadMemoryRecording(RmtName, Image);
+  };
+  const int32_t r = read(image);
   if (r != 0) return r;
   DoProgress(100);
+  int32_t again = 0;
+  const auto sameAgain = [&] {
+    std::string second;
+    again = read(second);
+    return again == 0 && second == image;
+  };
   try {
-    return ConvertV3Recording(image, LocalPath, card, Binary);
+    const int32_t c = ConvertV3Recording(image, LocalPath, card, Binary, sameAgain);
+    return again != 0 ? again : c;
   } catch (const std::exception& e) {
     return ConversionFailure(e, LocalPath, ErrStr);
   }

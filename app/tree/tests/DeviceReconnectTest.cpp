@@ -3,17 +3,13 @@
 // with one line saying so, the device is opened again and every recording arrives whole.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
-#include "Comtrade.h"
-#include "ComtradeFiles.h"
-#include "DeviceTestSupport.h"
+#include "ReconnectFixture.h"
 #include "SpoilingProxy.h"
 
 using namespace corvanta;
@@ -22,65 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a set holds: its sample count and every analog value.
-std::string Contents(const std::string& Cfg) {
-  TComtrade c;
-  c.LoadFromFile(Cfg);
-  std::string s = std::to_string(c.SampCount()) + ":";
-  char v[32];
-  for (int i = 0; i < c.AnList().Count(); ++i)
-    for (int j = 0; j < c.SampCount(); ++j) {
-      std::snprintf(v, sizeof v, "%.5g,", c.AnList().GetItem(i)->Value(j));
-      s += v;
-    }
-  return s;
-}
-
-class DeviceReconnectTest : public TDeviceTest {
-protected:
-  void SetUp() override {
-    TDeviceTest::SetUp();
-    static bool formats = [] {
-      InitComtradeSubsystem();  // to read the sets back
-      return true;
-    }();
-    (void)formats;
-    // Three recordings: the simulator names them R00001 .. R00003.
-    Sets = UseMrlnDriver();
-    const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade/";
-    for (const auto& [from, to] : {std::pair{"sample_bin", "b"}, std::pair{"sample_iso8859-1", "c"}})
-      for (const char* ext : {".cfg", ".dat"}) fs::copy_file(data + from + ext, Sets + "/" + to + ext);
-    ProgCfg().ShowRecord = false;
-    ProgCfg().ScanFlag = true;
-    ProgCfg().ScanTime = 3600;  // the test says when a scan runs
-  }
-  // Lines of the device that hold Text.
-  int LinesWith(const std::string& Name, const std::string& Text) {
-    int n = 0;
-    for (const std::string& l : Pane.Lines())
-      if (l.rfind(Name + ": ", 0) == 0 && l.find(Text) != std::string::npos) ++n;
-    return n;
-  }
-  // Lines of the device that say a job failed ("name: caption - text").
-  int FailureLines(const std::string& Name) { return LinesWith(Name, " - "); }
-  // The device's sets, each whole and each one of the sources.
-  void ExpectEverySetWhole(TVCLDevice& Device) {
-    std::map<std::string, int> expected;
-    for (const char* s : {"a", "b", "c"}) ++expected[Contents(Sets + "/" + s + ".cfg")];
-    std::map<std::string, int> got;
-    for (const auto& e : fs::directory_iterator(Device.GetPath() + "FAULT")) {
-      const std::string name = e.path().filename().string();
-      EXPECT_NE(name.rfind(".~", 0), 0u) << name;  // no part of a download is left
-      if (e.path().extension() == ".cfg") {
-        ++got[Contents(e.path().string())];
-        EXPECT_TRUE(Device.HasRecordFile("FAULT", name)) << name;
-      }
-    }
-    EXPECT_EQ(got, expected);
-  }
-
-  std::string Sets;
-};
+using DeviceReconnectTest = TReconnectTest;
 
 struct TSpoilCase {
   const char* Name;
@@ -161,39 +99,51 @@ TEST_F(DeviceReconnectTest, AfterASpoiledAnswerTheDeviceIsOpenedAgainAndEveryRec
 
 namespace {
 
-// A recorder of each family whose one recording is spoiled on every connection, at the
-// same point: the device is paused longer after each loss, gives that recording up with
-// one line naming it, and fetches every other.
+// Where a case spoils its recording: the TCP link's file reads, the FTP disk's fetch,
+// or the read of a Trvk memory recording ("H:" and its number).
+enum class TSpoilAt { Link, Ftp, Memory };
+
+// A recorder of each family whose one recording is spoiled on one connection or on
+// every connection, at the same point.
 struct TGiveUpCase {
   const char* Name;
   const char* DevType;
   std::vector<std::string> Devsim;  // "SETS": the folder of the three COMTRADE sets
   const char* Spoiled;              // what names the spoiled recording in the requests and the line
-  bool Ftp;                         // spoiled on the FTP disk (else on the TCP link)
+  TSpoilAt At;
   TSpoil Spoil;                     // on the TCP link
   int Recordings;                   // what the device lists, the spoiled one among them
   bool EndsConnection;
 };
 
-class DeviceGiveUpTest : public TDeviceTest {
+const TGiveUpCase kGiveUpCases[] = {
+    {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::Garbage, 3, true},
+    {"Mrln, in step", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::PreviousAgain, 3, false},
+    {"OP", "TrvkOP", {"--op", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::Garbage, 3, true},
+    {"Trvk v3 card", "TrvkEV", {"--trvkev", "SETS"}, "T01_0102", TSpoilAt::Link, TSpoil::HalfThenClose, 6, true},
+    {"Trvk v3 memory", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbage, 6, true},
+    {"Trvk v3 memory, in step", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::PreviousAgain, 6,
+     false},
+    {"Trvk v2 disk", "Trvk", {"--trvk", "SETS"}, "R01_0102", TSpoilAt::Ftp, TSpoil::Garbage, 6, false},
+    {"Trvk v2 memory", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbage, 6, true},
+    {"Trvk v2 memory, in step", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::PreviousAgain, 6, false},
+};
+
+// An answer of the right length whose bytes were changed on the way: its recording fails
+// its own checks, the device gives it otherwise when asked again, and it is fetched whole.
+const TGiveUpCase kSpoiledOnceCases[] = {
+    {"Trvk v3 memory, garbled", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbled, 6, true},
+    {"Trvk v2 memory, garbled", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbled, 6, true},
+};
+
+class DeviceGiveUpTest : public TReconnectTest {
 protected:
   void SetUp() override {
-    TDeviceTest::SetUp();
-    static bool formats = [] {
-      InitComtradeSubsystem();
-      return true;
-    }();
-    (void)formats;
-    Sets = UseMrlnDriver();
+    TReconnectTest::SetUp();
     fs::remove(FData.Path + "/drivers/MrlnDev.so");
     for (const char* driver : {MRLN_DRIVER_FILE, TRVK_DRIVER_FILE, OP_DRIVER_FILE})
       fs::create_symlink(driver, FData.Path + "/drivers/" + fs::path(driver).filename().string());
     DevDllList().LoadFromDir(FData.Path + "/drivers");
-    const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade/";
-    for (const auto& [from, to] : {std::pair{"sample_bin", "b"}, std::pair{"sample_iso8859-1", "c"}})
-      for (const char* ext : {".cfg", ".dat"}) fs::copy_file(data + from + ext, Sets + "/" + to + ext);
-    ProgCfg().ShowRecord = false;
-    ProgCfg().ScanFlag = true;
     ProgCfg().ScanTime = 0.3;
     // The pause's unit shortened: 2 units are a second.
     SavedUnit = TVCLDevice::RetryUnitMs;
@@ -201,7 +151,47 @@ protected:
   }
   void TearDown() override {
     TVCLDevice::RetryUnitMs = SavedUnit;
-    TDeviceTest::TearDown();
+    TReconnectTest::TearDown();
+  }
+
+  struct TRun {
+    const TGiveUpCase& Case;
+    std::string Name;
+    std::unique_ptr<sim::DevsimProcess> Devsim;
+    std::unique_ptr<TSpoilingProxy> Proxy;
+    std::unique_ptr<TFtpSpoilingProxy> FtpProxy;
+    TVCLDevice* Device = nullptr;
+    int Spoiled() const { return Case.At == TSpoilAt::Ftp ? FtpProxy->SpoiledCount() : Proxy->SpoiledCount(); }
+  };
+  // Every case's simulator, proxies and device, spoiling Times connections (or every one).
+  void StartRuns(std::vector<TRun>& Runs, int Times, std::vector<const TGiveUpCase*> More = {}) {
+    std::vector<const TGiveUpCase*> cases = std::move(More);
+    for (const TGiveUpCase& c : kGiveUpCases) cases.push_back(&c);
+    Runs.reserve(cases.size());
+    for (const TGiveUpCase* one : cases) {
+      const TGiveUpCase& c = *one;
+      TRun& r = Runs.emplace_back(TRun{c, "Gu" + std::to_string(Runs.size() + 1), {}, {}, {}});
+      std::vector<std::string> args;
+      for (const std::string& a : c.Devsim) args.push_back(a == "SETS" ? Sets : a);
+      r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
+      ASSERT_NE(r.Devsim->Port, 0) << c.Name;
+      r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, c.At == TSpoilAt::Link ? c.Spoiled : "\x01never",
+                                                 '@', Times);
+      if (c.At == TSpoilAt::Memory) r.Proxy->SpoilMemoryRecording(uint32_t(std::stoul(c.Spoiled + 2)));
+      std::string conn = "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port);
+      // A version-2 recorder lists its disk too.
+      if (std::string(c.DevType) == "Trvk") {
+        ASSERT_NE(r.Devsim->Value("ftp port"), 0) << c.Name << ": python3-pyftpdlib";
+        r.FtpProxy = std::make_unique<TFtpSpoilingProxy>(uint16_t(r.Devsim->Value("ftp port")),
+                                                         c.At == TSpoilAt::Ftp ? c.Spoiled : "\x01never", Times);
+        conn += ";FTP=" + std::to_string(r.FtpProxy->Port);
+      }
+      r.Device = MakeDevice(r.Name, c.DevType, conn, true);
+      ASSERT_TRUE(r.Device->DevThread().IsBound()) << c.Name << "\n" << Pane.Text();
+    }
+  }
+  static std::function<bool()> All(std::vector<TRun>& Runs, const std::function<bool(TRun&)>& Done) {
+    return [&Runs, Done] { return std::all_of(Runs.begin(), Runs.end(), Done); };
   }
   // The device's lines; a driver ends its own lines with the pane's two characters "\n".
   std::vector<std::string> LinesOf(const std::string& Name) {
@@ -213,62 +203,53 @@ protected:
       }
     return lines;
   }
-  int LinesWith(const std::string& Name, const std::string& Text) {
+  // Lines of the device, its driver's lines each apart, that hold Text.
+  int SubLinesWith(const std::string& Name, const std::string& Text) {
     int n = 0;
     for (const std::string& l : LinesOf(Name)) n += l.find(Text) != std::string::npos;
     return n;
   }
+  // Every pane line names its device: the lines that name none of the runs.
+  std::vector<std::string> LinesOfNoDevice(const std::vector<TRun>& Runs) {
+    std::vector<std::string> lines;
+    for (const std::string& whole : Pane.Lines())
+      for (size_t from = 0, end; from < whole.size(); from = end + 2) {
+        end = std::min(whole.find("\\n", from), whole.size());
+        const std::string line = whole.substr(from, end - from);
+        if (!line.empty() && std::none_of(Runs.begin(), Runs.end(),
+                                          [&](const TRun& r) { return line.rfind(r.Name + ": ", 0) == 0; }))
+          lines.push_back(line);
+      }
+    return lines;
+  }
+  // The sets stored for the device: whole, one for each recording it lists.
+  static void ExpectOneSetEach(TRun& R) {
+    int sets = 0;
+    for (const auto& e : fs::directory_iterator(R.Device->GetPath() + "FAULT")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_NE(name.rfind(".~", 0), 0u) << name;  // no part of a download is left
+      if (std::string ext = e.path().extension().string(); ext == ".cfg" || ext == ".CFG") {
+        ++sets;
+        TComtrade c;
+        EXPECT_NO_THROW(c.LoadFromFile(e.path().string())) << name;
+      }
+    }
+    EXPECT_EQ(sets, R.Case.Recordings);
+  }
 
-  std::string Sets;
   uint32_t SavedUnit = 1000;
 };
 
-const TGiveUpCase kGiveUpCases[] = {
-    {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00002", false, TSpoil::Garbage, 3, true},
-    {"Mrln, in step", "Mrln", {"--mrln", "SETS"}, "R00002", false, TSpoil::PreviousAgain, 3, false},
-    {"OP", "TrvkOP", {"--op", "SETS"}, "R00002", false, TSpoil::Garbage, 3, true},
-    {"Trvk v3 card", "TrvkEV", {"--trvkev", "SETS"}, "T01_0102", false, TSpoil::HalfThenClose, 6, true},
-    {"Trvk v2 disk", "Trvk", {"--trvk", "SETS"}, "R01_0102", true, TSpoil::Garbage, 6, false},
-};
-
 TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAGrowingPauseAndTheOthersArrive) {
-  struct TRun {
-    const TGiveUpCase& Case;
-    std::string Name;
-    std::unique_ptr<sim::DevsimProcess> Devsim;
-    std::unique_ptr<TSpoilingProxy> Proxy;
-    std::unique_ptr<TFtpSpoilingProxy> FtpProxy;
-    TVCLDevice* Device = nullptr;
-    int Spoiled() const { return FtpProxy ? FtpProxy->SpoiledCount() : Proxy->SpoiledCount(); }
-  };
   std::vector<TRun> runs;
-  for (const TGiveUpCase& c : kGiveUpCases) {
-    TRun& r = runs.emplace_back(TRun{c, "Gu" + std::to_string(runs.size() + 1), {}, {}, {}});
-    std::vector<std::string> args;
-    for (const std::string& a : c.Devsim) args.push_back(a == "SETS" ? Sets : a);
-    r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
-    ASSERT_NE(r.Devsim->Port, 0) << c.Name;
-    // Every time alike.
-    r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, c.Ftp ? "\x01never" : c.Spoiled, '@',
-                                               TSpoilingProxy::kEveryTime);
-    std::string conn = "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port);
-    if (c.Ftp) {
-      ASSERT_NE(r.Devsim->Value("ftp port"), 0) << c.Name << ": python3-pyftpdlib";
-      r.FtpProxy = std::make_unique<TFtpSpoilingProxy>(uint16_t(r.Devsim->Value("ftp port")), c.Spoiled);
-      conn += ";FTP=" + std::to_string(r.FtpProxy->Port);
-    }
-    r.Device = MakeDevice(r.Name, c.DevType, conn, true);
-    ASSERT_TRUE(r.Device->DevThread().IsBound()) << c.Name << "\n" << Pane.Text();
-  }
-  auto all = [&](const std::function<bool(TRun&)>& Done) {
-    return [&runs, Done] { return std::all_of(runs.begin(), runs.end(), Done); };
-  };
+  StartRuns(runs, TSpoilingProxy::kEveryTime);
+  if (HasFatalFailure()) return;
   // The spoiled one given up, every other one arrives.
   auto settled = [&](TRun& r) {
-    return LinesWith(r.Name, "Zaniechano pobierania") == 1 &&
-           LinesWith(r.Name, "Odczytano plik") == r.Case.Recordings - 1;
+    return SubLinesWith(r.Name, "Zaniechano pobierania") == 1 &&
+           SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings - 1;
   };
-  ASSERT_TRUE(WaitUntil(all(settled), 90000)) << Pane.Text();
+  ASSERT_TRUE(WaitUntil(All(runs, settled), 90000)) << Pane.Text();
   // Scans go on, the device is not tried again.
   const std::vector<int> connections = [&] {
     std::vector<int> n;
@@ -276,6 +257,7 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAG
     return n;
   }();
   WaitUntil([] { return false; }, 2000);
+  EXPECT_EQ(LinesOfNoDevice(runs), std::vector<std::string>{}) << Pane.Text();
   for (size_t i = 0; i < runs.size(); ++i) {
     TRun& r = runs[i];
     SCOPED_TRACE(r.Case.Name);
@@ -290,7 +272,7 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAG
     int failures = 0;
     for (const std::string& l : lines) failures += l.find(" - ") != std::string::npos && l != givenUp;
     EXPECT_EQ(failures, 1) << Pane.Text();
-    EXPECT_LE(LinesWith(r.Name, "Otwarcie"), 2) << Pane.Text();
+    EXPECT_LE(SubLinesWith(r.Name, "Otwarcie"), 2) << Pane.Text();
     EXPECT_LE(lines.size(), size_t(r.Case.Recordings - 1 + 4)) << Pane.Text();
     if (r.Case.EndsConnection) {
       // Opened at once after the first loss, then after 2 and 4 units.
@@ -301,6 +283,29 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAG
     } else {
       EXPECT_EQ(r.Proxy->Connections(), 1);
     }
+    Tree.Delete(r.Device->GetTreeNode());
+  }
+}
+
+// The same recorders with the recording spoiled once: every recording arrives whole,
+// one line says what happened, and every line names its device.
+TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnceArrivesWholeWithOneLineSaid) {
+  std::vector<TRun> runs;
+  StartRuns(runs, 1, {&kSpoiledOnceCases[0], &kSpoiledOnceCases[1]});
+  if (HasFatalFailure()) return;
+  auto settled = [&](TRun& r) {
+    return r.Spoiled() == 1 && SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings &&
+           r.Device->IsConnected() && QueueCount(*r.Device) == 0;
+  };
+  ASSERT_TRUE(WaitUntil(All(runs, settled), 90000)) << Pane.Text();
+  WaitUntil([] { return false; }, 1000);
+  EXPECT_EQ(LinesOfNoDevice(runs), std::vector<std::string>{}) << Pane.Text();
+  for (TRun& r : runs) {
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_EQ(SubLinesWith(r.Name, "Zaniechano pobierania"), 0) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, " - "), 1) << Pane.Text();
+    EXPECT_EQ(r.Proxy->Connections(), r.Case.EndsConnection ? 2 : 1) << Pane.Text();
+    ExpectOneSetEach(r);
     Tree.Delete(r.Device->GetTreeNode());
   }
 }

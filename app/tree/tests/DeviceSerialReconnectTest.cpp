@@ -6,16 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
-#include "Comtrade.h"
-#include "ComtradeFiles.h"
-#include "DeviceTestSupport.h"
+#include "ReconnectFixture.h"
 #include "ModbusSimulator.h"
 #include "MrlnSimDevice.h"
 #include "SpoilingPty.h"
@@ -29,65 +25,14 @@ namespace {
 
 constexpr uint8_t kFileRead = 64;  // the file session's read function
 
-std::string Contents(const std::string& Cfg) {
-  TComtrade c;
-  c.LoadFromFile(Cfg);
-  std::string s = std::to_string(c.SampCount()) + ":";
-  char v[32];
-  for (int i = 0; i < c.AnList().Count(); ++i)
-    for (int j = 0; j < c.SampCount(); ++j) {
-      std::snprintf(v, sizeof v, "%.5g,", c.AnList().GetItem(i)->Value(j));
-      s += v;
-    }
-  return s;
-}
-
 struct TLineCase {
   const char* Name;
   sim::TLineSpoil Spoil;
   int Times;  // answers spoiled in a row: 1 is mended by a second try, 5 outlasts every try
 };
 
-class DeviceSerialReconnectTest : public TDeviceTest {
+class DeviceSerialReconnectTest : public TReconnectTest {
 protected:
-  void SetUp() override {
-    TDeviceTest::SetUp();
-    static bool formats = [] {
-      InitComtradeSubsystem();
-      return true;
-    }();
-    (void)formats;
-    Sets = UseMrlnDriver();
-    const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade/";
-    for (const auto& [from, to] : {std::pair{"sample_bin", "b"}, std::pair{"sample_iso8859-1", "c"}})
-      for (const char* ext : {".cfg", ".dat"}) fs::copy_file(data + from + ext, Sets + "/" + to + ext);
-    ProgCfg().ShowRecord = false;
-    ProgCfg().ScanFlag = true;
-    ProgCfg().ScanTime = 3600;  // the test says when a scan runs
-  }
-  int LinesWith(const std::string& Name, const std::string& Text) {
-    int n = 0;
-    for (const std::string& l : Pane.Lines())
-      if (l.rfind(Name + ": ", 0) == 0 && l.find(Text) != std::string::npos) ++n;
-    return n;
-  }
-  int FailureLines(const std::string& Name) { return LinesWith(Name, " - "); }
-  void ExpectEverySetWhole(TVCLDevice& Device) {
-    std::map<std::string, int> expected;
-    for (const char* s : {"a", "b", "c"}) ++expected[Contents(Sets + "/" + s + ".cfg")];
-    std::map<std::string, int> got;
-    for (const auto& e : fs::directory_iterator(Device.GetPath() + "FAULT")) {
-      const std::string name = e.path().filename().string();
-      EXPECT_NE(name.rfind(".~", 0), 0u) << name;
-      if (e.path().extension() == ".cfg") {
-        ++got[Contents(e.path().string())];
-        EXPECT_TRUE(Device.HasRecordFile("FAULT", name)) << name;
-      }
-    }
-    EXPECT_EQ(got, expected);
-  }
-
-  std::string Sets;
   TempConfigHome Ports;  // the registry store that names the test's lines
 };
 

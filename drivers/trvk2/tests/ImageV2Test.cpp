@@ -10,6 +10,7 @@
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
 #include "DeviceV2Func.h"
+#include "PublicDef.h"
 #include "HxStrUtils.h"
 #include "TempFolder.h"
 #include "TrvkImages.h"
@@ -145,9 +146,20 @@ TEST_F(ImageV2, DamagedImages) {
       {"block head cut short", good.substr(0, firstBlock + analogBlock + 40), -609, 1},
   };
   for (const Case& c : cases) {
+    // Damage the device gives otherwise when asked again was done on the way: nothing
+    // is saved and the answer counts as spoilt.
+    TempFolder spoilt;
+    std::string other = spoilt / "*";
+    int asked = 0;
+    EXPECT_EQ(Def.ConvertImage(c.Image, other, false, true, [&] { return ++asked, false; }),
+              c.Code == 0 ? 0 : int32_t(rc::BadCrc))
+        << c.Name;
+    EXPECT_EQ(asked, c.Code == 0 ? 0 : 1) << c.Name;
+    EXPECT_TRUE(fs::is_empty(spoilt.Path) || c.Code == 0) << c.Name;
+
     TempFolder dir;
     std::string name = dir / "*";
-    EXPECT_EQ(Def.ConvertImage(c.Image, name, false, true), c.Code) << c.Name;
+    EXPECT_EQ(Def.ConvertImage(c.Image, name, false, true, [] { return true; }), c.Code) << c.Name;
     if (c.Channels < 0) {
       EXPECT_TRUE(fs::is_empty(dir.Path)) << c.Name;
       continue;

@@ -245,6 +245,20 @@ TEST_F(RecordingV3, DamagedImages) {
   EXPECT_EQ(rec.AnList().Count(), 2);
   EXPECT_EQ(rec.CyfList().Count(), 0);
 
+  // The same damage the device gives otherwise when asked again was done on the way:
+  // nothing is saved and the answer counts as spoilt; the good image is never asked again.
+  for (const std::string& spoilt : {foreign, sign}) {
+    TempFolder dir;
+    std::string other = dir / "*";
+    int asked = 0;
+    EXPECT_EQ(Def.ConvertV3Recording(spoilt, other, false, true, [&] { return ++asked, false; }), int32_t(rc::BadCrc));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(fs::is_empty(dir.Path));
+  }
+  int asked = 0;
+  EXPECT_EQ(Def.ConvertV3Recording(image, name, false, true, [&] { return ++asked, false; }), 0);
+  EXPECT_EQ(asked, 0);
+
   // A block not wholly present ends the channels without an error.
   std::string cut = image.substr(0, 184 + 132 + 2 * 1017 + 132 + 10);
   EXPECT_EQ(Convert(cut, false, name), 0);
