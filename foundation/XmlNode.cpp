@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <istream>
 #include <iterator>
-#include <unordered_map>
+#include <mutex>
 #include <ostream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "DotNumber.h"
 #include "SafeFile.h"
@@ -90,8 +92,11 @@ private:
 //   void Attribute(elem, rawName, rawValue)
 //   void Header(rawName, rawValue)    a header attribute
 //   void Close(elem)                  the element's end (not after "/>")
+//   void EmptyChild(elem)             the end of an element written "<NAME/>"
 //   const std::string& Name(elem), std::string NodePath(elem)
 //   void CutShort(message)            the text ended inside open elements
+//   bool Checked()                    the text was read through once already:
+//                                     closing names need no test, the end no message
 template <class Sink>
 class XmlGrammar {
 public:
@@ -159,7 +164,10 @@ private:
   // False when the text ended inside the main element.
   bool ReadMain(std::string_view tok, TXmlTokenFlags fl) {
     Elem main = FSink.Main(XmlNameToText(tok, FUtf));
-    if (fl.Has(flSLASH_EMP)) return true;
+    if (fl.Has(flSLASH_EMP)) {
+      FSink.EmptyChild(main);
+      return true;
+    }
     return ReadContent(main);
   }
 
@@ -205,14 +213,16 @@ private:
       }
       if (fl.Has(flOPEN) && !fl.Has(flSLASH)) {
         Elem child = FSink.Child(elem, tok);
-        if (!fl.Has(flSLASH_EMP)) {
+        if (fl.Has(flSLASH_EMP)) {
+          FSink.EmptyChild(child);
+        } else {
           if (open.size() >= kMaxDepth) throw XLhException(4, "Xml. Nodes nested too deep. " + LinePos(FS));
           open.push_back(child);
         }
         continue;
       }
       if (fl.Has(flSLASH)) {
-        if (fl.Has(flOPEN) && !XmlSameNameBytes(tok, FSink.Name(elem), FUtf)) {
+        if (fl.Has(flOPEN) && !FSink.Checked() && !XmlSameNameBytes(tok, FSink.Name(elem), FUtf)) {
           throw XLhException(2, "XML. Clossing wrong node: " + FSink.NodePath(elem) + "\\" +
                                     QuotedInMessage(XmlNameToText(tok, FUtf)) + ". " + LinePos(FS));
         }
@@ -229,8 +239,8 @@ private:
   // end is not examined, but when it is the proper end of the main element the
   // text was complete.
   void EndOfText(std::vector<Elem>& open, std::string_view tok, TXmlTokenFlags fl) {
-    bool closesLast = open.size() == 1 && fl.Has(flSLASH) && fl.Has(flCLOSE) &&
-                      (!fl.Has(flOPEN) || XmlSameNameBytes(tok, FSink.Name(open.back()), FUtf));
+    bool closesLast = FSink.Checked() || (open.size() == 1 && fl.Has(flSLASH) && fl.Has(flCLOSE) &&
+                      (!fl.Has(flOPEN) || XmlSameNameBytes(tok, FSink.Name(open.back()), FUtf)));
     if (!closesLast)
       FSink.CutShort("Xml. Text ends inside open node: " + FSink.NodePath(open.back()) + ". " + LinePos(FS) + "\\w\\n");
     while (!open.empty()) {
@@ -244,175 +254,294 @@ private:
   bool FUtf = false;
 };
 
-// Builds the nodes of a document as they are read.
-class NodeSink {
-public:
-  using Elem = TLhXMLNode*;
-  NodeSink(TLhXmlDocument& doc, TForceBaseClass force) : FDoc(doc), FForce(force) {}
-
-  void Header(std::string_view rawName, std::string_view raw) {
-    std::string name = XmlNameToText(rawName, FUtf);
-    TAttribItem* a = FDoc.XmlAttrib.Find(name);
-    if (!a) a = FDoc.XmlAttrib.Add(name);
-    a->FSetPrvValue(FUtf, raw);
-  }
-
-  TLhXMLNode* Main(const std::string& name) {
-    TLhXMLNode* main = FForce == frForceBase ? MakePlain(nullptr, name, FDoc.FMsgOut) : FDoc.DoCreateMainNode(name);
-    FDoc.MainNode.reset(main);
-    main->Clear(true);
-    return main;
-  }
-
-  TLhXMLNode* Child(TLhXMLNode* parent, std::string_view rawName) {
-    std::string name = XmlNameToText(rawName, FUtf);
-    std::string_view lookupName = FForce == frForceBase ? parent->TName() : std::string_view(name);
-    const TXmlClass* cls = FClasses.Find(lookupName);
-    TLhXMLNode* child = cls ? cls->Make(parent, lookupName, FDoc.FMsgOut) : MakePlain(parent, lookupName, FDoc.FMsgOut);
-    parent->ChildAddObjForce(child);
-    child->FSetNodeName(name);
-    child->Clear(true);
-    return child;
-  }
-
-  void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue) {
-    if (XmlNameIsText(rawName)) {
-      node->FSetPrvAttribute(FUtf, rawName, rawValue);
-    } else {
-      node->FSetPrvAttribute(FUtf, XmlNameToText(rawName, FUtf), rawValue);
-    }
-  }
-
-  void Close(TLhXMLNode* node) { node->InitSelfVar(); }
-  const std::string& Name(TLhXMLNode* node) const { return node->NodeName(); }
-  std::string NodePath(TLhXMLNode* node) const { return node->GetNodePath(); }
-  void CutShort(const std::string& msg) {
-    FDoc.FCutShort = true;
-    if (FDoc.FMsgOut) FDoc.FMsgOut(msg);
-  }
-
-  bool FUtf = false;
-
-private:
-  TLhXmlDocument& FDoc;
-  TForceBaseClass FForce;
-  TClassCache FClasses;
-};
-
 }  // namespace
 
-// Records a document for TXmlParsedDoc: names and values stay where the text holds
-// them unless they need decoding.
-class TXmlParsedDoc::TRecorder {
+// Checks a text as a node load reads it, keeping nothing but the open elements' names:
+// a node is changed only after its whole text has proved readable.
+class TXmlParsedDoc::TChecker {
 public:
-  using Elem = uint32_t;
-  explicit TRecorder(TXmlParsedDoc& doc) : FDoc(doc) {}
+  using Elem = uint32_t;  // the depth
+  explicit TChecker(TXmlParsedDoc& doc) : FDoc(doc) {}
 
   void Header(std::string_view rawName, std::string_view) {
     std::string name = XmlNameToText(rawName, FUtf);
     if (!CheckName(name)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(name));
   }
-
-  uint32_t Main(const std::string& name) { return Add(npos, FDoc.Keep(name)); }
-
+  uint32_t Main(const std::string& name) {
+    FDoc.FHasMain = true;
+    FDoc.FMainName = name;
+    FNames.assign(1, name);
+    return 0;
+  }
   uint32_t Child(uint32_t parent, std::string_view rawName) {
-    std::string_view name = XmlNameIsText(rawName) ? rawName : FDoc.Keep(XmlNameToText(rawName, FUtf));
+    std::string name = XmlNameToText(rawName, FUtf);
     if (name.empty() || !CheckName(name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(name));
-    return Add(parent, name);
+    const uint32_t depth = parent + 1;
+    if (FNames.size() <= depth) FNames.resize(depth + 1);
+    FNames[depth] = std::move(name);
+    return depth;
   }
-
-  // A repeated name replaces the earlier value and keeps its place and spelling.
-  void Attribute(uint32_t e, std::string_view rawName, std::string_view rawValue) {
-    std::string_view name = XmlNameIsText(rawName) ? rawName : FDoc.Keep(XmlNameToText(rawName, FUtf));
-    std::string_view value = XmlValueIsText(rawValue) ? rawValue : FDoc.Keep(XmlValueToText(rawValue, FUtf));
-    TElem& el = FDoc.FElems[e];
-    if (uint32_t* same = FindAttribute(e, name)) {
-      FDoc.FAttrs[*same].Value = value;
-      return;
-    }
-    if (!CheckName(name)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(name));
-    const uint32_t a = static_cast<uint32_t>(FDoc.FAttrs.size());
-    FDoc.FAttrs.push_back({name, value, npos});
-    if (el.AttrCount == 0) {
-      el.FirstAttr = a;
-    } else {
-      FDoc.FAttrs[el.LastAttr].Next = a;
-    }
-    el.LastAttr = a;
-    if (++el.AttrCount > kFewAttributes) Index(e, name, a);
+  void Attribute(uint32_t, std::string_view rawName, std::string_view) {
+    if (XmlNameIsText(rawName) ? CheckName(rawName) : CheckName(XmlNameToText(rawName, FUtf))) return;
+    throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
   }
-
-  void Close(uint32_t e) { FDoc.FElems[e].End = static_cast<uint32_t>(FDoc.FElems.size()); }
-  const std::string_view& Name(uint32_t e) const { return FDoc.FElems[e].Name; }
-  std::string NodePath(uint32_t e) const { return FDoc.ElemPath(e); }
+  void EmptyChild(uint32_t) {}
+  void Close(uint32_t) {}
+  const std::string& Name(uint32_t e) const { return FNames[e]; }
+  std::string NodePath(uint32_t e) const {
+    std::string path = FNames[0];
+    for (uint32_t d = 1; d <= e; ++d) path += "\\" + FNames[d];
+    return path;
+  }
   void CutShort(const std::string& msg) {
     FDoc.FCutShort = true;
     if (FDoc.FMsgOut) FDoc.FMsgOut(msg);
   }
+  bool Checked() const { return false; }
+
+  bool FUtf = false;
+
+private:
+  TXmlParsedDoc& FDoc;
+  std::vector<std::string> FNames;  // of the open elements, by depth
+};
+
+namespace {
+
+// Finds the element a key path names in a checked text (TXmlParsedDoc::FindKey): the
+// first child of each name, level by level below the main element.
+class TKeyFinder {
+public:
+  using Elem = uint32_t;  // the depth
+  explicit TKeyFinder(const std::vector<std::string_view>& parts) : FParts(parts) {}
+
+  void Header(std::string_view, std::string_view) {}
+  uint32_t Main(const std::string& name) {
+    FFoundName = name;
+    if (FParts.size() == 1) FDone = true;
+    return 0;
+  }
+  uint32_t Child(uint32_t parent, std::string_view rawName) {
+    ++FOrdinal;
+    const uint32_t depth = parent + 1;
+    if (!FDone && !FFailed && parent == FMatched && depth < FParts.size()) {
+      std::string name = XmlNameToText(rawName, FUtf);
+      if (XmlSameText(name, FParts[depth])) {
+        FMatched = depth;
+        FFound = FOrdinal;
+        FFoundName = std::move(name);
+        FDone = depth + 1 == FParts.size();
+      }
+    }
+    return depth;
+  }
+  void Attribute(uint32_t, std::string_view, std::string_view) {}
+  // The matched element ended without the next part of the path.
+  void EmptyChild(uint32_t e) { Close(e); }
+  void Close(uint32_t e) {
+    if (!FDone && e == FMatched) FFailed = true;
+  }
+  const std::string& Name(uint32_t) const { return FFoundName; }
+  std::string NodePath(uint32_t) const { return {}; }
+  void CutShort(const std::string&) {}
+  bool Checked() const { return true; }
+
+  bool Found() const { return FDone; }
+  uint32_t Ordinal() const { return FFound; }
+  const std::string& FoundName() const { return FFoundName; }
+
+  bool FUtf = false;
+
+private:
+  const std::vector<std::string_view>& FParts;
+  uint32_t FOrdinal = 0, FMatched = 0, FFound = 0;
+  bool FDone = false, FFailed = false;
+  std::string FFoundName;
+};
+
+}  // namespace
+
+// Builds nodes as the grammar reads: either a document's (TLhXmlDocument: the text is
+// checked as it goes, attributes run no hooks) or, from a checked text, a node load's
+// subtree (each node's ExecAttrib per attribute, InitSelfVar after its subtree). An
+// element's attributes wait until its first child or its end, so that its list is
+// made once at its size and its values are decoded straight into it.
+class TNodeBuilder {
+public:
+  using Elem = TLhXMLNode*;  // nullptr outside the subtree being built
+
+  // A document's nodes.
+  TNodeBuilder(TLhXmlDocument& doc, TForceBaseClass force) : FDoc(&doc), FForce(force) {}
+  // Root's subtree from the element numbered Target of a checked text.
+  TNodeBuilder(TLhXMLNode& root, uint32_t target, TForceBaseClass force)
+      : FRoot(&root), FTarget(target), FForce(force) {}
+
+  void Header(std::string_view rawName, std::string_view raw) {
+    if (!FDoc) return;
+    std::string name = XmlNameToText(rawName, FUtf);
+    TAttribItem* a = FDoc->XmlAttrib.Find(name);
+    if (!a) a = FDoc->XmlAttrib.Add(name);
+    a->FSetPrvValue(FUtf, raw);
+  }
+
+  TLhXMLNode* Main(const std::string& name) {
+    if (!FDoc) return FTarget == 0 ? StartRoot(name) : nullptr;
+    TLhXMLNode* main = FForce == frForceBase ? MakePlain(nullptr, name, FDoc->FMsgOut) : FDoc->DoCreateMainNode(name);
+    FDoc->MainNode.reset(main);
+    main->Clear(true);
+    return main;
+  }
+
+  TLhXMLNode* Child(TLhXMLNode* parent, std::string_view rawName) {
+    ++FOrdinal;
+    if (!parent) return FOrdinal == FTarget ? StartRoot(XmlNameToText(rawName, FUtf)) : nullptr;
+    Flush(parent);
+    std::string name = XmlNameToText(rawName, FUtf);
+    std::string_view lookup = FForce == frForceBase ? (FDoc ? parent->TName() : TLhXMLNode::ClassTName())
+                                                    : std::string_view(name);
+    TLhXMLNode* child = parent->MakeChild(FClasses.Find(lookup), lookup);
+    child->FSetNodeName(name);
+    if (FDoc) {
+      child->Clear(true);
+    } else {
+      child->ChildsClear();
+      child->FAttributes.Clear();
+    }
+    return child;
+  }
+
+  // A repeated name replaces the earlier value and keeps its place and spelling.
+  void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue) {
+    if (!node) return;
+    if (node != FPendingFor) {
+      if (FPendingFor) Flush(FPendingFor);
+      FPendingFor = node;
+    }
+    // A name outside ASCII breaks the name rule and can equal no name kept.
+    if (!XmlNameIsText(rawName))
+      throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
+    if (TPending* same = FindPending(rawName)) {
+      same->Value = rawValue;
+      return;
+    }
+    if (TAttribItem* a = node->FAttributes.Find(rawName)) {  // written after a child
+      SetValue(*node, *a, rawValue);
+      return;
+    }
+    if (!CheckName(rawName)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
+    FPending.push_back({rawName, rawValue});
+    if (FPending.size() > kFewAttributes) Index();
+  }
+
+  void EmptyChild(TLhXMLNode* node) {
+    if (node && !FDoc) Close(node);
+  }
+  void Close(TLhXMLNode* node) {
+    if (!node) return;
+    Flush(node);
+    node->InitSelfVar();
+  }
+  const std::string& Name(TLhXMLNode* node) const { return node->NodeName(); }
+  std::string NodePath(TLhXMLNode* node) const { return node->GetNodePath(); }
+  void CutShort(const std::string& msg) {
+    if (!FDoc) return;
+    FDoc->FCutShort = true;
+    if (FDoc->FMsgOut) FDoc->FMsgOut(msg);
+  }
+  bool Checked() const { return FDoc == nullptr; }
 
   bool FUtf = false;
 
 private:
   // Up to this many attributes an element's are searched one by one; beyond, by name.
-  static constexpr uint32_t kFewAttributes = 16;
+  static constexpr size_t kFewAttributes = 16;
+  struct TPending {
+    std::string_view Name, Value;
+  };
 
-  uint32_t Add(uint32_t parent, std::string_view name) {
-    const uint32_t e = static_cast<uint32_t>(FDoc.FElems.size());
-    if (e == npos - 1) throw XLhException(4, "Xml. Too many nodes.");
-    FDoc.FElems.push_back({name, parent, e + 1, npos, npos, 0});
-    return e;
+  TLhXMLNode* StartRoot(const std::string& name) {
+    FRoot->ChildsClear();
+    FRoot->FAttributes.Clear();
+    FRoot->FSetNodeName(name);
+    return FRoot;
   }
 
-  static std::string Key(uint32_t e, std::string_view name) {
-    return std::string(reinterpret_cast<const char*>(&e), sizeof e) + HXUpperCase(name);
-  }
-
-  uint32_t* FindAttribute(uint32_t e, std::string_view name) {
-    const TElem& el = FDoc.FElems[e];
-    if (el.AttrCount > kFewAttributes) {
-      auto it = FByName.find(Key(e, name));
-      return it == FByName.end() ? nullptr : &it->second;
+  TPending* FindPending(std::string_view name) {
+    if (FPending.size() > kFewAttributes) {
+      auto it = FByName.find(HXUpperCase(name));
+      return it == FByName.end() ? nullptr : &FPending[it->second];
     }
-    for (uint32_t a = el.FirstAttr; a != npos; a = FDoc.FAttrs[a].Next)
-      if (XmlSameText(FDoc.FAttrs[a].Name, name)) {
-        FFound = a;
-        return &FFound;
-      }
+    for (TPending& p : FPending)
+      if (XmlSameText(p.Name, name)) return &p;
     return nullptr;
   }
 
-  // Indexes the attributes of an element that has just outgrown a plain search.
-  void Index(uint32_t e, std::string_view name, uint32_t a) {
-    if (FDoc.FElems[e].AttrCount == kFewAttributes + 1) {
-      for (uint32_t i = FDoc.FElems[e].FirstAttr; i != npos; i = FDoc.FAttrs[i].Next)
-        FByName.emplace(Key(e, FDoc.FAttrs[i].Name), i);
-    } else {
-      FByName.emplace(Key(e, name), a);
+  void Index() {
+    if (FPending.size() == kFewAttributes + 1)
+      for (size_t i = 0; i + 1 < FPending.size(); ++i) FByName.emplace(HXUpperCase(FPending[i].Name), i);
+    FByName.emplace(HXUpperCase(FPending.back().Name), FPending.size() - 1);
+  }
+
+  // The value as program text, decoded only when it needs it.
+  std::string_view Text(std::string_view raw) {
+    if (XmlValueIsText(raw)) return raw;
+    FDecoded = XmlValueToText(raw, FUtf);
+    return FDecoded;
+  }
+
+  void SetValue(TLhXMLNode& node, TAttribItem& a, std::string_view raw) {
+    if (FDoc) {
+      a.FSetValue(Text(raw));
+      return;
+    }
+    // Copies for the hook: the list may move while it runs.
+    FName.assign(a.AtrName());
+    FValue.assign(Text(raw));
+    try {
+      a.FSetValue(FValue);
+      node.CallExecAttrib(FName, FValue);
+    } catch (const std::exception&) {
+      node.DoMsgOut("Attribute parsing error: [" + FName + "]=\"" + FValue + "\"");
     }
   }
 
-  TXmlParsedDoc& FDoc;
-  std::unordered_map<std::string, uint32_t> FByName;
-  uint32_t FFound = npos;
+  void Flush(TLhXMLNode* node) {
+    if (node != FPendingFor) return;
+    FPendingFor = nullptr;
+    if (FPending.empty()) return;
+    TAttribList& list = node->FAttributes;
+    list.Reserve(list.Count() + FPending.size());
+    for (const TPending& p : FPending) {
+      TAttribItem* a = list.Add(TXmlName(p.Name));
+      SetValue(*node, *a, p.Value);
+    }
+    FPending.clear();
+    FByName.clear();
+  }
+
+  TLhXmlDocument* FDoc = nullptr;
+  TLhXMLNode* FRoot = nullptr;
+  uint32_t FTarget = 0;
+  uint32_t FOrdinal = 0;
+  TForceBaseClass FForce;
+  TClassCache FClasses;
+  TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
+  std::vector<TPending> FPending;
+  std::unordered_map<std::string, size_t> FByName;
+  std::string FDecoded, FName, FValue;
 };
 
 TXmlParsedDoc::TXmlParsedDoc(TMsgOutEvent AMsgOut) : FMsgOut(std::move(AMsgOut)) {}
 
 TXmlParsedDoc::~TXmlParsedDoc() = default;
 
-std::string_view TXmlParsedDoc::Keep(std::string text) { return FDecoded.emplace_back(std::move(text)); }
-
 void TXmlParsedDoc::Read() {
-  FElems.clear();
-  FAttrs.clear();
-  FDecoded.clear();
+  FHasMain = false;
   FCutShort = false;
-  // Room for what a text of this size usually holds, so that the lists are not copied
-  // as they grow (room never written costs no memory).
-  FElems.reserve(FText.Size() / 64 + 16);
-  FAttrs.reserve(FText.Size() / 24 + 16);
-  TRecorder recorder(*this);
-  XmlGrammar<TRecorder>(FText, recorder).Run();
+  FMainName.clear();
+  FKeyNames.clear();
+  TChecker checker(*this);
+  XmlGrammar<TChecker>(FText, checker).Run();
 }
 
 void TXmlParsedDoc::LoadFromFile(const std::string& FName) {
@@ -434,29 +563,111 @@ void TXmlParsedDoc::LoadFromStr(std::string_view Str) {
   Read();
 }
 
-std::string TXmlParsedDoc::ElemPath(uint32_t e) const {
-  std::string path(FElems[e].Name);
-  for (uint32_t p = FElems[e].Parent; p != npos; p = FElems[p].Parent) path = std::string(FElems[p].Name) + "\\" + path;
-  return path;
+std::string_view TXmlParsedDoc::ElemName(uint32_t Elem) const {
+  if (Elem == 0) return FMainName;
+  for (const auto& [e, name] : FKeyNames)
+    if (e == Elem) return name;
+  return {};
 }
 
 TXmlParsedDoc::TKey TXmlParsedDoc::FindKey(std::string_view NodePath) const {
   std::vector<std::string_view> parts = SplitPath(NodePath, '\\');
   if (parts.empty()) return {MainElem(), {}};
-  if (FElems.empty()) return {npos, std::string(parts.back())};
-  if (FElems[0].Name != parts[0]) throw XLhException(7, "XML. Wrong main node name.");
-  uint32_t e = 0;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    uint32_t found = npos;
-    for (uint32_t c = e + 1; c < FElems[e].End; c = FElems[c].End)
-      if (XmlSameText(FElems[c].Name, parts[i])) {
-        found = c;
-        break;
-      }
-    if (found == npos) return {npos, std::string(parts.back())};
-    e = found;
+  if (!FHasMain) return {npos, std::string(parts.back())};
+  if (FMainName != parts[0]) throw XLhException(7, "XML. Wrong main node name.");
+  if (parts.size() == 1) return {0, {}};
+  TKeyFinder finder(parts);
+  XmlGrammar<TKeyFinder>(FText, finder).Run();
+  if (!finder.Found()) return {npos, std::string(parts.back())};
+  FKeyNames.emplace_back(finder.Ordinal(), finder.FoundName());
+  return {finder.Ordinal(), {}};
+}
+
+// ---- TXmlName --------------------------------------------------------------------
+
+namespace {
+
+// Names longer than this, or past this many distinct ones, are not kept.
+constexpr size_t kMaxKeptLength = 64;
+constexpr size_t kMaxKeptNames = 65536;
+
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+struct TNameTable {
+  std::mutex Lock;
+  std::unordered_set<std::string, TNameHash, std::equal_to<>> Names;
+};
+
+// Never freed: nodes held by statics may still name their names at exit.
+TNameTable& NameTable() {
+  static TNameTable* table = new TNameTable;
+  return *table;
+}
+
+// The kept text equal to s, or nullptr when s is not to be kept. A thread's recent
+// names are found without the lock.
+const std::string* KeptName(std::string_view s) {
+  if (s.size() > kMaxKeptLength) return nullptr;
+  constexpr unsigned kRecent = 16;
+  thread_local const std::string* recent[kRecent] = {};
+  thread_local unsigned next = 0;
+  for (const std::string* r : recent)
+    if (r && *r == s) return r;
+  const std::string* kept = nullptr;
+  {
+    TNameTable& table = NameTable();
+    std::lock_guard<std::mutex> guard(table.Lock);
+    auto it = table.Names.find(s);
+    if (it == table.Names.end()) {
+      if (table.Names.size() >= kMaxKeptNames) return nullptr;
+      it = table.Names.emplace(s).first;
+    }
+    kept = &*it;
   }
-  return {e, {}};
+  recent[next++ % kRecent] = kept;
+  return kept;
+}
+
+}  // namespace
+
+const std::string& TXmlName::Empty() {
+  static const std::string* empty = new std::string;
+  return *empty;
+}
+
+TXmlName::TXmlName(std::string_view Text) {
+  if (Text.empty()) {
+    FBits = reinterpret_cast<uintptr_t>(&Empty());
+  } else if (const std::string* kept = KeptName(Text)) {
+    FBits = reinterpret_cast<uintptr_t>(kept);
+  } else {
+    FBits = reinterpret_cast<uintptr_t>(new std::string(Text)) | 1;
+  }
+}
+
+TXmlName::TXmlName(const TXmlName& Other) : FBits(Other.FBits) {
+  if (FBits & 1) FBits = reinterpret_cast<uintptr_t>(new std::string(Other.Str())) | 1;
+}
+
+TXmlName& TXmlName::operator=(const TXmlName& Other) {
+  if (this != &Other) *this = TXmlName(Other);
+  return *this;
+}
+
+TXmlName& TXmlName::operator=(TXmlName&& Other) noexcept {
+  if (this != &Other) {
+    Release();
+    FBits = Other.FBits;
+    Other.FBits = reinterpret_cast<uintptr_t>(&Empty());
+  }
+  return *this;
+}
+
+void TXmlName::Release() {
+  if (FBits & 1) delete reinterpret_cast<std::string*>(FBits & ~uintptr_t(1));
 }
 
 // ---- TAttribItem / TAttribList -----------------------------------------------
@@ -467,12 +678,12 @@ TAttribItem::TAttribItem(TAttribList* ownerList, std::string_view name) : FOwner
 
 void TAttribItem::FSetAtrName(std::string_view name) {
   if (!CheckName(name)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(name));
-  FAtrName.assign(name);
+  FAtrName = TXmlName(name);
 }
 
 void TAttribItem::FSetValue(std::string_view value) {
   FValue.assign(value);
-  if (FAtrName == "NAME" && FOwnerList) {
+  if (FOwnerList && AtrName() == "NAME") {
     FOwnerList->FIDAttrbValue = HXUpperCase(value);
     FOwnerList->FIDAttrbExist = true;
   }
@@ -509,7 +720,8 @@ std::string TAttribList::GetAttribPath() const { return FOwnerNode ? FOwnerNode-
 // ---- TLhXMLNode: construction and tree ----------------------------------------
 
 TLhXMLNode::TLhXMLNode(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut)
-    : FAttributes(this), FNodeName(ANodeName), FOwner(AOwner), FMsgOut(std::move(AMsgOut)) {
+    : FAttributes(this), FOwner(AOwner), FNodeName(ANodeName) {
+  if (AMsgOut) FMsgOut = std::make_shared<const TMsgOutEvent>(std::move(AMsgOut));
   FAddAttribMode = AOwner ? AOwner->FAddAttribMode : addUnique;
 }
 
@@ -533,14 +745,21 @@ void TLhXMLNode::RemoveChild(TLhXMLNode* node) {
 }
 
 TLhXMLNode* TLhXMLNode::ChildAdd(std::string_view ANodeName, TForceBaseClass ForceBase) {
-  TLhXMLNode* child = ForceBase == frForceBase ? MakePlain(this, ANodeName, FMsgOut)
-                                               : RegNodeList().CreateNodeInstance(this, ANodeName, FMsgOut);
-  ChildAddObjForce(child);
-  return child;
+  return MakeChild(ForceBase == frForceBase ? nullptr : RegNodeList().FindSmartClassDef(ANodeName), ANodeName);
 }
 
 TLhXMLNode* TLhXMLNode::ChildAdd(const TXmlClass& NodeClass) {
-  TLhXMLNode* child = NodeClass.Make(this, NodeClass.Ident, FMsgOut);
+  return MakeChild(&NodeClass, NodeClass.Ident);
+}
+
+const TMsgOutEvent& TLhXMLNode::NoMsgOut() {
+  static const TMsgOutEvent none;
+  return none;
+}
+
+TLhXMLNode* TLhXMLNode::MakeChild(const TXmlClass* Cls, std::string_view LookupName) {
+  TLhXMLNode* child = Cls ? Cls->Make(this, LookupName, NoMsgOut()) : MakePlain(this, LookupName, NoMsgOut());
+  child->FMsgOut = FMsgOut;
   ChildAddObjForce(child);
   return child;
 }
@@ -562,7 +781,7 @@ void TLhXMLNode::ChildAddObj(TLhXMLNode* Node) {
 }
 
 TLhXMLNode* TLhXMLNode::AddChildFromStr(std::string_view Text, TForceBaseClass ForceBase) {
-  TLhXmlDocument doc(FMsgOut);
+  TLhXmlDocument doc(MsgOut());
   doc.LoadFromStr(Text, ForceBase);
   if (!doc.MainNode) return nullptr;
   TLhXMLNode* node = doc.MainNode.release();
@@ -583,14 +802,14 @@ void TLhXMLNode::ChildsClear() {
 
 TLhXMLNode* TLhXMLNode::ChildFind(std::string_view Name) const {
   for (TLhXMLNode* c : FChilds)
-    if (XmlSameText(c->FNodeName, Name)) return c;
+    if (XmlSameText(c->NodeName(), Name)) return c;
   return nullptr;
 }
 
 TLhXMLNode* TLhXMLNode::ChildFindByIdName(std::string_view Name, std::string_view XName) const {
   const std::string id = HXUpperCase(XName);
   for (TLhXMLNode* c : FChilds)
-    if (XmlSameText(c->FNodeName, Name) && c->FAttributes.FIDAttrbValue == id) return c;
+    if (XmlSameText(c->NodeName(), Name) && c->FAttributes.FIDAttrbValue == id) return c;
   return nullptr;
 }
 
@@ -691,17 +910,17 @@ void TLhXMLNode::FSetNodeName(std::string_view Name) {
   // An element without a name ("<>") would be written as "</>", which no reader
   // takes back.
   if (Name.empty() || !CheckName(Name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(Name));
-  if (FNodeName != Name) FNodeName.assign(Name);
+  if (FNodeName.Str() != Name) FNodeName = TXmlName(Name);
 }
 
 std::string TLhXMLNode::GetId() const {
   if (FAttributes.FIDAttrbExist && !FAttributes.FIDAttrbValue.empty()) return FAttributes.FIDAttrbValue;
-  return FNodeName;
+  return NodeName();
 }
 
 std::string TLhXMLNode::GetNodePath() const {
-  std::string path = FNodeName;
-  for (const TLhXMLNode* n = FOwner; n; n = n->FOwner) path = n->FNodeName + "\\" + path;
+  std::string path = NodeName();
+  for (const TLhXMLNode* n = FOwner; n; n = n->FOwner) path = n->NodeName() + "\\" + path;
   return path;
 }
 
@@ -713,7 +932,7 @@ std::string TLhXMLNode::GetIdPath() const {
 
 void TLhXMLNode::DoMsgOut(const std::string& Msg) {
   if (!FMsgOut) FMsgOut = GetMainNode()->FMsgOut;
-  if (FMsgOut) FMsgOut(Msg);
+  if (FMsgOut && *FMsgOut) (*FMsgOut)(Msg);
 }
 
 // ---- hooks -------------------------------------------------------------------------
@@ -723,7 +942,7 @@ void TLhXMLNode::CallExecAttrib(const std::string& Name, const std::string& Valu
   try {
     ExecAttrib(Name, Value);
   } catch (const std::exception&) {
-    DoMsgOut("ExecAttrib error : " + GetIdPath() + "[" + FNodeName + "]\\n");
+    DoMsgOut("ExecAttrib error : " + GetIdPath() + "[" + NodeName() + "]\\n");
   }
 }
 
@@ -733,7 +952,7 @@ void TLhXMLNode::CallReadUserField() {
     ReadUserField();
   } catch (const std::exception&) {
     FDoNotCallExecAttrib = false;
-    DoMsgOut("Parameter resolve error : " + GetIdPath() + "[" + FNodeName + "]\\n");
+    DoMsgOut("Parameter resolve error : " + GetIdPath() + "[" + NodeName() + "]\\n");
     throw;
   }
   FDoNotCallExecAttrib = false;
@@ -759,8 +978,8 @@ void TLhXMLNode::CopyNodesNoClr(TLhXMLNode& SrcNode, TForceBaseClass ForceBase, 
     CopyAtrFrom(SrcNode);
   }
   for (TLhXMLNode* src : SrcNode.FChilds) {
-    TLhXMLNode* child = ChildAdd(ForceBase == frForceBase ? TLhXMLNode::ClassTName() : std::string_view(src->FNodeName));
-    child->FSetNodeName(src->FNodeName);
+    TLhXMLNode* child = ChildAdd(ForceBase == frForceBase ? TLhXMLNode::ClassTName() : std::string_view(src->NodeName()));
+    child->FSetNodeName(src->NodeName());
     child->CopyNodes(*src, ForceBase);
   }
   InitSelfVar();
@@ -773,58 +992,9 @@ void TLhXMLNode::CopyNodes(TLhXMLNode& SrcNode, TForceBaseClass ForceBase) {
   CopyNodesNoClr(SrcNode, ForceBase, true);
 }
 
-// Scratch texts handed to ExecAttrib: the attribute list may move while it runs.
-struct TLhXMLNode::TScratch {
-  std::string Name, Value;
-  TClassCache Classes;
-};
-
-void TLhXMLNode::CopyAtrFrom(const TXmlParsedDoc& Src, uint32_t Elem, TScratch& Scratch) {
-  FAttributes.Clear();
-  FAttributes.Reserve(Src.FElems[Elem].AttrCount);
-  for (uint32_t i = Src.FElems[Elem].FirstAttr; i != TXmlParsedDoc::npos; i = Src.FAttrs[i].Next) {
-    const TXmlParsedDoc::TAttr& a = Src.FAttrs[i];
-    Scratch.Name.assign(a.Name);
-    Scratch.Value.assign(a.Value);
-    try {
-      FAttributes.Add(TAttribItem::TCheckedName{a.Name})->FSetValue(a.Value);
-      CallExecAttrib(Scratch.Name, Scratch.Value);
-    } catch (const std::exception&) {
-      DoMsgOut("Attribute parsing error: [" + Scratch.Name + "]=\"" + Scratch.Value + "\"");
-    }
-  }
-}
-
 void TLhXMLNode::CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase) {
-  TScratch scratch;
-  ChildsClear();
-  FAttributes.Clear();
-  FSetNodeName(Src.FElems[Elem].Name);
-  CopyAtrFrom(Src, Elem, scratch);
-  // The elements of the subtree come in the order of the text, each after its parent:
-  // a node's subtree is complete (and gets its last InitSelfVar) when an element
-  // outside it comes.
-  std::vector<std::pair<uint32_t, TLhXMLNode*>> open{{Elem, this}};
-  for (uint32_t e = Elem + 1; e < Src.FElems[Elem].End; ++e) {
-    const TXmlParsedDoc::TElem& el = Src.FElems[e];
-    while (open.back().first != el.Parent) {
-      open.back().second->InitSelfVar();
-      open.pop_back();
-    }
-    TLhXMLNode* parent = open.back().second;
-    const std::string_view lookup = ForceBase == frForceBase ? TLhXMLNode::ClassTName() : el.Name;
-    const TXmlClass* cls = scratch.Classes.Find(lookup);
-    TLhXMLNode* child = cls ? cls->Make(parent, lookup, parent->FMsgOut) : MakePlain(parent, lookup, parent->FMsgOut);
-    parent->ChildAddObjForce(child);
-    child->FSetNodeName(el.Name);
-    child->ChildsClear();
-    child->CopyAtrFrom(Src, e, scratch);
-    open.emplace_back(e, child);
-  }
-  while (!open.empty()) {
-    open.back().second->InitSelfVar();
-    open.pop_back();
-  }
+  TNodeBuilder builder(*this, Elem, ForceBase);
+  XmlGrammar<TNodeBuilder>(Src.FText, builder).Run();
 }
 
 void TLhXMLNode::LoadFromParsed(const TXmlParsedDoc& Doc, const std::string* Key, TForceBaseClass ForceBase) {
@@ -842,9 +1012,9 @@ void TLhXMLNode::LoadFromParsed(const TXmlParsedDoc& Doc, const std::string* Key
 
 bool TLhXMLNode::LoadFromFile(const std::string& FName, const std::string& KeyName, TForceBaseClass ForceBase) {
   try {
-    TXmlParsedDoc doc(FMsgOut);
+    TXmlParsedDoc doc(MsgOut());
     doc.LoadFromFile(FName);
-    const std::string key = KeyName + "\\" + FNodeName;
+    const std::string key = KeyName + "\\" + NodeName();
     LoadFromParsed(doc, KeyName.empty() ? nullptr : &key, ForceBase);
     return true;
   } catch (const std::exception& e) {
@@ -855,7 +1025,7 @@ bool TLhXMLNode::LoadFromFile(const std::string& FName, const std::string& KeyNa
 
 bool TLhXMLNode::LoadFromStream(std::istream& Stream) {
   try {
-    TXmlParsedDoc doc(FMsgOut);
+    TXmlParsedDoc doc(MsgOut());
     doc.LoadFromStream(Stream);
     LoadFromParsed(doc, nullptr, frNoForceBase);
     return true;
@@ -866,9 +1036,9 @@ bool TLhXMLNode::LoadFromStream(std::istream& Stream) {
 
 bool TLhXMLNode::LoadFromStr(std::string_view Str, std::string_view KeyName) {
   try {
-    TXmlParsedDoc doc(FMsgOut);
+    TXmlParsedDoc doc(MsgOut());
     doc.LoadFromStr(Str);
-    std::string key = KeyName.empty() ? FNodeName : std::string(KeyName) + "\\" + FNodeName;
+    std::string key = KeyName.empty() ? NodeName() : std::string(KeyName) + "\\" + NodeName();
     LoadFromParsed(doc, &key, frNoForceBase);
     return true;
   } catch (const std::exception&) {
@@ -882,7 +1052,7 @@ void TLhXMLNode::WriteNode(TTextStream& Stream, uint32_t Mask, bool Utf) {
   std::string& out = Stream.Data();
   out.append(FNodeSpace, ' ');
   out.push_back('<');
-  out.append(XmlNameToBytes(FNodeName, Utf));
+  out.append(XmlNameToBytes(NodeName(), Utf));
   CallReadUserField();
   for (size_t i = 0; i < FAttributes.Count(); ++i) {
     const TAttribItem* a = FAttributes.Items(i);
@@ -902,7 +1072,7 @@ void TLhXMLNode::WriteNode(TTextStream& Stream, uint32_t Mask, bool Utf) {
     if (!(c->Attribs & Mask)) c->WriteNode(Stream, Mask, Utf);
   out.append(FNodeSpace, ' ');
   out.append("</", 2);
-  out.append(XmlNameToBytes(FNodeName, Utf));
+  out.append(XmlNameToBytes(NodeName(), Utf));
   out.append(">\r\n", 3);
 }
 
@@ -941,9 +1111,9 @@ void TLhXMLNode::SaveToFile(const std::string& FName, const std::string& KeyName
   // Only the key's subtree is replaced; the rest of the file stays. A file that
   // exists but cannot be read or parsed is refused rather than rewritten with the
   // new subtree alone.
-  TLhXmlDocument doc(FMsgOut);
+  TLhXmlDocument doc(MsgOut());
   if (FileExists(FName)) doc.LoadFromFile(FName, frForceBase);
-  TLhXMLNode* key = doc.CreateKey(KeyName + "\\" + FNodeName, frForceBase);
+  TLhXMLNode* key = doc.CreateKey(KeyName + "\\" + NodeName(), frForceBase);
   key->Clear(true);
   key->CopyNodes(*this, frForceBase);
   doc.SaveToFile(FName);
@@ -1036,8 +1206,8 @@ TLhXMLNode* TLhXmlDocument::CreateMainNode(std::string_view Name, TForceBaseClas
 
 void TLhXmlDocument::LoadFromTextStream(TTextStream& Stream, TForceBaseClass ForceBase) {
   Clear();
-  NodeSink sink(*this, ForceBase);
-  XmlGrammar<NodeSink>(Stream, sink).Run();
+  TNodeBuilder builder(*this, ForceBase);
+  XmlGrammar<TNodeBuilder>(Stream, builder).Run();
 }
 
 void TLhXmlDocument::LoadFromStream(std::istream& Stream, TForceBaseClass ForceBase) {

@@ -9,7 +9,6 @@
 // NewNode<T>() or ChildAdd<T>(): construction is followed by InitSelfVar.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -29,6 +28,31 @@ class TLhXMLNode;
 class TAttribList;
 class TXmlParsedDoc;
 
+// The name of an element or attribute. Names repeat throughout a document (a file
+// index holds the same five attribute names a million times), so each distinct name
+// is kept once for the whole program and a node or attribute holds a pointer to it.
+// Names beyond the table's limits (very long, or too many distinct ones) are held by
+// their owner alone, so that no text can grow the table without bound.
+class TXmlName {
+public:
+  TXmlName() : FBits(reinterpret_cast<uintptr_t>(&Empty())) {}
+  explicit TXmlName(std::string_view Text);
+  TXmlName(const TXmlName& Other);
+  TXmlName(TXmlName&& Other) noexcept : FBits(Other.FBits) { Other.FBits = reinterpret_cast<uintptr_t>(&Empty()); }
+  TXmlName& operator=(const TXmlName& Other);
+  TXmlName& operator=(TXmlName&& Other) noexcept;
+  ~TXmlName() { Release(); }
+
+  const std::string& Str() const { return *reinterpret_cast<const std::string*>(FBits & ~uintptr_t(1)); }
+  // True when both are the one kept text (then they are equal).
+  bool SameKept(const TXmlName& Other) const { return FBits == Other.FBits && !(FBits & 1); }
+
+private:
+  static const std::string& Empty();
+  void Release();
+  uintptr_t FBits;  // the text's address; bit 0 set when this object owns it
+};
+
 // The common base of attributes and nodes. Not polymorphic: an attribute carries no
 // table pointer of its own (nodes have theirs from TLhXMLNode).
 class TXmlElem {
@@ -45,8 +69,10 @@ public:
     std::string_view Name;
   };
   TAttribItem(TAttribList* ownerList, TCheckedName name) : FOwnerList(ownerList), FAtrName(name.Name) {}
+  TAttribItem(TAttribList* ownerList, const TXmlName& name) : FOwnerList(ownerList), FAtrName(name) {}
 
-  const std::string& AtrName() const { return FAtrName; }
+  const std::string& AtrName() const { return FAtrName.Str(); }
+  const TXmlName& Name() const { return FAtrName; }
   void FSetAtrName(std::string_view name);
   const std::string& Value() const { return FValue; }
   // With the name exactly "NAME" it also sets the owner list's id.
@@ -59,7 +85,8 @@ public:
   uint32_t Attribs = 0;  // save mask: shared bits leave the attribute out
 
 private:
-  std::string FAtrName;
+  friend class TLhXMLNode;
+  TXmlName FAtrName;
   std::string FValue;
 };
 
@@ -79,6 +106,7 @@ public:
   int IndexOf(std::string_view name) const;
   TAttribItem* Add(std::string_view name);  // appends; name rule applies
   TAttribItem* Add(TAttribItem::TCheckedName name) { return &FItems.emplace_back(this, name); }
+  TAttribItem* Add(const TXmlName& name) { return &FItems.emplace_back(this, name); }
   void Reserve(size_t n) { FItems.reserve(n); }
   void Delete(size_t index);
   void Clear();
@@ -181,7 +209,7 @@ public:
   void FSetPrvAttribute(bool Utf, std::string_view Name, std::string_view Raw);
 
   // ---- identity
-  const std::string& NodeName() const { return FNodeName; }
+  const std::string& NodeName() const { return FNodeName.Str(); }
   void FSetNodeName(std::string_view Name);  // code 7 "XML. Wrong node name:"
   std::string GetIdByName() const { return FAttributes.FIDAttrbValue; }
   std::string GetId() const;
@@ -190,8 +218,10 @@ public:
   std::string NodeSpace() const { return std::string(FNodeSpace, ' '); }
   TAddAttribMode AddAttribMode() const { return FAddAttribMode; }
   void SetAddAttribMode(TAddAttribMode m) { FAddAttribMode = m; }
-  const TMsgOutEvent& MsgOut() const { return FMsgOut; }
-  void SetMsgOut(TMsgOutEvent m) { FMsgOut = std::move(m); }
+  const TMsgOutEvent& MsgOut() const { return FMsgOut ? *FMsgOut : NoMsgOut(); }
+  void SetMsgOut(TMsgOutEvent m) {
+    FMsgOut = m ? std::make_shared<const TMsgOutEvent>(std::move(m)) : nullptr;
+  }
   void DoMsgOut(const std::string& Msg);
 
   // ---- hook callers
@@ -228,8 +258,7 @@ public:
 private:
   friend class TLhXmlDocument;
   void WriteNode(TTextStream& Stream, uint32_t Mask, bool Utf);
-  struct TScratch;
-  void CopyAtrFrom(const TXmlParsedDoc& Src, uint32_t Elem, TScratch& Scratch);
+  friend class TNodeBuilder;
   // What a load copies when its text names the key Key (or has no main element).
   void LoadFromParsed(const TXmlParsedDoc& Doc, const std::string* Key, TForceBaseClass ForceBase);
   void RemoveChild(TLhXMLNode* Node);
@@ -237,13 +266,19 @@ private:
   TAttribList FAttributes;
   std::vector<TLhXMLNode*> FChilds;  // owned
   uint32_t FChildGen = 0;
-  std::string FNodeName;
-  uint16_t FNodeSpace = 0;  // indentation, in blanks
+  static const TMsgOutEvent& NoMsgOut();
+  // A child of this node in class Cls (plain when none) named Name, sharing this
+  // node's message output, attached as the last child.
+  TLhXMLNode* MakeChild(const TXmlClass* Cls, std::string_view LookupName);
+
   TLhXMLNode* FOwner;
+  TXmlName FNodeName;
+  uint16_t FNodeSpace = 0;  // indentation, in blanks
   bool FAttached = false;  // in FOwner's child list (the constructor only records the owner)
-  TAddAttribMode FAddAttribMode = addUnique;
   bool FDoNotCallExecAttrib = false;
-  TMsgOutEvent FMsgOut;
+  TAddAttribMode FAddAttribMode = addUnique;
+  // Shared with the nodes made below this one: one message output for a whole tree.
+  std::shared_ptr<const TMsgOutEvent> FMsgOut;
 };
 
 // Construction of a node of class T followed by InitSelfVar, as every node is made.
@@ -321,8 +356,9 @@ public:
 
   bool CutShort() const { return FCutShort; }
   // The main element, npos when the text has none.
-  uint32_t MainElem() const { return FElems.empty() ? npos : 0; }
-  std::string_view ElemName(uint32_t Elem) const { return FElems[Elem].Name; }
+  uint32_t MainElem() const { return FHasMain ? 0 : npos; }
+  // The name of the main element or of an element FindKey gave.
+  std::string_view ElemName(uint32_t Elem) const;
   // The element TLhXmlDocument::CreateKey(NodePath, frForceBase) would give; when it
   // would make new nodes instead, Elem is npos and EmptyName the last one's name (and
   // both are empty when the path is empty and there is no main element).
@@ -333,30 +369,20 @@ public:
   TKey FindKey(std::string_view NodePath) const;
 
 private:
+  // Elements are numbered in the order of the text, the main element 0. The load
+  // only checks the text (grammar, names) and keeps it; a node load then reads it
+  // once more and builds its nodes as it goes, so no record of every element and
+  // attribute is ever held beside the text and the nodes.
   friend class TLhXMLNode;
-  class TRecorder;
-  struct TElem {
-    std::string_view Name;
-    uint32_t Parent;     // npos for the main element
-    uint32_t End;        // one past the last element of its subtree
-    uint32_t FirstAttr;  // its attributes chained through TAttr::Next
-    uint32_t LastAttr;
-    uint32_t AttrCount;
-  };
-  struct TAttr {
-    std::string_view Name, Value;
-    uint32_t Next;
-  };
+  class TChecker;
   void Read();
-  std::string_view Keep(std::string Text);
-  std::string ElemPath(uint32_t Elem) const;
 
   TMsgOutEvent FMsgOut;
-  TTextStream FText;               // names and values that need no decoding point here
-  std::deque<std::string> FDecoded;  // ... and the others here
-  std::vector<TElem> FElems;         // in the order of the text
-  std::vector<TAttr> FAttrs;
+  mutable TTextStream FText;  // read again by each node load and key search
+  bool FHasMain = false;
   bool FCutShort = false;
+  std::string FMainName;
+  mutable std::vector<std::pair<uint32_t, std::string>> FKeyNames;  // the elements FindKey gave
 };
 
 // ---- node-class registry ---------------------------------------------------

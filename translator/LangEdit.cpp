@@ -23,14 +23,20 @@ bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg) {
   constexpr uint64_t kMaxLines = 1000;
   const size_t n = Cfg.ChildCount();
   std::vector<std::optional<std::string>> names(n);
-  std::unordered_map<std::string, size_t> total, seen;
+  // Counts by name, the names held once in names (which does not move).
+  struct TCount {
+    size_t Total = 0, Seen = 0;
+  };
+  std::unordered_map<std::string_view, TCount> counts;
+  counts.reserve(n);
   for (size_t i = 0; i < n; ++i)
-    if (TXLangGroup* g = Cfg.GetItem(i)) ++total[*(names[i] = g->XName())];
+    if (TXLangGroup* g = Cfg.GetItem(i)) ++counts[*(names[i] = g->XName())].Total;
   uint64_t pairs = 0, shown = 0;
   for (size_t i = 0; i < n; ++i) {
     if (!names[i]) continue;
     const std::string& name = *names[i];
-    const size_t later = total[name] - ++seen[name];
+    TCount& count = counts[name];
+    const size_t later = count.Total - ++count.Seen;
     pairs += later;
     for (size_t k = 0; k < later && shown < kMaxLines; ++k, ++shown)
       if (OnMsg) OnMsg("Błąd: dwie grupy o tej nazwie : " + name + "\\n");

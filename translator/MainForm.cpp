@@ -437,14 +437,22 @@ bool TMainForm::LoadFile(const std::string& Name) {
 
   FFilling = true;
   TreeView->clear();
-  auto* root = new QTreeWidgetItem(TreeView, {ToQ(FCfg->XName())});
+  // The groups are made first and handed over at once, the root put into the tree
+  // last: an item added to a shown tree one by one is announced to the view each time.
+  auto* root = new QTreeWidgetItem(QStringList{ToQ(FCfg->XName())});
+  QList<QTreeWidgetItem*> groups;
+  groups.reserve(static_cast<qsizetype>(FCfg->ChildCount()));
   for (size_t i = 0; i < FCfg->ChildCount(); ++i)
     if (TXLangGroup* g = FCfg->GetItem(i)) {
-      auto* child = new QTreeWidgetItem(root, {ToQ(g->XName())});
+      auto* child = new QTreeWidgetItem(QStringList{ToQ(g->XName())});
       child->setData(0, kGroupRole, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(g)));
+      groups.append(child);
     }
-  FFilling = false;
+  root->addChildren(groups);
+  TreeView->addTopLevelItem(root);
+  // The root's rows are gathered once, below, not again for the change of item.
   TreeView->setCurrentItem(root);
+  FFilling = false;
   ShowGroup(root);
   root->setExpanded(true);
   // The recent files hold whole paths: a start from another folder finds them.

@@ -4,9 +4,11 @@
 // "vs_model" is the first's CPU time over the second's (the process's, so the load's
 // thread counts and a busy machine does not); the window should keep it at 1.5 or below,
 // and 150,000 groups should cost three times 50,000. "model_vs_read" is the model load's
-// CPU time over reading the file's bytes into memory, at most 4.
+// CPU time over reading the file's bytes into memory, at most 4. A file of one group of
+// 300,000 phrases should open in well under 10 s.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,10 +48,10 @@ struct TTimes {
   double Wall = 0, Cpu = 0;
 };
 
-// The language file of Groups groups, written once per size.
-std::string BigFile(int Groups) {
+// The language file of Groups groups of Items phrases each, written once per size.
+std::string BigFile(int Groups, int Items = 2) {
   static const fs::path folder = fs::temp_directory_path() / ("translator-bench-" + std::to_string(getpid()));
-  const fs::path name = folder / ("big" + std::to_string(Groups) + ".lng");
+  const fs::path name = folder / ("big" + std::to_string(Groups) + "x" + std::to_string(Items) + ".lng");
   if (fs::exists(name)) return name.string();
   fs::create_directories(folder);
   std::ofstream out(name, std::ios::binary);
@@ -57,7 +59,7 @@ std::string BigFile(int Groups) {
       << "<LANG_CFG NAME=\"Big\" LANGUAGE=\"English\">\r\n";
   for (int g = 0; g < Groups; ++g) {
     out << "  <LANG_GROUP NAME=\"TForm" << g << "\">\r\n";
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < Items; ++i)
       out << "    <LANG_ITEM NAME=\"TXT_Caption" << i << "\" TEXT=\"Caption " << g << " of the form, part " << i
           << "\" ORGTXT=\"Podpis " << g << " formularza, część " << i << "\"/>\r\n";
     out << "  </LANG_GROUP>\r\n";
@@ -66,7 +68,13 @@ std::string BigFile(int Groups) {
   return name.string();
 }
 
+// Each measurement starts cold: the heap first gives back the memory the one before
+// freed, so that every side touches its memory for the first time, as a program's one
+// opening of a file does (a warm read reused pages a model load had left behind).
+void GiveBackFreeMemory() { malloc_trim(0); }
+
 TTimes ModelLoad(const std::string& File) {
+  GiveBackFreeMemory();
   const auto start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
   std::unique_ptr<TXLangCfg> cfg = LoadLangFile(File, {});
@@ -77,6 +85,7 @@ TTimes ModelLoad(const std::string& File) {
 
 // The file's bytes read into memory, as every load begins.
 TTimes ReadBytes(const std::string& File) {
+  GiveBackFreeMemory();
   const auto start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
   std::ifstream in(File, std::ios::binary);
@@ -92,6 +101,7 @@ TTimes WindowOpen(const std::string& File) {
   form.resize(1000, 700);
   form.show();
   QApplication::processEvents();
+  GiveBackFreeMemory();
   const auto start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
   form.LoadFile(File);
@@ -100,7 +110,9 @@ TTimes WindowOpen(const std::string& File) {
   form.Grid->viewport()->repaint();
   QApplication::processEvents();
   const TTimes t{Seconds(std::chrono::steady_clock::now() - start), CpuSeconds() - cpu};
-  if (form.Grid->rowCount() != 2 * static_cast<int>(form.Cfg()->ChildCount())) std::abort();
+  size_t phrases = 0;
+  for (size_t g = 0; g < form.Cfg()->ChildCount(); ++g) phrases += form.Cfg()->FGetChilds(g)->ChildCount();
+  if (form.Grid->rowCount() != static_cast<int>(phrases)) std::abort();
   return t;
 }
 
@@ -122,9 +134,26 @@ void BM_OpenLanguageFile(benchmark::State& State) {
   State.counters["model_s"] = modelWall / State.iterations();
   State.counters["vs_model"] = window / model;
   State.counters["model_vs_read"] = fastestModel / fastestRead;
+  State.counters["model_cpu_ms"] = fastestModel * 1e3;
+  State.counters["read_cpu_ms"] = fastestRead * 1e3;
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(fs::file_size(file)));
 }
 BENCHMARK(BM_OpenLanguageFile)->Arg(50000)->Arg(150000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One group of that many phrases, from LoadFile to the painted window: "open_s", the
+// wall-clock seconds of the fastest opening.
+void BM_OpenOneGroupFile(benchmark::State& State) {
+  const std::string file = BigFile(1, static_cast<int>(State.range(0)));
+  SetLangLoadQuietTime(std::chrono::hours(1));
+  double fastest = 1e9;
+  for (auto _ : State) {
+    const TTimes w = WindowOpen(file);
+    fastest = std::min(fastest, w.Wall);
+    State.SetIterationTime(w.Wall);
+  }
+  State.counters["open_s"] = fastest;
+}
+BENCHMARK(BM_OpenOneGroupFile)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
