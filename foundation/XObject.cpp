@@ -1,6 +1,7 @@
 #include "XObject.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "Cp1250.h"
@@ -26,6 +27,13 @@ bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
   return true;
+}
+
+// A search is a read, yet it makes the name index on the way: threads that read one
+// tree together (the dictionary under its shared lock) make and use the index in turn.
+std::mutex& NameIndexLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 }  // namespace
@@ -80,7 +88,10 @@ void TXObject::FSetFontCharset(int Charset) {
 
 void TXObject::FSetXName(std::string_view Value) {
   // A renamed child leaves its owner's index behind.
-  if (FIndexedBy && FIndexedBy == Owner() && FIndexedBy->FNameIndex) FIndexedBy->FNameIndex.reset();
+  if (FIndexedBy) {
+    std::lock_guard guard(NameIndexLock());
+    if (FIndexedBy == Owner() && FIndexedBy->FNameIndex) FIndexedBy->FNameIndex.reset();
+  }
   FXName.assign(Value);
   FNameExist = !Value.empty();
   FXNameCode = GetStrCode(HXUpperCase(Value));
@@ -145,6 +156,7 @@ TXObject* TXObject::FindXObjectImpl(const std::string_view* ATName, std::string_
   // A few children are searched one by one.
   constexpr size_t kIndexFrom = 16;
   if (ChildCount() >= kIndexFrom) {
+    std::lock_guard guard(NameIndexLock());
     const TNameIndex& index = NameIndex();
     auto it = index.ByName.find(HXUpperCase(AXName));
     if (it == index.ByName.end()) return nullptr;

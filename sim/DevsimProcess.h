@@ -2,8 +2,10 @@
 // devsim as a child process for tests: started with its arguments, read until it prints
 // its TCP port (or another last line), stopped with SIGTERM when the object goes. The
 // lines it prints before ("recordings 3", "ftp port 40211") are kept as numbers by their
-// words, and as text.
+// words, and as text. A devsim that started serving and then ends with a non-zero status
+// found a fault in itself on its way out (a sanitizer's report): that fails the test.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -51,13 +53,18 @@ public:
       const size_t space = text.find_last_of(' ');
       if (space != std::string::npos) FValues[text.substr(0, space)] = std::atoi(text.c_str() + space + 1);
       if (text.compare(0, 9, "tcp port ") == 0) Port = uint16_t(FValues["tcp port"]);
-      if (text.compare(0, LastLine.size(), LastLine) == 0) break;
+      if (text.compare(0, LastLine.size(), LastLine) == 0) {
+        FServed = true;
+        break;
+      }
     }
   }
   ~DevsimProcess() {
     if (FPid > 0) {
       kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
+      int status = 0;
+      if (waitpid(FPid, &status, 0) == FPid && FServed && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "devsim ended with status " << WEXITSTATUS(status) << " (see its error output)";
     }
     if (FOut) std::fclose(FOut);
   }
@@ -76,6 +83,7 @@ public:
 private:
   pid_t FPid = -1;
   FILE* FOut = nullptr;
+  bool FServed = false;  // its last line was read
   std::map<std::string, int> FValues;
   std::vector<std::string> FLines;
 };
