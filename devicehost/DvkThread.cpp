@@ -44,9 +44,13 @@ constexpr TThreadText kThreadTexts[] = {
 TDevThread::TDevThread(uintptr_t AOwnerWindow, intptr_t APipeHandle)
     : FOwnerWindow(AOwnerWindow),
       FPipeHandle(APipeHandle),
-      FDevice(std::make_unique<THdDevice>(AOwnerWindow, APipeHandle)) {
+      FDevice(std::make_unique<THdDevice>(AOwnerWindow, APipeHandle)),
+      FFirstRun(std::chrono::steady_clock::now() + kStartDelay) {
   FDevice->SetOnProgress([this](THdDevice&, double Value) { ProgressHandler(Value); });
-  FThread = std::thread([this] { Execute(); });
+}
+
+void TDevThread::StartWorker() {
+  std::call_once(FStarted, [this] { FThread = std::thread([this] { Execute(); }); });
 }
 
 TDevThread::~TDevThread() {
@@ -103,6 +107,7 @@ TDoObject* TDevThread::Enqueue(std::unique_ptr<TDoObject> Job) {
   job->QueueTick = TickCount();
   FPending.Add(std::move(Job));
   SetWorkEvent();
+  StartWorker();
   return job;
 }
 
@@ -186,6 +191,7 @@ int32_t TDevThread::SyncCommand(std::string_view Command, std::string& Reply) {
   job->QueueTick = TickCount();
   FPending.InsertFirst(std::move(owned));
   SetWorkEvent();
+  StartWorker();
   {
     std::unique_lock lock(FEventLock);
     while (!job->Done && !FTerminated) FEvent.wait_for(lock, kSyncPoll, [&] { return job->Done || FTerminated; });
@@ -247,12 +253,18 @@ bool TDevThread::Terminated() const {
   return FTerminated;
 }
 
-// Pauses between jobs, then waits for the work event. False on a time-out; true when
+// Pauses after a job, then waits for the work event. False on a time-out; true when
 // there may be work or the thread is to end (the event is reset then).
-bool TDevThread::WaitForWork() {
+bool TDevThread::WaitForWork(bool AfterJob) {
+  // Finished jobs wait for their receivers to let go of them, which sets no event: while
+  // there are any, the thread looks again now and then. Otherwise it sleeps until work
+  // comes or it is to end.
+  const bool unfreed = FDone.Count() > 0;
   std::unique_lock lock(FEventLock);
-  FEvent.wait_for(lock, kPauseBetweenJobs, [this] { return FTerminated; });
-  if (!FEvent.wait_for(lock, kWorkWait, [this] { return FWorkSet || FTerminated; })) return false;
+  if (AfterJob) FEvent.wait_for(lock, kPauseBetweenJobs, [this] { return FTerminated; });
+  const auto ready = [this] { return FWorkSet || FTerminated; };
+  if (!unfreed) FEvent.wait(lock, ready);
+  else if (!FEvent.wait_for(lock, kWorkWait, ready)) return false;
   FWorkSet = false;
   return true;
 }
@@ -260,11 +272,13 @@ bool TDevThread::WaitForWork() {
 void TDevThread::Execute() {
   {
     std::unique_lock lock(FEventLock);
-    FEvent.wait_for(lock, kStartDelay, [this] { return FTerminated; });
+    FEvent.wait_until(lock, FFirstRun, [this] { return FTerminated; });
     FWorkSet = true;
   }
+  bool ran = false;
   for (;;) {
-    const bool signalled = WaitForWork();
+    const bool signalled = WaitForWork(ran);
+    ran = false;
     if (Terminated()) return;
     if (signalled) {
       if (auto* job = static_cast<TDoObject*>(FPending.TakeFirst())) {
@@ -273,6 +287,7 @@ void TDevThread::Execute() {
         FOpening = job->GetCode() == cmOPEN;
         PostMessageTo(FOwnerWindow, WM_DEVTHREAD_STATE, 0, 0);
         RunJob(*job);
+        ran = true;
         FOpening = false;
         if (Terminated()) return;
         // A user break that nobody asked for (a cancel aimed at the job before) runs

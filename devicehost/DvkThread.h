@@ -1,8 +1,11 @@
 #pragma once
 // One worker thread per device: it owns the device's driver handle, runs the device's
-// jobs one at a time in queue order and reports each result as a posted message.
+// jobs one at a time in queue order and reports each result as a posted message. The
+// thread starts with the device's first job and sleeps until there is work: a device
+// that waits off line costs neither a thread nor a wake-up.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -75,8 +78,10 @@ public:
   std::string LastExceptionText() const;
 
 private:
+  // Starts the thread when it has not started yet (any thread may queue the first job).
+  void StartWorker();
   void Execute();
-  bool WaitForWork();
+  bool WaitForWork(bool AfterJob);
   void RunJob(TDoObject& Job);
   void FinishJob(TDoObject* Job);
   void FreeReleasedJobs();
@@ -106,7 +111,10 @@ private:
   bool FTerminated = false;
   uint64_t FDoneCount = 0;
 
-  std::thread FThread;  // last: it starts when everything else exists
+  // The first job waits as long after the device's creation as it always did.
+  const std::chrono::steady_clock::time_point FFirstRun;
+  std::once_flag FStarted;
+  std::thread FThread;  // last: it starts, with the first job, when everything else exists
 };
 
 // Start-up of the unit: its version line and the language group "ThreadUnit".

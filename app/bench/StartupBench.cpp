@@ -5,9 +5,13 @@
 // first activation over an empty data folder) or shows a bare Qt main window with a menu
 // bar and an MDI area, and ends at once. "ratio" is the first over the second; the start
 // should stay within three empty starts.
+//
+// A fleet of devices, in children of the same kind: its start against the start over an
+// empty data folder, and the program idle with the fleet off line.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,13 +20,18 @@
 #include <QMdiArea>
 #include <QMenuBar>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "AboutForm.h"
+#include "HdDevice.h"
 #include "Main.h"
 #include "ProgramUnits.h"
 #include "VkAboutForm.h"
@@ -42,8 +51,8 @@ void Settle() {
 
 // A configuration folder and an empty data folder of the benchmark's own.
 struct TStartFolders {
-  TStartFolders() {
-    Root = fs::temp_directory_path() / ("corvanta-start-bench-" + std::to_string(::getpid()));
+  explicit TStartFolders(const std::string& Name = "start") {
+    Root = fs::temp_directory_path() / ("corvanta-" + Name + "-bench-" + std::to_string(::getpid()));
     fs::create_directories(Root / "config/Vorntek");
     fs::create_directories(Root / "data");
     std::ofstream(Root / "config/Vorntek/CorvantaV3.ini") << "[PROG_CFG]\nWORK_DIR=" << (Root / "data").string() << "\n";
@@ -55,14 +64,25 @@ struct TStartFolders {
   fs::path Root;
 };
 
-// Starts this program as a start child of Kind and waits for it: its wall time, or a
-// negative one when it failed.
-double RunChild(const std::string& Kind, const fs::path& Config) {
+// What a start child cost: wall and CPU seconds (all its threads), negative when it failed.
+struct TChildCost {
+  double Wall = -1;
+  double Cpu = -1;
+};
+
+double Seconds(const timeval& T) { return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) * 1e-6; }
+
+// Starts this program as a start child of Kind and waits for it. Devices: the size of
+// the fleet a "fleet" child makes in the data folder.
+TChildCost RunChildCost(const std::string& Kind, const fs::path& Config, int Devices = 0) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + Config.string()};
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + Config.string(),
+                                  "CORVANTA_BENCH_DEVICES=" + std::to_string(Devices)};
   for (char** e = environ; *e; ++e) {
     const std::string var = *e;
-    if (var.rfind("QT_QPA_PLATFORM=", 0) != 0 && var.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(var);
+    if (var.rfind("QT_QPA_PLATFORM=", 0) != 0 && var.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+        var.rfind("CORVANTA_BENCH_DEVICES=", 0) != 0)
+      env.push_back(var);
   }
   std::vector<char*> envp, argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--start-child"),
                                    const_cast<char*>(Kind.c_str()), nullptr};
@@ -70,11 +90,14 @@ double RunChild(const std::string& Kind, const fs::path& Config) {
   envp.push_back(nullptr);
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return Seconds(std::chrono::steady_clock::now() - t0);
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {Seconds(std::chrono::steady_clock::now() - t0), Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
+
+double RunChild(const std::string& Kind, const fs::path& Config) { return RunChildCost(Kind, Config).Wall; }
 
 void BM_StartUpAgainstEmptyQtStart(benchmark::State& State) {
   TStartFolders folders;
@@ -94,10 +117,147 @@ void BM_StartUpAgainstEmptyQtStart(benchmark::State& State) {
 }
 BENCHMARK(BM_StartUpAgainstEmptyQtStart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The program's start to its first activation over a data folder of N devices, against
+// the same start over an empty data folder, each a process of its own in the same run.
+// The devices are spread over the types that the program's drivers offer, off line, as
+// a fleet that was set up once; the drivers are the program's own (beside it), loaded in
+// both starts. "vs_empty" is the CPU time (all threads) of the first over the second.
+void BM_StartUpWithDevices(benchmark::State& State) {
+  const int devices = static_cast<int>(State.range(0));
+  TStartFolders fleet("fleet"), empty("empty-fleet");
+  // A fleet set up before: its first start made the containers' folders.
+  if (RunChildCost("fleet-make", fleet.Root / "config", devices).Wall < 0 ||
+      RunChildCost("fleet", fleet.Root / "config").Wall < 0) {
+    State.SkipWithError("the fleet could not be made");
+    return;
+  }
+  // The least disturbed start of each kind: a start costs tenths of a second, which a
+  // loaded machine easily doubles now and then.
+  TChildCost best, bestEmpty;
+  for (auto _ : State) {
+    const TChildCost s = RunChildCost("fleet", fleet.Root / "config"), e = RunChildCost("fleet", empty.Root / "config");
+    if (s.Wall < 0 || e.Wall < 0) {
+      State.SkipWithError("a start child failed");
+      return;
+    }
+    if (best.Cpu < 0 || s.Cpu < best.Cpu) best = s;
+    if (bestEmpty.Cpu < 0 || e.Cpu < bestEmpty.Cpu) bestEmpty = e;
+  }
+  State.counters["start_ms"] = best.Wall * 1e3;
+  State.counters["cpu_ms"] = best.Cpu * 1e3;
+  State.counters["empty_cpu_ms"] = bestEmpty.Cpu * 1e3;
+  State.counters["vs_empty"] = bestEmpty.Cpu > 0 ? best.Cpu / bestEmpty.Cpu : 0;
+  State.counters["cpu_ms_per_device"] = (best.Cpu - bestEmpty.Cpu) * 1e3 / devices;
+}
+BENCHMARK(BM_StartUpWithDevices)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The program started with N devices off line, then left alone: the CPU time of the
+// whole process (all threads) over an idle period of some seconds, against the period's
+// wall time ("cpu_vs_wall", the share of one core it takes). Devices that wait cost
+// nothing: the share is the same for any fleet, and near zero.
+void BM_IdleOfflineDevices(benchmark::State& State) {
+  const int devices = static_cast<int>(State.range(0));
+  TStartFolders fleet("idle-fleet");
+  if (RunChildCost("fleet-make", fleet.Root / "config", devices).Wall < 0 ||
+      RunChildCost("fleet", fleet.Root / "config").Wall < 0) {
+    State.SkipWithError("the fleet could not be made");
+    return;
+  }
+  const fs::path result = fleet.Root / "idle.txt";
+  double best = -1, wall = 0;
+  for (auto _ : State) {
+    fs::remove(result);
+    if (RunChildCost("idle", fleet.Root / "config").Wall < 0) {
+      State.SkipWithError("the idle child failed");
+      return;
+    }
+    double cpu = -1, period = 0;
+    std::ifstream(result) >> cpu >> period;
+    if (cpu < 0 || period <= 0) {
+      State.SkipWithError("the idle child measured nothing");
+      return;
+    }
+    if (best < 0 || cpu / period < best) {
+      best = cpu / period;
+      wall = period;
+    }
+  }
+  State.counters["cpu_vs_wall"] = best;
+  State.counters["idle_s"] = wall;
+}
+BENCHMARK(BM_IdleOfflineDevices)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The program's own drivers: they lie beside the program.
+std::string ProgramFolder() {
+  const std::string program = CORVANTA_PROGRAM;
+  return program.substr(0, program.rfind('/') + 1);
+}
+
+// Writes the fleet: CORVANTA_BENCH_DEVICES device folders in the data folder, each type
+// the drivers offer in turn, with the driver's default connection string.
+int MakeFleet() {
+  InitProgramUnits();
+  DevDllList().LoadFromDir(ProgramFolder());
+  std::vector<std::pair<std::string, std::string>> types;
+  for (size_t i = 0; i < DevDllList().Count(); ++i) {
+    const std::shared_ptr<TDevDllObj> driver = DevDllList().GetItem(i);
+    const std::string conn = driver->GetDefConnStr();
+    for (const std::string& type : driver->DevTypes())
+      if (driver->OffersType(type)) types.emplace_back(type, conn);
+  }
+  if (types.empty()) return 1;
+  const char* count = std::getenv("CORVANTA_BENCH_DEVICES");
+  const int devices = count ? std::atoi(count) : 0;
+  const fs::path data = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "data";
+  std::string previous;
+  for (int i = 0; i < devices; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Dev%04d", i);
+    const auto& [type, conn] = types[static_cast<size_t>(i) % types.size()];
+    fs::create_directories(data / name);
+    std::ofstream(data / name / "CorvantaV3.ini") << "[Folder]\nType=DEVICE\nPrevNode=" << previous
+                                                  << "\nHidden=0\nExpanded=0\n[Device]\nDEV_TYPE=" << type
+                                                  << "\nDEV_STR=" << conn << "\nON_LINE=0\n";
+    previous = name;
+  }
+  return 0;
+}
+
+// Runs the event loop for Ms milliseconds.
+void RunEvents(int Ms) {
+  QEventLoop loop;
+  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+double ProcessCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// The idle child, after the start: a settling second, then the idle period's CPU and
+// wall seconds into idle.txt beside the configuration folder.
+bool MeasureIdle() {
+  constexpr int kSettleMs = 3000, kIdleMs = 4000;
+  RunEvents(kSettleMs);
+  const double cpu0 = ProcessCpu();
+  const auto t0 = std::chrono::steady_clock::now();
+  RunEvents(kIdleMs);
+  const double cpu = ProcessCpu() - cpu0;
+  const double wall = Seconds(std::chrono::steady_clock::now() - t0);
+  const fs::path result = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "idle.txt";
+  return static_cast<bool>(std::ofstream(result) << cpu << " " << wall << "\n");
+}
+
 }  // namespace
 
 // The start child: up to the shown main window, then an immediate end.
 int RunStartChild(int argc, char** argv) {
+  if (std::string(argv[2]) == "fleet-make") {
+    QCoreApplication app(argc, argv);
+    std::_Exit(MakeFleet());
+  }
   QApplication app(argc, argv);
   if (std::string(argv[2]) == "empty") {
     QMainWindow window;
@@ -117,8 +277,11 @@ int RunStartChild(int argc, char** argv) {
   splash.show();
   Settle();
   TMainForm main({});
+  // This program's folder holds no drivers: a fleet's start loads the program's.
+  if (std::string(argv[2]) != "program") DevDllList().LoadFromDir(ProgramFolder());
   main.show();
   main.FirstActivation();
   Settle();
+  if (std::string(argv[2]) == "idle") std::_Exit(MeasureIdle() ? 0 : 1);
   std::_Exit(main.FirstActivationDone() ? 0 : 1);
 }

@@ -73,6 +73,11 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::string_view kLayout = "MainForm";
 constexpr std::string_view kGroup = "MainUnit";
+// The device display is refreshed after what happened (a device's state, the user's
+// input): at most this long after it, so that a burst of state changes is one refresh.
+constexpr int kSettleMs = 50;
+// While something moves by itself (a job's progress in a status box, the discovery's
+// reply window) it is refreshed this often; otherwise nothing runs.
 constexpr int kIdleMs = 200;
 constexpr int kMemoHeight = 120;
 constexpr int kLeftWidth = 260;
@@ -319,12 +324,12 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   UpdateStatusFrameArea();
 
   FIdleTimer.SetEnabled(false);
-  FIdleTimer.SetInterval(kIdleMs);
-  FIdleTimer.OnTimer = [this] {
-    RefreshDeviceStates();
-    UpdateActions();
-    if (FUdp && FUdp->IsReplyWindowOpen()) FUdp->ProcessEvents(0);
-  };
+  FIdleTimer.SetInterval(kSettleMs);
+  FIdleTimer.OnTimer = [this] { IdleRefresh(); };
+  // What the user does may change what the display shows (a window opened, a device
+  // switched on line, a node hidden): the display follows each input, as on idle.
+  qApp->installEventFilter(this);
+  connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this] { ScheduleIdleRefresh(); });
   FormCreate();
   Retranslate();
   // Device objects tell the main window of their state changes (message 2025).
@@ -690,7 +695,6 @@ void TMainForm::FirstActivation() {
   FFirstActivation = false;
   FTrayIcon->setVisible(cfg.SysTray);
   FMinimizeToTray = cfg.SysTray;
-  FIdleTimer.SetEnabled(true);
   if (FLeftPanel->isVisible()) FDevTree->setFocus();
   LanguageChanged();
   RefreshDeviceStates();
@@ -704,6 +708,9 @@ void TMainForm::FirstActivation() {
 void TMainForm::ShowAbout() { ShowAboutBox(ProgramSoftConfig(), ProgCfg().ProducerMode, this, [this] { close(); }); }
 
 void TMainForm::FormDestroy() {
+  // The refresh's timer goes before the windows do, which activate one another as they go.
+  qApp->removeEventFilter(this);
+  disconnect(FMdiArea, &QMdiArea::subWindowActivated, this, nullptr);
   FIdleTimer.SetEnabled(false);
   if (TCorvantaApplication* app = TCorvantaApplication::Instance()) app->SetExceptionHandler(nullptr);
   DeviceList().OnActiveChange = nullptr;
@@ -747,6 +754,15 @@ bool TMainForm::event(QEvent* Event) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+      ScheduleIdleRefresh();
+      break;
+    default:
+      break;
+  }
   // The pane shows itself on an error: the button follows it.
   if (Watched == FExtMemo && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide))
     MemoVisBtn->setChecked(!FExtMemo->isHidden());
@@ -785,7 +801,9 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 void TMainForm::WndProc(TGuiMessage& Message) {
   switch (Message.Msg) {
     case WM_APP_DEVSTATE:
-      RefreshDeviceStates();
+      // The device fed its busy lamp before it told; many devices telling at once are
+      // shown by one refresh.
+      ScheduleIdleRefresh();
       break;
     case WM_APP_ACTIVATE:  // a second start: answered, nothing else happens
       ++FActivateCount;
@@ -1315,9 +1333,10 @@ void TMainForm::DevSearchActExecute() {
   FUdpNotifier.reset();
   FUdp->SendFind(FDiscoveryAddress);
   if (FUdp->Socket() < 0) return;
-  // Replies are read when they arrive; the idle timer ends the reply window.
+  // Replies are read when they arrive; the idle refresh ends the reply window.
   FUdpNotifier = std::make_unique<QSocketNotifier>(FUdp->Socket(), QSocketNotifier::Read);
   connect(FUdpNotifier.get(), &QSocketNotifier::activated, this, [this] { FUdp->ProcessEvents(0); });
+  ScheduleIdleRefresh();
 }
 
 void TMainForm::UdpReceive(const std::string&, const std::string& Text, uint16_t) { AddText(Text + "\\n"); }
@@ -1407,9 +1426,35 @@ void TMainForm::ShowStatusBoxes(const TStatusBoxes& Boxes) {
 }
 
 void TMainForm::RefreshDeviceStates() {
+  RefreshDeviceView();
+  DeviceList().UpdateBusyState();
+}
+
+void TMainForm::RefreshDeviceView() {
   ShowStatusBoxes(CollectStatusBoxes(FTree));
   if (FDevTree->RefreshVisibleImages()) FDevTree->viewport()->update();
-  DeviceList().UpdateBusyState();
+}
+
+void TMainForm::ScheduleIdleRefresh() {
+  // Before the first activation there is no tree to show; a refresh already due stays.
+  if (FFirstActivation || FIdleTimer.Enabled()) return;
+  FIdleTimer.SetInterval(kSettleMs);
+  FIdleTimer.SetEnabled(true);
+}
+
+void TMainForm::IdleRefresh() {
+  FIdleTimer.SetEnabled(false);
+  // The boxes and the rows on screen, whatever the size of the fleet; each device feeds
+  // its own busy lamp as its worker's state changes.
+  RefreshDeviceView();
+  UpdateActions();
+  const bool replies = FUdp && FUdp->IsReplyWindowOpen();
+  if (replies) FUdp->ProcessEvents(0);
+  bool moving = replies;
+  for (const TStatusBox& box : FBoxes) moving = moving || (box.Device && box.Busy);
+  if (!moving) return;
+  FIdleTimer.SetInterval(kIdleMs);
+  FIdleTimer.SetEnabled(true);
 }
 
 // ---- windows ---------------------------------------------------------------------------

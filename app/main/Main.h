@@ -118,8 +118,14 @@ public:
   // The language list's change handler: texts, node texts, children, drivers.
   void LanguageChanged();
   void Retranslate();
-  // Idle refresh and WM_APP_DEVSTATE: status boxes, tree pictures, busy states.
+  // Status boxes, tree pictures, busy states.
   void RefreshDeviceStates();
+  // The status boxes and the pictures of the tree's rows on screen.
+  void RefreshDeviceView();
+  // The device display (and the actions) once after what happens now: a device's state
+  // message, the user's input. Nothing is polled while nothing happens.
+  void ScheduleIdleRefresh();
+  void IdleRefresh();
   void UpdateCaption();
   // Every item's text from its node object.
   void RefreshNodeTexts();

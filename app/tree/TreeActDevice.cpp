@@ -54,6 +54,12 @@ TCmdParser ParseCommand(const TDoObject& Job) { return ParseCommand(Job.GetComma
 
 std::string Param(const TCmdParser& P, size_t i) { return i < P.Params.size() ? P.Params[i] : std::string(); }
 
+// What a device without a service definition of its own refers to.
+const std::shared_ptr<TCRV3ServiceDef>& NoServiceDef() {
+  static const std::shared_ptr<TCRV3ServiceDef> none = NewNode<TCRV3ServiceDef>();
+  return none;
+}
+
 // The lock file of a device folder that a downloading program keeps.
 constexpr char kFolderLockName[] = "CorvantaV3.lock";
 
@@ -170,7 +176,7 @@ TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host,
     : FPipeHandle(PipeHandle), FTree(Tree), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
   FThread = std::make_unique<TDvkDevice>(FTarget.Handle(), PipeHandle);
   FDescription = Description;
-  FServiceDef = NewNode<TCRV3ServiceDef>();
+  FServiceDef = NoServiceDef();
   FDeviceNode = std::make_unique<TDeviceNode>(*this, Tree, Host, ParentNode);
   FJobNodes.Add(std::make_unique<TDevNodeConnect>(*this));
   FMainForm = dynamic_cast<IMdiMainForm*>(&Host);
@@ -230,12 +236,11 @@ bool TVCLDevice::Bind() {
 void TVCLDevice::LoadServiceDef() {
   if (FServiceDefLoaded) return;
   FServiceDefLoaded = true;
-  const std::string text = DevDllList().GetCommandList(FDescription.DevType);
-  if (text.empty()) return;
-  try {
-    FServiceDef = LoadReply<TCRV3ServiceDef>(text);
-  } catch (const std::exception& e) {
-    WritePipe(PaneErrorLine(FDescription.Name, e.what()));
+  std::string error;
+  FServiceDef = DeviceList().ServiceDefs().Get(FDescription.DevType, error);
+  if (!error.empty()) WritePipe(PaneErrorLine(FDescription.Name, error));
+  if (!FServiceDef) {
+    FServiceDef = NoServiceDef();
     return;
   }
   for (size_t i = 0; i < FServiceDef->ChildCount(); ++i) {
@@ -256,69 +261,8 @@ void TVCLDevice::LoadServiceDef() {
   }
 }
 
-namespace {
-
-// Copies the texts of Fresh into Old where both hold the same element at the same place:
-// the objects the device's nodes, actions and strip refer to stay, only their texts change.
-void CopyServiceTexts(TCRV3ServiceDef& Old, const TCRV3ServiceDef& Fresh) {
-  const size_t count = std::min(Old.ChildCount(), Fresh.ChildCount());
-  for (size_t i = 0; i < count; ++i) {
-    if (Old.IsNode(i) && Fresh.IsNode(i)) {
-      TCRV3ServiceDefNode& o = *Old.NItems(i);
-      const TCRV3ServiceDefNode& f = *Fresh.NItems(i);
-      o.Caption = f.Caption;
-      for (size_t j = 0; j < std::min(o.ChildCount(), f.ChildCount()); ++j) {
-        if (!ChildIs<TCRV3ServiceDefItem>(o, j) || !ChildIs<TCRV3ServiceDefItem>(f, j)) continue;
-        TCRV3ServiceDefItem& oi = *o.Items(j);
-        const TCRV3ServiceDefItem& fi = *f.Items(j);
-        if (oi.CommandName() != fi.CommandName()) continue;
-        oi.Caption = fi.Caption;
-        oi.InputMsgTxt = fi.InputMsgTxt;
-      }
-    } else if (Old.IsContener(i) && Fresh.IsContener(i)) {
-      if (Old.CItems(i)->ContenerName() == Fresh.CItems(i)->ContenerName()) Old.CItems(i)->Caption = Fresh.CItems(i)->Caption;
-    } else if (Old.IsStatusItem(i) && Fresh.IsStatusItem(i)) {
-      if (Old.SItems(i)->XName() == Fresh.SItems(i)->XName()) Old.SItems(i)->Caption = Fresh.SItems(i)->Caption;
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-std::unique_ptr<TCRV3ServiceDef> ParseServiceDef(const std::string& DevType) {
-  const std::string text = DevDllList().GetCommandList(DevType);
-  if (text.empty()) return nullptr;
-  try {
-    return LoadReply<TCRV3ServiceDef>(text);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-// While the device list retranslates: the new texts of each device type, asked of its
-// driver and read once for all the devices of the type.
-std::map<std::string, std::unique_ptr<TCRV3ServiceDef>>* gFreshDefs = nullptr;
-
-}  // namespace
-
 void TVCLDevice::RetranslateServiceDef() {
   if (!FServiceDef) return;
-  std::unique_ptr<TCRV3ServiceDef> own;
-  const TCRV3ServiceDef* fresh = nullptr;
-  if (gFreshDefs) {
-    auto it = gFreshDefs->find(FDescription.DevType);
-    if (it == gFreshDefs->end())
-      it = gFreshDefs->emplace(FDescription.DevType, ParseServiceDef(FDescription.DevType)).first;
-    fresh = it->second.get();
-  } else {
-    own = ParseServiceDef(FDescription.DevType);
-    fresh = own.get();
-  }
-  // None: the texts stay as they were; the definition was read once already.
-  if (!fresh) return;
-  CopyServiceTexts(*FServiceDef, *fresh);
   // The loaded nodes were made from the definition's groups in order.
   size_t group = 0;
   for (size_t i = 0; i < FJobNodes.Count(); ++i) {
@@ -326,7 +270,9 @@ void TVCLDevice::RetranslateServiceDef() {
     if (!loaded) continue;
     while (group < FServiceDef->ChildCount() && !FServiceDef->IsNode(group)) ++group;
     if (group >= FServiceDef->ChildCount()) break;
-    loaded->Caption = FServiceDef->NItems(group++)->Caption;
+    const std::string& caption = FServiceDef->NItems(group++)->Caption;
+    if (caption == loaded->Caption) continue;
+    loaded->Caption = caption;
     loaded->UpdateText();
   }
 }
@@ -539,14 +485,21 @@ void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
 // ---- TVCLDevice: timers and replies ------------------------------------------------------------
 
 void TVCLDevice::RepostTick() {
-  // The busy lamp is fed here too, so it follows the thread even without idle updates.
+  // The busy lamp is fed here too, so it follows the thread even without idle updates;
+  // the main window hears when it changed (nothing else would tell it).
+  const bool busy = IsBusy();
   UpdateBusy();
+  if (IsBusy() != busy) TellMainWindow();
   PostOnly(WM_DEVTHREAD_STATE, 0, 0);
   FRepostTimer.SetInterval(500);
   // An idle device's windows have its state after two ticks; a fleet waiting off line
   // then runs no timers at all.
   if (FThread->IsBusy()) FQuietReposts = 0;
   else if (++FQuietReposts >= 2) FRepostTimer.SetEnabled(false);
+}
+
+void TVCLDevice::TellMainWindow() {
+  if (uintptr_t main = DeviceHostHooks().MainWindow) PostMessageTo(main, 2025, reinterpret_cast<uintptr_t>(this), 0);
 }
 
 void TVCLDevice::StatusTick() {
@@ -623,8 +576,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     case WM_DEVTHREAD_STATE:
       UpdateBusy();
       ArmRepost();  // the windows follow the thread
-      if (uintptr_t main = DeviceHostHooks().MainWindow)
-        PostMessageTo(main, 2025, reinterpret_cast<uintptr_t>(this), 0);
+      TellMainWindow();
       break;
     default:
       break;
@@ -963,6 +915,78 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   }
 }
 
+// ---- TServiceDefs ----------------------------------------------------------------------------------
+
+namespace {
+// The driver's definition of DevType read; nullptr for none. Errors are the reader's.
+std::unique_ptr<TCRV3ServiceDef> ReadServiceDef(const TDevDllObj& Driver, const std::string& DevType) {
+  const std::string text = Driver.GetCommandList(DevType);
+  return text.empty() ? nullptr : LoadReply<TCRV3ServiceDef>(text);
+}
+}  // namespace
+
+std::shared_ptr<TCRV3ServiceDef> TServiceDefs::Get(const std::string& DevType, std::string& Error) {
+  Error.clear();
+  const std::shared_ptr<TDevDllObj> driver = DevDllList().FindByDevType(DevType);
+  if (!driver) return nullptr;
+  TEntry& entry = FItems[DevType];
+  if (std::shared_ptr<TCRV3ServiceDef> def = entry.Def.lock(); def && entry.Driver.lock() == driver) return def;
+  entry = {};
+  std::shared_ptr<TCRV3ServiceDef> def;
+  try {
+    def = ReadServiceDef(*driver, DevType);
+  } catch (const std::exception& e) {
+    Error = e.what();
+    return nullptr;
+  }
+  if (def) entry = {driver, def};
+  return def;
+}
+
+namespace {
+// Copies the texts of Fresh into Old where both hold the same element at the same place:
+// the objects the devices' nodes, actions and strips refer to stay, only their texts change.
+void CopyServiceTexts(TCRV3ServiceDef& Old, const TCRV3ServiceDef& Fresh) {
+  const size_t count = std::min(Old.ChildCount(), Fresh.ChildCount());
+  for (size_t i = 0; i < count; ++i) {
+    if (Old.IsNode(i) && Fresh.IsNode(i)) {
+      TCRV3ServiceDefNode& o = *Old.NItems(i);
+      const TCRV3ServiceDefNode& f = *Fresh.NItems(i);
+      o.Caption = f.Caption;
+      for (size_t j = 0; j < std::min(o.ChildCount(), f.ChildCount()); ++j) {
+        if (!ChildIs<TCRV3ServiceDefItem>(o, j) || !ChildIs<TCRV3ServiceDefItem>(f, j)) continue;
+        TCRV3ServiceDefItem& oi = *o.Items(j);
+        const TCRV3ServiceDefItem& fi = *f.Items(j);
+        if (oi.CommandName() != fi.CommandName()) continue;
+        oi.Caption = fi.Caption;
+        oi.InputMsgTxt = fi.InputMsgTxt;
+      }
+    } else if (Old.IsContener(i) && Fresh.IsContener(i)) {
+      if (Old.CItems(i)->ContenerName() == Fresh.CItems(i)->ContenerName()) Old.CItems(i)->Caption = Fresh.CItems(i)->Caption;
+    } else if (Old.IsStatusItem(i) && Fresh.IsStatusItem(i)) {
+      if (Old.SItems(i)->XName() == Fresh.SItems(i)->XName()) Old.SItems(i)->Caption = Fresh.SItems(i)->Caption;
+    }
+  }
+}
+}  // namespace
+
+void TServiceDefs::Retranslate() {
+  for (auto it = FItems.begin(); it != FItems.end();) {
+    const std::shared_ptr<TCRV3ServiceDef> def = it->second.Def.lock();
+    const std::shared_ptr<TDevDllObj> driver = it->second.Driver.lock();
+    if (!def || !driver) {
+      it = FItems.erase(it);
+      continue;
+    }
+    // None or unreadable: the texts stay as they were; the definition was read once already.
+    try {
+      if (const std::unique_ptr<TCRV3ServiceDef> fresh = ReadServiceDef(*driver, it->first)) CopyServiceTexts(*def, *fresh);
+    } catch (const std::exception&) {
+    }
+    ++it;
+  }
+}
+
 // ---- TVCLDeviceList ------------------------------------------------------------------------------
 
 TVCLDeviceList::TVCLDeviceList() = default;
@@ -999,11 +1023,7 @@ void TVCLDeviceList::SetActive(TVCLDevice* Device) {
 }
 
 void TVCLDeviceList::RetranslateServiceDefs() {
-  std::map<std::string, std::unique_ptr<TCRV3ServiceDef>> fresh;
-  gFreshDefs = &fresh;
-  struct TEnd {
-    ~TEnd() { gFreshDefs = nullptr; }
-  } end;
+  FServiceDefs.Retranslate();
   for (TVCLDevice* device : FItems) device->RetranslateServiceDef();
 }
 

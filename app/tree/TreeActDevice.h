@@ -295,9 +295,8 @@ public:
   // Binds the worker thread to the driver of the device type; false when unbound.
   bool Bind();
   void LoadServiceDef();
-  // The texts of the service definition (node, command, container and status captions,
-  // prompts) again from the driver, which speaks another language now; the tree items
-  // show them (the status strips take theirs from the same definitions).
+  // The tree items show the texts of the service definition again (node captions); the
+  // device list retranslated the definition, the status strips read it themselves.
   void RetranslateServiceDef();
 
   void Connect();
@@ -359,7 +358,8 @@ public:
   const TDevInfo& Description() const { return FDescription; }
   intptr_t PipeHandle() const { return FPipeHandle; }
   TDvkDevice& DevThread() { return *FThread; }
-  TCRV3ServiceDef& ServiceDef() { return *FServiceDef; }
+  // Shared with the other devices of the type (see TServiceDefs).
+  const TCRV3ServiceDef& ServiceDef() const { return *FServiceDef; }
   TContenerList& Conteners() { return FConteners; }
   IDeviceFileList& FileList() { return *FFileList; }
   TSignalFilter& BusyFilter() { return FBusyFilter; }
@@ -474,6 +474,8 @@ public:
 private:
   void WndProc(TGuiMessage& Message);
   void RepostTick();
+  // WM_APP_DEVSTATE to the main window: its display of the device may have changed.
+  void TellMainWindow();
   // Posts to the device's windows without starting the repost again.
   void PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
   // The repost runs from a post or a change of the thread's state until two quiet ticks.
@@ -520,7 +522,7 @@ private:
   std::vector<TCRV3StatusItemDef*> FStatusDefs;
   std::unique_ptr<TDeviceNode> FDeviceNode;
   std::unique_ptr<IDeviceFileList> FFileList;
-  std::unique_ptr<TCRV3ServiceDef> FServiceDef;
+  std::shared_ptr<TCRV3ServiceDef> FServiceDef;
   TSignalFilter FBusyFilter{250};
   TDeviceStateObject FState;
   uint32_t FStateTime = 0;
@@ -566,6 +568,28 @@ private:
   std::string FServedBy;
 };
 
+// The service definitions of the device types in use, one a type, shared by the type's
+// devices: a definition depends only on the type, the driver that serves it and the
+// language, and a fleet of one type would otherwise ask for, read and hold the same
+// document once a device. An entry lives while a device holds it (a driver list loaded
+// again, or a type no device uses any more, is asked afresh); the devices refer to its
+// items, so a language change replaces their texts in place, once a definition.
+class TServiceDefs {
+public:
+  // The definition of DevType; nullptr when no driver serves the type or its driver gives
+  // none, or when the answer cannot be read (Error says why then, and nothing is kept).
+  std::shared_ptr<TCRV3ServiceDef> Get(const std::string& DevType, std::string& Error);
+  // Every definition in use takes its texts from its driver again.
+  void Retranslate();
+
+private:
+  struct TEntry {
+    std::weak_ptr<TDevDllObj> Driver;
+    std::weak_ptr<TCRV3ServiceDef> Def;
+  };
+  std::map<std::string, TEntry> FItems;
+};
+
 // Every device object of the program (not owned) and the active one.
 class TVCLDeviceList {
 public:
@@ -584,6 +608,7 @@ public:
   void UpdateBusyState();
   // Every device's service texts again from its driver (after a language change).
   void RetranslateServiceDefs();
+  TServiceDefs& ServiceDefs() { return FServiceDefs; }
   // The list's message target (WM_DEVLIST_RELOAD).
   uintptr_t Handle();
 
@@ -593,6 +618,7 @@ private:
   void WndProc(TGuiMessage& Message);
   std::vector<TVCLDevice*> FItems;
   TVCLDevice* FActive = nullptr;
+  TServiceDefs FServiceDefs;
   std::unique_ptr<TQtMessageTarget> FTarget;  // made on first use, on the GUI thread
 };
 

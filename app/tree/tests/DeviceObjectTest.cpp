@@ -63,6 +63,32 @@ TEST_F(DeviceObjectTest, TypeThatNoDriverServesGivesOneLineAndNoServiceDefinitio
   EXPECT_EQ(Pane.Lines()[1].rfind("D2: ", 0), 0u) << Pane.Lines()[1];
 }
 
+// The threads of this process now.
+size_t ThreadCount() {
+  size_t n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+  return n;
+}
+
+TEST_F(DeviceObjectTest, AFleetOfOneTypeReadsItsDefinitionOnceAndWaitsWithoutThreads) {
+  const size_t threads = ThreadCount();
+  std::vector<TVCLDevice*> fleet;
+  for (int i = 0; i < 5; ++i) fleet.push_back(MakeDevice("F" + std::to_string(i), "FAKE", "FTCP;127.0.0.1;1", false));
+  EXPECT_EQ(Driver.Count("GETCOMMANDLIST"), 1);
+  for (TVCLDevice* d : fleet) {
+    EXPECT_EQ(&d->ServiceDef(), &fleet[0]->ServiceDef());
+    // Each device has its own nodes, containers and strip items over the shared definition.
+    EXPECT_EQ(d->Conteners().Count(), 3u);
+    EXPECT_EQ(d->GetStatusDefs().size(), 2u);
+  }
+  // Off line, nothing asked: no worker thread runs; the first job starts one.
+  EXPECT_EQ(ThreadCount(), threads);
+  fleet[0]->OnLine = true;
+  fleet[0]->Connect();
+  EXPECT_EQ(ThreadCount(), threads + 1);
+  EXPECT_TRUE(WaitUntil([&] { return fleet[0]->IsConnected(); }));
+}
+
 TEST_F(DeviceObjectTest, StatusPollQueuesOneStatusAtATimeAndNoneWhileOffLine) {
   Driver.Script("DEVICESTATUS", "<NAMEVALS><NAMEVAL NAME=\"REC\" VALUE=\"1\"/><NAMEVAL NAME=\"TIME\" VALUE=\"x\"/></NAMEVALS>",
                 0, 300, "");
