@@ -125,6 +125,8 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
   }
   State.counters["rows"] = rows;
   State.counters["vs_parse"] = window / parse;
+  State.counters["window_ms"] = window * 1e3;
+  State.counters["parse_ms"] = parse * 1e3;
   State.counters["mem_vs_answer"] = added / double(answer.size());
   State.counters["parse_mem_vs_answer"] =
       PeakHeapAdded([&] { benchmark::DoNotOptimize(LoadReply<TRecorderInfoList>(answer)); }) / double(answer.size());
