@@ -467,6 +467,8 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
   std::unique_ptr<TSignal> self = std::move(old->FSignals[oldIdx]);
   old->FSignals.erase(old->FSignals.begin() + oldIdx);
   NewPlot->FSignals.push_back(std::move(self));
+  if (old->Plots) old->Plots->SignalsChanged();
+  if (NewPlot->Plots) NewPlot->Plots->SignalsChanged();
   old->SignalLeft();
   old->Invalidate();
   NewPlot->Invalidate();
@@ -613,6 +615,7 @@ TPlot::~TPlot() { FreeSignals(); }
 TSignal* TPlot::AddSignal() {
   FSignals.push_back(std::make_unique<TSignal>(this, Chart));
   LayoutValid = false;
+  if (Plots && Plots->FTotalSignals >= 0) ++Plots->FTotalSignals;
   const int total = Plots ? Plots->TotalSignalCount() : SignalCount();
   FSignals.back()->Color = SignalPalette[(std::max(total, 1) - 1) % 4];
   return FSignals.back().get();
@@ -621,6 +624,7 @@ TSignal* TPlot::AddSignal() {
 std::unique_ptr<TSignal> TPlot::RemoveSignal(int Index) {
   std::unique_ptr<TSignal> s = std::move(FSignals.at(Index));
   FSignals.erase(FSignals.begin() + Index);
+  if (Plots) Plots->SignalsChanged();
   SignalLeft();
   LayoutValid = false;
   return s;
@@ -634,6 +638,7 @@ int TPlot::IndexOfSignal(const TSignal* Signal) const {
 
 void TPlot::FreeSignals() {
   while (!FSignals.empty()) FSignals.pop_back();
+  if (Plots) Plots->SignalsChanged();
   Kind = pskNone;
 }
 
@@ -749,6 +754,7 @@ bool TPlots::Delete(int Index) {
     for (int i = 0; i < other->SignalCount(); ++i)
       if (other->GetSignal(i)->HomePlot == p) other->GetSignal(i)->HomePlot = nullptr;
   FItems.erase(FItems.begin() + Index);
+  SignalsChanged();
   Modified = true;
   BoundsValid = false;
   return true;
@@ -761,6 +767,7 @@ void TPlots::ExchangePlots(int Index1, int Index2) {
 
 void TPlots::Clear() {
   FItems.clear();
+  SignalsChanged();
   SelectedCount = 0;
   BoundsValid = false;
   TrigTime = 0;
@@ -806,9 +813,11 @@ void TPlots::InvalidateAll() {
 }
 
 int TPlots::TotalSignalCount() const {
-  int n = 0;
-  for (const auto& p : FItems) n += p->SignalCount();
-  return n;
+  if (FTotalSignals < 0) {
+    FTotalSignals = 0;
+    for (const auto& p : FItems) FTotalSignals += p->SignalCount();
+  }
+  return FTotalSignals;
 }
 
 }  // namespace corvanta

@@ -376,6 +376,8 @@ public:
   // Recomputes the cached time bounds now.
   void UpdateBounds();
   int TotalSignalCount() const;
+  // A plot's signals changed other than by its AddSignal: the total is counted anew.
+  void SignalsChanged() { FTotalSignals = -1; }
 
   double LengthSec = 0;
   TChartCore* Chart;
@@ -387,6 +389,10 @@ public:
   bool BoundsValid = true;
 
 private:
+  friend class TPlot;
+  // The total as last counted, kept up by AddSignal (a recording of tens of thousands
+  // of channels adds as many signals, each coloured by the total); -1: count anew.
+  mutable int FTotalSignals = -1;
   std::vector<std::unique_ptr<TPlot>> FItems;
 };
 

@@ -35,6 +35,18 @@ namespace {
 constexpr long double kDay = 86400.0L;
 constexpr TColor kAreaFrame = 0x555555;
 
+// The part of Text that can show in Pixels of width: a drawn character takes at least a
+// pixel, so the characters past that many are never seen. Qt lays a text out whole
+// before it clips, in time that grows faster than the text: a title of megabytes is cut
+// here rather than laid out on every redraw.
+std::string_view VisiblePart(std::string_view Text, int Pixels) {
+  const size_t limit = static_cast<size_t>(std::max(Pixels, 0)) + 1;
+  size_t chars = 0, i = 0;
+  for (; i < Text.size(); ++i)
+    if ((static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80 && chars++ == limit) break;  // a character's first byte
+  return Text.substr(0, i);
+}
+
 QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
   auto* bar = new QScrollBar(orientation, parent);
   bar->setRange(0, 1000);
@@ -390,7 +402,8 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   P.setFont(FHeaderFont);
   TQtCanvas canvas(P);
   const int h = canvas.TextHeight("A"), w = canvas.TextWidth("A");
-  canvas.TextRect(ax, ax.Left + w, ax.Top, Title());
+  const std::string_view title = VisiblePart(Title(), RectWidth(ax));
+  canvas.TextRect(ax, ax.Left + w, ax.Top, title);
   int y = ax.Top + h + h / 4;
   int lineEnd = ax.Left;
   const int firstLine = y;
@@ -404,7 +417,7 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   // the row with the most room, never over them.
   const std::string hidden = c.Surface == skScreen ? HiddenSignalsText() : std::string();
   if (!hidden.empty()) {
-    const int titleEnd = Title().empty() ? ax.Left : ax.Left + w + canvas.TextWidth(Title());
+    const int titleEnd = title.empty() ? ax.Left : ax.Left + w + canvas.TextWidth(title);
     const bool onTitle = titleEnd <= lineEnd;
     const int room = ax.Right - w - (onTitle ? titleEnd : lineEnd) - 2 * w;
     const QString text = P.fontMetrics().elidedText(Q(hidden), Qt::ElideRight, std::max(0, room));

@@ -16,15 +16,23 @@ TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName)) 
 }
 
 const TMemIniFile::TSection* TMemIniFile::Find(std::string_view section) const {
-  for (const TSection& s : FSections)
-    if (SameText(s.Name, section)) return &s;
-  return nullptr;
+  auto it = FIndex.find(AsciiUpperCase(section));
+  return it == FIndex.end() ? nullptr : &FSections[it->second];
 }
 
 TMemIniFile::TSection* TMemIniFile::Find(std::string_view section) {
-  for (TSection& s : FSections)
-    if (SameText(s.Name, section)) return &s;
-  return nullptr;
+  auto it = FIndex.find(AsciiUpperCase(section));
+  return it == FIndex.end() ? nullptr : &FSections[it->second];
+}
+
+TMemIniFile::TSection& TMemIniFile::AddSection(std::string_view section) {
+  FIndex.emplace(AsciiUpperCase(section), FSections.size());
+  return FSections.emplace_back(TSection{std::string(section), {}});
+}
+
+void TMemIniFile::Reindex() {
+  FIndex.clear();
+  for (size_t i = 0; i < FSections.size(); ++i) FIndex.emplace(AsciiUpperCase(FSections[i].Name), i);
 }
 
 const std::string* TMemIniFile::FindValue(std::string_view section, std::string_view name) const {
@@ -36,7 +44,7 @@ const std::string* TMemIniFile::FindValue(std::string_view section, std::string_
 }
 
 void TMemIniFile::SetText(std::string_view text) {
-  FSections.clear();
+  Clear();
   TSection* current = nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -48,18 +56,12 @@ void TMemIniFile::SetText(std::string_view text) {
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
       std::string_view name = line.substr(1, line.size() - 2);
       current = Find(name);
-      if (!current) {
-        FSections.push_back({std::string(name), {}});
-        current = &FSections.back();
-      }
+      if (!current) current = &AddSection(name);
       continue;
     }
     if (!current) {
       current = Find("");
-      if (!current) {
-        FSections.push_back({std::string(), {}});
-        current = &FSections.back();
-      }
+      if (!current) current = &AddSection("");
     }
     size_t eq = line.find('=');
     if (eq == std::string_view::npos)
@@ -113,6 +115,7 @@ void TMemIniFile::EraseSection(std::string_view section) {
   FSections.erase(std::remove_if(FSections.begin(), FSections.end(),
                                  [&](const TSection& s) { return SameText(s.Name, section); }),
                   FSections.end());
+  Reindex();
 }
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view name) {
@@ -139,10 +142,7 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view name, s
     throw Exception("Invalid ini value name: " + std::string(name));
   if (hasBreak(value)) throw Exception("Ini value holds a line break: " + std::string(name));
   TSection* s = Find(section);
-  if (!s) {
-    FSections.push_back({std::string(section), {}});
-    s = &FSections.back();
-  }
+  if (!s) s = &AddSection(section);
   for (auto& v : s->Values) {
     if (SameText(v.first, name)) {
       v.second = std::string(value);

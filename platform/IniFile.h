@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,10 @@ public:
   // Writes the content to FileName safely (temporary file, then rename); with backup,
   // the previous file is kept under its backup name. Throws EFileError.
   void UpdateFile(bool backup = false) const;
-  void Clear() { FSections.clear(); }
+  void Clear() {
+    FSections.clear();
+    FIndex.clear();
+  }
 
   std::vector<std::string> ReadSections() const;
   std::vector<std::string> ReadSection(std::string_view section) const;  // value names
@@ -77,10 +81,15 @@ private:
   };
   const TSection* Find(std::string_view section) const;
   TSection* Find(std::string_view section);
+  TSection& AddSection(std::string_view section);
+  void Reindex();
   const std::string* FindValue(std::string_view section, std::string_view name) const;
 
   std::string FFileName;
   std::vector<TSection> FSections;
+  // The first section of each name, by the name in capitals: a file of a section per
+  // channel (tens of thousands) is read and written in time linear in its sections.
+  std::unordered_map<std::string, size_t> FIndex;
 };
 
 }  // namespace corvanta

@@ -178,19 +178,31 @@ std::string RzkLengthText(double Seconds, bool Dash) {
   return DotFloatToStr(ms);
 }
 
+std::string RzkCellText(const TRzkItem& I, int Cell) {
+  switch (Cell) {
+    case 0: return std::to_string(I.ID) + (I.Test ? "T" : "");
+    case 1: return I.Test ? LangText(kGroup, "KEY_TEST_YES") : std::string();
+    case 2: return TimeText(I.TriggerTime);
+    case 3: return RzkLengthText(I.Length, true);
+    case 4: return I.Reason;
+    case 5: return std::to_string(I.Priority);
+    case 6: return TakNieLang(I.Ack);
+    case 7: return TimeText(I.AckTime);
+    case 8: {
+      char size[32];
+      std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);
+      return size;
+    }
+    case 9: return I.RemoteName;
+    default: return {};
+  }
+}
+
 std::vector<std::string> RzkRowTexts(const TRzkItem& I) {
-  char size[32];
-  std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);
-  return {std::to_string(I.ID) + (I.Test ? "T" : ""),
-          I.Test ? LangText(kGroup, "KEY_TEST_YES") : std::string(),
-          TimeText(I.TriggerTime),
-          RzkLengthText(I.Length, true),
-          I.Reason,
-          std::to_string(I.Priority),
-          TakNieLang(I.Ack),
-          TimeText(I.AckTime),
-          size,
-          I.RemoteName};
+  std::vector<std::string> texts;
+  texts.reserve(kRzkCells);
+  for (int c = 0; c < kRzkCells; ++c) texts.push_back(RzkCellText(I, c));
+  return texts;
 }
 
 int RzkCompare(int Column, bool Descending, const TRzkItem& A, const TRzkItem& B) {

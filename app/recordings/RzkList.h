@@ -85,7 +85,10 @@ public:
 
 // The row texts (sub-items 0..9) of an item: "17T", "TAK", trigger time, length,
 // reason, priority, acknowledged, acknowledge time, "%.2f kB", remote name.
+constexpr int kRzkCells = 10;
 std::vector<std::string> RzkRowTexts(const TRzkItem& Item);
+// One of them (Cell 0..9): the list draws each cell as it comes into view.
+std::string RzkCellText(const TRzkItem& Item, int Cell);
 // A recording's length in seconds as the list and the details show it: whole
 // milliseconds, no trailing zeros ("1.5", "0.033"); "-" for 0 when Dash.
 std::string RzkLengthText(double Seconds, bool Dash);

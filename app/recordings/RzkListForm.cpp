@@ -45,7 +45,7 @@ namespace {
 
 constexpr std::string_view kGroup = "RzkListUnit";
 constexpr int32_t kSilver = 0xC0C0C0, kGray = 0x808080, kLime = 0x00FF00, kBlue = 0xFF0000;
-constexpr int kColumns = 11;  // "lp." and the ten texts of a recording
+constexpr int kColumns = kRzkCells + 1;  // "lp." and the ten texts of a recording
 
 std::string T(const char* Key) { return LangText(kGroup, Key); }
 
@@ -72,19 +72,41 @@ void ShowField(QLineEdit& Edit, const std::string& Text) {
   Edit.setToolTip(Edit.text());  // the whole text where the field is narrower
 }
 
-// A row sorts by the window's column and direction, through its item.
+// A row shows its item: it holds no texts or brushes of its own, the list asks for the
+// cells it draws (tens of rows of a list of tens of thousands), so a list answer costs
+// one small row per recording and nothing per cell. It sorts by the window's column and
+// direction, through its item.
 class TRzkRow : public QTreeWidgetItem {
 public:
-  TRzkRow(TRzkListForm& Form, TRzkItem* Item) : Form(Form), Item(Item) {}
+  TRzkRow(TRzkListForm& Form, TRzkItem* Item)
+      : QTreeWidgetItem(UserType), Form(Form), Item(Item), ID(Item->ID), Test(Item->Test) {}
   bool operator<(const QTreeWidgetItem& Other) const override {
     const auto& o = static_cast<const TRzkRow&>(Other);
+    if (!Item || !o.Item) return false;
     return RzkCompare(Form.SortColumn, Form.SortDescending, *Item, *o.Item) < 0;
   }
+  QVariant data(int Column, int Role) const override {
+    if (!Item) return QTreeWidgetItem::data(Column, Role);  // on its way out
+    switch (Role) {
+      case Qt::DisplayRole:
+        if (Column == 0) return QString::number(Position);
+        if (Column <= kRzkCells) return ToQ(RzkCellText(*Item, Column - 1));
+        break;
+      case Qt::ForegroundRole: return QBrush(ToQColor(Item->OnDisk ? kBlue : 0));
+      case Qt::BackgroundRole:
+        if (const TArchiwFolder* f = Form.ArchiveTab() ? Form.Folders.FindFolder(Item->ArchivePath) : nullptr)
+          return QBrush(ToQColor(f->Color));
+        break;
+      default: break;
+    }
+    return QTreeWidgetItem::data(Column, Role);
+  }
   TRzkListForm& Form;
-  TRzkItem* Item;
-  // The colours as drawn: brushes read back from the row cost more.
-  bool Painted = false, HasBack = false;
-  int32_t Fore = 0, Back = 0;
+  TRzkItem* Item;  // nullptr once the item is gone, until the row goes too
+  // The recording the row was made for: a freed item's address may come back for another.
+  int32_t ID;
+  bool Test;
+  int Position = 0;  // counted from 1, the "lp." column
 };
 
 QLineEdit* Field(QWidget* Parent, QGridLayout* Grid, int Row, int Col, const char* Name) {
@@ -502,8 +524,7 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
       UpdateActions();
       return;
     case WM_DEV_FILELIST:
-      if (CurrentItems.RefreshOnDisk() | ArchiveItems.RefreshOnDisk())
-        for (auto& [item, row] : FRows) PaintRow(row, const_cast<TRzkItem&>(*item));
+      if (CurrentItems.RefreshOnDisk() | ArchiveItems.RefreshOnDisk()) List->viewport()->update();
       return;
     case WM_DEVTHREAD_STATE:
       // A lost or regained connection changes what the status bar may claim.
@@ -618,7 +639,7 @@ TRzkItem* TRzkListForm::SelectedItem() const {
 std::vector<TRzkItem*> TRzkListForm::SelectedItems() const {
   std::vector<TRzkItem*> out;
   for (int i = 0; i < List->topLevelItemCount(); ++i)
-    if (QTreeWidgetItem* r = List->topLevelItem(i); r->isSelected()) out.push_back(ItemOf(r));
+    if (QTreeWidgetItem* r = List->topLevelItem(i); r->isSelected() && ItemOf(r)) out.push_back(ItemOf(r));
   return out;
 }
 
@@ -645,42 +666,39 @@ void TRzkListForm::FillCurrent() {
 void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
   List->setUpdatesEnabled(false);
   const QSignalBlocker block(List);
-  std::unordered_set<const TRzkItem*> live(Items.begin(), Items.end());
   bool changed = false;  // a repeated answer changes nothing: no sorting then
-  for (int i = List->topLevelItemCount() - 1; i >= 0; --i) {
-    auto* row = static_cast<TRzkRow*>(List->topLevelItem(i));
-    TRzkItem* item = row->Item;
-    // A freed item's address may come back for a new one (which is marked changed):
-    // the first cell tells.
-    if (live.count(item) && (!item->Changed || row->text(1) == QString::number(item->ID) + (item->Test ? "T" : "")))
-      continue;
-    if (auto it = FRows.find(item); it != FRows.end() && it->second == row) FRows.erase(it);
-    delete row;
-    changed = true;
+  if (List->topLevelItemCount() > 0) {
+    // Rows of items that are gone are all let go of their items first: removing one row
+    // may have the list draw the others.
+    const std::unordered_set<const TRzkItem*> live(Items.begin(), Items.end());
+    std::vector<TRzkRow*> gone;
+    for (int i = List->topLevelItemCount() - 1; i >= 0; --i) {
+      auto* row = static_cast<TRzkRow*>(List->topLevelItem(i));
+      TRzkItem* item = row->Item;
+      if (live.count(item) && row->ID == item->ID && row->Test == item->Test) continue;
+      if (auto it = FRows.find(item); it != FRows.end() && it->second == row) FRows.erase(it);
+      row->Item = nullptr;
+      gone.push_back(row);
+    }
+    for (TRzkRow* row : gone) delete row;
+    changed |= !gone.empty();
   }
+  // New rows go in at once: one insertion for the list, not one per row.
+  QList<QTreeWidgetItem*> fresh;
+  FRows.reserve(Items.size());
   for (TRzkItem* item : Items) {
     QTreeWidgetItem*& row = FRows[item];
-    const bool fresh = !row;
-    if (fresh) {
-      row = new TRzkRow(*this, item);
-      List->addTopLevelItem(row);
-      changed = true;
-    }
-    if (fresh || item->Changed) {
-      const std::vector<std::string> texts = RzkRowTexts(*item);
-      for (size_t c = 0; c < texts.size(); ++c) {
-        const QString t = ToQ(texts[c]);
-        if (row->text(int(c) + 1) != t) {
-          row->setText(int(c) + 1, t);
-          changed = true;
-        }
-      }
-      item->Changed = false;
-    }
-    PaintRow(row, *item);
+    if (!row) fresh.append(row = new TRzkRow(*this, item));
+    else changed |= item->Changed;
+    item->Changed = false;
+  }
+  if (!fresh.isEmpty()) {
+    List->addTopLevelItems(fresh);
+    changed = true;
   }
   if (changed) SortRows();
   List->setUpdatesEnabled(true);
+  List->viewport()->update();  // the cells are drawn from the items as they are now
   if (List->selectedItems().isEmpty() && List->topLevelItemCount() > 0) {
     List->setCurrentItem(List->topLevelItem(0));
     List->topLevelItem(0)->setSelected(true);
@@ -691,29 +709,8 @@ void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
 
 void TRzkListForm::SortRows() {
   List->sortItems(SortColumn, Qt::AscendingOrder);  // the rows' order knows the direction
-  for (int i = 0; i < List->topLevelItemCount(); ++i) {
-    const QString n = QString::number(i + 1);
-    if (List->topLevelItem(i)->text(0) != n) List->topLevelItem(i)->setText(0, n);
-  }
-}
-
-void TRzkListForm::PaintRow(QTreeWidgetItem* Row, TRzkItem& Item) {
-  auto* row = static_cast<TRzkRow*>(Row);
-  const int32_t fore = Item.OnDisk ? kBlue : 0;
-  const TArchiwFolder* f = ArchiveTab() ? Folders.FindFolder(Item.ArchivePath) : nullptr;
-  const bool hasBack = f != nullptr;
-  const int32_t back = f ? f->Color : 0;
-  if (row->Painted && row->Fore == fore && row->HasBack == hasBack && row->Back == back) return;  // as drawn
-  const QBrush foreBrush(ToQColor(fore));
-  const QBrush backBrush = hasBack ? QBrush(ToQColor(back)) : QBrush();
-  for (int c = 0; c < kColumns; ++c) {
-    Row->setForeground(c, foreBrush);
-    Row->setBackground(c, backBrush);
-  }
-  row->Painted = true;
-  row->Fore = fore;
-  row->HasBack = hasBack;
-  row->Back = back;
+  for (int i = 0; i < List->topLevelItemCount(); ++i) static_cast<TRzkRow*>(List->topLevelItem(i))->Position = i + 1;
+  List->viewport()->update();
 }
 
 void TRzkListForm::ShowDetails() {

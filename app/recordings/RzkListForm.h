@@ -125,7 +125,6 @@ private:
   void RebuildArchiveView();
   void RebuildDayList();
   void SortRows();
-  void PaintRow(QTreeWidgetItem* Row, TRzkItem& Item);
   // The trigger and acknowledge fields as wide as a time stamp of their font, the file
   // name field as a recorder's file name.
   void FitDetailFields();

@@ -13,18 +13,20 @@ std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut) {
   const std::string kind(Cls.Ident);
   if (Text.empty()) throw EReplyFormat("Empty reply: no " + kind + " document");
-  TLhXmlDocument doc(MsgOut);
+  // Read without a tree of plain nodes: the reply's classes are made straight from the
+  // text (a list of tens of thousands of recordings would otherwise be held twice).
+  TXmlParsedDoc doc(MsgOut);
   try {
-    doc.LoadFromStr(Text, frForceBase);
+    doc.LoadFromStr(Text);
   } catch (const XLhException& e) {
     throw EReplyFormat("Reply is not a well-formed " + kind + " document: " + e.what());
   }
-  if (!doc.MainNode) throw EReplyFormat("Reply holds no element, " + kind + " expected");
+  if (doc.MainElem() == TXmlParsedDoc::npos) throw EReplyFormat("Reply holds no element, " + kind + " expected");
   if (doc.CutShort()) throw EReplyFormat("Reply ends inside an open element of " + kind);
-  if (doc.MainNode->NodeName() != Cls.Ident)
-    throw EReplyFormat("Reply holds " + doc.MainNode->NodeName() + ", " + kind + " expected");
+  const std::string name(doc.ElemName(doc.MainElem()));
+  if (name != Cls.Ident) throw EReplyFormat("Reply holds " + name + ", " + kind + " expected");
   std::unique_ptr<TLhXMLNode> node(Cls.Make(nullptr, Cls.Ident, MsgOut));
-  node->CopyNodes(*doc.MainNode, frNoForceBase);
+  node->CopyNodes(doc, doc.MainElem(), frNoForceBase);
   return node;
 }
 

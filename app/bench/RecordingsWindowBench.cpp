@@ -1,0 +1,137 @@
+// The recordings window given a recorder's list answer of 5 000 and of 20 000 recordings
+// (each about 290 bytes, every attribute a recorder sends), from the reply to its first
+// complete paint, against parsing the same answer with the XML layer (the parsed list
+// built and freed, as the window frees its own): "vs_parse" is the window's CPU time over
+// the parse's (fastest of each); "mem_vs_answer" the most heap the window adds while it
+// takes the answer (its rows kept), over the answer's size in bytes; "parse_mem_vs_answer"
+// the same for the parse alone (the parsed list's nodes), which the window's peak holds.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include "DoObj.h"
+#include "ReplyDocument.h"
+#include "RzkListForm.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+
+namespace {
+
+// The main thread's: the heap watcher runs beside it.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// The most heap in use above the start while Body runs, sampled every half millisecond.
+template <class Fn>
+double PeakHeapAdded(Fn Body) {
+  const double start = HeapInUse();
+  std::atomic<bool> done{false};
+  std::atomic<double> peak{start};
+  std::thread watch([&] {
+    while (!done) {
+      const double now = HeapInUse();
+      if (now > peak) peak = now;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  Body();
+  done = true;
+  watch.join();
+  return std::max(0.0, std::max(peak.load(), HeapInUse()) - start);
+}
+
+std::string RecorderAnswer(int Count) {
+  std::string xml = "<RZK_INFO_LIST RECORDER=\"FAULT\">";
+  xml.reserve(size_t(Count) * 300 + 64);
+  char item[512];
+  for (int i = 1; i <= Count; ++i) {
+    const int h = i / 3600 % 24, m = i / 60 % 60, s = i % 60;
+    std::snprintf(item, sizeof item,
+                  "<RZK_INFO_ITEM ID=\"%d\" RMT_NAME=\"A:\\R_FAULT\\R%05d.cfg\" PC_FNAME=\"20260101_%02d%02d%02d_000\" "
+                  "START_TIME=\"2026.01.01 %02d:%02d:%02d.500\" WZW_TIME=\"2026.01.01 %02d:%02d:%02d.000\" ACK=\"%d\" "
+                  "ACK_TIME=\"2026.01.02 08:00:00.000\" REASON=\"%s\" REASONCODE=\"%d\" FILE_SIZE=\"%d\" LENGTH=\"1.5\" "
+                  "PRIORITY=\"%d\" TESTMODE=\"0\"/>",
+                  i, i % 100000, h, m, s, h, m, s, h, m, s, i % 2, i % 3 ? "Zwarcie" : "Wyzwolenie zewnetrzne", i % 9,
+                  100000 + i * 7, i % 4);
+    xml += item;
+  }
+  return xml + "</RZK_INFO_LIST>";
+}
+
+void Deliver(TRzkListForm& Form, const std::string& Answer) {
+  TDoObject job(TDoTarget{Form.Handle(), WM_RZK_LIST}, "REC_READLIST=FAULT", "");
+  job.SetOutStr(Answer);
+  TGuiMessage m{WM_RZK_LIST, reinterpret_cast<uintptr_t>(&job), 0};
+  Form.Perform(m);
+}
+
+void BM_RecordingsWindowFill(benchmark::State& State) {
+  static const bool registered = [] {
+    XmlRegister<TRecorderInfoList>(raEXIT);  // the other benchmarks may have registered them
+    XmlRegister<TRecorderInfoItem>(raEXIT);
+    InitRzkList();
+    return true;
+  }();
+  (void)registered;
+  const int count = int(State.range(0));
+  const std::string answer = RecorderAnswer(count);
+  double window = 1e9, parse = 1e9, added = 0;
+  int rows = 0;
+  for (auto _ : State) {
+    {
+      auto t0 = CpuSeconds();
+      auto list = LoadReply<TRecorderInfoList>(answer);
+      benchmark::DoNotOptimize(list.get());
+      list.reset();
+      parse = std::min(parse, CpuSeconds() - t0);
+    }
+    auto form = std::make_unique<TRzkListForm>();
+    form->resize(900, 600);
+    form->SetContenerName("FAULT");
+    form->show();
+    QApplication::processEvents();
+    double spent = 0;
+    added = std::max(added, PeakHeapAdded([&] {
+                       const double t0 = CpuSeconds();
+                       Deliver(*form, answer);
+                       QApplication::processEvents();  // layout, then the whole window painted
+                       form->repaint();
+                       spent = CpuSeconds() - t0;
+                     }));
+    window = std::min(window, spent);
+    State.SetIterationTime(spent);
+    rows = form->List->topLevelItemCount();
+    form.reset();
+    QApplication::processEvents();
+  }
+  State.counters["rows"] = rows;
+  State.counters["vs_parse"] = window / parse;
+  State.counters["window_ms"] = window * 1e3;
+  State.counters["parse_ms"] = parse * 1e3;
+  State.counters["mem_vs_answer"] = added / double(answer.size());
+  State.counters["parse_mem_vs_answer"] =
+      PeakHeapAdded([&] { benchmark::DoNotOptimize(LoadReply<TRecorderInfoList>(answer)); }) / double(answer.size());
+  State.counters["answer_mb"] = double(answer.size()) / (1 << 20);
+}
+BENCHMARK(BM_RecordingsWindowFill)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

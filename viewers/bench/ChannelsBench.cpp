@@ -1,0 +1,106 @@
+// A COMTRADE set of many channels and few samples (three analog channels to each
+// status channel, 200 samples, BINARY) opened in the viewer up to the chart's first
+// complete paint, and loaded alone: "us_per_channel" is the fastest iteration's process
+// CPU time over the channels. Opening is linear in the channels when the figure is the
+// same at 5 000 and at 20 000.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "BenchRecording.h"
+#include "ComtradeEx.h"
+#include "QvViewComtradeForm.h"
+#include "VkChart.h"
+
+namespace {
+
+using namespace corvanta;
+
+constexpr int32_t kFewSamples = 200;
+
+// The set of Channels channels, written once per size into a folder removed at exit.
+const std::string& ManyChannelSet(int Channels) {
+  static std::map<int, std::string> files;
+  static std::string dir;
+  if (auto it = files.find(Channels); it != files.end()) return it->second;
+  if (dir.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "channels_bench_XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    std::atexit([] { std::filesystem::remove_all(dir); });
+  }
+  TComtrade c;
+  c.FileParam.Station_Name = "Bench";
+  c.FileParam.Rec_Dev_Id = "Generator";
+  c.FileParam.TimeMultiplier = 1;
+  c.FileParam.UsStartPomTime.FromMicroseconds(int64_t(45000) * 86400 * 1000000);
+  c.FileParam.UsWzwTime = c.FileParam.UsStartPomTime;
+  c.RateList().AddRate()->Freq = 1000;
+  c.RateList().SetSegmentEnd(0, kFewSamples);
+  const int status = Channels / 4, analog = Channels - status;
+  for (int ch = 0; ch < analog; ++ch) {
+    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
+    a->SetName("A" + std::to_string(ch + 1));
+    a->SetUnits("V");
+    a->Multipl = 0.01;
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+  }
+  for (int ch = 0; ch < status; ++ch) c.CyfList().AddSyg()->SetName("D" + std::to_string(ch + 1));
+  c.FSetBufSize(kFewSamples);
+  for (int ch = 0; ch < analog; ++ch) {
+    int32_t* p = c.AnList().GetItem(ch)->SDATA.data();
+    for (int32_t i = 0; i < kFewSamples; ++i) p[i] = (i * 97 + ch * 13) % 20000 - 10000;
+  }
+  for (int ch = 0; ch < status; ++ch) {
+    uint8_t* p = c.CyfList().GetItem(ch)->BData.data();
+    for (int32_t i = 0; i < kFewSamples; ++i) p[i] = (i / (5 + ch % 7)) & 1;
+  }
+  c.ValidateData();
+  const std::string file = dir + "/ch" + std::to_string(Channels) + ".cfg";
+  c.SaveToFile(file, false, fmBINARY, false, false);
+  return files[Channels] = file;
+}
+
+void BM_LoadManyChannels(benchmark::State& State) {
+  const int channels = int(State.range(0));
+  const std::string& file = ManyChannelSet(channels);
+  std::map<std::string, double> fastest;
+  for (auto _ : State) {
+    auto c = std::make_unique<TComtradeEx>();
+    int format = -1;
+    benchdata::TimeFastest(fastest, "Load", [&] { c->LoadFromFileAuto(file, format); });
+    benchmark::DoNotOptimize(c->AnList().Count());
+  }
+  State.counters["us_per_channel"] = fastest["Load"] * 1e6 / channels;
+}
+
+void BM_ViewerOpenManyChannels(benchmark::State& State) {
+  const int channels = int(State.range(0));
+  const std::string& file = ManyChannelSet(channels);
+  std::map<std::string, double> fastest;
+  TQvViewComtradeForm viewer;
+  viewer.resize(1920, 1080);
+  viewer.show();
+  QApplication::processEvents();
+  for (auto _ : State) {
+    benchdata::TimeFastest(fastest, "Open", [&] {
+      if (!viewer.OpenFileAs(file, -1)) State.SkipWithError("the recording did not open");
+      viewer.Chart().DoRedraw();
+      QApplication::processEvents();
+    });
+    State.PauseTiming();
+    viewer.Data().Clear();
+    State.ResumeTiming();
+  }
+  State.counters["us_per_channel"] = fastest["Open"] * 1e6 / channels;
+}
+
+BENCHMARK(BM_LoadManyChannels)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewerOpenManyChannels)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
