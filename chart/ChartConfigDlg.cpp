@@ -176,7 +176,6 @@ void TfrmChartConfig::CreatePage1() {
   cbDefaultDrawMode = Named<QComboBox>(tsGeneral, "cbDefaultDrawMode");
   cbTimeGridType = Named<QComboBox>(tsGeneral, "cbTimeGridType");
   chbWireTimeLimitOn = Named<TQvCheckBox>(tsGeneral, "chbWireTimeLimitOn");
-  for (QComboBox* c : {cbDefaultDrawMode, cbTimeGridType}) c->setMinimumWidth(160);
 
   auto* main = new QGridLayout;
   int row = 0;
@@ -199,10 +198,11 @@ void TfrmChartConfig::CreatePage1() {
   fontRow->addWidget(edFontExample, 1);
   fontRow->addWidget(btnSelDefFont);
   main->addLayout(fontRow, row++, 1, 1, 2);
-  main->addWidget(lbDefaultDrawMode, row, 0);
-  main->addWidget(cbDefaultDrawMode, row++, 1, 1, 2);
-  main->addWidget(lbTimeGridType, row, 0);
-  main->addWidget(cbTimeGridType, row++, 1, 1, 2);
+  // The choices under their labels: their items are longer than the number rows' fields.
+  for (auto [l, c] : {std::pair{lbDefaultDrawMode, cbDefaultDrawMode}, std::pair{lbTimeGridType, cbTimeGridType}}) {
+    main->addWidget(l, row++, 0, 1, 3);
+    main->addWidget(c, row++, 0, 1, 3);
+  }
   main->addWidget(chbWireTimeLimitOn, row++, 0, 1, 3);
   unitRow(lbMilimetersPerDiv, edMilimetersPerDiv, "[mm]");
   unitRow(lbTimePerDiv, edMsecPerDiv, "[ms]");
@@ -218,7 +218,6 @@ void TfrmChartConfig::CreatePage1() {
   lbBottomMargin = label("lbBottomMargin");
   lbHorPagesNo = label("lbHorPagesNo");
   cbPageOrientation = Named<QComboBox>(print, "cbPageOrientation");
-  cbPageOrientation->setMinimumWidth(130);
   edLeftMargin = edit("edLeftMargin");
   edRightMargin = edit("edRightMargin");
   edTopMargin = edit("edTopMargin");
@@ -231,8 +230,8 @@ void TfrmChartConfig::CreatePage1() {
   auto* pg = new QGridLayout(print);
   int r = 0;
   pg->addWidget(lbPrinting, r++, 0, 1, 3);
-  pg->addWidget(lbPageOrientation, r, 0);
-  pg->addWidget(cbPageOrientation, r++, 1, 1, 2);
+  pg->addWidget(lbPageOrientation, r++, 0, 1, 3);
+  pg->addWidget(cbPageOrientation, r++, 0, 1, 3);
   pg->addWidget(lbMarginsHdr, r++, 0, 1, 3);
   for (auto [l, e] : {std::pair{lbLeftMargin, edLeftMargin}, std::pair{lbRightMargin, edRightMargin},
                       std::pair{lbTopMargin, edTopMargin}, std::pair{lbBottomMargin, edBottomMargin}}) {
@@ -449,6 +448,14 @@ void TfrmChartConfig::FillLists() {
   while (cbLabelKind->count() > 3) cbLabelKind->removeItem(cbLabelKind->count() - 1);
   const char* const kinds[] = {"FULL_LABEL", "SHORT_LABEL", "NO_LABEL"};
   for (int i = 0; i < 3; ++i) cbLabelKind->setItemText(i, T(kinds[i]));
+  // Each box as wide as its longest item in this language ("Relative (time from the
+  // trigger)"): a box's smallest width is otherwise that of its first, empty list, and the
+  // layout cuts the text to it.
+  for (QComboBox* box : std::initializer_list<QComboBox*>{cbDefaultDrawMode, cbTextBoxLocation, cbTimeGridType,
+                                                         cbPageOrientation, cbLabelKind}) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setMinimumWidth(box->sizeHint().width());
+  }
 }
 
 void TfrmChartConfig::LoadControls(const TChartConfigValues& V) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -628,6 +629,28 @@ TEST_F(ConfigDialog, TheDialogKeepsTheSizeTheUserGaveIt) {
   });
   Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
     EXPECT_EQ(d.size(), wanted);
+    d.btnCancel->click();
+  });
+  EXPECT_TRUE(dialogs.Done());
+}
+
+// Every choice of the settings pages reads whole at the dialog's smallest size: a box is
+// at least as wide as its longest item in the box's own font (the items are filled after
+// the box is made, in the language of the moment).
+TEST_F(ConfigDialog, EveryChoiceShowsItsLongestItemWhole) {
+  Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
+    d.resize(d.minimumSizeHint());
+    for (QWidget* page : {d.tsGeneral, d.tsOptions}) {
+      d.pcPages->setCurrentWidget(page);
+      QApplication::processEvents();
+      for (QComboBox* box : page->findChildren<QComboBox*>()) {
+        ASSERT_GT(box->count(), 0) << box->objectName().toStdString();
+        int longest = 0;
+        for (int i = 0; i < box->count(); ++i)
+          longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        EXPECT_GE(box->width(), longest) << box->objectName().toStdString();
+      }
+    }
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());
