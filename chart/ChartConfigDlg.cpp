@@ -17,7 +17,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -131,7 +134,10 @@ TfrmChartConfig::TfrmChartConfig(TVkChart& Chart) : QDialog(&Chart), FChart(Char
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
-  connect(pcPages, &QTabWidget::currentChanged, this, [this] { DisplayNodes(); });
+  connect(pcPages, &QTabWidget::currentChanged, this, [this] {
+    DisplayNodes();
+    FitPlotListSoon();
+  });
   TranslateForm();
 }
 
@@ -557,6 +563,8 @@ void TfrmChartConfig::FormShow() {
   v.Load(FChart);
   LoadControls(v);
   BuildPlotTree();
+  FPlotListFitted = false;
+  FitPlotListSoon();
   TextBoxLocationChanged();
   pcPages->setCurrentWidget(tsOptions);
   if (PlotToFocus && tvPlots->topLevelItemCount() > 0) {
@@ -714,6 +722,38 @@ void TfrmChartConfig::BuildPlotTree() {
   tvPlots->clear();
   for (const TPlotTreeItem& item : corvanta::BuildPlotTree(FChart)) AddNode(nullptr, item);
   --FBuilding;
+}
+
+int TfrmChartConfig::PlotListWidth() const {
+  const QFontMetrics fm = tvPlots->fontMetrics();
+  const QSize icons = tvPlots->iconSize();
+  const int icon = icons.isValid() ? icons.width() : tvPlots->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const int padding = 4 * tvPlots->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+  int widest = 0;
+  for (QTreeWidgetItemIterator it(tvPlots); *it; ++it) {
+    int depth = tvPlots->rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+    widest = std::max(widest, depth * tvPlots->indentation() + icon + padding + fm.horizontalAdvance((*it)->text(0)));
+  }
+  return widest + 2 * tvPlots->frameWidth() + tvPlots->verticalScrollBar()->sizeHint().width();
+}
+
+void TfrmChartConfig::FitPlotListSoon() {
+  // Once the page is laid out: before, the splitter's sizes are not yet the dialog's.
+  QTimer::singleShot(0, this, [this] {
+    if (FPlotListFitted || !splitter->isVisible()) return;
+    FPlotListFitted = true;
+    FitPlotList();
+  });
+}
+
+void TfrmChartConfig::FitPlotList() {
+  QList<int> sizes = splitter->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int tree = std::min({PlotListWidth(), width() / 2, total - propPanel->minimumWidth()});
+  if (tree <= sizes[0]) return;
+  splitter->setSizes({tree, total - tree});
 }
 
 bool TfrmChartConfig::CanDrop(QTreeWidgetItem* Node, QTreeWidgetItem* Target) const {

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QSplitter>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -653,6 +654,33 @@ TEST_F(ConfigDialog, EveryChoiceShowsItsLongestItemWhole) {
     }
     d.btnCancel->click();
   });
+  EXPECT_TRUE(dialogs.Done());
+}
+
+// The plot list opens as wide as its longest name, at any depth, up to half the dialog.
+TEST_F(ConfigDialog, PlotListOpensAsWideAsItsLongestName) {
+  for (const int length : {25, 400}) {
+    SCOPED_TRACE(length);
+    s4->SignalName->Value = "I1 " + std::string(length, 'm');
+    chart->SetActivePlot(a2, true);
+    Open("B_PROPERTY", [&](TfrmChartConfig& d) {
+      QApplication::processEvents();
+      const QTreeWidgetItem* node = d.NodeOf({nullptr, s4});
+      ASSERT_NE(node, nullptr);
+      const QString name = node->text(0);
+      ASSERT_TRUE(name.contains(QString(length, 'm')));
+      const QRect cell = d.tvPlots->visualItemRect(node);
+      const int need = d.tvPlots->fontMetrics().horizontalAdvance(name);
+      if (length == 25) {
+        EXPECT_GE(d.tvPlots->viewport()->width() - cell.left(), need);
+      } else {
+        const QList<int> sizes = d.splitter->sizes();
+        EXPECT_LE(sizes[0], d.width() / 2);
+        EXPECT_GE(sizes[0], std::min(d.width() / 2, sizes[0] + sizes[1] - 260) - 2);
+      }
+      d.btnCancel->click();
+    });
+  }
   EXPECT_TRUE(dialogs.Done());
 }
 
