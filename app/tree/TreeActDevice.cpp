@@ -510,6 +510,10 @@ bool TVCLDevice::HasRecordFile(const std::string& Contener, const std::string& F
   return FFileList->FindFile(Contener, FileName);
 }
 
+bool TVCLDevice::HoldsListedRecording(const std::string& Contener, const TListedRecording& Listed) {
+  return FFileList->HoldsListed(Contener, Listed);
+}
+
 TDoObject* TVCLDevice::ReadStatus(TDoTarget Target) {
   if (!OnLine) return nullptr;
   Connect();
