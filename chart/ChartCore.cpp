@@ -126,7 +126,10 @@ std::string TChartCore::HeaderTimeText(size_t Label, TChartTime Value) {
 std::vector<std::string> WrapText(TChartCanvas& Canvas, std::string_view Text, int Width, int MaxRows) {
   std::vector<std::string> rows;
   if (Width <= 0 || MaxRows <= 0) return rows;
-  auto fits = [&](const std::string& s) { return Canvas.TextWidth(s) <= Width; };
+  // A text of more bytes than four a pixel cannot fit: a megabyte word is not measured.
+  auto fits = [&](const std::string& s) {
+    return s.size() <= 4 * static_cast<size_t>(Width) && Canvas.TextWidth(s) <= Width;
+  };
   auto charEnd = [&](size_t i) {
     for (++i; i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80;) ++i;
     return i;
