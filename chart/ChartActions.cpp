@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 
@@ -201,6 +202,7 @@ void TVkChart::TranslateActions() {
       a->setStatusTip(caption);
     }
   }
+  if (FToolBox) FToolBox->setWindowTitle(ToQ(ChartText("STR_CHART_DEBUG_TOOLS")));
   if (!FPopupMenu) return;
   const std::pair<const char*, const char*> menus[] = {
       {"mnuMode", "STR_CHART_MNU_MODE"},         {"mnuScale", "STR_CHART_MNU_SCALE"},
@@ -249,7 +251,7 @@ void TVkChart::UpdateActions() {
   FindAction("B_KEEP_MEASURES")->setChecked(KeepMeasuresVisible);
   for (const auto& [name, option] : kViewToggles) FindAction(name)->setChecked(HasOption(DisplayOptions2(), option));
   for (const auto& [name, field] : kInfoToggles) FindAction(name)->setChecked(InfoFileds() & (1u << field));
-  FindAction("B_TOOLS")->setChecked(FToolBar && FToolBar->isVisible());
+  FindAction("B_TOOLS")->setChecked(FToolBox && FToolBox->isVisible());
   FindAction("B_FAULT_LOC")->setVisible(static_cast<bool>(OnExecFaultLoc()));
 }
 
@@ -488,33 +490,63 @@ QMenu* TVkChart::PopupMenu() {
 }
 
 void TVkChart::ToggleToolBar() {
-  if (FToolBar) {
-    FToolBar->setVisible(!FToolBar->isVisible());
+  if (FToolBox) {
+    FToolBox->setVisible(!FToolBox->isVisible());
   } else {
     // A floating tool window beside the chart's top-right corner, owned by the chart's
-    // window so that it stays above it.
-    FToolBar = new QToolBar(window());
-    FToolBar->setObjectName("ChartToolBar");
-    FToolBar->setWindowFlags(Qt::Tool);
-    FToolBar->setIconSize(QSize(16, 16));
-    FToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // window so that it stays above it. Its buttons wrap into rows of at most half the
+    // screen's width, so that every one of them shows.
+    FToolBox = new QWidget(window(), Qt::Tool);
+    FToolBox->setObjectName("ChartToolBox");
+    FToolBox->setWindowTitle(ToQ(ChartText("STR_CHART_DEBUG_TOOLS")));
+    auto* rows = new QVBoxLayout(FToolBox);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QScreen* screen = this->screen();
+    const int limit = screen ? screen->availableGeometry().width() / 2 : 640;
+    QToolBar* row = nullptr;
+    auto newRow = [&] {
+      row = new QToolBar(FToolBox);
+      row->setMovable(false);
+      row->setFloatable(false);
+      row->setIconSize(QSize(16, 16));
+      row->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      rows->addWidget(row);
+    };
+    newRow();
     int previousGroup = -1;
     for (QAction* a : FActions) {
       if (GroupOf(a) == 101) continue;
-      if (SeparateToolButtons && previousGroup != -1 && GroupOf(a) != previousGroup) FToolBar->addSeparator();
-      FToolBar->addAction(a);
+      if (SeparateToolButtons && previousGroup != -1 && GroupOf(a) != previousGroup) row->addSeparator();
+      row->addAction(a);
+      if (row->actions().size() > 1 && row->sizeHint().width() > limit) {
+        row->removeAction(a);
+        if (row->actions().back()->isSeparator()) row->removeAction(row->actions().back());
+        newRow();
+        row->addAction(a);
+      }
       previousGroup = GroupOf(a);
     }
-    if (SeparateToolButtons && previousGroup != -1) FToolBar->addSeparator();
-    // As big as its buttons, within the screen.
-    QSize size = FToolBar->sizeHint();
-    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size());
-    FToolBar->resize(size);
-    FToolBar->move(mapToGlobal(QPoint(width(), 0)) - QPoint(FToolBar->width(), 0));
-    FToolBar->show();
+    if (SeparateToolButtons && previousGroup != -1) row->addSeparator();
+    FToolBox->resize(FToolBox->sizeHint());
+    FToolBox->move(mapToGlobal(QPoint(width(), 0)) - QPoint(FToolBox->width(), 0));
+    FToolBox->show();
   }
   UpdateActions();
   FocusChart();
+}
+
+std::vector<QToolBar*> TVkChart::ToolBoxRows() const {
+  std::vector<QToolBar*> rows;
+  if (FToolBox)
+    for (QToolBar* row : FToolBox->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) rows.push_back(row);
+  return rows;
+}
+
+QList<QAction*> TVkChart::ToolBoxActions() const {
+  QList<QAction*> all;
+  for (QToolBar* row : ToolBoxRows()) all += row->actions();
+  return all;
 }
 
 bool TVkChart::HandleKey(QKeyCombination Key) {

@@ -17,7 +17,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -131,7 +134,10 @@ TfrmChartConfig::TfrmChartConfig(TVkChart& Chart) : QDialog(&Chart), FChart(Char
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
-  connect(pcPages, &QTabWidget::currentChanged, this, [this] { DisplayNodes(); });
+  connect(pcPages, &QTabWidget::currentChanged, this, [this] {
+    DisplayNodes();
+    FitPlotListSoon();
+  });
   TranslateForm();
 }
 
@@ -176,7 +182,6 @@ void TfrmChartConfig::CreatePage1() {
   cbDefaultDrawMode = Named<QComboBox>(tsGeneral, "cbDefaultDrawMode");
   cbTimeGridType = Named<QComboBox>(tsGeneral, "cbTimeGridType");
   chbWireTimeLimitOn = Named<TQvCheckBox>(tsGeneral, "chbWireTimeLimitOn");
-  for (QComboBox* c : {cbDefaultDrawMode, cbTimeGridType}) c->setMinimumWidth(160);
 
   auto* main = new QGridLayout;
   int row = 0;
@@ -199,10 +204,11 @@ void TfrmChartConfig::CreatePage1() {
   fontRow->addWidget(edFontExample, 1);
   fontRow->addWidget(btnSelDefFont);
   main->addLayout(fontRow, row++, 1, 1, 2);
-  main->addWidget(lbDefaultDrawMode, row, 0);
-  main->addWidget(cbDefaultDrawMode, row++, 1, 1, 2);
-  main->addWidget(lbTimeGridType, row, 0);
-  main->addWidget(cbTimeGridType, row++, 1, 1, 2);
+  // The choices under their labels: their items are longer than the number rows' fields.
+  for (auto [l, c] : {std::pair{lbDefaultDrawMode, cbDefaultDrawMode}, std::pair{lbTimeGridType, cbTimeGridType}}) {
+    main->addWidget(l, row++, 0, 1, 3);
+    main->addWidget(c, row++, 0, 1, 3);
+  }
   main->addWidget(chbWireTimeLimitOn, row++, 0, 1, 3);
   unitRow(lbMilimetersPerDiv, edMilimetersPerDiv, "[mm]");
   unitRow(lbTimePerDiv, edMsecPerDiv, "[ms]");
@@ -218,7 +224,6 @@ void TfrmChartConfig::CreatePage1() {
   lbBottomMargin = label("lbBottomMargin");
   lbHorPagesNo = label("lbHorPagesNo");
   cbPageOrientation = Named<QComboBox>(print, "cbPageOrientation");
-  cbPageOrientation->setMinimumWidth(130);
   edLeftMargin = edit("edLeftMargin");
   edRightMargin = edit("edRightMargin");
   edTopMargin = edit("edTopMargin");
@@ -231,8 +236,8 @@ void TfrmChartConfig::CreatePage1() {
   auto* pg = new QGridLayout(print);
   int r = 0;
   pg->addWidget(lbPrinting, r++, 0, 1, 3);
-  pg->addWidget(lbPageOrientation, r, 0);
-  pg->addWidget(cbPageOrientation, r++, 1, 1, 2);
+  pg->addWidget(lbPageOrientation, r++, 0, 1, 3);
+  pg->addWidget(cbPageOrientation, r++, 0, 1, 3);
   pg->addWidget(lbMarginsHdr, r++, 0, 1, 3);
   for (auto [l, e] : {std::pair{lbLeftMargin, edLeftMargin}, std::pair{lbRightMargin, edRightMargin},
                       std::pair{lbTopMargin, edTopMargin}, std::pair{lbBottomMargin, edBottomMargin}}) {
@@ -449,6 +454,14 @@ void TfrmChartConfig::FillLists() {
   while (cbLabelKind->count() > 3) cbLabelKind->removeItem(cbLabelKind->count() - 1);
   const char* const kinds[] = {"FULL_LABEL", "SHORT_LABEL", "NO_LABEL"};
   for (int i = 0; i < 3; ++i) cbLabelKind->setItemText(i, T(kinds[i]));
+  // Each box as wide as its longest item in this language ("Relative (time from the
+  // trigger)"): a box's smallest width is otherwise that of its first, empty list, and the
+  // layout cuts the text to it.
+  for (QComboBox* box : std::initializer_list<QComboBox*>{cbDefaultDrawMode, cbTextBoxLocation, cbTimeGridType,
+                                                         cbPageOrientation, cbLabelKind}) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setMinimumWidth(box->sizeHint().width());
+  }
 }
 
 void TfrmChartConfig::LoadControls(const TChartConfigValues& V) {
@@ -550,6 +563,8 @@ void TfrmChartConfig::FormShow() {
   v.Load(FChart);
   LoadControls(v);
   BuildPlotTree();
+  FPlotListFitted = false;
+  FitPlotListSoon();
   TextBoxLocationChanged();
   pcPages->setCurrentWidget(tsOptions);
   if (PlotToFocus && tvPlots->topLevelItemCount() > 0) {
@@ -707,6 +722,38 @@ void TfrmChartConfig::BuildPlotTree() {
   tvPlots->clear();
   for (const TPlotTreeItem& item : corvanta::BuildPlotTree(FChart)) AddNode(nullptr, item);
   --FBuilding;
+}
+
+int TfrmChartConfig::PlotListWidth() const {
+  const QFontMetrics fm = tvPlots->fontMetrics();
+  const QSize icons = tvPlots->iconSize();
+  const int icon = icons.isValid() ? icons.width() : tvPlots->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const int padding = 4 * tvPlots->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+  int widest = 0;
+  for (QTreeWidgetItemIterator it(tvPlots); *it; ++it) {
+    int depth = tvPlots->rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+    widest = std::max(widest, depth * tvPlots->indentation() + icon + padding + fm.horizontalAdvance((*it)->text(0)));
+  }
+  return widest + 2 * tvPlots->frameWidth() + tvPlots->verticalScrollBar()->sizeHint().width();
+}
+
+void TfrmChartConfig::FitPlotListSoon() {
+  // Once the page is laid out: before, the splitter's sizes are not yet the dialog's.
+  QTimer::singleShot(0, this, [this] {
+    if (FPlotListFitted || !splitter->isVisible()) return;
+    FPlotListFitted = true;
+    FitPlotList();
+  });
+}
+
+void TfrmChartConfig::FitPlotList() {
+  QList<int> sizes = splitter->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int tree = std::min({PlotListWidth(), width() / 2, total - propPanel->minimumWidth()});
+  if (tree <= sizes[0]) return;
+  splitter->setSizes({tree, total - tree});
 }
 
 bool TfrmChartConfig::CanDrop(QTreeWidgetItem* Node, QTreeWidgetItem* Target) const {

@@ -74,6 +74,12 @@ public:
 
   // ---- page 2
   void BuildPlotTree();
+  // The width the plot list needs for its longest name, at any depth, expanded or not.
+  int PlotListWidth() const;
+  // The list as wide as its longest name, up to half the dialog; never narrower than it is.
+  void FitPlotList();
+  // FitPlotList once per opening, when the plot list is first shown and laid out.
+  void FitPlotListSoon();
   TChartObj ObjOf(const QTreeWidgetItem* Node) const;
   QTreeWidgetItem* NodeOf(const TChartObj& Obj) const;
   bool CanDrop(QTreeWidgetItem* Node, QTreeWidgetItem* Target) const;
@@ -167,6 +173,7 @@ private:
   QTreeWidgetItem* FDisplayedNode = nullptr;
   QTreeWidgetItem* FCutNode = nullptr;
   int FBuilding = 0;
+  bool FPlotListFitted = false;
 };
 
 // Shows the dialog for Chart modally; for its active plot when ForActivePlot (page 2),

@@ -1,5 +1,7 @@
 #include "ChartCore.h"
 
+#include "ChartCanvas.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,6 +121,58 @@ std::string LabelledTime(const TPropLabel& Label, TLabelKind Kind, TChartTime Va
 std::string TChartCore::HeaderTimeText(size_t Label, TChartTime Value) {
   if (Label >= FPropLabels.Count()) return {};
   return LabelledTime(*FPropLabels.GetItem(Label), FLabelKind, Value);
+}
+
+std::vector<std::string> WrapText(TChartCanvas& Canvas, std::string_view Text, int Width, int MaxRows) {
+  std::vector<std::string> rows;
+  if (Width <= 0 || MaxRows <= 0) return rows;
+  // A text of more bytes than four a pixel cannot fit: a megabyte word is not measured.
+  auto fits = [&](const std::string& s) {
+    return s.size() <= 4 * static_cast<size_t>(Width) && Canvas.TextWidth(s) <= Width;
+  };
+  auto charEnd = [&](size_t i) {
+    for (++i; i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80;) ++i;
+    return i;
+  };
+  std::string row;
+  size_t at = 0;
+  while (at < Text.size() && static_cast<int>(rows.size()) < MaxRows) {
+    const size_t start = Text.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    const size_t end = std::min(Text.find(' ', start), Text.size());
+    std::string candidate = row.empty() ? std::string(Text.substr(start, end - start))
+                                        : row + std::string(Text.substr(at, end - at));
+    if (fits(candidate)) {
+      row = std::move(candidate);
+      at = end;
+      continue;
+    }
+    if (row.empty()) {
+      // A word wider than a row alone is broken between its characters.
+      size_t i = start;
+      do {
+        const size_t j = charEnd(i);
+        std::string next = row + std::string(Text.substr(i, j - i));
+        if (!row.empty() && !fits(next)) break;
+        row = std::move(next);
+        i = j;
+      } while (i < end);
+      at = i;
+    }
+    rows.push_back(std::move(row));
+    row.clear();
+  }
+  if (!row.empty()) rows.push_back(std::move(row));
+  if (!rows.empty() && Text.find_first_not_of(' ', at) != std::string_view::npos) {
+    std::string& last = rows.back();
+    while (!last.empty() && !fits(last + "\u2026")) {
+      size_t k = last.size() - 1;
+      while (k > 0 && (static_cast<unsigned char>(last[k]) & 0xC0) == 0x80) --k;
+      last.resize(k);
+    }
+    last += "\u2026";
+  }
+  return rows;
 }
 
 std::vector<std::string> TChartCore::HeaderTimeLines() {

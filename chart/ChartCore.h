@@ -19,6 +19,13 @@
 
 namespace corvanta {
 
+class TChartCanvas;
+
+// Text in rows no wider than Width on Canvas, broken at blanks (inside a word only when
+// the word alone is wider); at most MaxRows rows, the last one ending in "…" when text
+// is left over. Time linear in the text's length.
+std::vector<std::string> WrapText(TChartCanvas& Canvas, std::string_view Text, int Width, int MaxRows);
+
 // One of the three time scales (screen, printer, print settings).
 struct TTimeScale {
   bool RollMode = false;
@@ -203,6 +210,9 @@ public:
 
   // ---- published properties; lengths in millimetres
   double AxisBoxHeight() const { return FAxisBoxHeight; }
+  // Pixels the screen's header gets beyond AxisBoxHeight for the title's further rows.
+  int HeaderExtra() const { return FHeaderExtra; }
+  void SetHeaderExtra(int Px) { FHeaderExtra = Px; }
   void SetAxisBoxHeight(double v);
   TChartOptions DisplayOptions2() const { return FDisplayOptions2; }
   void SetDisplayOptions2(TChartOptions v);
@@ -363,6 +373,7 @@ private:
   TDrawContext FScreen;
 
   double FAxisBoxHeight = 25;
+  int FHeaderExtra = 0;
   TChartOptions FDisplayOptions2;
   TLabelKind FLabelKind = lkShort;
   TInfoFields FInfoFileds;

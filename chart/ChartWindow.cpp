@@ -122,7 +122,7 @@ void TChartCore::LayoutPrinterWork(TDrawContext& c) {
 }
 
 void TChartCore::DivideSurface(TDrawContext& c) {
-  const int header = Px(c.DpiX, FAxisBoxHeight);
+  const int header = Px(c.DpiX, FAxisBoxHeight) + (c.Surface == skScreen ? FHeaderExtra : 0);
   c.Header = c.TimeAxis = {c.Work.Left, c.Work.Top, c.Work.Right, c.Work.Top + header};
   c.PlotsArea = {c.Work.Left, c.Header.Bottom, c.Work.Right, std::max(c.Header.Bottom, c.Work.Bottom)};
   c.Separator = {-1, -1, -1, -1};

@@ -35,18 +35,6 @@ namespace {
 constexpr long double kDay = 86400.0L;
 constexpr TColor kAreaFrame = 0x555555;
 
-// The part of Text that can show in Pixels of width: a drawn character takes at least a
-// pixel, so the characters past that many are never seen. Qt lays a text out whole
-// before it clips, in time that grows faster than the text: a title of megabytes is cut
-// here rather than laid out on every redraw.
-std::string_view VisiblePart(std::string_view Text, int Pixels) {
-  const size_t limit = static_cast<size_t>(std::max(Pixels, 0)) + 1;
-  size_t chars = 0, i = 0;
-  for (; i < Text.size(); ++i)
-    if ((static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80 && chars++ == limit) break;  // a character's first byte
-  return Text.substr(0, i);
-}
-
 QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
   auto* bar = new QScrollBar(orientation, parent);
   bar->setRange(0, 1000);
@@ -125,8 +113,8 @@ TVkChart::~TVkChart() {
   FThread.reset();
   FTarget.reset();
   // Markers and toolbar go before the modes and the core they call into.
-  delete FToolBar;
-  FToolBar = nullptr;
+  delete FToolBox;
+  FToolBox = nullptr;
   FVectorCharts.reset();
   FMarkers.reset();
   delete FZeroMarker;
@@ -272,6 +260,19 @@ void TVkChart::Relayout() {
     FBackBitmap.fill(Qt::white);
   }
   CalcLayout(width(), height(), SurfaceDpi(), FAnalogScroll->sizeHint().width(), FTimeScroll->sizeHint().height());
+  // A title wider than the header takes further rows, and the header grows by them.
+  int extra = 0;
+  if (!FBackBitmap.isNull() && !Title().empty()) {
+    QPainter P(&FBackBitmap);
+    P.setFont(FHeaderFont);
+    TQtCanvas canvas(P);
+    const int h = canvas.TextHeight("A");
+    extra = std::max(0, static_cast<int>(TitleRows(canvas, Screen().TimeAxis).size()) - 1) * (h + h / 4);
+  }
+  if (extra != HeaderExtra()) {
+    SetHeaderExtra(extra);
+    CalcLayout(width(), height(), SurfaceDpi(), FAnalogScroll->sizeHint().width(), FTimeScroll->sizeHint().height());
+  }
   LayoutScrollBars();
   UpdateTimeScrollBar();
   UpdateAnalogScrollBar();
@@ -393,6 +394,12 @@ void TVkChart::RenderBackBitmap() {
     if (RectWidth(r) > 0 && RectHeight(r) > 0) P.drawRect(r.Left, r.Top, RectWidth(r) - 1, RectHeight(r) - 1);
 }
 
+std::vector<std::string> TVkChart::TitleRows(TChartCanvas& Canvas, const TRect& Axis) {
+  // Three rows at most: a longer title ends in "…" rather than taking the plots' room.
+  const int w = Canvas.TextWidth("A");
+  return WrapText(Canvas, Title(), RectWidth(Axis) - 2 * w, 3);
+}
+
 void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   const TRect& ax = c.TimeAxis;
   if (RectHeight(ax) <= 0) return;
@@ -402,9 +409,10 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   P.setFont(FHeaderFont);
   TQtCanvas canvas(P);
   const int h = canvas.TextHeight("A"), w = canvas.TextWidth("A");
-  const std::string_view title = VisiblePart(Title(), RectWidth(ax));
-  canvas.TextRect(ax, ax.Left + w, ax.Top, title);
-  int y = ax.Top + h + h / 4;
+  const std::vector<std::string> titleRows = TitleRows(canvas, ax);
+  for (size_t i = 0; i < titleRows.size(); ++i)
+    canvas.TextRect(ax, ax.Left + w, ax.Top + static_cast<int>(i) * (h + h / 4), titleRows[i]);
+  int y = ax.Top + static_cast<int>(std::max<size_t>(1, titleRows.size())) * (h + h / 4);
   int lineEnd = ax.Left;
   const int firstLine = y;
   for (const std::string& text : HeaderTimeLines()) {
@@ -417,7 +425,7 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   // the row with the most room, never over them.
   const std::string hidden = c.Surface == skScreen ? HiddenSignalsText() : std::string();
   if (!hidden.empty()) {
-    const int titleEnd = title.empty() ? ax.Left : ax.Left + w + canvas.TextWidth(title);
+    const int titleEnd = titleRows.empty() ? ax.Left : ax.Left + w + canvas.TextWidth(titleRows.front());
     const bool onTitle = titleEnd <= lineEnd;
     const int room = ax.Right - w - (onTitle ? titleEnd : lineEnd) - 2 * w;
     const QString text = P.fontMetrics().elidedText(Q(hidden), Qt::ElideRight, std::max(0, room));

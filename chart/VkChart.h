@@ -98,6 +98,8 @@ public:
   };
   // The labels of Plot's value axis in Trace, measured with Metrics (the surface's).
   std::vector<TValueLabel> ValueLabels(const QFontMetrics& Metrics, TPlot& Plot, const TRect& Trace);
+  // The title's rows in the header's time-axis box Axis, measured on Canvas (the header font).
+  std::vector<std::string> TitleRows(TChartCanvas& Canvas, const TRect& Axis);
   // The header box with the title, the time lines and the time axis of Context.
   void DrawHeader(QPainter& Painter, const TDrawContext& Context);
 
@@ -141,7 +143,11 @@ public:
   // Enabled and checked states of every action.
   void UpdateActions();
   QMenu* PopupMenu();
-  QToolBar* ToolBar() const { return FToolBar; }
+  // The floating tool box: a window of rows of buttons, nil until first opened.
+  QWidget* ToolBox() const { return FToolBox; }
+  // Its rows, top to bottom, and their actions (separators included) in order.
+  std::vector<QToolBar*> ToolBoxRows() const;
+  QList<QAction*> ToolBoxActions() const;
   void ToggleToolBar();
   void FocusChart();
   // A key as the chart takes it: the actions in list order (a disabled one still takes
@@ -267,7 +273,7 @@ private:
   std::vector<QAction*> FActions;
   std::vector<QIcon> FImages;
   QMenu* FPopupMenu = nullptr;
-  QPointer<QToolBar> FToolBar;  // a window of the chart's window, which may delete it first
+  QPointer<QWidget> FToolBox;  // a window of the chart's window, which may delete it first
   QScrollBar* FTimeScroll = nullptr;
   QScrollBar* FAnalogScroll = nullptr;
   QScrollBar* FBinaryScroll = nullptr;

@@ -76,7 +76,7 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
     std::string code;
     if (r->Reason.empty() && r->ReasonCode != 0) code = LangText(kGroup, "KEY_REASON_CODE") + std::to_string(uint32_t(r->ReasonCode));
     const std::string& reason = code.empty() ? r->Reason : code;
-    item->OnDisk = Device && Device->HasRecordFile(Contener, r->PcFileName);
+    item->OnDisk = OnDisk(r->ID, r->RmtName, r->PcFileName);
     // Compared first: most answers repeat most items, which then cost no copy.
     if (!fresh && item->Test == test && item->ID == r->ID && item->RemoteName == r->RmtName &&
         item->LocalName == r->PcFileName && item->TriggerTime == r->WzwTime && item->StartTime == r->StartTime &&
@@ -116,10 +116,18 @@ void TRzkItemList::MarkAllChanged() {
   for (const auto& i : FItems) i->Changed = true;
 }
 
+bool TRzkItemList::OnDisk(int32_t ID, const std::string& RemoteName, const std::string& LocalName) const {
+  if (!Device) return false;
+  // A card's listing gives no trigger time, hence no local name: the set its download
+  // wrote is known by how the device listed it.
+  if (LocalName.empty()) return Device->HoldsListedRecording(Contener, {ID, RemoteName, LocalName, {}});
+  return Device->HasRecordFile(Contener, LocalName);
+}
+
 bool TRzkItemList::RefreshOnDisk() {
   bool changed = false;
   for (const auto& i : FItems) {
-    bool now = Device && Device->HasRecordFile(Contener, i->LocalName);
+    bool now = OnDisk(i->ID, i->RemoteName, i->LocalName);
     changed |= now != i->OnDisk;
     i->OnDisk = now;
   }

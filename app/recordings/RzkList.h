@@ -60,6 +60,7 @@ public:
 
 private:
   static int64_t Key(bool Test, int32_t ID) { return (int64_t(ID) << 1) | (Test ? 1 : 0); }
+  bool OnDisk(int32_t ID, const std::string& RemoteName, const std::string& LocalName) const;
   void Reindex();
   std::vector<std::unique_ptr<TRzkItem>> FItems;
   std::unordered_map<std::string, std::unordered_map<int64_t, TRzkItem*>> FByKey;  // by day, then key

@@ -453,6 +453,10 @@ bool TVCLDevice::HasRecordFile(const std::string& Contener, const std::string& F
   return FFileList->FindFile(Contener, FileName);
 }
 
+bool TVCLDevice::HoldsListedRecording(const std::string& Contener, const TListedRecording& Listed) {
+  return FFileList->HoldsListed(Contener, Listed);
+}
+
 TDoObject* TVCLDevice::ReadStatus(TDoTarget Target) {
   if (!OnLine) return nullptr;
   Connect();
@@ -960,6 +964,9 @@ void CopyServiceTexts(TCRV3ServiceDef& Old, const TCRV3ServiceDef& Fresh) {
         if (oi.CommandName() != fi.CommandName()) continue;
         oi.Caption = fi.Caption;
         oi.InputMsgTxt = fi.InputMsgTxt;
+        // A file dialog's filter is a text of the language too ("Pliki firmware|*.zip|...");
+        // a fixed file name the driver gives is the same in every language.
+        oi.FileName = fi.FileName;
       }
     } else if (Old.IsContener(i) && Fresh.IsContener(i)) {
       if (Old.CItems(i)->ContenerName() == Fresh.CItems(i)->ContenerName()) Old.CItems(i)->Caption = Fresh.CItems(i)->Caption;

@@ -187,6 +187,10 @@ public:
   virtual TDeviceStateObject& GetStateObject() = 0;
   virtual void AddRecordFile(const std::string& Contener, const std::string& FileName) = 0;
   virtual bool HasRecordFile(const std::string& Contener, const std::string& FileName) = 0;
+  // Whether a recording on disk was downloaded as the one the device lists so.
+  virtual bool HoldsListedRecording(const std::string& /*Contener*/, const TListedRecording& /*Listed*/) {
+    return false;
+  }
   virtual TDoObject* ReadVersion(TDoTarget Target) = 0;
   virtual TDoObject* ReadEventDefs(TDoTarget Target) = 0;
   virtual TDoObject* ReadStatus(TDoTarget Target) = 0;
@@ -389,6 +393,7 @@ public:
   TDeviceStateObject& GetStateObject() override { return FState; }
   void AddRecordFile(const std::string& Contener, const std::string& FileName) override;
   bool HasRecordFile(const std::string& Contener, const std::string& FileName) override;
+  bool HoldsListedRecording(const std::string& Contener, const TListedRecording& Listed) override;
   TDoObject* ReadVersion(TDoTarget Target) override { return FThread->ReadVersion(Target); }
   TDoObject* ReadEventDefs(TDoTarget Target) override { return FThread->ReadEventDefs(Target); }
   TDoObject* ReadStatus(TDoTarget Target) override;

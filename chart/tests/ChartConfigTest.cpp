@@ -6,12 +6,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QSplitter>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -630,6 +632,55 @@ TEST_F(ConfigDialog, TheDialogKeepsTheSizeTheUserGaveIt) {
     EXPECT_EQ(d.size(), wanted);
     d.btnCancel->click();
   });
+  EXPECT_TRUE(dialogs.Done());
+}
+
+// Every choice of the settings pages reads whole at the dialog's smallest size: a box is
+// at least as wide as its longest item in the box's own font (the items are filled after
+// the box is made, in the language of the moment).
+TEST_F(ConfigDialog, EveryChoiceShowsItsLongestItemWhole) {
+  Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
+    d.resize(d.minimumSizeHint());
+    for (QWidget* page : {d.tsGeneral, d.tsOptions}) {
+      d.pcPages->setCurrentWidget(page);
+      QApplication::processEvents();
+      for (QComboBox* box : page->findChildren<QComboBox*>()) {
+        ASSERT_GT(box->count(), 0) << box->objectName().toStdString();
+        int longest = 0;
+        for (int i = 0; i < box->count(); ++i)
+          longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        EXPECT_GE(box->width(), longest) << box->objectName().toStdString();
+      }
+    }
+    d.btnCancel->click();
+  });
+  EXPECT_TRUE(dialogs.Done());
+}
+
+// The plot list opens as wide as its longest name, at any depth, up to half the dialog.
+TEST_F(ConfigDialog, PlotListOpensAsWideAsItsLongestName) {
+  for (const int length : {25, 400}) {
+    SCOPED_TRACE(length);
+    s4->SignalName->Value = "I1 " + std::string(length, 'm');
+    chart->SetActivePlot(a2, true);
+    Open("B_PROPERTY", [&](TfrmChartConfig& d) {
+      QApplication::processEvents();
+      const QTreeWidgetItem* node = d.NodeOf({nullptr, s4});
+      ASSERT_NE(node, nullptr);
+      const QString name = node->text(0);
+      ASSERT_TRUE(name.contains(QString(length, 'm')));
+      const QRect cell = d.tvPlots->visualItemRect(node);
+      const int need = d.tvPlots->fontMetrics().horizontalAdvance(name);
+      if (length == 25) {
+        EXPECT_GE(d.tvPlots->viewport()->width() - cell.left(), need);
+      } else {
+        const QList<int> sizes = d.splitter->sizes();
+        EXPECT_LE(sizes[0], d.width() / 2);
+        EXPECT_GE(sizes[0], std::min(d.width() / 2, sizes[0] + sizes[1] - 260) - 2);
+      }
+      d.btnCancel->click();
+    });
+  }
   EXPECT_TRUE(dialogs.Done());
 }
 

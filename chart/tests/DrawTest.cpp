@@ -560,6 +560,56 @@ TEST_F(FrameFixture, HeaderAreasAndConstantSignal) {
   EXPECT_GT(white, 5);  // dotted
 }
 
+// A title wider than the header shows whole on further rows, each within the header as
+// the header font measures it, and the header grows by them; a title too long even for
+// three rows ends in "…", in time linear in its length.
+TEST_F(FrameFixture, LongTitleWrapsAndTheHeaderGrows) {
+  const std::string words = "Stacja Zachodnia, Rejestrator R-12 pole 4, Pobudzenie od I0>, fn= 1.20 kHz";
+  const std::string word(60, 'W');
+  const std::string huge(1 << 20, 'x');
+  struct TCase {
+    int Width;
+    std::string Title;
+    bool Whole;
+  };
+  for (const TCase& t : {TCase{300, words, true}, TCase{800, words, true}, TCase{400, word, true},
+                         TCase{400, huge, false}, TCase{300, words + " " + huge, false}}) {
+    SCOPED_TRACE(std::to_string(t.Width) + " " + t.Title.substr(0, 40));
+    chart->resize(t.Width, 600);
+    chart->SetTitle("");
+    Render();
+    const int plainHeader = RectHeight(chart->Screen().Header);
+    chart->SetTitle(t.Title);
+    const QImage img = Render();
+    const TDrawContext& c = chart->Screen();
+    QImage probe(10, 10, QImage::Format_RGB32);
+    QPainter P(&probe);
+    P.setFont(chart->HeaderFont());
+    TQtCanvas canvas(P);
+    const int w = canvas.TextWidth("A"), h = canvas.TextHeight("A");
+    const std::vector<std::string> rows = chart->TitleRows(canvas, c.TimeAxis);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_LE(rows.size(), 3u);
+    std::string joined;
+    for (const std::string& r : rows) {
+      EXPECT_LE(canvas.TextWidth(r), RectWidth(c.TimeAxis) - 2 * w) << r;
+      EXPECT_FALSE(r.starts_with(' ') || r.ends_with(' ')) << r;
+      joined += r;
+    }
+    if (t.Whole) {
+      std::string plain = t.Title;
+      std::erase(plain, ' ');
+      std::erase(joined, ' ');
+      EXPECT_EQ(joined, plain);
+    } else {
+      EXPECT_TRUE(rows.back().ends_with("\u2026"));
+    }
+    EXPECT_EQ(RectHeight(c.Header), plainHeader + static_cast<int>(rows.size() - 1) * (h + h / 4));
+    EXPECT_GE(chart->HeaderTextBottom(), c.TimeAxis.Top + static_cast<int>(rows.size()) * (h + h / 4));
+    EXPECT_EQ(img.size(), chart->size());
+  }
+}
+
 TEST_F(FrameFixture, BurstCoversItsColumnAndSelectedPlotIsFramed) {
   flat.Values[600] = 90;
   flat.Values[601] = -90;

@@ -1026,11 +1026,11 @@ TEST_F(ChartFixture, LabelKindCyclesAndKeysReachActionsThenTheMode) {
 TEST_F(ChartFixture, ToolbarSeparatorsWhereTheGroupChanges) {
   chart->SeparateToolButtons = true;
   chart->FindAction("B_TOOLS")->trigger();
-  QToolBar* bar = chart->ToolBar();
+  QWidget* bar = chart->ToolBox();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
   EXPECT_TRUE(chart->FindAction("B_TOOLS")->isChecked());
-  const QList<QAction*> items = bar->actions();
+  const QList<QAction*> items = chart->ToolBoxActions();
   ASSERT_FALSE(items.isEmpty());
   EXPECT_FALSE(items.front()->isSeparator());
   EXPECT_TRUE(items.back()->isSeparator());

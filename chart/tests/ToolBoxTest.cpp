@@ -14,7 +14,7 @@ using namespace corvanta;
 
 namespace {
 
-TEST(ChartToolBox, OpensAtTheSizeOfItsButtonsAboveItsOwner) {
+TEST(ChartToolBox, OpensWithItsCaptionAndEveryButtonShownAboveItsOwner) {
   QMainWindow window;
   auto* chart = new TVkChart(&window);
   window.setCentralWidget(chart);
@@ -23,25 +23,33 @@ TEST(ChartToolBox, OpensAtTheSizeOfItsButtonsAboveItsOwner) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   chart->setFocus();
   QTest::keyClick(chart, Qt::Key_Q, Qt::ControlModifier);
-  QToolBar* box = chart->ToolBar();
+  QWidget* box = chart->ToolBox();
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
   // A tool window of the chart's window: the window system keeps it above its owner.
   EXPECT_TRUE(box->isWindow());
   EXPECT_EQ(box->parentWidget(), &window);
   EXPECT_EQ(box->windowType(), Qt::Tool);
-  // As big as its buttons, as far as the screen allows.
-  const QSize room = chart->screen()->availableGeometry().size();
-  EXPECT_EQ(box->size(), box->sizeHint().boundedTo(room));
-  int shown = 0, buttons = 0;
-  for (QAction* a : box->actions()) {
-    if (a->isSeparator()) continue;
-    ++buttons;
-    if (QWidget* b = box->widgetForAction(a); b && b->isVisible()) ++shown;
+  // Its own caption, the name of the command that opens it, not the program's.
+  EXPECT_EQ(box->windowTitle(), chart->FindAction("B_TOOLS")->text());
+  // Every button shows: the rows wrap within half the screen, none hides behind an overflow.
+  const int room = chart->screen()->availableGeometry().width() / 2;
+  const std::vector<QToolBar*> rows = chart->ToolBoxRows();
+  ASSERT_GT(rows.size(), 1u);
+  int buttons = 0;
+  for (QToolBar* row : rows) {
+    EXPECT_LE(row->sizeHint().width(), room);
+    for (QAction* a : row->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      ++buttons;
+      QWidget* b = row->widgetForAction(a);
+      ASSERT_NE(b, nullptr) << a->objectName().toStdString();
+      EXPECT_TRUE(b->isVisible()) << a->objectName().toStdString();
+      EXPECT_TRUE(box->rect().contains(QRect(b->mapTo(box, QPoint(0, 0)), b->size())))
+          << a->objectName().toStdString();
+    }
   }
-  ASSERT_GT(buttons, 30);
-  if (box->sizeHint().width() <= room.width()) EXPECT_EQ(shown, buttons);
-  EXPECT_GE(shown, std::min(buttons, room.width() / (box->iconSize().width() + 12)));
+  EXPECT_GT(buttons, 30);
   // Ctrl+Q again hides it; the window takes it along when it goes.
   QTest::keyClick(chart, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(box->isVisible());

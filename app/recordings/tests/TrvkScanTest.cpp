@@ -12,6 +12,8 @@
 #include "DeviceTestSupport.h"
 #include "FileManager.h"
 #include "MrlnSimDevice.h"
+#include "RzkList.h"
+#include "XmlTools.h"
 
 using namespace corvanta;
 using namespace apptest;
@@ -80,6 +82,34 @@ protected:
     return names;
   }
 
+  // The recordings window's on-disk flag of each recording as the device listed it (a
+  // card's listing has no trigger time, so no local name), and of one it never listed;
+  // Nameless counts the listings without a local name.
+  std::vector<bool> WindowOnDisk(TVCLDevice& Device, int& Nameless) {
+    std::vector<TListedRecording> listed;
+    const TCRV3FileList* files = RecordFilesOf(Device);
+    for (size_t i = 0; files && i < files->Count(); ++i)
+      if (const TFileNode* n = files->GetNode(i); !n->ListedRmtName.empty())
+        listed.push_back({n->ListedId, n->ListedRmtName, n->ListedPcName, {}});
+    listed.push_back({999, "B:\\TVK\\T01_0999.TVK", "", {}});
+    Nameless = 0;
+    std::vector<bool> flags;
+    for (const TListedRecording& l : listed) {
+      Nameless += l.PcFileName.empty() && l.Id != 999;
+      auto info = NewNode<TRecorderInfoList>();
+      TRecorderInfoItem* item = info->AddItem();
+      item->ID = l.Id;
+      item->RmtName = l.RmtName;
+      item->PcFileName = l.PcFileName;
+      TRzkItemList rows(&Device, "FAULT");
+      rows.UpdateFromInfo(false, *info);
+      flags.push_back(rows.Count() == 1 && rows.Items(0)->OnDisk);
+      rows.RefreshOnDisk();
+      EXPECT_EQ(rows.Items(0)->OnDisk, flags.back()) << l.RmtName;
+    }
+    return flags;
+  }
+
   std::string Sets = FData.Path + "/sets";
   TViewerCount Viewers;
 };
@@ -113,6 +143,13 @@ TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
     ASSERT_EQ(first.size(), 4u) << Pane.Text();
     EXPECT_EQ(Downloads() - downloadsBefore, 4) << Pane.Text();
     EXPECT_EQ(Viewers.Opened.size(), 4u);
+    // The recordings window draws every downloaded recording as on disk, the card's too.
+    int nameless = 0;
+    const std::vector<bool> onDisk = WindowOnDisk(*device, nameless);
+    EXPECT_EQ(onDisk, std::vector<bool>({true, true, true, true, false}));
+    if (std::string(rec.Type) == "TrvkEV") {
+      EXPECT_GT(nameless, 0);
+    }
     const std::string folder = device->GetPath();
     // A copy changed on disk is still the recording the device lists.
     for (const auto& e : fs::directory_iterator(fault))

@@ -489,4 +489,43 @@ TEST_F(DeviceObjectTest, FreeingADeviceDuringALongJobEndsItsThread) {
   EXPECT_GE(Driver.Count("CANCEL"), 1);
 }
 
+#ifdef MRLN_DRIVER_FILE
+// A language switch gives every text of a command anew, the filter of its file dialog
+// too: the firmware commands offer "Firmware files" in English, not the Polish filter
+// the definition was read with.
+TEST_F(DeviceObjectTest, ALanguageSwitchRetranslatesTheFileFiltersOfTheCommands) {
+  fs::create_directories(FData.Path + "/drivers/LANG");
+  fs::copy_file(std::string(CORVANTA_BIN_DIR) + "/LANG/MrlnDev_EN.lng", FData.Path + "/drivers/LANG/MrlnDev_EN.lng");
+  UseMrlnDriver();
+  TVCLDevice* device = MakeDevice("M1", "Mrln", "OTCP;127.0.0.1;1");
+  auto filters = [&] {
+    std::vector<std::string> found;
+    TCRV3ServiceDef& def = device->ServiceDef();
+    for (size_t i = 0; i < def.ChildCount(); ++i) {
+      if (!def.IsNode(i)) continue;
+      TCRV3ServiceDefNode& node = *def.NItems(i);
+      for (size_t j = 0; j < node.ChildCount(); ++j)
+        if (const TCRV3ServiceDefItem* item = node.Items(j);
+            item && item->CommandName().find("FIRMWARE") != std::string::npos)
+          found.push_back(item->FileName);
+    }
+    return found;
+  };
+  struct TCase {
+    const char* Language;
+    const char* Filter;
+  } cases[] = {{"Polski", "Pliki firmware|*.zip|Wszystkie pliki|*.*"},
+               {"English", "Firmware files|*.zip|All files|*.*"},
+               {"Polski", "Pliki firmware|*.zip|Wszystkie pliki|*.*"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    DevDllList().SetLanguage(c.Language, false);
+    device->RetranslateServiceDef();
+    const std::vector<std::string> found = filters();
+    ASSERT_EQ(found.size(), 4u);
+    for (const std::string& f : found) EXPECT_EQ(f, c.Filter);
+  }
+}
+#endif
+
 }  // namespace
