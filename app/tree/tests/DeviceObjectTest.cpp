@@ -500,10 +500,10 @@ TEST_F(DeviceObjectTest, ALanguageSwitchRetranslatesTheFileFiltersOfTheCommands)
   TVCLDevice* device = MakeDevice("M1", "Mrln", "OTCP;127.0.0.1;1");
   auto filters = [&] {
     std::vector<std::string> found;
-    TCRV3ServiceDef& def = device->ServiceDef();
+    const TCRV3ServiceDef& def = device->ServiceDef();
     for (size_t i = 0; i < def.ChildCount(); ++i) {
       if (!def.IsNode(i)) continue;
-      TCRV3ServiceDefNode& node = *def.NItems(i);
+      const TCRV3ServiceDefNode& node = *def.NItems(i);
       for (size_t j = 0; j < node.ChildCount(); ++j)
         if (const TCRV3ServiceDefItem* item = node.Items(j);
             item && item->CommandName().find("FIRMWARE") != std::string::npos)
