@@ -520,7 +520,7 @@ TEST_F(DeviceObjectTest, ALanguageSwitchRetranslatesTheFileFiltersOfTheCommands)
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Language);
     DevDllList().SetLanguage(c.Language, false);
-    device->RetranslateServiceDef();
+    DeviceList().RetranslateServiceDefs();
     const std::vector<std::string> found = filters();
     ASSERT_EQ(found.size(), 4u);
     for (const std::string& f : found) EXPECT_EQ(f, c.Filter);
