@@ -1,6 +1,7 @@
 #include "XObject.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "Cp1250.h"
@@ -145,6 +146,10 @@ TXObject* TXObject::FindXObjectImpl(const std::string_view* ATName, std::string_
   // A few children are searched one by one.
   constexpr size_t kIndexFrom = 16;
   if (ChildCount() >= kIndexFrom) {
+    // Lookups run under a reader's lock, several at once, and each may build or extend
+    // the index: one thread at a time builds it and reads it.
+    static std::mutex indexLock;
+    std::lock_guard<std::mutex> guard(indexLock);
     const TNameIndex& index = NameIndex();
     auto it = index.ByName.find(HXUpperCase(AXName));
     if (it == index.ByName.end()) return nullptr;
