@@ -363,7 +363,8 @@ void FreeNodeObject(TTreeNode& Node) {
   TBaseNode* data = Node.Data;
   Node.Data = nullptr;
   if (auto* device = dynamic_cast<TDeviceNode*>(data)) delete &device->Device();
-  else if (auto* folder = dynamic_cast<TFolderNode*>(data)) delete folder;
+  // Folder and unreadable-folder objects belong to their tree node alone.
+  else if (dynamic_cast<TFolderNode*>(data) || dynamic_cast<TUnreadableNode*>(data)) delete data;
   else if (data) data->DetachTreeNode();  // a job node stays with its device
 }
 
