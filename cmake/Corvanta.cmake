@@ -59,6 +59,8 @@ function(corvanta_bench name)
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  # The one way every benchmark measures time and heap.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/bench)
 endfunction()
 
 # Every deliverable carries its version information as a block the about box and the

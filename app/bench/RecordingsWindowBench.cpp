@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include "BenchMeasure.h"
 #include "DoObj.h"
 #include "ReplyDocument.h"
 #include "RzkListForm.h"
@@ -28,36 +29,8 @@ using namespace corvanta;
 
 namespace {
 
-// The main thread's: the heap watcher runs beside it.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<double>(m.uordblks + m.hblkhd);
-}
-
-// The most heap in use above the start while Body runs, sampled every half millisecond.
-template <class Fn>
-double PeakHeapAdded(Fn Body) {
-  const double start = HeapInUse();
-  std::atomic<bool> done{false};
-  std::atomic<double> peak{start};
-  std::thread watch([&] {
-    while (!done) {
-      const double now = HeapInUse();
-      if (now > peak) peak = now;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-  });
-  Body();
-  done = true;
-  watch.join();
-  return std::max(0.0, std::max(peak.load(), HeapInUse()) - start);
-}
+using bench::PeakHeapAdded;
+// Times are the main thread's CPU: the heap watcher runs beside it.
 
 std::string RecorderAnswer(int Count) {
   std::string xml = "<RZK_INFO_LIST RECORDER=\"FAULT\">";
@@ -98,11 +71,11 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
   int rows = 0;
   for (auto _ : State) {
     {
-      auto t0 = CpuSeconds();
+      auto t0 = bench::ThreadCpuSeconds();
       auto list = LoadReply<TRecorderInfoList>(answer);
       benchmark::DoNotOptimize(list.get());
       list.reset();
-      parse = std::min(parse, CpuSeconds() - t0);
+      parse = std::min(parse, bench::ThreadCpuSeconds() - t0);
     }
     auto form = std::make_unique<TRzkListForm>();
     form->resize(900, 600);
@@ -111,11 +84,11 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
     QApplication::processEvents();
     double spent = 0;
     added = std::max(added, PeakHeapAdded([&] {
-                       const double t0 = CpuSeconds();
+                       const double t0 = bench::ThreadCpuSeconds();
                        Deliver(*form, answer);
                        QApplication::processEvents();  // layout, then the whole window painted
                        form->repaint();
-                       spent = CpuSeconds() - t0;
+                       spent = bench::ThreadCpuSeconds() - t0;
                      }));
     window = std::min(window, spent);
     State.SetIterationTime(spent);

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 
+#include "BenchMeasure.h"
 #include "ChartTexts.h"
 #include "Comtrade.h"
 #include "ComtradeChart.h"
@@ -47,11 +48,7 @@ using namespace corvanta;
 
 constexpr int kRate = 10000;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
+using bench::CpuSeconds;
 
 void FillRecording(TComtrade& c, int analog, int binary, int32_t samples) {
   c.FileParam.Station_Name = "Bench";

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchMeasure.h"
 #include "ChartConfigDlg.h"
 #include "VkChart.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 using namespace corvanta;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
+using bench::CpuSeconds;
 
 std::string LongTitle(size_t Bytes) {
   static const char* const kWords[] = {"Zwarcie", "w", "linii", "Łódź", "–", "pole", "12", "zażółć", "gęślą", "jaźń"};

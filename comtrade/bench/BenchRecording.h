@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "BenchMeasure.h"
 #include "Comtrade.h"
 
 namespace corvanta::benchdata {
@@ -49,13 +50,7 @@ inline void BuildRecording(TComtrade& c) {
   c.ValidateData();
 }
 
-// Process CPU time in seconds: other programs on the machine disturb it less than
-// the wall clock.
-inline double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
+using bench::CpuSeconds;
 
 // Times one run of Body and keeps the fastest run under Name.
 template <class Fn>

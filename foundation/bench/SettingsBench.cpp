@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchMeasure.h"
 #include "SettingsTools.h"
 
 using namespace corvanta;
@@ -29,18 +30,12 @@ void SetPerItem(benchmark::State& state, double fastest) {
   state.counters["us_per_item"] = fastest * 1e6 / static_cast<double>(state.range(0));
 }
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 void BM_SettingsBuild(benchmark::State& state) {
   double fastest = 1e9;
   for (auto _ : state) {
-    const double start = CpuSeconds();
+    const double start = bench::ThreadCpuSeconds();
     auto root = BuildGroup(static_cast<int>(state.range(0)));
-    fastest = std::min(fastest, CpuSeconds() - start);
+    fastest = std::min(fastest, bench::ThreadCpuSeconds() - start);
     benchmark::DoNotOptimize(root.get());
   }
   SetPerItem(state, fastest);
@@ -52,11 +47,11 @@ void BM_SettingsLoadSetFile(benchmark::State& state) {
   BuildGroup(static_cast<int>(state.range(0)))->SaveToFile(path);
   double fastest = 1e9;
   for (auto _ : state) {
-    const double start = CpuSeconds();
+    const double start = bench::ThreadCpuSeconds();
     auto root = NewNode<TSettGroup>();
     if (!root->LoadFromFile(path) || root->ChildCount() != static_cast<size_t>(state.range(0)))
       state.SkipWithError("the .set file did not load");
-    fastest = std::min(fastest, CpuSeconds() - start);
+    fastest = std::min(fastest, bench::ThreadCpuSeconds() - start);
     benchmark::DoNotOptimize(root.get());
   }
   std::filesystem::remove(path);

@@ -51,6 +51,7 @@
 #include <map>
 #include <string>
 
+#include "BenchMeasure.h"
 #include "Comtrade.h"
 #include "LocatorRun.h"
 #include "LocatorTesting.h"
@@ -61,11 +62,7 @@ namespace {
 
 using namespace corvanta;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
+using bench::CpuSeconds;
 
 // A value of /proc/self/status in kB.
 double StatusKb(const char* key) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "BenchMeasure.h"
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
 #include "DeviceV2Func.h"
@@ -31,11 +32,7 @@ std::string gDir;
 std::string gImage, gCardFile;
 std::map<std::string, double> gFastest;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
+using bench::CpuSeconds;
 
 template <class Fn>
 void TimeIteration(const std::string& name, Fn body) {

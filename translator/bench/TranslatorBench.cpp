@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include "BenchMeasure.h"
 #include "DialogService.h"
 #include "LangEdit.h"
 #include "LangLoadProgress.h"
@@ -36,13 +37,7 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
 
-// CPU seconds of the whole process (the load's own thread included): a shared
-// machine's load does not change them.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using bench::CpuSeconds;
 
 struct TTimes {
   double Wall = 0, Cpu = 0;

@@ -88,31 +88,11 @@ TComtradeEx& Recording() {
   return *rec;
 }
 
-// The bytes the allocator has handed out and not taken back.
-double HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<double>(m.uordblks + m.hblkhd);
-}
-
 // The most heap in use above the start while Body runs, in MB, sampled every
-// millisecond: freed memory the allocator keeps would hide the export's own from the
-// resident size.
+// millisecond.
 template <class Fn>
 double PeakHeapMb(Fn Body) {
-  const double start = HeapInUse();
-  std::atomic<bool> done{false};
-  std::atomic<double> peak{start};
-  std::thread watch([&] {
-    while (!done) {
-      const double now = HeapInUse();
-      if (now > peak) peak = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  Body();
-  done = true;
-  watch.join();
-  return std::max(0.0, (std::max(peak.load(), HeapInUse()) - start) / (1 << 20));
+  return bench::PeakHeapAdded(Body, std::chrono::milliseconds(1)) / (1 << 20);
 }
 
 // Writes the bytes of the files named, read back, each in one piece: the reference.

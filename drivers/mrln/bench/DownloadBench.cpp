@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "ComtradeFiles.h"
 #include "DriverInterface.h"
 #include "Language.h"
@@ -53,11 +54,7 @@ struct TFastest {
 };
 std::map<std::string, TFastest> gFastest;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using bench::CpuSeconds;
 
 template <class Fn>
 void TimeIteration(const std::string& Name, Fn Body) {
