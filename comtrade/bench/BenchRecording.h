@@ -20,15 +20,17 @@ constexpr int kAnalog = 64;
 constexpr int kStatus = 32;
 constexpr int32_t kSamples = 600000;
 
-inline void BuildRecording(TComtrade& c) {
+// Analog channels of 50 Hz sines of different phase and status channels of square waves
+// of different periods, Samples at Rate.
+inline void BuildRecording(TComtrade& c, int Analog, int Status, int32_t Samples, int Rate) {
   c.FileParam.Station_Name = "Bench";
   c.FileParam.Rec_Dev_Id = "Generator";
   c.FileParam.TimeMultiplier = 1;
   c.FileParam.UsStartPomTime.FromMicroseconds(int64_t(45000) * 86400 * 1000000);
   c.FileParam.UsWzwTime = c.FileParam.UsStartPomTime;
-  c.RateList().AddRate()->Freq = 10000;
-  c.RateList().SetSegmentEnd(0, kSamples);
-  for (int ch = 0; ch < kAnalog; ++ch) {
+  c.RateList().AddRate()->Freq = Rate;
+  c.RateList().SetSegmentEnd(0, Samples);
+  for (int ch = 0; ch < Analog; ++ch) {
     TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
     a->SetName("A" + std::to_string(ch + 1));
     a->SetUnits("V");
@@ -36,19 +38,21 @@ inline void BuildRecording(TComtrade& c) {
     a->RangMin = -32767;
     a->RangMax = 32767;
   }
-  for (int ch = 0; ch < kStatus; ++ch) c.CyfList().AddSyg()->SetName("D" + std::to_string(ch + 1));
-  c.FSetBufSize(kSamples);
-  for (int ch = 0; ch < kAnalog; ++ch) {
+  for (int ch = 0; ch < Status; ++ch) c.CyfList().AddSyg()->SetName("D" + std::to_string(ch + 1));
+  c.FSetBufSize(Samples);
+  for (int ch = 0; ch < Analog; ++ch) {
     int32_t* p = c.AnList().GetItem(ch)->SDATA.data();
-    for (int32_t i = 0; i < kSamples; ++i)
-      p[i] = static_cast<int32_t>(30000 * std::sin(2 * M_PI * 50 * i / 10000.0 + ch));
+    for (int32_t i = 0; i < Samples; ++i)
+      p[i] = static_cast<int32_t>(30000 * std::sin(2 * M_PI * 50 * i / double(Rate) + ch));
   }
-  for (int ch = 0; ch < kStatus; ++ch) {
+  for (int ch = 0; ch < Status; ++ch) {
     uint8_t* p = c.CyfList().GetItem(ch)->BData.data();
-    for (int32_t i = 0; i < kSamples; ++i) p[i] = (i / (1000 + 37 * ch)) & 1;
+    for (int32_t i = 0; i < Samples; ++i) p[i] = (i / (1000 + 37 * ch)) & 1;
   }
   c.ValidateData();
 }
+
+inline void BuildRecording(TComtrade& c) { BuildRecording(c, kAnalog, kStatus, kSamples, 10000); }
 
 using bench::CpuSeconds;
 

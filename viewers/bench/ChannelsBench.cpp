@@ -34,33 +34,8 @@ const std::string& ManyChannelSet(int Channels) {
     std::atexit([] { std::filesystem::remove_all(dir); });
   }
   TComtrade c;
-  c.FileParam.Station_Name = "Bench";
-  c.FileParam.Rec_Dev_Id = "Generator";
-  c.FileParam.TimeMultiplier = 1;
-  c.FileParam.UsStartPomTime.FromMicroseconds(int64_t(45000) * 86400 * 1000000);
-  c.FileParam.UsWzwTime = c.FileParam.UsStartPomTime;
-  c.RateList().AddRate()->Freq = 1000;
-  c.RateList().SetSegmentEnd(0, kFewSamples);
-  const int status = Channels / 4, analog = Channels - status;
-  for (int ch = 0; ch < analog; ++ch) {
-    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
-    a->SetName("A" + std::to_string(ch + 1));
-    a->SetUnits("V");
-    a->Multipl = 0.01;
-    a->RangMin = -32767;
-    a->RangMax = 32767;
-  }
-  for (int ch = 0; ch < status; ++ch) c.CyfList().AddSyg()->SetName("D" + std::to_string(ch + 1));
-  c.FSetBufSize(kFewSamples);
-  for (int ch = 0; ch < analog; ++ch) {
-    int32_t* p = c.AnList().GetItem(ch)->SDATA.data();
-    for (int32_t i = 0; i < kFewSamples; ++i) p[i] = (i * 97 + ch * 13) % 20000 - 10000;
-  }
-  for (int ch = 0; ch < status; ++ch) {
-    uint8_t* p = c.CyfList().GetItem(ch)->BData.data();
-    for (int32_t i = 0; i < kFewSamples; ++i) p[i] = (i / (5 + ch % 7)) & 1;
-  }
-  c.ValidateData();
+  const int status = Channels / 4;
+  benchdata::BuildRecording(c, Channels - status, status, kFewSamples, 1000);
   const std::string file = dir + "/ch" + std::to_string(Channels) + ".cfg";
   c.SaveToFile(file, false, fmBINARY, false, false);
   return files[Channels] = file;
