@@ -394,10 +394,10 @@ void TVkChart::RenderBackBitmap() {
     if (RectWidth(r) > 0 && RectHeight(r) > 0) P.drawRect(r.Left, r.Top, RectWidth(r) - 1, RectHeight(r) - 1);
 }
 
-std::vector<std::string> TVkChart::TitleRows(TChartCanvas& Canvas, const TRect& Axis) {
-  // Three rows at most: a longer title ends in "…" rather than taking the plots' room.
+std::vector<std::string> TVkChart::TitleRows(TChartCanvas& Canvas, const TRect& Axis, TSurfaceKind Surface) {
+  // A longer title ends in "…" rather than taking the plots' room.
   const int w = Canvas.TextWidth("A");
-  return WrapText(Canvas, Title(), RectWidth(Axis) - 2 * w, 3);
+  return WrapText(Canvas, Title(), RectWidth(Axis) - 2 * w, Surface == skScreen ? 3 : 1);
 }
 
 void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
@@ -409,7 +409,7 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   P.setFont(FHeaderFont);
   TQtCanvas canvas(P);
   const int h = canvas.TextHeight("A"), w = canvas.TextWidth("A");
-  const std::vector<std::string> titleRows = TitleRows(canvas, ax);
+  const std::vector<std::string> titleRows = TitleRows(canvas, ax, c.Surface);
   for (size_t i = 0; i < titleRows.size(); ++i)
     canvas.TextRect(ax, ax.Left + w, ax.Top + static_cast<int>(i) * (h + h / 4), titleRows[i]);
   int y = ax.Top + static_cast<int>(std::max<size_t>(1, titleRows.size())) * (h + h / 4);

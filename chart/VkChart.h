@@ -98,8 +98,10 @@ public:
   };
   // The labels of Plot's value axis in Trace, measured with Metrics (the surface's).
   std::vector<TValueLabel> ValueLabels(const QFontMetrics& Metrics, TPlot& Plot, const TRect& Trace);
-  // The title's rows in the header's time-axis box Axis, measured on Canvas (the header font).
-  std::vector<std::string> TitleRows(TChartCanvas& Canvas, const TRect& Axis);
+  // The title's rows in the header's time-axis box Axis, measured on Canvas (the header font):
+  // three at most on screen, where the header grows by the rows past the first; one on a
+  // printed page, whose header keeps its height.
+  std::vector<std::string> TitleRows(TChartCanvas& Canvas, const TRect& Axis, TSurfaceKind Surface = skScreen);
   // The header box with the title, the time lines and the time axis of Context.
   void DrawHeader(QPainter& Painter, const TDrawContext& Context);
 

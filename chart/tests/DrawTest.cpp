@@ -562,7 +562,7 @@ TEST_F(FrameFixture, HeaderAreasAndConstantSignal) {
 
 // A title wider than the header shows whole on further rows, each within the header as
 // the header font measures it, and the header grows by them; a title too long even for
-// three rows ends in "…", in time linear in its length.
+// three rows ends in "…", in time linear in its length. A printed page shows one row.
 TEST_F(FrameFixture, LongTitleWrapsAndTheHeaderGrows) {
   const std::string words = "Stacja Zachodnia, Rejestrator R-12 pole 4, Pobudzenie od I0>, fn= 1.20 kHz";
   const std::string word(60, 'W');
@@ -607,6 +607,11 @@ TEST_F(FrameFixture, LongTitleWrapsAndTheHeaderGrows) {
     EXPECT_EQ(RectHeight(c.Header), plainHeader + static_cast<int>(rows.size() - 1) * (h + h / 4));
     EXPECT_GE(chart->HeaderTextBottom(), c.TimeAxis.Top + static_cast<int>(rows.size()) * (h + h / 4));
     EXPECT_EQ(img.size(), chart->size());
+    // A printed page's header keeps its height: the title takes one row there, never
+    // drawn over the time lines below it.
+    const std::vector<std::string> printed = chart->TitleRows(canvas, c.TimeAxis, skPrinter);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed.front() == rows.front(), rows.size() == 1) << printed.front();
   }
 }
 
