@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "DotNumber.h"
+#include "ProcessLifetime.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -603,7 +604,7 @@ struct TNameTable {
 
 // Never freed: nodes held by statics may still name their names at exit.
 TNameTable& NameTable() {
-  static TNameTable* table = new TNameTable;
+  static TNameTable* table = KeepForProcess(new TNameTable);
   return *table;
 }
 
@@ -634,7 +635,7 @@ const std::string* KeptName(std::string_view s) {
 }  // namespace
 
 const std::string& TXmlName::Empty() {
-  static const std::string* empty = new std::string;
+  static const std::string* empty = KeepForProcess(new std::string);
   return *empty;
 }
 
