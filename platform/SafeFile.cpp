@@ -203,27 +203,32 @@ private:
   }
   // The blocks of the last writer are kept for the next: fresh memory costs a page fault
   // per page touched, which made saving a recording of a megabyte take twice as long.
-  static std::mutex& SpareLock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static std::vector<char*>& Spares() {
-    static std::vector<char*> spares;
+  // They go when the library is unloaded or the process ends.
+  struct TSpareBlocks {
+    std::mutex Lock;
+    char* Blocks[kBlocks] = {};
+    size_t Count = 0;
+    ~TSpareBlocks() {
+      for (size_t i = 0; i < Count; ++i) std::free(Blocks[i]);
+      Count = 0;
+    }
+  };
+  static TSpareBlocks& Spares() {
+    static TSpareBlocks spares;
     return spares;
   }
   static char* TakeSpare() {
-    std::lock_guard<std::mutex> lock(SpareLock());
-    if (Spares().empty()) return nullptr;
-    char* b = Spares().back();
-    Spares().pop_back();
-    return b;
+    TSpareBlocks& s = Spares();
+    std::lock_guard<std::mutex> lock(s.Lock);
+    return s.Count == 0 ? nullptr : s.Blocks[--s.Count];
   }
   void Release() {
+    TSpareBlocks& s = Spares();
     for (TBlock& b : FBlocks) {
       if (!b.Data) continue;
-      std::unique_lock<std::mutex> lock(SpareLock());
-      if (Spares().size() < kBlocks) {
-        Spares().push_back(b.Data);
+      std::unique_lock<std::mutex> lock(s.Lock);
+      if (s.Count < kBlocks) {
+        s.Blocks[s.Count++] = b.Data;
       } else {
         lock.unlock();
         std::free(b.Data);
