@@ -2,7 +2,9 @@
 // A serial line between a module and a device simulator's line, both pseudo-terminals:
 // it passes every request and answer until a request that holds a trigger text has
 // passed; from then on the answers to the next Count requests of one function are
-// spoiled in the way asked for. A module opens Path() as its port.
+// spoiled in the way asked for. With kEveryTime the answer to every request that holds
+// the trigger is spoiled, as a device that fails at the same point every time would.
+// A module opens Path() as its port.
 //
 // The line speaks Modbus (an answer ends at a pause, the function is the request's
 // second byte) or the TCP module's device frames (TLineFrames::Orx: each frame says its
@@ -15,8 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "SimPty.h"
 
@@ -33,8 +37,15 @@ enum class TLineSpoil {
   OneByteAtATime,  // the answer trickles, a byte every 100 ms
 };
 
+// The bytes that name a memory address in a request of the TCP module's device frames
+// (big-endian), to trigger on the request that reads or writes there.
+inline std::string OrxAddressText(uint32_t Adr) {
+  return {char(Adr >> 24), char(Adr >> 16 & 0xFF), char(Adr >> 8 & 0xFF), char(Adr & 0xFF)};
+}
+
 class SpoilingPty {
 public:
+  static constexpr int kEveryTime = -1;
   SpoilingPty(const std::string& DevicePath, TLineSpoil Spoil, std::string Trigger, uint8_t Function, int Count,
               TLineFrames Frames = TLineFrames::Modbus)
       : FSpoil(Spoil), FFrames(Frames), FTrigger(std::move(Trigger)), FFunction(Function), FLeft(Count) {
@@ -62,6 +73,19 @@ public:
   void Arm() { FArmed = true; }
   // Answers spoiled so far.
   int Spoiled() const { return FSpoiled; }
+  // A request that holds Text opens the device: the line counts it as a connection.
+  void CountOpenings(std::string Text) {
+    std::lock_guard guard(FOpeningsLock);
+    FOpening = std::move(Text);
+  }
+  int Connections() const {
+    std::lock_guard guard(FOpeningsLock);
+    return static_cast<int>(FOpenings.size());
+  }
+  std::vector<std::chrono::steady_clock::time_point> ConnectionTimes() const {
+    std::lock_guard guard(FOpeningsLock);
+    return FOpenings;
+  }
 
 private:
   using TClock = std::chrono::steady_clock;
@@ -89,14 +113,20 @@ private:
   // The device's answer, whole (a pause on the line ended it).
   void Answer(std::string A) {
     FRequestOpen = false;
-    if (!FArmed && FRequest.find(FTrigger) != std::string::npos) FArmed = true;
+    {
+      std::lock_guard guard(FOpeningsLock);
+      if (!FOpening.empty() && FRequest.find(FOpening) != std::string::npos) FOpenings.push_back(TClock::now());
+    }
+    const bool holdsTrigger = FRequest.find(FTrigger) != std::string::npos;
+    if (!FArmed && holdsTrigger) FArmed = true;
     const size_t at = FFrames == TLineFrames::Orx ? 6 : 1;
-    const bool spoil = FArmed && FLeft > 0 && FRequest.size() > at && uint8_t(FRequest[at]) == FFunction;
+    const bool spoil = FRequest.size() > at && uint8_t(FRequest[at]) == FFunction &&
+                       (FLeft == kEveryTime ? holdsTrigger : FArmed && FLeft > 0);
     if (!spoil) {
       WriteAll(FModule, A);
       return;
     }
-    --FLeft;
+    if (FLeft != kEveryTime) --FLeft;
     ++FSpoiled;
     switch (FSpoil) {
       case TLineSpoil::BadCheck: A.back() = char(A.back() ^ 0x5A); break;
@@ -167,6 +197,9 @@ private:
   std::string FRequest, FTrickle;
   TClock::time_point FNextByte{};
   std::atomic<int> FSpoiled{0};
+  mutable std::mutex FOpeningsLock;
+  std::string FOpening;
+  std::vector<TClock::time_point> FOpenings;
   std::atomic<bool> FStop{false};
   std::thread FThread;
 };

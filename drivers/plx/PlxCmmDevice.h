@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,9 @@ public:
   // rc::BadCrc when a block of a freshly read area fails its checksum and reads
   // otherwise a second time: the line spoilt it.
   int32_t CheckRecBlocks(uint32_t Adr, const std::vector<uint8_t>& Area);
+  // A block at Adr that failed its checksum, read once more: rc::Ok when the device gives
+  // the same bytes (its own broken block), rc::BadCrc when they differ, or the read's code.
+  int32_t ReadAgainSame(uint32_t Adr, std::span<const uint8_t, RecBlockSize> First);
   int32_t GetRecordList(std::string& Xml);
   int32_t ReadRecord(const std::string& RemoteName, std::string& Dest, bool Binary);
 
@@ -145,6 +149,8 @@ private:
   TPlxClock FClock = TPlxClock::Real();
 };
 
+// Fills a recording from one record block.
+void RecordToComtrade(std::span<const uint8_t, RecBlockSize> Block, TDevKind Kind, TComtrade& C);
 // Fills a recording from block Slot of the cached area.
 void RecordToComtrade(const TOwnData& Own, TDevKind Kind, TComtrade& C, size_t Slot);
 

@@ -86,19 +86,21 @@ int32_t TPlxCmmDevice::LoadRecords() {
 }
 
 int32_t TPlxCmmDevice::CheckRecBlocks(uint32_t Adr, const std::vector<uint8_t>& Area) {
-  // The line carries no checksum of its own, so a byte spoilt on the way arrives as good.
-  // A block that fails its checksum is read once more: the device gives a broken block
-  // the same way again (it is left out of the list), a spoilt line gives other bytes.
   for (size_t slot = 0; slot < RecCount; ++slot) {
     const size_t at = RecAreaHead + RecBlockSize * slot;
     const std::span<const uint8_t, RecBlockSize> first(Area.data() + at, RecBlockSize);
     if (IsRecBlockValid(first)) continue;
-    std::vector<uint8_t> again(RecBlockSize, 0);
-    if (const int32_t r = DevRead(Adr + static_cast<uint32_t>(at), again.data(), RecBlockSize); r != rc::Ok)
-      return r;
-    if (!std::equal(again.begin(), again.end(), first.begin())) return rc::BadCrc;
+    if (const int32_t r = ReadAgainSame(Adr + static_cast<uint32_t>(at), first); r != rc::Ok) return r;
   }
   return rc::Ok;
+}
+
+int32_t TPlxCmmDevice::ReadAgainSame(uint32_t Adr, std::span<const uint8_t, RecBlockSize> First) {
+  // The line carries no checksum of its own, so a byte spoilt on the way arrives as good.
+  // The device gives a broken block the same way again; a spoilt line gives other bytes.
+  std::array<uint8_t, RecBlockSize> again{};
+  if (const int32_t r = DevRead(Adr, again.data(), RecBlockSize); r != rc::Ok) return r;
+  return std::equal(again.begin(), again.end(), First.begin()) ? rc::Ok : rc::BadCrc;
 }
 
 int32_t TPlxCmmDevice::GetRecordList(std::string& Xml) {
@@ -139,14 +141,21 @@ int32_t TPlxCmmDevice::ReadRecord(const std::string& RemoteName, std::string& De
   if (c < '1' || c > '5') return rc::BadParams;
   const size_t slot = static_cast<size_t>(c - '1');
   if (!Opened) return rc::CmmNotOpen;
-  // The cache is brought up to date, and only a block the list would show is converted.
-  int32_t r = LoadRecords();
-  if (r != rc::Ok) return r;
+  // The record's block is read afresh and converted only when it passes its checks: the
+  // list's copy may be older than the slot, and one of its blocks may have been spoilt
+  // on the line. So a record the line spoils fails its own download, not the others'.
+  std::array<uint8_t, RecBlockSize> block{};
+  const uint32_t adr = OwnData->D().RecAdr + static_cast<uint32_t>(RecAreaHead + RecBlockSize * slot);
+  if (const int32_t r = DevRead(adr, block.data(), RecBlockSize); r != rc::Ok) return r;
+  if (!IsRecBlockValid(block)) {
+    const int32_t r = ReadAgainSame(adr, block);
+    return r == rc::Ok ? rc::ComtradeError : r;  // the same again: the device's own broken block
+  }
   TDateTime trig = 0;
-  if (!ListedTime(Block(*OwnData, slot), trig)) return rc::ComtradeError;
+  if (!ListedTime(block, trig)) return rc::ComtradeError;
 
   TComtrade comtrade;
-  RecordToComtrade(*OwnData, DevKind, comtrade, slot);
+  RecordToComtrade(block, DevKind, comtrade);
   std::filesystem::path dest(Dest);
   if (dest.filename() == "*")
     Dest = SaveComtradeStdName(comtrade, dest.parent_path().string() + "/", Binary, nullptr, ".cfg");
@@ -156,9 +165,13 @@ int32_t TPlxCmmDevice::ReadRecord(const std::string& RemoteName, std::string& De
 }
 
 void RecordToComtrade(const TOwnData& Own, TDevKind Kind, TComtrade& C, size_t Slot) {
+  RecordToComtrade(Block(Own, Slot), Kind, C);
+}
+
+void RecordToComtrade(std::span<const uint8_t, RecBlockSize> Block, TDevKind Kind, TComtrade& C) {
   // A copy of the block: every field comes from it.
   std::array<uint8_t, RecBlockSize> copy;
-  std::copy_n(Own.RecArea.begin() + RecAreaHead + RecBlockSize * Slot, RecBlockSize, copy.begin());
+  std::copy_n(Block.begin(), RecBlockSize, copy.begin());
   const std::span<const uint8_t, RecBlockSize> b(copy);
   auto setting = [&](size_t w) { return Word(b, RecSettingsAt + 2 * w); };
   const bool relay = Kind == dkPlx1;

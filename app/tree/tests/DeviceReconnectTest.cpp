@@ -11,6 +11,11 @@
 
 #include "ReconnectFixture.h"
 #include "SpoilingProxy.h"
+// After the fixture: the simulator brings the module interface, whose TDevInfo the
+// fixture would otherwise meet beside the program's own.
+#include "PlxSimDevice.h"
+#include "SpoilingPty.h"
+#include "TempFolder.h"
 
 using namespace corvanta;
 using namespace apptest;
@@ -100,8 +105,19 @@ TEST_F(DeviceReconnectTest, AfterASpoiledAnswerTheDeviceIsOpenedAgainAndEveryRec
 namespace {
 
 // Where a case spoils its recording: the TCP link's file reads, the FTP disk's fetch,
-// or the read of a Trvk memory recording ("H:" and its number).
-enum class TSpoilAt { Link, Ftp, Memory };
+// the read of a Trvk memory recording ("H:" and its number), or the serial line's read
+// of a relay's or detector's record block ("Z:" and its slot).
+enum class TSpoilAt { Link, Ftp, Memory, Line };
+
+// The serial line's spoil that stands for a TCP link's.
+sim::TLineSpoil LineSpoil(TSpoil Spoil) {
+  switch (Spoil) {
+    case TSpoil::Garbled: return sim::TLineSpoil::BadCheck;  // whole, a byte changed
+    case TSpoil::HalfThenSilence: return sim::TLineSpoil::CutShort;
+    case TSpoil::Silence: return sim::TLineSpoil::Silence;
+    default: return sim::TLineSpoil::Garbage;
+  }
+}
 
 // A recorder of each family whose one recording is spoiled on one connection or on
 // every connection, at the same point.
@@ -127,6 +143,8 @@ const TGiveUpCase kGiveUpCases[] = {
     {"Trvk v2 disk", "Trvk", {"--trvk", "SETS"}, "R01_0102", TSpoilAt::Ftp, TSpoil::Garbage, 6, false},
     {"Trvk v2 memory", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbage, 6, true},
     {"Trvk v2 memory, in step", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::PreviousAgain, 6, false},
+    {"Relay", "Plx1", {"--plx1", "9"}, "Z:3", TSpoilAt::Line, TSpoil::Garbage, 5, true},
+    {"Detector, cut short", "Qndr", {"--qndr", "9"}, "Z:3", TSpoilAt::Line, TSpoil::HalfThenSilence, 5, true},
 };
 
 // An answer of the right length whose bytes were changed on the way: its recording fails
@@ -134,6 +152,7 @@ const TGiveUpCase kGiveUpCases[] = {
 const TGiveUpCase kSpoiledOnceCases[] = {
     {"Trvk v3 memory, garbled", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbled, 6, true},
     {"Trvk v2 memory, garbled", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbled, 6, true},
+    {"Relay, garbled", "Plx1", {"--plx1", "9"}, "Z:3", TSpoilAt::Line, TSpoil::Garbled, 5, true},
 };
 
 class DeviceGiveUpTest : public TReconnectTest {
@@ -141,7 +160,7 @@ protected:
   void SetUp() override {
     TReconnectTest::SetUp();
     fs::remove(FData.Path + "/drivers/MrlnDev.so");
-    for (const char* driver : {MRLN_DRIVER_FILE, TRVK_DRIVER_FILE, OP_DRIVER_FILE})
+    for (const char* driver : {MRLN_DRIVER_FILE, TRVK_DRIVER_FILE, OP_DRIVER_FILE, PLX_DRIVER_FILE})
       fs::create_symlink(driver, FData.Path + "/drivers/" + fs::path(driver).filename().string());
     DevDllList().LoadFromDir(FData.Path + "/drivers");
     ProgCfg().ScanTime = 0.3;
@@ -160,9 +179,33 @@ protected:
     std::unique_ptr<sim::DevsimProcess> Devsim;
     std::unique_ptr<TSpoilingProxy> Proxy;
     std::unique_ptr<TFtpSpoilingProxy> FtpProxy;
+    std::unique_ptr<sim::SpoilingPty> Line;
     TVCLDevice* Device = nullptr;
-    int Spoiled() const { return Case.At == TSpoilAt::Ftp ? FtpProxy->SpoiledCount() : Proxy->SpoiledCount(); }
+    int Spoiled() const {
+      return Line ? Line->Spoiled() : Case.At == TSpoilAt::Ftp ? FtpProxy->SpoiledCount() : Proxy->SpoiledCount();
+    }
+    // The device's connections: a serial line's are its openings.
+    int Connections() const { return Line ? Line->Connections() : Proxy->Connections(); }
+    std::vector<std::chrono::steady_clock::time_point> ConnectionTimes() const {
+      return Line ? Line->ConnectionTimes() : Proxy->ConnectionTimes();
+    }
   };
+  // A relay or detector on a serial line behind a spoiling line: the answer to the read
+  // of the record's block (Spoiled names its slot), counting each opening by its first
+  // read, the descriptor's address.
+  void StartLine(TRun& R, int Times, int Com) {
+    std::string path;
+    for (const std::string& l : R.Devsim->Lines())
+      if (l.rfind("serial line ", 0) == 0) path = l.substr(12);
+    ASSERT_FALSE(path.empty()) << R.Case.Name;
+    const uint32_t slot = uint32_t(R.Case.Spoiled[2] - '1');
+    const uint32_t block = sim::PlxSimDevice::Layout().Rec + uint32_t(5 + slot * sim::PlxSimDevice::RecBlock);
+    R.Line = std::make_unique<sim::SpoilingPty>(path, LineSpoil(R.Case.Spoil), sim::OrxAddressText(block), 'R', Times,
+                                                sim::TLineFrames::Orx);
+    R.Line->CountOpenings(sim::OrxAddressText(sim::PlxSimDevice::DescrPtrAdr));
+    Ports.MapPort(Com, R.Line->Path());
+    R.Device = MakeDevice(R.Name, R.Case.DevType, "OrxCom;COM " + std::to_string(Com), true);
+  }
   // Every case's simulator, proxies and device, spoiling Times connections (or every one).
   void StartRuns(std::vector<TRun>& Runs, int Times, std::vector<const TGiveUpCase*> More = {}) {
     std::vector<const TGiveUpCase*> cases = std::move(More);
@@ -170,9 +213,16 @@ protected:
     Runs.reserve(cases.size());
     for (const TGiveUpCase* one : cases) {
       const TGiveUpCase& c = *one;
-      TRun& r = Runs.emplace_back(TRun{c, "Gu" + std::to_string(Runs.size() + 1), {}, {}, {}});
+      TRun& r = Runs.emplace_back(TRun{c, "Gu" + std::to_string(Runs.size() + 1), {}, {}, {}, {}});
       std::vector<std::string> args;
       for (const std::string& a : c.Devsim) args.push_back(a == "SETS" ? Sets : a);
+      if (c.At == TSpoilAt::Line) {
+        r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "registry store ");
+        StartLine(r, Times, 30 + static_cast<int>(Runs.size()));
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(r.Device->DevThread().IsBound()) << c.Name << "\n" << Pane.Text();
+        continue;
+      }
       r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
       ASSERT_NE(r.Devsim->Port, 0) << c.Name;
       r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, c.At == TSpoilAt::Link ? c.Spoiled : "\x01never",
@@ -238,6 +288,7 @@ protected:
   }
 
   uint32_t SavedUnit = 1000;
+  TempConfigHome Ports;  // the registry store that names the serial lines
 };
 
 TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAGrowingPauseAndTheOthersArrive) {
@@ -253,7 +304,7 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAG
   // Scans go on, the device is not tried again.
   const std::vector<int> connections = [&] {
     std::vector<int> n;
-    for (TRun& r : runs) n.push_back(r.Proxy->Connections());
+    for (TRun& r : runs) n.push_back(r.Connections());
     return n;
   }();
   WaitUntil([] { return false; }, 2000);
@@ -262,7 +313,7 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAG
     TRun& r = runs[i];
     SCOPED_TRACE(r.Case.Name);
     EXPECT_EQ(r.Spoiled(), TVCLDevice::kGiveUpTries);
-    EXPECT_EQ(r.Proxy->Connections(), connections[i]);
+    EXPECT_EQ(r.Connections(), connections[i]);
     // One line names the recording and why; the first failure is said, no try after it.
     const std::vector<std::string> lines = LinesOf(r.Name);
     std::string givenUp;
@@ -276,12 +327,12 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnEveryConnectionIsGivenUpByNameWithAG
     EXPECT_LE(lines.size(), size_t(r.Case.Recordings - 1 + 4)) << Pane.Text();
     if (r.Case.EndsConnection) {
       // Opened at once after the first loss, then after 2 and 4 units.
-      const auto times = r.Proxy->ConnectionTimes();
+      const auto times = r.ConnectionTimes();
       ASSERT_EQ(times.size(), 4u);
       EXPECT_GE(times[2] - times[1], std::chrono::milliseconds(2 * TVCLDevice::RetryUnitMs));
       EXPECT_GE(times[3] - times[2], std::chrono::milliseconds(4 * TVCLDevice::RetryUnitMs));
     } else {
-      EXPECT_EQ(r.Proxy->Connections(), 1);
+      EXPECT_EQ(r.Connections(), 1);
     }
     Tree.Delete(r.Device->GetTreeNode());
   }
@@ -304,7 +355,7 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnceArrivesWholeWithOneLineSaid) {
     SCOPED_TRACE(r.Case.Name);
     EXPECT_EQ(SubLinesWith(r.Name, "Zaniechano pobierania"), 0) << Pane.Text();
     EXPECT_EQ(SubLinesWith(r.Name, " - "), 1) << Pane.Text();
-    EXPECT_EQ(r.Proxy->Connections(), r.Case.EndsConnection ? 2 : 1) << Pane.Text();
+    EXPECT_EQ(r.Connections(), r.Case.EndsConnection ? 2 : 1) << Pane.Text();
     ExpectOneSetEach(r);
     Tree.Delete(r.Device->GetTreeNode());
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
@@ -11,6 +12,7 @@
 #include "HxStrUtils.h"
 #include "PlxFixture.h"
 #include "ReplyDocument.h"
+#include "SpoilingPty.h"
 #include "TempFolder.h"
 
 using namespace corvanta;
@@ -254,4 +256,66 @@ TEST_F(PlxRecordsTest, TheImporterAndTheDriverGiveTheSameSamples) {
   for (int k = 0; k < 8; ++k)
     for (int n = 0; n < 1000; ++n)
       ASSERT_EQ(driver.CyfList().GetItem(k)->FGetValue(n), importer.CyfList().GetItem(k)->FGetValue(n)) << k << " " << n;
+}
+
+// A download reads its record's block afresh and converts it only when it passes its
+// checks: a block the line spoils fails that download alone (the line's bytes are not
+// taken for the record's), the next download after an opening brings it whole, and a
+// record the device replaced since the list is converted as the device holds it now.
+TEST_F(PlxRecordsTest, ADownloadReadsItsRecordAfresh) {
+  struct TCase {
+    const char* Name;
+    std::optional<sim::TLineSpoil> Spoil;  // the answer to the block's read, once
+    int32_t Code;                          // of the first download
+  };
+  const TCase cases[] = {
+      {"clean", std::nullopt, 0},
+      {"changed on the way", sim::TLineSpoil::BadCheck, 203},
+      {"garbled", sim::TLineSpoil::Garbage, -1},  // the module's code
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Seed(Device());
+    const uint32_t adr = uint32_t(Dev->Map().Rec + 5 + 2 * 4092);
+    std::unique_ptr<sim::SpoilingPty> line;
+    if (k.Spoil) {
+      line = std::make_unique<sim::SpoilingPty>(Pty->Path(), *k.Spoil, sim::OrxAddressText(adr), 'R', 1,
+                                                sim::TLineFrames::Orx);
+      Config.MapPort(7, line->Path());
+    }
+    plx::TPlxCmmDevice& c = Opened();
+    ASSERT_EQ(List(c)->ChildCount(), 5u);
+    Reads();
+    const fs::path folder = fs::path(Local.Path) / k.Name;
+    fs::create_directories(folder);
+    std::string dest = (folder / "*").string();
+    const int32_t first = c.ReadRecord("Z:3", dest, true);
+    if (!k.Spoil) {
+      EXPECT_EQ(first, 0);
+      EXPECT_EQ(Reads(), (std::vector<std::pair<uint32_t, uint32_t>>{{adr, 4092}}));
+    } else {
+      if (k.Code >= 0) {
+        EXPECT_EQ(first, k.Code);
+      }
+      EXPECT_NE(first, 0);
+      EXPECT_NE(first, 111);  // not taken for a broken record
+      EXPECT_EQ(line->Spoiled(), 1);
+      EXPECT_TRUE(fs::is_empty(folder));
+      ASSERT_EQ(c.Open(), 0);  // as the host does after a lost link
+      dest = (folder / "*").string();
+      EXPECT_EQ(c.ReadRecord("Z:3", dest, true), 0);
+    }
+    EXPECT_EQ(dest, (folder / "20210305_080706_543.cfg").string());
+    TComtrade rec;
+    rec.LoadFromFile(dest);
+    bool ok = false;
+    for (int n = 0; n < 1000; ++n)
+      ASSERT_EQ(std::lround(rec.AnList().GetItem(0)->GetValue(dmBinary, n, ok)), (n % 200) - 100) << n;
+    // A record the device has put in the slot since the list.
+    Dev->SetRecord(2, Dev->MakeRecord({2022, 6, 7, 8, 9, 10, 11}, 100, "NOWY", Dev->DefaultImage(), Sample));
+    dest = (folder / "*").string();
+    EXPECT_EQ(c.ReadRecord("Z:3", dest, true), 0);
+    EXPECT_EQ(dest, (folder / "20220607_080910_011.cfg").string());
+    Cmm.reset();
+  }
 }
