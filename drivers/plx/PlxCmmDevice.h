@@ -150,7 +150,7 @@ private:
 };
 
 // Fills a recording from one record block.
-void RecordToComtrade(std::span<const uint8_t, RecBlockSize> Block, TDevKind Kind, TComtrade& C);
+void RecordToComtrade(std::span<const uint8_t, RecBlockSize> Rec, TDevKind Kind, TComtrade& C);
 // Fills a recording from block Slot of the cached area.
 void RecordToComtrade(const TOwnData& Own, TDevKind Kind, TComtrade& C, size_t Slot);
 

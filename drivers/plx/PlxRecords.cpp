@@ -168,10 +168,10 @@ void RecordToComtrade(const TOwnData& Own, TDevKind Kind, TComtrade& C, size_t S
   RecordToComtrade(Block(Own, Slot), Kind, C);
 }
 
-void RecordToComtrade(std::span<const uint8_t, RecBlockSize> Block, TDevKind Kind, TComtrade& C) {
+void RecordToComtrade(std::span<const uint8_t, RecBlockSize> Rec, TDevKind Kind, TComtrade& C) {
   // A copy of the block: every field comes from it.
   std::array<uint8_t, RecBlockSize> copy;
-  std::copy_n(Block.begin(), RecBlockSize, copy.begin());
+  std::copy_n(Rec.begin(), RecBlockSize, copy.begin());
   const std::span<const uint8_t, RecBlockSize> b(copy);
   auto setting = [&](size_t w) { return Word(b, RecSettingsAt + 2 * w); };
   const bool relay = Kind == dkPlx1;
