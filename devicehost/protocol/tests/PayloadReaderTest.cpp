@@ -396,6 +396,7 @@ TEST_F(PayloadReader, ListReadItemByItemMatchesTheWholeList) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);
+    Messages.clear();
     std::vector<std::string> taken;
     auto take = [&](const TRecorderInfoList& l, const TRecorderInfoItem& i) {
       taken.push_back(l.ArchiwPath + "|" + std::to_string(i.ID) + "|" + i.RmtName + "|" + i.Reason + "|" +
