@@ -441,6 +441,10 @@ public:
     if (!node) return;
     Flush(node);
     node->InitSelfVar();
+    if (FTake && node->FOwner == FRoot && node != FRoot) {
+      std::unique_ptr<TLhXMLNode> taken(node);  // freed (and detached) whatever Take does
+      (*FTake)(*node);
+    }
   }
   const std::string& Name(TLhXMLNode* node) const { return node->NodeName(); }
   std::string NodePath(TLhXMLNode* node) const { return node->GetNodePath(); }
@@ -452,6 +456,8 @@ public:
   bool Checked() const { return FDoc == nullptr; }
 
   bool FUtf = false;
+  // Set: each child of the root goes here once read, and is freed.
+  const std::function<void(TLhXMLNode&)>* FTake = nullptr;
 
 private:
   // Up to this many attributes an element's are searched one by one; beyond, by name.
@@ -561,6 +567,11 @@ void TXmlParsedDoc::LoadFromStream(std::istream& Stream) {
 
 void TXmlParsedDoc::LoadFromStr(std::string_view Str) {
   FText = TTextStream(std::string(Str));
+  Read();
+}
+
+void TXmlParsedDoc::TakeStr(std::string&& Str) {
+  FText = TTextStream(std::move(Str));
   Read();
 }
 
@@ -995,6 +1006,13 @@ void TLhXMLNode::CopyNodes(TLhXMLNode& SrcNode, TForceBaseClass ForceBase) {
 
 void TLhXMLNode::CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase) {
   TNodeBuilder builder(*this, Elem, ForceBase);
+  XmlGrammar<TNodeBuilder>(Src.FText, builder).Run();
+}
+
+void TLhXMLNode::CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase,
+                           const std::function<void(TLhXMLNode&)>& Take) {
+  TNodeBuilder builder(*this, Elem, ForceBase);
+  builder.FTake = &Take;
   XmlGrammar<TNodeBuilder>(Src.FText, builder).Run();
 }
 

@@ -236,6 +236,11 @@ public:
   // The same from the element Elem of a document read without nodes: each node is
   // made in its class straight away, with the hooks in the order of the copy above.
   void CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase);
+  // As that copy, but each child of Elem is handed to Take once its subtree is read and
+  // then freed: a list of tens of thousands of items is read one item at a time and is
+  // never held whole. This node keeps its own attributes (set before the first child).
+  void CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase,
+                 const std::function<void(TLhXMLNode&)>& Take);
   // Never throws: false (and the error through DoMsgOut) when the file cannot be
   // read or parsed; the node is then left as the failure found it.
   bool LoadFromFile(const std::string& FName, const std::string& KeyName = "",
@@ -353,6 +358,8 @@ public:
   void LoadFromFile(const std::string& FName);
   void LoadFromStream(std::istream& Stream);
   void LoadFromStr(std::string_view Str);
+  // The same, keeping Str's bytes rather than a copy (a reply of megabytes is held once).
+  void TakeStr(std::string&& Str);
 
   bool CutShort() const { return FCutShort; }
   // The main element, npos when the text has none.

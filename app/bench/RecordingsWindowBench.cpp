@@ -1,10 +1,11 @@
 // The recordings window given a recorder's list answer of 5 000 and of 20 000 recordings
 // (each about 290 bytes, every attribute a recorder sends), from the reply to its first
 // complete paint, against parsing the same answer with the XML layer (the parsed list
-// built and freed, as the window frees its own): "vs_parse" is the window's CPU time over
-// the parse's (fastest of each); "mem_vs_answer" the most heap the window adds while it
-// takes the answer (its rows kept), over the answer's size in bytes; "parse_mem_vs_answer"
-// the same for the parse alone (the parsed list's nodes), which the window's peak holds.
+// built and freed): "vs_parse" is the window's CPU time over the parse's (the main
+// thread's CPU, the two interleaved, fastest of each); "mem_vs_answer" the most heap the
+// window adds while it takes the answer (its rows kept), over the answer's size in bytes;
+// "parse_mem_vs_answer" the same for the parse alone (the parsed list's nodes), which the
+// window no longer holds: it reads the answer one recording at a time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -69,14 +70,17 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
   const std::string answer = RecorderAnswer(count);
   double window = 1e9, parse = 1e9, added = 0;
   int rows = 0;
+  // The parse is timed right before and right after each window, so that both sides
+  // meet the same load on the machine; the fastest of each is kept.
+  auto timeParse = [&] {
+    const double t0 = bench::ThreadCpuSeconds();
+    auto list = LoadReply<TRecorderInfoList>(answer);
+    benchmark::DoNotOptimize(list.get());
+    list.reset();
+    parse = std::min(parse, bench::ThreadCpuSeconds() - t0);
+  };
   for (auto _ : State) {
-    {
-      auto t0 = bench::ThreadCpuSeconds();
-      auto list = LoadReply<TRecorderInfoList>(answer);
-      benchmark::DoNotOptimize(list.get());
-      list.reset();
-      parse = std::min(parse, bench::ThreadCpuSeconds() - t0);
-    }
+    timeParse();
     auto form = std::make_unique<TRzkListForm>();
     form->resize(900, 600);
     form->SetContenerName("FAULT");
@@ -95,6 +99,7 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
     rows = form->List->topLevelItemCount();
     form.reset();
     QApplication::processEvents();
+    timeParse();
   }
   State.counters["rows"] = rows;
   State.counters["vs_parse"] = window / parse;
@@ -105,6 +110,6 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
       PeakHeapAdded([&] { benchmark::DoNotOptimize(LoadReply<TRecorderInfoList>(answer)); }) / double(answer.size());
   State.counters["answer_mb"] = double(answer.size()) / (1 << 20);
 }
-BENCHMARK(BM_RecordingsWindowFill)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RecordingsWindowFill)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 #include "DotNumber.h"
 #include "HxStrUtils.h"
@@ -50,55 +49,60 @@ void TRzkItemList::Reindex() {
 }
 
 void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info) {
-  const size_t n = Info.ChildCount();
-  if (DeleteMissing) {
-    std::unordered_set<int64_t> present;
-    for (size_t i = 0; i < n; ++i)
-      if (const TRecorderInfoItem* r = Info.GetItem(i)) present.insert(Key(EffectiveTest(*r), r->ID));
-    auto gone = std::remove_if(FItems.begin(), FItems.end(),
-                               [&](const auto& item) { return !present.count(Key(item->Test, item->ID)); });
-    if (gone != FItems.end()) {
-      FItems.erase(gone, FItems.end());
-      Reindex();
-    }
+  TUpdate update(*this, DeleteMissing, Info.ArchiwPath);
+  for (size_t i = 0; i < Info.ChildCount(); ++i)
+    if (const auto* r = dynamic_cast<const TRecorderInfoItem*>(Info.FGetChilds(i))) update.Take(*r);
+  update.Finish();
+}
+
+TRzkItemList::TUpdate::TUpdate(TRzkItemList& List, bool DeleteMissing, const std::string& ArchivePath)
+    : FList(List), FDeleteMissing(DeleteMissing), FArchivePath(ArchivePath), FDay(List.FByKey[ArchivePath]) {
+  if (DeleteMissing)
+    for (const auto& i : List.FItems) i->Listed = false;
+}
+
+void TRzkItemList::TUpdate::Take(const TRecorderInfoItem& R) {
+  const bool test = EffectiveTest(R);
+  TRzkItem*& item = FDay[Key(test, R.ID)];
+  const bool fresh = !item;
+  if (fresh) {
+    FList.FItems.push_back(std::make_unique<TRzkItem>());
+    item = FList.FItems.back().get();
   }
-  std::unordered_map<int64_t, TRzkItem*>& day = FByKey[Info.ArchiwPath];
-  for (size_t i = 0; i < n; ++i) {
-    const TRecorderInfoItem* r = Info.GetItem(i);
-    if (!r) continue;
-    const bool test = EffectiveTest(*r);
-    TRzkItem*& item = day[Key(test, r->ID)];
-    const bool fresh = !item;
-    if (fresh) {
-      FItems.push_back(std::make_unique<TRzkItem>());
-      item = FItems.back().get();
-    }
-    std::string code;
-    if (r->Reason.empty() && r->ReasonCode != 0) code = LangText(kGroup, "KEY_REASON_CODE") + std::to_string(uint32_t(r->ReasonCode));
-    const std::string& reason = code.empty() ? r->Reason : code;
-    item->OnDisk = OnDisk(r->ID, r->RmtName, r->PcFileName);
-    // Compared first: most answers repeat most items, which then cost no copy.
-    if (!fresh && item->Test == test && item->ID == r->ID && item->RemoteName == r->RmtName &&
-        item->LocalName == r->PcFileName && item->TriggerTime == r->WzwTime && item->StartTime == r->StartTime &&
-        item->Ack == r->Ack && item->AckTime == r->AckTime && item->Reason == reason &&
-        item->FileSize == r->FileSize && item->Length == r->TimeRej && item->Priority == r->Priority &&
-        item->ArchivePath == Info.ArchiwPath)
-      continue;
-    item->Changed = true;
-    item->Test = test;
-    item->ID = r->ID;
-    item->RemoteName = r->RmtName;
-    item->LocalName = r->PcFileName;
-    item->TriggerTime = r->WzwTime;
-    item->StartTime = r->StartTime;
-    item->Ack = r->Ack;
-    item->AckTime = r->AckTime;
-    item->Reason = reason;
-    item->FileSize = r->FileSize;
-    item->Length = r->TimeRej;
-    item->Priority = r->Priority;
-    item->ArchivePath = Info.ArchiwPath;
-  }
+  item->Listed = true;
+  std::string code;
+  if (R.Reason.empty() && R.ReasonCode != 0) code = LangText(kGroup, "KEY_REASON_CODE") + std::to_string(uint32_t(R.ReasonCode));
+  const std::string& reason = code.empty() ? R.Reason : code;
+  item->OnDisk = FList.OnDisk(R.ID, R.RmtName, R.PcFileName);
+  // Compared first: most answers repeat most items, which then cost no copy.
+  if (!fresh && item->Test == test && item->ID == R.ID && item->RemoteName == R.RmtName &&
+      item->LocalName == R.PcFileName && item->TriggerTime == R.WzwTime && item->StartTime == R.StartTime &&
+      item->Ack == R.Ack && item->AckTime == R.AckTime && item->Reason == reason && item->FileSize == R.FileSize &&
+      item->Length == R.TimeRej && item->Priority == R.Priority && item->ArchivePath == FArchivePath)
+    return;
+  item->Changed = true;
+  item->Test = test;
+  item->ID = R.ID;
+  item->RemoteName = R.RmtName;
+  item->LocalName = R.PcFileName;
+  item->TriggerTime = R.WzwTime;
+  item->StartTime = R.StartTime;
+  item->Ack = R.Ack;
+  item->AckTime = R.AckTime;
+  item->Reason = reason;
+  item->FileSize = R.FileSize;
+  item->Length = R.TimeRej;
+  item->Priority = R.Priority;
+  item->ArchivePath = FArchivePath;
+}
+
+void TRzkItemList::TUpdate::Finish() {
+  if (!FDeleteMissing) return;
+  auto& items = FList.FItems;
+  auto gone = std::remove_if(items.begin(), items.end(), [](const auto& item) { return !item->Listed; });
+  if (gone == items.end()) return;
+  items.erase(gone, items.end());
+  FList.Reindex();
 }
 
 void TRzkItemList::DeleteArchivePath(const std::string& Path) {

@@ -34,7 +34,10 @@ struct TRzkItem {
   // The row's texts are out of date: set when an answer changes the item, cleared by
   // the window once it has drawn them (a repeated answer redraws nothing).
   bool Changed = true;
+  // Named by the answer being taken (TRzkItemList::TUpdate); the others then go.
+  bool Listed = false;
 };
+class TRecorderInfoItem;
 
 class TRzkItemList {
 public:
@@ -45,9 +48,23 @@ public:
   // Items are told apart by test flag and ID within their archive day (ArchivePath,
   // empty for current recordings): two days may hold recordings of the same number.
   TRzkItem* FindItem(bool Test, int32_t ID, const std::string& ArchivePath = {}) const;
-  // Items missing from the answer go first (when asked); the answer's items are then
-  // updated in place or appended, in answer order.
+  // Items missing from the answer go (when asked); the answer's items are updated in
+  // place or appended, in answer order.
   void UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info);
+  // The same for an answer read one item at a time (a list of tens of thousands is never
+  // held whole): Take each item of the answer in order, then Finish.
+  class TUpdate {
+  public:
+    TUpdate(TRzkItemList& List, bool DeleteMissing, const std::string& ArchivePath);
+    void Take(const TRecorderInfoItem& Info);
+    void Finish();
+
+  private:
+    TRzkItemList& FList;
+    bool FDeleteMissing;
+    const std::string FArchivePath;
+    std::unordered_map<int64_t, TRzkItem*>& FDay;
+  };
   void DeleteArchivePath(const std::string& Path);
   void Clear();
   // Every row's words are drawn anew (after a language change).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <unordered_set>
 
 #include <QAction>
@@ -588,23 +589,39 @@ void TRzkListForm::RestartTimer() {
 }
 
 void TRzkListForm::ListReply(TDoObject& Job) {
+  // The answer goes into the items one recording at a time: a list of tens of thousands
+  // is never held as nodes beside them. The whole text is checked before the first item
+  // comes, so an answer that fails changes nothing.
+  std::optional<TRzkItemList::TUpdate> update;
+  auto start = [&](const TRecorderInfoList& Info) {
+    if (update) return;
+    if (Info.ArchiwMode) {
+      ArchiveItems.DeleteArchivePath(Info.ArchiwPath);
+      update.emplace(ArchiveItems, false, Info.ArchiwPath);
+    } else {
+      update.emplace(CurrentItems, true, std::string());
+    }
+  };
   std::unique_ptr<TRecorderInfoList> info;
   try {
-    info = LoadReply<TRecorderInfoList>(Job.GetOutStr());
+    info = LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(
+        Job.GetOutStr(), [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
+          start(Info);
+          update->Take(Item);
+        });
   } catch (const std::exception& e) {
     MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
     return;
   }
+  start(*info);
+  update->Finish();
   if (info->ArchiwMode) {
-    ArchiveItems.DeleteArchivePath(info->ArchiwPath);
-    ArchiveItems.UpdateFromInfo(false, *info);
     Folders.MarkLoaded(info->ArchiwPath);
     Folders.MarkShown(info->ArchiwPath);
     RebuildDayList();
     if (ArchiveTab()) RebuildArchiveView();
-  } else {
-    CurrentItems.UpdateFromInfo(true, *info);
-    if (!ArchiveTab()) FillCurrent();
+  } else if (!ArchiveTab()) {
+    FillCurrent();
   }
 }
 

@@ -10,14 +10,18 @@ std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 }  // namespace
 
-std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut) {
+namespace {
+
+// Read without a tree of plain nodes: the reply's classes are made straight from the
+// text (a list of tens of thousands of recordings would otherwise be held twice).
+template <class Load>
+std::unique_ptr<TLhXMLNode> ReadReply(bool Empty, Load&& LoadText, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
+                                      const std::function<void(TLhXMLNode&)>& TakeItem) {
   const std::string kind(Cls.Ident);
-  if (Text.empty()) throw EReplyFormat("Empty reply: no " + kind + " document");
-  // Read without a tree of plain nodes: the reply's classes are made straight from the
-  // text (a list of tens of thousands of recordings would otherwise be held twice).
+  if (Empty) throw EReplyFormat("Empty reply: no " + kind + " document");
   TXmlParsedDoc doc(MsgOut);
   try {
-    doc.LoadFromStr(Text);
+    LoadText(doc);
   } catch (const XLhException& e) {
     throw EReplyFormat("Reply is not a well-formed " + kind + " document: " + e.what());
   }
@@ -26,8 +30,21 @@ std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass
   const std::string name(doc.ElemName(doc.MainElem()));
   if (name != Cls.Ident) throw EReplyFormat("Reply holds " + name + ", " + kind + " expected");
   std::unique_ptr<TLhXMLNode> node(Cls.Make(nullptr, Cls.Ident, MsgOut));
-  node->CopyNodes(doc, doc.MainElem(), frNoForceBase);
+  if (TakeItem) node->CopyNodes(doc, doc.MainElem(), frNoForceBase, TakeItem);
+  else node->CopyNodes(doc, doc.MainElem(), frNoForceBase);
   return node;
+}
+
+}  // namespace
+
+std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
+                                          const std::function<void(TLhXMLNode&)>& TakeItem) {
+  return ReadReply(Text.empty(), [&](TXmlParsedDoc& Doc) { Doc.LoadFromStr(Text); }, Cls, MsgOut, TakeItem);
+}
+
+std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string&& Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
+                                          const std::function<void(TLhXMLNode&)>& TakeItem) {
+  return ReadReply(Text.empty(), [&](TXmlParsedDoc& Doc) { Doc.TakeStr(std::move(Text)); }, Cls, MsgOut, TakeItem);
 }
 
 TLhXMLNode* CheckedChild(const TLhXMLNode& Node, size_t Index) {

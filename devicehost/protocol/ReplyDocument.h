@@ -3,6 +3,7 @@
 // payload classes share for their attributes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,11 +23,29 @@ public:
 // parse, that ends inside an open element, or whose main element is another one throws
 // EReplyFormat and yields no object. Attribute values that a class cannot convert are
 // reported through MsgOut ("ExecAttrib error ...") and leave that field at its default.
-std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut);
+// With TakeItem, each item (child of the main element) goes to TakeItem as soon as it is
+// read and is freed after it: the object comes back with its own fields and no items.
+// The whole text is checked first, so a reply that fails hands over no item.
+std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
+                                          const std::function<void(TLhXMLNode&)>& TakeItem = {});
+// The same keeping Text's bytes instead of a copy.
+std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string&& Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
+                                          const std::function<void(TLhXMLNode&)>& TakeItem);
 
 template <class T>
 std::unique_ptr<T> LoadReply(std::string_view Text, const TMsgOutEvent& MsgOut = {}) {
   return std::unique_ptr<T>(static_cast<T*>(LoadReplyNode(Text, XmlClassOf<T>(), MsgOut).release()));
+}
+// A long list read one item at a time: Take(List, Item) for each item of class Item, in
+// text order, the list's own fields already read; other children are skipped. The text
+// is taken, not copied: the list's peak is the text and one item.
+template <class T, class Item>
+std::unique_ptr<T> LoadReplyItems(std::string Text, const std::function<void(const T&, const Item&)>& Take,
+                                  const TMsgOutEvent& MsgOut = {}) {
+  return std::unique_ptr<T>(static_cast<T*>(
+      LoadReplyNode(std::move(Text), XmlClassOf<T>(), MsgOut, [&](TLhXMLNode& Child) {
+        if (const auto* item = dynamic_cast<const Item*>(&Child)) Take(*static_cast<const T*>(Child.Owner()), *item);
+      }).release()));
 }
 
 // Child Index of Node as class T: an index outside the list is a list-index error, a

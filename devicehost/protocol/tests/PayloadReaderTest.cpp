@@ -374,3 +374,52 @@ TEST(PayloadReaderStartUp, DescriptionWithoutSettingsStartUp) {
   EXPECT_TRUE(d->SetDevStr("OTCP;10.1.1.1;1"));
   EXPECT_EQ(d->GetDevStr(), "OTCP;10.1.1.1;1");
 }
+
+// A list read one item at a time gives the same items, in the same order, as the whole
+// list, with the list's own fields already read; a reply that fails gives none.
+TEST_F(PayloadReader, ListReadItemByItemMatchesTheWholeList) {
+  const struct {
+    const char* Case;
+    std::string Text;
+    bool Fails;
+  } cases[] = {
+      {"golden", Golden("rzk_info_list.xml"), false},
+      {"archive day, a foreign child and a nested one",
+       "<RZK_INFO_LIST ARCHIW=\"1\" ARCHIWPATH=\"\\ARCH\\D1\">"
+       "<RZK_INFO_ITEM ID=\"7\" RMT_NAME=\"\\A\\TEST\\R7.CFG\" REASON=\"U1&gt;\"/><OTHER ID=\"8\"/>"
+       "<RZK_INFO_ITEM ID=\"9\" FILE_SIZE=\"x\"><SUB A=\"1\"/></RZK_INFO_ITEM></RZK_INFO_LIST>\r\n",
+       false},
+      {"no items", "<RZK_INFO_LIST REC_NAME=\"C3\"/>\r\n", false},
+      {"cut short", "<RZK_INFO_LIST><RZK_INFO_ITEM ID=\"1\"/><RZK_INFO_ITEM ID=\"2\"", true},
+      {"another answer", "<RZK_ARCH_FOLDER_LIST><RZK_INFO_ITEM ID=\"1\"/></RZK_ARCH_FOLDER_LIST>\r\n", true},
+      {"bad name late", "<RZK_INFO_LIST><RZK_INFO_ITEM ID=\"1\"/><BAD-NAME/></RZK_INFO_LIST>\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    Messages.clear();
+    std::vector<std::string> taken;
+    auto take = [&](const TRecorderInfoList& l, const TRecorderInfoItem& i) {
+      taken.push_back(l.ArchiwPath + "|" + std::to_string(i.ID) + "|" + i.RmtName + "|" + i.Reason + "|" +
+                      std::to_string(i.FileSize) + (i.TestMode ? "|T" : ""));
+    };
+    if (c.Fails) {
+      EXPECT_THROW((LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(c.Text, take)), EReplyFormat);
+      EXPECT_TRUE(taken.empty());
+      continue;
+    }
+    std::vector<std::string> wholeMessages;
+    auto whole = Load<TRecorderInfoList>(c.Text);
+    wholeMessages.swap(Messages);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < whole->ChildCount(); ++i)
+      if (ChildIs<TRecorderInfoItem>(*whole, i)) take(*whole, *whole->GetItem(i));
+    expected.swap(taken);
+    auto list = LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(
+        c.Text, take, [this](const std::string& m) { Messages.push_back(m); });
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(Messages, wholeMessages);
+    EXPECT_EQ(list->ChildCount(), 0u);
+    EXPECT_EQ(list->RecorderName, whole->RecorderName);
+    EXPECT_EQ(list->ArchiwMode, whole->ArchiwMode);
+  }
+}
