@@ -55,8 +55,8 @@ const TFileFormat kFileFormats[] = {
     // No signature, only plausible values in a 1828-byte header: after the formats
     // whose signature says more.
     {TFormatGroup::Recorder, -1, MakeFile<TWzqInterface>},
-    // Text with the exact titles of the export's header lines, which no binary file
-    // above meets: its place among them does not matter.
+    // Text whose header lines carry exact titles, which no file of the formats above
+    // meets: any place before the last serves.
     {TFormatGroup::Recorder, -1, MakeFile<THiokiInterface>},
     // Only a 16-bit byte sum per 4092-byte record, which a file of another format
     // may meet by chance: last.
