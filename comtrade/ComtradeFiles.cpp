@@ -579,13 +579,7 @@ void TComtrade::SaveDefaultInfFile() {
 
 void InitComtradeFiles() {
   InitComtradeClasses();
-  RegisterFileParser(std::make_shared<TComtradeInterface>(), 0);
   RegisterModuleVersion("$Header: comtrade/ComtradeFiles.cpp recording files and formats $");
-}
-
-void InitComtradeSubsystem() {
-  InitDataFileParsers();
-  InitComtradeFiles();
 }
 
 }  // namespace corvanta

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Comtrade.h"
+// Every program that reads recordings starts the registries below through it.
+#include "FileFormats.h"
 
 namespace corvanta {
 
@@ -115,7 +117,8 @@ public:
   virtual bool CorrectsRanges() const { return false; }
 };
 
-// Registries (process-wide, filled at start-up).
+// Registries (process-wide, filled at start-up from the one table of formats in
+// FileFormats.cpp).
 void RegisterFileParser(std::shared_ptr<TFileInterface> parser, int position = -1);
 std::shared_ptr<TFileInterface> FindParser(const std::string& parserName);
 int GetFileParserCount();
@@ -184,10 +187,8 @@ private:
                 TStreamArray& streams, const TMsgOut& msgOut) const;
 };
 
-// Registers the COMTRADE format at the head of the format list, sets the channel
-// classes and registers the unit's version line.
+// The unit's start-up: sets the channel classes and registers the unit's version line
+// (the COMTRADE format itself is registered from the table of FileFormats.cpp).
 void InitComtradeFiles();
-// The whole subsystem in start-up order: data parsers, then the COMTRADE format.
-void InitComtradeSubsystem();
 
 }  // namespace corvanta

@@ -690,8 +690,6 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
 void InitDataFileParsers() {
   AddDataFileParsersLanguageGroup();
   RegisterModuleVersion("$Header: comtrade/DataFileParsers.cpp ASCII and BINARY data files $");
-  RegisterComtradeDataFileParser(std::make_shared<TBinaryDataFileParser>());
-  RegisterComtradeDataFileParser(std::make_shared<TAsciiDataFileParser>());
 }
 
 }  // namespace corvanta

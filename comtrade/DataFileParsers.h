@@ -1,6 +1,6 @@
 #pragma once
 // The two standard COMTRADE data-file layouts, BINARY and ASCII, and the unit's
-// start-up (language group, registrations).
+// start-up (its language group).
 
 #include <cstdint>
 #include <string>
@@ -42,7 +42,8 @@ bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped);
 // The sample range [first, last) that a save writes.
 void GetSaveRange(const TComtrade& comtrade, bool selectPart, int32_t& first, int32_t& last);
 
-// Adds the language group and registers the BINARY and ASCII parsers.
+// The unit's start-up: adds the language group and the unit's version line (the
+// parsers are registered from the table of FileFormats.cpp).
 void InitDataFileParsers();
 
 }  // namespace corvanta

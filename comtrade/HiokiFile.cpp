@@ -136,10 +136,7 @@ int32_t THiokiInterface::ParseHeader(TComtrade& c, TLineStream& lines) {
   };
   next();
   if (f.size() != 2) LineError(lines);
-  c.FileParam.Station_Name = CutChars(f[0] + ", " + f[1], 64);
-  c.FileParam.Rec_Dev_Id = "HIOKI";
-  c.FileParam.Rev_Year = 1997;
-  c.FileParam.NominalLineFreq = 50;
+  SetRecorderFileParams(c, f[0] + ", " + f[1], "HIOKI");
   next();
   if (f != kShotTitles) LineError(lines);
   next();

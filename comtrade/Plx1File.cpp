@@ -104,12 +104,10 @@ void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std
   if (!CheckRecord(bytes)) RaiseText(DfpText("KEY_DATA_CORRUPTED"));
   TBinRecord r(bytes, false);
 
+  SetRecorderFileParams(
+      c, FormatMsg(DfpText("KEY_NAME") + "= %s, Ns=%u", {NameToStr(bytes.substr(8, 16)), int64_t(CfgWord(r, 21))}),
+      "Plx1");
   TObFileParam& fp = c.FileParam;
-  fp.Station_Name = CutChars(
-      FormatMsg(DfpText("KEY_NAME") + "= %s, Ns=%u", {NameToStr(bytes.substr(8, 16)), int64_t(CfgWord(r, 21))}), 64);
-  fp.Rec_Dev_Id = "Plx1";
-  fp.Rev_Year = 1997;
-  fp.NominalLineFreq = 50;
   fp.UsStartPomTime = UnPackTime(r.U16(2), r.U16(4), r.U16(6));
   fp.UsWzwTime = fp.UsStartPomTime;
   fp.UsWzwTime.IncMikro(int64_t(r.U16(88)) * 1000);

@@ -1,13 +1,5 @@
 #include "RecorderCommon.h"
 
-#include "ComtradeEx.h"
-#include "ComtradeFiles.h"
-#include "HiokiFile.h"
-#include "Plx1File.h"
-#include "RawData.h"
-#include "SvoFile.h"
-#include "TvkFile.h"
-
 namespace corvanta {
 
 void RaiseText(const std::string& text) { throw EComtrade(text); }
@@ -27,22 +19,11 @@ TMsgOut OrNothingOut(const TMsgOut& msgOut) {
   return [](const std::string&) {};
 }
 
-void InitRecorderFormats() {
-  // Detection tries the formats in this order, after COMTRADE: the ones with a
-  // signature first, the text export and the relay file (a byte sum) last.
-  RegisterFileParser(std::make_shared<TTrvkInterface>(), -1);
-  RegisterFileParser(std::make_shared<TSvoInterface>(), -1);
-  RegisterFileParser(std::make_shared<TWzqInterface>(), -1);
-  RegisterFileParser(std::make_shared<THiokiInterface>(), -1);
-  RegisterFileParser(std::make_shared<TPlx1Interface>(), -1);
-  RegisterComtradeDataFileParser(std::make_shared<TTrvkOPFaultDataFileParser>());
-  RegisterComtradeDataFileParser(std::make_shared<TTrvkOPTrendDataFileParser>());
-}
-
-void InitRecordingSubsystem() {
-  InitRecorderFormats();
-  InitComtradeSubsystem();
-  InitComtradeEx();
+void SetRecorderFileParams(TComtrade& c, const std::string& station, const std::string& devId) {
+  c.FileParam.Station_Name = CutChars(station, 64);
+  c.FileParam.Rec_Dev_Id = devId;
+  c.FileParam.Rev_Year = 1997;
+  c.FileParam.NominalLineFreq = 50;
 }
 
 }  // namespace corvanta

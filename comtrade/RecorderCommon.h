@@ -30,13 +30,8 @@ TDataStream& MainStream(TStreamArray& streams);
 // The callback, or one that does nothing.
 TMsgOut OrNothingOut(const TMsgOut& msgOut);
 
-// Appends every recorder file format and raw data parser of this unit to the
-// registries, in the order detection tries them.
-void InitRecorderFormats();
-
-// The whole recording start-up of a program that opens any recording: the
-// recorder formats first, then COMTRADE at the head of the list, then the
-// extended classes in place of the model's own.
-void InitRecordingSubsystem();
+// The file parameters every recorder file sets alike: the station (at most 64
+// characters), the recorder's id, revision 1997 and a 50 Hz line.
+void SetRecorderFileParams(TComtrade& comtrade, const std::string& station, const std::string& devId);
 
 }  // namespace corvanta

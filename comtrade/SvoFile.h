@@ -1,6 +1,5 @@
 #pragma once
-// The maker's portable recorders: "*.svo" files of versions 3.1 and 3.2, and the
-// older portable recorder's "*.bin" files.
+// The maker's portable recorder's "*.svo" files, of versions 3.1 and 3.2.
 
 #include <string>
 
@@ -22,19 +21,6 @@ public:
   bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
-};
-
-class TWzqInterface : public TRecorderFileInterface {
-public:
-  std::string FileFormatName() const override { return "WZQ"; }
-  std::string FileTypeDscr() const override;
-  std::string FileTypeExt() const override { return "*.bin"; }
-  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
-  void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
-                      TStreamArray& streams, const TMsgOut& msgOut) const override;
-
-  // Unix seconds as a date-time value.
-  static TDateTime KonwertTime(uint32_t unixSeconds);
 };
 
 }  // namespace corvanta

@@ -84,11 +84,8 @@ bool ReadStatusSamples(TBinCursor& in, TCyfrDescr* d, bool big, int32_t n, bool 
 }
 
 void SetFileParams(TComtrade& c, const THeadV2& h, TTrvkFileType kind) {
+  SetRecorderFileParams(c, h.Lokalizacja, TrvkDevIdTab[kind]);
   TObFileParam& fp = c.FileParam;
-  fp.Station_Name = CutChars(h.Lokalizacja, 64);
-  fp.Rec_Dev_Id = TrvkDevIdTab[kind];
-  fp.Rev_Year = 1997;
-  fp.NominalLineFreq = 50;
   if (h.WzwValid) {
     fp.UsWzwTime = h.Wzw;
     fp.UsStartPomTime = h.Wzw;
@@ -289,11 +286,9 @@ public:
     uint32_t speed = r.U32(68);
     if (speed == 0) RaiseText(DfpText("KEY_INVALID_HDRSPEED"));
     uint32_t before = r.U32(60);
+    SetRecorderFileParams(C, "ID=" + std::to_string(r.U32(20)) + " " + r.Text(80, 64),
+                          "TR-VKEV NS=" + std::to_string(r.U32(52)));
     TObFileParam& fp = C.FileParam;
-    fp.Station_Name = CutChars("ID=" + std::to_string(r.U32(20)) + " " + r.Text(80, 64), 64);
-    fp.Rec_Dev_Id = "TR-VKEV NS=" + std::to_string(r.U32(52));
-    fp.Rev_Year = 1997;
-    fp.NominalLineFreq = 50;
     TUsTime wzw;
     if (TTrvkInterface::KonwerH8Time(r, 24, wzw)) {
       fp.UsWzwTime = wzw;

@@ -14,8 +14,8 @@
 
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
+#include "FileFormats.h"
 #include "Plx1File.h"
-#include "RecorderCommon.h"
 
 using namespace corvanta;
 

@@ -7,8 +7,8 @@
 
 #include "AllocationMeter.h"
 #include "ComtradeTestUtil.h"
+#include "FileFormats.h"
 #include "RawData.h"
-#include "RecorderCommon.h"
 #include "RecorderWriters.h"
 #include "Registry.h"
 

@@ -23,8 +23,8 @@
 #include "BenchRecording.h"
 #include "ChartTexts.h"
 #include "ComtradeEx.h"
+#include "FileFormats.h"
 #include "QvViewComtradeForm.h"
-#include "RecorderCommon.h"
 #include "VkChart.h"
 
 namespace {

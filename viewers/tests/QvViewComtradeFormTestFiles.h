@@ -13,8 +13,9 @@
 #include "ChartCore.h"
 #include "ChartData.h"
 #include "ChartTexts.h"
+#include "ComtradeFiles.h"
+#include "FileFormats.h"
 #include "QvViewComtradeForm.h"
-#include "RecorderCommon.h"
 #include "ScriptedDialogService.h"
 #include "TempFolder.h"
 

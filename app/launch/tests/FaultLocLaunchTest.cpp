@@ -9,11 +9,11 @@
 #include "AppTestSupport.h"
 #include "FaultLocForm.h"
 #include "FaultLocLaunch.h"
+#include "FileFormats.h"
 #include "FileManager.h"
 #include "GuiConvert.h"
 #include "Language.h"
 #include "ProgCfg.h"
-#include "RecorderCommon.h"
 #include "ScriptedDialogService.h"
 
 using namespace corvanta;

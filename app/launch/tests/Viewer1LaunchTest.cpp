@@ -15,11 +15,11 @@
 
 #include "AppTestSupport.h"
 #include "ExtIniFile.h"
+#include "FileFormats.h"
 #include "Language.h"
 #include "Main.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
-#include "RecorderCommon.h"
 #include "SafeFile.h"
 #include "ScriptedDialogService.h"
 #include "TestMainForm.h"
