@@ -406,7 +406,10 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
   TPlot* old = Plot;
   const int oldIdx = old ? old->IndexOfSignal(this) : -1;
   if (oldIdx < 0 || !NewPlot) return false;
-  if (!HomePlot) HomePlot = old;
+  if (!HomePlot) {
+    HomePlot = old;
+    old->FIsHome = true;
+  }
   std::unique_ptr<TSignal> self = std::move(old->FSignals[oldIdx]);
   old->FSignals.erase(old->FSignals.begin() + oldIdx);
   NewPlot->FSignals.push_back(std::move(self));
@@ -693,9 +696,10 @@ bool TPlots::Delete(int Index) {
   if (!p) return false;
   if (p->Selected) --SelectedCount;
   // Signals that came from this plot can no longer go back to it.
-  for (const auto& other : FItems)
-    for (int i = 0; i < other->SignalCount(); ++i)
-      if (other->GetSignal(i)->HomePlot == p) other->GetSignal(i)->HomePlot = nullptr;
+  if (p->FIsHome)
+    for (const auto& other : FItems)
+      for (const auto& s : other->FSignals)
+        if (s->HomePlot == p) s->HomePlot = nullptr;
   FItems.erase(FItems.begin() + Index);
   SignalsChanged();
   Modified = true;

@@ -1,7 +1,8 @@
 #pragma once
 // The chart's content: TPlots > TPlot > TSignal > TPointSet. The chart holds no
 // samples; every value and time is pulled from the owner through OnGetVal and
-// OnGetTime at the moment it is needed.
+// OnGetTime at the moment it is needed (only a point set's envelope cache reads the
+// buffer of the channel it is bound to, once, for the extremes it keeps).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -264,7 +265,7 @@ public:
   TDrawMode DrawMode = dmDEFAULT;
   bool LinkLimitOn = false;
   double LinkTimeLimit = 0;
-  TPlot* HomePlot = nullptr;  // the plot before the first move
+  TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
   TProperties Properties;
   TChartCore* Chart;
   TSignalProp* WaveTitle = nullptr;
@@ -332,10 +333,14 @@ public:
 
 private:
   friend class TSignal;
+  friend class TPlots;
   // A signal left the plot: its kind is that of the signals that stay, so an emptied plot
   // is shown no more and a plot left with binary signals only becomes a binary one.
   void SignalLeft();
   std::vector<std::unique_ptr<TSignal>> FSignals;
+  // Some signal has named this plot its HomePlot: only then does deleting the plot look
+  // for the signals to forget it, so that deleting plots one by one stays linear.
+  bool FIsHome = false;
 };
 
 class TPlots {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -100,9 +102,6 @@ private:
   TTable& FT;
 };
 
-// A 16-bit channel's value is a monotone function of its raw sample (a product, a sum
-// and a ratio, each rounded monotonically), so the extremes of a block's values are
-// the values of its raw extremes, read exactly as GetValue gives them.
 // The per-block values a fold hands to the envelope: the thread's own, reused channel
 // after channel instead of allocated and cleared for each; a very long recording's are
 // given back after its fold.
@@ -126,6 +125,9 @@ struct TFolded {
   double Min = 0, Max = 0;
 };
 
+// A 16-bit channel's value is a monotone function of its raw sample (a product, a sum
+// and a ratio, each rounded monotonically), so the extremes of a block's values are
+// the values of its raw extremes, read exactly as GetValue gives them.
 bool FoldAnalog(const TAnalogDescr& a, int32_t n, TFolded& out) {
   if (a.MemMode() != mmINT16 || n <= 0 || n > a.BufferSize()) return false;
   TFoldScratch& s = TFoldScratch::Get();
