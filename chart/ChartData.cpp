@@ -1,12 +1,12 @@
 #include "ChartData.h"
 
-#include "Envelope.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "ChartCore.h"
+#include "Comtrade.h"
 #include "Cp1250.h"
+#include "EnvelopeCache.h"
 #include "Exception.h"
 #include "GrphUtils.h"
 
@@ -55,7 +55,8 @@ std::string CutUnits(std::string_view units) {
 // ---------------------------------------------------------------- TPointSet
 
 TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
-    : Chart(AChart), Signal(ASignal), Properties(&TProperties::Make<TSignalProp>), Comments(this) {
+    : Chart(AChart), Signal(ASignal), Properties(&TProperties::Make<TSignalProp>), Comments(this),
+      FEnvelope(std::make_unique<TEnvelopeCache>(*this)) {
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
   WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
   WaveComment = AddProp("WAVE_COMMENT", "WAVE_COMMENT_LBL", true, "WAVE_COMMENT_SHORT_LBL");
@@ -334,73 +335,15 @@ bool TPointSet::GetRange(double& Min, double& Max) {
   return true;
 }
 
-bool TPointSet::EnvelopeCurrent() const {
-  const TPointSetKind kind = Signal ? Signal->GetKind() : Kind;
-  return FEnvelope && FEnvelope->Count() == Count && Chart && FEnvelopeSource == Chart->OnGetVal.Ctx &&
-         FEnvelopeKind == kind && FEnvelopeRevision == FRevision;
-}
+const TSampleEnvelope* TPointSet::GetEnvelope() { return FEnvelope->Get(); }
 
-void TPointSet::DataChanged() {
-  ++FRevision;
-  DataRangeValid = false;
-}
+bool TPointSet::GetDataRange(double& Min, double& Max) { return FEnvelope->DataRange(Min, Max); }
 
-const TSampleEnvelope* TPointSet::GetEnvelope() {
-  if (EnvelopeCurrent()) return FEnvelope.get();
-  DataRangeValid = false;
-  double mn, mx;
-  GetDataRange(mn, mx);
-  return EnvelopeCurrent() ? FEnvelope.get() : nullptr;
-}
+void TPointSet::DataChanged() { FEnvelope->Forget(); }
 
-void TPointSet::SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Min, double Max) {
-  FEnvelope = std::move(Envelope);
-  FEnvelopeSource = Chart ? Chart->OnGetVal.Ctx : nullptr;
-  FEnvelopeKind = Signal ? Signal->GetKind() : Kind;
-  FEnvelopeRevision = FRevision;
-  DataRangeValid = Count > 0;
-  DataMin = Count > 0 ? Min : 0;
-  DataMax = Count > 0 ? Max : 0;
-}
-
-void TPointSet::SetDataRange(double Min, double Max) {
-  DataRangeValid = Count > 0;
-  DataMin = Count > 0 ? Min : 0;
-  DataMax = Count > 0 ? Max : 0;
-}
-
-bool TPointSet::GetDataRange(double& Min, double& Max) {
-  if (!DataRangeValid && Chart && Chart->OnGetVal && Count > 0 && FoldEnvelope) FoldEnvelope(*this);
-  if (DataRangeValid) {
-    Min = DataMin;
-    Max = DataMax;
-    return true;
-  }
-  if (!Chart || !Chart->OnGetVal || Count == 0) return false;
-  TMinMaxAcc acc;
-  // The same pass builds the envelope the drawing folds pixel columns from.
-  const TPointSetKind kind = Signal ? Signal->GetKind() : Kind;
-  auto envelope = std::make_unique<TSampleEnvelope>();
-  envelope->Begin(Count, kind == pskBinary);
-  for (int32_t i = 0; i < Count; ++i) {
-    double v = 0;
-    const bool ok = GetValue(i, v);
-    if (ok) AccumulateMinMax(acc, v);
-    envelope->Add(ok, v);
-  }
-  envelope->End();
-  FEnvelope = std::move(envelope);
-  FEnvelopeSource = Chart->OnGetVal.Ctx;
-  FEnvelopeKind = kind;
-  FEnvelopeRevision = FRevision;
-  const bool any = acc.HasValue;
-  const double lo = acc.Min, hi = acc.Max;
-  DataRangeValid = any;
-  DataMin = lo;
-  DataMax = hi;
-  Min = any ? lo : 0;
-  Max = any ? hi : 0;
-  return any;
+const TComtrade* TPointSet::SharedTimeBase() const {
+  const auto* analog = dynamic_cast<const TAnalogDescr*>(Channel);
+  return analog && analog->TimeSkew != 0 ? nullptr : Recording;
 }
 
 // ---------------------------------------------------------------- TSignal
@@ -463,7 +406,10 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
   TPlot* old = Plot;
   const int oldIdx = old ? old->IndexOfSignal(this) : -1;
   if (oldIdx < 0 || !NewPlot) return false;
-  if (!HomePlot) HomePlot = old;
+  if (!HomePlot) {
+    HomePlot = old;
+    old->FIsHome = true;
+  }
   std::unique_ptr<TSignal> self = std::move(old->FSignals[oldIdx]);
   old->FSignals.erase(old->FSignals.begin() + oldIdx);
   NewPlot->FSignals.push_back(std::move(self));
@@ -750,9 +696,10 @@ bool TPlots::Delete(int Index) {
   if (!p) return false;
   if (p->Selected) --SelectedCount;
   // Signals that came from this plot can no longer go back to it.
-  for (const auto& other : FItems)
-    for (int i = 0; i < other->SignalCount(); ++i)
-      if (other->GetSignal(i)->HomePlot == p) other->GetSignal(i)->HomePlot = nullptr;
+  if (p->FIsHome)
+    for (const auto& other : FItems)
+      for (const auto& s : other->FSignals)
+        if (s->HomePlot == p) s->HomePlot = nullptr;
   FItems.erase(FItems.begin() + Index);
   SignalsChanged();
   Modified = true;

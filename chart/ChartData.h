@@ -1,7 +1,8 @@
 #pragma once
 // The chart's content: TPlots > TPlot > TSignal > TPointSet. The chart holds no
 // samples; every value and time is pulled from the owner through OnGetVal and
-// OnGetTime at the moment it is needed.
+// OnGetTime at the moment it is needed (only a point set's envelope cache reads the
+// buffer of the channel it is bound to, once, for the extremes it keeps).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,9 @@ class TSignal;
 class TPointSet;
 class TComments;
 class TSampleEnvelope;
+class TEnvelopeCache;
+class TComtrade;
+class TSygDescr;
 
 // The data events are called once per sample: a plain function with a context
 // pointer, so a call costs no allocation and no copy.
@@ -125,26 +129,13 @@ public:
   bool NextSample(TPointValue& R);
   bool GetRange(double& Min, double& Max);
   bool GetDataRange(double& Min, double& Max);
-  // The extremes over blocks of samples, built by the pass of GetDataRange; it lasts
-  // while the count, the data source, the kind and the revision stay. Nullptr without data.
+  // The extremes over blocks of samples and the data range, kept and built by the
+  // point set's envelope cache (EnvelopeCache.h); nullptr or false without data.
+  TEnvelopeCache& Envelope() { return *FEnvelope; }
   const TSampleEnvelope* GetEnvelope();
-  // The same envelope and data range given by the owner, who folded the samples that
-  // GetValue would read from its own buffers (every sample readable); it lasts as one
-  // built here does.
-  void SetEnvelope(std::unique_ptr<TSampleEnvelope> Envelope, double Min, double Max);
-  // The data range alone, found by the owner from its own buffers; the envelope is
-  // built when the drawing first asks for it.
-  void SetDataRange(double Min, double Max);
-  // The owner's fold of this point set's envelope and data range (it calls
-  // SetEnvelope; false where it cannot, and the pass over GetValue builds them). Run
-  // when they are first needed, so that binding a recording folds no channel before
-  // it is drawn or measured.
-  using TEnvelopeFolder = bool (*)(TPointSet&);
-  TEnvelopeFolder FoldEnvelope = nullptr;
   // The owner calls this when the values it gives change while the count stays (an
   // edit, another data mode): the data range and the envelope are built again.
   void DataChanged();
-  uint64_t Revision() const { return FRevision; }
 
   TChartCore* Chart;
   TSignal* Signal;
@@ -164,30 +155,26 @@ public:
   TChartTime Duration = 0;       // seconds from sample 0 to the last sample
   double LineFreq = 0;
   TPointSetKind Kind = pskNone;
-  double DataMin = 0;
-  double DataMax = 0;
-  bool DataRangeValid = false;
   bool Equidistant = true;
   TComments Comments;
-  void* ChannelRef = nullptr;    // the owner's channel; never dereferenced here
+  // The recording and the channel the owner shows here, when it shows one (the data
+  // events read their samples; the envelope cache folds the channel's buffer); null for
+  // a source of the owner's own, which the chart reaches only through the data events.
+  TComtrade* Recording = nullptr;
+  TSygDescr* Channel = nullptr;
   int32_t Count = 0;
-  void* RecordingRef = nullptr;  // the owner's recording; never dereferenced here
-  // Point sets of one chart with the same non-null TimeBaseRef, StartDateTime,
+  // Point sets of one chart with the same non-null time base, StartDateTime,
   // TimeCorrection and Count give the same time for every sample, so a redraw finds
-  // their pixel columns once; nullptr where the owner cannot promise that.
-  void* TimeBaseRef = nullptr;
+  // their pixel columns once: the recording of a binary channel or of an analog one
+  // without a skew; nullptr otherwise.
+  const TComtrade* SharedTimeBase() const;
   TColor Color = 0;
   // Flags the viewers keep for their own use; the chart does not read them.
   bool Visible = true;
   bool IsTrigSrc = false;
 
 private:
-  bool EnvelopeCurrent() const;
-  std::unique_ptr<TSampleEnvelope> FEnvelope;
-  void* FEnvelopeSource = nullptr;
-  TPointSetKind FEnvelopeKind = pskNone;
-  uint64_t FRevision = 0;
-  uint64_t FEnvelopeRevision = 0;
+  std::unique_ptr<TEnvelopeCache> FEnvelope;
 };
 
 // A signal's unit and how its axis shows it; compared and copied as a whole.
@@ -278,7 +265,7 @@ public:
   TDrawMode DrawMode = dmDEFAULT;
   bool LinkLimitOn = false;
   double LinkTimeLimit = 0;
-  TPlot* HomePlot = nullptr;  // the plot before the first move
+  TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
   TProperties Properties;
   TChartCore* Chart;
   TSignalProp* WaveTitle = nullptr;
@@ -346,10 +333,14 @@ public:
 
 private:
   friend class TSignal;
+  friend class TPlots;
   // A signal left the plot: its kind is that of the signals that stay, so an emptied plot
   // is shown no more and a plot left with binary signals only becomes a binary one.
   void SignalLeft();
   std::vector<std::unique_ptr<TSignal>> FSignals;
+  // Some signal has named this plot its HomePlot: only then does deleting the plot look
+  // for the signals to forget it, so that deleting plots one by one stays linear.
+  bool FIsHome = false;
 };
 
 class TPlots {

@@ -1,8 +1,10 @@
 #pragma once
 // Shows a COMTRADE recording in a chart: one plot, one signal and one point set per
 // channel (analog channels first), answering the chart's data events from the
-// recording. The recording must outlive the binding's use by the chart, and the
-// binding must not outlive the chart (it gives the chart's events back when it goes).
+// recording. Each point set names its recording and channel (TPointSet::Recording,
+// Channel), and its envelope cache folds the channel's buffer while the binding fills.
+// The recording must outlive the binding's use by the chart, and the binding must not
+// outlive the chart (it gives the chart's events back when it goes).
 #include <cstdint>
 
 #include "ChartTypes.h"
@@ -12,22 +14,6 @@ namespace corvanta {
 class TChartCore;
 class TComtrade;
 class TPointSet;
-class TSygDescr;
-
-// Gives a point set bound to Channel (analog: a TAnalogDescr, binary: a TCyfrDescr)
-// its envelope and data range for samples 0 .. Count - 1, folded straight from the
-// channel's buffer in one pass while the recording is bound: the same the chart's own
-// pass over the data source would give, at a fraction of its cost. False, with
-// nothing set, where that pass is needed (a channel of doubles, values that are no
-// number, a source that fails).
-bool FoldChannelEnvelope(TPointSet& PointSet, const TSygDescr& Channel);
-// FoldChannelEnvelope for a point set whose ChannelRef is its channel: a
-// TPointSet::TEnvelopeFolder, so that the envelope is folded when first drawn.
-bool FoldBoundChannel(TPointSet& PointSet);
-// The data range alone that FoldChannelEnvelope would give an analog point set, from
-// the extremes of the channel's raw samples in one pass and without the envelope's
-// memory; false, with nothing set, where FoldChannelEnvelope would fail.
-bool SetChannelDataRange(TPointSet& PointSet, const TSygDescr& Channel);
 
 class TComtradeChartBinding {
 public:

@@ -12,15 +12,16 @@ namespace corvanta {
 
 class TSignal;
 class TChartCore;
+class TComtrade;
 
 // The first sample of each pixel column, found once per render for all point sets
-// that share their sample times (TPointSet::TimeBaseRef): the channels of a recording
+// that share their sample times (TPointSet::SharedTimeBase): the channels of a recording
 // walk its times once, not once each. Cleared before each render, as the times may
 // have changed since.
 struct TColumnStartsCache {
   struct TEntry {
     const TChartCore* Chart = nullptr;
-    const void* TimeBase = nullptr;
+    const TComtrade* TimeBase = nullptr;
     TChartTime StartDateTime = 0, WindowStart = 0, WindowEnd = 0;
     double TimeCorrection = 0;
     int32_t Count = 0;

@@ -50,4 +50,26 @@ private:
   bool FShown = false;
 };
 
+// A window's load running: while the guard lives, the window's Running is Progress, so
+// that a close of the window stops the load instead (StopsClose); it is cleared when the
+// guard goes, however the load ends.
+class TLoadGuard {
+public:
+  TLoadGuard(TLoadProgress*& Running, TLoadProgress& Progress) : FRunning(Running) { FRunning = &Progress; }
+  ~TLoadGuard() { FRunning = nullptr; }
+  TLoadGuard(const TLoadGuard&) = delete;
+  TLoadGuard& operator=(const TLoadGuard&) = delete;
+
+  // For the window's closeEvent: true while a load runs, which is asked to stop; the
+  // window stays and closes when asked again.
+  static bool StopsClose(TLoadProgress* Running) {
+    if (!Running) return false;
+    Running->Cancel();
+    return true;
+  }
+
+private:
+  TLoadProgress*& FRunning;
+};
+
 }  // namespace corvanta

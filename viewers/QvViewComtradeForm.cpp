@@ -230,9 +230,7 @@ void TQvViewComtradeForm::showEvent(QShowEvent* Event) {
 }
 
 void TQvViewComtradeForm::closeEvent(QCloseEvent* Event) {
-  // A window closed while it loads stops the load first; it closes when asked again.
-  if (FLoadProgress) {
-    FLoadProgress->Cancel();
+  if (TLoadGuard::StopsClose(FLoadProgress)) {
     Event->ignore();
     return;
   }
@@ -274,11 +272,7 @@ bool TQvViewComtradeForm::LoadFiles(const std::vector<std::string>& Files, bool 
   const int shown = d.RecordingCount();
   const int lastFormat = d.LastFormat;
   TLoadProgress progress(this, QvText("TXT_LOADING_FILE"), QvText("TXT_CANCEL"));
-  FLoadProgress = &progress;
-  struct TLoading {
-    TLoadProgress*& Active;
-    ~TLoading() { Active = nullptr; }
-  } loading{FLoadProgress};
+  TLoadGuard running(FLoadProgress, progress);
   std::vector<TComtradeEx*> loaded;
   try {
     for (const std::string& file : Files) {

@@ -115,7 +115,7 @@ private:
   std::unique_ptr<TQvViewComtradeData> FData;
   bool FShownOnce = false;
   bool FLoadCancelled = false;
-  TLoadProgress* FLoadProgress = nullptr;  // while a load runs
+  TLoadProgress* FLoadProgress = nullptr;  // while a load runs (TLoadGuard)
 };
 
 // Language group "QvViewComtradeUnit" and the unit's version line.

@@ -29,9 +29,6 @@ void SetProp(TProperties& Props, const char* Name, const std::string& Value) {
   Props.FindOrAdd(Name)->SetAsString(Value);
 }
 
-// The channel a point set refers to; the reference is always stored as TSygDescr*.
-TSygDescr* ChannelOf(const TPointSet& PointSet) { return static_cast<TSygDescr*>(PointSet.ChannelRef); }
-
 void ForEachPointSet(TChartCore& Chart, const std::function<void(TPointSet&)>& Fn) {
   TPlots& plots = Chart.Plots();
   for (int p = 0; p < plots.Count(); ++p) {
@@ -215,14 +212,10 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   signal->SetUnits(Analog ? static_cast<TAnalogDescr&>(Channel).Units() : std::string());
 
   TPointSet& ps = *signal->AddPointSet();
-  ps.ChannelRef = &Channel;
-  ps.RecordingRef = &Recording;
   // The envelope the drawing folds pixel columns from is folded from the channel's
   // buffer when the plot is first drawn: an open folds only the channels it shows.
-  ps.FoldEnvelope = FoldBoundChannel;
-  // Binary channels and analog ones without a skew take the recording's own times.
-  const bool skewed = Analog && static_cast<const TAnalogDescr&>(Channel).TimeSkew != 0;
-  ps.TimeBaseRef = skewed ? nullptr : &Recording;
+  ps.Channel = &Channel;
+  ps.Recording = &Recording;
   const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
   ps.LinkTimeLimit = meanFreq > 0 ? 1.99 / meanFreq : 0;
@@ -233,8 +226,6 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   if (Analog) {
     SetAnalogRange(ps, static_cast<TAnalogDescr&>(Channel));
     ps.Kind = pskAnalog;
-    // The zoom to fit below takes the data range: one pass over the raw samples.
-    SetChannelDataRange(ps, Channel);
     // One point set: the channel decides; more: a visible plot stays visible.
     plot.Visible = signal->PointSetCount() == 1 ? Channel.Visible() : plot.Visible || Channel.Visible();
     SetMaxZoom(plot, Settings.ZoomLimitOn ? Settings.MaxZoom : 0);
@@ -272,7 +263,7 @@ void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recor
 }
 
 bool TQvViewComtradeData::ChartGetVal(TPointSet& PointSet, uint32_t NrProb, double& Val) {
-  const TSygDescr* channel = ChannelOf(PointSet);
+  const TSygDescr* channel = PointSet.Channel;
   bool valid = false;
   switch (PointSet.Kind) {
     case pskBinary:
@@ -296,12 +287,12 @@ bool TQvViewComtradeData::ChartGetVal(TPointSet& PointSet, uint32_t NrProb, doub
 }
 
 bool TQvViewComtradeData::ChartGetTime(TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime) {
-  const auto* recording = static_cast<const TComtradeEx*>(PointSet.RecordingRef);
+  const TComtrade* recording = PointSet.Recording;
   if (!recording) return false;
   const TRateList& rates = recording->RateList();
   const int64_t count = std::min(rates.GetProbCnt(), rates.BufSize());
   if (static_cast<int64_t>(NrProb) >= count) return false;
-  const TSygDescr* channel = ChannelOf(PointSet);
+  const TSygDescr* channel = PointSet.Channel;
   const double skewUs =
       PointSet.Kind == pskAnalog && channel ? static_cast<const TAnalogDescr*>(channel)->TimeSkew : 0.0;
   const long double ms = rates.SecFromBegin(static_cast<int32_t>(NrProb)) * 1000.0L + skewUs / 1000.0L;
@@ -331,7 +322,7 @@ void TQvViewComtradeData::ShowAll() {
 
 void TQvViewComtradeData::StoreViewToChannels() {
   ForEachPointSet(FChart, [](TPointSet& ps) {
-    TSygDescr* channel = ChannelOf(ps);
+    TSygDescr* channel = ps.Channel;
     if (!channel || (ps.Kind != pskAnalog && ps.Kind != pskBinary)) return;
     channel->PenColor = static_cast<uint32_t>(ps.Signal->Color);
     channel->BkColor = static_cast<uint32_t>(ps.Signal->Plot->Color);
@@ -363,7 +354,7 @@ void TQvViewComtradeData::StoreSelectionToViewWindows() {
 void TQvViewComtradeData::StoreChartToChannels() {
   StoreSelectionToViewWindows();
   ForEachPointSet(FChart, [](TPointSet& ps) {
-    TSygDescr* channel = ChannelOf(ps);
+    TSygDescr* channel = ps.Channel;
     if (!channel) return;
     TSignal& signal = *ps.Signal;
     channel->SetVisible(signal.Plot->Visible);
@@ -377,7 +368,7 @@ void TQvViewComtradeData::StoreChartToChannels() {
 
 void TQvViewComtradeData::LoadChannelsToChart() {
   ForEachPointSet(FChart, [](TPointSet& ps) {
-    TSygDescr* channel = ChannelOf(ps);
+    TSygDescr* channel = ps.Channel;
     if (!channel) return;
     TSignal& signal = *ps.Signal;
     ps.Visible = channel->Visible();
@@ -385,7 +376,7 @@ void TQvViewComtradeData::LoadChannelsToChart() {
     signal.Plot->Visible = channel->Visible();
     signal.SignalName->SetAsString(channel->Name());
     signal.SignalDescr->SetAsString(channel->Opis());
-    if (const auto* r = static_cast<const TComtradeEx*>(ps.RecordingRef))
+    if (const TComtrade* r = ps.Recording)
       signal.DeviceName->SetAsString(r->FileParam.Rec_Dev_Id);
     signal.Color = static_cast<TColor>(channel->PenColor);
     signal.Plot->Color = static_cast<TColor>(channel->BkColor);
@@ -416,17 +407,17 @@ void TQvViewComtradeData::RebuildChart() {
     FChart.SetDefLineFreq(first && first->FileParam.NominalLineFreq > 0 ? first->FileParam.NominalLineFreq : 50);
     // Every point set by its channel, in chart order.
     std::vector<TPointSet*> order;
-    std::unordered_map<const void*, std::vector<TPointSet*>> byChannel;
+    std::unordered_map<const TSygDescr*, std::vector<TPointSet*>> byChannel;
     ForEachPointSet(FChart, [&](TPointSet& ps) {
-      if (!ps.ChannelRef) return;
+      if (!ps.Channel) return;
       order.push_back(&ps);
-      byChannel[ps.ChannelRef].push_back(&ps);
+      byChannel[ps.Channel].push_back(&ps);
     });
     auto rebuild = [&](TComtradeEx& r, TSygDescr* channel, bool analog) {
       auto it = byChannel.find(channel);
       if (it != byChannel.end()) {
         for (TPointSet* ps : it->second) {
-          ps->RecordingRef = &r;
+          ps->Recording = &r;
           RebuildBinding(*ps, r, *channel, analog);
         }
         byChannel.erase(it);
@@ -437,9 +428,8 @@ void TQvViewComtradeData::RebuildChart() {
       signal->DeviceName->SetAsString(r.FileParam.Rec_Dev_Id);
       signal->StationName->SetAsString(r.FileParam.Station_Name);
       TPointSet& ps = *signal->AddPointSet();
-      ps.ChannelRef = channel;
-      ps.RecordingRef = &r;
-      ps.FoldEnvelope = FoldBoundChannel;
+      ps.Channel = channel;
+      ps.Recording = &r;
       ps.RecId->SetAsString(FileNameOnly(r.FileName));
       if (analog) SetMaxZoom(*signal->Plot, Settings.MaxZoom);
       RebuildBinding(ps, r, *channel, analog);
@@ -452,7 +442,7 @@ void TQvViewComtradeData::RebuildChart() {
     // What is left refers to channels that are gone: drop it without reading them.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
       TPointSet* ps = *it;
-      if (!byChannel.count(ps->ChannelRef)) continue;
+      if (!byChannel.count(ps->Channel)) continue;
       TSignal* signal = ps->Signal;
       TPlot* plot = signal->Plot;
       signal->DeletePointSet(signal->IndexOfPointSet(ps));

@@ -158,19 +158,14 @@ void TViewComtradeForm::AfterShow() {
 bool TViewComtradeForm::OpenFileAs(const std::string& FileName, int FileFormat) {
   // A load that takes more than a moment shows its progress, as in the main viewer.
   TLoadProgress progress(this, QvText("TXT_LOADING_FILE"), QvText("TXT_CANCEL"));
-  FLoadProgress = &progress;
-  struct TLoading {
-    TLoadProgress*& Active;
-    ~TLoading() { Active = nullptr; }
-  } loading{FLoadProgress};
   TViewComtradeModel::TOpenResult r;
   {
+    TLoadGuard running(FLoadProgress, progress);
     std::unique_ptr<TReadWatch> watch = progress.Watch(FileName);
     r = FModel->Load(FileName, FileFormat, [this](const std::string& t) { MsgOut(t); },
                      [&progress] { return progress.Cancelled(); });
-  }
+  }  // the window may close again
   progress.Close();
-  FLoadProgress = nullptr;  // the window may close again
   switch (r.Kind) {
     case TViewComtradeModel::okCancelled:
       // Nothing changed; a viewer that showed nothing yet was opened only for this load.
@@ -202,9 +197,7 @@ void TViewComtradeForm::CloseLater() {
 }
 
 void TViewComtradeForm::closeEvent(QCloseEvent* Event) {
-  // A window closed while it loads stops the load first; it closes when asked again.
-  if (FLoadProgress) {
-    FLoadProgress->Cancel();
+  if (TLoadGuard::StopsClose(FLoadProgress)) {
     Event->ignore();
     return;
   }

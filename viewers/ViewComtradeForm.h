@@ -85,7 +85,7 @@ class TViewComtradeForm : public TSmartMDIChildForm {
   void RunEditor(Mode Show);
 
   std::unique_ptr<TViewComtradeModel> FModel;
-  TLoadProgress* FLoadProgress = nullptr;  // while a load runs
+  TLoadProgress* FLoadProgress = nullptr;  // while a load runs (TLoadGuard)
 };
 
 }  // namespace corvanta

@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "BenchMeasure.h"
+#include "ChartCore.h"
 #include "ChartTexts.h"
 #include "Comtrade.h"
 #include "ComtradeChart.h"
@@ -196,6 +197,24 @@ void BM_EightChannels(benchmark::State& state) {
   for (auto _ : state) s.Cycle(true);
 }
 BENCHMARK(BM_EightChannels)->Arg(600000)->Arg(6000000)->Unit(benchmark::kMillisecond);
+
+// Plots deleted one by one, one signal each, as a viewer drops the channels of the
+// recordings it no longer shows: a deletion looks for the signals that came from the
+// plot only when some did, so each costs the same whatever the count ("us_per_plot" at
+// 5 000 and at 20 000 plots; it grew with the count of signals before).
+void BM_DeletePlots(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double spent = 0;
+  for (auto _ : state) {
+    TChartCore chart;
+    for (int i = 0; i < n; ++i) chart.Plots().AddPlot()->AddSignal();
+    const double t0 = CpuSeconds();
+    for (int i = n - 1; i >= 0; --i) chart.Plots().Delete(i);
+    spent += CpuSeconds() - t0;
+  }
+  state.counters["us_per_plot"] = spent / static_cast<double>(state.iterations()) / n * 1e6;
+}
+BENCHMARK(BM_DeletePlots)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

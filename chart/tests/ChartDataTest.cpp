@@ -379,6 +379,28 @@ TEST_F(ChartData, KindsAndMoves) {
   EXPECT_EQ(Chart.Plots().GetPlotOrNil(1), nullptr);
 }
 
+// A deleted plot is forgotten by the signals that came from it, and by no other.
+TEST_F(ChartData, ADeletedPlotIsForgottenAsHome) {
+  TPlots& plots = Chart.Plots();
+  TPlot* a = plots.AddPlot();
+  TPlot* c = plots.AddPlot();
+  TPlot* never = plots.AddPlot();
+  TSignal* fromA = a->AddSignal();
+  TSignal* fromC = c->AddSignal();
+  ASSERT_TRUE(fromA->MoveToPlot(Plot));
+  ASSERT_TRUE(fromC->MoveToPlot(Plot));
+  struct {
+    TPlot* Deleted;
+    TPlot* HomeOfA;
+    TPlot* HomeOfC;
+  } cases[] = {{never, a, c}, {a, nullptr, c}, {c, nullptr, nullptr}};
+  for (const auto& k : cases) {
+    ASSERT_TRUE(plots.Delete(plots.IndexOf(k.Deleted)));
+    EXPECT_EQ(fromA->HomePlot, k.HomeOfA) << plots.Count();
+    EXPECT_EQ(fromC->HomePlot, k.HomeOfC) << plots.Count();
+  }
+}
+
 TEST_F(ChartData, UnitsAreCutToThirtyCharacters) {
   Signal->SetUnits(std::string(40, 'k'));
   EXPECT_EQ(Signal->GetUnits().size(), 30u);

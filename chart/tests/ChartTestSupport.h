@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "ChartCore.h"
@@ -18,17 +19,26 @@ constexpr long double kBase = 42502.0L + (10 * 3600 + 15 * 60 + 30) / kDay;
 
 inline long double At(double seconds) { return kBase + seconds / kDay; }
 
-// Samples of one channel; a point set names its channel through ChannelRef.
+// Samples of one channel; AddChannel tells which channel a point set reads.
 struct TFakeChannel {
   std::vector<double> Values;
   std::vector<long double> Times;  // absolute date-times
 };
 
+inline std::unordered_map<const TPointSet*, const TFakeChannel*>& FakeChannels() {
+  static std::unordered_map<const TPointSet*, const TFakeChannel*> channels;
+  return channels;
+}
+inline const TFakeChannel* FakeChannelOf(const TPointSet& ps) {
+  const auto it = FakeChannels().find(&ps);
+  return it == FakeChannels().end() ? nullptr : it->second;
+}
+
 class TFakeSource {
 public:
   bool GetVal(TPointSet& ps, uint32_t n, double& v) {
     ++ValCalls;
-    const auto* ch = static_cast<const TFakeChannel*>(ps.ChannelRef);
+    const TFakeChannel* ch = FakeChannelOf(ps);
     if (n >= static_cast<uint32_t>(ps.Count) || n >= ch->Values.size()) {
       ++OutsideCalls;
       return false;
@@ -38,7 +48,7 @@ public:
   }
   bool GetTime(TPointSet& ps, uint32_t n, long double& t) {
     ++TimeCalls;
-    const auto* ch = static_cast<const TFakeChannel*>(ps.ChannelRef);
+    const TFakeChannel* ch = FakeChannelOf(ps);
     if (n >= static_cast<uint32_t>(ps.Count) || n >= ch->Times.size()) {
       ++OutsideCalls;
       return false;
@@ -71,7 +81,7 @@ inline TFakeChannel Regular(int n, double start, double step, double (*value)(in
 inline TPointSet* AddChannel(TSignal& s, TFakeChannel& ch, TPointSetKind kind, bool equidistant = true) {
   TPointSet* ps = s.AddPointSet();
   ps->Kind = kind;
-  ps->ChannelRef = &ch;
+  FakeChannels()[ps] = &ch;
   ps->Count = static_cast<int32_t>(ch.Values.size());
   ps->Equidistant = equidistant;
   ps->StartDateTime = ch.Times.front();

@@ -11,6 +11,7 @@
 #include "Comtrade.h"
 #include "ComtradeChart.h"
 #include "Envelope.h"
+#include "EnvelopeCache.h"
 
 namespace corvanta {
 namespace {
@@ -100,9 +101,7 @@ TEST(EnvelopeFold, MatchesTheChartsOwnPass) {
       TPointSet& ps = *chart.Plots().GetPlot(p)->GetSignal(0)->GetPointSet(0);
       const TEnvelopeDump folded = TEnvelopeDump::Of(ps);
       ASSERT_EQ(folded.Count, k.Count) << "folded while bound";
-      ps.DataRangeValid = false;  // the chart's own pass over the data source
-      double mn, mx;
-      ps.GetDataRange(mn, mx);
+      ps.Envelope().BuildByPass();  // the chart's own pass over the data source
       EXPECT_TRUE(folded == TEnvelopeDump::Of(ps)) << "count " << k.Count << " plot " << p;
     }
   }
@@ -121,14 +120,11 @@ TEST(EnvelopeFold, RangeAtOnceAndEnvelopeWhenFirstNeeded) {
     for (int p = 0; p < 2; ++p) {
       TPointSet& own = *chart.Plots().GetPlot(p)->GetSignal(0)->GetPointSet(0);
       TPointSet& lazy = *chart.Plots().GetPlot(p + 2)->GetSignal(0)->GetPointSet(0);
-      own.DataRangeValid = false;
-      lazy.DataRangeValid = false;
+      own.Envelope().BuildByPass();
       lazy.DataChanged();  // forgets the envelope the binding folded
-      lazy.FoldEnvelope = FoldBoundChannel;
-      const TSygDescr& channel = *static_cast<const TSygDescr*>(lazy.ChannelRef);
-      EXPECT_EQ(SetChannelDataRange(lazy, channel), p == 0) << "analog channels only";
       double mn = 0, mx = 0, ownMn = 0, ownMx = 0;
       ASSERT_TRUE(lazy.GetDataRange(mn, mx));
+      EXPECT_EQ(!lazy.Envelope().Current(), p == 0) << "analog channels only";
       ASSERT_TRUE(own.GetDataRange(ownMn, ownMx));
       EXPECT_EQ(mn, ownMn) << "count " << k.Count << " plot " << p;
       EXPECT_EQ(mx, ownMx) << "count " << k.Count << " plot " << p;
@@ -150,7 +146,7 @@ TEST(EnvelopeFold, LeavesChannelsOfDoublesToTheChart) {
   TComtradeChartBinding binding(chart);
   binding.Fill(rec);
   TPointSet& ps = *chart.Plots().GetPlot(0)->GetSignal(0)->GetPointSet(0);
-  EXPECT_FALSE(FoldChannelEnvelope(ps, *a));
+  EXPECT_FALSE(ps.Envelope().FoldChannel());
   double mn, mx;
   ASSERT_TRUE(ps.GetDataRange(mn, mx));
   EXPECT_EQ(mn, 0);
@@ -204,7 +200,7 @@ TEST(EnvelopeFold, FollowsChangedValuesOfTheSameLength) {
     binding.DataChanged(rec);
     for (TPointSet* ps : {&an, &bin}) {
       const TEnvelopeDump folded = TEnvelopeDump::Of(*ps);
-      ps->DataChanged();  // the chart's own pass over the changed source
+      ps->Envelope().BuildByPass();  // the chart's own pass over the changed source
       EXPECT_TRUE(folded == TEnvelopeDump::Of(*ps)) << k.What;
     }
     EXPECT_FALSE(before == TEnvelopeDump::Of(an)) << k.What;

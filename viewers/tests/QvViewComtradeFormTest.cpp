@@ -104,9 +104,9 @@ TEST_F(QvViewer, OneRecorderSharesSignalsAndAnotherGetsPlotsOfItsOwn) {
   TSignal* ua = FindSignalNamed(chart, "REJ1", "UA");  // the signal takes the name bound last
   ASSERT_NE(ua, nullptr);
   ASSERT_EQ(ua->PointSetCount(), 2);
-  EXPECT_EQ(ua->GetPointSet(0)->RecordingRef, d.Recordings().GetItem(0));
-  EXPECT_EQ(ua->GetPointSet(1)->RecordingRef, d.Recordings().GetItem(1));
-  EXPECT_EQ(ua->GetPointSet(1)->ChannelRef, static_cast<TSygDescr*>(d.Recordings().GetItem(1)->AnList().GetItem(0)));
+  EXPECT_EQ(ua->GetPointSet(0)->Recording, d.Recordings().GetItem(0));
+  EXPECT_EQ(ua->GetPointSet(1)->Recording, d.Recordings().GetItem(1));
+  EXPECT_EQ(ua->GetPointSet(1)->Channel, static_cast<TSygDescr*>(d.Recordings().GetItem(1)->AnList().GetItem(0)));
   TSignal* zua = FindSignalNamed(chart, "REJ2", "Ua");
   ASSERT_NE(zua, nullptr);
   EXPECT_NE(zua->Plot, ua->Plot);
@@ -431,10 +431,14 @@ TEST_F(QvViewer, TitleDescribesThisViewersRecordingsWhateverTheSharedSettingsHol
     SCOPED_TRACE(openFirst ? "opened, then shown" : "shown, then opened");
     auto v = std::make_unique<TQvViewComtradeForm>();
     v->resize(1000, 700);
-    if (openFirst) ASSERT_TRUE(v->OpenFile(Z));
+    if (openFirst) {
+      ASSERT_TRUE(v->OpenFile(Z));
+    }
     v->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
-    if (!openFirst) ASSERT_TRUE(v->OpenFile(Z));
+    if (!openFirst) {
+      ASSERT_TRUE(v->OpenFile(Z));
+    }
     TVkChart& chart = v->Chart();
     EXPECT_EQ(chart.Title(), titleZ);
     // On screen: the header shows z's title, not x's.
@@ -566,33 +570,15 @@ TEST_F(QvViewer, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
   const int plots = Viewer->Chart().Plots().Count();
   const std::string large = Dir / "large.cfg";
   viewtest::WriteLargeSet(large, 2'000'000);  // 24 MB: six pieces of the reader
-  TLoadProgress::ShowAfterMs = 0;
-  TLoadProgress::RefreshMs = 0;
-  struct TRestore {
-    ~TRestore() {
-      TLoadProgress::ShowAfterMs = 700;
-      TLoadProgress::RefreshMs = 50;
-    }
-  } restore;
+  viewtest::TCancellingUser user;
   for (bool add : {false, true}) {
-    int shownValue = -1;
-    std::string label;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-      auto* box = Viewer->findChild<QProgressDialog*>("LoadProgress");
-      if (!box || !box->isVisible() || box->value() <= 0) return;
-      // Part of the way: the user has seen enough.
-      shownValue = box->value();
-      label = box->labelText().toStdString();
-      if (auto* cancel = box->findChild<QPushButton*>()) cancel->click();
-    });
-    user.start(0);
+    user.Watch(Viewer.get());
     EXPECT_FALSE(Viewer->LoadFiles({large}, add, -1)) << add;
-    user.stop();
+    user.Stop();
     EXPECT_TRUE(Viewer->LoadCancelled());
-    EXPECT_GT(shownValue, 0);
-    EXPECT_LT(shownValue, 1000);
-    EXPECT_EQ(label, "Wczytywanie pliku " + large);
+    EXPECT_GT(user.ShownValue, 0);
+    EXPECT_LT(user.ShownValue, 1000);
+    EXPECT_EQ(user.Label, "Wczytywanie pliku " + large);
     ASSERT_EQ(Viewer->Data().RecordingCount(), 1);
     EXPECT_EQ(Viewer->GetFileName(), X);
     EXPECT_EQ(Viewer->Chart().Plots().Count(), plots);

@@ -72,7 +72,7 @@ protected:
   TSignal* SignalOf(TSygDescr* Channel) {
     return FindSignal(Viewer->Chart(), [&](TSignal& s) {
       for (int k = 0; k < s.PointSetCount(); ++k)
-        if (s.GetPointSet(k)->ChannelRef == Channel) return true;
+        if (s.GetPointSet(k)->Channel == Channel) return true;
       return false;
     });
   }

@@ -644,39 +644,16 @@ TEST_F(ViewerForm, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
   const QString title = form->windowTitle();
   const std::string large = Path("large.cfg");
   WriteLargeSet(large, 2'000'000);  // 24 MB: several pieces of the reader
-  TLoadProgress::ShowAfterMs = 0;
-  TLoadProgress::RefreshMs = 0;
-  struct TRestore {
-    ~TRestore() {
-      TLoadProgress::ShowAfterMs = 700;
-      TLoadProgress::RefreshMs = 50;
-    }
-  } restore;
   // The user waits until part of the file is read, reads the box and cancels.
-  int shownValue = -1;
-  std::string label, cancelText;
-  auto userOf = [&](QWidget* Viewer) {
-    return [&, Viewer] {
-      auto* box = Viewer->findChild<QProgressDialog*>("LoadProgress");
-      if (!box || !box->isVisible() || box->value() <= 0) return;
-      shownValue = box->value();
-      label = box->labelText().toStdString();
-      if (auto* cancel = box->findChild<QPushButton*>()) {
-        cancelText = cancel->text().toStdString();
-        cancel->click();
-      }
-    };
-  };
-  QTimer user;
-  QObject::connect(&user, &QTimer::timeout, userOf(form));
-  user.start(0);
+  viewtest::TCancellingUser user;
+  user.Watch(form);
   messages.clear();
   EXPECT_FALSE(form->OpenFile(large));
-  user.stop();
-  EXPECT_GT(shownValue, 0);
-  EXPECT_LT(shownValue, 1000);
-  EXPECT_EQ(label, "Wczytywanie pliku " + large);
-  EXPECT_EQ(cancelText, "Anuluj");
+  user.Stop();
+  EXPECT_GT(user.ShownValue, 0);
+  EXPECT_LT(user.ShownValue, 1000);
+  EXPECT_EQ(user.Label, "Wczytywanie pliku " + large);
+  EXPECT_EQ(user.CancelText, "Anuluj");
   EXPECT_EQ(form->findChild<QProgressDialog*>("LoadProgress"), nullptr);
   EXPECT_EQ(form->GetFileName(), shown);
   EXPECT_EQ(form->windowTitle(), title);
@@ -699,12 +676,9 @@ TEST_F(ViewerForm, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
   QPointer<TViewComtradeForm> fresh = new TViewComtradeForm;
   fresh->setAttribute(Qt::WA_DeleteOnClose);
   fresh->show();
-  shownValue = -1;
-  QTimer user2;
-  QObject::connect(&user2, &QTimer::timeout, userOf(fresh));
-  user2.start(0);
+  user.Watch(fresh);
   EXPECT_FALSE(fresh->OpenFile(large));
-  user2.stop();
-  EXPECT_GT(shownValue, 0);
+  user.Stop();
+  EXPECT_GT(user.ShownValue, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.isNull(); }));
 }

@@ -1,5 +1,10 @@
 #pragma once
-// Recordings made in the tests: sines of a chosen rate, length and harmonic content.
+// Recordings made in the tests: sines of a chosen rate, length and harmonic content;
+// and a user who cancels a long load.
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +16,7 @@
 
 #include "ComtradeEx.h"
 #include "Language.h"
+#include "LoadProgress.h"
 #include "XObject.h"
 
 namespace corvanta::viewtest {
@@ -90,5 +96,54 @@ inline void WriteLargeSet(const std::string& Cfg, int Samples) {
   }
   std::ofstream(std::filesystem::path(Cfg).replace_extension(".dat"), std::ios::binary) << dat;
 }
+
+// A user before a long load: the viewer's progress box shows at once and is brought up
+// to date at every piece read; once part of the file is read, the user reads the box
+// and clicks Cancel. The box's timings come back when the user goes.
+class TCancellingUser {
+public:
+  TCancellingUser() : FShowAfterMs(TLoadProgress::ShowAfterMs), FRefreshMs(TLoadProgress::RefreshMs) {
+    TLoadProgress::ShowAfterMs = 0;
+    TLoadProgress::RefreshMs = 0;
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
+  }
+  ~TCancellingUser() {
+    TLoadProgress::ShowAfterMs = FShowAfterMs;
+    TLoadProgress::RefreshMs = FRefreshMs;
+  }
+  TCancellingUser(const TCancellingUser&) = delete;
+  TCancellingUser& operator=(const TCancellingUser&) = delete;
+
+  // Watches Viewer's box until Stop, forgetting what an earlier box showed.
+  void Watch(QWidget* Viewer) {
+    FViewer = Viewer;
+    ShownValue = -1;
+    Label.clear();
+    CancelText.clear();
+    FTimer.start(0);
+  }
+  void Stop() { FTimer.stop(); }
+
+  // What the box showed when the user cancelled; ShownValue -1 when it never did.
+  int ShownValue = -1;
+  std::string Label, CancelText;
+
+private:
+  void Look() {
+    auto* box = FViewer ? FViewer->findChild<QProgressDialog*>("LoadProgress") : nullptr;
+    if (!box || !box->isVisible() || box->value() <= 0) return;
+    // Part of the way: the user has seen enough.
+    ShownValue = box->value();
+    Label = box->labelText().toStdString();
+    if (auto* cancel = box->findChild<QPushButton*>()) {
+      CancelText = cancel->text().toStdString();
+      cancel->click();
+    }
+  }
+
+  const int FShowAfterMs, FRefreshMs;
+  QTimer FTimer;
+  QWidget* FViewer = nullptr;
+};
 
 }  // namespace corvanta::viewtest
