@@ -37,8 +37,8 @@ TEST(SampleEnvelope, BlockEndsAtEveryBoundary) {
       double f = -1, l = -1;
       ASSERT_EQ(e.BlockFirst(b, f), inside && ok[first]) << c.Count << " block " << b;
       ASSERT_EQ(e.BlockLast(b, l), inside && ok[last]) << c.Count << " block " << b;
-      if (inside && ok[first]) EXPECT_EQ(f, v[first]) << c.Count << " block " << b;
-      if (inside && ok[last]) EXPECT_EQ(l, v[last]) << c.Count << " block " << b;
+      if (inside && ok[first]) { EXPECT_EQ(f, v[first]) << c.Count << " block " << b; }
+      if (inside && ok[last]) { EXPECT_EQ(l, v[last]) << c.Count << " block " << b; }
     }
   }
 }

@@ -361,7 +361,7 @@ TEST_F(DataFile, ValuesBeyondSixteenBitsSurviveOrAreSaidMissing) {
         const bool fits = was >= -32767 && was <= 32767;
         EXPECT_EQ(now, ascii || fits ? was : I_MISSING_VAL) << ch << " " << i;
       }
-    if (ascii) EXPECT_DOUBLE_EQ(back.AnList().GetItem(0)->GetValue(dmPrimary, 0, exists), shown);
+    if (ascii) { EXPECT_DOUBLE_EQ(back.AnList().GetItem(0)->GetValue(dmPrimary, 0, exists), shown); }
     const std::string said = "3 wartości, których format pliku nie mieści, zapisano jako brakujące (-32768)\\w\\n";
     EXPECT_EQ(std::count(m.Lines.begin(), m.Lines.end(), said), ascii ? 0 : 1);
   }

@@ -279,7 +279,7 @@ TEST_F(FaultLocWindow, LocatesTheGeneratedFaultWithTheRealLocator) {
   ASSERT_TRUE(r.TfValid);
   EXPECT_NEAR(static_cast<double>(form->Chart->Marker1()->Time()), r.Tf, 1e-9);
   EXPECT_NEAR(form->edTfDate->Date() + form->edTFTime->Time(), r.Tf, 1e-9);
-  if (r.ThValid) EXPECT_NEAR(static_cast<double>(form->Chart->Marker2()->Time()), r.Th, 1e-9);
+  if (r.ThValid) { EXPECT_NEAR(static_cast<double>(form->Chart->Marker2()->Time()), r.Th, 1e-9); }
   // The locator got the options one argument each, the recording last.
   EXPECT_EQ(TMemIniFile(Dir / "rec.LOC2").ReadString("PARAMS", "COMMAND_LINE", ""),
             std::string(CORVANTA_BIN_DIR "/Ranvel /w /d -L ") + (Dir / "Lines/line1.hdr") + " " + (Dir / "rec.dat"));

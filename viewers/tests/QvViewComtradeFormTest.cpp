@@ -431,10 +431,10 @@ TEST_F(QvViewer, TitleDescribesThisViewersRecordingsWhateverTheSharedSettingsHol
     SCOPED_TRACE(openFirst ? "opened, then shown" : "shown, then opened");
     auto v = std::make_unique<TQvViewComtradeForm>();
     v->resize(1000, 700);
-    if (openFirst) ASSERT_TRUE(v->OpenFile(Z));
+    if (openFirst) { ASSERT_TRUE(v->OpenFile(Z)); }
     v->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
-    if (!openFirst) ASSERT_TRUE(v->OpenFile(Z));
+    if (!openFirst) { ASSERT_TRUE(v->OpenFile(Z)); }
     TVkChart& chart = v->Chart();
     EXPECT_EQ(chart.Title(), titleZ);
     // On screen: the header shows z's title, not x's.

@@ -164,7 +164,7 @@ TEST(WykresModel, TimeGrid) {
     ASSERT_EQ(t.m.TimeGrid.size(), c.count);
     auto ms = [&](double p) { return p * 1000 / 100 - c.trig; };
     EXPECT_NEAR(ms(t.m.TimeGrid[0]), c.firstMs, 1e-6);
-    if (c.count > 1) EXPECT_NEAR(ms(t.m.TimeGrid[1]) - ms(t.m.TimeGrid[0]), c.stepMs, 1e-6);
+    if (c.count > 1) { EXPECT_NEAR(ms(t.m.TimeGrid[1]) - ms(t.m.TimeGrid[0]), c.stepMs, 1e-6); }
   }
   // No samples or no rate: no grid and no zoom.
   TOnePanel e(600, 300, 0);

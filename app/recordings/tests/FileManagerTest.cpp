@@ -307,7 +307,9 @@ TEST_F(FileManagerTest, DamagedIndexGivesUpOnlyWhatCannotBeRead) {
       auto it = k.Comments.find(n);
       EXPECT_EQ(list.FindItem("FAULT", n)->Comment, it == k.Comments.end() ? "" : it->second) << n;
     }
-    if (k.Comments.count("a")) EXPECT_EQ(list.FindItem("FAULT", "a")->ImageNr, k.Text.find("\"2\"") != std::string::npos ? 2 : -1);
+    if (k.Comments.count("a")) {
+      EXPECT_EQ(list.FindItem("FAULT", "a")->ImageNr, k.Text.find("\"2\"") != std::string::npos ? 2 : -1);
+    }
     // The damaged file stays as it was under a name of its own, which later saves leave
     // alone; the backup slot keeps what it held.
     const auto aside = DamagedFiles(dir / "FAULT");
@@ -322,15 +324,16 @@ TEST_F(FileManagerTest, DamagedIndexGivesUpOnlyWhatCannotBeRead) {
     list.SaveContener("FAULT");
     EXPECT_EQ(ReadWholeFile(aside[0]), k.Text);
     EXPECT_EQ(DamagedFiles(dir / "FAULT").size(), 1u);
-    if (k.Comments.count("a"))
+    if (k.Comments.count("a")) {
       EXPECT_NE(ReadWholeFile(dir / "FAULT/SPIS.XML").find("<XFILEITEM NAME=\"a\" KOMENT="), std::string::npos);
+    }
     // The index written now reads back whole.
     TCRV3FileList again;
     again.SetRootDir(dir.Path);
     again.AddContener("FAULT", ctComtrade);
     again.ScanContener("FAULT");
     EXPECT_EQ(again.FindItem("FAULT", "d")->Comment, "nowy");
-    if (k.Comments.count("b")) EXPECT_EQ(again.FindItem("FAULT", "b")->Comment, "drugi & <ważny>");
+    if (k.Comments.count("b")) { EXPECT_EQ(again.FindItem("FAULT", "b")->Comment, "drugi & <ważny>"); }
     EXPECT_EQ(DamagedFiles(dir / "FAULT").size(), 1u);
   }
 }
@@ -415,7 +418,7 @@ TEST_F(FileManagerTest, IndexLoadsEveryFileAsTheXmlLayerReadsIt) {
     if (!k.Loaded || k.Damaged) {
       ASSERT_NE(c->FindItem("before"), nullptr);
       EXPECT_EQ(c->FindItem("before")->Comment, "kept");
-      if (k.Damaged) EXPECT_NE(c->FindItem("b"), nullptr);  // read up to where the text ends
+      if (k.Damaged) { EXPECT_NE(c->FindItem("b"), nullptr); }  // read up to where the text ends
       continue;
     }
     layer->ContenerName = "FAULT";

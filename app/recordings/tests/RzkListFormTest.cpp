@@ -500,7 +500,7 @@ TEST_F(RzkListFormTest, EveryColumnHeaderFollowsALanguageSwitchOfAnOpenWindow) {
   for (int c = 0; c < columns; ++c) {
     const std::string shown = Form->List->headerItem()->text(c).toStdString();
     // "ID" and "Test" read the same in both languages; every other header changes.
-    if (polish[c] != "ID" && polish[c] != "Test") EXPECT_NE(shown, polish[c]) << "column " << c;
+    if (polish[c] != "ID" && polish[c] != "Test") { EXPECT_NE(shown, polish[c]) << "column " << c; }
   }
   EXPECT_EQ(Form->List->headerItem()->text(0).toStdString(), "No.");
 }
