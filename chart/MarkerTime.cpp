@@ -12,11 +12,10 @@ namespace corvanta {
 
 std::string FormatMarkerTime(long double Milliseconds, char Decimal) {
   if (!std::isfinite(static_cast<double>(Milliseconds))) return "";
-  std::string sign;
-  if (Milliseconds < 0) {
-    sign = "-";
-    Milliseconds = -Milliseconds;
-  }
+  // A flag rather than a sign text assigned here, which gcc's sanitizer build misread as
+  // an overlapping copy.
+  const bool negative = Milliseconds < 0;
+  if (negative) Milliseconds = -Milliseconds;
   // Spans beyond some 290 000 years have no text worth showing; keep the integers sound.
   Milliseconds = std::min<long double>(Milliseconds, 9e15L);
   int64_t ms = static_cast<int64_t>(std::trunc(Milliseconds));
@@ -40,7 +39,7 @@ std::string FormatMarkerTime(long double Milliseconds, char Decimal) {
                   static_cast<long long>(us));
   else
     std::snprintf(tail, sizeof tail, "%03lldms", static_cast<long long>(ms % 1000));
-  return sign + text + tail;
+  return (negative ? "-" : "") + text + tail;
 }
 
 char LanguageDecimalMark() {

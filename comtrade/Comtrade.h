@@ -87,7 +87,7 @@ std::string StrValidate(const std::string& s, size_t maxChars);
 class TUsTime {
 public:
   uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0;
-  int32_t Mikro = 0;
+  int32_t Mikro = 0;  // microseconds within the second
   bool ValidDate = false;
   bool ValidTime = false;
 
@@ -114,8 +114,8 @@ struct TObFileParam {
   uint16_t Rev_Year = DEFAULT_REV_YEAR;
   double NominalLineFreq = 50.0;
   double TimeMultiplier = 1.0;
-  TUsTime UsStartPomTime;
-  TUsTime UsWzwTime;
+  TUsTime UsStartPomTime;  // "Pom": measurement; the time of the first sample
+  TUsTime UsWzwTime;  // "Wzw": trigger; the time the recording was triggered
 
   TDateTime StartPomTime() const { return UsStartPomTime.GetTime(); }
   void SetStartPomTime(TDateTime t) { UsStartPomTime.SetTime(t); }
@@ -139,7 +139,7 @@ public:
 
 struct TRecAttribs {
   std::string TrigSrcDescr;
-  std::string Komment;
+  std::string Komment;  // the recording's comment
   int32_t ID = 0;
   bool Interrupted = false;
   bool HasTimeSelection = false;
@@ -166,7 +166,7 @@ public:
   void ValidDataWsk(int32_t& start, int32_t& stop) const;
 
   std::string FName;
-  std::string FOpis;
+  std::string FOpis;  // "Opis": the channel's description
   std::string FUserWaveComment;
   bool FVisible = true;
   int32_t FBufferSize = 0;
@@ -484,7 +484,7 @@ public:
   bool FDataOk = false;
   std::unique_ptr<TRateList> FRateList;
   std::unique_ptr<TAnalogList> FAnList;
-  std::unique_ptr<TCyfrList> FCyList;
+  std::unique_ptr<TCyfrList> FCyList;  // "Cyfr": digital; the status channels
   std::string FWorkDir;
   TObFileParam FileParam;
   TRecAttribs RecAttribs;

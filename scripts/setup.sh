@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the missing Debian packages of scripts/packages.txt and configures build/.
+# Installs the missing Debian packages of scripts/packages.txt and configures build/;
+# with --werror the build treats warnings as errors (./test), without it build/ keeps
+# the setting it has.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 missing=()
@@ -17,4 +19,6 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^pl_PL.utf-\?8$'; then
   localedef -i pl_PL -f UTF-8 pl_PL.UTF-8 || echo "warning: could not build the pl_PL.UTF-8 locale"
 fi
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+options=()
+if [[ "${1:-}" == --werror ]]; then options+=(-DCORVANTA_WERROR=ON); fi
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" >/dev/null

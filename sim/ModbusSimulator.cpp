@@ -262,7 +262,7 @@ void ModbusSimulator::Loop() {
       Bytes frame(buf.begin(), buf.begin() + len + 2);
       buf.erase(buf.begin(), buf.begin() + len + 2);
       if (RtuValid(frame.data(), frame.size())) {
-        frame.resize(frame.size() - 2);
+        frame.erase(frame.end() - 2, frame.end());  // the CRC; a resize here misled gcc's overflow check
         Serve(frame);
       } else {
         std::lock_guard lock(FMutex);

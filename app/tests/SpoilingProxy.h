@@ -6,21 +6,15 @@
 // one on is spoiled in the way asked for, once. Connections made later pass everything,
 // unless more connections are to be spoiled so (Times), each once; with kEveryTime every
 // request that holds the trigger is, on every connection.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "LoopbackProxySockets.h"
+#include "ProxyLoop.h"
 
 namespace apptest {
 
@@ -40,24 +34,26 @@ enum class TSpoil {
   Garbled,                   // the answer whole, but every byte after its header changed
 };
 
-class TSpoilingProxy {
+enum class TSpoilState { Pass, Mute, Trickle };
+
+// A link with the frames it has seen and what is being done to its answers.
+struct TSpoilLink : TProxyLink {
+  std::string Requests, Answers;  // bytes of frames not yet whole
+  uint64_t RequestCount = 0, AnswerCount = 0;
+  bool Armed = false, ArmedBefore = false;
+  int64_t SpoilIndex = -1;
+  TSpoilState State = TSpoilState::Pass;
+  std::string Trickle, Previous;
+  std::chrono::steady_clock::time_point NextByte{};
+};
+
+class TSpoilingProxy : private TProxySteps<TSpoilLink> {
 public:
   static constexpr int kEveryTime = -1;
   // An empty trigger spoils the first such answer.
   TSpoilingProxy(uint16_t Upstream, TSpoil Spoil, std::string Trigger, char Sub = '@', int Times = 1)
-      : FUpstream(Upstream), FSpoil(Spoil), FTrigger(std::move(Trigger)), FSub(Sub), FTimes(Times) {
-    FListen = ListenOnLoopback(Port);
-    if (FListen < 0) return;
-    FThread = std::thread([this] { Run(); });
-  }
-  ~TSpoilingProxy() {
-    FStop = true;
-    if (FThread.joinable()) FThread.join();
-    for (auto& l : FLinks) l->CloseBoth(false);
-    ::close(FListen);
-  }
-  TSpoilingProxy(const TSpoilingProxy&) = delete;
-  TSpoilingProxy& operator=(const TSpoilingProxy&) = delete;
+      : FSpoil(Spoil), FTrigger(std::move(Trigger)), FSub(Sub), FTimes(Times),
+        FLoop(ListenOnLoopback(Port), Upstream, *this) {}
 
   uint16_t Port = 0;
   // From now on the answer spoiled is, instead, the first piece of a whole recording read
@@ -65,7 +61,7 @@ public:
   // of that number: a Trvk recorder's "H:" recordings), as often as Times says.
   void SpoilMemoryRecording(uint32_t Number) { FMemoryRecording = Number; }
   // Connections accepted so far.
-  int Connections() const { return FConnections; }
+  int Connections() const { return FLoop.Connections(); }
   // The answer has been spoiled.
   bool Spoiled() const { return FSpoiled; }
   // Answers spoiled so far.
@@ -78,36 +74,9 @@ public:
 
 private:
   using TClock = std::chrono::steady_clock;
-  enum class TState { Pass, Mute, Trickle };
-  struct TLink {
-    int Client = -1, Upstream = -1;
-    std::string Requests, Answers;  // bytes of frames not yet whole
-    uint64_t RequestCount = 0, AnswerCount = 0;
-    bool Armed = false, ArmedBefore = false;
-    int64_t SpoilIndex = -1;
-    TState State = TState::Pass;
-    std::string Trickle, Previous;
-    TClock::time_point NextByte{};
-    void CloseBoth(bool Reset) {
-      if (Client >= 0 && Reset) {
-        linger l{1, 0};
-        ::setsockopt(Client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-      }
-      for (int* fd : {&Client, &Upstream})
-        if (*fd >= 0) {
-          ::close(*fd);
-          *fd = -1;
-        }
-    }
-  };
+  using TLink = TSpoilLink;
+  using TState = TSpoilState;
 
-  static void SendAll(int Fd, const std::string& Bytes) {
-    for (size_t done = 0; Fd >= 0 && done < Bytes.size();) {
-      ssize_t n = ::send(Fd, Bytes.data() + done, Bytes.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
   static uint32_t Length(const std::string& B) {
     return uint32_t(uint8_t(B[0])) << 24 | uint32_t(uint8_t(B[1])) << 16 | uint32_t(uint8_t(B[2])) << 8 |
            uint8_t(B[3]);
@@ -123,21 +92,17 @@ private:
     return frames;
   }
 
-  void Accept() {
-    int c = -1, u = -1;
-    if (!AcceptLink(FListen, FUpstream, c, u)) return;
-    auto link = std::make_unique<TLink>();
-    link->Client = c;
-    link->Upstream = u;
-    FLinks.push_back(std::move(link));
-    {
-      std::lock_guard guard(FTimesLock);
-      FConnectionTimes.push_back(TClock::now());
-    }
-    ++FConnections;
+  void Accepted(TLink&) override {
+    std::lock_guard guard(FTimesLock);
+    FConnectionTimes.push_back(TClock::now());
+  }
+  void Round(std::vector<std::unique_ptr<TLink>>& Links) override {
+    for (auto& l : Links)
+      if (l->Client >= 0) TrickleOn(*l);
   }
 
-  void FromClient(TLink& L, const std::string& Bytes) {
+  void FromClient(TLink& L, const char* Data, size_t Size) override {
+    const std::string Bytes(Data, Size);
     SendAll(L.Upstream, Bytes);
     L.Requests += Bytes;
     for (const std::string& f : TakeFrames(L.Requests)) {
@@ -155,7 +120,8 @@ private:
     }
   }
 
-  void FromUpstream(TLink& L, const std::string& Bytes) {
+  void FromUpstream(TLink& L, const char* Data, size_t Size) override {
+    const std::string Bytes(Data, Size);
     L.Answers += Bytes;
     for (const std::string& f : TakeFrames(L.Answers)) {
       const auto index = static_cast<int64_t>(L.AnswerCount++);
@@ -205,11 +171,11 @@ private:
       case TSpoil::LengthFour: SendAll(L.Client, std::string("\0\0\0\x04", 4) + F.substr(4)); break;
       case TSpoil::HalfThenClose:
         SendAll(L.Client, half);
-        L.CloseBoth(false);
+        L.Close();
         break;
       case TSpoil::HalfThenReset:
         SendAll(L.Client, half);
-        L.CloseBoth(true);
+        L.Close(true);
         break;
       case TSpoil::Silence: L.State = TState::Mute; break;
       case TSpoil::OneBytePerSecond:
@@ -221,7 +187,7 @@ private:
         SendAll(L.Client, half);
         L.State = TState::Mute;
         break;
-      case TSpoil::CloseAtOnce: L.CloseBoth(false); break;
+      case TSpoil::CloseAtOnce: L.Close(); break;
       case TSpoil::PreviousAgain: SendAll(L.Client, L.Previous.empty() ? F : L.Previous); break;
       case TSpoil::Garbled: {
         std::string g = F;
@@ -239,52 +205,17 @@ private:
     L.NextByte = TClock::now() + std::chrono::seconds(1);
   }
 
-  void Run() {
-    char buf[65536];
-    while (!FStop) {
-      std::vector<pollfd> fds{{FListen, POLLIN, 0}};
-      std::vector<std::pair<TLink*, bool>> owners{{nullptr, false}};
-      for (auto& l : FLinks) {
-        if (l->Client < 0) continue;
-        fds.push_back({l->Client, POLLIN, 0});
-        owners.push_back({l.get(), true});
-        fds.push_back({l->Upstream, POLLIN, 0});
-        owners.push_back({l.get(), false});
-      }
-      if (::poll(fds.data(), fds.size(), 20) < 0) continue;
-      if (fds[0].revents & POLLIN) Accept();
-      for (size_t i = 1; i < fds.size(); ++i) {
-        TLink& l = *owners[i].first;
-        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || l.Client < 0) continue;
-        ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
-        if (n <= 0) {
-          l.CloseBoth(false);  // either side gone: the other goes too
-          continue;
-        }
-        if (owners[i].second) FromClient(l, std::string(buf, size_t(n)));
-        else FromUpstream(l, std::string(buf, size_t(n)));
-      }
-      for (auto& l : FLinks)
-        if (l->Client >= 0) TrickleOn(*l);
-    }
-  }
-
-  uint16_t FUpstream;
   TSpoil FSpoil;
   std::string FTrigger;
   char FSub;
-  int FListen = -1;
-  std::vector<std::unique_ptr<TLink>> FLinks;
   int FTimes;
   std::atomic<uint32_t> FMemoryRecording{0};
   int FArmings = 0;
   std::atomic<int> FSpoiledCount{0};
-  std::atomic<int> FConnections{0};
   mutable std::mutex FTimesLock;
   std::vector<TClock::time_point> FConnectionTimes;
   std::atomic<bool> FSpoiled{false};
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
+  TProxyLoop<TLink> FLoop;
 };
 
 }  // namespace apptest

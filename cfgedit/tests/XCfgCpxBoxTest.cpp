@@ -417,7 +417,7 @@ TEST_F(XCfgCpxBoxTest, AFileThatDoesNotLoadLeavesTheTreeAsItWas) {
   const int groups = Box.TreeView()->topLevelItemCount();
   ASSERT_GT(groups, 0);
   const std::string bad = Config / "bad.set";
-  for (const std::string text : {std::string("<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n"),
+  for (const std::string& text : {std::string("<GROUP>\r\n  <GROUP NAME=\"A\">\r\n  </ITEM>\r\n"),
                                  ReadAll(File).substr(0, ReadAll(File).size() / 2), std::string("no element"),
                                  std::string()}) {
     WriteAll(bad, text);

@@ -85,8 +85,6 @@ struct ConfigLogic : ::testing::Test, Content<TChartCore> {
   }
 };
 
-bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
-
 }  // namespace
 
 // ---- logic

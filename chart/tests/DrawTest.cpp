@@ -832,7 +832,7 @@ TEST_F(PathFixture, EnvelopePathMatchesTheDirectWalkAtLevelBoundaries) {
     const QImage cached = Draw(from, to, true);
     EXPECT_EQ(Unmatched(direct, cached), 0) << p << " samples a column";
     EXPECT_EQ(Unmatched(cached, direct), 0) << p << " samples a column";
-    if (p < TSampleEnvelope::kBaseBlock) EXPECT_EQ(direct, cached) << p << ": the exact walk either way";
+    if (p < TSampleEnvelope::kBaseBlock) { EXPECT_EQ(direct, cached) << p << ": the exact walk either way"; }
   }
 }
 

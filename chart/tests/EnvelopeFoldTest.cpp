@@ -206,7 +206,7 @@ TEST(EnvelopeFold, FollowsChangedValuesOfTheSameLength) {
     EXPECT_FALSE(before == TEnvelopeDump::Of(an)) << k.What;
     double amn = 0, amx = 0;
     ASSERT_TRUE(an.GetDataRange(amn, amx));
-    if (k.Edit >= 0) EXPECT_GT(amx, 1000) << k.What;
+    if (k.Edit >= 0) { EXPECT_GT(amx, 1000) << k.What; }
     double mn = 0, mx = 0;
     ASSERT_TRUE(bin.GetDataRange(mn, mx));
     EXPECT_EQ(mx, k.Edit >= 0 ? 1 : 0) << k.What;

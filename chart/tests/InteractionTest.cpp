@@ -1041,8 +1041,9 @@ TEST_F(ChartFixture, ToolbarSeparatorsWhereTheGroupChanges) {
     EXPECT_NE(items[i - 1]->data().toInt(), items[i + 1]->data().toInt()) << i;
   }
   for (qsizetype i = 1; i < items.size(); ++i)
-    if (!items[i]->isSeparator() && !items[i - 1]->isSeparator())
+    if (!items[i]->isSeparator() && !items[i - 1]->isSeparator()) {
       EXPECT_EQ(items[i - 1]->data().toInt(), items[i]->data().toInt()) << i;
+    }
   chart->FindAction("B_TOOLS")->trigger();
   EXPECT_FALSE(bar->isVisible());
 }

@@ -80,7 +80,7 @@ TEST(ChartImages, EveryImageIsADistinctDrawnPicture) {
   }
   // The actions that have an image carry it.
   for (const std::string& name : TVkChart::ImageNames())
-    if (QAction* a = chart.FindAction(name)) EXPECT_FALSE(a->icon().isNull()) << name;
+    if (QAction* a = chart.FindAction(name)) { EXPECT_FALSE(a->icon().isNull()) << name; }
 }
 
 }  // namespace

@@ -149,12 +149,6 @@ protected:
 
 }  // namespace
 
-TEST_F(DriverExportsTest, IdentifiesAsDriver) {
-  // The exports themselves are checked on the test driver library; the version is the
-  // interface's.
-  EXPECT_EQ(DRV_INTERFACE_VERSION, 2);
-}
-
 TEST_F(DriverExportsTest, ModuleCommandsAnswerAndCode) {
   const TLnId d = Add();
   const std::string none = "\x01";  // marks "no block"

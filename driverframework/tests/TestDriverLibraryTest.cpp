@@ -105,6 +105,8 @@ TDynLib* TestDriverLibraryTest::FCmm = nullptr;
 }  // namespace
 
 TEST_F(TestDriverLibraryTest, IdentifiesAndAnswersTheLoadCommands) {
+  // What the host asks of a driver library before it keeps it.
+  EXPECT_TRUE(FDriver->Symbol("Command"));
   auto identify = FDriver->Function<TDrvIdentify*>("Identyfi_K482_PUEE_VER");
   ASSERT_TRUE(identify);
   EXPECT_EQ(identify(), 2);

@@ -128,11 +128,10 @@ std::string QvFormatTime(const TQvTimeLayout& Layout, TDateTime Time) {
     hour = hour % 12 == 0 ? 12 : hour % 12;
   }
   char buf[64];
-  if (digits > 0)
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%0*lld%s", hour, minute, second, digits, fraction, suffix);
-  else
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d%s", hour, minute, second, suffix);
-  return buf;
+  const int n = digits > 0
+                    ? std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%0*lld%s", hour, minute, second, digits, fraction, suffix)
+                    : std::snprintf(buf, sizeof buf, "%02d:%02d:%02d%s", hour, minute, second, suffix);
+  return std::string(buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
 }
 
 TDateTime QvParseTime(const std::string& Text) {

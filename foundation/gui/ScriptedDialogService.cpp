@@ -24,62 +24,56 @@ const char* KindName(TScriptedDialogService::TKind Kind) {
 }
 }  // namespace
 
+// Each answer is filled in place in the queue: filling a local one and moving it in made
+// gcc report its empty optional strings as read uninitialised under the sanitizers.
 void TScriptedDialogService::AnswerMessage(TModalResult Result) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kMessage;
   a.Result = Result;
-  FAnswers.push_back(std::move(a));
 }
 
 void TScriptedDialogService::AnswerInput(std::optional<std::string> Value) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kInput;
   a.Text = std::move(Value);
-  FAnswers.push_back(std::move(a));
 }
 
 void TScriptedDialogService::AnswerOpen(std::vector<std::string> Files, int FilterIndex) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kOpen;
   a.Files = std::move(Files);
   a.FilterIndex = FilterIndex;
-  FAnswers.push_back(std::move(a));
 }
 
 void TScriptedDialogService::AnswerSave(std::optional<std::string> File, int FilterIndex) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kSave;
   a.Text = std::move(File);
   a.FilterIndex = FilterIndex;
-  FAnswers.push_back(std::move(a));
 }
 
 void TScriptedDialogService::AnswerFolder(std::optional<std::string> Folder) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kFolder;
   a.Text = std::move(Folder);
-  FAnswers.push_back(std::move(a));
 }
 
 void TScriptedDialogService::AnswerFont(std::optional<TFontInfo> Font) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kFont;
   a.Font = std::move(Font);
-  FAnswers.push_back(std::move(a));
 }
 
 void TScriptedDialogService::AnswerColor(std::optional<int32_t> Color) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kColor;
   a.Color = Color;
-  FAnswers.push_back(std::move(a));
 }
 
 void TScriptedDialogService::AnswerModal(TModalAction Action) {
-  TAnswer a;
+  TAnswer& a = FAnswers.emplace_back();
   a.Kind = kModal;
   a.Action = std::move(Action);
-  FAnswers.push_back(std::move(a));
 }
 
 std::optional<TScriptedDialogService::TAnswer> TScriptedDialogService::Next(TKind Kind, const TCall& Call) {

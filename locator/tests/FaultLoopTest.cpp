@@ -325,7 +325,7 @@ TEST(FaultLoop, StabilityAgreesWithTheWholeWindow) {
     for (long k = 0; k < d; ++k) sq += (w[k] - m) * (w[k] - m);
     double expected = std::min(100.0, std::fabs(std::sqrt(sq / static_cast<double>(d)) * 100.0 / m));
     ASSERT_NEAR(stab[static_cast<size_t>(s)], expected, 1e-6) << s;
-    if (s - e >= flatFrom) ASSERT_EQ(stab[static_cast<size_t>(s)], 0.0) << s;
+    if (s - e >= flatFrom) { ASSERT_EQ(stab[static_cast<size_t>(s)], 0.0) << s; }
   }
 }
 

@@ -324,7 +324,7 @@ TEST_F(TranslatorFormTest, ALoadThatTakesLongShowsABoxWhoseCancelKeepsTheOpenFil
   EXPECT_EQ(f->windowTitle().toStdString(), File);
   EXPECT_EQ(f->TreeView->topLevelItem(0)->childCount(), 2);
   // Left alone, the box closes itself when the load ends, and the file is open.
-  Dialogs.AnswerModal([](QDialog& d) { QTest::qWaitFor([&] { return !d.isVisible(); }, 120000); });
+  Dialogs.AnswerModal([](QDialog& d) { EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 120000)); });
   EXPECT_TRUE(f->LoadFile(big));
   EXPECT_EQ(f->windowTitle().toStdString(), big);
   EXPECT_EQ(f->TreeView->topLevelItem(0)->childCount(), 20000);

@@ -48,7 +48,9 @@ TEST(MenuMnemonics, AMenuAndItsSubMenusGetTheirKeys) {
   AssignMnemonics(menu);
   std::set<QKeySequence> keys;
   for (QAction* a : menu.actions())
-    if (!a->isSeparator()) EXPECT_TRUE(keys.insert(QKeySequence::mnemonic(a->text())).second) << a->text().toStdString();
+    if (!a->isSeparator()) {
+      EXPECT_TRUE(keys.insert(QKeySequence::mnemonic(a->text())).second) << a->text().toStdString();
+    }
   EXPECT_EQ(sub->actions()[0]->text(), "&Start");
   EXPECT_EQ(sub->actions()[1]->text(), "S&end");
 }

@@ -105,7 +105,7 @@ TEST_F(DevWinChainTest, VersionsStatusTreeClockAndStatusStripOfTheSimulatedRecor
     if (item->Lamp) {
       EXPECT_TRUE(WaitUntil([&] { return item->Lamp->Color() == StatusLampColor(*item->Def, device->GetStateObject()); }))
           << item->Def->XName();
-      if (known) EXPECT_NE(item->Lamp->Color(), kFrameSilver) << item->Def->XName() << "=" << value;
+      if (known) { EXPECT_NE(item->Lamp->Color(), kFrameSilver) << item->Def->XName() << "=" << value; }
     } else {
       EXPECT_TRUE(WaitUntil([&] { return FromQ(item->Value->text()) == (known ? value : ""); })) << item->Def->XName();
     }

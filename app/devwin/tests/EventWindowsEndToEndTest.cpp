@@ -138,7 +138,7 @@ TEST_F(EventWindowsEndToEndTest, EventsDefinitionsAndMeasurementsFromTheSimulato
   EXPECT_EQ(values["ID"], "SIM01");
   EXPECT_EQ(mw->MeasBox->NodeOf(*mw->MeasBox->List.Items[0])->text(0).toStdString(), "Napięcia");
   for (auto& v : mw->MeasBox->List.Items)
-    if (v->Name == "REL1") EXPECT_EQ(dynamic_cast<TDigitPanel&>(*v).LampColor, 0x0000FF);
+    if (v->Name == "REL1") { EXPECT_EQ(dynamic_cast<TDigitPanel&>(*v).LampColor, 0x0000FF); }
   EXPECT_EQ(mw->MeasBox->ColumnCount(), 1);  // as shown
   mw->Col2Btn->click();
   mw->SubWindow()->resize(671, 360);

@@ -80,7 +80,7 @@ protected:
   // Shown in a window of its own, so paints happen as on screen.
   static void Show(TStatusFrame& Frame) {
     Frame.show();
-    QTest::qWaitForWindowExposed(&Frame);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Frame));
   }
   TempConfigHome Home;
 };

@@ -116,7 +116,7 @@ TEST_F(DialogsTest, ClearModeOnlyFromAChosenItem) {
     // Only OK with a chosen item yields a mode.
     bool yields = result == mrOk && dlg.GetMode(mode);
     EXPECT_EQ(yields, c.ok && c.mode) << c.item;
-    if (yields) EXPECT_EQ(mode, c.expected);
+    if (yields) { EXPECT_EQ(mode, c.expected); }
     EXPECT_EQ(dlg.windowTitle().toStdString(), "REC-7");
     EXPECT_EQ(label, "Jakie pliki chcesz usunąć?");
     EXPECT_EQ(last, "Wszystkie pliki");

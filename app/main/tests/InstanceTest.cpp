@@ -138,8 +138,9 @@ TEST_F(InstanceTest, AnEndlessLineIsCutOff) {
   socket.write("OPEN /");
   for (int i = 0; i < 64 && socket.state() == QLocalSocket::ConnectedState; ++i) {
     socket.write(chunk);
-    QTest::qWaitFor([&] { return socket.bytesToWrite() == 0 || socket.state() != QLocalSocket::ConnectedState; },
-                    100);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return socket.bytesToWrite() == 0 || socket.state() != QLocalSocket::ConnectedState; }, 5000))
+        << i;
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
   EXPECT_TRUE(opened.empty());

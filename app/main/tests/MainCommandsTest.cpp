@@ -1184,7 +1184,7 @@ TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
   Main->UpdateActions();
   EXPECT_FALSE(Main->DeviceItem->menuAction()->isEnabled());
   for (QAction* a : Main->DeviceItem->actions())
-    if (a->isVisible()) EXPECT_EQ(a->text().indexOf("###"), -1);
+    if (a->isVisible()) { EXPECT_EQ(a->text().indexOf("###"), -1); }
   Select(device->GetTreeNode());
   Main->UpdateActions();
   EXPECT_TRUE(Main->DeviceItem->menuAction()->isEnabled());

@@ -357,7 +357,10 @@ TEST_F(MainFormTest, ExitStopsAtACancelledSaveQuestion) {
   auto answerWith = [&](const QString& Button) {
     QTimer::singleShot(0, [&asked, Button] {
       QWidget* box = nullptr;
-      QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000);
+      if (!QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000)) {
+        ADD_FAILURE() << "no question came up";
+        return;
+      }
       auto* mb = qobject_cast<QMessageBox*>(box);
       if (!mb) return;
       asked = mb->text().toStdString();

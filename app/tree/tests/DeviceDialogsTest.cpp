@@ -511,7 +511,7 @@ TEST_F(ConnParams, TabReachesEveryControlAndLeavesTheGrid) {
   }
   auto was = [&](QWidget* w) { return std::find(reached.begin(), reached.end(), w) != reached.end(); };
   EXPECT_TRUE(was(port));
-  if (ip) EXPECT_TRUE(was(ip));
+  if (ip) { EXPECT_TRUE(was(ip)); }
   EXPECT_TRUE(was(form->OnLineBox));
   EXPECT_TRUE(was(form->OkBtn));
   EXPECT_TRUE(was(form->CancelBtn));

@@ -125,7 +125,7 @@ TEST_F(DeviceFamiliesTest, TheConnectionDialogKeepsTheCardPortAndRefusesAPortItC
     ConnAction(*device).Execute(nullptr);
     EXPECT_EQ(enabled, s.OkEnabled) << s.Typed;
     EXPECT_EQ(reason.empty(), s.OkEnabled) << s.Typed << ": " << reason;
-    if (!s.OkEnabled) EXPECT_NE(reason.find("Port TCP"), std::string::npos) << reason;
+    if (!s.OkEnabled) { EXPECT_NE(reason.find("Port TCP"), std::string::npos) << reason; }
     EXPECT_EQ(device->Description().ConnStr, s.Stored) << s.Typed;
     EXPECT_EQ(IniConnStr("Tv2"), s.Stored) << s.Typed;
   }
@@ -303,7 +303,7 @@ TEST_F(FamiliesMainWindowTest, FourStatusStripsShareTheWidthAndEveryToolButtonSt
     EXPECT_TRUE(w->isVisible()) << a->objectName().toStdString();
     EXPECT_TRUE(bar->rect().contains(w->geometry())) << a->objectName().toStdString();
   }
-  if (auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button")) EXPECT_FALSE(more->isVisible());
+  if (auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button")) { EXPECT_FALSE(more->isVisible()); }
   // Each strip lies inside the band row, which lies inside the window.
   const QRect bands = main.StatusFrameBar()->rect();
   EXPECT_LE(main.StatusFrameBar()->width(), 1600);

@@ -402,7 +402,7 @@ TEST(SignalFilterTest, BusyShowsOnlyAfterTheHoldTime) {
       }
     }
     EXPECT_EQ(everOn, c.EverOn) << c.JobMs;
-    if (c.EverOn) EXPECT_EQ(onAt, c.OnAt);
+    if (c.EverOn) { EXPECT_EQ(onAt, c.OnAt); }
     EXPECT_FALSE(f.GetOutput());
   }
 }

@@ -72,9 +72,10 @@ TEST_F(DeviceOfflineTest, OfflineWhileItsOwnOpeningWaitsOrRunsStaysOfflineAndOnl
 
     c.Poll(*device);
     ASSERT_TRUE(device->DevThread().HasJob(cmOPEN));
-    if (c.OpeningUnderWay)
+    if (c.OpeningUnderWay) {
       ASSERT_TRUE(WaitUntil([&] { return device->DevThread().Opening() && proxy.Holding(); }))
           << Pane.Text() << device->DevThread().Opening() << proxy.Holding() << proxy.Connections();
+    }
     device->SetOnLine(false);
     proxy.Hold(false);
 
@@ -92,8 +93,11 @@ TEST_F(DeviceOfflineTest, OfflineWhileItsOwnOpeningWaitsOrRunsStaysOfflineAndOnl
     EXPECT_FALSE(device->StatusFrameShown());
     EXPECT_EQ(StripShown, 0);
     EXPECT_EQ(Pane.CountContaining(name + ": Otwarcie"), 0) << Pane.Text();
-    if (c.OpeningUnderWay) EXPECT_EQ(proxy.Connections(), 1);
-    else EXPECT_LE(proxy.Connections(), 1);  // none when the close took the opening off the queue
+    if (c.OpeningUnderWay) {
+      EXPECT_EQ(proxy.Connections(), 1);
+    } else {
+      EXPECT_LE(proxy.Connections(), 1);  // none when the close took the opening off the queue
+    }
     EXPECT_EQ(Downloaded(*device), 0);
 
     // Online again: the device connects, through a new connection.

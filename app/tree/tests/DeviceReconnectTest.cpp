@@ -57,7 +57,7 @@ TEST_F(DeviceReconnectTest, AfterASpoiledAnswerTheDeviceIsOpenedAgainAndEveryRec
   };
   std::vector<TRun> runs;
   for (const TSpoilCase& c : cases) {
-    TRun& r = runs.emplace_back(TRun{c, "Rc" + std::to_string(runs.size() + 1)});
+    TRun& r = runs.emplace_back(TRun{c, "Rc" + std::to_string(runs.size() + 1), nullptr, nullptr, nullptr});
     r.Devsim = std::make_unique<TDevsim>(Sets);
     ASSERT_NE(r.Devsim->Port, 0) << c.Name;
     // The second recording's data file: the first recording has arrived by then.
@@ -91,7 +91,7 @@ TEST_F(DeviceReconnectTest, AfterASpoiledAnswerTheDeviceIsOpenedAgainAndEveryRec
   for (TRun& r : runs) {
     SCOPED_TRACE(r.Case.Name);
     EXPECT_EQ(FailureLines(r.Name), 1) << Pane.Text();
-    if (r.Case.EndsConnection) EXPECT_EQ(LinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text();
+    if (r.Case.EndsConnection) { EXPECT_EQ(LinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text(); }
     ExpectEverySetWhole(*r.Device);
     Tree.Delete(r.Device->GetTreeNode());
   }

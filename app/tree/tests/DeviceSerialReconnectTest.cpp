@@ -62,7 +62,7 @@ TEST_F(DeviceSerialReconnectTest, ASpoiledAnswerIsAskedAgainOrTheDeviceIsOpenedA
   };
   std::vector<TRun> runs;
   for (const TLineCase& c : cases) {
-    TRun& r = runs.emplace_back(TRun{c, "Sr" + std::to_string(runs.size() + 1)});
+    TRun& r = runs.emplace_back(TRun{c, "Sr" + std::to_string(runs.size() + 1), nullptr, nullptr, nullptr, nullptr});
     r.Recorder = std::make_unique<sim::MrlnSimDevice>();
     ASSERT_EQ(r.Recorder->SeedFromFolder(Sets), 3) << c.Name;
     r.Modbus = std::make_unique<sim::ModbusSimulator>(*r.Recorder);
@@ -97,7 +97,7 @@ TEST_F(DeviceSerialReconnectTest, ASpoiledAnswerIsAskedAgainOrTheDeviceIsOpenedA
   for (TRun& r : runs) {
     SCOPED_TRACE(r.Case.Name);
     EXPECT_EQ(FailureLines(r.Name), r.Outlasts() ? 1 : 0) << Pane.Text();
-    if (r.Outlasts()) EXPECT_EQ(LinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text();
+    if (r.Outlasts()) { EXPECT_EQ(LinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text(); }
     ExpectEverySetWhole(*r.Device);
     Tree.Delete(r.Device->GetTreeNode());
   }

@@ -391,8 +391,9 @@ TEST_F(MrlnFirmwareDevice, LogLinesFollowTheLanguage) {
     ASSERT_EQ(Run("WRITE_FIRMWARE", pkg), 0) << Log;
     ASSERT_EQ(Run("WRITE_FIRMWARE", newer), 0) << Log;
     for (const std::string& line : k.Lines) EXPECT_NE(Log.find(line), std::string::npos) << line << "\n" << Log;
-    if (std::string(k.Language) == "English")
+    if (std::string(k.Language) == "English") {
       for (const char* polish : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż", "Sended", "DownLoad", "Nazwa", "RZ "})
         EXPECT_EQ(Log.find(polish), std::string::npos) << polish << " in " << Log;
+    }
   }
 }

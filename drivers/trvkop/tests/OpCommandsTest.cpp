@@ -59,7 +59,7 @@ TEST_F(OpDriver, ShellCommandsReachTheDevice) {
     Dev.ClearShellLines();
     const Reply r = Exec(c.Cmd);
     EXPECT_EQ(r.Code, c.Code) << c.Cmd << " " << r.Err;
-    if (!c.Out.empty()) EXPECT_EQ(r.Out, c.Out) << c.Cmd;
+    if (!c.Out.empty()) { EXPECT_EQ(r.Out, c.Out) << c.Cmd; }
     const auto lines = Dev.ShellLines();
     ASSERT_EQ(lines.size(), 1u) << c.Cmd;
     EXPECT_EQ(lines[0], c.Line) << c.Cmd;

@@ -63,9 +63,10 @@ TEST_F(OpConfig, WrittenAsDifferences) {
     const std::string log = Log();
     EXPECT_NE(log.find("Przesłanie konfiguracji.\\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\\SYS\\FREQ=60\\i\\n"), std::string::npos) << log;
-    if (c.Code == 0) EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos) << log;
-    if (c.Code != 0) EXPECT_NE(log.find("Error : Konfiguracja nie zaakceptowana przez urządzenie.\\e\\n"),
-                               std::string::npos) << log;
+    if (c.Code == 0) { EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos) << log; }
+    if (c.Code != 0) {
+      EXPECT_NE(log.find("Error : Konfiguracja nie zaakceptowana przez urządzenie.\\e\\n"), std::string::npos) << log;
+    }
   }
 }
 

@@ -410,7 +410,7 @@ TEST(SmartMDIChildForm, RememberedPlacesFromALargerScreenOpenInsideTheAreaCascad
     QMdiSubWindow* sub = AddMdiChild(main, child);
     EXPECT_TRUE(room.contains(sub->geometry())) << i;
     for (const QRect& r : placed) EXPECT_NE(sub->pos(), r.topLeft()) << i;
-    if (!placed.empty()) EXPECT_GT(sub->x(), placed.back().x()) << i;
+    if (!placed.empty()) { EXPECT_GT(sub->x(), placed.back().x()) << i; }
     EXPECT_LE(sub->width(), std::min(908, room.width())) << i;
     EXPECT_GE(sub->width() * 4, std::min(908, room.width()) * 3) << i;
     placed.push_back(sub->geometry());

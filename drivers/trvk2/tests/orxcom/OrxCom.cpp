@@ -287,7 +287,7 @@ int32_t SemaforWr(int32_t AccId, uint8_t A, uint8_t B) {
   return State().SemaforResult;
 }
 
-int32_t OwnKonwers(int32_t AccId, const uint8_t* Header, uint8_t* Buf, int32_t* Len, int32_t SendLen) {
+int32_t OwnKonwers(int32_t AccId, const uint8_t* Header, uint8_t* /*Buf*/, int32_t* Len, int32_t SendLen) {
   // A device on a serial line has no communication processor to ask: its requests are
   // answered as by a module without the export.
   int channel = 0;
