@@ -1,13 +1,16 @@
 #include "XmlNode.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,7 +19,151 @@
 #include "ProcessLifetime.h"
 #include "SafeFile.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define XML_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define XML_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define XML_POISON(p, n) ((void)(p), (void)(n))
+#define XML_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace corvanta {
+
+// ---- memory of nodes -----------------------------------------------------------
+//
+// A read takes its nodes and attribute lists from blocks of its own, handing out
+// pieces one after another; a piece is never reused, and a block goes back to the heap
+// when every piece taken from it has been freed (on whatever thread) and the read has
+// moved on. The blocks double from 8 KiB, so a short answer costs little, up to 2 MiB,
+// which the system may back with one huge page: a read of many megabytes then touches
+// a few dozen pages rather than tens of thousands, and the first touch of each page
+// was most of its cost. Each piece is preceded by its block, or by none when it came
+// from the heap outside a read.
+namespace {
+
+struct alignas(16) TXmlBlock {
+  // Pieces not yet freed, plus kHeld while a read still takes pieces from it.
+  std::atomic<uint64_t> Live;
+  size_t Size;
+};
+
+struct alignas(16) TPieceHead {
+  TXmlBlock* Block;
+  size_t Size;
+};
+
+constexpr uint64_t kHeld = uint64_t(1) << 62;
+constexpr size_t kFirstBlock = 8 * 1024;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+void FreeBlock(TXmlBlock* block) {
+  const size_t size = block->Size;
+  XML_UNPOISON(block, size);
+  block->~TXmlBlock();
+  if (size >= kHugePage) {
+    ::operator delete(block, std::align_val_t(kHugePage));
+  } else {
+    ::operator delete(block);
+  }
+}
+
+void ReleaseBlock(TXmlBlock* block, uint64_t count) {
+  if (block->Live.fetch_sub(count, std::memory_order_acq_rel) == count) FreeBlock(block);
+}
+
+// The blocks of one read.
+class TXmlArena {
+public:
+  TXmlArena() = default;
+  TXmlArena(const TXmlArena&) = delete;
+  TXmlArena& operator=(const TXmlArena&) = delete;
+  ~TXmlArena() { Retire(); }
+
+  void* Allocate(size_t size) {
+    const size_t need = sizeof(TPieceHead) + RoundUp(size, alignof(TPieceHead));
+    if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
+    auto* head = reinterpret_cast<TPieceHead*>(FNext);
+    FNext += need;
+    ++FHanded;
+    head->Block = FBlock;
+    head->Size = size;
+    return head + 1;
+  }
+
+private:
+  void NewBlock(size_t need) {
+    Retire();
+    size_t size = std::max(FNextSize, sizeof(TXmlBlock) + need);
+    void* mem;
+    if (size >= kHugePage) {
+      size = RoundUp(size, kHugePage);
+      mem = ::operator new(size, std::align_val_t(kHugePage));
+      madvise(mem, size, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+    } else {
+      mem = ::operator new(size);
+    }
+    FBlock = new (mem) TXmlBlock{{kHeld}, size};
+    FNext = static_cast<char*>(mem) + sizeof(TXmlBlock);
+    FEnd = static_cast<char*>(mem) + size;
+    FHanded = 0;
+    FNextSize = std::min(FNextSize * 2, kHugePage);
+  }
+
+  // The read takes no more pieces from the current block.
+  void Retire() {
+    if (!FBlock) return;
+    ReleaseBlock(FBlock, kHeld - FHanded);
+    FBlock = nullptr;
+    FNext = FEnd = nullptr;
+  }
+
+  TXmlBlock* FBlock = nullptr;
+  char* FNext = nullptr;
+  char* FEnd = nullptr;
+  uint64_t FHanded = 0;  // pieces taken from FBlock
+  size_t FNextSize = kFirstBlock;
+};
+
+thread_local TXmlArena* tArena = nullptr;
+
+// Pieces asked for on this thread while it lives come from a read's own blocks.
+class TXmlArenaScope {
+public:
+  TXmlArenaScope() : FPrevious(tArena) { tArena = &FArena; }
+  ~TXmlArenaScope() { tArena = FPrevious; }
+  TXmlArenaScope(const TXmlArenaScope&) = delete;
+  TXmlArenaScope& operator=(const TXmlArenaScope&) = delete;
+
+private:
+  TXmlArena FArena;
+  TXmlArena* FPrevious;
+};
+
+}  // namespace
+
+void* XmlAllocate(size_t Size) {
+  if (tArena) return tArena->Allocate(Size);
+  auto* head = static_cast<TPieceHead*>(::operator new(sizeof(TPieceHead) + Size));
+  head->Block = nullptr;
+  head->Size = Size;
+  return head + 1;
+}
+
+void XmlFree(void* P) noexcept {
+  if (!P) return;
+  TPieceHead* head = static_cast<TPieceHead*>(P) - 1;
+  if (!head->Block) {
+    ::operator delete(head);
+    return;
+  }
+  TXmlBlock* block = head->Block;
+  XML_POISON(head, sizeof(TPieceHead) + head->Size);  // a later use or second free is reported
+  ReleaseBlock(block, 1);
+}
+
 namespace {
 
 const char kStdHeaderCp[] = "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n";
@@ -520,6 +667,7 @@ private:
     FByName.clear();
   }
 
+  TXmlArenaScope FArena;  // the nodes of this read
   TLhXmlDocument* FDoc = nullptr;
   TLhXMLNode* FRoot = nullptr;
   uint32_t FTarget = 0;
