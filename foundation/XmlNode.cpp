@@ -1,9 +1,12 @@
 #include "XmlNode.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +131,42 @@ private:
 };
 
 thread_local TXmlArena* tArena = nullptr;
+
+// The whole file. A large one is read straight into memory that the system may back
+// with huge pages, for the reason above; anything else, and every error, is left to
+// ReadWholeFile.
+std::string ReadXmlText(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return ReadWholeFile(name);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kHugePage)) {
+    close(fd);
+    return ReadWholeFile(name);
+  }
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  const uintptr_t from = RoundUp(reinterpret_cast<uintptr_t>(data.data()), kHugePage);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data.data()) + data.capacity()) / kHugePage * kHugePage;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  data.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    char more[65536];
+    const bool inside = got < data.size();  // the file may have grown since fstat
+    const ssize_t n = inside ? read(fd, data.data() + got, data.size() - got) : read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return ReadWholeFile(name);
+    }
+    if (n == 0) break;
+    if (!inside) data.append(more, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  data.resize(got);
+  return data;
+}
 
 // Pieces asked for on this thread while it lives come from a read's own blocks.
 class TXmlArenaScope {
@@ -696,7 +735,7 @@ void TXmlParsedDoc::Read() {
 void TXmlParsedDoc::LoadFromFile(const std::string& FName) {
   if (FName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FName)) throw XLhException(10, "File \"" + FName + "\" not exist");
-  FText = TTextStream(ReadWholeFile(FName));
+  FText = TTextStream(ReadXmlText(FName));
   Read();
 }
 
@@ -1371,7 +1410,7 @@ void TLhXmlDocument::LoadFromFile(const std::string& FName, TForceBaseClass Forc
   if (!FName.empty()) FileName = FName;
   if (FileName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FileName)) throw XLhException(10, "File \"" + FileName + "\" not exist");
-  TTextStream s(ReadWholeFile(FileName));
+  TTextStream s(ReadXmlText(FileName));
   LoadFromTextStream(s, ForceBase);
 }
 
