@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
@@ -38,7 +38,7 @@ namespace corvanta {
 // A read takes its nodes and attribute lists from blocks of its own, handing out
 // pieces one after another; a piece is never reused, and a block goes back to the heap
 // when every piece taken from it has been freed (on whatever thread) and the read has
-// moved on. The blocks double from 8 KiB, so a short answer costs little, up to 2 MiB,
+// moved on. The blocks double from 2 KiB, so a short answer costs little, up to 2 MiB,
 // which the system may back with one huge page: a read of many megabytes then touches
 // a few dozen pages rather than tens of thousands, and the first touch of each page
 // was most of its cost. Each piece is preceded by its block, or by none when it came
@@ -57,7 +57,7 @@ struct alignas(16) TPieceHead {
 };
 
 constexpr uint64_t kHeld = uint64_t(1) << 62;
-constexpr size_t kFirstBlock = 8 * 1024;
+constexpr size_t kFirstBlock = 2 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
