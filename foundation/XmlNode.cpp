@@ -1,13 +1,19 @@
 #include "XmlNode.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,7 +22,187 @@
 #include "ProcessLifetime.h"
 #include "SafeFile.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define XML_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define XML_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define XML_POISON(p, n) ((void)(p), (void)(n))
+#define XML_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace corvanta {
+
+// ---- memory of nodes -----------------------------------------------------------
+//
+// A read takes its nodes and attribute lists from blocks of its own, handing out
+// pieces one after another; a piece is never reused, and a block goes back to the heap
+// when every piece taken from it has been freed (on whatever thread) and the read has
+// moved on. The blocks double from 2 KiB, so a short answer costs little, up to 2 MiB,
+// which the system may back with one huge page: a read of many megabytes then touches
+// a few dozen pages rather than tens of thousands, and the first touch of each page
+// was most of its cost. Each piece is preceded by its block, or by none when it came
+// from the heap outside a read.
+namespace {
+
+struct alignas(16) TXmlBlock {
+  // Pieces not yet freed, plus kHeld while a read still takes pieces from it.
+  std::atomic<uint64_t> Live;
+  size_t Size;
+};
+
+struct alignas(16) TPieceHead {
+  TXmlBlock* Block;
+  size_t Size;
+};
+
+constexpr uint64_t kHeld = uint64_t(1) << 62;
+constexpr size_t kFirstBlock = 2 * 1024;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+void FreeBlock(TXmlBlock* block) {
+  const size_t size = block->Size;
+  XML_UNPOISON(block, size);
+  block->~TXmlBlock();
+  if (size >= kHugePage) {
+    ::operator delete(block, std::align_val_t(kHugePage));
+  } else {
+    ::operator delete(block);
+  }
+}
+
+void ReleaseBlock(TXmlBlock* block, uint64_t count) {
+  if (block->Live.fetch_sub(count, std::memory_order_acq_rel) == count) FreeBlock(block);
+}
+
+// The blocks of one read.
+class TXmlArena {
+public:
+  TXmlArena() = default;
+  TXmlArena(const TXmlArena&) = delete;
+  TXmlArena& operator=(const TXmlArena&) = delete;
+  ~TXmlArena() { Retire(); }
+
+  void* Allocate(size_t size) {
+    const size_t need = sizeof(TPieceHead) + RoundUp(size, alignof(TPieceHead));
+    if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
+    auto* head = reinterpret_cast<TPieceHead*>(FNext);
+    FNext += need;
+    ++FHanded;
+    head->Block = FBlock;
+    head->Size = size;
+    return head + 1;
+  }
+
+private:
+  void NewBlock(size_t need) {
+    Retire();
+    size_t size = std::max(FNextSize, sizeof(TXmlBlock) + need);
+    void* mem;
+    if (size >= kHugePage) {
+      size = RoundUp(size, kHugePage);
+      mem = ::operator new(size, std::align_val_t(kHugePage));
+      madvise(mem, size, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+    } else {
+      mem = ::operator new(size);
+    }
+    FBlock = new (mem) TXmlBlock{{kHeld}, size};
+    FNext = static_cast<char*>(mem) + sizeof(TXmlBlock);
+    FEnd = static_cast<char*>(mem) + size;
+    FHanded = 0;
+    FNextSize = std::min(FNextSize * 2, kHugePage);
+  }
+
+  // The read takes no more pieces from the current block.
+  void Retire() {
+    if (!FBlock) return;
+    ReleaseBlock(FBlock, kHeld - FHanded);
+    FBlock = nullptr;
+    FNext = FEnd = nullptr;
+  }
+
+  TXmlBlock* FBlock = nullptr;
+  char* FNext = nullptr;
+  char* FEnd = nullptr;
+  uint64_t FHanded = 0;  // pieces taken from FBlock
+  size_t FNextSize = kFirstBlock;
+};
+
+thread_local TXmlArena* tArena = nullptr;
+
+// The whole file. A large one is read straight into memory that the system may back
+// with huge pages, for the reason above; anything else, and every error, is left to
+// ReadWholeFile.
+std::string ReadXmlText(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return ReadWholeFile(name);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kHugePage)) {
+    close(fd);
+    return ReadWholeFile(name);
+  }
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  const uintptr_t from = RoundUp(reinterpret_cast<uintptr_t>(data.data()), kHugePage);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data.data()) + data.capacity()) / kHugePage * kHugePage;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  data.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    char more[65536];
+    const bool inside = got < data.size();  // the file may have grown since fstat
+    const ssize_t n = inside ? read(fd, data.data() + got, data.size() - got) : read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return ReadWholeFile(name);
+    }
+    if (n == 0) break;
+    if (!inside) data.append(more, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  data.resize(got);
+  return data;
+}
+
+// Pieces asked for on this thread while it lives come from a read's own blocks.
+class TXmlArenaScope {
+public:
+  TXmlArenaScope() : FPrevious(tArena) { tArena = &FArena; }
+  ~TXmlArenaScope() { tArena = FPrevious; }
+  TXmlArenaScope(const TXmlArenaScope&) = delete;
+  TXmlArenaScope& operator=(const TXmlArenaScope&) = delete;
+
+private:
+  TXmlArena FArena;
+  TXmlArena* FPrevious;
+};
+
+}  // namespace
+
+void* XmlAllocate(size_t Size) {
+  if (tArena) return tArena->Allocate(Size);
+  auto* head = static_cast<TPieceHead*>(::operator new(sizeof(TPieceHead) + Size));
+  head->Block = nullptr;
+  head->Size = Size;
+  return head + 1;
+}
+
+void XmlFree(void* P) noexcept {
+  if (!P) return;
+  TPieceHead* head = static_cast<TPieceHead*>(P) - 1;
+  if (!head->Block) {
+    ::operator delete(head);
+    return;
+  }
+  TXmlBlock* block = head->Block;
+  XML_POISON(head, sizeof(TPieceHead) + head->Size);  // a later use or second free is reported
+  ReleaseBlock(block, 1);
+}
+
 namespace {
 
 const char kStdHeaderCp[] = "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n";
@@ -526,6 +712,7 @@ private:
     FByName.clear();
   }
 
+  TXmlArenaScope FArena;  // the nodes of this read
   TLhXmlDocument* FDoc = nullptr;
   TLhXMLNode* FRoot = nullptr;
   uint32_t FTarget = 0;
@@ -554,7 +741,7 @@ void TXmlParsedDoc::Read() {
 void TXmlParsedDoc::LoadFromFile(const std::string& FName) {
   if (FName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FName)) throw XLhException(10, "File \"" + FName + "\" not exist");
-  FText = TTextStream(ReadWholeFile(FName));
+  FText = TTextStream(ReadXmlText(FName));
   Read();
 }
 
@@ -1241,7 +1428,7 @@ void TLhXmlDocument::LoadFromFile(const std::string& FName, TForceBaseClass Forc
   if (!FName.empty()) FileName = FName;
   if (FileName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FileName)) throw XLhException(10, "File \"" + FileName + "\" not exist");
-  TTextStream s(ReadWholeFile(FileName));
+  TTextStream s(ReadXmlText(FileName));
   LoadFromTextStream(s, ForceBase);
 }
 

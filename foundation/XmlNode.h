@@ -8,6 +8,7 @@
 // plus TName (their element name and registry ident). Create typed nodes with
 // NewNode<T>() or ChildAdd<T>(): construction is followed by InitSelfVar.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -27,6 +28,29 @@ using TMsgOutEvent = std::function<void(const std::string&)>;
 class TLhXMLNode;
 class TAttribList;
 class TXmlParsedDoc;
+
+// Memory of nodes and attribute lists. While a text is read, what its nodes need is
+// taken from blocks that belong to that read (the larger ones backed by huge pages
+// where the system offers them), so that a large document touches a few large pages
+// instead of one small allocation after another; elsewhere it comes from the heap.
+// Each piece is still freed on its own, from any thread: a block goes back to the
+// heap when the last piece taken from it is freed.
+void* XmlAllocate(size_t Size);
+void XmlFree(void* P) noexcept;
+
+template <class T>
+struct TXmlAllocator {
+  using value_type = T;
+  TXmlAllocator() = default;
+  template <class U>
+  TXmlAllocator(const TXmlAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(XmlAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t) noexcept { XmlFree(p); }
+  template <class U>
+  bool operator==(const TXmlAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 // The name of an element or attribute. Names repeat throughout a document (a file
 // index holds the same five attribute names a million times), so each distinct name
@@ -118,7 +142,7 @@ public:
   bool FIDAttrbExist = false;
 
 private:
-  std::vector<TAttribItem> FItems;
+  std::vector<TAttribItem, TXmlAllocator<TAttribItem>> FItems;
 };
 
 enum TAddAttribMode { addUnique = 0, addRaw = 1 };
@@ -140,6 +164,8 @@ public:
   virtual ~TLhXMLNode();
   TLhXMLNode(const TLhXMLNode&) = delete;
   TLhXMLNode& operator=(const TLhXMLNode&) = delete;
+  static void* operator new(size_t Size) { return XmlAllocate(Size); }
+  static void operator delete(void* P) noexcept { XmlFree(P); }
 
   // ---- hooks
   virtual void ReadUserField() {}

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "CommaLocale.h"
 #include "Cp1250.h"
@@ -820,4 +821,49 @@ TEST(XmlFormat, BackupNames) {
   EXPECT_FALSE(fs::exists(dir.File("f.xml")));
   EXPECT_EQ(ReadFile(dir.File("f.~xml")), "new");
   CreateBackUpFile(dir.File("missing.xml"));  // not an error
+}
+
+// Nodes of a large read (its memory taken in blocks of the read's own) are freed,
+// detached and moved one by one and on other threads, and what is kept stays whole
+// after the rest has gone. A large file reads as the same text does.
+TEST(XmlNode, NodesOfALargeReadLiveAndDieOneByOne) {
+  std::string text = "<L>\r\n";
+  constexpr int kItems = 30000;  // a file of 2.7 MB, several MB of nodes
+  for (int i = 0; i < kItems; ++i)
+    text += "  <I NAME=\"n" + std::to_string(i) + "\" A=\"" + std::string(40, char('a' + i % 26)) +
+            "\" B=\"2\" C=\"3\" D=\"4\"/>\r\n";
+  text += "</L>\r\n";
+  TempDir dir;
+  WriteFile(dir.File("l.xml"), text);
+  std::unique_ptr<TLhXmlDocument> first, second;
+  std::thread([&] {
+    first = std::make_unique<TLhXmlDocument>();
+    first->LoadFromFile(dir.File("l.xml"), frForceBase);
+  }).join();
+  std::thread([&] {
+    second = std::make_unique<TLhXmlDocument>();
+    second->LoadFromStr(text, frForceBase);
+  }).join();
+  ASSERT_EQ(Dump(first->MainNode.get()), Dump(second->MainNode.get()));
+  auto node = NewNode<TLhXMLNode>(nullptr, "L");
+  ASSERT_TRUE(node->LoadFromFile(dir.File("l.xml")));
+  EXPECT_EQ(Dump(node.get()), Dump(second->MainNode.get()));
+  node.reset();
+
+  auto kept = NewNode<TLhXMLNode>(nullptr, "KEPT");
+  kept->ChildAddObj(first->MainNode->FGetChilds(7));  // moved out of a read's tree
+  for (size_t i = second->MainNode->ChildCount(); i-- > 0;)
+    if (i % 3) delete second->MainNode->FGetChilds(i);  // freed one by one
+  second->MainNode->ChildAddObj(NewNode<TLhXMLNode>(nullptr, "NEW").release());
+  std::thread([&] { first.reset(); }).join();
+  std::unique_ptr<TLhXMLNode> secondMain(second->MainNode.release());
+  second.reset();
+
+  EXPECT_EQ(Dump(kept.get()), "KEPT{}[I{NAME=n7,A=" + std::string(40, 'h') + ",B=2,C=3,D=4}]");
+  ASSERT_EQ(secondMain->ChildCount(), size_t(kItems / 3 + 1));
+  EXPECT_EQ(secondMain->FGetChilds(1)->AttribValueDef("A", ""), std::string(40, 'd'));
+  EXPECT_EQ(secondMain->FGetChilds(kItems / 3 - 1)->GetIdByName(), "N29997");
+  secondMain->FGetChilds(1)->AttribSet("E", "5");  // a list of the read grows after it
+  std::thread([&] { secondMain.reset(); }).join();
+  kept->ChildsClear();
 }
