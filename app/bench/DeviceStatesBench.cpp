@@ -59,13 +59,12 @@ struct TStateTree {
     ProgCfg().SetWorkDir(Root);
     const std::string driver = FAKE_DRIVER_FILE;
     DevDllList().LoadFromDir(driver.substr(0, driver.rfind('/') + 1));
-    Tree.OnDeletion = FreeNodeObject;
     for (int i = 0; i < kDevices; ++i) {
       TDevInfo info;
       info.Name = "Dev" + std::to_string(i);
       info.DevType = "FAKE";
       info.ConnStr = "FTCP;127.0.0.1;" + std::to_string(9000 + i);
-      auto* device = new TVCLDevice(nullptr, Tree, Host, -1, info);
+      auto* device = TVCLDevice::Create(nullptr, Tree, Host, -1, info);
       device->Setup();
       device->GetTreeNode()->SetExpanded(true);
     }

@@ -113,7 +113,7 @@ void TMainTree::AddUnreadableNode(TTreeNode* ParentNode, const std::string& Fold
                                   int Error) {
   // Whether it holds a device or a group is in its ini, which cannot be read either.
   if (FindChildByName(ParentNode, Name)) return;
-  new TUnreadableNode(FTree, FHost, Name, ParentNode);
+  TUnreadableNode::Create(FTree, FHost, Name, ParentNode);
   FHost.AddText(PaneErrorLine(Folder + Name, LangText(kGroup, "TXT_FolderUnreadable") + ": " + ErrnoText(Error)));
 }
 
@@ -124,7 +124,7 @@ TTreeNode* TMainTree::FindChildByName(TTreeNode* ParentNode, const std::string& 
 }
 
 TTreeNode* TMainTree::AddDevice(TTreeNode* ParentNode, const TDevInfo& Info) {
-  auto* device = new TVCLDevice(ParentNode, FTree, FHost, PipeHandle, Info);
+  TVCLDevice* device = TVCLDevice::Create(ParentNode, FTree, FHost, PipeHandle, Info);
   device->Setup();
   return device->GetTreeNode();
 }
@@ -141,7 +141,7 @@ TTreeNode* TMainTree::FindOrAddDeviceNode(TTreeNode* ParentNode, const std::stri
 TTreeNode* TMainTree::FindOrAddFolderNode(TTreeNode* ParentNode, const std::string& Name, bool& Created) {
   Created = false;
   if (TTreeNode* found = FindChildByName(ParentNode, Name)) return found;
-  auto* folder = new TFolderNode(FTree, FHost, Name, ParentNode);
+  TFolderNode* folder = TFolderNode::Create(FTree, FHost, Name, ParentNode);
   folder->LoadOrCreateIni();
   folder->UpdateText();
   Created = true;
