@@ -2,12 +2,14 @@
 // nodes, bound to the scriptable driver: the status boxes, the pictures of the rows on
 // screen and the busy states, against a walk over the same tree items that asks no
 // device, in the same run. "ratio" is the first over the second and must stay below 3.
+// Then the tree's refresh over a folder of many devices (below).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "DevTreeView.h"
 #include "HdDevice.h"
 #include "Main.h"
+#include "MainTree.h"
 #include "ProgCfg.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
@@ -41,9 +44,9 @@ public:
   void PostDeleteNode(uint64_t) override {}
 };
 
-// The data folder, the driver and the tree with its view, made once.
-struct TStateTree {
-  TStateTree() {
+// The units the device objects need, once for the program's benchmarks.
+void InitDeviceUnits() {
+  static const bool done = [] {
     InitXObject();
     InitSettingsTools();
     InitPublicDef();
@@ -55,17 +58,26 @@ struct TStateTree {
     InitDvkDevDll();
     InitProgCfg();
     InitTreeAct();
+    InitMainTree();
+    return true;
+  }();
+  benchmark::DoNotOptimize(done);
+}
+
+// The data folder, the driver and the tree with its view, made once.
+struct TStateTree {
+  TStateTree() {
+    InitDeviceUnits();
     Root = (fs::temp_directory_path() / ("corvanta-bench-" + std::to_string(::getpid()))).string();
     ProgCfg().SetWorkDir(Root);
     const std::string driver = FAKE_DRIVER_FILE;
     DevDllList().LoadFromDir(driver.substr(0, driver.rfind('/') + 1));
-    Tree.OnDeletion = FreeNodeObject;
     for (int i = 0; i < kDevices; ++i) {
       TDevInfo info;
       info.Name = "Dev" + std::to_string(i);
       info.DevType = "FAKE";
       info.ConnStr = "FTCP;127.0.0.1;" + std::to_string(9000 + i);
-      auto* device = new TVCLDevice(nullptr, Tree, Host, -1, info);
+      auto* device = TVCLDevice::Create(nullptr, Tree, Host, -1, info);
       device->Setup();
       device->GetTreeNode()->SetExpanded(true);
     }
@@ -130,5 +142,39 @@ void BM_RefreshDeviceStatesAgainstTreeWalk(benchmark::State& State) {
   State.counters["ratio"] = walk > 0 ? pass / walk : 0;
 }
 BENCHMARK(BM_RefreshDeviceStatesAgainstTreeWalk)->Unit(benchmark::kMicrosecond);
+
+// The tree's refresh over a data folder of N devices side by side: every folder on disk
+// is classified and looked up among the nodes already there, nothing is made. At the
+// two sizes "per_device" (processor time) stays about the same, as each lookup costs
+// the same however many siblings there are; comparing each name with all the others
+// made it grow with N (500: 62 us, 4000: 196 us).
+void BM_RefreshTreeOfDevices(benchmark::State& State) {
+  InitDeviceUnits();
+  const int devices = static_cast<int>(State.range(0));
+  const std::string root =
+      (fs::temp_directory_path() / ("corvanta-treeload-" + std::to_string(::getpid()))).string() + "/";
+  const std::string workDir = ProgCfg().GetWorkDir();
+  ProgCfg().SetWorkDir(root);
+  // Devices of no known type: nothing binds, so the figure is the tree's own.
+  for (int i = 0; i < devices; ++i) {
+    const std::string folder = root + "Dev" + std::to_string(i);
+    fs::create_directories(folder);
+    std::ofstream(folder + "/CorvantaV3.ini") << "[Folder]\nType=DEVICE\n";
+  }
+  {
+    TQuietHost host;
+    TTreeNodes tree;
+    TMainTree main(tree, host);
+    main.LoadTree(root, false);
+    for (auto _ : State) main.LoadTree(root, false);
+    State.counters["devices"] = static_cast<double>(tree.RootCount());
+  }
+  State.counters["per_device"] =
+      benchmark::Counter(devices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  ProgCfg().SetWorkDir(workDir);
+}
+BENCHMARK(BM_RefreshTreeOfDevices)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -645,7 +645,6 @@ void TMainForm::FormCreate() {
   FFirstActivation = true;
   FSortColumn = 0;
   FSortDescending = false;
-  FTree.OnDeletion = FreeNodeObject;
   // Expanding or collapsing keeps the state in the folder ini (not while loading).
   FTree.OnExpandChange = [](TTreeNode& node) {
     if (TBaseDiskNode* disk = AsDiskNode(&node)) disk->SaveToIni();
@@ -1170,7 +1169,7 @@ void TMainForm::AddFolderActExecute() {
     DialogService().MessageDlg(Tr("TXT_CantCreate") + " \"" + path + "\"", Tr("KEY_NEW_FOLDER"), mtError, mbOK);
     return;
   }
-  auto* folder = new TFolderNode(FTree, *this, name, parent);
+  TFolderNode* folder = TFolderNode::Create(FTree, *this, name, parent);
   folder->LoadOrCreateIni();
   folder->SaveToIni();  // its place after the last sibling
   folder->UpdateText();

@@ -214,7 +214,6 @@ protected:
     ProgCfg().SetWorkDir(FData.Path + "/data");
     Root = ProgCfg().GetWorkDir();
     DevDllList().LoadFromDir(TFakeDriver::Folder());
-    Tree.OnDeletion = FreeNodeObject;
     DeviceHostHooks().PostToDeviceWindows = [this](uintptr_t, uint32_t Msg, uintptr_t, uintptr_t) {
       Posted.push_back(Msg);
     };
@@ -232,7 +231,7 @@ protected:
                    {{"Device.DEV_TYPE", Type}, {"Device.DEV_STR", ConnStr}, {"Device.ON_LINE", OnLine ? "1" : "0"}});
     TDevInfo info;
     info.Name = Name;
-    auto* device = new TVCLDevice(nullptr, Tree, Host, Pane.WriteEnd(), info);
+    auto* device = TVCLDevice::Create(nullptr, Tree, Host, Pane.WriteEnd(), info);
     device->Setup();
     return device;
   }

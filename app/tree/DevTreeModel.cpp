@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+
+#include "TreeAct.h"
 
 namespace corvanta {
 
@@ -16,6 +19,14 @@ void TTreeNode::SetExpanded(bool Value) {
   FExpanded = Value;
   if (FOwner->Observer) FOwner->Observer->NodeChanged(*this);
   if (FOwner->OnExpandChange) FOwner->OnExpandChange(*this);
+}
+
+void TTreeNode::FreeObject() {
+  // The item no longer leads to its object while that goes, so nothing that walks the
+  // tree meanwhile finds a device half freed.
+  TBaseNode* shown = std::exchange(Data, nullptr);
+  if (FObject) FObject.reset();
+  else if (shown) shown->DetachTreeNode();  // a job node stays with its device
 }
 
 TTreeNode* TTreeNode::Parent() const {
@@ -94,7 +105,7 @@ void TTreeNodes::DeleteChildrenOf(TTreeNode* Node) {
 void TTreeNodes::Delete(TTreeNode* Node) {
   DeleteChildrenOf(Node);
   if (Observer) Observer->NodeDeleting(*Node);
-  if (OnDeletion) OnDeletion(*Node);
+  Node->FreeObject();
   auto& list = Node->FParent->FChildren;
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(Node->Index()));
 }

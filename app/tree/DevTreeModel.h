@@ -15,6 +15,13 @@ namespace corvanta {
 class TBaseNode;
 class TTreeNodes;
 
+// What a tree item may own: the object behind it (a folder's node object, or a device
+// object, which owns its device node and job nodes). The item frees it when it goes.
+class TNodeObject {
+public:
+  virtual ~TNodeObject() = default;
+};
+
 class TTreeNode {
 public:
   TTreeNode(const TTreeNode&) = delete;
@@ -41,19 +48,27 @@ public:
   // messages carry it instead of an address.
   uint64_t Id() const { return FId; }
   TTreeNodes& Owner() const { return *FOwner; }
+  // Makes the item the owner of the object just made behind it; the item frees it when
+  // it is deleted. Data then points into Object (the folder itself, a device's node).
+  void Own(std::unique_ptr<TNodeObject> Object) { FObject = std::move(Object); }
 
+  // The node object the item shows: owned by the item (see Own) or, for a job node, by
+  // its device.
   TBaseNode* Data = nullptr;
 
 private:
   friend class TTreeNodes;
   TTreeNode(TTreeNodes* Owner, TTreeNode* Parent, std::string Text, uint64_t Id)
       : FOwner(Owner), FParent(Parent), FText(std::move(Text)), FId(Id) {}
+  // The item is going: what it owns is freed, a node object it only shows forgets it.
+  void FreeObject();
 
   TTreeNodes* FOwner;
   TTreeNode* FParent;  // the hidden root item for the root level
   std::string FText;
   bool FExpanded = false;
   uint64_t FId;
+  std::unique_ptr<TNodeObject> FObject;
   std::vector<std::unique_ptr<TTreeNode>> FChildren;
 };
 
@@ -70,7 +85,7 @@ public:
 class TTreeNodes {
 public:
   TTreeNodes();
-  // Deletes every item, running OnDeletion for each.
+  // Deletes every item, freeing what each owns.
   ~TTreeNodes();
   TTreeNodes(const TTreeNodes&) = delete;
   TTreeNodes& operator=(const TTreeNodes&) = delete;
@@ -84,8 +99,8 @@ public:
   // Index there (clamped to the end). Nothing happens when NewParent is Node or lies
   // in its subtree.
   void MoveTo(TTreeNode* Node, TTreeNode* NewParent, size_t Index);
-  // Deletes Node with its subtree, children first; OnDeletion runs for each item before
-  // it goes.
+  // Deletes Node with its subtree, children first; each item frees the object it owns
+  // (a device ends its work) while the item still stands, then goes.
   void Delete(TTreeNode* Node);
   void Clear();
 
@@ -96,8 +111,6 @@ public:
   // Every item, depth first in display order.
   std::vector<TTreeNode*> AllNodes() const;
 
-  // Runs for every deleted item: frees the node object behind it.
-  std::function<void(TTreeNode&)> OnDeletion;
   // Runs when an item's expanded state changed (the user or the code expanded it).
   std::function<void(TTreeNode&)> OnExpandChange;
   TTreeObserver* Observer = nullptr;

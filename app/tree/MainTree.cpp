@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "ExtIniFile.h"
 #include "FileTools.h"
@@ -32,6 +33,24 @@ public:
 private:
   TTreeNodes& FTree;
   std::function<void(TTreeNode&)> FSaved;
+};
+
+// The disk nodes among a parent's children by name, the first of each name as
+// FindChildByName finds it: a folder of n devices is looked up in n steps, not n x n.
+class TChildrenByName {
+public:
+  TChildrenByName(const TTreeNodes& Tree, TTreeNode* ParentNode) {
+    for (TTreeNode* child : Tree.Children(ParentNode))
+      if (const TBaseDiskNode* disk = AsDiskNode(child)) FItems.emplace(disk->GetName(), child);
+  }
+  TTreeNode* Find(const std::string& Name) const {
+    auto it = FItems.find(Name);
+    return it == FItems.end() ? nullptr : it->second;
+  }
+  void Add(const std::string& Name, TTreeNode* Node) { FItems.emplace(Name, Node); }
+
+private:
+  std::unordered_map<std::string, TTreeNode*> FItems;
 };
 }  // namespace
 
@@ -81,22 +100,22 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
     if (it->is_directory(typeEc) && !it->is_symlink(typeEc)) names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
+  TChildrenByName known(FTree, ParentNode);
   for (const std::string& s : names) {
+    TTreeNode* node = known.Find(s);
     if (const int error = FolderReadError(Folder + s)) {
-      AddUnreadableNode(ParentNode, Folder, s, error);
+      if (!node) known.Add(s, AddUnreadableNode(ParentNode, Folder, s, error));
       continue;
     }
     bool hidden = false;
     int kind = ClassifyFolder(Folder + s, hidden);
     if (hidden && !WithHidden) continue;
-    bool created = false;
-    TTreeNode* node = nullptr;
-    if (kind == fkDevice) {
-      node = FindOrAddDeviceNode(ParentNode, s, created);
-    } else if (kind == fkFactory) {
-      node = FindOrAddFolderNode(ParentNode, s, created);
-      ScanFolder(node, Folder + s + "/", WithHidden);
+    const bool created = !node && (kind == fkDevice || kind == fkFactory);
+    if (created) {
+      node = kind == fkDevice ? AddDeviceNamed(ParentNode, s) : AddFolderNode(ParentNode, s);
+      known.Add(s, node);
     }
+    if (kind == fkFactory) ScanFolder(node, Folder + s + "/", WithHidden);
     if (created)
       if (TBaseDiskNode* disk = AsDiskNode(node)) disk->RestoreExpanded();
   }
@@ -109,12 +128,12 @@ int TMainTree::ReadFolderError(const std::string& Folder) {
   return 0;
 }
 
-void TMainTree::AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name,
-                                  int Error) {
+TTreeNode* TMainTree::AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name,
+                                        int Error) {
   // Whether it holds a device or a group is in its ini, which cannot be read either.
-  if (FindChildByName(ParentNode, Name)) return;
-  new TUnreadableNode(FTree, FHost, Name, ParentNode);
+  TTreeNode* node = TUnreadableNode::Create(FTree, FHost, Name, ParentNode)->GetTreeNode();
   FHost.AddText(PaneErrorLine(Folder + Name, LangText(kGroup, "TXT_FolderUnreadable") + ": " + ErrnoText(Error)));
+  return node;
 }
 
 TTreeNode* TMainTree::FindChildByName(TTreeNode* ParentNode, const std::string& Name) const {
@@ -124,27 +143,21 @@ TTreeNode* TMainTree::FindChildByName(TTreeNode* ParentNode, const std::string& 
 }
 
 TTreeNode* TMainTree::AddDevice(TTreeNode* ParentNode, const TDevInfo& Info) {
-  auto* device = new TVCLDevice(ParentNode, FTree, FHost, PipeHandle, Info);
+  TVCLDevice* device = TVCLDevice::Create(ParentNode, FTree, FHost, PipeHandle, Info);
   device->Setup();
   return device->GetTreeNode();
 }
 
-TTreeNode* TMainTree::FindOrAddDeviceNode(TTreeNode* ParentNode, const std::string& Name, bool& Created) {
-  Created = false;
-  if (TTreeNode* found = FindChildByName(ParentNode, Name)) return found;
+TTreeNode* TMainTree::AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name) {
   TDevInfo info;
   info.Name = Name;
-  Created = true;
   return AddDevice(ParentNode, info);
 }
 
-TTreeNode* TMainTree::FindOrAddFolderNode(TTreeNode* ParentNode, const std::string& Name, bool& Created) {
-  Created = false;
-  if (TTreeNode* found = FindChildByName(ParentNode, Name)) return found;
-  auto* folder = new TFolderNode(FTree, FHost, Name, ParentNode);
+TTreeNode* TMainTree::AddFolderNode(TTreeNode* ParentNode, const std::string& Name) {
+  TFolderNode* folder = TFolderNode::Create(FTree, FHost, Name, ParentNode);
   folder->LoadOrCreateIni();
   folder->UpdateText();
-  Created = true;
   return folder->GetTreeNode();
 }
 
@@ -153,6 +166,8 @@ void TMainTree::SortByPrevNode(TTreeNode* ParentNode) {
   for (TTreeNode* child : FTree.Children(ParentNode))
     if (IsDiskNode(child)) list.push_back(child);
   const size_t n = list.size();
+  // Moves change no name: one index serves every pass.
+  const TChildrenByName byName(FTree, ParentNode);
   // Names that point at each other would swap for ever: n x n moves are the limit.
   size_t moves = 0;
   bool moved = true;
@@ -164,7 +179,7 @@ void TMainTree::SortByPrevNode(TTreeNode* ParentNode) {
       std::string p = prevDisk ? prevDisk->GetName() : std::string();
       const std::string& wanted = AsDiskNode(node)->PrevNode;
       if (wanted == p) continue;
-      if (TTreeNode* m = FindChildByName(ParentNode, wanted)) {
+      if (TTreeNode* m = byName.Find(wanted)) {
         FTree.MoveBefore(m, node);
         ++moves;
         moved = true;
@@ -197,9 +212,10 @@ void TMainTree::RemoveHiddenNodes(TTreeNode* Node) {
 void TMainTree::ImportIniDeviceList(const TExtIniFile& Ini) {
   TDevInfoList list;
   list.LoadFromIni(Ini);
+  TChildrenByName atRoot(FTree, nullptr);
   for (size_t i = 0; i < list.Count(); ++i) {
     const TDevInfo& info = list.GetItem(i);
-    if (IsIdentStr(info.Name) && !FindChildByName(nullptr, info.Name)) AddDevice(nullptr, info);
+    if (IsIdentStr(info.Name) && !atRoot.Find(info.Name)) atRoot.Add(info.Name, AddDevice(nullptr, info));
   }
 }
 

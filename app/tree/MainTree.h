@@ -29,14 +29,13 @@ public:
   void BuildTree(const std::string& Root);
   // Adds what is on disk below Root (existing items stay), then restores the order.
   void LoadTree(const std::string& Root, bool WithHidden);
-  // Folder ends with a separator; sub-folders are taken in name order.
+  // Folder ends with a separator; sub-folders are taken in name order, each found among
+  // the nodes there already or added as a device or folder node.
   void ScanFolder(TTreeNode* ParentNode, const std::string& Folder, bool WithHidden);
   // Kind from the folder ini's [Folder] Type; Hidden only set when the ini exists.
   void RecoverFolderIni(const std::string& Folder) const;
   int ClassifyFolder(const std::string& Folder, bool& Hidden) const;
   TTreeNode* FindChildByName(TTreeNode* ParentNode, const std::string& Name) const;
-  TTreeNode* FindOrAddDeviceNode(TTreeNode* ParentNode, const std::string& Name, bool& Created);
-  TTreeNode* FindOrAddFolderNode(TTreeNode* ParentNode, const std::string& Name, bool& Created);
   void SortByPrevNode(TTreeNode* ParentNode);
   // Deletes every hidden disk node (with its subtree) among Node and its siblings.
   void RemoveHiddenNodes(TTreeNode* Node);
@@ -82,7 +81,10 @@ public:
 private:
   // A sub-folder Name of Folder that the user may not read: its greyed node, and once
   // the reason in the pane.
-  void AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name, int Error);
+  TTreeNode* AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name, int Error);
+  // A new device (only its name known) or folder node under ParentNode; its item.
+  TTreeNode* AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name);
+  TTreeNode* AddFolderNode(TTreeNode* ParentNode, const std::string& Name);
 
   TTreeNodes& FTree;
   TTreeHost& FHost;

@@ -191,10 +191,15 @@ void TBaseDiskNode::ConfirmDelete() {
   if (FTreeNode && FHost.AskYesNo(LangText(kGroup, "TXT_DeleteDevice"), text, mrNo)) FHost.PostDeleteNode(FTreeNode->Id());
 }
 
-// ---- TFolderNode ----------------------------------------------------------------------
+// ---- TUnreadableNode, TFolderNode ------------------------------------------------------
 
 TUnreadableNode::TUnreadableNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode)
     : TBaseDiskNode(Tree, Host, Name, ParentTreeNode) {}
+
+TUnreadableNode* TUnreadableNode::Create(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name,
+                                         TTreeNode* ParentTreeNode) {
+  return GiveToItem(std::unique_ptr<TUnreadableNode>(new TUnreadableNode(Tree, Host, Name, ParentTreeNode)));
+}
 
 bool TUnreadableNode::Rename(const std::string& NewName) {
   const bool ok = RenameFolder(NewName);
@@ -205,6 +210,10 @@ bool TUnreadableNode::Rename(const std::string& NewName) {
 TFolderNode::TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode)
     : TBaseDiskNode(Tree, Host, Name, ParentTreeNode) {
   AddFolderActions(*this);
+}
+
+TFolderNode* TFolderNode::Create(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode) {
+  return GiveToItem(std::unique_ptr<TFolderNode>(new TFolderNode(Tree, Host, Name, ParentTreeNode)));
 }
 
 bool TFolderNode::Rename(const std::string& NewName) {
@@ -334,11 +343,7 @@ std::string TDevNodeConnect::GetCaption() const { return LangText(kGroup, "TXT_P
 
 void TJobNodeList::Rebuild(TTreeNodes& Tree, TTreeNode* DeviceItem) {
   if (!DeviceItem) return;
-  for (auto& n : FItems)
-    if (TTreeNode* item = n->GetTreeNode()) {
-      item->Data = nullptr;
-      n->DetachTreeNode();
-    }
+  // Each job node forgets its item as the item goes.
   while (DeviceItem->HasChildren()) Tree.Delete(DeviceItem->GetFirstChild());
   for (auto& n : FItems)
     if (n->HasActions()) n->AddTreeNode(Tree, DeviceItem);
@@ -358,15 +363,6 @@ TBaseDiskNode* AsDiskNode(const TTreeNode* Node) {
 bool IsDiskNode(const TTreeNode* Node) { return AsDiskNode(Node) != nullptr; }
 bool IsDeviceNode(const TTreeNode* Node) { return Node && dynamic_cast<TDeviceNode*>(Node->Data); }
 bool IsFolderNode(const TTreeNode* Node) { return Node && dynamic_cast<TFolderNode*>(Node->Data); }
-
-void FreeNodeObject(TTreeNode& Node) {
-  TBaseNode* data = Node.Data;
-  Node.Data = nullptr;
-  if (auto* device = dynamic_cast<TDeviceNode*>(data)) delete &device->Device();
-  // Folder and unreadable-folder objects belong to their tree node alone.
-  else if (dynamic_cast<TFolderNode*>(data) || dynamic_cast<TUnreadableNode*>(data)) delete data;
-  else if (data) data->DetachTreeNode();  // a job node stays with its device
-}
 
 void InitTreeAct() {
   RegisterModuleVersion("$Id: TreeAct.cpp device tree nodes and device objects $");

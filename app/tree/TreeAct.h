@@ -74,9 +74,9 @@ enum TTreeImage : int {
   imgConnIdle = 9, imgConnHidden = 10, imgConnConnected = 11, imgConnBusy = 12, imgConnOpening = 13
 };
 
-class TBaseNode {
+class TBaseNode : public TNodeObject {
 public:
-  virtual ~TBaseNode();
+  ~TBaseNode() override;
   TBaseNode(const TBaseNode&) = delete;
   TBaseNode& operator=(const TBaseNode&) = delete;
 
@@ -150,19 +150,25 @@ protected:
 // into it; it may be renamed or deleted.
 class TUnreadableNode : public TBaseDiskNode {
 public:
-  TUnreadableNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode);
+  // Adds the item under ParentTreeNode, which owns the node.
+  static TUnreadableNode* Create(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name,
+                                 TTreeNode* ParentTreeNode);
   int GetImageIndex() const override { return imgHiddenFolder; }
   bool Greyed() const override { return true; }
   void Execute() override {}
   std::string GetCaption() const override { return GetName(); }
   bool Rename(const std::string& NewName) override;
   void SetConnected(bool) override {}
+
+private:
+  TUnreadableNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode);
 };
 
 // A group of devices (folder type FACTORY).
 class TFolderNode : public TBaseDiskNode {
 public:
-  TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode);
+  // Adds the item under ParentTreeNode, which owns the node.
+  static TFolderNode* Create(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode);
   int GetImageIndex() const override { return Hidden ? imgHiddenFolder : imgFolder; }
   void Execute() override {}
   void KeyPress(char& Key) override;
@@ -172,6 +178,9 @@ public:
 
 protected:
   void WriteIni(TExtIniFile& Ini) override;
+
+private:
+  TFolderNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Name, TTreeNode* ParentTreeNode);
 };
 
 // The node of one device, owned by its device object.
@@ -251,9 +260,14 @@ bool IsDeviceNode(const TTreeNode* Node);
 bool IsFolderNode(const TTreeNode* Node);
 TBaseDiskNode* AsDiskNode(const TTreeNode* Node);
 
-// Frees what stands behind a deleted tree item: a folder's node object, a device node's
-// device object (which frees its node). The main window's tree deletion handler.
-void FreeNodeObject(TTreeNode& Node);
+// Gives an object just made to the tree item its constructor added: the item owns it
+// from then on and frees it when the item is deleted.
+template <class T>
+T* GiveToItem(std::unique_ptr<T> Object) {
+  T* made = Object.get();
+  made->GetTreeNode()->Own(std::move(Object));
+  return made;
+}
 
 // The folder ini of Folder (trailing separator): the exact name, or a file whose name
 // differs only in letter case; empty when there is none.

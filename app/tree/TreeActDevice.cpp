@@ -191,6 +191,11 @@ TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host,
   DeviceList().Add(this);
 }
 
+TVCLDevice* TVCLDevice::Create(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
+                               const TDevInfo& Description) {
+  return GiveToItem(std::unique_ptr<TVCLDevice>(new TVCLDevice(ParentNode, Tree, Host, PipeHandle, Description)));
+}
+
 TVCLDevice::~TVCLDevice() {
   FRepostTimer.SetEnabled(false);
   FStatusTimer.SetEnabled(false);

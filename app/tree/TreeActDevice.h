@@ -278,7 +278,8 @@ TDeviceHostHooks& DeviceHostHooks();
 
 // ---- the device object ---------------------------------------------------------------
 
-class TVCLDevice : public IDevStatusInterface,
+class TVCLDevice : public TNodeObject,
+                   public IDevStatusInterface,
                    public ICRV3RecControlInterf,
                    public ICRV3RecorderInterf,
                    public ICRV3MeasureInterf,
@@ -286,10 +287,11 @@ class TVCLDevice : public IDevStatusInterface,
                    public ICRV3EventInterf,
                    public ICRV3TextInterf {
 public:
-  // ParentNode: the folder item holding the device (nullptr for the root level).
-  // PipeHandle: write end of the message pane's pipe, -1 for none.
-  TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
-             const TDevInfo& Description);
+  // Makes the device with its node under ParentNode, the folder item holding it
+  // (nullptr for the root level); the device's item owns it. PipeHandle: write end of the
+  // message pane's pipe, -1 for none.
+  static TVCLDevice* Create(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
+                            const TDevInfo& Description);
   ~TVCLDevice() override;
   TVCLDevice(const TVCLDevice&) = delete;
   TVCLDevice& operator=(const TVCLDevice&) = delete;
@@ -477,6 +479,8 @@ public:
   std::set<std::string> FailedNames;
 
 private:
+  TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
+             const TDevInfo& Description);
   void WndProc(TGuiMessage& Message);
   void RepostTick();
   // WM_APP_DEVSTATE to the main window: its display of the device may have changed.

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(DeviceActionsTest, MenusHaveTheirCaptionsOrderAndStates) {
   TVCLDevice* device = MakeDevice("M1", "FAKE", "FTCP;127.0.0.1;1");
-  auto* folder = new TFolderNode(Tree, Host, "F", nullptr);
+  auto* folder = TFolderNode::Create(Tree, Host, "F", nullptr);
   EXPECT_EQ(Captions(*folder), (std::vector<std::string>{"Połącz", "Rozłącz", "Zmień nazwę", "Usuń"}));
   folder->Hidden = true;
   EXPECT_EQ(Captions(*folder), (std::vector<std::string>{"Połącz (off)", "Rozłącz (off)", "Zmień nazwę", "Usuń"}));
@@ -276,11 +276,11 @@ TEST_F(DeviceActionsTest, ConnectionParametersRebindAndSaveTheIni) {
 
 TEST_F(DeviceActionsTest, HidingAFolderDisconnectsTheDevicesBelowAndKeepsOnLine) {
   WriteFolderIni(Root + "G", "FACTORY");
-  auto* folder = new TFolderNode(Tree, Host, "G", nullptr);
+  auto* folder = TFolderNode::Create(Tree, Host, "G", nullptr);
   WriteFolderIni(Root + "G/H1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", "FTCP;127.0.0.1;1"}});
   TDevInfo info;
   info.Name = "H1";
-  auto* device = new TVCLDevice(folder->GetTreeNode(), Tree, Host, Pane.WriteEnd(), info);
+  auto* device = TVCLDevice::Create(folder->GetTreeNode(), Tree, Host, Pane.WriteEnd(), info);
   device->Setup();
   // Connect-all reaches the device inside the folder.
   folder->Actions.GetItem(0)->Execute(folder);

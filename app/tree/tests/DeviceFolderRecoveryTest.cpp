@@ -26,7 +26,6 @@ protected:
     InitMainTree();
     ProgCfg().SetWorkDir(FData.Path + "/data");
     Root = ProgCfg().GetWorkDir();
-    Tree.OnDeletion = FreeNodeObject;
   }
   void TearDown() override { Tree.Clear(); }
 

@@ -30,7 +30,7 @@ TEST_F(DeviceObjectTest, EmptyConnectionStringBecomesTheDriversDefaultWithoutRew
   const std::string before = ReadAll(Root + "D1/CorvantaV3.ini");
   TDevInfo info;
   info.Name = "D1";
-  auto* device = new TVCLDevice(nullptr, Tree, Host, Pane.WriteEnd(), info);
+  auto* device = TVCLDevice::Create(nullptr, Tree, Host, Pane.WriteEnd(), info);
   device->Setup();
 
   EXPECT_EQ(device->Description().ConnStr, "FTCP;127.0.0.1;8040");
@@ -474,7 +474,7 @@ TEST_F(DeviceObjectTest, ActivatingDevicesSavesTheFirstAndFiresOnce) {
 TEST_F(DeviceObjectTest, DeviceMissingFromTheListIsStillFreedWithALine) {
   TVCLDevice* device = MakeDevice("D11", "FAKE", "FTCP;127.0.0.1;1");
   DeviceList().Remove(device);
-  delete device;
+  Tree.Delete(device->GetTreeNode());
   EXPECT_EQ(Pane.CountContaining("Obiekt poza listą"), 1);
 }
 

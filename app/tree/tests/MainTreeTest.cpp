@@ -34,7 +34,6 @@ protected:
     InitMainTree();
     ProgCfg().SetWorkDir(FData.Path + "/data");
     Root = ProgCfg().GetWorkDir();
-    Tree.OnDeletion = FreeNodeObject;
   }
   void TearDown() override { Tree.Clear(); }
 
@@ -66,10 +65,32 @@ TEST_F(MainTreeTest, BuildsTheTreeFromDisk) {
   Main.LoadTree(Root, false);
   EXPECT_EQ(TreeLines(Tree), DataFolderTree());
   TTreeNodes second;
-  second.OnDeletion = FreeNodeObject;
   TMainTree(second, Host).BuildTree(Root);
   EXPECT_EQ(TreeLines(second), DataFolderTree());
   second.Clear();
+}
+
+TEST_F(MainTreeTest, ItemsFreeTheirObjectsWithNothingInstalled) {
+  MakeDataFolder(Root);
+  {
+    TTreeNodes tree;
+    TMainTree(tree, Host).BuildTree(Root);
+    ASSERT_EQ(DeviceList().Count(), 7u);
+    // A folder takes the devices below it along, with their job nodes.
+    TTreeNode* plant = TMainTree(tree, Host).FindChildByName(nullptr, "Plant");
+    ASSERT_NE(plant, nullptr);
+    tree.Delete(plant);
+    EXPECT_EQ(DeviceList().Count(), 4u);
+    EXPECT_EQ(DeviceList().FindByName("Rec"), nullptr);
+    // A device alone goes with its item.
+    TTreeNode* relay = TMainTree(tree, Host).FindChildByName(nullptr, "Relay");
+    ASSERT_NE(relay, nullptr);
+    tree.Delete(relay);
+    EXPECT_EQ(DeviceList().FindByName("Relay"), nullptr);
+  }
+  // The tree's end frees the rest.
+  EXPECT_EQ(DeviceList().Count(), 0u);
+  EXPECT_TRUE(fs::exists(Root + "Plant/Bay/Rec/CorvantaV3.ini"));
 }
 
 TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
@@ -99,10 +120,9 @@ TEST_F(MainTreeTest, SortByPrevNodeStopsOnACycle) {
   };
   for (const Case& c : cases) {
     TTreeNodes tree;
-    tree.OnDeletion = FreeNodeObject;
     TMainTree main(tree, Host);
     for (const auto& [name, prev] : c.nodes) {
-      auto* f = new TFolderNode(tree, Host, name, nullptr);
+      auto* f = TFolderNode::Create(tree, Host, name, nullptr);
       f->PrevNode = prev;
     }
     main.SortByPrevNode(nullptr);
