@@ -50,10 +50,7 @@ void TVkMessage::ShowFile(const std::string& FileName) {
 }
 
 // The frame closes too, freeing the window with its list.
-static void CloseWindow(TVkMessage& Form) {
-  if (QMdiSubWindow* sub = Form.SubWindow()) sub->close();
-  else Form.close();
-}
+static void CloseWindow(TVkMessage& Form) { Form.CloseWithFrame(); }
 
 void TVkMessage::keyPressEvent(QKeyEvent* Event) {
   if (Event->key() == Qt::Key_Escape) {

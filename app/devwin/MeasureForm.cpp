@@ -193,10 +193,7 @@ void TMeasureForm::DataReply(TDoObject* Job, int32_t Code) {
 void TMeasureForm::CloseLater() {
   RdTimer.SetEnabled(false);
   // The reply handler ends before the window goes.
-  QTimer::singleShot(0, this, [this] {
-    if (QMdiSubWindow* sub = SubWindow()) sub->close();
-    else close();
-  });
+  QTimer::singleShot(0, this, [this] { CloseWithFrame(); });
 }
 
 void TMeasureForm::GetCaption(std::string& Caption) { Caption = T("TXT_Caption") + ": " + GetDeviceName(); }

@@ -434,7 +434,7 @@ bool TMainFileView::BringToFront(int64_t Handle) {
 }
 
 void TMainFileView::CloseWindow(int64_t Handle) {
-  if (TSmartMDIChildForm* w = Window(Handle)) (w->SubWindow() ? static_cast<QWidget*>(w->SubWindow()) : w)->close();
+  if (TSmartMDIChildForm* w = Window(Handle)) w->CloseWithFrame();
   FWindows.erase(Handle);
 }
 

@@ -99,8 +99,9 @@ TDevFormAction::~TDevFormAction() { CloseWindow(); }
 
 void TDevFormAction::CloseWindow() {
   if (!FWindow) return;
-  FWindow->close();
-  // A window whose user kept it open never calls the device again.
+  FWindow->CloseWithFrame();
+  // A window whose user kept it open, or one closed but not yet freed, never calls the
+  // device again.
   if (FWindow) {
     FWindow->setProperty(kDeviceWndProperty, QVariant());
     FWindow->EnableAllControls(false);

@@ -242,6 +242,11 @@ IMdiMainForm* TSmartMDIChildForm::MainForm() const {
 
 QMdiSubWindow* TSmartMDIChildForm::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
+bool TSmartMDIChildForm::CloseWithFrame() {
+  if (QMdiSubWindow* sub = SubWindow()) return sub->close();
+  return close();
+}
+
 bool UsableFrameSize(int Width, int Height) { return Width >= 200 && Height >= 150; }
 
 QRect PlaceWindow(const QRect& Area, const QRect& Wanted, bool KeepCorner, const std::vector<QPoint>& Taken,

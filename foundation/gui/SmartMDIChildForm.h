@@ -97,6 +97,9 @@ public:
   IMdiMainForm* MainForm() const;
   // The sub-window that frames it, or nullptr.
   QMdiSubWindow* SubWindow() const;
+  // Closes the window with its frame (closing the child alone leaves an empty frame
+  // behind). False when the window refuses, e.g. its user kept unsaved edits.
+  bool CloseWithFrame();
 
 protected:
   // Every message of this window; descendants handle theirs and call the base.

@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTreeWidgetItem>
 
@@ -222,9 +224,12 @@ TEST_F(DeviceActionsTest, WindowItemExecutedTwiceOpensOneWindowAndRefreshesIt) {
   RegisterDevWindowKind(TDevWindowKind::VerInfo, {});
   Loaded(*device, "GETVER")->Execute(nullptr);
   EXPECT_EQ(Pane.CountContaining("M7: Versions - "), 1);
-  // The device goes: its windows go with it.
+  // The device goes: its windows go with it, frames and all.
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+  QPointer<QMdiSubWindow> frame = main.MdiArea()->subWindowList().front();
   Tree.Delete(device->GetTreeNode());
-  EXPECT_TRUE(WaitUntil([&] { return window.isNull(); }));
+  EXPECT_TRUE(WaitUntil([&] { return window.isNull() && frame.isNull(); }));
+  EXPECT_TRUE(main.MdiArea()->subWindowList().empty());
 }
 
 TEST_F(DeviceActionsTest, RenameKeepsOrMovesTheFolder) {
