@@ -602,10 +602,14 @@ void TRzkListForm::ListReply(TDoObject& Job) {
       update.emplace(CurrentItems, true, std::string());
     }
   };
+  std::string answer = Job.GetOutStr();
+  // A driver answers a container without recordings with nothing: that is an empty
+  // list, so the rows of recordings the device no longer holds go too.
+  if (answer.empty() && Job.GetCode() == cmREC_READLIST) answer = "<" + std::string(TRecorderInfoList::ClassTName()) + "/>";
   std::unique_ptr<TRecorderInfoList> info;
   try {
     info = LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(
-        Job.GetOutStr(), [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
+        std::move(answer), [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
           start(Info);
           update->Take(Item);
         });

@@ -118,6 +118,22 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
       << PaneText();
 }
 
+// A container without recordings is answered with nothing: the window shows an empty
+// list, not an error.
+TEST_F(RzkListChainTest, AContainerWithoutRecordingsIsAnEmptyListAndNoError) {
+  fs::create_directories(FData.Path + "/none");
+  TDevsim devsim(FData.Path + "/none");
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Connected("Mr5", devsim.Port);
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0 && device->GetJobState(w->Handle()) == 0; }, 10000))
+      << PaneText();
+  WaitUntil([] { return false; }, 300);  // the reply is handled by now
+  EXPECT_EQ(w->List->topLevelItemCount(), 0);
+  EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();  // no error line
+}
+
 TEST_F(RzkListChainTest, AutomaticDownloadAcknowledgesOnTheDeviceAndIndexesTheSet) {
   TDevsim devsim(FData.Path + "/sets");
   ASSERT_NE(devsim.Port, 0);
