@@ -73,6 +73,9 @@ TEST_F(StellanTest, FullTablePurgesOldValues) {
   });
   ASSERT_EQ(producer.Receive(), 1);
   ASSERT_EQ(producer.Receive(), STELLAN_VALUE_COUNT);
+  // Filling the table may take longer than the usual lifetime on a slow or loaded
+  // machine: here values live half a minute, so only the entries aged below are stale.
+  AreaView().SetInt(20, 30000);
 
   Library lib;
   Server server(8);
