@@ -588,6 +588,16 @@ void TRzkListForm::RestartTimer() {
   if (RdRzkListAct->isChecked()) RdTimer->SetEnabled(true);
 }
 
+// A driver answers a list without items with nothing (code 0): for the reads named here
+// that is an empty list, so rows the device no longer holds go too. An archive day's
+// answer is left as it is: only its own text names its day.
+template <class TList>
+static std::string ListAnswer(const TDoObject& Job, TCommand EmptyMeansNone) {
+  std::string answer = Job.GetOutStr();
+  if (answer.empty() && Job.GetCode() == EmptyMeansNone) answer = "<" + std::string(TList::ClassTName()) + "/>";
+  return answer;
+}
+
 void TRzkListForm::ListReply(TDoObject& Job) {
   // The answer goes into the items one recording at a time: a list of tens of thousands
   // is never held as nodes beside them. The whole text is checked before the first item
@@ -602,14 +612,10 @@ void TRzkListForm::ListReply(TDoObject& Job) {
       update.emplace(CurrentItems, true, std::string());
     }
   };
-  std::string answer = Job.GetOutStr();
-  // A driver answers a container without recordings with nothing: that is an empty
-  // list, so the rows of recordings the device no longer holds go too.
-  if (answer.empty() && Job.GetCode() == cmREC_READLIST) answer = "<" + std::string(TRecorderInfoList::ClassTName()) + "/>";
   std::unique_ptr<TRecorderInfoList> info;
   try {
     info = LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(
-        std::move(answer), [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
+        ListAnswer<TRecorderInfoList>(Job, cmREC_READLIST), [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
           start(Info);
           update->Take(Item);
         });
@@ -632,7 +638,7 @@ void TRzkListForm::ListReply(TDoObject& Job) {
 void TRzkListForm::FoldersReply(TDoObject& Job) {
   std::unique_ptr<TRecorderArchiwFolderList> folders;
   try {
-    folders = LoadReply<TRecorderArchiwFolderList>(Job.GetOutStr());
+    folders = LoadReply<TRecorderArchiwFolderList>(ListAnswer<TRecorderArchiwFolderList>(Job, cmREC_READARCHIWFOLDERS));
   } catch (const std::exception& e) {
     MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
     return;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QTreeWidget>
 
@@ -131,6 +132,12 @@ TEST_F(RzkListChainTest, AContainerWithoutRecordingsIsAnEmptyListAndNoError) {
       << PaneText();
   WaitUntil([] { return false; }, 300);  // the reply is handled by now
   EXPECT_EQ(w->List->topLevelItemCount(), 0);
+  // The archive without days is an empty list of days too.
+  w->Tabs->setCurrentIndex(1);
+  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0 && device->GetJobState(w->Handle()) == 0; }, 10000))
+      << PaneText();
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(w->DayList->count(), 0);
   EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();  // no error line
 }
 
