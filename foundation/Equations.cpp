@@ -1,7 +1,10 @@
 #include "Equations.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <set>
+#include <tuple>
 
 #include "DotNumber.h"
 #include "Exception.h"
@@ -34,15 +37,188 @@ int TEquations::Priority(char op) const {
   return static_cast<int>(FOperators.size() - pos);
 }
 
+// The item list while it is reduced. Items are unlinked, not erased (an erase in the
+// middle moves every later item), and what a step looks for is kept in ordered sets
+// rather than searched for, so that a step costs the logarithm of the length: the
+// groups of brackets by depth, the groups left with one item, and the operators of
+// every group by priority. An item's group never changes: it is the innermost pair of
+// brackets around it when the text is cut (the item that opens a group belongs to the
+// group around it, the one that closes it to the group itself).
+class TEquations::TReduction {
+public:
+  TReduction(TEquations& Owner) : E(Owner), It(Owner.Items) {
+    const int n = static_cast<int>(It.size());
+    Prev.resize(n);
+    Next.resize(n);
+    Group.resize(n);
+    Opened.assign(n, -1);
+    std::vector<int> open;  // the groups around the item, innermost last
+    for (int k = 0; k < n; ++k) {
+      Prev[k] = k - 1;
+      Next[k] = k + 1 < n ? k + 1 : -1;
+      Group[k] = open.empty() ? kTop : open.back();
+      if (Group[k] != kTop) ++Groups[Group[k]].Live;
+      const char op = It[k].Operator;
+      if (op == '(') {
+        Opened[k] = static_cast<int>(Groups.size());
+        Groups.push_back({k, -1, 0, static_cast<int>(open.size()) + 1});
+        Deepest.insert({-Groups.back().Depth, k});
+        open.push_back(Opened[k]);
+      } else if (op == ')') {
+        Groups[Group[k]].Close = k;
+        open.pop_back();
+      } else {
+        Ops.insert({Group[k], -E.Priority(op), k});
+      }
+    }
+    for (const TGroup& g : Groups)
+      if (g.Live == 1) Single.insert(g.Open);
+    Count = n;
+  }
+
+  // Leaves the items that are still linked in Items, in order.
+  void Compact() {
+    TEquItemList left;
+    left.reserve(Count);
+    for (int k = First; k >= 0; k = Next[k]) left.push_back(std::move(It[k]));
+    It = std::move(left);
+  }
+
+  size_t Size() const { return Count; }
+
+  void Step() {
+    if (!Single.empty()) return CollapseBrackets(*Single.begin());
+    // The first innermost group, or the whole list when no brackets are left.
+    const int group = Deepest.empty() ? kTop : Opened[Deepest.begin()->second];
+    if (E.Debug && E.MsgOut) {
+      size_t start = 0, end = Count - 1;
+      if (group != kTop) {
+        start = Position(Groups[group].Open) + 1;
+        end = Position(Groups[group].Close) - 1;
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, "Istr=%zu  IEnd=%zu", start, end);
+      E.MsgOut(line);
+    }
+    // Highest priority first, the leftmost of equals.
+    auto best = Ops.lower_bound({group, INT_MIN, INT_MIN});
+    if (best == Ops.end() || std::get<0>(*best) != group) throw Exception("Błąd skracania nawiasów");
+    const int i = std::get<2>(*best);
+    if (Next[i] < 0) throw Exception("brak argumentów do wykonania operacji");
+    E.ExecDzialanie(It[i], It[Next[i]]);
+    Ops.erase(best);
+    Unlink(i);
+  }
+
+  void Trace() const {
+    if (!E.MsgOut) return;
+    if (E.Debug) {
+      E.MsgOut("------------");
+      size_t index = 0;
+      for (int k = First; k >= 0; k = Next[k], ++index) {
+        const TEquItem& item = It[k];
+        std::string line = std::to_string(index) + ": ";
+        if (item.Operator == 0)
+          line += "#0";
+        else
+          line += std::string(1, item.Operator) + " ";
+        if (line.size() < 8) line.append(8 - line.size(), ' ');
+        if (item.IsFunction)
+          line += "F=" + item.Text;
+        else if (item.HasValue)
+          line += "V=" + item.Value.ToString();
+        else
+          line += "V=brak";
+        E.MsgOut(line);
+      }
+    }
+    std::string line;
+    for (int k = First; k >= 0; k = Next[k]) {
+      const TEquItem& item = It[k];
+      if (item.IsFunction)
+        line += item.Text;
+      else if (item.HasValue)
+        line += item.Value.ToString();
+      if (Next[k] >= 0) line += item.Operator;
+    }
+    E.MsgOut(line);
+  }
+
+private:
+  static constexpr int kTop = -1;
+  struct TGroup {
+    int Open;   // the item whose operator opens it
+    int Close;  // the item whose operator closes it
+    int Live;   // its items still linked
+    int Depth;  // 1 for a group not inside another
+  };
+
+  // A group holding one item: a bracketed value or a function's argument.
+  void CollapseBrackets(int open) {
+    const int inner = Next[open], after = Next[inner];
+    TEquItem& fn = It[open];
+    const TEquItem& value = It[inner];
+    TEquItem& result = It[after];
+    if (!fn.HasValue && value.HasValue && !result.HasValue) {
+      result.Value = value.Value;
+    } else {
+      if (!(fn.IsFunction && value.HasValue && !result.HasValue)) throw Exception("Błąd skracania nawiasów");
+      if (!E.OnExecFunction) throw Exception("Nie podłączona metoda do wylicznia funkcj");
+      E.OnExecFunction(fn.Text, value.Value.ToDouble(), result.Value);
+    }
+    result.HasValue = true;
+    Single.erase(open);
+    Deepest.erase({-Groups[Opened[open]].Depth, open});
+    Unlink(inner);
+    Unlink(open);
+  }
+
+  void Unlink(int k) {
+    if (Prev[k] >= 0)
+      Next[Prev[k]] = Next[k];
+    else
+      First = Next[k];
+    if (Next[k] >= 0) Prev[Next[k]] = Prev[k];
+    --Count;
+    if (Group[k] != kTop && --Groups[Group[k]].Live == 1) Single.insert(Groups[Group[k]].Open);
+  }
+
+  // For the debug trace only, which walks the list anyway.
+  size_t Position(int k) const {
+    size_t p = 0;
+    for (int j = First; j != k; j = Next[j]) ++p;
+    return p;
+  }
+
+  TEquations& E;
+  TEquItemList& It;
+  std::vector<int> Prev, Next;
+  std::vector<int> Group;   // of each item
+  std::vector<int> Opened;  // the group an item opens, or -1
+  std::vector<TGroup> Groups;
+  std::set<std::pair<int, int>> Deepest;       // (-depth, opening item) of every group
+  std::set<int> Single;                        // opening items of groups with one item
+  std::set<std::tuple<int, int, int>> Ops;     // (group, -priority, item) of every other item
+  int First = 0;
+  size_t Count = 0;
+};
+
 void TEquations::Evaluate(std::string_view Expr, TValue& Result) {
   CutIntoItems(Expr);
   CheckBrackets();
   ConvertOperands();
-  Trace();
-  while (Items.size() > 1) {
-    Step();
-    Trace();
+  TReduction list(*this);
+  try {
+    list.Trace();
+    while (list.Size() > 1) {
+      list.Step();
+      list.Trace();
+    }
+  } catch (...) {
+    list.Compact();
+    throw;
   }
+  list.Compact();
   Result = Items.front().Value;
 }
 
@@ -108,63 +284,7 @@ void TEquations::ConvertOperands() {
   }
 }
 
-void TEquations::Step() {
-  for (size_t i = 0; i + 2 < Items.size(); ++i) {
-    if (Items[i].Operator != '(' || Items[i + 1].Operator != ')') continue;
-    TEquItem &open = Items[i], &inner = Items[i + 1], &after = Items[i + 2];
-    if (!open.HasValue && inner.HasValue && !after.HasValue) {
-      after.Value = inner.Value;
-    } else {
-      if (!(open.IsFunction && inner.HasValue && !after.HasValue)) throw Exception("Błąd skracania nawiasów");
-      if (!OnExecFunction) throw Exception("Nie podłączona metoda do wylicznia funkcj");
-      OnExecFunction(open.Text, inner.Value.ToDouble(), after.Value);
-    }
-    after.HasValue = true;
-    Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i), Items.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-    return;
-  }
-
-  // The first innermost bracketed group, or the whole list.
-  size_t start = 0, end = Items.size() - 1;
-  int depth = 0, deepest = 0;
-  bool open = false, anyBracket = false;
-  for (size_t i = 0; i < Items.size(); ++i) {
-    if (Items[i].Operator == '(') {
-      anyBracket = true;
-      if (++depth > deepest) {
-        deepest = depth;
-        start = i;
-        open = true;
-      }
-    } else if (Items[i].Operator == ')') {
-      --depth;
-      if (open) {
-        end = i;
-        open = false;
-      }
-    }
-  }
-  if (anyBracket) {
-    ++start;
-    --end;
-  }
-  if (Debug && MsgOut) {
-    char line[64];
-    std::snprintf(line, sizeof line, "Istr=%zu  IEnd=%zu", start, end);
-    MsgOut(line);
-  }
-  if (end < start || end >= Items.size()) throw Exception("Błąd skracania nawiasów");
-  size_t best = start;
-  for (size_t i = start + 1; i <= end; ++i)
-    if (Priority(Items[i].Operator) > Priority(Items[best].Operator)) best = i;
-  // The operator needs an item on its right; only a malformed list lacks one.
-  if (best + 1 >= Items.size()) throw Exception("brak argumentów do wykonania operacji");
-  ExecDzialanie(best);
-}
-
-void TEquations::ExecDzialanie(size_t i) {
-  const TEquItem& left = Items[i];
-  TEquItem& right = Items[i + 1];
+void TEquations::ExecDzialanie(const TEquItem& left, TEquItem& right) {
   const char op = left.Operator;
   if (left.HasValue && right.HasValue) {
     if (UseStdOperators) {
@@ -191,40 +311,6 @@ void TEquations::ExecDzialanie(size_t i) {
   } else {
     throw Exception("brak argumentów do wykonania operacji");
   }
-  Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
-void TEquations::Trace() const {
-  if (!MsgOut) return;
-  if (Debug) {
-    MsgOut("------------");
-    for (size_t i = 0; i < Items.size(); ++i) {
-      const TEquItem& item = Items[i];
-      std::string line = std::to_string(i) + ": ";
-      if (item.Operator == 0)
-        line += "#0";
-      else
-        line += std::string(1, item.Operator) + " ";
-      if (line.size() < 8) line.append(8 - line.size(), ' ');
-      if (item.IsFunction)
-        line += "F=" + item.Text;
-      else if (item.HasValue)
-        line += "V=" + item.Value.ToString();
-      else
-        line += "V=brak";
-      MsgOut(line);
-    }
-  }
-  std::string line;
-  for (size_t i = 0; i < Items.size(); ++i) {
-    const TEquItem& item = Items[i];
-    if (item.IsFunction)
-      line += item.Text;
-    else if (item.HasValue)
-      line += item.Value.ToString();
-    if (i + 1 < Items.size()) line += item.Operator;
-  }
-  MsgOut(line);
 }
 
 }  // namespace corvanta

@@ -28,7 +28,8 @@ using TMsgOut = std::function<void(const std::string& Text)>;
 // into a flat list of items, the operands are converted, and the list is reduced one
 // step at a time (a bracketed single value or a function call collapses, or else the
 // highest-priority operator of the first innermost bracketed group is applied) until
-// one item is left. Numbers are read with "." (a "," is accepted as well), whatever
+// one item is left. Each step costs the logarithm of the length, not the length (a
+// trace, when asked for, still prints the whole list at every step). Numbers are read with "." (a "," is accepted as well), whatever
 // the locale. Every failure raises Exception with a text.
 class TEquations {
 public:
@@ -54,9 +55,9 @@ private:
   void CutIntoItems(std::string_view Expr);
   void CheckBrackets() const;
   void ConvertOperands();
-  void Step();
-  void ExecDzialanie(size_t i);
-  void Trace() const;
+  void ExecDzialanie(const TEquItem& Left, TEquItem& Right);
+
+  class TReduction;
 
   std::string FOperators;
   std::string FSeparators;

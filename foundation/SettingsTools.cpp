@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <typeinfo>
+#include <unordered_set>
 #include <istream>
 
 #include "AsciiText.h"
@@ -641,7 +642,7 @@ void TSettGroup::WriteToTxt(TStringList& List) const {
 
 bool TSettGroup::UpDateFromTxtList(const TStringList& List) {
   bool result = true;
-  std::vector<std::string> done;
+  std::unordered_set<std::string> done;  // upper-cased: a set, as a file may give thousands
   for (std::string line : List) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t eq = line.find('=');
@@ -649,8 +650,7 @@ bool TSettGroup::UpDateFromTxtList(const TStringList& List) {
     const std::string name = line.substr(0, eq);
     const std::string value = line.substr(eq + 1);
     // A name given twice counts once, with its first value.
-    if (std::any_of(done.begin(), done.end(), [&](const std::string& d) { return XmlSameText(d, name); })) continue;
-    done.push_back(name);
+    if (!done.insert(HXUpperCase(name)).second) continue;
     TSettItem* item = GetSetting(name);
     if (!item) {
       DoMsgOut(SettingsText("TXT018") + ": " + name + "\\n");

@@ -7,6 +7,7 @@
 #include "CommaLocale.h"
 #include "Equations.h"
 #include "Exception.h"
+#include "VkBuilderTypes.h"
 
 namespace corvanta {
 namespace {
@@ -180,6 +181,164 @@ TEST(Equations, RandomTextsNeverCrash) {
       ev.eq.Evaluate(expr, r);
     } catch (const Exception&) {
     }
+  }
+}
+
+// The reduction as the rules state it, one search of the whole list and one erase per
+// step (the cost of the square of the length), for comparing with the evaluator on
+// texts of digits, symbols, functions, brackets and operators without quotes or blanks.
+struct PlainReduction {
+  std::string ops;
+  std::map<std::string, TValue> symbols;
+  std::vector<std::string> log;  // the trace lines and the function calls, in order
+
+  int Priority(char op) const {
+    const size_t pos = op ? ops.rfind(op) : std::string::npos;
+    return pos == std::string::npos ? -1 : static_cast<int>(ops.size() - pos);
+  }
+  void Trace(const TEquItemList& items) {
+    std::string line;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].IsFunction)
+        line += items[i].Text;
+      else if (items[i].HasValue)
+        line += items[i].Value.ToString();
+      if (i + 1 < items.size()) line += items[i].Operator;
+    }
+    log.push_back(line);
+  }
+  std::string Run(const std::string& expr) {
+    try {
+      TEquItemList items;
+      std::string text;
+      const std::string separators = ops + ")(";
+      for (size_t c = 0; c <= expr.size(); ++c) {
+        if (c < expr.size() && separators.find(expr[c]) == std::string::npos) {
+          text += expr[c];
+          continue;
+        }
+        items.push_back({});
+        items.back().Operator = c < expr.size() ? expr[c] : 0;
+        items.back().Text = text;
+        text.clear();
+      }
+      int depth = 0;
+      for (const TEquItem& item : items) {
+        if (item.Operator == '(') ++depth;
+        if (item.Operator == ')' && --depth < 0) break;
+      }
+      if (depth != 0) throw Exception("Błąd nawiasów");
+      for (TEquItem& item : items) {
+        if ((item.HasValue = !item.Text.empty()) && item.Text[0] >= '0' && item.Text[0] <= '9') {
+          double x;
+          if (!TVkbEngine::StrToFloatSmart(item.Text, x))
+            throw Exception("'" + item.Text + "' is not a valid floating point value");
+          item.Value = TValue(x);
+        } else if (item.HasValue && item.Operator == '(') {
+          item.IsFunction = true;
+        } else if (item.HasValue) {
+          auto it = symbols.find(item.Text);
+          if (it == symbols.end()) throw Exception("unknown symbol " + item.Text);
+          item.Value = it->second;
+        }
+      }
+      Trace(items);
+      while (items.size() > 1) {
+        Step(items);
+        Trace(items);
+      }
+      return items.front().Value.ToString();
+    } catch (const Exception& e) {
+      return "error: " + std::string(e.what());
+    }
+  }
+  void Step(TEquItemList& items) {
+    for (size_t i = 0; i + 2 < items.size(); ++i) {
+      if (items[i].Operator != '(' || items[i + 1].Operator != ')') continue;
+      TEquItem &open = items[i], &inner = items[i + 1], &after = items[i + 2];
+      if (!open.HasValue && inner.HasValue && !after.HasValue) {
+        after.Value = inner.Value;
+      } else {
+        if (!(open.IsFunction && inner.HasValue && !after.HasValue)) throw Exception("Błąd skracania nawiasów");
+        log.push_back(open.Text + "(" + inner.Value.ToString() + ")");
+        if (open.Text != "SQR") throw Exception("unknown function " + open.Text);
+        after.Value = TValue(inner.Value.ToDouble() * inner.Value.ToDouble());
+      }
+      after.HasValue = true;
+      items.erase(items.begin() + i, items.begin() + i + 2);
+      return;
+    }
+    size_t start = 0, end = items.size() - 1;
+    int depth = 0, deepest = 0;
+    bool open = false, any = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].Operator == '(') {
+        any = true;
+        if (++depth > deepest) deepest = depth, start = i, open = true;
+      } else if (items[i].Operator == ')') {
+        --depth;
+        if (open) end = i, open = false;
+      }
+    }
+    if (any) ++start, --end;
+    size_t best = start;
+    for (size_t i = start + 1; i <= end; ++i)
+      if (Priority(items[i].Operator) > Priority(items[best].Operator)) best = i;
+    if (best + 1 >= items.size()) throw Exception("brak argumentów do wykonania operacji");
+    TEquItem &left = items[best], &right = items[best + 1];
+    if (left.HasValue && right.HasValue) {
+      switch (left.Operator) {
+        case '+': right.Value = ValueAdd(left.Value, right.Value); break;
+        case '-': right.Value = ValueSub(left.Value, right.Value); break;
+        case '*': right.Value = ValueMul(left.Value, right.Value); break;
+        case '/': right.Value = ValueDiv(left.Value, right.Value); break;
+        case '<': right.Value = TValue(ValueCompare(left.Value, right.Value) < 0 ? 1.0 : 0.0); break;
+        case '=': right.Value = TValue(ValueCompare(left.Value, right.Value) == 0 ? 1.0 : 0.0); break;
+        default: break;
+      }
+    } else if ((left.Operator == '-' || left.Operator == '+') && right.HasValue) {
+      if (left.Operator == '-') right.Value = ValueNegate(right.Value);
+    } else {
+      throw Exception("brak argumentów do wykonania operacji");
+    }
+    items.erase(items.begin() + best);
+  }
+};
+
+TEST(Equations, SameStepsAsThePlainReduction) {
+  // Every step, in the same order: the traces, the function calls and the first error agree.
+  const std::string alphabet = "0123456789()()()+-*/<=;AbSQR";
+  std::mt19937 rng(11);
+  for (const char* ops : {"=<*/;+-", "+*", "-+/"}) {
+    Evaluator ev(ops);
+    ev.symbols = {{"A", TValue::Int32(3)}, {"b", TValue(2.5)}, {"SQR", TValue::Int32(5)}};
+    PlainReduction plain{ops, ev.symbols, {}};
+    ev.eq.MsgOut = [&](const std::string& s) { ev.calls.push_back(s); };
+    for (int n = 0; n < 20000; ++n) {
+      std::string expr;
+      const size_t len = rng() % 24;
+      for (size_t i = 0; i < len; ++i) expr += alphabet[rng() % alphabet.size()];
+      ev.calls.clear();
+      plain.log.clear();
+      ASSERT_EQ(ev.Run(expr), plain.Run(expr)) << expr;
+      ASSERT_EQ(ev.calls, plain.log) << expr;
+    }
+  }
+}
+
+TEST(Equations, LongSumsAndNestings) {
+  // Sums of many terms and deep brackets, which the rule texts of a large configuration reach.
+  Evaluator ev("*+-");
+  for (int terms : {4000, 16000}) {
+    std::string sum = "1", nested = std::string(terms - 1, '(') + "1", mixed = "2";
+    for (int i = 1; i < terms; ++i) {
+      sum += "+1";
+      nested += "+1)";
+      mixed += "*1+2";
+    }
+    EXPECT_EQ(ev.Run(sum), std::to_string(terms)) << terms;
+    EXPECT_EQ(ev.Run(nested), std::to_string(terms)) << terms;
+    EXPECT_EQ(ev.Run(mixed), std::to_string(2 * terms)) << terms;
   }
 }
 

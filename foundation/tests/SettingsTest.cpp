@@ -160,6 +160,26 @@ TEST_F(Settings, TextListRoundTripAppliesEveryValue) {
   EXPECT_EQ(Messages, (std::vector<std::string>{"Wartość jest większa od maximum dla nastawy:ROOT\\MAIN\\COUNT"}));
 }
 
+TEST_F(Settings, ThousandsOfTextLines) {
+  // Every line of a long file is applied, and a name given again in another case still
+  // counts once, with its first value.
+  for (int items : {4000, 16000}) {
+    auto root = NewRoot();
+    TSettGroup* group = root->AddGroup("MAIN");
+    for (int i = 0; i < items; ++i) group->AddIntSetting("P" + std::to_string(i), "", 0, 0);
+    TStringList lines;
+    for (int i = 0; i < items; ++i) lines.push_back("ROOT\\MAIN\\P" + std::to_string(i) + "=" + std::to_string(i % 1000));
+    for (int i = 0; i < items; i += 7) lines.push_back("root\\main\\p" + std::to_string(i) + "=999");
+    Messages.clear();
+    EXPECT_TRUE(root->UpDateFromTxtList(lines)) << items;
+    EXPECT_EQ(Messages.size(), static_cast<size_t>(items)) << items;
+    for (int i = 0; i < items; i += 997)
+      EXPECT_EQ(root->GetSetting("ROOT\\MAIN\\P" + std::to_string(i))->FGetCurrValue(), std::to_string(i % 1000)) << i;
+    EXPECT_EQ(root->GetSetting("ROOT\\MAIN\\P" + std::to_string(items - 1))->FGetCurrValue(),
+              std::to_string((items - 1) % 1000));
+  }
+}
+
 TEST_F(Settings, PathsAndTextUpdates) {
   auto root = LoadFixture();
   struct Row {
