@@ -1,7 +1,10 @@
 // Two texts a user hands the program, each at three sizes: an expression of many terms
 // for the evaluator, and name=value lines applied onto a settings tree (the configuration
-// editor's "load from text"). Both must grow linearly: "us_per_term" and "us_per_line"
-// stay about the same from the smallest size to the largest.
+// editor's "load from text"). Both grow linearly in the work done (the instructions a
+// line costs are the same at every size, as callgrind counts them); "us_per_term" and
+// "us_per_line" rise somewhat at the largest size only as the tree and its name index
+// outgrow the processor's caches, where a cost of the square of the length would
+// multiply them by sixteen.
 
 #include <benchmark/benchmark.h>
 
