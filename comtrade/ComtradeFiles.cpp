@@ -35,9 +35,19 @@ std::shared_ptr<TFileInterface> RegisteredComtradeFormat(const char* NothingWas)
 
 std::shared_ptr<TFileInterface> ComtradeFormatForSaving() { return RegisteredComtradeFormat("saved"); }
 
-// Most that the members of one archive may take in memory together: a small
-// archive cannot make the loader allocate without bound.
+// What the members of one archive may inflate to together: at most kMaxZipTotal,
+// and past kZipFreeInflate no more than kMaxZipRatio times the archive's own size
+// (real recordings pack a few times smaller; a member that packs a thousand times
+// smaller is made to fill the disk or memory of whoever opens it).
 constexpr zip_uint64_t kMaxZipTotal = zip_uint64_t(2) << 30;
+constexpr zip_uint64_t kZipFreeInflate = zip_uint64_t(16) << 20;
+constexpr zip_uint64_t kMaxZipRatio = 400;
+// Members are inflated a piece at a time; a member up to this size, while the small
+// ones together stay under kZipMemoryBudget, is kept in memory, and every other goes to
+// an unnamed temporary file that the loader reads as it reads a file on disk.
+constexpr size_t kZipPiece = size_t(1) << 20;
+constexpr zip_uint64_t kZipInMemory = zip_uint64_t(1) << 20;
+constexpr zip_uint64_t kZipMemoryBudget = zip_uint64_t(16) << 20;
 
 struct TRegistries {
   std::vector<std::shared_ptr<TFileInterface>> FileParserList;
@@ -127,6 +137,14 @@ TDataStream::~TDataStream() {
 std::unique_ptr<TDataStream> TDataStream::Missing() {
   auto s = std::make_unique<TDataStream>();
   s->FMissing = true;
+  return s;
+}
+
+std::unique_ptr<TDataStream> TDataStream::OverDescriptor(int fd, const std::string& path, uint64_t size) {
+  auto s = std::make_unique<TDataStream>();
+  s->FFd = fd;
+  s->FPath = path;
+  s->FFileSize = size;
   return s;
 }
 
@@ -277,6 +295,41 @@ int FindFileIndex(const std::string& fileName, const TStringArray& fileNames) {
 
 bool IsZipFileName(const std::string& fileName) { return UpperCase(ExtractFileExt(fileName)) == ".ZIP"; }
 
+namespace {
+
+// A file of no name in the temporary folder, gone when its descriptor closes.
+int UnnamedTempFile() {
+  std::error_code ec;
+  std::string dir = std::filesystem::temp_directory_path(ec).string();
+  if (ec || dir.empty()) dir = "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {  // a file system without O_TMPFILE
+    std::string name = dir + "/corvanta-zip-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) {
+    const int e = errno;
+    throw EFileError("Cannot create a temporary file in " + dir + ". " + ErrnoText(e), e);
+  }
+  return fd;
+}
+
+void WriteAll(int fd, const char* data, size_t n, const std::string& what) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      const int e = errno;
+      throw EFileError("Write error in a temporary copy of " + what + ". " + ErrnoText(e), e);
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+}  // namespace
+
 void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams,
                          const TMsgOut& msgOut) {
   fileNames.clear();
@@ -284,8 +337,11 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
   auto fail = [&](int code) -> void {
     Raise("Extract zip file " + zipFileName + " failed, error code " + std::to_string(code));
   };
+  auto refuse = [&](const std::string& why) -> void { Raise("Extract zip file " + zipFileName + " failed: " + why); };
   int err = 0;
   const int fd = OpenRegularFile(zipFileName);
+  struct stat zst{};
+  ::fstat(fd, &zst);
   zip_t* za = zip_fdopen(fd, ZIP_RDONLY, &err);
   if (!za) {
     ::close(fd);  // the archive takes the descriptor only when it opens
@@ -293,8 +349,16 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
   }
   std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
   const std::string folder = ExtractFilePath(zipFileName);
-  zip_int64_t count = zip_get_num_entries(za, 0);
+  struct TMember {
+    zip_uint64_t Index, Size;
+    std::string Name, Part;
+  };
+  std::vector<TMember> members;
+  // What every member says it holds is weighed before anything is inflated.
+  const zip_uint64_t bound =
+      std::min(kMaxZipTotal, std::max(kZipFreeInflate, kMaxZipRatio * static_cast<zip_uint64_t>(zst.st_size)));
   zip_uint64_t total = 0;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -305,20 +369,55 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
     std::string part = ExtractFileName(name);
     if (part != name) msgOut(FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part}) + "\\n");
     if (part.empty() || part == "." || part == "..") continue;
-    total += st.size;
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxZipTotal || total > kMaxZipTotal)
-      Raise("Extract zip file " + zipFileName + " failed: member " + name + " is too large");
-    zip_file_t* zf = zip_fopen_index(za, i, 0);
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > bound || (total += st.size) > bound)
+      refuse("member " + name + " is too large (its members would take more than " + std::to_string(bound) +
+             " bytes, from an archive of " + std::to_string(zst.st_size) + ")");
+    members.push_back({zip_uint64_t(i), st.size, name, part});
+  }
+  TReadWatch* watch = gReadWatch;
+  zip_uint64_t inMemory = 0;
+  std::string piece(std::min<zip_uint64_t>(kZipPiece, std::max<zip_uint64_t>(1, total)) + 1, '\0');
+  for (const TMember& m : members) {
+    const std::string where = folder + m.Part;
+    const bool keep = m.Size <= kZipInMemory && inMemory + m.Size <= kZipMemoryBudget;
+    std::string bytes;
+    int tmp = -1;
+    if (keep) {
+      bytes.reserve(m.Size);
+      inMemory += m.Size;
+    } else {
+      tmp = UnnamedTempFile();
+    }
+    std::unique_ptr<int, void (*)(int*)> tmpGuard(&tmp, [](int* f) {
+      if (*f >= 0) ::close(*f);
+    });
+    zip_file_t* zf = zip_fopen_index(za, m.Index, 0);
     if (!zf) fail(zip_error_code_zip(zip_get_error(za)));
-    std::string bytes(st.size, '\0');
-    zip_int64_t got = zip_fread(zf, bytes.data(), st.size);
-    char extra;
-    zip_int64_t more = got == zip_int64_t(st.size) ? zip_fread(zf, &extra, 1) : 0;
-    int code = got < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : 0;
-    zip_fclose(zf);
-    if (got != zip_int64_t(st.size) || more != 0) fail(code ? code : ZIP_ER_INCONS);
-    fileNames.push_back(folder + part);
-    streams.push_back(std::make_unique<TDataStream>(std::move(bytes)));
+    std::unique_ptr<zip_file_t, void (*)(zip_file_t*)> zfGuard(zf, [](zip_file_t* f) { zip_fclose(f); });
+    zip_uint64_t got = 0;
+    for (;;) {
+      // One byte more than is left, to see a member that goes on past its size.
+      const zip_uint64_t want = std::min<zip_uint64_t>(piece.size(), m.Size - got + 1);
+      const zip_int64_t r = zip_fread(zf, piece.data(), want);
+      if (r < 0) fail(zip_error_code_zip(zip_file_get_error(zf)));
+      if (r == 0) break;
+      got += zip_uint64_t(r);
+      if (got > m.Size) refuse("member " + m.Name + " inflates past its declared size of " + std::to_string(m.Size) + " bytes");
+      if (keep)
+        bytes.append(piece.data(), size_t(r));
+      else
+        WriteAll(tmp, piece.data(), size_t(r), m.Name);
+      // A long inflation is a load's step too: its progress box shows and Cancel stops it.
+      if (watch) watch->Read(0);
+    }
+    if (got != m.Size) fail(ZIP_ER_INCONS);
+    fileNames.push_back(where);
+    if (keep) {
+      streams.push_back(std::make_unique<TDataStream>(std::move(bytes)));
+    } else {
+      streams.push_back(TDataStream::OverDescriptor(tmp, where, got));
+      tmp = -1;
+    }
   }
 }
 

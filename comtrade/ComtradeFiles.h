@@ -30,6 +30,9 @@ public:
   // when it exists but cannot be opened.
   static std::unique_ptr<TDataStream> OverFile(const std::string& path);
   static std::unique_ptr<TDataStream> Missing();
+  // A stream over an open file of the given size, which the stream closes; path
+  // names it in messages.
+  static std::unique_ptr<TDataStream> OverDescriptor(int fd, const std::string& path, uint64_t size);
 
   bool IsMissing() const { return FMissing; }
   bool IsFile() const { return FFd >= 0; }
@@ -136,9 +139,13 @@ int FindExtIndex(const std::string& ext, const TStringArray& fileNames);
 // The same with the name part (without folder).
 int FindFileIndex(const std::string& fileName, const TStringArray& fileNames);
 bool IsZipFileName(const std::string& fileName);
-// Reads every member of the archive into memory. The names are the archive's
-// folder plus the member's name part: a folder inside a member name is never used.
-// A member name with a folder is reported through msgOut.
+// Reads every member of the archive, a piece at a time: small members into memory,
+// larger ones into unnamed temporary files that the streams read on demand. An archive
+// whose members would inflate past a bound (kept in ComtradeFiles.cpp, in proportion
+// to the archive's size) is refused before anything is inflated, and so is a member
+// that inflates past the size it declares. The names are the archive's folder plus the
+// member's name part: a folder inside a member name is never used. A member name with
+// a folder is reported through msgOut.
 void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams);
 void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames, TStreamArray& streams,
                          const TMsgOut& msgOut);

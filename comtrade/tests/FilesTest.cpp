@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "AllocationMeter.h"
 #include "ComtradeCfg.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
@@ -384,6 +385,67 @@ TEST_F(Files, ZippedSets) {
   std::string err = ErrorOf([&] { z.LoadFromFileDetectFormat(Dir / "broken.zip", index, nullptr); });
   EXPECT_EQ(err, "Extract zip file " + (Dir / "broken.zip") + " failed, error code " + std::to_string(ZIP_ER_NOZIP));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), std::filesystem::directory_iterator()), 7);
+}
+
+// Sets the size a member of the archive declares, in its local and central headers.
+void DeclareSize(const std::string& path, const std::string& member, uint32_t size) {
+  std::string zip = ReadFile(path);
+  auto le16 = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
+  auto put32 = [&](size_t at) {
+    for (int b = 0; b < 4; ++b) zip[at + b] = char(size >> (8 * b));
+  };
+  int patched = 0;
+  for (size_t at = 0; (at = zip.find("PK", at)) != std::string::npos && at + 46 < zip.size(); ++at) {
+    if (zip.compare(at, 4, "PK\3\4") == 0 && zip.compare(at + 30, le16(at + 26), member) == 0) put32(at + 22), ++patched;
+    if (zip.compare(at, 4, "PK\1\2") == 0 && zip.compare(at + 46, le16(at + 28), member) == 0) put32(at + 24), ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  WriteFile(path, zip);
+}
+
+TEST_F(Files, ZipMembersAreInflatedWithinBounds) {
+  TComtrade c;
+  test::BuildFixture(c);
+  c.SaveToFile(Dir / "rec.cfg");
+  const std::string cfg = ReadFile(Dir / "rec.cfg"), dat = ReadFile(Dir / "rec.dat");
+  std::string noise(size_t(4) << 20, '\0');
+  uint32_t x = 1;
+  for (char& ch : noise) ch = char((x = x * 1103515245u + 12345u) >> 24);
+  // A member that inflates a thousand-fold, one that says it is shorter than it is,
+  // and a large member that packs as real data does.
+  MakeZip(Dir / "bomb.zip", {{"rec.cfg", cfg}, {"rec.dat", dat}, {"pad.bin", std::string(size_t(32) << 20, '\0')}});
+  MakeZip(Dir / "liar.zip", {{"rec.cfg", cfg}, {"rec.dat", dat}});
+  DeclareSize(Dir / "liar.zip", "rec.dat", static_cast<uint32_t>(dat.size() - 8));
+  MakeZip(Dir / "large.zip", {{"rec.cfg", cfg}, {"rec.dat", dat}, {"noise.bin", noise}});
+  noise = std::string();
+  struct Case {
+    const char* zip;
+    const char* error;  // "" for a set that loads
+  } cases[] = {
+      {"bomb.zip", "failed: member pad.bin is too large"},
+      {"liar.zip", "failed: member rec.dat inflates past its declared size of"},
+      {"large.zip", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.zip);
+    TComtrade z;
+    int index = -1;
+    std::string err;
+    size_t allocated = 0;
+    {
+      test::AllocationMeter meter;
+      err = ErrorOf([&] { ASSERT_TRUE(z.LoadFromFileDetectFormat(Dir / k.zip, index, nullptr)); });
+      allocated = meter.Total();
+    }
+    if (*k.error) {
+      EXPECT_NE(err.find("Extract zip file " + (Dir / k.zip) + " " + k.error), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(z.BufSize(), 10);
+    }
+    // Nothing is held whole: the memory a load takes is a piece of a member, not the member.
+    EXPECT_LT(allocated, size_t(3) << 20);
+  }
 }
 
 // The three public sample sets agree with the values an independent reader gives.
