@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "ComtradeFiles.h"
 #include "ComtradeText.h"
 #include "DotNumber.h"
 #include "Round.h"
@@ -531,8 +532,13 @@ void TAnalogList::ScaleAnalog() {
   }
 }
 
+// Each channel's walk over its samples is a step of the load that asks for it, where
+// a Cancel is taken.
 void TAnalogList::SetVisibleActiv(int32_t period, double percent) {
-  for (TAnalogDescr* p : FItems) p->SetVisibleActiv(period, percent);
+  for (TAnalogDescr* p : FItems) {
+    ReadWatchTick();
+    p->SetVisibleActiv(period, percent);
+  }
 }
 
 TCyfrDescr* TCyfrList::AddSyg() { return AddSygNumbered(GetMaxChNo() + 1); }
@@ -546,7 +552,10 @@ TCyfrDescr* TCyfrList::AddSygNumbered(int32_t index) {
 }
 
 void TCyfrList::SetVisibleActiv() {
-  for (TCyfrDescr* p : FItems) p->SetVisibleActiv();
+  for (TCyfrDescr* p : FItems) {
+    ReadWatchTick();
+    p->SetVisibleActiv();
+  }
 }
 
 // ---------------------------------------------------------------- rates

@@ -170,6 +170,21 @@ TReadWatch::TReadWatch(TOnRead OnRead) : FOnRead(std::move(OnRead)), FOuter(gRea
 
 TReadWatch::~TReadWatch() { gReadWatch = FOuter; }
 
+void TReadWatch::Read(uint64_t Bytes) {
+  try {
+    FOnRead(Bytes);
+  } catch (...) {
+    FStopped = true;
+    throw;
+  }
+}
+
+void ReadWatchTick() {
+  if (gReadWatch) gReadWatch->Read(0);
+}
+
+bool ReadWatchStopped() { return gReadWatch && gReadWatch->Stopped(); }
+
 size_t TDataStream::ReadAt(uint64_t pos, char* buf, size_t n) const {
   if (FFd < 0) {
     if (pos >= FBytes.size()) return 0;

@@ -64,9 +64,11 @@ using TStreamArray = std::vector<std::unique_ptr<TDataStream>>;
 
 // While one lives, the reading of recording files on its thread tells OnRead how many
 // bytes each piece brought (the loads read their files through TDataStream, a piece at
-// a time): for the progress of a long load. OnRead may throw to stop the load; the
-// loader passes the exception on, perhaps with its own text around it, so the caller
-// keeps its own note that it stopped the load. Watches nest; the innermost is told.
+// a time): for the progress of a long load. Steps of a load that read nothing but walk
+// every sample tell it too, with 0 bytes, a block at a time (ReadWatchTick). OnRead may
+// throw to stop the load; the loader passes the exception on, perhaps with its own text
+// around it, so the caller keeps its own note that it stopped the load, and does no more
+// work on a recording so stopped (the caller drops it). Watches nest; the innermost is told.
 class TReadWatch {
 public:
   using TOnRead = std::function<void(uint64_t Bytes)>;
@@ -74,12 +76,19 @@ public:
   ~TReadWatch();
   TReadWatch(const TReadWatch&) = delete;
   TReadWatch& operator=(const TReadWatch&) = delete;
-  void Read(uint64_t Bytes) { FOnRead(Bytes); }
+  void Read(uint64_t Bytes);
+  bool Stopped() const { return FStopped; }
 
 private:
   TOnRead FOnRead;
   TReadWatch* FOuter;
+  bool FStopped = false;
 };
+
+// Tells the innermost watch of this thread, if any, that a step of a load goes on.
+void ReadWatchTick();
+// True when the innermost watch of this thread has stopped the load.
+bool ReadWatchStopped();
 
 enum TParserFlag { prsREAD = 1, prsWRITE = 2 };
 using TParserInfo = unsigned;

@@ -518,8 +518,10 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
     MarkMissing(c, have, n, varPeriod, msgOut);
     ranges.Apply(c, msgOut);
   } catch (const std::exception& e) {
-    // What was not read is marked missing: no sample is left undefined.
-    if (n >= 0) MarkMissing(c, done, n, varPeriod, nullptr);
+    // What was not read is marked missing: no sample is left undefined. A load its
+    // watch stopped (Cancel) is dropped whole: marking the rest of a large one would
+    // hold the Cancel for as long as the load would have taken.
+    if (n >= 0 && !ReadWatchStopped()) MarkMissing(c, done, n, varPeriod, nullptr);
     Raise(ClassName() + ".LoadDataStream(): " + e.what());
   }
 }

@@ -1,16 +1,18 @@
 #include "AllocationMeter.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
 
 thread_local bool tCounting = false;
 thread_local size_t tRequested = 0;
+thread_local bool tPoison = false;
 
 void* Allocate(size_t n) {
   if (tCounting) tRequested += n;
-  if (void* p = std::malloc(n ? n : 1)) return p;
+  if (void* p = std::malloc(n ? n : 1)) return tPoison ? std::memset(p, 0xA5, n) : p;
   throw std::bad_alloc();
 }
 
@@ -31,5 +33,11 @@ AllocationMeter::~AllocationMeter() {
 }
 
 size_t AllocationMeter::Total() const { return tRequested - FStart; }
+
+AllocationPoison::AllocationPoison() : FOuter(!tPoison) { tPoison = true; }
+
+AllocationPoison::~AllocationPoison() {
+  if (FOuter) tPoison = false;
+}
 
 }  // namespace corvanta::test

@@ -21,4 +21,17 @@ private:
   bool FOuter;
 };
 
+// While one lives, every allocation of the calling thread is filled with the byte
+// 0xA5: what a reader leaves untouched in memory it did not initialise is then known.
+class AllocationPoison {
+public:
+  AllocationPoison();
+  ~AllocationPoison();
+  AllocationPoison(const AllocationPoison&) = delete;
+  AllocationPoison& operator=(const AllocationPoison&) = delete;
+
+private:
+  bool FOuter;
+};
+
 }  // namespace corvanta::test

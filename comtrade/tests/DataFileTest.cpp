@@ -1,11 +1,14 @@
 // The BINARY and ASCII data files: layouts, round trips and damaged data.
 
+#include <algorithm>
 #include <cstring>
 
+#include "AllocationMeter.h"
 #include "ComtradeCfg.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeLang.h"
 #include "DataFileParsers.h"
+#include "Exception.h"
 #include "Language.h"
 
 namespace corvanta {
@@ -128,6 +131,51 @@ TEST_F(DataFile, RangesOverLongData) {
       EXPECT_EQ(c.AnList().GetItem(0)->RangMax, k.hi);
     }
   }
+}
+
+TEST_F(DataFile, CancelStopsTheLoadInTheBlockItCameIn) {
+  // A BINARY set of several read blocks on disk, whose watch stops the load at its
+  // second block: no sample past that block is decoded or marked afterwards.
+  constexpr int32_t kRecords = 1000000;  // 14 bytes each: four blocks
+  test::TempDir dir;
+  const std::string path = dir.Path + "/x.dat";
+  {
+    std::string dat;
+    dat.reserve(size_t(kRecords) * 14);
+    for (int32_t i = 0; i < kRecords; ++i) dat += Record(i + 1, 0, {int16_t(i % 100)}, {uint16_t(i & 1)});
+    test::WriteFile(path, dat);
+  }
+  const std::string cfg = Cfg(1, 1, "1\n1000," + std::to_string(kRecords) + "\n", "BINARY");
+  TStringArray names = {"x.cfg", path};
+  TStreamArray streams;
+  streams.push_back(std::make_unique<TDataStream>(cfg));
+  streams.push_back(TDataStream::OverFile(path));
+  TComtrade c;
+  int blocks = 0;
+  std::string error;
+  try {
+    test::AllocationPoison poison;  // what the load does not touch stays 0xA5
+    TReadWatch watch([&](uint64_t Bytes) {
+      if (Bytes > 0 && ++blocks == 2) throw Exception("Anuluj");
+    });
+    FindParser("COMTRADE")->LoadFromStream(c, names, "", streams, nullptr);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("Anuluj"), std::string::npos) << error;
+  EXPECT_EQ(blocks, 2);
+  const auto& samples = c.AnList().GetItem(0)->SDATA;
+  ASSERT_EQ(samples.size(), size_t(kRecords));
+  EXPECT_EQ(samples[1], 1);
+  EXPECT_EQ(std::count(samples.begin(), samples.end(), I_MISSING_VAL), 0);
+  EXPECT_EQ(uint32_t(samples.back()), 0xA5A5A5A5u);
+
+  // The choice of visible channels that follows a load walks every sample: it is a step
+  // of the load where a Cancel is taken as well.
+  TComtrade whole;
+  Load(whole, Cfg(1, 1, "1\n1000,2\n", "BINARY"), Record(1, 0, {1}, {0}) + Record(2, 0, {2}, {1}));
+  TReadWatch watch([](uint64_t) { throw Exception("Anuluj"); });
+  EXPECT_THROW(whole.AutoVisible(true, true, 1.0), Exception);
 }
 
 TEST_F(DataFile, AsciiLines) {
