@@ -112,6 +112,8 @@ TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int
   };
   try {
     loaded = recording->LoadFromFileAuto(FileName, format, out);
+    // Part of the load: a Cancel while the channels are weighed drops the recording too.
+    if (loaded) recording->AutoVisible(Settings.ShowAnalog, Settings.ShowDigit, Settings.AnalogLevel);
   } catch (...) {
     FRecordings.Delete(FRecordings.Count() - 1);
     throw;
@@ -121,7 +123,6 @@ TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int
     if (Reason) *Reason = why;
     return nullptr;
   }
-  recording->AutoVisible(Settings.ShowAnalog, Settings.ShowDigit, Settings.AnalogLevel);
   LastFormat = format;
   return recording;
 }

@@ -99,6 +99,9 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
       r.BoxText += why;
       return r;
     }
+    // Part of the load: a Cancel while the channels are weighed leaves what was shown.
+    const TWykresGraphCfg cfg = Cfg();
+    loaded->AutoVisible(cfg.ShowAnalog, cfg.ShowDigit, cfg.AnalogLevel);
     LastFormat = format;
   } catch (const std::exception& e) {
     r.Kind = Cancelled && Cancelled() ? okCancelled : okFailed;
@@ -107,8 +110,6 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
   }
   Adopt(std::move(loaded));
   FLeftOutSaid = 0;
-  const TWykresGraphCfg cfg = Cfg();
-  FRecording->AutoVisible(cfg.ShowAnalog, cfg.ShowDigit, cfg.AnalogLevel);
   r.Kind = okOpened;
   if (!FRecording->RateList().IsConstPeriod()) {
     r.VarRate = true;
