@@ -26,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     block[RecSumAt] = uint8_t(sum);
     block[RecSumAt + 1] = uint8_t(sum >> 8);
   }
-  volatile bool listed = IsRecBlockValid(block);
+  // As the list does: a block with a right checksum and a time that encodes is a record.
   TDateTime t = 0;
-  listed = DevTimeToDateTime(UnpackRecTime(std::span<const uint8_t, RecBlockSize>(block).subspan<RecTimeAt, 6>()), t);
+  const bool listed =
+      IsRecBlockValid(block) &&
+      DevTimeToDateTime(UnpackRecTime(std::span<const uint8_t, RecBlockSize>(block).subspan<RecTimeAt, 6>()), t);
+  if (listed && !(t == t)) __builtin_trap();  // a listed record has a time
   TComtrade c;
   RecordToComtrade(block, kind, c);
   c.ValidateData();
