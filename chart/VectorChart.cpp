@@ -379,7 +379,9 @@ void TVectorChart::PaintDiagram(QPainter& P) {
   FScaleLabels.clear();
   for (int n = 0; n < 359; n += step) {
     const int label = n <= 180 ? n : n - 360;
-    const double phi = 90 - n - rhoDeg;
+    // Counter-clockwise from the top, as the arrows turn and the legend's argument counts:
+    // an arrow points at the label of its argument.
+    const double phi = 90 + n - rhoDeg;
     const double a = phi * kPi / 180;
     const bool spoke = n % std::max(30, step) == 0;
     QPen pen(Qt::black, 1, spoke && n % 90 != 0 ? Qt::DashDotDotLine : Qt::SolidLine);

@@ -566,6 +566,7 @@ void TRateDescr::SetEndSamplNumber(int32_t n) {
   if (n < 0 || n < FFirstItemNr) Raise("Incorrect EndSample Value");
   FEndSamplNumber = n;
   if (FOwner) {
+    FOwner->KeepLaterSegmentsBehind(*this);
     FOwner->FillTimeArray();
     FOwner->FillSampNumArray();
   }
@@ -590,6 +591,19 @@ void TRateList::SetSegmentEnd(int i, int32_t end) {
   TRateDescr* r = Items(i);
   if (end < 0 || end < r->FFirstItemNr) Raise("Incorrect EndSample Value");
   r->FEndSamplNumber = end;
+}
+
+void TRateList::KeepLaterSegmentsBehind(const TRateDescr& Changed) {
+  bool after = false;
+  int32_t end = 0;
+  for (const auto& r : FItems) {
+    if (after) {
+      r->FFirstItemNr = end;
+      r->FEndSamplNumber = std::max(r->FEndSamplNumber, end);
+    }
+    after = after || r.get() == &Changed;
+    end = r->FEndSamplNumber;
+  }
 }
 
 double TRateList::Time(int32_t i) const {
@@ -712,14 +726,17 @@ double TRateList::GetMediumFrequ() const {
 
 void TRateList::FillTimeArray() {
   if (IsVarPeriod()) return;
-  FTimeArray.resize(GetProbCnt());
+  const int32_t n = GetProbCnt();
+  FTimeArray.resize(n);
   double t0 = 0;
   int32_t k0 = 0;
   for (const auto& r : FItems) {
+    // Ends that a reader set out of order stay inside the array and never run backwards.
+    const int32_t end = std::clamp(r->FEndSamplNumber, k0, n);
     double dt = 1 / r->Freq;
-    for (int32_t j = k0; j < r->FEndSamplNumber; ++j) FTimeArray[j] = t0 + dt * (j - k0);
-    t0 += dt * (r->FEndSamplNumber - k0);
-    k0 = r->FEndSamplNumber;
+    for (int32_t j = k0; j < end; ++j) FTimeArray[j] = t0 + dt * (j - k0);
+    t0 += dt * (end - k0);
+    k0 = end;
   }
 }
 

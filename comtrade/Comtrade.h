@@ -392,6 +392,9 @@ public:
   // Sets a segment's end sample number with the check of SetEndSamplNumber but
   // without refilling the time arrays (the readers fill them once at the end).
   void SetSegmentEnd(int i, int32_t end);
+  // The segments after Changed begin at its end, and end no sooner: setting an earlier
+  // segment's end first keeps the ends in order and the time array as long as the last.
+  void KeepLaterSegmentsBehind(const TRateDescr& Changed);
 
   double Time(int32_t i) const;
   void FSetTime(int32_t i, double t);

@@ -157,7 +157,7 @@ void InitFaultLocForm() {
       {"LINE_FILE_MISSING", "Ładowanie parametrów linii: błąd, nie znaleziono pliku: "},
       {"LINE_LOAD_FAILED_SS", "Nieudana próba załadowania parametrów linii z pliku  %s, błąd: %s"},
       {"LINE_LOAD_EXCEPTION_SS", "Wyjątek w trakcie ładowania parametrów linii z pliku  %s, błąd: %s"},
-      {"BAD_LINE_VALUE_SS", "Brak/błędna nastawa %s błąd: '%s' is not a valid floating point value"},
+      {"BAD_LINE_VALUE_SS", "Brak/błędna nastawa %s błąd: '%s' nie jest liczbą (część ułamkową oddziela kropka)"},
       {"BAD_CHANNEL_SS", "%s, błąd: '%s' is not a valid integer value"},
       {"LINE_CHANGED", "Parametry linii zostały zmienione. Czy zapisać zmiany?"},
       {"NO_LINE", "Nie wybrano żadnej linii. Wybierz istniejącą linię lub utwórz nową i ponów próbę"},
@@ -383,21 +383,7 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
     SelectLine(chosen.string());
   });
   connect(acLineSave, &QAction::triggered, this, [this] { LineSave(); });
-  connect(acLineSaveAs, &QAction::triggered, this, [this] {
-    TFileDialogRequest r;
-    r.Title = Txt("LINE_SAVE_TITLE");
-    r.Filter = Txt("FILTER_LINE_SAVE");
-    r.FilterIndex = 1;
-    r.DefaultExt = "hdr";
-    TLineObj* cur = CurrentLine();
-    std::error_code ec;
-    std::string folder = cur ? fs::path(cur->FileName).parent_path().string() : "";
-    // A dialog would open wherever the program was started.
-    MakeLineFolder();
-    r.InitialDir = !folder.empty() && fs::is_directory(folder, ec) ? folder : FSettings.LineConfDir;
-    r.FileName = cur ? fs::path(cur->FileName).filename().string() : "";
-    if (DialogService().SaveFile(r)) LineSaveAs(r.FileName);
-  });
+  connect(acLineSaveAs, &QAction::triggered, this, [this] { LineSaveAsAsked(); });
   connect(acLineDel, &QAction::triggered, this, [this] { LineDelete(); });
   connect(cbLineName, qOverload<int>(&QComboBox::activated), this, [this](int) {
     if (!FSettingUp) SelectLine(FromQ(cbLineName->currentText()));
@@ -420,6 +406,8 @@ QWidget* TfrmFaultLoc::BuildLinePage() {
     lineParams->setItem(r, 1, new QTableWidgetItem);
     lineParams->setItem(r, 2, unit);
   }
+  FAcceptedCells.assign(static_cast<size_t>(lineParams->rowCount()), QString());
+  connect(lineParams, &QTableWidget::cellChanged, this, [this](int Row, int Column) { LineCellChanged(Row, Column); });
   v->addWidget(lineParams, 1);
 
   auto* roles = new QGridLayout;
@@ -788,13 +776,39 @@ void TfrmFaultLoc::RefreshFromLine() {
   const TLineObj& l = *CurrentLine();
   const std::vector<std::string> texts = LineTexts(l);
   const int rows = lineParams->rowCount();
-  for (int r = 0; r < rows; ++r) lineParams->item(r, 1)->setText(ToQ(texts[static_cast<size_t>(r)]));
+  for (int r = 0; r < rows; ++r) {
+    lineParams->item(r, 1)->setText(ToQ(texts[static_cast<size_t>(r)]));
+    FAcceptedCells[static_cast<size_t>(r)] = lineParams->item(r, 1)->text();
+  }
   const int32_t numbers[frRoleCount] = {l.IR, l.IS, l.IT, l.UR, l.US, l.UT, l.I0, l.U0};
   for (int r = 0; r < frRoleCount; ++r) {
     RoleEdits[r]->SetTextA(texts[static_cast<size_t>(rows + r)]);
     ShowRoleChannel(r, numbers[r]);
   }
   --FSettingUp;
+}
+
+namespace {
+// The line's constants, rows 2 to 9 of the table, are numbers with a decimal point: the
+// file keeps them so. One reading for the entry and the save.
+constexpr int kFirstConstantRow = 2, kConstantRows = 8;
+bool LineConstant(const std::string& Text, double& Value) { return TryTextToFloat(TrimText(Text), '.', Value); }
+}  // namespace
+
+void TfrmFaultLoc::LineCellChanged(int Row, int Column) {
+  if (FSettingUp || Column != 1 || Row < 0 || Row >= static_cast<int>(FAcceptedCells.size())) return;
+  QString& accepted = FAcceptedCells[static_cast<size_t>(Row)];
+  const QString typed = lineParams->item(Row, 1)->text();
+  double v;
+  if (Row < kFirstConstantRow || Row >= kFirstConstantRow + kConstantRows || LineConstant(FromQ(typed), v)) {
+    accepted = typed;
+    return;
+  }
+  ++FSettingUp;
+  lineParams->item(Row, 1)->setText(accepted);
+  --FSettingUp;
+  DialogService().MessageDlg(FormatText(Txt("BAD_LINE_VALUE_SS"), {LineRowText(static_cast<size_t>(Row)), FromQ(typed)}),
+                             Txt("ERROR"), mtError, mbOK);
 }
 
 std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
@@ -804,11 +818,13 @@ std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
   if (Line.Name.empty()) Line.Name = fs::path(FromQ(cbLineName->currentText())).stem().string();
   Line.Descr = FromQ(lineParams->item(1, 1)->text());
   double* constants[] = {&Line.R1, &Line.X1, &Line.R0, &Line.X0, &Line.RM, &Line.XM, &Line.Dl, &Line.Range};
-  for (int i = 0; i < 8; ++i) {
-    std::string text = FromQ(lineParams->item(i + 2, 1)->text());
+  for (int i = 0; i < kConstantRows; ++i) {
+    std::string text = FromQ(lineParams->item(i + kFirstConstantRow, 1)->text());
     double v;
-    if (TryTextToFloat(TrimText(text), '.', v)) *constants[i] = v;
-    else errors.push_back(FormatText(Txt("BAD_LINE_VALUE_SS"), {LineRowText(static_cast<size_t>(i) + 2), text}));
+    if (LineConstant(text, v)) *constants[i] = v;
+    else
+      errors.push_back(
+          FormatText(Txt("BAD_LINE_VALUE_SS"), {LineRowText(static_cast<size_t>(i + kFirstConstantRow)), text}));
   }
   int32_t* roles[] = {&Line.IR, &Line.IS, &Line.IT, &Line.UR, &Line.US, &Line.UT, &Line.I0, &Line.U0};
   for (int r = 0; r < frRoleCount; ++r) {
@@ -832,7 +848,8 @@ void TfrmFaultLoc::UpdateLineActions() {
   const bool idle = !Running();
   acLineNew->setEnabled(idle);
   acLineOpen->setEnabled(idle);
-  acLineSaveAs->setEnabled(idle && current);
+  // What the table holds can always be saved under a name, also before any line exists.
+  acLineSaveAs->setEnabled(idle);
   acLineSave->setEnabled(idle && current && !cur->FileName.empty());
   acLineDel->setEnabled(idle && current && !cur->FileName.empty());
 }
@@ -874,16 +891,14 @@ void TfrmFaultLoc::LineNew() {
 
 bool TfrmFaultLoc::LineSave() {
   TLineObj* cur = CurrentLine();
-  if (cur == &FLine && FLine.FileName.empty()) {
+  // Values typed before any line file exists are saved under a name asked for, not lost.
+  if (cur == &FLine && FLine.FileName.empty() && !LineEdited()) {
     DialogService().MessageDlg(
         Txt("NO_LINE"), Txt("INFORMATION"),
         mtInformation, mbOK);
     return false;
   }
-  if (cur->FileName.empty()) {
-    acLineSaveAs->trigger();
-    return true;
-  }
+  if (cur->FileName.empty()) return LineSaveAsAsked();
   std::string err = ControlsToLine(*cur);
   MakeLineFolder();
   if (err.empty() && !cur->SaveToFile(cur->FileName, DotFormatSettings()))
@@ -899,6 +914,22 @@ bool TfrmFaultLoc::LineSave() {
   const std::string saved = cur->FileName;
   ListLineFolder(FSettings.LineConfDir, "*.hdr", saved);
   return true;
+}
+
+bool TfrmFaultLoc::LineSaveAsAsked() {
+  TFileDialogRequest r;
+  r.Title = Txt("LINE_SAVE_TITLE");
+  r.Filter = Txt("FILTER_LINE_SAVE");
+  r.FilterIndex = 1;
+  r.DefaultExt = "hdr";
+  TLineObj* cur = CurrentLine();
+  std::error_code ec;
+  std::string folder = cur ? fs::path(cur->FileName).parent_path().string() : "";
+  // A dialog would open wherever the program was started.
+  MakeLineFolder();
+  r.InitialDir = !folder.empty() && fs::is_directory(folder, ec) ? folder : FSettings.LineConfDir;
+  r.FileName = cur ? fs::path(cur->FileName).filename().string() : "";
+  return DialogService().SaveFile(r) && LineSaveAs(r.FileName);
 }
 
 bool TfrmFaultLoc::LineSaveAs(const std::string& FileName) {

@@ -67,6 +67,8 @@ public:
   void LineNew();
   bool LineSave();
   bool LineSaveAs(const std::string& FileName);
+  // "Zapisz jako": asks for the file name and saves; false when not saved.
+  bool LineSaveAsAsked();
   void LineDelete();
   void RecognizeChannels();
   // Collects the fields into the settings; the first field that does not convert
@@ -110,6 +112,9 @@ private:
   QWidget* BuildLinePage();
   void RefreshFromSettings();
   void RefreshFromLine();
+  // A value typed into the line table: a number the save would refuse is refused here,
+  // with the reason, and the cell shows its last accepted value again.
+  void LineCellChanged(int Row, int Column);
   // The texts the line page shows for a line (its rows, then the role numbers), and
   // the one shown now in row Row of that order.
   static std::vector<std::string> LineTexts(const TLineObj& Line);
@@ -156,6 +161,7 @@ private:
   int FExitCode = 0;
   int FSettingUp = 0;
   int FNewLineCounter = 1;
+  std::vector<QString> FAcceptedCells;  // the last accepted text of each row of the line table
   bool FShown = false;
 };
 

@@ -377,6 +377,8 @@ void InitTreeAct() {
       {"TXT_ResumeDownload", "Wznowienie pobierania nagrań przerwanego utratą połączenia"},
       {"TXT_ResumeGivenUp", "Nie pobrano nagrań, połączenie zrywało się przy każdej próbie"},
       {"TXT_RecordingGivenUp", "Zaniechano pobierania nagrania po kolejnych nieudanych próbach"},
+      {"TXT_RetryAt", "ponowna próba po"},
+      {"TXT_GivenUpArrived", "Pobrano nagranie, którego wcześniej zaniechano"},
       {"TXT_Polaczenie", "Połączenie"},
       {"TXT_PokazLinie", "Pokaż listwę statusu"},
       {"TXT_ListaZadan", "Lista zadań"},

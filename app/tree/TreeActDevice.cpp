@@ -81,10 +81,20 @@ std::string StorageLine(const std::string& Reason, const std::string& Folder) {
   return Reason + ": \"" + Folder + "\"";
 }
 
-// The error line of a recording given up: the device, what, the recording and why.
-std::string GivenUpLine(const std::string& Device, const std::string& Remote, int Tries, const std::string& Why) {
+// "; tried again at 12:34:56": the local time InMs from now, at the earliest.
+std::string RetryAtText(uint32_t InMs) {
+  const TDateTimeParts t = DecodeDateTime(LocalNow() + InMs / 86400000.0);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.Hour % 100, t.Minute % 100, t.Second % 100);
+  return "; " + LangText(kGroup, "TXT_RetryAt") + " " + buf;
+}
+
+// The error line of a recording given up: the device, what, the recording, why and when
+// it is tried again.
+std::string GivenUpLine(const std::string& Device, const std::string& Remote, int Tries, const std::string& Why,
+                        uint32_t RetryInMs) {
   return PaneErrorLine(Device, LangText(kGroup, "TXT_RecordingGivenUp") + " (" + std::to_string(Tries) + "): " + Remote +
-                                    " (" + Why + ")");
+                                    " (" + Why + ")" + RetryAtText(RetryInMs));
 }
 }  // namespace
 
@@ -287,25 +297,14 @@ void TVCLDevice::RetranslateServiceDef() {
 void TVCLDevice::Connect() {
   if (IsConnected()) return;
   // A device that keeps failing is given a growing pause before it is tried again.
-  if (FLinkFailures > 0 && static_cast<int32_t>(TickCount() - FRetryTick) < 0) return;
+  if (!FRetry.MayOpen()) return;
   FThread->Open(MakeDoTarget(GetWnd(), WM_DEVJOB_OPEN));
 }
 
-void TVCLDevice::LinkFailed() {
-  ++FLinkFailures;
-  FRetryTick = TickCount() + RetryPause();
-}
-
-uint32_t TVCLDevice::RetryPause() const {
-  // At once after the first failure (a single glitch), then 2, 4, 8 ... units, at most a
-  // few minutes: a device that fails at the same point every time is not hammered.
-  if (FLinkFailures <= 1) return 0;
-  const int shift = std::min(FLinkFailures - 1, 8);
-  return std::min<uint32_t>(1u << shift, kMaxPauseUnits) * RetryUnitMs;
-}
+void TVCLDevice::LinkFailed() { FRetry.LinkFailed(); }
 
 void TVCLDevice::ResetLinkStreak() {
-  FLinkFailures = 0;
+  FRetry.Worked();
   FLinkLossSaid = false;
   FReopenSaid = false;
 }
@@ -326,7 +325,6 @@ void TVCLDevice::SetOnLine(bool Value) {
   FollowOnLine();
   FOpenFailure.clear();  // the next failure after the user's choice is said again
   ResetLinkStreak();     // and tried at once
-  FDownloadFailing = false;
   if (Value) Connect();
   else Disconnect();
 }
@@ -472,8 +470,7 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
                                      const std::string& RemoteName) {
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
-    FailedNames.erase(RemoteName);
-    FDownloadTries.erase(RemoteName);
+    FRetry.Forget(RemoteName);
   }
   return FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
 }
@@ -516,9 +513,10 @@ void TVCLDevice::StatusTick() {
 }
 
 void TVCLDevice::ScanTick() {
+  // A connection that held for the longest pause shows the device works, also one with
+  // nothing to fetch: what was given up is due again.
+  if (FRetry.HeldLong()) ResetLinkStreak();
   if (ProgCfg().ScanFlag && OnLine) Scan();
-  // Without scans, only a resumption of the user's downloads keeps the device failing.
-  else if (FResume.Waiting.empty() && FResume.Running.empty()) FDownloadFailing = false;
   FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
 }
 
@@ -539,7 +537,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       // One line when the device connects (a failure has its own); of the openings after
       // a failure, only the first until the device works again.
       if (ok && !FReopenSaid) DoneReply(*job);
-      if (ok) FReopenSaid = FLinkFailures > 0;
+      if (ok) FReopenSaid = FRetry.Failures() > 0;
       break;
     case WM_DEVJOB_CLOSE:
       FCloseQueued = false;
@@ -595,13 +593,16 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     const bool ownDownload = Message.Msg == WM_DEVJOB_RECREAD && job->Target.Window == GetWnd() &&
                              FResume.Running.count(job->GetCommand()) == 0;
     const bool resumedAgain = Message.Msg == WM_DEVJOB_RECREAD && KeepForResume(*job);
-    const bool triedBefore = ownDownload && job->ResultCode != 0 && OwnDownloadFailed(*job);
+    // A disk that refused a download has a line of its own, said once. A failure that
+    // ended the connection: the device is opened again, after a pause while it keeps failing.
+    const bool opening = Message.Msg == WM_DEVJOB_OPEN;
+    const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
+    const bool lost = job->ResultCode != 0 && FOpened && !opening && !diskRefused &&
+                      job->ResultCode != rc::CmmNotOpen && !IsConnected();
+    // A connection that held long before this loss showed the device works: the loss is news.
+    if (lost && FRetry.HeldLong()) ResetLinkStreak();
+    const bool triedBefore = ownDownload && job->ResultCode != 0 && OwnDownloadFailed(*job, lost);
     if (job->ResultCode != 0) {
-      // A disk that refused a download has a line of its own, said once. A failure that
-      // ended the connection: the device is opened again, after a pause while it keeps failing.
-      const bool opening = Message.Msg == WM_DEVJOB_OPEN;
-      const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
-      const bool lost = FOpened && !opening && !diskRefused && job->ResultCode != rc::CmmNotOpen && !IsConnected();
       const bool said = opening ? !NewOpenFailure(*job)
                                 : resumedAgain || triedBefore || diskRefused ||
                                       ScanWhileUnreachable(Message.Msg, *job, lost) ||
@@ -616,13 +617,14 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     if (Message.Msg == WM_DEVJOB_OPEN && ok && !FCloseQueued) {
       FOpenFailure.clear();
       FOpened = true;
+      FRetry.Opened();
       ResumeDownloads();
     } else if (Message.Msg == WM_DEVJOB_CLOSE) {
       FOpened = false;
-    } else if (ok && (Message.Msg == WM_DEVJOB_RECREAD || !FDownloadFailing)) {
-      // The device works again; while a recording keeps failing, only a download that
-      // completes shows it does.
-      FDownloadFailing = false;
+      FRetry.Closed();
+    } else if (ok && Message.Msg == WM_DEVJOB_RECREAD) {
+      // Only a download that completes shows the device works: openings and status reads
+      // succeed also where the link breaks at the same point every time.
       ResetLinkStreak();
     }
     if (ok) FScanFailures.erase(Message.Msg);
@@ -738,7 +740,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   // A failed download is counted in the common handling: a lost connection or a spoiled
   // answer is no broken recording, and a recording is skipped only once given up.
   if (Job.ResultCode != 0) return;
-  FDownloadTries.erase(remote);
+  const bool givenUpBefore = FRetry.DownloadCompleted(remote);
   if (!FConteners.Find(contener)) return;
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
@@ -747,6 +749,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   if (ProgCfg().ShowRecord) FFileList->OpenFile(contener, local);
   if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe(FDescription.Name + ": " + Text("TXT_OdczytPlik") + ":" + local + "\n");
+  if (givenUpBefore) WritePipe(FDescription.Name + ": " + Text("TXT_GivenUpArrived") + ": " + remote + "\n");
 }
 
 bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& RemoteName) const {
@@ -772,7 +775,7 @@ bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& Remo
   return false;
 }
 
-bool TVCLDevice::OwnDownloadFailed(const TDoObject& Job) {
+bool TVCLDevice::OwnDownloadFailed(const TDoObject& Job, bool Lost) {
   // Not tried at all (no connection), stopped by the user, or a disk that took no file:
   // nothing against the recording.
   if (Job.ResultCode == rc::CmmNotOpen || Job.ResultCode == rc::CmmUserBreak || Job.ResultCode == rc::LocalWriteError ||
@@ -780,14 +783,14 @@ bool TVCLDevice::OwnDownloadFailed(const TDoObject& Job) {
     return false;
   const TCmdParser p = ParseCommand(Job);
   const std::string remote = Param(p, 1);
-  FDownloadFailing = true;
-  const int tries = ++FDownloadTries[remote];
-  if (tries >= kGiveUpTries) {
-    FDownloadTries.erase(remote);
-    FailedNames.insert(remote);
-    WritePipe(GivenUpLine(FDescription.Name, remote, tries, PaneTrimMarkers(Job.GetErrStr())));
+  switch (FRetry.DownloadFailed(remote, Lost)) {
+    case TLinkRetry::TFailure::First: return false;
+    case TLinkRetry::TFailure::GivenUp:
+      WritePipe(GivenUpLine(FDescription.Name, remote, kGiveUpTries, PaneTrimMarkers(Job.GetErrStr()),
+                            FRetry.DueInMs(remote)));
+      return true;
+    default: return true;
   }
-  return tries > 1;
 }
 
 bool TVCLDevice::KeepForResume(const TDoObject& Job) {
@@ -802,7 +805,6 @@ bool TVCLDevice::KeepForResume(const TDoObject& Job) {
   if ((asked || resumed) && broken &&
       std::find(FResume.Waiting.begin(), FResume.Waiting.end(), command) == FResume.Waiting.end()) {
     FResume.Waiting.push_back(command);
-    FDownloadFailing = true;
   }
   if (FResume.Waiting.empty() && FResume.Running.empty()) FResume.Tries = 0;
   return resumed && broken;
@@ -826,14 +828,10 @@ void TVCLDevice::ResumeDownloads() {
     for (size_t i = 0; i < std::min(waiting.size(), kNamesShown); ++i)
       names += (i ? ", " : "") + Param(ParseCommand(waiting[i]), 1);
     if (waiting.size() > kNamesShown) names += ", ...";
-    WritePipe(PaneErrorLine(FDescription.Name,
-                            Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) + "): " + names));
-    // Given up as the scan gives up: not fetched by itself again until asked for.
-    for (const std::string& command : waiting) {
-      const std::string remote = Param(ParseCommand(command), 1);
-      FailedNames.insert(remote);
-      FDownloadTries.erase(remote);
-    }
+    WritePipe(PaneErrorLine(FDescription.Name, Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) +
+                                                   "): " + names + RetryAtText(TLinkRetry::LongestPauseMs())));
+    // Given up as the scan gives up: fetched by the scan again once due, or asked for.
+    for (const std::string& command : waiting) FRetry.GiveUp(Param(ParseCommand(command), 1));
     FResume = {};
     return;
   }
@@ -898,30 +896,34 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   if (!StorageReady(GetPath() + contener + "/")) return;
   const std::string destination = GetPath() + contener + "/*";
   std::map<std::string, int> sameName;  // items so far of each local name
-  bool fetching = false;
+  // Recordings whose last failure was the link's wait behind the others: whichever is
+  // fetched first meets a fault at the same point of every connection.
+  // The rank of an item among those of its local name follows the list's order.
+  std::vector<std::pair<const TRecorderInfoItem*, int>> items, behind;
   for (size_t i = 0; i < list->ChildCount(); ++i) {
     const TRecorderInfoItem* item = list->GetItem(i);
     if (!item) continue;
     const int rank = item->PcFileName.empty() ? 0 : sameName[item->PcFileName]++;
+    (FRetry.Behind(item->RmtName) ? behind : items).push_back({item, rank});
+  }
+  items.insert(items.end(), behind.begin(), behind.end());
+  bool fetching = false;
+  for (const auto& [item, rank] : items) {
     // On disk: downloaded as the item the device lists (whatever name the set got, also
     // when the device lists one recording twice), or, for sets that do not say how they
     // were listed, under its standard name or the variant of its rank. One whose download
     // failed is not on disk, whichever variants others of its millisecond took meanwhile.
     if (FFileList->HoldsListed(contener, {item->ID, item->RmtName, item->PcFileName, {}})) continue;
-    if (!item->PcFileName.empty() && !FDownloadTries.count(item->RmtName) &&
+    if (!item->PcFileName.empty() && !FRetry.FailedBefore(item->RmtName) &&
         HasStoredVariant(contener, item->PcFileName, rank))
       continue;
-    if (FailedNames.count(item->RmtName)) continue;
+    if (!FRetry.MayFetch(item->RmtName)) continue;
     fetching = true;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);
   }
-  // Everything is on disk (or given up): a disk that refuses files again later is news
-  // again, and the device works as a whole.
-  if (!fetching) {
-    FStorage.Said.clear();
-    FDownloadFailing = false;
-  }
+  // Everything is on disk (or given up): a disk that refuses files again later is news again.
+  if (!fetching) FStorage.Said.clear();
 }
 
 // ---- TServiceDefs ----------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "DvkDevDll.h"
 #include "FolderLock.h"
 #include "GuiTimer.h"
+#include "LinkRetry.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
 #include "TreeAct.h"
@@ -322,13 +323,15 @@ public:
   // An opening failed or a connection was lost: the next opening waits a growing pause.
   void LinkFailed();
   // The pause before the next opening, in milliseconds (0: at once).
-  uint32_t RetryPause() const;
+  uint32_t RetryPause() const { return FRetry.Pause(); }
   // The unit of that pause in milliseconds: it grows 2, 4, 8 ... units, at most
   // kMaxPauseUnits. Tests shorten it.
-  static inline uint32_t RetryUnitMs = 1000;
-  static constexpr uint32_t kMaxPauseUnits = 240;
+  static inline uint32_t& RetryUnitMs = TLinkRetry::UnitMs;
+  static constexpr uint32_t kMaxPauseUnits = TLinkRetry::kMaxPauseUnits;
   // Failed tries of the device's own download of one recording before it is given up.
-  static constexpr int kGiveUpTries = 3;
+  static constexpr int kGiveUpTries = TLinkRetry::kGiveUpTries;
+  // The rules of reconnecting, giving up and trying again (tests look at them).
+  const TLinkRetry& Retry() const { return FRetry; }
   // False for a failed status or list read that failed the same way last time.
   bool NewScanFailure(uint32_t Msg, const TDoObject& Job);
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
@@ -471,12 +474,20 @@ public:
 
   std::string GetEvDefFileName() const { return GetPath() + "EvDefs.evd"; }
 
+private:
+  // Openings and status reads do not show that the device works: only a download that
+  // completes does (or a connection that holds long), so the pause grows whatever fails.
+  // Before FailedNames, which refers to it.
+  TLinkRetry FRetry;
+
+public:
+
   bool OnLine = false;
   bool ConfirmOnline = true;
   // Remote names given up after kGiveUpTries failed tries of the scan's download (or the
   // resumptions of the user's); the scan skips them until the user asks for the recording
-  // again or the program ends.
-  std::set<std::string> FailedNames;
+  // again, or they are due again (TLinkRetry).
+  std::set<std::string>& FailedNames = FRetry.GivenUp;
 
 private:
   TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
@@ -500,11 +511,13 @@ private:
   // Whether the recording of Rank among the list's items named Name is on disk.
   bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
   bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
-  // A failed download of the device's own: counted against its recording, which is given
-  // up with one line after kGiveUpTries. True when the recording failed before: that
-  // failure was said, the tries after it are not.
-  bool OwnDownloadFailed(const TDoObject& Job);
-  // The device works: a next loss is said again and tried at once.
+  // A failed download of the device's own (Lost: it lost the link): counted against its
+  // recording, which is given up with one line after kGiveUpTries, unless the link is at
+  // fault. True when nothing more is to be said of it: the recording failed before, or
+  // its giving up was said.
+  bool OwnDownloadFailed(const TDoObject& Job, bool Lost);
+  // The device works (a download completed, a connection held): a next loss is said
+  // again and tried at once.
   void ResetLinkStreak();
   // A download the user asked for (or its resumption) that the lost connection broke off
   // is kept for the next opening. True for a resumption that broke off again: its failure
@@ -544,14 +557,8 @@ private:
   std::string FOpenFailure;  // code and text of the last failed opening; empty once open
   bool FOpened = false;        // an opening succeeded and no close or lost connection came since
   bool FCloseQueued = false;   // a close is on its way; an opening answered before it is overtaken
-  bool FLinkLossSaid = false;  // a line said the connection was lost; until a job succeeds again
-  int FLinkFailures = 0;       // failed openings and lost connections since the device last worked
-  uint32_t FRetryTick = 0;     // no opening before this tick count while it keeps failing
+  bool FLinkLossSaid = false;  // a line said the connection was lost; until the device works again
   bool FReopenSaid = false;    // an opening after a failure was said; the next ones are not
-  // A download of the device's own failed, and neither a download completed since nor a
-  // scan found everything fetched: openings and status reads do not show the device works.
-  bool FDownloadFailing = false;
-  std::map<std::string, int> FDownloadTries;  // failed tries of the own download, by remote name
   std::map<uint32_t, std::string> FScanFailures;  // the last failure of each periodic read
   // Downloads broken off by a lost connection: the commands waiting for the next opening,
   // those queued again and not yet answered, and how often they were queued again.

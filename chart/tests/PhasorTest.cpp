@@ -264,6 +264,64 @@ TEST_F(PhasorWindow, LegendClicksSetReferenceAndRelativeMode) {
   EXPECT_EQ(w->TimeText(), "t=110 [ms]");
 }
 
+// Screen angle in degrees (counter-clockwise from the positive x axis, -180 ... 180] of
+// a point seen from the window's centre.
+double ScreenAngle(const QPoint& Centre, QPointF P) {
+  return std::atan2(-(P.y() - Centre.y()), P.x() - Centre.x()) * 180 / kPi;
+}
+double AngleApart(double A, double B) { return std::fabs(std::remainder(A - B, 360.0)); }
+
+// The arrow, the scale and the legend say one angle: the phase of the sine at the marker,
+// computed here from the signal (18 degrees a sample of a 50 Hz sine at 1000 Hz), is the
+// legend's argument, the arrow's tip lies in the direction of the scale's label of that
+// angle, and the scale runs the way the arrows turn.
+TEST_F(PhasorWindow, TheArrowPointsAtTheScaleLabelOfItsLegendsArgument) {
+  struct TCase {
+    int Sample;
+    bool Reference;     // sig450 as the reference
+    bool RelativeMode;  // the scale reads angles relative to the reference
+  };
+  const TCase cases[] = {{103, false, true}, {117, false, true}, {105, false, true},
+                         {103, true, false}, {117, true, true}};
+  const QColor red(255, 0, 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sample);
+    SCOPED_TRACE(c.RelativeMode);
+    w->ReferenceIndex = c.Reference ? 1 : -1;
+    w->RelativeMode = c.RelativeMode;
+    w->Marker()->SetTime(Sample(1000, c.Sample));
+    w->Recalculate();
+    const double theta = std::remainder(18.0 * c.Sample, 360.0);
+    const TTransform& t = *w->Phasors()[0];
+    ASSERT_TRUE(t.Valid);
+    EXPECT_NE(t.ValuesText().find("Arg=" + std::to_string(std::lround(theta))), std::string::npos) << t.ValuesText();
+    const double ref = c.Reference ? w->Phasors()[1]->Argument * 180 / kPi : 0;
+    const QImage img = w->grab().toImage();
+    // The tip: the arrow's pixel farthest from the centre.
+    QPoint tip = w->Centre();
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor p = img.pixelColor(x, y);
+        if (std::abs(p.red() - red.red()) >= 40 || p.green() >= 40 || p.blue() >= 40) continue;
+        if (std::hypot(x - w->Centre().x(), y - w->Centre().y()) > std::hypot(tip.x() - w->Centre().x(), tip.y() - w->Centre().y()) &&
+            std::hypot(x - w->Centre().x(), y - w->Centre().y()) <= w->Radius())
+          tip = QPoint(x, y);
+      }
+    ASSERT_GT(std::hypot(tip.x() - w->Centre().x(), tip.y() - w->Centre().y()), w->Radius() / 3);
+    const double arrow = ScreenAngle(w->Centre(), tip);
+    // The reference points straight up; the scale shows absolute angles turned with it, or
+    // angles relative to it.
+    EXPECT_LT(AngleApart(arrow, 90 + theta - ref), 4) << arrow;
+    const double turn = c.RelativeMode ? 0 : ref;
+    for (const TVectorChart::TScaleLabel& l : w->ScaleLabels()) {
+      SCOPED_TRACE(l.Text.toStdString());
+      EXPECT_LT(AngleApart(ScreenAngle(w->Centre(), QRectF(l.Box).center()), 90 + l.Text.toInt() - turn), 3);
+    }
+    const double read = c.RelativeMode ? theta - ref : theta;
+    EXPECT_LT(AngleApart(arrow, 90 + read - turn), 4) << arrow;
+  }
+}
+
 TEST_F(PhasorWindow, LongLegendNamesEndInAnEllipsisWithTheFullNameAsTip) {
   const std::string longName(120, 'N');
   w->Phasors()[0]->Signal->SignalName->Value = longName;

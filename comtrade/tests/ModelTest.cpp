@@ -268,6 +268,27 @@ TEST(Model, KorrektRangesAndScale) {
   EXPECT_EQ(dbl.FGetBinValue(0), RoundHalfEven(5 / (6.0 / 32767)));
 }
 
+// A segment's end set while a later segment still ends at 0 (segments added first, their
+// ends set afterwards): the later segments follow it, and the time array holds every time.
+TEST(Model, AnEarlierSegmentsEndSetBeforeALaterOnesKeepsTheTimesInside) {
+  TComtrade c;
+  TRateList& r = c.RateList();
+  r.AddRate()->Freq = 1000;
+  r.AddRate()->Freq = 500;
+  r.Items(0)->SetEndSamplNumber(100);
+  EXPECT_EQ(r.Items(1)->FirstItemNr(), 100);
+  EXPECT_EQ(r.Items(1)->EndSamplNumber(), 100);
+  ASSERT_EQ(r.BufSize(), 100);
+  EXPECT_NEAR(r.Time(99), 0.099, 1e-12);
+  r.Items(1)->SetEndSamplNumber(200);
+  ASSERT_EQ(r.BufSize(), 200);
+  EXPECT_NEAR(r.Time(150), 0.2, 1e-12);
+  // A later end already beyond stays as it was.
+  r.Items(0)->SetEndSamplNumber(150);
+  EXPECT_EQ(r.Items(1)->EndSamplNumber(), 200);
+  EXPECT_NEAR(r.Time(199), 0.15 + 49 * 0.002, 1e-12);
+}
+
 TEST(Model, RateSegmentsAndTimes) {
   TComtrade c;
   TRateList& r = c.RateList();

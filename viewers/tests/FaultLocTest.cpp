@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -553,6 +554,68 @@ TEST_F(FaultLocWindow, AFreshDataFolder) {
   for (int r = 0; r < 6; ++r) form->RoleEdits[r]->SetTextA(std::to_string(r + 1));
   ASSERT_TRUE(form->LineSave()) << (Dialogs.Calls().empty() ? "" : Dialogs.Calls().back().Text);
   EXPECT_TRUE(fs::exists(FromQ(form->cbLineName->currentText())));
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// Types Text into a cell of the line table as the user does, and ends with Enter.
+void TypeIntoCell(QTableWidget& Table, int Row, const QString& Text) {
+  Table.setCurrentCell(Row, 1);
+  Table.editItem(Table.item(Row, 1));
+  auto* editor = Table.viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, Text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The table takes the editor's value by a queued call, and lets the editor go later.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Values typed before any line file exists stay until they are saved or discarded: "Nowy"
+// asks, "Tak" asks for a file name and saves them there, a cancelled name keeps them. A
+// number the save would refuse (a decimal comma) is refused where it is typed, in the
+// window's language, and the cell keeps its value.
+TEST_F(FaultLocWindow, ValuesTypedBeforeAnyLineFileAreKeptAndNumbersCheckedAtEntry) {
+  auto form = Open();
+  ASSERT_TRUE(form->cbLineName->currentText().isEmpty());
+  QTableWidget& table = *form->lineParams;
+  const QString before = table.item(2, 1)->text();
+  Dialogs.AnswerMessage(mrOk);
+  TypeIntoCell(table, 2, "0,1");  // R1
+  ASSERT_EQ(Dialogs.Calls().size(), 1u);
+  EXPECT_EQ(Dialogs.Calls()[0].Text,
+            "Brak/błędna nastawa R1 [Ohm/km] błąd: '0,1' nie jest liczbą (część ułamkową oddziela kropka)");
+  EXPECT_EQ(table.item(2, 1)->text(), before);
+  TypeIntoCell(table, 2, "0.1");
+  TypeIntoCell(table, 8, "42.5");  // dl
+  TypeIntoCell(table, 1, "typed, 0,5 km");  // a text row takes anything
+  EXPECT_EQ(Dialogs.Calls().size(), 1u);
+  for (int r = 0; r < 6; ++r) form->RoleEdits[r]->SetTextA(std::to_string(r + 1));
+  EXPECT_TRUE(form->acLineSaveAs->isEnabled());
+
+  // "Nowy", "Tak", and no name given: nothing is lost.
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerSave(std::nullopt);
+  form->LineNew();
+  ASSERT_EQ(Dialogs.Calls().size(), 3u);
+  EXPECT_EQ(Dialogs.Calls()[1].Text, "Parametry linii zostały zmienione. Czy zapisać zmiany?");
+  EXPECT_EQ(table.item(2, 1)->text(), "0.1");
+  EXPECT_EQ(table.item(8, 1)->text(), "42.5");
+  EXPECT_TRUE(form->cbLineName->currentText().isEmpty());
+
+  // "Nowy", "Tak", a name: saved there, then the new line starts.
+  const std::string file = Dir / "Lines/typed.hdr";
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerSave(file);
+  form->LineNew();
+  ASSERT_EQ(Dialogs.Calls().size(), 5u);
+  TLineObj saved(file, DotFormatSettings());
+  ASSERT_TRUE(saved.Valid);
+  EXPECT_DOUBLE_EQ(saved.R1, 0.1);
+  EXPECT_DOUBLE_EQ(saved.Dl, 42.5);
+  EXPECT_EQ(saved.Descr, "typed, 0,5 km");
+  EXPECT_EQ(saved.UT, 6);
+  EXPECT_EQ(FromQ(form->cbLineName->currentText()), Dir / "Lines/Nowa Linia 1.hdr");
   EXPECT_TRUE(Dialogs.Done());
 }
 

@@ -362,4 +362,75 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnceArrivesWholeWithOneLineSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording given up is tried again once the longest pause has passed and the device
+// has worked since, and arrives within the same run: every recorder of the table, its
+// recording spoiled on as many tries as give it up (an answer spoiled in step is spoiled
+// once a connection, so the link's cases of it arrive at the second try).
+TEST_F(DeviceGiveUpTest, ARecordingGivenUpIsTriedAgainLaterAndArrivesInTheSameRun) {
+  TVCLDevice::RetryUnitMs = 20;  // the longest pause: 4.8 s
+  std::vector<TRun> runs;
+  StartRuns(runs, TVCLDevice::kGiveUpTries);
+  if (HasFatalFailure()) return;
+  auto settled = [&](TRun& r) {
+    return SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings && r.Device->IsConnected() &&
+           QueueCount(*r.Device) == 0;
+  };
+  ASSERT_TRUE(WaitUntil(All(runs, settled), 120000)) << Pane.Text();
+  EXPECT_EQ(LinesOfNoDevice(runs), std::vector<std::string>{}) << Pane.Text();
+  for (TRun& r : runs) {
+    SCOPED_TRACE(r.Case.Name);
+    // Given up with the time of the next try, and its arrival said, once each. A serial
+    // line's driver reads a spoiled block again itself: its spoils are not all tries.
+    const int givenUp = SubLinesWith(r.Name, "Zaniechano pobierania");
+    EXPECT_LE(givenUp, 1) << Pane.Text();
+    if (r.Case.At != TSpoilAt::Line && (r.Case.EndsConnection || r.Case.At == TSpoilAt::Memory)) {
+      EXPECT_EQ(givenUp, 1) << r.Spoiled() << "\n" << Pane.Text();
+    }
+    std::string line;
+    for (const std::string& l : LinesOf(r.Name))
+      if (l.find("Zaniechano pobierania") != std::string::npos) line = l;
+    EXPECT_EQ(SubLinesWith(r.Name, "Pobrano nagranie, którego wcześniej zaniechano"), givenUp) << Pane.Text();
+    if (givenUp) {
+      EXPECT_NE(line.find(r.Case.Spoiled), std::string::npos) << line;
+      EXPECT_NE(line.find("ponowna próba po "), std::string::npos) << line;
+    }
+    EXPECT_TRUE(r.Device->FailedNames.empty());
+    ExpectOneSetEach(r);
+    Tree.Delete(r.Device->GetTreeNode());
+  }
+}
+
+// A recorder whose link breaks at the same point of every connection (the first data
+// file read): the pause grows with every loss although each opening and status read
+// succeeds, the loss and the opening again are said once, and only the recording first
+// met there is given up; the others are not held at fault.
+TEST_F(DeviceGiveUpTest, AFaultAtTheSamePointOfEveryConnectionGrowsThePauseAndGivesUpOneRecording) {
+  TVCLDevice::RetryUnitMs = 50;
+  ProgCfg().DeviceMonitor = true;  // a status read every second, on every connection
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--mrln", Sets}, "tcp port ");
+  ASSERT_NE(devsim.Port, 0);
+  TSpoilingProxy proxy(devsim.Port, TSpoil::Garbage, ".dat", '@', TSpoilingProxy::kEveryTime);
+  ASSERT_NE(proxy.Port, 0);
+  TVCLDevice* device = MakeDevice("Same", "Mrln", "OTCP;127.0.0.1;" + std::to_string(proxy.Port), true);
+  constexpr int kConnections = 8;
+  ASSERT_TRUE(WaitUntil([&] { return proxy.Connections() >= kConnections; }, 60000)) << Pane.Text();
+  EXPECT_EQ(SubLinesWith("Same", "Zaniechano pobierania"), 1) << Pane.Text();
+  EXPECT_EQ(device->FailedNames.size(), 1u);
+  EXPECT_EQ(SubLinesWith("Same", "Odczytano plik"), 0) << Pane.Text();
+  // The first opening and the first one again; one line of the failure, one of the giving up.
+  EXPECT_LE(SubLinesWith("Same", "Otwarcie"), 2) << Pane.Text();
+  EXPECT_LE(SubLinesWith("Same", " - "), 2) << Pane.Text();
+  EXPECT_LE(LinesOf("Same").size(), 5u) << Pane.Text();
+  // Each pause at least twice the one before: 0, 2, 4, 8 ... units after the second loss.
+  const auto times = proxy.ConnectionTimes();
+  ASSERT_GE(times.size(), size_t(kConnections));
+  for (size_t k = 2; k < size_t(kConnections); ++k)
+    EXPECT_GE(times[k] - times[k - 1], std::chrono::milliseconds((1u << (k - 1)) * TVCLDevice::RetryUnitMs)) << k;
+  Tree.Delete(device->GetTreeNode());
+}
+
+}  // namespace
 #endif

@@ -1,0 +1,104 @@
+#pragma once
+// The device object's rules for a link that keeps failing: when the device is opened
+// again, which recording a failure is held against, when a recording is given up and
+// when it is tried again. Fed typed outcomes, with a clock passed in, so that minutes of
+// pauses run in a test at once.
+//
+// - The pause before the next opening grows 0, 2, 4, 8 ... units (at most kMaxPauseUnits)
+//   with every failed opening or lost connection, whatever step lost it (status, list or
+//   download). Only a download that completes resets it, or a connection that held for
+//   the longest pause (a device with nothing to fetch glitching now and then).
+// - A recording is given up after kGiveUpTries failed downloads. Once one is given up, a
+//   download that loses the link before another download completes is the link's fault
+//   (a fault at the same point of every connection meets whichever recording is fetched
+//   there): it counts for the pause, not against that recording, which waits behind the
+//   others.
+// - A recording given up is tried again, kGiveUpTries times more, once the longest pause
+//   has passed since and the device has worked since (a download completed, or a
+//   connection held that long).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "TickCount.h"
+
+namespace corvanta {
+
+class TLinkRetry {
+public:
+  using TClock = std::function<uint32_t()>;
+  explicit TLinkRetry(TClock AClock = TickCount) : FClock(std::move(AClock)) {}
+
+  // The unit of the pause in milliseconds. Tests shorten it.
+  static inline uint32_t UnitMs = 1000;
+  static constexpr uint32_t kMaxPauseUnits = 240;
+  static constexpr int kGiveUpTries = 3;
+  static uint32_t LongestPauseMs() { return kMaxPauseUnits * UnitMs; }
+
+  // ---- openings and losses
+  // An opening failed or a connection was lost.
+  void LinkFailed();
+  void Opened();
+  void Closed() { FOpen = false; }
+  // Whether an opening may be tried now.
+  bool MayOpen() const;
+  // The pause before the next opening, in milliseconds (0: at once).
+  uint32_t Pause() const;
+  int Failures() const { return FFailures; }
+  // True once for a connection that has held for the longest pause: the device works.
+  bool HeldLong();
+
+  // ---- downloads of the device's own
+  enum class TFailure {
+    First,       // the recording's first failure: say it
+    Again,       // a further try that failed: said already
+    GivenUp,     // given up now: say it once, with the time of the next try
+    LinkAtFault  // not held against the recording
+  };
+  // A download of Remote failed; Lost: it lost the link.
+  TFailure DownloadFailed(const std::string& Remote, bool Lost);
+  // A download of Remote completed: the device works. True when Remote had been given up.
+  bool DownloadCompleted(const std::string& Remote);
+  // The device works (a download completed, a connection held): the pause starts afresh.
+  void Worked();
+  // Gives Remote up (also for a resumption that kept breaking off).
+  void GiveUp(const std::string& Remote);
+  // The user asks for Remote: it is tried afresh.
+  void Forget(const std::string& Remote);
+  // Whether a scan may fetch Remote now: not given up, or given up and due again.
+  bool MayFetch(const std::string& Remote) const;
+  // Whether a download of Remote failed before (it is not taken as on disk by its name).
+  bool FailedBefore(const std::string& Remote) const {
+    return FTries.count(Remote) > 0 || GivenUp.count(Remote) > 0;
+  }
+  // Whether Remote waits behind the recordings that did not fail since one was given up.
+  bool Behind(const std::string& Remote) const { return FLinkBlamed.count(Remote) > 0; }
+  // Milliseconds from now until Remote, given up, is due again (at the earliest).
+  uint32_t DueInMs(const std::string& Remote) const;
+
+  // Remote names given up; the scan skips them until they are due again.
+  std::set<std::string> GivenUp;
+
+private:
+  uint32_t Now() const { return FClock(); }
+
+  TClock FClock;
+  int FFailures = 0;         // failed openings and lost connections since the device last worked
+  uint32_t FRetryTick = 0;   // no opening before this tick while it keeps failing
+  bool FOpen = false;
+  bool FHeldSaid = false;    // this connection's long hold was taken
+  uint32_t FOpenedTick = 0;
+  uint32_t FWorked = 0;      // how often the device worked
+  bool FBlaming = false;     // a recording was given up since the device last worked
+  std::set<std::string> FLinkBlamed;  // recordings whose failure since was the link's
+  std::map<std::string, int> FTries;  // failed tries by remote name
+  struct TGivenUp {
+    uint32_t Tick = 0;    // when it was given up
+    uint32_t Worked = 0;  // FWorked then
+  };
+  std::map<std::string, TGivenUp> FGivenUpAt;
+};
+
+}  // namespace corvanta

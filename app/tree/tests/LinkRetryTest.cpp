@@ -1,0 +1,134 @@
+// The device object's rules for a failing link, on a clock of the test's: the pause that
+// grows whatever fails and is reset only by a completed download (or a connection that
+// held long), the one recording given up where the fault lies, and its later tries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LinkRetry.h"
+
+using namespace corvanta;
+
+namespace {
+
+using TFailure = TLinkRetry::TFailure;
+
+struct LinkRetryTest : ::testing::Test {
+  uint32_t Clock = 1000;
+  TLinkRetry Retry{[this] { return Clock; }};
+  const uint32_t Unit = TLinkRetry::UnitMs;
+  const uint32_t Longest = TLinkRetry::LongestPauseMs();
+};
+
+TEST_F(LinkRetryTest, ThePauseGrowsWithEveryLossUpToTheLongestAndOnlyACompletedDownloadResetsIt) {
+  // Failures so far, the pause in units: at once after the first, then 2, 4, 8 ...
+  const struct {
+    int Failures;
+    uint32_t Units;
+  } cases[] = {{1, 0}, {2, 2}, {3, 4}, {4, 8}, {5, 16}, {6, 32}, {7, 64}, {8, 128}, {9, 240}, {10, 240}, {12, 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Failures);
+    while (Retry.Failures() < c.Failures) {
+      // Each connection opens, and its status and list reads succeed (nothing is fed for
+      // them), before a step loses it.
+      Retry.Opened();
+      Clock += 10;
+      Retry.LinkFailed();
+    }
+    EXPECT_EQ(Retry.Pause(), c.Units * Unit);
+    if (c.Units == 0) continue;
+    Clock += c.Units * Unit - 1;
+    EXPECT_FALSE(Retry.MayOpen());
+    Clock += 1;
+    EXPECT_TRUE(Retry.MayOpen());
+  }
+  EXPECT_FALSE(Retry.DownloadCompleted("R1"));  // it was not given up
+  EXPECT_EQ(Retry.Failures(), 0);
+  EXPECT_EQ(Retry.Pause(), 0u);
+}
+
+TEST_F(LinkRetryTest, ACompletedDownloadOrAConnectionThatHeldLongMakesTheNextLossNews) {
+  const struct {
+    const char* What;
+    bool Download;     // a download completes on the connection
+    uint32_t HeldMs;   // how long the connection held
+    int FailuresAfter; // after the loss that ends it
+  } cases[] = {
+      {"status and list only", false, 1000, 4},
+      {"a download completed", true, 1000, 1},
+      {"held for the longest pause", false, 240 * 1000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TLinkRetry r([this] { return Clock; });
+    for (int i = 0; i < 3; ++i) {
+      r.Opened();
+      r.LinkFailed();
+    }
+    r.Opened();
+    if (c.Download) r.DownloadCompleted("R1");
+    Clock += c.HeldMs * Unit / 1000;
+    r.LinkFailed();
+    EXPECT_EQ(r.Failures(), c.FailuresAfter);
+  }
+}
+
+TEST_F(LinkRetryTest, OneRecordingIsGivenUpWhereTheLinkFailsAtTheSamePointAndIsTriedAgainOnceDue) {
+  // R2 breaks the link three times: given up.
+  EXPECT_EQ(Retry.DownloadFailed("R2", true), TFailure::First);
+  EXPECT_EQ(Retry.DownloadFailed("R2", true), TFailure::Again);
+  EXPECT_EQ(Retry.DownloadFailed("R2", true), TFailure::GivenUp);
+  EXPECT_FALSE(Retry.MayFetch("R2"));
+  EXPECT_EQ(Retry.DueInMs("R2"), Longest);
+  // The link breaks at the same point of every connection: R3, fetched there now, is not
+  // held at fault, and waits behind the others.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Retry.DownloadFailed("R3", true), TFailure::LinkAtFault);
+  EXPECT_EQ(Retry.GivenUp.count("R3"), 0u);
+  EXPECT_TRUE(Retry.MayFetch("R3"));
+  EXPECT_TRUE(Retry.Behind("R3"));
+  // A failure of its own that keeps the link is the recording's.
+  EXPECT_EQ(Retry.DownloadFailed("R4", false), TFailure::First);
+  // R1 arrives: the device works; a next loss is held against its recording again.
+  EXPECT_FALSE(Retry.DownloadCompleted("R1"));
+  EXPECT_FALSE(Retry.Behind("R3"));
+  EXPECT_EQ(Retry.DownloadFailed("R3", true), TFailure::First);
+  // R2 is due once the longest pause has passed since it was given up.
+  Clock += Longest - 1;
+  EXPECT_FALSE(Retry.MayFetch("R2"));
+  EXPECT_EQ(Retry.DueInMs("R2"), 1u);
+  Clock += 1;
+  EXPECT_TRUE(Retry.MayFetch("R2"));
+  // Its tries fail as many times again: given up again without a word, due later again.
+  for (int i = 0; i < TLinkRetry::kGiveUpTries; ++i) EXPECT_EQ(Retry.DownloadFailed("R2", true), TFailure::Again);
+  EXPECT_FALSE(Retry.MayFetch("R2"));
+  Retry.DownloadCompleted("R1");
+  Clock += Longest;
+  ASSERT_TRUE(Retry.MayFetch("R2"));
+  // It arrives: said as a recording given up before.
+  EXPECT_TRUE(Retry.DownloadCompleted("R2"));
+  EXPECT_EQ(Retry.GivenUp.count("R2"), 0u);
+  EXPECT_FALSE(Retry.FailedBefore("R2"));
+}
+
+TEST_F(LinkRetryTest, ARecordingGivenUpIsDueOnlyAfterTheDeviceWorkedSince) {
+  for (int i = 0; i < TLinkRetry::kGiveUpTries; ++i) Retry.DownloadFailed("H:2", false);
+  ASSERT_EQ(Retry.GivenUp.count("H:2"), 1u);
+  Clock += 2 * Longest;
+  EXPECT_FALSE(Retry.MayFetch("H:2"));  // nothing showed the device works since
+  // A device with nothing else to fetch: a connection that holds for the longest pause.
+  Retry.Opened();
+  EXPECT_FALSE(Retry.HeldLong());
+  Clock += Longest;
+  ASSERT_TRUE(Retry.HeldLong());
+  EXPECT_FALSE(Retry.HeldLong());  // once a connection
+  Retry.Worked();
+  EXPECT_TRUE(Retry.MayFetch("H:2"));
+  // Asked for by the user: tried afresh at once.
+  Retry.GiveUp("R7");
+  EXPECT_FALSE(Retry.MayFetch("R7"));
+  Retry.Forget("R7");
+  EXPECT_TRUE(Retry.MayFetch("R7"));
+  EXPECT_FALSE(Retry.FailedBefore("R7"));
+}
+
+}  // namespace
