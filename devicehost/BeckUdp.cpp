@@ -10,6 +10,8 @@ namespace corvanta {
 
 namespace {
 
+constexpr int kRepliesPerCall = 256;
+
 bool IsHexDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -68,7 +70,9 @@ bool TBeckUdp::ProcessEvents(int MaxWaitMs) {
   }
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FTimerDue - now).count();
   int wait = static_cast<int>(std::min<long long>(MaxWaitMs, left));
-  while (WaitAndDispatch(wait)) wait = 0;  // every reply that is already waiting
+  // The replies already waiting, a bounded number of them: a flood of datagrams leaves
+  // the caller's loop its turn, and the rest are read at the next call.
+  for (int n = 0; n < kRepliesPerCall && WaitAndDispatch(wait); ++n) wait = 0;
   if (FClock() >= FTimerDue) {
     ReplyWindowEnd();
     return false;

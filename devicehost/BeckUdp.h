@@ -41,7 +41,8 @@ public:
   void HandleReply(const std::string& Data, const std::string& FromIP, uint16_t FromPort);
 
   // Event loop for core code and tests: handles replies arriving within MaxWaitMs and
-  // ends the reply window when it is due. True while the window is open.
+  // ends the reply window when it is due; at most a few hundred replies a call, so a
+  // flood does not hold the caller. True while the window is open.
   bool ProcessEvents(int MaxWaitMs);
   bool IsReplyWindowOpen() const { return FTimerEnabled; }
 

@@ -21,6 +21,7 @@ TCriObject* TCriticalList::GetItem(size_t i) const {
 void TCriticalList::Add(std::unique_ptr<TCriObject> Item) {
   std::lock_guard guard(FLock);
   Item->Id = ++FCounter;
+  Entered(*Item);
   FItems.push_back(std::move(Item));
 }
 
@@ -30,6 +31,7 @@ size_t TCriticalList::Insert(size_t Index, std::unique_ptr<TCriObject> Item) {
     Item->Id = ++FCounter;
     if (Index == 0 && !FItems.empty() && FItems[0]->Busy) Index = 1;
     Index = std::min(Index, FItems.size());
+    Entered(*Item);
     FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(Index), std::move(Item));
   }
   Changed();
@@ -64,6 +66,7 @@ std::unique_ptr<TCriObject> TCriticalList::Extract(TCriObject* Item) {
     result = std::move(*it);
     FItems.erase(it);
     result->Busy = false;
+    Left(*result);
   }
   Changed();
   return result;
@@ -73,6 +76,7 @@ void TCriticalList::Delete(size_t i) {
   std::lock_guard guard(FLock);
   if (i >= FItems.size()) return;
   BeforeDelete(*FItems[i]);
+  Left(*FItems[i]);
   FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -81,6 +85,7 @@ void TCriticalList::Remove(TCriObject* Item) {
   auto it = std::find_if(FItems.begin(), FItems.end(), [Item](const auto& p) { return p.get() == Item; });
   if (it == FItems.end()) return;
   BeforeDelete(**it);
+  Left(**it);
   FItems.erase(it);
 }
 
@@ -164,6 +169,23 @@ void TDoList::ReleaseJobs(const std::vector<int32_t>& Ids) {
     TCriObject* item = FindById(id);
     if (item && CanPurge(*item)) Remove(item);
   }
+}
+
+bool TDoList::HoldsDownload(const std::string& Contener, const std::string& RemoteName) const {
+  std::lock_guard guard(FLock);
+  return FDownloads.count({Contener, RemoteName}) > 0;
+}
+
+void TDoList::Entered(TCriObject& Item) {
+  const auto& job = static_cast<const TDoObject&>(Item);
+  if (!job.RemoteName.empty()) ++FDownloads[{job.Contener, job.RemoteName}];
+}
+
+void TDoList::Left(TCriObject& Item) {
+  const auto& job = static_cast<const TDoObject&>(Item);
+  if (job.RemoteName.empty()) return;
+  auto it = FDownloads.find({job.Contener, job.RemoteName});
+  if (it != FDownloads.end() && --it->second <= 0) FDownloads.erase(it);
 }
 
 void InitDoObj() { RegisterModuleVersion("$Id: DoObj.cpp device jobs and job lists $"); }

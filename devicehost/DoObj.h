@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,9 @@ protected:
   virtual bool CanPurge(const TCriObject& Item) const { return !Item.Busy; }
   virtual void BeforeDelete(TCriObject&) {}
   virtual void Changed() {}
+  // An item came into the list, or left it (freed or extracted); under the list's lock.
+  virtual void Entered(TCriObject&) {}
+  virtual void Left(TCriObject&) {}
 
   mutable std::recursive_mutex FLock;
 
@@ -111,6 +115,10 @@ public:
   // A download that ran on an open device and failed, and the device was no longer open
   // after it: the failure cost the connection.
   std::atomic<bool> EndedConnection{false};
+  // What a download was made from (empty for every other job), set before it is queued
+  // and never changed: its queue finds it by them without reading its command back.
+  std::string Contener;
+  std::string RemoteName;
 
 private:
   mutable std::mutex FLock;
@@ -130,10 +138,20 @@ public:
   // Frees the jobs with these ids (negative ids and ids of no job are skipped) unless
   // they are taken for work or a caller waits for them synchronously.
   void ReleaseJobs(const std::vector<int32_t>& Ids);
+  // Whether a download of Contener's RemoteName waits or runs in the list. A device's
+  // list of recordings asks this for each recording it names, so it is a look-up in an
+  // index the list keeps as jobs come and go, not a walk of the queue.
+  bool HoldsDownload(const std::string& Contener, const std::string& RemoteName) const;
 
 protected:
   // A synchronous caller is waiting on its job, so that job is never purged.
   bool CanPurge(const TCriObject& Item) const override;
+  void Entered(TCriObject& Item) override;
+  void Left(TCriObject& Item) override;
+
+private:
+  // The downloads in the list by container and remote name, with how many of each.
+  std::map<std::pair<std::string, std::string>, int> FDownloads;
 };
 
 // Start-up of the unit: its version line.

@@ -54,6 +54,13 @@ void TDevThread::StartWorker() {
 }
 
 TDevThread::~TDevThread() {
+  RequestEnd();
+  FDevice->SetOnProgress(nullptr);
+  if (FThread.joinable()) FThread.join();
+  FDevice.reset();  // "DELDEV"
+}
+
+void TDevThread::RequestEnd() {
   // The end request comes first: a worker that sees it no longer starts a job, and one
   // that did not has already cleared the break flag, so this cancel reaches its call.
   {
@@ -63,9 +70,6 @@ TDevThread::~TDevThread() {
   }
   FEvent.notify_all();
   FDevice->Cancel(true);
-  FDevice->SetOnProgress(nullptr);
-  if (FThread.joinable()) FThread.join();
-  FDevice.reset();  // "DELDEV"
 }
 
 bool TDevThread::BindDevice(const std::string& DevType, const std::string& ConnStr) {
@@ -73,7 +77,9 @@ bool TDevThread::BindDevice(const std::string& DevType, const std::string& ConnS
     std::lock_guard guard(FLock);
     FConnStr = ConnStr;
   }
-  return FDevice->Reopen(DevType, ConnStr);
+  const bool bound = FDevice->Reopen(DevType, ConnStr);
+  ++FLinkCommands;
+  return bound;
 }
 
 std::string TDevThread::ConnectionString() const {
@@ -220,13 +226,13 @@ int32_t TDevThread::SyncCommandEx(std::string_view Command, const std::string& E
 
 int32_t TDevThread::DirectExec(std::string_view Command, std::string& Reply) {
   const int32_t result = FDevice->Exec(Command, Reply);
-  FConnectedKnown = false;
+  ++FLinkCommands;
   return result;
 }
 
 int32_t TDevThread::DirectExec(std::string_view Command) {
   const int32_t result = FDevice->Exec(Command);
-  FConnectedKnown = false;
+  ++FLinkCommands;
   return result;
 }
 
@@ -333,18 +339,23 @@ void TDevThread::RunJob(TDoObject& Job) {
     FLastException = e.what();
   }
   Job.EndRun();
-  FConnectedKnown = false;
+  ++FLinkCommands;
   std::lock_guard guard(FLock);
   FRunning = nullptr;
 }
 
 bool TDevThread::IsConnectedRecently(uint32_t MaxAgeMs) {
   const uint32_t now = TickCount();
-  if (FConnectedKnown && now - FConnectedAt < MaxAgeMs) return FConnectedState;
+  const uint64_t commands = FLinkCommands;
+  // A device off its link is connected again only by a command (a job, a direct call
+  // or a new binding): until one runs, a fleet waiting off line is not asked again and
+  // again by the status polls and the state display.
+  if (FAnswerAfter == commands && (!FConnectedState || now - FConnectedAt < MaxAgeMs)) return FConnectedState;
   const bool connected = FDevice->IsConnected();
   FConnectedState = connected;
   FConnectedAt = now;
-  FConnectedKnown = true;
+  // Taken before a command that ran meanwhile: asked again next time.
+  FAnswerAfter = commands;
   return connected;
 }
 

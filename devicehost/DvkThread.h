@@ -33,6 +33,10 @@ public:
   // Cancels the running command, waits for it to return and ends the thread; jobs
   // still queued or not yet released are freed without replies.
   virtual ~TDevThread();
+  // Tells the thread to end and cancels its running command, without waiting: a
+  // program that ends tells every device first, so their commands end together, and
+  // then waits for each.
+  void RequestEnd();
   TDevThread(const TDevThread&) = delete;
   TDevThread& operator=(const TDevThread&) = delete;
 
@@ -54,6 +58,10 @@ public:
   bool IsBusy() const;
   // Whether a job of that command waits in the queue or runs.
   bool HasJob(TCommand Code) const;
+  // Whether a download of Contener's RemoteName waits in the queue or runs (a look-up).
+  bool HasDownload(const std::string& Contener, const std::string& RemoteName) const {
+    return FPending.HoldsDownload(Contener, RemoteName);
+  }
   double GetProgress() const;
   // 2: a job of Window runs; 1: one of its jobs has waited more than 500 ms; else 0.
   int JobState(uintptr_t Window) const;
@@ -65,9 +73,10 @@ public:
   int32_t SyncCommandEx(std::string_view Command, const std::string& ExpectedName, std::string& Value);
   int32_t DirectExec(std::string_view Command, std::string& Reply);
   int32_t DirectExec(std::string_view Command);
-  // The driver's answer, remembered for a quarter of a second: the main window's state
-  // display asks for every device and tree picture several times a second. Every job
-  // run and direct command forgets it, so OPEN and CLOSE show at once.
+  // The driver's answer, remembered for a quarter of a second (not connected: until a
+  // command runs): the main window's state display asks for every device and tree
+  // picture several times a second. Every job run, direct command and binding forgets
+  // it, so OPEN and CLOSE show at once.
   bool IsConnected() { return IsConnectedRecently(kConnectedMemoryMs); }
   bool IsConnectedRecently(uint32_t MaxAgeMs);
   static constexpr uint32_t kConnectedMemoryMs = 250;
@@ -101,7 +110,10 @@ private:
   std::string FConnStr;
   std::string FLastException;
   std::atomic<bool> FOpening{false};
-  std::atomic<bool> FConnectedKnown{false};
+  // Commands that may have changed the link (jobs run, direct calls, bindings), and
+  // the count the remembered answer was taken after (none: never equal).
+  std::atomic<uint64_t> FLinkCommands{1};
+  std::atomic<uint64_t> FAnswerAfter{0};
   std::atomic<uint32_t> FConnectedAt{0};  // TickCount of the remembered answer
   std::atomic<bool> FConnectedState{false};
 

@@ -265,6 +265,20 @@ bool MrlnSimDevice::AddRecording(std::string_view container, Recording r, bool t
   return true;
 }
 
+bool MrlnSimDevice::AddRecordings(std::string_view container, std::vector<Recording> rs) {
+  auto lock = Lock();
+  if (!HasContainer(container)) return false;
+  ListKey key{std::string(container), "", false};
+  std::vector<Recording>& list = FLists[key];
+  for (Recording& r : rs) {
+    WriteRecordingFiles(key, r);
+    list.push_back(std::move(r));
+  }
+  WriteIndex(key);
+  WriteInfoFiles();
+  return true;
+}
+
 bool MrlnSimDevice::AddArchiveRecording(std::string_view container, std::string_view day, Recording r,
                                         bool withIndex) {
   auto lock = Lock();

@@ -45,6 +45,9 @@ public:
 
   // Stores a recording in a container's main or test list and rewrites that index.
   bool AddRecording(std::string_view container, Recording r, bool test = false);
+  // Stores many recordings, numbered apart from those of the list, writing the index
+  // once: a device that holds tens of thousands.
+  bool AddRecordings(std::string_view container, std::vector<Recording> rs);
   // Stores a recording in an archive day folder ("YYYYMMDD"); the day's index is
   // written only when withIndex is set (the device builds it on request otherwise).
   bool AddArchiveRecording(std::string_view container, std::string_view day, Recording r, bool withIndex = true);

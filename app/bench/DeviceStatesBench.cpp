@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "DevTreeView.h"
@@ -176,5 +178,76 @@ void BM_RefreshTreeOfDevices(benchmark::State& State) {
   ProgCfg().SetWorkDir(workDir);
 }
 BENCHMARK(BM_RefreshTreeOfDevices)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The listing road of a device whose scan downloads: its list answer of N recordings
+// (the scriptable driver's, each about 150 bytes) through the host and the device
+// object, which queues a download for each recording not on disk after asking whether
+// it is queued already; the downloads wait (the driver holds the first). From the list
+// request to the last download queued, wall time of the main thread's loop. At the three
+// sizes "us_per_recording" stays about the same: the question is a look-up in the
+// queue's index of its downloads (it rebuilt the whole queue as XML for each recording:
+// 1,000 took 1.9 s, 8,000 took 74.5 s).
+void BM_RecordingListRoad(benchmark::State& State) {
+  InitDeviceUnits();
+  const int count = static_cast<int>(State.range(0));
+  const std::string root =
+      (fs::temp_directory_path() / ("corvanta-listroad-" + std::to_string(::getpid()))).string() + "/";
+  const std::string workDir = ProgCfg().GetWorkDir();
+  const bool scan = ProgCfg().ScanFlag;
+  ProgCfg().SetWorkDir(root);
+  ProgCfg().ScanFlag = true;
+  const std::string driverFile = FAKE_DRIVER_FILE;
+  DevDllList().LoadFromDir(driverFile.substr(0, driverFile.rfind('/') + 1));
+  void* lib = dlopen(FAKE_DRIVER_FILE, RTLD_NOW);
+  auto script = lib ? reinterpret_cast<void (*)(const char*, const char*, int32_t, int32_t, const char*)>(
+                          dlsym(lib, "FakeScript"))
+                    : nullptr;
+  if (!script) {
+    State.SkipWithError("no scriptable driver");
+    return;
+  }
+  std::string answer = "<RZK_INFO_LIST>";
+  for (int i = 1; i <= count; ++i)
+    answer += "<RZK_INFO_ITEM ID=\"" + std::to_string(i) + "\" RMT_NAME=\"A:\\R_FAULT\\R" + std::to_string(i) +
+              ".cfg\" PC_FNAME=\"20260101_" + std::to_string(100000 + i) + "_000\" REASON=\"Test\"/>";
+  answer += "</RZK_INFO_LIST>";
+  script("OPEN", "", 0, 0, "");
+  script("REC_READLIST", answer.c_str(), 0, 0, "");
+  script("REC_READ", "", 0, 600000, "");  // held until the device goes
+  double wall = 0;
+  int queued = 0;
+  for (auto _ : State) {
+    TQuietHost host;
+    TTreeNodes tree;
+    TDevInfo info;
+    info.Name = "List1";
+    info.DevType = "FAKE";
+    info.ConnStr = "FTCP;127.0.0.1;9000";
+    TVCLDevice* device = TVCLDevice::Create(nullptr, tree, host, -1, info);
+    device->Setup();
+    device->Connect();
+    while (!device->IsConnected()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto t0 = std::chrono::steady_clock::now();
+    device->DevThread().ReadRecordingList(MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECLIST), "FAULT");
+    std::string head;
+    do {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      device->GetQueueHead(queued, head);
+    } while (queued < count);
+    wall += Seconds(std::chrono::steady_clock::now() - t0);
+    tree.Clear();  // the device goes, cancelling the held download
+  }
+  State.counters["queued"] = queued;
+  State.counters["ms"] = wall / State.iterations() * 1e3;
+  State.counters["us_per_recording"] = wall / State.iterations() / count * 1e6;
+  script("REC_READ", "", 0, 0, "");
+  script("REC_READLIST", "", 0, 0, "");
+  dlclose(lib);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  ProgCfg().SetWorkDir(workDir);
+  ProgCfg().ScanFlag = scan;
+}
+BENCHMARK(BM_RecordingListRoad)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

@@ -10,7 +10,10 @@
 // empty data folder, and the program idle with the fleet off line.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +31,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "AboutForm.h"
 #include "HdDevice.h"
@@ -74,14 +79,15 @@ double Seconds(const timeval& T) { return static_cast<double>(T.tv_sec) + static
 
 // Starts this program as a start child of Kind and waits for it. Devices: the size of
 // the fleet a "fleet" child makes in the data folder.
-TChildCost RunChildCost(const std::string& Kind, const fs::path& Config, int Devices = 0) {
+TChildCost RunChildCost(const std::string& Kind, const fs::path& Config, int Devices = 0, int ClosedPort = 0) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + Config.string(),
                                   "CORVANTA_BENCH_DEVICES=" + std::to_string(Devices)};
+  if (ClosedPort > 0) env.push_back("CORVANTA_BENCH_CLOSED_PORT=" + std::to_string(ClosedPort));
   for (char** e = environ; *e; ++e) {
     const std::string var = *e;
     if (var.rfind("QT_QPA_PLATFORM=", 0) != 0 && var.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-        var.rfind("CORVANTA_BENCH_DEVICES=", 0) != 0)
+        var.rfind("CORVANTA_BENCH_DEVICES=", 0) != 0 && var.rfind("CORVANTA_BENCH_CLOSED_PORT=", 0) != 0)
       env.push_back(var);
   }
   std::vector<char*> envp, argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--start-child"),
@@ -187,6 +193,67 @@ void BM_IdleOfflineDevices(benchmark::State& State) {
 }
 BENCHMARK(BM_IdleOfflineDevices)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// A port on 127.0.0.1 where nothing listens (taken and given back).
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+// The program started with a fleet of N devices on line whose port answers nothing (no
+// listener: each opening is refused and tried again after its growing pause), then left
+// alone, then ended as a logout ends it, in a child of its own: "start_cpu_ms" the CPU
+// time (all threads) from the start through a settling period of 20 s, every device
+// tried (several times) and its strip shown; "idle_vs_wall" the share of one core the idle period
+// after it takes; "end_ms" the wall time of the end, every device told to stop and its
+// thread joined. At the three sizes "start_cpu_ms_per_device" stays about the same (each
+// strip was named by a search of the whole window and the strips sorted by comparisons
+// that scanned the tree: 1,000 never settled), the idle share stays near zero and the
+// end takes about the same time whatever the fleet (it waited for each device in turn).
+void BM_SilentFleet(benchmark::State& State) {
+  const int devices = static_cast<int>(State.range(0));
+  TStartFolders fleet("silent-fleet");
+  const int port = ClosedPort();
+  if (port <= 0 || RunChildCost("fleet-make", fleet.Root / "config", devices, port).Wall < 0) {
+    State.SkipWithError("the fleet could not be made");
+    return;
+  }
+  const fs::path result = fleet.Root / "silent.txt";
+  double start = -1, idle = 0, idleWall = 0, end = 0;
+  for (auto _ : State) {
+    fs::remove(result);
+    if (RunChildCost("silent", fleet.Root / "config").Wall < 0) {
+      State.SkipWithError("the silent child failed");
+      return;
+    }
+    double s = -1, i = 0, w = 0, e = 0;
+    std::ifstream(result) >> s >> i >> w >> e;
+    if (s < 0 || w <= 0) {
+      State.SkipWithError("the silent child measured nothing");
+      return;
+    }
+    if (start < 0 || s < start) {
+      start = s;
+      idle = i;
+      idleWall = w;
+      end = e;
+    }
+  }
+  State.counters["start_cpu_ms"] = start * 1e3;
+  State.counters["start_cpu_ms_per_device"] = start * 1e3 / devices;
+  State.counters["idle_vs_wall"] = idle / idleWall;
+  State.counters["end_ms"] = end * 1e3;
+}
+BENCHMARK(BM_SilentFleet)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // The program's own drivers: they lie beside the program.
 std::string ProgramFolder() {
   const std::string program = CORVANTA_PROGRAM;
@@ -208,6 +275,16 @@ int MakeFleet() {
   if (types.empty()) return 1;
   const char* count = std::getenv("CORVANTA_BENCH_DEVICES");
   const int devices = count ? std::atoi(count) : 0;
+  // A silent fleet: on line, each reached by TCP at a port where nothing listens.
+  const char* closed = std::getenv("CORVANTA_BENCH_CLOSED_PORT");
+  if (closed) {
+    std::vector<std::pair<std::string, std::string>> tcp;
+    for (const auto& [type, conn] : types)
+      if (conn.find("TCP") != std::string::npos)
+        tcp.emplace_back(type, conn.substr(0, conn.find(';')) + ";127.0.0.1;" + closed);
+    types = std::move(tcp);
+    if (types.empty()) return 1;
+  }
   const fs::path data = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "data";
   std::string previous;
   for (int i = 0; i < devices; ++i) {
@@ -217,7 +294,7 @@ int MakeFleet() {
     fs::create_directories(data / name);
     std::ofstream(data / name / "CorvantaV3.ini") << "[Folder]\nType=DEVICE\nPrevNode=" << previous
                                                   << "\nHidden=0\nExpanded=0\n[Device]\nDEV_TYPE=" << type
-                                                  << "\nDEV_STR=" << conn << "\nON_LINE=0\n";
+                                                  << "\nDEV_STR=" << conn << "\nON_LINE=" << (closed ? 1 : 0) << "\n";
     previous = name;
   }
   return 0;
@@ -250,6 +327,26 @@ bool MeasureIdle() {
   return static_cast<bool>(std::ofstream(result) << cpu << " " << wall << "\n");
 }
 
+// The silent child, after the start: the start's CPU through a settling period, the
+// idle period's CPU and wall seconds, then the end's wall seconds into silent.txt.
+bool MeasureSilentFleet(std::unique_ptr<TMainForm>& Main) {
+  // The devices are tried again after pauses that grow 2, 4, 8 ... s: after the first
+  // 20 s the rounds are half a minute apart and more.
+  constexpr int kSettleMs = 20000, kIdleMs = 8000;
+  RunEvents(kSettleMs);
+  const double start = ProcessCpu();
+  const auto t0 = std::chrono::steady_clock::now();
+  RunEvents(kIdleMs);
+  const double idle = ProcessCpu() - start;
+  const double wall = Seconds(std::chrono::steady_clock::now() - t0);
+  const auto t1 = std::chrono::steady_clock::now();
+  Main->close();
+  Main.reset();
+  const double end = Seconds(std::chrono::steady_clock::now() - t1);
+  const fs::path result = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "silent.txt";
+  return static_cast<bool>(std::ofstream(result) << start << " " << idle << " " << wall << " " << end << "\n");
+}
+
 }  // namespace
 
 // The start child: up to the shown main window, then an immediate end.
@@ -276,6 +373,13 @@ int RunStartChild(int argc, char** argv) {
   splash.SetModuleMode(false);
   splash.show();
   Settle();
+  if (std::string(argv[2]) == "silent") {
+    auto main = std::make_unique<TMainForm>(std::vector<std::string>{});
+    DevDllList().LoadFromDir(ProgramFolder());
+    main->show();
+    main->FirstActivation();
+    std::_Exit(MeasureSilentFleet(main) ? 0 : 1);
+  }
   TMainForm main({});
   // This program's folder holds no drivers: a fleet's start loads the program's.
   if (std::string(argv[2]) != "program") DevDllList().LoadFromDir(ProgramFolder());

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <QLabel>
 #include <QPainter>
@@ -26,9 +30,33 @@ constexpr int kLampSize = 13;
 constexpr int kGap = 20;
 constexpr int32_t kLime = 0x00FF00, kGray = 0x808080, kBlack = 0x000000;
 
-std::vector<TStatusFrame*>& Frames() {
-  static std::vector<TStatusFrame*> frames;
-  return frames;
+// The strips shown, found by their device and by its window, and the numbers of their
+// names: a fleet's strips are made, found and told without a walk over the others or
+// over the main window's widgets.
+struct TStrips {
+  std::unordered_set<TStatusFrame*> All;
+  std::unordered_map<const IDevStatusInterface*, TStatusFrame*> ByDevice;
+  std::unordered_map<uintptr_t, TStatusFrame*> ByWindow;
+  std::set<int> Returned;  // numbers of strips gone, below Next
+  int Next = 1;
+
+  int TakeNumber() {
+    if (Returned.empty()) return Next++;
+    const int n = *Returned.begin();
+    Returned.erase(Returned.begin());
+    return n;
+  }
+  void ReturnNumber(int N) {
+    if (N <= 0) return;
+    Returned.insert(N);
+    // The highest ones given back lower Next again, so the set keeps only the gaps.
+    while (Next > 1 && Returned.count(Next - 1)) Returned.erase(--Next);
+  }
+};
+
+TStrips& Strips() {
+  static TStrips strips;
+  return strips;
 }
 
 void SetBackground(QLabel& Label, int32_t Color) {
@@ -40,8 +68,8 @@ void SetBackground(QLabel& Label, int32_t Color) {
 // The device's messages to its windows reach the strips bound to it as well.
 void PostToStatusFrames(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
   if (Msg != WM_DEV_STATE && Msg != WM_DEVTHREAD_STATE) return;
-  for (TStatusFrame* f : Frames())
-    if (f->Device && f->Device->GetWnd() == DevWnd) f->MessageTarget().PostMessage(Msg, WParam, LParam);
+  const auto& byWindow = Strips().ByWindow;
+  if (auto it = byWindow.find(DevWnd); it != byWindow.end()) it->second->MessageTarget().PostMessage(Msg, WParam, LParam);
 }
 
 }  // namespace
@@ -115,17 +143,39 @@ TStatusFrame::TStatusFrame(QWidget* Parent) : QFrame(Parent), FTarget([this](TGu
   DeviceInfoBox->setObjectName("DeviceInfoBox");
   DeviceInfoBox->setGeometry(kBoxLeft, kBoxTop, kBoxWidth, kBoxHeight);
   setFixedSize(kBoxLeft + kBoxWidth + kGap, kFrameHeight);
-  Frames().push_back(this);
+  Strips().All.insert(this);
 }
 
 TStatusFrame::~TStatusFrame() {
   FTarget.Close();
-  auto& f = Frames();
-  f.erase(std::remove(f.begin(), f.end(), this), f.end());
+  TStrips& strips = Strips();
+  strips.All.erase(this);
+  Unbind();
+  strips.ReturnNumber(FNumber);
+}
+
+void TStatusFrame::Unbind() {
+  TStrips& strips = Strips();
+  if (auto it = strips.ByDevice.find(Device); it != strips.ByDevice.end() && it->second == this)
+    strips.ByDevice.erase(it);
+  if (auto it = strips.ByWindow.find(FWindow); it != strips.ByWindow.end() && it->second == this)
+    strips.ByWindow.erase(it);
+}
+
+void TStatusFrame::SetNumber(int Number) {
+  Strips().ReturnNumber(FNumber);
+  FNumber = Number;
+  setObjectName("StatusFrame" + QString::number(Number));
 }
 
 void TStatusFrame::SetDevice(IDevStatusInterface* ADevice) {
+  Unbind();
   Device = ADevice;
+  FWindow = Device ? Device->GetWnd() : 0;
+  if (Device) {
+    Strips().ByDevice[Device] = this;
+    Strips().ByWindow[FWindow] = this;
+  }
   BuildItems();
   ApplyFonts();
 }
@@ -311,48 +361,84 @@ void TStatusFrame::WndProc(TGuiMessage& Message) {
 // ---- the strips of the device objects -----------------------------------------------------------
 
 TStatusFrame* FindStatusFrame(TVCLDevice& Device) {
-  IDevStatusInterface* device = &Device;
-  for (TStatusFrame* f : Frames())
-    if (f->Device == device) return f;
-  return nullptr;
+  const auto& byDevice = Strips().ByDevice;
+  auto it = byDevice.find(static_cast<IDevStatusInterface*>(&Device));
+  return it == byDevice.end() ? nullptr : it->second;
 }
 
 namespace {
-// Where the device stands in the tree: the places of its node and its parents, from the
-// top. A device outside the tree goes after every other.
-std::vector<size_t> TreePlace(const TVCLDevice& Device) {
-  std::vector<size_t> place;
-  for (const TTreeNode* n = Device.GetTreeNode(); n; n = n->Parent()) place.insert(place.begin(), n->Index());
-  if (place.empty()) place.push_back(SIZE_MAX);
-  return place;
+// Each tree item's place in the tree's display order, made again only after the tree
+// changed: a fleet's strips, shown one after another, find their places from one walk.
+class TTreeOrder {
+public:
+  // A device outside the tree goes after every other.
+  size_t Place(const TVCLDevice& Device) {
+    const TTreeNode* node = Device.GetTreeNode();
+    if (!node) return SIZE_MAX;
+    const TTreeNodes& tree = node->Owner();
+    if (tree.Changes() != FChanges) {
+      FPlaces.clear();
+      const std::vector<TTreeNode*> all = tree.AllNodes();
+      for (size_t i = 0; i < all.size(); ++i) FPlaces.emplace(all[i], i);
+      FChanges = tree.Changes();
+    }
+    auto it = FPlaces.find(node);
+    return it == FPlaces.end() ? SIZE_MAX : it->second;
+  }
+
+private:
+  uint64_t FChanges = 0;  // no tree has this value
+  std::unordered_map<const TTreeNode*, size_t> FPlaces;
+};
+
+TTreeOrder& TreeOrder() {
+  static TTreeOrder order;
+  return order;
 }
 
 TVCLDevice* DeviceOfBand(TCoolBar& Bar, int Nr) {
   auto* frame = dynamic_cast<TStatusFrame*>(Bar.BandControl(Nr));
   return frame ? dynamic_cast<TVCLDevice*>(frame->Device) : nullptr;
 }
+
+// Where a strip of the device at Place goes: before the strips of the devices after it
+// in the tree that end the bar. Strips come about in the tree's order, so the search
+// from the end is short.
+int BandForPlace(TCoolBar& Bar, size_t Place) {
+  int at = Bar.BandCount() + 1;
+  for (int nr = Bar.BandCount(); nr >= 1; --nr) {
+    TVCLDevice* other = DeviceOfBand(Bar, nr);
+    if (!other) continue;
+    if (TreeOrder().Place(*other) <= Place) break;
+    at = nr;
+  }
+  return at;
+}
 }  // namespace
 
 void OrderStatusFrames(TCoolBar& Bar) {
   // The strips keep their bands' places among the other bands and take them in the
-  // tree's order (a selection sort: a handful of strips).
-  std::vector<int> bands;
+  // tree's order, in one sort and one layout.
+  std::vector<int> stripBands;
+  std::vector<std::pair<size_t, int>> strips;  // tree place, band
   for (int nr = 1; nr <= Bar.BandCount(); ++nr)
-    if (DeviceOfBand(Bar, nr)) bands.push_back(nr);
-  for (size_t i = 0; i < bands.size(); ++i) {
-    size_t first = i;
-    std::vector<size_t> best = TreePlace(*DeviceOfBand(Bar, bands[i]));
-    for (size_t j = i + 1; j < bands.size(); ++j)
-      if (std::vector<size_t> p = TreePlace(*DeviceOfBand(Bar, bands[j])); p < best) {
-        best = std::move(p);
-        first = j;
-      }
-    if (first != i) Bar.SwapBands(bands[i], bands[first]);
+    if (TVCLDevice* device = DeviceOfBand(Bar, nr)) {
+      stripBands.push_back(nr);
+      strips.emplace_back(TreeOrder().Place(*device), nr);
+    }
+  std::stable_sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int> order(static_cast<size_t>(Bar.BandCount()));
+  std::iota(order.begin(), order.end(), 1);
+  bool moved = false;
+  for (size_t i = 0; i < stripBands.size(); ++i) {
+    order[static_cast<size_t>(stripBands[i] - 1)] = strips[i].second;
+    moved = moved || strips[i].second != stripBands[i];
   }
+  if (moved) Bar.ReorderBands(order);
 }
 
 void RetranslateStatusFrames() {
-  for (TStatusFrame* f : Frames()) f->RetranslateCaptions();
+  for (TStatusFrame* f : Strips().All) f->RetranslateCaptions();
 }
 
 void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
@@ -372,22 +458,21 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   auto* owner = dynamic_cast<QWidget*>(main);
   if (frame || !main || !owner || !main->StatusFrameBar()) return;
   frame = new TStatusFrame;
-  int n = 1;
-  while (owner->findChild<QObject*>("StatusFrame" + QString::number(n))) ++n;
-  frame->setObjectName("StatusFrame" + QString::number(n));
+  // "StatusFrame" and the first number no strip holds: the strips are the only
+  // components of that name.
+  frame->SetNumber(Strips().TakeNumber());
   // The strips follow the tree's order, however often one goes and comes back and
   // whatever order the devices connected in. Each has a row of its own: a strip that
   // narrows (another language, other fonts) or a window that widens does not move it
   // beside another strip under the user's hand.
   TCoolBar* bar = main->StatusFrameBar();
-  bar->AddBand(frame, true);
+  bar->InsertBand(BandForPlace(*bar, TreeOrder().Place(Device)), frame, true);
   frame->SetDevice(&Device);
-  OrderStatusFrames(*bar);
   frame->UpdateStatus();
 }
 
 void ApplyStatusFrameFonts() {
-  for (TStatusFrame* f : Frames()) f->ApplyFonts();
+  for (TStatusFrame* f : Strips().All) f->ApplyFonts();
 }
 
 void InitStatusFrame() {

@@ -117,6 +117,8 @@ public:
 
   // The frame's message target: the device object's messages to its windows.
   TQtMessageTarget& MessageTarget() { return FTarget; }
+  // Names the frame "StatusFrame" and Number, which it gives back when it goes.
+  void SetNumber(int Number);
 
 protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -127,6 +129,10 @@ private:
   void DeviceInfoBoxPaint(QPainter& P);
   void PaintTaskBox(QPainter& P);
   void WndProc(TGuiMessage& Message);
+  // No longer found by its device and window.
+  void Unbind();
+  int FNumber = 0;
+  uintptr_t FWindow = 0;  // the device's window, as bound
   TQtMessageTarget FTarget;
 };
 

@@ -39,6 +39,7 @@
 #include "CorvantaApplication.h"
 #include "DevTreeView.h"
 #include "DialogService.h"
+#include "DiscoveryForm.h"
 #include "EnterPassword.h"
 #include "ExtIniFile.h"
 #include "ExtMemo.h"
@@ -101,15 +102,6 @@ std::string FormatArgs(std::string Text, std::initializer_list<std::string> Args
     at += a.size();
   }
   return Text;
-}
-
-std::vector<std::string> SplitText(const std::string& Text, char Delimiter) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t at; (at = Text.find(Delimiter, start)) != std::string::npos; start = at + 1)
-    parts.push_back(Text.substr(start, at - start));
-  parts.push_back(Text.substr(start));
-  return parts;
 }
 
 // Only a-z become A-Z, as the password compare has always done.
@@ -715,6 +707,10 @@ void TMainForm::FormDestroy() {
   DeviceList().OnActiveChange = nullptr;
   if (DeviceHostHooks().MainWindow == FTarget.Handle()) DeviceHostHooks().MainWindow = 0;
   FTarget.Close();
+  // Every device is told to end before the first is waited for: commands that wait
+  // on the network (a connection to an address that never answers) end together, not
+  // one after another.
+  for (size_t i = 0; i < DeviceList().Count(); ++i) DeviceList().GetItem(i)->DevThread().RequestEnd();
   // Clearing the tree frees every node object and device object; the view goes
   // before the items it shows.
   FTree.Clear();
@@ -882,6 +878,7 @@ void TMainForm::LanguageChanged() {
   // The math plug-ins' descriptions in the recording editor.
   GlobMathEngine().SetLanguage(cfg.Language);
   DeviceList().RetranslateServiceDefs();
+  if (FDiscoveryForm) FDiscoveryForm->Retranslate();
   RetranslateStatusFrames();
   Retranslate();
   UpdateCaption();
@@ -1323,79 +1320,75 @@ void TMainForm::SetDiscoveryTarget(uint32_t Address, uint16_t DevicePort, uint16
     UdpDeviceFound(ip, type, id);
   };
   FUdp->OnEnd = [this](TBeckUdp&) {
+    DiscoveryEnded();
     // The socket is closed: its notifier goes after this call.
     QMetaObject::invokeMethod(this, [this] { if (!FUdp->IsReplyWindowOpen()) FUdpNotifier.reset(); }, Qt::QueuedConnection);
   };
 }
 
+TDiscoveryForm& TMainForm::DiscoveryWindow() {
+  if (!FDiscoveryForm) {
+    FDiscoveryForm = new TDiscoveryForm(this);
+    FDiscoveryForm->OnAct = [this](int Row) { ActOnFoundDevice(Row); };
+  }
+  return *FDiscoveryForm;
+}
+
 void TMainForm::DevSearchActExecute() {
   FUdpNotifier.reset();
+  // One window for the search's answers, however many come.
+  FReplies.Clear();
+  TDiscoveryForm& window = DiscoveryWindow();
+  window.Start();
+  window.show();
+  window.raise();
   FUdp->SendFind(FDiscoveryAddress);
-  if (FUdp->Socket() < 0) return;
+  if (FUdp->Socket() < 0) {
+    DiscoveryEnded();
+    return;
+  }
   // Replies are read when they arrive; the idle refresh ends the reply window.
   FUdpNotifier = std::make_unique<QSocketNotifier>(FUdp->Socket(), QSocketNotifier::Read);
   connect(FUdpNotifier.get(), &QSocketNotifier::activated, this, [this] { FUdp->ProcessEvents(0); });
   ScheduleIdleRefresh();
 }
 
-void TMainForm::UdpReceive(const std::string&, const std::string& Text, uint16_t) { AddText(Text + "\\n"); }
-
-void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id) {
-  AddText(IP + " Typ=" + DevType + "  Id=" + Id + "\\n");
-  const std::string caption = Tr("TXT_NetScan");
-  auto ok = [&](const std::string& text) { DialogService().MessageDlg(text, caption, mtInformation, mbOK); };
-  // An identifier names a folder: one that is not a plain name makes nothing.
-  if (!Id.empty() && !IsIdentStr(Id)) {
-    AddText(IP + ": " + Tr("KEY_BAD_DEV_ID") + " \"" + Id + "\"\\w\\n");
-    return;
-  }
-  TVCLDevice* device = Id.empty() ? nullptr : DeviceList().FindByName(Id);
-  if (!device) {
-    std::shared_ptr<TDevDllObj> driver = DevDllList().FindByDevType(DevType);
-    if (!driver) {
-      ok(Tr("KEY_UNKNOWN_DEV_TYPE") + DevType);
-      return;
-    }
-    const std::string question =
-        Tr("TXT_AddDev") + ": " + Id + "?\n" + Tr("TXT_Typ") + ": " + DevType + "\nIP: " + IP;
-    if (DialogService().MessageDlg(question, caption, mtConfirmation, mbYesNo) != mrYes) return;
-    TDevInfo info;
-    info.DevType = DevType;
-    info.Name = Id.empty() ? "New_Device" : Id;
-    for (const std::string& module : SplitText(driver->GetCommList(), ';'))
-      if (module.find("TCP") != std::string::npos) info.ConnStr = module + ";" + IP;
-    FMainTree.AddDevice(nullptr, info);
-    FDevTree->RefreshImages();
-    RefreshDeviceStates();
-    return;
-  }
-  if (device->Description().DevType != DevType) {
-    ok(Tr("TXT_UnkTypDev") + ": " + Id);
-    return;
-  }
-  const std::vector<std::string> parts = SplitText(device->Description().ConnStr, ';');
-  if (parts[0].find("TCP") == std::string::npos) {
-    ok(Tr("TXT_ConnTypNotAgree") + ": " + Id);
-    return;
-  }
-  // A connection string without an address reads as another address.
-  const std::string stored = parts.size() > 1 ? parts[1] : std::string();
-  uint32_t storedIp = 0, replyIp = 0;
-  if (!StrToIP(stored, storedIp) || !StrToIP(IP, replyIp) || storedIp != replyIp) {
-    ok(Tr("TXT_IpNotAgree") + ": " + Id + "\n" + Tr("TXT_Jest") + " " + stored + "  " + Tr("TXT_Odebrano") + " " + IP);
-    return;
-  }
-  ConnectFoundDevice(*device, IP, Id);
+void TMainForm::UdpReceive(const std::string&, const std::string& Text, uint16_t) {
+  // A flood of datagrams is counted, not written out.
+  if (FReplies.TakeDatagram()) AddText(Text + "\\n");
 }
 
-void TMainForm::ConnectFoundDevice(TVCLDevice& Device, const std::string&, const std::string& Id) {
-  const std::string caption = Tr("TXT_NetScan");
-  if (Device.IsConnected()) {
-    DialogService().MessageDlg(Tr("TXT_AckReplay") + ": " + Id, caption, mtInformation, mbOK);
-    return;
+void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id) {
+  const TFoundDevice found{IP, DevType, Id};
+  // Each device once, and a bounded number of them.
+  if (!FReplies.Add(found)) return;
+  AddText(IP + " Typ=" + DevType + "  Id=" + Id + "\\n");
+  const TFoundVerdict verdict = JudgeFoundDevice(found);
+  // An identifier names a folder: one that is not a plain name makes nothing.
+  if (verdict.Kind == TFoundKind::BadId) AddText(IP + ": " + verdict.Text + "\\w\\n");
+  DiscoveryWindow().AddDevice(found, verdict);
+}
+
+void TMainForm::DiscoveryEnded() {
+  const std::string summary = FReplies.Summary();
+  AddText(Tr("TXT_NetScan") + ": " + summary + "\\n");
+  if (FDiscoveryForm) FDiscoveryForm->Finish(summary);
+}
+
+void TMainForm::ActOnFoundDevice(int Row) {
+  const auto& devices = FReplies.Devices();
+  if (Row < 0 || Row >= static_cast<int>(devices.size())) return;
+  const TFoundDevice& found = devices[static_cast<size_t>(Row)];
+  // Judged again: the tree may have changed since the answer came.
+  const TFoundVerdict verdict = JudgeFoundDevice(found);
+  if (verdict.Kind == TFoundKind::Add) {
+    FMainTree.AddDevice(nullptr, FoundDeviceInfo(found));
+    FDevTree->RefreshImages();
+    RefreshDeviceStates();
+  } else if (verdict.Kind == TFoundKind::Connect) {
+    verdict.Device->Connect();
   }
-  if (DialogService().MessageDlg(Tr("TXT_DoConnect") + ": " + Id + "?", caption, mtConfirmation, mbYesNo) == mrYes)
-    Device.Connect();
+  DiscoveryWindow().SetVerdict(Row, JudgeFoundDevice(found));
 }
 
 // ---- state display ---------------------------------------------------------------------
@@ -1657,6 +1650,14 @@ void InitMainForm() {
       {"TXT_DoConnect", "Czy aktywować połączenie z"},
       {"TXT_ConnTypNotAgree", "Nie zgadza się sposób połączenia dla urządzenia"},
       {"KEY_UNKNOWN_DEV_TYPE", "Nieznany typ urządzenia: "},
+      {"TXT_NetScanState", "Stan"},
+      {"TXT_NetScanAdd", "Dodaj"},
+      {"TXT_NetScanConnect", "Połącz"},
+      {"TXT_NetScanClose", "Zamknij"},
+      {"TXT_NetScanWait", "Oczekiwanie na odpowiedzi urządzeń..."},
+      {"TXT_NetScanFound", "Odpowiedziały urządzenia"},
+      {"TXT_NetScanNone", "Żadne urządzenie nie odpowiedziało"},
+      {"TXT_NetScanSkipped", "pominięte odpowiedzi (zbyt wiele urządzeń)"},
       {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},
       {"TXT_CantCreate", "Nie potrafię założyć folderu"},
       {"KEY_MOVE_FILE", "Zmień nazwę/przenieś: "},

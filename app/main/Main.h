@@ -13,9 +13,11 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTreeView>
 
 #include "DevTreeModel.h"
+#include "DiscoveryForm.h"
 #include "ExtMemo.h"
 #include "GuiTimer.h"
 #include "MainTree.h"
@@ -175,6 +177,9 @@ public:
   void UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id);
   void SetDiscoveryTarget(uint32_t Address, uint16_t DevicePort, uint16_t LocalPort);
   TBeckUdp& Discovery() { return *FUdp; }
+  // The device search's window, nullptr before the first search.
+  TDiscoveryForm* DiscoveryForm() const { return FDiscoveryForm; }
+  const TDiscoveryReplies& DiscoveryReplies() const { return FReplies; }
 
   // The status boxes: the rectangle of box K in panel 0 and what was drawn last.
   QRect GetStatusBoxRect(int K) const;
@@ -269,7 +274,12 @@ private:
   TTreeNode* NewNodeParent() const;
   bool CanDrop(TTreeNode* Target, int Hit);
   void DropNode(TTreeNode* Target, int Hit);
-  void ConnectFoundDevice(TVCLDevice& Device, const std::string& IP, const std::string& Id);
+  // The search's window, made at the first search.
+  TDiscoveryForm& DiscoveryWindow();
+  // The reply window closed: the search says what it found.
+  void DiscoveryEnded();
+  // Adds or connects the device of the search window's row Row.
+  void ActOnFoundDevice(int Row);
   // A new window of Kind for FileName, or the pane's line when no subsystem gives one.
   TSmartMDIChildForm* OpenInNewWindow(TWindowKind Kind, const std::string& FileName, int ParserIndex);
   bool BringOpenWindowToFront(TWindowKind Kind, const std::string& FileName);
@@ -283,6 +293,8 @@ private:
   std::unique_ptr<TBeckUdp> FUdp;
   std::unique_ptr<QSocketNotifier> FUdpNotifier;
   uint32_t FDiscoveryAddress;
+  TDiscoveryReplies FReplies;  // the last search's answers
+  QPointer<TDiscoveryForm> FDiscoveryForm;
   std::string FLogFileName;
   bool FFirstActivation = true;
   bool FShown = false;

@@ -50,6 +50,7 @@ void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std
   node->ListedId = Listed.Id;
   node->ListedRmtName = Listed.RmtName;
   node->ListedPcName = Listed.PcFileName;
+  List.ListedChanged();
   if (noNumber) {
     node->RecordNr = Listed.Id;
     if (item->Trigger.empty()) item->Trigger = Listed.Reason;
@@ -69,13 +70,7 @@ void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std
 bool TDeviceRecordFiles::HoldsListed(const std::string& Contener, const TListedRecording& Listed) {
   if (Listed.RmtName.empty()) return false;
   List.EnsureLoaded();
-  for (size_t i = 0; i < List.Count(); ++i) {
-    const TFileNode* n = List.GetNode(i);
-    if (n->ListedRmtName == Listed.RmtName && n->ListedId == Listed.Id && n->ListedPcName == Listed.PcFileName &&
-        n->Contener == Contener)
-      return true;
-  }
-  return false;
+  return List.FindListed(Contener, Listed.RmtName, Listed.Id, Listed.PcFileName) != nullptr;
 }
 
 TCRV3FileList* RecordFilesOf(TVCLDevice& Device) {

@@ -483,6 +483,7 @@ bool TFileNode::ReadAttribs(TXFileItem* Item, const std::string* InfPath) {
   ListedId = ini.ReadInteger(kListedSection, "ListedID", 0);
   ListedRmtName = ini.ReadString(kListedSection, "ListedRmtName", "");
   ListedPcName = ini.ReadString(kListedSection, "ListedPcName", "");
+  Owner.ListedChanged();
   if (indexOnly && Kind == ctComtrade && Owner.IndexesWritable()) {
     attribs.Komment = Item->Comment;
     TComtradeInterface::SaveVorntekRecAttribs(ini, attribs);
@@ -608,6 +609,7 @@ TFileNode* TCRV3FileList::InsertNode(std::unique_ptr<TFileNode> Node, std::strin
   FByPath.emplace(std::move(PathKey), node);
   FNodes.push_back(std::move(Node));
   FByNameValid = false;
+  FByListedValid = false;
   if (FScanning) FAddedInScan = true;
   else Changed();
   return node;
@@ -622,6 +624,7 @@ void TCRV3FileList::DeleteNode(TFileNode* Node) {
   std::unique_ptr<TFileNode> gone = std::move(*it);
   FNodes.erase(it);
   FByNameValid = false;
+  FByListedValid = false;
   gone.reset();
   Changed();
 }
@@ -645,6 +648,22 @@ TFileNode* TCRV3FileList::FindNode(std::string_view Contener, std::string_view N
   }
   auto it = FByName.find(key(Contener, Name));
   return it == FByName.end() ? nullptr : it->second;
+}
+
+TFileNode* TCRV3FileList::FindListed(std::string_view Contener, const std::string& RmtName, int32_t Id,
+                                     const std::string& PcName) const {
+  auto key = [](std::string_view C, std::string_view R) { return std::string(C).append(1, '/').append(R); };
+  if (!FByListedValid) {
+    FByListed.clear();
+    for (const auto& n : FNodes)
+      if (!n->ListedRmtName.empty()) FByListed.emplace(key(n->Contener, n->ListedRmtName), n.get());
+    FByListedValid = true;
+  }
+  // A recording the device lists twice under one remote name has two nodes.
+  for (auto [it, end] = FByListed.equal_range(key(Contener, RmtName)); it != end; ++it)
+    if (it->second->ListedId == Id && it->second->ListedPcName == PcName && it->second->Contener == Contener)
+      return it->second;
+  return nullptr;
 }
 
 TFileNode* TCRV3FileList::FindFile(std::string_view Contener, std::string_view Name) {
@@ -693,6 +712,8 @@ void TCRV3FileList::Release() {
   // Swapped out, not cleared: a cleared container keeps its memory.
   decltype(FByName)().swap(FByName);
   FByNameValid = false;
+  decltype(FByListed)().swap(FByListed);
+  FByListedValid = false;
   decltype(FByPath)().swap(FByPath);
   decltype(FNodes)().swap(FNodes);
   for (const auto& c : FConteners) c->Forget();

@@ -200,6 +200,12 @@ public:
   TFileNode* FindFile(std::string_view Contener, std::string_view Name);
   TFileNode* FindNode(std::string_view Contener, std::string_view Name) const;
   TFileNode* FindNodeByPath(std::string_view FilePath) const;
+  // The node downloaded as the device listed it (container, remote name, number and
+  // standard name), or nullptr. A device's list answer asks once per recording.
+  TFileNode* FindListed(std::string_view Contener, const std::string& RmtName, int32_t Id,
+                        const std::string& PcName) const;
+  // A node's listed fields were set: the look-up reads them again.
+  void ListedChanged() { FByListedValid = false; }
   TXFileItem* FindItem(std::string_view Contener, std::string_view Name) const;
   void SaveContener(std::string_view Contener);
   // The number after "ID=" on the file's first line; -1 when there is none.
@@ -253,6 +259,9 @@ private:
   // (a recordings answer asks once per recording, a scan adds thousands of nodes).
   mutable std::unordered_map<std::string, TFileNode*> FByName;
   mutable bool FByNameValid = false;
+  // Container + "/" + listed remote name -> the nodes of that name; built as FByName is.
+  mutable std::unordered_multimap<std::string, TFileNode*> FByListed;
+  mutable bool FByListedValid = false;
   std::vector<std::string> FUnseen;  // path keys of the files not yet seen, over a release
   bool FScanning = false;  // nodes added by a scan tell OnChange once, at its end
   bool FAddedInScan = false;

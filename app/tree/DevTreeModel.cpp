@@ -1,6 +1,7 @@
 #include "DevTreeModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -56,7 +57,14 @@ TTreeNode* TTreeNode::GetNextSibling() const {
   return i < FParent->FChildren.size() ? FParent->FChildren[i].get() : nullptr;
 }
 
-TTreeNodes::TTreeNodes() : FRoot(new TTreeNode(this, nullptr, "", 0)) {}
+TTreeNodes::TTreeNodes() : FRoot(new TTreeNode(this, nullptr, "", 0)) { Changed(); }
+
+void TTreeNodes::Changed() {
+  // One sequence for every tree, so that a tree made where another was freed never
+  // repeats that one's value.
+  static std::atomic<uint64_t> sequence{0};
+  FChanges = ++sequence;
+}
 
 TTreeNodes::~TTreeNodes() {
   // The view may be gone already; the node objects still go with their items.
@@ -70,6 +78,7 @@ TTreeNode* TTreeNodes::Add(TTreeNode* Parent, const std::string& Text, TBaseNode
   holder->FChildren.emplace_back(new TTreeNode(this, holder, Text, FNextId++));
   TTreeNode* node = holder->FChildren.back().get();
   node->Data = Data;
+  Changed();
   if (Observer) Observer->NodeAdded(*node);
   return node;
 }
@@ -81,6 +90,7 @@ void TTreeNodes::MoveBefore(TTreeNode* Node, TTreeNode* Before) {
   std::unique_ptr<TTreeNode> keep = std::move(*from);
   list.erase(from);
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(Before->Index()), std::move(keep));
+  Changed();
   if (Observer) Observer->NodeMoved(*Node);
 }
 
@@ -95,6 +105,7 @@ void TTreeNodes::MoveTo(TTreeNode* Node, TTreeNode* NewParent, size_t Index) {
   Index = std::min(Index, to.size());
   to.insert(to.begin() + static_cast<std::ptrdiff_t>(Index), std::move(keep));
   Node->FParent = holder;
+  Changed();
   if (Observer) Observer->NodeMoved(*Node);
 }
 
@@ -108,6 +119,7 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   Node->FreeObject();
   auto& list = Node->FParent->FChildren;
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(Node->Index()));
+  Changed();
 }
 
 void TTreeNodes::Clear() { DeleteChildrenOf(FRoot.get()); }

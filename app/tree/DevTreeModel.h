@@ -110,6 +110,9 @@ public:
   TTreeNode* FindById(uint64_t Id) const;
   // Every item, depth first in display order.
   std::vector<TTreeNode*> AllNodes() const;
+  // Changes with every item added, moved or deleted, and differs between trees: who
+  // keeps something derived from the items' order knows when to make it again.
+  uint64_t Changes() const { return FChanges; }
 
   // Runs when an item's expanded state changed (the user or the code expanded it).
   std::function<void(TTreeNode&)> OnExpandChange;
@@ -120,8 +123,11 @@ private:
   TTreeNode* Holder(const TTreeNode* Parent) const { return Parent ? const_cast<TTreeNode*>(Parent) : FRoot.get(); }
   void DeleteChildrenOf(TTreeNode* Node);
 
+  void Changed();
+
   std::unique_ptr<TTreeNode> FRoot;
   uint64_t FNextId = 1;
+  uint64_t FChanges = 0;
 };
 
 }  // namespace corvanta

@@ -753,26 +753,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
 }
 
 bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& RemoteName) const {
-  std::string xml;
-  FThread->GetWorkListXml(xml);
-  std::unique_ptr<TXWorkList> list;
-  try {
-    list = LoadReply<TXWorkList>(xml);
-  } catch (const std::exception&) {
-    return false;
-  }
-  for (size_t i = 0; i < list->ChildCount(); ++i) {
-    const TXWork* w = list->GetItem(i);
-    if (!w) continue;
-    TCmdParser p;
-    try {
-      p.LoadFromCommand(w->InpStr);
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (p.Command() == cmREC_READ && Param(p, 0) == Contener && Param(p, 1) == RemoteName) return true;
-  }
-  return false;
+  return FThread->HasDownload(Contener, RemoteName);
 }
 
 bool TVCLDevice::OwnDownloadFailed(const TDoObject& Job, bool Lost) {

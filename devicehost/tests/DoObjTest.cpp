@@ -39,6 +39,41 @@ TEST(DoList, IdsAndInsertBehindBusyHead) {
   EXPECT_EQ(list.FindById(99), nullptr);
 }
 
+// A list knows which downloads it holds, by their container and remote name, as jobs
+// come (added, inserted) and go (extracted, purged, released).
+TEST(DoList, KnowsTheDownloadsItHolds) {
+  auto download = [](const char* Contener, const char* Remote) {
+    auto job = Job(std::string("REC_READ=") + Contener + "," + Remote + ",*,0");
+    job->Contener = Contener;
+    job->RemoteName = Remote;
+    return job;
+  };
+  TDoList list;
+  list.Add(download("FAULT", "R1"));
+  list.Add(download("FAULT", "R1"));  // the same recording twice
+  list.Insert(0, download("FAULT", "R2"));
+  list.Add(download("TEST", "R1"));
+  list.Add(Job("REC_READLIST=FAULT"));
+  const struct {
+    const char* Contener;
+    const char* Remote;
+    bool Held;
+  } held[] = {{"FAULT", "R1", true}, {"FAULT", "R2", true}, {"TEST", "R1", true}, {"TEST", "R2", false},
+              {"FAULT", "R3", false}, {"", "", false}};
+  for (const auto& c : held) EXPECT_EQ(list.HoldsDownload(c.Contener, c.Remote), c.Held) << c.Contener << c.Remote;
+  // R2 runs and is taken out; one R1 goes by release, the other by the purge; TEST's
+  // R1 stays busy through the purge.
+  TCriObject* r2 = list.TakeFirst();
+  ASSERT_TRUE(list.Extract(r2));
+  EXPECT_FALSE(list.HoldsDownload("FAULT", "R2"));
+  list.ReleaseJobs({list.GetItem(0)->Id});
+  EXPECT_TRUE(list.HoldsDownload("FAULT", "R1"));
+  list.TakeItem(1);  // TEST's R1 runs
+  list.Purge();
+  EXPECT_FALSE(list.HoldsDownload("FAULT", "R1"));
+  EXPECT_TRUE(list.HoldsDownload("TEST", "R1"));
+}
+
 TEST(DoList, ExtractStampsANewIdInTheOtherList) {
   TDoList pending, done;
   pending.Add(Job("A"));

@@ -84,6 +84,14 @@ public:
     FItems.insert(Index, Item);
     invalidate();
   }
+  // Order: item numbers from 1, a permutation (checked by the bar).
+  void Reorder(const std::vector<int>& Order) {
+    QList<QLayoutItem*> items;
+    items.reserve(FItems.size());
+    for (int nr : Order) items.append(FItems[nr - 1]);
+    FItems = std::move(items);
+    invalidate();
+  }
   int count() const override { return static_cast<int>(FItems.size()); }
   QLayoutItem* itemAt(int Index) const override { return FItems.value(Index); }
   QLayoutItem* takeAt(int Index) override {
@@ -158,9 +166,10 @@ int TCoolBar::AddBand(QWidget* Control, bool NewRow) {
   return nr;
 }
 
-int TCoolBar::InsertBand(int BandNr, QWidget* Control) {
+int TCoolBar::InsertBand(int BandNr, QWidget* Control, bool NewRow) {
   const int nr = std::clamp(BandNr, 1, BandCount() + 1);
   auto* band = new TBand(this);
+  band->NewRow = NewRow;
   band->hide();
   FLayout->InsertWidget(nr - 1, band);
   SetBandControl(nr, Control);
@@ -181,6 +190,17 @@ void TCoolBar::SwapBands(int A, int B) {
   QLayoutItem* first = FLayout->takeAt(A - 1);
   FLayout->InsertItem(A - 1, second);
   FLayout->InsertItem(B - 1, first);
+}
+
+void TCoolBar::ReorderBands(const std::vector<int>& Order) {
+  const int count = BandCount();
+  if (static_cast<int>(Order.size()) != count) return;
+  std::vector<bool> seen(static_cast<size_t>(count), false);
+  for (int nr : Order) {
+    if (nr < 1 || nr > count || seen[static_cast<size_t>(nr - 1)]) return;
+    seen[static_cast<size_t>(nr - 1)] = true;
+  }
+  FLayout->Reorder(Order);
 }
 
 int TCoolBar::BandCount() const { return FLayout->count(); }

@@ -5,6 +5,8 @@
 // clearing it hides what the band held and leaves its owner to take it back. Bands
 // that do not fit beside each other go to a new row below, and a band wider than the
 // row is cut at its right edge: the bands never make the window wider.
+#include <vector>
+
 #include <QWidget>
 
 namespace corvanta {
@@ -20,13 +22,16 @@ public:
   // when the bands before it grow or shrink.
   int AddBand(QWidget* Control = nullptr, bool NewRow = false);
   // Inserts a band holding Control before band BandNr (appends when BandNr is past the
-  // last); returns its number.
-  int InsertBand(int BandNr, QWidget* Control);
+  // last); returns its number. NewRow as for AddBand.
+  int InsertBand(int BandNr, QWidget* Control, bool NewRow = false);
   // Removes band BandNr; its control is deleted with it.
   void RemoveBand(int BandNr);
   // Band A takes band B's place and B takes A's; the others stay. Numbers out of range
   // do nothing.
   void SwapBands(int A, int B);
+  // Puts the bands in the order Order gives (band numbers as they are now, each once);
+  // the bands are laid out once. Anything but such a permutation does nothing.
+  void ReorderBands(const std::vector<int>& Order);
   int BandCount() const;
   // nullptr for an empty band or a number out of range.
   QWidget* BandControl(int BandNr) const;

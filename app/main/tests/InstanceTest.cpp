@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -252,6 +256,65 @@ TEST_F(InstanceTest, AProgramWhoseDeviceStalledEndsAtOnceAndSavesItsSettings) {
   EXPECT_TRUE(saved.ValueExists("MainForm", "LeftWidth"));
 }
 #endif
+
+// A fleet of a thousand devices on line that answer nothing, half at a port where
+// nothing listens, half at one that never accepts: the program starts, tries every
+// device, and ends at once when asked (as a logout does), whatever its devices are
+// doing then. It used not to settle, and took minutes to end.
+TEST_F(InstanceTest, AThousandSilentDevicesAreTriedAndTheProgramEndsWhenAsked) {
+  constexpr int kDevices = 1000;
+  const std::string data = Home.Path + "/data";
+  // A listener that never accepts: its queue fills, and later connections wait.
+  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(silent, 1), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string silentConn = "OTCP;127.0.0.1;" + std::to_string(ntohs(addr.sin_port));
+  // A port given back: nothing listens there.
+  const int gone = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in closed{};
+  closed.sin_family = AF_INET;
+  closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  len = sizeof closed;
+  ASSERT_EQ(::bind(gone, reinterpret_cast<sockaddr*>(&closed), sizeof closed), 0);
+  ASSERT_EQ(::getsockname(gone, reinterpret_cast<sockaddr*>(&closed), &len), 0);
+  ::close(gone);
+  const std::string closedConn = "OTCP;127.0.0.1;" + std::to_string(ntohs(closed.sin_port));
+  std::string previous;
+  for (int i = 0; i < kDevices; ++i) {
+    const std::string name = "Dev" + std::to_string(1000 + i);
+    WriteFolderIni(data + "/" + name, "DEVICE",
+                   {{"Folder.PrevNode", previous},
+                    {"Device.DEV_TYPE", "Mrln"},
+                    {"Device.DEV_STR", i % 2 ? silentConn : closedConn},
+                    {"Device.ON_LINE", "1"}});
+    previous = name;
+  }
+  fs::create_directories(Home.Path + "/Vorntek");
+  WriteFileSafely(Home.Path + "/Vorntek/CorvantaV3.ini", "[PROG_CFG]\nWORK_DIR=" + data + "\n");
+  auto program = Start({});
+  // Every device tried: each says once that it could not be reached.
+  const std::string log = Home.Path + "/Vorntek/CorvantaV3.log";
+  auto said = [&](const std::string& Conn) {
+    std::ifstream in(log);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(Conn) != std::string::npos;
+    return n;
+  };
+  const bool tried = QTest::qWaitFor([&] { return said(closedConn) >= kDevices / 2 && said(silentConn) >= kDevices / 2; },
+                                     180000);
+  EXPECT_TRUE(tried) << said(closedConn) << " + " << said(silentConn) << " of " << kDevices;
+  program->terminate();
+  // Waiting for each device's connection in turn took minutes.
+  ASSERT_TRUE(WaitFinished(*program, 30000)) << "still running with its devices silent";
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAll().toStdString();
+  EXPECT_EQ(program->exitCode(), 0);
+  ::close(silent);
+}
 
 TEST_F(InstanceTest, AskedToEndWhileAnErrorBoxIsUpBeforeTheMainWindowItEnds) {
   const std::string data = Home.Path + "/data";

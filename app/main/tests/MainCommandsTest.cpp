@@ -36,11 +36,13 @@
 #include <QTreeWidget>
 
 #include "AddDev.h"
+#include "BeckUdp.h"
 #include "CoolBar.h"
 #include "AppTestSupport.h"
 #include "DevTreeView.h"
 #include "DeviceFileList.h"
 #include "DeviceTestSupport.h"
+#include "DiscoveryForm.h"
 #include "DiscoveryResponder.h"
 #include "EnterPassword.h"
 #include "EvDefinitionForm.h"
@@ -868,7 +870,8 @@ TEST_F(MainCommandsTest, DragAndDropMovesFoldersAndRefusesWhatWouldClash) {
   SaveTestImage(Main->grab().toImage(), "main-window-tree");
 }
 
-// Discovery: every reply case of the scripted answers, one responder on 127.0.0.1.
+// Discovery: each search's answers in its one window, each device with what the program
+// makes of it, and its end said; no box per answer. One responder on 127.0.0.1.
 TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
   uint32_t loopback = 0;
   ASSERT_TRUE(TryStrToInetAddr("127.0.0.1", loopback));
@@ -879,58 +882,128 @@ TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
   AddDevice("NoAddr", "FTCP");
   AddDevice("Relay", "FTCP;127.0.0.1;8040", nullptr, "FAKE2");
   TVCLDevice* same = AddDevice("Same", "FTCP;127.0.0.1;8040");
-  const std::string scan = Tr("TXT_NetScan");
 
-  auto find = [&](const std::string& type, const std::string& id, std::vector<TModalResult> answers) {
-    for (TModalResult a : answers) Dialogs.AnswerMessage(a);
-    const size_t before = Dialogs.Calls().size();
-    const std::string memo = Memo();
-    responder.SetReply(sim::DiscoveryResponder::FoundReply(type, id));
+  // A search with the one answer of type and id: its window's row, after the search ended.
+  auto search = [&](const std::string& type, const std::string& id) -> QTreeWidgetItem* {
+    responder.SetReply(id.empty() && type.empty() ? "" : sim::DiscoveryResponder::FoundReply(type, id));
+    const size_t asked = responder.Received().size();
     Main->DevSearchAct->trigger();
-    EXPECT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() >= before + answers.size() && Memo() != memo; }));
-    QTest::qWait(20);
-    std::vector<std::string> texts;
-    for (size_t i = before; i < Dialogs.Calls().size(); ++i) {
-      texts.push_back(Dialogs.Calls()[i].Text);
-      EXPECT_EQ(Dialogs.Calls()[i].Caption, scan);
+    EXPECT_TRUE(responder.WaitForReceived(asked + 1, std::chrono::seconds(5)));
+    if (!type.empty()) {
+      EXPECT_TRUE(WaitUntil([&] { return Main->DiscoveryReplies().Datagrams() == 1; }));
     }
-    return texts;
+    Main->Discovery().ReplyWindowEnd();
+    TDiscoveryForm* window = Main->DiscoveryForm();
+    EXPECT_TRUE(window && window->isVisible());
+    return window ? window->List->topLevelItem(0) : nullptr;
   };
-  EXPECT_EQ(find("NOPE", "X1", {mrOk}), std::vector<std::string>{Tr("KEY_UNKNOWN_DEV_TYPE") + "NOPE"});
+  auto state = [](QTreeWidgetItem* Row) { return Row ? Row->text(3).toStdString() : std::string("(no row)"); };
+  const std::string ip = "127.0.0.1";
+  const struct {
+    const char* Type;
+    const char* Id;
+    std::string State;
+    bool Add, Connect;
+  } cases[] = {
+      {"NOPE", "X1", Tr("KEY_UNKNOWN_DEV_TYPE") + "NOPE", false, false},
+      {"FAKE", "Other", Tr("TXT_IpNotAgree") + ": Other, " + Tr("TXT_Jest") + " 10.0.0.9  " + Tr("TXT_Odebrano") + " " + ip,
+       false, false},
+      {"FAKE", "NoAddr", Tr("TXT_IpNotAgree") + ": NoAddr, " + Tr("TXT_Jest") + "   " + Tr("TXT_Odebrano") + " " + ip,
+       false, false},
+      {"FAKE", "Serial", Tr("TXT_ConnTypNotAgree") + ": Serial", false, false},
+      {"FAKE", "Relay", Tr("TXT_UnkTypDev") + ": Relay", false, false},
+      {"FAKE", "..", Tr("KEY_BAD_DEV_ID") + " \"..\"", false, false},
+      {"FAKE", "Same", Tr("TXT_DoConnect") + ": Same?", false, true},
+      {"FAKE", "Found1", Tr("TXT_AddDev") + ": Found1?", true, false},
+  };
+  for (const auto& c : cases) {
+    QTreeWidgetItem* row = search(c.Type, c.Id);
+    ASSERT_NE(row, nullptr) << c.Id;
+    EXPECT_EQ(row->text(0).toStdString(), ip);
+    EXPECT_EQ(row->text(1).toStdString(), c.Type);
+    EXPECT_EQ(row->text(2).toStdString(), c.Id);
+    EXPECT_EQ(state(row), c.State) << c.Id;
+    EXPECT_EQ(Main->DiscoveryForm()->AddBtn->isEnabled(), c.Add) << c.Id;
+    EXPECT_EQ(Main->DiscoveryForm()->ConnectBtn->isEnabled(), c.Connect) << c.Id;
+    EXPECT_EQ(Main->DiscoveryForm()->List->topLevelItemCount(), 1) << c.Id;
+    EXPECT_EQ(Main->DiscoveryForm()->Status->text().toStdString(), Tr("TXT_NetScanFound") + ": 1") << c.Id;
+  }
   EXPECT_NE(Memo().find("127.0.0.1 Typ=NOPE  Id=X1"), std::string::npos);
-  EXPECT_EQ(find("FAKE", "Found1", {mrYes}),
-            std::vector<std::string>{Tr("TXT_AddDev") + ": Found1?\n" + Tr("TXT_Typ") + ": FAKE\nIP: 127.0.0.1"});
+  EXPECT_NE(Memo().find("127.0.0.1: " + Tr("KEY_BAD_DEV_ID") + " \"..\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(Data + "../CorvantaV3.ini"));
+
+  // The last row offers the new device: "Dodaj" adds it at the root with the driver's
+  // TCP module at the address that answered; the row then offers to connect it.
+  QTest::mouseClick(Main->DiscoveryForm()->AddBtn, Qt::LeftButton);
   TVCLDevice* found = DeviceList().FindByName("Found1");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->Description().ConnStr, "FTCP;127.0.0.1");
   EXPECT_EQ(found->GetTreeNode()->Parent(), nullptr);
   EXPECT_EQ(TExtIniFile(Data + "Found1/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "FTCP;127.0.0.1");
-  EXPECT_EQ(find("FAKE", "Other", {mrOk}),
-            std::vector<std::string>{Tr("TXT_IpNotAgree") + ": Other\n" + Tr("TXT_Jest") + " 10.0.0.9  " +
-                                     Tr("TXT_Odebrano") + " 127.0.0.1"});
-  EXPECT_EQ(find("FAKE", "NoAddr", {mrOk}),
-            std::vector<std::string>{Tr("TXT_IpNotAgree") + ": NoAddr\n" + Tr("TXT_Jest") + "   " +
-                                     Tr("TXT_Odebrano") + " 127.0.0.1"});
-  EXPECT_EQ(find("FAKE", "Serial", {mrOk}), std::vector<std::string>{Tr("TXT_ConnTypNotAgree") + ": Serial"});
-  EXPECT_EQ(find("FAKE", "Relay", {mrOk}), std::vector<std::string>{Tr("TXT_UnkTypDev") + ": Relay"});
-  // Not connected: Yes connects.
-  EXPECT_EQ(find("FAKE", "Same", {mrYes}), std::vector<std::string>{Tr("TXT_DoConnect") + ": Same?"});
+  EXPECT_EQ(state(Main->DiscoveryForm()->List->topLevelItem(0)), Tr("TXT_DoConnect") + ": Found1?");
+  // A known device not connected: "Połącz" connects it; the next search finds it present.
+  search("FAKE", "Same");
+  QTest::mouseClick(Main->DiscoveryForm()->ConnectBtn, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return same->IsConnected(); }));
-  EXPECT_EQ(find("FAKE", "Same", {mrOk}), std::vector<std::string>{Tr("TXT_AckReplay") + ": Same"});
-  // No identifier (a blank field; an empty one is no reply): "New_Device".
-  find("FAKE", " ", {mrYes});
+  EXPECT_EQ(state(search("FAKE", "Same")), Tr("TXT_AckReplay") + ": Same");
+  // No identifier (a blank field; an empty one is no reply): added as "New_Device".
+  EXPECT_EQ(state(search("FAKE", " ")), Tr("TXT_AddDev") + ": New_Device?");
+  QTest::mouseClick(Main->DiscoveryForm()->AddBtn, Qt::LeftButton);
   EXPECT_NE(DeviceList().FindByName("New_Device"), nullptr);
-  // An identifier that is no plain name makes nothing.
-  const size_t devices = DeviceList().Count();
-  responder.SetReply(sim::DiscoveryResponder::FoundReply("FAKE", ".."));
-  Main->DevSearchAct->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return Memo().find("\"..\"") != std::string::npos; }));
-  EXPECT_EQ(DeviceList().Count(), devices);
-  EXPECT_FALSE(fs::exists(Data + "../CorvantaV3.ini"));
-  EXPECT_NE(Memo().find("127.0.0.1: " + Tr("KEY_BAD_DEV_ID") + " \"..\""), std::string::npos);
-  EXPECT_TRUE(Dialogs.Done());
-  EXPECT_GE(responder.Received().size(), 10u);
+  // Nothing answers: the window and the pane say so.
+  EXPECT_EQ(search("", ""), nullptr);
+  EXPECT_EQ(Main->DiscoveryForm()->Status->text().toStdString(), Tr("TXT_NetScanNone"));
+  EXPECT_NE(Memo().find(Tr("TXT_NetScan") + ": " + Tr("TXT_NetScanNone")), std::string::npos);
+  // Never a box of its own, and one window for every search.
+  EXPECT_TRUE(Dialogs.Calls().empty());
+  EXPECT_EQ(Main->findChildren<TDiscoveryForm*>().size(), 1);
   EXPECT_EQ(responder.Received()[0], "0 6 FIND");
+}
+
+// A flood of answers from 127.0.0.1 (another program, spoofed datagrams): one window that
+// lists each device once and keeps a bounded number of them; the rest are counted and
+// said at the search's end. No box, and the pane gets no line per datagram.
+TEST_F(MainCommandsTest, DiscoveryFloodFillsOneBoundedWindow) {
+  uint32_t loopback = 0;
+  ASSERT_TRUE(TryStrToInetAddr("127.0.0.1", loopback));
+  sim::DiscoveryResponder responder("");
+  Main->SetDiscoveryTarget(loopback, responder.Port(), 0);
+  for (int search = 0; search < 2; ++search) {
+    Main->DevSearchAct->trigger();
+    const uint16_t port = Main->Discovery().BoundPort();
+    ASSERT_NE(port, 0);
+    TSimpUdp flood;
+    flood.SetAddress("127.0.0.1");
+    ASSERT_EQ(flood.Open(), 0);
+    constexpr int kDevices = 600, kBatch = 50;
+    size_t sent = 0;
+    for (int first = 0; first < kDevices; first += kBatch) {
+      // Every device answers twice, of a type no driver serves or of the driver's.
+      for (int repeat = 0; repeat < 2; ++repeat)
+        for (int i = first; i < first + kBatch; ++i, ++sent)
+          ASSERT_EQ(flood.SendTo("127.0.0.1", port,
+                                 sim::DiscoveryResponder::FoundReply(i % 2 ? "NOPE" : "FAKE", "Dev" + std::to_string(i))),
+                    0);
+      ASSERT_TRUE(WaitUntil([&] { return Main->DiscoveryReplies().Datagrams() == sent; }));
+    }
+    Main->Discovery().ReplyWindowEnd();
+    TDiscoveryForm* window = Main->DiscoveryForm();
+    ASSERT_NE(window, nullptr);
+    const int rows = window->List->topLevelItemCount();
+    EXPECT_EQ(rows, static_cast<int>(TDiscoveryReplies::kKept));
+    std::set<std::string> ids;
+    for (int r = 0; r < rows; ++r) ids.insert(window->List->topLevelItem(r)->text(2).toStdString());
+    EXPECT_EQ(ids.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(window->Status->text().toStdString(),
+              Tr("TXT_NetScanFound") + ": " + std::to_string(TDiscoveryReplies::kKept) + ", " + Tr("TXT_NetScanSkipped") +
+                  ": " + std::to_string(2 * (kDevices - TDiscoveryReplies::kKept)));  // each answer of those
+  }
+  EXPECT_TRUE(Dialogs.Calls().empty());
+  EXPECT_EQ(Main->findChildren<TDiscoveryForm*>().size(), 1);
+  // The pane shows the datagrams of a search up to the bound only.
+  size_t lines = 0;
+  for (size_t at = 0; (at = Memo().find("ACK;", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_LE(lines, 2 * TDiscoveryReplies::kKept);
 }
 
 TEST_F(MainCommandsTest, DoubleClickOnACommandOfAnOffLineDeviceAsksOnceToConnect) {

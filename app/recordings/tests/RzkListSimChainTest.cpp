@@ -181,6 +181,37 @@ TEST_F(RzkListSimChainTest, ArchiveDaysAreListedReadDownloadedRebuiltAndDeleted)
   EXPECT_EQ(Column(*w, 10), Strings{"A:\\R_FAULT\\R00001.cfg"});
 }
 
+// A device that lists 20,000 recordings, the scan downloading: the window shows them
+// all, and the device object queues each download once while it asks, for each
+// recording, whether its download is queued already (through the driver, the host, the
+// device object and the window).
+TEST_F(RzkListSimChainTest, ALongListIsShownAndEachRecordingQueuedOnce) {
+  constexpr int kCount = 20000;
+  std::vector<sim::MrlnSimDevice::Recording> recordings;
+  recordings.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    char trigger[32];
+    std::snprintf(trigger, sizeof trigger, "2026-01-12 %02d:%02d:%02d.%03d", i / 3600 % 24, i / 60 % 60, i % 60, i % 1000);
+    recordings.push_back(Rec(i + 1, trigger));
+  }
+  ASSERT_TRUE(Sim.AddRecordings("FAULT", std::move(recordings)));
+  ProgCfg().ScanFlag = true;
+  TVCLDevice* device = Connected("Long1", Orx.Port());
+  TRzkListForm* w = OpenList(*device, "FAULT");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == kCount; }, 120000)) << PaneText();
+  // Every recording is queued, being fetched or fetched, and none twice: the queue holds
+  // no more downloads than the list has recordings.
+  int queued = 0;
+  std::string head;
+  device->GetQueueHead(queued, head);
+  EXPECT_LE(queued, kCount);
+  EXPECT_GT(queued + Pane.CountContaining("Odczytano plik"), 0) << PaneText();
+  // The newest, listed first, is queued last: it still waits.
+  const std::string newest = w->List->topLevelItem(0)->text(10).toStdString();
+  EXPECT_TRUE(device->DevThread().HasDownload("FAULT", newest)) << newest;
+}
+
 TEST_F(RzkListSimChainTest, TheStartRecorderWindowMakesTheRecorderRecord) {
   ProgCfg().ScanFlag = false;
   Sim.SetStatusAnswer("ERR=0;PICK_UP=0;DISK_FREE=45;FAULT=0;TRENDS=0;BLOKED=0;TEST=0");
