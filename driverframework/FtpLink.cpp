@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -49,7 +50,15 @@ std::string FtpUrlEscape(std::string_view Path) {
   return out;
 }
 
+TFtpLimits& FtpLimits() {
+  static TFtpLimits limits;
+  return limits;
+}
+
 namespace {
+
+// The longest a call waits before it asks its abort again.
+constexpr int kAbortSliceMs = 100;
 
 constexpr size_t FtpMaxFile = 256u * 1024 * 1024;  // no device file is that large
 
@@ -81,6 +90,37 @@ size_t WatchReplies(char* Ptr, size_t Size, size_t N, void* User) {
   return n;
 }
 
+// Runs the handle's operation through a multi handle, so that the wait can be broken
+// off between slices when Aborted says so.
+CURLcode RunAbortable(CURL* C, const std::function<bool()>& Aborted, bool& WasAborted) {
+  CURLM* m = curl_multi_init();
+  if (!m) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(m, C);
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    if (Aborted && Aborted()) {
+      WasAborted = true;
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    int running = 0;
+    if (curl_multi_perform(m, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(m, &left))
+        if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+      break;
+    }
+    curl_multi_poll(m, nullptr, 0, kAbortSliceMs, nullptr);
+  }
+  curl_multi_remove_handle(m, C);
+  curl_multi_cleanup(m);
+  return result;
+}
+
 // One operation on its own handle; Setup adds what the operation needs.
 template <class F>
 TFtpOutcome Perform(const TFtpTarget& Target, const std::string& UrlPath, F&& Setup) {
@@ -91,26 +131,38 @@ TFtpOutcome Perform(const TFtpTarget& Target, const std::string& UrlPath, F&& Se
   if (!c) return {TFtpStatus::LoginFailed, "FTP client not available"};
   char err[CURL_ERROR_SIZE] = {};
   bool loggedIn = false;
+  TFtpLimits limits = FtpLimits();
+  if (const char* env = std::getenv("CORVANTA_FTP_STALL_S")) {
+    int32_t v = 0;
+    if (TextToInt(env, v) && v >= 1 && v <= 600) limits.StallS = v;
+  }
   const std::string url = "ftp://" + Target.Host + ":" + std::to_string(Target.Port) + "/" + UrlPath;
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_USERNAME, Target.User.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, Target.Password.c_str());
   curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-  curl_easy_setopt(c, CURLOPT_FTP_RESPONSE_TIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.StallS);
+  curl_easy_setopt(c, CURLOPT_FTP_RESPONSE_TIMEOUT, limits.StallS);
+  // A server that drips is as stalled as one that stops: a device's disk on the
+  // network delivers far more than the limit.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.LowSpeedBytes);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.StallS);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WatchReplies);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &loggedIn);
   Setup(c);
-  const CURLcode r = curl_easy_perform(c);
+  bool aborted = false;
+  const CURLcode r = RunAbortable(c, Target.Aborted, aborted);
   curl_easy_cleanup(c);
   if (r == CURLE_OK) return out;
   out.Error = err[0] ? err : curl_easy_strerror(r);
-  if (!loggedIn)
+  if (aborted)
+    out.Status = TFtpStatus::Aborted;
+  else if (r == CURLE_OPERATION_TIMEDOUT)
+    out.Status = TFtpStatus::Stalled;
+  else if (!loggedIn)
     out.Status = TFtpStatus::LoginFailed;
   else if (r == CURLE_REMOTE_FILE_NOT_FOUND || r == CURLE_FTP_COULDNT_RETR_FILE || r == CURLE_QUOTE_ERROR ||
            r == CURLE_REMOTE_ACCESS_DENIED || r == CURLE_UPLOAD_FAILED)

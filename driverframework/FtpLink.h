@@ -5,8 +5,12 @@
 // A call tells a failure before the transfer (connecting, logging in) from a refusal of
 // the command itself and from a transfer broken off, so that the drivers can retry a
 // login without repeating half a transfer.
+// Every call is bounded: a server that does not connect, stops answering or stops
+// sending (or drips) is given up as stalled, and the caller's abort breaks a call off
+// within a tenth of a second, so a device thread inside a transfer can always be ended.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,14 +21,29 @@ struct TFtpTarget {
   int Port = 21;
   std::string User;
   std::string Password;
+  // Asked while the call waits; true breaks it off (the device's cancel, the program's end).
+  std::function<bool()> Aborted = {};
 };
 
 enum class TFtpStatus {
   Ok,
-  LoginFailed,    // no connection, or the login was refused; nothing was transferred
-  Refused,        // the server refused the command (no such file, deletion forbidden)
-  TransferFailed  // the data connection broke off or the file was too large
+  LoginFailed,     // no connection, or the login was refused; nothing was transferred
+  Refused,         // the server refused the command (no such file, deletion forbidden)
+  TransferFailed,  // the data connection broke off or the file was too large
+  Stalled,         // no connection, answer or data in time, or data slower than the limit
+  Aborted          // broken off by Aborted
 };
+
+// The bounds of every call. StallS: the longest wait for a connection or a server's
+// answer, and how long data may come slower than LowSpeedBytes a second.
+struct TFtpLimits {
+  long StallS = 10;
+  long LowSpeedBytes = 1024;
+};
+// The limits calls take (a test of this library sets them); the environment's
+// CORVANTA_FTP_STALL_S (1 ... 600), when set, replaces StallS, so that a test of the
+// whole program need not wait the full bound.
+TFtpLimits& FtpLimits();
 
 struct TFtpOutcome {
   TFtpStatus Status = TFtpStatus::Ok;

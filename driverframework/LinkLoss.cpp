@@ -44,8 +44,9 @@ std::string LinkLostText(int32_t Result) {
   return LangText(kGroup, key);
 }
 
-bool TakeLinkLoss(TCmmDevice& Cmm, int32_t Result, std::atomic<bool>& Connected, std::string& ErrStr) {
-  if (!Connected || !LinkEnded(Cmm, Result)) return false;
+bool TakeLinkLoss(TCmmDevice& Cmm, int32_t Result, std::atomic<bool>& Connected, std::string& ErrStr,
+                  bool OwnLinkGone) {
+  if (!Connected || Result == rc::Ok || !(OwnLinkGone || LinkEnded(Cmm, Result))) return false;
   Connected = false;
   ErrStr = LinkLostText(Result);
   return true;

@@ -26,7 +26,10 @@ std::string LinkLostText(int32_t Result);
 
 // The step itself, after a device command failed with Result: on a connected device
 // whose link it ended, Connected := false and ErrStr := LinkLostText. True when so.
-bool TakeLinkLoss(TCmmDevice& Cmm, int32_t Result, std::atomic<bool>& Connected, std::string& ErrStr);
+// OwnLinkGone: the driver found a link of its own to the device gone (its FTP server
+// stalled), which the module cannot know of.
+bool TakeLinkLoss(TCmmDevice& Cmm, int32_t Result, std::atomic<bool>& Connected, std::string& ErrStr,
+                  bool OwnLinkGone = false);
 
 // Start-up: the texts' language group.
 void InitLinkLoss();

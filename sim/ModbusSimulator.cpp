@@ -309,7 +309,7 @@ void ModbusSimulator::Send(Bytes a, const MbusOptions& o, size_t requestBytes, c
       case MbusFault::Exception: a = Exception(a, static_cast<uint8_t>(fault->Code), fault->Sub); break;
       case MbusFault::Short: if (a.size() > 2) a.pop_back(); break;
       case MbusFault::Foreign: a[0] = static_cast<uint8_t>(a[0] + 1); break;
-      case MbusFault::BadCheck: case MbusFault::Pause: break;
+      case MbusFault::BadCheck: case MbusFault::Pause: case MbusFault::Drip: break;
     }
   }
   Bytes frame = o.Ascii ? AsciiFrame(a.data(), a.size()) : RtuFrame(a.data(), a.size());
@@ -323,10 +323,11 @@ void ModbusSimulator::Send(Bytes a, const MbusOptions& o, size_t requestBytes, c
   }
   // A pause splits the answer as a slow or busy device would.
   size_t pauseAt = fault && fault->What == MbusFault::Pause ? frame.size() / 2 : frame.size();
+  const bool drip = fault && fault->What == MbusFault::Drip;
   size_t done = 0;
   while (done < frame.size()) {
-    if (done == pauseAt) std::this_thread::sleep_for(std::chrono::milliseconds(fault->DelayMs));
-    size_t end = done < pauseAt ? pauseAt : frame.size();
+    if (done == pauseAt || (drip && done > 0)) std::this_thread::sleep_for(std::chrono::milliseconds(fault->DelayMs));
+    size_t end = drip ? done + 1 : done < pauseAt ? pauseAt : frame.size();
     ssize_t w = ::write(FMaster, frame.data() + done, end - done);
     if (w > 0) {
       done += static_cast<size_t>(w);

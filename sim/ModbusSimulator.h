@@ -38,6 +38,7 @@ struct MbusFault {
     Short,      // the answer one byte shorter, with a correct checksum
     Foreign,    // the answer as from another device number
     Pause,      // the answer's first half, DelayMs of silence, then the rest
+    Drip,       // the answer a byte at a time, DelayMs apart
   };
   Kind What = Silence;
   uint8_t Function = 0;  // 0 = any

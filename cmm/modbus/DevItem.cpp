@@ -1,6 +1,7 @@
 #include "DevItem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "CmmText.h"
@@ -25,6 +26,8 @@ constexpr int kReadWaitMs = 1000;
 constexpr int kInterByteMs = 30;
 constexpr int kTryPauseMs = 10;
 constexpr int kRs485TurnMs = 2;
+// What an answer may take beyond its bytes at the line's pace (a converter's buffering).
+constexpr int kAnswerMarginMs = 100;
 
 bool ParseInt(std::string_view s, int64_t lo, int64_t hi, int32_t& out) {
   int64_t v = 0;
@@ -72,6 +75,13 @@ int64_t TDevItem::NowMs() const {
 
 int TDevItem::GapMs(int Rate) {
   return static_cast<int>(std::max<int64_t>(10, RoundToInt64(5 * 10000.0 / Rate)));
+}
+
+int TDevItem::AnswerLimitMs(int Rate, size_t Bytes) {
+  // Each byte at half the line's pace, but never less than the port's own read total of
+  // 1 ms a byte, and the silence that ends an answer of any length.
+  const double perByte = std::max(1.0, 2 * 10000.0 / Rate);
+  return static_cast<int>(std::ceil(double(Bytes) * perByte)) + 2 * GapMs(Rate) + kAnswerMarginMs;
 }
 
 namespace {
@@ -316,8 +326,16 @@ size_t TDevItem::PollLine(uint8_t* Buf, size_t Room, size_t Expected, bool Until
   };
   bool done = lineEnd(0);
   auto last = TClock::now();
+  // The whole answer has a bound, not only the gaps between its bytes: a line that
+  // drips would hold the port, and every device on it, as long as it dripped.
+  const auto answerEnd =
+      last + milliseconds(AnswerLimitMs(kBaudRates[FSettings.BaudIndex], Expected > 0 ? Expected : Room));
   bool marked = false;
   while (!done && received > 0 && received < Room && !(Expected > 0 && received == Expected)) {
+    if (!UntilLineEnd && TClock::now() >= answerEnd) {
+      received = 0;  // nothing of a late answer is taken
+      break;
+    }
     size_t k = serial::ReadSome(FPortFd, Buf + received, Room - received);
     if (k > 0) {
       received += k;
@@ -336,7 +354,7 @@ size_t TDevItem::PollLine(uint8_t* Buf, size_t Room, size_t Expected, bool Until
       if (marked) break;
       marked = true;
     }
-    WaitGap(now + gap);
+    WaitGap(std::min(answerEnd, now + gap));
   }
   if (FDriverMode != 0) FReciveUs += duration_cast<microseconds>(TClock::now() - start).count();
   return received;

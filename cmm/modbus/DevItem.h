@@ -77,6 +77,9 @@ public:
 
   // The receive gap of driver modes 1 and 2 in ms at this rate.
   static int GapMs(int Rate);
+  // The longest an RTU answer of Bytes bytes may take from its first byte in driver
+  // modes 1 and 2; one that takes longer counts as no answer.
+  static int AnswerLimitMs(int Rate, size_t Bytes);
 
 private:
   int CloseLocked();

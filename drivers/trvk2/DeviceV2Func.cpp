@@ -440,9 +440,12 @@ int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
     uint8_t card[48] = {};
     int32_t len = 24;
     uint8_t head[128] = {};
-    if (Device()->OwnKonwers(chBECK, id, card, len, 0) == 0 && card[3] != 0 && Read(deCfgRead, head, 126) == 0)
-      CardListed(Ftp().ReadRecDir(int32_t(Be32(head + v2::cf::Serial)), *list) == 0,
-                 v3::V3Text("TXT_T128") + "\\e\\n");
+    if (Device()->OwnKonwers(chBECK, id, card, len, 0) == 0 && card[3] != 0 && Read(deCfgRead, head, 126) == 0) {
+      const int32_t c = Ftp().ReadRecDir(int32_t(Be32(head + v2::cf::Serial)), *list);
+      // A stalled server is a lost link, not a card without recordings: the list fails with it.
+      if (r == 0 && c != 0 && Ftp().Stalled()) return c;
+      CardListed(c == 0, v3::V3Text("TXT_T128") + "\\e\\n");
+    }
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;

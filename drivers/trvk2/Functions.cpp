@@ -277,11 +277,12 @@ int32_t THdDevice::Dispatch(TCmdParser& Cmd) {
 }
 
 int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
+  FDef->Ftp().TakeStall();  // a stall belongs to the command it broke off
   const int32_t r = Dispatch(Cmd);
-  // A failure that ended the connection (the TCP module ends it on a time-out too)
-  // marks the device closed, so that the host opens it again; the module's device stays
-  // as it is until that opening.
-  TakeLinkLoss(*CmmDevice, r, Connected, Cmd.ErrStr);
+  // A failure that ended the connection (the TCP module ends it on a time-out too), or
+  // an FTP server that stalled, marks the device closed, so that the host opens it
+  // again; the module's device stays as it is until that opening.
+  TakeLinkLoss(*CmmDevice, r, Connected, Cmd.ErrStr, FDef->Ftp().TakeStall());
   if (Cmd.ErrStr.empty() && r != 0) TrvkClass().GetErrStrSS(this, false, r, Cmd.ErrStr, 300);
   return r;
 }

@@ -377,7 +377,7 @@ int32_t TDeviceV3Func::ReadRecorderList(std::string& Strm) {
     const int32_t c = FileSessionMode ? ReadCardList(CardFolder(), false, *list)
                                       : Ftp().ReadRecDir(int32_t(Be32(InfoBlock.data() + 4)), *list);
     // A card the link failed on is no card without recordings: the list fails with it.
-    if (r == 0 && c != 0 && LinkEnded(*Device(), c)) return c;
+    if (r == 0 && c != 0 && (LinkEnded(*Device(), c) || Ftp().Stalled())) return c;
     CardListed(c == 0, v3::V3Text(FileSessionMode ? "TXT_T129" : "TXT_T128") + "\\e\\n");
   }
   list->SaveToStr(Strm, true, 0, true);

@@ -9,6 +9,7 @@
 #include "DotNumber.h"
 #include "Exception.h"
 #include "IniFile.h"
+#include "ModuleInterface.h"
 #include "StreamIni.h"
 #include "XmlTools.h"
 
@@ -46,6 +47,8 @@ std::vector<std::string_view> Lines(std::string_view Text) {
 
 TTrvkFtp::TTrvkFtp(TCmmDevice* ADevice) : FDevice(ADevice) {
   if (FDevice && FDevice->IsNet()) FTarget.Host = FDevice->IP();
+  // The connection's cancel (the device closed, the program ending) ends a transfer too.
+  if (FDevice) FTarget.Aborted = [Device = FDevice] { return Device->Breaking(); };
 }
 
 template <class F>
@@ -61,6 +64,10 @@ int32_t TTrvkFtp::Run(F&& Op, int32_t Refused, const char* What) {
   }
   switch (r.Status) {
     case TFtpStatus::Ok: return 0;
+    case TFtpStatus::Stalled:
+      FStalled = true;
+      return StallCode;
+    case TFtpStatus::Aborted: return CMM_ERR_ABORTED;
     case TFtpStatus::LoginFailed: return trc::NoFtp;
     case TFtpStatus::Refused:
       if (Refused != 0) return Refused;
@@ -112,7 +119,9 @@ int32_t TTrvkFtp::ReadRecDir(int32_t Container, TRecorderInfoList& List) {
 int32_t TTrvkFtp::GetSized(const std::string& RmtName, std::string& Strm) {
   std::string listing;
   int32_t r = Run([&] { return FtpListPath(FTarget, RmtName, listing); }, ListingUnusable, "FTP");
-  if (r < 0) return r;  // no login; a listing the server refused only leaves the size unknown
+  // No login, a stall or a cancel end it; a listing the server refused only leaves the
+  // size unknown.
+  if (r != 0 && r != ListingUnusable) return r;
   const std::vector<std::string_view> lines = Lines(listing);
   int64_t size = 0;
   FileSize = r == 0 && !lines.empty() && ListedSize(lines.front(), size) ? static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX))

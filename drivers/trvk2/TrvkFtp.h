@@ -2,9 +2,13 @@
 // The recorder's disk over FTP. Every operation logs in, does one thing and logs out;
 // nothing stays connected between operations. Only a connection through a TCP module
 // has an address to reach (-616 otherwise, without any connection attempt).
+// An operation the server stalls (FtpLink's bounds) ends with StallCode and marks the
+// FTP link stalled, which the device object takes as a lost link; the connection's
+// cancel breaks an operation off with 15 (CMM_ERR_ABORTED).
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "CommDll.h"
 #include "FtpLink.h"
@@ -20,6 +24,9 @@ public:
   explicit TTrvkFtp(TCmmDevice* ADevice);
   // 21 unless the connection string names another port ("FTP=<port>").
   void SetPort(int Port) { FTarget.Port = Port; }
+
+  // The code of an operation the server stalled: no answer in time.
+  static constexpr int32_t StallCode = 10060;  // CMM_WSAETIMEDOUT
 
   // 0, -616 without a TCP connection, -611 when the second attempt fails too.
   int32_t Login();
@@ -39,6 +46,10 @@ public:
   // column 56) to List; lines of other files are skipped.
   static void AddRecDirListing(const std::string& Folder, const std::string& Listing, TRecorderInfoList& List);
 
+  // Whether an operation since the last TakeStall was stalled; TakeStall also forgets it.
+  bool Stalled() const { return FStalled; }
+  bool TakeStall() { return std::exchange(FStalled, false); }
+
   std::string UserName = "trv";  // the version-2 recorder's account
   std::string Password = "qzv";
   int32_t FileSize = 0;
@@ -50,6 +61,7 @@ private:
   int32_t Run(F&& Op, int32_t Refused, const char* What);
   TCmmDevice* FDevice;
   TFtpTarget FTarget;
+  bool FStalled = false;
 };
 
 }  // namespace corvanta

@@ -238,3 +238,31 @@ TEST_F(KelvaneTest, ClosingWaitsForATransactionOfAnotherThread) {
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), CMM_ERR_NOT_OPEN);
   EXPECT_EQ(M.GetPortHandle(Id), -1);
 }
+
+// An answer that drips, each byte within the gap but the whole far slower than the line
+// (8 ms a byte at 115200 baud): each try is cut off at the answer's bound, and the
+// request that got no answer in any try leaves the link lost, in both polling modes.
+// The same answer at the line's pace arrives whole.
+TEST_F(KelvaneTest, AnAnswerThatDripsIsCutOffAndTheLinkLost) {
+  constexpr uint32_t kBase = 0x4000;
+  Dev.AddMemory(0, kBase, 64, 0x5A);
+  Start();
+  for (const char* mode : {"2", "1"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(M.SetDrvParam(Id, "DRIVER_MODE", mode), 0);
+    Bytes got(64, 0);
+    ASSERT_EQ(M.ReadMem(Id, got.data(), kBase, 64), 0);
+    EXPECT_EQ(got, Bytes(64, 0x5A));
+    const size_t before = Sim->Requests().size();
+    Sim->Inject({MbusFault::Drip, corvanta::mbus::fnReadMem, 0, -1, 0, -1, 8});
+    EXPECT_EQ(M.ReadMem(Id, got.data(), kBase, 64), CMM_ERR_NO_ANSWER);
+    EXPECT_EQ(Status("LINK"), "0");
+    Sim->ClearFaults();
+    // The simulator has taken every try: the answers still on their way end.
+    ASSERT_TRUE(Sim->WaitForRequests(before + 5, std::chrono::seconds(30)));
+    // Opened again, the device answers.
+    M.CloseDev(Id);
+    ASSERT_EQ(M.OpenDev(Id), 0);
+    EXPECT_EQ(Status("LINK"), "1");
+  }
+}

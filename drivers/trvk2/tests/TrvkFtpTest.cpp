@@ -8,9 +8,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "DeviceDef.h"
 #include "FtpServer.h"
+#include "FtpStallProxy.h"
+#include "ModuleInterface.h"
 #include "StreamIni.h"
 #include "TrvkFtp.h"
 #include "TrvkTestEnv.h"
@@ -229,6 +233,95 @@ TEST_F(TrvkFtpTest, ASerialDeviceHasNoFtp) {
   LevelDef def(&serial, prmADMIN);
   EXPECT_EQ(def.DeleteFile("B:\\X"), -616);
   EXPECT_EQ(def.FtpGet("A:\\CHIP.INI", data), -616);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits for Done in short slices, at most Ms; whether it came.
+bool WaitFor(const std::function<bool()>& Done, int Ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A server that stalls, with the stall's bound shortened (and restored).
+class TrvkFtpStallTest : public TrvkFtpTest {
+protected:
+  void SetUp() override {
+    TrvkFtpTest::SetUp();
+    if (IsSkipped()) return;
+    std::string bytes(4096, 'r');
+    WriteText(fs::path(Disk.Path) / "B:" / "RZ_0003" / "R01_0003", bytes);
+    Saved = FtpLimits();
+  }
+  void TearDown() override { FtpLimits() = Saved; }
+  TFtpLimits Saved;
+};
+
+// A listing or a file whose data stop, drip, or whose server stops answering after the
+// command: the operation is given up as stalled, with the stall's code, and its
+// connection closed.
+TEST_F(TrvkFtpStallTest, AStalledOperationIsGivenUpAsStalled) {
+  FtpLimits().StallS = 1;
+  const struct {
+    const char* Name;
+    const char* Trigger;
+    sim::TFtpStall How;
+    bool Listing;
+  } cases[] = {
+      {"listing stops", "LIST", sim::TFtpStall::Stop, true},
+      {"listing drips", "LIST", sim::TFtpStall::Drip, true},
+      {"listing unanswered", "LIST", sim::TFtpStall::Silent, true},
+      {"file stops", "RETR", sim::TFtpStall::Stop, false},
+      {"file drips", "RETR", sim::TFtpStall::Drip, false},
+      {"file unanswered", "RETR", sim::TFtpStall::Silent, false},
+  };
+  auto server = Server();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sim::FtpStallProxy proxy(server->Port, c.Trigger, c.How);
+    auto ftp = Ftp(proxy.Port);
+    auto list = NewNode<TRecorderInfoList>();
+    std::string data;
+    const int32_t r = c.Listing ? ftp->ReadRecDir(3, *list) : ftp->GetSized("B:\\RZ_0003\\R01_0003", data);
+    EXPECT_EQ(r, TTrvkFtp::StallCode);
+    EXPECT_TRUE(ftp->TakeStall());
+    EXPECT_FALSE(ftp->Stalled());  // taken
+    EXPECT_EQ(proxy.Triggered(), 1);
+    EXPECT_TRUE(WaitFor([&] { return proxy.GivenUp() == 1; }));
+    // The same server, healed, serves the operation whole.
+    proxy.Heal();
+    const int32_t again = c.Listing ? ftp->ReadRecDir(3, *list) : ftp->GetSized("B:\\RZ_0003\\R01_0003", data);
+    EXPECT_EQ(again, 0);
+    EXPECT_FALSE(ftp->Stalled());
+    if (c.Listing) EXPECT_EQ(list->ChildCount(), 1u);
+    else EXPECT_EQ(data, std::string(4096, 'r'));
+  }
+}
+
+// The connection's cancel (the device closed, the program ending) breaks off an
+// operation that no bound would end for a long time.
+TEST_F(TrvkFtpStallTest, TheConnectionsCancelBreaksAStallOff) {
+  FtpLimits().StallS = 600;
+  auto server = Server();
+  for (sim::TFtpStall how : {sim::TFtpStall::Stop, sim::TFtpStall::Drip, sim::TFtpStall::Silent}) {
+    sim::FtpStallProxy proxy(server->Port, "RETR", how);
+    auto ftp = Ftp(proxy.Port);
+    std::string data;
+    auto done = std::async(std::launch::async, [&] { return ftp->GetSized("B:\\RZ_0003\\R01_0003", data); });
+    ASSERT_TRUE(WaitFor([&] { return proxy.Triggered() == 1; }));
+    Tcp.SetBreakFlag(true);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(done.get(), CMM_ERR_ABORTED);
+    EXPECT_FALSE(ftp->Stalled());  // a cancel is no lost link
+    EXPECT_TRUE(WaitFor([&] { return proxy.GivenUp() == 1; }));
+    Tcp.SetBreakFlag(false);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace corvanta {
 namespace {
 // Longest sleep inside a wait, so that an abort from another thread is seen soon.
 constexpr auto kSlice = std::chrono::milliseconds(10);
+// What a part of a frame may take beyond its bytes at half the line's pace.
+constexpr auto kPartMargin = std::chrono::milliseconds(500);
 }  // namespace
 
 int TSerialStream::OpenLink() {
@@ -50,18 +52,23 @@ int TSerialStream::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, s
   if (Received) *Received = 0;
   if (FFd < 0) return CMM_ERR_NOT_OPEN;
   if (Progress) Progress(0);
-  auto since = Start;
+  // The first byte may take the request's time-out; from it on the part comes at the
+  // line's pace, so a line that drips is given up as soon as it falls well behind, not
+  // held while each byte comes within the time-out of the last.
+  const auto perByte = std::chrono::microseconds(2 * 10'000'000LL / std::max(FRate, 1));
+  TClock::time_point deadline = Start + std::chrono::milliseconds(FTimeout);
+  bool begun = false;
   while (got < N) {
     if (FAbort) return CMM_ERR_ABORTED;
     const size_t n = serial::ReadSome(FFd, Buf + got, N - got);
     if (n > 0) {
+      if (!begun) deadline = TClock::now() + perByte * int64_t(N) + kPartMargin;
+      begun = true;
       got += n;
       if (Received) *Received = got;
-      since = TClock::now();
       if (Progress) Progress(got);
       continue;
     }
-    const auto deadline = since + std::chrono::milliseconds(FTimeout);
     if (TClock::now() > deadline) return CMM_WSAETIMEDOUT;
     serial::WaitReadable(FFd, std::min(deadline, TClock::now() + kSlice));
   }

@@ -23,6 +23,8 @@ public:
   int Drain() override;
   // 32 when the line takes fewer bytes than the frame within the time-out.
   int SendBuffer(const uint8_t* Buf, size_t Len) override;
+  // The first byte within the time-out from Start, the whole part within twice its
+  // bytes' time at the line's rate (and a margin) from the first byte.
   int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) override;
   void SetAbort(bool On) override { FAbort = On; }
 
