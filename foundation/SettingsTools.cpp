@@ -75,6 +75,8 @@ constexpr TLangText kSettingsTexts[] = {
     {"TXT026", "Obcięcie napisu '%s' do '%s'"},
     {"TXT027", "Niewłaściwy zapis daty/godziny"},
     {"TXT028_s", "Plik nie istnieje %s"},
+    {"TXT029_s", "Urządzenie przechowuje wartość z krokiem %s, wartość między krokami dla nastawy"},
+    {"TXT030_s", "Urządzenie nie przechowuje znaków %s (przechowuje: %s) dla nastawy"},
 };
 
 constexpr char kGroupName[] = "SettingsTools";
@@ -178,6 +180,13 @@ std::string TSttObject::FGetDescr() const { return Descr.empty() ? XName() : Des
 
 void TSttObject::SetCfgIsWrong() {
   if (auto* root = dynamic_cast<TSettGroup*>(GetMainNode())) root->FCfgIsWrong = true;
+}
+
+void TSttObject::SetCfgIsWrong(const std::string& Reason) {
+  auto* root = dynamic_cast<TSettGroup*>(GetMainNode());
+  if (!root) return;
+  root->FCfgIsWrong = true;
+  if (root->FWrongReason.empty()) root->FWrongReason = Reason;
 }
 
 std::string TSttObject::GetKeyPath() const {
@@ -473,7 +482,7 @@ std::string CheckedValue(TSettItem& item, std::string_view Marker, bool& Valid) 
   std::string err;
   Valid = item.GetValidatedValue(value, err);
   if (!Valid) {
-    item.SetCfgIsWrong();
+    item.SetCfgIsWrong(err);
     item.DoMsgOut(err + std::string(Marker));
   }
   return value;
@@ -588,7 +597,7 @@ void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
       std::string msg;
       if (!dst->SetValue(newValue, msg)) {
         // Writing the old value while answering success would lose the user's change.
-        dst->SetCfgIsWrong();
+        dst->SetCfgIsWrong(msg.empty() ? path : msg);
         DoMsgOut("Błąd aktualizacji nastawy :" + path);
       }
     } else if (auto* srcGroup = dynamic_cast<TSettGroup*>(child)) {
@@ -602,6 +611,7 @@ void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
 
 bool TSettGroup::LoadValuesFromStr(std::string_view XmlText) {
   FCfgIsWrong = false;
+  FWrongReason.clear();
   auto parsed = NewNode<TSettGroup>(nullptr, TSettGroup::ClassTName(), MsgOut());
   if (!parsed->LoadFromStr(XmlText)) {
     SetCfgIsWrong();
