@@ -362,7 +362,10 @@ TSettItem* TSettGroup::AddStringSetting(std::string_view Name, std::string_view 
   const auto end = std::find(Chars.begin(), Chars.end(), '\0');
   const std::string current = Cp1250ToUtf8(std::string_view(Chars.data(), static_cast<size_t>(end - Chars.begin())));
   const int32_t maxLen = Chars.empty() ? 0 : static_cast<int32_t>(Chars.size() - 1);
-  return AddStringSetting(Name, ADescr, current, Default, maxLen);
+  TSettItem* item = AddStringSetting(Name, ADescr, current, Default, maxLen);
+  // A character the code page lacks would reach the device as '?'.
+  if (item) item->FGetSTool()->FSetChars("CP1250");
+  return item;
 }
 
 TSettItem* TSettGroup::AddSelectSetting(std::string_view Name, std::string_view ADescr, std::string_view Items,
