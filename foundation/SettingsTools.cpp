@@ -568,6 +568,55 @@ uint32_t TSettGroup::GetIpSettingAsInt(std::string_view Name) {
   return StrToIP(text, ip) ? ip : 0;
 }
 
+// ---- what the device holds -------------------------------------------------------------
+
+namespace {
+
+bool SameHeld(TSettItem& Sent, TSettItem& Held) {
+  const std::string a = Sent.FGetCurrValue(), b = Held.FGetCurrValue();
+  if (a == b) return true;
+  const TXCfgType type = Sent.FGetSettType();
+  if (type == xmINT || type == xmFLOAT) {
+    double x = 0, y = 0;
+    return TBaseXCfgTool::StrToFloatSmart(a, x) && TBaseXCfgTool::StrToFloatSmart(b, y) && x == y;
+  }
+  if (type == xmBOOL) return StrXToBool(a) == StrXToBool(b);
+  return false;
+}
+
+bool SwitchedOff(TSettItem& Item) {
+  const std::string rule = Item.Tool().FGetEnabRegule();
+  if (rule.empty()) return false;
+  try {
+    return !Item.CheckRegule(rule);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void CollectHeld(TSettGroup& Sent, TSettGroup& Held, const std::string& Caption,
+                 std::vector<TSettHeldOtherwise>& Out) {
+  for (size_t i = 0; i < Sent.ChildCount(); ++i) {
+    TLhXMLNode* child = Sent.FGetChilds(i);
+    if (auto* item = dynamic_cast<TSettItem*>(child)) {
+      TSettItem* held = Held.FindItem(item->XName());
+      if (!held || !item->CurrValueSet() || SwitchedOff(*item) || SameHeld(*item, *held)) continue;
+      Out.push_back({Caption + item->FGetDescr(), item->FGetCurrValue(), held->FGetCurrValue()});
+    } else if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      if (TSettGroup* heldGroup = Held.FindGroup(group->XName()))
+        CollectHeld(*group, *heldGroup, Caption + group->FGetDescr() + ": ", Out);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<TSettHeldOtherwise> HeldOtherwise(TSettGroup& Sent, TSettGroup& Held) {
+  std::vector<TSettHeldOtherwise> out;
+  CollectHeld(Sent, Held, "", out);
+  return out;
+}
+
 // ---- TSettGroup: applying returned values ------------------------------------------
 
 void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {

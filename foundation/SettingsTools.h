@@ -66,6 +66,20 @@ std::string SettingsText(std::string_view Key);
 // stays as it is). Format texts come from language files, so they never reach printf.
 std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args);
 
+class TSettGroup;
+
+// A setting the device holds otherwise than it was sent: its captions from the first
+// group below the root ("Ustawienia ogólne: Lokalizacja") and both values.
+struct TSettHeldOtherwise {
+  std::string Caption;
+  std::string Sent;
+  std::string Held;
+};
+// The settings of Sent whose value Held (the tree read back from the device) holds
+// otherwise, in Sent's order; numbers compare as numbers. A setting its enabling rule
+// switches off in Sent is left out: the device keeps its own value there.
+std::vector<TSettHeldOtherwise> HeldOtherwise(TSettGroup& Sent, TSettGroup& Held);
+
 // ---- serial ports ---------------------------------------------------------------------
 
 // The machine's serial ports as "COM n" names in port order (the registry store's
