@@ -76,6 +76,8 @@ constexpr TLangText kSettingsTexts[] = {
     {"TXT026", "Obcięcie napisu '%s' do '%s'"},
     {"TXT027", "Niewłaściwy zapis daty/godziny"},
     {"TXT028_s", "Plik nie istnieje %s"},
+    {"TXT029_s", "Urządzenie przechowuje wartość z krokiem %s, wartość między krokami dla nastawy"},
+    {"TXT030_s", "Urządzenie nie przechowuje znaków %s (przechowuje: %s) dla nastawy"},
 };
 
 constexpr char kGroupName[] = "SettingsTools";
@@ -179,6 +181,13 @@ std::string TSttObject::FGetDescr() const { return Descr.empty() ? XName() : Des
 
 void TSttObject::SetCfgIsWrong() {
   if (auto* root = dynamic_cast<TSettGroup*>(GetMainNode())) root->FCfgIsWrong = true;
+}
+
+void TSttObject::SetCfgIsWrong(const std::string& Reason) {
+  auto* root = dynamic_cast<TSettGroup*>(GetMainNode());
+  if (!root) return;
+  root->FCfgIsWrong = true;
+  if (root->FWrongReason.empty()) root->FWrongReason = Reason;
 }
 
 std::string TSttObject::GetKeyPath() const {
@@ -354,7 +363,10 @@ TSettItem* TSettGroup::AddStringSetting(std::string_view Name, std::string_view 
   const auto end = std::find(Chars.begin(), Chars.end(), '\0');
   const std::string current = Cp1250ToUtf8(std::string_view(Chars.data(), static_cast<size_t>(end - Chars.begin())));
   const int32_t maxLen = Chars.empty() ? 0 : static_cast<int32_t>(Chars.size() - 1);
-  return AddStringSetting(Name, ADescr, current, Default, maxLen);
+  TSettItem* item = AddStringSetting(Name, ADescr, current, Default, maxLen);
+  // A character the code page lacks would reach the device as '?'.
+  if (item) item->FGetSTool()->FSetChars("CP1250");
+  return item;
 }
 
 TSettItem* TSettGroup::AddSelectSetting(std::string_view Name, std::string_view ADescr, std::string_view Items,
@@ -474,7 +486,7 @@ std::string CheckedValue(TSettItem& item, std::string_view Marker, bool& Valid) 
   std::string err;
   Valid = item.GetValidatedValue(value, err);
   if (!Valid) {
-    item.SetCfgIsWrong();
+    item.SetCfgIsWrong(err);
     item.DoMsgOut(err + std::string(Marker));
   }
   return value;
@@ -557,6 +569,55 @@ uint32_t TSettGroup::GetIpSettingAsInt(std::string_view Name) {
   return StrToIP(text, ip) ? ip : 0;
 }
 
+// ---- what the device holds -------------------------------------------------------------
+
+namespace {
+
+bool SameHeld(TSettItem& Sent, TSettItem& Held) {
+  const std::string a = Sent.FGetCurrValue(), b = Held.FGetCurrValue();
+  if (a == b) return true;
+  const TXCfgType type = Sent.FGetSettType();
+  if (type == xmINT || type == xmFLOAT) {
+    double x = 0, y = 0;
+    return TBaseXCfgTool::StrToFloatSmart(a, x) && TBaseXCfgTool::StrToFloatSmart(b, y) && x == y;
+  }
+  if (type == xmBOOL) return StrXToBool(a) == StrXToBool(b);
+  return false;
+}
+
+bool SwitchedOff(TSettItem& Item) {
+  const std::string rule = Item.Tool().FGetEnabRegule();
+  if (rule.empty()) return false;
+  try {
+    return !Item.CheckRegule(rule);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void CollectHeld(TSettGroup& Sent, TSettGroup& Held, const std::string& Caption,
+                 std::vector<TSettHeldOtherwise>& Out) {
+  for (size_t i = 0; i < Sent.ChildCount(); ++i) {
+    TLhXMLNode* child = Sent.FGetChilds(i);
+    if (auto* item = dynamic_cast<TSettItem*>(child)) {
+      TSettItem* held = Held.FindItem(item->XName());
+      if (!held || !item->CurrValueSet() || SwitchedOff(*item) || SameHeld(*item, *held)) continue;
+      Out.push_back({Caption + item->FGetDescr(), item->FGetCurrValue(), held->FGetCurrValue()});
+    } else if (auto* group = dynamic_cast<TSettGroup*>(child)) {
+      if (TSettGroup* heldGroup = Held.FindGroup(group->XName()))
+        CollectHeld(*group, *heldGroup, Caption + group->FGetDescr() + ": ", Out);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<TSettHeldOtherwise> HeldOtherwise(TSettGroup& Sent, TSettGroup& Held) {
+  std::vector<TSettHeldOtherwise> out;
+  CollectHeld(Sent, Held, "", out);
+  return out;
+}
+
 // ---- TSettGroup: applying returned values ------------------------------------------
 
 void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
@@ -589,7 +650,7 @@ void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
       std::string msg;
       if (!dst->SetValue(newValue, msg)) {
         // Writing the old value while answering success would lose the user's change.
-        dst->SetCfgIsWrong();
+        dst->SetCfgIsWrong(msg.empty() ? path : msg);
         DoMsgOut("Błąd aktualizacji nastawy :" + path);
       }
     } else if (auto* srcGroup = dynamic_cast<TSettGroup*>(child)) {
@@ -603,6 +664,7 @@ void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
 
 bool TSettGroup::LoadValuesFromStr(std::string_view XmlText) {
   FCfgIsWrong = false;
+  FWrongReason.clear();
   auto parsed = NewNode<TSettGroup>(nullptr, TSettGroup::ClassTName(), MsgOut());
   if (!parsed->LoadFromStr(XmlText)) {
     SetCfgIsWrong();

@@ -66,6 +66,20 @@ std::string SettingsText(std::string_view Key);
 // stays as it is). Format texts come from language files, so they never reach printf.
 std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args);
 
+class TSettGroup;
+
+// A setting the device holds otherwise than it was sent: its captions from the first
+// group below the root ("Ustawienia ogólne: Lokalizacja") and both values.
+struct TSettHeldOtherwise {
+  std::string Caption;
+  std::string Sent;
+  std::string Held;
+};
+// The settings of Sent whose value Held (the tree read back from the device) holds
+// otherwise, in Sent's order; numbers compare as numbers. A setting its enabling rule
+// switches off in Sent is left out: the device keeps its own value there.
+std::vector<TSettHeldOtherwise> HeldOtherwise(TSettGroup& Sent, TSettGroup& Held);
+
 // ---- serial ports ---------------------------------------------------------------------
 
 // The machine's serial ports as "COM n" names in port order (the registry store's
@@ -105,8 +119,10 @@ public:
   bool FGetIsVisible() const;
   // Descr, or the node's name when Descr is empty.
   std::string FGetDescr() const;
-  // Marks the main node (when it is a group) as holding a wrong configuration.
+  // Marks the main node (when it is a group) as holding a wrong configuration; the
+  // first Reason given (the setting's path and why) is kept for the caller to say.
   void SetCfgIsWrong();
+  void SetCfgIsWrong(const std::string& Reason);
   // "\MAIN\MODE": the names below the root down to this node, each after "\".
   std::string GetKeyPath() const;
   // Evaluates an enabling or visibility rule (".\ON=1;.\..\ADVCFG=0") on this node.
@@ -274,6 +290,9 @@ public:
   bool UpdateChanged();
 
   bool FCfgIsWrong = false;
+  // Why the tree was first marked wrong ("<reason>:<path>"), for the answer that
+  // refuses it; empty when no reason was given.
+  std::string FWrongReason;
   bool ReportChanges = false;  // UpdateFromGroup reports each changed value
 
 private:
@@ -459,6 +478,9 @@ public:
   int64_t FGetMaxVal() const;
   void FSetMinVal(int64_t N);
   void FSetMaxVal(int64_t N);
+  // STEP: the resolution the device keeps (0 when absent: every whole number).
+  int64_t FGetStep() const;
+  void FSetStep(int64_t N);  // 0 removes it
   // An integer text (decimal, "$" or "0x" hexadecimal); decimal fractions are refused.
   bool StrToIntSmart(std::string& NV, int64_t& A) const;
   bool TestValue(std::string& NV, std::string& msg) override;
@@ -475,6 +497,11 @@ public:
   int32_t FGetPrec() const;
   bool PrecExist() const;
   void FSetPrec(int32_t N);  // 0 removes it
+  // STEP: the resolution the device keeps ("0.001"); a value between two steps is
+  // refused, never rounded, so what is sent is what the device holds.
+  double FGetStep() const;  // 0 when absent
+  std::string FGetStepText() const;
+  void FSetStep(std::string_view S);  // "" removes it
   TShowFormat FGetDispFormat() const;
   void FSetDispFrm(int32_t Index);  // 0 removes it
 
@@ -488,6 +515,10 @@ class TStrXCfgTool : public TBaseXCfgTool {
 public:
   using TBaseXCfgTool::TBaseXCfgTool;
   int32_t FGetMaxStrLen() const;  // MAX, 16 when absent
+  // CHARS: the characters the device keeps, as ranges and single characters
+  // ("A-Z0-9 "), or "CP1250" for those of code page 1250; absent: any.
+  std::string FGetChars() const;
+  void FSetChars(std::string_view S);  // "" removes it
   bool FGetIsPassword() const;
   void FSetMaxStrLen(int32_t N);
   void FSetIsPassword(bool B);

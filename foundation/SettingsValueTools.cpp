@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
 #include "AsciiText.h"
+#include "Cp1250.h"
 #include "DotNumber.h"
 #include "Exception.h"
 #include "HxStrUtils.h"
@@ -85,6 +87,56 @@ std::optional<TFloatRange> RawFloatRange(const TSettItem& item) {
   if (*type == ppFLOAT || *type == ppDFLOAT) return TFloatRange{-FLT_MAX, FLT_MAX};
   if (*type == pp1_15) return TFloatRange{-1, 1};
   return std::nullopt;
+}
+
+// The code points of a UTF-8 text; a broken sequence gives U+FFFD, which no device keeps.
+std::vector<char32_t> CodePoints(std::string_view s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t cp = n == 1 ? b : b & (0xFF >> (n + 1));
+    bool good = true;
+    for (size_t k = 1; k < n; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      good = good && (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    out.push_back(good ? cp : 0xFFFD);
+    i += good ? n : 1;
+  }
+  return out;
+}
+
+// Whether a character set of a CHARS attribute holds Cp.
+bool CharKept(std::string_view Spec, char32_t Cp) {
+  if (Spec == "CP1250") return Cp >= 0x20 && Cp != 0x7F && UnicodeToCp1250(Cp) >= 0;
+  const std::vector<char32_t> set = CodePoints(Spec);
+  for (size_t i = 0; i < set.size(); ++i) {
+    if (i + 2 < set.size() && set[i + 1] == U'-') {
+      if (Cp >= set[i] && Cp <= set[i + 2]) return true;
+      i += 2;
+    } else if (set[i] == Cp) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The set as the user reads it: a blank is named, so it is not lost at the end.
+std::string CharsForUser(std::string_view Spec) {
+  if (Spec == "CP1250") return "CP1250";
+  std::string out;
+  for (char32_t cp : CodePoints(Spec)) {
+    if (cp == U' ') out += out.empty() ? "spacja" : ", spacja";
+    else AppendUtf8(out, cp);
+  }
+  return out;
 }
 
 }  // namespace
@@ -317,6 +369,8 @@ int64_t TIntXCfgTool::FGetMinVal() const { return IntAttribute(*FOwner, "MIN", "
 int64_t TIntXCfgTool::FGetMaxVal() const { return IntAttribute(*FOwner, "MAX", "100"); }
 void TIntXCfgTool::FSetMinVal(int64_t N) { FOwner->AttribSet("MIN", std::to_string(N)); }
 void TIntXCfgTool::FSetMaxVal(int64_t N) { FOwner->AttribSet("MAX", std::to_string(N)); }
+int64_t TIntXCfgTool::FGetStep() const { return std::max<int64_t>(IntLimit(*FOwner, "STEP").value_or(0), 0); }
+void TIntXCfgTool::FSetStep(int64_t N) { FOwner->AttribSetOrClr("STEP", N <= 0, std::to_string(N)); }
 
 bool TIntXCfgTool::StrToIntSmart(std::string& NV, int64_t& A) const { return ReadInteger(NV, A); }
 
@@ -344,6 +398,10 @@ bool TIntXCfgTool::TestValue(std::string& NV, std::string& msg) {
     if (a < range->Min) clampTo(range->Min, "TXT002");
     if (a > range->Max) clampTo(range->Max, "TXT003");
   }
+  if (const int64_t step = FGetStep(); result && step > 1 && a % step != 0) {
+    msg = FormatTextS(SettingsText("TXT029_s"), {std::to_string(step)}) + ":" + FOwner->GetIdPath();
+    result = false;
+  }
   return result;
 }
 
@@ -354,6 +412,9 @@ void TFloatXCfgTool::FSetMaxVal(double X) { FOwner->AttribSet("MAX", DotFloatToS
 int32_t TFloatXCfgTool::FGetPrec() const { return FOwner->AttribValueDef("PREC", int32_t{0}); }
 bool TFloatXCfgTool::PrecExist() const { return FOwner->AttribFind("PREC") != nullptr; }
 void TFloatXCfgTool::FSetPrec(int32_t N) { FOwner->AttribSetOrClr("PREC", N == 0, N); }
+std::string TFloatXCfgTool::FGetStepText() const { return FOwner->AttribValueDef("STEP", ""); }
+double TFloatXCfgTool::FGetStep() const { return std::max(TSettItem::StrToFloatDotDef(FGetStepText(), 0), 0.0); }
+void TFloatXCfgTool::FSetStep(std::string_view S) { FOwner->AttribSetOrClr("STEP", S.empty(), S); }
 TShowFormat TFloatXCfgTool::FGetDispFormat() const { return StrToDispFormat(FOwner->AttribValueDef("DISP_FRM", "AUTO")); }
 
 void TFloatXCfgTool::FSetDispFrm(int32_t Index) {
@@ -391,6 +452,15 @@ bool TFloatXCfgTool::TestValue(std::string& NV, std::string& msg) {
     if (x < range->Min) clampTo(range->Min, "TXT002");
     if (x > range->Max) clampTo(range->Max, "TXT003");
   }
+  // Between two of the device's steps: refused, as a rounded value nobody typed
+  // would be sent.
+  if (const double step = FGetStep(); result && step > 0 && std::isfinite(x)) {
+    const double n = x / step;
+    if (std::fabs(n - std::nearbyint(n)) > 1e-6 * std::max(1.0, std::fabs(n))) {
+      msg = FormatTextS(SettingsText("TXT029_s"), {FGetStepText()}) + ":" + FOwner->GetIdPath();
+      result = false;
+    }
+  }
   if (result) NV = DotFloatToStr(x);
   return result;
 }
@@ -411,6 +481,8 @@ int32_t TStrXCfgTool::FGetMaxStrLen() const { return FOwner->AttribValueDef("MAX
 bool TStrXCfgTool::FGetIsPassword() const { return FOwner->AttribValueDef("IS_PASSWORD", false); }
 void TStrXCfgTool::FSetMaxStrLen(int32_t N) { FOwner->AttribSet("MAX", std::to_string(N)); }
 void TStrXCfgTool::FSetIsPassword(bool B) { FOwner->AttribSetOrClr("IS_PASSWORD", !B, true); }
+std::string TStrXCfgTool::FGetChars() const { return FOwner->AttribValueDef("CHARS", ""); }
+void TStrXCfgTool::FSetChars(std::string_view S) { FOwner->AttribSetOrClr("CHARS", S.empty(), S); }
 
 namespace {
 std::atomic<bool> gDriverStrCheck{false};
@@ -420,6 +492,21 @@ void SetDriverStrCheck(bool On) { gDriverStrCheck = On; }
 bool DriverStrCheck() { return gDriverStrCheck; }
 
 bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
+  // A character the device does not keep would come back as another one.
+  if (const std::string chars = FGetChars(); !chars.empty()) {
+    std::string dropped;
+    for (char32_t cp : CodePoints(NV))
+      if (!CharKept(chars, cp)) {
+        std::string one;
+        AppendUtf8(one, cp);
+        if (dropped.find(one) == std::string::npos) dropped += one;
+      }
+    if (!dropped.empty()) {
+      msg = FormatTextS(SettingsText("TXT030_s"), {"\"" + dropped + "\"", CharsForUser(chars)}) + ":" +
+            FOwner->GetIdPath();
+      return false;
+    }
+  }
   const int32_t maxLen = FGetMaxStrLen();
   if (DriverStrCheck() && Utf8Length(NV) > static_cast<size_t>(std::max(maxLen, 0))) {
     msg = FOwner->GetIdPath() + ":" + SettingsText("TXT007") + std::to_string(maxLen);

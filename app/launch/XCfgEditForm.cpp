@@ -88,6 +88,10 @@ constexpr TLangText kTexts[] = {
     {"TXT_Wklej", "Wklej"},
     {"TXT_MenuKonfig", "Konfiguracja"},
     {"TXT_CfgOpened", "Otwarcie nastaw w edytorze."},
+    {"TXT_CfgHeldOtherwise", "Urządzenie przechowuje inne wartości niż wysłane"},
+    {"TXT_Wyslano", "wysłano"},
+    {"TXT_Przechowuje", "urządzenie przechowuje"},
+    {"TXT_CfgNotVerified", "Konfigurację wysłano, ale nie udało się jej odczytać z urządzenia do sprawdzenia"},
 };
 
 std::string WithExt(const std::string& Name, const std::string& Ext) {
@@ -543,10 +547,45 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
   Handled(Job);
   // What the device took is what closing compares a tree without a loaded file with.
   if (result == 0) FBox->KeepReference(FSentXml);
+  if (result == 0 && CfgInterf && Device) {
+    // Sent is not yet held: the device may keep a value otherwise. Read it back first.
+    Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_VERIFY), CfgName));
+    return;
+  }
   FSentXml.clear();
   // The driver's text is written for the message pane; the box shows it without markup.
   DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + PanePlainText(error),
                              GetDeviceName(), result == 0 ? mtInformation : mtError, mbOK);
+}
+
+void TXCfgEditForm::VerifyReply(TDoObject* Job) {
+  const int32_t result = Job->ResultCode;
+  const std::string error = Job->GetErrStr();
+  const std::string xml = Job->GetOutStr();
+  Handled(Job);
+  const std::string sentXml = std::exchange(FSentXml, std::string());
+  auto sent = NewNode<TSettGroup>(nullptr, TSettGroup::ClassTName(), TMsgOutEvent{});
+  auto held = NewNode<TSettGroup>(nullptr, TSettGroup::ClassTName(), TMsgOutEvent{});
+  if (result != 0 || !sent->LoadFromStr(sentXml) || !held->LoadFromStr(xml)) {
+    const std::string why = result != 0 ? ": " + PanePlainText(error) : std::string();
+    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgNotVerified") + why));
+    DialogService().MessageDlg(T("TXT_CfgNotVerified") + why, GetDeviceName(), mtWarning, mbOK);
+    return;
+  }
+  const std::vector<TSettHeldOtherwise> otherwise = HeldOtherwise(*sent, *held);
+  if (otherwise.empty()) {
+    DialogService().MessageDlg(T("TXT_CfgSended"), GetDeviceName(), mtInformation, mbOK);
+    return;
+  }
+  // Each setting by name with both values; the pane keeps them too.
+  std::string text = T("TXT_CfgHeldOtherwise") + ":";
+  for (const TSettHeldOtherwise& h : otherwise) {
+    const std::string line =
+        h.Caption + ": " + T("TXT_Wyslano") + " " + h.Sent + ", " + T("TXT_Przechowuje") + " " + h.Held;
+    text += "\r" + line;
+    MsgOut(PaneErrorLine(GetDeviceName(), line));
+  }
+  DialogService().MessageDlg(text, GetDeviceName(), mtError, mbOK);
 }
 
 void TXCfgEditForm::WndProc(TGuiMessage& Message) {
@@ -557,6 +596,9 @@ void TXCfgEditForm::WndProc(TGuiMessage& Message) {
       return;
     case WM_CFG_SENT:
       if (TDoObject* job = JobOf(Message)) SentReply(job);
+      return;
+    case WM_CFG_VERIFY:
+      if (TDoObject* job = JobOf(Message)) VerifyReply(job);
       return;
     case WM_DEVTHREAD_STATE: UpdateActions(); break;
     default: break;

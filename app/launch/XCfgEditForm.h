@@ -5,7 +5,8 @@
 // the file and device commands, the reports and its layout.
 //
 // Device replies arrive as window messages: WM_CFG_READ (read into the editor),
-// WM_CFG_SENT (written to the device) and WM_CFG_COMPARE (read for a comparison).
+// WM_CFG_SENT (written to the device), WM_CFG_VERIFY (read back after a send: only what
+// the device then holds is reported as sent) and WM_CFG_COMPARE (read for a comparison).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ class TXCfgCpxBox;
 constexpr uint32_t WM_CFG_READ = 1334;
 constexpr uint32_t WM_CFG_SENT = 1335;
 constexpr uint32_t WM_CFG_COMPARE = 1336;
+// The configuration read back after a send, to compare with what was sent.
+constexpr uint32_t WM_CFG_VERIFY = 1340;
 
 class TXCfgEditForm : public TTrvkParentForm {
 public:
@@ -95,6 +98,7 @@ protected:
 private:
   void ReadReply(TDoObject* Job, bool Compare);
   void SentReply(TDoObject* Job);
+  void VerifyReply(TDoObject* Job);
   bool DeviceReady() const;
   // Finishes the entries in the form; with one refused, says which and why, shows it
   // and gives false, so no command saves, sends or compares a value not on the screen.
@@ -106,7 +110,8 @@ private:
   std::string FLanguage;
   // A tree came from a file or the device: only then may it be saved or sent.
   bool FHasTree = false;
-  // The configuration on its way to the device, until the reply says it arrived.
+  // The configuration on its way to the device, until the read-back says the device
+  // holds it.
   std::string FSentXml;
   bool FQuietRead = false;
   bool FLanguageSeen = false;  // shown once: a later language is a switch  // a read after a language switch: no box, the tree is replaced

@@ -86,6 +86,8 @@ public:
   int32_t WriteTrigSettings(uint8_t Mask, uint16_t PreTime);
   int32_t ReadCfg(bool Service, std::string& Xml);
   int32_t WriteCfg(bool Service, const std::string& Xml);
+  // Why the last write-back refused its tree: the setting's path and the reason.
+  std::string CfgRefusal;
   int32_t BuildPlx1Cfg(TSettGroup& Root);
   int32_t BuildQndrCfg(TSettGroup& Root);
   int32_t BuildPlx1Calib(TSettGroup& Root);
@@ -145,6 +147,10 @@ private:
     uint16_t PreTime = 0;
   };
   int32_t ReadCfgImages(TCfgImages& I);
+  // The "CFG" trees of the images.
+  static void FillPlx1Cfg(TSettGroup& Root, const TCfgImages& d);
+  static void FillQndrCfg(TSettGroup& Root, const TCfgImages& d);
+  bool TakeValues(TSettGroup& Own, TSettGroup& Given);
 
   TPlxClock FClock = TPlxClock::Real();
 };

@@ -120,7 +120,13 @@ int32_t TPlxDevice::Dispatch(TCmdParser& Cmd) {
     case cmCFG_WRITE: {
       const std::string& name = Param(Cmd, 0);
       if (name != "CFG" && name != "SVCFG") return rc::BadCfgName;
-      if (info.Cmd == cmCFG_WRITE) return dev.WriteCfg(name == "SVCFG", Param(Cmd, 1));
+      if (info.Cmd == cmCFG_WRITE) {
+        r = dev.WriteCfg(name == "SVCFG", Param(Cmd, 1));
+        // The caller learns which setting the device cannot hold, and why.
+        if (r == rc::CfgNotAccepted && !dev.CfgRefusal.empty())
+          Cmd.ErrStr = PlxText("CFG_REFUSED") + ": " + dev.CfgRefusal + "\\e\\n";
+        return r;
+      }
       r = dev.ReadCfg(name == "SVCFG", out);
       break;
     }

@@ -65,6 +65,7 @@ constexpr TLangText kSetTexts[] = {
     {"WR_SETTINGS", "Zapis konfiguracji przekaźnika  .."},
     {"WR_TRIG", "Zapis konfiguracji rejestratora  .."},
     {"WR_NAME", "Zapis nazwy własnej przekaźnika .."},
+    {"CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
     {"INFO_MAIN", "Główne"},
     {"INFO_TYPE", "Typ urządzenia"},
     {"INFO_NAME", "Nazwa"},
@@ -136,24 +137,41 @@ void StoreTrigGroup(TSettGroup& Root, std::span<const TTrigBit> Bits, uint8_t& M
   for (const TTrigBit& b : Bits) Mask |= static_cast<uint8_t>(g->GetBoolSettingMask(b.Name, b.Mask));
 }
 
-// MAIN with the device name first.
+// What the device keeps of its name: 15 characters (the 16th byte is always a blank)
+// of this alphabet; it reads back every other byte as a blank.
+constexpr std::string_view NameChars = "A-Z0-9 ";
+constexpr int32_t NameLen = DevNameSize - 1;
+
+// The device's resolution of a value kept in tenths, and of one kept whole.
+TSettItem* Tenths(TSettItem* Item) {
+  if (Item) Item->FGetFTool().FSetStep("0.1");
+  return Item;
+}
+TSettItem* Whole(TSettItem* Item) {
+  if (Item) Item->FGetFTool().FSetStep("1");
+  return Item;
+}
+
+// MAIN with the device name first; the blanks that pad it on the device are no part of it.
 TSettGroup* AddMainGroup(TSettGroup& Root, const std::string& Name) {
   TSettGroup* g = Root.AddGroup("MAIN", St("GRP_MAIN"));
-  g->AddStringSetting("NAME", St("NAME"), Name, "Plx1", 16);
+  std::string name = Name;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (TSettItem* n = g->AddStringSetting("NAME", St("NAME"), name, "PLX1", NameLen)) n->FGetSTool()->FSetChars(NameChars);
   return g;
 }
 
 TSettGroup* AddTorUGroup(TSettGroup& Root, const TSettingsImage& W) {
   TSettGroup* g = Root.AddGroup("TOR_U", St("GRP_TOR_U"));
   g->AddBoolSetting("ON", St("ON"), W[7] < 1000, true);
-  g->AddFloatSettingMinMax("UOR", "Uor [V]", W[0], 50, 5, 50);
-  Rule(g->AddFloatSettingMinMax("TIME", St("TUO"), W[7] / 10.0, 1, 0.1, 99.9), ".\\ON=1");
+  Whole(g->AddFloatSettingMinMax("UOR", "Uor [V]", W[0], 50, 5, 50));
+  Rule(Tenths(g->AddFloatSettingMinMax("TIME", St("TUO"), W[7] / 10.0, 1, 0.1, 99.9)), ".\\ON=1");
   return g;
 }
 
 void AddAutoClr(TSettGroup& Main, const TSettingsImage& W) {
   Main.AddBoolSetting("AUTOCLR", St("AUTOCLR"), W[12] < 1000, false);
-  Rule(Main.AddFloatSettingMinMax("TS", St("TS"), W[12], 1000, 1, 1000),
+  Rule(Whole(Main.AddFloatSettingMinMax("TS", St("TS"), W[12], 1000, 1, 1000)),
        ".\\AUTOCLR=1");
 }
 
@@ -163,7 +181,7 @@ void StoreAutoClr(TSettGroup& Main, TSettingsImage& W) {
 
 void AddBlkGroup(TSettGroup& Root, uint16_t Time, uint16_t Inv) {
   TSettGroup* g = Root.AddGroup("BLK", St("GRP_BLK"));
-  g->AddFloatSettingMinMax("TIME", St("TBL"), Time / 10.0, 0.1, 0, 99.9);
+  Tenths(g->AddFloatSettingMinMax("TIME", St("TBL"), Time / 10.0, 0.1, 0, 99.9));
   g->AddBoolSettingFromInt("INV", St("INV"), Inv, false);
 }
 
@@ -262,11 +280,23 @@ int32_t TPlxCmmDevice::ReadCfgImages(TCfgImages& I) {
 int32_t TPlxCmmDevice::BuildPlx1Cfg(TSettGroup& Root) {
   TCfgImages d;
   if (const int32_t r = ReadCfgImages(d); r != rc::Ok) return r;
+  FillPlx1Cfg(Root, d);
+  return rc::Ok;
+}
+
+int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
+  TCfgImages d;
+  if (const int32_t r = ReadCfgImages(d); r != rc::Ok) return r;
+  FillQndrCfg(Root, d);
+  return rc::Ok;
+}
+
+void TPlxCmmDevice::FillPlx1Cfg(TSettGroup& Root, const TCfgImages& d) {
   const TSettingsImage& w = d.W;
 
   TSettGroup* g = AddMainGroup(Root, d.Name);
   g->AddBoolSetting("CUT", St("CUT"), w[11] <= 10, true);
-  Rule(g->AddFloatSettingMinMax("TI", St("TI"), w[11] / 10.0, 1, 0.1, 1),
+  Rule(Tenths(g->AddFloatSettingMinMax("TI", St("TI"), w[11] / 10.0, 1, 0.1, 1)),
        ".\\CUT=1");
   AddAutoClr(*g, w);
 
@@ -275,28 +305,25 @@ int32_t TPlxCmmDevice::BuildPlx1Cfg(TSettGroup& Root) {
   g->AddSelectSetting("TYP", St("TYP"), "I|S|Y", St("TYP_ITEMS"),
                       int(w[2]) - 1, 1);
   g->AddSelectSetting("DEG", St("DEG"), "90|108|126|144|162|180", "", w[15], 0);
-  Rule(g->AddFloatSettingMinMax("IOD", "Iod [mA]", w[3], 10, 4, 200), ".\\TYP=I");
-  Rule(g->AddFloatSettingMinMax("SOD", "Sod [VA]", w[4] / 10.0, 0.4, 0.2, 25), ".\\TYP=S");
-  Rule(g->AddFloatSettingMinMax("YOD", "Yod [mS]", w[5] / 10.0, 1, 1, 5), ".\\TYP=Y");
-  Rule(g->AddFloatSettingMinMax("TIME", St("TD"), w[9] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
-  g->AddFloatSettingMinMax("IOSYG", St("IOSYG"), w[6], 25, 10, 100);
+  Rule(Whole(g->AddFloatSettingMinMax("IOD", "Iod [mA]", w[3], 10, 4, 200)), ".\\TYP=I");
+  Rule(Tenths(g->AddFloatSettingMinMax("SOD", "Sod [VA]", w[4] / 10.0, 0.4, 0.2, 25)), ".\\TYP=S");
+  Rule(Tenths(g->AddFloatSettingMinMax("YOD", "Yod [mS]", w[5] / 10.0, 1, 1, 5)), ".\\TYP=Y");
+  Rule(Tenths(g->AddFloatSettingMinMax("TIME", St("TD"), w[9] / 10.0, 0.1, 0, 99.9)), ".\\ON=1");
+  Whole(g->AddFloatSettingMinMax("IOSYG", St("IOSYG"), w[6], 25, 10, 100));
 
   g = Root.AddGroup("TOR_I", St("GRP_TOR_I"));
   g->AddBoolSetting("ON", St("ON"), w[8] < 1000, true);
-  g->AddFloatSettingMinMax("IOR", "Ior [mA]", w[1], 100, 10, 500);
-  Rule(g->AddFloatSettingMinMax("TIME", St("TIO"), w[8] / 10.0, 0.5, 0, 99.9), ".\\ON=1");
+  Whole(g->AddFloatSettingMinMax("IOR", "Ior [mA]", w[1], 100, 10, 500));
+  Rule(Tenths(g->AddFloatSettingMinMax("TIME", St("TIO"), w[8] / 10.0, 0.5, 0, 99.9)), ".\\ON=1");
   g->AddBoolSettingFromInt("BLK", St("BLK_U0"), w[14], false);
 
   AddTorUGroup(Root, w);
   AddBlkGroup(Root, w[10], w[13]);
   AddModbusGroup(Root, w[25], w[24]);
   AddTrigGroup(Root, RelayTrig, d.Mask, d.PreTime);
-  return rc::Ok;
 }
 
-int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
-  TCfgImages d;
-  if (const int32_t r = ReadCfgImages(d); r != rc::Ok) return r;
+void TPlxCmmDevice::FillQndrCfg(TSettGroup& Root, const TCfgImages& d) {
   const TSettingsImage& w = d.W;
 
   TSettGroup* g = AddMainGroup(Root, d.Name);
@@ -304,19 +331,18 @@ int32_t TPlxCmmDevice::BuildQndrCfg(TSettGroup& Root) {
 
   auto cut = [](TSettGroup& G, uint16_t W) {
     G.AddBoolSetting("CUT", St("CUT"), W < 1000, true);
-    Rule(G.AddFloatSettingMinMax("TI", St("TI"), W / 10.0, 1, 0.1, 99.9),
+    Rule(Tenths(G.AddFloatSettingMinMax("TI", St("TI"), W / 10.0, 1, 0.1, 99.9)),
          ".\\CUT=1");
   };
   g = Root.AddGroup("TOR_K", St("GRP_TOR_F"));
   g->AddBoolSetting("ON", St("ON"), w[8] < 1000, true);
-  Rule(g->AddFloatSettingMinMax("TIME", St("TD"), w[8] / 10.0, 0.1, 0, 99.9), ".\\ON=1");
+  Rule(Tenths(g->AddFloatSettingMinMax("TIME", St("TD"), w[8] / 10.0, 0.1, 0, 99.9)), ".\\ON=1");
   cut(*g, w[11]);
 
   cut(*AddTorUGroup(Root, w), w[10]);
   AddBlkGroup(Root, w[9], w[13]);
   AddModbusGroup(Root, w[15], w[14]);
   AddTrigGroup(Root, DetectorTrig, d.Mask, d.PreTime);
-  return rc::Ok;
 }
 
 namespace {
@@ -356,18 +382,36 @@ void TPlxCmmDevice::WriteBackLine(const std::string& Text, int32_t Code) {
   ADL(Text + GetErrStr(chHOST, Code) + "\\n");
 }
 
-int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Root, bool Relay) {
+// The caller's values on the device's own tree, whose limits are the device's: a value
+// the device would keep otherwise (a dropped character, a finer step, a wider range)
+// refuses the whole write with the setting's path and the reason, whatever limits the
+// caller's tree carries.
+bool TPlxCmmDevice::TakeValues(TSettGroup& Own, TSettGroup& Given) {
+  Own.FCfgIsWrong = false;
+  Own.FWrongReason.clear();
+  Own.UpdateFromGroup(Own, Given);
+  if (Own.FCfgIsWrong) CfgRefusal = Own.FWrongReason;
+  return !Own.FCfgIsWrong;
+}
+
+int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Given, bool Relay) {
+  CfgRefusal.clear();
   // What the tree does not carry keeps its device value, the name included.
   TCfgImages d;
   int32_t r = ReadCfgImages(d);
   if (r != rc::Ok) return r;
+  auto own = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  if (Relay) FillPlx1Cfg(*own, d);
+  else FillQndrCfg(*own, d);
+  if (!TakeValues(*own, Given)) return rc::CfgNotAccepted;
+  TSettGroup& Root = *own;
   TSettingsImage& w = d.W;
   std::string& name = d.Name;
   uint8_t& mask = d.Mask;
   uint16_t& pre = d.PreTime;
 
   if (TSettGroup* g = Root.FindGroup("MAIN")) {
-    if (g->FindItem("NAME")) g->GetStringSetting("NAME", name);
+    g->GetStringSetting("NAME", name);
     if (Relay) w[11] = g->GetBoolSetting("CUT") ? RoundWord(g->GetFloatSetting("TI") * 10) : 11;
     StoreAutoClr(*g, w);
   }
@@ -401,7 +445,10 @@ int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Root, bool Relay) {
   StoreTrigGroup(Root, Relay ? std::span<const TTrigBit>(RelayTrig) : std::span<const TTrigBit>(DetectorTrig), mask,
                  pre);
   // A value the tree's checks refused (reported already) never reaches the relay.
-  if (Root.FCfgIsWrong) return rc::CfgNotAccepted;
+  if (Root.FCfgIsWrong) {
+    CfgRefusal = Root.FWrongReason;
+    return rc::CfgNotAccepted;
+  }
 
   r = WriteSettings(w);
   WriteBackLine(St("WR_SETTINGS"), r);
@@ -414,10 +461,15 @@ int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Root, bool Relay) {
   return r;
 }
 
-int32_t TPlxCmmDevice::StoreCalib(TSettGroup& Root, bool Relay) {
+int32_t TPlxCmmDevice::StoreCalib(TSettGroup& Given, bool Relay) {
+  CfgRefusal.clear();
   TSettingsImage w{};
   int32_t r = ReadSettings(w);
   if (r != rc::Ok) return r;
+  auto own = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  AddCalib(*own, w, Relay);
+  if (!TakeValues(*own, Given)) return rc::CfgNotAccepted;
+  TSettGroup& Root = *own;
   if (TSettGroup* g = Root.FindGroup("MAIN")) w[21] = Word(g->GetIntSetting("NS"));
   if (TSettGroup* g = Root.FindGroup("KALIBR")) {
     w[16] = LowBits(RoundToInt64(g->GetFloatSetting("KU0") * 32768));
@@ -428,7 +480,10 @@ int32_t TPlxCmmDevice::StoreCalib(TSettGroup& Root, bool Relay) {
       w[20] = LowBits(g->GetIntSetting("KAT"));
     }
   }
-  if (Root.FCfgIsWrong) return rc::CfgNotAccepted;
+  if (Root.FCfgIsWrong) {
+    CfgRefusal = Root.FWrongReason;
+    return rc::CfgNotAccepted;
+  }
   return WriteSettings(w);
 }
 

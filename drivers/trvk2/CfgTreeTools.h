@@ -33,6 +33,12 @@ inline TSettItem* Hidden(TSettItem* I) {
   return I;
 }
 
+// A value the record keeps in thousandths (milliseconds), or whole.
+inline TSettItem* Step(TSettItem* I, std::string_view S) {
+  if (I) I->FGetFTool().FSetStep(S);
+  return I;
+}
+
 inline TSettItem* Rule(TSettItem* I, std::string_view R) {
   if (I) I->Tool().FSetEnabRegule(R);
   return I;
@@ -47,7 +53,10 @@ struct TNarrow {
   int64_t operator()(TSettGroup& G, std::string_view Name, double V, double Lo, double Hi) {
     const double r = std::round(V);
     if (r >= Lo && r <= Hi) return static_cast<int64_t>(r);
-    G.DoMsgOut(Message + ":" + G.GetIdPath() + "\\" + std::string(Name) + "\\e\\n");
+    const std::string said = Message + ":" + G.GetIdPath() + "\\" + std::string(Name);
+    G.DoMsgOut(said + "\\e\\n");
+    // The first one is the answer's reason.
+    if (Fits) G.SetCfgIsWrong(said);
     Fits = false;
     return 0;
   }

@@ -126,6 +126,9 @@ public:
   virtual std::unique_ptr<TDeviceDef> CreateFunc(TCmmDevice* ADevice);
   virtual int32_t ReadCfg(const std::string& Name, std::string& Strm);
   virtual int32_t WriteCfg(const std::string& Name, const std::string& Txt);
+  // Why the last configuration write or test refused its tree: the setting's path and
+  // the reason, for the answer's text.
+  std::string CfgRefusal;
   virtual int32_t TestCfg(const std::string& Name, const std::string& Strm);
   virtual int32_t ReadRecorderList(std::string& Strm);
   virtual int32_t ReadArchiwFolders(std::string& S);

@@ -524,6 +524,7 @@ int32_t TDeviceV2Func::ReadCfg(const std::string& Name, std::string& Strm) {
 }
 
 int32_t TDeviceV2Func::WriteCfg(const std::string& Name, const std::string& Txt) {
+  CfgRefusal.clear();
   if (!FOpened) return NotOpen;
   // The trees carry the variant-1 layout, which would overwrite a variant-2 card section.
   if (Variant != 1) return trc::NotImplemented;
@@ -549,12 +550,18 @@ int32_t TDeviceV2Func::WriteCfg(const std::string& Name, const std::string& Txt)
   else
     tree->LoadMainTree(rec, ini);
   tree->ReportChanges = true;
-  if (!tree->LoadValuesFromStr(normal)) return trc::BadXml;
+  if (!tree->LoadValuesFromStr(normal)) {
+    CfgRefusal = tree->FWrongReason;
+    return trc::BadXml;
+  }
 
   TStreamIniFile newIni;
   newIni.CopyFrom(ini);
   r = service ? tree->StoreServiceTree(rec) : tree->StoreMainTree(rec, newIni, false);
-  if (r != 1) return r;
+  if (r != 1) {
+    CfgRefusal = tree->FWrongReason;
+    return r;
+  }
   if (!service && !TestCfgRecordV2(rec, false, out)) return trc::BadCfg;
 
   AddMsg(U("TXT_T004") + " ...\\i\\n");

@@ -261,6 +261,7 @@ int32_t TDeviceV3Func::ReadCfg(const std::string& Name, std::string& Strm) {
 }
 
 int32_t TDeviceV3Func::WriteCfg(const std::string& Name, const std::string& Txt) {
+  CfgRefusal.clear();
   const bool service = Name == "SVCFG";
   uint8_t level = 0;
   if (const int32_t r = GetAccessLevel(level); r != 0) return r;
@@ -286,7 +287,10 @@ int32_t TDeviceV3Func::WriteCfg(const std::string& Name, const std::string& Txt)
   auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", out);
   tree->RecordToTree(rec, service);
   tree->ReportChanges = true;
-  if (!tree->LoadValuesFromStr(normal) || !tree->TreeToRecord(rec, service)) return trc::BadXml;
+  if (!tree->LoadValuesFromStr(normal) || !tree->TreeToRecord(rec, service)) {
+    CfgRefusal = tree->FWrongReason;
+    return trc::BadXml;
+  }
   if (!v3::TestCfgRecordIf(rec, service, false, out)) return trc::BadCfg;
   Info("TXT_T009");
   if ((r = WriteCfgRecord(rec)) != 0) return r;

@@ -256,8 +256,11 @@ int32_t THdDevice::Dispatch(TCmdParser& Cmd) {
     case cmCFG_TEST: {
       const std::string& name = Param(Cmd, 0);
       const std::string& text = Param(Cmd, 1);
+      FDef->CfgRefusal.clear();
       const int32_t r = info.Cmd == cmCFG_WRITE ? FDef->WriteCfg(name, text) : FDef->TestCfg(name, text);
-      if (r != 0) Cmd.ErrStr = FunctionsText("TXT_Error") + ", " + DefErrText(r) + "\\e\\n";
+      // The setting the device cannot hold, and why, goes with the code's text.
+      const std::string& why = FDef->CfgRefusal;
+      if (r != 0) Cmd.ErrStr = FunctionsText("TXT_Error") + ", " + DefErrText(r) + (why.empty() ? "" : ": " + why) + "\\e\\n";
       return r;
     }
     case cmFILE_READ: return ReadFile(Cmd);

@@ -163,6 +163,7 @@ using cfgtree::Fl;
 using cfgtree::Fmt;
 using cfgtree::Hidden;
 using cfgtree::Rule;
+using cfgtree::Step;
 
 // Narrowing failures are reported with the record field's text.
 struct TNarrow : cfgtree::TNarrow {
@@ -244,8 +245,11 @@ void TTrvkCfgV2Setting::LoadMainTree(const TCfgRecordV2& Rec, const TStreamIniFi
   FSetXName("Trvk");
   TSettGroup* g = AddGroup("MAIN", T("TXT001"));
   g->AddStringSetting("STATION", T("TXT002"), Rec.Chars(cf::Station, cf::StationLen), T("TXT003"));
-  g->AddFloatSettingMinMax("PRE_TRIGER", T("TXT005"), Rec.I16(cf::PreTrig) / 1000.0, 0.2, 0.001, 300);
-  g->AddFloatSettingMinMax("POST_TRIGER", T("TXT006"), Rec.I16(cf::PostTrig) / 1000.0, 0.2, 0.001, 300);
+  // Milliseconds in a signed 16-bit field: no finer than 0.001 s, no longer than 32.767 s.
+  Step(g->AddFloatSettingMinMax("PRE_TRIGER", T("TXT005"), Rec.I16(cf::PreTrig) / 1000.0, 0.2, 0.001, 32.767),
+       "0.001");
+  Step(g->AddFloatSettingMinMax("POST_TRIGER", T("TXT006"), Rec.I16(cf::PostTrig) / 1000.0, 0.2, 0.001, 32.767),
+       "0.001");
   g->AddSelectSetting("FREQ", T("TXT007"), v2::RateOptions, "", Rec.U16(cf::RateIdx), 9);
   g->AddBoolSettingFromInt("AUT_CLR", T("TXT008"), Rec.U16(cf::AutClr), true);
   g->AddSelectSetting("STER_OUT", T("TXT009"), "NEW_DATA|FILL_50|FILL_80",
@@ -254,7 +258,7 @@ void TTrvkCfgV2Setting::LoadMainTree(const TCfgRecordV2& Rec, const TStreamIniFi
                       Rec.U16(cf::SynchMin), 0);
 
   g = AddGroup("ANALOGS", T("TXT016"));
-  g->AddFloatSettingMinMax("POZ_WZW_LEV", T("TXT004"), Rec.U16(cf::LevelTrig), 50, 10, 100);
+  Step(g->AddFloatSettingMinMax("POZ_WZW_LEV", T("TXT004"), Rec.U16(cf::LevelTrig), 50, 10, 100), "1");
   for (size_t i = 0; i < v2::AnalogCount; ++i) {
     const size_t a = TCfgRecordV2::AnalogOff(i);
     const unsigned n = unsigned(i + 1);
@@ -301,7 +305,10 @@ void TTrvkCfgV2Setting::LoadMainTree(const TCfgRecordV2& Rec, const TStreamIniFi
 }
 
 int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini, bool WithRange) {
+  // A value the readers refuse is never stored as the limit they put in its place.
+  FCfgIsWrong = false;
   TNarrow narrow;
+  narrow.Message = T("TXT_R001");
   if (TSettGroup* g = FindGroup("MAIN")) {
     g->GetStringSetting("STATION", Rec.Chars(cf::Station, cf::StationLen));
     Rec.SetI16(cf::PreTrig, int16_t(narrow(*g, "PRE_TRIGER", g->GetFloatSetting("PRE_TRIGER") * 1000, -32768, 32767)));
@@ -349,7 +356,7 @@ int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini,
       }
     }
   StoreIniGroups(*this, Ini);
-  return narrow.Fits ? 1 : trc::BadXml;
+  return narrow.Fits && !FCfgIsWrong ? 1 : trc::BadXml;
 }
 
 void TTrvkCfgV2Setting::LoadServiceTree(const TCfgRecordV2& Rec) {
@@ -373,6 +380,7 @@ void TTrvkCfgV2Setting::LoadServiceTree(const TCfgRecordV2& Rec) {
 
 int32_t TTrvkCfgV2Setting::StoreServiceTree(TCfgRecordV2& Rec) {
   TNarrow narrow;
+  narrow.Message = T("TXT_R001");
   try {
     TSettGroup* mode = FindGroup("MODE");
     const bool force = mode && mode->GetBoolSetting("FORCE_LEV");

@@ -16,6 +16,7 @@ using cfgtree::Fl;
 using cfgtree::Fmt;
 using cfgtree::Hidden;
 using cfgtree::Rule;
+using cfgtree::Step;
 
 namespace {
 
@@ -161,18 +162,19 @@ void TTrvkCfgV3Setting::MainToTree(const TCfgRecordV3& R) {
 
   g = AddGroup("DIST_RECORDER", T("TXT012"));
   g->AddBoolSettingFromInt("ON", T("TXT013"), R.U16(cf::DistOn), true);
-  g->AddFloatSettingMinMax("PRE_TRIGER", T("TXT014"), R.U16(cf::PreTrig) / 1000.0, 0.2, 0.001, 32);
-  g->AddFloatSettingMinMax("POST_TRIGER", T("TXT015"), R.U16(cf::PostTrig) / 1000.0, 0.2, 0.001, 32);
+  // Milliseconds in the record: no finer than 0.001 s.
+  Step(g->AddFloatSettingMinMax("PRE_TRIGER", T("TXT014"), R.U16(cf::PreTrig) / 1000.0, 0.2, 0.001, 32), "0.001");
+  Step(g->AddFloatSettingMinMax("POST_TRIGER", T("TXT015"), R.U16(cf::PostTrig) / 1000.0, 0.2, 0.001, 32), "0.001");
   g->AddBoolSettingFromInt("AUT_CLR", T("TXT017"), R.U16(cf::AutClr), true);
   g->AddSelectSetting("STER_OUT", T("TXT018"), "NEW_DATA|FILL_50|FILL_80",
                       T("TXT019") + "|" + T("TXT020") + "|" + T("TXT021"), R.U16(cf::SterOut), 0);
-  g->AddFloatSettingMinMax("POZ_WZW_LEV", T("TXT022"), R.U16(cf::PozWzwLev), 50, 10, 100);
+  Step(g->AddFloatSettingMinMax("POZ_WZW_LEV", T("TXT022"), R.U16(cf::PozWzwLev), 50, 10, 100), "1");
 
   g = AddGroup("EVENT_RECORDER", T("TXT023"));
   g->AddIntSettingMinMax("WATCH_TIME", T("TXT024"), R.U16(cf::WatchTime), 500, 100, 900);
   g->AddIntSettingMinMax("FILTR_MAX_CNT", T("TXT025"), R.U16(cf::FiltrMaxCnt), 8, 6, 99);
   g->AddIntSettingMinMax("FILTR_TIME_LEN", T("TXT026"), R.U16(cf::FiltrTimeLen), 5000, 100, 10000);
-  g->AddFloatSettingMinMax("FILTR_TIME_RELEASE", T("TXT027"), R.U16(cf::FiltrTimeRelease), 1000, 200, 10000);
+  Step(g->AddFloatSettingMinMax("FILTR_TIME_RELEASE", T("TXT027"), R.U16(cf::FiltrTimeRelease), 1000, 200, 10000), "1");
   g->AddBoolSettingFromInt("INFO_FIELD", T("TXT028"), R.B[cf::InfoField], false);
   g->AddBoolSettingFromInt("EVBLK_EVHOUR", T("TXT111"), R.U16(cf::EvFlags) & 0x8000, false);
   g->AddBoolSettingFromInt("EVBLK_TIMESETUP", T("TXT112"), R.U16(cf::EvFlags) & 0x4000, false);

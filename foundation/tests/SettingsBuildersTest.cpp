@@ -57,9 +57,9 @@ TEST_F(SettingsBuilders, EachBuilderWritesItsAttributes) {
       {"string", [](TSettGroup& g) { return g.AddStringSetting("S", "D", "abc", "x", 20); },
        R"(<ITEM NAME="S" DESCR="D" MAX="20" TYPE="STR" VALUE="abc" DEFVALUE="x"/>)"},
       {"fixed field with zeros", [&](TSettGroup& g) { return g.AddStringSetting("S", "D", abc, "d"); },
-       R"(<ITEM NAME="S" DESCR="D" MAX="63" TYPE="STR" VALUE="ABC" DEFVALUE="d"/>)"},
+       R"(<ITEM NAME="S" DESCR="D" MAX="63" CHARS="CP1250" TYPE="STR" VALUE="ABC" DEFVALUE="d"/>)"},
       {"fixed field without zero", [&](TSettGroup& g) { return g.AddStringSetting("S", "D", full, ""); },
-       R"(<ITEM NAME="S" DESCR="D" MAX="63" TYPE="STR" VALUE=")" + x64 + R"(" DEFVALUE=""/>)"},
+       R"(<ITEM NAME="S" DESCR="D" MAX="63" CHARS="CP1250" TYPE="STR" VALUE=")" + x64 + R"(" DEFVALUE=""/>)"},
       {"select", [](TSettGroup& g) { return g.AddSelectSetting("L", "D", "a|b|c", "A|B|C", "b", "c"); },
        R"(<ITEM NAME="L" DESCR="D" ITEMS="a|b|c" ITEMDESCR="A|B|C" TYPE="SELECT" VALUE="b" DEFVALUE="c"/>)"},
       {"select without descriptions", [](TSettGroup& g) { return g.AddSelectSetting("L", "D", "a|b", "", "a", "b"); },
@@ -216,6 +216,68 @@ TEST_F(SettingsBuilders, DriversRefuseAndCutTooLongStrings) {
   EXPECT_EQ(msg, "ROOT\\S:Maksymalna ilość znaków to3");
   text = "abcdef";
   EXPECT_TRUE(s->Tool().TestValue(text, msg));  // the program's editors cut with a warning
+}
+
+// The device's own limits beyond the range: the step it stores and the characters it
+// keeps. A value between steps or with a character the device drops is refused, never
+// rounded or cut, so what is sent is what the device holds.
+TEST_F(SettingsBuilders, ValuesTheDeviceCannotHoldAreRefusedWithTheReason) {
+  auto root = NewRoot();
+  TSettItem* f = root->AddFloatSettingMinMax("PRE", "", 0.2, 0.2, 0.001, 32.767);
+  f->FGetFTool().FSetStep("0.001");
+  TSettItem* t = root->AddFloatSettingMinMax("TI", "", 1, 1, 0.1, 1);
+  t->FGetFTool().FSetStep("0.1");
+  TSettItem* n = root->AddIntSettingMinMax("N", "", 10, 10, 0, 100);
+  n->FGetITool().FSetStep(5);
+  TSettItem* s = root->AddStringSetting("NAME", "", "", "", 15);
+  s->FGetSTool()->FSetChars("A-Z0-9 ");
+  TSettItem* c = root->AddStringSetting("ST", "", "", "", 63);
+  c->FGetSTool()->FSetChars("CP1250");
+  struct Case {
+    TSettItem* item;
+    const char* value;
+    bool taken;
+    const char* message;
+  };
+  const Case cases[] = {
+      {f, "0.002", true, ""},
+      {f, "0.0015", false, "Urządzenie przechowuje wartość z krokiem 0.001, wartość między krokami dla nastawy:ROOT\\PRE"},
+      {f, "32.767", true, ""},
+      {f, "100", false, "Wartość jest większa od maximum dla nastawy:ROOT\\PRE"},
+      {t, "0.3", true, ""},
+      {t, "0.1234", false, "Urządzenie przechowuje wartość z krokiem 0.1, wartość między krokami dla nastawy:ROOT\\TI"},
+      {n, "35", true, ""},
+      {n, "36", false, "Urządzenie przechowuje wartość z krokiem 5, wartość między krokami dla nastawy:ROOT\\N"},
+      {s, "NORTH 12", true, ""},
+      {s, "PÓŁNOC_ŻEŃ", false,
+       "Urządzenie nie przechowuje znaków \"ÓŁ_ŻŃ\" (przechowuje: A-Z0-9, spacja) dla nastawy:ROOT\\NAME"},
+      {s, "north", false,
+       "Urządzenie nie przechowuje znaków \"north\" (przechowuje: A-Z0-9, spacja) dla nastawy:ROOT\\NAME"},
+      {c, "Północ Żeń", true, ""},
+      {c, "Nord \u20AC", true, ""},
+      {c, "Nord \u4E2D", false, "Urządzenie nie przechowuje znaków \"\u4E2D\" (przechowuje: CP1250) dla nastawy:ROOT\\ST"},
+  };
+  for (const Case& k : cases) {
+    std::string value = k.value, msg;
+    EXPECT_EQ(k.item->Tool().TestValue(value, msg), k.taken) << k.value;
+    EXPECT_EQ(msg, k.message) << k.value;
+  }
+}
+
+// A tree a driver refuses keeps the first reason with the setting's path, for the answer.
+TEST_F(SettingsBuilders, TheFirstRefusalIsKeptForTheAnswer) {
+  auto root = NewRoot("CFG");
+  TSettGroup* g = root->AddGroup("MAIN");
+  g->AddFloatSettingMinMax("TI", "", 1, 1, 0.1, 1)->FGetFTool().FSetStep("0.1");
+  g->AddIntSettingMinMax("N", "", 10, 10, 0, 100);
+  EXPECT_FALSE(root->LoadValuesFromStr(
+      R"(<GROUP NAME="CFG"><GROUP NAME="MAIN"><ITEM NAME="TI" TYPE="FLOAT" VALUE="0.15"/>)"
+      R"(<ITEM NAME="N" TYPE="INT" VALUE="900"/></GROUP></GROUP>)"));
+  EXPECT_EQ(root->FWrongReason,
+            "Urządzenie przechowuje wartość z krokiem 0.1, wartość między krokami dla nastawy:CFG\\MAIN\\TI");
+  EXPECT_TRUE(root->LoadValuesFromStr(
+      R"(<GROUP NAME="CFG"><GROUP NAME="MAIN"><ITEM NAME="N" TYPE="INT" VALUE="9"/></GROUP></GROUP>)"));
+  EXPECT_EQ(root->FWrongReason, "");
 }
 
 // ---- applying returned values -------------------------------------------------------------

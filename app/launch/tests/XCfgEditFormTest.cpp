@@ -299,6 +299,7 @@ TEST_F(XCfgEditFormTest, ClosingADeviceReadWindowAsksAfterEditsNotSavedOrSent) {
   Dialogs.AnswerMessage(mrOk);
   f->SendCfgAct->trigger();
   Answer(f, WM_CFG_SENT, "");
+  Answer(f, WM_CFG_VERIFY, Device.Sent);
   asked = Dialogs.Calls().size();
   f->SubWindow()->close();
   EXPECT_FALSE(IsOpen(f));
@@ -424,6 +425,10 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   EXPECT_NE(Device.Sent.find("VALUE=\"12\""), std::string::npos);
   EXPECT_NE(Device.Sent.find("BILD_TIME"), std::string::npos);
   Answer(f, WM_CFG_SENT, "");
+  // Said only once the device, read back, holds what was sent.
+  EXPECT_EQ(Device.Commands.back(), "CFG_READ CFG");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Czy wysłać konfigurację do urządzenia?");
+  Answer(f, WM_CFG_VERIFY, Device.Sent);
   EXPECT_EQ(Dialogs.Calls().back().Text, "Przesłano konfigurację do urządzenia .");
 
   // Compared with what the device now holds: no differences.
@@ -460,6 +465,42 @@ TEST_F(XCfgEditFormTest, ARefusedSendShowsTheDriversTextWithoutPaneMarkup) {
   f->Perform(m);
   EXPECT_EQ(Dialogs.Calls().back().Text, "Błąd podczas wysyłania konfiguracji do urządzenia: Błąd, Brak uprawnień");
   EXPECT_EQ(Dialogs.Calls().back().Type, mtError);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// After a send the editor reads the configuration back: a setting the device holds
+// otherwise is said by name with both values, and the send is never called done.
+TEST_F(XCfgEditFormTest, ASettingTheDeviceHoldsOtherwiseIsSaidAfterTheSend) {
+  TXCfgEditForm* f = DeviceForm();
+  f->ReadOnStartUp();
+  Dialogs.AnswerMessage(mrOk);
+  Answer(f, WM_CFG_READ, kSet);
+  Sett(f, "CFG\\Main\\Level")->FSetCurrValue("12");
+  Dialogs.AnswerMessage(mrYes);
+  f->SendCfgAct->trigger();
+  Answer(f, WM_CFG_SENT, "");
+  ASSERT_EQ(Device.Commands.back(), "CFG_READ CFG");
+  std::string held = Device.Sent;
+  const size_t at = held.find("VALUE=\"12\"");
+  ASSERT_NE(at, std::string::npos);
+  held.replace(at, 10, "VALUE=\"10\"");
+  Dialogs.AnswerMessage(mrOk);
+  Answer(f, WM_CFG_VERIFY, held);
+  const auto& said = Dialogs.Calls().back();
+  EXPECT_EQ(said.Type, mtError);
+  EXPECT_EQ(said.Text, "Urządzenie przechowuje inne wartości niż wysłane:\rGłówne: Poziom: wysłano 12, urządzenie przechowuje 10");
+  for (const auto& c : Dialogs.Calls()) EXPECT_NE(c.Text, "Przesłano konfigurację do urządzenia .");
+  EXPECT_NE(Pane.back().find("Poziom: wysłano 12, urządzenie przechowuje 10"), std::string::npos) << Pane.back();
+
+  // A read-back that fails leaves the send unconfirmed, and says so.
+  Dialogs.AnswerMessage(mrYes);
+  f->SendCfgAct->trigger();
+  Answer(f, WM_CFG_SENT, "");
+  Dialogs.AnswerMessage(mrOk);
+  Answer(f, WM_CFG_VERIFY, "", -5);
+  EXPECT_EQ(Dialogs.Calls().back().Text,
+            "Konfigurację wysłano, ale nie udało się jej odczytać z urządzenia do sprawdzenia: brak odpowiedzi");
+  EXPECT_EQ(Dialogs.Calls().back().Type, mtWarning);
   EXPECT_TRUE(Dialogs.Done());
 }
 
@@ -723,7 +764,10 @@ TEST_F(XCfgEditChainTest, TheConfigurationIsReadComparedEditedAndSent) {
   form->SendCfgActExecute();
   ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 4 && form->PendingJobs() == 0; }, 10000));
   EXPECT_EQ(Dialogs.Calls()[2].Text, "Czy wysłać konfigurację do urządzenia?");
-  EXPECT_EQ(Dialogs.Calls()[3].Text, "Przesłano konfigurację do urządzenia .");
+  // This recorder serves a configuration fixed by the test: read back after the send, it
+  // still holds the old value, and the editor says so instead of calling the send done.
+  EXPECT_EQ(Dialogs.Calls()[3].Text,
+            "Urządzenie przechowuje inne wartości niż wysłane:\rGłówne: Poziom: wysłano 33, urządzenie przechowuje 7");
   EXPECT_NE(Sim.FileText("A:\\CFG_WR.TXT").value_or("").find("\\Main\\Level=33\r\n"), std::string::npos)
       << Sim.FileText("A:\\CFG_WR.TXT").value_or("");
 
@@ -863,6 +907,78 @@ TEST_F(XCfgEditChainTest, ARefusedEntryIsNeverSentSavedOrCompared) {
   ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == calls + 1; }, 10000));
   EXPECT_EQ(Dialogs.Calls().back().Text, "Brak różnic.");
   SaveTestImage(Main.grab().toImage(), "XCfgEditForm_refused");
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
+}
+
+// The recorder's configuration says what it can hold: a step and the characters a text
+// keeps, as well as a range. Typed in, a value between steps, a character it drops and a
+// value beyond its range are each refused where they were typed, with the reason, and
+// the recorder keeps its values; a value it holds is taken.
+TEST_F(XCfgEditChainTest, EntriesTheRecorderCannotHoldAreRefusedWithTheReason) {
+  InitSettingsTexts();  // the refusals' texts, in this test's own dictionary
+  const std::string limited =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<GROUP NAME=\"CFG\" DEV_TYPE=\"MRLN\" DEV_ID=\"77\" DESCR=\"Rejestrator\">\r\n"
+      "  <GROUP NAME=\"Main\" DESCR=\"Główne\">\r\n"
+      "    <ITEM NAME=\"Pre\" DESCR=\"Czas przed\" TYPE=\"FLOAT\" MIN=\"0.001\" MAX=\"32.767\" STEP=\"0.001\" "
+      "VALUE=\"0.2\"/>\r\n"
+      "    <ITEM NAME=\"Name\" DESCR=\"Nazwa pola\" TYPE=\"STR\" MAX=\"15\" CHARS=\"A-Z0-9 \" VALUE=\"PLX1\"/>\r\n"
+      "  </GROUP>\r\n"
+      "</GROUP>\r\n";
+  const std::string seed = FData.Path + "/seed";
+  fs::create_directories(seed);
+  WriteAll(seed + "/CFG.XML", limited);
+  TDevsim devsim(seed);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Mr4", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
+  TLoadedAction* action = CfgAction(*device);
+  ASSERT_NE(action, nullptr);
+  Main.show();
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  action->Execute(nullptr);
+  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000));
+
+  const struct {
+    const char* Path;
+    const char* Typed;
+    const char* Reason;
+  } cases[] = {
+      {"CFG\\Main\\Pre", "0.0015", "krokiem 0.001"},
+      {"CFG\\Main\\Pre", "100", "[0.001 ... 32.767]"},
+      {"CFG\\Main\\Name", "Pole_1", "znaków \"ole_\" (przechowuje: A-Z0-9, spacja)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TSettItem* item = form->Box()->SettGroup().GetSetting(c.Path);
+    ASSERT_NE(item, nullptr);
+    const std::string before = item->FGetCurrValue();
+    auto* edit = qobject_cast<QLineEdit*>(form->Box()->PanelOf(item)->Controls().at(0));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromUtf8(c.Typed));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(item->FGetCurrValue(), before);
+    const std::string note = FromQ(form->Box()->EntryNote()->text());
+    EXPECT_NE(note.find(c.Reason), std::string::npos) << note;
+    EXPECT_NE(note.find(item->FGetDescr()), std::string::npos) << note;
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(item->FGetCurrValue(), before);
+  }
+  // What the recorder holds is taken.
+  TSettItem* pre = form->Box()->SettGroup().GetSetting("CFG\\Main\\Pre");
+  auto* edit = qobject_cast<QLineEdit*>(form->Box()->PanelOf(pre)->Controls().at(0));
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "0.002");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(pre->FGetCurrValue(), "0.002");
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));

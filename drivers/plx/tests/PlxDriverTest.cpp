@@ -235,7 +235,7 @@ TEST_F(PlxDriver, SettingsEditedThroughTheHost) {
     tree->FindGroup("TOR_U")->FindItem("UOR")->FSetCurrValue("44");
     tree->FindGroup(c.DevKind == Kind::Relay ? "MAIN" : "TOR_K")->FindItem("CUT")->FSetCurrValue("0");
     tree->FindGroup("MODBUS")->FindItem("NR")->FSetCurrValue("5");
-    tree->FindGroup("MAIN")->FindItem("NAME")->FSetCurrValue("pole 9");
+    tree->FindGroup("MAIN")->FindItem("NAME")->FSetCurrValue("POLE 9");
     tree->FindGroup("TRIG")->FindItem("PRETIME")->FSetCurrValue("150");
     TCmdParser p;
     p.SetOutStr(*tree);
@@ -253,6 +253,71 @@ TEST_F(PlxDriver, SettingsEditedThroughTheHost) {
     EXPECT_NE(log.find("Zapis konfiguracji rejestratora  ..Ok\\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Zapis nazwy własnej przekaźnika ..Ok\\n"), std::string::npos) << log;
   }
+}
+
+// A write the relay would hold otherwise is refused through the library, naming the
+// setting and the reason, and nothing reaches the relay: whoever calls (a ".set" file,
+// another program) gets what the editor would have said.
+TEST_F(PlxDriver, AWriteTheRelayCannotHoldIsRefusedNamingTheSetting) {
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const struct {
+    const char* Group;
+    const char* Item;
+    const char* Value;
+    const char* Said;
+  } cases[] = {
+      {"MAIN", "NAME", "PÓŁNOC_ŻEŃ", "MAIN\\NAME"},
+      {"MAIN", "NAME", "pole 9", "MAIN\\NAME"},
+      {"MAIN", "TI", "0.1234", "MAIN\\TI"},
+      {"TOR_U", "UOR", "44.5", "TOR_U\\UOR"},
+      {"TOR_U", "TIME", "2.35", "TOR_U\\TIME"},
+  };
+  for (const auto& c : cases) {
+    Reply r = Exec("CFG_READ=CFG");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    auto tree = LoadReply<TSettGroup>(r.Out);
+    TSettItem* item = tree->FindGroup(c.Group)->FindItem(c.Item);
+    item->FSetCurrValue(c.Value);
+    // The caller's own limits do not count: only the relay's.
+    item->AttribDelete("STEP");
+    item->AttribDelete("CHARS");
+    item->AttribSet("MAX", "1000");
+    TCmdParser p;
+    p.SetOutStr(*tree);
+    const auto image = Dev->Image();
+    const auto name = Dev->NameBytes();
+    r = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", p.OutStr));
+    EXPECT_EQ(r.Code, 114) << c.Value;
+    EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(std::string(c.Item) == "NAME" ? "A-Z0-9, spacja" : "krokiem"), std::string::npos) << r.Err;
+    EXPECT_EQ(Dev->Image(), image) << c.Value;
+    EXPECT_EQ(Dev->NameBytes(), name) << c.Value;
+  }
+}
+
+// The name is written and read in one alphabet: what the relay keeps reads back as it
+// was sent, and a read and a send leave it as it was.
+TEST_F(PlxDriver, TheNameReadsBackAsItWasWritten) {
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  Reply r = Exec("CFG_READ=CFG");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto tree = LoadReply<TSettGroup>(r.Out);
+  TSettItem* name = tree->FindGroup("MAIN")->FindItem("NAME");
+  EXPECT_EQ(name->AttribValueDef("CHARS", ""), "A-Z0-9 ");
+  EXPECT_EQ(name->AttribValueDef("MAX", ""), "15");
+  name->FSetCurrValue("POLNOC 2 ZEN 15");
+  TCmdParser p;
+  p.SetOutStr(*tree);
+  ASSERT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", p.OutStr)).Code, 0);
+  EXPECT_EQ(Dev->NameBytes(), "POLNOC 2 ZEN 15 ");
+  r = Exec("CFG_READ=CFG");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto back = LoadReply<TSettGroup>(r.Out);
+  EXPECT_EQ(back->FindGroup("MAIN")->FindItem("NAME")->FGetCurrValue(), "POLNOC 2 ZEN 15");
+  TCmdParser again;
+  again.SetOutStr(*back);
+  ASSERT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", again.OutStr)).Code, 0);
+  EXPECT_EQ(Dev->NameBytes(), "POLNOC 2 ZEN 15 ");
 }
 
 TEST_F(PlxDriver, MeasurementsFromTheHexAnswer) {

@@ -44,7 +44,7 @@ TEST_F(PlxLinkTest, RelayConfigurationReadEditWrite) {
   std::vector<std::string> groups;
   for (size_t i = 0; i < t->ChildCount(); ++i) groups.push_back(t->FGetSettGroup(i)->XName());
   EXPECT_EQ(groups, (std::vector<std::string>{"MAIN", "TOR_K", "TOR_I", "TOR_U", "BLK", "MODBUS", "TRIG"}));
-  EXPECT_EQ(Item(*t, "MAIN", "NAME").FGetCurrValue(), "STACJA 1        ");
+  EXPECT_EQ(Item(*t, "MAIN", "NAME").FGetCurrValue(), "STACJA 1");  // the padding is no part of it
   EXPECT_EQ(Item(*t, "MAIN", "CUT").FGetCurrValue(), "1");  // word 11 = 10
   EXPECT_DOUBLE_EQ(Number(Item(*t, "MAIN", "TI")), 1.0);
   EXPECT_EQ(Item(*t, "MAIN", "TI").Tool().FGetEnabRegule(), ".\\CUT=1");
@@ -59,13 +59,13 @@ TEST_F(PlxLinkTest, RelayConfigurationReadEditWrite) {
   EXPECT_EQ(Item(*t, "TRIG", "PICKUP").FGetCurrValue(), "1");
   EXPECT_EQ(Item(*t, "TRIG", "BLK").FGetCurrValue(), "0");
 
-  Item(*t, "MAIN", "NAME").FSetCurrValue("nowa-1");
+  Item(*t, "MAIN", "NAME").FSetCurrValue("NOWA 1");
   Item(*t, "MAIN", "CUT").FSetCurrValue("0");
   Item(*t, "TOR_K", "TYP").FSetCurrValue("Y");
   Item(*t, "TOR_K", "YOD").FSetCurrValue("2.5");
   Item(*t, "TOR_I", "ON").FSetCurrValue("0");
   Item(*t, "TOR_U", "UOR").FSetCurrValue("45");
-  Item(*t, "TOR_U", "TIME").FSetCurrValue("2.35");  // 23.5 tenths: halves go to even
+  Item(*t, "TOR_U", "TIME").FSetCurrValue("2.4");
   Item(*t, "MODBUS", "SPEED").FSetCurrValue("38400");
   Item(*t, "MODBUS", "NR").FSetCurrValue("17");
   Item(*t, "TRIG", "PRETIME").FSetCurrValue("200");
@@ -90,7 +90,7 @@ TEST_F(PlxLinkTest, RelayConfigurationReadEditWrite) {
   expected[31] = sim::PlxSimDevice::ImageChecksum(expected);
   EXPECT_EQ(w, expected);
   EXPECT_EQ(Dev->Trigger(), (std::pair<uint8_t, uint16_t>{0x81, 200}));
-  EXPECT_EQ(Dev->NameBytes(), "NOWA-1          ");
+  EXPECT_EQ(Dev->NameBytes(), "NOWA 1          ");
   EXPECT_EQ(PipeText(),
             "Zapis konfiguracji przekaźnika  ..Ok\\n"
             "Zapis konfiguracji rejestratora  ..Ok\\n"

@@ -273,9 +273,10 @@ TEST_F(CfgV2Test, NarrowingIsRangeChecked) {
   };
   const Case cases[] = {
       {"\\MAIN\\PRE_TRIGER=0.2", 1, 200},
-      // Below the item's minimum: the typed reader raises it to 1 ms with a warning.
-      {"\\MAIN\\PRE_TRIGER=0.0004", 1, 1},
-      {"\\MAIN\\PRE_TRIGER=0.0014", 1, 1},
+      // Below the minimum, between two milliseconds, beyond the 16-bit field: refused,
+      // never stored as a limit or a rounded value.
+      {"\\MAIN\\PRE_TRIGER=0.0004", trc::BadXml, 0},
+      {"\\MAIN\\PRE_TRIGER=0.0014", trc::BadXml, 0},
       {"\\MAIN\\PRE_TRIGER=32.767", 1, 32767},
       {"\\MAIN\\PRE_TRIGER=100", trc::BadXml, 0},
   };
@@ -285,7 +286,7 @@ TEST_F(CfgV2Test, NarrowingIsRangeChecked) {
     TCfgRecordV2 out = MainRoundTrip(SampleRecord(), ini, "\\Trvk" + c.Edit, &result);
     EXPECT_EQ(result, c.Result) << c.Edit;
     if (result == 1) EXPECT_EQ(out.I16(cf::PreTrig), c.Pre) << c.Edit;
-    else EXPECT_NE(Lines.find("\\MAIN\\PRE_TRIGER\\e"), std::string::npos) << Lines;
+    else EXPECT_NE(Lines.find("\\MAIN\\PRE_TRIGER\\"), std::string::npos) << Lines;
   }
 }
 

@@ -170,7 +170,7 @@ TEST_F(DeviceV2Test, ConfigurationReadAndTest) {
   tree->SaveToStr(edited, true, 0, true);
   l.Pipe.clear();
   EXPECT_EQ(l.Def.TestCfg("CFG", edited), -604);
-  EXPECT_NE(l.Pipe.find("PRE_TRIGER\\e"), std::string::npos) << l.Pipe;
+  EXPECT_NE(l.Pipe.find("PRE_TRIGER\\w"), std::string::npos) << l.Pipe;
 
   // A damaged record in the device.
   std::vector<uint8_t> rec = dev.CfgRecord();

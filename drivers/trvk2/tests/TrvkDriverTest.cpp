@@ -404,6 +404,42 @@ TEST_F(TrvkV2Serial, ServedWithoutProcessorAndDisk) {
   EXPECT_EQ(items->ChildCount(), 1u);
 }
 
+// A write holding a value the record would keep otherwise (finer than its milliseconds,
+// longer than its 16-bit field, a character its code page lacks) is refused naming the
+// setting and why, and the recorder keeps its record, whatever limits the caller sends.
+TEST_F(TrvkV2Serial, AWriteTheRecordCannotHoldIsRefusedNamingTheSetting) {
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const struct {
+    const char* Path;
+    const char* Value;
+    const char* Why;
+  } cases[] = {
+      {"Trvk\\MAIN\\PRE_TRIGER", "0.0015", "krokiem 0.001"},
+      {"Trvk\\MAIN\\PRE_TRIGER", "100", "maximum"},
+      {"Trvk\\MAIN\\STATION", "Stacja \u4E2D", "CP1250"},
+  };
+  for (const auto& c : cases) {
+    const Reply cfg = Exec("CFG_READ=CFG");
+    ASSERT_EQ(cfg.Code, 0) << cfg.Err;
+    auto tree = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+    ASSERT_TRUE(tree->LoadFromStr(cfg.Out));
+    TSettItem* item = tree->GetSetting(c.Path);
+    ASSERT_NE(item, nullptr);
+    item->FSetCurrValue(c.Value);
+    item->AttribDelete("STEP");
+    item->AttribDelete("CHARS");
+    item->AttribSet("MAX", "300");
+    std::string xml;
+    tree->SaveToStr(xml, true, 0, true);
+    Rec.ClearLog();
+    const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", xml));
+    EXPECT_NE(write.Code, 0) << c.Value;
+    EXPECT_NE(write.Err.find(std::string(c.Path).substr(5)), std::string::npos) << write.Err;
+    EXPECT_NE(write.Err.find(c.Why), std::string::npos) << write.Err;
+    EXPECT_EQ(Rec.Commands(1), 0) << c.Value;
+  }
+}
+
 // ---- a version-3 recorder through the host ------------------------------------------------------
 
 class TrvkV3Host : public TrvkDriver {
