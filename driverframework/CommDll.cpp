@@ -14,6 +14,7 @@
 #include "Cp1250.h"
 #include "DeviceText.h"
 #include "HxStrUtils.h"
+#include "LinkLoss.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
 #include "ProcessLifetime.h"
@@ -656,7 +657,10 @@ int32_t TCmmDevice::WithOpenFile(TChannel Channel, const std::string& RmtName, s
     }
     if (Guid) SeGetGuid(Channel, nr, *Guid);  // whatever the read gave
   }
-  SeCloseFile(Channel, nr);
+  const int32_t closed = SeCloseFile(Channel, nr);
+  // A close that finds the link gone or out of step (an answer that came twice shows
+  // only at the next request) leaves the bytes read before it untrusted.
+  if (result == 0 && closed != 0 && LinkEnded(*this, closed)) result = closed;
   FinishTransfer(Channel, result, StatusTxt);
   return result;
 }

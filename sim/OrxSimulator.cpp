@@ -291,6 +291,7 @@ bool OrxSimulator::TakeFault(const SimRequest& r, SimFault& fault) {
 }
 
 void OrxSimulator::Serve(Connection& c) {
+  std::vector<uint8_t> previous;  // the last answer sent
   for (;;) {
     uint8_t prefix[kPrefixSize + kHeaderSize];
     if (!ReadExact(c.Fd, prefix, 4)) break;
@@ -357,7 +358,10 @@ void OrxSimulator::Serve(Connection& c) {
       if (!SendAll(c.Fd, frame.data() + cut, frame.size() - cut)) break;
       continue;
     }
+    if (faulty && fault.What == SimFault::Twice) frame.insert(frame.begin(), previous.begin(), previous.end());
     if (!SendAll(c.Fd, frame.data(), frame.size())) break;
+    if (faulty && fault.What == SimFault::Twice) frame.erase(frame.begin(), frame.begin() + long(previous.size()));
+    previous = std::move(frame);
   }
   std::lock_guard lock(FMutex);
   ::close(c.Fd);

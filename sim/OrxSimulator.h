@@ -41,6 +41,7 @@ struct SimFault {
     ExtraPayload,      // answer with Count more payload bytes than the request allows
     ShortFrame,        // a frame whose length field is below the header size
     WrongType,         // answer type that answers no request
+    Twice,             // the previous answer again, then this one: an answer that came twice
   };
   Kind What = Drop;
   uint8_t Type = 0;    // request type to match, 0 = any

@@ -31,6 +31,7 @@ enum class TSpoil {
   HalfThenSilence,           // half of the answer, then nothing
   CloseAtOnce,               // the connection closed in place of the answer
   PreviousAgain,             // the previous answer once more in place of this one
+  PreviousThenRight,         // the previous answer once more, then this one: an answer came twice
   Garbled,                   // the answer whole, but every byte after its header changed
 };
 
@@ -42,6 +43,8 @@ struct TSpoilLink : TProxyLink {
   uint64_t RequestCount = 0, AnswerCount = 0;
   bool Armed = false, ArmedBefore = false;
   int64_t SpoilIndex = -1;
+  int Passed = 0;      // answers of the kind let pass since arming
+  int MemoryLeft = 0;  // memory answers to let pass after a recording's first piece
   TSpoilState State = TSpoilState::Pass;
   std::string Trickle, Previous;
   std::chrono::steady_clock::time_point NextByte{};
@@ -60,6 +63,10 @@ public:
   // from a recorder's memory (a memory read that begins with the header of the recording
   // of that number: a Trvk recorder's "H:" recordings), as often as Times says.
   void SpoilMemoryRecording(uint32_t Number) { FMemoryRecording = Number; }
+  // The answer spoiled is the Nth after the one that would be (file reads of the
+  // sub-command, or memory reads after a recording's first piece): one of the middle of
+  // a transfer, whose previous answer is of the same kind and length.
+  void SpoilLater(int N) { FLater = N; }
   // Connections accepted so far.
   int Connections() const { return FLoop.Connections(); }
   // The answer has been spoiled.
@@ -110,9 +117,10 @@ private:
       if (again && (FTrigger.empty() || f.find(FTrigger) != std::string::npos)) {
         ++FArmings;
         L.Armed = L.ArmedBefore = true;
+        L.Passed = 0;
       }
       // Type 'F' and the sub-command, after the length and the channel word.
-      if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == FSub) {
+      if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == FSub && L.Passed++ == FLater) {
         L.Armed = false;
         L.SpoilIndex = static_cast<int64_t>(L.RequestCount);
       }
@@ -127,7 +135,7 @@ private:
       const auto index = static_cast<int64_t>(L.AnswerCount++);
       if (L.State == TState::Mute || L.Client < 0) continue;
       if (L.State == TState::Trickle) L.Trickle += f;
-      else if (index == L.SpoilIndex || MemoryRecordingToSpoil(f)) SpoilAnswer(L, f);
+      else if (index == L.SpoilIndex || MemoryRecordingToSpoil(L, f)) SpoilAnswer(L, f);
       else SendAll(L.Client, f);
       L.Previous = f;
     }
@@ -135,12 +143,17 @@ private:
 
   // A memory read's answer (type 'R') of more than a header that begins with the header
   // of the recording asked for: its marker (either recorder version) and its number.
-  bool MemoryRecordingToSpoil(const std::string& F) const {
+  // With SpoilLater, the Nth memory answer after that one.
+  bool MemoryRecordingToSpoil(TLink& L, const std::string& F) const {
     constexpr size_t kPayload = 22, kHeader = 196;
-    if (FMemoryRecording == 0 || F.size() <= kPayload + kHeader || F[6] != 'R') return false;
+    if (FMemoryRecording == 0 || F.size() <= kPayload || F[6] != 'R') return false;
     if (FTimes != kEveryTime && FSpoiledCount >= FTimes) return false;
+    if (L.MemoryLeft > 0) return --L.MemoryLeft == 0;
+    if (F.size() <= kPayload + kHeader) return false;
     const uint32_t marker = Length(F.substr(kPayload + 4, 4)), number = Length(F.substr(kPayload + 20, 4));
-    return (marker == 0x2537AB22u || marker == 0x2537AC22u) && number == FMemoryRecording;
+    if (!(marker == 0x2537AB22u || marker == 0x2537AC22u) || number != FMemoryRecording) return false;
+    L.MemoryLeft = FLater;
+    return FLater == 0;
   }
 
   void SpoilAnswer(TLink& L, const std::string& F) {
@@ -189,6 +202,7 @@ private:
         break;
       case TSpoil::CloseAtOnce: L.Close(); break;
       case TSpoil::PreviousAgain: SendAll(L.Client, L.Previous.empty() ? F : L.Previous); break;
+      case TSpoil::PreviousThenRight: SendAll(L.Client, L.Previous + F); break;
       case TSpoil::Garbled: {
         std::string g = F;
         for (size_t i = 22; i < g.size(); ++i) g[i] = char(g[i] ^ 0x5A);  // after length, channel, header
@@ -210,6 +224,7 @@ private:
   char FSub;
   int FTimes;
   std::atomic<uint32_t> FMemoryRecording{0};
+  std::atomic<int> FLater{0};
   int FArmings = 0;
   std::atomic<int> FSpoiledCount{0};
   mutable std::mutex FTimesLock;

@@ -254,6 +254,16 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
                    {Payload, static_cast<size_t>(std::max(PayloadLen, 0))});
     for (int attempt = 0; attempt < 2; ++attempt) {
       FStream->SetTimeout(TimeoutMs);
+      // A TCP connection in step carries nothing between an answer and the next request.
+      // Bytes found there are an answer no request asked for: one answer came twice, and
+      // the one taken before may have been the stale copy (a file read or a memory read
+      // echoes nothing to tell them apart). Nothing on this connection can be trusted.
+      if (FTcp && FOwed == 0 && !FLate && FTcp->Unread() > 0) {
+        result = CMM_ERR_ANSWER_TYPE;
+        LoseStep();
+        FLostCode = result;
+        break;
+      }
       if (FOwed > 0) {
         result = Discard(TSimpTcp::TClock::now(), FOwed);
         // The rest of the old answer did not come: the stream cannot be trusted any more.

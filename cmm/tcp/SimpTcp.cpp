@@ -111,6 +111,12 @@ int TSimpTcp::Drain() {
   }
 }
 
+size_t TSimpTcp::Unread() const {
+  int waiting = 0;
+  if (FSocket == -1 || ::ioctl(FSocket, FIONREAD, &waiting) != 0) return 0;
+  return waiting > 0 ? static_cast<size_t>(waiting) : 0;
+}
+
 int TSimpTcp::Wait(short Events, TClock::time_point Since, bool Abortable) {
   for (;;) {
     if (Abortable && FAbort) return CMM_ERR_ABORTED;

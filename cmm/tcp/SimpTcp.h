@@ -31,6 +31,8 @@ public:
 
   // Discards whatever has arrived and not been read.
   int Drain() override;
+  // Bytes that have arrived and not been read (0 when the socket cannot tell).
+  size_t Unread() const;
   // Sends the whole buffer, waiting for room within the time-out. An abort is honoured
   // only before the first byte: a frame cut short would leave the device waiting for
   // the rest, so once part of it is out, a failure closes the socket.

@@ -12,6 +12,7 @@
 
 #include "AsciiText.h"
 #include "DeviceText.h"
+#include "DownloadCheck.h"
 #include "DriverExports.h"
 #include "FileConwert.h"
 #include "Language.h"
@@ -539,20 +540,43 @@ std::string LocalFilePart(const std::string& Local) {
 
 int32_t TRecorderDevice::ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool DoStdName,
                                             TConversion& Conv, std::string& StsTx) {
-  return CmmDevice->SeReadInParts(chHOST, RemoteDat, StsTx, [&](int32_t Size, const TCmmDevice::TNextPart& Next) {
-    int32_t transfer = rc::Ok;
-    // The converter's buffer is filled straight from the module; a failed transfer ends
-    // the conversion, and its code is the download's result.
-    const auto read = [&](char* Buf, size_t Bytes) {
-      if (Bytes > static_cast<size_t>(INT32_MAX)) throw Exception("Data part too long: " + RemoteDat);
-      transfer = Next(Buf, static_cast<int32_t>(Bytes));
-      if (transfer != rc::Ok) throw Exception("Transfer of " + RemoteDat + " broken off");
-    };
-    Conv.Converted = KonwerArrivingComtrade(Cfg, DoStdName, static_cast<uint64_t>(Size), read,
-                                            [this](const std::string& S) { WRL(S); }, Conv.Tried, Conv.Written,
-                                            Conv.ErrTxt, &Conv.StorageError);
-    return transfer;
-  });
+  TDatRecordCheck check(Cfg);
+  std::string spoilt;
+  const int32_t r =
+      CmmDevice->SeReadInParts(chHOST, RemoteDat, StsTx, [&](int32_t Size, const TCmmDevice::TNextPart& Next) {
+        int32_t transfer = rc::Ok;
+        // The converter's buffer is filled straight from the module; a failed transfer
+        // ends the conversion, and its code is the download's result. Each part is
+        // checked as it arrives, so a spoilt one never reaches the set.
+        const auto read = [&](char* Buf, size_t Bytes) {
+          if (Bytes > static_cast<size_t>(INT32_MAX)) throw Exception("Data part too long: " + RemoteDat);
+          transfer = Next(Buf, static_cast<int32_t>(Bytes));
+          if (transfer != rc::Ok) throw Exception("Transfer of " + RemoteDat + " broken off");
+          try {
+            check.Take(Buf, Bytes);
+          } catch (const ESpoiltDownload& e) {
+            spoilt = RemoteDat + ": " + e.what();
+            transfer = rc::BadCrc;
+            throw;
+          }
+        };
+        Conv.Converted = KonwerArrivingComtrade(Cfg, DoStdName, static_cast<uint64_t>(Size), read,
+                                                [this](const std::string& S) { WRL(S); }, Conv.Tried, Conv.Written,
+                                                Conv.ErrTxt, &Conv.StorageError);
+        return transfer;
+      });
+  if (!spoilt.empty()) StsTx = spoilt;
+  return r;
+}
+
+int32_t TRecorderDevice::CheckFetchedDat(const std::string& Cfg, const std::string& Dat, std::string& StsTx) {
+  try {
+    TDatRecordCheck(Cfg).CheckFile(Dat);
+    return rc::Ok;
+  } catch (const ESpoiltDownload& e) {
+    StsTx = e.what();
+    return rc::BadCrc;
+  }
 }
 
 int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& InfoExt) {
@@ -613,6 +637,7 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
             result = rc::ComtradeError;
           } else {
             std::fclose(f);
+            result = CheckFetchedDat(hidden(local), hidden(localDat), Cmd.ErrStr);
           }
         }
       }

@@ -141,6 +141,9 @@ private:
   // says whether the set allowed it, and how it went.
   int32_t ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool DoStdName, TConversion& Conv,
                              std::string& StsTx);
+  // The ".dat" Dat of the set Cfg, fetched whole, checked record by record before it is
+  // converted: rc::BadCrc, StsTx saying where, when an answer was spoilt on the way.
+  static int32_t CheckFetchedDat(const std::string& Cfg, const std::string& Dat, std::string& StsTx);
 };
 
 // The local time now.

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -130,6 +132,7 @@ struct TGiveUpCase {
   TSpoil Spoil;                     // on the TCP link
   int Recordings;                   // what the device lists, the spoiled one among them
   bool EndsConnection;
+  int Later = 0;                    // the answer spoiled is this many after the first of its kind
 };
 
 const TGiveUpCase kGiveUpCases[] = {
@@ -211,7 +214,12 @@ protected:
     std::vector<const TGiveUpCase*> cases = std::move(More);
     for (const TGiveUpCase& c : kGiveUpCases) cases.push_back(&c);
     Runs.reserve(cases.size());
-    for (const TGiveUpCase* one : cases) {
+    StartCases(Runs, Times, cases);
+  }
+  // The cases' runs added to Runs (its room reserved), spoiling Times connections, or
+  // none with 0.
+  void StartCases(std::vector<TRun>& Runs, int Times, const std::vector<const TGiveUpCase*>& Cases) {
+    for (const TGiveUpCase* one : Cases) {
       const TGiveUpCase& c = *one;
       TRun& r = Runs.emplace_back(TRun{c, "Gu" + std::to_string(Runs.size() + 1), {}, {}, {}, {}});
       std::vector<std::string> args;
@@ -228,6 +236,7 @@ protected:
       r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, c.At == TSpoilAt::Link ? c.Spoiled : "\x01never",
                                                  '@', Times);
       if (c.At == TSpoilAt::Memory) r.Proxy->SpoilMemoryRecording(uint32_t(std::stoul(c.Spoiled + 2)));
+      r.Proxy->SpoilLater(c.Later);
       std::string conn = "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port);
       // A version-2 recorder lists its disk too.
       if (std::string(c.DevType) == "Trvk") {
@@ -359,6 +368,84 @@ TEST_F(DeviceGiveUpTest, ARecordingSpoiledOnceArrivesWholeWithOneLineSaid) {
     ExpectOneSetEach(r);
     Tree.Delete(r.Device->GetTreeNode());
   }
+}
+
+// A recording big enough to come in many answers: four analog channels of 20,000
+// samples at 5 kHz, BINARY, numbered and stamped in order, every value its own. The
+// simulators serve it after the three small sets.
+void AddBigSet(const std::string& Folder) {
+  constexpr int kSamples = 20000, kChannels = 4;
+  std::string cfg = "Big,corvanta,1999\r\n4,4A,0D\r\n";
+  for (int ch = 1; ch <= kChannels; ++ch)
+    cfg += std::to_string(ch) + ",I" + std::to_string(ch) + ",,,A,0.01,0,0,-32767,32767,100,1,P\r\n";
+  cfg += "50\r\n1\r\n5000," + std::to_string(kSamples) +
+         "\r\n01/03/2021,10:00:00.000000\r\n01/03/2021,10:00:01.000000\r\nBINARY\r\n1\r\n";
+  std::string dat;
+  auto le = [&dat](uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i) dat.push_back(char(V >> (8 * i)));
+  };
+  for (int n = 1; n <= kSamples; ++n) {
+    le(uint32_t(n), 4);
+    le(uint32_t((n - 1) * 200), 4);
+    for (int ch = 0; ch < kChannels; ++ch) le(uint32_t(uint16_t(int16_t((n * 37 + ch * 1000) % 20000 - 10000))), 2);
+  }
+  std::ofstream(Folder + "/d.cfg", std::ios::binary) << cfg;
+  std::ofstream(Folder + "/d.dat", std::ios::binary) << dat;
+}
+
+// One data answer in the middle of the big recording's transfer comes twice, the previous
+// answer and then the right one: the TCP link's file read, or a Trvk memory recording's
+// read ("H:4"). Every family fetches the recording again and says so once.
+const TGiveUpCase kRepeatedAnswerCases[] = {
+    {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00004.dat", TSpoilAt::Link, TSpoil::PreviousThenRight, 4, true, 1},
+    {"OP", "TrvkOP", {"--op", "SETS"}, "R00004.dat", TSpoilAt::Link, TSpoil::PreviousThenRight, 4, true, 1},
+    {"Trvk v2 memory", "Trvk", {"--trvk", "SETS"}, "H:4", TSpoilAt::Memory, TSpoil::PreviousThenRight, 8, true, 1},
+    {"Trvk v3 memory", "TrvkEV", {"--trvkev", "SETS"}, "H:4", TSpoilAt::Memory, TSpoil::PreviousThenRight, 8, true,
+     1},
+    {"Trvk v3 card", "TrvkEV", {"--trvkev", "SETS"}, "T01_0104", TSpoilAt::Link, TSpoil::PreviousThenRight, 8, true,
+     1},
+};
+
+// Each case beside a twin whose link spoils nothing: the sets of both are the same.
+TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsCaughtAndTheRecordingFetchedAgainWhole) {
+  AddBigSet(Sets);
+  std::vector<const TGiveUpCase*> cases;
+  for (const TGiveUpCase& c : kRepeatedAnswerCases) cases.push_back(&c);
+  std::vector<TRun> runs;
+  runs.reserve(2 * cases.size());
+  StartCases(runs, 1, cases);
+  if (HasFatalFailure()) return;
+  StartCases(runs, 0, cases);  // the twins
+  if (HasFatalFailure()) return;
+  auto settled = [&](TRun& r) {
+    return SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings && r.Device->IsConnected() &&
+           QueueCount(*r.Device) == 0;
+  };
+  ASSERT_TRUE(WaitUntil(All(runs, settled), 120000)) << Pane.Text();
+  WaitUntil([] { return false; }, 1000);
+  // What a device keeps: each set's samples, as many times as it is there.
+  auto kept = [](TRun& r) {
+    std::map<std::string, int> sets;
+    for (const auto& e : fs::directory_iterator(r.Device->GetPath() + "FAULT"))
+      if (std::string ext = e.path().extension().string(); ext == ".cfg" || ext == ".CFG")
+        ++sets[Contents(e.path().string())];
+    return sets;
+  };
+  const size_t n = cases.size();
+  for (size_t i = 0; i < n; ++i) {
+    TRun& r = runs[i];
+    TRun& twin = runs[n + i];
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_EQ(r.Spoiled(), 1);
+    EXPECT_EQ(twin.Spoiled(), 0);
+    EXPECT_EQ(SubLinesWith(r.Name, "Zaniechano pobierania"), 0) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, " - "), 1) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(twin.Name, " - "), 0) << Pane.Text();
+    EXPECT_EQ(r.Connections(), 2) << Pane.Text();
+    ExpectOneSetEach(r);
+    EXPECT_TRUE(kept(r) == kept(twin)) << "a set differs from what the device holds";
+  }
+  for (TRun& r : runs) Tree.Delete(r.Device->GetTreeNode());
 }
 
 }  // namespace

@@ -137,6 +137,36 @@ TEST_F(OrxTest, ABrokenConnectionIsReportedAndANewOneWorks) {
   EXPECT_EQ(M.ReadCtrl(Id, 1, &b), CMM_WSAECONNRESET);
 }
 
+// A read's answer echoes nothing of its request: an answer that comes twice (the previous
+// one again, then its own) shows only as bytes nobody asked for before the next request.
+// The connection ends there, so the stale copy taken before never passes for good data.
+TEST_F(OrxTest, AnAnswerThatComesTwiceEndsTheConnectionBeforeTheNextRequest) {
+  Bytes data = Pattern(200000), memory = Pattern(100000, 3);
+  Dev.PutFile("A:\\REC.DAT", data);
+  Dev.AddMemory(0, 0, memory);
+  Start();
+  OpenSession();
+  const SimFault cases[] = {
+      {SimFault::Twice, 'F', '@', 1, 1, 0, 0, 0},  // in the middle of a file
+      {SimFault::Twice, 'R', 0, 1, 1, 0, 0, 0},    // between memory blocks
+  };
+  for (const SimFault& f : cases) {
+    SCOPED_TRACE(f.Type);
+    EXPECT_EQ(ReadUnder(f, int32_t(memory.size())), CMM_ERR_ANSWER_TYPE);
+    char link[4] = {};
+    EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+    EXPECT_STREQ(link, "0");
+    EXPECT_TRUE(Sim->WaitForOpenConnections(0, 5s));
+    ASSERT_EQ(M.OpenDev(Id), 0);
+    OpenSession();
+    Bytes back, mem(memory.size());
+    ASSERT_EQ(ReadFile("A:\\REC.DAT", back), 0);
+    EXPECT_EQ(back, data);
+    ASSERT_EQ(M.ReadMem(Id, mem.data(), 0, int32_t(mem.size())), 0);
+    EXPECT_EQ(mem, memory);
+  }
+}
+
 TEST_F(OrxTest, AnAbortEndsAWaitAndIsNeverLost) {
   Dev.AddMemory(0, 0, 100000, 1);
   Start();

@@ -501,6 +501,35 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
   EXPECT_EQ(corrupted, "0");
 }
 
+// A data file whose records are out of order (a piece of it came twice on the way, the
+// transfer's count still right) is a spoilt download, whether it is converted as it
+// arrives or fetched whole: nothing of it is kept, and the host fetches it again.
+TEST_F(MrlnDriver, ADataFileSpoiltOnTheWayIsNotKept) {
+  ASSERT_EQ(Seed(), 2);
+  std::string bin = ReadText(SampleSet("sample_bin.dat")), text = ReadText(SampleSet("sample_ascii.dat"));
+  bin.replace(36, 18, bin.substr(18, 18));  // the third record is the second again
+  const size_t l2 = text.find("\n2,") + 1, l3 = text.find("\n3,") + 1, l4 = text.find("\n4,") + 1;
+  text.replace(l3, l4 - l3, text.substr(l2, l3 - l2));
+  Dev.PutFile("A:\\R_FAULT\\R00002.dat", bin);
+  Dev.PutFile("A:\\R_FAULT\\R00001.dat", text);
+  struct Case {
+    const char* Remote;
+    const char* Binary;
+  } cases[] = {
+      {"A:\\R_FAULT\\R00002.cfg", "1"},  // BINARY, converted as it arrives
+      {"A:\\R_FAULT\\R00002.cfg", "0"},  // BINARY, fetched whole for a text set
+      {"A:\\R_FAULT\\R00001.cfg", "1"},  // text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Remote) + " " + c.Binary);
+    Open();
+    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", c.Remote, Local.Path + "/*", c.Binary));
+    EXPECT_EQ(r.Code, rc::BadCrc) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    for (const auto& e : fs::directory_iterator(Local.Path)) ADD_FAILURE() << e.path().filename();
+  }
+}
+
 // A recording downloaded again replaces its set whole, keeps the comment the user gave
 // it, and clears what an interrupted download had left in the folder.
 TEST_F(MrlnDriver, DownloadAgainKeepsTheUsersCommentAndClearsLeftovers) {
