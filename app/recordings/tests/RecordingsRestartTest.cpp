@@ -159,7 +159,8 @@ void ExpectSoundFolder(const std::string& Fault, size_t Sets) {
 // Another user's links in the device's folder (the program run as root, the links made
 // by another user): at the folder's lock nothing is downloaded into the folder, said
 // once with the lock's name; at the index the recordings are downloaded, the index is
-// not written through the link, said once. The file the links name stays as it was.
+// not written through the link, said once (reading it, the list takes the link for a
+// damaged index and moves it aside). The file the links name stays as it was.
 TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockAndTheIndexAreRefusedAndSaidOnce) {
   if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
   TempFolder home;
@@ -189,7 +190,6 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockAndTheIndexAreRefusedAnd
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_EQ(Recordings(*device).size(), 4u);
   EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" is a link made by user 60042"), 1) << PaneText();
-  EXPECT_TRUE(fs::is_symlink(spis));
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
 }
 
