@@ -762,14 +762,20 @@ int32_t TCmmDevice::SeReadToFile(TChannel Channel, const std::string& RmtName, c
     int Fd = -1;
     int Failed = 0;
   } target;
-  target.Fd = ::open(LocalName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (target.Fd < 0) {
-    const int code = errno;
-    throw EFileError("Cannot create file \"" + LocalName + "\". " + ErrnoText(code), code);
+  // A new file, never written through a link another user put at its name.
+  target.Fd = CreateNewFile(LocalName);
+  int32_t result = rc::Ok;
+  try {
+    result = ReadToTarget(Channel, target, RmtName, StatusTxt, nullptr, [](int32_t Size) { return TStretch{0, Size}; });
+  } catch (...) {
+    ::close(target.Fd);
+    throw;
   }
-  const int32_t result = ReadToTarget(Channel, target, RmtName, StatusTxt, nullptr,
-                                      [](int32_t Size) { return TStretch{0, Size}; });
-  if (::close(target.Fd) != 0 && target.Failed == 0) target.Failed = errno;
+  try {
+    CloseNewFile(target.Fd, LocalName);
+  } catch (const EFileError& e) {
+    if (target.Failed == 0) target.Failed = e.Code;
+  }
   if (target.Failed != 0)
     throw EFileError("Cannot write file \"" + LocalName + "\". " + ErrnoText(target.Failed), target.Failed);
   return result;

@@ -207,6 +207,7 @@ void MoveSet(const std::string& Temp, const std::string& Name, std::vector<std::
     const std::string existing = ExistingMember(Name, e);
     const std::string to = existing.empty() ? WithExt(Name, e) : existing;
     if (!from.empty()) {
+      RefuseForeignLink(to);
       fs::rename(from, to);
       if (existing.empty()) Added.push_back(to);
     } else if (!existing.empty()) {
@@ -251,7 +252,10 @@ void RemoveSetLeftovers(const std::string& Folder) {
   for (fs::directory_iterator it(Folder.empty() ? "." : Folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code fileEc;
-    if (IsPartialSetMember(name) && it->is_regular_file(fileEc))
+    // A link at such a name (dangling or not) goes as well, never followed: the names are
+    // the program's own, and the download makes its files new there.
+    const fs::file_type type = it->symlink_status(fileEc).type();
+    if (IsPartialSetMember(name) && (type == fs::file_type::regular || type == fs::file_type::symlink))
       fs::remove(it->path(), fileEc);
   }
 }

@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include "Cp1250.h"
+#include "SafeFile.h"
 
 namespace corvanta {
 
 TLocLog::~TLocLog() { Close(); }
 
 bool TLocLog::Open(const std::string& path) {
-  if (FFile) std::fclose(FFile);
-  FFile = std::fopen(path.c_str(), "wb");
-  if (!FFile) return false;
+  if (FFile) FFile->Commit();
+  FFile.reset();
+  try {
+    FFile = std::make_unique<TSafeFileWriter>(path);
+  } catch (const std::exception& e) {
+    FWhy = e.what();
+    return false;
+  }
   FHolding = false;
   for (const std::string& held : FHeld) Line(held);
   FHeld.clear();
@@ -19,8 +25,14 @@ bool TLocLog::Open(const std::string& path) {
 }
 
 void TLocLog::Close() {
-  if (FFile) std::fclose(FFile);
-  FFile = nullptr;
+  if (FFile) {
+    try {
+      FFile->Commit();
+    } catch (const std::exception&) {
+      // A log that cannot be put in place is left out; the run's result stands.
+    }
+  }
+  FFile.reset();
   FHolding = false;
   FHeld.clear();
 }
@@ -29,7 +41,7 @@ void TLocLog::Line(std::string_view text) {
   if (FFile) {
     std::string bytes = Utf8ToCp1250(text);
     bytes += "\r\n";
-    std::fwrite(bytes.data(), 1, bytes.size(), FFile);
+    Write(bytes);
   } else if (FHolding) {
     FHeld.emplace_back(text);
   }
@@ -37,8 +49,15 @@ void TLocLog::Line(std::string_view text) {
 
 void TLocLog::Text(std::string_view text) {
   if (!FFile) return;
-  std::string bytes = Utf8ToCp1250(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), FFile);
+  Write(Utf8ToCp1250(text));
+}
+
+void TLocLog::Write(const std::string& bytes) {
+  try {
+    FFile->Write(bytes);
+  } catch (const std::exception&) {
+    FFile.reset();  // a log with a gap is no log: the old one stays, the run goes on
+  }
 }
 
 void ConsoleLine(std::string_view text) {

@@ -1,13 +1,17 @@
 #pragma once
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "SafeFile.h"
+
 namespace corvanta {
 
-// The locator's detailed log: a code-page-1250 text file with CR LF line ends. Lines
-// are written only while it is open; while the run has not yet learnt the name of
+// The locator's detailed log: a code-page-1250 text file with CR LF line ends, beside
+// the recording in a folder other users may share: it replaces the file of its name when
+// it is closed, whole, and never through another user's link. Lines are written only
+// while it is open; while the run has not yet learnt the name of
 // the file (the command line is still being read) they can be held and are written
 // when it opens.
 class TLocLog {
@@ -18,16 +22,22 @@ public:
   ~TLocLog();
 
   void Hold() { FHolding = true; }
-  // Creates the file and writes the held lines; false when it cannot be created.
+  // Starts the file and writes the held lines; false, with Why() saying why, when it
+  // cannot be made.
   bool Open(const std::string& path);
+  // Puts the file in place.
   void Close();
   bool IsOpen() const { return FFile != nullptr; }
+  const std::string& Why() const { return FWhy; }
   void Line(std::string_view text);
   // Writes text as it is (several lines with their own line ends).
   void Text(std::string_view text);
 
 private:
-  std::FILE* FFile = nullptr;
+  void Write(const std::string& bytes);
+
+  std::unique_ptr<TSafeFileWriter> FFile;
+  std::string FWhy;
   bool FHolding = false;
   std::vector<std::string> FHeld;
 };

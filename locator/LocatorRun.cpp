@@ -394,6 +394,7 @@ int LocatorMain(const std::vector<std::string>& args) {
   }
   if (!openLog()) {
     ConsoleLine("Nie można utworzyć pliku " + ChangeFileExt(run.Opts.RecordingName, ".OUT"));
+    ConsoleLine(log.Why());
     return -1;
   }
   try {

@@ -204,7 +204,9 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, c
     for (const char* ext : {".cfg", ".dat", ".inf", ".hdr"}) {
       std::error_code ec;
       const std::string part = ChangeFileExt(fileName, ext);
-      if (std::filesystem::is_regular_file(part, ec)) std::filesystem::remove(part, ec);
+      // Only a file: a link another user put at the name is no part of the copy.
+      if (std::filesystem::symlink_status(part, ec).type() == std::filesystem::file_type::regular)
+        std::filesystem::remove(part, ec);
     }
     throw;
   }

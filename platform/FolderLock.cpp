@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "SafeFile.h"
+
 namespace corvanta {
 namespace {
 
@@ -76,9 +78,14 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
   if (FFd >= 0) return true;
   FOwner.clear();
   FError = 0;
-  const int fd = open(File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  FWhy.clear();
+  // Another user sharing the folder may have put a link (or a second name of one of this
+  // user's files) here: the holder's name would be written into that file.
+  const int fd = OpenFileInPlace(File);
   if (fd < 0) {
     FError = errno;
+    if (FError == ELOOP)
+      FWhy = "\"" + File + "\" is a link or a file of several names; it is not used as the folder's lock";
     return false;
   }
   struct flock fl = {};

@@ -14,7 +14,8 @@ public:
   TFolderLock(const TFolderLock&) = delete;
   TFolderLock& operator=(const TFolderLock&) = delete;
 
-  // Takes the lock file File (made when missing) unless another holds it. True when
+  // Takes the lock file File (made when missing, never through a link) unless another
+  // holds it. True when
   // this object holds it afterwards; with Sign it writes its holder's name into the
   // file (a look that lets go at once does not). False: Owner() names the holder, or
   // Error() is the errno value of a file that cannot be made or locked.
@@ -24,6 +25,9 @@ public:
   // "user@host, process N" of the holder that kept the last TryLock from succeeding.
   const std::string& Owner() const { return FOwner; }
   int Error() const { return FError; }
+  // Why the lock file was refused (a link or a file of several names stands there),
+  // naming it; empty otherwise. The folder must then not be written.
+  const std::string& Why() const { return FWhy; }
 
   // What the lock file of a holder of this process says.
   static std::string OwnText();
@@ -32,6 +36,7 @@ private:
   int FFd = -1;
   std::string FOwner;
   int FError = 0;
+  std::string FWhy;
 };
 
 }  // namespace corvanta

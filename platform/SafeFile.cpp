@@ -40,15 +40,37 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, start);
 }
 
-// The file a symbolic link names, so that replacing it keeps the link.
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The file a link of the user's own names, so that replacing it keeps the link; each
+// link on the way must be the user's own. A link whose file is missing is replaced itself.
 std::string ResolveLink(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string result(real);
-  free(real);
-  return result;
+  std::string at = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (!IsOwnLinkOwner(st.st_uid)) throw ELinkRefused(at, st.st_uid);
+    if (stat(at.c_str(), &st) != 0) return path;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+    if (n < 0) return path;
+    target[n] = 0;
+    at = target[0] == '/' ? std::string(target) : at.substr(0, NameStart(at)) + target;
+  }
+  Fail("Cannot write file", path, ELOOP);
+}
+
+// The folder of path, opened once (O_PATH): the temporary file, the backup and the
+// rename then all happen in it even when its name is taken by something else meanwhile.
+int OpenFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  RefuseForeignLink(folder);
+  const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail("Cannot create file", path, errno);
+  return fd;
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -75,12 +97,12 @@ std::string TemporaryName(const std::string& path) {
   return path + suffix;
 }
 
-// A new file beside path, created with mode 0666 so that the kernel applies the
-// umask (reading the umask would change it for every thread for a moment).
-int CreateTemporary(const std::string& path, std::string& tmp) {
+// A new file beside path in the folder Dir, the user's alone while it is written
+// (Finish gives it its mode).
+int CreateTemporary(int dir, const std::string& path, std::string& tmp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     tmp = TemporaryName(path);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = openat(dir, tmp.c_str() + NameStart(tmp), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     if (errno != EEXIST) Fail("Cannot create file", tmp, errno);
   }
@@ -92,9 +114,10 @@ std::atomic<uint64_t> gFlushes{0};
 
 bool Flushing() { return gUnflushedScopes == 0; }
 
-void SyncFolder(const std::string& folder) {
+void SyncFolder(const std::string& folder, int dir = AT_FDCWD) {
   if (!Flushing()) return;
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = dir == AT_FDCWD ? open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // the data is safe already; the rename may just not be durable yet
   fsync(fd);
   ++gFlushes;
@@ -105,20 +128,23 @@ void Step(TSafeWriteStep step, const std::string& path) {
   if (SafeWriteStepHook) SafeWriteStepHook(step, path);
 }
 
-// bak := a copy of path, replaced in one rename so that it too is always whole: a hard
-// link where the file system has them, else a written copy.
-void MakeBackup(const std::string& path, const std::string& bak) {
+// bak := a copy of path, both in the folder dir, replaced in one rename so that it too
+// is always whole: a hard link where the file system has them, else a written copy.
+void MakeBackup(int dir, const std::string& path, const std::string& bak) {
+  const char* name = path.c_str() + NameStart(path);
+  const char* bakName = bak.c_str() + NameStart(bak);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string linked = TemporaryName(bak);
-    if (link(path.c_str(), linked.c_str()) == 0) {
-      if (rename(linked.c_str(), bak.c_str()) != 0) {
+    const char* linkedName = linked.c_str() + NameStart(linked);
+    if (linkat(dir, name, dir, linkedName, 0) == 0) {
+      if (renameat(dir, linkedName, dir, bakName) != 0) {
         int code = errno;
-        unlink(linked.c_str());
+        unlinkat(dir, linkedName, 0);
         Fail("Cannot make backup", bak, code);
       }
       // A write stopped after its backup leaves the backup one file with the original;
       // a rename onto the same file does nothing and keeps the new name.
-      unlink(linked.c_str());
+      unlinkat(dir, linkedName, 0);
       return;
     }
     if (errno != EEXIST) break;
@@ -416,6 +442,83 @@ std::string ErrnoText(int code) {
   return text ? std::string(text) : std::string("error ") + std::to_string(code);
 }
 
+ELinkRefused::ELinkRefused(const std::string& Path, unsigned Owner)
+    : EFileError("\"" + Path + "\" is a link" +
+                     (IsOwnLinkOwner(Owner) ? std::string() : " made by user " + std::to_string(Owner)) +
+                     "; nothing is written through it",
+                 ELOOP) {}
+
+bool IsOwnLinkOwner(unsigned Owner) { return Owner == geteuid() || Owner == 0; }
+
+void RefuseForeignLink(const std::string& Path) {
+  struct stat st;
+  const std::string name = WithoutTrailingSlash(Path);
+  if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !IsOwnLinkOwner(st.st_uid))
+    throw ELinkRefused(name, st.st_uid);
+}
+
+unsigned NewFileMode() {
+  // The umask cannot be read without setting it, for every thread at once; the
+  // process's status tells it.
+  unsigned mask = 022;
+  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<unsigned>(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    std::fclose(f);
+  }
+  return 0666u & ~mask;
+}
+
+int CreateNewFile(const std::string& Path) {
+  const int dir = OpenFolderOf(Path);
+  const char* name = Path.c_str() + NameStart(Path);
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(dir);
+      return fd;
+    }
+    code = errno;
+    struct stat st;
+    if (code != EEXIST || fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      close(dir);
+      throw ELinkRefused(Path, st.st_uid);
+    }
+    if (S_ISDIR(st.st_mode)) break;
+    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) code = errno;
+  }
+  close(dir);
+  Fail("Cannot create file", Path, code);
+}
+
+void CloseNewFile(int Fd, const std::string& Path) {
+  int code = fchmod(Fd, NewFileMode()) == 0 ? 0 : errno;
+  if (close(Fd) != 0 && code == 0) code = errno;
+  if (code != 0) Fail("Cannot write file", Path, code);
+}
+
+int OpenFileInPlace(const std::string& Path) {
+  const int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    const int code = known ? ELOOP : errno;
+    close(fd);
+    errno = code;
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 int OpenRegularFile(const std::string& path) {
   // Not blocking while it is opened: opening a named pipe waits for a writer.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -471,13 +574,22 @@ std::string BackupFileName(const std::string& path) {
 
 TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup, TMode mode)
     : FPath(ResolveLink(path)), FBackup(backup) {
-  FFd = CreateTemporary(FPath, FTmp);
+  FName = NamePart(FPath);
+  FDirFd = OpenFolderOf(FPath);
+  try {
+    FFd = CreateTemporary(FDirFd, FPath, FTmp);
+  } catch (...) {
+    close(FDirFd);
+    throw;
+  }
+  FTmpName = NamePart(FTmp);
   if (mode == Streamed) {
     try {
       FStream = std::make_unique<TStreamedWrites>(FFd, Flushing());
     } catch (...) {
       close(FFd);
-      unlink(FTmp.c_str());
+      unlinkat(FDirFd, FTmpName.c_str(), 0);
+      close(FDirFd);
       throw;
     }
   }
@@ -485,9 +597,11 @@ TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup, TMode mod
 
 TSafeFileWriter::~TSafeFileWriter() {
   FStream.reset();  // its thread may still be writing to FFd
-  if (FDone) return;
-  if (FFd >= 0) close(FFd);
-  unlink(FTmp.c_str());
+  if (!FDone) {
+    if (FFd >= 0) close(FFd);
+    unlinkat(FDirFd, FTmpName.c_str(), 0);
+  }
+  close(FDirFd);
 }
 
 void TSafeFileWriter::Write(std::string_view bytes) {
@@ -508,11 +622,13 @@ void TSafeFileWriter::Finish() {
     FStream.reset();
     if (error != 0) Fail("Cannot write file", FTmp, error);
   }
-  // Keep the permissions of the file being replaced; a new file keeps the mode the
-  // umask gave the temporary file.
+  // Keep the permissions of the file being replaced; a new file gets the mode the umask
+  // gives. A link another user put there meanwhile is refused, not replaced unseen.
   struct stat old;
-  FExisted = stat(FPath.c_str(), &old) == 0;
-  if (FExisted && fchmod(FFd, old.st_mode & 07777) != 0) Fail("Cannot write file", FTmp, errno);
+  FExisted = fstatat(FDirFd, FName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (FExisted && S_ISLNK(old.st_mode) && !IsOwnLinkOwner(old.st_uid)) throw ELinkRefused(FPath, old.st_uid);
+  FExisted = FExisted && S_ISREG(old.st_mode);
+  if (fchmod(FFd, FExisted ? old.st_mode & 07777 : NewFileMode()) != 0) Fail("Cannot write file", FTmp, errno);
   if (Flushing()) {
     if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
     ++gFlushes;
@@ -529,12 +645,12 @@ void TSafeFileWriter::Commit() {
   if (FDone) Fail("Cannot write file", FTmp, EBADF);
   // The old file stays under its name until the new one takes its place in one rename.
   if (FBackup && FExisted) {
-    MakeBackup(FPath, BackupFileName(FPath));
+    MakeBackup(FDirFd, FPath, BackupFileName(FPath));
     Step(TSafeWriteStep::BackupMade, FPath);
   }
-  if (rename(FTmp.c_str(), FPath.c_str()) != 0) Fail("Cannot replace file", FPath, errno);
+  if (renameat(FDirFd, FTmpName.c_str(), FDirFd, FName.c_str()) != 0) Fail("Cannot replace file", FPath, errno);
   FDone = true;
-  SyncFolder(FolderOf(FPath));
+  SyncFolder(FolderOf(FPath), FDirFd);
 }
 
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup) {

@@ -32,11 +32,14 @@ std::string BackupFileName(const std::string& path);
 
 // Replaces path with bytes so that path always holds a whole file, the old one or the
 // new one, whenever the program stops: the bytes go to a temporary file in the same
-// folder (path + ".tmp" + 12 hex digits) and are flushed to disk; then (with backup) a
-// copy of the existing file, a hard link where the file system has them, replaces
-// BackupFileName(path); last the temporary file is renamed over path. A symbolic link
-// at path is followed, so the file it names is replaced. Throws EFileError; on failure
-// the temporary file is removed and path is left as it was.
+// folder (path + ".tmp" + 12 hex digits), made new and the user's alone while it is
+// written, and are flushed to disk; then (with backup) a copy of the existing file, a
+// hard link where the file system has them, replaces BackupFileName(path); last the
+// temporary file is renamed over path. The folder is opened once, so all of that
+// happens in the one folder. A symbolic link at path of the user's own is followed, so
+// the file it names is replaced; one another user made is refused (ELinkRefused), as
+// is a folder that is such a link. Throws EFileError; on failure the temporary file is
+// removed and path is left as it was.
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup = false);
 
 // The same replacement for bytes that come piece by piece (an export larger than
@@ -69,8 +72,9 @@ public:
   void Commit();
 
 private:
-  std::string FPath, FTmp;
+  std::string FPath, FTmp, FName, FTmpName;
   int FFd = -1;
+  int FDirFd = -1;  // the folder of FPath, opened once
   bool FBackup = false;
   bool FDone = false;
   bool FFinished = false;
@@ -131,6 +135,48 @@ struct TSafeFileRecovery {
 // path cannot be restored.
 TSafeFileRecovery RecoverSafeFile(const std::string& path,
                                   const std::function<bool(const std::string& bytes)>& isComplete = {});
+
+// ---- Files in a folder other users may write too ----------------------------------------
+// A data folder may be shared by several users, and any of them can put a link where the
+// program is about to write. Whatever the program writes there goes through these
+// functions or the replacement above, so such a link gains nothing: a new file is made
+// only where no name is (O_EXCL, never through a link), a file is replaced by a rename
+// within its folder, a file kept open in place (a lock) is opened without following a
+// link and only when no other name stands for it, and a link another user made where
+// the program writes is refused with ELinkRefused, whose message names it.
+
+// A link found where the program writes, not followed; Code is ELOOP.
+class ELinkRefused : public EFileError {
+public:
+  ELinkRefused(const std::string& Path, unsigned Owner);
+};
+
+// Whether a link owned by Owner is the user's own choice: made by this user or by the
+// system's administrator. Any other user's link is never followed.
+bool IsOwnLinkOwner(unsigned Owner);
+
+// Raises ELinkRefused when Path (a file or a folder; trailing "/" ignored) is a link
+// another user made.
+void RefuseForeignLink(const std::string& Path);
+
+// Makes Path as a new file open for writing (close-on-exec): never through a link and
+// never over a file that is there. A file already there (left by a run of the program
+// that stopped) is removed first; a link there is refused (ELinkRefused, whoever made
+// it) and left as it is. The file is the user's alone until CloseNewFile gives it the
+// mode a new file gets (0666 less the umask) and closes it. Throws EFileError.
+int CreateNewFile(const std::string& Path);
+// Throws EFileError when the file cannot be closed whole.
+void CloseNewFile(int Fd, const std::string& Path);
+
+// Opens Path in place for reading and writing, made (0666 less the umask) when missing:
+// for a file that is kept and changed where it is, such as a lock. Never through a link,
+// and only a regular file that no other name stands for (a hard link another user made
+// to one of this user's files would hand it over). -1 with errno set otherwise (ELOOP
+// for a link or a file of several names).
+int OpenFileInPlace(const std::string& Path);
+
+// The mode a new file gets: 0666 less the process's umask (read without changing it).
+unsigned NewFileMode();
 
 // Text of an errno value ("No such file or directory"), independent of the locale's
 // thread state.

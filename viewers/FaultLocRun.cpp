@@ -8,6 +8,7 @@
 #include "HxFileUtils.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "SafeFile.h"
 #include "VkBase.h"
 
 namespace corvanta {
@@ -174,7 +175,16 @@ bool MoveLocatorCopyAside(const TLocatorFiles& Files, std::string& Error) {
   for (const char* ext : {".dat", ".hdr", ".inf", ".cfg"}) {
     const fs::path from = fs::path(Files.Copy).replace_extension(ext);
     if (!fs::exists(from, ec)) continue;
-    fs::rename(from, fs::path(Files.ShownCopy).replace_extension(ext), ec);
+    const fs::path to = fs::path(Files.ShownCopy).replace_extension(ext);
+    try {
+      // The folder of copies sits beside the recordings, where another user may put links.
+      RefuseForeignLink(to.parent_path().string());
+      RefuseForeignLink(to.string());
+    } catch (const EFileError& e) {
+      Error = e.what();
+      return false;
+    }
+    fs::rename(from, to, ec);
     if (ec) {
       Error = from.string() + ": " + ec.message();
       return false;

@@ -1,7 +1,6 @@
 #include "HarmonChart.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QLocale>
@@ -13,6 +12,8 @@
 #include <cmath>
 
 #include "GuiConvert.h"
+#include "SafeFile.h"
+#include "Wykres.h"
 
 namespace corvanta {
 
@@ -268,7 +269,26 @@ QImage THarmonChart::ToImage() const {
   return img;
 }
 
-bool THarmonChart::SaveBitmap(const QString& fileName) const { return ToImage().save(fileName, "BMP"); }
+namespace {
+
+// Exports go where the user says, also into a shared data folder: through WriteFileSafely.
+bool PutExport(const QString& fileName, const QByteArray& data) {
+  try {
+    WriteFileSafely(FromQ(fileName), std::string_view(data.constData(), static_cast<size_t>(data.size())));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool THarmonChart::SaveBitmap(const QString& fileName) const {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  return ToImage().save(&buffer, "BMP") && PutExport(fileName, data);
+}
 
 QByteArray THarmonChart::SvgData() const {
   QByteArray data;
@@ -287,15 +307,15 @@ QByteArray THarmonChart::SvgData() const {
 }
 
 bool THarmonChart::SaveSvg(const QString& fileName) const {
-  const QByteArray data = SvgData();
-  QFile f(fileName);
-  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush();
+  return PutExport(fileName, SvgData());
 }
 
 bool THarmonChart::PrintPdf(const QString& fileName) const {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(fileName);
+  return PrintPdfSafely(printer, fileName, [&] { return Print(printer); });
+}
+
+bool THarmonChart::Print(QPrinter& printer) const {
   printer.setPageOrientation(QPageLayout::Landscape);
   QPainter p;
   if (!p.begin(&printer)) return false;

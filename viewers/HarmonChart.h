@@ -13,6 +13,7 @@
 
 class QPaintDevice;
 class QPainter;
+class QPrinter;
 
 namespace corvanta {
 
@@ -52,6 +53,8 @@ public:
   bool SaveSvg(const QString& fileName) const;
   QByteArray SvgData() const;
   bool PrintPdf(const QString& fileName) const;
+  // Paints the chart, scaled to the page, on printer.
+  bool Print(QPrinter& printer) const;
 
 protected:
   void paintEvent(QPaintEvent*) override;

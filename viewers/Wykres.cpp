@@ -12,8 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include "GuiConvert.h"
+#include "SafeFile.h"
 
 namespace corvanta {
 
@@ -304,11 +306,24 @@ void TWykres::DrawTrace(QPainter& p, int i, bool printing) {
   p.restore();
 }
 
+bool PrintPdfSafely(QPrinter& Printer, const QString& FileName, const std::function<bool()>& Print) {
+  QTemporaryDir own;  // made 0700 under a name nobody can foresee
+  if (!own.isValid()) return false;
+  const QString printed = own.filePath("print.pdf");
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(printed);
+  if (!Print()) return false;
+  try {
+    WriteFileSafely(FromQ(FileName), ReadWholeFile(FromQ(printed)));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 bool TWykres::PrintChart(const QString& pdfFile) {
   QPrinter printer(QPrinter::ScreenResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(pdfFile);
-  return PrintChart(printer);
+  return PrintPdfSafely(printer, pdfFile, [&] { return PrintChart(printer); });
 }
 
 bool TWykres::PrintChart(QPrinter& printer) {

@@ -18,6 +18,7 @@
 
 class QPainter;
 class QPrinter;
+class QString;
 
 namespace corvanta {
 
@@ -113,5 +114,10 @@ class TWykres : public QWidget {
   QTimer PageTimer;
   bool PagedByTimer = false;
 };
+
+// Prints through Print, on Printer set to PDF, into the file FileName: by way of a
+// temporary file in a folder of the user's alone, then WriteFileSafely, so the file is
+// replaced whole and never written through another user's link. False when it fails.
+bool PrintPdfSafely(QPrinter& Printer, const QString& FileName, const std::function<bool()>& Print);
 
 }  // namespace corvanta

@@ -855,6 +855,9 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
 void TCRV3FileList::SaveIndex(TXFileItemList& List) {
   try {
     List.Save();
+  } catch (const ELinkRefused& e) {
+    // Another user's link at the index's name: the index stays unwritten, said once.
+    if (FLinksSaid.insert(e.Message()).second) Message(PaneErrorLine(FRootDir + List.ContenerName + "/", e.what()));
   } catch (const EFileError& e) {
     if (OnIndexWriteFailure) OnIndexWriteFailure(e.Code, FRootDir + List.ContenerName + "/");
     else Message(PaneErrorLine(List.GetFileName(), e.what()));

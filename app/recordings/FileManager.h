@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "DateTime.h"
@@ -265,6 +266,7 @@ private:
   std::vector<std::string> FUnseen;  // path keys of the files not yet seen, over a release
   bool FScanning = false;  // nodes added by a scan tell OnChange once, at its end
   bool FAddedInScan = false;
+  std::unordered_set<std::string> FLinksSaid;  // refusals of links at index names, said once
 };
 
 // Binds the main window's file view to the list of the selected device.

@@ -663,6 +663,11 @@ void TVCLDevice::SayStorage(const std::string& Reason) {
 bool TVCLDevice::MayWriteFolder(bool Keep) {
   if (FFolderLock.Held()) return true;
   const bool free = FFolderLock.TryLock(GetPath() + kFolderLockName, Keep);
+  // A link planted where the lock file goes: nothing is written to the folder then.
+  if (!FFolderLock.Why().empty()) {
+    SayStorage(FFolderLock.Why());
+    return false;
+  }
   // A folder that takes no lock file takes no other file either: the disk checks say why.
   if (!free && FFolderLock.Error() == 0) {
     SetServedBy(FFolderLock.Owner());

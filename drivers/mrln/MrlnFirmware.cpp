@@ -19,6 +19,7 @@
 #include "Exception.h"
 #include "PublicDef.h"
 #include "RecorderTexts.h"
+#include "SafeFile.h"
 #include "SettingsTools.h"
 #include "VkBase.h"
 #include "XmlLightFormat.h"
@@ -384,6 +385,7 @@ void WriteFirmwarePackage(const std::string& FileName, const std::vector<TPackag
     zip_discard(z);
     throw Exception(tmp + ": " + msg);
   }
+  RefuseForeignLink(FileName);
   std::filesystem::rename(tmp, FileName);
 }
 

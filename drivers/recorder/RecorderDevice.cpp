@@ -683,6 +683,13 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
   }
   // A recording that did not convert stays, as the device gave it, for a look at it.
   for (const std::string& f : targets) {
+    try {
+      RefuseForeignLink(f);
+    } catch (const ELinkRefused& e) {
+      std::remove(hidden(f).c_str());
+      Cmd.ErrStr = e.what();
+      continue;
+    }
     if (std::rename(hidden(f).c_str(), f.c_str()) != 0) std::remove(f.c_str());
   }
   // The local name tells the host which file to look at, also for a damaged recording.

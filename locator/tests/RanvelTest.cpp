@@ -1,6 +1,7 @@
 // Runs the Ranvel program on generated recordings and checks its exit code and files.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -444,6 +445,63 @@ TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
   run = RunRanvel({"rec.cfg"}, FDir);
   EXPECT_EQ(run.Code, -1);
   EXPECT_FALSE(Exists(FDir + "/rec.LOC2"));
+}
+
+// The recording's folder shared with another user, Bob, who put a link at one of the
+// names Ranvel writes beside it, to a file of Alice's. Ranvel run by Alice with the
+// detailed log and the copy refuses the link, names it, and her file stays as it was.
+TEST_F(RanvelTest, LinksOfAnotherUserBesideTheRecordingAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+  constexpr uid_t alice = 60031, bob = 60032;
+  TRecordingSetup setup;
+  setup.Case = Case(1000);
+  WriteRecording(FDir + "/rec.cfg", setup);
+  WriteLine(FDir + "/rec.hdr", 100, setup.Case);
+  chmod(FDir.c_str(), 0777);
+  const std::string home = FDir + "/alice", canary = home + "/.bashrc";
+  mkdir(home.c_str(), 0700);
+  std::ofstream(canary) << "alias ls='ls -F'\n";
+  ASSERT_EQ(chown(home.c_str(), alice, alice), 0);
+  ASSERT_EQ(chown(canary.c_str(), alice, alice), 0);
+  chmod(canary.c_str(), 0600);
+  struct Case {
+    const char* Name;
+    bool InResult;  // said in the result file's RET_TXT, else on the console
+  } cases[] = {{"rec.OUT", false}, {"rec.LOC", false}, {"rec.LOC2", false}, {"rec_X.cfg", true}, {"rec_X.dat", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const char* name : {"rec.OUT", "rec.LOC", "rec.LOC2", "rec_X.cfg", "rec_X.dat", "rec_X.hdr", "rec_X.inf"})
+      unlink((FDir + "/" + name).c_str());
+    const std::string link = FDir + "/" + c.Name;
+    ASSERT_EQ(symlink(canary.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), bob, bob), 0);
+    const std::string console = FDir + "/console.txt";
+    unlink(console.c_str());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || chdir(FDir.c_str()) != 0 || setgroups(0, nullptr) != 0 ||
+          setresgid(alice, alice, alice) != 0 || setresuid(alice, alice, alice) != 0)
+        _exit(99);
+      execl(CORVANTA_BIN_DIR "/Ranvel", "Ranvel", "/D", "/W", "-L", "rec.hdr", "rec.cfg", static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = static_cast<int8_t>(WEXITSTATUS(status));
+    EXPECT_NE(code, 99);
+    EXPECT_NE(code, 98);
+    const std::string said = std::string(c.Name) + "\" is a link made by user " + std::to_string(bob);
+    if (c.InResult) {
+      EXPECT_EQ(Cp1250ToUtf8(Results().ReadString("LOC_RESULTS", "RET_TXT", "")), "\"" + said + "; nothing is written through it");
+    } else {
+      EXPECT_EQ(code, -1);
+      EXPECT_NE(Cp1250ToUtf8(ReadFile(console)).find(said), std::string::npos) << ReadFile(console);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(canary), "alias ls='ls -F'\n");
+  }
 }
 
 TEST_F(RanvelTest, CopyWhoseDataFileCannotBeWrittenLeavesNoConfiguration) {

@@ -7,8 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "HarmonChart.h"
+#include "SafeFile.h"
 #include "Wykres.h"
 
 using namespace corvanta;
@@ -290,6 +297,41 @@ TEST(WykresPrint, OneLandscapePageThenScreenAgain) {
   EXPECT_EQ(t.w.Model().PlotArea.Right, 600 - 18);
   QImage img = t.Grab();
   EXPECT_FALSE(RowsOf(img, 300, kGreen, t.Plot().Top, t.Plot().Bottom).empty());
+}
+
+// Exports into a folder shared with another user, who put a link at the export's name
+// to a file of this user's: nothing is written through it, the export fails and the
+// file stays; without the link the export is written as before.
+TEST(WykresPrint, ExportsRefuseAnotherUsersLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  TPanelFixture t(2);
+  THarmonChart harm;
+  harm.resize(400, 300);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string canary = dir.filePath("canary").toStdString();
+  WriteFileSafely(canary, "mine");
+  struct Case {
+    const char* Name;
+    std::function<bool(const QString&)> Export;
+  } cases[] = {
+      {"chart.pdf", [&](const QString& f) { return t.w.PrintChart(f); }},
+      {"harm.svg", [&](const QString& f) { return harm.SaveSvg(f); }},
+      {"harm.bmp", [&](const QString& f) { return harm.SaveBitmap(f); }},
+      {"harm.pdf", [&](const QString& f) { return harm.PrintPdf(f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.filePath(c.Name).toStdString();
+    ASSERT_EQ(symlink(canary.c_str(), file.c_str()), 0);
+    ASSERT_EQ(lchown(file.c_str(), 60052, 60052), 0);
+    EXPECT_FALSE(c.Export(QString::fromStdString(file)));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(ReadWholeFile(canary), "mine");
+    unlink(file.c_str());
+    EXPECT_TRUE(c.Export(QString::fromStdString(file)));
+    EXPECT_GT(ReadWholeFile(file).size(), 100u);
+  }
 }
 
 TEST(WykresInput, ThumbAndBorderDrags) {

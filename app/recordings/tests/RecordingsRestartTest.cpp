@@ -156,6 +156,43 @@ void ExpectSoundFolder(const std::string& Fault, size_t Sets) {
   }
 }
 
+// Another user's links in the device's folder (the program run as root, the links made
+// by another user): at the folder's lock nothing is downloaded into the folder, said
+// once with the lock's name; at the index the recordings are downloaded, the index is
+// not written through the link, said once (reading it, the list takes the link for a
+// damaged index and moves it aside). The file the links name stays as it was.
+TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockAndTheIndexAreRefusedAndSaidOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  TempFolder home;
+  const std::string canary = home / ".bash_profile";
+  WriteFileSafely(canary, "export PATH=/usr/bin\n");
+  const auto plant = [&](const std::string& At) {
+    fs::create_directories(fs::path(At).parent_path());
+    ASSERT_EQ(symlink(canary.c_str(), At.c_str()), 0);
+    ASSERT_EQ(lchown(At.c_str(), 60042, 60042), 0);
+  };
+  const std::string lock = Root + "Mr1/CorvantaV3.lock", spis = Root + "Mr1/FAULT/SPIS.XML";
+  plant(lock);
+  TDevsim devsim(Sets);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Start(devsim.Port);
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(Pane.CountContaining("\"" + lock + "\" is a link"), 1) << PaneText();
+  EXPECT_EQ(Downloads(), 0);
+  EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
+  Tree.Delete(device->GetTreeNode());
+
+  fs::remove(lock);
+  plant(spis);
+  device = Start(devsim.Port);
+  EXPECT_TRUE(ScanReadsARecording(*device));
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(Recordings(*device).size(), 4u);
+  EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" is a link made by user 60042"), 1) << PaneText();
+  EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
+}
+
 // What a save of the index stopped halfway leaves, met at the next start: the index
 // whole under its name, nothing of the writer's left, and what was taken said.
 TEST_F(RecordingsRestartTest, IndexSaveStoppedAnywhereIsWholeAtTheNextStart) {

@@ -3,8 +3,10 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -558,6 +560,77 @@ TEST_F(MrlnDriver, DownloadAgainKeepsTheUsersCommentAndClearsLeftovers) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"20110112_055530_078.cfg", "20110112_055530_078.dat",
                                              "20110112_055530_078.inf"}));
+}
+
+// A device folder shared with another user, Bob, who put links where Alice's download
+// writes: at its hidden parts (to her file, and to one she has not got) and at a member
+// of the set's final name. Run as Alice: the hidden names' links are cleared, never
+// followed; the final name's link is refused and named; her files stay as they were.
+TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+  constexpr uid_t alice = 60021, bob = 60022;
+  ASSERT_EQ(Seed(), 2);
+  TempFolder homes;
+  chmod(homes.Path.c_str(), 0755);
+  const std::string home = homes / "alice", canary = home + "/.bash_profile";
+  fs::create_directories(home);
+  std::ofstream(canary) << "export PATH=/usr/bin\n";
+  ASSERT_EQ(chown(home.c_str(), alice, alice), 0);
+  ASSERT_EQ(chown(canary.c_str(), alice, alice), 0);
+  chmod(home.c_str(), 0700);
+  chmod(canary.c_str(), 0600);
+  chmod(Local.Path.c_str(), 0777);
+  const std::string remote = "A:\\R_FAULT\\R00001.cfg", stored = "20110112_055530_078";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> Links;  // name in the folder, file in her home
+    bool Stored;
+    std::string Said;  // the link the refusal names
+  } cases[] = {
+      {{{".~R00001.cfg", ".bash_profile"}, {".~R00001.dat", ".profile"}, {".~R00001.inf", ".bash_profile"}}, true, ""},
+      {{{stored + ".dat", ".bash_profile"}}, false, stored + ".dat"},
+      {{{stored + ".inf", ".bash_profile"}}, false, stored + ".inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Links[0].first);
+    for (const auto& e : fs::directory_iterator(Local.Path)) fs::remove(e.path());
+    for (const auto& [name, target] : c.Links) {
+      ASSERT_EQ(symlink((home + "/" + target).c_str(), (Local / name).c_str()), 0);
+      ASSERT_EQ(lchown((Local / name).c_str(), bob, bob), 0);
+    }
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (setgroups(0, nullptr) != 0 || setresgid(alice, alice, alice) != 0 || setresuid(alice, alice, alice) != 0)
+        _exit(3);
+      Reply opened = Exec("OPEN");
+      Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+      const std::string text = std::to_string(opened.Code) + " " + std::to_string(r.Code) + "\n" + r.Out + "\n" + r.Err;
+      (void)!write(answer[1], text.data(), text.size());
+      _exit(0);
+    }
+    close(answer[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(answer[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (c.Stored) {
+      EXPECT_EQ(text.substr(0, text.find('\n')), "0 0") << text;
+      EXPECT_NE(text.find(Local / (stored + ".cfg")), std::string::npos) << text;
+      for (const char* ext : {".cfg", ".dat", ".inf"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Local / (".~R00001" + std::string(ext))))) << ext;
+      }
+    } else {
+      EXPECT_NE(text.substr(0, text.find('\n')), "0 0") << text;
+      EXPECT_NE(text.find(c.Said + "\" is a link made by user " + std::to_string(bob)), std::string::npos) << text;
+      EXPECT_TRUE(fs::is_symlink(Local / c.Said));
+    }
+    EXPECT_EQ(ReadText(canary), "export PATH=/usr/bin\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
+  }
 }
 
 TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
