@@ -46,11 +46,8 @@ timespec MonotonicDeadline(int ms) {
 std::string ObjectPath(const std::string& prefix, const char* name, std::string& why) {
   char path[4096];
   if (StellanPath(prefix.c_str(), name, 0, 0, path, sizeof path) != 0) return path;
-  const int code = errno;
-  const char* runtime = std::getenv(STELLAN_FOLDER_ENV);
-  why = FolderRefusal(runtime && *runtime ? std::string(runtime)
-                                          : STELLAN_FALLBACK_FOLDER + std::to_string(geteuid()),
-                      code);
+  // path names the folder refused.
+  why = FolderRefusal(path, errno);
   return "";
 }
 

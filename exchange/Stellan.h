@@ -7,8 +7,9 @@
  * registers an endpoint (SetSvr) and is told of events by the notifications below.
  *
  * Names: the exchange belongs to one user. Its objects are files in the user's own folder
- * (StellanFolder below: $XDG_RUNTIME_DIR, else /dev/shm/stellan-<uid>, which must belong
- * to the user and be closed to everybody else): the area "__Stellan_SharedData__", the
+ * (StellanFolder below: $XDG_RUNTIME_DIR, else stellan-<host> in the user's own cache
+ * folder; it must belong to the user and be closed to everybody else; the rule is the
+ * suite's one for every runtime object, in RuntimeFolder.h, which goes with this header): the area "__Stellan_SharedData__", the
  * lock "__Stellan_AttachSem__" (a process-shared semaphore in a small file) and the
  * servers' endpoints. Files are made 0600; a folder or file that another user owns or
  * may open is refused, and the library says why on its standard error. When the
@@ -38,6 +39,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "RuntimeFolder.h"
+
 #ifdef __cplusplus
 extern "C" {
 #define STELLAN_STATIC_ASSERT(cond, text) static_assert(cond, text)
@@ -52,7 +55,7 @@ extern "C" {
 #define STELLAN_SERVER_NAME "__Stellan_Server__"
 #define STELLAN_PREFIX_ENV "STELLAN_NAME_PREFIX"
 #define STELLAN_FOLDER_ENV "XDG_RUNTIME_DIR"
-#define STELLAN_FALLBACK_FOLDER "/dev/shm/stellan-"
+#define STELLAN_FALLBACK_NAME "stellan"
 
 enum {
   STELLAN_AREA_SIZE = 1529328,
@@ -210,35 +213,22 @@ STELLAN_API bool GetErrorStr(int32_t Code, char* Dest, int32_t MaxLen);
 
 /* ---- The user's folder ----
  *
- * StellanFolder writes the folder's name into out (size bytes): $XDG_RUNTIME_DIR when set,
- * else /dev/shm/stellan-<effective uid>. It makes a missing folder (0700) and checks that
- * the folder belongs to the calling user and nobody else may enter it. Result: the
- * length of the name, 0 with errno set when it is too long (ENAMETOOLONG), cannot be made,
- * or is not the user's own (EACCES; ENOTDIR when it is no folder). */
+ * StellanFolder writes the folder's name into out (size bytes), by the rule every runtime
+ * object of the suite follows (RuntimeFolder.h): $XDG_RUNTIME_DIR when set, which must be
+ * an absolute path of a folder of the calling user that nobody else may enter; else
+ * "stellan-<host name>" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache),
+ * made 0700 when missing and checked the same way; a cache folder that another user may
+ * write into is refused, as nobody else must be able to make the folder first. Result:
+ * the length of the name, 0 with errno set when it is too long (ENAMETOOLONG), cannot be
+ * made, or is refused (EACCES: another owner or open to others; ENOTDIR: no folder; ELOOP:
+ * a link; EINVAL: a relative path); out then names the folder refused. */
 static inline size_t StellanFolder(char* out, size_t size) {
-  const char* runtime = getenv(STELLAN_FOLDER_ENV);
-  int n = runtime && *runtime ? snprintf(out, size, "%s", runtime)
-                              : snprintf(out, size, STELLAN_FALLBACK_FOLDER "%u", (unsigned)geteuid());
-  if (n <= 0 || (size_t)n >= size) {
-    errno = ENAMETOOLONG;
-    return 0;
-  }
-  if (!(runtime && *runtime) && mkdir(out, 0700) != 0 && errno != EEXIST) return 0;
-  struct stat st;
-  if (lstat(out, &st) != 0) return 0;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return 0;
-  }
-  if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-    errno = EACCES;
-    return 0;
-  }
-  return (size_t)n;
+  return CorvantaRuntimeFolder(STELLAN_FALLBACK_NAME, out, size);
 }
 
 /* The file name of a named object of the exchange: folder + "/" + prefix + name (+ the
- * decimal id when withId). Its length, 0 with errno set when it cannot be had. */
+ * decimal id when withId). Its length, 0 with errno set when it cannot be had (out then
+ * names the folder). */
 static inline size_t StellanPath(const char* prefix, const char* name, int withId, int32_t id,
                                  char* out, size_t size) {
   size_t folder = StellanFolder(out, size);
@@ -246,6 +236,7 @@ static inline size_t StellanPath(const char* prefix, const char* name, int withI
   int n = withId ? snprintf(out + folder, size - folder, "/%s%s%d", prefix ? prefix : "", name, (int)id)
                  : snprintf(out + folder, size - folder, "/%s%s", prefix ? prefix : "", name);
   if (n <= 0 || (size_t)n >= size - folder) {
+    out[folder] = '\0'; /* out names the folder, as on any failure */
     errno = ENAMETOOLONG;
     return 0;
   }

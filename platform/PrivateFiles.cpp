@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "RuntimeFolder.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -25,29 +26,24 @@ bool IsPrivate(const struct stat& St) { return St.st_uid == geteuid() && (St.st_
 }  // namespace
 
 std::string FolderRefusal(const std::string& Folder, int Code) {
+  const std::string named = "the folder " + Folder;
+  if (Folder.empty()) return "no folder of this user's own can be named: " + ErrnoText(Code ? Code : ENOENT);
+  if (Folder.front() != '/') return named + " cannot be used: it is no absolute path";
   struct stat st {};
-  if (lstat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !IsPrivate(st))
-    return "the folder " + Folder + " belongs to user " + std::to_string(st.st_uid) + " with mode " +
-           Octal(st.st_mode) + ", not to this user alone";
+  if (lstat(Folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return named + " cannot be used: it is a symbolic link, which another user may point elsewhere";
+  if (stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_uid != geteuid() || Code == EACCES))
+    return named + " belongs to user " + std::to_string(st.st_uid) + " with mode " + Octal(st.st_mode) +
+           ", not to this user alone";
   if (Code == 0) Code = ENOTDIR;
-  return "the folder " + Folder + " cannot be used: " + ErrnoText(Code);
+  return named + " cannot be used: " + ErrnoText(Code);
 }
 
 std::string UserRuntimeFolder(const std::string& FallbackName, std::string& Why) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const bool session = runtime && *runtime;
-  const std::string folder =
-      session ? std::string(runtime) : "/dev/shm/" + FallbackName + "-" + std::to_string(geteuid());
-  if (!session && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    Why = FolderRefusal(folder, errno);
-    return "";
-  }
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !IsPrivate(st)) {
-    Why = FolderRefusal(folder, errno);
-    return "";
-  }
-  return folder;
+  char folder[4096];
+  if (CorvantaRuntimeFolder(FallbackName.c_str(), folder, sizeof folder) != 0) return folder;
+  Why = FolderRefusal(folder, errno);
+  return "";
 }
 
 bool IsOwnFile(int Fd, const std::string& Path, std::string& Why) {

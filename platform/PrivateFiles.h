@@ -7,10 +7,11 @@
 
 namespace corvanta {
 
-// The user's folder for objects that live while the user's programs run:
-// $XDG_RUNTIME_DIR when set, else /dev/shm/<FallbackName>-<uid> (made 0700 when missing).
-// Empty, with Why set, when it cannot be had or is not this user's own (another owner,
-// or open to group or others).
+// The user's folder for objects that live while the user's programs run, by the one
+// rule of RuntimeFolder.h: $XDG_RUNTIME_DIR when set, else <cache>/<FallbackName>-<host>
+// under the user's own cache folder (made 0700 when missing). Empty, with Why set, when
+// it cannot be had or is not this user's own (another owner, open to group or others, a
+// link, a relative path): the caller then makes no object at all.
 std::string UserRuntimeFolder(const std::string& FallbackName, std::string& Why);
 
 // Opens Path for reading and writing, making it (0600, whatever the umask) when missing;
@@ -23,7 +24,8 @@ int OpenOwnFile(const std::string& Path, bool& Made, std::string& Why);
 bool IsOwnFile(int Fd, const std::string& Path, std::string& Why);
 
 // Why a folder that should be this user's alone cannot be used, given the errno of the
-// failure: who owns it with which mode, or the system's reason.
+// failure: who owns it with which mode, that it is a link or relative, or the system's
+// reason.
 std::string FolderRefusal(const std::string& Folder, int Code);
 
 }  // namespace corvanta

@@ -1,11 +1,18 @@
 #include "ProgCfg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "ModulePath.h"
 #include "ModuleVersions.h"
+#include "PrivateFiles.h"
+#include "SafeFile.h"
 
 namespace corvanta {
 
@@ -89,15 +96,45 @@ std::string ConfigFolder() {
   return WithPathDelimiter(base) + "Vorntek";
 }
 
+std::string SettingsFolderProblem() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg && *xdg != '/') return "XDG_CONFIG_HOME (" + std::string(xdg) + ") is no absolute path";
+  const std::string folder = ConfigFolder();
+  std::error_code ec;
+  fs::create_directories(fs::path(folder).parent_path(), ec);
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return folder + ": " + ErrnoText(errno);
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return folder + ": " + ErrnoText(errno);
+  if (!S_ISDIR(st.st_mode)) return folder + ": " + ErrnoText(ENOTDIR);
+  if (st.st_uid != geteuid()) return FolderRefusal(folder, EACCES);
+  // Settings and log say what the user works on: a folder made open by an older version
+  // is closed to others.
+  if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), st.st_mode & 0700) != 0) return folder + ": " + ErrnoText(errno);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return folder + ": " + ErrnoText(errno);
+  return "";
+}
+
+void MakeOwnFile(const std::string& Name) {
+  int fd = open(Name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+    fchmod(fd, st.st_mode & 0700);
+  close(fd);
+}
+
 std::string TProgCfg::GetCfgFileName() const {
   std::string folder = ConfigFolder();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
   std::string name = folder + "/" + std::string(kCfgName);
+  // Without a folder of the user's own nothing is made; the start says why.
+  if (!SettingsFolderProblem().empty()) return name;
+  std::error_code ec;
   if (!fs::exists(name, ec)) {
     // A failed copy leaves the defaults; copy_options::none never replaces a file.
     fs::copy_file(WithPathDelimiter(ProgramFolder) + std::string(kCfgName), name, fs::copy_options::none, ec);
   }
+  // Made here, 0600, when there was nothing to copy: a file replaced later keeps its mode.
+  MakeOwnFile(name);
   return name;
 }
 
@@ -115,8 +152,10 @@ TGraphCfg& TProgCfg::GetGraphCfg() {
   return GraphCfg;
 }
 
+std::string TProgCfg::SettingsFile() const { return SettingsFolderProblem().empty() ? GetCfgFileName() : ""; }
+
 void TProgCfg::Load() {
-  TExtIniFile ini(GetCfgFileName());
+  TExtIniFile ini(SettingsFile());
   SetWorkDir(ini.ReadString(kProgCfg, "WORK_DIR", GetWorkDir()));
   Language = ini.ReadString(kProgCfg, "LANGUAGE", "Polish");
   ComtradeMode = ini.ReadBool(kProgCfg, "COMTRADE_MODE", ComtradeMode);
@@ -152,18 +191,21 @@ void TProgCfg::Load() {
 }
 
 std::string TProgCfg::ReadLanguage() {
-  Language = TExtIniFile(GetCfgFileName()).ReadString(kProgCfg, "LANGUAGE", "Polish");
+  Language = TExtIniFile(SettingsFile()).ReadString(kProgCfg, "LANGUAGE", "Polish");
   return Language;
 }
 
 void TProgCfg::LoadViewerSettings() {
-  TExtIniFile ini(GetCfgFileName());
+  TExtIniFile ini(SettingsFile());
   SystemFreq = ini.ReadFloat(kProgCfg, "SYSTEM_FREQ", SystemFreq);
   QvViewer = ini.ReadBool(kProgCfg, "QV_VIEWER", QvViewer);
   GraphCfg.LoadFromIni(ini);
 }
 
 void TProgCfg::Save() {
+  // Not into a folder that is not the user's own (another user's settings, where root
+  // runs the program) nor one named relative to wherever the program was started.
+  if (const std::string problem = SettingsFolderProblem(); !problem.empty()) throw Exception(problem);
   TExtIniFile ini(GetCfgFileName());
   // Every step is tried; the file is written with what succeeded and the first error
   // goes on to the caller afterwards.

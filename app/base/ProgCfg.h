@@ -106,8 +106,9 @@ public:
   std::string ProgramFolder;
 
   // $XDG_CONFIG_HOME/Vorntek/CorvantaV3.ini (~/.config without the variable); makes
-  // the folder and seeds a missing file from "CorvantaV3.ini" in ProgramFolder,
-  // never over an existing one. Runs every step on every call.
+  // the folder (0700) and seeds a missing file from "CorvantaV3.ini" in ProgramFolder,
+  // never over an existing one, else makes it empty (0600). Runs every step on every
+  // call; makes nothing when SettingsFolderProblem says why not.
   std::string GetCfgFileName() const;
   std::string GetWorkDir() const;  // with a trailing separator
   // Keeps Folder with a trailing separator and creates it with its parents (unless
@@ -126,12 +127,24 @@ public:
   void Save();
 
 private:
+  // GetCfgFileName, or "" (nothing read) without a settings folder of the user's own.
+  std::string SettingsFile() const;
   std::string FWorkDir;
 };
 
 // The program's configuration folder: $XDG_CONFIG_HOME/Vorntek (~/.config without the
 // variable), without a trailing "/".
 std::string ConfigFolder();
+
+// Why the settings folder cannot be used: $XDG_CONFIG_HOME relative, the folder not to be
+// made, another user's or not writable. Empty when it can; it is then made (0700), or
+// closed to others when it was open, as the settings and the log are the user's alone.
+// Without it the program runs without settings file and log.
+std::string SettingsFolderProblem();
+
+// Name, a regular file of this user, made (0600) when missing and closed to others when
+// open to them. A link or another user's file is left as it is.
+void MakeOwnFile(const std::string& Name);
 
 // Folder with a trailing "/" (an empty text gives "/").
 std::string WithPathDelimiter(std::string Folder);

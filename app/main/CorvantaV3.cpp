@@ -114,13 +114,16 @@ void WriteStartReport() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: every user can read the command line while it holds the password.
+  const std::vector<std::string> secretSwitches = TakeSecretSwitches(argc, argv);
   std::signal(SIGPIPE, SIG_IGN);
   TCorvantaApplication app(argc, argv);
 
   // Another instance of this user: it is told, gets the recordings named here to open,
   // and this one ends without a window.
   TSingleInstance single;
-  switch (single.Acquire()) {
+  const TSingleInstance::TResult instance = single.Acquire();
+  switch (instance) {
     case TSingleInstance::Another: {
       std::vector<std::string> files = AbsoluteRecordingArguments();
       intptr_t answer = single.SendActivate(3000, files);
@@ -149,11 +152,13 @@ int main(int argc, char** argv) {
   QStringList args = QApplication::arguments();
   std::vector<std::string> rest;
   for (qsizetype i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
+  rest.insert(rest.end(), secretSwitches.begin(), secretSwitches.end());
   TMainForm mainForm(rest);
+  if (instance == TSingleInstance::Failed) mainForm.SetInstanceProblem(single.Error());
   TdlgSelectClrModeForm clearMode(&mainForm);  // made once at start, stays hidden
   WriteStartReport();
 
-  if (!mainForm.ListenForLaterStarts(single))
+  if (!mainForm.ListenForLaterStarts(single) && instance != TSingleInstance::Failed)
     std::cerr << "CorvantaV3: " << single.Error() << "\n";
 
   std::unique_ptr<QSocketNotifier> endNotifier;

@@ -626,12 +626,16 @@ void TMainForm::FormCreate() {
   // the built-in language, Qt's own buttons too.
   SetQtLanguage(ActiveLanguageCode(LanguageList()));
   // The log beside the settings; this also makes the settings folder and seeds it.
+  // Without a folder of the user's own there is neither; the first activation says why.
+  FSettingsProblem = SettingsFolderProblem();
   std::string cfgName = cfg.GetCfgFileName();
-  FLogFileName = cfgName.substr(0, cfgName.rfind('.')) + ".log";
-  FExtMemo->SetLogFileName(FLogFileName);
+  if (FSettingsProblem.empty()) {
+    FLogFileName = cfgName.substr(0, cfgName.rfind('.')) + ".log";
+    FExtMemo->SetLogFileName(FLogFileName);
+  }
   // The pane's and the log's first lines speak the chosen language already.
   LanguageList().FSetActivLanguge(cfg.ReadLanguage());
-  FExtMemo->SetLogging(true);
+  FExtMemo->SetLogging(FSettingsProblem.empty());
   cfg.OnLoad = [this](TExtIniFile& ini) { LoadLayout(ini); };
   cfg.OnSave = [this](TExtIniFile& ini) { SaveLayout(ini); };
   FFirstActivation = true;
@@ -689,6 +693,13 @@ void TMainForm::FirstActivation() {
   if (FLeftPanel->isVisible()) FDevTree->setFocus();
   LanguageChanged();
   RefreshDeviceStates();
+  // What the user would otherwise learn only on standard error, in a window once the
+  // main window is up.
+  if (const std::string notice = StartNotice(FSettingsProblem, FInstanceProblem); !notice.empty()) {
+    AddLevelLine(notice, 3);
+    QMetaObject::invokeMethod(
+        this, [notice] { DialogService().MessageDlg(notice, "CorvantaV3", mtWarning, mbOK); }, Qt::QueuedConnection);
+  }
   // Outside producer mode the installation is compared with the maker's release once
   // the window is up; an update ends the program.
   if (!cfg.ProducerMode)
@@ -1590,6 +1601,8 @@ void InitMainForm() {
   // The main window's captions, hints and messages (one group for the whole unit).
   static constexpr TLangText kTexts[] = {
       {"TXT_NoWindow", "Ten program nie ma okna, które otworzy plik"},
+      {"TXT_NoSettingsFolder", "Program działa bez pliku ustawień i bez logu (nic nie zostanie zapisane):"},
+      {"TXT_NoInstanceLock", "Program nie rozpozna swojego drugiego uruchomienia:"},
       {"TXT_FileItem", "&Plik"},
       {"TXT_FileOpenItem", "&Otwórz"},
       {"TXT_FileOpenSetItem", "Otwórz plik &nastaw"},

@@ -108,6 +108,8 @@ public:
   // The first activation's steps; runs once, later calls do nothing.
   void FirstActivation();
   bool FirstActivationDone() const { return !FFirstActivation; }
+  // Why the one-instance lock was not taken; told at the first activation.
+  void SetInstanceProblem(const std::string& Problem) { FInstanceProblem = Problem; }
 
   // Hooks of the settings object: the window layout (and the one-time import of the
   // old device list) at the end of Load, the layout at the start of Save.
@@ -297,6 +299,7 @@ private:
   QPointer<TDiscoveryForm> FDiscoveryForm;
   std::string FLogFileName;
   bool FFirstActivation = true;
+  std::string FSettingsProblem, FInstanceProblem;
   bool FShown = false;
   bool FLayoutPending = false;
   int FActivateCount = 0;

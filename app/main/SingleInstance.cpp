@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "ProgCfg.h"
+#include "PrivateFiles.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -44,24 +42,35 @@ TSingleInstance::~TSingleInstance() {
   if (FLockFd >= 0) close(FLockFd);
 }
 
+// The lock and the socket are trusted only in a folder of this user alone: where another
+// user can make files, a planted lock would make every start end as "already running"
+// and a planted socket would receive the recordings the user opens.
 std::string TSingleInstance::Folder() const {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && std::filesystem::is_directory(runtime)) return runtime;
-  return ConfigFolder();
+  if (!FFolderChosen) {
+    FFolder = UserRuntimeFolder("corvanta", FFolderRefusal);
+    FFolderChosen = true;
+  }
+  return FFolder;
 }
 
-std::string TSingleInstance::LockFileName() const { return Folder() + "/" + FName + ".lock"; }
-std::string TSingleInstance::ServerName() const { return Folder() + "/" + FName; }
+std::string TSingleInstance::LockFileName() const {
+  const std::string folder = Folder();
+  return folder.empty() ? "" : folder + "/" + FName + ".lock";
+}
+std::string TSingleInstance::ServerName() const {
+  const std::string folder = Folder();
+  return folder.empty() ? "" : folder + "/" + FName;
+}
 
 TSingleInstance::TResult TSingleInstance::Acquire() {
-  std::error_code ec;
-  std::filesystem::create_directories(Folder(), ec);
-  // Close-on-exec: programs this one starts must not keep the lock after it ends.
-  FLockFd = open(LockFileName().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (FLockFd < 0) {
-    FError = LockFileName() + ": " + ErrnoText(errno);
+  if (Folder().empty()) {
+    FError = FFolderRefusal;
     return Failed;
   }
+  // Close-on-exec: programs this one starts must not keep the lock after it ends.
+  bool made = false;
+  FLockFd = OpenOwnFile(LockFileName(), made, FError);
+  if (FLockFd < 0) return Failed;
   if (flock(FLockFd, LOCK_EX | LOCK_NB) == 0) return First;
   int code = errno;
   close(FLockFd);
@@ -73,6 +82,10 @@ TSingleInstance::TResult TSingleInstance::Acquire() {
 
 bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate,
                              std::function<void(const std::string&)> OnOpen) {
+  if (Folder().empty()) {
+    FError = FFolderRefusal;
+    return false;
+  }
   FServer = std::make_unique<QLocalServer>();
   FServer->setSocketOptions(QLocalServer::UserAccessOption);
   // A socket file left by a crashed instance: the lock says nobody listens on it.
@@ -113,6 +126,7 @@ bool TSingleInstance::Listen(std::function<intptr_t()> OnActivate,
 }
 
 intptr_t TSingleInstance::SendActivate(int TimeoutMs, const std::vector<std::string>& Files) {
+  if (Folder().empty()) return -1;
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(ServerName()));
   if (!socket.waitForConnected(TimeoutMs)) return -1;

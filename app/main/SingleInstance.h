@@ -4,8 +4,9 @@
 // local socket; a later start finds the lock held, sends WM_APP_ACTIVATE (2027) over
 // the socket, then the recordings named on its command line, and ends: a file opened
 // from a file manager while the program runs opens in the running program instead of
-// being dropped without a word. Both live in $XDG_RUNTIME_DIR, else in the
-// configuration folder.
+// being dropped without a word. Both live in the user's runtime folder (PrivateFiles.h),
+// which must be the user's alone: in any other folder neither is made, the start goes
+// on as the only one and Error says why.
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,12 +42,15 @@ public:
   // TimeoutMs for each answer; the activation's answer, -1 when none came.
   intptr_t SendActivate(int TimeoutMs = 3000, const std::vector<std::string>& Files = {});
 
+  // Empty when the runtime folder is refused.
   std::string LockFileName() const;
   std::string ServerName() const;
 
 private:
   std::string Folder() const;
   std::string FName;
+  mutable bool FFolderChosen = false;
+  mutable std::string FFolder, FFolderRefusal;
   std::string FError;
   int FLockFd = -1;
   std::unique_ptr<QLocalServer> FServer;

@@ -1,5 +1,7 @@
 #include "StartOptions.h"
 
+#include <cstring>
+
 #include "AsciiText.h"
 #include "Language.h"
 #include "ProgCfg.h"
@@ -27,12 +29,20 @@ std::vector<std::string> ReadRegistryModes(const TRegistryStore& Store, TProgCfg
   return ignored;
 }
 
+namespace {
+constexpr std::string_view kPassword = "ServicePassword";
+
+// The switch's name without its "-"; empty when Arg is no switch.
+std::string_view SwitchName(std::string_view Arg) {
+  Arg = TrimText(Arg);
+  return Arg.size() > 1 && Arg.front() == '-' ? Arg.substr(1) : std::string_view();
+}
+}  // namespace
+
 void ApplySwitches(const std::vector<std::string>& Args, TProgCfg& Cfg) {
-  constexpr std::string_view kPassword = "ServicePassword";
   for (auto it = Args.rbegin(); it != Args.rend(); ++it) {
-    std::string_view arg = TrimText(*it);
-    if (arg.empty() || arg.front() != '-') continue;
-    std::string_view name = arg.substr(1);
+    std::string_view name = SwitchName(*it);
+    if (name.empty()) continue;
     if (SameText(name, "ServiceMode")) Cfg.ServiceMode = true;
     else if (SameText(name, "ProducerMode")) Cfg.ProducerMode = true;
     else if (SameText(name, "BuildLanguage")) Cfg.BuildLanguage = true;
@@ -41,6 +51,28 @@ void ApplySwitches(const std::vector<std::string>& Args, TProgCfg& Cfg) {
       // The name and one separator character go; the rest is the password.
       Cfg.ServicePassword = std::string(name.substr(std::min(name.size(), kPassword.size() + 1)));
   }
+}
+
+std::vector<std::string> TakeSecretSwitches(int Argc, char** Argv) {
+  std::vector<std::string> taken;
+  for (int i = 1; i < Argc; ++i) {
+    if (!Argv[i] || !SwitchName(Argv[i]).starts_with(kPassword)) continue;
+    taken.emplace_back(Argv[i]);
+    std::memset(Argv[i], 0, std::strlen(Argv[i]));
+  }
+  return taken;
+}
+
+std::string StartNotice(const std::string& SettingsProblem, const std::string& InstanceProblem) {
+  std::string notice;
+  auto add = [&](std::string_view Key, const std::string& Problem) {
+    if (Problem.empty()) return;
+    if (!notice.empty()) notice += "\n\n";
+    notice += LangText("MainUnit", Key) + "\n" + Problem;
+  };
+  add("TXT_NoSettingsFolder", SettingsProblem);
+  add("TXT_NoInstanceLock", InstanceProblem);
+  return notice;
 }
 
 std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args) {

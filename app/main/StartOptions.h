@@ -26,6 +26,18 @@ void ApplySwitches(const std::vector<std::string>& Args, TProgCfg& Cfg);
 // The arguments that are no switch (trimmed text not starting with "-"), in order.
 std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args);
 
+// What the user is told in a window at start, empty when nothing: that the program runs
+// without settings file and log (SettingsProblem, SettingsFolderProblem's reason), that a
+// second start is not recognised (InstanceProblem, why the one-instance lock was not
+// taken). Each with its reason, in the chosen language.
+std::string StartNotice(const std::string& SettingsProblem, const std::string& InstanceProblem);
+
+// Takes the service password out of the process's argument memory, where every user can
+// read it (ps, /proc/<pid>/cmdline): each "-ServicePassword" switch among argv[1..argc-1]
+// is blanked (its bytes zeroed, so the argument reads empty) and returned, in order, to
+// be given to ApplySwitches after the others.
+std::vector<std::string> TakeSecretSwitches(int Argc, char** Argv);
+
 // "CorvantaV3" with the modes' suffixes: " ReadOnly", replaced by ", Service" in
 // service mode, then ", Producer".
 std::string MainCaption(const TProgCfg& Cfg);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace stellantest;
@@ -37,7 +38,7 @@ protected:
     StellanTest::TearDown();
     std::error_code ec;
     fs::remove_all(Base, ec);
-    for (uid_t uid : {kAlice, kBob}) fs::remove_all(Fallback(uid), ec);
+    for (uid_t uid : {kAlice, kBob}) fs::remove_all(OldFallback(uid), ec);
   }
 
   // A runtime folder of the user's own, as a session gives it.
@@ -48,13 +49,30 @@ protected:
     chmod(folder.c_str(), 0700);
     return folder;
   }
-  static std::string Fallback(uid_t uid) { return STELLAN_FALLBACK_FOLDER + std::to_string(uid); }
+  // The user's home folder, the user's own as a system makes it.
+  std::string Home(uid_t uid) {
+    std::string folder = Base + "/home-" + std::to_string(uid);
+    fs::create_directories(folder);
+    EXPECT_EQ(chown(folder.c_str(), uid, uid), 0);
+    chmod(folder.c_str(), 0755);
+    return folder;
+  }
+  // The exchange's folder without a runtime folder: in the user's cache folder.
+  std::string Fallback(uid_t uid) {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    return Home(uid) + "/.cache/" STELLAN_FALLBACK_NAME "-" + host;
+  }
+  // Where the exchange once was without a runtime folder: a name any user could take.
+  static std::string OldFallback(uid_t uid) { return "/dev/shm/stellan-" + std::to_string(uid); }
 
-  // In a forked child: becomes the user, with that runtime folder (none when empty), and
-  // sends what goes to the standard error to Errors.
+  // In a forked child: becomes the user, with that runtime folder (none when empty: the
+  // user's home folder then), and sends what goes to the standard error to Errors.
   void Become(uid_t uid, const std::string& runtime) {
     if (runtime.empty()) unsetenv(STELLAN_FOLDER_ENV);
     else setenv(STELLAN_FOLDER_ENV, runtime.c_str(), 1);
+    setenv("HOME", Home(uid).c_str(), 1);
+    unsetenv("XDG_CACHE_HOME");
     const std::string errors = Errors(uid);
     int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -146,51 +164,94 @@ TEST_F(StellanUsersTest, AnotherUserNeitherReadsNorForgesNorReachesTheServer) {
 }
 
 // What another user made first, where the exchange would be, is not used: the library
-// fails and says why, instead of sharing the object.
+// fails and says why, instead of sharing the object. A name another user could take
+// first is never where the exchange is.
 TEST_F(StellanUsersTest, AnObjectAnotherUserMadeFirstIsRefusedWithAMessage) {
   struct Case {
     const char* What;
-    bool WithRuntime;
-    const char* Said;
+    std::function<std::string()> Plant;  // Alice's runtime folder ("": none)
+    const char* Said;                    // "": the exchange works
   };
   const Case cases[] = {
-      {"the area in the user's folder, open to all", true, "was made by user 60002 with mode 0666"},
-      {"the folder without a runtime folder", false, "belongs to user 60002 with mode 0777"},
+      {"the area in the user's folder, open to all",
+       [&] {
+         // Only root can put a file into her folder; it stands for any object not hers.
+         const std::string run = Runtime(kAlice);
+         const std::string area = PathIn(run, STELLAN_AREA_NAME);
+         int fd = open(area.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+         EXPECT_GE(fd, 0);
+         fchmod(fd, 0666);
+         EXPECT_EQ(fchown(fd, kBob, kBob), 0);
+         close(fd);
+         return run;
+       },
+       "was made by user 60002 with mode 0666"},
+      {"a runtime folder every user may write",
+       [&] {
+         const std::string shared = Base + "/shared";
+         fs::create_directories(shared);
+         chmod(shared.c_str(), 01777);
+         return shared;
+       },
+       "belongs to user 0 with mode 1777, not to this user alone"},
+      {"a runtime folder of another user", [&] { return Runtime(kBob); },
+       "belongs to user 60002 with mode 0700, not to this user alone"},
+      {"the old shared name taken by another user, without a runtime folder",
+       [&] {
+         Child bob([&](Child& self) {
+           Become(kBob, "");
+           umask(0);
+           self.Send(mkdir(OldFallback(kAlice).c_str(), 0777));
+         });
+         EXPECT_EQ(bob.Receive(), 0);
+         EXPECT_EQ(bob.Wait(), 0);
+         return std::string();
+       },
+       ""},
+      {"the folder in a cache folder open to others, made first by another user",
+       [&] {
+         const std::string cache = Home(kAlice) + "/.cache";
+         fs::create_directories(cache);
+         EXPECT_EQ(chown(cache.c_str(), kAlice, kAlice), 0);
+         chmod(cache.c_str(), 0777);
+         const std::string hers = Fallback(kAlice);
+         Child bob([&](Child& self) {
+           Become(kBob, "");
+           self.Send(mkdir(hers.c_str(), 0700));
+         });
+         EXPECT_EQ(bob.Receive(), 0);
+         EXPECT_EQ(bob.Wait(), 0);
+         return std::string();
+       },
+       "/.cache belongs to user 60001 with mode 0777, not to this user alone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    const std::string aliceRun = c.WithRuntime ? Runtime(kAlice) : "";
     std::error_code ec;
-    fs::remove_all(Fallback(kAlice), ec);
-    if (c.WithRuntime) {
-      // Only root can put a file into her folder; it stands for any object not hers.
-      const std::string area = PathIn(aliceRun, STELLAN_AREA_NAME);
-      int fd = open(area.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-      ASSERT_GE(fd, 0);
-      fchmod(fd, 0666);
-      ASSERT_EQ(fchown(fd, kBob, kBob), 0);
-      close(fd);
-    } else {
-      Child bob([&](Child& self) {
-        Become(kBob, "");
-        umask(0);
-        self.Send(mkdir(Fallback(kAlice).c_str(), 0777));
-      });
-      ASSERT_EQ(bob.Receive(), 0);
-      ASSERT_EQ(bob.Wait(), 0);
-    }
+    fs::remove_all(Base, ec);
+    fs::remove_all(OldFallback(kAlice), ec);
+    fs::create_directories(Base);
+    chmod(Base.c_str(), 0755);
+    const std::string aliceRun = c.Plant();
     Child alice([&](Child& self) {
       Become(kAlice, aliceRun);
       Library lib;
       self.Send(lib.Store(1, 1, "x"));
       self.Send(lib.Connect(1, nullptr, nullptr, nullptr));
     });
+    if (*c.Said == '\0') {
+      EXPECT_EQ(alice.Receive(), 1);
+      EXPECT_GE(alice.Receive(), 0);
+      EXPECT_EQ(alice.Wait(), 0);
+      EXPECT_EQ(ErrorsOf(kAlice), "");
+      continue;
+    }
     EXPECT_EQ(alice.Receive(), 0);
     EXPECT_EQ(alice.Receive(), STELLAN_TIME_OUT);
     EXPECT_EQ(alice.Wait(), 0);
-    const std::string said = ErrorsOf(kAlice);
-    EXPECT_NE(said.find("Stellan: the exchange cannot be used: "), std::string::npos) << said;
-    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;  // said once
+    const std::string told = ErrorsOf(kAlice);
+    EXPECT_NE(told.find("Stellan: the exchange cannot be used: "), std::string::npos) << told;
+    EXPECT_NE(told.find(c.Said), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;  // said once
   }
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvanta {
@@ -37,9 +39,17 @@ bool TPaneLog::Open(std::string& Error) {
   fs::path name(LogFileName);
   if (name.has_parent_path()) fs::create_directories(name.parent_path(), ec);
   bool exists = fs::exists(name, ec);
-  FFile = std::fopen(LogFileName.c_str(), "a+b");
+  // The log is the user's alone (0600): it tells what the user works on. One left open to
+  // others by an older version is closed.
+  const int fd = open(LogFileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+    fchmod(fd, st.st_mode & 0700);
+  FFile = fd >= 0 ? fdopen(fd, "a+b") : nullptr;
   if (!FFile) {
-    Error = LogFileName + ": " + std::strerror(errno);
+    const int code = errno;
+    if (fd >= 0) close(fd);
+    Error = LogFileName + ": " + std::strerror(code);
     return false;
   }
   std::fseek(FFile, 0, SEEK_END);

@@ -219,6 +219,26 @@ TEST(StartOptions, SwitchesOnlySwitchModesOn) {
             (std::vector<std::string>{"a.cfg", "b c.dat"}));
 }
 
+// The password leaves the argument memory; given back after the other switches, it is
+// the same password, the first on the command line still winning.
+TEST(StartOptions, TheServicePasswordIsTakenOutOfTheArgumentMemory) {
+  std::string memory[] = {"prog", "-ServicePassword:first", "rec.cfg", " -ServicePassword=second", "-ReadOnly",
+                          "-servicepassword:kept"};
+  std::vector<char*> argv;
+  for (std::string& a : memory) argv.push_back(a.data());
+  const std::vector<std::string> taken = TakeSecretSwitches(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(taken, (std::vector<std::string>{"-ServicePassword:first", " -ServicePassword=second"}));
+  for (int i : {1, 3}) EXPECT_EQ(memory[i], std::string(memory[i].size(), '\0')) << i;
+  EXPECT_EQ(memory[5], "-servicepassword:kept");  // no password switch: the name is case-sensitive
+  std::vector<std::string> args(argv.begin() + 1, argv.end());
+  args.insert(args.end(), taken.begin(), taken.end());
+  TProgCfg cfg;
+  ApplySwitches(args, cfg);
+  EXPECT_EQ(cfg.ServicePassword, "first");
+  EXPECT_TRUE(cfg.ReadOnly);
+  EXPECT_EQ(RecordingArguments(args), std::vector<std::string>{"rec.cfg"});
+}
+
 TEST(StartOptions, RegistryValuesByTypeThenSwitches) {
   TempConfigHome home;
   TRegistryStore store = Registry();

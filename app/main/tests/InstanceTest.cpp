@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -184,6 +192,89 @@ TEST_F(InstanceTest, AKilledInstanceNeverBlocksAStart) {
   EXPECT_EQ(third->state(), QProcess::Running);
   third->terminate();
   EXPECT_TRUE(WaitFinished(*third));
+}
+
+// The password on the command line is gone from the process list once the program runs.
+TEST_F(InstanceTest, TheServicePasswordIsGoneFromTheCommandLine) {
+  auto program = Start({"-ServicePassword:tajne-haslo-7", "-ReadOnly"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ask() == 1; }, 20000));
+  std::ifstream in("/proc/" + std::to_string(program->processId()) + "/cmdline");
+  const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(cmdline.find("tajne-haslo-7"), std::string::npos);
+  EXPECT_NE(cmdline.find("-ReadOnly"), std::string::npos);
+  program->terminate();
+  EXPECT_TRUE(WaitFinished(*program));
+}
+
+// The lock and the socket are used only in a folder of the user alone: in a folder every
+// user may write (the system's temporary folder as XDG_RUNTIME_DIR), what another user
+// planted there neither makes the start end as "already running" nor receives the
+// recordings it names. Run as root, the test acts as two users.
+TEST_F(InstanceTest, APlantedLockAndSocketInASharedFolderAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+  constexpr uid_t kAlice = 60001, kBob = 60002;
+  // Under /tmp, which both users can enter whatever the test's own temporary folder is.
+  char tmpl[] = "/tmp/corvanta-users-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string base = tmpl, shared = base + "/tmp";
+  fs::create_directories(shared);
+  chmod(base.c_str(), 0755);
+  chmod(shared.c_str(), 01777);
+  // Her instance's names, as her start would make them (no account: the uid names her).
+  const std::string lock = shared + "/{D69B59F9-19EA-41D8-9C17-355B997F6216}-" + std::to_string(kAlice);
+  auto become = [](uid_t uid) {
+    if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0) _exit(99);
+  };
+  // He holds a lock at her lock's name and listens at her socket's, until told.
+  int ready[2], go[2], told[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(told), 0);
+  const pid_t bob = fork();
+  if (bob == 0) {
+    close(told[1]);  // her answer's end stays hers: its reader waits for her to close it
+    become(kBob);
+    int fd = open((lock + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", lock.c_str());
+    char c = fd >= 0 && fchmod(fd, 0666) == 0 && flock(fd, LOCK_EX) == 0 && bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+             chmod(lock.c_str(), 0777) == 0 && listen(s, 4) == 0;
+    (void)!write(ready[1], &c, 1);
+    (void)!read(go[0], &c, 1);
+    // Whether a connection is waiting: her start would have sent its line on it.
+    pollfd p{s, POLLIN, 0};
+    _exit(poll(&p, 1, 0) == 1 ? 1 : 0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 1);
+  const pid_t alice = fork();
+  if (alice == 0) {
+    setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+    become(kAlice);
+    TSingleInstance single;
+    const std::string result = std::to_string(single.Acquire()) + " " +
+                               std::to_string(single.SendActivate(1000, {"/home/a/rec/secret-plan.cfg"})) + " " +
+                               single.Error();
+    (void)!write(told[1], result.data(), result.size());
+    _exit(0);
+  }
+  close(told[1]);
+  std::string result;
+  char buf[512];
+  for (ssize_t n; (n = read(told[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<size_t>(n));
+  int status = 0;
+  EXPECT_EQ(waitpid(alice, &status, 0), alice);
+  EXPECT_EQ(result, std::to_string(TSingleInstance::Failed) + " -1 the folder " + shared +
+                        " belongs to user 0 with mode 1777, not to this user alone");
+  ASSERT_EQ(write(go[1], &c, 1), 1);
+  EXPECT_EQ(waitpid(bob, &status, 0), bob);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "he was reached";
+  for (int fd : {ready[0], ready[1], go[0], go[1], told[0]}) close(fd);
+  std::error_code ec;
+  fs::remove_all(base, ec);
 }
 
 TEST_F(InstanceTest, ALockThatCannotBeTakenStillStarts) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
@@ -151,6 +152,94 @@ TEST_F(MainFormTest, StartsWithItsSettingsAndBuildsTheTreeTwice) {
   again.FirstActivation();
   EXPECT_EQ(TreeLines(again.Tree()), expected);
   EXPECT_EQ(TExtIniFile(Data + "/Imported/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "TCP;127.0.0.1");
+}
+
+// The settings folder, the settings and the log are the user's alone whatever the umask;
+// what an older version left open to others is closed.
+TEST_F(MainFormTest, TheSettingsFolderAndTheLogAreTheUsersAlone) {
+  TScopedEnv home("HOME", Home.Path);
+  const mode_t umaskBefore = umask(022);
+  const std::string folder = Home.Path + "/Vorntek";
+  chmod(folder.c_str(), 0755);
+  WriteSettings();
+  WriteFileSafely(folder + "/CorvantaV3.log", "a line of the last session\n");
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 01;
+  };
+  ASSERT_EQ(mode(folder + "/CorvantaV3.log"), 0644u);
+  {
+    TMainForm main({});
+    main.FirstActivation();
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(folder + "/CorvantaV3.ini"), 0600u);
+    EXPECT_EQ(mode(folder + "/CorvantaV3.log"), 0600u);
+  }
+  // A first start: both made so, and so after the settings are saved.
+  fs::remove_all(folder);
+  {
+    TMainForm main({});
+    main.FirstActivation();
+  }
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(folder + "/CorvantaV3.ini"), 0600u);
+  EXPECT_EQ(mode(folder + "/CorvantaV3.log"), 0600u);
+  // Data folders are shared on purpose: they keep the umask.
+  EXPECT_EQ(mode(Data), 0755u);
+  umask(umaskBefore);
+}
+
+// Without a settings folder of the user's own the program runs without settings file and
+// log, and says why in a window at start.
+TEST_F(MainFormTest, WithoutASettingsFolderOfItsOwnItRunsWithoutSettingsAndLogAndSaysSo) {
+  TScopedEnv home("HOME", Home.Path);
+  const std::string file = Home.Path + "/a-file";
+  WriteFileSafely(file, "");
+  struct Case {
+    const char* What;
+    std::string Config;  // XDG_CONFIG_HOME
+    std::string Said;    // "": no window
+    bool RootOnly;
+  };
+  const std::string his = Home.Path + "/his";
+  const Case cases[] = {
+      {"its own", Home.Path, "", false},
+      {"relative", "cfg", "XDG_CONFIG_HOME (cfg) is no absolute path", false},
+      {"not to be made", file + "/cfg", file + "/cfg/Vorntek: Not a directory", false},
+      {"another user's", his, "the folder " + his + "/Vorntek belongs to user 60002 with mode 0700, not to this user alone", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.RootOnly && geteuid() != 0) continue;
+    if (c.RootOnly) {
+      fs::create_directories(his + "/Vorntek");
+      ASSERT_EQ(chown((his + "/Vorntek").c_str(), 60002, 60002), 0);
+      chmod((his + "/Vorntek").c_str(), 0700);
+    }
+    TScopedEnv config("XDG_CONFIG_HOME", c.Config);
+    TScriptedDialogService dialogs;
+    TScopedDialogService use(dialogs);
+    if (!c.Said.empty()) dialogs.AnswerMessage(mrOk);
+    {
+      TMainForm main({});
+      EXPECT_EQ(main.LogFileName().empty(), !c.Said.empty());
+      main.FirstActivation();
+      QApplication::processEvents();
+      if (c.Said.empty()) {
+        EXPECT_TRUE(dialogs.Calls().empty());
+        continue;
+      }
+      ASSERT_EQ(dialogs.Calls().size(), 1u);
+      const auto& call = dialogs.Calls()[0];
+      EXPECT_EQ(call.Type, mtWarning);
+      EXPECT_EQ(call.Text, LangText("MainUnit", "TXT_NoSettingsFolder") + "\n" + c.Said);
+      EXPECT_NE(MemoText(main).find(c.Said), std::string::npos);
+    }
+    // Nothing made where the settings would be, nothing of the user's there read.
+    EXPECT_FALSE(fs::exists(fs::path(c.Config) / "Vorntek" / "CorvantaV3.log"));
+    EXPECT_FALSE(fs::exists(fs::path(c.Config) / "Vorntek" / "CorvantaV3.ini"));
+    EXPECT_TRUE(dialogs.Done());
+  }
 }
 
 TEST_F(MainFormTest, TheTreeTakesTheTreeFontAndTheTrayFollowsTheSettings) {

@@ -41,13 +41,25 @@ struct Terminal {
   std::string Path;
 };
 
-// Runs Body as the user in a child; Body's result (0-255) is the exit code, -1 when the
-// child did not end by itself.
-pid_t StartAs(uid_t uid, const std::string& runtime, const std::function<int()>& body) {
+// A folder of the user's own below base (a runtime folder 0700, a home folder 0755).
+std::string OwnFolder(const std::string& base, const std::string& name, uid_t uid, mode_t mode) {
+  const std::string folder = base + "/" + name + "-" + std::to_string(uid);
+  fs::create_directories(folder);
+  EXPECT_EQ(chown(folder.c_str(), uid, uid), 0);
+  chmod(folder.c_str(), mode);
+  return folder;
+}
+
+// Runs Body as the user in a child, with that runtime folder (none when empty) and home
+// folder; Body's result (0-255) is the exit code, -1 when the child did not end by itself.
+pid_t StartAs(uid_t uid, const std::string& runtime, const std::function<int()>& body,
+              const std::string& home = "/nonexistent") {
   pid_t child = fork();
   if (child != 0) return child;
   if (runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
   else setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CACHE_HOME");
   if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0) _exit(200);
   _exit(body());
 }
@@ -81,13 +93,7 @@ TEST(KelvaneUsers, OneUsersPortLeavesTheOthersFreeWhileOneDeviceWaitsEveryone) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string base = tmpl;
   chmod(base.c_str(), 0755);
-  auto runtime = [&](uid_t uid) {
-    const std::string folder = base + "/run-" + std::to_string(uid);
-    fs::create_directories(folder);
-    EXPECT_EQ(chown(folder.c_str(), uid, uid), 0);
-    chmod(folder.c_str(), 0700);
-    return folder;
-  };
+  auto runtime = [&](uid_t uid) { return OwnFolder(base, "run", uid, 0700); };
   Terminal hers, his;
   ASSERT_FALSE(hers.Path.empty());
   ASSERT_FALSE(his.Path.empty());
@@ -128,7 +134,8 @@ TEST(KelvaneUsers, OneUsersPortLeavesTheOthersFreeWhileOneDeviceWaitsEveryone) {
     SCOPED_TRACE(t.What);
     const std::string run = t.OwnRuntime ? runtime(t.User) : "";
     const std::string device = t.Device.Path;
-    EXPECT_EQ(Reap(StartAs(t.User, run, [&] { return AttachAndTry(device); })), t.Expected);
+    EXPECT_EQ(Reap(StartAs(t.User, run, [&] { return AttachAndTry(device); }, OwnFolder(base, "home", t.User, 0755))),
+              t.Expected);
   }
 
   ASSERT_EQ(write(go[1], &c, 1), 1);
@@ -138,5 +145,63 @@ TEST(KelvaneUsers, OneUsersPortLeavesTheOthersFreeWhileOneDeviceWaitsEveryone) {
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
   std::error_code ec;
   fs::remove_all(base, ec);
-  fs::remove_all("/dev/shm/corvanta-" + std::to_string(kBob), ec);
+}
+
+// The port table is made only in a folder of the user alone: a runtime folder every user
+// may write, or another user's, is refused and said; a name another user could take
+// first (the old shared-memory folder) is not where the table is, so taking it blocks
+// nothing.
+TEST(KelvaneUsers, APortTableInAFolderNotTheUsersAloneIsRefusedAndSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+  char tmpl[] = "/tmp/corvanta-users-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string base = tmpl;
+  chmod(base.c_str(), 0755);
+  const std::string shared = base + "/shared";
+  fs::create_directories(shared);
+  chmod(shared.c_str(), 01777);
+  const std::string oldName = "/dev/shm/corvanta-" + std::to_string(kAlice);
+  struct Case {
+    const char* What;
+    std::string Runtime;
+    const char* Said;  // "": the table is mapped
+  };
+  const Case cases[] = {
+      {"a runtime folder every user may write", shared, "belongs to user 0 with mode 1777, not to this user alone"},
+      {"another user's runtime folder", OwnFolder(base, "run", kBob, 0700),
+       "belongs to user 60002 with mode 0700, not to this user alone"},
+      {"a relative runtime folder", "run", "cannot be used: it is no absolute path"},
+      {"no runtime folder, the old shared name taken by another user", "", ""},
+  };
+  const std::string home = OwnFolder(base, "home", kAlice, 0755);
+  // What the old shared name would have been: his, open to all.
+  ASSERT_EQ(Reap(StartAs(kBob, "", [&] {
+              umask(0);
+              return mkdir(oldName.c_str(), 0777) == 0 ? 0 : 1;
+            })),
+            0);
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.What);
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const int mapped = Reap(StartAs(
+        kAlice, t.Runtime,
+        [&] {
+          TSharedPorts ports;
+          (void)!write(said[1], ports.Error().data(), ports.Error().size());
+          return ports.Mapped() ? 0 : 1;
+        },
+        home));
+    close(said[1]);
+    std::string error;
+    char buf[512];
+    for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<size_t>(n));
+    close(said[0]);
+    EXPECT_EQ(mapped, *t.Said ? 1 : 0) << error;
+    if (*t.Said) EXPECT_NE(error.find(t.Said), std::string::npos) << error;
+    else EXPECT_EQ(error, "");
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+  fs::remove_all(oldName, ec);
 }
