@@ -118,7 +118,7 @@ TGraphCfg& TProgCfg::GetGraphCfg() {
 void TProgCfg::Load() {
   TExtIniFile ini(GetCfgFileName());
   SetWorkDir(ini.ReadString(kProgCfg, "WORK_DIR", GetWorkDir()));
-  Language = ini.ReadString(kProgCfg, "LANGUAGE", "Polish");
+  Language = ini.ReadString(kProgCfg, "LANGUAGE", FirstStartLanguage);
   ComtradeMode = ini.ReadBool(kProgCfg, "COMTRADE_MODE", ComtradeMode);
   ShowDevType = ini.ReadBool(kProgCfg, "SHOW_DEV_TYPE", ShowDevType);
   ShowDevStr = ini.ReadBool(kProgCfg, "SHOW_DEV_STR", ShowDevStr);
@@ -152,7 +152,7 @@ void TProgCfg::Load() {
 }
 
 std::string TProgCfg::ReadLanguage() {
-  Language = TExtIniFile(GetCfgFileName()).ReadString(kProgCfg, "LANGUAGE", "Polish");
+  Language = TExtIniFile(GetCfgFileName()).ReadString(kProgCfg, "LANGUAGE", FirstStartLanguage);
   return Language;
 }
 

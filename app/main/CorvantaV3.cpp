@@ -27,6 +27,8 @@
 #include "AsciiText.h"
 #include "HdDevice.h"
 #include "Language.h"
+#include "LanguageCode.h"
+#include "ProgCfg.h"
 #include "SafeFile.h"
 #include "dlgSelectClrMode.h"
 
@@ -115,6 +117,8 @@ void WriteStartReport() {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  if (int status = AnswerBeforeStart(argc, argv, "CorvantaV3", CORVANTA_VERSION, kProgramUsage); status >= 0)
+    return status;
   TCorvantaApplication app(argc, argv);
 
   // Another instance of this user: it is told, gets the recordings named here to open,
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
   }
 
   InitProgramUnits();
+  // Until a language is chosen and stored, the user's own.
+  ProgCfg().FirstStartLanguage = FirstStartLanguage();
   // The about box without its pages is the splash.
   TVkAboutForm splash(ProgramSoftConfig());
   splash.setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);

@@ -3,6 +3,7 @@
 // command-line switches, which can only switch a mode on.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanta {
@@ -25,6 +26,9 @@ void ApplySwitches(const std::vector<std::string>& Args, TProgCfg& Cfg);
 
 // The arguments that are no switch (trimmed text not starting with "-"), in order.
 std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args);
+
+// What "CorvantaV3 --help" prints: the switches above and what the other arguments are.
+extern const std::string_view kProgramUsage;
 
 // "CorvantaV3" with the modes' suffixes: " ReadOnly", replaced by ", Service" in
 // service mode, then ", Producer".
