@@ -114,6 +114,8 @@ function(corvanta_program name)
   endif()
   corvanta_version_block(${name} "${name}" "${ARG_DESCRIPTION}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # What "--version" prints.
+  target_compile_definitions(${name} PRIVATE CORVANTA_VERSION="${CORVANTA_VERSION}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_BIN_DIR})
 endfunction()
 

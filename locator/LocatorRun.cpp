@@ -41,8 +41,8 @@ std::string Num(long v) { return std::to_string(v); }
 
 // ---------------------------------------------------------------- command line
 
-void PrintUsage() {
-  static const char* const lines[] = {
+std::span<const char* const> UsageLines() {
+  static constexpr const char* lines[] = {
       "Użycie ranvel.exe  [/D|/G] [-nTn nTn] [-winLen winLen] [-TH THparam][-TF TFparam][-th thparam] [-L LineConfName] RecFileName",
       "       [-tf tfparam]",
       "/D  - raport rozbudowany",
@@ -68,7 +68,11 @@ void PrintUsage() {
       "-winLen -długość okna pomiarowgo [ms]",
       "-ft  -rodzaj zwarcia zwL1E,zwL2E,zwL3E,zwL12,zwL23,zwL31",
   };
-  for (const char* l : lines) ConsoleLine(l);
+  return lines;
+}
+
+void PrintUsage() {
+  for (const char* l : UsageLines()) ConsoleLine(l);
 }
 
 void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOptions& opts, TLocLog& log) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
 void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOptions& opts, TLocLog& log);
 // All tokens in order.
 void ScanCommandLine(const std::vector<std::string>& tokens, TLocOptions& opts, TLocLog& log);
+// The usage text, a line each (UTF-8); PrintUsage writes it to the console.
+std::span<const char* const> UsageLines();
 void PrintUsage();
 
 // Everything a run produces, kept for the report and the result file.

@@ -2,15 +2,26 @@
 #include <csignal>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ComtradeFiles.h"
 #include "LocLog.h"
 #include "LocatorRun.h"
+#include "ProgramSwitches.h"
 #include "VkBase.h"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  // "--help" and "--version" as programs here answer them; every other switch is the
+  // locator's own, an unknown one included.
+  std::string usage;
+  for (const char* line : corvanta::UsageLines()) usage += std::string(line) + "\n";
+  usage += "--help    - ta pomoc\n--version - wersja programu\n";
+  const int answered = corvanta::AnswerProgramRequest(
+      corvanta::ReadProgramRequest(std::vector<std::string>(argv + 1, argv + argc), [](std::string_view) { return true; }),
+      "Ranvel", CORVANTA_VERSION, usage);
+  if (answered >= 0) return answered;
   int code = -1;
   try {
     corvanta::InitVkBase();

@@ -131,7 +131,10 @@ void ReadFormPos(QWidget& Form, const TMemIniFile& Ini, const std::string& Secti
 
 // ---- the main window -----------------------------------------------------------------
 
-TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
+TMainForm::TMainForm(QWidget* Parent, std::string FirstStartLanguage)
+    : QMainWindow(Parent),
+      FFirstStartLanguage(FirstStartLanguage.empty() ? TLanguageList::GetDefaultLanguage()
+                                                     : std::move(FirstStartLanguage)) {
   setObjectName("MainForm");
   setWindowTitle(kCaption);
   resize(900, 600);
@@ -368,7 +371,7 @@ void TMainForm::ReadSettings() {
   ChangeModeAct->setChecked(ini.ReadBool("Main", "FilterOn", false));
   AutoReplaceModeAct->setChecked(ini.ReadBool("Main", "AutoReplace", false));
   ForceChgAct->setChecked(ini.ReadBool("Main", "ForceChg", false));
-  FLanguage = ini.ReadString("Main", "Language", TLanguageList::GetDefaultLanguage());
+  FLanguage = ini.ReadString("Main", "Language", FFirstStartLanguage);
 }
 
 void TMainForm::WriteSettings() {

@@ -54,7 +54,9 @@ void ReadFormPos(QWidget& Form, const TMemIniFile& Ini, const std::string& Secti
 
 class TMainForm : public QMainWindow {
 public:
-  explicit TMainForm(QWidget* Parent = nullptr);
+  // FirstStartLanguage: the language while the settings store none (the built-in one
+  // unless the program's start says otherwise).
+  explicit TMainForm(QWidget* Parent = nullptr, std::string FirstStartLanguage = {});
   ~TMainForm() override;
 
   QTreeWidget* TreeView;
@@ -149,6 +151,7 @@ private:
   bool FFilling = false;
   bool FSettingsWritten = false;
   std::string FLanguage;
+  std::string FFirstStartLanguage;
   // The texts of each action: caption and hint keys.
   struct TActionText {
     QAction* Action;

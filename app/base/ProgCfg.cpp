@@ -157,7 +157,7 @@ std::string TProgCfg::SettingsFile() const { return SettingsFolderProblem().empt
 void TProgCfg::Load() {
   TExtIniFile ini(SettingsFile());
   SetWorkDir(ini.ReadString(kProgCfg, "WORK_DIR", GetWorkDir()));
-  Language = ini.ReadString(kProgCfg, "LANGUAGE", "Polish");
+  Language = ini.ReadString(kProgCfg, "LANGUAGE", FirstStartLanguage);
   ComtradeMode = ini.ReadBool(kProgCfg, "COMTRADE_MODE", ComtradeMode);
   ShowDevType = ini.ReadBool(kProgCfg, "SHOW_DEV_TYPE", ShowDevType);
   ShowDevStr = ini.ReadBool(kProgCfg, "SHOW_DEV_STR", ShowDevStr);
@@ -191,7 +191,7 @@ void TProgCfg::Load() {
 }
 
 std::string TProgCfg::ReadLanguage() {
-  Language = TExtIniFile(SettingsFile()).ReadString(kProgCfg, "LANGUAGE", "Polish");
+  Language = TExtIniFile(SettingsFile()).ReadString(kProgCfg, "LANGUAGE", FirstStartLanguage);
   return Language;
 }
 

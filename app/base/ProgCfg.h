@@ -85,6 +85,9 @@ public:
   bool AckRzkFile = false;
   bool ComtradeMode = false;
   std::string Language;
+  // The language while none is stored (the key missing: the first start); the
+  // program's start puts the user's own here.
+  std::string FirstStartLanguage = "Polish";
   bool ServiceMode = false;
   std::string ServicePassword = "QUILT";
   bool ProducerMode = false;

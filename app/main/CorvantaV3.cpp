@@ -27,6 +27,8 @@
 #include "AsciiText.h"
 #include "HdDevice.h"
 #include "Language.h"
+#include "LanguageCode.h"
+#include "ProgCfg.h"
 #include "SafeFile.h"
 #include "dlgSelectClrMode.h"
 
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
   // First of all: every user can read the command line while it holds the password.
   const std::vector<std::string> secretSwitches = TakeSecretSwitches(argc, argv);
   std::signal(SIGPIPE, SIG_IGN);
+  if (int status = AnswerBeforeStart(argc, argv, "CorvantaV3", CORVANTA_VERSION, kProgramUsage); status >= 0)
+    return status;
   TCorvantaApplication app(argc, argv);
 
   // Another instance of this user: it is told, gets the recordings named here to open,
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
   }
 
   InitProgramUnits();
+  // Until a language is chosen and stored, the user's own.
+  ProgCfg().FirstStartLanguage = FirstStartLanguage();
   // The about box without its pages is the splash.
   TVkAboutForm splash(ProgramSoftConfig());
   splash.setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);

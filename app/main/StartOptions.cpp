@@ -84,6 +84,22 @@ std::vector<std::string> RecordingArguments(const std::vector<std::string>& Args
   return files;
 }
 
+const std::string_view kProgramUsage =
+    "Usage: CorvantaV3 [SWITCH]... [RECORDING]...\n"
+    "Manages the field devices of power networks, their recordings and configurations.\n"
+    "\n"
+    "  -ServiceMode            service mode: the devices' service commands are enabled\n"
+    "  -ProducerMode           producer mode: no update check at start\n"
+    "  -BuildLanguage          the language files are written from the program's texts\n"
+    "  -ReadOnly               read-only mode: no configuration is sent to a device\n"
+    "  -ServicePassword:TEXT   the password of the service mode\n"
+    "  --help                  this text\n"
+    "  --version               the version of the program\n"
+    "\n"
+    "The switches take any letter case. Every other argument is a recording (COMTRADE\n"
+    ".cfg and the other formats of File > Open) opened in the viewer; when the program\n"
+    "runs already, the running one opens them.\n";
+
 std::string MainCaption(const TProgCfg& Cfg) {
   std::string suffix;
   // The modes are named in the chosen language.

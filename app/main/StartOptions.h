@@ -3,6 +3,7 @@
 // command-line switches, which can only switch a mode on.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanta {
@@ -37,6 +38,9 @@ std::string StartNotice(const std::string& SettingsProblem, const std::string& I
 // is blanked (its bytes zeroed, so the argument reads empty) and returned, in order, to
 // be given to ApplySwitches after the others.
 std::vector<std::string> TakeSecretSwitches(int Argc, char** Argv);
+
+// What "CorvantaV3 --help" prints: the switches above and what the other arguments are.
+extern const std::string_view kProgramUsage;
 
 // "CorvantaV3" with the modes' suffixes: " ReadOnly", replaced by ", Service" in
 // service mode, then ", Producer".

@@ -1,12 +1,35 @@
 #include "CorvantaApplication.h"
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
+
+#include "ProgramSwitches.h"
 
 namespace corvanta {
 
 namespace {
 void WriteToStderr(const std::string& Message) { std::cerr << "E R R O R : " << Message << std::endl; }
 }  // namespace
+
+bool IsToolkitSwitch(std::string_view Switch) {
+  // Qt 6's options of the application objects and of the X11 platform plug-in.
+  static constexpr std::string_view kNames[] = {
+      "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+      "qwindowtitle", "geometry", "icon", "title", "reverse", "session", "testability", "qmljsdebugger",
+      "style", "stylesheet", "widgetcount", "display", "name", "visual", "nograb", "dograb", "sync"};
+  if (Switch.starts_with("--")) Switch.remove_prefix(2);
+  else if (Switch.starts_with("-")) Switch.remove_prefix(1);
+  else return false;
+  Switch = Switch.substr(0, Switch.find('='));
+  return std::find(std::begin(kNames), std::end(kNames), Switch) != std::end(kNames);
+}
+
+int AnswerBeforeStart(int argc, char** argv, std::string_view Name, std::string_view Version,
+                      std::string_view Usage) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  return AnswerProgramRequest(ReadProgramRequest(args, IsToolkitSwitch), Name, Version, Usage);
+}
 
 TCorvantaApplication::TCorvantaApplication(int& argc, char** argv)
     : QApplication(argc, argv), FHandler(WriteToStderr) {}

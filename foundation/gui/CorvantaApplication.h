@@ -8,6 +8,7 @@
 // writes the message pane's error line; the default writes to stderr.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <QApplication>
@@ -34,6 +35,16 @@ public:
 private:
   TExceptionHandler FHandler;
 };
+
+// The toolkit's own switches, which the application object takes out of the command
+// line (written with one dash or two; "--style=Fusion" too): no unknown switches.
+bool IsToolkitSwitch(std::string_view Switch);
+
+// "--help", "--version" and an unknown "--switch" of a windowed program, answered
+// before its application object is made, so without a display too: the status to
+// end with, or -1 when the program is to start.
+int AnswerBeforeStart(int argc, char** argv, std::string_view Name, std::string_view Version,
+                      std::string_view Usage);
 
 // Runs Fn and reports an exception it throws instead of letting it into Qt.
 template <class F>

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "CommaLocale.h"
@@ -333,4 +334,44 @@ TEST_F(LanguageTest, TheActiveLanguageCodeComesFromItsFileName) {
   older.LoadLanguages(FDir + "/TrvkDevOp");
   older.FSetActivLanguge("Polish");
   EXPECT_EQ(ActiveLanguageCode(older), "pol");
+}
+
+// At a first start the user's language is taken from the environment in the order the
+// C library reads it for messages: Polish for Polish, English for anything else.
+TEST(FirstStartLanguage, TheEnvironmentInTheCLibrarysOrder) {
+  const struct {
+    const char *Language, *All, *Messages, *Lang;
+    const char* Expected;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, "English"},
+      {nullptr, nullptr, nullptr, "pl_PL.UTF-8", "Polski"},
+      {nullptr, nullptr, nullptr, "en_US.UTF-8", "English"},
+      {nullptr, nullptr, nullptr, "de_DE.UTF-8", "English"},
+      {nullptr, nullptr, nullptr, "pl", "Polski"},
+      {nullptr, nullptr, nullptr, "pl_PL@euro", "Polski"},
+      {nullptr, nullptr, nullptr, "pl.UTF-8", "Polski"},
+      {nullptr, nullptr, nullptr, "plt_XX", "English"},
+      {nullptr, nullptr, nullptr, "C", "English"},
+      {nullptr, nullptr, "pl_PL.UTF-8", "en_US.UTF-8", "Polski"},
+      {nullptr, "en_GB.UTF-8", "pl_PL.UTF-8", "pl_PL.UTF-8", "English"},
+      {nullptr, "", "pl_PL.UTF-8", "en_US.UTF-8", "Polski"},
+      {"pl:en", nullptr, nullptr, "en_US.UTF-8", "Polski"},
+      {"en:pl", nullptr, nullptr, "pl_PL.UTF-8", "English"},
+      {":pl_PL:en", nullptr, nullptr, "en_US.UTF-8", "Polski"},
+      {"", nullptr, nullptr, "pl_PL.UTF-8", "Polski"},
+      {"pl", nullptr, nullptr, "C", "English"},
+      {"pl", nullptr, nullptr, "POSIX", "English"},
+      {"pl", nullptr, nullptr, nullptr, "English"},
+      {"pl", "C.UTF-8", nullptr, "en_US.UTF-8", "Polski"},
+  };
+  for (const auto& c : cases) {
+    const std::map<std::string, const char*> env = {
+        {"LANGUAGE", c.Language}, {"LC_ALL", c.All}, {"LC_MESSAGES", c.Messages}, {"LANG", c.Lang}};
+    const std::string language = FirstStartLanguage([&](const char* Name) {
+      auto it = env.find(Name);
+      return it == env.end() ? nullptr : it->second;
+    });
+    EXPECT_EQ(language, c.Expected) << (c.Language ? c.Language : "-") << " " << (c.All ? c.All : "-") << " "
+                                    << (c.Messages ? c.Messages : "-") << " " << (c.Lang ? c.Lang : "-");
+  }
 }

@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "DateTime.h"
+#include "Cp1250.h"
 #include "LocatorRun.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 #include "VkBase.h"
 
@@ -239,6 +241,34 @@ TEST(TimePoint, ClockTimesAndRelativeTimes) {
     EXPECT_EQ(e.Message(),
               "Błędna wartość parametru TZ: 12:00:00.000000, poza czasem rejestracji <01/03/2020,23:59:59.500000 , "
               "02/03/2020,00:00:00.500000>");
+  }
+}
+
+
+// The program on a terminal: "--help" and "--version" as programs here answer them;
+// any other switch stays the locator's own, an unknown one its command-line error.
+TEST(RanvelProgram, HelpVersionAndAnUnknownSwitch) {
+  const std::string program = CORVANTA_BIN_DIR "/Ranvel";
+  std::string usage;
+  for (const char* line : UsageLines()) usage += std::string(line) + "\n";
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Out;  // the start of the standard output
+  } cases[] = {
+      {{"--help"}, 0, usage + "--help    - ta pomoc\n--version - wersja programu\n"},
+      {{"/D", "-L", "line.hdr", "--version", "rec.cfg"}, 0, std::string("Ranvel ") + CORVANTA_VERSION + "\n"},
+      {{"--bogus"}, 251, "\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\nNieznany parametr --bogus w lini poleceń \r\n"},
+      {{"/?"}, 255, "\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\nUżycie ranvel.exe"},
+  };
+  for (const auto& c : cases) {
+    const TProgramRun run = RunProgramWithoutDisplay(program, c.Args);
+    const std::string args = ::testing::PrintToString(c.Args);
+    ASSERT_TRUE(run.Ended) << args;
+    EXPECT_EQ(run.Status, c.Status) << args;
+    const std::string out = Cp1250ToUtf8(run.Out);
+    EXPECT_EQ(c.Status == 0 ? run.Out : out.substr(0, c.Out.size()), c.Out) << args;
+    EXPECT_EQ(run.Err, "") << args;
   }
 }
 

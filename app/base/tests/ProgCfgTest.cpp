@@ -65,6 +65,18 @@ TEST_F(ProgCfgTest, MissingFileReadsAsDefaultsAndViewerDefaults) {
   EXPECT_EQ(Cfg.FaultLoc.Params, "/w /d");
 }
 
+// Until a language is stored the program speaks the one its start found for the user.
+TEST_F(ProgCfgTest, WithoutAStoredLanguageTheFirstStartsOne) {
+  Cfg.FirstStartLanguage = "English";
+  EXPECT_EQ(Cfg.ReadLanguage(), "English");
+  Cfg.Load();
+  EXPECT_EQ(Cfg.Language, "English");
+  WriteCfg("[PROG_CFG]\r\nLANGUAGE=Polski\r\n");
+  EXPECT_EQ(Cfg.ReadLanguage(), "Polski");
+  Cfg.Load();
+  EXPECT_EQ(Cfg.Language, "Polski");
+}
+
 TEST_F(ProgCfgTest, RoundTripInKeyOrderKeepingForeignSections) {
   WriteCfg("[_FAULT_LOC]\r\nEXE_NAME=/opt/Ranvel\r\nWIN_TIME=12.5\r\n[MainForm]\r\nLeftWidth=200\r\n");
   Cfg.Load();
