@@ -29,8 +29,10 @@ namespace {
   throw EFileError(what + " \"" + path + "\": " + ErrnoText(code), code);
 }
 
+// Only '/' parts a path the system opens: a backslash is an ordinary character of a
+// file name here.
 size_t NameStart(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
+  size_t slash = path.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
@@ -566,7 +568,9 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 std::string BackupFileName(const std::string& path) {
-  size_t start = NameStart(path);
+  // Names stored the old way part their folders with backslashes too.
+  size_t slash = path.find_last_of("/\\");
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < start) return path + "~";
   return path.substr(0, dot + 1) + "~" + path.substr(dot + 1);
