@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ExtIniFile.h"
+#include "SafeFile.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "TreeAct.h"
@@ -18,6 +19,21 @@
 namespace apptest {
 
 using ::TScopedEnv;
+
+// A home for the real program started by a test: its settings folder with a program
+// settings file that shows the data folder Root and scans it every second, and a
+// runtime folder of its own (mode 0700, as the program requires).
+inline void MakeProgramHome(const std::string& Home, const std::string& Root) {
+  std::filesystem::create_directories(Home + "/Vorntek");
+  std::filesystem::create_directories(Home + "/run");
+  std::filesystem::permissions(Home + "/run", std::filesystem::perms::owner_all);
+  corvanta::TMemIniFile cfg;
+  cfg.WriteString("PROG_CFG", "WORK_DIR", Root);
+  cfg.WriteString("PROG_CFG", "SCAN_FLAG", "1");
+  cfg.WriteString("PROG_CFG", "SCAN_TIME", "1");
+  cfg.WriteString("PROG_CFG", "SHOW_RECORD", "0");
+  corvanta::WriteFileSafely(Home + "/Vorntek/CorvantaV3.ini", cfg.GetText());
+}
 
 // The main window as the node objects see it: pane lines, scripted Yes/No answers
 // (No when the script is used up), posted deletions.

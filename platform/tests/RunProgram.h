@@ -3,6 +3,7 @@
 // no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM in its environment. Gives its status
 // and what it wrote on each stream; one that does not end within the bound is killed.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -84,4 +85,27 @@ inline TProgramRun RunProgramWithoutDisplay(const std::string& Program, std::vec
   close(out[0]);
   close(err[0]);
   return run;
+}
+
+// A command line and the program's answer to it: its status, texts its standard output
+// must hold (none: that output is empty) and its whole standard error.
+struct TSwitchAnswer {
+  std::vector<std::string> Args;
+  int Status;
+  std::vector<std::string> Out;
+  std::string Err;
+};
+
+inline void ExpectSwitchAnswers(const std::string& Program, const std::vector<TSwitchAnswer>& Cases) {
+  for (const TSwitchAnswer& c : Cases) {
+    const TProgramRun run = RunProgramWithoutDisplay(Program, c.Args);
+    const std::string args = ::testing::PrintToString(c.Args);
+    ASSERT_TRUE(run.Ended) << args;
+    EXPECT_EQ(run.Status, c.Status) << args << run.Err;
+    for (const std::string& text : c.Out) EXPECT_NE(run.Out.find(text), std::string::npos) << args << text;
+    if (c.Out.empty()) {
+      EXPECT_EQ(run.Out, "") << args;
+    }
+    EXPECT_EQ(run.Err, c.Err) << args;
+  }
 }

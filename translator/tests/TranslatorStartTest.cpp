@@ -24,28 +24,12 @@ const std::string kProgram = CORVANTA_BIN_DIR "/VkTranslator";
 const std::string kVersionLine = std::string("VkTranslator ") + CORVANTA_VERSION + "\n";
 
 TEST(TranslatorCommandLine, HelpVersionAndAnUnknownSwitchWithoutADisplay) {
-  const struct {
-    std::vector<std::string> Args;
-    int Status;
-    std::vector<std::string> Out;  // each in the standard output
-    std::string Err;
-  } cases[] = {
+  ExpectSwitchAnswers(kProgram, {
       {{"--help"}, 0, {"Usage: VkTranslator", "FILE.lng", "-BuildLanguage", "--help", "--version"}, ""},
       {{"-BuildLanguage", "--version"}, 0, {kVersionLine}, ""},
       // Never a language file to open.
       {{"--bogus", "a_EN.lng"}, 2, {}, "VkTranslator: unknown switch --bogus\nTry 'VkTranslator --help'.\n"},
-  };
-  for (const auto& c : cases) {
-    const TProgramRun run = RunProgramWithoutDisplay(kProgram, c.Args);
-    const std::string args = ::testing::PrintToString(c.Args);
-    ASSERT_TRUE(run.Ended) << args;
-    EXPECT_EQ(run.Status, c.Status) << args << run.Err;
-    for (const std::string& text : c.Out) EXPECT_NE(run.Out.find(text), std::string::npos) << args << text;
-    if (c.Out.empty()) {
-      EXPECT_EQ(run.Out, "") << args;
-    }
-    EXPECT_EQ(run.Err, c.Err) << args;
-  }
+  });
 }
 
 // True once the process catches SIGTERM (its handler is in place).

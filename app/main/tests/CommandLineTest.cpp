@@ -24,12 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(ProgramCommandLine, HelpVersionAndAnUnknownSwitchWithoutADisplay) {
-  const struct {
-    std::vector<std::string> Args;
-    int Status;
-    std::vector<std::string> Out;  // each in the standard output
-    std::string Err;
-  } cases[] = {
+  ExpectSwitchAnswers(CORVANTA_PROGRAM, {
       {{"--help"}, 0,
        {"Usage: CorvantaV3", "-ServiceMode", "-ProducerMode", "-BuildLanguage", "-ReadOnly", "-ServicePassword:",
         "--help", "--version", "recording"},
@@ -40,18 +35,7 @@ TEST(ProgramCommandLine, HelpVersionAndAnUnknownSwitchWithoutADisplay) {
        {std::string("CorvantaV3 ") + CORVANTA_VERSION + "\n"}, ""},
       // Never a recording to open.
       {{"rec.cfg", "--bogus"}, 2, {}, "CorvantaV3: unknown switch --bogus\nTry 'CorvantaV3 --help'.\n"},
-  };
-  for (const auto& c : cases) {
-    const TProgramRun run = RunProgramWithoutDisplay(CORVANTA_PROGRAM, c.Args);
-    const std::string args = ::testing::PrintToString(c.Args);
-    ASSERT_TRUE(run.Ended) << args;
-    EXPECT_EQ(run.Status, c.Status) << args << run.Err;
-    for (const std::string& text : c.Out) EXPECT_NE(run.Out.find(text), std::string::npos) << args << text;
-    if (c.Out.empty()) {
-      EXPECT_EQ(run.Out, "") << args;
-    }
-    EXPECT_EQ(run.Err, c.Err) << args;
-  }
+  });
 }
 
 // A first start speaks the user's language; the language then stays chosen.

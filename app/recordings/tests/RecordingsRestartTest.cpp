@@ -412,15 +412,7 @@ class RecordingsKillTest : public RecordingsRestartTest {
 protected:
   void SetUp() override {
     RecordingsRestartTest::SetUp();
-    fs::create_directories(Home + "/Vorntek");
-    fs::create_directories(Home + "/run");
-    fs::permissions(Home + "/run", fs::perms::owner_all);
-    TMemIniFile cfg;
-    cfg.WriteString("PROG_CFG", "WORK_DIR", Root);
-    cfg.WriteString("PROG_CFG", "SCAN_FLAG", "1");
-    cfg.WriteString("PROG_CFG", "SCAN_TIME", "1");
-    cfg.WriteString("PROG_CFG", "SHOW_RECORD", "0");
-    WriteFileSafely(Home + "/Vorntek/CorvantaV3.ini", cfg.GetText());
+    MakeProgramHome(Home, Root);
   }
   void TearDown() override {
     if (Program && Program->state() != QProcess::NotRunning) {

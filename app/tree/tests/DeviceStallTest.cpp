@@ -164,15 +164,7 @@ TEST_F(DeviceStallTest, ARelayLineThatDripsIsALostLinkSaidOnce) {
 // transfer that no bound would end for minutes: it ends, the transfer given up.
 TEST_F(DeviceStallTest, TheProgramEndsOnSigtermWhileATransferStalls) {
   const std::string home = FData.Path + "/home";
-  fs::create_directories(home + "/Vorntek");
-  fs::create_directories(home + "/run");
-  fs::permissions(home + "/run", fs::perms::owner_all);
-  TMemIniFile cfg;
-  cfg.WriteString("PROG_CFG", "WORK_DIR", Root);
-  cfg.WriteString("PROG_CFG", "SCAN_FLAG", "1");
-  cfg.WriteString("PROG_CFG", "SCAN_TIME", "1");
-  cfg.WriteString("PROG_CFG", "SHOW_RECORD", "0");
-  WriteFileSafely(home + "/Vorntek/CorvantaV3.ini", cfg.GetText());
+  MakeProgramHome(home, Root);
   for (sim::TFtpStall how : {sim::TFtpStall::Stop, sim::TFtpStall::Silent}) {
     sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvk", Sets});
     ASSERT_NE(devsim.Value("ftp port"), 0) << "python3-pyftpdlib";
