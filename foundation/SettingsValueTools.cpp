@@ -89,34 +89,10 @@ std::optional<TFloatRange> RawFloatRange(const TSettItem& item) {
   return std::nullopt;
 }
 
-// The code points of a UTF-8 text; a broken sequence gives U+FFFD, which no device keeps.
-std::vector<char32_t> CodePoints(std::string_view s) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t cp = n == 1 ? b : b & (0xFF >> (n + 1));
-    bool good = true;
-    for (size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      good = good && (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    out.push_back(good ? cp : 0xFFFD);
-    i += good ? n : 1;
-  }
-  return out;
-}
-
 // Whether a character set of a CHARS attribute holds Cp.
-bool CharKept(std::string_view Spec, char32_t Cp) {
-  if (Spec == "CP1250") return Cp >= 0x20 && Cp != 0x7F && UnicodeToCp1250(Cp) >= 0;
-  const std::vector<char32_t> set = CodePoints(Spec);
+bool CharKept(std::string_view Chars, char32_t Cp) {
+  if (Chars == "CP1250") return Cp >= 0x20 && Cp != 0x7F && UnicodeToCp1250(Cp) >= 0;
+  const std::u32string set = Utf8CodePoints(Chars);
   for (size_t i = 0; i < set.size(); ++i) {
     if (i + 2 < set.size() && set[i + 1] == U'-') {
       if (Cp >= set[i] && Cp <= set[i + 2]) return true;
@@ -129,10 +105,10 @@ bool CharKept(std::string_view Spec, char32_t Cp) {
 }
 
 // The set as the user reads it: a blank is named, so it is not lost at the end.
-std::string CharsForUser(std::string_view Spec) {
-  if (Spec == "CP1250") return "CP1250";
+std::string CharsForUser(std::string_view Chars) {
+  if (Chars == "CP1250") return "CP1250";
   std::string out;
-  for (char32_t cp : CodePoints(Spec)) {
+  for (char32_t cp : Utf8CodePoints(Chars)) {
     if (cp == U' ') out += out.empty() ? "spacja" : ", spacja";
     else AppendUtf8(out, cp);
   }
@@ -495,7 +471,7 @@ bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
   // A character the device does not keep would come back as another one.
   if (const std::string chars = FGetChars(); !chars.empty()) {
     std::string dropped;
-    for (char32_t cp : CodePoints(NV))
+    for (char32_t cp : Utf8CodePoints(NV))
       if (!CharKept(chars, cp)) {
         std::string one;
         AppendUtf8(one, cp);

@@ -60,6 +60,15 @@ long DecodeUtf8(std::string_view text, size_t& i) {
 
 }  // namespace
 
+std::u32string Utf8CodePoints(std::string_view utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const long cp = DecodeUtf8(utf8, i);
+    out += cp < 0 ? U'\uFFFD' : static_cast<char32_t>(cp);
+  }
+  return out;
+}
+
 char32_t Cp1250ToUnicode(unsigned char byte) {
   return byte < 0x80 ? byte : kHigh[byte - 0x80];
 }

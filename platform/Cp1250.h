@@ -18,6 +18,9 @@ int UnicodeToCp1250(char32_t cp);
 // True when text is well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(std::string_view text);
 
+// The code points of a UTF-8 text; each malformed sequence gives U+FFFD.
+std::u32string Utf8CodePoints(std::string_view utf8);
+
 // Appends code point cp to out as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 
