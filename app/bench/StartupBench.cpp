@@ -315,16 +315,23 @@ double ProcessCpu() {
 
 // The idle child, after the start: a settling second, then the idle period's CPU and
 // wall seconds into idle.txt beside the configuration folder.
-bool MeasureIdle() {
-  constexpr int kSettleMs = 3000, kIdleMs = 4000;
-  RunEvents(kSettleMs);
-  const double cpu0 = ProcessCpu();
+// The program's events run for SettleMs, then for IdleMs more, measured: the process's
+// CPU seconds up to the idle period, and the period's CPU and wall seconds.
+struct TIdle {
+  double StartCpu, Cpu, Wall;
+};
+TIdle RunIdle(int SettleMs, int IdleMs) {
+  RunEvents(SettleMs);
+  const double start = ProcessCpu();
   const auto t0 = std::chrono::steady_clock::now();
-  RunEvents(kIdleMs);
-  const double cpu = ProcessCpu() - cpu0;
-  const double wall = Seconds(std::chrono::steady_clock::now() - t0);
+  RunEvents(IdleMs);
+  return {start, ProcessCpu() - start, Seconds(std::chrono::steady_clock::now() - t0)};
+}
+
+bool MeasureIdle() {
+  const TIdle idle = RunIdle(3000, 4000);
   const fs::path result = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "idle.txt";
-  return static_cast<bool>(std::ofstream(result) << cpu << " " << wall << "\n");
+  return static_cast<bool>(std::ofstream(result) << idle.Cpu << " " << idle.Wall << "\n");
 }
 
 // The silent child, after the start: the start's CPU through a settling period, the
@@ -332,19 +339,14 @@ bool MeasureIdle() {
 bool MeasureSilentFleet(std::unique_ptr<TMainForm>& Main) {
   // The devices are tried again after pauses that grow 2, 4, 8 ... s: after the first
   // 20 s the rounds are half a minute apart and more.
-  constexpr int kSettleMs = 20000, kIdleMs = 8000;
-  RunEvents(kSettleMs);
-  const double start = ProcessCpu();
-  const auto t0 = std::chrono::steady_clock::now();
-  RunEvents(kIdleMs);
-  const double idle = ProcessCpu() - start;
-  const double wall = Seconds(std::chrono::steady_clock::now() - t0);
+  const TIdle idle = RunIdle(20000, 8000);
   const auto t1 = std::chrono::steady_clock::now();
   Main->close();
   Main.reset();
   const double end = Seconds(std::chrono::steady_clock::now() - t1);
   const fs::path result = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "silent.txt";
-  return static_cast<bool>(std::ofstream(result) << start << " " << idle << " " << wall << " " << end << "\n");
+  return static_cast<bool>(std::ofstream(result) << idle.StartCpu << " " << idle.Cpu << " " << idle.Wall << " " << end
+                                                     << "\n");
 }
 
 }  // namespace
