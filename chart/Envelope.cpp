@@ -35,6 +35,7 @@ void TSampleEnvelope::Begin(int32_t Count, bool Binary) {
   FBlocks0 = 0;
   FGroupStart.clear();
   FBounds.clear();
+  FReader.reset();
   const size_t blocks = (static_cast<size_t>(FCount) + kBaseBlock - 1) / kBaseBlock;
   TLevel& l = FLevels[0];
   if (FBinary) {
@@ -85,10 +86,14 @@ void TSampleEnvelope::AddBlocks(const double* Min, const double* Max, const doub
   l.Min.resize(at + Count);
   l.Max.resize(at + Count);
   l.Any.resize(at + Count, 1);
-  l.Ends.resize(2 * (at + Count));
+  if (First && Last) {
+    l.Ends.resize(2 * (at + Count));
+    for (size_t k = 0; k < Count; ++k) {
+      l.Ends[2 * (at + k)] = First[k];
+      l.Ends[2 * (at + k) + 1] = Last[k];
+    }
+  }
   for (size_t k = 0; k < Count; ++k) {
-    l.Ends[2 * (at + k)] = First[k];
-    l.Ends[2 * (at + k) + 1] = Last[k];
     l.Min[at + k] = Down(Min[k]);
     l.Max[at + k] = Up(Max[k]);
   }
@@ -122,9 +127,10 @@ void TSampleEnvelope::Flush() {
   FChanges = 0;
 }
 
-void TSampleEnvelope::End() {
+void TSampleEnvelope::End(std::unique_ptr<TSampleReader> Reader) {
   if (FFill > 0) Flush();
   BuildUpper();
+  FReader = FBinary ? nullptr : std::move(Reader);
   GroupBoundaries();
 }
 
@@ -133,6 +139,11 @@ void TSampleEnvelope::GroupBoundaries() {
   FBounds.clear();
   if (FBinary) return;
   std::vector<double>& ends = FLevels.front().Ends;
+  if (FReader) {
+    FBlocks0 = static_cast<int64_t>(FLevels.front().Min.size());
+    std::vector<double>().swap(ends);
+    return;
+  }
   FBlocks0 = static_cast<int64_t>(ends.size() / 2);
   size_t slots = 0;
   for (int group = 0; (FBlocks0 >> (2 * group)) > 0; ++group) {

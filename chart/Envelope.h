@@ -3,10 +3,22 @@
 // a redraw folds each pixel column from a few blocks instead of reading its samples.
 // Built in one pass over the samples; it holds extremes, never copies of samples.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace corvanta {
+
+// Reads a sample back exactly and cheaply (from a channel's buffer): an envelope built
+// with one keeps no end values of its blocks, it reads them there.
+class TSampleReader {
+public:
+  virtual ~TSampleReader() = default;
+  // False when the sample is unreadable.
+  virtual bool At(int64_t Index, double& Value) const = 0;
+  virtual void Prefetch(int64_t Index) const = 0;
+};
 
 class TSampleEnvelope {
 public:
@@ -19,10 +31,11 @@ public:
   void Add(bool Readable, double Value);
   // Count whole blocks of kBaseBlock samples at once (the last may be shorter), every
   // sample readable, for an owner that folds its samples faster than one by one; not
-  // mixed with Add. First and Last: the values of each block's first and last sample.
+  // mixed with Add. First and Last: the values of each block's first and last sample,
+  // both null where Reader (given to End) reads them.
   void AddBlocks(const double* Min, const double* Max, const double* First, const double* Last, size_t Count);
   void AddStatesBlocks(const uint8_t* First, const uint8_t* Last, const uint8_t* Changes, size_t Count);
-  void End();
+  void End(std::unique_ptr<TSampleReader> Reader = nullptr);
 
   bool Binary() const { return FBinary; }
   int32_t Count() const { return FCount; }
@@ -42,7 +55,9 @@ public:
   bool BlockLast(int64_t Block, double& Value) const { return BlockEnd(Block, 1, Value); }
   // Asks the memory for the values at the start of Block ahead of their use.
   void PrefetchEnds(int64_t Block) const {
-    if (!FBounds.empty() && Block >= 0 && Block <= FBlocks0) __builtin_prefetch(FBounds.data() + 2 * BoundarySlot(Block));
+    if (Block < 0 || Block > FBlocks0) return;
+    if (FReader) FReader->Prefetch(Block * kBaseBlock);
+    else if (!FBounds.empty()) __builtin_prefetch(FBounds.data() + 2 * BoundarySlot(Block));
   }
   // Binary: the state of sample Index when the level-0 block holding it has every sample
   // readable and no change, so that it is known without reading the sample; else false.
@@ -84,7 +99,9 @@ private:
   bool BlockEnd(int64_t Block, int Which, double& Value) const {
     // The block's first sample begins boundary Block; its last one ends boundary Block + 1.
     const int64_t k = Which == 0 ? Block : Block + 1;
-    if (FBounds.empty() || Block < 0 || k > FBlocks0) return false;
+    if (Block < 0 || k > FBlocks0) return false;
+    if (FReader) return FReader->At(Which == 0 ? k * kBaseBlock : std::min<int64_t>(k * kBaseBlock, FCount) - 1, Value);
+    if (FBounds.empty()) return false;
     const double v = FBounds[2 * BoundarySlot(k) + (Which == 0 ? 1 : 0)];
     if (v != v) return false;  // NaN: unreadable or none
     Value = v;
@@ -102,6 +119,7 @@ private:
   int64_t FBlocks0 = 0;
   std::vector<size_t> FGroupStart;
   std::vector<double> FBounds;
+  std::unique_ptr<TSampleReader> FReader;  // in place of FBounds
   // The block being filled.
   int FFill = 0;
   bool FAny = false, FFirst = false, FLast = false, FUnreadable = false;

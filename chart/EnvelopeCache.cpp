@@ -107,7 +107,7 @@ private:
 // given back after its fold.
 struct TFoldScratch {
   std::vector<int32_t> Lo, Hi;
-  std::vector<double> Mins, Maxs, Firsts, Lasts;
+  std::vector<double> Mins, Maxs;
   std::vector<uint8_t> First, Last, Changes;
   static constexpr size_t kKeptBlocks = size_t(1) << 17;
   static TFoldScratch& Get() {
@@ -123,6 +123,28 @@ struct TFoldScratch {
 struct TFolded {
   std::unique_ptr<TSampleEnvelope> Envelope;
   double Min = 0, Max = 0;
+};
+
+// A channel's samples as GetValue gives them: the fold's envelope reads its blocks'
+// end values here instead of keeping a copy of them.
+class TChannelReader final : public TSampleReader {
+public:
+  explicit TChannelReader(const TAnalogDescr& a) : FA(a) {}
+  bool At(int64_t Index, double& Value) const override {
+    try {
+      bool ok = false;
+      Value = FA.GetValue(static_cast<int32_t>(Index), ok);
+      return ok && std::isfinite(Value);
+    } catch (...) {
+      return false;  // the caller stands in a value of the block
+    }
+  }
+  void Prefetch(int64_t Index) const override {
+    if (Index >= 0 && Index < static_cast<int64_t>(FA.SDATA.size())) __builtin_prefetch(FA.SDATA.data() + Index);
+  }
+
+private:
+  const TAnalogDescr& FA;
 };
 
 // A 16-bit channel's value is a monotone function of its raw sample (a product, a sum
@@ -143,13 +165,10 @@ bool FoldAnalog(const TAnalogDescr& a, int32_t n, TFolded& out) {
   const int32_t rawLo = *std::min_element(lo.begin(), lo.end()), rawHi = *std::max_element(hi.begin(), hi.end());
   if (!TRawValues::Fits(rawLo, rawHi)) return false;
   TRawValues values(a, n, rawLo, rawHi);
-  for (std::vector<double>* v : {&s.Mins, &s.Maxs, &s.Firsts, &s.Lasts})
+  for (std::vector<double>* v : {&s.Mins, &s.Maxs})
     if (v->size() < blocks) v->resize(blocks);
   double* mins = s.Mins.data();
   double* maxs = s.Maxs.data();
-  double* firsts = s.Firsts.data();
-  double* lasts = s.Lasts.data();
-  const int32_t* raw = a.SDATA.data();
   double dataMin = 0, dataMax = 0;
   for (size_t b = 0; b < blocks; ++b) {
     double v0, v1;
@@ -158,15 +177,12 @@ bool FoldAnalog(const TAnalogDescr& a, int32_t n, TFolded& out) {
     maxs[b] = std::max(v0, v1);
     dataMin = b == 0 ? mins[b] : std::min(dataMin, mins[b]);
     dataMax = b == 0 ? maxs[b] : std::max(dataMax, maxs[b]);
-    // The end samples lie between the block's extremes: numbers too.
-    const size_t first = b * kBlock, last = std::min<size_t>(static_cast<size_t>(n), first + kBlock) - 1;
-    values.Of(raw[first], b, firsts[b]);
-    values.Of(raw[last], b, lasts[b]);
   }
+  // The end samples lie between their block's extremes, numbers too: read when drawn.
   auto env = std::make_unique<TSampleEnvelope>();
   env->Begin(n, false);
-  env->AddBlocks(mins, maxs, firsts, lasts, blocks);
-  env->End();
+  env->AddBlocks(mins, maxs, nullptr, nullptr, blocks);
+  env->End(std::make_unique<TChannelReader>(a));
   out = {std::move(env), dataMin, dataMax};
   return true;
 }
@@ -271,6 +287,7 @@ TEnvelopeCache::~TEnvelopeCache() = default;
 bool TEnvelopeCache::Current() const {
   const TPointSet& ps = FOwner;
   return FEnvelope && FEnvelope->Count() == ps.Count && ps.Chart && FSource.Ctx == ps.Chart->OnGetVal.Ctx &&
+         FChannel == ps.Channel &&
          FKind == DrawnKind(ps) && FBuiltRevision == FRevision;
 }
 
@@ -305,6 +322,7 @@ void TEnvelopeCache::Keep(std::unique_ptr<TSampleEnvelope> Envelope, bool Any, d
   FEnvelope = std::move(Envelope);
   FSource = ps.Chart ? ps.Chart->OnGetVal : TGetValEvent{};
   FKind = DrawnKind(ps);
+  FChannel = ps.Channel;
   FBuiltRevision = FRevision;
   FRangeValid = Any;
   FMin = Any ? Min : 0;

@@ -51,6 +51,7 @@ private:
   // What the envelope was built from: the data source, the kind, the values' revision.
   TGetValEvent FSource;
   TPointSetKind FKind = pskNone;
+  const TSygDescr* FChannel = nullptr;  // a folded envelope reads its end values there
   uint64_t FRevision = 0;
   uint64_t FBuiltRevision = 0;
   bool FRangeValid = false;

@@ -50,6 +50,19 @@ double CheckedDiv(double a, double b) {
   return a / b;
 }
 
+void TSampleNumbers::resize(size_t n) {
+  const size_t old = FSize;
+  FSize = n;
+  if (FNr.empty()) return;
+  FNr.resize(n);
+  for (size_t j = old; j < n; ++j) FNr[j] = static_cast<int64_t>(j) + 1;
+}
+
+void TSampleNumbers::Spell() {
+  FNr.resize(FSize);
+  for (size_t j = 0; j < FSize; ++j) FNr[j] = static_cast<int64_t>(j) + 1;
+}
+
 double usecToDateTime(double us) { return us / 1000.0 / 86400000.0; }
 double DateTimeTousec(TDateTime t) { return t * 86400000.0 * 1000.0; }
 
@@ -200,6 +213,35 @@ double TAnalogDescr::GetValue(TDataMode mode, int32_t nrProb, bool& exist) const
   double r = ModeValue(mode, v);
   exist = true;
   return r;
+}
+
+void TAnalogDescr::GetValues(TDataMode mode, int32_t from, int32_t count, double* out) const {
+  if (FMemMode == mmDOUBLE) {
+    std::copy_n(DoubleData() + from, count, out);
+  } else if (FMemMode == mmINT16) {
+    const int32_t* raw = SDATA.data() + from;
+    for (int32_t k = 0; k < count; ++k) out[k] = raw[k] * Multipl + Offset;
+  } else {
+    Raise("Unknown format of memory for analog buffer.");
+  }
+  const double span = double(RangMax) - double(RangMin);
+  const bool divides = mode == dmBinary || mode == dmProc;
+  if (mode == dmPrimary && PS == svSecoundary && IsPrimSecSet()) {
+    for (int32_t k = 0; k < count; ++k) out[k] = out[k] * Primary / Secondary;
+  } else if (mode == dmSecoundary && PS == svPrimary && IsPrimSecSet()) {
+    for (int32_t k = 0; k < count; ++k) out[k] = out[k] * Secondary / Primary;
+  } else if (divides && (Multipl == 0 || (mode == dmProc && span == 0))) {
+    // A division by zero raises as the sample's own value would.
+    for (int32_t k = 0; k < count; ++k) out[k] = ModeValue(mode, out[k]);
+  } else if (mode == dmBinary) {
+    for (int32_t k = 0; k < count; ++k) out[k] = (out[k] - Offset) / Multipl;
+  } else if (mode == dmProc && UniPolar) {
+    for (int32_t k = 0; k < count; ++k) out[k] = ((out[k] - Offset) / Multipl - RangMin) * 100 / span;
+  } else if (mode == dmProc) {
+    for (int32_t k = 0; k < count; ++k) out[k] = ((out[k] - Offset) / Multipl - RangMin) * 200 / span - 100;
+  } else if (mode != dmPrimary && mode != dmSecoundary) {
+    Raise("Unknown data mode");
+  }
 }
 
 double TAnalogDescr::GetValue(int32_t nrProb) const {
@@ -416,12 +458,11 @@ void TAnalogDescr::SetVisibleActiv(int32_t period, double percent) {
   double lo = 0, hi = 0;
   int windows = 0;
   if (period > 0) {
+    std::vector<double> values(static_cast<size_t>(std::min(period, FBufferSize)));
     for (int32_t start = 0; start < FBufferSize - period; start += period, ++windows) {
+      GetValues(FDataMode, start, period, values.data());
       double sum = 0;
-      for (int32_t j = start; j < start + period; ++j) {
-        double v = GetValue(j);
-        sum += v * v;
-      }
+      for (int32_t j = 0; j < period; ++j) sum += values[j] * values[j];
       double r = std::sqrt(sum);
       if (!any) {
         lo = hi = r;
@@ -576,7 +617,7 @@ void TRateList::Clear() {
   FItems.clear();
   // Give the memory back: a recording object is reused for the next, smaller file.
   decltype(FTimeArray)().swap(FTimeArray);
-  decltype(FSamplNrA)().swap(FSamplNrA);
+  FSamplNrA = TSampleNumbers();
 }
 
 TRateDescr* TRateList::AddRate() {
@@ -624,7 +665,7 @@ int64_t TRateList::SamplNr(int32_t i) const {
 
 void TRateList::FSetSamplIdx(int32_t i, int64_t nr) {
   if (i < 0 || i >= static_cast<int32_t>(FSamplNrA.size())) Raise("TRateList.FSetSamplIdx: Index out of range.");
-  FSamplNrA[i] = nr;
+  FSamplNrA.Set(i, nr);
 }
 
 void TRateList::SetBufSize(int32_t n) {
@@ -637,10 +678,7 @@ void TRateList::SetBufSize(int32_t n) {
     for (TAnalogDescr* a : FComtrade->AnList()) a->FSetBufferSize(n);
     for (TCyfrDescr* c : FComtrade->CyfList()) c->FSetBufferSize(n);
   }
-  if (n != old) {
-    FSamplNrA.resize(n);
-    for (int32_t j = old; j < n; ++j) FSamplNrA[j] = j + 1;
-  }
+  if (n != old) FSamplNrA.resize(n);
 }
 
 void TRateList::PrepareArrays(int32_t n) {
@@ -742,8 +780,8 @@ void TRateList::FillTimeArray() {
 
 void TRateList::FillSampNumArray() {
   int32_t n = GetProbCnt();
+  FSamplNrA = TSampleNumbers();
   FSamplNrA.resize(n);
-  for (int32_t i = 0; i < n; ++i) FSamplNrA[i] = i + 1;
 }
 
 // ---------------------------------------------------------------- TComtrade

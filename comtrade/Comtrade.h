@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "IniFile.h"
 #include "DateTime.h"
 #include "Exception.h"
+#include "LargeBlocks.h"
 
 namespace corvanta {
 
@@ -57,7 +59,8 @@ public:
 };
 
 // Vector allocator that leaves new elements uninitialised, so a sample buffer is
-// touched once, by whoever fills it.
+// touched once, by whoever fills it; a large buffer is taken in huge pages where the
+// system gives them, so that first touch faults once per 2 MiB.
 template <class T>
 struct TNoInitAllocator : std::allocator<T> {
   template <class U>
@@ -67,6 +70,11 @@ struct TNoInitAllocator : std::allocator<T> {
   TNoInitAllocator() = default;
   template <class U>
   TNoInitAllocator(const TNoInitAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateLarge(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept { FreeLarge(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -78,6 +86,27 @@ struct TNoInitAllocator : std::allocator<T> {
 };
 template <class T>
 using TSampleArray = std::vector<T, TNoInitAllocator<T>>;
+
+// The sample numbers a data file gives its samples. Nearly every file numbers them
+// 1, 2, 3 ..., so none are kept while each number is its index + 1: the first that
+// differs makes the array, whose new entries are index + 1 too.
+class TSampleNumbers {
+public:
+  int64_t operator[](size_t i) const { return FNr.empty() ? static_cast<int64_t>(i) + 1 : FNr[i]; }
+  size_t size() const { return FSize; }
+  void resize(size_t n);
+  void Set(size_t i, int64_t nr) {
+    if (FNr.empty() && nr == static_cast<int64_t>(i) + 1) return;
+    if (FNr.empty()) Spell();
+    FNr[i] = nr;
+  }
+  size_t Bytes() const { return FNr.capacity() * sizeof(int64_t); }
+
+private:
+  void Spell();
+  TSampleArray<int64_t> FNr;  // empty, or one entry a sample
+  size_t FSize = 0;
+};
 
 double usecToDateTime(double us);
 double DateTimeTousec(TDateTime t);
@@ -220,6 +249,9 @@ public:
   double GetValue(TDataMode mode, int32_t nrProb, bool& exist) const;
   double GetValue(int32_t nrProb, bool& exist) const { return GetValue(FDataMode, nrProb, exist); }
   double GetValue(int32_t nrProb) const;
+  // Samples [from, from + count), all inside the buffer, in mode: each exactly as
+  // GetValue gives it, the mode chosen once for the block instead of per sample.
+  void GetValues(TDataMode mode, int32_t from, int32_t count, double* out) const;
   double Value(int32_t i) const { return GetValue(i); }
   void FSetValue(int32_t index, double value);
   int32_t FGetBinValue(int32_t index) const;
@@ -421,7 +453,7 @@ public:
 
   TComtrade* FComtrade;
   TSampleArray<double> FTimeArray;
-  TSampleArray<int64_t> FSamplNrA;
+  TSampleNumbers FSamplNrA;
 
 protected:
   std::vector<std::unique_ptr<TRateDescr>> FItems;

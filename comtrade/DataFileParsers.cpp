@@ -79,7 +79,7 @@ void MarkMissing(TComtrade& c, int32_t from, int32_t n, bool varPeriod, const TM
   TRateList& r = c.RateList();
   double last = from > 0 && varPeriod ? r.FTimeArray[from - 1] : 0;
   for (int32_t i = from; i < n; ++i) {
-    r.FSamplNrA[i] = i + 1;
+    r.FSamplNrA.Set(i, i + 1);
     if (varPeriod) r.FTimeArray[i] = last;
   }
   for (TAnalogDescr* a : c.AnList()) {
@@ -209,7 +209,7 @@ void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, i
   for (int32_t k = 0; k < count; ++k) {
     const unsigned char* rec = block + k * recLen;
     uint32_t nr = Le32(rec);
-    r.FSamplNrA[from + k] = nr != 0 ? nr : from + k + 1;
+    r.FSamplNrA.Set(from + k, nr != 0 ? nr : from + k + 1);
     if (varPeriod) r.FTimeArray[from + k] = Le32(rec + 4) * tm / 1000000.0;
   }
   int ch = 0;
@@ -327,9 +327,9 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
   NextField(b, e, fb, fe);
   int64_t nr;
   if (std::all_of(fb, fe, [](char ch) { return ch == ' ' || ch == '\t'; })) {
-    r.FSamplNrA[i] = i + 1;
+    r.FSamplNrA.Set(i, i + 1);
   } else if (ParseField(fb, fe, nr)) {
-    r.FSamplNrA[i] = nr;
+    r.FSamplNrA.Set(i, nr);
   } else {
     Raise(QuotedField(fb, fe) + " is not a valid integer value");
   }

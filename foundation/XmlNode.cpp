@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "DotNumber.h"
+#include "LargeBlocks.h"
 #include "ProcessLifetime.h"
 #include "SafeFile.h"
 
@@ -58,7 +59,6 @@ struct alignas(16) TPieceHead {
 
 constexpr uint64_t kHeld = uint64_t(1) << 62;
 constexpr size_t kFirstBlock = 2 * 1024;
-constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
@@ -66,11 +66,7 @@ void FreeBlock(TXmlBlock* block) {
   const size_t size = block->Size;
   XML_UNPOISON(block, size);
   block->~TXmlBlock();
-  if (size >= kHugePage) {
-    ::operator delete(block, std::align_val_t(kHugePage));
-  } else {
-    ::operator delete(block);
-  }
+  FreeLarge(block, size);
 }
 
 void ReleaseBlock(TXmlBlock* block, uint64_t count) {
@@ -100,14 +96,8 @@ private:
   void NewBlock(size_t need) {
     Retire();
     size_t size = std::max(FNextSize, sizeof(TXmlBlock) + need);
-    void* mem;
-    if (size >= kHugePage) {
-      size = RoundUp(size, kHugePage);
-      mem = ::operator new(size, std::align_val_t(kHugePage));
-      madvise(mem, size, MADV_HUGEPAGE);  // a hint: without huge pages all still works
-    } else {
-      mem = ::operator new(size);
-    }
+    if (size >= kHugePage) size = RoundUp(size, kHugePage);
+    void* mem = AllocateLarge(size);
     FBlock = new (mem) TXmlBlock{{kHeld}, size};
     FNext = static_cast<char*>(mem) + sizeof(TXmlBlock);
     FEnd = static_cast<char*>(mem) + size;

@@ -5,27 +5,28 @@
 // its ratio to the exact walk over every sample of the window ("vs_direct"); the
 // first pass after a new binding (which folds the envelopes while it binds) and the
 // envelope memory are reported too, and 8 channels of 6 000 000 samples against 8 of
-// 600 000. Bounds: every case under
-// 30 ms, and "vs_direct" at least 100 for the whole recording (case 0); the exact walk
+// 600 000, and the recording whose BINARY file takes 2 GB (BM_Redraw2GB, with its memory).
+// Bounds: every redraw under 16 ms (60 frames a second), the 2 GB recording's too, and
+// "vs_direct" at least 100 for the whole recording (case 0); the exact walk
 // takes seconds, so it is timed once per case. How it scales: a redraw from the
 // envelopes reads, per pixel column and channel, the extremes of the one to four blocks
 // of the level whose blocks are at most a column wide, and, for the join to the next
-// column, the two values at the boundary between them, unless both columns' strokes
-// already cover every row a join could take (the boundary values are kept grouped by the
-// coarsest level a boundary begins a block of, so a redraw at any zoom reads them in
-// forward runs). The pixel columns' first samples are found once per recording and
-// render, from its sample times. So a redraw grows with the chart's width and its
-// channels, not with the recording's length (the two BM_EightChannels cases cost about
-// the same). The envelopes are built in one linear pass over each channel's buffer while
-// it is bound and grow linearly with it: about 1.75 bytes per analog sample (extremes as
-// floats at every level, 0.75; the boundary values as doubles, 1.0) against the 4 the
-// sample takes, and 0.17 bytes per binary sample against its 1 ("envelope_bytes_per_sample"
-// over all channels).
+// column, the two samples at the boundary between them, unless both columns' strokes
+// already cover every row a join could take. The pixel columns' first samples are found
+// once per recording and render, from its sample times. So a redraw
+// grows with the chart's width and its channels, not with the recording's length (the
+// two BM_EightChannels cases cost about the same). The envelopes are built in one linear
+// pass over each channel's buffer while it is bound and grow linearly with it: about
+// 0.75 bytes per analog sample (extremes as floats at every level; the blocks' end values
+// are read from the channel's buffer, not kept) against the 4 the sample takes, and 0.17
+// bytes per binary sample against its 1 ("envelope_bytes_per_sample" over all channels).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -67,11 +68,14 @@ void FillRecording(TComtrade& c, int analog, int binary, int32_t samples) {
     a->RangMax = 32767;
   }
   for (int ch = 0; ch < binary; ++ch) c.CyfList().AddSyg()->SetName("K" + std::to_string(ch + 1));
-  c.FSetBufSize(samples);
+  c.PrepareBuffers(samples);
+  c.RateList().FillSampNumArray();
+  constexpr int kPeriod = kRate / 50;  // samples of one 50 Hz period
   for (int ch = 0; ch < analog; ++ch) {
     int32_t* p = c.AnList().GetItem(ch)->SDATA.data();
-    for (int32_t i = 0; i < samples; ++i)
-      p[i] = static_cast<int32_t>(25000 * std::sin(2 * M_PI * 50 * i / kRate + ch) + (i * 7 + ch) % 2000 - 1000);
+    int32_t wave[kPeriod];
+    for (int i = 0; i < kPeriod; ++i) wave[i] = static_cast<int32_t>(25000 * std::sin(2 * M_PI * i / kPeriod + ch));
+    for (int32_t i = 0; i < samples; ++i) p[i] = wave[i % kPeriod] + (i * 7 + ch) % 2000 - 1000;
   }
   for (int ch = 0; ch < binary; ++ch) {
     uint8_t* p = c.CyfList().GetItem(ch)->BData.data();
@@ -191,6 +195,78 @@ void BM_Redraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Redraw)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
 
+// The recording whose BINARY file takes 2 GB: the same 96 channels, 15 339 168 samples
+// (140 bytes a sample in the file). Made in memory, never stored; skipped when the
+// machine has too little memory free for it.
+constexpr int32_t k2GBSamples = int32_t((int64_t(2) << 30) / 140);
+std::unique_ptr<TScene> gHuge;
+double gHugeHeap = 0, gHugeFirstPass = 0, gHugeSampleBytes = 0;
+
+double AvailableBytes() {
+  FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "MemAvailable: %lf kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// The process's resident memory: what the recording really takes, huge pages and all.
+double ResidentBytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+  std::fclose(f);
+  return ok ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+TScene* Huge(benchmark::State& state) {
+  if (gHuge) return gHuge.get();
+  gHugeSampleBytes = double(k2GBSamples) * (64 * sizeof(int32_t) + 32 * sizeof(uint8_t));
+  if (AvailableBytes() < 1.6 * gHugeSampleBytes) {
+    state.SkipWithError("too little memory free for the 2 GB recording");
+    return nullptr;
+  }
+  gBig.reset();  // its memory is not counted here
+  const double resident0 = ResidentBytes();
+  gHuge = std::make_unique<TScene>(64, 32, k2GBSamples);  // binds, shows and folds
+  const double t0 = CpuSeconds();
+  gHuge->Cycle(true);
+  gHugeFirstPass = CpuSeconds() - t0;
+  gHugeHeap = ResidentBytes() - resident0;
+  return gHuge.get();
+}
+
+// The 2 GB recording at the cases of BM_Redraw (0 whole, 1..10 zoom steps, 11/12
+// scroll): each cycle under 16 ms. "memory_vs_samples": the resident memory that the
+// recording, its chart and envelopes add to the process, against its samples as the model holds them (4 bytes an
+// analog sample, 1 a status one); at most 1.3.
+void BM_Redraw2GB(benchmark::State& state) {
+  TScene* s = Huge(state);
+  if (!s) {
+    for (auto _ : state) {
+    }
+    return;
+  }
+  SetCase(*s->Chart, static_cast<int>(state.range(0)));
+  s->Cycle(true);
+  double spent = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    const double a = CpuSeconds();
+    s->Cycle(true);
+    spent += CpuSeconds() - a;
+    ++n;
+  }
+  state.counters["cycle_ms"] = n ? spent / n * 1000 : 0;
+  state.counters["memory_vs_samples"] = gHugeHeap / gHugeSampleBytes;
+  state.counters["envelope_bytes_per_sample"] = s->EnvelopeBytes() / (96.0 * k2GBSamples);
+  state.counters["first_pass_s"] = gHugeFirstPass;
+}
+
 void BM_EightChannels(benchmark::State& state) {
   TScene s(8, 0, static_cast<int32_t>(state.range(0)));
   s.Cycle(true);
@@ -216,6 +292,9 @@ void BM_DeletePlots(benchmark::State& state) {
 }
 BENCHMARK(BM_DeletePlots)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Last: it frees the other recording and holds its own to the end.
+BENCHMARK(BM_Redraw2GB)->Arg(0)->Arg(1)->Arg(5)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,5 +310,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   gBig.reset();
+  gHuge.reset();
   return 0;
 }

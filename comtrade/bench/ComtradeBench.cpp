@@ -72,7 +72,7 @@ double ModelBytes(const TComtrade& c) {
   double b = 0;
   for (const TAnalogDescr* a : c.AnList()) b += a->SDATA.size() * sizeof(int32_t) + a->RData.size() * sizeof(double);
   for (const TCyfrDescr* d : c.CyfList()) b += d->BData.size();
-  b += c.RateList().FTimeArray.size() * sizeof(double) + c.RateList().FSamplNrA.size() * sizeof(int64_t);
+  b += c.RateList().FTimeArray.size() * sizeof(double) + c.RateList().FSamplNrA.Bytes();
   return b;
 }
 

@@ -16,6 +16,13 @@ void* Allocate(size_t n) {
   throw std::bad_alloc();
 }
 
+void* AllocateAligned(size_t n, std::align_val_t a) {
+  if (tCounting) tRequested += n;
+  void* p = nullptr;
+  if (posix_memalign(&p, static_cast<size_t>(a), n ? n : 1) != 0) throw std::bad_alloc();
+  return tPoison ? std::memset(p, 0xA5, n) : p;
+}
+
 }  // namespace
 
 // The program's allocation functions count while a meter is alive; the other
@@ -23,6 +30,10 @@ void* Allocate(size_t n) {
 void* operator new(size_t n) { return Allocate(n); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Large sample buffers are aligned to huge pages.
+void* operator new(size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace corvanta::test {
 

@@ -3,6 +3,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 
 #include "ComtradeTestUtil.h"
 #include "Round.h"
@@ -78,6 +79,78 @@ TEST(Model, ValueModes) {
     v.FSetBinValue(0, t.raw);
     EXPECT_EQ(v.GetValueStr(dmPrimary, 0), t.text) << t.multipl << " x " << t.raw;
   }
+}
+
+// A block of values is, sample by sample, what GetValue gives: every mode and source
+// side, both buffer kinds, and the divisions by zero that raise as one sample's would.
+TEST(Model, BlockOfValuesEqualsEachValue) {
+  struct Case {
+    TBufferType mem;
+    TSourceVal ps;
+    double multipl, primary, secondary;
+    int32_t rangMin, rangMax;
+    bool uniPolar;
+  };
+  const Case cases[] = {
+      {mmINT16, svPrimary, 0.013, 100, 3, -32767, 32767, false},
+      {mmINT16, svSecoundary, -0.7, 400, 3, -2000, 2000, false},
+      {mmINT16, svSecoundary, 1e-7, 0, 1, 0, 500, true},
+      {mmDOUBLE, svPrimary, 0.25, 7, 11, -100, 100, false},
+      {mmDOUBLE, svSecoundary, 0.25, 7, 11, 0, 100, true},
+      {mmINT16, svPrimary, 0, 1, 1, -10, 10, false},  // a = 0: modes that divide raise
+      {mmINT16, svPrimary, 0.5, 1, 1, 10, 10, false}, // empty range: percent raises
+  };
+  for (const Case& k : cases) {
+    TAnalogDescr a(k.mem);
+    a.Multipl = k.multipl;
+    a.Offset = 0.3;
+    a.PS = k.ps;
+    a.Primary = k.primary;
+    a.Secondary = k.secondary;
+    a.RangMin = k.rangMin;
+    a.RangMax = k.rangMax;
+    a.UniPolar = k.uniPolar;
+    a.FSetBufferSize(50);
+    for (int32_t i = 0; i < 50; ++i) {
+      if (k.mem == mmINT16) a.SDATA[i] = (i * 7919) % 65535 - 32767;
+      else a.RData[i] = std::sin(i) * 1e3;
+    }
+    for (TDataMode mode : {dmPrimary, dmSecoundary, dmBinary, dmProc}) {
+      double block[20];
+      const std::string blockError = ErrorOf([&] { a.GetValues(mode, 13, 20, block); });
+      const std::string eachError = ErrorOf([&] {
+        for (int32_t i = 0; i < 20; ++i) {
+          bool exist = false;
+          const double v = a.GetValue(mode, 13 + i, exist);
+          EXPECT_EQ(std::memcmp(&v, &block[i], sizeof v), 0) << mode << " sample " << i << ": " << v << " " << block[i];
+        }
+      });
+      EXPECT_EQ(blockError, eachError) << mode << " a = " << k.multipl;
+    }
+  }
+}
+
+// Sample numbers 1, 2, 3 ... take no memory; the first other number makes the array,
+// and every number reads back as it was set.
+TEST(Model, SampleNumbersKeptOnlyWhereTheyDiffer) {
+  TComtrade c;
+  TRateList& r = c.RateList();
+  r.AddRate()->Freq = 1000;
+  r.SetSegmentEnd(0, 100);
+  c.FSetBufSize(100);
+  r.FSetSamplIdx(5, 6);
+  EXPECT_EQ(r.FSamplNrA.Bytes(), 0u);
+  EXPECT_EQ(r.SamplNr(99), 100);
+  r.FSetSamplIdx(7, 1000);
+  EXPECT_GE(r.FSamplNrA.Bytes(), 100 * sizeof(int64_t));
+  EXPECT_EQ(r.SamplNr(7), 1000);
+  EXPECT_EQ(r.SamplNr(6), 7);
+  c.FSetBufSize(120);
+  EXPECT_EQ(r.SamplNr(119), 120);
+  EXPECT_EQ(ErrorOf([&] { r.SamplNr(120); }), "TRateList.FGetSamplIdx: Index out of range.");
+  r.FillSampNumArray();
+  EXPECT_EQ(r.FSamplNrA.Bytes(), 0u);
+  EXPECT_EQ(r.SamplNr(7), 8);
 }
 
 // The raw values of a channel are rounded without branches; the result must be the

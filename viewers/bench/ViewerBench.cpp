@@ -1,24 +1,34 @@
 // Opening the large BINARY recording (600 000 samples, 64 analog and 32 status
 // channels, the set the COMTRADE benchmark writes) in a recording viewer of 1920 x 1080
-// until the chart's first complete paint, against loading the same file alone. The
-// fastest iteration of each is taken in process CPU time; "vs_load" is the viewer's
-// against the load's (binding, automatic visibility, ranges, the envelopes and the
-// paint on top of the load); at most 1.5. Both grow linearly with samples x channels:
-// the binding reads each analog channel's raw samples once for its data range, the
-// chart draws once (at the end of the load's update; the first cycle repaints from
-// those pictures), and the envelopes are folded, each channel's buffer once, when a
-// plot is first drawn, so the first paint folds the channels the window shows. The allocator keeps freed memory for reuse in this
-// program (mallopt below), so neither side pays for the kernel mapping fresh pages
-// where the other reuses them: the figures compare the work alone.
+// until the chart's first complete paint, against loading the same file alone, each in
+// a fresh process of this program started for it, as a user meets them: the process's
+// start, its libraries, the application object, every first touch of fresh memory and
+// the work itself, up to the first complete paint (the viewer) or the end of the load.
+// Each child reports the CPU seconds of all its threads at that point; the fastest of the
+// runs of each is taken and "vs_load" is the viewer's over the load's, at most 1.5
+// ("vs_load_wall": the same by the wall clock from the start of the child, which other
+// programs on the machine disturb more). The viewer opens with the settings a user has:
+// automatic visibility weighs every analog channel over all its samples (its level set so
+// that the sines, which keep one amplitude, stay shown) and the status channels by their
+// activity.
+//
+// Both grow linearly with samples x channels: the binding reads each analog channel's raw
+// samples once for its data range, the chart draws once (at the end of the load's update;
+// the first cycle repaints from those pictures), and the envelopes are folded, each
+// channel's buffer once, when a plot is first drawn.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchRecording.h"
 #include "ChartTexts.h"
@@ -30,69 +40,123 @@
 namespace {
 
 using namespace corvanta;
+namespace fs = std::filesystem;
 
 std::string gFile;
-std::map<std::string, double> gFastest;
 
-template <class Fn>
-void TimeIteration(const std::string& Name, Fn Body) {
-  benchdata::TimeFastest(gFastest, Name, Body);
-}
+// What one child reported: CPU seconds of all its threads and wall seconds from its
+// start, negative when it failed.
+struct TChildCost {
+  double Cpu = -1;
+  double Wall = -1;
+};
 
-void BM_LoadFromFileAuto(benchmark::State& State) {
-  for (auto _ : State) {
-    auto c = std::make_unique<TComtradeEx>();
-    int format = -1;
-    TimeIteration("Load", [&] { c->LoadFromFileAuto(gFile, format); });
-    benchmark::DoNotOptimize(c->AnList().GetItem(0)->SDATA.data());
+// Starts this program as a child of Kind on the recording and reads its report.
+TChildCost RunChild(const std::string& Kind) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--open-child"),
+                             const_cast<char*>(Kind.c_str()), gFile.data(), nullptr};
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string report;
+  char buf[256];
+  ssize_t n;
+  while (spawned == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) {
+    report.append(buf, static_cast<size_t>(n));
+    if (report.find('\n') != std::string::npos) break;  // the figure is in: the rest is its exit
   }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  close(fds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  TChildCost cost;
+  cost.Wall = wall;
+  if (std::sscanf(report.c_str(), "%lf", &cost.Cpu) != 1) return {};
+  return cost;
 }
+
+// The least disturbed run of each kind, the load first: the viewer reports against it.
+std::map<std::string, TChildCost> gFastest;
+
+void Measure(benchmark::State& State, const std::string& Kind) {
+  for (auto _ : State) {
+    const TChildCost c = RunChild(Kind);
+    if (c.Cpu < 0) {
+      State.SkipWithError("the child did not finish");
+      return;
+    }
+    State.SetIterationTime(c.Wall);
+    TChildCost& best = gFastest[Kind];
+    if (best.Cpu < 0 || c.Cpu < best.Cpu) best.Cpu = c.Cpu;
+    if (best.Wall < 0 || c.Wall < best.Wall) best.Wall = c.Wall;
+  }
+  State.counters["cpu_ms"] = gFastest[Kind].Cpu * 1e3;
+}
+
+void BM_LoadFromFileAuto(benchmark::State& State) { Measure(State, "load"); }
 
 void BM_ViewerOpenFileAs(benchmark::State& State) {
-  // Every analog channel shown (the sines keep one amplitude, which automatic
-  // visibility would hide), the status channels by their activity.
+  Measure(State, "viewer");
+  const TChildCost load = gFastest["load"], viewer = gFastest["viewer"];
+  if (load.Cpu > 0) State.counters["vs_load"] = viewer.Cpu / load.Cpu;
+  if (load.Wall > 0) State.counters["vs_load_wall"] = viewer.Wall / load.Wall;
+}
+
+BENCHMARK(BM_LoadFromFileAuto)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(BM_ViewerOpenFileAs)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+
+// The children: each does its work once and writes its CPU seconds on a line.
+int LoadChild(const std::string& File) {
+  InitRecordingSubsystem();
+  TComtradeEx c;
+  int format = -1;
+  if (!c.LoadFromFileAuto(File, format)) return 1;
+  std::printf("%.6f\n", bench::CpuSeconds());
+  std::fflush(stdout);
+  return 0;
+}
+
+int ViewerChild(int argc, char** argv, const std::string& File) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  InitRecordingSubsystem();
+  InitChart();
+  InitQvViewComtradeForm();
   SetQvViewerSettingsSource([] {
     TQvViewerSettings s;
-    s.ShowAnalog = false;
+    s.AnalogLevel = -1;  // every channel is weighed and every one passes
     return s;
   });
   TQvViewComtradeForm viewer;
   viewer.resize(1920, 1080);
   viewer.show();
+  if (!viewer.OpenFileAs(File, -1)) return 1;
+  // The first complete paint: one redraw cycle that rebuilds, renders and paints.
+  viewer.Chart().DoRedraw();
   QApplication::processEvents();
-  TVkChart& chart = viewer.Chart();
-  uint64_t cycles = 0;
-  int plots = 0;
-  for (auto _ : State) {
-    TimeIteration("Viewer", [&] {
-      if (!viewer.OpenFileAs(gFile, -1)) State.SkipWithError("the recording did not open");
-      // The first complete paint: one redraw cycle that rebuilds, renders and paints.
-      chart.DoRedraw();
-      QApplication::processEvents();
-    });
-    cycles = chart.CyclesRun();
-    plots = chart.Plots().Count();
-    State.PauseTiming();
-    viewer.Data().Clear();
-    State.ResumeTiming();
-  }
-  State.counters["plots"] = plots;
-  State.counters["cycles"] = static_cast<double>(cycles);
-  if (gFastest.count("Load") && gFastest["Load"] > 0) State.counters["vs_load"] = gFastest["Viewer"] / gFastest["Load"];
+  if (viewer.Chart().Plots().Count() == 0) return 1;
+  std::printf("%.6f\n", bench::CpuSeconds());
+  std::fflush(stdout);
   SetQvViewerSettingsSource(nullptr);
+  return 0;
 }
-
-// The load runs first: the viewer reports against it.
-BENCHMARK(BM_LoadFromFileAuto)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ViewerOpenFileAs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
 void RemoveExportBenchFiles();
 
 int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the allocator takes
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  if (argc == 4 && std::string(argv[1]) == "--open-child")
+    return std::string(argv[2]) == "load" ? LoadChild(argv[3]) : ViewerChild(1, argv, argv[3]);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   std::string tmpl = (std::filesystem::temp_directory_path() / "viewer_bench_XXXXXX").string();
