@@ -461,8 +461,13 @@ void TAnalogDescr::SetVisibleActiv(int32_t period, double percent) {
     std::vector<double> values(static_cast<size_t>(std::min(period, FBufferSize)));
     for (int32_t start = 0; start < FBufferSize - period; start += period, ++windows) {
       GetValues(FDataMode, start, period, values.data());
-      double sum = 0;
-      for (int32_t j = 0; j < period; ++j) sum += values[j] * values[j];
+      // Four sums side by side: one alone waits for each addition before the next.
+      double lanes[4] = {0, 0, 0, 0};
+      int32_t j = 0;
+      for (; j + 4 <= period; j += 4)
+        for (int k = 0; k < 4; ++k) lanes[k] += values[j + k] * values[j + k];
+      for (; j < period; ++j) lanes[0] += values[j] * values[j];
+      const double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
       double r = std::sqrt(sum);
       if (!any) {
         lo = hi = r;
