@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "BinRecord.h"
+#include "Comtrade.h"
 
 namespace corvanta::tvk {
 
@@ -36,6 +37,16 @@ void ForStatusBits(std::string_view bytes, bool big, size_t n, Put&& put) {
     const unsigned w = unsigned(p[hi] << 8) | p[1 - hi];
     for (unsigned bit = 0x8000; bit != 0 && i < n; bit >>= 1, ++i) put(i, (w & bit) != 0);
   }
+}
+
+// The numbers and times of the n samples of Rec, made after its channels, each of
+// which was added while Rec held no samples and given n (PrepareBuffer) that the caller
+// wrote: every entry of a recording converted from blocks is written once, never
+// zeroed first.
+inline void MakeSampleArrays(TComtrade& Rec, int32_t n) {
+  Rec.RateList().PrepareArrays(n);
+  Rec.RateList().FillSampNumArray();
+  Rec.ValidateData();
 }
 
 }  // namespace corvanta::tvk
