@@ -60,8 +60,8 @@ void AddStatus(TComtrade& Rec, const TBinRecord& D, std::string_view S, bool Big
   d->SetName(D.Text(bd::Name, 6));
   d->SetOpis(D.Text(bd::Descr, 24));
   d->NomState = false;
-  auto& out = d->BData;
-  tvk::ForStatusBits(S, Big, N, [&out](size_t i, bool b) { out[i] = b; });
+  uint8_t* out = d->BData.data();
+  tvk::ForStatusBits(S, Big, N, [out](size_t i, bool b) { out[i] = b; });
 }
 
 // The channel blocks while more than a marker's worth of bytes remains; -609 at a

@@ -92,8 +92,8 @@ std::string AddBinary(TComtrade& Rec, const TBinRecord& H, std::string_view S, s
   d->SetName(H.Text(ch::Name, 6));
   d->SetOpis(H.Text(ch::Descr, 64));
   d->NomState = false;
-  auto& out = d->BData;
-  tvk::ForStatusBits(S, true, N, [&out](size_t i, bool b) { out[i] = b; });
+  uint8_t* out = d->BData.data();
+  tvk::ForStatusBits(S, true, N, [out](size_t i, bool b) { out[i] = b; });
   return d->Name();
 }
 
