@@ -216,6 +216,24 @@ bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, TDataFile
 
 namespace {
 
+// The ASCII fields of the eight status channels of a byte, lowest bit first: a whole
+// status word is two copies instead of sixteen fields made one at a time.
+struct TBitTexts {
+  char Byte[256][16];
+  TBitTexts() {
+    for (unsigned x = 0; x < 256; ++x)
+      for (unsigned b = 0; b < 8; ++b) {
+        Byte[x][2 * b] = ',';
+        Byte[x][2 * b + 1] = static_cast<char>('0' + ((x >> b) & 1));
+      }
+  }
+};
+
+const TBitTexts& BitTexts() {
+  static const TBitTexts texts;
+  return texts;
+}
+
 // Where the records go: the new ".dat", BINARY or ASCII, written as they pass.
 class TRecordSink {
 public:
@@ -247,10 +265,15 @@ public:
       *p++ = ',';
       p = texts.Put(p, static_cast<int16_t>(Le16(v)));
     }
-    for (size_t d = 0; d < FStatus; d += 16) {
+    size_t d = 0;
+    for (; d + 16 <= FStatus; d += 16, v += 2) {
+      std::memcpy(p, BitTexts().Byte[v[0]], 16);
+      std::memcpy(p + 16, BitTexts().Byte[v[1]], 16);
+      p += 32;
+    }
+    if (d < FStatus) {
       const unsigned word = Le16(v);
-      v += 2;
-      for (size_t b = 0; b < std::min<size_t>(16, FStatus - d); ++b) {
+      for (size_t b = 0; d < FStatus; ++b, ++d) {
         p[0] = ',';
         p[1] = static_cast<char>('0' + ((word >> b) & 1));
         p += 2;
