@@ -166,7 +166,7 @@ bool Stamp(double Dt, double Tm, uint32_t& Value, bool& Wrapped) {
 
 }  // namespace
 
-bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, const TMsgOut& MsgOut) {
+bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, TDataFileFormat Mode, const TMsgOut& MsgOut) {
   const auto format = FindParser("COMTRADE");
   const auto parser = FindComtradeDataFileParser("BINARY");
   if (!format || !parser || typeid(*format) != typeid(TComtradeInterface) ||
@@ -210,24 +210,121 @@ bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, const TMs
   FDat = names[FindExtIndex(".DAT", names)];
   FCount = Rec.RateList().LastSampNo();
   FReadMultiplier = Rec.FileParam.TimeMultiplier;
+  FMode = Mode;
   return true;
 }
 
+namespace {
+
+// The ASCII fields of the eight status channels of a byte, lowest bit first: a whole
+// status word is two copies instead of sixteen fields made one at a time.
+struct TBitTexts {
+  char Byte[256][16];
+  TBitTexts() {
+    for (unsigned x = 0; x < 256; ++x)
+      for (unsigned b = 0; b < 8; ++b) {
+        Byte[x][2 * b] = ',';
+        Byte[x][2 * b + 1] = static_cast<char>('0' + ((x >> b) & 1));
+      }
+  }
+};
+
+const TBitTexts& BitTexts() {
+  static const TBitTexts texts;
+  return texts;
+}
+
+// Where the records go: the new ".dat", BINARY or ASCII, written as they pass.
+class TRecordSink {
+public:
+  TRecordSink(const TComtrade& C, const std::string& Dat, TDataFileFormat Mode)
+      : FAscii(Mode == fmASCII),
+        FAnalog(C.AnList().Count()),
+        FStatus(C.CyfList().Count()),
+        // A long text goes out through a writer thread of its own while the next lines
+        // are made; the BINARY records leave in the blocks they came in.
+        FDat(Dat, false, FAscii ? TSafeFileWriter::Streamed : TSafeFileWriter::Buffered) {
+    if (!FAscii) return;
+    // The line numbers and stamps up to 20 characters each, the values up to 12.
+    FMaxLine = 48 + 12 * FAnalog + 2 * FStatus;
+    FText.reset(new char[std::max(kTextPiece, 2 * FMaxLine)]);  // written before it is read
+    FTextSize = std::max(kTextPiece, 2 * FMaxLine);
+  }
+
+  // One record of the new set (its number and stamp in place); Nr and Stamp are what
+  // its ASCII line shows.
+  void Line(const unsigned char* Rec, int64_t Nr, uint32_t Stamp) {
+    if (FTextSize - FUsed < FMaxLine) Flush();
+    char* p = FText.get() + FUsed;
+    p = TInt16Texts::PutInt(p, Nr);
+    *p++ = ',';
+    p = TInt16Texts::PutInt(p, Stamp);
+    const TInt16Texts& texts = TInt16Texts::Get();
+    const unsigned char* v = Rec + 8;
+    for (size_t c = 0; c < FAnalog; ++c, v += 2) {
+      *p++ = ',';
+      p = texts.Put(p, static_cast<int16_t>(Le16(v)));
+    }
+    size_t d = 0;
+    for (; d + 16 <= FStatus; d += 16, v += 2) {
+      std::memcpy(p, BitTexts().Byte[v[0]], 16);
+      std::memcpy(p + 16, BitTexts().Byte[v[1]], 16);
+      p += 32;
+    }
+    if (d < FStatus) {
+      const unsigned word = Le16(v);
+      for (size_t b = 0; d < FStatus; ++b, ++d) {
+        p[0] = ',';
+        p[1] = static_cast<char>('0' + ((word >> b) & 1));
+        p += 2;
+      }
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    FUsed = static_cast<size_t>(p - FText.get());
+  }
+  bool Ascii() const { return FAscii; }
+  void Block(const char* Bytes, size_t Size) { FDat.Write(std::string_view(Bytes, Size)); }
+  void Commit() {
+    Flush();
+    FDat.Commit();
+  }
+
+private:
+  static constexpr size_t kTextPiece = size_t(1) << 20;
+  void Flush() {
+    FDat.Write(std::string_view(FText.get(), FUsed));
+    FUsed = 0;
+  }
+  bool FAscii;
+  size_t FAnalog, FStatus;
+  TSafeFileWriter FDat;
+  std::unique_ptr<char[]> FText;
+  size_t FTextSize = 0, FMaxLine = 0, FUsed = 0;
+};
+
+}  // namespace
+
 void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, const TMsgOut& MsgOut) {
+  const TDataFileFormat Mode = FMode;
   if (FDat.empty() || !WrittenAsRead(Rec) || Rec.RateList().LastSampNo() != FCount)
     Raise("The recording cannot be copied without its samples: " + FileName);
   const TMsgOut out = MsgOut ? MsgOut : [](const std::string&) {};
-  // The settings of a whole save of all channels, BINARY.
+  // The settings of a whole save of all channels.
   Rec.FileParam.Rev_Year = Rec.IsaStandard() ? 1 : 1997;
-  Rec.SetDataFileFormat(fmBINARY);
+  Rec.SetDataFileFormat(Mode);
   TAnalogList an(nullptr);
   TCyfrList cy(nullptr);
   Rec.GetVisList(false, an, cy);
   if (Rec.FileParam.Rev_Year < 2) Rec.FileParam.TimeMultiplier = DefaultTimeMultiplier(Rec.RateList());
+  // A loaded set never has a zero multiplier (its reader replaces one), so the text's
+  // stamps need nothing of the whole save's repair of it.
+  if (Rec.FileParam.TimeMultiplier == 0) Raise("The recording has no time multiplier: " + FileName);
 
-  // Each record keeps its raw values; it is numbered from 1, its stamp is the time the
-  // whole load gives it, counted from the first sample in the multiplier written, and
-  // the unused high bits of its last status word are cleared.
+  // Each record keeps its raw values; its stamp is the time the whole load gives it,
+  // counted from the first sample in the multiplier written. A BINARY record is numbered
+  // from 1 and the unused high bits of its last status word are cleared; an ASCII line
+  // keeps the device's numbering, counted from the first record's number.
   const size_t recLen = RecordLength(Rec);
   const int words = (Rec.CyfList().Count() + 15) / 16;
   const int spare = Rec.CyfList().Count() % 16;
@@ -240,10 +337,11 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
   TChannelExtremes extremes(size_t(Rec.AnList().Count()));
   bool wrapped = false;
   double t0 = 0;
+  int64_t nr0 = 0;
 
   const auto source = FArriving ? TDataStream::Missing() : TDataStream::OverFile(FDat);
   if (!FArriving && source->IsMissing()) Raise(FDat + ": " + DfpText("KEY_DAT_NOT_FOUND"));
-  TSafeFileWriter dat(MemberOf(FileName, ".DAT"));
+  TRecordSink sink(Rec, MemberOf(FileName, ".DAT"), Mode);
   const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kBlock / recLen));
   const size_t blockSize = size_t(std::min(perBlock, FCount)) * recLen;
   const std::unique_ptr<char[]> block(new char[blockSize]);  // every byte is read into before use
@@ -259,26 +357,35 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
       unsigned char* rec = base + size_t(k) * recLen;
       const int32_t idx = i + k;
       const double t = varPeriod ? Le32(rec + 4) * FReadMultiplier / 1000000.0 : times->At(idx);
-      if (idx == 0) t0 = t;
+      const uint32_t nr = Le32(rec);
+      const int64_t number = nr != 0 ? int64_t(nr) : int64_t(idx) + 1;
+      if (idx == 0) {
+        t0 = t;
+        nr0 = number;
+      }
       uint32_t stamp;
       if (!Stamp(t - t0, tmWrite, stamp, wrapped)) stamp = 0xFFFFFFFFu;
+      extremes.Take(rec + 8);
+      if (sink.Ascii()) {
+        sink.Line(rec, number - nr0 + 1, stamp);
+        continue;
+      }
       PutLe32(rec, static_cast<uint32_t>(idx + 1));
       PutLe32(rec + 4, stamp);
-      extremes.Take(rec + 8);
       if (words > 0) PutLe16(rec + lastWordAt, Le16(rec + lastWordAt) & lastMask);
     }
-    dat.Write(std::string_view(block.get(), bytes));
+    if (!sink.Ascii()) sink.Block(block.get(), bytes);
     i += chunk;
   }
   extremes.Apply(Rec, out);
   if (wrapped) out(DfpText("KEY_STAMP_WRAPPED") + "\\n");
 
-  const std::string cfg = StoreCfg(Rec, fmBINARY, 0, FCount, an, cy);
+  const std::string cfg = StoreCfg(Rec, Mode, 0, FCount, an, cy);
   const std::string hdr = TComtradeInterface::HdrText(Rec);
-  TComtradeInterface::FillInfFile(Rec, "BINARY", &an, &cy);
+  TComtradeInterface::FillInfFile(Rec, DataFileModeName(Mode), &an, &cy);
   const std::string inf = Utf8ToFileText(Rec.InfFile->GetText());
   WriteMember(MemberOf(FileName, ".CFG"), cfg);
-  dat.Commit();
+  sink.Commit();
   WriteMember(MemberOf(FileName, ".HDR"), hdr);
   WriteMember(MemberOf(FileName, ".INF"), inf);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// A BINARY COMTRADE set saved again as BINARY without holding its samples: the records
-// pass from the source ".dat" to the new one through one fixed buffer. The files written
-// are byte for byte those of a whole load (TComtrade::LoadFromFile) followed by
-// TComtrade::SaveToFile of the whole recording, all channels, BINARY, without the ISA
-// choice, and the same messages reach MsgOut in the same order.
+// A BINARY COMTRADE set saved again as BINARY or ASCII without holding its samples: the
+// records pass from the source ".dat" through one fixed buffer and go into the new one
+// as they pass. The files written are byte for byte those of a whole load
+// (TComtrade::LoadFromFile) followed by TComtrade::SaveToFile of the whole recording,
+// all channels, in the same data format, without the ISA choice, and the same messages
+// reach MsgOut in the same order.
 
 #include <cstdint>
 #include <functional>
@@ -28,20 +29,22 @@ public:
   }
 
   // Loads Rec from the set FileName (its ".cfg") as LoadFromFile would, all but the
-  // samples, when the set can be copied this way: a BINARY ".dat" holding at least the
-  // records its ".cfg" announces, and channels that a save writes as they were read.
-  // Otherwise false, with nothing sent to MsgOut: the caller loads the set whole, which
+  // samples, when the set can be copied this way into data of Mode: a BINARY ".dat"
+  // holding at least the records its ".cfg" announces, and channels that a save writes
+  // as they were read. Otherwise false, with nothing sent to MsgOut: the caller loads the set whole, which
   // also reports whatever is wrong with it.
-  bool Load(TComtrade& Rec, const std::string& FileName, const TMsgOut& MsgOut);
+  bool Load(TComtrade& Rec, const std::string& FileName, TDataFileFormat Mode, const TMsgOut& MsgOut);
 
-  // Saves Rec, loaded by Load, as the BINARY set FileName. The channels' ranges are
-  // widened by the samples on the way, as a whole load would have widened them.
+  // Saves Rec, loaded by Load, as the set FileName with data of the Mode it was loaded
+  // for. The channels' ranges are widened by the samples on the way, as a whole load
+  // would have widened them.
   void SaveToFile(TComtrade& Rec, const std::string& FileName, const TMsgOut& MsgOut);
 
 private:
   std::string FDat;        // the source ".dat"
   int32_t FCount = 0;      // records announced, and copied
   double FReadMultiplier = 0;  // the time multiplier the source's stamps were read with
+  TDataFileFormat FMode = fmBINARY;
   uint64_t FArrivingSize = 0;
   TDatReader FArriving;    // empty: the ".dat" is read from disk
 };

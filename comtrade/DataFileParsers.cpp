@@ -418,38 +418,6 @@ int64_t CountLines(TDataStream& s) {
   return n;
 }
 
-char* PutInt(char* p, int64_t v) { return std::to_chars(p, p + 24, v).ptr; }
-
-// The texts of all 16-bit values, which nearly every raw value of an ASCII data
-// file is: a cell is then one copy of 8 bytes instead of a conversion.
-class TInt16Texts {
-public:
-  TInt16Texts() {
-    for (int32_t v = -32768; v <= 32767; ++v) {
-      TText& t = FTexts[static_cast<size_t>(v + 32768)];
-      t.Len = static_cast<uint8_t>(std::to_chars(t.Text, t.Text + sizeof t.Text, v).ptr - t.Text);
-    }
-  }
-  static const TInt16Texts& Get() {
-    static const TInt16Texts texts;
-    return texts;
-  }
-  // p has room for 8 bytes.
-  char* Put(char* p, int32_t v) const {
-    if (v < -32768 || v > 32767) return PutInt(p, v);
-    const TText& t = FTexts[static_cast<size_t>(v + 32768)];
-    std::memcpy(p, t.Text, sizeof t.Text);
-    return p + t.Len;
-  }
-
-private:
-  struct TText {
-    char Text[7] = {};
-    uint8_t Len = 0;
-  };
-  TText FTexts[65536];
-};
-
 }  // namespace
 
 void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
@@ -654,11 +622,11 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
       used = 0;
     }
     char* p = out.data() + used;
-    p = PutInt(p, r.FSamplNrA[i] - nr0 + 1);
+    p = TInt16Texts::PutInt(p, r.FSamplNrA[i] - nr0 + 1);
     *p++ = ',';
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
-    p = PutInt(p, stamp);
+    p = TInt16Texts::PutInt(p, stamp);
     // The channels are as many streams as the hardware follows: fetch each one's
     // next cache line well ahead.
     if ((i & 15) == 0) {

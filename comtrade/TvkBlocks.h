@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "BinRecord.h"
+#include "Comtrade.h"
 
 namespace corvanta::tvk {
 
@@ -19,23 +20,44 @@ constexpr uint64_t SamplesHeld(bool analog, uint64_t bytes) { return analog ? by
 // The first n samples of a block's sample bytes, each given to Put(i, value) in order:
 // one pass over the words, for recordings of many samples. Raises when the bytes hold
 // fewer than n samples.
+// Each byte order has a loop of its own, whose fixed offsets let the compiler take
+// many words at once.
 template <class Put>
 void ForAnalogWords(std::string_view bytes, bool big, size_t n, Put&& put) {
   if (bytes.size() / 2 < n) throw EComtrade("Record field out of range");
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const int hi = big ? 0 : 1;
-  for (size_t i = 0; i < n; ++i, p += 2) put(i, int16_t(uint16_t((p[hi] << 8) | p[1 - hi])));
+  if (big) {
+    for (size_t i = 0; i < n; ++i) put(i, int16_t(uint16_t((p[2 * i] << 8) | p[2 * i + 1])));
+  } else {
+    for (size_t i = 0; i < n; ++i) put(i, int16_t(uint16_t((p[2 * i + 1] << 8) | p[2 * i])));
+  }
 }
 
+// Whole words in a loop of 16 fixed steps; only the last word may hold fewer samples.
 template <class Put>
 void ForStatusBits(std::string_view bytes, bool big, size_t n, Put&& put) {
   if (SamplesHeld(false, bytes.size()) < n) throw EComtrade("Record field out of range");
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const int hi = big ? 0 : 1;
-  for (size_t i = 0; i < n; p += 2) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16, p += 2) {
     const unsigned w = unsigned(p[hi] << 8) | p[1 - hi];
-    for (unsigned bit = 0x8000; bit != 0 && i < n; bit >>= 1, ++i) put(i, (w & bit) != 0);
+    for (unsigned k = 0; k < 16; ++k) put(i + k, ((w >> (15 - k)) & 1) != 0);
   }
+  if (i < n) {
+    const unsigned w = unsigned(p[hi] << 8) | p[1 - hi];
+    for (unsigned k = 0; i < n; ++k, ++i) put(i, ((w >> (15 - k)) & 1) != 0);
+  }
+}
+
+// The numbers and times of the n samples of Rec, made after its channels, each of
+// which was added while Rec held no samples and given n (PrepareBuffer) that the caller
+// wrote: every entry of a recording converted from blocks is written once, never
+// zeroed first.
+inline void MakeSampleArrays(TComtrade& Rec, int32_t n) {
+  Rec.RateList().PrepareArrays(n);
+  Rec.RateList().FillSampNumArray();
+  Rec.ValidateData();
 }
 
 }  // namespace corvanta::tvk

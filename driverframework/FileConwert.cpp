@@ -288,7 +288,9 @@ TSetWriter WholeSave(TComtrade& Rec, bool BinMode, const TMsgOut& MsgOut) {
 // Writes the set (Save) beside FileName under temporary names and moves it to FileName,
 // or, with FreeVariant, to the first variant of it that holds no other recording. The
 // written ".cfg" is returned; on failure nothing new is left and the error is raised.
-std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool BinMode, bool FreeVariant) {
+// DataByRecord: Save copies the data record by record (CheckWrittenSet).
+std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool BinMode, bool FreeVariant,
+                      bool DataByRecord = false) {
   const std::string temp = TempSetName(FileName);
   std::vector<std::string> added;
   try {
@@ -296,7 +298,7 @@ std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool 
     if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + FileName);
     // A set the suite's own reader refuses is no recording to keep.
     try {
-      CheckWrittenSet(ExistingMember(temp, ".CFG"), BinMode);
+      CheckWrittenSet(ExistingMember(temp, ".CFG"), BinMode, DataByRecord);
     } catch (const EUnreadableSet& e) {
       throw EUnreadableSet(FileName + ": " + e.what());
     }
@@ -311,12 +313,15 @@ std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool 
 
 }  // namespace
 
-// Binary data needs no second decoding (reading it all back would double the cost of a
-// download); text data is read back whole, since any of its fields may fail to parse.
-void CheckWrittenSet(const std::string& Cfg, bool BinMode) {
+// Data the copy wrote record by record decodes whatever its values (BINARY records of the
+// announced length, ASCII lines of 16-bit values): only the rest of such a set is read
+// back. Text data written from a whole recording is read back whole, since any of its
+// fields may fail to parse; reading back what needs no check would double the cost of a
+// download.
+void CheckWrittenSet(const std::string& Cfg, bool BinMode, bool DataByRecord) {
   try {
     TComtrade check;
-    if (!BinMode) {
+    if (!BinMode && !DataByRecord) {
       check.LoadFromFile(Cfg);
       return;
     }
@@ -327,7 +332,9 @@ void CheckWrittenSet(const std::string& Cfg, bool BinMode) {
     const std::string mode = LoadCfg(check, ReadWholeFile(Cfg), nullptr);
     reader.ParseInfFile(check, nullptr);
     const std::string dat = ExistingMember(Cfg, ".DAT");
-    if (mode != "BINARY" || dat.empty()) throw Exception("no BINARY data file");
+    const std::string wanted = BinMode ? "BINARY" : "ASCII";
+    if (mode != wanted || dat.empty()) throw Exception("no " + wanted + " data file");
+    if (!BinMode) return;
     const uint64_t record =
         8 + 2 * uint64_t(check.AnList().Count()) + 2 * uint64_t((check.CyfList().Count() + 15) / 16);
     const uint64_t size = fs::file_size(dat);
@@ -385,13 +392,14 @@ bool Konwer(const std::string& FileName, bool BinMode, bool DoStdName, const TMs
   Fed = false;
   try {
     TComtrade rec;
-    // A BINARY download saved as BINARY goes record by record: its samples are never
-    // held whole. Anything else is loaded whole and saved.
+    // A BINARY download goes record by record into the data format asked for: its
+    // samples are never held whole, and the set is written once. Anything else is loaded
+    // whole and saved.
     TBinarySetCopy copy;
     if (Arriving) copy.TakeDatFrom(ArrivingSize, *Arriving);
     // A set that fails on the way to its samples fails as the whole conversion would.
     Fed = Arriving != nullptr;
-    const bool streamed = BinMode && copy.Load(rec, FileName, MsgOut);
+    const bool streamed = copy.Load(rec, FileName, BinMode ? fmBINARY : fmASCII, MsgOut);
     if (Arriving && !streamed) {
       Fed = false;
       return false;
@@ -403,7 +411,7 @@ bool Konwer(const std::string& FileName, bool BinMode, bool DoStdName, const TMs
     const bool inPlace = SameName(outName, FileName);
     const TSetWriter save = streamed ? TSetWriter([&](const std::string& Name) { copy.SaveToFile(rec, Name, MsgOut); })
                                      : WholeSave(rec, BinMode, MsgOut);
-    outName = SaveWhole(save, outName, BinMode, !inPlace);
+    outName = SaveWhole(save, outName, BinMode, !inPlace, streamed);
     if (!inPlace) RemoveMembers(FileName);
     Txt = outName;
     return true;
@@ -422,10 +430,10 @@ bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, c
   return Konwer(FileName, BinMode, DoStdName, MsgOut, Txt, ErrTxt, StorageError, nullptr, 0, fed);
 }
 
-bool KonwerArrivingComtrade(const std::string& FileName, bool DoStdName, uint64_t Size,
+bool KonwerArrivingComtrade(const std::string& FileName, bool BinMode, bool DoStdName, uint64_t Size,
                             const std::function<void(char* Buf, size_t Bytes)>& Read, const TMsgOut& MsgOut,
                             bool& Fed, std::string& Txt, std::string& ErrTxt, int* StorageError) {
-  return Konwer(FileName, true, DoStdName, MsgOut, Txt, ErrTxt, StorageError, &Read, Size, Fed);
+  return Konwer(FileName, BinMode, DoStdName, MsgOut, Txt, ErrTxt, StorageError, &Read, Size, Fed);
 }
 
 void InitFileConwert() { RegisterModuleVersion("$Id: FileConwert.cpp conversion of recordings to COMTRADE $"); }

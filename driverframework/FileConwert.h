@@ -28,14 +28,14 @@ std::string BildRzkFileName(TDateTime Tm);
 bool KonwerComtrade(const std::string& FileName, bool BinMode, bool DoStdName, const TMsgOut& MsgOut,
                     std::string& Txt, std::string& ErrTxt, int* StorageError = nullptr);
 
-// KonwerComtrade, BINARY to BINARY, of a download whose ".dat" is not on disk: it
-// arrives through Read (Size bytes in all, as TBinarySetCopy::TakeDatFrom takes them) and
-// goes record by record into the new set, so it is never held or written whole. What
+// KonwerComtrade of a BINARY download whose ".dat" is not on disk: it arrives through
+// Read (Size bytes in all, as TBinarySetCopy::TakeDatFrom takes them) and goes record by
+// record into the new set, BINARY or ASCII, so it is never held or written whole. What
 // Read raises ends the conversion like any failure. Fed is false, nothing having been
 // read from Read or written, when the set cannot be converted so (not BINARY, channels
 // that a save changes, a ".dat" of another length than its ".cfg" announces): the
 // caller then takes the ".dat" whole and calls KonwerComtrade.
-bool KonwerArrivingComtrade(const std::string& FileName, bool DoStdName, uint64_t Size,
+bool KonwerArrivingComtrade(const std::string& FileName, bool BinMode, bool DoStdName, uint64_t Size,
                             const std::function<void(char* Buf, size_t Bytes)>& Read, const TMsgOut& MsgOut,
                             bool& Fed, std::string& Txt, std::string& ErrTxt, int* StorageError = nullptr);
 
@@ -53,8 +53,10 @@ public:
 // Raises EUnreadableSet when the reader would refuse the set Cfg that was just written
 // with BINARY (BinMode) or ASCII data. A BINARY set is checked by its ".cfg", ".hdr" and
 // ".inf" and by a ".dat" of exactly the records the ".cfg" announces (whatever its bytes,
-// such data decodes); an ASCII set is read back whole.
-void CheckWrittenSet(const std::string& Cfg, bool BinMode);
+// such data decodes); an ASCII set is read back whole, unless DataByRecord says its data
+// was copied from BINARY records (TBinarySetCopy), whose text always decodes: then its
+// ".cfg", ".hdr" and ".inf" are checked.
+void CheckWrittenSet(const std::string& Cfg, bool BinMode, bool DataByRecord = false);
 
 // Saves Rec as the set FileName (its ".cfg"), BINARY or ASCII, in the letter case of
 // FileName's extension. The set is written beside under temporary names and then

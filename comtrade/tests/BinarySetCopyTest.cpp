@@ -1,5 +1,5 @@
-// A BINARY set copied record by record: the same files and messages as a whole load and
-// save, and the sets it leaves to the whole load.
+// A BINARY set copied record by record into BINARY or ASCII data: the same files and
+// messages as a whole load and save, and the sets it leaves to the whole load.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +26,8 @@ struct TSetCase {
   std::function<int16_t(int, int)> Value;
   std::function<uint32_t(int)> Stamp = nullptr;  // the time stamp of record i; none: 250 i
   std::string Hdr = {}, Inf = {}, DefaultInf = {};
+  std::function<uint32_t(int)> Number = nullptr;  // the number of record i; none: 1000 + 3 i
+  std::string Multiplier = "10";                  // the time multiplier of a revised .cfg
 };
 
 std::string Cfg(const TSetCase& C) {
@@ -37,7 +39,7 @@ std::string Cfg(const TSetCase& C) {
          (revised ? ",100,1,P" : ",100") + "\r\n";
   for (int d = 1; d <= C.Status; ++d) s += std::to_string(d) + ",B" + std::to_string(d) + (revised ? ",,," : ",") + "0\r\n";
   s += "50\r\n" + C.Rates + "05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n";
-  if (revised) s += "10\r\n";
+  if (revised) s += C.Multiplier + "\r\n";
   return s;
 }
 
@@ -47,7 +49,7 @@ std::string Dat(const TSetCase& C) {
     for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
   };
   for (int i = 0; i < C.Records; ++i) {
-    put(uint32_t(1000 + 3 * i), 4);  // the device's own numbering
+    put(C.Number ? C.Number(i) : uint32_t(1000 + 3 * i), 4);  // the device's own numbering
     put(C.Stamp ? C.Stamp(i) : uint32_t(i) * 250, 4);
     for (int c = 0; c < C.Analog; ++c) put(uint16_t(C.Value(c, i)), 2);
     for (int w = 0; w < (C.Status + 15) / 16; ++w) put(uint32_t(0xA5C3u * (i + 1) + w) & 0xFFFF, 2);  // spare bits set
@@ -85,6 +87,9 @@ std::vector<TSetCase> CopiedCases() {
        "Linia 1\r\nZwarcie\r\n",
        "[Public Analog_Channel_#1]\r\nPen_Color=255\r\nChannel_Visible=0\r\n[Vorntek RecAttribs]\r\nKomment=uwaga\r\n",
        "[Public Status_Channel_#2]\r\nPen_Color=65280\r\n"},
+      {"records numbered 0 among others", 2, 1, oneRate, "1999", 40, kWave, nullptr, {}, {}, {},
+       [](int i) { return i % 3 ? uint32_t(5000 - i) : 0u; }},
+      {"no time multiplier", 2, 1, oneRate, "1999", 40, kWave, nullptr, {}, {}, {}, nullptr, "0"},
   };
 }
 
@@ -101,28 +106,29 @@ std::string Member(const std::string& Cfg, const char* Ext) {
 
 TEST_F(BinarySetCopy, WritesWhatAWholeLoadAndSaveWrites) {
   int n = 0;
-  for (const TSetCase& c : CopiedCases()) {
-    SCOPED_TRACE(c.Name);
-    const std::string folder = Dir.Path + "/" + std::to_string(n++);
-    std::filesystem::create_directories(folder);
-    const std::string cfg = Write(c, folder);
+  for (const TDataFileFormat mode : {fmBINARY, fmASCII})
+    for (const TSetCase& c : CopiedCases()) {
+      SCOPED_TRACE(std::string(c.Name) + (mode == fmASCII ? ", ASCII" : ", BINARY"));
+      const std::string folder = Dir.Path + "/" + std::to_string(n++);
+      std::filesystem::create_directories(folder);
+      const std::string cfg = Write(c, folder);
 
-    Messages wholeMsg, copyMsg;
-    TComtrade whole;
-    whole.LoadFromFile(cfg, wholeMsg.Out());
-    whole.SaveToFile(folder + "/whole.cfg", false, fmBINARY, false, false, wholeMsg.Out());
+      Messages wholeMsg, copyMsg;
+      TComtrade whole;
+      whole.LoadFromFile(cfg, wholeMsg.Out());
+      whole.SaveToFile(folder + "/whole.cfg", false, mode, false, false, wholeMsg.Out());
 
-    TComtrade rec;
-    TBinarySetCopy copy;
-    ASSERT_TRUE(copy.Load(rec, cfg, copyMsg.Out()));
-    EXPECT_EQ(rec.BufSize(), 0);  // no sample is held
-    EXPECT_DOUBLE_EQ(rec.FileParam.WzwTime(), whole.FileParam.WzwTime());
-    copy.SaveToFile(rec, folder + "/copy.cfg", copyMsg.Out());
+      TComtrade rec;
+      TBinarySetCopy copy;
+      ASSERT_TRUE(copy.Load(rec, cfg, mode, copyMsg.Out()));
+      EXPECT_EQ(rec.BufSize(), 0);  // no sample is held
+      EXPECT_DOUBLE_EQ(rec.FileParam.WzwTime(), whole.FileParam.WzwTime());
+      copy.SaveToFile(rec, folder + "/copy.cfg", copyMsg.Out());
 
-    for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"})
-      EXPECT_EQ(Member(folder + "/copy.cfg", ext), Member(folder + "/whole.cfg", ext)) << ext;
-    EXPECT_EQ(copyMsg.Lines, wholeMsg.Lines);
-  }
+      for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"})
+        EXPECT_EQ(Member(folder + "/copy.cfg", ext), Member(folder + "/whole.cfg", ext)) << ext;
+      EXPECT_EQ(copyMsg.Lines, wholeMsg.Lines);
+    }
 }
 
 TEST_F(BinarySetCopy, TheCasesReachWhatTheyAreAbout) {
@@ -179,7 +185,7 @@ TEST_F(BinarySetCopy, LeavesOtherSetsToTheWholeLoad) {
     Messages msg;
     TComtrade rec;
     TBinarySetCopy copy;
-    EXPECT_FALSE(copy.Load(rec, cfg, msg.Out()));
+    EXPECT_FALSE(copy.Load(rec, cfg, fmBINARY, msg.Out()));
     EXPECT_TRUE(msg.Lines.empty());
     EXPECT_THROW(copy.SaveToFile(rec, folder + "/copy.cfg", msg.Out()), EComtrade);
     EXPECT_FALSE(std::filesystem::exists(folder + "/copy.cfg"));

@@ -538,8 +538,8 @@ std::string LocalFilePart(const std::string& Local) {
 
 }  // namespace
 
-int32_t TRecorderDevice::ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool DoStdName,
-                                            TConversion& Conv, std::string& StsTx) {
+int32_t TRecorderDevice::ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool BinMode,
+                                            bool DoStdName, TConversion& Conv, std::string& StsTx) {
   TDatRecordCheck check(Cfg);
   std::string spoilt;
   const int32_t r =
@@ -560,7 +560,7 @@ int32_t TRecorderDevice::ConvertArrivingDat(const std::string& RemoteDat, const 
             throw;
           }
         };
-        Conv.Converted = KonwerArrivingComtrade(Cfg, DoStdName, static_cast<uint64_t>(Size), read,
+        Conv.Converted = KonwerArrivingComtrade(Cfg, BinMode, DoStdName, static_cast<uint64_t>(Size), read,
                                                 [this](const std::string& S) { WRL(S); }, Conv.Tried, Conv.Written,
                                                 Conv.ErrTxt, &Conv.StorageError);
         return transfer;
@@ -624,10 +624,11 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
         if (StorageErrorOf(e)) throw;
         // The information file is optional.
       }
-      // A BINARY set is converted as its ".dat" arrives. The ".dat" is taken whole when
-      // the set cannot be converted so, and also after a conversion that failed for the
-      // recording's sake, so that the device's files stay for a look.
-      if (binMode) result = ConvertArrivingDat(ChangeExt(remote, ".dat"), hidden(local), doStdName, conv, Cmd.ErrStr);
+      // A BINARY set is converted as its ".dat" arrives, into the data format asked for.
+      // The ".dat" is taken whole when the set cannot be converted so, and also after a
+      // conversion that failed for the recording's sake, so that the device's files stay
+      // for a look.
+      result = ConvertArrivingDat(ChangeExt(remote, ".dat"), hidden(local), binMode, doStdName, conv, Cmd.ErrStr);
       if (result == rc::Ok && (!conv.Tried || (!conv.Converted && conv.StorageError == 0))) {
         result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
         if (result == rc::Ok) {

@@ -136,11 +136,11 @@ private:
     std::string Written, ErrTxt;
     int StorageError = 0;    // the computer's disk refused it (StorageErrorOf)
   };
-  // The device's ".dat" RemoteDat converted, BINARY, as it arrives into the set of the
-  // hidden ".cfg" Cfg, never written whole: the transfer's result (StsTx tells it). Conv
-  // says whether the set allowed it, and how it went.
-  int32_t ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool DoStdName, TConversion& Conv,
-                             std::string& StsTx);
+  // The device's ".dat" RemoteDat converted as it arrives into the set of the hidden
+  // ".cfg" Cfg, BINARY or ASCII as BinMode asks, never written whole: the transfer's
+  // result (StsTx tells it). Conv says whether the set allowed it, and how it went.
+  int32_t ConvertArrivingDat(const std::string& RemoteDat, const std::string& Cfg, bool BinMode, bool DoStdName,
+                             TConversion& Conv, std::string& StsTx);
   // The ".dat" Dat of the set Cfg, fetched whole, checked record by record before it is
   // converted: rc::BadCrc, StsTx saying where, when an answer was spoilt on the way.
   static int32_t CheckFetchedDat(const std::string& Cfg, const std::string& Dat, std::string& StsTx);

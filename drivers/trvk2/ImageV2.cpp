@@ -36,6 +36,7 @@ std::string Printf(const char* Fmt, unsigned N, const std::string& S = {}) {
 
 void AddAnalog(TComtrade& Rec, const TBinRecord& D, std::string_view S, bool Big, size_t N) {
   TAnalogDescr* a = Rec.AnList().AddSyg(mmINT16);
+  a->PrepareBuffer(int32_t(N));  // written whole below
   a->SetName(D.Text(bd::Name, 6));
   a->SetOpis(D.Text(bd::Descr, 24));
   a->SetUnits(D.Text(bd::Unit, 6));
@@ -55,11 +56,12 @@ void AddAnalog(TComtrade& Rec, const TBinRecord& D, std::string_view S, bool Big
 
 void AddStatus(TComtrade& Rec, const TBinRecord& D, std::string_view S, bool Big, size_t N) {
   TCyfrDescr* d = Rec.CyfList().AddSyg();
+  d->PrepareBuffer(int32_t(N));  // written whole below
   d->SetName(D.Text(bd::Name, 6));
   d->SetOpis(D.Text(bd::Descr, 24));
   d->NomState = false;
-  auto& out = d->BData;
-  tvk::ForStatusBits(S, Big, N, [&out](size_t i, bool b) { out[i] = b; });
+  uint8_t* out = d->BData.data();
+  tvk::ForStatusBits(S, Big, N, [out](size_t i, bool b) { out[i] = b; });
 }
 
 // The channel blocks while more than a marker's worth of bytes remains; -609 at a
@@ -124,11 +126,10 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
   fp.TimeMultiplier = 1000000.0 / h.Rate;
   rec.RateList().AddRate()->Freq = h.Rate;
   rec.RateList().SetSegmentEnd(0, int32_t(n));
-  rec.FSetBufSize(int32_t(n));
 
   const int32_t result = ReadBlocks(in, big, size_t(n), rec);
   if (result != 0 && damaged(result) != result) return rc::BadCrc;
-  rec.ValidateData();
+  tvk::MakeSampleArrays(rec, int32_t(n));
   // "*" asks for the standard name; recordings triggered in the same millisecond keep
   // apart under its free variants. A recording too damaged for a set that reads back
   // leaves no files.

@@ -51,6 +51,7 @@ TDateTime DevTime(const uint8_t* P) {
 // Both give the channel's name as the set stores it.
 std::string AddAnalog(TComtrade& Rec, const TBinRecord& H, std::string_view S, size_t N) {
   TAnalogDescr* a = Rec.AnList().AddSyg(mmINT16);
+  a->PrepareBuffer(int32_t(N));  // written whole below
   a->SetName(H.Text(ch::Name, 6));
   a->SetOpis(H.Text(ch::Descr, 64));
   a->RangMin = -32768;
@@ -87,11 +88,12 @@ std::string AddAnalog(TComtrade& Rec, const TBinRecord& H, std::string_view S, s
 
 std::string AddBinary(TComtrade& Rec, const TBinRecord& H, std::string_view S, size_t N) {
   TCyfrDescr* d = Rec.CyfList().AddSyg();
+  d->PrepareBuffer(int32_t(N));  // written whole below
   d->SetName(H.Text(ch::Name, 6));
   d->SetOpis(H.Text(ch::Descr, 64));
   d->NomState = false;
-  auto& out = d->BData;
-  tvk::ForStatusBits(S, true, N, [&out](size_t i, bool b) { out[i] = b; });
+  uint8_t* out = d->BData.data();
+  tvk::ForStatusBits(S, true, N, [out](size_t i, bool b) { out[i] = b; });
   return d->Name();
 }
 
@@ -196,12 +198,11 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
   fp.TimeMultiplier = 1000000.0 / rate;
   rec.RateList().AddRate()->Freq = rate;
   rec.RateList().SetSegmentEnd(0, int32_t(n));
-  rec.FSetBufSize(int32_t(n));
 
   TChannelNames names;
   const int32_t result = ReadChannels(in, size_t(n), rec, names);
   if (result != 0 && damaged(result) != result) return rc::BadCrc;
-  rec.ValidateData();
+  tvk::MakeSampleArrays(rec, int32_t(n));
   rec.RecAttribs.TrigSrcDescr = TriggerCauseText(h.U16(162), h.U32(164), &names);
   rec.RecAttribs.ID = int32_t(number);
   // "*" asks for the standard name; recordings triggered in the same millisecond keep

@@ -1,16 +1,22 @@
 // The download of an 84 MB recording (16 analog and 16 status channels, 2 000 000
-// samples of a BINARY set) from the simulated Mrln recorder through MrlnDev.so and
-// OrxTcp.cmm, converted and stored, against the TCP module's plain read of the same
-// two files from the same simulator in the same process. The ".dat" is converted as it
-// arrives: the module reads into the converter's one fixed buffer, and only the new set
-// is written. "vs_read" is the download's fastest iteration over the read's fastest in
-// process CPU time (the simulator's thread does the same serving in both), "vs_read_wall"
-// the same in wall-clock time. Both scale linearly with the recording's size: each byte
-// is received, converted and written once, and the memory taken is the fixed buffer
-// whatever the size. After the timed downloads, one more is compared member by member
-// with what a whole load and save of the device's files gives.
+// samples of a BINARY set) from the simulated Mrln recorder through the driver host,
+// MrlnDev.so and OrxTcp.cmm, until its set is stored in the data format the settings ask
+// (argument 1: BINARY, 0: ASCII, 3.4 times the bytes), against a plain loopback socket
+// copy of the same bytes in the same process, and against the TCP module's plain read of
+// the same two files from the same simulator. The ".dat" is converted as it arrives: the
+// module reads into the converter's one fixed buffer, and only the new set is written,
+// once, in the format asked. "vs_loopback" is the download's fastest iteration over the
+// copy's fastest in wall-clock time (what the user waits), "vs_read" over the module's
+// read in process CPU time (the simulator's thread does the same serving in both),
+// "vs_read_wall" the same in wall-clock time. All scale linearly with the recording's
+// size: each byte is received, converted and written once, and the memory taken is the
+// fixed buffer whatever the size. After the timed downloads, one more is compared member
+// by member with what a whole load and save of the device's files gives.
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchMeasure.h"
@@ -132,6 +139,51 @@ struct TTemp {
   std::string Path;
 };
 
+// The device's two files sent from one socket to another over the loopback interface,
+// by a thread of their own, into a buffer of the whole size: what a link of the
+// machine's own speed gives before anything is done with the bytes.
+void BM_LoopbackCopy(benchmark::State& state) {
+  const sim::MrlnSimDevice::Recording r = BigRecording();
+  const std::string source = r.Cfg + r.Dat;
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listener, 1);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int server = ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+                         ? ::accept(listener, nullptr, nullptr)
+                         : -1;
+  if (server < 0) state.SkipWithError("no loopback connection");
+  std::vector<char> target(source.size());
+  for (auto _ : state) {
+    size_t got = 0;
+    TimeIteration("loopback", [&] {
+      std::thread sender([&] {
+        for (size_t done = 0; done < source.size();) {
+          const ssize_t n = ::send(server, source.data() + done, source.size() - done, MSG_NOSIGNAL);
+          if (n <= 0) return;
+          done += size_t(n);
+        }
+      });
+      while (got < target.size()) {
+        const ssize_t n = ::recv(client, target.data() + got, target.size() - got, 0);
+        if (n <= 0) break;
+        got += size_t(n);
+      }
+      sender.join();
+    });
+    if (got != source.size()) state.SkipWithError("copy broken off");
+  }
+  state.counters["bytes"] = double(source.size());
+  ::close(client);
+  if (server >= 0) ::close(server);
+  ::close(listener);
+}
+
 void BM_ModuleRead(benchmark::State& state) {
   TBench& b = Bench();
   const bench::TOrxTcpModule m(CORVANTA_BIN_DIR "/OrxTcp.cmm");
@@ -178,22 +230,25 @@ std::string DifferentMembers(const std::string& Cfg, const std::string& Expected
 }
 
 // The set a download stores is what a whole load and save of the device's files gives.
-std::string CheckStoredSet(const std::string& Stored) {
+std::string CheckStoredSet(const std::string& Stored, TDataFileFormat Mode) {
   TTemp ref;
   const sim::MrlnSimDevice::Recording r = BigRecording();
   WriteFileSafely(ref.Path + "/R00001.cfg", r.Cfg);
   WriteFileSafely(ref.Path + "/R00001.dat", r.Dat);
   TComtrade rec;
   rec.LoadFromFile(ref.Path + "/R00001.cfg");
-  rec.SaveToFile(ref.Path + "/whole.cfg", false, fmBINARY, false, false);
+  rec.SaveToFile(ref.Path + "/whole.cfg", false, Mode, false, false);
   return DifferentMembers(Stored, ref.Path + "/whole.cfg");
 }
 
 void BM_DownloadRecording(benchmark::State& state) {
   TBench& b = Bench();
+  const bool binary = state.range(0) != 0;
+  const std::string mode = binary ? "1" : "0", name = binary ? "binary" : "ascii";
   TTemp drivers;
   fs::create_symlink(CORVANTA_BIN_DIR "/MrlnDev.so", drivers.Path + "/MrlnDev.so");
   DevDllList().LoadFromDir(drivers.Path);
+  uintmax_t stored = 0;
   {
     THdDevice host(1, -1);
     host.Open("Mrln", b.Sim.ConnStr());
@@ -201,33 +256,37 @@ void BM_DownloadRecording(benchmark::State& state) {
     if (host.Exec("OPEN", out, err) != 0) state.SkipWithError(("open: " + err).c_str());
     for (auto _ : state) {
       TTemp local;
-      TimeIteration("download", [&] {
-        if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), local.Path + "/*", "1"), out, err) != 0)
+      TimeIteration(name, [&] {
+        if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), local.Path + "/*", mode), out, err) != 0)
           state.SkipWithError(("download: " + err).c_str());
       });
       // The stored set holds the whole recording.
       std::error_code ec;
-      if (fs::file_size(fs::path(out).replace_extension(".dat"), ec) != kRecordBytes * kSamples)
+      stored = fs::file_size(fs::path(out).replace_extension(".dat"), ec);
+      if (ec || (binary && stored != kRecordBytes * kSamples))
         state.SkipWithError(("incomplete set: " + out).c_str());
     }
     // Once more, untimed, to compare what it stores.
     TTemp last;
-    if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), last.Path + "/*", "1"), out, err) != 0)
+    if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), last.Path + "/*", mode), out, err) != 0)
       state.SkipWithError(("download: " + err).c_str());
-    else if (const std::string differ = CheckStoredSet(out); !differ.empty())
+    else if (const std::string differ = CheckStoredSet(out, binary ? fmBINARY : fmASCII); !differ.empty())
       state.SkipWithError(("stored set differs from a whole load and save: " + differ).c_str());
     host.Exec("CLOSE", out, err);
   }
   DevDllList().Clear();
-  const TFastest read = gFastest["read"], down = gFastest["download"];
+  state.counters["stored_bytes"] = double(stored);
+  const TFastest copy = gFastest["loopback"], read = gFastest["read"], down = gFastest[name];
+  if (copy.Wall < 1e30) state.counters["vs_loopback"] = down.Wall / copy.Wall;
   if (read.Cpu < 1e30) {
     state.counters["vs_read"] = down.Cpu / read.Cpu;
     state.counters["vs_read_wall"] = down.Wall / read.Wall;
   }
 }
 
+BENCHMARK(BM_LoopbackCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ModuleRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_DownloadRecording)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DownloadRecording)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -519,7 +519,7 @@ TEST_F(MrlnDriver, ADataFileSpoiltOnTheWayIsNotKept) {
     const char* Binary;
   } cases[] = {
       {"A:\\R_FAULT\\R00002.cfg", "1"},  // BINARY, converted as it arrives
-      {"A:\\R_FAULT\\R00002.cfg", "0"},  // BINARY, fetched whole for a text set
+      {"A:\\R_FAULT\\R00002.cfg", "0"},  // BINARY, converted as it arrives into a text set
       {"A:\\R_FAULT\\R00001.cfg", "1"},  // text
   };
   for (const Case& c : cases) {
@@ -696,15 +696,16 @@ MrlnSimDevice::Recording BinaryRecording(int Samples) {
   return r;
 }
 
-// The members of the stored set Cfg that differ from those a whole load and save of the
-// device's files R gives; empty when none does.
-std::string DifferFromWholeSave(const MrlnSimDevice::Recording& R, const std::string& Cfg) {
+// The members of the stored set Cfg that differ from those a whole load and save (in
+// Mode) of the device's files R gives; empty when none does.
+std::string DifferFromWholeSave(const MrlnSimDevice::Recording& R, const std::string& Cfg,
+                                TDataFileFormat Mode = fmBINARY) {
   TempFolder ref;
   WriteFileSafely(ref / "R00001.cfg", R.Cfg);
   WriteFileSafely(ref / "R00001.dat", R.Dat);
   TComtrade rec;
   rec.LoadFromFile(ref / "R00001.cfg");
-  rec.SaveToFile(ref / "whole.cfg", false, fmBINARY, false, false);
+  rec.SaveToFile(ref / "whole.cfg", false, Mode, false, false);
   std::string differ;
   for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"}) {
     const fs::path a = fs::path(Cfg).replace_extension(ext), b = fs::path(ref / "whole.cfg").replace_extension(ext);
@@ -712,6 +713,19 @@ std::string DifferFromWholeSave(const MrlnSimDevice::Recording& R, const std::st
       differ += ext;
   }
   return differ;
+}
+
+// The recording R as a device that keeps text data gives it.
+MrlnSimDevice::Recording AsTextRecording(MrlnSimDevice::Recording R) {
+  TempFolder dir;
+  WriteFileSafely(dir / "R00001.cfg", R.Cfg);
+  WriteFileSafely(dir / "R00001.dat", R.Dat);
+  TComtrade rec;
+  rec.LoadFromFile(dir / "R00001.cfg");
+  rec.SaveToFile(dir / "text.cfg", false, fmASCII, false, false);
+  R.Cfg = ReadText(dir / "text.cfg");
+  R.Dat = ReadText(dir / "text.dat");
+  return R;
 }
 
 std::vector<std::string> FolderNames(const std::string& Folder) {
@@ -765,27 +779,36 @@ TEST_F(MrlnDriver, BinaryDownloadNeedsRoomForItsSetOnly) {
 }
 
 // A transfer of the data that breaks off fails the same way whether the recording is
-// converted as it arrives (BINARY) or after it arrived whole (ASCII): the same code,
-// the connection closed where it was lost, and nothing in the folder.
+// converted as it arrives (into BINARY or text data) or after it arrived whole (a device
+// that keeps text data): the same code, the connection closed where it was lost, and
+// nothing in the folder.
 TEST_F(MrlnDriver, BinaryDownloadCutShortFailsAsAWholeOne) {
-  ASSERT_TRUE(Dev.AddRecording("FAULT", BinaryRecording(2000)));  // 84 000 bytes, 21 parts
+  const MrlnSimDevice::Recording binary = BinaryRecording(2000);  // 84 000 bytes, 21 parts
+  MrlnSimDevice::Recording text = AsTextRecording(binary);
+  text.Number = 2;
+  ASSERT_TRUE(Dev.AddRecording("FAULT", binary));
+  ASSERT_TRUE(Dev.AddRecording("FAULT", text));
   Dev.SetMaxReadPart(4096);
-  const std::string remote = MrlnSimDevice::ContainerPath("FAULT") + "R00001.cfg";
+  const std::string container = MrlnSimDevice::ContainerPath("FAULT");
   const struct {
     SimFault::Kind What;
     int Code;
   } faults[] = {{SimFault::Drop, 0}, {SimFault::DropMidAnswer, 0}, {SimFault::Status, 5}, {SimFault::WrongLength, 0}};
+  const struct {
+    const char* Remote;
+    const char* Binary;
+  } roads[] = {{"R00001.cfg", "1"}, {"R00001.cfg", "0"}, {"R00002.cfg", "1"}};
   for (const auto& f : faults) {
     std::vector<int32_t> codes;
     std::vector<bool> connected;
-    for (const char* binary : {"1", "0"}) {
-      SCOPED_TRACE(std::to_string(f.What) + " binary " + binary);
+    for (const auto& road : roads) {
+      SCOPED_TRACE(std::to_string(f.What) + " " + road.Remote + " binary " + road.Binary);
       if (!Host->IsConnected()) Open();
       SimFault fault{f.What, rqFile, fsRead, 10, 1};  // well inside the data file
       fault.Code = f.Code;
       fault.Count = f.What == SimFault::WrongLength ? 10 : 0;
       Sim.Inject(fault);
-      Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", binary));
+      Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", container + road.Remote, Local.Path + "/*", road.Binary));
       EXPECT_NE(r.Code, 0);
       EXPECT_NE(r.Code, rc::ComtradeError);
       EXPECT_FALSE(r.Err.empty());
@@ -795,13 +818,25 @@ TEST_F(MrlnDriver, BinaryDownloadCutShortFailsAsAWholeOne) {
       connected.push_back(Host->IsConnected());
     }
     EXPECT_EQ(codes[0], codes[1]) << f.What;
+    EXPECT_EQ(codes[0], codes[2]) << f.What;
     EXPECT_EQ(connected[0], connected[1]) << f.What;
+    EXPECT_EQ(connected[0], connected[2]) << f.What;
   }
-  // The same download with no fault is whole.
-  if (!Host->IsConnected()) Open();
-  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
-  ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_EQ(DifferFromWholeSave(BinaryRecording(2000), r.Out), "");
+  // The same downloads with no fault store what a whole load and save stores.
+  const struct {
+    const char* Remote;
+    const char* Binary;
+    const MrlnSimDevice::Recording& Source;
+    TDataFileFormat Mode;
+  } whole[] = {{"R00001.cfg", "1", binary, fmBINARY}, {"R00001.cfg", "0", binary, fmASCII},
+               {"R00002.cfg", "0", text, fmASCII}};
+  for (const auto& w : whole) {
+    SCOPED_TRACE(std::string(w.Remote) + " binary " + w.Binary);
+    if (!Host->IsConnected()) Open();
+    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", container + w.Remote, Local.Path + "/*", w.Binary));
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(DifferFromWholeSave(w.Source, r.Out, w.Mode), "");
+  }
 }
 
 // A set that cannot take its place (a folder holds the name of its data file) is no
