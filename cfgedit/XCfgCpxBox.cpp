@@ -646,6 +646,7 @@ void TXCfgCpxBox::BuildDataSheetView(TSettGroup& Group) {
   inner->setContentsMargins(0, 0, 0, 0);
   auto* grid = new TValueEditor(panel);
   grid->SetSheet(BuildDataSheet(Group, this));
+  grid->setAccessibleName(ToQ(Group.FGetDescr()));
   grid->OnRefused = [this](const std::string& Reason) { ShowEntryNote(Reason); };
   inner->addWidget(grid);
   layout->addWidget(panel, 1);
@@ -756,6 +757,8 @@ QLabel* TXCfgCpxBox::LabelRight(TSettPanel& P, TSettItem& Sett, QWidget* Control
   l->adjustSize();
   l->move(Control->geometry().right() + 1 + 10, 6 + std::max(0, (Control->height() - l->height()) / 2));
   P.FLabels.push_back(l);
+  // The label is the name a screen reader gives the panel's fields (a date and a time).
+  for (QWidget* c : P.FControls) c->setAccessibleName(l->text());
   return l;
 }
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -182,7 +183,8 @@ TEST_F(XCfgBoxTest, GridShowsTheSettingsInFourColumns) {
   QStringList header;
   for (int c = 0; c < 4; ++c) header << grid->horizontalHeaderItem(c)->text();
   EXPECT_EQ(header, (QStringList{"Nastawa", "Wartość", "Domyślna", "Podpowiedź"}));
-  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "", "3", "Zakres: [0 - 10]. "}));
+  // The value cell under a control says the control's value (to a screen reader).
+  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "5", "3", "Zakres: [0 - 10]. "}));
   EXPECT_EQ(box.TextsOf(Gain)[3], "Zakres: [0 - 10]. ") << "no PREC: no decimals";
   EXPECT_EQ(box.TextsOf(Day), (std::vector<std::string>{"DAY", "", "", ""}));
   EXPECT_EQ(Control<QLineEdit>(box, Port)->maxLength(), 10);
@@ -241,4 +243,57 @@ TEST_F(XCfgBoxTest, ShowingAnotherGroupFreesTheEarlierControls) {
   EXPECT_EQ(box.ControlOf(Port), nullptr);
   EXPECT_EQ(box.Grid(), nullptr);
   EXPECT_EQ(box.widget(), nullptr);
+}
+
+// What a screen reader finds in the grid: every cell's text, the value cells saying their
+// controls' values as they change, the controls named after their settings and the cell
+// of the focused control current.
+TEST_F(XCfgBoxTest, AScreenReaderReadsTheGridsValuesAndFindsTheFocus) {
+  TXCfgBox box;
+  Show(box, 2);
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(box.Grid());
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  auto cell = [&](int Row, int Column) { return table->tableInterface()->cellAt(Row, Column); };
+  auto text = [&](int Row, int Column) {
+    QAccessibleInterface* c = cell(Row, Column);
+    return c ? c->text(QAccessible::Name).toStdString() : std::string("<no cell>");
+  };
+  const struct {
+    TSettItem* Item;
+    int Row;
+    std::string Value;
+  } rows[] = {{Ip, 0, "192.168.1.10"}, {Port, 1, "5"}, {Parity, 4, "Even"}, {Com, 5, "COM3"}, {On, 6, "włącz"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Item->XName());
+    EXPECT_EQ(text(r.Row, 0), r.Item->FGetDescr());
+    EXPECT_EQ(text(r.Row, 1), r.Value);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(box.ControlOf(r.Item));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->text(QAccessible::Name).toStdString(), r.Item->FGetDescr());
+  }
+  EXPECT_EQ(text(3, 1).find("abc"), std::string::npos) << "a password is read as its dots";
+  EXPECT_EQ(text(8, 1), "") << "a setting without a control";
+  // The focus on a control makes its value cell the grid's current, focused one.
+  auto* port = Control<QLineEdit>(box, Port);
+  port->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port->hasFocus(); }));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(port)->state().focused);
+  EXPECT_TRUE(cell(1, 1)->state().focused);
+  EXPECT_FALSE(cell(0, 1)->state().focused);
+  QTest::keyClick(port, Qt::Key_Backspace);
+  QTest::keyClicks(port, "7");
+  EXPECT_EQ(text(1, 1), "7");
+  QTest::keyClick(Control<QCheckBox>(box, On), Qt::Key_Space);
+  EXPECT_EQ(text(6, 1), "-");
+}
+
+TEST_F(XCfgBoxTest, PanelControlsAreNamedAfterTheirSettings) {
+  TXCfgBox box;
+  Show(box, 1);
+  for (TSettItem* item : {Ip, Port, Gain, Pass, Parity, Com, On, Timeout}) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(box.ControlOf(item));
+    ASSERT_NE(control, nullptr) << item->XName();
+    EXPECT_EQ(control->text(QAccessible::Name).toStdString(), item->FGetDescr()) << item->XName();
+  }
 }

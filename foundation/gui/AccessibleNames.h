@@ -1,0 +1,27 @@
+#pragma once
+// Names a screen reader speaks for controls without a text of their own (lists, trees,
+// grids, edit fields): the text of the label that stands for them, in the window's
+// language. Call again after the texts change (a language switch).
+#include <QString>
+
+class QToolBar;
+class QWidget;
+
+namespace corvanta {
+
+// A label's text as it is spoken: without its Alt-key "&" and a closing ":".
+QString SpokenLabel(const QString& LabelText);
+// W is called Text (as spoken).
+void SetAccessibleLabel(QWidget& W, const QString& Text);
+// Every label under Root that has a buddy gives the buddy its name; a buddy named
+// otherwise (by SetAccessibleLabel) keeps its own.
+void NameBuddiesFromLabels(QWidget& Root);
+// Every list, tree and table under Root without a name of its own is called Text (a
+// window's lists after the window's caption).
+void NameViewsAfter(QWidget& Root, const QString& Text);
+// A screen reader's "toggle" checks a tool button without triggering its action: every
+// checkable action of Bar is triggered when its button changes alone, as by a click.
+// Call once the bar holds its actions.
+void ToggleActionsWithTheirButtons(QToolBar& Bar);
+
+}  // namespace corvanta
