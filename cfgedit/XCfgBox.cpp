@@ -224,11 +224,8 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     controlBottom = list->geometry().bottom() + 1;
   } else if (type == xmCOM_NR) {
     auto* combo = new QComboBox(panel);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFont(FCourier);
-    combo->addItems(SerialPortNames());
-    combo->setEditText(ComNrText(Item.FGetCurrValue()));
+    FillComNrBox(*combo, Item.FGetCurrValue());
     combo->setGeometry(4, 6, 100, combo->sizeHint().height());
     label(Item.FGetDescr())->move(110, 6);
     row.Control = combo;
@@ -353,10 +350,7 @@ QWidget* TXCfgBox::GridControl(TSettItem& Item, int& MaxWidth) {
   }
   if (type == xmCOM_NR) {
     auto* combo = new QComboBox;
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(SerialPortNames());
-    combo->setEditText(ComNrText(Item.FGetCurrValue()));
+    FillComNrBox(*combo, Item.FGetCurrValue());
     combo->setMaxVisibleItems(5);
     MaxWidth = 100;
     return combo;

@@ -614,7 +614,11 @@ void TXCfgCpxBox::BuildFormView(TSettGroup& Group) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   FScrollBox->setWidget(content);
-  content->resize(FScrollBox->viewport()->width(), content->height());
+  // Laid out for the width the form has beside its scroll bar, whether the bar of the
+  // view before shows or not: a rebuild (a language switch) places every label where
+  // the first build did.
+  const int barWidth = FScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScrollBox);
+  content->resize(std::max(1, FScrollBox->contentsRect().width() - barWidth), content->height());
   for (size_t i = 0; i < Group.ChildCount(); ++i) {
     if (!Group.IsItem(i)) continue;
     TSettItem* sett = Group.FGetSettItem(i);
@@ -879,11 +883,8 @@ void TXCfgCpxBox::BuildSelect(TSettPanel& P, TSettItem& Sett) {
 void TXCfgCpxBox::BuildComNr(TSettPanel& P, TSettItem& Sett) {
   auto* combo = new QComboBox(&P);
   Tag(combo, &Sett);
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setFont(FCourier);
-  combo->addItems(SerialPortNames());
-  combo->setEditText(ComNrText(Sett.FGetCurrValue()));
+  FillComNrBox(*combo, Sett.FGetCurrValue());
   combo->setGeometry(4, 6, 100, combo->sizeHint().height());
   P.FControls.push_back(combo);
   LabelRight(P, Sett, combo);

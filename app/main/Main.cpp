@@ -538,9 +538,11 @@ void TMainForm::CreateToolBars() {
   };
   TreeVisibleBtn = button("TreeVisibleBtn", QStyle::SP_DirIcon, true);
   TreeVisibleBtn->setChecked(true);
-  connect(TreeVisibleBtn, &QAction::triggered, this, [this] { TreeVisibleBtnClick(); });
+  // Toggled rather than triggered: a screen reader's toggle of the button checks the
+  // action without triggering it.
+  connect(TreeVisibleBtn, &QAction::toggled, this, [this] { TreeVisibleBtnClick(); });
   MemoVisBtn = button("MemoVisBtn", QStyle::SP_FileDialogDetailedView, true);
-  connect(MemoVisBtn, &QAction::triggered, this, [this] { MemoVisBtnClick(); });
+  connect(MemoVisBtn, &QAction::toggled, this, [this] { MemoVisBtnClick(); });
   FToolBar2->addSeparator();
   DevSearchAct->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
   FToolBar2->addAction(DevSearchAct);
@@ -583,7 +585,7 @@ void TMainForm::CreateToolBars() {
     QAction* a = TreeToolBar->addAction(text);
     a->setObjectName(name);
     a->setCheckable(true);
-    connect(a, &QAction::triggered, this, [this] { ShowDevBtnClick(); });
+    connect(a, &QAction::toggled, this, [this] { ShowDevBtnClick(); });
     return a;
   };
   ShowDevTypeBtn = treeButton("ShowDevTypeBtn", "T");
@@ -594,8 +596,6 @@ void TMainForm::CreateToolBars() {
   ActivDevTxt->setObjectName("ActivDevTxt");
   TreeToolBar->addWidget(ActivDevTxt);
 
-  ToggleActionsWithTheirButtons(*FToolBar2);
-  ToggleActionsWithTheirButtons(*TreeToolBar);
   // Delete on the tree asks what the menu's delete asks.
   DeleteAct->setShortcut(QKeySequence::Delete);
   DeleteAct->setShortcutContext(Qt::WidgetShortcut);
@@ -990,9 +990,14 @@ void TMainForm::PlaceMessagePane(bool Visible) {
 
 void TMainForm::LoadLayout(TExtIniFile& Ini) {
   TProgCfg& cfg = ProgCfg();
-  ShowDevTypeBtn->setChecked(cfg.ShowDevType);
-  ShowDevStrBtn->setChecked(cfg.ShowDevStr);
-  ShowDevPathBtn->setChecked(cfg.ShowDevPath);
+  {
+    // All three at once: each button's handler stores all three.
+    const QSignalBlocker type(ShowDevTypeBtn), str(ShowDevStrBtn), path(ShowDevPathBtn);
+    ShowDevTypeBtn->setChecked(cfg.ShowDevType);
+    ShowDevStrBtn->setChecked(cfg.ShowDevStr);
+    ShowDevPathBtn->setChecked(cfg.ShowDevPath);
+  }
+  ShowDevBtnClick();
   if (cfg.LoadDevListFromIni) {
     FMainTree.ImportIniDeviceList(Ini);
     cfg.LoadDevListFromIni = false;

@@ -1,11 +1,14 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "Exception.h"
 #include "QvTestSupport.h"
@@ -296,4 +299,38 @@ TEST_F(XCfgBoxTest, PanelControlsAreNamedAfterTheirSettings) {
     ASSERT_NE(control, nullptr) << item->XName();
     EXPECT_EQ(control->text(QAccessible::Name).toStdString(), item->FGetDescr()) << item->XName();
   }
+}
+
+// In a dialog one Enter in any control of the box finishes the entry and reaches the
+// dialog's default button, also in a serial port's list whose text the Tab key selected.
+TEST_F(XCfgBoxTest, OneEnterInAnyControlReachesTheDefaultButton) {
+  for (int ver : {1, 2})
+    for (TSettItem* item : {Ip, Port, Parity, Com, On}) {
+      SCOPED_TRACE(std::to_string(ver) + " " + item->XName());
+      QDialog dialog;
+      auto* layout = new QVBoxLayout(&dialog);
+      auto* box = new TXCfgBox(&dialog);
+      box->Ver = ver;
+      auto* ok = new QPushButton("OK", &dialog);
+      ok->setDefault(true);
+      QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+      layout->addWidget(box);
+      layout->addWidget(ok);
+      dialog.resize(700, 500);
+      dialog.show();
+      QApplication::setActiveWindow(&dialog);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+      box->SetSettGroup(Root.get());
+      QWidget* control = box->ControlOf(item);
+      ASSERT_NE(control, nullptr);
+      control->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == control || control->isAncestorOf(focus));
+      }));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      EXPECT_FALSE(dialog.isVisible());
+      box->SetSettGroup(nullptr);
+    }
 }

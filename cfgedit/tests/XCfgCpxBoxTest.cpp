@@ -491,3 +491,39 @@ TEST_F(XCfgCpxBoxTest, TextStreamReplacesTheTreeAndRefreshKeepsTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form built again (a language switch, another group and back) places every label as
+// the build before did, whether the scroll bar of the form before showed or not.
+TEST_F(XCfgCpxBoxTest, ARebuiltFormPlacesItsLabelsAsBefore) {
+  const char* const paths[] = {"Main\\Level", "Main\\Count", "Main\\Gain", "Main\\Name", "Main\\Ip"};
+  auto places = [&] {
+    std::vector<QPoint> at;
+    for (const char* p : paths) {
+      TSettPanel* panel = Box.PanelOf(Sett(p));
+      at.push_back(panel && !panel->Labels().empty() ? panel->Labels().front()->pos() : QPoint(-1, -1));
+    }
+    return at;
+  };
+  for (int width = 760; width >= 320; width -= 9) {
+    Box.resize(width, 220);  // low: the form scrolls
+    Box.RefreshView();
+    const std::vector<QPoint> first = places();
+    Box.RefreshView();
+    EXPECT_EQ(places(), first) << width;
+  }
+}
+
+TEST_F(XCfgCpxBoxTest, FieldsAreNamedAfterTheirLabels) {
+  for (const char* p : {"Main\\Level", "Main\\Name", "Main\\Ip", "Main\\Mode", "Main\\Port", "Main\\Day", "Main\\Hour"}) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Control(p));
+    ASSERT_NE(field, nullptr) << p;
+    EXPECT_EQ(FromQ(field->text(QAccessible::Name)), Sett(p)->FGetDescr()) << p;
+  }
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(Box.TreeView());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_GT(tree->childCount(), 0);
+}
+
+}  // namespace

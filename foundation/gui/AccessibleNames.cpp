@@ -1,10 +1,7 @@
 #include "AccessibleNames.h"
 
 #include <QAbstractItemView>
-#include <QAbstractButton>
-#include <QAction>
 #include <QLabel>
-#include <QToolBar>
 #include <QWidget>
 
 namespace corvanta {
@@ -55,17 +52,6 @@ void NameViewsAfter(QWidget& Root, const QString& Text) {
     // A combo box's drop-down list is the combo box's, which has a name of its own.
     if (view->window() != Root.window() || view->inherits("QComboBoxListView")) continue;
     NameFrom(*view, Text);
-  }
-}
-
-void ToggleActionsWithTheirButtons(QToolBar& Bar) {
-  for (QAction* action : Bar.actions()) {
-    auto* button = qobject_cast<QAbstractButton*>(Bar.widgetForAction(action));
-    if (!button || !action->isCheckable()) continue;
-    // A click has changed the action first; only a change of the button alone triggers.
-    QObject::connect(button, &QAbstractButton::toggled, action, [action](bool On) {
-      if (action->isChecked() != On) action->trigger();
-    });
   }
 }
 

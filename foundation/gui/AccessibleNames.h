@@ -4,7 +4,6 @@
 // language. Call again after the texts change (a language switch).
 #include <QString>
 
-class QToolBar;
 class QWidget;
 
 namespace corvanta {
@@ -19,9 +18,5 @@ void NameBuddiesFromLabels(QWidget& Root);
 // Every list, tree and table under Root without a name of its own is called Text (a
 // window's lists after the window's caption).
 void NameViewsAfter(QWidget& Root, const QString& Text);
-// A screen reader's "toggle" checks a tool button without triggering its action: every
-// checkable action of Bar is triggered when its button changes alone, as by a click.
-// Call once the bar holds its actions.
-void ToggleActionsWithTheirButtons(QToolBar& Bar);
 
 }  // namespace corvanta

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -75,36 +72,6 @@ TEST(AccessibleNames, ViewsWithoutANameTakeTheWindowsCaption) {
   EXPECT_EQ(SpokenName(own), "Zdarzenia");
   NameViewsAfter(window, "Task list: DEV1");
   EXPECT_EQ(SpokenName(tasks), "Task list: DEV1");
-}
-
-// A screen reader presses or toggles a check button; either runs what a click runs.
-TEST(AccessibleNames, AToggleOfACheckButtonTriggersItsAction) {
-  QToolBar bar;
-  QAction* pane = bar.addAction("Okno komunikatów");
-  pane->setCheckable(true);
-  int clicks = 0;
-  bool shown = false;
-  QObject::connect(pane, &QAction::triggered, [&] {
-    ++clicks;
-    shown = pane->isChecked();
-  });
-  ToggleActionsWithTheirButtons(bar);
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar.widgetForAction(pane));
-  ASSERT_NE(iface, nullptr);
-  ASSERT_NE(iface->actionInterface(), nullptr);
-  EXPECT_EQ(iface->text(QAccessible::Name), "Okno komunikatów");
-  const QStringList actions = iface->actionInterface()->actionNames();
-  for (const QString& name : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
-    SCOPED_TRACE(name.toStdString());
-    const int before = clicks;
-    iface->actionInterface()->doAction(name);
-    EXPECT_EQ(clicks, before + 1);
-    EXPECT_EQ(shown, pane->isChecked());
-    EXPECT_EQ(qobject_cast<QToolButton*>(bar.widgetForAction(pane))->isChecked(), pane->isChecked());
-  }
-  EXPECT_EQ(clicks, 2);
-  EXPECT_FALSE(pane->isChecked());  // on and off again
-  EXPECT_TRUE(actions.contains(QAccessibleActionInterface::toggleAction())) << actions.join(",").toStdString();
 }
 
 }  // namespace
