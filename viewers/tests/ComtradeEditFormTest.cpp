@@ -3,6 +3,8 @@
 // answered by a scripted service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -543,10 +545,13 @@ TEST_F(EditForm, HarmonicTableAndRecompute) {
     EXPECT_EQ(Cell(*form, 0, 1), "U1");
     EXPECT_EQ(Cell(*form, 0, 0), "Nazwa");
     EXPECT_EQ(Cell(*form, 1, 0), "ZAKRES");
-    // Every column as wide as the widest text, plus 4.
-    EXPECT_EQ(form->HarmGrid->columnWidth(0), form->HarmGrid->columnWidth(3));
-    EXPECT_EQ(form->HarmGrid->columnWidth(0),
-              QFontMetrics(form->HarmGrid->font()).horizontalAdvance("h39 (1950.0Hz)") + 4);
+    // Every column as wide as the widest cell needs with the margins the cells draw
+    // their texts in: no label is cut ("h10 …").
+    QTableWidget& grid = *form->HarmGrid;
+    int widest = 0;
+    for (int c = 0; c < grid.columnCount(); ++c) widest = std::max(widest, grid.sizeHintForColumn(c));
+    for (int c = 0; c < grid.columnCount(); ++c) EXPECT_EQ(grid.columnWidth(c), widest) << c;
+    EXPECT_GE(widest, QFontMetrics(grid.font()).horizontalAdvance("h39 (1950.0Hz)") + 4);
 
     form->HarmModeBox->setCurrentIndex(1);
     form->ShowAngleBox->setChecked(true);
