@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <regex>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
