@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "Exception.h"
 #include "GuiConvert.h"
 #include "Language.h"
@@ -246,8 +247,9 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     info->adjustSize();
     height = std::max(height, info->geometry().bottom() + 1 + 4);
   }
-  // The label beside a control is its name to a screen reader (a check box has its own).
-  if (row.Control && !qobject_cast<QCheckBox*>(row.Control)) row.Control->setAccessibleName(ToQ(Item.FGetDescr()));
+  // The label beside a control names it to a screen reader (a check box has its own).
+  if (row.Control && !qobject_cast<QCheckBox*>(row.Control) && !row.Labels.empty())
+    SetLabelFor(*row.Labels.front(), *row.Control);
   panel->setFixedHeight(height);
   return row;
 }

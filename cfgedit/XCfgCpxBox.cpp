@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DateTime.h"
 #include "Exception.h"
 #include "GuiConvert.h"
@@ -761,8 +762,8 @@ QLabel* TXCfgCpxBox::LabelRight(TSettPanel& P, TSettItem& Sett, QWidget* Control
   l->adjustSize();
   l->move(Control->geometry().right() + 1 + 10, 6 + std::max(0, (Control->height() - l->height()) / 2));
   P.FLabels.push_back(l);
-  // The label is the name a screen reader gives the panel's fields (a date and a time).
-  for (QWidget* c : P.FControls) c->setAccessibleName(l->text());
+  // The label names the panel's fields to a screen reader (a date and a time).
+  for (QWidget* c : P.FControls) SetLabelFor(*l, *c);
   return l;
 }
 

@@ -248,6 +248,17 @@ TEST_F(XCfgBoxTest, ShowingAnotherGroupFreesTheEarlierControls) {
   EXPECT_EQ(box.widget(), nullptr);
 }
 
+// The name a screen reader says: a list's (a combo box's) from the label it is
+// labelled by, as the bridge on Linux gives it, any other control's its own.
+std::string SpokenName(QWidget* W) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(W);
+  if (!iface) return "<no interface>";
+  if (iface->role() == QAccessible::ComboBox)
+    for (const auto& relation : iface->relations(QAccessible::Label))  // the labels of W
+      return relation.first->text(QAccessible::Name).toStdString();
+  return iface->text(QAccessible::Name).toStdString();
+}
+
 // What a screen reader finds in the grid: every cell's text, the value cells saying their
 // controls' values as they change, the controls named after their settings and the cell
 // of the focused control current.
@@ -271,9 +282,12 @@ TEST_F(XCfgBoxTest, AScreenReaderReadsTheGridsValuesAndFindsTheFocus) {
     SCOPED_TRACE(r.Item->XName());
     EXPECT_EQ(text(r.Row, 0), r.Item->FGetDescr());
     EXPECT_EQ(text(r.Row, 1), r.Value);
-    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(box.ControlOf(r.Item));
-    ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->text(QAccessible::Name).toStdString(), r.Item->FGetDescr());
+    // A list in the grid has no label of its own: its name is kept for the platforms
+    // that read it (Linux says its row's first cell).
+    EXPECT_EQ(box.ControlOf(r.Item)->accessibleName().toStdString(), r.Item->FGetDescr());
+    if (!qobject_cast<QComboBox*>(box.ControlOf(r.Item))) {
+      EXPECT_EQ(SpokenName(box.ControlOf(r.Item)), r.Item->FGetDescr());
+    }
   }
   EXPECT_EQ(text(3, 1).find("abc"), std::string::npos) << "a password is read as its dots";
   EXPECT_EQ(text(8, 1), "") << "a setting without a control";
@@ -294,11 +308,8 @@ TEST_F(XCfgBoxTest, AScreenReaderReadsTheGridsValuesAndFindsTheFocus) {
 TEST_F(XCfgBoxTest, PanelControlsAreNamedAfterTheirSettings) {
   TXCfgBox box;
   Show(box, 1);
-  for (TSettItem* item : {Ip, Port, Gain, Pass, Parity, Com, On, Timeout}) {
-    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(box.ControlOf(item));
-    ASSERT_NE(control, nullptr) << item->XName();
-    EXPECT_EQ(control->text(QAccessible::Name).toStdString(), item->FGetDescr()) << item->XName();
-  }
+  for (TSettItem* item : {Ip, Port, Gain, Pass, Parity, Com, On, Timeout})
+    EXPECT_EQ(SpokenName(box.ControlOf(item)), item->FGetDescr()) << item->XName();
 }
 
 // In a dialog one Enter in any control of the box finishes the entry and reaches the

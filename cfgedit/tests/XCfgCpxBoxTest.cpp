@@ -495,6 +495,17 @@ TEST_F(XCfgCpxBoxTest, TextStreamReplacesTheTreeAndRefreshKeepsTheFocus) {
 
 namespace {
 
+// The name a screen reader says: a list's (a combo box's) from the label it is
+// labelled by, as the bridge on Linux gives it, any other control's its own.
+std::string SpokenName(QWidget* W) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(W);
+  if (!iface) return "<no interface>";
+  if (iface->role() == QAccessible::ComboBox)
+    for (const auto& relation : iface->relations(QAccessible::Label))  // the labels of W
+      return relation.first->text(QAccessible::Name).toStdString();
+  return iface->text(QAccessible::Name).toStdString();
+}
+
 // A form built again (a language switch, another group and back) places every label as
 // the build before did, whether the scroll bar of the form before showed or not.
 TEST_F(XCfgCpxBoxTest, ARebuiltFormPlacesItsLabelsAsBefore) {
@@ -518,9 +529,7 @@ TEST_F(XCfgCpxBoxTest, ARebuiltFormPlacesItsLabelsAsBefore) {
 
 TEST_F(XCfgCpxBoxTest, FieldsAreNamedAfterTheirLabels) {
   for (const char* p : {"Main\\Level", "Main\\Name", "Main\\Ip", "Main\\Mode", "Main\\Port", "Main\\Day", "Main\\Hour"}) {
-    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Control(p));
-    ASSERT_NE(field, nullptr) << p;
-    EXPECT_EQ(FromQ(field->text(QAccessible::Name)), Sett(p)->FGetDescr()) << p;
+    EXPECT_EQ(SpokenName(Control(p)), Sett(p)->FGetDescr()) << p;
   }
   QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(Box.TreeView());
   ASSERT_NE(tree, nullptr);

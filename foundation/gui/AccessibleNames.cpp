@@ -42,6 +42,13 @@ void NameFrom(QWidget& W, const QString& Text) {
 
 }  // namespace
 
+void SetLabelFor(QLabel& Label, QWidget& Control) {
+  // A label standing for several controls (a date and a time) is escaped once.
+  if (!Label.buddy() && Label.text().contains('&')) Label.setText(QString(Label.text()).replace("&", "&&"));
+  Label.setBuddy(&Control);
+  Control.setAccessibleName(SpokenLabel(Label.text()));
+}
+
 void NameBuddiesFromLabels(QWidget& Root) {
   for (QLabel* label : Root.findChildren<QLabel*>())
     if (QWidget* buddy = label->buddy()) NameFrom(*buddy, label->text());

@@ -4,6 +4,7 @@
 // language. Call again after the texts change (a language switch).
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace corvanta {
@@ -12,6 +13,10 @@ namespace corvanta {
 QString SpokenLabel(const QString& LabelText);
 // W is called Text (as spoken).
 void SetAccessibleLabel(QWidget& W, const QString& Text);
+// Label stands for Control: its buddy (on Linux a screen reader names a list by the
+// label it is labelled by) and the text of Control's name. A "&" of the label's plain
+// text stays an "&" (a buddy's label would read one as its Alt key).
+void SetLabelFor(QLabel& Label, QWidget& Control);
 // Every label under Root that has a buddy gives the buddy its name; a buddy named
 // otherwise (by SetAccessibleLabel) keeps its own.
 void NameBuddiesFromLabels(QWidget& Root);
