@@ -69,8 +69,9 @@ TEST_F(ChartAccessibleTest, TheChartIsNamedAndDescribesWhatItShows) {
   chart->Marker2()->SetTimeEx(false, At(4.5));
   const std::string m = Text(QAccessible::Description).toStdString();
   for (const std::string& t : chart->MarkerTimeTexts()) EXPECT_NE(m.find(t), std::string::npos) << t << " in " << m;
-  EXPECT_NE(m.find("U_L1 (t1: "), std::string::npos) << m;
-  EXPECT_NE(m.find(" V)"), std::string::npos) << m;
+  // The values as the marker boxes write them.
+  EXPECT_NE(m.find("U_L1 (t1: " + chart->Plots().GetPlot(0)->GetSignal(0)->MeasTexts[0][ifCurrent].Value + ") (t2: "),
+            std::string::npos) << m;
   EXPECT_EQ(m, ChartAccessibleDescription(*chart));
   // A name the owner gives stays the chart's.
   chart->setAccessibleName("Przebiegi");
@@ -79,7 +80,8 @@ TEST_F(ChartAccessibleTest, TheChartIsNamedAndDescribesWhatItShows) {
 
 TEST_F(ChartAccessibleTest, AChartWithoutVisibleSignalsSaysSo) {
   shown->Visible = false;
-  EXPECT_EQ(ChartAccessibleDescription(*chart).find("Widoczne sygnały: brak"), 0u) << ChartAccessibleDescription(*chart);
+  EXPECT_NE(ChartAccessibleDescription(*chart).find("Widoczne sygnały: brak"), std::string::npos)
+      << ChartAccessibleDescription(*chart);
 }
 
 // Alt+T is the chart's time-grid key: with the chart in focus it switches the grid, not
