@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -224,14 +225,18 @@ void TComtradeEditForm::FillHarmTable() {
   HarmGrid->setRowCount(int(t.size()));
   HarmGrid->setColumnCount(t.empty() ? 0 : int(t[0].size()));
   const QFontMetrics fm(HarmGrid->font());
-  for (size_t r = 0; r < t.size(); ++r)
-    for (size_t c = 0; c < t[r].size(); ++c) HarmGrid->setItem(int(r), int(c), new QTableWidgetItem(ToQ(t[r][c])));
-  HarmGrid->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
-  // One width for every column: the widest cell of the whole table, with the margins the
-  // cells draw their texts in, so that no text is cut.
-  HarmGrid->resizeColumnsToContents();
   int width = 0;
-  for (int c = 0; c < HarmGrid->columnCount(); ++c) width = std::max(width, HarmGrid->columnWidth(c));
+  for (size_t r = 0; r < t.size(); ++r)
+    for (size_t c = 0; c < t[r].size(); ++c) {
+      const QString text = ToQ(t[r][c]);
+      HarmGrid->setItem(int(r), int(c), new QTableWidgetItem(text));
+      width = std::max(width, fm.horizontalAdvance(text));
+    }
+  HarmGrid->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
+  // One width for every column: the widest text of the whole table with the margins a
+  // cell draws its text in (each side) and the grid line, so that no text is cut.
+  const int margin = HarmGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, HarmGrid) + 1;
+  width += 2 * margin + 2;
   HarmGrid->horizontalHeader()->setDefaultSectionSize(width);
   for (int c = 0; c < HarmGrid->columnCount(); ++c) HarmGrid->setColumnWidth(c, width);
 }

@@ -3,8 +3,6 @@
 // answered by a scripted service.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +20,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -545,13 +544,19 @@ TEST_F(EditForm, HarmonicTableAndRecompute) {
     EXPECT_EQ(Cell(*form, 0, 1), "U1");
     EXPECT_EQ(Cell(*form, 0, 0), "Nazwa");
     EXPECT_EQ(Cell(*form, 1, 0), "ZAKRES");
-    // Every column as wide as the widest cell needs with the margins the cells draw
-    // their texts in: no label is cut ("h10 …").
+    // One width for every column, in which every cell shows its text whole with the
+    // margins it draws it in: no label is cut ("h10 …").
     QTableWidget& grid = *form->HarmGrid;
-    int widest = 0;
-    for (int c = 0; c < grid.columnCount(); ++c) widest = std::max(widest, grid.sizeHintForColumn(c));
-    for (int c = 0; c < grid.columnCount(); ++c) EXPECT_EQ(grid.columnWidth(c), widest) << c;
-    EXPECT_GE(widest, QFontMetrics(grid.font()).horizontalAdvance("h39 (1950.0Hz)") + 4);
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.widget = &grid;
+    option.font = grid.font();
+    for (int c = 0; c < grid.columnCount(); ++c) {
+      EXPECT_EQ(grid.columnWidth(c), grid.columnWidth(0)) << c;
+      for (int r = 0; r < grid.rowCount(); ++r)
+        EXPECT_LE(grid.itemDelegate()->sizeHint(option, grid.model()->index(r, c)).width(), grid.columnWidth(c))
+            << Cell(*form, r, c);
+    }
 
     form->HarmModeBox->setCurrentIndex(1);
     form->ShowAngleBox->setChecked(true);
