@@ -991,13 +991,13 @@ void TMainForm::PlaceMessagePane(bool Visible) {
 void TMainForm::LoadLayout(TExtIniFile& Ini) {
   TProgCfg& cfg = ProgCfg();
   {
-    // All three at once: each button's handler stores all three.
+    // The buttons follow the settings; their handler (which stores all three from the
+    // buttons) must not run halfway.
     const QSignalBlocker type(ShowDevTypeBtn), str(ShowDevStrBtn), path(ShowDevPathBtn);
     ShowDevTypeBtn->setChecked(cfg.ShowDevType);
     ShowDevStrBtn->setChecked(cfg.ShowDevStr);
     ShowDevPathBtn->setChecked(cfg.ShowDevPath);
   }
-  ShowDevBtnClick();
   if (cfg.LoadDevListFromIni) {
     FMainTree.ImportIniDeviceList(Ini);
     cfg.LoadDevListFromIni = false;
