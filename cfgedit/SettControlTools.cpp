@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QWidget>
 
 #include "GuiConvert.h"
@@ -106,6 +108,14 @@ void SetBaseColor(QWidget* W, const QColor& C) {
   QPalette p = W->palette();
   p.setColor(QPalette::Base, C);
   W->setPalette(p);
+}
+
+void FillComNrBox(QComboBox& Combo, const std::string& Value) {
+  Combo.setEditable(true);
+  Combo.setInsertPolicy(QComboBox::NoInsert);
+  Combo.addItems(SerialPortNames());
+  Combo.setEditText(ComNrText(Value));
+  if (QCompleter* completer = Combo.completer()) completer->setCompletionMode(QCompleter::PopupCompletion);
 }
 
 }  // namespace corvanta

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QStringList>
 
+class QComboBox;
+
 class QWidget;
 
 namespace corvanta {
@@ -39,6 +41,10 @@ std::string ComNrValue(const QString& Text);
 // The combo text of a COM_NR value: "5" shows as "COM5"; a value that names its port
 // already ("COM 5", as a connection text may hold it) shows as it is.
 QString ComNrText(const std::string& Value);
+// An editable list of the platform's serial ports showing Value: a port may also be
+// typed. Its completion pops up while typing and never keeps the Enter that a dialog's
+// default button waits for (inline completion took the first Enter of a selected text).
+void FillComNrBox(QComboBox& Combo, const std::string& Value);
 // A check's message with the setting's path replaced by its caption, which the user
 // knows it by.
 std::string ReadableRefusal(const TSettItem& Item, std::string Msg);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "Exception.h"
 #include "GuiConvert.h"
 #include "Language.h"
@@ -54,6 +56,43 @@ protected:
 private:
   QWidget* FControl;
   int FMaxWidth;
+};
+
+// What a value cell's control shows, as the cell under it says it to a screen reader
+// (a password as its dots).
+QString ShownValue(QWidget* Control) {
+  if (auto* box = qobject_cast<QCheckBox*>(Control)) return box->isChecked() ? box->text() : QString("-");
+  if (auto* edit = qobject_cast<QLineEdit*>(Control)) return edit->displayText();
+  if (auto* combo = qobject_cast<QComboBox*>(Control)) return combo->currentText();
+  return {};
+}
+
+// Keeps a grid's value cell speaking for the control over it: the cell's text follows
+// the control's value and the cell is the grid's current one while the control has the
+// focus, so that a screen reader walking the grid reads the values and finds the focus.
+class TCellVoice : public QObject {
+public:
+  TCellVoice(QTableWidget* Grid, int Row, QWidget* Control) : QObject(Control), FGrid(Grid), FRow(Row) {
+    Control->installEventFilter(this);
+    auto show = [this, Control] { Show(Control); };
+    if (auto* box = qobject_cast<QCheckBox*>(Control)) connect(box, &QCheckBox::toggled, this, show);
+    if (auto* edit = qobject_cast<QLineEdit*>(Control)) connect(edit, &QLineEdit::textChanged, this, show);
+    if (auto* combo = qobject_cast<QComboBox*>(Control)) connect(combo, &QComboBox::currentTextChanged, this, show);
+    Show(Control);
+  }
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::FocusIn) FGrid->setCurrentCell(FRow, 1);
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  void Show(QWidget* Control) {
+    if (QTableWidgetItem* cell = FGrid->item(FRow, 1)) cell->setText(ShownValue(Control));
+  }
+  QTableWidget* FGrid;
+  int FRow;
 };
 
 }  // namespace
@@ -186,11 +225,8 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     controlBottom = list->geometry().bottom() + 1;
   } else if (type == xmCOM_NR) {
     auto* combo = new QComboBox(panel);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFont(FCourier);
-    combo->addItems(SerialPortNames());
-    combo->setEditText(ComNrText(Item.FGetCurrValue()));
+    FillComNrBox(*combo, Item.FGetCurrValue());
     combo->setGeometry(4, 6, 100, combo->sizeHint().height());
     label(Item.FGetDescr())->move(110, 6);
     row.Control = combo;
@@ -211,6 +247,9 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     info->adjustSize();
     height = std::max(height, info->geometry().bottom() + 1 + 4);
   }
+  // The label beside a control names it to a screen reader (a check box has its own).
+  if (row.Control && !qobject_cast<QCheckBox*>(row.Control) && !row.Labels.empty())
+    SetLabelFor(*row.Labels.front(), *row.Control);
   panel->setFixedHeight(height);
   return row;
 }
@@ -262,6 +301,8 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
         // The value column is as wide as its widest control wants (a list shows its
         // longest item whole), at least 100 pixels.
         valueWidth = std::max(valueWidth, std::min(maxWidth, control->sizeHint().width()) + 8);
+        control->setAccessibleName(ToQ(item.FGetDescr()));
+        new TCellVoice(grid, r, control);
         auto* holder = new TGridCell(control, maxWidth);
         grid->setCellWidget(r, 1, holder);
         grid->setRowHeight(r, holder->ControlHeight() + 8);
@@ -311,10 +352,7 @@ QWidget* TXCfgBox::GridControl(TSettItem& Item, int& MaxWidth) {
   }
   if (type == xmCOM_NR) {
     auto* combo = new QComboBox;
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(SerialPortNames());
-    combo->setEditText(ComNrText(Item.FGetCurrValue()));
+    FillComNrBox(*combo, Item.FGetCurrValue());
     combo->setMaxVisibleItems(5);
     MaxWidth = 100;
     return combo;

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DateTime.h"
 #include "Exception.h"
 #include "GuiConvert.h"
@@ -614,7 +615,11 @@ void TXCfgCpxBox::BuildFormView(TSettGroup& Group) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   FScrollBox->setWidget(content);
-  content->resize(FScrollBox->viewport()->width(), content->height());
+  // Laid out for the width the form has beside its scroll bar, whether the bar of the
+  // view before shows or not: a rebuild (a language switch) places every label where
+  // the first build did.
+  const int barWidth = FScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScrollBox);
+  content->resize(std::max(1, FScrollBox->contentsRect().width() - barWidth), content->height());
   for (size_t i = 0; i < Group.ChildCount(); ++i) {
     if (!Group.IsItem(i)) continue;
     TSettItem* sett = Group.FGetSettItem(i);
@@ -646,6 +651,7 @@ void TXCfgCpxBox::BuildDataSheetView(TSettGroup& Group) {
   inner->setContentsMargins(0, 0, 0, 0);
   auto* grid = new TValueEditor(panel);
   grid->SetSheet(BuildDataSheet(Group, this));
+  grid->setAccessibleName(ToQ(Group.FGetDescr()));
   grid->OnRefused = [this](const std::string& Reason) { ShowEntryNote(Reason); };
   inner->addWidget(grid);
   layout->addWidget(panel, 1);
@@ -756,6 +762,8 @@ QLabel* TXCfgCpxBox::LabelRight(TSettPanel& P, TSettItem& Sett, QWidget* Control
   l->adjustSize();
   l->move(Control->geometry().right() + 1 + 10, 6 + std::max(0, (Control->height() - l->height()) / 2));
   P.FLabels.push_back(l);
+  // The label names the panel's fields to a screen reader (a date and a time).
+  for (QWidget* c : P.FControls) SetLabelFor(*l, *c);
   return l;
 }
 
@@ -876,11 +884,8 @@ void TXCfgCpxBox::BuildSelect(TSettPanel& P, TSettItem& Sett) {
 void TXCfgCpxBox::BuildComNr(TSettPanel& P, TSettItem& Sett) {
   auto* combo = new QComboBox(&P);
   Tag(combo, &Sett);
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setFont(FCourier);
-  combo->addItems(SerialPortNames());
-  combo->setEditText(ComNrText(Sett.FGetCurrValue()));
+  FillComNrBox(*combo, Sett.FGetCurrValue());
   combo->setGeometry(4, 6, 100, combo->sizeHint().height());
   P.FControls.push_back(combo);
   LabelRight(P, Sett, combo);

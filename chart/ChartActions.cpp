@@ -549,23 +549,39 @@ QList<QAction*> TVkChart::ToolBoxActions() const {
   return all;
 }
 
-bool TVkChart::HandleKey(QKeyCombination Key) {
+namespace {
+
+// The key as the actions' shortcuts name it: Shift+Tab for Backtab, the keypad only for
+// its plus and minus.
+QKeyCombination ActionKey(QKeyCombination Key) {
   Qt::Key key = Key.key();
   Qt::KeyboardModifiers mods = Key.keyboardModifiers();
   if (key == Qt::Key_Backtab) {
     key = Qt::Key_Tab;
     mods |= Qt::ShiftModifier;
   }
-  // The keypad counts only for its plus and minus.
   if (key != Qt::Key_Plus && key != Qt::Key_Minus) mods &= ~Qt::KeypadModifier;
-  const QKeySequence pressed(QKeyCombination(mods, key));
-  UpdateActions();
+  return QKeyCombination(mods, key);
+}
+
+}  // namespace
+
+QAction* TVkChart::KeyAction(QKeyCombination Key) const {
+  const QKeySequence pressed(ActionKey(Key));
   for (QAction* a : FActions)
     for (const QKeySequence& k : a->shortcuts())
-      if (k == pressed) {
-        if (a->isEnabled()) a->trigger();
-        return true;
-      }
+      if (k == pressed) return a;
+  return nullptr;
+}
+
+bool TVkChart::HandleKey(QKeyCombination Key) {
+  const Qt::Key key = ActionKey(Key).key();
+  const Qt::KeyboardModifiers mods = ActionKey(Key).keyboardModifiers();
+  UpdateActions();
+  if (QAction* a = KeyAction(Key)) {
+    if (a->isEnabled()) a->trigger();
+    return true;
+  }
   if (FModes->Current) {
     int k = key;
     TShiftState s = 0;

@@ -58,6 +58,11 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"STR_CHART_DEBUG_UNIT", "Jednostki"},
     {"STR_CHART_DEBUG_COMM", "Komentarze"},
     {"STR_CHART_DEBUG_MAG", "Powiększenie"},
+    // What a screen reader says of the chart
+    {"STR_A11Y_CHART", "Wykres"},
+    {"STR_A11Y_RECORDING", "Rejestracja"},
+    {"STR_A11Y_SIGNALS", "Widoczne sygnały"},
+    {"STR_A11Y_NO_SIGNALS", "brak"},
     {"STR_CHART_DEBUG_GRIDX", "Siatka X"},
     {"STR_CHART_DEBUG_GRIDY", "Siatka Y"},
     {"STR_DRAW_MARKER_WINDOW", "Okna pomiarowe znaczników"},

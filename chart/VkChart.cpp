@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ChartAccessible.h"
 #include "ChartThread.h"
 #include "Markers.h"
 #include "VectorChart.h"
@@ -62,6 +63,7 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   // The core has set the properties' defaults, the plot list and the header labels.
   BeginUpdate();
   InitChartResources();
+  InstallChartAccessible();
   FMarkers = std::make_unique<TMarkers>(*this);
   FVectorCharts = std::make_unique<TVectorCharts>(*this);
   FModes = std::make_unique<TModeManager>(*this);
@@ -828,6 +830,16 @@ void TVkChart::keyPressEvent(QKeyEvent* Event) {
 }
 
 bool TVkChart::event(QEvent* Event) {
+  // The chart's own keys win over the shortcuts of the windows around it (Alt+T switches
+  // the time grid here, it does not open a menu of the main window); the help key stays
+  // the window's.
+  if (Event->type() == QEvent::ShortcutOverride) {
+    auto* k = static_cast<QKeyEvent*>(Event);
+    if (k->key() != Qt::Key_F1 && KeyAction(k->keyCombination())) {
+      Event->accept();
+      return true;
+    }
+  }
   // Tab and Shift+Tab are the chart's own keys, not a move of the focus; Ctrl+Tab and
   // Ctrl+Shift+Tab leave the chart, as they leave a text editor, so that the keyboard
   // reaches the controls around a chart embedded in a window.

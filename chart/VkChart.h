@@ -155,6 +155,8 @@ public:
   // A key as the chart takes it: the actions in list order (a disabled one still takes
   // its key), else the current mode. True when an action took it.
   bool HandleKey(QKeyCombination Key);
+  // The action whose key this is (a disabled one too); nullptr when none has it.
+  QAction* KeyAction(QKeyCombination Key) const;
   // The slice's signals of the selected plots into a CSV file the user names.
   void SaveSelectionToCsv();
 

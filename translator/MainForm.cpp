@@ -515,11 +515,14 @@ void TMainForm::InitColumns() {
   FRows.clear();
   FShown = 0;
   FTotal = 0;
+  FTranslated = 0;
 }
 
 void TMainForm::AddRow(TXLangItem& Item, const std::string& GroupName) {
   ++FTotal;
-  if (FFilterOn && IsTranslated(Item)) return;
+  const bool translated = IsTranslated(Item);
+  if (translated) ++FTranslated;
+  if (FFilterOn && translated) return;
   FRows.push_back(&Item);
   // The row is built when the grid shows it; here only its longest texts are noted.
   const std::string* texts[5] = {nullptr, &GroupName, nullptr, &Item.OrgText, &Item.Text};
@@ -564,7 +567,7 @@ void TMainForm::ShowGroup(QTreeWidgetItem* Node) {
   FRows.clear();
   FitColumns();
   FFilling = false;
-  CountsLabel->setText(ToQ(FillIn(T("TXT_Loaded"), {std::to_string(FTotal), std::to_string(FShown)})));
+  CountsLabel->setText(ToQ(FillIn(T("TXT_Loaded"), {std::to_string(FTotal), std::to_string(FTranslated)})));
 }
 
 void TMainForm::FitColumns() {

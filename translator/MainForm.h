@@ -143,6 +143,7 @@ private:
   std::vector<std::vector<std::string>> FLongest{5};     // each column's longest texts
   int FShown = 0;
   int FTotal = 0;
+  int FTranslated = 0;  // of FTotal; the status line counts these, shown or filtered out
   bool FFilterOn = false;
   bool FAutoReplace = false;
   bool FForceChg = false;

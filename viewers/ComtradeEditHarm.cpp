@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -232,9 +233,12 @@ void TComtradeEditForm::FillHarmTable() {
       width = std::max(width, fm.horizontalAdvance(text));
     }
   HarmGrid->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
-  // One width for every column: the widest text of the whole table.
-  HarmGrid->horizontalHeader()->setDefaultSectionSize(width + 4);
-  for (int c = 0; c < HarmGrid->columnCount(); ++c) HarmGrid->setColumnWidth(c, width + 4);
+  // One width for every column: the widest text of the whole table with the margins a
+  // cell draws its text in (each side) and the grid line, so that no text is cut.
+  const int margin = HarmGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, HarmGrid) + 1;
+  width += 2 * margin + 2;
+  HarmGrid->horizontalHeader()->setDefaultSectionSize(width);
+  for (int c = 0; c < HarmGrid->columnCount(); ++c) HarmGrid->setColumnWidth(c, width);
 }
 
 void TComtradeEditForm::FillChart() {

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "GuiConvert.h"
 #include "Language.h"
 
@@ -56,6 +57,7 @@ void TDiscoveryForm::Retranslate() {
   ConnectBtn->setText(QTr("TXT_NetScanConnect"));
   CloseBtn->setText(QTr("TXT_NetScanClose"));
   if (FWaiting) Status->setText(QTr("TXT_NetScanWait"));
+  SetAccessibleLabel(*List, windowTitle());
 }
 
 void TDiscoveryForm::Start() {

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include "AboutForm.h"
+#include "AccessibleNames.h"
 #include "AddDev.h"
 #include "AppFont.h"
 #include "BeckUdp.h"
@@ -343,6 +344,7 @@ void TMainForm::ReplaceFileList(QTreeView* View) {
     FFileList = View;
   }
   FFileList->setObjectName("FileList");
+  SetAccessibleLabel(*FFileList, QTr("KEY_FILE_LIST"));
   if (auto* widget = qobject_cast<QTreeWidget*>(FFileList)) widget->setColumnCount(4);
   FFileList->setRootIsDecorated(false);
   FFileList->setAllColumnsShowFocus(true);
@@ -536,9 +538,11 @@ void TMainForm::CreateToolBars() {
   };
   TreeVisibleBtn = button("TreeVisibleBtn", QStyle::SP_DirIcon, true);
   TreeVisibleBtn->setChecked(true);
-  connect(TreeVisibleBtn, &QAction::triggered, this, [this] { TreeVisibleBtnClick(); });
+  // Toggled rather than triggered: a screen reader's toggle of the button checks the
+  // action without triggering it.
+  connect(TreeVisibleBtn, &QAction::toggled, this, [this] { TreeVisibleBtnClick(); });
   MemoVisBtn = button("MemoVisBtn", QStyle::SP_FileDialogDetailedView, true);
-  connect(MemoVisBtn, &QAction::triggered, this, [this] { MemoVisBtnClick(); });
+  connect(MemoVisBtn, &QAction::toggled, this, [this] { MemoVisBtnClick(); });
   FToolBar2->addSeparator();
   DevSearchAct->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
   FToolBar2->addAction(DevSearchAct);
@@ -581,7 +585,7 @@ void TMainForm::CreateToolBars() {
     QAction* a = TreeToolBar->addAction(text);
     a->setObjectName(name);
     a->setCheckable(true);
-    connect(a, &QAction::triggered, this, [this] { ShowDevBtnClick(); });
+    connect(a, &QAction::toggled, this, [this] { ShowDevBtnClick(); });
     return a;
   };
   ShowDevTypeBtn = treeButton("ShowDevTypeBtn", "T");
@@ -592,6 +596,10 @@ void TMainForm::CreateToolBars() {
   ActivDevTxt->setObjectName("ActivDevTxt");
   TreeToolBar->addWidget(ActivDevTxt);
 
+  // Delete on the tree asks what the menu's delete asks.
+  DeleteAct->setShortcut(QKeySequence::Delete);
+  DeleteAct->setShortcutContext(Qt::WidgetShortcut);
+  FDevTree->addAction(DeleteAct);
   connect(FDevTree, &QTreeWidget::itemClicked, this, [this] { DevTreeClick(); });
   connect(FDevTree, &QTreeWidget::itemDoubleClicked, this, [this] { DevTreeDblClick(); });
   FDevTree->CanDrop = [this](TTreeNode* target, TDropHit hit) { return CanDrop(target, static_cast<int>(hit)); };
@@ -934,6 +942,8 @@ void TMainForm::Retranslate() {
     a->setText(a->toolTip());
   OpenFileBtn->setToolTip(QTr("TXT_ToolButton1"));
   SetFileListCaptions(*FFileList);
+  SetAccessibleLabel(*FDevTree, QTr("KEY_DEV_TREE"));
+  SetAccessibleLabel(*FFileList, QTr("KEY_FILE_LIST"));
   Otwrz1->setText(tr("&Open"));
   Zamknij1->setText(QTr("TXT_FileExitItem"));
   RefreshNodeTexts();
@@ -980,9 +990,14 @@ void TMainForm::PlaceMessagePane(bool Visible) {
 
 void TMainForm::LoadLayout(TExtIniFile& Ini) {
   TProgCfg& cfg = ProgCfg();
-  ShowDevTypeBtn->setChecked(cfg.ShowDevType);
-  ShowDevStrBtn->setChecked(cfg.ShowDevStr);
-  ShowDevPathBtn->setChecked(cfg.ShowDevPath);
+  {
+    // The buttons follow the settings; their handler (which stores all three from the
+    // buttons) must not run halfway.
+    const QSignalBlocker type(ShowDevTypeBtn), str(ShowDevStrBtn), path(ShowDevPathBtn);
+    ShowDevTypeBtn->setChecked(cfg.ShowDevType);
+    ShowDevStrBtn->setChecked(cfg.ShowDevStr);
+    ShowDevPathBtn->setChecked(cfg.ShowDevPath);
+  }
   if (cfg.LoadDevListFromIni) {
     FMainTree.ImportIniDeviceList(Ini);
     cfg.LoadDevListFromIni = false;
@@ -1244,6 +1259,7 @@ void TMainForm::DevTreeChange() {
   // A device's node or one of its command nodes makes that device the active one, so the
   // label and the file list follow the keyboard as they follow a click; another node
   // (a folder) leaves the active device, which the label names, and its files shown.
+  UpdateActions();  // the delete key serves what the selection allows
   TVCLDevice* device = TMainFileView::DeviceOf(FDevTree->Selected());
   if (device && !device->IsActive()) device->Activate();
   else ActiveDeviceChanged();
@@ -1684,6 +1700,8 @@ void InitMainForm() {
       {"KEY_NEW_FOLDER", "Nowy folder"},
       {"KEY_NO_HELP", "Pomoc nie jest dostępna w tej wersji programu"},
       {"KEY_BAD_DEV_ID", "Odrzucono niepoprawny identyfikator urządzenia"},
+      {"KEY_DEV_TREE", "Drzewo urządzeń"},
+      {"KEY_FILE_LIST", "Pliki urządzenia"},
       {"TXT_DeviceRemove", "Usuń urządzenie"},
       {"TXT_DeviceClearPickUp", "Kasuj sygnalizację"},
       {"TXT_Wykres1", "Wykres"},

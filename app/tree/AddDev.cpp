@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "ExtIniFile.h"
 #include "FileTools.h"
@@ -142,6 +143,7 @@ void TAddDevForm::Retranslate() {
   DevListView->setHeaderLabels({ToQ(Txt("TXT_Lp")), ToQ(Txt("TXT_Id")), ToQ(Txt("TXT_Opis"))});
   Label1->setText(ToQ(Txt("TXT_Typ")));
   Label2->setText(ToQ(Txt("TXT_Identyf")));
+  NameBuddiesFromLabels(*this);
 }
 
 void TAddDevForm::FormActivate() {

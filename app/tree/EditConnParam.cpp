@@ -8,8 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "HdDevice.h"
@@ -182,6 +184,7 @@ void TEditConnParamForm::ShowSelected() {
     // A parameter the box cannot show: the user is told, the module stays selectable.
     DialogService().MessageDlg(e.what(), FromQ(windowTitle()), mtError, mbOK);
   }
+  if (QWidget* grid = CfgBox->Grid()) SetAccessibleLabel(*grid, ToQ(Txt("TXT_ParamPolacz")));
   // The parameters' controls are made after the dialog's own: Tab goes from the module
   // list through them, in their order, to the check box and the buttons.
   QWidget* previous = CmmTypeBox;
@@ -221,6 +224,7 @@ void TEditConnParamForm::Retranslate() {
   setWindowTitle(ToQ(Txt("TXT_ParamPolacz")));
   Label1->setText(ToQ(Txt("TXT_TypPolacz")));
   OnLineBox->setText(ToQ(Txt("KEY_USE_ONLINE")));
+  NameBuddiesFromLabels(*this);
 }
 
 void TEditConnParamForm::showEvent(QShowEvent* Event) {

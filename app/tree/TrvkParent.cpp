@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "DoObj.h"
 #include "DvkThread.h"
@@ -112,6 +113,8 @@ void TTrvkParentForm::UpdateCaption() {
   std::string caption;
   GetCaption(caption);
   setWindowTitle(ToQ(caption));
+  // Lists without a label of their own are read out by the window's caption.
+  NameViewsAfter(*this, ToQ(caption));
 }
 
 uintptr_t TTrvkParentForm::GetDeviceWnd() const { return Device ? Device->GetWnd() : 0; }

@@ -1,10 +1,14 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "Exception.h"
 #include "QvTestSupport.h"
@@ -182,7 +186,8 @@ TEST_F(XCfgBoxTest, GridShowsTheSettingsInFourColumns) {
   QStringList header;
   for (int c = 0; c < 4; ++c) header << grid->horizontalHeaderItem(c)->text();
   EXPECT_EQ(header, (QStringList{"Nastawa", "Wartość", "Domyślna", "Podpowiedź"}));
-  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "", "3", "Zakres: [0 - 10]. "}));
+  // The value cell under a control says the control's value (to a screen reader).
+  EXPECT_EQ(box.TextsOf(Port), (std::vector<std::string>{"Port", "5", "3", "Zakres: [0 - 10]. "}));
   EXPECT_EQ(box.TextsOf(Gain)[3], "Zakres: [0 - 10]. ") << "no PREC: no decimals";
   EXPECT_EQ(box.TextsOf(Day), (std::vector<std::string>{"DAY", "", "", ""}));
   EXPECT_EQ(Control<QLineEdit>(box, Port)->maxLength(), 10);
@@ -241,4 +246,102 @@ TEST_F(XCfgBoxTest, ShowingAnotherGroupFreesTheEarlierControls) {
   EXPECT_EQ(box.ControlOf(Port), nullptr);
   EXPECT_EQ(box.Grid(), nullptr);
   EXPECT_EQ(box.widget(), nullptr);
+}
+
+// The name a screen reader says: a list's (a combo box's) from the label it is
+// labelled by, as the bridge on Linux gives it, any other control's its own.
+std::string SpokenName(QWidget* W) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(W);
+  if (!iface) return "<no interface>";
+  if (iface->role() == QAccessible::ComboBox)
+    for (const auto& relation : iface->relations(QAccessible::Label))  // the labels of W
+      return relation.first->text(QAccessible::Name).toStdString();
+  return iface->text(QAccessible::Name).toStdString();
+}
+
+// What a screen reader finds in the grid: every cell's text, the value cells saying their
+// controls' values as they change, the controls named after their settings and the cell
+// of the focused control current.
+TEST_F(XCfgBoxTest, AScreenReaderReadsTheGridsValuesAndFindsTheFocus) {
+  TXCfgBox box;
+  Show(box, 2);
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(box.Grid());
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  auto cell = [&](int Row, int Column) { return table->tableInterface()->cellAt(Row, Column); };
+  auto text = [&](int Row, int Column) {
+    QAccessibleInterface* c = cell(Row, Column);
+    return c ? c->text(QAccessible::Name).toStdString() : std::string("<no cell>");
+  };
+  const struct {
+    TSettItem* Item;
+    int Row;
+    std::string Value;
+  } rows[] = {{Ip, 0, "192.168.1.10"}, {Port, 1, "5"}, {Parity, 4, "Even"}, {Com, 5, "COM3"}, {On, 6, "włącz"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Item->XName());
+    EXPECT_EQ(text(r.Row, 0), r.Item->FGetDescr());
+    EXPECT_EQ(text(r.Row, 1), r.Value);
+    // A list in the grid has no label of its own: its name is kept for the platforms
+    // that read it (Linux says its row's first cell).
+    EXPECT_EQ(box.ControlOf(r.Item)->accessibleName().toStdString(), r.Item->FGetDescr());
+    if (!qobject_cast<QComboBox*>(box.ControlOf(r.Item))) {
+      EXPECT_EQ(SpokenName(box.ControlOf(r.Item)), r.Item->FGetDescr());
+    }
+  }
+  EXPECT_EQ(text(3, 1).find("abc"), std::string::npos) << "a password is read as its dots";
+  EXPECT_EQ(text(8, 1), "") << "a setting without a control";
+  // The focus on a control makes its value cell the grid's current, focused one.
+  auto* port = Control<QLineEdit>(box, Port);
+  port->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port->hasFocus(); }));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(port)->state().focused);
+  EXPECT_TRUE(cell(1, 1)->state().focused);
+  EXPECT_FALSE(cell(0, 1)->state().focused);
+  QTest::keyClick(port, Qt::Key_Backspace);
+  QTest::keyClicks(port, "7");
+  EXPECT_EQ(text(1, 1), "7");
+  QTest::keyClick(Control<QCheckBox>(box, On), Qt::Key_Space);
+  EXPECT_EQ(text(6, 1), "-");
+}
+
+TEST_F(XCfgBoxTest, PanelControlsAreNamedAfterTheirSettings) {
+  TXCfgBox box;
+  Show(box, 1);
+  for (TSettItem* item : {Ip, Port, Gain, Pass, Parity, Com, On, Timeout})
+    EXPECT_EQ(SpokenName(box.ControlOf(item)), item->FGetDescr()) << item->XName();
+}
+
+// In a dialog one Enter in any control of the box finishes the entry and reaches the
+// dialog's default button, also in a serial port's list whose text the Tab key selected.
+TEST_F(XCfgBoxTest, OneEnterInAnyControlReachesTheDefaultButton) {
+  for (int ver : {1, 2})
+    for (TSettItem* item : {Ip, Port, Parity, Com, On}) {
+      SCOPED_TRACE(std::to_string(ver) + " " + item->XName());
+      QDialog dialog;
+      auto* layout = new QVBoxLayout(&dialog);
+      auto* box = new TXCfgBox(&dialog);
+      box->Ver = ver;
+      auto* ok = new QPushButton("OK", &dialog);
+      ok->setDefault(true);
+      QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+      layout->addWidget(box);
+      layout->addWidget(ok);
+      dialog.resize(700, 500);
+      dialog.show();
+      QApplication::setActiveWindow(&dialog);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+      box->SetSettGroup(Root.get());
+      QWidget* control = box->ControlOf(item);
+      ASSERT_NE(control, nullptr);
+      control->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == control || control->isAncestorOf(focus));
+      }));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      EXPECT_FALSE(dialog.isVisible());
+      box->SetSettGroup(nullptr);
+    }
 }

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <regex>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -488,6 +489,51 @@ TEST_F(XCfgCpxBoxTest, TextStreamReplacesTheTreeAndRefreshKeepsTheFocus) {
   Box.RefreshSelectedNode();
   EXPECT_EQ(FromQ(static_cast<QLineEdit*>(Control("Main\\Name"))->text()), "xyz");
   EXPECT_EQ(QApplication::focusWidget(), Control("Main\\Name"));
+}
+
+}  // namespace
+
+namespace {
+
+// The name a screen reader says: a list's (a combo box's) from the label it is
+// labelled by, as the bridge on Linux gives it, any other control's its own.
+std::string SpokenName(QWidget* W) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(W);
+  if (!iface) return "<no interface>";
+  if (iface->role() == QAccessible::ComboBox)
+    for (const auto& relation : iface->relations(QAccessible::Label))  // the labels of W
+      return relation.first->text(QAccessible::Name).toStdString();
+  return iface->text(QAccessible::Name).toStdString();
+}
+
+// A form built again (a language switch, another group and back) places every label as
+// the build before did, whether the scroll bar of the form before showed or not.
+TEST_F(XCfgCpxBoxTest, ARebuiltFormPlacesItsLabelsAsBefore) {
+  const char* const paths[] = {"Main\\Level", "Main\\Count", "Main\\Gain", "Main\\Name", "Main\\Ip"};
+  auto places = [&] {
+    std::vector<QPoint> at;
+    for (const char* p : paths) {
+      TSettPanel* panel = Box.PanelOf(Sett(p));
+      at.push_back(panel && !panel->Labels().empty() ? panel->Labels().front()->pos() : QPoint(-1, -1));
+    }
+    return at;
+  };
+  for (int width = 760; width >= 320; width -= 9) {
+    Box.resize(width, 220);  // low: the form scrolls
+    Box.RefreshView();
+    const std::vector<QPoint> first = places();
+    Box.RefreshView();
+    EXPECT_EQ(places(), first) << width;
+  }
+}
+
+TEST_F(XCfgCpxBoxTest, FieldsAreNamedAfterTheirLabels) {
+  for (const char* p : {"Main\\Level", "Main\\Name", "Main\\Ip", "Main\\Mode", "Main\\Port", "Main\\Day", "Main\\Hour"}) {
+    EXPECT_EQ(SpokenName(Control(p)), Sett(p)->FGetDescr()) << p;
+  }
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(Box.TreeView());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_GT(tree->childCount(), 0);
 }
 
 }  // namespace

@@ -271,14 +271,15 @@ TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   std::vector<std::string> headers;
   for (int c = 0; c < 5; ++c) headers.push_back(f->Grid->horizontalHeaderItem(c)->text().toStdString());
   EXPECT_EQ(headers, (std::vector<std::string>{"pl.", "grupa.", "ident.", "orginał", "text"}));
-  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
+  // A and E of the five are translated, whatever the grid shows.
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 2");
   EXPECT_NE(PaneText(*f).find("Język załadowanego pliku: English"), std::string::npos);
   for (int c = 0; c < 5; ++c)
     EXPECT_EQ(bool(f->Grid->item(0, c)->flags() & Qt::ItemIsEditable), c == 4) << c;
   // A group shows its own phrases.
   f->TreeView->setCurrentItem(root->child(1));
   EXPECT_EQ(f->Grid->rowCount(), 2);
-  EXPECT_EQ(StatusText(*f), "Załadowano 2 wierszy przetłumaczonych 2");
+  EXPECT_EQ(StatusText(*f), "Załadowano 2 wierszy przetłumaczonych 1");
   f->TreeView->setCurrentItem(root);
   f->resize(900, 560);
   SaveTestImage(f->grab().toImage(), "translator");
@@ -382,6 +383,9 @@ TEST_F(TranslatorFormTest, FiltersAndCopies) {
   EXPECT_TRUE(f->FilterOn());
   EXPECT_EQ(f->Grid->rowCount(), 1);  // B alone
   EXPECT_EQ(Cell(*f, 0, 2), "B");
+  // The status line counts the translated phrases: with the untranslated ones shown,
+  // the two add up to the whole.
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 4");
   f->Grid->item(0, 4)->setText("No");
   QTest::keyClick(f.get(), Qt::Key_F5);
   EXPECT_FALSE(f->FilterOn());
@@ -389,7 +393,7 @@ TEST_F(TranslatorFormTest, FiltersAndCopies) {
   ASSERT_EQ(f->Grid->rowCount(), 1);
   EXPECT_EQ(Cell(*f, 0, 0), "1");
   for (int c = 1; c < 5; ++c) EXPECT_EQ(Cell(*f, 0, c), "") << c;
-  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 0");
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
   Dialogs.AnswerMessage(mrNo);  // closing the modified file
   f->close();
 }
@@ -548,7 +552,7 @@ TEST_F(TranslatorFormTest, GroupsOfOneNameAreReportedAndTheFileStaysEditable) {
 
 TEST_F(TranslatorFormTest, TheCountsStayWhenAMenuHasBeenOpened) {
   auto f = Start({File});
-  ASSERT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
+  ASSERT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 2");
   // A menu open and closed again: its items' (empty) tips pass over the status bar.
   QMenu* menu = f->findChild<QMenu*>("PlikMenu");
   ASSERT_NE(menu, nullptr);
@@ -558,7 +562,7 @@ TEST_F(TranslatorFormTest, TheCountsStayWhenAMenuHasBeenOpened) {
   QStatusTipEvent tip{QString()};
   QApplication::sendEvent(f.get(), &tip);
   menu->hide();
-  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 5");
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 2");
 }
 
 TEST_F(TranslatorFormTest, RecentFilesHoldWholePaths) {

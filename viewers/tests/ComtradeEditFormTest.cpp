@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -543,10 +544,19 @@ TEST_F(EditForm, HarmonicTableAndRecompute) {
     EXPECT_EQ(Cell(*form, 0, 1), "U1");
     EXPECT_EQ(Cell(*form, 0, 0), "Nazwa");
     EXPECT_EQ(Cell(*form, 1, 0), "ZAKRES");
-    // Every column as wide as the widest text, plus 4.
-    EXPECT_EQ(form->HarmGrid->columnWidth(0), form->HarmGrid->columnWidth(3));
-    EXPECT_EQ(form->HarmGrid->columnWidth(0),
-              QFontMetrics(form->HarmGrid->font()).horizontalAdvance("h39 (1950.0Hz)") + 4);
+    // One width for every column, in which every cell shows its text whole with the
+    // margins it draws it in: no label is cut ("h10 …").
+    QTableWidget& grid = *form->HarmGrid;
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.widget = &grid;
+    option.font = grid.font();
+    for (int c = 0; c < grid.columnCount(); ++c) {
+      EXPECT_EQ(grid.columnWidth(c), grid.columnWidth(0)) << c;
+      for (int r = 0; r < grid.rowCount(); ++r)
+        EXPECT_LE(grid.itemDelegate()->sizeHint(option, grid.model()->index(r, c)).width(), grid.columnWidth(c))
+            << Cell(*form, r, c);
+    }
 
     form->HarmModeBox->setCurrentIndex(1);
     form->ShowAngleBox->setChecked(true);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -595,6 +597,66 @@ TEST_F(DeviceDialogs, RenameOkFollowsTheNameRule) {
     EXPECT_EQ(newName, ok ? name : "untouched");
   }
   EXPECT_TRUE(Dialogs.Done());
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader finds in the connection parameters: the module list and the grid
+// named, each cell's text with the values the controls hold, the controls named after
+// their parameters, and the focused control's cell the grid's focused one.
+TEST_F(ConnParams, AScreenReaderReadsTheParametersAndFindsTheFocus) {
+  auto form = Form("OTCP;10.0.0.5;9000");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto name = [](QWidget* W) { return QAccessible::queryAccessibleInterface(W)->text(QAccessible::Name).toStdString(); };
+  EXPECT_EQ(name(form->CmmTypeBox), "Typ połączenia");
+  QTableWidget* grid = form->CfgBox->Grid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(name(grid), "Parametry połączenia");
+  QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+  ASSERT_NE(table, nullptr);
+  TSettGroup* tcp = form->Modules().Item(0).GetCfgParams();
+  TSettItem* portItem = tcp->FindItem("PORT");
+  int portRow = -1;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (table->cellAt(r, 0)->text(QAccessible::Name).toStdString() == portItem->FGetDescr()) portRow = r;
+  ASSERT_GE(portRow, 0);
+  EXPECT_EQ(table->cellAt(portRow, 1)->text(QAccessible::Name).toStdString(), "9000");
+  auto* port = dynamic_cast<QLineEdit*>(form->CfgBox->ControlOf(portItem));
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(name(port), portItem->FGetDescr());
+  port->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port->hasFocus(); }));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(port)->state().focused);
+  EXPECT_TRUE(table->cellAt(portRow, 1)->state().focused);
+  port->selectAll();
+  QTest::keyClicks(port, "8041");
+  EXPECT_EQ(table->cellAt(portRow, 1)->text(QAccessible::Name).toStdString(), "8041");
+}
+
+// One Enter in any parameter finishes its entry and closes the dialog with OK.
+TEST_F(ConnParams, OneEnterInAnyParameterClosesWithOk) {
+  for (const std::string conn : {"OTCP;10.0.0.5;9000", "MSER;7;19200;O"}) {
+    const int count = Form(conn)->CfgBox->Grid()->rowCount();
+    for (int row = 0; row < count; ++row) {
+      auto form = Form(conn);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      QWidget* control = form->CfgBox->Grid()->cellWidget(row, 1);
+      ASSERT_NE(control, nullptr);
+      control = control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(0);  // in its cell
+      ASSERT_NE(control, nullptr);
+      SCOPED_TRACE(conn + " row " + std::to_string(row) + " " + control->metaObject()->className());
+      control->setFocus();
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == control || control->isAncestorOf(focus));
+      }));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      EXPECT_FALSE(form->isVisible());
+      EXPECT_EQ(form->result(), mrOk);
+    }
+  }
 }
 
 }  // namespace

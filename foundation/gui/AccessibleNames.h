@@ -1,0 +1,27 @@
+#pragma once
+// Names a screen reader speaks for controls without a text of their own (lists, trees,
+// grids, edit fields): the text of the label that stands for them, in the window's
+// language. Call again after the texts change (a language switch).
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace corvanta {
+
+// A label's text as it is spoken: without its Alt-key "&" and a closing ":".
+QString SpokenLabel(const QString& LabelText);
+// W is called Text (as spoken).
+void SetAccessibleLabel(QWidget& W, const QString& Text);
+// Label stands for Control: its buddy (on Linux a screen reader names a list by the
+// label it is labelled by) and the text of Control's name. A "&" of the label's plain
+// text stays an "&" (a buddy's label would read one as its Alt key).
+void SetLabelFor(QLabel& Label, QWidget& Control);
+// Every label under Root that has a buddy gives the buddy its name; a buddy named
+// otherwise (by SetAccessibleLabel) keeps its own.
+void NameBuddiesFromLabels(QWidget& Root);
+// Every list, tree and table under Root without a name of its own is called Text (a
+// window's lists after the window's caption).
+void NameViewsAfter(QWidget& Root, const QString& Text);
+
+}  // namespace corvanta

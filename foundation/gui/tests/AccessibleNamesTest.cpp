@@ -1,0 +1,77 @@
+// What a screen reader hears of controls without a text of their own, through Qt's
+// accessibility interfaces as the AT-SPI bridge asks them.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "AccessibleNames.h"
+
+using namespace corvanta;
+
+namespace {
+
+QString SpokenName(QWidget* W) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(W);
+  return iface ? iface->text(QAccessible::Name) : QString("<no interface>");
+}
+
+TEST(AccessibleNames, SpokenLabelDropsTheAltKeyAndTheColon) {
+  const struct {
+    const char* Label;
+    const char* Spoken;
+  } cases[] = {
+      {"&Typ połączenia", "Typ połączenia"},
+      {"Podaj nową nazwę:", "Podaj nową nazwę"},
+      {"R&&D  : ", "R&D"},
+      {"Identyfikator urządzenia ", "Identyfikator urządzenia"},
+      {"", ""},
+      {"&", "&"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpokenLabel(QString::fromUtf8(c.Label)), QString::fromUtf8(c.Spoken)) << c.Label;
+}
+
+TEST(AccessibleNames, AListTakesItsLabelsTextAndFollowsIt) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* label = new QLabel("&Typ urządzenia", &window);
+  auto* list = new QTreeWidget(&window);
+  auto* named = new QTreeWidget(&window);
+  auto* other = new QLabel("Inne:", &window);
+  layout->addWidget(label);
+  layout->addWidget(list);
+  layout->addWidget(other);
+  layout->addWidget(named);
+  label->setBuddy(list);
+  other->setBuddy(named);
+  SetAccessibleLabel(*named, "Moja lista");
+  EXPECT_EQ(SpokenName(list), "");  // Qt names no list after its label
+  NameBuddiesFromLabels(window);
+  EXPECT_EQ(SpokenName(list), "Typ urządzenia");
+  EXPECT_EQ(SpokenName(named), "Moja lista");  // a name given by hand stays
+  // Another language: the name follows the label.
+  label->setText("Device &type:");
+  NameBuddiesFromLabels(window);
+  EXPECT_EQ(SpokenName(list), "Device type");
+  EXPECT_EQ(SpokenName(named), "Moja lista");
+}
+
+TEST(AccessibleNames, ViewsWithoutANameTakeTheWindowsCaption) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* tasks = new QTreeWidget(&window);
+  auto* own = new QTreeWidget(&window);
+  layout->addWidget(tasks);
+  layout->addWidget(own);
+  own->setAccessibleName("Zdarzenia");
+  NameViewsAfter(window, "Lista zadań: DEV1");
+  EXPECT_EQ(SpokenName(tasks), "Lista zadań: DEV1");
+  EXPECT_EQ(SpokenName(own), "Zdarzenia");
+  NameViewsAfter(window, "Task list: DEV1");
+  EXPECT_EQ(SpokenName(tasks), "Task list: DEV1");
+}
+
+}  // namespace
