@@ -33,15 +33,12 @@ std::string FormatMarkerTime(long double Milliseconds, char Decimal) {
   part(hours, ":");
   part(minutes, ":");
   part(seconds, "s");
-  // The milliseconds take three digits only behind a larger part ("1s 019ms", "19ms").
-  const char* msFormat = text.empty() ? "%lld" : "%03lld";
-  char whole[24];
-  std::snprintf(whole, sizeof whole, msFormat, static_cast<long long>(ms % 1000));
-  char tail[40];
+  char tail[32];
   if (us != 0)
-    std::snprintf(tail, sizeof tail, "%s%c%03lldms", whole, Decimal, static_cast<long long>(us));
+    std::snprintf(tail, sizeof tail, "%03lld%c%03lldms", static_cast<long long>(ms % 1000), Decimal,
+                  static_cast<long long>(us));
   else
-    std::snprintf(tail, sizeof tail, "%sms", whole);
+    std::snprintf(tail, sizeof tail, "%03lldms", static_cast<long long>(ms % 1000));
   return (negative ? "-" : "") + text + tail;
 }
 

@@ -185,10 +185,10 @@ TEST(MarkerTime, Table) {
   } cases[] = {
       {1234.5678L, "1s 234,568ms"},
       {61000, "1: 1s 000ms"},
-      {0, "0ms"},
-      {-12.0005L, "-12ms"},           // 0.5 us rounds to even: 0
-      {-12.0016L, "-12,002ms"},
-      {19.806L, "19,806ms"},          // no zeros before the first digit
+      {0, "000ms"},
+      {-12.0005L, "-012ms"},          // 0.5 us rounds to even: 0
+      {-12.0016L, "-012,002ms"},
+      {19.806L, "019,806ms"},         // the milliseconds always in three digits
       {1019.806L, "1s 019,806ms"},    // three digits behind the seconds
       {999.9996L, "1s 000ms"},         // the microseconds carry into the milliseconds
       {90061001, "1d 1: 1: 1s 001ms"},
