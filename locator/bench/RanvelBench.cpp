@@ -89,34 +89,22 @@ struct TBest {
     if (Cost.Cpu < 0 || c.Cpu < Cost.Cpu) Cost = c;
   }
 };
-std::map<int, TBest> gLoad;
-
 std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
-// The reference: this program started again as a "load child" that loads the
-// recording as the locator does, and ends.
-void BM_LoadRecordingAlone(benchmark::State& state) {
-  const int seconds = static_cast<int>(state.range(0));
-  const std::string cfg = Folder(seconds) + "/rec.cfg";
-  for (auto _ : state) {
-    const bench::TProcessCost c = bench::RunProcess(Self(), {"--load-child", cfg});
-    if (c.Status != 0) {
-      state.SkipWithError("the load child failed");
-      return;
-    }
-    gLoad[seconds].Take(c);
-    state.SetIterationTime(c.Wall);
-  }
-  state.counters["cpu_ms"] = gLoad[seconds].Cost.Cpu * 1e3;
-  state.counters["faults"] = gLoad[seconds].Cost.Faults;
-}
-BENCHMARK(BM_LoadRecordingAlone)->Arg(1)->Arg(10)->Arg(30)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRun(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
   const std::string dir = Folder(seconds);
-  TBest run;
+  TBest run, load;
   for (auto _ : state) {
+    // The reference: this program started again as a "load child" that loads the
+    // recording as the locator does, and ends; taken side by side with each run, so
+    // that both meet the machine as it is.
+    const bench::TProcessCost l = bench::RunProcess(Self(), {"--load-child", dir + "/rec.cfg"});
+    if (l.Status != 0) {
+      state.SkipWithError("the load child failed");
+      return;
+    }
+    load.Take(l);
     const bench::TProcessCost c = bench::RunProcess(RANVEL_PROGRAM, {"/w", "/d", "rec.cfg"}, dir.c_str());
     // Its status holds the result's bits; a negative code (128 and above) is a failure.
     if (c.Status < 0 || c.Status >= 128) {
@@ -126,8 +114,7 @@ void BM_WholeRun(benchmark::State& state) {
     run.Take(c);
     state.SetIterationTime(c.Wall);
   }
-  const bench::TProcessCost& load = gLoad[seconds].Cost;
-  if (load.Cpu > 0) state.counters["vs_load"] = run.Cost.Cpu / load.Cpu;
+  if (load.Cost.Cpu > 0) state.counters["vs_load"] = run.Cost.Cpu / load.Cost.Cpu;
   const double loadKb = PeakKbAdded([&] {
     TWorkRecording rec;
     TWorkComtrade file;
@@ -147,13 +134,12 @@ void BM_WholeRun(benchmark::State& state) {
   });
   if (loadKb > 0) state.counters["mem_vs_load"] = runKb / loadKb;
   state.counters["cpu_ms"] = run.Cost.Cpu * 1e3;
-  state.counters["load_cpu_ms"] = load.Cpu * 1e3;
+  state.counters["load_cpu_ms"] = load.Cost.Cpu * 1e3;
   state.counters["faults"] = run.Cost.Faults;
-  state.counters["load_faults"] = load.Faults;
+  state.counters["load_faults"] = load.Cost.Faults;
   state.counters["peak_mb"] = runKb / 1024;
 }
-// The loads run first: each run reports against the load of its own length.
-BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Arg(30)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Arg(30)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
