@@ -1,5 +1,55 @@
 # Build helpers shared by every subsystem.
 
+# Precompiled headers. The library headers nearly every unit of a kind includes (Qt's,
+# GoogleTest's, the standard ones) are compiled once for the kind and taken by each of
+# its targets (REUSE_FROM). A precompiled header only serves units compiled with the
+# flags it was made with (optimisation, -fPIC or -fPIE), hence one small host target per
+# kind with the flags of its kind: "qt" the windowed libraries, "qttest" the windowed
+# test programs, "test" the others.
+set(CORVANTA_PCH_STD <algorithm> <cstdint> <functional> <map> <memory> <string> <vector>)
+set(CORVANTA_PCH_QT <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout>
+  <QHeaderView> <QImage> <QLabel> <QLineEdit> <QMenu> <QMdiArea> <QMdiSubWindow> <QPainter>
+  <QPlainTextEdit> <QPointer> <QPushButton> <QScrollBar> <QStyle> <QTimer> <QToolBar>
+  <QToolButton> <QTreeWidget> <QVBoxLayout> <QWidget>)
+set(CORVANTA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+function(corvanta_pch target kind)
+  # Shared this way, a header holds only for gcc, which checks only the macros it uses;
+  # clang (the fuzzing build) compares every macro of the command line.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  set(host corvanta_pch_${kind})
+  if(NOT TARGET ${host})
+    set(source ${CMAKE_BINARY_DIR}/${host}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The host of the \"${kind}\" precompiled header.\n")
+    add_library(${host} OBJECT ${source})
+    set(headers ${CORVANTA_PCH_STD})
+    if(kind STREQUAL "qt")
+      target_link_libraries(${host} PRIVATE Qt6::Widgets)
+      list(APPEND headers ${CORVANTA_PCH_QT})
+    else()
+      # As the test programs are compiled (corvanta_test): executables, without optimisation.
+      set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${host} PRIVATE -fPIE -O0 -g1)
+      target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
+      list(APPEND headers ${CORVANTA_PCH_TEST})
+      # Not QTest: its headers test macros that Qt defines for each test program apart.
+      if(kind STREQUAL "qttest")
+        target_link_libraries(${host} PRIVATE Qt6::Widgets)
+        list(APPEND headers ${CORVANTA_PCH_QT})
+      endif()
+    endif()
+    target_precompile_headers(${host} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+  # C units check that a header stands alone in C: nothing goes before it.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.c$")
+  if(sources)
+    set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # corvanta_library(<name> <sources...> [LIBS <libs...>]): static, position-independent
 # library of one subsystem; its folder is on the include path of whoever links it.
 function(corvanta_library name)
@@ -8,6 +58,9 @@ function(corvanta_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_LIBS)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+  if("${ARG_LIBS}" MATCHES "Qt6::")
+    corvanta_pch(${name} qt)
   endif()
 endfunction()
 
@@ -26,7 +79,14 @@ function(corvanta_test name)
   # Test sources are mostly GoogleTest macros: optimising them costs more than half of
   # their compile time and gains nothing, since the code under test lives in the
   # libraries, which keep the build type's optimisation. Comes after that flag, so wins.
-  target_compile_options(${name} PRIVATE -O0)
+  # Their debug information is the lines alone (a fifth of their compile time less): a
+  # failing test's backtrace still names file and line.
+  target_compile_options(${name} PRIVATE -O0 -g1)
+  if(ARG_GUI)
+    corvanta_pch(${name} qttest)
+  else()
+    corvanta_pch(${name} test)
+  endif()
   # Test helpers every subsystem shares (temporary folders, a registry store of its own).
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANTA_TEST_DIR})

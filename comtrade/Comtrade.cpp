@@ -390,12 +390,27 @@ void ScaledToRaw(const double* values, int32_t count, double m, double o, double
   // told otherwise); anything else is rounded by the general rule.
   constexpr double kShift = 6755399441055744.0, kExact = 2251799813685248.0;
   const bool nearest = std::fegetround() == FE_TONEAREST;
+  // A division a sample costs more than all the rest of the loop: the quotient is
+  // taken as a product with the factor's reciprocal, which differs from it by a few
+  // units in its last place at most. That moves the rounded value only where the
+  // quotient lies that close to a half, so there the sample is divided as before and
+  // every raw value stays exactly what the division gives.
+  const double inverse = 1.0 / m;
+  const bool multiply = nearest && std::isfinite(inverse);
+  constexpr double kNearHalf = 0x1p-45, kMultiplied = 0x1p50;
   for (int32_t i = 0; i < count; ++i) {
     const double v = values[i];
     int32_t r = I_MISSING_VAL;
     if (std::isfinite(v)) {
-      const double q = (v - o) / m;
-      const double x = nearest && std::fabs(q) < kExact ? (q + kShift) - kShift : RoundRawHalfEven(q);
+      double x;
+      const double p = (v - o) * inverse;
+      if (multiply && std::fabs(p) < kMultiplied && std::fabs(std::fabs(p - ((p + kShift) - kShift)) - 0.5) >
+                                                          std::fabs(p) * kNearHalf + 0x1p-1000) {
+        x = (p + kShift) - kShift;
+      } else {
+        const double q = (v - o) / m;
+        x = nearest && std::fabs(q) < kExact ? (q + kShift) - kShift : RoundRawHalfEven(q);
+      }
       if (x > limit || x < -limit)
         ++lost;
       else

@@ -1,4 +1,6 @@
 // Ranvel: the fault locator program (no windows).
+#include <malloc.h>
+
 #include <csignal>
 #include <exception>
 #include <string>
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
       corvanta::ReadProgramRequest(std::vector<std::string>(argv + 1, argv + argc), [](std::string_view) { return true; }),
       "Ranvel", CORVANTA_VERSION, usage);
   if (answered >= 0) return answered;
+  // One run a process: the heap keeps what the run frees for what it takes next (the
+  // file's raw samples, freed once read, hold the copy's), instead of giving it back
+  // and then taking fresh pages, which the system clears first.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   int code = -1;
   try {
     corvanta::InitVkBase();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace corvanta {
 
@@ -38,6 +39,17 @@ struct TSignalAllocator {
       FreeSamples(p, bytes);
     else
       ::operator delete(p);
+  }
+  // A sample array is written whole by whoever sizes it: new elements keep what the
+  // memory holds (fresh pages come cleared from the system) instead of being cleared a
+  // second time. An element given a value gets it.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... TArgs>
+  void construct(U* p, TArgs&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
   }
   template <class U>
   bool operator==(const TSignalAllocator<U>&) const noexcept {

@@ -270,7 +270,7 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
   if (sampleCount <= 0 || rates.Count() == 0) throw EMathError(MathText("MATH_NO_SAMPLES"));
 
   // Value-initialised: every record and text starts zero-filled.
-  std::vector<TMathSignalRec> signals(inputCount + 1);
+  std::vector<TMathSignalRec> records(inputCount + 1);
   std::vector<TMathParamStr> params(paramCount);
   std::vector<std::vector<double>> buffers(inputCount + 1);
   TMathCallBlock block{};
@@ -280,7 +280,7 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
   block.LineFreq = c.FileParam.NominalLineFreq;
   block.InputCount = static_cast<int32_t>(inputCount);
   block.ParamCount = static_cast<int32_t>(paramCount);
-  block.Signals = signals.data();
+  block.Signals = records.data();
   block.Params = paramCount ? params.data() : nullptr;
 
   c.SetDataMode(dmPrimary);
@@ -289,7 +289,7 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
     std::vector<double>& buf = buffers[i];
     buf.resize(sampleCount);
     for (int32_t k = 0; k < sampleCount; ++k) buf[k] = a.GetValue(k);  // "Data no Exist" when short
-    TMathSignalRec& r = signals[i];
+    TMathSignalRec& r = records[i];
     r.Size = sizeof(TMathSignalRec);
     r.Samples = buf.data();
     r.Max = a.GetMaxValue();
@@ -299,7 +299,7 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
     PutText(r.Unit, sizeof r.Unit, a.Units());
     PutText(r.Description, sizeof r.Description, a.Opis());
   }
-  TMathSignalRec& out = signals[inputCount];
+  TMathSignalRec& out = records[inputCount];
   buffers[inputCount].assign(sampleCount, 0.0);
   out.Size = sizeof(TMathSignalRec);
   out.Samples = buffers[inputCount].data();

@@ -206,6 +206,36 @@ TEST(Model, ScaledToRawRoundsHalvesToEvenInEveryRoundingMode) {
   }
 }
 
+// The raw values are those of dividing each sample by the factor, whatever the factor:
+// noisy samples, and samples at and beside every half between two raw values, where a
+// quotient taken any other way could round the other way.
+TEST(Model, ScaledToRawGivesTheQuotientsRoundedForAnyFactor) {
+  struct TFactor {
+    double M, O;
+  };
+  const TFactor factors[] = {{0.1, 0.0}, {1.0 / 3.0, 0.25}, {7.0, -3.0}, {1e-7, 1e-3}, {12345.678, 0.5},
+                             {0.000305185, 0.0}, {3.0517578125e-5, 0.0}, {1e-300, 0.0}, {-0.7, 2.0}};
+  for (const TFactor& f : factors) {
+    std::vector<double> values;
+    for (int i = 0; i < 4000; ++i) values.push_back(f.O + f.M * 30000.0 * std::sin(i * 0.37));
+    for (int k = -40000; k <= 40000; k += 997) {
+      const double half = f.O + f.M * (k + 0.5);
+      values.insert(values.end(), {half, std::nextafter(half, INFINITY), std::nextafter(half, -INFINITY),
+                                   f.O + f.M * k});
+    }
+    std::vector<int32_t> got(values.size());
+    int64_t lost = 0, wantLost = 0;
+    ScaledToRaw(values.data(), static_cast<int32_t>(values.size()), f.M, f.O, 32767, got.data(), lost);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const double x = RoundHalfEven((values[i] - f.O) / f.M);
+      const bool beyond = x > 32767 || x < -32767;
+      wantLost += beyond;
+      ASSERT_EQ(beyond ? I_MISSING_VAL : static_cast<int32_t>(x), got[i]) << f.M << " " << values[i];
+    }
+    EXPECT_EQ(wantLost, lost) << f.M;
+  }
+}
+
 TEST(Model, SampleAccessAndErrors) {
   TAnalogDescr a(mmINT16);
   a.Index = 3;

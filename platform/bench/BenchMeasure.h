@@ -2,13 +2,22 @@
 // What the benchmarks measure their work and its reference with, one way for all:
 // CPU time (other programs on the machine disturb it less than the wall clock) and the
 // heap a piece of work adds at its peak.
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace corvanta::bench {
 
@@ -49,6 +58,45 @@ double PeakHeapAdded(Fn Body, std::chrono::microseconds Period = std::chrono::mi
   done = true;
   watch.join();
   return std::max(0.0, std::max(peak.load(), HeapInUse()) - start);
+}
+
+// What a program run as a process of its own cost, from its start to its end:
+// CPU seconds of all its threads (user and system, start-up included), its page faults
+// and its exit status. Cpu is negative when it could not be started or did not end by
+// itself (Status is then -1). (Its peak memory is not told: the kernel counts the
+// starting process's pages in it.)
+struct TProcessCost {
+  double Wall = -1, Cpu = -1, Faults = 0;
+  int Status = -1;
+};
+
+inline TProcessCost RunProcess(const std::string& Program, const std::vector<std::string>& Args, const char* Dir = nullptr) {
+  std::vector<std::string> all{Program};
+  all.insert(all.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Its console lines would drown the benchmark's table.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (Dir) posix_spawn_file_actions_addchdir_np(&actions, Dir);
+  const double start = Seconds(CLOCK_MONOTONIC);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {};
+  TProcessCost cost;
+  cost.Wall = Seconds(CLOCK_MONOTONIC) - start;
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  if (!WIFEXITED(status)) return cost;
+  cost.Status = WEXITSTATUS(status);
+  cost.Cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  cost.Faults = double(usage.ru_minflt + usage.ru_majflt);
+  return cost;
 }
 
 }  // namespace corvanta::bench

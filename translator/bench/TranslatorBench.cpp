@@ -1,15 +1,19 @@
-// The translation editor opening a large language file: 50,000 groups of two phrases
-// (about 17 MB), from LoadFile until the window has painted its tree and grid, against
-// loading the same file into the model alone (LoadLangFile) in the same process.
-// "vs_model" is the first's CPU time over the second's (the process's, so the load's
-// thread counts and a busy machine does not); the window should keep it at 1.5 or below,
-// and 150,000 groups should cost three times 50,000. "model_vs_read" is the model load's
-// CPU time over reading the file's bytes into memory, at most 4. A file of one group of
-// 300,000 phrases should open in well under 10 s.
+// The translation editor opening a large language file as the user starts it: 50,000
+// groups of two phrases (about 17 MB), the program started with the file and ended
+// once its tree and grid are painted, against a process that loads the same file into
+// the model alone (LoadLangFile), each a process of its own: this benchmark started
+// again as a "window child" that does what the program's main does, or as a "model
+// child". "vs_model" is the first's CPU time (user and system, all threads, start-up
+// included) over the second's, the fastest of each; it should be 1.5 or below, and
+// 150,000 groups should cost three times 50,000. "model_vs_read" is the model load's
+// CPU time over reading the file's bytes into memory in this process, at most 4. A
+// file of one group of 300,000 phrases should open in well under 10 s.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -25,9 +29,11 @@
 #include <QTreeWidget>
 
 #include "BenchMeasure.h"
+#include "CorvantaApplication.h"
 #include "DialogService.h"
 #include "LangEdit.h"
 #include "LangLoadProgress.h"
+#include "LanguageCode.h"
 #include "MainForm.h"
 
 using namespace corvanta;
@@ -111,29 +117,56 @@ TTimes WindowOpen(const std::string& File) {
   return t;
 }
 
+std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
+
 void BM_OpenLanguageFile(benchmark::State& State) {
   const std::string file = BigFile(static_cast<int>(State.range(0)));
-  // A load longer than its quiet time would show its box and wait for it.
-  SetLangLoadQuietTime(std::chrono::hours(1));
-  double window = 0, model = 0, modelWall = 0, fastestModel = 1e9, fastestRead = 1e9;
+  double window = 1e9, model = 1e9, windowWall = 0, fastestModel = 1e9, fastestRead = 1e9;
   for (auto _ : State) {
-    const TTimes w = WindowOpen(file);
-    const TTimes m = ModelLoad(file);
-    window += w.Cpu;
-    model += m.Cpu;
-    modelWall += m.Wall;
-    fastestModel = std::min(fastestModel, m.Cpu);
+    const bench::TProcessCost w = bench::RunProcess(Self(), {"--window-child", file});
+    const bench::TProcessCost m = bench::RunProcess(Self(), {"--model-child", file});
+    if (w.Status != 0 || m.Status != 0) {
+      State.SkipWithError("a child failed");
+      return;
+    }
+    window = std::min(window, w.Cpu);
+    model = std::min(model, m.Cpu);
+    windowWall += w.Wall;
+    fastestModel = std::min(fastestModel, ModelLoad(file).Cpu);
     fastestRead = std::min(fastestRead, ReadBytes(file).Cpu);
     State.SetIterationTime(w.Wall);
   }
-  State.counters["model_s"] = modelWall / State.iterations();
+  State.counters["open_wall_s"] = windowWall / State.iterations();
   State.counters["vs_model"] = window / model;
+  State.counters["window_cpu_ms"] = window * 1e3;
+  State.counters["model_process_cpu_ms"] = model * 1e3;
   State.counters["model_vs_read"] = fastestModel / fastestRead;
   State.counters["model_cpu_ms"] = fastestModel * 1e3;
   State.counters["read_cpu_ms"] = fastestRead * 1e3;
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(fs::file_size(file)));
 }
 BENCHMARK(BM_OpenLanguageFile)->Arg(50000)->Arg(150000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window child: the program's start as its main does it, the file opened from the
+// command line, ended once the tree and the grid have painted.
+int WindowChild(int argc, char** argv) {
+  TCorvantaApplication app(argc, argv);
+  InitTranslator();
+  // A load longer than its quiet time would show its box and wait for it.
+  SetLangLoadQuietTime(std::chrono::hours(1));
+  TMainForm form(nullptr, FirstStartLanguage());
+  form.show();
+  form.OpenAtStart({argv[2]});
+  form.TreeView->repaint();
+  form.Grid->viewport()->repaint();
+  QApplication::processEvents();
+  return form.Grid->rowCount() > 1 ? 0 : 1;
+}
+
+int ModelChild(const char* File) {
+  std::unique_ptr<TXLangCfg> cfg = LoadLangFile(File, {});
+  return cfg && cfg->ChildCount() > 0 ? 0 : 1;
+}
 
 // One group of that many phrases, from LoadFile to the painted window: "open_s", the
 // wall-clock seconds of the fastest opening.
@@ -154,6 +187,8 @@ BENCHMARK(BM_OpenOneGroupFile)->Arg(300000)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (argc == 3 && std::strcmp(argv[1], "--window-child") == 0) return WindowChild(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--model-child") == 0) return ModelChild(argv[2]);
   // The window's settings and recent files stay out of the user's own.
   const fs::path home = fs::temp_directory_path() / ("translator-bench-" + std::to_string(getpid()));
   fs::create_directories(home / "config");
