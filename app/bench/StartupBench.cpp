@@ -123,11 +123,13 @@ void BM_StartUpAgainstEmptyQtStart(benchmark::State& State) {
 }
 BENCHMARK(BM_StartUpAgainstEmptyQtStart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The program's start to its first activation over a data folder of N devices, against
-// the same start over an empty data folder, each a process of its own in the same run.
-// The devices are spread over the types that the program's drivers offer, off line, as
-// a fleet that was set up once; the drivers are the program's own (beside it), loaded in
-// both starts. "vs_empty" is the CPU time (all threads) of the first over the second.
+// The program's start until it settles over a data folder of N devices, against the
+// same start over an empty data folder, each a process of its own in the same run: up
+// to its first activation, then its events until a second passes in which it takes
+// under 1 % of a core (the devices' first timer rounds are over). The devices are
+// spread over the types that the program's drivers offer, off line, as a fleet that was
+// set up once; the drivers are the program's own (beside it), loaded in both starts.
+// "vs_empty" is the CPU time (all threads) of the first over the second.
 void BM_StartUpWithDevices(benchmark::State& State) {
   const int devices = static_cast<int>(State.range(0));
   TStartFolders fleet("fleet"), empty("empty-fleet");
@@ -149,7 +151,7 @@ void BM_StartUpWithDevices(benchmark::State& State) {
     if (best.Cpu < 0 || s.Cpu < best.Cpu) best = s;
     if (bestEmpty.Cpu < 0 || e.Cpu < bestEmpty.Cpu) bestEmpty = e;
   }
-  State.counters["start_ms"] = best.Wall * 1e3;
+  State.counters["settled_ms"] = best.Wall * 1e3;
   State.counters["cpu_ms"] = best.Cpu * 1e3;
   State.counters["empty_cpu_ms"] = bestEmpty.Cpu * 1e3;
   State.counters["vs_empty"] = bestEmpty.Cpu > 0 ? best.Cpu / bestEmpty.Cpu : 0;
@@ -328,6 +330,16 @@ TIdle RunIdle(int SettleMs, int IdleMs) {
   return {start, ProcessCpu() - start, Seconds(std::chrono::steady_clock::now() - t0)};
 }
 
+// The program's events until a second passes in which it takes under 1 % of a core,
+// at most half a minute.
+void RunUntilSettled() {
+  for (int i = 0; i < 30; ++i) {
+    const double before = ProcessCpu();
+    RunEvents(1000);
+    if (ProcessCpu() - before < 0.01) return;
+  }
+}
+
 bool MeasureIdle() {
   const TIdle idle = RunIdle(3000, 4000);
   const fs::path result = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "idle.txt";
@@ -389,5 +401,6 @@ int RunStartChild(int argc, char** argv) {
   main.FirstActivation();
   Settle();
   if (std::string(argv[2]) == "idle") std::_Exit(MeasureIdle() ? 0 : 1);
+  if (std::string(argv[2]) == "fleet") RunUntilSettled();
   std::_Exit(main.FirstActivationDone() ? 0 : 1);
 }

@@ -294,17 +294,35 @@ void TStatusFrame::UpdateStatus() {
       item->Value->setText(known ? QString::fromStdString(value) : QString());
     }
   }
-  DeviceInfoBox->update();
-  if (TaskBox) TaskBox->update();
+  UpdateBoxState();
 }
 
 void TStatusFrame::UpdateBoxState() {
+  // Only a box whose picture changes is painted again: every repaint asked of one of a
+  // fleet's strips clips against all the others.
   CurrentState = ReadState();
-  if (!(CurrentState == ShownState)) {
+  std::string name;
+  if (Device) Device->GetName(name);
+  if (!(CurrentState == ShownState) || name != FShownName) {
     ShownState.Assign(CurrentState);
+    FShownName = name;
     DeviceInfoBox->update();
   }
-  if (TaskBox) TaskBox->update();
+  if (TaskBox) {
+    const std::string text = TaskText();
+    if (text != FTaskText) {
+      FTaskText = text;
+      TaskBox->update();
+    }
+  }
+}
+
+std::string TStatusFrame::TaskText() const {
+  int count = 0;
+  std::string command;
+  const bool busy = Device && Device->IsBusy();
+  if (busy) Device->GetQueueHead(count, command);
+  return TaskBoxText(busy, count, command);
 }
 
 void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
@@ -321,16 +339,13 @@ void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
   }
   std::string name;
   if (Device) Device->GetName(name);
+  FShownName = name;
   P.setPen(Qt::black);
   P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(name));
 }
 
 void TStatusFrame::PaintTaskBox(QPainter& P) {
-  int count = 0;
-  std::string command;
-  const bool busy = Device && Device->IsBusy();
-  if (busy) Device->GetQueueHead(count, command);
-  const std::string text = TaskBoxText(busy, count, command);
+  const std::string text = FTaskText = TaskText();
   const QRect box = TaskBox->rect();
   P.fillRect(box, ToQColor(text == "---" ? kFrameSilver : kFrameWhite));
   P.setPen(ToQColor(kBlack));
@@ -347,8 +362,7 @@ void TStatusFrame::CloseBtnClick() {
 void TStatusFrame::WndProc(TGuiMessage& Message) {
   switch (Message.Msg) {
     case WM_DEVTHREAD_STATE:
-      UpdateBoxState();
-      UpdateStatus();
+      UpdateStatus();  // with the name box's state
       break;
     case WM_DEV_STATE:
       UpdateStatus();
@@ -469,6 +483,12 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   bar->InsertBand(BandForPlace(*bar, TreeOrder().Place(Device)), frame, true);
   frame->SetDevice(&Device);
   frame->UpdateStatus();
+}
+
+void FreeStatusFrames() {
+  const std::vector<TStatusFrame*> all(Strips().All.begin(), Strips().All.end());
+  // Each band keeps an empty place: the bar goes with the window.
+  for (TStatusFrame* f : all) delete f;
 }
 
 void ApplyStatusFrameFonts() {

@@ -126,11 +126,14 @@ protected:
 private:
   void BuildItems();
   TDeviceBoxState ReadState() const;
+  std::string TaskText() const;
   void DeviceInfoBoxPaint(QPainter& P);
   void PaintTaskBox(QPainter& P);
   void WndProc(TGuiMessage& Message);
   // No longer found by its device and window.
   void Unbind();
+  std::string FTaskText;   // as last painted or asked to be
+  std::string FShownName;  // the same for the name box
   int FNumber = 0;
   uintptr_t FWindow = 0;  // the device's window, as bound
   TQtMessageTarget FTarget;
@@ -146,6 +149,9 @@ void OrderStatusFrames(TCoolBar& Bar);
 void RetranslateStatusFrames();
 // Every shown strip takes the program fonts again (after the settings dialog).
 void ApplyStatusFrameFonts();
+// The program ends: every strip goes at once, before its device, and the bar is not
+// laid out again after each.
+void FreeStatusFrames();
 
 // Start-up: device objects show their strips through this unit, and their messages to
 // their windows reach their strips too.

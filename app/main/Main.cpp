@@ -730,11 +730,14 @@ void TMainForm::FormDestroy() {
   // on the network (a connection to an address that never answers) end together, not
   // one after another.
   for (size_t i = 0; i < DeviceList().Count(); ++i) DeviceList().GetItem(i)->DevThread().RequestEnd();
-  // Clearing the tree frees every node object and device object; the view goes
-  // before the items it shows.
-  FTree.Clear();
+  // The strips and the tree's view go before the devices, each at once: freed with
+  // their devices one by one, the bar and the view would lay out what is left after each.
+  FStripBar->removeEventFilter(this);
+  FreeStatusFrames();
   delete FDevTree;
   FDevTree = nullptr;
+  // Clearing the tree frees every node object and device object.
+  FTree.Clear();
   FUdpNotifier.reset();
   FUdp.reset();
   TProgCfg& cfg = ProgCfg();

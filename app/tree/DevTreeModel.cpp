@@ -117,8 +117,10 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   DeleteChildrenOf(Node);
   if (Observer) Observer->NodeDeleting(*Node);
   Node->FreeObject();
+  // Found from the end: a tree cleared goes from its last item back, each found at once.
   auto& list = Node->FParent->FChildren;
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(Node->Index()));
+  const auto it = std::find_if(list.rbegin(), list.rend(), [Node](const auto& c) { return c.get() == Node; });
+  if (it != list.rend()) list.erase(std::next(it).base());
   Changed();
 }
 

@@ -26,6 +26,8 @@ void TLinkRetry::Opened() {
 
 bool TLinkRetry::MayOpen() const { return FFailures == 0 || static_cast<int32_t>(Now() - FRetryTick) >= 0; }
 
+uint32_t TLinkRetry::PauseLeftMs() const { return MayOpen() ? 0 : FRetryTick - Now(); }
+
 uint32_t TLinkRetry::Pause() const {
   // At once after the first failure (a single glitch), then 2, 4, 8 ... units.
   if (FFailures <= 1) return 0;

@@ -46,6 +46,8 @@ public:
   bool MayOpen() const;
   // The pause before the next opening, in milliseconds (0: at once).
   uint32_t Pause() const;
+  // Milliseconds from now until an opening may be tried (0: now).
+  uint32_t PauseLeftMs() const;
   int Failures() const { return FFailures; }
   // True once for a connection that has held for the longest pause: the device works.
   bool HeldLong();

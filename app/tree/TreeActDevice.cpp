@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -307,6 +308,7 @@ void TVCLDevice::ResetLinkStreak() {
   FRetry.Worked();
   FLinkLossSaid = false;
   FReopenSaid = false;
+  EndPauseWait();
 }
 
 void TVCLDevice::Disconnect() {
@@ -509,6 +511,7 @@ void TVCLDevice::TellMainWindow() {
 }
 
 void TVCLDevice::StatusTick() {
+  if (WaitsOutPause()) return;
   if (OnLine && (ProgCfg().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
 }
 
@@ -516,8 +519,23 @@ void TVCLDevice::ScanTick() {
   // A connection that held for the longest pause shows the device works, also one with
   // nothing to fetch: what was given up is due again.
   if (FRetry.HeldLong()) ResetLinkStreak();
-  if (ProgCfg().ScanFlag && OnLine) Scan();
   FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
+  if (WaitsOutPause()) return;
+  if (ProgCfg().ScanFlag && OnLine) Scan();
+}
+
+bool TVCLDevice::WaitsOutPause() {
+  // Connected after failures, a device still counts them (only working resets them).
+  if (!OnLine || FRetry.MayOpen() || IsConnected()) return false;
+  const int left = static_cast<int>(std::min<uint32_t>(FRetry.PauseLeftMs(), INT_MAX));
+  FStatusTimer.Defer(left);
+  FScanTimer.Defer(left);
+  return true;
+}
+
+void TVCLDevice::EndPauseWait() {
+  FStatusTimer.EndDefer();
+  FScanTimer.EndDefer();
 }
 
 void TVCLDevice::WndProc(TGuiMessage& Message) {
@@ -618,6 +636,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       FOpenFailure.clear();
       FOpened = true;
       FRetry.Opened();
+      EndPauseWait();  // connected: the poll and the scan run again
       ResumeDownloads();
     } else if (Message.Msg == WM_DEVJOB_CLOSE) {
       FOpened = false;
@@ -992,7 +1011,8 @@ void TServiceDefs::Retranslate() {
 TVCLDeviceList::TVCLDeviceList() = default;
 
 bool TVCLDeviceList::Remove(TVCLDevice* Device) {
-  for (size_t i = 0; i < FItems.size(); ++i)
+  // From the end: the program's end frees the devices from the last back.
+  for (size_t i = FItems.size(); i-- > 0;)
     if (FItems[i] == Device) {
       Delete(i);
       return true;

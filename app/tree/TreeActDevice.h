@@ -17,7 +17,7 @@
 #include "DateTime.h"
 #include "DvkDevDll.h"
 #include "FolderLock.h"
-#include "GuiTimer.h"
+#include "DeviceClock.h"
 #include "LinkRetry.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
@@ -372,9 +372,10 @@ public:
   TContenerList& Conteners() { return FConteners; }
   IDeviceFileList& FileList() { return *FFileList; }
   TSignalFilter& BusyFilter() { return FBusyFilter; }
-  TGuiTimer& RepostTimer() { return FRepostTimer; }
-  TGuiTimer& StatusTimer() { return FStatusTimer; }
-  TGuiTimer& ScanTimer() { return FScanTimer; }
+  // On the program's one device clock: a fleet costs a wake when one of its devices is due.
+  TDeviceTimer& RepostTimer() { return FRepostTimer; }
+  TDeviceTimer& StatusTimer() { return FStatusTimer; }
+  TDeviceTimer& ScanTimer() { return FScanTimer; }
   // Delivers a message at once, as the message target would (tests, main window).
   void Perform(TGuiMessage& Message) { WndProc(Message); }
 
@@ -504,6 +505,11 @@ private:
   void FollowOnLine();
   void StatusTick();
   void ScanTick();
+  // A device that cannot be reached has nothing to poll or scan until its pause ends:
+  // both put their ticks off until then. True while it waits.
+  bool WaitsOutPause();
+  // The pause is over before its time (the device works, the user connects it).
+  void EndPauseWait();
   void DoneReply(const TDoObject& Job);
   void StatusReply(const TDoObject& Job);
   void RecReadReply(const TDoObject& Job);
@@ -548,9 +554,9 @@ private:
   TSignalFilter FBusyFilter{250};
   TDeviceStateObject FState;
   uint32_t FStateTime = 0;
-  TGuiTimer FRepostTimer;
-  TGuiTimer FStatusTimer;
-  TGuiTimer FScanTimer;
+  TDeviceTimer FRepostTimer;
+  TDeviceTimer FStatusTimer;
+  TDeviceTimer FScanTimer;
   int FQuietReposts = 0;  // repost ticks since the last post or busy thread
   bool FServiceDefLoaded = false;
   bool FStatusShown = false;

@@ -40,6 +40,7 @@
 #include "CoolBar.h"
 #include "AppTestSupport.h"
 #include "DevTreeView.h"
+#include "DeviceClock.h"
 #include "DeviceFileList.h"
 #include "DeviceTestSupport.h"
 #include "DiscoveryForm.h"
@@ -667,6 +668,45 @@ TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowCh
     EXPECT_EQ(band(frames[0]).top(), top1);
     EXPECT_EQ(band(frames[1]).top(), top2);
   }
+}
+
+// The end of a program with a fleet on line, each device's strip shown and its thread
+// at work: every strip, tree item, device and worker goes.
+TEST_F(MainCommandsTest, TheEndOfAProgramWithAFleetFreesEveryStripItemDeviceAndThread) {
+  const TDeviceHostHooks hooks = DeviceHostHooks();
+  struct THooksBack {
+    const TDeviceHostHooks& Hooks;
+    ~THooksBack() { DeviceHostHooks() = Hooks; }
+  } hooksBack{hooks};
+  InitStatusFrame();
+  auto countThreads = [] {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/task")) n += e.is_directory() ? 1 : 0;
+    return n;
+  };
+  Driver.Script("OPEN", "", 0, 200, "");  // openings under way at the end
+  constexpr int kDevices = 150;
+  std::vector<TVCLDevice*> fleet;
+  for (int i = 0; i < kDevices; ++i) fleet.push_back(AddDevice("E" + std::to_string(i), "FTCP;127.0.0.1;1"));
+  Main->show();
+  const size_t threads = countThreads();  // the workers start with their first jobs
+  for (TVCLDevice* d : fleet) {
+    d->ShowStatusFrame(true);
+    d->SetOnLine(true);
+  }
+  ASSERT_EQ(Main->StatusFrameBar()->BandCount(), kDevices);
+  ASSERT_EQ(DeviceList().Count(), size_t(kDevices));
+  auto strips = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets()) n += dynamic_cast<TStatusFrame*>(w) ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(strips(), kDevices);
+  Main.reset();
+  EXPECT_EQ(DeviceList().Count(), 0u);
+  EXPECT_EQ(strips(), 0);
+  EXPECT_EQ(TDeviceClock::Instance().Queued(), 0u);
+  EXPECT_LE(countThreads(), threads);
 }
 
 // Six devices connecting one after another at 1366x768: their strips stand beside the

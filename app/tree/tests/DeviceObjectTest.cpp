@@ -428,7 +428,7 @@ TEST_F(DeviceObjectTest, OfflineDevicesRunNoTimersOnceQuiet) {
   auto running = [&] {
     int n = 0;
     for (TVCLDevice* d : devices)
-      for (TGuiTimer* t : {&d->RepostTimer(), &d->StatusTimer(), &d->ScanTimer()}) n += t->Running() ? 1 : 0;
+      for (TDeviceTimer* t : {&d->RepostTimer(), &d->StatusTimer(), &d->ScanTimer()}) n += t->Running() ? 1 : 0;
     return n;
   };
   for (TVCLDevice* d : devices) d->PostToWindows(WM_DEV_FILELIST, 0, 0);

@@ -1,0 +1,125 @@
+// The device objects' timers on the program's one clock: they tick as the windows'
+// timers do, through one Qt timer whatever their number, and a device that cannot be
+// reached puts its poll and scan off until its pause ends.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceClock.h"
+#include "DeviceTestSupport.h"
+
+using namespace corvanta;
+using namespace apptest;
+
+namespace {
+
+TEST(DeviceClockTest, TimersTickThroughTheOneClockAndAFreedOneNeverTicks) {
+  constexpr int kTimers = 40;
+  const uint64_t wakeups = TDeviceClock::Instance().Wakeups();
+  std::vector<std::unique_ptr<TDeviceTimer>> timers;
+  std::vector<int> ticks(kTimers, 0);
+  for (int i = 0; i < kTimers; ++i) {
+    auto& t = timers.emplace_back(std::make_unique<TDeviceTimer>());
+    t->OnTimer = [&ticks, i] { ++ticks[static_cast<size_t>(i)]; };
+    t->SetInterval(20 + i);
+    EXPECT_TRUE(t->Running());
+    EXPECT_LE(t->RemainingTime(), 20 + i);
+  }
+  // One that goes in the handler of another is not called afterwards.
+  timers[0]->OnTimer = [&] { timers[kTimers - 1].reset(); };
+  ASSERT_TRUE(WaitUntil([&] {
+    for (int i = 1; i < kTimers - 1; ++i)
+      if (ticks[static_cast<size_t>(i)] < 2) return false;
+    return true;
+  }));
+  EXPECT_EQ(ticks[kTimers - 1], 0);
+  EXPECT_GT(TDeviceClock::Instance().Wakeups(), wakeups);
+  // Off, or an interval of 0: no tick is queued, and none comes.
+  timers[1]->SetEnabled(false);
+  timers[2]->SetInterval(0);
+  EXPECT_FALSE(timers[1]->Running());
+  EXPECT_FALSE(timers[2]->Running());
+  EXPECT_EQ(timers[1]->RemainingTime(), -1);
+  timers.clear();
+  EXPECT_EQ(TDeviceClock::Instance().Queued(), 0u);
+  EXPECT_FALSE(TDeviceClock::Instance().Armed());
+}
+
+TEST(DeviceClockTest, ADeferredTimerWaitsThenKeepsItsRhythmAndEndDeferBringsItBack) {
+  TDeviceTimer timer;
+  int ticks = 0;
+  timer.OnTimer = [&] { ++ticks; };
+  timer.SetInterval(1000);
+  // A wait shorter than the count leaves it alone.
+  timer.Defer(10);
+  EXPECT_FALSE(timer.Deferred());
+  timer.Defer(60000);
+  EXPECT_TRUE(timer.Deferred());
+  EXPECT_GT(timer.RemainingTime(), 59000);
+  EXPECT_GT(TDeviceClock::Instance().NextDueMs(), 59000);
+  timer.EndDefer();
+  EXPECT_FALSE(timer.Deferred());
+  EXPECT_LE(timer.RemainingTime(), 1000);
+  // A short wait ends in a tick, and the interval goes on from it.
+  timer.SetInterval(30);
+  timer.Defer(100);
+  ASSERT_TRUE(WaitUntil([&] { return ticks >= 2; }));
+  EXPECT_FALSE(timer.Deferred());
+  EXPECT_LE(timer.RemainingTime(), 30);
+}
+
+using DeviceClockFleetTest = TDeviceTest;
+
+// Online devices whose openings fail: once each waits out a pause, nothing of theirs is
+// due before it ends, whatever their number; the user's connect ends the wait at once.
+TEST_F(DeviceClockFleetTest, DevicesThatCannotBeReachedHaveNothingDueUntilTheirPauseEnds) {
+  const uint32_t savedUnit = TVCLDevice::RetryUnitMs;
+  struct TUnitBack {
+    uint32_t Unit;
+    ~TUnitBack() { TVCLDevice::RetryUnitMs = Unit; }
+  } unitBack{savedUnit};
+  TVCLDevice::RetryUnitMs = 60000;  // the second failure waits two minutes
+  ProgCfg().DeviceMonitor = true;
+  Driver.Script("OPEN", "", 5, 0, "");
+  constexpr int kDevices = 12;
+  std::vector<TVCLDevice*> fleet;
+  for (int i = 0; i < kDevices; ++i) fleet.push_back(MakeDevice("P" + std::to_string(i), "FAKE", "FTCP;127.0.0.1;1", true));
+  // Two failed openings each (the first is tried again at once), by their polls.
+  for (int round = 1; round <= 2; ++round) {
+    for (TVCLDevice* d : fleet) d->StatusTimer().OnTimer();
+    ASSERT_TRUE(WaitUntil([&] {
+      for (TVCLDevice* d : fleet)
+        if (d->Retry().Failures() < round) return false;
+      return true;
+    })) << round;
+  }
+  for (TVCLDevice* d : fleet) ASSERT_GT(d->RetryPause(), 0u);
+  // The next poll finds the pause: poll and scan wait for its end.
+  for (TVCLDevice* d : fleet) d->StatusTimer().OnTimer();
+  EXPECT_EQ(Driver.Count("OPEN"), 2 * kDevices);
+  // The windows have the devices' state after two quiet reposts: then nothing is due.
+  ASSERT_TRUE(WaitUntil([&] {
+    for (TVCLDevice* d : fleet)
+      if (d->RepostTimer().Running()) return false;
+    return true;
+  }));
+  for (TVCLDevice* d : fleet) {
+    EXPECT_TRUE(d->StatusTimer().Deferred());
+    EXPECT_GT(d->StatusTimer().RemainingTime(), 60000);
+    EXPECT_GT(d->ScanTimer().RemainingTime(), 60000);
+  }
+  EXPECT_GT(TDeviceClock::Instance().NextDueMs(), 60000);
+  EXPECT_TRUE(TDeviceClock::Instance().Armed());
+
+  // The user connects one: it is opened at once and polled again every second.
+  Driver.Script("OPEN", "", 0, 0, "");
+  fleet[0]->SetOnLine(true);
+  EXPECT_FALSE(fleet[0]->StatusTimer().Deferred());
+  EXPECT_LE(fleet[0]->StatusTimer().RemainingTime(), 1000);
+  ASSERT_TRUE(WaitUntil([&] { return fleet[0]->IsConnected(); }));
+  EXPECT_TRUE(fleet[1]->StatusTimer().Deferred());
+}
+
+}  // namespace
