@@ -167,6 +167,7 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_WR_DATE", "Data zapisu"},
     {"KEY_CMD_REBUILD_CFG", "Wysłanie polecenia do odbudowy pliku \"Cfg.Xml\"  "},
     {"KEY_CFG_EQ", "Konfiguracja w urządzeniu jest taka sama"},
+    {"KEY_CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
     {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
     {"KEY_EVENT_CODE", "kod"},
     // Log lines of the firmware commands.
@@ -197,7 +198,7 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_MISSING_FILE", "Brak pliku"},
     {"KEY_VERSION", "Wersja"},
 };
-static_assert(std::size(ThreadUnitTexts) == 185);
+static_assert(std::size(ThreadUnitTexts) == 186);
 
 }  // namespace
 
