@@ -215,7 +215,7 @@ int TDevItem::Exchange(int Tries, uint8_t Function, const std::vector<uint8_t>& 
     result = 0;
   } else {
     for (int t = 0; t < Tries; ++t) {
-      if (FBreak || FClosing) {
+      if (FBreak) {
         result = CMM_ERR_ABORTED;
         break;
       }
