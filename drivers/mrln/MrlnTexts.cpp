@@ -167,7 +167,6 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_WR_DATE", "Data zapisu"},
     {"KEY_CMD_REBUILD_CFG", "Wysłanie polecenia do odbudowy pliku \"Cfg.Xml\"  "},
     {"KEY_CFG_EQ", "Konfiguracja w urządzeniu jest taka sama"},
-    {"KEY_CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
     {"KEY_UNKNOWN_EVENT", "Nieznane zdarzenie"},
     {"KEY_EVENT_CODE", "kod"},
     // Log lines of the firmware commands.
@@ -197,6 +196,7 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_REMOTE_FILE_SIZE", "Rozmiar pliku zdalnego: "},
     {"KEY_MISSING_FILE", "Brak pliku"},
     {"KEY_VERSION", "Wersja"},
+    {"KEY_CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
 };
 static_assert(std::size(ThreadUnitTexts) == 186);
 
