@@ -1,6 +1,7 @@
 // The configuration editor window: on a ".set" file (save, save as, text export and
 // import, reports, properties, closing) and against a fake device (read on start-up,
 // send, compare, read-only mode).
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -1060,8 +1061,10 @@ TEST_F(XCfgEditChainTest, ASendTheDriverRefusesNamesTheSettingByItsCaption) {
     const auto& said = Dialogs.Calls().back();
     EXPECT_EQ(said.Type, mtError);
     EXPECT_NE(said.Text.find(c.Said), std::string::npos) << said.Text;
-    // The path follows in brackets.
-    EXPECT_NE(said.Text.find(std::string(c.Path).substr(3) + ")"), std::string::npos) << said.Text;
+    // The path (as the driver names it, in capitals) follows in brackets.
+    std::string path = std::string(c.Path).substr(3) + ")";
+    for (char& ch : path) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_NE(said.Text.find(path), std::string::npos) << said.Text;
     item->FSetCurrValue(before);
   }
   // Nothing reached the recorder: it holds what it held.
