@@ -618,6 +618,52 @@ std::vector<TSettHeldOtherwise> HeldOtherwise(TSettGroup& Sent, TSettGroup& Held
   return out;
 }
 
+std::string SettingCaption(const TSettItem& Item) {
+  std::string caption = Item.FGetDescr();
+  // The root's caption names the whole configuration, not the setting.
+  for (const TLhXMLNode* n = Item.Owner(); n && n->Owner(); n = n->Owner())
+    if (const auto* group = dynamic_cast<const TSettGroup*>(n)) caption = group->FGetDescr() + ": " + caption;
+  return caption;
+}
+
+namespace {
+
+// The item a path names below its first part (the root's name, which differs between
+// the driver's tree and the editor's).
+const TSettItem* ItemOfPath(const TSettGroup& Tree, std::string_view Path) {
+  std::vector<std::string> parts;
+  StringToStrings(Path, parts, '\\');
+  if (parts.size() < 2) return nullptr;
+  const TSettGroup* group = &Tree;
+  for (size_t i = 1; group && i + 1 < parts.size(); ++i) group = group->FindGroup(parts[i]);
+  return group ? group->FindItem(parts.back()) : nullptr;
+}
+
+bool EndsPath(char C) {
+  return C == ':' || C == '"' || C == '(' || C == ')' || C == ',' || C == ';' || C == ' ' || C == '\t' || C == '\r' ||
+         C == '\n';
+}
+
+}  // namespace
+
+std::string CaptionedSettingPaths(const TSettGroup& Tree, std::string_view Text) {
+  std::string out;
+  size_t at = 0;
+  while (at < Text.size()) {
+    size_t end = at;
+    while (end < Text.size() && !EndsPath(Text[end])) ++end;
+    const std::string_view word = Text.substr(at, end - at);
+    const TSettItem* item = word.find('\\') == std::string_view::npos ? nullptr : ItemOfPath(Tree, word);
+    if (item)
+      out += (out.ends_with(':') ? " " : "") + SettingCaption(*item) + " (" + std::string(word) + ")";
+    else
+      out += word;
+    if (end < Text.size()) out += Text[end];
+    at = end + 1;
+  }
+  return out;
+}
+
 // ---- TSettGroup: applying returned values ------------------------------------------
 
 void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
@@ -671,8 +717,15 @@ bool TSettGroup::LoadValuesFromStr(std::string_view XmlText) {
     FCfgIsWrong = true;
     return false;
   }
-  UpdateFromGroup(*this, *parsed);
+  return LoadValuesFrom(*parsed);
+}
+
+bool TSettGroup::LoadValuesFrom(TSettGroup& Given) {
+  FCfgIsWrong = false;
+  FWrongReason.clear();
+  UpdateFromGroup(*this, Given);
   auto* root = dynamic_cast<TSettGroup*>(GetMainNode());
+  if (root && root != this && root->FCfgIsWrong) FWrongReason = root->FWrongReason;
   return !FCfgIsWrong && !(root && root->FCfgIsWrong);
 }
 

@@ -67,6 +67,7 @@ std::string SettingsText(std::string_view Key);
 std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args);
 
 class TSettGroup;
+class TSettItem;
 
 // A setting the device holds otherwise than it was sent: its captions from the first
 // group below the root ("Ustawienia ogólne: Lokalizacja") and both values.
@@ -79,6 +80,12 @@ struct TSettHeldOtherwise {
 // otherwise, in Sent's order; numbers compare as numbers. A setting its enabling rule
 // switches off in Sent is left out: the device keeps its own value there.
 std::vector<TSettHeldOtherwise> HeldOtherwise(TSettGroup& Sent, TSettGroup& Held);
+
+// A setting as an editor shows it: its groups' captions and its own ("Główne: Poziom").
+std::string SettingCaption(const TSettItem& Item);
+// Text with each path of a setting of Tree in it ("GROUP\MAIN\TI", whatever its first
+// part) named by the setting's caption, the path after it in brackets.
+std::string CaptionedSettingPaths(const TSettGroup& Tree, std::string_view Text);
 
 // ---- serial ports ---------------------------------------------------------------------
 
@@ -241,6 +248,9 @@ public:
   // Parses the host's "GROUP" XML and applies it onto this group with UpdateFromGroup;
   // false when the text does not parse or anything marked the tree wrong.
   bool LoadValuesFromStr(std::string_view XmlText);
+  // Given's values onto this tree, whose limits decide: false, with FWrongReason, when
+  // anything marked the tree wrong. A device's own tree so checks a caller's values.
+  bool LoadValuesFrom(TSettGroup& Given);
 
   // The item of a path "ROOT\GROUP\ITEM" whose first part names this group; nullptr
   // when a part is missing or the path has one part only.

@@ -553,9 +553,11 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
     return;
   }
   FSentXml.clear();
-  // The driver's text is written for the message pane; the box shows it without markup.
-  DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + PanePlainText(error),
-                             GetDeviceName(), result == 0 ? mtInformation : mtError, mbOK);
+  // The driver's text is written for the message pane; the box shows it without markup,
+  // and a setting it names by path is named as this editor shows it.
+  const std::string why = CaptionedSettingPaths(FBox->SettGroup(), PanePlainText(error));
+  DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + why, GetDeviceName(),
+                             result == 0 ? mtInformation : mtError, mbOK);
 }
 
 void TXCfgEditForm::VerifyReply(TDoObject* Job) {

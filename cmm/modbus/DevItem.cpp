@@ -120,7 +120,9 @@ int TDevItem::Open() {
 }
 
 int TDevItem::Close() {
+  FClosing = true;
   std::lock_guard use(FUse);
+  FClosing = false;
   return CloseLocked();
 }
 
@@ -136,9 +138,15 @@ int TDevItem::Configure() {
   return ConfigureLocked();
 }
 
+int TDevItem::LockPort(bool Breakable) {
+  auto stopped = [this, Breakable] { return (Breakable && FBreak) || FClosing; };
+  if (FPortLock->Lock(FSemWaitMs, stopped)) return 0;
+  return stopped() ? CMM_ERR_ABORTED : CMM_ERR_PORT_BUSY;
+}
+
 int TDevItem::ConfigureLocked() {
   if (FPortFd < 0 || !FPortLock) return CMM_ERR_NOT_OPEN;
-  if (!FPortLock->Lock(FSemWaitMs)) return CMM_ERR_PORT_BUSY;
+  if (const int r = LockPort(false); r != 0) return r;
   bool ok = serial::Configure(FPortFd, kBaudRates[FSettings.BaudIndex], FSettings.Mode == TMbusMode::Rtu ? 8 : 7,
                               FSettings.Parity);
   FPortLock->Unlock();
@@ -180,7 +188,7 @@ int TDevItem::Exchange(int Tries, uint8_t Function, const std::vector<uint8_t>& 
   Answer.clear();
   std::lock_guard use(FUse);
   if (FPortFd < 0 || !FPortLock) return CMM_ERR_NOT_OPEN;
-  if (!FPortLock->Lock(FSemWaitMs)) return CMM_ERR_PORT_BUSY;
+  if (const int r = LockPort(true); r != 0) return r;
   if (!FTransfer) {
     Event(CMM_EV_PERCENT, 0);
     Event(CMM_EV_AMOUNT, 0);

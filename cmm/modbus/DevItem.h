@@ -84,6 +84,9 @@ public:
 private:
   int CloseLocked();
   int ConfigureLocked();
+  // Waits for the line's lock, given up at once on a close (and on a break when
+  // Breakable: a transaction); 0, 15 or 16.
+  int LockPort(bool Breakable);
   int ReceiveRtu(uint8_t* Buf, size_t& Received, size_t Expected);
   int ReceiveAscii(std::vector<uint8_t>& Bytes);
   int Exchange(int Tries, uint8_t Function, const std::vector<uint8_t>& Data, int Expected,
@@ -98,6 +101,8 @@ private:
   TSharedPorts& FPorts;
   TCmmProgress FProgress;
   std::atomic<bool> FBreak{false};
+  // Set while Close waits for the device: a transaction waiting for the line gives way.
+  std::atomic<bool> FClosing{false};
   // Held while the port is in use by this device: a transaction, opening, closing.
   std::recursive_mutex FUse;
   std::atomic<int> FPortFd{-1};

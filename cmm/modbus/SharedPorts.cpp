@@ -68,17 +68,23 @@ bool TFileLock::TryFileLock() {
   return r == 0;
 }
 
-bool TFileLock::Lock(int TimeoutMs) {
+bool TFileLock::Lock(int TimeoutMs, const std::function<bool()>& Stopped) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(std::max(TimeoutMs, 0));
-  if (!FTurn.try_lock_until(deadline)) return false;
+  auto stopped = [&Stopped] { return Stopped && Stopped(); };
+  // Another thread's turn is waited for in short slices, so that a stop is seen at once.
+  for (;;) {
+    if (stopped()) return false;
+    if (FTurn.try_lock_until(std::min(deadline, steady_clock::now() + milliseconds(kRetryMaxMs)))) break;
+    if (steady_clock::now() >= deadline) return false;
+  }
   // The kernel has no timed wait for this lock: it is tried again at growing intervals,
   // short at first, as a transaction on the line takes a few milliseconds.
   steady_clock::duration pause = microseconds(100);
   for (;;) {
     if (TryFileLock()) return true;
     const auto now = steady_clock::now();
-    if (now >= deadline) break;
+    if (now >= deadline || stopped()) break;
     std::this_thread::sleep_for(std::min(pause, deadline - now));
     pause = std::min<steady_clock::duration>(pause * 2, milliseconds(kRetryMaxMs));
   }

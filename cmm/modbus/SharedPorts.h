@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,8 +37,9 @@ public:
   TFileLock(const TFileLock&) = delete;
   TFileLock& operator=(const TFileLock&) = delete;
 
-  // True when locked within TimeoutMs.
-  bool Lock(int TimeoutMs);
+  // True when locked within TimeoutMs. Stopped, when given, is asked throughout the wait:
+  // once it says true (the device closed, the program ending) the wait ends at once.
+  bool Lock(int TimeoutMs, const std::function<bool()>& Stopped = {});
   void Unlock();
   int Handle() const { return FFd; }
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@ namespace corvanta {
 
 namespace {
 constexpr int kBufferSize = 0x20100;
-// Longest sleep inside a wait, so that an abort from another thread is seen soon.
+// Longest sleep inside a wait when the abort has no descriptor to wake it.
 constexpr int kAbortSliceMs = 10;
 // Arriving bytes restart a receive's time-out only as far as they come at this rate or
 // faster: a device that trickles its answer byte by byte is given up on within the
@@ -25,13 +26,45 @@ constexpr int kAbortSliceMs = 10;
 constexpr int64_t kMinBytesPerSecond = 256;
 }  // namespace
 
-TSimpTcp::TSimpTcp(std::string Host, uint16_t Port) {
+TSimpTcp::TSimpTcp(std::string Host, uint16_t Port) : FAbortFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   FAddress = std::move(Host);
   FPort = Port;
   FTimeout = 3000;
 }
 
-TSimpTcp::~TSimpTcp() { Close(); }
+TSimpTcp::~TSimpTcp() {
+  Close();
+  if (FAbortFd >= 0) ::close(FAbortFd);
+}
+
+void TSimpTcp::SetAbort(bool On) {
+  // The flag before the wake, and the wake taken back before the flag: a wait woken while
+  // the flag is down takes the stale wake back and goes on waiting.
+  if (On) {
+    FAbort = true;
+    const uint64_t one = 1;
+    if (FAbortFd >= 0) (void)!::write(FAbortFd, &one, sizeof one);
+  } else {
+    DrainAbort();
+    FAbort = false;
+  }
+}
+
+void TSimpTcp::DrainAbort() {
+  uint64_t count = 0;
+  if (FAbortFd >= 0) (void)!::read(FAbortFd, &count, sizeof count);
+}
+
+int TSimpTcp::PollSocket(short Events, long long Ms, bool Abortable) {
+  const bool wakes = Abortable && FAbortFd >= 0;
+  // Without a descriptor to wake it, the wait looks at the flag in short slices.
+  if (Abortable && !wakes) Ms = std::min<long long>(Ms, kAbortSliceMs);
+  pollfd p[2] = {{FSocket, Events, 0}, {FAbortFd, POLLIN, 0}};
+  const int n = ::poll(p, wakes ? 2 : 1, static_cast<int>(std::max<long long>(Ms, 0)));
+  if (n < 0) return errno == EINTR ? 0 : -1;
+  if (wakes && (p[1].revents & POLLIN) && !FAbort) DrainAbort();
+  return p[0].revents != 0 ? 1 : 0;
+}
 
 int TSimpTcp::Open() {
   TSimpSock::Open();
@@ -62,14 +95,12 @@ int TSimpTcp::Connect() {
     RecordErrno();
     return -1;
   }
-  // In slices, so that an abort (the program ending) does not wait for the time-out.
-  pollfd p{FSocket, POLLOUT, 0};
+  // An abort (the program ending) wakes the wait at once; the time-out bounds it.
   int n = 0;
   for (auto since = TClock::now(); n == 0 && !FAbort;) {
     auto left = FTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - since).count();
     if (left < 0) break;
-    n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-    if (n < 0 && errno == EINTR) n = 0;
+    n = PollSocket(POLLOUT, left, true);
   }
   if (n == 0) {
     Record(FAbort ? WSAECONNABORTED : WSAETIMEDOUT);
@@ -122,10 +153,8 @@ int TSimpTcp::Wait(short Events, TClock::time_point Since, bool Abortable) {
     if (Abortable && FAbort) return CMM_ERR_ABORTED;
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Since).count();
     if (elapsed > FTimeout) return Record(WSAETIMEDOUT);
-    pollfd p{FSocket, Events, 0};
-    int slice = static_cast<int>(std::min<long long>(kAbortSliceMs, FTimeout - elapsed + 1));
-    int n = ::poll(&p, 1, slice);
-    if (n < 0 && errno != EINTR) return RecordErrno();
+    const int n = PollSocket(Events, FTimeout - elapsed + 1, Abortable);
+    if (n < 0) return RecordErrno();
     if (n > 0) return 0;  // ready, or an error condition that the next call reports
   }
 }

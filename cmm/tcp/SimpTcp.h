@@ -44,14 +44,22 @@ public:
   int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) override;
 
   int LinkError() const override { return FLinkError; }
-  void SetAbort(bool On) override { FAbort = On; }
+  // Set from another thread, the abort ends a running wait at once.
+  void SetAbort(bool On) override;
   bool Aborted() const { return FAbort; }
 
 private:
   // Waits for the socket to be ready for Events; 0, 15 (aborted, when Abortable) or 10060.
   int Wait(short Events, TClock::time_point Since, bool Abortable = true);
+  // Polls the socket for Events for at most Ms, and the abort's descriptor beside it
+  // when Abortable: 1 when the socket is ready, 0 when the time is up or the abort woke
+  // it, -1 on an error (errno).
+  int PollSocket(short Events, long long Ms, bool Abortable);
+  void DrainAbort();
 
   std::atomic<bool> FAbort{false};
+  // Readable while an abort is set (an eventfd): a wait polls it beside the socket.
+  int FAbortFd = -1;
   std::atomic<int> FLinkError{0};
 };
 

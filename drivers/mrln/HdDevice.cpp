@@ -148,6 +148,8 @@ void StartMrlnDriver() {
   // start-up, which runs first, has registered their classes. Their messages' texts come
   // from the settings unit.
   InitSettingsTexts();
+  // A configuration write refuses a text longer than the device's field.
+  SetDriverStrCheck(true);
   SetCmmLibList("Kelvane;OrxTcp");
   InitThreadUnitTexts();
   SetExDeviceClass(&MrlnClass());

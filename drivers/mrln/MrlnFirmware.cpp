@@ -17,6 +17,7 @@
 #include "Cp1250.h"
 #include "DeviceText.h"
 #include "Exception.h"
+#include "ModuleInterface.h"
 #include "PublicDef.h"
 #include "RecorderTexts.h"
 #include "SafeFile.h"
@@ -392,11 +393,11 @@ void WriteFirmwarePackage(const std::string& FileName, const std::vector<TPackag
 // ---- FTP ----------------------------------------------------------------------------------
 
 int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const std::string& RemoteFName,
-                  std::string& ErrStr) {
-  const TFtpOutcome r = FtpRetrieve({Host, Port, "jjiokc", "k482"}, RemoteFName, Strm);
+                  std::string& ErrStr, const std::function<bool()>& Aborted) {
+  const TFtpOutcome r = FtpRetrieve({Host, Port, "jjiokc", "k482", Aborted}, RemoteFName, Strm);
   if (!r.Ok()) {
     ErrStr = r.Error;
-    return rc::FileNotFound;
+    return r.Status == TFtpStatus::Aborted ? CMM_ERR_ABORTED : rc::FileNotFound;
   }
   ErrStr = "Ok";
   return rc::Ok;
@@ -471,7 +472,8 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
       if (row.FtpMode) {
         L.ADL(T("KEY_FW_DOWNLOAD") + " " + row.RemoteWorkName + "\\i");
         std::string status;
-        r = LoadByFTP(FFtpHost, FFtpPort, data, row.RemoteWorkName, status);
+        // The connection's cancel (the device closed, the program ending) ends it too.
+        r = LoadByFTP(FFtpHost, FFtpPort, data, row.RemoteWorkName, status, [&Cmm = L.Cmm] { return Cmm.Breaking(); });
         L.ADL(Fmt(" %s\\n", {status}));
       } else {
         r = DownLoad(row.RemoteWorkName, data);
@@ -480,6 +482,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     if (r != rc::Ok) {
       // A module the device does not have is left out; a failing device is reported.
       if (r != rc::FileNotFound && result == rc::Ok) result = r;
+      if (r == CMM_ERR_ABORTED) break;
       continue;
     }
     // A file without a complete stamp has no version (and the package entry today's date).

@@ -98,10 +98,11 @@ struct TPackageEntry {
 // Writes a new package (a temporary file renamed over the name); raises Exception.
 void WriteFirmwarePackage(const std::string& FileName, const std::vector<TPackageEntry>& Entries);
 
-// Downloads one file from the device's FTP server with the device's service login.
-// 0 and "Ok", or -17 and the client's message.
+// Downloads one file from the device's FTP server with the device's service login,
+// within the FTP client's bounds. 0 and "Ok"; 15 when Aborted (asked throughout) broke
+// it off; else -17 and the client's message.
 int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const std::string& RemoteFName,
-                  std::string& ErrStr);
+                  std::string& ErrStr, const std::function<bool()>& Aborted = {});
 
 // "READ_FIRMWARE", "CHECK_FIRMWARE", "WRITE_FIRMWARE".
 class TMrlnFirmware {

@@ -196,8 +196,9 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_REMOTE_FILE_SIZE", "Rozmiar pliku zdalnego: "},
     {"KEY_MISSING_FILE", "Brak pliku"},
     {"KEY_VERSION", "Wersja"},
+    {"KEY_CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
 };
-static_assert(std::size(ThreadUnitTexts) == 185);
+static_assert(std::size(ThreadUnitTexts) == 186);
 
 }  // namespace
 

@@ -387,11 +387,9 @@ void TPlxCmmDevice::WriteBackLine(const std::string& Text, int32_t Code) {
 // refuses the whole write with the setting's path and the reason, whatever limits the
 // caller's tree carries.
 bool TPlxCmmDevice::TakeValues(TSettGroup& Own, TSettGroup& Given) {
-  Own.FCfgIsWrong = false;
-  Own.FWrongReason.clear();
-  Own.UpdateFromGroup(Own, Given);
-  if (Own.FCfgIsWrong) CfgRefusal = Own.FWrongReason;
-  return !Own.FCfgIsWrong;
+  const bool taken = Own.LoadValuesFrom(Given);
+  if (!taken) CfgRefusal = Own.FWrongReason;
+  return taken;
 }
 
 int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Given, bool Relay) {

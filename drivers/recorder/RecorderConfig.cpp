@@ -71,6 +71,10 @@ bool KeyFileLines(const TSettGroup& XCfg, const std::string& GroupName, TStringL
 
 std::unique_ptr<TSettGroup> TRecorderConfig::NewTree() const { return NewNode<TSettGroup>(nullptr, "GROUP", L.ADL); }
 
+std::unique_ptr<TSettGroup> TRecorderConfig::OwnTree() const {
+  return NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
+}
+
 int32_t TRecorderConfig::ReadCfg(TCmdParser& Cmd) {
   auto tree = NewTree();
   Cmd.ErrStr.clear();
@@ -151,6 +155,18 @@ int32_t TRecorderConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::str
 
 // ---- writing ----------------------------------------------------------------------------------
 
+// The caller's values on a tree with the device's own limits (range, step, characters): a
+// value the device would hold otherwise refuses the whole write before anything is sent,
+// naming the setting and why, whatever limits the caller's tree carries. A text that does
+// not parse is left to the write's own load to say.
+int32_t TRecorderConfig::CheckHoldable(TSettGroup& Own, const std::string& CfgStr, std::string& ErrStr) const {
+  auto given = OwnTree();
+  if (!given->LoadFromStr(ParamXml(CfgStr)) || Own.LoadValuesFrom(*given)) return rc::Ok;
+  ErrStr = T("KEY_CFG_REFUSED") + ": " + Own.FWrongReason;
+  L.ADL(ErrStr + "\\e\\n");
+  return rc::CfgNotAccepted;
+}
+
 int32_t TRecorderConfig::WriteCfg(TCmdParser& Cmd) {
   const std::string name = Cmd.Params.empty() ? std::string() : Cmd.Params[0];
   if (name != "CFG" && name != "SVCFG") return rc::BadCfgName;
@@ -216,6 +232,8 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
     L.ADL(T("KEY_ERROR") + ": " + ErrStr + "\\e\\n");
     return r;
   }
+  if (auto own = OwnTree(); LoadDeviceCfg(*own, device) && (r = CheckHoldable(*own, CfgStr, ErrStr)) != rc::Ok)
+    return r;
   TTxtStream diff;
   // Either configuration not loading is an error; equal ones leave nothing to send.
   r = LoadDiffStream(CfgStr, device, diff);
@@ -245,6 +263,9 @@ int32_t TRecorderConfig::SendToKeyFile(const TSettGroup& XCfg, const std::string
 }
 
 int32_t TRecorderConfig::WriteCfg_Service(const std::string& CfgStr, std::string& ErrStr) {
+  auto own = OwnTree();
+  BildService(*own);
+  if (const int32_t r = CheckHoldable(*own, CfgStr, ErrStr); r != rc::Ok) return r;
   auto tree = NewTree();
   if (!tree->LoadFromStr(ParamXml(CfgStr))) return rc::BadCfgFile;
   // Every group is written even when one before failed; the code and the text are

@@ -56,6 +56,9 @@ public:
 
 private:
   std::unique_ptr<TSettGroup> NewTree() const;
+  // A tree that logs nothing: the device's own limits, against which a write is checked.
+  std::unique_ptr<TSettGroup> OwnTree() const;
+  int32_t CheckHoldable(TSettGroup& Own, const std::string& CfgStr, std::string& ErrStr) const;
 
   const TRecorderLink& L;
   TBildServiceCfg BildService;

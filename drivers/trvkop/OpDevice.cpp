@@ -164,6 +164,8 @@ void THdDeviceClass::GetDevDefXml(std::string& S) const { S = DevDefListXml({{"T
 
 void StartOpDriver() {
   InitSettingsTexts();
+  // A configuration write refuses a text longer than the device's field.
+  SetDriverStrCheck(true);
   SetCmmLibList("Kelvane;OrxTcp");
   InitOpTexts();
   InitOpServiceDefTexts();

@@ -95,6 +95,7 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_CFG_PARSE_ERROR", "Błąd struktury konfiguracji."},
     {"KEY_COMPARISION", "Porównanie:"},
     {"KEY_CFG_EQ", "Konfiguracja w urządzeniu jest taka sama"},
+    {"KEY_CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
     {"KEY_SENDING_CHANGES", "Przesłanie zmian do urządzenia."},
     {"KEY_DEV_RESPONSE", "Odbiór odpowiedzi urządzenia."},
     {"KEY_FILE_ACCESS_DENIED", "Brak dostępu do pliku"},

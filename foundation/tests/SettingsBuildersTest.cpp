@@ -280,6 +280,25 @@ TEST_F(SettingsBuilders, TheFirstRefusalIsKeptForTheAnswer) {
   EXPECT_EQ(root->FWrongReason, "");
 }
 
+// A refusal names a setting by its path in the driver's tree, whose root is named
+// otherwise: said to the user, the setting is named by its captions, the path after it.
+TEST_F(SettingsBuilders, APathInATextIsNamedByTheSettingsCaption) {
+  auto root = NewRoot("CFG");
+  TSettGroup* g = root->AddGroup("MAIN", "Główne");
+  g->AddFloatSettingMinMax("TI", "Czas [s]", 1, 1, 0.1, 1);
+  g->AddGroup("SUB", "Dalsze")->AddIntSetting("N", "Liczba", 1, 1);
+  const struct {
+    const char* Text;
+    const char* Said;
+  } cases[] = {
+      {"Wartość większa dla nastawy:GROUP\\MAIN\\TI", "Wartość większa dla nastawy: Główne: Czas [s] (GROUP\\MAIN\\TI)"},
+      {"GROUP\\MAIN\\SUB\\N:Za dużo", "Główne: Dalsze: Liczba (GROUP\\MAIN\\SUB\\N):Za dużo"},
+      {"Brak nastawy GROUP\\MAIN\\XX, ani C:\\dane", "Brak nastawy GROUP\\MAIN\\XX, ani C:\\dane"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CaptionedSettingPaths(*root, c.Text), c.Said) << c.Text;
+}
+
 // ---- applying returned values -------------------------------------------------------------
 
 class UpdateFromHost : public SettingsBuilders {

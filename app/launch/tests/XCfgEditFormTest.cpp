@@ -1,6 +1,7 @@
 // The configuration editor window: on a ".set" file (save, save as, text export and
 // import, reports, properties, closing) and against a fake device (read on start-up,
 // send, compare, read-only mode).
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -465,6 +466,27 @@ TEST_F(XCfgEditFormTest, ARefusedSendShowsTheDriversTextWithoutPaneMarkup) {
   f->Perform(m);
   EXPECT_EQ(Dialogs.Calls().back().Text, "Błąd podczas wysyłania konfiguracji do urządzenia: Błąd, Brak uprawnień");
   EXPECT_EQ(Dialogs.Calls().back().Type, mtError);
+  EXPECT_TRUE(Dialogs.Done());
+}
+
+// A setting the driver's refusal names by its path is named in the box by its caption, as
+// the editor shows it, the path after it.
+TEST_F(XCfgEditFormTest, ARefusedSendNamesTheSettingByItsCaption) {
+  TXCfgEditForm* f = DeviceForm();
+  f->ReadOnStartUp();
+  Dialogs.AnswerMessage(mrOk);
+  Answer(f, WM_CFG_READ, kSet);
+  Dialogs.AnswerMessage(mrYes);
+  Dialogs.AnswerMessage(mrOk);
+  f->SendCfgAct->trigger();
+  TDoObject* job = Device.Jobs.back();
+  job->ResultCode = 114;
+  job->SetErrStr("Konfiguracja odrzucona: Wartość jest większa od maximum dla nastawy:GROUP\\Main\\Level\\e\\n");
+  TGuiMessage m{WM_CFG_SENT, reinterpret_cast<uintptr_t>(job), 114};
+  f->Perform(m);
+  EXPECT_EQ(Dialogs.Calls().back().Text,
+            "Błąd podczas wysyłania konfiguracji do urządzenia: Konfiguracja odrzucona: Wartość jest większa od maximum "
+            "dla nastawy: Główne: Poziom (GROUP\\Main\\Level)");
   EXPECT_TRUE(Dialogs.Done());
 }
 
@@ -979,6 +1001,77 @@ TEST_F(XCfgEditChainTest, EntriesTheRecorderCannotHoldAreRefusedWithTheReason) {
   QTest::keyClicks(edit, "0.002");
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(pre->FGetCurrValue(), "0.002");
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));
+}
+
+// A tree that says nothing of the recorder's limits (a ".set" file made elsewhere) holds
+// values the recorder cannot hold: the driver refuses the whole send before anything is
+// written, and the box names the setting by its caption, with the reason.
+TEST_F(XCfgEditChainTest, ASendTheDriverRefusesNamesTheSettingByItsCaption) {
+  InitSettingsTexts();  // the refusals' texts, in this test's own dictionary
+  const std::string limited =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<GROUP NAME=\"CFG\" DEV_TYPE=\"MRLN\" DEV_ID=\"77\" DESCR=\"Rejestrator\">\r\n"
+      "  <GROUP NAME=\"Main\" DESCR=\"Główne\">\r\n"
+      "    <ITEM NAME=\"Pre\" DESCR=\"Czas przed\" TYPE=\"FLOAT\" MIN=\"0.001\" MAX=\"32.767\" STEP=\"0.001\" "
+      "VALUE=\"0.2\"/>\r\n"
+      "    <ITEM NAME=\"Name\" DESCR=\"Nazwa pola\" TYPE=\"STR\" MAX=\"15\" CHARS=\"A-Z0-9 \" VALUE=\"PLX1\"/>\r\n"
+      "  </GROUP>\r\n"
+      "</GROUP>\r\n";
+  const std::string seed = FData.Path + "/seed";
+  fs::create_directories(seed);
+  WriteAll(seed + "/CFG.XML", limited);
+  TDevsim devsim(seed);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Mr5", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
+  TLoadedAction* action = CfgAction(*device);
+  ASSERT_NE(action, nullptr);
+  Main.show();
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  action->Execute(nullptr);
+  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000));
+
+  const struct {
+    const char* Path;
+    const char* Value;
+    const char* Said;
+  } cases[] = {
+      {"CFG\\Main\\Pre", "0.0015", "krokiem 0.001, wartość między krokami dla nastawy: Główne: Czas przed ("},
+      {"CFG\\Main\\Pre", "100", "maximum dla nastawy: Główne: Czas przed ("},
+      {"CFG\\Main\\Name", "Pole_1", "znaków \"ole_\" (przechowuje: A-Z0-9, spacja) dla nastawy: Główne: Nazwa pola ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    TSettItem* item = form->Box()->SettGroup().GetSetting(c.Path);
+    ASSERT_NE(item, nullptr);
+    const std::string before = item->FGetCurrValue();
+    for (const char* limit : {"MIN", "MAX", "STEP", "CHARS"}) item->AttribDelete(limit);
+    item->FSetCurrValue(c.Value);
+    const size_t calls = Dialogs.Calls().size();
+    Dialogs.AnswerMessage(mrYes);
+    Dialogs.AnswerMessage(mrOk);
+    form->SendCfgActExecute();
+    ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == calls + 2 && form->PendingJobs() == 0; }, 10000));
+    const auto& said = Dialogs.Calls().back();
+    EXPECT_EQ(said.Type, mtError);
+    EXPECT_NE(said.Text.find(c.Said), std::string::npos) << said.Text;
+    // The path (as the driver names it, in capitals) follows in brackets.
+    std::string path = std::string(c.Path).substr(3) + ")";
+    for (char& ch : path) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_NE(said.Text.find(path), std::string::npos) << said.Text;
+    item->FSetCurrValue(before);
+  }
+  // Nothing reached the recorder: it holds what it held.
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 8 && form->PendingJobs() == 0; }, 10000));
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Brak różnic.");
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }));

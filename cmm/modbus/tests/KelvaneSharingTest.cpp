@@ -323,6 +323,50 @@ TEST_F(KelvaneTest, APortHeldByAnotherProgramIsNamed) {
   close(ready[1]);
 }
 
+// A transaction waiting for a line that another program holds gives way at once to a
+// break (the caller's cancel, the program ending) and to the device's close, instead of
+// waiting out the lock's time.
+TEST_F(KelvaneTest, AWaitForAHeldLineEndsOnBreakAndOnClose) {
+  Start();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(Sim->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+    (void)!write(ready[1], &c, 1);
+    for (;;) pause();
+  }
+  ASSERT_GT(child, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 1);
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "close" : "break");
+    std::atomic<int32_t> code{-1};
+    std::thread reader([&] {
+      uint8_t v = 0;
+      code = M.ReadCtrl(Id, 1, &v);
+    });
+    // The wait shows nothing outside: the reader is given time to be in it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (closing)
+      EXPECT_NE(M.CloseDev(Id), 0);  // the port released
+    else
+      EXPECT_EQ(M.SetBreakFlag(Id, 1), 0);
+    reader.join();
+    EXPECT_EQ(code.load(), CMM_ERR_ABORTED);  // not 16: the lock's time was not waited out
+    EXPECT_EQ(M.SetBreakFlag(Id, 0), 0);
+  }
+  kill(child, SIGKILL);
+  EXPECT_EQ(Reap(child), -1);
+  EXPECT_EQ(M.OpenDev(Id), 0);
+  uint8_t v = 0;
+  EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
 // The file lock between processes and between threads of one process: a waiter gives
 // up after its own time while the holder keeps it, and gets it once the holder ends.
 TEST(FileLock, WaitsItsTimeAndIsFreedWhenItsHolderEnds) {

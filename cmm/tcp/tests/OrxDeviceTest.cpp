@@ -133,6 +133,66 @@ TEST(OrxSimpTcp, AFrameIsSentWholeOrTheConnectionIsDropped) {
   EXPECT_EQ(sock.LastError(), WSAETIMEDOUT);
 }
 
+namespace {
+
+// A listener whose queue of unaccepted connections is full: a further connect gets no
+// answer and waits.
+struct FullListener {
+  int Listen = -1;
+  std::vector<int> Queued;
+  uint16_t Port = 0;
+  FullListener() {
+    Listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(Listen, 0);
+    ::getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &len);
+    Port = ntohs(a.sin_port);
+    // Connections are queued until one is left waiting.
+    for (int i = 0; i < 16; ++i) {
+      TSimpTcp probe("127.0.0.1", Port);
+      probe.SetTimeout(300);
+      if (probe.Open() != 0 || probe.Connect() != 0) break;
+      Queued.push_back(::dup(probe.Socket()));
+    }
+  }
+  ~FullListener() {
+    for (int fd : Queued) ::close(fd);
+    ::close(Listen);
+  }
+};
+
+}  // namespace
+
+// A connect that gets no answer ends when the abort is set from another thread; an abort
+// taken back before the connect leaves it to its own time-out.
+TEST(OrxSimpTcp, AnAbortEndsAConnectThatGetsNoAnswer) {
+  FullListener peer;
+  for (const bool abort : {true, false}) {
+    SCOPED_TRACE(abort ? "aborted" : "taken back");
+    TSimpTcp sock("127.0.0.1", peer.Port);
+    sock.SetTimeout(abort ? 60000 : 300);
+    ASSERT_EQ(sock.Open(), 0);
+    if (!abort) {
+      sock.SetAbort(true);
+      sock.SetAbort(false);
+    }
+    std::thread aborter;
+    if (abort)
+      aborter = std::thread([&] {
+        // The connect shows nothing outside while it waits: it is given time to be in it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sock.SetAbort(true);
+      });
+    EXPECT_EQ(sock.Connect(), -1);
+    if (aborter.joinable()) aborter.join();
+    EXPECT_EQ(sock.LastError(), abort ? WSAECONNABORTED : WSAETIMEDOUT);
+  }
+}
+
 TEST(OrxSimpTcp, APeerThatTricklesItsAnswerIsGivenUpWithinTheTimeOut) {
   DeafPeer peer;
   TSimpTcp sock("127.0.0.1", peer.Port);

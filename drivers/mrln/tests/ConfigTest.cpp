@@ -246,6 +246,47 @@ TEST_F(MrlnConfigDevice, MainConfigurationWrittenAsDifferences) {
   EXPECT_NE(Run("CFG_WRITE", {"CFG", Xml(*edited)}), 0);
 }
 
+// Values the recorder cannot hold, from a caller whose tree says nothing of its limits:
+// the whole write is refused before anything reaches the device, naming the setting and
+// why; the limits are the device's own (its CFG.XML, the driver's service description).
+TEST_F(MrlnConfigDevice, AValueTheDeviceCannotHoldRefusesTheWholeWrite) {
+  InitSettingsTexts();
+  auto limited = DeviceCfg();
+  limited->FindGroup("REC")->FindItem("PRE")->FGetFTool().FSetStep("0.001");
+  limited->FindGroup("REC")->FindItem("PRE")->AttribSet("MAX", "32.767");
+  limited->FindGroup("SYS")->FindItem("STATION")->FGetSTool()->FSetChars("A-Z0-9 ");
+  limited->FindGroup("SYS")->FindItem("STATION")->FSetCurrValue("LODZ");
+  DeviceXml = Xml(*limited);
+  Dev.PutFile("A:\\CFG.XML", DeviceXml);
+  const struct {
+    const char* Name;  // the configuration
+    const char* Path;
+    const char* Value;
+    const char* Why;
+  } cases[] = {
+      {"CFG", "GROUP\\REC\\PRE", "0.0015", "krokiem 0.001"},
+      {"CFG", "GROUP\\REC\\PRE", "100", "maximum"},
+      {"CFG", "GROUP\\SYS\\STATION", "Łódź", "znaków \"Łódź\""},
+      {"SVCFG", "GROUP\\PROC\\CH2\\DESCR", "Faza \u4E2D", "CP1250"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    std::string out;
+    ASSERT_EQ(Run("CFG_READ", {c.Name}, &out), 0) << Err;
+    auto sent = LoadReply<TSettGroup>(out);
+    TSettItem* item = sent->GetSetting(c.Path);
+    ASSERT_NE(item, nullptr);
+    for (const char* limit : {"MIN", "MAX", "STEP", "CHARS"}) item->AttribDelete(limit);
+    item->FSetCurrValue(c.Value);
+    EXPECT_EQ(Run("CFG_WRITE", {c.Name, Xml(*sent)}), rc::CfgNotAccepted);
+    EXPECT_NE(Err.find(c.Path), std::string::npos) << Err;
+    EXPECT_NE(Err.find(c.Why), std::string::npos) << Err;
+  }
+  EXPECT_FALSE(Dev.FileText("A:\\CFG_WR.TXT"));
+  EXPECT_EQ(Applied, 0);
+  for (const char* f : {"A:\\ENV.KEY", "A:\\PROC.KEY", "A:\\DIGI.KEY"}) EXPECT_FALSE(Dev.FileText(f)) << f;
+}
+
 TEST_F(MrlnConfigDevice, MainConfigurationThatDoesNotLoadIsAnError) {
   Dev.PutFile("A:\\CFG.XML", DeviceXml);
   EXPECT_EQ(Run("CFG_WRITE", {"CFG", "no configuration"}), rc::BadCfgFile);

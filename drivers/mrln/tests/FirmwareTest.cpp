@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "DllLanguage.h"
 #include "FirmwareFiles.h"
+#include "FtpStallProxy.h"
+#include "ModuleInterface.h"
 #include "MrlnFirmware.h"
 #include "MrlnLinkFixture.h"
 
@@ -115,6 +120,31 @@ TEST(MrlnFtp, FetchOneFileFromTheDevice) {
   EXPECT_FALSE(err.empty());
   EXPECT_NE(err, "Ok");
   EXPECT_TRUE(data.empty());
+}
+
+// A fetch that the server stalls (no data, data dripping, no answer) is broken off by
+// the connection's cancel at once, long before any bound of the client would end it.
+TEST(MrlnFtp, TheConnectionsCancelBreaksAStalledFetchOff) {
+  TempFolder root;
+  std::ofstream(root / "A:RSTAC.EXE", std::ios::binary) << std::string(64 * 1024, 'r');
+  FtpServer server(root.Path);
+  if (!server.Ready) GTEST_SKIP() << "Debian's python3-pyftpdlib is not installed; the FTP fetch is not tested";
+  const long stall = FtpLimits().StallS;
+  FtpLimits().StallS = 600;
+  for (sim::TFtpStall how : {sim::TFtpStall::Stop, sim::TFtpStall::Drip, sim::TFtpStall::Silent}) {
+    sim::FtpStallProxy proxy(server.Port, "RETR", how);
+    std::atomic<bool> cancel{false};
+    std::string data, err;
+    auto done = std::async(std::launch::async, [&] {
+      return LoadByFTP("127.0.0.1", proxy.Port, data, "A:RSTAC.EXE", err, [&cancel] { return cancel.load(); });
+    });
+    for (int i = 0; i < 6000 && proxy.Triggered() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(proxy.Triggered(), 1);
+    cancel = true;
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(done.get(), CMM_ERR_ABORTED) << err;
+  }
+  FtpLimits().StallS = stall;
 }
 
 // ---- against the simulated recorder ----------------------------------------------------

@@ -84,6 +84,71 @@ TEST_F(OpConfig, EqualOrUnparsableSendsNothing) {
   EXPECT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "XYZ", Xml(*Cfg))).Code, rc::BadCfgName);
 }
 
+// A configuration whose values the device cannot hold, sent by a caller whose tree says
+// nothing of the limits (a ".set" file from elsewhere): the driver checks every value
+// against the device's own limits and refuses the whole write, naming the setting and
+// why, before anything reaches the device.
+TEST_F(OpConfig, AValueTheDeviceCannotHoldRefusesTheWholeWrite) {
+  auto limited = NewNode<TSettGroup>();
+  TSettGroup* sys = limited->AddGroup("SYS", "System");
+  sys->AddStringSetting("STATION", "Stacja", "POLE 1", "", 8)->FGetSTool()->FSetChars("A-Z0-9 ");
+  sys->AddIntSettingMinMax("FREQ", "Częstotliwość", 50, 50, 45, 65);
+  sys->AddFloatSettingMinMax("PRE", "Czas przed", 0.2, 0.2, 0.001, 32.767)->FGetFTool().FSetStep("0.001");
+  Dev.PutFile("A:\\CFG.XML", Xml(*limited));
+  Open();
+  const struct {
+    const char* Path;
+    const char* Value;
+    const char* Why;
+  } cases[] = {
+      {"SYS\\PRE", "0.0015", "krokiem 0.001"},
+      {"SYS\\PRE", "100", "maximum"},
+      {"SYS\\FREQ", "70", "maximum"},
+      {"SYS\\STATION", "Pole_1", "znaków \"ole_\""},
+      {"SYS\\STATION", "POLE 12345", "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    auto sent = NewNode<TSettGroup>();
+    ASSERT_TRUE(sent->LoadFromStr(Xml(*limited)));
+    TSettItem* item = ItemAt(*sent, c.Path);
+    ASSERT_NE(item, nullptr);
+    for (const char* limit : {"MIN", "MAX", "STEP", "CHARS"}) item->AttribDelete(limit);
+    item->FSetCurrValue(c.Value);
+    // A value it can hold goes with it: the write is refused whole.
+    ItemAt(*sent, c.Path == std::string("SYS\\FREQ") ? "SYS\\PRE" : "SYS\\FREQ")
+        ->FSetCurrValue(c.Path == std::string("SYS\\FREQ") ? "0.5" : "60");
+    const Reply w = Write(Xml(*sent));
+    EXPECT_EQ(w.Code, rc::CfgNotAccepted) << w.Err;
+    EXPECT_NE(w.Err.find(std::string("GROUP\\") + c.Path), std::string::npos) << w.Err;
+    EXPECT_NE(w.Err.find(c.Why), std::string::npos) << w.Err;
+  }
+  EXPECT_EQ(Dev.WriteCfgCount(), 0);
+  EXPECT_FALSE(Dev.FileText("A:\\CFG_WR.TXT"));
+
+  // The service configuration is checked against the driver's own description.
+  const Reply r = Exec("CFG_READ=SVCFG");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  std::vector<std::optional<std::string>> keyFiles;
+  for (const char* file : {"A:\\ENV.KEY", "A:\\PROC.KEY", "A:\\DIGI.KEY"}) keyFiles.push_back(Dev.FileText(file));
+  for (const char* line : {"GROUP\\DIGI\\DIGITS\\CNT_CD3=16", "GROUP\\PROC\\CH2\\DESCR=Faza \u4E2D"}) {
+    SCOPED_TRACE(line);
+    auto sent = NewNode<TSettGroup>();
+    ASSERT_TRUE(sent->LoadFromStr(r.Out));
+    const std::string text(line);
+    const size_t eq = text.find('=');
+    TSettItem* item = sent->GetSetting(text.substr(0, eq));
+    ASSERT_NE(item, nullptr);
+    for (const char* limit : {"MIN", "MAX", "CHARS"}) item->AttribDelete(limit);
+    item->FSetCurrValue(text.substr(eq + 1));
+    const Reply w = Exec(TCmdBldr::C(cmCFG_WRITE, "SVCFG", Xml(*sent)));
+    EXPECT_EQ(w.Code, rc::CfgNotAccepted) << w.Err;
+    EXPECT_NE(w.Err.find(text.substr(0, eq)), std::string::npos) << w.Err;
+  }
+  size_t n = 0;
+  for (const char* file : {"A:\\ENV.KEY", "A:\\PROC.KEY", "A:\\DIGI.KEY"}) EXPECT_EQ(Dev.FileText(file), keyFiles[n++]) << file;
+}
+
 // A device that never answers in "M:ST": 121 when the time is up (30 pauses).
 TEST_F(OpConfig, SilentDeviceTimesOut) {
   Open();
