@@ -21,7 +21,6 @@ QPointer<THelpWindow> gWindow;
 
 THelpWindow::THelpWindow(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("HelpWindow");
-  setAttribute(Qt::WA_DeleteOnClose);
   // The program ends with its main window, whether the guide is open or not.
   setAttribute(Qt::WA_QuitOnClose, false);
   FBrowser = new QTextBrowser(this);
@@ -50,6 +49,8 @@ bool ShowHelp(int Context) {
   if (topic.Page.empty()) return false;
   // A modal dialog keeps every other window from the user: the guide opens over it.
   QWidget* owner = QApplication::activeModalWidget();
+  // Closed, the window only hides and serves the next topic; over a modal dialog it goes
+  // with the dialog.
   if (gWindow && gWindow->parentWidget() != owner) delete gWindow.data();
   if (!gWindow) gWindow = new THelpWindow(owner);
   QUrl url = QUrl::fromLocalFile(ToQ(topic.Page));

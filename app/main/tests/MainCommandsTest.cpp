@@ -1426,6 +1426,16 @@ TEST_F(MainCommandsTest, EveryItemOfEveryMainMenuHasItsOwnAltKeyInBothLanguages)
 
 TEST_F(MainCommandsTest, F1OpensTheGuideAtTheTopicOfTheActiveWindowInTheChosenLanguage) {
   SetHelpFolder(std::string(CORVANTA_SHARED_DATA) + "/../help");
+  // The built-in language and no guide again for the tests after this one, however it ends.
+  struct TRestore {
+    ~TRestore() {
+      if (THelpWindow* w = OpenHelpWindow()) w->close();
+      SetHelpFolder("");
+      LanguageList().FSetActivLanguge("Polski");
+      LanguageList().InitLanguages(ProgramFileName());
+      LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+    }
+  } restore;
   InitViewerLaunch();
   TMainForm& m = *Main;
   m.show();
@@ -1490,11 +1500,6 @@ TEST_F(MainCommandsTest, F1OpensTheGuideAtTheTopicOfTheActiveWindowInTheChosenLa
   EXPECT_EQ(OpenHelpWindow()->windowTitle().toStdString(), "Recordings - Corvanta");
   m.Pomoc1->trigger();
   EXPECT_EQ(shown(), "en/index.html#");
-  OpenHelpWindow()->close();
-  LanguageList().FSetActivLanguge("Polski");
-  LanguageList().InitLanguages(ProgramFileName());
-  LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
-  SetHelpFolder("");
 }
 
 TEST_F(MainCommandsTest, AResultTheUserAskedForShowsThePaneHiddenAtTheFirstStart) {
@@ -1502,6 +1507,9 @@ TEST_F(MainCommandsTest, AResultTheUserAskedForShowsThePaneHiddenAtTheFirstStart
   Main->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Main->FirstActivationDone(); }, 5000));
   ASSERT_TRUE(Main->ExtMemo()->isHidden());
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && !device->DevThread().IsBusy(); }));
+  EXPECT_TRUE(Main->ExtMemo()->isHidden());
   // A job of the device's own (a window's, or the scan's) leaves the pane as it is.
   Driver.Script("TIME_GET", "12:00", 0, 0, "");
   device->DevThread().NewJob(MakeDoTarget(0, WM_DEVJOB_SHOWRESULT), "TIME_GET", "Zegar okna");
