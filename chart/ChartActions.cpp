@@ -18,6 +18,8 @@
 #include "DialogService.h"
 #include "ExportSignals.h"
 #include "GuiConvert.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "Markers.h"
 #include "ChartConfigDlg.h"
 #include "VkChart.h"
@@ -397,7 +399,7 @@ void TVkChart::ExecuteAction(const std::string& Name) {
   } else if (Name == "B_PROPERTY" || Name == "B_EDIT_OPTS") {
     ShowChartConfig(*this, Name == "B_PROPERTY");
   } else if (Name == "B_HELP") {
-    DialogService().MessageDlg(ChartText("HELP_NOT_AVAILABLE"), "", mtInformation, mbOK);
+    if (!ShowHelp(hcChart)) DialogService().MessageDlg(ChartText("HELP_NOT_AVAILABLE"), "", mtInformation, mbOK);
   } else if (Name == "B_LABEL_KIND") {
     SetLabelKind(static_cast<TLabelKind>((LabelKind() + 1) % 3));
   } else if (Name == "B_GROUP") {

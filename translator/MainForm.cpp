@@ -38,6 +38,8 @@
 #include "Exception.h"
 #include "ExtMemo.h"
 #include "GuiConvert.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "LangLoadProgress.h"
 #include "Language.h"
 #include "LongText.h"
@@ -138,6 +140,7 @@ TMainForm::TMainForm(QWidget* Parent, std::string FirstStartLanguage)
   setObjectName("MainForm");
   setWindowTitle(kCaption);
   resize(900, 600);
+  AddHelpKey(*this, hcTranslator);
 
   TreeView = new QTreeWidget;
   TreeView->setObjectName("TreeView");

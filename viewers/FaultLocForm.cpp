@@ -30,6 +30,8 @@
 #include "DialogService.h"
 #include "DotNumber.h"
 #include "GuiConvert.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "HxFileUtils.h"
 #include "IniFile.h"
 #include "Language.h"
@@ -189,6 +191,7 @@ TfrmFaultLoc::TfrmFaultLoc(QWidget* Parent) : QDialog(Parent) {
   RefreshFromSettings();
   RefreshFromLine();
   RefreshColors();
+  AddHelpKey(*this, hcFaultLocation);
 }
 
 TfrmFaultLoc::~TfrmFaultLoc() {

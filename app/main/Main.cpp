@@ -46,6 +46,8 @@
 #include "ExtMemo.h"
 #include "FileTools.h"
 #include "GuiConvert.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "HdDevice.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -327,6 +329,7 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   Retranslate();
   // Device objects tell the main window of their state changes (message 2025).
   DeviceHostHooks().MainWindow = FTarget.Handle();
+  DeviceHostHooks().ShowResults = [this] { FExtMemo->show(); };
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -578,7 +581,8 @@ void TMainForm::CreateToolBars() {
     QMdiSubWindow* active = FMdiArea->activeSubWindow();
     TSmartMDIChildForm* child = active ? SmartChild(active) : nullptr;
     QVariant context = child ? child->property("HelpContext") : QVariant();
-    ShowHelpContext(context.isValid() ? context.toInt() : 1);
+    if (child && !context.isValid()) context = FormHelpContext(FromQ(child->objectName()));
+    ShowHelpContext(context.isValid() ? context.toInt() : hcMainWindow);
   });
 
   auto treeButton = [this](const char* name, const char* text) {
@@ -724,7 +728,10 @@ void TMainForm::FormDestroy() {
   FIdleTimer.SetEnabled(false);
   if (TCorvantaApplication* app = TCorvantaApplication::Instance()) app->SetExceptionHandler(nullptr);
   DeviceList().OnActiveChange = nullptr;
-  if (DeviceHostHooks().MainWindow == FTarget.Handle()) DeviceHostHooks().MainWindow = 0;
+  if (DeviceHostHooks().MainWindow == FTarget.Handle()) {
+    DeviceHostHooks().MainWindow = 0;
+    DeviceHostHooks().ShowResults = nullptr;
+  }
   FTarget.Close();
   // Every device is told to end before the first is waited for: commands that wait
   // on the network (a connection to an address that never answers) end together, not
@@ -858,7 +865,7 @@ bool TMainForm::AskYesNo(const std::string& Caption, const std::string& Text, TM
 }
 
 void TMainForm::ShowHelpContext(int Context) {
-  AddText(Tr("KEY_NO_HELP") + " (" + std::to_string(Context) + ")\\n");
+  if (!ShowHelp(Context)) AddText(Tr("KEY_NO_HELP") + " (" + std::to_string(Context) + ")\\n");
 }
 
 // ---- caption, language, texts ----------------------------------------------------------

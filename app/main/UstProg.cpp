@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -238,6 +239,7 @@ TUstProgDlg::TUstProgDlg(QWidget* Parent) : QDialog(Parent) {
   connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
   connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
   connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { HelpBtnClick(); });
   connect(SavePathBtn, &QPushButton::clicked, this, [this] { SavePathBtnClick(); });
   connect(WavFileNameBtn, &QPushButton::clicked, this, [this] { WavFileNameBtnClick(); });
   connect(SelectEditBtn, &QPushButton::clicked, this, [this] { ChooseFont(FontEditText); });

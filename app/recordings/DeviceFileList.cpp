@@ -32,9 +32,9 @@ void TDeviceRecordFiles::AddFile(const std::string& Contener, const std::string&
   List.AddFile(Contener, FileName);
 }
 
-bool TDeviceRecordFiles::OpenFile(const std::string& Contener, const std::string& FileName) {
+bool TDeviceRecordFiles::OpenFile(const std::string& Contener, const std::string& FileName, bool Remember) {
   TFileNode* node = List.FindFile(Contener, NameOf(FileName));
-  return node && node->Open(ProgCfg().QvViewer);
+  return node && node->Open(ProgCfg().QvViewer, Remember);
 }
 
 void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std::string& FileName,

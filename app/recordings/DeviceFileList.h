@@ -16,7 +16,7 @@ public:
   // FileName with or without its extension.
   bool FindFile(const std::string& Contener, const std::string& FileName) override;
   void AddFile(const std::string& Contener, const std::string& FileName) override;
-  bool OpenFile(const std::string& Contener, const std::string& FileName) override;
+  bool OpenFile(const std::string& Contener, const std::string& FileName, bool Remember) override;
   void SetListedAttribs(const std::string& Contener, const std::string& FileName,
                         const TListedRecording& Listed) override;
   bool HoldsListed(const std::string& Contener, const TListedRecording& Listed) override;

@@ -527,11 +527,11 @@ bool TFileNode::BringToFront() const {
   return Window != -1 && host && host->BringToFront(Window);
 }
 
-bool TFileNode::Open(bool V2) {
+bool TFileNode::Open(bool V2, bool Remember) {
   bool result = BringToFront();
   IFileListHost* host = FileListManager().Host();
   if (!result && host && (Kind == ctComtrade || Kind == ctEvents)) {
-    if (Kind == ctComtrade) ProgCfg().ReopenList.AddFile(GetFullPath());
+    if (Kind == ctComtrade && Remember) ProgCfg().ReopenList.AddFile(GetFullPath());
     Window = host->OpenWindow(*this, V2);
     result = Window != -1;
   }

@@ -140,7 +140,8 @@ public:
   TFileNode& operator=(const TFileNode&) = delete;
 
   // Raises the node's open window, or opens a new one; the file counts as seen after.
-  bool Open(bool V2);
+  // Remember: a recording goes into the recently opened files (the user opened it).
+  bool Open(bool V2, bool Remember = true);
   // Root folder + container + "/" + the file name part of the path.
   std::string GetFullPath() const;
   int32_t GetImageIndex() const { return ImageIndex; }

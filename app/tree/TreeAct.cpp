@@ -373,6 +373,7 @@ void InitTreeAct() {
       {"TXT_WinLogin", "Logowanie"},
       {"TXT_WykonanoKomende", "Wykonano komendę"},
       {"TXT_OdczytPlik", "Odczytano plik"},
+      {"TXT_OpenedNewest", "Otwarto najnowszą z odczytanych rejestracji, pozostałe są na liście plików urządzenia"},
       {"TXT_ServedElsewhere", "pobiera inny program"},
       {"TXT_ResumeDownload", "Wznowienie pobierania nagrań przerwanego utratą połączenia"},
       {"TXT_ResumeGivenUp", "Nie pobrano nagrań, połączenie zrywało się przy każdej próbie"},

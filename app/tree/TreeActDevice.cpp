@@ -647,6 +647,12 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       ResetLinkStreak();
     }
     if (ok) FScanFailures.erase(Message.Msg);
+    if (Message.Msg == WM_DEVJOB_RECREAD || Message.Msg == WM_DEVJOB_RECLIST) OpenReadRecordings();
+    // A result the user asked for is said in the pane, which shows for it.
+    const bool asked = Message.Msg == WM_DEVJOB_DONE || Message.Msg == WM_DEVJOB_TIME ||
+                       Message.Msg == WM_DEVJOB_COMMAND || Message.Msg == WM_DEVJOB_SHOWRESULT ||
+                       Message.Msg == WM_DEVJOB_EXECSHELL;
+    if (ok && asked && job->Target.Window == GetWnd() && DeviceHostHooks().ShowResults) DeviceHostHooks().ShowResults();
     job->Released = true;
   }
 }
@@ -768,12 +774,31 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   if (!FConteners.Find(contener)) return;
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
-  if (auto listed = FListed.find({contener, remote}); listed != FListed.end())
+  int32_t id = 0;
+  if (auto listed = FListed.find({contener, remote}); listed != FListed.end()) {
     FFileList->SetListedAttribs(contener, local, listed->second);
-  if (ProgCfg().ShowRecord) FFileList->OpenFile(contener, local);
+    id = listed->second.Id;
+  }
+  if (ProgCfg().ShowRecord) FReadToOpen.push_back({contener, local, id});
   if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe(FDescription.Name + ": " + Text("TXT_OdczytPlik") + ":" + local + "\n");
   if (givenUpBefore) WritePipe(FDescription.Name + ": " + Text("TXT_GivenUpArrived") + ": " + remote + "\n");
+}
+
+void TVCLDevice::OpenReadRecordings() {
+  // A reading that brings many recordings opens one window, not one each: what the
+  // device still lists or sends belongs to the same reading.
+  if (FReadToOpen.empty() || FThread->HasJob(cmREC_READ) || FThread->HasJob(cmREC_READLIST)) return;
+  const std::vector<TReadRecording> read = std::move(FReadToOpen);
+  FReadToOpen.clear();
+  // The newest by the device's numbering; of equal numbers the one read last.
+  const TReadRecording* newest = &read.front();
+  for (const TReadRecording& r : read)
+    if (r.Id >= newest->Id) newest = &r;
+  FFileList->OpenFile(newest->Contener, newest->Local, false);
+  if (read.size() > 1)
+    WritePipe(FDescription.Name + ": " + Text("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " +
+              newest->Local + "\\i\n");
 }
 
 bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& RemoteName) const {

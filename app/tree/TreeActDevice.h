@@ -95,8 +95,9 @@ public:
   // The first look reads what is on disk, so that nothing on disk is fetched again.
   virtual bool FindFile(const std::string& Contener, const std::string& FileName) = 0;
   virtual void AddFile(const std::string& Contener, const std::string& FileName) = 0;
-  // Opens a file of the list in a viewer (SHOW_RECORD); false when nothing could.
-  virtual bool OpenFile(const std::string& Contener, const std::string& FileName) = 0;
+  // Opens a file of the list in a viewer (SHOW_RECORD); false when nothing could. The
+  // program's own opens stay out of the recently opened files, which keep the user's.
+  virtual bool OpenFile(const std::string& Contener, const std::string& FileName, bool Remember) = 0;
   // A downloaded recording: how the device listed it goes into its .inf, where the file
   // list reads it; when the .inf gives no number, the listed number and reason too.
   virtual void SetListedAttribs(const std::string& /*Contener*/, const std::string& /*FileName*/,
@@ -117,7 +118,7 @@ public:
   void ScanContener(const std::string&) override {}
   bool FindFile(const std::string& Contener, const std::string& FileName) override;
   void AddFile(const std::string& Contener, const std::string& FileName) override;
-  bool OpenFile(const std::string&, const std::string&) override { return false; }
+  bool OpenFile(const std::string&, const std::string&, bool) override { return false; }
   void SetListedAttribs(const std::string& Contener, const std::string& FileName,
                         const TListedRecording& Listed) override;
   bool HoldsListed(const std::string& Contener, const TListedRecording& Listed) override;
@@ -274,6 +275,8 @@ struct TDeviceHostHooks {
   std::function<void(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam)> PostToDeviceWindows;
   // The main window's message target (WM_APP_DEVSTATE with the device); 0 for none.
   uintptr_t MainWindow = 0;
+  // Shows the message pane, where the results of the user's own commands are said.
+  std::function<void()> ShowResults;
 };
 TDeviceHostHooks& DeviceHostHooks();
 
@@ -513,6 +516,8 @@ private:
   void DoneReply(const TDoObject& Job);
   void StatusReply(const TDoObject& Job);
   void RecReadReply(const TDoObject& Job);
+  // Opens the newest of the recordings a reading brought once its downloads are done.
+  void OpenReadRecordings();
   void RecListReply(const TDoObject& Job);
   // Whether the recording of Rank among the list's items named Name is on disk.
   bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
@@ -577,6 +582,13 @@ private:
   } FResume;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
+  // Recordings downloaded while SHOW_RECORD is on and not yet opened: container, local
+  // name, the number the device listed it with.
+  struct TReadRecording {
+    std::string Contener, Local;
+    int32_t Id = 0;
+  };
+  std::vector<TReadRecording> FReadToOpen;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
   // The disk of the device's folder: the line last said about it, and whether a

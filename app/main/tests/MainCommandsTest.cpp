@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QPushButton>
@@ -48,6 +49,7 @@
 #include "EnterPassword.h"
 #include "EvDefinitionForm.h"
 #include "GuiImages.h"
+#include "HelpWindow.h"
 #include "HdDevice.h"
 #include "Language.h"
 #include "Main.h"
@@ -61,6 +63,7 @@
 #include "StatusFrame.h"
 #include "StartOptions.h"
 #include "UstProg.h"
+#include "ViewerLaunch.h"
 #include "WindowKinds.h"
 #include "dlgInputFolderName.h"
 
@@ -1459,4 +1462,104 @@ TEST_F(MainCommandsTest, EveryItemOfEveryMainMenuHasItsOwnAltKeyInBothLanguages)
   LanguageList().InitLanguages(ProgramFileName());
   LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
   SetQtLanguage("");
+}
+
+TEST_F(MainCommandsTest, F1OpensTheGuideAtTheTopicOfTheActiveWindowInTheChosenLanguage) {
+  SetHelpFolder(std::string(CORVANTA_SHARED_DATA) + "/../help");
+  // The built-in language and no guide again for the tests after this one, however it ends.
+  struct TRestore {
+    ~TRestore() {
+      if (THelpWindow* w = OpenHelpWindow()) w->close();
+      SetHelpFolder("");
+      LanguageList().FSetActivLanguge("Polski");
+      LanguageList().InitLanguages(ProgramFileName());
+      LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
+    }
+  } restore;
+  InitViewerLaunch();
+  TMainForm& m = *Main;
+  m.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.FirstActivationDone(); }, 5000));
+  m.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+  // The page shown, as "<language>/<page>#<anchor>"; empty without a guide window.
+  auto shown = [&]() -> std::string {
+    THelpWindow* w = OpenHelpWindow();
+    if (!w || !w->isVisible()) return "";
+    const QUrl url = w->Browser()->source();
+    const fs::path page = url.toLocalFile().toStdString();
+    return page.parent_path().filename().string() + "/" + page.filename().string() + "#" + url.fragment().toStdString();
+  };
+  auto pressF1 = [&](QWidget* Where) {
+    if (THelpWindow* w = OpenHelpWindow()) w->close();
+    QApplication::processEvents();
+    Where->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Where->window()));
+    QTest::keyClick(Where, Qt::Key_F1);
+    return shown();
+  };
+  // No window inside: the main window's topic.
+  EXPECT_EQ(pressF1(m.DevTree()), "pl/main.html#window");
+  EXPECT_FALSE(OpenHelpWindow()->Browser()->toPlainText().isEmpty());
+  EXPECT_EQ(OpenHelpWindow()->windowTitle().toStdString(), "Okno główne - Corvanta");
+  // A recording in the viewer: the viewer's topic, and from its chart the chart's.
+  ASSERT_TRUE(m.OpenRecording(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii.cfg", -1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.MdiArea()->activeSubWindow() != nullptr; }, 5000));
+  QMdiSubWindow* viewer = m.MdiArea()->activeSubWindow();
+  viewer->widget()->setFocus();
+  EXPECT_EQ(pressF1(viewer->widget()), "pl/recordings.html#viewer");
+  QWidget* chart = nullptr;
+  for (QWidget* w : viewer->findChildren<QWidget*>())
+    if (w->focusPolicy() != Qt::NoFocus && std::string(w->metaObject()->className()).find("Chart") != std::string::npos) chart = w;
+  if (chart) {
+    chart->setFocus();
+    const std::string page = pressF1(chart);
+    EXPECT_TRUE(page == "pl/recordings.html#chart" || page == "pl/recordings.html#viewer") << page;
+  }
+  // The settings dialog: its Help button and F1 show its topic.
+  std::string fromDialog, fromButton;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    fromDialog = pressF1(&d);
+    OpenHelpWindow()->close();
+    static_cast<TUstProgDlg&>(d).HelpBtn->click();
+    fromButton = shown();
+    d.reject();
+  });
+  m.FileSettingsItem->trigger();
+  EXPECT_EQ(fromDialog, "pl/main.html#settings");
+  EXPECT_EQ(fromButton, "pl/main.html#settings");
+  // "Help" > "Help": the contents.
+  m.Pomoc1->trigger();
+  EXPECT_EQ(shown(), "pl/index.html#");
+
+  // Under the English dictionary the English guide.
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  LanguageList().FSetActivLanguge("English");
+  m.MdiArea()->setActiveSubWindow(viewer);
+  EXPECT_EQ(pressF1(viewer->widget()), "en/recordings.html#viewer");
+  EXPECT_EQ(OpenHelpWindow()->windowTitle().toStdString(), "Recordings - Corvanta");
+  m.Pomoc1->trigger();
+  EXPECT_EQ(shown(), "en/index.html#");
+}
+
+TEST_F(MainCommandsTest, AResultTheUserAskedForShowsThePaneHiddenAtTheFirstStart) {
+  TVCLDevice* device = AddDevice("D1", "FTCP;127.0.0.1;1");
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->FirstActivationDone(); }, 5000));
+  ASSERT_TRUE(Main->ExtMemo()->isHidden());
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && !device->DevThread().IsBusy(); }));
+  EXPECT_TRUE(Main->ExtMemo()->isHidden());
+  // A job of the device's own (a window's, or the scan's) leaves the pane as it is.
+  Driver.Script("TIME_GET", "12:00", 0, 0, "");
+  device->DevThread().NewJob(MakeDoTarget(0, WM_DEVJOB_SHOWRESULT), "TIME_GET", "Zegar okna");
+  ASSERT_TRUE(WaitUntil([&] { return Driver.Count("TIME_GET") == 1; }));
+  QTest::qWait(50);
+  EXPECT_TRUE(Main->ExtMemo()->isHidden());
+  // "Odczytaj czas" of the tree: the time read shows in the pane, which shows itself.
+  device->DevThread().NewJob(MakeDoTarget(device->GetWnd(), WM_DEVJOB_SHOWRESULT), "TIME_GET",
+                             "Odczytaj czas");
+  ASSERT_TRUE(WaitUntil([&] { return Memo().find("D1: Odczytaj czas: 12:00") != std::string::npos; })) << Memo();
+  EXPECT_FALSE(Main->ExtMemo()->isHidden());
+  EXPECT_TRUE(Main->MemoVisBtn->isChecked());
 }

@@ -1,8 +1,9 @@
 // Automatic download from the Trvk recorders through the real chain: the device object
 // with its file list, the Trvk driver, the TCP module and the simulator program. Both
 // recorders list a recording twice, in memory and on their card or disk: each listed
-// recording is written once, later scans and a restarted program write nothing, and no
-// viewer opens for a recording already on disk.
+// recording is written once, later scans and a restarted program write nothing, a scan
+// that brings several recordings opens one viewer, the newest, without touching the
+// recently opened files, and no viewer opens for a recording already on disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,11 @@ protected:
     DeviceFileListFactory = nullptr;
   }
   int Downloads() { return Pane.CountContaining("Odczytano plik"); }
+  std::vector<std::string> ReopenFiles() {
+    std::vector<std::string> files;
+    for (int32_t i = 0; i < ProgCfg().ReopenList.Count(); ++i) files.push_back(ProgCfg().ReopenList.Item(i).FileName);
+    return files;
+  }
   std::vector<std::string> Recordings(const std::string& Folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(Folder))
@@ -134,6 +140,10 @@ TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
     const std::string name = "Tv" + std::to_string(++n);
     Viewers.Opened.clear();
     const int downloadsBefore = Downloads();
+    const int openedNewestBefore = Pane.CountContaining("Otwarto najnowszą");
+    // The user's own recently opened files, as many as the list keeps.
+    for (int i = 0; i < 10; ++i) ProgCfg().ReopenList.AddFile("/user/own" + std::to_string(i) + ".cfg");
+    const std::vector<std::string> userFiles = ReopenFiles();
 
     TVCLDevice* device = MakeDevice(name, rec.Type, conn, true);
     EXPECT_TRUE(ScanReadsARecording(*device));
@@ -142,7 +152,11 @@ TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
     // Memory and card (or disk) both list the two recordings.
     ASSERT_EQ(first.size(), 4u) << Pane.Text();
     EXPECT_EQ(Downloads() - downloadsBefore, 4) << Pane.Text();
-    EXPECT_EQ(Viewers.Opened.size(), 4u);
+    // One viewer, the newest recording's; the pane says that the others were read too.
+    ASSERT_EQ(Viewers.Opened.size(), 1u);
+    EXPECT_NE(Viewers.Opened[0].find("0930"), std::string::npos) << Viewers.Opened[0];
+    EXPECT_EQ(Pane.CountContaining("Otwarto najnowszą") - openedNewestBefore, 1) << Pane.Text();
+    EXPECT_EQ(ReopenFiles(), userFiles);
     // The recordings window draws every downloaded recording as on disk, the card's too.
     int nameless = 0;
     const std::vector<bool> onDisk = WindowOnDisk(*device, nameless);
@@ -166,7 +180,8 @@ TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
     EXPECT_EQ(Snapshot(folder), before);
     EXPECT_EQ(Recordings(fault), first);
     EXPECT_EQ(Downloads() - downloadsBefore, 4) << Pane.Text();
-    EXPECT_EQ(Viewers.Opened.size(), 4u);
+    EXPECT_EQ(Viewers.Opened.size(), 1u);
+    EXPECT_EQ(ReopenFiles(), userFiles);
     Tree.Delete(device->GetTreeNode());
   }
 }
