@@ -387,49 +387,57 @@ TEST_F(PrintFixture, PrintedValueLabelsStandApartWithNoTraceThroughThem) {
 }
 
 TEST_F(PrintFixture, ATwoChannelChartFillsThePrintableAreaWithLabelsApart) {
-  // Two analog channels of the default height on a portrait A4 page, a marker placed.
+  // Two analog channels of the default height on a portrait A4 page, a marker placed;
+  // at the default scale and at one so fine that the time ticks stand closer than their
+  // labels are wide.
   binary->Visible = false;
   chart->PageOrientation = poPortrait;
   chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voXGrids) | OptionBit(voYGrids));
   chart->ZoomToTimes(false, At(1.2), At(1.1));
   chart->Marker1()->SetTime(At(1.15));
-  chart->DoRedraw();
-  chart->Print(false, true);
-  ASSERT_EQ(PdfPages(pdf), 1);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString prefix = dir.filePath("page");
-  RunTool("pdftoppm", {"-r", "50", "-png", pdf, prefix});
-  const QImage page(prefix + "-1.png");
-  ASSERT_FALSE(page.isNull());
-  int top = page.height(), bottom = -1;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (page.pixelColor(x, y).lightness() < 200) {
-        top = std::min(top, y);
-        bottom = y;
-        break;
-      }
-  // The printable height is the page's less its 5 mm margins (297 - 10 mm).
-  const double inkedMm = (bottom - top + 1) * 25.4 / 50;
-  EXPECT_GT(inkedMm, 0.9 * 287) << "inked from " << top << " to " << bottom;
+  for (const double mmPerDiv : {30.0, 3.0}) {
+    SCOPED_TRACE(mmPerDiv);
+    chart->SetSecPerDiv(0.01);
+    chart->SetMilimetersPerDiv(mmPerDiv);
+    chart->DoRedraw();
+    chart->Print(false, true);
+    ASSERT_EQ(PdfPages(pdf), 1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = dir.filePath("page");
+    RunTool("pdftoppm", {"-r", "50", "-png", pdf, prefix});
+    const QImage page(prefix + "-1.png");
+    ASSERT_FALSE(page.isNull());
+    int top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.pixelColor(x, y).lightness() < 200) {
+          top = std::min(top, y);
+          bottom = y;
+          break;
+        }
+    // The printable height is the page's less its 5 mm margins (297 - 10 mm).
+    const double inkedMm = (bottom - top + 1) * 25.4 / 50;
+    EXPECT_GT(inkedMm, 0.9 * 287) << "inked from " << top << " to " << bottom;
 
-  // Every number of the page stands alone: time and value labels neither touch nor overlap.
-  const std::vector<std::vector<TPdfWord>> words = PdfWords(pdf);
-  ASSERT_EQ(words.size(), 1u);
-  std::vector<TPdfWord> numbers;
-  for (const TPdfWord& w : words[0]) {
-    bool number = false;
-    w.Text.toDouble(&number);
-    if (number) numbers.push_back(w);
-  }
-  EXPECT_GT(numbers.size(), 10u);
-  for (size_t i = 0; i < numbers.size(); ++i) {
-    SCOPED_TRACE(numbers[i].Text.toStdString());
-    // Two labels run together read as one long number.
-    EXPECT_LE(numbers[i].Text.size(), 6);
-    for (size_t j = i + 1; j < numbers.size(); ++j)
-      EXPECT_FALSE(numbers[i].Box.intersects(numbers[j].Box)) << numbers[j].Text.toStdString();
+    // Every number of the page stands alone: time and value labels neither touch nor overlap.
+    const std::vector<std::vector<TPdfWord>> words = PdfWords(pdf);
+    ASSERT_EQ(words.size(), 1u);
+    std::vector<TPdfWord> numbers;
+    for (const TPdfWord& w : words[0]) {
+      bool number = false;
+      w.Text.toDouble(&number);
+      if (number) numbers.push_back(w);
+    }
+    EXPECT_GT(numbers.size(), 10u);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      SCOPED_TRACE(numbers[i].Text.toStdString());
+      // Two labels run together read as one long number.
+      EXPECT_LE(numbers[i].Text.size(), 6);
+      for (size_t j = i + 1; j < numbers.size(); ++j)
+        EXPECT_FALSE(numbers[i].Box.intersects(numbers[j].Box)) << numbers[j].Text.toStdString();
+    }
+    QFile::remove(pdf);
   }
 }
 
