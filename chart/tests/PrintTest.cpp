@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -506,6 +508,34 @@ TEST_F(PrintFixture, ChartviewPrintsTheWindowIntoAPdf) {
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_GE(PdfPages(out), 1);
   EXPECT_TRUE(RunTool("pdftotext", {out, "-"}).contains("Strona 1"));
+}
+
+// A small screen at twice the pixels (1366 x 768 at scale 2): the window draws its
+// header and traces over the whole of its device pixels.
+TEST(ChartviewScale, DrawsHeaderAndTracesAtTwiceThePixels) {
+  const QString cfg = QString(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii.cfg";
+  const QString out = QDir::temp().filePath("chartview_scale_test.png");
+  QFile::remove(out);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_SCALE_FACTOR", "2");
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationDirPath() + "/chartview", {cfg, "--size", "683x300", "--snapshot", out});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QImage img(out);
+  ASSERT_EQ(img.size(), QSize(1366, 600));
+  // Trace colours below the header (its lower two thirds), text in the header's top rows.
+  int coloured = 0, dark = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+      if (y > img.height() / 3) coloured += spread > 120;
+      else dark += c.lightness() < 90;
+    }
+  EXPECT_GT(coloured, 500);
+  EXPECT_GT(dark, 500);
 }
 
 // ------------------------------------------------------------------ picture copy
