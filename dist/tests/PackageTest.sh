@@ -17,7 +17,7 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
-(cd "$build" && cpack -B "$work/out") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+(cd "$build" && cpack -B "$work/out" -D CPACK_OUTPUT_FILE_PREFIX="$work/out") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/corvanta_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no package made: $(ls "$work/out")"
 ls "$work"/out/corvanta-dbgsym_*.*deb >/dev/null 2>&1 || fail "no -dbgsym package made"
