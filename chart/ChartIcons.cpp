@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace corvanta {
 
@@ -17,7 +18,10 @@ namespace {
 // Drawn on a 32 x 32 grid.
 using TDraw = std::function<void(QPainter&)>;
 
-const QColor kInk(40, 40, 40), kBlue(30, 90, 200), kRed(200, 30, 30), kGreen(20, 140, 60);
+const QColor kBlue(30, 90, 200), kRed(200, 30, 30), kGreen(20, 140, 60);
+// The lines that are neither trace nor signal: the palette's text colour, so that they
+// show on a dark tool bar as on a light one (set when an icon is drawn).
+QColor gInk(40, 40, 40);
 
 QPen Pen(const QColor& C, double W = 2.5) { return QPen(C, W, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
@@ -43,14 +47,14 @@ void Arrow(QPainter& P, int Dx, int Dy, const QColor& C = kBlue, double Cx = 16,
   P.setBrush(Qt::NoBrush);
 }
 
-void Bar(QPainter& P, bool Horizontal, double At, const QColor& C = kInk) {
+void Bar(QPainter& P, bool Horizontal, double At, const QColor& C = gInk) {
   P.setPen(Pen(C, 3));
   Horizontal ? P.drawLine(QPointF(4, At), QPointF(28, At)) : P.drawLine(QPointF(At, 4), QPointF(At, 28));
 }
 
 // A magnifier; Sign: +1 plus, -1 minus, 0 none. Axis: 'x', 'y' or 0 shows its direction.
 void Lens(QPainter& P, int Sign, char Axis = 0) {
-  P.setPen(Pen(kInk, 3));
+  P.setPen(Pen(gInk, 3));
   P.drawEllipse(QPointF(13, 13), 8, 8);
   P.drawLine(QPointF(19, 19), QPointF(28, 28));
   P.setPen(Pen(kBlue, 2.5));
@@ -61,7 +65,7 @@ void Lens(QPainter& P, int Sign, char Axis = 0) {
   if (Axis == 'y') P.drawLine(QPointF(30, 2), QPointF(30, 14));
 }
 
-void Frame(QPainter& P, const QColor& C = kInk) {
+void Frame(QPainter& P, const QColor& C = gInk) {
   P.setPen(Pen(C, 2));
   P.drawRect(QRectF(3, 3, 26, 26));
 }
@@ -76,7 +80,7 @@ void Marker(QPainter& P, const QColor& C, int Flags) {
 }
 
 // Lines of a text block.
-void Lines(QPainter& P, int Count, const QColor& C = kInk) {
+void Lines(QPainter& P, int Count, const QColor& C = gInk) {
   P.setPen(Pen(C, 2.5));
   for (int i = 0; i < Count; ++i) P.drawLine(QPointF(6, 8 + i * 6), QPointF(i % 2 ? 20 : 26, 8 + i * 6));
 }
@@ -88,13 +92,13 @@ void Level(QPainter& P, double Y, const QColor& C) {
 }
 
 void Grid(QPainter& P, bool Vertical) {
-  P.setPen(QPen(kInk, 2, Qt::DotLine));
+  P.setPen(QPen(gInk, 2, Qt::DotLine));
   for (int i = 1; i < 4; ++i)
     Vertical ? P.drawLine(QPointF(i * 8, 3), QPointF(i * 8, 29)) : P.drawLine(QPointF(3, i * 8), QPointF(29, i * 8));
 }
 
 void Box(QPainter& P, double X, double Y, double W, double H, const QColor& C) {
-  P.setPen(Pen(kInk, 2));
+  P.setPen(Pen(gInk, 2));
   P.setBrush(C);
   P.drawRect(QRectF(X, Y, W, H));
   P.setBrush(Qt::NoBrush);
@@ -110,12 +114,12 @@ void Clock(QPainter& P, const QColor& C) {
 const std::map<std::string, TDraw, std::less<>>& Drawings() {
   static const std::map<std::string, TDraw, std::less<>> d = {
       {"B_SHOW_AMP", [](QPainter& p) { Wave(p, kBlue); Arrow(p, 0, 1, kRed, 26, 16, 8); }},
-      {"B_FONT", [](QPainter& p) { p.setPen(Pen(kInk, 3)); p.drawPolyline(QPolygonF({QPointF(6, 28), QPointF(16, 4), QPointF(26, 28)})); p.drawLine(QPointF(10, 19), QPointF(22, 19)); }},
-      {"B_SHOW_AXIS", [](QPainter& p) { p.setPen(Pen(kInk, 3)); p.drawPolyline(QPolygonF({QPointF(5, 3), QPointF(5, 27), QPointF(29, 27)})); Wave(p, kBlue, 6, 22, 7, 29); }},
+      {"B_FONT", [](QPainter& p) { p.setPen(Pen(gInk, 3)); p.drawPolyline(QPolygonF({QPointF(6, 28), QPointF(16, 4), QPointF(26, 28)})); p.drawLine(QPointF(10, 19), QPointF(22, 19)); }},
+      {"B_SHOW_AXIS", [](QPainter& p) { p.setPen(Pen(gInk, 3)); p.drawPolyline(QPolygonF({QPointF(5, 3), QPointF(5, 27), QPointF(29, 27)})); Wave(p, kBlue, 6, 22, 7, 29); }},
       {"B_XGRIDS", [](QPainter& p) { Grid(p, true); }},
       {"B_YGRIDS", [](QPainter& p) { Grid(p, false); }},
-      {"B_TUNE", [](QPainter& p) { for (int i = 0; i < 3; ++i) { Bar(p, false, 8 + i * 8, kInk); Box(p, 5 + i * 8, 8 + (i * 7) % 14, 6, 6, kBlue); } }},
-      {"B_HANDGRAB", [](QPainter& p) { Arrow(p, 1, 0, kInk, 16, 16, 11); Arrow(p, 0, 1, kInk, 16, 16, 11); Arrow(p, -1, 0, kInk, 16, 16, 11); Arrow(p, 0, -1, kInk, 16, 16, 11); }},
+      {"B_TUNE", [](QPainter& p) { for (int i = 0; i < 3; ++i) { Bar(p, false, 8 + i * 8, gInk); Box(p, 5 + i * 8, 8 + (i * 7) % 14, 6, 6, kBlue); } }},
+      {"B_HANDGRAB", [](QPainter& p) { Arrow(p, 1, 0, gInk, 16, 16, 11); Arrow(p, 0, 1, gInk, 16, 16, 11); Arrow(p, -1, 0, gInk, 16, 16, 11); Arrow(p, 0, -1, gInk, 16, 16, 11); }},
       {"B_NEXTTAB", [](QPainter& p) { Frame(p); Arrow(p, 0, 1, kBlue, 16, 16, 8); }},
       {"B_PREVTAB", [](QPainter& p) { Frame(p); Arrow(p, 0, -1, kBlue, 16, 16, 8); }},
       {"B_FITONE", [](QPainter& p) { Wave(p, kBlue, 8, 24); Bar(p, true, 4, kRed); Bar(p, true, 28, kRed); }},
@@ -142,17 +146,17 @@ const std::map<std::string, TDraw, std::less<>>& Drawings() {
       {"B_ONEVISIBLE", [](QPainter& p) { Box(p, 4, 4, 24, 10, QColor(120, 170, 240)); Box(p, 4, 18, 24, 10, Qt::white); }},
       {"B_ALLVISIBLE", [](QPainter& p) { Box(p, 4, 4, 24, 10, QColor(120, 170, 240)); Box(p, 4, 18, 24, 10, QColor(120, 170, 240)); }},
       {"B_POINTS", [](QPainter& p) { Wave(p, QColor(150, 150, 150)); p.setPen(Pen(kRed, 5)); for (int i = 0; i < 5; ++i) p.drawPoint(QPointF(3 + i * 6.5, 16 - 10 * std::sin(i * 6.5 / 26 * 2 * M_PI))); }},
-      {"B_NAMES", [](QPainter& p) { Lines(p, 1, kBlue); Wave(p, kInk, 14, 28); }},
-      {"B_COMMENTS", [](QPainter& p) { p.setPen(Pen(kInk, 2)); p.drawRoundedRect(QRectF(3, 4, 26, 18), 4, 4); p.drawLine(QPointF(9, 22), QPointF(7, 29)); Lines(p, 2, kBlue); }},
+      {"B_NAMES", [](QPainter& p) { Lines(p, 1, kBlue); Wave(p, gInk, 14, 28); }},
+      {"B_COMMENTS", [](QPainter& p) { p.setPen(Pen(gInk, 2)); p.drawRoundedRect(QRectF(3, 4, 26, 18), 4, 4); p.drawLine(QPointF(9, 22), QPointF(7, 29)); Lines(p, 2, kBlue); }},
       {"B_DESCRIPTIONS", [](QPainter& p) { Lines(p, 4); }},
-      {"B_UNITS", [](QPainter& p) { p.setPen(Pen(kInk, 2.5)); p.drawPolyline(QPolygonF({QPointF(10, 4), QPointF(5, 4), QPointF(5, 28), QPointF(10, 28)})); p.drawPolyline(QPolygonF({QPointF(22, 4), QPointF(27, 4), QPointF(27, 28), QPointF(22, 28)})); Bar(p, false, 16, kBlue); }},
-      {"B_TOOLS", [](QPainter& p) { p.setPen(Pen(kInk, 4)); p.drawLine(QPointF(6, 26), QPointF(22, 10)); p.drawEllipse(QPointF(23, 9), 5, 5); }},
-      {"B_EDIT", [](QPainter& p) { p.setPen(Pen(kInk, 2)); p.setBrush(QColor(240, 200, 80)); p.drawPolygon(QPolygonF({QPointF(6, 26), QPointF(8, 20), QPointF(22, 6), QPointF(26, 10), QPointF(12, 24)})); p.setBrush(Qt::NoBrush); }},
-      {"B_EDITBOX", [](QPainter& p) { Frame(p); p.setPen(Pen(kInk, 2.5)); p.drawLine(QPointF(10, 9), QPointF(10, 23)); }},
+      {"B_UNITS", [](QPainter& p) { p.setPen(Pen(gInk, 2.5)); p.drawPolyline(QPolygonF({QPointF(10, 4), QPointF(5, 4), QPointF(5, 28), QPointF(10, 28)})); p.drawPolyline(QPolygonF({QPointF(22, 4), QPointF(27, 4), QPointF(27, 28), QPointF(22, 28)})); Bar(p, false, 16, kBlue); }},
+      {"B_TOOLS", [](QPainter& p) { p.setPen(Pen(gInk, 4)); p.drawLine(QPointF(6, 26), QPointF(22, 10)); p.drawEllipse(QPointF(23, 9), 5, 5); }},
+      {"B_EDIT", [](QPainter& p) { p.setPen(Pen(gInk, 2)); p.setBrush(QColor(240, 200, 80)); p.drawPolygon(QPolygonF({QPointF(6, 26), QPointF(8, 20), QPointF(22, 6), QPointF(26, 10), QPointF(12, 24)})); p.setBrush(Qt::NoBrush); }},
+      {"B_EDITBOX", [](QPainter& p) { Frame(p); p.setPen(Pen(gInk, 2.5)); p.drawLine(QPointF(10, 9), QPointF(10, 23)); }},
       {"B_PRINT", [](QPainter& p) { Box(p, 9, 3, 14, 10, Qt::white); Box(p, 3, 12, 26, 11, QColor(180, 180, 180)); Box(p, 9, 19, 14, 10, Qt::white); }},
       {"B_EXPORT", [](QPainter& p) { Box(p, 3, 6, 16, 22, Qt::white); Arrow(p, 1, 0, kGreen, 20, 17, 8); }},
       {"B_MEASURE", [](QPainter& p) { Wave(p, QColor(150, 150, 150)); p.setPen(Pen(kRed, 2.5)); p.drawLine(QPointF(4, 26), QPointF(28, 26)); p.drawLine(QPointF(4, 22), QPointF(4, 30)); p.drawLine(QPointF(28, 22), QPointF(28, 30)); }},
-      {"B_VECTORS", [](QPainter& p) { p.setPen(Pen(kInk, 1.5)); p.drawEllipse(QPointF(16, 16), 13, 13); Arrow(p, 1, 0, kRed, 22, 16, 6); Arrow(p, 0, -1, kGreen, 16, 10, 6); Arrow(p, -1, 1, kBlue, 11, 21, 5); }},
+      {"B_VECTORS", [](QPainter& p) { p.setPen(Pen(gInk, 1.5)); p.drawEllipse(QPointF(16, 16), 13, 13); Arrow(p, 1, 0, kRed, 22, 16, 6); Arrow(p, 0, -1, kGreen, 16, 10, 6); Arrow(p, -1, 1, kBlue, 11, 21, 5); }},
       {"B_CURRENT", [](QPainter& p) { Level(p, 6, kRed); }},
       {"B_RMS", [](QPainter& p) { Level(p, 9, kGreen); }},
       {"B_AVR", [](QPainter& p) { Level(p, 16, kBlue); }},
@@ -176,7 +180,7 @@ const std::map<std::string, TDraw, std::less<>>& Drawings() {
       {"B_PLACE_MARKER0", [](QPainter& p) { Marker(p, kRed, 0); p.setPen(Pen(kRed, 2.5)); p.drawEllipse(QPointF(22, 8), 4, 4); }},
       {"B_PLACE_MARKER1", [](QPainter& p) { Marker(p, kBlue, 1); }},
       {"B_PLACE_MARKER2", [](QPainter& p) { Marker(p, kGreen, 2); }},
-      {"B_FAULT_LOC", [](QPainter& p) { p.setPen(Pen(kInk, 3)); p.drawLine(QPointF(3, 24), QPointF(29, 24)); p.setPen(Pen(kRed, 3)); p.drawPolyline(QPolygonF({QPointF(20, 3), QPointF(14, 13), QPointF(19, 13), QPointF(13, 23)})); }},
+      {"B_FAULT_LOC", [](QPainter& p) { p.setPen(Pen(gInk, 3)); p.drawLine(QPointF(3, 24), QPointF(29, 24)); p.setPen(Pen(kRed, 3)); p.drawPolyline(QPolygonF({QPointF(20, 3), QPointF(14, 13), QPointF(19, 13), QPointF(13, 23)})); }},
       {"B_TM_LOCAL", [](QPainter& p) { Clock(p, kBlue); }},
       {"B_TM_UTC", [](QPainter& p) { Clock(p, kGreen); p.setPen(Pen(kGreen, 1.5)); p.drawLine(QPointF(4, 16), QPointF(28, 16)); }},
       {"B_SWITCH_TM_GRID", [](QPainter& p) { Grid(p, true); Arrow(p, 1, 0, kRed, 16, 16, 9); }},
@@ -192,8 +196,10 @@ QIcon ChartIcon(std::string_view Name) {
   const auto& d = Drawings();
   const auto it = d.find(Name);
   if (it == d.end()) return {};
+  gInk = QApplication::palette().color(QPalette::WindowText);
   QIcon icon;
-  for (int size : {16, 24, 32}) {
+  // Up to twice the largest tool-bar size: sharp where a pixel is scaled by two.
+  for (int size : {16, 24, 32, 48, 64}) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -204,6 +210,12 @@ QIcon ChartIcon(std::string_view Name) {
     icon.addPixmap(pm);
   }
   return icon;
+}
+
+std::vector<std::string> ChartIconNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, draw] : Drawings()) names.push_back(name);
+  return names;
 }
 
 }  // namespace corvanta

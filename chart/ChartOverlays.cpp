@@ -401,7 +401,8 @@ void TVkChart::DrawMarkers(QPainter& P, const TDrawContext& c, TChartTime Window
         y += h + (i == 1 ? 1 : 0);
       }
     } else {
-      const int bottom = LineExtent.Bottom - h / 3, top = bottom - h - 2;
+      // On paper the readouts stand below the plots, where the lines end.
+      const int bottom = printing ? LineExtent.Bottom + h / 3 + h + 2 : LineExtent.Bottom - h / 3, top = bottom - h - 2;
       int left = LineExtent.Left + 9 * w;
       for (const std::string& t : texts) {
         P.setPen(QPen(Qt::black, 0));

@@ -32,6 +32,30 @@ std::string JobTitle(const std::string& Title) {
   return ReplaceNonPrintable(t, '_');
 }
 
+// Paper shows the plots as the screen does: the analog plots of no fixed height share
+// what the other plots leave of the page (below the header, above a band for the marker
+// readouts and the page number), as long as each then keeps at least its own height;
+// otherwise every plot keeps its height and the plots continue on further pages.
+void FillPrintedPage(TVkChart& Chart, const TDrawContext& c, int TextLinePx) {
+  const double sep = std::max(0.0, Chart.PlotSeparatorH());
+  double freeMm = static_cast<double>(PixelsToMm(c.DpiX, RectHeight(c.Work) - RectHeight(c.Header) - 2 * TextLinePx));
+  int shared = 0;
+  for (const std::vector<TPlot*>* list : {&Chart.AnalogPlots(), &Chart.BinaryPlots()})
+    for (TPlot* p : *list) {
+      if (!p->Visible) continue;
+      freeMm -= sep;
+      if (list == &Chart.AnalogPlots() && p->RealHeight < 0)
+        ++shared;
+      else
+        freeMm -= GetTotalHeight(*p);
+    }
+  const TTextLocation loc = Chart.TextBoxLocation();
+  const double textMm = loc == tbTop || loc == tbBottom ? Chart.TextBoxRealHeight() : 0;
+  // Half a millimetre spare: each plot is rounded to whole printer pixels.
+  const double each = shared > 0 ? (freeMm - 0.5) / shared - textMm : 0;
+  Chart.SetAnalogFillHeight(each > Chart.DefAnalogPlotHeight ? each : 0);
+}
+
 }  // namespace
 
 QPrinter& TVkChart::Printer() {
@@ -52,6 +76,7 @@ void TVkChart::BuildPages(bool WindowOnly) {
   c.TextColumn = true;
   if (!CalcLayout(printer, c)) return;
   c.TextColumn = true;
+  FillPrintedPage(*this, c, QFontMetrics(font(), &printer).height());
   BuildPages(c, WindowOnly);
 }
 
@@ -74,8 +99,6 @@ void TVkChart::Print(bool ShowDialog, bool WindowOnly) {
     if (DialogService().ShowModal(dialog) != QDialog::Accepted) return;
   }
   std::string failure;
-  // Paper takes the plots at their own heights, not at the window's share.
-  SetAnalogFillHeight(0);
   try {
     BuildPages(WindowOnly);
     if (!Pages().empty()) {
@@ -150,8 +173,8 @@ void TVkChart::PrintPage(QPainter& P, int Index, const std::function<void(int)>&
   const QFontMetrics fm = P.fontMetrics();
   const int textTop = std::min(std::max(lastBottom, c.Work.Bottom), c.Client.Bottom - fm.height());
   P.drawText(c.Work.Left, textTop + fm.ascent(), ToQ(FormatMsg(ChartText("PRINT_PAGE_D"), {int64_t{Index + 1}})));
-  const TRect extent{c.TimeAxis.Left, c.PlotsArea.Top, c.TimeAxis.Right,
-                     std::min(c.PlotsArea.Bottom, c.Work.Top + y + 2 * fm.height())};
+  // The marker lines run through the plots and end with them; their readouts go below.
+  const TRect extent{c.TimeAxis.Left, c.PlotsArea.Top, c.TimeAxis.Right, std::min(c.PlotsArea.Bottom, lastBottom)};
   DrawMarkers(P, c, page.PageStart(), page.PageEnd(), extent, c.TimeAxis);
   P.restore();
 }

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 #include "ChartAccessible.h"
@@ -397,9 +398,17 @@ void TVkChart::RenderBackBitmap() {
 }
 
 std::vector<std::string> TVkChart::TitleRows(TChartCanvas& Canvas, const TRect& Axis, TSurfaceKind Surface) {
-  // A longer title ends in "…" rather than taking the plots' room.
-  const int w = Canvas.TextWidth("A");
-  return WrapText(Canvas, Title(), RectWidth(Axis) - 2 * w, Surface == skScreen ? 3 : 1);
+  // A longer title ends in "…" rather than taking the plots' room: on screen it takes
+  // up to three rows, fewer where the window is so low (a small screen, a large scale)
+  // that the plots would keep less than 20 mm.
+  const int w = Canvas.TextWidth("A"), row = Canvas.TextHeight("A") * 5 / 4;
+  int rows = 1;
+  if (Surface == skScreen) {
+    const TDrawContext& c = Screen();
+    const int room = RectHeight(c.Work) - PxOf(c.DpiY, AxisBoxHeight()) - PxOf(c.DpiY, 20);
+    rows = std::clamp(1 + (row > 0 ? room / row : 0), 1, 3);
+  }
+  return WrapText(Canvas, Title(), RectWidth(Axis) - 2 * w, rows);
 }
 
 void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
@@ -481,9 +490,17 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
     P.drawLine(x, TickRect.Top - extra, x, TickRect.Bottom - 1 + extra);
     return x;
   };
+  // Labels of a row keep a space between them: where the ticks stand closer than their
+  // labels are wide (paper at a fine scale), a label that would touch the one before it
+  // is left out.
+  std::map<int, int> rowEnd;
+  const int space = canvas.TextWidth(" ");
   auto centred = [&](int x, int top, const std::string& text, bool check) {
     const int w = canvas.TextWidth(text);
     if (check && x + w / 2 > rightLimit) return;
+    const auto end = rowEnd.find(top);
+    if (end != rowEnd.end() && x - w / 2 < end->second + space) return;
+    rowEnd[top] = x - w / 2 + w;
     P.setPen(axis);
     P.drawText(x - w / 2, top + P.fontMetrics().ascent(), Q(text));
   };

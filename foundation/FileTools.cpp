@@ -114,6 +114,16 @@ int DeleteDirTree(const std::string& Dir) {
   return DeleteTree(dir);
 }
 
+int MoveDirToRecycleBin(const std::string& Dir) {
+  std::string dir = Dir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (MoveToTrash(dir)) return 0;
+  return lstat(dir.c_str(), &st) == 0 ? DeleteTree(dir) : errno;
+}
+
 std::string MakeTmpFileName(const std::string& FileName) {
   size_t pos = FileName.find_last_of(".\\/:");
   if (pos == std::string::npos || FileName[pos] != '.') return FileName + "~~";

@@ -28,6 +28,11 @@ bool DeleteFileToRecycleBin(const std::string& FileName);
 // one (ENOTDIR). Stops at the first failure; 0 or that failure's errno.
 int DeleteDirTree(const std::string& Dir);
 
+// Moves the folder Dir with everything in it into the trash as one entry that restores
+// it whole; where the trash cannot take it, deletes it as DeleteDirTree does. Dir must
+// not be a link (ENOTDIR). 0 or the errno of the failure.
+int MoveDirToRecycleBin(const std::string& Dir);
+
 // "~~" before the extension's dot ("rep.cfg" gives "rep~~.cfg"); appended when the
 // name has no extension.
 std::string MakeTmpFileName(const std::string& FileName);

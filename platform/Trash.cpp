@@ -31,11 +31,14 @@ std::string EncodePath(const std::string& path) {
   return out;
 }
 
+// The absolute path without "." or ".." and without a trailing "/", as the trash names it.
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(path, ec);
   if (ec) return path;
-  return abs.lexically_normal().string();
+  std::string text = abs.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 std::string Now() {
@@ -58,10 +61,11 @@ bool WriteAllFd(int fd, const std::string& text) {
   return true;
 }
 
-// Claims a free name in the trash by creating its info file; "" when none could be made.
-std::string ClaimInfo(const std::string& trash, const std::string& baseName, const std::string& original,
+// Claims a free name in the trash by creating its info file, which gives pathText (the
+// encoded path the entry came from); "" when none could be made.
+std::string ClaimInfo(const std::string& trash, const std::string& baseName, const std::string& pathText,
                       std::string& infoFile) {
-  const std::string info = "[Trash Info]\nPath=" + EncodePath(original) + "\nDeletionDate=" + Now() + "\n";
+  const std::string info = "[Trash Info]\nPath=" + pathText + "\nDeletionDate=" + Now() + "\n";
   std::string stem = baseName, ext;
   size_t dot = baseName.rfind('.');
   if (dot != std::string::npos && dot > 0) {
@@ -99,6 +103,119 @@ bool DeleteInstead(const std::string& path, const struct stat& st) {
   return unlink(path.c_str()) == 0;
 }
 
+// A folder of ours (made when missing), never through a link: another user must not
+// be able to redirect what we put there.
+bool OwnFolder(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+// A trash folder with its files/ and info/ ready.
+bool PrepareTrash(const std::string& trash) {
+  return OwnFolder(trash) && OwnFolder(trash + "/files") && OwnFolder(trash + "/info");
+}
+
+// The top folder of the file system that holds path: its last ancestor on that device.
+std::string TopDir(std::string path, dev_t dev) {
+  while (path.size() > 1) {
+    size_t slash = path.rfind('/');
+    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (stat(parent.c_str(), &st) != 0 || st.st_dev != dev) break;
+    path = parent;
+  }
+  return path;
+}
+
+// The trash of another file system: $top/.Trash/$uid where the administrator made
+// $top/.Trash (a sticky folder, not a link), else $top/.Trash-$uid; "" when neither
+// can be used.
+std::string TopTrash(const std::string& top) {
+  const std::string base = top == "/" ? "" : top;
+  const std::string uid = std::to_string(geteuid());
+  struct stat st;
+  std::string shared = base + "/.Trash";
+  if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+      PrepareTrash(shared + "/" + uid)) {
+    return shared + "/" + uid;
+  }
+  std::string own = base + "/.Trash-" + uid;
+  return PrepareTrash(own) ? own : "";
+}
+
+// Moves path into a trash whose info names it pathText; false when it did not move.
+bool MoveInto(const std::string& trash, const std::string& path, const std::string& baseName,
+              const std::string& pathText) {
+  std::string infoFile;
+  std::string name = ClaimInfo(trash, baseName, pathText, infoFile);
+  if (name.empty()) return false;
+  if (rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0) return true;
+  unlink(infoFile.c_str());
+  return false;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
+  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+  bool ok = out >= 0;
+  char buf[65536];
+  while (ok) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = WriteAllFd(out, std::string(buf, static_cast<size_t>(n)));
+  }
+  if (out >= 0) ok = fsync(out) == 0 && close(out) == 0 && ok;
+  close(in);
+  return ok;
+}
+
+// Copies a file, link or folder tree, links as links; false at the first failure.
+bool CopyTree(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::read_symlink(from, ec);
+    return !ec && symlink(target.c_str(), to.c_str()) == 0;
+  }
+  if (S_ISREG(st.st_mode)) return CopyFile(from, to, st.st_mode);
+  if (!S_ISDIR(st.st_mode) || mkdir(to.c_str(), 0700) != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
+  }
+  return !ec && chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+// The last way into the home trash from another file system: a whole copy first, and
+// only then the original goes; a copy that fails leaves the original as it was.
+bool CopyInto(const std::string& trash, const std::string& path, const std::string& baseName,
+              const std::string& original, bool& copied) {
+  std::string infoFile;
+  std::string name = ClaimInfo(trash, baseName, EncodePath(original), infoFile);
+  if (name.empty()) return false;
+  const std::string copy = trash + "/files/" + name;
+  std::error_code ec;
+  if (!CopyTree(path, copy)) {
+    int code = errno;
+    std::filesystem::remove_all(copy, ec);
+    unlink(infoFile.c_str());
+    errno = code;
+    return false;
+  }
+  copied = true;
+  std::filesystem::remove_all(path, ec);
+  if (ec) errno = ec.value();
+  return !ec;
+}
+
 }  // namespace
 
 std::string TrashFolder() {
@@ -112,19 +229,27 @@ bool MoveToTrash(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
   const std::string original = AbsolutePath(path);
-  const std::string trash = TrashFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(trash + "/files", ec);
-  std::filesystem::create_directories(trash + "/info", ec);
+  const std::string baseName = std::filesystem::path(original).filename().string();
+  if (baseName.empty()) return DeleteInstead(path, st);
 
-  std::string baseName = std::filesystem::path(original).filename().string();
-  std::string infoFile;
-  std::string name = baseName.empty() ? "" : ClaimInfo(trash, baseName, original, infoFile);
-  if (!name.empty()) {
-    if (rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0) return true;
-    int code = errno;
-    unlink(infoFile.c_str());
-    errno = code;
+  const std::string home = TrashFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(home).parent_path(), ec);
+  struct stat homeSt;
+  if (PrepareTrash(home) && stat(home.c_str(), &homeSt) == 0) {
+    if (homeSt.st_dev == st.st_dev) {
+      if (MoveInto(home, path, baseName, EncodePath(original))) return true;
+    } else {
+      // Another file system: its own trash, where the path is told from its top folder.
+      const std::string top = TopDir(original, st.st_dev);
+      const std::string trash = TopTrash(top);
+      const std::string relative =
+          top == original ? original : original.substr(top == "/" ? 1 : top.size() + 1);
+      if (!trash.empty() && MoveInto(trash, path, baseName, EncodePath(relative))) return true;
+      bool copied = false;
+      if (CopyInto(home, path, baseName, original, copied)) return true;
+      if (copied) return false;  // the trash has it whole, but part of the original stayed
+    }
   }
   return DeleteInstead(path, st);
 }

@@ -68,8 +68,9 @@ public:
   bool DeleteNode(uint64_t NodeId);
 
   intptr_t PipeHandle = -1;
-  // Removes a folder with everything in it: 0 or the errno of the first failure.
-  std::function<int(const std::string& Folder)> DeleteFolder = DeleteDirTree;
+  // Removes a folder with everything in it (to the trash, as one entry): 0 or the
+  // errno of the first failure.
+  std::function<int(const std::string& Folder)> DeleteFolder = MoveDirToRecycleBin;
   // Moves a folder: 0 or the errno of the failure.
   std::function<int(const std::string& From, const std::string& To)> MoveFolder;
   // Whether a folder's entries may be read: 0 or the errno that refuses it.

@@ -615,6 +615,30 @@ TEST_F(FrameFixture, LongTitleWrapsAndTheHeaderGrows) {
   }
 }
 
+// A low window (a small screen at a large scale): the title takes fewer rows, so that
+// the plots keep their room and their traces show.
+TEST_F(FrameFixture, LowWindowKeepsThePlotsRoomForTheirTraces) {
+  chart->SetTitle("Stacja Zachodnia, Rejestrator R-12 pole 4, Pobudzenie od I0>, fn= 1.20 kHz, zapis 17");
+  for (const int height : {600, 260, 230, 210, 190}) {
+    SCOPED_TRACE(height);
+    chart->resize(320, height);
+    const QImage img = Render();
+    const TDrawContext& c = chart->Screen();
+    const int room = static_cast<int>(std::lround(20 * c.DpiY / 25.4));
+    const int base = static_cast<int>(std::lround(chart->AxisBoxHeight() * c.DpiY / 25.4));
+    // The title's rows below the first leave the plots 20 mm, or what the header's own
+    // height leaves when that is less.
+    EXPECT_GE(c.Work.Bottom - c.Header.Bottom, std::min(room, RectHeight(c.Work) - base));
+    if (height == 600) {
+      EXPECT_GT(RectHeight(c.Header), base);  // room enough: the title wraps
+    }
+    int blue = 0;
+    for (int y = c.Header.Bottom; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) blue += img.pixelColor(x, y) == QColor(Qt::blue);
+    EXPECT_GT(blue, 5);
+  }
+}
+
 TEST_F(FrameFixture, BurstCoversItsColumnAndSelectedPlotIsFramed) {
   flat.Values[600] = 90;
   flat.Values[601] = -90;

@@ -11,14 +11,17 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
 
 #include "ChartTestSupport.h"
 #include "GrphUtils.h"
+#include "Markers.h"
 #include "PrintProgress.h"
 #include "ScriptedDialogService.h"
 #include "ValueAxis.h"
@@ -385,6 +388,61 @@ TEST_F(PrintFixture, PrintedValueLabelsStandApartWithNoTraceThroughThem) {
   EXPECT_GT(labels, 6);
 }
 
+TEST_F(PrintFixture, ATwoChannelChartFillsThePrintableAreaWithLabelsApart) {
+  // Two analog channels of the default height on a portrait A4 page, a marker placed;
+  // at the default scale and at one so fine that the time ticks stand closer than their
+  // labels are wide.
+  binary->Visible = false;
+  chart->PageOrientation = poPortrait;
+  chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voXGrids) | OptionBit(voYGrids));
+  chart->ZoomToTimes(false, At(1.2), At(1.1));
+  chart->Marker1()->SetTime(At(1.15));
+  for (const double mmPerDiv : {30.0, 3.0}) {
+    SCOPED_TRACE(mmPerDiv);
+    chart->SetSecPerDiv(0.01);
+    chart->SetMilimetersPerDiv(mmPerDiv);
+    chart->DoRedraw();
+    chart->Print(false, true);
+    ASSERT_EQ(PdfPages(pdf), 1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = dir.filePath("page");
+    RunTool("pdftoppm", {"-r", "50", "-png", pdf, prefix});
+    const QImage page(prefix + "-1.png");
+    ASSERT_FALSE(page.isNull());
+    int top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.pixelColor(x, y).lightness() < 200) {
+          top = std::min(top, y);
+          bottom = y;
+          break;
+        }
+    // The printable height is the page's less its 5 mm margins (297 - 10 mm).
+    const double inkedMm = (bottom - top + 1) * 25.4 / 50;
+    EXPECT_GT(inkedMm, 0.9 * 287) << "inked from " << top << " to " << bottom;
+
+    // Every number of the page stands alone: time and value labels neither touch nor overlap.
+    const std::vector<std::vector<TPdfWord>> words = PdfWords(pdf);
+    ASSERT_EQ(words.size(), 1u);
+    std::vector<TPdfWord> numbers;
+    for (const TPdfWord& w : words[0]) {
+      bool number = false;
+      w.Text.toDouble(&number);
+      if (number) numbers.push_back(w);
+    }
+    EXPECT_GT(numbers.size(), 10u);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      SCOPED_TRACE(numbers[i].Text.toStdString());
+      // Two labels run together read as one long number.
+      EXPECT_LE(numbers[i].Text.size(), 6);
+      for (size_t j = i + 1; j < numbers.size(); ++j)
+        EXPECT_FALSE(numbers[i].Box.intersects(numbers[j].Box)) << numbers[j].Text.toStdString();
+    }
+    QFile::remove(pdf);
+  }
+}
+
 TEST_F(PrintFixture, AbortDuringAPageEndsTheJobWithThePagesSoFar) {
   SetRealHeight(*analog, 120);
   SetRealHeight(*analog2, 120);
@@ -450,6 +508,34 @@ TEST_F(PrintFixture, ChartviewPrintsTheWindowIntoAPdf) {
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_GE(PdfPages(out), 1);
   EXPECT_TRUE(RunTool("pdftotext", {out, "-"}).contains("Strona 1"));
+}
+
+// A small screen at twice the pixels (1366 x 768 at scale 2): the window draws its
+// header and traces over the whole of its device pixels.
+TEST(ChartviewScale, DrawsHeaderAndTracesAtTwiceThePixels) {
+  const QString cfg = QString(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii.cfg";
+  const QString out = QDir::temp().filePath("chartview_scale_test.png");
+  QFile::remove(out);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_SCALE_FACTOR", "2");
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationDirPath() + "/chartview", {cfg, "--size", "683x300", "--snapshot", out});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QImage img(out);
+  ASSERT_EQ(img.size(), QSize(1366, 600));
+  // Trace colours below the header (its lower two thirds), text in the header's top rows.
+  int coloured = 0, dark = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+      if (y > img.height() / 3) coloured += spread > 120;
+      else dark += c.lightness() < 90;
+    }
+  EXPECT_GT(coloured, 500);
+  EXPECT_GT(dark, 500);
 }
 
 // ------------------------------------------------------------------ picture copy

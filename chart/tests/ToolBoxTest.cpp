@@ -2,12 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "ChartIcons.h"
 #include "VkChart.h"
 
 using namespace corvanta;
@@ -84,3 +92,57 @@ TEST(ChartImages, EveryImageIsADistinctDrawnPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application palette for as long as the object lives.
+struct TScopedPalette {
+  explicit TScopedPalette(const QPalette& P) : Old(QApplication::palette()) { QApplication::setPalette(P); }
+  ~TScopedPalette() { QApplication::setPalette(Old); }
+  QPalette Old;
+};
+
+// Pixels of the icon that stand out from the bar it is shown on.
+int VisiblePixels(const QIcon& Icon, const QColor& Bar, int Size, double Ratio) {
+  QImage img(QSize(Size, Size) * Ratio, QImage::Format_RGB32);
+  img.setDevicePixelRatio(Ratio);
+  img.fill(Bar);
+  QPainter p(&img);
+  Icon.paint(&p, QRect(0, 0, Size, Size));
+  p.end();
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      n += std::max({std::abs(c.red() - Bar.red()), std::abs(c.green() - Bar.green()), std::abs(c.blue() - Bar.blue())}) > 80;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(ChartToolBox, IconsShowOnADarkBarAndAtTwiceThePixels) {
+  QPalette dark;
+  const QColor bar(0x35, 0x35, 0x35);
+  dark.setColor(QPalette::Window, bar);
+  dark.setColor(QPalette::Button, bar);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  TScopedPalette use(dark);
+  const std::vector<std::string> names = ChartIconNames();
+  ASSERT_GT(names.size(), 20u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const QIcon icon = ChartIcon(name);
+    // Most of what the icon covers stands out from the bar, at both pixel ratios.
+    const QImage own = icon.pixmap(QSize(24, 24), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    int covered = 0;
+    for (int y = 0; y < own.height(); ++y)
+      for (int x = 0; x < own.width(); ++x) covered += qAlpha(own.pixel(x, y)) > 100;
+    ASSERT_GT(covered, 0);
+    EXPECT_GT(VisiblePixels(icon, bar, 24, 1), covered / 2);
+    EXPECT_GT(VisiblePixels(icon, bar, 24, 2), 2 * covered);
+    // Drawn for twice the pixels, not scaled up.
+    EXPECT_EQ(icon.pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48));
+  }
+}

@@ -26,7 +26,8 @@ for f in lib/corvanta/CorvantaV3 lib/corvanta/Ranvel lib/corvanta/VkTranslator l
          lib/corvanta/OrxTcp.cmm lib/corvanta/Kelvane.cmm lib/corvanta/Stellan.so \
          lib/corvanta/LANG/CorvantaV3_EN.lng lib/corvanta/LANG/CorvantaV3_PL.lng \
          bin/CorvantaV3 bin/VkTranslator share/applications/corvanta-v3.desktop \
-         share/mime/packages/corvanta-comtrade.xml share/icons/hicolor/scalable/apps/corvanta-v3.svg; do
+         share/mime/packages/corvanta-comtrade.xml share/icons/hicolor/scalable/apps/corvanta-v3.svg \
+         share/doc/corvanta/copyright share/doc/corvanta/changelog.Debian.gz; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 desktop=$prefix/share/applications/corvanta-v3.desktop

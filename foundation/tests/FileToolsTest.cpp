@@ -295,6 +295,38 @@ TEST(FileTools, DeleteDirTreeKeepsWhatLinksPointTo) {
   EXPECT_EQ(DeleteDirTree(work / "missing"), ENOENT);
 }
 
+TEST(FileTools, MoveDirToRecycleBinMakesOneEntryOrDeletesWhereNoTrashIs) {
+  TempDir data, work;
+  TrashHere trash(data / "share");
+  const std::string tree = work / "dev 1";
+  fs::create_directories(tree + "/sub");
+  WriteBytes(tree + "/a.cfg", "a");
+  WriteBytes(tree + "/sub/b.dat", "b");
+  EXPECT_EQ(MoveDirToRecycleBin(tree + "/"), 0);
+  EXPECT_FALSE(fs::exists(tree));
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(data / "share/Trash/files")) entries.push_back(e.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"dev 1"});
+  EXPECT_EQ(ReadWholeFile(data / "share/Trash/files/dev 1/sub/b.dat"), "b");
+  EXPECT_TRUE(fs::exists(data / "share/Trash/info/dev 1.trashinfo"));
+
+  // A link is not followed, a missing folder is said.
+  fs::create_directories(work / "outside");
+  fs::create_directory_symlink(work / "outside", work / "linked");
+  EXPECT_EQ(MoveDirToRecycleBin(work / "linked"), ENOTDIR);
+  EXPECT_EQ(MoveDirToRecycleBin(work / "missing"), ENOENT);
+
+  // No trash can be made: deleted file by file, as DeleteDirTree does.
+  TempDir blocked;
+  TrashHere none(blocked / "share");
+  fs::create_directories(blocked / "share");
+  WriteBytes(blocked / "share/Trash", "not a folder");
+  fs::create_directories(tree + "/sub");
+  WriteBytes(tree + "/sub/b.dat", "b");
+  EXPECT_EQ(MoveDirToRecycleBin(tree), 0);
+  EXPECT_FALSE(fs::exists(tree));
+}
+
 TEST(FileTools, RecycleBin) {
   TempDir data, work;
   TrashHere trash(data / "share");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,4 +73,92 @@ TEST_F(TrashTest, DeletesWhenTrashCannotBeMade) {
   std::ofstream(file) << "x";
   ASSERT_TRUE(MoveToTrash(file));
   EXPECT_FALSE(fs::exists(file));
+}
+
+namespace {
+
+// A folder on a file system other than the temporary folder's (a tmpfs), with that file
+// system's top folder; skipped where the machine has none.
+struct OtherFileSystem {
+  OtherFileSystem() {
+    struct stat tmp, shm;
+    if (stat(fs::temp_directory_path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 ||
+        tmp.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
+      return;
+    std::string tmpl = "/dev/shm/corvanta-test-XXXXXX";
+    if (mkdtemp(tmpl.data())) Path = tmpl;
+  }
+  ~OtherFileSystem() {
+    std::error_code ec;
+    if (!Path.empty()) fs::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
+// The top folder's trash, removed afterwards when this test made it; empty when one was
+// there already (the user's own, not to be touched).
+struct TopTrashOfTest {
+  explicit TopTrashOfTest(const std::string& top) : Path(top + "/.Trash-" + std::to_string(geteuid())) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(Path, ec))) Path.clear();
+  }
+  ~TopTrashOfTest() {
+    std::error_code ec;
+    if (!Path.empty()) fs::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
+}  // namespace
+
+TEST_F(TrashTest, AFolderIsOneEntryThatRestoresIt) {
+  const std::string dir = Work / "Pole \u0142";
+  fs::create_directories(dir + "/COMTRADE");
+  std::ofstream(dir + "/COMTRADE/r1.cfg") << "one";
+  fs::create_symlink("COMTRADE/r1.cfg", dir + "/last");
+  ASSERT_TRUE(MoveToTrash(dir + "/"));
+  EXPECT_FALSE(fs::exists(dir));
+  const std::string info = ReadWholeFile(Data / "share/Trash/info/Pole \u0142.trashinfo");
+  const std::string path = Work.Path + "/Pole%20%C5%82";
+  ASSERT_EQ(info.rfind("[Trash Info]\nPath=" + path + "\nDeletionDate=", 0), 0u) << info;
+  EXPECT_EQ(info.size(), std::string("[Trash Info]\nPath=" + path + "\nDeletionDate=2026-12-14T10:20:30\n").size());
+  fs::rename(Data / "share/Trash/files/Pole \u0142", dir);
+  EXPECT_EQ(ReadWholeFile(dir + "/last"), "one");
+}
+
+TEST_F(TrashTest, FromAnotherFileSystemToItsTopFolderTrash) {
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  const std::string dir = other.Path + "/dev 1";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/a.cfg") << "x";
+  ASSERT_TRUE(MoveToTrash(dir));
+  EXPECT_FALSE(fs::exists(dir));
+  // Its path is told from the top folder, and it never crossed to the home trash.
+  const std::string name = fs::path(other.Path).filename().string();
+  EXPECT_EQ(ReadWholeFile(top.Path + "/files/dev 1/a.cfg"), "x");
+  const std::string info = ReadWholeFile(top.Path + "/info/dev 1.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + name + "/dev%201\nDeletionDate=", 0), 0u) << info;
+  EXPECT_EQ(fs::status(top.Path).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(Data / "share/Trash/files/dev 1"));
+}
+
+TEST_F(TrashTest, FromAnotherFileSystemCopiedWholeWhenItHasNoTrash) {
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  std::ofstream(top.Path) << "not a folder";  // no trash can be made there
+  const std::string dir = other.Path + "/dev 1";
+  fs::create_directories(dir + "/sub");
+  std::ofstream(dir + "/sub/a.cfg") << "x";
+  fs::create_symlink("sub/a.cfg", dir + "/link");
+  ASSERT_TRUE(MoveToTrash(dir));
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_EQ(ReadWholeFile(Data / "share/Trash/files/dev 1/link"), "x");
+  EXPECT_TRUE(fs::is_symlink(Data / "share/Trash/files/dev 1/link"));
+  const std::string info = ReadWholeFile(Data / "share/Trash/info/dev 1.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + other.Path + "/dev%201\nDeletionDate=", 0), 0u) << info;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <fstream>
 
 #include "AppTestSupport.h"
 #include "TestFiles.h"
@@ -91,6 +92,39 @@ TEST_F(MainTreeTest, ItemsFreeTheirObjectsWithNothingInstalled) {
   // The tree's end frees the rest.
   EXPECT_EQ(DeviceList().Count(), 0u);
   EXPECT_TRUE(fs::exists(Root + "Plant/Bay/Rec/CorvantaV3.ini"));
+}
+
+TEST_F(MainTreeTest, ADeletedDeviceIsOneTrashEntryThatRestoresIt) {
+  MakeDataFolder(Root);
+  WriteFolderIni(Root + "Pole \u0142", "DEVICE", {{"Folder.PrevNode", "Mixed"}, {"Device.DEV_TYPE", "MRLN"}});
+  fs::create_directories(Root + "Pole \u0142/COMTRADE");
+  std::ofstream(Root + "Pole \u0142/COMTRADE/r1.cfg") << "recording";
+  Main.BuildTree(Root);
+  const std::vector<std::string> before = TreeLines(Tree);
+  TTreeNode* pole = Find("Pole \u0142");
+  ASSERT_NE(pole, nullptr);
+  EXPECT_TRUE(Main.DeleteNode(pole->Id()));
+  EXPECT_TRUE(Host.Questions.empty());
+  EXPECT_FALSE(fs::exists(Root + "Pole \u0142"));
+
+  // One entry: the device's folder whole, and one info naming where it was.
+  const std::string trash = FData.Path + "/share/Trash";
+  auto names = [](const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    return out;
+  };
+  ASSERT_EQ(names(trash + "/files"), std::vector<std::string>{"Pole \u0142"});
+  ASSERT_EQ(names(trash + "/info"), std::vector<std::string>{"Pole \u0142.trashinfo"});
+  const std::string info = ReadWholeFile(trash + "/info/Pole \u0142.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + Root + "Pole%20%C5%82\nDeletionDate=", 0), 0u) << info;
+
+  // Restored as a file manager restores it: the folder back, the device back in the tree.
+  fs::rename(trash + "/files/Pole \u0142", Root + "Pole \u0142");
+  fs::remove(trash + "/info/Pole \u0142.trashinfo");
+  EXPECT_EQ(ReadWholeFile(Root + "Pole \u0142/COMTRADE/r1.cfg"), "recording");
+  Main.LoadTree(Root, false);
+  EXPECT_EQ(TreeLines(Tree), before);
 }
 
 TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
@@ -333,7 +367,7 @@ TEST_F(MainTreeTest, DeletingANodeAsksAgainAfterEachFailure) {
   EXPECT_EQ(DeviceList().FindByName("Line1"), nullptr);
   EXPECT_TRUE(fs::exists(Root + "Plant/Bay/Rec"));
   EXPECT_FALSE(fs::exists(Root + "Plant/Line1"));
-  Main.DeleteFolder = DeleteDirTree;
+  Main.DeleteFolder = MoveDirToRecycleBin;
 
   // Gone on the first try: nothing is asked.
   Host.Questions.clear();
