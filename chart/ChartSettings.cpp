@@ -368,7 +368,9 @@ std::string TChartCore::GetElementText() const {
 }
 
 std::string TChartCore::GetXml() const {
-  std::string out = std::string("<") + GetElementName() + ">" + GetElementText() + "</" + GetElementName() + ">";
+  const std::string name = GetElementName();
+  std::string out;
+  out.append("<").append(name).append(">").append(GetElementText()).append("</").append(name).append(">");
   return out;
 }
 

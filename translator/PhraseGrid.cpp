@@ -22,7 +22,7 @@ TXLangItem* TPhraseModel::Item(int Row) const {
 }
 
 void TPhraseModel::TextsChanged() {
-  if (!FRows.empty()) emit dataChanged(index(0, 4), index(Shown() - 1, 4));
+  if (!FRows.empty()) Q_EMIT dataChanged(index(0, 4), index(Shown() - 1, 4));
 }
 
 int TPhraseModel::rowCount(const QModelIndex& Parent) const {
@@ -55,7 +55,7 @@ bool TPhraseModel::setData(const QModelIndex& Index, const QVariant& Value, int 
   if (!Index.isValid() || Index.column() != 4 || !Item(Index.row())) return false;
   if (Role != Qt::EditRole && Role != Qt::DisplayRole) return false;
   if (OnEdit) OnEdit(Index.row(), Value.toString());
-  emit dataChanged(Index, Index);
+  Q_EMIT dataChanged(Index, Index);
   return true;
 }
 
@@ -74,7 +74,7 @@ bool TPhraseModel::setHeaderData(int Section, Qt::Orientation Orientation, const
   if (Orientation != Qt::Horizontal || Section < 0 || Section >= kColumns) return false;
   if (Role != Qt::DisplayRole && Role != Qt::EditRole) return false;
   FHeaders[Section] = Value.toString();
-  emit headerDataChanged(Orientation, Section, Section);
+  Q_EMIT headerDataChanged(Orientation, Section, Section);
   return true;
 }
 

@@ -104,7 +104,7 @@ bool TFileRowModel::setHeaderData(int Section, Qt::Orientation Orientation, cons
     return false;
   while (FCaptions.size() <= Section) FCaptions.append(QString());
   FCaptions[Section] = Value.toString();
-  emit headerDataChanged(Orientation, Section, Section);
+  Q_EMIT headerDataChanged(Orientation, Section, Section);
   return true;
 }
 
@@ -223,7 +223,7 @@ void TFileRowModel::RefreshRow(TFileRow& Row, bool TextsChanged) {
   if (!TextsChanged && icon == Row.Icon && red == Row.Red) return;
   Row.Icon = icon;
   Row.Red = red;
-  if (Row.Index >= 0) emit dataChanged(index(Row.Index, 0), index(Row.Index, kColumns - 1));
+  if (Row.Index >= 0) Q_EMIT dataChanged(index(Row.Index, 0), index(Row.Index, kColumns - 1));
 }
 
 void TFileRowModel::Refresh() {
@@ -231,7 +231,7 @@ void TFileRowModel::Refresh() {
 }
 
 void TFileRowModel::Sort(int Mode, bool Descending) {
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<TFileRow*> held;
   held.reserve(size_t(before.size()));
@@ -250,7 +250,7 @@ void TFileRowModel::Sort(int Mode, bool Descending) {
   after.reserve(before.size());
   for (qsizetype i = 0; i < before.size(); ++i) after.append(index(held[size_t(i)]->Index, before[i].column()));
   changePersistentIndexList(before, after);
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // ---- the view ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "SpokenName.h"
 #include "Exception.h"
 #include "QvTestSupport.h"
 #include "SettingsTools.h"
@@ -248,16 +249,6 @@ TEST_F(XCfgBoxTest, ShowingAnotherGroupFreesTheEarlierControls) {
   EXPECT_EQ(box.widget(), nullptr);
 }
 
-// The name a screen reader says: a list's (a combo box's) from the label it is
-// labelled by, as the bridge on Linux gives it, any other control's its own.
-std::string SpokenName(QWidget* W) {
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(W);
-  if (!iface) return "<no interface>";
-  if (iface->role() == QAccessible::ComboBox)
-    for (const auto& relation : iface->relations(QAccessible::Label))  // the labels of W
-      return relation.first->text(QAccessible::Name).toStdString();
-  return iface->text(QAccessible::Name).toStdString();
-}
 
 // What a screen reader finds in the grid: every cell's text, the value cells saying their
 // controls' values as they change, the controls named after their settings and the cell

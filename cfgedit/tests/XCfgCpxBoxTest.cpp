@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 
+#include "SpokenName.h"
 #include "Language.h"
 #include "QvControls.h"
 #include "QvTestSupport.h"
@@ -495,16 +496,6 @@ TEST_F(XCfgCpxBoxTest, TextStreamReplacesTheTreeAndRefreshKeepsTheFocus) {
 
 namespace {
 
-// The name a screen reader says: a list's (a combo box's) from the label it is
-// labelled by, as the bridge on Linux gives it, any other control's its own.
-std::string SpokenName(QWidget* W) {
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(W);
-  if (!iface) return "<no interface>";
-  if (iface->role() == QAccessible::ComboBox)
-    for (const auto& relation : iface->relations(QAccessible::Label))  // the labels of W
-      return relation.first->text(QAccessible::Name).toStdString();
-  return iface->text(QAccessible::Name).toStdString();
-}
 
 // A form built again (a language switch, another group and back) places every label as
 // the build before did, whether the scroll bar of the form before showed or not.

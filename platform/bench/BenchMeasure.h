@@ -2,10 +2,13 @@
 // What the benchmarks measure their work and its reference with, one way for all:
 // CPU time (other programs on the machine disturb it less than the wall clock) and the
 // heap a piece of work adds at its peak.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,5 +101,54 @@ inline TProcessCost RunProcess(const std::string& Program, const std::vector<std
   cost.Faults = double(usage.ru_minflt + usage.ru_majflt);
   return cost;
 }
+
+// Two connected TCP sockets on 127.0.0.1: the copy a link of the machine's own speed
+// gives before anything is done with the bytes, the reference of the transfer benchmarks.
+class TLoopbackPair {
+public:
+  TLoopbackPair() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::bind(FListener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(FListener, 1);
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&a), &len);
+    FClient = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(FClient, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) FServer = ::accept(FListener, nullptr, nullptr);
+  }
+  ~TLoopbackPair() {
+    for (int fd : {FClient, FServer, FListener})
+      if (fd >= 0) ::close(fd);
+  }
+  TLoopbackPair(const TLoopbackPair&) = delete;
+  TLoopbackPair& operator=(const TLoopbackPair&) = delete;
+
+  bool Connected() const { return FServer >= 0; }
+
+  // Sends Size bytes of Source from a thread of its own and receives them into Target;
+  // the bytes received (fewer when the copy broke off).
+  size_t Copy(const void* Source, void* Target, size_t Size) {
+    std::thread sender([&] {
+      for (size_t done = 0; done < Size;) {
+        const ssize_t n = ::send(FServer, static_cast<const char*>(Source) + done, Size - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += size_t(n);
+      }
+    });
+    size_t got = 0;
+    while (got < Size) {
+      const ssize_t n = ::recv(FClient, static_cast<char*>(Target) + got, Size - got, 0);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    sender.join();
+    return got;
+  }
+
+private:
+  int FListener = -1, FClient = -1, FServer = -1;
+};
 
 }  // namespace corvanta::bench

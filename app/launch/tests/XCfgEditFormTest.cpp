@@ -67,6 +67,17 @@ const std::string kSet =
     "  </GROUP>\r\n"
     "</GROUP>\r\n";
 
+// A recorder that says what it can hold: a range, a step and the characters a text keeps.
+const std::string kLimited =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<GROUP NAME=\"CFG\" DEV_TYPE=\"MRLN\" DEV_ID=\"77\" DESCR=\"Rejestrator\">\r\n"
+    "  <GROUP NAME=\"Main\" DESCR=\"Główne\">\r\n"
+    "    <ITEM NAME=\"Pre\" DESCR=\"Czas przed\" TYPE=\"FLOAT\" MIN=\"0.001\" MAX=\"32.767\" STEP=\"0.001\" "
+    "VALUE=\"0.2\"/>\r\n"
+    "    <ITEM NAME=\"Name\" DESCR=\"Nazwa pola\" TYPE=\"STR\" MAX=\"15\" CHARS=\"A-Z0-9 \" VALUE=\"PLX1\"/>\r\n"
+    "  </GROUP>\r\n"
+    "</GROUP>\r\n";
+
 class TFakeCfgDevice : public TFakeDevice, public ICRV3CfgInterf {
 public:
   bool CanWrite() override { return Connected; }
@@ -744,6 +755,33 @@ protected:
     return nullptr;
   }
 
+  // A devsim recorder holding Cfg as its configuration, a device connected to it and its
+  // configuration editor open with what it read (the read's box answered).
+  TXCfgEditForm* OpenEditorOnDevsim(const std::string& Name, const std::string& Cfg) {
+    const std::string seed = FData.Path + "/seed";
+    fs::create_directories(seed);
+    WriteAll(seed + "/CFG.XML", Cfg);
+    Devsim = std::make_unique<TDevsim>(seed);
+    EXPECT_NE(Devsim->Port, 0);
+    Device = MakeDevice(Name, "Mrln", "OTCP;127.0.0.1;" + std::to_string(Devsim->Port));
+    EXPECT_TRUE(Device->DevThread().IsBound());
+    Device->Connect();
+    if (!WaitUntil([&] { return Device->IsConnected(); }, 10000)) return nullptr;
+    TLoadedAction* action = CfgAction(*Device);
+    if (!action) return nullptr;
+    Main.show();
+    Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+    action->Execute(nullptr);
+    auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+    if (form && !WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000)) {
+      ADD_FAILURE() << PaneText();
+      return nullptr;
+    }
+    return form;
+  }
+
+  std::unique_ptr<TDevsim> Devsim;
+  TVCLDevice* Device = nullptr;
   sim::MrlnSimDevice Sim;
   sim::MrlnSimService Service{Sim};
   sim::OrxSimulator Orx{Sim};
@@ -805,24 +843,9 @@ TEST_F(XCfgEditChainTest, TheConfigurationIsReadComparedEditedAndSent) {
 // The recorder as its own process: the configuration it holds is read, edited in the data
 // sheet, sent and then held by the recorder ("A:\\CFG.XML" rebuilt from it on every read).
 TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
-  const std::string seed = FData.Path + "/seed";
-  fs::create_directories(seed);
-  WriteAll(seed + "/CFG.XML", kSet);
-  TDevsim devsim(seed);
-  ASSERT_NE(devsim.Port, 0);
-  TVCLDevice* device = MakeDevice("Mr2", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
-  ASSERT_TRUE(device->DevThread().IsBound());
-  device->Connect();
-  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
-  TLoadedAction* action = CfgAction(*device);
-  ASSERT_NE(action, nullptr);
-  Main.show();
-  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
-  action->Execute(nullptr);
-  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  TXCfgEditForm* form = OpenEditorOnDevsim("Mr2", kSet);
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000))
-      << PaneText();
+  TVCLDevice* device = Device;
   EXPECT_EQ(Dialogs.Calls()[0].Text, "Odczytano konfigurację z urządzenia");
 
   form->ViewAsDataSheetAct->trigger();
@@ -877,22 +900,9 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
 // value in the tree and holds up sending, saving and comparing, each naming the field;
 // the recorder keeps its value.
 TEST_F(XCfgEditChainTest, ARefusedEntryIsNeverSentSavedOrCompared) {
-  const std::string seed = FData.Path + "/seed";
-  fs::create_directories(seed);
-  WriteAll(seed + "/CFG.XML", kSet);
-  TDevsim devsim(seed);
-  ASSERT_NE(devsim.Port, 0);
-  TVCLDevice* device = MakeDevice("Mr3", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
-  device->Connect();
-  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
-  TLoadedAction* action = CfgAction(*device);
-  ASSERT_NE(action, nullptr);
-  Main.show();
-  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
-  action->Execute(nullptr);
-  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  TXCfgEditForm* form = OpenEditorOnDevsim("Mr3", kSet);
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000));
+  TVCLDevice* device = Device;
   TSettItem* level = form->Box()->SettGroup().GetSetting("CFG\\Main\\Level");
   ASSERT_NE(level, nullptr);
   auto* edit = qobject_cast<QLineEdit*>(form->Box()->PanelOf(level)->Controls().at(0));
@@ -940,31 +950,9 @@ TEST_F(XCfgEditChainTest, ARefusedEntryIsNeverSentSavedOrCompared) {
 // the recorder keeps its values; a value it holds is taken.
 TEST_F(XCfgEditChainTest, EntriesTheRecorderCannotHoldAreRefusedWithTheReason) {
   InitSettingsTexts();  // the refusals' texts, in this test's own dictionary
-  const std::string limited =
-      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-      "<GROUP NAME=\"CFG\" DEV_TYPE=\"MRLN\" DEV_ID=\"77\" DESCR=\"Rejestrator\">\r\n"
-      "  <GROUP NAME=\"Main\" DESCR=\"Główne\">\r\n"
-      "    <ITEM NAME=\"Pre\" DESCR=\"Czas przed\" TYPE=\"FLOAT\" MIN=\"0.001\" MAX=\"32.767\" STEP=\"0.001\" "
-      "VALUE=\"0.2\"/>\r\n"
-      "    <ITEM NAME=\"Name\" DESCR=\"Nazwa pola\" TYPE=\"STR\" MAX=\"15\" CHARS=\"A-Z0-9 \" VALUE=\"PLX1\"/>\r\n"
-      "  </GROUP>\r\n"
-      "</GROUP>\r\n";
-  const std::string seed = FData.Path + "/seed";
-  fs::create_directories(seed);
-  WriteAll(seed + "/CFG.XML", limited);
-  TDevsim devsim(seed);
-  ASSERT_NE(devsim.Port, 0);
-  TVCLDevice* device = MakeDevice("Mr4", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
-  device->Connect();
-  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
-  TLoadedAction* action = CfgAction(*device);
-  ASSERT_NE(action, nullptr);
-  Main.show();
-  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
-  action->Execute(nullptr);
-  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  TXCfgEditForm* form = OpenEditorOnDevsim("Mr4", kLimited);
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000));
+  TVCLDevice* device = Device;
 
   const struct {
     const char* Path;
@@ -1011,31 +999,9 @@ TEST_F(XCfgEditChainTest, EntriesTheRecorderCannotHoldAreRefusedWithTheReason) {
 // written, and the box names the setting by its caption, with the reason.
 TEST_F(XCfgEditChainTest, ASendTheDriverRefusesNamesTheSettingByItsCaption) {
   InitSettingsTexts();  // the refusals' texts, in this test's own dictionary
-  const std::string limited =
-      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-      "<GROUP NAME=\"CFG\" DEV_TYPE=\"MRLN\" DEV_ID=\"77\" DESCR=\"Rejestrator\">\r\n"
-      "  <GROUP NAME=\"Main\" DESCR=\"Główne\">\r\n"
-      "    <ITEM NAME=\"Pre\" DESCR=\"Czas przed\" TYPE=\"FLOAT\" MIN=\"0.001\" MAX=\"32.767\" STEP=\"0.001\" "
-      "VALUE=\"0.2\"/>\r\n"
-      "    <ITEM NAME=\"Name\" DESCR=\"Nazwa pola\" TYPE=\"STR\" MAX=\"15\" CHARS=\"A-Z0-9 \" VALUE=\"PLX1\"/>\r\n"
-      "  </GROUP>\r\n"
-      "</GROUP>\r\n";
-  const std::string seed = FData.Path + "/seed";
-  fs::create_directories(seed);
-  WriteAll(seed + "/CFG.XML", limited);
-  TDevsim devsim(seed);
-  ASSERT_NE(devsim.Port, 0);
-  TVCLDevice* device = MakeDevice("Mr5", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
-  device->Connect();
-  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 10000));
-  TLoadedAction* action = CfgAction(*device);
-  ASSERT_NE(action, nullptr);
-  Main.show();
-  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
-  action->Execute(nullptr);
-  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  TXCfgEditForm* form = OpenEditorOnDevsim("Mr5", kLimited);
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 1 && form->PendingJobs() == 0; }, 10000));
+  TVCLDevice* device = Device;
 
   const struct {
     const char* Path;

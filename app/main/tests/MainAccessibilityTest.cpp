@@ -48,7 +48,9 @@ protected:
 
 TEST_F(MainAccessibilityTest, TheTreeAndTheFileListAreNamed) {
   TMainForm main({});
-  main.FirstActivation();
+  main.show();  // a tree lays its rows out, and so tells them, once shown
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.FirstActivationDone(); }, 5000));
+  ASSERT_GT(main.DevTree()->topLevelItemCount(), 0);
   ASSERT_NE(Iface(main.DevTree()), nullptr);
   EXPECT_EQ(Iface(main.DevTree())->text(QAccessible::Name).toStdString(), "Drzewo urządzeń");
   EXPECT_EQ(Iface(main.FileList())->text(QAccessible::Name).toStdString(), "Pliki urządzenia");

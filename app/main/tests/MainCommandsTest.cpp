@@ -209,7 +209,7 @@ TEST_F(MainCommandsTest, EveryCommandCarriesItsTextAndAnotherLanguageRetranslate
   ProgCfg().BuildLanguage = true;
   const int before = Driver.Count("LANGUAGE");
 
-  emit m.FileItem->aboutToShow();
+  Q_EMIT m.FileItem->aboutToShow();
   QAction* english = nullptr;
   for (QAction* a : m.SelectLanguageItem->actions())
     if (a->text().remove('&') == "English") english = a;
@@ -236,7 +236,7 @@ TEST_F(MainCommandsTest, EveryCommandCarriesItsTextAndAnotherLanguageRetranslate
     if (line.rfind("LANGUAGE", 0) == 0 && line.find("English") != std::string::npos && line.find("1") != std::string::npos)
       flagged = true;
   EXPECT_TRUE(flagged);
-  emit m.FileItem->aboutToShow();
+  Q_EMIT m.FileItem->aboutToShow();
   for (QAction* a : m.SelectLanguageItem->actions()) EXPECT_EQ(a->isChecked(), a->text().remove('&') == "English");
   LanguageList().InitLanguages(ProgramFileName());
   LanguageList().FSetActivLanguge(TLanguageList::GetDefaultLanguage());
@@ -770,7 +770,7 @@ TEST_F(MainCommandsTest, StatusStripsTakeNeitherTheTreesRoomNorItsPlaceAndTheSpl
 
   // The user moves the tree's splitter: kept, saved and back at the next start.
   tree->setSizes({246, tree->height() - 246});
-  emit tree->splitterMoved(246, 1);
+  Q_EMIT tree->splitterMoved(246, 1);
   ProgCfg().Save();
   EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "DevTreeHeight", 0), 246);
   EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "StatusFrameHeight", 0), 60);
@@ -1227,7 +1227,7 @@ TEST_F(MainCommandsTest, LayoutKeysRoundTripAndColumnClicksSort) {
   // Column clicks: the same column twice descending, a third time ascending again.
   std::vector<std::pair<int, bool>> sorts;
   Main->OnFileListSort = [&](int column, bool descending) { sorts.emplace_back(column, descending); };
-  for (int column : {1, 1, 1, 2}) emit header->sectionClicked(column);
+  for (int column : {1, 1, 1, 2}) Q_EMIT header->sectionClicked(column);
   EXPECT_EQ(sorts, (std::vector<std::pair<int, bool>>{{1, false}, {1, true}, {1, false}, {2, false}}));
   EXPECT_EQ(Main->SortColumn(), 2);
 }
@@ -1268,7 +1268,7 @@ TEST_F(MainCommandsTest, WindowCommandsArrangeAndCloseTheChildren) {
   Main->WindowTileItem2->trigger();  // columns
   for (QMdiSubWindow* s : subs) EXPECT_EQ(s->height(), area.height());
   EXPECT_EQ(subs[2]->x(), 0);
-  emit Main->Window1->aboutToShow();
+  Q_EMIT Main->Window1->aboutToShow();
   int listed = 0;
   for (QAction* a : Main->Window1->actions()) listed += a->property("windowList").toBool() && !a->isSeparator();
   EXPECT_EQ(listed, 3);
@@ -1294,7 +1294,7 @@ TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
   Main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
   Main->DevTree()->setCurrentItem(nullptr);
-  emit Main->DeviceItem->aboutToShow();
+  Q_EMIT Main->DeviceItem->aboutToShow();
   // Nothing selected: no item at all, and no placeholder text anywhere in the menu.
   EXPECT_FALSE(Main->AtDeviceItem->menuAction()->isVisible());
   Main->UpdateActions();
@@ -1305,7 +1305,7 @@ TEST_F(MainCommandsTest, DeviceMenuIsBuiltFromTheSelectedNodesActions) {
   Main->UpdateActions();
   EXPECT_TRUE(Main->DeviceItem->menuAction()->isEnabled());
   for (int round = 0; round < 2; ++round) {  // opened twice: the items are not doubled
-    emit Main->DeviceItem->aboutToShow();
+    Q_EMIT Main->DeviceItem->aboutToShow();
     // The items carry Alt keys of their own (a marker before one letter).
     EXPECT_EQ(Main->AtDeviceItem->title().remove('&').toStdString(), "@ " + device->DeviceNode().GetCaption());
     EXPECT_EQ(Main->AtDeviceItem->actions().size(), static_cast<int>(device->DeviceNode().Actions.Count()));
@@ -1353,7 +1353,7 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
   auto text = [&](QDialogButtonBox::StandardButton b) { return box.button(b)->text().toStdString(); };
 
   auto choose = [&](const std::string& Language) {
-    emit m.FileItem->aboutToShow();
+    Q_EMIT m.FileItem->aboutToShow();
     ASSERT_TRUE(m.SelectLanguageItem->isEnabled());
     QAction* entry = nullptr;
     for (QAction* a : m.SelectLanguageItem->actions())
@@ -1440,14 +1440,14 @@ TEST_F(MainCommandsTest, EveryItemOfEveryMainMenuHasItsOwnAltKeyInBothLanguages)
         EXPECT_TRUE(added) << Where << " > " << text << " has the key of " << at->second;
       }
       if (QMenu* sub = a->menu()) {
-        emit sub->aboutToShow();
+        Q_EMIT sub->aboutToShow();
         walk(sub->actions(), Where + " > " + text);
       }
     }
   };
   for (const std::string language : {"Polski", "English"}) {
     SCOPED_TRACE(language);
-    emit m.FileItem->aboutToShow();
+    Q_EMIT m.FileItem->aboutToShow();
     QAction* entry = nullptr;
     for (QAction* a : m.SelectLanguageItem->actions())
       if (a->text().remove('&').toStdString() == language) entry = a;

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "SpokenName.h"
 #include "AddDev.h"
 #include "GuiImages.h"
 #include "EditConnParam.h"
@@ -609,7 +610,7 @@ namespace {
 TEST_F(ConnParams, AScreenReaderReadsTheParametersAndFindsTheFocus) {
   auto form = Form("OTCP;10.0.0.5;9000");
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  auto name = [](QWidget* W) { return QAccessible::queryAccessibleInterface(W)->text(QAccessible::Name).toStdString(); };
+  auto name = [](QWidget* W) { return SpokenName(W); };
   EXPECT_EQ(name(form->CmmTypeBox), "Typ połączenia");
   QTableWidget* grid = form->CfgBox->Grid();
   ASSERT_NE(grid, nullptr);

@@ -384,7 +384,7 @@ TEST_F(FamiliesMainWindowTest, EveryFamilysTreeMenusAndStripsFollowTheLanguageBo
   const TShippedTexts shipped;
   ASSERT_FALSE(shipped.OnlyPolish.empty());
   auto choose = [&](const std::string& Language) {
-    emit main.FileItem->aboutToShow();
+    Q_EMIT main.FileItem->aboutToShow();
     QAction* entry = nullptr;
     for (QAction* a : main.SelectLanguageItem->actions())
       if (a->text().remove('&').toStdString() == Language) entry = a;

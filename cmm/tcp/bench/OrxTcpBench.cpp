@@ -1,15 +1,11 @@
 // Throughput of a 16 MB file read through OrxTcp.cmm from the simulator, beside a plain
 // loopback socket copy of the same bytes. Rates are per wall-clock time: the simulator and
 // the sending thread do half of the work.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <thread>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "OrxSimulator.h"
 #include "OrxTcpModule.h"
 
@@ -45,39 +41,11 @@ void ModuleFileRead(benchmark::State& state) {
 BENCHMARK(ModuleFileRead)->Arg(32768)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LoopbackCopy(benchmark::State& state) {
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-  int client = ::socket(AF_INET, SOCK_STREAM, 0);
-  ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  int server = ::accept(listener, nullptr, nullptr);
+  corvanta::bench::TLoopbackPair link;
+  if (!link.Connected()) state.SkipWithError("no loopback connection");
   std::vector<uint8_t> source(kSize, 0x5A), target(kSize);
-  for (auto _ : state) {
-    std::thread sender([&] {
-      size_t done = 0;
-      while (done < kSize) {
-        ssize_t n = ::send(server, source.data() + done, kSize - done, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-      }
-    });
-    size_t got = 0;
-    while (got < kSize) {
-      ssize_t n = ::recv(client, target.data() + got, kSize - got, 0);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    sender.join();
-  }
+  for (auto _ : state) link.Copy(source.data(), target.data(), kSize);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
-  ::close(client);
-  ::close(server);
-  ::close(listener);
 }
 BENCHMARK(LoopbackCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -145,43 +145,15 @@ struct TTemp {
 void BM_LoopbackCopy(benchmark::State& state) {
   const sim::MrlnSimDevice::Recording r = BigRecording();
   const std::string source = r.Cfg + r.Dat;
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int server = ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-                         ? ::accept(listener, nullptr, nullptr)
-                         : -1;
-  if (server < 0) state.SkipWithError("no loopback connection");
+  bench::TLoopbackPair link;
+  if (!link.Connected()) state.SkipWithError("no loopback connection");
   std::vector<char> target(source.size());
   for (auto _ : state) {
     size_t got = 0;
-    TimeIteration("loopback", [&] {
-      std::thread sender([&] {
-        for (size_t done = 0; done < source.size();) {
-          const ssize_t n = ::send(server, source.data() + done, source.size() - done, MSG_NOSIGNAL);
-          if (n <= 0) return;
-          done += size_t(n);
-        }
-      });
-      while (got < target.size()) {
-        const ssize_t n = ::recv(client, target.data() + got, target.size() - got, 0);
-        if (n <= 0) break;
-        got += size_t(n);
-      }
-      sender.join();
-    });
+    TimeIteration("loopback", [&] { got = link.Copy(source.data(), target.data(), source.size()); });
     if (got != source.size()) state.SkipWithError("copy broken off");
   }
   state.counters["bytes"] = double(source.size());
-  ::close(client);
-  if (server >= 0) ::close(server);
-  ::close(listener);
 }
 
 void BM_ModuleRead(benchmark::State& state) {
