@@ -290,9 +290,9 @@ std::vector<size_t> ElementStarts(std::string_view Text, std::string_view Name) 
 bool IsBlank(char C) { return std::isspace(static_cast<unsigned char>(C)) != 0; }
 
 // The attributes written in Tag (what follows an element's name up to its end, or up
-// to where the text breaks off), each read with the document's own reader (Prolog
-// gives the file's encoding). What does not read, an unquoted value, a value that
-// never ends, stray words, is passed over.
+// to where the text breaks off), each read with the document's own reader (Prolog,
+// the file's byte-order mark or nothing, gives its encoding). What does not read, an
+// unquoted value, a value that never ends, stray words, is passed over.
 std::vector<std::pair<std::string, std::string>> TagAttribs(const std::string& Prolog, std::string_view Tag) {
   std::vector<std::pair<std::string, std::string>> attribs;
   size_t i = 0;
@@ -345,10 +345,12 @@ std::string TXFileItemList::DamagedFileName(TDateTime Time) const {
 // few times at most, whatever the damage.
 void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Bytes, const std::string& Reason) {
   const std::string_view text(Bytes);
-  size_t bodyAt = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  if (text.substr(bodyAt, 5) == "<?xml")
-    if (size_t end = text.find("?>", bodyAt); end != std::string_view::npos) bodyAt = end + 2;
-  const std::string prolog(text.substr(0, bodyAt));
+  // Only a byte-order mark tells the reader how values decode, so it is all of the head
+  // each attribute is read after: a declaration read again for every attribute would
+  // cost its length each time (the whole file when it never ends), and lose them all
+  // when it does not read.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  const std::string prolog(text.substr(0, 3) == bom ? bom : std::string_view());
   const std::vector<size_t> starts = ElementStarts(text, TXFileItem::ClassTName());
   size_t kept = 0;
   for (size_t i = 0; i < starts.size(); ++i) {
@@ -359,15 +361,28 @@ void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Byt
     if (name == attribs.end() || name->second.empty() || FindItem(name->second)) continue;
     TXFileItem* item = GetOrAddItem(name->second);
     item->AttribSet("NAME", name->second);  // first, where the writer puts it
+    // Each name once, with its last value that converts, as setting them one by one
+    // leaves them; set one by one, each would be looked for along the item's whole list.
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::unordered_map<std::string, size_t> fieldAt;
     for (const auto& [n, v] : attribs) {
       if (n == "NAME") continue;
       try {
         item->ExecAttrib(n, v);
-        item->AttribSet(n, v);
       } catch (const std::exception&) {
-        // A value that does not convert is left out; the rest of the item stays.
+        continue;  // a value that does not convert is left out; the rest of the item stays
       }
+      auto [at, added] = fieldAt.emplace(HXUpperCase(n), fields.size());
+      if (added) fields.emplace_back(n, v);
+      else fields[at->second].second = v;
     }
+    // The new item holds only its name: any other name is added without a search.
+    const TAddAttribMode mode = item->AddAttribMode();
+    for (const auto& [n, v] : fields) {
+      item->SetAddAttribMode(HXUpperCase(n) == "NAME" ? addUnique : addRaw);
+      item->AttribSet(n, v);
+    }
+    item->SetAddAttribMode(mode);
     ++kept;
   }
   const std::string aside = DamagedFileName(LocalNow());

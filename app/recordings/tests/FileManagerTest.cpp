@@ -286,6 +286,15 @@ TEST_F(FileManagerTest, DamagedIndexGivesUpOnlyWhatCannotBeRead) {
       {"garbage around an item",
        std::string("\x00\x13PK\x03\x04", 6) + " <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy\"/> \xFF\xFE<<>>", {{"a", "pierwszy"}}, 1},
       {"garbage", std::string("\x01\x02\x03garbage\xFF<<"), {}, 0},
+      // Only a byte-order mark says how the items' values read: a declaration that does
+      // not read, or does not end before the items, costs none of them.
+      {"unreadable declaration",
+       "<?xml version=1.0?>\r\n<XFILELIST>\r\n  <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy\"/>\r\n</XFILELIST>\r\n",
+       {{"a", "pierwszy"}}, 1},
+      {"declaration ending after the items",
+       "<?xml version=\"1.0\"\r\n<XFILELIST>\r\n  <XFILEITEM NAME=\"a\" KOMENT=\"pierwszy\"/>\r\n"
+       "  <XFILEITEM NAME=\"b\" KOMENT=\"drugi\"/>\r\n</XFILELIST>?>\r\n",
+       {{"a", "pierwszy"}, {"b", "drugi"}}, 2},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.Case);
