@@ -343,7 +343,7 @@ TEST_F(FileManagerTest, DamagedIndexGivesUpOnlyWhatCannotBeRead) {
     again.ScanContener("FAULT");
     EXPECT_EQ(again.FindItem("FAULT", "d")->Comment, "nowy");
     if (k.Comments.count("b")) {
-      EXPECT_EQ(again.FindItem("FAULT", "b")->Comment, "drugi & <ważny>");
+      EXPECT_EQ(again.FindItem("FAULT", "b")->Comment, k.Comments.at("b"));
     }
     EXPECT_EQ(DamagedFiles(dir / "FAULT").size(), 1u);
   }
