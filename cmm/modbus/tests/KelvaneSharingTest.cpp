@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "Cp1250.h"
@@ -54,16 +55,14 @@ std::string LockPath(const std::string& name) {
   return corvanta::PortTableFolder(why) + "/" + name;
 }
 
-// A child that takes the lock file and waits, holding it, until it is killed; -1 when
-// it could not be made or did not get the lock.
-pid_t ChildHoldingLock(const std::string& path) {
+// A child that takes something (Take) and waits, holding it, until it is killed; -1 when
+// it could not be made or did not get it.
+pid_t ChildHolding(const std::function<bool()>& Take) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
-    std::string why;
-    auto lock = corvanta::TFileLock::Open(path, why);
-    if (!lock || !lock->Lock(5000)) _exit(2);
+    if (!Take()) _exit(2);
     char c = 1;
     (void)!write(ready[1], &c, 1);
     for (;;) pause();
@@ -77,6 +76,23 @@ pid_t ChildHoldingLock(const std::string& path) {
     Reap(child);
   }
   return holds ? child : -1;
+}
+
+// A child holding the lock file.
+pid_t ChildHoldingLock(const std::string& path) {
+  return ChildHolding([&] {
+    std::string why;
+    static auto lock = corvanta::TFileLock::Open(path, why);  // kept until the child is killed
+    return lock && lock->Lock(5000);
+  });
+}
+
+// A child holding the serial device as serial programs lock it.
+pid_t ChildHoldingPort(const std::string& device) {
+  return ChildHolding([&] {
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  });
 }
 
 }  // namespace
@@ -298,19 +314,8 @@ TEST_F(KelvaneTest, ALineLockWhoseHolderEndedUnnoticedIsTakenOver) {
 // from this module for as long as it holds it, and the error names the port.
 TEST_F(KelvaneTest, APortHeldByAnotherProgramIsNamed) {
   Start();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    const int fd = open(Sim->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-    (void)!write(ready[1], &c, 1);
-    for (;;) pause();
-  }
+  const pid_t child = ChildHoldingPort(Sim->SlavePath());
   ASSERT_GT(child, 0);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 1);
   uint8_t v = 0;
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 16);
   EXPECT_EQ(corvanta::Cp1250ToUtf8(ErrStr(Id, 16)), "Brak dostępu do semafora portu. Port COM7 (" + Sim->SlavePath() +
@@ -319,8 +324,6 @@ TEST_F(KelvaneTest, APortHeldByAnotherProgramIsNamed) {
   kill(child, SIGKILL);
   EXPECT_EQ(Reap(child), -1);
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
-  close(ready[0]);
-  close(ready[1]);
 }
 
 // A transaction waiting for a line that another program holds gives way at once to a
@@ -328,19 +331,8 @@ TEST_F(KelvaneTest, APortHeldByAnotherProgramIsNamed) {
 // waiting out the lock's time.
 TEST_F(KelvaneTest, AWaitForAHeldLineEndsOnBreakAndOnClose) {
   Start();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    const int fd = open(Sim->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-    (void)!write(ready[1], &c, 1);
-    for (;;) pause();
-  }
+  const pid_t child = ChildHoldingPort(Sim->SlavePath());
   ASSERT_GT(child, 0);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 1);
   for (const bool closing : {false, true}) {
     SCOPED_TRACE(closing ? "close" : "break");
     std::atomic<int32_t> code{-1};
@@ -363,8 +355,6 @@ TEST_F(KelvaneTest, AWaitForAHeldLineEndsOnBreakAndOnClose) {
   EXPECT_EQ(M.OpenDev(Id), 0);
   uint8_t v = 0;
   EXPECT_EQ(M.ReadCtrl(Id, 1, &v), 0);
-  close(ready[0]);
-  close(ready[1]);
 }
 
 // The file lock between processes and between threads of one process: a waiter gives
