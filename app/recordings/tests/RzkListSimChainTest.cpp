@@ -202,11 +202,15 @@ TEST_F(RzkListSimChainTest, ALongListIsShownAndEachRecordingQueuedOnce) {
   ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == kCount; }, 120000)) << PaneText();
   // Every recording is queued, being fetched or fetched, and none twice: the queue holds
   // no more downloads than the list has recordings.
+  // The scan asks for the list on its own, on the device's clock: its answer may come
+  // after the window's.
   int queued = 0;
   std::string head;
-  device->GetQueueHead(queued, head);
+  EXPECT_TRUE(WaitUntil([&] {
+    device->GetQueueHead(queued, head);
+    return queued + Pane.CountContaining("Odczytano plik") > 0;
+  }, 60000)) << PaneText();
   EXPECT_LE(queued, kCount);
-  EXPECT_GT(queued + Pane.CountContaining("Odczytano plik"), 0) << PaneText();
   // The newest, listed first, is queued last: it still waits.
   const std::string newest = w->List->topLevelItem(0)->text(10).toStdString();
   EXPECT_TRUE(device->DevThread().HasDownload("FAULT", newest)) << newest;
