@@ -216,24 +216,6 @@ bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, TDataFile
 
 namespace {
 
-// The ASCII fields of the eight status channels of a byte, lowest bit first: a whole
-// status word is two copies instead of sixteen fields made one at a time.
-struct TBitTexts {
-  char Byte[256][16];
-  TBitTexts() {
-    for (unsigned x = 0; x < 256; ++x)
-      for (unsigned b = 0; b < 8; ++b) {
-        Byte[x][2 * b] = ',';
-        Byte[x][2 * b + 1] = static_cast<char>('0' + ((x >> b) & 1));
-      }
-  }
-};
-
-const TBitTexts& BitTexts() {
-  static const TBitTexts texts;
-  return texts;
-}
-
 // Where the records go: the new ".dat", BINARY or ASCII, written as they pass.
 class TRecordSink {
 public:
@@ -255,32 +237,11 @@ public:
   // its ASCII line shows.
   void Line(const unsigned char* Rec, int64_t Nr, uint32_t Stamp) {
     if (FTextSize - FUsed < FMaxLine) Flush();
-    char* p = FText.get() + FUsed;
-    p = TInt16Texts::PutInt(p, Nr);
-    *p++ = ',';
-    p = TInt16Texts::PutInt(p, Stamp);
-    const TInt16Texts& texts = TInt16Texts::Get();
     const unsigned char* v = Rec + 8;
-    for (size_t c = 0; c < FAnalog; ++c, v += 2) {
-      *p++ = ',';
-      p = texts.Put(p, static_cast<int16_t>(Le16(v)));
-    }
-    size_t d = 0;
-    for (; d + 16 <= FStatus; d += 16, v += 2) {
-      std::memcpy(p, BitTexts().Byte[v[0]], 16);
-      std::memcpy(p + 16, BitTexts().Byte[v[1]], 16);
-      p += 32;
-    }
-    if (d < FStatus) {
-      const unsigned word = Le16(v);
-      for (size_t b = 0; d < FStatus; ++b, ++d) {
-        p[0] = ',';
-        p[1] = static_cast<char>('0' + ((word >> b) & 1));
-        p += 2;
-      }
-    }
-    *p++ = '\r';
-    *p++ = '\n';
+    const unsigned char* bits = v + 2 * FAnalog;
+    char* p = PutAsciiRecord(
+        FText.get() + FUsed, FTexts, FBitTexts, Nr, Stamp, FAnalog,
+        [v](size_t c) { return static_cast<int16_t>(Le16(v + 2 * c)); }, FStatus, [bits](size_t k) { return bits[k]; });
     FUsed = static_cast<size_t>(p - FText.get());
   }
   bool Ascii() const { return FAscii; }
@@ -299,6 +260,8 @@ private:
   bool FAscii;
   size_t FAnalog, FStatus;
   TSafeFileWriter FDat;
+  const TInt16Texts& FTexts = TInt16Texts::Get();
+  const TBitTexts& FBitTexts = TBitTexts::Get();
   std::unique_ptr<char[]> FText;
   size_t FTextSize = 0, FMaxLine = 0, FUsed = 0;
 };

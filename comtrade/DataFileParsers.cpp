@@ -609,6 +609,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
   std::string out(std::max(kWritePiece, 2 * maxLine), '\0');
   size_t used = 0;
   const TInt16Texts& texts = TInt16Texts::Get();
+  const TBitTexts& bitTexts = TBitTexts::Get();
   // The 16-bit channels' raw values are read straight from their arrays.
   std::vector<const int32_t*> raws;
   for (const TAnalogDescr* a : w.an)
@@ -621,12 +622,8 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
       dat->Write(std::string_view(out.data(), used));
       used = 0;
     }
-    char* p = out.data() + used;
-    p = TInt16Texts::PutInt(p, r.FSamplNrA[i] - nr0 + 1);
-    *p++ = ',';
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
-    p = TInt16Texts::PutInt(p, stamp);
     // The channels are as many streams as the hardware follows: fetch each one's
     // next cache line well ahead.
     if ((i & 15) == 0) {
@@ -635,19 +632,19 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
       if ((i & 63) == 0)
         for (const uint8_t* b : bits) __builtin_prefetch(b + i + 256);
     }
-    for (size_t ch = 0; ch < raws.size(); ++ch) {
-      *p++ = ',';
-      // Any 32-bit value as it is; the one no file holds goes the long way.
-      const bool direct = raws[ch] && raws[ch][i] != INT32_MIN;
-      p = texts.Put(p, direct ? raws[ch][i] : RawForFile(w.an[static_cast<int>(ch)], i, INT32_MAX, lost));
-    }
-    for (const uint8_t* b : bits) {
-      p[0] = ',';
-      p[1] = b[i] ? '1' : '0';
-      p += 2;
-    }
-    *p++ = '\r';
-    *p++ = '\n';
+    // Any 32-bit value as it is; the one no file holds goes the long way.
+    const auto rawAt = [&](size_t ch) {
+      return raws[ch] && raws[ch][i] != INT32_MIN ? raws[ch][i]
+                                                  : RawForFile(w.an[static_cast<int>(ch)], i, INT32_MAX, lost);
+    };
+    const auto bitsAt = [&](size_t k) {
+      const size_t n = std::min<size_t>(8, bits.size() - 8 * k);
+      unsigned byte = 0;
+      for (size_t b = 0; b < n; ++b) byte |= unsigned(bits[8 * k + b][i] != 0) << b;
+      return static_cast<uint8_t>(byte);
+    };
+    char* p = PutAsciiRecord(out.data() + used, texts, bitTexts, r.FSamplNrA[i] - nr0 + 1, stamp, raws.size(), rawAt,
+                             bits.size(), bitsAt);
     used = p - out.data();
   }
   dat->Write(std::string_view(out.data(), used));

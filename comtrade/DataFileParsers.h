@@ -77,6 +77,52 @@ private:
   TText FTexts[65536];
 };
 
+// The ASCII fields of the eight status channels of a byte, lowest bit first: eight
+// fields are one copy instead of eight made one at a time.
+class TBitTexts {
+public:
+  static const TBitTexts& Get() {
+    static const TBitTexts texts;
+    return texts;
+  }
+  const char* Fields(uint8_t bits) const { return FByte[bits]; }
+
+private:
+  TBitTexts() {
+    for (unsigned x = 0; x < 256; ++x)
+      for (unsigned b = 0; b < 8; ++b) {
+        FByte[x][2 * b] = ',';
+        FByte[x][2 * b + 1] = static_cast<char>('0' + ((x >> b) & 1));
+      }
+  }
+  char FByte[256][16];
+};
+
+// One ASCII data record, "nr,stamp,raw...,bit...\r\n", at p, which has room for 48
+// bytes, 12 per analog and 2 per status channel; returns its end. raw(c) is analog
+// channel c's raw value, bits(k) status channels 8k to 8k+7 as a byte, lowest first.
+// Every ASCII writer makes its lines here, so that all of them write a record alike.
+template <class TRawAt, class TBitsAt>
+inline char* PutAsciiRecord(char* p, const TInt16Texts& texts, const TBitTexts& bitTexts, int64_t nr,
+                            uint32_t stamp, size_t analogs, TRawAt raw, size_t statuses, TBitsAt bits) {
+  p = TInt16Texts::PutInt(p, nr);
+  *p++ = ',';
+  p = TInt16Texts::PutInt(p, stamp);
+  for (size_t c = 0; c < analogs; ++c) {
+    *p++ = ',';
+    p = texts.Put(p, raw(c));
+  }
+  size_t d = 0;
+  for (; d + 8 <= statuses; d += 8, p += 16) std::memcpy(p, bitTexts.Fields(bits(d / 8)), 16);
+  if (d < statuses) {
+    std::memcpy(p, bitTexts.Fields(bits(d / 8)), 2 * (statuses - d));
+    p += 2 * (statuses - d);
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
 // The unit's start-up: adds the language group and the unit's version line (the
 // parsers are registered from the table of FileFormats.cpp).
 void InitDataFileParsers();
