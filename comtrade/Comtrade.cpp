@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cfenv>
 #include <cmath>
+#include <type_traits>
 
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
@@ -179,24 +180,69 @@ void TAnalogDescr::CheckIndex(int32_t index) const {
   if (index < 0 || index >= FBufferSize) Raise("Index out of buffer range.");
 }
 
-double TAnalogDescr::ModeValue(TDataMode mode, double v) const {
+TAnalogDescr::TModeFormula TAnalogDescr::Formula(TDataMode mode) const {
   switch (mode) {
     case dmPrimary:
-      if (PS == svSecoundary && IsPrimSecSet()) return v * Primary / Secondary;
-      return v;
+      return PS == svSecoundary && IsPrimSecSet() ? mfToPrimary : mfSame;
     case dmSecoundary:
-      if (PS == svPrimary && IsPrimSecSet()) return v * Secondary / Primary;
-      return v;
+      return PS == svPrimary && IsPrimSecSet() ? mfToSecondary : mfSame;
     case dmBinary:
-      return CheckedDiv(v - Offset, Multipl);
-    case dmProc: {
-      double r = CheckedDiv(v - Offset, Multipl);
-      double span = double(RangMax) - double(RangMin);
-      if (UniPolar) return CheckedDiv((r - RangMin) * 100, span);
-      return CheckedDiv((r - RangMin) * 200, span) - 100;
-    }
+      return mfBinary;
+    case dmProc:
+      return UniPolar ? mfProcUni : mfProcBi;
   }
   Raise("Unknown data mode");
+}
+
+// Checked raises on a zero divisor, with the message its dividend calls for.
+template <TAnalogDescr::TModeFormula F, bool Checked>
+inline double TAnalogDescr::Apply(double v) const {
+  const auto div = [](double a, double b) { return Checked ? CheckedDiv(a, b) : a / b; };
+  [[maybe_unused]] const double span = double(RangMax) - double(RangMin);
+  if constexpr (F == mfToPrimary) return v * Primary / Secondary;
+  if constexpr (F == mfToSecondary) return v * Secondary / Primary;
+  if constexpr (F == mfBinary) return div(v - Offset, Multipl);
+  if constexpr (F == mfProcUni) return div((div(v - Offset, Multipl) - RangMin) * 100, span);
+  if constexpr (F == mfProcBi) return div((div(v - Offset, Multipl) - RangMin) * 200, span) - 100;
+  return v;
+}
+
+template <TAnalogDescr::TModeFormula F>
+void TAnalogDescr::ApplyToAll(double* values, int32_t count) const {
+  if constexpr (F == mfSame) return;
+  const bool zeroDivisor = (F == mfBinary || F == mfProcUni || F == mfProcBi) &&
+                           (Multipl == 0 || (F != mfBinary && double(RangMax) - double(RangMin) == 0));
+  if (zeroDivisor) {
+    // Raises as the sample's own value would.
+    for (int32_t k = 0; k < count; ++k) values[k] = Apply<F, true>(values[k]);
+  } else {
+    for (int32_t k = 0; k < count; ++k) values[k] = Apply<F, false>(values[k]);
+  }
+}
+
+// fn(formula) with the formula of mode as a constant, so that fn's loops hold no choice.
+template <class TFn>
+decltype(auto) TAnalogDescr::WithFormula(TDataMode mode, TFn fn) const {
+  using F = TModeFormula;
+  switch (Formula(mode)) {
+    case mfToPrimary:
+      return fn(std::integral_constant<F, mfToPrimary>());
+    case mfToSecondary:
+      return fn(std::integral_constant<F, mfToSecondary>());
+    case mfBinary:
+      return fn(std::integral_constant<F, mfBinary>());
+    case mfProcUni:
+      return fn(std::integral_constant<F, mfProcUni>());
+    case mfProcBi:
+      return fn(std::integral_constant<F, mfProcBi>());
+    case mfSame:
+      break;
+  }
+  return fn(std::integral_constant<F, mfSame>());
+}
+
+double TAnalogDescr::ModeValue(TDataMode mode, double v) const {
+  return WithFormula(mode, [&](auto f) { return Apply<decltype(f)::value, true>(v); });
 }
 
 double TAnalogDescr::GetValue(TDataMode mode, int32_t nrProb, bool& exist) const {
@@ -224,24 +270,7 @@ void TAnalogDescr::GetValues(TDataMode mode, int32_t from, int32_t count, double
   } else {
     Raise("Unknown format of memory for analog buffer.");
   }
-  const double span = double(RangMax) - double(RangMin);
-  const bool divides = mode == dmBinary || mode == dmProc;
-  if (mode == dmPrimary && PS == svSecoundary && IsPrimSecSet()) {
-    for (int32_t k = 0; k < count; ++k) out[k] = out[k] * Primary / Secondary;
-  } else if (mode == dmSecoundary && PS == svPrimary && IsPrimSecSet()) {
-    for (int32_t k = 0; k < count; ++k) out[k] = out[k] * Secondary / Primary;
-  } else if (divides && (Multipl == 0 || (mode == dmProc && span == 0))) {
-    // A division by zero raises as the sample's own value would.
-    for (int32_t k = 0; k < count; ++k) out[k] = ModeValue(mode, out[k]);
-  } else if (mode == dmBinary) {
-    for (int32_t k = 0; k < count; ++k) out[k] = (out[k] - Offset) / Multipl;
-  } else if (mode == dmProc && UniPolar) {
-    for (int32_t k = 0; k < count; ++k) out[k] = ((out[k] - Offset) / Multipl - RangMin) * 100 / span;
-  } else if (mode == dmProc) {
-    for (int32_t k = 0; k < count; ++k) out[k] = ((out[k] - Offset) / Multipl - RangMin) * 200 / span - 100;
-  } else if (mode != dmPrimary && mode != dmSecoundary) {
-    Raise("Unknown data mode");
-  }
+  WithFormula(mode, [&](auto f) { ApplyToAll<decltype(f)::value>(out, count); });
 }
 
 double TAnalogDescr::GetValue(int32_t nrProb) const {

@@ -293,6 +293,16 @@ public:
   bool UniPolar = false;
 
 private:
+  // The arithmetic of a data mode on a primary or secondary value, chosen once for
+  // any number of samples.
+  enum TModeFormula { mfSame, mfToPrimary, mfToSecondary, mfBinary, mfProcUni, mfProcBi };
+  TModeFormula Formula(TDataMode mode) const;
+  template <TModeFormula F, bool Checked>
+  double Apply(double v) const;
+  template <TModeFormula F>
+  void ApplyToAll(double* values, int32_t count) const;
+  template <class TFn>
+  decltype(auto) WithFormula(TDataMode mode, TFn fn) const;
   double ModeValue(TDataMode mode, double v) const;
   void CheckIndex(int32_t index) const;
   void OwnValues();
