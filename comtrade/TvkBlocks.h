@@ -55,9 +55,8 @@ void ForStatusBits(std::string_view bytes, bool big, size_t n, Put&& put) {
 // wrote: every entry of a recording converted from blocks is written once, never
 // zeroed first.
 inline void MakeSampleArrays(TComtrade& Rec, int32_t n) {
-  Rec.RateList().PrepareArrays(n);
-  Rec.RateList().FillSampNumArray();
-  Rec.ValidateData();
+  Rec.RateList().PrepareArrays(n);  // the numbers 1 to n without an entry each
+  Rec.ValidateData();                // the times
 }
 
 }  // namespace corvanta::tvk
