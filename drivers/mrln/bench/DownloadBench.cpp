@@ -13,10 +13,7 @@
 // fixed buffer whatever the size. After the timed downloads, one more is compared member
 // by member with what a whole load and save of the device's files gives.
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
