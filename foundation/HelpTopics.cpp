@@ -54,6 +54,7 @@ constexpr TFormRow kForms[] = {
     {"ComtradeEditForm", hcRecordingEditor},
     {"XCfgEditForm", hcConfigEditor},
     {"EditTextForm", hcTextWindow},
+    {"frmFaultLoc", hcFaultLocation},
 };
 
 bool IsFile(const std::filesystem::path& Path) {

@@ -570,7 +570,18 @@ void TMainForm::ShowGroup(QTreeWidgetItem* Node) {
   FRows.clear();
   FitColumns();
   FFilling = false;
+  ShowCounts();
+}
+
+void TMainForm::ShowCounts() {
   CountsLabel->setText(ToQ(FillIn(T("TXT_Loaded"), {std::to_string(FTotal), std::to_string(FTranslated)})));
+}
+
+void TMainForm::CountTranslated(const TXLangItem& Item, bool Was) {
+  const bool now = IsTranslated(Item);
+  if (now == Was) return;
+  FTranslated += now ? 1 : -1;
+  ShowCounts();
 }
 
 void TMainForm::FitColumns() {
@@ -602,7 +613,9 @@ void TMainForm::GridSetEditText(int Row, const QString& Text) {
   if (!item) return;
   const std::string text = FromQ(Text);
   if (text == item->Text) return;
+  const bool was = IsTranslated(*item);
   item->Text = text;
+  CountTranslated(*item, was);
   SetModified(true);
   if (!FAutoReplace) return;
   ExtMemo->Clear();
@@ -624,6 +637,10 @@ void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
   for (char c : FillIn(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text}))
     line += c == '\\' ? std::string("\\\\") : std::string(1, c);
   AddMessage(line + "\\n");
+  // The counts are the shown group's: all groups under the root, else that one alone.
+  QTreeWidgetItem* node = TreeView->currentItem();
+  auto* shown = node ? reinterpret_cast<TXLangGroup*>(node->data(0, kGroupRole).toULongLong()) : nullptr;
+  if (node && (!shown || shown == group)) CountTranslated(Item, OldText != Item.OrgText);
   // The grid reads the item's text: its rows on screen are read again.
   Grid->Model().TextsChanged();
   SetModified(true);

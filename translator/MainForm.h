@@ -89,6 +89,9 @@ public:
   void SaveRecovery();
   static std::string RecoveryFileName(const std::string& FileName) { return FileName + ".recovery"; }
   void ShowGroup(QTreeWidgetItem* Node);
+  void ShowCounts();
+  // An item's translated state may have flipped from Was: the counts follow it.
+  void CountTranslated(const TXLangItem& Item, bool Was);
   void AddMessage(const std::string& Text);
   void ItemChanged(TXLangItem& Item, const std::string& OldText);
   void SetModified(bool Value);

@@ -30,8 +30,6 @@
 #include "DialogService.h"
 #include "DotNumber.h"
 #include "GuiConvert.h"
-#include "HelpTopics.h"
-#include "HelpWindow.h"
 #include "HxFileUtils.h"
 #include "IniFile.h"
 #include "Language.h"
@@ -183,6 +181,7 @@ void InitFaultLocForm() {
 }
 
 TfrmFaultLoc::TfrmFaultLoc(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("frmFaultLoc");
   ++FSettingUp;
   DefaultFaultLocCfg(FSettings);
   FRec = std::make_unique<TComtradeEx>();
@@ -191,7 +190,6 @@ TfrmFaultLoc::TfrmFaultLoc(QWidget* Parent) : QDialog(Parent) {
   RefreshFromSettings();
   RefreshFromLine();
   RefreshColors();
-  AddHelpKey(*this, hcFaultLocation);
 }
 
 TfrmFaultLoc::~TfrmFaultLoc() {

@@ -277,6 +277,8 @@ TDeviceBoxState TStatusFrame::ReadState() const {
   s.Connected = Device->IsConnected();
   s.Busy = Device->IsBusy();
   s.Progress = static_cast<int>(RoundHalfEven(Device->GetProgress()));
+  Device->GetName(s.Name);
+  if (TaskBox) s.TaskText = TaskText();
   return s;
 }
 
@@ -301,20 +303,11 @@ void TStatusFrame::UpdateBoxState() {
   // Only a box whose picture changes is painted again: every repaint asked of one of a
   // fleet's strips clips against all the others.
   CurrentState = ReadState();
-  std::string name;
-  if (Device) Device->GetName(name);
-  if (!(CurrentState == ShownState) || name != FShownName) {
-    ShownState.Assign(CurrentState);
-    FShownName = name;
-    DeviceInfoBox->update();
-  }
-  if (TaskBox) {
-    const std::string text = TaskText();
-    if (text != FTaskText) {
-      FTaskText = text;
-      TaskBox->update();
-    }
-  }
+  const bool nameBox = !CurrentState.SameNameBox(ShownState);
+  const bool taskBox = CurrentState.TaskText != ShownState.TaskText;
+  ShownState.Assign(CurrentState);
+  if (nameBox) DeviceInfoBox->update();
+  if (TaskBox && taskBox) TaskBox->update();
 }
 
 std::string TStatusFrame::TaskText() const {
@@ -326,7 +319,10 @@ std::string TStatusFrame::TaskText() const {
 }
 
 void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
+  // The task box's text stays as that box last showed it.
+  const std::string task = ShownState.TaskText;
   ShownState = ReadState();
+  ShownState.TaskText = task;
   const QRect box = DeviceInfoBox->rect();
   if (!ShownState.Connected) {
     P.fillRect(box, ToQColor(kFrameSilver));
@@ -337,15 +333,12 @@ void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
     P.fillRect(QRect(0, 0, done, box.height()), ToQColor(kFrameSkyBlue));
     P.fillRect(QRect(done, 0, box.width() - done, box.height()), ToQColor(kFrameWhite));
   }
-  std::string name;
-  if (Device) Device->GetName(name);
-  FShownName = name;
   P.setPen(Qt::black);
-  P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(name));
+  P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ShownState.Name));
 }
 
 void TStatusFrame::PaintTaskBox(QPainter& P) {
-  const std::string text = FTaskText = TaskText();
+  const std::string text = ShownState.TaskText = TaskText();
   const QRect box = TaskBox->rect();
   P.fillRect(box, ToQColor(text == "---" ? kFrameSilver : kFrameWhite));
   P.setPen(ToQColor(kBlack));
@@ -362,10 +355,8 @@ void TStatusFrame::CloseBtnClick() {
 void TStatusFrame::WndProc(TGuiMessage& Message) {
   switch (Message.Msg) {
     case WM_DEVTHREAD_STATE:
-      UpdateStatus();  // with the name box's state
-      break;
     case WM_DEV_STATE:
-      UpdateStatus();
+      UpdateStatus();  // with the boxes' state
       break;
     default:
       break;

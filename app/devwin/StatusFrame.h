@@ -23,13 +23,19 @@ class TDeviceStateObject;
 class TVCLDevice;
 class TCoolBar;
 
-// Connection, busy state and progress (percent, rounded) as the name box shows them.
+// What the boxes show: the name box's connection, busy state, progress (percent,
+// rounded) and name; the task box's text. A box is painted again only when its part changes.
 class TDeviceBoxState {
 public:
   bool Connected = false;
   bool Busy = false;
   int Progress = 0;
+  std::string Name;
+  std::string TaskText;  // empty without a task box
   bool operator==(const TDeviceBoxState&) const = default;
+  bool SameNameBox(const TDeviceBoxState& O) const {
+    return Connected == O.Connected && Busy == O.Busy && Progress == O.Progress && Name == O.Name;
+  }
   void Assign(const TDeviceBoxState& Source) { *this = Source; }
 };
 
@@ -132,8 +138,6 @@ private:
   void WndProc(TGuiMessage& Message);
   // No longer found by its device and window.
   void Unbind();
-  std::string FTaskText;   // as last painted or asked to be
-  std::string FShownName;  // the same for the name box
   int FNumber = 0;
   uintptr_t FWindow = 0;  // the device's window, as bound
   TQtMessageTarget FTarget;

@@ -516,7 +516,7 @@ void TMainForm::CreateMenus() {
   HelpAboutItem = item(Help1, "HelpAboutItem");
   connect(HelpAboutItem, &QAction::triggered, this, [this] { ShowAbout(); });
   Pomoc1 = item(Help1, "Pomoc1");
-  connect(Pomoc1, &QAction::triggered, this, [this] { ShowHelpContext(0); });
+  connect(Pomoc1, &QAction::triggered, this, [this] { ShowHelpContext(hcContents); });
   HelpContextItem = item(Help1, "HelpContextItem");
   HelpContextItem->setShortcut(QKeySequence(Qt::Key_F1));
   addAction(HelpContextItem);
@@ -577,12 +577,10 @@ void TMainForm::CreateToolBars() {
   FToolBar2->addSeparator();
   HelpBtn = button("HelpBtn", QStyle::SP_DialogHelpButton, false);
   connect(HelpBtn, &QAction::triggered, this, [this] {
-    // The active child's help context, or 1 without one.
+    // The active child's topic, or the main window's without one.
     QMdiSubWindow* active = FMdiArea->activeSubWindow();
     TSmartMDIChildForm* child = active ? SmartChild(active) : nullptr;
-    QVariant context = child ? child->property("HelpContext") : QVariant();
-    if (child && !context.isValid()) context = FormHelpContext(FromQ(child->objectName()));
-    ShowHelpContext(context.isValid() ? context.toInt() : hcMainWindow);
+    ShowHelpContext(child ? FormHelpContext(FromQ(child->objectName())) : hcMainWindow);
   });
 
   auto treeButton = [this](const char* name, const char* text) {

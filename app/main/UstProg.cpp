@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "DialogService.h"
 #include "Exception.h"
 #include "GuiConvert.h"
+#include "HelpTopics.h"
 #include "Language.h"
 #include "WrDir.h"
 #include "dlgCRV3.h"
@@ -239,7 +239,6 @@ TUstProgDlg::TUstProgDlg(QWidget* Parent) : QDialog(Parent) {
   connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
   connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
   connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
-  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { HelpBtnClick(); });
   connect(SavePathBtn, &QPushButton::clicked, this, [this] { SavePathBtnClick(); });
   connect(WavFileNameBtn, &QPushButton::clicked, this, [this] { WavFileNameBtnClick(); });
   connect(SelectEditBtn, &QPushButton::clicked, this, [this] { ChooseFont(FontEditText); });
@@ -476,7 +475,7 @@ void TUstProgDlg::ApplyBtnClick() {
 }
 
 void TUstProgDlg::HelpBtnClick() {
-  if (OnHelp) OnHelp(20);
+  if (OnHelp) OnHelp(hcSettings);
 }
 
 void TUstProgDlg::SavePathBtnClick() { SavePathTxt->setText(ToQ(SelectWriteFolder(FromQ(SavePathTxt->text()), this))); }

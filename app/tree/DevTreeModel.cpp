@@ -35,8 +35,9 @@ TTreeNode* TTreeNode::Parent() const {
 }
 
 size_t TTreeNode::Index() const {
+  // From the end: a tree cleared goes from its last item back, each found at once.
   const auto& list = FParent->FChildren;
-  for (size_t i = 0; i < list.size(); ++i)
+  for (size_t i = list.size(); i-- > 0;)
     if (list[i].get() == this) return i;
   return 0;
 }
@@ -117,10 +118,9 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   DeleteChildrenOf(Node);
   if (Observer) Observer->NodeDeleting(*Node);
   Node->FreeObject();
-  // Found from the end: a tree cleared goes from its last item back, each found at once.
   auto& list = Node->FParent->FChildren;
-  const auto it = std::find_if(list.rbegin(), list.rend(), [Node](const auto& c) { return c.get() == Node; });
-  if (it != list.rend()) list.erase(std::next(it).base());
+  const size_t at = Node->Index();
+  if (at < list.size() && list[at].get() == Node) list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
   Changed();
 }
 

@@ -103,7 +103,7 @@ void TDeviceClock::Remove(TDeviceTimer& Timer) {
 }
 
 void TDeviceClock::Arm() {
-  if (FFiring || FDue.empty()) return;
+  if (FDue.empty()) return;
   const TTime first = FDue.begin()->first;
   if (Armed() && FArmedFor <= first) return;
   if (!FTimer) {
@@ -118,7 +118,6 @@ void TDeviceClock::Arm() {
 
 void TDeviceClock::Fire() {
   ++FWakeups;
-  FFiring = true;
   const TTime now = Now();
   const TTime limit = now + kSlack;
   while (!FDue.empty() && FDue.begin()->first <= limit) {
@@ -132,12 +131,15 @@ void TDeviceClock::Fire() {
     TTime next = due + interval;
     if (next <= now) next = now + interval;
     if (next <= limit) next = limit + milliseconds(1);
+    // Queued (and the clock armed) before the handler runs: one that opens a modal box
+    // waits in a nested event loop, where the other timers must go on ticking.
     timer->QueueAt(next);
     ++FTicks;
     // A copy: the handler may change what the timer calls.
     if (const std::function<void()> handler = timer->OnTimer) RunGuarded(handler);
   }
-  FFiring = false;
+  // Armed inside the wake for a timer it has served since: armed again for what is left.
+  if (FTimer) FTimer->stop();
   Arm();
 }
 

@@ -90,7 +90,6 @@ private:
   std::set<std::pair<TTime, TDeviceTimer*>> FDue;
   QPointer<QTimer> FTimer;  // made on first use, owned by the application object
   TTime FArmedFor{};
-  bool FFiring = false;
   uint64_t FWakeups = 0;
   uint64_t FTicks = 0;
 };

@@ -11,6 +11,15 @@ namespace {
 // Set on a name that came from a buddy label, so that a new label text replaces it
 // while a name given by hand stays.
 constexpr const char* kFromLabel = "accessibleNameFromLabel";
+// On a label of plain text: its text as last escaped. Another text was set since, and
+// its "&" is escaped in turn; one label standing for several controls is escaped once.
+constexpr const char* kEscapedText = "plainLabelEscapedText";
+
+void EscapePlainLabel(QLabel& Label) {
+  if (Label.property(kEscapedText).toString() == Label.text()) return;
+  Label.setText(QString(Label.text()).replace("&", "&&"));
+  Label.setProperty(kEscapedText, Label.text());
+}
 
 }  // namespace
 
@@ -43,15 +52,19 @@ void NameFrom(QWidget& W, const QString& Text) {
 }  // namespace
 
 void SetLabelFor(QLabel& Label, QWidget& Control) {
-  // A label standing for several controls (a date and a time) is escaped once.
-  if (!Label.buddy() && Label.text().contains('&')) Label.setText(QString(Label.text()).replace("&", "&&"));
+  EscapePlainLabel(Label);
   Label.setBuddy(&Control);
   Control.setAccessibleName(SpokenLabel(Label.text()));
+  Control.setProperty(kFromLabel, true);
 }
 
 void NameBuddiesFromLabels(QWidget& Root) {
-  for (QLabel* label : Root.findChildren<QLabel*>())
-    if (QWidget* buddy = label->buddy()) NameFrom(*buddy, label->text());
+  for (QLabel* label : Root.findChildren<QLabel*>()) {
+    QWidget* buddy = label->buddy();
+    if (!buddy) continue;
+    if (label->property(kEscapedText).isValid()) EscapePlainLabel(*label);
+    NameFrom(*buddy, label->text());
+  }
 }
 
 void NameViewsAfter(QWidget& Root, const QString& Text) {

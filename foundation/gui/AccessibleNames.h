@@ -15,7 +15,8 @@ QString SpokenLabel(const QString& LabelText);
 void SetAccessibleLabel(QWidget& W, const QString& Text);
 // Label stands for Control: its buddy (on Linux a screen reader names a list by the
 // label it is labelled by) and the text of Control's name. A "&" of the label's plain
-// text stays an "&" (a buddy's label would read one as its Alt key).
+// text stays an "&" (a buddy's label would read one as its Alt key), in a text set
+// again too (by NameBuddiesFromLabels); Control's name follows the label's.
 void SetLabelFor(QLabel& Label, QWidget& Control);
 // Every label under Root that has a buddy gives the buddy its name; a buddy named
 // otherwise (by SetAccessibleLabel) keeps its own.

@@ -16,6 +16,8 @@
 
 #include "AsciiText.h"
 #include "GuiConvert.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 
 namespace corvanta {
 
@@ -224,7 +226,12 @@ bool TQtDialogService::ChooseColor(int32_t& Color) {
   return true;
 }
 
-int TQtDialogService::ShowModal(QDialog& Dialog) {
+int TDialogService::ShowModal(QDialog& Dialog) {
+  AddHelpKey(Dialog, FormHelpContext(FromQ(Dialog.objectName())));
+  return RunModal(Dialog);
+}
+
+int TQtDialogService::RunModal(QDialog& Dialog) {
   // A dialog opens wide enough for its caption (a file's or a device's name).
   if (!Dialog.testAttribute(Qt::WA_Resized)) Dialog.adjustSize();
   const int want = std::min(CaptionWidth(Dialog, Dialog.windowTitle()), Dialog.maximumWidth());

@@ -70,13 +70,17 @@ public:
   virtual bool ChooseFont(TFontInfo& Font) = 0;
   virtual bool ChooseColor(int32_t& Color) = 0;
   // Shows the program's own dialog modally; its result (QDialog::Accepted/Rejected or
-  // the value given to done()).
-  virtual int ShowModal(QDialog& Dialog) = 0;
+  // the value given to done()). F1 in it shows the guide's topic for its object name:
+  // the main window's keys do not reach a modal dialog.
+  int ShowModal(QDialog& Dialog);
 
   // The plain message box: information with OK.
   void ShowMessage(const std::string& Text) { MessageDlg(Text, "", mtInformation, mbOK); }
   // InputQuery that gives Default back when cancelled.
   std::string InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default);
+
+protected:
+  virtual int RunModal(QDialog& Dialog) = 0;
 };
 
 // The real dialogs, parented to the active window.
@@ -91,7 +95,9 @@ public:
   bool SelectFolder(const std::string& Title, std::string& Folder) override;
   bool ChooseFont(TFontInfo& Font) override;
   bool ChooseColor(int32_t& Color) override;
-  int ShowModal(QDialog& Dialog) override;
+
+protected:
+  int RunModal(QDialog& Dialog) override;
 };
 
 // The service in use: the one installed last, else a TQtDialogService.

@@ -63,7 +63,10 @@ bool ShowHelp(int Context) {
 }
 
 void AddHelpKey(QWidget& Window, int Context) {
+  // A dialog shown again keeps its one key: two would make F1 ambiguous.
+  if (Window.findChild<QShortcut*>("HelpKey", Qt::FindDirectChildrenOnly)) return;
   auto* key = new QShortcut(QKeySequence(Qt::Key_F1), &Window);
+  key->setObjectName("HelpKey");
   QObject::connect(key, &QShortcut::activated, &Window, [Context] { ShowHelp(Context); });
 }
 

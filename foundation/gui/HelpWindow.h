@@ -32,7 +32,8 @@ bool ShowHelp(int Context);
 // The guide's window when one is open.
 THelpWindow* OpenHelpWindow();
 
-// F1 in Window (a dialog, which keeps the main window's keys from it) shows Context.
+// F1 in Window (a dialog, which keeps the main window's keys from it) shows Context;
+// once: a window that has its key keeps it.
 void AddHelpKey(QWidget& Window, int Context);
 
 }  // namespace corvanta

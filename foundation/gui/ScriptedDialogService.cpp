@@ -154,7 +154,7 @@ bool TScriptedDialogService::ChooseColor(int32_t& Color) {
   return true;
 }
 
-int TScriptedDialogService::ShowModal(QDialog& Dialog) {
+int TScriptedDialogService::RunModal(QDialog& Dialog) {
   auto a = Next(kModal, MakeCall(kModal, FromQ(Dialog.windowTitle()), FromQ(Dialog.objectName())));
   Dialog.setResult(QDialog::Rejected);
   if (!a) return QDialog::Rejected;

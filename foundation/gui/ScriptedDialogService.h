@@ -68,7 +68,9 @@ public:
   bool SelectFolder(const std::string& Title, std::string& Folder) override;
   bool ChooseFont(TFontInfo& Font) override;
   bool ChooseColor(int32_t& Color) override;
-  int ShowModal(QDialog& Dialog) override;
+
+protected:
+  int RunModal(QDialog& Dialog) override;
 
 private:
   struct TAnswer {

@@ -51,7 +51,8 @@ TEST(HelpTopicsTest, EveryContextAndWindowHasItsTopicInEveryLanguage) {
                {"QvViewComtradeForm", hcViewer},     {"ViewComtradeForm", hcOlderViewer},
                {"RzkListForm", hcRecordings},        {"XCfgEditForm", hcConfigEditor},
                {"EditTextForm", hcTextWindow},       {"StatusForm", hcDeviceWindows},
-               {"ComtradeEditForm", hcRecordingEditor}, {"NoSuchForm", hcContents}};
+               {"ComtradeEditForm", hcRecordingEditor}, {"frmFaultLoc", hcFaultLocation},
+               {"NoSuchForm", hcContents}};
   for (const auto& f : forms) EXPECT_EQ(FormHelpContext(f.Form), f.Context) << f.Form;
   EXPECT_EQ(HelpTopic(12345).Page, "index.html");
   EXPECT_EQ(HelpTopic(hcSettings).Anchor, "settings");

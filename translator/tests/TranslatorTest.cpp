@@ -286,6 +286,27 @@ TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   EXPECT_TRUE(Dialogs.Done());
 }
 
+TEST_F(TranslatorFormTest, TheCountsFollowAnEdit) {
+  auto f = Start({File});
+  ASSERT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 2");
+  f->Grid->item(1, 4)->setText("No");  // B translated
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 3");
+  f->Grid->item(1, 4)->setText("Nie");  // and back to its original
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 2");
+  // Replaced alike elsewhere: C in the group shown counts, D in another group does not.
+  f->AutoReplaceModeAct->setChecked(true);
+  QTreeWidgetItem* root = f->TreeView->topLevelItem(0);
+  f->TreeView->setCurrentItem(root->child(0));
+  ASSERT_EQ(StatusText(*f), "Załadowano 3 wierszy przetłumaczonych 1");
+  f->Grid->item(2, 4)->setText("Yes");
+  EXPECT_EQ(f->Cfg()->GetItem(1)->GetItem(0)->Text, "Yes");
+  EXPECT_EQ(StatusText(*f), "Załadowano 3 wierszy przetłumaczonych 2");
+  f->TreeView->setCurrentItem(root);
+  EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 4");
+  Dialogs.AnswerMessage(mrNo);  // closing the modified file
+  f->close();
+}
+
 TEST_F(TranslatorFormTest, AMegabytePhraseIsShownByItsStartAndKeptWhole) {
   const std::string longText(1 << 20, 'x');
   WriteAll(Dir.Path + "/long.lng", kHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\">"

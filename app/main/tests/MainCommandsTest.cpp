@@ -1477,6 +1477,7 @@ TEST_F(MainCommandsTest, F1OpensTheGuideAtTheTopicOfTheActiveWindowInTheChosenLa
     }
   } restore;
   InitViewerLaunch();
+  AddDevice("D1", "FTCP;127.0.0.1;1");
   TMainForm& m = *Main;
   m.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return m.FirstActivationDone(); }, 5000));
@@ -1528,6 +1529,14 @@ TEST_F(MainCommandsTest, F1OpensTheGuideAtTheTopicOfTheActiveWindowInTheChosenLa
   m.FileSettingsItem->trigger();
   EXPECT_EQ(fromDialog, "pl/main.html#settings");
   EXPECT_EQ(fromButton, "pl/main.html#settings");
+  // Every dialog shown modally has F1 for its own topic: the add-device dialog's.
+  Select(Node("D1"));
+  Dialogs.AnswerModal([&](QDialog& d) {
+    fromDialog = pressF1(&d);
+    d.reject();
+  });
+  m.DevAddAct->trigger();
+  EXPECT_EQ(fromDialog, "pl/devices.html#add");
   // "Help" > "Help": the contents.
   m.Pomoc1->trigger();
   EXPECT_EQ(shown(), "pl/index.html#");

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "DeviceClock.h"
 #include "DeviceTestSupport.h"
 
@@ -68,6 +71,29 @@ TEST(DeviceClockTest, ADeferredTimerWaitsThenKeepsItsRhythmAndEndDeferBringsItBa
   ASSERT_TRUE(WaitUntil([&] { return ticks >= 2; }));
   EXPECT_FALSE(timer.Deferred());
   EXPECT_LE(timer.RemainingTime(), 30);
+}
+
+// A handler that waits in a nested event loop (a modal box) stops no other timer.
+TEST(DeviceClockTest, OtherTimersTickWhileAHandlerWaitsInANestedLoop) {
+  TDeviceTimer modal, other;
+  int otherTicks = 0;
+  bool waited = false, returned = false;
+  other.OnTimer = [&] { ++otherTicks; };
+  modal.OnTimer = [&] {
+    if (waited) return;
+    waited = true;
+    QEventLoop loop;
+    other.OnTimer = [&] {
+      if (++otherTicks >= 3) loop.quit();
+    };
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // bound: the ticks fail to come
+    loop.exec();
+    returned = true;
+  };
+  modal.SetInterval(10);
+  other.SetInterval(15);
+  ASSERT_TRUE(WaitUntil([&] { return returned; }));
+  EXPECT_GE(otherTicks, 3);
 }
 
 using DeviceClockFleetTest = TDeviceTest;

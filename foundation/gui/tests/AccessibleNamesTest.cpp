@@ -59,6 +59,27 @@ TEST(AccessibleNames, AListTakesItsLabelsTextAndFollowsIt) {
   EXPECT_EQ(SpokenName(named), "Moja lista");
 }
 
+TEST(AccessibleNames, APlainLabelsNameFollowsALanguageSwitchAndKeepsItsAmpersand) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* label = new QLabel("Data & czas", &window);
+  auto* date = new QLineEdit(&window);
+  auto* time = new QLineEdit(&window);
+  layout->addWidget(label);
+  layout->addWidget(date);
+  layout->addWidget(time);
+  SetLabelFor(*label, *date);
+  SetLabelFor(*label, *time);  // one label for both: escaped once
+  EXPECT_EQ(label->text(), "Data && czas");
+  EXPECT_EQ(SpokenName(time), "Data & czas");
+  label->setText("Date & time:");
+  NameBuddiesFromLabels(window);
+  EXPECT_EQ(label->text(), "Date && time:");
+  EXPECT_EQ(SpokenName(time), "Date & time");
+  NameBuddiesFromLabels(window);
+  EXPECT_EQ(label->text(), "Date && time:");
+}
+
 TEST(AccessibleNames, ViewsWithoutANameTakeTheWindowsCaption) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
