@@ -1,5 +1,6 @@
 // The export layer of a driver library.
 
+#include "LinkRefusal.h"
 #include "DriverExports.h"
 
 #include <atomic>
@@ -288,6 +289,7 @@ void InitDriverFramework() {
     InitCommDll();
     InitToolUnit();
     InitLinkLoss();
+    InitLinkRefusal();
     InitUserCommands();
     InitFileConwert();
   });

@@ -448,7 +448,9 @@ ELinkRefused::ELinkRefused(const std::string& Path, unsigned Owner)
     : EFileError("\"" + Path + "\" is a link" +
                      (IsOwnLinkOwner(Owner) ? std::string() : " made by user " + std::to_string(Owner)) +
                      "; nothing is written through it",
-                 ELOOP) {}
+                 ELOOP),
+      Path(Path),
+      Owner(Owner) {}
 
 bool IsOwnLinkOwner(unsigned Owner) { return Owner == geteuid() || Owner == 0; }
 

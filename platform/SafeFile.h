@@ -149,6 +149,8 @@ TSafeFileRecovery RecoverSafeFile(const std::string& path,
 class ELinkRefused : public EFileError {
 public:
   ELinkRefused(const std::string& Path, unsigned Owner);
+  std::string Path;  // the link
+  unsigned Owner;    // who made it
 };
 
 // Whether a link owned by Owner is the user's own choice: made by this user or by the

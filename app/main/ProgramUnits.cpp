@@ -1,3 +1,4 @@
+#include "LinkRefusal.h"
 #include "ProgramUnits.h"
 
 #include "AboutForm.h"
@@ -58,6 +59,7 @@ void InitProgramUnits() {
   InitModuleVersions();
   InitXObject();
   InitLanguage();
+  InitLinkRefusal();
   InitVkBase();
   InitVkBuilderTypes();
   InitSettingsTools();

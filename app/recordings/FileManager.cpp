@@ -1,3 +1,4 @@
+#include "LinkRefusal.h"
 #include "FileManager.h"
 
 #include <dirent.h>
@@ -872,7 +873,7 @@ void TCRV3FileList::SaveIndex(TXFileItemList& List) {
     List.Save();
   } catch (const ELinkRefused& e) {
     // Another user's link at the index's name: the index stays unwritten, said once.
-    if (FLinksSaid.insert(e.Message()).second) Message(PaneErrorLine(FRootDir + List.ContenerName + "/", e.what()));
+    if (FLinksSaid.insert(e.Message()).second) Message(PaneErrorLine(FRootDir + List.ContenerName + "/", LinkRefusedText(e)));
   } catch (const EFileError& e) {
     if (OnIndexWriteFailure) OnIndexWriteFailure(e.Code, FRootDir + List.ContenerName + "/");
     else Message(PaneErrorLine(List.GetFileName(), e.what()));

@@ -1,3 +1,4 @@
+#include "LinkRefusal.h"
 #include "TreeActDevice.h"
 
 #include <sys/statvfs.h>
@@ -690,7 +691,7 @@ bool TVCLDevice::MayWriteFolder(bool Keep) {
   const bool free = FFolderLock.TryLock(GetPath() + kFolderLockName, Keep);
   // A link planted where the lock file goes: nothing is written to the folder then.
   if (!FFolderLock.Why().empty()) {
-    SayStorage(FFolderLock.Why());
+    SayStorage(LockRefusedText(GetPath() + kFolderLockName));
     return false;
   }
   // A folder that takes no lock file takes no other file either: the disk checks say why.

@@ -1,6 +1,7 @@
 // The device object shared by the recorder drivers: connection, shell, command frame,
 // status and information, files, memory and the download of a recording.
 
+#include "LinkRefusal.h"
 #include "RecorderDevice.h"
 
 #include <chrono>
@@ -688,7 +689,7 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
       RefuseForeignLink(f);
     } catch (const ELinkRefused& e) {
       std::remove(hidden(f).c_str());
-      Cmd.ErrStr = e.what();
+      Cmd.ErrStr = LinkRefusedText(e);
       continue;
     }
     if (std::rename(hidden(f).c_str(), f.c_str()) != 0) std::remove(f.c_str());

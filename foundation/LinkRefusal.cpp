@@ -1,0 +1,30 @@
+#include "LinkRefusal.h"
+
+#include "Language.h"
+
+namespace corvanta {
+
+namespace {
+constexpr std::string_view kGroup = "LinkRefusal";
+}
+
+void InitLinkRefusal() {
+  RegisterLangGroup(kGroup, {
+      {"TXT_IsLink", "jest dowiązaniem"},
+      {"TXT_MadeByUser", "utworzonym przez użytkownika"},
+      {"TXT_NothingWritten", "nic nie zostanie przez nie zapisane"},
+      {"TXT_NotTheLock", "jest dowiązaniem lub plikiem o kilku nazwach; nie służy jako blokada folderu"},
+  });
+}
+
+std::string LinkRefusedText(const ELinkRefused& E) {
+  std::string text = "\"" + E.Path + "\" " + LangText(kGroup, "TXT_IsLink");
+  if (!IsOwnLinkOwner(E.Owner)) text += " " + LangText(kGroup, "TXT_MadeByUser") + " " + std::to_string(E.Owner);
+  return text + "; " + LangText(kGroup, "TXT_NothingWritten");
+}
+
+std::string LockRefusedText(const std::string& File) {
+  return "\"" + File + "\" " + LangText(kGroup, "TXT_NotTheLock");
+}
+
+}  // namespace corvanta
