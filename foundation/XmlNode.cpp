@@ -332,7 +332,7 @@ private:
         continue;
       }
       if (fl.Has(flCLOSE)) {
-        if (!fl.Has(flQUESTION)) throw XLhException(6, "Xml Error. Clossing Xml attributes without \"?\".");
+        if (!fl.Has(flQUESTION)) throw XLhException(6, "Xml Error. Closing Xml attributes without \"?\".");
         return true;
       }
     }
@@ -400,7 +400,7 @@ private:
       }
       if (fl.Has(flSLASH)) {
         if (fl.Has(flOPEN) && !FSink.Checked() && !XmlSameNameBytes(tok, FSink.Name(elem), FUtf)) {
-          throw XLhException(2, "XML. Clossing wrong node: " + FSink.NodePath(elem) + "\\" +
+          throw XLhException(2, "XML. Closing wrong node: " + FSink.NodePath(elem) + "\\" +
                                     QuotedInMessage(XmlNameToText(tok, FUtf)) + ". " + LinePos(FS));
         }
         FSink.Close(elem);

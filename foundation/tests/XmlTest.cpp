@@ -290,11 +290,11 @@ TEST(XmlGrammar, Errors) {
     int code;
     std::string message;
   } cases[] = {
-      {"<A>\r\n  <B>\r\n  </A>\r\n</A>\r\n", 2, "XML. Clossing wrong node: A\\B\\A. Line=3 Char=7"},
+      {"<A>\r\n  <B>\r\n  </A>\r\n</A>\r\n", 2, "XML. Closing wrong node: A\\B\\A. Line=3 Char=7"},
       {"hello <A/>\r\n", 4, "Xml. Section is not open. Line=1 Char=7"},
       {"<A/>\r\n>\r\n", 4, "Xml. Section is not open. Line=2 Char=2"},
       {"<A/>\r\n<B/>\r\n", 5, "Xml Error. Duplicated main node. Line=2 Char=5"},
-      {"<?xml version=\"1.0\">\r\n<A/>\r\n", 6, "Xml Error. Clossing Xml attributes without \"?\"."},
+      {"<?xml version=\"1.0\">\r\n<A/>\r\n", 6, "Xml Error. Closing Xml attributes without \"?\"."},
       {"<A>\r\n  <!-- c -->\r\n</A>\r\n", 7, "XML. Wrong node name:!--"},
       {"<A>hello, world</A>\r\n", 7, "XML.Bad attribute name:hello,"},
       {"<A b-c=\"1\"/>\r\n", 7, "XML.Bad attribute name:b-c"},
@@ -746,7 +746,7 @@ TEST(XmlNode, KeyedLoadAndSaveAgainstAFixture) {
   c->SetMsgOut([&](const std::string& m) { messages.push_back(m); });
   EXPECT_FALSE(c->LoadFromFile(file, "ROOT"));
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "XML. Clossing wrong node: ROOT\\A\\ROOT. Line=3 Char=10\\e\\n");
+  EXPECT_EQ(messages[0], "XML. Closing wrong node: ROOT\\A\\ROOT. Line=3 Char=10\\e\\n");
   EXPECT_EQ(Dump(c.get()), "C{x=1}");
 }
 

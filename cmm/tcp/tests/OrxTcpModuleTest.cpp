@@ -277,10 +277,10 @@ TEST_F(OrxTest, ErrorTexts) {
       {10054, "Połączenie zamknięte przez zdalnego hosta", true},
       {10057, "Połączenie nie nawiązane.", true},
       {25, "Przekroczony czas oczekiwania (Ack).", true},
-      {29, "Niepoprawny paramter zapytania", true},
+      {29, "Niepoprawny parametr zapytania", true},
       {10053, "Zerwane połączenie", true},
       {30, "Brak pamięci", true},
-      {31, "Błąd pocesora HOST", true},
+      {31, "Błąd procesora HOST", true},
       {-17, "File not found", true},      // asked of the device
       {-4242, "Błąd nr  -4242", false},   // nobody knows it
   };
