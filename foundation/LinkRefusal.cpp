@@ -17,13 +17,17 @@ void InitLinkRefusal() {
   });
 }
 
+// Registered again where asked for, so that a refusal is worded even where no program set
+// the group up (a test, a tool); registering twice keeps the texts loaded.
 std::string LinkRefusedText(const ELinkRefused& E) {
+  InitLinkRefusal();
   std::string text = "\"" + E.Path + "\" " + LangText(kGroup, "TXT_IsLink");
   if (!IsOwnLinkOwner(E.Owner)) text += " " + LangText(kGroup, "TXT_MadeByUser") + " " + std::to_string(E.Owner);
   return text + "; " + LangText(kGroup, "TXT_NothingWritten");
 }
 
 std::string LockRefusedText(const std::string& File) {
+  InitLinkRefusal();
   return "\"" + File + "\" " + LangText(kGroup, "TXT_NotTheLock");
 }
 

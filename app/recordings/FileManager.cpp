@@ -219,6 +219,8 @@ void TXFileItemList::Recover(const std::string& File) {
     const TSafeFileRecovery r = RecoverSafeFile(File, IsWholeIndex);
     if (!r.RestoredFrom.empty())
       Say(PaneLevelLine(2, File, LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
+  } catch (const ELinkRefused& e) {
+    Say(PaneErrorLine(File, LinkRefusedText(e)));
   } catch (const std::exception& e) {
     Say(PaneErrorLine(File, e.what()));
   }

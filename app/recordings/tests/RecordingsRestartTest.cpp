@@ -178,7 +178,7 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockAndTheIndexAreRefusedAnd
   TVCLDevice* device = Start(devsim.Port);
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_FALSE(ScanReadsARecording(*device));
-  EXPECT_EQ(Pane.CountContaining("\"" + lock + "\" is a link"), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("\"" + lock + "\" jest dowiązaniem lub plikiem o kilku nazwach"), 1) << PaneText();
   EXPECT_EQ(Downloads(), 0);
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
   Tree.Delete(device->GetTreeNode());
@@ -189,7 +189,7 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockAndTheIndexAreRefusedAnd
   EXPECT_TRUE(ScanReadsARecording(*device));
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_EQ(Recordings(*device).size(), 4u);
-  EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" is a link made by user 60042"), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
 }
 
