@@ -121,6 +121,9 @@ int MoveDirToRecycleBin(const std::string& Dir) {
   if (lstat(dir.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   if (MoveToTrash(dir)) return 0;
+  // Where entries cannot be removed, deleting file by file would only trash them again.
+  const int code = errno;
+  if (code == EACCES || code == EROFS || code == EPERM) return code;
   return lstat(dir.c_str(), &st) == 0 ? DeleteTree(dir) : errno;
 }
 

@@ -631,17 +631,30 @@ namespace {
 // The item a path names below its first part (the root's name, which differs between
 // the driver's tree and the editor's).
 const TSettItem* ItemOfPath(const TSettGroup& Tree, std::string_view Path) {
-  std::vector<std::string> parts;
-  StringToStrings(Path, parts, '\\');
-  if (parts.size() < 2) return nullptr;
-  const TSettGroup* group = &Tree;
-  for (size_t i = 1; group && i + 1 < parts.size(); ++i) group = group->FindGroup(parts[i]);
-  return group ? group->FindItem(parts.back()) : nullptr;
+  const size_t slash = Path.find('\\');
+  if (slash == std::string_view::npos) return nullptr;
+  return Tree.GetSetting(Tree.XName() + std::string(Path.substr(slash)));
 }
 
 bool EndsPath(char C) {
-  return C == ':' || C == '"' || C == '(' || C == ')' || C == ',' || C == ';' || C == ' ' || C == '\t' || C == '\r' ||
-         C == '\n';
+  return C == ':' || C == '"' || C == '(' || C == ')' || C == ',' || C == ';' || C == '\t' || C == '\r' || C == '\n';
+}
+
+// Names may hold blanks, so a path may run over a few: the longest that names an item.
+constexpr int kBlanksInPath = 8;
+
+// The length of the path of an item of Tree that Text starts with; 0 when none.
+size_t PathLength(const TSettGroup& Tree, std::string_view Text) {
+  size_t found = 0;
+  size_t end = 0;
+  for (int blanks = 0; blanks <= kBlanksInPath; ++blanks) {
+    while (end < Text.size() && Text[end] != ' ' && !EndsPath(Text[end])) ++end;
+    const std::string_view path = Text.substr(0, end);
+    if (path.find('\\') != std::string_view::npos && ItemOfPath(Tree, path)) found = end;
+    if (end >= Text.size() || Text[end] != ' ') break;
+    ++end;
+  }
+  return found;
 }
 
 }  // namespace
@@ -650,14 +663,15 @@ std::string CaptionedSettingPaths(const TSettGroup& Tree, std::string_view Text)
   std::string out;
   size_t at = 0;
   while (at < Text.size()) {
+    if (const size_t length = PathLength(Tree, Text.substr(at))) {
+      const TSettItem& item = *ItemOfPath(Tree, Text.substr(at, length));
+      out += (out.ends_with(':') ? " " : "") + SettingCaption(item) + " (" + std::string(Text.substr(at, length)) + ")";
+      at += length;
+    }
+    // Up to the next place a path may start.
     size_t end = at;
-    while (end < Text.size() && !EndsPath(Text[end])) ++end;
-    const std::string_view word = Text.substr(at, end - at);
-    const TSettItem* item = word.find('\\') == std::string_view::npos ? nullptr : ItemOfPath(Tree, word);
-    if (item)
-      out += (out.ends_with(':') ? " " : "") + SettingCaption(*item) + " (" + std::string(word) + ")";
-    else
-      out += word;
+    while (end < Text.size() && Text[end] != ' ' && !EndsPath(Text[end])) ++end;
+    out += Text.substr(at, end - at);
     if (end < Text.size()) out += Text[end];
     at = end + 1;
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -194,10 +195,25 @@ bool CopyTree(const std::string& from, const std::string& to) {
   return !ec && chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 
+// 0 when entries of folder dir can be removed, else why not (a read-only disk, no right).
+int Unwritable(const std::string& dir) {
+  if (access(dir.c_str(), W_OK) != 0) return errno;
+  struct statvfs vfs;
+  if (statvfs(dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return EROFS;
+  return 0;
+}
+
 // The last way into the home trash from another file system: a whole copy first, and
-// only then the original goes; a copy that fails leaves the original as it was.
+// only then the original goes; a copy that fails leaves the original as it was. False
+// with settled set: nothing more is to be tried (the trash has the only whole copy, or
+// the original cannot be removed at all, so nothing was copied).
 bool CopyInto(const std::string& trash, const std::string& path, const std::string& baseName,
-              const std::string& original, bool& copied) {
+              const std::string& original, bool& settled) {
+  if (int code = Unwritable(std::filesystem::path(original).parent_path().string())) {
+    settled = true;
+    errno = code;
+    return false;
+  }
   std::string infoFile;
   std::string name = ClaimInfo(trash, baseName, EncodePath(original), infoFile);
   if (name.empty()) return false;
@@ -210,10 +226,35 @@ bool CopyInto(const std::string& trash, const std::string& path, const std::stri
     errno = code;
     return false;
   }
-  copied = true;
+  settled = true;
   std::filesystem::remove_all(path, ec);
   if (ec) errno = ec.value();
   return !ec;
+}
+
+// The device of path, or of its nearest ancestor there is (a trash not made yet).
+dev_t DeviceOf(std::filesystem::path path) {
+  struct stat st;
+  while (stat(path.c_str(), &st) != 0) {
+    if (!path.has_relative_path()) return 0;
+    path = path.parent_path();
+  }
+  return st.st_dev;
+}
+
+// Into the trash of the file system that holds path (its top folder's), else copied into
+// the home trash when that could be made.
+bool MoveAcross(const std::string& home, bool homeReady, const std::string& path, const std::string& original,
+                const std::string& baseName, dev_t dev, bool& settled) {
+  // A parent that is a link into another disk: the top folder is found along the real path.
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::weakly_canonical(std::filesystem::path(original).parent_path(), ec);
+  const std::string real = ec ? original : (parent / baseName).string();
+  const std::string top = TopDir(real, dev);
+  const std::string trash = TopTrash(top);
+  const std::string relative = top == real ? real : real.substr(top == "/" ? 1 : top.size() + 1);
+  if (!trash.empty() && MoveInto(trash, path, baseName, EncodePath(relative))) return true;
+  return homeReady && CopyInto(home, path, baseName, original, settled);
 }
 
 }  // namespace
@@ -235,21 +276,13 @@ bool MoveToTrash(const std::string& path) {
   const std::string home = TrashFolder();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(home).parent_path(), ec);
-  struct stat homeSt;
-  if (PrepareTrash(home) && stat(home.c_str(), &homeSt) == 0) {
-    if (homeSt.st_dev == st.st_dev) {
-      if (MoveInto(home, path, baseName, EncodePath(original))) return true;
-    } else {
-      // Another file system: its own trash, where the path is told from its top folder.
-      const std::string top = TopDir(original, st.st_dev);
-      const std::string trash = TopTrash(top);
-      const std::string relative =
-          top == original ? original : original.substr(top == "/" ? 1 : top.size() + 1);
-      if (!trash.empty() && MoveInto(trash, path, baseName, EncodePath(relative))) return true;
-      bool copied = false;
-      if (CopyInto(home, path, baseName, original, copied)) return true;
-      if (copied) return false;  // the trash has it whole, but part of the original stayed
-    }
+  const bool homeReady = PrepareTrash(home);
+  if (DeviceOf(home) == st.st_dev) {
+    if (homeReady && MoveInto(home, path, baseName, EncodePath(original))) return true;
+  } else {
+    bool settled = false;
+    if (MoveAcross(home, homeReady, path, original, baseName, st.st_dev, settled)) return true;
+    if (settled) return false;
   }
   return DeleteInstead(path, st);
 }

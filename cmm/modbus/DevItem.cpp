@@ -120,9 +120,9 @@ int TDevItem::Open() {
 }
 
 int TDevItem::Close() {
-  FClosing = true;
+  ++FClosing;
   std::lock_guard use(FUse);
-  FClosing = false;
+  --FClosing;
   return CloseLocked();
 }
 
@@ -139,7 +139,7 @@ int TDevItem::Configure() {
 }
 
 int TDevItem::LockPort(bool Breakable) {
-  auto stopped = [this, Breakable] { return (Breakable && FBreak) || FClosing; };
+  auto stopped = [this, Breakable] { return (Breakable && FBreak) || FClosing > 0; };
   if (FPortLock->Lock(FSemWaitMs, stopped)) return 0;
   return stopped() ? CMM_ERR_ABORTED : CMM_ERR_PORT_BUSY;
 }

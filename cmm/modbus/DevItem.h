@@ -101,8 +101,8 @@ private:
   TSharedPorts& FPorts;
   TCmmProgress FProgress;
   std::atomic<bool> FBreak{false};
-  // Set while Close waits for the device: a transaction waiting for the line gives way.
-  std::atomic<bool> FClosing{false};
+  // How many Close calls wait for the device: a transaction waiting for the line gives way.
+  std::atomic<int> FClosing{0};
   // Held while the port is in use by this device: a transaction, opening, closing.
   std::recursive_mutex FUse;
   std::atomic<int> FPortFd{-1};

@@ -27,6 +27,9 @@ constexpr uint8_t kSignature[16] = {0xDC, 0x2F, 0x45, 0x8C, 0x4D, 0x2C, 0x86, 0x
 constexpr int kGuardWaitMs = 2000;
 // The longest pause between two tries of a named lock that another process holds.
 constexpr int kRetryMaxMs = 5;
+// How often a thread waiting for its turn looks whether it was stopped: the turn itself
+// wakes it at once when given up.
+constexpr int kStopCheckMs = 50;
 
 bool ProcessAlive(int32_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
@@ -72,10 +75,10 @@ bool TFileLock::Lock(int TimeoutMs, const std::function<bool()>& Stopped) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(std::max(TimeoutMs, 0));
   auto stopped = [&Stopped] { return Stopped && Stopped(); };
-  // Another thread's turn is waited for in short slices, so that a stop is seen at once.
+  // Another thread's turn is waited for in slices, so that a stop is seen soon.
   for (;;) {
     if (stopped()) return false;
-    if (FTurn.try_lock_until(std::min(deadline, steady_clock::now() + milliseconds(kRetryMaxMs)))) break;
+    if (FTurn.try_lock_until(std::min(deadline, steady_clock::now() + milliseconds(kStopCheckMs)))) break;
     if (steady_clock::now() >= deadline) return false;
   }
   // The kernel has no timed wait for this lock: it is tried again at growing intervals,

@@ -18,6 +18,9 @@ public:
 
   TSimpTcp(std::string Host, uint16_t Port);
   ~TSimpTcp() override;
+  // It owns its abort eventfd: a copy would close it twice.
+  TSimpTcp(const TSimpTcp&) = delete;
+  TSimpTcp& operator=(const TSimpTcp&) = delete;
 
   // Closes an open socket, creates a non-blocking TCP socket with 131328-byte buffers.
   int Open() override;

@@ -327,6 +327,33 @@ TEST(FileTools, MoveDirToRecycleBinMakesOneEntryOrDeletesWhereNoTrashIs) {
   EXPECT_FALSE(fs::exists(tree));
 }
 
+TEST(FileTools, MoveDirToRecycleBinLeavesWhatCannotBeRemovedWithoutTrashingItAgain) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any folder";
+  struct stat tmp, shm;
+  if (stat(fs::temp_directory_path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 ||
+      tmp.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second writable file system at /dev/shm";
+  const std::string topTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
+  if (fs::exists(fs::symlink_status(topTrash))) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  WriteBytes(topTrash, "not a folder");  // only a copy into the home trash can be made
+  std::string other = "/dev/shm/corvanta-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(other.data()));
+  TempDir data;
+  TrashHere trash(data / "share");
+  const std::string tree = other + "/dev 1";
+  fs::create_directories(tree + "/locked");
+  WriteBytes(tree + "/locked/a.cfg", "a");
+  fs::permissions(tree + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(MoveDirToRecycleBin(tree), EACCES);
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(data / "share/Trash/files")) entries.push_back(e.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"dev 1"});  // the whole copy made once, kept
+  EXPECT_EQ(ReadWholeFile(data / "share/Trash/files/dev 1/locked/a.cfg"), "a");
+  fs::permissions(tree + "/locked", fs::perms::owner_all);
+  fs::remove_all(other);
+  fs::remove(topTrash);
+}
+
 TEST(FileTools, RecycleBin) {
   TempDir data, work;
   TrashHere trash(data / "share");

@@ -287,6 +287,7 @@ TEST_F(SettingsBuilders, APathInATextIsNamedByTheSettingsCaption) {
   TSettGroup* g = root->AddGroup("MAIN", "Główne");
   g->AddFloatSettingMinMax("TI", "Czas [s]", 1, 1, 0.1, 1);
   g->AddGroup("SUB", "Dalsze")->AddIntSetting("N", "Liczba", 1, 1);
+  g->AddIntSetting("MAX LEVEL", "Poziom", 1, 1);
   const struct {
     const char* Text;
     const char* Said;
@@ -294,6 +295,9 @@ TEST_F(SettingsBuilders, APathInATextIsNamedByTheSettingsCaption) {
       {"Wartość większa dla nastawy:GROUP\\MAIN\\TI", "Wartość większa dla nastawy: Główne: Czas [s] (GROUP\\MAIN\\TI)"},
       {"GROUP\\MAIN\\SUB\\N:Za dużo", "Główne: Dalsze: Liczba (GROUP\\MAIN\\SUB\\N):Za dużo"},
       {"Brak nastawy GROUP\\MAIN\\XX, ani C:\\dane", "Brak nastawy GROUP\\MAIN\\XX, ani C:\\dane"},
+      {"Wartość większa dla nastawy:GROUP\\MAIN\\MAX LEVEL", "Wartość większa dla nastawy: Główne: Poziom (GROUP\\MAIN\\MAX LEVEL)"},
+      {"GROUP\\MAIN\\MAX LEVEL jest za duża", "Główne: Poziom (GROUP\\MAIN\\MAX LEVEL) jest za duża"},
+      {"GROUP\\MAIN\\TI i GROUP\\MAIN\\MAX", "Główne: Czas [s] (GROUP\\MAIN\\TI) i GROUP\\MAIN\\MAX"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CaptionedSettingPaths(*root, c.Text), c.Said) << c.Text;

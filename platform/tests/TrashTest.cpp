@@ -162,3 +162,49 @@ TEST_F(TrashTest, FromAnotherFileSystemCopiedWholeWhenItHasNoTrash) {
   const std::string info = ReadWholeFile(Data / "share/Trash/info/dev 1.trashinfo");
   EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + other.Path + "/dev%201\nDeletionDate=", 0), 0u) << info;
 }
+
+TEST_F(TrashTest, FromAnotherFileSystemToItsTrashWhenTheHomeTrashCannotBeMade) {
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  fs::create_directories(Data / "share");
+  std::ofstream(Data / "share/Trash") << "blocker";
+  const std::string file = other.Path + "/a.cfg";
+  std::ofstream(file) << "x";
+  ASSERT_TRUE(MoveToTrash(file));
+  EXPECT_EQ(ReadWholeFile(top.Path + "/files/a.cfg"), "x");
+}
+
+TEST_F(TrashTest, ThroughALinkIntoAnotherFileSystemToThatFileSystemsTrash) {
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  fs::create_directory_symlink(other.Path, Work / "stick");
+  std::ofstream(other.Path + "/a.cfg") << "x";
+  ASSERT_TRUE(MoveToTrash(Work / "stick/a.cfg"));
+  const std::string name = fs::path(other.Path).filename().string();
+  const std::string info = ReadWholeFile(top.Path + "/info/a.cfg.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + name + "/a.cfg\nDeletionDate=", 0), 0u) << info;
+  EXPECT_FALSE(fs::exists(other.Path + "/.Trash-" + std::to_string(geteuid())));
+}
+
+TEST_F(TrashTest, NothingCopiedFromAFolderWhoseEntriesCannotBeRemoved) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any folder";
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  std::ofstream(top.Path) << "not a folder";  // no trash on that disk: only a copy home could be made
+  const std::string stick = other.Path + "/stick";
+  fs::create_directories(stick + "/dev 1");
+  std::ofstream(stick + "/dev 1/a.cfg") << "x";
+  fs::permissions(stick, fs::perms::owner_read | fs::perms::owner_exec);
+  errno = 0;
+  EXPECT_FALSE(MoveToTrash(stick + "/dev 1"));
+  EXPECT_EQ(errno, EACCES);
+  fs::permissions(stick, fs::perms::owner_all);
+  EXPECT_EQ(ReadWholeFile(stick + "/dev 1/a.cfg"), "x");
+  EXPECT_FALSE(fs::exists(Data / "share/Trash/files/dev 1"));
+}
