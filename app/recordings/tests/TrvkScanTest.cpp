@@ -153,7 +153,7 @@ TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
     ASSERT_EQ(first.size(), 4u) << Pane.Text();
     EXPECT_EQ(Downloads() - downloadsBefore, 4) << Pane.Text();
     // One viewer, the newest recording's; the pane says that the others were read too.
-    ASSERT_EQ(Viewers.Opened.size(), 1u);
+    ASSERT_EQ(Viewers.Opened.size(), 1u) << Pane.Text();
     EXPECT_NE(Viewers.Opened[0].find("0930"), std::string::npos) << Viewers.Opened[0];
     EXPECT_EQ(Pane.CountContaining("Otwarto najnowszą") - openedNewestBefore, 1) << Pane.Text();
     EXPECT_EQ(ReopenFiles(), userFiles);
