@@ -141,6 +141,8 @@ const std::pair<const char*, TGraphMode> kModeActions[] = {
 
 std::string NameOf(const QAction* a) { return a->objectName().toStdString(); }
 int GroupOf(const QAction* a) { return a->data().toInt(); }
+// The picture of the context menu's submenu of a group; null for a submenu without one.
+const char* SubmenuImage(int Group) { return Group == 103 ? "B_TUNE" : Group == 107 ? "B_EDIT" : nullptr; }
 
 }  // namespace
 
@@ -167,8 +169,20 @@ int TVkChart::ImageIndex(std::string_view Name) {
   return -1;
 }
 
+void TVkChart::InkImages() {
+  const QColor ink = palette().color(QPalette::WindowText);
+  FImages.clear();
+  for (const std::string& name : ImageNames()) FImages.push_back(ChartIcon(name, ink));
+  for (QAction* a : FActions) {
+    const int image = a->property("imageIndex").toInt();
+    if (image >= 0 && !FImages[image].isNull()) a->setIcon(FImages[image]);
+  }
+  if (FPopupMenu)
+    for (QMenu* m : FPopupMenu->findChildren<QMenu*>())
+      if (const char* image = SubmenuImage(m->property("group").toInt())) m->setIcon(FImages[ImageIndex(image)]);
+}
+
 void TVkChart::CreateActions() {
-  for (const std::string& name : ImageNames()) FImages.push_back(ChartIcon(name));
   for (const TActionDef& d : ActionDefs()) {
     auto* a = new QAction(this);
     a->setObjectName(d.Name);
@@ -178,9 +192,7 @@ void TVkChart::CreateActions() {
     a->setShortcuts(keys);
     // The chart matches the keys itself, in list order; Qt must not fire them as well.
     a->setShortcutContext(Qt::WidgetShortcut);
-    const int image = ImageIndex(d.Name);
-    if (image >= 0 && !FImages[image].isNull()) a->setIcon(FImages[image]);
-    a->setProperty("imageIndex", image);
+    a->setProperty("imageIndex", ImageIndex(d.Name));
     const std::string name = d.Name;
     QObject::connect(a, &QAction::triggered, this, [this, name] { ExecuteAction(name); });
     FActions.push_back(a);
@@ -190,6 +202,7 @@ void TVkChart::CreateActions() {
   for (const auto& t : kModeActions) FindAction(t.first)->setCheckable(true);
   FindAction("B_KEEP_MEASURES")->setCheckable(true);
   FindAction("B_TOOLS")->setCheckable(true);
+  InkImages();
   TranslateActions();
   UpdateActions();
 }
@@ -474,8 +487,7 @@ QMenu* TVkChart::PopupMenu() {
     QMenu* m = FPopupMenu->addMenu(QString());
     m->setObjectName(name);
     m->setProperty("group", group);
-    if (group == 103) m->setIcon(FImages[ImageIndex("B_TUNE")]);
-    if (group == 107) m->setIcon(FImages[ImageIndex("B_EDIT")]);
+    if (const char* image = SubmenuImage(group)) m->setIcon(FImages[ImageIndex(image)]);
     for (QAction* a : FActions)
       if (GroupOf(a) == group) m->addAction(a);
   }

@@ -871,6 +871,8 @@ bool TVkChart::event(QEvent* Event) {
       return true;
     }
   }
+  // A dark palette gets light pictures.
+  if (Event->type() == QEvent::PaletteChange && !FActions.empty()) InkImages();
   return QWidget::event(Event);
 }
 
