@@ -578,21 +578,25 @@ QKeyCombination ActionKey(QKeyCombination Key) {
   return QKeyCombination(mods, key);
 }
 
-}  // namespace
-
-QAction* TVkChart::KeyAction(QKeyCombination Key) const {
-  const QKeySequence pressed(ActionKey(Key));
-  for (QAction* a : FActions)
+// The action one of whose shortcuts is the key already named as the shortcuts name it.
+QAction* ActionOfKey(const std::vector<QAction*>& Actions, QKeyCombination Named) {
+  const QKeySequence pressed(Named);
+  for (QAction* a : Actions)
     for (const QKeySequence& k : a->shortcuts())
       if (k == pressed) return a;
   return nullptr;
 }
 
+}  // namespace
+
+QAction* TVkChart::KeyAction(QKeyCombination Key) const { return ActionOfKey(FActions, ActionKey(Key)); }
+
 bool TVkChart::HandleKey(QKeyCombination Key) {
-  const Qt::Key key = ActionKey(Key).key();
-  const Qt::KeyboardModifiers mods = ActionKey(Key).keyboardModifiers();
+  const QKeyCombination named = ActionKey(Key);
+  const Qt::Key key = named.key();
+  const Qt::KeyboardModifiers mods = named.keyboardModifiers();
   UpdateActions();
-  if (QAction* a = KeyAction(Key)) {
+  if (QAction* a = ActionOfKey(FActions, named)) {
     if (a->isEnabled()) a->trigger();
     return true;
   }
