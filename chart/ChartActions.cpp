@@ -365,8 +365,8 @@ void TVkChart::ExecuteAction(const std::string& Name) {
       SetValueWindow(p, p.Offset + (p.Size - n) / 2, n);
     });
   } else if (Name == "B_OFSUP" || Name == "B_OFSDOWN") {
-    const double sign = Name == "B_OFSUP" ? -1 : 1;
-    eachSelected([&](TPlot& p) { SetValueWindow(p, p.Offset + sign * 0.02 * p.Size, p.Size); });
+    const double fraction = Name == "B_OFSUP" ? -0.02 : 0.02;
+    eachSelected([&](TPlot& p) { ShiftValueWindow(p, fraction); });
   } else if (Name == "B_FIRST" || Name == "B_LAST") {
     const bool first = Name == "B_FIRST";
     if (!first && ActiveArea == TPlotArea::None) return;

@@ -201,8 +201,9 @@ public:
   int TextBoxHeightPx(const TDrawContext& Context) const;
   // Value window of a plot (percent of its full scale) and its fit to the data.
   void SetValueWindow(TPlot& Plot, double Offset, double Size);
-  void ShiftValueWindowUp(TPlot& Plot);
-  void ShiftValueWindowDown(TPlot& Plot);
+  // Raises the offset by Fraction of the visible span (lowers it for a negative Fraction);
+  // whether the offset changed.
+  bool ShiftValueWindow(TPlot& Plot, double Fraction);
   bool ZoomToFit(TPlot& Plot);
   // First plot index and offset (mm) of the two scrolled areas.
   int AnalogFirst = -1, BinaryFirst = 0;

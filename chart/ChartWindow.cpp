@@ -350,8 +350,11 @@ void TChartCore::SetValueWindow(TPlot& Plot, double Offset, double Size) {
   RequestRebuild();
 }
 
-void TChartCore::ShiftValueWindowUp(TPlot& Plot) { SetValueWindow(Plot, Plot.Offset - Plot.Size * 0.1, Plot.Size); }
-void TChartCore::ShiftValueWindowDown(TPlot& Plot) { SetValueWindow(Plot, Plot.Offset + Plot.Size * 0.1, Plot.Size); }
+bool TChartCore::ShiftValueWindow(TPlot& Plot, double Fraction) {
+  const double before = Plot.Offset;
+  SetValueWindow(Plot, Plot.Offset + Plot.Size * Fraction, Plot.Size);
+  return Plot.Offset != before;
+}
 
 bool TChartCore::ZoomToFit(TPlot& Plot) {
   double fmin = 0, fmax = 0, dmin = 0, dmax = 0;
