@@ -141,6 +141,8 @@ const std::pair<const char*, TGraphMode> kModeActions[] = {
 
 std::string NameOf(const QAction* a) { return a->objectName().toStdString(); }
 int GroupOf(const QAction* a) { return a->data().toInt(); }
+// The picture of the context menu's submenu of a group; null for a submenu without one.
+const char* SubmenuImage(int Group) { return Group == 103 ? "B_TUNE" : Group == 107 ? "B_EDIT" : nullptr; }
 
 }  // namespace
 
@@ -167,8 +169,20 @@ int TVkChart::ImageIndex(std::string_view Name) {
   return -1;
 }
 
+void TVkChart::InkImages() {
+  const QColor ink = palette().color(QPalette::WindowText);
+  FImages.clear();
+  for (const std::string& name : ImageNames()) FImages.push_back(ChartIcon(name, ink));
+  for (QAction* a : FActions) {
+    const int image = a->property("imageIndex").toInt();
+    if (image >= 0 && !FImages[image].isNull()) a->setIcon(FImages[image]);
+  }
+  if (FPopupMenu)
+    for (QMenu* m : FPopupMenu->findChildren<QMenu*>())
+      if (const char* image = SubmenuImage(m->property("group").toInt())) m->setIcon(FImages[ImageIndex(image)]);
+}
+
 void TVkChart::CreateActions() {
-  for (const std::string& name : ImageNames()) FImages.push_back(ChartIcon(name));
   for (const TActionDef& d : ActionDefs()) {
     auto* a = new QAction(this);
     a->setObjectName(d.Name);
@@ -178,9 +192,7 @@ void TVkChart::CreateActions() {
     a->setShortcuts(keys);
     // The chart matches the keys itself, in list order; Qt must not fire them as well.
     a->setShortcutContext(Qt::WidgetShortcut);
-    const int image = ImageIndex(d.Name);
-    if (image >= 0 && !FImages[image].isNull()) a->setIcon(FImages[image]);
-    a->setProperty("imageIndex", image);
+    a->setProperty("imageIndex", ImageIndex(d.Name));
     const std::string name = d.Name;
     QObject::connect(a, &QAction::triggered, this, [this, name] { ExecuteAction(name); });
     FActions.push_back(a);
@@ -190,6 +202,7 @@ void TVkChart::CreateActions() {
   for (const auto& t : kModeActions) FindAction(t.first)->setCheckable(true);
   FindAction("B_KEEP_MEASURES")->setCheckable(true);
   FindAction("B_TOOLS")->setCheckable(true);
+  InkImages();
   TranslateActions();
   UpdateActions();
 }
@@ -352,8 +365,8 @@ void TVkChart::ExecuteAction(const std::string& Name) {
       SetValueWindow(p, p.Offset + (p.Size - n) / 2, n);
     });
   } else if (Name == "B_OFSUP" || Name == "B_OFSDOWN") {
-    const double sign = Name == "B_OFSUP" ? -1 : 1;
-    eachSelected([&](TPlot& p) { SetValueWindow(p, p.Offset + sign * 0.02 * p.Size, p.Size); });
+    const double fraction = Name == "B_OFSUP" ? -0.02 : 0.02;
+    eachSelected([&](TPlot& p) { ShiftValueWindow(p, fraction); });
   } else if (Name == "B_FIRST" || Name == "B_LAST") {
     const bool first = Name == "B_FIRST";
     if (!first && ActiveArea == TPlotArea::None) return;
@@ -474,8 +487,7 @@ QMenu* TVkChart::PopupMenu() {
     QMenu* m = FPopupMenu->addMenu(QString());
     m->setObjectName(name);
     m->setProperty("group", group);
-    if (group == 103) m->setIcon(FImages[ImageIndex("B_TUNE")]);
-    if (group == 107) m->setIcon(FImages[ImageIndex("B_EDIT")]);
+    if (const char* image = SubmenuImage(group)) m->setIcon(FImages[ImageIndex(image)]);
     for (QAction* a : FActions)
       if (GroupOf(a) == group) m->addAction(a);
   }
@@ -566,21 +578,25 @@ QKeyCombination ActionKey(QKeyCombination Key) {
   return QKeyCombination(mods, key);
 }
 
-}  // namespace
-
-QAction* TVkChart::KeyAction(QKeyCombination Key) const {
-  const QKeySequence pressed(ActionKey(Key));
-  for (QAction* a : FActions)
+// The action one of whose shortcuts is the key already named as the shortcuts name it.
+QAction* ActionOfKey(const std::vector<QAction*>& Actions, QKeyCombination Named) {
+  const QKeySequence pressed(Named);
+  for (QAction* a : Actions)
     for (const QKeySequence& k : a->shortcuts())
       if (k == pressed) return a;
   return nullptr;
 }
 
+}  // namespace
+
+QAction* TVkChart::KeyAction(QKeyCombination Key) const { return ActionOfKey(FActions, ActionKey(Key)); }
+
 bool TVkChart::HandleKey(QKeyCombination Key) {
-  const Qt::Key key = ActionKey(Key).key();
-  const Qt::KeyboardModifiers mods = ActionKey(Key).keyboardModifiers();
+  const QKeyCombination named = ActionKey(Key);
+  const Qt::Key key = named.key();
+  const Qt::KeyboardModifiers mods = named.keyboardModifiers();
   UpdateActions();
-  if (QAction* a = KeyAction(Key)) {
+  if (QAction* a = ActionOfKey(FActions, named)) {
     if (a->isEnabled()) a->trigger();
     return true;
   }

@@ -115,6 +115,9 @@ public:
   // each of them takes; 0 keeps the default height (paper, or nothing laid out yet).
   double AnalogFillHeight() const { return FAnalogFillMm; }
   void SetAnalogFillHeight(double Mm);
+  // Paper: the analog plots of no fixed height share what the other plots leave of the
+  // page below the header and above TextLinePx twice (marker readouts, page number).
+  void FillPrintedPage(const TDrawContext& Context, int TextLinePx);
   TPlotArea ActiveArea = TPlotArea::None;
 
   // ---- plot selection
@@ -198,8 +201,9 @@ public:
   int TextBoxHeightPx(const TDrawContext& Context) const;
   // Value window of a plot (percent of its full scale) and its fit to the data.
   void SetValueWindow(TPlot& Plot, double Offset, double Size);
-  void ShiftValueWindowUp(TPlot& Plot);
-  void ShiftValueWindowDown(TPlot& Plot);
+  // Raises the offset by Fraction of the visible span (lowers it for a negative Fraction);
+  // whether the offset changed.
+  bool ShiftValueWindow(TPlot& Plot, double Fraction);
   bool ZoomToFit(TPlot& Plot);
   // First plot index and offset (mm) of the two scrolled areas.
   int AnalogFirst = -1, BinaryFirst = 0;
@@ -353,6 +357,14 @@ private:
   void DivideSurface(TDrawContext& Context);
   // Screen: the binary area as high as its traces, the analog plots filling the rest.
   void FitScreenAreas(TDrawContext& Context);
+  // What Free leaves to the visible analog plots of no fixed height after a separator
+  // per visible plot and the plots that keep their own height (binary ones too when
+  // WithBinary), and how many share it. Pixels at Dpi, or millimetres when Dpi is 0.
+  struct TFreeShare {
+    double Free = 0;
+    int Shared = 0;
+  };
+  TFreeShare ShareFreeHeight(double Free, double Sep, bool WithBinary, double Dpi) const;
   // The pages of one column: the plots paged downwards, analog before binary.
   void AddColumnPages(const TDrawContext& Template, TChartTime PageStart, TChartTime PageEnd, double MmPerDiv);
   std::vector<std::unique_ptr<TvkPage>> FPages;

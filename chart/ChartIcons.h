@@ -9,8 +9,10 @@
 namespace corvanta {
 
 // The picture of the action image Name ("B_..."); a null icon for an unknown name.
-// Lines that are neither trace nor signal take the application palette's text colour.
-QIcon ChartIcon(std::string_view Name);
+// Lines that are neither trace nor signal take Ink: the text colour of the palette of the
+// widget showing it, so that they show on a dark tool bar as on a light one. Each size is
+// drawn when first shown, once per ink for the whole program.
+QIcon ChartIcon(std::string_view Name, const QColor& Ink);
 // The names ChartIcon knows.
 std::vector<std::string> ChartIconNames();
 

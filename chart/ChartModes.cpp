@@ -32,8 +32,8 @@ bool ShiftSelectedValues(TVkChart& Chart, int WheelDelta) {
     TPlot& p = *Chart.Plots().GetPlot(i);
     if (!p.Selected) continue;
     any = true;
-    // 3 % of the visible span.
-    Chart.SetValueWindow(p, p.Offset + (WheelDelta <= 0 ? 0.03 : -0.03) * p.Size, p.Size);
+    // 3 % of the visible span, upwards for a wheel turned away from the user.
+    Chart.ShiftValueWindow(p, WheelDelta <= 0 ? -0.03 : 0.03);
   }
   return any;
 }

@@ -32,30 +32,6 @@ std::string JobTitle(const std::string& Title) {
   return ReplaceNonPrintable(t, '_');
 }
 
-// Paper shows the plots as the screen does: the analog plots of no fixed height share
-// what the other plots leave of the page (below the header, above a band for the marker
-// readouts and the page number), as long as each then keeps at least its own height;
-// otherwise every plot keeps its height and the plots continue on further pages.
-void FillPrintedPage(TVkChart& Chart, const TDrawContext& c, int TextLinePx) {
-  const double sep = std::max(0.0, Chart.PlotSeparatorH());
-  double freeMm = static_cast<double>(PixelsToMm(c.DpiX, RectHeight(c.Work) - RectHeight(c.Header) - 2 * TextLinePx));
-  int shared = 0;
-  for (const std::vector<TPlot*>* list : {&Chart.AnalogPlots(), &Chart.BinaryPlots()})
-    for (TPlot* p : *list) {
-      if (!p->Visible) continue;
-      freeMm -= sep;
-      if (list == &Chart.AnalogPlots() && p->RealHeight < 0)
-        ++shared;
-      else
-        freeMm -= GetTotalHeight(*p);
-    }
-  const TTextLocation loc = Chart.TextBoxLocation();
-  const double textMm = loc == tbTop || loc == tbBottom ? Chart.TextBoxRealHeight() : 0;
-  // Half a millimetre spare: each plot is rounded to whole printer pixels.
-  const double each = shared > 0 ? (freeMm - 0.5) / shared - textMm : 0;
-  Chart.SetAnalogFillHeight(each > Chart.DefAnalogPlotHeight ? each : 0);
-}
-
 }  // namespace
 
 QPrinter& TVkChart::Printer() {
@@ -76,7 +52,7 @@ void TVkChart::BuildPages(bool WindowOnly) {
   c.TextColumn = true;
   if (!CalcLayout(printer, c)) return;
   c.TextColumn = true;
-  FillPrintedPage(*this, c, QFontMetrics(font(), &printer).height());
+  FillPrintedPage(c, QFontMetrics(font(), &printer).height());
   BuildPages(c, WindowOnly);
 }
 

@@ -175,20 +175,40 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
   c.Binary = {c.PlotsArea.Left, c.Splitter.Bottom, c.PlotsArea.Right, std::max(c.Splitter.Bottom, c.PlotsArea.Bottom)};
   // What the plots of fixed height leave is shared by the others, whole pixels each, and
   // never below a readable height (the rest then scrolls).
-  int freePx = analogH, shared = 0;
+  const TFreeShare share = ShareFreeHeight(analogH, sep, false, c.DpiY);
   const int textPx = FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? Px(c.DpiY, FTextBoxRealHeight) : 0;
-  for (TPlot* p : FAnalogPlots) {
-    if (!p->Visible) continue;
-    freePx -= sep;
-    if (p->RealHeight >= 0)
-      freePx -= TotalHeightPixels(*p, c.DpiY);
-    else
-      ++shared;
-  }
-  if (shared == 0) return SetAnalogFillHeight(0);
+  if (share.Shared == 0) return SetAnalogFillHeight(0);
   const int minPx = Px(c.DpiY, std::min(DefAnalogPlotHeight, 15.0));
-  const int each = std::max(minPx, freePx / shared - textPx);
+  const int each = std::max(minPx, static_cast<int>(share.Free) / share.Shared - textPx);
   SetAnalogFillHeight(static_cast<double>(PixelsToMm(c.DpiY, each)));
+}
+
+TChartCore::TFreeShare TChartCore::ShareFreeHeight(double Free, double Sep, bool WithBinary, double Dpi) const {
+  TFreeShare share{Free, 0};
+  for (const std::vector<TPlot*>* list : {&FAnalogPlots, &FBinaryPlots}) {
+    if (list == &FBinaryPlots && !WithBinary) break;
+    for (TPlot* p : *list) {
+      if (!p->Visible) continue;
+      share.Free -= Sep;
+      if (list == &FAnalogPlots && p->RealHeight < 0)
+        ++share.Shared;
+      else
+        share.Free -= Dpi > 0 ? TotalHeightPixels(*p, Dpi) : GetTotalHeight(*p);
+    }
+  }
+  return share;
+}
+
+// Paper shows the plots as the screen does: the analog plots of no fixed height share
+// what the other plots leave of the page, as long as each then keeps at least its own
+// height; otherwise every plot keeps its height and the plots continue on further pages.
+void TChartCore::FillPrintedPage(const TDrawContext& c, int TextLinePx) {
+  const double freeMm = static_cast<double>(PixelsToMm(c.DpiY, RectHeight(c.Work) - RectHeight(c.Header) - 2 * TextLinePx));
+  const TFreeShare share = ShareFreeHeight(freeMm, std::max(0.0, FPlotSeparatorH), true, 0);
+  const double textMm = FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? FTextBoxRealHeight : 0;
+  // Half a millimetre spare: each plot is rounded to whole printer pixels.
+  const double each = share.Shared > 0 ? (share.Free - 0.5) / share.Shared - textMm : 0;
+  SetAnalogFillHeight(each > DefAnalogPlotHeight ? each : 0);
 }
 
 void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Offset) {
@@ -330,8 +350,11 @@ void TChartCore::SetValueWindow(TPlot& Plot, double Offset, double Size) {
   RequestRebuild();
 }
 
-void TChartCore::ShiftValueWindowUp(TPlot& Plot) { SetValueWindow(Plot, Plot.Offset - Plot.Size * 0.1, Plot.Size); }
-void TChartCore::ShiftValueWindowDown(TPlot& Plot) { SetValueWindow(Plot, Plot.Offset + Plot.Size * 0.1, Plot.Size); }
+bool TChartCore::ShiftValueWindow(TPlot& Plot, double Fraction) {
+  const double before = Plot.Offset;
+  SetValueWindow(Plot, Plot.Offset + Plot.Size * Fraction, Plot.Size);
+  return Plot.Offset != before;
+}
 
 bool TChartCore::ZoomToFit(TPlot& Plot) {
   double fmin = 0, fmax = 0, dmin = 0, dmax = 0;

@@ -7,7 +7,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
-#include <map>
+#include <array>
 #include <cmath>
 
 #include "ChartAccessible.h"
@@ -493,14 +493,20 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
   // Labels of a row keep a space between them: where the ticks stand closer than their
   // labels are wide (paper at a fine scale), a label that would touch the one before it
   // is left out.
-  std::map<int, int> rowEnd;
+  // At most three rows (dates, times of day, minor labels): each row's top and the right
+  // end of its last label.
+  struct TRowEnd {
+    int Top = 0, End = 0;
+    bool Used = false;
+  };
+  std::array<TRowEnd, 3> rowEnd{};
   const int space = canvas.TextWidth(" ");
   auto centred = [&](int x, int top, const std::string& text, bool check) {
     const int w = canvas.TextWidth(text);
     if (check && x + w / 2 > rightLimit) return;
-    const auto end = rowEnd.find(top);
-    if (end != rowEnd.end() && x - w / 2 < end->second + space) return;
-    rowEnd[top] = x - w / 2 + w;
+    auto row = std::find_if(rowEnd.begin(), rowEnd.end(), [&](const TRowEnd& r) { return !r.Used || r.Top == top; });
+    if (row != rowEnd.end() && row->Used && x - w / 2 < row->End + space) return;
+    if (row != rowEnd.end()) *row = {top, x - w / 2 + w, true};
     P.setPen(axis);
     P.drawText(x - w / 2, top + P.fontMetrics().ascent(), Q(text));
   };
@@ -871,6 +877,8 @@ bool TVkChart::event(QEvent* Event) {
       return true;
     }
   }
+  // A dark palette gets light pictures.
+  if (Event->type() == QEvent::PaletteChange && !FActions.empty()) InkImages();
   return QWidget::event(Event);
 }
 

@@ -254,6 +254,8 @@ private:
   void PlotsScrolled(bool Analog, int Position);
 
   void CreateActions();
+  // The action pictures in the chart's own palette, given to its actions and menus.
+  void InkImages();
   void ExecuteAction(const std::string& Name);
   // Label writing of one cell in style 0 (whole pieces), 1 (at blanks) or 2 (anywhere);
   // false when the label does not fit. MeasureOnly draws only the colour bar. Lines, when

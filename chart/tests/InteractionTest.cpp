@@ -1110,7 +1110,12 @@ TEST_F(ChartFixture, HandGrabPansTheWindow) {
   EXPECT_NEAR(double((under - grabbed) / Pixel()), 0, 1.0);
   // Shift and Ctrl with the wheel move and zoom the selected plots' values.
   chart->SetActivePlot(analog, true);
+  // A wheel turned away from the user raises the value offset by 3 % of the span, one
+  // turned towards the user lowers it.
   Wheel({350, y}, 120, Qt::ShiftModifier);
+  EXPECT_NEAR(analog->Offset, 3, 1e-9);
+  Wheel({350, y}, -120, Qt::ShiftModifier);
+  Wheel({350, y}, -120, Qt::ShiftModifier);
   EXPECT_NEAR(analog->Offset, -3, 1e-9);
   Wheel({350, y}, 120, Qt::ControlModifier);
   EXPECT_NEAR(analog->Size, 90, 1e-9);

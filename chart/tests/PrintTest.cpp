@@ -192,6 +192,24 @@ TEST_F(PlanFixture, NoPagesWithoutVisiblePlotsOrRange) {
   EXPECT_TRUE(chart.Pages().empty());
 }
 
+// The share of the page height each analog plot gets depends on the vertical resolution
+// alone: a sheet twice as fine across fills the plots exactly as the square one (no
+// header box, whose height is rounded across).
+TEST_F(PlanFixture, PageFillFollowsTheVerticalResolution) {
+  chart.SetAxisBoxHeight(0);
+  auto fill = [&](double DpiX) {
+    TDrawContext c = Sheet();
+    c.DpiX = DpiX;
+    c.Width = c.PhysWidth = static_cast<int>(2970 * DpiX / 254);
+    chart.CalcPrinterLayout(c);
+    chart.FillPrintedPage(c, 40);
+    return chart.AnalogFillHeight();
+  };
+  const double square = fill(254);
+  EXPECT_GT(square, chart.DefAnalogPlotHeight);
+  for (double dpiX : {508.0, 127.0}) EXPECT_NEAR(fill(dpiX), square, 1e-9) << dpiX;
+}
+
 // ------------------------------------------------------------------ the widget
 
 QString RunTool(const QString& program, const QStringList& args) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
@@ -121,6 +122,72 @@ int VisiblePixels(const QIcon& Icon, const QColor& Bar, int Size, double Ratio) 
 
 }  // namespace
 
+// The lines of no signal take the ink asked for; a picture asked for again in the same
+// ink and size, by another icon too, is the one drawn before.
+TEST(ChartToolBox, IconsTakeTheInkAndAreDrawnOncePerInkAndSize) {
+  auto inked = [](const QIcon& Icon, QRgb Ink) {
+    const QImage img = Icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == Ink;
+    return n;
+  };
+  const QColor red(Qt::red), green(Qt::green);
+  const QIcon first = ChartIcon("B_FONT", red);
+  EXPECT_GT(inked(first, red.rgba()), 10);
+  EXPECT_EQ(inked(first, green.rgba()), 0);
+  const QIcon again = ChartIcon("B_FONT", red);
+  EXPECT_EQ(again.pixmap(QSize(32, 32), 1.0).cacheKey(), first.pixmap(QSize(32, 32), 1.0).cacheKey());
+  EXPECT_NE(again.pixmap(QSize(24, 24), 1.0).cacheKey(), first.pixmap(QSize(32, 32), 1.0).cacheKey());
+  const QIcon other = ChartIcon("B_FONT", green);
+  EXPECT_GT(inked(other, green.rgba()), 10);
+  EXPECT_EQ(inked(other, red.rgba()), 0);
+  EXPECT_NE(other.pixmap(QSize(32, 32), 1.0).cacheKey(), first.pixmap(QSize(32, 32), 1.0).cacheKey());
+  // A disabled button shows the picture too, as the style greys it.
+  const QImage disabled = first.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage();
+  EXPECT_EQ(disabled.size(), QSize(32, 32));
+  EXPECT_NE(disabled, first.pixmap(QSize(32, 32), 1.0).toImage());
+  EXPECT_TRUE(ChartIcon("B_NO_SUCH", red).isNull());
+}
+
+// A window given a dark palette gets light pictures on the chart's actions and in its
+// context menu; a light palette dark ones.
+TEST(ChartToolBox, ADarkPaletteGetsLightPictures) {
+  QPalette light, dark;
+  light.setColor(QPalette::Window, Qt::white);
+  light.setColor(QPalette::WindowText, Qt::black);
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  // Of the pixels the picture covers, how many are light.
+  auto lightShare = [](const QIcon& Icon) {
+    const QImage img = Icon.pixmap(QSize(24, 24), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    int covered = 0, lit = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        if (qAlpha(img.pixel(x, y)) < 200) continue;
+        ++covered;
+        lit += qGray(img.pixel(x, y)) > 200;
+      }
+    return covered > 0 ? double(lit) / covered : -1.0;
+  };
+  QWidget window;
+  window.setPalette(light);
+  auto* chart = new TVkChart(&window);
+  QMenu* submenu = chart->PopupMenu()->findChild<QMenu*>("mnuEdit");
+  ASSERT_NE(submenu, nullptr);
+  // Ink only, no signal colours.
+  QAction* lines = chart->FindAction("B_DESCRIPTIONS");
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lightShare(lines->icon()), 0.0);
+  window.setPalette(dark);
+  EXPECT_GT(lightShare(lines->icon()), 0.9);
+  EXPECT_GT(lightShare(chart->Images()[TVkChart::ImageIndex("B_DESCRIPTIONS")]), 0.9);
+  EXPECT_EQ(submenu->icon().pixmap(QSize(24, 24), 1.0).cacheKey(),
+            chart->Images()[TVkChart::ImageIndex("B_EDIT")].pixmap(QSize(24, 24), 1.0).cacheKey());
+  window.setPalette(light);
+  EXPECT_EQ(lightShare(lines->icon()), 0.0);
+}
+
 TEST(ChartToolBox, IconsShowOnADarkBarAndAtTwiceThePixels) {
   QPalette dark;
   const QColor bar(0x35, 0x35, 0x35);
@@ -133,7 +200,7 @@ TEST(ChartToolBox, IconsShowOnADarkBarAndAtTwiceThePixels) {
   ASSERT_GT(names.size(), 20u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const QIcon icon = ChartIcon(name);
+    const QIcon icon = ChartIcon(name, dark.color(QPalette::WindowText));
     // Most of what the icon covers stands out from the bar, at both pixel ratios.
     const QImage own = icon.pixmap(QSize(24, 24), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     int covered = 0;

@@ -41,9 +41,16 @@ printf 'Station 1,Recorder 7,1999\r\n3,2A,1D\r\n' >"$work/files/crlf.cfg"
 printf 'Station 1,Recorder 7,2013\n3,2A,1D\n' >"$work/files/RECORD01"
 expect "$work/files/crlf.cfg" application/x-comtrade-cfg
 expect "$work/files/RECORD01" application/x-comtrade-cfg
+# The first revision may leave the year out: the channel counts on the second line tell.
+printf 'st,dev\n3,2A,1D\n' >"$work/files/noyear.cfg"
+printf 'Station 1,Recorder 7\r\n12,10A,2D\r\n' >"$work/files/noyear-crlf.cfg"
+expect "$work/files/noyear.cfg" application/x-comtrade-cfg
+expect "$work/files/noyear-crlf.cfg" application/x-comtrade-cfg
 # Other programs' ".cfg" files stay theirs.
 printf '[General]\nwidth=10\nheight=20\n' >"$work/files/settings.cfg"
 printf 'set timeout 30\nbind a run\n' >"$work/files/game.cfg"
+printf 'name=x\n2 keys: A,B\nmode=4D\n' >"$work/files/keys.cfg"
 expect "$work/files/settings.cfg" text/plain
 expect "$work/files/game.cfg" text/plain
+expect "$work/files/keys.cfg" text/plain
 echo "COMTRADE type OK"
