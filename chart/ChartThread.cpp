@@ -9,17 +9,13 @@ namespace corvanta {
 
 TChartThrd::TChartThrd(std::function<void(uint32_t&, uint32_t&)> ReadCounters, std::function<bool()> Post)
     : FRead(std::move(ReadCounters)), FPost(std::move(Post)) {
-  FThread = std::thread([this] { Execute(); });
+  FThread = std::jthread([this](std::stop_token Stop) { Execute(Stop); });
 }
 
 TChartThrd::~TChartThrd() { Terminate(); }
 
 void TChartThrd::Terminate() {
-  {
-    std::lock_guard<std::mutex> g(FLock);
-    FTerminated = true;
-  }
-  FWake.notify_all();
+  FThread.request_stop();
   if (FThread.joinable()) FThread.join();
 }
 
@@ -31,24 +27,25 @@ void TChartThrd::CycleDone() {
   FWake.notify_all();
 }
 
-bool TChartThrd::Pause(int Ms) {
+bool TChartThrd::Pause(const std::stop_token& Stop, int Ms) {
   std::unique_lock<std::mutex> g(FLock);
-  return !FWake.wait_for(g, std::chrono::milliseconds(Ms), [this] { return FTerminated; });
+  FWake.wait_for(g, Stop, std::chrono::milliseconds(Ms), [] { return false; });
+  return !Stop.stop_requested();
 }
 
-void TChartThrd::Execute() {
+void TChartThrd::Execute(std::stop_token Stop) {
   // One step below normal: the thread mostly sleeps and must never compete with the GUI.
   sched_param param{};
   pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
   uint32_t rebuild = 0, repaint = 0;
-  while (Pause(20)) {
+  while (Pause(Stop, 20)) {
     ++FPolls;
     FRead(rebuild, repaint);
     if (rebuild == 0 && repaint == 0) continue;
     // Settle: up to six reads 10 ms apart while requests keep coming.
     bool changed = true;
     for (int i = 1; changed && i <= 6; ++i) {
-      if (!Pause(10)) return;
+      if (!Pause(Stop, 10)) return;
       uint32_t b = 0, p = 0;
       FRead(b, p);
       changed = b != rebuild || p != repaint;
@@ -65,9 +62,9 @@ void TChartThrd::Execute() {
       continue;
     }
     std::unique_lock<std::mutex> g(FLock);
-    FWake.wait(g, [this] { return FCycleDone || FTerminated; });
+    FWake.wait(g, Stop, [this] { return FCycleDone; });
     FWaiting = false;
-    if (FTerminated) return;
+    if (Stop.stop_requested()) return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace corvanta {
@@ -31,19 +32,18 @@ public:
   bool Waiting() const { return FWaiting.load(); }
 
 private:
-  void Execute();
+  void Execute(std::stop_token Stop);
   // Waits Ms milliseconds; false when terminated meanwhile.
-  bool Pause(int Ms);
+  bool Pause(const std::stop_token& Stop, int Ms);
 
   std::function<void(uint32_t&, uint32_t&)> FRead;
   std::function<bool()> FPost;
   std::mutex FLock;
-  std::condition_variable FWake;
-  bool FTerminated = false;
+  std::condition_variable_any FWake;
   bool FCycleDone = false;
   std::atomic<uint64_t> FPolls{0};
   std::atomic<bool> FWaiting{false};
-  std::thread FThread;
+  std::jthread FThread;
 };
 
 }  // namespace corvanta

@@ -50,7 +50,7 @@ TDevThread::TDevThread(uintptr_t AOwnerWindow, intptr_t APipeHandle)
 }
 
 void TDevThread::StartWorker() {
-  std::call_once(FStarted, [this] { FThread = std::thread([this] { Execute(); }); });
+  std::call_once(FStarted, [this] { FThread = std::jthread([this] { Execute(FEnd.get_token()); }); });
 }
 
 TDevThread::~TDevThread() {
@@ -63,12 +63,11 @@ TDevThread::~TDevThread() {
 void TDevThread::RequestEnd() {
   // The end request comes first: a worker that sees it no longer starts a job, and one
   // that did not has already cleared the break flag, so this cancel reaches its call.
+  // Every wait of the thread and of synchronous callers is woken by the request itself.
   {
     std::lock_guard guard(FEventLock);
-    FTerminated = true;
-    FWorkSet = true;
+    FEnd.request_stop();
   }
-  FEvent.notify_all();
   FDevice->Cancel(true);
 }
 
@@ -199,8 +198,9 @@ int32_t TDevThread::SyncCommand(std::string_view Command, std::string& Reply) {
   SetWorkEvent();
   StartWorker();
   {
+    const std::stop_token end = FEnd.get_token();
     std::unique_lock lock(FEventLock);
-    while (!job->Done && !FTerminated) FEvent.wait_for(lock, kSyncPoll, [&] { return job->Done || FTerminated; });
+    while (!job->Done && !end.stop_requested()) FEvent.wait_for(lock, end, kSyncPoll, [&] { return job->Done.load(); });
     // A thread that ends frees its queue with the job; it never ran.
     if (!job->Done) return rc::CmmTerminate;
   }
@@ -256,34 +256,34 @@ void TDevThread::PulseDone() {
 
 bool TDevThread::Terminated() const {
   std::lock_guard guard(FEventLock);
-  return FTerminated;
+  return FEnd.stop_requested();
 }
 
 // Pauses after a job, then waits for the work event. False on a time-out; true when
-// there may be work or the thread is to end (the event is reset then).
-bool TDevThread::WaitForWork(bool AfterJob) {
+// there may be work (the event is reset then). Either returns at once on an end request.
+bool TDevThread::WaitForWork(const std::stop_token& End, bool AfterJob) {
   // Finished jobs wait for their receivers to let go of them, which sets no event: while
   // there are any, the thread looks again now and then. Otherwise it sleeps until work
   // comes or it is to end.
   const bool unfreed = FDone.Count() > 0;
   std::unique_lock lock(FEventLock);
-  if (AfterJob) FEvent.wait_for(lock, kPauseBetweenJobs, [this] { return FTerminated; });
-  const auto ready = [this] { return FWorkSet || FTerminated; };
-  if (!unfreed) FEvent.wait(lock, ready);
-  else if (!FEvent.wait_for(lock, kWorkWait, ready)) return false;
+  if (AfterJob) FEvent.wait_for(lock, End, kPauseBetweenJobs, [] { return false; });
+  const auto ready = [this] { return FWorkSet; };
+  if (!unfreed) FEvent.wait(lock, End, ready);
+  else if (!FEvent.wait_for(lock, End, kWorkWait, ready)) return false;
   FWorkSet = false;
   return true;
 }
 
-void TDevThread::Execute() {
+void TDevThread::Execute(const std::stop_token& End) {
   {
     std::unique_lock lock(FEventLock);
-    FEvent.wait_until(lock, FFirstRun, [this] { return FTerminated; });
+    FEvent.wait_until(lock, End, FFirstRun, [] { return false; });
     FWorkSet = true;
   }
   bool ran = false;
   for (;;) {
-    const bool signalled = WaitForWork(ran);
+    const bool signalled = WaitForWork(End, ran);
     ran = false;
     if (Terminated()) return;
     if (signalled) {

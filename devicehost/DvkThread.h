@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,8 +90,8 @@ public:
 private:
   // Starts the thread when it has not started yet (any thread may queue the first job).
   void StartWorker();
-  void Execute();
-  bool WaitForWork(bool AfterJob);
+  void Execute(const std::stop_token& End);
+  bool WaitForWork(const std::stop_token& End, bool AfterJob);
   void RunJob(TDoObject& Job);
   void FinishJob(TDoObject* Job);
   void FreeReleasedJobs();
@@ -118,15 +119,16 @@ private:
   std::atomic<bool> FConnectedState{false};
 
   mutable std::mutex FEventLock;  // the work event, the done pulse and the end request
-  std::condition_variable FEvent;
+  std::condition_variable_any FEvent;
   bool FWorkSet = false;
-  bool FTerminated = false;
   uint64_t FDoneCount = 0;
+  // Made before the thread, which may never start: an end requested first still holds.
+  std::stop_source FEnd;
 
   // The first job waits as long after the device's creation as it always did.
   const std::chrono::steady_clock::time_point FFirstRun;
   std::once_flag FStarted;
-  std::thread FThread;  // last: it starts, with the first job, when everything else exists
+  std::jthread FThread;  // last: it starts, with the first job, when everything else exists
 };
 
 // Start-up of the unit: its version line and the language group "ThreadUnit".

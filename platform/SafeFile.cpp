@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <random>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -178,14 +179,10 @@ public:
       }
       FFree.push_back(&b);
     }
-    FThread = std::thread([this] { Run(); });
+    FThread = std::jthread([this](std::stop_token stop) { Run(stop); });
   }
   ~TStreamedWrites() {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FStop = true;
-    }
-    FChanged.notify_all();
+    FThread.request_stop();
     if (FThread.joinable()) FThread.join();
     Release();
   }
@@ -279,13 +276,13 @@ private:
     }
     FChanged.notify_all();
   }
-  void Run() {
+  void Run(std::stop_token stop) {
     for (;;) {
       TBlock* b = nullptr;
       {
         std::unique_lock<std::mutex> lock(FMutex);
-        FChanged.wait(lock, [&] { return FStop || FEnd || !FFull.empty(); });
-        if (FStop || FFull.empty()) return;
+        FChanged.wait(lock, stop, [&] { return FEnd || !FFull.empty(); });
+        if (stop.stop_requested() || FFull.empty()) return;
         b = FFull.front();
         FFull.pop_front();
       }
@@ -339,11 +336,11 @@ private:
   TBlock FBlocks[kBlocks];
   TBlock* FCurrent = nullptr;  // the caller's
   std::mutex FMutex;
-  std::condition_variable FChanged;
+  std::condition_variable_any FChanged;
   std::deque<TBlock*> FFree, FFull;
   int FError = 0;
-  bool FEnd = false, FStop = false;
-  std::thread FThread;
+  bool FEnd = false;
+  std::jthread FThread;
 };
 
 void (*SafeWriteStepHook)(TSafeWriteStep step, const std::string& path) = nullptr;

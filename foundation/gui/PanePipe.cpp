@@ -72,15 +72,13 @@ TPipeRider::TPipeRider(TCircularBuffer& Buffer, std::function<void()> OnData)
   FRead = ends[0];
   FWrite = ends[1];
   if (fcntl(FWrite, F_GETPIPE_SZ) < kPipeCapacity) fcntl(FWrite, F_SETPIPE_SZ, kPipeCapacity);
-  FThread = std::thread([this] { Execute(); });
+  FThread = std::jthread([this](std::stop_token Stop) { Execute(Stop); });
 }
 
 TPipeRider::~TPipeRider() {
   if (FWrite >= 0) close(FWrite);
   if (FThread.joinable()) {
-    char c = 0;
-    while (write(FWake[1], &c, 1) < 0 && errno == EINTR) {
-    }
+    FThread.request_stop();
     FThread.join();
   }
   for (int fd : {FRead, FWake[0], FWake[1]})
@@ -89,7 +87,13 @@ TPipeRider::~TPipeRider() {
 
 int TPipeRider::Capacity() const { return FWrite < 0 ? 0 : std::max(0, fcntl(FWrite, F_GETPIPE_SZ)); }
 
-void TPipeRider::Execute() {
+void TPipeRider::Execute(const std::stop_token& Stop) {
+  // poll cannot wait for the stop request itself: the request wakes it through the pipe.
+  const std::stop_callback wake(Stop, [this] {
+    char c = 0;
+    while (write(FWake[1], &c, 1) < 0 && errno == EINTR) {
+    }
+  });
   char buf[kReadSize];
   pollfd fds[2] = {{FRead, POLLIN, 0}, {FWake[0], POLLIN, 0}};
   for (;;) {

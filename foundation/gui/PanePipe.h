@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -37,7 +38,8 @@ private:
 
 // The pipe and its reader thread. The pipe is close-on-exec, so programs started
 // later never hold its write end; the thread waits on the pipe and on a wake-up pipe
-// of its own, so ending it never depends on every write end being closed.
+// of its own, which a stop request writes to, so ending it never depends on every
+// write end being closed.
 class TPipeRider {
 public:
   // OnData runs on the reader thread after each piece went into Buffer.
@@ -54,7 +56,7 @@ public:
   uint64_t Received() const { return FReceived; }
 
 private:
-  void Execute();
+  void Execute(const std::stop_token& Stop);
 
   TCircularBuffer& FBuffer;
   std::function<void()> FOnData;
@@ -62,7 +64,7 @@ private:
   int FWrite = -1;
   int FWake[2] = {-1, -1};
   std::atomic<uint64_t> FReceived{0};
-  std::thread FThread;
+  std::jthread FThread;
 };
 
 }  // namespace corvanta
