@@ -258,7 +258,8 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       // Bytes found there are an answer no request asked for: one answer came twice, and
       // the one taken before may have been the stale copy (a file read or a memory read
       // echoes nothing to tell them apart). Nothing on this connection can be trusted.
-      if (FTcp && FOwed == 0 && !FLate && FTcp->Unread() > 0) {
+      const bool looked = FTcp && FOwed == 0 && !FLate;
+      if (looked && FTcp->Unread() > 0) {
         result = CMM_ERR_ANSWER_TYPE;
         LoseStep();
         FLostCode = result;
@@ -271,7 +272,7 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
         if (result != 0) break;
       }
       if (FLate && (result = Resync(TimeoutMs)) != 0) break;
-      FStream->Drain();
+      if (!looked) FStream->Drain();  // a connection just found empty needs no draining
       result = FStream->SendBuffer(frame.data(), frame.size());
       // A version query given up before its answer leaves one more such answer on the way.
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
