@@ -147,21 +147,24 @@ void TDevice::LoseStep() {
 // Reads a frame up to its payload: the length field, the channel word and the header.
 // A time-out or abort before the first byte marks a late answer when asked to.
 int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate) {
-  uint8_t prefix[kPrefixSize];
-  size_t partial = 0;
-  if (int r = FStream->RecvExact(Start, prefix, 4, &partial); r != 0) {
-    if (partial > 0) LoseStep();  // part of a length field: where the frame ends is unknown
+  // No frame is shorter than its length field, channel word and header: what has come of
+  // them is taken at once. A length below that puts the stream out of step, read or not.
+  uint8_t head[kPrefixSize + kHeaderSize];
+  size_t got = 0;
+  if (int r = FStream->RecvSome(Start, head, 4, sizeof head, got); r != 0) {
+    if (got > 0) LoseStep();  // part of a length field: where the frame ends is unknown
     else if (MarkLate && (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT)) FLate = true;
     return r;
   }
-  uint32_t length = GetBE32(prefix);
+  uint32_t length = GetBE32(head);
   if (length < kMinLength) {
     LoseStep();
     return CMM_ERR_ANSWER_LENGTH;
   }
-  FOwed = length;
-  if (int r = Take(Start, prefix + 4, 2); r != 0) return r;
-  if (int r = Take(Start, Header, kHeaderSize); r != 0) return r;
+  FOwed = length - (got - 4);
+  if (got < sizeof head)
+    if (int r = Take(Start, head + got, sizeof head - got); r != 0) return r;
+  std::memcpy(Header, head + kPrefixSize, kHeaderSize);
   PayloadLen = length - kMinLength;
   return 0;
 }
