@@ -247,8 +247,20 @@ void OrxSimulator::ReapConnections() {
   }
 }
 
-bool OrxSimulator::ReadExact(int fd, uint8_t* buf, size_t n) {
+bool OrxSimulator::ReadExact(int fd, uint8_t* buf, size_t n, bool waiting) {
   while (n > 0) {
+    if (!waiting) {
+      const ssize_t got = ::recv(fd, buf, n, MSG_DONTWAIT);
+      if (got > 0) {
+        buf += got;
+        n -= static_cast<size_t>(got);
+        continue;
+      }
+      if (got == 0) return false;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTSOCK) return false;
+      waiting = true;  // not there yet, or a serial line: waited for as a new request is
+    }
     pollfd p[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -297,9 +309,9 @@ void OrxSimulator::Serve(Connection& c) {
     if (!ReadExact(c.Fd, prefix, 4)) break;
     uint32_t length = GetBE32(prefix);
     if (length < kMinLength || length > kMaxRequest) break;  // the stream is out of step: hang up
-    if (!ReadExact(c.Fd, prefix + 4, 2 + kHeaderSize)) break;
+    if (!ReadExact(c.Fd, prefix + 4, 2 + kHeaderSize, false)) break;
     std::vector<uint8_t> rest(length - kMinLength);
-    if (!rest.empty() && !ReadExact(c.Fd, rest.data(), rest.size())) break;
+    if (!rest.empty() && !ReadExact(c.Fd, rest.data(), rest.size(), false)) break;
 
     SimRequest r;
     r.Channel = ChannelOfWord(prefix + 4);

@@ -112,7 +112,9 @@ private:
   // Joins the threads of connections that have ended (under FMutex).
   void ReapConnections();
   void Serve(Connection& c);
-  bool ReadExact(int fd, uint8_t* buf, size_t n);
+  // Reads n bytes. Waiting: a new request, waited for first; otherwise the rest of one,
+  // most likely in already and taken without a wait.
+  bool ReadExact(int fd, uint8_t* buf, size_t n, bool waiting = true);
   bool WaitStop(std::chrono::milliseconds ms);
   bool TakeFault(const SimRequest& r, SimFault& fault);
   Answer Handle(const SimRequest& r, const SimOptions& o);

@@ -147,21 +147,24 @@ void TDevice::LoseStep() {
 // Reads a frame up to its payload: the length field, the channel word and the header.
 // A time-out or abort before the first byte marks a late answer when asked to.
 int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate) {
-  uint8_t prefix[kPrefixSize];
-  size_t partial = 0;
-  if (int r = FStream->RecvExact(Start, prefix, 4, &partial); r != 0) {
-    if (partial > 0) LoseStep();  // part of a length field: where the frame ends is unknown
+  // No frame is shorter than its length field, channel word and header: what has come of
+  // them is taken at once. A length below that puts the stream out of step, read or not.
+  uint8_t head[kPrefixSize + kHeaderSize];
+  size_t got = 0;
+  if (int r = FStream->RecvSome(Start, head, 4, sizeof head, got); r != 0) {
+    if (got > 0) LoseStep();  // part of a length field: where the frame ends is unknown
     else if (MarkLate && (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT)) FLate = true;
     return r;
   }
-  uint32_t length = GetBE32(prefix);
+  uint32_t length = GetBE32(head);
   if (length < kMinLength) {
     LoseStep();
     return CMM_ERR_ANSWER_LENGTH;
   }
-  FOwed = length;
-  if (int r = Take(Start, prefix + 4, 2); r != 0) return r;
-  if (int r = Take(Start, Header, kHeaderSize); r != 0) return r;
+  FOwed = length - (got - 4);
+  if (got < sizeof head)
+    if (int r = Take(Start, head + got, sizeof head - got); r != 0) return r;
+  std::memcpy(Header, head + kPrefixSize, kHeaderSize);
   PayloadLen = length - kMinLength;
   return 0;
 }
@@ -258,7 +261,8 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       // Bytes found there are an answer no request asked for: one answer came twice, and
       // the one taken before may have been the stale copy (a file read or a memory read
       // echoes nothing to tell them apart). Nothing on this connection can be trusted.
-      if (FTcp && FOwed == 0 && !FLate && FTcp->Unread() > 0) {
+      const bool looked = FTcp && FOwed == 0 && !FLate;
+      if (looked && FTcp->Unread() > 0) {
         result = CMM_ERR_ANSWER_TYPE;
         LoseStep();
         FLostCode = result;
@@ -271,7 +275,7 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
         if (result != 0) break;
       }
       if (FLate && (result = Resync(TimeoutMs)) != 0) break;
-      FStream->Drain();
+      if (!looked) FStream->Drain();  // a connection just found empty needs no draining
       result = FStream->SendBuffer(frame.data(), frame.size());
       // A version query given up before its answer leaves one more such answer on the way.
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;

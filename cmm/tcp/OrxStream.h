@@ -24,6 +24,12 @@ public:
   // Receives exactly N bytes; the time-out runs from Start and restarts whenever bytes
   // arrive. Received, when given, counts the bytes that arrived, also on failure.
   virtual int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) = 0;
+  // Receives at least Min and at most Max bytes, as RecvExact does; Received counts them.
+  // A stream that cannot tell what has arrived takes exactly Min.
+  virtual int RecvSome(TClock::time_point Start, uint8_t* Buf, size_t Min, size_t Max, size_t& Received) {
+    (void)Max;
+    return RecvExact(Start, Buf, Min, &Received);
+  }
   // Another thread may set it: the running wait ends with 15.
   virtual void SetAbort(bool On) = 0;
   // Why the last OpenLink made no connection: the socket error (10061 refused, 10060

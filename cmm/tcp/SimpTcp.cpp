@@ -191,16 +191,22 @@ int TSimpTcp::SendBuffer(const uint8_t* Buf, size_t Len) {
 
 int TSimpTcp::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received) {
   size_t got = 0;
-  if (Received) *Received = 0;
+  const int r = RecvSome(Start, Buf, N, N, got);
+  if (Received) *Received = got;
+  return r;
+}
+
+int TSimpTcp::RecvSome(TClock::time_point Start, uint8_t* Buf, size_t Min, size_t Max, size_t& Received) {
+  size_t& got = Received;
+  got = 0;
   if (FSocket == -1) return CMM_ERR_NOT_OPEN;
   if (Progress) Progress(0);
   auto since = Start;
-  while (got < N) {
+  while (got < Min) {
     if (FAbort || !FReceiveEnabled) return CMM_ERR_ABORTED;
-    ssize_t n = ::recv(FSocket, Buf + got, N - got, 0);
+    ssize_t n = ::recv(FSocket, Buf + got, Max - got, 0);
     if (n > 0) {
       got += static_cast<size_t>(n);
-      if (Received) *Received = got;
       since = std::min(TClock::now(),
                        Start + std::chrono::milliseconds(static_cast<int64_t>(got) * 1000 / kMinBytesPerSecond));
       if (Progress) Progress(got);

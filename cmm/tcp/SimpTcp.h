@@ -45,6 +45,7 @@ public:
   // 15 when aborted, 10060 on time-out, 10054 when the peer closed. Received,
   // when given, counts the bytes that arrived, also when the call fails.
   int RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t* Received = nullptr) override;
+  int RecvSome(TClock::time_point Start, uint8_t* Buf, size_t Min, size_t Max, size_t& Received) override;
 
   int LinkError() const override { return FLinkError; }
   // Set from another thread, the abort ends a running wait at once.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -147,7 +148,47 @@ public:
     return got;
   }
 
+  // The same bytes sent the way a request/answer protocol sends them: a request of
+  // RequestSize bytes, then an answer of a Header and at most Part bytes, the next request
+  // only once the answer is in (both sides without Nagle's delay, as a device link is
+  // driven). The least such a transfer takes over this link, the handing back and forth
+  // included; the bytes of Source received.
+  size_t Exchange(const void* Source, void* Target, size_t Size, size_t Part, size_t RequestSize, size_t Header) {
+    int one = 1;
+    for (int fd : {FClient, FServer}) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::thread device([&] {
+      std::vector<char> request(RequestSize), answer(Header + Part);
+      for (size_t done = 0; done < Size && Whole(FServer, request.data(), RequestSize, false);) {
+        const size_t n = std::min(Part, Size - done);
+        std::copy_n(static_cast<const char*>(Source) + done, n, answer.data() + Header);
+        if (!Whole(FServer, answer.data(), Header + n, true)) return;
+        done += n;
+      }
+    });
+    std::vector<char> request(RequestSize), header(Header);
+    size_t got = 0;
+    while (got < Size) {
+      const size_t n = std::min(Part, Size - got);
+      if (!Whole(FClient, request.data(), RequestSize, true) || !Whole(FClient, header.data(), Header, false) ||
+          !Whole(FClient, static_cast<char*>(Target) + got, n, false))
+        break;
+      got += n;
+    }
+    device.join();
+    return got;
+  }
+
 private:
+  // Sends or receives Size bytes whole; false when the link broke off.
+  static bool Whole(int Fd, char* Buf, size_t Size, bool Send) {
+    for (size_t done = 0; done < Size;) {
+      const ssize_t n = Send ? ::send(Fd, Buf + done, Size - done, MSG_NOSIGNAL) : ::recv(Fd, Buf + done, Size - done, 0);
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+
   int FListener = -1, FClient = -1, FServer = -1;
 };
 

@@ -153,6 +153,28 @@ void BM_LoopbackCopy(benchmark::State& state) {
   state.counters["bytes"] = double(source.size());
 }
 
+// The same bytes in the protocol's way over a loopback socket, with nothing done to them:
+// a file-read request (34 bytes), then an answer of a 22-byte head and at most the part
+// the simulated recorder gives a request, the next request only once the answer is in.
+// What a request/answer transfer of these bytes takes on this machine at the least, the
+// floor of the download.
+void BM_RequestAnswerFloor(benchmark::State& state) {
+  constexpr size_t kPart = 32768, kRequest = 34, kHead = 22;
+  const sim::MrlnSimDevice::Recording r = BigRecording();
+  const std::string source = r.Cfg + r.Dat;
+  bench::TLoopbackPair link;
+  if (!link.Connected()) state.SkipWithError("no loopback connection");
+  std::vector<char> target(source.size());
+  for (auto _ : state) {
+    size_t got = 0;
+    TimeIteration("floor", [&] { got = link.Exchange(source.data(), target.data(), source.size(), kPart, kRequest, kHead); });
+    if (got != source.size()) state.SkipWithError("exchange broken off");
+  }
+  state.counters["requests"] = double((source.size() + kPart - 1) / kPart);
+  if (const TFastest copy = gFastest["loopback"]; copy.Wall < 1e30)
+    state.counters["vs_loopback"] = gFastest["floor"].Wall / copy.Wall;
+}
+
 void BM_ModuleRead(benchmark::State& state) {
   TBench& b = Bench();
   const bench::TOrxTcpModule m(CORVANTA_BIN_DIR "/OrxTcp.cmm");
@@ -247,6 +269,7 @@ void BM_DownloadRecording(benchmark::State& state) {
   state.counters["stored_bytes"] = double(stored);
   const TFastest copy = gFastest["loopback"], read = gFastest["read"], down = gFastest[name];
   if (copy.Wall < 1e30) state.counters["vs_loopback"] = down.Wall / copy.Wall;
+  if (const TFastest floor = gFastest["floor"]; floor.Wall < 1e30) state.counters["vs_floor"] = down.Wall / floor.Wall;
   if (read.Cpu < 1e30) {
     state.counters["vs_read"] = down.Cpu / read.Cpu;
     state.counters["vs_read_wall"] = down.Wall / read.Wall;
@@ -254,6 +277,7 @@ void BM_DownloadRecording(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoopbackCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RequestAnswerFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ModuleRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DownloadRecording)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
