@@ -12,10 +12,20 @@ set(CORVANTA_PCH_QT <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <
   <QPlainTextEdit> <QPointer> <QPushButton> <QScrollBar> <QStyle> <QTimer> <QToolBar>
   <QToolButton> <QTreeWidget> <QVBoxLayout> <QWidget>)
 set(CORVANTA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+# A precompiled header of these is 110-210 MB; on a loaded machine mapping it costs a unit
+# as much system time as it saves in parsing (CORVANTA_PCH=OFF to compare).
+option(CORVANTA_PCH "Precompile the library headers shared by the units of a kind" ON)
 function(corvanta_pch target kind)
+  # C units check that a header stands alone in C: nothing goes before it.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.c$")
+  if(sources)
+    set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+      SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   # Shared this way, a header holds only for gcc, which checks only the macros it uses;
   # clang (the fuzzing build) compares every macro of the command line.
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT CORVANTA_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
   set(host corvanta_pch_${kind})
@@ -42,12 +52,6 @@ function(corvanta_pch target kind)
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
-  # C units check that a header stands alone in C: nothing goes before it.
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.c$")
-  if(sources)
-    set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  endif()
 endfunction()
 
 # corvanta_library(<name> <sources...> [LIBS <libs...>]): static, position-independent
