@@ -5,6 +5,7 @@
 
 
 #include "DriverExports.h"
+#include "ErrorText.h"
 #include "Language.h"
 #include "MrlnServiceCfg.h"
 #include "MrlnFirmware.h"
@@ -137,10 +138,9 @@ std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, u
 }
 
 bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
-  if (GetPublicErrStr(Code, S, MaxLen)) return true;
-  if (!ASynch && TRecorderDevice::ModuleErrText(Dev, Code, MaxLen, S)) return true;
-  S = ThreadText("KEY_ERROR_NUMBER") + " " + std::to_string(Code);
-  return false;
+  return DriverErrText({.Module = ASynch ? nullptr : TRecorderDevice::ModuleOf(Dev),
+                        .Unknown = ThreadText("KEY_ERROR_NUMBER")},
+                       Code, S, MaxLen);
 }
 
 void StartMrlnDriver() {

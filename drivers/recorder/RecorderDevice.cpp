@@ -166,12 +166,9 @@ int32_t TRecorderDevice::ConfigCommand(TCmdParser& Cmd, bool Write) {
   return Write ? cfg.WriteCfg(Cmd) : cfg.ReadCfg(Cmd);
 }
 
-bool TRecorderDevice::ModuleErrText(TExDevice* Dev, int32_t Code, int32_t MaxLen, std::string& S) {
+TCmmDevice* TRecorderDevice::ModuleOf(TExDevice* Dev) {
   auto* dev = dynamic_cast<TRecorderDevice*>(Dev);
-  std::string text;
-  if (!dev || !dev->Cmm().GetErrStr(chHOST, Code, MaxLen, text) || text.empty()) return false;
-  S = text;
-  return true;
+  return dev ? &dev->Cmm() : nullptr;
 }
 
 // ---- status and information ------------------------------------------------------------------

@@ -97,9 +97,9 @@ public:
   int RebuildTries = 11;
   int RebuildPauseMs = 1000;
 
-  // The communication module's own text of a code, for a device of this kind; false
-  // when Dev is none or the module has no text.
-  static bool ModuleErrText(TExDevice* Dev, int32_t Code, int32_t MaxLen, std::string& S);
+  // The communication module of a device of this kind, whose texts a code's text asks;
+  // null when Dev is none or of another kind.
+  static TCmmDevice* ModuleOf(TExDevice* Dev);
 
 protected:
   // The class operations of the driver (error texts).

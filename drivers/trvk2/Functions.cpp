@@ -11,6 +11,7 @@
 #include "DeviceV3Func.h"
 #include "DotNumber.h"
 #include "DriverExports.h"
+#include "ErrorText.h"
 #include "FtpLink.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -303,24 +304,20 @@ void THdDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3
 
 bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool PublicOnly, int32_t Code, std::string& S,
                                  int32_t MaxLen) const {
-  if (GetPublicErrStr(Code, S, MaxLen)) return true;
-  for (const auto& c : UnitCodes)
-    if (c.Code == Code) {
-      S = FunctionsText(c.Key);
-      return true;
-    }
-  if (!PublicOnly) {
-    if (auto* hd = dynamic_cast<THdDevice*>(Dev)) {
-      if (hd->Def().GetErrStr(Code, S)) return true;
-      std::string text;
-      if (hd->Cmm().GetErrStr(chBECK, Code, MaxLen, text) && !text.empty()) {
-        S = text;
+  const auto own = [](int32_t C, std::string& Text) {
+    for (const auto& c : UnitCodes)
+      if (c.Code == C) {
+        Text = FunctionsText(c.Key);
         return true;
       }
-    }
+    return false;
+  };
+  TErrTextRoad road{.Own = own, .Channel = chBECK, .Unknown = FunctionsText("TXT013")};
+  if (auto* hd = PublicOnly ? nullptr : dynamic_cast<THdDevice*>(Dev)) {
+    road.DeviceOwn = [hd](int32_t C, std::string& Text) { return hd->Def().GetErrStr(C, Text); };
+    road.Module = &hd->Cmm();
   }
-  S = FunctionsText("TXT013") + " " + std::to_string(Code);
-  return false;
+  return DriverErrText(road, Code, S, MaxLen);
 }
 
 // Asked anew after every language change, so the descriptions speak the active language.

@@ -3,9 +3,12 @@
 
 #include "OpDevice.h"
 
+#include <algorithm>
+
 #include "ComtradeCfg.h"
 #include "DeviceText.h"
 #include "DriverExports.h"
+#include "ErrorText.h"
 #include "OpCommands.h"
 #include "OpConnection.h"
 #include "OpServiceCfg.h"
@@ -147,16 +150,18 @@ std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, u
 }
 
 bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
-  for (int32_t c : PublicCodes)
-    if (c == Code && GetPublicErrStr(Code, S, MaxLen)) return true;
-  for (const TOwnText& t : OwnTexts)
-    if (t.Code == Code) {
-      S = ThreadText(t.Key);
-      return true;
-    }
-  if (!ASynch && TRecorderDevice::ModuleErrText(Dev, Code, MaxLen, S)) return true;
-  S = ThreadText("TXT013") + " " + std::to_string(Code);
-  return false;
+  const auto isPublic = [](int32_t C) { return std::ranges::find(PublicCodes, C) != std::end(PublicCodes); };
+  const auto own = [](int32_t C, std::string& Text) {
+    for (const TOwnText& t : OwnTexts)
+      if (t.Code == C) {
+        Text = ThreadText(t.Key);
+        return true;
+      }
+    return false;
+  };
+  return DriverErrText({.IsPublic = isPublic, .Own = own, .Module = ASynch ? nullptr : TRecorderDevice::ModuleOf(Dev),
+                        .Unknown = ThreadText("TXT013")},
+                       Code, S, MaxLen);
 }
 
 // Asked anew after every language change, so the description speaks the active language.
