@@ -146,8 +146,6 @@ private:
   static int32_t CheckFetchedDat(const std::string& Cfg, const std::string& Dat, std::string& StsTx);
 };
 
-// The local time now.
-TDateTime NowLocal();
 // A parameter of a command; throws the list's index error when it is missing.
 const std::string& Prm(const std::vector<std::string>& Params, size_t Index);
 
