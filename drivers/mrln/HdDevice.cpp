@@ -7,9 +7,9 @@
 #include "DriverExports.h"
 #include "ErrorText.h"
 #include "Language.h"
-#include "MrlnServiceCfg.h"
 #include "MrlnFirmware.h"
 #include "MrlnTexts.h"
+#include "RecorderServiceCfg.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
 
@@ -30,7 +30,7 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
 
 const TExDeviceClass& THdDevice::DeviceClass() const { return MrlnClass(); }
 
-TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildServiceCfg; }
+TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildMrlnServiceCfg; }
 
 int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);

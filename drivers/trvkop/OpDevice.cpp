@@ -11,9 +11,9 @@
 #include "ErrorText.h"
 #include "OpCommands.h"
 #include "OpConnection.h"
-#include "OpServiceCfg.h"
 #include "OpTexts.h"
 #include "RecorderConteners.h"
+#include "RecorderServiceCfg.h"
 #include "SettingsTools.h"
 
 namespace corvanta::op {
@@ -51,7 +51,7 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
 
 const TExDeviceClass& THdDevice::DeviceClass() const { return OpClass(); }
 
-TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildServiceCfg; }
+TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildOpServiceCfg; }
 
 int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   switch (GetOpUserCmdInfo(Cmd.CommandName()).Cmd) {
