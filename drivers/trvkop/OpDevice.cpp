@@ -20,8 +20,8 @@ namespace corvanta::op {
 
 namespace {
 
-const THdDeviceClass& OpClass() {
-  static const THdDeviceClass cls;
+const TOpDeviceClass& OpClass() {
+  static const TOpDeviceClass cls;
   return cls;
 }
 
@@ -38,7 +38,7 @@ constexpr TOwnText OwnTexts[] = {{100, "TXT014"}, {109, "TXT016"}, {110, "TXT021
 
 }  // namespace
 
-THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
+TOpDevice::TOpDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
     : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, WithoutWaitItem(AConnectStr)) {
   // The OP recorder is polled at a fixed pace: a second between reads of up to 200
   // bytes, 30 s in all; its measurement file carries no stamp to watch.
@@ -49,11 +49,11 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
   FMeas.WatchDefinition = false;
 }
 
-const TExDeviceClass& THdDevice::DeviceClass() const { return OpClass(); }
+const TExDeviceClass& TOpDevice::DeviceClass() const { return OpClass(); }
 
-TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildOpServiceCfg; }
+TBildServiceCfg TOpDevice::ServiceCfgBuilder() const { return BildOpServiceCfg; }
 
-int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
+int32_t TOpDevice::DispatchUser(TCmdParser& Cmd) {
   switch (GetOpUserCmdInfo(Cmd.CommandName()).Cmd) {
     case ucmEXECSHELL: return ExecUserSeShell(Cmd);
     case ucmDSPSTATUS: return ReadDspStatus(Cmd);
@@ -61,7 +61,7 @@ int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   }
 }
 
-int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
+int32_t TOpDevice::CommandOne(TCmdParser& Cmd) {
   const TOpCmdInfo& info = FindOpCommand(Cmd.CommandName());
   Cmd.ErrStr.clear();
   int32_t r = rc::UnknownCommand;
@@ -114,7 +114,7 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
   return FinishCommand(Cmd, r);
 }
 
-int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
+int32_t TOpDevice::ReadRecorderList(TCmdParser& Cmd) {
   const TConteners a = GetContener(Prm(Cmd.Params, 0));
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
@@ -144,12 +144,12 @@ int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
 
 // ---- class operations ------------------------------------------------------------------------
 
-std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+std::unique_ptr<TExDevice> TOpDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                                   const std::string& AConnectStr) const {
-  return std::make_unique<THdDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+  return std::make_unique<TOpDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
 }
 
-bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
+bool TOpDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
   const auto isPublic = [](int32_t C) { return std::ranges::find(PublicCodes, C) != std::end(PublicCodes); };
   const auto own = [](int32_t C, std::string& Text) {
     for (const TOwnText& t : OwnTexts)
@@ -165,7 +165,7 @@ bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std:
 }
 
 // Asked anew after every language change, so the description speaks the active language.
-void THdDeviceClass::GetDevDefXml(std::string& S) const { S = DevDefListXml({{"TrvkOP", ThreadText("KEY_DEVDEF_OP")}}); }
+void TOpDeviceClass::GetDevDefXml(std::string& S) const { S = DevDefListXml({{"TrvkOP", ThreadText("KEY_DEVDEF_OP")}}); }
 
 void StartOpDriver() {
   InitSettingsTexts();
