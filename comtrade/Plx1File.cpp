@@ -47,6 +47,50 @@ TPlx1Samples Plx1RecordSamples(std::string_view Record) {
   return out;
 }
 
+void AddPlx1Analog(TComtrade& C, const TPlx1Samples& S, bool Current) {
+  auto analog = [&](const std::string& Name, const std::string& Opis, const char* Units, double Secondary,
+                    double Multipl, uint32_t Color, const std::vector<int32_t>& Data) {
+    TAnalogDescr* a = C.AnList().AddSyg(mmINT16);
+    a->SetName(Name);
+    a->SetOpis(Opis);
+    a->SetUnits(Units);
+    a->Secondary = a->Primary = Secondary;
+    a->RangMin = -2047;
+    a->RangMax = 2047;
+    a->Multipl = Multipl;
+    a->Offset = 0;
+    a->PS = svSecoundary;
+    a->PenColor = Color;
+    std::copy(Data.begin(), Data.end(), a->SDATA.begin());
+  };
+  analog("Uo", "Uo", "V", 200, S.UoMultipl, 0xFF0000, S.Uo);
+  if (!Current) return;
+  analog("SIo", DfpText("KEY_INTEGRAL") + " Io", "A", 1, S.IoMultipl, 0x800080, S.SIo);
+  analog("Io", "Io", "A", 1, S.IoMultipl, 0x0000FF, S.Io);
+}
+
+void AddPlx1RelayStates(TComtrade& C, const TPlx1Samples& S) {
+  const TPlxState states[] = {
+      {nullptr, nullptr, 0x0000FF},
+      {"Pob", "Pobudzenie", 0},
+      {"Blok", "Blokada", 0},
+      {"PobUo", "Pobudzenie w torze Uo", 0xFF0000},
+      {"PobIo", "Pobudzenie w torze Io", 0x0000FF},
+      {"PobDir", "Pobudzenie w torze kierunkowo-prądowym", 0x0000FF},
+      {"StUp", "Strzałka góra", 0x008000},
+      {"StDn", "Strzałka dół", 0x008000},
+  };
+  for (int k = 0; k < 8; ++k) {
+    const TPlxState& st = states[k];
+    TCyfrDescr* d = C.CyfList().AddSyg();
+    d->SetName(st.Name ? st.Name : DfpText("KEY_PWRCUT_ABBR"));
+    d->SetOpis(st.Opis ? st.Opis : DfpText("KEY_PWRCUT"));
+    d->NomState = false;
+    d->PenColor = st.Color;
+    for (size_t n = 0; n < S.States.size(); ++n) d->BData[n] = (S.States[n] >> k) & 1;
+  }
+}
+
 bool TPlx1Interface::CheckRecord(std::string_view record) {
   if (record.size() < kPlx1RecordSize) return false;
   uint16_t sum = 0;
@@ -118,45 +162,8 @@ void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std
   c.FSetBufSize(static_cast<int32_t>(kPlx1Samples));
 
   const TPlx1Samples samples = Plx1RecordSamples(bytes);
-  auto analog = [&](const std::string& name, const std::string& opis, const char* units, double secondary,
-                    double multipl, uint32_t color, const std::vector<int32_t>& data) {
-    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
-    a->SetName(name);
-    a->SetOpis(opis);
-    a->SetUnits(units);
-    a->Secondary = a->Primary = secondary;
-    a->RangMin = -2047;
-    a->RangMax = 2047;
-    a->Multipl = multipl;
-    a->Offset = 0;
-    a->PS = svSecoundary;
-    a->PenColor = color;
-    std::copy(data.begin(), data.end(), a->SDATA.begin());
-  };
-  analog("Uo", "Uo", "V", 200, samples.UoMultipl, 0xFF0000, samples.Uo);
-  analog("SIo", DfpText("KEY_INTEGRAL") + " Io", "A", 1, samples.IoMultipl, 0x800080, samples.SIo);
-  analog("Io", "Io", "A", 1, samples.IoMultipl, 0x0000FF, samples.Io);
-
-  // Channel k is bit k of the binary state.
-  const TPlxState states[] = {
-      {nullptr, nullptr, 0x0000FF},
-      {"Pob", "Pobudzenie", 0},
-      {"Blok", "Blokada", 0},
-      {"PobUo", "Pobudzenie w torze Uo", 0xFF0000},
-      {"PobIo", "Pobudzenie w torze Io", 0x0000FF},
-      {"PobDir", "Pobudzenie w torze kierunkowo-prądowym", 0x0000FF},
-      {"StUp", "Strzałka góra", 0x008000},
-      {"StDn", "Strzałka dół", 0x008000},
-  };
-  for (int k = 0; k < 8; ++k) {
-    const TPlxState& st = states[k];
-    TCyfrDescr* d = c.CyfList().AddSyg();
-    d->SetName(st.Name ? st.Name : DfpText("KEY_PWRCUT_ABBR"));
-    d->SetOpis(st.Opis ? st.Opis : DfpText("KEY_PWRCUT"));
-    d->NomState = false;
-    d->PenColor = st.Color;
-    for (size_t n = 0; n < kPlx1Samples; ++n) d->BData[n] = (samples.States[n] >> k) & 1;
-  }
+  AddPlx1Analog(c, samples, true);
+  AddPlx1RelayStates(c, samples);
 }
 
 void SetPlx1RecordQuery(TPlx1RecordQuery query) {

@@ -30,6 +30,13 @@ struct TPlx1Samples {
 // Record: the kPlx1RecordSize bytes of one record (little-endian words).
 TPlx1Samples Plx1RecordSamples(std::string_view Record);
 
+// The channels of one record, as the file and the relay's driver both show them, names
+// and descriptions from the dictionary: Uo, and with Current the current's integral and
+// the current (the detector records no current).
+void AddPlx1Analog(TComtrade& C, const TPlx1Samples& S, bool Current);
+// The relay's eight binary signals; channel k is bit k of the state.
+void AddPlx1RelayStates(TComtrade& C, const TPlx1Samples& S);
+
 // Asks the user which record to load: caption, prompt and the answer text; false
 // when the user declined. The windowed program supplies a dialog; without one a
 // file of several records cannot be loaded unless the load parameters name one.

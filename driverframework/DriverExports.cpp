@@ -13,6 +13,7 @@
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
 #include "DllLanguage.h"
+#include "ErrorText.h"
 #include "FileConwert.h"
 #include "Language.h"
 #include "LinkLoss.h"
@@ -289,6 +290,7 @@ void InitDriverFramework() {
     InitCommDll();
     InitToolUnit();
     InitLinkLoss();
+    InitErrorText();
     InitLinkRefusal();
     InitUserCommands();
     InitFileConwert();

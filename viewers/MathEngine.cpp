@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 
 #include "ComtradeEdit.h"
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "Cp1250.h"
+#include "DateTime.h"
 #include "Language.h"
 #include "ModulePath.h"
 #include "XmlLightFormat.h"
@@ -42,16 +42,6 @@ std::vector<std::string> PluginList(const char* p) {
   std::vector<std::string> items = SplitFuncList(p ? std::string_view(p) : std::string_view());
   for (std::string& s : items) s = Cp1250ToUtf8(s);
   return items;
-}
-
-TDateTime NowDateTime() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  TDateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59), 0};
-  TDateTime dt = 0;
-  TryEncodeDateTime(p, dt);
-  return dt;
 }
 
 bool NameTaken(const TComtrade& c, const std::string& name) {
@@ -262,7 +252,7 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
     r->Freq = 4000;
     r->SetEndSamplNumber(10000);
     c.FileParam.NominalLineFreq = 50;
-    const TDateTime now = NowDateTime();
+    const TDateTime now = LocalNow();
     c.FileParam.SetStartPomTime(now);
     c.FileParam.SetWzwTime(now);
   }

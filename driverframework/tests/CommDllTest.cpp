@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "CommDll.h"
+#include "ErrorText.h"
 #include "FrameworkTestEnv.h"
 #include "LinkLoss.h"
 #include "SafeFile.h"
@@ -587,5 +588,50 @@ TEST_F(CommDllTest, ALostLinkIsTheModulesWordOrTheCodes) {
     EXPECT_EQ(err, c.Said ? c.Said : "the module's text");
     // A device already closed is left as it is.
     EXPECT_FALSE(TakeLinkLoss(*dev, c.Result, connected, err));
+  }
+}
+
+// A code's text: the shared table (as far as the driver's revision knows it), the
+// driver's own codes, the device's and its module's texts only for the device's own call,
+// the framework's words for a link's codes, and the driver's words and the number last.
+TEST_F(CommDllTest, ACodesTextComesFromTheFirstSourceThatKnowsIt) {
+  InitErrorText();
+  auto dev = Connect();
+  std::string shared;
+  ASSERT_TRUE(GetPublicErrStr(rc::UnknownCommand, shared, 300));
+  const auto own = [](int32_t Code, std::string& S) { return Code == 555 && (S = "own", true); };
+  const auto deviceOwn = [](int32_t Code, std::string& S) { return Code == -600 && (S = "device's", true); };
+  const auto noShared = [](int32_t) { return false; };
+  struct TCase {
+    int32_t Code;
+    bool WithDevice;
+    bool AllShared;
+    const char* Text;
+    bool Known;
+  } const cases[] = {
+      {rc::UnknownCommand, false, true, shared.c_str(), true},
+      {rc::UnknownCommand, true, false, "Nr 102", false},  // a code this revision lacks
+      {555, false, true, "own", true},
+      {-600, true, true, "device's", true},
+      {-600, false, true, "Nr -600", false},
+      {0, true, false, "Ok", true},                       // the module's own text
+      {CMM_WSAETIMEDOUT, false, true, "Urządzenie nie odpowiedziało w wyznaczonym czasie.", true},
+      {CMM_WSAETIMEDOUT, true, true, "Urządzenie nie odpowiedziało w wyznaczonym czasie.", true},
+      {CMM_ERR_ANSWER_LENGTH, false, true, "Odpowiedź urządzenia o niewłaściwej długości.", true},
+      {CMM_ERR_ANSWER_TOO_LONG, false, true, "Odpowiedź urządzenia dłuższa niż oczekiwana.", true},
+      {-6, false, true, "Urządzenie nie zna pliku o tym numerze.", true},
+      {-77, true, true, "Nr -77", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Code) + (c.WithDevice ? " with the device" : ""));
+    TErrTextRoad road{.Own = own, .Unknown = "Nr"};
+    if (!c.AllShared) road.IsPublic = noShared;
+    if (c.WithDevice) {
+      road.DeviceOwn = deviceOwn;
+      road.Module = dev.get();
+    }
+    std::string text = "before";
+    EXPECT_EQ(DriverErrText(road, c.Code, text, 300), c.Known);
+    EXPECT_EQ(text, c.Text);
   }
 }

@@ -2,6 +2,6 @@
 // device logic's start-up runs before the first command.
 
 #include "DriverExports.h"
-#include "HdDevice.h"
+#include "MrlnDevice.h"
 
 CORVANTA_DRIVER_EXPORTS(::corvanta::StartMrlnDriver)

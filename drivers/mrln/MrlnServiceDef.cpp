@@ -1,7 +1,7 @@
 // The device types the Mrln driver serves and the service definition of each: its
 // recording containers, status indicators and command groups.
 
-#include "HdDevice.h"
+#include "MrlnDevice.h"
 #include "MrlnTexts.h"
 #include "UserCommands.h"
 
@@ -57,14 +57,14 @@ void AddStatus(TCRV3ServiceDef& ServDef, std::string_view Name, TCRV3StatusItemT
 
 }  // namespace
 
-void THdDeviceClass::GetDevDefXml(std::string& S) const {
+void TMrlnDeviceClass::GetDevDefXml(std::string& S) const {
   // Asked anew after every language change, so the descriptions speak the active language.
   S = DevDefListXml({{"TrvkOP", ThreadText("KEY_DEVDEF_OP"), true},
                      {"Mrln", ThreadText("KEY_DEVDEF_MRLN")},
                      {"PLC", ThreadText("KEY_DEVDEF_PLC")}});
 }
 
-void THdDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const {
+void TMrlnDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const {
   const bool plc = DevTypeName == "PLC";
   AddRecorderContener(ServDef, "FAULT", "KEY_DISTS_RECORDER", true);
   AddRecorderContener(ServDef, "TRENDS", "KEY_TRENDS_RECORDER", true);

@@ -7,7 +7,7 @@ namespace corvanta {
 namespace {
 
 // Registration order is the order a saved language file lists them.
-constexpr TTextItem ThreadUnitTexts[] = {
+constexpr TTextItem ThreadUnitHead[] = {
     {"KEY_OK", "Ok"},
     {"KEY_FUN_NOT_IMPLEMENTED", "Funkcja nie zaimplementowana (w pliku *.cmm.)"},
     {"KEY_MISS_DRIVER_PARAMS", "Brak parametrów drivera komunikacyjnego"},
@@ -93,22 +93,8 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_DISK_USAGE", "Zajmowane miejsce na dysku"},
     {"KEY_DISK_PERCENT_USAGE", "Procent dysku"},
     {"KEY_LATEST_REC_NO", "Numer bieżącego rekordu"},
-    {"KEY_DISK_SIZE", "Rozmiar dysku"},
-    {"KEY_FREE_SPACE", "Wolne miejsce na dysku"},
-    {"KEY_DISK_PERCENT_FREE", "Procent wolnego miejsca"},
-    {"KEY_ENABLED", "Załączony"},
-    {"KEY_ENABLED_YES", "TAK"},
-    {"KEY_ENABLED_NO", "NIE"},
-    {"KEY_SNTP_INSTANCE", "Używany serwer SNTP"},
-    {"KEY_SNTP_REC_COUNTER", "Ilość odebranych ramek SNTP"},
-    {"KEY_LATEST_NTP_SYN", "Ostatnia synchronizacja czasu"},
-    {"KEY_GPSSTAT_FRAMES", "Status ramek z czasem"},
-    {"KEY_GPSSTAT_IMPULSES", "Status impulsów synchronizujących"},
-    {"KEY_GPS_LATEST_FRAME", "Czas ostatniej poprawnej ramki"},
-    {"KEY_GPS_TIME_FRAMES_CNT", "Ilość odebranych ramek czasu"},
-    {"KEY_GPS_SYN_CNT", "Ilość odebranych impulsów synchronizacji"},
-    {"KEY_SIGNAL_QUALITY", "Jakość sygnału"},
-    {"KEY_SATELLITES_VISIBLE", "Ilość widzianych satelitów"},
+};
+constexpr TTextItem ThreadUnitTail[] = {
     {"KEY_ERROR", "Błąd"},
     {"KEY_MODBUS_REGS", "Lista rejestrów MODBUS-a"},
     {"KEY_ID_DEVICE", "ID urządzenia"},
@@ -198,6 +184,7 @@ constexpr TTextItem ThreadUnitTexts[] = {
     {"KEY_VERSION", "Wersja"},
     {"KEY_CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
 };
+constexpr auto ThreadUnitTexts = JoinTexts(ThreadUnitHead, RecorderStatusTexts, ThreadUnitTail);
 static_assert(std::size(ThreadUnitTexts) == 186);
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
+#include "DateTime.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "PublicDef.h"
@@ -19,19 +19,6 @@ namespace {
 
 constexpr uint8_t RequestByte = 119;
 constexpr uint8_t CmdSetTime = 1;
-
-TDateTime NowLocal() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  TDateTime dt = 0;
-  TryEncodeDateTime({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
-                     static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)},
-                    dt);
-  return dt;
-}
 
 std::string XmlOf(TXObject& X) {
   std::string s;
@@ -247,7 +234,7 @@ int32_t TPlxCmmDevice::ClearPickup() {
 void TPlxCmmDevice::SetDevAttribs(TYObject& Obj) const {
   Obj.FSetDevType("Plx-1");
   Obj.FSetDevId(DevId);
-  Obj.FSetRdTime(NowLocal());
+  Obj.FSetRdTime(LocalNow());
   Obj.FSetLanguage(GlobDictionary().CurrentLanguage());
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "DriverExports.h"
+#include "ErrorText.h"
 #include "EventCodeTable.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -173,6 +174,8 @@ constexpr TLangText kServiceTexts[] = {
     {"KEY_SD_SVCFG_EDIT", "Edytuj konfigurację serwisową"},
     {"KEY_SD_PLX1", "Przekaźnik ziemnozwarciowy jednopolowy"},
     {"KEY_SD_QNDR", "Detektor rezonansu"},
+    // Before the number of a code nobody knows.
+    {"KEY_ERROR_CODE", "Error code:"},
 };
 
 // The definitions are built anew for every request, so they speak the active language.
@@ -234,12 +237,8 @@ void TPlxDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef&
 }
 
 bool TPlxDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
-  if (GetPublicErrStr(Code, S, MaxLen)) return true;
-  if (!ASynch) {
-    if (auto* plx = dynamic_cast<TPlxDevice*>(Dev)) return plx->Cmm().GetErrStr(chHOST, Code, MaxLen, S);
-  }
-  S = "Error code: " + std::to_string(Code);
-  return false;
+  auto* plx = ASynch ? nullptr : dynamic_cast<TPlxDevice*>(Dev);
+  return DriverErrText({.Module = plx ? &plx->Cmm() : nullptr, .Unknown = Sd("KEY_ERROR_CODE")}, Code, S, MaxLen);
 }
 
 void StartPlxDriver() {

@@ -25,16 +25,6 @@ struct TDigDiscr {
   uint32_t Color;
   uint8_t Mask;
 };
-const TDigDiscr RelayDigital[8] = {
-    {"Wyl", "Wyłączenie", 0x0000FF, 0x01},
-    {"Pob", "Pobudzenie", 0x000000, 0x02},
-    {"Blok", "Blokada", 0x000000, 0x04},
-    {"PobUo", "Pobudzenie w torze Uo", 0xFF0000, 0x08},
-    {"PobIo", "Pobudzenie w torze Io", 0x0000FF, 0x10},
-    {"PobDir", "Pobudzenie w torze kierunkowo-prądowym", 0x0000FF, 0x20},
-    {"StUp", "Strzałka góra", 0x008000, 0x40},
-    {"StDn", "Strzałka dół", 0x008000, 0x80},
-};
 const TDigDiscr DetectorDigital[8] = {
     {"POBF", "Pobudzenia toru rezonansu", 0x008000, 0x10},
     {"ZADZF", "Zadziałania toru rezonansu", 0x008000, 0x01},
@@ -193,39 +183,19 @@ void RecordToComtrade(std::span<const uint8_t, RecBlockSize> Rec, TDevKind Kind,
   C.RateList().SetSegmentEnd(0, static_cast<int32_t>(RecSamples));
   C.FSetBufSize(static_cast<int32_t>(RecSamples));
 
-  // The arithmetic is the record file importer's; the names and descriptions are the
-  // driver's own.
+  // The channels are the record file importer's; only the detector's binary signals are
+  // the driver's own.
   const TPlx1Samples samples =
       Plx1RecordSamples(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-  auto analog = [&](const char* Name, const std::string& Descr, const char* Units, double Rating, double Multipl,
-                    uint32_t Color, const std::vector<int32_t>& Data) {
-    TAnalogDescr* a = C.AnList().AddSyg(mmINT16);
-    a->SetName(Name);
-    a->SetOpis(Descr);
-    a->SetUnits(Units);
-    a->Primary = a->Secondary = Rating;
-    a->RangMin = -2047;
-    a->RangMax = 2047;
-    a->Multipl = Multipl;
-    a->Offset = 0;
-    a->PS = svSecoundary;
-    a->PenColor = Color;
-    std::copy(Data.begin(), Data.end(), a->SDATA.begin());
-  };
-  analog("Uo", "Uo", "V", 200, samples.UoMultipl, 0xFF0000, samples.Uo);
-  if (relay) {
-    analog("SIo", "Całka Io", "A", 1, samples.IoMultipl, 0x800080, samples.SIo);
-    analog("Io", "Io", "A", 1, samples.IoMultipl, 0x0000FF, samples.Io);
-  }
-
-  const TDigDiscr* table = relay ? RelayDigital : DetectorDigital;
-  for (int k = 0; k < 8; ++k) {
+  AddPlx1Analog(C, samples, relay);
+  if (relay) return AddPlx1RelayStates(C, samples);
+  for (const TDigDiscr& s : DetectorDigital) {
     TCyfrDescr* d = C.CyfList().AddSyg();
-    d->SetName(table[k].Name);
-    d->SetOpis(table[k].Descr);
-    d->PenColor = table[k].Color;
+    d->SetName(s.Name);
+    d->SetOpis(s.Descr);
+    d->PenColor = s.Color;
     d->NomState = false;
-    for (size_t n = 0; n < RecSamples; ++n) d->BData[n] = (samples.States[n] & table[k].Mask) != 0;
+    for (size_t n = 0; n < RecSamples; ++n) d->BData[n] = (samples.States[n] & s.Mask) != 0;
   }
 }
 

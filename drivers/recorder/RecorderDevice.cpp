@@ -4,14 +4,13 @@
 #include "LinkRefusal.h"
 #include "RecorderDevice.h"
 
-#include <chrono>
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <sstream>
 
 #include "AsciiText.h"
+#include "DateTime.h"
 #include "DeviceText.h"
 #include "DownloadCheck.h"
 #include "DriverExports.h"
@@ -24,19 +23,6 @@
 #include "VkBase.h"
 
 namespace corvanta {
-
-TDateTime NowLocal() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  TDateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
-                   static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)};
-  TDateTime dt = 0;
-  TryEncodeDateTime(p, dt);
-  return dt;
-}
 
 TRecorderDevice::TRecorderDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
     : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH), FDevType(ADevType) {
@@ -60,7 +46,7 @@ void TRecorderDevice::ADL(const std::string& S) {
 void TRecorderDevice::FillStdInfo(TYObject& Y) {
   Y.FSetDevType("");
   Y.FSetDevId("");
-  Y.FSetRdTime(NowLocal());
+  Y.FSetRdTime(LocalNow());
   Y.FSetLanguage(GlobDictionary().CurrentLanguage());
 }
 
@@ -166,12 +152,9 @@ int32_t TRecorderDevice::ConfigCommand(TCmdParser& Cmd, bool Write) {
   return Write ? cfg.WriteCfg(Cmd) : cfg.ReadCfg(Cmd);
 }
 
-bool TRecorderDevice::ModuleErrText(TExDevice* Dev, int32_t Code, int32_t MaxLen, std::string& S) {
+TCmmDevice* TRecorderDevice::ModuleOf(TExDevice* Dev) {
   auto* dev = dynamic_cast<TRecorderDevice*>(Dev);
-  std::string text;
-  if (!dev || !dev->Cmm().GetErrStr(chHOST, Code, MaxLen, text) || text.empty()) return false;
-  S = text;
-  return true;
+  return dev ? &dev->Cmm() : nullptr;
 }
 
 // ---- status and information ------------------------------------------------------------------

@@ -97,9 +97,9 @@ public:
   int RebuildTries = 11;
   int RebuildPauseMs = 1000;
 
-  // The communication module's own text of a code, for a device of this kind; false
-  // when Dev is none or the module has no text.
-  static bool ModuleErrText(TExDevice* Dev, int32_t Code, int32_t MaxLen, std::string& S);
+  // The communication module of a device of this kind, whose texts a code's text asks;
+  // null when Dev is none or of another kind.
+  static TCmmDevice* ModuleOf(TExDevice* Dev);
 
 protected:
   // The class operations of the driver (error texts).
@@ -146,8 +146,6 @@ private:
   static int32_t CheckFetchedDat(const std::string& Cfg, const std::string& Dat, std::string& StsTx);
 };
 
-// The local time now.
-TDateTime NowLocal();
 // A parameter of a command; throws the list's index error when it is missing.
 const std::string& Prm(const std::vector<std::string>& Params, size_t Index);
 

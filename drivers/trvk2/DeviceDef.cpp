@@ -236,6 +236,27 @@ int32_t TDeviceDef::ConversionFailure(const std::exception& E, const std::string
   return rc::LocalWriteError;
 }
 
+int32_t TDeviceDef::ReadAndConvert(const TReadImage& Read, const TConvertImage& Convert, const std::string& LocalPath,
+                                   std::string& ErrStr) {
+  std::string image;
+  DoProgress(0);
+  const int32_t r = Read(image);
+  if (r != 0) return r;
+  DoProgress(100);
+  int32_t again = 0;
+  const auto sameAgain = [&] {
+    std::string second;
+    again = Read(second);
+    return again == 0 && second == image;
+  };
+  try {
+    const int32_t c = Convert(image, sameAgain);
+    return again != 0 ? again : c;
+  } catch (const std::exception& e) {
+    return ConversionFailure(e, LocalPath, ErrStr);
+  }
+}
+
 // The controller's semaphore requests; a prototype has no device to ask.
 int32_t TDeviceDef::SuspendHost() { return FDevice ? FDevice->SemaforWr(chHOST, 1, 117) : trc::UnknownDevice; }
 int32_t TDeviceDef::ResetHost() { return FDevice ? FDevice->SemaforWr(chHOST, 0, 117) : trc::UnknownDevice; }

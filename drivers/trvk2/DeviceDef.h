@@ -153,6 +153,13 @@ public:
   // (full, read-only) is the local write error naming the folder, so that the host says
   // it once and asks again when there is room; nothing of the set stays behind.
   static int32_t ConversionFailure(const std::exception& E, const std::string& LocalPath, std::string& ErrStr);
+  // A recording read with Read and converted with Convert, whose Confirm reads it once
+  // more when it finds it damaged: the same bytes again are the device's own damage,
+  // other bytes a read spoilt on the way. A second read that failed gives its code.
+  using TReadImage = std::function<int32_t(std::string& Image)>;
+  using TConvertImage = std::function<int32_t(std::string& Image, const std::function<bool()>& Confirm)>;
+  int32_t ReadAndConvert(const TReadImage& Read, const TConvertImage& Convert, const std::string& LocalPath,
+                         std::string& ErrStr);
   virtual int32_t SuspendHost();
   virtual int32_t ResetHost();
   virtual int32_t SemaforCmd2();

@@ -11,6 +11,7 @@
 #include "DeviceV3Func.h"
 #include "DotNumber.h"
 #include "DriverExports.h"
+#include "ErrorText.h"
 #include "FtpLink.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -50,8 +51,8 @@ constexpr struct {
 } UnitCodes[] = {{500, "TXT007"}, {501, "TXT008"}, {502, "TXT009"}, {503, "TXT010"},      {504, "TXT011"},
                  {505, "TXT012"}, {10053, "TXT014"}, {trc::TimeOut, "TXT006"}, {trc::NoUserProgram, "TXT003"}};
 
-const THdDeviceClass& TrvkClass() {
-  static const THdDeviceClass cls;
+const TTrvkDeviceClass& TrvkClass() {
+  static const TTrvkDeviceClass cls;
   return cls;
 }
 
@@ -85,7 +86,7 @@ TDeviceDef* Prototype(const std::string& DevType) {
 
 std::string FunctionsText(std::string_view Key) { return TextGroup(kGroup, FunctionsTexts).Value(Key); }
 
-THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+TTrvkDevice::TTrvkDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                      const std::string& AConnectStr)
     : OwnerH(AOwnerH) {
   TDeviceDef* prototype = Prototype(ADevType);
@@ -96,16 +97,16 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
   FDef->OnMessage = [this](const std::string& S) { CmmDevice->ADL(S); };
 }
 
-THdDevice::~THdDevice() {
+TTrvkDevice::~TTrvkDevice() {
   CmmDevice->FOnProgress = nullptr;
   FDef.reset();
 }
 
-void THdDevice::Progress(double Value) {
+void TTrvkDevice::Progress(double Value) {
   if (TOnProgressFunc f = OnProgressFunc.load()) f(OwnerH, Value);
 }
 
-int32_t THdDevice::Open() {
+int32_t TTrvkDevice::Open() {
   if (!FDef) return trc::UnknownDevice;
   int32_t r = CmmDevice->OpenDev();
   if (r != 0) return r;
@@ -122,13 +123,13 @@ int32_t THdDevice::Open() {
   return r;
 }
 
-std::string THdDevice::DefErrText(int32_t Code) {
+std::string TTrvkDevice::DefErrText(int32_t Code) {
   std::string s;
   if (!FDef->GetErrStr(Code, s)) TrvkClass().GetErrStrSS(this, false, Code, s, 300);
   return s;
 }
 
-int32_t THdDevice::ReadFile(TCmdParser& Cmd) {
+int32_t TTrvkDevice::ReadFile(TCmdParser& Cmd) {
   const std::string& dest = Param(Cmd, 0);
   std::string data;
   const int32_t r = FDef->FtpGet(Param(Cmd, 1), data);
@@ -145,7 +146,7 @@ int32_t THdDevice::ReadFile(TCmdParser& Cmd) {
   return 0;
 }
 
-int32_t THdDevice::WriteFile(TCmdParser& Cmd) {
+int32_t TTrvkDevice::WriteFile(TCmdParser& Cmd) {
   const std::string& local = Param(Cmd, 0);
   std::ifstream in(local, std::ios::binary);
   if (!in) throw Exception("Cannot open file \"" + local + "\"");
@@ -155,7 +156,7 @@ int32_t THdDevice::WriteFile(TCmdParser& Cmd) {
   return FDef->FtpPut(Param(Cmd, 1), data.str());
 }
 
-int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
+int32_t TTrvkDevice::DispatchUser(TCmdParser& Cmd) {
   TTrvkUserCmdInfo info;
   GetUserCmdInfo(Cmd.CommandName(), info);
   switch (info.Cmd) {
@@ -174,7 +175,7 @@ int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   }
 }
 
-int32_t THdDevice::Dispatch(TCmdParser& Cmd) {
+int32_t TTrvkDevice::Dispatch(TCmdParser& Cmd) {
   TCmdInfo info;
   FindCommand(Cmd.CommandName(), info);
   std::string strm;
@@ -279,7 +280,7 @@ int32_t THdDevice::Dispatch(TCmdParser& Cmd) {
   }
 }
 
-int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
+int32_t TTrvkDevice::CommandSS(TCmdParser& Cmd) {
   FDef->Ftp().TakeStall();  // a stall belongs to the command it broke off
   const int32_t r = Dispatch(Cmd);
   // A failure that ended the connection (the TCP module ends it on a time-out too), or
@@ -292,39 +293,35 @@ int32_t THdDevice::CommandSS(TCmdParser& Cmd) {
 
 // ---- class operations ------------------------------------------------------------------------
 
-std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+std::unique_ptr<TExDevice> TTrvkDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                                   const std::string& AConnectStr) const {
-  return std::make_unique<THdDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+  return std::make_unique<TTrvkDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
 }
 
-void THdDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const {
+void TTrvkDeviceClass::LoadDeviceDefinitions(const std::string& DevTypeName, TCRV3ServiceDef& ServDef) const {
   DeviceDevList().FillServiceDef(DevTypeName, ServDef);
 }
 
-bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool PublicOnly, int32_t Code, std::string& S,
+bool TTrvkDeviceClass::GetErrStrSS(TExDevice* Dev, bool PublicOnly, int32_t Code, std::string& S,
                                  int32_t MaxLen) const {
-  if (GetPublicErrStr(Code, S, MaxLen)) return true;
-  for (const auto& c : UnitCodes)
-    if (c.Code == Code) {
-      S = FunctionsText(c.Key);
-      return true;
-    }
-  if (!PublicOnly) {
-    if (auto* hd = dynamic_cast<THdDevice*>(Dev)) {
-      if (hd->Def().GetErrStr(Code, S)) return true;
-      std::string text;
-      if (hd->Cmm().GetErrStr(chBECK, Code, MaxLen, text) && !text.empty()) {
-        S = text;
+  const auto own = [](int32_t C, std::string& Text) {
+    for (const auto& c : UnitCodes)
+      if (c.Code == C) {
+        Text = FunctionsText(c.Key);
         return true;
       }
-    }
+    return false;
+  };
+  TErrTextRoad road{.Own = own, .Channel = chBECK, .Unknown = FunctionsText("TXT013")};
+  if (auto* hd = PublicOnly ? nullptr : dynamic_cast<TTrvkDevice*>(Dev)) {
+    road.DeviceOwn = [hd](int32_t C, std::string& Text) { return hd->Def().GetErrStr(C, Text); };
+    road.Module = &hd->Cmm();
   }
-  S = FunctionsText("TXT013") + " " + std::to_string(Code);
-  return false;
+  return DriverErrText(road, Code, S, MaxLen);
 }
 
 // Asked anew after every language change, so the descriptions speak the active language.
-void THdDeviceClass::GetDevDefXml(std::string& S) const {
+void TTrvkDeviceClass::GetDevDefXml(std::string& S) const {
   S = DevDefListXml({{"Trvk", FunctionsText("KEY_DEVDEF_TRVK")}, {"TrvkEV", FunctionsText("KEY_DEVDEF_TRVKEV")}});
 }
 

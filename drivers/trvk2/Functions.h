@@ -15,11 +15,11 @@
 
 namespace corvanta {
 
-class THdDevice : public TExDevice {
+class TTrvkDevice : public TExDevice {
 public:
   // Raises when no prototype serves ADevType (the host then gets 204 and no device).
-  THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
-  ~THdDevice() override;
+  TTrvkDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
+  ~TTrvkDevice() override;
 
   int32_t SetBreakFlag(bool Value) override { return CmmDevice->SetBreakFlag(Value); }
   bool IsRecCorrupted(int32_t Code) override { return TDeviceDef::IsRecCorruptedCode(Code); }
@@ -52,7 +52,7 @@ private:
 };
 
 // The class operations: modules, device types, service trees, error texts.
-class THdDeviceClass : public TCmmDeviceClass {
+class TTrvkDeviceClass : public TCmmDeviceClass {
 public:
   std::unique_ptr<TExDevice> Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                     const std::string& AConnectStr) const override;

@@ -151,25 +151,13 @@ int32_t TDeviceV2Func::ConvertRecord(std::string& Strm, std::string& FileName, b
 int32_t TDeviceV2Func::ReadRecordFile(const std::string& RmtName, std::string& LocalPath, bool Binary,
                                       std::string& ErrStr) {
   if (RmtName.size() < 2 || (RmtName[0] != 'B' && RmtName[0] != 'H')) return trc::UnknownFile;
-  std::string image;
   const bool disk = RmtName[0] == 'B';
-  DoProgress(0);
-  auto read = [&](std::string& Image) { return disk ? Ftp().GetSized(RmtName, Image) : ReadHostRecord(RmtName, Image); };
-  const int32_t r = read(image);
-  if (r != 0) return r;
-  DoProgress(100);
-  int32_t again = 0;
-  const auto sameAgain = [&] {
-    std::string second;
-    again = read(second);
-    return again == 0 && second == image;
-  };
-  try {
-    const int32_t c = ConvertImage(image, LocalPath, disk, Binary, sameAgain);
-    return again != 0 ? again : c;
-  } catch (const std::exception& e) {
-    return ConversionFailure(e, LocalPath, ErrStr);
-  }
+  return ReadAndConvert(
+      [&](std::string& Image) { return disk ? Ftp().GetSized(RmtName, Image) : ReadHostRecord(RmtName, Image); },
+      [&](std::string& Image, const std::function<bool()>& Confirm) {
+        return ConvertImage(Image, LocalPath, disk, Binary, Confirm);
+      },
+      LocalPath, ErrStr);
 }
 
 }  // namespace corvanta

@@ -423,26 +423,14 @@ int32_t TDeviceV3Func::ReadRecordFile(const std::string& RmtName, std::string& L
   if (RmtName.size() < 2 || (RmtName[0] != 'B' && RmtName[0] != 'H')) return trc::UnknownFile;
   if (!FOpened) return NotOpen;
   const bool card = RmtName[0] == 'B';
-  std::string image;
-  DoProgress(0);
-  auto read = [&](std::string& Image) {
-    return card ? ReadCardFile(RmtName, Image, &ErrStr) : ReadMemoryRecording(RmtName, Image);
-  };
-  const int32_t r = read(image);
-  if (r != 0) return r;
-  DoProgress(100);
-  int32_t again = 0;
-  const auto sameAgain = [&] {
-    std::string second;
-    again = read(second);
-    return again == 0 && second == image;
-  };
-  try {
-    const int32_t c = ConvertV3Recording(image, LocalPath, card, Binary, sameAgain);
-    return again != 0 ? again : c;
-  } catch (const std::exception& e) {
-    return ConversionFailure(e, LocalPath, ErrStr);
-  }
+  return ReadAndConvert(
+      [&](std::string& Image) {
+        return card ? ReadCardFile(RmtName, Image, &ErrStr) : ReadMemoryRecording(RmtName, Image);
+      },
+      [&](std::string& Image, const std::function<bool()>& Confirm) {
+        return ConvertV3Recording(Image, LocalPath, card, Binary, Confirm);
+      },
+      LocalPath, ErrStr);
 }
 
 }  // namespace corvanta

@@ -3,22 +3,25 @@
 
 #include "OpDevice.h"
 
+#include <algorithm>
+
 #include "ComtradeCfg.h"
 #include "DeviceText.h"
 #include "DriverExports.h"
+#include "ErrorText.h"
 #include "OpCommands.h"
 #include "OpConnection.h"
-#include "OpServiceCfg.h"
 #include "OpTexts.h"
 #include "RecorderConteners.h"
+#include "RecorderServiceCfg.h"
 #include "SettingsTools.h"
 
 namespace corvanta::op {
 
 namespace {
 
-const THdDeviceClass& OpClass() {
-  static const THdDeviceClass cls;
+const TOpDeviceClass& OpClass() {
+  static const TOpDeviceClass cls;
   return cls;
 }
 
@@ -35,7 +38,7 @@ constexpr TOwnText OwnTexts[] = {{100, "TXT014"}, {109, "TXT016"}, {110, "TXT021
 
 }  // namespace
 
-THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
+TOpDevice::TOpDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
     : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, WithoutWaitItem(AConnectStr)) {
   // The OP recorder is polled at a fixed pace: a second between reads of up to 200
   // bytes, 30 s in all; its measurement file carries no stamp to watch.
@@ -46,11 +49,11 @@ THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AM
   FMeas.WatchDefinition = false;
 }
 
-const TExDeviceClass& THdDevice::DeviceClass() const { return OpClass(); }
+const TExDeviceClass& TOpDevice::DeviceClass() const { return OpClass(); }
 
-TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildServiceCfg; }
+TBildServiceCfg TOpDevice::ServiceCfgBuilder() const { return BildOpServiceCfg; }
 
-int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
+int32_t TOpDevice::DispatchUser(TCmdParser& Cmd) {
   switch (GetOpUserCmdInfo(Cmd.CommandName()).Cmd) {
     case ucmEXECSHELL: return ExecUserSeShell(Cmd);
     case ucmDSPSTATUS: return ReadDspStatus(Cmd);
@@ -58,7 +61,7 @@ int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   }
 }
 
-int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
+int32_t TOpDevice::CommandOne(TCmdParser& Cmd) {
   const TOpCmdInfo& info = FindOpCommand(Cmd.CommandName());
   Cmd.ErrStr.clear();
   int32_t r = rc::UnknownCommand;
@@ -111,7 +114,7 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
   return FinishCommand(Cmd, r);
 }
 
-int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
+int32_t TOpDevice::ReadRecorderList(TCmdParser& Cmd) {
   const TConteners a = GetContener(Prm(Cmd.Params, 0));
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
@@ -141,26 +144,28 @@ int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
 
 // ---- class operations ------------------------------------------------------------------------
 
-std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+std::unique_ptr<TExDevice> TOpDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                                   const std::string& AConnectStr) const {
-  return std::make_unique<THdDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+  return std::make_unique<TOpDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
 }
 
-bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
-  for (int32_t c : PublicCodes)
-    if (c == Code && GetPublicErrStr(Code, S, MaxLen)) return true;
-  for (const TOwnText& t : OwnTexts)
-    if (t.Code == Code) {
-      S = ThreadText(t.Key);
-      return true;
-    }
-  if (!ASynch && TRecorderDevice::ModuleErrText(Dev, Code, MaxLen, S)) return true;
-  S = ThreadText("TXT013") + " " + std::to_string(Code);
-  return false;
+bool TOpDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
+  const auto isPublic = [](int32_t C) { return std::ranges::find(PublicCodes, C) != std::end(PublicCodes); };
+  const auto own = [](int32_t C, std::string& Text) {
+    for (const TOwnText& t : OwnTexts)
+      if (t.Code == C) {
+        Text = ThreadText(t.Key);
+        return true;
+      }
+    return false;
+  };
+  return DriverErrText({.IsPublic = isPublic, .Own = own, .Module = ASynch ? nullptr : TRecorderDevice::ModuleOf(Dev),
+                        .Unknown = ThreadText("TXT013")},
+                       Code, S, MaxLen);
 }
 
 // Asked anew after every language change, so the description speaks the active language.
-void THdDeviceClass::GetDevDefXml(std::string& S) const { S = DevDefListXml({{"TrvkOP", ThreadText("KEY_DEVDEF_OP")}}); }
+void TOpDeviceClass::GetDevDefXml(std::string& S) const { S = DevDefListXml({{"TrvkOP", ThreadText("KEY_DEVDEF_OP")}}); }
 
 void StartOpDriver() {
   InitSettingsTexts();

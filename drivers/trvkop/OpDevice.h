@@ -11,9 +11,9 @@
 
 namespace corvanta::op {
 
-class THdDevice : public TRecorderDevice {
+class TOpDevice : public TRecorderDevice {
 public:
-  THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
+  TOpDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
 
   int32_t CommandOne(TCmdParser& Cmd) override;
   // "REC_READLIST": the main and test lists of one container, or of all three.
@@ -28,7 +28,7 @@ private:
 };
 
 // The class operations of the OP driver.
-class THdDeviceClass : public TCmmDeviceClass {
+class TOpDeviceClass : public TCmmDeviceClass {
 public:
   std::unique_ptr<TExDevice> Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                     const std::string& AConnectStr) const override;

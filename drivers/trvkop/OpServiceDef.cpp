@@ -95,7 +95,7 @@ void AddStatus(TCRV3ServiceDef& ServDef, std::string_view Name, TCRV3StatusItemT
 
 void InitOpServiceDefTexts() { RegisterLangGroup(kGroup, kServiceTexts); }
 
-void THdDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef& ServDef) const {
+void TOpDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef& ServDef) const {
   AddRecorderContener(ServDef, "FAULT", Sd("KEY_SD_FAULT_REC"), true);
   AddRecorderContener(ServDef, "TRENDS", Sd("KEY_SD_TREND_REC"), true);
   AddRecorderContener(ServDef, "STATE", Sd("KEY_SD_STATE_REC"), false);

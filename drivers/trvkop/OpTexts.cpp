@@ -6,7 +6,7 @@ namespace corvanta::op {
 
 namespace {
 
-constexpr TTextItem OpThreadUnitTexts[] = {
+constexpr TTextItem OpThreadUnitHead[] = {
     {"TXT001", "Ok."},
     {"TXT002", "Funkcja nie zaimplementowana (w pliku *.cmm.)"},
     {"TXT003", "Brak parametrów drivera komunikacyjnego"},
@@ -64,22 +64,8 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_DISK_USAGE", "Zajmowane miejsce na dysku"},
     {"KEY_DISK_PERCENT_USAGE", "Procent dysku"},
     {"KEY_LATEST_REC_NO", "Bieżący numer rekordu"},
-    {"KEY_DISK_SIZE", "Rozmiar dysku"},
-    {"KEY_FREE_SPACE", "Wolne miejsce na dysku"},
-    {"KEY_DISK_PERCENT_FREE", "Procent wolnego miejsca"},
-    {"KEY_ENABLED", "Załączony"},
-    {"KEY_ENABLED_YES", "TAK"},
-    {"KEY_ENABLED_NO", "NIE"},
-    {"KEY_SNTP_INSTANCE", "Używany serwer SNTP"},
-    {"KEY_SNTP_REC_COUNTER", "Ilość odebranych ramek SNTP"},
-    {"KEY_LATEST_NTP_SYN", "Ostatnia synchronizacja czasu"},
-    {"KEY_GPSSTAT_FRAMES", "Status ramek z czasem"},
-    {"KEY_GPSSTAT_IMPULSES", "Status impulsów synchronizujących"},
-    {"KEY_GPS_LATEST_FRAME", "Czas ostatniej poprawnej ramki"},
-    {"KEY_GPS_TIME_FRAMES_CNT", "Ilość odebranych ramek czasu"},
-    {"KEY_GPS_SYN_CNT", "Ilość odebranych impulsów synchronizacji"},
-    {"KEY_SIGNAL_QUALITY", "Jakość sygnału"},
-    {"KEY_SATELLITES_VISIBLE", "Ilość widzianych satelitów"},
+};
+constexpr TTextItem OpThreadUnitTail[] = {
     {"KEY_DLL_EQ", "Pomyślnie zweryfikowano nagłówki biblioteki dll"},
     {"KEY_DLL_NOT_EQ", "Wykryto niezgodność nagłówków biblioteki dll"},
     {"KEY_LOCAL_FILE_SIZE", "Rozmiar pliku lokalnego: "},
@@ -129,6 +115,8 @@ constexpr TTextItem OpThreadUnitTexts[] = {
     {"KEY_OFFSET_CALIBR", "Kalibracja ofsetu"},
     {"KEY_GAIN_CALIBR", "Kalibracja wzmocnienia"},
 };
+constexpr auto OpThreadUnitTexts = JoinTexts(OpThreadUnitHead, RecorderStatusTexts, OpThreadUnitTail);
+static_assert(std::size(OpThreadUnitTexts) == 119);
 
 }  // namespace
 

@@ -42,7 +42,7 @@
 #include "XObject.h"
 #include "XmlNode.h"
 #include "XmlTools.h"
-#include "../../../devicehost/HdDevice.h"
+#include "HdDevice.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "Cp1250.h"
-#include "MrlnServiceCfg.h"
 #include "MrlnHostCalls.h"
 #include "MrlnLinkFixture.h"
+#include "RecorderServiceCfg.h"
 #include "ReplyDocument.h"
 #include "ToolUnit.h"
 
@@ -43,7 +43,7 @@ TEST(MrlnServiceCfg, Description) {
   InitSettingsTools();
   InitThreadUnitTexts();
   auto tree = NewNode<TSettGroup>();
-  BildServiceCfg(*tree);
+  BildMrlnServiceCfg(*tree);
   ASSERT_EQ(tree->ChildCount(), 3u);
   EXPECT_EQ(tree->FGetSettGroup(0)->XName(), "ENV");
   EXPECT_EQ(tree->FGetSettGroup(1)->XName(), "DIGI");
@@ -99,7 +99,7 @@ protected:
   }
   int32_t Run(const std::string& name, std::initializer_list<std::string> params, std::string* out = nullptr) {
     TCmdParser c = Command(name, params);
-    TRecorderConfig cfg(*Link, BildServiceCfg);
+    TRecorderConfig cfg(*Link, BildMrlnServiceCfg);
     cfg.RebuildPauseMs = 5;
     const int32_t r = name == "CFG_READ" ? cfg.ReadCfg(c) : cfg.WriteCfg(c);
     if (out) *out = c.OutStr;

@@ -31,7 +31,7 @@
 #include "XObject.h"
 #include "XmlTools.h"
 // The host's device handle (the driver has a class of the same name and header).
-#include "../../../devicehost/HdDevice.h"
+#include "HdDevice.h"
 #include "TempFolder.h"
 
 using namespace corvanta;

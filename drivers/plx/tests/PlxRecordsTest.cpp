@@ -245,6 +245,7 @@ TEST_F(PlxRecordsTest, TheImporterAndTheDriverGiveTheSameSamples) {
     const TAnalogDescr* x = driver.AnList().GetItem(a);
     const TAnalogDescr* y = importer.AnList().GetItem(a);
     EXPECT_EQ(x->Multipl, y->Multipl) << a;
+    EXPECT_EQ(x->Opis(), y->Opis()) << a;  // one builder names both
     ASSERT_EQ(x->SDATA.size(), y->SDATA.size());
     EXPECT_TRUE(std::equal(x->SDATA.begin(), x->SDATA.end(), y->SDATA.begin())) << x->Name();
     clamped = clamped || std::count(x->SDATA.begin(), x->SDATA.end(), 4095) > 0;
@@ -253,6 +254,7 @@ TEST_F(PlxRecordsTest, TheImporterAndTheDriverGiveTheSameSamples) {
   EXPECT_EQ(driver.AnList().GetItem(1)->Opis(), "Całka Io");
   ASSERT_EQ(driver.CyfList().Count(), 8);
   ASSERT_EQ(importer.CyfList().Count(), 8);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(driver.CyfList().GetItem(k)->Opis(), importer.CyfList().GetItem(k)->Opis()) << k;
   for (int k = 0; k < 8; ++k)
     for (int n = 0; n < 1000; ++n)
       ASSERT_EQ(driver.CyfList().GetItem(k)->FGetValue(n), importer.CyfList().GetItem(k)->FGetValue(n)) << k << " " << n;

@@ -24,7 +24,7 @@
 #include "TrvkTestEnv.h"
 #include "TrvkHost.h"
 #include "VkBase.h"
-#include "../../../devicehost/HdDevice.h"
+#include "HdDevice.h"
 
 using namespace corvanta;
 using namespace corvanta::testing_trvk;

@@ -13,7 +13,7 @@
 #include "TrvkHost.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
-#include "../../../devicehost/HdDevice.h"
+#include "HdDevice.h"
 
 using namespace corvanta;
 using namespace corvanta::testing_trvk;

@@ -24,7 +24,7 @@
 #include "TrvkHost.h"
 #include "TrvkTestEnv.h"
 // The host's device handle (the driver has a class of the same name).
-#include "../../../devicehost/HdDevice.h"
+#include "HdDevice.h"
 
 using namespace corvanta;
 using namespace corvanta::testing_trvk;
@@ -129,17 +129,17 @@ TEST_F(TrvkDriver, AModuleCodeGetsTheModuleText) {
   sim::SimFault fault;
   fault.What = sim::SimFault::ErrorAnswer;
   fault.Type = orx::rqReadMem;
-  fault.Code = 26;  // a module code the framework has no text for
+  fault.Code = 26;  // a module code: unexpected acknowledgement
   Sim.Inject(fault);
   const Reply open = Exec("OPEN");
   ASSERT_EQ(open.Code, 26);
   EXPECT_FALSE(open.Err.empty());
   EXPECT_EQ(open.Err.find("Błąd nr"), std::string::npos) << open.Err;
   EXPECT_EQ(Exec("ISCONNECTED").Out, "0");
-  // Through "GETERRSTR" only the framework's and the driver's own texts are given.
+  // Through "GETERRSTR" no module is asked: the framework's words for a module's code.
   std::string text;
-  Host->Exec("GETERRSTR=" + std::to_string(open.Code), text);
-  EXPECT_EQ(text, "Błąd nr " + std::to_string(open.Code));
+  EXPECT_EQ(Host->Exec("GETERRSTR=" + std::to_string(open.Code), text), 0);
+  EXPECT_EQ(text, "Nieoczekiwane potwierdzenie urządzenia.");
 }
 
 TEST_F(TrvkDriver, ConnectionProgressReachesTheHost) {

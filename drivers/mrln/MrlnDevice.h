@@ -15,9 +15,9 @@
 
 namespace corvanta {
 
-class THdDevice : public TRecorderDevice {
+class TMrlnDevice : public TRecorderDevice {
 public:
-  THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
+  TMrlnDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr);
 
   int32_t CommandOne(TCmdParser& Cmd) override;
   int32_t ExecLongTimeSeShell(TCmdParser& Cmd);
@@ -53,7 +53,7 @@ private:
 
 // The class operations of the Mrln driver: what "ADDDEV" creates, the modules it may
 // use, the device types and the service definition of each.
-class THdDeviceClass : public TCmmDeviceClass {
+class TMrlnDeviceClass : public TCmmDeviceClass {
 public:
   std::unique_ptr<TExDevice> Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                     const std::string& AConnectStr) const override;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Cp1250.h"
-#include "HdDevice.h"
+#include "MrlnDevice.h"
 #include "MrlnTexts.h"
 #include "SafeFile.h"
 #include "SettingsTools.h"
@@ -31,12 +31,12 @@ std::string NowText() {
 
 }  // namespace
 
-int32_t THdDevice::FileRead(const std::string& RmtFName, const std::string& LocalFName, std::string& StsTx) {
+int32_t TMrlnDevice::FileRead(const std::string& RmtFName, const std::string& LocalFName, std::string& StsTx) {
   if (RmtFName == "MODBUS.TXT") return GetModbusFileDef(LocalFName, StsTx);
   return TRecorderDevice::FileRead(RmtFName, LocalFName, StsTx);
 }
 
-int32_t THdDevice::GetModbusFileDef(const std::string& LocalFName, std::string& StsTx) {
+int32_t TMrlnDevice::GetModbusFileDef(const std::string& LocalFName, std::string& StsTx) {
   std::string meas;
   const int32_t r = CmmDevice->SeReadToStream(chHOST, meas, "A:\\MEAS.XML", StsTx);
   if (r != rc::Ok) return r;

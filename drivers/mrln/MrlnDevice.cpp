@@ -1,14 +1,15 @@
 // The Mrln device object: construction, the command dispatcher and the long shell
 // commands.
 
-#include "HdDevice.h"
+#include "MrlnDevice.h"
 
 
 #include "DriverExports.h"
+#include "ErrorText.h"
 #include "Language.h"
-#include "MrlnServiceCfg.h"
 #include "MrlnFirmware.h"
 #include "MrlnTexts.h"
+#include "RecorderServiceCfg.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
 
@@ -17,21 +18,21 @@ namespace corvanta {
 namespace {
 
 
-const THdDeviceClass& MrlnClass() {
-  static const THdDeviceClass cls;
+const TMrlnDeviceClass& MrlnClass() {
+  static const TMrlnDeviceClass cls;
   return cls;
 }
 
 }  // namespace
 
-THdDevice::THdDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
+TMrlnDevice::TMrlnDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe, const std::string& AConnectStr)
     : TRecorderDevice(ADevType, AOwnerH, AMsgPipe, AConnectStr), FFtpPort(FtpPortFromConnStr(AConnectStr)) {}
 
-const TExDeviceClass& THdDevice::DeviceClass() const { return MrlnClass(); }
+const TExDeviceClass& TMrlnDevice::DeviceClass() const { return MrlnClass(); }
 
-TBildServiceCfg THdDevice::ServiceCfgBuilder() const { return BildServiceCfg; }
+TBildServiceCfg TMrlnDevice::ServiceCfgBuilder() const { return BildMrlnServiceCfg; }
 
-int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
+int32_t TMrlnDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);
   if (r == rc::Ok) {
     r = WaitForCommandDone();
@@ -42,7 +43,7 @@ int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
 
 // ---- dispatcher ----------------------------------------------------------------------------
 
-int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
+int32_t TMrlnDevice::DispatchUser(TCmdParser& Cmd) {
   TUserCmdInfo info;
   GetUserCmdInfo(Cmd.CommandName(), info);
   switch (info.Cmd & 0x7F) {
@@ -72,7 +73,7 @@ int32_t THdDevice::DispatchUser(TCmdParser& Cmd) {
   }
 }
 
-int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
+int32_t TMrlnDevice::CommandOne(TCmdParser& Cmd) {
   TCmdInfo info;
   FindCommand(Cmd.CommandName(), info);
   Cmd.ErrStr.clear();
@@ -131,16 +132,15 @@ int32_t THdDevice::CommandOne(TCmdParser& Cmd) {
 
 // ---- class operations ------------------------------------------------------------------------
 
-std::unique_ptr<TExDevice> THdDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
+std::unique_ptr<TExDevice> TMrlnDeviceClass::Create(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                                                   const std::string& AConnectStr) const {
-  return std::make_unique<THdDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
+  return std::make_unique<TMrlnDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
 }
 
-bool THdDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
-  if (GetPublicErrStr(Code, S, MaxLen)) return true;
-  if (!ASynch && TRecorderDevice::ModuleErrText(Dev, Code, MaxLen, S)) return true;
-  S = ThreadText("KEY_ERROR_NUMBER") + " " + std::to_string(Code);
-  return false;
+bool TMrlnDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
+  return DriverErrText({.Module = ASynch ? nullptr : TRecorderDevice::ModuleOf(Dev),
+                        .Unknown = ThreadText("KEY_ERROR_NUMBER")},
+                       Code, S, MaxLen);
 }
 
 void StartMrlnDriver() {

@@ -7,7 +7,7 @@
 #include "DeviceText.h"
 #include "FileConwert.h"
 #include "DriverExports.h"
-#include "HdDevice.h"
+#include "MrlnDevice.h"
 #include "IniFile.h"
 
 namespace corvanta {
@@ -18,14 +18,14 @@ const std::string& Prm(const TCmdParser& Cmd, size_t Index) { return corvanta::P
 
 }  // namespace
 
-void THdDevice::WaitForListModifing() {
+void TMrlnDevice::WaitForListModifing() {
   if (ListModifingTimer == 0) return;
   while (TickCount() - ListModifingTimer < 3000 && !CmmDevice->Breaking())
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ListModifingTimer = 0;
 }
 
-int32_t THdDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, std::string& StatusTxt, bool ATestMode) {
+int32_t TMrlnDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, std::string& StatusTxt, bool ATestMode) {
   TSeGuid guid{0, 0};
   if (CmmDevice->GetGuidEx(chHOST, RmtName, guid) != rc::Ok) Info.ListIsLoaded = false;
   if (Info.ListIsLoaded && CompareSeGuid(Info.Guid, guid)) return rc::Ok;
@@ -48,7 +48,7 @@ int32_t THdDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, std
   return rc::Ok;
 }
 
-int32_t THdDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkList, std::string& StatusTxt) {
+int32_t TMrlnDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkList, std::string& StatusTxt) {
   WaitForListModifing();
   std::string mainTxt, testTxt;
   const int32_t r = LoadList(ContenersInfo.Info[C], MainIndexName(C), mainTxt, false);
@@ -61,7 +61,7 @@ int32_t THdDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkList,
   return r != rc::Ok ? r : r2;
 }
 
-int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
+int32_t TMrlnDevice::ReadRecorderList(TCmdParser& Cmd) {
   const TConteners a = GetContener(Prm(Cmd, 0));
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
@@ -84,7 +84,7 @@ int32_t THdDevice::ReadRecorderList(TCmdParser& Cmd) {
   return result;
 }
 
-int32_t THdDevice::ReadArchiwFolders(TCmdParser& Cmd) {
+int32_t TMrlnDevice::ReadArchiwFolders(TCmdParser& Cmd) {
   const TConteners c = GetContener(Prm(Cmd, 0));
   if (c == cnrUNKNOWN) return rc::BadRecorderName;
   auto list = NewNode<TRecorderArchiwFolderList>();
@@ -102,7 +102,7 @@ int32_t THdDevice::ReadArchiwFolders(TCmdParser& Cmd) {
   return r;
 }
 
-int32_t THdDevice::ReadArchiwList(TCmdParser& Cmd) {
+int32_t TMrlnDevice::ReadArchiwList(TCmdParser& Cmd) {
   if (GetContener(Prm(Cmd, 0)) == cnrUNKNOWN) return rc::Ok;
   const std::string& day = Prm(Cmd, 1);
   const std::string p = !day.empty() && day.back() == '\\' ? day : day + "\\";

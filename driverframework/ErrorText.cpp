@@ -1,0 +1,116 @@
+#include "ErrorText.h"
+
+#include "Language.h"
+#include "ModuleInterface.h"
+#include "ModuleVersions.h"
+#include "PublicDef.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kGroup = "ErrorText";
+
+// A device file session's status word: the file number given names no open file.
+constexpr int32_t kDevBadFileNr = -6;
+
+struct TLinkCode {
+  int32_t Code;
+  const char* Key;
+};
+
+// Codes 1 to 5 are the shared table's: the modules' and the framework's meanings clash there.
+constexpr TLinkCode kLinkCodes[] = {
+    {CMM_ERR_RS_UNKNOWN_ID, "KEY_UNKNOWN_PORT_ID"},
+    {CMM_ERR_NOT_OPEN, "KEY_NOT_OPEN"},
+    {CMM_ERR_PORT_SETTINGS, "KEY_PORT_SETTINGS"},
+    {CMM_ERR_ABORTED, "KEY_ABORTED"},
+    {CMM_ERR_PORT_BUSY, "KEY_PORT_BUSY"},
+    {CMM_ERR_NO_ANSWER, "KEY_NO_ANSWER"},
+    {CMM_ERR_TCP_UNKNOWN_ID, "KEY_UNKNOWN_LINK_ID"},
+    {CMM_ERR_DEV_TIMEOUT, "KEY_DEV_TIMEOUT"},
+    {CMM_ERR_ANSWER_TOO_LONG, "KEY_ANSWER_TOO_LONG"},
+    {CMM_ERR_HEADER_CHECKSUM, "KEY_HEADER_CHECKSUM"},
+    {CMM_ERR_DATA_CHECKSUM, "KEY_DATA_CHECKSUM"},
+    {CMM_ERR_ANSWER_LENGTH, "KEY_ANSWER_LENGTH"},
+    {CMM_ERR_DEV_ACK_TIMEOUT, "KEY_ACK_TIMEOUT"},
+    {CMM_ERR_DEV_ERROR3, "KEY_UNEXPECTED_ACK"},
+    {CMM_ERR_DEV_ERROR4, "KEY_DEV_LINK_ERROR"},
+    {CMM_ERR_ANSWER_TYPE, "KEY_ANSWER_TYPE"},
+    {CMM_ERR_BAD_PARAMETER, "KEY_BAD_PARAMETER"},
+    {CMM_ERR_NO_MEMORY, "KEY_NO_MEMORY"},
+    {CMM_ERR_HOST_PROCESSOR, "KEY_HOST_PROCESSOR"},
+    {CMM_ERR_SEND, "KEY_SEND"},
+    {CMM_ERR_DIR_TOO_LONG, "KEY_DIR_TOO_LONG"},
+    {CMM_WSAEFAULT, "KEY_BAD_ADDRESS"},
+    {CMM_WSAECONNABORTED, "KEY_CONN_ABORTED"},
+    {CMM_WSAECONNRESET, "KEY_CONN_RESET"},
+    {CMM_WSAENOTCONN, "KEY_NOT_CONNECTED"},
+    {CMM_WSAETIMEDOUT, "KEY_TIMED_OUT"},
+    {CMM_WSAECONNREFUSED, "KEY_REFUSED"},
+    {kDevBadFileNr, "KEY_BAD_FILE_NR"},
+};
+
+bool ModuleText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32_t MaxLen) {
+  std::string text;
+  if (!Road.Module->GetErrStr(Road.Channel, Code, MaxLen, text) || text.empty()) return false;
+  S = text;
+  return true;
+}
+
+}  // namespace
+
+bool LinkCodeText(int32_t Code, std::string& S) {
+  for (const TLinkCode& c : kLinkCodes)
+    if (c.Code == Code) {
+      S = LangText(kGroup, c.Key);
+      return true;
+    }
+  return false;
+}
+
+bool DriverErrText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32_t MaxLen) {
+  if ((!Road.IsPublic || Road.IsPublic(Code)) && GetPublicErrStr(Code, S, MaxLen)) return true;
+  if (Road.Own && Road.Own(Code, S)) return true;
+  if (Road.DeviceOwn && Road.DeviceOwn(Code, S)) return true;
+  if (Road.Module && ModuleText(Road, Code, S, MaxLen)) return true;
+  if (LinkCodeText(Code, S)) return true;
+  S = Road.Unknown + " " + std::to_string(Code);
+  return false;
+}
+
+void InitErrorText() {
+  RegisterModuleVersion("$Id: ErrorText.cpp the text of a return code $");
+  RegisterLangGroup(kGroup, {
+      {"KEY_UNKNOWN_PORT_ID", "Nieznany identyfikator portu."},
+      {"KEY_NOT_OPEN", "Port lub połączenie nie jest otwarte."},
+      {"KEY_PORT_SETTINGS", "Port nie przyjął ustawień."},
+      {"KEY_ABORTED", "Operacja przerwana."},
+      {"KEY_PORT_BUSY", "Port zajęty przez inny program."},
+      {"KEY_NO_ANSWER", "Urządzenie nie przysłało poprawnej odpowiedzi."},
+      {"KEY_UNKNOWN_LINK_ID", "Nieznany identyfikator połączenia."},
+      {"KEY_DEV_TIMEOUT", "Przekroczony czas oczekiwania urządzenia."},
+      {"KEY_ANSWER_TOO_LONG", "Odpowiedź urządzenia dłuższa niż oczekiwana."},
+      {"KEY_HEADER_CHECKSUM", "Urządzenie odebrało nagłówek z błędną sumą kontrolną."},
+      {"KEY_DATA_CHECKSUM", "Urządzenie odebrało dane z błędną sumą kontrolną."},
+      {"KEY_ANSWER_LENGTH", "Odpowiedź urządzenia o niewłaściwej długości."},
+      {"KEY_ACK_TIMEOUT", "Urządzenie nie potwierdziło zapytania w czasie."},
+      {"KEY_UNEXPECTED_ACK", "Nieoczekiwane potwierdzenie urządzenia."},
+      {"KEY_DEV_LINK_ERROR", "Urządzenie zgłosiło błąd komunikacji."},
+      {"KEY_ANSWER_TYPE", "Odpowiedź urządzenia niewłaściwego typu."},
+      {"KEY_BAD_PARAMETER", "Niepoprawny parametr zapytania."},
+      {"KEY_NO_MEMORY", "Brak pamięci."},
+      {"KEY_HOST_PROCESSOR", "Błąd procesora HOST urządzenia."},
+      {"KEY_SEND", "Nie udało się wysłać zapytania."},
+      {"KEY_DIR_TOO_LONG", "Lista plików dłuższa niż bufor."},
+      {"KEY_BAD_ADDRESS", "Niepoprawny adres urządzenia."},
+      {"KEY_CONN_ABORTED", "Połączenie zerwane."},
+      {"KEY_CONN_RESET", "Połączenie zamknięte przez urządzenie lub sieć."},
+      {"KEY_NOT_CONNECTED", "Brak połączenia z urządzeniem."},
+      {"KEY_TIMED_OUT", "Urządzenie nie odpowiedziało w wyznaczonym czasie."},
+      {"KEY_REFUSED", "Połączenie odrzucone (brak usługi na tym porcie)."},
+      {"KEY_BAD_FILE_NR", "Urządzenie nie zna pliku o tym numerze."},
+  });
+}
+
+}  // namespace corvanta
