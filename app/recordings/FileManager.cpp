@@ -218,7 +218,7 @@ void TXFileItemList::Recover(const std::string& File) {
   try {
     const TSafeFileRecovery r = RecoverSafeFile(File, IsWholeIndex);
     if (!r.RestoredFrom.empty())
-      Say(PaneLevelLine(2, File, LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
+      Say(PaneLevelLine(TSeverity::Warning, File, LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
   } catch (const std::exception& e) {
     Say(PaneErrorLine(File, e.what()));
   }

@@ -226,7 +226,7 @@ void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
   const size_t eq = granted.find('=');
   const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
   if (!typed || level != PermissionToStr(prmNOPERM)) {
-    Device.WritePipe(PaneLevelLine(0, name, Text("TXT_WinLogin") + ": " + granted));
+    Device.WritePipe(PaneLevelLine(TSeverity::Normal, name, Text("TXT_WinLogin") + ": " + granted));
     return;
   }
   const std::string refusal = Text("TXT_LoginRefused");

@@ -85,13 +85,8 @@ std::string PaneTrimMarkers(std::string_view Text) {
   }
 }
 
-std::string PaneLevelLine(int Level, std::string_view Subject, std::string_view Text) {
-  static constexpr const char* kMarkers[] = {"", "\\i", "\\w", "\\e"};
-  std::string out;
-  if (!Subject.empty()) out = PaneQuote(Subject) + ": ";
-  out += PaneQuote(Text);
-  out += kMarkers[Level >= 0 && Level <= 3 ? Level : 0];
-  return out + '\n';
+std::string PaneLevelLine(TSeverity Severity, std::string_view Subject, std::string_view Text) {
+  return PaneLine(Severity, PaneQuote(Subject), PaneQuote(Text), TLineEnd::LineFeed);
 }
 
 }  // namespace corvanta
