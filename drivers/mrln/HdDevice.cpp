@@ -9,6 +9,7 @@
 #include "MrlnServiceCfg.h"
 #include "MrlnFirmware.h"
 #include "MrlnTexts.h"
+#include "PaneMarkup.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
 
@@ -35,7 +36,7 @@ int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);
   if (r == rc::Ok) {
     r = WaitForCommandDone();
-    if (r == rc::Ok) ADL("Ok.\\i\\n");
+    if (r == rc::Ok) ADL(PaneLine(TSeverity::Info, "Ok."));
   }
   return r;
 }
