@@ -6,7 +6,6 @@
 
 #include "Cp1250.h"
 #include "HxStrUtils.h"
-#include "PaneMarkup.h"
 
 namespace corvanta {
 namespace {
@@ -105,7 +104,7 @@ bool TXObject::CheckData() {
   for (size_t i = 0; i < ChildCount(); ++i) {
     TXObject* child = FGetItem(i);
     if (child->Owner() != this) {
-      DoMsgOut(PaneLine(TSeverity::Normal, "Niepoprawna wartość pola OWNER "));
+      DoMsgOut("Niepoprawna wartość pola OWNER \\n");
       result = false;
     }
     if (result) result = child->CheckData();

@@ -9,7 +9,6 @@
 #include "MrlnServiceCfg.h"
 #include "MrlnFirmware.h"
 #include "MrlnTexts.h"
-#include "PaneMarkup.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
 
@@ -36,7 +35,7 @@ int32_t THdDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);
   if (r == rc::Ok) {
     r = WaitForCommandDone();
-    if (r == rc::Ok) ADL(PaneLine(TSeverity::Info, "Ok."));
+    if (r == rc::Ok) ADL("Ok.\\i\\n");
   }
   return r;
 }
