@@ -30,6 +30,8 @@ TEST(PaneMarkup, WritesTheSeverityAndTheLineEndAfterTheText) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PaneLine(c.Severity, c.Subject, c.Text, c.End), c.Expected) << c.Expected;
-    if (*c.Subject == '\0') EXPECT_EQ(PaneLine(c.Severity, c.Text, c.End), c.Expected) << c.Expected;
+    if (*c.Subject == '\0') {
+      EXPECT_EQ(PaneLine(c.Severity, c.Text, c.End), c.Expected) << c.Expected;
+    }
   }
 }
