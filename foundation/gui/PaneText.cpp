@@ -52,7 +52,7 @@ std::string PaneMessage(std::string_view Text) {
     for (size_t i = out.size() - 1; i > 0 && out[i - 1] == '\\'; --i) ++slashes;
     if (slashes % 2 == 1) return out;
   }
-  return out + "\\n";
+  return PaneLine(TSeverity::Normal, out);
 }
 
 std::string PaneQuote(std::string_view Text) {
