@@ -18,6 +18,7 @@
 #include "ComtradeText.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 #include "ProgCfg.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"
@@ -393,7 +394,7 @@ void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Byt
                      LangText(kGroup, "TXT_SpisItemsRead") + ": " + std::to_string(kept) + "; ";
   line += ec ? LangText(kGroup, "TXT_SpisNotKept") + ": " + ErrnoText(ec.value())
              : LangText(kGroup, "TXT_SpisKeptAs") + " " + aside;
-  DoMsgOut(line + "\\w\\n");
+  DoMsgOut(PaneLine(TSeverity::Warning, line));
 }
 
 void TXFileItemList::Save() {
