@@ -1402,7 +1402,7 @@ void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType
   AddText(PaneLine(TSeverity::Normal, IP + " Typ=" + DevType + "  Id=" + Id));
   const TFoundVerdict verdict = JudgeFoundDevice(found);
   // An identifier names a folder: one that is not a plain name makes nothing.
-  if (verdict.Kind == TFoundKind::BadId) AddText(PaneLine(TSeverity::Warning, IP, verdict.Text));
+  if (verdict.Kind == TFoundKind::BadId) AddText(PaneLine(TSeverity::Warning, IP + ": " + verdict.Text));
   DiscoveryWindow().AddDevice(found, verdict);
 }
 

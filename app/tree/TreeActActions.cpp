@@ -131,8 +131,8 @@ TSmartMDIChildForm* TDevFormAction::OpenForm(TDevWindowKind Kind, TLoadedAction*
   const TDevWindowKindDef* def = FindDevWindowKind(Kind);
   IMdiMainForm* main = Device->MainForm();
   if (!def || !main) {
-    const std::string line = GetCaption() + " - " + Text("TXT_NoWindow");
-    Device->WritePipe(PaneLine(TSeverity::Warning, Device->Description().Name, line, TLineEnd::LineFeed));
+    const std::string line = Device->Description().Name + ": " + GetCaption() + " - " + Text("TXT_NoWindow");
+    Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
     return nullptr;
   }
   TSmartMDIChildForm* window = def->Create(dynamic_cast<QWidget*>(main), *Device, Action);
@@ -318,8 +318,8 @@ void TLoadedAction::Execute(TBaseNode*) {
     case svtSETTIME: {
       TDateTime time = LocalNow();
       if (!ActionDialogs().SetTime) {
-        const std::string line = Item.Caption + " - " + Text("TXT_NoWindow");
-        Device->WritePipe(PaneLine(TSeverity::Warning, Device->Description().Name, line, TLineEnd::LineFeed));
+        const std::string line = Device->Description().Name + ": " + Item.Caption + " - " + Text("TXT_NoWindow");
+        Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
         return;
       }
       if (ActionDialogs().SetTime(time)) Device->DevThread().SetTime(MakeDoTarget(Device->GetWnd(), WM_DEVJOB_DONE), time);
