@@ -27,6 +27,7 @@
 #include "Exception.h"
 #include "GuiConvert.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 #include "QvControls.h"
 #include "QvPropEdit.h"
 #include "SettControlTools.h"
@@ -599,7 +600,7 @@ void TXCfgCpxBox::ShowGroup(TSettGroup* Group) {
       try {
         FGridForm->SetSettGroup(Group);
       } catch (const std::exception& e) {
-        Msg(std::string(e.what()) + "\\n");
+        Msg(PaneLine(TSeverity::Normal, e.what()));
       }
     } else {
       BuildFormView(*Group);
@@ -629,7 +630,7 @@ void TXCfgCpxBox::BuildFormView(TSettGroup& Group) {
     try {
       BuildPanel(*sett, panel);
     } catch (const std::exception& e) {
-      Msg(Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what() + "\\n");
+      Msg(PaneLine(TSeverity::Normal, Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what()));
     }
     layout->addWidget(panel);
     FPanels.push_back(panel);
@@ -1034,7 +1035,7 @@ void TXCfgCpxBox::UpdateRules() {
         try {
           return group && group->CheckRegule(rule);
         } catch (const std::exception& e) {
-          Msg(Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what() + "\\n");
+          Msg(PaneLine(TSeverity::Normal, Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what()));
           return true;
         }
       };

@@ -18,6 +18,7 @@
 #include "ComtradeText.h"
 #include "DataFileParsers.h"
 #include "FileNames.h"
+#include "PaneMarkup.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -341,7 +342,7 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
     i += chunk;
   }
   extremes.Apply(Rec, out);
-  if (wrapped) out(DfpText("KEY_STAMP_WRAPPED") + "\\n");
+  if (wrapped) out(PaneLine(TSeverity::Normal, DfpText("KEY_STAMP_WRAPPED")));
 
   const std::string cfg = StoreCfg(Rec, Mode, 0, FCount, an, cy);
   const std::string hdr = TComtradeInterface::HdrText(Rec);

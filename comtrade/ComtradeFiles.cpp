@@ -16,6 +16,7 @@
 #include "DataFileParsers.h"
 #include "FileNames.h"
 #include "ModuleVersions.h"
+#include "PaneMarkup.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -382,7 +383,7 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
     if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder entry
     // Only the name part is kept: a member is never a path on this disk.
     std::string part = ExtractFileName(name);
-    if (part != name) msgOut(FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part}) + "\\n");
+    if (part != name) msgOut(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part})));
     if (part.empty() || part == "." || part == "..") continue;
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > bound || (total += st.size) > bound)
       refuse("member " + name + " is too large (its members would take more than " + std::to_string(bound) +
@@ -467,7 +468,7 @@ bool TComtradeInterface::CheckFile(TDataStream& data, const TMsgOut& msgOut) con
     LoadCfg(probe, data.Bytes(), nullptr);
     return true;
   } catch (const std::exception& e) {
-    OrNothing(msgOut)(std::string(e.what()) + "\\n");
+    OrNothing(msgOut)(PaneLine(TSeverity::Normal, e.what()));
     return false;
   }
 }
@@ -574,7 +575,7 @@ bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& forma
     ExtractZipToStreams(fileName, names, streams, out);
     main = FindExtIndex(".CFG", names);
     if (main < 0) {
-      out(FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName}) + "\\n");
+      out(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName})));
       return false;
     }
   } else {
@@ -605,7 +606,7 @@ bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& forma
       return true;
     }
   }
-  out(FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName}) + "\\n");
+  out(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName})));
   return false;
 }
 

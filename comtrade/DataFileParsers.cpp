@@ -9,6 +9,7 @@
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "ModuleVersions.h"
+#include "PaneMarkup.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -91,7 +92,8 @@ void MarkMissing(TComtrade& c, int32_t from, int32_t n, bool varPeriod, const TM
   }
   for (TCyfrDescr* d : c.CyfList()) std::fill(d->BData.begin() + from, d->BData.begin() + n, d->NomState ? 1 : 0);
   if (msgOut)
-    msgOut(FormatText(DfpText("KEY_DAT_SHORT"), {std::to_string(n - from), std::to_string(n)}) + "\\n");
+    msgOut(PaneLine(TSeverity::Normal,
+                    FormatText(DfpText("KEY_DAT_SHORT"), {std::to_string(n - from), std::to_string(n)})));
 }
 
 }  // namespace
@@ -164,11 +166,12 @@ void PutRawColumn(const TAnalogDescr* a, int32_t from, int32_t count, char* p, s
 }
 
 void WarnOutOfRange(int64_t lost, const TMsgOut& msgOut) {
-  if (lost > 0 && msgOut) msgOut(FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)}) + "\\n");
+  if (lost > 0 && msgOut)
+    msgOut(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)})));
 }
 
 void WarnWrapped(bool wrapped, const TMsgOut& msgOut) {
-  if (wrapped && msgOut) msgOut(DfpText("KEY_STAMP_WRAPPED") + "\\n");
+  if (wrapped && msgOut) msgOut(PaneLine(TSeverity::Normal, DfpText("KEY_STAMP_WRAPPED")));
 }
 
 // Extremes of the raw samples of every integer channel, gathered while the
@@ -585,7 +588,8 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
   targets.TakeRanges(ranged, i, ranges);
   MarkMissing(c, i, n, varPeriod, msgOut);
   if (extra > 0 && msgOut)
-    msgOut(FormatText(DfpText("KEY_DAT_EXTRA_LINES"), {std::to_string(extra), std::to_string(n)}) + "\\n");
+    msgOut(PaneLine(TSeverity::Normal,
+                    FormatText(DfpText("KEY_DAT_EXTRA_LINES"), {std::to_string(extra), std::to_string(n)})));
   ranges.Apply(c, msgOut);
 }
 

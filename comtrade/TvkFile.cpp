@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ComtradeLang.h"
+#include "PaneMarkup.h"
 #include "RecorderCommon.h"
 #include "Round.h"
 #include "TvkBlocks.h"
@@ -197,7 +198,7 @@ private:
 
   void Corrupted() {
     if (!HasMsgOut) RaiseText(DfpText("KEY_DATA_CORRUPTED"));
-    MsgOut(DfpText("KEY_DATA_CORRUPTED_IN") + " " + FileName + "\\e");
+    MsgOut(PaneLine(TSeverity::Error, DfpText("KEY_DATA_CORRUPTED_IN") + " " + FileName, TLineEnd::Open));
   }
 
   void AddAnalog(int32_t index, const std::string& name, const std::string& opis, const std::string& units,
@@ -334,14 +335,14 @@ private:
         d->NomState = false;
         ok = ReadStatusSamples(In, d, true, N, !Cut);
       } else {
-        MsgOut(DfpText("KEY_DATA_CORRUPTED_IN") + " " + FileName + "\\e");
+        MsgOut(PaneLine(TSeverity::Error, DfpText("KEY_DATA_CORRUPTED_IN") + " " + FileName, TLineEnd::Open));
         return;
       }
       if (!ok) return Incomplete();
     }
   }
 
-  void Incomplete() { MsgOut(DfpText("KEY_INCOMPLETE_DATA") + " " + FileName + "\\w\\n"); }
+  void Incomplete() { MsgOut(PaneLine(TSeverity::Warning, DfpText("KEY_INCOMPLETE_DATA") + " " + FileName)); }
 
   TAnalogDescr* AddAnalog(const TBinRecord& r) {
     TAnalogDescr* a = C.AnList().AddSyg(mmINT16);

@@ -8,6 +8,7 @@
 
 #include "AsciiText.h"
 #include "ModulePath.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 namespace fs = std::filesystem;
@@ -286,7 +287,7 @@ void TLanguageList::WriteDictionary(const std::string& FName) {
   if (Dict().SaveDictionary(FName, error)) return;
   const std::string text = "Language file \"" + FName + "\" not written: " + error;
   DebugOut(text);
-  Dict().DoMsgOut(text + "\\e\\n");
+  Dict().DoMsgOut(PaneLine(TSeverity::Error, text));
 }
 
 void TLanguageList::FSetActivLanguge(const std::string& ALanguage) {

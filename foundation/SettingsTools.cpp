@@ -17,6 +17,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "PaneMarkup.h"
 #include "SettingsDefDekl.h"
 #include "VkBuilderTypes.h"
 #include "XmlLightFormat.h"
@@ -461,7 +462,8 @@ TSettItem* TSettGroup::AddIpSettingFromInt(std::string_view Name, std::string_vi
 
 void TSettGroup::MissingSetting(std::string_view Name) {
   SetCfgIsWrong();
-  DoMsgOut(SettingsText("TXT011") + ":" + GetIdPath() + "\\" + std::string(Name) + "\\e");
+  DoMsgOut(PaneLine(TSeverity::Error, SettingsText("TXT011") + ":" + GetIdPath() + "\\" + std::string(Name),
+                    TLineEnd::Open));
 }
 
 int32_t TSettGroup::GetBoolSettingMask(std::string_view Name, int32_t Mask) {
@@ -474,20 +476,20 @@ int32_t TSettGroup::GetBoolSettingMask(std::string_view Name, int32_t Mask) {
   if (value == "1" || SameText(value, "TAK")) return Mask;
   if (value == "0" || SameText(value, "NIE")) return 0;
   SetCfgIsWrong();
-  DoMsgOut(SettingsText("TXT006") + ":" + item->GetIdPath() + "\\e");
+  DoMsgOut(PaneLine(TSeverity::Error, SettingsText("TXT006") + ":" + item->GetIdPath(), TLineEnd::Open));
   return 0;
 }
 
 namespace {
 
 // The item's checked value; a refusal marks the tree wrong and reports Err + Marker.
-std::string CheckedValue(TSettItem& item, std::string_view Marker, bool& Valid) {
+std::string CheckedValue(TSettItem& item, TSeverity Severity, bool& Valid) {
   std::string value;
   std::string err;
   Valid = item.GetValidatedValue(value, err);
   if (!Valid) {
     item.SetCfgIsWrong(err);
-    item.DoMsgOut(err + std::string(Marker));
+    item.DoMsgOut(PaneLine(Severity, err, TLineEnd::Open));
   }
   return value;
 }
@@ -501,7 +503,7 @@ int64_t TSettGroup::GetIntSetting(std::string_view Name) {
     return 0;
   }
   bool valid = false;
-  std::string value = CheckedValue(*item, "\\w", valid);
+  std::string value = CheckedValue(*item, TSeverity::Warning, valid);
   int64_t n = 0;
   if (!TIntXCfgTool(item).StrToIntSmart(value, n))
     throw Exception("'" + value + "' is not a valid integer value");
@@ -515,7 +517,7 @@ double TSettGroup::GetFloatSetting(std::string_view Name) {
     return 0;
   }
   bool valid = false;
-  const std::string value = CheckedValue(*item, "\\w", valid);
+  const std::string value = CheckedValue(*item, TSeverity::Warning, valid);
   double x = 0;
   if (!TBaseXCfgTool::StrToFloatSmart(value, x))
     throw Exception("'" + value + "' is not a valid floating point value");
@@ -545,7 +547,7 @@ int TSettGroup::GetSelectSetting(std::string_view Name) {
     return 0;
   }
   bool valid = false;
-  const std::string value = CheckedValue(*item, "\\e", valid);
+  const std::string value = CheckedValue(*item, TSeverity::Error, valid);
   if (!valid || item->FGetSettType() != xmSELECT) return 0;
   return std::max(item->FGetSelTool().GetItemNr(value), 0);
 }
@@ -558,7 +560,7 @@ void TSettGroup::GetIpSetting(std::string_view Name, std::string& S) {
     return;
   }
   bool valid = false;
-  const std::string value = CheckedValue(*item, "\\e", valid);
+  const std::string value = CheckedValue(*item, TSeverity::Error, valid);
   if (valid) S = value;
 }
 
@@ -782,13 +784,13 @@ bool TSettGroup::UpDateFromTxtList(const TStringList& List) {
     if (!done.insert(HXUpperCase(name)).second) continue;
     TSettItem* item = GetSetting(name);
     if (!item) {
-      DoMsgOut(SettingsText("TXT018") + ": " + name + "\\n");
+      DoMsgOut(PaneLine(TSeverity::Normal, SettingsText("TXT018") + ": " + name));
       continue;
     }
     std::string msg;
     if (item->SetValue(value, msg)) {
-      if (!msg.empty()) DoMsgOut(msg + "\\n");
-      DoMsgOut(SettingsText("TXT017") + ":" + name + " = " + value + "\\n");
+      if (!msg.empty()) DoMsgOut(PaneLine(TSeverity::Normal, msg));
+      DoMsgOut(PaneLine(TSeverity::Normal, SettingsText("TXT017") + ":" + name + " = " + value));
     } else {
       DoMsgOut(msg);
       result = false;
@@ -906,7 +908,7 @@ bool TSettGroup::CompareTo(TLhXMLNode* Old, const TMsgOutEvent& OnLine) {
   TDiffList lines;
   const bool result = CompareToOutList(group, &lines);
   if (OnLine)
-    for (const TDiffLine& line : lines) OnLine(line.Text + "\\n");
+    for (const TDiffLine& line : lines) OnLine(PaneLine(TSeverity::Normal, line.Text));
   return result;
 }
 
@@ -945,7 +947,7 @@ void TSettGroup::ValidValues() {
     // refusal says nothing about the value and is not reported on every load.
     const TBaseXCfgTool& tool = item->Tool();
     const bool checkable = typeid(tool) != typeid(TBaseXCfgTool);
-    if (checkable && !msg.empty() && (!accepted || text != loaded)) item->DoMsgOut(msg + "\\w\\n");
+    if (checkable && !msg.empty() && (!accepted || text != loaded)) item->DoMsgOut(PaneLine(TSeverity::Warning, msg));
     if (checkable && !accepted && text != loaded) item->SetCfgIsWrong();
   }
 }
@@ -1140,7 +1142,7 @@ std::string TSettItem::GetValue() {
   if (FCurrValueSet) return FCurrValue;
   if (FDefValueSet) return FDefValue;
   SetCfgIsWrong();
-  DoMsgOut(SettingsText("TXT001") + ":" + GetIdPath() + "\\e");
+  DoMsgOut(PaneLine(TSeverity::Error, SettingsText("TXT001") + ":" + GetIdPath(), TLineEnd::Open));
   return "";
 }
 

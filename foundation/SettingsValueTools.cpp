@@ -12,6 +12,7 @@
 #include "DotNumber.h"
 #include "Exception.h"
 #include "HxStrUtils.h"
+#include "PaneMarkup.h"
 #include "SerialPorts.h"
 #include "SettingsDefDekl.h"
 #include "SettingsTools.h"
@@ -526,7 +527,7 @@ int TSelectXCfgTool::GetItemNr() {
   std::string value, msg;
   if (!ReadValue(value, msg)) {
     FOwner->SetCfgIsWrong();
-    FOwner->DoMsgOut(msg + "\\e");
+    FOwner->DoMsgOut(PaneLine(TSeverity::Error, msg, TLineEnd::Open));
     return 0;
   }
   return GetItemNr(value);

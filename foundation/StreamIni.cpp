@@ -2,6 +2,7 @@
 
 #include "AsciiText.h"
 #include "Cp1250.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 
@@ -37,18 +38,19 @@ bool TStreamIniFile::CompareWith(const TMemIniFile& Other, const TOnLine& OnLine
       if (Other.ValueExists(section, key)) {
         std::string theirs = Other.ReadString(section, key, "");
         if (theirs != value) {
-          report("Differences in " + section + "\\\\" + key + ": [" + value + "]->[" + theirs + "]\\n");
+          report(PaneLine(TSeverity::Normal, "Differences in " + section + "\\\\" + key + ": [" + value + "]->[" + theirs + "]"));
           same = false;
         }
       } else {
-        report("New key " + section + "\\\\" + key + ": [" + value + "]\\n");
+        report(PaneLine(TSeverity::Normal, "New key " + section + "\\\\" + key + ": [" + value + "]"));
       }
     }
   }
   if (!same) return false;
   for (const std::string& section : Other.ReadSections())
     for (const auto& [key, value] : Other.ReadSectionValues(section))
-      if (!ValueExists(section, key)) report("Key no exist " + section + "\\\\" + key + ": [" + value + "]\\n");
+      if (!ValueExists(section, key))
+        report(PaneLine(TSeverity::Normal, "Key no exist " + section + "\\\\" + key + ": [" + value + "]"));
   return true;
 }
 

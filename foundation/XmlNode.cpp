@@ -20,6 +20,7 @@
 
 #include "DotNumber.h"
 #include "LargeBlocks.h"
+#include "PaneMarkup.h"
 #include "ProcessLifetime.h"
 #include "SafeFile.h"
 
@@ -419,7 +420,8 @@ private:
     bool closesLast = FSink.Checked() || (open.size() == 1 && fl.Has(flSLASH) && fl.Has(flCLOSE) &&
                       (!fl.Has(flOPEN) || XmlSameNameBytes(tok, FSink.Name(open.back()), FUtf)));
     if (!closesLast)
-      FSink.CutShort("Xml. Text ends inside open node: " + FSink.NodePath(open.back()) + ". " + LinePos(FS) + "\\w\\n");
+      FSink.CutShort(PaneLine(TSeverity::Warning,
+                              "Xml. Text ends inside open node: " + FSink.NodePath(open.back()) + ". " + LinePos(FS)));
     while (!open.empty()) {
       FSink.Close(open.back());
       open.pop_back();
@@ -1131,7 +1133,7 @@ void TLhXMLNode::CallExecAttrib(const std::string& Name, const std::string& Valu
   try {
     ExecAttrib(Name, Value);
   } catch (const std::exception&) {
-    DoMsgOut("ExecAttrib error : " + GetIdPath() + "[" + NodeName() + "]\\n");
+    DoMsgOut(PaneLine(TSeverity::Normal, "ExecAttrib error : " + GetIdPath() + "[" + NodeName() + "]"));
   }
 }
 
@@ -1141,7 +1143,7 @@ void TLhXMLNode::CallReadUserField() {
     ReadUserField();
   } catch (const std::exception&) {
     FDoNotCallExecAttrib = false;
-    DoMsgOut("Parameter resolve error : " + GetIdPath() + "[" + NodeName() + "]\\n");
+    DoMsgOut(PaneLine(TSeverity::Normal, "Parameter resolve error : " + GetIdPath() + "[" + NodeName() + "]"));
     throw;
   }
   FDoNotCallExecAttrib = false;
@@ -1214,7 +1216,7 @@ bool TLhXMLNode::LoadFromFile(const std::string& FName, const std::string& KeyNa
     LoadFromParsed(doc, KeyName.empty() ? nullptr : &key, ForceBase);
     return true;
   } catch (const std::exception& e) {
-    DoMsgOut(std::string(e.what()) + "\\e\\n");
+    DoMsgOut(PaneLine(TSeverity::Error, e.what()));
     return false;
   }
 }
@@ -1322,18 +1324,18 @@ bool TLhXMLNode::AtribCompareTo(TLhXMLNode* Old) {
     const TAttribItem* a = FGetAttribItem(i);
     const TAttribItem* o = Old->AttribFind(a->AtrName());
     if (!o) {
-      DoMsgOut("Old, there is no attribute:" + path + "\\" + a->AtrName() + "\\n");
+      DoMsgOut(PaneLine(TSeverity::Normal, "Old, there is no attribute:" + path + "\\" + a->AtrName()));
       same = false;
     } else if (o->Value() != a->Value()) {
-      DoMsgOut("Xml.Differences in attribute value:" + path + "\\" + a->AtrName() + ": " + "[old=" + o->Value() +
-               "] " + "[new=" + a->Value() + "]" + "\\n");
+      DoMsgOut(PaneLine(TSeverity::Normal, "Xml.Differences in attribute value:" + path + "\\" + a->AtrName() + ": " +
+                                                "[old=" + o->Value() + "] " + "[new=" + a->Value() + "]"));
       same = false;
     }
   }
   for (size_t i = 0; i < Old->AttribCount(); ++i) {
     const TAttribItem* o = Old->FGetAttribItem(i);
     if (!AttribFind(o->AtrName())) {
-      DoMsgOut("New, there is no attribute:" + path + "\\" + o->AtrName() + "\\n");
+      DoMsgOut(PaneLine(TSeverity::Normal, "New, there is no attribute:" + path + "\\" + o->AtrName()));
       same = false;
     }
   }
@@ -1353,7 +1355,7 @@ bool TLhXMLNode::CompareTo(TLhXMLNode* Old, const TMsgOutEvent& MsgOut) {
   for (TLhXMLNode* c : FChilds) {
     TLhXMLNode* o = FindCounterpart(Old, c);
     if (!o) {
-      DoMsgOut("Old, there is no key:" + GetIdPath() + "\\" + c->GetId() + "\\n");
+      DoMsgOut(PaneLine(TSeverity::Normal, "Old, there is no key:" + GetIdPath() + "\\" + c->GetId()));
       same = false;
     } else if (!c->CompareTo(o, MsgOut)) {
       same = false;
@@ -1361,7 +1363,7 @@ bool TLhXMLNode::CompareTo(TLhXMLNode* Old, const TMsgOutEvent& MsgOut) {
   }
   for (TLhXMLNode* o : Old->FChilds) {
     if (!FindCounterpart(this, o)) {
-      DoMsgOut("New, there is no key:" + Old->GetIdPath() + "\\" + o->GetId() + "\\n");
+      DoMsgOut(PaneLine(TSeverity::Normal, "New, there is no key:" + Old->GetIdPath() + "\\" + o->GetId()));
       same = false;
     }
   }

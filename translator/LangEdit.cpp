@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 
@@ -39,10 +40,11 @@ bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg) {
     const size_t later = count.Total - ++count.Seen;
     pairs += later;
     for (size_t k = 0; k < later && shown < kMaxLines; ++k, ++shown)
-      if (OnMsg) OnMsg("Błąd: dwie grupy o tej nazwie : " + name + "\\n");
+      if (OnMsg) OnMsg(PaneLine(TSeverity::Normal, "Błąd: dwie grupy o tej nazwie : " + name));
   }
   if (pairs > shown && OnMsg)
-    OnMsg("Błąd: dalsze pary grup o jednej nazwie pominięte : " + std::to_string(pairs - shown) + "\\n");
+    OnMsg(PaneLine(TSeverity::Normal,
+                   "Błąd: dalsze pary grup o jednej nazwie pominięte : " + std::to_string(pairs - shown)));
   return pairs == 0;
 }
 

@@ -45,6 +45,7 @@
 #include "LongText.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
+#include "PaneMarkup.h"
 #include "VkAboutForm.h"
 #include "XObject.h"
 
@@ -438,7 +439,7 @@ bool TMainForm::LoadFile(const std::string& Name) {
   UpdateCaption();
   if (!CheckGroups(*FCfg, [this](const std::string& T) { AddMessage(T); }))
     DialogService().MessageDlg(T("TXT_FileError"), kCaption, mtError, mbOK);
-  AddMessage(T("TXT_FileLanguage") + FCfg->Language + "\\n");
+  AddMessage(PaneLine(TSeverity::Normal, T("TXT_FileLanguage") + FCfg->Language));
   SayRecovery(Name);
 
   FFilling = true;
@@ -497,7 +498,7 @@ void TMainForm::SayRecovery(const std::string& Name) {
   const QFileInfo copy(ToQ(RecoveryFileName(Name)));
   if (!copy.isFile()) return;
   const std::string when = FromQ(QLocale::system().toString(copy.lastModified(), QLocale::ShortFormat));
-  AddMessage(FillIn(T("TXT_Recovery"), {when, RecoveryFileName(Name)}) + "\\w\\n");
+  AddMessage(PaneLine(TSeverity::Warning, FillIn(T("TXT_Recovery"), {when, RecoveryFileName(Name)})));
   ExtMemo->show();
 }
 
@@ -636,7 +637,7 @@ void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
   std::string line;
   for (char c : FillIn(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text}))
     line += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  AddMessage(line + "\\n");
+  AddMessage(PaneLine(TSeverity::Normal, line));
   // The counts are the shown group's: all groups under the root, else that one alone.
   QTreeWidgetItem* node = TreeView->currentItem();
   auto* shown = node ? reinterpret_cast<TXLangGroup*>(node->data(0, kGroupRole).toULongLong()) : nullptr;

@@ -8,6 +8,7 @@
 #include "ComtradeFiles.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 
@@ -85,7 +86,7 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
   std::string why;
   auto out = [&MsgOut, &why](const std::string& Text) {
     const bool ended = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\\n") == 0;
-    if (MsgOut) MsgOut(ended ? Text : Text + "\\n");
+    if (MsgOut) MsgOut(ended ? Text : PaneLine(TSeverity::Normal, Text));
     if (ended) why += "\n" + Text.substr(0, Text.size() - 2);
   };
   auto loaded = std::make_unique<TComtradeEx>();
@@ -105,7 +106,7 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
     LastFormat = format;
   } catch (const std::exception& e) {
     r.Kind = Cancelled && Cancelled() ? okCancelled : okFailed;
-    if (r.Kind == okFailed && MsgOut) MsgOut(std::string(e.what()) + "\\e\\n");
+    if (r.Kind == okFailed && MsgOut) MsgOut(PaneLine(TSeverity::Error, e.what()));
     return r;
   }
   Adopt(std::move(loaded));
@@ -133,7 +134,7 @@ std::string TViewComtradeModel::Refill() {
   if (left == FLeftOutSaid) return {};
   FLeftOutSaid = left;
   if (left <= 0) return {};
-  return VcText("TXT_Pominiete") + " " + std::to_string(left) + "\\w\\n";
+  return PaneLine(TSeverity::Warning, VcText("TXT_Pominiete") + " " + std::to_string(left));
 }
 
 void TViewComtradeModel::ApplyGraphCfg() {

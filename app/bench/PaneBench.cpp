@@ -18,6 +18,7 @@
 #include "GuiConvert.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "PaneMarkup.h"
 
 using namespace corvanta;
 
@@ -33,11 +34,10 @@ struct TFlood {
 const TFlood& Flood() {
   static const TFlood flood = [] {
     TFlood f;
-    const char* levels[] = {"", "\\i", "\\w", "\\e"};
     for (int i = 0; f.Marked.size() < (1u << 20); ++i) {
       std::string line = "Mr" + std::to_string(i % 7) + ": Odczytano plik: /home/u/CORVANTA/Stacja/Pole" +
                          std::to_string(i) + "/FAULT/R" + std::to_string(i * 13) + ".cfg";
-      f.Marked += line + levels[i % 4] + "\\n";
+      f.Marked += PaneLine(static_cast<TSeverity>(i % 4), line);
       f.Lines.push_back(ToQ(line));
     }
     return f;

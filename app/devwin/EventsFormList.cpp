@@ -8,6 +8,7 @@
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 #include "SettingsTools.h"
 #include "PublicCommands.h"
 #include "XmlTools.h"
@@ -168,9 +169,9 @@ bool EventsReadReplaces(const std::string& Command) {
 }
 
 std::string EventsInfoText(size_t Received, size_t Added, size_t Total) {
-  return FormatTextS(LangText("EventsUnit", "TXT_Received"),
-                     {std::to_string(Received), std::to_string(Added), std::to_string(Total)}) +
-         "\\n";
+  const std::string counts = FormatTextS(LangText("EventsUnit", "TXT_Received"),
+                                         {std::to_string(Received), std::to_string(Added), std::to_string(Total)});
+  return PaneLine(TSeverity::Normal, counts);
 }
 
 }  // namespace corvanta

@@ -8,6 +8,7 @@
 #include "Cp1250.h"
 #include "Exception.h"
 #include "HxStrUtils.h"
+#include "PaneMarkup.h"
 #include "SettingsTools.h"
 #include "XmlLightFormat.h"
 
@@ -337,7 +338,7 @@ void TMeasDefinition::BuildTree(void* Node, TGrapGrBase* GroupView, TSettGroup& 
         Customise(item, view.IdPath);
       } catch (const std::exception& e) {
         Out(std::string(e.what()) + ": ");
-        Out("Źle zdefiniowany pomiar: " + item.XName() + "\\n");
+        Out(PaneLine(TSeverity::Normal, "Źle zdefiniowany pomiar: " + item.XName()));
       }
     }
   }

@@ -52,6 +52,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "LanguageCode.h"
+#include "PaneMarkup.h"
 #include "QtLanguage.h"
 #include "MainFileView.h"
 #include "MathEngine.h"
@@ -625,7 +626,7 @@ void TMainForm::FormCreate() {
   cfg.ServiceMode = false;
   cfg.ProducerMode = false;
   // A value of another type is passed over; the pane says which.
-  for (const std::string& line : ReadRegistryModes(Registry(), cfg)) AddText(line + "\\w\\n");
+  for (const std::string& line : ReadRegistryModes(Registry(), cfg)) AddText(PaneLine(TSeverity::Warning, line));
   ApplySwitches(FArgs, cfg);
   FRecordings = RecordingArguments(FArgs);
   UpdateCaption();
@@ -863,7 +864,8 @@ bool TMainForm::AskYesNo(const std::string& Caption, const std::string& Text, TM
 }
 
 void TMainForm::ShowHelpContext(int Context) {
-  if (!ShowHelp(Context)) AddText(Tr("KEY_NO_HELP") + " (" + std::to_string(Context) + ")\\n");
+  if (!ShowHelp(Context))
+    AddText(PaneLine(TSeverity::Normal, Tr("KEY_NO_HELP") + " (" + std::to_string(Context) + ")"));
 }
 
 // ---- caption, language, texts ----------------------------------------------------------
@@ -1390,23 +1392,23 @@ void TMainForm::DevSearchActExecute() {
 
 void TMainForm::UdpReceive(const std::string&, const std::string& Text, uint16_t) {
   // A flood of datagrams is counted, not written out.
-  if (FReplies.TakeDatagram()) AddText(Text + "\\n");
+  if (FReplies.TakeDatagram()) AddText(PaneLine(TSeverity::Normal, Text));
 }
 
 void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id) {
   const TFoundDevice found{IP, DevType, Id};
   // Each device once, and a bounded number of them.
   if (!FReplies.Add(found)) return;
-  AddText(IP + " Typ=" + DevType + "  Id=" + Id + "\\n");
+  AddText(PaneLine(TSeverity::Normal, IP + " Typ=" + DevType + "  Id=" + Id));
   const TFoundVerdict verdict = JudgeFoundDevice(found);
   // An identifier names a folder: one that is not a plain name makes nothing.
-  if (verdict.Kind == TFoundKind::BadId) AddText(IP + ": " + verdict.Text + "\\w\\n");
+  if (verdict.Kind == TFoundKind::BadId) AddText(PaneLine(TSeverity::Warning, IP + ": " + verdict.Text));
   DiscoveryWindow().AddDevice(found, verdict);
 }
 
 void TMainForm::DiscoveryEnded() {
   const std::string summary = FReplies.Summary();
-  AddText(Tr("TXT_NetScan") + ": " + summary + "\\n");
+  AddText(PaneLine(TSeverity::Normal, Tr("TXT_NetScan") + ": " + summary));
   if (FDiscoveryForm) FDiscoveryForm->Finish(summary);
 }
 

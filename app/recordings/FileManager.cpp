@@ -18,6 +18,7 @@
 #include "ComtradeText.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 #include "ProgCfg.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"
@@ -218,7 +219,7 @@ void TXFileItemList::Recover(const std::string& File) {
   try {
     const TSafeFileRecovery r = RecoverSafeFile(File, IsWholeIndex);
     if (!r.RestoredFrom.empty())
-      Say(PaneLevelLine(2, File, LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
+      Say(PaneLevelLine(TSeverity::Warning, File, LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
   } catch (const ELinkRefused& e) {
     Say(PaneErrorLine(File, LinkRefusedText(e)));
   } catch (const std::exception& e) {
@@ -395,7 +396,7 @@ void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Byt
                      LangText(kGroup, "TXT_SpisItemsRead") + ": " + std::to_string(kept) + "; ";
   line += ec ? LangText(kGroup, "TXT_SpisNotKept") + ": " + ErrnoText(ec.value())
              : LangText(kGroup, "TXT_SpisKeptAs") + " " + aside;
-  DoMsgOut(line + "\\w\\n");
+  DoMsgOut(PaneLine(TSeverity::Warning, line));
 }
 
 void TXFileItemList::Save() {

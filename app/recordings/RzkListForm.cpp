@@ -559,7 +559,7 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
       break;
     case WM_RZK_DELFILE:
       // Named by the device, as its other lines are; the device path quoted whole.
-      MsgOut(PaneLevelLine(0, GetDeviceName(), job->GetCommand() + " - " + PaneTrimMarkers(job->GetErrStr())));
+      MsgOut(PaneLevelLine(TSeverity::Normal, GetDeviceName(), job->GetCommand() + " - " + PaneTrimMarkers(job->GetErrStr())));
       RefreshData();
       break;
     case WM_RZK_CLEAR:

@@ -68,7 +68,7 @@ void TMainTree::RecoverFolderIni(const std::string& Folder) const {
   try {
     const TSafeFileRecovery r = RecoverSafeFile(ini);
     if (!r.RestoredFrom.empty())
-      FHost.AddText(PaneLevelLine(2, ini, LangText(kGroup, "TXT_FileRestored") + " " + r.RestoredFrom));
+      FHost.AddText(PaneLevelLine(TSeverity::Warning, ini, LangText(kGroup, "TXT_FileRestored") + " " + r.RestoredFrom));
   } catch (const std::exception& e) {
     FHost.AddText(PaneErrorLine({}, e.what()));
   }

@@ -12,6 +12,7 @@
 #include "EnterPassword.h"
 #include "FileTools.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 #include "PaneText.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
@@ -130,7 +131,8 @@ TSmartMDIChildForm* TDevFormAction::OpenForm(TDevWindowKind Kind, TLoadedAction*
   const TDevWindowKindDef* def = FindDevWindowKind(Kind);
   IMdiMainForm* main = Device->MainForm();
   if (!def || !main) {
-    Device->WritePipe(Device->Description().Name + ": " + GetCaption() + " - " + Text("TXT_NoWindow") + "\\w\n");
+    const std::string line = Device->Description().Name + ": " + GetCaption() + " - " + Text("TXT_NoWindow");
+    Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
     return nullptr;
   }
   TSmartMDIChildForm* window = def->Create(dynamic_cast<QWidget*>(main), *Device, Action);
@@ -185,7 +187,7 @@ bool TDevActionEditConnect::GetEnabled() const { return DeviceShown(Device) && !
 void TDevActionEditConnect::Execute(TBaseNode*) {
   if (!GetEnabled()) return;
   if (!ActionDialogs().ConnParam) {
-    Device->WritePipe(GetCaption() + " - " + Text("TXT_NoWindow") + "\\w\n");
+    Device->WritePipe(PaneLine(TSeverity::Warning, GetCaption() + " - " + Text("TXT_NoWindow"), TLineEnd::LineFeed));
     return;
   }
   TDevInfo& d = Device->Description();
@@ -226,7 +228,7 @@ void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
   const size_t eq = granted.find('=');
   const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
   if (!typed || level != PermissionToStr(prmNOPERM)) {
-    Device.WritePipe(PaneLevelLine(0, name, Text("TXT_WinLogin") + ": " + granted));
+    Device.WritePipe(PaneLevelLine(TSeverity::Normal, name, Text("TXT_WinLogin") + ": " + granted));
     return;
   }
   const std::string refusal = Text("TXT_LoginRefused");
@@ -242,7 +244,7 @@ std::string TDevActionLogin::GetCaption() const { return Text("TXT_Zaloguj"); }
 
 void TDevActionRename::Execute(TBaseNode*) {
   if (!ActionDialogs().Rename) {
-    DiskNode.Host().AddText(GetCaption() + " - " + Text("TXT_NoWindow") + "\\w\\n");
+    DiskNode.Host().AddText(PaneLine(TSeverity::Warning, GetCaption() + " - " + Text("TXT_NoWindow")));
     return;
   }
   std::string name;
@@ -316,7 +318,8 @@ void TLoadedAction::Execute(TBaseNode*) {
     case svtSETTIME: {
       TDateTime time = LocalNow();
       if (!ActionDialogs().SetTime) {
-        Device->WritePipe(Device->Description().Name + ": " + Item.Caption + " - " + Text("TXT_NoWindow") + "\\w\n");
+        const std::string line = Device->Description().Name + ": " + Item.Caption + " - " + Text("TXT_NoWindow");
+        Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
         return;
       }
       if (ActionDialogs().SetTime(time)) Device->DevThread().SetTime(MakeDoTarget(Device->GetWnd(), WM_DEVJOB_DONE), time);

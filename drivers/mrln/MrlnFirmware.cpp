@@ -18,6 +18,7 @@
 #include "DeviceText.h"
 #include "Exception.h"
 #include "ModuleInterface.h"
+#include "PaneMarkup.h"
 #include "PublicDef.h"
 #include "RecorderTexts.h"
 #include "SafeFile.h"
@@ -105,10 +106,6 @@ time_t EntryTime(TDateTime T) {
 std::string RemoteFilePart(const std::string& Name) {
   const size_t at = Name.find_last_of("\\:");
   return at == std::string::npos ? Name : Name.substr(at + 1);
-}
-
-std::string Fmt(std::string_view Format, std::initializer_list<std::string_view> Args) {
-  return FormatTextS(Format, Args);
 }
 
 }  // namespace
@@ -406,11 +403,11 @@ int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const st
 // ---- commands -----------------------------------------------------------------------------
 
 int32_t TMrlnFirmware::DownLoad(const std::string& RmtName, std::string& Data, std::string_view WordKey,
-                                const char* Tail) {
-  L.ADL(T(WordKey) + " " + RmtName + Tail);
+                                std::string_view Tail) {
+  L.ADL(PaneLine(TSeverity::Info, T(WordKey) + " " + RmtName + std::string(Tail), TLineEnd::Open));
   std::string status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, Data, RmtName, status);
-  L.ADL(Fmt(" %s\\n", {status}));
+  L.ADL(PaneLine(TSeverity::Normal, " " + status));
   if (r != rc::Ok) Data.clear();
   return r;
 }
@@ -420,35 +417,35 @@ int32_t TMrlnFirmware::CheckFirmwareFile(const std::string& ZipFName) {
   try {
     pkg = std::make_unique<TFirmwarePackage>(ZipFName);
   } catch (const std::exception& e) {
-    L.ADL(std::string(e.what()) + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, e.what()));
     return rc::FirmwareError;
   }
   int32_t result = rc::Ok;
   for (const TDownloadItem& row : DownLoadFileTab)
     if (!row.NoLoad && !pkg->Has(row.LocalName)) {
-      L.ADL(T("KEY_FW_MISSING_FILE") + row.LocalName + "\\e\\n");
+      L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_MISSING_FILE") + row.LocalName));
       result = rc::FirmwareError;
     }
   if (result != rc::Ok) return result;
   TVerInfoTab tab;
   tab.LoadFromStream(pkg->Entry("ver.inf"));
-  L.ADL(T("KEY_FW_PACKAGE_CONTENTS") + ZipFName + "\\n");
+  L.ADL(PaneLine(TSeverity::Normal, T("KEY_FW_PACKAGE_CONTENTS") + ZipFName));
   for (const TDownloadItem& row : DownLoadFileTab) {
     if (row.NoLoad || !*row.InfFName) continue;
     TVerInfo v;
     v.GetFileVer(pkg->Entry(row.LocalName), row.FrFType);
     v.Name = row.InfFName;
-    L.ADL(v.ToText() + "\\n");
+    L.ADL(PaneLine(TSeverity::Normal, v.ToText()));
     const TVerInfo* listed = tab.FindVer(v.Name);
     if (!listed) {
       L.ADL("<-> ???\\n");
       result = rc::FirmwareError;
     } else if (!listed->Compare(v)) {
-      L.ADL("<->\\n" + listed->ToText() + "\\n");
+      L.ADL(PaneLine(TSeverity::Normal, "<->") + PaneLine(TSeverity::Normal, listed->ToText()));
       result = rc::FirmwareError;
     }
   }
-  L.ADL("\\n");
+  L.ADL(PaneLine(TSeverity::Normal, ""));
   return result;
 }
 
@@ -462,7 +459,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   std::string folder = Cmd.Params[0];
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string pkgName = folder + FirmwarePackageName(tab.TabVer[0]);
-  L.ADL(T("KEY_FW_CREATE_FILE") + pkgName + "\\i\\n");
+  L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
 
   std::vector<TPackageEntry> entries;
   for (const TDownloadItem& row : DownLoadFileTab) {
@@ -470,11 +467,11 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     int32_t r = DownLoad(row.RemoteName, data);
     if (r == rc::FileNotFound) {
       if (row.FtpMode) {
-        L.ADL(T("KEY_FW_DOWNLOAD") + " " + row.RemoteWorkName + "\\i");
+        L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_DOWNLOAD") + " " + row.RemoteWorkName, TLineEnd::Open));
         std::string status;
         // The connection's cancel (the device closed, the program ending) ends it too.
         r = LoadByFTP(FFtpHost, FFtpPort, data, row.RemoteWorkName, status, [&Cmm = L.Cmm] { return Cmm.Breaking(); });
-        L.ADL(Fmt(" %s\\n", {status}));
+        L.ADL(PaneLine(TSeverity::Normal, " " + status));
       } else {
         r = DownLoad(row.RemoteWorkName, data);
       }
@@ -512,13 +509,14 @@ int32_t TMrlnFirmware::ExecCompareFirmwareVer(TCmdParser& Cmd) {
   std::string data;
   r = DownLoad(DeviceVerFile, data);
   if (r != rc::Ok) {
-    L.ADL("\\n");
+    L.ADL(PaneLine(TSeverity::Normal, ""));
     return r;  // nothing was compared: never a success
   }
   TVerInfoTab device, package;
   device.LoadFromStream(data);
   package.LoadFromStream(TFirmwarePackage(Cmd.Params[0]).Entry("ver.inf"));
-  L.ADL("\\n" + T("KEY_FW_VERSIONS_HEAD") + "\\n------------+--------+--------\\n");
+  L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, T("KEY_FW_VERSIONS_HEAD")) +
+        PaneLine(TSeverity::Normal, "------------+--------+--------"));
   bool differ = false;
   for (size_t i = 0; i < DownLoadFileCount; ++i) {
     const TDownloadItem& row = DownLoadFileTab[i];
@@ -532,10 +530,10 @@ int32_t TMrlnFirmware::ExecCompareFirmwareVer(TCmdParser& Cmd) {
       line += " :" + p.VerRevStr();
       differ = true;
     }
-    L.ADL(line + "\\n");
+    L.ADL(PaneLine(TSeverity::Normal, line));
   }
-  if (!differ) L.ADL(T("KEY_FW_SAME_AS_PACKAGE") + "\\n");
-  L.ADL("\\n");
+  if (!differ) L.ADL(PaneLine(TSeverity::Normal, T("KEY_FW_SAME_AS_PACKAGE")));
+  L.ADL(PaneLine(TSeverity::Normal, ""));
   return rc::Ok;
 }
 
@@ -543,20 +541,21 @@ int32_t TMrlnFirmware::SendOneFile(const TFirmwarePackage& Pkg, const TDownloadI
   Uploaded = false;
   const std::string fresh = Pkg.Entry(Row.LocalName);
   std::string old;
-  DownLoad(Row.RemoteName, old, "KEY_FW_DOWNLOAD", " ... \\i");
+  DownLoad(Row.RemoteName, old, "KEY_FW_DOWNLOAD", " ... ");
   if (old == fresh) return rc::Ok;
   TVerInfo oldVer, newVer;
   oldVer.GetFileVer(old, Row.FrFType);
   newVer.GetFileVer(fresh, Row.FrFType);
-  L.ADL(T("KEY_FW_NEED_UPGRADE") + " " + oldVer.VerRevStr() + " -> " + newVer.VerRevStr() + " \\i\\n");
+  L.ADL(PaneLine(TSeverity::Info,
+                 T("KEY_FW_NEED_UPGRADE") + " " + oldVer.VerRevStr() + " -> " + newVer.VerRevStr() + " "));
   const std::string tmp = AddTmpExt(Row.RemoteName);
-  L.ADL(T("KEY_FW_UPLOAD") + " " + tmp + " ... \\i");
+  L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_UPLOAD") + " " + tmp + " ... ", TLineEnd::Open));
   int32_t count = 0;
   std::string status;
   int32_t r = L.Cmm.SeWriteFromStream(chHOST, fresh, tmp, count, status);
-  L.ADL(Fmt(" %s\\n", {status}));
+  L.ADL(PaneLine(TSeverity::Normal, " " + status));
   if (r != rc::Ok) return r;
-  r = DownLoad(tmp, old, "KEY_FW_VERIFY", " ... \\i");
+  r = DownLoad(tmp, old, "KEY_FW_VERIFY", " ... ");
   if (r != rc::Ok) return r;
   if (old != fresh) return rc::FilesDiffer;
   Uploaded = true;
@@ -570,14 +569,14 @@ int32_t TMrlnFirmware::Activate(const TDownloadItem& Row, bool& Renamed) {
   const std::string filePart = RemoteFilePart(Row.RemoteName);
   std::string answer;
   if (L.Cmm.FileExist(chHOST, Row.RemoteName) == rc::Ok) {
-    L.ADL(T("KEY_FW_DELETE") + " " + Row.RemoteName + " ... \\i");
+    L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_DELETE") + " " + Row.RemoteName + " ... ", TLineEnd::Open));
     const int32_t r = L.Cmm.SeShell(chHOST, std::string("DELFILE=") + Row.RemoteName, answer, 10);
-    L.ADL(Fmt(" %s\\n", {ShellText(r)}));
+    L.ADL(PaneLine(TSeverity::Normal, " " + ShellText(r)));
     if (r != rc::Ok) return r;
   }
-  L.ADL(T("KEY_FW_RENAME") + " " + tmp + " -> " + filePart + "... \\i");
+  L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_RENAME") + " " + tmp + " -> " + filePart + "... ", TLineEnd::Open));
   const int32_t r = L.Cmm.SeShell(chHOST, "RENAME=" + tmp + ";" + filePart, answer, 10);
-  L.ADL(Fmt(" %s\\n", {ShellText(r)}));
+  L.ADL(PaneLine(TSeverity::Normal, " " + ShellText(r)));
   Renamed = true;
   return r;
 }
@@ -585,7 +584,8 @@ int32_t TMrlnFirmware::Activate(const TDownloadItem& Row, bool& Renamed) {
 int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
   if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
   const std::string zipName = Cmd.Params[0];
-  L.ADL("\\n\\n" + T("KEY_FW_UPLOAD_FIRMWARE") + zipName + "\\i\\n");
+  L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, "") +
+        PaneLine(TSeverity::Info, T("KEY_FW_UPLOAD_FIRMWARE") + zipName));
   int32_t r = CheckFirmwareFile(zipName);
   if (r != rc::Ok) return r;
   const TFirmwarePackage pkg(zipName);
@@ -595,29 +595,30 @@ int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
     bool done = false;
     r = SendOneFile(pkg, row, done);
     if (r != rc::Ok) {
-      L.ADL(Fmt("%s: %s\\e\\n", {row.RemoteName, ShellText(r)}));
+      L.ADL(PaneLine(TSeverity::Error, row.RemoteName, ShellText(r)));
       return r;
     }
     if (done) uploaded.push_back(&row);
   }
-  L.ADL("\\n" + T("KEY_FW_SENT") + "\\n\\n");
+  L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, T("KEY_FW_SENT")) +
+        PaneLine(TSeverity::Normal, ""));
   bool renamed = false;
   for (const TDownloadItem* row : uploaded) {
     r = Activate(*row, renamed);
     if (r != rc::Ok) {
       // The module may now be missing under its working name: say which one.
-      L.ADL(Fmt("%s: %s\\e\\n", {row->RemoteName, ShellText(r)}));
+      L.ADL(PaneLine(TSeverity::Error, row->RemoteName, ShellText(r)));
       return r;
     }
   }
   if (renamed) {
-    L.ADL("\\n" + T("KEY_FW_RESTART_NEEDED") + "\\e\\n");
-    L.ADL(T("KEY_FW_RESTART_RECORDER") + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Error, T("KEY_FW_RESTART_NEEDED")));
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_RESTART_RECORDER")));
   } else {
-    L.ADL("\\n" + T("KEY_FW_UP_TO_DATE") + "\\e\\n");
-    L.ADL(T("KEY_FW_NOTHING_TO_UPGRADE") + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Error, T("KEY_FW_UP_TO_DATE")));
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_NOTHING_TO_UPGRADE")));
   }
-  L.ADL("\\n");
+  L.ADL(PaneLine(TSeverity::Normal, ""));
   return rc::Ok;
 }
 

@@ -116,10 +116,10 @@ public:
   int32_t ExecWriteFirmware(TCmdParser& Cmd);
 
 private:
-  // Reads a device file, logging the word of WordKey ("DownLoad"), the name, Tail and
-  // the read's status.
+  // Reads a device file, logging the word of WordKey ("DownLoad"), the name and Tail on
+  // an information line that the read's status ends.
   int32_t DownLoad(const std::string& RmtName, std::string& Data, std::string_view WordKey = "KEY_FW_DOWNLOAD",
-                   const char* Tail = "\\i");
+                   std::string_view Tail = "");
   int32_t SendOneFile(const TFirmwarePackage& Pkg, const TDownloadItem& Row, bool& Uploaded);
   int32_t Activate(const TDownloadItem& Row, bool& Renamed);
   std::string ShellText(int32_t Code) { return L.ErrText(Code, 300); }

@@ -11,6 +11,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "LinkLoss.h"
+#include "PaneMarkup.h"
 #include "SettingsTools.h"
 #include "XmlLightFormat.h"
 
@@ -125,7 +126,7 @@ int32_t TPlxDevice::Dispatch(TCmdParser& Cmd) {
         r = dev.WriteCfg(name == "SVCFG", Param(Cmd, 1));
         // The caller learns which setting the device cannot hold, and why.
         if (r == rc::CfgNotAccepted && !dev.CfgRefusal.empty())
-          Cmd.ErrStr = PlxText("CFG_REFUSED") + ": " + dev.CfgRefusal + "\\e\\n";
+          Cmd.ErrStr = PaneLine(TSeverity::Error, PlxText("CFG_REFUSED") + ": " + dev.CfgRefusal);
         return r;
       }
       r = dev.ReadCfg(name == "SVCFG", out);

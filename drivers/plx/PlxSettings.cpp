@@ -4,6 +4,7 @@
 
 #include "Exception.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 #include "PlxCmmDevice.h"
 #include "PublicDef.h"
 #include "Round.h"
@@ -379,7 +380,7 @@ int32_t TPlxCmmDevice::BuildQndrCalib(TSettGroup& Root) {
 // ---- writing back ---------------------------------------------------------------------------
 
 void TPlxCmmDevice::WriteBackLine(const std::string& Text, int32_t Code) {
-  ADL(Text + GetErrStr(chHOST, Code) + "\\n");
+  ADL(PaneLine(TSeverity::Normal, Text + GetErrStr(chHOST, Code)));
 }
 
 // The caller's values on the device's own tree, whose limits are the device's: a value

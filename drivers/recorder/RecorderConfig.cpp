@@ -10,6 +10,7 @@
 #include "AsciiText.h"
 #include "Cp1250.h"
 #include "DeviceText.h"
+#include "PaneMarkup.h"
 #include "RecorderTexts.h"
 #include "PublicDef.h"
 #include "ToolUnit.h"
@@ -97,12 +98,12 @@ int32_t TRecorderConfig::ReadCfg_Main(TSettGroup& XCfg, std::string& ErrStr) {
   const int32_t r = L.Cmm.SeReadToStream(chHOST, data, CfgXmlFile, status);
   if (r != rc::Ok) {
     ErrStr = status;
-    L.ADL(T("KEY_ERROR") + ": " + ErrStr + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
     return r;
   }
   if (!LoadDeviceCfg(XCfg, data)) {
     ErrStr = T("KEY_ERROR") + ": " + T("KEY_INVALID_CFG_FILE");
-    L.ADL(ErrStr + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, ErrStr));
     return rc::BadCfgFile;
   }
   return rc::Ok;
@@ -127,7 +128,7 @@ int32_t TRecorderConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::str
   const int32_t r = LoadSettingFromKeyFile(XCfg, fname, ErrStr, SettKey);
   if (r == rc::FileNotFound) {
     // A device without the file keeps the description's defaults.
-    L.ADL(T("KEY_MISSING_FILE") + ": " + fname + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_MISSING_FILE") + ": " + fname));
     ErrStr.clear();
     return rc::Ok;
   }
@@ -148,7 +149,7 @@ int32_t TRecorderConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::str
     line = std::string(TrimText(line));
     if (line.empty() || line.front() == '"') continue;
     std::string msg;
-    if (!XCfg.UpDateItemFromTxt("GROUP\\" + SettKey + line, msg)) L.ADL(msg + "\\n");
+    if (!XCfg.UpDateItemFromTxt("GROUP\\" + SettKey + line, msg)) L.ADL(PaneLine(TSeverity::Normal, msg));
   }
   return rc::Ok;
 }
@@ -163,7 +164,7 @@ int32_t TRecorderConfig::CheckHoldable(TSettGroup& Own, const std::string& CfgSt
   auto given = OwnTree();
   if (!given->LoadFromStr(ParamXml(CfgStr)) || Own.LoadValuesFrom(*given)) return rc::Ok;
   ErrStr = T("KEY_CFG_REFUSED") + ": " + Own.FWrongReason;
-  L.ADL(ErrStr + "\\e\\n");
+  L.ADL(PaneLine(TSeverity::Error, ErrStr));
   return rc::CfgNotAccepted;
 }
 
@@ -198,27 +199,27 @@ int32_t TRecorderConfig::LoadDiffStream(const std::string& SrcStream, const std:
   DiffStream = TTxtStream();
   auto oldCfg = NewTree();
   if (!LoadDeviceCfg(*oldCfg, Strm)) {
-    L.ADL(T("KEY_INVALID_CFG_FILE") + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_INVALID_CFG_FILE")));
     return rc::BadCfgFile;
   }
   oldCfg->ValidValues();
   auto newCfg = NewTree();
   std::istringstream src(ParamXml(SrcStream));
   if (!newCfg->LoadFromStream(src)) {
-    L.ADL(T("KEY_CFG_PARSE_ERROR") + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_CFG_PARSE_ERROR")));
     return rc::BadCfgFile;
   }
-  L.ADL(T("KEY_COMPARISION") + "\\n");
+  L.ADL(PaneLine(TSeverity::Normal, T("KEY_COMPARISION")));
   newCfg->GetDifferencesKey(oldCfg.get(), DiffStream);
   if (DiffStream.Size() == 0) {
-    L.ADL(T("KEY_CFG_EQ") + ".\\i\\n");
+    L.ADL(PaneLine(TSeverity::Info, T("KEY_CFG_EQ") + "."));
     return rc::Ok;
   }
   TTxtStream lines(DiffStream.Data());
   std::string line;
   while (!lines.Eof()) {
     lines.ReadLn(line);
-    L.ADL(line + "\\i\\n");
+    L.ADL(PaneLine(TSeverity::Info, line));
   }
   return rc::Ok;
 }
@@ -229,7 +230,7 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
   std::string device;
   int32_t r = ReadCfgXmToStream(device, ErrStr);
   if (r != rc::Ok) {
-    L.ADL(T("KEY_ERROR") + ": " + ErrStr + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
     return r;
   }
   if (auto own = OwnTree(); LoadDeviceCfg(*own, device) && (r = CheckHoldable(*own, CfgStr, ErrStr)) != rc::Ok)
@@ -246,7 +247,7 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
   if (r == rc::Ok) r = L.WaitForCommandDone();
   if (r != rc::Ok) {
     ErrStr = L.ErrText(r, 1000);
-    L.ADL(T("KEY_ERROR") + ": " + ErrStr + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
   } else {
     L.ADL("Ok.\\i\\n");
   }

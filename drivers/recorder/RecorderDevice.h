@@ -15,6 +15,7 @@
 #include "CommDll.h"
 #include "ExDevice.h"
 #include "IniFile.h"
+#include "PaneMarkup.h"
 #include "PublicCommands.h"
 #include "RecorderConfig.h"
 #include "RecorderEvents.h"
@@ -43,7 +44,7 @@ public:
 
   // ---- log lines into the host's message pipe
   void ADL(const std::string& S);
-  void WRL(const std::string& S) { ADL(S + "\\n"); }
+  void WRL(const std::string& S) { ADL(PaneLine(TSeverity::Normal, S)); }
 
   // One command of the driver's dispatch (CommandSS repeats it after a lost session).
   virtual int32_t CommandOne(TCmdParser& Cmd) = 0;

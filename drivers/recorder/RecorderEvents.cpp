@@ -8,6 +8,7 @@
 
 #include "DeviceText.h"
 #include "MbusFrame.h"
+#include "PaneMarkup.h"
 #include "RecorderTexts.h"
 #include "PublicDef.h"
 #include "SettingsTools.h"
@@ -197,7 +198,7 @@ bool StrToEvent(TXEvDefList& XL, std::string_view S) {
 // ---- the commands ------------------------------------------------------------------------
 
 void TRecorderEvents::ReportBadRecords(size_t Bad) {
-  if (Bad > 0) L.ADL("CRC: " + std::to_string(Bad) + "\\w\\n");
+  if (Bad > 0) L.ADL(PaneLine(TSeverity::Warning, "CRC: " + std::to_string(Bad)));
 }
 
 bool TRecorderEvents::ReadRun(TXEventList& XEV, const std::string& File, int64_t Start, int64_t Count, size_t N,
@@ -326,7 +327,7 @@ int32_t TRecorderEvents::GetMeasureDef(TCmdParser& Cmd) {
   std::string data, status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "A:\\MEAS.XML", status);
   if (r != rc::Ok) {
-    L.ADL(ThreadText("KEY_ERROR") + ": " + L.ModuleText(r) + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.ModuleText(r)));
     return r;
   }
   auto tree = NewNode<TSettGroup>(nullptr, "GROUP", L.ADL);
@@ -334,7 +335,7 @@ int32_t TRecorderEvents::GetMeasureDef(TCmdParser& Cmd) {
   // The loader reports what it refused through the tree's message output; a
   // definition that does not load is an error, never an empty success.
   if (!tree->LoadFromStream(in)) {
-    L.ADL(ThreadText("KEY_ERROR") + ": " + L.ErrText(rc::BadCfgFile, 300) + "\\e\\n");
+    L.ADL(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.ErrText(rc::BadCfgFile, 300)));
     return rc::BadCfgFile;
   }
   Cmd.SetOutStr(*tree);

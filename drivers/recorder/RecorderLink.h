@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CommDll.h"
+#include "PaneMarkup.h"
 #include "XObject.h"
 
 namespace corvanta {
@@ -24,7 +25,7 @@ struct TRecorderLink {
   // Stamps an answer object before it is sent.
   std::function<void(TYObject&)> FillStdInfo;
 
-  void WRL(const std::string& S) const { ADL(S + "\\n"); }
+  void WRL(const std::string& S) const { ADL(PaneLine(TSeverity::Normal, S)); }
   // The module's own text of a code; empty when it has none.
   std::string ModuleText(int32_t Code) const { return Code == 0 ? std::string() : Cmm.GetErrStr(chHOST, Code); }
 };

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "DeviceText.h"
+#include "PaneMarkup.h"
 #include "RecorderTexts.h"
 #include "PublicDef.h"
 
@@ -13,11 +14,11 @@ namespace corvanta {
 int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std::string&)>& ADL,
                             const TProgressPace& Pace) {
   using Clock = std::chrono::steady_clock;
-  ADL("\\n" + ThreadText("KEY_DEV_RESPONSE") + "\\i\\n");
+  ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Info, ThreadText("KEY_DEV_RESPONSE")));
   uint8_t fileNr = 0;
   int32_t r = Cmm.SeOpenFile(chHOST, "M:ST", 'R', fileNr);
   if (r != rc::Ok) {
-    ADL(ThreadText("KEY_FILE_ACCESS_DENIED") + " M:ST\\e\\n");
+    ADL(PaneLine(TSeverity::Error, ThreadText("KEY_FILE_ACCESS_DENIED") + " M:ST"));
     return r;
   }
   int32_t result = rc::CfgNotWritten;
@@ -61,7 +62,7 @@ int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std:
     }
   }
   Cmm.SeCloseFile(chHOST, fileNr);
-  ADL("\\n");
+  ADL(PaneLine(TSeverity::Normal, ""));
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "MbusFrame.h"
+#include "PaneMarkup.h"
 
 namespace corvanta::v3 {
 
@@ -239,14 +240,14 @@ public:
   TRecordTest(const TCfgRecordV3& Rec, bool Verbose, const TMsgOutEvent& Out) : R(Rec), Verbose(Verbose), Out(Out) {}
 
   bool Run() {
-    Put("\\n" + V3Text("TXT_T100") + "\\i\\n");
+    Put(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Info, V3Text("TXT_T100")));
     Value("TXT_T117", std::to_string(R.U16(cf::Ver)));
     try {
       Channels();
       Sizes();
       Ports();
     } catch (const std::exception& e) {
-      Put(std::string(e.what()) + "\\e\\n");
+      Put(PaneLine(TSeverity::Error, e.what()));
       Ok = false;
     }
     return Ok;
@@ -256,9 +257,9 @@ private:
   void Put(const std::string& S) {
     if (Out) Out(S);
   }
-  void Value(std::string_view Key, const std::string& V) { Put(V3Text(Key) + " :" + V + "\\n"); }
+  void Value(std::string_view Key, const std::string& V) { Put(PaneLine(TSeverity::Normal, V3Text(Key) + " :" + V)); }
   void Fail(std::string_view Key, size_t Channel) {
-    Put(V3Text(Key) + " " + std::to_string(Channel) + "\\n");
+    Put(PaneLine(TSeverity::Normal, V3Text(Key) + " " + std::to_string(Channel)));
     Ok = false;
   }
 
@@ -298,17 +299,17 @@ private:
       Value("TXT_T106", std::to_string(flow));
     }
     if (flow > 400000) {
-      Put(V3Text("TXT_T107") + " (" + V3Text("TXT_T108") + " 400000)\\e\\n");
+      Put(PaneLine(TSeverity::Error, V3Text("TXT_T107") + " (" + V3Text("TXT_T108") + " 400000)"));
       Ok = false;
     }
     if (Verbose) Value("TXT_T109", Size(flash));
     if (flash > 0x7FFFF) {
-      Put(V3Text("TXT_T110") + "\\e\\n");
+      Put(PaneLine(TSeverity::Error, V3Text("TXT_T110")));
       Ok = false;
     }
     if (Verbose) Value("TXT_T111", Size(ram));
     if (ram > 0x7FFFF) {
-      Put(V3Text("TXT_T112") + "\\e\\n");
+      Put(PaneLine(TSeverity::Error, V3Text("TXT_T112")));
       Ok = false;
     }
     if (Verbose) Value("TXT_T113", std::to_string(FlashRecordCount(flash)));

@@ -9,6 +9,7 @@
 
 #include "DotNumber.h"
 #include "HxStrUtils.h"
+#include "PaneMarkup.h"
 #include "SettingsTools.h"
 
 namespace corvanta::cfgtree {
@@ -54,7 +55,7 @@ struct TNarrow {
     const double r = std::round(V);
     if (r >= Lo && r <= Hi) return static_cast<int64_t>(r);
     const std::string said = Message + ":" + G.GetIdPath() + "\\" + std::string(Name);
-    G.DoMsgOut(said + "\\e\\n");
+    G.DoMsgOut(PaneLine(TSeverity::Error, said));
     // The first one is the answer's reason.
     if (Fits) G.SetCfgIsWrong(said);
     Fits = false;

@@ -17,6 +17,7 @@
 
 #include "CommDll.h"
 #include "DateTime.h"
+#include "PaneMarkup.h"
 #include "PublicCommands.h"
 #include "TrvkCommands.h"
 
@@ -214,7 +215,7 @@ public:
   std::function<void(const std::string&)> LineMsgOut() {
     return [this](const std::string& S) {
       const bool ended = S.size() >= 2 && S.compare(S.size() - 2, 2, "\\n") == 0;
-      AddMsg(ended ? S : S + "\\n");
+      AddMsg(ended ? S : PaneLine(TSeverity::Normal, S));
     };
   }
   int32_t TransferSize = 0;

@@ -8,6 +8,7 @@
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 #include "TrvkCfgV2Setting.h"
 #include "ToolUnit.h"
 #include "TrvkFtp.h"
@@ -194,7 +195,7 @@ int32_t TDeviceV2Func::GetEvDef(std::string& Strm) {
     if (r == trc::BadCfgData) {
       std::string text;
       GetErrStr(r, text);
-      AddMsg(text + "\\e\\n");
+      AddMsg(PaneLine(TSeverity::Error, text));
     }
     return r;
   }
@@ -444,7 +445,7 @@ int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
       const int32_t c = Ftp().ReadRecDir(int32_t(Be32(head + v2::cf::Serial)), *list);
       // A stalled server is a lost link, not a card without recordings: the list fails with it.
       if (r == 0 && c != 0 && Ftp().Stalled()) return c;
-      CardListed(c == 0, v3::V3Text("TXT_T128") + "\\e\\n");
+      CardListed(c == 0, PaneLine(TSeverity::Error, v3::V3Text("TXT_T128")));
     }
   }
   list->SaveToStr(Strm, true, 0, true);
@@ -508,12 +509,12 @@ int32_t TDeviceV2Func::ReadCfgRecord(v2::TCfgRecordV2& Rec) {
 }
 
 int32_t TDeviceV2Func::ReadCfg(const std::string& Name, std::string& Strm) {
-  AddMsg(U("TXT_T001") + " ...\\i\\n");
+  AddMsg(PaneLine(TSeverity::Info, U("TXT_T001") + " ..."));
   v2::TCfgRecordV2 rec;
   if (const int32_t r = ReadCfgRecord(rec); r != 0) return r;
   TStreamIniFile ini;
   if (Device()->IsNet() && Ftp().GetIni("A:\\CHIP.INI", ini) != 0) ini = TStreamIniFile();
-  AddMsg(U("TXT_T002") + " ...\\i\\n");
+  AddMsg(PaneLine(TSeverity::Info, U("TXT_T002") + " ..."));
   auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", LineMsgOut());
   if (Name == "SVCFG")
     tree->LoadServiceTree(rec);
@@ -536,14 +537,14 @@ int32_t TDeviceV2Func::WriteCfg(const std::string& Name, const std::string& Txt)
     if (!host->LoadFromStr(Txt)) return trc::BadXml;
     host->SaveToStr(normal, true, 0, true);
   }
-  AddMsg(U("TXT_T001") + " ...\\i\\n");
+  AddMsg(PaneLine(TSeverity::Info, U("TXT_T001") + " ..."));
   v2::TCfgRecordV2 rec;
   int32_t r = ReadCfgRecord(rec);
   if (r != 0) return r;
   TStreamIniFile ini;
   if (!service && Device()->IsNet() && (r = Ftp().GetIni("A:\\CHIP.INI", ini)) != 0) return r;
 
-  AddMsg(U("TXT_T002") + " ...\\i\\n");
+  AddMsg(PaneLine(TSeverity::Info, U("TXT_T002") + " ..."));
   auto tree = NewNode<TTrvkCfgV2Setting>(nullptr, "GROUP", out);
   if (service)
     tree->LoadServiceTree(rec);
@@ -564,19 +565,19 @@ int32_t TDeviceV2Func::WriteCfg(const std::string& Name, const std::string& Txt)
   }
   if (!service && !TestCfgRecordV2(rec, false, out)) return trc::BadCfg;
 
-  AddMsg(U("TXT_T004") + " ...\\i\\n");
+  AddMsg(PaneLine(TSeverity::Info, U("TXT_T004") + " ..."));
   rec.SetHostSum();
   rec.SwapNumbers();
   if ((r = Write(deCfgWrite, rec.B.data(), int32_t(v2::CfgSize))) != 0) return r;
   if ((r = ExecCommand(1, 10000)) != 0) return r;
 
   if (!service && Device()->IsNet() && !(newIni.SameAs(ini) && ini.SameAs(newIni))) {
-    AddMsg(U("TXT_T005") + " ...\\i\\n");
+    AddMsg(PaneLine(TSeverity::Info, U("TXT_T005") + " ..."));
     if ((r = Ftp().PutIni("A:\\CHIP.INI", newIni)) != 0) return r;
-    AddMsg(U("TXT_T006") + " ...\\i\\n");
+    AddMsg(PaneLine(TSeverity::Info, U("TXT_T006") + " ..."));
     if ((r = ResetBeck()) != 0) return r;
   }
-  AddMsg(U("TXT_T007") + "\\i\\n");
+  AddMsg(PaneLine(TSeverity::Info, U("TXT_T007")));
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "AsciiText.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
+#include "PaneMarkup.h"
 #include "TrvkCfgV3Setting.h"
 #include "XmlTools.h"
 
@@ -108,7 +109,7 @@ int32_t TDeviceV3Func::ForceWork(uint8_t Command, uint32_t TimeLimit) {
   while (busy != 0 && std::chrono::steady_clock::now() < end) {
     uint8_t w[2] = {};
     if ((r = Device()->ReadMem(chHOST, w, box, 2)) != 0) {
-      AddMsg("ForceWork-TimeOut.\\n");
+      AddMsg(PaneLine(TSeverity::Normal, "ForceWork-TimeOut."));
       if (++failed >= 5) return r;
       busy = 1;
     } else {
@@ -119,7 +120,7 @@ int32_t TDeviceV3Func::ForceWork(uint8_t Command, uint32_t TimeLimit) {
     if (busy != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (busy == 0) return 0;
-  AddMsg(T("TXT_T127") + "\\n");
+  AddMsg(PaneLine(TSeverity::Normal, T("TXT_T127")));
   return trc::TimeOut;
 }
 
@@ -219,7 +220,7 @@ int32_t TDeviceV3Func::OffsetCalibration() {
   int32_t r = 0;
   for (uint16_t index : {9, 11, 10, 12}) {
     a.SetU16(v3::cf::RateIdx, index);
-    AddMsg(T("TXT_T093") + " " + std::to_string(a.Rate()) + " Hz\\i\\n");
+    AddMsg(PaneLine(TSeverity::Info, T("TXT_T093") + " " + std::to_string(a.Rate()) + " Hz"));
     a.SetU16(v3::cf::PreTrig, 100);
     a.SetU16(v3::cf::PostTrig, 100);
     r = index == 9 ? WriteCfgRecord(a) : WriteCfgRecord(a, v3::cf::RateIdx, 6);
@@ -231,7 +232,7 @@ int32_t TDeviceV3Func::OffsetCalibration() {
     if ((r = Read(aeCfgWrite, dev.B.data() + calib, size, uint32_t(calib))) != 0) break;
     dev.SwapNumbers();
     std::memcpy(a.B.data() + calib, dev.B.data() + calib, size);
-    AddMsg(T("TXT_T094") + "\\i\\n");
+    AddMsg(PaneLine(TSeverity::Info, T("TXT_T094")));
   }
   std::memcpy(b.B.data() + v3::cf::Calib0, a.B.data() + v3::cf::Calib0, v3::cf::CalibSize * v3::AnalogCount);
   Info("TXT_T096");
@@ -248,7 +249,7 @@ int32_t TDeviceV3Func::ReadCfg(const std::string& Name, std::string& Strm) {
     // The calibration and card types are what the producer comes to mend.
     std::string text;
     GetErrStr(r, text);
-    AddMsg(text + "\\e\\n");
+    AddMsg(PaneLine(TSeverity::Error, text));
   } else if (r != 0) {
     return r;
   }

@@ -15,6 +15,7 @@
 
 #include "CfgRecordV3.h"
 #include "DeviceDef.h"
+#include "PaneMarkup.h"
 #include "TrvkFtp.h"
 
 namespace corvanta {
@@ -202,7 +203,7 @@ private:
   int32_t Read(uint8_t Entry, void* Buf, size_t Size, uint32_t Offset = 0);
   int32_t Write(uint8_t Entry, const void* Buf, size_t Size, uint32_t Offset = 0);
   int32_t ReadTypeText(std::string& S);
-  void Info(std::string_view Key) { AddMsg(v3::V3Text(Key) + "\\i\\n"); }
+  void Info(std::string_view Key) { AddMsg(PaneLine(TSeverity::Info, v3::V3Text(Key))); }
   bool FOpened = false;
 };
 

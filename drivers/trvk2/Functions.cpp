@@ -16,6 +16,7 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "LinkLoss.h"
+#include "PaneMarkup.h"
 #include "SafeFile.h"
 #include "SettingsTools.h"
 #include "TrvkFtp.h"
@@ -142,7 +143,7 @@ int32_t TTrvkDevice::ReadFile(TCmdParser& Cmd) {
     return 0;
   }
   WriteFileSafely(dest, data);
-  CmmDevice->ADL(FunctionsText("TXT_WriteDone") + " " + EscapeBackslashes(dest) + "\\n");
+  CmmDevice->ADL(PaneLine(TSeverity::Normal, FunctionsText("TXT_WriteDone") + " " + EscapeBackslashes(dest)));
   return 0;
 }
 
@@ -250,7 +251,7 @@ int32_t TTrvkDevice::Dispatch(TCmdParser& Cmd) {
     case cmCFG_EDIT: return 0;
     case cmCFG_READ: {
       const int32_t r = streamReply(FDef->ReadCfg(Param(Cmd, 0), strm));
-      if (r != 0) Cmd.ErrStr = DefErrText(r) + "\\e\\n";
+      if (r != 0) Cmd.ErrStr = PaneLine(TSeverity::Error, DefErrText(r));
       return r;
     }
     case cmCFG_WRITE:
@@ -261,7 +262,9 @@ int32_t TTrvkDevice::Dispatch(TCmdParser& Cmd) {
       const int32_t r = info.Cmd == cmCFG_WRITE ? FDef->WriteCfg(name, text) : FDef->TestCfg(name, text);
       // The setting the device cannot hold, and why, goes with the code's text.
       const std::string& why = FDef->CfgRefusal;
-      if (r != 0) Cmd.ErrStr = FunctionsText("TXT_Error") + ", " + DefErrText(r) + (why.empty() ? "" : ": " + why) + "\\e\\n";
+      if (r != 0)
+        Cmd.ErrStr =
+            PaneLine(TSeverity::Error, FunctionsText("TXT_Error") + ", " + DefErrText(r) + (why.empty() ? "" : ": " + why));
       return r;
     }
     case cmFILE_READ: return ReadFile(Cmd);

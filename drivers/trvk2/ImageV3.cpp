@@ -15,6 +15,7 @@
 #include "FileNames.h"
 #include "HxStrUtils.h"
 #include "LinkLoss.h"
+#include "PaneMarkup.h"
 #include "PublicDef.h"
 #include "TvkBlocks.h"
 #include "TvkFile.h"
@@ -266,7 +267,7 @@ int32_t TDeviceV3Func::ReadCardFile(const std::string& Name, std::string& Strm, 
   // module's own words go with the command too where it has an error text of its own.
   if (r != 0 && !LinkEnded(*Device(), r)) {
     if (ErrStr) *ErrStr = status;
-    else AddMsg(status + "\\e\\n");
+    else AddMsg(PaneLine(TSeverity::Error, status));
   }
   return r;
 }
@@ -379,7 +380,7 @@ int32_t TDeviceV3Func::ReadRecorderList(std::string& Strm) {
                                       : Ftp().ReadRecDir(int32_t(Be32(InfoBlock.data() + 4)), *list);
     // A card the link failed on is no card without recordings: the list fails with it.
     if (r == 0 && c != 0 && (LinkEnded(*Device(), c) || Ftp().Stalled())) return c;
-    CardListed(c == 0, v3::V3Text(FileSessionMode ? "TXT_T129" : "TXT_T128") + "\\e\\n");
+    CardListed(c == 0, PaneLine(TSeverity::Error, v3::V3Text(FileSessionMode ? "TXT_T129" : "TXT_T128")));
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;

@@ -7,6 +7,7 @@
 #include "DeviceDef.h"
 #include "DotNumber.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 
@@ -410,7 +411,7 @@ int32_t TTrvkCfgV2Setting::StoreServiceTree(TCfgRecordV2& Rec) {
         Rec.SetU32(TCfgRecordV2::CardOff(k), opt >= 0 && opt < 5 ? TypeOfOption[opt] : 0);
       }
   } catch (const std::exception& e) {
-    DoMsgOut(std::string(e.what()) + "\\e\\n");
+    DoMsgOut(PaneLine(TSeverity::Error, e.what()));
     throw;
   }
   return narrow.Fits ? 1 : trc::BadXml;
@@ -420,7 +421,7 @@ bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& 
   auto out = [&](const std::string& S) {
     if (Out) Out(S);
   };
-  out("\\n" + U("TXT_T100") + "\\i\\n");
+  out(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Info, U("TXT_T100")));
   bool ok = true;
   uint64_t A = 0, D = 0, C = 0;
   for (size_t i = 0; i < v2::AnalogCount; ++i) {
@@ -429,7 +430,7 @@ bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& 
     if (flags & v2::AnOn) ++A;
     const double full = double(Rec.F32(a + cf::AnRange)) * Rec.F32(a + cf::AnMultip);
     const auto line = [&](std::string_view Key) {
-      out(U(Key) + " " + std::to_string(i + 1) + "\\n");
+      out(PaneLine(TSeverity::Normal, U(Key) + " " + std::to_string(i + 1)));
       ok = false;
     };
     if ((flags & v2::AnValUpOn) && full < Rec.F32(a + cf::AnValUp)) line("TXT_T101");
@@ -452,7 +453,9 @@ bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& 
 
   const uint64_t count = FlashRecordCount(S);
   if (Verbose) {
-    auto v = [&](std::string_view Key, const std::string& Val) { out(U(Key) + " :" + Val + "\\n"); };
+    auto v = [&](std::string_view Key, const std::string& Val) {
+      out(PaneLine(TSeverity::Normal, U(Key) + " :" + Val));
+    };
     v("TXT_T103", std::to_string(A));
     v("TXT_T104", std::to_string(D));
     v("TXT_T105", std::to_string(C));
@@ -462,15 +465,15 @@ bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& 
     v("TXT_T113", std::to_string(count));
   }
   if (F > 400000) {
-    out(U("TXT_T107") + " (" + U("TXT_T108") + " 400000)\\e\\n");
+    out(PaneLine(TSeverity::Error, U("TXT_T107") + " (" + U("TXT_T108") + " 400000)"));
     ok = false;
   }
   if (S > 524287) {
-    out(U("TXT_T110") + "\\e\\n");
+    out(PaneLine(TSeverity::Error, U("TXT_T110")));
     ok = false;
   }
   if (B > 524287) {
-    out(U("TXT_T112") + "\\e\\n");
+    out(PaneLine(TSeverity::Error, U("TXT_T112")));
     ok = false;
   }
   return ok;

@@ -7,6 +7,7 @@
 #include "DeviceDef.h"
 #include "Cp1250.h"
 #include "Language.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 
@@ -117,7 +118,7 @@ void TTrvkCfgV3Setting::RecordToTree(const TCfgRecordV3& Rec, bool Service) {
     else
       MainToTree(Rec);
   } catch (const std::exception& e) {
-    DoMsgOut(std::string(e.what()) + "\\e\\n");
+    DoMsgOut(PaneLine(TSeverity::Error, e.what()));
     throw;
   }
 }
@@ -396,7 +397,7 @@ bool TTrvkCfgV3Setting::TreeToMain(TCfgRecordV3& R) {
       g->GetStringSetting(a, first);
       g->GetStringSetting(b, second);
       if (first != second) {
-        DoMsgOut(v3::V3Text(key) + "\\e\\n");
+        DoMsgOut(PaneLine(TSeverity::Error, v3::V3Text(key)));
         return false;
       }
       g->GetStringSetting(a, R.Chars(off, cf::PassLen));

@@ -52,7 +52,7 @@ std::string PaneMessage(std::string_view Text) {
     for (size_t i = out.size() - 1; i > 0 && out[i - 1] == '\\'; --i) ++slashes;
     if (slashes % 2 == 1) return out;
   }
-  return out + "\\n";
+  return PaneLine(TSeverity::Normal, out);
 }
 
 std::string PaneQuote(std::string_view Text) {
@@ -85,13 +85,8 @@ std::string PaneTrimMarkers(std::string_view Text) {
   }
 }
 
-std::string PaneLevelLine(int Level, std::string_view Subject, std::string_view Text) {
-  static constexpr const char* kMarkers[] = {"", "\\i", "\\w", "\\e"};
-  std::string out;
-  if (!Subject.empty()) out = PaneQuote(Subject) + ": ";
-  out += PaneQuote(Text);
-  out += kMarkers[Level >= 0 && Level <= 3 ? Level : 0];
-  return out + '\n';
+std::string PaneLevelLine(TSeverity Severity, std::string_view Subject, std::string_view Text) {
+  return PaneLine(Severity, PaneQuote(Subject), PaneQuote(Text), TLineEnd::LineFeed);
 }
 
 }  // namespace corvanta

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "PaneMarkup.h"
+
 namespace corvanta {
 
 struct TPaneLine {
@@ -53,13 +55,13 @@ std::string PaneQuote(std::string_view Text);
 // them stay, as the device paths they mostly are.
 std::string PaneTrimMarkers(std::string_view Text);
 
-// One ended line of the pane at a level 0 (normal) ... 3 (error): Subject, ": " and Text,
-// each quoted; an empty Subject is left out with its ": ".
-std::string PaneLevelLine(int Level, std::string_view Subject, std::string_view Text);
+// One line of the pane ended by a line feed: Subject, ": " and Text, each quoted; an
+// empty Subject is left out with its ": ".
+std::string PaneLevelLine(TSeverity Severity, std::string_view Subject, std::string_view Text);
 
 // An error line: the one way the program's errors reach the pane.
 inline std::string PaneErrorLine(std::string_view Subject, std::string_view Text) {
-  return PaneLevelLine(3, Subject, Text);
+  return PaneLevelLine(TSeverity::Error, Subject, Text);
 }
 
 }  // namespace corvanta

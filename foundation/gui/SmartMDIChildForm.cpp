@@ -15,6 +15,7 @@
 #include "CoolBar.h"
 #include "DialogService.h"
 #include "ExtIniFile.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 
@@ -61,7 +62,7 @@ void TSmartMDIChildForm::MsgOut(const std::string& Text) {
   if (OnMsgOut) OnMsgOut(Text);
 }
 
-void TSmartMDIChildForm::MsgOutLn(const std::string& Text) { MsgOut(Text + "\\n"); }
+void TSmartMDIChildForm::MsgOutLn(const std::string& Text) { MsgOut(PaneLine(TSeverity::Normal, Text)); }
 
 void TSmartMDIChildForm::EnableAllControls(bool Enabled) {
   for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(Enabled);
@@ -100,7 +101,7 @@ bool TSmartMDIChildForm::SaveQuestionLetsClose(QCloseEvent* Event, const std::fu
   try {
     answer = SaveQuestion();
   } catch (const std::exception& e) {
-    MsgOut(std::string(e.what()) + "\\e\\n");
+    MsgOut(PaneLine(TSeverity::Error, e.what()));
     answer = mrCancel;
   }
   if (answer != mrCancel) return true;
@@ -131,7 +132,7 @@ bool TSmartMDIChildForm::LoadPlace() {
       if (corner) sub->move(x, y);
       maximised = ini.ReadBool(s, "WinMaximized", false);
     } catch (const std::exception& e) {
-      MsgOut(file + ": " + e.what() + "\\e\\n");
+      MsgOut(PaneLine(TSeverity::Error, file, e.what()));
     }
   }
   // A place left from another area size is kept only where it shows the whole frame.
@@ -158,7 +159,7 @@ void TSmartMDIChildForm::SavePlace() {
     }
     ini.UpdateFile();
   } catch (const std::exception& e) {
-    MsgOut(file + ": " + e.what() + "\\e\\n");
+    MsgOut(PaneLine(TSeverity::Error, file, e.what()));
   }
 }
 

@@ -43,8 +43,8 @@ TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
     EXPECT_EQ(lines[0].first.Level, 3) << c.Text;
     EXPECT_TRUE(lines[0].second) << c.Text;
   }
-  EXPECT_EQ(PaneLevelLine(2, "x", "y"), "x: y\\w\n");
-  EXPECT_EQ(PaneLevelLine(0, "", "A:\\R00006.cfg"), "A:\\\\R00006.cfg\n");
+  EXPECT_EQ(PaneLevelLine(TSeverity::Warning, "x", "y"), "x: y\\w\n");
+  EXPECT_EQ(PaneLevelLine(TSeverity::Normal, "", "A:\\R00006.cfg"), "A:\\\\R00006.cfg\n");
 }
 
 // What drivers send back as a job's message: plain text, sometimes closed with markup.
@@ -57,4 +57,23 @@ TEST(PaneTrimMarkers, TheClosingMarkupGoesAndPathsStay) {
       {"\\w\r\n", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(PaneTrimMarkers(in), out) << in;
+}
+
+// What the builder writes, the pane reads back: the severity as the line's level.
+TEST(PaneLine, ThePaneReadsTheSeverityBackAsTheLevel) {
+  const std::pair<TSeverity, int> levels[] = {
+      {TSeverity::Normal, 0}, {TSeverity::Info, 1}, {TSeverity::Warning, 2}, {TSeverity::Error, 3}};
+  for (const auto& [severity, level] : levels) {
+    for (TLineEnd end : {TLineEnd::Markup, TLineEnd::LineFeed}) {
+      std::vector<TPaneLine> lines;
+      TPaneTextParser parser;
+      parser.Feed(PaneLine(severity, "RX1", "Ok.", end), [&](const TPaneLine& l, bool ended) {
+        EXPECT_TRUE(ended);
+        lines.push_back(l);
+      });
+      ASSERT_EQ(lines.size(), 1u) << level;
+      EXPECT_EQ(lines[0].Text, "RX1: Ok.");
+      EXPECT_EQ(lines[0].Level, level);
+    }
+  }
 }

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "PaneMarkup.h"
+
+using namespace corvanta;
+
+TEST(PaneMarkup, WritesTheSeverityAndTheLineEndAfterTheText) {
+  using S = TSeverity;
+  using E = TLineEnd;
+  struct Case {
+    S Severity;
+    const char* Subject;
+    const char* Text;
+    E End;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {S::Normal, "", "Ok.", E::Markup, "Ok.\\n"},
+      {S::Info, "", "Ok.", E::Markup, "Ok.\\i\\n"},
+      {S::Warning, "", "CRC: 2", E::Markup, "CRC: 2\\w\\n"},
+      {S::Error, "", "Błąd", E::Markup, "Błąd\\e\\n"},
+      {S::Warning, "RX1", "zajęty", E::LineFeed, "RX1: zajęty\\w\n"},
+      {S::Info, "RX1", "plik", E::LineFeed, "RX1: plik\\i\n"},
+      {S::Error, "", "brak pola", E::Open, "brak pola\\e"},
+      {S::Info, "", "Wysyłanie ... ", E::Open, "Wysyłanie ... \\i"},
+      {S::Normal, "", "", E::Markup, "\\n"},
+      {S::Normal, "", "", E::Open, ""},
+      // The text goes as it is: a device path keeps its single backslashes.
+      {S::Error, "A:\\ev.log", "C:\\x", E::Markup, "A:\\ev.log: C:\\x\\e\\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PaneLine(c.Severity, c.Subject, c.Text, c.End), c.Expected) << c.Expected;
+    if (*c.Subject == '\0') {
+      EXPECT_EQ(PaneLine(c.Severity, c.Text, c.End), c.Expected) << c.Expected;
+    }
+  }
+}
