@@ -55,6 +55,7 @@
 #include "PaneMarkup.h"
 #include "QtLanguage.h"
 #include "MainFileView.h"
+#include "MainIcons.h"
 #include "MathEngine.h"
 #include "MenuMnemonics.h"
 #include "ModulePath.h"
@@ -87,9 +88,10 @@ constexpr int kIdleMs = 200;
 constexpr int kMemoHeight = 120;
 constexpr int kLeftWidth = 260;
 constexpr int kTreeHeight = 300;
-// A status strip's row in its band bar, and the area's first height: two strips.
+// A status strip's row in its band bar, and the area's first height: the strips of a
+// usual station's devices, and a scroll bar under them for a strip wider than the area.
 constexpr int kStripRowHeight = 26;
-constexpr int kStatusFrameHeight = 2 * kStripRowHeight + 4;
+constexpr int kStripRows = 6;
 constexpr int kBoxPanelWidth = 300;
 constexpr int kBoxPanelHeight = 26;
 
@@ -316,7 +318,7 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   for (int c = 0; c < FFileList->header()->count(); ++c) listWidth += FFileList->header()->sectionSize(c);
   SetPaneSizes(kMemoHeight, std::max(kLeftWidth, listWidth));
   FTreeHeight = kTreeHeight;
-  FStatusFrameHeight = kStatusFrameHeight;
+  FStatusFrameHeight = kStripRows * kStripRowHeight + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   UpdateStatusFrameArea();
 
   FIdleTimer.SetEnabled(false);
@@ -533,30 +535,30 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateToolBars() {
-  QStyle* s = style();
-  auto button = [this](const char* name, QStyle::StandardPixmap pixmap, bool checkable) {
-    QAction* a = FToolBar2->addAction(style()->standardIcon(pixmap), QString());
+  // Drawn pictures in the palette's text colour: the style's own vanish on a dark bar.
+  auto button = [this](const char* name, TMainIcon icon, bool checkable) {
+    QAction* a = FToolBar2->addAction(MainToolIcon(icon), QString());
     a->setObjectName(name);
     a->setCheckable(checkable);
     return a;
   };
-  TreeVisibleBtn = button("TreeVisibleBtn", QStyle::SP_DirIcon, true);
+  TreeVisibleBtn = button("TreeVisibleBtn", TMainIcon::Tree, true);
   TreeVisibleBtn->setChecked(true);
   // Toggled rather than triggered: a screen reader's toggle of the button checks the
   // action without triggering it.
   connect(TreeVisibleBtn, &QAction::toggled, this, [this] { TreeVisibleBtnClick(); });
-  MemoVisBtn = button("MemoVisBtn", QStyle::SP_FileDialogDetailedView, true);
+  MemoVisBtn = button("MemoVisBtn", TMainIcon::Messages, true);
   connect(MemoVisBtn, &QAction::toggled, this, [this] { MemoVisBtnClick(); });
   FToolBar2->addSeparator();
-  DevSearchAct->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+  DevSearchAct->setIcon(MainToolIcon(TMainIcon::Search));
   FToolBar2->addAction(DevSearchAct);
   ClrPobudzBtn = DevClrPickUpAct;
-  ClrPobudzBtn->setIcon(s->standardIcon(QStyle::SP_DialogResetButton));
+  ClrPobudzBtn->setIcon(MainToolIcon(TMainIcon::ClearPickUp));
   FToolBar2->addAction(ClrPobudzBtn);
   FToolBar2->addSeparator();
   OpenFileBtn = new QToolButton(FToolBar2);
   OpenFileBtn->setObjectName("OpenFileBtn");
-  OpenFileBtn->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+  OpenFileBtn->setIcon(MainToolIcon(TMainIcon::Open));
   OpenFileBtn->setPopupMode(QToolButton::MenuButtonPopup);
   ReOpenListMenu = new QMenu(OpenFileBtn);
   ReOpenListMenu->setObjectName("ReOpenListMenu");
@@ -565,18 +567,18 @@ void TMainForm::CreateToolBars() {
   connect(ReOpenListMenu, &QMenu::aboutToShow, this, [this] { ReOpenListMenuPopup(); });
   FToolBar2->addWidget(OpenFileBtn);
   FToolBar2->addSeparator();
-  Split1Btn = button("Split1Btn", QStyle::SP_TitleBarNormalButton, false);
+  Split1Btn = button("Split1Btn", TMainIcon::Cascade, false);
   connect(Split1Btn, &QAction::triggered, this, [this] { CascadeWindows(); });
-  Split2Btn = button("Split2Btn", QStyle::SP_ToolBarVerticalExtensionButton, false);
+  Split2Btn = button("Split2Btn", TMainIcon::TileHorizontal, false);
   connect(Split2Btn, &QAction::triggered, this, [this] { TileWindows(true); });
-  Split3Btn = button("Split3Btn", QStyle::SP_ToolBarHorizontalExtensionButton, false);
+  Split3Btn = button("Split3Btn", TMainIcon::TileVertical, false);
   connect(Split3Btn, &QAction::triggered, this, [this] { TileWindows(false); });
-  CloseAllBtn = button("CloseAllBtn", QStyle::SP_DialogCloseButton, false);
+  CloseAllBtn = button("CloseAllBtn", TMainIcon::CloseAll, false);
   connect(CloseAllBtn, &QAction::triggered, this, [this] { CloseWindows(false); });
-  CloseAllNoOneBtn = button("CloseAllNoOneBtn", QStyle::SP_DialogDiscardButton, false);
+  CloseAllNoOneBtn = button("CloseAllNoOneBtn", TMainIcon::CloseOthers, false);
   connect(CloseAllNoOneBtn, &QAction::triggered, this, [this] { CloseWindows(true); });
   FToolBar2->addSeparator();
-  HelpBtn = button("HelpBtn", QStyle::SP_DialogHelpButton, false);
+  HelpBtn = button("HelpBtn", TMainIcon::Help, false);
   connect(HelpBtn, &QAction::triggered, this, [this] {
     // The active child's topic, or the main window's without one.
     QMdiSubWindow* active = FMdiArea->activeSubWindow();
@@ -792,6 +794,11 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
   // A strip's band came or went: once the bar counts it, the area shows or goes.
   if (Watched == FStripBar && (Event->type() == QEvent::ChildAdded || Event->type() == QEvent::ChildRemoved))
     QMetaObject::invokeMethod(this, [this] { UpdateStatusFrameArea(); }, Qt::QueuedConnection);
+  // A strip wider than the area is scrolled to, not cut off at the area's edge: the bar
+  // is as wide as its widest strip.
+  if (Watched == FStripBar && Event->type() == QEvent::LayoutRequest &&
+      FStripBar->minimumWidth() != FStripBar->sizeHint().width())
+    FStripBar->setMinimumWidth(FStripBar->sizeHint().width());
   return QMainWindow::eventFilter(Watched, Event);
 }
 

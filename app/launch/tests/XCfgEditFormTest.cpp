@@ -640,7 +640,7 @@ TEST_F(XCfgEditFormTest, TheMainWindowBringsAnOpenFileToTheFront) {
 
 TEST_F(XCfgEditFormTest, TheMainWindowOpensItAtItsOwnSizeWithItsCaption) {
   TMainForm real({});
-  real.resize(1200, 760);  // room for its own size beside the tree and the file view
+  real.resize(1200, 800);  // room for its own size beside the tree, the file view and the strips
   real.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
   TFirstShowProbe probe;

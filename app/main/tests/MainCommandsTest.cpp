@@ -673,6 +673,52 @@ TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowCh
   }
 }
 
+// At the window's first size the strip area shows six devices' strips whole, one under
+// another, and a strip wider than the area is scrolled to, never cut off at its edge.
+TEST_F(MainCommandsTest, TheStripAreaShowsSixStripsAtFirstAndScrollsToAWideOne) {
+  const TDeviceHostHooks hooks = DeviceHostHooks();
+  struct THooksBack {
+    const TDeviceHostHooks& Hooks;
+    ~THooksBack() { DeviceHostHooks() = Hooks; }
+  } hooksBack{hooks};
+  InitStatusFrame();
+  std::vector<TVCLDevice*> devices;
+  for (int i = 1; i <= 6; ++i) devices.push_back(AddDevice("W" + std::to_string(i), "FTCP;127.0.0.1;" + std::to_string(i)));
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  std::vector<TStatusFrame*> frames;
+  for (TVCLDevice* d : devices) {
+    d->ShowStatusFrame(true);
+    frames.push_back(FindStatusFrame(*d));
+    ASSERT_NE(frames.back(), nullptr);
+  }
+  QScrollArea* area = Main->StatusFrameArea();
+  QWidget* view = area->viewport();
+  // The first strip's captions made longer than the area is wide.
+  TStatusFrame* wide = frames[0];
+  ASSERT_FALSE(wide->Items.empty());
+  for (int i = 0; i < 50 && wide->width() <= view->width(); ++i) {
+    wide->Items[0]->Def->Caption += " Wolne miejsce na dysku";
+    wide->RetranslateCaptions();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frames.back()->isVisible() && wide->parentWidget()->width() > view->width(); }, 2000));
+  QApplication::processEvents();
+  for (TStatusFrame* f : frames) {
+    SCOPED_TRACE(f->objectName().toStdString());
+    const QRect r(f->mapTo(view, QPoint(0, 0)), f->size());
+    EXPECT_GE(r.top(), 0);
+    EXPECT_LE(r.bottom(), view->height() - 1);
+  }
+  // The wide strip whole in its band, and the area scrolls to its end.
+  EXPECT_GE(wide->parentWidget()->width(), wide->geometry().right() + 1);
+  QScrollBar* across = area->horizontalScrollBar();
+  ASSERT_TRUE(across->isVisible());
+  across->setValue(across->maximum());
+  QApplication::processEvents();
+  EXPECT_LE(wide->mapTo(view, QPoint(wide->width(), 0)).x(), view->width());
+  SaveTestImage(Main->grab().toImage(), "main_wide_strip");
+}
+
 // The end of a program with a fleet on line, each device's strip shown and its thread
 // at work: every strip, tree item, device and worker goes.
 TEST_F(MainCommandsTest, TheEndOfAProgramWithAFleetFreesEveryStripItemDeviceAndThread) {

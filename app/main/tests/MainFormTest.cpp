@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "CoolBar.h"
 #include "CorvantaApplication.h"
 #include "DevTreeView.h"
+#include "GuiImages.h"
 #include "Language.h"
 #include "Main.h"
 #include "MessageBoxAnswers.h"
@@ -253,6 +255,48 @@ TEST_F(MainFormTest, TheTreeTakesTheTreeFontAndTheTrayFollowsTheSettings) {
   EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   EXPECT_TRUE(font.bold());
   EXPECT_EQ(font.pixelSize(), 13);
+}
+
+// Every picture of the main tool bar has ink that stands out from the bar, on a dark
+// bar as on a light one.
+TEST_F(MainFormTest, EveryToolBarPictureShowsOnADarkBarAsOnALightOne) {
+  struct TPaletteBack {
+    QPalette Saved = QApplication::palette();
+    ~TPaletteBack() { QApplication::setPalette(Saved); }
+  } back;
+  auto palette = [](QColor Bar, QColor Ink) {
+    QPalette p(Ink, Bar, Bar.lighter(120), Bar.darker(120), Bar.darker(110), Ink, Ink, Bar, Bar);
+    p.setColor(QPalette::ButtonText, Ink);
+    return p;
+  };
+  const std::pair<const char*, QPalette> cases[] = {
+      {"dark", palette(QColor(43, 43, 43), QColor(235, 235, 235))},
+      {"light", palette(QColor(239, 239, 239), QColor(20, 20, 20))},
+  };
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto* bar = main.findChild<QToolBar*>("ToolBar2");
+  ASSERT_NE(bar, nullptr);
+  for (const auto& [name, pal] : cases) {
+    SCOPED_TRACE(name);
+    QApplication::setPalette(pal);
+    QApplication::processEvents();
+    const int barLight = pal.color(QPalette::Window).lightness();
+    int buttons = 0;
+    for (QAction* a : bar->actions()) {
+      QWidget* button = bar->widgetForAction(a);
+      if (a->isSeparator() || !button || !button->isVisible()) continue;
+      ++buttons;
+      const QImage image = button->grab().toImage();
+      int ink = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += std::abs(image.pixelColor(x, y).lightness() - barLight) > 100;
+      EXPECT_GE(ink, 20) << button->objectName().toStdString() << a->objectName().toStdString();
+    }
+    EXPECT_EQ(buttons, 11);
+    SaveTestImage(bar->grab().toImage(), std::string("main_toolbar_") + name);
+  }
 }
 
 TEST_F(MainFormTest, ExpandingSavesTheStateOutsideLoading) {
