@@ -47,6 +47,12 @@ constexpr uint32_t WM_DEV_FILELIST = 2028;
 constexpr uint32_t WM_DEV_STATE = 2031;
 constexpr uint32_t WM_DEVLIST_RELOAD = 2032;
 
+// The job a reply message carries as its object; nullptr for a message without one.
+inline TDoObject* JobOf(const TGuiMessage& Message) {
+  TDoObject* const* job = Message.ObjectAs<TDoObject*>();
+  return job ? *job : nullptr;
+}
+
 // A Boolean that changes its output only after its input has been stable for longer
 // than the hold time. The clock is a parameter so the hold can be tested.
 class TSignalFilter {
