@@ -41,7 +41,7 @@ struct TJobOutcome {
   bool Own = false;       // queued by the device object itself, not by a window
   bool Cancelled = false;
   bool EndedConnection = false;  // a download that cost the connection
-  bool Connected = false;        // the driver reports the device connected after it
+  bool Connected = false;        // the driver reports the device connected after a failure
   bool OnLine = false;           // the device is to be kept connected
   TDownload Download;            // of a download
 };
