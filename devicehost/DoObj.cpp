@@ -102,6 +102,32 @@ TDoObject::TDoObject(TDoTarget ATarget, std::string_view ACommand, std::string_v
   SetCommand(ACommand);
 }
 
+namespace {
+// Which parameter of a command is which field of its job (-1: none).
+struct TFieldPlaces {
+  TCommand Code;
+  int Contener, Remote, Local, Binary;
+};
+constexpr TFieldPlaces kFieldPlaces[] = {
+    {cmREC_READ, 0, 1, 2, 3},
+    {cmREC_READLIST, 0, -1, -1, -1},
+    {cmREC_READARCHIWFOLDERS, 0, -1, -1, -1},
+    {cmREC_READARCHIWLIST, 0, -1, -1, -1},
+    {cmREC_DELARCHIWDAY, 0, -1, -1, -1},
+    {cmREC_BUILDONEARCHIWSPS, 0, -1, -1, -1},
+    {cmREC_ACK, 0, 1, -1, -1},
+    {cmREC_SHIFTTOARCHIW, 0, 1, -1, -1},
+    {cmREC_DELFILE, 0, 1, -1, -1},
+    {cmEVENTS_GET, 0, -1, -1, -1},
+    {cmFILE_READ, -1, 1, 0, -1},
+    {cmFILE_WRITE, -1, 1, 0, -1},
+};
+
+std::string ParamAt(const std::vector<std::string>& Params, int i) {
+  return i >= 0 && static_cast<size_t>(i) < Params.size() ? Params[static_cast<size_t>(i)] : std::string();
+}
+}  // namespace
+
 void TDoObject::SetCommand(std::string_view Text) {
   TCmdParser parser;
   parser.LoadFromCommand(Text);
@@ -110,6 +136,14 @@ void TDoObject::SetCommand(std::string_view Text) {
   FCommandName = parser.CommandName();
   FCommandAsText = parser.BildCommandAsText();
   FCommandCode = parser.Command();
+  FParams = parser.Params;
+  for (const TFieldPlaces& f : kFieldPlaces) {
+    if (f.Code != FCommandCode) continue;
+    Contener = ParamAt(FParams, f.Contener);
+    RemoteName = ParamAt(FParams, f.Remote);
+    LocalName = ParamAt(FParams, f.Local);
+    Binary = ParamAt(FParams, f.Binary) == "1";
+  }
 }
 
 std::string TDoObject::GetErrStr() const {
@@ -178,12 +212,12 @@ bool TDoList::HoldsDownload(const std::string& Contener, const std::string& Remo
 
 void TDoList::Entered(TCriObject& Item) {
   const auto& job = static_cast<const TDoObject&>(Item);
-  if (!job.RemoteName.empty()) ++FDownloads[{job.Contener, job.RemoteName}];
+  if (job.GetCode() == cmREC_READ) ++FDownloads[{job.Contener, job.RemoteName}];
 }
 
 void TDoList::Left(TCriObject& Item) {
   const auto& job = static_cast<const TDoObject&>(Item);
-  if (job.RemoteName.empty()) return;
+  if (job.GetCode() != cmREC_READ) return;
   auto it = FDownloads.find({job.Contener, job.RemoteName});
   if (it != FDownloads.end() && --it->second <= 0) FDownloads.erase(it);
 }

@@ -115,10 +115,15 @@ public:
   // A download that ran on an open device and failed, and the device was no longer open
   // after it: the failure cost the connection.
   std::atomic<bool> EndedConnection{false};
-  // What a download was made from (empty for every other job), set before it is queued
-  // and never changed: its queue finds it by them without reading its command back.
-  std::string Contener;
-  std::string RemoteName;
+  // What the job was made from, taken from its command where it is made (SetCommand)
+  // and never changed once it is queued: whoever handles its reply reads these, and its
+  // queue finds a download by them. Empty where the command has no such part.
+  std::string Contener;    // the recordings' container or the event log
+  std::string RemoteName;  // a recording or a file in the device
+  std::string LocalName;   // where a download or a file goes on this computer
+  bool Binary = false;     // a download kept as BINARY COMTRADE
+  // Every parameter of the command as made, in order.
+  const std::vector<std::string>& Params() const { return FParams; }
 
 private:
   mutable std::mutex FLock;
@@ -130,6 +135,7 @@ private:
   std::string FCommandAsText;
   TCommand FCommandCode = cmUnknow;
   double FProgress = 0;
+  std::vector<std::string> FParams;
 };
 
 class TDoList : public TCriticalList {

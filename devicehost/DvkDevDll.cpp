@@ -105,11 +105,8 @@ TDoObject* TDvkDevice::StartRecorder(TDoTarget Target, std::string_view P1, char
 
 TDoObject* TDvkDevice::ReadRecording(TDoTarget Target, std::string_view Container, std::string_view RmtName,
                                      std::string_view LocalName, bool Binary) {
-  auto job = std::make_unique<TDoObject>(Target, TCmdBldr::C(cmREC_READ, Container, RmtName, LocalName, BoolParam(Binary)),
-                                        Caption("TXT_OdczytZakl") + " " + std::string(RmtName));
-  job->Contener = Container;
-  job->RemoteName = RmtName;
-  return Enqueue(std::move(job));
+  return Queue(Target, TCmdBldr::C(cmREC_READ, Container, RmtName, LocalName, BoolParam(Binary)),
+               Caption("TXT_OdczytZakl") + " " + std::string(RmtName), kNew);
 }
 
 TDoObject* TDvkDevice::ReadRecordingList(TDoTarget Target, std::string_view Container) {

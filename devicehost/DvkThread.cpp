@@ -370,8 +370,10 @@ void TDevThread::FinishJob(TDoObject* Job) {
     // it) or that is gone will never let go of the job. Set before the owner can see
     // the job: the owner's own reply is delivered with that one message.
     const bool tellWindow = target.Msg != 0 && target.Window != FOwnerWindow;
-    if (!tellWindow || !PostMessageTo(target.Window, target.Msg, wParam, lParam)) Job->Delivered = true;
-    PostMessageTo(FOwnerWindow, target.Msg != 0 ? target.Msg : WM_DEVJOB_DONE, wParam, lParam);
+    // The job travels as the message's object; wParam keeps its number as the
+    // messages have always carried it.
+    if (!tellWindow || !PostMessageTo(target.Window, {target.Msg, wParam, lParam, Job})) Job->Delivered = true;
+    PostMessageTo(FOwnerWindow, {target.Msg != 0 ? target.Msg : WM_DEVJOB_DONE, wParam, lParam, Job});
   }
   SetWorkEvent();
 }

@@ -5,10 +5,14 @@
 namespace corvanta {
 
 bool TQueueMessageTarget::PostMessage(uint32_t msg, uintptr_t wParam, uintptr_t lParam) {
+  return PostObject({msg, wParam, lParam});
+}
+
+bool TQueueMessageTarget::PostObject(TMessage Message) {
   {
     std::lock_guard<std::mutex> guard(FLock);
     if (FClosed) return false;
-    FQueue.push_back({msg, wParam, lParam});
+    FQueue.push_back(std::move(Message));
   }
   FPosted.notify_all();
   return true;
@@ -70,10 +74,14 @@ void UnregisterMessageTarget(uintptr_t handle) {
 }
 
 bool PostMessageTo(uintptr_t handle, uint32_t msg, uintptr_t wParam, uintptr_t lParam) {
+  return PostMessageTo(handle, {msg, wParam, lParam});
+}
+
+bool PostMessageTo(uintptr_t handle, TMessage Message) {
   THandleMap& h = Handles();
   std::lock_guard<std::mutex> guard(h.Lock);
   auto it = h.Targets.find(handle);
-  return it != h.Targets.end() && it->second->PostMessage(msg, wParam, lParam);
+  return it != h.Targets.end() && it->second->PostObject(std::move(Message));
 }
 
 }  // namespace corvanta

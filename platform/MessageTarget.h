@@ -1,4 +1,5 @@
 #pragma once
+#include <any>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,11 +9,14 @@
 
 namespace corvanta {
 
-// One posted window message: its number and two pointer-wide parameters.
+// One posted window message: its number and two pointer-wide parameters, and an object
+// that travels with it as a typed field (empty for none): a receiver takes an object
+// from there, never from a number.
 struct TMessage {
   uint32_t Msg = 0;
   uintptr_t WParam = 0;
   uintptr_t LParam = 0;
+  std::any Object{};
 };
 
 // Where core code posts window messages. The windowed program delivers them through
@@ -22,12 +26,15 @@ class TMessageTarget {
 public:
   virtual ~TMessageTarget() = default;
   virtual bool PostMessage(uint32_t msg, uintptr_t wParam, uintptr_t lParam) = 0;
+  // The same with the message's object; a target that keeps none drops it.
+  virtual bool PostObject(TMessage Message) { return PostMessage(Message.Msg, Message.WParam, Message.LParam); }
 };
 
 // A target that queues the messages, for tests and for threads without a window.
 class TQueueMessageTarget : public TMessageTarget {
 public:
   bool PostMessage(uint32_t msg, uintptr_t wParam, uintptr_t lParam) override;
+  bool PostObject(TMessage Message) override;
   // Takes the oldest message, waiting up to timeout for one; empty on time-out.
   std::optional<TMessage> WaitMessage(std::chrono::milliseconds timeout);
   std::optional<TMessage> TryGetMessage();
@@ -49,5 +56,6 @@ uintptr_t RegisterMessageTarget(TMessageTarget* target);
 void UnregisterMessageTarget(uintptr_t handle);
 // False when the handle names no target (as posting to a closed window).
 bool PostMessageTo(uintptr_t handle, uint32_t msg, uintptr_t wParam, uintptr_t lParam);
+bool PostMessageTo(uintptr_t handle, TMessage Message);
 
 }  // namespace corvanta

@@ -184,7 +184,7 @@ void BM_RepeatedListAnswerAgainstParse(benchmark::State& State) {
   auto deliver = [&] {
     TDoObject job(TDoTarget{form.Handle(), WM_RZK_LIST}, "REC_READLIST=FAULT", "");
     job.SetOutStr(answer);
-    TGuiMessage m{WM_RZK_LIST, reinterpret_cast<uintptr_t>(&job), 0};
+    TGuiMessage m{WM_RZK_LIST, reinterpret_cast<uintptr_t>(&job), 0, &job};
     form.Perform(m);
   };
   deliver();  // the first answer builds the rows; later ones find them again

@@ -54,7 +54,7 @@ std::string RecorderAnswer(int Count) {
 void Deliver(TRzkListForm& Form, const std::string& Answer) {
   TDoObject job(TDoTarget{Form.Handle(), WM_RZK_LIST}, "REC_READLIST=FAULT", "");
   job.SetOutStr(Answer);
-  TGuiMessage m{WM_RZK_LIST, reinterpret_cast<uintptr_t>(&job), 0};
+  TGuiMessage m{WM_RZK_LIST, reinterpret_cast<uintptr_t>(&job), 0, &job};
   Form.Perform(m);
 }
 

@@ -202,7 +202,7 @@ void TEventsForm::EventsReply(TDoObject* Job, int32_t Code) {
   } else {
     try {
       auto list = LoadReply<TXEventList>(Job->GetOutStr(), [this](const std::string& m) { MsgOut(m); });
-      const size_t taken = Events.AddEventList(EventsReadReplaces(Job->GetCommand()), *list, EvDefs.get());
+      const size_t taken = Events.AddEventList(EventsReadReplaces(*Job), *list, EvDefs.get());
       if (ShowInfoBtn->isChecked()) MsgOut(EventsInfoText(list->ChildCount(), taken, Events.Count()));
       ShowList();
     } catch (const std::exception& e) {

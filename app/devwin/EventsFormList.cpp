@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Cp1250.h"
+#include "DoObj.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -160,12 +161,10 @@ std::unique_ptr<TXEventList> TEventList::ToXml() const {
   return list;
 }
 
-bool EventsReadReplaces(const std::string& Command) {
-  TCmdParser cmd;
-  cmd.LoadFromCommand(Command);
+bool EventsReadReplaces(const TDoObject& Job) {
+  const std::vector<std::string>& p = Job.Params();
   int32_t start = 0, count = 0;
-  return cmd.Params.size() > 2 && TextToInt(cmd.Params[1], start) && TextToInt(cmd.Params[2], count) &&
-         start == -1 && count == 0;
+  return p.size() > 2 && TextToInt(p[1], start) && TextToInt(p[2], count) && start == -1 && count == 0;
 }
 
 std::string EventsInfoText(size_t Received, size_t Added, size_t Total) {

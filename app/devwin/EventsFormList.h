@@ -15,6 +15,7 @@
 namespace corvanta {
 
 class TXEventList;
+class TDoObject;
 class TXEvDefList;
 
 struct TLEvent {
@@ -56,9 +57,9 @@ private:
   std::unordered_set<int32_t> FIds;
 };
 
-// Whether the reply of an EVENTS_GET command text replaces the list: a read of all
-// events (start -1, count 0).
-bool EventsReadReplaces(const std::string& Command);
+// Whether the reply of an EVENTS_GET job replaces the list: a read of all events
+// (start -1, count 0).
+bool EventsReadReplaces(const TDoObject& Job);
 // The information line after a portion ("\n" is the pane's level marker).
 std::string EventsInfoText(size_t Received, size_t Added, size_t Total);
 

@@ -348,12 +348,7 @@ void TEditTextForm::ReadReply(TGuiMessage& Message) {
   TDoObject* job = JobOf(Message);
   if (!job) return;
   // Marked first: whatever the reply leads to, the device thread may free the job.
-  std::string local;
-  if (job->ResultCode == 0) {
-    TCmdParser p;
-    p.LoadFromCommand(job->GetCommand());
-    if (!p.Params.empty()) local = p.Params[0];
-  }
+  const std::string local = job->ResultCode == 0 ? job->LocalName : std::string();
   const bool ok = job->ResultCode == 0;
   Handled(job);
   std::error_code ec;

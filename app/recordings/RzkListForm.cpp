@@ -574,9 +574,7 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
     case WM_RZK_REBUILD:
       if (NotImplemented(code)) MayRebuild = false;
       if (code == 0) {
-        TCmdParser p;
-        p.LoadFromCommand(job->GetCommand());
-        if (p.Params.size() > 1) ReadDay(p.Params[1]);
+        if (job->Params().size() > 1) ReadDay(job->Params()[1]);
       }
       break;
     default: break;

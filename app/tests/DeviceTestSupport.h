@@ -258,7 +258,7 @@ protected:
     return job;
   }
   static void Deliver(TVCLDevice& Device, uint32_t Msg, TDoObject& Job) {
-    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(&Job), static_cast<uintptr_t>(Job.ResultCode.load())};
+    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(&Job), static_cast<uintptr_t>(Job.ResultCode.load()), &Job};
     Device.Perform(m);
   }
   static int QueueCount(TVCLDevice& Device) {

@@ -52,7 +52,7 @@ public:
     TDoObject* job = Jobs.back();
     job->SetOutStr(Out);
     job->ResultCode = Code;
-    corvanta::TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code), {}, 0};
+    corvanta::TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code), job, 0};
     Window.Perform(m);
   }
 

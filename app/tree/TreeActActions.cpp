@@ -216,15 +216,9 @@ void AskLogin(TVCLDevice& Device, const std::string& Refusal) {
 void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
   const std::string& name = Device.Description().Name;
   const std::string granted = Job.GetOutStr();
-  TCmdParser command;
-  try {
-    command.LoadFromCommand(Job.GetCommand());
-  } catch (const std::exception&) {
-    command.Clear();
-  }
   // An empty password asks for no level (a logout); a typed one answered with none was
   // refused. The driver's answer names the level: "USERNAME=NOPERM".
-  const bool typed = !command.Params.empty() && !command.Params[0].empty();
+  const bool typed = !Job.Params().empty() && !Job.Params()[0].empty();
   const size_t eq = granted.find('=');
   const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
   if (!typed || level != PermissionToStr(prmNOPERM)) {

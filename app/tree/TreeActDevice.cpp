@@ -42,20 +42,6 @@ std::string RecordingKey(const std::string& Path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The container and the remote name of a REC_READ or REC_READLIST command.
-TCmdParser ParseCommand(const std::string& Command) {
-  TCmdParser p;
-  try {
-    p.LoadFromCommand(Command);
-  } catch (const std::exception&) {
-    p.Clear();
-  }
-  return p;
-}
-TCmdParser ParseCommand(const TDoObject& Job) { return ParseCommand(Job.GetCommand()); }
-
-std::string Param(const TCmdParser& P, size_t i) { return i < P.Params.size() ? P.Params[i] : std::string(); }
-
 // What a device without a service definition of its own refers to.
 const std::shared_ptr<TCRV3ServiceDef>& NoServiceDef() {
   static const std::shared_ptr<TCRV3ServiceDef> none = NewNode<TCRV3ServiceDef>();
@@ -299,35 +285,24 @@ void TVCLDevice::RetranslateServiceDef() {
 void TVCLDevice::Connect() {
   if (IsConnected()) return;
   // A device that keeps failing is given a growing pause before it is tried again.
-  if (!FRetry.MayOpen()) return;
+  if (!FSupervisor.MayOpen()) return;
   FThread->Open(MakeDoTarget(GetWnd(), WM_DEVJOB_OPEN));
 }
 
-void TVCLDevice::LinkFailed() { FRetry.LinkFailed(); }
-
-void TVCLDevice::ResetLinkStreak() {
-  FRetry.Worked();
-  FLinkLossSaid = false;
-  FReopenSaid = false;
-  EndPauseWait();
-}
-
 void TVCLDevice::Disconnect() {
-  // A device the user closes or takes offline fetches nothing more by itself.
-  CancelResume();
-  // An opening queued or under way (the status poll's, the scan's) would connect the
-  // device after this: the close goes behind it and drops the jobs waiting after it.
-  if (IsConnected() || FThread->HasJob(cmOPEN)) {
-    FThread->Close(MakeDoTarget(GetWnd(), WM_DEVJOB_CLOSE));
-    FCloseQueued = true;
-  }
+  // A device the user closes or takes offline fetches nothing more by itself. An opening
+  // queued or under way (the status poll's, the scan's) would connect the device after
+  // this: the close goes behind it and drops the jobs waiting after it.
+  const bool close = IsConnected() || FThread->HasJob(cmOPEN);
+  if (close) FThread->Close(MakeDoTarget(GetWnd(), WM_DEVJOB_CLOSE));
+  FSupervisor.Closing(close);
 }
 
 void TVCLDevice::SetOnLine(bool Value) {
   OnLine = Value;
   FollowOnLine();
-  FOpenFailure.clear();  // the next failure after the user's choice is said again
-  ResetLinkStreak();     // and tried at once
+  FSupervisor.UserChose();  // the next failure is said again and tried at once
+  EndPauseWait();
   if (Value) Connect();
   else Disconnect();
 }
@@ -473,7 +448,7 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
                                      const std::string& RemoteName) {
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
-    FRetry.Forget(RemoteName);
+    FSupervisor.Asked(RemoteName);
   }
   return FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
 }
@@ -519,7 +494,7 @@ void TVCLDevice::StatusTick() {
 void TVCLDevice::ScanTick() {
   // A connection that held for the longest pause shows the device works, also one with
   // nothing to fetch: what was given up is due again.
-  if (FRetry.HeldLong()) ResetLinkStreak();
+  if (FSupervisor.HeldLong()) EndPauseWait();
   FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
   if (WaitsOutPause()) return;
   if (ProgCfg().ScanFlag && OnLine) Scan();
@@ -527,8 +502,8 @@ void TVCLDevice::ScanTick() {
 
 bool TVCLDevice::WaitsOutPause() {
   // Connected after failures, a device still counts them (only working resets them).
-  if (!OnLine || FRetry.MayOpen() || IsConnected()) return false;
-  const int left = static_cast<int>(std::min<uint32_t>(FRetry.PauseLeftMs(), INT_MAX));
+  if (!OnLine || FSupervisor.MayOpen() || IsConnected()) return false;
+  const int left = static_cast<int>(std::min<uint32_t>(FSupervisor.WaitMs(), INT_MAX));
   FStatusTimer.Defer(left);
   FScanTimer.Defer(left);
   return true;
@@ -540,9 +515,7 @@ void TVCLDevice::EndPauseWait() {
 }
 
 void TVCLDevice::WndProc(TGuiMessage& Message) {
-  auto* job = Message.Msg >= WM_DEVJOB_FIRST && Message.Msg <= WM_DEVJOB_LAST
-                  ? reinterpret_cast<TDoObject*>(Message.WParam)
-                  : nullptr;
+  TDoObject* job = Message.Msg >= WM_DEVJOB_FIRST && Message.Msg <= WM_DEVJOB_LAST ? JobOf(Message) : nullptr;
   const bool ok = job && job->ResultCode == 0;
   const std::string& name = FDescription.Name;
   switch (Message.Msg) {
@@ -551,15 +524,13 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVJOB_OPEN:
       // An opening the user overtook by closing shows nothing: the close comes next.
-      if (FCloseQueued) break;
+      if (FSupervisor.CloseQueued()) break;
       if (ProgCfg().ShowStatusFrame) ShowStatusFrame(true);
       // One line when the device connects (a failure has its own); of the openings after
       // a failure, only the first until the device works again.
-      if (ok && !FReopenSaid) DoneReply(*job);
-      if (ok) FReopenSaid = FRetry.Failures() > 0;
+      if (FSupervisor.SayOpened(ok)) DoneReply(*job);
       break;
     case WM_DEVJOB_CLOSE:
-      FCloseQueued = false;
       if (ProgCfg().ShowStatusFrame) ShowStatusFrame(false);
       break;
     case WM_DEV_CLOSEFRAME:
@@ -592,9 +563,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVJOB_EXECSHELL:
       if (ok) {
-        const TCmdParser p = ParseCommand(*job);
         std::string params;
-        for (size_t i = 0; i < p.Params.size(); ++i) params += (i ? "," : "") + p.Params[i];
+        for (size_t i = 0; i < job->Params().size(); ++i) params += (i ? "," : "") + job->Params()[i];
         const std::string out = job->GetOutStr();
         WritePipe(name + ": " + params + (out.empty() ? ": Ok\n" : ": " + out + "\n"));
       }
@@ -608,46 +578,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
   }
   if (job) {
-    // The scan's downloads (not the user's, nor their resumptions) count their tries.
-    const bool ownDownload = Message.Msg == WM_DEVJOB_RECREAD && job->Target.Window == GetWnd() &&
-                             FResume.Running.count(job->GetCommand()) == 0;
-    const bool resumedAgain = Message.Msg == WM_DEVJOB_RECREAD && KeepForResume(*job);
-    // A disk that refused a download has a line of its own, said once. A failure that
-    // ended the connection: the device is opened again, after a pause while it keeps failing.
-    const bool opening = Message.Msg == WM_DEVJOB_OPEN;
-    const bool diskRefused = Message.Msg == WM_DEVJOB_RECREAD && job->ResultCode == rc::LocalWriteError;
-    const bool lost = job->ResultCode != 0 && FOpened && !opening && !diskRefused &&
-                      job->ResultCode != rc::CmmNotOpen && !IsConnected();
-    // A connection that held long before this loss showed the device works: the loss is news.
-    if (lost && FRetry.HeldLong()) ResetLinkStreak();
-    const bool triedBefore = ownDownload && job->ResultCode != 0 && OwnDownloadFailed(*job, lost);
-    if (job->ResultCode != 0) {
-      const bool said = opening ? !NewOpenFailure(*job)
-                                : resumedAgain || triedBefore || diskRefused ||
-                                      ScanWhileUnreachable(Message.Msg, *job, lost) ||
-                                      !NewScanFailure(Message.Msg, *job);
-      if (!said) LogJobError(*job);
-      if (lost) {
-        FLinkLossSaid = true;
-        FOpened = false;
-      }
-      if (lost || opening) LinkFailed();
-    }
-    if (Message.Msg == WM_DEVJOB_OPEN && ok && !FCloseQueued) {
-      FOpenFailure.clear();
-      FOpened = true;
-      FRetry.Opened();
-      EndPauseWait();  // connected: the poll and the scan run again
-      ResumeDownloads();
-    } else if (Message.Msg == WM_DEVJOB_CLOSE) {
-      FOpened = false;
-      FRetry.Closed();
-    } else if (ok && Message.Msg == WM_DEVJOB_RECREAD) {
-      // Only a download that completes shows the device works: openings and status reads
-      // succeed also where the link breaks at the same point every time.
-      ResetLinkStreak();
-    }
-    if (ok) FScanFailures.erase(Message.Msg);
+    CarryOut(FSupervisor.Finished(OutcomeOf(Message.Msg, *job)), *job);
     if (Message.Msg == WM_DEVJOB_RECREAD || Message.Msg == WM_DEVJOB_RECLIST) OpenReadRecordings();
     // A result the user asked for is said in the pane, which shows for it.
     const bool asked = Message.Msg == WM_DEVJOB_DONE || Message.Msg == WM_DEVJOB_TIME ||
@@ -714,34 +645,6 @@ void TVCLDevice::SetServedBy(const std::string& Owner) {
   FDeviceNode->UpdateText();
 }
 
-bool TVCLDevice::ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job, bool Lost) const {
-  // The device's own jobs (the scan's list reads and downloads, the status poll) queued
-  // behind an opening that failed or a lost connection, or losing it again before the
-  // device worked once more: the first line said why.
-  const bool own = Msg == WM_DEVJOB_RECLIST || Msg == WM_DEVJOB_RECREAD || Msg == WM_DEVJOB_STATUS;
-  if (!own) return false;
-  if (Job.ResultCode == rc::CmmNotOpen) return !FOpenFailure.empty() || FLinkLossSaid;
-  return Lost && FLinkLossSaid;
-}
-
-bool TVCLDevice::NewScanFailure(uint32_t Msg, const TDoObject& Job) {
-  // The status and the recordings list are read every few seconds while the device is
-  // online: a failure that stays (a card port that cannot be reached) is said once.
-  if (Msg != WM_DEVJOB_RECLIST && Msg != WM_DEVJOB_STATUS) return true;
-  std::string failure = std::to_string(Job.ResultCode) + " " + Job.GetErrStr();
-  std::string& last = FScanFailures[Msg];
-  if (failure == last) return false;
-  last = std::move(failure);
-  return true;
-}
-
-bool TVCLDevice::NewOpenFailure(const TDoObject& Job) {
-  std::string failure = std::to_string(Job.ResultCode) + " " + Job.GetErrStr();
-  if (failure == FOpenFailure) return false;
-  FOpenFailure = std::move(failure);
-  return true;
-}
-
 void TVCLDevice::DoneReply(const TDoObject& Job) {
   if (Job.ResultCode != 0) return;
   const std::string err = Job.GetErrStr();
@@ -764,14 +667,13 @@ void TVCLDevice::StatusReply(const TDoObject& Job) {
 }
 
 void TVCLDevice::RecReadReply(const TDoObject& Job) {
-  const TCmdParser p = ParseCommand(Job);
-  const std::string contener = Param(p, 0);
-  const std::string remote = Param(p, 1);
+  const std::string& contener = Job.Contener;
+  const std::string& remote = Job.RemoteName;
   if (Job.ResultCode == rc::LocalWriteError) return StorageFailed(GetPath() + contener + "/", Job.GetErrStr());
   // A failed download is counted in the common handling: a lost connection or a spoiled
   // answer is no broken recording, and a recording is skipped only once given up.
   if (Job.ResultCode != 0) return;
-  const bool givenUpBefore = FRetry.DownloadCompleted(remote);
+  const bool givenUpBefore = FSupervisor.DownloadCompleted(remote);
   if (!FConteners.Find(contener)) return;
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
@@ -806,83 +708,67 @@ bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& Remo
   return FThread->HasDownload(Contener, RemoteName);
 }
 
-bool TVCLDevice::OwnDownloadFailed(const TDoObject& Job, bool Lost) {
-  // Not tried at all (no connection), stopped by the user, or a disk that took no file:
-  // nothing against the recording.
-  if (Job.ResultCode == rc::CmmNotOpen || Job.ResultCode == rc::CmmUserBreak || Job.ResultCode == rc::LocalWriteError ||
-      Job.Cancelled)
-    return false;
-  const TCmdParser p = ParseCommand(Job);
-  const std::string remote = Param(p, 1);
-  switch (FRetry.DownloadFailed(remote, Lost)) {
-    case TLinkRetry::TFailure::First: return false;
-    case TLinkRetry::TFailure::GivenUp:
-      WritePipe(GivenUpLine(FDescription.Name, remote, kGiveUpTries, PaneTrimMarkers(Job.GetErrStr()),
-                            FRetry.DueInMs(remote)));
-      return true;
-    default: return true;
+namespace {
+TJobKind KindOf(uint32_t Msg) {
+  switch (Msg) {
+    case WM_DEVJOB_OPEN: return TJobKind::Open;
+    case WM_DEVJOB_CLOSE: return TJobKind::Close;
+    case WM_DEVJOB_STATUS: return TJobKind::Status;
+    case WM_DEVJOB_RECLIST: return TJobKind::RecList;
+    case WM_DEVJOB_RECREAD: return TJobKind::RecRead;
+    default: return TJobKind::Other;
   }
 }
+}  // namespace
 
-bool TVCLDevice::KeepForResume(const TDoObject& Job) {
-  const std::string command = Job.GetCommand();
-  const bool resumed = FResume.Running.erase(command) > 0;
-  // The recordings window asks with its own reply address; the scan's downloads are the
-  // device's own and are listed again by the next scan. Only an online device is opened
-  // again by itself.
-  const bool asked = Job.Target.Window != GetWnd() && OnLine && !FResume.Cancelled;
-  const bool broken = (Job.ResultCode == rc::CmmNotOpen || Job.EndedConnection) && !Job.Cancelled &&
-                      Job.ResultCode != rc::CmmUserBreak;
-  if ((asked || resumed) && broken &&
-      std::find(FResume.Waiting.begin(), FResume.Waiting.end(), command) == FResume.Waiting.end()) {
-    FResume.Waiting.push_back(command);
-  }
-  if (FResume.Waiting.empty() && FResume.Running.empty()) FResume.Tries = 0;
-  return resumed && broken;
+TJobOutcome TVCLDevice::OutcomeOf(uint32_t Msg, const TDoObject& Job) {
+  TJobOutcome o;
+  o.Kind = KindOf(Msg);
+  o.Code = Job.ResultCode;
+  o.ErrText = Job.GetErrStr();
+  o.Command = Job.GetCommand();
+  o.Own = Job.Target.Window == GetWnd();
+  o.Cancelled = Job.Cancelled;
+  o.EndedConnection = Job.EndedConnection;
+  // The driver is asked only where the failure may have cost the connection.
+  o.Connected = o.Code != 0 && o.Code != rc::CmmNotOpen && o.Kind != TJobKind::Open && IsConnected();
+  o.OnLine = OnLine;
+  o.Download = {Job.Contener, Job.RemoteName, Job.LocalName, Job.Binary};
+  return o;
 }
 
-void TVCLDevice::CancelResume() {
-  FResume = {};
-  // Failures of downloads queued before still come in; those ran before the next opening.
-  FResume.Cancelled = true;
+void TVCLDevice::CarryOut(const TLinkActions& Actions, const TDoObject& Job) {
+  if (!Actions.GivenUp.empty())
+    WritePipe(GivenUpLine(FDescription.Name, Actions.GivenUp, kGiveUpTries, PaneTrimMarkers(Job.GetErrStr()),
+                          Actions.GivenUpDueMs));
+  if (Actions.SayError) LogJobError(Job);
+  if (Actions.PauseOver) EndPauseWait();
+  if (Actions.Resume) ResumeDownloads();
 }
 
 void TVCLDevice::ResumeDownloads() {
-  FResume.Cancelled = false;
-  if (FResume.Waiting.empty()) return;
-  const std::vector<std::string> waiting = std::move(FResume.Waiting);
-  FResume.Waiting.clear();
-  if (FResume.Tries >= kResumeTries) {
+  const TResumed resumed = FSupervisor.Resume([this](const TDownload& D) -> std::string {
+    // Fetched or queued meanwhile (by a scan, or asked for again): not fetched twice.
+    const auto listed = FListed.find({D.Contener, D.Remote});
+    if (ReadQueued(D.Contener, D.Remote) ||
+        (listed != FListed.end() && FFileList->HoldsListed(D.Contener, listed->second)))
+      return {};
+    const TDoObject* again =
+        FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), D.Contener, D.Remote, D.Local, D.Binary);
+    return again ? again->GetCommand() : std::string();
+  });
+  const size_t gone = resumed.GivenUp.size();
+  if (gone > 0) {
     // One line however many: the first names and how many there are.
     constexpr size_t kNamesShown = 10;
     std::string names;
-    for (size_t i = 0; i < std::min(waiting.size(), kNamesShown); ++i)
-      names += (i ? ", " : "") + Param(ParseCommand(waiting[i]), 1);
-    if (waiting.size() > kNamesShown) names += ", ...";
-    WritePipe(PaneErrorLine(FDescription.Name, Text("TXT_ResumeGivenUp") + " (" + std::to_string(waiting.size()) +
-                                                   "): " + names + RetryAtText(TLinkRetry::LongestPauseMs())));
-    // Given up as the scan gives up: fetched by the scan again once due, or asked for.
-    for (const std::string& command : waiting) FRetry.GiveUp(Param(ParseCommand(command), 1));
-    FResume = {};
-    return;
+    for (size_t i = 0; i < std::min(gone, kNamesShown); ++i) names += (i ? ", " : "") + resumed.GivenUp[i].Remote;
+    if (gone > kNamesShown) names += ", ...";
+    WritePipe(PaneErrorLine(FDescription.Name, Text("TXT_ResumeGivenUp") + " (" + std::to_string(gone) + "): " + names +
+                                                   RetryAtText(TLinkRetry::LongestPauseMs())));
   }
-  ++FResume.Tries;
-  int queued = 0;
-  for (const std::string& command : waiting) {
-    const TCmdParser p = ParseCommand(command);
-    const std::string contener = Param(p, 0), remote = Param(p, 1);
-    // Fetched or queued meanwhile (by a scan, or asked for again): not fetched twice.
-    const auto listed = FListed.find({contener, remote});
-    if (ReadQueued(contener, remote) || (listed != FListed.end() && FFileList->HoldsListed(contener, listed->second)))
-      continue;
-    if (TDoObject* again = FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, remote,
-                                                  Param(p, 2), Param(p, 3) == "1")) {
-      FResume.Running.insert(again->GetCommand());
-      ++queued;
-    }
-  }
-  if (queued > 0) WritePipe(FDescription.Name + ": " + Text("TXT_ResumeDownload") + " (" + std::to_string(queued) + ")\n");
-  else if (FResume.Running.empty()) FResume.Tries = 0;
+  if (resumed.Queued > 0)
+    WritePipe(FDescription.Name + ": " + Text("TXT_ResumeDownload") + " (" + std::to_string(resumed.Queued) + ")\n");
 }
 
 bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank) {
@@ -907,7 +793,7 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   // The driver sends no list for a container without recordings: nothing to fetch, no error.
   if (Job.GetOutStr().empty()) return;
   const bool download = ProgCfg().ScanFlag && Job.GetCode() == cmREC_READLIST;
-  const std::string contener = Param(ParseCommand(Job), 0);
+  const std::string& contener = Job.Contener;
   std::unique_ptr<TRecorderInfoList> list;
   try {
     list = LoadReply<TRecorderInfoList>(Job.GetOutStr());
@@ -935,7 +821,7 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     const TRecorderInfoItem* item = list->GetItem(i);
     if (!item) continue;
     const int rank = item->PcFileName.empty() ? 0 : sameName[item->PcFileName]++;
-    (FRetry.Behind(item->RmtName) ? behind : items).push_back({item, rank});
+    (FSupervisor.Retry().Behind(item->RmtName) ? behind : items).push_back({item, rank});
   }
   items.insert(items.end(), behind.begin(), behind.end());
   bool fetching = false;
@@ -945,10 +831,10 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     // were listed, under its standard name or the variant of its rank. One whose download
     // failed is not on disk, whichever variants others of its millisecond took meanwhile.
     if (FFileList->HoldsListed(contener, {item->ID, item->RmtName, item->PcFileName, {}})) continue;
-    if (!item->PcFileName.empty() && !FRetry.FailedBefore(item->RmtName) &&
+    if (!item->PcFileName.empty() && !FSupervisor.Retry().FailedBefore(item->RmtName) &&
         HasStoredVariant(contener, item->PcFileName, rank))
       continue;
-    if (!FRetry.MayFetch(item->RmtName)) continue;
+    if (!FSupervisor.Retry().MayFetch(item->RmtName)) continue;
     fetching = true;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);

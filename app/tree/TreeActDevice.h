@@ -18,7 +18,7 @@
 #include "DvkDevDll.h"
 #include "FolderLock.h"
 #include "DeviceClock.h"
-#include "LinkRetry.h"
+#include "DeviceSupervisor.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
 #include "TreeAct.h"
@@ -46,6 +46,12 @@ constexpr uint32_t WM_DEV_CLOSEFRAME = 2026;
 constexpr uint32_t WM_DEV_FILELIST = 2028;
 constexpr uint32_t WM_DEV_STATE = 2031;
 constexpr uint32_t WM_DEVLIST_RELOAD = 2032;
+
+// The job a reply message carries as its object; nullptr for a message without one.
+inline TDoObject* JobOf(const TGuiMessage& Message) {
+  TDoObject* const* job = Message.ObjectAs<TDoObject*>();
+  return job ? *job : nullptr;
+}
 
 // A Boolean that changes its output only after its input has been stable for longer
 // than the hold time. The clock is a parameter so the hold can be tested.
@@ -316,17 +322,8 @@ public:
   void Scan();
   void WritePipe(const std::string& Text) const;
   void LogJobError(const TDoObject& Job) const;
-  // False for a failed opening that failed the same way last time: a device that cannot
-  // be reached is tried every second, and its line says so once.
-  bool NewOpenFailure(const TDoObject& Job);
-  // True for a job of the device's own (list read, download, status poll) that failed
-  // only because the device is unreachable or its connection was lost, or that lost it
-  // (Lost) again before the device worked once more: that was said already.
-  bool ScanWhileUnreachable(uint32_t Msg, const TDoObject& Job, bool Lost) const;
-  // An opening failed or a connection was lost: the next opening waits a growing pause.
-  void LinkFailed();
   // The pause before the next opening, in milliseconds (0: at once).
-  uint32_t RetryPause() const { return FRetry.Pause(); }
+  uint32_t RetryPause() const { return FSupervisor.Retry().Pause(); }
   // The unit of that pause in milliseconds: it grows 2, 4, 8 ... units, at most
   // kMaxPauseUnits. Tests shorten it.
   static inline uint32_t& RetryUnitMs = TLinkRetry::UnitMs;
@@ -334,9 +331,7 @@ public:
   // Failed tries of the device's own download of one recording before it is given up.
   static constexpr int kGiveUpTries = TLinkRetry::kGiveUpTries;
   // The rules of reconnecting, giving up and trying again (tests look at them).
-  const TLinkRetry& Retry() const { return FRetry; }
-  // False for a failed status or list read that failed the same way last time.
-  bool NewScanFailure(uint32_t Msg, const TDoObject& Job);
+  const TLinkRetry& Retry() const { return FSupervisor.Retry(); }
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -479,10 +474,9 @@ public:
   std::string GetEvDefFileName() const { return GetPath() + "EvDefs.evd"; }
 
 private:
-  // Openings and status reads do not show that the device works: only a download that
-  // completes does (or a connection that holds long), so the pause grows whatever fails.
-  // Before FailedNames, which refers to it.
-  TLinkRetry FRetry;
+  // The link's policy: this object carries out what it answers. Before FailedNames,
+  // which refers to it.
+  TDeviceSupervisor FSupervisor;
 
 public:
 
@@ -491,7 +485,7 @@ public:
   // Remote names given up after kGiveUpTries failed tries of the scan's download (or the
   // resumptions of the user's); the scan skips them until the user asks for the recording
   // again, or they are due again (TLinkRetry).
-  std::set<std::string>& FailedNames = FRetry.GivenUp;
+  std::set<std::string>& FailedNames = FSupervisor.GivenUp();
 
 private:
   TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
@@ -522,22 +516,12 @@ private:
   // Whether the recording of Rank among the list's items named Name is on disk.
   bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
   bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
-  // A failed download of the device's own (Lost: it lost the link): counted against its
-  // recording, which is given up with one line after kGiveUpTries, unless the link is at
-  // fault. True when nothing more is to be said of it: the recording failed before, or
-  // its giving up was said.
-  bool OwnDownloadFailed(const TDoObject& Job, bool Lost);
-  // The device works (a download completed, a connection held): a next loss is said
-  // again and tried at once.
-  void ResetLinkStreak();
-  // A download the user asked for (or its resumption) that the lost connection broke off
-  // is kept for the next opening. True for a resumption that broke off again: its failure
-  // is not said once more, the giving up names it.
-  bool KeepForResume(const TDoObject& Job);
-  // After an opening: the kept downloads are queued again, or given up with one line
-  // once they have been resumed kResumeTries times.
+  // What a finished job tells the link's policy; Msg is the reply it came as.
+  TJobOutcome OutcomeOf(uint32_t Msg, const TDoObject& Job);
+  // Carries out what the policy answered about Job.
+  void CarryOut(const TLinkActions& Actions, const TDoObject& Job);
+  // After an opening: the kept downloads are queued again, or given up with one line.
   void ResumeDownloads();
-  void CancelResume();
   // Whether downloads into Folder may start: a folder that takes no files is said once
   // and skipped, a full disk is tried again once it has more room than at the failure.
   bool StorageReady(const std::string& Folder);
@@ -565,21 +549,6 @@ private:
   int FQuietReposts = 0;  // repost ticks since the last post or busy thread
   bool FServiceDefLoaded = false;
   bool FStatusShown = false;
-  std::string FOpenFailure;  // code and text of the last failed opening; empty once open
-  bool FOpened = false;        // an opening succeeded and no close or lost connection came since
-  bool FCloseQueued = false;   // a close is on its way; an opening answered before it is overtaken
-  bool FLinkLossSaid = false;  // a line said the connection was lost; until the device works again
-  bool FReopenSaid = false;    // an opening after a failure was said; the next ones are not
-  std::map<uint32_t, std::string> FScanFailures;  // the last failure of each periodic read
-  // Downloads broken off by a lost connection: the commands waiting for the next opening,
-  // those queued again and not yet answered, and how often they were queued again.
-  static constexpr int kResumeTries = 3;
-  struct {
-    std::vector<std::string> Waiting;
-    std::set<std::string> Running;
-    int Tries = 0;
-    bool Cancelled = false;  // by the user, until the next opening
-  } FResume;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
   // Recordings downloaded while SHOW_RECORD is on and not yet opened: container, local

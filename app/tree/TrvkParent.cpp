@@ -155,7 +155,7 @@ TDoObject* TTrvkParentForm::Track(TDoObject* Job) {
   return Job;
 }
 
-TDoObject* TTrvkParentForm::JobOf(const TGuiMessage& Message) { return reinterpret_cast<TDoObject*>(Message.WParam); }
+TDoObject* TTrvkParentForm::JobOf(const TGuiMessage& Message) { return corvanta::JobOf(Message); }
 
 void TTrvkParentForm::Handled(TDoObject* Job) {
   if (!Job) return;

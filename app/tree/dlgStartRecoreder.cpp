@@ -148,7 +148,7 @@ void TdlgStartRecorederForm::TimerTick() {
 }
 
 void TdlgStartRecorederForm::WndProc(TGuiMessage& Message) {
-  auto* job = reinterpret_cast<TDoObject*>(Message.WParam);
+  TDoObject* job = JobOf(Message);
   switch (Message.Msg) {
     case WM_MDICHILD_QUERY: Message.Result = 1; break;
     case kReplyStatus:

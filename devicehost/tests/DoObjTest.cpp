@@ -4,6 +4,7 @@
 
 #include "CorvantaDef.h"
 #include "DoObj.h"
+#include "PublicCommands.h"
 
 namespace corvanta {
 namespace {
@@ -37,6 +38,37 @@ TEST(DoList, IdsAndInsertBehindBusyHead) {
   EXPECT_EQ(Commands(list), (std::vector<std::string>{"C", "E", "D", "B", "A"}));
   EXPECT_EQ(static_cast<TDoObject*>(list.FindById(4))->GetCommand(), "D");
   EXPECT_EQ(list.FindById(99), nullptr);
+}
+
+// A job carries what it was made from, so that nobody reads its command text back.
+TEST(DoObject, CarriesTheFieldsItWasMadeFrom) {
+  const struct {
+    std::string Command;
+    const char* Contener;
+    const char* Remote;
+    const char* Local;
+    bool Binary;
+  } cases[] = {
+      {TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R1.CFG", "/data/FAULT/*", "1"), "FAULT", "\\A\\R1.CFG", "/data/FAULT/*",
+       true},
+      {TCmdBldr::C(cmREC_READ, "FAULT", "R2", "x/*", "0"), "FAULT", "R2", "x/*", false},
+      {TCmdBldr::C(cmREC_READLIST, "FAULT"), "FAULT", "", "", false},
+      {TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "2024-01-02"), "FAULT", "", "", false},
+      {TCmdBldr::C(cmREC_ACK, "FAULT", "R3"), "FAULT", "R3", "", false},
+      {TCmdBldr::C(cmFILE_READ, "/tmp/a.txt", "A:\\A.TXT"), "", "A:\\A.TXT", "/tmp/a.txt", false},
+      {TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0"), "EVENTS", "", "", false},
+      {TCmdBldr::C(cmGETVER), "", "", "", false},
+      {"REC_READ", "", "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const auto job = Job(c.Command);
+    EXPECT_EQ(job->Contener, c.Contener);
+    EXPECT_EQ(job->RemoteName, c.Remote);
+    EXPECT_EQ(job->LocalName, c.Local);
+    EXPECT_EQ(job->Binary, c.Binary);
+  }
+  EXPECT_EQ(Job(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0"))->Params(), (std::vector<std::string>{"EVENTS", "-1", "0"}));
 }
 
 // A list knows which downloads it holds, by their container and remote name, as jobs

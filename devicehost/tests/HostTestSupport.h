@@ -135,7 +135,10 @@ public:
   const uintptr_t Handle;
 };
 
-inline TDoObject* JobOf(const TMessage& M) { return reinterpret_cast<TDoObject*>(M.WParam); }
+inline TDoObject* JobOf(const TMessage& M) {
+  TDoObject* const* job = std::any_cast<TDoObject*>(&M.Object);
+  return job ? *job : nullptr;
+}
 
 // The stub driver loaded from a temporary folder and one device object on it, whose
 // owner window is Owner.

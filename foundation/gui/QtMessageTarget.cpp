@@ -66,10 +66,15 @@ uintptr_t TQtMessageTarget::Handle() const {
 }
 
 bool TQtMessageTarget::PostMessage(uint32_t msg, uintptr_t wParam, uintptr_t lParam) {
+  return PostObject({msg, wParam, lParam});
+}
+
+bool TQtMessageTarget::PostObject(TMessage Message) {
   TGuiMessage m;
-  m.Msg = msg;
-  m.WParam = wParam;
-  m.LParam = lParam;
+  m.Msg = Message.Msg;
+  m.WParam = Message.WParam;
+  m.LParam = Message.LParam;
+  m.Object = std::move(Message.Object);
   return Post(std::move(m));
 }
 

@@ -59,6 +59,7 @@ public:
 
   // Any thread; false once closed.
   bool PostMessage(uint32_t msg, uintptr_t wParam, uintptr_t lParam) override;
+  bool PostObject(TMessage Message) override;
   bool Post(TGuiMessage Message);
 
   // Delivers at once on the calling (GUI) thread, past the queue; returns Result.

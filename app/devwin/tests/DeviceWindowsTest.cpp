@@ -69,7 +69,7 @@ protected:
     TDoObject* job = Device.Jobs.back();
     job->SetOutStr(Out);
     job->ResultCode = Code;
-    TGuiMessage m{WM_DEVJOB_DONE, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code)};
+    TGuiMessage m{WM_DEVJOB_DONE, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code), job};
     Window.Perform(m);
   }
   static std::string Texts(const QTreeWidget& View, int Column) {

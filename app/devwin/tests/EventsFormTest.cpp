@@ -119,10 +119,11 @@ protected:
 // ---- the table -----------------------------------------------------------------------------
 
 TEST_F(EventsFormTest, ReadingAllReplacesAndEveryOtherReadMergesSkippingListedNumbers) {
-  EXPECT_TRUE(EventsReadReplaces(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0")));
+  auto job = [](const std::string& Command) { return std::make_unique<TDoObject>(TDoTarget{}, Command, ""); };
+  EXPECT_TRUE(EventsReadReplaces(*job(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0"))));
   for (auto [from, count] : {std::pair{"-1", "-500"}, {"7", "500"}, {"3", "-500"}, {"-1", "1"}})
-    EXPECT_FALSE(EventsReadReplaces(TCmdBldr::C(cmEVENTS_GET, "EVENTS", from, count))) << from << count;
-  EXPECT_FALSE(EventsReadReplaces("EVENTS_GET"));
+    EXPECT_FALSE(EventsReadReplaces(*job(TCmdBldr::C(cmEVENTS_GET, "EVENTS", from, count)))) << from << count;
+  EXPECT_FALSE(EventsReadReplaces(*job("EVENTS_GET")));
 
   TEventList list;
   auto first = LoadReply<TXEventList>(EventsXml({{5, 1}, {6, 2}, {7, 3}}));
@@ -255,7 +256,7 @@ TEST_F(EventsFormTest, ListedEventsTakeTheNewLanguagesTextsAtOnce) {
   // The definitions answer first (the device's queue keeps the order), then the events.
   TDoObject* defs = Device.Jobs[Device.Jobs.size() - 2];
   defs->SetOutStr("<EVDEF_LIST><EVDEF_ITEM NAME=\"56\" TEXT=\"Alarm\" PRIO=\"1\" STATUS=\"ON\"/></EVDEF_LIST>");
-  TGuiMessage m{WM_EVENTS_DEFS, reinterpret_cast<uintptr_t>(defs), 0, {}, 0};
+  TGuiMessage m{WM_EVENTS_DEFS, reinterpret_cast<uintptr_t>(defs), 0, defs, 0};
   w.Perform(m);
   Reply(w, WM_EVENTS_READ, EventsXml({{4, 55}, {5, 56}, {7, 57}}, "Unknown event"));
   ASSERT_EQ(w.Events.Count(), 3u);

@@ -204,7 +204,7 @@ protected:
     if (Code == 0) WriteAll(p.Params[0], Bytes);
     job->ResultCode = Code;
     TGuiMessage m{p.Command() == cmFILE_READ ? WM_DEVJOB_FILEREAD : WM_DEVJOB_FILEWRITE,
-                  reinterpret_cast<uintptr_t>(job), uintptr_t(Code)};
+                  reinterpret_cast<uintptr_t>(job), uintptr_t(Code), job};
     Form->Perform(m);
   }
   std::string Local() const { return Dir.Path + "/PROC.KEY"; }

@@ -136,7 +136,7 @@ protected:
     job->ResultCode = Code;
     if (Code) job->SetErrStr("brak odpowiedzi");
     else job->SetOutStr(Out);
-    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), uintptr_t(Code)};
+    TGuiMessage m{Msg, reinterpret_cast<uintptr_t>(job), uintptr_t(Code), job};
     f->Perform(m);
   }
   bool IsOpen(TXCfgEditForm* f) {
@@ -473,7 +473,7 @@ TEST_F(XCfgEditFormTest, ARefusedSendShowsTheDriversTextWithoutPaneMarkup) {
   TDoObject* job = Device.Jobs.back();
   job->ResultCode = 7;
   job->SetErrStr("Błąd, Brak uprawnień\\e\\n");
-  TGuiMessage m{WM_CFG_SENT, reinterpret_cast<uintptr_t>(job), 7};
+  TGuiMessage m{WM_CFG_SENT, reinterpret_cast<uintptr_t>(job), 7, job};
   f->Perform(m);
   EXPECT_EQ(Dialogs.Calls().back().Text, "Błąd podczas wysyłania konfiguracji do urządzenia: Błąd, Brak uprawnień");
   EXPECT_EQ(Dialogs.Calls().back().Type, mtError);
@@ -493,7 +493,7 @@ TEST_F(XCfgEditFormTest, ARefusedSendNamesTheSettingByItsCaption) {
   TDoObject* job = Device.Jobs.back();
   job->ResultCode = 114;
   job->SetErrStr("Konfiguracja odrzucona: Wartość jest większa od maximum dla nastawy:GROUP\\Main\\Level\\e\\n");
-  TGuiMessage m{WM_CFG_SENT, reinterpret_cast<uintptr_t>(job), 114};
+  TGuiMessage m{WM_CFG_SENT, reinterpret_cast<uintptr_t>(job), 114, job};
   f->Perform(m);
   EXPECT_EQ(Dialogs.Calls().back().Text,
             "Błąd podczas wysyłania konfiguracji do urządzenia: Konfiguracja odrzucona: Wartość jest większa od maximum "

@@ -113,7 +113,7 @@ protected:
     ASSERT_NE(job, nullptr) << Command;
     job->SetOutStr(Xml);
     job->ResultCode = Code;
-    TGuiMessage m{job->Target.Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code)};
+    TGuiMessage m{job->Target.Msg, reinterpret_cast<uintptr_t>(job), static_cast<uintptr_t>(Code), job};
     Form->Perform(m);
     EXPECT_TRUE(job->Delivered) << Command;
   }

@@ -144,7 +144,7 @@ TEST_F(TrvkParentTest, RepliesAreHandledAndDeviceMessagesReachBoundWindowsOnly) 
   DeviceHostHooks().PostToDeviceWindows = saved;
   TTestWindow bound, other;
   bound.SetDevice(&Device);
-  ASSERT_TRUE(PostMessageTo(bound.Handle(), 1400, reinterpret_cast<uintptr_t>(bound.Job), 0));
+  ASSERT_TRUE(PostMessageTo(bound.Handle(), {1400, reinterpret_cast<uintptr_t>(bound.Job), 0, bound.Job}));
   QTRY_COMPARE(bound.Replies, 1);
   EXPECT_TRUE(bound.Job->Delivered);
   EXPECT_EQ(bound.PendingJobs(), 0u);

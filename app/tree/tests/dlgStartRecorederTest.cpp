@@ -67,7 +67,7 @@ TEST_F(StartRecorderTest, KeysSendRecStartWithTheirModeAndShowTheirText) {
   }
   // The start command's reply empties the text and marks the job handled.
   TDoObject* job = Device.Jobs.back();
-  PostMessageTo(f->Handle(), 0x52E, reinterpret_cast<uintptr_t>(job), 0);
+  PostMessageTo(f->Handle(), {0x52E, reinterpret_cast<uintptr_t>(job), 0, job});
   QTRY_VERIFY(job->Delivered.load());
   EXPECT_TRUE(f->InfoString->text().isEmpty());
   EXPECT_EQ(ShowStartRecorder(Device, "FAULT", "x"), f);

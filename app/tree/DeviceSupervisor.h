@@ -1,0 +1,133 @@
+#pragma once
+// The device object's policy for its link, in one place: when the device is opened
+// again, which failure is said and which was said already, which recording a failure
+// is held against, and which downloads a lost connection broke off are fetched again
+// after the next opening. Fed the typed outcome of each finished job, it answers with
+// what the device object does (say a line, end the wait of its poll and scan, queue
+// again, give up); the pause itself and the recordings' tries are its TLinkRetry's.
+// No windows and no device: a test runs it on a clock of its own.
+//
+// Said once: a failed opening that fails the same way as the last one; the failures of
+// the device's own reads and downloads while it cannot be reached, once the first line
+// said why; a status or list read that fails the same way as last time; the opening
+// after a failure, until the device works again (a download completes, a connection
+// holds for the longest pause, or the user switches it on or off line).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LinkRetry.h"
+
+namespace corvanta {
+
+// Which job a reply is of, as far as the link is concerned.
+enum class TJobKind { Open, Close, Status, RecList, RecRead, Other };
+
+// What a download fetches, enough to queue it again.
+struct TDownload {
+  std::string Contener, Remote, Local;
+  bool Binary = false;
+};
+
+// What a finished job tells the policy.
+struct TJobOutcome {
+  TJobKind Kind = TJobKind::Other;
+  int32_t Code = 0;
+  std::string ErrText;    // the job's message text
+  std::string Command;    // its command text: what tells one download from another
+  bool Own = false;       // queued by the device object itself, not by a window
+  bool Cancelled = false;
+  bool EndedConnection = false;  // a download that cost the connection
+  bool Connected = false;        // the driver reports the device connected after a failure
+  bool OnLine = false;           // the device is to be kept connected
+  TDownload Download;            // of a download
+};
+
+// What the device object does about an outcome, in this order.
+struct TLinkActions {
+  std::string GivenUp;      // the device's own download of this recording is given up: say so
+  uint32_t GivenUpDueMs = 0;  // when it is tried again, from now
+  bool SayError = false;    // the job's error line
+  bool PauseOver = false;   // the poll and the scan wait no longer
+  bool Resume = false;      // the kept downloads are to be queued again (Resume)
+};
+
+// After an opening: the kept downloads given up (one line for all), or queued again.
+struct TResumed {
+  std::vector<TDownload> GivenUp;
+  int Queued = 0;
+};
+
+class TDeviceSupervisor {
+public:
+  explicit TDeviceSupervisor(TLinkRetry::TClock Clock = TickCount) : FRetry(std::move(Clock)) {}
+
+  // Times a broken-off download the user asked for is queued again before it is given up.
+  static constexpr int kResumeTries = 3;
+
+  // ---- the device object's own steps
+  // Whether an opening may be queued now (not while a pause runs).
+  bool MayOpen() const { return FRetry.MayOpen(); }
+  // Milliseconds the poll and the scan wait before the next opening (0: none).
+  uint32_t WaitMs() const { return FRetry.PauseLeftMs(); }
+  // The user switched the device on or off line: the next failure is said and tried at once.
+  void UserChose();
+  // The user closes the device (or takes it off line): nothing broken off is fetched again
+  // by itself; Queued: a close is on its way, and an opening answered before it is overtaken.
+  void Closing(bool Queued);
+  bool CloseQueued() const { return FCloseQueued; }
+  // Whether the line of a successful opening is said: only the first after a failure.
+  bool SayOpened(bool Ok);
+  // True once for a connection that held for the longest pause: the device works, and
+  // the poll and the scan wait no longer.
+  bool HeldLong();
+  // The user asks for Remote: a recording given up is tried afresh.
+  void Asked(const std::string& Remote) { FRetry.Forget(Remote); }
+  // A download of Remote completed: true when it had been given up.
+  bool DownloadCompleted(const std::string& Remote) { return FRetry.DownloadCompleted(Remote); }
+
+  // ---- a finished job
+  TLinkActions Finished(const TJobOutcome& Job);
+  // After an opening (TLinkActions::Resume): Queue queues a kept download again and
+  // answers its command text, empty when it was not queued (fetched meanwhile).
+  TResumed Resume(const std::function<std::string(const TDownload&)>& Queue);
+
+  const TLinkRetry& Retry() const { return FRetry; }
+  // Remote names given up (see TLinkRetry::GivenUp).
+  std::set<std::string>& GivenUp() { return FRetry.GivenUp; }
+
+private:
+  void Worked(TLinkActions& Actions);
+  bool KeepForResume(const TJobOutcome& Job);
+  bool OwnDownloadFailed(const TJobOutcome& Job, bool Lost, TLinkActions& Actions);
+  bool AlreadySaid(const TJobOutcome& Job, bool Lost, bool SaidElsewhere);
+  bool SaidWhileUnreachable(const TJobOutcome& Job, bool Lost) const;
+  bool NewScanFailure(const TJobOutcome& Job);
+  bool NewOpenFailure(const TJobOutcome& Job);
+
+  // Before the rest: a completed download or a long hold resets it.
+  TLinkRetry FRetry;
+  std::string FOpenFailure;    // code and text of the last failed opening; empty once open
+  bool FOpened = false;        // an opening succeeded and no close or lost connection came since
+  bool FCloseQueued = false;   // a close is on its way
+  bool FLinkLossSaid = false;  // a line said the connection was lost; until the device works again
+  bool FReopenSaid = false;    // an opening after a failure was said; the next ones are not
+  std::map<TJobKind, std::string> FScanFailures;  // the last failure of each periodic read
+  // Downloads broken off by a lost connection: those waiting for the next opening (by
+  // command text), those queued again and not yet answered, and how often they were.
+  struct TKept {
+    std::string Command;
+    TDownload Download;
+  };
+  struct {
+    std::vector<TKept> Waiting;
+    std::set<std::string> Running;
+    int Tries = 0;
+    bool Cancelled = false;  // by the user, until the next opening
+  } FResume;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,179 @@
+// The device object's link policy on a clock of the test's: each step a job's outcome
+// and what the policy answers (say it or not, end the wait, fetch the kept downloads
+// again) and how long an opening waits after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DeviceSupervisor.h"
+#include "PublicDef.h"
+
+using namespace corvanta;
+
+namespace {
+
+constexpr auto Open = TJobKind::Open;
+constexpr auto Close = TJobKind::Close;
+constexpr auto Status = TJobKind::Status;
+constexpr auto RecList = TJobKind::RecList;
+constexpr auto RecRead = TJobKind::RecRead;
+
+struct TStep {
+  const char* What;
+  TJobKind Kind;
+  int32_t Code;
+  const char* Err;
+  bool Own = true;        // the device object's own job, else a window's
+  bool Ended = false;     // a download that cost the connection
+  uint32_t Advance = 0;   // milliseconds that pass before it
+  // What the policy answers.
+  bool Say = false;
+  bool PauseOver = false;
+  bool Resume = false;
+  uint32_t WaitUnits = 0;  // the wait before the next opening after it, in units
+};
+
+struct DeviceSupervisorTest : ::testing::Test {
+  uint32_t Clock = 5000;
+  TDeviceSupervisor Policy{[this] { return Clock; }};
+  const uint32_t Unit = TLinkRetry::UnitMs;
+
+  TJobOutcome Outcome(const TStep& S, const std::string& Remote = "R1") const {
+    TJobOutcome o;
+    o.Kind = S.Kind;
+    o.Code = S.Code;
+    o.ErrText = S.Err;
+    o.Own = S.Own;
+    o.EndedConnection = S.Ended;
+    o.Connected = S.Code == 0 && S.Kind != Close;
+    o.OnLine = true;
+    o.Command = "REC_READ=FAULT," + Remote;
+    o.Download = {"FAULT", Remote, "/data/FAULT/*", true};
+    return o;
+  }
+
+  void Run(const std::vector<TStep>& Steps) {
+    for (const TStep& s : Steps) {
+      SCOPED_TRACE(s.What);
+      Clock += s.Advance;
+      const TLinkActions a = Policy.Finished(Outcome(s));
+      EXPECT_EQ(a.SayError, s.Say);
+      EXPECT_EQ(a.PauseOver, s.PauseOver);
+      EXPECT_EQ(a.Resume, s.Resume);
+      EXPECT_EQ(Policy.WaitMs(), s.WaitUnits * Unit);
+      EXPECT_EQ(Policy.MayOpen(), s.WaitUnits == 0);
+    }
+  }
+};
+
+TEST_F(DeviceSupervisorTest, EachFailureIsSaidOnceAndTheDeviceIsOpenedAgainAfterAPauseThatOnlyWorkResets) {
+  Run({
+      // What, kind, code, text, own, ended, advance; say, pause over, resume, wait units.
+      {"an opening fails", Open, 10061, "refused", true, false, 0, true, false, false, 0},
+      {"the poll behind it", Status, rc::CmmNotOpen, "not open", true, false, 0, false, false, false, 0},
+      {"the same failure again", Open, 10061, "refused", true, false, 0, false, false, false, 2},
+      {"a new failure", Open, 10060, "time-out", true, false, 2000, true, false, false, 4},
+      {"opened after the pause", Open, 0, "OK", true, false, 4000, false, true, true, 0},
+      {"a list read loses the link", RecList, 10054, "reset", true, false, 0, true, false, false, 8},
+      {"a download behind it", RecRead, rc::CmmNotOpen, "not open", true, false, 0, false, false, false, 8},
+      {"opened again", Open, 0, "OK", true, false, 8000, false, true, true, 0},
+      {"lost again before it worked", RecList, 10054, "reset", true, false, 0, false, false, false, 16},
+      {"opened again", Open, 0, "OK", true, false, 16000, false, true, true, 0},
+      {"a download completes", RecRead, 0, "OK", true, false, 0, false, true, false, 0},
+      {"a list read answers", RecList, 0, "OK", true, false, 0, false, false, false, 0},
+      {"the next loss is news", RecList, 10054, "reset", true, false, 0, true, false, false, 0},
+      {"a window's job that fails", TJobKind::Other, 7, "bad", false, false, 0, true, false, false, 0},
+      {"closed", Close, 0, "OK", true, false, 0, false, false, false, 0},
+      {"a list read after the close", RecList, 7, "bad", true, false, 0, true, false, false, 0},
+      {"the same failure of the list", RecList, 7, "bad", true, false, 0, false, false, false, 0},
+  });
+}
+
+TEST_F(DeviceSupervisorTest, TheOpeningAfterAFailureIsSaidOnceUntilTheDeviceWorks) {
+  const TStep openFails{"", Open, 10061, "refused"};
+  const TStep downloaded{"", RecRead, 0, "OK"};
+  const struct {
+    const char* What;
+    const TStep* Before;  // fed before the opening, if any
+    bool Ok;
+    bool Said;
+  } cases[] = {
+      {"a first opening", nullptr, true, true},
+      {"after a failure", &openFails, true, true},
+      {"after another failure", &openFails, true, false},
+      {"a failed opening", nullptr, false, false},
+      {"after a download completed", &downloaded, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Before) Policy.Finished(Outcome(*c.Before));
+    EXPECT_EQ(Policy.SayOpened(c.Ok), c.Said);
+  }
+}
+
+TEST_F(DeviceSupervisorTest, AnOwnDownloadIsGivenUpOnceAfterAFewTriesAndTheUserAsksForItAgain) {
+  Policy.Finished(Outcome({"", Open, 0, "OK"}));
+  const TStep fails{"", RecRead, 7, "bad"};
+  const struct {
+    const char* What;
+    bool Say;
+    const char* GivenUp;
+  } tries[] = {{"first", true, ""}, {"second", false, ""}, {"third", false, "R1"}};
+  for (const auto& t : tries) {
+    SCOPED_TRACE(t.What);
+    const TLinkActions a = Policy.Finished(Outcome(fails));
+    EXPECT_EQ(a.SayError, t.Say);
+    EXPECT_EQ(a.GivenUp, t.GivenUp);
+    EXPECT_EQ(a.GivenUpDueMs, *t.GivenUp ? TLinkRetry::LongestPauseMs() : 0u);
+  }
+  EXPECT_EQ(Policy.GivenUp().count("R1"), 1u);
+  EXPECT_FALSE(Policy.Retry().MayFetch("R1"));
+  Policy.Asked("R1");
+  EXPECT_TRUE(Policy.Retry().MayFetch("R1"));
+  EXPECT_FALSE(Policy.DownloadCompleted("R1"));
+}
+
+TEST_F(DeviceSupervisorTest, ADownloadTheUserAskedForIsFetchedAgainAfterEachOpeningAndGivenUpAfterAFew) {
+  const TStep opened{"", Open, 0, "OK"};
+  const TStep broken{"", RecRead, 10054, "reset", false, true};
+  std::vector<TDownload> queued;
+  auto queue = [&](const TDownload& D) {
+    queued.push_back(D);
+    return "REC_READ=FAULT," + D.Remote;
+  };
+  Policy.Finished(Outcome(opened));
+  EXPECT_TRUE(Policy.Finished(Outcome(broken)).SayError);
+  const struct {
+    int Queued;
+    size_t GivenUp;
+    bool Say;  // its failure after the resumption
+  } rounds[] = {{1, 0, false}, {1, 0, false}, {1, 0, false}, {0, 1, false}};
+  int round = 0;
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(++round);
+    ASSERT_TRUE(Policy.Finished(Outcome(opened, "R1")).Resume);
+    queued.clear();
+    const TResumed resumed = Policy.Resume(queue);
+    EXPECT_EQ(resumed.Queued, r.Queued);
+    ASSERT_EQ(resumed.GivenUp.size(), r.GivenUp);
+    if (r.Queued) {
+      ASSERT_EQ(queued.size(), 1u);
+      EXPECT_EQ(queued[0].Contener, "FAULT");
+      EXPECT_EQ(queued[0].Local, "/data/FAULT/*");
+      EXPECT_TRUE(queued[0].Binary);
+      EXPECT_EQ(Policy.Finished(Outcome(broken)).SayError, r.Say);
+    }
+  }
+  EXPECT_EQ(Policy.GivenUp().count("R1"), 1u);
+  // The user closing the device drops what was kept.
+  Policy.Finished(Outcome(opened));
+  Policy.Finished(Outcome(broken, "R2"));
+  Policy.Closing(true);
+  EXPECT_TRUE(Policy.CloseQueued());
+  EXPECT_EQ(Policy.Resume(queue).Queued, 0);
+  Policy.Finished(Outcome({"", Close, 0, "OK"}));
+  EXPECT_FALSE(Policy.CloseQueued());
+}
+
+}  // namespace
