@@ -1,4 +1,3 @@
-#include "LinkRefusal.h"
 #include "TreeActDevice.h"
 
 #include <sys/statvfs.h>
@@ -16,6 +15,8 @@
 #include "Cp1250.h"
 #include "FileNames.h"
 #include "Language.h"
+#include "LinkRefusal.h"
+#include "PaneMarkup.h"
 #include "PublicDef.h"
 #include "ReplyDocument.h"
 #include "SafeFile.h"
@@ -641,7 +642,9 @@ bool TVCLDevice::MayWriteFolder(bool Keep) {
 void TVCLDevice::SetServedBy(const std::string& Owner) {
   if (Owner == FServedBy) return;
   FServedBy = Owner;
-  if (!Owner.empty()) WritePipe(FDescription.Name + ": " + Text("TXT_ServedElsewhere") + " (" + Owner + ")\\w\n");
+  if (!Owner.empty())
+    WritePipe(PaneLine(TSeverity::Warning, FDescription.Name, Text("TXT_ServedElsewhere") + " (" + Owner + ")",
+                       TLineEnd::LineFeed));
   FDeviceNode->UpdateText();
 }
 
@@ -700,8 +703,9 @@ void TVCLDevice::OpenReadRecordings() {
     if (r.Id >= newest->Id) newest = &r;
   FFileList->OpenFile(newest->Contener, newest->Local, false);
   if (read.size() > 1)
-    WritePipe(FDescription.Name + ": " + Text("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " +
-              newest->Local + "\\i\n");
+    WritePipe(PaneLine(TSeverity::Info, FDescription.Name,
+                       Text("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " + newest->Local,
+                       TLineEnd::LineFeed));
 }
 
 bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& RemoteName) const {
