@@ -1,13 +1,8 @@
 #include "ChartIcons.h"
 
-#include <QApplication>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPixmapCache>
-#include <QStyle>
-#include <QStyleOption>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -15,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "DrawnIcon.h"
+
 namespace corvanta {
 
 namespace {
 
 // Drawn on a 32 x 32 grid; Ink draws the lines that are neither trace nor signal.
-using TDraw = std::function<void(QPainter&, const QColor& Ink)>;
+using TDraw = TIconDraw;
 
 const QColor kBlue(30, 90, 200), kRed(200, 30, 30), kGreen(20, 140, 60);
 
@@ -191,74 +188,13 @@ const std::map<std::string, TDraw, std::less<>>& Drawings() {
   return d;
 }
 
-// Draws a picture at the pixel size asked for, in one ink. The pixmaps live in the
-// application's pixmap cache under the picture, ink, size and mode: every chart (and
-// every tool bar) shares them, and a size that is never shown is never drawn.
-class TChartIconEngine : public QIconEngine {
-public:
-  TChartIconEngine(const std::string& Name, const TDraw& Draw, const QColor& Ink)
-      : FName(Name), FDraw(Draw), FInk(Ink) {}
-
-  QIconEngine* clone() const override { return new TChartIconEngine(*this); }
-
-  void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State State) override {
-    const qreal ratio = Painter->device() ? Painter->device()->devicePixelRatio() : 1.0;
-    Painter->drawPixmap(Rect, pixmap(Rect.size() * ratio, Mode, State));
-  }
-
-  QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State) override {
-    if (Size.isEmpty()) return {};
-    const QString key = QStringLiteral("corvanta-chart-icon/%1/%2/%3x%4/%5")
-                            .arg(QString::fromStdString(FName))
-                            .arg(FInk.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(Size.width())
-                            .arg(Size.height())
-                            .arg(static_cast<int>(Mode));
-    QPixmap pm;
-    if (QPixmapCache::find(key, &pm)) return pm;
-    pm = Draw(Size);
-    // Disabled and selected pictures as the style renders those of any other icon.
-    if (Mode == QIcon::Disabled || Mode == QIcon::Selected) {
-      QStyleOption option;
-      option.palette = QGuiApplication::palette();
-      pm = QApplication::style()->generatedIconPixmap(Mode, pm, &option);
-    }
-    QPixmapCache::insert(key, pm);
-    return pm;
-  }
-
-  // The sizes tool bars and menus ask for, up to twice the largest: any other is drawn too.
-  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-    return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
-  }
-
-private:
-  QPixmap Draw(const QSize& Size) const {
-    QPixmap pm(Size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Square and centred in a frame of another shape.
-    const int side = std::min(Size.width(), Size.height());
-    p.translate((Size.width() - side) / 2.0, (Size.height() - side) / 2.0);
-    p.scale(side / 32.0, side / 32.0);
-    FDraw(p, FInk);
-    p.end();
-    return pm;
-  }
-
-  std::string FName;
-  TDraw FDraw;
-  QColor FInk;
-};
-
 }  // namespace
 
 QIcon ChartIcon(std::string_view Name, const QColor& Ink) {
   const auto& d = Drawings();
   const auto it = d.find(Name);
   if (it == d.end()) return {};
-  return QIcon(new TChartIconEngine(it->first, it->second, Ink));
+  return DrawnIcon("chart/" + it->first, it->second, Ink);
 }
 
 std::vector<std::string> ChartIconNames() {

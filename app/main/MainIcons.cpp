@@ -1,11 +1,11 @@
 #include "MainIcons.h"
 
-#include <QApplication>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QPixmap>
+#include <string>
+
+#include "DrawnIcon.h"
 
 namespace corvanta {
 
@@ -109,36 +109,11 @@ void Draw(QPainter& P, TMainIcon Kind, const QColor& Ink) {
   }
 }
 
-class TMainIconEngine : public QIconEngine {
-public:
-  explicit TMainIconEngine(TMainIcon Kind) : FKind(Kind) {}
-  void paint(QPainter* P, const QRect& Rect, QIcon::Mode Mode, QIcon::State) override {
-    // The palette at the time of painting: a palette changed later is followed.
-    const QPalette::ColorGroup group = Mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
-    const QColor ink = QApplication::palette().color(group, QPalette::WindowText);
-    P->save();
-    P->setRenderHint(QPainter::Antialiasing);
-    P->translate(Rect.topLeft());
-    P->scale(Rect.width() / 32.0, Rect.height() / 32.0);
-    if (Mode == QIcon::Disabled) P->setOpacity(0.5);
-    Draw(*P, FKind, ink);
-    P->restore();
-  }
-  QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override {
-    QPixmap pm(Size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    paint(&p, QRect(QPoint(0, 0), Size), Mode, State);
-    return pm;
-  }
-  QIconEngine* clone() const override { return new TMainIconEngine(FKind); }
-
-private:
-  TMainIcon FKind;
-};
-
 }  // namespace
 
-QIcon MainToolIcon(TMainIcon Kind) { return QIcon(new TMainIconEngine(Kind)); }
+QIcon MainToolIcon(TMainIcon Kind) {
+  return DrawnIcon("main/" + std::to_string(static_cast<int>(Kind)),
+                   [Kind](QPainter& P, const QColor& Ink) { Draw(P, Kind, Ink); });
+}
 
 }  // namespace corvanta
