@@ -1,5 +1,7 @@
 #include "ErrorText.h"
 
+#include <span>
+
 #include "Language.h"
 #include "ModuleInterface.h"
 #include "ModuleVersions.h"
@@ -48,8 +50,22 @@ constexpr TLinkCode kLinkCodes[] = {
     {CMM_WSAENOTCONN, "KEY_NOT_CONNECTED"},
     {CMM_WSAETIMEDOUT, "KEY_TIMED_OUT"},
     {CMM_WSAECONNREFUSED, "KEY_REFUSED"},
+};
+
+// The device's own status words, which no communication module knows: a module answers
+// those with its words for an unknown code, so they are worded before it is asked.
+constexpr TLinkCode kDeviceCodes[] = {
     {kDevBadFileNr, "KEY_BAD_FILE_NR"},
 };
+
+bool CodeText(std::span<const TLinkCode> Codes, int32_t Code, std::string& S) {
+  for (const TLinkCode& c : Codes)
+    if (c.Code == Code) {
+      S = LangText(kGroup, c.Key);
+      return true;
+    }
+  return false;
+}
 
 bool ModuleText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32_t MaxLen) {
   std::string text;
@@ -61,20 +77,16 @@ bool ModuleText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32_t 
 }  // namespace
 
 bool LinkCodeText(int32_t Code, std::string& S) {
-  for (const TLinkCode& c : kLinkCodes)
-    if (c.Code == Code) {
-      S = LangText(kGroup, c.Key);
-      return true;
-    }
-  return false;
+  return CodeText(kLinkCodes, Code, S) || CodeText(kDeviceCodes, Code, S);
 }
 
 bool DriverErrText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32_t MaxLen) {
   if ((!Road.IsPublic || Road.IsPublic(Code)) && GetPublicErrStr(Code, S, MaxLen)) return true;
   if (Road.Own && Road.Own(Code, S)) return true;
   if (Road.DeviceOwn && Road.DeviceOwn(Code, S)) return true;
+  if (CodeText(kDeviceCodes, Code, S)) return true;
   if (Road.Module && ModuleText(Road, Code, S, MaxLen)) return true;
-  if (LinkCodeText(Code, S)) return true;
+  if (CodeText(kLinkCodes, Code, S)) return true;
   S = Road.Unknown + " " + std::to_string(Code);
   return false;
 }

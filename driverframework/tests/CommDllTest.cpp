@@ -620,6 +620,7 @@ TEST_F(CommDllTest, ACodesTextComesFromTheFirstSourceThatKnowsIt) {
       {CMM_ERR_ANSWER_LENGTH, false, true, "Odpowiedź urządzenia o niewłaściwej długości.", true},
       {CMM_ERR_ANSWER_TOO_LONG, false, true, "Odpowiedź urządzenia dłuższa niż oczekiwana.", true},
       {-6, false, true, "Urządzenie nie zna pliku o tym numerze.", true},
+      {-6, true, true, "Urządzenie nie zna pliku o tym numerze.", true},  // before the module's words
       {-77, true, true, "Nr -77", false},
   };
   for (const TCase& c : cases) {
