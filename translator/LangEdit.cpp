@@ -1,46 +1,49 @@
 #include "LangEdit.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Exception.h"
+#include "LargeBlocks.h"
 #include "PaneMarkup.h"
 
 namespace corvanta {
 
 bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg) {
-  // Every pair (i, j), i < j, of one name in the order of i, then j, counted through
-  // the occurrences of each name: a file of many groups costs its size, not its
-  // square. A name repeated thousands of times would still make millions of pairs,
-  // so the lines stop at a limit and one more line counts the rest.
+  // Every pair (i, j), i < j, of one name in the order of i, then j. The places sorted
+  // by name give each group the number of later groups of its name: a file of many
+  // groups costs a sort, not its square, and no block per name. A name repeated
+  // thousands of times would still make millions of pairs, so the lines stop at a
+  // limit and one more line counts the rest.
   constexpr uint64_t kMaxLines = 1000;
   const size_t n = Cfg.ChildCount();
-  std::vector<std::optional<std::string>> names(n);
-  // Counts by name, the names held once in names (which does not move).
-  struct TCount {
-    size_t Total = 0, Seen = 0;
-  };
-  std::unordered_map<std::string_view, TCount> counts;
-  counts.reserve(n);
+  std::vector<std::string> names(n);
+  std::vector<std::pair<std::string_view, size_t>> places;
+  places.reserve(n);
   for (size_t i = 0; i < n; ++i)
-    if (TXLangGroup* g = Cfg.GetItem(i)) ++counts[*(names[i] = g->XName())].Total;
+    if (TXLangGroup* g = Cfg.GetItem(i)) places.emplace_back(names[i] = g->XName(), i);
+  std::sort(places.begin(), places.end());
+  std::vector<size_t> later(n, 0);
+  for (size_t a = 0, b = 0; a < places.size(); a = b) {
+    while (b < places.size() && places[b].first == places[a].first) ++b;
+    for (size_t k = a; k < b; ++k) later[places[k].second] = b - k - 1;
+  }
   uint64_t pairs = 0, shown = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (!names[i]) continue;
-    const std::string& name = *names[i];
-    TCount& count = counts[name];
-    const size_t later = count.Total - ++count.Seen;
-    pairs += later;
-    for (size_t k = 0; k < later && shown < kMaxLines; ++k, ++shown)
-      if (OnMsg) OnMsg(PaneLine(TSeverity::Normal, "Błąd: dwie grupy o tej nazwie : " + name));
+    pairs += later[i];
+    for (size_t k = 0; k < later[i] && shown < kMaxLines; ++k, ++shown)
+      if (OnMsg) OnMsg(PaneLine(TSeverity::Normal, "Błąd: dwie grupy o tej nazwie : " + names[i]));
   }
   if (pairs > shown && OnMsg)
     OnMsg(PaneLine(TSeverity::Normal,
@@ -109,6 +112,26 @@ std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLang
     throw Exception("To nie jest plik języka (brak " + std::string(TXLangCfg::ClassTName()) + ") : " + FileName);
   cfg->CopyNodes(doc, doc.MainElem(), frNoForceBase);
   return cfg;
+}
+
+void PrepareHeapForLargeFiles() {
+  constexpr size_t kReserve = size_t(128) << 20;
+  constexpr size_t kStep = 64 << 10;  // below the size the heap maps on its own
+  // One arena: the load's thread takes from the main heap, which grows by the reserve.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_TOP_PAD, static_cast<int>(kReserve));
+  // The heap grows once now (taking what is left of its start first); its part from
+  // here to its end becomes huge pages as it is touched. A refused hint leaves
+  // ordinary pages.
+  const void* end = sbrk(0);
+  std::vector<void*> taken;
+  while (sbrk(0) == end && taken.size() < 64)
+    if (void* p = malloc(kStep)) taken.push_back(p);
+    else break;
+  const auto from = (reinterpret_cast<uintptr_t>(end) + kHugePage - 1) / kHugePage * kHugePage;
+  const auto to = reinterpret_cast<uintptr_t>(sbrk(0)) / kHugePage * kHugePage;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  for (void* p : taken) free(p);
 }
 
 void SaveLangFile(TXLangCfg& Cfg, const std::string& FileName) { Cfg.SaveToFile(FileName); }

@@ -20,7 +20,6 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -56,7 +55,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kCaption = "VkTranslator";
 constexpr const char* kSettingsName = "VkTranslator.ini";
-constexpr int kGroupRole = Qt::UserRole + 2;
 // Each column's width is measured on this many of its longest texts: in the grid's
 // fixed-pitch font the widest texts are among the longest, and measuring every cell of
 // a large file would cost more than loading it.
@@ -143,7 +141,7 @@ TMainForm::TMainForm(QWidget* Parent, std::string FirstStartLanguage)
   resize(900, 600);
   AddHelpKey(*this, hcTranslator);
 
-  TreeView = new QTreeWidget;
+  TreeView = new TGroupTree;
   TreeView->setObjectName("TreeView");
   TreeView->setHeaderHidden(true);
   TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -191,7 +189,8 @@ TMainForm::TMainForm(QWidget* Parent, std::string FirstStartLanguage)
   BuildActions();
   BuildMenus();
 
-  connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Node) { ShowGroup(Node); });
+  connect(TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& Node) { ShowGroup(Node); });
   Grid->Model().OnEdit = [this](int Row, const QString& Text) { GridSetEditText(Row, Text); };
   // Only the translation column takes the cursor.
   connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& Current) {
@@ -215,6 +214,7 @@ TMainForm::~TMainForm() {
   // An editor still open commits when the window closes, after the model is gone.
   Grid->Model().OnEdit = nullptr;
   Grid->Model().SetRows({});
+  TreeView->Model().SetCfg(nullptr);
   if (!FSettingsWritten) WriteSettings();
 }
 
@@ -262,7 +262,7 @@ void TMainForm::BuildActions() {
   connect(ImportFrazAct, &QAction::triggered, this, [this] { Import(); });
   connect(ChangeModeAct, &QAction::toggled, this, [this](bool On) {
     FFilterOn = On;
-    ShowGroup(TreeView->currentItem());
+    ShowGroup(TreeView->currentIndex());
   });
   connect(AutoReplaceModeAct, &QAction::toggled, this, [this](bool On) { FAutoReplace = On; });
   connect(ForceChgAct, &QAction::toggled, this, [this](bool On) { FForceChg = On; });
@@ -348,7 +348,7 @@ void TMainForm::Retranslate() {
   for (int c = 0; c < Grid->columnCount(); ++c)
     Grid->horizontalHeaderItem(c)->setText(c < headers.size() ? headers[c] : QString());
   if (FFileName.empty()) setWindowTitle(kCaption);
-  ShowGroup(TreeView->currentItem());
+  ShowGroup(TreeView->currentIndex());
 }
 
 std::string TMainForm::SettingsFileName() {
@@ -432,7 +432,11 @@ bool TMainForm::LoadFile(const std::string& Name) {
     ShowError(e.what());
     return false;
   }
-  Grid->Model().SetRows({});  // the rows point into the model going now
+  // The rows and the tree's groups point into the model going now.
+  Grid->Model().SetRows({});
+  FFilling = true;
+  TreeView->Model().SetCfg(nullptr);
+  FFilling = false;
   FCfg = std::move(cfg);
   FFileName = Name;
   FModified = false;
@@ -442,26 +446,15 @@ bool TMainForm::LoadFile(const std::string& Name) {
   AddMessage(PaneLine(TSeverity::Normal, T("TXT_FileLanguage") + FCfg->Language));
   SayRecovery(Name);
 
+  // The tree reads its rows from the model as it shows them; the root's rows are
+  // gathered once, below, not again for the change of row.
   FFilling = true;
-  TreeView->clear();
-  // The groups are made first and handed over at once, the root put into the tree
-  // last: an item added to a shown tree one by one is announced to the view each time.
-  auto* root = new QTreeWidgetItem(QStringList{ToQ(FCfg->XName())});
-  QList<QTreeWidgetItem*> groups;
-  groups.reserve(static_cast<qsizetype>(FCfg->ChildCount()));
-  for (size_t i = 0; i < FCfg->ChildCount(); ++i)
-    if (TXLangGroup* g = FCfg->GetItem(i)) {
-      auto* child = new QTreeWidgetItem(QStringList{ToQ(g->XName())});
-      child->setData(0, kGroupRole, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(g)));
-      groups.append(child);
-    }
-  root->addChildren(groups);
-  TreeView->addTopLevelItem(root);
-  // The root's rows are gathered once, below, not again for the change of item.
-  TreeView->setCurrentItem(root);
+  TreeView->Model().SetCfg(FCfg.get());
+  const QModelIndex root = TreeView->Model().Root();
+  TreeView->setCurrentIndex(root);
   FFilling = false;
   ShowGroup(root);
-  root->setExpanded(true);
+  TreeView->expand(root);
   // The recent files hold whole paths: a start from another folder finds them.
   std::error_code ec;
   const fs::path absolute = fs::absolute(Name, ec);
@@ -548,17 +541,17 @@ void TMainForm::AddRow(TXLangItem& Item, const std::string& GroupName) {
   ++FShown;
 }
 
-void TMainForm::ShowGroup(QTreeWidgetItem* Node) {
+void TMainForm::ShowGroup(const QModelIndex& Node) {
   if (FFilling) return;
   FFilling = true;
   InitColumns();
-  if (Node && FCfg) {
+  if (Node.isValid() && FCfg) {
     auto addGroup = [this](TXLangGroup& g) {
       const std::string name = g.XName();
       for (size_t i = 0; i < g.ChildCount(); ++i)
         if (TXLangItem* item = g.GetItem(i)) AddRow(*item, name);
     };
-    if (auto* g = reinterpret_cast<TXLangGroup*>(Node->data(0, kGroupRole).toULongLong())) addGroup(*g);
+    if (TXLangGroup* g = TreeView->Model().Group(Node)) addGroup(*g);
     else
       for (size_t i = 0; i < FCfg->ChildCount(); ++i)
         if (TXLangGroup* g = FCfg->GetItem(i)) addGroup(*g);
@@ -639,9 +632,8 @@ void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
     line += c == '\\' ? std::string("\\\\") : std::string(1, c);
   AddMessage(PaneLine(TSeverity::Normal, line));
   // The counts are the shown group's: all groups under the root, else that one alone.
-  QTreeWidgetItem* node = TreeView->currentItem();
-  auto* shown = node ? reinterpret_cast<TXLangGroup*>(node->data(0, kGroupRole).toULongLong()) : nullptr;
-  if (node && (!shown || shown == group)) CountTranslated(Item, OldText != Item.OrgText);
+  const TXLangGroup* shown = TreeView->CurrentGroup();
+  if (TreeView->currentIndex().isValid() && (!shown || shown == group)) CountTranslated(Item, OldText != Item.OrgText);
   // The grid reads the item's text: its rows on screen are read again.
   Grid->Model().TextsChanged();
   SetModified(true);

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include "ExtIniFile.h"
+#include "GroupTree.h"
 #include "LangEdit.h"
 #include "PhraseGrid.h"
 #include "ReopenList.h"
@@ -26,8 +27,6 @@ class QStatusBar;
 class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace corvanta {
 
@@ -59,7 +58,7 @@ public:
   explicit TMainForm(QWidget* Parent = nullptr, std::string FirstStartLanguage = {});
   ~TMainForm() override;
 
-  QTreeWidget* TreeView;
+  TGroupTree* TreeView;
   TPhraseGrid* Grid;
   TExtMemo* ExtMemo;
   QSplitter* MainSpliter;
@@ -88,7 +87,8 @@ public:
   // Nothing when nothing is modified.
   void SaveRecovery();
   static std::string RecoveryFileName(const std::string& FileName) { return FileName + ".recovery"; }
-  void ShowGroup(QTreeWidgetItem* Node);
+  // The phrases of the tree row Node: a group's, or every group's for the root.
+  void ShowGroup(const QModelIndex& Node);
   void ShowCounts();
   // An item's translated state may have flipped from Was: the counts follow it.
   void CountTranslated(const TXLangItem& Item, bool Was);

@@ -6,6 +6,7 @@
 
 #include "CorvantaApplication.h"
 #include "DialogService.h"
+#include "LangEdit.h"
 #include "Language.h"
 #include "LanguageCode.h"
 #include "MainForm.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (int status = AnswerBeforeStart(argc, argv, "VkTranslator", CORVANTA_VERSION, kUsage); status >= 0)
     return status;
+  PrepareHeapForLargeFiles();
   TCorvantaApplication app(argc, argv);
   // An exception out of a handler is the program's standard error box; the loop goes on.
   app.SetExceptionHandler([](const std::string& Message) {

@@ -5,7 +5,9 @@
 // again as a "window child" that does what the program's main does, or as a "model
 // child". "vs_model" is the first's CPU time (user and system, all threads, start-up
 // included) over the second's, the fastest of each; it should be 1.5 or below, and
-// 150,000 groups should cost three times 50,000. "model_vs_read" is the model load's
+// 150,000 groups should cost three times 50,000. The program prepares its heap at its
+// start (one arena, a reserve in huge pages); "vs_model_same_heap" compares against a
+// model child that does the same. "model_vs_read" is the model load's
 // CPU time over reading the file's bytes into memory in this process, at most 4. A
 // file of one group of 300,000 phrases should open in well under 10 s.
 #include <benchmark/benchmark.h>
@@ -26,7 +28,6 @@
 
 #include <QApplication>
 #include <QTableView>
-#include <QTreeWidget>
 
 #include "BenchMeasure.h"
 #include "CorvantaApplication.h"
@@ -121,16 +122,18 @@ std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
 
 void BM_OpenLanguageFile(benchmark::State& State) {
   const std::string file = BigFile(static_cast<int>(State.range(0)));
-  double window = 1e9, model = 1e9, windowWall = 0, fastestModel = 1e9, fastestRead = 1e9;
+  double window = 1e9, model = 1e9, modelHeap = 1e9, windowWall = 0, fastestModel = 1e9, fastestRead = 1e9;
   for (auto _ : State) {
     const bench::TProcessCost w = bench::RunProcess(Self(), {"--window-child", file});
     const bench::TProcessCost m = bench::RunProcess(Self(), {"--model-child", file});
-    if (w.Status != 0 || m.Status != 0) {
+    const bench::TProcessCost h = bench::RunProcess(Self(), {"--model-heap-child", file});
+    if (w.Status != 0 || m.Status != 0 || h.Status != 0) {
       State.SkipWithError("a child failed");
       return;
     }
     window = std::min(window, w.Cpu);
     model = std::min(model, m.Cpu);
+    modelHeap = std::min(modelHeap, h.Cpu);
     windowWall += w.Wall;
     fastestModel = std::min(fastestModel, ModelLoad(file).Cpu);
     fastestRead = std::min(fastestRead, ReadBytes(file).Cpu);
@@ -140,6 +143,7 @@ void BM_OpenLanguageFile(benchmark::State& State) {
   State.counters["vs_model"] = window / model;
   State.counters["window_cpu_ms"] = window * 1e3;
   State.counters["model_process_cpu_ms"] = model * 1e3;
+  State.counters["vs_model_same_heap"] = window / modelHeap;
   State.counters["model_vs_read"] = fastestModel / fastestRead;
   State.counters["model_cpu_ms"] = fastestModel * 1e3;
   State.counters["read_cpu_ms"] = fastestRead * 1e3;
@@ -150,6 +154,7 @@ BENCHMARK(BM_OpenLanguageFile)->Arg(50000)->Arg(150000)->UseManualTime()->Unit(b
 // The window child: the program's start as its main does it, the file opened from the
 // command line, ended once the tree and the grid have painted.
 int WindowChild(int argc, char** argv) {
+  PrepareHeapForLargeFiles();
   TCorvantaApplication app(argc, argv);
   InitTranslator();
   // A load longer than its quiet time would show its box and wait for it.
@@ -163,7 +168,10 @@ int WindowChild(int argc, char** argv) {
   return form.Grid->rowCount() > 1 ? 0 : 1;
 }
 
-int ModelChild(const char* File) {
+// The model child; with Heap, on the heap the program prepares at its start (for
+// "vs_model_same_heap": the window against a model load that gets the same pages).
+int ModelChild(const char* File, bool Heap) {
+  if (Heap) PrepareHeapForLargeFiles();
   std::unique_ptr<TXLangCfg> cfg = LoadLangFile(File, {});
   return cfg && cfg->ChildCount() > 0 ? 0 : 1;
 }
@@ -188,7 +196,8 @@ BENCHMARK(BM_OpenOneGroupFile)->Arg(300000)->UseManualTime()->Unit(benchmark::kM
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc == 3 && std::strcmp(argv[1], "--window-child") == 0) return WindowChild(argc, argv);
-  if (argc == 3 && std::strcmp(argv[1], "--model-child") == 0) return ModelChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--model-child") == 0) return ModelChild(argv[2], false);
+  if (argc == 3 && std::strcmp(argv[1], "--model-heap-child") == 0) return ModelChild(argv[2], true);
   // The window's settings and recent files stay out of the user's own.
   const fs::path home = fs::temp_directory_path() / ("translator-bench-" + std::to_string(getpid()));
   fs::create_directories(home / "config");

@@ -3,7 +3,6 @@
 // is read as the suite and the translation editor read it.
 #include <gtest/gtest.h>
 
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <array>
@@ -176,8 +175,8 @@ TEST_F(ShippedLanguagesTest, TheTranslationEditorOpensAndSavesEveryShippedFile) 
     EXPECT_TRUE(dialogs.Calls().empty()) << "a message box: " << dialogs.Calls().front().Text;
     const std::string pane = form.ExtMemo->toPlainText().toStdString();
     EXPECT_EQ(pane.find("Błąd"), std::string::npos) << pane;
-    ASSERT_NE(form.TreeView->topLevelItem(0), nullptr);
-    EXPECT_EQ(static_cast<size_t>(form.TreeView->topLevelItem(0)->childCount()), form.Cfg()->ChildCount());
+    ASSERT_TRUE(form.TreeView->Model().Root().isValid());
+    EXPECT_EQ(static_cast<size_t>(form.TreeView->Model().rowCount(form.TreeView->Model().Root())), form.Cfg()->ChildCount());
     EXPECT_GT(form.Cfg()->ChildCount(), 0u);
 
     const std::string copy = dir.Path + "/" + fs::path(file).filename().string();

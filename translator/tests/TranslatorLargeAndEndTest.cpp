@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <chrono>
 #include <climits>

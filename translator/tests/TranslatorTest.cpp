@@ -17,7 +17,6 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <chrono>
 #include <filesystem>
@@ -260,12 +259,19 @@ protected:
 TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   auto f = Start({File});
   EXPECT_EQ(f->windowTitle().toStdString(), File);
-  QTreeWidgetItem* root = f->TreeView->topLevelItem(0);
-  ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->text(0), "Aplikacja");
-  ASSERT_EQ(root->childCount(), 2);
-  EXPECT_EQ(root->child(0)->text(0), "Main");
-  EXPECT_EQ(root->child(1)->text(0), "Other");
+  const TGroupModel& tree = f->TreeView->Model();
+  const QModelIndex root = tree.Root();
+  ASSERT_TRUE(root.isValid());
+  EXPECT_EQ(tree.rowCount(), 1);
+  EXPECT_EQ(root.data().toString(), "Aplikacja");
+  EXPECT_TRUE(f->TreeView->isExpanded(root));
+  EXPECT_EQ(f->TreeView->currentIndex(), root);
+  ASSERT_EQ(tree.rowCount(root), 2);
+  EXPECT_EQ(tree.GroupAt(0).data().toString(), "Main");
+  EXPECT_EQ(tree.GroupAt(1).data().toString(), "Other");
+  EXPECT_EQ(tree.Group(tree.GroupAt(1)), f->Cfg()->GetItem(1));
+  EXPECT_EQ(tree.Group(root), nullptr);
+  EXPECT_EQ(tree.rowCount(tree.GroupAt(1)), 0);
   ASSERT_EQ(f->Grid->rowCount(), 5);
   EXPECT_EQ(Cell(*f, 3, 0) + Cell(*f, 3, 1) + Cell(*f, 3, 2) + Cell(*f, 3, 3) + Cell(*f, 3, 4), "4OtherDTakTak");
   std::vector<std::string> headers;
@@ -277,10 +283,17 @@ TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   for (int c = 0; c < 5; ++c)
     EXPECT_EQ(bool(f->Grid->item(0, c)->flags() & Qt::ItemIsEditable), c == 4) << c;
   // A group shows its own phrases.
-  f->TreeView->setCurrentItem(root->child(1));
+  f->TreeView->setCurrentIndex(tree.GroupAt(1));
   EXPECT_EQ(f->Grid->rowCount(), 2);
   EXPECT_EQ(StatusText(*f), "Załadowano 2 wierszy przetłumaczonych 1");
-  f->TreeView->setCurrentItem(root);
+  // And by the keyboard: up to the first group, up again to the root.
+  f->TreeView->setFocus();
+  QTest::keyClick(f->TreeView, Qt::Key_Up);
+  EXPECT_EQ(f->TreeView->CurrentGroup(), f->Cfg()->GetItem(0));
+  EXPECT_EQ(f->Grid->rowCount(), 3);
+  QTest::keyClick(f->TreeView, Qt::Key_Up);
+  EXPECT_EQ(f->TreeView->currentIndex(), root);
+  EXPECT_EQ(f->Grid->rowCount(), 5);
   f->resize(900, 560);
   SaveTestImage(f->grab().toImage(), "translator");
   EXPECT_TRUE(Dialogs.Done());
@@ -295,13 +308,13 @@ TEST_F(TranslatorFormTest, TheCountsFollowAnEdit) {
   EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 2");
   // Replaced alike elsewhere: C in the group shown counts, D in another group does not.
   f->AutoReplaceModeAct->setChecked(true);
-  QTreeWidgetItem* root = f->TreeView->topLevelItem(0);
-  f->TreeView->setCurrentItem(root->child(0));
+  const QModelIndex root = f->TreeView->Model().Root();
+  f->TreeView->setCurrentIndex(f->TreeView->Model().GroupAt(0));
   ASSERT_EQ(StatusText(*f), "Załadowano 3 wierszy przetłumaczonych 1");
   f->Grid->item(2, 4)->setText("Yes");
   EXPECT_EQ(f->Cfg()->GetItem(1)->GetItem(0)->Text, "Yes");
   EXPECT_EQ(StatusText(*f), "Załadowano 3 wierszy przetłumaczonych 2");
-  f->TreeView->setCurrentItem(root);
+  f->TreeView->setCurrentIndex(root);
   EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 4");
   Dialogs.AnswerMessage(mrNo);  // closing the modified file
   f->close();
@@ -344,12 +357,13 @@ TEST_F(TranslatorFormTest, ALoadThatTakesLongShowsABoxWhoseCancelKeepsTheOpenFil
   EXPECT_FALSE(f->LoadFile(big));
   EXPECT_EQ(title, "VkTranslator");
   EXPECT_EQ(f->windowTitle().toStdString(), File);
-  EXPECT_EQ(f->TreeView->topLevelItem(0)->childCount(), 2);
+  EXPECT_EQ(f->TreeView->Model().GroupCount(), 2);
   // Left alone, the box closes itself when the load ends, and the file is open.
   Dialogs.AnswerModal([](QDialog& d) { EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 120000)); });
   EXPECT_TRUE(f->LoadFile(big));
   EXPECT_EQ(f->windowTitle().toStdString(), big);
-  EXPECT_EQ(f->TreeView->topLevelItem(0)->childCount(), 20000);
+  EXPECT_EQ(f->TreeView->Model().rowCount(f->TreeView->Model().Root()), 20000);
+  EXPECT_EQ(f->TreeView->Model().GroupAt(19999).data().toString(), "G19999");
   EXPECT_TRUE(Dialogs.Done());
 }
 
