@@ -1047,9 +1047,9 @@ TEST(ChartView, BadArgumentsGiveClearMessages) {
 
 namespace {
 
-// The canvas hands a batch of lines to Qt in one call, with each line's end point: what
-// it draws is what Qt draws for exactly that, straight strokes down, moved and clipped as
-// a plot's image is drawn, included.
+// The canvas takes a batch of lines at once: what it draws is what Qt draws for each line
+// alone with its end point, straight strokes down (written into the image's memory),
+// moved and clipped as a plot's image is drawn, included.
 TEST(QtCanvasLines, BatchIsWhatQtDrawsForTheLinesAndTheirEnds) {
   unsigned seed = 2024;
   auto next = [&](int n) {
@@ -1085,14 +1085,12 @@ TEST(QtCanvasLines, BatchIsWhatQtDrawsForTheLinesAndTheirEnds) {
         canvas.Lines(pts.data(), pts.size() / 2);
         return img;
       }
-      std::vector<QLine> lines;
-      std::vector<QPoint> ends;
+      // Each line alone with its end, as Line draws it: in one batch Qt moves or drops the
+      // first pixel of a line by the line before it.
       for (size_t k = 0; k < pts.size(); k += 2) {
-        lines.push_back(QLine(pts[k].X, pts[k].Y, pts[k + 1].X, pts[k + 1].Y));
-        ends.push_back(QPoint(pts[k + 1].X, pts[k + 1].Y));
+        p.drawLine(QLine(pts[k].X, pts[k].Y, pts[k + 1].X, pts[k + 1].Y));
+        if (c.Width <= 1) p.drawPoint(QPoint(pts[k + 1].X, pts[k + 1].Y));
       }
-      p.drawLines(lines.data(), static_cast<int>(lines.size()));
-      if (c.Width <= 1) p.drawPoints(ends.data(), static_cast<int>(ends.size()));
       return img;
     };
     EXPECT_EQ(draw(true), draw(false)) << c.Width << " " << c.Shift.x();
