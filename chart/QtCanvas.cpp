@@ -89,10 +89,17 @@ void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   const bool shift = t.type() == QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
                      t.dy() == std::floor(t.dy()) && std::abs(t.dx()) < (1 << 24) && std::abs(t.dy()) < (1 << 24);
   const int dx = shift ? static_cast<int>(t.dx()) : 0, dy = shift ? static_cast<int>(t.dy()) : 0;
-  // Those strokes are most of a trace's lines, and Qt sets up each line at more cost than
-  // its few pixels take: on an image they are written straight into its memory.
+  // Where such strokes are most of the lines (a trace folded from its envelopes), Qt sets
+  // up each line at more cost than its few pixels take: on an image they are written
+  // straight into its memory. The other lines then go to Qt each alone (below), which
+  // costs more than a batch where they are many.
+  size_t strokes = 0;
+  for (size_t k = 0; longer && k < Count; ++k)
+    strokes += Points[2 * k].X == Points[2 * k + 1].X && Points[2 * k + 1].Y > Points[2 * k].Y;
   QRect bounds;
-  QImage* img = longer && (shift || t.type() == QTransform::TxNone) ? StrokeImage(FPainter, t, bounds) : nullptr;
+  QImage* img = 2 * strokes >= Count && longer && (shift || t.type() == QTransform::TxNone)
+                    ? StrokeImage(FPainter, t, bounds)
+                    : nullptr;
   const QRgb pixel = img ? pen.color().rgba() : 0;
   for (size_t k = 0; k < Count; ++k) {
     const TPoint a = Points[2 * k], b = Points[2 * k + 1];

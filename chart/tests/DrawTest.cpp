@@ -1047,9 +1047,9 @@ TEST(ChartView, BadArgumentsGiveClearMessages) {
 
 namespace {
 
-// The canvas takes a batch of lines at once: what it draws is what Qt draws for each line
-// alone with its end point, straight strokes down (written into the image's memory),
-// moved and clipped as a plot's image is drawn, included.
+// The canvas hands a batch of lines to Qt in one call, with each line's end point: what
+// it draws is what Qt draws for exactly that, straight strokes down, moved and clipped as
+// a plot's image is drawn, included.
 TEST(QtCanvasLines, BatchIsWhatQtDrawsForTheLinesAndTheirEnds) {
   unsigned seed = 2024;
   auto next = [&](int n) {
@@ -1085,15 +1085,66 @@ TEST(QtCanvasLines, BatchIsWhatQtDrawsForTheLinesAndTheirEnds) {
         canvas.Lines(pts.data(), pts.size() / 2);
         return img;
       }
-      // Each line alone with its end, as Line draws it: in one batch Qt moves or drops the
-      // first pixel of a line by the line before it.
+      std::vector<QLine> lines;
+      std::vector<QPoint> ends;
       for (size_t k = 0; k < pts.size(); k += 2) {
-        p.drawLine(QLine(pts[k].X, pts[k].Y, pts[k + 1].X, pts[k + 1].Y));
-        if (c.Width <= 1) p.drawPoint(QPoint(pts[k + 1].X, pts[k + 1].Y));
+        lines.push_back(QLine(pts[k].X, pts[k].Y, pts[k + 1].X, pts[k + 1].Y));
+        ends.push_back(QPoint(pts[k + 1].X, pts[k + 1].Y));
       }
+      p.drawLines(lines.data(), static_cast<int>(lines.size()));
+      if (c.Width <= 1) p.drawPoints(ends.data(), static_cast<int>(ends.size()));
       return img;
     };
     EXPECT_EQ(draw(true), draw(false)) << c.Width << " " << c.Shift.x();
+  }
+}
+
+// A batch mostly of straight strokes down, as a trace folded from its envelopes gives:
+// the strokes are written into the image, and what it draws is what Qt draws for each
+// line alone with its end point, moved and clipped as a plot's image is drawn.
+TEST(QtCanvasLines, StrokesWrittenIntoTheImageAreWhatQtDrawsForEachLine) {
+  unsigned seed = 77;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % n);
+  };
+  struct Case {
+    QPoint Shift;
+    QRect Clip;  // in the image
+    QImage::Format Format;
+  } cases[] = {{{0, 0}, {0, 0, 120, 90}, QImage::Format_RGB32},
+               {{-37, 12}, {10, 8, 95, 70}, QImage::Format_RGB32},
+               {{5, 5}, {0, 20, 120, 40}, QImage::Format_ARGB32_Premultiplied}};
+  for (const Case& c : cases) {
+    std::vector<TPoint> pts;
+    for (int k = 0; k < 600; ++k) {
+      const int x = next(130) - 5, y = next(100) - 5;
+      const int kind = next(8);  // mostly down; up, to the next column, anywhere
+      pts.push_back({x, y});
+      pts.push_back(kind < 5    ? TPoint{x, y + 1 + next(60)}
+                    : kind == 5 ? TPoint{x, y - next(60)}
+                    : kind == 6 ? TPoint{x + 1, next(100)}
+                                : TPoint{next(130), next(100)});
+    }
+    auto draw = [&](bool canvasBatch) {
+      QImage img(120, 90, c.Format);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      p.setClipRect(c.Clip);
+      p.translate(c.Shift);
+      TQtCanvas canvas(p);
+      canvas.SetPen(0x0000FF, 1, false);
+      if (canvasBatch) {
+        canvas.Lines(pts.data(), pts.size() / 2);
+        return img;
+      }
+      for (size_t k = 0; k < pts.size(); k += 2) {
+        p.drawLine(QLine(pts[k].X, pts[k].Y, pts[k + 1].X, pts[k + 1].Y));
+        p.drawPoint(QPoint(pts[k + 1].X, pts[k + 1].Y));
+      }
+      return img;
+    };
+    EXPECT_EQ(draw(true), draw(false)) << c.Shift.x();
   }
 }
 
