@@ -1,12 +1,13 @@
-// A full redraw cycle of a large recording (64 analog and 32 binary channels of
-// 600 000 samples, every channel in view in a 1600 x 1000 chart at 96 dpi): at the
-// whole recording, after each of ten zoom-in steps about the middle, after scroll
-// steps, and where fewer samples than pixel columns are visible. Each case reports
+// A zoom or scroll step of a large recording as the user waits for it (64 analog and
+// 32 binary channels of 600 000 samples, every channel in view in a 1600 x 1000 chart at
+// 96 dpi), from the key to the painted picture (wall time; "cpu_ms": CPU of all
+// threads): to the whole recording, each of ten zoom-in steps about the middle, scroll
+// steps, and a step where fewer samples than pixel columns are visible. Each case reports
 // its ratio to the exact walk over every sample of the window ("vs_direct"); the
 // first pass after a new binding (which folds the envelopes while it binds) and the
 // envelope memory are reported too, and 8 channels of 6 000 000 samples against 8 of
 // 600 000, and the recording whose BINARY file takes 2 GB (BM_Redraw2GB, with its memory).
-// Bounds: every redraw under 16 ms (60 frames a second), the 2 GB recording's too, and
+// Bounds: every step under 16 ms (60 frames a second), the 2 GB recording's too, and
 // "vs_direct" at least 100 for the whole recording (case 0); the exact walk
 // takes seconds, so it is timed once per case. How it scales: a redraw from the
 // envelopes reads, per pixel column and channel, the extremes of the one to four blocks
@@ -295,7 +296,7 @@ TScene* Huge(benchmark::State& state) {
 }
 
 // The 2 GB recording at the cases of BM_Redraw (0 whole, 1..10 zoom steps, 11/12
-// scroll): each cycle under 16 ms. "memory_vs_samples": the resident memory that the
+// scroll): each step under 16 ms. "memory_vs_samples": the resident memory that the
 // recording, its chart and envelopes add to the process, against its samples as the model holds them (4 bytes an
 // analog sample, 1 a status one); at most 1.3.
 void BM_Redraw2GB(benchmark::State& state) {

@@ -860,6 +860,48 @@ TEST_F(PathFixture, EnvelopePathMatchesTheDirectWalkAtLevelBoundaries) {
   }
 }
 
+// A spike one sample wide among 200 000 samples of a little noise, the whole recording in
+// 400 columns (500 samples a column, folded from the envelopes, each column's stroke
+// written into the image):
+// its column shows it up to its top row, on a plain image and on one moved and clipped
+// as a plot's image is drawn.
+TEST(SpikeInEnvelopes, OneSampleStaysVisible) {
+  TChartCore chart;
+  TFakeSource source;
+  source.Attach(chart);
+  TFakeChannel ch;
+  const int n = 200000, spike = 123457;
+  for (int i = 0; i < n; ++i) {
+    ch.Times.push_back(At(i * 0.0001));
+    ch.Values.push_back(i == spike ? 100 : (i % 13) - 6);
+  }
+  TSignal* sig = chart.Plots().AddPlot()->AddSignal();
+  sig->Color = 0xFF0000;
+  AddChannel(*sig, ch, pskAnalog);
+  for (const QPoint shift : {QPoint(0, 0), QPoint(-30, -10)}) {
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      p.setClipRect(QRect(0, 0, 400, 200));
+      p.translate(shift);
+      TQtCanvas canvas(p);
+      TTraceFrame f;
+      f.Trace = {-shift.x(), -shift.y(), 400 - shift.x(), 200 - shift.y()};
+      f.WindowStart = At(0);
+      f.WindowEnd = At((n - 1) * 0.0001);
+      f.Lower = -10;
+      f.Upper = 110;
+      DrawAnalogSignal(canvas, *sig, f);
+    }
+    const int x = static_cast<int>(400.0 * spike / (n - 1)), top = 200 - static_cast<int>(std::nearbyint(200 * 110.0 / 120));
+    bool seen = false;
+    for (int dx = -1; dx <= 1; ++dx) seen = seen || img.pixel(x + dx, top) != qRgb(255, 255, 255);
+    EXPECT_TRUE(seen) << "shift " << shift.x();
+    EXPECT_NE(img.pixel(x, 200 - static_cast<int>(std::nearbyint(200 * 10.0 / 120))), qRgb(255, 255, 255));
+  }
+}
+
 TEST_F(PathFixture, EnvelopesAreBuiltOnceAndReadFewSamples) {
   Draw(0, 20, true);
   const int firstPass = source.ValCalls;
