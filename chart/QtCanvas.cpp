@@ -2,8 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPrinter>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 
 #include "GuiConvert.h"
@@ -38,6 +40,41 @@ void TQtCanvas::Line(TPoint From, TPoint To) {
   if (FPainter.pen().widthF() <= 1) FPainter.drawPoint(To.X, To.Y);
 }
 
+namespace {
+
+// Where straight strokes down can be written into the image's memory: a thin, solid,
+// opaque, aliased pen painting over an image of 32-bit pixels, moved by whole pixels only
+// and clipped to one rectangle at most. Bounds gets that rectangle in the image.
+QImage* StrokeImage(QPainter& p, const QTransform& t, QRect& Bounds) {
+  if (!p.device() || p.device()->devType() != QInternal::Image) return nullptr;
+  auto* img = static_cast<QImage*>(p.device());
+  if (img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+  const QPen& pen = p.pen();
+  if (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || p.opacity() != 1 ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver || p.viewTransformEnabled())
+    return nullptr;
+  Bounds = img->rect();
+  if (p.hasClipping()) {
+    const QRegion clip = p.clipRegion().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    if (clip.rectCount() > 1) return nullptr;
+    Bounds &= clip.boundingRect();
+  }
+  return img;
+}
+
+// Rows Y0..Y1 of column X, within Bounds.
+void WriteStroke(QImage& img, const QRect& Bounds, int X, int Y0, int Y1, QRgb Pixel) {
+  if (X < Bounds.left() || X > Bounds.right()) return;
+  Y0 = std::max(Y0, Bounds.top());
+  Y1 = std::min(Y1, Bounds.bottom());
+  if (Y0 > Y1) return;
+  const qsizetype stride = img.bytesPerLine() / 4;
+  QRgb* px = reinterpret_cast<QRgb*>(img.bits()) + Y0 * stride + X;
+  for (int y = Y0; y <= Y1; ++y, px += stride) *px = Pixel;
+}
+
+}  // namespace
+
 void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   if (Count == 0) return;
   QVarLengthArray<QLine, 1024> lines;
@@ -52,17 +89,37 @@ void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   const bool shift = t.type() == QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
                      t.dy() == std::floor(t.dy()) && std::abs(t.dx()) < (1 << 24) && std::abs(t.dy()) < (1 << 24);
   const int dx = shift ? static_cast<int>(t.dx()) : 0, dy = shift ? static_cast<int>(t.dy()) : 0;
+  // Where such strokes are most of the lines (a trace folded from its envelopes), Qt sets
+  // up each line at more cost than its few pixels take: on an image they are written
+  // straight into its memory. The other lines then go to Qt each alone (below), which
+  // costs more than a batch where they are many.
+  size_t strokes = 0;
+  for (size_t k = 0; longer && k < Count; ++k)
+    strokes += Points[2 * k].X == Points[2 * k + 1].X && Points[2 * k + 1].Y > Points[2 * k].Y;
+  QRect bounds;
+  QImage* img = 2 * strokes >= Count && longer && (shift || t.type() == QTransform::TxNone)
+                    ? StrokeImage(FPainter, t, bounds)
+                    : nullptr;
+  const QRgb pixel = img ? pen.color().rgba() : 0;
   for (size_t k = 0; k < Count; ++k) {
     const TPoint a = Points[2 * k], b = Points[2 * k + 1];
     if (longer && a.X == b.X && b.Y > a.Y) {
-      lines.append(QLine(a.X + dx, a.Y + dy, b.X + dx, b.Y + 1 + dy));
+      if (img) WriteStroke(*img, bounds, a.X + dx, a.Y + dy, b.Y + dy, pixel);
+      else lines.append(QLine(a.X + dx, a.Y + dy, b.X + dx, b.Y + 1 + dy));
       continue;
     }
     lines.append(QLine(a.X + dx, a.Y + dy, b.X + dx, b.Y + dy));
     if (thin) ends.append(QPoint(b.X + dx, b.Y + dy));
   }
+  if (lines.isEmpty() && ends.isEmpty()) return;
   if (shift) FPainter.resetTransform();
-  FPainter.drawLines(lines.constData(), static_cast<int>(lines.size()));
+  if (img) {
+    // Qt lets a line of a batch move or drop its first pixel by the line before it: with
+    // the strokes taken out of the batch, each other line is drawn alone, as Line draws it.
+    for (const QLine& l : lines) FPainter.drawLine(l);
+  } else {
+    FPainter.drawLines(lines.constData(), static_cast<int>(lines.size()));
+  }
   if (!ends.isEmpty()) FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
   if (shift) FPainter.setTransform(t);
 }

@@ -1,12 +1,13 @@
-// A full redraw cycle of a large recording (64 analog and 32 binary channels of
-// 600 000 samples, every channel in view in a 1600 x 1000 chart at 96 dpi): at the
-// whole recording, after each of ten zoom-in steps about the middle, after scroll
-// steps, and where fewer samples than pixel columns are visible. Each case reports
+// A zoom or scroll step of a large recording as the user waits for it (64 analog and
+// 32 binary channels of 600 000 samples, every channel in view in a 1600 x 1000 chart at
+// 96 dpi), from the key to the painted picture (wall time; "cpu_ms": CPU of all
+// threads): to the whole recording, each of ten zoom-in steps about the middle, scroll
+// steps, and a step where fewer samples than pixel columns are visible. Each case reports
 // its ratio to the exact walk over every sample of the window ("vs_direct"); the
 // first pass after a new binding (which folds the envelopes while it binds) and the
 // envelope memory are reported too, and 8 channels of 6 000 000 samples against 8 of
 // 600 000, and the recording whose BINARY file takes 2 GB (BM_Redraw2GB, with its memory).
-// Bounds: every redraw under 16 ms (60 frames a second), the 2 GB recording's too, and
+// Bounds: every step under 16 ms (60 frames a second), the 2 GB recording's too, and
 // "vs_direct" at least 100 for the whole recording (case 0); the exact walk
 // takes seconds, so it is timed once per case. How it scales: a redraw from the
 // envelopes reads, per pixel column and channel, the extremes of the one to four blocks
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +159,33 @@ void SetCase(TVkChart& c, int k) {
   }
 }
 
+// The window a case's step starts from, and the key whose step reaches the case: the
+// whole recording zoomed out to from the first zoom step, each zoom step from the one
+// before, each scroll step from the scroll position before it, and the window of few
+// samples scrolled right.
+struct TStep {
+  int Key = 0;
+  Qt::KeyboardModifiers Modifiers;
+};
+TStep SetBeforeCase(TVkChart& c, int k) {
+  if (k == 0) {
+    SetCase(c, 1);
+    return {Qt::Key_Left, Qt::ShiftModifier};
+  }
+  if (k <= 10) {
+    SetCase(c, k - 1);
+    return {Qt::Key_Right, Qt::ShiftModifier};
+  }
+  if (k == 11 || k == 12) {
+    c.ShowWholeRecording();
+    for (int i = 0; i < 5; ++i) c.ZoomInMiddle();
+    for (int i = 0; i < 9; ++i) k == 11 ? c.StepLeft() : c.StepRight();
+    return {k == 11 ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier};
+  }
+  SetCase(c, 13);
+  return {Qt::Key_Right, Qt::NoModifier};
+}
+
 void BM_FirstPass(benchmark::State& state) {
   TScene& s = Big();
   for (auto _ : state) {
@@ -170,30 +199,56 @@ void BM_FirstPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPass)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The step the user waits for, from the key to the finished picture on the screen: the
+// key reaches the chart, which moves its window and asks for a redraw; the cycle that the
+// redraw thread asks for rebuilds the plot lists, renders the back bitmap and paints the
+// widget. The window the step starts from is set untimed. The thread's wait for a burst
+// of requests to settle is its design, not work, and is not counted.
+struct TStepCost {
+  double Wall = 0, Cpu = 0;  // seconds; CPU of every thread of the process
+};
+TStepCost TimedStep(TScene& s, int k) {
+  const TStep step = SetBeforeCase(*s.Chart, k);
+  QKeyEvent key(QEvent::KeyPress, step.Key, step.Modifiers);
+  const double w0 = bench::Seconds(CLOCK_MONOTONIC), c0 = CpuSeconds();
+  QApplication::sendEvent(s.Chart.get(), &key);
+  s.Chart->DoRedraw();
+  s.Chart->repaint();
+  return {bench::Seconds(CLOCK_MONOTONIC) - w0, CpuSeconds() - c0};
+}
+
+// Times the steps of case K: wall time as the iteration time, CPU as "cpu_ms".
+void RunSteps(benchmark::State& state, TScene& s, int k) {
+  s.Chart->UseEnvelopes = true;
+  TimedStep(s, k);  // envelopes and caches ready
+  double cpu = 0;
+  for (auto _ : state) {
+    const TStepCost c = TimedStep(s, k);
+    state.SetIterationTime(c.Wall);
+    cpu += c.Cpu;
+  }
+  state.counters["cpu_ms"] = state.iterations() ? cpu / double(state.iterations()) * 1000 : 0;
+}
+
 void BM_Redraw(benchmark::State& state) {
   TScene& s = Big();
-  SetCase(*s.Chart, static_cast<int>(state.range(0)));
-  s.Cycle(true);  // envelopes ready
-  // The exact walk takes seconds: timed once per case, not on every call of the runner.
+  const int k = static_cast<int>(state.range(0));
+  // The exact walk over every sample takes seconds: timed once per case, not on every
+  // call of the runner, against the CPU of a step.
   static std::map<int64_t, double> directOf;
-  if (!directOf.count(state.range(0))) {
+  if (!directOf.count(k)) {
+    SetCase(*s.Chart, k);
+    s.Cycle(true);
     const double t0 = CpuSeconds();
     s.Cycle(false);
-    directOf[state.range(0)] = CpuSeconds() - t0;
+    directOf[k] = CpuSeconds() - t0;
   }
-  const double direct = directOf[state.range(0)];
-  double spent = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    const double a = CpuSeconds();
-    s.Cycle(true);
-    spent += CpuSeconds() - a;
-    ++n;
-  }
+  RunSteps(state, s, k);
+  const double direct = directOf[k];
   state.counters["direct_ms"] = direct * 1000;
-  state.counters["vs_direct"] = n && spent > 0 ? direct / (spent / n) : 0;
+  state.counters["vs_direct"] = state.counters["cpu_ms"] > 0 ? direct * 1000 / state.counters["cpu_ms"] : 0;
 }
-BENCHMARK(BM_Redraw)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw)->DenseRange(0, 13)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The recording whose BINARY file takes 2 GB: the same 96 channels, 15 339 168 samples
 // (140 bytes a sample in the file). Made in memory, never stored; skipped when the
@@ -241,7 +296,7 @@ TScene* Huge(benchmark::State& state) {
 }
 
 // The 2 GB recording at the cases of BM_Redraw (0 whole, 1..10 zoom steps, 11/12
-// scroll): each cycle under 16 ms. "memory_vs_samples": the resident memory that the
+// scroll): each step under 16 ms. "memory_vs_samples": the resident memory that the
 // recording, its chart and envelopes add to the process, against its samples as the model holds them (4 bytes an
 // analog sample, 1 a status one); at most 1.3.
 void BM_Redraw2GB(benchmark::State& state) {
@@ -251,17 +306,7 @@ void BM_Redraw2GB(benchmark::State& state) {
     }
     return;
   }
-  SetCase(*s->Chart, static_cast<int>(state.range(0)));
-  s->Cycle(true);
-  double spent = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    const double a = CpuSeconds();
-    s->Cycle(true);
-    spent += CpuSeconds() - a;
-    ++n;
-  }
-  state.counters["cycle_ms"] = n ? spent / n * 1000 : 0;
+  RunSteps(state, *s, static_cast<int>(state.range(0)));
   state.counters["memory_vs_samples"] = gHugeHeap / gHugeSampleBytes;
   state.counters["envelope_bytes_per_sample"] = s->EnvelopeBytes() / (96.0 * k2GBSamples);
   state.counters["first_pass_s"] = gHugeFirstPass;
@@ -293,7 +338,7 @@ void BM_DeletePlots(benchmark::State& state) {
 BENCHMARK(BM_DeletePlots)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Last: it frees the other recording and holds its own to the end.
-BENCHMARK(BM_Redraw2GB)->Arg(0)->Arg(1)->Arg(5)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw2GB)->Arg(0)->Arg(1)->Arg(5)->Arg(10)->Arg(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

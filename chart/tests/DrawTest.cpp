@@ -860,6 +860,48 @@ TEST_F(PathFixture, EnvelopePathMatchesTheDirectWalkAtLevelBoundaries) {
   }
 }
 
+// A spike one sample wide among 200 000 samples of a little noise, the whole recording in
+// 400 columns (500 samples a column, folded from the envelopes, each column's stroke
+// written into the image):
+// its column shows it up to its top row, on a plain image and on one moved and clipped
+// as a plot's image is drawn.
+TEST(SpikeInEnvelopes, OneSampleStaysVisible) {
+  TChartCore chart;
+  TFakeSource source;
+  source.Attach(chart);
+  TFakeChannel ch;
+  const int n = 200000, spike = 123457;
+  for (int i = 0; i < n; ++i) {
+    ch.Times.push_back(At(i * 0.0001));
+    ch.Values.push_back(i == spike ? 100 : (i % 13) - 6);
+  }
+  TSignal* sig = chart.Plots().AddPlot()->AddSignal();
+  sig->Color = 0xFF0000;
+  AddChannel(*sig, ch, pskAnalog);
+  for (const QPoint shift : {QPoint(0, 0), QPoint(-30, -10)}) {
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      p.setClipRect(QRect(0, 0, 400, 200));
+      p.translate(shift);
+      TQtCanvas canvas(p);
+      TTraceFrame f;
+      f.Trace = {-shift.x(), -shift.y(), 400 - shift.x(), 200 - shift.y()};
+      f.WindowStart = At(0);
+      f.WindowEnd = At((n - 1) * 0.0001);
+      f.Lower = -10;
+      f.Upper = 110;
+      DrawAnalogSignal(canvas, *sig, f);
+    }
+    const int x = static_cast<int>(400.0 * spike / (n - 1)), top = 200 - static_cast<int>(std::nearbyint(200 * 110.0 / 120));
+    bool seen = false;
+    for (int dx = -1; dx <= 1; ++dx) seen = seen || img.pixel(x + dx, top) != qRgb(255, 255, 255);
+    EXPECT_TRUE(seen) << "shift " << shift.x();
+    EXPECT_NE(img.pixel(x, 200 - static_cast<int>(std::nearbyint(200 * 10.0 / 120))), qRgb(255, 255, 255));
+  }
+}
+
 TEST_F(PathFixture, EnvelopesAreBuiltOnceAndReadFewSamples) {
   Draw(0, 20, true);
   const int firstPass = source.ValCalls;
@@ -1096,6 +1138,55 @@ TEST(QtCanvasLines, BatchIsWhatQtDrawsForTheLinesAndTheirEnds) {
       return img;
     };
     EXPECT_EQ(draw(true), draw(false)) << c.Width << " " << c.Shift.x();
+  }
+}
+
+// A batch mostly of straight strokes down, as a trace folded from its envelopes gives:
+// the strokes are written into the image, and what it draws is what Qt draws for each
+// line alone with its end point, moved and clipped as a plot's image is drawn.
+TEST(QtCanvasLines, StrokesWrittenIntoTheImageAreWhatQtDrawsForEachLine) {
+  unsigned seed = 77;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % n);
+  };
+  struct Case {
+    QPoint Shift;
+    QRect Clip;  // in the image
+    QImage::Format Format;
+  } cases[] = {{{0, 0}, {0, 0, 120, 90}, QImage::Format_RGB32},
+               {{-37, 12}, {10, 8, 95, 70}, QImage::Format_RGB32},
+               {{5, 5}, {0, 20, 120, 40}, QImage::Format_ARGB32_Premultiplied}};
+  for (const Case& c : cases) {
+    std::vector<TPoint> pts;
+    for (int k = 0; k < 600; ++k) {
+      const int x = next(130) - 5, y = next(100) - 5;
+      const int kind = next(8);  // mostly down; up, to the next column, anywhere
+      pts.push_back({x, y});
+      pts.push_back(kind < 5    ? TPoint{x, y + 1 + next(60)}
+                    : kind == 5 ? TPoint{x, y - next(60)}
+                    : kind == 6 ? TPoint{x + 1, next(100)}
+                                : TPoint{next(130), next(100)});
+    }
+    auto draw = [&](bool canvasBatch) {
+      QImage img(120, 90, c.Format);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      p.setClipRect(c.Clip);
+      p.translate(c.Shift);
+      TQtCanvas canvas(p);
+      canvas.SetPen(0x0000FF, 1, false);
+      if (canvasBatch) {
+        canvas.Lines(pts.data(), pts.size() / 2);
+        return img;
+      }
+      for (size_t k = 0; k < pts.size(); k += 2) {
+        p.drawLine(QLine(pts[k].X, pts[k].Y, pts[k + 1].X, pts[k + 1].Y));
+        p.drawPoint(QPoint(pts[k + 1].X, pts[k + 1].Y));
+      }
+      return img;
+    };
+    EXPECT_EQ(draw(true), draw(false)) << c.Shift.x();
   }
 }
 
