@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "ChartCanvas.h"
 #include "ChartCore.h"
 #include "ChartData.h"
 #include "ChartTexts.h"

@@ -51,7 +51,10 @@ double TChartCore::TimeToPercent(TChartTime T) {
 }
 
 int TChartCore::TextBoxWidthPx(const TDrawContext& c) const {
-  return FTextBoxLocation == tbLeft || FTextBoxLocation == tbRight ? Px(c.DpiX, FTextBoxRealWidth) : 0;
+  if (FTextBoxLocation != tbLeft && FTextBoxLocation != tbRight) return 0;
+  const int width = Px(c.DpiX, FTextBoxRealWidth);
+  // A narrow window (a small screen, a large scale) keeps half its width for the traces.
+  return c.Surface == skScreen ? std::min(width, std::max(0, RectWidth(c.Work)) / 2) : width;
 }
 
 int TChartCore::TextBoxHeightPx(const TDrawContext& c) const {

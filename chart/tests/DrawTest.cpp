@@ -641,13 +641,15 @@ TEST_F(FrameFixture, LowWindowKeepsThePlotsRoomForTheirTraces) {
 
 // A chart on a small screen at a large scale (a maximised viewer of 683x384 logical
 // pixels, less the bars, and smaller): the header gives up rows, never its time band,
-// so that a plot keeps its room, or half the height, and its trace shows.
+// so that a plot keeps its room, or half the height, the labels' column leaves the
+// traces half the width, and the trace shows.
 TEST_F(FrameFixture, SmallWindowsKeepAPlotAndItsTrace) {
   chart->BeginUpdate();
   chart->SetTitle("Stacja Zachodnia, Rejestrator R-12 pole 4, Pobudzenie od I0>");
   TPlot* hidden = chart->Plots().AddPlot();
   AddChannel(*hidden->AddSignal(), flat, pskAnalog);
   hidden->Visible = false;  // announced in the header
+  chart->SetTextBoxVisible(true);  // the signal labels' column beside the traces
   chart->EndUpdate();
   for (const QSize size : {QSize(683, 260), QSize(683, 150), QSize(340, 120), QSize(175, 80), QSize(175, 50)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
@@ -661,6 +663,8 @@ TEST_F(FrameFixture, SmallWindowsKeepAPlotAndItsTrace) {
     EXPECT_LE(header, std::max(std::min(least, work / 2), work - room));
     EXPECT_GE(header, std::min(least, work / 2));
     EXPECT_GT(RectHeight(c.Analog), 0);
+    // The labels' column leaves the traces half the width at least.
+    EXPECT_GE(RectWidth(c.TimeAxis), RectWidth(c.Work) - RectWidth(c.Work) / 2);
     // The header's text ends above its time band's labels.
     QImage probe(10, 10, QImage::Format_RGB32);
     QPainter P(&probe);
