@@ -217,6 +217,12 @@ public:
   // Pixels the screen's header gets beyond AxisBoxHeight for the title's further rows.
   int HeaderExtra() const { return FHeaderExtra; }
   void SetHeaderExtra(int Px) { FHeaderExtra = Px; }
+  // Pixels below which the screen's header does not shrink in a low window: its time
+  // band and one row of text.
+  int HeaderLeast() const { return FHeaderLeast; }
+  void SetHeaderLeast(int Px) { FHeaderLeast = Px; }
+  // The plots' room (mm) a low window keeps before the header's further rows.
+  static constexpr double PlotsLeastMm = 20;
   void SetAxisBoxHeight(double v);
   TChartOptions DisplayOptions2() const { return FDisplayOptions2; }
   void SetDisplayOptions2(TChartOptions v);
@@ -355,6 +361,7 @@ protected:
 private:
   // The rectangles below the working rectangle, for either surface.
   void DivideSurface(TDrawContext& Context);
+  int HeaderHeightPx(const TDrawContext& Context) const;
   // Screen: the binary area as high as its traces, the analog plots filling the rest.
   void FitScreenAreas(TDrawContext& Context);
   // What Free leaves to the visible analog plots of no fixed height after a separator
@@ -386,6 +393,7 @@ private:
 
   double FAxisBoxHeight = 25;
   int FHeaderExtra = 0;
+  int FHeaderLeast = 0;
   TChartOptions FDisplayOptions2;
   TLabelKind FLabelKind = lkShort;
   TInfoFields FInfoFileds;

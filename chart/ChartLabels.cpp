@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "ChartCanvas.h"
 #include "ChartCore.h"
 #include "ChartData.h"
 #include "ChartTexts.h"
@@ -25,6 +26,41 @@ std::string TPropLabel::GetText(TLabelKind Kind) const {
     case lkShort: return ShortCaption;
     default: return "";
   }
+}
+
+THeaderRows PlanHeaderRows(TChartCanvas& Canvas, std::vector<std::string> Title, const std::vector<std::string>& Times,
+                           std::string_view Extra, size_t Fit, int Width) {
+  THeaderRows plan;
+  // The title's row stands empty above the time lines, while there is room for it.
+  if (Title.empty() && Times.size() + 1 <= Fit) Title.push_back("");
+  plan.TitleCount = Title.size();
+  plan.Lines = std::move(Title);
+  plan.Lines.insert(plan.Lines.end(), Times.begin(), Times.end());
+  // A line wider than the header ends in "…" rather than at the header's edge.
+  auto elide = [&](std::string& Line) {
+    if (Line.empty() || Canvas.TextWidth(Line) <= Width) return;
+    const std::vector<std::string> rows = WrapText(Canvas, Line, Width, 1);
+    Line = rows.empty() ? std::string() : rows.front();
+  };
+  if (plan.Lines.size() <= Fit) {
+    for (std::string& line : plan.Lines) elide(line);
+    return plan;
+  }
+  plan.Folded = true;
+  if (Fit == 0) {
+    plan.Lines.clear();
+    plan.TitleCount = 0;
+    return plan;
+  }
+  std::string rest;
+  for (size_t i = Fit - 1; i < plan.Lines.size(); ++i)
+    if (!plan.Lines[i].empty()) rest += (rest.empty() ? "" : "   ") + plan.Lines[i];
+  if (!Extra.empty()) rest += (rest.empty() ? "" : "   ") + std::string(Extra);
+  plan.Lines.resize(Fit - 1);
+  plan.Lines.push_back(std::move(rest));
+  for (std::string& line : plan.Lines) elide(line);
+  plan.TitleCount = std::min(plan.TitleCount, Fit);
+  return plan;
 }
 
 TPropLabel* TPropLabelList::Add(std::string_view LabelKey, std::string_view ShortLabelKey) {

@@ -10,6 +10,19 @@
 namespace corvanta {
 
 class TSignal;
+class TChartCanvas;
+
+// The rows of text a header holds: the title's, then the time lines, each ended in "…"
+// where it is wider than Width. In a header too low for them all the title's empty row
+// goes first, then the last row that fits takes the rest and Extra (the header's note
+// beside them otherwise) on one line.
+struct THeaderRows {
+  std::vector<std::string> Lines;
+  size_t TitleCount = 0;  // rows of the title at the top
+  bool Folded = false;    // the last row carries what did not fit, Extra among it
+};
+THeaderRows PlanHeaderRows(TChartCanvas& Canvas, std::vector<std::string> Title, const std::vector<std::string>& Times,
+                           std::string_view Extra, size_t Fit, int Width);
 
 // A header line's caption in full and short form, from the chart's language group.
 class TPropLabel {

@@ -51,7 +51,10 @@ double TChartCore::TimeToPercent(TChartTime T) {
 }
 
 int TChartCore::TextBoxWidthPx(const TDrawContext& c) const {
-  return FTextBoxLocation == tbLeft || FTextBoxLocation == tbRight ? Px(c.DpiX, FTextBoxRealWidth) : 0;
+  if (FTextBoxLocation != tbLeft && FTextBoxLocation != tbRight) return 0;
+  const int width = Px(c.DpiX, FTextBoxRealWidth);
+  // A narrow window (a small screen, a large scale) keeps half its width for the traces.
+  return c.Surface == skScreen ? std::min(width, std::max(0, RectWidth(c.Work)) / 2) : width;
 }
 
 int TChartCore::TextBoxHeightPx(const TDrawContext& c) const {
@@ -121,8 +124,18 @@ void TChartCore::LayoutPrinterWork(TDrawContext& c) {
   DivideSurface(c);
 }
 
+int TChartCore::HeaderHeightPx(const TDrawContext& c) const {
+  const int full = Px(c.DpiX, FAxisBoxHeight);
+  if (c.Surface != skScreen) return full;
+  // A low window (a small screen, a large scale) keeps its plots' room: the header gives
+  // up rows down to its time band and one row of text, in a window lower still to half.
+  const int work = std::max(0, RectHeight(c.Work));
+  const int least = std::min(FHeaderLeast, work / 2);
+  return std::clamp(work - Px(c.DpiY, PlotsLeastMm), least, std::max(least, full + FHeaderExtra));
+}
+
 void TChartCore::DivideSurface(TDrawContext& c) {
-  const int header = Px(c.DpiX, FAxisBoxHeight) + (c.Surface == skScreen ? FHeaderExtra : 0);
+  const int header = HeaderHeightPx(c);
   c.Header = c.TimeAxis = {c.Work.Left, c.Work.Top, c.Work.Right, c.Work.Top + header};
   c.PlotsArea = {c.Work.Left, c.Header.Bottom, c.Work.Right, std::max(c.Header.Bottom, c.Work.Bottom)};
   c.Separator = {-1, -1, -1, -1};
@@ -169,6 +182,9 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
     analogH = 0;
   else if (analogCount > 0)
     analogH = std::max(analogH, plotsH - 5 - binaryNeed);
+  // The analog plots keep one readable plot's height before the binary ones get theirs.
+  const int minPx = Px(c.DpiY, std::min(DefAnalogPlotHeight, 15.0));
+  if (analogCount > 0) analogH = std::max(analogH, minPx);
   analogH = std::clamp(analogH, 0, std::max(0, plotsH - 5));
   c.Analog = {c.PlotsArea.Left, c.PlotsArea.Top, c.PlotsArea.Right, c.PlotsArea.Top + analogH};
   c.Splitter = {c.PlotsArea.Left, c.Analog.Bottom, c.PlotsArea.Right, c.Analog.Bottom + 5};
@@ -178,8 +194,9 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
   const TFreeShare share = ShareFreeHeight(analogH, sep, false, c.DpiY);
   const int textPx = FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? Px(c.DpiY, FTextBoxRealHeight) : 0;
   if (share.Shared == 0) return SetAnalogFillHeight(0);
-  const int minPx = Px(c.DpiY, std::min(DefAnalogPlotHeight, 15.0));
-  const int each = std::max(minPx, static_cast<int>(share.Free) / share.Shared - textPx);
+  // An area lower than that still shows one plot whole.
+  const int least = std::min(minPx, std::max(1, analogH - sep - 2 - textPx));
+  const int each = std::max(least, static_cast<int>(share.Free) / share.Shared - textPx);
   SetAnalogFillHeight(static_cast<double>(PixelsToMm(c.DpiY, each)));
 }
 

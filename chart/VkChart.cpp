@@ -50,6 +50,12 @@ QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
 
 int PxOf(int dpi, double mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(dpi, mm)))); }
 
+// The header's bottom part that the time grid takes: the 8 mm band, or the tick band
+// and the two label lines where the font is larger.
+int TimeBandPx(TChartCanvas& Canvas, int Dpi) {
+  return std::max(PxOf(Dpi, 8), PxOf(Dpi, 2) + Canvas.TextHeight("Ij") * 5 / 2);
+}
+
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string Trim(std::string s) {
@@ -263,17 +269,21 @@ void TVkChart::Relayout() {
     FBackBitmap.fill(Qt::white);
   }
   CalcLayout(width(), height(), SurfaceDpi(), FAnalogScroll->sizeHint().width(), FTimeScroll->sizeHint().height());
-  // A title wider than the header takes further rows, and the header grows by them.
-  int extra = 0;
-  if (!FBackBitmap.isNull() && !Title().empty()) {
+  // A title wider than the header takes further rows, and the header grows by them; a
+  // low window shrinks it down to its time band and one row.
+  int extra = 0, least = 0;
+  if (!FBackBitmap.isNull()) {
     QPainter P(&FBackBitmap);
     P.setFont(FHeaderFont);
     TQtCanvas canvas(P);
     const int h = canvas.TextHeight("A");
-    extra = std::max(0, static_cast<int>(TitleRows(canvas, Screen().TimeAxis).size()) - 1) * (h + h / 4);
+    if (!Title().empty())
+      extra = std::max(0, static_cast<int>(TitleRows(canvas, Screen().TimeAxis).size()) - 1) * (h + h / 4);
+    least = TimeBandPx(canvas, Screen().DpiY) + h + h / 4;
   }
-  if (extra != HeaderExtra()) {
+  if (extra != HeaderExtra() || least != HeaderLeast()) {
     SetHeaderExtra(extra);
+    SetHeaderLeast(least);
     CalcLayout(width(), height(), SurfaceDpi(), FAnalogScroll->sizeHint().width(), FTimeScroll->sizeHint().height());
   }
   LayoutScrollBars();
@@ -405,7 +415,7 @@ std::vector<std::string> TVkChart::TitleRows(TChartCanvas& Canvas, const TRect& 
   int rows = 1;
   if (Surface == skScreen) {
     const TDrawContext& c = Screen();
-    const int room = RectHeight(c.Work) - PxOf(c.DpiY, AxisBoxHeight()) - PxOf(c.DpiY, 20);
+    const int room = RectHeight(c.Work) - PxOf(c.DpiY, AxisBoxHeight()) - PxOf(c.DpiY, PlotsLeastMm);
     rows = std::clamp(1 + (row > 0 ? room / row : 0), 1, 3);
   }
   return WrapText(Canvas, Title(), RectWidth(Axis) - 2 * w, rows);
@@ -419,25 +429,26 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
   P.drawRect(c.Header.Left, c.Header.Top, RectWidth(c.Header) - 1, RectHeight(c.Header) - 1);
   P.setFont(FHeaderFont);
   TQtCanvas canvas(P);
-  const int h = canvas.TextHeight("A"), w = canvas.TextWidth("A");
-  const std::vector<std::string> titleRows = TitleRows(canvas, ax, c.Surface);
-  for (size_t i = 0; i < titleRows.size(); ++i)
-    canvas.TextRect(ax, ax.Left + w, ax.Top + static_cast<int>(i) * (h + h / 4), titleRows[i]);
-  int y = ax.Top + static_cast<int>(std::max<size_t>(1, titleRows.size())) * (h + h / 4);
-  int lineEnd = ax.Left;
-  const int firstLine = y;
-  for (const std::string& text : HeaderTimeLines()) {
-    canvas.TextRect(ax, ax.Left + w, y, text);
-    lineEnd = std::max(lineEnd, ax.Left + w + canvas.TextWidth(text));
-    y += h * 5 / 4;
-  }
-  if (c.Surface == skScreen) FHeaderTextBottom = y;
+  const int h = canvas.TextHeight("A"), w = canvas.TextWidth("A"), row = h + h / 4;
   // Hidden signals are announced on screen, right of the title or the time lines on
-  // the row with the most room, never over them.
+  // the row with the most room, never over them; in a header cut short, after them.
   const std::string hidden = c.Surface == skScreen ? HiddenSignalsText() : std::string();
-  if (!hidden.empty()) {
-    const int titleEnd = titleRows.empty() ? ax.Left : ax.Left + w + canvas.TextWidth(titleRows.front());
-    const bool onTitle = titleEnd <= lineEnd;
+  const size_t fit = c.Surface == skScreen
+                         ? static_cast<size_t>(std::max(0, (RectHeight(ax) - TimeBandPx(canvas, c.DpiY)) / row))
+                         : SIZE_MAX;  // a page's header has its full height
+  const THeaderRows plan =
+      PlanHeaderRows(canvas, TitleRows(canvas, ax, c.Surface), HeaderTimeLines(), hidden, fit, RectWidth(ax) - 2 * w);
+  int lineEnd = ax.Left;
+  for (size_t i = 0; i < plan.Lines.size(); ++i) {
+    canvas.TextRect(ax, ax.Left + w, ax.Top + static_cast<int>(i) * row, plan.Lines[i]);
+    if (i >= plan.TitleCount) lineEnd = std::max(lineEnd, ax.Left + w + canvas.TextWidth(plan.Lines[i]));
+  }
+  const int firstLine = ax.Top + static_cast<int>(plan.TitleCount) * row;
+  if (c.Surface == skScreen) FHeaderTextBottom = ax.Top + static_cast<int>(plan.Lines.size()) * row;
+  if (!hidden.empty() && !plan.Folded) {
+    const int titleEnd =
+        plan.TitleCount == 0 || plan.Lines.front().empty() ? ax.Left : ax.Left + w + canvas.TextWidth(plan.Lines.front());
+    const bool onTitle = plan.TitleCount > 0 && titleEnd <= lineEnd;
     const int room = ax.Right - w - (onTitle ? titleEnd : lineEnd) - 2 * w;
     const QString text = P.fontMetrics().elidedText(Q(hidden), Qt::ElideRight, std::max(0, room));
     P.setPen(QColor(0x80, 0, 0));

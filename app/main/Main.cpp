@@ -92,8 +92,17 @@ constexpr int kTreeHeight = 300;
 // usual station's devices, and a scroll bar under them for a strip wider than the area.
 constexpr int kStripRowHeight = 26;
 constexpr int kStripRows = 6;
+// On a short window (a small screen, a large scale) the panes give way until the
+// windows have this much height.
+constexpr int kWindowsLeast = 300;
 constexpr int kBoxPanelWidth = 300;
 constexpr int kBoxPanelHeight = 26;
+
+// A pane's share of its splitter: what it wants, no more than leaves the windows their
+// least height, down to the pane's own least.
+int PaneShare(int Wanted, int Total, int Least) {
+  return std::max(std::min(Least, Wanted), std::min(Wanted, Total - kWindowsLeast));
+}
 
 std::string Tr(std::string_view Key) { return LangText(kGroup, Key); }
 QString QTr(std::string_view Key) { return ToQ(Tr(Key)); }
@@ -318,7 +327,9 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   for (int c = 0; c < FFileList->header()->count(); ++c) listWidth += FFileList->header()->sectionSize(c);
   SetPaneSizes(kMemoHeight, std::max(kLeftWidth, listWidth));
   FTreeHeight = kTreeHeight;
-  FStatusFrameHeight = kStripRows * kStripRowHeight + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  FStatusFrameHeight = StripAreaFirstHeight(screen ? screen->availableGeometry().height() : 0,
+                                            style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   UpdateStatusFrameArea();
 
   FIdleTimer.SetEnabled(false);
@@ -1082,27 +1093,41 @@ void TMainForm::ApplyPaneSizes() {
   // Splitters take sizes only once they are laid out: hidden, they keep them for then.
   // The pane takes at most a third of the height: a height kept from a larger screen
   // leaves the tree its rows on a smaller one (the kept height stays for a larger one).
+  // On a short window the pane and the strips give way to the windows, and beside a
+  // wide file view the windows keep half the width.
   int total = FVertSplitter->height();
-  const int memo = std::min(FMemoHeight, total / 3);
+  const int memo = PaneShare(std::min(FMemoHeight, total / 3), total, FExtMemo->minimumHeight());
   FVertSplitter->setSizes({std::max(1, total - memo), memo});
   total = FHorzSplitter->width();
-  FHorzSplitter->setSizes({FLeftWidth, std::max(1, total - FLeftWidth)});
+  const int left = std::min(FLeftWidth, std::max(FLeftPanel->minimumWidth(), total / 2));
+  FHorzSplitter->setSizes({left, std::max(1, total - left)});
   total = FSplitter1->height();
   FSplitter1->setSizes({FTreeHeight, std::max(1, total - FTreeHeight)});
-  total = FRightSplitter->height();
-  FRightSplitter->setSizes({FStatusFrameHeight, std::max(1, total - FStatusFrameHeight)});
+  ApplyStripAreaSize();
+}
+
+void TMainForm::ApplyStripAreaSize() {
+  const int total = FRightSplitter->height();
+  const int least = StripAreaFirstHeight(0, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  const int strips = PaneShare(FStatusFrameHeight, total, least);
+  FRightSplitter->setSizes({strips, std::max(1, total - strips)});
+}
+
+int StripAreaFirstHeight(int ScreenHeight, int ScrollBar) {
+  // The strips of a usual station's devices where the screen has room for them (a third
+  // of it), fewer on a small screen, one at the least; a scroll bar under them.
+  const int rows = std::clamp((ScreenHeight / 3 - 4 - ScrollBar) / kStripRowHeight, 1, kStripRows);
+  return rows * kStripRowHeight + 4 + ScrollBar;
 }
 
 void TMainForm::UpdateStatusFrameArea() {
   // The area stands while strips come with every connection, so the first one does not
   // push the windows down; without that setting it shows while a strip is shown.
-  const bool shown = ProgCfg().ShowStatusFrame || FStripBar->BandCount() > 0;
+  // Without a device it takes no room.
+  const bool shown = (ProgCfg().ShowStatusFrame && DeviceList().Count() > 0) || FStripBar->BandCount() > 0;
   if (shown == !FStatusFrameArea->isHidden()) return;
   FStatusFrameArea->setVisible(shown);
-  if (shown && isVisible()) {
-    const int total = FRightSplitter->height();
-    FRightSplitter->setSizes({FStatusFrameHeight, std::max(1, total - FStatusFrameHeight)});
-  }
+  if (shown && isVisible()) ApplyStripAreaSize();
 }
 
 void TMainForm::SaveLayout(TExtIniFile& Ini) {
@@ -1468,6 +1493,7 @@ void TMainForm::RefreshDeviceStates() {
 
 void TMainForm::RefreshDeviceView() {
   ShowStatusBoxes(CollectStatusBoxes(FTree));
+  UpdateStatusFrameArea();  // a first device added, the last one deleted
   if (FDevTree->RefreshVisibleImages()) FDevTree->viewport()->update();
 }
 

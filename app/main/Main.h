@@ -266,6 +266,8 @@ private:
   void ApplyPaneSizes();
   // The strips' area shows while strips come on connection or one is shown.
   void UpdateStatusFrameArea();
+  // The strip area's share of the height beside the tree, the windows under it.
+  void ApplyStripAreaSize();
   void TreeVisibleBtnClick();
   void MemoVisBtnClick();
   void ShowDevBtnClick();
@@ -342,5 +344,7 @@ void InitMain();
 QRect MainWindowStartGeometry(const QRect& Available);
 // The main window's frame as saved at the last exit, brought inside Available.
 QRect MainWindowSavedGeometry(const QRect& Available, const QRect& Saved);
+// The devices' strip area's first height on a screen so high (0: its least).
+int StripAreaFirstHeight(int ScreenHeight, int ScrollBar);
 
 }  // namespace corvanta

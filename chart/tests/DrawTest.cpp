@@ -639,6 +639,94 @@ TEST_F(FrameFixture, LowWindowKeepsThePlotsRoomForTheirTraces) {
   }
 }
 
+// A chart on a small screen at a large scale (a maximised viewer of 683x384 logical
+// pixels, less the bars, and smaller): the header gives up rows, never its time band,
+// so that a plot keeps its room, or half the height, the labels' column leaves the
+// traces half the width, and the trace shows.
+TEST_F(FrameFixture, SmallWindowsKeepAPlotAndItsTrace) {
+  chart->BeginUpdate();
+  chart->SetTitle("Stacja Zachodnia, Rejestrator R-12 pole 4, Pobudzenie od I0>");
+  TPlot* hidden = chart->Plots().AddPlot();
+  AddChannel(*hidden->AddSignal(), flat, pskAnalog);
+  hidden->Visible = false;  // announced in the header
+  chart->SetTextBoxVisible(true);  // the signal labels' column beside the traces
+  chart->EndUpdate();
+  for (const QSize size : {QSize(683, 260), QSize(683, 150), QSize(340, 120), QSize(175, 80), QSize(175, 50)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    chart->resize(size);
+    const QImage img = Render();
+    const TDrawContext& c = chart->Screen();
+    const int work = RectHeight(c.Work), header = RectHeight(c.Header);
+    const int room = static_cast<int>(std::lround(chart->PlotsLeastMm * c.DpiY / 25.4));
+    const int least = chart->HeaderLeast();
+    ASSERT_GT(least, static_cast<int>(std::lround(8 * c.DpiY / 25.4)));  // the time band and a row
+    EXPECT_LE(header, std::max(std::min(least, work / 2), work - room));
+    EXPECT_GE(header, std::min(least, work / 2));
+    EXPECT_GT(RectHeight(c.Analog), 0);
+    // The labels' column leaves the traces half the width at least.
+    EXPECT_GE(RectWidth(c.TimeAxis), RectWidth(c.Work) - RectWidth(c.Work) / 2);
+    // The header's text ends above its time band's labels.
+    QImage probe(10, 10, QImage::Format_RGB32);
+    QPainter P(&probe);
+    P.setFont(chart->HeaderFont());
+    TQtCanvas canvas(P);
+    const int row = canvas.TextHeight("A") + canvas.TextHeight("A") / 4;
+    if (header >= least) {
+      EXPECT_LE(chart->HeaderTextBottom(), c.TimeAxis.Bottom - (least - row));
+    }
+    // The plot shows whole in its area, and its trace in it.
+    EXPECT_GE(plot->Bounds.Top, c.Analog.Top);
+    EXPECT_LE(plot->Bounds.Bottom, c.Analog.Bottom);
+    int blue = 0;
+    for (int y = c.Header.Bottom; y < c.Analog.Bottom; ++y)
+      for (int x = c.TimeAxis.Left; x < c.TimeAxis.Right; ++x) blue += img.pixelColor(x, y) == QColor(Qt::blue);
+    EXPECT_GT(blue, 5);
+  }
+}
+
+// The header's rows in a header too low for them: the empty title row goes first, the
+// last row that fits takes the rest on one line, ended in "…" where it is too wide.
+TEST(HeaderRows, FoldIntoTheRowsThatFit) {
+  TRecordingCanvas canvas;  // 6 pixels a byte
+  struct TCase {
+    std::vector<std::string> Title;
+    std::string Extra;
+    size_t Fit;
+    int Width;
+    std::vector<std::string> Lines;
+    size_t TitleCount;
+    bool Folded;
+  };
+  const std::vector<std::string> times{"Start: 1", "Wzw: 2"};
+  for (const TCase& t : {
+           TCase{{"T"}, "", 3, 600, {"T", "Start: 1", "Wzw: 2"}, 1, false},
+           TCase{{}, "H", 3, 600, {"", "Start: 1", "Wzw: 2"}, 1, false},
+           TCase{{}, "H", 2, 600, {"Start: 1", "Wzw: 2"}, 0, false},
+           TCase{{"T"}, "H", 2, 600, {"T", "Start: 1   Wzw: 2   H"}, 1, true},
+           TCase{{"T"}, "H", 1, 600, {"T   Start: 1   Wzw: 2   H"}, 1, true},
+           TCase{{"T"}, "", 1, 60, {}, 1, true},
+           TCase{{"T"}, "H", 0, 600, {}, 0, true},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(t.Lines));
+    const THeaderRows plan = PlanHeaderRows(canvas, t.Title, times, t.Extra, t.Fit, t.Width);
+    EXPECT_EQ(plan.TitleCount, t.TitleCount);
+    EXPECT_EQ(plan.Folded, t.Folded);
+    if (t.Width >= 600) {
+      EXPECT_EQ(plan.Lines, t.Lines);
+      continue;
+    }
+    ASSERT_EQ(plan.Lines.size(), 1u);
+    EXPECT_TRUE(plan.Lines[0].starts_with("T   S")) << plan.Lines[0];
+    EXPECT_TRUE(plan.Lines[0].ends_with("\u2026")) << plan.Lines[0];
+    EXPECT_LE(canvas.TextWidth(plan.Lines[0]), t.Width);
+  }
+  // A time line wider than a header with rows enough ends in "…" too.
+  const THeaderRows narrow = PlanHeaderRows(canvas, {}, {"Start: 07/01/2017 15:35:41"}, "", 3, 60);
+  ASSERT_EQ(narrow.Lines.size(), 2u);
+  EXPECT_TRUE(narrow.Lines[1].ends_with("\u2026")) << narrow.Lines[1];
+  EXPECT_LE(canvas.TextWidth(narrow.Lines[1]), 60);
+}
+
 TEST_F(FrameFixture, BurstCoversItsColumnAndSelectedPlotIsFramed) {
   flat.Values[600] = 90;
   flat.Values[601] = -90;

@@ -719,6 +719,69 @@ TEST_F(MainCommandsTest, TheStripAreaShowsSixStripsAtFirstAndScrollsToAWideOne) 
   SaveTestImage(Main->grab().toImage(), "main_wide_strip");
 }
 
+// A small screen at a large scale (1366x768 at scale 2: 683x384 logical pixels): the
+// strip area takes no room while the tree has no device, and on that short window the
+// strips and the message pane give way to the windows, their stored heights kept for a
+// larger screen.
+TEST_F(MainCommandsTest, OnAShortScreenTheStripsAndThePaneGiveWayToTheWindows) {
+  const TDeviceHostHooks hooks = DeviceHostHooks();
+  struct THooksBack {
+    const TDeviceHostHooks& Hooks;
+    ~THooksBack() { DeviceHostHooks() = Hooks; }
+  } hooksBack{hooks};
+  const int bar = Main->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int row = 26, six = 6 * row + 4 + bar, one = row + 4 + bar;
+  // The first height: six strips on an ordinary screen, fewer on a small one, one at least.
+  for (const auto& [screen, height] : std::vector<std::pair<int, int>>{{1050, six}, {740, six}, {600, six}, {0, one}}) {
+    EXPECT_EQ(StripAreaFirstHeight(screen, bar), height) << screen;
+  }
+  EXPECT_LT(StripAreaFirstHeight(384, bar), six);
+  EXPECT_GE(StripAreaFirstHeight(384, bar), one);
+
+  InitStatusFrame();
+  const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
+  WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
+                    "\n[MainForm]\nMemoHeight=120\nLeftWidth=400\nDevTreeHeight=100\nStatusFrameHeight=" +
+                    std::to_string(six) + "\nLeftPanelVisible=1\nMemoVisible=1\n");
+  Main->resize(683, 360);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  Main->FirstActivation();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  auto* bottom = Main->findChild<QSplitter*>("BottomSpliter");
+  auto* left = Main->findChild<QSplitter*>("LeftSpliter");
+  ASSERT_TRUE(bottom && left);
+  QWidget* windows = Main->MdiArea();
+  QScrollArea* strips = Main->StatusFrameArea();
+  // No device: no strip area, the windows reach up to the tool bars.
+  EXPECT_FALSE(strips->isVisible());
+  EXPECT_TRUE(Main->ExtMemo()->isVisible());
+  const int paneH = Main->ExtMemo()->height();
+  EXPECT_LT(paneH, 120);
+  EXPECT_GE(windows->height(), 2 * paneH);
+  // Beside a file view wider than half the window the windows keep half the width.
+  EXPECT_GE(windows->width(), left->width() / 2 - left->handleWidth());
+
+  TVCLDevice* device = AddDevice("S1", "FTCP;127.0.0.1;1");
+  Main->RefreshDeviceStates();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return strips->isVisible(); }, 2000));
+  device->ShowStatusFrame(true);
+  QApplication::processEvents();
+  ASSERT_NE(FindStatusFrame(*device), nullptr);
+  EXPECT_TRUE(strips->isAncestorOf(FindStatusFrame(*device)));
+  // One strip row at least, and the windows keep most of the height.
+  EXPECT_GE(strips->height(), one);
+  EXPECT_LT(strips->height(), six);
+  EXPECT_GE(windows->height(), 2 * strips->height());
+  SaveTestImage(Main->grab().toImage(), "main_short_screen");
+  // The heights the user gave stay for a larger screen.
+  ProgCfg().Save();
+  EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "MemoHeight", 0), 120);
+  EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "StatusFrameHeight", 0), six);
+  device->ShowStatusFrame(false);
+}
+
 // The end of a program with a fleet on line, each device's strip shown and its thread
 // at work: every strip, tree item, device and worker goes.
 TEST_F(MainCommandsTest, TheEndOfAProgramWithAFleetFreesEveryStripItemDeviceAndThread) {
