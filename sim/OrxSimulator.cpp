@@ -46,7 +46,7 @@ uint8_t DevErrorByte(SimDevice::DevError e) {
   }
 }
 
-std::string TextAt(const std::vector<uint8_t>& extra, size_t pos) {
+std::string ExtraTextAt(const std::vector<uint8_t>& extra, size_t pos) {
   if (pos >= extra.size()) return {};
   auto begin = extra.begin() + static_cast<long>(pos);
   auto end = std::find(begin, extra.end(), uint8_t{0});
@@ -329,7 +329,7 @@ void OrxSimulator::Serve(Connection& c) {
       size_t textPos = r.Sub == fsShell || r.Sub == fsOpenSession ? 6 : r.Sub == fsDir ? 10 : 8;
       if (r.Sub == fsOpenSession || r.Sub == fsShell || r.Sub == fsOpenFile || r.Sub == fsDir ||
           r.Sub == fsReadNamed || r.Sub == fsGuidByName)
-        r.Text = TextAt(r.Extra, textPos);
+        r.Text = ExtraTextAt(r.Extra, textPos);
     } else {
       r.Payload = std::move(rest);
     }

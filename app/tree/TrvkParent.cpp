@@ -1,4 +1,5 @@
 #include "TrvkParent.h"
+#include "NamedColors.h"
 
 #include <algorithm>
 #include <vector>
@@ -24,7 +25,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr int32_t kSilver = 0xC0C0C0, kGray = 0x808080, kYellow = 0x00FFFF, kLime = 0x00FF00;
 
 std::vector<TTrvkParentForm*>& Windows() {
   static std::vector<TTrvkParentForm*> windows;
