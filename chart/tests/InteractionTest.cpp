@@ -2,6 +2,7 @@
 // markers and their dialog, the measured values, the overlays on rendered images and
 // the action list.
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include <tuple>
 
@@ -44,7 +45,6 @@ using namespace corvanta::testing_support;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A source whose samples at the listed indices cannot be read.
 struct THoleySource : TFakeSource {
@@ -67,7 +67,7 @@ double Number(const std::string& text) { return std::strtod(text.c_str(), nullpt
 struct ChartFixture : ::testing::Test {
   std::unique_ptr<TVkChart> chart;
   THoleySource source;
-  TFakeChannel sine = Regular(10001, 0, 0.001, [](int i) { return 100 * std::sin(2 * kPi * i / 20.0); });
+  TFakeChannel sine = Regular(10001, 0, 0.001, [](int i) { return 100 * std::sin(2 * std::numbers::pi * i / 20.0); });
   TFakeChannel bits = Regular(11, 0, 1, [](int i) { return double(i % 2); });
   TPlot* analog = nullptr;
   TPlot* binary = nullptr;
