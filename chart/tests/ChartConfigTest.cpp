@@ -36,8 +36,6 @@ using namespace corvanta::testing_support;
 
 namespace {
 
-double Sine(int i) { return 100 * std::sin(2 * std::numbers::pi * i / 20.0); }
-double Bit(int i) { return double(i % 2); }
 
 // Two analog plots (the first with three signals) and one binary plot, the binary one
 // added between them.

@@ -34,8 +34,6 @@ using namespace corvanta::testing_support;
 namespace {
 
 
-double Sine(int i) { return 100 * std::sin(2 * std::numbers::pi * i / 20.0); }
-double Bit(int i) { return double(i % 2); }
 
 // A landscape A4 sheet at 10 pixels per millimetre without an unprintable border.
 TDrawContext Sheet() {
