@@ -16,7 +16,6 @@ namespace corvanta {
 
 namespace {
 
-
 bool Inside(const TRect& r, int X, int Y) { return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom; }
 // Edges included, as the time axis is tested.
 bool InsideIncl(const TRect& r, int X, int Y) { return X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom; }

@@ -12,7 +12,6 @@ namespace corvanta {
 
 namespace {
 
-
 double MaxAbs(double A, double B) { return std::max(std::fabs(A), std::fabs(B)); }
 
 // "%f" of the binary state: two decimals with the user's decimal separator.

@@ -13,7 +13,6 @@ namespace corvanta {
 
 namespace {
 
-
 std::string Bracketed(const std::string& Unit) {
   if (Unit.size() >= 2 && Unit.front() == '[' && Unit.back() == ']') return Unit;
   return "[" + Unit + "]";

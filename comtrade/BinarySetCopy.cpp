@@ -25,7 +25,6 @@ namespace corvanta {
 
 namespace {
 
-
 // Bytes of whole records read, changed in place and written at once.
 constexpr size_t kBlock = size_t(1) << 20;
 

@@ -13,7 +13,6 @@ namespace corvanta {
 
 namespace {
 
-
 std::vector<std::string> SplitAny(std::string_view s, std::string_view seps) {
   std::vector<std::string> out;
   std::string cur;

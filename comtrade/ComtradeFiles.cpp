@@ -23,7 +23,6 @@ namespace corvanta {
 
 namespace {
 
-
 // The format every load and save goes through. Without it a save would write nothing and
 // still look like success to the caller, who may then drop the only copy of a recording;
 // a load would hand back an empty recording as if the file held nothing.

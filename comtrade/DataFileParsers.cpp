@@ -16,7 +16,6 @@ namespace corvanta {
 
 namespace {
 
-
 constexpr size_t kReadBlock = size_t(4) << 20;
 // Bytes a data-file writer gathers before it passes them on.
 constexpr size_t kWritePiece = size_t(1) << 20;

@@ -31,7 +31,6 @@ namespace {
 constexpr std::string_view kStatusFormGroup = "StatusUnit";
 std::string Text(std::string_view Key) { return LangText(kStatusFormGroup, Key); }
 
-
 }  // namespace
 
 void AddStatusList(int Level, const TXStatusItemList& List, std::vector<TStatusLine>& Lines,

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // A recording is known by its name without folder and extension: lists name it so,
 // downloads end in ".cfg".
 std::string RecordingKey(const std::string& Path) {

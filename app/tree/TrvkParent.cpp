@@ -25,7 +25,6 @@ namespace corvanta {
 
 namespace {
 
-
 std::vector<TTrvkParentForm*>& Windows() {
   static std::vector<TTrvkParentForm*> windows;
   return windows;

@@ -36,7 +36,6 @@ using namespace corvanta::testing_support;
 
 namespace {
 
-
 // Two analog plots (the first with three signals) and one binary plot, the binary one
 // added between them.
 template <class Chart>

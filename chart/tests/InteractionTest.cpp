@@ -45,7 +45,6 @@ using namespace corvanta::testing_support;
 
 namespace {
 
-
 // A source whose samples at the listed indices cannot be read.
 struct THoleySource : TFakeSource {
   std::set<uint32_t> Holes;

@@ -33,8 +33,6 @@ using namespace corvanta::testing_support;
 
 namespace {
 
-
-
 // A landscape A4 sheet at 10 pixels per millimetre without an unprintable border.
 TDrawContext Sheet() {
   TDrawContext c;

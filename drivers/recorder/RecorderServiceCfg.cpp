@@ -17,7 +17,6 @@ struct TServiceKind {
   bool Newer;           // the Mrln's further options, and its cards chosen by kind
 };
 
-
 std::string WithNumber(std::string_view Key, unsigned N) { return ThreadText(Key) + " " + std::to_string(N); }
 
 void AddSoftware(TSettGroup& Env, const TServiceKind& K) {

@@ -15,7 +15,6 @@ namespace corvanta {
 
 namespace {
 
-
 // A fixed text field up to its first zero, blanks trimmed.
 std::string FieldText(const uint8_t* P, size_t Len) {
   return std::string(TrimText(StrFromFixed(reinterpret_cast<const char*>(P), int32_t(Len))));

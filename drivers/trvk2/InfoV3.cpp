@@ -13,7 +13,6 @@ namespace corvanta {
 
 namespace {
 
-
 // A device date-time at P as the information's text; false when it is not valid.
 bool DevTimeText(const uint8_t* P, std::string& S) {
   DevTimeRec t = DevTimeRec::FromBytes(P);

@@ -87,7 +87,6 @@ constexpr TTextItem Texts[] = {
     {"TXT_S009", "Wejścia dwustanowe"}, {"TXT_S010", "Typ karty"},
 };
 
-
 // The factory settings a new recorder ships with, chosen once here: the operator and
 // administrator passwords, the PPP account and the public SNTP server.
 constexpr std::string_view FactoryOperPassword = "OP", FactoryAdmPassword = "AD", FactoryPpp = "trvk",
