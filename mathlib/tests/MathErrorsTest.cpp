@@ -57,7 +57,7 @@ GuardedCall ErrorCall(std::vector<Signal> inputs, std::vector<std::string> param
 GuardedCall One(std::vector<std::string> params) { return ErrorCall({ErrorSig(kErrorSine)}, std::move(params)); }
 GuardedCall Two(std::vector<std::string> params) { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}, std::move(params)); }
 
-const std::vector<ErrorCase>& Cases() {
+const std::vector<ErrorCase>& ErrorCases() {
   static const std::vector<ErrorCase> cases = {
       // window kinds
       {"lower-case window name", "RMS", [] { return One({"4", "cos"}); }, Window("cos")},
@@ -183,7 +183,7 @@ TEST_P(MathErrors, FailWithTheirTextInTheChosenLanguage) {
     SCOPED_TRACE(language);
     if (*language) api.SetLanguage(language);
     const bool english = std::string_view(language) == "English";
-    for (const ErrorCase& c : Cases()) {
+    for (const ErrorCase& c : ErrorCases()) {
       SCOPED_TRACE(c.label);
       GuardedCall call = c.make();
       EXPECT_EQ(call.Run(api, c.func), 0);

@@ -26,6 +26,7 @@
 #include "ComtradeEditPanel.h"
 #include "FaultLocForm.h"
 #include "FileSizeLimit.h"
+#include "FileText.h"
 #include "IniFile.h"
 #include "Markers.h"
 #include "MathEngine.h"
@@ -41,12 +42,7 @@ namespace fs = std::filesystem;
 
 constexpr long double kDay = 86400.0L;
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::ReadText;
 
 class QvViewerTools : public ViewerFixture, public ::testing::Test {
 protected:
