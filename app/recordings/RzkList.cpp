@@ -19,7 +19,6 @@ namespace corvanta {
 namespace {
 constexpr std::string_view kRzkListGroup = "RzkListUnit";
 
-std::string TimeText(TDateTime T) { return T == 0 ? std::string() : HxDateTimeToStr(T); }
 
 // The answer's flag, or a remote name in a "\TEST\" folder in any case; it keys the
 // item, so a test recording is found again on the next answer.
@@ -32,6 +31,8 @@ int Order(const T& A, const T& B) {
   return A < B ? -1 : (B < A ? 1 : 0);
 }
 }  // namespace
+
+std::string RecordingTimeText(TDateTime Time) { return Time == 0 ? std::string() : HxDateTimeToStr(Time); }
 
 // ---- TRzkItemList --------------------------------------------------------------
 
@@ -194,12 +195,12 @@ std::string RzkCellText(const TRzkItem& I, int Cell) {
   switch (Cell) {
     case 0: return std::to_string(I.ID) + (I.Test ? "T" : "");
     case 1: return I.Test ? LangText(kRzkListGroup, "KEY_TEST_YES") : std::string();
-    case 2: return TimeText(I.TriggerTime);
+    case 2: return RecordingTimeText(I.TriggerTime);
     case 3: return RzkLengthText(I.Length, true);
     case 4: return I.Reason;
     case 5: return std::to_string(I.Priority);
     case 6: return TakNieLang(I.Ack);
-    case 7: return TimeText(I.AckTime);
+    case 7: return RecordingTimeText(I.AckTime);
     case 8: {
       char size[32];
       std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);

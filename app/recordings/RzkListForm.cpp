@@ -53,7 +53,6 @@ std::string RzkListFormText(const char* Key) { return LangText(kRzkListFormGroup
 // A code for which the device has no such function: the matching permission goes.
 bool NotImplemented(int32_t Code) { return Code == 201 || Code == -114; }
 
-std::string TimeText(TDateTime Time) { return Time == 0 ? std::string() : HxDateTimeToStr(Time); }
 
 // Wide enough for every text a state panel can show, so none is cut and the bar keeps
 // its places.
@@ -745,8 +744,8 @@ void TRzkListForm::ShowDetails() {
     char size[32];
     std::snprintf(size, sizeof size, "%.2f kB", i->FileSize / 1024.0);
     IdLabel->setText(QString::number(i->ID));
-    ShowField(*TriggerEdit, TimeText(i->TriggerTime));
-    ShowField(*AckTimeEdit, TimeText(i->AckTime));
+    ShowField(*TriggerEdit, RecordingTimeText(i->TriggerTime));
+    ShowField(*AckTimeEdit, RecordingTimeText(i->AckTime));
     ShowField(*FileNameEdit, i->RemoteName);
     LengthEdit->setText(ToQ(RzkLengthText(i->Length, false)));
     SizeEdit->setText(size);
