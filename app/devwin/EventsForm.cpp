@@ -38,7 +38,7 @@ namespace {
 constexpr const char* kEventsFormGroup = "EventsUnit";
 std::string EventsFormText(const char* Key) { return LangText(kEventsFormGroup, Key); }
 
-QToolButton* Button(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon, bool Checkable = false) {
+QToolButton* BarButton(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon, bool Checkable = false) {
   auto* b = new QToolButton(Bar);
   b->setObjectName(Name);
   b->setIcon(Bar->style()->standardIcon(Icon));
@@ -53,8 +53,8 @@ QToolButton* Button(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon
 TEventsForm::TEventsForm(QWidget* Parent) : TTrvkParentForm(Parent), EvDefs(NewNode<TXEvDefList>()) {
   setObjectName("EventsForm");
   QToolBar* bar = ChildToolBar();
-  SaveBtn = Button(bar, "SaveBtn", QStyle::SP_DialogSaveButton);
-  SaveTxtBtn = Button(bar, "SaveTxtBtn", QStyle::SP_FileDialogDetailedView);
+  SaveBtn = BarButton(bar, "SaveBtn", QStyle::SP_DialogSaveButton);
+  SaveTxtBtn = BarButton(bar, "SaveTxtBtn", QStyle::SP_FileDialogDetailedView);
   RdEventsAct = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), "Sprawdzaj czy są nowe", this);
   RdEventsAct->setCheckable(true);
   RdEventsAct->setChecked(true);
@@ -68,7 +68,7 @@ TEventsForm::TEventsForm(QWidget* Parent) : TTrvkParentForm(Parent), EvDefs(NewN
   bar->addAction(RdEventsNextAct);
   bar->addAction(RdEventsAllAct);
   bar->addSeparator();
-  ShowInfoBtn = Button(bar, "ShowInfoBtn", QStyle::SP_MessageBoxInformation, true);
+  ShowInfoBtn = BarButton(bar, "ShowInfoBtn", QStyle::SP_MessageBoxInformation, true);
 
   QuickListView = new TQuickListView(Client());
   auto* box = new QVBoxLayout(Client());
