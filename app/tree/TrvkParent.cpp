@@ -209,7 +209,7 @@ bool TTrvkParentForm::event(QEvent* Event) {
   return TSmartMDIChildForm::event(Event);
 }
 
-void PostToDeviceWindowsHook(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
+void PostToDeviceWindows(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
   if (DevWnd == 0) return;
   for (TTrvkParentForm* w : Windows())
     if (w->GetDeviceWnd() == DevWnd) w->PostMessage(Msg, WParam, LParam);
@@ -223,7 +223,9 @@ void UnbindDeviceWindows(IDeviceInterf* Device) {
 std::vector<TTrvkParentForm*> DeviceWindows() { return Windows(); }
 
 void InitTrvkParent() {
-  if (!DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows = PostToDeviceWindowsHook;
+  // This overload: the tree's actions have one that goes through the main window too.
+  void (*post)(uintptr_t, uint32_t, uintptr_t, uintptr_t) = PostToDeviceWindows;
+  if (!DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows = post;
 }
 
 }  // namespace corvanta
