@@ -17,12 +17,12 @@ namespace corvanta {
 namespace {
 
 // The configuration editor's group; its window registers the rest of it.
-constexpr std::string_view kGroup = "XCfgEditUnit";
+constexpr std::string_view kReportMakerGroup = "XCfgEditUnit";
 constexpr std::string_view kCreateFailed = "TXT_RepGen_CreateFailed_S";
 
 std::string CreateFailedText(std::string_view Reason) {
   InitReportMaker();
-  return FormatTextS(LangText(kGroup, kCreateFailed), {Reason});
+  return FormatTextS(LangText(kReportMakerGroup, kCreateFailed), {Reason});
 }
 
 // Fields with a routine of their own, looked up before settings and parameters.
@@ -79,7 +79,7 @@ char32_t NextCodePoint(std::string_view S, size_t& i) {
 }  // namespace
 
 void InitReportMaker() {
-  RegisterLangGroup(kGroup, {{kCreateFailed, "W trakcie tworzenia raportu użytkownika wystąpił błąd: %s"}});
+  RegisterLangGroup(kReportMakerGroup, {{kCreateFailed, "W trakcie tworzenia raportu użytkownika wystąpił błąd: %s"}});
 }
 
 TReportMaker::TReportMaker(TSettGroup* ASettGroup, std::string ATemplateFile, const std::string& ParamsFile,

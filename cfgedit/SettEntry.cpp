@@ -18,9 +18,9 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "XCfgBox";
+constexpr std::string_view kSettEntryGroup = "XCfgBox";
 
-std::string Txt(std::string_view Key) { return LangText(kGroup, Key); }
+std::string SettEntryText(std::string_view Key) { return LangText(kSettEntryGroup, Key); }
 
 const char* kEntryProperty = "settEntry";
 
@@ -45,7 +45,7 @@ std::string Readable(const TSettItem& Item, const std::string& Msg) {
 std::string Refusal(TSettItem& Item, const std::string& Msg, const std::string& Text) {
   std::string reason = Readable(Item, Msg) + " (\"" + Text + "\").";
   if (const std::string range = RangeText(Item, " ... ", 3); !range.empty())
-    reason += " " + Txt("TXT_007") + ": [" + range + "].";
+    reason += " " + SettEntryText("TXT_007") + ": [" + range + "].";
   return reason;
 }
 
@@ -87,7 +87,7 @@ bool WholeDateTime(TXCfgType Type, const std::string& Text, std::string& Msg) {
               WholeTime(std::string_view(Text).substr(comma + 1));
     }
   }
-  if (!whole) Msg = Txt(Type == xmDATE ? "TXT_Data" : Type == xmTIME ? "TXT_Czas" : "TXT_DataCzas");
+  if (!whole) Msg = SettEntryText(Type == xmDATE ? "TXT_Data" : Type == xmTIME ? "TXT_Czas" : "TXT_DataCzas");
   return whole;
 }
 
@@ -128,7 +128,7 @@ TEntryCheck CheckEntry(TSettItem& Item, const std::string& Text) {
   if (c.Accepted && type == xmFLOAT && Item.FGetFTool().PrecExist() && TypedDecimals(Text) > FloatPrec(Item, 3)) {
     // Rounding it would store a number nobody typed.
     c.Accepted = false;
-    msg = Txt("TXT_Precyzja") + ": " + std::to_string(FloatPrec(Item, 3));
+    msg = SettEntryText("TXT_Precyzja") + ": " + std::to_string(FloatPrec(Item, 3));
   }
   if (c.Accepted && type == xmSTR && value != Text) {
     // The check cuts a long text: what would be stored is not what was typed.
@@ -141,7 +141,7 @@ TEntryCheck CheckEntry(TSettItem& Item, const std::string& Text) {
 }
 
 void InitSettEntry() {
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kSettEntryGroup, {
       {"TXT_Precyzja", "Największa liczba miejsc po przecinku"},
       {"TXT_Czas", "Czas wpisuje się w całości: gg:mm:ss, najwyżej z sześcioma cyframi ułamka sekundy, od 00:00:00 do "
                    "23:59:59.999999"},
@@ -154,7 +154,7 @@ void InitSettEntry() {
   });
 }
 
-std::string RefusedEntryHint() { return Txt("TXT_Odrzucona"); }
+std::string RefusedEntryHint() { return SettEntryText("TXT_Odrzucona"); }
 
 TSettEntry::TSettEntry(QLineEdit* Edit, TSettItem* Item, TShowText Show, TValueText Value)
     : QObject(Edit), FEdit(Edit), FItem(Item), FShow(std::move(Show)), FValue(std::move(Value)) {

@@ -39,9 +39,9 @@ namespace corvanta {
 
 namespace {
 
-constexpr const char* kGroup = "XCfgBoxCpx";
+constexpr const char* kXCfgCpxBoxGroup = "XCfgBoxCpx";
 
-constexpr TLangText kTexts[] = {
+constexpr TLangText kXCfgCpxBoxTexts[] = {
     {"TXT_Konfig", "Konfiguracja"},
     {"TXT_001", "Nastawa"},
     {"TXT_002", "Wartość"},
@@ -64,7 +64,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_BrakKonf", "Plik nie zawiera konfiguracji."},
 };
 
-std::string Txt(const char* key) { return LangText(kGroup, key); }
+std::string XCfgCpxBoxText(const char* key) { return LangText(kXCfgCpxBoxGroup, key); }
 
 // Day-first COMTRADE dates, as the tools read them.
 constexpr int16_t kRevYear = 1999;
@@ -123,9 +123,9 @@ bool FollowsRules(QWidget* w) { return !dynamic_cast<TQvFileNameEdit*>(w); }
 
 const char* ViewStyleName(TViewStyle Style) { return Style == vsDataSheet ? "vsDataSheet" : "vsForm"; }
 
-void RegisterCpxBoxTexts(std::string_view Group) { RegisterLangGroup(Group, kTexts); }
+void RegisterCpxBoxTexts(std::string_view Group) { RegisterLangGroup(Group, kXCfgCpxBoxTexts); }
 
-void InitXCfgCpxBox() { RegisterCpxBoxTexts(kGroup); }
+void InitXCfgCpxBox() { RegisterCpxBoxTexts(kXCfgCpxBoxGroup); }
 
 TSettPanel::TSettPanel(TSettItem* Sett, QWidget* Parent) : QWidget(Parent), FSett(Sett) {
   Tag(this, Sett);
@@ -294,14 +294,14 @@ namespace {
 bool ReadWholeSettFile(const std::string& FileName, TLhXmlDocument& Doc, std::string& Error) {
   try {
     Doc.LoadFromFile(FileName, frForceBase);
-    if (!Doc.MainNode) Error = Txt("TXT_BrakKonf");
+    if (!Doc.MainNode) Error = XCfgCpxBoxText("TXT_BrakKonf");
     else if (!Doc.CutShort()) Error.clear();
   } catch (const std::exception& e) {
     Error = e.what();
   }
   for (const char* marker : {"\\e\\n", "\\w\\n", "\\i\\n"})
     if (auto p = Error.find(marker); p != std::string::npos) Error.erase(p);
-  if (Doc.CutShort() && Error.empty()) Error = Txt("TXT_BrakKonf");
+  if (Doc.CutShort() && Error.empty()) Error = XCfgCpxBoxText("TXT_BrakKonf");
   return Doc.MainNode && !Doc.CutShort() && Error.empty();
 }
 
@@ -317,7 +317,7 @@ bool TXCfgCpxBox::LoadFromFile(const std::string& FileName) {
   });
   if (!ReadWholeSettFile(FileName, doc, error)) {
     FUnreadFile = FileName;
-    DialogService().MessageDlg(Txt("TXT_BladOtw") + " " + FileName + "\r" + error, Txt("TXT_Konfig"), mtError, mbOK);
+    DialogService().MessageDlg(XCfgCpxBoxText("TXT_BladOtw") + " " + FileName + "\r" + error, XCfgCpxBoxText("TXT_Konfig"), mtError, mbOK);
     return false;
   }
   FUnreadFile.clear();
@@ -386,7 +386,7 @@ bool TXCfgCpxBox::CompareWithTree(TSettGroup& Other, bool ShowResult) {
   for (const TDiffLine& line : FDiffList) Msg(line.Text + "\n");
   MarkDifferences();
   if (ShowResult)
-    DialogService().MessageDlg(Txt(equal ? "TXT_BrakRozn" : "TXT_SaRozn"), Txt("TXT_Konfig"), mtInformation, mbOK);
+    DialogService().MessageDlg(XCfgCpxBoxText(equal ? "TXT_BrakRozn" : "TXT_SaRozn"), XCfgCpxBoxText("TXT_Konfig"), mtInformation, mbOK);
   return equal;
 }
 
@@ -432,10 +432,10 @@ void TXCfgCpxBox::ColorPanels() {
 
 void TXCfgCpxBox::ReloadFile(const std::string& FileName, bool NoQuestion) {
   if (CompareWithFile(FileName, false)) {
-    DialogService().MessageDlg(Txt("TXT_ZawPliku"), Txt("TXT_Konfig"), mtInformation, mbOK);
+    DialogService().MessageDlg(XCfgCpxBoxText("TXT_ZawPliku"), XCfgCpxBoxText("TXT_Konfig"), mtInformation, mbOK);
     return;
   }
-  if (!NoQuestion && DialogService().MessageDlg(Txt("TXT_CzyOtwKonf") + "\r" + Txt("TXT_StraciszZm"), Txt("TXT_Konfig"),
+  if (!NoQuestion && DialogService().MessageDlg(XCfgCpxBoxText("TXT_CzyOtwKonf") + "\r" + XCfgCpxBoxText("TXT_StraciszZm"), XCfgCpxBoxText("TXT_Konfig"),
                                                 mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   LoadFromFile(FileName);
@@ -448,7 +448,7 @@ TModalResult TXCfgCpxBox::QuerySave(const std::string& FileName) {
   const bool unchanged = FLoaded ? CompareWithFile(FileName, false) : !ChangedSinceKept();
   if (unchanged) return mrYes;
   const TModalResult answer =
-      DialogService().MessageDlg(Txt("TXT_KonfigZm"), Txt("TXT_Konfig"), mtConfirmation, mbYesNoCancel);
+      DialogService().MessageDlg(XCfgCpxBoxText("TXT_KonfigZm"), XCfgCpxBoxText("TXT_Konfig"), mtConfirmation, mbYesNoCancel);
   if (answer == mrYes) {
     FSettGroup->SaveValidToFile(FileName);
     KeepReference();
@@ -630,7 +630,7 @@ void TXCfgCpxBox::BuildFormView(TSettGroup& Group) {
     try {
       BuildPanel(*sett, panel);
     } catch (const std::exception& e) {
-      Msg(PaneLine(TSeverity::Normal, Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what()));
+      Msg(PaneLine(TSeverity::Normal, XCfgCpxBoxText("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what()));
     }
     layout->addWidget(panel);
     FPanels.push_back(panel);
@@ -779,7 +779,7 @@ void TXCfgCpxBox::BuildEdit(TSettPanel& P, TSettItem& Sett) {
   try {
     edit->setText(ToQ(FormEditText(Sett)));
   } catch (const std::exception&) {
-    Msg(Txt("TXT_008") + " " + Sett.GetKeyPath() + " Convert value error.");
+    Msg(XCfgCpxBoxText("TXT_008") + " " + Sett.GetKeyPath() + " Convert value error.");
   }
   edit->setGeometry(4, 6, maxLen * FCharWidth + 10, edit->sizeHint().height());
   P.FControls.push_back(edit);
@@ -937,7 +937,7 @@ void TXCfgCpxBox::BuildDateTime(TSettPanel& P, TSettItem& Sett) {
       // The text that does not read stays on show as it is.
       date->setSpecialValueText(ToQ(dateText));
       date->setDate(date->minimumDate());
-      Msg(Txt("TXT_008") + " " + Sett.GetKeyPath() + " " + err);
+      Msg(XCfgCpxBoxText("TXT_008") + " " + Sett.GetKeyPath() + " " + err);
     }
     date->setGeometry(left, 6, date->sizeHint().width() + FCharWidth, date->sizeHint().height());
     left = date->geometry().right() + 1 + 4;
@@ -1002,12 +1002,12 @@ void TXCfgCpxBox::AddInfoLine(TSettPanel& P, TSettItem& Sett) {
   std::string text;
   if (type == xmINT) {
     TIntXCfgTool& t = Sett.FGetITool();
-    text = Txt("TXT_007") + ": [" + std::to_string(t.MinExist() ? t.FGetMinVal() : 0) + " ... " +
+    text = XCfgCpxBoxText("TXT_007") + ": [" + std::to_string(t.MinExist() ? t.FGetMinVal() : 0) + " ... " +
            std::to_string(t.MaxExist() ? t.FGetMaxVal() : 100) + "]. ";
   } else if (type == xmFLOAT && Sett.FGetFTool().MinMaxExist()) {
-    text = Txt("TXT_007") + ": [" + RangeText(Sett, " ... ", 3) + "]. ";
+    text = XCfgCpxBoxText("TXT_007") + ": [" + RangeText(Sett, " ... ", 3) + "]. ";
   }
-  if (!Sett.FGetDefValue().empty()) text += Txt("TXT_009") + ": " + Sett.FGetDefValue();
+  if (!Sett.FGetDefValue().empty()) text += XCfgCpxBoxText("TXT_009") + ": " + Sett.FGetDefValue();
   int bottom = 0;
   for (QWidget* c : P.FControls) bottom = std::max(bottom, c->geometry().bottom() + 1);
   if (P.FControls.empty())
@@ -1035,7 +1035,7 @@ void TXCfgCpxBox::UpdateRules() {
         try {
           return group && group->CheckRegule(rule);
         } catch (const std::exception& e) {
-          Msg(PaneLine(TSeverity::Normal, Txt("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what()));
+          Msg(PaneLine(TSeverity::Normal, XCfgCpxBoxText("TXT_008") + " " + sett->GetKeyPath() + "  " + e.what()));
           return true;
         }
       };

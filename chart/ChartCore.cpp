@@ -16,7 +16,6 @@
 namespace corvanta {
 
 namespace {
-constexpr long double kSecPerDay = 86400.0L;
 bool PositiveFinite(double v) { return std::isfinite(v) && v > 0; }
 }  // namespace
 

@@ -17,7 +17,6 @@ const TColor PlotPalette[4] = {0xF2F2FF, 0xF0FFF0, 0xFFE8E8, 0xFFECFF};
 
 namespace {
 
-constexpr TChartTime kSecPerDay = 86400.0L;
 // Samples closer than a tenth of a microsecond count as coincident.
 constexpr TChartTime kTenthUsec = 0.1e-6L / kSecPerDay;
 

@@ -16,8 +16,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kDay = 86400.0L;
-
 bool Inside(const TRect& r, int X, int Y) { return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom; }
 // Edges included, as the time axis is tested.
 bool InsideIncl(const TRect& r, int X, int Y) { return X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom; }
@@ -273,7 +271,7 @@ void THandGrabMode::PanTo(int X) {
   const double L = Chart.GetLengthSec(), s = Chart.WindowSize();
   if (Chart.TimeGridKind() == tsAbsolute) {
     const double V = L * s / 100, d = V * (X - r.Left) / W;
-    Chart.ZoomToTimes(true, GrabTime - d / kDay + V / kDay, GrabTime - d / kDay);
+    Chart.ZoomToTimes(true, GrabTime - d / kSecPerDay + V / kSecPerDay, GrabTime - d / kSecPerDay);
   } else if (X != Chart.LastMousePoint.x()) {
     Chart.SetTimeWindow(true, false, s, (Chart.MouseDownPoint.x() - X) / W * s + Chart.DownWindowOffset);
   }
@@ -332,7 +330,7 @@ bool TMeasureMode::MouseDown(TMouseButton, TShiftState Shift, int X, int Y) {
   (void)Y;
   Active = true;
   SetCursor(crHSplit);
-  const TChartTime t = Chart.GetStartDateTime() + sec / kDay;
+  const TChartTime t = Chart.GetStartDateTime() + sec / kSecPerDay;
   Chart.Marker1()->SetTime(t);
   Chart.Marker2()->SetTime(t);
   // The slice between the markers is the one that copying and export take.
@@ -345,7 +343,7 @@ bool TMeasureMode::MouseMove(TShiftState Shift, int X, int Y) {
   if (!Active || Shift != ssLeft) return false;
   double sec = 0;
   if (Chart.XToSecondsFromStart(X, sec)) {
-    const TChartTime t = Chart.GetStartDateTime() + sec / kDay;
+    const TChartTime t = Chart.GetStartDateTime() + sec / kSecPerDay;
     Chart.Marker2()->SetTime(t);
     Chart.Selection.ExtendTo(t);
   }
@@ -473,7 +471,7 @@ bool TMoveMarkerMode::MouseMove(TShiftState, int X, int) {
   const TRect& r = Chart.Screen().TimeAxis;
   double sec = 0;
   if (Marker && X >= r.Left && X <= r.Right && Chart.XToSecondsFromStart(X, sec)) {
-    const TChartTime t = Chart.GetStartDateTime() + sec / kDay;
+    const TChartTime t = Chart.GetStartDateTime() + sec / kSecPerDay;
     // Only the zero marker carries the time origin; t1 and t2 leave it where it is.
     if (MarkerNumber == 0) Chart.FixTimeBase(t);
     Marker->SetTime(t);

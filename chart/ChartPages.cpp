@@ -13,7 +13,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kDay = 86400.0L;
 // A column narrower than this would carry no readable trace.
 constexpr double kMinColumnMm = 10;
 
@@ -38,12 +37,12 @@ void TChartCore::SetContextTimes(TDrawContext& c, TChartTime Start, TChartTime E
   const TChartTime dataStart = GetStartDateTime();
   c.WindowStart = Start;
   c.WindowEnd = End;
-  c.WindowLength = static_cast<double>((End - Start) * kDay);
-  c.WindowOffset = L > 0 ? static_cast<double>((Start - dataStart) * kDay / L * 100) : 0;
-  c.WindowSize = L > 0 ? static_cast<double>((End - Start) * kDay / L * 100) : 100;
+  c.WindowLength = static_cast<double>((End - Start) * kSecPerDay);
+  c.WindowOffset = L > 0 ? static_cast<double>((Start - dataStart) * kSecPerDay / L * 100) : 0;
+  c.WindowSize = L > 0 ? static_cast<double>((End - Start) * kSecPerDay / L * 100) : 100;
   const TChartTime zero = GetZeroDateTime();
-  c.RelStart = static_cast<double>((Start - zero) * kDay);
-  c.RelEnd = static_cast<double>((End - zero) * kDay);
+  c.RelStart = static_cast<double>((Start - zero) * kSecPerDay);
+  c.RelEnd = static_cast<double>((End - zero) * kSecPerDay);
   try {
     CalcTimeGrid(c.Grid, FTimeGridKind, zero, MmPerDiv,
                  static_cast<double>(PixelsToMm(c.DpiX, RectWidth(c.TimeAxis))), End, Start);
@@ -66,7 +65,7 @@ void TChartCore::BuildPages(const TDrawContext& Printer, bool WindowOnly) {
   const TChartTime rangeStart = WindowOnly ? WindowStartTime() : dataStart;
   const TChartTime rangeEnd = WindowOnly ? WindowEndTime() : GetEndDateTime();
   TDrawContext tpl = Printer;
-  if (RectWidth(tpl.Work) <= 0 || RectHeight(tpl.Work) <= 0 || !((rangeEnd - rangeStart) * kDay > 0) ||
+  if (RectWidth(tpl.Work) <= 0 || RectHeight(tpl.Work) <= 0 || !((rangeEnd - rangeStart) * kSecPerDay > 0) ||
       !(dataLength > 0))
     return;
 
@@ -75,7 +74,7 @@ void TChartCore::BuildPages(const TDrawContext& Printer, bool WindowOnly) {
     scale.FitToPage = false;
     scale.HorPages = 0;
   }
-  const double rangeSec = static_cast<double>((rangeEnd - rangeStart) * kDay);
+  const double rangeSec = static_cast<double>((rangeEnd - rangeStart) * kSecPerDay);
   const bool besideText = FTextBoxLocation == tbLeft || FTextBoxLocation == tbRight;
   // The first column's layout gives the axis width the fitted scale divides.
   auto layoutColumn = [&](int Column, bool Extra) {
@@ -109,7 +108,7 @@ void TChartCore::BuildPages(const TDrawContext& Printer, bool WindowOnly) {
     const double axisMm = WidthMm(tpl, tpl.TimeAxis);
     const double columnSec = axisMm / scale.MilimetersPerDiv * scale.SecPerDiv;
     if (!(columnSec > 0)) break;
-    const TChartTime pageEnd = pageStart + columnSec / kDay;
+    const TChartTime pageEnd = pageStart + columnSec / kSecPerDay;
     AddColumnPages(tpl, pageStart, pageEnd, scale.MilimetersPerDiv);
     pageStart = pageEnd;
     W -= WidthMm(tpl, tpl.Work);

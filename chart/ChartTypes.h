@@ -9,6 +9,9 @@ namespace corvanta {
 // a double cannot hold the microseconds of today's dates.
 using TChartTime = long double;
 static_assert(std::numeric_limits<TChartTime>::digits >= 64, "chart times need 80-bit extended precision");
+// Seconds and milliseconds of a day, to turn chart times into either.
+constexpr TChartTime kSecPerDay = 86400.0L;
+constexpr TChartTime kMsPerDay = 86400000.0L;
 
 // Colours as blue-green-red integers ($00BBGGRR); system colours carry $80000000.
 using TColor = int32_t;

@@ -11,7 +11,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kDay = 86400.0L;
 // Window sizes in percent of the data length that keep every date in the years 1..9999
 // and a pixel worth more than the date-time noise.
 constexpr double kMinWindowSize = 1e-9;
@@ -47,7 +46,7 @@ void TChartCore::SetTrigDateTime(TChartTime T) {
 double TChartCore::TimeToPercent(TChartTime T) {
   const double len = GetLengthSec();
   if (!(len > 0)) return 0;
-  return static_cast<double>((T - GetStartDateTime()) * kDay / len * 100);
+  return static_cast<double>((T - GetStartDateTime()) * kSecPerDay / len * 100);
 }
 
 int TChartCore::TextBoxWidthPx(const TDrawContext& c) const {
@@ -240,9 +239,9 @@ void TChartCore::SetTimeWindow(bool Notify, bool Silent, double Size, double Off
   c.WindowLength = static_cast<double>(std::fabs(L * Size / 100));
   if (c.WindowLength != 0) {
     const TChartTime start = GetStartDateTime();
-    c.WindowStart = start + L * Offset / 100 / kDay;
-    c.WindowEnd = c.WindowStart + c.WindowLength / kDay;
-    c.RelStart = static_cast<double>(L * Offset / 100 - (GetZeroDateTime() - start) * kDay);
+    c.WindowStart = start + L * Offset / 100 / kSecPerDay;
+    c.WindowEnd = c.WindowStart + c.WindowLength / kSecPerDay;
+    c.RelStart = static_cast<double>(L * Offset / 100 - (GetZeroDateTime() - start) * kSecPerDay);
     c.RelEnd = static_cast<double>(c.RelStart + L * Size / 100);
     try {
       CalcTimeGrid(c.Grid, FTimeGridKind, GetZeroDateTime(), FScreenScale.MilimetersPerDiv,
@@ -260,8 +259,8 @@ bool TChartCore::ZoomToTimes(bool Notify, TChartTime EndTime, TChartTime StartTi
   const double L = GetLengthSec();
   if (!(L > 0)) return false;
   const TChartTime start = GetStartDateTime();
-  SetTimeWindow(Notify, false, static_cast<double>((EndTime - StartTime) * kDay / L * 100),
-                static_cast<double>((StartTime - start) * kDay / L * 100));
+  SetTimeWindow(Notify, false, static_cast<double>((EndTime - StartTime) * kSecPerDay / L * 100),
+                static_cast<double>((StartTime - start) * kSecPerDay / L * 100));
   return true;
 }
 
@@ -284,7 +283,7 @@ bool TChartCore::ZoomToSelection() {
 bool TChartCore::ScrollToTime(TChartTime T) {
   const double L = GetLengthSec();
   if (!(L > 0)) return false;
-  SetTimeWindow(true, false, FWindowSize, static_cast<double>((T - GetStartDateTime()) * kDay / L * 100));
+  SetTimeWindow(true, false, FWindowSize, static_cast<double>((T - GetStartDateTime()) * kSecPerDay / L * 100));
   return true;
 }
 
@@ -329,7 +328,7 @@ bool TChartCore::XToSecondsFromStart(int X, double& Seconds) {
 bool TChartCore::XToTime(int X, TChartTime& Time) {
   double s = 0;
   if (!XToSecondsFromStart(X, s)) return false;
-  Time = GetStartDateTime() + s / kDay;
+  Time = GetStartDateTime() + s / kSecPerDay;
   return true;
 }
 

@@ -14,7 +14,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kSecPerDay = 86400.0L;
 constexpr long double kStep = 0.020L / kSecPerDay;       // one row
 constexpr long double kTolerance = 0.002L / kSecPerDay;  // a tenth of the step
 // Times closer than this are the same instant (the days' extended precision is finer).

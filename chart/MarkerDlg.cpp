@@ -26,9 +26,9 @@ namespace corvanta {
 
 namespace {
 
-const char* const kGroup = "frmMarkerDlgU";
+const char* const kMarkerDlgGroup = "frmMarkerDlgU";
 
-constexpr TLangText kTexts[] = {
+constexpr TLangText kMarkerDlgTexts[] = {
     {"STR_MARKER_PROPS", "Właściwości znacznika czasu:"},
     {"STR_MARKER_KIND", "Rodzaj znacznika: "},
     {"STR_REF_MARKER", "znacznik zera osi czasu"},
@@ -47,7 +47,7 @@ constexpr TLangText kTexts[] = {
     {"STR_APPLY", "Zastosuj"},
 };
 
-std::string T(const char* Key) { return LangText(kGroup, Key); }
+std::string MarkerDlgText(const char* Key) { return LangText(kMarkerDlgGroup, Key); }
 
 // The colour box's colours: the standard sixteen and a few more.
 const std::pair<const char*, TColor> kColors[] = {
@@ -64,9 +64,9 @@ const QDate kZeroDate(1899, 12, 30);
 
 void InitMarkerDlgTexts() {
   TXLangCfg& dict = GlobDictionary();
-  if (dict.Find(kGroup)) return;
+  if (dict.Find(kMarkerDlgGroup)) return;
   RegisterModuleVersion("$Id: MarkerDlg.cpp marker properties dialog $");
-  RegisterLangGroup(dict, kGroup, kTexts);
+  RegisterLangGroup(dict, kMarkerDlgGroup, kMarkerDlgTexts);
 }
 
 TfrmMarkerDlg::TfrmMarkerDlg(QWidget* Owner) : QDialog(Owner) {
@@ -183,25 +183,25 @@ void TfrmMarkerDlg::BindMarker(TMarker* Marker) {
 bool TfrmMarkerDlg::Execute() { return DialogService().ShowModal(*this) == QDialog::Accepted; }
 
 void TfrmMarkerDlg::TranslateDialog() {
-  setWindowTitle(ToQ(T("STR_MARKER_PROPS")));
-  lbMarkerKindHdr->setText(ToQ(T("STR_MARKER_KIND")));
-  lbRelativeTime->setText(ToQ(T("STR_RELATIVE_TIME")));
-  lbAbsoluteDate->setText(ToQ(T("STR_ABSOLUTE_DATE")));
-  lbAbsoluteTime->setText(ToQ(T("STR_ABSOLUTE_TIME")));
-  lbTimeWindowKind->setText(ToQ(T("STR_TIMEWINDOW_POS")));
-  lbTimeWindowWidth->setText(ToQ(T("STR_TIMEWINDOW_WIDTH")));
-  lbMarkerColor->setText(ToQ(T("STR_MARKER_COLOR")));
+  setWindowTitle(ToQ(MarkerDlgText("STR_MARKER_PROPS")));
+  lbMarkerKindHdr->setText(ToQ(MarkerDlgText("STR_MARKER_KIND")));
+  lbRelativeTime->setText(ToQ(MarkerDlgText("STR_RELATIVE_TIME")));
+  lbAbsoluteDate->setText(ToQ(MarkerDlgText("STR_ABSOLUTE_DATE")));
+  lbAbsoluteTime->setText(ToQ(MarkerDlgText("STR_ABSOLUTE_TIME")));
+  lbTimeWindowKind->setText(ToQ(MarkerDlgText("STR_TIMEWINDOW_POS")));
+  lbTimeWindowWidth->setText(ToQ(MarkerDlgText("STR_TIMEWINDOW_WIDTH")));
+  lbMarkerColor->setText(ToQ(MarkerDlgText("STR_MARKER_COLOR")));
   const bool wasFilling = FFilling;
   FFilling = true;
   const int index = cbTimeWindowKind->currentIndex();
   cbTimeWindowKind->clear();
   for (const char* key : {"STR_TIMEWINDOW_LEFT", "STR_TIMEWINDOW_CENTER", "STR_TIMEWINDOW_RIGHT"})
-    cbTimeWindowKind->addItem(ToQ(T(key)));
+    cbTimeWindowKind->addItem(ToQ(MarkerDlgText(key)));
   cbTimeWindowKind->setCurrentIndex(index);
   FFilling = wasFilling;
   for (auto [action, button, key] : {std::tuple{acOK, btnOK, "STR_OK"}, std::tuple{acCancel, btnCancel, "STR_CANCEL"},
                                      std::tuple{acApply, btnApply, "STR_APPLY"}}) {
-    action->setText(ToQ(T(key)));
+    action->setText(ToQ(MarkerDlgText(key)));
     button->setText(action->text());
   }
 }
@@ -228,7 +228,7 @@ void TfrmMarkerDlg::FormShow() {
   FFilling = true;
   try {
     const bool zero = dynamic_cast<TZeroMarker*>(FMarker) != nullptr;
-    lbMarkerKindHdr->setText(ToQ(T("STR_MARKER_KIND") + T(zero ? "STR_REF_MARKER" : "STR_AUXILIARY_MARKER")));
+    lbMarkerKindHdr->setText(ToQ(MarkerDlgText("STR_MARKER_KIND") + MarkerDlgText(zero ? "STR_REF_MARKER" : "STR_AUXILIARY_MARKER")));
     edRelativeTime->clear();
     if (FMarker) {
       auto& chart = static_cast<TVkChart&>(*FMarker->parentWidget());
@@ -274,7 +274,7 @@ void TfrmMarkerDlg::TimeEntered() {
     FTime = TruncFloat(FTime) + StrToTimeEx(text);
     FTimeText = text;
   } catch (const std::exception& e) {
-    DialogService().MessageDlg(T("STR_INVALID_ABSOLUTE_TIME") + ": " + e.what(), T("STR_ERROR"), mtError, mbOK);
+    DialogService().MessageDlg(MarkerDlgText("STR_INVALID_ABSOLUTE_TIME") + ": " + e.what(), MarkerDlgText("STR_ERROR"), mtError, mbOK);
   }
 }
 
@@ -295,7 +295,7 @@ bool TfrmMarkerDlg::Apply() {
     UpdateActions();
     return true;
   } catch (const std::exception& e) {
-    DialogService().MessageDlg(e.what(), T("STR_ERROR"), mtError, mbOK);
+    DialogService().MessageDlg(e.what(), MarkerDlgText("STR_ERROR"), mtError, mbOK);
     return false;
   }
 }

@@ -19,7 +19,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kDay = 86400.0L;
 constexpr int kMarkerWidth = 18, kMarkerHeight = 20;
 
 
@@ -127,7 +126,7 @@ void TMarker::StartDrag(int, int) { FChart.RequestRepaint(); }
 
 void TMarker::TakeTimeFromPlace() {
   double sec = 0;
-  if (FChart.XToSecondsFromStart(x() + width() / 2, sec)) FTime = FChart.GetStartDateTime() + sec / kDay;
+  if (FChart.XToSecondsFromStart(x() + width() / 2, sec)) FTime = FChart.GetStartDateTime() + sec / kSecPerDay;
 }
 
 void TMarker::DragTo(QPoint GlobalPos) {

@@ -12,8 +12,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kMsPerDay = 86400000.0L;
-
 double MaxAbs(double A, double B) { return std::max(std::fabs(A), std::fabs(B)); }
 
 // "%f" of the binary state: two decimals with the user's decimal separator.

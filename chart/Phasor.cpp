@@ -1,6 +1,7 @@
 #include "Phasor.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 
 #include "ChartTexts.h"
@@ -11,9 +12,6 @@
 namespace corvanta {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr long double kMsPerDay = 86400000.0L;
 
 std::string Bracketed(const std::string& Unit) {
   if (Unit.size() >= 2 && Unit.front() == '[' && Unit.back() == ']') return Unit;
@@ -61,7 +59,7 @@ bool TTransform::Transform(TPointSet& P, TChartTime Time) {
   Magnitude = Argument = 0;
   double s = 0, c = 0;
   for (int64_t k = 1; k <= n; ++k) {
-    const double alpha = double(k) / double(n) * 2 * kPi;
+    const double alpha = double(k) / double(n) * 2 * std::numbers::pi;
     double v = 0;
     if (!P.GetValue(iEnd - k, v)) {
       ErrorText = FormatText(ChartText("PHASOR_NO_PERIOD_S"), {std::to_string(k)});
@@ -75,15 +73,15 @@ bool TTransform::Transform(TPointSet& P, TChartTime Time) {
   double phi = 0;
   if (Magnitude >= MinAmplitude) {
     phi = std::acos(std::clamp(s / Magnitude, -1.0, 1.0));
-    if (c < 0) phi = 2 * kPi - phi;
+    if (c < 0) phi = 2 * std::numbers::pi - phi;
   }
-  Argument = kPi - phi;
+  Argument = std::numbers::pi - phi;
   Re = std::cos(Argument) * Magnitude;
   Im = std::sin(Argument) * Magnitude;
   return true;
 }
 
-double TTransform::ArgumentDegrees() const { return RoundHalfEven(Argument * 360 / (2 * kPi)); }
+double TTransform::ArgumentDegrees() const { return RoundHalfEven(Argument * 360 / (2 * std::numbers::pi)); }
 
 std::string TTransform::ValuesText() const {
   const TValueAxis* axis = Signal->GetAxis();

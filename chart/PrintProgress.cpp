@@ -21,9 +21,9 @@ namespace corvanta {
 
 namespace {
 
-const char* const kGroup = "TFrmProgress";
+const char* const kPrintProgressGroup = "TFrmProgress";
 
-constexpr TLangText kTexts[] = {
+constexpr TLangText kPrintProgressTexts[] = {
     {"PRINTING", "Trwa drukowanie ..."},
     {"PAGE_PROGRESS", "Zaawansowanie wydruku strony"},
     {"TOTAL_PROGRESS", "Zaawansowanie zadania"},
@@ -32,28 +32,28 @@ constexpr TLangText kTexts[] = {
     {"PRINT_NOT_STARTED", "Nie można rozpocząć wydruku."},
 };
 
-QString T(const char* Key) { return ToQ(LangText(kGroup, Key)); }
+QString PrintProgressText(const char* Key) { return ToQ(LangText(kPrintProgressGroup, Key)); }
 
 }  // namespace
 
 void InitProgressTexts() {
   TXLangCfg& dict = GlobDictionary();
-  if (dict.Find(kGroup)) return;
+  if (dict.Find(kPrintProgressGroup)) return;
   RegisterModuleVersion("$Id: PrintProgress.cpp print progress dialog $");
-  RegisterLangGroup(dict, kGroup, kTexts);
+  RegisterLangGroup(dict, kPrintProgressGroup, kPrintProgressTexts);
 }
 
 TfrmProgress::TfrmProgress(TVkChart& Chart, QPrinter& Printer, QWidget* Owner)
     : QDialog(Owner), FChart(Chart), FPrinter(Printer) {
   InitProgressTexts();
   setObjectName("frmProgress");
-  setWindowTitle(T("PRINTING"));
+  setWindowTitle(PrintProgressText("PRINTING"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint);
   auto* layout = new QVBoxLayout(this);
   auto* panel1 = new QWidget(this);
   panel1->setObjectName("Panel1");
   auto* p1 = new QVBoxLayout(panel1);
-  lbPageProgress = new QLabel(T("PAGE_PROGRESS"), panel1);
+  lbPageProgress = new QLabel(PrintProgressText("PAGE_PROGRESS"), panel1);
   lbPageProgress->setObjectName("lbPageProgress");
   PageProgressBar = new QProgressBar(panel1);
   PageProgressBar->setObjectName("PageProgressBar");
@@ -69,7 +69,7 @@ TfrmProgress::TfrmProgress(TVkChart& Chart, QPrinter& Printer, QWidget* Owner)
   auto* panel2 = new QWidget(this);
   panel2->setObjectName("Panel2");
   auto* p2 = new QHBoxLayout(panel2);
-  btnAbort = new QPushButton(T("ABORT"), panel2);
+  btnAbort = new QPushButton(PrintProgressText("ABORT"), panel2);
   btnAbort->setObjectName("btnAbort");
   btnAbort->setAutoDefault(false);
   p2->addStretch();
@@ -90,10 +90,10 @@ TfrmProgress::TfrmProgress(TVkChart& Chart, QPrinter& Printer, QWidget* Owner)
 
 void TfrmProgress::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  setWindowTitle(T("PRINTING"));
-  lbPageProgress->setText(T("PAGE_PROGRESS"));
-  lbTotalProgress->setText(T("TOTAL_PROGRESS"));
-  btnAbort->setText(T("ABORT"));
+  setWindowTitle(PrintProgressText("PRINTING"));
+  lbPageProgress->setText(PrintProgressText("PAGE_PROGRESS"));
+  lbTotalProgress->setText(PrintProgressText("TOTAL_PROGRESS"));
+  btnAbort->setText(PrintProgressText("ABORT"));
   if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
     move(main->geometry().center() - rect().center());
   Timer1->start();
@@ -126,14 +126,14 @@ void TfrmProgress::DoPrint() {
     if (painter.begin(&FPrinter)) {
       const int count = static_cast<int>(FChart.Pages().size());
       for (int i = 0; i < count && !FChart.AbortRequested(); ++i) {
-        lbTotalProgress->setText(ToQ(FormatMsg(LangText(kGroup, "PAGE_OF_DD"), {int64_t{i + 1}, int64_t{count}})));
+        lbTotalProgress->setText(ToQ(FormatMsg(LangText(kPrintProgressGroup, "PAGE_OF_DD"), {int64_t{i + 1}, int64_t{count}})));
         FChart.PrintPage(painter, i, [this](int Percent) { PageProgressBar->setValue(Percent); });
         if (i + 1 < count && !FChart.AbortRequested() && !FPrinter.newPage()) break;  // the printer failed
         RaportProgressBar->setValue(static_cast<int>(std::lround((i * 100.0 + 100) / count)));
         PageProgressBar->setValue(0);
       }
     } else {
-      FFailure = LangText(kGroup, "PRINT_NOT_STARTED");
+      FFailure = LangText(kPrintProgressGroup, "PRINT_NOT_STARTED");
     }
   } catch (const std::exception& e) {
     FFailure = e.what();

@@ -13,7 +13,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kDay = 86400.0L;
 constexpr uint16_t kWeekBit = 1u << guWeek;
 
 bool Excluded(uint16_t set, uint8_t unit) { return (set & (1u << unit)) != 0; }
@@ -48,10 +47,10 @@ void SetLevel(TTimeGridLevel& l, uint8_t unit, int64_t mult, bool uniform) {
   l.Valid = true;
 }
 
-TChartTime Sec(long double s) { return s / kDay; }
+TChartTime Sec(long double s) { return s / kSecPerDay; }
 // Seconds of a date-time difference, to the nanosecond: the date-times of today carry
 // some 1e-10 s of noise, and a mark must not slip a step for it.
-long double ToSec(TChartTime d) { return std::round(d * kDay * 1e9L) / 1e9L; }
+long double ToSec(TChartTime d) { return std::round(d * kSecPerDay * 1e9L) / 1e9L; }
 
 }  // namespace
 

@@ -13,7 +13,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kDay = 86400.0L;
 constexpr long double kBand = 1 << 20;
 
 struct TSample {
@@ -131,7 +130,7 @@ private:
   }
 
   void Join(const TSample& a, const TSample& b) {
-    if (FPs.LinkLimitOn && static_cast<double>((b.T - a.T) * kDay) > FPs.LinkTimeLimit) return;
+    if (FPs.LinkLimitOn && static_cast<double>((b.T - a.T) * kSecPerDay) > FPs.LinkTimeLimit) return;
     const TRect& r = FFrame.Trace;
     if ((a.X < r.Left && b.X < r.Left) || (a.X >= r.Right && b.X >= r.Right)) return;
     if ((a.Y < r.Top && b.Y < r.Top) || (a.Y >= r.Bottom && b.Y >= r.Bottom)) return;

@@ -1,6 +1,7 @@
 #include "VectorChart.h"
 
 #include <QAction>
+#include <numbers>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -27,9 +28,6 @@
 namespace corvanta {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr long double kMsPerDay = 86400000.0L;
 
 const TColor kPalette[15] = {0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080, 0xC0C0C0,
                              0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xC0C0C0};
@@ -375,14 +373,14 @@ void TVectorChart::PaintDiagram(QPainter& P) {
   const int step = fit < 2 ? 90 : fit <= 4 ? 45 : fit <= 6 ? 30 : 15;
   P.setPen(QPen(Qt::black, 1));
   P.drawEllipse(FCentre, R, R);
-  const double rhoDeg = rho * 180 / kPi;
+  const double rhoDeg = rho * 180 / std::numbers::pi;
   FScaleLabels.clear();
   for (int n = 0; n < 359; n += step) {
     const int label = n <= 180 ? n : n - 360;
     // Counter-clockwise from the top, as the arrows turn and the legend's argument counts:
     // an arrow points at the label of its argument.
     const double phi = 90 + n - rhoDeg;
-    const double a = phi * kPi / 180;
+    const double a = phi * std::numbers::pi / 180;
     const bool spoke = n % std::max(30, step) == 0;
     QPen pen(Qt::black, 1, spoke && n % 90 != 0 ? Qt::DashDotDotLine : Qt::SolidLine);
     P.setPen(pen);
@@ -407,7 +405,7 @@ void TVectorChart::PaintDiagram(QPainter& P) {
     const double z = plot && plot->Size > 0 ? plot->Size : 100;
     // The arrow ends on the circle at most: a plot zoomed far in value would throw it out.
     const double len = std::min<double>(R, R * t->Magnitude * 100 / z);
-    const double d = t->Argument - r + kPi / 2;
+    const double d = t->Argument - r + std::numbers::pi / 2;
     const TPoint to{static_cast<int32_t>(RoundHalfEven(FCentre.x() + len * std::cos(d))),
                     static_cast<int32_t>(RoundHalfEven(FCentre.y() - len * std::sin(d)))};
     P.setPen(QPen(ToQColor(t->Color), 2));

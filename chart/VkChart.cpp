@@ -34,7 +34,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kDay = 86400.0L;
 constexpr TColor kAreaFrame = 0x555555;
 
 QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
@@ -536,10 +535,10 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
   std::snprintf(fmt, sizeof fmt, "%%2.%df", decimals);
   TChartTime major = g.FirstMajor;
   // Every major a major step after the last (also for calendar units): the walk ends.
-  for (int m = 0; m <= 1001 && major < c.WindowEnd; ++m, major += D / kDay) {
+  for (int m = 0; m <= 1001 && major < c.WindowEnd; ++m, major += D / kSecPerDay) {
     const int x = tick(major, true);
     if (WithLabels && x != INT32_MIN) {
-      const long double rel = (major - trig) * kDay;
+      const long double rel = (major - trig) * kSecPerDay;
       const std::string text = TimeGridKind() == tsRelative
                                    ? RelativeGridLabel(g.Minor.Unit, rel)
                                    : DateToStrByUnit(static_cast<TTimeUnit>(g.Minor.Unit), static_cast<double>(major));
@@ -550,7 +549,7 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
       }
     }
     for (int d = 1; d < n; ++d) {
-      const TChartTime t = major + d * S / kDay;
+      const TChartTime t = major + d * S / kSecPerDay;
       if (t > c.WindowEnd) break;
       const int mx = tick(t, false);
       if (WithLabels && mx != INT32_MIN) {

@@ -12,9 +12,11 @@ set(CORVANTA_PCH_QT <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <
   <QPlainTextEdit> <QPointer> <QPushButton> <QScrollBar> <QStyle> <QTimer> <QToolBar>
   <QToolButton> <QTreeWidget> <QVBoxLayout> <QWidget>)
 set(CORVANTA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
-# A precompiled header of these is 110-210 MB; on a loaded machine mapping it costs a unit
-# as much system time as it saves in parsing (CORVANTA_PCH=OFF to compare).
-option(CORVANTA_PCH "Precompile the library headers shared by the units of a kind" ON)
+# A precompiled header of these is 110-210 MB: mapping it costs each unit about as much
+# system time as it saves in parsing. With units compiled in batches (CORVANTA_UNITY) the
+# headers are parsed once per batch anyway, and the windowed library and tests compiled
+# with the headers took 201 CPU seconds against 142 without them: off by default.
+option(CORVANTA_PCH "Precompile the library headers shared by the units of a kind" OFF)
 function(corvanta_pch target kind)
   # C units check that a header stands alone in C: nothing goes before it.
   get_target_property(sources ${target} SOURCES)

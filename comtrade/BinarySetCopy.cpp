@@ -25,8 +25,6 @@ namespace corvanta {
 
 namespace {
 
-[[noreturn]] void Raise(const std::string& Text) { throw EComtrade(Text); }
-
 // Bytes of whole records read, changed in place and written at once.
 constexpr size_t kBlock = size_t(1) << 20;
 
@@ -96,7 +94,7 @@ public:
 
 private:
   void Enter() {
-    if (FSeg >= FRates.Count()) Raise("Sample beyond the last rate segment");
+    if (FSeg >= FRates.Count()) RaiseComtrade("Sample beyond the last rate segment");
     FDt = 1 / FRates.Items(FSeg)->Freq;
   }
   const TRateList& FRates;
@@ -272,7 +270,7 @@ private:
 void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, const TMsgOut& MsgOut) {
   const TDataFileFormat Mode = FMode;
   if (FDat.empty() || !WrittenAsRead(Rec) || Rec.RateList().LastSampNo() != FCount)
-    Raise("The recording cannot be copied without its samples: " + FileName);
+    RaiseComtrade("The recording cannot be copied without its samples: " + FileName);
   const TMsgOut out = MsgOut ? MsgOut : [](const std::string&) {};
   // The settings of a whole save of all channels.
   Rec.FileParam.Rev_Year = Rec.IsaStandard() ? 1 : 1997;
@@ -283,7 +281,7 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
   if (Rec.FileParam.Rev_Year < 2) Rec.FileParam.TimeMultiplier = DefaultTimeMultiplier(Rec.RateList());
   // A loaded set never has a zero multiplier (its reader replaces one), so the text's
   // stamps need nothing of the whole save's repair of it.
-  if (Rec.FileParam.TimeMultiplier == 0) Raise("The recording has no time multiplier: " + FileName);
+  if (Rec.FileParam.TimeMultiplier == 0) RaiseComtrade("The recording has no time multiplier: " + FileName);
 
   // Each record keeps its raw values; its stamp is the time the whole load gives it,
   // counted from the first sample in the multiplier written. A BINARY record is numbered
@@ -304,7 +302,7 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
   int64_t nr0 = 0;
 
   const auto source = FArriving ? TDataStream::Missing() : TDataStream::OverFile(FDat);
-  if (!FArriving && source->IsMissing()) Raise(FDat + ": " + DfpText("KEY_DAT_NOT_FOUND"));
+  if (!FArriving && source->IsMissing()) RaiseComtrade(FDat + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   TRecordSink sink(Rec, MemberOf(FileName, ".DAT"), Mode);
   const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kBlock / recLen));
   const size_t blockSize = size_t(std::min(perBlock, FCount)) * recLen;
@@ -316,7 +314,7 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
     if (FArriving)
       FArriving(block.get(), bytes);
     else if (source->ReadAt(uint64_t(i) * recLen, block.get(), bytes) != bytes)
-      Raise(FDat + ": " + DfpText("KEY_INCORRECT_DAT_FILE"));
+      RaiseComtrade(FDat + ": " + DfpText("KEY_INCORRECT_DAT_FILE"));
     for (int32_t k = 0; k < chunk; ++k) {
       unsigned char* rec = base + size_t(k) * recLen;
       const int32_t idx = i + k;

@@ -24,7 +24,6 @@ std::unique_ptr<TRateList> NewRateList(TComtrade* c) { return std::make_unique<T
 constexpr int64_t kUsPerSec = 1000000;
 constexpr int64_t kUsPerDay = 86400 * kUsPerSec;
 
-[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
 }  // namespace
 
 TAnalogDescrFactory AnalogDescrClass = NewAnalogDescr;
@@ -45,8 +44,8 @@ void InitComtradeClasses() {
 
 double CheckedDiv(double a, double b) {
   if (b == 0) {
-    if (a == 0 || std::isnan(a)) Raise("Invalid floating point operation");
-    Raise("Floating point division by zero");
+    if (a == 0 || std::isnan(a)) RaiseComtrade("Invalid floating point operation");
+    RaiseComtrade("Floating point division by zero");
   }
   return a / b;
 }
@@ -123,11 +122,11 @@ void TUsTime::IncMikro(int64_t n) {
 void TSygDescr::ValidDataWsk(int32_t& start, int32_t& stop) const {
   if (start == -1) start = 0;
   if (stop == -1) stop = FBufferSize - 1;
-  if (start < 0) Raise("Wskaźnik początku danych < 0");
-  if (start >= FBufferSize) Raise("Wskaźnik początku danych > długości bufora");
-  if (stop < 0) Raise("Wskaźnik końca danych < 0");
-  if (stop >= FBufferSize) Raise("Wskaźnik końca danych > długości bufora");
-  if (start >= stop) Raise("Wskaźnik początku >= końca danych ");
+  if (start < 0) RaiseComtrade("Wskaźnik początku danych < 0");
+  if (start >= FBufferSize) RaiseComtrade("Wskaźnik początku danych > długości bufora");
+  if (stop < 0) RaiseComtrade("Wskaźnik końca danych < 0");
+  if (stop >= FBufferSize) RaiseComtrade("Wskaźnik końca danych > długości bufora");
+  if (start >= stop) RaiseComtrade("Wskaźnik początku >= końca danych ");
 }
 
 // ---------------------------------------------------------------- TAnalogDescr
@@ -135,7 +134,7 @@ void TSygDescr::ValidDataWsk(int32_t& start, int32_t& stop) const {
 TAnalogDescr::TAnalogDescr(TBufferType memMode) : FMemMode(memMode) {}
 
 void TAnalogDescr::ShareValues(const double* values, int32_t count) {
-  if (FMemMode != mmDOUBLE) Raise("Only a channel of double samples can share them.");
+  if (FMemMode != mmDOUBLE) RaiseComtrade("Only a channel of double samples can share them.");
   TSampleArray<double>().swap(RData);
   FShared = values;
   FBufferSize = std::max(count, 0);
@@ -159,7 +158,7 @@ void TAnalogDescr::FSetBufferSize(int32_t n) {
     RData.resize(n);
     if (n > old) std::fill(RData.begin() + old, RData.end(), 0.0);
   } else {
-    Raise("Unknown format of memory for analog buffer.");
+    RaiseComtrade("Unknown format of memory for analog buffer.");
   }
   FBufferSize = n;
 }
@@ -171,13 +170,13 @@ void TAnalogDescr::PrepareBuffer(int32_t n) {
   } else if (FMemMode == mmDOUBLE) {
     RData.resize(n);
   } else {
-    Raise("Unknown format of memory for analog buffer.");
+    RaiseComtrade("Unknown format of memory for analog buffer.");
   }
   FBufferSize = n;
 }
 
 void TAnalogDescr::CheckIndex(int32_t index) const {
-  if (index < 0 || index >= FBufferSize) Raise("Index out of buffer range.");
+  if (index < 0 || index >= FBufferSize) RaiseComtrade("Index out of buffer range.");
 }
 
 TAnalogDescr::TModeFormula TAnalogDescr::Formula(TDataMode mode) const {
@@ -191,7 +190,7 @@ TAnalogDescr::TModeFormula TAnalogDescr::Formula(TDataMode mode) const {
     case dmProc:
       return UniPolar ? mfProcUni : mfProcBi;
   }
-  Raise("Unknown data mode");
+  RaiseComtrade("Unknown data mode");
 }
 
 // Checked raises on a zero divisor, with the message its dividend calls for.
@@ -254,7 +253,7 @@ double TAnalogDescr::GetValue(TDataMode mode, int32_t nrProb, bool& exist) const
   } else if (FMemMode == mmINT16) {
     v = SDATA[nrProb] * Multipl + Offset;
   } else {
-    Raise("Unknown format of memory for analog buffer.");
+    RaiseComtrade("Unknown format of memory for analog buffer.");
   }
   double r = ModeValue(mode, v);
   exist = true;
@@ -268,7 +267,7 @@ void TAnalogDescr::GetValues(TDataMode mode, int32_t from, int32_t count, double
     const int32_t* raw = SDATA.data() + from;
     for (int32_t k = 0; k < count; ++k) out[k] = raw[k] * Multipl + Offset;
   } else {
-    Raise("Unknown format of memory for analog buffer.");
+    RaiseComtrade("Unknown format of memory for analog buffer.");
   }
   WithFormula(mode, [&](auto f) { ApplyToAll<decltype(f)::value>(out, count); });
 }
@@ -276,7 +275,7 @@ void TAnalogDescr::GetValues(TDataMode mode, int32_t from, int32_t count, double
 double TAnalogDescr::GetValue(int32_t nrProb) const {
   bool exist;
   double v = GetValue(FDataMode, nrProb, exist);
-  if (!exist) Raise("Data no Exist");
+  if (!exist) RaiseComtrade("Data no Exist");
   return v;
 }
 
@@ -298,17 +297,17 @@ void TAnalogDescr::FSetValue(int32_t index, double value) {
     double x = CheckedDiv(value - Offset, Multipl);
     SDATA[index] = std::isnan(x) ? I_MISSING_VAL : ClampRaw(x, RangMin, RangMax);
   } else {
-    Raise("Unknown format of memory for analog buffer.");
+    RaiseComtrade("Unknown format of memory for analog buffer.");
   }
 }
 
 int32_t TAnalogDescr::FGetBinValue(int32_t index) const {
   CheckIndex(index);
   if (FMemMode == mmINT16) return SDATA[index];
-  if (FMemMode != mmDOUBLE) Raise("Unknown format of memory for analog buffer.");
-  if (!std::isfinite(Multipl)) Raise("Channel An" + std::to_string(Index) + " has NAN Multiplier");
-  if (Multipl == 0) Raise("Channel An" + std::to_string(Index) + " invalid Multiplier=0");
-  if (!std::isfinite(Offset)) Raise("Channel An" + std::to_string(Index) + " has NAN offset");
+  if (FMemMode != mmDOUBLE) RaiseComtrade("Unknown format of memory for analog buffer.");
+  if (!std::isfinite(Multipl)) RaiseComtrade("Channel An" + std::to_string(Index) + " has NAN Multiplier");
+  if (Multipl == 0) RaiseComtrade("Channel An" + std::to_string(Index) + " invalid Multiplier=0");
+  if (!std::isfinite(Offset)) RaiseComtrade("Channel An" + std::to_string(Index) + " has NAN offset");
   double v = DoubleAt(index);
   if (!std::isfinite(v)) return I_MISSING_VAL;
   return ClampRaw((v - Offset) / Multipl, RangMin, RangMax);
@@ -322,7 +321,7 @@ void TAnalogDescr::FSetBinValue(int32_t index, int32_t value) {
   } else if (FMemMode == mmDOUBLE) {
     RData[index] = value * Multipl + Offset;
   } else {
-    Raise("Unknown format of memory for analog buffer.");
+    RaiseComtrade("Unknown format of memory for analog buffer.");
   }
 }
 
@@ -339,11 +338,11 @@ double TAnalogDescr::IntegerToValue(TDataMode mode, double raw) const {
       return CheckedDiv((raw - RangMin) * 200, span) - 100;
     }
   }
-  Raise("Unknown data mode");
+  RaiseComtrade("Unknown data mode");
 }
 
 std::string TAnalogDescr::GetValueStr(TDataMode mode, int32_t nrProb) const {
-  if (mode < dmPrimary || mode > dmProc) Raise("Unknown data mode");
+  if (mode < dmPrimary || mode > dmProc) RaiseComtrade("Unknown data mode");
   bool exist;
   double v = GetValue(mode, nrProb, exist);
   // A sample that is no number (a missing one of a channel of physical values)
@@ -371,7 +370,7 @@ std::string TAnalogDescr::GetUnits() const {
     case dmProc:
       return "%";
   }
-  Raise("Unknown data mode");
+  RaiseComtrade("Unknown data mode");
 }
 
 void TRawExtremes::Take(const int32_t* p, int32_t count) {
@@ -555,12 +554,12 @@ void TCyfrDescr::PrepareBuffer(int32_t n) {
 }
 
 bool TCyfrDescr::FGetValue(int32_t i) const {
-  if (i < 0 || i >= FBufferSize) Raise("Index out of buffer range.");
+  if (i < 0 || i >= FBufferSize) RaiseComtrade("Index out of buffer range.");
   return BData[i] != 0;
 }
 
 void TCyfrDescr::FSetValue(int32_t i, bool b) {
-  if (i < 0 || i >= FBufferSize) Raise("Index out of buffer range.");
+  if (i < 0 || i >= FBufferSize) RaiseComtrade("Index out of buffer range.");
   BData[i] = b ? 1 : 0;
 }
 
@@ -617,7 +616,7 @@ void TAnalogList::ScaleAnalog() {
     try {
       FItems[i]->ScaleAnalog();
     } catch (const std::exception& e) {
-      Raise("Exception in AnalogList.ScaleAnalog(index=" + std::to_string(i) + "): " + e.what());
+      RaiseComtrade("Exception in AnalogList.ScaleAnalog(index=" + std::to_string(i) + "): " + e.what());
     }
   }
 }
@@ -653,7 +652,7 @@ void TCyfrList::SetVisibleActiv() {
 double TRateDescr::GetTimeLen() const { return CheckedDiv(GetSamplCnt(), Freq); }
 
 void TRateDescr::SetEndSamplNumber(int32_t n) {
-  if (n < 0 || n < FFirstItemNr) Raise("Incorrect EndSample Value");
+  if (n < 0 || n < FFirstItemNr) RaiseComtrade("Incorrect EndSample Value");
   FEndSamplNumber = n;
   if (FOwner) {
     FOwner->KeepLaterSegmentsBehind(*this);
@@ -679,7 +678,7 @@ TRateDescr* TRateList::AddRate() {
 
 void TRateList::SetSegmentEnd(int i, int32_t end) {
   TRateDescr* r = Items(i);
-  if (end < 0 || end < r->FFirstItemNr) Raise("Incorrect EndSample Value");
+  if (end < 0 || end < r->FFirstItemNr) RaiseComtrade("Incorrect EndSample Value");
   r->FEndSamplNumber = end;
 }
 
@@ -698,22 +697,22 @@ void TRateList::KeepLaterSegmentsBehind(const TRateDescr& Changed) {
 
 double TRateList::Time(int32_t i) const {
   if (i < 0 || i >= BufSize())
-    Raise("RateList: Index " + std::to_string(i) + ", out of Bounds: <0.." + std::to_string(BufSize() - 1) + ">");
+    RaiseComtrade("RateList: Index " + std::to_string(i) + ", out of Bounds: <0.." + std::to_string(BufSize() - 1) + ">");
   return FTimeArray[i];
 }
 
 void TRateList::FSetTime(int32_t i, double t) {
-  if (i < 0 || i >= BufSize()) Raise("TRateList.FSetTime: Index out of time buffer range.");
+  if (i < 0 || i >= BufSize()) RaiseComtrade("TRateList.FSetTime: Index out of time buffer range.");
   FTimeArray[i] = t;
 }
 
 int64_t TRateList::SamplNr(int32_t i) const {
-  if (i < 0 || i >= static_cast<int32_t>(FSamplNrA.size())) Raise("TRateList.FGetSamplIdx: Index out of range.");
+  if (i < 0 || i >= static_cast<int32_t>(FSamplNrA.size())) RaiseComtrade("TRateList.FGetSamplIdx: Index out of range.");
   return FSamplNrA[i];
 }
 
 void TRateList::FSetSamplIdx(int32_t i, int64_t nr) {
-  if (i < 0 || i >= static_cast<int32_t>(FSamplNrA.size())) Raise("TRateList.FSetSamplIdx: Index out of range.");
+  if (i < 0 || i >= static_cast<int32_t>(FSamplNrA.size())) RaiseComtrade("TRateList.FSetSamplIdx: Index out of range.");
   FSamplNrA.Set(i, nr);
 }
 
@@ -898,7 +897,7 @@ void TComtrade::DoDrawComtrade() {
 }
 
 void TComtrade::ChangeDataFileFormat(int fmt) {
-  if (fmt != fmASCII && fmt != fmBINARY) Raise("Unknown DataFileFormat");
+  if (fmt != fmASCII && fmt != fmBINARY) RaiseComtrade("Unknown DataFileFormat");
   FDataFileFormat = static_cast<TDataFileFormat>(fmt);
 }
 

@@ -57,6 +57,8 @@ class EComtrade : public Exception {
 public:
   using Exception::Exception;
 };
+// The one way the COMTRADE units stop on bad input.
+[[noreturn]] inline void RaiseComtrade(const std::string& Text) { throw EComtrade(Text); }
 
 // Vector allocator that leaves new elements uninitialised, so a sample buffer is
 // touched once, by whoever fills it; a large buffer is taken in huge pages where the

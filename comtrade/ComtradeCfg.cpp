@@ -13,8 +13,6 @@ namespace corvanta {
 
 namespace {
 
-[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
-
 std::vector<std::string> SplitAny(std::string_view s, std::string_view seps) {
   std::vector<std::string> out;
   std::string cur;
@@ -36,25 +34,25 @@ bool AllDigits(std::string_view s) {
 
 // A field of a .cfg line; a missing one fails like the original's list access.
 const std::string& Field(const std::vector<std::string>& f, size_t i) {
-  if (i >= f.size()) Raise("List index out of bounds (" + std::to_string(i) + ")");
+  if (i >= f.size()) RaiseComtrade("List index out of bounds (" + std::to_string(i) + ")");
   return f[i];
 }
 
 int32_t ToInt32(int64_t v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    Raise(std::to_string(v) + " is out of range");
+    RaiseComtrade(std::to_string(v) + " is out of range");
   return static_cast<int32_t>(v);
 }
 
 int32_t RoundedInt(std::string_view s) { return ToInt32(RoundToInt64(std::clamp(ComStrToFloat(s), -1e18, 1e18))); }
 
 bool ReadNominalState(const std::vector<std::string>& f, size_t pos) {
-  if (pos >= f.size()) Raise("Brak pola \"Nominal state\"");
+  if (pos >= f.size()) RaiseComtrade("Brak pola \"Nominal state\"");
   std::string v = Trim(f[pos]);
   if (v.empty()) v = "0";
   if (v[0] == '0') return false;
   if (v[0] == '1') return true;
-  Raise("Zła wartość w polu \"Nominal state\"");
+  RaiseComtrade("Zła wartość w polu \"Nominal state\"");
 }
 
 std::atomic<bool> gOlderCfgRules{false};
@@ -78,7 +76,7 @@ void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, c
   a->RangMin = f.size() > 8 ? RoundedInt(f[8]) : -32768;
   a->RangMax = f.size() > 9 ? RoundedInt(f[9]) : 32767;
   if (rev >= 2) {
-    if (f.size() < 13) Raise("Brak informacji - [Primary/Secoundary]");
+    if (f.size() < 13) RaiseComtrade("Brak informacji - [Primary/Secoundary]");
     a->Primary = ComStrToFloat(f[10]);
     if (a->Primary == 0) msgOut("Comtrade warning : PrimaryRange=0 for signal " + a->Name());
     a->Secondary = ComStrToFloat(f[11]);
@@ -88,13 +86,13 @@ void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, c
       a->PS = !ps.empty() && ps[0] == 'S' ? svSecoundary : svPrimary;
       return;
     }
-    if (ps.empty()) Raise("Błędne informacje [Primary/Secoundary] dozwolone parametry to P lub S");
+    if (ps.empty()) RaiseComtrade("Błędne informacje [Primary/Secoundary] dozwolone parametry to P lub S");
     if (ps[0] == 'P') {
       a->PS = svPrimary;
     } else if (ps[0] == 'S') {
       a->PS = svSecoundary;
     } else {
-      Raise("");
+      RaiseComtrade("");
     }
   } else {
     a->Primary = f.size() > 10 ? ComStrToFloat(f[10]) : a->RangMax * a->Multipl;
@@ -123,7 +121,7 @@ void ReadRates(TComtrade& c, TSourceList& src) {
     TRateDescr* r = rates.AddRate();
     if (variable) {
       if (gOlderCfgRules && Trim(Field(f, 0)).substr(0, 1) != "0")
-        Raise("W linii " + std::to_string(src.lnr) +
+        RaiseComtrade("W linii " + std::to_string(src.lnr) +
               " powinno być 0 oznaczające że nie jest ustalony okres próbkowania ani numer ostatniej próbki");
       r->Freq = 0;
       int64_t end = f.size() > 1 ? ComStrToInt(f[1]) : 0;
@@ -134,15 +132,15 @@ void ReadRates(TComtrade& c, TSourceList& src) {
     // 0 means the data file's time stamps; a rate outside what any recorder samples
     // at would give times of no meaning (every sample at one instant, or ages apart).
     if (!(r->Freq == 0 || (r->Freq >= kMinSampleRate && r->Freq <= kMaxSampleRate)))
-      Raise("Incorrect sample rate " + Trim(f[0]));
+      RaiseComtrade("Incorrect sample rate " + Trim(f[0]));
     rates.SetSegmentEnd(rates.Count() - 1, ToInt32(ComStrToInt(Field(f, 1))));
   };
-  if (n < 0) Raise("Incorrect number of sample rates: " + std::to_string(n));
+  if (n < 0) RaiseComtrade("Incorrect number of sample rates: " + std::to_string(n));
   if (n < 1) {
     readSegment(true);
     return;
   }
-  if (n > src.Remaining()) Raise("Incorrect number of sample rates: " + std::to_string(n));
+  if (n > src.Remaining()) RaiseComtrade("Incorrect number of sample rates: " + std::to_string(n));
   for (int64_t i = 0; i < n; ++i) readSegment(false);
 }
 
@@ -172,13 +170,13 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
   f = CmtrStringToStrings(src.readln(), ',');
   int64_t total = ComStrToInt(Field(f, 0));
   std::string fa = Trim(Field(f, 1)), fd = Trim(Field(f, 2));
-  if (fa.empty() || fa.back() != 'A') Raise("");
-  if (fd.empty() || fd.back() != 'D') Raise("");
+  if (fa.empty() || fa.back() != 'A') RaiseComtrade("");
+  if (fd.empty() || fd.back() != 'D') RaiseComtrade("");
   int64_t na = ComStrToInt(fa.substr(0, fa.size() - 1));
   int64_t nd = ComStrToInt(fd.substr(0, fd.size() - 1));
-  if (na + nd != total) Raise("Nie zgadza się ilość kanałów analogowych,cyfrowych i ich suma");
+  if (na + nd != total) RaiseComtrade("Nie zgadza się ilość kanałów analogowych,cyfrowych i ich suma");
   // Every channel needs its own line: a count beyond the file is impossible.
-  if (na < 0 || nd < 0 || total > src.Remaining()) Raise("Incorrect number of channels: " + std::to_string(total));
+  if (na < 0 || nd < 0 || total > src.Remaining()) RaiseComtrade("Incorrect number of channels: " + std::to_string(total));
 
   for (int64_t i = 0; i < na; ++i) ReadAnalog(c, CmtrStringToStrings(src.readln(), ','), rev, msgOut);
   for (int64_t i = 0; i < nd; ++i) ReadDigital(c, CmtrStringToStrings(src.readln(), ','), rev);
@@ -204,7 +202,7 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
     } catch (const EComtrade&) {
     }
   }
-  if (!ok && gOlderCfgRules) Raise("Brak parametru \"TimeMultiplier\"");
+  if (!ok && gOlderCfgRules) RaiseComtrade("Brak parametru \"TimeMultiplier\"");
   if (!ok) {
     msgOut("Ostrzeżenie: brak parametru \"TimeMultiplier\" w pliku cfg");
     fp.TimeMultiplier = DefaultTimeMultiplier(c.RateList());
@@ -290,7 +288,7 @@ void TUsTime::LoadDateFromComTradeStr(uint16_t revYear, const std::string& s) {
     if (revYear <= 1 && day <= 12) std::swap(day, month);
     ok = IsValidDate(year, month, day);
   }
-  if (!ok) Raise(s + " is not valid date");
+  if (!ok) RaiseComtrade(s + " is not valid date");
   Year = static_cast<uint16_t>(year);
   Month = static_cast<uint16_t>(month);
   Day = static_cast<uint16_t>(day);
@@ -326,7 +324,7 @@ void TUsTime::LoadTimeFromComTradeStr(uint16_t, const std::string& s) {
     if (am && h == 12) h = 0;
     ok = h <= 23 && m <= 59 && sec <= 59;
   }
-  if (!ok) Raise(t + " is not valid Time");
+  if (!ok) RaiseComtrade(t + " is not valid Time");
   Hour = static_cast<uint16_t>(h);
   Min = static_cast<uint16_t>(m);
   Sec = static_cast<uint16_t>(sec);
@@ -359,17 +357,17 @@ TDateTime StrToTimeUsec(const std::string& s) {
 }
 
 TDateTime StrToDateDMY(const std::string& s) {
-  if (s.size() < 10 || s[2] != s[5]) Raise("Invalid date " + s + ", expected date format is dd/mm/yyyy");
+  if (s.size() < 10 || s[2] != s[5]) RaiseComtrade("Invalid date " + s + ", expected date format is dd/mm/yyyy");
   try {
     int64_t a = ComStrToInt(s.substr(0, 2));
     int64_t b = ComStrToInt(s.substr(3, 2));
     int64_t y = ComStrToInt(s.substr(6));
     int64_t day = a, month = b;
     if (b >= 13) std::swap(day, month);
-    if (!IsValidDate(y, month, day)) Raise("Invalid argument to date encode");
+    if (!IsValidDate(y, month, day)) RaiseComtrade("Invalid argument to date encode");
     return double(DaysFromCivil(int(y), int(month), int(day)));
   } catch (const EComtrade& e) {
-    Raise("Invalid date " + s + ", error: " + e.what() + "; Expected date format is  dd/mm/yyyy.");
+    RaiseComtrade("Invalid date " + s + ", error: " + e.what() + "; Expected date format is  dd/mm/yyyy.");
   }
 }
 
@@ -378,7 +376,7 @@ TDateTime StrToDateDMY(const std::string& s) {
 TSourceList::TSourceList(std::string_view text) : FLines(SplitLines(text)) {}
 
 std::string TSourceList::readln() {
-  if (lnr >= static_cast<int>(FLines.size())) Raise("List index out of bounds (" + std::to_string(lnr) + ")");
+  if (lnr >= static_cast<int>(FLines.size())) RaiseComtrade("List index out of bounds (" + std::to_string(lnr) + ")");
   return Trim(FLines[lnr++]);
 }
 

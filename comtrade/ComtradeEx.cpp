@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "AsciiText.h"
 #include "ComtradeText.h"
 #include "DotNumber.h"
 #include "FileNames.h"
@@ -16,7 +17,6 @@ namespace corvanta {
 
 namespace {
 
-[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
 
 constexpr double kPi = std::numbers::pi;
 
@@ -38,11 +38,11 @@ double StoredValue(const TAnalogDescr& a, int32_t i) {
 // counts, not summed, so that a long recording does not drift.
 template <class OnInput>
 int32_t WalkInput(const TRateList& rates, double newFreq, OnInput onInput) {
-  if (!(newFreq > 0) || !std::isfinite(newFreq)) Raise("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
+  if (!(newFreq > 0) || !std::isfinite(newFreq)) RaiseComtrade("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
   double span = 0;
   for (int s = 0; s < rates.Count(); ++s) span += CheckedDiv(rates.Items(s)->GetSamplCnt(), rates.Items(s)->Freq);
   const double outs = std::floor(span * newFreq + 1e-9);
-  if (outs > double(INT32_MAX)) Raise("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
+  if (outs > double(INT32_MAX)) RaiseComtrade("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
   const int32_t nOut = static_cast<int32_t>(outs);
   double base = 0;
   for (int s = 0; s < rates.Count(); ++s) {
@@ -112,7 +112,7 @@ void TAnalogDescrEx::CalcStat(int32_t start, int32_t stop) {
   p.StatOk = false;
   ValidDataWsk(start, stop);
   const int64_t n = int64_t(stop) - start + 1;
-  if (n <= 0) Raise("Dlugość danych równa zero.");
+  if (n <= 0) RaiseComtrade("Dlugość danych równa zero.");
   double sum = 0, sum2 = 0, lo = GetValue(start), hi = lo;
   for (int32_t i = start; i <= stop; ++i) {
     double v = GetValue(i);
@@ -139,8 +139,8 @@ void TAnalogDescrEx::CalcHarmonics(int32_t start, int32_t stop, int32_t count, i
   p.HarmOk = false;
   p.HarmCount = std::max(count, 0);
   p.Harm.assign(p.HarmCount, THarmonic{});
-  if (period < 1) Raise("Okres sieci krótszy niż jedna próbka");
-  if (int64_t(stop) - start < period) Raise("Ilość próbek mniejsza od długosc jednego okresu");
+  if (period < 1) RaiseComtrade("Okres sieci krótszy niż jedna próbka");
+  if (int64_t(stop) - start < period) RaiseComtrade("Ilość próbek mniejsza od długosc jednego okresu");
   // Values of the whole periods, read once.
   std::vector<double> v;
   int64_t periods = 0;
@@ -258,7 +258,7 @@ namespace {
 template <class Ex, class List>
 Ex* ExItem(const List& list, int i, const char* err) {
   auto* p = dynamic_cast<Ex*>(list.List::GetItem(i));
-  if (!p) Raise(err);
+  if (!p) RaiseComtrade(err);
   return p;
 }
 
@@ -312,13 +312,13 @@ void TCyfrListEx::Resample(const TRateList& rateList, double newFreq) {
 
 TAnalogListEx& TComtradeEx::GetAnList() const {
   auto* l = dynamic_cast<TAnalogListEx*>(&AnList());
-  if (!l) Raise("FAnList is no TAnalogListEx type");
+  if (!l) RaiseComtrade("FAnList is no TAnalogListEx type");
   return *l;
 }
 
 TCyfrListEx& TComtradeEx::GetCyList() const {
   auto* l = dynamic_cast<TCyfrListEx*>(&CyfList());
-  if (!l) Raise("FCyList is no TCyfrListEx type");
+  if (!l) RaiseComtrade("FCyList is no TCyfrListEx type");
   return *l;
 }
 
@@ -335,12 +335,12 @@ void TComtradeEx::CalcStatOfVisible(int32_t start, int32_t stop) {
 }
 
 void TComtradeEx::CalcValues() {
-  if (RateList().Count() > 1) Raise("Obliczenia możliwe dla danych z stałą podstawą czasu.");
+  if (RateList().Count() > 1) RaiseComtrade("Obliczenia możliwe dla danych z stałą podstawą czasu.");
   CalcStatOfVisible(RateList().GetNrProbki(ViewParam.Start()), RateList().GetNrProbki(ViewParam.Stop()));
 }
 
 void TComtradeEx::CalcPeriodValues() {
-  if (RateList().Count() > 1) Raise("Obliczenia możliwe dla danych z stałą podstawą czasu.");
+  if (RateList().Count() > 1) RaiseComtrade("Obliczenia możliwe dla danych z stałą podstawą czasu.");
   const int32_t start = RateList().GetNrProbki(ViewParam.Start());
   int32_t stop = RateList().GetNrProbki(ViewParam.Stop());
   if (RateList().Count() == 1) {
@@ -355,12 +355,12 @@ void TComtradeEx::CalcPeriodValues() {
 
 int32_t TComtradeEx::LinePeriodSamples() const {
   const double perLine = RoundHalfEven(CheckedDiv(RateList().Items(0)->Freq, FileParam.NominalLineFreq));
-  if (!(perLine >= 1) || perLine > double(INT32_MAX)) Raise("Okres sieci krótszy niż jedna próbka");
+  if (!(perLine >= 1) || perLine > double(INT32_MAX)) RaiseComtrade("Okres sieci krótszy niż jedna próbka");
   return static_cast<int32_t>(perLine);
 }
 
 void TComtradeEx::CalcHarmonics(int32_t& count) {
-  if (RateList().Count() != 1) Raise("Obliczenia możliwe dla danych ze stałą podstawą czasu");
+  if (RateList().Count() != 1) RaiseComtrade("Obliczenia możliwe dla danych ze stałą podstawą czasu");
   const int32_t period = LinePeriodSamples();
   const int32_t maxCount = static_cast<int32_t>(RoundHalfEven(period / 2.0));
   if (count > maxCount) count = maxCount;
@@ -380,10 +380,10 @@ void TComtradeEx::CalcHarmonics(int32_t& count) {
 void TComtradeEx::ShiftPhases(double angle) { GetAnList().ShiftPhases(angle); }
 
 void TComtradeEx::Resample(double newFreq) {
-  if (!(newFreq > 0) || !std::isfinite(newFreq)) Raise("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
+  if (!(newFreq > 0) || !std::isfinite(newFreq)) RaiseComtrade("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
   TAnalogListEx& an = GetAnList();
   TCyfrListEx& cy = GetCyList();
-  if (an.Count() == 0) Raise("List index out of bounds (0)");
+  if (an.Count() == 0) RaiseComtrade("List index out of bounds (0)");
   an.Resample(RateList(), newFreq);
   cy.Resample(RateList(), newFreq);
   RateList().Clear();
@@ -591,7 +591,7 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
     start = c.RateList().GetNrProbki(c.ViewParam.Start());
     stop = c.RateList().GetNrProbki(c.ViewParam.Stop());
   }
-  if (stop <= start) Raise("Brak próbek do eksportu CSV");
+  if (stop <= start) RaiseComtrade("Brak próbek do eksportu CSV");
   TAnalogList an(nullptr);
   TCyfrList cy(nullptr);
   c.GetVisList(onlyVisible, an, cy);
@@ -636,12 +636,6 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
     lines.End(p);
   }
   lines.Flush(PutRows);
-}
-
-bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char ch : text) any |= static_cast<unsigned char>(ch);
-  return any < 0x80;
 }
 
 }  // namespace

@@ -23,14 +23,12 @@ namespace corvanta {
 
 namespace {
 
-[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
-
 // The format every load and save goes through. Without it a save would write nothing and
 // still look like success to the caller, who may then drop the only copy of a recording;
 // a load would hand back an empty recording as if the file held nothing.
 std::shared_ptr<TFileInterface> RegisteredComtradeFormat(const char* NothingWas) {
   auto format = FindParser("COMTRADE");
-  if (!format) Raise(std::string("The COMTRADE format is not registered: nothing was ") + NothingWas);
+  if (!format) RaiseComtrade(std::string("The COMTRADE format is not registered: nothing was ") + NothingWas);
   return format;
 }
 
@@ -351,9 +349,9 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
   fileNames.clear();
   streams.clear();
   auto fail = [&](int code) -> void {
-    Raise("Extract zip file " + zipFileName + " failed, error code " + std::to_string(code));
+    RaiseComtrade("Extract zip file " + zipFileName + " failed, error code " + std::to_string(code));
   };
-  auto refuse = [&](const std::string& why) -> void { Raise("Extract zip file " + zipFileName + " failed: " + why); };
+  auto refuse = [&](const std::string& why) -> void { RaiseComtrade("Extract zip file " + zipFileName + " failed: " + why); };
   int err = 0;
   const int fd = OpenRegularFile(zipFileName);
   struct stat zst{};
@@ -484,7 +482,7 @@ void TComtradeInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNa
   LoadHdrFile(c, streamAt(FindExtIndex(".HDR", fileNames)));
   LoadInfFile(c, streamAt(FindExtIndex(".INF", fileNames)));
   TDataStream* cfg = streamAt(FindExtIndex(".CFG", fileNames));
-  if (!cfg) Raise("TComtradeInterface.prvLoadFromStream: *.CFG stream not found");
+  if (!cfg) RaiseComtrade("TComtradeInterface.prvLoadFromStream: *.CFG stream not found");
   work.FDataFileMode = LoadCfg(c, cfg->Bytes(), out);
   work.LoadData(c, fileNames, streams, out);
   int def = FindFileIndex("DEFAULT.INF", fileNames);
@@ -495,8 +493,8 @@ void TComtradeInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNa
 void TComtradeInterface::LoadData(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
                                   const TMsgOut& msgOut) const {
   auto parser = FindComtradeDataFileParser(FDataFileMode);
-  if (!parser) Raise("Unknown data file format: " + FDataFileMode);
-  if (!(parser->GetParserInfo() & prsREAD)) Raise("Read not supported for format :" + FDataFileMode);
+  if (!parser) RaiseComtrade("Unknown data file format: " + FDataFileMode);
+  if (!(parser->GetParserInfo() & prsREAD)) RaiseComtrade("Read not supported for format :" + FDataFileMode);
   parser->LoadDataFromStream(c, fileNames, streams, msgOut);
   if (!parser->CorrectsRanges()) c.AnList().KorrektRanges(msgOut);
 }
@@ -504,8 +502,8 @@ void TComtradeInterface::LoadData(TComtrade& c, const TStringArray& fileNames, T
 void TComtradeInterface::SaveData(TComtrade& c, const TStringArray& fileNames, bool onlyVisible, bool selectPart,
                                   TStreamArray& streams, const TMsgOut& msgOut) const {
   auto parser = FindComtradeDataFileParser(FDataFileMode);
-  if (!parser) Raise("Unknown data file format: " + FDataFileMode);
-  if (!(parser->GetParserInfo() & prsWRITE)) Raise("Write not supported for format :" + FDataFileMode);
+  if (!parser) RaiseComtrade("Unknown data file format: " + FDataFileMode);
+  if (!(parser->GetParserInfo() & prsWRITE)) RaiseComtrade("Write not supported for format :" + FDataFileMode);
   parser->SaveDataToStream(c, fileNames, onlyVisible, selectPart, streams, msgOut);
 }
 

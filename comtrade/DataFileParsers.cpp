@@ -16,8 +16,6 @@ namespace corvanta {
 
 namespace {
 
-[[noreturn]] void Raise(const std::string& text) { throw EComtrade(text); }
-
 constexpr size_t kReadBlock = size_t(4) << 20;
 // Bytes a data-file writer gathers before it passes them on.
 constexpr size_t kWritePiece = size_t(1) << 20;
@@ -66,9 +64,9 @@ int32_t CheckSampleCount(TComtrade& c, int64_t available, uint64_t dataSize) {
   uint64_t perSample = 4ull * c.AnList().Count() + c.CyfList().Count() + 16;
   uint64_t limit = std::max<uint64_t>(8 * dataSize, uint64_t(64) << 20);
   if (n > available && uint64_t(n) * perSample > limit)
-    Raise(DfpText("KEY_INCORRECT_DAT_FILE") + " " +
+    RaiseComtrade(DfpText("KEY_INCORRECT_DAT_FILE") + " " +
           FormatText(DfpText("KEY_DAT_TOO_SHORT"), {std::to_string(available), std::to_string(n)}));
-  if (n > INT32_MAX) Raise(DfpText("KEY_INCORRECT_DAT_FILE"));
+  if (n > INT32_MAX) RaiseComtrade(DfpText("KEY_INCORRECT_DAT_FILE"));
   // With no sample count in the .cfg the data decides, and the rate list says so.
   if (announced == 0 && c.RateList().Count() > 0) c.RateList().SetSegmentEnd(c.RateList().Count() - 1, int32_t(n));
   return static_cast<int32_t>(n);
@@ -284,7 +282,7 @@ struct TAsciiTargets {
 
 // The next field [fb, fe) of the line; b moves behind its comma.
 void NextField(const char*& b, const char* e, const char*& fb, const char*& fe) {
-  if (b > e) Raise("Brak pola");
+  if (b > e) RaiseComtrade("Brak pola");
   fb = b;
   fe = static_cast<const char*>(std::memchr(b, ',', e - b));
   if (!fe) fe = e;
@@ -318,7 +316,7 @@ T NextInt(const char*& b, const char* e) {
   T v;
   const char *fb, *fe;
   NextField(b, e, fb, fe);
-  if (!ParseField(fb, fe, v)) Raise(QuotedField(fb, fe) + " is not a valid integer value");
+  if (!ParseField(fb, fe, v)) RaiseComtrade(QuotedField(fb, fe) + " is not a valid integer value");
   return v;
 }
 
@@ -334,13 +332,13 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
   } else if (ParseField(fb, fe, nr)) {
     r.FSamplNrA.Set(i, nr);
   } else {
-    Raise(QuotedField(fb, fe) + " is not a valid integer value");
+    RaiseComtrade(QuotedField(fb, fe) + " is not a valid integer value");
   }
   NextField(b, e, fb, fe);
   if (varPeriod) {
     int64_t stamp;
     if (!ParseField(fb, fe, stamp))
-      Raise(DfpText("KEY_READ_SAMP_TIME") + " " + std::to_string(i) + " " + DfpText("KEY_ERROR") +
+      RaiseComtrade(DfpText("KEY_READ_SAMP_TIME") + " " + std::to_string(i) + " " + DfpText("KEY_ERROR") +
             QuotedField(fb, fe) + " is not a valid integer value");
     r.FTimeArray[i] = static_cast<uint32_t>(stamp) * tm / 1000000.0;
   }
@@ -379,7 +377,7 @@ void ForEachLine(TDataStream& s, Fn fn) {
         buf.resize(room + 1);
       }
       size_t got = s.ReadAt(pos, buf.data() + have, std::min<uint64_t>(room - have, size - pos));
-      if (got == 0) Raise("Read error");
+      if (got == 0) RaiseComtrade("Read error");
       pos += got;
       have += got;
     }
@@ -426,10 +424,10 @@ int64_t CountLines(TDataStream& s) {
 void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
   const int32_t n = c.BufSize();
   if (selectPart) {
-    if (!c.ViewParam.IsSet()) Raise("No time slice selected to save");
+    if (!c.ViewParam.IsSet()) RaiseComtrade("No time slice selected to save");
     first = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Start()), 0, n);
     last = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Stop()), first, n);
-    if (last <= first) Raise("The selected time slice holds no samples");
+    if (last <= first) RaiseComtrade("The selected time slice holds no samples");
   } else {
     first = 0;
     last = n;
@@ -455,7 +453,7 @@ void FixZeroTimeMultiplier(TComtrade& c, const TMsgOut& msgOut) {
 void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
                                                const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) Raise(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_NOT_FOUND"));
+  if (!dat) RaiseComtrade(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_NOT_FOUND"));
   int32_t done = 0, n = -1;
   bool varPeriod = false;
   try {
@@ -478,7 +476,7 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
     for (int32_t i = 0; i < have;) {
       const int32_t chunk = std::min(perBlock, have - i);
       size_t got = dat->ReadAt(uint64_t(i) * recLen, block.data(), size_t(chunk) * recLen);
-      if (got != size_t(chunk) * recLen) Raise("Read error");
+      if (got != size_t(chunk) * recLen) RaiseComtrade("Read error");
       auto* base = reinterpret_cast<const unsigned char*>(block.data());
       for (int32_t k = 0; k < chunk; k += perSlice)
         DecodeBinaryBlock(c, base + size_t(k) * recLen, i + k, std::min(perSlice, chunk - k), recLen, varPeriod, tm,
@@ -493,14 +491,14 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
     // watch stopped (Cancel) is dropped whole: marking the rest of a large one would
     // hold the Cancel for as long as the load would have taken.
     if (n >= 0 && !ReadWatchStopped()) MarkMissing(c, done, n, varPeriod, nullptr);
-    Raise(ClassName() + ".LoadDataStream(): " + e.what());
+    RaiseComtrade(ClassName() + ".LoadDataStream(): " + e.what());
   }
 }
 
 void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
                                              bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) Raise(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
   TWriteSet w;
   PrepareWrite(c, onlyVisible, selectPart, w);
   const int na = w.an.Count(), nd = w.cy.Count(), words = (nd + 15) / 16;
@@ -552,7 +550,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
 void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
                                               const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) Raise(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
   // A line holds at least one character and one separator per field; only a
   // count the file cannot hold (or no count at all) makes the lines counted first.
   const uint64_t minLine = 2 * uint64_t(c.AnList().Count() + c.CyfList().Count()) + 2;
@@ -577,7 +575,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
       ParseAsciiLine(c, b, e, i, varPeriod, tm, targets);
     } catch (const std::exception& ex) {
       MarkMissing(c, i, n, varPeriod, nullptr);
-      Raise(FormatText(DfpText("KEY_ERROR_IN_DAT_LINE"), {std::to_string(i), ex.what()}));
+      RaiseComtrade(FormatText(DfpText("KEY_ERROR_IN_DAT_LINE"), {std::to_string(i), ex.what()}));
     }
     if (++i - ranged == kRangeBatch) {
       targets.TakeRanges(ranged, i, ranges);
@@ -596,7 +594,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
 void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
                                             bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) Raise(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
   FixZeroTimeMultiplier(c, msgOut);
   TWriteSet w;
   PrepareWrite(c, onlyVisible, selectPart, w);

@@ -10,7 +10,7 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "LinkLoss";
+constexpr std::string_view kLinkLossGroup = "LinkLoss";
 
 bool GoneByCode(int32_t Result) {
   switch (Result) {
@@ -41,7 +41,7 @@ std::string LinkLostText(int32_t Result) {
   const char* key = Result == CMM_WSAETIMEDOUT || Result == CMM_ERR_NO_ANSWER ? "KEY_LINK_NO_ANSWER"
                     : Result == CMM_ERR_NOT_OPEN || Result >= 10000     ? "KEY_LINK_CLOSED"
                                                                          : "KEY_LINK_BAD_ANSWER";
-  return LangText(kGroup, key);
+  return LangText(kLinkLossGroup, key);
 }
 
 bool TakeLinkLoss(TCmmDevice& Cmm, int32_t Result, std::atomic<bool>& Connected, std::string& ErrStr,
@@ -54,7 +54,7 @@ bool TakeLinkLoss(TCmmDevice& Cmm, int32_t Result, std::atomic<bool>& Connected,
 
 void InitLinkLoss() {
   RegisterModuleVersion("$Id: LinkLoss.cpp a device link lost $");
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kLinkLossGroup, {
       {"KEY_LINK_NO_ANSWER", "Połączenie przerwane: urządzenie przestało odpowiadać. Nastąpi ponowne połączenie."},
       {"KEY_LINK_BAD_ANSWER",
        "Połączenie przerwane: urządzenie przysłało niepoprawną odpowiedź. Nastąpi ponowne połączenie."},

@@ -12,7 +12,7 @@
 namespace corvanta {
 namespace {
 
-constexpr std::string_view kGroup = "ToolUnit";
+constexpr std::string_view kToolUnitGroup = "ToolUnit";
 
 std::string Trim(std::string_view S) {
   const size_t b = S.find_first_not_of(' ');
@@ -122,14 +122,14 @@ uint32_t DSwap(uint32_t W) {
 
 void SwapV(uint16_t& W) { W = static_cast<uint16_t>((W >> 8) | (W << 8)); }
 
-std::string ToolUnitText(std::string_view Key) { return LangText(kGroup, Key); }
-std::string TakNieLang(bool B) { return LangText(kGroup, B ? "TXT_YES" : "TXT_NO"); }
-std::string OkErrorLang(bool B) { return LangText(kGroup, B ? "TXT_OK" : "TXT_Erorr"); }
-std::string OkBrakLang(bool B) { return LangText(kGroup, B ? "TXT_OK" : "TXT_Brak"); }
+std::string ToolUnitText(std::string_view Key) { return LangText(kToolUnitGroup, Key); }
+std::string TakNieLang(bool B) { return LangText(kToolUnitGroup, B ? "TXT_YES" : "TXT_NO"); }
+std::string OkErrorLang(bool B) { return LangText(kToolUnitGroup, B ? "TXT_OK" : "TXT_Erorr"); }
+std::string OkBrakLang(bool B) { return LangText(kToolUnitGroup, B ? "TXT_OK" : "TXT_Brak"); }
 
 void InitToolUnit() {
   RegisterModuleVersion("$Id: ToolUnit.cpp name/value lists and small tools $");
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kToolUnitGroup, {
       {"TXT_YES", "Tak"},
       {"TXT_NO", "Nie"},
       {"TXT_OK", "Ok"},

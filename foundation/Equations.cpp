@@ -13,7 +13,7 @@
 namespace corvanta {
 namespace {
 
-std::string TrimBlanks(std::string_view s) {
+std::string WithoutOuterSpaces(std::string_view s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return "";
   return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
@@ -229,7 +229,7 @@ void TEquations::CutIntoItems(std::string_view Expr) {
   auto finish = [&](char op) {
     TEquItem item;
     item.Operator = op;
-    item.Text = TrimBlanks(text);
+    item.Text = WithoutOuterSpaces(text);
     if (item.Text.size() >= 2 && item.Text.front() == '"' && item.Text.back() == '"')
       item.Text = item.Text.substr(1, item.Text.size() - 2);
     Items.push_back(std::move(item));

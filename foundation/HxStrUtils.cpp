@@ -80,7 +80,7 @@ bool IsBaseUnit(std::string_view u) {
   return false;
 }
 
-std::string_view TrimBlanks(std::string_view t) {
+std::string_view TrimSpacesAndTabs(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   return t;
@@ -89,7 +89,7 @@ std::string_view TrimBlanks(std::string_view t) {
 }  // namespace
 
 std::string PrefixedUnit(std::string_view Prefix, std::string_view Units) {
-  const std::string_view u = TrimBlanks(Units);
+  const std::string_view u = TrimSpacesAndTabs(Units);
   if (Prefix.empty()) return std::string(u);
   const TDecimalPrefix* outer = nullptr;
   for (const TDecimalPrefix& p : kDecimalPrefixes)

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "AsciiText.h"
 #include "Cp1250.h"
 #include "HxStrUtils.h"
 
@@ -22,12 +23,6 @@ const struct {
     {204, "RUSSIAN_CHARSET"},     {222, "THAI_CHARSET"},       {238, "EASTEUROPE_CHARSET"},
     {255, "OEM_CHARSET"},
 };
-
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
 
 // A search is a read, yet it makes the name index on the way: threads that read one
 // tree together (the dictionary under its shared lock) make and use the index in turn.

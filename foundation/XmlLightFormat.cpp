@@ -77,12 +77,6 @@ inline unsigned char UpperUtf8Byte(unsigned char prev, unsigned char c) {
   }
 }
 
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 const char kHex[] = "0123456789ABCDEF";
 
 int HexDigit(unsigned char c) {

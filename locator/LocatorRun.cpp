@@ -27,12 +27,12 @@ std::string NotInteger(const std::string& v) { return "'" + v + "' is not a vali
 std::string NotFloat(const std::string& v) { return "'" + v + "' is not a valid floating point value"; }
 
 // Revision year for option texts: day first.
-constexpr int16_t CmtrRev = 1999;
+constexpr int16_t kRunCmtrRev = 1999;
 
 // A COMTRADE date and time joined by ",", or a time of day alone.
 bool TryCmtrStrToDateTime(const std::string& text, double& value, std::string& err) {
-  if (text.find(',') != std::string::npos) return cmtrTryStrToDateTime(text, value, err, CmtrRev);
-  return cmtrTryStrToTime(text, value, err, CmtrRev);
+  if (text.find(',') != std::string::npos) return cmtrTryStrToDateTime(text, value, err, kRunCmtrRev);
+  return cmtrTryStrToTime(text, value, err, kRunCmtrRev);
 }
 
 std::string Num(long v) { return std::to_string(v); }
@@ -246,8 +246,8 @@ long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int m
     double t = (value - rec.StartTime) * 86400.0;
     if (!(t >= 0 && t <= length))
       fail("Błędna wartość parametru " + pointName + ": " + text + ", poza czasem rejestracji <" +
-           CmtrDateTimeToStr(CmtrRev, rec.StartTime) + " , " +
-           CmtrDateTimeToStr(CmtrRev, rec.StartTime + length / 86400.0) + ">");
+           CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime) + " , " +
+           CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime + length / 86400.0) + ">");
     return rec.SampleOfTime(t);
   }
   double ms = 0;

@@ -13,6 +13,13 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool IsAscii(std::string_view text) {
+  // One pass without a branch per byte: long texts are checked at memory speed.
+  unsigned char any = 0;
+  for (char ch : text) any |= static_cast<unsigned char>(ch);
+  return any < 0x80;
+}
+
 std::string_view TrimText(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;

@@ -46,7 +46,7 @@ uint8_t DevErrorByte(SimDevice::DevError e) {
   }
 }
 
-std::string TextAt(const std::vector<uint8_t>& extra, size_t pos) {
+std::string ExtraTextAt(const std::vector<uint8_t>& extra, size_t pos) {
   if (pos >= extra.size()) return {};
   auto begin = extra.begin() + static_cast<long>(pos);
   auto end = std::find(begin, extra.end(), uint8_t{0});
@@ -55,7 +55,7 @@ std::string TextAt(const std::vector<uint8_t>& extra, size_t pos) {
 
 void AppendBE32(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t b[4];
-  PutBE32(b, v);
+  orx::PutBE32(b, v);
   out.insert(out.end(), b, b + 4);
 }
 
@@ -307,7 +307,7 @@ void OrxSimulator::Serve(Connection& c) {
   for (;;) {
     uint8_t prefix[kPrefixSize + kHeaderSize];
     if (!ReadExact(c.Fd, prefix, 4)) break;
-    uint32_t length = GetBE32(prefix);
+    uint32_t length = orx::GetBE32(prefix);
     if (length < kMinLength || length > kMaxRequest) break;  // the stream is out of step: hang up
     if (!ReadExact(c.Fd, prefix + 4, 2 + kHeaderSize, false)) break;
     std::vector<uint8_t> rest(length - kMinLength);
@@ -323,13 +323,13 @@ void OrxSimulator::Serve(Connection& c) {
       r.Extra.assign(rest.begin(), rest.begin() + static_cast<long>(extra));
       r.Payload.assign(rest.begin() + static_cast<long>(extra), rest.end());
       if (r.Extra.size() >= kExtraFields) {
-        r.Number = GetBE16(r.Extra.data());
-        r.Session = GetBE32(r.Extra.data() + kExtraSession);
+        r.Number = orx::GetBE16(r.Extra.data());
+        r.Session = orx::GetBE32(r.Extra.data() + kExtraSession);
       }
       size_t textPos = r.Sub == fsShell || r.Sub == fsOpenSession ? 6 : r.Sub == fsDir ? 10 : 8;
       if (r.Sub == fsOpenSession || r.Sub == fsShell || r.Sub == fsOpenFile || r.Sub == fsDir ||
           r.Sub == fsReadNamed || r.Sub == fsGuidByName)
-        r.Text = TextAt(r.Extra, textPos);
+        r.Text = ExtraTextAt(r.Extra, textPos);
     } else {
       r.Payload = std::move(rest);
     }
@@ -390,9 +390,9 @@ std::vector<uint8_t> OrxSimulator::Encode(const SimRequest& r, Answer a, const S
     h[0] = static_cast<uint8_t>(r.Type ^ kErrorBit);
     a.Payload.clear();
     if (o.ProtocolVersion == 2) h[1] = a.Forced ? static_cast<uint8_t>(a.ForcedCode) : DevErrorByte(a.Error);
-    if (o.ProtocolVersion == 3) PutBE16(&h[4], static_cast<uint16_t>(a.Forced ? a.ForcedCode : DevErrorCode(a.Error)));
+    if (o.ProtocolVersion == 3) orx::PutBE16(&h[4], static_cast<uint16_t>(a.Forced ? a.ForcedCode : DevErrorCode(a.Error)));
   } else {
-    if (r.Type == rqFile) PutBE16(&h[o.ProtocolVersion == 3 ? 4 : 2], static_cast<uint16_t>(a.Status));
+    if (r.Type == rqFile) orx::PutBE16(&h[o.ProtocolVersion == 3 ? 4 : 2], static_cast<uint16_t>(a.Status));
     // A version 1 device acknowledges everything on the main processor's channel alike.
     if (o.ProtocolVersion == 1 && r.Channel == 0 && a.Type == 0) h[0] = rqAck;
   }
@@ -406,8 +406,8 @@ OrxSimulator::Answer OrxSimulator::Handle(const SimRequest& r, const SimOptions&
     a.Error = SimDevice::DevError::BadParameter;
     return a;
   }
-  uint32_t address = GetBE32(&r.Header[4]);
-  uint32_t count = GetBE32(&r.Header[12]);
+  uint32_t address = orx::GetBE32(&r.Header[4]);
+  uint32_t count = orx::GetBE32(&r.Header[12]);
   switch (r.Type) {
     case rqVersion:
       if (!o.AnswerVersionQuery) {
@@ -416,8 +416,8 @@ OrxSimulator::Answer OrxSimulator::Handle(const SimRequest& r, const SimOptions&
       }
       h[2] = static_cast<uint8_t>(o.ProtocolVersion);
       if (o.ProtocolVersion == 3) {
-        PutBE32(&h[4], static_cast<uint32_t>(o.WriteBlock1));
-        PutBE32(&h[8], static_cast<uint32_t>(o.ReadBlock1));
+        orx::PutBE32(&h[4], static_cast<uint32_t>(o.WriteBlock1));
+        orx::PutBE32(&h[8], static_cast<uint32_t>(o.ReadBlock1));
       }
       break;
     case rqVersionAck:
@@ -471,7 +471,7 @@ OrxSimulator::Answer OrxSimulator::HandleFile(const SimRequest& r, const SimOpti
               : r.Sub == fsOpenFile || r.Sub == fsReadNamed || r.Sub == fsGuidByName ? 9
               : r.Sub == fsSize || r.Sub == fsClose || r.Sub == fsGuid || r.Sub == fsShell || r.Sub == fsOpenSession ? 7
               : r.Sub == fsWrite ? kWriteExtraSize : 6;
-  if (x.size() < need || GetBE32(&r.Header[12]) != x.size() + r.Payload.size()) {
+  if (x.size() < need || orx::GetBE32(&r.Header[12]) != x.size() + r.Payload.size()) {
     a.Error = SimDevice::DevError::BadParameter;
     return a;
   }
@@ -536,12 +536,12 @@ OrxSimulator::Answer OrxSimulator::HandleFile(const SimRequest& r, const SimOpti
     }
     case fsErrorText: {
       std::string text;
-      a.Status = FDevice.ErrorText(static_cast<int16_t>(GetBE16(x.data())), text);
+      a.Status = FDevice.ErrorText(static_cast<int16_t>(orx::GetBE16(x.data())), text);
       a.Payload.assign(text.begin(), text.end());
       break;
     }
     case fsRead:
-      a.Status = FDevice.ReadFile(s, x[6], GetBE32(&x[8]), a.Payload);
+      a.Status = FDevice.ReadFile(s, x[6], orx::GetBE32(&x[8]), a.Payload);
       break;
     case fsWrite: {
       uint32_t written = 0;
@@ -551,7 +551,7 @@ OrxSimulator::Answer OrxSimulator::HandleFile(const SimRequest& r, const SimOpti
     }
     case fsSeek: {
       uint32_t pos = 0;
-      a.Status = FDevice.Seek(s, x[6], static_cast<int32_t>(GetBE32(&x[8])), x[7], pos);
+      a.Status = FDevice.Seek(s, x[6], static_cast<int32_t>(orx::GetBE32(&x[8])), x[7], pos);
       AppendBE32(a.Payload, pos);
       break;
     }

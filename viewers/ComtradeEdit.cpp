@@ -14,7 +14,7 @@ namespace {
 
 const char* const kGroup = "ComtradeEditUnit";
 
-constexpr TLangText kTexts[] = {
+constexpr TLangText kComtradeEditTexts[] = {
     {"TXT_001", "Sygnał odniesienia"},
     {"TXT_002", "Pokaż fazę"},
     {"TXT_003", "Tryb wyśw. wart. harm."},
@@ -167,7 +167,7 @@ void MoveWithin(List& list, int from, int to) {
 void AddComtradeEditLanguageGroup() {
   TXLangCfg& dict = GlobDictionary();
   if (dict.Find(kGroup)) return;
-  RegisterLangGroup(dict, kGroup, kTexts);
+  RegisterLangGroup(dict, kGroup, kComtradeEditTexts);
 }
 
 void InitComtradeEditUnit() {

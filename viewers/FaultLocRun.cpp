@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kGroup = "FrmFaultLocU";  // the window's group: one place for a translator
+constexpr const char* kFaultLocRunGroup = "FrmFaultLocU";  // the window's group: one place for a translator
 
-constexpr TLangText kTexts[] = {
+constexpr TLangText kFaultLocRunTexts[] = {
     {"ROLE_IR", "IR -nr kanału"},
     {"ROLE_IS", "IS -nr kanału"},
     {"ROLE_IT", "IT nr kanału"},
@@ -42,19 +42,19 @@ constexpr TLangText kTexts[] = {
 };
 
 // The checks run without the window too, so the texts are registered where they are read.
-std::string Txt(const char* Key) {
+std::string FaultLocRunText(const char* Key) {
   InitFaultLocRun();
-  return LangText(kGroup, Key);
+  return LangText(kFaultLocRunGroup, Key);
 }
 
 }  // namespace
 
-void InitFaultLocRun() { RegisterLangGroup(kGroup, kTexts); }
+void InitFaultLocRun() { RegisterLangGroup(kFaultLocRunGroup, kFaultLocRunTexts); }
 
 std::string FaultLocRoleLabel(int Role) {
   static const char* const keys[frRoleCount] = {"ROLE_IR", "ROLE_IS", "ROLE_IT", "ROLE_UR",
                                                 "ROLE_US", "ROLE_UT", "ROLE_I0", "ROLE_U0"};
-  return Role >= 0 && Role < frRoleCount ? Txt(keys[Role]) : std::string();
+  return Role >= 0 && Role < frRoleCount ? FaultLocRunText(keys[Role]) : std::string();
 }
 
 const std::array<const char*, frRoleCount> FaultLocRoleSearchNames = {"iL1", "iL2", "iL3", "uL1",
@@ -74,7 +74,7 @@ std::array<int, frRoleCount> RecognizeChannelsByName(const std::vector<std::stri
 }
 
 std::string ChannelBoxText(const std::string& Name, const std::string& Descr) {
-  return Utf8Left(Utf8Left(Name, 71) + Txt("CHANNEL_DESCR") + Descr, 135);
+  return Utf8Left(Utf8Left(Name, 71) + FaultLocRunText("CHANNEL_DESCR") + Descr, 135);
 }
 
 std::string LineFullPath(const std::string& LineName, const std::string& LineFolder) {
@@ -88,7 +88,7 @@ std::string NextNewLineName(const std::string& Folder, int& Counter) {
   if (Counter < 1) Counter = 1;
   for (;; ++Counter) {
     // The user keeps this file: its default name is in the chosen language.
-    std::string path = LineFullPath(FormatMsg(Txt("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
+    std::string path = LineFullPath(FormatMsg(FaultLocRunText("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
     std::error_code ec;
     if (!fs::exists(path, ec)) return path;
   }
@@ -104,23 +104,23 @@ std::vector<std::string> CheckLocatorRun(const TLocatorRunInput& In) {
     errors.push_back(line);
   };
   const TFaultLocCfg& s = In.Settings;
-  if (!In.LineChosen) add(Txt("CHOOSE_LINE"));
-  if (!In.RecordingHasSamples) add(Txt("NOT_LOADED"));
+  if (!In.LineChosen) add(FaultLocRunText("CHOOSE_LINE"));
+  if (!In.RecordingHasSamples) add(FaultLocRunText("NOT_LOADED"));
   if (In.LineChosen && In.RecordingHasSamples)
     for (size_t r = 0; r < In.Channels.size(); ++r)
-      if (In.Channels[r] < 1) add(FormatText(Txt("CHOOSE_S"), {FaultLocRoleLabel(static_cast<int>(r))}));
+      if (In.Channels[r] < 1) add(FormatText(FaultLocRunText("CHOOSE_S"), {FaultLocRoleLabel(static_cast<int>(r))}));
   if (s.SetWinTime && !(s.WinTime > 0))
-    add(FormatText(Txt("NO_WIN_TIME_S"), {In.WinTimeCaption}));
-  if (s.ForceNumPeriods && s.NumPeriods < 1) add(FormatText(Txt("NO_NUM_PERIODS_S"), {In.NumPeriodsCaption}));
-  if (s.ForceFn && !(s.Fn > 0)) add(FormatText(Txt("NO_FN_S"), {In.FnCaption}));
+    add(FormatText(FaultLocRunText("NO_WIN_TIME_S"), {In.WinTimeCaption}));
+  if (s.ForceNumPeriods && s.NumPeriods < 1) add(FormatText(FaultLocRunText("NO_NUM_PERIODS_S"), {In.NumPeriodsCaption}));
+  if (s.ForceFn && !(s.Fn > 0)) add(FormatText(FaultLocRunText("NO_FN_S"), {In.FnCaption}));
   if (!In.RecordingNamed) {
-    add(Txt("NOT_LOADED"));
+    add(FaultLocRunText("NOT_LOADED"));
   } else if (!In.RecordingHasSamples) {
-    add(Txt("BAD_RECORDING"));
+    add(FaultLocRunText("BAD_RECORDING"));
   } else {
     auto outside = [&](TDateTime t) { return t < In.RecordingStart || t > In.RecordingEnd; };
-    if (s.ForceTF && outside(s.TF)) add(Txt("TF_OUTSIDE"));
-    if (s.ForceTH && outside(s.TH)) add(Txt("TH_OUTSIDE"));
+    if (s.ForceTF && outside(s.TF)) add(FaultLocRunText("TF_OUTSIDE"));
+    if (s.ForceTH && outside(s.TH)) add(FaultLocRunText("TH_OUTSIDE"));
   }
   return errors;
 }

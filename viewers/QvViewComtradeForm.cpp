@@ -21,9 +21,9 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "QvViewComtradeUnit";
+constexpr std::string_view kQvViewComtradeFormGroup = "QvViewComtradeUnit";
 
-constexpr TLangText kTexts[] = {
+constexpr TLangText kQvViewComtradeFormTexts[] = {
     {"TXT_OPEN_FILE", "Otwórz"},
     {"TXT_OPEN_FILE_HINT", "Otwórz plik"},
     {"TXT_SAVE_FILE", "Zapisz"},
@@ -76,8 +76,8 @@ QAction* NewAction(QWidget* Owner, const char* Name, QKeySequence Key = {}) {
 
 void AddQvViewerTexts() {
   TXLangCfg& dict = GlobDictionary();
-  if (dict.Find(kGroup)) return;
-  RegisterLangGroup(dict, kGroup, kTexts);
+  if (dict.Find(kQvViewComtradeFormGroup)) return;
+  RegisterLangGroup(dict, kQvViewComtradeFormGroup, kQvViewComtradeFormTexts);
 }
 
 void InitQvViewComtradeForm() {
@@ -85,7 +85,7 @@ void InitQvViewComtradeForm() {
   RegisterModuleVersion("$Header: viewers/QvViewComtradeForm.cpp recording viewer $");
 }
 
-std::string QvText(std::string_view Key) { return LangText(kGroup, Key); }
+std::string QvText(std::string_view Key) { return LangText(kQvViewComtradeFormGroup, Key); }
 
 TQvViewComtradeForm::TQvViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Parent) {
   AddQvViewerTexts();

@@ -16,8 +16,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr long double kMsPerDay = 86400000.0L;
-
 TQvViewerSettingsSource& SettingsSource() {
   static TQvViewerSettingsSource source;
   return source;

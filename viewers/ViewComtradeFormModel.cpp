@@ -14,7 +14,7 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "ViewComtradeUnit";
+constexpr std::string_view kViewComtradeFormModelGroup = "ViewComtradeUnit";
 
 constexpr TLangText kTexts[] = {
     {"TXT_PlikComtr", "Pliki Comtrade"},
@@ -48,8 +48,8 @@ void SetWykresGraphCfgSource(std::function<TWykresGraphCfg()> Source) { GraphCfg
 
 void InitViewComtradeUnit() {
   TXLangCfg& dict = GlobDictionary();
-  if (!dict.Find(kGroup)) {
-    RegisterLangGroup(dict, kGroup, kTexts);
+  if (!dict.Find(kViewComtradeFormModelGroup)) {
+    RegisterLangGroup(dict, kViewComtradeFormModelGroup, kTexts);
   }
   // The panel says how many bands it hides in the chart's words.
   InitChart();
@@ -59,7 +59,7 @@ void InitViewComtradeUnit() {
   (void)versioned;
 }
 
-std::string VcText(std::string_view Key) { return LangText(kGroup, Key); }
+std::string VcText(std::string_view Key) { return LangText(kViewComtradeFormModelGroup, Key); }
 
 TViewComtradeModel::TViewComtradeModel(TWykresModel& Panel) : FPanel(Panel) {
   InitComtradeEx();  // the channel statistics of the extended lists

@@ -19,7 +19,7 @@ namespace corvanta {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kGroup = "WrDirUnit";
+constexpr std::string_view kWrDirGroup = "WrDirUnit";
 }
 
 std::string NextFreeFolderName(const std::string& Parent, const std::string& Base) {
@@ -34,7 +34,7 @@ std::string NextFreeFolderName(const std::string& Parent, const std::string& Bas
 
 TWrDirNameDlg::TWrDirNameDlg(QWidget* Parent) : TdlgCRV3Form(Parent) {
   setObjectName("WrDirNameDlg");
-  setWindowTitle(ToQ(LangText(kGroup, "TXT_KatalogZapis")));
+  setWindowTitle(ToQ(LangText(kWrDirGroup, "TXT_KatalogZapis")));
   auto* bar = new QToolBar(this);
   CreateFolder = bar->addAction("+");
   CreateFolder->setObjectName("CreateFolder");
@@ -75,11 +75,11 @@ void TWrDirNameDlg::SelectPath(const std::string& Path) {
 std::string TWrDirNameDlg::CreateNewFolder() {
   QModelIndex parentIndex = Tree->currentIndex().isValid() ? Tree->currentIndex() : Tree->rootIndex();
   std::string parent = FromQ(Model->filePath(parentIndex));
-  std::string name = NextFreeFolderName(parent, LangText(kGroup, "TXT_NowyFolder"));
+  std::string name = NextFreeFolderName(parent, LangText(kWrDirGroup, "TXT_NowyFolder"));
   // Made through the model, so the tree knows the folder at once.
   QModelIndex made = Model->mkdir(parentIndex, ToQ(fs::path(name).filename().string()));
   if (!made.isValid()) {
-    DialogService().MessageDlg(name + ": " + LangText(kGroup, "TXT_NowyFolder") + "?", "CorvantaV3", mtError, mbOK,
+    DialogService().MessageDlg(name + ": " + LangText(kWrDirGroup, "TXT_NowyFolder") + "?", "CorvantaV3", mtError, mbOK,
                                mrOk);
     return {};
   }
@@ -90,7 +90,7 @@ std::string TWrDirNameDlg::CreateNewFolder() {
 }
 
 void TWrDirNameDlg::showEvent(QShowEvent* Event) {
-  CreateFolder->setToolTip(ToQ(LangText(kGroup, "TXT_NowyFolder")));
+  CreateFolder->setToolTip(ToQ(LangText(kWrDirGroup, "TXT_NowyFolder")));
   std::error_code ec;
   if (!Folder.empty() && fs::is_directory(Folder, ec)) SelectPath(Folder);
   TdlgCRV3Form::showEvent(Event);
@@ -117,11 +117,11 @@ std::string SelectFolderDlg(const std::string& Caption, const std::string& Folde
 }
 
 std::string SelectWriteFolder(const std::string& Folder, QWidget* Owner) {
-  return SelectFolderDlg(LangText(kGroup, "TXT_KatalogZapis"), Folder, "", Owner);
+  return SelectFolderDlg(LangText(kWrDirGroup, "TXT_KatalogZapis"), Folder, "", Owner);
 }
 
 void InitWrDir() {
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kWrDirGroup, {
       {"TXT_NowyFolder", "Nowy folder"},
       {"TXT_KatalogZapis", "Katalog do zapisu"},
   });

@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "BenchMeasure.h"
 #include "DevTreeView.h"
 #include "HdDevice.h"
 #include "Main.h"
@@ -118,7 +119,7 @@ TStateTree& States() {
   return *FStates;
 }
 
-double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
+using bench::Seconds;
 
 void BM_RefreshDeviceStatesAgainstTreeWalk(benchmark::State& State) {
   TStateTree& s = States();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchMeasure.h"
 #include "EventsFormList.h"
 #include "XObject.h"
 #include "XmlTools.h"
@@ -39,7 +40,7 @@ const TEventList& Listed() {
   return list;
 }
 
-double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
+using bench::Seconds;
 
 void BM_AddEventListAgainstSortAlone(benchmark::State& State) {
   const auto portion = Portion(kListed, kPortion);

@@ -25,6 +25,7 @@
 #include <QMainWindow>
 #include <QTreeWidget>
 
+#include "BenchMeasure.h"
 #include "DoObj.h"
 #include "FileManager.h"
 #include "MainFileView.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::duration D) { return std::chrono::duration<double>(D).count(); }
+using bench::Seconds;
 
 void InitUnitsOnce() {
   static bool done = [] {

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "BenchMeasure.h"
 #include "ExtMemo.h"
 #include "GuiConvert.h"
 #include "Language.h"
@@ -45,7 +46,7 @@ const TFlood& Flood() {
   return flood;
 }
 
-double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
+using bench::Seconds;
 
 double AddTextRun(TExtMemo& Memo) {
   Memo.Clear();

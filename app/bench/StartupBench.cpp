@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "AboutForm.h"
+#include "BenchMeasure.h"
 #include "HdDevice.h"
 #include "Main.h"
 #include "ProgramUnits.h"
@@ -48,7 +49,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
+using bench::Seconds;
 
 void Settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

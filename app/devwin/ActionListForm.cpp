@@ -23,8 +23,8 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "ActionListUnit";
-std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
+constexpr std::string_view kActionListFormGroup = "ActionListUnit";
+std::string ActionListFormText(std::string_view Key) { return LangText(kActionListFormGroup, Key); }
 
 std::string ProgressText(const TXWork& Work) {
   if (!Work.WorkFlag) return {};
@@ -78,13 +78,13 @@ TActionListForm::TActionListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   UpdateActions();
 }
 
-void TActionListForm::GetCaption(std::string& Caption) { Caption = Text("TXT_006") + ": " + GetDeviceName(); }
+void TActionListForm::GetCaption(std::string& Caption) { Caption = ActionListFormText("TXT_006") + ": " + GetDeviceName(); }
 
 void TActionListForm::AfterShow() {
   UpdateCaption();
-  ActionListView->setHeaderLabels({ToQ(Text("TXT_001")), ToQ(Text("TXT_002")), ToQ(Text("TXT_003"))});
-  DelCurrJobAct->setToolTip(ToQ(Text("TXT_004")));
-  DelJobsAct->setToolTip(ToQ(Text("TXT_005")));
+  ActionListView->setHeaderLabels({ToQ(ActionListFormText("TXT_001")), ToQ(ActionListFormText("TXT_002")), ToQ(ActionListFormText("TXT_003"))});
+  DelCurrJobAct->setToolTip(ToQ(ActionListFormText("TXT_004")));
+  DelJobsAct->setToolTip(ToQ(ActionListFormText("TXT_005")));
 }
 
 void TActionListForm::ApplyAppFont(const TAppFont& AppFont) {
@@ -150,7 +150,7 @@ void InitActionListForm() {
       {"TXT_003", "Szczegóły operacji"},      {"TXT_004", "Usuń wykonywane zadanie"},
       {"TXT_005", "Usuń zadania z kolejki"},  {"TXT_006", "Lista zadań"},
   };
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kActionListFormGroup, texts);
   RegisterDevWindowKind(TDevWindowKind::TaskList, DeviceWindowKind([] { return new TActionListForm; }));
 }
 

@@ -30,9 +30,9 @@ namespace corvanta {
 
 namespace {
 
-constexpr const char* kGroup = "EventsDefUnit";
+constexpr const char* kEvDefinitionFormGroup = "EventsDefUnit";
 constexpr uint32_t WM_EVDEF_READ = 1349;
-std::string T(const char* Key) { return LangText(kGroup, Key); }
+std::string EvDefinitionFormText(const char* Key) { return LangText(kEvDefinitionFormGroup, Key); }
 
 QToolButton* Button(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon) {
   auto* b = new QToolButton(Bar);
@@ -115,7 +115,7 @@ bool TEvDefinitionForm::ShowDefsText(const std::string& Text) {
     if (!file.empty()) list->SaveToFile(file);
     return true;
   } catch (const std::exception& e) {
-    MsgOut(PaneErrorLine(GetDeviceName(), T("ERROR") + ": " + e.what()));
+    MsgOut(PaneErrorLine(GetDeviceName(), EvDefinitionFormText("ERROR") + ": " + e.what()));
     return false;
   }
 }
@@ -123,7 +123,7 @@ bool TEvDefinitionForm::ShowDefsText(const std::string& Text) {
 bool TEvDefinitionForm::LoadDefsFile(const std::string& FileName) {
   auto list = NewNode<TXEvDefList>(nullptr, {}, [this](const std::string& m) { MsgOut(m); });
   if (!list->LoadFromFile(FileName)) {
-    MsgOut(PaneErrorLine(FileName, T("ERROR")));
+    MsgOut(PaneErrorLine(FileName, EvDefinitionFormText("ERROR")));
     return false;
   }
   ShowDefs(*list);
@@ -163,21 +163,21 @@ void TEvDefinitionForm::CopyClipboardBtnClick() {
 
 void TEvDefinitionForm::SaveExport(const std::string& Ext, const char* FilterKey, const std::string& Bytes) {
   TFileDialogRequest r;
-  r.Filter = T(FilterKey);
+  r.Filter = EvDefinitionFormText(FilterKey);
   r.DefaultExt = Ext;
   r.OverwritePrompt = true;
   if (!DialogService().SaveFile(r) || r.FileName.empty()) return;
   try {
     WriteFileSafely(r.FileName, Bytes);
   } catch (const std::exception& e) {
-    MsgOut(PaneErrorLine(r.FileName, T("ERROR") + ": " + e.what()));
+    MsgOut(PaneErrorLine(r.FileName, EvDefinitionFormText("ERROR") + ": " + e.what()));
   }
 }
 
 void TEvDefinitionForm::SaveAsTextClick() { SaveExport("txt", "TEXT_FILTER", TextExport()); }
 void TEvDefinitionForm::SaveAsCSVClick() { SaveExport("csv", "CSV_FILTER", CsvExport()); }
 
-void TEvDefinitionForm::GetCaption(std::string& Caption) { Caption = T("TXT_Caption") + ": " + GetDeviceName(); }
+void TEvDefinitionForm::GetCaption(std::string& Caption) { Caption = EvDefinitionFormText("TXT_Caption") + ": " + GetDeviceName(); }
 
 void TEvDefinitionForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   TTrvkParentForm::LoadLayout(Ini, Section);
@@ -198,11 +198,11 @@ void TEvDefinitionForm::SaveLayout(TExtIniFile& Ini, const std::string& Section)
 void TEvDefinitionForm::ApplyAppFont(const TAppFont& AppFont) { EvDefList->setFont(ToQFont(AppFont.ListFont)); }
 
 void TEvDefinitionForm::AfterShow() {
-  CopyClipboardBtn->setToolTip(ToQ(T("TXT_Kopiuj")));
-  SaveAsText->setToolTip(ToQ(T("TXT_ZapiszTxt")));
-  SaveAsCSV->setToolTip(ToQ(T("SAVE_TO_CSV_HINT")));
-  EvDefList->setHeaderLabels({ToQ(T("TXT_Kod")), ToQ(T("TXT_KodHex")), ToQ(T("TXT_Priorytet")), ToQ(T("TXT_Opis")),
-                              ToQ(T("TXT_Status"))});
+  CopyClipboardBtn->setToolTip(ToQ(EvDefinitionFormText("TXT_Kopiuj")));
+  SaveAsText->setToolTip(ToQ(EvDefinitionFormText("TXT_ZapiszTxt")));
+  SaveAsCSV->setToolTip(ToQ(EvDefinitionFormText("SAVE_TO_CSV_HINT")));
+  EvDefList->setHeaderLabels({ToQ(EvDefinitionFormText("TXT_Kod")), ToQ(EvDefinitionFormText("TXT_KodHex")), ToQ(EvDefinitionFormText("TXT_Priorytet")), ToQ(EvDefinitionFormText("TXT_Opis")),
+                              ToQ(EvDefinitionFormText("TXT_Status"))});
 }
 
 void InitEvDefinitionForm() {
@@ -218,7 +218,7 @@ void InitEvDefinitionForm() {
                                         {"TEXT_FILTER", "Pliki tekstowe|*.txt|Wszystkie pliki|*.*"},
                                         {"CSV_FILTER", "Pliki CSV |*.csv|Wszystkie pliki|*.*"},
                                         {"ERROR", "Błąd"}};
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kEvDefinitionFormGroup, texts);
 
   TDevWindowKindDef dev;
   dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction*) -> TSmartMDIChildForm* {

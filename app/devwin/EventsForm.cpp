@@ -35,10 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kGroup = "EventsUnit";
-std::string T(const char* Key) { return LangText(kGroup, Key); }
+constexpr const char* kEventsFormGroup = "EventsUnit";
+std::string EventsFormText(const char* Key) { return LangText(kEventsFormGroup, Key); }
 
-QToolButton* Button(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon, bool Checkable = false) {
+QToolButton* BarButton(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon, bool Checkable = false) {
   auto* b = new QToolButton(Bar);
   b->setObjectName(Name);
   b->setIcon(Bar->style()->standardIcon(Icon));
@@ -53,8 +53,8 @@ QToolButton* Button(QToolBar* Bar, const char* Name, QStyle::StandardPixmap Icon
 TEventsForm::TEventsForm(QWidget* Parent) : TTrvkParentForm(Parent), EvDefs(NewNode<TXEvDefList>()) {
   setObjectName("EventsForm");
   QToolBar* bar = ChildToolBar();
-  SaveBtn = Button(bar, "SaveBtn", QStyle::SP_DialogSaveButton);
-  SaveTxtBtn = Button(bar, "SaveTxtBtn", QStyle::SP_FileDialogDetailedView);
+  SaveBtn = BarButton(bar, "SaveBtn", QStyle::SP_DialogSaveButton);
+  SaveTxtBtn = BarButton(bar, "SaveTxtBtn", QStyle::SP_FileDialogDetailedView);
   RdEventsAct = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), "Sprawdzaj czy są nowe", this);
   RdEventsAct->setCheckable(true);
   RdEventsAct->setChecked(true);
@@ -68,7 +68,7 @@ TEventsForm::TEventsForm(QWidget* Parent) : TTrvkParentForm(Parent), EvDefs(NewN
   bar->addAction(RdEventsNextAct);
   bar->addAction(RdEventsAllAct);
   bar->addSeparator();
-  ShowInfoBtn = Button(bar, "ShowInfoBtn", QStyle::SP_MessageBoxInformation, true);
+  ShowInfoBtn = BarButton(bar, "ShowInfoBtn", QStyle::SP_MessageBoxInformation, true);
 
   QuickListView = new TQuickListView(Client());
   auto* box = new QVBoxLayout(Client());
@@ -141,7 +141,7 @@ void TEventsForm::LoadEvDefs(const std::string& FileName) {
   if (!FileName.empty() && fs::exists(FileName, ec)) {
     auto fresh = NewNode<TXEvDefList>();
     if (fresh->LoadFromFile(FileName)) EvDefs = std::move(fresh);
-    else MsgOut(PaneErrorLine(FileName, T("TXT_BadFile")));
+    else MsgOut(PaneErrorLine(FileName, EventsFormText("TXT_BadFile")));
     return;
   }
   if (Device) Track(Device->ReadEventDefs(MakeDoTarget(Handle(), WM_EVENTS_DEFS)));
@@ -150,7 +150,7 @@ void TEventsForm::LoadEvDefs(const std::string& FileName) {
 bool TEventsForm::LoadEventsFile(const std::string& FileName) {
   auto list = NewNode<TXEventList>(nullptr, {}, [this](const std::string& m) { MsgOut(m); });
   if (!list->LoadFromFile(FileName)) {
-    MsgOut(PaneErrorLine(FileName, T("TXT_BadFile")));
+    MsgOut(PaneErrorLine(FileName, EventsFormText("TXT_BadFile")));
     return false;
   }
   Events.AddEventList(true, *list, EvDefs.get());
@@ -240,7 +240,7 @@ std::string TEventsForm::DefaultFileName(const std::string& Ext) const {
 
 bool TEventsForm::AskSaveName(const std::string& Ext, std::string& Name) const {
   TFileDialogRequest r;
-  r.Filter = T("TXT_EvFiles") + "|*" + Ext + "|" + T("TXT_AllFiles") + "|*.*";
+  r.Filter = EventsFormText("TXT_EvFiles") + "|*" + Ext + "|" + EventsFormText("TXT_AllFiles") + "|*.*";
   r.DefaultExt = Ext.substr(1);
   r.FileName = DefaultFileName(Ext);
   r.InitialDir = fs::path(r.FileName).parent_path().string();
@@ -273,7 +273,7 @@ void TEventsForm::SaveTxtBtnClick() {
   }
 }
 
-void TEventsForm::GetCaption(std::string& Caption) { Caption = T("TXT_Caption") + ": " + GetDeviceName(); }
+void TEventsForm::GetCaption(std::string& Caption) { Caption = EventsFormText("TXT_Caption") + ": " + GetDeviceName(); }
 
 void TEventsForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   TTrvkParentForm::LoadLayout(Ini, Section);
@@ -312,17 +312,17 @@ void TEventsForm::ApplyAppFont(const TAppFont& AppFont) {
 }
 
 void TEventsForm::AfterShow() {
-  RdEventsAct->setText(ToQ(T("TXT_NewOnes")));
-  RdEventsNextAct->setText(ToQ(T("RD_PREVIOUS")));
-  RdEventsAllAct->setText(ToQ(T("RD_ALL")));
-  RdBtn->setToolTip(ToQ(T("TXT_Czytaj")));
-  SaveBtn->setToolTip(ToQ(T("TXT_Zapisz")));
-  SaveTxtBtn->setToolTip(ToQ(T("TXT_ZapiszTxt")));
-  RdEventsNextAct->setToolTip(ToQ(T("RD_PREVIOUS")));
-  RdEventsAllAct->setToolTip(ToQ(T("RD_ALL")));
-  ShowInfoBtn->setToolTip(ToQ(T("SHOW_MESSAGES")));
+  RdEventsAct->setText(ToQ(EventsFormText("TXT_NewOnes")));
+  RdEventsNextAct->setText(ToQ(EventsFormText("RD_PREVIOUS")));
+  RdEventsAllAct->setText(ToQ(EventsFormText("RD_ALL")));
+  RdBtn->setToolTip(ToQ(EventsFormText("TXT_Czytaj")));
+  SaveBtn->setToolTip(ToQ(EventsFormText("TXT_Zapisz")));
+  SaveTxtBtn->setToolTip(ToQ(EventsFormText("TXT_ZapiszTxt")));
+  RdEventsNextAct->setToolTip(ToQ(EventsFormText("RD_PREVIOUS")));
+  RdEventsAllAct->setToolTip(ToQ(EventsFormText("RD_ALL")));
+  ShowInfoBtn->setToolTip(ToQ(EventsFormText("SHOW_MESSAGES")));
   const char* keys[] = {"TXT_Id", "TXT_Kod", "TXT_Czas", "TXT_Opis", "TXT_Status"};
-  for (int i = 0; i < 5; ++i) QuickListView->SetSectionText(i, T(keys[i]));
+  for (int i = 0; i < 5; ++i) QuickListView->SetSectionText(i, EventsFormText(keys[i]));
   UpdateActions();
   RenewTextsOnLanguageSwitch();
 }
@@ -345,7 +345,7 @@ void InitEventsForm() {
                                         {"TXT_NewOnes", "Sprawdzaj czy są nowe"},
                                         {"TXT_EvFiles", "Pliki zdarzeń"},
                                         {"TXT_AllFiles", "Wszystkie pliki"}};
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kEventsFormGroup, texts);
 
   TDevWindowKindDef dev;
   dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction* Action) -> TSmartMDIChildForm* {

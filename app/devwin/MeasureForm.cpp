@@ -26,8 +26,8 @@ namespace corvanta {
 
 namespace {
 
-constexpr const char* kGroup = "MeasureUnit";
-std::string T(const char* Key) { return LangText(kGroup, Key); }
+constexpr const char* kMeasureFormGroup = "MeasureUnit";
+std::string MeasureFormText(const char* Key) { return LangText(kMeasureFormGroup, Key); }
 // The shortest pause between two requests.
 constexpr int kMinInterval = 20;
 constexpr int kDefLoadedInterval = 50;
@@ -152,7 +152,7 @@ void TMeasureForm::DefReply(TDoObject* Job, int32_t Code) {
       MeasBox->LoadDef(Job->GetOutStr());
       if (!MeasBox->HasItems()) {
         Handled(Job);
-        DialogService().MessageDlg(T("TXT_NoMeasure"), GetDeviceName(), mtInformation, mbOK);
+        DialogService().MessageDlg(MeasureFormText("TXT_NoMeasure"), GetDeviceName(), mtInformation, mbOK);
         CloseLater();
         return;
       }
@@ -196,7 +196,7 @@ void TMeasureForm::CloseLater() {
   QTimer::singleShot(0, this, [this] { CloseWithFrame(); });
 }
 
-void TMeasureForm::GetCaption(std::string& Caption) { Caption = T("TXT_Caption") + ": " + GetDeviceName(); }
+void TMeasureForm::GetCaption(std::string& Caption) { Caption = MeasureFormText("TXT_Caption") + ": " + GetDeviceName(); }
 
 void TMeasureForm::LoadLayout(TExtIniFile& Ini, const std::string& Section) {
   TTrvkParentForm::LoadLayout(Ini, Section);
@@ -222,10 +222,10 @@ void TMeasureForm::ApplyAppFont(const TAppFont& AppFont) {
 }
 
 void TMeasureForm::AfterShow() {
-  Col1Btn->setToolTip(ToQ(T("TXT_Kolumn1")));
-  Col2Btn->setToolTip(ToQ(T("TXT_Kolumn2")));
-  Col3Btn->setToolTip(ToQ(T("TXT_Kolumn3")));
-  RdOnBtn->setToolTip(ToQ(T("TXT_Odczyt")));
+  Col1Btn->setToolTip(ToQ(MeasureFormText("TXT_Kolumn1")));
+  Col2Btn->setToolTip(ToQ(MeasureFormText("TXT_Kolumn2")));
+  Col3Btn->setToolTip(ToQ(MeasureFormText("TXT_Kolumn3")));
+  RdOnBtn->setToolTip(ToQ(MeasureFormText("TXT_Odczyt")));
 }
 
 void InitMeasureForm() {
@@ -233,7 +233,7 @@ void InitMeasureForm() {
   static constexpr TLangText texts[] = {{"TXT_Kolumn1", "Jedna kolumna"},     {"TXT_Kolumn2", "Dwie kolumny"},
                                         {"TXT_Kolumn3", "Trzy kolumny"},      {"TXT_Odczyt", "Odczyt pomiarów"},
                                         {"TXT_Caption", "Pomiary"},           {"TXT_NoMeasure", "Urządzenie nie udostępnia pomiarów"}};
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kMeasureFormGroup, texts);
   TDevWindowKindDef dev;
   dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction*) -> TSmartMDIChildForm* {
     auto* w = new TMeasureForm(Owner);

@@ -1,4 +1,5 @@
 #include "StatusForm.h"
+#include "NamedColors.h"
 
 #include <algorithm>
 
@@ -27,10 +28,8 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "StatusUnit";
-std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
-
-constexpr int32_t kBlack = 0x000000, kBlue = 0xFF0000;
+constexpr std::string_view kStatusFormGroup = "StatusUnit";
+std::string Text(std::string_view Key) { return LangText(kStatusFormGroup, Key); }
 
 }  // namespace
 
@@ -182,7 +181,7 @@ void InitStatusForm() {
       {"TXT_CopyAsRTF", "Kopiuj do schowka ( RTF )"},
       {"TXT_Refresh", "Odśwież"},
   };
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kStatusFormGroup, texts);
   RegisterDevWindowKind(TDevWindowKind::State, DeviceWindowKind([] { return new TStatusForm; }));
 }
 

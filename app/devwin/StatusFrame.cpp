@@ -1,4 +1,5 @@
 #include "StatusFrame.h"
+#include "NamedColors.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +29,6 @@ constexpr int kBoxLeft = 24, kBoxTop = 2, kBoxWidth = 105, kBoxHeight = 17;
 constexpr int kTaskWidth = 130;
 constexpr int kLampSize = 13;
 constexpr int kGap = 20;
-constexpr int32_t kLime = 0x00FF00, kGray = 0x808080, kBlack = 0x000000;
 
 // The strips shown, found by their device and by its window, and the numbers of their
 // names: a fleet's strips are made, found and told without a walk over the others or

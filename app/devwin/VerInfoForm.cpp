@@ -29,8 +29,8 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "VerInfoUnit";
-std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
+constexpr std::string_view kVerInfoFormGroup = "VerInfoUnit";
+std::string VerInfoFormText(std::string_view Key) { return LangText(kVerInfoFormGroup, Key); }
 
 // The pictures of the agreement column: a green lamp (0), a red one (1), and an empty
 // place that keeps the names of all rows in line (-1).
@@ -112,11 +112,11 @@ void TVerInfoForm::RefreshData() {
   if (Device) Track(Device->ReadVersion(MakeDoTarget(Handle(), WM_DEVJOB_DONE)));
 }
 
-void TVerInfoForm::GetCaption(std::string& Caption) { Caption = Text("TXT_Caption") + ": " + GetDeviceName(); }
+void TVerInfoForm::GetCaption(std::string& Caption) { Caption = VerInfoFormText("TXT_Caption") + ": " + GetDeviceName(); }
 
 void TVerInfoForm::AfterShow() {
-  CopyClipboardBtn->setToolTip(ToQ(Text("TXT_Kopiuj")));
-  ItemView->setHeaderLabels({ToQ(Text("TXT_Nazwa")), ToQ(Text("TXT_Wersja")), ToQ(Text("TXT_Data"))});
+  CopyClipboardBtn->setToolTip(ToQ(VerInfoFormText("TXT_Kopiuj")));
+  ItemView->setHeaderLabels({ToQ(VerInfoFormText("TXT_Nazwa")), ToQ(VerInfoFormText("TXT_Wersja")), ToQ(VerInfoFormText("TXT_Data"))});
   UpdateCaption();
 }
 
@@ -163,7 +163,7 @@ void InitVerInfoForm() {
       {"TXT_Wersja", "Wersja"},               {"TXT_Data", "Data kompilacji"},
       {"TXT_Caption", "Wersje oprogramowania"},
   };
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kVerInfoFormGroup, texts);
   RegisterDevWindowKind(TDevWindowKind::VerInfo, DeviceWindowKind([] { return new TVerInfoForm; }));
 }
 

@@ -39,11 +39,11 @@ namespace corvanta {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kGroup = "EditTextUnit";
+constexpr std::string_view kEditTextFormGroup = "EditTextUnit";
 // A text file larger than this is no configuration text: refuse it rather than fill memory.
 constexpr zip_uint64_t kMaxEntrySize = 64u << 20;
 
-std::string T(std::string_view Key) { return LangText(kGroup, Key); }
+std::string T(std::string_view Key) { return LangText(kEditTextFormGroup, Key); }
 
 std::string Printf(const char* Format, unsigned A, unsigned B = 0, unsigned C = 0, unsigned D = 0) {
   char buf[160];
@@ -416,7 +416,7 @@ void TEditTextForm::AfterShow() {
       {LoadFromAct, "TXT_LoadFrom"},         {SaveAsAct, "TXT_SaveAs"},           {IniFilrAct, "TXT_Repair"},
       {LoadFromDevAct, "TXT_ReadDev"}, {CompareWithDevAct, "TXT_CompareDev"}, {SendToDevAct, "TXT_SendDev"}};
   for (const auto& [action, key] : captions) {
-    action->setText(ToQ(LangText(kGroup, key)));
+    action->setText(ToQ(LangText(kEditTextFormGroup, key)));
     action->setToolTip(action->text());
   }
 }
@@ -425,7 +425,7 @@ void InitEditTextForm() {
   static bool versioned = false;
   if (!versioned) RegisterModuleVersion("$Id: EditTextForm.cpp device text window $");
   versioned = true;
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kEditTextFormGroup, {
       {"TXT_CzyWyslac", "Czy wysłać do urządzenia"},
       {"TXT_KonfigPlik", "konfigurację z pliku"},
       {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy zapisać zmiany na dysku?"},

@@ -40,9 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kGroup = "XCfgEditUnit";
+constexpr std::string_view kXCfgEditFormGroup = "XCfgEditUnit";
 
-std::string T(std::string_view Key) { return LangText(kGroup, Key); }
+std::string XCfgEditFormText(std::string_view Key) { return LangText(kXCfgEditFormGroup, Key); }
 
 constexpr TLangText kTexts[] = {
     {"TXT_Konfig", "Edytor konfiguracji"},
@@ -104,8 +104,8 @@ std::string DialogTitle(std::string Caption) {
   return Caption;
 }
 
-std::string ConfigFilter() { return T("TXT_PlikKonfig") + "|*.set|" + T("TXT_PlikWszyst") + "|*.*"; }
-std::string TextFilter() { return T("TXT_TxtPlik") + "|*.txt|" + T("TXT_WszPlik") + "|*.*"; }
+std::string ConfigFilter() { return XCfgEditFormText("TXT_PlikKonfig") + "|*.set|" + XCfgEditFormText("TXT_PlikWszyst") + "|*.*"; }
+std::string TextFilter() { return XCfgEditFormText("TXT_TxtPlik") + "|*.txt|" + XCfgEditFormText("TXT_WszPlik") + "|*.*"; }
 
 // Lines with CR LF ends in code page 1250, as the reports and text exports are kept.
 void WriteLines(const std::string& File, const TStringList& Lines) {
@@ -128,7 +128,7 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   box->addWidget(FBox);
 
   QToolBar* bar = ChildToolBar();
-  ConfigMenu = new QMenu(ToQ(T("TXT_Konfig")), this);
+  ConfigMenu = new QMenu(ToQ(XCfgEditFormText("TXT_Konfig")), this);
   ConfigMenuBtn = new QToolButton(bar);
   ConfigMenuBtn->setObjectName("ConfigMenuBtn");
   ConfigMenuBtn->setMenu(ConfigMenu);
@@ -240,7 +240,7 @@ void TXCfgEditForm::ReadOnStartUp() {
   if (!DeviceBound || !Device || !CfgInterf || !Device->IsConnected()) return;
   std::error_code ec;
   if (fs::exists(FileName, ec) &&
-      DialogService().MessageDlg(T("TXT_ReadOnStatrtUp"), GetDeviceName(), mtConfirmation, mbYesNo) != mrYes)
+      DialogService().MessageDlg(XCfgEditFormText("TXT_ReadOnStatrtUp"), GetDeviceName(), mtConfirmation, mbYesNo) != mrYes)
     return;
   Track(CfgInterf->ReadConfig(MakeDoTarget(Handle(), WM_CFG_READ), CfgName));
 }
@@ -258,7 +258,7 @@ void TXCfgEditForm::UpdateActions() {
 }
 
 void TXCfgEditForm::GetCaption(std::string& Caption) {
-  Caption = T("TXT_Konfig") + (CfgName.empty() ? ": " : " (" + CfgName + "): ") +
+  Caption = XCfgEditFormText("TXT_Konfig") + (CfgName.empty() ? ": " : " (" + CfgName + "): ") +
             (DeviceBound ? GetDeviceName() : FileName);
 }
 
@@ -276,7 +276,7 @@ void TXCfgEditForm::AfterShow() {
     FLanguage = language;
   }
   FLanguageSeen = true;
-  ConfigMenu->setTitle(ToQ(T("TXT_Konfig")));
+  ConfigMenu->setTitle(ToQ(XCfgEditFormText("TXT_Konfig")));
   const std::pair<QAction*, const char*> hints[] = {
       {OpenAct, "TXT_OtworzPlik"},     {ReloadAct, "TXT_OtworzPonow"},   {LoadFromTxtAct, "TXT_OtworzTxt"},
       {SaveAct, "TXT_Zapisz"},         {SaveAsAct, "TXT_ZapiszJako"},    {WriteToTxtAct, "TXT_ZapiszTxt"},
@@ -284,7 +284,7 @@ void TXCfgEditForm::AfterShow() {
       {TestCfgAct, "TXT_TestCfg"},     {RecivCfgAct, "TXT_OdczytKonf"},  {CompareDevCfgAct, "TXT_CompareDevCfg"},
       {SendCfgAct, "TXT_WyslijKonf"},  {ViewAsFormAct, "TXT_ViewAsForm"},
       {ViewAsDataSheetAct, "TXT_ViewAsDataSheet"}};
-  for (const auto& [action, key] : hints) action->setToolTip(ToQ(T(key)));
+  for (const auto& [action, key] : hints) action->setToolTip(ToQ(XCfgEditFormText(key)));
   // The captions the menu and the buttons show, in the same language.
   const std::pair<QAction*, const char*> captions[] = {
       {OpenAct, "TXT_OtworzPlik"},       {ReloadAct, "TXT_OtworzPonow"},   {LoadFromTxtAct, "TXT_OtworzTxt"},
@@ -294,9 +294,9 @@ void TXCfgEditForm::AfterShow() {
       {RecivCfgAct, "TXT_OdczytKonf"},   {CompareDevCfgAct, "TXT_CompareDevCfg"}, {SendCfgAct, "TXT_WyslijKonf"},
       {ViewAsFormAct, "TXT_ViewAsForm"}, {ViewAsDataSheetAct, "TXT_ViewAsDataSheet"},
       {CopyToClipBoardAct, "TXT_Kopiuj"}, {PasteAct, "TXT_Wklej"}};
-  for (const auto& [action, key] : captions) action->setText(ToQ(T(key)));
+  for (const auto& [action, key] : captions) action->setText(ToQ(XCfgEditFormText(key)));
   for (QAction* a : {RaportAct, PropertyAct, CopyToClipBoardAct, PasteAct}) a->setToolTip(a->text());
-  ConfigMenuBtn->setText(ToQ(T("TXT_MenuKonfig")));
+  ConfigMenuBtn->setText(ToQ(XCfgEditFormText("TXT_MenuKonfig")));
 }
 
 void TXCfgEditForm::ApplyAppFont(const TAppFont& AppFont) {
@@ -332,10 +332,10 @@ void TXCfgEditForm::ClearDevice() {
 void TXCfgEditForm::OpenActExecute() {
   // A refused entry is a change too, though the tree does not hold it.
   if ((!FBox->CommitEntries() || !FBox->CompareWithFile(FileName, false)) &&
-      DialogService().MessageDlg(T("TXT_WprowZm"), T("TXT_Konfig"), mtConfirmation, mbYesNo, mrNo) != mrYes)
+      DialogService().MessageDlg(XCfgEditFormText("TXT_WprowZm"), XCfgEditFormText("TXT_Konfig"), mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   TFileDialogRequest r;
-  r.Title = DialogTitle(T("TXT_OtworzPlik"));
+  r.Title = DialogTitle(XCfgEditFormText("TXT_OtworzPlik"));
   r.Filter = ConfigFilter();
   r.FileName = FileName;
   r.DefaultExt = "set";
@@ -350,7 +350,7 @@ void TXCfgEditForm::ReloadActExecute() {
 
 void TXCfgEditForm::LoadFromTxtActExecute() {
   TFileDialogRequest r;
-  r.Title = DialogTitle(T("TXT_OtworzTxt"));
+  r.Title = DialogTitle(XCfgEditFormText("TXT_OtworzTxt"));
   r.Filter = TextFilter();
   r.DefaultExt = "txt";
   if (!DialogService().OpenFile(r) || r.FileName.empty()) return;
@@ -366,14 +366,14 @@ bool TXCfgEditForm::CanSave() const { return FHasTree && FBox->UnreadFile() != F
 bool TXCfgEditForm::EntriesReady() {
   if (FBox->CommitEntries()) return true;
   // The tree does not hold what the screen shows: nothing may act on it.
-  DialogService().MessageDlg(FBox->RefusedEntry() + "\r" + RefusedEntryHint(), T("TXT_Konfig"), mtWarning, mbOK);
+  DialogService().MessageDlg(FBox->RefusedEntry() + "\r" + RefusedEntryHint(), XCfgEditFormText("TXT_Konfig"), mtWarning, mbOK);
   FBox->ShowRefusedEntry();
   return false;
 }
 
 void TXCfgEditForm::SaveActExecute() {
   if (!CanSave() || !EntriesReady()) return;
-  MsgOutLn(T("TXT_SaveToFile") + ": " + FileName);
+  MsgOutLn(XCfgEditFormText("TXT_SaveToFile") + ": " + FileName);
   FBox->SaveToFile(FileName);
 }
 
@@ -382,7 +382,7 @@ void TXCfgEditForm::SaveAsActExecute() { SaveAs(); }
 bool TXCfgEditForm::SaveAs() {
   if (!EntriesReady()) return false;
   TFileDialogRequest r;
-  r.Title = DialogTitle(T("TXT_ZapiszJako"));
+  r.Title = DialogTitle(XCfgEditFormText("TXT_ZapiszJako"));
   r.Filter = ConfigFilter();
   r.FileName = FileName;
   r.DefaultExt = "set";
@@ -400,7 +400,7 @@ bool TXCfgEditForm::SaveAs() {
 void TXCfgEditForm::WriteToTxtExecute() {
   if (!EntriesReady()) return;
   TFileDialogRequest r;
-  r.Title = DialogTitle(T("TXT_ZapiszTxt"));
+  r.Title = DialogTitle(XCfgEditFormText("TXT_ZapiszTxt"));
   r.Filter = TextFilter();
   r.FileName = WithExt(FileName, ".txt");
   r.DefaultExt = "txt";
@@ -436,12 +436,12 @@ void TXCfgEditForm::RaportActExecute() {
 void TXCfgEditForm::ReportExtExecute() {
   if (!EntriesReady()) return;
   if (TemplateFile.empty())
-    DialogService().MessageDlg(T("TXT_RepGen_NoTemplateSet"), T("TXT_Error"), mtError, mbOK);
+    DialogService().MessageDlg(XCfgEditFormText("TXT_RepGen_NoTemplateSet"), XCfgEditFormText("TXT_Error"), mtError, mbOK);
   const std::string file = WithExt(FileName, ".rtf");
   std::string error;
   if (WriteReportFile(&FBox->SettGroup(), TemplateFile, "", file, error) != TReportMaker::ResultOk) {
     // The earlier report stays as it was; the user sees why this one failed.
-    DialogService().MessageDlg(error, T("TXT_Error"), mtError, mbOK);
+    DialogService().MessageDlg(error, XCfgEditFormText("TXT_Error"), mtError, mbOK);
     return;
   }
   ShowReport(file);
@@ -451,12 +451,12 @@ void TXCfgEditForm::PropertyActExecute() {
   TSettGroup& tree = FBox->SettGroup();
   auto* window = new TVkMessage(this);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->SetCaption(T("TXT_Property"));
-  window->AddInfo(T("TXT_DevType"), tree.AttribValueDef("DEV_TYPE", ""));
-  window->AddInfo(T("TXT_DevId"), tree.AttribValueDef("DEV_ID", ""));
-  window->AddInfo(T("TXT_Name"), tree.AttribValueDef("DESCR", ""));
-  if (tree.SetInDevTimeExist()) window->AddInfo(T("TXT_WrTime"), HxDateTimeToStr(tree.FGetSetInDevTime()));
-  if (tree.BildTimeExist()) window->AddInfo(T("TXT_BildTime"), HxDateTimeToStr(tree.FGetBildTime()));
+  window->SetCaption(XCfgEditFormText("TXT_Property"));
+  window->AddInfo(XCfgEditFormText("TXT_DevType"), tree.AttribValueDef("DEV_TYPE", ""));
+  window->AddInfo(XCfgEditFormText("TXT_DevId"), tree.AttribValueDef("DEV_ID", ""));
+  window->AddInfo(XCfgEditFormText("TXT_Name"), tree.AttribValueDef("DESCR", ""));
+  if (tree.SetInDevTimeExist()) window->AddInfo(XCfgEditFormText("TXT_WrTime"), HxDateTimeToStr(tree.FGetSetInDevTime()));
+  if (tree.BildTimeExist()) window->AddInfo(XCfgEditFormText("TXT_BildTime"), HxDateTimeToStr(tree.FGetBildTime()));
   window->ShowInfo();
   if (MainForm()) AddMdiChild(*MainForm(), window);
   else window->show();
@@ -469,7 +469,7 @@ void TXCfgEditForm::ChangesActExecute() {
 void TXCfgEditForm::CompareToActExecute() {
   if (!EntriesReady()) return;
   TFileDialogRequest r;
-  r.Title = DialogTitle(T("TXT_Porownaj"));
+  r.Title = DialogTitle(XCfgEditFormText("TXT_Porownaj"));
   r.Filter = ConfigFilter();
   r.FileName = FileName;
   r.DefaultExt = "set";
@@ -496,7 +496,7 @@ void TXCfgEditForm::CompareDevCfgExecute() {
 void TXCfgEditForm::SendCfgActExecute() {
   UpdateActions();
   if (!SendCfgAct->isEnabled() || !EntriesReady()) return;
-  if (DialogService().MessageDlg(T("TXT_CzyWyslac"), GetDeviceName(), mtConfirmation, mbYesNo, mrNo) != mrYes)
+  if (DialogService().MessageDlg(XCfgEditFormText("TXT_CzyWyslac"), GetDeviceName(), mtConfirmation, mbYesNo, mrNo) != mrYes)
     return;
   std::stringstream data;
   FBox->SaveToStream(data);
@@ -525,18 +525,18 @@ void TXCfgEditForm::ReadReply(TDoObject* Job, bool Compare) {
   // The pane's lines of a read name the device, as the device's other lines do.
   const std::string device = GetDeviceName() + ": ";
   if (result != 0) {
-    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgReadErr") + ": " + PaneTrimMarkers(error)));
+    MsgOut(PaneErrorLine(GetDeviceName(), XCfgEditFormText("TXT_CfgReadErr") + ": " + PaneTrimMarkers(error)));
     return;
   }
-  MsgOutLn(device + T("TXT_CfgRead"));
-  if (!quiet) DialogService().MessageDlg(T("TXT_CfgRead"), GetDeviceName(), mtInformation, mbOK);
-  MsgOutLn(device + T("TXT_CfgOpened"));
+  MsgOutLn(device + XCfgEditFormText("TXT_CfgRead"));
+  if (!quiet) DialogService().MessageDlg(XCfgEditFormText("TXT_CfgRead"), GetDeviceName(), mtInformation, mbOK);
+  MsgOutLn(device + XCfgEditFormText("TXT_CfgOpened"));
   std::istringstream in(xml);
   try {
     FBox->LoadFromTextStream(in);
     FHasTree = true;
   } catch (const std::exception& e) {
-    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgReadErr") + ": " + e.what()));
+    MsgOut(PaneErrorLine(GetDeviceName(), XCfgEditFormText("TXT_CfgReadErr") + ": " + e.what()));
   }
   UpdateActions();
 }
@@ -556,7 +556,7 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
   // The driver's text is written for the message pane; the box shows it without markup,
   // and a setting it names by path is named as this editor shows it.
   const std::string why = CaptionedSettingPaths(FBox->SettGroup(), PanePlainText(error));
-  DialogService().MessageDlg(result == 0 ? T("TXT_CfgSended") : T("TXT_CfgSendedErr") + ": " + why, GetDeviceName(),
+  DialogService().MessageDlg(result == 0 ? XCfgEditFormText("TXT_CfgSended") : XCfgEditFormText("TXT_CfgSendedErr") + ": " + why, GetDeviceName(),
                              result == 0 ? mtInformation : mtError, mbOK);
 }
 
@@ -570,20 +570,20 @@ void TXCfgEditForm::VerifyReply(TDoObject* Job) {
   auto held = NewNode<TSettGroup>(nullptr, TSettGroup::ClassTName(), TMsgOutEvent{});
   if (result != 0 || !sent->LoadFromStr(sentXml) || !held->LoadFromStr(xml)) {
     const std::string why = result != 0 ? ": " + PanePlainText(error) : std::string();
-    MsgOut(PaneErrorLine(GetDeviceName(), T("TXT_CfgNotVerified") + why));
-    DialogService().MessageDlg(T("TXT_CfgNotVerified") + why, GetDeviceName(), mtWarning, mbOK);
+    MsgOut(PaneErrorLine(GetDeviceName(), XCfgEditFormText("TXT_CfgNotVerified") + why));
+    DialogService().MessageDlg(XCfgEditFormText("TXT_CfgNotVerified") + why, GetDeviceName(), mtWarning, mbOK);
     return;
   }
   const std::vector<TSettHeldOtherwise> otherwise = HeldOtherwise(*sent, *held);
   if (otherwise.empty()) {
-    DialogService().MessageDlg(T("TXT_CfgSended"), GetDeviceName(), mtInformation, mbOK);
+    DialogService().MessageDlg(XCfgEditFormText("TXT_CfgSended"), GetDeviceName(), mtInformation, mbOK);
     return;
   }
   // Each setting by name with both values; the pane keeps them too.
-  std::string text = T("TXT_CfgHeldOtherwise") + ":";
+  std::string text = XCfgEditFormText("TXT_CfgHeldOtherwise") + ":";
   for (const TSettHeldOtherwise& h : otherwise) {
     const std::string line =
-        h.Caption + ": " + T("TXT_Wyslano") + " " + h.Sent + ", " + T("TXT_Przechowuje") + " " + h.Held;
+        h.Caption + ": " + XCfgEditFormText("TXT_Wyslano") + " " + h.Sent + ", " + XCfgEditFormText("TXT_Przechowuje") + " " + h.Held;
     text += "\r" + line;
     MsgOut(PaneErrorLine(GetDeviceName(), line));
   }
@@ -632,7 +632,7 @@ void InitXCfgEditForm() {
   if (!versioned) RegisterModuleVersion("$Id: XCfgEditForm.cpp configuration editor $");
   versioned = true;
   // The report maker may have made the group already: only what is missing is added.
-  RegisterLangGroup(kGroup, kTexts);
+  RegisterLangGroup(kXCfgEditFormGroup, kTexts);
   InitReportMaker();
   InitXCfgCpxBox();
 

@@ -14,7 +14,7 @@
 namespace corvanta {
 
 namespace {
-QString QTr(std::string_view Key) { return ToQ(LangText("MainUnit", Key)); }
+QString DiscoveryQTr(std::string_view Key) { return ToQ(LangText("MainUnit", Key)); }
 constexpr int kStateColumn = 3;
 }  // namespace
 
@@ -51,12 +51,12 @@ TDiscoveryForm::TDiscoveryForm(QWidget* Parent) : QDialog(Parent) {
 }
 
 void TDiscoveryForm::Retranslate() {
-  setWindowTitle(QTr("TXT_NetScan"));
-  List->setHeaderLabels({"IP", QTr("TXT_Typ"), "Id", QTr("TXT_NetScanState")});
-  AddBtn->setText(QTr("TXT_NetScanAdd"));
-  ConnectBtn->setText(QTr("TXT_NetScanConnect"));
-  CloseBtn->setText(QTr("TXT_NetScanClose"));
-  if (FWaiting) Status->setText(QTr("TXT_NetScanWait"));
+  setWindowTitle(DiscoveryQTr("TXT_NetScan"));
+  List->setHeaderLabels({"IP", DiscoveryQTr("TXT_Typ"), "Id", DiscoveryQTr("TXT_NetScanState")});
+  AddBtn->setText(DiscoveryQTr("TXT_NetScanAdd"));
+  ConnectBtn->setText(DiscoveryQTr("TXT_NetScanConnect"));
+  CloseBtn->setText(DiscoveryQTr("TXT_NetScanClose"));
+  if (FWaiting) Status->setText(DiscoveryQTr("TXT_NetScanWait"));
   SetAccessibleLabel(*List, windowTitle());
 }
 
@@ -64,7 +64,7 @@ void TDiscoveryForm::Start() {
   List->clear();
   FKinds.clear();
   FWaiting = true;
-  Status->setText(QTr("TXT_NetScanWait"));
+  Status->setText(DiscoveryQTr("TXT_NetScanWait"));
   UpdateButtons();
 }
 

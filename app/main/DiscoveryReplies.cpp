@@ -10,7 +10,7 @@ namespace corvanta {
 
 namespace {
 // The main window's texts: the search is one of its commands.
-std::string Tr(std::string_view Key) { return LangText("MainUnit", Key); }
+std::string DiscoveryTr(std::string_view Key) { return LangText("MainUnit", Key); }
 
 std::vector<std::string> SplitAt(const std::string& Text, char Delimiter) {
   std::vector<std::string> parts;
@@ -35,27 +35,27 @@ TDevInfo FoundDeviceInfo(const TFoundDevice& Found) {
 
 TFoundVerdict JudgeFoundDevice(const TFoundDevice& Found) {
   const std::string& id = Found.Id;
-  if (!id.empty() && !IsIdentStr(id)) return {TFoundKind::BadId, Tr("KEY_BAD_DEV_ID") + " \"" + id + "\"", nullptr};
+  if (!id.empty() && !IsIdentStr(id)) return {TFoundKind::BadId, DiscoveryTr("KEY_BAD_DEV_ID") + " \"" + id + "\"", nullptr};
   TVCLDevice* device = id.empty() ? nullptr : DeviceList().FindByName(id);
   if (!device) {
     if (!DevDllList().FindByDevType(Found.DevType))
-      return {TFoundKind::UnknownType, Tr("KEY_UNKNOWN_DEV_TYPE") + Found.DevType, nullptr};
-    return {TFoundKind::Add, Tr("TXT_AddDev") + ": " + (id.empty() ? std::string("New_Device") : id) + "?", nullptr};
+      return {TFoundKind::UnknownType, DiscoveryTr("KEY_UNKNOWN_DEV_TYPE") + Found.DevType, nullptr};
+    return {TFoundKind::Add, DiscoveryTr("TXT_AddDev") + ": " + (id.empty() ? std::string("New_Device") : id) + "?", nullptr};
   }
-  if (device->Description().DevType != Found.DevType) return {TFoundKind::OtherType, Tr("TXT_UnkTypDev") + ": " + id, device};
+  if (device->Description().DevType != Found.DevType) return {TFoundKind::OtherType, DiscoveryTr("TXT_UnkTypDev") + ": " + id, device};
   const std::vector<std::string> parts = SplitAt(device->Description().ConnStr, ';');
   if (parts.empty() || parts[0].find("TCP") == std::string::npos)
-    return {TFoundKind::ConnTypeNotAgree, Tr("TXT_ConnTypNotAgree") + ": " + id, device};
+    return {TFoundKind::ConnTypeNotAgree, DiscoveryTr("TXT_ConnTypNotAgree") + ": " + id, device};
   // A connection string without an address reads as another address.
   const std::string stored = parts.size() > 1 ? parts[1] : std::string();
   uint32_t storedIp = 0, replyIp = 0;
   if (!StrToIP(stored, storedIp) || !StrToIP(Found.IP, replyIp) || storedIp != replyIp)
     return {TFoundKind::IpNotAgree,
-            Tr("TXT_IpNotAgree") + ": " + id + ", " + Tr("TXT_Jest") + " " + stored + "  " + Tr("TXT_Odebrano") + " " +
+            DiscoveryTr("TXT_IpNotAgree") + ": " + id + ", " + DiscoveryTr("TXT_Jest") + " " + stored + "  " + DiscoveryTr("TXT_Odebrano") + " " +
                 Found.IP,
             device};
-  if (device->IsConnected()) return {TFoundKind::Present, Tr("TXT_AckReplay") + ": " + id, device};
-  return {TFoundKind::Connect, Tr("TXT_DoConnect") + ": " + id + "?", device};
+  if (device->IsConnected()) return {TFoundKind::Present, DiscoveryTr("TXT_AckReplay") + ": " + id, device};
+  return {TFoundKind::Connect, DiscoveryTr("TXT_DoConnect") + ": " + id + "?", device};
 }
 
 void TDiscoveryReplies::Clear() { *this = TDiscoveryReplies(); }
@@ -73,9 +73,9 @@ bool TDiscoveryReplies::Add(const TFoundDevice& Found) {
 }
 
 std::string TDiscoveryReplies::Summary() const {
-  if (FDevices.empty() && FDatagrams == 0) return Tr("TXT_NetScanNone");
-  std::string text = Tr("TXT_NetScanFound") + ": " + std::to_string(FDevices.size());
-  if (FSkipped > 0) text += ", " + Tr("TXT_NetScanSkipped") + ": " + std::to_string(FSkipped);
+  if (FDevices.empty() && FDatagrams == 0) return DiscoveryTr("TXT_NetScanNone");
+  std::string text = DiscoveryTr("TXT_NetScanFound") + ": " + std::to_string(FDevices.size());
+  if (FSkipped > 0) text += ", " + DiscoveryTr("TXT_NetScanSkipped") + ": " + std::to_string(FSkipped);
   return text;
 }
 

@@ -78,7 +78,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::string_view kLayout = "MainForm";
-constexpr std::string_view kGroup = "MainUnit";
+constexpr std::string_view kMainGroup = "MainUnit";
 // The device display is refreshed after what happened (a device's state, the user's
 // input): at most this long after it, so that a burst of state changes is one refresh.
 constexpr int kSettleMs = 50;
@@ -104,7 +104,7 @@ int PaneShare(int Wanted, int Total, int Least) {
   return std::max(std::min(Least, Wanted), std::min(Wanted, Total - kWindowsLeast));
 }
 
-std::string Tr(std::string_view Key) { return LangText(kGroup, Key); }
+std::string Tr(std::string_view Key) { return LangText(kMainGroup, Key); }
 QString QTr(std::string_view Key) { return ToQ(Tr(Key)); }
 
 // Each "%s" of Text in turn replaced by the next argument.
@@ -1761,7 +1761,7 @@ void InitMainForm() {
       {"TXT_UrzadzLista2", "jest już na liście"},
       {"TXT_UrzadzLista3", "Identyfikator urządzenia musi być unikalny"},
   };
-  RegisterLangGroup(kGroup, kTexts);
+  RegisterLangGroup(kMainGroup, kTexts);
 }
 
 void InitMain() { RegisterModuleVersion("$Id: Main.cpp main window $"); }

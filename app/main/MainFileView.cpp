@@ -31,10 +31,10 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "MainFileView";
+constexpr std::string_view kMainFileViewGroup = "MainFileView";
 constexpr int kColumns = 4;  // record number, file, trigger, comment (captions: the main window)
 
-std::string T(const char* Key) { return LangText(kGroup, Key); }
+std::string MainFileViewText(const char* Key) { return LangText(kMainFileViewGroup, Key); }
 
 // The file pictures: a recording (0..3) and an events file (4..7), in four colours each.
 QIcon FileIcon(int Index) {
@@ -403,7 +403,7 @@ int64_t TMainFileView::OpenWindow(TFileNode& Node, bool V2) {
                                                                    : TWindowKind::Viewer1);
   const std::string path = Node.GetFullPath();
   if (!def) {
-    if (FMsgOut) FMsgOut(PaneErrorLine(path, T("TXT_NoWindow")));
+    if (FMsgOut) FMsgOut(PaneErrorLine(path, MainFileViewText("TXT_NoWindow")));
     return -1;
   }
   TSmartMDIChildForm* window = def->Create(dynamic_cast<QWidget*>(&FMain));
@@ -451,7 +451,7 @@ void TMainFileView::ShowHeader(const std::string& CfgPath) {
 }
 
 void InitMainFileView() {
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kMainFileViewGroup, {
       {"TXT_NoWindow", "Ten program nie ma okna, które pokaże ten plik"},
   });
 }

@@ -27,9 +27,9 @@
 namespace corvanta {
 
 namespace {
-constexpr std::string_view kGroup = "UstProgUnit";
+constexpr std::string_view kUstProgGroup = "UstProgUnit";
 
-QString Tr(std::string_view Key) { return ToQ(LangText(kGroup, Key)); }
+QString UstProgTr(std::string_view Key) { return ToQ(LangText(kUstProgGroup, Key)); }
 
 // The user's number format without group separators, so "1000" reads back as typed.
 QLocale NumberLocale() {
@@ -274,57 +274,57 @@ void TUstProgDlg::SetSampleFont(QLabel* Sample, const TFontInfo& Font) {
 }
 
 void TUstProgDlg::Retranslate() {
-  setWindowTitle(Tr("TXT_PasekTytulu"));
+  setWindowTitle(UstProgTr("TXT_PasekTytulu"));
   // OK and Cancel speak the program's language as the other dialogs' buttons do.
   OKBtn->setText(ToQ(OkButtonText()));
   CancelBtn->setText(ToQ(CancelButtonText()));
-  HelpBtn->setText(Tr("TXT_Pomoc"));
-  ApplyBtn->setText(Tr("TXT_ApplyBtn"));
-  PageControl->setTabText(PageControl->indexOf(MainSheet), Tr("TXT_Zakladka1"));
-  PageControl->setTabText(PageControl->indexOf(TabSheet2), Tr("TXT_Zakladka2"));
-  PageControl->setTabText(PageControl->indexOf(TabSheet4), Tr("TXT_Zakladka3"));
-  PageControl->setTabText(PageControl->indexOf(TabSheet3), Tr("TXT_Zakladka4"));
-  PageControl->setTabText(PageControl->indexOf(EventSheet), Tr("TXT_ZakladkaEvent"));
+  HelpBtn->setText(UstProgTr("TXT_Pomoc"));
+  ApplyBtn->setText(UstProgTr("TXT_ApplyBtn"));
+  PageControl->setTabText(PageControl->indexOf(MainSheet), UstProgTr("TXT_Zakladka1"));
+  PageControl->setTabText(PageControl->indexOf(TabSheet2), UstProgTr("TXT_Zakladka2"));
+  PageControl->setTabText(PageControl->indexOf(TabSheet4), UstProgTr("TXT_Zakladka3"));
+  PageControl->setTabText(PageControl->indexOf(TabSheet3), UstProgTr("TXT_Zakladka4"));
+  PageControl->setTabText(PageControl->indexOf(EventSheet), UstProgTr("TXT_ZakladkaEvent"));
   // Every tab shows: the dialog is at least as wide as their row in this language.
   PageControl->tabBar()->setUsesScrollButtons(false);
   setMinimumWidth(std::max(minimumWidth(), PageControl->tabBar()->sizeHint().width() + 2 * layout()->contentsMargins().left() + 8));
-  SavePathLabel->setText(Tr("TXT_PlikZapis"));
-  SysTrayBox->setText(Tr("TXT_Schowaj"));
-  ShowWorkStatusBarBox->setText(Tr("TXT_ShowStatusBar"));
-  DeviceMonitorBox->setText(Tr("TXT_Monitor"));
-  AutoShowStatusFrmBox->setText(Tr("Txt_ShowFrame"));
-  ShowTaskOnFrameBox->setText(Tr("Txt_TasksOnFrame"));
-  FontEditBox->setTitle(Tr("TXT_FontEdit"));
-  FontLabelBox->setTitle(Tr("TXT_FontLabel"));
-  FontTreeBox->setTitle(Tr("TXT_FontTree"));
-  FontListBox->setTitle(Tr("TXT_FontList"));
-  for (QPushButton* b : {SelectEditBtn, SelectLabelBtn, SelectTreeBtn, SelectListBtn}) b->setText(Tr("TXT_Select"));
-  ScanBox->setText(Tr("TXT_Odpytaj"));
-  ScanTimeLabel->setText(Tr("TXT_OdpytajCzas"));
-  RekordSchowBox->setText(Tr("TXT_PokazPoOdczyt"));
-  ZaznaczBox->setText(Tr("TXT_ZaznPrzeczyt"));
-  PlaySndBox->setText(Tr("TXT_Sygnal"));
-  WavFileNameLabel->setText(Tr("TXT_PlikSygnal"));
-  ComtradeTypeBox->setTitle(Tr("TXT_PlikComtr"));
-  ComtradeBinBtn->setText(Tr("TXT_PlikComtrBin"));
-  ComtradeTxtBtn->setText(Tr("TXT_PlikComtrTxt"));
-  EquFragmentLabel->setText(Tr("TXT_CzestPodst"));
-  PomiarTimeLabel->setText(Tr("TXT_PomiaryCzas"));
-  ShowEventCntLabel->setText(Tr("TXT_EventCntCzas"));
-  ViewerLabel->setText(Tr("TXT_CmtrViewer"));
-  OpenGroup->setTitle(Tr("TXT_UstWykr0"));
-  ShowAnalogBox->setText(Tr("TXT_UstWykr1"));
-  ShowAnalogLabel->setText(Tr("TXT_UstWykr2"));
-  ShowDigitBox->setText(Tr("TXT_UstWykr4"));
-  WorkGroup->setTitle(Tr("TXT_UstWykr5"));
-  ConnectByLibBox->setText(Tr("TXT_UstWykr6"));
-  ConnectByStairsBox->setText(Tr("TXT_UstWykr7"));
-  ShowPointsBox->setText(Tr("TXT_UstWykr8"));
-  EquFragmentBox->setText(Tr("TXT_UstWykr9"));
-  ConnectByLibBox_V2->setText(Tr("TXT_UstWykr6"));
-  ConnectByStairsBox_V2->setText(Tr("TXT_UstWykr7"));
-  ShowPointsBox_V2->setText(Tr("TXT_UstWykr8"));
-  ZoomLimitOn_V2->setText(Tr("TXT_ZoomLimitOn"));
+  SavePathLabel->setText(UstProgTr("TXT_PlikZapis"));
+  SysTrayBox->setText(UstProgTr("TXT_Schowaj"));
+  ShowWorkStatusBarBox->setText(UstProgTr("TXT_ShowStatusBar"));
+  DeviceMonitorBox->setText(UstProgTr("TXT_Monitor"));
+  AutoShowStatusFrmBox->setText(UstProgTr("Txt_ShowFrame"));
+  ShowTaskOnFrameBox->setText(UstProgTr("Txt_TasksOnFrame"));
+  FontEditBox->setTitle(UstProgTr("TXT_FontEdit"));
+  FontLabelBox->setTitle(UstProgTr("TXT_FontLabel"));
+  FontTreeBox->setTitle(UstProgTr("TXT_FontTree"));
+  FontListBox->setTitle(UstProgTr("TXT_FontList"));
+  for (QPushButton* b : {SelectEditBtn, SelectLabelBtn, SelectTreeBtn, SelectListBtn}) b->setText(UstProgTr("TXT_Select"));
+  ScanBox->setText(UstProgTr("TXT_Odpytaj"));
+  ScanTimeLabel->setText(UstProgTr("TXT_OdpytajCzas"));
+  RekordSchowBox->setText(UstProgTr("TXT_PokazPoOdczyt"));
+  ZaznaczBox->setText(UstProgTr("TXT_ZaznPrzeczyt"));
+  PlaySndBox->setText(UstProgTr("TXT_Sygnal"));
+  WavFileNameLabel->setText(UstProgTr("TXT_PlikSygnal"));
+  ComtradeTypeBox->setTitle(UstProgTr("TXT_PlikComtr"));
+  ComtradeBinBtn->setText(UstProgTr("TXT_PlikComtrBin"));
+  ComtradeTxtBtn->setText(UstProgTr("TXT_PlikComtrTxt"));
+  EquFragmentLabel->setText(UstProgTr("TXT_CzestPodst"));
+  PomiarTimeLabel->setText(UstProgTr("TXT_PomiaryCzas"));
+  ShowEventCntLabel->setText(UstProgTr("TXT_EventCntCzas"));
+  ViewerLabel->setText(UstProgTr("TXT_CmtrViewer"));
+  OpenGroup->setTitle(UstProgTr("TXT_UstWykr0"));
+  ShowAnalogBox->setText(UstProgTr("TXT_UstWykr1"));
+  ShowAnalogLabel->setText(UstProgTr("TXT_UstWykr2"));
+  ShowDigitBox->setText(UstProgTr("TXT_UstWykr4"));
+  WorkGroup->setTitle(UstProgTr("TXT_UstWykr5"));
+  ConnectByLibBox->setText(UstProgTr("TXT_UstWykr6"));
+  ConnectByStairsBox->setText(UstProgTr("TXT_UstWykr7"));
+  ShowPointsBox->setText(UstProgTr("TXT_UstWykr8"));
+  EquFragmentBox->setText(UstProgTr("TXT_UstWykr9"));
+  ConnectByLibBox_V2->setText(UstProgTr("TXT_UstWykr6"));
+  ConnectByStairsBox_V2->setText(UstProgTr("TXT_UstWykr7"));
+  ShowPointsBox_V2->setText(UstProgTr("TXT_UstWykr8"));
+  ZoomLimitOn_V2->setText(UstProgTr("TXT_ZoomLimitOn"));
 }
 
 void TUstProgDlg::showEvent(QShowEvent* Event) {
@@ -352,7 +352,7 @@ double TUstProgDlg::ParsePositive(QLineEdit* Edit, const char* Key, const char* 
 
 void TUstProgDlg::Refuse(QLineEdit* Edit, const char* Key) const {
   FRefusedEdit = Edit;
-  throw Exception(LangText(kGroup, Key) + " (\"" + FromQ(Edit->text().trimmed()) + "\")");
+  throw Exception(LangText(kUstProgGroup, Key) + " (\"" + FromQ(Edit->text().trimmed()) + "\")");
 }
 
 void TUstProgDlg::SetCheck(QCheckBox* Box, bool Value) {
@@ -483,7 +483,7 @@ void TUstProgDlg::SavePathBtnClick() { SavePathTxt->setText(ToQ(SelectWriteFolde
 void TUstProgDlg::WavFileNameBtnClick() {
   TFileDialogRequest request;
   request.DefaultExt = "wav";
-  request.Filter = LangText(kGroup, "TXT_PlikWave") + "|*.wav";
+  request.Filter = LangText(kUstProgGroup, "TXT_PlikWave") + "|*.wav";
   request.FileName = FromQ(WavFileNameTxt->text());
   if (DialogService().OpenFile(request)) WavFileNameTxt->setText(ToQ(request.FileName));
 }
@@ -552,7 +552,7 @@ void InitUstProg() {
       {"TXT_InfoFrame", "Pokaż ramkę statusu po nawiązaniu połączenia"},
       {"TXT_InfoTask", "Pokaż informację o zadaniach na ramce statusu"},
   };
-  RegisterLangGroup(kGroup, kTexts);
+  RegisterLangGroup(kUstProgGroup, kTexts);
 }
 
 }  // namespace corvanta

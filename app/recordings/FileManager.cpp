@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kGroup[] = "FileManager";
+const char kFileManagerGroup[] = "FileManager";
 // The ".inf" section of the recording's own attributes, where the device's listing of it
 // is kept beside them.
 const char kListedSection[] = "Vorntek RecAttribs";
@@ -219,7 +219,7 @@ void TXFileItemList::Recover(const std::string& File) {
   try {
     const TSafeFileRecovery r = RecoverSafeFile(File, IsWholeIndex);
     if (!r.RestoredFrom.empty())
-      Say(PaneLevelLine(TSeverity::Warning, File, LangText(kGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
+      Say(PaneLevelLine(TSeverity::Warning, File, LangText(kFileManagerGroup, "TXT_SpisRestored") + " " + r.RestoredFrom));
   } catch (const ELinkRefused& e) {
     Say(PaneErrorLine(File, LinkRefusedText(e)));
   } catch (const std::exception& e) {
@@ -392,10 +392,10 @@ void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Byt
   const std::string aside = DamagedFileName(LocalNow());
   std::error_code ec;
   fs::rename(File, aside, ec);
-  std::string line = File + ": " + LangText(kGroup, "TXT_SpisDamaged") + " (" + Reason + "); " +
-                     LangText(kGroup, "TXT_SpisItemsRead") + ": " + std::to_string(kept) + "; ";
-  line += ec ? LangText(kGroup, "TXT_SpisNotKept") + ": " + ErrnoText(ec.value())
-             : LangText(kGroup, "TXT_SpisKeptAs") + " " + aside;
+  std::string line = File + ": " + LangText(kFileManagerGroup, "TXT_SpisDamaged") + " (" + Reason + "); " +
+                     LangText(kFileManagerGroup, "TXT_SpisItemsRead") + ": " + std::to_string(kept) + "; ";
+  line += ec ? LangText(kFileManagerGroup, "TXT_SpisNotKept") + ": " + ErrnoText(ec.value())
+             : LangText(kFileManagerGroup, "TXT_SpisKeptAs") + " " + aside;
   DoMsgOut(PaneLine(TSeverity::Warning, line));
 }
 
@@ -1007,7 +1007,7 @@ std::vector<TFileListManager::TMenuEntry> TFileListManager::BuildMenu(const TFil
   std::vector<TMenuEntry> menu;
   if (!InCurrent(Data)) return menu;
   auto add = [&](const char* key, std::function<void()> action) {
-    menu.push_back({LangText(kGroup, key), std::move(action)});
+    menu.push_back({LangText(kFileManagerGroup, key), std::move(action)});
   };
   if (Data->Kind == ctComtrade) {
     add("TXT_OtworzPlikV2", [this] { OpenSelected(true); });
@@ -1047,7 +1047,7 @@ int TFileListManager::ForEachSelected(const std::string& Question, const std::fu
 }
 
 int TFileListManager::DeleteSelected() {
-  return ForEachSelected(LangText(kGroup, "TXT_UsunZbior"), [](TFileNode& n) {
+  return ForEachSelected(LangText(kFileManagerGroup, "TXT_UsunZbior"), [](TFileNode& n) {
     n.DeleteFiles();
     n.Owner.DeleteNode(&n);
     return true;
@@ -1065,7 +1065,7 @@ int TFileListManager::CommentSelected() {
     TXFileItem* item = n.Item();
     if (!item || !FHost) return false;
     std::string text = item->Comment;
-    if (!FHost->InputText(n.Name, LangText(kGroup, "TXT_Koment"), text)) return false;
+    if (!FHost->InputText(n.Name, LangText(kFileManagerGroup, "TXT_Koment"), text)) return false;
     item->Comment = text;
     n.UpdateListItem();
     n.Owner.SaveContener(n.Contener);
@@ -1113,7 +1113,7 @@ void InitFileManager() {
   // Once per registry: tests install registries of their own.
   if (!RegNodeList().FindClassDef(TXFileItem::ClassTName())) XmlRegister<TXFileItem>(raERROR);
   if (!RegNodeList().FindClassDef(TXFileItemList::ClassTName())) XmlRegister<TXFileItemList>(raERROR);
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kFileManagerGroup, {
       {"TXT_UsunPlik", "Usuń plik"},
       {"TXT_UsunZbior", "Czy usunąć zbiór"},
       {"TXT_CopyPath", "Kopiuj ścieżkę"},

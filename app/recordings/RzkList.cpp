@@ -1,4 +1,5 @@
 #include "RzkList.h"
+#include "NamedColors.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,10 +17,8 @@
 namespace corvanta {
 
 namespace {
-constexpr std::string_view kGroup = "RzkListUnit";
-constexpr int32_t kRed = 0x0000FF, kGray = 0x808080, kLime = 0x00FF00, kGreen = 0x008000;
+constexpr std::string_view kRzkListGroup = "RzkListUnit";
 
-std::string TimeText(TDateTime T) { return T == 0 ? std::string() : HxDateTimeToStr(T); }
 
 // The answer's flag, or a remote name in a "\TEST\" folder in any case; it keys the
 // item, so a test recording is found again on the next answer.
@@ -32,6 +31,8 @@ int Order(const T& A, const T& B) {
   return A < B ? -1 : (B < A ? 1 : 0);
 }
 }  // namespace
+
+std::string RecordingTimeText(TDateTime Time) { return Time == 0 ? std::string() : HxDateTimeToStr(Time); }
 
 // ---- TRzkItemList --------------------------------------------------------------
 
@@ -71,7 +72,7 @@ void TRzkItemList::TUpdate::Take(const TRecorderInfoItem& R) {
   }
   item->Listed = true;
   std::string code;
-  if (R.Reason.empty() && R.ReasonCode != 0) code = LangText(kGroup, "KEY_REASON_CODE") + std::to_string(uint32_t(R.ReasonCode));
+  if (R.Reason.empty() && R.ReasonCode != 0) code = LangText(kRzkListGroup, "KEY_REASON_CODE") + std::to_string(uint32_t(R.ReasonCode));
   const std::string& reason = code.empty() ? R.Reason : code;
   item->OnDisk = FList.OnDisk(R.ID, R.RmtName, R.PcFileName);
   // Compared first: most answers repeat most items, which then cost no copy.
@@ -193,13 +194,13 @@ std::string RzkLengthText(double Seconds, bool Dash) {
 std::string RzkCellText(const TRzkItem& I, int Cell) {
   switch (Cell) {
     case 0: return std::to_string(I.ID) + (I.Test ? "T" : "");
-    case 1: return I.Test ? LangText(kGroup, "KEY_TEST_YES") : std::string();
-    case 2: return TimeText(I.TriggerTime);
+    case 1: return I.Test ? LangText(kRzkListGroup, "KEY_TEST_YES") : std::string();
+    case 2: return RecordingTimeText(I.TriggerTime);
     case 3: return RzkLengthText(I.Length, true);
     case 4: return I.Reason;
     case 5: return std::to_string(I.Priority);
     case 6: return TakNieLang(I.Ack);
-    case 7: return TimeText(I.AckTime);
+    case 7: return RecordingTimeText(I.AckTime);
     case 8: {
       char size[32];
       std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);
@@ -265,7 +266,7 @@ std::string RzkDeleteQuestion(const std::string& Question, const std::vector<TRz
 }
 
 std::vector<TRzkPanel> RzkStatusPanels(const TRzkState& S) {
-  auto t = [](const char* key) { return LangText(kGroup, key); };
+  auto t = [](const char* key) { return LangText(kRzkListGroup, key); };
   if (S.Unknown) return {{"???", kGray}, {"", kGray}, {"", kGray}};
   TRzkPanel p1 = S.BlockedPresent && S.Blocked ? TRzkPanel{t("KEY_BLOCKED"), kRed}
                  : !S.WrPresent                ? TRzkPanel{"", kGray}  // a recorder that never says
@@ -334,7 +335,7 @@ void InitRzkList() {
       {"KEY_TEST_MODE", "Tryb TEST"},
       {"KEY_NORMAL_MODE", "Tryb NORMAL"},
   };
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kRzkListGroup, texts);
   InitToolUnit();  // the yes/no texts of the acknowledged column
 }
 

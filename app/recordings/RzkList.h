@@ -12,6 +12,9 @@
 
 namespace corvanta {
 
+// A recording's time as the list shows it; empty where the device gave none.
+std::string RecordingTimeText(TDateTime Time);
+
 class IDeviceInterf;
 class TRecorderInfoList;
 class TRecorderArchiwFolderList;

@@ -1,4 +1,5 @@
 #include "RzkListForm.h"
+#include "NamedColors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,16 +45,14 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "RzkListUnit";
-constexpr int32_t kSilver = 0xC0C0C0, kGray = 0x808080, kLime = 0x00FF00, kBlue = 0xFF0000;
+constexpr std::string_view kRzkListFormGroup = "RzkListUnit";
 constexpr int kColumns = kRzkCells + 1;  // "lp." and the ten texts of a recording
 
-std::string T(const char* Key) { return LangText(kGroup, Key); }
+std::string RzkListFormText(const char* Key) { return LangText(kRzkListFormGroup, Key); }
 
 // A code for which the device has no such function: the matching permission goes.
 bool NotImplemented(int32_t Code) { return Code == 201 || Code == -114; }
 
-std::string TimeText(TDateTime Time) { return Time == 0 ? std::string() : HxDateTimeToStr(Time); }
 
 // Wide enough for every text a state panel can show, so none is cut and the bar keeps
 // its places.
@@ -61,7 +60,7 @@ int StatePanelWidth(const QFont& Font) {
   const QFontMetrics m(Font);
   int width = 100;
   for (const char* key : {"KEY_BLOCKED", "KEY_RECORDING", "KEY_READY", "KEY_NOTBLOCKED", "KEY_TEST_MODE", "KEY_NORMAL_MODE"})
-    width = std::max(width, m.horizontalAdvance(ToQ(T(key))) + 12);
+    width = std::max(width, m.horizontalAdvance(ToQ(RzkListFormText(key))) + 12);
   return width;
 }
 
@@ -283,7 +282,7 @@ void TRzkListForm::BuildToolBar() {
           [this] { ForEachSelected(&ICRV3RecorderInterf::AckRecording, WM_RZK_ACK); });
   AckAllAct = NewAction("AckAllAct", false, QStyle::SP_DialogYesButton);
   connect(AckAllAct, &QAction::triggered, this, [this] {
-    if (Recorder() && Ask(T("KEY_CONFIRM_ACKALL"))) Queue(Recorder()->AckAll(Reply(WM_RZK_ACK), FContener));
+    if (Recorder() && Ask(RzkListFormText("KEY_CONFIRM_ACKALL"))) Queue(Recorder()->AckAll(Reply(WM_RZK_ACK), FContener));
   });
   ShiftToArchiwAct = NewAction("ShiftToArchiwAct", false, QStyle::SP_DirClosedIcon);
   connect(ShiftToArchiwAct, &QAction::triggered, this,
@@ -364,40 +363,40 @@ void TRzkListForm::Retranslate() {
     A->setText(ToQ(Text));
     (void)Caption;
   };
-  set(ReadRzkAct, T("TXT_Pobierz"), true);
-  set(AckRzkAct, T("TXT_PotwRej"), true);
-  set(AckAllAct, T("TXT_PotwRejAll"), true);
-  set(ShiftToArchiwAct, T("KEY_MOVE_TO_ARCH_DIR"), true);
-  set(DelFileAct, T("KEY_DEV_DEL_FILE"), true);
-  set(DelAllAct, T("KEY_DEL_ALL_FILES"), false);
-  set(RdRzkListOneAct, T("TXT_Odczytaj"), false);
-  set(RdRzkListAct, T("TXT_Aktualizuj"), false);
-  set(StartRzkAct, T("TXT_Start"), false);
-  set(BlokadaAct, T("KEY_REC_BLK"), false);
-  set(TestModeAct, T("KEY_SWITCH_TO_TEST_MODE"), false);
-  set(CopyToClbAct, T("KEY_COPY_TO_CLB"), true);
-  set(ArchiwReadOneAct, T("KEY_READ"), false);
-  set(ArchiwReadAllAct, T("KEY_READ_ALL"), false);
-  set(ArchiwShowAllAct, T("KEY_SHOW_ALL"), false);
-  set(ArchiwHideAllAct, T("KEY_HIDE_ALL"), false);
-  set(ArchiwDelDayAct, T("KEY_REMOVE_DAY_FROM_ARCH"), false);
-  set(ArchiwRebuildAct, T("KEY_REBUILD_LIST"), false);
+  set(ReadRzkAct, RzkListFormText("TXT_Pobierz"), true);
+  set(AckRzkAct, RzkListFormText("TXT_PotwRej"), true);
+  set(AckAllAct, RzkListFormText("TXT_PotwRejAll"), true);
+  set(ShiftToArchiwAct, RzkListFormText("KEY_MOVE_TO_ARCH_DIR"), true);
+  set(DelFileAct, RzkListFormText("KEY_DEV_DEL_FILE"), true);
+  set(DelAllAct, RzkListFormText("KEY_DEL_ALL_FILES"), false);
+  set(RdRzkListOneAct, RzkListFormText("TXT_Odczytaj"), false);
+  set(RdRzkListAct, RzkListFormText("TXT_Aktualizuj"), false);
+  set(StartRzkAct, RzkListFormText("TXT_Start"), false);
+  set(BlokadaAct, RzkListFormText("KEY_REC_BLK"), false);
+  set(TestModeAct, RzkListFormText("KEY_SWITCH_TO_TEST_MODE"), false);
+  set(CopyToClbAct, RzkListFormText("KEY_COPY_TO_CLB"), true);
+  set(ArchiwReadOneAct, RzkListFormText("KEY_READ"), false);
+  set(ArchiwReadAllAct, RzkListFormText("KEY_READ_ALL"), false);
+  set(ArchiwShowAllAct, RzkListFormText("KEY_SHOW_ALL"), false);
+  set(ArchiwHideAllAct, RzkListFormText("KEY_HIDE_ALL"), false);
+  set(ArchiwDelDayAct, RzkListFormText("KEY_REMOVE_DAY_FROM_ARCH"), false);
+  set(ArchiwRebuildAct, RzkListFormText("KEY_REBUILD_LIST"), false);
   const char* keys[] = {"TXT_Id",       "TXT_TestMode", "TXT_Czas",    "TXT_Dlugosc",  "TXT_Przyczyna",
                         "TXT_Priorytet", "TXT_Potwierdz", "TXT_CzasPotw", "TXT_Rozmiar", "TXT_Nazwa"};
-  QStringList headers{ToQ(T("TXT_Lp"))};
-  for (const char* k : keys) headers << ToQ(T(k));
+  QStringList headers{ToQ(RzkListFormText("TXT_Lp"))};
+  for (const char* k : keys) headers << ToQ(RzkListFormText(k));
   List->setHeaderLabels(headers);
-  LabelOf(FileNameEdit)->setText(ToQ(T("TXT_Nazwa")));
-  LabelOf(TriggerEdit)->setText(ToQ(T("TXT_Czas")));
-  LabelOf(AckTimeEdit)->setText(ToQ(T("TXT_CzasPotw")));
-  LabelOf(SizeEdit)->setText(ToQ(T("TXT_Rozmiar")));
-  LabelOf(LengthEdit)->setText(ToQ(T("TXT_Dlugosc")));
-  LabelOf(PriorityEdit)->setText(ToQ(T("TXT_Priorytet")));
-  LabelOf(ReasonEdit)->setText(ToQ(T("TXT_Przyczyna")));
-  BottomPanel->findChild<QLabel*>("AckLampLabel")->setText(ToQ(T("TXT_Potwierdz")));
-  BottomPanel->findChild<QLabel*>("TestLampLabel")->setText(ToQ(T("TXT_TestMode")));
+  LabelOf(FileNameEdit)->setText(ToQ(RzkListFormText("TXT_Nazwa")));
+  LabelOf(TriggerEdit)->setText(ToQ(RzkListFormText("TXT_Czas")));
+  LabelOf(AckTimeEdit)->setText(ToQ(RzkListFormText("TXT_CzasPotw")));
+  LabelOf(SizeEdit)->setText(ToQ(RzkListFormText("TXT_Rozmiar")));
+  LabelOf(LengthEdit)->setText(ToQ(RzkListFormText("TXT_Dlugosc")));
+  LabelOf(PriorityEdit)->setText(ToQ(RzkListFormText("TXT_Priorytet")));
+  LabelOf(ReasonEdit)->setText(ToQ(RzkListFormText("TXT_Przyczyna")));
+  BottomPanel->findChild<QLabel*>("AckLampLabel")->setText(ToQ(RzkListFormText("TXT_Potwierdz")));
+  BottomPanel->findChild<QLabel*>("TestLampLabel")->setText(ToQ(RzkListFormText("TXT_TestMode")));
   const char* tabs[] = {"KEY_WORK_DIR", "KEY_ARCH_DIR"};
-  for (int i = 0; i < Tabs->count(); ++i) Tabs->setTabText(i, ToQ(T(tabs[i])));
+  for (int i = 0; i < Tabs->count(); ++i) Tabs->setTabText(i, ToQ(RzkListFormText(tabs[i])));
 }
 
 // ---- binding -------------------------------------------------------------------
@@ -419,8 +418,8 @@ void TRzkListForm::SetRecorder(ICRV3RecorderInterf* Recorder) {
   if (FRecorder) FRecorder->GetContenerCaps(FContener, Caps);
   const QSignalBlocker block(Tabs);
   while (Tabs->count()) Tabs->removeTab(0);
-  Tabs->addTab(ToQ(T("KEY_WORK_DIR")));
-  if (Caps.IsArchiw) Tabs->addTab(ToQ(T("KEY_ARCH_DIR")));
+  Tabs->addTab(ToQ(RzkListFormText("KEY_WORK_DIR")));
+  if (Caps.IsArchiw) Tabs->addTab(ToQ(RzkListFormText("KEY_ARCH_DIR")));
   Tabs->setCurrentIndex(0);
   if (Device) RefreshData();
   UpdateActions();
@@ -563,7 +562,7 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
       RefreshData();
       break;
     case WM_RZK_CLEAR:
-      DialogService().MessageDlg(code == 0 ? T("KEY_CLR_REC_SUCCESS") : T("KEY_CLR_REC_FAILED") + PanePlainText(job->GetErrStr()),
+      DialogService().MessageDlg(code == 0 ? RzkListFormText("KEY_CLR_REC_SUCCESS") : RzkListFormText("KEY_CLR_REC_FAILED") + PanePlainText(job->GetErrStr()),
                                  GetDeviceName(), code == 0 ? mtInformation : mtError, mbOK);
       RefreshData();
       break;
@@ -745,8 +744,8 @@ void TRzkListForm::ShowDetails() {
     char size[32];
     std::snprintf(size, sizeof size, "%.2f kB", i->FileSize / 1024.0);
     IdLabel->setText(QString::number(i->ID));
-    ShowField(*TriggerEdit, TimeText(i->TriggerTime));
-    ShowField(*AckTimeEdit, TimeText(i->AckTime));
+    ShowField(*TriggerEdit, RecordingTimeText(i->TriggerTime));
+    ShowField(*AckTimeEdit, RecordingTimeText(i->AckTime));
     ShowField(*FileNameEdit, i->RemoteName);
     LengthEdit->setText(ToQ(RzkLengthText(i->Length, false)));
     SizeEdit->setText(size);
@@ -865,7 +864,7 @@ void TRzkListForm::DeleteFiles() {
   const std::vector<TRzkItem*> items = SelectedItems();
   if (!Recorder() || items.empty()) return;
   // A recording not yet downloaded is gone for good: Enter and Esc keep it.
-  if (!Ask(RzkDeleteQuestion(T("KEY_CONFIRM_DEL_FILE"), items), mrNo)) return;
+  if (!Ask(RzkDeleteQuestion(RzkListFormText("KEY_CONFIRM_DEL_FILE"), items), mrNo)) return;
   ForEachSelected(&ICRV3RecorderInterf::DeleteRecording, WM_RZK_DELFILE);
 }
 
@@ -880,13 +879,13 @@ void TRzkListForm::DeleteAll() {
 
 void TRzkListForm::ToggleTestMode() {
   const bool on = !(State.TestPresent && State.Test);
-  if (Recorder() && Ask(T(on ? "KEY_ENABLE_SERVICE_MODE" : "KEY_DISABLE_SERVICE_MODE")) && Recorder())
+  if (Recorder() && Ask(RzkListFormText(on ? "KEY_ENABLE_SERVICE_MODE" : "KEY_DISABLE_SERVICE_MODE")) && Recorder())
     Recorder()->SetTestMode(TDoTarget{}, on);
 }
 
 void TRzkListForm::ToggleBlock() {
   const bool on = !(State.BlockedPresent && State.Blocked);
-  if (Recorder() && Ask(T(on ? "KEY_CONFIRM_DISABLING_DEV" : "KEY_CONFIRM_ENABLING_DEV")) && Recorder())
+  if (Recorder() && Ask(RzkListFormText(on ? "KEY_CONFIRM_DISABLING_DEV" : "KEY_CONFIRM_ENABLING_DEV")) && Recorder())
     Recorder()->DisableRecorder(TDoTarget{}, on);
 }
 
@@ -902,7 +901,7 @@ void TRzkListForm::ReadDay(const std::string& Path) {
 
 void TRzkListForm::DeleteDay() {
   const std::string day = SelectedDay();
-  if (!Recorder() || day.empty() || !Ask(T("TXT_DelArchiw") + ": " + day + "?", mrNo) || !Recorder()) return;
+  if (!Recorder() || day.empty() || !Ask(RzkListFormText("TXT_DelArchiw") + ": " + day + "?", mrNo) || !Recorder()) return;
   Queue(Recorder()->DeleteArchiveDay(Reply(WM_RZK_DELDAY), FContener, day));
 }
 

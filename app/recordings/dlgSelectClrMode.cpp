@@ -12,7 +12,7 @@
 namespace corvanta {
 
 namespace {
-constexpr std::string_view kGroup = "dlgSelectClrMode";
+constexpr std::string_view kDlgSelectClrModeGroup = "dlgSelectClrMode";
 constexpr char kModes[3] = {'T', 'N', 'A'};
 }  // namespace
 
@@ -42,8 +42,8 @@ bool TdlgSelectClrModeForm::GetMode(char& Mode) const {
 }
 
 void TdlgSelectClrModeForm::Retranslate() {
-  TxtLabel->setText(ToQ(LangText(kGroup, "TXT_001")));
-  for (int i = 0; i < 3; ++i) Items[i]->setText(ToQ(LangText(kGroup, "TXT_00" + std::to_string(i + 2))));
+  TxtLabel->setText(ToQ(LangText(kDlgSelectClrModeGroup, "TXT_001")));
+  for (int i = 0; i < 3; ++i) Items[i]->setText(ToQ(LangText(kDlgSelectClrModeGroup, "TXT_00" + std::to_string(i + 2))));
 }
 
 void TdlgSelectClrModeForm::ClearChoice() {
@@ -61,7 +61,7 @@ void TdlgSelectClrModeForm::showEvent(QShowEvent* Event) {
 }
 
 void InitDlgSelectClrMode() {
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kDlgSelectClrModeGroup, {
       {"TXT_001", "Jakie pliki chcesz usunąć?"},
       {"TXT_002", "Pliki trybu TEST"},
       {"TXT_003", "Pliki trybu normalnego"},

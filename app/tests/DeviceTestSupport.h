@@ -229,7 +229,7 @@ protected:
                          bool OnLine = false) {
     WriteFolderIni(Root + Name, "DEVICE",
                    {{"Device.DEV_TYPE", Type}, {"Device.DEV_STR", ConnStr}, {"Device.ON_LINE", OnLine ? "1" : "0"}});
-    TDevInfo info;
+    corvanta::TDevInfo info;
     info.Name = Name;
     auto* device = TVCLDevice::Create(nullptr, Tree, Host, Pane.WriteEnd(), info);
     device->Setup();

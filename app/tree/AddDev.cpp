@@ -34,10 +34,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kGroup = "AddDevUnit";
+constexpr std::string_view kAddDevGroup = "AddDevUnit";
 constexpr int kMaxIdLength = 16;
 
-std::string Txt(std::string_view Key) { return LangText(kGroup, Key); }
+std::string AddDevText(std::string_view Key) { return LangText(kAddDevGroup, Key); }
 
 // The [Folder] Type of an existing folder's ini, empty when it has none.
 std::string FolderType(const std::string& Folder) {
@@ -139,10 +139,10 @@ TAddDevForm::TAddDevForm(const TDevDllList& Drivers, std::string ParentFolder, s
 TAddDevForm::~TAddDevForm() = default;
 
 void TAddDevForm::Retranslate() {
-  setWindowTitle(ToQ(Txt("TXT_Dodaj")));
-  DevListView->setHeaderLabels({ToQ(Txt("TXT_Lp")), ToQ(Txt("TXT_Id")), ToQ(Txt("TXT_Opis"))});
-  Label1->setText(ToQ(Txt("TXT_Typ")));
-  Label2->setText(ToQ(Txt("TXT_Identyf")));
+  setWindowTitle(ToQ(AddDevText("TXT_Dodaj")));
+  DevListView->setHeaderLabels({ToQ(AddDevText("TXT_Lp")), ToQ(AddDevText("TXT_Id")), ToQ(AddDevText("TXT_Opis"))});
+  Label1->setText(ToQ(AddDevText("TXT_Typ")));
+  Label2->setText(ToQ(AddDevText("TXT_Identyf")));
   NameBuddiesFromLabels(*this);
 }
 
@@ -188,25 +188,25 @@ void TAddDevForm::OkClick() {
 bool TAddDevForm::ConfirmPlace() {
   const std::string folder = WithPathDelimiter(FParentFolder) + FDevId + "/";
   auto refuse = [](const std::string& Text) {
-    DialogService().MessageDlg(Text, Txt("TXT_InfoPasek"), mtWarning, mbOK);
+    DialogService().MessageDlg(Text, AddDevText("TXT_InfoPasek"), mtWarning, mbOK);
     return false;
   };
   switch (CheckNewDevPlace(FParentFolder, FDevId, FSiblingNames)) {
     case TNewDevPlace::Free:
       return true;
     case TNewDevPlace::SiblingNode:
-      return refuse(Txt("TXT_NodeExists") + " " + FDevId);
+      return refuse(AddDevText("TXT_NodeExists") + " " + FDevId);
     case TNewDevPlace::GroupFolder:
-      return refuse(Txt("TXT_GroupExists") + "\n" + folder);
+      return refuse(AddDevText("TXT_GroupExists") + "\n" + folder);
     case TNewDevPlace::NotAFolder:
-      return refuse(Txt("TXT_NotAFolder") + "\n" + folder);
+      return refuse(AddDevText("TXT_NotAFolder") + "\n" + folder);
     case TNewDevPlace::DeviceFolder:
       break;
   }
   const std::string question =
-      Txt("TXT_Info1") + " " + FDevId + " " + Txt("TXT_Info2") + "\n" + Txt("TXT_Info3");
-  if (DialogService().MessageDlg(question, Txt("TXT_InfoPasek"), mtConfirmation, mbYesNo) != mrYes) return false;
-  DialogService().MessageDlg(Txt("TXT_Info4") + "\n" + folder + "\n" + Txt("TXT_Info5"), Txt("TXT_InfoPasek"),
+      AddDevText("TXT_Info1") + " " + FDevId + " " + AddDevText("TXT_Info2") + "\n" + AddDevText("TXT_Info3");
+  if (DialogService().MessageDlg(question, AddDevText("TXT_InfoPasek"), mtConfirmation, mbYesNo) != mrYes) return false;
+  DialogService().MessageDlg(AddDevText("TXT_Info4") + "\n" + folder + "\n" + AddDevText("TXT_Info5"), AddDevText("TXT_InfoPasek"),
                              mtInformation, mbOK);
   return true;
 }
@@ -222,7 +222,7 @@ bool ExecuteAddDevForm(const TDevDllList& Drivers, const std::string& ParentFold
 }
 
 void InitAddDev() {
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kAddDevGroup, {
       {"TXT_Dodaj", "Dodaj urządzenie"},
       {"TXT_Lp", "Lp."},
       {"TXT_Id", "ID"},

@@ -27,9 +27,9 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "EditConnParamUnit";
+constexpr std::string_view kEditConnParamGroup = "EditConnParamUnit";
 
-std::string Txt(std::string_view Key) { return LangText(kGroup, Key); }
+std::string EditConnParamText(std::string_view Key) { return LangText(kEditConnParamGroup, Key); }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ std::string TCmmModuleList::RefusedText(size_t Index) const {
     TSettItem* item = group->IsItem(i) ? group->FGetSettItem(i) : nullptr;
     // Fields are cut at ";": a value holding one would shift every field after it.
     if (item && item->FGetCurrValue().find(';') != std::string::npos)
-      return item->FGetDescr() + ": " + Txt("TXT_NoSemicolon");
+      return item->FGetDescr() + ": " + EditConnParamText("TXT_NoSemicolon");
   }
   return {};
 }
@@ -184,7 +184,7 @@ void TEditConnParamForm::ShowSelected() {
     // A parameter the box cannot show: the user is told, the module stays selectable.
     DialogService().MessageDlg(e.what(), FromQ(windowTitle()), mtError, mbOK);
   }
-  if (QWidget* grid = CfgBox->Grid()) SetAccessibleLabel(*grid, ToQ(Txt("TXT_ParamPolacz")));
+  if (QWidget* grid = CfgBox->Grid()) SetAccessibleLabel(*grid, ToQ(EditConnParamText("TXT_ParamPolacz")));
   // The parameters' controls are made after the dialog's own: Tab goes from the module
   // list through them, in their order, to the check box and the buttons.
   QWidget* previous = CmmTypeBox;
@@ -221,9 +221,9 @@ void TEditConnParamForm::done(int Result) {
 }
 
 void TEditConnParamForm::Retranslate() {
-  setWindowTitle(ToQ(Txt("TXT_ParamPolacz")));
-  Label1->setText(ToQ(Txt("TXT_TypPolacz")));
-  OnLineBox->setText(ToQ(Txt("KEY_USE_ONLINE")));
+  setWindowTitle(ToQ(EditConnParamText("TXT_ParamPolacz")));
+  Label1->setText(ToQ(EditConnParamText("TXT_TypPolacz")));
+  OnLineBox->setText(ToQ(EditConnParamText("KEY_USE_ONLINE")));
   NameBuddiesFromLabels(*this);
 }
 
@@ -245,7 +245,7 @@ bool ExecuteEditConnParam(const TDevDllObj* Driver, std::string& ConnStr, bool& 
 }
 
 void InitEditConnParam() {
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kEditConnParamGroup, {
       {"TXT_ParamPolacz", "Parametry połączenia"},
       {"TXT_TypPolacz", "&Typ połączenia"},
       {"KEY_USE_ONLINE", "&Używaj w trybie online"},

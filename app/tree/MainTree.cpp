@@ -20,7 +20,7 @@ namespace corvanta {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kGroup = "MainUnit";
+constexpr std::string_view kMainTreeGroup = "MainUnit";
 
 // Restores the tree's expand handler however the loading ends.
 class TDetachExpandHandler {
@@ -68,7 +68,7 @@ void TMainTree::RecoverFolderIni(const std::string& Folder) const {
   try {
     const TSafeFileRecovery r = RecoverSafeFile(ini);
     if (!r.RestoredFrom.empty())
-      FHost.AddText(PaneLevelLine(TSeverity::Warning, ini, LangText(kGroup, "TXT_FileRestored") + " " + r.RestoredFrom));
+      FHost.AddText(PaneLevelLine(TSeverity::Warning, ini, LangText(kMainTreeGroup, "TXT_FileRestored") + " " + r.RestoredFrom));
   } catch (const std::exception& e) {
     FHost.AddText(PaneErrorLine({}, e.what()));
   }
@@ -132,7 +132,7 @@ TTreeNode* TMainTree::AddUnreadableNode(TTreeNode* ParentNode, const std::string
                                         int Error) {
   // Whether it holds a device or a group is in its ini, which cannot be read either.
   TTreeNode* node = TUnreadableNode::Create(FTree, FHost, Name, ParentNode)->GetTreeNode();
-  FHost.AddText(PaneErrorLine(Folder + Name, LangText(kGroup, "TXT_FolderUnreadable") + ": " + ErrnoText(Error)));
+  FHost.AddText(PaneErrorLine(Folder + Name, LangText(kMainTreeGroup, "TXT_FolderUnreadable") + ": " + ErrnoText(Error)));
   return node;
 }
 
@@ -334,8 +334,8 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
   for (;;) {
     int code = DeleteFolder(folder);
     if (code == 0) break;
-    std::string text = LangText(kGroup, "TXT_DelError") + ": " + ErrnoText(code) + "\n" +
-                       LangText(kGroup, "TXT_LookInto") + ":" + path + "\n" + LangText(kGroup, "TXT_Retry");
+    std::string text = LangText(kMainTreeGroup, "TXT_DelError") + ": " + ErrnoText(code) + "\n" +
+                       LangText(kMainTreeGroup, "TXT_LookInto") + ":" + path + "\n" + LangText(kMainTreeGroup, "TXT_Retry");
     if (!FHost.AskYesNo(name, text, mrNo)) break;
   }
   return true;
@@ -343,7 +343,7 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
 
 void InitMainTree() {
   // The tree's own messages, in the group "MainUnit" the language files keep them in.
-  RegisterLangGroup(kGroup, {
+  RegisterLangGroup(kMainTreeGroup, {
       {"TXT_DelError", "Błąd podczas usuwania"},
       {"TXT_LookInto", "Popatrz do katalogu"},
       {"TXT_Retry", "Ponowić próbę?"},

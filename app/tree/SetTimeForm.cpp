@@ -19,8 +19,8 @@
 namespace corvanta {
 
 namespace {
-constexpr std::string_view kGroup = "SetTimeUnit";
-std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
+constexpr std::string_view kSetTimeFormGroup = "SetTimeUnit";
+std::string SetTimeFormText(std::string_view Key) { return LangText(kSetTimeFormGroup, Key); }
 
 // A time typed over the whole selected text replaces it from the hours on, as in any
 // edit; the picker alone would type into the part the caret was in and keep the rest.
@@ -75,9 +75,9 @@ TSetTimeForm::TSetTimeForm(QWidget* Parent) : QDialog(Parent) {
   box->addWidget(MonthCalendar);
   box->addLayout(buttons);
   box->setSizeConstraint(QLayout::SetFixedSize);
-  setWindowTitle(ToQ(Text("TXT_Caption")));
-  OkBtn->setText(ToQ(Text("TXT_OK")));
-  CancelBtn->setText(ToQ(Text("TXT_Cancel")));
+  setWindowTitle(ToQ(SetTimeFormText("TXT_Caption")));
+  OkBtn->setText(ToQ(SetTimeFormText("TXT_OK")));
+  CancelBtn->setText(ToQ(SetTimeFormText("TXT_Cancel")));
   // A time that stood still from the opening would set the device late by the time the
   // dialog was open.
   FTimer = new QTimer(this);
@@ -109,9 +109,9 @@ void TSetTimeForm::showEvent(QShowEvent* Event) {
   FOffset = 0;
   Show(QDateTime::currentDateTime());
   FTimer->start();
-  setWindowTitle(ToQ(Text("TXT_Caption")));
-  OkBtn->setText(ToQ(Text("TXT_OK")));
-  CancelBtn->setText(ToQ(Text("TXT_Cancel")));
+  setWindowTitle(ToQ(SetTimeFormText("TXT_Caption")));
+  OkBtn->setText(ToQ(SetTimeFormText("TXT_OK")));
+  CancelBtn->setText(ToQ(SetTimeFormText("TXT_Cancel")));
   QDialog::showEvent(Event);
   OkBtn->setFocus();
 }
@@ -133,7 +133,7 @@ bool ExecSetTimeDlg(TDateTime& DateTime) {
 
 void InitSetTimeForm() {
   static constexpr TLangText texts[] = {{"TXT_Caption", "Podaj czas"}, {"TXT_Cancel", "&Anuluj"}, {"TXT_OK", "&OK"}};
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kSetTimeFormGroup, texts);
 }
 
 }  // namespace corvanta

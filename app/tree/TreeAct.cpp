@@ -34,6 +34,8 @@ std::string FormatName(std::string Text, const std::string& Name) {
 }
 }  // namespace
 
+std::string TreeActText(std::string_view Key) { return LangText(kGroup, Key); }
+
 // ---- folder ini name --------------------------------------------------------------
 
 std::string FindFolderIni(const std::string& Folder) {

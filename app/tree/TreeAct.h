@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DevTreeModel.h"
@@ -14,6 +15,9 @@
 #include "ProgCfg.h"
 
 namespace corvanta {
+
+// A text of the tree's actions (their language group "TreeActUnit").
+std::string TreeActText(std::string_view Key);
 
 class TBaseAction;
 class TBaseNode;

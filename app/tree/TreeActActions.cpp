@@ -22,8 +22,6 @@
 namespace corvanta {
 
 namespace {
-constexpr std::string_view kGroup = "TreeActUnit";
-std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
 
 std::map<TDevWindowKind, TDevWindowKindDef>& DevWindowKinds() {
   static std::map<TDevWindowKind, TDevWindowKindDef> kinds;
@@ -131,7 +129,7 @@ TSmartMDIChildForm* TDevFormAction::OpenForm(TDevWindowKind Kind, TLoadedAction*
   const TDevWindowKindDef* def = FindDevWindowKind(Kind);
   IMdiMainForm* main = Device->MainForm();
   if (!def || !main) {
-    const std::string line = Device->Description().Name + ": " + GetCaption() + " - " + Text("TXT_NoWindow");
+    const std::string line = Device->Description().Name + ": " + GetCaption() + " - " + TreeActText("TXT_NoWindow");
     Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
     return nullptr;
   }
@@ -165,29 +163,29 @@ bool TDevActionConnect::GetEnabled() const { return DeviceShown(Device) && !Devi
 void TDevActionConnect::Execute(TBaseNode*) {
   if (GetEnabled()) Device->SetOnLine(true);
 }
-std::string TDevActionConnect::GetCaption() const { return Text("TXT_Polacz"); }
+std::string TDevActionConnect::GetCaption() const { return TreeActText("TXT_Polacz"); }
 
 void TDevActionDisConnect::Execute(TBaseNode*) {
   if (GetEnabled()) Device->SetOnLine(false);
 }
-std::string TDevActionDisConnect::GetCaption() const { return Text("TXT_Rozlacz"); }
+std::string TDevActionDisConnect::GetCaption() const { return TreeActText("TXT_Rozlacz"); }
 
 void TDevActionActionList::Execute(TBaseNode*) {
   if (GetEnabled() && !BringToFront()) OpenForm(TDevWindowKind::TaskList);
 }
-std::string TDevActionActionList::GetCaption() const { return Text("TXT_ListaZadan"); }
+std::string TDevActionActionList::GetCaption() const { return TreeActText("TXT_ListaZadan"); }
 
 bool TDevActionShowStatus::GetChecked() const { return Device->StatusFrameShown(); }
 void TDevActionShowStatus::Execute(TBaseNode*) {
   if (GetEnabled()) Device->ShowStatusFrame(!Device->StatusFrameShown());
 }
-std::string TDevActionShowStatus::GetCaption() const { return Text("TXT_PokazLinie"); }
+std::string TDevActionShowStatus::GetCaption() const { return TreeActText("TXT_PokazLinie"); }
 
 bool TDevActionEditConnect::GetEnabled() const { return DeviceShown(Device) && !Device->IsConnected(); }
 void TDevActionEditConnect::Execute(TBaseNode*) {
   if (!GetEnabled()) return;
   if (!ActionDialogs().ConnParam) {
-    Device->WritePipe(PaneLine(TSeverity::Warning, GetCaption() + " - " + Text("TXT_NoWindow"), TLineEnd::LineFeed));
+    Device->WritePipe(PaneLine(TSeverity::Warning, GetCaption() + " - " + TreeActText("TXT_NoWindow"), TLineEnd::LineFeed));
     return;
   }
   TDevInfo& d = Device->Description();
@@ -205,11 +203,11 @@ void TDevActionEditConnect::Execute(TBaseNode*) {
   // the device connects at once; cleared, it is no longer reconnected.
   if (switched) Device->SetOnLine(onLine);
 }
-std::string TDevActionEditConnect::GetCaption() const { return Text("TXT_Parametry"); }
+std::string TDevActionEditConnect::GetCaption() const { return TreeActText("TXT_Parametry"); }
 
 void AskLogin(TVCLDevice& Device, const std::string& Refusal) {
   std::string password;
-  if (InputPassword(Text("TXT_WinLogin"), Text("TXT_WinPwd"), password, Refusal))
+  if (InputPassword(TreeActText("TXT_WinLogin"), TreeActText("TXT_WinPwd"), password, Refusal))
     Device.DevThread().Login(MakeDoTarget(Device.GetWnd(), WM_DEVJOB_LOGIN), password);
 }
 
@@ -222,11 +220,11 @@ void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
   const size_t eq = granted.find('=');
   const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
   if (!typed || level != PermissionToStr(prmNOPERM)) {
-    Device.WritePipe(PaneLevelLine(TSeverity::Normal, name, Text("TXT_WinLogin") + ": " + granted));
+    Device.WritePipe(PaneLevelLine(TSeverity::Normal, name, TreeActText("TXT_WinLogin") + ": " + granted));
     return;
   }
-  const std::string refusal = Text("TXT_LoginRefused");
-  Device.WritePipe(PaneErrorLine(name, Text("TXT_WinLogin") + ": " + refusal));
+  const std::string refusal = TreeActText("TXT_LoginRefused");
+  Device.WritePipe(PaneErrorLine(name, TreeActText("TXT_WinLogin") + ": " + refusal));
   if (Device.IsConnected()) AskLogin(Device, refusal);
 }
 
@@ -234,30 +232,30 @@ void TDevActionLogin::Execute(TBaseNode*) {
   if (!GetEnabled()) return;
   AskLogin(*Device);
 }
-std::string TDevActionLogin::GetCaption() const { return Text("TXT_Zaloguj"); }
+std::string TDevActionLogin::GetCaption() const { return TreeActText("TXT_Zaloguj"); }
 
 void TDevActionRename::Execute(TBaseNode*) {
   if (!ActionDialogs().Rename) {
-    DiskNode.Host().AddText(PaneLine(TSeverity::Warning, GetCaption() + " - " + Text("TXT_NoWindow")));
+    DiskNode.Host().AddText(PaneLine(TSeverity::Warning, GetCaption() + " - " + TreeActText("TXT_NoWindow")));
     return;
   }
   std::string name;
   if (ActionDialogs().Rename(DiskNode.GetName(), name)) DiskNode.Rename(name);
 }
-std::string TDevActionRename::GetCaption() const { return Text("TXT_ChangeName"); }
+std::string TDevActionRename::GetCaption() const { return TreeActText("TXT_ChangeName"); }
 
 void TDevActionDelete::Execute(TBaseNode*) { DiskNode.ConfirmDelete(); }
-std::string TDevActionDelete::GetCaption() const { return Text("TXT_Delete"); }
+std::string TDevActionDelete::GetCaption() const { return TreeActText("TXT_Delete"); }
 
 void TDevActionMultiConnect::DoDevice(TDeviceNode& Node) {
   if (!Node.Hidden) Node.Device().SetOnLine(true);
 }
-std::string TDevActionMultiConnect::GetCaption() const { return Text("TXT_Polacz"); }
+std::string TDevActionMultiConnect::GetCaption() const { return TreeActText("TXT_Polacz"); }
 
 void TDevActionMultiDisConnect::DoDevice(TDeviceNode& Node) {
   if (!Node.Hidden) Node.Device().SetOnLine(false);
 }
-std::string TDevActionMultiDisConnect::GetCaption() const { return Text("TXT_Rozlacz"); }
+std::string TDevActionMultiDisConnect::GetCaption() const { return TreeActText("TXT_Rozlacz"); }
 
 // ---- loaded actions ------------------------------------------------------------------------------
 
@@ -278,7 +276,7 @@ std::string TLoadedAction::BuildCommand() const {
 }
 
 bool TLoadedAction::Confirmed(const std::string& Prefix) const {
-  const std::string text = Prefix + Text("TXT_WykonacKomende") + ": " + Item.Caption + "?";
+  const std::string text = Prefix + TreeActText("TXT_WykonacKomende") + ": " + Item.Caption + "?";
   // A command the definition asks about changes the device: Enter and Esc leave it.
   return DialogService().MessageDlg(text, Device->Description().Name, mtConfirmation, mbYesNo, mrNo) == mrYes;
 }
@@ -312,7 +310,7 @@ void TLoadedAction::Execute(TBaseNode*) {
     case svtSETTIME: {
       TDateTime time = LocalNow();
       if (!ActionDialogs().SetTime) {
-        const std::string line = Device->Description().Name + ": " + Item.Caption + " - " + Text("TXT_NoWindow");
+        const std::string line = Device->Description().Name + ": " + Item.Caption + " - " + TreeActText("TXT_NoWindow");
         Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
         return;
       }

@@ -31,9 +31,6 @@ namespace corvanta {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kGroup = "TreeActUnit";
-
-std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
 
 // A recording is known by its name without folder and extension: lists name it so,
 // downloads end in ".cfg".
@@ -75,14 +72,14 @@ std::string RetryAtText(uint32_t InMs) {
   const TDateTimeParts t = DecodeDateTime(LocalNow() + InMs / 86400000.0);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.Hour % 100, t.Minute % 100, t.Second % 100);
-  return "; " + LangText(kGroup, "TXT_RetryAt") + " " + buf;
+  return "; " + TreeActText("TXT_RetryAt") + " " + buf;
 }
 
 // The error line of a recording given up: the device, what, the recording, why and when
 // it is tried again.
 std::string GivenUpLine(const std::string& Device, const std::string& Remote, int Tries, const std::string& Why,
                         uint32_t RetryInMs) {
-  return PaneErrorLine(Device, LangText(kGroup, "TXT_RecordingGivenUp") + " (" + std::to_string(Tries) + "): " + Remote +
+  return PaneErrorLine(Device, TreeActText("TXT_RecordingGivenUp") + " (" + std::to_string(Tries) + "): " + Remote +
                                     " (" + Why + ")" + RetryAtText(RetryInMs));
 }
 }  // namespace
@@ -233,7 +230,7 @@ bool TVCLDevice::Bind() {
   FThread->BindDevice(FDescription.DevType, FDescription.ConnStr);
   if (FThread->IsBound()) return true;
   WritePipe(PaneErrorLine(
-      {}, Text("TXT_UnknownDev") + " " + FDescription.Name + "  (" + FDescription.DevType + ",  " + FDescription.ConnStr + ")"));
+      {}, TreeActText("TXT_UnknownDev") + " " + FDescription.Name + "  (" + FDescription.DevType + ",  " + FDescription.ConnStr + ")"));
   return false;
 }
 
@@ -371,7 +368,7 @@ std::string TVCLDevice::GetCaption() const {
   if (cfg.ShowDevType) text += " (" + FDescription.DevType + ")";
   if (cfg.ShowDevStr) text += " [" + FDescription.ConnStr + "]";
   if (cfg.ShowDevPath) text += " \"" + GetPath() + "\"";
-  if (!FServedBy.empty()) text += " <" + Text("TXT_ServedElsewhere") + ": " + FServedBy + ">";
+  if (!FServedBy.empty()) text += " <" + TreeActText("TXT_ServedElsewhere") + ": " + FServedBy + ">";
   return text;
 }
 
@@ -538,7 +535,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       ShowStatusFrame(false);
       break;
     case WM_DEVJOB_TIME:
-      if (ok) WritePipe(name + ": " + Text("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
+      if (ok) WritePipe(name + ": " + TreeActText("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
       break;
     case WM_DEVJOB_LOGIN:
       if (ok) LoginReply(*this, *job);
@@ -553,7 +550,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (ok) RecListReply(*job);
       break;
     case WM_DEVJOB_COMMAND:
-      if (ok) WritePipe(name + ": " + Text("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\"\n");
+      if (ok) WritePipe(name + ": " + TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\"\n");
       break;
     case WM_DEVJOB_SHOWRESULT:
       if (ok) {
@@ -643,7 +640,7 @@ void TVCLDevice::SetServedBy(const std::string& Owner) {
   if (Owner == FServedBy) return;
   FServedBy = Owner;
   if (!Owner.empty())
-    WritePipe(PaneLine(TSeverity::Warning, FDescription.Name, Text("TXT_ServedElsewhere") + " (" + Owner + ")",
+    WritePipe(PaneLine(TSeverity::Warning, FDescription.Name, TreeActText("TXT_ServedElsewhere") + " (" + Owner + ")",
                        TLineEnd::LineFeed));
   FDeviceNode->UpdateText();
 }
@@ -687,8 +684,8 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   }
   if (ProgCfg().ShowRecord) FReadToOpen.push_back({contener, local, id});
   if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
-  WritePipe(FDescription.Name + ": " + Text("TXT_OdczytPlik") + ":" + local + "\n");
-  if (givenUpBefore) WritePipe(FDescription.Name + ": " + Text("TXT_GivenUpArrived") + ": " + remote + "\n");
+  WritePipe(FDescription.Name + ": " + TreeActText("TXT_OdczytPlik") + ":" + local + "\n");
+  if (givenUpBefore) WritePipe(FDescription.Name + ": " + TreeActText("TXT_GivenUpArrived") + ": " + remote + "\n");
 }
 
 void TVCLDevice::OpenReadRecordings() {
@@ -704,7 +701,7 @@ void TVCLDevice::OpenReadRecordings() {
   FFileList->OpenFile(newest->Contener, newest->Local, false);
   if (read.size() > 1)
     WritePipe(PaneLine(TSeverity::Info, FDescription.Name,
-                       Text("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " + newest->Local,
+                       TreeActText("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " + newest->Local,
                        TLineEnd::LineFeed));
 }
 
@@ -768,11 +765,11 @@ void TVCLDevice::ResumeDownloads() {
     std::string names;
     for (size_t i = 0; i < std::min(gone, kNamesShown); ++i) names += (i ? ", " : "") + resumed.GivenUp[i].Remote;
     if (gone > kNamesShown) names += ", ...";
-    WritePipe(PaneErrorLine(FDescription.Name, Text("TXT_ResumeGivenUp") + " (" + std::to_string(gone) + "): " + names +
+    WritePipe(PaneErrorLine(FDescription.Name, TreeActText("TXT_ResumeGivenUp") + " (" + std::to_string(gone) + "): " + names +
                                                    RetryAtText(TLinkRetry::LongestPauseMs())));
   }
   if (resumed.Queued > 0)
-    WritePipe(FDescription.Name + ": " + Text("TXT_ResumeDownload") + " (" + std::to_string(resumed.Queued) + ")\n");
+    WritePipe(FDescription.Name + ": " + TreeActText("TXT_ResumeDownload") + " (" + std::to_string(resumed.Queued) + ")\n");
 }
 
 bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank) {

@@ -1,4 +1,5 @@
 #include "TrvkParent.h"
+#include "NamedColors.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,8 +24,6 @@
 namespace corvanta {
 
 namespace {
-
-constexpr int32_t kSilver = 0xC0C0C0, kGray = 0x808080, kYellow = 0x00FFFF, kLime = 0x00FF00;
 
 std::vector<TTrvkParentForm*>& Windows() {
   static std::vector<TTrvkParentForm*> windows;
@@ -224,7 +223,9 @@ void UnbindDeviceWindows(IDeviceInterf* Device) {
 std::vector<TTrvkParentForm*> DeviceWindows() { return Windows(); }
 
 void InitTrvkParent() {
-  if (!DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows = PostToDeviceWindows;
+  // This overload: the tree's actions have one that goes through the main window too.
+  void (*post)(uintptr_t, uint32_t, uintptr_t, uintptr_t) = PostToDeviceWindows;
+  if (!DeviceHostHooks().PostToDeviceWindows) DeviceHostHooks().PostToDeviceWindows = post;
 }
 
 }  // namespace corvanta

@@ -13,7 +13,7 @@
 namespace corvanta {
 
 namespace {
-constexpr std::string_view kGroup = "dlgInputFolderNameUnit";
+constexpr std::string_view kDlgInputFolderNameGroup = "dlgInputFolderNameUnit";
 }
 
 TdlgInputFolderNameForm::TdlgInputFolderNameForm(QWidget* Parent) : TdlgCRV3Form(Parent) {
@@ -37,7 +37,7 @@ TdlgInputFolderNameForm::TdlgInputFolderNameForm(QWidget* Parent) : TdlgCRV3Form
 
 std::string TdlgInputFolderNameForm::GetFolderName() const { return FromQ(FolderNameedit->text()); }
 
-void TdlgInputFolderNameForm::Retranslate() { FolderNameLabel->setText(ToQ(LangText(kGroup, "TXT_FolderName"))); }
+void TdlgInputFolderNameForm::Retranslate() { FolderNameLabel->setText(ToQ(LangText(kDlgInputFolderNameGroup, "TXT_FolderName"))); }
 
 void TdlgInputFolderNameForm::showEvent(QShowEvent* Event) {
   Retranslate();
@@ -45,7 +45,7 @@ void TdlgInputFolderNameForm::showEvent(QShowEvent* Event) {
 }
 
 void InitDlgInputFolderName() {
-  RegisterLangGroup(kGroup, {{"TXT_FolderName", "Podaj nazwę folderu"}});
+  RegisterLangGroup(kDlgInputFolderNameGroup, {{"TXT_FolderName", "Podaj nazwę folderu"}});
   InitNameHintTexts();
 }
 

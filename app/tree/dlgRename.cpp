@@ -14,7 +14,7 @@
 namespace corvanta {
 
 namespace {
-constexpr std::string_view kGroup = "dlgRenameUnit";
+constexpr std::string_view kDlgRenameGroup = "dlgRenameUnit";
 }
 
 TdlgRenameForm::TdlgRenameForm(QWidget* Parent) : TdlgCRV3Form(Parent) {
@@ -48,7 +48,7 @@ void TdlgRenameForm::UpdateOk() {
 }
 
 void TdlgRenameForm::showEvent(QShowEvent* Event) {
-  NameLabel->setText(ToQ(LangText(kGroup, "TXT_FolderName")));
+  NameLabel->setText(ToQ(LangText(kDlgRenameGroup, "TXT_FolderName")));
   TdlgCRV3Form::showEvent(Event);
   NameEdit->setFocus();
 }
@@ -62,7 +62,7 @@ bool ExecuteRename(const std::string& OldName, std::string& NewName, QWidget* Pa
 }
 
 void InitDlgRename() {
-  RegisterLangGroup(kGroup, {{"TXT_FolderName", "Podaj nową nazwę:"}});
+  RegisterLangGroup(kDlgRenameGroup, {{"TXT_FolderName", "Podaj nową nazwę:"}});
   InitNameHintTexts();
 }
 

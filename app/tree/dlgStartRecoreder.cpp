@@ -1,4 +1,5 @@
 #include "dlgStartRecoreder.h"
+#include "NamedColors.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,18 +22,17 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "dlgStartRecorederUnit";
+constexpr std::string_view kDlgStartRecorederGroup = "dlgStartRecorederUnit";
 constexpr uint32_t kReplyStatus = 0x533;  // WM_DEVJOB_STATUS
 constexpr uint32_t kReplyDone = 0x52E;    // WM_DEVJOB_DONE
 constexpr uint32_t kDevState = 0x7EF;     // WM_DEV_STATE
-constexpr int32_t kGray = 0x808080, kLime = 0x00FF00, kRed = 0x0000FF;
 
 std::vector<TdlgStartRecorederForm*>& Open() {
   static std::vector<TdlgStartRecorederForm*> open;
   return open;
 }
 
-std::string T(const char* Key) { return LangText(kGroup, Key); }
+std::string DlgStartRecorederText(const char* Key) { return LangText(kDlgStartRecorederGroup, Key); }
 
 QPushButton* KeyButton(QGroupBox* Box, QAction* Act, const char* Name, const char* Key) {
   auto* btn = new QPushButton(Box);
@@ -117,12 +117,12 @@ void TdlgStartRecorederForm::UpdateState() {
     FWrPresent = state.GetBoolValue(FContener + "_WR", FWr);
     if (!FRunPresent) FRun = false;
     if (!FWrPresent) FWr = false;
-    if (!Connected()) SetInfo(T("TXT_003"), kGray);
+    if (!Connected()) SetInfo(DlgStartRecorederText("TXT_003"), kGray);
     else if (!FWrPresent) SetInfo("***", kLime);
-    else if (FWr) SetInfo(T("TXT_001"), kRed);
-    else SetInfo(T("TXT_002"), kLime);
+    else if (FWr) SetInfo(DlgStartRecorederText("TXT_001"), kRed);
+    else SetInfo(DlgStartRecorederText("TXT_002"), kLime);
   } else {
-    SetInfo(T("TXT_004"), kGray);
+    SetInfo(DlgStartRecorederText("TXT_004"), kGray);
   }
   const bool level = FDevice && FDevice->GetRecStateMode(FContener);
   const bool connected = Connected();
@@ -139,7 +139,7 @@ void TdlgStartRecorederForm::Start(char Mode, const char* TextKey) {
   QAction* act = Mode == 'P' ? StartPulseAct : (Mode == '1' ? TurnOnAct : TurnOffAct);
   if (!act->isEnabled()) return;
   FDevice->StartRecorder(MakeDoTarget(Handle(), kReplyDone), FContener, Mode);
-  InfoString->setText(ToQ(T(TextKey)));
+  InfoString->setText(ToQ(DlgStartRecorederText(TextKey)));
 }
 
 void TdlgStartRecorederForm::TimerTick() {
@@ -165,11 +165,11 @@ void TdlgStartRecorederForm::WndProc(TGuiMessage& Message) {
 }
 
 void TdlgStartRecorederForm::showEvent(QShowEvent* Event) {
-  ImpStartBox->setTitle(ToQ(T("TXT_ImpStart")));
-  LevelStartBox->setTitle(ToQ(T("TXT_LevelStart")));
-  StartBtn->setText(ToQ(T("TXT_Start")));
-  OnBtn->setText(ToQ(T("TXT_ON")));
-  OffBtn->setText(ToQ(T("TXT_OFF")));
+  ImpStartBox->setTitle(ToQ(DlgStartRecorederText("TXT_ImpStart")));
+  LevelStartBox->setTitle(ToQ(DlgStartRecorederText("TXT_LevelStart")));
+  StartBtn->setText(ToQ(DlgStartRecorederText("TXT_Start")));
+  OnBtn->setText(ToQ(DlgStartRecorederText("TXT_ON")));
+  OffBtn->setText(ToQ(DlgStartRecorederText("TXT_OFF")));
   QDialog::showEvent(Event);
 }
 
@@ -217,7 +217,7 @@ void InitDlgStartRecoreder() {
       {"TXT_006", "Załączenie"},
       {"TXT_007", "Start impulsem"},
   };
-  RegisterLangGroup(kGroup, texts);
+  RegisterLangGroup(kDlgStartRecorederGroup, texts);
 }
 
 }  // namespace corvanta

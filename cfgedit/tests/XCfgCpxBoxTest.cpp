@@ -24,7 +24,7 @@ using namespace corvanta;
 
 namespace {
 
-const std::string kData = CORVANTA_TEST_DATA;
+const std::string kCpxTestData = CORVANTA_TEST_DATA;
 
 // The panel on a copy of a ".set" file with every setting type and rule, shown.
 class XCfgCpxBoxTest : public testing::Test {
@@ -33,7 +33,7 @@ protected:
     InitXObject();
     InitSettingsTools();
     Config.MapPort(1, "/dev/ttyS0");
-    std::filesystem::copy_file(kData + "/panel.set", File);
+    std::filesystem::copy_file(kCpxTestData + "/panel.set", File);
     // The tree's own warnings (a file name that does not exist yet) are not counted.
     Box.MsgOut = [this](const std::string& m) {
       if (!m.ends_with("\\w\\n")) Messages.push_back(m);
@@ -384,7 +384,7 @@ TEST_F(XCfgCpxBoxTest, SaveStampsAndKeepsABackup) {
   const std::string saved = ReadAll(File);
   EXPECT_NE(saved.find("BILD_TIME="), std::string::npos);
   EXPECT_EQ(saved.find("SET_INDEV_TIME"), std::string::npos);
-  EXPECT_EQ(ReadAll(Config / "panel.~set"), ReadAll(kData + "/panel.set"));
+  EXPECT_EQ(ReadAll(Config / "panel.~set"), ReadAll(kCpxTestData + "/panel.set"));
 }
 
 TEST_F(XCfgCpxBoxTest, QuerySaveAsksOnlyAfterChanges) {

@@ -2,6 +2,7 @@
 // the plot tree, drop rules, moves, panel edits), and the dialog itself driven through
 // its controls on a shown chart.
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,10 +35,6 @@ using namespace corvanta;
 using namespace corvanta::testing_support;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-double Sine(int i) { return 100 * std::sin(2 * kPi * i / 20.0); }
-double Bit(int i) { return double(i % 2); }
 
 // Two analog plots (the first with three signals) and one binary plot, the binary one
 // added between them.

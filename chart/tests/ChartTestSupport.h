@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "ChartTexts.h"
 
 namespace corvanta::testing_support {
+
+// Values of fake channels: a sine of 20 samples a period, and a bit that toggles each sample.
+inline double Sine(int i) { return 100 * std::sin(2 * std::numbers::pi * i / 20.0); }
+inline double Bit(int i) { return double(i % 2); }
 
 constexpr long double kDay = 86400.0L;
 // 12 May 2016 10:15:30.000

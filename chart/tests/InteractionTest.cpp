@@ -2,6 +2,7 @@
 // markers and their dialog, the measured values, the overlays on rendered images and
 // the action list.
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include <tuple>
 
@@ -44,8 +45,6 @@ using namespace corvanta::testing_support;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // A source whose samples at the listed indices cannot be read.
 struct THoleySource : TFakeSource {
   std::set<uint32_t> Holes;
@@ -67,7 +66,7 @@ double Number(const std::string& text) { return std::strtod(text.c_str(), nullpt
 struct ChartFixture : ::testing::Test {
   std::unique_ptr<TVkChart> chart;
   THoleySource source;
-  TFakeChannel sine = Regular(10001, 0, 0.001, [](int i) { return 100 * std::sin(2 * kPi * i / 20.0); });
+  TFakeChannel sine = Regular(10001, 0, 0.001, [](int i) { return 100 * std::sin(2 * std::numbers::pi * i / 20.0); });
   TFakeChannel bits = Regular(11, 0, 1, [](int i) { return double(i % 2); });
   TPlot* analog = nullptr;
   TPlot* binary = nullptr;
@@ -462,7 +461,7 @@ TEST_F(MeasureFixture, BinaryAndSeveralSignals) {
 
 // ---------------------------------------------------------------- rendered overlays
 
-QColor Px(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+QColor PixelAt(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
 
 TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
   chart->SetTextBoxLocation(tbOnPlot);
@@ -481,15 +480,15 @@ TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
   // Probe each box's first row inside its frame, right of its text.
   const int right = trace.Left + 1 + 12 * s + 15 * s - 3, top = trace.Top + 1 + 3 * h / 2;
   int boxes = 0;
-  for (int k = 0; k < 6; ++k) boxes += Px(img, right, top + k * 4 * h / 3 + 1) == QColor(Qt::yellow);
+  for (int k = 0; k < 6; ++k) boxes += PixelAt(img, right, top + k * 4 * h / 3 + 1) == QColor(Qt::yellow);
   EXPECT_EQ(boxes, 3);  // the three kinds asked for
   // t1's line inside the window; none for t2 after it.
   int x1 = 0;
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x1, C(), At(3)));
   const int y = analog->Bounds.Bottom - 5;
-  EXPECT_EQ(Px(img, x1, y), QColor(Qt::red));
+  EXPECT_EQ(PixelAt(img, x1, y), QColor(Qt::red));
   int reds = 0;
-  for (int x = x1 + 2; x < C().TimeAxis.Right; ++x) reds += Px(img, x, y) == QColor(Qt::red);
+  for (int x = x1 + 2; x < C().TimeAxis.Right; ++x) reds += PixelAt(img, x, y) == QColor(Qt::red);
   EXPECT_LE(reds, 1);  // at most the zero marker's line at 5 s
   const auto texts = chart->MarkerTimeTexts();
   EXPECT_EQ(texts[0].rfind("t1=-", 0), 0u);  // 2 s before the zero time
@@ -498,7 +497,7 @@ TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
   // The time boxes near the bottom of the plots without a text column.
   const int boxY = C().PlotsArea.Bottom - h / 3 - h / 2;
   const int boxX = C().PlotsArea.Left + 9 * fm.horizontalAdvance('W') + 1;
-  EXPECT_EQ(Px(img, boxX, boxY), QColor(Qt::yellow));
+  EXPECT_EQ(PixelAt(img, boxX, boxY), QColor(Qt::yellow));
 }
 
 // Placing t1 and t2 with their keys and a click moves only them: the trigger time of
@@ -544,8 +543,8 @@ TEST_F(ChartFixture, PlacingT1AndT2LeavesTheZeroMarker) {
   int x1 = 0, x2 = 0;
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x1, C(), chart->Marker1()->Time()));
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x2, C(), chart->Marker2()->Time()));
-  EXPECT_EQ(Px(img, x1, y), QColor(Qt::red));
-  EXPECT_EQ(Px(img, x2, y), QColor(0, 128, 0));
+  EXPECT_EQ(PixelAt(img, x1, y), QColor(Qt::red));
+  EXPECT_EQ(PixelAt(img, x2, y), QColor(0, 128, 0));
   // t2's value box is written in green, t1's in red.
   TRect trace, text;
   chart->SplitPlotRect(C(), trace, text, analog->Bounds);
@@ -557,7 +556,7 @@ TEST_F(ChartFixture, PlacingT1AndT2LeavesTheZeroMarker) {
   auto count = [&](int left, auto is) {
     int n = 0;
     for (int x = left; x < left + 15 * s; ++x)
-      for (int yy = trace.Top; yy < trace.Top + fm.height() + 4; ++yy) n += is(Px(img, x, yy));
+      for (int yy = trace.Top; yy < trace.Top + fm.height() + 4; ++yy) n += is(PixelAt(img, x, yy));
     return n;
   };
   EXPECT_GT(count(trace.Left + 1 + 12 * s, reddish), 0);
@@ -577,7 +576,7 @@ TEST_F(ChartFixture, HiddenSignalsAreAnnouncedInTheHeader) {
     int n = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
       for (int x = r.Left; x < r.Right; ++x) {
-        const QColor c = Px(img, x, y);
+        const QColor c = PixelAt(img, x, y);
         n += c.red() > 90 && c.green() < 60 && c.blue() < 60;
       }
     return n;
@@ -618,7 +617,7 @@ TEST_F(ChartFixture, MarkersLeaveTheHeaderTextReadable) {
     int n = 0;
     for (int y = top; y < bottom; ++y)
       for (int xx = x - 6; xx <= x + 6; ++xx) {
-        const QColor c = Px(img, xx, y);
+        const QColor c = PixelAt(img, xx, y);
         n += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 100;
       }
     return n;
@@ -739,14 +738,14 @@ TEST_F(ChartFixture, TheZeroLabelStaysClearOfTheTriggerMarker) {
     int ink = 0, coloured = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) {
-        const QColor c = Px(img, x, y);
+        const QColor c = PixelAt(img, x, y);
         ink += c.lightness() < 128;
         coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 100;
       }
     EXPECT_GT(ink, 5);
     EXPECT_EQ(coloured, 0);
     // Above the label the marker is drawn.
-    EXPECT_EQ(Px(img, trigX + 4, box.top() - 3), QColor(0, 128, 0));
+    EXPECT_EQ(PixelAt(img, trigX + 4, box.top() - 3), QColor(0, 128, 0));
   }
 }
 
@@ -760,14 +759,14 @@ TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
   const QImage img = chart->grab().toImage();
   int x = 0;
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x, C(), At(5)));
-  EXPECT_EQ(Px(img, x, analog->Bounds.Top + 20), QColor(Qt::red));
+  EXPECT_EQ(PixelAt(img, x, analog->Bounds.Top + 20), QColor(Qt::red));
   // The grab mode shows them only when the measurements are kept visible.
   chart->SetEditMode(gmHandGrab);
   chart->DoRedraw();
-  EXPECT_NE(Px(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
+  EXPECT_NE(PixelAt(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
   chart->FindAction("B_KEEP_MEASURES")->trigger();
   chart->DoRedraw();
-  EXPECT_EQ(Px(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
+  EXPECT_EQ(PixelAt(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
 }
 
 TEST_F(ChartFixture, LabelsInTheirCells) {
@@ -786,7 +785,7 @@ TEST_F(ChartFixture, LabelsInTheirCells) {
   std::set<int> lines;
   for (int y = text.Top; y < text.Bottom; ++y)
     for (int x = text.Left; x < text.Right; ++x)
-      if (Px(img, x, y) == QColor(Qt::blue)) lines.insert((y - text.Top) / (fm.height() * 6 / 5));
+      if (PixelAt(img, x, y) == QColor(Qt::blue)) lines.insert((y - text.Top) / (fm.height() * 6 / 5));
   EXPECT_GE(lines.size(), 3u);
   // Several signals: the first item shows the signal's number.
   TSignal* second = analog->AddSignal();

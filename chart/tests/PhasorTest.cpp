@@ -1,6 +1,7 @@
 // Phasors: the one-period transform at a marker, the phasor window's legend, clicks,
 // arrows on the rendered window, play and step, and the chart's phasor action.
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include <QAction>
 #include <QApplication>
@@ -31,11 +32,10 @@ using namespace corvanta::testing_support;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-double Sine1000(int i) { return 100 * std::sin(2 * kPi * 50 * i / 1000.0); }
-double Sine450(int i) { return 100 * std::sin(2 * kPi * 50 * i / 450.0); }
-double Sine400(int i) { return 100 * std::sin(2 * kPi * 50 * i / 400.0); }
+double Sine1000(int i) { return 100 * std::sin(2 * std::numbers::pi * 50 * i / 1000.0); }
+double Sine450(int i) { return 100 * std::sin(2 * std::numbers::pi * 50 * i / 450.0); }
+double Sine400(int i) { return 100 * std::sin(2 * std::numbers::pi * 50 * i / 400.0); }
 
 struct PhasorFixture : ::testing::Test {
   std::unique_ptr<TVkChart> chart;
@@ -222,7 +222,7 @@ struct PhasorWindow : PhasorFixture {
   // Pixels of colour c along the ray from the centre at the screen angle (degrees).
   int ColourAlong(const QImage& img, double degrees, QColor c) {
     int n = 0;
-    const double a = degrees * kPi / 180;
+    const double a = degrees * std::numbers::pi / 180;
     for (int r = 10; r < w->Radius() * 3 / 4; ++r) {
       const int x = w->Centre().x() + static_cast<int>(std::lround(r * std::cos(a)));
       const int y = w->Centre().y() - static_cast<int>(std::lround(r * std::sin(a)));
@@ -267,7 +267,7 @@ TEST_F(PhasorWindow, LegendClicksSetReferenceAndRelativeMode) {
 // Screen angle in degrees (counter-clockwise from the positive x axis, -180 ... 180] of
 // a point seen from the window's centre.
 double ScreenAngle(const QPoint& Centre, QPointF P) {
-  return std::atan2(-(P.y() - Centre.y()), P.x() - Centre.x()) * 180 / kPi;
+  return std::atan2(-(P.y() - Centre.y()), P.x() - Centre.x()) * 180 / std::numbers::pi;
 }
 double AngleApart(double A, double B) { return std::fabs(std::remainder(A - B, 360.0)); }
 
@@ -295,7 +295,7 @@ TEST_F(PhasorWindow, TheArrowPointsAtTheScaleLabelOfItsLegendsArgument) {
     const TTransform& t = *w->Phasors()[0];
     ASSERT_TRUE(t.Valid);
     EXPECT_NE(t.ValuesText().find("Arg=" + std::to_string(std::lround(theta))), std::string::npos) << t.ValuesText();
-    const double ref = c.Reference ? w->Phasors()[1]->Argument * 180 / kPi : 0;
+    const double ref = c.Reference ? w->Phasors()[1]->Argument * 180 / std::numbers::pi : 0;
     const QImage img = w->grab().toImage();
     // The tip: the arrow's pixel farthest from the centre.
     QPoint tip = w->Centre();

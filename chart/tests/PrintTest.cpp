@@ -1,6 +1,7 @@
 // Printing: the page plan on a printer context of known size, the PDF a print writes
 // (read back with pdfinfo, pdftotext and pdftoppm), abort, and the picture copy.
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,11 +32,6 @@ using namespace corvanta;
 using namespace corvanta::testing_support;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-double Sine(int i) { return 100 * std::sin(2 * kPi * i / 20.0); }
-double Bit(int i) { return double(i % 2); }
 
 // A landscape A4 sheet at 10 pixels per millimetre without an unprintable border.
 TDrawContext Sheet() {

@@ -15,7 +15,7 @@ using namespace corvanta;
 namespace {
 
 // Fixed metrics: every character 6 pixels wide, every text 12 pixels high.
-class TRecordingCanvas : public TChartCanvas {
+class TPropertiesCanvas : public TChartCanvas {
 public:
   struct Text {
     int X, Y;
@@ -258,7 +258,7 @@ TEST(GrphUtils, Arrows) {
       {{5, 5}, {5, 5}, 0, 4, {{{5, 5}, {5, 5}}}},       // a point
   };
   for (const Case& c : cases) {
-    TRecordingCanvas canvas;
+    TPropertiesCanvas canvas;
     DrawArrow(canvas, c.from, c.to, c.length, c.width);
     ASSERT_EQ(canvas.Lines.size(), c.lines.size());
     for (size_t i = 0; i < c.lines.size(); ++i) {
@@ -269,7 +269,7 @@ TEST(GrphUtils, Arrows) {
 }
 
 TEST(GrphUtils, WrapText) {
-  using Texts = std::vector<TRecordingCanvas::Text>;
+  using Texts = std::vector<TPropertiesCanvas::Text>;
   struct Case {
     int flags;
     const char* text;
@@ -285,7 +285,7 @@ TEST(GrphUtils, WrapText) {
       {wtBreakAtBlanks, "fits", {0, 0, 100, 20}, {{0, 0, "fits"}}, 0, 4},
   };
   for (const Case& c : cases) {
-    TRecordingCanvas canvas;
+    TPropertiesCanvas canvas;
     TPoint pos{c.rect.Left, c.rect.Top};
     int lines = 0, chars = -1;
     WrapText(c.flags, c.text, canvas, c.rect, pos, lines, chars, false);
@@ -293,7 +293,7 @@ TEST(GrphUtils, WrapText) {
     EXPECT_EQ(lines, c.lines) << c.text;
     EXPECT_EQ(chars, c.chars) << c.text;
   }
-  TRecordingCanvas metrics;
+  TPropertiesCanvas metrics;
   EXPECT_EQ(LastBlankBefore("ab cd ef", 5), 3);
   EXPECT_EQ(LastBlankBefore("ab cd ef", 99), 6);
   EXPECT_EQ(LastBlankBefore("abcd", 4), 0);
@@ -301,13 +301,13 @@ TEST(GrphUtils, WrapText) {
   EXPECT_EQ(FitChars(metrics, {0, 0, 30, 10}, "ąęćźż!", {0, 0}), 5);
   EXPECT_EQ(FitChars(metrics, {0, 0, 30, 10}, "abc", {28, 0}), 0);
   // Without flags a text too long for the rest of a line goes whole onto the next one.
-  TRecordingCanvas canvas;
+  TPropertiesCanvas canvas;
   TPoint pos{30, 0};
   int lines = 0, chars = 0;
   WrapText(0, "abcd", canvas, {0, 0, 36, 100}, pos, lines, chars, false);
   EXPECT_EQ(canvas.Texts, (Texts{{0, 14, "abcd"}}));
   // Measuring writes nothing.
-  TRecordingCanvas measure;
+  TPropertiesCanvas measure;
   pos = {0, 0};
   WrapText(wtBreakAtBlanks, "abcd efgh", measure, {0, 0, 42, 100}, pos, lines, chars, true);
   EXPECT_TRUE(measure.Texts.empty());

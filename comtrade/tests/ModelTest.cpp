@@ -11,7 +11,7 @@
 namespace corvanta {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string ThrownText(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
@@ -117,8 +117,8 @@ TEST(Model, BlockOfValuesEqualsEachValue) {
     }
     for (TDataMode mode : {dmPrimary, dmSecoundary, dmBinary, dmProc}) {
       double block[20];
-      const std::string blockError = ErrorOf([&] { a.GetValues(mode, 13, 20, block); });
-      const std::string eachError = ErrorOf([&] {
+      const std::string blockError = ThrownText([&] { a.GetValues(mode, 13, 20, block); });
+      const std::string eachError = ThrownText([&] {
         for (int32_t i = 0; i < 20; ++i) {
           bool exist = false;
           const double v = a.GetValue(mode, 13 + i, exist);
@@ -147,7 +147,7 @@ TEST(Model, SampleNumbersKeptOnlyWhereTheyDiffer) {
   EXPECT_EQ(r.SamplNr(6), 7);
   c.FSetBufSize(120);
   EXPECT_EQ(r.SamplNr(119), 120);
-  EXPECT_EQ(ErrorOf([&] { r.SamplNr(120); }), "TRateList.FGetSamplIdx: Index out of range.");
+  EXPECT_EQ(ThrownText([&] { r.SamplNr(120); }), "TRateList.FGetSamplIdx: Index out of range.");
   r.FillSampNumArray();
   EXPECT_EQ(r.FSamplNrA.Bytes(), 0u);
   EXPECT_EQ(r.SamplNr(7), 8);
@@ -254,9 +254,9 @@ TEST(Model, SampleAccessAndErrors) {
   bool exist = true;
   EXPECT_EQ(a.GetValue(dmPrimary, 4, exist), 0);
   EXPECT_FALSE(exist);
-  EXPECT_EQ(ErrorOf([&] { a.GetValue(4); }), "Data no Exist");
-  EXPECT_EQ(ErrorOf([&] { a.FSetValue(4, 1); }), "Index out of buffer range.");
-  EXPECT_EQ(ErrorOf([&] { a.FGetBinValue(-1); }), "Index out of buffer range.");
+  EXPECT_EQ(ThrownText([&] { a.GetValue(4); }), "Data no Exist");
+  EXPECT_EQ(ThrownText([&] { a.FSetValue(4, 1); }), "Index out of buffer range.");
+  EXPECT_EQ(ThrownText([&] { a.FGetBinValue(-1); }), "Index out of buffer range.");
 
   TAnalogDescr d(mmDOUBLE);
   d.Index = 7;
@@ -270,12 +270,12 @@ TEST(Model, SampleAccessAndErrors) {
   for (TDataMode m : {dmPrimary, dmSecoundary, dmBinary, dmProc}) EXPECT_EQ(d.GetValueStr(m, 1), "") << m;
   EXPECT_EQ(d.GetValueStr(dmBinary, 0), "13");
   d.Multipl = 0;
-  EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 invalid Multiplier=0");
+  EXPECT_EQ(ThrownText([&] { d.FGetBinValue(0); }), "Channel An7 invalid Multiplier=0");
   d.Multipl = NAN;
-  EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 has NAN Multiplier");
+  EXPECT_EQ(ThrownText([&] { d.FGetBinValue(0); }), "Channel An7 has NAN Multiplier");
   d.Multipl = 1;
   d.Offset = INFINITY;
-  EXPECT_EQ(ErrorOf([&] { d.FGetBinValue(0); }), "Channel An7 has NAN offset");
+  EXPECT_EQ(ThrownText([&] { d.FGetBinValue(0); }), "Channel An7 has NAN offset");
   d.Offset = 0;
   d.RangMin = -10;
   d.RangMax = 10;
@@ -283,16 +283,16 @@ TEST(Model, SampleAccessAndErrors) {
   EXPECT_EQ(d.FGetBinValue(0), 3);
   // A zero multiplier cannot give a raw value: the error is explicit.
   d.Multipl = 0;
-  EXPECT_EQ(ErrorOf([&] { d.GetValue(dmBinary, 0, exist); }), "Floating point division by zero");
+  EXPECT_EQ(ThrownText([&] { d.GetValue(dmBinary, 0, exist); }), "Floating point division by zero");
 
   TCyfrDescr c;
   c.NomState = true;
   c.FSetBufferSize(1);
-  EXPECT_EQ(ErrorOf([&] { c.FSetValue(1, true); }), "Index out of buffer range.");
+  EXPECT_EQ(ThrownText([&] { c.FSetValue(1, true); }), "Index out of buffer range.");
   EXPECT_TRUE(c.GetValue(5, exist));
   EXPECT_FALSE(exist);
   TComtrade rec;
-  EXPECT_EQ(ErrorOf([&] { rec.ChangeDataFileFormat(2); }), "Unknown DataFileFormat");
+  EXPECT_EQ(ThrownText([&] { rec.ChangeDataFileFormat(2); }), "Unknown DataFileFormat");
 }
 
 TEST(Model, ValidDataWsk) {
@@ -311,7 +311,7 @@ TEST(Model, ValidDataWsk) {
   };
   for (const Case& k : cases) {
     int32_t s = k.start, e = k.stop;
-    std::string err = ErrorOf([&] { c.ValidDataWsk(s, e); });
+    std::string err = ThrownText([&] { c.ValidDataWsk(s, e); });
     EXPECT_EQ(err, *k.error ? k.error : "(no error)");
   }
 }
@@ -412,10 +412,10 @@ TEST(Model, RateSegmentsAndTimes) {
   EXPECT_EQ(r.GetNrProbki(-1), 0);
   EXPECT_FALSE(r.IsVarPeriod());
   EXPECT_FALSE(r.IsOneStablePeriod());
-  EXPECT_EQ(ErrorOf([&] { r.Items(1)->SetEndSamplNumber(50); }), "Incorrect EndSample Value");
+  EXPECT_EQ(ThrownText([&] { r.Items(1)->SetEndSamplNumber(50); }), "Incorrect EndSample Value");
   EXPECT_NEAR(r.Time(150), 0.2, 1e-12);  // unchanged
-  EXPECT_EQ(ErrorOf([&] { r.Time(200); }), "RateList: Index 200, out of Bounds: <0..199>");
-  EXPECT_EQ(ErrorOf([&] { r.FSetTime(-1, 0); }), "TRateList.FSetTime: Index out of time buffer range.");
+  EXPECT_EQ(ThrownText([&] { r.Time(200); }), "RateList: Index 200, out of Bounds: <0..199>");
+  EXPECT_EQ(ThrownText([&] { r.FSetTime(-1, 0); }), "TRateList.FSetTime: Index out of time buffer range.");
   double tmin, tmax, tsr;
   r.ResolveTime(tmin, tmax, tsr);
   EXPECT_NEAR(tmin, 0.001, 1e-12);

@@ -17,7 +17,7 @@ namespace corvanta::hosttest {
 namespace {
 
 const std::string kSample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
-constexpr uint32_t kReply = 1331;
+constexpr uint32_t kEndToEndReply = 1331;
 
 class EndToEnd : public HostTest {
 protected:
@@ -48,7 +48,7 @@ protected:
   // Waits for the reply of Job in W and returns its code.
   static int32_t ReplyOf(TTestWindow& W, TDoObject* Job) {
     TMessage m = W.Next();
-    EXPECT_EQ(m.Msg, kReply);
+    EXPECT_EQ(m.Msg, kEndToEndReply);
     EXPECT_EQ(JobOf(m), Job);
     return static_cast<int32_t>(m.LParam);
   }
@@ -79,7 +79,7 @@ TEST_F(EndToEnd, BindConnectListAndDownload) {
   Serve("A:\\FAULT\\R0003.DAT", "1,2\r\n");
 
   TTestWindow owner, window;
-  const TDoTarget to = MakeDoTarget(window.Handle, kReply);
+  const TDoTarget to = MakeDoTarget(window.Handle, kEndToEndReply);
   TDvkDevice dev(owner.Handle, FPipe[1]);
   ASSERT_TRUE(dev.BindDevice("TESTDEV", "TCMM;127.0.0.1"));
 

@@ -13,7 +13,7 @@ using namespace corvanta::test;
 
 namespace {
 
-std::string Pattern(size_t Size) {
+std::string ModulePattern(size_t Size) {
   std::string s(Size, '\0');
   for (size_t i = 0; i < Size; ++i) s[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
   return s;
@@ -40,7 +40,7 @@ TEST_F(RealModulesTest, IdentifiesTheSuitesModules) {
 
 TEST_F(RealModulesTest, TransfersThroughOrxTcp) {
   sim::SimDevice device;
-  const std::string big = Pattern(100000);
+  const std::string big = ModulePattern(100000);
   device.PutFile("A:\\REC\\R1.DAT", std::vector<uint8_t>(big.begin(), big.end()));
   sim::OrxSimulator simulator(device);
   TCmmDevice dev("TESTDEV", 1, -1, simulator.ConnStr(), FModules);
@@ -63,7 +63,7 @@ TEST_F(RealModulesTest, TransfersThroughOrxTcp) {
   ASSERT_EQ(dev.SeReadPartToStream(chHOST, stream, "A:\\REC\\R1.DAT", status, 2, 0, 1000), 0);
   EXPECT_EQ(stream, big.substr(big.size() - 1000));
 
-  const std::string upload = Pattern(50000).substr(7);
+  const std::string upload = ModulePattern(50000).substr(7);
   int32_t cnt = 0;
   ASSERT_EQ(dev.SeWriteFromStream(chHOST, upload, "A:\\UP.BIN", cnt, status), 0) << status;
   EXPECT_EQ(cnt, static_cast<int32_t>(upload.size()));

@@ -17,16 +17,14 @@ struct TServiceKind {
   bool Newer;           // the Mrln's further options, and its cards chosen by kind
 };
 
-std::string T(std::string_view Key) { return ThreadText(Key); }
-
-std::string WithNumber(std::string_view Key, unsigned N) { return T(Key) + " " + std::to_string(N); }
+std::string WithNumber(std::string_view Key, unsigned N) { return ThreadText(Key) + " " + std::to_string(N); }
 
 void AddSoftware(TSettGroup& Env, const TServiceKind& K) {
-  TSettGroup* soft = Env.AddGroup("SOFT", T("KEY_SOFTWARE"));
-  soft->AddSelectSetting("DEVICE", T("KEY_DEV_KIND"), K.Devices, "", K.Own, K.Own);
+  TSettGroup* soft = Env.AddGroup("SOFT", ThreadText("KEY_SOFTWARE"));
+  soft->AddSelectSetting("DEVICE", ThreadText("KEY_DEV_KIND"), K.Devices, "", K.Own, K.Own);
   for (const auto& [name, key] : {std::pair{"FAULT", "KEY_ACTIVATE_DIST_REC"}, {"TRENDS", "KEY_ACTIVATE_TREND_REC"},
                                   {"STATE", "KEY_ACTIVATE_STATE_REC"}})
-    soft->AddBoolSetting(name, T(key), true, true);
+    soft->AddBoolSetting(name, ThreadText(key), true, true);
   struct TOption {
     const char* Name;
     const char* Key;
@@ -40,11 +38,11 @@ void AddSoftware(TSettGroup& Env, const TServiceKind& K) {
       {"DSP_LEDS", "KEY_DSP_LEDS", true},
   };
   for (const TOption& o : options)
-    if (K.Newer || !o.NewerOnly) soft->AddBoolSetting(o.Name, T(o.Key), false, false);
+    if (K.Newer || !o.NewerOnly) soft->AddBoolSetting(o.Name, ThreadText(o.Key), false, false);
 }
 
 void AddCards(TSettGroup& Digi, const TServiceKind& K) {
-  TSettGroup* digits = Digi.AddGroup("DIGITS", T("KEY_DIG_CARDS"));
+  TSettGroup* digits = Digi.AddGroup("DIGITS", ThreadText("KEY_DIG_CARDS"));
   for (unsigned n = 1; n <= 10; ++n) {
     const std::string name = "CNT_CD" + std::to_string(n);
     TSettItem* card = K.Newer ? digits->AddSelectSetting(name, WithNumber("KEY_DIG_CARD_ITEM", n), "0|8|12|14|DO4|DO8",
@@ -57,9 +55,9 @@ void AddCards(TSettGroup& Digi, const TServiceKind& K) {
 // Descriptions are looked up at each build, so a configuration read after a language
 // switch comes in the new language.
 void BildServiceCfg(TSettGroup& XCfg, const TServiceKind& K) {
-  TSettGroup* env = XCfg.AddGroup("ENV", T("KEY_ENVIRONMENT"));
-  TSettGroup* digi = XCfg.AddGroup("DIGI", T("KEY_DIG_MODULES"));
-  TSettGroup* proc = XCfg.AddGroup("PROC", T("KEY_ANALOG_MODULE"));
+  TSettGroup* env = XCfg.AddGroup("ENV", ThreadText("KEY_ENVIRONMENT"));
+  TSettGroup* digi = XCfg.AddGroup("DIGI", ThreadText("KEY_DIG_MODULES"));
+  TSettGroup* proc = XCfg.AddGroup("PROC", ThreadText("KEY_ANALOG_MODULE"));
   if (!env || !digi || !proc) throw Exception("The service configuration is built into an empty tree only");
 
   AddStdInfo(*env, K.SerialKey);
@@ -69,12 +67,12 @@ void BildServiceCfg(TSettGroup& XCfg, const TServiceKind& K) {
   AddStdInfo(*proc, K.SerialKey);
   for (unsigned n = 1; n <= 18; ++n) {
     TSettGroup* ch = proc->AddGroup("CH" + std::to_string(n), WithNumber("KEY_ANALOG_INPUT_NR", n));
-    ch->AddBoolSetting("ON", T("KEY_INPUT_ASSIGNED"), n <= 16, n <= 16);
-    AddChars(*ch, "DESCR", T("KEY_INPUT_DESC"), 31);
-    ch->AddFloatSetting("RANGE", T("KEY_MEAS_RANGE"), 100, 100)->ClearDefaultValue();
-    AddChars(*ch, "UNIT", T("KEY_UNITS"), 15, "V");
-    ch->AddIntSetting("OFFSET", T("KEY_OFFSET_CALIBR"), 0, 0);
-    ch->AddFloatSetting("CALIBR", T("KEY_GAIN_CALIBR"), 1, 1);
+    ch->AddBoolSetting("ON", ThreadText("KEY_INPUT_ASSIGNED"), n <= 16, n <= 16);
+    AddChars(*ch, "DESCR", ThreadText("KEY_INPUT_DESC"), 31);
+    ch->AddFloatSetting("RANGE", ThreadText("KEY_MEAS_RANGE"), 100, 100)->ClearDefaultValue();
+    AddChars(*ch, "UNIT", ThreadText("KEY_UNITS"), 15, "V");
+    ch->AddIntSetting("OFFSET", ThreadText("KEY_OFFSET_CALIBR"), 0, 0);
+    ch->AddFloatSetting("CALIBR", ThreadText("KEY_GAIN_CALIBR"), 1, 1);
   }
 }
 

@@ -15,8 +15,6 @@ namespace corvanta {
 
 namespace {
 
-std::string T(std::string_view Key) { return v3::V3Text(Key); }
-
 // A fixed text field up to its first zero, blanks trimmed.
 std::string FieldText(const uint8_t* P, size_t Len) {
   return std::string(TrimText(StrFromFixed(reinterpret_cast<const char*>(P), int32_t(Len))));
@@ -120,7 +118,7 @@ int32_t TDeviceV3Func::ForceWork(uint8_t Command, uint32_t TimeLimit) {
     if (busy != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (busy == 0) return 0;
-  AddMsg(PaneLine(TSeverity::Normal, T("TXT_T127")));
+  AddMsg(PaneLine(TSeverity::Normal, v3::V3Text("TXT_T127")));
   return trc::TimeOut;
 }
 
@@ -220,7 +218,7 @@ int32_t TDeviceV3Func::OffsetCalibration() {
   int32_t r = 0;
   for (uint16_t index : {9, 11, 10, 12}) {
     a.SetU16(v3::cf::RateIdx, index);
-    AddMsg(PaneLine(TSeverity::Info, T("TXT_T093") + " " + std::to_string(a.Rate()) + " Hz"));
+    AddMsg(PaneLine(TSeverity::Info, v3::V3Text("TXT_T093") + " " + std::to_string(a.Rate()) + " Hz"));
     a.SetU16(v3::cf::PreTrig, 100);
     a.SetU16(v3::cf::PostTrig, 100);
     r = index == 9 ? WriteCfgRecord(a) : WriteCfgRecord(a, v3::cf::RateIdx, 6);
@@ -232,7 +230,7 @@ int32_t TDeviceV3Func::OffsetCalibration() {
     if ((r = Read(aeCfgWrite, dev.B.data() + calib, size, uint32_t(calib))) != 0) break;
     dev.SwapNumbers();
     std::memcpy(a.B.data() + calib, dev.B.data() + calib, size);
-    AddMsg(PaneLine(TSeverity::Info, T("TXT_T094")));
+    AddMsg(PaneLine(TSeverity::Info, v3::V3Text("TXT_T094")));
   }
   std::memcpy(b.B.data() + v3::cf::Calib0, a.B.data() + v3::cf::Calib0, v3::cf::CalibSize * v3::AnalogCount);
   Info("TXT_T096");
@@ -311,18 +309,18 @@ int32_t TDeviceV3Func::TestCfg(const std::string& Name, const std::string& Strm)
 
 void TDeviceV3Func::FillServiceDef(TCRV3ServiceDef& Node) {
   TDeviceDef::FillServiceDef(Node);
-  Node.AddContener("EVENTS", contEVENTS)->Caption = T("TXT_T121");
+  Node.AddContener("EVENTS", contEVENTS)->Caption = v3::V3Text("TXT_T121");
   for (size_t i = 0; i < Node.ChildCount(); ++i)
     if (Node.IsContener(i) && Node.CItems(i)->ContenerName() == "FAULT") {
       TCRV3ContenerDef* fault = Node.CItems(i);
       fault->CanAckAll = fault->CanDisable = fault->ArchiwExists = true;
     }
-  TCRV3StatusItemDef* filling = Node.AddStatusItem("FILLING", T("TXT_T122"), sitTEXT);
+  TCRV3StatusItemDef* filling = Node.AddStatusItem("FILLING", v3::V3Text("TXT_T122"), sitTEXT);
   filling->Width = 3;
-  TCRV3ServiceDefNode* ev = AddNodeAfter(Node, "RZK_NODE", T("TXT_T123"));
-  AddCommand(*ev, cmEVENTS_GET, T("TXT_T124"))->ContenerName = "EVENTS";
-  AddCommand(*ev, cmEVENTS_GET, T("TXT_T125"))->ContenerName = "SRV_EVENTS";
-  AddCommand(*ev, cmEVENTS_GETDEF, T("TXT_T126"));
+  TCRV3ServiceDefNode* ev = AddNodeAfter(Node, "RZK_NODE", v3::V3Text("TXT_T123"));
+  AddCommand(*ev, cmEVENTS_GET, v3::V3Text("TXT_T124"))->ContenerName = "EVENTS";
+  AddCommand(*ev, cmEVENTS_GET, v3::V3Text("TXT_T125"))->ContenerName = "SRV_EVENTS";
+  AddCommand(*ev, cmEVENTS_GETDEF, v3::V3Text("TXT_T126"));
 }
 
 bool TDeviceV3Func::GetErrStr(int32_t Code, std::string& S) {
@@ -341,7 +339,7 @@ bool TDeviceV3Func::GetErrStr(int32_t Code, std::string& S) {
       {500, 755, "TXT_T090", 500}};  // the rest of the range
   for (const TRange& r : Ranges)
     if (Code >= r.From && Code <= r.To) {
-      S = T(r.Key);
+      S = v3::V3Text(r.Key);
       if (r.Base != 0) S += " " + std::to_string(Code - r.Base);
       return true;
     }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kEvSign1 = 0x88442390, kEvSign2 = 0x88112322, kMaxRing = 0x400000;
 constexpr size_t kEvSize = 16;
-constexpr int32_t kBadSignature = 124;
+constexpr int32_t kEventsBadSignature = 124;
 
 }  // namespace
 
@@ -60,7 +60,7 @@ int32_t TDeviceV3Func::GetEvents(std::string& Strm, const std::string& Kind, int
   uint8_t h[32] = {};
   if (const int32_t r = Read(Kind == "SRV_EVENTS" ? aeServiceLog : aeEventLog, h, sizeof h); r != 0) return r;
   TEvLogHead head{Be32(h + 4), Be16(h + 8), Be16(h + 10), Be32(h + 12), Be32(h + 16), Be32(h + 20)};
-  if (Be32(h) != kEvSign1 || Be32(h + 24) != kEvSign2 || head.Size >= kMaxRing) return kBadSignature;
+  if (Be32(h) != kEvSign1 || Be32(h + 24) != kEvSign2 || head.Size >= kMaxRing) return kEventsBadSignature;
   std::string data;
   if (const int32_t r = ReadEventRecords(head, From, data); r != 0) return r;
   if (data.empty()) return 0;

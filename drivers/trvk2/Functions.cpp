@@ -25,7 +25,7 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kGroup = "FunctionsUnit";
+constexpr std::string_view kFunctionsGroup = "FunctionsUnit";
 
 constexpr TTextItem FunctionsTexts[] = {
     {"TXT_WriteDone", "Wykonano zapis do pliku"},
@@ -57,7 +57,7 @@ const TTrvkDeviceClass& TrvkClass() {
   return cls;
 }
 
-void InitFunctionsTexts() { TextGroup(kGroup, FunctionsTexts); }
+void InitFunctionsTexts() { TextGroup(kFunctionsGroup, FunctionsTexts); }
 
 // A parameter the command must have; a missing one ends the command (204).
 const std::string& Param(const TCmdParser& Cmd, size_t i) {
@@ -85,7 +85,7 @@ TDeviceDef* Prototype(const std::string& DevType) {
 
 }  // namespace
 
-std::string FunctionsText(std::string_view Key) { return TextGroup(kGroup, FunctionsTexts).Value(Key); }
+std::string FunctionsText(std::string_view Key) { return TextGroup(kFunctionsGroup, FunctionsTexts).Value(Key); }
 
 TTrvkDevice::TTrvkDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t AMsgPipe,
                      const std::string& AConnectStr)

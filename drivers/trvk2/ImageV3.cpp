@@ -35,7 +35,7 @@ constexpr size_t Flags = 4, Number = 8, Offset = 10, Range = 12, Multip = 16, Se
                  PriHigh = 32, Factor = 44, Name = 48, Descr = 54, UnitSec = 118, UnitPri = 124;
 }
 
-std::string Fmt(const char* F, unsigned A, const std::string& S = {}) {
+std::string FmtWithText(const char* F, unsigned A, const std::string& S = {}) {
   char b[160];
   std::snprintf(b, sizeof b, F, A, S.c_str());
   return b;
@@ -141,7 +141,7 @@ std::string TDeviceV3Func::TriggerCauseText(uint16_t Code, uint32_t Param, const
       else if (Param & 0x200)
         s = v3::V3Text("TXT_T011");
       if (s.empty()) return s;
-      s += Fmt(": K%u", card + 1) + Fmt("W%u", input + 1);
+      s += FmtWithText(": K%u", card + 1) + FmtWithText("W%u", input + 1);
       std::string name;
       if (Rec)
         name = NameOf(Rec->Binary, 256 * card + input);
@@ -185,8 +185,8 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
 
   TComtrade rec;
   TObFileParam& fp = rec.FileParam;
-  fp.Station_Name = CutChars(Fmt("ID=%u %s", number, h.Text(80, 80)), 64);
-  fp.Rec_Dev_Id = CutChars(Fmt("TR-VKEV NS=%u", h.U32(52)), 64);
+  fp.Station_Name = CutChars(FmtWithText("ID=%u %s", number, h.Text(80, 80)), 64);
+  fp.Rec_Dev_Id = CutChars(FmtWithText("TR-VKEV NS=%u", h.U32(52)), 64);
   fp.Rev_Year = 1997;
   fp.NominalLineFreq = 50;
   // A trigger time that is no date counts as the time 0, as the device time does, so

@@ -13,8 +13,6 @@ namespace corvanta {
 
 namespace {
 
-std::string T(std::string_view Key) { return v3::V3Text(Key); }
-
 // A device date-time at P as the information's text; false when it is not valid.
 bool DevTimeText(const uint8_t* P, std::string& S) {
   DevTimeRec t = DevTimeRec::FromBytes(P);
@@ -30,18 +28,18 @@ std::string StateText(unsigned State, int First, unsigned Count, const char* Oth
   if (State >= Count) return Other;
   char key[16];
   std::snprintf(key, sizeof key, "TXT_T%03u", unsigned(First) + State);
-  return T(key);
+  return v3::V3Text(key);
 }
 
 std::string PppText(int16_t State) {
   switch (State) {
-    case 1: return T("TXT_T144");
-    case 2: return T("TXT_T145");
-    case 3: return T("TXT_T146");
-    case 4: return T("TXT_T147");
-    case 5: return T("TXT_T148");
-    case -1: return T("TXT_T143");
-    default: return T("TXT_T149");
+    case 1: return v3::V3Text("TXT_T144");
+    case 2: return v3::V3Text("TXT_T145");
+    case 3: return v3::V3Text("TXT_T146");
+    case 4: return v3::V3Text("TXT_T147");
+    case 5: return v3::V3Text("TXT_T148");
+    case -1: return v3::V3Text("TXT_T143");
+    default: return v3::V3Text("TXT_T149");
   }
 }
 
@@ -79,28 +77,28 @@ int32_t TDeviceV3Func::ReadDevInfo(std::string& Strm) {
   // A group whose block cannot be read is left out; the answer is the last group's.
   int32_t r = ReadInfoBlock();
   if (r == 0) {
-    TXStatusItemList* g = list->AddGroup("MAIN", T("TXT_T025"));
+    TXStatusItemList* g = list->AddGroup("MAIN", v3::V3Text("TXT_T025"));
     std::string s;
     GetDevId(s);
-    g->AddItem(T("TXT_T026"), s);
+    g->AddItem(v3::V3Text("TXT_T026"), s);
     GetTypeName(s);
-    g->AddItem(T("TXT_T027"), s);
-    g->AddItem(T("TXT_T028"), std::to_string(Be32(InfoBlock.data() + 4)));
-    g->AddItem(T("TXT_T029"), std::string(TrimText(StrFromFixed(reinterpret_cast<const char*>(InfoBlock.data() + 220), 64))));
-    g->AddItem(T("TXT_T120"), InfoBlock[12] != 0 ? "DHCP" : IPToStr(Be32(InfoBlock.data() + 16)));
+    g->AddItem(v3::V3Text("TXT_T027"), s);
+    g->AddItem(v3::V3Text("TXT_T028"), std::to_string(Be32(InfoBlock.data() + 4)));
+    g->AddItem(v3::V3Text("TXT_T029"), std::string(TrimText(StrFromFixed(reinterpret_cast<const char*>(InfoBlock.data() + 220), 64))));
+    g->AddItem(v3::V3Text("TXT_T120"), InfoBlock[12] != 0 ? "DHCP" : IPToStr(Be32(InfoBlock.data() + 16)));
   }
 
   std::array<uint8_t, StatusSize> st{};
   r = ReadStatusBlock(st);
   if (r == 0) {
-    TXStatusItemList* g = list->AddGroup("STATUS", T("TXT_T067"));
-    g->AddItem(T("TXT_T072") + " [%]", std::to_string(st[5]));
+    TXStatusItemList* g = list->AddGroup("STATUS", v3::V3Text("TXT_T067"));
+    g->AddItem(v3::V3Text("TXT_T072") + " [%]", std::to_string(st[5]));
     // The block carries copies of both log headers: events written at 12, the ring's
     // bytes at 16.
     auto log = [&](const char* Name, const char* Descr, size_t Head) {
-      TXStatusItemList* l = g->AddGroup(Name, T(Descr));
-      l->AddItem(T("TXT_T070"), std::to_string(Be32(st.data() + Head + 12)));
-      l->AddItem(T("TXT_T071"), std::to_string(Be32(st.data() + Head + 16) / 16));
+      TXStatusItemList* l = g->AddGroup(Name, v3::V3Text(Descr));
+      l->AddItem(v3::V3Text("TXT_T070"), std::to_string(Be32(st.data() + Head + 12)));
+      l->AddItem(v3::V3Text("TXT_T071"), std::to_string(Be32(st.data() + Head + 16) / 16));
     };
     log("REVENT", "TXT_T068", 40);
     log("RSERVICE", "TXT_T069", 8);
@@ -108,7 +106,7 @@ int32_t TDeviceV3Func::ReadDevInfo(std::string& Strm) {
 
   TXStatusItemList* soft = nullptr;
   r = ForVersions([&](const TVersionRecord& v) {
-    if (!soft) soft = list->AddGroup("SOFT", T("TXT_T030"));
+    if (!soft) soft = list->AddGroup("SOFT", v3::V3Text("TXT_T030"));
     char b[48];
     std::snprintf(b, sizeof b, "%u.%.03u", unsigned(v.Major), unsigned(v.Minor));
     soft->AddItem(v.Name, std::string(b) + " (" + HxDateTimeToStr(v.Built) + ")");
@@ -117,13 +115,13 @@ int32_t TDeviceV3Func::ReadDevInfo(std::string& Strm) {
   if (FileSessionMode) {
     uint8_t n[24] = {};
     if (Read(aeNetInfo, n, sizeof n) == 0) {  // its result does not count
-      TXStatusItemList* g = list->AddGroup("NETINFO", T("TXT_T140"));
+      TXStatusItemList* g = list->AddGroup("NETINFO", v3::V3Text("TXT_T140"));
       g->AddItem("IP", IPToStr(Be32(n + 12)));
       g->AddItem("Mask", IPToStr(Be32(n + 16)));
       g->AddItem("GateWay", IPToStr(Be32(n + 20)));
       g->AddItem("MAC", MacToStr(std::span<const uint8_t, 6>(n + 4, 6)));
       const uint16_t flags = Be16(n + 2);
-      g->AddItem("DHCP", T(flags & 1 ? "TXT_T141" : "TXT_T142"));
+      g->AddItem("DHCP", v3::V3Text(flags & 1 ? "TXT_T141" : "TXT_T142"));
       if (flags & 1) g->AddItem("DHCP status", OkErrorText((flags & 2) != 0));
       g->AddItem("PPP", PppText(int16_t(Be16(n))));
     }
@@ -132,32 +130,32 @@ int32_t TDeviceV3Func::ReadDevInfo(std::string& Strm) {
   uint8_t b[40] = {};
   if ((r = Read(aeSntp, b, 20)) == 0) {
     TXStatusItemList* g = list->AddGroup("SNTP", "SNTP");
-    g->AddItem(T("TXT_T037"), StateText(b[0], 31, 6, "??"));
-    g->AddItem(T("TXT_T038"), std::to_string(Be16(b + 2)));
-    if (std::string t; DevTimeText(b + 4, t)) g->AddItem(T("TXT_T039"), t);
-    g->AddItem(T("TXT_T040"), IPToStr(Be32(b + 16)));
+    g->AddItem(v3::V3Text("TXT_T037"), StateText(b[0], 31, 6, "??"));
+    g->AddItem(v3::V3Text("TXT_T038"), std::to_string(Be16(b + 2)));
+    if (std::string t; DevTimeText(b + 4, t)) g->AddItem(v3::V3Text("TXT_T039"), t);
+    g->AddItem(v3::V3Text("TXT_T040"), IPToStr(Be32(b + 16)));
   }
 
   if ((r = Read(aeGps, b, 40)) == 0) {
     TXStatusItemList* g = list->AddGroup("GPS", "GPS");
-    g->AddItem(T("TXT_T041"), TakNieLang(b[0] != 0));
-    g->AddItem(T("TXT_T042"), OkErrorText(b[1] != 0));
-    g->AddItem(T("TXT_T043"), OkErrorText(b[2] != 0));
-    if (std::string t; DevTimeText(b + 8, t)) g->AddItem(T("TXT_T044"), t);
-    g->AddItem(T("TXT_T045"), std::to_string(Be16(b + 6)));
-    g->AddItem(T("TXT_T046"), std::to_string(Be16(b + 4)));
-    g->AddItem(T("TXT_T047"), std::to_string(b[36]));
-    g->AddItem(T("TXT_T048"), std::to_string(b[37]));
+    g->AddItem(v3::V3Text("TXT_T041"), TakNieLang(b[0] != 0));
+    g->AddItem(v3::V3Text("TXT_T042"), OkErrorText(b[1] != 0));
+    g->AddItem(v3::V3Text("TXT_T043"), OkErrorText(b[2] != 0));
+    if (std::string t; DevTimeText(b + 8, t)) g->AddItem(v3::V3Text("TXT_T044"), t);
+    g->AddItem(v3::V3Text("TXT_T045"), std::to_string(Be16(b + 6)));
+    g->AddItem(v3::V3Text("TXT_T046"), std::to_string(Be16(b + 4)));
+    g->AddItem(v3::V3Text("TXT_T047"), std::to_string(b[36]));
+    g->AddItem(v3::V3Text("TXT_T048"), std::to_string(b[37]));
   }
 
   if ((r = Read(aeCardState, b, 20)) == 0) {
-    TXStatusItemList* g = list->AddGroup("Flash card", T("TXT_T049"));
-    g->AddItem(T("TXT_T058"), StateText(b[0], 50, 8, "???"));
-    g->AddItem(T("TXT_T059"), std::to_string(Be16(b + 2)));
-    g->AddItem(T("TXT_T060"), std::to_string(Be32(b + 4)));
-    g->AddItem(T("TXT_T061"), std::to_string(Be32(b + 8)));
-    g->AddItem(T("TXT_T062"), SizeToMBStr(Be32(b + 12)));
-    g->AddItem(T("TXT_T063"), SizeToMBStr(Be32(b + 16)));
+    TXStatusItemList* g = list->AddGroup("Flash card", v3::V3Text("TXT_T049"));
+    g->AddItem(v3::V3Text("TXT_T058"), StateText(b[0], 50, 8, "???"));
+    g->AddItem(v3::V3Text("TXT_T059"), std::to_string(Be16(b + 2)));
+    g->AddItem(v3::V3Text("TXT_T060"), std::to_string(Be32(b + 4)));
+    g->AddItem(v3::V3Text("TXT_T061"), std::to_string(Be32(b + 8)));
+    g->AddItem(v3::V3Text("TXT_T062"), SizeToMBStr(Be32(b + 12)));
+    g->AddItem(v3::V3Text("TXT_T063"), SizeToMBStr(Be32(b + 16)));
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;
@@ -172,7 +170,7 @@ int32_t TDeviceV3Func::GetMeasureDef(std::string& Strm) {
   tree->SetByteOrder("Motorola");
   AnalogMask = 0;
   CardInputMask.fill(0);
-  TSettGroup* g = tree->AddGroup("ANALOGS", T("TXT_T064"));
+  TSettGroup* g = tree->AddGroup("ANALOGS", v3::V3Text("TXT_T064"));
   for (size_t i = 0; i < v3::AnalogCount; ++i) {
     const size_t a = v3::TCfgRecordV3::AnalogOff(i);
     const uint32_t flags = rec.U32(a + cf::AnFlags);
@@ -190,13 +188,13 @@ int32_t TDeviceV3Func::GetMeasureDef(std::string& Strm) {
     // A fifteenth input of IN15 has no record of its own: the first 14 are looked at.
     const size_t count = std::min(rec.CardInputCount(k), v3::CardInputs);
     if (count == 0) continue;
-    if (!digits) digits = tree->AddGroup("DIGITS", T("TXT_T065"));
+    if (!digits) digits = tree->AddGroup("DIGITS", v3::V3Text("TXT_T065"));
     std::vector<std::pair<size_t, std::string>> inputs;
     for (size_t e = 0; e < count; ++e) {
       const size_t p = v3::TCfgRecordV3::InputOff(k, e);
       if (rec.U16(p + cf::InFlags) & v3::InOn) inputs.emplace_back(e, rec.Text(p + cf::InDescr, cf::InDescrLen));
     }
-    CardInputMask[k] = AddMeasureCard(*digits, k, T("TXT_T066") + " " + std::to_string(k + 1), inputs);
+    CardInputMask[k] = AddMeasureCard(*digits, k, v3::V3Text("TXT_T066") + " " + std::to_string(k + 1), inputs);
   }
   tree->SaveToStr(Strm, true, 0, true);
   return 0;

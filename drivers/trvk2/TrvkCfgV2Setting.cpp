@@ -12,11 +12,10 @@
 namespace corvanta {
 
 using v2::TCfgRecordV2;
-namespace cf = v2::cf;
 
 namespace {
 
-constexpr std::string_view kGroup = "DeviceV2DefSetting";
+constexpr std::string_view kTrvkCfgV2SettingGroup = "DeviceV2DefSetting";
 constexpr TTextItem SettingTexts[] = {
     {"TXT001", "Ustawienia ogólne"},
     {"TXT002", "Lokalizacja"},
@@ -152,7 +151,6 @@ constexpr TTextItem TestTexts[] = {
     {"TXT_T113", "Ilość rekordów w podstawowej pamięci FLASH"},
 };
 
-std::string T(std::string_view Key) { return CfgV2Text(Key); }
 std::string U(std::string_view Key) { return V2UnitText(Key); }
 
 constexpr std::string_view CardTypes = "OFF|IN8|IN12|IN14|IN15";
@@ -168,40 +166,40 @@ using cfgtree::Step;
 
 // Narrowing failures are reported with the record field's text.
 struct TNarrow : cfgtree::TNarrow {
-  TNarrow() { Message = T("TXT_R001"); }
+  TNarrow() { Message = CfgV2Text("TXT_R001"); }
 };
 
 void AddIniGroups(TSettGroup& Root, const TStreamIniFile& Ini) {
-  TSettGroup* g = Root.AddGroup("TCP", T("TXT067"));
-  g->AddBoolSetting("DHCP", T("TXT068"), Ini.ReadBool("IP", "DHCP", false), false);
-  Rule(g->AddIpSettingFromInt("IP", T("TXT069"), Ini.ReadIP("IP", "ADDRESS", "1.1.1.1"), "1.1.1.1"), ".\\DHCP=0");
-  Rule(g->AddIpSettingFromInt("MASK", T("TXT070"), Ini.ReadIP("IP", "NETMASK", "255.255.255.0"), "255.255.255.0"),
+  TSettGroup* g = Root.AddGroup("TCP", CfgV2Text("TXT067"));
+  g->AddBoolSetting("DHCP", CfgV2Text("TXT068"), Ini.ReadBool("IP", "DHCP", false), false);
+  Rule(g->AddIpSettingFromInt("IP", CfgV2Text("TXT069"), Ini.ReadIP("IP", "ADDRESS", "1.1.1.1"), "1.1.1.1"), ".\\DHCP=0");
+  Rule(g->AddIpSettingFromInt("MASK", CfgV2Text("TXT070"), Ini.ReadIP("IP", "NETMASK", "255.255.255.0"), "255.255.255.0"),
        ".\\DHCP=0");
-  Rule(g->AddIpSettingFromInt("GATEWAY", T("TXT071"), Ini.ReadIP("IP", "GATEWAY", "192.168.0.1"), "192.168.0.1"),
+  Rule(g->AddIpSettingFromInt("GATEWAY", CfgV2Text("TXT071"), Ini.ReadIP("IP", "GATEWAY", "192.168.0.1"), "192.168.0.1"),
        ".\\DHCP=0");
 
-  g = Root.AddGroup("SNTP", T("TXT072"));
-  g->AddBoolSetting("ON", T("TXT073"), Ini.ReadBool("NTP", "ON", false), false);
-  Rule(g->AddIpSettingFromInt("IP", T("TXT074"), Ini.ReadIP("NTP", "NTP_IP", NtpDefault), NtpDefault), ".\\ON=1");
-  Rule(g->AddBoolSetting("DAYLIGHT", T("TXT075"), Ini.ReadBool("NTP", "DAYLIGHT", true), true), ".\\ON=1");
+  g = Root.AddGroup("SNTP", CfgV2Text("TXT072"));
+  g->AddBoolSetting("ON", CfgV2Text("TXT073"), Ini.ReadBool("NTP", "ON", false), false);
+  Rule(g->AddIpSettingFromInt("IP", CfgV2Text("TXT074"), Ini.ReadIP("NTP", "NTP_IP", NtpDefault), NtpDefault), ".\\ON=1");
+  Rule(g->AddBoolSetting("DAYLIGHT", CfgV2Text("TXT075"), Ini.ReadBool("NTP", "DAYLIGHT", true), true), ".\\ON=1");
   // Seconds in the file, hours in the tree; a missing key means the item's own -3 h.
-  Rule(g->AddIntSettingMinMax("TIMEZONE", T("TXT076"), Ini.ReadInteger("NTP", "TIMEZONE", -3 * 3600) / 3600, -3,
+  Rule(g->AddIntSettingMinMax("TIMEZONE", CfgV2Text("TXT076"), Ini.ReadInteger("NTP", "TIMEZONE", -3 * 3600) / 3600, -3,
                               -12, 12),
        ".\\ON=1");
-  Rule(g->AddBoolSetting("SERVER_SNTP", T("TXT077"), Ini.ReadBool("NTP", "SVR", false), false), ".\\ON=1");
+  Rule(g->AddBoolSetting("SERVER_SNTP", CfgV2Text("TXT077"), Ini.ReadBool("NTP", "SVR", false), false), ".\\ON=1");
 
-  g = Root.AddGroup("GPS", T("TXT079"));
-  g->AddBoolSetting("ON", T("TXT080"), Ini.ReadBool("GPS", "ON", false), false);
-  Rule(g->AddBoolSetting("DAYLIGHT", T("TXT081"), Ini.ReadBool("GPS", "DAYLIGHT", true), true), ".\\ON=1");
+  g = Root.AddGroup("GPS", CfgV2Text("TXT079"));
+  g->AddBoolSetting("ON", CfgV2Text("TXT080"), Ini.ReadBool("GPS", "ON", false), false);
+  Rule(g->AddBoolSetting("DAYLIGHT", CfgV2Text("TXT081"), Ini.ReadBool("GPS", "DAYLIGHT", true), true), ".\\ON=1");
 
-  g = Root.AddGroup("EGD", T("TXT082"))->AddGroup("CLIENTS", T("TXT084"));
+  g = Root.AddGroup("EGD", CfgV2Text("TXT082"))->AddGroup("CLIENTS", CfgV2Text("TXT084"));
   for (unsigned n = 1; n <= 4; ++n)
-    g->AddIpSettingFromInt(Fmt("IP__%u", n), T("TXT085") + " " + std::to_string(n),
+    g->AddIpSettingFromInt(Fmt("IP__%u", n), CfgV2Text("TXT085") + " " + std::to_string(n),
                            Ini.ReadIP("EGD", Fmt("CUST_IP%u", n), "0.0.0.0"), "0.0.0.0");
 
-  g = Root.AddGroup("FRIENDS", T("TXT086"))->AddGroup("IP_TAB", T("TXT088"));
+  g = Root.AddGroup("FRIENDS", CfgV2Text("TXT086"))->AddGroup("IP_TAB", CfgV2Text("TXT088"));
   for (unsigned n = 1; n <= 10; ++n)
-    g->AddIpSettingFromInt(Fmt("FRIND__%u", n), T("TXT089") + " " + std::to_string(n),
+    g->AddIpSettingFromInt(Fmt("FRIND__%u", n), CfgV2Text("TXT089") + " " + std::to_string(n),
                            Ini.ReadIP("FRIENDS", Fmt("F%u", n - 1), "0.0.0.0"), "0.0.0.0");
 }
 
@@ -235,71 +233,71 @@ void StoreIniGroups(TSettGroup& Root, TStreamIniFile& Ini) {
 }  // namespace
 
 void InitCfgV2Texts() {
-  TextGroup(kGroup, SettingTexts);
+  TextGroup(kTrvkCfgV2SettingGroup, SettingTexts);
   TextGroup(kUnitGroup, TestTexts);
 }
 
-std::string CfgV2Text(std::string_view Key) { return TextGroup(kGroup, SettingTexts).Value(Key); }
+std::string CfgV2Text(std::string_view Key) { return TextGroup(kTrvkCfgV2SettingGroup, SettingTexts).Value(Key); }
 std::string V2UnitText(std::string_view Key) { return TextGroup(kUnitGroup, TestTexts).Value(Key); }
 
 void TTrvkCfgV2Setting::LoadMainTree(const TCfgRecordV2& Rec, const TStreamIniFile& Ini) {
   FSetXName("Trvk");
-  TSettGroup* g = AddGroup("MAIN", T("TXT001"));
-  g->AddStringSetting("STATION", T("TXT002"), Rec.Chars(cf::Station, cf::StationLen), T("TXT003"));
+  TSettGroup* g = AddGroup("MAIN", CfgV2Text("TXT001"));
+  g->AddStringSetting("STATION", CfgV2Text("TXT002"), Rec.Chars(v2::cf::Station, v2::cf::StationLen), CfgV2Text("TXT003"));
   // Milliseconds in a signed 16-bit field: no finer than 0.001 s, no longer than 32.767 s.
-  Step(g->AddFloatSettingMinMax("PRE_TRIGER", T("TXT005"), Rec.I16(cf::PreTrig) / 1000.0, 0.2, 0.001, 32.767),
+  Step(g->AddFloatSettingMinMax("PRE_TRIGER", CfgV2Text("TXT005"), Rec.I16(v2::cf::PreTrig) / 1000.0, 0.2, 0.001, 32.767),
        "0.001");
-  Step(g->AddFloatSettingMinMax("POST_TRIGER", T("TXT006"), Rec.I16(cf::PostTrig) / 1000.0, 0.2, 0.001, 32.767),
+  Step(g->AddFloatSettingMinMax("POST_TRIGER", CfgV2Text("TXT006"), Rec.I16(v2::cf::PostTrig) / 1000.0, 0.2, 0.001, 32.767),
        "0.001");
-  g->AddSelectSetting("FREQ", T("TXT007"), v2::RateOptions, "", Rec.U16(cf::RateIdx), 9);
-  g->AddBoolSettingFromInt("AUT_CLR", T("TXT008"), Rec.U16(cf::AutClr), true);
-  g->AddSelectSetting("STER_OUT", T("TXT009"), "NEW_DATA|FILL_50|FILL_80",
-                      T("TXT010") + "|" + T("TXT011") + "|" + T("TXT012"), Rec.U16(cf::SterOut), 0);
-  g->AddSelectSetting("SYNCH_MIN", T("TXT013"), "MINUTE|SECOUND", T("TXT014") + "|" + T("TXT015"),
-                      Rec.U16(cf::SynchMin), 0);
+  g->AddSelectSetting("FREQ", CfgV2Text("TXT007"), v2::RateOptions, "", Rec.U16(v2::cf::RateIdx), 9);
+  g->AddBoolSettingFromInt("AUT_CLR", CfgV2Text("TXT008"), Rec.U16(v2::cf::AutClr), true);
+  g->AddSelectSetting("STER_OUT", CfgV2Text("TXT009"), "NEW_DATA|FILL_50|FILL_80",
+                      CfgV2Text("TXT010") + "|" + CfgV2Text("TXT011") + "|" + CfgV2Text("TXT012"), Rec.U16(v2::cf::SterOut), 0);
+  g->AddSelectSetting("SYNCH_MIN", CfgV2Text("TXT013"), "MINUTE|SECOUND", CfgV2Text("TXT014") + "|" + CfgV2Text("TXT015"),
+                      Rec.U16(v2::cf::SynchMin), 0);
 
-  g = AddGroup("ANALOGS", T("TXT016"));
-  Step(g->AddFloatSettingMinMax("POZ_WZW_LEV", T("TXT004"), Rec.U16(cf::LevelTrig), 50, 10, 100), "1");
+  g = AddGroup("ANALOGS", CfgV2Text("TXT016"));
+  Step(g->AddFloatSettingMinMax("POZ_WZW_LEV", CfgV2Text("TXT004"), Rec.U16(v2::cf::LevelTrig), 50, 10, 100), "1");
   for (size_t i = 0; i < v2::AnalogCount; ++i) {
     const size_t a = TCfgRecordV2::AnalogOff(i);
     const unsigned n = unsigned(i + 1);
-    const uint32_t flags = Rec.U32(a + cf::AnFlags);
-    const std::string descr = "KA" + std::to_string(n) + " (" + T("TXT_S006") + " " +
-                              FloatToStrGeneral(Rec.F32(a + cf::AnRange), 7) + " " +
-                              Rec.Text(a + cf::AnUnit, cf::AnUnitLen) + ")";
+    const uint32_t flags = Rec.U32(a + v2::cf::AnFlags);
+    const std::string descr = "KA" + std::to_string(n) + " (" + CfgV2Text("TXT_S006") + " " +
+                              FloatToStrGeneral(Rec.F32(a + v2::cf::AnRange), 7) + " " +
+                              Rec.Text(a + v2::cf::AnUnit, v2::cf::AnUnitLen) + ")";
     TSettGroup* c = g->AddGroup("AN__" + std::to_string(n), descr);
-    c->AddStringSetting("NAME", T("TXT018"), Rec.Chars(a + cf::AnName, cf::AnNameLen), Fmt("KA%u", n));
-    c->AddStringSetting("DESCR", T("TXT019"), Rec.Chars(a + cf::AnDescr, cf::AnDescrLen), Fmt("KA%u", n));
-    Hidden(c->AddFloatSetting("RANGE", "", Fl(Rec.F32(a + cf::AnRange)), DefaultVolts(i) ? 200 : 100));
-    c->AddStringSetting("UNITS", T("TXT020"), Rec.Chars(a + cf::AnUnit, cf::AnUnitLen), DefaultVolts(i) ? "V" : "A");
-    c->AddFloatSetting("MULTIP", T("TXT022"), Fl(Rec.F32(a + cf::AnMultip)), 1);
-    c->AddBoolSettingFromInt("ON", T("TXT023"), flags & v2::AnOn, n <= 16);
-    c->AddBoolSettingFromInt("LEV_UP_ON", T("TXT024"), flags & v2::AnLevUp, false);
-    c->AddBoolSettingFromInt("VAL_UP_ON", T("TXT025"), flags & v2::AnValUpOn, false);
-    c->AddBoolSettingFromInt("VAL_DN_ON", T("TXT026"), flags & v2::AnValDnOn, false);
-    c->AddBoolSettingFromInt("AC_ONLY", T("TXT027"), flags & v2::AnAcOnly, true);
-    c->AddFloatSetting("VAL_UP", T("TXT028"), Fl(Rec.F32(a + cf::AnValUp)), 1);
-    c->AddFloatSetting("VAL_DN", T("TXT029"), Fl(Rec.F32(a + cf::AnValDn)), 1);
+    c->AddStringSetting("NAME", CfgV2Text("TXT018"), Rec.Chars(a + v2::cf::AnName, v2::cf::AnNameLen), Fmt("KA%u", n));
+    c->AddStringSetting("DESCR", CfgV2Text("TXT019"), Rec.Chars(a + v2::cf::AnDescr, v2::cf::AnDescrLen), Fmt("KA%u", n));
+    Hidden(c->AddFloatSetting("RANGE", "", Fl(Rec.F32(a + v2::cf::AnRange)), DefaultVolts(i) ? 200 : 100));
+    c->AddStringSetting("UNITS", CfgV2Text("TXT020"), Rec.Chars(a + v2::cf::AnUnit, v2::cf::AnUnitLen), DefaultVolts(i) ? "V" : "A");
+    c->AddFloatSetting("MULTIP", CfgV2Text("TXT022"), Fl(Rec.F32(a + v2::cf::AnMultip)), 1);
+    c->AddBoolSettingFromInt("ON", CfgV2Text("TXT023"), flags & v2::AnOn, n <= 16);
+    c->AddBoolSettingFromInt("LEV_UP_ON", CfgV2Text("TXT024"), flags & v2::AnLevUp, false);
+    c->AddBoolSettingFromInt("VAL_UP_ON", CfgV2Text("TXT025"), flags & v2::AnValUpOn, false);
+    c->AddBoolSettingFromInt("VAL_DN_ON", CfgV2Text("TXT026"), flags & v2::AnValDnOn, false);
+    c->AddBoolSettingFromInt("AC_ONLY", CfgV2Text("TXT027"), flags & v2::AnAcOnly, true);
+    c->AddFloatSetting("VAL_UP", CfgV2Text("TXT028"), Fl(Rec.F32(a + v2::cf::AnValUp)), 1);
+    c->AddFloatSetting("VAL_DN", CfgV2Text("TXT029"), Fl(Rec.F32(a + v2::cf::AnValDn)), 1);
   }
 
-  g = AddGroup("DIGITS", T("TXT030"));
+  g = AddGroup("DIGITS", CfgV2Text("TXT030"));
   for (size_t k = 0; k < v2::CardCount; ++k) {
     const size_t count = Rec.CardInputCount(k);
     if (count == 0) continue;
     const unsigned kn = unsigned(k + 1);
-    TSettGroup* c = g->AddGroup("CF__" + std::to_string(kn), T("TXT031") + " " + std::to_string(kn));
+    TSettGroup* c = g->AddGroup("CF__" + std::to_string(kn), CfgV2Text("TXT031") + " " + std::to_string(kn));
     Hidden(c->AddSelectSetting("CYF_TYPE", "", CardTypes, "", int(Rec.U32(TCfgRecordV2::CardOff(k))), 2));
     for (size_t e = 0; e < count; ++e) {
       const size_t p = TCfgRecordV2::InputOff(k, e);
       const unsigned en = unsigned(e + 1);
-      const uint32_t flags = Rec.U32(p + cf::InFlags);
-      TSettGroup* l = c->AddGroup("LN__" + std::to_string(en), T("TXT032") + " " + std::to_string(en));
-      l->AddStringSetting("NAME", T("TXT033"), Rec.Chars(p + cf::InName, cf::InNameLen), Fmt("K%uW%u", kn, en));
-      l->AddStringSetting("DESCR", T("TXT034"), Rec.Chars(p + cf::InDescr, cf::InDescrLen),
-                          T("TXT035") + Fmt(" K%uW%u", kn, en));
-      l->AddBoolSettingFromInt("ON", T("TXT036"), flags & v2::InOn, true);
-      l->AddBoolSettingFromInt("TRIG_UP", T("TXT037"), flags & v2::InTrigUp, false);
-      l->AddBoolSettingFromInt("TRIG_DN", T("TXT038"), flags & v2::InTrigDn, false);
+      const uint32_t flags = Rec.U32(p + v2::cf::InFlags);
+      TSettGroup* l = c->AddGroup("LN__" + std::to_string(en), CfgV2Text("TXT032") + " " + std::to_string(en));
+      l->AddStringSetting("NAME", CfgV2Text("TXT033"), Rec.Chars(p + v2::cf::InName, v2::cf::InNameLen), Fmt("K%uW%u", kn, en));
+      l->AddStringSetting("DESCR", CfgV2Text("TXT034"), Rec.Chars(p + v2::cf::InDescr, v2::cf::InDescrLen),
+                          CfgV2Text("TXT035") + Fmt(" K%uW%u", kn, en));
+      l->AddBoolSettingFromInt("ON", CfgV2Text("TXT036"), flags & v2::InOn, true);
+      l->AddBoolSettingFromInt("TRIG_UP", CfgV2Text("TXT037"), flags & v2::InTrigUp, false);
+      l->AddBoolSettingFromInt("TRIG_DN", CfgV2Text("TXT038"), flags & v2::InTrigDn, false);
     }
   }
   if (Ini.SectionExists("IP")) AddIniGroups(*this, Ini);
@@ -309,31 +307,31 @@ int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini,
   // A value the readers refuse is never stored as the limit they put in its place.
   FCfgIsWrong = false;
   TNarrow narrow;
-  narrow.Message = T("TXT_R001");
+  narrow.Message = CfgV2Text("TXT_R001");
   if (TSettGroup* g = FindGroup("MAIN")) {
-    g->GetStringSetting("STATION", Rec.Chars(cf::Station, cf::StationLen));
-    Rec.SetI16(cf::PreTrig, int16_t(narrow(*g, "PRE_TRIGER", g->GetFloatSetting("PRE_TRIGER") * 1000, -32768, 32767)));
-    Rec.SetI16(cf::PostTrig,
+    g->GetStringSetting("STATION", Rec.Chars(v2::cf::Station, v2::cf::StationLen));
+    Rec.SetI16(v2::cf::PreTrig, int16_t(narrow(*g, "PRE_TRIGER", g->GetFloatSetting("PRE_TRIGER") * 1000, -32768, 32767)));
+    Rec.SetI16(v2::cf::PostTrig,
                int16_t(narrow(*g, "POST_TRIGER", g->GetFloatSetting("POST_TRIGER") * 1000, -32768, 32767)));
-    Rec.SetU16(cf::RateIdx, uint16_t(g->GetSelectSetting("FREQ")));
-    Rec.SetU16(cf::AutClr, uint16_t(g->GetBoolSettingInt("AUT_CLR")));
-    Rec.SetU16(cf::SterOut, uint16_t(g->GetSelectSetting("STER_OUT")));
-    Rec.SetU16(cf::SynchMin, uint16_t(g->GetSelectSetting("SYNCH_MIN")));
+    Rec.SetU16(v2::cf::RateIdx, uint16_t(g->GetSelectSetting("FREQ")));
+    Rec.SetU16(v2::cf::AutClr, uint16_t(g->GetBoolSettingInt("AUT_CLR")));
+    Rec.SetU16(v2::cf::SterOut, uint16_t(g->GetSelectSetting("STER_OUT")));
+    Rec.SetU16(v2::cf::SynchMin, uint16_t(g->GetSelectSetting("SYNCH_MIN")));
   }
   if (TSettGroup* g = FindGroup("ANALOGS")) {
-    Rec.SetU16(cf::LevelTrig, uint16_t(narrow(*g, "POZ_WZW_LEV", g->GetFloatSetting("POZ_WZW_LEV"), 0, 65535)));
+    Rec.SetU16(v2::cf::LevelTrig, uint16_t(narrow(*g, "POZ_WZW_LEV", g->GetFloatSetting("POZ_WZW_LEV"), 0, 65535)));
     for (size_t i = 0; i < v2::AnalogCount; ++i) {
       TSettGroup* c = g->FindGroup("AN__" + std::to_string(i + 1));
       if (!c) continue;
       const size_t a = TCfgRecordV2::AnalogOff(i);
-      c->GetStringSetting("NAME", Rec.Chars(a + cf::AnName, cf::AnNameLen));
-      c->GetStringSetting("DESCR", Rec.Chars(a + cf::AnDescr, cf::AnDescrLen));
-      c->GetStringSetting("UNITS", Rec.Chars(a + cf::AnUnit, cf::AnUnitLen));
-      if (WithRange) Rec.SetF32(a + cf::AnRange, float(c->GetFloatSetting("RANGE")));
-      Rec.SetF32(a + cf::AnMultip, float(c->GetFloatSetting("MULTIP")));
-      Rec.SetF32(a + cf::AnValUp, float(c->GetFloatSetting("VAL_UP")));
-      Rec.SetF32(a + cf::AnValDn, float(c->GetFloatSetting("VAL_DN")));
-      Rec.SetU32(a + cf::AnFlags, uint32_t(c->GetBoolSettingMask("ON", v2::AnOn) |
+      c->GetStringSetting("NAME", Rec.Chars(a + v2::cf::AnName, v2::cf::AnNameLen));
+      c->GetStringSetting("DESCR", Rec.Chars(a + v2::cf::AnDescr, v2::cf::AnDescrLen));
+      c->GetStringSetting("UNITS", Rec.Chars(a + v2::cf::AnUnit, v2::cf::AnUnitLen));
+      if (WithRange) Rec.SetF32(a + v2::cf::AnRange, float(c->GetFloatSetting("RANGE")));
+      Rec.SetF32(a + v2::cf::AnMultip, float(c->GetFloatSetting("MULTIP")));
+      Rec.SetF32(a + v2::cf::AnValUp, float(c->GetFloatSetting("VAL_UP")));
+      Rec.SetF32(a + v2::cf::AnValDn, float(c->GetFloatSetting("VAL_DN")));
+      Rec.SetU32(a + v2::cf::AnFlags, uint32_t(c->GetBoolSettingMask("ON", v2::AnOn) |
                                            c->GetBoolSettingMask("LEV_UP_ON", v2::AnLevUp) |
                                            c->GetBoolSettingMask("VAL_UP_ON", v2::AnValUpOn) |
                                            c->GetBoolSettingMask("VAL_DN_ON", v2::AnValDnOn) |
@@ -349,9 +347,9 @@ int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini,
         TSettGroup* l = c->FindGroup("LN__" + std::to_string(e + 1));
         if (!l) continue;
         const size_t p = TCfgRecordV2::InputOff(k, e);
-        l->GetStringSetting("NAME", Rec.Chars(p + cf::InName, cf::InNameLen));
-        l->GetStringSetting("DESCR", Rec.Chars(p + cf::InDescr, cf::InDescrLen));
-        Rec.SetU32(p + cf::InFlags, uint32_t(l->GetBoolSettingMask("ON", v2::InOn) |
+        l->GetStringSetting("NAME", Rec.Chars(p + v2::cf::InName, v2::cf::InNameLen));
+        l->GetStringSetting("DESCR", Rec.Chars(p + v2::cf::InDescr, v2::cf::InDescrLen));
+        Rec.SetU32(p + v2::cf::InFlags, uint32_t(l->GetBoolSettingMask("ON", v2::InOn) |
                                              l->GetBoolSettingMask("TRIG_UP", v2::InTrigUp) |
                                              l->GetBoolSettingMask("TRIG_DN", v2::InTrigDn)));
       }
@@ -362,45 +360,45 @@ int32_t TTrvkCfgV2Setting::StoreMainTree(TCfgRecordV2& Rec, TStreamIniFile& Ini,
 
 void TTrvkCfgV2Setting::LoadServiceTree(const TCfgRecordV2& Rec) {
   FSetXName("Trvk");
-  AddGroup("MODE", T("TXT_S001"))->AddBoolSetting("FORCE_LEV", T("TXT_S002"), false, false);
-  AddGroup("MAIN", T("TXT001"))->AddIntSetting("NS", T("TXT_S003"), Rec.U32(cf::Serial), 0);
-  TSettGroup* g = AddGroup("ANALOGS", T("TXT_S004"));
+  AddGroup("MODE", CfgV2Text("TXT_S001"))->AddBoolSetting("FORCE_LEV", CfgV2Text("TXT_S002"), false, false);
+  AddGroup("MAIN", CfgV2Text("TXT001"))->AddIntSetting("NS", CfgV2Text("TXT_S003"), Rec.U32(v2::cf::Serial), 0);
+  TSettGroup* g = AddGroup("ANALOGS", CfgV2Text("TXT_S004"));
   for (size_t i = 0; i < v2::AnalogCount; ++i) {
     const size_t a = TCfgRecordV2::AnalogOff(i);
-    TSettGroup* c = g->AddGroup("AN__" + std::to_string(i + 1), T("TXT_S005"));
-    c->AddFloatSetting("RANGE", T("TXT_S006"), Fl(Rec.F32(a + cf::AnRange)), DefaultVolts(i) ? 200 : 100);
-    c->AddStringSetting("UNITS", T("TXT043"), Rec.Chars(a + cf::AnUnit, cf::AnUnitLen), DefaultVolts(i) ? "V" : "A");
-    c->AddFloatSetting("WZMERR_4", T("TXT_S007"), Rec.U16(a + cf::AnGain) / 10000.0, 1);
-    c->AddIntSetting("OFFSET_4", T("TXT_S008"), Rec.I16(a + cf::AnOffset), 0);
+    TSettGroup* c = g->AddGroup("AN__" + std::to_string(i + 1), CfgV2Text("TXT_S005"));
+    c->AddFloatSetting("RANGE", CfgV2Text("TXT_S006"), Fl(Rec.F32(a + v2::cf::AnRange)), DefaultVolts(i) ? 200 : 100);
+    c->AddStringSetting("UNITS", CfgV2Text("TXT043"), Rec.Chars(a + v2::cf::AnUnit, v2::cf::AnUnitLen), DefaultVolts(i) ? "V" : "A");
+    c->AddFloatSetting("WZMERR_4", CfgV2Text("TXT_S007"), Rec.U16(a + v2::cf::AnGain) / 10000.0, 1);
+    c->AddIntSetting("OFFSET_4", CfgV2Text("TXT_S008"), Rec.I16(a + v2::cf::AnOffset), 0);
   }
-  g = AddGroup("DIGITS", T("TXT_S009"));
+  g = AddGroup("DIGITS", CfgV2Text("TXT_S009"));
   for (size_t k = 0; k < v2::CardCount; ++k)
-    g->AddSelectSetting("CYF_TYPE_" + std::to_string(k + 1), T("TXT_S010") + std::to_string(k + 1), CardTypes, "",
+    g->AddSelectSetting("CYF_TYPE_" + std::to_string(k + 1), CfgV2Text("TXT_S010") + std::to_string(k + 1), CardTypes, "",
                         int(Rec.U32(TCfgRecordV2::CardOff(k))), 2);
 }
 
 int32_t TTrvkCfgV2Setting::StoreServiceTree(TCfgRecordV2& Rec) {
   TNarrow narrow;
-  narrow.Message = T("TXT_R001");
+  narrow.Message = CfgV2Text("TXT_R001");
   try {
     TSettGroup* mode = FindGroup("MODE");
     const bool force = mode && mode->GetBoolSetting("FORCE_LEV");
     if (TSettGroup* g = FindGroup("MAIN"))
-      Rec.SetU32(cf::Serial, uint32_t(narrow(*g, "NS", double(g->GetIntSetting("NS")), 0, 4294967295.0)));
+      Rec.SetU32(v2::cf::Serial, uint32_t(narrow(*g, "NS", double(g->GetIntSetting("NS")), 0, 4294967295.0)));
     if (TSettGroup* g = FindGroup("ANALOGS"))
       for (size_t i = 0; i < v2::AnalogCount; ++i) {
         TSettGroup* c = g->FindGroup("AN__" + std::to_string(i + 1));
         if (!c) continue;
         const size_t a = TCfgRecordV2::AnalogOff(i);
-        c->GetStringSetting("UNITS", Rec.Chars(a + cf::AnUnit, cf::AnUnitLen));
+        c->GetStringSetting("UNITS", Rec.Chars(a + v2::cf::AnUnit, v2::cf::AnUnitLen));
         const double range = c->GetFloatSetting("RANGE");
-        Rec.SetF32(a + cf::AnRange, float(range));
+        Rec.SetF32(a + v2::cf::AnRange, float(range));
         if (force) {
-          Rec.SetF32(a + cf::AnValUp, float(range * 0.8));
-          Rec.SetF32(a + cf::AnValDn, float(range * 0.3));
+          Rec.SetF32(a + v2::cf::AnValUp, float(range * 0.8));
+          Rec.SetF32(a + v2::cf::AnValDn, float(range * 0.3));
         }
-        Rec.SetU16(a + cf::AnGain, uint16_t(narrow(*c, "WZMERR_4", c->GetFloatSetting("WZMERR_4") * 10000, 0, 65535)));
-        Rec.SetI16(a + cf::AnOffset, int16_t(narrow(*c, "OFFSET_4", double(c->GetIntSetting("OFFSET_4")), -32768, 32767)));
+        Rec.SetU16(a + v2::cf::AnGain, uint16_t(narrow(*c, "WZMERR_4", c->GetFloatSetting("WZMERR_4") * 10000, 0, 65535)));
+        Rec.SetI16(a + v2::cf::AnOffset, int16_t(narrow(*c, "OFFSET_4", double(c->GetIntSetting("OFFSET_4")), -32768, 32767)));
       }
     if (TSettGroup* g = FindGroup("DIGITS"))
       for (size_t k = 0; k < v2::CardCount; ++k) {
@@ -426,25 +424,25 @@ bool TestCfgRecordV2(const TCfgRecordV2& Rec, bool Verbose, const TMsgOutEvent& 
   uint64_t A = 0, D = 0, C = 0;
   for (size_t i = 0; i < v2::AnalogCount; ++i) {
     const size_t a = TCfgRecordV2::AnalogOff(i);
-    const uint32_t flags = Rec.U32(a + cf::AnFlags);
+    const uint32_t flags = Rec.U32(a + v2::cf::AnFlags);
     if (flags & v2::AnOn) ++A;
-    const double full = double(Rec.F32(a + cf::AnRange)) * Rec.F32(a + cf::AnMultip);
+    const double full = double(Rec.F32(a + v2::cf::AnRange)) * Rec.F32(a + v2::cf::AnMultip);
     const auto line = [&](std::string_view Key) {
       out(PaneLine(TSeverity::Normal, U(Key) + " " + std::to_string(i + 1)));
       ok = false;
     };
-    if ((flags & v2::AnValUpOn) && full < Rec.F32(a + cf::AnValUp)) line("TXT_T101");
-    if ((flags & v2::AnValDnOn) && full < Rec.F32(a + cf::AnValDn)) line("TXT_T102");
+    if ((flags & v2::AnValUpOn) && full < Rec.F32(a + v2::cf::AnValUp)) line("TXT_T101");
+    if ((flags & v2::AnValDnOn) && full < Rec.F32(a + v2::cf::AnValDn)) line("TXT_T102");
   }
   for (size_t k = 0; k < v2::CardCount; ++k) {
     uint64_t on = 0;
     for (size_t e = 0; e < Rec.CardInputCount(k); ++e)
-      if (Rec.U32(TCfgRecordV2::InputOff(k, e) + cf::InFlags) & v2::InOn) ++on;
+      if (Rec.U32(TCfgRecordV2::InputOff(k, e) + v2::cf::InFlags) & v2::InOn) ++on;
     D += on;
     if (on) C = k + 1;
   }
   const uint64_t r = Rec.Rate();
-  const double ms = double(Rec.I16(cf::PreTrig)) + Rec.I16(cf::PostTrig);
+  const double ms = double(Rec.I16(v2::cf::PreTrig)) + Rec.I16(v2::cf::PostTrig);
   const double nd = std::round(ms * double(r) / 1000.0);
   const uint64_t N = nd > 0 ? uint64_t(nd) : 0;
   const uint64_t S = A * (2 * N + 88) + D * (2 * ((N + 15) / 16) + 88) + 196 + 8;

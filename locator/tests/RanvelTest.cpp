@@ -133,7 +133,7 @@ protected:
   std::string FDir;
 };
 
-TFaultCase Case(double fs, double f = 50.0) {
+TFaultCase RanvelCase(double fs, double f = 50.0) {
   TFaultCase c;
   c.F = f;
   c.Fs = fs;
@@ -150,7 +150,7 @@ TEST_F(RanvelTest, BoltedFaultIsLocatedExactly) {
     for (double d : {60.0, 85.0}) {
       SCOPED_TRACE(testing::Message() << r.fs << " Hz / " << r.f << " Hz, " << d << " km");
       TRecordingSetup setup;
-      setup.Case = Case(r.fs, r.f);
+      setup.Case = RanvelCase(r.fs, r.f);
       setup.Case.Distance = d;
       TRunResult run = Locate(setup, 100);
       EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16) << run.Console;
@@ -178,7 +178,7 @@ TEST_F(RanvelTest, FaultResistanceKeepsBothDistancesClose) {
     for (Model m : {Model{5, "39.7", "40.3", 27}, Model{10, "39.4", "40.5", 27}, Model{20, "39.2", "41.1", 25}}) {
       SCOPED_TRACE(testing::Message() << fs << " Hz, Rf " << m.rf);
       TRecordingSetup setup;
-      setup.Case = Case(fs);
+      setup.Case = RanvelCase(fs);
       setup.Case.Rf = m.rf;
       TRunResult run = Locate(setup, 100);
       EXPECT_EQ(run.Code, m.code);
@@ -201,7 +201,7 @@ TEST_F(RanvelTest, Direction) {
   for (Dir d : {Dir{20, 20, false, " do przodu"}, Dir{50, 0, false, " do przodu"}, Dir{0, 0, true, " do tyłu"}}) {
     SCOPED_TRACE(d.text);
     TRecordingSetup setup;
-    setup.Case = Case(1000);
+    setup.Case = RanvelCase(1000);
     setup.Case.Distance = d.distance;
     setup.Case.Rf = d.rf;
     setup.Case.Behind = d.behind;
@@ -215,7 +215,7 @@ TEST_F(RanvelTest, Direction) {
   // A fault through 20 ohm at a fifth of the line: the loop current lags the phase
   // voltage by 38.4 degrees (separate model), well inside the forward sector.
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   setup.Case.Distance = 20;
   setup.Case.Rf = 20;
   TRunResult run = Locate(setup, 100, {"/D"});
@@ -226,7 +226,7 @@ TEST_F(RanvelTest, Direction) {
 
 TEST_F(RanvelTest, FaultBeyondTheReach) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   setup.Case.Length = 200;
   setup.Case.Distance = 160;
   TRunResult run = Locate(setup, 100);
@@ -249,7 +249,7 @@ TEST_F(RanvelTest, InvertedAndSecondaryCurrents) {
   for (Variant v : {Variant{true, 0, fmBINARY}, Variant{false, 400, fmASCII}}) {
     SCOPED_TRACE(v.invert ? "inverted" : "secondary");
     TRecordingSetup setup;
-    setup.Case = Case(1000);
+    setup.Case = RanvelCase(1000);
     setup.Case.Distance = 60;
     setup.InvertCurrents = v.invert;
     setup.SecondaryRatio = v.ratio;
@@ -272,7 +272,7 @@ TEST_F(RanvelTest, PrefixedUnitsGiveTheDistanceOfBaseUnits) {
                   Units{"MV", "mA"}, Units{" kV", "KA "}}) {
     SCOPED_TRACE(testing::Message() << "[" << u.u << "] [" << u.i << "]");
     TRecordingSetup setup;
-    setup.Case = Case(1000);
+    setup.Case = RanvelCase(1000);
     setup.Case.Distance = 60;
     setup.Units[0] = u.u;
     setup.Units[1] = u.i;
@@ -308,7 +308,7 @@ TEST_F(RanvelTest, ChannelsThatHoldNoVoltageOrCurrentAreNamed) {
                   Units{"V", "%", "Kanał IR (AN4; IL1) ma jednostkę [%], a lokalizacja wymaga prądu (A, mA, kA, MA)."}}) {
     SCOPED_TRACE(testing::Message() << "[" << u.u << "] [" << u.i << "]");
     TRecordingSetup setup;
-    setup.Case = Case(1000);
+    setup.Case = RanvelCase(1000);
     setup.Units[0] = u.u;
     setup.Units[1] = u.i;
     TRunResult run = Locate(setup, 100);
@@ -322,7 +322,7 @@ TEST_F(RanvelTest, ChannelsThatHoldNoVoltageOrCurrentAreNamed) {
 
 TEST_F(RanvelTest, GivenTimePoints) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   setup.Case.Distance = 60;
   // Trigger at 100 ms; the fault starts at sample 120, the point is taken 40 ms later.
   TRunResult run = Locate(setup, 100, {"-tf", "60", "-th", "-30"});
@@ -347,7 +347,7 @@ TEST_F(RanvelTest, GivenTimePoints) {
 
 TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   WriteRecording(FDir + "/rec.cfg", setup);
   // No line file: stage -4.
   TRunResult run = RunRanvel({"rec.cfg"}, FDir);
@@ -433,7 +433,7 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
 
 TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   WriteRecording(FDir + "/rec.cfg", setup);
   WriteLine(FDir + "/rec.hdr", 100, setup.Case);
   // The detailed log in a folder that does not exist.
@@ -454,7 +454,7 @@ TEST_F(RanvelTest, LinksOfAnotherUserBesideTheRecordingAreRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
   constexpr uid_t alice = 60031, bob = 60032;
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   WriteRecording(FDir + "/rec.cfg", setup);
   WriteLine(FDir + "/rec.hdr", 100, setup.Case);
   chmod(FDir.c_str(), 0777);
@@ -506,7 +506,7 @@ TEST_F(RanvelTest, LinksOfAnotherUserBesideTheRecordingAreRefused) {
 
 TEST_F(RanvelTest, CopyWhoseDataFileCannotBeWrittenLeavesNoConfiguration) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   // A folder of the data file's name: the copy's .dat cannot take its place.
   ASSERT_EQ(mkdir((FDir + "/rec_X.dat").c_str(), 0755), 0);
   TRunResult run = Locate(setup, 100, {"/W"});
@@ -518,7 +518,7 @@ TEST_F(RanvelTest, CopyWhoseDataFileCannotBeWrittenLeavesNoConfiguration) {
 
 TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   setup.Case.Distance = 60;
   WriteRecording(FDir + "/REC.CFG", setup);
   WriteLine(FDir + "/REC.HDR", 100, setup.Case);
@@ -616,7 +616,7 @@ void CheckGolden(const std::string& actual, const std::string& golden) {
 // and huge values, a channel shorter than the recording.
 TEST_F(RanvelTest, CopyInTheFilesFormIsTheCopyOfTheSamples) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   WriteRecording(FDir + "/rec.cfg", setup);
   std::string files[2];
   for (int compact = 0; compact < 2; ++compact) {
@@ -661,7 +661,7 @@ TEST_F(RanvelTest, CopyInTheFilesFormIsTheCopyOfTheSamples) {
 // this process writes the very files of the program.
 TEST_F(RanvelTest, ARunFlushesNoneOfTheFilesItDerives) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   ASSERT_EQ(Locate(setup, 100, {"/W"}).Code & 25, 25);
   const std::string copyCfg = ReadFile(FDir + "/rec_X.cfg"), copyDat = ReadFile(FDir + "/rec_X.dat");
   for (const char* name : {"rec.LOC", "rec.LOC2", "rec_X.cfg", "rec_X.dat", "rec_X.hdr", "rec_X.inf"})
@@ -685,7 +685,7 @@ TEST_F(RanvelTest, ARunFlushesNoneOfTheFilesItDerives) {
 
 TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
   TRecordingSetup setup;
-  setup.Case = Case(1000);
+  setup.Case = RanvelCase(1000);
   TRunResult run = Locate(setup, 100, {"/D", "/W"});
   ASSERT_EQ(run.Code & 25, 25) << run.Console;
   CheckGolden(Masked(ReadFile(FDir + "/rec.LOC2"), FDir), "golden_rec.LOC2");

@@ -5,8 +5,8 @@
 namespace corvanta::mathtest {
 namespace {
 
-constexpr int kCount = 1000;
-constexpr double kRate = 4000;
+constexpr int kErrorCount = 1000;
+constexpr double kErrorRate = 4000;
 
 // Each message in Polish (built in) and in English (lang/MathLibHx_EN.lng). The faults'
 // and the conversions' texts are English in both.
@@ -42,22 +42,22 @@ struct ErrorCase {
   Msg message;
 };
 
-Signal Sig(Samples s, double max = 10, double min = -10, double ratio = 1) {
+Signal ErrorSig(Samples s, double max = 10, double min = -10, double ratio = 1) {
   return {std::move(s), "U1", "V", max, min, ratio, "opis"};
 }
-const Samples kSine = Sine(kCount, kRate, 50, 1);
+const Samples kErrorSine = Sine(kErrorCount, kErrorRate, 50, 1);
 
-GuardedCall Call(std::vector<Signal> inputs, std::vector<std::string> params = {}, double rate = kRate,
-                 double lineFreq = 50, int count = kCount) {
+GuardedCall ErrorCall(std::vector<Signal> inputs, std::vector<std::string> params = {}, double rate = kErrorRate,
+                 double lineFreq = 50, int count = kErrorCount) {
   GuardedCall c(count, rate, lineFreq);
   for (auto& s : inputs) c.Input(std::move(s));
   c.Params(std::move(params));
   return c;
 }
-GuardedCall One(std::vector<std::string> params) { return Call({Sig(kSine)}, std::move(params)); }
-GuardedCall Two(std::vector<std::string> params) { return Call({Sig(kSine), Sig(kSine)}, std::move(params)); }
+GuardedCall One(std::vector<std::string> params) { return ErrorCall({ErrorSig(kErrorSine)}, std::move(params)); }
+GuardedCall Two(std::vector<std::string> params) { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}, std::move(params)); }
 
-const std::vector<ErrorCase>& Cases() {
+const std::vector<ErrorCase>& ErrorCases() {
   static const std::vector<ErrorCase> cases = {
       // window kinds
       {"lower-case window name", "RMS", [] { return One({"4", "cos"}); }, Window("cos")},
@@ -65,7 +65,7 @@ const std::vector<ErrorCase>& Cases() {
       {"window name with a blank", "MOC_P", [] { return Two({"4", " SQUARE"}); }, Window(" SQUARE")},
       {"window kind of MODUL_N_H", "MODUL_N_H", [] { return One({"1", "triangle", "1"}); },
        Window("triangle")},
-      {"window kind of OKNO", "OKNO", [] { return Call({}, {"1", "HANN"}); }, Window("HANN")},
+      {"window kind of OKNO", "OKNO", [] { return ErrorCall({}, {"1", "HANN"}); }, Window("HANN")},
       {"window name with Polish letters", "AVR", [] { return One({"4", "ŁUK"}); }, Window("ŁUK")},
 
       // IL_OKR: text, and a window that is empty, negative or longer than the signal
@@ -76,7 +76,7 @@ const std::vector<ErrorCase>& Cases() {
       {"IL_OKR zero", "RMS", [] { return One({"0", "SQUARE"}); }, kIlOkr},
       {"IL_OKR negative", "AVR", [] { return One({"-4", ""}); }, kIlOkr},
       {"IL_OKR tiny", "MOC_P", [] { return Two({"0.001", ""}); }, kIlOkr},
-      {"IL_OKR zero, OKNO (modulo by zero)", "OKNO", [] { return Call({}, {"0", ""}); }, kIlOkr},
+      {"IL_OKR zero, OKNO (modulo by zero)", "OKNO", [] { return ErrorCall({}, {"0", ""}); }, kIlOkr},
       {"IL_OKR huge", "MOC_Q", [] { return Two({"1e300", ""}); }, kIlOkr},
       {"IL_OKR beyond the signal", "RMS", [] { return One({"13", ""}); }, kIlOkr},
       {"IL_OKR not finite", "RMS", [] { return One({"inf", ""}); }, kIlOkr},
@@ -107,65 +107,65 @@ const std::vector<ErrorCase>& Cases() {
       {"Dt far before the recording", "OPÓŹNIENIE", [] { return One({"-1e300"}); }, kDt},
 
       // sampling rate and line frequency
-      {"line frequency zero", "RMS", [] { return Call({Sig(kSine)}, {"4", ""}, kRate, 0); }, kZeroDivide},
-      {"both zero", "FAZA", [] { return Call({Sig(kSine), Sig(kSine)}, {"4"}, 0, 0); }, kInvalidOp},
-      {"sampling rate zero", "FREQ50", [] { return Call({Sig(kSine)}, {"4"}, 0, 50); }, kInvalidOp},
-      {"sampling rate negative", "MODUL_N_H", [] { return Call({Sig(kSine)}, {"1", "", "1"}, -4000, 50); },
+      {"line frequency zero", "RMS", [] { return ErrorCall({ErrorSig(kErrorSine)}, {"4", ""}, kErrorRate, 0); }, kZeroDivide},
+      {"both zero", "FAZA", [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}, {"4"}, 0, 0); }, kInvalidOp},
+      {"sampling rate zero", "FREQ50", [] { return ErrorCall({ErrorSig(kErrorSine)}, {"4"}, 0, 50); }, kInvalidOp},
+      {"sampling rate negative", "MODUL_N_H", [] { return ErrorCall({ErrorSig(kErrorSine)}, {"1", "", "1"}, -4000, 50); },
        kInvalidOp},
-      {"negative IL_OKR with negative rates", "RMS", [] { return Call({Sig(kSine)}, {"-4", ""}, -4000, -50); }, kIlOkr},
-      {"line frequency not a number", "MOC_Q", [] { return Call({Sig(kSine), Sig(kSine)}, {"4", ""}, 4000, NAN); },
+      {"negative IL_OKR with negative rates", "RMS", [] { return ErrorCall({ErrorSig(kErrorSine)}, {"-4", ""}, -4000, -50); }, kIlOkr},
+      {"line frequency not a number", "MOC_Q", [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}, {"4", ""}, 4000, NAN); },
        kInvalidOp},
-      {"less than a sample per period", "FAZA", [] { return Call({Sig(kSine), Sig(kSine)}, {"4"}, 20, 50); },
+      {"less than a sample per period", "FAZA", [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}, {"4"}, 20, 50); },
        kInvalidOp},
 
       // faults the functions leave to the caller's data
-      {"square root of a negative sample", "PIERWIASTEK", [] { return Call({Sig(Step(kCount, 500, 1, -1), 1, 0)}); },
+      {"square root of a negative sample", "PIERWIASTEK", [] { return ErrorCall({ErrorSig(Step(kErrorCount, 500, 1, -1), 1, 0)}); },
        kInvalidOp},
-      {"square root of a negative range", "PIERWIASTEK", [] { return Call({Sig(Dc(kCount, 1), 1, -1)}); }, kInvalidOp},
+      {"square root of a negative range", "PIERWIASTEK", [] { return ErrorCall({ErrorSig(Dc(kErrorCount, 1), 1, -1)}); }, kInvalidOp},
       {"admittance over a zero range", "ADMIN_1H",
-       [] { return Call({Sig(kSine), Sig(kSine, 0, -10)}, {"4"}); }, kZeroDivide},
+       [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine, 0, -10)}, {"4"}); }, kZeroDivide},
       {"admittance over a zero ratio", "ADMIN_1H",
-       [] { return Call({Sig(kSine), Sig(kSine, 10, -10, 0)}, {"4"}); }, kZeroDivide},
-      {"admittance over a zero phasor", "ADMIN_1H", [] { return Call({Sig(kSine), Sig(Dc(kCount, 0))}, {"4"}); },
+       [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine, 10, -10, 0)}, {"4"}); }, kZeroDivide},
+      {"admittance over a zero phasor", "ADMIN_1H", [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(Dc(kErrorCount, 0))}, {"4"}); },
        kZeroDivide},
       {"admittance of zero over zero", "ADMIN_1H",
-       [] { return Call({Sig(Dc(kCount, 0)), Sig(Dc(kCount, 0))}, {"4"}); }, kInvalidOp},
+       [] { return ErrorCall({ErrorSig(Dc(kErrorCount, 0)), ErrorSig(Dc(kErrorCount, 0))}, {"4"}); }, kInvalidOp},
       {"rms with a sine window", "RMS", [] { return One({"4", "SIN"}); }, kInvalidOp},
-      {"product overflowing", "ILOCZYN", [] { return Call({Sig(Dc(kCount, 1e200)), Sig(Dc(kCount, 1e200))}); },
+      {"product overflowing", "ILOCZYN", [] { return ErrorCall({ErrorSig(Dc(kErrorCount, 1e200)), ErrorSig(Dc(kErrorCount, 1e200))}); },
        kOverflow},
-      {"range overflowing", "MNOZ", [] { return Call({Sig(kSine, 1e300, -1e300)}, {"1e10"}); }, kOverflow},
-      {"power overflowing", "MOC_P", [] { return Call({Sig(Dc(kCount, 1e200)), Sig(Dc(kCount, 1e200))}, {"1", ""}); },
+      {"range overflowing", "MNOZ", [] { return ErrorCall({ErrorSig(kErrorSine, 1e300, -1e300)}, {"1e10"}); }, kOverflow},
+      {"power overflowing", "MOC_P", [] { return ErrorCall({ErrorSig(Dc(kErrorCount, 1e200)), ErrorSig(Dc(kErrorCount, 1e200))}, {"1", ""}); },
        kOverflow},
-      {"not-a-number sample", "NEG", [] { return Call({Sig(Step(kCount, 10, 0, std::nan("")))}); }, kInvalidOp},
+      {"not-a-number sample", "NEG", [] { return ErrorCall({ErrorSig(Step(kErrorCount, 10, 0, std::nan("")))}); }, kInvalidOp},
 
       // the call block itself
       {"block size of the 32-bit layout", "NEG",
-       [] { return Call({Sig(kSine)}).Tamper([](TMathCallBlock& b) { b.Size = 40; }); }, kBadBlock},
+       [] { return ErrorCall({ErrorSig(kErrorSine)}).Tamper([](TMathCallBlock& b) { b.Size = 40; }); }, kBadBlock},
       {"signal record size of the 32-bit layout", "NEG",
-       [] { return Call({Sig(kSine)}).Tamper([](TMathCallBlock& b) { b.Signals[0].Size = 192; }); }, kBadSignal},
+       [] { return ErrorCall({ErrorSig(kErrorSine)}).Tamper([](TMathCallBlock& b) { b.Signals[0].Size = 192; }); }, kBadSignal},
       {"output record size", "SUMA",
        [] {
-         return Call({Sig(kSine), Sig(kSine)}).Tamper([](TMathCallBlock& b) { b.Signals[2].Size = 0; });
+         return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}).Tamper([](TMathCallBlock& b) { b.Signals[2].Size = 0; });
        },
        kBadSignal},
       {"too few inputs", "SUMA",
-       [] { return Call({Sig(kSine), Sig(kSine)}).Tamper([](TMathCallBlock& b) { b.InputCount = 1; }); }, kBadCounts},
-      {"inputs to the generator", "OKNO", [] { return Call({Sig(kSine)}, {"1", ""}); }, kBadCounts},
-      {"too many inputs", "NEG", [] { return Call({Sig(kSine), Sig(kSine)}); }, kBadCounts},
+       [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}).Tamper([](TMathCallBlock& b) { b.InputCount = 1; }); }, kBadCounts},
+      {"inputs to the generator", "OKNO", [] { return ErrorCall({ErrorSig(kErrorSine)}, {"1", ""}); }, kBadCounts},
+      {"too many inputs", "NEG", [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}); }, kBadCounts},
       {"missing parameter", "RMS", [] { return One({"4"}); }, kBadCounts},
       {"extra parameter", "NEG", [] { return One({"4"}); }, kBadCounts},
-      {"no samples", "NEG", [] { return Call({Sig(kSine)}).Tamper([](TMathCallBlock& b) { b.SampleCount = 0; }); },
+      {"no samples", "NEG", [] { return ErrorCall({ErrorSig(kErrorSine)}).Tamper([](TMathCallBlock& b) { b.SampleCount = 0; }); },
        kNoSamples},
       {"negative sample count", "RMS",
        [] { return One({"4", ""}).Tamper([](TMathCallBlock& b) { b.SampleCount = -320; }); }, kNoSamples},
       {"input without samples", "SUMA",
-       [] { return Call({Sig(kSine), Sig(kSine)}).Tamper([](TMathCallBlock& b) { b.Signals[1].Samples = nullptr; }); },
+       [] { return ErrorCall({ErrorSig(kErrorSine), ErrorSig(kErrorSine)}).Tamper([](TMathCallBlock& b) { b.Signals[1].Samples = nullptr; }); },
        kNoSamples},
       {"output without samples", "OKNO",
-       [] { return Call({}, {"1", ""}).Tamper([](TMathCallBlock& b) { b.Signals[0].Samples = nullptr; }); },
+       [] { return ErrorCall({}, {"1", ""}).Tamper([](TMathCallBlock& b) { b.Signals[0].Samples = nullptr; }); },
        kNoSamples},
       {"no signal records", "NEG",
-       [] { return Call({Sig(kSine)}).Tamper([](TMathCallBlock& b) { b.Signals = nullptr; }); }, kBadBlock},
+       [] { return ErrorCall({ErrorSig(kErrorSine)}).Tamper([](TMathCallBlock& b) { b.Signals = nullptr; }); }, kBadBlock},
       {"no parameter texts", "MNOZ",
        [] { return One({"2"}).Tamper([](TMathCallBlock& b) { b.Params = nullptr; }); }, kBadBlock},
   };
@@ -183,7 +183,7 @@ TEST_P(MathErrors, FailWithTheirTextInTheChosenLanguage) {
     SCOPED_TRACE(language);
     if (*language) api.SetLanguage(language);
     const bool english = std::string_view(language) == "English";
-    for (const ErrorCase& c : Cases()) {
+    for (const ErrorCase& c : ErrorCases()) {
       SCOPED_TRACE(c.label);
       GuardedCall call = c.make();
       EXPECT_EQ(call.Run(api, c.func), 0);
@@ -210,8 +210,8 @@ TEST_P(MathErrors, UnterminatedParameterText) {
 // Output texts are cut to their fields, whatever the inputs' texts hold.
 TEST_P(MathErrors, LongTextsAreCut) {
   MathInstance lib(GetParam());
-  Signal s = Sig(kSine);
-  GuardedCall c(kCount, kRate, 50);
+  Signal s = ErrorSig(kErrorSine);
+  GuardedCall c(kErrorCount, kErrorRate, 50);
   c.Input(s).Input(s).Tamper([](TMathCallBlock& b) {
     for (int i = 0; i < 2; ++i) {
       std::memset(b.Signals[i].Name, 'N', MATH_NAME_SIZE);

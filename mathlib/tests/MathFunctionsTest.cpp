@@ -81,7 +81,7 @@ const Samples kRaisedCos = [] {
 
 double Triangle(int i, int n) { return 2 * (1 - std::fabs(2.0 * i / n - 1)); }
 
-const std::vector<FunctionCase>& Cases() {
+const std::vector<FunctionCase>& FunctionCases() {
   static const std::vector<FunctionCase> cases = {
       // ---- instantaneous arithmetic
       {"neg", "NEG", [] { return Call({Sig(kSine2At30, "U1", "V", 10, -5, 3, "Napięcie fazy")}); },
@@ -313,7 +313,7 @@ class MathFunctions : public testing::TestWithParam<Backend> {};
 TEST_P(MathFunctions, KnownAnswers) {
   MathInstance lib(GetParam());
   const MathApi& api = lib.Api();
-  for (const FunctionCase& c : Cases()) {
+  for (const FunctionCase& c : FunctionCases()) {
     SCOPED_TRACE(c.label);
     GuardedCall call = c.make();
     ASSERT_EQ(call.Run(api, c.func), 1) << Cp1250ToUtf8(api.GetErrStr());

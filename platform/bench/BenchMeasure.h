@@ -31,6 +31,9 @@ inline double Seconds(clockid_t Clock) {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// A span of the steady clock in seconds.
+inline double Seconds(std::chrono::steady_clock::duration D) { return std::chrono::duration<double>(D).count(); }
+
 // Every thread of the process.
 inline double CpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
 

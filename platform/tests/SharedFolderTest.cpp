@@ -120,8 +120,8 @@ TEST(SharedFolder, ReplacementStaysInTheFolderItStartedIn) {
 
 namespace {
 
-constexpr uid_t kAlice = 60011;  // the user whose program writes
-constexpr uid_t kBob = 60012;    // the other user of the shared folder
+constexpr uid_t kWritingUser = 60011;  // the user whose program writes
+constexpr uid_t kLinkingUser = 60012;    // the other user of the shared folder
 
 // A shared data folder that both users may write, Alice's home with a file of hers
 // that nobody else may touch, and Bob's links planted in the shared folder.
@@ -135,8 +135,8 @@ protected:
     fs::create_directories(Home);
     WriteFileSafely(Canary, "export PATH=/usr/bin\n");
     chmod(Canary.c_str(), 0600);
-    ASSERT_EQ(chown(Home.c_str(), kAlice, kAlice), 0);
-    ASSERT_EQ(chown(Canary.c_str(), kAlice, kAlice), 0);
+    ASSERT_EQ(chown(Home.c_str(), kWritingUser, kWritingUser), 0);
+    ASSERT_EQ(chown(Canary.c_str(), kWritingUser, kWritingUser), 0);
     chmod(Home.c_str(), 0700);
   }
 
@@ -145,7 +145,7 @@ protected:
     const std::string at = Shared + "/" + Name;
     fs::create_directories(fs::path(at).parent_path());
     ASSERT_EQ(symlink(Target.c_str(), at.c_str()), 0) << at;
-    ASSERT_EQ(lchown(at.c_str(), kBob, kBob), 0);
+    ASSERT_EQ(lchown(at.c_str(), kLinkingUser, kLinkingUser), 0);
   }
 
   // Runs Write as Alice in a child: 0 when it wrote, 1 when it refused Bob's link (the
@@ -154,13 +154,13 @@ protected:
     const pid_t pid = fork();
     if (pid == 0) {
       int code = 0;
-      if (setgroups(0, nullptr) != 0 || setresgid(kAlice, kAlice, kAlice) != 0 ||
-          setresuid(kAlice, kAlice, kAlice) != 0)
+      if (setgroups(0, nullptr) != 0 || setresgid(kWritingUser, kWritingUser, kWritingUser) != 0 ||
+          setresuid(kWritingUser, kWritingUser, kWritingUser) != 0)
         _exit(3);
       try {
         Write();
       } catch (const ELinkRefused& e) {
-        code = e.Message().find(Said + "\" is a link made by user " + std::to_string(kBob)) != std::string::npos ? 1 : 4;
+        code = e.Message().find(Said + "\" is a link made by user " + std::to_string(kLinkingUser)) != std::string::npos ? 1 : 4;
       } catch (const std::exception&) {
         code = 2;
       }
@@ -256,8 +256,8 @@ TEST_F(SharedFolderUsers, LockFileTakesNoLinkAndNoSecondName) {
     c.Plant();
     const pid_t pid = fork();
     if (pid == 0) {
-      if (setgroups(0, nullptr) != 0 || setresgid(kAlice, kAlice, kAlice) != 0 ||
-          setresuid(kAlice, kAlice, kAlice) != 0)
+      if (setgroups(0, nullptr) != 0 || setresgid(kWritingUser, kWritingUser, kWritingUser) != 0 ||
+          setresuid(kWritingUser, kWritingUser, kWritingUser) != 0)
         _exit(3);
       TFolderLock folder;
       if (folder.TryLock(lock)) _exit(0);

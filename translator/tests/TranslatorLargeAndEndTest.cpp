@@ -33,12 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHeader = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const std::string kLangFileHeader = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const char* const kTermFileVar = "CORVANTA_TRANSLATOR_TERM_FILE";
 
 // Groups of two phrases each: "a" translated, "b" not.
 std::string ManyPhrases(int Groups) {
-  std::string s = kHeader + "<LANG_CFG NAME=\"Big\" LANGUAGE=\"English\">\r\n";
+  std::string s = kLangFileHeader + "<LANG_CFG NAME=\"Big\" LANGUAGE=\"English\">\r\n";
   for (int g = 0; g < Groups; ++g)
     s += "<LANG_GROUP NAME=\"G" + std::to_string(g) + "\"><LANG_ITEM NAME=\"a\" TEXT=\"Yes " + std::to_string(g) +
          "\" ORGTXT=\"Tak " + std::to_string(g) + "\"/><LANG_ITEM NAME=\"b\" TEXT=\"Nie\" ORGTXT=\"Nie\"/></LANG_GROUP>\r\n";
@@ -119,11 +119,11 @@ TEST_F(TranslatorLargeAndEndTest, AFiveMegabyteCdataSectionGivesAShortErrorOrLoa
   const std::string big(5 << 20, 'x');
   // Outside an attribute the dialect has no CDATA: the error quotes only its start.
   const std::string content = Dir / "content_EN.lng";
-  WriteAll(content, kHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\"><LANG_ITEM NAME=\"a\" "
+  WriteAll(content, kLangFileHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\"><LANG_ITEM NAME=\"a\" "
                               "TEXT=\"t\" ORGTXT=\"o\"><![CDATA[" + big + "]]></LANG_ITEM></LANG_GROUP></LANG_CFG>\r\n");
   // As a value it is the text itself.
   const std::string value = Dir / "value_EN.lng";
-  WriteAll(value, kHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\"><LANG_ITEM NAME=\"a\" "
+  WriteAll(value, kLangFileHeader + "<LANG_CFG LANGUAGE=\"English\"><LANG_GROUP NAME=\"G\"><LANG_ITEM NAME=\"a\" "
                             "TEXT=\"<![CDATA[" + big + "]]>\" ORGTXT=\"o\"/></LANG_GROUP></LANG_CFG>\r\n");
   TMainForm form;
   form.show();
@@ -183,7 +183,7 @@ TEST(TranslatorTermChild, DISABLED_StartsOverABadFile) {
 // window's event loop would otherwise begin).
 TEST_F(TranslatorLargeAndEndTest, TermOverTheStartUpErrorBoxEndsTheProgram) {
   const std::string file = Dir / "not_a_language.lng";
-  WriteAll(file, kHeader + "<SOMETHING_ELSE/>\r\n");
+  WriteAll(file, kLangFileHeader + "<SOMETHING_ELSE/>\r\n");
   const pid_t pid = SpawnChild("TranslatorTermChild.DISABLED_StartsOverABadFile", file);
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(EndsOnTerm(pid, file));

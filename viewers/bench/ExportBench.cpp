@@ -50,14 +50,14 @@ namespace {
 
 using namespace corvanta;
 
-std::map<std::string, double> gFastest;
+std::map<std::string, double> gFastestSeconds;
 
 double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void KeepFastest(const std::string& Name, double Value) {
-  auto [it, fresh] = gFastest.try_emplace(Name, Value);
+  auto [it, fresh] = gFastestSeconds.try_emplace(Name, Value);
   if (!fresh) it->second = std::min(it->second, Value);
 }
 
@@ -66,7 +66,7 @@ void KeepFastest(const std::string& Name, double Value) {
 template <class Fn>
 void TimeBoth(const std::string& Name, Fn Body) {
   const double wall = WallSeconds();
-  benchdata::TimeFastest(gFastest, Name, Body);
+  benchdata::TimeFastest(gFastestSeconds, Name, Body);
   KeepFastest(Name + ".wall", WallSeconds() - wall);
 }
 
@@ -128,10 +128,10 @@ void TimeWriting(const std::string& Name, const std::vector<std::string>& Files)
 }
 
 void Report(benchmark::State& State, const std::string& Work, const std::string& Write) {
-  if (gFastest.count(Write + ".wall") && gFastest[Write + ".wall"] > 0)
-    State.counters["vs_write"] = gFastest[Work + ".wall"] / gFastest[Write + ".wall"];
-  if (gFastest.count(Write + ".plain") && gFastest[Write + ".plain"] > 0)
-    State.counters["vs_plain_write"] = gFastest[Work] / gFastest[Write + ".plain"];
+  if (gFastestSeconds.count(Write + ".wall") && gFastestSeconds[Write + ".wall"] > 0)
+    State.counters["vs_write"] = gFastestSeconds[Work + ".wall"] / gFastestSeconds[Write + ".wall"];
+  if (gFastestSeconds.count(Write + ".plain") && gFastestSeconds[Write + ".plain"] > 0)
+    State.counters["vs_plain_write"] = gFastestSeconds[Work] / gFastestSeconds[Write + ".plain"];
 }
 
 void BM_ExportCsv(benchmark::State& State) {

@@ -22,6 +22,7 @@
 #include "DialogService.h"
 #include "FaultLocForm.h"
 #include "FaultLocRun.h"
+#include "FileText.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "GuiImages.h"
@@ -42,12 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::ReadText;
 
 TDateTime Day(int y, int m, int d) {
   TDateTime v = 0;

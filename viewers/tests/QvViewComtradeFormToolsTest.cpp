@@ -26,6 +26,7 @@
 #include "ComtradeEditPanel.h"
 #include "FaultLocForm.h"
 #include "FileSizeLimit.h"
+#include "FileText.h"
 #include "IniFile.h"
 #include "Markers.h"
 #include "MathEngine.h"
@@ -41,12 +42,7 @@ namespace fs = std::filesystem;
 
 constexpr long double kDay = 86400.0L;
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::ReadText;
 
 class QvViewerTools : public ViewerFixture, public ::testing::Test {
 protected:
@@ -340,7 +336,7 @@ TEST_F(QvViewerTools, ChannelDeletedInTheEditorLosesItsPointSetAndEmptiedPlot) {
   EXPECT_FALSE(Viewer->grab().toImage().isNull());
 }
 
-const TMathFunc* SelectFunc(TComtradeEditForm& Form, const std::string& Name) {
+const TMathFunc* SelectMathFunc(TComtradeEditForm& Form, const std::string& Name) {
   for (int i = 0; i < Form.FuncListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* it = Form.FuncListView->topLevelItem(i);
     if (it->text(0).toStdString() == Name) {
@@ -365,7 +361,7 @@ TEST_F(QvViewerTools, AMathFunctionAddsAChannelToTheChartAndSetsModified) {
   Dialogs.AnswerModal([](QDialog& d) {
     auto& e = dynamic_cast<TComtradeEditForm&>(d);
     e.FormActivate();
-    ASSERT_NE(SelectFunc(e, "SUMA"), nullptr);
+    ASSERT_NE(SelectMathFunc(e, "SUMA"), nullptr);
     std::vector<QComboBox*> boxes;
     for (QComboBox* b : e.InpSygBox->findChildren<QComboBox*>()) boxes.push_back(b);
     std::sort(boxes.begin(), boxes.end(),

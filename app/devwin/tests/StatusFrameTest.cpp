@@ -28,7 +28,7 @@ constexpr int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kGrey = 
 
 // Every kind of definition: two coloured lamps, one without colours, a value and a
 // text box, and two kinds that show nothing.
-constexpr const char* kDefs =
+constexpr const char* kStatusDefs =
     "\xEF\xBB\xBF<CRV3_SERV_DEF>"
     "<CRV3_STATUSITEM_DEF NAME=\"ALARM\" TYPE=\"CLAMP\" CAPTION=\"Alarm\" COLOR_ON=\"255\" COLOR_OFF=\"8421504\"/>"
     "<CRV3_STATUSITEM_DEF NAME=\"LOCK\" TYPE=\"SLAMP\" CAPTION=\"Blokada\" COLOR_ON=\"65280\" COLOR_OFF=\"16711680\"/>"
@@ -42,7 +42,7 @@ constexpr const char* kDefs =
 // A device with status definitions and a busy state, progress and queue the test sets.
 class TStatusDevice : public apptest::TFakeDevice, public IDevStatusInterface {
 public:
-  explicit TStatusDevice(bool WithIgnored = true) : FDef(LoadReply<TCRV3ServiceDef>(kDefs)) {
+  explicit TStatusDevice(bool WithIgnored = true) : FDef(LoadReply<TCRV3ServiceDef>(kStatusDefs)) {
     for (size_t i = 0; i < FDef->ChildCount(); ++i) {
       TCRV3StatusItemDef* d = FDef->SItems(i);
       if (d->XName() == "FUTURE") d->StatusItemType = static_cast<TCRV3StatusItemType>(7);

@@ -118,7 +118,7 @@ protected:
                         const std::string& Type = "FAKE") {
     std::string folder = Main->MainTree().GetNodeFolder(Parent) + Name;
     WriteFolderIni(folder, "DEVICE", {{"Device.DEV_TYPE", Type}, {"Device.DEV_STR", ConnStr}});
-    TDevInfo info;
+    corvanta::TDevInfo info;
     info.Name = Name;
     TTreeNode* node = Main->MainTree().AddDevice(Parent, info);
     return &dynamic_cast<TDeviceNode*>(node->Data)->Device();

@@ -283,7 +283,7 @@ TEST_F(DeviceActionsTest, HidingAFolderDisconnectsTheDevicesBelowAndKeepsOnLine)
   WriteFolderIni(Root + "G", "FACTORY");
   auto* folder = TFolderNode::Create(Tree, Host, "G", nullptr);
   WriteFolderIni(Root + "G/H1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", "FTCP;127.0.0.1;1"}});
-  TDevInfo info;
+  corvanta::TDevInfo info;
   info.Name = "H1";
   auto* device = TVCLDevice::Create(folder->GetTreeNode(), Tree, Host, Pane.WriteEnd(), info);
   device->Setup();
@@ -330,7 +330,7 @@ TEST(DeviceMainWindowTest, TreeShowsABoundDeviceWithItsNodes) {
     main.FirstActivation();
     // The program loads its drivers from its own folder; here the fake one serves.
     DevDllList().LoadFromDir(TFakeDriver::Folder());
-    TDevInfo info;
+    corvanta::TDevInfo info;
     info.Name = "Recorder1";
     info.DevType = "FAKE";
     TTreeNode* item = main.MainTree().AddDevice(nullptr, info);

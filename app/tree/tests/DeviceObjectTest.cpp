@@ -28,7 +28,7 @@ using DeviceObjectTest = TDeviceTest;
 TEST_F(DeviceObjectTest, EmptyConnectionStringBecomesTheDriversDefaultWithoutRewritingTheIni) {
   WriteFolderIni(Root + "D1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", ""}, {"Device.ON_LINE", "0"}});
   const std::string before = ReadAll(Root + "D1/CorvantaV3.ini");
-  TDevInfo info;
+  corvanta::TDevInfo info;
   info.Name = "D1";
   auto* device = TVCLDevice::Create(nullptr, Tree, Host, Pane.WriteEnd(), info);
   device->Setup();

@@ -171,7 +171,7 @@ TEST_F(MainTreeTest, FolderIniWrittenWithEveryKeyAndOneName) {
   MakeDataFolder(Root);
   Main.BuildTree(Root);
   // A new device folder without ini gets all keys with the device's values.
-  TDevInfo info;
+  corvanta::TDevInfo info;
   info.Name = "Fresh";
   info.DevType = "MRLN";
   info.ConnStr = "TCP;10.0.0.1";

@@ -64,7 +64,7 @@ pid_t StartAs(uid_t uid, const std::string& runtime, const std::function<int()>&
   _exit(body());
 }
 
-int Reap(pid_t child) {
+int ReapChild(pid_t child) {
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -134,14 +134,14 @@ TEST(KelvaneUsers, OneUsersPortLeavesTheOthersFreeWhileOneDeviceWaitsEveryone) {
     SCOPED_TRACE(t.What);
     const std::string run = t.OwnRuntime ? runtime(t.User) : "";
     const std::string device = t.Device.Path;
-    EXPECT_EQ(Reap(StartAs(t.User, run, [&] { return AttachAndTry(device); }, OwnFolder(base, "home", t.User, 0755))),
+    EXPECT_EQ(ReapChild(StartAs(t.User, run, [&] { return AttachAndTry(device); }, OwnFolder(base, "home", t.User, 0755))),
               t.Expected);
   }
 
   ASSERT_EQ(write(go[1], &c, 1), 1);
-  EXPECT_EQ(Reap(alice), 0);
+  EXPECT_EQ(ReapChild(alice), 0);
   // Once she lets go, the line is free for him.
-  EXPECT_EQ(Reap(StartAs(kBob, runtime(kBob), [&] { return AttachAndTry(hers.Path); })), 1);
+  EXPECT_EQ(ReapChild(StartAs(kBob, runtime(kBob), [&] { return AttachAndTry(hers.Path); })), 1);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
   std::error_code ec;
   fs::remove_all(base, ec);
@@ -175,7 +175,7 @@ TEST(KelvaneUsers, APortTableInAFolderNotTheUsersAloneIsRefusedAndSaid) {
   };
   const std::string home = OwnFolder(base, "home", kAlice, 0755);
   // What the old shared name would have been: his, open to all.
-  ASSERT_EQ(Reap(StartAs(kBob, "", [&] {
+  ASSERT_EQ(ReapChild(StartAs(kBob, "", [&] {
               umask(0);
               return mkdir(oldName.c_str(), 0777) == 0 ? 0 : 1;
             })),
@@ -184,7 +184,7 @@ TEST(KelvaneUsers, APortTableInAFolderNotTheUsersAloneIsRefusedAndSaid) {
     SCOPED_TRACE(t.What);
     int said[2];
     ASSERT_EQ(pipe(said), 0);
-    const int mapped = Reap(StartAs(
+    const int mapped = ReapChild(StartAs(
         kAlice, t.Runtime,
         [&] {
           TSharedPorts ports;

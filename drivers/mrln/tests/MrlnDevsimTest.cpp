@@ -40,9 +40,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // devsim serving a Mrln recorder from a seed folder (and its drives from a files folder).
-class DevsimProcess : public sim::DevsimProcess {
+class MrlnDevsimProcess : public sim::DevsimProcess {
 public:
-  explicit DevsimProcess(const std::string& seedFolder, const std::string& filesFolder = "")
+  explicit MrlnDevsimProcess(const std::string& seedFolder, const std::string& filesFolder = "")
       : sim::DevsimProcess(DEVSIM_FILE, Args(seedFolder, filesFolder)) {}
 
 private:
@@ -62,7 +62,7 @@ TEST(MrlnExit, HostEndsWithoutDeletingItsDevice) {
   const std::string sample = std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_ascii";
   fs::copy_file(sample + ".cfg", sets / "a.cfg");
   fs::copy_file(sample + ".dat", sets / "a.dat");
-  DevsimProcess devsim(sets.Path);
+  MrlnDevsimProcess devsim(sets.Path);
   ASSERT_NE(devsim.Port, 0);
   const std::string tcp = "OTCP;127.0.0.1;" + std::to_string(devsim.Port);
   for (const char* mode : {"exit", "unload"}) {
@@ -112,7 +112,7 @@ TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
   fs::copy_file(sample + ".cfg", folder + "/sets/a.cfg");
   fs::copy_file(sample + ".dat", folder + "/sets/a.dat");
   {
-    DevsimProcess devsim(folder + "/sets");
+    MrlnDevsimProcess devsim(folder + "/sets");
     ASSERT_NE(devsim.Port, 0);
     DevDllList().LoadFromDir(folder + "/drivers");
     {
@@ -164,7 +164,7 @@ TEST(MrlnDevsim, DeviceTextsReachTheHostAsUtf8) {
   put("A/MEAS.XML", "<GROUP NAME=\"MEAS\"><ITEM NAME=\"U1\" DESCR=\"" + polish +
                         "\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"1\"/></GROUP>");
 
-  DevsimProcess devsim(temp / "sets", temp / "files");
+  MrlnDevsimProcess devsim(temp / "sets", temp / "files");
   ASSERT_NE(devsim.Port, 0);
   DevDllList().LoadFromDir(temp / "drivers");
   {

@@ -14,7 +14,6 @@
 
 using namespace corvanta;
 using v2::TCfgRecordV2;
-namespace cf = v2::cf;
 
 namespace {
 
@@ -27,36 +26,36 @@ void PutText(TCfgRecordV2& R, size_t Off, size_t Len, std::string_view S) {
 // A recorder's usual record in host order: 16 channels on, two 12-input cards.
 TCfgRecordV2 SampleRecord() {
   TCfgRecordV2 r;
-  PutText(r, cf::TypeWord, cf::TypeWordLen, "Trvk            ");
-  PutText(r, cf::Station, cf::StationLen, "Stacja Zachod");
-  r.SetU32(cf::Serial, 1234);
-  r.SetU16(cf::AutClr, 1);
-  r.SetU16(cf::RateIdx, 9);
-  r.SetI16(cf::PreTrig, 200);
-  r.SetI16(cf::PostTrig, 1500);
-  r.SetU16(cf::LevelTrig, 50);
-  r.SetU16(cf::SterOut, 1);
+  PutText(r, v2::cf::TypeWord, v2::cf::TypeWordLen, "Trvk            ");
+  PutText(r, v2::cf::Station, v2::cf::StationLen, "Stacja Zachod");
+  r.SetU32(v2::cf::Serial, 1234);
+  r.SetU16(v2::cf::AutClr, 1);
+  r.SetU16(v2::cf::RateIdx, 9);
+  r.SetI16(v2::cf::PreTrig, 200);
+  r.SetI16(v2::cf::PostTrig, 1500);
+  r.SetU16(v2::cf::LevelTrig, 50);
+  r.SetU16(v2::cf::SterOut, 1);
   for (size_t i = 0; i < v2::AnalogCount; ++i) {
     const size_t a = TCfgRecordV2::AnalogOff(i);
     const bool volts = i < 8 || i == 17;
-    r.SetU32(a + cf::AnFlags, (i < 16 ? v2::AnOn : 0) | v2::AnAcOnly | (i == 2 ? v2::AnLevUp : 0));
-    r.SetF32(a + cf::AnRange, volts ? 200.f : 100.f);
-    r.SetF32(a + cf::AnMultip, i == 4 ? 0.1f : 1.f);
-    r.SetF32(a + cf::AnValUp, 150.5f);
-    r.SetF32(a + cf::AnValDn, 20.f);
-    r.SetI16(a + cf::AnOffset, int16_t(-3 + int(i)));
-    r.SetU16(a + cf::AnGain, uint16_t(10000 + i));
-    PutText(r, a + cf::AnName, cf::AnNameLen, "KA" + std::to_string(i + 1));
-    PutText(r, a + cf::AnDescr, cf::AnDescrLen, "Napiecie " + std::to_string(i + 1));
-    PutText(r, a + cf::AnUnit, cf::AnUnitLen, volts ? "V" : "A");
+    r.SetU32(a + v2::cf::AnFlags, (i < 16 ? v2::AnOn : 0) | v2::AnAcOnly | (i == 2 ? v2::AnLevUp : 0));
+    r.SetF32(a + v2::cf::AnRange, volts ? 200.f : 100.f);
+    r.SetF32(a + v2::cf::AnMultip, i == 4 ? 0.1f : 1.f);
+    r.SetF32(a + v2::cf::AnValUp, 150.5f);
+    r.SetF32(a + v2::cf::AnValDn, 20.f);
+    r.SetI16(a + v2::cf::AnOffset, int16_t(-3 + int(i)));
+    r.SetU16(a + v2::cf::AnGain, uint16_t(10000 + i));
+    PutText(r, a + v2::cf::AnName, v2::cf::AnNameLen, "KA" + std::to_string(i + 1));
+    PutText(r, a + v2::cf::AnDescr, v2::cf::AnDescrLen, "Napiecie " + std::to_string(i + 1));
+    PutText(r, a + v2::cf::AnUnit, v2::cf::AnUnitLen, volts ? "V" : "A");
   }
   for (size_t k = 0; k < 2; ++k) {
     r.SetU32(TCfgRecordV2::CardOff(k), 2);
     for (size_t e = 0; e < 12; ++e) {
       const size_t p = TCfgRecordV2::InputOff(k, e);
-      r.SetU32(p + cf::InFlags, v2::InOn | (e == 3 ? v2::InTrigUp : 0));
-      PutText(r, p + cf::InName, cf::InNameLen, "K" + std::to_string(k + 1) + "W" + std::to_string(e + 1));
-      PutText(r, p + cf::InDescr, cf::InDescrLen, "Wylacznik " + std::to_string(e + 1));
+      r.SetU32(p + v2::cf::InFlags, v2::InOn | (e == 3 ? v2::InTrigUp : 0));
+      PutText(r, p + v2::cf::InName, v2::cf::InNameLen, "K" + std::to_string(k + 1) + "W" + std::to_string(e + 1));
+      PutText(r, p + v2::cf::InDescr, v2::cf::InDescrLen, "Wylacznik " + std::to_string(e + 1));
     }
   }
   return r;
@@ -112,7 +111,7 @@ protected:
 
 TEST_F(CfgV2Test, DeviceOrderPutsEveryNumericFieldBigEndianAndLeavesTexts) {
   TCfgRecordV2 r = SampleRecord();
-  r.SetU16(cf::SumWord, 0x0102);
+  r.SetU16(v2::cf::SumWord, 0x0102);
   r.SetU32(4, 0x0A0B0C0D);
   const TCfgRecordV2 host = r;
   r.SwapNumbers();
@@ -162,15 +161,15 @@ TEST_F(CfgV2Test, ChecksumWords) {
 
   // Summed in host order, numeric fields give the device-order words...
   TCfgRecordV2 numbers;
-  numbers.SetU32(cf::Serial, 0x12345678);
-  numbers.SetF32(TCfgRecordV2::AnalogOff(0) + cf::AnRange, 200.f);
+  numbers.SetU32(v2::cf::Serial, 0x12345678);
+  numbers.SetF32(TCfgRecordV2::AnalogOff(0) + v2::cf::AnRange, 200.f);
   numbers.SetHostSum();
   numbers.SwapNumbers();
   EXPECT_TRUE(numbers.DeviceSumOk());
   // ...text fields do not: the recorder has to rewrite the words.
   TCfgRecordV2 text = numbers;
   text.SwapNumbers();
-  PutText(text, cf::Station, cf::StationLen, "AB");
+  PutText(text, v2::cf::Station, v2::cf::StationLen, "AB");
   text.SetHostSum();
   text.SwapNumbers();
   EXPECT_FALSE(text.DeviceSumOk());
@@ -285,7 +284,7 @@ TEST_F(CfgV2Test, NarrowingIsRangeChecked) {
     int32_t result = 0;
     TCfgRecordV2 out = MainRoundTrip(SampleRecord(), ini, "\\Trvk" + c.Edit, &result);
     EXPECT_EQ(result, c.Result) << c.Edit;
-    if (result == 1) EXPECT_EQ(out.I16(cf::PreTrig), c.Pre) << c.Edit;
+    if (result == 1) EXPECT_EQ(out.I16(v2::cf::PreTrig), c.Pre) << c.Edit;
     else EXPECT_NE(Lines.find("\\MAIN\\PRE_TRIGER\\"), std::string::npos) << Lines;
   }
 }
@@ -305,12 +304,12 @@ TEST_F(CfgV2Test, ServiceTreeStoresCalibrationAndForcedThresholds) {
     ASSERT_TRUE(t->UpDateItemFromTxt(e, msg)) << e << msg;
   ASSERT_EQ(t->StoreServiceTree(r), 1) << Lines;
   const size_t a = TCfgRecordV2::AnalogOff(0);
-  EXPECT_FLOAT_EQ(r.F32(a + cf::AnRange), 400.f);
-  EXPECT_FLOAT_EQ(r.F32(a + cf::AnValUp), 320.f);
-  EXPECT_FLOAT_EQ(r.F32(a + cf::AnValDn), 120.f);
-  EXPECT_EQ(r.U16(a + cf::AnGain), 12345);
+  EXPECT_FLOAT_EQ(r.F32(a + v2::cf::AnRange), 400.f);
+  EXPECT_FLOAT_EQ(r.F32(a + v2::cf::AnValUp), 320.f);
+  EXPECT_FLOAT_EQ(r.F32(a + v2::cf::AnValDn), 120.f);
+  EXPECT_EQ(r.U16(a + v2::cf::AnGain), 12345);
   EXPECT_EQ(r.U32(TCfgRecordV2::CardOff(2)), 3u);
-  EXPECT_EQ(r.U32(cf::Serial), 777u);
+  EXPECT_EQ(r.U32(v2::cf::Serial), 777u);
 
   ASSERT_TRUE(t->UpDateItemFromTxt("\\Trvk\\ANALOGS\\AN__2\\WZMERR_4=7", msg)) << msg;
   EXPECT_EQ(t->StoreServiceTree(r), trc::BadXml);
@@ -341,12 +340,12 @@ TEST_F(CfgV2Test, ConfigurationTestTable) {
   };
   for (const Case& c : cases) {
     TCfgRecordV2 r;
-    r.SetU16(cf::RateIdx, c.RateIdx);
-    r.SetI16(cf::PreTrig, c.Pre);
-    r.SetI16(cf::PostTrig, c.Post);
+    r.SetU16(v2::cf::RateIdx, c.RateIdx);
+    r.SetI16(v2::cf::PreTrig, c.Pre);
+    r.SetI16(v2::cf::PostTrig, c.Post);
     for (size_t i = 0; i < c.Analogs; ++i) {
       r.SetU32(TCfgRecordV2::AnalogOff(i), v2::AnOn);
-      r.SetF32(TCfgRecordV2::AnalogOff(i) + cf::AnRange, 100.f);
+      r.SetF32(TCfgRecordV2::AnalogOff(i) + v2::cf::AnRange, 100.f);
     }
     for (size_t k = 0; k < c.Cards; ++k) {
       r.SetU32(TCfgRecordV2::CardOff(k), 3);
@@ -360,16 +359,16 @@ TEST_F(CfgV2Test, ConfigurationTestTable) {
 
 TEST_F(CfgV2Test, ThresholdAboveFullScaleFails) {
   TCfgRecordV2 r;
-  r.SetU16(cf::RateIdx, 13);
+  r.SetU16(v2::cf::RateIdx, 13);
   const size_t a = TCfgRecordV2::AnalogOff(3);
   r.SetU32(a, v2::AnOn | v2::AnValUpOn);
-  r.SetF32(a + cf::AnRange, 100.f);
-  r.SetF32(a + cf::AnMultip, 2.f);
-  r.SetF32(a + cf::AnValUp, 250.f);
+  r.SetF32(a + v2::cf::AnRange, 100.f);
+  r.SetF32(a + v2::cf::AnMultip, 2.f);
+  r.SetF32(a + v2::cf::AnValUp, 250.f);
   std::string out;
   EXPECT_FALSE(TestCfgRecordV2(r, false, [&](const std::string& S) { out += S; }));
   EXPECT_NE(out.find("Źle ustawiony próg od pobudzenia w górę dla kanału 4\\n"), std::string::npos) << out;
-  r.SetF32(a + cf::AnValUp, 200.f);
+  r.SetF32(a + v2::cf::AnValUp, 200.f);
   EXPECT_TRUE(TestCfgRecordV2(r, false, {}));
 }
 

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void MakeModule(const std::string& Name, const std::string& Version, const std::string& Body, int Seconds) {
+void MakeAgedModule(const std::string& Name, const std::string& Version, const std::string& Body, int Seconds) {
   WriteAll(Name, Body + MakeVersionBlock({{"FileVersion", Version}, {"ProductName", "Corvanta"}}));
   fs::last_write_time(Name, fs::file_time_type::clock::now() - std::chrono::hours(24) + std::chrono::seconds(Seconds));
 }
@@ -40,10 +40,10 @@ class AboutFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitAboutForm();
-    MakeModule(prog / "CorvantaV3", "3.7.4.0", "program", 0);
-    MakeModule(prog / "MrlnDev.so", "1.0.0.0", "driver", 0);
-    MakeModule(prog / "OrxTcp.cmm", "1.0.0.0", "module", 0);
-    MakeModule(prog / "Local.cmm", "1.0.0.0", "local only", 0);
+    MakeAgedModule(prog / "CorvantaV3", "3.7.4.0", "program", 0);
+    MakeAgedModule(prog / "MrlnDev.so", "1.0.0.0", "driver", 0);
+    MakeAgedModule(prog / "OrxTcp.cmm", "1.0.0.0", "module", 0);
+    MakeAgedModule(prog / "Local.cmm", "1.0.0.0", "local only", 0);
     for (const char* name : {"CorvantaV3", "MrlnDev.so", "OrxTcp.cmm"}) {
       fs::copy_file(prog / name, image / name);
       fs::last_write_time(image / name, fs::last_write_time(prog / name));
@@ -56,7 +56,7 @@ protected:
   void SaveRelease() {
     auto list = NewNode<TSoftVerList>();
     list->ScanFiles(image.Path, config.Masks);
-    MakeModule(image / "Release.cmm", "1.0.0.0", "release only", 0);
+    MakeAgedModule(image / "Release.cmm", "1.0.0.0", "release only", 0);
     list->ChildAdd<TSoftVer>()->FSetXName("Release.cmm");
     list->Save(config.ReleaseList);
   }
@@ -178,8 +178,8 @@ TEST_F(AboutFormTest, EqualListsAndAMissingReleaseList) {
 }
 
 TEST_F(AboutFormTest, UpdateFetchesChangedModulesAndEndsTheProgram) {
-  MakeModule(image / "CorvantaV3", "3.7.5.0", "newer program", 10);
-  MakeModule(image / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
+  MakeAgedModule(image / "CorvantaV3", "3.7.5.0", "newer program", 10);
+  MakeAgedModule(image / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
   SaveRelease();
   EXPECT_FALSE(IsSoftUpToDate(config, config.ReleaseList));
   // The start-up check asks; No leaves it there.
@@ -218,9 +218,9 @@ TScriptedDialogService::TModalAction Click(QMessageBox::StandardButton Button) {
 TEST_F(AboutFormTest, UploadAsksPerModuleAndRewritesTheReleaseList) {
   SaveRelease();
   // Three local modules changed after the release was made.
-  MakeModule(prog / "CorvantaV3", "3.7.5.0", "newer program", 10);
-  MakeModule(prog / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
-  MakeModule(prog / "OrxTcp.cmm", "1.0.1.0", "newer module", 30);
+  MakeAgedModule(prog / "CorvantaV3", "3.7.5.0", "newer program", 10);
+  MakeAgedModule(prog / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
+  MakeAgedModule(prog / "OrxTcp.cmm", "1.0.1.0", "newer module", 30);
   struct TCase {
     const char* Name;
     std::vector<QMessageBox::StandardButton> Answers;
@@ -270,7 +270,7 @@ TEST_F(AboutFormTest, UploadAsksPerModuleAndRewritesTheReleaseList) {
 
 TEST_F(AboutFormTest, AFailedUploadLeavesTheReleaseListAlone) {
   SaveRelease();
-  MakeModule(prog / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
+  MakeAgedModule(prog / "MrlnDev.so", "1.0.1.0", "newer driver", 20);
   fs::create_directories(image / "MrlnDev.so.dir");
   config.Image = (image / "missing-folder");  // every copy fails
   std::string before;
