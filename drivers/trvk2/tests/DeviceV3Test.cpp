@@ -362,7 +362,8 @@ TEST_F(DeviceV3Cfg, EveryValueIsWrittenAsMeantOrRefused) {
       {"DIST_RECORDER\\PRE_TRIGER", "1.235", v3::cf::PreTrig, 2, 1235},  // milliseconds
       {"DIST_RECORDER\\PRE_TRIGER", "32.001", 0, 0, 0},
       {"DIST_RECORDER\\POZ_WZW_LEV", "9", 0, 0, 0},
-      {"EVENT_RECORDER\\FILTR_TIME_RELEASE", "999.6", v3::cf::FiltrTimeRelease, 2, 1000},
+      {"EVENT_RECORDER\\FILTR_TIME_RELEASE", "10000", v3::cf::FiltrTimeRelease, 2, 10000},
+      {"EVENT_RECORDER\\FILTR_TIME_RELEASE", "999.6", 0, 0, 0},  // off its step
       {"EVENT_RECORDER\\WATCH_TIME", "901", 0, 0, 0},
       {"EVENT_RECORDER\\EVBLK_TIMESETUP", "1", v3::cf::EvFlags, 2, -1, 0x4000},
       {"PRINTER\\XOFF", "256", 0, 0, 0},
