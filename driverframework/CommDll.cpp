@@ -624,13 +624,20 @@ int32_t TCmmDevice::WriteRange(TChannel Channel, uint8_t FileNr, const std::stri
   return rc::Ok;
 }
 
+std::string TCmmDevice::ResultText(TChannel Channel, int32_t Code) {
+  if (Code != rc::Ok && FOnErrText) return FOnErrText(Code);
+  std::string s;
+  if (Code == rc::BufferTooShort)
+    GetPublicErrStr(Code, s, 500);
+  else
+    GetErrStr(Channel, Code, 500, s);
+  return s;
+}
+
 void TCmmDevice::FinishTransfer(TChannel Channel, int32_t Result, std::string& StatusTxt) {
   FPartBase = 0;
   FPartSpan = 100;
-  if (Result == rc::BufferTooShort)
-    GetPublicErrStr(Result, StatusTxt, 500);
-  else
-    GetErrStr(Channel, Result, 500, StatusTxt);
+  StatusTxt = ResultText(Channel, Result);
   DoTransmRun(false);
   ProgressMode = 1;
 }

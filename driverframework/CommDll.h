@@ -129,6 +129,9 @@ public:
   bool GetErrStr(TChannel Channel, int32_t Code, char* Buf, int32_t MaxLen);
   bool GetErrStr(TChannel Channel, int32_t Code, int32_t MaxLen, std::string& S);
   std::string GetErrStr(TChannel Channel, int32_t Code);
+  // The text a user reads for a request's result: a failure's through FOnErrText when
+  // the driver set it, else (and for success) the module's.
+  std::string ResultText(TChannel Channel, int32_t Code);
   bool IsNet() const { return FModule && FModule->IsNet(); }
 
   int32_t OpenSesion(TChannel Channel);
@@ -194,6 +197,10 @@ public:
   std::function<void(bool)> FOnWorkOnOff;
   std::function<void(double)> FOnProgress;
   std::function<void(double)> FOnFlow;
+  // The driver's text of a failed request's code (its DriverErrText road), so a file
+  // session's status text says what the code means, not the module's words for a code it
+  // does not know; null: the module's own text.
+  std::function<std::string(int32_t Code)> FOnErrText;
   int32_t ProgressMode = 1;  // 0 ignore, 1 progress drives the busy state, 2 progress only
   TDevInfo mDevInfo{};
 

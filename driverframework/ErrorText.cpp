@@ -53,7 +53,7 @@ constexpr TLinkCode kLinkCodes[] = {
 };
 
 // The device's own status words, which no communication module knows: a module answers
-// those with its words for an unknown code, so they are worded before it is asked.
+// those with its words for an unknown code.
 constexpr TLinkCode kDeviceCodes[] = {
     {kDevBadFileNr, "KEY_BAD_FILE_NR"},
 };
@@ -84,9 +84,8 @@ bool DriverErrText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32
   if ((!Road.IsPublic || Road.IsPublic(Code)) && GetPublicErrStr(Code, S, MaxLen)) return true;
   if (Road.Own && Road.Own(Code, S)) return true;
   if (Road.DeviceOwn && Road.DeviceOwn(Code, S)) return true;
-  if (CodeText(kDeviceCodes, Code, S)) return true;
+  if (LinkCodeText(Code, S)) return true;
   if (Road.Module && ModuleText(Road, Code, S, MaxLen)) return true;
-  if (CodeText(kLinkCodes, Code, S)) return true;
   S = Road.Unknown + " " + std::to_string(Code);
   return false;
 }

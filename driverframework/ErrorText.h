@@ -1,8 +1,10 @@
 #pragma once
 // The text of a driver's return code, one road for every driver: the shared table
-// (PublicDef), the driver's own codes, then, for a device's own call, the device and its
-// communication module, then the framework's words for the codes of a link, and only
-// when nobody knows the code the driver's words for an unknown code and the number.
+// (PublicDef), the driver's own codes, then, for a device's own call, the device's, then
+// the framework's words for the codes of a link and the device's file session (a module
+// words several of them only as "communication error" and the number), then, for a
+// device's own call, its communication module (which asks the device), and only when
+// nobody knows the code the driver's words for an unknown code and the number.
 // The export layer asks without a device ("GETERRSTR"), so the link's words are what
 // the host gets for a socket's or a module's code there.
 

@@ -619,10 +619,12 @@ public:
     if (!node) return;
     Flush(node);
     node->InitSelfVar();
-    if (FTake && node->FOwner == FRoot && node != FRoot) {
+    if (node->FOwner != FRoot || node == FRoot) return;
+    if (FTake) {
       std::unique_ptr<TLhXMLNode> taken(node);  // freed (and detached) whatever Take does
       (*FTake)(*node);
     }
+    if (FStop.stop_requested()) throw XLhException(0, "XML.Load stopped");
   }
   const std::string& Name(TLhXMLNode* node) const { return node->NodeName(); }
   std::string NodePath(TLhXMLNode* node) const { return node->GetNodePath(); }
@@ -636,6 +638,8 @@ public:
   bool FUtf = false;
   // Set: each child of the root goes here once read, and is freed.
   const std::function<void(TLhXMLNode&)>* FTake = nullptr;
+  // Asked after each child of the root: a load given up ends there.
+  std::stop_token FStop;
 
 private:
   // Up to this many attributes an element's are searched one by one; beyond, by name.
@@ -1184,14 +1188,19 @@ void TLhXMLNode::CopyNodes(TLhXMLNode& SrcNode, TForceBaseClass ForceBase) {
 }
 
 void TLhXMLNode::CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase) {
-  TNodeBuilder builder(*this, Elem, ForceBase);
-  XmlGrammar<TNodeBuilder>(Src.FText, builder).Run();
+  CopyNodes(Src, Elem, ForceBase, std::stop_token{});
 }
 
 void TLhXMLNode::CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase,
                            const std::function<void(TLhXMLNode&)>& Take) {
   TNodeBuilder builder(*this, Elem, ForceBase);
   builder.FTake = &Take;
+  XmlGrammar<TNodeBuilder>(Src.FText, builder).Run();
+}
+
+void TLhXMLNode::CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase, std::stop_token Stop) {
+  TNodeBuilder builder(*this, Elem, ForceBase);
+  builder.FStop = std::move(Stop);
   XmlGrammar<TNodeBuilder>(Src.FText, builder).Run();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -267,6 +268,9 @@ public:
   // never held whole. This node keeps its own attributes (set before the first child).
   void CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase,
                  const std::function<void(TLhXMLNode&)>& Take);
+  // As the first copy, but a stop requested ends it after the child of Elem being read
+  // (XLhException); the node is then partly built and fit only to be freed.
+  void CopyNodes(const TXmlParsedDoc& Src, uint32_t Elem, TForceBaseClass ForceBase, std::stop_token Stop);
   // Never throws: false (and the error through DoMsgOut) when the file cannot be
   // read or parsed; the node is then left as the failure found it.
   bool LoadFromFile(const std::string& FName, const std::string& KeyName = "",

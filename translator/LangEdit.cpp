@@ -94,7 +94,7 @@ std::string NodeMessageText(const std::string& Text) {
   return Text;
 }
 
-std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& AOnMsg) {
+std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& AOnMsg, std::stop_token Stop) {
   TLangMsg OnMsg;
   if (AOnMsg) OnMsg = [AOnMsg](const std::string& Text) { AOnMsg(NodeMessageText(Text)); };
   std::error_code ec;
@@ -110,7 +110,7 @@ std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLang
   if (doc.CutShort()) throw Exception("Plik jest niekompletny : " + FileName);
   if (doc.MainElem() == TXmlParsedDoc::npos || doc.ElemName(doc.MainElem()) != TXLangCfg::ClassTName())
     throw Exception("To nie jest plik języka (brak " + std::string(TXLangCfg::ClassTName()) + ") : " + FileName);
-  cfg->CopyNodes(doc, doc.MainElem(), frNoForceBase);
+  cfg->CopyNodes(doc, doc.MainElem(), frNoForceBase, std::move(Stop));
   return cfg;
 }
 
@@ -161,11 +161,11 @@ TLangFileLoad::TLangFileLoad(const std::string& FileName, TLangMsg OnMsg) : FSta
     guard.unlock();
     if (out) out(Text);
   };
-  FThread = std::thread([state, FileName, sink] {
+  FThread = std::jthread([state, FileName, sink](std::stop_token Stop) {
     std::unique_ptr<TXLangCfg> cfg;
     std::exception_ptr error;
     try {
-      cfg = LoadLangFile(FileName, sink);
+      cfg = LoadLangFile(FileName, sink, std::move(Stop));
     } catch (...) {
       error = std::current_exception();
     }
@@ -178,6 +178,8 @@ TLangFileLoad::TLangFileLoad(const std::string& FileName, TLangMsg OnMsg) : FSta
 }
 
 TLangFileLoad::~TLangFileLoad() {
+  // A window closed during the load: the rest of the file is not read.
+  FThread.request_stop();
   if (FThread.joinable()) FThread.join();
   // A model never taken holds the sink that holds the state: freed here, not leaked.
   std::unique_ptr<TXLangCfg> left;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -40,13 +41,16 @@ void ImportFile(TXLangCfg& Cfg, const std::string& FileName, bool ByGroup, bool 
 std::string NodeMessageText(const std::string& Text);
 
 // A language file read into a new model; the node layer's messages go to OnMsg. Throws
-// Exception when the file cannot be read or parsed, or is no language file. The model
-// keeps OnMsg (in this program's words) for its later messages.
-std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& OnMsg);
+// Exception when the file cannot be read or parsed, or is no language file, and when
+// Stop is requested (asked after each group). The model keeps OnMsg (in this program's
+// words) for its later messages.
+std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLangMsg& OnMsg,
+                                        std::stop_token Stop = {});
 // LoadLangFile on a thread of its own, so that a window can show its progress and let
 // the user give up a long load. The node layer's messages wait until Take, which
 // hands them to OnMsg on the caller's thread; the model's later messages go to OnMsg
-// directly. The destructor waits for the thread (a load given up still ends there).
+// directly. Stop (and the destructor) ends the load after the group being read; the
+// destructor then waits for the thread and frees a model never taken.
 class TLangFileLoad {
 public:
   TLangFileLoad(const std::string& FileName, TLangMsg OnMsg);
@@ -54,8 +58,10 @@ public:
   TLangFileLoad(const TLangFileLoad&) = delete;
   TLangFileLoad& operator=(const TLangFileLoad&) = delete;
 
-  // True once the load has ended (loaded or failed), waiting at most Time for it.
+  // True once the load has ended (loaded, failed or stopped), waiting at most Time for it.
   bool WaitFor(std::chrono::milliseconds Time);
+  // Gives the load up: it ends after the group being read, with no model.
+  void Stop() { FThread.request_stop(); }
   // Waits for the end, passes on the messages, and returns the model or throws the
   // load's exception.
   std::unique_ptr<TXLangCfg> Take();
@@ -63,7 +69,7 @@ public:
 private:
   struct TState;
   std::shared_ptr<TState> FState;
-  std::thread FThread;
+  std::jthread FThread;  // last: started when everything it uses is made
 };
 
 // At the program's start: the heap of every thread grows from one reserve of 128 MiB

@@ -15,7 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 std::chrono::milliseconds gQuietTime = 1s;  // a load shorter than this shows no box
 
-// Loads the user gave up: they end on their own threads and are joined at exit.
+// Loads the user gave up: stopped, they end on their own threads after the group being
+// read (the file's reading itself runs to its end) and are joined at the latest at exit.
 std::vector<std::unique_ptr<TLangFileLoad>>& GivenUp() {
   static std::vector<std::unique_ptr<TLangFileLoad>> loads;
   return loads;
@@ -41,6 +42,7 @@ std::unique_ptr<TXLangCfg> LoadLangFileShowingProgress(QWidget* Parent, const st
     const int answer = DialogService().ShowModal(box);
     poll.stop();
     if (answer != QDialog::Accepted && !load->WaitFor(0ms)) {
+      load->Stop();
       auto& loads = GivenUp();
       std::erase_if(loads, [](const auto& l) { return l->WaitFor(0ms); });
       loads.push_back(std::move(load));

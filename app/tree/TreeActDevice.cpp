@@ -447,8 +447,11 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
     FSupervisor.Asked(RemoteName);
+    return FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
   }
-  return FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
+  TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
+  if (job) FReading.Expect(Contener, RemoteName);
+  return job;
 }
 
 bool TVCLDevice::GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) {
@@ -669,6 +672,7 @@ void TVCLDevice::StatusReply(const TDoObject& Job) {
 void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const std::string& contener = Job.Contener;
   const std::string& remote = Job.RemoteName;
+  FReading.Answered(contener, remote);
   if (Job.ResultCode == rc::LocalWriteError) return StorageFailed(GetPath() + contener + "/", Job.GetErrStr());
   // A failed download is counted in the common handling: a lost connection or a spoiled
   // answer is no broken recording, and a recording is skipped only once given up.
@@ -682,7 +686,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
     FFileList->SetListedAttribs(contener, local, listed->second);
     id = listed->second.Id;
   }
-  if (ProgCfg().ShowRecord) FReadToOpen.push_back({contener, local, id});
+  if (ProgCfg().ShowRecord) FReading.Brought({contener, local, id});
   if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe(FDescription.Name + ": " + TreeActText("TXT_OdczytPlik") + ":" + local + "\n");
   if (givenUpBefore) WritePipe(FDescription.Name + ": " + TreeActText("TXT_GivenUpArrived") + ": " + remote + "\n");
@@ -690,18 +694,15 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
 
 void TVCLDevice::OpenReadRecordings() {
   // A reading that brings many recordings opens one window, not one each: what the
-  // device still lists or sends belongs to the same reading.
-  if (FReadToOpen.empty() || FThread->HasJob(cmREC_READ) || FThread->HasJob(cmREC_READLIST)) return;
-  const std::vector<TReadRecording> read = std::move(FReadToOpen);
-  FReadToOpen.clear();
-  // The newest by the device's numbering; of equal numbers the one read last.
-  const TReadRecording* newest = &read.front();
-  for (const TReadRecording& r : read)
-    if (r.Id >= newest->Id) newest = &r;
-  FFileList->OpenFile(newest->Contener, newest->Local, false);
+  // device still lists or sends belongs to the same reading. The reopen list keeps the
+  // user's own files.
+  const std::vector<TReadRecording> read = FReading.TakeEnded(FThread->HasJob(cmREC_READLIST));
+  if (read.empty()) return;
+  const TReadRecording& newest = NewestRead(read);
+  FFileList->OpenFile(newest.Contener, newest.Local, false);
   if (read.size() > 1)
     WritePipe(PaneLine(TSeverity::Info, FDescription.Name,
-                       TreeActText("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " + newest->Local,
+                       TreeActText("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " + newest.Local,
                        TLineEnd::LineFeed));
 }
 
@@ -756,7 +757,9 @@ void TVCLDevice::ResumeDownloads() {
       return {};
     const TDoObject* again =
         FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), D.Contener, D.Remote, D.Local, D.Binary);
-    return again ? again->GetCommand() : std::string();
+    if (!again) return {};
+    FReading.Expect(D.Contener, D.Remote);
+    return again->GetCommand();
   });
   const size_t gone = resumed.GivenUp.size();
   if (gone > 0) {

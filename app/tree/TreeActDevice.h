@@ -18,6 +18,7 @@
 #include "DvkDevDll.h"
 #include "FolderLock.h"
 #include "DeviceClock.h"
+#include "DeviceReading.h"
 #include "DeviceSupervisor.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
@@ -510,7 +511,7 @@ private:
   void DoneReply(const TDoObject& Job);
   void StatusReply(const TDoObject& Job);
   void RecReadReply(const TDoObject& Job);
-  // Opens the newest of the recordings a reading brought once its downloads are done.
+  // Opens the newest of the recordings a reading brought once its downloads are answered.
   void OpenReadRecordings();
   void RecListReply(const TDoObject& Job);
   // Whether the recording of Rank among the list's items named Name is on disk.
@@ -551,13 +552,9 @@ private:
   bool FStatusShown = false;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
-  // Recordings downloaded while SHOW_RECORD is on and not yet opened: container, local
-  // name, the number the device listed it with.
-  struct TReadRecording {
-    std::string Contener, Local;
-    int32_t Id = 0;
-  };
-  std::vector<TReadRecording> FReadToOpen;
+  // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
+  // they brought, not yet opened.
+  TDeviceReading FReading;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
   // The disk of the device's folder: the line last said about it, and whether a

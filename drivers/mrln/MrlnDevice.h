@@ -24,8 +24,8 @@ public:
 
   // ---- recordings
   void WaitForListModifing();
-  int32_t AddListFromContener(TConteners C, TRecorderInfoList& RzkList, std::string& StatusTxt);
-  int32_t LoadList(TContenerInfo& Info, const std::string& RmtName, std::string& StatusTxt, bool ATestMode);
+  int32_t AddListFromContener(TConteners C, TRecorderInfoList& RzkList);
+  int32_t LoadList(TContenerInfo& Info, const std::string& RmtName, bool ATestMode);
   int32_t ReadRecorderList(TCmdParser& Cmd);
   int32_t ReadArchiwFolders(TCmdParser& Cmd);
   int32_t ReadArchiwList(TCmdParser& Cmd);

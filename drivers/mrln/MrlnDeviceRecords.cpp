@@ -25,14 +25,13 @@ void TMrlnDevice::WaitForListModifing() {
   ListModifingTimer = 0;
 }
 
-int32_t TMrlnDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, std::string& StatusTxt, bool ATestMode) {
+int32_t TMrlnDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, bool ATestMode) {
   TSeGuid guid{0, 0};
   if (CmmDevice->GetGuidEx(chHOST, RmtName, guid) != rc::Ok) Info.ListIsLoaded = false;
   if (Info.ListIsLoaded && CompareSeGuid(Info.Guid, guid)) return rc::Ok;
-  StatusTxt = "?";
-  std::string data;
+  std::string data, status;  // the code's text is given when the command finishes
   TSeGuid readGuid{0, 0};
-  const int32_t r = SeReadText(*CmmDevice, chHOST, RmtName, data, StatusTxt, &readGuid);
+  const int32_t r = SeReadText(*CmmDevice, chHOST, RmtName, data, status, &readGuid);
   if (r != rc::Ok) return r;
   const TConteners c = [&] {
     for (int i = 1; i < ContenerCount; ++i)
@@ -48,16 +47,13 @@ int32_t TMrlnDevice::LoadList(TContenerInfo& Info, const std::string& RmtName, s
   return rc::Ok;
 }
 
-int32_t TMrlnDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkList, std::string& StatusTxt) {
+int32_t TMrlnDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkList) {
   WaitForListModifing();
-  std::string mainTxt, testTxt;
-  const int32_t r = LoadList(ContenersInfo.Info[C], MainIndexName(C), mainTxt, false);
-  const int32_t r2 = LoadList(ContenersInfo.TestInfo[C], TestIndexName(C), testTxt, true);
+  const int32_t r = LoadList(ContenersInfo.Info[C], MainIndexName(C), false);
+  const int32_t r2 = LoadList(ContenersInfo.TestInfo[C], TestIndexName(C), true);
   CopyRzkItems(*ContenersInfo.Info[C].RzkList, RzkList);
   CopyRzkItems(*ContenersInfo.TestInfo[C].RzkList, RzkList);
-  // The text goes with the code returned: a test index read after a failed main index
-  // must not put its own text in place of the failure's.
-  StatusTxt = r != rc::Ok ? mainTxt : testTxt;
+  // A test index read after a failed main index does not hide the main index's failure.
   return r != rc::Ok ? r : r2;
 }
 
@@ -66,20 +62,15 @@ int32_t TMrlnDevice::ReadRecorderList(TCmdParser& Cmd) {
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
   int32_t result = rc::Ok;
-  std::string status;
   for (int c = 1; c < ContenerCount; ++c) {
     if (a != cnrUNKNOWN && c != a) continue;
-    std::string text;
-    int32_t r = AddListFromContener(static_cast<TConteners>(c), *list, text);
+    int32_t r = AddListFromContener(static_cast<TConteners>(c), *list);
     // Only the PLC has the state recorder: on other types its missing index is no
-    // failure. Otherwise the first failure is the result, not the last container's.
+    // failure. Otherwise the first failure is the result, not the last container's;
+    // its text is the code's, given when the command finishes.
     if (c == cnrSTATE && FDevType != "PLC" && r == rc::FileNotFound) r = rc::Ok;
-    if (result == rc::Ok && r != rc::Ok) {
-      result = r;
-      status = text;
-    }
+    if (result == rc::Ok && r != rc::Ok) result = r;
   }
-  if (result != rc::Ok && status != "?" && !status.empty()) Cmd.ErrStr = status;
   if (list->ChildCount() > 0) Cmd.SetOutStr(*list);
   return result;
 }
@@ -106,15 +97,13 @@ int32_t TMrlnDevice::ReadArchiwList(TCmdParser& Cmd) {
   if (GetContener(Prm(Cmd, 0)) == cnrUNKNOWN) return rc::Ok;
   const std::string& day = Prm(Cmd, 1);
   const std::string p = !day.empty() && day.back() == '\\' ? day : day + "\\";
-  std::string data, status;
+  std::string data, status;  // the code's text is given when the command finishes
   int32_t r = SeReadText(*CmmDevice, chHOST, p + "LIST.TXT", data, status);
   if (r == rc::FileNotFound) {
     // The device builds a missing day index on request.
     TCmdParser build;
     build.FSetCommandName(GetCmdName(cmREC_BUILDONEARCHIWSPS));
     build.Params = {Prm(Cmd, 0), day};
-    // From here the missing index no longer tells what failed.
-    status.clear();
     r = ExecLongTimeSeShell(build);
     if (r == rc::Ok) r = SeReadText(*CmmDevice, chHOST, p + "LIST.TXT", data, status);
   }
@@ -123,8 +112,6 @@ int32_t TMrlnDevice::ReadArchiwList(TCmdParser& Cmd) {
   if (r == rc::Ok) {
     TTxtStream strm(std::move(data));
     LoadRzkListFromStream(*list, false, true, ' ', p, strm);
-  } else if (!status.empty() && status != "?") {
-    Cmd.ErrStr = status;
   }
   list->ArchiwMode = true;
   list->ArchiwPath = day;

@@ -44,6 +44,11 @@ TPlxDevice::TPlxDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_t 
   CmmDevice->FOnProgress = [this](double Value) {
     if (TOnProgressFunc f = FOnProgressFunc.load()) f(FOwnerHandle, Value);
   };
+  CmmDevice->FOnErrText = [this](int32_t Code) {
+    std::string s;
+    PlxClass().GetErrStrSS(this, false, Code, s, 300);
+    return s;
+  };
 }
 
 TPlxDevice::~TPlxDevice() = default;

@@ -380,7 +380,7 @@ int32_t TPlxCmmDevice::BuildQndrCalib(TSettGroup& Root) {
 // ---- writing back ---------------------------------------------------------------------------
 
 void TPlxCmmDevice::WriteBackLine(const std::string& Text, int32_t Code) {
-  ADL(PaneLine(TSeverity::Normal, Text + GetErrStr(chHOST, Code)));
+  ADL(PaneLine(TSeverity::Normal, Text + ResultText(chHOST, Code)));
 }
 
 // The caller's values on the device's own tree, whose limits are the device's: a value

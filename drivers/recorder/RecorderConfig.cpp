@@ -88,7 +88,7 @@ int32_t TRecorderConfig::ReadCfg(TCmdParser& Cmd) {
   } else {
     r = rc::BadCfgName;
   }
-  if (Cmd.ErrStr.empty()) Cmd.ErrStr = L.ModuleText(r);
+  if (Cmd.ErrStr.empty()) Cmd.ErrStr = L.CodeText(r);
   if (r == rc::Ok) Cmd.SetOutStr(*tree);
   return r;
 }
@@ -190,7 +190,7 @@ int32_t TRecorderConfig::ReadCfgXmToStream(std::string& Strm, std::string& S) {
       }
     }
   }
-  S = L.ModuleText(r);
+  S = L.CodeText(r);
   L.WRL("  " + S);
   return r;
 }

@@ -28,6 +28,7 @@ TRecorderDevice::TRecorderDevice(const std::string& ADevType, uintptr_t AOwnerH,
     : FMsgPipe(AMsgPipe), FOwnerHandle(AOwnerH), FDevType(ADevType) {
   CmmDevice = std::make_unique<TCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
   CmmDevice->FOnProgress = [this](double Value) { HdProgressProc(Value); };
+  CmmDevice->FOnErrText = [this](int32_t Code) { return MakeLink().ErrText(Code, 300); };
 }
 
 TRecorderDevice::~TRecorderDevice() = default;

@@ -327,7 +327,7 @@ int32_t TRecorderEvents::GetMeasureDef(TCmdParser& Cmd) {
   std::string data, status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "A:\\MEAS.XML", status);
   if (r != rc::Ok) {
-    L.ADL(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.ModuleText(r)));
+    L.ADL(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.CodeText(r)));
     return r;
   }
   auto tree = NewNode<TSettGroup>(nullptr, "GROUP", L.ADL);

@@ -26,8 +26,8 @@ struct TRecorderLink {
   std::function<void(TYObject&)> FillStdInfo;
 
   void WRL(const std::string& S) const { ADL(PaneLine(TSeverity::Normal, S)); }
-  // The module's own text of a code; empty when it has none.
-  std::string ModuleText(int32_t Code) const { return Code == 0 ? std::string() : Cmm.GetErrStr(chHOST, Code); }
+  // The text of a failure's code (the driver's, as for a transfer); empty for success.
+  std::string CodeText(int32_t Code) const { return Code == 0 ? std::string() : Cmm.ResultText(chHOST, Code); }
 };
 
 }  // namespace corvanta

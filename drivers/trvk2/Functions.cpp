@@ -93,6 +93,11 @@ TTrvkDevice::TTrvkDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_
   TDeviceDef* prototype = Prototype(ADevType);
   CmmDevice = std::make_unique<TCmmDevice>(ADevType, AOwnerH, AMsgPipe, AConnectStr);
   CmmDevice->FOnProgress = [this](double Value) { Progress(Value); };
+  CmmDevice->FOnErrText = [this](int32_t Code) {
+    std::string s;
+    TrvkClass().GetErrStrSS(this, false, Code, s, 300);
+    return s;
+  };
   FDef = prototype->CreateFunc(CmmDevice.get());
   FDef->Ftp().SetPort(FtpPortFromConnStr(AConnectStr));
   FDef->OnMessage = [this](const std::string& S) { CmmDevice->ADL(S); };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stop_token>
 #include <thread>
 
 #include "CommaLocale.h"
@@ -547,6 +548,22 @@ TEST(XmlNode, NodePathHookOrder) {
   EXPECT_TRUE(node->LoadFromStr(""));
   EXPECT_EQ(gHookLog, (std::vector<std::string>{"n1.Init"}));
   EXPECT_EQ(node->ChildCount(), 0u);
+}
+
+// A copy given up ends after the child of the copied element being read, whose subtree
+// is whole; without a stop every child is copied.
+TEST(XmlNode, ACopyStopsAfterTheChildBeingRead) {
+  TXmlParsedDoc doc;
+  doc.LoadFromStr("<A><B><C/><C/></B><B/><B/></A>");
+  std::stop_source stop;
+  auto all = NewNode<TLhXMLNode>(nullptr, "A");
+  all->CopyNodes(doc, doc.MainElem(), frNoForceBase, stop.get_token());
+  EXPECT_EQ(all->ChildCount(), 3u);
+  stop.request_stop();
+  auto part = NewNode<TLhXMLNode>(nullptr, "A");
+  EXPECT_THROW(part->CopyNodes(doc, doc.MainElem(), frNoForceBase, stop.get_token()), XLhException);
+  ASSERT_EQ(part->ChildCount(), 1u);
+  EXPECT_EQ(part->FGetChilds(0)->ChildCount(), 2u);
 }
 
 TEST(XmlNode, HookErrors) {

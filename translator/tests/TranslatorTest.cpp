@@ -192,6 +192,22 @@ TEST_F(LangEditTest, ALoadOnItsOwnThreadHandsOverTheModelAndItsMessagesOnTake) {
   TLangFileLoad dropped(Dir.Path + "/t.lng", onMsg);
 }
 
+// A load given up (the window closed) reads no further group and gives no model; one
+// never stopped gives the whole file.
+TEST_F(LangEditTest, AStoppedLoadEndsAfterTheGroupBeingRead) {
+  const std::string name = Write(kPhrases);
+  std::stop_source stop;
+  EXPECT_EQ(LoadLangFile(name, {}, stop.get_token())->ChildCount(), 2u);
+  stop.request_stop();
+  EXPECT_THROW(LoadLangFile(name, {}, stop.get_token()), Exception);
+  // Stopped on its thread: whether it ended before or after the stop, it ends, and a
+  // model it made is either taken or freed with it.
+  TLangFileLoad load(name, {});
+  load.Stop();
+  EXPECT_TRUE(load.WaitFor(std::chrono::seconds(60)));
+  TLangFileLoad closed(name, {});
+}
+
 TEST_F(LangEditTest, NodeMessagesInThisProgramsWords) {
   EXPECT_EQ(NodeMessageText("ExecAttrib error : \\A\\B[LANG_ITEM]\\n"), "Atrybut error : \\A\\B[LANG_ITEM]\\n");
   EXPECT_EQ(NodeMessageText("Parameter resolve error : X[Y]\\n"), "Parametr resolve error : X[Y]\\n");

@@ -25,6 +25,7 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "MrlnHostCalls.h"
+#include "ModuleInterface.h"
 #include "MrlnSimDevice.h"
 #include "OrxFrame.h"
 #include "OrxSimulator.h"
@@ -501,6 +502,29 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
   EXPECT_EQ(corrupted, "1");
   EXPECT_EQ(Host->Exec(TCmdBldr::C(scmISRECCORRUPTED, "110"), corrupted), 0);
   EXPECT_EQ(corrupted, "0");
+}
+
+// A download the device or the link refuses says what went wrong in words of the
+// dictionary, never the module's number text ("Błąd nr  -6", "Błąd komunikacji (20)").
+TEST_F(MrlnDriver, AFailedDownloadSaysWords) {
+  ASSERT_EQ(Seed(), 2);
+  const struct {
+    uint8_t Step;
+    int Code;
+    const char* Text;
+  } cases[] = {
+      {fsOpenFile, -6, "Urządzenie nie zna pliku o tym numerze."},  // the device's file session status
+      {fsRead, CMM_ERR_ANSWER_TOO_LONG, "Odpowiedź urządzenia dłuższa niż oczekiwana."},  // "Błąd komunikacji (20)"
+      {fsRead, CMM_ERR_ANSWER_TYPE, "Odpowiedź urządzenia niewłaściwego typu."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    if (!Host->IsConnected()) Open();
+    Sim.Inject({SimFault::Status, rqFile, c.Step, 0, 1, 0, c.Code});
+    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+    EXPECT_EQ(r.Code, c.Code);
+    EXPECT_EQ(r.Err, c.Text);
+  }
 }
 
 // A data file whose records are out of order (a piece of it came twice on the way, the

@@ -341,6 +341,69 @@ TEST_F(DeviceV3Cfg, RecordTreeXmlTreeRecordIsIdentical) {
     }
 }
 
+// Each value reaches its field as the user meant it, scaled and rounded as the record
+// keeps it; one outside its item's limits or its field is refused, naming the setting
+// (the settings model and the field's own bounds both guard it).
+TEST_F(DeviceV3Cfg, EveryValueIsWrittenAsMeantOrRefused) {
+  const v3::TCfgRecordV3 rec = HostRecord(TrvkEvSimDevice::DefaultRecord(101));
+  auto tree = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", TMsgOutEvent{});
+  tree->RecordToTree(rec, false);
+  const std::string xml = Text(*tree);
+  const struct {
+    const char* Path;
+    const char* Value;
+    size_t Off;
+    int Width;     // 1, 2 or 4 bytes; 0: refused
+    int64_t Held;  // what the field holds; -1: what it held with Bit set
+    uint32_t Bit = 0;
+  } cases[] = {
+      {"MAIN\\SHIFT_TO_GMT", "-12", v3::cf::ShiftToGmt, 2, uint16_t(-12)},
+      {"MAIN\\SHIFT_TO_GMT", "13", 0, 0, 0},
+      {"DIST_RECORDER\\PRE_TRIGER", "1.235", v3::cf::PreTrig, 2, 1235},  // milliseconds
+      {"DIST_RECORDER\\PRE_TRIGER", "32.001", 0, 0, 0},
+      {"DIST_RECORDER\\POZ_WZW_LEV", "9", 0, 0, 0},
+      {"EVENT_RECORDER\\FILTR_TIME_RELEASE", "10000", v3::cf::FiltrTimeRelease, 2, 10000},
+      {"EVENT_RECORDER\\FILTR_TIME_RELEASE", "999.6", 0, 0, 0},  // off its step
+      {"EVENT_RECORDER\\WATCH_TIME", "901", 0, 0, 0},
+      {"EVENT_RECORDER\\EVBLK_TIMESETUP", "1", v3::cf::EvFlags, 2, -1, 0x4000},
+      {"PRINTER\\XOFF", "256", 0, 0, 0},
+      {"DIGITS\\CF__1\\LN__2\\EV_FILTR", "40", v3::TCfgRecordV3::InputOff(0, 1) + v3::cf::InFiltr, 1, 40},
+      {"DIGITS\\CF__1\\LN__2\\EV_FILTR", "1", 0, 0, 0},
+      {"ANALOGS\\AN__3\\VAL_DN_ON", "1", v3::TCfgRecordV3::AnalogOff(2) + v3::cf::AnFlags, 4, -1, v3::AnValDnOn},
+      {"SNTP\\PORT", "70000", 0, 0, 0},
+      {"SNTP\\INTERVAL", "30000", v3::cf::SntpInterval, 2, 30000},
+      {"MODBUS\\STAC_NR", "0", 0, 0, 0},
+      {"MODBUSTCP\\STAC_NR", "240", v3::cf::ModbusTcpStac, 1, 240},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Path) + "=" + c.Value);
+    std::string lines;
+    auto back = NewNode<TTrvkCfgV3Setting>(nullptr, "GROUP", [&](const std::string& S) { lines += S; });
+    ASSERT_TRUE(back->LoadFromStr(xml));
+    TSettItem* item = back->GetSetting(std::string("TrvkEV\\") + c.Path);
+    ASSERT_NE(item, nullptr);
+    item->FSetCurrValue(c.Value);
+    v3::TCfgRecordV3 out = rec;
+    const bool written = back->TreeToRecord(out, false);
+    if (c.Width == 0) {
+      EXPECT_FALSE(written);
+      EXPECT_NE(lines.find(std::string("\\") + c.Path), std::string::npos) << lines;
+      continue;
+    }
+    ASSERT_TRUE(written) << lines;
+    const auto field = [&](const v3::TCfgRecordV3& R) -> int64_t {
+      return c.Width == 1 ? R.B[c.Off] : c.Width == 2 ? R.U16(c.Off) : R.U32(c.Off);
+    };
+    EXPECT_EQ(field(out), c.Held >= 0 ? c.Held : field(rec) | c.Bit);  // a flag: the others kept
+    // Nothing else moved.
+    for (size_t i = 0; i < out.B.size(); ++i) {
+      if (i < c.Off || i >= c.Off + size_t(c.Width)) {
+        ASSERT_EQ(out.B[i], rec.B[i]) << "offset " << i;
+      }
+    }
+  }
+}
+
 TEST_F(DeviceV3Cfg, WritingNeedsTheLevelAndLandsInTheRecorder) {
   TrvkEvSimDevice dev;
   dev.SetPassword("admin", 2);
