@@ -1,5 +1,6 @@
 #include "Cp1250.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvanta {
@@ -24,20 +25,18 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-// Reverse lookup built once: code points up to U+FFFF to bytes.
-struct ReverseTable {
-  std::array<int, 0x10000> byte{};
-  ReverseTable() {
-    byte.fill(-1);
-    for (int i = 0; i < 0x80; ++i) byte[i] = i;
-    for (int i = 0; i < 0x80; ++i) byte[kHigh[i]] = 0x80 + i;
-  }
+// The upper half's code points in order, each with its byte: found by a binary search.
+// (A table of every code point to its byte took 256 kB in every library that converts.)
+struct TReverse {
+  char16_t Cp;
+  unsigned char Byte;
 };
-
-const ReverseTable& Reverse() {
-  static const ReverseTable table;
-  return table;
-}
+constexpr std::array<TReverse, 128> kReverse = [] {
+  std::array<TReverse, 128> r{};
+  for (size_t i = 0; i < r.size(); ++i) r[i] = {kHigh[i], static_cast<unsigned char>(0x80 + i)};
+  std::sort(r.begin(), r.end(), [](const TReverse& a, const TReverse& b) { return a.Cp < b.Cp; });
+  return r;
+}();
 
 // Decodes one UTF-8 sequence at text[i]; returns the code point and advances i,
 // or returns -1 (and advances one byte) when the sequence is malformed.
@@ -74,7 +73,10 @@ char32_t Cp1250ToUnicode(unsigned char byte) {
 }
 
 int UnicodeToCp1250(char32_t cp) {
-  return cp < 0x10000 ? Reverse().byte[cp] : -1;
+  if (cp < 0x80) return static_cast<int>(cp);
+  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), cp,
+                                   [](const TReverse& r, char32_t c) { return r.Cp < c; });
+  return it != kReverse.end() && it->Cp == cp ? it->Byte : -1;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -1,11 +1,12 @@
 // The recordings window given a recorder's list answer of 5 000 and of 20 000 recordings
 // (each about 290 bytes, every attribute a recorder sends), from the reply to its first
-// complete paint, against parsing the same answer with the XML layer (the parsed list
-// built and freed): "vs_parse" is the window's CPU time over the parse's (the main
-// thread's CPU, the two interleaved, fastest of each); "mem_vs_answer" the most heap the
-// window adds while it takes the answer (its rows kept), over the answer's size in bytes;
-// "parse_mem_vs_answer" the same for the parse alone (the parsed list's nodes), which the
-// window no longer holds: it reads the answer one recording at a time.
+// complete paint (the whole window painted once), against parsing the same answer with
+// the XML layer (the parsed list built and freed): "vs_parse" is the window's CPU time
+// over the parse's (the main thread's CPU, the two interleaved, fastest of each);
+// "mem_vs_answer" the most heap the window adds while it takes the answer (its rows
+// kept), over the answer's size in bytes; "parse_mem_vs_answer" the same for the parse
+// alone (the parsed list's nodes), which the window no longer holds: it reads the answer
+// one recording at a time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTreeWidget>
 
 #include "BenchMeasure.h"
@@ -50,6 +52,17 @@ std::string RecorderAnswer(int Count) {
   }
   return xml + "</RZK_INFO_LIST>";
 }
+
+// Counts the paints a widget gets while it lives.
+class TPaintCount : public QObject {
+public:
+  explicit TPaintCount(QWidget& Widget) { Widget.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+  int Count = 0;
+};
 
 void Deliver(TRzkListForm& Form, const std::string& Answer) {
   TDoObject job(TDoTarget{Form.Handle(), WM_RZK_LIST}, "REC_READLIST=FAULT", "");
@@ -87,13 +100,21 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
     form->show();
     QApplication::processEvents();
     double spent = 0;
+    TPaintCount painted(*form->List->viewport());
     added = std::max(added, PeakHeapAdded([&] {
                        const double t0 = bench::ThreadCpuSeconds();
                        Deliver(*form, answer);
-                       QApplication::processEvents();  // layout, then the whole window painted
-                       form->repaint();
+                       // Layout, then one paint of the whole window, as the user meets it
+                       // (a paint of what changed followed by a repaint of it all would
+                       // draw the rows and bars twice).
+                       form->update();
+                       QApplication::processEvents();
                        spent = bench::ThreadCpuSeconds() - t0;
                      }));
+    if (painted.Count == 0) {
+      State.SkipWithError("the window was not painted");
+      return;
+    }
     window = std::min(window, spent);
     State.SetIterationTime(spent);
     rows = form->List->topLevelItemCount();

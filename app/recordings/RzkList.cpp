@@ -23,7 +23,15 @@ constexpr std::string_view kRzkListGroup = "RzkListUnit";
 // The answer's flag, or a remote name in a "\TEST\" folder in any case; it keys the
 // item, so a test recording is found again on the next answer.
 bool EffectiveTest(const TRecorderInfoItem& R) {
-  return R.TestMode || HXUpperCase(R.RmtName).find("\\TEST\\") != std::string::npos;
+  if (R.TestMode) return true;
+  // Compared letter by letter: an answer of tens of thousands asks this of every name.
+  constexpr std::string_view kFolder = "\\TEST\\";
+  const std::string& name = R.RmtName;
+  for (size_t at = 0; at + kFolder.size() <= name.size(); ++at)
+    if (std::equal(kFolder.begin(), kFolder.end(), name.begin() + ptrdiff_t(at),
+                   [](char F, char C) { return F == (C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C); }))
+      return true;
+  return false;
 }
 
 template <class T>

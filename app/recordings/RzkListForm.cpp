@@ -708,6 +708,7 @@ void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
     changed |= !gone.empty();
   }
   // New rows go in at once: one insertion for the list, not one per row.
+  const bool empty = List->topLevelItemCount() == 0;
   QList<QTreeWidgetItem*> fresh;
   FRows.reserve(Items.size());
   for (TRzkItem* item : Items) {
@@ -716,7 +717,15 @@ void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
     else changed |= item->Changed;
     item->Changed = false;
   }
-  if (!fresh.isEmpty()) {
+  if (empty) {
+    // An empty list takes its rows in their order, numbered: the list's own sort (a
+    // stable one, as this) would only move them there.
+    std::stable_sort(fresh.begin(), fresh.end(), [this](QTreeWidgetItem* A, QTreeWidgetItem* B) {
+      return RzkCompare(SortColumn, SortDescending, *ItemOf(A), *ItemOf(B)) < 0;
+    });
+    for (qsizetype i = 0; i < fresh.size(); ++i) static_cast<TRzkRow*>(fresh[i])->Position = int(i) + 1;
+    List->addTopLevelItems(fresh);
+  } else if (!fresh.isEmpty()) {
     List->addTopLevelItems(fresh);
     changed = true;
   }

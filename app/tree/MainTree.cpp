@@ -1,6 +1,7 @@
 #include "MainTree.h"
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -122,9 +123,11 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
 }
 
 int TMainTree::ReadFolderError(const std::string& Folder) {
-  DIR* dir = opendir(Folder.c_str());
-  if (!dir) return errno;
-  closedir(dir);
+  // Opened as a listing would open it, without the listing's buffer: a start asks this
+  // of every device folder.
+  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
   return 0;
 }
 

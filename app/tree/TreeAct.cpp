@@ -126,8 +126,9 @@ void TBaseDiskNode::ReadIni(const TExtIniFile& Ini) {
   Expanded = Ini.ReadBool(kFolder, "Expanded", false);
 }
 
-void TBaseDiskNode::LoadIni() {
-  std::string name = FindFolderIni(GetPath());
+void TBaseDiskNode::LoadIni() { LoadIniFrom(FindFolderIni(GetPath())); }
+
+void TBaseDiskNode::LoadIniFrom(const std::string& name) {
   try {
     TExtIniFile ini(name);
     ReadIni(ini);
@@ -139,7 +140,7 @@ void TBaseDiskNode::LoadIni() {
 }
 
 void TBaseDiskNode::LoadOrCreateIni() {
-  if (!FindFolderIni(GetPath()).empty()) LoadIni();
+  if (const std::string name = FindFolderIni(GetPath()); !name.empty()) LoadIniFrom(name);
   else SaveToIni();
 }
 

@@ -124,6 +124,8 @@ public:
   // Reads the folder ini when it exists, else saves the node's values to a new one.
   void LoadOrCreateIni();
   void LoadIni();
+  // Reads the folder ini found at Name (empty: none there).
+  void LoadIniFrom(const std::string& Name);
   // Read, change, write back; a failure goes to the message pane, values stay.
   void SaveToIni();
   void RestoreExpanded();
