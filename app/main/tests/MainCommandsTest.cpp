@@ -73,6 +73,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The device strips' hooks set for one test and the host's own given back after it.
+class TStripsShown {
+public:
+  TStripsShown() { InitStatusFrame(); }
+  ~TStripsShown() { DeviceHostHooks() = FHooks; }
+
+private:
+  const TDeviceHostHooks FHooks = DeviceHostHooks();
+};
+
 std::string Tr(const char* Key) { return LangText("MainUnit", Key); }
 
 class TRecordingChild : public TSmartMDIChildForm {
@@ -623,12 +633,7 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
 // (another language) or a wider window never move a strip into the tool bar's row or
 // beside another strip.
 TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowChange) {
-  const TDeviceHostHooks hooks = DeviceHostHooks();
-  struct THooksBack {
-    const TDeviceHostHooks& Hooks;
-    ~THooksBack() { DeviceHostHooks() = Hooks; }
-  } hooksBack{hooks};
-  InitStatusFrame();
+  const TStripsShown stripsShown;
   TVCLDevice* devices[] = {AddDevice("S1", "FTCP;127.0.0.1;1"), AddDevice("S2", "FTCP;127.0.0.1;2")};
   Main->resize(1366, 700);
   Main->show();
@@ -676,12 +681,7 @@ TEST_F(MainCommandsTest, StatusStripsKeepTheirRowsWhenTheirCaptionsOrTheWindowCh
 // At the window's first size the strip area shows six devices' strips whole, one under
 // another, and a strip wider than the area is scrolled to, never cut off at its edge.
 TEST_F(MainCommandsTest, TheStripAreaShowsSixStripsAtFirstAndScrollsToAWideOne) {
-  const TDeviceHostHooks hooks = DeviceHostHooks();
-  struct THooksBack {
-    const TDeviceHostHooks& Hooks;
-    ~THooksBack() { DeviceHostHooks() = Hooks; }
-  } hooksBack{hooks};
-  InitStatusFrame();
+  const TStripsShown stripsShown;
   std::vector<TVCLDevice*> devices;
   for (int i = 1; i <= 6; ++i) devices.push_back(AddDevice("W" + std::to_string(i), "FTCP;127.0.0.1;" + std::to_string(i)));
   Main->show();
@@ -724,11 +724,7 @@ TEST_F(MainCommandsTest, TheStripAreaShowsSixStripsAtFirstAndScrollsToAWideOne) 
 // strips and the message pane give way to the windows, their stored heights kept for a
 // larger screen.
 TEST_F(MainCommandsTest, OnAShortScreenTheStripsAndThePaneGiveWayToTheWindows) {
-  const TDeviceHostHooks hooks = DeviceHostHooks();
-  struct THooksBack {
-    const TDeviceHostHooks& Hooks;
-    ~THooksBack() { DeviceHostHooks() = Hooks; }
-  } hooksBack{hooks};
+  const TStripsShown stripsShown;
   const int bar = Main->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int row = 26, six = 6 * row + 4 + bar, one = row + 4 + bar;
   // The first height: six strips on an ordinary screen, fewer on a small one, one at least.
@@ -738,7 +734,6 @@ TEST_F(MainCommandsTest, OnAShortScreenTheStripsAndThePaneGiveWayToTheWindows) {
   EXPECT_LT(StripAreaFirstHeight(384, bar), six);
   EXPECT_GE(StripAreaFirstHeight(384, bar), one);
 
-  InitStatusFrame();
   const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
   WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
                     "\n[MainForm]\nMemoHeight=120\nLeftWidth=400\nDevTreeHeight=100\nStatusFrameHeight=" +
@@ -785,12 +780,7 @@ TEST_F(MainCommandsTest, OnAShortScreenTheStripsAndThePaneGiveWayToTheWindows) {
 // The end of a program with a fleet on line, each device's strip shown and its thread
 // at work: every strip, tree item, device and worker goes.
 TEST_F(MainCommandsTest, TheEndOfAProgramWithAFleetFreesEveryStripItemDeviceAndThread) {
-  const TDeviceHostHooks hooks = DeviceHostHooks();
-  struct THooksBack {
-    const TDeviceHostHooks& Hooks;
-    ~THooksBack() { DeviceHostHooks() = Hooks; }
-  } hooksBack{hooks};
-  InitStatusFrame();
+  const TStripsShown stripsShown;
   auto countThreads = [] {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator("/proc/self/task")) n += e.is_directory() ? 1 : 0;
@@ -825,12 +815,7 @@ TEST_F(MainCommandsTest, TheEndOfAProgramWithAFleetFreesEveryStripItemDeviceAndT
 // tree in an area of their own, so the tree keeps its rows and its place, the windows
 // theirs, and every splitter the size the user left it, also after a restart.
 TEST_F(MainCommandsTest, StatusStripsTakeNeitherTheTreesRoomNorItsPlaceAndTheSplittersComeBack) {
-  const TDeviceHostHooks hooks = DeviceHostHooks();
-  struct THooksBack {
-    const TDeviceHostHooks& Hooks;
-    ~THooksBack() { DeviceHostHooks() = Hooks; }
-  } hooksBack{hooks};
-  InitStatusFrame();
+  const TStripsShown stripsShown;
   const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
   WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
                     "\n[MainForm]\nMemoHeight=110\nLeftWidth=330\nDevTreeHeight=300\nStatusFrameHeight=60\n"
