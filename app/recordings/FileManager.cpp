@@ -836,15 +836,21 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   // at by Load; parts of a download are the driver's to clear).
   if (c && IndexesWritable())
     RemoveSafeWriteLeftovers(folder, [](const std::string& Entry) { return IsPartialSetName(Entry); });
+  std::unordered_set<std::string> links;  // entries that are, or may be, links
   if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(dir))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) listing.Entries.emplace_back(e->d_name);
+    while (const dirent* e = readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      listing.Entries.emplace_back(e->d_name);
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) links.insert(e->d_name);
+    }
     closedir(dir);
   }
   std::vector<std::string_view> names;
   for (const std::string& entry : listing.Entries) {
     if (EndsWithNoCase(entry, ".inf")) listing.Infs.insert(entry);
-    if (EndsWithNoCase(entry, ContenerTypePattern(type)) && !IsPartialSetName(entry)) names.push_back(entry);
+    if (EndsWithNoCase(entry, ContenerTypePattern(type)) && !IsPartialSetName(entry) &&
+        !(links.count(entry) && ForeignLink(folder + entry)))
+      names.push_back(entry);
   }
   std::sort(names.begin(), names.end());
   FByPath.reserve(FByPath.size() + names.size());
@@ -869,6 +875,18 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   // A container the device never wrote to has no folder to hold an index.
   std::error_code ec;
   if (c && fs::is_directory(folder, ec)) SaveIndex(*c);
+}
+
+bool TCRV3FileList::ForeignLink(const std::string& Path) {
+  // Another user's link at a recording's name is no recording held here: taken as one, it
+  // would stand for the device's recording, which would then never be fetched.
+  try {
+    RefuseForeignLink(Path);
+    return false;
+  } catch (const ELinkRefused& e) {
+    if (FLinksSaid.insert(e.Message()).second) Message(PaneErrorLine(Path, LinkRefusedText(e)));
+    return true;
+  }
 }
 
 void TCRV3FileList::SaveIndex(TXFileItemList& List) {

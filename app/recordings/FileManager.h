@@ -252,6 +252,8 @@ private:
   // Save of a scan or an added file: a failure is told, never raised (the files are
   // on disk and in the list; the next save takes them along).
   void SaveIndex(TXFileItemList& List);
+  // Path is another user's link: said once, and not listed as a recording.
+  bool ForeignLink(const std::string& Path);
 
   std::string FRootDir;
   std::vector<std::unique_ptr<TXFileItemList>> FConteners;
@@ -267,7 +269,7 @@ private:
   std::vector<std::string> FUnseen;  // path keys of the files not yet seen, over a release
   bool FScanning = false;  // nodes added by a scan tell OnChange once, at its end
   bool FAddedInScan = false;
-  std::unordered_set<std::string> FLinksSaid;  // refusals of links at index names, said once
+  std::unordered_set<std::string> FLinksSaid;  // refusals of other users' links, said once
 };
 
 // Binds the main window's file view to the list of the selected device.

@@ -160,8 +160,10 @@ void ExpectSoundFolder(const std::string& Fault, size_t Sets) {
 // by another user): at the folder's lock nothing is downloaded into the folder, said
 // once with the lock's name; at the index the recordings are downloaded, the index is
 // not written through the link, said once (reading it, the list takes the link for a
-// damaged index and moves it aside). The file the links name stays as it was.
-TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockAndTheIndexAreRefusedAndSaidOnce) {
+// damaged index and moves it aside); at a recording's name the link is no recording held
+// here, said once, and the device's recording is fetched. The file the links name stays
+// as it was.
+TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockTheIndexAndARecordingAreRefusedAndSaidOnce) {
   if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
   TempFolder home;
   const std::string canary = home / ".bash_profile";
@@ -190,6 +192,20 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockAndTheIndexAreRefusedAnd
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_EQ(Recordings(*device).size(), 4u);
   EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
+  EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
+
+  // At a recording's name: no recording held here, so the device's is fetched again.
+  const std::string first = Recordings(*device).front();
+  Tree.Delete(device->GetTreeNode());
+  for (const char* ext : {".cfg", ".dat", ".inf"}) fs::remove(Root + "Mr1/FAULT/" + first + ext);
+  fs::remove(spis);
+  const std::string cfg = Root + "Mr1/FAULT/" + first + ".cfg";
+  plant(cfg);
+  const int before = Downloads();
+  device = Start(devsim.Port);
+  EXPECT_TRUE(ScanReadsARecording(*device));
+  EXPECT_EQ(Downloads() - before, 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("\"" + cfg + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
 }
 
