@@ -234,6 +234,9 @@ void TXFileItemList::Say(const std::string& Line) {
 
 bool TXFileItemList::Load() {
   const std::string file = GetFileName();
+  // Another user's link at the index's name is no index of ours: read, it would plant
+  // its target's items in the list (or be taken for a damaged index and moved aside).
+  if (OwnerList && OwnerList->ForeignLink(file)) return false;
   if (!OwnerList || OwnerList->IndexesWritable()) Recover(file);
   if (!OnDisk(file)) return false;
   std::string bytes;

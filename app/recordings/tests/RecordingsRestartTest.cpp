@@ -159,8 +159,8 @@ void ExpectSoundFolder(const std::string& Fault, size_t Sets) {
 // Another user's links in the device's folder (the program run as root, the links made
 // by another user): at the folder's lock nothing is downloaded into the folder, said
 // once with the lock's name; at the index the recordings are downloaded, the index is
-// not written through the link, said once (reading it, the list takes the link for a
-// damaged index and moves it aside); at a recording's name the link is no recording held
+// neither read nor written through the link, said once, and the link stays where it is
+// (not taken for a damaged index); at a recording's name the link is no recording held
 // here, said once, and the device's recording is fetched. The file the links name stays
 // as it was.
 TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockTheIndexAndARecordingAreRefusedAndSaidOnce) {
@@ -192,6 +192,8 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockTheIndexAndARecordingAre
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_EQ(Recordings(*device).size(), 4u);
   EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining("SPIS_damaged"), 0) << PaneText();
+  EXPECT_TRUE(fs::is_symlink(spis));
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
 
   // At a recording's name: no recording held here, so the device's is fetched again.
