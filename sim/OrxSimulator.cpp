@@ -285,8 +285,16 @@ void OrxSimulator::ReapConnections() {
 // A connection's bytes as they came: whatever is there is taken in one read, so a request
 // costs the device one wait and one read, and bytes of a request behind it stay here.
 struct OrxSimulator::Input {
+  explicit Input(int fd) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    Socket = ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+  }
   std::vector<uint8_t> Buf = std::vector<uint8_t>(kInputRoom);
   size_t Begin = 0, End = 0;
+  // A socket's wait ends when the simulator shuts it down; a serial line's is polled
+  // beside the simulator's stop.
+  bool Socket = false;
   size_t Size() const { return End - Begin; }
   const uint8_t* Data() const { return Buf.data() + Begin; }
   void Take(size_t n) { Begin += n; }
@@ -313,12 +321,14 @@ bool OrxSimulator::Fill(int fd, Input& in, size_t n, bool waiting) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTSOCK) return false;
       waiting = true;  // not there yet, or a serial line: waited for as a new request is
     }
-    pollfd p[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (!in.Socket) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (p[1].revents) return false;
     }
-    if (p[1].revents) return false;
     ssize_t got = ::read(fd, at, room);  // a socket or a serial line
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
@@ -354,7 +364,7 @@ bool OrxSimulator::TakeFault(const SimRequest& r, SimFault& fault) {
 }
 
 void OrxSimulator::Serve(Connection& c) {
-  Input in;
+  Input in(c.Fd);
   // The answer being built and the one sent before it (for the fault that repeats it):
   // their buffers trade places after each answer, so serving allocates nothing.
   Answer a;

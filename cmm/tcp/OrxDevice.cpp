@@ -293,9 +293,18 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
   uint8_t header[kHeaderSize];
   bool answered = false;
   try {
-    std::vector<uint8_t> frame =
-        BuildFrame(ChannelWord(Channel), Rq.Header, {Rq.Extra, static_cast<size_t>(Rq.ExtraLen)},
-                   {Payload, static_cast<size_t>(std::max(PayloadLen, 0))});
+    // A request without data is built on the stack: a transfer's requests allocate nothing.
+    const std::span<const uint8_t> extra{Rq.Extra, static_cast<size_t>(Rq.ExtraLen)},
+        data{Payload, static_cast<size_t>(std::max(PayloadLen, 0))};
+    uint8_t small[kPrefixSize + kHeaderSize + sizeof Rq.Extra];
+    std::vector<uint8_t> large;
+    const size_t frameSize = FrameSize(extra, data);
+    uint8_t* frame = small;
+    if (frameSize > sizeof small) {
+      large.resize(frameSize);
+      frame = large.data();
+    }
+    WriteFrame(frame, ChannelWord(Channel), Rq.Header, extra, data);
     for (int attempt = 0; attempt < 2; ++attempt) {
       FStream->SetTimeout(TimeoutMs);
       // A TCP connection in step carries nothing between an answer and the next request.
@@ -317,7 +326,7 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       }
       if (FLate && (result = Resync(TimeoutMs)) != 0) break;
       if (!looked) FStream->Drain();  // a connection just found empty needs no draining
-      result = FStream->SendBuffer(frame.data(), frame.size());
+      result = FStream->SendBuffer(frame, frameSize);
       // A version query given up before its answer leaves one more such answer on the way.
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
       if (result == 0) result = ReceiveFrame(header, Answer, room, AnswerLen);
@@ -325,7 +334,7 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       // one taken shows that one to be an earlier answer repeated, and the request's own
       // the last. The repeat is dropped, never taken as this request's answer.
       for (int n = 0; n < kMaxRepeats && (result == 0 || result == CMM_ERR_ANSWER_TOO_LONG) && FTcp && FOwed == 0 &&
-                      FTcp->Unread() > 0;
+                      FTcp->MoreCame();
            ++n) {
         SayRepeat();
         result = ReceiveFrame(header, Answer, room, AnswerLen);

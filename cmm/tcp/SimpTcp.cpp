@@ -229,6 +229,7 @@ size_t TSimpTcp::TakeHeld(uint8_t* Buf, size_t Max) {
 int TSimpTcp::RecvHead(TClock::time_point Start, uint8_t* Head, size_t HeadLen, uint8_t* Body, size_t Room,
                        size_t Min, size_t& Got) {
   Got = 0;
+  FEmptied = false;
   if (FSocket == -1) return CMM_ERR_NOT_OPEN;
   // Bytes held from before: the usual way, from them.
   if (FHeldPos < FHeld.size()) return RecvSome(Start, Head, Min, HeadLen, Got);
@@ -244,6 +245,7 @@ int TSimpTcp::RecvHead(TClock::time_point Start, uint8_t* Head, size_t HeadLen, 
     const ssize_t n = ::recvmsg(FSocket, &m, MSG_DONTWAIT);
     if (n > 0) {
       Got = static_cast<size_t>(n);
+      FEmptied = Got < HeadLen + Room + sizeof beyond;
       if (Got > HeadLen + Room) {
         FHeld.assign(beyond, beyond + (Got - HeadLen - Room));
         Got = HeadLen + Room;
@@ -264,6 +266,7 @@ int TSimpTcp::RecvHead(TClock::time_point Start, uint8_t* Head, size_t HeadLen, 
 int TSimpTcp::RecvSome(TClock::time_point Start, uint8_t* Buf, size_t Min, size_t Max, size_t& Received) {
   size_t& got = Received;
   got = 0;
+  FEmptied = false;
   if (FSocket == -1) return CMM_ERR_NOT_OPEN;
   if (Progress) Progress(0);
   if (FHeldPos < FHeld.size()) {

@@ -43,6 +43,9 @@ public:
   // receive. Times out and aborts as RecvSome.
   int RecvHead(TClock::time_point Start, uint8_t* Head, size_t HeadLen, uint8_t* Body, size_t Room, size_t Min,
                size_t& Got);
+  // Bytes came behind the last answer taken: held, or in the socket unless the last
+  // receive found it empty.
+  bool MoreCame() const { return FHeldPos < FHeld.size() || (!FEmptied && Unread() > 0); }
   // Gives back bytes received and not used (the start of the next frame): the next
   // receive takes them first.
   void Unget(const uint8_t* Buf, size_t Len);
@@ -77,6 +80,8 @@ private:
   // Bytes received beyond the frame a receive was for, from FHeldPos on.
   std::vector<uint8_t> FHeld;
   size_t FHeldPos = 0;
+  // The last receive was a RecvHead that took all there was.
+  bool FEmptied = false;
   std::atomic<bool> FAbort{false};
   // Readable while an abort is set (an eventfd): a wait polls it beside the socket.
   int FAbortFd = -1;
