@@ -70,6 +70,8 @@ int TSimpTcp::PollSocket(short Events, long long Ms, bool Abortable) {
 
 int TSimpTcp::Open() {
   TSimpSock::Open();
+  FHeld.clear();  // bytes of the connection before are no part of this one
+  FHeldPos = 0;
   FLastError = 0;
   FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (FSocket == -1) return RecordErrno();
