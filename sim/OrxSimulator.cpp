@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,8 @@ namespace {
 
 // Largest request the device reads; anything longer is a broken stream.
 constexpr uint32_t kMaxRequest = 64u << 20;
+// What one read of a connection takes at most, unless a request is longer.
+constexpr size_t kInputRoom = 64 * 1024;
 
 int16_t DevErrorCode(SimDevice::DevError e) {
   switch (e) {
@@ -59,16 +62,38 @@ void AppendBE32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), b, b + 4);
 }
 
-bool SendAll(int fd, const uint8_t* data, size_t n) {
-  while (n > 0) {
-    ssize_t sent = ::send(fd, data, n, MSG_NOSIGNAL);
-    if (sent < 0 && errno == ENOTSOCK) sent = ::write(fd, data, n);  // a serial line
+// Sends the parts in order, as one send where the socket takes them whole.
+bool SendAll(int fd, iovec* parts, int count) {
+  while (count > 0) {
+    if (parts->iov_len == 0) {
+      ++parts;
+      --count;
+      continue;
+    }
+    msghdr m{};
+    m.msg_iov = parts;
+    m.msg_iovlen = static_cast<size_t>(count);
+    ssize_t sent = ::sendmsg(fd, &m, MSG_NOSIGNAL);
+    if (sent < 0 && errno == ENOTSOCK) sent = ::writev(fd, parts, count);  // a serial line
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return false;
-    data += sent;
-    n -= static_cast<size_t>(sent);
+    for (size_t n = static_cast<size_t>(sent); n > 0;) {
+      const size_t step = std::min(n, parts->iov_len);
+      parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + step;
+      parts->iov_len -= step;
+      n -= step;
+      if (parts->iov_len == 0) {
+        ++parts;
+        --count;
+      }
+    }
   }
   return true;
+}
+
+bool SendAll(int fd, const uint8_t* data, size_t n) {
+  iovec part{const_cast<uint8_t*>(data), n};
+  return SendAll(fd, &part, 1);
 }
 
 }  // namespace
@@ -87,6 +112,16 @@ struct OrxSimulator::Answer {
   int16_t Status = 0;
   bool Forced = false;   // Code of an ErrorAnswer fault, as the version sends it
   int ForcedCode = 0;
+  // As new, keeping the payload's buffer.
+  void Clear() {
+    Type = 0;
+    Header = {};
+    Payload.clear();
+    Error = SimDevice::DevError::None;
+    Status = 0;
+    Forced = false;
+    ForcedCode = 0;
+  }
 };
 
 OrxSimulator::OrxSimulator(SimDevice& device, SimOptions options, uint16_t port)
@@ -247,13 +282,38 @@ void OrxSimulator::ReapConnections() {
   }
 }
 
-bool OrxSimulator::ReadExact(int fd, uint8_t* buf, size_t n, bool waiting) {
-  while (n > 0) {
+// A connection's bytes as they came: whatever is there is taken in one read, so a request
+// costs the device one wait and one read, and bytes of a request behind it stay here.
+struct OrxSimulator::Input {
+  explicit Input(int fd) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    Socket = ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+  }
+  std::vector<uint8_t> Buf = std::vector<uint8_t>(kInputRoom);
+  size_t Begin = 0, End = 0;
+  // A socket's wait ends when the simulator shuts it down; a serial line's is polled
+  // beside the simulator's stop.
+  bool Socket = false;
+  size_t Size() const { return End - Begin; }
+  const uint8_t* Data() const { return Buf.data() + Begin; }
+  void Take(size_t n) { Begin += n; }
+};
+
+bool OrxSimulator::Fill(int fd, Input& in, size_t n, bool waiting) {
+  if (in.Size() >= n) return true;
+  // Room for n from the start of the buffer: what is held moves to the front.
+  std::memmove(in.Buf.data(), in.Data(), in.Size());
+  in.End -= in.Begin;
+  in.Begin = 0;
+  if (in.Buf.size() < n) in.Buf.resize(n);
+  while (in.End < n) {
+    uint8_t* at = in.Buf.data() + in.End;
+    const size_t room = in.Buf.size() - in.End;
     if (!waiting) {
-      const ssize_t got = ::recv(fd, buf, n, MSG_DONTWAIT);
+      const ssize_t got = ::recv(fd, at, room, MSG_DONTWAIT);
       if (got > 0) {
-        buf += got;
-        n -= static_cast<size_t>(got);
+        in.End += static_cast<size_t>(got);
         continue;
       }
       if (got == 0) return false;
@@ -261,17 +321,18 @@ bool OrxSimulator::ReadExact(int fd, uint8_t* buf, size_t n, bool waiting) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTSOCK) return false;
       waiting = true;  // not there yet, or a serial line: waited for as a new request is
     }
-    pollfd p[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (!in.Socket) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (p[1].revents) return false;
     }
-    if (p[1].revents) return false;
-    ssize_t got = ::read(fd, buf, n);  // a socket or a serial line
+    ssize_t got = ::read(fd, at, room);  // a socket or a serial line
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    buf += got;
-    n -= static_cast<size_t>(got);
+    in.End += static_cast<size_t>(got);
   }
   return true;
 }
@@ -303,15 +364,21 @@ bool OrxSimulator::TakeFault(const SimRequest& r, SimFault& fault) {
 }
 
 void OrxSimulator::Serve(Connection& c) {
-  std::vector<uint8_t> previous;  // the last answer sent
+  Input in(c.Fd);
+  // The answer being built and the one sent before it (for the fault that repeats it):
+  // their buffers trade places after each answer, so serving allocates nothing.
+  Answer a;
+  std::array<uint8_t, kPrefixSize + kHeaderSize> previousHead{};
+  std::vector<uint8_t> previousPayload;
+  bool sentBefore = false;
   for (;;) {
-    uint8_t prefix[kPrefixSize + kHeaderSize];
-    if (!ReadExact(c.Fd, prefix, 4)) break;
-    uint32_t length = orx::GetBE32(prefix);
+    if (!Fill(c.Fd, in, 4, true)) break;
+    uint32_t length = orx::GetBE32(in.Data());
     if (length < kMinLength || length > kMaxRequest) break;  // the stream is out of step: hang up
-    if (!ReadExact(c.Fd, prefix + 4, 2 + kHeaderSize, false)) break;
-    std::vector<uint8_t> rest(length - kMinLength);
-    if (!rest.empty() && !ReadExact(c.Fd, rest.data(), rest.size(), false)) break;
+    if (!Fill(c.Fd, in, 4 + length, false)) break;
+    const uint8_t* prefix = in.Data();
+    const uint8_t* restBegin = prefix + kPrefixSize + kHeaderSize;
+    const uint8_t* restEnd = prefix + 4 + length;
 
     SimRequest r;
     r.Channel = ChannelOfWord(prefix + 4);
@@ -319,9 +386,10 @@ void OrxSimulator::Serve(Connection& c) {
     r.Type = r.Header[0];
     r.Sub = r.Header[1];
     if (r.Type == rqFile) {
-      size_t extra = r.Sub == fsWrite ? std::min(kWriteExtraSize, rest.size()) : rest.size();
-      r.Extra.assign(rest.begin(), rest.begin() + static_cast<long>(extra));
-      r.Payload.assign(rest.begin() + static_cast<long>(extra), rest.end());
+      size_t extra = r.Sub == fsWrite ? std::min<size_t>(kWriteExtraSize, size_t(restEnd - restBegin))
+                                      : size_t(restEnd - restBegin);
+      r.Extra.assign(restBegin, restBegin + extra);
+      r.Payload.assign(restBegin + extra, restEnd);
       if (r.Extra.size() >= kExtraFields) {
         r.Number = orx::GetBE16(r.Extra.data());
         r.Session = orx::GetBE32(r.Extra.data() + kExtraSession);
@@ -331,8 +399,9 @@ void OrxSimulator::Serve(Connection& c) {
           r.Sub == fsReadNamed || r.Sub == fsGuidByName)
         r.Text = ExtraTextAt(r.Extra, textPos);
     } else {
-      r.Payload = std::move(rest);
+      r.Payload.assign(restBegin, restEnd);
     }
+    in.Take(4 + length);
     Record(r);
 
     SimOptions options = Options();
@@ -348,7 +417,8 @@ void OrxSimulator::Serve(Connection& c) {
     }
 
     // A status fault stands for a device that refused: it does nothing else.
-    Answer a = faulty && fault.What == SimFault::Status ? Answer{} : Handle(r, options);
+    a.Clear();
+    if (!(faulty && fault.What == SimFault::Status)) Handle(r, options, a);
     if (faulty) {
       switch (fault.What) {
         case SimFault::ErrorAnswer: a.Forced = true; a.ForcedCode = fault.Code; a.Payload.clear(); break;
@@ -361,19 +431,27 @@ void OrxSimulator::Serve(Connection& c) {
         default: break;
       }
     }
-    std::vector<uint8_t> frame = Encode(r, std::move(a), options);
+    const std::array<uint8_t, kPrefixSize + kHeaderSize> head = Encode(r, a, options);
     if (faulty && (fault.What == SimFault::DropMidAnswer || fault.What == SimFault::StallMidAnswer)) {
+      std::vector<uint8_t> frame(head.begin(), head.end());
+      frame.insert(frame.end(), a.Payload.begin(), a.Payload.end());
       size_t cut = kPrefixSize + kHeaderSize + (frame.size() - kPrefixSize - kHeaderSize) / 2;
       cut = std::max<size_t>(4, cut == frame.size() ? frame.size() - 1 : cut);
       if (!SendAll(c.Fd, frame.data(), cut) || fault.What == SimFault::DropMidAnswer) break;
       if (WaitStop(std::chrono::milliseconds(fault.DelayMs))) break;
       if (!SendAll(c.Fd, frame.data() + cut, frame.size() - cut)) break;
-      continue;
+      continue;  // the answer a repeat sends is still the one before
     }
-    if (faulty && fault.What == SimFault::Twice) frame.insert(frame.begin(), previous.begin(), previous.end());
-    if (!SendAll(c.Fd, frame.data(), frame.size())) break;
-    if (faulty && fault.What == SimFault::Twice) frame.erase(frame.begin(), frame.begin() + long(previous.size()));
-    previous = std::move(frame);
+    // The previous answer again, then this one, in one send.
+    const bool twice = faulty && fault.What == SimFault::Twice && sentBefore;
+    iovec parts[4] = {{previousHead.data(), previousHead.size()},
+                      {previousPayload.data(), previousPayload.size()},
+                      {const_cast<uint8_t*>(head.data()), head.size()},
+                      {a.Payload.data(), a.Payload.size()}};
+    if (!SendAll(c.Fd, twice ? parts : parts + 2, twice ? 4 : 2)) break;
+    previousHead = head;
+    std::swap(previousPayload, a.Payload);
+    sentBefore = true;
   }
   std::lock_guard lock(FMutex);
   ::close(c.Fd);
@@ -382,7 +460,8 @@ void OrxSimulator::Serve(Connection& c) {
   FChanged.notify_all();
 }
 
-std::vector<uint8_t> OrxSimulator::Encode(const SimRequest& r, Answer a, const SimOptions& o) {
+std::array<uint8_t, kPrefixSize + kHeaderSize> OrxSimulator::Encode(const SimRequest& r, Answer& a,
+                                                                   const SimOptions& o) {
   std::array<uint8_t, 16>& h = a.Header;
   h[0] = a.Type ? a.Type : r.Type;
   bool error = a.Forced || a.Error != SimDevice::DevError::None;
@@ -396,15 +475,18 @@ std::vector<uint8_t> OrxSimulator::Encode(const SimRequest& r, Answer a, const S
     // A version 1 device acknowledges everything on the main processor's channel alike.
     if (o.ProtocolVersion == 1 && r.Channel == 0 && a.Type == 0) h[0] = rqAck;
   }
-  return BuildFrame({0x13, 0x00}, h.data(), {}, a.Payload);
+  std::array<uint8_t, kPrefixSize + kHeaderSize> head{};
+  orx::PutBE32(head.data(), static_cast<uint32_t>(2 + kHeaderSize + a.Payload.size()));
+  head[4] = 0x13;
+  std::copy(h.begin(), h.end(), head.begin() + kPrefixSize);
+  return head;
 }
 
-OrxSimulator::Answer OrxSimulator::Handle(const SimRequest& r, const SimOptions& o) {
-  Answer a;
+void OrxSimulator::Handle(const SimRequest& r, const SimOptions& o, Answer& a) {
   auto& h = a.Header;
   if (r.Channel < 0) {
     a.Error = SimDevice::DevError::BadParameter;
-    return a;
+    return;
   }
   uint32_t address = orx::GetBE32(&r.Header[4]);
   uint32_t count = orx::GetBE32(&r.Header[12]);
@@ -456,16 +538,15 @@ OrxSimulator::Answer OrxSimulator::Handle(const SimRequest& r, const SimOptions&
       a.Error = FDevice.WriteControl(r.Channel, r.Header[1], r.Header[2]);
       break;
     case rqFile:
-      return HandleFile(r, o);
+      HandleFile(r, o, a);
+      break;
     default:
       a.Error = FDevice.RawRequest(r.Channel, r.Header.data(), r.Payload, h.data(), a.Payload);
       break;
   }
-  return a;
 }
 
-OrxSimulator::Answer OrxSimulator::HandleFile(const SimRequest& r, const SimOptions& o) {
-  Answer a;
+void OrxSimulator::HandleFile(const SimRequest& r, const SimOptions& o, Answer& a) {
   const std::vector<uint8_t>& x = r.Extra;
   size_t need = r.Sub == fsErrorText ? 2 : r.Sub == fsRead || r.Sub == fsSeek ? 12 : r.Sub == fsDir ? 11
               : r.Sub == fsOpenFile || r.Sub == fsReadNamed || r.Sub == fsGuidByName ? 9
@@ -473,7 +554,7 @@ OrxSimulator::Answer OrxSimulator::HandleFile(const SimRequest& r, const SimOpti
               : r.Sub == fsWrite ? kWriteExtraSize : 6;
   if (x.size() < need || orx::GetBE32(&r.Header[12]) != x.size() + r.Payload.size()) {
     a.Error = SimDevice::DevError::BadParameter;
-    return a;
+    return;
   }
   uint32_t s = r.Session;
   switch (r.Sub) {
@@ -575,7 +656,6 @@ OrxSimulator::Answer OrxSimulator::HandleFile(const SimRequest& r, const SimOpti
       a.Error = SimDevice::DevError::BadParameter;
       break;
   }
-  return a;
 }
 
 }  // namespace corvanta::sim

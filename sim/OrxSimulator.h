@@ -111,15 +111,19 @@ private:
   void AcceptLoop();
   // Joins the threads of connections that have ended (under FMutex).
   void ReapConnections();
+  struct Input;
   void Serve(Connection& c);
-  // Reads n bytes. Waiting: a new request, waited for first; otherwise the rest of one,
-  // most likely in already and taken without a wait.
-  bool ReadExact(int fd, uint8_t* buf, size_t n, bool waiting = true);
+  // Has at least n bytes of the connection in its buffer. Waiting: a new request,
+  // waited for first; otherwise the rest of one, most likely in already and taken
+  // without a wait.
+  bool Fill(int fd, Input& in, size_t n, bool waiting);
   bool WaitStop(std::chrono::milliseconds ms);
   bool TakeFault(const SimRequest& r, SimFault& fault);
-  Answer Handle(const SimRequest& r, const SimOptions& o);
-  Answer HandleFile(const SimRequest& r, const SimOptions& o);
-  std::vector<uint8_t> Encode(const SimRequest& r, Answer a, const SimOptions& o);
+  // Fill the answer a, which comes cleared and keeps its buffer from answer to answer.
+  void Handle(const SimRequest& r, const SimOptions& o, Answer& a);
+  void HandleFile(const SimRequest& r, const SimOptions& o, Answer& a);
+  // The answer frame's length field, channel word and header; the payload follows them.
+  static std::array<uint8_t, 22> Encode(const SimRequest& r, Answer& a, const SimOptions& o);
   void Record(const SimRequest& r);
 
   SimDevice& FDevice;

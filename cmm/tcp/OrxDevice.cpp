@@ -1,6 +1,7 @@
 #include "OrxDevice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -21,6 +22,9 @@ constexpr int32_t kListingPart = 60000;
 constexpr size_t kMaxListing = 16u << 20;
 // An over-long answer is read away up to this size; beyond it the link is dropped.
 constexpr uint32_t kMaxDiscard = 1u << 20;
+// Repeated answers dropped behind one request at most; a stream of more is read as it
+// comes, each frame checked.
+constexpr int kMaxRepeats = 8;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -84,9 +88,12 @@ TDevice::TDevice(int32_t AccId, std::string Host, uint16_t Port) : FAccId(AccId)
   auto tcp = std::make_unique<TSimpTcp>(std::move(Host), Port);
   FTcp = tcp.get();
   FStream = std::move(tcp);
+  FStream->Progress = [this](size_t Got) { ReportReceived(Got); };
 }
 
-TDevice::TDevice(int32_t AccId, std::unique_ptr<TOrxStream> Stream) : FAccId(AccId), FStream(std::move(Stream)) {}
+TDevice::TDevice(int32_t AccId, std::unique_ptr<TOrxStream> Stream) : FAccId(AccId), FStream(std::move(Stream)) {
+  FStream->Progress = [this](size_t Got) { ReportReceived(Got); };
+}
 
 void TDevice::SetCallBack(TCallBackFun Fn, intptr_t UserData) { FProgress.Set(Fn, UserData); }
 
@@ -98,8 +105,15 @@ uint16_t TDevice::NextRequestNr() {
   return FRequestNr;
 }
 
+void TDevice::SayRepeat() {
+  if (FRepeatSaid) return;
+  FRepeatSaid = true;
+  std::fprintf(stderr, "OrxTcp: device %d sent an answer twice; the repeat was dropped\n", static_cast<int>(FAccId));
+}
+
 int TDevice::Open() {
   ResetStream();
+  FRepeatSaid = false;
   FAnswersMarker = false;
   FStream->SetTimeout(kTimeout);
   int r = FStream->OpenLink();
@@ -145,13 +159,18 @@ void TDevice::LoseStep() {
 }
 
 // Reads a frame up to its payload: the length field, the channel word and the header.
-// A time-out or abort before the first byte marks a late answer when asked to.
-int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate) {
+// A time-out or abort before the first byte marks a late answer when asked to. Given a
+// Body, what has come of the payload with the header is taken there too, up to Room
+// bytes (InBody counts them), and the bytes of a frame behind it are given back.
+int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate,
+                         uint8_t* Body, uint32_t Room, uint32_t* InBody) {
   // No frame is shorter than its length field, channel word and header: what has come of
   // them is taken at once. A length below that puts the stream out of step, read or not.
   uint8_t head[kPrefixSize + kHeaderSize];
   size_t got = 0;
-  if (int r = FStream->RecvSome(Start, head, 4, sizeof head, got); r != 0) {
+  int r = FTcp && Body ? FTcp->RecvHead(Start, head, sizeof head, Body, Room, 4, got)
+                       : FStream->RecvSome(Start, head, 4, sizeof head, got);
+  if (r != 0) {
     if (got > 0) LoseStep();  // part of a length field: where the frame ends is unknown
     else if (MarkLate && (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT)) FLate = true;
     return r;
@@ -161,11 +180,19 @@ int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, ui
     LoseStep();
     return CMM_ERR_ANSWER_LENGTH;
   }
+  size_t bodyGot = got > sizeof head ? got - sizeof head : 0;
+  if (const uint64_t frame = uint64_t{4} + length; bodyGot > frame - sizeof head) {
+    // The start of the next frame came with this one.
+    FTcp->Unget(Body + (frame - sizeof head), bodyGot - (frame - sizeof head));
+    bodyGot = frame - sizeof head;
+  }
+  got = std::min(got, sizeof head) + bodyGot;
   FOwed = length - (got - 4);
   if (got < sizeof head)
-    if (int r = Take(Start, head + got, sizeof head - got); r != 0) return r;
+    if (r = Take(Start, head + got, sizeof head - got); r != 0) return r;
   std::memcpy(Header, head + kPrefixSize, kHeaderSize);
   PayloadLen = length - kMinLength;
+  if (InBody) *InBody = static_cast<uint32_t>(bodyGot);
   return 0;
 }
 
@@ -219,25 +246,39 @@ int TDevice::Discard(TSimpTcp::TClock::time_point Start, uint64_t Count) {
 
 int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen) {
   auto start = TSimpTcp::TClock::now();
-  uint32_t payload = 0;
-  if (int r = ReceiveHead(start, Header, payload, true); r != 0) return r;
-  if (payload > static_cast<uint32_t>(std::max(Room, 0))) {
-    // Read the surplus away so that the next answer starts where it should.
+  const uint32_t room = static_cast<uint32_t>(std::max(Room, 0));
+  // A transfer's answer comes whole with its header, in one receive, into the caller's
+  // room; other answers are read as they are announced.
+  const bool together = FTransfer && FTcp && room > 0;
+  uint32_t payload = 0, inBody = 0;
+  if (int r = ReceiveHead(start, Header, payload, true, together ? Answer : nullptr, room, &inBody); r != 0) return r;
+  if (payload > room) {
+    // Read the surplus away so that the next answer starts where it should; the part
+    // taken into the room already is read away first.
+    if (inBody > 0) {
+      FTcp->Unget(Answer, inBody);
+      FOwed += inBody;
+    }
     if (payload > kMaxDiscard) LoseStep();
     else Discard(start, payload);  // what an abort or a time-out leaves is owed to the next request
     return CMM_ERR_ANSWER_TOO_LONG;
   }
   AnswerLen = static_cast<int32_t>(payload);
   if (payload == 0) return 0;
-  int64_t done = FTransfer ? FTransferDone : 0;
-  double total = FTransfer ? FTransferTotal : payload;
-  FStream->Progress = [&](size_t got) {
-    Event(CMM_EV_AMOUNT, static_cast<double>(done + static_cast<int64_t>(got)));
-    Event(CMM_EV_PERCENT, total > 0 ? (done + static_cast<double>(got)) * 100.0 / total : 100.0);
-  };
-  int r = Take(start, Answer, payload);
-  FStream->Progress = nullptr;
+  FReport = {FTransfer ? FTransferDone : 0, FTransfer ? double(FTransferTotal) : double(payload), true};
+  FReport.Done += inBody;
+  int r = 0;
+  if (inBody < payload) r = Take(start, Answer + inBody, payload - inBody);
+  else ReportReceived(0);
+  FReport.On = false;
   return r;
+}
+
+void TDevice::ReportReceived(size_t Got) {
+  if (!FReport.On) return;
+  const double done = static_cast<double>(FReport.Done + static_cast<int64_t>(Got));
+  Event(CMM_EV_AMOUNT, done);
+  Event(CMM_EV_PERCENT, FReport.Total > 0 ? done * 100.0 / FReport.Total : 100.0);
 }
 
 int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
@@ -252,9 +293,18 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
   uint8_t header[kHeaderSize];
   bool answered = false;
   try {
-    std::vector<uint8_t> frame =
-        BuildFrame(ChannelWord(Channel), Rq.Header, {Rq.Extra, static_cast<size_t>(Rq.ExtraLen)},
-                   {Payload, static_cast<size_t>(std::max(PayloadLen, 0))});
+    // A request without data is built on the stack: a transfer's requests allocate nothing.
+    const std::span<const uint8_t> extra{Rq.Extra, static_cast<size_t>(Rq.ExtraLen)},
+        data{Payload, static_cast<size_t>(std::max(PayloadLen, 0))};
+    uint8_t small[kPrefixSize + kHeaderSize + sizeof Rq.Extra];
+    std::vector<uint8_t> large;
+    const size_t frameSize = FrameSize(extra, data);
+    uint8_t* frame = small;
+    if (frameSize > sizeof small) {
+      large.resize(frameSize);
+      frame = large.data();
+    }
+    WriteFrame(frame, ChannelWord(Channel), Rq.Header, extra, data);
     for (int attempt = 0; attempt < 2; ++attempt) {
       FStream->SetTimeout(TimeoutMs);
       // A TCP connection in step carries nothing between an answer and the next request.
@@ -276,10 +326,19 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       }
       if (FLate && (result = Resync(TimeoutMs)) != 0) break;
       if (!looked) FStream->Drain();  // a connection just found empty needs no draining
-      result = FStream->SendBuffer(frame.data(), frame.size());
+      result = FStream->SendBuffer(frame, frameSize);
       // A version query given up before its answer leaves one more such answer on the way.
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
       if (result == 0) result = ReceiveFrame(header, Answer, room, AnswerLen);
+      // A device answers a request once, in order: a frame that came right behind the
+      // one taken shows that one to be an earlier answer repeated, and the request's own
+      // the last. The repeat is dropped, never taken as this request's answer.
+      for (int n = 0; n < kMaxRepeats && (result == 0 || result == CMM_ERR_ANSWER_TOO_LONG) && FTcp && FOwed == 0 &&
+                      FTcp->MoreCame();
+           ++n) {
+        SayRepeat();
+        result = ReceiveFrame(header, Answer, room, AnswerLen);
+      }
       if (Rq.Header[0] == rqVersion && !FLate && FMarkers > 0) --FMarkers;
       if (result == 0 || result == CMM_ERR_ANSWER_TOO_LONG) answered = true;
       if (result == 0) result = CheckAnswer(Channel, Rq.Header[0], header);

@@ -110,6 +110,11 @@ private:
   int MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block,
                    const std::function<int(OrxRequest&, int32_t, int32_t)>& Step);
   int ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen);
+  // The stream's progress hook: bytes of the answer's payload received so far, reported
+  // while a payload arrives.
+  void ReportReceived(size_t Got);
+  // Says once a connection that an answer came twice.
+  void SayRepeat();
   // Receives N bytes of the answer frame under way and counts them off FOwed.
   int Take(TSimpTcp::TClock::time_point Start, uint8_t* Buf, size_t N);
   // Reads away what is left of a frame that an abort or a time-out cut short, or the
@@ -122,7 +127,8 @@ private:
   // taken for the next request's.
   int Resync(int TimeoutMs);
   // Reads one whole answer frame and drops it; Header receives its header.
-  int ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate);
+  int ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate,
+                  uint8_t* Body = nullptr, uint32_t Room = 0, uint32_t* InBody = nullptr);
   int SkipFrame(TSimpTcp::TClock::time_point Start, uint8_t* Header);
   void ResetStream();
   int CheckAnswer(int Channel, uint8_t Request, const uint8_t* Header) const;
@@ -135,6 +141,13 @@ private:
   bool FTransfer = false;
   int32_t FTransferTotal = 0;
   int64_t FTransferDone = 0;
+  // The payload being received: what was done before it and the total its percentage
+  // is of; reported only while On.
+  struct {
+    int64_t Done = 0;
+    double Total = 0;
+    bool On = false;
+  } FReport;
   // Bytes of the last answer frame that have not been read: an abort or a time-out in
   // the middle of a frame leaves the rest on the way, and the next request reads it away
   // first, so that it never takes those bytes for its own answer.
@@ -148,6 +161,7 @@ private:
   int FLostCode = 0;
   int FMarkers = 0;
   bool FAnswersMarker = false;
+  bool FRepeatSaid = false;
   uint16_t FRequestNr = 0;
   uint8_t FProtocolVer = 0;
   int32_t FReadBlock0 = 8192;

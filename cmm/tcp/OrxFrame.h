@@ -92,16 +92,26 @@ inline int ChannelOfWord(const uint8_t* word) {
   return -1;
 }
 
-// One whole frame in one buffer, so that it can be handed to the socket at once.
+inline size_t FrameSize(std::span<const uint8_t> extra, std::span<const uint8_t> payload) {
+  return kPrefixSize + kHeaderSize + extra.size() + payload.size();
+}
+
+// One whole frame written at Out, which holds FrameSize bytes, so that it can be handed to
+// the socket at once.
+inline void WriteFrame(uint8_t* out, std::array<uint8_t, 2> channelWord, const uint8_t* header,
+                       std::span<const uint8_t> extra, std::span<const uint8_t> payload) {
+  PutBE32(out, static_cast<uint32_t>(FrameSize(extra, payload) - 4));
+  out[4] = channelWord[0];
+  out[5] = channelWord[1];
+  std::copy(header, header + kHeaderSize, out + kPrefixSize);
+  std::copy(extra.begin(), extra.end(), out + kPrefixSize + kHeaderSize);
+  std::copy(payload.begin(), payload.end(), out + kPrefixSize + kHeaderSize + extra.size());
+}
+
 inline std::vector<uint8_t> BuildFrame(std::array<uint8_t, 2> channelWord, const uint8_t* header,
                                        std::span<const uint8_t> extra, std::span<const uint8_t> payload) {
-  std::vector<uint8_t> frame(kPrefixSize + kHeaderSize + extra.size() + payload.size());
-  PutBE32(frame.data(), static_cast<uint32_t>(frame.size() - 4));
-  frame[4] = channelWord[0];
-  frame[5] = channelWord[1];
-  std::copy(header, header + kHeaderSize, frame.begin() + kPrefixSize);
-  std::copy(extra.begin(), extra.end(), frame.begin() + kPrefixSize + kHeaderSize);
-  std::copy(payload.begin(), payload.end(), frame.begin() + kPrefixSize + kHeaderSize + extra.size());
+  std::vector<uint8_t> frame(FrameSize(extra, payload));
+  WriteFrame(frame.data(), channelWord, header, extra, payload);
   return frame;
 }
 

@@ -7,10 +7,12 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "ModuleInterface.h"
 
@@ -68,6 +70,8 @@ int TSimpTcp::PollSocket(short Events, long long Ms, bool Abortable) {
 
 int TSimpTcp::Open() {
   TSimpSock::Open();
+  FHeld.clear();  // bytes of the connection before are no part of this one
+  FHeldPos = 0;
   FLastError = 0;
   FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (FSocket == -1) return RecordErrno();
@@ -117,7 +121,11 @@ int TSimpTcp::Connect() {
   return 0;
 }
 
-int TSimpTcp::Close() { return TSimpSock::Close(); }
+int TSimpTcp::Close() {
+  FHeld.clear();
+  FHeldPos = 0;
+  return TSimpSock::Close();
+}
 
 int TSimpTcp::OpenLink() {
   FLinkError = 0;
@@ -131,6 +139,8 @@ int TSimpTcp::OpenLink() {
 }
 
 int TSimpTcp::Drain() {
+  FHeld.clear();
+  FHeldPos = 0;
   uint8_t scratch[4096];
   for (;;) {
     int waiting = 0;
@@ -143,6 +153,7 @@ int TSimpTcp::Drain() {
 }
 
 size_t TSimpTcp::Unread() const {
+  if (FHeldPos < FHeld.size()) return FHeld.size() - FHeldPos;
   int waiting = 0;
   if (FSocket == -1 || ::ioctl(FSocket, FIONREAD, &waiting) != 0) return 0;
   return waiting > 0 ? static_cast<size_t>(waiting) : 0;
@@ -196,11 +207,74 @@ int TSimpTcp::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, size_t
   return r;
 }
 
+void TSimpTcp::Unget(const uint8_t* Buf, size_t Len) {
+  if (Len == 0) return;
+  if (FHeldPos >= Len) {  // room in front of what is held
+    FHeldPos -= Len;
+    std::memcpy(FHeld.data() + FHeldPos, Buf, Len);
+    return;
+  }
+  FHeld.insert(FHeld.begin() + static_cast<long>(FHeldPos), Buf, Buf + Len);
+}
+
+size_t TSimpTcp::TakeHeld(uint8_t* Buf, size_t Max) {
+  const size_t n = std::min(Max, FHeld.size() - FHeldPos);
+  std::memcpy(Buf, FHeld.data() + FHeldPos, n);
+  FHeldPos += n;
+  if (FHeldPos == FHeld.size()) {
+    FHeld.clear();
+    FHeldPos = 0;
+  }
+  return n;
+}
+
+int TSimpTcp::RecvHead(TClock::time_point Start, uint8_t* Head, size_t HeadLen, uint8_t* Body, size_t Room,
+                       size_t Min, size_t& Got) {
+  Got = 0;
+  FEmptied = false;
+  if (FSocket == -1) return CMM_ERR_NOT_OPEN;
+  // Bytes held from before: the usual way, from them.
+  if (FHeldPos < FHeld.size()) return RecvSome(Start, Head, Min, HeadLen, Got);
+  // Right after its request an answer is never in yet: waited for at once.
+  if (int r = Wait(POLLIN, Start); r != 0) return r;
+  uint8_t beyond[4096];
+  for (;;) {
+    if (FAbort || !FReceiveEnabled) return CMM_ERR_ABORTED;
+    iovec parts[3] = {{Head, HeadLen}, {Body, Room}, {beyond, sizeof beyond}};
+    msghdr m{};
+    m.msg_iov = parts;
+    m.msg_iovlen = 3;
+    const ssize_t n = ::recvmsg(FSocket, &m, MSG_DONTWAIT);
+    if (n > 0) {
+      Got = static_cast<size_t>(n);
+      FEmptied = Got < HeadLen + Room + sizeof beyond;
+      if (Got > HeadLen + Room) {
+        FHeld.assign(beyond, beyond + (Got - HeadLen - Room));
+        Got = HeadLen + Room;
+      }
+      if (Got >= Min) return 0;
+      size_t more = 0;  // less than the least a head needs: the rest as a head is taken
+      const int r = RecvSome(Start, Head + Got, Min - Got, HeadLen - Got, more);
+      Got += more;
+      return r;
+    }
+    if (n == 0) return Record(WSAECONNRESET);  // the peer closed the connection
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return RecordErrno();
+    if (int r = Wait(POLLIN, Start); r != 0) return r;
+  }
+}
+
 int TSimpTcp::RecvSome(TClock::time_point Start, uint8_t* Buf, size_t Min, size_t Max, size_t& Received) {
   size_t& got = Received;
   got = 0;
+  FEmptied = false;
   if (FSocket == -1) return CMM_ERR_NOT_OPEN;
   if (Progress) Progress(0);
+  if (FHeldPos < FHeld.size()) {
+    got = TakeHeld(Buf, Max);
+    if (got > 0 && Progress) Progress(got);
+  }
   auto since = Start;
   while (got < Min) {
     if (FAbort || !FReceiveEnabled) return CMM_ERR_ABORTED;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "OrxStream.h"
 #include "SimpSock.h"
@@ -36,6 +37,18 @@ public:
   int Drain() override;
   // Bytes that have arrived and not been read (0 when the socket cannot tell).
   size_t Unread() const;
+  // An answer's start, in one wait and one receive: at least Min bytes into Head (its
+  // HeadLen bytes first), then as much as has come of what follows, up to Room bytes,
+  // into Body. Got counts the bytes in both. What came beyond Room is kept for the next
+  // receive. Times out and aborts as RecvSome.
+  int RecvHead(TClock::time_point Start, uint8_t* Head, size_t HeadLen, uint8_t* Body, size_t Room, size_t Min,
+               size_t& Got);
+  // Bytes came behind the last answer taken: held, or in the socket unless the last
+  // receive found it empty.
+  bool MoreCame() const { return FHeldPos < FHeld.size() || (!FEmptied && Unread() > 0); }
+  // Gives back bytes received and not used (the start of the next frame): the next
+  // receive takes them first.
+  void Unget(const uint8_t* Buf, size_t Len);
   // Sends the whole buffer, waiting for room within the time-out. An abort is honoured
   // only before the first byte: a frame cut short would leave the device waiting for
   // the rest, so once part of it is out, a failure closes the socket.
@@ -61,6 +74,14 @@ private:
   int PollSocket(short Events, long long Ms, bool Abortable);
   void DrainAbort();
 
+  // Takes what is held from an earlier receive; the bytes taken.
+  size_t TakeHeld(uint8_t* Buf, size_t Max);
+
+  // Bytes received beyond the frame a receive was for, from FHeldPos on.
+  std::vector<uint8_t> FHeld;
+  size_t FHeldPos = 0;
+  // The last receive was a RecvHead that took all there was.
+  bool FEmptied = false;
   std::atomic<bool> FAbort{false};
   // Readable while an abort is set (an eventfd): a wait polls it beside the socket.
   int FAbortFd = -1;

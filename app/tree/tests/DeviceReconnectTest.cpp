@@ -395,7 +395,8 @@ void AddBigSet(const std::string& Folder) {
 
 // One data answer in the middle of the big recording's transfer comes twice, the previous
 // answer and then the right one: the TCP link's file read, or a Trvk memory recording's
-// read ("H:4"). Every family fetches the recording again and says so once.
+// read ("H:4"). The link drops the repeat and takes the right one: every family's
+// recording arrives whole over the same connection, and nothing is said of it.
 const TGiveUpCase kRepeatedAnswerCases[] = {
     {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00004.dat", TSpoilAt::Link, TSpoil::PreviousThenRight, 4, true, 1},
     {"OP", "TrvkOP", {"--op", "SETS"}, "R00004.dat", TSpoilAt::Link, TSpoil::PreviousThenRight, 4, true, 1},
@@ -407,7 +408,7 @@ const TGiveUpCase kRepeatedAnswerCases[] = {
 };
 
 // Each case beside a twin whose link spoils nothing: the sets of both are the same.
-TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsCaughtAndTheRecordingFetchedAgainWhole) {
+TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsDroppedAndTheRecordingArrivesWholeAtOnce) {
   AddBigSet(Sets);
   std::vector<const TGiveUpCase*> cases;
   for (const TGiveUpCase& c : kRepeatedAnswerCases) cases.push_back(&c);
@@ -439,9 +440,9 @@ TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsCaughtAndTheRecordingFetched
     EXPECT_EQ(r.Spoiled(), 1);
     EXPECT_EQ(twin.Spoiled(), 0);
     EXPECT_EQ(SubLinesWith(r.Name, "Zaniechano pobierania"), 0) << Pane.Text();
-    EXPECT_EQ(SubLinesWith(r.Name, " - "), 1) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, " - "), 0) << Pane.Text();
     EXPECT_EQ(SubLinesWith(twin.Name, " - "), 0) << Pane.Text();
-    EXPECT_EQ(r.Connections(), 2) << Pane.Text();
+    EXPECT_EQ(r.Connections(), 1) << Pane.Text();
     ExpectOneSetEach(r);
     EXPECT_TRUE(kept(r) == kept(twin)) << "a set differs from what the device holds";
   }

@@ -137,34 +137,43 @@ TEST_F(OrxTest, ABrokenConnectionIsReportedAndANewOneWorks) {
   EXPECT_EQ(M.ReadCtrl(Id, 1, &b), CMM_WSAECONNRESET);
 }
 
-// A read's answer echoes nothing of its request: an answer that comes twice (the previous
-// one again, then its own) shows only as bytes nobody asked for before the next request.
-// The connection ends there, so the stale copy taken before never passes for good data.
-TEST_F(OrxTest, AnAnswerThatComesTwiceEndsTheConnectionBeforeTheNextRequest) {
+// A read's answer echoes nothing of its request, but a device answers each request once
+// and in order: an answer that comes twice (the previous one again, then its own, in one
+// send) shows as a frame right behind the one taken. The repeat is dropped, the request's
+// own answer taken, and the connection goes on: every byte read is the right one.
+TEST_F(OrxTest, AnAnswerThatComesTwiceIsDroppedAndTheRequestGetsItsOwn) {
   Bytes data = Pattern(200000), memory = Pattern(100000, 3);
   Dev.PutFile("A:\\REC.DAT", data);
   Dev.AddMemory(0, 0, memory);
   Start();
   OpenSession();
   const SimFault cases[] = {
-      {SimFault::Twice, 'F', '@', 1, 1, 0, 0, 0},  // in the middle of a file
+      {SimFault::Twice, 'F', '@', 1, 1, 0, 0, 0},  // in the middle of a file: a data answer again
+      {SimFault::Twice, 'F', '@', 0, 1, 0, 0, 0},  // a file's first part: the size's answer again
+      {SimFault::Twice, 'F', 'C', 0, 1, 0, 0, 0},  // the size: the opening's answer again
+      {SimFault::Twice, 'F', 'D', 0, 1, 0, 0, 0},  // the closing: the last data answer again
       {SimFault::Twice, 'R', 0, 1, 1, 0, 0, 0},    // between memory blocks
   };
   for (const SimFault& f : cases) {
-    SCOPED_TRACE(f.Type);
-    EXPECT_EQ(ReadUnder(f, int32_t(memory.size())), CMM_ERR_ANSWER_TYPE);
-    char link[4] = {};
-    EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
-    EXPECT_STREQ(link, "0");
-    EXPECT_TRUE(Sim->WaitForOpenConnections(0, 5s));
-    ASSERT_EQ(M.OpenDev(Id), 0);
-    OpenSession();
+    SCOPED_TRACE(std::string(1, char(f.Type)) + char(f.Sub) + std::to_string(f.Skip));
+    Sim->Inject(f);
     Bytes back, mem(memory.size());
-    ASSERT_EQ(ReadFile("A:\\REC.DAT", back), 0);
-    EXPECT_EQ(back, data);
+    if (f.Type == 'F') {
+      ASSERT_EQ(ReadFile("A:\\REC.DAT", back), 0);
+      EXPECT_EQ(back, data);
+    } else {
+      ASSERT_EQ(M.ReadMem(Id, mem.data(), 0, int32_t(mem.size())), 0);
+      EXPECT_EQ(mem, memory);
+    }
+    EXPECT_EQ(Sim->PendingFaults(), 0u);
+    // The next requests are answered in step on the same connection.
     ASSERT_EQ(M.ReadMem(Id, mem.data(), 0, int32_t(mem.size())), 0);
     EXPECT_EQ(mem, memory);
+    char link[4] = {};
+    EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+    EXPECT_STREQ(link, "1");
   }
+  EXPECT_EQ(Sim->ConnectionsAccepted(), 1);
 }
 
 TEST_F(OrxTest, AnAbortEndsAWaitAndIsNeverLost) {

@@ -6,7 +6,8 @@
 // the same two files from the same simulator. The ".dat" is converted as it arrives: the
 // module reads into the converter's one fixed buffer, and only the new set is written,
 // once, in the format asked. "vs_loopback" is the download's fastest iteration over the
-// copy's fastest in wall-clock time (what the user waits), "vs_read" over the module's
+// copy's fastest in wall-clock time (what the user waits), "vs_floor" over the same bytes
+// sent the protocol's way with nothing done to them, "vs_read" over the module's
 // read in process CPU time (the simulator's thread does the same serving in both),
 // "vs_read_wall" the same in wall-clock time. All scale linearly with the recording's
 // size: each byte is received, converted and written once, and the memory taken is the
@@ -205,6 +206,8 @@ void BM_ModuleRead(benchmark::State& state) {
     });
   }
   state.counters["bytes"] = double(bytes);
+  if (const TFastest floor = gFastest["floor"]; floor.Wall < 1e30)
+    state.counters["vs_floor"] = gFastest["read"].Wall / floor.Wall;
   m.DelDev(id);
 }
 

@@ -527,6 +527,35 @@ TEST_F(MrlnDriver, AFailedDownloadSaysWords) {
   }
 }
 
+// One answer of a download comes twice, the answer before it again and then its own: at
+// the size of the configuration, at the data file's first and a later part, at a file's
+// closing. The repeat is dropped and each request takes its own answer: the download goes
+// on over the same connection, stores the set the device holds and logs nothing of it.
+TEST_F(MrlnDriver, AnAnswerThatComesTwiceLeavesTheDownloadWhole) {
+  ASSERT_EQ(Seed(), 2);
+  Dev.SetMaxReadPart(18);  // a record an answer: the data file in five parts
+  Open();
+  const SimFault cases[] = {
+      {SimFault::Twice, rqFile, fsSize, 0, 1, 0, 0, 0},
+      {SimFault::Twice, rqFile, fsRead, 38, 1, 0, 0, 0},  // the data file's first part
+      {SimFault::Twice, rqFile, fsRead, 40, 1, 0, 0, 0},
+      {SimFault::Twice, rqFile, fsClose, 0, 1, 0, 0, 0},
+  };
+  for (const SimFault& f : cases) {
+    SCOPED_TRACE(std::string(1, char(f.Sub)) + std::to_string(f.Skip));
+    Log();
+    Sim.Inject(f);
+    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00002.cfg", Local.Path + "/*", "1"));
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(Sim.PendingFaults(), 0u);
+    EXPECT_EQ(Log(), "");
+    EXPECT_TRUE(Host->IsConnected());
+    if (r.Code == 0) ExpectSameRecording(SampleSet("sample_bin.cfg"), r.Out);
+    else if (!Host->IsConnected()) Open();
+  }
+  EXPECT_EQ(Sim.ConnectionsAccepted(), 1);
+}
+
 // A data file whose records are out of order (a piece of it came twice on the way, the
 // transfer's count still right) is a spoilt download, whether it is converted as it
 // arrives or fetched whole: nothing of it is kept, and the host fetches it again.
