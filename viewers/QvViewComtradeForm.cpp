@@ -13,6 +13,7 @@
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "Language.h"
+#include "LargeBlocks.h"
 #include "LoadProgress.h"
 #include "ModuleVersions.h"
 #include "VkChart.h"
@@ -108,6 +109,8 @@ TQvViewComtradeForm::TQvViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(P
 TQvViewComtradeForm::~TQvViewComtradeForm() {
   // The chart's point sets go before the recordings they refer to.
   FData.reset();
+  // The recordings' memory goes back to the system, which the heap's reserve would keep.
+  ReturnFreeHeap();
 }
 
 void TQvViewComtradeForm::CreateActions() {
