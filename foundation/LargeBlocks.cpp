@@ -13,8 +13,20 @@
 
 namespace corvanta {
 
+namespace {
+
+// Blocks below this come from a heap prepared in huge pages (0: none is).
+std::atomic<size_t> gFromHeapBelow{0};
+std::atomic<bool> gHeapPrepared{false};
+
+// Small, or from the prepared heap, which is in huge pages already: no alignment, which
+// there would leave gaps of up to 2 MiB in its reserve.
+bool Unaligned(size_t Size) { return Size < kHugePage || Size < gFromHeapBelow.load(std::memory_order_relaxed); }
+
+}  // namespace
+
 void* AllocateLarge(size_t Size) {
-  if (Size < kHugePage) return ::operator new(Size);
+  if (Unaligned(Size)) return ::operator new(Size);
   void* block = ::operator new(Size, std::align_val_t(kHugePage));
   // Only whole huge pages: a tail in one would take memory the block never uses.
   const size_t whole = Size / kHugePage * kHugePage;
@@ -23,7 +35,7 @@ void* AllocateLarge(size_t Size) {
 }
 
 void FreeLarge(void* Block, size_t Size) noexcept {
-  if (Size < kHugePage) {
+  if (Unaligned(Size)) {
     ::operator delete(Block);
   } else {
     ::operator delete(Block, std::align_val_t(kHugePage));
@@ -31,8 +43,6 @@ void FreeLarge(void* Block, size_t Size) noexcept {
 }
 
 namespace {
-
-std::atomic<bool> gHeapPrepared{false};
 
 // The heap grows by its reserve now (taking what is left of its top first); its part
 // from the old end to the new becomes huge pages as it is touched. A refused hint
@@ -52,12 +62,13 @@ void GrowHeapReserve() {
 
 }  // namespace
 
-void PrepareHeapForLargeFiles(size_t Reserve, size_t FromHeapBelow) {
+void PrepareHeapForLargeFiles(size_t Reserve, size_t FromHeapBelow, bool OneArena) {
   // One arena: a load's thread takes from the main heap, which grows by the reserve.
-  mallopt(M_ARENA_MAX, 1);
+  if (OneArena) mallopt(M_ARENA_MAX, 1);
   mallopt(M_TOP_PAD, static_cast<int>(std::min<size_t>(Reserve, INT_MAX)));
   if (FromHeapBelow > 0) mallopt(M_MMAP_THRESHOLD, static_cast<int>(std::min<size_t>(FromHeapBelow, INT_MAX)));
   GrowHeapReserve();
+  gFromHeapBelow = std::min<size_t>(FromHeapBelow, INT_MAX);
   gHeapPrepared = true;
 }
 

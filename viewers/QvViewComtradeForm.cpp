@@ -13,7 +13,6 @@
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "Language.h"
-#include "LargeBlocks.h"
 #include "LoadProgress.h"
 #include "ModuleVersions.h"
 #include "VkChart.h"
@@ -109,8 +108,6 @@ TQvViewComtradeForm::TQvViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(P
 TQvViewComtradeForm::~TQvViewComtradeForm() {
   // The chart's point sets go before the recordings they refer to.
   FData.reset();
-  // The recordings' memory goes back to the system, which the heap's reserve would keep.
-  ReturnFreeHeap();
 }
 
 void TQvViewComtradeForm::CreateActions() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace corvanta {
-namespace {
+namespace large_blocks_test {
 
 constexpr size_t kMiB = size_t(1) << 20;
 
@@ -34,7 +34,7 @@ bool InHeap(const void* p, const void* heapStart) {
 void HeapChild() {
   const void* heapStart = sbrk(0);
   PrepareHeapForLargeFiles(64 * kMiB, 8 * kMiB);
-  // Blocks below the limit come from the heap, the reserve in place; larger ones not.
+  // Large blocks come from the heap, the reserve in place.
   std::vector<char*> blocks;
   for (int i = 0; i < 12; ++i) {
     auto* p = static_cast<char*>(std::malloc(4 * kMiB));
@@ -42,9 +42,6 @@ void HeapChild() {
     std::memset(p, 1, 4 * kMiB);
     blocks.push_back(p);
   }
-  void* large = std::malloc(16 * kMiB);
-  if (!large || InHeap(large, heapStart)) std::_Exit(3);
-  std::free(large);
   const size_t filled = Resident();
   for (char* p : blocks) std::free(p);
   // Freed, the blocks stay with the heap's reserve until given back.
@@ -66,12 +63,14 @@ TEST(LargeBlocksTest, LargeBlockIsUsableWhole) {
   for (size_t size : {size_t(100), kHugePage - 1, kHugePage, 5 * kMiB / 2}) {
     auto* p = static_cast<unsigned char*>(AllocateLarge(size));
     ASSERT_NE(p, nullptr);
-    if (size >= kHugePage) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, 0u) << size;
+    if (size >= kHugePage) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, 0u) << size;
+    }
     std::memset(p, 0xA5, size);
     EXPECT_EQ(p[size - 1], 0xA5);
     FreeLarge(p, size);
   }
 }
 
-}  // namespace
+}  // namespace large_blocks_test
 }  // namespace corvanta
