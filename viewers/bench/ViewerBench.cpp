@@ -7,7 +7,10 @@
 // Each child reports the CPU seconds of all its threads at that point; the fastest of the
 // runs of each is taken and "vs_load" is the viewer's over the load's, at most 1.5
 // ("vs_load_wall": the same by the wall clock from the start of the child, which other
-// programs on the machine disturb more). The viewer opens with the settings a user has:
+// programs on the machine disturb more). The load child is a plain library load; the
+// viewer child starts as the program does, its heap prepared for recordings first
+// ("vs_load_same_heap": against a load child that prepares its heap the same way).
+// The viewer opens with the settings a user has:
 // automatic visibility weighs every analog channel over all its samples (its level set so
 // that the sines, which keep one amplitude, stay shown) and the status channels by their
 // activity.
