@@ -842,7 +842,15 @@ TComtrade::TComtrade()
   Clear();
 }
 
-TComtrade::~TComtrade() = default;
+TComtrade::~TComtrade() {
+  // A large recording's memory goes back to the system, which a heap prepared for
+  // recordings would otherwise keep in its reserve (the lists go in their usual order).
+  const size_t bytes = size_t(std::max(BufSize(), 0)) * (8 + 8 * size_t(FAnList->Count()) + size_t(FCyList->Count()));
+  FCyList.reset();
+  FAnList.reset();
+  FRateList.reset();
+  if (bytes >= kLargeRecordingBytes) ReturnFreeHeap();
+}
 
 void TComtrade::Clear() {
   FAnList->Clear();

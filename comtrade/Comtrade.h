@@ -60,6 +60,15 @@ public:
 // The one way the COMTRADE units stop on bad input.
 [[noreturn]] inline void RaiseComtrade(const std::string& Text) { throw EComtrade(Text); }
 
+// For a program that opens recordings in its main thread, first thing at its start: its
+// heap grows from a reserve of 512 MiB in huge pages, and a channel's samples (below
+// 32 MiB) are taken from it, so that a large recording's first touches fault once per
+// 2 MiB, not per 4 KiB. Other threads keep their own heaps.
+// A recording of at least kLargeRecordingBytes gives its memory back to the system
+// when it goes (ReturnFreeHeap).
+constexpr size_t kLargeRecordingBytes = size_t(32) << 20;
+inline void PrepareHeapForRecordings() { PrepareHeapForLargeFiles(size_t(512) << 20, kLargeRecordingBytes, false); }
+
 // Vector allocator that leaves new elements uninitialised, so a sample buffer is
 // touched once, by whoever fills it; a large buffer is taken in huge pages where the
 // system gives them, so that first touch faults once per 2 MiB.

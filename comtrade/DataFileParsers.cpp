@@ -472,7 +472,7 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
     // Blocks of whole records, decoded in slices that stay in the cache.
     const int32_t perBlock = static_cast<int32_t>(std::max<size_t>(1, kReadBlock / recLen));
     const int32_t perSlice = static_cast<int32_t>(std::max<size_t>(1, (size_t(256) << 10) / recLen));
-    std::string block(size_t(std::min(perBlock, std::max(have, 1))) * recLen, '\0');
+    TSampleArray<char> block(size_t(std::min(perBlock, std::max(have, 1))) * recLen);  // the reads fill it
     for (int32_t i = 0; i < have;) {
       const int32_t chunk = std::min(perBlock, have - i);
       size_t got = dat->ReadAt(uint64_t(i) * recLen, block.data(), size_t(chunk) * recLen);

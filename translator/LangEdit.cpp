@@ -1,7 +1,5 @@
 #include "LangEdit.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,26 +110,6 @@ std::unique_ptr<TXLangCfg> LoadLangFile(const std::string& FileName, const TLang
     throw Exception("To nie jest plik języka (brak " + std::string(TXLangCfg::ClassTName()) + ") : " + FileName);
   cfg->CopyNodes(doc, doc.MainElem(), frNoForceBase, std::move(Stop));
   return cfg;
-}
-
-void PrepareHeapForLargeFiles() {
-  constexpr size_t kReserve = size_t(128) << 20;
-  constexpr size_t kStep = 64 << 10;  // below the size the heap maps on its own
-  // One arena: the load's thread takes from the main heap, which grows by the reserve.
-  mallopt(M_ARENA_MAX, 1);
-  mallopt(M_TOP_PAD, static_cast<int>(kReserve));
-  // The heap grows once now (taking what is left of its start first); its part from
-  // here to its end becomes huge pages as it is touched. A refused hint leaves
-  // ordinary pages.
-  const void* end = sbrk(0);
-  std::vector<void*> taken;
-  while (sbrk(0) == end && taken.size() < 64)
-    if (void* p = malloc(kStep)) taken.push_back(p);
-    else break;
-  const auto from = (reinterpret_cast<uintptr_t>(end) + kHugePage - 1) / kHugePage * kHugePage;
-  const auto to = reinterpret_cast<uintptr_t>(sbrk(0)) / kHugePage * kHugePage;
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  for (void* p : taken) free(p);
 }
 
 void SaveLangFile(TXLangCfg& Cfg, const std::string& FileName) { Cfg.SaveToFile(FileName); }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Language.h"
+#include "LargeBlocks.h"  // PrepareHeapForLargeFiles, which the editor's programs call first
 
 namespace corvanta {
 
@@ -71,12 +72,6 @@ private:
   std::shared_ptr<TState> FState;
   std::jthread FThread;  // last: started when everything it uses is made
 };
-
-// At the program's start: the heap of every thread grows from one reserve of 128 MiB
-// offered to the system as huge pages, instead of a page at a time on the load's thread
-// (each step a call to the system and a fault per page). A large file's model is made of
-// hundreds of thousands of small blocks.
-void PrepareHeapForLargeFiles();
 
 // Written in the UTF-8 form, the previous file kept as its "~" backup. Throws.
 void SaveLangFile(TXLangCfg& Cfg, const std::string& FileName);

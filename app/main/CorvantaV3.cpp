@@ -25,6 +25,7 @@
 #include "SingleInstance.h"
 #include "StartOptions.h"
 #include "AsciiText.h"
+#include "Comtrade.h"
 #include "HdDevice.h"
 #include "Language.h"
 #include "LanguageCode.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (int status = AnswerBeforeStart(argc, argv, "CorvantaV3", CORVANTA_VERSION, kProgramUsage); status >= 0)
     return status;
+  PrepareHeapForRecordings();  // before any thread: the viewers' large recordings
   TCorvantaApplication app(argc, argv);
 
   // Another instance of this user: it is told, gets the recordings named here to open,

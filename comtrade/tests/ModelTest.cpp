@@ -1,8 +1,11 @@
 // The recording model: values in the four modes, raw access, ranges, rate
 // segments and sample times, time stamps with microseconds.
 
+#include <unistd.h>
+
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ComtradeTestUtil.h"
@@ -151,6 +154,39 @@ TEST(Model, SampleNumbersKeptOnlyWhereTheyDiffer) {
   r.FillSampNumArray();
   EXPECT_EQ(r.FSamplNrA.Bytes(), 0u);
   EXPECT_EQ(r.SamplNr(7), 8);
+}
+
+size_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// On the heap a program prepares for recordings, a large recording's samples come from
+// the heap's reserve, which would keep them after the recording goes: the recording
+// gives them back to the system. The heap's settings hold for the whole process, so
+// the case runs in a child of its own.
+void LargeRecordingChild() {
+  PrepareHeapForRecordings();
+  size_t filled = 0;
+  {
+    TComtrade c;
+    for (int i = 0; i < 32; ++i) c.AnList().AddSyg(mmINT16);
+    c.RateList().AddRate()->Freq = 1000;
+    c.RateList().SetSegmentEnd(0, 400000);
+    c.FSetBufSize(400000);  // 32 channels of 1.6 MB, every sample written
+    filled = ResidentBytes();
+    if (c.AnList()[31]->BinValue(399999) != 0) std::_Exit(2);
+  }
+  std::_Exit(ResidentBytes() + (size_t(32) << 20) <= filled ? 0 : 3);
+}
+
+TEST(Model, LargeRecordingGivesItsMemoryBackOnAPreparedHeap) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(LargeRecordingChild(), ::testing::ExitedWithCode(0), "");
 }
 
 // The raw values of a channel are rounded without branches; the result must be the

@@ -7,7 +7,10 @@
 // Each child reports the CPU seconds of all its threads at that point; the fastest of the
 // runs of each is taken and "vs_load" is the viewer's over the load's, at most 1.5
 // ("vs_load_wall": the same by the wall clock from the start of the child, which other
-// programs on the machine disturb more). The viewer opens with the settings a user has:
+// programs on the machine disturb more). The load child is a plain library load; the
+// viewer child starts as the program does, its heap prepared for recordings first
+// ("vs_load_same_heap": against a load child that prepares its heap the same way).
+// The viewer opens with the settings a user has:
 // automatic visibility weighs every analog channel over all its samples (its level set so
 // that the sines, which keep one amplitude, stay shown) and the status channels by their
 // activity.
@@ -103,19 +106,24 @@ void Measure(benchmark::State& State, const std::string& Kind) {
 }
 
 void BM_LoadFromFileAuto(benchmark::State& State) { Measure(State, "load"); }
+void BM_LoadFromFileAutoSameHeap(benchmark::State& State) { Measure(State, "load-heap"); }
 
 void BM_ViewerOpenFileAs(benchmark::State& State) {
   Measure(State, "viewer");
   const TChildCost load = gFastest["load"], viewer = gFastest["viewer"];
   if (load.Cpu > 0) State.counters["vs_load"] = viewer.Cpu / load.Cpu;
   if (load.Wall > 0) State.counters["vs_load_wall"] = viewer.Wall / load.Wall;
+  const TChildCost sameHeap = gFastest["load-heap"];
+  if (sameHeap.Cpu > 0) State.counters["vs_load_same_heap"] = viewer.Cpu / sameHeap.Cpu;
 }
 
 BENCHMARK(BM_LoadFromFileAuto)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(BM_LoadFromFileAutoSameHeap)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 BENCHMARK(BM_ViewerOpenFileAs)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 // The children: each does its work once and writes its CPU seconds on a line.
-int LoadChild(const std::string& File) {
+int LoadChild(const std::string& File, bool Heap) {
+  if (Heap) PrepareHeapForRecordings();
   InitRecordingSubsystem();
   TComtradeEx c;
   int format = -1;
@@ -127,6 +135,7 @@ int LoadChild(const std::string& File) {
 
 int ViewerChild(int argc, char** argv, const std::string& File) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  PrepareHeapForRecordings();  // as the program does at its start
   QApplication app(argc, argv);
   InitRecordingSubsystem();
   InitChart();
@@ -156,7 +165,8 @@ void RemoveExportBenchFiles();
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--open-child")
-    return std::string(argv[2]) == "load" ? LoadChild(argv[3]) : ViewerChild(1, argv, argv[3]);
+    return std::string(argv[2]) == "viewer" ? ViewerChild(1, argv, argv[3])
+                                            : LoadChild(argv[3], std::string(argv[2]) == "load-heap");
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   std::string tmpl = (std::filesystem::temp_directory_path() / "viewer_bench_XXXXXX").string();
