@@ -101,6 +101,15 @@ TComplex TFourierTables::At(const TSignal& ch, size_t s) const {
   return {r / static_cast<double>(n), i / static_cast<double>(n)};
 }
 
+TPhasorSlide::TPhasorSlide(int n)
+    : FTables(n), FCosUnit(static_cast<size_t>(n)), FSinUnit(static_cast<size_t>(n)), FLen(static_cast<size_t>(n)),
+      FScale(1.0 / static_cast<double>(n)) {
+  for (size_t k = 0; k < FLen; ++k) {
+    FCosUnit[k] = FTables.Cos[k] / std::numbers::sqrt2;
+    FSinUnit[k] = FTables.Sin[k] / std::numbers::sqrt2;
+  }
+}
+
 TComplex PhasorAt(const TSignal& ch, size_t s, int n) { return TFourierTables(n).At(ch, s); }
 
 void SizeWithHead(TSignal& dst, size_t size, size_t head, double value) {
