@@ -454,14 +454,32 @@ void TAnalogDescr::ScaleAnalog() {
   double lo = 0, hi = 0;
   std::vector<double> physical;
   if (FMemMode == mmDOUBLE) {
-    // The same extremes in a loop without a branch per sample.
+    // The same extremes in a loop without a branch per sample, in lanes that do not
+    // wait for each other (a long channel's scan was one chain of compares).
     const double* values = DoubleData();
+    constexpr int kLanes = 8;
+    double lows[kLanes], highs[kLanes];
+    std::fill(lows, lows + kLanes, INFINITY);
+    std::fill(highs, highs + kLanes, -INFINITY);
+    int32_t i = 0;
+    for (; i + kLanes <= FBufferSize; i += kLanes) {
+      for (int k = 0; k < kLanes; ++k) {
+        const double v = values[i + k];
+        const bool finite = std::isfinite(v);
+        lows[k] = finite && v < lows[k] ? v : lows[k];
+        highs[k] = finite && v > highs[k] ? v : highs[k];
+      }
+    }
     double low = INFINITY, high = -INFINITY;
-    for (int32_t i = 0; i < FBufferSize; ++i) {
+    for (; i < FBufferSize; ++i) {
       const double v = values[i];
       const bool finite = std::isfinite(v);
       low = finite && v < low ? v : low;
       high = finite && v > high ? v : high;
+    }
+    for (int k = 0; k < kLanes; ++k) {
+      low = std::min(low, lows[k]);
+      high = std::max(high, highs[k]);
     }
     any = low <= high;
     if (any) lo = low, hi = high;
