@@ -46,11 +46,15 @@ void ForStatusBits(std::string_view bytes, bool big, size_t n, Put&& put) {
   if (SamplesHeld(false, bytes.size()) < n) throw EComtrade("Record field out of range");
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const int hi = big ? 0 : 1;
+  // The bit of each step as a mask of its own: one shift for all would be a shift by
+  // a count that differs from step to step, which vector code lacks.
+  static constexpr uint16_t kBit[16] = {0x8000, 0x4000, 0x2000, 0x1000, 0x800, 0x400, 0x200, 0x100,
+                                        0x80,   0x40,   0x20,   0x10,   0x8,   0x4,   0x2,   0x1};
   size_t i = 0;
   for (; i + 16 <= n; i += 16, p += 2) {
-    const unsigned w = unsigned(p[hi] << 8) | p[1 - hi];
+    const uint16_t w = uint16_t(unsigned(p[hi] << 8) | p[1 - hi]);
     bool b[16];
-    for (unsigned k = 0; k < 16; ++k) b[k] = ((w >> (15 - k)) & 1) != 0;
+    for (unsigned k = 0; k < 16; ++k) b[k] = (w & kBit[k]) != 0;
     for (unsigned k = 0; k < 16; ++k) put(i + k, b[k]);
   }
   if (i < n) {
