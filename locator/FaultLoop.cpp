@@ -70,6 +70,25 @@ void GroupsImpedance(const double* __restrict ur, const double* __restrict ux, c
   }
 }
 
+// The current's RMS or the impedance's R or X part of samples [0, count), from the
+// phasors, whole groups first.
+enum TPhasorPart { partRms, partZR, partZX };
+template <TPhasorPart Part>
+inline double OfPhasors(double ur, double ux, double ir, double ix) {
+  const double d = ir * ir + ix * ix;
+  if constexpr (Part == partRms) return std::sqrt(d);
+  if constexpr (Part == partZR) return ImpedanceR(ur, ux, ir, ix, d);
+  return ImpedanceX(ur, ux, ir, ix, d);
+}
+template <TPhasorPart Part>
+void GroupsOfPhasors(const double* __restrict ur, const double* __restrict ux, const double* __restrict ir,
+                     const double* __restrict ix, double* __restrict dst, size_t count) {
+  size_t g = 0;
+  for (; g + kGroup <= count; g += kGroup)
+    for (size_t j = 0; j < kGroup; ++j) dst[g + j] = OfPhasors<Part>(ur[g + j], ux[g + j], ir[g + j], ix[g + j]);
+  for (; g < count; ++g) dst[g] = OfPhasors<Part>(ur[g], ux[g], ir[g], ix[g]);
+}
+
 // The categories nest: a point of category c passes every test of c + 1, so a point
 // has one level, the lowest category it passes (4 for none). io, the RMS of I0, counts
 // for earth loops only.
@@ -395,13 +414,16 @@ bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
     WithSamples(is(asUobl) ? LoopVoltage(FLoop) : LoopCurrent(FLoop), [&](auto at) {
       for (size_t s = 0; s < dst.size(); ++s) dst[s] = at(s);
     });
-  } else if (is(asSkutIobl)) {
-    dst.resize(Aux(asIR).size());
-    for (size_t s = 0; s < dst.size(); ++s) dst[s] = CurrentRmsAt(s);
-  } else if (is(asZR) || is(asZX)) {
-    const bool r = is(asZR);
-    dst.resize(Aux(asIR).size());
-    for (size_t s = 0; s < dst.size(); ++s) dst[s] = r ? ImpedanceAt(s).R : ImpedanceAt(s).X;
+  } else if (is(asSkutIobl) || is(asZR) || is(asZX)) {
+    const size_t count = Aux(asIR).size();
+    dst.resize(count);
+    const double *ur = Aux(asUR).data(), *ux = Aux(asUX).data(), *ir = Aux(asIR).data(), *ix = Aux(asIX).data();
+    if (is(asSkutIobl))
+      GroupsOfPhasors<partRms>(ur, ux, ir, ix, dst.data(), count);
+    else if (is(asZR))
+      GroupsOfPhasors<partZR>(ur, ux, ir, ix, dst.data(), count);
+    else
+      GroupsOfPhasors<partZX>(ur, ux, ir, ix, dst.data(), count);
   } else {
     return false;
   }
