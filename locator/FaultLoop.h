@@ -42,8 +42,8 @@ public:
   bool TestPoint(int category, long s, bool earth) const;
   int PointLevel(long s, bool earth) const;
   bool InZone(long s) const;
-  // The automatic fault point of a loop, its signals computed as the search reads
-  // them: the auxiliary channels are left as they were.
+  // The automatic fault point of a loop in the zone stored, its signals computed as
+  // the search reads them: the auxiliary channels are left as they were.
   TLoopEntry SearchFaultPoint(int loop);
   TLoopEntry CheckFaultPoint(long s, bool earth) const;
   void SearchHealthyPoint(long faultSample);
