@@ -408,26 +408,54 @@ void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut, int32_t lo, int32_t hi) 
   }
 }
 
+namespace {
+
+// Adding and taking away 1.5 * 2^52 leaves a value below 2^51 rounded to the nearest
+// integer, halves to even, when the processor rounds to nearest (as it does unless
+// told otherwise); anything else is rounded by the general rule.
+constexpr double kShift = 6755399441055744.0, kExact = 2251799813685248.0;
+// A product with the factor's reciprocal differs from the quotient by a few units in
+// its last place at most: it is taken where it lies clearly off a half and well below
+// 2^51.
+constexpr double kNearHalf = 0x1p-45, kMultiplied = 0x1p50;
+constexpr int32_t kRawGroup = 8;
+
+// The raw values of kRawGroup samples by the product alone, when every one of them is
+// a number whose product lies clearly off a half and whose raw value is within the
+// limit; false, with raw untouched, otherwise. Without a branch per sample, so that
+// the compiler puts the group into vector instructions.
+bool PlainRawGroup(const double* __restrict values, double o, double inverse, double limit,
+                   int32_t* __restrict raw) {
+  double x[kRawGroup], ok[kRawGroup];
+  for (int32_t k = 0; k < kRawGroup; ++k) {
+    const double p = (values[k] - o) * inverse;
+    const double r = (p + kShift) - kShift;
+    const double a = std::fabs(p);
+    const double offHalf = std::fabs(std::fabs(p - r) - 0.5) - (a * kNearHalf + 0x1p-1000);
+    ok[k] = (offHalf > 0.0) & (kMultiplied - a > 0.0) & (std::fabs(r) <= limit) ? 1.0 : 0.0;
+    x[k] = r;
+  }
+  double all = 1.0;
+  for (int32_t k = 0; k < kRawGroup; ++k) all *= ok[k];
+  if (all == 0.0) return false;
+  for (int32_t k = 0; k < kRawGroup; ++k) raw[k] = static_cast<int32_t>(x[k]);
+  return true;
+}
+
+}  // namespace
+
 // The channel's physical values are kept: their extremes give the new factor and
 // the stored integers are re-quantised with it; a real primary/secondary ratio
 // stays as it was.
 void ScaledToRaw(const double* values, int32_t count, double m, double o, double limit, int32_t* raw,
                  int64_t& lost) {
-  // Adding and taking away 1.5 * 2^52 leaves a value below 2^51 rounded to the nearest
-  // integer, halves to even, when the processor rounds to nearest (as it does unless
-  // told otherwise); anything else is rounded by the general rule.
-  constexpr double kShift = 6755399441055744.0, kExact = 2251799813685248.0;
   const bool nearest = std::fegetround() == FE_TONEAREST;
   // A division a sample costs more than all the rest of the loop: the quotient is
-  // taken as a product with the factor's reciprocal, which differs from it by a few
-  // units in its last place at most. That moves the rounded value only where the
-  // quotient lies that close to a half, so there the sample is divided as before and
-  // every raw value stays exactly what the division gives.
+  // taken as a product with the factor's reciprocal, except where that could round
+  // otherwise, so that every raw value stays exactly what the division gives.
   const double inverse = 1.0 / m;
   const bool multiply = nearest && std::isfinite(inverse);
-  constexpr double kNearHalf = 0x1p-45, kMultiplied = 0x1p50;
-  for (int32_t i = 0; i < count; ++i) {
-    const double v = values[i];
+  auto one = [&](double v) {
     int32_t r = I_MISSING_VAL;
     if (std::isfinite(v)) {
       double x;
@@ -444,8 +472,17 @@ void ScaledToRaw(const double* values, int32_t count, double m, double o, double
       else
         r = static_cast<int32_t>(x);
     }
-    raw[i] = r;
+    return r;
+  };
+  int32_t i = 0;
+  if (multiply) {
+    // Groups whose samples all take the product at once; any other sample alone.
+    for (; i + kRawGroup <= count; i += kRawGroup) {
+      if (PlainRawGroup(values + i, o, inverse, limit, raw + i)) continue;
+      for (int32_t k = i; k < i + kRawGroup; ++k) raw[k] = one(values[k]);
+    }
   }
+  for (; i < count; ++i) raw[i] = one(values[i]);
 }
 
 void TAnalogDescr::ScaleAnalog() {
@@ -454,14 +491,32 @@ void TAnalogDescr::ScaleAnalog() {
   double lo = 0, hi = 0;
   std::vector<double> physical;
   if (FMemMode == mmDOUBLE) {
-    // The same extremes in a loop without a branch per sample.
+    // The same extremes in a loop without a branch per sample, in lanes that do not
+    // wait for each other (a long channel's scan was one chain of compares).
     const double* values = DoubleData();
+    constexpr int kLanes = 8;
+    double lows[kLanes], highs[kLanes];
+    std::fill(lows, lows + kLanes, INFINITY);
+    std::fill(highs, highs + kLanes, -INFINITY);
+    int32_t i = 0;
+    for (; i + kLanes <= FBufferSize; i += kLanes) {
+      for (int k = 0; k < kLanes; ++k) {
+        const double v = values[i + k];
+        const bool finite = std::isfinite(v);
+        lows[k] = finite && v < lows[k] ? v : lows[k];
+        highs[k] = finite && v > highs[k] ? v : highs[k];
+      }
+    }
     double low = INFINITY, high = -INFINITY;
-    for (int32_t i = 0; i < FBufferSize; ++i) {
+    for (; i < FBufferSize; ++i) {
       const double v = values[i];
       const bool finite = std::isfinite(v);
       low = finite && v < low ? v : low;
       high = finite && v > high ? v : high;
+    }
+    for (int k = 0; k < kLanes; ++k) {
+      low = std::min(low, lows[k]);
+      high = std::max(high, highs[k]);
     }
     any = low <= high;
     if (any) lo = low, hi = high;

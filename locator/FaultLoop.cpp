@@ -29,6 +29,192 @@ TComplex UsualPhasorAt(TComplex stored, long from, long to, const TWorkRecording
   return TComplex{std::cos(theta), std::sin(theta)} * u;
 }
 
+// The loop's impedance at one sample, from its voltage phasor (ur, ux) and current
+// phasor (ir, ix), with d = ir^2 + ix^2 and rms = sqrt(d), the current's RMS: its
+// magnitude, clamped to 2000, or -1 where the current is below 0.5 % of its rating.
+// Computed whole, so that a loop over many samples needs no branch.
+inline double ImpedanceMagnitude(double ur, double ux, double d, double rms) {
+  const double z = std::sqrt((ur * ur + ux * ux) / d);
+  return 0.005 * std::fabs(CurrentRating) < rms ? std::min(2000.0, z) : -1.0;
+}
+
+// Its R and X parts, each clamped to +-2000; 1000 each where there is no current.
+inline double ImpedanceR(double ur, double ux, double ir, double ix, double d) {
+  const double r = Clamp2000((ur * ir + ux * ix) / d);
+  return d == 0.0 ? 1000.0 : r;
+}
+inline double ImpedanceX(double ur, double ux, double ir, double ix, double d) {
+  const double x = Clamp2000((ur * ix - ux * ir) / d);
+  return d == 0.0 ? 1000.0 : x;
+}
+
+// Loops over many samples take them kGroup at a time, written so that the compiler
+// puts each group into vector instructions: the roots and divisions of the impedance
+// and its stability are most of a loop's work. The arrays hold whole groups.
+constexpr size_t kGroup = 8;
+
+// The current's RMS and the impedance of the samples [from, to) and of those after
+// them up to a whole group.
+void GroupsImpedance(const double* __restrict ur, const double* __restrict ux, const double* __restrict ir,
+                     const double* __restrict ix, double* __restrict rms, double* __restrict z,
+                     double* __restrict zr, double* __restrict zx, size_t from, size_t to) {
+  for (size_t g = from; g < to; g += kGroup) {
+    for (size_t j = 0; j < kGroup; ++j) {
+      const size_t k = g + j;
+      const double d = ir[k] * ir[k] + ix[k] * ix[k];
+      rms[k] = std::sqrt(d);
+      z[k] = ImpedanceMagnitude(ur[k], ux[k], d, rms[k]);
+      zr[k] = ImpedanceR(ur[k], ux[k], ir[k], ix[k], d);
+      zx[k] = ImpedanceX(ur[k], ux[k], ir[k], ix[k], d);
+    }
+  }
+}
+
+// The current's RMS or the impedance's R or X part of samples [0, count), from the
+// phasors, whole groups first.
+enum TPhasorPart { partRms, partZR, partZX };
+template <TPhasorPart Part>
+inline double OfPhasors(double ur, double ux, double ir, double ix) {
+  const double d = ir * ir + ix * ix;
+  if constexpr (Part == partRms) return std::sqrt(d);
+  if constexpr (Part == partZR) return ImpedanceR(ur, ux, ir, ix, d);
+  return ImpedanceX(ur, ux, ir, ix, d);
+}
+template <TPhasorPart Part>
+void GroupsOfPhasors(const double* __restrict ur, const double* __restrict ux, const double* __restrict ir,
+                     const double* __restrict ix, double* __restrict dst, size_t count) {
+  size_t g = 0;
+  for (; g + kGroup <= count; g += kGroup)
+    for (size_t j = 0; j < kGroup; ++j) dst[g + j] = OfPhasors<Part>(ur[g + j], ux[g + j], ir[g + j], ix[g + j]);
+  for (; g < count; ++g) dst[g] = OfPhasors<Part>(ur[g], ux[g], ir[g], ix[g]);
+}
+
+// The categories nest: a point of category c passes every test of c + 1, so a point
+// has one level, the lowest category it passes (4 for none). io, the RMS of I0, counts
+// for earth loops only.
+inline int PointLevelOf(double z, double rms, bool earth, double io, TComplex zc, TComplex zone, double stab) {
+  if (z < 0.0) return 4;
+  if (rms < 0.01 * CurrentRating) return 4;
+  if (earth) {
+    if (io < 0.01 * CurrentRating) return 3;
+    if (0.25 * rms > io) return 3;
+  }
+  if (!(std::fabs(zc.R) <= zone.R && std::fabs(zc.X) <= zone.X)) return 2;
+  return stab <= 1.0 ? 0 : 1;
+}
+
+// The best point of every category among the samples taken so far, in their order.
+// Over a steady fault the impedance is flat; a later point wins only when it is
+// smaller by more than rounding, so the point found is the first of the flat stretch
+// and does not depend on how the sums were ordered. The lowest category that has a
+// point wins.
+class TBestPoints {
+public:
+  void Take(long s, int level, double z) {
+    constexpr double kClearlySmaller = 1.0 - 1e-9;
+    for (int c = level; c <= 3; ++c) {
+      const size_t k = static_cast<size_t>(c);
+      if (FSample[k] < 0 || z < FZ[k] * kClearlySmaller) FSample[k] = s, FZ[k] = z;
+    }
+  }
+  TLoopEntry Entry() const {
+    for (size_t c = 0; c <= 3; ++c)
+      if (FSample[c] >= 0) return {FZ[c], static_cast<uint8_t>(c), FSample[c]};
+    return {0.0, lsLowCurrent, 0};
+  }
+
+private:
+  std::array<long, 4> FSample{-1, -1, -1, -1};
+  std::array<double, 4> FZ{};
+};
+
+// The spread of the impedance over the 5 ms window around each sample, in percent of
+// its mean (StabilitySignal), one sample after the other. The window's sums slide by
+// one sample, taken about a reference value so the spread does not cancel away, and
+// are summed afresh once per window length so rounding cannot build up. A window of
+// one repeated value is recognised by its run, so it gives exactly its value and no
+// spread.
+class TStabilitySlide {
+public:
+  explicit TStabilitySlide(long d) : FD(d), FE(d / 2) {}
+  // Calls put(s, Stab[s]) for every s of [from, to), z(k) the impedance at sample k
+  // (needed from s - e - 1 to s - e + d - 1); each call goes on where the last ended.
+  template <class TZ, class TPut>
+  void Run(long from, long to, TZ&& z, TPut&& put);
+
+private:
+  long FD, FE;
+  double FRef = 0.0, FSum = 0.0, FSumSq = 0.0;  // about ref, over z[s-e .. s-e+d-1]
+  long FRun = 0;                                // equal values ending at the window's last sample
+  long FAnchored = -1;
+};
+
+// Stab of one sample from the window's sums about ref; flat: the window holds one
+// value repeated, flatZ.
+inline double StabilityOf(double sum, double sumSq, double ref, double flat, double flatZ, double dd) {
+  const double shift = sum / dd;
+  const double spread = std::sqrt(std::max(0.0, sumSq / dd - shift * shift));
+  const double m = flat != 0.0 ? flatZ : ref + shift;
+  const double sigma = flat != 0.0 ? 0.0 : spread;
+  // A window whose mean is exactly 0 is stable only when it is constant.
+  const double v = m != 0.0 ? std::fabs(sigma * 100.0 / m) : (sigma == 0.0 ? 0.0 : 100.0);
+  return std::min(100.0, v);
+}
+
+// StabilityOf the samples [0, count) and of those after them up to a whole group, into stab.
+void GroupsStability(double* __restrict stab, const double* __restrict sums, const double* __restrict squares,
+                     const double* __restrict refs, const double* __restrict flats, const double* __restrict flatZ,
+                     size_t count, double dd) {
+  for (size_t g = 0; g < count; g += kGroup) {
+    for (size_t j = 0; j < kGroup; ++j) {
+      const size_t k = g + j;
+      stab[k] = StabilityOf(sums[k], squares[k], refs[k], flats[k], flatZ[k], dd);
+    }
+  }
+}
+
+template <class TZ, class TPut>
+void TStabilitySlide::Run(long from, long to, TZ&& z, TPut&& put) {
+  // The sums slide one sample after the other; the divisions and roots that turn them
+  // into Stab are taken a piece of samples at a time.
+  constexpr long kPiece = 256;  // whole groups
+  double sums[kPiece] = {}, squares[kPiece] = {}, refs[kPiece] = {}, flats[kPiece] = {}, flatZ[kPiece] = {},
+         stab[kPiece];
+  const long d = FD, e = FE;
+  const double dd = static_cast<double>(d);
+  double ref = FRef, sum = FSum, sumSq = FSumSq;
+  long run = FRun, anchored = FAnchored;
+  for (long p0 = from; p0 < to; p0 += kPiece) {
+    const long count = std::min(kPiece, to - p0);
+    for (long j = 0; j < count; ++j) {
+      const long s = p0 + j, lo = s - e, hi = lo + d - 1;
+      if (anchored < 0 || s - anchored >= d) {
+        anchored = s;
+        ref = z(lo);
+        sum = sumSq = 0.0;
+        run = 1;
+        for (long k = lo; k <= hi; ++k) {
+          double v = z(k) - ref;
+          sum += v;
+          sumSq += v * v;
+          if (k > lo) run = z(k) == z(k - 1) ? run + 1 : 1;
+        }
+      } else {
+        double in = z(hi) - ref, out = z(lo - 1) - ref;
+        sum += in - out;
+        sumSq += in * in - out * out;
+        run = z(hi) == z(hi - 1) ? run + 1 : 1;
+      }
+      sums[j] = sum, squares[j] = sumSq, refs[j] = ref;
+      flats[j] = run >= d ? 1.0 : 0.0;
+      flatZ[j] = z(hi);
+    }
+    GroupsStability(stab, sums, squares, refs, flats, flatZ, static_cast<size_t>(count), dd);
+    for (long j = 0; j < count; ++j) put(p0 + j, stab[j]);
+  }
+  FRef = ref, FSum = sum, FSumSq = sumSq, FRun = run, FAnchored = anchored;
+}
+
 }  // namespace
 
 const char* FaultTypeName(int loop) { return FaultTypeNames[loop]; }
@@ -66,8 +252,7 @@ bool TFaultLoops::InZone(long s) const {
 inline TComplex TFaultLoops::ImpedanceAt(size_t s) const {
   const double ur = Aux(asUR)[s], ux = Aux(asUX)[s], ir = Aux(asIR)[s], ix = Aux(asIX)[s];
   const double d = ir * ir + ix * ix;
-  if (d == 0.0) return {1000.0, 1000.0};
-  return {Clamp2000((ur * ir + ux * ix) / d), Clamp2000((ur * ix - ux * ir) / d)};
+  return {ImpedanceR(ur, ux, ir, ix, d), ImpedanceX(ur, ux, ir, ix, d)};
 }
 
 inline double TFaultLoops::CurrentRmsAt(size_t s) const { return Magnitude({Aux(asIR)[s], Aux(asIX)[s]}); }
@@ -108,20 +293,117 @@ size_t TFaultLoops::LoopSize(int loop) const {
   return FRec.Signal(FP.Channels[static_cast<size_t>(3 + loop % 3)]).size();
 }
 
+// A block of a loop's samples with the history the later stages need in front of it:
+// element j holds sample Base + j.
+struct TFaultLoops::TLoopBlock {
+  long Base = 0;
+  std::vector<double> UR, UX, IR, IX, Z, Rms, ZR, ZX, Stab;
+  explicit TLoopBlock(size_t n)
+      : UR(n + kGroup), UX(n + kGroup), IR(n + kGroup), IX(n + kGroup), Z(n + kGroup), Rms(n + kGroup),
+        ZR(n + kGroup), ZX(n + kGroup), Stab(n + kGroup) {}
+  size_t At(long s) const { return static_cast<size_t>(s - Base); }
+  std::ptrdiff_t Off(long s) const { return s - Base; }
+  // The next block starts at sample to, its front holding the keep samples before it.
+  void MoveOn(long to, long keep) {
+    const size_t from = At(to - keep);
+    for (std::vector<double>* v : {&UR, &UX, &IR, &IX, &Z, &Rms, &ZR, &ZX})
+      std::copy(v->begin() + static_cast<std::ptrdiff_t>(from), v->begin() + static_cast<std::ptrdiff_t>(At(to)),
+                v->begin());
+    Base = to - keep;
+  }
+};
+
+// The loop's signals a block of samples at a time, each stage taking the block while
+// it is in the cache: the voltage's and current's phasors, then the impedance, then
+// its stability, which runs behind by the part of its window that reaches ahead. On a
+// long recording whole arrays stage after stage would each be written to memory and
+// read back, for each of the loops. search(block, from, to) is given the samples
+// [from, to) as their stability is known, in order; with store the auxiliary channels
+// get every sample.
+template <class TSearch>
+void TFaultLoops::ScanLoop(int loop, bool store, TSearch&& search) {
+  const long size = static_cast<long>(LoopSize(loop));
+  const int n = FRec.PeriodSamples();
+  const long head = n > 0 ? n : size;  // samples without a full window: phasors 0
+  const long d = FRec.Samples5ms(), e = d / 2;
+  const long first = n + e + 1, last = std::max(first, size - e - 1);  // Stab is 2 outside [first, last)
+  const long ahead = d - 1 - e;  // how far a stability window reaches past its sample
+  const long keep = d + 1;       // and how far back, the sample leaving it included
+  const long length = std::max(4096L, 4 * keep);
+  TLoopBlock b(static_cast<size_t>(keep + length));
+  if (store) {
+    // Every sample is written below: nothing is cleared first.
+    for (TAuxSignal a : {asUR, asUX, asIR, asIX, asZ, asStab}) Aux(a).resize(static_cast<size_t>(size));
+  }
+  TPhasorSlide u(std::max(n, 1)), i(std::max(n, 1));
+  TStabilitySlide stability(d);
+  auto scan = [&](auto uAt, auto iAt) {
+    long done = 0;  // samples whose stability is known
+    b.Base = -keep;
+    for (long b0 = 0; b0 < size; b0 += length) {
+      const long b1 = std::min(size, b0 + length), from = std::clamp(head, b0, b1);
+      std::fill(b.UR.begin() + b.Off(b0), b.UR.begin() + b.Off(from), 0.0);
+      std::fill(b.UX.begin() + b.Off(b0), b.UX.begin() + b.Off(from), 0.0);
+      std::fill(b.IR.begin() + b.Off(b0), b.IR.begin() + b.Off(from), 0.0);
+      std::fill(b.IX.begin() + b.Off(b0), b.IX.begin() + b.Off(from), 0.0);
+      double *ur = b.UR.data(), *ux = b.UX.data(), *ir = b.IR.data(), *ix = b.IX.data();
+      const long base = b.Base;
+      u.Run(static_cast<size_t>(from), static_cast<size_t>(b1), uAt, [=](size_t s, TComplex p) {
+        ur[static_cast<long>(s) - base] = p.R;
+        ux[static_cast<long>(s) - base] = p.X;
+      });
+      i.Run(static_cast<size_t>(from), static_cast<size_t>(b1), iAt, [=](size_t s, TComplex p) {
+        ir[static_cast<long>(s) - base] = p.R;
+        ix[static_cast<long>(s) - base] = p.X;
+      });
+      GroupsImpedance(b.UR.data(), b.UX.data(), b.IR.data(), b.IX.data(), b.Rms.data(), b.Z.data(), b.ZR.data(),
+                      b.ZX.data(), b.At(b0), b.At(b1));
+      const long ready = b1 == size ? size : std::max(done, b1 - ahead);
+      const long slideFrom = std::clamp(done, first, last), slideTo = std::clamp(ready, first, last);
+      for (long s = done; s < ready; ++s)
+        if (s < slideFrom || s >= slideTo) b.Stab[b.At(s)] = 2.0;
+      stability.Run(slideFrom, slideTo, [&](long k) { return b.Z[b.At(k)]; },
+                    [&](long s, double v) { b.Stab[b.At(s)] = v; });
+      search(static_cast<const TLoopBlock&>(b), done, ready);
+      if (store) {
+        for (auto [a, v] : {std::pair{asUR, &b.UR}, {asUX, &b.UX}, {asIR, &b.IR}, {asIX, &b.IX}, {asZ, &b.Z}})
+          std::copy(v->begin() + static_cast<std::ptrdiff_t>(b.At(b0)), v->begin() + static_cast<std::ptrdiff_t>(b.At(b1)),
+                    Aux(a).begin() + b0);
+        std::copy(b.Stab.begin() + static_cast<std::ptrdiff_t>(b.At(done)),
+                  b.Stab.begin() + static_cast<std::ptrdiff_t>(b.At(ready)), Aux(asStab).begin() + done);
+      }
+      done = ready;
+      b.MoveOn(b1, keep);
+    }
+  };
+  WithSamples(LoopVoltage(loop), [&](auto uAt) { WithSamples(LoopCurrent(loop), [&](auto iAt) { scan(uAt, iAt); }); });
+}
+
 void TFaultLoops::LoopSignals(int loop) {
   FLoop = loop;
   FRec.Channels[static_cast<size_t>(FP.Aux[asUobl])].Descr = std::string("Napięcie do obliczeń : ") + LoopName(loop);
   FRec.Channels[static_cast<size_t>(FP.Aux[asIobl])].Descr = std::string("Prąd do obliczeń : ") + LoopName(loop);
-  const int n = FRec.PeriodSamples();
   // The loop's voltage and current are needed only for their phasors here: they are
   // computed as the phasors read them. The copy makes them again (MakeSignal), as it
   // does the current's RMS and the impedance's parts, which the search takes sample
   // by sample from the phasors.
-  const size_t size = LoopSize(loop);
-  WithSamples(LoopVoltage(loop), [&](auto at) { PhasorSignalsOf(Aux(asUR), Aux(asUX), size, n, at); });
-  WithSamples(LoopCurrent(loop), [&](auto at) { PhasorSignalsOf(Aux(asIR), Aux(asIX), size, n, at); });
-  LoopImpedance();
-  StabilitySignal();
+  ScanLoop(loop, true, [](const TLoopBlock&, long, long) {});
+}
+
+TLoopEntry TFaultLoops::SearchFaultPoint(int loop) {
+  const bool earth = loop < 3;
+  const long g = FRec.FirstSearchSample();
+  const double* io = earth ? Aux(asRmsIo).data() : nullptr;
+  const TComplex zone = FP.ZoneE;
+  TBestPoints best;
+  ScanLoop(loop, false, [&](const TLoopBlock& b, long from, long to) {
+    for (long s = std::max(from, g); s < to; ++s) {
+      const size_t k = b.At(s);
+      const int level = PointLevelOf(b.Z[k], b.Rms[k], earth, earth ? io[s] : 0.0, {b.ZR[k], b.ZX[k]}, zone, b.Stab[k]);
+      best.Take(s, level, b.Z[k]);
+    }
+  });
+  return best.Entry();
 }
 
 bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
@@ -132,13 +414,16 @@ bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
     WithSamples(is(asUobl) ? LoopVoltage(FLoop) : LoopCurrent(FLoop), [&](auto at) {
       for (size_t s = 0; s < dst.size(); ++s) dst[s] = at(s);
     });
-  } else if (is(asSkutIobl)) {
-    dst.resize(Aux(asIR).size());
-    for (size_t s = 0; s < dst.size(); ++s) dst[s] = CurrentRmsAt(s);
-  } else if (is(asZR) || is(asZX)) {
-    const bool r = is(asZR);
-    dst.resize(Aux(asIR).size());
-    for (size_t s = 0; s < dst.size(); ++s) dst[s] = r ? ImpedanceAt(s).R : ImpedanceAt(s).X;
+  } else if (is(asSkutIobl) || is(asZR) || is(asZX)) {
+    const size_t count = Aux(asIR).size();
+    dst.resize(count);
+    const double *ur = Aux(asUR).data(), *ux = Aux(asUX).data(), *ir = Aux(asIR).data(), *ix = Aux(asIX).data();
+    if (is(asSkutIobl))
+      GroupsOfPhasors<partRms>(ur, ux, ir, ix, dst.data(), count);
+    else if (is(asZR))
+      GroupsOfPhasors<partZR>(ur, ux, ir, ix, dst.data(), count);
+    else
+      GroupsOfPhasors<partZX>(ur, ux, ir, ix, dst.data(), count);
   } else {
     return false;
   }
@@ -166,25 +451,6 @@ std::vector<int> TFaultLoops::CopyOrder() const {
   return order;
 }
 
-void TFaultLoops::LoopImpedance() {
-  const TSignal &ur = Aux(asUR), &ux = Aux(asUX), &ir = Aux(asIR), &ix = Aux(asIX);
-  TSignal& z = Aux(asZ);
-  size_t count = ur.size();
-  z.resize(count);  // every sample is written below
-  for (size_t s = 0; s < count; ++s) {
-    double d = ir[s] * ir[s] + ix[s] * ix[s];
-    if (0.005 * std::fabs(CurrentRating) < std::sqrt(d))
-      z[s] = std::min(2000.0, std::sqrt((ur[s] * ur[s] + ux[s] * ux[s]) / d));
-    else
-      z[s] = -1.0;
-  }
-}
-
-// The spread of the impedance over the 5 ms window around each sample, in percent of
-// its mean. The window's sums slide by one sample, taken about a reference value so the
-// spread does not cancel away, and are summed afresh once per window length so rounding
-// cannot build up. A window of one repeated value is recognised by its run, so it gives
-// exactly its value and no spread.
 void TFaultLoops::StabilitySignal() {
   const TSignal& z = Aux(asZ);
   TSignal& stab = Aux(asStab);
@@ -192,88 +458,21 @@ void TFaultLoops::StabilitySignal() {
   long d = FRec.Samples5ms();
   long e = d / 2;
   long first = FRec.PeriodSamples() + e + 1;
-  // Samples without a whole window around them keep 2; the loop writes the others.
+  // Samples without a whole window around them keep 2; the slide writes the others.
   const long last = std::max(first, count - e - 1);
   SizeWithHead(stab, static_cast<size_t>(count), static_cast<size_t>(std::max(0L, first)), 2.0);
   std::fill(stab.begin() + std::min(last, count), stab.end(), 2.0);
-  const double dd = static_cast<double>(d);
-  double ref = 0.0, sum = 0.0, sumSq = 0.0;  // about ref, over z[s-e .. s-e+d-1]
-  long run = 0;                             // equal values ending at the window's last sample
-  long anchored = -1;
-  for (long s = first; s < count - e - 1; ++s) {
-    const long lo = s - e, hi = lo + d - 1;
-    if (anchored < 0 || s - anchored >= d) {
-      anchored = s;
-      ref = z[static_cast<size_t>(lo)];
-      sum = sumSq = 0.0;
-      run = 1;
-      for (long k = lo; k <= hi; ++k) {
-        double v = z[static_cast<size_t>(k)] - ref;
-        sum += v;
-        sumSq += v * v;
-        if (k > lo) run = z[static_cast<size_t>(k)] == z[static_cast<size_t>(k - 1)] ? run + 1 : 1;
-      }
-    } else {
-      double in = z[static_cast<size_t>(hi)] - ref, out = z[static_cast<size_t>(lo - 1)] - ref;
-      sum += in - out;
-      sumSq += in * in - out * out;
-      run = z[static_cast<size_t>(hi)] == z[static_cast<size_t>(hi - 1)] ? run + 1 : 1;
-    }
-    double m, sigma;
-    if (run >= d) {
-      m = z[static_cast<size_t>(hi)];
-      sigma = 0.0;
-    } else {
-      double shift = sum / dd;
-      m = ref + shift;
-      sigma = std::sqrt(std::max(0.0, sumSq / dd - shift * shift));
-    }
-    // A window whose mean is exactly 0 is stable only when it is constant.
-    double v = m != 0.0 ? std::fabs(sigma * 100.0 / m) : (sigma == 0.0 ? 0.0 : 100.0);
-    stab[static_cast<size_t>(s)] = std::min(100.0, v);
-  }
+  TStabilitySlide(d).Run(first, last, [&](long k) { return z[static_cast<size_t>(k)]; },
+                         [&](long s, double v) { stab[static_cast<size_t>(s)] = v; });
 }
 
-// The categories nest: a point of category c passes every test of c + 1, so a point
-// has one level, the lowest category it passes (4 for none).
 int TFaultLoops::PointLevel(long s, bool earth) const {
   size_t i = static_cast<size_t>(s);
-  if (Aux(asZ)[i] < 0.0) return 4;
-  double irms = CurrentRmsAt(i);
-  if (irms < 0.01 * CurrentRating) return 4;
-  if (earth) {
-    double io = Aux(asRmsIo)[i];
-    if (io < 0.01 * CurrentRating) return 3;
-    if (0.25 * irms > io) return 3;
-  }
-  if (!InZone(s)) return 2;
-  return Aux(asStab)[i] <= 1.0 ? 0 : 1;
+  return PointLevelOf(Aux(asZ)[i], CurrentRmsAt(i), earth, earth ? Aux(asRmsIo)[i] : 0.0, ImpedanceAt(i), FP.ZoneE,
+                      Aux(asStab)[i]);
 }
 
 bool TFaultLoops::TestPoint(int category, long s, bool earth) const { return PointLevel(s, earth) <= category; }
-
-TLoopEntry TFaultLoops::SearchFaultPoint(bool earth) const {
-  const TSignal& z = Aux(asZ);
-  long count = static_cast<long>(Aux(asStab).size());
-  // Over a steady fault the impedance is flat; a later point wins only when it is
-  // smaller by more than rounding, so the point found is the first of the flat stretch
-  // and does not depend on how the sums were ordered. One scan keeps the best point of
-  // every category; the lowest category that has one wins.
-  constexpr double kClearlySmaller = 1.0 - 1e-9;
-  std::array<long, 4> best{-1, -1, -1, -1};
-  for (long s = FRec.FirstSearchSample(); s < count; ++s) {
-    const double zs = z[static_cast<size_t>(s)];
-    for (int c = PointLevel(s, earth); c <= 3; ++c) {
-      long& b = best[static_cast<size_t>(c)];
-      if (b < 0 || zs < z[static_cast<size_t>(b)] * kClearlySmaller) b = s;
-    }
-  }
-  for (int c = 0; c <= 3; ++c) {
-    long b = best[static_cast<size_t>(c)];
-    if (b >= 0) return {z[static_cast<size_t>(b)], static_cast<uint8_t>(c), b};
-  }
-  return {0.0, lsLowCurrent, 0};
-}
 
 TLoopEntry TFaultLoops::CheckFaultPoint(long s, bool earth) const {
   long count = static_cast<long>(Aux(asStab).size());
@@ -327,17 +526,17 @@ void TFaultLoops::SelectLoop(uint8_t worstStatus) {
 void TFaultLoops::LocateAuto() {
   for (int l = 0; l < LoopCount; ++l) {
     FLog.Line(std::string("Obliczenie impedancji dla ") + LoopName(l));
-    LoopSignals(l);
     StoreZone();
-    FP.Loops[static_cast<size_t>(l)] = SearchFaultPoint(l < 3);
+    FP.Loops[static_cast<size_t>(l)] = SearchFaultPoint(l);
   }
   SelectLoop(lsFault);
-  if (FP.Fault.Status == lsFault) {
-    LoopSignals(FP.Selected);
+  // The signals of the selected loop are kept, or else of the last one computed.
+  const bool selected = FP.Fault.Status == lsFault;
+  LoopSignals(selected ? FP.Selected : LoopCount - 1);
+  if (selected)
     SearchHealthyPoint(FP.Fault.Sample);
-  } else {
+  else
     FP.Healthy.Status = lsNone;
-  }
 }
 
 void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {

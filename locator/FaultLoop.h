@@ -35,13 +35,16 @@ public:
   void ComputeDirection();
 
   // Loop operations, public for the tests.
+  // The loop's signals into the auxiliary channels.
   void LoopSignals(int loop);
-  void LoopImpedance();
+  // Stab from the channel Z as it is.
   void StabilitySignal();
   bool TestPoint(int category, long s, bool earth) const;
   int PointLevel(long s, bool earth) const;
   bool InZone(long s) const;
-  TLoopEntry SearchFaultPoint(bool earth) const;
+  // The automatic fault point of a loop in the zone stored, its signals computed as
+  // the search reads them: the auxiliary channels are left as they were.
+  TLoopEntry SearchFaultPoint(int loop);
   TLoopEntry CheckFaultPoint(long s, bool earth) const;
   void SearchHealthyPoint(long faultSample);
   void CheckHealthyPoint(long s);
@@ -57,6 +60,7 @@ public:
   std::vector<int> CopyOrder() const;
 
 private:
+  struct TLoopBlock;
   const TSignal& Aux(TAuxSignal a) const { return FRec.Channels[static_cast<size_t>(FP.Aux[a])].Samples; }
   TSignal& Aux(TAuxSignal a) { return FRec.Signal(FP.Aux[a]); }
   void StoreZone();
@@ -70,6 +74,9 @@ private:
   TLoopInput LoopVoltage(int loop) const;
   TLoopInput LoopCurrent(int loop) const;
   size_t LoopSize(int loop) const;
+  // The loop's signals a block of samples at a time; see FaultLoop.cpp.
+  template <class TSearch>
+  void ScanLoop(int loop, bool store, TSearch&& search);
 
   TWorkRecording& FRec;
   TComtrParam& FP;

@@ -101,6 +101,15 @@ TComplex TFourierTables::At(const TSignal& ch, size_t s) const {
   return {r / static_cast<double>(n), i / static_cast<double>(n)};
 }
 
+TPhasorSlide::TPhasorSlide(int n)
+    : FTables(n), FCosUnit(static_cast<size_t>(n)), FSinUnit(static_cast<size_t>(n)), FLen(static_cast<size_t>(n)),
+      FScale(1.0 / static_cast<double>(n)) {
+  for (size_t k = 0; k < FLen; ++k) {
+    FCosUnit[k] = FTables.Cos[k] / std::numbers::sqrt2;
+    FSinUnit[k] = FTables.Sin[k] / std::numbers::sqrt2;
+  }
+}
+
 TComplex PhasorAt(const TSignal& ch, size_t s, int n) { return TFourierTables(n).At(ch, s); }
 
 void SizeWithHead(TSignal& dst, size_t size, size_t head, double value) {
@@ -120,7 +129,10 @@ void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
 }
 
 void FundamentalRms(TSignal& dst, const TSignal& src, int n) {
-  SizeWithHead(dst, src.size(), PhasorHead(src.size(), n), 0.0);
+  // Every sample from the head on is written below: none is cleared first.
+  const size_t head = PhasorHead(src.size(), n);
+  dst.resize(src.size());
+  std::fill(dst.begin(), dst.begin() + static_cast<std::ptrdiff_t>(head), 0.0);
   const double* x = src.data();
   SlidePhasors(src.size(), n, [x](size_t k) { return x[k]; }, [&](size_t s, TComplex p) { dst[s] = Magnitude(p); });
 }

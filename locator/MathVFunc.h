@@ -80,47 +80,70 @@ struct TFourierTables {
   TComplex At(const TSignal& ch, size_t s) const;
 };
 
-// Calls put(s, phasor of the window s-n .. s-1) for every s from n to size - 1, sample
-// k read as at(k). The window's sums against
-// the tables of the absolute sample phase slide by one sample (the newest in, the
-// oldest out) and are turned to the window's own phase, so a sample costs the same
-// whatever the window length. They are summed afresh every few periods, which keeps
-// the rounding far below what the locator prints.
+// The phasors of the windows s-n .. s-1 along a signal, one s after the other. The
+// window's sums against the tables of the absolute sample phase slide by one sample
+// (the newest in, the oldest out) and are turned to the window's own phase, so a
+// sample costs the same whatever the window length. They are summed afresh every few
+// periods, which keeps the rounding far below what the locator prints.
+class TPhasorSlide {
+public:
+  explicit TPhasorSlide(int n);
+  // Calls put(s, phasor of the window s-n .. s-1) for every s of [from, to), sample k
+  // read as at(k). The first call starts at n, each further one where the last ended,
+  // so that a signal may be taken a block at a time, each phasor the same.
+  template <class TAt, class TPut>
+  void Run(size_t from, size_t to, TAt&& at, TPut&& put);
+
+private:
+  static constexpr size_t kPeriodsPerAnchor = 8;
+  TFourierTables FTables;
+  std::vector<double> FCosUnit, FSinUnit;
+  size_t FLen;
+  double FScale;
+  // The sums and phases reached: m = s mod n, counted along instead of divided out.
+  double FC = 0.0, FQ = 0.0;
+  size_t FM = 0, FSinceAnchor = 0;
+};
+
 template <class TAt, class TPut>
-void SlidePhasors(size_t size, int n, TAt&& at, TPut&& put) {
-  constexpr size_t kPeriodsPerAnchor = 8;
-  const size_t len = static_cast<size_t>(n);
-  if (n <= 0 || size <= len) return;
-  TFourierTables t(n);
-  std::vector<double> cosUnit(len), sinUnit(len);
-  for (size_t k = 0; k < len; ++k) {
-    cosUnit[k] = t.Cos[k] / std::numbers::sqrt2;
-    sinUnit[k] = t.Sin[k] / std::numbers::sqrt2;
-  }
-  const double scale = 1.0 / static_cast<double>(n);
-  // Phases are counted along instead of divided out: m = s mod n, k = (s - 1) mod n.
-  const size_t anchorEvery = kPeriodsPerAnchor * len;
-  double c = 0.0, q = 0.0;
-  size_t m = 0, sinceAnchor = 0;
-  for (size_t s = len; s < size; ++s) {
+void TPhasorSlide::Run(size_t from, size_t to, TAt&& at, TPut&& put) {
+  // The state in locals for the loop: the output arrays cannot alias them there.
+  const size_t len = FLen, anchorEvery = kPeriodsPerAnchor * len;
+  const double* cosT = FTables.Cos.data();
+  const double* sinT = FTables.Sin.data();
+  const double* cosUnit = FCosUnit.data();
+  const double* sinUnit = FSinUnit.data();
+  const double scale = FScale;
+  double c = FC, q = FQ;
+  size_t m = FM, sinceAnchor = FSinceAnchor;
+  for (size_t s = from; s < to; ++s) {
     if (sinceAnchor == 0) {
       // Anchors fall on whole periods (m == 0): the window's phases are 0 .. n-1.
       c = q = 0.0;
       for (size_t j = 0; j < len; ++j) {
-        c += at(s - len + j) * t.Cos[j];
-        q += at(s - len + j) * t.Sin[j];
+        c += at(s - len + j) * cosT[j];
+        q += at(s - len + j) * sinT[j];
       }
     } else {
       size_t k = m == 0 ? len - 1 : m - 1;  // the sample that enters and the one that leaves share a phase
       double d = at(s - 1) - at(s - 1 - len);
-      c += d * t.Cos[k];
-      q += d * t.Sin[k];
+      c += d * cosT[k];
+      q += d * sinT[k];
     }
     // the window starts at phase s - n, one period before s
     put(s, TComplex{(cosUnit[m] * c + sinUnit[m] * q) * scale, (cosUnit[m] * q - sinUnit[m] * c) * scale});
     if (++m == len) m = 0;
     if (++sinceAnchor == anchorEvery) sinceAnchor = 0;
   }
+  FC = c, FQ = q, FM = m, FSinceAnchor = sinceAnchor;
+}
+
+// Calls put(s, phasor of the window s-n .. s-1) for every s from n to size - 1, sample
+// k read as at(k).
+template <class TAt, class TPut>
+void SlidePhasors(size_t size, int n, TAt&& at, TPut&& put) {
+  if (n <= 0 || size <= static_cast<size_t>(n)) return;
+  TPhasorSlide(n).Run(static_cast<size_t>(n), size, at, put);
 }
 
 // The samples SlidePhasors leaves unwritten: the first n, or all when it writes none.

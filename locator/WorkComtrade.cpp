@@ -173,12 +173,20 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, c
   try {
     // The listed channels one at a time, in their order: made when the run did not
     // keep them, put in the file's form, their working samples freed before the next.
+    // The array of a channel put in the file's form is kept for the next one made: its
+    // pages are in use already, where a new array's would be cleared by the system first.
+    TSignal spare;
     for (int k : compact) {
       if (k < 0 || static_cast<size_t>(k) >= channels || file[static_cast<size_t>(k)]) continue;
       TWorkChannel& ch = rec.Channels[static_cast<size_t>(k)];
-      if (make && ch.Samples.empty()) make(k, ch.Samples);
+      if (make && ch.Samples.empty()) {
+        ch.Samples.swap(spare);
+        ch.Samples.clear();
+        make(k, ch.Samples);
+      }
       ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
       file[static_cast<size_t>(k)] = FileChannel(ch, count);
+      if (spare.capacity() < ch.Samples.capacity()) spare.swap(ch.Samples);
       TSignal().swap(ch.Samples);
     }
     // The others are read where they are, without a second set of arrays.

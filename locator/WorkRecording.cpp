@@ -115,9 +115,18 @@ namespace {
 int RebuildSum(TWorkRecording& rec, const std::array<int, 3>& phases, double k, const char* name,
                const char* descr) {
   const TWorkChannel& first = rec.Channels.at(static_cast<size_t>(phases[0]));
-  int n = rec.AddChannel(name, descr, first.Unit, first.Samples.size());
-  TSignal& sum = rec.Signal(n);  // AddChannel has set it to 0
-  for (int ch : phases) AddScaled(sum, rec.Signal(ch), k);
+  const size_t count = first.Samples.size();
+  int n = rec.AddChannel(name, descr, first.Unit, 0);
+  TSignal& sum = rec.Signal(n);
+  const TSignal &a = rec.Signal(phases[0]), &b = rec.Signal(phases[1]), &c = rec.Signal(phases[2]);
+  if (b.size() < count || c.size() < count) {
+    sum.assign(count, 0.0);
+    for (int ch : phases) AddScaled(sum, rec.Signal(ch), k);
+    return n;
+  }
+  // One pass with the very operations of clearing and adding the three in turn.
+  sum.resize(count);
+  for (size_t i = 0; i < count; ++i) sum[i] = k * c[i] + (k * b[i] + (k * a[i] + 0.0));
   return n;
 }
 
