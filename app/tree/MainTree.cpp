@@ -1,5 +1,6 @@
 #include "MainTree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "AsciiText.h"
 #include "ExtIniFile.h"
 #include "FileTools.h"
 #include "IniFile.h"
@@ -53,6 +55,51 @@ public:
 private:
   std::unordered_map<std::string, TTreeNode*> FItems;
 };
+// What a folder's listing says of its folder ini, read once into a buffer on the stack:
+// a start asks it of every device folder, and a directory stream's 32 kB buffer and a
+// look-up of each name by path cost more than the listing itself.
+struct TIniListing {
+  bool Read = false;      // the folder was listed
+  bool Unsure = false;    // an ini name that is no plain file (a link, a folder, unknown)
+  bool Ini = false;       // the ini under its own name
+  bool Backup = false;    // the ini's backup
+  bool Leftover = false;  // a temporary file of a save of the ini or of its backup
+  std::string Other;      // the first name of the ini in other letter case
+};
+
+// A save's temporary file is the file's name, ".tmp" and 12 hex digits.
+constexpr size_t kTemporarySuffix = 16;
+
+TIniListing ListFolderIni(const std::string& Folder) {
+  static const std::string kIni(kFolderIniName), kBackup = BackupFileName(kIni);
+  TIniListing l;
+  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return l;
+  alignas(dirent64) char buf[4096];
+  ssize_t n = 0;
+  while ((n = getdents64(fd, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      const std::string_view name = e->d_name;
+      const bool plain = e->d_type == DT_REG;
+      if (name == kBackup) {
+        l.Backup = true;
+        l.Unsure |= !plain;
+      } else if (SameText(name, kIni)) {
+        if (!plain) l.Unsure = true;
+        else if (name == kIni) l.Ini = true;
+        else if (l.Other.empty()) l.Other = name;
+      } else if (name.size() == kIni.size() + kTemporarySuffix || name.size() == kBackup.size() + kTemporarySuffix) {
+        const std::string entry(name);
+        l.Leftover |= IsSafeWriteTemporary(entry, kIni) || IsSafeWriteTemporary(entry, kBackup);
+      }
+    }
+  }
+  l.Read = n == 0;
+  close(fd);
+  return l;
+}
 }  // namespace
 
 std::string TMainTree::FolderIniName(const std::string& Folder) const {
@@ -76,8 +123,15 @@ void TMainTree::RecoverFolderIni(const std::string& Folder) const {
 }
 
 int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
-  RecoverFolderIni(Folder);
-  std::string name = FindFolderIni(WithPathDelimiter(Folder));
+  // What a crashed save left is looked for only where the listing shows some of it.
+  const TIniListing listing = ListFolderIni(Folder);
+  std::string name;
+  if (!listing.Read || listing.Unsure || listing.Leftover || (!listing.Ini && listing.Backup)) {
+    RecoverFolderIni(Folder);
+    name = FindFolderIni(WithPathDelimiter(Folder));
+  } else if (listing.Ini || !listing.Other.empty()) {
+    name = WithPathDelimiter(Folder) + (listing.Ini ? std::string(kFolderIniName) : listing.Other);
+  }
   if (name.empty()) return fkUnknown;
   try {
     TExtIniFile ini(name);
