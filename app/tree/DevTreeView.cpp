@@ -102,6 +102,7 @@ namespace {
 class TDevTreeItem : public QTreeWidgetItem {
 public:
   int Image = -1;
+  bool Grey = false;  // drawn in grey (an item starts in the list's own colour)
 };
 }  // namespace
 
@@ -172,7 +173,11 @@ bool TDevTreeView::RefreshImage(QTreeWidgetItem* Item) {
   auto* shown = static_cast<TDevTreeItem*>(Item);
   if (shown->Image == index) return false;
   shown->Image = index;
-  Item->setForeground(0, node && node->Data && node->Data->Greyed() ? QBrush(Qt::gray) : QBrush());
+  // Set only when it changes: a start sets the pictures of thousands of items.
+  if (const bool grey = node && node->Data && node->Data->Greyed(); grey != shown->Grey) {
+    shown->Grey = grey;
+    Item->setForeground(0, grey ? QBrush(Qt::gray) : QBrush());
+  }
   Item->setData(0, kImageRole, index);
   Item->setIcon(0, TreeImage(index));
   return true;

@@ -55,26 +55,35 @@ public:
 private:
   std::unordered_map<std::string, TTreeNode*> FItems;
 };
+}  // namespace
+
 // What a folder's listing says of its folder ini, read once into a buffer on the stack:
 // a start asks it of every device folder, and a directory stream's 32 kB buffer and a
-// look-up of each name by path cost more than the listing itself.
-struct TIniListing {
+// look-up of each name by path cost more than the listing itself. Its opening also
+// tells whether the folder can be read.
+struct TMainTree::TIniListing {
+  int OpenError = 0;      // the errno that refused the folder's opening
   bool Read = false;      // the folder was listed
   bool Unsure = false;    // an ini name that is no plain file (a link, a folder, unknown)
   bool Ini = false;       // the ini under its own name
   bool Backup = false;    // the ini's backup
   bool Leftover = false;  // a temporary file of a save of the ini or of its backup
   std::string Other;      // the first name of the ini in other letter case
+  std::vector<std::string> Folders;  // the sub-folders (not links)
 };
 
+namespace {
 // A save's temporary file is the file's name, ".tmp" and 12 hex digits.
 constexpr size_t kTemporarySuffix = 16;
 
-TIniListing ListFolderIni(const std::string& Folder) {
+TMainTree::TIniListing ListFolderIni(const std::string& Folder) {
   static const std::string kIni(kFolderIniName), kBackup = BackupFileName(kIni);
-  TIniListing l;
+  TMainTree::TIniListing l;
   const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return l;
+  if (fd < 0) {
+    l.OpenError = errno;
+    return l;
+  }
   alignas(dirent64) char buf[4096];
   ssize_t n = 0;
   while ((n = getdents64(fd, buf, sizeof buf)) > 0) {
@@ -83,7 +92,9 @@ TIniListing ListFolderIni(const std::string& Folder) {
       at += e->d_reclen;
       const std::string_view name = e->d_name;
       const bool plain = e->d_type == DT_REG;
-      if (name == kBackup) {
+      if (e->d_type == DT_DIR) {
+        if (name != "." && name != "..") l.Folders.emplace_back(name);
+      } else if (name == kBackup) {
         l.Backup = true;
         l.Unsure |= !plain;
       } else if (SameText(name, kIni)) {
@@ -123,18 +134,23 @@ void TMainTree::RecoverFolderIni(const std::string& Folder) const {
 }
 
 int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
+  std::string ini;
+  return ClassifyListed(Folder, ListFolderIni(Folder), Hidden, ini);
+}
+
+int TMainTree::ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden,
+                              std::string& Ini) const {
   // What a crashed save left is looked for only where the listing shows some of it.
-  const TIniListing listing = ListFolderIni(Folder);
-  std::string name;
-  if (!listing.Read || listing.Unsure || listing.Leftover || (!listing.Ini && listing.Backup)) {
+  Ini.clear();
+  if (!Listing.Read || Listing.Unsure || Listing.Leftover || (!Listing.Ini && Listing.Backup)) {
     RecoverFolderIni(Folder);
-    name = FindFolderIni(WithPathDelimiter(Folder));
-  } else if (listing.Ini || !listing.Other.empty()) {
-    name = WithPathDelimiter(Folder) + (listing.Ini ? std::string(kFolderIniName) : listing.Other);
+    Ini = FindFolderIni(WithPathDelimiter(Folder));
+  } else if (Listing.Ini || !Listing.Other.empty()) {
+    Ini = WithPathDelimiter(Folder) + (Listing.Ini ? std::string(kFolderIniName) : Listing.Other);
   }
-  if (name.empty()) return fkUnknown;
+  if (Ini.empty()) return fkUnknown;
   try {
-    TExtIniFile ini(name);
+    TExtIniFile ini(Ini);
     Hidden = ini.ReadBool("Folder", "Hidden", false);
     std::string type = ini.ReadString("Folder", "Type", "");
     if (type == "DEVICE") return fkDevice;
@@ -158,16 +174,19 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
   TChildrenByName known(FTree, ParentNode);
   for (const std::string& s : names) {
     TTreeNode* node = known.Find(s);
-    if (const int error = FolderReadError(Folder + s)) {
+    TIniListing listing = ListFolderIni(Folder + s);
+    if (const int error = FolderReadError ? FolderReadError(Folder + s) : listing.OpenError) {
       if (!node) known.Add(s, AddUnreadableNode(ParentNode, Folder, s, error));
       continue;
     }
     bool hidden = false;
-    int kind = ClassifyFolder(Folder + s, hidden);
+    TFoundFolder found;
+    int kind = ClassifyListed(Folder + s, listing, hidden, found.Ini);
     if (hidden && !WithHidden) continue;
     const bool created = !node && (kind == fkDevice || kind == fkFactory);
     if (created) {
-      node = kind == fkDevice ? AddDeviceNamed(ParentNode, s) : AddFolderNode(ParentNode, s);
+      found.Folders = std::move(listing.Folders);
+      node = kind == fkDevice ? AddDeviceNamed(ParentNode, s, found) : AddFolderNode(ParentNode, s);
       known.Add(s, node);
     }
     if (kind == fkFactory) ScanFolder(node, Folder + s + "/", WithHidden);
@@ -205,10 +224,12 @@ TTreeNode* TMainTree::AddDevice(TTreeNode* ParentNode, const TDevInfo& Info) {
   return device->GetTreeNode();
 }
 
-TTreeNode* TMainTree::AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name) {
+TTreeNode* TMainTree::AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name, const TFoundFolder& Found) {
   TDevInfo info;
   info.Name = Name;
-  return AddDevice(ParentNode, info);
+  TVCLDevice* device = TVCLDevice::Create(ParentNode, FTree, FHost, PipeHandle, info);
+  device->Setup(&Found);
+  return device->GetTreeNode();
 }
 
 TTreeNode* TMainTree::AddFolderNode(TTreeNode* ParentNode, const std::string& Name) {

@@ -139,8 +139,8 @@ void TBaseDiskNode::LoadIniFrom(const std::string& name) {
   }
 }
 
-void TBaseDiskNode::LoadOrCreateIni() {
-  if (const std::string name = FindFolderIni(GetPath()); !name.empty()) LoadIniFrom(name);
+void TBaseDiskNode::LoadOrCreateIni(const std::string& Known) {
+  if (const std::string name = Known.empty() ? FindFolderIni(GetPath()) : Known; !name.empty()) LoadIniFrom(name);
   else SaveToIni();
 }
 

@@ -58,6 +58,13 @@ struct TNodeMenuItem {
 // The folder ini's one name for every reader and writer.
 inline constexpr std::string_view kFolderIniName = "CorvantaV3.ini";
 
+// A device folder as the tree's scan of the data folder found it: its folder ini and the
+// names of its sub-folders (a start need not look for them again, one path at a time).
+struct TFoundFolder {
+  std::string Ini;
+  std::vector<std::string> Folders;
+};
+
 // What the node objects need of the main window.
 class TTreeHost {
 public:
@@ -122,7 +129,8 @@ public:
   std::string GetIniFileName() const { return GetPath() + std::string(kFolderIniName); }
 
   // Reads the folder ini when it exists, else saves the node's values to a new one.
-  void LoadOrCreateIni();
+  // Known: the ini's name where a listing just found it (empty: looked for here).
+  void LoadOrCreateIni(const std::string& Known = {});
   void LoadIni();
   // Reads the folder ini found at Name (empty: none there).
   void LoadIniFrom(const std::string& Name);

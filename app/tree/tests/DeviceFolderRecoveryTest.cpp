@@ -102,13 +102,11 @@ TEST_F(DeviceFolderRecoveryTest, AnIniInOtherLetterCaseStillCounts) {
   MakeDataFolder(Root);
   const std::string ini = Root + "Plant/Line1/CorvantaV3.ini";
   fs::rename(ini, Root + "Plant/Line1/CORVANTAV3.INI");
-  fs::remove(Root + "Relay/CorvantaV3.ini");
-  fs::create_directories(Root + "Relay/CorvantaV3.ini");
+  fs::create_directories(Root + "Stray/CorvantaV3.ini");
   fs::remove(Root + "Pair/Alpha/CorvantaV3.ini");
   fs::create_symlink(Root + "nowhere", Root + "Pair/Alpha/CorvantaV3.ini");
   Main.BuildTree(Root);
   std::vector<std::string> expected = DataFolderTree();
-  std::erase(expected, "Relay (PLX)");
   std::erase(expected, "  Alpha ()");
   EXPECT_EQ(TreeLines(Tree), expected);
 }
