@@ -134,13 +134,14 @@ void TMainTree::RecoverFolderIni(const std::string& Folder) const {
 }
 
 int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
-  std::string ini;
-  return ClassifyListed(Folder, ListFolderIni(Folder), Hidden, ini);
+  TFoundFolder found;
+  return ClassifyListed(Folder, ListFolderIni(Folder), Hidden, found);
 }
 
 int TMainTree::ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden,
-                              std::string& Ini) const {
+                              TFoundFolder& Found) const {
   // What a crashed save left is looked for only where the listing shows some of it.
+  std::string& Ini = Found.Ini;
   Ini.clear();
   if (!Listing.Read || Listing.Unsure || Listing.Leftover || (!Listing.Ini && Listing.Backup)) {
     RecoverFolderIni(Folder);
@@ -150,7 +151,9 @@ int TMainTree::ClassifyListed(const std::string& Folder, const TIniListing& List
   }
   if (Ini.empty()) return fkUnknown;
   try {
-    TExtIniFile ini(Ini);
+    auto read = std::make_shared<TExtIniFile>(Ini);
+    const TExtIniFile& ini = *read;
+    Found.IniRead = std::move(read);
     Hidden = ini.ReadBool("Folder", "Hidden", false);
     std::string type = ini.ReadString("Folder", "Type", "");
     if (type == "DEVICE") return fkDevice;
@@ -181,7 +184,7 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
     }
     bool hidden = false;
     TFoundFolder found;
-    int kind = ClassifyListed(Folder + s, listing, hidden, found.Ini);
+    int kind = ClassifyListed(Folder + s, listing, hidden, found);
     if (hidden && !WithHidden) continue;
     const bool created = !node && (kind == fkDevice || kind == fkFactory);
     if (created) {

@@ -83,8 +83,9 @@ public:
   static int ReadFolderError(const std::string& Folder);
 
 private:
-  // The same from the folder's listing; Ini gets the folder ini's name where one is.
-  int ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden, std::string& Ini) const;
+  // The same from the folder's listing; Found gets the folder ini's name and its read
+  // values where one is.
+  int ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden, TFoundFolder& Found) const;
 
 public:
 

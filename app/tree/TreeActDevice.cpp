@@ -220,7 +220,7 @@ bool TVCLDevice::Setup(const TFoundFolder* Found) {
   } forget{FFound};
   std::error_code ec;
   if (!Found) fs::create_directories(GetPath(), ec);
-  FDeviceNode->LoadOrCreateIni(Found ? Found->Ini : std::string());
+  FDeviceNode->LoadOrCreateIni(Found);
   OnLine = FDescription.OnLine;
   FollowOnLine();
   Bind();
