@@ -141,17 +141,17 @@ int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
 int TMainTree::ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden,
                               TFoundFolder& Found) const {
   // What a crashed save left is looked for only where the listing shows some of it.
-  std::string& Ini = Found.Ini;
-  Ini.clear();
+  std::string& name = Found.Ini;
+  name.clear();
   if (!Listing.Read || Listing.Unsure || Listing.Leftover || (!Listing.Ini && Listing.Backup)) {
     RecoverFolderIni(Folder);
-    Ini = FindFolderIni(WithPathDelimiter(Folder));
+    name = FindFolderIni(WithPathDelimiter(Folder));
   } else if (Listing.Ini || !Listing.Other.empty()) {
-    Ini = WithPathDelimiter(Folder) + (Listing.Ini ? std::string(kFolderIniName) : Listing.Other);
+    name = WithPathDelimiter(Folder) + (Listing.Ini ? std::string(kFolderIniName) : Listing.Other);
   }
-  if (Ini.empty()) return fkUnknown;
+  if (name.empty()) return fkUnknown;
   try {
-    auto read = std::make_shared<TExtIniFile>(Ini);
+    auto read = std::make_shared<TExtIniFile>(name);
     const TExtIniFile& ini = *read;
     Found.IniRead = std::move(read);
     Hidden = ini.ReadBool("Folder", "Hidden", false);
