@@ -84,6 +84,7 @@ public:
 
   void* Allocate(size_t size) {
     const size_t need = sizeof(TPieceHead) + RoundUp(size, alignof(TPieceHead));
+    if (FHanded && FBlock->Live.load(std::memory_order_acquire) == kHeld - FHanded) Rewind();
     if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
     auto* head = reinterpret_cast<TPieceHead*>(FNext);
     FNext += need;
@@ -104,6 +105,16 @@ private:
     FEnd = static_cast<char*>(mem) + size;
     FHanded = 0;
     FNextSize = std::min(FNextSize * 2, kHugePage);
+  }
+
+  // Every piece of the current block has been freed (a list read one item at a time
+  // frees each item before the next): the block is handed out again from its start, so
+  // such a read keeps one small block instead of growing new ones.
+  void Rewind() {
+    XML_UNPOISON(FBlock + 1, FBlock->Size - sizeof(TXmlBlock));
+    FBlock->Live.store(kHeld, std::memory_order_relaxed);  // no piece of it is held anywhere
+    FNext = reinterpret_cast<char*>(FBlock + 1);
+    FHanded = 0;
   }
 
   // The read takes no more pieces from the current block.

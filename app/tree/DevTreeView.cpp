@@ -89,27 +89,28 @@ QTreeWidgetItem* TDevTreeView::ItemOf(const TTreeNode* Node) const {
   return it == FItems.end() ? nullptr : it->second;
 }
 
+namespace {
+// An item that keeps its node and the picture number it shows, so the periodic refresh
+// compares without reading the item's data back. Every item of the view is one.
+class TDevTreeItem : public QTreeWidgetItem {
+public:
+  explicit TDevTreeItem(TTreeNode& Node) : Node(&Node) {}
+  TTreeNode* const Node;
+  int Image = -1;
+  bool Grey = false;  // drawn in grey (an item starts in the list's own colour)
+};
+}  // namespace
+
 TTreeNode* TDevTreeView::NodeOf(const QTreeWidgetItem* Item) const {
-  auto it = FNodes.find(Item);
-  return it == FNodes.end() ? nullptr : it->second;
+  return Item ? static_cast<const TDevTreeItem*>(Item)->Node : nullptr;
 }
 
 TTreeNode* TDevTreeView::Selected() const { return NodeOf(currentItem()); }
 
-namespace {
-// An item that keeps the picture number it shows, so the periodic refresh compares
-// without reading the item's data back.
-class TDevTreeItem : public QTreeWidgetItem {
-public:
-  int Image = -1;
-};
-}  // namespace
-
 QTreeWidgetItem* TDevTreeView::MakeItem(TTreeNode& Node) {
-  auto* item = new TDevTreeItem;
+  auto* item = new TDevTreeItem(Node);
   item->setText(0, ToQ(Node.Text()));
   FItems[&Node] = item;
-  FNodes[item] = &Node;
   return item;
 }
 
@@ -137,7 +138,6 @@ void TDevTreeView::NodeAdded(TTreeNode& Node) {
 void TDevTreeView::NodeDeleting(TTreeNode& Node) {
   QTreeWidgetItem* item = ItemOf(&Node);
   FItems.erase(&Node);
-  FNodes.erase(item);
   delete item;
 }
 
@@ -172,7 +172,11 @@ bool TDevTreeView::RefreshImage(QTreeWidgetItem* Item) {
   auto* shown = static_cast<TDevTreeItem*>(Item);
   if (shown->Image == index) return false;
   shown->Image = index;
-  Item->setForeground(0, node && node->Data && node->Data->Greyed() ? QBrush(Qt::gray) : QBrush());
+  // Set only when it changes: a start sets the pictures of thousands of items.
+  if (const bool grey = node && node->Data && node->Data->Greyed(); grey != shown->Grey) {
+    shown->Grey = grey;
+    Item->setForeground(0, grey ? QBrush(Qt::gray) : QBrush());
+  }
   Item->setData(0, kImageRole, index);
   Item->setIcon(0, TreeImage(index));
   return true;

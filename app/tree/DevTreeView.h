@@ -72,7 +72,6 @@ private:
   void ApplyExpanded(TTreeNode& Node);
   TTreeNodes& FTree;
   std::unordered_map<const TTreeNode*, QTreeWidgetItem*> FItems;
-  std::unordered_map<const QTreeWidgetItem*, TTreeNode*> FNodes;
   bool FFollowing = false;  // the view changes an item itself: no echo to the model
 };
 

@@ -1,5 +1,6 @@
 #include "MainTree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "AsciiText.h"
 #include "ExtIniFile.h"
 #include "FileTools.h"
 #include "IniFile.h"
@@ -55,6 +57,62 @@ private:
 };
 }  // namespace
 
+// What a folder's listing says of its folder ini, read once into a buffer on the stack:
+// a start asks it of every device folder, and a directory stream's 32 kB buffer and a
+// look-up of each name by path cost more than the listing itself. Its opening also
+// tells whether the folder can be read.
+struct TMainTree::TIniListing {
+  int OpenError = 0;      // the errno that refused the folder's opening
+  bool Read = false;      // the folder was listed
+  bool Unsure = false;    // an ini name that is no plain file (a link, a folder, unknown)
+  bool Ini = false;       // the ini under its own name
+  bool Backup = false;    // the ini's backup
+  bool Leftover = false;  // a temporary file of a save of the ini or of its backup
+  std::string Other;      // the first name of the ini in other letter case
+  std::vector<std::string> Folders;  // the sub-folders (not links)
+};
+
+namespace {
+// A save's temporary file is the file's name, ".tmp" and 12 hex digits.
+constexpr size_t kTemporarySuffix = 16;
+
+TMainTree::TIniListing ListFolderIni(const std::string& Folder) {
+  static const std::string kIni(kFolderIniName), kBackup = BackupFileName(kIni);
+  TMainTree::TIniListing l;
+  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    l.OpenError = errno;
+    return l;
+  }
+  alignas(dirent64) char buf[4096];
+  ssize_t n = 0;
+  while ((n = getdents64(fd, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      const std::string_view name = e->d_name;
+      const bool plain = e->d_type == DT_REG;
+      if (e->d_type == DT_DIR) {
+        if (name != "." && name != "..") l.Folders.emplace_back(name);
+      } else if (name == kBackup) {
+        l.Backup = true;
+        l.Unsure |= !plain;
+      } else if (SameText(name, kIni)) {
+        if (!plain) l.Unsure = true;
+        else if (name == kIni) l.Ini = true;
+        else if (l.Other.empty()) l.Other = name;
+      } else if (name.size() == kIni.size() + kTemporarySuffix || name.size() == kBackup.size() + kTemporarySuffix) {
+        const std::string entry(name);
+        l.Leftover |= IsSafeWriteTemporary(entry, kIni) || IsSafeWriteTemporary(entry, kBackup);
+      }
+    }
+  }
+  l.Read = n == 0;
+  close(fd);
+  return l;
+}
+}  // namespace
+
 std::string TMainTree::FolderIniName(const std::string& Folder) const {
   return WithPathDelimiter(Folder) + std::string(kFolderIniName);
 }
@@ -76,11 +134,26 @@ void TMainTree::RecoverFolderIni(const std::string& Folder) const {
 }
 
 int TMainTree::ClassifyFolder(const std::string& Folder, bool& Hidden) const {
-  RecoverFolderIni(Folder);
-  std::string name = FindFolderIni(WithPathDelimiter(Folder));
+  TFoundFolder found;
+  return ClassifyListed(Folder, ListFolderIni(Folder), Hidden, found);
+}
+
+int TMainTree::ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden,
+                              TFoundFolder& Found) const {
+  // What a crashed save left is looked for only where the listing shows some of it.
+  std::string& name = Found.Ini;
+  name.clear();
+  if (!Listing.Read || Listing.Unsure || Listing.Leftover || (!Listing.Ini && Listing.Backup)) {
+    RecoverFolderIni(Folder);
+    name = FindFolderIni(WithPathDelimiter(Folder));
+  } else if (Listing.Ini || !Listing.Other.empty()) {
+    name = WithPathDelimiter(Folder) + (Listing.Ini ? std::string(kFolderIniName) : Listing.Other);
+  }
   if (name.empty()) return fkUnknown;
   try {
-    TExtIniFile ini(name);
+    auto read = std::make_shared<TExtIniFile>(name);
+    const TExtIniFile& ini = *read;
+    Found.IniRead = std::move(read);
     Hidden = ini.ReadBool("Folder", "Hidden", false);
     std::string type = ini.ReadString("Folder", "Type", "");
     if (type == "DEVICE") return fkDevice;
@@ -104,16 +177,19 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
   TChildrenByName known(FTree, ParentNode);
   for (const std::string& s : names) {
     TTreeNode* node = known.Find(s);
-    if (const int error = FolderReadError(Folder + s)) {
+    TIniListing listing = ListFolderIni(Folder + s);
+    if (const int error = FolderReadError ? FolderReadError(Folder + s) : listing.OpenError) {
       if (!node) known.Add(s, AddUnreadableNode(ParentNode, Folder, s, error));
       continue;
     }
     bool hidden = false;
-    int kind = ClassifyFolder(Folder + s, hidden);
+    TFoundFolder found;
+    int kind = ClassifyListed(Folder + s, listing, hidden, found);
     if (hidden && !WithHidden) continue;
     const bool created = !node && (kind == fkDevice || kind == fkFactory);
     if (created) {
-      node = kind == fkDevice ? AddDeviceNamed(ParentNode, s) : AddFolderNode(ParentNode, s);
+      found.Folders = std::move(listing.Folders);
+      node = kind == fkDevice ? AddDeviceNamed(ParentNode, s, found) : AddFolderNode(ParentNode, s);
       known.Add(s, node);
     }
     if (kind == fkFactory) ScanFolder(node, Folder + s + "/", WithHidden);
@@ -151,10 +227,12 @@ TTreeNode* TMainTree::AddDevice(TTreeNode* ParentNode, const TDevInfo& Info) {
   return device->GetTreeNode();
 }
 
-TTreeNode* TMainTree::AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name) {
+TTreeNode* TMainTree::AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name, const TFoundFolder& Found) {
   TDevInfo info;
   info.Name = Name;
-  return AddDevice(ParentNode, info);
+  TVCLDevice* device = TVCLDevice::Create(ParentNode, FTree, FHost, PipeHandle, info);
+  device->Setup(&Found);
+  return device->GetTreeNode();
 }
 
 TTreeNode* TMainTree::AddFolderNode(TTreeNode* ParentNode, const std::string& Name) {

@@ -35,6 +35,8 @@ public:
   // Kind from the folder ini's [Folder] Type; Hidden only set when the ini exists.
   void RecoverFolderIni(const std::string& Folder) const;
   int ClassifyFolder(const std::string& Folder, bool& Hidden) const;
+  // What a folder's listing says of its folder ini (read once for both questions).
+  struct TIniListing;
   TTreeNode* FindChildByName(TTreeNode* ParentNode, const std::string& Name) const;
   void SortByPrevNode(TTreeNode* ParentNode);
   // Deletes every hidden disk node (with its subtree) among Node and its siblings.
@@ -74,17 +76,25 @@ public:
   // Moves a folder: 0 or the errno of the failure.
   std::function<int(const std::string& From, const std::string& To)> MoveFolder;
   // Whether a folder's entries may be read: 0 or the errno that refuses it.
-  std::function<int(const std::string& Folder)> FolderReadError = ReadFolderError;
+  // Empty: the scan's own opening of each folder tells (it lists the folder anyway).
+  std::function<int(const std::string& Folder)> FolderReadError;
 
   // 0 when the folder opens for listing, else the errno of the refusal.
   static int ReadFolderError(const std::string& Folder);
+
+private:
+  // The same from the folder's listing; Found gets the folder ini's name and its read
+  // values where one is.
+  int ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden, TFoundFolder& Found) const;
+
+public:
 
 private:
   // A sub-folder Name of Folder that the user may not read: its greyed node, and once
   // the reason in the pane.
   TTreeNode* AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name, int Error);
   // A new device (only its name known) or folder node under ParentNode; its item.
-  TTreeNode* AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name);
+  TTreeNode* AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name, const TFoundFolder& Found);
   TTreeNode* AddFolderNode(TTreeNode* ParentNode, const std::string& Name);
 
   TTreeNodes& FTree;

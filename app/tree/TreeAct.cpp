@@ -139,8 +139,9 @@ void TBaseDiskNode::LoadIniFrom(const std::string& name) {
   }
 }
 
-void TBaseDiskNode::LoadOrCreateIni() {
-  if (const std::string name = FindFolderIni(GetPath()); !name.empty()) LoadIniFrom(name);
+void TBaseDiskNode::LoadOrCreateIni(const TFoundFolder* Found) {
+  if (Found && Found->IniRead) ReadIni(*Found->IniRead);
+  else if (const std::string name = Found ? Found->Ini : FindFolderIni(GetPath()); !name.empty()) LoadIniFrom(name);
   else SaveToIni();
 }
 

@@ -58,6 +58,14 @@ struct TNodeMenuItem {
 // The folder ini's one name for every reader and writer.
 inline constexpr std::string_view kFolderIniName = "CorvantaV3.ini";
 
+// A device folder as the tree's scan of the data folder found it: its folder ini, as read
+// there, and the names of its sub-folders (a start need not read or look for them again).
+struct TFoundFolder {
+  std::string Ini;
+  std::shared_ptr<const TExtIniFile> IniRead;
+  std::vector<std::string> Folders;
+};
+
 // What the node objects need of the main window.
 class TTreeHost {
 public:
@@ -122,7 +130,8 @@ public:
   std::string GetIniFileName() const { return GetPath() + std::string(kFolderIniName); }
 
   // Reads the folder ini when it exists, else saves the node's values to a new one.
-  void LoadOrCreateIni();
+  // Found: the ini as a scan just found and read it (nullptr: looked for here).
+  void LoadOrCreateIni(const TFoundFolder* Found = nullptr);
   void LoadIni();
   // Reads the folder ini found at Name (empty: none there).
   void LoadIniFrom(const std::string& Name);

@@ -134,9 +134,11 @@ int TContener::Kind() const {
   }
 }
 
-void TContener::EnsureFolder() const {
+void TContener::EnsureFolder(const std::vector<std::string>* Existing) const {
+  const std::string name = Name();
+  if (Existing && std::find(Existing->begin(), Existing->end(), name) != Existing->end()) return;
   std::error_code ec;
-  fs::create_directories(FDevice.GetPath() + Name(), ec);
+  fs::create_directories(FDevice.GetPath() + name, ec);
 }
 
 TContener* TContenerList::AddNew(TVCLDevice& Device, TCRV3ContenerDef& Def) {
@@ -210,10 +212,15 @@ TVCLDevice::~TVCLDevice() {
   if (!DeviceList().Remove(this)) WritePipe(PaneErrorLine({}, "Obiekt poza listą"));
 }
 
-bool TVCLDevice::Setup() {
+bool TVCLDevice::Setup(const TFoundFolder* Found) {
+  FFound = Found;
+  struct TForget {
+    const TFoundFolder*& Found;
+    ~TForget() { Found = nullptr; }
+  } forget{FFound};
   std::error_code ec;
-  fs::create_directories(GetPath(), ec);
-  FDeviceNode->LoadOrCreateIni();
+  if (!Found) fs::create_directories(GetPath(), ec);
+  FDeviceNode->LoadOrCreateIni(Found);
   OnLine = FDescription.OnLine;
   FollowOnLine();
   Bind();
@@ -247,7 +254,7 @@ void TVCLDevice::LoadServiceDef() {
   for (size_t i = 0; i < FServiceDef->ChildCount(); ++i) {
     if (FServiceDef->IsContener(i)) {
       TContener* c = FConteners.AddNew(*this, *FServiceDef->CItems(i));
-      c->EnsureFolder();
+      c->EnsureFolder(FFound ? &FFound->Folders : nullptr);
       c->Register(*FFileList);
     }
     if (FServiceDef->IsStatusItem(i)) FStatusDefs.push_back(FServiceDef->SItems(i));

@@ -146,7 +146,8 @@ public:
   TContener(TVCLDevice& ADevice, TCRV3ContenerDef& ADef) : Def(ADef), FDevice(ADevice) {}
   const std::string Name() const { return Def.ContenerName(); }
   int Kind() const;
-  void EnsureFolder() const;
+  // Existing: sub-folders known to be there (nullptr: none known).
+  void EnsureFolder(const std::vector<std::string>* Existing = nullptr) const;
   void Register(IDeviceFileList& FileList) const { FileList.AddContener(Name(), Kind()); }
   void Rescan(IDeviceFileList& FileList) const { FileList.ScanContener(Name()); }
 
@@ -308,7 +309,8 @@ public:
   TVCLDevice& operator=(const TVCLDevice&) = delete;
 
   // Folder and folder ini, OnLine, binding, file list, service definition, job nodes.
-  bool Setup();
+  // Found: the folder as a scan found it (nullptr: looked for here).
+  bool Setup(const TFoundFolder* Found = nullptr);
   // Binds the worker thread to the driver of the device type; false when unbound.
   bool Bind();
   void LoadServiceDef();
@@ -549,6 +551,7 @@ private:
   TDeviceTimer FScanTimer;
   int FQuietReposts = 0;  // repost ticks since the last post or busy thread
   bool FServiceDefLoaded = false;
+  const TFoundFolder* FFound = nullptr;  // while Setup runs
   bool FStatusShown = false;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -33,6 +34,32 @@ public:
 protected:
   // Reverses the bytes of Count fields of Width bytes from Off (device <-> host order).
   void SwapRun(size_t Off, size_t Width, size_t Count = 1);
+};
+
+// A device's configuration record, made at its first use: a driver makes an object for
+// every device the program starts with, and most never read their record. Until then it
+// reads as zeros, as a new record does.
+template <class TRecord>
+class TLazyCfgRecord {
+public:
+  TRecord& Get() {
+    if (!FRecord) FRecord = std::make_unique<TRecord>();
+    return *FRecord;
+  }
+  const TRecord& Get() const { return FRecord ? *FRecord : Zeros(); }
+  operator TRecord&() { return Get(); }
+  operator const TRecord&() const { return Get(); }
+  uint32_t U32(size_t Off) const { return Get().U32(Off); }
+  std::string Text(size_t Off, size_t Len) const { return Get().Text(Off, Len); }
+  std::span<char> Chars(size_t Off, size_t Len) { return Get().Chars(Off, Len); }
+  std::span<const char> Chars(size_t Off, size_t Len) const { return Get().Chars(Off, Len); }
+
+private:
+  static const TRecord& Zeros() {
+    static const TRecord zeros{};
+    return zeros;
+  }
+  std::unique_ptr<TRecord> FRecord;
 };
 
 // How many recordings of Size bytes the recorder's main flash memory holds: 1 MiB in

@@ -504,7 +504,6 @@ int32_t TDeviceV2Func::ReadCfgRecord(v2::TCfgRecordV2& Rec) {
   if (!Rec.DeviceSumOk()) return trc::BadCfgData;
   Rec.SwapNumbers();
   if (v2::CheckTypeWord(Rec.Chars(v2::cf::TypeWord, v2::cf::TypeWordLen)) == 0) return trc::UnknownDevice;
-  CfgBuf = Rec;
   return 0;
 }
 

@@ -83,7 +83,6 @@ public:
 
   uint8_t Variant = 0;
   std::array<uint32_t, 32> Descriptor{};
-  v2::TCfgRecordV2 CfgBuf;
   // What the last measurement definition held: analog channels, inputs per card.
   uint32_t AnalogMask = 0;
   std::array<uint16_t, v2::CardCount> CardMask{};

@@ -195,7 +195,7 @@ public:
   std::array<uint32_t, AddrCount> AddrTable{};
   std::array<uint8_t, InfoSize> InfoBlock{};  // as read (device order)
   std::array<uint8_t, VerSize> VerBlock{};    // as read (device order)
-  v3::TCfgRecordV3 CfgImage;
+  TLazyCfgRecord<v3::TCfgRecordV3> CfgImage;
   bool FileSessionMode = false;
   bool ExtendedInfo = false;
 

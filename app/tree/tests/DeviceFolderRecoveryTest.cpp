@@ -43,6 +43,7 @@ struct TFolderCase {
   const char* Folder;  // a device's or a group's folder of the data folder
   bool IniKept;        // the ini is there (else only its backup)
   bool Temporary;      // a temporary file of the writer lies beside it
+  bool OfBackup = false;  // the temporary is one of the backup's
 };
 
 TEST_F(DeviceFolderRecoveryTest, TheTreeIsWholeAndNothingOfTheWriterStays) {
@@ -52,6 +53,7 @@ TEST_F(DeviceFolderRecoveryTest, TheTreeIsWholeAndNothingOfTheWriterStays) {
       {"device, backup and a temporary", "Plant/Line1/", false, true},
       {"group, temporary beside the ini", "Plant/", true, true},
       {"group, ini only in its backup", "Plant/", false, false},
+      {"device, a temporary of the backup beside the ini", "Plant/Line1/", true, true, true},
   };
   for (const TFolderCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -59,7 +61,7 @@ TEST_F(DeviceFolderRecoveryTest, TheTreeIsWholeAndNothingOfTheWriterStays) {
     MakeDataFolder(Root);
     const std::string ini = Root + c.Folder + "CorvantaV3.ini";
     const std::string bytes = ReadWholeFile(ini);
-    const std::string temporary = ini + ".tmp0123456789ab";
+    const std::string temporary = (c.OfBackup ? BackupFileName(ini) : ini) + ".tmp0123456789ab";
     if (c.Temporary) std::ofstream(temporary, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     if (!c.IniKept) fs::rename(ini, BackupFileName(ini));
     Host.Lines.clear();
@@ -88,6 +90,25 @@ TEST_F(DeviceFolderRecoveryTest, AFolderWithoutIniOrBackupIsLeftAsItIs) {
   Main.BuildTree(Root);
   EXPECT_TRUE(fs::exists(temporary));
   EXPECT_EQ(DeviceList().FindByName("Orphan"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An ini written elsewhere in other letter case still makes its node, and one left as a
+// folder or a link to nothing under the ini's name makes none and stops no start.
+TEST_F(DeviceFolderRecoveryTest, AnIniInOtherLetterCaseStillCounts) {
+  MakeDataFolder(Root);
+  const std::string ini = Root + "Plant/Line1/CorvantaV3.ini";
+  fs::rename(ini, Root + "Plant/Line1/CORVANTAV3.INI");
+  fs::create_directories(Root + "Stray/CorvantaV3.ini");
+  fs::remove(Root + "Pair/Alpha/CorvantaV3.ini");
+  fs::create_symlink(Root + "nowhere", Root + "Pair/Alpha/CorvantaV3.ini");
+  Main.BuildTree(Root);
+  std::vector<std::string> expected = DataFolderTree();
+  std::erase(expected, "  Alpha ()");
+  EXPECT_EQ(TreeLines(Tree), expected);
 }
 
 }  // namespace

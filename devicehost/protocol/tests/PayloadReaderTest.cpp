@@ -376,8 +376,15 @@ TEST(PayloadReaderStartUp, DescriptionWithoutSettingsStartUp) {
 }
 
 // A list read one item at a time gives the same items, in the same order, as the whole
-// list, with the list's own fields already read; a reply that fails gives none.
+// list, with the list's own fields already read; a reply that fails gives none. A long
+// list has its reader hand out the memory of freed items again.
 TEST_F(PayloadReader, ListReadItemByItemMatchesTheWholeList) {
+  std::string many = "<RZK_INFO_LIST REC_NAME=\"FAULT\">";
+  for (int i = 1; i <= 3000; ++i)
+    many += "<RZK_INFO_ITEM ID=\"" + std::to_string(i) + "\" RMT_NAME=\"A:\\R" + std::to_string(i * 7) +
+            ".CFG\" REASON=\"" + std::string(size_t(i % 40), char('a' + i % 26)) + "\" FILE_SIZE=\"" +
+            std::to_string(i * 13) + "\"" + (i % 5 ? "" : " TESTMODE=\"1\"") + "/>";
+  many += "</RZK_INFO_LIST>\r\n";
   const struct {
     const char* Case;
     std::string Text;
@@ -390,6 +397,7 @@ TEST_F(PayloadReader, ListReadItemByItemMatchesTheWholeList) {
        "<RZK_INFO_ITEM ID=\"9\" FILE_SIZE=\"x\"><SUB A=\"1\"/></RZK_INFO_ITEM></RZK_INFO_LIST>\r\n",
        false},
       {"no items", "<RZK_INFO_LIST REC_NAME=\"C3\"/>\r\n", false},
+      {"3,000 items", many, false},
       {"cut short", "<RZK_INFO_LIST><RZK_INFO_ITEM ID=\"1\"/><RZK_INFO_ITEM ID=\"2\"", true},
       {"another answer", "<RZK_ARCH_FOLDER_LIST><RZK_INFO_ITEM ID=\"1\"/></RZK_ARCH_FOLDER_LIST>\r\n", true},
       {"bad name late", "<RZK_INFO_LIST><RZK_INFO_ITEM ID=\"1\"/><BAD-NAME/></RZK_INFO_LIST>\r\n", true},
