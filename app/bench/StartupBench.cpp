@@ -37,6 +37,7 @@
 
 #include "AboutForm.h"
 #include "BenchMeasure.h"
+#include "Comtrade.h"
 #include "HdDevice.h"
 #include "Main.h"
 #include "ProgramUnits.h"
@@ -370,6 +371,8 @@ int RunStartChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::_Exit(MakeFleet());
   }
+  // The program's starts take the heap as its main does; the empty start is a plain Qt one.
+  if (std::string(argv[2]) != "empty") PrepareHeapForRecordings();
   QApplication app(argc, argv);
   if (std::string(argv[2]) == "empty") {
     QMainWindow window;
