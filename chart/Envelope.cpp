@@ -139,25 +139,26 @@ void TSampleEnvelope::GroupBoundaries() {
   FBounds.clear();
   if (FBinary) return;
   std::vector<double>& ends = FLevels.front().Ends;
-  if (FReader) {
-    FBlocks0 = static_cast<int64_t>(FLevels.front().Min.size());
-    std::vector<double>().swap(ends);
-    return;
-  }
-  FBlocks0 = static_cast<int64_t>(ends.size() / 2);
+  FBlocks0 = FReader ? static_cast<int64_t>(FLevels.front().Min.size()) : static_cast<int64_t>(ends.size() / 2);
   size_t slots = 0;
   for (int group = 0; (FBlocks0 >> (2 * group)) > 0; ++group) {
     FGroupStart.push_back(slots);
     const int64_t q = FBlocks0 >> (2 * group);
-    slots += static_cast<size_t>(q - q / 4);  // the multiples of 4 belong to coarser groups
+    // The multiples of 4 belong to coarser groups; a reader reads the finest group.
+    if (group > 0 || !FReader) slots += static_cast<size_t>(q - q / 4);
   }
   FGroupStart.push_back(slots);  // the boundary before the first block
   const double none = std::numeric_limits<double>::quiet_NaN();
   FBounds.assign(2 * (slots + 1), none);
-  for (int64_t k = 0; k <= FBlocks0; ++k) {
+  auto read = [&](int64_t index) {
+    double v = none;
+    return FReader->At(index, v) ? v : none;
+  };
+  for (int64_t k = 0; k <= FBlocks0; k += FReader ? kFan : 1) {
+    if (ReadsBoundary(k)) continue;
     const size_t at = 2 * BoundarySlot(k);
-    if (k > 0) FBounds[at] = ends[2 * (k - 1) + 1];
-    if (k < FBlocks0) FBounds[at + 1] = ends[2 * k];
+    if (k > 0) FBounds[at] = FReader ? read(k * kBaseBlock - 1) : ends[2 * (k - 1) + 1];
+    if (k < FBlocks0) FBounds[at + 1] = FReader ? read(k * kBaseBlock) : ends[2 * k];
   }
   std::vector<double>().swap(ends);
 }

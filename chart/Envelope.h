@@ -56,7 +56,7 @@ public:
   // Asks the memory for the values at the start of Block ahead of their use.
   void PrefetchEnds(int64_t Block) const {
     if (Block < 0 || Block > FBlocks0) return;
-    if (FReader) FReader->Prefetch(Block * kBaseBlock);
+    if (ReadsBoundary(Block)) FReader->Prefetch(Block * kBaseBlock);
     else if (!FBounds.empty()) __builtin_prefetch(FBounds.data() + 2 * BoundarySlot(Block));
   }
   // Binary: the state of sample Index when the level-0 block holding it has every sample
@@ -100,12 +100,20 @@ private:
     // The block's first sample begins boundary Block; its last one ends boundary Block + 1.
     const int64_t k = Which == 0 ? Block : Block + 1;
     if (Block < 0 || k > FBlocks0) return false;
-    if (FReader) return FReader->At(Which == 0 ? k * kBaseBlock : std::min<int64_t>(k * kBaseBlock, FCount) - 1, Value);
+    if (ReadsBoundary(k))
+      return FReader->At(Which == 0 ? k * kBaseBlock : std::min<int64_t>(k * kBaseBlock, FCount) - 1, Value);
     if (FBounds.empty()) return false;
     const double v = FBounds[2 * BoundarySlot(k) + (Which == 0 ? 1 : 0)];
     if (v != v) return false;  // NaN: unreadable or none
     Value = v;
     return true;
+  }
+  // With a reader, only the boundaries of level-0 blocks that begin no coarser block (and
+  // the last) are read from the channel: a column of a coarser level ends on one of the
+  // others, kept here, so a redraw's joins read a few runs forward instead of a sample
+  // per column all over the channel's buffer.
+  bool ReadsBoundary(int64_t Boundary) const {
+    return FReader && Boundary > 0 && (Boundary % kFan != 0 || Boundary == FBlocks0);
   }
   void GroupBoundaries();
   void Flush();
@@ -115,7 +123,8 @@ private:
   int32_t FCount = 0;
   std::vector<TLevel> FLevels;
   // Analog: per boundary between level-0 blocks (0 before the first, FBlocks0 after the
-  // last) the last value before it and the first after it, grouped as BoundarySlot says.
+  // last) the last value before it and the first after it, grouped as BoundarySlot says;
+  // with a reader, only those it does not read (ReadsBoundary).
   int64_t FBlocks0 = 0;
   std::vector<size_t> FGroupStart;
   std::vector<double> FBounds;

@@ -59,8 +59,11 @@ public:
       if (FPrev->Valid) JoinColumns(*FPrev, *FCol);
       std::swap(FPrev, FCol);
     }
-    *FCol = TColumn{};
-    return *FCol;
+    // Field by field: the whole column cleared at once costs more than its drawing.
+    TColumn& c = *FCol;
+    c.Valid = false;
+    c.Env = nullptr;
+    return c;
   }
 
   void Finish() {
@@ -360,9 +363,9 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   return true;
 }
 
-template <class TBar>
+template <class TBar, class TFlush>
 bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, int middle, bool markMany,
-                            const TBar& bar) {
+                            const TBar& bar, const TFlush& flush) {
   TWindowSpan span;
   if (!f.UseEnvelopes || !SharedWindowSpan(ps, f, span)) return false;
   if (span.PerColumn < TSampleEnvelope::kBaseBlock) return false;
@@ -407,6 +410,7 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
     }
     const int need = (!entry && !last) ? 2 : 1;
     if (markMany && changes > need) {
+      flush();
       c.SetPen(f.AmbiguityColor, f.PenWidth, false);
       c.Line({px, middle + f.PenWidth}, {px, f.Trace.Bottom - f.PenWidth});
     }
@@ -478,16 +482,26 @@ void DrawAnalogSignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
 void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& F, const TRect& Band) {
   const int middle = Band.Top + (Band.Bottom - Band.Top) / 2;
   const bool markMany = HasOption(F.Options, voPoints) && HasOption(F.Options, voMarkManyStates);
+  // The bars of a point set go to the canvas together, before anything drawn over them.
+  std::vector<TRect> bars;
+  std::vector<TColor> colours;
   auto bar = [&](int xa, int xb, bool high) {
     if (xb <= xa) return;
     const int w = high ? F.HighWidth : F.LowWidth;
-    Canvas.FillRect({xa, middle - w / 2, xb, middle - w / 2 + w}, high ? Signal.Color : ColorBlack);
+    bars.push_back({xa, middle - w / 2, xb, middle - w / 2 + w});
+    colours.push_back(high ? Signal.Color : ColorBlack);
+  };
+  auto flush = [&] {
+    Canvas.FillRects(bars.data(), colours.data(), bars.size());
+    bars.clear();
+    colours.clear();
   };
   for (int k = 0; k < Signal.PointSetCount(); ++k) {
     TPointSet& ps = *Signal.GetPointSet(k);
     TPointValue cur;
     if (!ps.GetDrawStartPoint(cur, F.WindowStart, F.WindowEnd)) continue;
-    if (DrawBinaryFromEnvelope(Canvas, ps, F, middle, markMany, bar)) {
+    if (DrawBinaryFromEnvelope(Canvas, ps, F, middle, markMany, bar, flush)) {
+      flush();
       if (HasOption(F.Options, voTrigPoints)) DrawTriggerLine(Canvas, F, ps, false);
       continue;
     }
@@ -498,6 +512,7 @@ void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
     auto finishColumn = [&] {
       const int need = (!colEntry && !state) ? 2 : 1;
       if (markMany && colChanges > need) {
+        flush();
         Canvas.SetPen(F.AmbiguityColor, F.PenWidth, false);
         Canvas.Line({colX, middle + F.PenWidth}, {colX, F.Trace.Bottom - F.PenWidth});
       }
@@ -530,6 +545,7 @@ void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
     }
     finishColumn();
     bar(x0, endX, state);
+    flush();
     if (HasOption(F.Options, voTrigPoints)) DrawTriggerLine(Canvas, F, ps, false);
   }
 }
