@@ -80,7 +80,7 @@ private:
     std::vector<float> Min, Max;  // analog, rounded outwards
     std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable, bit3 (level 0) all readable
     std::vector<uint8_t> Changes; // binary, saturating at 255
-    std::vector<uint8_t> Any;     // analog: a readable sample in the block
+    std::vector<uint8_t> Any;     // analog: a readable sample in the block; empty: in every block
     // Analog, level 0, while building: each block's first and last sample in turn, NaN
     // when unreadable; End moves them to FBounds.
     std::vector<double> Ends;
