@@ -15,6 +15,14 @@ namespace {
 
 constexpr long double kBand = 1 << 20;
 
+// V rounded to a whole number by the current rounding mode, as nearbyint rounds it,
+// without a call into the maths library: adding and taking away 2^52 leaves no fraction.
+// Exact below 2^52; larger values are whole already and lie far outside the band.
+inline double RoundByMode(double v) {
+  constexpr double k = 4503599627370496.0;
+  return v >= 0 ? (v + k) - k : (v - k) + k;
+}
+
 struct TSample {
   int X = 0, Y = 0;
   TChartTime T = 0;
@@ -319,6 +327,20 @@ std::vector<int64_t> ColumnBlocks(const std::vector<int64_t>& starts, int64_t bl
   return b;
 }
 
+// ColumnBlocks of the shared columns, kept with them: the channels of a recording read
+// the same level.
+const std::vector<int64_t>& SharedColumnBlocks(TPointSet& ps, const TTraceFrame& f, const TWindowSpan& span,
+                                               int64_t blockSize, int64_t blockCount, std::vector<int64_t>& own) {
+  std::vector<int64_t> ownStarts;
+  const std::vector<int64_t>& starts = SharedColumnStarts(ps, f, span, ownStarts);
+  TColumnStartsCache::TEntry* e = SharedEntry(ps, f);
+  if (!e) return own = ColumnBlocks(starts, blockSize, blockCount);
+  for (const TColumnStartsCache::TEntry::TBlocks& k : e->Blocks)
+    if (k.Size == blockSize && k.Count == blockCount) return k.Columns;
+  e->Blocks.push_back({blockSize, blockCount, ColumnBlocks(starts, blockSize, blockCount)});
+  return e->Blocks.back().Columns;
+}
+
 bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, TDrawMode mode) {
   TWindowSpan span;
   if (!f.UseEnvelopes || ps.LinkLimitOn || !SharedWindowSpan(ps, f, span)) return false;
@@ -329,7 +351,7 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   if (level < 0) return false;
   const int64_t bs = TSampleEnvelope::BlockSize(level);
   std::vector<int64_t> own;
-  const std::vector<int64_t> b = ColumnBlocks(SharedColumnStarts(ps, f, span, own), bs, env->BlockCount(level));
+  const std::vector<int64_t>& b = SharedColumnBlocks(ps, f, span, bs, env->BlockCount(level), own);
   TAnalogWalk walk(c, ps, f, mode);
   constexpr int64_t kBase = TSampleEnvelope::kBaseBlock;
   constexpr size_t kAhead = 8;  // columns between asking for a column's end values and reading them
@@ -377,8 +399,9 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   // that of its own last sample, as the exact walk draws it.
   std::vector<int64_t> own;
   const std::vector<int64_t>& starts = SharedColumnStarts(ps, f, span, own);
-  const std::vector<int64_t> b =
-      ColumnBlocks(starts, TSampleEnvelope::BlockSize(level), env->BlockCount(level));
+  std::vector<int64_t> ownBlocks;
+  const std::vector<int64_t>& b =
+      SharedColumnBlocks(ps, f, span, TSampleEnvelope::BlockSize(level), env->BlockCount(level), ownBlocks);
   bool state = false, started = false;
   int x0 = f.Trace.Left, lastX = f.Trace.Left;
   for (size_t x = 0; x + 1 < b.size(); ++x) {
@@ -424,8 +447,10 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
 int TTraceFrame::XOf(TChartTime T) const {
   const long double span = WindowEnd - WindowStart;
   if (!(span > 0)) return Trace.Left;
-  // The difference needs extended precision; the scaling does not.
-  const double x = std::trunc(static_cast<double>((T - WindowStart) / span) * (Trace.Right - Trace.Left));
+  // The difference needs extended precision; the scaling does not. The conversion to
+  // int cuts the fraction off (towards zero) as trunc would, and the band's edge is a
+  // whole number: a value left of it is so before and after.
+  const double x = static_cast<double>((T - WindowStart) / span) * (Trace.Right - Trace.Left);
   if (!(x > -kBand)) return Trace.Left - static_cast<int>(kBand);
   return static_cast<int>(std::min<double>(x, kBand)) + Trace.Left;
 }
@@ -434,7 +459,7 @@ int TTraceFrame::YOf(double V) const {
   const double span = Upper - Lower;
   if (!(span != 0)) return Trace.Bottom;
   // Rounds halves to even, as the current rounding mode does.
-  const double y = std::nearbyint((Trace.Bottom - Trace.Top) * (V - Lower) / span);
+  const double y = RoundByMode((Trace.Bottom - Trace.Top) * (V - Lower) / span);
   if (!(y < kBand)) return Trace.Bottom - static_cast<int>(kBand);
   if (!(y > -kBand)) return Trace.Bottom + static_cast<int>(kBand);
   return Trace.Bottom - static_cast<int>(y);

@@ -766,7 +766,9 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
                        Plot.CacheEnd == c.WindowEnd;
   if (!current) {
     Plot.ImageValid = false;
-    img = QImage(want, QImage::Format_RGB32);
+    // The image of the step before serves again where its size stays: every pixel is
+    // painted anew, and a step allocates no image per plot.
+    if (img.size() != want || img.format() != QImage::Format_RGB32) img = QImage(want, QImage::Format_RGB32);
     if (img.isNull()) return;  // no memory: the plot stays undrawn
     img.setDotsPerMeterX(FBackBitmap.dotsPerMeterX());
     img.setDotsPerMeterY(FBackBitmap.dotsPerMeterY());
