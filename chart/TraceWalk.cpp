@@ -544,7 +544,16 @@ void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
     };
     int endX = x0;
     const int32_t first = static_cast<int32_t>(cur.Index);
+    // Blocks of samples without a change are passed over to their last sample, which
+    // draws what each of them would: the state stays, so no bar ends and no column
+    // between has a change to mark.
+    const TSampleEnvelope* env = F.UseEnvelopes ? ps.GetEnvelope() : nullptr;
+    if (env && !env->Binary()) env = nullptr;
+    constexpr int32_t kBlock = TSampleEnvelope::kBaseBlock;
     for (int32_t i = first + 1; i < ps.Count; ++i) {
+      bool steady = false;
+      if (env && env->SteadyState(i, steady) && steady == state)
+        i = std::max(i, static_cast<int32_t>(std::min<int64_t>((int64_t(i) / kBlock + 1) * kBlock, ps.Count) - 1));
       TChartTime t;
       double v;
       if (!ps.GetTime(i, t)) continue;

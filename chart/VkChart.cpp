@@ -892,7 +892,8 @@ bool TVkChart::event(QEvent* Event) {
       return true;
     }
   }
-  // A dark palette gets light pictures.
+  // A dark palette gets light pictures; the labels' system colours change with it.
+  if (Event->type() == QEvent::PaletteChange) FLabelLayouts.clear();
   if (Event->type() == QEvent::PaletteChange && !FActions.empty()) InkImages();
   return QWidget::event(Event);
 }

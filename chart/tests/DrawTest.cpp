@@ -1087,6 +1087,51 @@ TEST(ChartZoomSteps, OneSampleSpikeAndStatusChangeStayVisible) {
   }
 }
 
+// Where samples are fewer than 16 a pixel column, the exact walk of a status channel
+// passes over blocks without a change: the bars and marks drawn are those of the walk
+// over every sample, with one-sample pulses and the marks of many changes among them.
+TEST(BinaryExactWalk, BlocksWithoutAChangeDrawTheSame) {
+  TChartCore chart;
+  TFakeSource source;
+  source.Attach(chart);
+  TFakeChannel ch;
+  for (int i = 0; i < 5000; ++i) {
+    ch.Times.push_back(At(i * 0.001));
+    ch.Values.push_back(((i / 37) % 2) ^ (i % 501 == 0 ? 1 : 0));
+  }
+  TSignal* sig = chart.Plots().AddPlot()->AddSignal();
+  sig->Color = 0x00A0FF;
+  AddChannel(*sig, ch, pskBinary);
+  const double windows[][2] = {{0, 4.999}, {1, 1.5}, {0.3, 0.35}, {2.2, 4.9}, {0.4995, 0.5025}};
+  const TChartOptions optionSets[] = {0, TChartOptions(OptionBit(voPoints) | OptionBit(voMarkManyStates))};
+  for (const TChartOptions options : optionSets)
+    for (const auto& w : windows) {
+      TRecordingCanvas drawn[2];
+      for (int envelopes = 0; envelopes < 2; ++envelopes) {
+        TTraceFrame f;
+        f.Trace = {0, 0, 1000, 20};
+        f.WindowStart = At(w[0]);
+        f.WindowEnd = At(w[1]);
+        f.Options = options;
+        f.UseEnvelopes = envelopes == 1;
+        DrawBinarySignal(drawn[envelopes], *sig, f, f.Trace);
+      }
+      const auto& a = drawn[0];
+      const auto& b = drawn[1];
+      ASSERT_EQ(a.Rects.size(), b.Rects.size()) << w[0] << ".." << w[1];
+      ASSERT_GT(a.Rects.size(), 0u);
+      for (size_t k = 0; k < a.Rects.size(); ++k) {
+        const TRect &ra = a.Rects[k].first, &rb = b.Rects[k].first;
+        EXPECT_TRUE(ra.Left == rb.Left && ra.Right == rb.Right && ra.Top == rb.Top && ra.Bottom == rb.Bottom &&
+                    a.Rects[k].second == b.Rects[k].second)
+            << w[0] << ".." << w[1] << " bar " << k;
+      }
+      ASSERT_EQ(a.Lines.size(), b.Lines.size()) << w[0] << ".." << w[1];
+      for (size_t k = 0; k < a.Lines.size(); ++k)
+        EXPECT_TRUE(a.Lines[k].From.X == b.Lines[k].From.X && a.Lines[k].To.Y == b.Lines[k].To.Y) << k;
+    }
+}
+
 // Status bars written into a plot's image are the pixels Qt fills for them: a dense
 // status channel drawn at several zooms on an image of 32-bit pixels, moved and clipped
 // as a plot's image is, against the same on an image Qt fills itself.
