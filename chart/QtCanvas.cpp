@@ -110,11 +110,12 @@ void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   size_t strokes = 0;
   for (size_t k = 0; longer && k < Count; ++k)
     strokes += Points[2 * k].X == Points[2 * k + 1].X && Points[2 * k + 1].Y > Points[2 * k].Y;
+  // The image its pixels can be written into, if any; the strokes go there only where
+  // they are most of the lines, the end points always.
   QRect bounds;
-  QImage* img = 2 * strokes >= Count && longer && (shift || t.type() == QTransform::TxNone)
-                    ? StrokeImage(FPainter, bounds)
-                    : nullptr;
-  const QRgb pixel = img ? pen.color().rgba() : 0;
+  QImage* direct = longer && (shift || t.type() == QTransform::TxNone) ? StrokeImage(FPainter, bounds) : nullptr;
+  QImage* img = 2 * strokes >= Count ? direct : nullptr;
+  const QRgb pixel = direct ? pen.color().rgba() : 0;
   for (size_t k = 0; k < Count; ++k) {
     const TPoint a = Points[2 * k], b = Points[2 * k + 1];
     if (longer && a.X == b.X && b.Y > a.Y) {
@@ -134,7 +135,12 @@ void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   } else {
     FPainter.drawLines(lines.constData(), static_cast<int>(lines.size()));
   }
-  if (!ends.isEmpty()) FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
+  // A thin solid pen's point is its one pixel.
+  if (direct) {
+    for (const QPoint& e : ends) WriteStroke(*direct, bounds, e.x(), e.y(), e.y(), pixel);
+  } else if (!ends.isEmpty()) {
+    FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
+  }
   if (shift) FPainter.setTransform(t);
 }
 
