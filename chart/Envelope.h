@@ -69,6 +69,15 @@ public:
     State = l.Flags[b] & 1;
     return true;
   }
+  // Asks the memory for what SteadyState reads about sample Index ahead of its use.
+  void PrefetchState(int64_t Index) const {
+    if (!FBinary || FLevels.empty() || Index < 0) return;
+    const TLevel& l = FLevels.front();
+    const size_t b = static_cast<size_t>(Index / kBaseBlock);
+    if (b >= l.Flags.size()) return;
+    __builtin_prefetch(l.Flags.data() + b);
+    __builtin_prefetch(l.Changes.data() + b);
+  }
   // States over blocks [B0, B1): the first and last readable state and the changes
   // in between (saturating); false when none was readable.
   bool States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const;

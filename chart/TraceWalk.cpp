@@ -404,7 +404,11 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
       SharedColumnBlocks(ps, f, span, TSampleEnvelope::BlockSize(level), env->BlockCount(level), ownBlocks);
   bool state = false, started = false;
   int x0 = f.Trace.Left, lastX = f.Trace.Left;
+  constexpr size_t kAhead = 8;  // columns between asking for a column's last state and reading it
   for (size_t x = 0; x + 1 < b.size(); ++x) {
+    // A column's last sample lies a column's samples after the one before: far apart in
+    // the finest level when zoomed out.
+    if (x + 1 + kAhead < starts.size()) env->PrefetchState(starts[x + 1 + kAhead] - 1);
     if (starts[x + 1] <= starts[x]) continue;
     bool first = false, last = false;
     int changes = 0;
