@@ -258,16 +258,17 @@ private:
   // The action pictures in the chart's own palette, given to its actions and menus.
   void InkImages();
   void ExecuteAction(const std::string& Name);
-  // Label writing of one cell in style 0 (whole pieces), 1 (at blanks) or 2 (anywhere);
-  // false when the label does not fit. MeasureOnly draws only the colour bar. Lines, when
-  // given, receives the text written on each line.
   // A label's pieces, each where it goes in its cell: a text, or a colour bar.
   struct TLabelPiece {
     QPoint At;
     QStaticText Text;  // shaped when first drawn, then drawn as shaped
-    QRect Bar;  // a colour bar where not null
+    QRect Bar;         // a colour bar where not null
     QColor BarColour;
   };
+  // Label writing of one cell in style 0 (whole pieces), 1 (at blanks) or 2 (anywhere);
+  // false when the label does not fit. MeasureOnly draws only the colour bar, and not
+  // even that where Pieces is given: Pieces receives what would be drawn. Lines, when
+  // given, receives the text written on each line.
   bool WriteLabel(QPainter& Painter, const TDrawContext& Context, TSignal& Signal, const TRect& Cell, int Style,
                   bool MeasureOnly, std::vector<QString>* Lines = nullptr, std::vector<TLabelPiece>* Pieces = nullptr);
   // A signal's label on screen as last laid out: drawn again from its pieces while its
@@ -310,7 +311,7 @@ private:
   int FHeaderTextBottom = 0;  // on screen, set as the header is drawn
   QRect FZeroLabelBox;        // on screen, the relative grid's zero label as last drawn
   std::map<const TPlot*, QImage> FPlotImages;
-  std::map<const TSignal*, TLabelLayout> FLabelLayouts;  // forgotten with the plot images
+  std::map<const TSignal*, TLabelLayout> FLabelLayouts;  // of the signals drawn on screen
   bool FShown = false;
   std::atomic<bool> FCycleDone{false};
   std::atomic<uint64_t> FCyclesRun{0};
