@@ -25,6 +25,11 @@ public:
     for (size_t k = 0; k < Count; ++k) Line(Points[2 * k], Points[2 * k + 1]);
   }
   virtual void FillRect(const TRect& Rect, TColor Color) = 0;
+  // Count rectangles in turn, each in its colour: the same pixels as FillRect for each,
+  // at less cost per rectangle on a surface that takes them together.
+  virtual void FillRects(const TRect* Rects, const TColor* Colors, size_t Count) {
+    for (size_t k = 0; k < Count; ++k) FillRect(Rects[k], Colors[k]);
+  }
   // The pen of the following lines; Width in pixels.
   virtual void SetPen(TColor Color, int Width, bool Dotted) {
     (void)Color, (void)Width, (void)Dotted;

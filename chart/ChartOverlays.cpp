@@ -127,7 +127,7 @@ QColor TVkChart::ContextColor(const TDrawContext& c, TColor Color, TColor Substi
 }
 
 bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, const TRect& Cell, int Style,
-                          bool MeasureOnly, std::vector<QString>* Lines) {
+                          bool MeasureOnly, std::vector<QString>* Lines, std::vector<TLabelPiece>* Pieces) {
   TTextItemList& items = TextItems();
   BuildLabelItems(Signal, items);
   const QFontMetrics fm = P.fontMetrics();
@@ -139,6 +139,11 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
   bool broken = false;  // at the start of a line the label was broken to
   auto put = [&](const QString& text) {
     if (!MeasureOnly) P.drawText(x, y + fm.ascent(), text);
+    if (Pieces) {
+      QStaticText piece(text);
+      piece.setTextFormat(Qt::PlainText);
+      Pieces->push_back({QPoint(x - Cell.Left, y - Cell.Top), std::move(piece), QRect(), QColor()});
+    }
     if (Lines) Lines->back() += text;
     x += TextWidth(P, text);
     broken = false;
@@ -186,7 +191,9 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
     if (it.ColorBar) {
       const int len = OverlayPx(c.DpiX, 4), thick = std::max(1, OverlayPx(c.DpiX, 1));
       const int cy = y + textH / 2;
-      P.fillRect(QRect(x, cy - thick / 2, len, thick), ContextColor(c, it.Color, ColorBlack));
+      const QRect bar(x, cy - thick / 2, len, thick);
+      if (Pieces) Pieces->push_back({QPoint(), QStaticText(), bar.translated(-Cell.Left, -Cell.Top), ContextColor(c, it.Color, ColorBlack)});
+      else P.fillRect(bar, ContextColor(c, it.Color, ColorBlack));
       x += len + fm.horizontalAdvance('U');
       continue;
     }
@@ -203,9 +210,49 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
   return fits;
 }
 
+namespace {
+
+bool SameItems(const TTextItemList& List, const std::vector<TTextItem>& Kept) {
+  if (List.Count() != Kept.size()) return false;
+  for (size_t i = 0; i < Kept.size(); ++i) {
+    const TTextItem& a = *List.GetItem(i);
+    const TTextItem& b = Kept[i];
+    if (a.Color != b.Color || a.ColorBar != b.ColorBar || a.Kind != b.Kind || a.Caption != b.Caption || a.Text != b.Text)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const TVkChart::TLabelLayout& TVkChart::LaidOutLabel(QPainter& P, const TDrawContext& c, TSignal& Signal,
+                                                     const TRect& Cell) {
+  TTextItemList& items = TextItems();
+  BuildLabelItems(Signal, items);
+  const QSize cell(RectWidth(Cell), RectHeight(Cell));
+  const QPaintDevice* d = P.device();
+  const int dpiX = d ? d->logicalDpiX() : 0, dpiY = d ? d->logicalDpiY() : 0;
+  TLabelLayout& l = FLabelLayouts[&Signal];
+  if (!l.Pieces.empty() && l.Cell == cell && l.DpiX == c.DpiX && l.DeviceDpiX == dpiX && l.DeviceDpiY == dpiY &&
+      l.Font == P.font() && SameItems(items, l.Items))
+    return l;
+  l.Items.clear();
+  for (size_t i = 0; i < items.Count(); ++i) l.Items.push_back(*items.GetItem(i));
+  l.Cell = cell;
+  l.Font = P.font();
+  l.DpiX = c.DpiX;
+  l.DeviceDpiX = dpiX;
+  l.DeviceDpiY = dpiY;
+  l.Pieces.clear();
+  const TRect origin{0, 0, cell.width(), cell.height()};
+  WriteLabel(P, c, Signal, origin, LabelStyle(P, c, Signal, origin), true, nullptr, &l.Pieces);
+  return l;
+}
+
 int TVkChart::LabelStyle(QPainter& P, const TDrawContext& c, TSignal& Signal, const TRect& Cell) {
-  for (int style = 0; style < 2; ++style)
-    if (WriteLabel(P, c, Signal, Cell, style, true)) return style;
+  std::vector<TLabelPiece> trial;  // measured only, nothing drawn
+  for (int style = 0; style < 2; ++style, trial.clear())
+    if (WriteLabel(P, c, Signal, Cell, style, true, nullptr, &trial)) return style;
   return 2;
 }
 
@@ -275,7 +322,15 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect&
       ++b;
     }
     P.setPen(ContextColor(c, s.Color, ColorBlack));
-    WriteLabel(P, c, s, cell, LabelStyle(P, c, s, cell), false);
+    if (c.Surface != skScreen) {
+      WriteLabel(P, c, s, cell, LabelStyle(P, c, s, cell), false);
+      continue;
+    }
+    // A piece's top-left corner: the same pixels as the text written on its base line.
+    for (const TLabelPiece& piece : LaidOutLabel(P, c, s, cell).Pieces) {
+      if (!piece.Bar.isNull()) P.fillRect(piece.Bar.translated(cell.Left, cell.Top), piece.BarColour);
+      else P.drawStaticText(cell.Left + piece.At.x(), cell.Top + piece.At.y(), piece.Text);
+    }
   }
   P.restore();
 }

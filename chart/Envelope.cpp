@@ -85,7 +85,7 @@ void TSampleEnvelope::AddBlocks(const double* Min, const double* Max, const doub
   const size_t at = l.Min.size();
   l.Min.resize(at + Count);
   l.Max.resize(at + Count);
-  l.Any.resize(at + Count, 1);
+  if (!l.Any.empty()) l.Any.resize(at + Count, 1);  // empty: every block readable
   if (First && Last) {
     l.Ends.resize(2 * (at + Count));
     for (size_t k = 0; k < Count; ++k) {
@@ -129,6 +129,7 @@ void TSampleEnvelope::Flush() {
 
 void TSampleEnvelope::End(std::unique_ptr<TSampleReader> Reader) {
   if (FFill > 0) Flush();
+  if (FLevels.front().Any.empty()) FLevels.front().Any.shrink_to_fit();
   BuildUpper();
   FReader = FBinary ? nullptr : std::move(Reader);
   GroupBoundaries();
@@ -139,25 +140,26 @@ void TSampleEnvelope::GroupBoundaries() {
   FBounds.clear();
   if (FBinary) return;
   std::vector<double>& ends = FLevels.front().Ends;
-  if (FReader) {
-    FBlocks0 = static_cast<int64_t>(FLevels.front().Min.size());
-    std::vector<double>().swap(ends);
-    return;
-  }
-  FBlocks0 = static_cast<int64_t>(ends.size() / 2);
+  FBlocks0 = FReader ? static_cast<int64_t>(FLevels.front().Min.size()) : static_cast<int64_t>(ends.size() / 2);
   size_t slots = 0;
   for (int group = 0; (FBlocks0 >> (2 * group)) > 0; ++group) {
     FGroupStart.push_back(slots);
     const int64_t q = FBlocks0 >> (2 * group);
-    slots += static_cast<size_t>(q - q / 4);  // the multiples of 4 belong to coarser groups
+    // The multiples of 4 belong to coarser groups; a reader reads the finest group.
+    if (group > 0 || !FReader) slots += static_cast<size_t>(q - q / 4);
   }
   FGroupStart.push_back(slots);  // the boundary before the first block
   const double none = std::numeric_limits<double>::quiet_NaN();
   FBounds.assign(2 * (slots + 1), none);
-  for (int64_t k = 0; k <= FBlocks0; ++k) {
+  auto read = [&](int64_t index) {
+    double v = none;
+    return FReader->At(index, v) ? v : none;
+  };
+  for (int64_t k = 0; k <= FBlocks0; k += FReader ? kFan : 1) {
+    if (ReadsBoundary(k)) continue;
     const size_t at = 2 * BoundarySlot(k);
-    if (k > 0) FBounds[at] = ends[2 * (k - 1) + 1];
-    if (k < FBlocks0) FBounds[at + 1] = ends[2 * k];
+    if (k > 0) FBounds[at] = FReader ? read(k * kBaseBlock - 1) : ends[2 * (k - 1) + 1];
+    if (k < FBlocks0) FBounds[at + 1] = FReader ? read(k * kBaseBlock) : ends[2 * k];
   }
   std::vector<double>().swap(ends);
 }
@@ -174,7 +176,7 @@ void TSampleEnvelope::BuildUpper() {
     } else {
       up.Min.reserve(upCount);
       up.Max.reserve(upCount);
-      up.Any.reserve(upCount);
+      if (!lo.Any.empty()) up.Any.reserve(upCount);
     }
     for (int64_t b = 0; b < n; b += kFan) {
       const int64_t e = std::min<int64_t>(n, b + kFan);
@@ -184,17 +186,18 @@ void TSampleEnvelope::BuildUpper() {
         const bool any = States(Levels() - 1, b, e, first, last, changes);
         up.Flags.push_back(static_cast<uint8_t>((first ? 1 : 0) | (last ? 2 : 0) | (any ? 4 : 0)));
         up.Changes.push_back(static_cast<uint8_t>(std::min(changes, 255)));
-      } else if (e - b == kFan && lo.Any[b] && lo.Any[b + 1] && lo.Any[b + 2] && lo.Any[b + 3]) {
-        // Four readable blocks, the usual case: their extremes directly.
+      } else if (e - b == kFan && (lo.Any.empty() || (lo.Any[b] && lo.Any[b + 1] && lo.Any[b + 2] && lo.Any[b + 3]))) {
+        // Four readable blocks, the usual case: their extremes directly. A fold of a
+        // channel's buffer has every block readable and marks none.
         up.Min.push_back(std::min(std::min(lo.Min[b], lo.Min[b + 1]), std::min(lo.Min[b + 2], lo.Min[b + 3])));
         up.Max.push_back(std::max(std::max(lo.Max[b], lo.Max[b + 1]), std::max(lo.Max[b + 2], lo.Max[b + 3])));
-        up.Any.push_back(1);
+        if (!lo.Any.empty()) up.Any.push_back(1);
       } else {
         double mn = 0, mx = 0;
         const bool any = MinMax(Levels() - 1, b, e, mn, mx);
         up.Min.push_back(any ? static_cast<float>(mn) : 0);
         up.Max.push_back(any ? static_cast<float>(mx) : 0);
-        up.Any.push_back(any ? 1 : 0);
+        if (!lo.Any.empty()) up.Any.push_back(any ? 1 : 0);
       }
     }
     FLevels.push_back(std::move(up));
@@ -220,7 +223,7 @@ bool TSampleEnvelope::MinMax(int Level, int64_t B0, int64_t B1, double& Min, dou
   B1 = std::min<int64_t>(B1, static_cast<int64_t>(l.Min.size()));
   bool any = false;
   for (int64_t b = B0; b < B1; ++b) {
-    if (!l.Any[b]) continue;
+    if (!l.Any.empty() && !l.Any[b]) continue;
     if (!any) {
       Min = l.Min[b];
       Max = l.Max[b];

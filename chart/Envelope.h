@@ -56,7 +56,7 @@ public:
   // Asks the memory for the values at the start of Block ahead of their use.
   void PrefetchEnds(int64_t Block) const {
     if (Block < 0 || Block > FBlocks0) return;
-    if (FReader) FReader->Prefetch(Block * kBaseBlock);
+    if (ReadsBoundary(Block)) FReader->Prefetch(Block * kBaseBlock);
     else if (!FBounds.empty()) __builtin_prefetch(FBounds.data() + 2 * BoundarySlot(Block));
   }
   // Binary: the state of sample Index when the level-0 block holding it has every sample
@@ -69,6 +69,15 @@ public:
     State = l.Flags[b] & 1;
     return true;
   }
+  // Asks the memory for what SteadyState reads about sample Index ahead of its use.
+  void PrefetchState(int64_t Index) const {
+    if (!FBinary || FLevels.empty() || Index < 0) return;
+    const TLevel& l = FLevels.front();
+    const size_t b = static_cast<size_t>(Index / kBaseBlock);
+    if (b >= l.Flags.size()) return;
+    __builtin_prefetch(l.Flags.data() + b);
+    __builtin_prefetch(l.Changes.data() + b);
+  }
   // States over blocks [B0, B1): the first and last readable state and the changes
   // in between (saturating); false when none was readable.
   bool States(int Level, int64_t B0, int64_t B1, bool& First, bool& Last, int& Changes) const;
@@ -80,7 +89,7 @@ private:
     std::vector<float> Min, Max;  // analog, rounded outwards
     std::vector<uint8_t> Flags;   // binary: bit0 first, bit1 last, bit2 any readable, bit3 (level 0) all readable
     std::vector<uint8_t> Changes; // binary, saturating at 255
-    std::vector<uint8_t> Any;     // analog: a readable sample in the block
+    std::vector<uint8_t> Any;     // analog: a readable sample in the block; empty: in every block
     // Analog, level 0, while building: each block's first and last sample in turn, NaN
     // when unreadable; End moves them to FBounds.
     std::vector<double> Ends;
@@ -100,12 +109,20 @@ private:
     // The block's first sample begins boundary Block; its last one ends boundary Block + 1.
     const int64_t k = Which == 0 ? Block : Block + 1;
     if (Block < 0 || k > FBlocks0) return false;
-    if (FReader) return FReader->At(Which == 0 ? k * kBaseBlock : std::min<int64_t>(k * kBaseBlock, FCount) - 1, Value);
+    if (ReadsBoundary(k))
+      return FReader->At(Which == 0 ? k * kBaseBlock : std::min<int64_t>(k * kBaseBlock, FCount) - 1, Value);
     if (FBounds.empty()) return false;
     const double v = FBounds[2 * BoundarySlot(k) + (Which == 0 ? 1 : 0)];
     if (v != v) return false;  // NaN: unreadable or none
     Value = v;
     return true;
+  }
+  // With a reader, only the boundaries of level-0 blocks that begin no coarser block (and
+  // the last) are read from the channel: a column of a coarser level ends on one of the
+  // others, kept here, so a redraw's joins read a few runs forward instead of a sample
+  // per column all over the channel's buffer.
+  bool ReadsBoundary(int64_t Boundary) const {
+    return FReader && Boundary > 0 && (Boundary % kFan != 0 || Boundary == FBlocks0);
   }
   void GroupBoundaries();
   void Flush();
@@ -115,7 +132,8 @@ private:
   int32_t FCount = 0;
   std::vector<TLevel> FLevels;
   // Analog: per boundary between level-0 blocks (0 before the first, FBlocks0 after the
-  // last) the last value before it and the first after it, grouped as BoundarySlot says.
+  // last) the last value before it and the first after it, grouped as BoundarySlot says;
+  // with a reader, only those it does not read (ReadsBoundary).
   int64_t FBlocks0 = 0;
   std::vector<size_t> FGroupStart;
   std::vector<double> FBounds;

@@ -1,6 +1,7 @@
 #include "QtCanvas.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPrinter>
@@ -42,24 +43,37 @@ void TQtCanvas::Line(TPoint From, TPoint To) {
 
 namespace {
 
-// Where straight strokes down can be written into the image's memory: a thin, solid,
-// opaque, aliased pen painting over an image of 32-bit pixels, moved by whole pixels only
-// and clipped to one rectangle at most. Bounds gets that rectangle in the image.
-QImage* StrokeImage(QPainter& p, const QTransform& t, QRect& Bounds) {
+// Where pixels of one opaque colour can be written into the image's memory: an image of
+// 32-bit pixels painted over plainly, moved by whole pixels only (Dx, Dy) and clipped to
+// one rectangle at most. Bounds gets that rectangle in the image.
+QImage* DirectImage(QPainter& p, const QColor& Colour, int& Dx, int& Dy, QRect& Bounds) {
   if (!p.device() || p.device()->devType() != QInternal::Image) return nullptr;
   auto* img = static_cast<QImage*>(p.device());
   if (img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
-  const QPen& pen = p.pen();
-  if (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || p.opacity() != 1 ||
-      p.compositionMode() != QPainter::CompositionMode_SourceOver || p.viewTransformEnabled())
+  if (Colour.alpha() != 255 || p.opacity() != 1 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      p.viewTransformEnabled())
     return nullptr;
+  const QTransform t = p.transform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+      std::abs(t.dx()) >= (1 << 24) || std::abs(t.dy()) >= (1 << 24))
+    return nullptr;
+  Dx = static_cast<int>(t.dx());
+  Dy = static_cast<int>(t.dy());
   Bounds = img->rect();
   if (p.hasClipping()) {
-    const QRegion clip = p.clipRegion().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const QRegion clip = p.clipRegion().translated(Dx, Dy);
     if (clip.rectCount() > 1) return nullptr;
     Bounds &= clip.boundingRect();
   }
   return img;
+}
+
+// A thin, solid pen of such a colour.
+QImage* StrokeImage(QPainter& p, QRect& Bounds) {
+  const QPen& pen = p.pen();
+  if (pen.brush().style() != Qt::SolidPattern) return nullptr;
+  int dx = 0, dy = 0;
+  return DirectImage(p, pen.color(), dx, dy, Bounds);
 }
 
 // Rows Y0..Y1 of column X, within Bounds.
@@ -96,11 +110,12 @@ void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   size_t strokes = 0;
   for (size_t k = 0; longer && k < Count; ++k)
     strokes += Points[2 * k].X == Points[2 * k + 1].X && Points[2 * k + 1].Y > Points[2 * k].Y;
+  // The image its pixels can be written into, if any; the strokes go there only where
+  // they are most of the lines, the end points always.
   QRect bounds;
-  QImage* img = 2 * strokes >= Count && longer && (shift || t.type() == QTransform::TxNone)
-                    ? StrokeImage(FPainter, t, bounds)
-                    : nullptr;
-  const QRgb pixel = img ? pen.color().rgba() : 0;
+  QImage* direct = longer && (shift || t.type() == QTransform::TxNone) ? StrokeImage(FPainter, bounds) : nullptr;
+  QImage* img = 2 * strokes >= Count ? direct : nullptr;
+  const QRgb pixel = direct ? pen.color().rgba() : 0;
   for (size_t k = 0; k < Count; ++k) {
     const TPoint a = Points[2 * k], b = Points[2 * k + 1];
     if (longer && a.X == b.X && b.Y > a.Y) {
@@ -120,18 +135,49 @@ void TQtCanvas::Lines(const TPoint* Points, size_t Count) {
   } else {
     FPainter.drawLines(lines.constData(), static_cast<int>(lines.size()));
   }
-  if (!ends.isEmpty()) FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
+  // A thin solid pen's point is its one pixel.
+  if (direct) {
+    for (const QPoint& e : ends) WriteStroke(*direct, bounds, e.x(), e.y(), e.y(), pixel);
+  } else if (!ends.isEmpty()) {
+    FPainter.drawPoints(ends.constData(), static_cast<int>(ends.size()));
+  }
   if (shift) FPainter.setTransform(t);
 }
 
-void TQtCanvas::FillRect(const TRect& Rect, TColor Color) {
+QColor TQtCanvas::Colour(TColor Color) {
+  // The palette is fetched once a canvas, not for every bar and pen.
+  if (!FPalette) FPalette = QGuiApplication::palette();
+  return ToQColor(Color, *FPalette);
+}
+
+void TQtCanvas::FillRect(const TRect& Rect, TColor Color) { FillRects(&Rect, &Color, 1); }
+
+void TQtCanvas::FillRects(const TRect* Rects, const TColor* Colors, size_t Count) {
+  if (Count == 0) return;
+  // A status channel's many short bars: written into the image's rows, where Qt would
+  // set up each small rectangle at more cost than its pixels take.
+  QColor colour = Colour(Colors[0]);
+  int dx = 0, dy = 0;
+  QRect bounds;
+  QImage* img = DirectImage(FPainter, colour, dx, dy, bounds);
+  for (size_t k = 0; k < Count; ++k) {
+    if (k > 0 && Colors[k] != Colors[k - 1]) colour = Colour(Colors[k]);
+    if (!img || colour.alpha() != 255) {
+      FPainter.fillRect(ToQ(Rects[k]), colour);
+      continue;
+    }
+    const QRect r = ToQ(Rects[k]).translated(dx, dy) & bounds;
+    if (r.isEmpty()) continue;
+    const qsizetype stride = img->bytesPerLine() / 4;
+    QRgb* row = reinterpret_cast<QRgb*>(img->bits()) + r.top() * stride + r.left();
+    for (int y = r.top(); y <= r.bottom(); ++y, row += stride) std::fill_n(row, r.width(), colour.rgba());
+  }
   // The brush keeps the colour for what is drawn next.
-  FPainter.setBrush(QBrush(ToQColor(Color), Qt::SolidPattern));
-  FPainter.fillRect(ToQ(Rect), FPainter.brush());
+  FPainter.setBrush(QBrush(colour, Qt::SolidPattern));
 }
 
 void TQtCanvas::SetPen(TColor Color, int Width, bool Dotted) {
-  QPen pen(ToQColor(Color));
+  QPen pen(Colour(Color));
   // Width 1 stays a cosmetic one-pixel pen, so lines cover exactly their pixels.
   pen.setWidth(Width <= 1 ? 0 : Width);
   pen.setStyle(Dotted ? Qt::DotLine : Qt::SolidLine);

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QRect>
 #include <QPageLayout>
+#include <QPalette>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "ChartCanvas.h"
@@ -25,11 +27,15 @@ public:
   void Line(TPoint From, TPoint To) override;
   void Lines(const TPoint* Points, size_t Count) override;
   void FillRect(const TRect& Rect, TColor Color) override;
+  void FillRects(const TRect* Rects, const TColor* Colors, size_t Count) override;
   void SetPen(TColor Color, int Width, bool Dotted) override;
   QPainter& Painter() { return FPainter; }
 
 private:
+  QColor Colour(TColor Color);
+
   QPainter& FPainter;
+  std::optional<QPalette> FPalette;
 };
 
 // Rect cross-hatched in the scroll-bar colour; the painter's brush is solid afterwards.

@@ -15,6 +15,14 @@ namespace {
 
 constexpr long double kBand = 1 << 20;
 
+// V rounded to a whole number by the current rounding mode, as nearbyint rounds it,
+// without a call into the maths library: adding and taking away 2^52 leaves no fraction.
+// Exact below 2^52; larger values are whole already and lie far outside the band.
+inline double RoundByMode(double v) {
+  constexpr double k = 4503599627370496.0;
+  return v >= 0 ? (v + k) - k : (v - k) + k;
+}
+
 struct TSample {
   int X = 0, Y = 0;
   TChartTime T = 0;
@@ -59,8 +67,11 @@ public:
       if (FPrev->Valid) JoinColumns(*FPrev, *FCol);
       std::swap(FPrev, FCol);
     }
-    *FCol = TColumn{};
-    return *FCol;
+    // Field by field: the whole column cleared at once costs more than its drawing.
+    TColumn& c = *FCol;
+    c.Valid = false;
+    c.Env = nullptr;
+    return c;
   }
 
   void Finish() {
@@ -316,6 +327,20 @@ std::vector<int64_t> ColumnBlocks(const std::vector<int64_t>& starts, int64_t bl
   return b;
 }
 
+// ColumnBlocks of the shared columns, kept with them: the channels of a recording read
+// the same level.
+const std::vector<int64_t>& SharedColumnBlocks(TPointSet& ps, const TTraceFrame& f, const TWindowSpan& span,
+                                               int64_t blockSize, int64_t blockCount, std::vector<int64_t>& own) {
+  std::vector<int64_t> ownStarts;
+  const std::vector<int64_t>& starts = SharedColumnStarts(ps, f, span, ownStarts);
+  TColumnStartsCache::TEntry* e = SharedEntry(ps, f);
+  if (!e) return own = ColumnBlocks(starts, blockSize, blockCount);
+  for (const TColumnStartsCache::TEntry::TBlocks& k : e->Blocks)
+    if (k.Size == blockSize && k.Count == blockCount) return k.Columns;
+  e->Blocks.push_back({blockSize, blockCount, ColumnBlocks(starts, blockSize, blockCount)});
+  return e->Blocks.back().Columns;
+}
+
 bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, TDrawMode mode) {
   TWindowSpan span;
   if (!f.UseEnvelopes || ps.LinkLimitOn || !SharedWindowSpan(ps, f, span)) return false;
@@ -326,7 +351,7 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   if (level < 0) return false;
   const int64_t bs = TSampleEnvelope::BlockSize(level);
   std::vector<int64_t> own;
-  const std::vector<int64_t> b = ColumnBlocks(SharedColumnStarts(ps, f, span, own), bs, env->BlockCount(level));
+  const std::vector<int64_t>& b = SharedColumnBlocks(ps, f, span, bs, env->BlockCount(level), own);
   TAnalogWalk walk(c, ps, f, mode);
   constexpr int64_t kBase = TSampleEnvelope::kBaseBlock;
   constexpr size_t kAhead = 8;  // columns between asking for a column's end values and reading them
@@ -360,9 +385,9 @@ bool DrawAnalogFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   return true;
 }
 
-template <class TBar>
+template <class TBar, class TFlush>
 bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f, int middle, bool markMany,
-                            const TBar& bar) {
+                            const TBar& bar, const TFlush& flush) {
   TWindowSpan span;
   if (!f.UseEnvelopes || !SharedWindowSpan(ps, f, span)) return false;
   if (span.PerColumn < TSampleEnvelope::kBaseBlock) return false;
@@ -374,11 +399,16 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
   // that of its own last sample, as the exact walk draws it.
   std::vector<int64_t> own;
   const std::vector<int64_t>& starts = SharedColumnStarts(ps, f, span, own);
-  const std::vector<int64_t> b =
-      ColumnBlocks(starts, TSampleEnvelope::BlockSize(level), env->BlockCount(level));
+  std::vector<int64_t> ownBlocks;
+  const std::vector<int64_t>& b =
+      SharedColumnBlocks(ps, f, span, TSampleEnvelope::BlockSize(level), env->BlockCount(level), ownBlocks);
   bool state = false, started = false;
   int x0 = f.Trace.Left, lastX = f.Trace.Left;
+  constexpr size_t kAhead = 8;  // columns between asking for a column's last state and reading it
   for (size_t x = 0; x + 1 < b.size(); ++x) {
+    // A column's last sample lies a column's samples after the one before: far apart in
+    // the finest level when zoomed out.
+    if (x + 1 + kAhead < starts.size()) env->PrefetchState(starts[x + 1 + kAhead] - 1);
     if (starts[x + 1] <= starts[x]) continue;
     bool first = false, last = false;
     int changes = 0;
@@ -407,6 +437,7 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
     }
     const int need = (!entry && !last) ? 2 : 1;
     if (markMany && changes > need) {
+      flush();
       c.SetPen(f.AmbiguityColor, f.PenWidth, false);
       c.Line({px, middle + f.PenWidth}, {px, f.Trace.Bottom - f.PenWidth});
     }
@@ -420,8 +451,10 @@ bool DrawBinaryFromEnvelope(TChartCanvas& c, TPointSet& ps, const TTraceFrame& f
 int TTraceFrame::XOf(TChartTime T) const {
   const long double span = WindowEnd - WindowStart;
   if (!(span > 0)) return Trace.Left;
-  // The difference needs extended precision; the scaling does not.
-  const double x = std::trunc(static_cast<double>((T - WindowStart) / span) * (Trace.Right - Trace.Left));
+  // The difference needs extended precision; the scaling does not. The conversion to
+  // int cuts the fraction off (towards zero) as trunc would, and the band's edge is a
+  // whole number: a value left of it is so before and after.
+  const double x = static_cast<double>((T - WindowStart) / span) * (Trace.Right - Trace.Left);
   if (!(x > -kBand)) return Trace.Left - static_cast<int>(kBand);
   return static_cast<int>(std::min<double>(x, kBand)) + Trace.Left;
 }
@@ -430,7 +463,7 @@ int TTraceFrame::YOf(double V) const {
   const double span = Upper - Lower;
   if (!(span != 0)) return Trace.Bottom;
   // Rounds halves to even, as the current rounding mode does.
-  const double y = std::nearbyint((Trace.Bottom - Trace.Top) * (V - Lower) / span);
+  const double y = RoundByMode((Trace.Bottom - Trace.Top) * (V - Lower) / span);
   if (!(y < kBand)) return Trace.Bottom - static_cast<int>(kBand);
   if (!(y > -kBand)) return Trace.Bottom + static_cast<int>(kBand);
   return Trace.Bottom - static_cast<int>(y);
@@ -478,16 +511,26 @@ void DrawAnalogSignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
 void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& F, const TRect& Band) {
   const int middle = Band.Top + (Band.Bottom - Band.Top) / 2;
   const bool markMany = HasOption(F.Options, voPoints) && HasOption(F.Options, voMarkManyStates);
+  // The bars of a point set go to the canvas together, before anything drawn over them.
+  std::vector<TRect> bars;
+  std::vector<TColor> colours;
   auto bar = [&](int xa, int xb, bool high) {
     if (xb <= xa) return;
     const int w = high ? F.HighWidth : F.LowWidth;
-    Canvas.FillRect({xa, middle - w / 2, xb, middle - w / 2 + w}, high ? Signal.Color : ColorBlack);
+    bars.push_back({xa, middle - w / 2, xb, middle - w / 2 + w});
+    colours.push_back(high ? Signal.Color : ColorBlack);
+  };
+  auto flush = [&] {
+    Canvas.FillRects(bars.data(), colours.data(), bars.size());
+    bars.clear();
+    colours.clear();
   };
   for (int k = 0; k < Signal.PointSetCount(); ++k) {
     TPointSet& ps = *Signal.GetPointSet(k);
     TPointValue cur;
     if (!ps.GetDrawStartPoint(cur, F.WindowStart, F.WindowEnd)) continue;
-    if (DrawBinaryFromEnvelope(Canvas, ps, F, middle, markMany, bar)) {
+    if (DrawBinaryFromEnvelope(Canvas, ps, F, middle, markMany, bar, flush)) {
+      flush();
       if (HasOption(F.Options, voTrigPoints)) DrawTriggerLine(Canvas, F, ps, false);
       continue;
     }
@@ -498,13 +541,23 @@ void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
     auto finishColumn = [&] {
       const int need = (!colEntry && !state) ? 2 : 1;
       if (markMany && colChanges > need) {
+        flush();
         Canvas.SetPen(F.AmbiguityColor, F.PenWidth, false);
         Canvas.Line({colX, middle + F.PenWidth}, {colX, F.Trace.Bottom - F.PenWidth});
       }
     };
     int endX = x0;
     const int32_t first = static_cast<int32_t>(cur.Index);
+    // Blocks of samples without a change are passed over to their last sample, which
+    // draws what each of them would: the state stays, so no bar ends and no column
+    // between has a change to mark.
+    const TSampleEnvelope* env = F.UseEnvelopes ? ps.GetEnvelope() : nullptr;
+    if (env && !env->Binary()) env = nullptr;
+    constexpr int32_t kBlock = TSampleEnvelope::kBaseBlock;
     for (int32_t i = first + 1; i < ps.Count; ++i) {
+      bool steady = false;
+      if (env && env->SteadyState(i, steady) && steady == state)
+        i = std::max(i, static_cast<int32_t>(std::min<int64_t>((int64_t(i) / kBlock + 1) * kBlock, ps.Count) - 1));
       TChartTime t;
       double v;
       if (!ps.GetTime(i, t)) continue;
@@ -530,6 +583,7 @@ void DrawBinarySignal(TChartCanvas& Canvas, TSignal& Signal, const TTraceFrame& 
     }
     finishColumn();
     bar(x0, endX, state);
+    flush();
     if (HasOption(F.Options, voTrigPoints)) DrawTriggerLine(Canvas, F, ps, false);
   }
 }

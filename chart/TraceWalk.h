@@ -31,6 +31,12 @@ struct TColumnStartsCache {
     int32_t First = 0, End = 0;
     double PerColumn = 0;
     std::vector<int64_t> Starts;  // empty until a walk asks for them
+    // The columns' first blocks at each envelope level (block size and count) asked for.
+    struct TBlocks {
+      int64_t Size = 0, Count = 0;
+      std::vector<int64_t> Columns;
+    };
+    std::vector<TBlocks> Blocks;
   };
   std::vector<TEntry> Entries;
   void Clear() { Entries.clear(); }

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <set>
 #include <array>
 #include <cmath>
 
@@ -198,6 +199,7 @@ void TVkChart::DoRedraw() {
       RebuildPlotLists();
       // Every rebuild may have changed what shapes a plot's picture.
       FPlotImages.clear();
+      ForgetLabelsOfGoneSignals();
     }
   } catch (const std::exception& e) {
     WriteDebugText(std::string("RebuildPlotLists: ") + e.what() + "\n");
@@ -478,7 +480,8 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
   TQtCanvas canvas(P);
   if (c.Surface == skScreen && WithLabels) FZeroLabelBox = QRect();
   P.setFont(FHeaderFont);
-  const int th = canvas.TextHeight("Ij");
+  // Text is measured only where labels are written: a plot's grid has none.
+  const int th = WithLabels ? canvas.TextHeight("Ij") : 0;
   const int lowerTop = LabelRect.Bottom - th, upperTop = lowerTop - 3 * th / 2;
   int rightLimit = LabelRect.Right;
   P.setPen(axis);
@@ -489,13 +492,13 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
     rightLimit -= cw + canvas.TextWidth(" ");
   }
   const int thin = std::max(1, PxOf(c.DpiX, 0.1)), thick = std::max(2, PxOf(c.DpiX, 0.15));
+  // Solid ticks under the labels, dotted lines across a plot.
+  const Qt::PenStyle style = WithLabels ? Qt::SolidLine : Qt::DotLine;
+  const QPen minorPen(axis, thin <= 1 ? 0 : thin, style), majorPen(axis, thick, style);
   auto tick = [&](TChartTime t, bool major) -> int {
     int x = 0;
     if (!TimeToX(c.TimeAxis, true, x, c, t)) return INT32_MIN;
-    QPen pen(axis, major ? thick : (thin <= 1 ? 0 : thin), Qt::DotLine);
-    if (!WithLabels) pen.setStyle(Qt::DotLine);
-    else pen.setStyle(Qt::SolidLine);
-    P.setPen(pen);
+    P.setPen(major ? majorPen : minorPen);
     const int extra = major ? 1 : 0;
     P.drawLine(x, TickRect.Top - extra, x, TickRect.Bottom - 1 + extra);
     return x;
@@ -510,7 +513,7 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
     bool Used = false;
   };
   std::array<TRowEnd, 3> rowEnd{};
-  const int space = canvas.TextWidth(" ");
+  const int space = WithLabels ? canvas.TextWidth(" ") : 0;
   auto centred = [&](int x, int top, const std::string& text, bool check) {
     const int w = canvas.TextWidth(text);
     if (check && x + w / 2 > rightLimit) return;
@@ -572,7 +575,7 @@ void TVkChart::DrawAbsoluteGrid(QPainter& P, const TDrawContext& c, bool WithLab
   const QFont normal = P.font();
   QFont bold = normal;
   bold.setBold(true);
-  const int th = QFontMetrics(normal, P.device()).height();
+  const int th = WithLabels ? QFontMetrics(normal, P.device()).height() : 0;
   bool labelled = false;
   for (const TGridMark& m : AbsoluteGridMarks(g, c.WindowEnd)) {
     const int x = Tick(m.Time, false);
@@ -763,7 +766,9 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
                        Plot.CacheEnd == c.WindowEnd;
   if (!current) {
     Plot.ImageValid = false;
-    img = QImage(want, QImage::Format_RGB32);
+    // The image of the step before serves again where its size stays: every pixel is
+    // painted anew, and a step allocates no image per plot.
+    if (img.size() != want || img.format() != QImage::Format_RGB32) img = QImage(want, QImage::Format_RGB32);
     if (img.isNull()) return;  // no memory: the plot stays undrawn
     img.setDotsPerMeterX(FBackBitmap.dotsPerMeterX());
     img.setDotsPerMeterY(FBackBitmap.dotsPerMeterY());
@@ -887,7 +892,8 @@ bool TVkChart::event(QEvent* Event) {
       return true;
     }
   }
-  // A dark palette gets light pictures.
+  // A dark palette gets light pictures; the labels' system colours change with it.
+  if (Event->type() == QEvent::PaletteChange) FLabelLayouts.clear();
   if (Event->type() == QEvent::PaletteChange && !FActions.empty()) InkImages();
   return QWidget::event(Event);
 }
@@ -898,6 +904,7 @@ void TVkChart::AfterEndUpdate() {
   if (!isVisible()) return;
   // The batch may have changed anything a plot's picture shows.
   FPlotImages.clear();
+  ForgetLabelsOfGoneSignals();
   Relayout();
   RenderBackBitmap();
   update();
@@ -908,5 +915,16 @@ void TVkChart::AfterEndUpdate() {
 }
 
 void TVkChart::ControlChanged() { update(); }
+
+void TVkChart::ForgetLabelsOfGoneSignals() {
+  // A label's layout is kept by what it shows, so that one kept stays right; only the
+  // layouts of signals no longer drawn go.
+  std::set<const TSignal*> live;
+  for (int i = 0; i < Plots().Count(); ++i) {
+    TPlot* p = Plots().GetPlot(i);
+    for (int k = 0; k < p->SignalCount(); ++k) live.insert(p->GetSignal(k));
+  }
+  std::erase_if(FLabelLayouts, [&](const auto& e) { return !live.count(e.first); });
+}
 
 }  // namespace corvanta

@@ -9,6 +9,7 @@
 #include <vector>
 #include <QImage>
 #include <QPointer>
+#include <QStaticText>
 #include <QToolBar>
 #include <QWidget>
 #include <atomic>
@@ -257,11 +258,30 @@ private:
   // The action pictures in the chart's own palette, given to its actions and menus.
   void InkImages();
   void ExecuteAction(const std::string& Name);
+  // A label's pieces, each where it goes in its cell: a text, or a colour bar.
+  struct TLabelPiece {
+    QPoint At;
+    QStaticText Text;  // shaped when first drawn, then drawn as shaped
+    QRect Bar;         // a colour bar where not null
+    QColor BarColour;
+  };
   // Label writing of one cell in style 0 (whole pieces), 1 (at blanks) or 2 (anywhere);
-  // false when the label does not fit. MeasureOnly draws only the colour bar. Lines, when
+  // false when the label does not fit. MeasureOnly draws only the colour bar, and not
+  // even that where Pieces is given: Pieces receives what would be drawn. Lines, when
   // given, receives the text written on each line.
   bool WriteLabel(QPainter& Painter, const TDrawContext& Context, TSignal& Signal, const TRect& Cell, int Style,
-                  bool MeasureOnly, std::vector<QString>* Lines = nullptr);
+                  bool MeasureOnly, std::vector<QString>* Lines = nullptr, std::vector<TLabelPiece>* Pieces = nullptr);
+  // A signal's label on screen as last laid out: drawn again from its pieces while its
+  // items, cell, font and resolution stay, so that a zoom or scroll step measures no text.
+  struct TLabelLayout {
+    std::vector<TTextItem> Items;
+    QSize Cell;
+    QFont Font;
+    int DpiX = 0, DeviceDpiX = 0, DeviceDpiY = 0;
+    std::vector<TLabelPiece> Pieces;
+  };
+  void ForgetLabelsOfGoneSignals();
+  const TLabelLayout& LaidOutLabel(QPainter& Painter, const TDrawContext& Context, TSignal& Signal, const TRect& Cell);
   // The first style (0, 1, then 2) in which the label fits the cell.
   int LabelStyle(QPainter& Painter, const TDrawContext& Context, TSignal& Signal, const TRect& Cell);
   // A colour as Context draws it (grey or Substitute for black-and-white printing).
@@ -291,6 +311,7 @@ private:
   int FHeaderTextBottom = 0;  // on screen, set as the header is drawn
   QRect FZeroLabelBox;        // on screen, the relative grid's zero label as last drawn
   std::map<const TPlot*, QImage> FPlotImages;
+  std::map<const TSignal*, TLabelLayout> FLabelLayouts;  // of the signals drawn on screen
   bool FShown = false;
   std::atomic<bool> FCycleDone{false};
   std::atomic<uint64_t> FCyclesRun{0};

@@ -13,14 +13,18 @@
 // envelopes reads, per pixel column and channel, the extremes of the one to four blocks
 // of the level whose blocks are at most a column wide, and, for the join to the next
 // column, the two samples at the boundary between them, unless both columns' strokes
-// already cover every row a join could take. The pixel columns' first samples are found
-// once per recording and render, from its sample times. So a redraw
+// already cover every row a join could take; at a boundary of blocks of 64 samples or
+// more the envelope keeps those two values, grouped by level so that a redraw reads them
+// forward, else they are read from the channel's buffer. The pixel columns' first samples
+// and their blocks of the level read are found once per recording and render, from its
+// sample times. So a redraw
 // grows with the chart's width and its channels, not with the recording's length (the
 // two BM_EightChannels cases cost about the same). The envelopes are built in one linear
 // pass over each channel's buffer while it is bound and grow linearly with it: about
-// 0.75 bytes per analog sample (extremes as floats at every level; the blocks' end values
-// are read from the channel's buffer, not kept) against the 4 the sample takes, and 0.17
-// bytes per binary sample against its 1 ("envelope_bytes_per_sample" over all channels).
+// 0.92 bytes per analog sample (extremes as floats at every level, 0.67, and the end
+// values at the boundaries of blocks of 64 samples and more, 0.25) against the 4 the
+// sample takes, and 0.17 bytes per binary sample against its 1
+// ("envelope_bytes_per_sample" over all channels: 0.67).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -18,6 +18,8 @@
 #include "ChartCanvas.h"
 #include "ChartTestSupport.h"
 #include "ChartThread.h"
+#include "Comtrade.h"
+#include "ComtradeChart.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "Envelope.h"
@@ -1009,6 +1011,159 @@ TEST_F(PathFixture, EnvelopesAreBuiltOnceAndReadFewSamples) {
   ps->Count = 100000;
   EXPECT_NE(ps->GetEnvelope(), nullptr);
   EXPECT_EQ(ps->GetEnvelope()->Count(), 100000);
+}
+
+// A recording shown as the viewer shows it, zoomed in step by step about its middle from
+// the whole recording down to fewer samples than pixel columns: a spike one sample wide
+// in an analog channel keeps its column inked up to its top, and a status channel that
+// changes state at one sample shows its low bar before that column and its high bar
+// after it, at every step (each step reads another envelope level, its coarse block
+// boundaries or the samples).
+TEST(ChartZoomSteps, OneSampleSpikeAndStatusChangeStayVisible) {
+  constexpr int32_t n = 200000, event = n / 2;
+  TComtrade rec;
+  rec.FileParam.TimeMultiplier = 1;
+  rec.FileParam.UsStartPomTime.FromMicroseconds(int64_t(45000) * 86400 * 1000000);
+  rec.FileParam.UsWzwTime = rec.FileParam.UsStartPomTime;
+  rec.RateList().AddRate()->Freq = 10000;
+  rec.RateList().SetSegmentEnd(0, n);
+  TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
+  a->SetName("U1");
+  a->Multipl = 0.01;
+  a->RangMin = -32767;
+  a->RangMax = 32767;
+  rec.CyfList().AddSyg()->SetName("K1");
+  rec.PrepareBuffers(n);
+  rec.RateList().FillSampNumArray();
+  for (int32_t i = 0; i < n; ++i) {
+    a->SDATA[i] = i == event ? 30000 : (i * 7) % 13 - 6;
+    rec.CyfList().GetItem(0)->BData[i] = i >= event;
+  }
+  rec.ValidateData();
+  TVkChart chart;
+  QFont f("DejaVu Sans");
+  f.setPointSize(8);
+  chart.setFont(f);
+  chart.resize(800, 600);
+  chart.SetTextBoxVisible(false);
+  TComtradeChartBinding binding(chart);
+  binding.Fill(rec);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  ASSERT_EQ(chart.AnalogPlots().size(), 1u);
+  ASSERT_EQ(chart.BinaryPlots().size(), 1u);
+  TPlot& analog = *chart.AnalogPlots().front();
+  TPlot& binary = *chart.BinaryPlots().front();
+  const QColor trace = ToQColor(analog.GetSignal(0)->Color), high = ToQColor(binary.GetSignal(0)->Color);
+  TChartTime at = 0;
+  ASSERT_TRUE(analog.GetSignal(0)->GetPointSet(0)->GetTime(event, at));
+  chart.ShowWholeRecording();
+  for (int step = 0; step <= 60; ++step, chart.ZoomInMiddle()) {
+    chart.RequestRebuild();
+    chart.DoRedraw();
+    const QImage img = chart.BackBitmap();
+    const TDrawContext& c = chart.Screen();
+    int x = 0;
+    ASSERT_TRUE(chart.TimeToX(analog.Bounds, true, x, c, at)) << "step " << step;
+    // The spike reaches the top fifth of its plot; the noise stays at its bottom.
+    const TRect& ab = analog.Bounds;
+    bool spike = false;
+    for (int y = ab.Top + 2; y < ab.Top + RectHeight(ab) / 5; ++y)
+      for (int dx = -1; dx <= 1; ++dx) spike = spike || img.pixelColor(x + dx, y) == trace;
+    EXPECT_TRUE(spike) << "step " << step;
+    // The status bar's middle row: low (black) left of the change, high right of it.
+    const TRect& bb = binary.Bounds;
+    int low = 0, hi = 0, left = 0, right = 0;
+    for (int y = bb.Top; y < bb.Bottom; ++y) {
+      low += img.pixelColor(x - 3, y) == QColor(Qt::black);
+      hi += img.pixelColor(x + 3, y) == high;
+      left += img.pixelColor(x - 3, y) == high;
+      right += img.pixelColor(x + 3, y) == QColor(Qt::black);
+    }
+    EXPECT_GT(low, 0) << "step " << step;
+    EXPECT_GT(hi, low) << "step " << step;
+    EXPECT_EQ(left, 0) << "step " << step;
+    EXPECT_EQ(right, 0) << "step " << step;
+  }
+}
+
+// Where samples are fewer than 16 a pixel column, the exact walk of a status channel
+// passes over blocks without a change: the bars and marks drawn are those of the walk
+// over every sample, with one-sample pulses and the marks of many changes among them.
+TEST(BinaryExactWalk, BlocksWithoutAChangeDrawTheSame) {
+  TChartCore chart;
+  TFakeSource source;
+  source.Attach(chart);
+  TFakeChannel ch;
+  for (int i = 0; i < 5000; ++i) {
+    ch.Times.push_back(At(i * 0.001));
+    ch.Values.push_back(((i / 37) % 2) ^ (i % 501 == 0 ? 1 : 0));
+  }
+  TSignal* sig = chart.Plots().AddPlot()->AddSignal();
+  sig->Color = 0x00A0FF;
+  AddChannel(*sig, ch, pskBinary);
+  const double windows[][2] = {{0, 4.999}, {1, 1.5}, {0.3, 0.35}, {2.2, 4.9}, {0.4995, 0.5025}};
+  const TChartOptions optionSets[] = {0, TChartOptions(OptionBit(voPoints) | OptionBit(voMarkManyStates))};
+  for (const TChartOptions options : optionSets)
+    for (const auto& w : windows) {
+      TRecordingCanvas drawn[2];
+      for (int envelopes = 0; envelopes < 2; ++envelopes) {
+        TTraceFrame f;
+        f.Trace = {0, 0, 1000, 20};
+        f.WindowStart = At(w[0]);
+        f.WindowEnd = At(w[1]);
+        f.Options = options;
+        f.UseEnvelopes = envelopes == 1;
+        DrawBinarySignal(drawn[envelopes], *sig, f, f.Trace);
+      }
+      const auto& a = drawn[0];
+      const auto& b = drawn[1];
+      ASSERT_EQ(a.Rects.size(), b.Rects.size()) << w[0] << ".." << w[1];
+      ASSERT_GT(a.Rects.size(), 0u);
+      for (size_t k = 0; k < a.Rects.size(); ++k) {
+        const TRect &ra = a.Rects[k].first, &rb = b.Rects[k].first;
+        EXPECT_TRUE(ra.Left == rb.Left && ra.Right == rb.Right && ra.Top == rb.Top && ra.Bottom == rb.Bottom &&
+                    a.Rects[k].second == b.Rects[k].second)
+            << w[0] << ".." << w[1] << " bar " << k;
+      }
+      ASSERT_EQ(a.Lines.size(), b.Lines.size()) << w[0] << ".." << w[1];
+      for (size_t k = 0; k < a.Lines.size(); ++k)
+        EXPECT_TRUE(a.Lines[k].From.X == b.Lines[k].From.X && a.Lines[k].To.Y == b.Lines[k].To.Y) << k;
+    }
+}
+
+// Status bars written into a plot's image are the pixels Qt fills for them: a dense
+// status channel drawn at several zooms on an image of 32-bit pixels, moved and clipped
+// as a plot's image is, against the same on an image Qt fills itself.
+TEST(StatusBarsInTheImage, AreWhatQtFills) {
+  TChartCore chart;
+  TFakeSource source;
+  source.Attach(chart);
+  TFakeChannel ch;
+  for (int i = 0; i < 40000; ++i) {
+    ch.Times.push_back(At(i * 0.001));
+    ch.Values.push_back((i / (3 + i % 11)) % 2);
+  }
+  TSignal* sig = chart.Plots().AddPlot()->AddSignal();
+  sig->Color = 0x00A0FF;
+  AddChannel(*sig, ch, pskBinary);
+  const double windows[][2] = {{0, 40}, {10, 20}, {15, 15.6}, {15, 15.05}};
+  for (const auto& w : windows) {
+    QImage own(300, 40, QImage::Format_RGB32), qt(300, 40, QImage::Format_ARGB32);
+    for (QImage* img : {&own, &qt}) {
+      img->fill(Qt::white);
+      QPainter p(img);
+      p.setClipRect(QRect(5, 0, 290, 40));
+      p.translate(-20, -7);
+      TQtCanvas canvas(p);
+      TTraceFrame f;
+      f.Trace = {20, 7, 320, 47};
+      f.WindowStart = At(w[0]);
+      f.WindowEnd = At(w[1]);
+      DrawBinarySignal(canvas, *sig, f, f.Trace);
+    }
+    EXPECT_EQ(own, qt.convertToFormat(QImage::Format_RGB32)) << w[0] << ".." << w[1];
+  }
 }
 
 // A binary channel at 1 kHz that toggles every 2 to 7 ms, drawn zoomed out.
