@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -76,6 +77,15 @@ void ReturnFreeHeap() {
   if (!gHeapPrepared) return;
   malloc_trim(0);
   GrowHeapReserve();
+}
+
+size_t ResidentBytes() {
+  FILE* f = std::fopen("/proc/self/statm", "re");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+  std::fclose(f);
+  return read ? static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 }  // namespace corvanta

@@ -30,4 +30,7 @@ void PrepareHeapForLargeFiles(size_t Reserve = size_t(128) << 20, size_t FromHea
 // again as at the start. Nothing when the heap was not prepared.
 void ReturnFreeHeap();
 
+// The process's resident memory in bytes, huge pages included; 0 when it cannot be read.
+size_t ResidentBytes();
+
 }  // namespace corvanta

@@ -28,6 +28,7 @@
 #include "BenchMeasure.h"
 #include "DoObj.h"
 #include "FileManager.h"
+#include "LargeBlocks.h"
 #include "MainFileView.h"
 #include "ReplyDocument.h"
 #include "RzkListForm.h"
@@ -211,11 +212,7 @@ void BM_RepeatedListAnswerAgainstParse(benchmark::State& State) {
 }
 BENCHMARK(BM_RepeatedListAnswerAgainstParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (std::ifstream statm("/proc/self/statm"); !(statm >> pages >> resident)) return 0;
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+double ResidentMb() { return double(ResidentBytes()) / (1024.0 * 1024.0); }
 
 // Devices of 2 000 recordings each selected one after another in the main window's file
 // view: "mb_after_visits" is the resident memory after the last visit above that after

@@ -42,6 +42,7 @@
 #include "ChartTexts.h"
 #include "Comtrade.h"
 #include "ComtradeChart.h"
+#include "LargeBlocks.h"
 #include "ComtradeFiles.h"
 #include "Envelope.h"
 #include "Language.h"
@@ -272,16 +273,6 @@ double AvailableBytes() {
   return kb * 1024;
 }
 
-// The process's resident memory: what the recording really takes, huge pages and all.
-double ResidentBytes() {
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  long pages = 0, resident = 0;
-  const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
-  std::fclose(f);
-  return ok ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0;
-}
-
 TScene* Huge(benchmark::State& state) {
   if (gHuge) return gHuge.get();
   gHugeSampleBytes = double(k2GBSamples) * (64 * sizeof(int32_t) + 32 * sizeof(uint8_t));
@@ -290,12 +281,12 @@ TScene* Huge(benchmark::State& state) {
     return nullptr;
   }
   gBig.reset();  // its memory is not counted here
-  const double resident0 = ResidentBytes();
+  const double resident0 = double(ResidentBytes());
   gHuge = std::make_unique<TScene>(64, 32, k2GBSamples);  // binds, shows and folds
   const double t0 = CpuSeconds();
   gHuge->Cycle(true);
   gHugeFirstPass = CpuSeconds() - t0;
-  gHugeHeap = ResidentBytes() - resident0;
+  gHugeHeap = double(ResidentBytes()) - resident0;
   return gHuge.get();
 }
 

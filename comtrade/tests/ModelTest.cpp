@@ -156,15 +156,6 @@ TEST(Model, SampleNumbersKeptOnlyWhereTheyDiffer) {
   EXPECT_EQ(r.SamplNr(7), 8);
 }
 
-size_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // On the heap a program prepares for recordings, a large recording's samples come from
 // the heap's reserve, which would keep them after the recording goes: the recording
 // gives them back to the system. The heap's settings hold for the whole process, so

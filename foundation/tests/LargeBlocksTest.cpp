@@ -15,16 +15,6 @@ namespace large_blocks_test {
 
 constexpr size_t kMiB = size_t(1) << 20;
 
-// Resident bytes of this process.
-size_t Resident() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
 bool InHeap(const void* p, const void* heapStart) {
   const auto a = reinterpret_cast<uintptr_t>(p);
   return a >= reinterpret_cast<uintptr_t>(heapStart) && a < reinterpret_cast<uintptr_t>(sbrk(0));
@@ -42,11 +32,11 @@ void HeapChild() {
     std::memset(p, 1, 4 * kMiB);
     blocks.push_back(p);
   }
-  const size_t filled = Resident();
+  const size_t filled = ResidentBytes();
   for (char* p : blocks) std::free(p);
   // Freed, the blocks stay with the heap's reserve until given back.
   ReturnFreeHeap();
-  if (Resident() + 32 * kMiB > filled) std::_Exit(4);
+  if (ResidentBytes() + 32 * kMiB > filled) std::_Exit(4);
   // The reserve is offered again: a new block still comes from the heap.
   void* again = std::malloc(4 * kMiB);
   if (!again || !InHeap(again, heapStart)) std::_Exit(5);
