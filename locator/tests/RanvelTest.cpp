@@ -642,10 +642,11 @@ TEST_F(RanvelTest, CopyInTheFilesFormIsTheCopyOfTheSamples) {
     if (compact)
       for (int ch = static_cast<int>(rec.Channels.size()) - 1; ch >= 0; --ch) order.push_back(ch);
     const std::string name = FDir + "/copy" + std::to_string(compact) + ".cfg";
-    file.SaveCopy(rec, name, [&](int ch, TSignal& dst) {
+    file.SaveCopy(rec, name, [&](int ch, TSignal& dst, TSampleExtremes& x) {
       if (ch != made) return false;
       dst.assign(count, 0.25);
       dst[1] = -3.75;
+      x.Take(dst.data(), dst.size());
       return true;
     }, order);
     files[compact] = ReadFile(ChangeFileExt(name, ".dat")) + ReadFile(ChangeFileExt(name, ".inf"));
