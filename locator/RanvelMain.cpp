@@ -10,6 +10,7 @@
 #include "LocLog.h"
 #include "LocatorRun.h"
 #include "ProgramSwitches.h"
+#include "SamplePool.h"
 #include "VkBase.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   // copy's), instead of giving it back and then taking fresh pages, which the system
   // clears first.
   corvanta::PrepareHeapForRecordings();
+  corvanta::TakeSamplesFromHeap();
   int code = -1;
   try {
     corvanta::InitVkBase();

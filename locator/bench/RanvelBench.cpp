@@ -8,7 +8,8 @@
 // fastest of the iterations of each; "cpu_ms", "load_cpu_ms", "faults" and
 // "load_faults" the figures behind them. The load child is a plain library load, as a
 // user of the library gets it; Ranvel prepares its heap at its start
-// (PrepareHeapForRecordings: a reserve in huge pages), and "vs_load_same_heap" compares
+// (PrepareHeapForRecordings: a reserve in huge pages, which keeps what is freed) and
+// takes its sample arrays from it (TakeSamplesFromHeap), and "vs_load_same_heap" compares
 // it with a load child that prepares its heap the same way ("load_heap_cpu_ms"). "mem_vs_load" is the run's peak resident
 // memory above what the process held before it over the same figure of the load, both
 // measured once in this process, whose heap is prepared as Ranvel's (the kernel's
@@ -38,6 +39,7 @@
 #include "LargeBlocks.h"
 #include "LocatorRun.h"
 #include "LocatorTesting.h"
+#include "SamplePool.h"
 #include "VkBase.h"
 #include "WorkComtrade.h"
 
@@ -156,7 +158,10 @@ int main(int argc, char** argv) {
   const bool sameHeap = argc == 3 && std::strcmp(argv[1], "--load-child-same-heap") == 0;
   if (sameHeap || (argc == 3 && std::strcmp(argv[1], "--load-child") == 0)) {
     // Started as Ranvel starts, then the recording loaded as the locator loads it.
-    if (sameHeap) PrepareHeapForRecordings();
+    if (sameHeap) {
+      PrepareHeapForRecordings();
+      TakeSamplesFromHeap();
+    }
     InitVkBase();
     InitComtradeSubsystem();
     TWorkRecording rec;
@@ -168,6 +173,7 @@ int main(int argc, char** argv) {
   // The recordings are written before any run; the in-process runs take the heap
   // Ranvel takes.
   PrepareHeapForRecordings();
+  TakeSamplesFromHeap();
   InitVkBase();
   InitComtradeSubsystem();
   benchmark::Initialize(&argc, argv);
