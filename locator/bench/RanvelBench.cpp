@@ -12,19 +12,20 @@
 // takes its sample arrays from it (TakeSamplesFromHeap), and "vs_load_same_heap" compares
 // it with a load child that prepares its heap the same way ("load_heap_cpu_ms"). "mem_vs_load" is the run's peak resident
 // memory above what the process held before it over the same figure of the load, both
-// measured once in this process, whose heap is prepared as Ranvel's (the kernel's
-// high-water mark, reset before each; a started process's own figure also holds the
-// memory of the process that started it).
+// measured once in this process, on a heap not prepared (the kernel's high-water mark,
+// reset before each; a started process's own figure also holds the memory of the
+// process that started it).
 //
 // How it scales: the run makes a fixed number of passes over the samples (the phasors
 // slide by one sample, whatever the window) and holds at most fifteen sample arrays,
-// so time and memory grow linearly with the recording. Arrays come from mappings that
-// the system may back with 2 MB pages, and an array freed before the next is taken
-// gives that one its pages, which the system then need not clear again. At 1 s the
-// files' fixed cost (creating seven files and renaming each over the last run's) weighs
-// most.
+// so time and memory grow linearly with the recording. Arrays come from the heap's
+// reserve in 2 MB pages, and an array freed before the next is taken (the file's raw
+// samples among them) gives that one its pages, which the system then need not clear
+// again. At 1 s start-up and the files' fixed cost (creating seven files and renaming
+// each over the last run's) weigh most.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +37,6 @@
 
 #include "BenchMeasure.h"
 #include "Comtrade.h"
-#include "LargeBlocks.h"
 #include "LocatorRun.h"
 #include "LocatorTesting.h"
 #include "SamplePool.h"
@@ -78,7 +78,7 @@ double StatusKb(const char* key) {
 // free, and the kernel's high-water mark is reset.
 template <class Fn>
 double PeakKbAdded(Fn Body) {
-  ReturnFreeHeap();
+  malloc_trim(0);
   if (int fd = open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {
     (void)!write(fd, "5", 1);
     close(fd);
@@ -170,9 +170,10 @@ int main(int argc, char** argv) {
     benchmark::DoNotOptimize(rec);
     return 0;
   }
-  // The recordings are written before any run; the in-process runs take the heap
-  // Ranvel takes.
-  PrepareHeapForRecordings();
+  // The recordings are written before any run. The runs in this process take their
+  // arrays from the heap as Ranvel does, but one not prepared: its pages are 4 KiB, so
+  // that the peaks count bytes rather than whole 2 MiB pages, which at 1 s would be
+  // most of either figure.
   TakeSamplesFromHeap();
   InitVkBase();
   InitComtradeSubsystem();
