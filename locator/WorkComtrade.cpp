@@ -90,16 +90,25 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
     ch.FileUnit = a->Units();
     ch.Unit = unit.Kind == ukOther ? a->Units() : unit.Base;
     ch.Phase = a->PhaseIden;
-    ch.Samples.resize(static_cast<size_t>(a->BufferSize()));
-    for (int32_t i = 0; i < a->BufferSize(); ++i) {
-      // A sample the data file did not hold (a short .dat, or the file's own
-      // missing-value marker) would enter the phasors as a real value.
-      if (a->MemMode() == mmINT16 && a->SDATA[i] == I_MISSING_VAL)
-        throw Exception("Brak próbki " + std::to_string(i) + " kanału " + a->Name() + " w pliku danych");
-      double v = a->GetValue(i);
-      if (!std::isfinite(v))
-        throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());
-      ch.Samples[static_cast<size_t>(i)] = v * unit.Scale;
+    const int32_t count = a->BufferSize();
+    ch.Samples.resize(static_cast<size_t>(count));
+    // A block at a time, its values as GetValue gives them, then checked and scaled
+    // while the block is in the cache.
+    constexpr int32_t kBlock = 4096;
+    for (int32_t from = 0; from < count; from += kBlock) {
+      const int32_t n = std::min(kBlock, count - from);
+      double* out = ch.Samples.data() + from;
+      a->GetValues(dmPrimary, from, n, out);
+      for (int32_t i = from; i < from + n; ++i) {
+        // A sample the data file did not hold (a short .dat, or the file's own
+        // missing-value marker) would enter the phasors as a real value.
+        if (a->MemMode() == mmINT16 && a->SDATA[i] == I_MISSING_VAL)
+          throw Exception("Brak próbki " + std::to_string(i) + " kanału " + a->Name() + " w pliku danych");
+        const double v = out[i - from];
+        if (!std::isfinite(v))
+          throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());
+        out[i - from] = v * unit.Scale;
+      }
     }
     rec.Channels.push_back(std::move(ch));
   }

@@ -419,16 +419,23 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
             "Rejestracja o zmiennej częstotliwości próbkowania: lokalizacja wymaga stałej częstotliwości.");
 
   // A data file shorter than its .cfg says: the missing samples are refused, never
-  // taken as values.
-  WriteRecording(FDir + "/short.cfg", setup);
-  std::string dat = ReadFile(FDir + "/short.dat");
-  const size_t record = 8 + 2 * 6;
-  ASSERT_EQ(dat.size(), 240 * record);
-  std::ofstream(FDir + "/short.dat", std::ios::binary) << dat.substr(0, 200 * record);
-  run = RunRanvel({"-L", "line.hdr", "short.cfg"}, FDir);
-  EXPECT_EQ(run.Code, -3);
-  EXPECT_EQ(Cp1250ToUtf8(Results("short").ReadString("LOC_RESULTS", "RET_TXT", "")),
-            "Brak próbki 200 kanału UL1 w pliku danych");
+  // taken as values, the first of them named (one also beyond the first block of
+  // samples the load converts).
+  for (const auto& [count, kept] : {std::pair{240, 200}, std::pair{5000, 4500}}) {
+    SCOPED_TRACE(kept);
+    TRecordingSetup longer = setup;
+    longer.Case.Count = count;
+    longer.Case.FaultSample = count / 2;
+    WriteRecording(FDir + "/short.cfg", longer);
+    std::string dat = ReadFile(FDir + "/short.dat");
+    const size_t record = 8 + 2 * 6;
+    ASSERT_EQ(dat.size(), static_cast<size_t>(count) * record);
+    std::ofstream(FDir + "/short.dat", std::ios::binary) << dat.substr(0, static_cast<size_t>(kept) * record);
+    run = RunRanvel({"-L", "line.hdr", "short.cfg"}, FDir);
+    EXPECT_EQ(run.Code, -3);
+    EXPECT_EQ(Cp1250ToUtf8(Results("short").ReadString("LOC_RESULTS", "RET_TXT", "")),
+              "Brak próbki " + std::to_string(kept) + " kanału UL1 w pliku danych");
+  }
 }
 
 TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
