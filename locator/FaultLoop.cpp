@@ -406,24 +406,32 @@ TLoopEntry TFaultLoops::SearchFaultPoint(int loop) {
   return best.Entry();
 }
 
-bool TFaultLoops::MakeSignal(int channel, TSignal& dst) const {
+bool TFaultLoops::MakeSignal(int channel, TSignal& dst, TSampleExtremes& extremes) const {
   const auto is = [&](TAuxSignal a) { return channel == FP.Aux[a]; };
   if (FLoop < 0) return false;
+  // A block at a time, its extremes taken while it is in the cache (a whole number of
+  // groups: the same groups as in one go).
+  constexpr size_t kMakeBlock = 512 * kGroup;
+  const auto blocks = [&](size_t count, auto make) {
+    dst.resize(count);
+    for (size_t from = 0; from < count; from += kMakeBlock) {
+      const size_t n = std::min(kMakeBlock, count - from);
+      make(from, n);
+      extremes.Take(dst.data() + from, n);
+    }
+  };
   if (is(asUobl) || is(asIobl)) {
-    dst.resize(LoopSize(FLoop));
     WithSamples(is(asUobl) ? LoopVoltage(FLoop) : LoopCurrent(FLoop), [&](auto at) {
-      for (size_t s = 0; s < dst.size(); ++s) dst[s] = at(s);
+      blocks(LoopSize(FLoop), [&](size_t from, size_t n) {
+        for (size_t s = from; s < from + n; ++s) dst[s] = at(s);
+      });
     });
   } else if (is(asSkutIobl) || is(asZR) || is(asZX)) {
-    const size_t count = Aux(asIR).size();
-    dst.resize(count);
     const double *ur = Aux(asUR).data(), *ux = Aux(asUX).data(), *ir = Aux(asIR).data(), *ix = Aux(asIX).data();
-    if (is(asSkutIobl))
-      GroupsOfPhasors<partRms>(ur, ux, ir, ix, dst.data(), count);
-    else if (is(asZR))
-      GroupsOfPhasors<partZR>(ur, ux, ir, ix, dst.data(), count);
-    else
-      GroupsOfPhasors<partZX>(ur, ux, ir, ix, dst.data(), count);
+    const auto part = is(asSkutIobl) ? GroupsOfPhasors<partRms> : is(asZR) ? GroupsOfPhasors<partZR> : GroupsOfPhasors<partZX>;
+    blocks(Aux(asIR).size(), [&](size_t from, size_t n) {
+      part(ur + from, ux + from, ir + from, ix + from, dst.data() + from, n);
+    });
   } else {
     return false;
   }

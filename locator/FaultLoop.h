@@ -52,8 +52,8 @@ public:
 
   // The samples of an auxiliary channel that the run does not keep (the loop's
   // voltage and current, the current's RMS, the impedance's R and X parts), made for
-  // the loop computed last; false for every other channel.
-  bool MakeSignal(int channel, TSignal& dst) const;
+  // the loop computed last, with their extremes; false for every other channel.
+  bool MakeSignal(int channel, TSignal& dst, TSampleExtremes& extremes) const;
   // The channels the copy best puts in the file's form one at a time, in that order:
   // those MakeSignal needs for nothing, then those it makes. The others are what it
   // makes them from.

@@ -330,7 +330,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
     if (run.Opts.WriteCopy) {
       std::string copy = CopyFileName(fileName);
       log.Line("Zapis przebiegów z danymi pomocniczymi do :" + copy);
-      comtrade.SaveCopy(run.Rec, copy, [&](int ch, TSignal& dst) { return loops.MakeSignal(ch, dst); },
+      comtrade.SaveCopy(run.Rec, copy, [&](int ch, TSignal& dst, TSampleExtremes& x) { return loops.MakeSignal(ch, dst, x); },
                         loops.CopyOrder());
       log.Line("Zapis wykonany.");
     }

@@ -1,16 +1,16 @@
 // Ranvel: the fault locator program (no windows).
-#include <malloc.h>
-
 #include <csignal>
 #include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Comtrade.h"
 #include "ComtradeFiles.h"
 #include "LocLog.h"
 #include "LocatorRun.h"
 #include "ProgramSwitches.h"
+#include "SamplePool.h"
 #include "VkBase.h"
 
 int main(int argc, char** argv) {
@@ -24,11 +24,13 @@ int main(int argc, char** argv) {
       corvanta::ReadProgramRequest(std::vector<std::string>(argv + 1, argv + argc), [](std::string_view) { return true; }),
       "Ranvel", CORVANTA_VERSION, usage);
   if (answered >= 0) return answered;
-  // One run a process: the heap keeps what the run frees for what it takes next (the
-  // file's raw samples, freed once read, hold the copy's), instead of giving it back
-  // and then taking fresh pages, which the system clears first.
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // Before any thread, as the programs that open recordings do: the heap grows from a
+  // reserve in huge pages (a first touch faults once per 2 MiB) and keeps what the run
+  // frees for what it takes next (the file's raw samples, freed once read, hold the
+  // copy's), instead of giving it back and then taking fresh pages, which the system
+  // clears first.
+  corvanta::PrepareHeapForRecordings();
+  corvanta::TakeSamplesFromHeap();
   int code = -1;
   try {
     corvanta::InitVkBase();

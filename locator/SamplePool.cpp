@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -59,7 +60,12 @@ char* MapRegion(size_t size) {
 
 }  // namespace
 
+std::atomic<bool> gFromHeap{false};
+
+void TakeSamplesFromHeap() { gFromHeap = true; }
+
 void* AllocateSamples(size_t bytes) {
+  if (gFromHeap.load(std::memory_order_relaxed)) return ::operator new(bytes);
   const size_t need = RoundUp(std::max<size_t>(bytes, 1), kAlign);
   TPool& pool = Pool();
   std::lock_guard<std::mutex> guard(pool.Lock);
@@ -80,6 +86,7 @@ void* AllocateSamples(size_t bytes) {
 
 void FreeSamples(void* p, size_t bytes) noexcept {
   if (!p) return;
+  if (gFromHeap.load(std::memory_order_relaxed)) return ::operator delete(p);
   const size_t need = RoundUp(std::max<size_t>(bytes, 1), kAlign);
   char* c = static_cast<char*>(p);
   TPool& pool = Pool();

@@ -15,6 +15,12 @@ void* AllocateSamples(size_t bytes);
 void FreeSamples(void* p, size_t bytes) noexcept;
 // Bytes of the mappings held now (for the tests).
 size_t SamplePoolBytes();
+// From here on long arrays come from the heap, for a program whose heap is prepared
+// for recordings (PrepareHeapForRecordings: a reserve in huge pages that keeps what is
+// freed): there an array takes the pages another one freed, the load's raw samples
+// included, where the pool would take fresh ones, which the system clears first. At
+// the start, before any array.
+void TakeSamplesFromHeap();
 
 // Shorter arrays (a recording of a few hundred samples) come from the ordinary heap,
 // where a 2 MB page would stand mostly empty. From a second's recording on the pool

@@ -90,16 +90,25 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
     ch.FileUnit = a->Units();
     ch.Unit = unit.Kind == ukOther ? a->Units() : unit.Base;
     ch.Phase = a->PhaseIden;
-    ch.Samples.resize(static_cast<size_t>(a->BufferSize()));
-    for (int32_t i = 0; i < a->BufferSize(); ++i) {
-      // A sample the data file did not hold (a short .dat, or the file's own
-      // missing-value marker) would enter the phasors as a real value.
-      if (a->MemMode() == mmINT16 && a->SDATA[i] == I_MISSING_VAL)
-        throw Exception("Brak próbki " + std::to_string(i) + " kanału " + a->Name() + " w pliku danych");
-      double v = a->GetValue(i);
-      if (!std::isfinite(v))
-        throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());
-      ch.Samples[static_cast<size_t>(i)] = v * unit.Scale;
+    const int32_t count = a->BufferSize();
+    ch.Samples.resize(static_cast<size_t>(count));
+    // A block at a time, its values as GetValue gives them, then checked and scaled
+    // while the block is in the cache.
+    constexpr int32_t kBlock = 4096;
+    for (int32_t from = 0; from < count; from += kBlock) {
+      const int32_t n = std::min(kBlock, count - from);
+      double* out = ch.Samples.data() + from;
+      a->GetValues(dmPrimary, from, n, out);
+      for (int32_t i = from; i < from + n; ++i) {
+        // A sample the data file did not hold (a short .dat, or the file's own
+        // missing-value marker) would enter the phasors as a real value.
+        if (a->MemMode() == mmINT16 && a->SDATA[i] == I_MISSING_VAL)
+          throw Exception("Brak próbki " + std::to_string(i) + " kanału " + a->Name() + " w pliku danych");
+        const double v = out[i - from];
+        if (!std::isfinite(v))
+          throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());
+        out[i - from] = v * unit.Scale;
+      }
     }
     rec.Channels.push_back(std::move(ch));
   }
@@ -116,9 +125,15 @@ namespace {
 // that is no number is missing; the factor leaves every other one within the range).
 // The file is the same byte for byte as from the working samples, which can go as
 // soon as this is made: the copy then takes 4 bytes a sample where they took 8.
-std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count) {
+// Known extremes of the samples give the same factor as the samples themselves (it
+// depends on those alone), without reading them once more.
+std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count, const TSampleExtremes* known) {
   std::unique_ptr<TAnalogDescr> scaled = AnalogDescrClass(mmDOUBLE);
-  scaled->ShareValues(ch.Samples.data(), count);
+  double extremes[2] = {known ? known->Lo : 0.0, known ? known->Hi : 0.0};
+  if (known)
+    scaled->ShareValues(extremes, 2);
+  else
+    scaled->ShareValues(ch.Samples.data(), count);
   scaled->PS = svPrimary;
   scaled->Multipl = 1;
   scaled->Offset = 0;
@@ -179,13 +194,19 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, c
     for (int k : compact) {
       if (k < 0 || static_cast<size_t>(k) >= channels || file[static_cast<size_t>(k)]) continue;
       TWorkChannel& ch = rec.Channels[static_cast<size_t>(k)];
+      TSampleExtremes x;
+      bool made = false;
       if (make && ch.Samples.empty()) {
         ch.Samples.swap(spare);
         ch.Samples.clear();
-        make(k, ch.Samples);
+        made = make(k, ch.Samples, x);
       }
-      ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
-      file[static_cast<size_t>(k)] = FileChannel(ch, count);
+      // Samples beyond the count would not go into the file: their extremes are no use.
+      const size_t had = ch.Samples.size(), size = static_cast<size_t>(std::max(count, 0));
+      made = made && had <= size;
+      ch.Samples.resize(size, 0.0);
+      if (size > had) x.Take(ch.Samples.data() + had, size - had);
+      file[static_cast<size_t>(k)] = FileChannel(ch, count, made ? &x : nullptr);
       if (spare.capacity() < ch.Samples.capacity()) spare.swap(ch.Samples);
       TSignal().swap(ch.Samples);
     }
@@ -193,7 +214,8 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, c
     for (size_t k = 0; k < channels; ++k) {
       if (file[k]) continue;
       TWorkChannel& ch = rec.Channels[k];
-      if (make && ch.Samples.empty()) make(static_cast<int>(k), ch.Samples);
+      TSampleExtremes unused;
+      if (make && ch.Samples.empty()) make(static_cast<int>(k), ch.Samples, unused);
       ch.Samples.resize(static_cast<size_t>(std::max(count, 0)), 0.0);
       file[k] = SharedChannel(ch, count);
     }

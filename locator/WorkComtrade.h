@@ -24,13 +24,14 @@ public:
   void Load(const std::string& fileName, TWorkRecording& rec);
   // Saves every channel of rec, visible and rescaled from its samples, as a BINARY
   // COMTRADE set under fileName, with the loaded recording's header. A channel
-  // without samples gets them from make (when given) just before it is written.
+  // without samples gets them from make (when given) just before it is written,
+  // with the extremes of the samples it made.
   // The channels listed in compact are taken first, one at a time in that order,
   // each put in the file's form and its samples freed (list first those make needs
   // for nothing); the others are read where they are, so the copy never holds the
   // recording twice. Afterwards rec keeps its channels' names, units and rates, its
   // sample arrays are left empty.
-  using TMakeSignal = std::function<bool(int channel, TSignal& dst)>;
+  using TMakeSignal = std::function<bool(int channel, TSignal& dst, TSampleExtremes& extremes)>;
   void SaveCopy(TWorkRecording& rec, const std::string& fileName, const TMakeSignal& make = {},
                 const std::vector<int>& compact = {});
 

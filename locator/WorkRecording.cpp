@@ -1,5 +1,6 @@
 #include "WorkRecording.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -32,6 +33,32 @@ TChannelUnit ReadChannelUnit(std::string_view unit) {
     }
   }
   return u;
+}
+
+void TSampleExtremes::Take(const double* p, size_t n) {
+  // Lanes that do not wait for each other, without a branch per sample.
+  constexpr size_t kLanes = 8;
+  double lo[kLanes], hi[kLanes];
+  std::fill(lo, lo + kLanes, Lo);
+  std::fill(hi, hi + kLanes, Hi);
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) {
+      const double v = p[i + k];
+      const bool finite = std::isfinite(v);
+      lo[k] = finite && v < lo[k] ? v : lo[k];
+      hi[k] = finite && v > hi[k] ? v : hi[k];
+    }
+  for (; i < n; ++i) {
+    const double v = p[i];
+    const bool finite = std::isfinite(v);
+    lo[0] = finite && v < lo[0] ? v : lo[0];
+    hi[0] = finite && v > hi[0] ? v : hi[0];
+  }
+  for (size_t k = 0; k < kLanes; ++k) {
+    Lo = std::min(Lo, lo[k]);
+    Hi = std::max(Hi, hi[k]);
+  }
 }
 
 int TWorkRecording::PeriodSamples() const {

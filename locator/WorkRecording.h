@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@ struct TWorkChannel {
   std::string FileUnit;  // the unit as the recording names it
   TUnitKind Kind = ukOther;
   TSignal Samples;
+};
+
+// The least and greatest finite sample of a signal, taken while its samples are made,
+// so that the copy need not read them once more for its factor (a signal without a
+// finite sample keeps Lo above Hi).
+struct TSampleExtremes {
+  double Lo = INFINITY, Hi = -INFINITY;
+  void Take(const double* p, size_t n);
 };
 
 // The locator's working copy of a recording: the file's analog channels (same

@@ -6,18 +6,23 @@
 //
 // "vs_load" is Ranvel's CPU time (user and system, all threads) over the load's, the
 // fastest of the iterations of each; "cpu_ms", "load_cpu_ms", "faults" and
-// "load_faults" the figures behind them. "mem_vs_load" is the run's peak resident
+// "load_faults" the figures behind them. The load child is a plain library load, as a
+// user of the library gets it; Ranvel prepares its heap at its start
+// (PrepareHeapForRecordings: a reserve in huge pages, which keeps what is freed) and
+// takes its sample arrays from it (TakeSamplesFromHeap), and "vs_load_same_heap" compares
+// it with a load child that prepares its heap the same way ("load_heap_cpu_ms"). "mem_vs_load" is the run's peak resident
 // memory above what the process held before it over the same figure of the load, both
-// measured once in this process (the kernel's high-water mark, reset before each; a
-// started process's own figure also holds the memory of the process that started it).
+// measured once in this process, on a heap not prepared (the kernel's high-water mark,
+// reset before each; a started process's own figure also holds the memory of the
+// process that started it).
 //
 // How it scales: the run makes a fixed number of passes over the samples (the phasors
 // slide by one sample, whatever the window) and holds at most fifteen sample arrays,
-// so time and memory grow linearly with the recording. Arrays come from mappings that
-// the system may back with 2 MB pages, and an array freed before the next is taken
-// gives that one its pages, which the system then need not clear again. At 1 s the
-// files' fixed cost (creating seven files and renaming each over the last run's) weighs
-// most.
+// so time and memory grow linearly with the recording. Arrays come from the heap's
+// reserve in 2 MB pages, and an array freed before the next is taken (the file's raw
+// samples among them) gives that one its pages, which the system then need not clear
+// again. At 1 s start-up and the files' fixed cost (creating seven files and renaming
+// each over the last run's) weigh most.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -34,6 +39,7 @@
 #include "Comtrade.h"
 #include "LocatorRun.h"
 #include "LocatorTesting.h"
+#include "SamplePool.h"
 #include "VkBase.h"
 #include "WorkComtrade.h"
 
@@ -94,17 +100,20 @@ std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").stri
 void BM_WholeRun(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
   const std::string dir = Folder(seconds);
-  TBest run, load;
+  TBest run, load, loadHeap;
   for (auto _ : state) {
-    // The reference: this program started again as a "load child" that loads the
-    // recording as the locator does, and ends; taken side by side with each run, so
-    // that both meet the machine as it is.
+    // The references: this program started again as a "load child" that loads the
+    // recording as the locator does, and ends, once on a plain heap and once on one
+    // prepared as Ranvel's; taken side by side with each run, so that all three meet
+    // the machine as it is.
     const bench::TProcessCost l = bench::RunProcess(Self(), {"--load-child", dir + "/rec.cfg"});
-    if (l.Status != 0) {
+    const bench::TProcessCost h = bench::RunProcess(Self(), {"--load-child-same-heap", dir + "/rec.cfg"});
+    if (l.Status != 0 || h.Status != 0) {
       state.SkipWithError("the load child failed");
       return;
     }
     load.Take(l);
+    loadHeap.Take(h);
     const bench::TProcessCost c = bench::RunProcess(RANVEL_PROGRAM, {"/w", "/d", "rec.cfg"}, dir.c_str());
     // Its status holds the result's bits; a negative code (128 and above) is a failure.
     if (c.Status < 0 || c.Status >= 128) {
@@ -115,6 +124,7 @@ void BM_WholeRun(benchmark::State& state) {
     state.SetIterationTime(c.Wall);
   }
   if (load.Cost.Cpu > 0) state.counters["vs_load"] = run.Cost.Cpu / load.Cost.Cpu;
+  if (loadHeap.Cost.Cpu > 0) state.counters["vs_load_same_heap"] = run.Cost.Cpu / loadHeap.Cost.Cpu;
   const double loadKb = PeakKbAdded([&] {
     TWorkRecording rec;
     TWorkComtrade file;
@@ -135,6 +145,7 @@ void BM_WholeRun(benchmark::State& state) {
   if (loadKb > 0) state.counters["mem_vs_load"] = runKb / loadKb;
   state.counters["cpu_ms"] = run.Cost.Cpu * 1e3;
   state.counters["load_cpu_ms"] = load.Cost.Cpu * 1e3;
+  state.counters["load_heap_cpu_ms"] = loadHeap.Cost.Cpu * 1e3;
   state.counters["faults"] = run.Cost.Faults;
   state.counters["load_faults"] = load.Cost.Faults;
   state.counters["peak_mb"] = runKb / 1024;
@@ -144,8 +155,13 @@ BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Arg(30)->UseManualTime()->Iterations(7)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--load-child") == 0) {
+  const bool sameHeap = argc == 3 && std::strcmp(argv[1], "--load-child-same-heap") == 0;
+  if (sameHeap || (argc == 3 && std::strcmp(argv[1], "--load-child") == 0)) {
     // Started as Ranvel starts, then the recording loaded as the locator loads it.
+    if (sameHeap) {
+      PrepareHeapForRecordings();
+      TakeSamplesFromHeap();
+    }
     InitVkBase();
     InitComtradeSubsystem();
     TWorkRecording rec;
@@ -154,7 +170,11 @@ int main(int argc, char** argv) {
     benchmark::DoNotOptimize(rec);
     return 0;
   }
-  // The recordings are written before any run.
+  // The recordings are written before any run. The runs in this process take their
+  // arrays from the heap as Ranvel does, but one not prepared: its pages are 4 KiB, so
+  // that the peaks count bytes rather than whole 2 MiB pages, which at 1 s would be
+  // most of either figure.
+  TakeSamplesFromHeap();
   InitVkBase();
   InitComtradeSubsystem();
   benchmark::Initialize(&argc, argv);

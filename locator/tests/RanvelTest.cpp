@@ -419,16 +419,23 @@ TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {
             "Rejestracja o zmiennej częstotliwości próbkowania: lokalizacja wymaga stałej częstotliwości.");
 
   // A data file shorter than its .cfg says: the missing samples are refused, never
-  // taken as values.
-  WriteRecording(FDir + "/short.cfg", setup);
-  std::string dat = ReadFile(FDir + "/short.dat");
-  const size_t record = 8 + 2 * 6;
-  ASSERT_EQ(dat.size(), 240 * record);
-  std::ofstream(FDir + "/short.dat", std::ios::binary) << dat.substr(0, 200 * record);
-  run = RunRanvel({"-L", "line.hdr", "short.cfg"}, FDir);
-  EXPECT_EQ(run.Code, -3);
-  EXPECT_EQ(Cp1250ToUtf8(Results("short").ReadString("LOC_RESULTS", "RET_TXT", "")),
-            "Brak próbki 200 kanału UL1 w pliku danych");
+  // taken as values, the first of them named (one also beyond the first block of
+  // samples the load converts).
+  for (const auto& [count, kept] : {std::pair{240, 200}, std::pair{5000, 4500}}) {
+    SCOPED_TRACE(kept);
+    TRecordingSetup longer = setup;
+    longer.Case.Count = count;
+    longer.Case.FaultSample = count / 2;
+    WriteRecording(FDir + "/short.cfg", longer);
+    std::string dat = ReadFile(FDir + "/short.dat");
+    const size_t record = 8 + 2 * 6;
+    ASSERT_EQ(dat.size(), static_cast<size_t>(count) * record);
+    std::ofstream(FDir + "/short.dat", std::ios::binary) << dat.substr(0, static_cast<size_t>(kept) * record);
+    run = RunRanvel({"-L", "line.hdr", "short.cfg"}, FDir);
+    EXPECT_EQ(run.Code, -3);
+    EXPECT_EQ(Cp1250ToUtf8(Results("short").ReadString("LOC_RESULTS", "RET_TXT", "")),
+              "Brak próbki " + std::to_string(kept) + " kanału UL1 w pliku danych");
+  }
 }
 
 TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
@@ -642,10 +649,11 @@ TEST_F(RanvelTest, CopyInTheFilesFormIsTheCopyOfTheSamples) {
     if (compact)
       for (int ch = static_cast<int>(rec.Channels.size()) - 1; ch >= 0; --ch) order.push_back(ch);
     const std::string name = FDir + "/copy" + std::to_string(compact) + ".cfg";
-    file.SaveCopy(rec, name, [&](int ch, TSignal& dst) {
+    file.SaveCopy(rec, name, [&](int ch, TSignal& dst, TSampleExtremes& x) {
       if (ch != made) return false;
       dst.assign(count, 0.25);
       dst[1] = -3.75;
+      x.Take(dst.data(), dst.size());
       return true;
     }, order);
     files[compact] = ReadFile(ChangeFileExt(name, ".dat")) + ReadFile(ChangeFileExt(name, ".inf"));
