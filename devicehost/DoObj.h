@@ -102,6 +102,13 @@ public:
     std::lock_guard guard(FLock);
     return Read(static_cast<const std::string&>(FOutStr));
   }
+  // The same for a reader that takes the bytes while it reads and gives them back as
+  // they were (a later reader of the reply finds them).
+  template <class F>
+  decltype(auto) LendOutStr(F&& Read) {
+    std::lock_guard guard(FLock);
+    return Read(FOutStr);
+  }
   void SetProgress(double Value);
   TCommand GetCode() const { return FCommandCode; }
 
