@@ -182,6 +182,10 @@ void TDoObject::SetOutStr(std::string_view S) {
   std::lock_guard guard(FLock);
   FOutStr.assign(S);
 }
+void TDoObject::SetOutStr(std::string&& S) {
+  std::lock_guard guard(FLock);
+  FOutStr = std::move(S);
+}
 void TDoObject::SetProgress(double Value) {
   std::lock_guard guard(FLock);
   FProgress = Value;

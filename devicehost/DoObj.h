@@ -92,6 +92,23 @@ public:
   double GetProgress() const;
   void SetErrStr(std::string_view S);
   void SetOutStr(std::string_view S);
+  // A driver's reply of megabytes is handed over, not copied.
+  void SetOutStr(std::string&& S);
+  void SetOutStr(const char* S) { SetOutStr(std::string_view(S)); }
+  // Read reaches the reply text in place (no copy of a list of megabytes) under the
+  // job's lock: Read must not call the job.
+  template <class F>
+  decltype(auto) ReadOutStr(F&& Read) const {
+    std::lock_guard guard(FLock);
+    return Read(static_cast<const std::string&>(FOutStr));
+  }
+  // The same for a reader that takes the bytes while it reads and gives them back as
+  // they were (a later reader of the reply finds them).
+  template <class F>
+  decltype(auto) LendOutStr(F&& Read) {
+    std::lock_guard guard(FLock);
+    return Read(FOutStr);
+  }
   void SetProgress(double Value);
   TCommand GetCode() const { return FCommandCode; }
 

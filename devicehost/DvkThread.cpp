@@ -327,7 +327,7 @@ void TDevThread::RunJob(TDoObject& Job) {
       std::string out, err;
       const int32_t result = FDevice->Exec(Job.GetCommand(), out, err);
       Job.ResultCode = result;
-      Job.SetOutStr(out);
+      Job.SetOutStr(std::move(out));
       Job.SetErrStr(result == 0 && err.empty() ? std::string("OK") : err);
       // A download broken off by a lost connection is fetched again after the reopening.
       Job.EndedConnection = result != 0 && code == cmREC_READ && !FDevice->IsConnected();

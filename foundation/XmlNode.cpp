@@ -769,6 +769,13 @@ void TXmlParsedDoc::TakeStr(std::string&& Str) {
   Read();
 }
 
+std::string TXmlParsedDoc::ReleaseStr() {
+  std::string text = std::move(FText.Data());
+  FText = TTextStream();
+  FHasMain = FCutShort = false;
+  return text;
+}
+
 std::string_view TXmlParsedDoc::ElemName(uint32_t Elem) const {
   if (Elem == 0) return FMainName;
   for (const auto& [e, name] : FKeyNames)

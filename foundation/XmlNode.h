@@ -390,6 +390,8 @@ public:
   void LoadFromStr(std::string_view Str);
   // The same, keeping Str's bytes rather than a copy (a reply of megabytes is held once).
   void TakeStr(std::string&& Str);
+  // The text's bytes back to whoever lent them (TakeStr); the document is empty then.
+  std::string ReleaseStr();
 
   bool CutShort() const { return FCutShort; }
   // The main element, npos when the text has none.

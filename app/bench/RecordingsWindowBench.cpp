@@ -64,9 +64,10 @@ public:
   int Count = 0;
 };
 
-void Deliver(TRzkListForm& Form, const std::string& Answer) {
+// The driver's reply goes into the job as the device thread hands it over: moved.
+void Deliver(TRzkListForm& Form, std::string Reply) {
   TDoObject job(TDoTarget{Form.Handle(), WM_RZK_LIST}, "REC_READLIST=FAULT", "");
-  job.SetOutStr(Answer);
+  job.SetOutStr(std::move(Reply));
   TGuiMessage m{WM_RZK_LIST, reinterpret_cast<uintptr_t>(&job), 0, &job};
   Form.Perform(m);
 }
@@ -101,9 +102,10 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
     QApplication::processEvents();
     double spent = 0;
     TPaintCount painted(*form->List->viewport());
+    std::string reply = answer;  // the driver's text, made before the window meets it
     added = std::max(added, PeakHeapAdded([&] {
                        const double t0 = bench::ThreadCpuSeconds();
-                       Deliver(*form, answer);
+                       Deliver(*form, std::move(reply));
                        // Layout, then one paint of the whole window, as the user meets it
                        // (a paint of what changed followed by a repaint of it all would
                        // draw the rows and bars twice).

@@ -589,9 +589,13 @@ void TRzkListForm::RestartTimer() {
 // that is an empty list, so rows the device no longer holds go too. An archive day's
 // answer is left as it is: only its own text names its day.
 template <class TList>
+static std::string NoItemsAnswer() {
+  return "<" + std::string(TList::ClassTName()) + "/>";
+}
+template <class TList>
 static std::string ListAnswer(const TDoObject& Job, TCommand EmptyMeansNone) {
   std::string answer = Job.GetOutStr();
-  if (answer.empty() && Job.GetCode() == EmptyMeansNone) answer = "<" + std::string(TList::ClassTName()) + "/>";
+  if (answer.empty() && Job.GetCode() == EmptyMeansNone) answer = NoItemsAnswer<TList>();
   return answer;
 }
 
@@ -609,13 +613,21 @@ void TRzkListForm::ListReply(TDoObject& Job) {
       update.emplace(CurrentItems, true, std::string());
     }
   };
+  const std::function<void(const TRecorderInfoList&, const TRecorderInfoItem&)> take =
+      [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
+        start(Info);
+        update->Take(Item);
+      };
+  const bool emptyMeansNone = Job.GetCode() == cmREC_READLIST;
   std::unique_ptr<TRecorderInfoList> info;
   try {
-    info = LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(
-        ListAnswer<TRecorderInfoList>(Job, cmREC_READLIST), [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
-          start(Info);
-          update->Take(Item);
-        });
+    // Read where the job holds it, not copied: the device reads the same answer after
+    // this window (its reply comes second).
+    info = Job.LendOutStr([&](std::string& Answer) {
+      if (Answer.empty() && emptyMeansNone)
+        return LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(NoItemsAnswer<TRecorderInfoList>(), take);
+      return LoadReplyItemsInPlace<TRecorderInfoList, TRecorderInfoItem>(Answer, take);
+    });
   } catch (const std::exception& e) {
     MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
     return;

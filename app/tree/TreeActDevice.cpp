@@ -802,12 +802,13 @@ void TVCLDevice::RememberListed(const std::string& Contener, const TRecorderInfo
 
 void TVCLDevice::RecListReply(const TDoObject& Job) {
   // The driver sends no list for a container without recordings: nothing to fetch, no error.
-  if (Job.GetOutStr().empty()) return;
+  // The text is read where the job holds it: the recordings window has read it already.
+  if (Job.ReadOutStr([](const std::string& Text) { return Text.empty(); })) return;
   const bool download = ProgCfg().ScanFlag && Job.GetCode() == cmREC_READLIST;
   const std::string& contener = Job.Contener;
   std::unique_ptr<TRecorderInfoList> list;
   try {
-    list = LoadReply<TRecorderInfoList>(Job.GetOutStr());
+    list = Job.ReadOutStr([](const std::string& Text) { return LoadReply<TRecorderInfoList>(Text); });
   } catch (const std::exception& e) {
     if (download) WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + e.what()));
     return;

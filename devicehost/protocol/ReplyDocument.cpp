@@ -16,10 +16,18 @@ namespace {
 // text (a list of tens of thousands of recordings would otherwise be held twice).
 template <class Load>
 std::unique_ptr<TLhXMLNode> ReadReply(bool Empty, Load&& LoadText, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
-                                      const std::function<void(TLhXMLNode&)>& TakeItem) {
+                                      const std::function<void(TLhXMLNode&)>& TakeItem, std::string* Lender = nullptr) {
   const std::string kind(Cls.Ident);
   if (Empty) throw EReplyFormat("Empty reply: no " + kind + " document");
   TXmlParsedDoc doc(MsgOut);
+  // A lent text goes back to its owner however the read ends.
+  struct TGiveBack {
+    TXmlParsedDoc& Doc;
+    std::string* To;
+    ~TGiveBack() {
+      if (To) *To = Doc.ReleaseStr();
+    }
+  } giveBack{doc, Lender};
   try {
     LoadText(doc);
   } catch (const XLhException& e) {
@@ -45,6 +53,12 @@ std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass
 std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string&& Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
                                           const std::function<void(TLhXMLNode&)>& TakeItem) {
   return ReadReply(Text.empty(), [&](TXmlParsedDoc& Doc) { Doc.TakeStr(std::move(Text)); }, Cls, MsgOut, TakeItem);
+}
+
+std::unique_ptr<TLhXMLNode> LoadReplyNodeInPlace(std::string& Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
+                                                 const std::function<void(TLhXMLNode&)>& TakeItem) {
+  return ReadReply(Text.empty(), [&](TXmlParsedDoc& Doc) { Doc.TakeStr(std::move(Text)); }, Cls, MsgOut, TakeItem,
+                   &Text);
 }
 
 TLhXMLNode* CheckedChild(const TLhXMLNode& Node, size_t Index) {

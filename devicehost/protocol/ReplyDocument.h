@@ -31,6 +31,9 @@ std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string_view Text, const TXmlClass
 // The same keeping Text's bytes instead of a copy.
 std::unique_ptr<TLhXMLNode> LoadReplyNode(std::string&& Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
                                           const std::function<void(TLhXMLNode&)>& TakeItem);
+// The same reading Text's own bytes: they are Text's again when it returns or throws.
+std::unique_ptr<TLhXMLNode> LoadReplyNodeInPlace(std::string& Text, const TXmlClass& Cls, const TMsgOutEvent& MsgOut,
+                                                 const std::function<void(TLhXMLNode&)>& TakeItem);
 
 template <class T>
 std::unique_ptr<T> LoadReply(std::string_view Text, const TMsgOutEvent& MsgOut = {}) {
@@ -39,13 +42,20 @@ std::unique_ptr<T> LoadReply(std::string_view Text, const TMsgOutEvent& MsgOut =
 // A long list read one item at a time: Take(List, Item) for each item of class Item, in
 // text order, the list's own fields already read; other children are skipped. The text
 // is taken, not copied: the list's peak is the text and one item.
+// LoadReplyItemsInPlace reads Text where it is (a reply another reader still needs), and
+// leaves it as it was.
+template <class T, class Item>
+std::unique_ptr<T> LoadReplyItemsInPlace(std::string& Text, const std::function<void(const T&, const Item&)>& Take,
+                                         const TMsgOutEvent& MsgOut = {}) {
+  return std::unique_ptr<T>(static_cast<T*>(
+      LoadReplyNodeInPlace(Text, XmlClassOf<T>(), MsgOut, [&](TLhXMLNode& Child) {
+        if (const auto* item = dynamic_cast<const Item*>(&Child)) Take(*static_cast<const T*>(Child.Owner()), *item);
+      }).release()));
+}
 template <class T, class Item>
 std::unique_ptr<T> LoadReplyItems(std::string Text, const std::function<void(const T&, const Item&)>& Take,
                                   const TMsgOutEvent& MsgOut = {}) {
-  return std::unique_ptr<T>(static_cast<T*>(
-      LoadReplyNode(std::move(Text), XmlClassOf<T>(), MsgOut, [&](TLhXMLNode& Child) {
-        if (const auto* item = dynamic_cast<const Item*>(&Child)) Take(*static_cast<const T*>(Child.Owner()), *item);
-      }).release()));
+  return LoadReplyItemsInPlace<T, Item>(Text, Take, MsgOut);
 }
 
 // Child Index of Node as class T: an index outside the list is a list-index error, a

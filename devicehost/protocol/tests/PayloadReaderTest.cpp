@@ -410,9 +410,13 @@ TEST_F(PayloadReader, ListReadItemByItemMatchesTheWholeList) {
       taken.push_back(l.ArchiwPath + "|" + std::to_string(i.ID) + "|" + i.RmtName + "|" + i.Reason + "|" +
                       std::to_string(i.FileSize) + (i.TestMode ? "|T" : ""));
     };
+    // A text read in place is its owner's again afterwards, byte for byte, also after a failure.
+    std::string lent = c.Text;
     if (c.Fails) {
       EXPECT_THROW((LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(c.Text, take)), EReplyFormat);
+      EXPECT_THROW((LoadReplyItemsInPlace<TRecorderInfoList, TRecorderInfoItem>(lent, take)), EReplyFormat);
       EXPECT_TRUE(taken.empty());
+      EXPECT_EQ(lent, c.Text);
       continue;
     }
     std::vector<std::string> wholeMessages;
@@ -427,6 +431,10 @@ TEST_F(PayloadReader, ListReadItemByItemMatchesTheWholeList) {
     EXPECT_EQ(taken, expected);
     EXPECT_EQ(Messages, wholeMessages);
     EXPECT_EQ(list->ChildCount(), 0u);
+    taken.clear();
+    EXPECT_EQ((LoadReplyItemsInPlace<TRecorderInfoList, TRecorderInfoItem>(lent, take))->ChildCount(), 0u);
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(lent, c.Text);
     EXPECT_EQ(list->RecorderName, whole->RecorderName);
     EXPECT_EQ(list->ArchiwMode, whole->ArchiwMode);
   }
