@@ -699,7 +699,9 @@ TXFileItem* TCRV3FileList::FindItem(std::string_view Contener, std::string_view 
 }
 
 void TCRV3FileList::SaveContener(std::string_view Contener) {
-  if (TXFileItemList* c = FindContener(Contener)) c->Save();
+  // Through the one place that says an index's refused link or failed write: raised from
+  // here, it would end a download's or a comment's handling on the way.
+  if (TXFileItemList* c = FindContener(Contener)) SaveIndex(*c);
 }
 
 void TCRV3FileList::EnsureLoaded() {

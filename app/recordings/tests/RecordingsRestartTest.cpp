@@ -194,6 +194,10 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockTheIndexAndARecordingAre
   EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
   EXPECT_EQ(Pane.CountContaining("SPIS_damaged"), 0) << PaneText();
   EXPECT_TRUE(fs::is_symlink(spis));
+  // A save asked for later (a comment, a recording's number) meets the same refusal,
+  // neither raised nor said again.
+  EXPECT_NO_THROW(RecordFilesOf(*device)->SaveContener("FAULT"));
+  EXPECT_EQ(Pane.CountContaining("\"" + spis + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
 
   // At a recording's name: no recording held here, so the device's is fetched again.
