@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AsciiText.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -19,18 +20,16 @@ namespace corvanta {
 namespace {
 constexpr std::string_view kRzkListGroup = "RzkListUnit";
 
-
 // The answer's flag, or a remote name in a "\TEST\" folder in any case; it keys the
 // item, so a test recording is found again on the next answer.
 bool EffectiveTest(const TRecorderInfoItem& R) {
   if (R.TestMode) return true;
-  // Compared letter by letter: an answer of tens of thousands asks this of every name.
+  // Compared in place, no upper-case copy: an answer of tens of thousands asks this of
+  // every name.
   constexpr std::string_view kFolder = "\\TEST\\";
-  const std::string& name = R.RmtName;
+  const std::string_view name = R.RmtName;
   for (size_t at = 0; at + kFolder.size() <= name.size(); ++at)
-    if (std::equal(kFolder.begin(), kFolder.end(), name.begin() + ptrdiff_t(at),
-                   [](char F, char C) { return F == (C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C); }))
-      return true;
+    if (SameText(name.substr(at, kFolder.size()), kFolder)) return true;
   return false;
 }
 

@@ -221,18 +221,16 @@ TTreeNode* TMainTree::FindChildByName(TTreeNode* ParentNode, const std::string& 
   return nullptr;
 }
 
-TTreeNode* TMainTree::AddDevice(TTreeNode* ParentNode, const TDevInfo& Info) {
+TTreeNode* TMainTree::AddDevice(TTreeNode* ParentNode, const TDevInfo& Info, const TFoundFolder* Found) {
   TVCLDevice* device = TVCLDevice::Create(ParentNode, FTree, FHost, PipeHandle, Info);
-  device->Setup();
+  device->Setup(Found);
   return device->GetTreeNode();
 }
 
 TTreeNode* TMainTree::AddDeviceNamed(TTreeNode* ParentNode, const std::string& Name, const TFoundFolder& Found) {
   TDevInfo info;
   info.Name = Name;
-  TVCLDevice* device = TVCLDevice::Create(ParentNode, FTree, FHost, PipeHandle, info);
-  device->Setup(&Found);
-  return device->GetTreeNode();
+  return AddDevice(ParentNode, info, &Found);
 }
 
 TTreeNode* TMainTree::AddFolderNode(TTreeNode* ParentNode, const std::string& Name) {

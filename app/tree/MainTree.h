@@ -61,8 +61,9 @@ public:
   // both parents either way. True when the folder moved or stayed.
   bool DropNode(TTreeNode* Dragged, TTreeNode* Target, TDropMode Mode, std::string& Error);
 
-  // Makes a device object from Info under ParentNode; returns its tree item.
-  TTreeNode* AddDevice(TTreeNode* ParentNode, const TDevInfo& Info);
+  // Makes a device object from Info under ParentNode; returns its tree item. Found: its
+  // folder as a scan found it (nullptr: looked for here).
+  TTreeNode* AddDevice(TTreeNode* ParentNode, const TDevInfo& Info, const TFoundFolder* Found = nullptr);
 
   // Deletes the item with that id and its folder. Each failure asks Retry (Yes/No)
   // with the item's name as caption; No leaves the rest on disk. False when the id
@@ -86,10 +87,6 @@ private:
   // The same from the folder's listing; Found gets the folder ini's name and its read
   // values where one is.
   int ClassifyListed(const std::string& Folder, const TIniListing& Listing, bool& Hidden, TFoundFolder& Found) const;
-
-public:
-
-private:
   // A sub-folder Name of Folder that the user may not read: its greyed node, and once
   // the reason in the pane.
   TTreeNode* AddUnreadableNode(TTreeNode* ParentNode, const std::string& Folder, const std::string& Name, int Error);
