@@ -65,7 +65,7 @@ void TVkChart::SetModeCursor(int16_t Cursor) {
 TPlot* TVkChart::PlotSeparatorAt(QPoint P) {
   if (GetPlotCount() == 0) return nullptr;
   const TDrawContext& c = Screen();
-  const int H = static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(c.DpiY, PlotSeparatorH()))));
+  const int H = MmToPx(c.DpiY, PlotSeparatorH());
   auto scan = [&](const std::vector<TPlot*>& list, int first, const TRect& area) -> TPlot* {
     if (P.x() < area.Left || P.x() >= area.Right || P.y() < area.Top || P.y() >= area.Bottom) return nullptr;
     for (size_t i = static_cast<size_t>(std::max(0, first)); i < list.size(); ++i) {

@@ -24,7 +24,6 @@ namespace {
 constexpr TColor kYellow = 0x00FFFF;
 constexpr TColor kWindowColor = 0xE8E8E8;
 
-int OverlayPx(int dpi, double mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(dpi, mm)))); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 int W(const QFontMetrics& fm, const std::string& s) { return fm.horizontalAdvance(Q(s)); }
 
@@ -189,7 +188,7 @@ bool TVkChart::WriteLabel(QPainter& P, const TDrawContext& c, TSignal& Signal, c
   for (size_t i = 0; i < items.Count() && fits; ++i) {
     const TTextItem& it = *items.GetItem(i);
     if (it.ColorBar) {
-      const int len = OverlayPx(c.DpiX, 4), thick = std::max(1, OverlayPx(c.DpiX, 1));
+      const int len = MmToPx(c.DpiX, 4), thick = std::max(1, MmToPx(c.DpiX, 1));
       const int cy = y + textH / 2;
       const QRect bar(x, cy - thick / 2, len, thick);
       if (Pieces) Pieces->push_back({QPoint(), QStaticText(), bar.translated(-Cell.Left, -Cell.Top), ContextColor(c, it.Color, ColorBlack)});
@@ -288,7 +287,7 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect&
   const int cols = oneRow ? count : 1, rows = oneRow ? 1 : count;
   const int cellW = (RectWidth(inset) - (cols - 1) * hGap) / cols;
   const int cellH = (RectHeight(inset) - (rows - 1) * vGap) / rows;
-  const int band = OverlayPx(c.DpiY, DefDigitalPlotHeight);
+  const int band = MmToPx(c.DpiY, DefDigitalPlotHeight);
   const int halfText = static_cast<int>(RoundHalfEven(ujH / 2.0));
   int analogCount = 0;
   for (int i = 0; i < count; ++i) analogCount += Plot.GetSignal(i)->GetKind() != pskBinary;
@@ -406,7 +405,7 @@ void TVkChart::DrawMarkers(QPainter& P, const TDrawContext& c, TChartTime Window
                            const TRect& LineExtent, const TRect& AxisRect) {
   if (!FMarker1 || !(WindowEnd > WindowStart)) return;
   const bool printing = c.Surface == skPrinter;
-  const int penWidth = printing ? std::max(1, OverlayPx(c.DpiX, 0.05)) : 0;
+  const int penWidth = printing ? std::max(1, MmToPx(c.DpiX, 0.05)) : 0;
   const QColor boxBrush = printing ? QColor(Qt::white) : ToQColor(kYellow);
   // On the screen the lines leave the time scale's zero label readable.
   const QRect gap = c.Surface == skScreen ? ZeroLabelBox() : QRect();
@@ -449,8 +448,8 @@ void TVkChart::DrawMarkers(QPainter& P, const TDrawContext& c, TChartTime Window
     if (c.TextColumn && (loc == tbLeft || loc == tbRight)) {
       const TRect box = loc == tbLeft ? TRect{c.Header.Left, c.Header.Top, c.TimeAxis.Left, c.Header.Bottom}
                                       : TRect{c.TimeAxis.Right, c.Header.Top, c.Header.Right, c.Header.Bottom};
-      const int x = box.Left + OverlayPx(c.DpiX, 1) + 2;
-      int y = box.Top + OverlayPx(c.DpiY, 1);
+      const int x = box.Left + MmToPx(c.DpiX, 1) + 2;
+      int y = box.Top + MmToPx(c.DpiY, 1);
       for (int i = 0; i < 3; ++i) {
         P.drawText(x, y + fm.ascent(), Q(texts[i]));
         y += h + (i == 1 ? 1 : 0);

@@ -23,8 +23,6 @@ namespace corvanta {
 
 namespace {
 
-int PrintPx(double Dpi, double Mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(Dpi, Mm)))); }
-
 // The job title in plain letters: no Polish letters, nothing outside printable ASCII.
 std::string JobTitle(const std::string& Title) {
   std::string t = Title.empty() ? ChartText("PRINT_TITLE") : Title;
@@ -107,7 +105,7 @@ void TVkChart::Print(bool ShowDialog, bool WindowOnly) {
 void TVkChart::PrintPage(QPainter& P, int Index, const std::function<void(int)>& Progress) {
   const TvkPage& page = *Pages().at(static_cast<size_t>(Index));
   const TDrawContext& c = page.Context();
-  const int insetX = std::max(1, PrintPx(c.DpiX, 0.15)), insetY = std::max(1, PrintPx(c.DpiY, 0.15));
+  const int insetX = std::max(1, MmToPx(c.DpiX, 0.15)), insetY = std::max(1, MmToPx(c.DpiY, 0.15));
   P.save();
   P.setFont(font());
   DrawHeader(P, c);
@@ -172,7 +170,7 @@ QImage TVkChart::SelectionPicture() {
       if (p->Visible && p->Selected) chosen.push_back(p);
   if (chosen.empty()) return {};
   const int sep = static_cast<int>(MmToPixels(s.DpiY, std::max(0.0, PlotSeparatorH())));
-  const int header = PrintPx(s.DpiY, AxisBoxHeight());
+  const int header = MmToPx(s.DpiY, AxisBoxHeight());
   int height = header;
   for (TPlot* p : chosen) height += TotalHeightPixels(*p, s.DpiY) + sep;
   QImage img(x2 - x1, height, QImage::Format_RGB32);

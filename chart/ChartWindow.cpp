@@ -24,8 +24,6 @@ int ClampPixel(long double v) {
   return static_cast<int>(std::clamp<long double>(v, -kPixelBand, kPixelBand));
 }
 
-int Px(double Dpi, double Mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(Dpi, Mm)))); }
-
 }  // namespace
 
 void TChartCore::FixTimeBase(TChartTime T) {
@@ -51,13 +49,13 @@ double TChartCore::TimeToPercent(TChartTime T) {
 
 int TChartCore::TextBoxWidthPx(const TDrawContext& c) const {
   if (FTextBoxLocation != tbLeft && FTextBoxLocation != tbRight) return 0;
-  const int width = Px(c.DpiX, FTextBoxRealWidth);
+  const int width = MmToPx(c.DpiX, FTextBoxRealWidth);
   // A narrow window (a small screen, a large scale) keeps half its width for the traces.
   return c.Surface == skScreen ? std::min(width, std::max(0, RectWidth(c.Work)) / 2) : width;
 }
 
 int TChartCore::TextBoxHeightPx(const TDrawContext& c) const {
-  return FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? Px(c.DpiY, FTextBoxRealHeight) : 0;
+  return FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? MmToPx(c.DpiY, FTextBoxRealHeight) : 0;
 }
 
 void TChartCore::SplitPlotRect(const TDrawContext& c, TRect& Trace, TRect& Text, const TRect& Plot) {
@@ -116,21 +114,21 @@ void TChartCore::LayoutPrinterWork(TDrawContext& c) {
   c.Client = {0, 0, c.Width, c.Height};
   c.Work = c.Client;
   // Margins count from the sheet's edge: a margin inside the unprintable border adds nothing.
-  c.Work.Left += std::max(0, Px(c.DpiX, c.LeftMargin) - c.PhysOffsetX);
-  c.Work.Top += std::max(0, Px(c.DpiY, c.TopMargin) - c.PhysOffsetY);
-  c.Work.Right -= std::max(0, Px(c.DpiX, c.RightMargin) - std::max(0, c.PhysWidth - c.Width - c.PhysOffsetX));
-  c.Work.Bottom -= std::max(0, Px(c.DpiY, c.BottomMargin) - std::max(0, c.PhysHeight - c.Height - c.PhysOffsetY));
+  c.Work.Left += std::max(0, MmToPx(c.DpiX, c.LeftMargin) - c.PhysOffsetX);
+  c.Work.Top += std::max(0, MmToPx(c.DpiY, c.TopMargin) - c.PhysOffsetY);
+  c.Work.Right -= std::max(0, MmToPx(c.DpiX, c.RightMargin) - std::max(0, c.PhysWidth - c.Width - c.PhysOffsetX));
+  c.Work.Bottom -= std::max(0, MmToPx(c.DpiY, c.BottomMargin) - std::max(0, c.PhysHeight - c.Height - c.PhysOffsetY));
   DivideSurface(c);
 }
 
 int TChartCore::HeaderHeightPx(const TDrawContext& c) const {
-  const int full = Px(c.DpiX, FAxisBoxHeight);
+  const int full = MmToPx(c.DpiX, FAxisBoxHeight);
   if (c.Surface != skScreen) return full;
   // A low window (a small screen, a large scale) keeps its plots' room: the header gives
   // up rows down to its time band and one row of text, in a window lower still to half.
   const int work = std::max(0, RectHeight(c.Work));
   const int least = std::min(FHeaderLeast, work / 2);
-  return std::clamp(work - Px(c.DpiY, PlotsLeastMm), least, std::max(least, full + FHeaderExtra));
+  return std::clamp(work - MmToPx(c.DpiY, PlotsLeastMm), least, std::max(least, full + FHeaderExtra));
 }
 
 void TChartCore::DivideSurface(TDrawContext& c) {
@@ -173,7 +171,7 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
   for (TPlot* p : FBinaryPlots)
     if (p->Visible) binaryNeed += TotalHeightPixels(*p, c.DpiY) + sep;
   // Binary plots all hidden: room to say so.
-  if (binaryNeed == 0 && !FBinaryPlots.empty()) binaryNeed = Px(c.DpiY, 8);
+  if (binaryNeed == 0 && !FBinaryPlots.empty()) binaryNeed = MmToPx(c.DpiY, 8);
   // The area's frame takes a pixel at either edge.
   if (binaryNeed > 0) binaryNeed += 2;
   const int analogCount = visible(FAnalogPlots);
@@ -182,7 +180,7 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
   else if (analogCount > 0)
     analogH = std::max(analogH, plotsH - 5 - binaryNeed);
   // The analog plots keep one readable plot's height before the binary ones get theirs.
-  const int minPx = Px(c.DpiY, std::min(DefAnalogPlotHeight, 15.0));
+  const int minPx = MmToPx(c.DpiY, std::min(DefAnalogPlotHeight, 15.0));
   if (analogCount > 0) analogH = std::max(analogH, minPx);
   analogH = std::clamp(analogH, 0, std::max(0, plotsH - 5));
   c.Analog = {c.PlotsArea.Left, c.PlotsArea.Top, c.PlotsArea.Right, c.PlotsArea.Top + analogH};
@@ -191,7 +189,7 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
   // What the plots of fixed height leave is shared by the others, whole pixels each, and
   // never below a readable height (the rest then scrolls).
   const TFreeShare share = ShareFreeHeight(analogH, sep, false, c.DpiY);
-  const int textPx = FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? Px(c.DpiY, FTextBoxRealHeight) : 0;
+  const int textPx = FTextBoxLocation == tbTop || FTextBoxLocation == tbBottom ? MmToPx(c.DpiY, FTextBoxRealHeight) : 0;
   if (share.Shared == 0) return SetAnalogFillHeight(0);
   // An area lower than that still shows one plot whole.
   const int least = std::min(minPx, std::max(1, analogH - sep - 2 - textPx));

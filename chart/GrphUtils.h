@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChartTypes.h"
+#include "Round.h"
 
 namespace corvanta {
 
@@ -17,6 +18,8 @@ class TPlot;
 
 inline long double MmToPixels(long double Dpi, long double Mm) { return Mm * Dpi / 25.4L; }
 inline long double PixelsToMm(long double Dpi, long double Pixels) { return Pixels * 25.4L / Dpi; }
+// Whole pixels of Mm millimetres, rounded as everywhere in the suite.
+inline int MmToPx(long double Dpi, long double Mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(Dpi, Mm)))); }
 inline int32_t RectHeight(const TRect& R) { return R.Bottom - R.Top; }
 inline int32_t RectWidth(const TRect& R) { return R.Right - R.Left; }
 inline TRect ShiftedRect(const TRect& R, int32_t DX, int32_t DY) {

@@ -64,11 +64,11 @@ double GetTotalHeight(TPlot& Plot) {
 }
 
 int RealHeightPixels(TPlot& Plot, double DpiY) {
-  return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(DpiY, GetRealHeight(Plot)))));
+  return MmToPx(DpiY, GetRealHeight(Plot));
 }
 
 int TotalHeightPixels(TPlot& Plot, double DpiY) {
-  return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(DpiY, GetTotalHeight(Plot)))));
+  return MmToPx(DpiY, GetTotalHeight(Plot));
 }
 
 void SetRealHeight(TPlot& Plot, double Mm) {

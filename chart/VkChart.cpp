@@ -48,12 +48,10 @@ QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
   return bar;
 }
 
-int PxOf(int dpi, double mm) { return static_cast<int>(RoundHalfEven(static_cast<double>(MmToPixels(dpi, mm)))); }
-
 // The header's bottom part that the time grid takes: the 8 mm band, or the tick band
 // and the two label lines where the font is larger.
 int TimeBandPx(TChartCanvas& Canvas, int Dpi) {
-  return std::max(PxOf(Dpi, 8), PxOf(Dpi, 2) + Canvas.TextHeight("Ij") * 5 / 2);
+  return std::max(MmToPx(Dpi, 8), MmToPx(Dpi, 2) + Canvas.TextHeight("Ij") * 5 / 2);
 }
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -188,7 +186,7 @@ void TVkChart::WndProc(TGuiMessage& Message) {
 int TVkChart::HeaderTextBottom() {
   // A header too low for its texts still keeps room for the trigger marker.
   const TRect& ax = Screen().TimeAxis;
-  return std::clamp(FHeaderTextBottom, ax.Top, std::max(ax.Top, ax.Bottom - PxOf(Screen().DpiY, 5)));
+  return std::clamp(FHeaderTextBottom, ax.Top, std::max(ax.Top, ax.Bottom - MmToPx(Screen().DpiY, 5)));
 }
 
 void TVkChart::DoRedraw() {
@@ -416,7 +414,7 @@ std::vector<std::string> TVkChart::TitleRows(TChartCanvas& Canvas, const TRect& 
   int rows = 1;
   if (Surface == skScreen) {
     const TDrawContext& c = Screen();
-    const int room = RectHeight(c.Work) - PxOf(c.DpiY, AxisBoxHeight()) - PxOf(c.DpiY, PlotsLeastMm);
+    const int room = RectHeight(c.Work) - MmToPx(c.DpiY, AxisBoxHeight()) - MmToPx(c.DpiY, PlotsLeastMm);
     rows = std::clamp(1 + (row > 0 ? room / row : 0), 1, 3);
   }
   return WrapText(Canvas, Title(), RectWidth(Axis) - 2 * w, rows);
@@ -457,7 +455,7 @@ void TVkChart::DrawHeader(QPainter& P, const TDrawContext& c) {
                (onTitle ? ax.Top : firstLine) + P.fontMetrics().ascent(), text);
     P.setPen(QPen(Qt::black, 0));
   }
-  const int band = PxOf(c.DpiY, 8), tick = PxOf(c.DpiY, 2), bar = PxOf(c.DpiY, 1);
+  const int band = MmToPx(c.DpiY, 8), tick = MmToPx(c.DpiY, 2), bar = MmToPx(c.DpiY, 1);
   const TRect timeBand{ax.Left, ax.Bottom - band, ax.Right, ax.Bottom};
   const TRect tickBand{ax.Left, ax.Bottom - tick, ax.Right, ax.Bottom};
   const TRect colorBar{ax.Left, ax.Bottom - bar, ax.Right, ax.Bottom};
@@ -491,7 +489,7 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
     P.drawText(LabelRect.Right - cw, lowerTop + 2 + P.fontMetrics().ascent(), Q(caption));
     rightLimit -= cw + canvas.TextWidth(" ");
   }
-  const int thin = std::max(1, PxOf(c.DpiX, 0.1)), thick = std::max(2, PxOf(c.DpiX, 0.15));
+  const int thin = std::max(1, MmToPx(c.DpiX, 0.1)), thick = std::max(2, MmToPx(c.DpiX, 0.15));
   // Solid ticks under the labels, dotted lines across a plot.
   const Qt::PenStyle style = WithLabels ? Qt::SolidLine : Qt::DotLine;
   const QPen minorPen(axis, thin <= 1 ? 0 : thin, style), majorPen(axis, thick, style);
@@ -670,7 +668,7 @@ void TVkChart::DrawValueGrid(QPainter& P, const TDrawContext& c, TPlot& Plot, co
     for (const TValueLabel& l : Labels)
       if (l.Caption ? y >= l.Box.Top && y < l.Box.Bottom : l.LineY == y) end = std::min(end, l.Box.Left - hw);
     const bool major = i == a.ZeroIndex;
-    QPen pen(Qt::black, major ? std::max(2, PxOf(c.DpiX, MajorGridWidth)) : 0, major ? Qt::SolidLine : Qt::DotLine);
+    QPen pen(Qt::black, major ? std::max(2, MmToPx(c.DpiX, MajorGridWidth)) : 0, major ? Qt::SolidLine : Qt::DotLine);
     P.setPen(pen);
     P.drawLine(Trace.Left, y, end, y);
   }
@@ -712,9 +710,9 @@ void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot,
   f.WindowEnd = c.WindowEnd;
   f.Lower = mn + (mx - mn) * Plot.Offset / 100;
   f.Upper = mn + (mx - mn) * (Plot.Offset + Plot.Size) / 100;
-  f.PenWidth = std::max(1, PxOf(c.DpiX, PenWidth));
-  f.HighWidth = std::max(5, PxOf(c.DpiY, HighStatePenWidth));
-  f.LowWidth = std::max(1, PxOf(c.DpiY, LowStatePenWidth));
+  f.PenWidth = std::max(1, MmToPx(c.DpiX, PenWidth));
+  f.HighWidth = std::max(5, MmToPx(c.DpiY, HighStatePenWidth));
+  f.LowWidth = std::max(1, MmToPx(c.DpiY, LowStatePenWidth));
   f.Options = DisplayOptions2();
   f.ChartDrawMode = DefaultDrawMode();
   f.UseEnvelopes = UseEnvelopes;
@@ -722,7 +720,7 @@ void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot,
   P.save();
   P.setClipRect(ToQRect(trace), Qt::IntersectClip);
   TQtCanvas canvas(P);
-  const int bandH = PxOf(c.DpiY, DefDigitalPlotHeight);
+  const int bandH = MmToPx(c.DpiY, DefDigitalPlotHeight);
   int bandBottom = trace.Bottom;
   for (int i = 0; i < Plot.SignalCount(); ++i) {
     TSignal& s = *Plot.GetSignal(i);
@@ -794,7 +792,7 @@ void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const 
   }
   const TDrawContext& c = Screen();
   const int sep = static_cast<int>(MmToPixels(c.DpiY, PlotSeparatorH()));
-  int top = Area.Top - PxOf(c.DpiY, ScrollMm);
+  int top = Area.Top - MmToPx(c.DpiY, ScrollMm);
   P.save();
   P.setClipRect(ToQRect(Area));
   for (size_t i = static_cast<size_t>(std::max(0, First)); i < List.size(); ++i) {

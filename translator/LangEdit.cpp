@@ -1,7 +1,5 @@
 #include "LangEdit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -13,7 +11,6 @@
 #include <vector>
 
 #include "Exception.h"
-#include "LargeBlocks.h"
 #include "PaneMarkup.h"
 
 namespace corvanta {

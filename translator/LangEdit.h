@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "Language.h"
-#include "LargeBlocks.h"  // PrepareHeapForLargeFiles, which the editor's programs call first
 
 namespace corvanta {
 

@@ -6,9 +6,9 @@
 
 #include "CorvantaApplication.h"
 #include "DialogService.h"
-#include "LangEdit.h"
 #include "Language.h"
 #include "LanguageCode.h"
+#include "LargeBlocks.h"
 #include "MainForm.h"
 
 using namespace corvanta;

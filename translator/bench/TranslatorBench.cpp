@@ -35,6 +35,7 @@
 #include "LangEdit.h"
 #include "LangLoadProgress.h"
 #include "LanguageCode.h"
+#include "LargeBlocks.h"
 #include "MainForm.h"
 
 using namespace corvanta;
