@@ -124,15 +124,18 @@ size_t PhasorHead(size_t size, int n) {
 }
 
 void PhasorSignals(TSignal& rch, TSignal& xch, const TSignal& src, int n) {
+  const size_t size = src.size();
+  SizeWithHead(rch, size, PhasorHead(size, n), 0.0);
+  SizeWithHead(xch, size, PhasorHead(size, n), 0.0);
   const double* x = src.data();
-  PhasorSignalsOf(rch, xch, src.size(), n, [x](size_t k) { return x[k]; });
+  SlidePhasors(size, n, [x](size_t k) { return x[k]; }, [&](size_t s, TComplex p) {
+    rch[s] = p.R;
+    xch[s] = p.X;
+  });
 }
 
 void FundamentalRms(TSignal& dst, const TSignal& src, int n) {
-  // Every sample from the head on is written below: none is cleared first.
-  const size_t head = PhasorHead(src.size(), n);
-  dst.resize(src.size());
-  std::fill(dst.begin(), dst.begin() + static_cast<std::ptrdiff_t>(head), 0.0);
+  SizeWithHead(dst, src.size(), PhasorHead(src.size(), n), 0.0);
   const double* x = src.data();
   SlidePhasors(src.size(), n, [x](size_t k) { return x[k]; }, [&](size_t s, TComplex p) { dst[s] = Magnitude(p); });
 }

@@ -149,16 +149,4 @@ void SlidePhasors(size_t size, int n, TAt&& at, TPut&& put) {
 // The samples SlidePhasors leaves unwritten: the first n, or all when it writes none.
 size_t PhasorHead(size_t size, int n);
 
-// PhasorSignals of a signal of size samples whose sample k is at(k): one computed as
-// it is read, without an array of its own.
-template <class TAt>
-void PhasorSignalsOf(TSignal& rch, TSignal& xch, size_t size, int n, TAt&& at) {
-  SizeWithHead(rch, size, PhasorHead(size, n), 0.0);
-  SizeWithHead(xch, size, PhasorHead(size, n), 0.0);
-  SlidePhasors(size, n, at, [&](size_t s, TComplex p) {
-    rch[s] = p.R;
-    xch[s] = p.X;
-  });
-}
-
 }  // namespace corvanta

@@ -58,9 +58,10 @@ char* MapRegion(size_t size) {
   return base;
 }
 
-}  // namespace
-
+// Set by TakeSamplesFromHeap.
 std::atomic<bool> gFromHeap{false};
+
+}  // namespace
 
 void TakeSamplesFromHeap() { gFromHeap = true; }
 

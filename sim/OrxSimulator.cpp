@@ -475,10 +475,8 @@ std::array<uint8_t, kPrefixSize + kHeaderSize> OrxSimulator::Encode(const SimReq
     // A version 1 device acknowledges everything on the main processor's channel alike.
     if (o.ProtocolVersion == 1 && r.Channel == 0 && a.Type == 0) h[0] = rqAck;
   }
-  std::array<uint8_t, kPrefixSize + kHeaderSize> head{};
-  orx::PutBE32(head.data(), static_cast<uint32_t>(2 + kHeaderSize + a.Payload.size()));
-  head[4] = 0x13;
-  std::copy(h.begin(), h.end(), head.begin() + kPrefixSize);
+  std::array<uint8_t, kPrefixSize + kHeaderSize> head;
+  orx::WriteHead(head.data(), {0x13, 0x00}, h.data(), a.Payload.size());
   return head;
 }
 

@@ -96,14 +96,20 @@ inline size_t FrameSize(std::span<const uint8_t> extra, std::span<const uint8_t>
   return kPrefixSize + kHeaderSize + extra.size() + payload.size();
 }
 
+// A frame's length field, channel word and header written at out; rest bytes (extra
+// area and payload) are to follow them.
+inline void WriteHead(uint8_t* out, std::array<uint8_t, 2> channelWord, const uint8_t* header, size_t rest) {
+  PutBE32(out, static_cast<uint32_t>(kPrefixSize + kHeaderSize - 4 + rest));
+  out[4] = channelWord[0];
+  out[5] = channelWord[1];
+  std::copy(header, header + kHeaderSize, out + kPrefixSize);
+}
+
 // One whole frame written at Out, which holds FrameSize bytes, so that it can be handed to
 // the socket at once.
 inline void WriteFrame(uint8_t* out, std::array<uint8_t, 2> channelWord, const uint8_t* header,
                        std::span<const uint8_t> extra, std::span<const uint8_t> payload) {
-  PutBE32(out, static_cast<uint32_t>(FrameSize(extra, payload) - 4));
-  out[4] = channelWord[0];
-  out[5] = channelWord[1];
-  std::copy(header, header + kHeaderSize, out + kPrefixSize);
+  WriteHead(out, channelWord, header, extra.size() + payload.size());
   std::copy(extra.begin(), extra.end(), out + kPrefixSize + kHeaderSize);
   std::copy(payload.begin(), payload.end(), out + kPrefixSize + kHeaderSize + extra.size());
 }
