@@ -1,8 +1,7 @@
 #include "IniFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 
 #include "AsciiText.h"
 #include "DotNumber.h"
@@ -11,8 +10,16 @@
 namespace corvanta {
 
 TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName)) {
-  struct stat st;
-  if (stat(FFileName.c_str(), &st) == 0) SetText(ReadWholeFile(FFileName));
+  if (FFileName.empty()) return;
+  // Read where the file stands when it is opened, not where a look before found it; a
+  // file or folder that is not there reads as empty.
+  try {
+    SetText(ReadWholeFile(FFileName));
+  } catch (const ELinkRefused&) {
+    throw;
+  } catch (const EFileError& e) {
+    if (e.Code != ENOENT && e.Code != ENOTDIR) throw;
+  }
 }
 
 const TMemIniFile::TSection* TMemIniFile::Find(std::string_view section) const {

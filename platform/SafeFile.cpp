@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "FolderWalk.h"
+
 namespace corvanta {
 namespace {
 
@@ -48,32 +50,21 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
-// The file a link of the user's own names, so that replacing it keeps the link; each
-// link on the way must be the user's own. A link whose file is missing is replaced itself.
-std::string ResolveLink(const std::string& path) {
-  std::string at = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-    if (!IsOwnLinkOwner(st.st_uid)) throw ELinkRefused(at, st.st_uid);
-    if (stat(at.c_str(), &st) != 0) return path;
-    char target[PATH_MAX];
-    const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
-    if (n < 0) return path;
-    target[n] = 0;
-    at = target[0] == '/' ? std::string(target) : at.substr(0, NameStart(at)) + target;
+// Path's folder, walked to by its descriptors, and its last name; a link of the user's own
+// at the name is followed so that replacing it keeps the link. Failures of the walk are
+// said as failures to make the file.
+// FollowOwnLink as WalkToName. A link or a private folder on the way is raised as
+// itself; any other failure of the walk as What of path with the step's errno.
+TPlace PlaceOf(const std::string& path, bool followOwnLink, const char* what, bool reading = false) {
+  try {
+    return WalkToName(path, followOwnLink, reading);
+  } catch (const ELinkRefused&) {
+    throw;
+  } catch (const EPrivateFolder&) {
+    throw;
+  } catch (const EFileError& e) {
+    Fail(what, path, e.Code);
   }
-  Fail("Cannot write file", path, ELOOP);
-}
-
-// The folder of path, opened once (O_PATH): the temporary file, the backup and the
-// rename then all happen in it even when its name is taken by something else meanwhile.
-int OpenFolderOf(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  RefuseForeignLink(folder);
-  const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail("Cannot create file", path, errno);
-  return fd;
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -359,189 +350,21 @@ bool IsSafeWriteTemporary(const std::string& name, const std::string& fileName) 
   return true;
 }
 
-std::vector<std::string> RemoveSafeWriteLeftovers(const std::string& folder,
-                                                  const std::function<bool(const std::string& name)>& keep) {
-  std::vector<std::string> removed;
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return removed;
-  while (const dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    const size_t tmp = name.size() > 4 + kTmpDigits ? name.size() - 4 - kTmpDigits : 0;
-    if (tmp == 0 || !IsSafeWriteTemporary(name, name.substr(0, tmp)) || (keep && keep(name))) continue;
-    struct stat st;
-    const std::string full = prefix + name;
-    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(full.c_str()) == 0) removed.push_back(full);
-  }
-  closedir(dir);
-  if (!removed.empty()) SyncFolder(folder.empty() ? "." : folder);
-  return removed;
-}
+namespace {
 
-TSafeFileRecovery RecoverSafeFile(const std::string& givenPath,
-                                  const std::function<bool(const std::string& bytes)>& isComplete) {
-  const std::string path = ResolveLink(givenPath);
-  const std::string folder = FolderOf(path);
-  const std::string name = NamePart(path), bak = BackupFileName(path), bakName = NamePart(bak);
-  struct TTemp {
-    std::string Path;
-    struct timespec Time;
-  };
-  std::vector<TTemp> own, others;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string entry = e->d_name;
-      const bool mine = IsSafeWriteTemporary(entry, name);
-      if (!mine && !IsSafeWriteTemporary(entry, bakName)) continue;
-      const std::string full = path.substr(0, NameStart(path)) + entry;
-      struct stat st;
-      if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      (mine ? own : others).push_back({full, st.st_mtim});
-    }
-    closedir(dir);
-  }
-  TSafeFileRecovery result;
+// The regular file Name of the folder Dir, opened without following a link; -1 otherwise.
+int OpenRegularAt(int dir, const std::string& name) {
+  const int fd = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
-    std::sort(own.begin(), own.end(), [](const TTemp& a, const TTemp& b) {
-      return a.Time.tv_sec != b.Time.tv_sec ? a.Time.tv_sec > b.Time.tv_sec : a.Time.tv_nsec > b.Time.tv_nsec;
-    });
-    for (auto it = own.begin(); isComplete && it != own.end(); ++it) {
-      std::string bytes;
-      try {
-        bytes = ReadWholeFile(it->Path);
-      } catch (const EFileError&) {
-        continue;
-      }
-      if (!isComplete(bytes)) continue;
-      if (rename(it->Path.c_str(), path.c_str()) != 0) Fail("Cannot replace file", path, errno);
-      result.RestoredFrom = it->Path;
-      own.erase(it);
-      break;
-    }
-    if (result.RestoredFrom.empty() && lstat(bak.c_str(), &st) == 0) {
-      const std::string bytes = ReadWholeFile(bak);
-      if (!isComplete || isComplete(bytes)) {
-        WriteFileSafely(path, bytes, false);
-        result.RestoredFrom = bak;
-      }
-    }
-  }
-  for (const auto* list : {&own, &others})
-    for (const TTemp& t : *list)
-      if (unlink(t.Path.c_str()) == 0) result.Removed.push_back(t.Path);
-  if (result.Changed()) SyncFolder(folder);
-  return result;
-}
-
-std::string ErrnoText(int code) {
-  char buf[256];
-  // GNU strerror_r may return a static text instead of filling buf.
-  const char* text = strerror_r(code, buf, sizeof buf);
-  return text ? std::string(text) : std::string("error ") + std::to_string(code);
-}
-
-ELinkRefused::ELinkRefused(const std::string& Path, unsigned Owner)
-    : EFileError("\"" + Path + "\" is a link" +
-                     (IsOwnLinkOwner(Owner) ? std::string() : " made by user " + std::to_string(Owner)) +
-                     "; nothing is written through it",
-                 ELOOP),
-      Path(Path),
-      Owner(Owner) {}
-
-bool IsOwnLinkOwner(unsigned Owner) { return Owner == geteuid() || Owner == 0; }
-
-void RefuseForeignLink(const std::string& Path) {
-  struct stat st;
-  const std::string name = WithoutTrailingSlash(Path);
-  if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !IsOwnLinkOwner(st.st_uid))
-    throw ELinkRefused(name, st.st_uid);
-}
-
-unsigned NewFileMode() {
-  // The umask cannot be read without setting it, for every thread at once; the
-  // process's status tells it.
-  unsigned mask = 022;
-  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "Umask:", 6) == 0) {
-        mask = static_cast<unsigned>(std::strtoul(line + 6, nullptr, 8));
-        break;
-      }
-    std::fclose(f);
-  }
-  return 0666u & ~mask;
-}
-
-int CreateNewFile(const std::string& Path) {
-  const int dir = OpenFolderOf(Path);
-  const char* name = Path.c_str() + NameStart(Path);
-  int code = EEXIST;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      close(dir);
-      return fd;
-    }
-    code = errno;
-    struct stat st;
-    if (code != EEXIST || fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      close(dir);
-      throw ELinkRefused(Path, st.st_uid);
-    }
-    if (S_ISDIR(st.st_mode)) break;
-    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) code = errno;
-  }
-  close(dir);
-  Fail("Cannot create file", Path, code);
-}
-
-void CloseNewFile(int Fd, const std::string& Path) {
-  int code = fchmod(Fd, NewFileMode()) == 0 ? 0 : errno;
-  if (close(Fd) != 0 && code == 0) code = errno;
-  if (code != 0) Fail("Cannot write file", Path, code);
-}
-
-int OpenFileInPlace(const std::string& Path) {
-  const int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) return -1;
-  struct stat st;
-  const bool known = fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    const int code = known ? ELOOP : errno;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     close(fd);
-    errno = code;
     return -1;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
-int OpenRegularFile(const std::string& path) {
-  // Not blocking while it is opened: opening a named pipe waits for a writer.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) Fail("Cannot open file", path, errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int code = errno;
-    close(fd);
-    Fail("Cannot read file", path, code);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
-    throw EFileError("Cannot open file \"" + path + "\": not a regular file", EINVAL);
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  int fd = OpenRegularFile(path);
+// The whole of the open file Fd (named Path), which is closed.
+std::string ReadAll(int fd, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int code = errno;
@@ -566,6 +389,235 @@ std::string ReadWholeFile(const std::string& path) {
   return data;
 }
 
+// The names of the folder Dir; empty when it cannot be read.
+std::vector<std::string> NamesIn(int dir) {
+  std::vector<std::string> names;
+  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* listing = fdopendir(fd);
+  if (!listing) {
+    close(fd);
+    return names;
+  }
+  while (const dirent* e = readdir(listing)) names.emplace_back(e->d_name);
+  closedir(listing);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveSafeWriteLeftovers(const std::string& folder,
+                                                  const std::function<bool(const std::string& name)>& keep) {
+  std::vector<std::string> removed;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  TFd dir;
+  try {
+    dir = OpenFolderWalked(folder.empty() ? "." : folder);
+  } catch (const EFileError&) {
+    return removed;
+  }
+  for (const std::string& name : NamesIn(dir.Get())) {
+    const size_t tmp = name.size() > 4 + kTmpDigits ? name.size() - 4 - kTmpDigits : 0;
+    if (tmp == 0 || !IsSafeWriteTemporary(name, name.substr(0, tmp)) || (keep && keep(name))) continue;
+    struct stat st;
+    if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        unlinkat(dir.Get(), name.c_str(), 0) == 0)
+      removed.push_back(prefix + name);
+  }
+  if (!removed.empty()) SyncFolder(folder, dir.Get());
+  return removed;
+}
+
+TSafeFileRecovery RecoverSafeFile(const std::string& givenPath,
+                                  const std::function<bool(const std::string& bytes)>& isComplete) {
+  TSafeFileRecovery result;
+  TPlace place;
+  try {
+    place = PlaceOf(givenPath, true, "Cannot open file");
+  } catch (const ELinkRefused&) {
+    throw;
+  } catch (const EPrivateFolder&) {
+    throw;
+  } catch (const EFileError&) {
+    return result;  // no folder: nothing was left in it
+  }
+  const int dir = place.Folder.Get();
+  const std::string& path = place.Path;
+  const std::string prefix = path.substr(0, NameStart(path));
+  const std::string name = place.Name, bak = BackupFileName(path), bakName = NamePart(bak);
+  struct TTemp {
+    std::string Name;
+    struct timespec Time;
+  };
+  std::vector<TTemp> own, others;
+  for (const std::string& entry : NamesIn(dir)) {
+    const bool mine = IsSafeWriteTemporary(entry, name);
+    if (!mine && !IsSafeWriteTemporary(entry, bakName)) continue;
+    struct stat st;
+    if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    (mine ? own : others).push_back({entry, st.st_mtim});
+  }
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    std::sort(own.begin(), own.end(), [](const TTemp& a, const TTemp& b) {
+      return a.Time.tv_sec != b.Time.tv_sec ? a.Time.tv_sec > b.Time.tv_sec : a.Time.tv_nsec > b.Time.tv_nsec;
+    });
+    for (auto it = own.begin(); isComplete && it != own.end(); ++it) {
+      std::string bytes;
+      const int fd = OpenRegularAt(dir, it->Name);
+      if (fd < 0) continue;
+      try {
+        bytes = ReadAll(fd, prefix + it->Name);
+      } catch (const EFileError&) {
+        continue;
+      }
+      if (!isComplete(bytes)) continue;
+      if (renameat(dir, it->Name.c_str(), dir, name.c_str()) != 0) Fail("Cannot replace file", path, errno);
+      result.RestoredFrom = prefix + it->Name;
+      own.erase(it);
+      break;
+    }
+    if (result.RestoredFrom.empty()) {
+      if (const int fd = OpenRegularAt(dir, bakName); fd >= 0) {
+        const std::string bytes = ReadAll(fd, bak);
+        if (!isComplete || isComplete(bytes)) {
+          WriteFileSafely(path, bytes, false);
+          result.RestoredFrom = bak;
+        }
+      }
+    }
+  }
+  for (const auto* list : {&own, &others})
+    for (const TTemp& t : *list)
+      if (unlinkat(dir, t.Name.c_str(), 0) == 0) result.Removed.push_back(prefix + t.Name);
+  if (result.Changed()) SyncFolder(FolderOf(path), dir);
+  return result;
+}
+
+std::string ErrnoText(int code) {
+  char buf[256];
+  // GNU strerror_r may return a static text instead of filling buf.
+  const char* text = strerror_r(code, buf, sizeof buf);
+  return text ? std::string(text) : std::string("error ") + std::to_string(code);
+}
+
+ELinkRefused::ELinkRefused(const std::string& Path, unsigned Owner, bool Reading)
+    : EFileError("\"" + Path + "\" is a link" +
+                     (IsOwnLinkOwner(Owner) ? std::string() : " made by user " + std::to_string(Owner)) +
+                     (Reading ? "; nothing is read through it" : "; nothing is written through it"),
+                 ELOOP),
+      Path(Path),
+      Owner(Owner) {}
+
+bool IsOwnLinkOwner(unsigned Owner) { return Owner == geteuid() || Owner == 0; }
+
+void RefuseForeignLink(const std::string& Path) {
+  const std::string name = WithoutTrailingSlash(Path);
+  TPlace place;
+  try {
+    place = PlaceOf(name, false, "Cannot open file");
+  } catch (const ELinkRefused&) {
+    throw;
+  } catch (const EPrivateFolder&) {
+    throw;
+  } catch (const EFileError&) {
+    return;  // nothing there to refuse; the write that follows says what stops it
+  }
+  struct stat st;
+  if (fstatat(place.Folder.Get(), place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+      !IsOwnLinkOwner(st.st_uid))
+    throw ELinkRefused(name, st.st_uid);
+}
+
+unsigned NewFileMode() {
+  // The umask cannot be read without setting it, for every thread at once; the
+  // process's status tells it.
+  unsigned mask = 022;
+  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<unsigned>(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    std::fclose(f);
+  }
+  return 0666u & ~mask;
+}
+
+int CreateNewFile(const std::string& Path) {
+  const TPlace place = PlaceOf(Path, false, "Cannot create file");
+  const int dir = place.Folder.Get();
+  const char* name = place.Name.c_str();
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    code = errno;
+    struct stat st;
+    if (code != EEXIST || fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) throw ELinkRefused(Path, st.st_uid);
+    if (S_ISDIR(st.st_mode)) break;
+    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) code = errno;
+  }
+  Fail("Cannot create file", Path, code);
+}
+
+void CloseNewFile(int Fd, const std::string& Path) {
+  int code = fchmod(Fd, NewFileMode()) == 0 ? 0 : errno;
+  if (close(Fd) != 0 && code == 0) code = errno;
+  if (code != 0) Fail("Cannot write file", Path, code);
+}
+
+int OpenFileInPlace(const std::string& Path) {
+  TPlace place;
+  try {
+    place = WalkToName(Path, false);
+  } catch (const EFileError& e) {
+    errno = e.Code;
+    return -1;
+  }
+  const int fd = openat(place.Folder.Get(), place.Name.c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    const int code = known ? ELOOP : errno;
+    close(fd);
+    errno = code;
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+int OpenRegularFile(const std::string& path) {
+  const TPlace place = PlaceOf(path, true, "Cannot open file", true);
+  // Not blocking while it is opened: opening a named pipe waits for a writer. The link
+  // the walk followed was the user's own; one put there since is not followed.
+  int fd = openat(place.Folder.Get(), place.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  // Still a link: one of the user's own whose file is missing.
+  if (fd < 0) Fail("Cannot open file", path, errno == ELOOP ? ENOENT : errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int code = errno;
+    close(fd);
+    Fail("Cannot read file", path, code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
+    throw EFileError("Cannot open file \"" + path + "\": not a regular file", EINVAL);
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string ReadWholeFile(const std::string& path) { return ReadAll(OpenRegularFile(path), path); }
+
 std::string BackupFileName(const std::string& path) {
   // Names stored the old way part their folders with backslashes too.
   size_t slash = path.find_last_of("/\\");
@@ -575,10 +627,11 @@ std::string BackupFileName(const std::string& path) {
   return path.substr(0, dot + 1) + "~" + path.substr(dot + 1);
 }
 
-TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup, TMode mode)
-    : FPath(ResolveLink(path)), FBackup(backup) {
-  FName = NamePart(FPath);
-  FDirFd = OpenFolderOf(FPath);
+TSafeFileWriter::TSafeFileWriter(const std::string& path, bool backup, TMode mode) : FBackup(backup) {
+  TPlace place = PlaceOf(path, true, "Cannot create file");
+  FPath = place.Path;
+  FName = place.Name;
+  FDirFd = place.Folder.Release();
   try {
     FFd = CreateTemporary(FDirFd, FPath, FTmp);
   } catch (...) {
@@ -625,13 +678,16 @@ void TSafeFileWriter::Finish() {
     FStream.reset();
     if (error != 0) Fail("Cannot write file", FTmp, error);
   }
-  // Keep the permissions of the file being replaced; a new file gets the mode the umask
-  // gives. A link another user put there meanwhile is refused, not replaced unseen.
+  // A new file gets the mode the umask gives; one that replaces a file of the user's own
+  // keeps that file's permissions, never a set-id or sticky bit. Another user's file
+  // gives nothing: its owner chose its mode, not this user. A link another user put
+  // there meanwhile is refused, not replaced unseen.
   struct stat old;
   FExisted = fstatat(FDirFd, FName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (FExisted && S_ISLNK(old.st_mode) && !IsOwnLinkOwner(old.st_uid)) throw ELinkRefused(FPath, old.st_uid);
   FExisted = FExisted && S_ISREG(old.st_mode);
-  if (fchmod(FFd, FExisted ? old.st_mode & 07777 : NewFileMode()) != 0) Fail("Cannot write file", FTmp, errno);
+  const bool own = FExisted && old.st_uid == geteuid();
+  if (fchmod(FFd, own ? old.st_mode & 0777 : NewFileMode()) != 0) Fail("Cannot write file", FTmp, errno);
   if (Flushing()) {
     if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
     ++gFlushes;

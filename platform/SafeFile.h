@@ -145,10 +145,10 @@ TSafeFileRecovery RecoverSafeFile(const std::string& path,
 // link and only when no other name stands for it, and a link another user made where
 // the program writes is refused with ELinkRefused, whose message names it.
 
-// A link found where the program writes, not followed; Code is ELOOP.
+// A link found where the program writes (or reads, Reading), not followed; Code is ELOOP.
 class ELinkRefused : public EFileError {
 public:
-  ELinkRefused(const std::string& Path, unsigned Owner);
+  ELinkRefused(const std::string& Path, unsigned Owner, bool Reading = false);
   std::string Path;  // the link
   unsigned Owner;    // who made it
 };

@@ -1,0 +1,352 @@
+// A team member who renames and exchanges names in the team's data folder while the
+// victim's program reads and writes there gains nothing: every writer and reader
+// reaches its file from the folder's descriptors, so what it checked is what it uses,
+// and nothing of the data tree lands in the victim's settings or comes from them.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FolderLock.h"
+#include "FolderWalk.h"
+#include "IniFile.h"
+#include "SafeFile.h"
+#include "TempFolder.h"
+
+using namespace corvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kVictim = 60061;    // whose program writes
+constexpr uid_t kTeamMate = 60062;  // who may write the team's folder too
+
+const std::string kSettings = "[PROG_CFG]\nWORK_DIR=/srv/team\n[_FAULT_LOC]\nEXE_NAME=/usr/bin/Ranvel\n";
+const std::string kFolderIni = "[Folder]\nType=DEVICE\n";
+
+void BecomeUser(uid_t User) {
+  if (setgroups(0, nullptr) != 0 || setresgid(User, User, User) != 0 || setresuid(User, User, User) != 0) _exit(3);
+}
+
+std::vector<std::string> Names(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned ModeOf(const std::string& Path) {
+  struct stat st {};
+  lstat(Path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// The victim's home with her settings folder (0700) and file, and the team's folder
+// (everyone may write it here, as a group would) with a device folder "Stacja/Rej1".
+class UserRace : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+    chmod(Base.Path.c_str(), 0755);
+    Prepare();
+  }
+
+  // Her settings and the team's device folder as they were at the start.
+  void Prepare() {
+    fs::remove_all(Home);
+    fs::remove_all(Team);
+    fs::create_directories(Settings);
+    WriteFileSafely(SettingsFile, kSettings);
+    // What a stopped save of her own left in her settings folder: hers to clear, not the
+    // data tree's.
+    WriteFileSafely(Settings + "/CorvantaV3.ini.tmp0123456789ab", kSettings);
+    for (const std::string& f : {Home, Home + "/.config", Settings}) {
+      ASSERT_EQ(chown(f.c_str(), kVictim, kVictim), 0);
+      chmod(f.c_str(), 0700);
+    }
+    for (const std::string& f : {SettingsFile, Settings + "/CorvantaV3.ini.tmp0123456789ab"}) {
+      ASSERT_EQ(chown(f.c_str(), kVictim, kVictim), 0);
+      chmod(f.c_str(), 0600);
+    }
+    fs::create_directories(Device);
+    WriteFileSafely(Device + "/CorvantaV3.ini", kFolderIni);
+    for (const std::string& f : {Team, Station, Device}) chmod(f.c_str(), 0777);
+    chmod((Device + "/CorvantaV3.ini").c_str(), 0666);
+    SettingsBefore = Names(Settings);
+  }
+
+  void TearDown() override {
+    if (FExchanger > 0) StopExchanging();
+  }
+
+  // The team mate's link beside the device folder, to the victim's settings folder, and
+  // a loop of his that exchanges the two names until stopped.
+  void StartExchanging() {
+    const std::string decoy = Station + "/.Rej1";
+    ASSERT_EQ(symlink(Settings.c_str(), decoy.c_str()), 0);
+    ASSERT_EQ(lchown(decoy.c_str(), kTeamMate, kTeamMate), 0);
+    FExchanger = fork();
+    ASSERT_GE(FExchanger, 0);
+    if (FExchanger == 0) {
+      BecomeUser(kTeamMate);
+      for (long i = 0; i < 200000000L; ++i)
+        if (renameat2(AT_FDCWD, Device.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) != 0) _exit(4);
+      _exit(0);
+    }
+  }
+
+  void StopExchanging() {
+    kill(FExchanger, SIGKILL);
+    waitpid(FExchanger, nullptr, 0);
+    FExchanger = -1;
+    const std::string decoy = Station + "/.Rej1";
+    struct stat st;
+    if (lstat(Device.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      renameat2(AT_FDCWD, Device.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+    unlink(decoy.c_str());
+  }
+
+  // Runs Work as the victim, with her settings where the program finds them; what Work
+  // returns (empty when all went as it should) comes back.
+  std::string AsVictim(const std::function<std::string()>& Work) {
+    int answer[2];
+    if (pipe(answer) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(answer[0]);
+      BecomeUser(kVictim);
+      setenv("HOME", Home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+      umask(022);
+      std::string said;
+      try {
+        said = Work();
+      } catch (const std::exception& e) {
+        said = std::string("raised: ") + e.what();
+      }
+      (void)!write(answer[1], said.data(), said.size());
+      _exit(0);
+    }
+    close(answer[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(answer[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (ended with " + std::to_string(status) + ")";
+    return said;
+  }
+
+  void ExpectSettingsUntouched() {
+    EXPECT_EQ(Names(Settings), SettingsBefore);
+    EXPECT_EQ(ReadWholeFile(SettingsFile), kSettings);
+    EXPECT_EQ(ModeOf(SettingsFile), 0600u);
+    EXPECT_EQ(ReadWholeFile(Settings + "/CorvantaV3.ini.tmp0123456789ab"), kSettings);
+  }
+
+  TempFolder Base;
+  std::string Home = Base / "victim";
+  std::string Settings = Home + "/.config/Vorntek";
+  std::string SettingsFile = Settings + "/CorvantaV3.ini";
+  std::string Team = Base / "team";
+  std::string Station = Team + "/Stacja";
+  std::string Device = Station + "/Rej1";
+  std::vector<std::string> SettingsBefore;
+
+private:
+  pid_t FExchanger = -1;
+};
+
+// One operation of the program on the device folder: "" when it did what it should, or
+// was refused for the link it met; otherwise what went wrong.
+using TOperation = std::function<std::string(const std::string& Device)>;
+
+std::string Refused(const TOperation& Op, const std::string& Device) {
+  try {
+    return Op(Device);
+  } catch (const ELinkRefused&) {
+    return "";
+  } catch (const EPrivateFolder&) {
+    return "";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// What was read is the device folder's, never the settings.
+std::string ReadOnlyTheFolderIni(const std::string& Text) {
+  return Text.find("Type=DEVICE") != std::string::npos && Text.find("PROG_CFG") == std::string::npos ? ""
+                                                                                                   : "read: " + Text;
+}
+
+}  // namespace
+
+// Every writer and reader of a device folder, each a few hundred times while the team
+// mate exchanges the folder's name with his link to the victim's settings folder: the
+// settings stay as they were, with no file added or taken, and nothing read is them.
+TEST_F(UserRace, ExchangedFolderNamesLeadNoWriterOrReaderIntoTheSettings) {
+  const struct {
+    const char* Name;
+    TOperation Op;
+  } cases[] = {
+      {"folder ini saved",
+       [](const std::string& d) {
+         TMemIniFile ini(d + "/CorvantaV3.ini");
+         ini.WriteString("Folder", "Expanded", "1");
+         ini.UpdateFile();
+         return std::string();
+       }},
+      {"folder ini read",
+       [](const std::string& d) { return ReadOnlyTheFolderIni(TMemIniFile(d + "/CorvantaV3.ini").GetText()); }},
+      {"whole file read", [](const std::string& d) { return ReadOnlyTheFolderIni(ReadWholeFile(d + "/CorvantaV3.ini")); }},
+      {"index saved with backup",
+       [](const std::string& d) {
+         WriteFileSafely(d + "/CorvantaV3.ini", kFolderIni, true);
+         return std::string();
+       }},
+      {"streamed export",
+       [](const std::string& d) {
+         TSafeFileWriter w(d + "/CorvantaV3.ini", false, TSafeFileWriter::Streamed);
+         w.Write(kFolderIni);
+         w.Commit();
+         return std::string();
+       }},
+      {"download's hidden part",
+       [](const std::string& d) {
+         const int fd = CreateNewFile(d + "/.~R00001.cfg");
+         CloseNewFile(fd, d + "/.~R00001.cfg");
+         return std::string();
+       }},
+      {"lock file",
+       [](const std::string& d) {
+         TFolderLock lock;
+         return lock.TryLock(d + "/CorvantaV3.lock") || lock.Error() == ELOOP ? std::string() : lock.Why();
+       }},
+      {"leftovers cleared",
+       [](const std::string& d) {
+         RemoveSafeWriteLeftovers(d);
+         return std::string();
+       }},
+      {"stopped save put right",
+       [](const std::string& d) {
+         RecoverSafeFile(d + "/CorvantaV3.ini");
+         return std::string();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prepare();
+    StartExchanging();
+    const std::string said = AsVictim([&] {
+      TUnflushedWrites quick;
+      std::string wrong;
+      for (int i = 0; i < 400 && wrong.empty(); ++i) wrong = Refused(c.Op, Device);
+      return wrong;
+    });
+    StopExchanging();
+    EXPECT_EQ(said, "");
+    ExpectSettingsUntouched();
+    // Nor did the settings come into the team's folder.
+    for (const std::string& name : Names(Device)) {
+      if (fs::is_regular_file(Device + "/" + name)) {
+        EXPECT_EQ(ReadWholeFile(Device + "/" + name).find("PROG_CFG"), std::string::npos) << name;
+      }
+    }
+  }
+}
+
+// A link of the victim's own to her settings folder, moved by the team mate to the
+// device folder's name: a path in the data tree never leads into the settings, for
+// reading or writing; the settings themselves are read and written by their own name.
+TEST_F(UserRace, APathOfTheDataTreeNeverReachesTheSettingsFolder) {
+  const struct {
+    const char* Name;
+    TOperation Op;
+  } cases[] = {
+      {"read", [](const std::string& d) { return ReadWholeFile(d + "/CorvantaV3.ini"); }},
+      {"written",
+       [](const std::string& d) {
+         WriteFileSafely(d + "/CorvantaV3.ini", kFolderIni);
+         return std::string("written");
+       }},
+      {"made new",
+       [](const std::string& d) {
+         close(CreateNewFile(d + "/.~R00001.cfg"));
+         return std::string("made");
+       }},
+      {"leftovers cleared",
+       [](const std::string& d) {
+         return RemoveSafeWriteLeftovers(d).empty() ? std::string() : std::string("removed");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prepare();
+    fs::remove_all(Device);
+    ASSERT_EQ(symlink(Settings.c_str(), Device.c_str()), 0);
+    ASSERT_EQ(lchown(Device.c_str(), kVictim, kVictim), 0);
+    const std::string said = AsVictim([&]() -> std::string {
+      try {
+        const std::string done = c.Op(Device);
+        return done.empty() ? done : "not refused: " + done;
+      } catch (const EPrivateFolder& e) {
+        return e.Message().find(Settings) == std::string::npos ? e.Message() : "";
+      }
+    });
+    EXPECT_EQ(said, "");
+    ExpectSettingsUntouched();
+  }
+  // By their own name, as the program keeps them.
+  EXPECT_EQ(AsVictim([&] {
+              WriteFileSafely(SettingsFile, ReadWholeFile(SettingsFile));
+              return std::string();
+            }),
+            "");
+  ExpectSettingsUntouched();
+}
+
+// A file replaced takes nothing of the mode of another user's file that stood at its
+// name; of the user's own file only the permission bits, never a set-id or sticky bit.
+TEST_F(UserRace, AReplacedFileTakesNoModeFromAnotherUsersFile) {
+  const struct {
+    const char* Name;
+    uid_t Owner;
+    unsigned Planted;
+    unsigned Expected;  // under umask 022
+  } cases[] = {
+      {"team mate's index, set-id for all", kTeamMate, 06777, 0644},
+      {"team mate's index, open to all", kTeamMate, 0666, 0644},
+      {"team mate's index, closed", kTeamMate, 0600, 0644},
+      {"her own index, set-id", kVictim, 06755, 0755},
+      {"her own index, sticky", kVictim, 01640, 0640},
+      {"her own index, closed", kVictim, 0600, 0600},
+  };
+  const std::string spis = Device + "/SPIS.XML";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    unlink(spis.c_str());
+    WriteFileSafely(spis, "<XFILELIST/>");
+    ASSERT_EQ(chown(spis.c_str(), c.Owner, c.Owner), 0);
+    ASSERT_EQ(chmod(spis.c_str(), c.Planted), 0);
+    EXPECT_EQ(AsVictim([&] {
+                WriteFileSafely(spis, "<XFILELIST TYPE=\"COMTRADE\"/>");
+                return std::string();
+              }),
+              "");
+    EXPECT_EQ(ModeOf(spis), c.Expected);
+    struct stat st {};
+    stat(spis.c_str(), &st);
+    EXPECT_EQ(st.st_uid, kVictim);
+  }
+}
