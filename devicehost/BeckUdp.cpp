@@ -1,10 +1,12 @@
 #include "BeckUdp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "AsciiText.h"
 #include "PublicCommands.h"
+#include "SafeFile.h"
 
 namespace corvanta {
 
@@ -25,8 +27,15 @@ TBeckUdp::TBeckUdp(uint16_t DevicePort, uint16_t LocalPort)
 
 int TBeckUdp::Send(uint32_t Address, std::string_view Text) {
   SetPort(FLocalPort);
-  // An open failure is only recorded; the send below reports what went wrong.
-  Open();
+  FListenProblem.clear();
+  if (const int opened = Open(); opened != 0) {
+    // Sent from a port of the system's choice, the search would bring the answers to
+    // whoever holds this one.
+    FListenProblem = "UDP port " + std::to_string(FLocalPort) + ": " + ErrnoText(errno);
+    Close();
+    FTimerEnabled = false;
+    return opened;
+  }
   int result;
   if (Address == BroadcastAddress) {
     SetBroadcast(true);

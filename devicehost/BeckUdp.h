@@ -30,8 +30,15 @@ public:
   explicit TBeckUdp(uint16_t DevicePort = DefaultPort, uint16_t LocalPort = DefaultPort);
 
   // Opens the socket on the local port (closing an open one), sends Text and restarts
-  // the reply window. Returns the send result.
+  // the reply window. Returns the send result. The devices answer to the searching
+  // socket's port: when the socket cannot take it (another program, maybe another
+  // user's, holds it), nothing is sent, the socket is closed and the open's error is
+  // returned, ListenProblem saying on what and why; the answers would reach only the
+  // program that holds the port.
   int Send(uint32_t Address, std::string_view Text);
+  // Why the last Send could not listen: "UDP port 8001: Address already in use"; empty
+  // when it could.
+  const std::string& ListenProblem() const { return FListenProblem; }
   int SendFind(uint32_t Address) { return Send(Address, FindText); }
   int BroadcastFind() { return SendFind(BroadcastAddress); }
   void ReplyWindowEnd();
@@ -58,6 +65,7 @@ private:
   uint16_t FLocalPort;
   int FReplyWindowMs = DefaultReplyWindowMs;
   bool FTimerEnabled = false;
+  std::string FListenProblem;
   std::chrono::steady_clock::time_point FTimerDue{};
   TClock FClock;
 };

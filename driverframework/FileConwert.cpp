@@ -2,6 +2,7 @@
 
 #include "FileConwert.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,7 +19,9 @@
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "IniFile.h"
+#include "LinkRefusal.h"
 #include "ModuleVersions.h"
 #include "SafeFile.h"
 
@@ -48,22 +51,47 @@ std::string WithExt(const std::string& Name, const std::string& Ext) {
   return ChangeFileExt(Name, lower ? AsciiLowerCase(Ext) : Ext);
 }
 
-// The existing member of Name's set with extension Ext in any letter case; "" when none.
-std::string ExistingMember(const std::string& Name, const std::string& Ext) {
+// What stands at Path's name, not followed: a regular file, something else (a link, a
+// folder), or nothing.
+enum class TStands { Nothing, File, Other };
+TStands StandsAt(const std::string& Path, struct stat* St = nullptr) {
+  struct stat st;
+  if (!LookAtName(Path, st)) return TStands::Nothing;
+  if (St) *St = st;
+  return S_ISREG(st.st_mode) ? TStands::File : TStands::Other;
+}
+
+// What stands at a member of Name's set with extension Ext in any letter case; Found is
+// its name. The name of Ext's own letter case is looked at first.
+TStands MemberAt(const std::string& Name, const std::string& Ext, std::string& Found, struct stat* St = nullptr) {
   const std::string wanted = WithExt(Name, Ext);
-  std::error_code ec;
-  if (fs::is_regular_file(wanted, ec)) return wanted;
+  Found = wanted;
+  if (const TStands there = StandsAt(wanted, St); there != TStands::Nothing) return there;
   const std::string folder = ExtractFilePath(wanted);
   const std::string file = ExtractFileName(wanted);
   const std::string stem = file.substr(0, file.size() - ExtractFileExt(file).size());
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string other = it->path().filename().string();
-    const std::string otherExt = ExtractFileExt(other);
-    if (other.size() == file.size() && other.compare(0, stem.size(), stem) == 0 && SameText(otherExt, Ext) &&
-        fs::is_regular_file(it->path(), ec))
-      return folder + other;
+  std::vector<TFolderEntry> entries;
+  try {
+    entries = ListFolder(folder.empty() ? "." : folder);
+  } catch (const EFileError&) {
+    return TStands::Nothing;
   }
-  return {};
+  for (const TFolderEntry& e : entries) {
+    const std::string otherExt = ExtractFileExt(e.Name);
+    if (e.Name.size() != file.size() || e.Name.compare(0, stem.size(), stem) != 0 || !SameText(otherExt, Ext)) continue;
+    if (const TStands there = StandsAt(folder + e.Name, St); there != TStands::Nothing) {
+      Found = folder + e.Name;
+      return there;
+    }
+  }
+  return TStands::Nothing;
+}
+
+// The existing member of Name's set with extension Ext in any letter case, a regular
+// file (never a link); "" when none.
+std::string ExistingMember(const std::string& Name, const std::string& Ext) {
+  std::string found;
+  return MemberAt(Name, Ext, found) == TStands::File ? found : std::string();
 }
 
 // Up to Size bytes of Fd; fewer only at its end. -1 on a read error.
@@ -85,9 +113,8 @@ ssize_t ReadFull(int Fd, char* Buf, size_t Size) {
 // reading both whole into memory cost more than converting the recording.
 bool SameBytes(const std::string& A, const std::string& B) {
   if (A.empty() || B.empty()) return A.empty() && B.empty();
-  std::error_code ea, eb;
-  const uintmax_t sizeA = fs::file_size(A, ea), sizeB = fs::file_size(B, eb);
-  if (ea || eb || sizeA != sizeB) return false;
+  struct stat a, b;
+  if (StandsAt(A, &a) != TStands::File || StandsAt(B, &b) != TStands::File || a.st_size != b.st_size) return false;
   int fa = -1, fb = -1;
   try {
     fa = OpenRegularFile(A);
@@ -146,23 +173,40 @@ bool SameRecording(const std::string& Name, const std::string& Temp) {
   return WithoutFormatLine(stored) == WithoutFormatLine(fresh);
 }
 
+// Whether the set Name may take the recording written under Temp: nothing stands at any
+// of its members' names, or the same recording is stored there in regular files. A name
+// taken by anything else (a link, a folder, a member without its ".cfg") is not; another
+// user's link there is said through Said.
+bool MayTake(const std::string& Name, const std::string& Temp, const TMsgOut& Said) {
+  bool any = false, plain = true;
+  for (const char* ext : kSetExts) {
+    std::string found;
+    struct stat st;
+    const TStands there = MemberAt(Name, ext, found, &st);
+    if (there == TStands::Nothing) continue;
+    any = true;
+    if (there == TStands::File) continue;
+    plain = false;
+    if (S_ISLNK(st.st_mode) && !IsOwnLinkOwner(st.st_uid) && Said) Said(LinkRefusedText(ELinkRefused(found, st.st_uid)));
+  }
+  if (!any) return true;
+  return plain && !ExistingMember(Name, ".CFG").empty() && SameRecording(Name, Temp);
+}
+
 // OutName, or the first name with "_n" before its extension under which no other
-// recording is stored.
-std::string FreeName(const std::string& OutName, const std::string& Temp) {
+// recording is stored and nothing else stands. A name another user's link takes is said
+// once, through Said.
+std::string FreeName(const std::string& OutName, const std::string& Temp, const TMsgOut& Said) {
   const std::string ext = ExtractFileExt(OutName);
   const std::string stem = OutName.substr(0, OutName.size() - ext.size());
   std::string name = OutName;
-  for (unsigned n = 1; !ExistingMember(name, ".CFG").empty() && !SameRecording(name, Temp); ++n)
-    name = stem + "_" + Digits(n, 1) + ext;
+  for (unsigned n = 1; !MayTake(name, Temp, Said); ++n) name = stem + "_" + Digits(n, 1) + ext;
   return name;
 }
 
 void RemoveMembers(const std::string& Name) {
   for (const char* ext : kSetExts)
-    if (std::string f = ExistingMember(Name, ext); !f.empty()) {
-      std::error_code ec;
-      fs::remove(f, ec);
-    }
+    if (std::string f = ExistingMember(Name, ext); !f.empty()) RemoveName(f);
 }
 
 bool SameName(const std::string& A, const std::string& B) {
@@ -208,10 +252,11 @@ void MoveSet(const std::string& Temp, const std::string& Name, std::vector<std::
     const std::string to = existing.empty() ? WithExt(Name, e) : existing;
     if (!from.empty()) {
       RefuseForeignLink(to);
-      fs::rename(from, to);
+      if (const int code = RenameName(from, to); code != 0)
+        throw EFileError("Cannot replace file \"" + to + "\": " + ErrnoText(code), code);
       if (existing.empty()) Added.push_back(to);
     } else if (!existing.empty()) {
-      fs::remove(existing);  // a member the new set does not have
+      RemoveName(existing);  // a member the new set does not have
     }
   }
 }
@@ -227,10 +272,7 @@ std::string TempSetName(const std::string& FileName) {
 // Members that were new under the target name go again, so a set that could not be
 // completed leaves no stray files there.
 void UndoSet(const std::vector<std::string>& Added, const std::string& Temp) {
-  for (const std::string& f : Added) {
-    std::error_code ec;
-    fs::remove(f, ec);
-  }
+  for (const std::string& f : Added) RemoveName(f);
   RemoveMembers(Temp);
 }
 
@@ -248,15 +290,19 @@ bool IsPartialSetMember(std::string Name) {
 }  // namespace
 
 void RemoveSetLeftovers(const std::string& Folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(Folder.empty() ? "." : Folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code fileEc;
+  std::vector<TFolderEntry> entries;
+  try {
+    entries = ListFolder(Folder.empty() ? "." : Folder);
+  } catch (const EFileError&) {
+    return;
+  }
+  const std::string prefix = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
+  for (const TFolderEntry& e : entries) {
+    if (!IsPartialSetMember(e.Name)) continue;
     // A link at such a name (dangling or not) goes as well, never followed: the names are
     // the program's own, and the download makes its files new there.
-    const fs::file_type type = it->symlink_status(fileEc).type();
-    if (IsPartialSetMember(name) && (type == fs::file_type::regular || type == fs::file_type::symlink))
-      fs::remove(it->path(), fileEc);
+    struct stat st;
+    if (LookAtName(prefix + e.Name, st) && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) RemoveName(prefix + e.Name);
   }
 }
 
@@ -265,10 +311,7 @@ void ReplaceComtradeSet(const std::string& From, const std::string& To) {
   try {
     MoveSet(From, To, added);
   } catch (...) {
-    for (const std::string& f : added) {
-      std::error_code ec;
-      fs::remove(f, ec);
-    }
+    for (const std::string& f : added) RemoveName(f);
     throw;
   }
 }
@@ -290,7 +333,7 @@ TSetWriter WholeSave(TComtrade& Rec, bool BinMode, const TMsgOut& MsgOut) {
 // written ".cfg" is returned; on failure nothing new is left and the error is raised.
 // DataByRecord: Save copies the data record by record (CheckWrittenSet).
 std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool BinMode, bool FreeVariant,
-                      bool DataByRecord = false) {
+                      const TMsgOut& Said, bool DataByRecord = false) {
   const std::string temp = TempSetName(FileName);
   std::vector<std::string> added;
   try {
@@ -302,7 +345,7 @@ std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool 
     } catch (const EUnreadableSet& e) {
       throw EUnreadableSet(FileName + ": " + e.what());
     }
-    const std::string name = FreeVariant ? FreeName(FileName, temp) : FileName;
+    const std::string name = FreeVariant ? FreeName(FileName, temp, Said) : FileName;
     MoveSet(temp, name, added);
     return name;
   } catch (...) {
@@ -337,7 +380,9 @@ void CheckWrittenSet(const std::string& Cfg, bool BinMode, bool DataByRecord) {
     if (!BinMode) return;
     const uint64_t record =
         8 + 2 * uint64_t(check.AnList().Count()) + 2 * uint64_t((check.CyfList().Count() + 15) / 16);
-    const uint64_t size = fs::file_size(dat);
+    struct stat st;
+    if (StandsAt(dat, &st) != TStands::File) throw Exception("no " + wanted + " data file");
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
     const int64_t announced = check.RateList().LastSampNo();
     if (announced > 0 ? size != record * uint64_t(announced) : size % record != 0)
       throw Exception("the data file does not hold the samples its .cfg announces");
@@ -348,14 +393,14 @@ void CheckWrittenSet(const std::string& Cfg, bool BinMode, bool DataByRecord) {
 
 void SaveComtradeWhole(TComtrade& Rec, const std::string& FileName, bool BinMode, const TMsgOut& MsgOut) {
   RemoveSetLeftovers(ExtractFilePath(FileName));
-  SaveWhole(WholeSave(Rec, BinMode, MsgOut), FileName, BinMode, false);
+  SaveWhole(WholeSave(Rec, BinMode, MsgOut), FileName, BinMode, false, MsgOut);
 }
 
 std::string SaveComtradeStdName(TComtrade& Rec, const std::string& Folder, bool BinMode, const TMsgOut& MsgOut,
                                 const std::string& Ext) {
   RemoveSetLeftovers(Folder);
   return SaveWhole(WholeSave(Rec, BinMode, MsgOut), Folder + BildRzkFileName(Rec.FileParam.WzwTime()) + Ext,
-                   BinMode, true);
+                   BinMode, true, MsgOut);
 }
 
 std::string BildRzkFileName(TDateTime Tm) {
@@ -411,7 +456,7 @@ bool Konwer(const std::string& FileName, bool BinMode, bool DoStdName, const TMs
     const bool inPlace = SameName(outName, FileName);
     const TSetWriter save = streamed ? TSetWriter([&](const std::string& Name) { copy.SaveToFile(rec, Name, MsgOut); })
                                      : WholeSave(rec, BinMode, MsgOut);
-    outName = SaveWhole(save, outName, BinMode, !inPlace, streamed);
+    outName = SaveWhole(save, outName, BinMode, !inPlace, MsgOut, streamed);
     if (!inPlace) RemoveMembers(FileName);
     Txt = outName;
     return true;

@@ -10,6 +10,7 @@
 
 #include "AsciiText.h"
 #include "DotNumber.h"
+#include "FolderWalk.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -150,7 +151,9 @@ void GetFileList(const std::string& Dir, const std::string& Mask, TFileList& Lis
   std::string pattern = Mask == "*.*" || Mask.empty() ? "*" : Mask;
 
   std::vector<std::pair<std::string, unsigned char>> entries;
-  if (DIR* dir = opendir(folder.c_str())) {
+  // Listed through the walk: a folder another user swapped for a link is not listed.
+  const int listed = OpenFolderListing(folder);
+  if (DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr) {
     while (dirent* e = readdir(dir)) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;

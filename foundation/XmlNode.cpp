@@ -138,10 +138,10 @@ thread_local TXmlArena* tArena = nullptr;
 // with huge pages, for the reason above; anything else, and every error, is left to
 // ReadWholeFile.
 std::string ReadXmlText(const std::string& name) {
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return ReadWholeFile(name);
+  // Opened as every file the suite reads: no link of another user on the way.
+  const int fd = OpenRegularFile(name);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kHugePage)) {
+  if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHugePage)) {
     close(fd);
     return ReadWholeFile(name);
   }

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 
+#include "FolderWalk.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -55,6 +57,61 @@ std::string Describe(const std::map<std::string, std::string>& F) {
   return get("user") + "@" + get("host") + ", process " + get("pid");
 }
 
+std::string UserNamed(uid_t Uid) {
+  passwd entry;
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(Uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return "user " + std::to_string(Uid);
+}
+
+// Who holds the lock file Fd: the user the system names as its owner, whoever the file
+// says it is; what the file says only beside it.
+std::string Holder(int Fd, const std::map<std::string, std::string>& F) {
+  struct stat st;
+  const std::string said = F.empty() ? std::string() : " (" + Describe(F) + ")";
+  if (fstat(Fd, &st) != 0) return Describe(F);
+  return UserNamed(st.st_uid) + said;
+}
+
+// Whether File's name still stands for the open file Fd: a holder that took the lock file
+// over gave the name to a file of its own, and a lock of the old file locks nothing.
+bool StillNamed(const std::string& File, int Fd) {
+  struct stat named, open;
+  return LookAtName(File, named) && fstat(Fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+bool LockOf(int Fd) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return fcntl(Fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// The lock file Fd, held, is another user's: it would name him as the holder to everyone
+// who looks. A file of this user's own, locked before it takes the name, replaces it; the
+// old one's lock keeps others out meanwhile. -1 where the folder does not let the name be
+// replaced (a sticky folder): the old file is held then.
+int TakeOver(const std::string& File, int Fd) {
+  struct stat st;
+  if (fstat(Fd, &st) != 0 || st.st_uid == geteuid()) return -1;
+  TPlace place;
+  try {
+    place = WalkToName(File, false);
+  } catch (const EFileError&) {
+    return -1;
+  }
+  const std::string temporary = "." + place.Name + "." + std::to_string(getpid()) + ".new";
+  const int dir = place.Folder.Get();
+  unlinkat(dir, temporary.c_str(), 0);
+  const int mine = openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (mine < 0) return -1;
+  if (LockOf(mine) && renameat(dir, temporary.c_str(), dir, place.Name.c_str()) == 0) return mine;
+  unlinkat(dir, temporary.c_str(), 0);
+  close(mine);
+  return -1;
+}
+
 // Where the system keeps no locks of files (some network folders), the file's own word
 // decides: a holder on this host that still runs, or one on another host, holds it.
 bool HeldByWord(const std::map<std::string, std::string>& F) {
@@ -79,37 +136,49 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
   FOwner.clear();
   FError = 0;
   FWhy.clear();
-  // Another user sharing the folder may have put a link (or a second name of one of this
-  // user's files) here: the holder's name would be written into that file.
-  const int fd = OpenFileInPlace(File);
-  if (fd < 0) {
-    FError = errno;
-    if (FError == ELOOP)
-      FWhy = "\"" + File + "\" is a link or a file of several names; it is not used as the folder's lock";
-    return false;
-  }
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-    const int code = errno;
-    const auto fields = Fields(fd);
-    if (code == EAGAIN || code == EACCES || HeldByWord(fields)) {
-      FOwner = Describe(fields);
-      close(fd);
+  // The name may change hands while it is looked at (a holder taking the file over):
+  // looked at again a few times, then taken as held.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    // Another user sharing the folder may have put a link (or a second name of one of
+    // this user's files) here: the holder's name would be written into that file.
+    int fd = OpenFileInPlace(File);
+    if (fd < 0) {
+      FError = errno;
+      if (FError == ELOOP)
+        FWhy = "\"" + File + "\" is a link or a file of several names; it is not used as the folder's lock";
       return false;
     }
+    const bool locked = LockOf(fd);
+    const int code = errno;
+    if (!StillNamed(File, fd)) {
+      close(fd);
+      continue;
+    }
+    if (!locked) {
+      const auto fields = Fields(fd);
+      if (code == EAGAIN || code == EACCES || HeldByWord(fields)) {
+        FOwner = Holder(fd, fields);
+        close(fd);
+        return false;
+      }
+    }
+    if (const int mine = TakeOver(File, fd); mine >= 0) {
+      close(fd);
+      fd = mine;
+    }
+    // Ours; the name of a holder that ended is written over. The same words are not
+    // written again, so the file's time tells when it last changed hands.
+    const std::string own = OwnText();
+    std::string now;
+    for (const auto& [k, v] : Fields(fd)) now += k + "=" + v + "\n";
+    if (Sign && now != own && (ftruncate(fd, 0) != 0 || pwrite(fd, own.data(), own.size(), 0) != ssize_t(own.size()))) {
+      // A lock file that cannot take its holder's name still holds; others see "?".
+    }
+    FFd = fd;
+    return true;
   }
-  // Ours; the name of a holder that ended is written over. The same words are not
-  // written again, so the file's time tells when it last changed hands.
-  const std::string own = OwnText();
-  std::string now;
-  for (const auto& [k, v] : Fields(fd)) now += k + "=" + v + "\n";
-  if (Sign && now != own && (ftruncate(fd, 0) != 0 || pwrite(fd, own.data(), own.size(), 0) != ssize_t(own.size()))) {
-    // A lock file that cannot take its holder's name still holds; others see "?".
-  }
-  FFd = fd;
-  return true;
+  FOwner = "?";
+  return false;
 }
 
 void TFolderLock::Release() {

@@ -3,6 +3,9 @@
 // that names its holder (host, user, process). The hold is a lock of the open file, so
 // the system drops it when the holder ends in any way, and the next program takes the
 // file over. The file itself stays: removing it would let two programs lock two files.
+// A holder is the user the system names as the lock file's owner, whatever the file
+// says: a program that takes over another user's lock file replaces it with one of its
+// own, locked before it takes the name, so the owner is always the one who holds it.
 #include <string>
 
 namespace corvanta {
@@ -22,7 +25,9 @@ public:
   bool TryLock(const std::string& File, bool Sign = true);
   void Release();
   bool Held() const { return FFd >= 0; }
-  // "user@host, process N" of the holder that kept the last TryLock from succeeding.
+  // The holder that kept the last TryLock from succeeding: the lock file owner's user
+  // name ("user N" when the system has none), and beside it in brackets what the file
+  // says ("user@host, process N").
   const std::string& Owner() const { return FOwner; }
   int Error() const { return FError; }
   // Why the lock file was refused (a link or a file of several names stands there),

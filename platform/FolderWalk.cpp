@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -192,8 +193,9 @@ void TFd::Reset(int Fd) {
 }
 
 EPrivateFolder::EPrivateFolder(const std::string& Path, const std::string& Folder)
-    : EFileError("\"" + Path + "\" leads into " + Folder + ", a folder of this user's alone; nothing is read or written there through it",
-                 EACCES),
+    : EFileError("\"" + Path + "\" leads into " + Folder +
+                     ", a folder of this user's alone; nothing is read or written there through it",
+                 ELOOP),
       Path(Path),
       Folder(Folder) {}
 
@@ -309,10 +311,17 @@ int RemoveName(const std::string& Path) {
   }
 }
 
-int RenameName(const std::string& From, const std::string& To) {
+int RenameName(const std::string& From, const std::string& To, bool Replace) {
   try {
     const TPlace from = WalkToName(From, false), to = WalkToName(To, false);
-    return renameat(from.Folder.Get(), from.Name.c_str(), to.Folder.Get(), to.Name.c_str()) == 0 ? 0 : errno;
+    const int a = from.Folder.Get(), b = to.Folder.Get();
+    if (Replace) return renameat(a, from.Name.c_str(), b, to.Name.c_str()) == 0 ? 0 : errno;
+    if (renameat2(a, from.Name.c_str(), b, to.Name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: looked at first, as well as it can be.
+    struct stat st;
+    if (fstatat(b, to.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(a, from.Name.c_str(), b, to.Name.c_str()) == 0 ? 0 : errno;
   } catch (const EFileError& e) {
     return e.Code;
   }

@@ -54,7 +54,8 @@ private:
   int FFd = -1;
 };
 
-// A path leads into one of the user's private folders from outside it; Code is EACCES.
+// A path leads into one of the user's private folders from outside it; Code is ELOOP, as
+// for a link refused: it is no failure of the disk.
 class EPrivateFolder : public EFileError {
 public:
   EPrivateFolder(const std::string& Path, const std::string& Folder);
@@ -111,7 +112,8 @@ bool LookAtName(const std::string& Path, struct stat& St);
 // Removes the file (not a folder) at Path's last name, a link as a link: 0 or the errno.
 int RemoveName(const std::string& Path);
 
-// Renames From's last name to To's, neither followed: 0 or the errno.
-int RenameName(const std::string& From, const std::string& To);
+// Renames From's last name to To's, neither followed: 0 or the errno. Without Replace,
+// a name that stands at To (an empty folder too) is kept: EEXIST.
+int RenameName(const std::string& From, const std::string& To, bool Replace = true);
 
 }  // namespace corvanta

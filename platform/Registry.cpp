@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,14 +74,42 @@ std::mutex& StoreMutex() {
   return m;
 }
 
+// Closes the open folder or file Fd of this user to others (Keep: the bits it may keep).
+void CloseToOthers(int Fd, mode_t Keep) {
+  struct stat st;
+  if (Fd >= 0 && fstat(Fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+    fchmod(Fd, st.st_mode & Keep);
+}
+
+// The store holds what the user keeps to himself (the service password): its folder and
+// file are the user's alone, as the program's settings are (0700, 0600), made so and, when
+// an older version left them open to others, closed. A link is not followed.
+void MakeStorePrivate(const std::string& folder, const std::string& file, bool make) {
+  if (make && !folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ec);
+    mkdir(folder.c_str(), 0700);
+  }
+  if (!folder.empty()) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    CloseToOthers(fd, 0700);
+    if (fd >= 0) close(fd);
+  }
+  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (make ? O_CREAT : 0), 0600);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) CloseToOthers(fd, 0600);
+  if (fd >= 0) close(fd);
+}
+
 void WithStore(const std::string& file, bool change, const std::function<bool(TMemIniFile&)>& action) {
   std::lock_guard<std::mutex> guard(StoreMutex());
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  const std::string folder = std::filesystem::path(file).parent_path().string();
   int lockFd = -1;
-  if (change && !folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (change || std::filesystem::exists(folder, ec)) {
-    lockFd = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const bool there = folder.empty() || std::filesystem::exists(folder, ec);
+  if (change || there) MakeStorePrivate(folder, file, change);
+  if (change || there) {
+    lockFd = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd >= 0) flock(lockFd, change ? LOCK_EX : LOCK_SH);
   }
   try {

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "FolderWalk.h"
+
 namespace corvanta {
 namespace {
 
@@ -99,9 +101,16 @@ std::string ClaimInfo(const std::string& trash, const std::string& baseName, con
   return "";
 }
 
+// Removed where the walk finds it: a folder on the way another user swapped for a link
+// leads nowhere else.
 bool DeleteInstead(const std::string& path, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return rmdir(path.c_str()) == 0;
-  return unlink(path.c_str()) == 0;
+  try {
+    const TPlace place = WalkToName(path, false);
+    return unlinkat(place.Folder.Get(), place.Name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
+  } catch (const EFileError& e) {
+    errno = e.Code;
+    return false;
+  }
 }
 
 // A folder of ours (made when missing), never through a link: another user must not
@@ -151,15 +160,18 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
   std::string infoFile;
   std::string name = ClaimInfo(trash, baseName, pathText, infoFile);
   if (name.empty()) return false;
-  if (rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0) return true;
+  const int code = RenameName(path, trash + "/files/" + name);
+  if (code == 0) return true;
   unlink(infoFile.c_str());
+  errno = code;
   return false;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return false;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+  // The copy is the user's: a set-id or sticky bit of whoever made the original stays behind.
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
   bool ok = out >= 0;
   char buf[65536];
   while (ok) {
@@ -192,7 +204,7 @@ bool CopyTree(const std::string& from, const std::string& to) {
     const std::string name = entry.path().filename().string();
     if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
   }
-  return !ec && chmod(to.c_str(), st.st_mode & 07777) == 0;
+  return !ec && chmod(to.c_str(), st.st_mode & 0777) == 0;
 }
 
 // 0 when entries of folder dir can be removed, else why not (a read-only disk, no right).
@@ -268,7 +280,7 @@ std::string TrashFolder() {
 
 bool MoveToTrash(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
+  if (!LookAtName(path, st)) return false;
   const std::string original = AbsolutePath(path);
   const std::string baseName = std::filesystem::path(original).filename().string();
   if (baseName.empty()) return DeleteInstead(path, st);

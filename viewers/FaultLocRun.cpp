@@ -1,10 +1,14 @@
 #include "FaultLocRun.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "AsciiText.h"
 #include "ComtradeLang.h"
+#include "FolderWalk.h"
 #include "HxFileUtils.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -89,8 +93,8 @@ std::string NextNewLineName(const std::string& Folder, int& Counter) {
   for (;; ++Counter) {
     // The user keeps this file: its default name is in the chosen language.
     std::string path = LineFullPath(FormatMsg(FaultLocRunText("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return path;
+    struct stat st;
+    if (!LookAtName(path, st)) return path;
   }
 }
 
@@ -165,16 +169,19 @@ TLocatorFiles LocatorFilesOf(const std::string& Recording) {
 }
 
 bool MoveLocatorCopyAside(const TLocatorFiles& Files, std::string& Error) {
-  std::error_code ec;
-  fs::create_directories(fs::path(Files.ShownCopy).parent_path(), ec);
-  if (ec) {
-    Error = ec.message();
+  // Made and entered by the walk: the folder of copies sits beside the recordings, where
+  // another user may put links.
+  try {
+    MakeFolders(fs::path(Files.ShownCopy).parent_path().string());
+  } catch (const EFileError& e) {
+    Error = e.what();
     return false;
   }
   // The .cfg last: the set lists and opens by it.
   for (const char* ext : {".dat", ".hdr", ".inf", ".cfg"}) {
     const fs::path from = fs::path(Files.Copy).replace_extension(ext);
-    if (!fs::exists(from, ec)) continue;
+    struct stat st;
+    if (!LookAtName(from.string(), st)) continue;
     const fs::path to = fs::path(Files.ShownCopy).replace_extension(ext);
     try {
       // The folder of copies sits beside the recordings, where another user may put links.
@@ -184,9 +191,8 @@ bool MoveLocatorCopyAside(const TLocatorFiles& Files, std::string& Error) {
       Error = e.what();
       return false;
     }
-    fs::rename(from, to, ec);
-    if (ec) {
-      Error = from.string() + ": " + ec.message();
+    if (const int code = RenameName(from.string(), to.string()); code != 0) {
+      Error = from.string() + ": " + ErrnoText(code);
       return false;
     }
   }
@@ -197,9 +203,9 @@ bool RemoveLocatorCopies(const TLocatorFiles& Files, std::string& Error) {
   for (const std::string& copy : {Files.ShownCopy, Files.Copy})
     for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"}) {
       const fs::path file = fs::path(copy).replace_extension(ext);
-      std::error_code ec;
-      if (fs::remove(file, ec) || !ec) continue;
-      Error = file.string() + ": " + ec.message();
+      const int code = RemoveName(file.string());
+      if (code == 0 || code == ENOENT) continue;
+      Error = file.string() + ": " + ErrnoText(code);
       return false;
     }
   return true;

@@ -1412,6 +1412,14 @@ void TMainForm::DevSearchActExecute() {
   window.show();
   window.raise();
   FUdp->SendFind(FDiscoveryAddress);
+  // Another program (maybe another user's) holds the port the devices answer to: said,
+  // never left waiting for answers that go to that program.
+  if (const std::string& problem = FUdp->ListenProblem(); !problem.empty()) {
+    const std::string text = Tr("TXT_NetScanNoListen") + " (" + problem + ")";
+    AddText(PaneLine(TSeverity::Error, Tr("TXT_NetScan") + ": " + text));
+    window.Finish(text);
+    return;
+  }
   if (FUdp->Socket() < 0) {
     DiscoveryEnded();
     return;
@@ -1730,6 +1738,7 @@ void InitMainForm() {
       {"TXT_NetScanFound", "Odpowiedziały urządzenia"},
       {"TXT_NetScanNone", "Żadne urządzenie nie odpowiedziało"},
       {"TXT_NetScanSkipped", "pominięte odpowiedzi (zbyt wiele urządzeń)"},
+      {"TXT_NetScanNoListen", "Wyszukiwanie nie może nasłuchiwać odpowiedzi urządzeń"},
       {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},
       {"TXT_CantCreate", "Nie potrafię założyć folderu"},
       {"KEY_MOVE_FILE", "Zmień nazwę/przenieś: "},

@@ -92,13 +92,23 @@ const std::string_view kProgramUsage =
     "  -ProducerMode           producer mode: no update check at start\n"
     "  -BuildLanguage          the language files are written from the program's texts\n"
     "  -ReadOnly               read-only mode: no configuration is sent to a device\n"
-    "  -ServicePassword:TEXT   the password of the service mode\n"
+    "  -ServicePassword:TEXT   the password of the service mode; every user of the\n"
+    "                          machine can read the switch's text while the program\n"
+    "                          starts (ps, /proc): keep it in the registry store instead\n"
     "  --help                  this text\n"
     "  --version               the version of the program\n"
     "\n"
     "The switches take any letter case. Every other argument is a recording (COMTRADE\n"
     ".cfg and the other formats of File > Open) opened in the viewer; when the program\n"
-    "runs already, the running one opens them.\n";
+    "runs already, the running one opens them.\n"
+    "\n"
+    "The service password never needs a command line: the program reads it from the\n"
+    "registry store, $XDG_CONFIG_HOME/corvanta/registry.ini (~/.config without the\n"
+    "variable), which is the user's alone (folder 0700, file 0600), as the line\n"
+    "  ServicePassword=TEXT\n"
+    "below the line\n"
+    "  [HKEY_CURRENT_USER\\Software\\Vorntek\\CorvantaV3]\n"
+    "The switch, when given, replaces it.\n";
 
 std::string MainCaption(const TProgCfg& Cfg) {
   std::string suffix;

@@ -21,6 +21,10 @@ public:
                         const TListedRecording& Listed) override;
   bool HoldsListed(const std::string& Contener, const TListedRecording& Listed) override;
   void ReadAgain() override { List.NeedLoad = true; }
+  void LoadAgainNow() override {
+    List.NeedLoad = true;
+    List.EnsureLoaded();
+  }
 
   TCRV3FileList List;
 };

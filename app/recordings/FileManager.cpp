@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
+#include "FolderWalk.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "PaneMarkup.h"
@@ -83,9 +85,20 @@ std::string SiblingFile(const std::string& Path, std::string_view Ext, const TEx
   return stem + (upperOwn ? upper : lower);
 }
 
+// Whether anything stands at Path's name (a link too, not followed), reached by the walk.
 bool OnDisk(const std::string& Path) {
-  std::error_code ec;
-  return fs::exists(Path, ec);
+  struct stat st;
+  return LookAtName(Path, st);
+}
+
+// Whether Folder is a folder the walk reaches.
+bool IsFolder(const std::string& Folder) {
+  try {
+    OpenFolderWalked(Folder);
+    return true;
+  } catch (const EFileError&) {
+    return false;
+  }
 }
 
 std::string SiblingFile(const std::string& Path, std::string_view Ext) { return SiblingFile(Path, Ext, OnDisk); }
@@ -393,11 +406,10 @@ void TXFileItemList::LoadDamaged(const std::string& File, const std::string& Byt
     ++kept;
   }
   const std::string aside = DamagedFileName(LocalNow());
-  std::error_code ec;
-  fs::rename(File, aside, ec);
+  const int moved = RenameName(File, aside, false);
   std::string line = File + ": " + LangText(kFileManagerGroup, "TXT_SpisDamaged") + " (" + Reason + "); " +
                      LangText(kFileManagerGroup, "TXT_SpisItemsRead") + ": " + std::to_string(kept) + "; ";
-  line += ec ? LangText(kFileManagerGroup, "TXT_SpisNotKept") + ": " + ErrnoText(ec.value())
+  line += moved != 0 ? LangText(kFileManagerGroup, "TXT_SpisNotKept") + ": " + ErrnoText(moved)
              : LangText(kFileManagerGroup, "TXT_SpisKeptAs") + " " + aside;
   DoMsgOut(PaneLine(TSeverity::Warning, line));
 }
@@ -565,10 +577,9 @@ void TFileNode::DeleteFiles() {
   IFileListHost* host = FileListManager().Host();
   if (host && IsWindowOpen()) host->CloseWindow(Window);
   std::string path = GetFullPath();
-  std::error_code ec;
-  fs::remove(path, ec);
+  RemoveName(path);
   if (Kind == ctComtrade)
-    for (const char* ext : {".dat", ".hdr", ".inf"}) fs::remove(SiblingFile(path, ext), ec);
+    for (const char* ext : {".dat", ".hdr", ".inf"}) RemoveName(SiblingFile(path, ext));
 }
 
 // ---- TCRV3FileList -------------------------------------------------------------
@@ -842,7 +853,9 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   if (c && IndexesWritable())
     RemoveSafeWriteLeftovers(folder, [](const std::string& Entry) { return IsPartialSetName(Entry); });
   std::unordered_set<std::string> links;  // entries that are, or may be, links
-  if (DIR* dir = opendir(folder.c_str())) {
+  // Listed through the walk: a container folder another user swapped for a link is not.
+  const int listed = OpenFolderListing(folder);
+  if (DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr) {
     while (const dirent* e = readdir(dir)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       listing.Entries.emplace_back(e->d_name);
@@ -878,8 +891,7 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   // The view follows once per scan, not once per file.
   if (FileListManager().IsShown(*this)) FileListManager().Refresh();
   // A container the device never wrote to has no folder to hold an index.
-  std::error_code ec;
-  if (c && fs::is_directory(folder, ec)) SaveIndex(*c);
+  if (c && IsFolder(folder)) SaveIndex(*c);
 }
 
 bool TCRV3FileList::ForeignLink(const std::string& Path) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "AsciiText.h"
 #include "ExtIniFile.h"
 #include "FileTools.h"
+#include "FolderWalk.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "SafeFile.h"
@@ -20,7 +22,6 @@
 
 namespace corvanta {
 
-namespace fs = std::filesystem;
 
 namespace {
 constexpr std::string_view kMainTreeGroup = "MainUnit";
@@ -79,7 +80,8 @@ constexpr size_t kTemporarySuffix = 16;
 TMainTree::TIniListing ListFolderIni(const std::string& Folder) {
   static const std::string kIni(kFolderIniName), kBackup = BackupFileName(kIni);
   TMainTree::TIniListing l;
-  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Reached by the walk: a folder of the tree another user swapped for a link is refused.
+  const int fd = OpenFolderListing(Folder);
   if (fd < 0) {
     l.OpenError = errno;
     return l;
@@ -122,8 +124,8 @@ std::string TMainTree::FolderIniName(const std::string& Folder) const {
 // neither ini nor backup is left as it is: it may be no folder of the tree.
 void TMainTree::RecoverFolderIni(const std::string& Folder) const {
   const std::string ini = FolderIniName(Folder);
-  std::error_code ec;
-  if (!fs::exists(ini, ec) && !fs::exists(BackupFileName(ini), ec)) return;
+  struct stat st;
+  if (!LookAtName(ini, st) && !LookAtName(BackupFileName(ini), st)) return;
   try {
     const TSafeFileRecovery r = RecoverSafeFile(ini);
     if (!r.RestoredFrom.empty())
@@ -168,10 +170,15 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
   // The listing is taken in name order, as the original platform's file system gives
   // it, so the tree comes up the same on every machine before PrevNode orders it.
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeEc;
-    if (it->is_directory(typeEc) && !it->is_symlink(typeEc)) names.push_back(it->path().filename().string());
+  std::vector<TFolderEntry> entries;
+  try {
+    entries = ListFolder(Folder);
+  } catch (const EFileError&) {
+  }
+  for (const TFolderEntry& e : entries) {
+    struct stat st;
+    if (e.Type == DT_DIR || (e.Type == DT_UNKNOWN && LookAtName(Folder + e.Name, st) && S_ISDIR(st.st_mode)))
+      names.push_back(e.Name);
   }
   std::sort(names.begin(), names.end());
   TChildrenByName known(FTree, ParentNode);
@@ -201,7 +208,7 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
 int TMainTree::ReadFolderError(const std::string& Folder) {
   // Opened as a listing would open it, without the listing's buffer: a start asks this
   // of every device folder.
-  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenFolderListing(Folder);
   if (fd < 0) return errno;
   close(fd);
   return 0;
@@ -299,9 +306,11 @@ void TMainTree::ImportIniDeviceList(const TExtIniFile& Ini) {
 }
 
 bool TMainTree::CreateFolderIni(const std::string& Folder, int Kind) {
-  std::error_code ec;
-  fs::create_directories(Folder, ec);
-  if (ec || !fs::is_directory(Folder, ec)) return false;
+  try {
+    MakeFolders(Folder);
+  } catch (const EFileError&) {
+    return false;
+  }
   static const char* const kTypes[] = {"UNKNOWN", "DEVICE", "FACTORY"};
   try {
     TExtIniFile ini(FolderIniName(Folder));
@@ -337,11 +346,8 @@ TTreeNode* TMainTree::FirstChild(TTreeNode* Node) const {
 }
 
 namespace {
-int RenameFolder(const std::string& From, const std::string& To) {
-  std::error_code ec;
-  fs::rename(From, To, ec);
-  return ec.value();
-}
+// Never over a folder that took the name meanwhile, nor through a link on the way.
+int RenameFolder(const std::string& From, const std::string& To) { return RenameName(From, To, false); }
 
 std::string WithoutDelimiter(const std::string& Folder) {
   return Folder.size() > 1 && Folder.back() == '/' ? Folder.substr(0, Folder.size() - 1) : Folder;
@@ -373,8 +379,8 @@ bool TMainTree::CanDropNode(TTreeNode* Dragged, TTreeNode* Target, TDropHit Hit,
   const std::string now = dragged->GetPath();
   const std::string next = WithPathDelimiter(folder) + dragged->GetName() + "/";
   if (next == now) return true;
-  std::error_code ec;
-  return !fs::exists(WithoutDelimiter(next), ec);
+  struct stat st;
+  return !LookAtName(WithoutDelimiter(next), st);
 }
 
 bool TMainTree::DropNode(TTreeNode* Dragged, TTreeNode* Target, TDropMode Mode, std::string& Error) {

@@ -1,6 +1,6 @@
 #include "TreeAct.h"
 
-#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "AsciiText.h"
 #include "ExtIniFile.h"
+#include "FolderWalk.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -20,7 +21,6 @@
 
 namespace corvanta {
 
-namespace fs = std::filesystem;
 
 namespace {
 constexpr std::string_view kGroup = "TreeActUnit";
@@ -39,21 +39,20 @@ std::string TreeActText(std::string_view Key) { return LangText(kGroup, Key); }
 // ---- folder ini name --------------------------------------------------------------
 
 std::string FindFolderIni(const std::string& Folder) {
+  // A regular file, never a link: the folder may be shared with other users.
+  const auto plainFile = [](const std::string& Path) {
+    struct stat st;
+    return LookAtName(Path, st) && S_ISREG(st.st_mode);
+  };
   std::string exact = Folder + std::string(kFolderIniName);
-  std::error_code ec;
-  if (fs::is_regular_file(exact, ec)) return exact;
+  if (plainFile(exact)) return exact;
   // Folders written elsewhere may spell the name in other letter case.
-  DIR* dir = opendir(Folder.c_str());
-  if (!dir) return "";
-  std::string found;
-  while (dirent* e = readdir(dir)) {
-    if (SameText(e->d_name, kFolderIniName) && fs::is_regular_file(Folder + e->d_name, ec)) {
-      found = Folder + e->d_name;
-      break;
-    }
+  try {
+    for (const TFolderEntry& e : ListFolder(Folder))
+      if (SameText(e.Name, kFolderIniName) && plainFile(Folder + e.Name)) return Folder + e.Name;
+  } catch (const EFileError&) {
   }
-  closedir(dir);
-  return found;
+  return "";
 }
 
 // ---- TBaseNode ------------------------------------------------------------------------
@@ -156,7 +155,7 @@ void TBaseDiskNode::SaveToIni() {
     ini.SetFileName(exact);
     ini.UpdateFile();
     // A name spelt in other letter case gives way to the one name.
-    if (!existing.empty() && existing != exact) fs::remove(existing);
+    if (!existing.empty() && existing != exact) RemoveName(existing);
   } catch (const std::exception& e) {
     FHost.AddText(PaneErrorLine({}, e.what()));
   }
@@ -175,10 +174,9 @@ bool TBaseDiskNode::RenameFolder(const std::string& NewName) {
   if (NewName == GetName()) return true;
   const std::string from = GetParentPath() + GetName();
   const std::string to = GetParentPath() + NewName;
-  // rename() would silently replace an empty folder of that name; the user never means that.
-  std::error_code ec;
-  int err = fs::exists(to, ec) ? EEXIST : 0;
-  if (err == 0 && std::rename(from.c_str(), to.c_str()) != 0) err = errno;
+  // A plain rename would silently replace an empty folder of that name; the user never
+  // means that.
+  const int err = RenameName(from, to, false);
   if (err == 0) return true;
   DialogService().MessageDlg(std::strerror(err), LangText(kGroup, "TXT_Renaming"), mtError, mbOK);
   return false;

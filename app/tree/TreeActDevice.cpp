@@ -14,6 +14,7 @@
 
 #include "Cp1250.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "Language.h"
 #include "LinkRefusal.h"
 #include "PaneMarkup.h"
@@ -218,8 +219,13 @@ bool TVCLDevice::Setup(const TFoundFolder* Found) {
     const TFoundFolder*& Found;
     ~TForget() { Found = nullptr; }
   } forget{FFound};
-  std::error_code ec;
-  if (!Found) fs::create_directories(GetPath(), ec);
+  if (!Found) {
+    try {
+      MakeFolders(GetPath());
+    } catch (const EFileError&) {
+      // The ini's save says what keeps the folder from being written.
+    }
+  }
   FDeviceNode->LoadOrCreateIni(Found);
   OnLine = FDescription.OnLine;
   FollowOnLine();
@@ -365,7 +371,8 @@ void TVCLDevice::ArmRepost() {
 }
 
 void TVCLDevice::FollowOnLine() {
-  FStatusTimer.SetEnabled(OnLine);
+  // While another program keeps the folder the status tick also looks whether it is free.
+  FStatusTimer.SetEnabled(OnLine || !FServedBy.empty());
   FScanTimer.SetEnabled(OnLine);
 }
 
@@ -495,6 +502,9 @@ void TVCLDevice::TellMainWindow() {
 }
 
 void TVCLDevice::StatusTick() {
+  // Another program kept the folder: once it lets go, what was downloaded here meanwhile
+  // gets its index entries at once, never a set left without its entry.
+  if (!FServedBy.empty() && MayWriteFolder(false)) FFileList->LoadAgainNow();
   if (WaitsOutPause()) return;
   if (OnLine && (ProgCfg().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
 }
@@ -649,8 +659,9 @@ bool TVCLDevice::MayWriteFolder(bool Keep) {
 void TVCLDevice::SetServedBy(const std::string& Owner) {
   if (Owner == FServedBy) return;
   FServedBy = Owner;
+  FollowOnLine();
   if (!Owner.empty())
-    WritePipe(PaneLine(TSeverity::Warning, FDescription.Name, TreeActText("TXT_ServedElsewhere") + " (" + Owner + ")",
+    WritePipe(PaneLine(TSeverity::Warning, FDescription.Name, TreeActText("TXT_ServedElsewhere") + ": " + Owner,
                        TLineEnd::LineFeed));
   FDeviceNode->UpdateText();
 }

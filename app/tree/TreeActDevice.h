@@ -113,6 +113,8 @@ public:
   virtual bool HoldsListed(const std::string& /*Contener*/, const TListedRecording& /*Listed*/) { return false; }
   // Another program kept the folders until now: they are read again at the next look.
   virtual void ReadAgain() {}
+  // The same at once, the indexes written with what this program downloaded meanwhile.
+  virtual void LoadAgainNow() {}
 };
 
 // The names of the recordings of each container, in memory: the list the device uses

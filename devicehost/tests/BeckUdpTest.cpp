@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -157,6 +159,74 @@ TEST(BeckUdp, TheReplyWindowRunsFromTheLastSearch) {
   EXPECT_FALSE(udp.ProcessEvents(0));
   EXPECT_EQ(seen.Ends, 1);
   EXPECT_EQ(udp.Socket(), -1);
+}
+
+// Another local user's program holds the port the devices answer to (as root: a process
+// of another user; else one of this process's sockets): the search sends nothing, since
+// the answers would reach only that program, and says on what it cannot listen. Once the
+// port is free the search works.
+TEST(BeckUdp, APortHeldByAnotherProgramIsSaidAndNothingIsSent) {
+  sim::DiscoveryResponder device(sim::DiscoveryResponder::FoundReply("Mrln", "DEV01"));
+  int told[2], done[2];
+  ASSERT_EQ(pipe(told), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const auto hold = [&] {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    socklen_t len = sizeof addr;
+    uint16_t port = 0;
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      port = ntohs(addr.sin_port);
+    (void)!write(told[1], &port, sizeof port);
+    return s;
+  };
+  pid_t other = -1;
+  int held = -1;
+  if (geteuid() == 0) {
+    other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      if (setgroups(0, nullptr) != 0 || setresgid(60071, 60071, 60071) != 0 || setresuid(60071, 60071, 60071) != 0)
+        _exit(3);
+      hold();
+      char c;
+      (void)!read(done[0], &c, 1);
+      _exit(0);
+    }
+  } else {
+    held = hold();
+  }
+  uint16_t port = 0;
+  ASSERT_EQ(read(told[0], &port, sizeof port), ssize_t(sizeof port));
+  ASSERT_NE(port, 0);
+
+  TBeckUdp udp(device.Port(), port);
+  Seen seen;
+  seen.Attach(udp);
+  EXPECT_EQ(udp.SendFind(Loopback()), WSAEADDRINUSE);
+  EXPECT_EQ(udp.ListenProblem(), "UDP port " + std::to_string(port) + ": " + std::strerror(EADDRINUSE));
+  EXPECT_EQ(udp.Socket(), -1);
+  EXPECT_FALSE(udp.IsReplyWindowOpen());
+  // A search from a free port reaches the device: the one before it would have come first.
+  TBeckUdp elsewhere(device.Port(), 0);
+  ASSERT_EQ(elsewhere.SendFind(Loopback()), 0);
+  ASSERT_TRUE(device.WaitForReceived(1, 5s));
+  EXPECT_EQ(device.Received().size(), 1u);
+
+  if (other > 0) {
+    (void)!write(done[1], "x", 1);
+    waitpid(other, nullptr, 0);
+  } else {
+    close(held);
+  }
+  EXPECT_EQ(udp.SendFind(Loopback()), 0);
+  EXPECT_EQ(udp.ListenProblem(), "");
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (seen.Found.empty() && std::chrono::steady_clock::now() < until) udp.ProcessEvents(100);
+  EXPECT_EQ(seen.Found.size(), 1u);
+  for (int fd : {told[0], told[1], done[0], done[1]}) close(fd);
 }
 
 TEST(SimpUdp, EmptyDataSendsNothingAndBadAddressesFail) {

@@ -4,6 +4,8 @@
 #include "LinkRefusal.h"
 #include "RecorderDevice.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "DownloadCheck.h"
 #include "DriverExports.h"
 #include "FileConwert.h"
+#include "FolderWalk.h"
 #include "Language.h"
 #include "LinkLoss.h"
 #include "RecorderConteners.h"
@@ -405,7 +408,7 @@ int32_t TRecorderDevice::FileRead(const std::string& RmtFName, const std::string
   } else if (r == rc::Ok) {
     // An empty device file makes no local file; an older local copy must not stand in
     // for what the device holds.
-    std::remove(LocalFName.c_str());
+    RemoveName(LocalFName);
   }
   return r;
 }
@@ -416,11 +419,11 @@ int32_t TRecorderDevice::FetchRecordPart(const std::string& RmtFName, const std:
   try {
     r = CmmDevice->SeReadToFile(chHOST, RmtFName, LocalFName, StsTx);
   } catch (...) {
-    std::remove(LocalFName.c_str());  // a full disk keeps no part of the file
+    RemoveName(LocalFName);  // a full disk keeps no part of the file
     throw;
   }
-  std::error_code ec;
-  if (r == rc::Ok && std::filesystem::file_size(LocalFName, ec) == 0) std::remove(LocalFName.c_str());
+  struct stat st;
+  if (r == rc::Ok && LookAtName(LocalFName, st) && S_ISREG(st.st_mode) && st.st_size == 0) RemoveName(LocalFName);
   return r;
 }
 
@@ -591,7 +594,7 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
   // A disk that does not take the files (full, read-only) says nothing against the
   // recording: nothing of it stays, not even hidden, and the host asks for it again.
   const auto storageFailure = [&](int Code) {
-    for (const std::string& f : targets) std::remove(hidden(f).c_str());
+    for (const std::string& f : targets) RemoveName(hidden(f));
     RemoveSetLeftovers(LocalFolderPart(local));
     Cmd.ErrStr = ErrnoText(Code) + ": \"" + LocalFolderPart(local) + "\"";
     return rc::LocalWriteError;
@@ -604,7 +607,7 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
       try {
         std::string ignored;
         if (FetchRecordPart(ChangeExt(remote, InfoExt), hidden(localInf), ignored) != rc::Ok)
-          std::remove(hidden(localInf).c_str());
+          RemoveName(hidden(localInf));
       } catch (const std::exception& e) {
         if (StorageErrorOf(e)) throw;
         // The information file is optional.
@@ -617,12 +620,11 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
       if (result == rc::Ok && (!conv.Tried || (!conv.Converted && conv.StorageError == 0))) {
         result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
         if (result == rc::Ok) {
-          std::FILE* f = std::fopen(hidden(localDat).c_str(), "rb");
-          if (!f) {
+          struct stat st;
+          if (!LookAtName(hidden(localDat), st) || !S_ISREG(st.st_mode)) {
             Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
             result = rc::ComtradeError;
           } else {
-            std::fclose(f);
             result = CheckFetchedDat(hidden(local), hidden(localDat), Cmd.ErrStr);
           }
         }
@@ -630,12 +632,12 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
     }
   } catch (const std::exception& e) {
     if (const int code = StorageErrorOf(e)) return storageFailure(code);
-    for (const std::string& f : targets) std::remove(hidden(f).c_str());
+    for (const std::string& f : targets) RemoveName(hidden(f));
     throw;
   }
   if (result != rc::Ok && result != rc::ComtradeError) {
     // A transfer that broke off names no file: the error text says what failed.
-    for (const std::string& f : targets) std::remove(hidden(f).c_str());
+    for (const std::string& f : targets) RemoveName(hidden(f));
     return result;
   }
   if (result == rc::Ok) {
@@ -652,7 +654,7 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
           // Files of the device's own name are an older download's, never a recording.
           const auto stem = [](const std::string& F) { return AsciiLowerCase(F.substr(0, F.rfind('.'))); };
           if (stem(conv.Written) != stem(local))
-            for (const std::string& f : targets) std::remove(f.c_str());
+            for (const std::string& f : targets) RemoveName(f);
           local = conv.Written;
         }
         Cmd.ErrStr.clear();
@@ -672,11 +674,11 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
     try {
       RefuseForeignLink(f);
     } catch (const ELinkRefused& e) {
-      std::remove(hidden(f).c_str());
+      RemoveName(hidden(f));
       Cmd.ErrStr = LinkRefusedText(e);
       continue;
     }
-    if (std::rename(hidden(f).c_str(), f.c_str()) != 0) std::remove(f.c_str());
+    if (RenameName(hidden(f), f) != 0) RemoveName(f);
   }
   // The local name tells the host which file to look at, also for a damaged recording.
   Cmd.SetOutStr(local);

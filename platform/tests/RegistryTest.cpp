@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,6 +73,33 @@ TEST(Registry, DefaultFileFollowsXdgConfigHome) {
   if (home) {
     EXPECT_EQ(Registry().FileName(), std::string(home) + "/.config/corvanta/registry.ini");
   }
+}
+
+// The store keeps the service password: under the usual umask its folder and file are
+// the user's alone, as the settings are, and an older store left open to others is
+// closed by the first look at it.
+TEST(Registry, TheStoreIsTheUsersAlone) {
+  TempFolder dir;
+  const std::string folder = dir / "cfg/corvanta", file = folder + "/registry.ini";
+  const auto mode = [](const std::string& Path) {
+    struct stat st {};
+    lstat(Path.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  const mode_t old = umask(022);
+  TRegistryStore store(file);
+  store.WriteString(TRegRoot::CurrentUser, kKey, "ServicePassword", "tajne");
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(file), 0600u);
+  store.WriteInteger(TRegRoot::CurrentUser, kKey, "ServiceMode", 1);
+  EXPECT_EQ(mode(file), 0600u);
+
+  chmod(folder.c_str(), 0755);
+  chmod(file.c_str(), 0644);
+  EXPECT_EQ(store.ReadString(TRegRoot::CurrentUser, kKey, "ServicePassword"), "tajne");
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(file), 0600u);
+  umask(old);
 }
 
 TEST(SerialPorts, NumbersDevicesInOrder) {

@@ -271,3 +271,61 @@ TEST_F(SharedFolderUsers, LockFileTakesNoLinkAndNoSecondName) {
     EXPECT_FALSE(fs::exists(Home + "/made"));
   }
 }
+
+// A team member's lock on the device folder: the holder said is the user the system
+// names as the lock file's owner, whatever he wrote into it; what he wrote only beside
+// it. Once he has let go, the next holder's lock file is her own, so she is the one
+// named to the others.
+TEST_F(SharedFolderUsers, ALockIsSaidByItsFilesOwner) {
+  const std::string lock = Shared + "/CorvantaV3.lock";
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t bob = fork();
+  if (bob == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kLinkingUser, kLinkingUser, kLinkingUser) != 0 ||
+        setresuid(kLinkingUser, kLinkingUser, kLinkingUser) != 0)
+      _exit(3);
+    umask(0);
+    TFolderLock held;
+    char ok = held.TryLock(lock, false) ? 'y' : 'n';
+    const std::string claim = "host=controlroom\npid=1\nuser=chief-engineer\n";
+    const int fd = open(lock.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0 || write(fd, claim.data(), claim.size()) != ssize_t(claim.size())) ok = 'n';
+    (void)!write(ready[1], &ok, 1);
+    (void)!read(done[0], &ok, 1);
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  TFolderLock look;
+  EXPECT_FALSE(look.TryLock(lock, false));
+  EXPECT_EQ(look.Owner(), "user " + std::to_string(kLinkingUser) + " (chief-engineer@controlroom, process 1)");
+  (void)!write(done[1], &ok, 1);
+  waitpid(bob, nullptr, 0);
+
+  // Alice takes the folder over; the file at the lock's name is now hers.
+  const pid_t alice = fork();
+  if (alice == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kWritingUser, kWritingUser, kWritingUser) != 0 ||
+        setresuid(kWritingUser, kWritingUser, kWritingUser) != 0)
+      _exit(3);
+    TFolderLock held;
+    ok = held.TryLock(lock) ? 'y' : 'n';
+    (void)!write(ready[1], &ok, 1);
+    (void)!read(done[0], &ok, 1);
+    _exit(0);
+  }
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  struct stat st {};
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kWritingUser);
+  EXPECT_FALSE(look.TryLock(lock, false));
+  EXPECT_EQ(look.Owner().rfind("user " + std::to_string(kWritingUser) + " (", 0), 0u) << look.Owner();
+  EXPECT_NE(look.Owner().find("process " + std::to_string(alice)), std::string::npos) << look.Owner();
+  (void)!write(done[1], &ok, 1);
+  waitpid(alice, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}

@@ -27,7 +27,10 @@ TEST(ProgramCommandLine, HelpVersionAndAnUnknownSwitchWithoutADisplay) {
   ExpectSwitchAnswers(CORVANTA_PROGRAM, {
       {{"--help"}, 0,
        {"Usage: CorvantaV3", "-ServiceMode", "-ProducerMode", "-BuildLanguage", "-ReadOnly", "-ServicePassword:",
-        "--help", "--version", "recording"},
+        "--help", "--version", "recording",
+        // The password's way in without a command line, and that the switch's text is not secret.
+        "can read the switch's text", "corvanta/registry.ini", "ServicePassword=TEXT",
+        "[HKEY_CURRENT_USER\\Software\\Vorntek\\CorvantaV3]"},
        ""},
       {{"--version"}, 0, {std::string("CorvantaV3 ") + CORVANTA_VERSION + "\n"}, ""},
       // The program's own switches and the toolkit's do not hide them.

@@ -1007,6 +1007,28 @@ TEST_F(MainCommandsTest, DragAndDropMovesFoldersAndRefusesWhatWouldClash) {
   SaveTestImage(Main->grab().toImage(), "main-window-tree");
 }
 
+// Another program holds the port the devices answer to: the search says at once, in its
+// window and in the pane, that it cannot listen and on what, and sends nothing, since the
+// answers would go to that program.
+TEST_F(MainCommandsTest, DiscoveryThatCannotListenSaysSo) {
+  uint32_t loopback = 0;
+  ASSERT_TRUE(TryStrToInetAddr("127.0.0.1", loopback));
+  sim::DiscoveryResponder responder(sim::DiscoveryResponder::FoundReply("FAKE", "Found1"));
+  TSimpUdp holder;
+  ASSERT_EQ(holder.Open(), 0);
+  Main->SetDiscoveryTarget(loopback, responder.Port(), holder.BoundPort());
+  Main->DevSearchAct->trigger();
+  TDiscoveryForm* window = Main->DiscoveryForm();
+  ASSERT_TRUE(window && window->isVisible());
+  const std::string said = Tr("TXT_NetScanNoListen") + " (UDP port " + std::to_string(holder.BoundPort()) + ": " +
+                           std::strerror(EADDRINUSE) + ")";
+  EXPECT_EQ(window->Status->text().toStdString(), said);
+  EXPECT_NE(Memo().find(Tr("TXT_NetScan") + ": " + said), std::string::npos) << Memo();
+  EXPECT_FALSE(Main->Discovery().IsReplyWindowOpen());
+  EXPECT_EQ(window->List->topLevelItemCount(), 0);
+  EXPECT_TRUE(responder.Received().empty());
+}
+
 // Discovery: each search's answers in its one window, each device with what the program
 // makes of it, and its end said; no box per answer. One responder on 127.0.0.1.
 TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -32,6 +34,11 @@ using namespace apptest;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string UserName() {
+  const passwd* pw = getpwuid(geteuid());
+  return pw ? pw->pw_name : "user " + std::to_string(geteuid());
+}
 
 std::string InfComment(const std::string& Cfg) {
   TMemIniFile ini;
@@ -213,6 +220,34 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockTheIndexAndARecordingAre
   EXPECT_EQ(Downloads() - before, 1) << PaneText();
   EXPECT_EQ(Pane.CountContaining("\"" + cfg + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
+}
+
+// A recording the user downloads while another program (a team member's) keeps the
+// device's folder: the set is on disk at once, its index entry once the other program
+// lets go, without anything else asking for the list; the holder is named by the user
+// the system names as the lock file's owner.
+TEST_F(RecordingsRestartTest, ADownloadWhileTheFolderIsKeptElsewhereGetsItsEntryOnceItIsFree) {
+  TDevsim devsim(Sets);
+  ASSERT_NE(devsim.Port, 0);
+  ProgCfg().ScanFlag = false;
+  TVCLDevice* device = Start(devsim.Port);
+  const std::string fault = device->GetPath() + "FAULT/", spis = fault + "SPIS.XML";
+  TFolderLock other;
+  ASSERT_TRUE(other.TryLock(device->GetPath() + "CorvantaV3.lock"));
+  device->ReadRecording(MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD), "FAULT", fault + "*",
+                        "A:\\R_FAULT\\R00001.cfg");
+  ASSERT_TRUE(WaitUntil([&] { return Downloads() == 1 && QueueCount(*device) == 0; }, 20000)) << PaneText();
+  const std::vector<std::string> names = Recordings(*device);
+  ASSERT_EQ(names.size(), 1u);
+  const auto listed = [&] {
+    struct stat st;
+    return lstat(spis.c_str(), &st) == 0 && ReadWholeFile(spis).find("NAME=\"" + names[0] + "\"") != std::string::npos;
+  };
+  EXPECT_FALSE(listed());
+  EXPECT_EQ(device->ServedBy().rfind(UserName() + " (", 0), 0u) << device->ServedBy();
+  other.Release();
+  EXPECT_TRUE(WaitUntil(listed, 10000)) << PaneText();
+  EXPECT_EQ(device->ServedBy(), "");
 }
 
 // What a save of the index stopped halfway leaves, met at the next start: the index

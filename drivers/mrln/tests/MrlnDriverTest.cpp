@@ -618,7 +618,9 @@ TEST_F(MrlnDriver, DownloadAgainKeepsTheUsersCommentAndClearsLeftovers) {
 // A device folder shared with another user, Bob, who put links where Alice's download
 // writes: at its hidden parts (to her file, and to one she has not got) and at a member
 // of the set's final name. Run as Alice: the hidden names' links are cleared, never
-// followed; the final name's link is refused and named; her files stay as they were.
+// followed; the final name's link is passed over, named once in the device's messages,
+// and the set is stored whole under the next free name, with none of the device's raw
+// files left; her files stay as they were.
 TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
   constexpr uid_t alice = 60021, bob = 60022;
@@ -636,12 +638,14 @@ TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
   const std::string remote = "A:\\R_FAULT\\R00001.cfg", stored = "20110112_055530_078";
   struct Case {
     std::vector<std::pair<std::string, std::string>> Links;  // name in the folder, file in her home
-    bool Stored;
-    std::string Said;  // the link the refusal names
+    std::string StoredAs;
+    std::string Said;  // the link the download names
   } cases[] = {
-      {{{".~R00001.cfg", ".bash_profile"}, {".~R00001.dat", ".profile"}, {".~R00001.inf", ".bash_profile"}}, true, ""},
-      {{{stored + ".dat", ".bash_profile"}}, false, stored + ".dat"},
-      {{{stored + ".inf", ".bash_profile"}}, false, stored + ".inf"},
+      {{{".~R00001.cfg", ".bash_profile"}, {".~R00001.dat", ".profile"}, {".~R00001.inf", ".bash_profile"}}, stored,
+       ""},
+      {{{stored + ".dat", ".bash_profile"}}, stored + "_1", stored + ".dat"},
+      {{{stored + ".inf", ".bash_profile"}}, stored + "_1", stored + ".inf"},
+      {{{stored + ".cfg", ".bash_profile"}, {stored + "_1.cfg", ".profile"}}, stored + "_2", stored + ".cfg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Links[0].first);
@@ -650,6 +654,7 @@ TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
       ASSERT_EQ(symlink((home + "/" + target).c_str(), (Local / name).c_str()), 0);
       ASSERT_EQ(lchown((Local / name).c_str(), bob, bob), 0);
     }
+    Log();  // what earlier cases said
     int answer[2];
     ASSERT_EQ(pipe(answer), 0);
     const pid_t pid = fork();
@@ -670,16 +675,23 @@ TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    if (c.Stored) {
-      EXPECT_EQ(text.substr(0, text.find('\n')), "0 0") << text;
-      EXPECT_NE(text.find(Local / (stored + ".cfg")), std::string::npos) << text;
-      for (const char* ext : {".cfg", ".dat", ".inf"}) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(Local / (".~R00001" + std::string(ext))))) << ext;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "0 0") << text;
+    EXPECT_NE(text.find(Local / (c.StoredAs + ".cfg")), std::string::npos) << text;
+    ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / (c.StoredAs + ".cfg"));
+    for (const auto& e : fs::directory_iterator(Local.Path)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.rfind(c.StoredAs + ".", 0) == 0 || fs::is_symlink(e.path())) << name;
+    }
+    const std::string said = Log();
+    const std::string refused = Local / c.Said + "\" jest dowiązaniem utworzonym przez użytkownika " + std::to_string(bob);
+    size_t times = 0;
+    for (size_t at = said.find(refused); !c.Said.empty() && at != std::string::npos; at = said.find(refused, at + 1))
+      ++times;
+    EXPECT_EQ(times, c.Said.empty() ? 0u : 1u) << said;
+    for (const auto& [name, target] : c.Links) {
+      if (name.rfind(".~", 0) != 0) {
+        EXPECT_TRUE(fs::is_symlink(Local / name)) << name;
       }
-    } else {
-      EXPECT_NE(text.substr(0, text.find('\n')), "0 0") << text;
-      EXPECT_NE(text.find(c.Said + "\" is a link made by user " + std::to_string(bob)), std::string::npos) << text;
-      EXPECT_TRUE(fs::is_symlink(Local / c.Said));
     }
     EXPECT_EQ(ReadText(canary), "export PATH=/usr/bin\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
