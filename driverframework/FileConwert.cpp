@@ -173,28 +173,25 @@ bool SameRecording(const std::string& Name, const std::string& Temp) {
   return WithoutFormatLine(stored) == WithoutFormatLine(fresh);
 }
 
-// Whether the set Name may take the recording written under Temp: nothing stands at any
-// of its members' names, or the same recording is stored there in regular files. A name
-// taken by anything else (a link, a folder, a member without its ".cfg") is not; another
-// user's link there is said through Said.
+// Whether the set Name may take the recording written under Temp: no other recording is
+// stored there (its ".cfg"), or the same one is, and no link stands at any of its
+// members' names (the set would be moved over it); another user's link there is said
+// through Said.
 bool MayTake(const std::string& Name, const std::string& Temp, const TMsgOut& Said) {
-  bool any = false, plain = true;
+  bool linked = false;
   for (const char* ext : kSetExts) {
     std::string found;
     struct stat st;
-    const TStands there = MemberAt(Name, ext, found, &st);
-    if (there == TStands::Nothing) continue;
-    any = true;
-    if (there == TStands::File) continue;
-    plain = false;
-    if (S_ISLNK(st.st_mode) && !IsOwnLinkOwner(st.st_uid) && Said) Said(LinkRefusedText(ELinkRefused(found, st.st_uid)));
+    if (MemberAt(Name, ext, found, &st) != TStands::Other || !S_ISLNK(st.st_mode)) continue;
+    linked = true;
+    if (!IsOwnLinkOwner(st.st_uid) && Said) Said(LinkRefusedText(ELinkRefused(found, st.st_uid)));
   }
-  if (!any) return true;
-  return plain && !ExistingMember(Name, ".CFG").empty() && SameRecording(Name, Temp);
+  if (linked) return false;
+  return ExistingMember(Name, ".CFG").empty() || SameRecording(Name, Temp);
 }
 
 // OutName, or the first name with "_n" before its extension under which no other
-// recording is stored and nothing else stands. A name another user's link takes is said
+// recording is stored and no link stands. A name another user's link takes is said
 // once, through Said.
 std::string FreeName(const std::string& OutName, const std::string& Temp, const TMsgOut& Said) {
   const std::string ext = ExtractFileExt(OutName);

@@ -21,9 +21,8 @@ std::string BildRzkFileName(TDateTime Tm);
 // The new set appears only when it is complete (it is written beside under temporary
 // names, then renamed), so a failure leaves whatever was there before. A different
 // recording already stored under the standard name is kept: the new set then gets the
-// first free name with "_1", "_2", ... appended; so it does where anything else stands
-// at a member's name (a link, a folder), and another user's link there is said through
-// MsgOut. The downloaded files of the old name are deleted only after the new set is
+// first free name with "_1", "_2", ... appended; so it does where a link stands at a
+// member's name, and another user's link there is said through MsgOut. The downloaded files of the old name are deleted only after the new set is
 // complete.
 // StorageError, when given, receives the errno value of a failure to write the
 // computer's disk (StorageErrorOf), 0 for any other failure.

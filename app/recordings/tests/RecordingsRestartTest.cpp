@@ -218,7 +218,12 @@ TEST_F(RecordingsRestartTest, AnotherUsersLinksAtTheLockTheIndexAndARecordingAre
   device = Start(devsim.Port);
   EXPECT_TRUE(ScanReadsARecording(*device));
   EXPECT_EQ(Downloads() - before, 1) << PaneText();
-  EXPECT_EQ(Pane.CountContaining("\"" + cfg + "\" jest dowiązaniem utworzonym przez użytkownika 60042"), 1) << PaneText();
+  // Said once by the list, which takes it for no recording, and once by the download,
+  // which stores the recording under the next free name.
+  const std::string refused = "\"" + cfg + "\" jest dowiązaniem utworzonym przez użytkownika 60042";
+  EXPECT_EQ(Pane.CountContaining(cfg + ": " + refused), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(refused), 2) << PaneText();
+  EXPECT_TRUE(fs::exists(Root + "Mr1/FAULT/" + first + "_1.cfg"));
   EXPECT_EQ(ReadWholeFile(canary), "export PATH=/usr/bin\n");
 }
 
@@ -232,6 +237,8 @@ TEST_F(RecordingsRestartTest, ADownloadWhileTheFolderIsKeptElsewhereGetsItsEntry
   ProgCfg().ScanFlag = false;
   TVCLDevice* device = Start(devsim.Port);
   const std::string fault = device->GetPath() + "FAULT/", spis = fault + "SPIS.XML";
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }, 20000)) << PaneText();
   TFolderLock other;
   ASSERT_TRUE(other.TryLock(device->GetPath() + "CorvantaV3.lock"));
   device->ReadRecording(MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD), "FAULT", fault + "*",
