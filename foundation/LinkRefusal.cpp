@@ -13,6 +13,7 @@ void InitLinkRefusal() {
       {"TXT_IsLink", "jest dowiązaniem"},
       {"TXT_MadeByUser", "utworzonym przez użytkownika"},
       {"TXT_NothingWritten", "nic nie zostanie przez nie zapisane"},
+      {"TXT_NothingRead", "nic nie zostanie przez nie odczytane"},
       {"TXT_NotTheLock", "jest dowiązaniem lub plikiem o kilku nazwach; nie służy jako blokada folderu"},
   });
 }
@@ -23,7 +24,7 @@ std::string LinkRefusedText(const ELinkRefused& E) {
   InitLinkRefusal();
   std::string text = "\"" + E.Path + "\" " + LangText(kGroup, "TXT_IsLink");
   if (!IsOwnLinkOwner(E.Owner)) text += " " + LangText(kGroup, "TXT_MadeByUser") + " " + std::to_string(E.Owner);
-  return text + "; " + LangText(kGroup, "TXT_NothingWritten");
+  return text + "; " + LangText(kGroup, E.Reading ? "TXT_NothingRead" : "TXT_NothingWritten");
 }
 
 std::string LockRefusedText(const std::string& File) {

@@ -8,7 +8,7 @@
 namespace corvanta {
 
 void InitLinkRefusal();
-// "<path>" is a link [made by user N]; nothing is written through it.
+// "<path>" is a link [made by user N]; nothing is written (or read) through it.
 std::string LinkRefusedText(const ELinkRefused& E);
 // "<file>" is a link or a file of several names; it is not used as the folder's lock.
 std::string LockRefusedText(const std::string& File);

@@ -507,7 +507,8 @@ ELinkRefused::ELinkRefused(const std::string& Path, unsigned Owner, bool Reading
                      (Reading ? "; nothing is read through it" : "; nothing is written through it"),
                  ELOOP),
       Path(Path),
-      Owner(Owner) {}
+      Owner(Owner),
+      Reading(Reading) {}
 
 bool IsOwnLinkOwner(unsigned Owner) { return Owner == geteuid() || Owner == 0; }
 

@@ -151,6 +151,7 @@ public:
   ELinkRefused(const std::string& Path, unsigned Owner, bool Reading = false);
   std::string Path;  // the link
   unsigned Owner;    // who made it
+  bool Reading;      // met by a reader
 };
 
 // Whether a link owned by Owner is the user's own choice: made by this user or by the
