@@ -50,11 +50,10 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
-// Path's folder, walked to by its descriptors, and its last name; a link of the user's own
-// at the name is followed so that replacing it keeps the link. Failures of the walk are
-// said as failures to make the file.
-// FollowOwnLink as WalkToName. A link or a private folder on the way is raised as
-// itself; any other failure of the walk as What of path with the step's errno.
+// Path's folder, walked to by its descriptors, and its last name (FollowOwnLink as
+// WalkToName: a link of the user's own at the name is followed, so that replacing it
+// keeps the link). A link or a private folder on the way is raised as itself; any other
+// failure of the walk as What of path with the step's errno.
 TPlace PlaceOf(const std::string& path, bool followOwnLink, const char* what, bool reading = false) {
   try {
     return WalkToName(path, followOwnLink, reading);
@@ -477,13 +476,14 @@ TSafeFileRecovery RecoverSafeFile(const std::string& givenPath,
       own.erase(it);
       break;
     }
-    if (result.RestoredFrom.empty()) {
-      if (const int fd = OpenRegularAt(dir, bakName); fd >= 0) {
-        const std::string bytes = ReadAll(fd, bak);
-        if (!isComplete || isComplete(bytes)) {
-          WriteFileSafely(path, bytes, false);
-          result.RestoredFrom = bak;
-        }
+    if (result.RestoredFrom.empty() && fstatat(dir, bakName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
+      const int fd = OpenRegularAt(dir, bakName);
+      if (fd < 0) Fail("Cannot open file", bak, errno);
+      const std::string bytes = ReadAll(fd, bak);
+      if (!isComplete || isComplete(bytes)) {
+        WriteFileSafely(path, bytes, false);
+        result.RestoredFrom = bak;
       }
     }
   }

@@ -18,8 +18,11 @@ public:
 };
 
 // Opens path for reading when it is a regular file: a named pipe would hold the caller
-// until something writes to it, and a device or folder is no document. The descriptor
-// (close-on-exec, blocking reads); throws EFileError, saying so, for anything else.
+// until something writes to it, and a device or folder is no document. The file is
+// reached by the walk of FolderWalk.h: a link of another user, on the way or at the name,
+// is refused (ELinkRefused), as is a path that leads into a private folder of the user's
+// (EPrivateFolder). The descriptor (close-on-exec, blocking reads); throws EFileError,
+// saying so, for anything else.
 int OpenRegularFile(const std::string& path);
 
 // The whole file as bytes; only a regular file (OpenRegularFile). Throws EFileError
@@ -36,10 +39,15 @@ std::string BackupFileName(const std::string& path);
 // written, and are flushed to disk; then (with backup) a copy of the existing file, a
 // hard link where the file system has them, replaces BackupFileName(path); last the
 // temporary file is renamed over path. The folder is opened once, so all of that
-// happens in the one folder. A symbolic link at path of the user's own is followed, so
-// the file it names is replaced; one another user made is refused (ELinkRefused), as
-// is a folder that is such a link. Throws EFileError; on failure the temporary file is
-// removed and path is left as it was.
+// happens in the one folder, reached by the walk of FolderWalk.h (one folder at a time
+// from the folder's descriptors, so that what was judged is what is written whatever is
+// renamed meanwhile). A symbolic link at path of the user's own is followed, so the file
+// it names is replaced; one another user made, at the name or on the way, is refused
+// (ELinkRefused), as is a path that leads into a private folder of the user's
+// (EPrivateFolder). The new file gets the mode of a new file (0666 less the umask), or,
+// replacing a file of the user's own, that file's permission bits; never a set-id or
+// sticky bit, nor anything of another user's file. Throws EFileError; on failure the
+// temporary file is removed and path is left as it was.
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup = false);
 
 // The same replacement for bytes that come piece by piece (an export larger than
@@ -159,7 +167,7 @@ public:
 bool IsOwnLinkOwner(unsigned Owner);
 
 // Raises ELinkRefused when Path (a file or a folder; trailing "/" ignored) is a link
-// another user made.
+// another user made, or when one stands on the way to it.
 void RefuseForeignLink(const std::string& Path);
 
 // Makes Path as a new file open for writing (close-on-exec): never through a link and
