@@ -152,16 +152,13 @@ void GetFileList(const std::string& Dir, const std::string& Mask, TFileList& Lis
 
   std::vector<std::pair<std::string, unsigned char>> entries;
   // Listed through the walk: a folder another user swapped for a link is not listed.
-  const int listed = OpenFolderListing(folder);
-  if (DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
-      entries.emplace_back(std::move(name), e->d_type);
-    }
-    closedir(dir);
+  std::vector<TFolderEntry> listed;
+  try {
+    listed = ListFolder(folder);
+  } catch (const EFileError&) {
   }
+  for (TFolderEntry& e : listed)
+    if (fnmatch(pattern.c_str(), e.Name.c_str(), FNM_CASEFOLD) == 0) entries.emplace_back(std::move(e.Name), e.Type);
   std::sort(entries.begin(), entries.end());
 
   for (const auto& [name, type] : entries) {

@@ -272,7 +272,7 @@ int OpenFolderListing(const std::string& Folder) {
 }
 
 std::vector<TFolderEntry> ListFolder(const std::string& Folder) {
-  const int fd = OpenFolderListing(Folder);
+  const int fd = openat(OpenFolderWalked(Folder).Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) WalkFail("Cannot read folder", Folder, errno);
   DIR* dir = fdopendir(fd);
   if (!dir) {

@@ -95,7 +95,7 @@ void MakeFolders(const std::string& Folder);
 
 // The names in Folder (without "." and ".."), in the order the file system gives them,
 // with their d_type (DT_UNKNOWN where the file system does not say). Throws as
-// OpenFolderWalked.
+// OpenFolderWalked, or EFileError when the folder cannot be read.
 struct TFolderEntry {
   std::string Name;
   unsigned char Type;

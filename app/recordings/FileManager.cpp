@@ -854,14 +854,14 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
     RemoveSafeWriteLeftovers(folder, [](const std::string& Entry) { return IsPartialSetName(Entry); });
   std::unordered_set<std::string> links;  // entries that are, or may be, links
   // Listed through the walk: a container folder another user swapped for a link is not.
-  const int listed = OpenFolderListing(folder);
-  if (DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr) {
-    while (const dirent* e = readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      listing.Entries.emplace_back(e->d_name);
-      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) links.insert(e->d_name);
-    }
-    closedir(dir);
+  std::vector<TFolderEntry> entries;
+  try {
+    entries = ListFolder(folder);
+  } catch (const EFileError&) {
+  }
+  for (TFolderEntry& e : entries) {
+    if (e.Type == DT_LNK || e.Type == DT_UNKNOWN) links.insert(e.Name);
+    listing.Entries.push_back(std::move(e.Name));
   }
   std::vector<std::string_view> names;
   for (const std::string& entry : listing.Entries) {

@@ -103,6 +103,13 @@ protected:
         if (renameat2(AT_FDCWD, Device.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) != 0) _exit(4);
       _exit(0);
     }
+    // Under way before the victim starts: the device folder's name has been the link once.
+    bool seen = false;
+    for (long i = 0; i < 100000000L && !seen; ++i) {
+      struct stat st;
+      seen = lstat(Device.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+    ASSERT_TRUE(seen);
   }
 
   void StopExchanging() {
@@ -241,6 +248,17 @@ TEST_F(UserRace, ExchangedFolderNamesLeadNoWriterOrReaderIntoTheSettings) {
       {"stopped save put right",
        [](const std::string& d) {
          RecoverSafeFile(d + "/CorvantaV3.ini");
+         return std::string();
+       }},
+      {"folder listed",
+       [](const std::string& d) {
+         for (const TFolderEntry& e : ListFolder(d))
+           if (e.Name.find(".tmp") != std::string::npos) return "listed " + e.Name;
+         return std::string();
+       }},
+      {"container folder made",
+       [](const std::string& d) {
+         MakeFolders(d + "/FAULT");
          return std::string();
        }},
   };
