@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -96,25 +97,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// As the driver's command layer, which answers an exception with its code and text.
+template <class Fn>
+void Command(Fn F) {
+  try {
+    (void)F();
+  } catch (const std::exception&) {
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static TCommDllList none("/nonexistent", [] { return std::string("None"); });
   TFuzzDevice dev(data[0] & 1 ? "Qndr" : "Plx1", none, Pieces(data + 1, size - 1));
-  if (dev.OpenMemory() != rc::Ok) return 0;
+  int32_t opened = rc::BadDeviceType;
+  Command([&] { return opened = dev.OpenMemory(); });
+  if (opened != rc::Ok) return 0;
   std::string out;
   TDateTime t = 0;
-  (void)dev.GetTime(t);
-  (void)dev.ReadName(out);
+  Command([&] { return dev.GetTime(t); });
+  Command([&] { return dev.ReadName(out); });
   for (auto read : {&TPlxCmmDevice::GetStatus, &TPlxCmmDevice::GetVersions, &TPlxCmmDevice::GetDevInfo,
                     &TPlxCmmDevice::GetMeasDef, &TPlxCmmDevice::GetMeasData, &TPlxCmmDevice::GetEventDefs}) {
     out.clear();
-    (void)(dev.*read)(out);
+    Command([&] { return (dev.*read)(out); });
   }
   for (bool service : {false, true}) {
     out.clear();
-    (void)dev.ReadCfg(service, out);
+    Command([&] { return dev.ReadCfg(service, out); });
     out.clear();
-    (void)dev.GetEvents(out, service);
+    Command([&] { return dev.GetEvents(out, service); });
   }
   return 0;
 }
