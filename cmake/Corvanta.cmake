@@ -194,9 +194,11 @@ function(corvanta_program_tool name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endfunction()
 
-# corvanta_fuzz_targets(<lib>): one libFuzzer program per fuzz/*.cpp of this folder,
-# linked with <lib>; only with -DCORVANTA_FUZZ=ON (clang).
-function(corvanta_fuzz_targets lib)
+# corvanta_fuzz_targets(<lib>...): one libFuzzer program per fuzz/*.cpp of this folder,
+# linked with the libraries given; only with -DCORVANTA_FUZZ=ON (clang). Each program's
+# seed corpus is the folder fuzz/seeds/<program>/ (README, "Fuzzing"); the programs
+# share platform/fuzz/ (their scratch folder).
+function(corvanta_fuzz_targets)
   if(NOT CORVANTA_FUZZ)
     return()
   endif()
@@ -206,6 +208,7 @@ function(corvanta_fuzz_targets lib)
     add_executable(${n} ${f})
     target_compile_options(${n} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${n} PRIVATE -fsanitize=fuzzer,address)
-    target_link_libraries(${n} PRIVATE ${lib})
+    target_link_libraries(${n} PRIVATE ${ARGN})
+    target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/platform/fuzz)
   endforeach()
 endfunction()

@@ -168,8 +168,11 @@ bool Stamp(double Dt, double Tm, uint32_t& Value, bool& Wrapped) {
 bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, TDataFileFormat Mode, const TMsgOut& MsgOut) {
   const auto format = FindParser("COMTRADE");
   const auto parser = FindComtradeDataFileParser("BINARY");
-  if (!format || !parser || typeid(*format) != typeid(TComtradeInterface) ||
-      typeid(*parser) != typeid(TBinaryDataFileParser) || IsZipFileName(FileName))
+  if (!format || !parser) return false;
+  const TFileInterface& formatClass = *format;
+  const TComtradeDataFileParser& parserClass = *parser;
+  if (typeid(formatClass) != typeid(TComtradeInterface) || typeid(parserClass) != typeid(TBinaryDataFileParser) ||
+      IsZipFileName(FileName))
     return false;
   TStringArray names;
   TStreamArray streams;

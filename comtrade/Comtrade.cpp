@@ -432,7 +432,7 @@ bool PlainRawGroup(const double* __restrict values, double o, double inverse, do
     const double r = (p + kShift) - kShift;
     const double a = std::fabs(p);
     const double offHalf = std::fabs(std::fabs(p - r) - 0.5) - (a * kNearHalf + 0x1p-1000);
-    ok[k] = (offHalf > 0.0) & (kMultiplied - a > 0.0) & (std::fabs(r) <= limit) ? 1.0 : 0.0;
+    ok[k] = ((offHalf > 0.0) & (kMultiplied - a > 0.0) & (std::fabs(r) <= limit)) ? 1.0 : 0.0;
     x[k] = r;
   }
   double all = 1.0;

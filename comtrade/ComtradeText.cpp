@@ -1,5 +1,6 @@
 #include "ComtradeText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -46,6 +47,8 @@ std::string UpperCase(std::string_view s) { return AsciiUpperCase(s); }
 
 std::vector<std::string> CmtrStringToStrings(std::string_view text, char sep) {
   std::vector<std::string> out;
+  // Made once at its size: a .cfg of many channels splits a line for each.
+  out.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), sep)) + 1);
   size_t start = 0;
   for (;;) {
     size_t p = text.find(sep, start);

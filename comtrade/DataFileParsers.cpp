@@ -55,14 +55,19 @@ TDataStream* FindDat(const TStringArray& names, TStreamArray& streams) {
   return streams[i].get();
 }
 
-// The samples the .cfg announces, checked against what the data can hold: a
-// shorter file loads with the rest marked missing, but the model never grows
-// beyond a fixed multiple of the data's own size.
+// What the samples a data file lacks may add to a recording: a data file cut short
+// loads with the rest marked missing, as far as the model stays within a fixed
+// multiple of the data's own size and this allowance. More than that the files do not
+// back: a .cfg of many channels beside a nearly empty data file would make a model
+// (and a viewer's plots) of its channels alone, thousands of times the files' size.
+constexpr uint64_t kMissingAllowance = uint64_t(1) << 20;
+
+// The samples the .cfg announces, checked against what the data can hold.
 int32_t CheckSampleCount(TComtrade& c, int64_t available, uint64_t dataSize) {
   int64_t announced = c.RateList().LastSampNo();
   int64_t n = announced > 0 ? announced : available;
   uint64_t perSample = 4ull * c.AnList().Count() + c.CyfList().Count() + 16;
-  uint64_t limit = std::max<uint64_t>(8 * dataSize, uint64_t(64) << 20);
+  uint64_t limit = 8 * dataSize + kMissingAllowance;
   if (n > available && uint64_t(n) * perSample > limit)
     RaiseComtrade(DfpText("KEY_INCORRECT_DAT_FILE") + " " +
           FormatText(DfpText("KEY_DAT_TOO_SHORT"), {std::to_string(available), std::to_string(n)}));

@@ -154,7 +154,8 @@ int32_t THiokiInterface::ParseHeader(TComtrade& c, TLineStream& lines) {
   next();
   if (f != kChannelTitles) LineError(lines);
   for (next(); f.size() == kChannelTitles.size(); next()) {
-    TAnalogDescr* a = c.AnList().AddSyg(mmDOUBLE);
+    // Numbered here: a file of thousands of channel lines must not search them all for each.
+    TAnalogDescr* a = c.AnList().AddSygNumbered(mmDOUBLE, c.AnList().Count() + 1);
     a->SetName(f[4]);
     a->SetOpis(f[0] + ", " + f[1] + ", " + f[2] + ", " + f[3] + ", " + f[5]);
     a->SetUnits(f[8]);

@@ -204,8 +204,7 @@ private:
   void AddAnalog(int32_t index, const std::string& name, const std::string& opis, const std::string& units,
                  double secondary, double mnoznik, double kalibr, int16_t offset, int type) {
     ReserveChannel(true);
-    TAnalogDescr* a = C.AnList().AddSyg(mmINT16);
-    a->Index = index;
+    TAnalogDescr* a = C.AnList().AddSygNumbered(mmINT16, index);
     a->SetName(name);
     a->SetOpis(opis);
     a->SetUnits(units);
@@ -224,8 +223,7 @@ private:
 
   void AddStatus(int32_t index, const std::string& name, const std::string& opis, int type) {
     ReserveChannel(false);
-    TCyfrDescr* d = C.CyfList().AddSyg();
-    d->Index = index;
+    TCyfrDescr* d = C.CyfList().AddSygNumbered(index);
     d->SetName(name);
     d->SetOpis(opis);
     d->NomState = false;
@@ -329,7 +327,7 @@ private:
         ok = ReadAnalogSamples(In, AddAnalog(r), true, N, !Cut);
       } else if (sign.U32(0) == kTrvkStatusV3) {
         SizeToFirstBlock(false);
-        TCyfrDescr* d = C.CyfList().AddSyg();
+        TCyfrDescr* d = C.CyfList().AddSygNumbered(C.CyfList().Count() + 1);
         d->SetName(r.Text(44, 6));
         d->SetOpis(r.Text(50, 64));
         d->NomState = false;
@@ -345,7 +343,7 @@ private:
   void Incomplete() { MsgOut(PaneLine(TSeverity::Warning, DfpText("KEY_INCOMPLETE_DATA") + " " + FileName)); }
 
   TAnalogDescr* AddAnalog(const TBinRecord& r) {
-    TAnalogDescr* a = C.AnList().AddSyg(mmINT16);
+    TAnalogDescr* a = C.AnList().AddSygNumbered(mmINT16, C.AnList().Count() + 1);
     a->SetName(r.Text(44, 6));
     a->SetOpis(r.Text(50, 64));
     std::string s = r.Text(114, 6), p = r.Text(120, 6);

@@ -309,6 +309,48 @@ TEST_F(DataFile, MissingShortAndOversizedData) {
             "Niepoprawny plik *.DAT . Plik danych zaw");
 }
 
+// Counts a set declares beyond what its files hold are refused before the model is
+// made, in memory that follows the files' size: channels each with their line but a
+// data file that holds none of their samples, samples far beyond a data file (BINARY,
+// ASCII, variable rate), channels beyond the .cfg's lines.
+TEST_F(DataFile, DeclaredCountsTheFilesCannotBackAreRefused) {
+  std::string lines = "st,dev,1999\n200000,200000A,0D\n";
+  for (int i = 1; i <= 5; ++i) lines += std::to_string(i) + ",A,,,V,1,0,0,-32767,32767,1,1,P\n";
+  const std::string tooShort = "Niepoprawny plik *.DAT . Plik danych zawiera ";
+  const struct {
+    const char* name;
+    std::string cfg, dat, error;
+  } cases[] = {
+      {"analog channels beside 64 bytes", Cfg(5000, 0, "1\n1000,3000\n", "BINARY"), std::string(64, '\0'),
+       tooShort + "0 próbek, a plik cfg podaje 3000."},
+      {"status channels beside 64 bytes", Cfg(0, 20000, "1\n1000,1000\n", "BINARY"), std::string(64, '\0'),
+       tooShort + "0 próbek, a plik cfg podaje 1000."},
+      {"ASCII channels beside one line", Cfg(5000, 0, "1\n1000,3000\n", "ASCII"), "1,0,5\n",
+       tooShort + "1 próbek, a plik cfg podaje 3000."},
+      {"samples beyond an empty BINARY file", Cfg(1, 0, "1\n1000,3000000\n", "BINARY"), "",
+       tooShort + "0 próbek, a plik cfg podaje 3000000."},
+      {"samples beyond one ASCII line", Cfg(1, 0, "1\n1000,3000000\n", "ASCII"), "1,0,5\n",
+       tooShort + "1 próbek, a plik cfg podaje 3000000."},
+      {"variable rate beyond an empty file", Cfg(1, 0, "0\n0,3000000\n", "BINARY"), "",
+       tooShort + "0 próbek, a plik cfg podaje 3000000."},
+      {"channels beyond the lines", lines, "", "Błąd w 2 linii pliku .cfg : Incorrect number of channels: 200000"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    size_t allocated = 0;
+    std::string error;
+    {
+      test::AllocationMeter meter;
+      error = LoadError(k.cfg, k.dat);
+      allocated = meter.Total();
+    }
+    EXPECT_NE(error.find(k.error), std::string::npos) << error;
+    const size_t files = k.cfg.size() + k.dat.size();
+    // A channel's description and its line's fields, a few hundred bytes each: no sample.
+    EXPECT_LT(allocated, 40 * files + (size_t(1) << 20));
+  }
+}
+
 TEST_F(DataFile, RoundTripAndSlices) {
   TComtrade c;
   test::BuildFixture(c);

@@ -1,5 +1,6 @@
 #include "TrvkFtp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -23,6 +24,8 @@ constexpr size_t SizeWidth = 13;
 constexpr size_t NameColumn = 55;
 // Run's answer for a refused or broken listing whose only use is a size hint.
 constexpr int32_t ListingUnusable = 1;
+// The most a file's listed size makes room for before its bytes arrive.
+constexpr size_t ReserveAhead = size_t(1) << 20;
 
 bool ListedSize(std::string_view Line, int64_t& Size) {
   if (Line.size() <= SizeColumn) return false;
@@ -126,8 +129,11 @@ int32_t TTrvkFtp::GetSized(const std::string& RmtName, std::string& Strm) {
   int64_t size = 0;
   FileSize = r == 0 && !lines.empty() && ListedSize(lines.front(), size) ? static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX))
                                                                : 1000;
+  // The listed size is only a hint, and a damaged or hostile listing may name any size:
+  // room is made ahead for a small file at most, and beyond it memory follows the bytes
+  // that arrive.
   std::string data;
-  data.reserve(static_cast<size_t>(FileSize));  // the listed size is only a hint
+  data.reserve(std::min<size_t>(static_cast<size_t>(FileSize), ReserveAhead));
   r = Run([&] { return FtpRetrieve(FTarget, RmtName, data); }, 0, RmtName.c_str());
   if (r == 0) Strm = std::move(data);
   return r;

@@ -2,14 +2,12 @@
 // give the line's constants and channels or one of the checks' errors, never a crash.
 // The first byte is the number of analog channels of the recording being located.
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "LocLog.h"
 #include "LocatorRun.h"
 
@@ -17,12 +15,9 @@ using namespace corvanta;
 
 namespace {
 
-// The file the text is written to, in a folder made once.
+// The file the text is written to, in the program's scratch folder.
 const std::string& LineFile() {
-  static const std::string file = [] {
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/linefuzz-XXXXXX");
-    return std::string(mkdtemp(t.data()) ? t : "/tmp") + "/line.lin";
-  }();
+  static const std::string file = fuzz::ScratchFolder("linefuzz") + "/line.lin";
   return file;
 }
 

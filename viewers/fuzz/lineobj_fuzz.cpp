@@ -3,27 +3,19 @@
 // valid or not, or the results, never a crash. The first byte chooses the file and the
 // decimal separator.
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "FaultLoc.h"
+#include "FuzzScratch.h"
 
 using namespace corvanta;
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/lineobjfuzz-XXXXXX");
-    return std::string(mkdtemp(t.data()) ? t : "/tmp");
-  }();
-  return folder;
-}
+const std::string& Folder() { return fuzz::ScratchFolder("lineobjfuzz"); }
 
 }  // namespace
 

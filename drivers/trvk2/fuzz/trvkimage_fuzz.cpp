@@ -5,15 +5,14 @@
 // crash, in time that grows with the size of the input. The first byte chooses the
 // reader and its options.
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "DeviceV2Func.h"
 #include "DeviceV3Func.h"
+#include "DriverExports.h"
+#include "FuzzScratch.h"
 #include "XmlNode.h"
 #include "XmlTools.h"
 
@@ -21,14 +20,8 @@ using namespace corvanta;
 
 namespace {
 
-// One folder for the sets the images become, made once: each run writes over the last.
-const std::string& OutFolder() {
-  static const std::string folder = [] {
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/trvkfuzz-XXXXXX");
-    return std::string(mkdtemp(t.data()) ? t : "/tmp");
-  }();
-  return folder;
-}
+// One folder for the sets the images become: each run writes over the last.
+const std::string& OutFolder() { return fuzz::ScratchFolder("trvkfuzz"); }
 
 template <class Fn>
 void ForEachLine(const std::string& text, Fn fn) {
@@ -41,6 +34,15 @@ void ForEachLine(const std::string& text, Fn fn) {
 }
 
 }  // namespace
+
+// The driver library's start-up, which registers the formats a converted image is saved
+// in: without them every image good enough to be saved ended the program, and the
+// conversion past the parse was never reached.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitDriverFramework();
+  (void)OutFolder();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -321,6 +322,41 @@ TEST_F(TrvkFtpStallTest, TheConnectionsCancelBreaksAStallOff) {
     EXPECT_FALSE(ftp->Stalled());  // a cancel is no lost link
     EXPECT_TRUE(WaitFor([&] { return proxy.GivenUp() == 1; }));
     Tcp.SetBreakFlag(false);
+  }
+}
+
+// The program's address space in bytes (what it has mapped, touched or not).
+size_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A file's listed size makes no room for its bytes before they arrive: a transfer
+// stalled after its start holds no more for a file of 10^8 bytes than for one of 4 KiB
+// (the room once made for it took up to 2 GiB for a listing that announced 10^11
+// bytes; the test server's listing shows at most 8 digits in the size's columns).
+TEST_F(TrvkFtpStallTest, AListedSizeMakesNoRoomBeforeTheBytesArrive) {
+  FtpLimits().StallS = 600;
+  auto server = Server();
+  size_t small = 0;
+  for (const size_t listed : {size_t(4096), size_t(99999999)}) {
+    SCOPED_TRACE(listed);
+    fs::resize_file(fs::path(Disk.Path) / "B:" / "RZ_0003" / "R01_0003", listed);  // sparse
+    sim::FtpStallProxy proxy(server->Port, "RETR", sim::TFtpStall::Stop);
+    auto ftp = Ftp(proxy.Port);
+    std::string data;
+    auto done = std::async(std::launch::async, [&] { return ftp->GetSized("B:\\RZ_0003\\R01_0003", data); });
+    ASSERT_TRUE(WaitFor([&] { return proxy.Triggered() == 1; }));
+    const size_t during = MappedBytes();
+    Tcp.SetBreakFlag(true);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(done.get(), CMM_ERR_ABORTED);
+    Tcp.SetBreakFlag(false);
+    EXPECT_EQ(ftp->FileSize, int32_t(listed));  // the listing was read
+    if (small == 0) small = during;
+    EXPECT_LT(during, small + listed / 2);
   }
 }
 
