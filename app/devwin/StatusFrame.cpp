@@ -278,6 +278,7 @@ TDeviceBoxState TStatusFrame::ReadState() const {
   s.Busy = Device->IsBusy();
   s.Progress = static_cast<int>(RoundHalfEven(Device->GetProgress()));
   Device->GetName(s.Name);
+  Device->GetLinkWait(s.WaitUntil, s.WaitWhy);
   if (TaskBox) s.TaskText = TaskText();
   return s;
 }
@@ -306,7 +307,13 @@ void TStatusFrame::UpdateBoxState() {
   const bool nameBox = !CurrentState.SameNameBox(ShownState);
   const bool taskBox = CurrentState.TaskText != ShownState.TaskText;
   ShownState.Assign(CurrentState);
-  if (nameBox) DeviceInfoBox->update();
+  if (nameBox) {
+    DeviceInfoBox->setToolTip(CurrentState.WaitUntil.empty() ? QString()
+                                                              : QString::fromStdString(TreeActText("TXT_RetryAt") + " " +
+                                                                                       CurrentState.WaitUntil + ": " +
+                                                                                       CurrentState.WaitWhy));
+    DeviceInfoBox->update();
+  }
   if (TaskBox && taskBox) TaskBox->update();
 }
 
@@ -334,7 +341,7 @@ void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
     P.fillRect(QRect(done, 0, box.width() - done, box.height()), ToQColor(kFrameWhite));
   }
   P.setPen(Qt::black);
-  P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ShownState.Name));
+  P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ShownState.NameBoxText()));
 }
 
 void TStatusFrame::PaintTaskBox(QPainter& P) {

@@ -59,7 +59,13 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
       FLinkLossSaid = true;
       FOpened = false;
     }
-    if (lost || opening) FRetry.LinkFailed();
+    if (lost || opening) {
+      FRetry.LinkFailed();
+      FPauseReason = Job.ErrText;
+    }
+  } else if (FOpened && !opening && Job.Kind != TJobKind::Close && FRetry.Answered()) {
+    // A device that answers most requests works, however often an answer is spoilt.
+    Worked(a);
   }
   if (opening && Job.Code == 0 && !FCloseQueued) {
     FOpenFailure.clear();
@@ -92,7 +98,7 @@ bool TDeviceSupervisor::KeepForResume(const TJobOutcome& Job) {
   // again by itself.
   const bool asked = !Job.Own && Job.OnLine && !FResume.Cancelled;
   const bool broken = (Job.Code == rc::CmmNotOpen || Job.EndedConnection) && !Job.Cancelled &&
-                      Job.Code != rc::CmmUserBreak;
+                      Job.Code != rc::Aborted;
   const bool waiting = std::any_of(FResume.Waiting.begin(), FResume.Waiting.end(),
                                    [&](const TKept& k) { return k.Command == Job.Command; });
   if ((asked || resumed) && broken && !waiting) FResume.Waiting.push_back({Job.Command, Job.Download});
@@ -103,7 +109,7 @@ bool TDeviceSupervisor::KeepForResume(const TJobOutcome& Job) {
 bool TDeviceSupervisor::OwnDownloadFailed(const TJobOutcome& Job, bool Lost, TLinkActions& Actions) {
   // Not tried at all (no connection), stopped by the user, or a disk that took no file:
   // nothing against the recording.
-  if (Job.Code == rc::CmmNotOpen || Job.Code == rc::CmmUserBreak || Job.Code == rc::LocalWriteError || Job.Cancelled)
+  if (Job.Code == rc::CmmNotOpen || Job.Code == rc::Aborted || Job.Code == rc::LocalWriteError || Job.Cancelled)
     return false;
   const std::string& remote = Job.Download.Remote;
   switch (FRetry.DownloadFailed(remote, Lost)) {

@@ -6,16 +6,17 @@
 //
 // - The pause before the next opening grows 0, 2, 4, 8 ... units (at most kMaxPauseUnits)
 //   with every failed opening or lost connection, whatever step lost it (status, list or
-//   download). Only a download that completes resets it, or a connection that held for
-//   the longest pause (a device with nothing to fetch glitching now and then).
+//   download). A download that completes resets it, a connection that held for the
+//   longest pause, or one that answered kWorkingAnswers jobs (a device that spoils an
+//   answer now and then answers most: it is not waited out for minutes; a link that
+//   breaks at the same point of every connection answers fewer before it breaks).
 // - A recording is given up after kGiveUpTries failed downloads. Once one is given up, a
 //   download that loses the link before another download completes is the link's fault
 //   (a fault at the same point of every connection meets whichever recording is fetched
 //   there): it counts for the pause, not against that recording, which waits behind the
 //   others.
 // - A recording given up is tried again, kGiveUpTries times more, once the longest pause
-//   has passed since and the device has worked since (a download completed, or a
-//   connection held that long).
+//   has passed since, whatever made it fail: the time its line promised.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +36,8 @@ public:
   static inline uint32_t UnitMs = 1000;
   static constexpr uint32_t kMaxPauseUnits = 240;
   static constexpr int kGiveUpTries = 3;
+  // Jobs one connection answers that show the device works.
+  static constexpr int kWorkingAnswers = 10;
   static uint32_t LongestPauseMs() { return kMaxPauseUnits * UnitMs; }
 
   // ---- openings and losses
@@ -51,6 +54,11 @@ public:
   int Failures() const { return FFailures; }
   // True once for a connection that has held for the longest pause: the device works.
   bool HeldLong();
+  // A job (not an opening) was answered on the open connection. True once for the
+  // connection whose answers reach kWorkingAnswers: the device works.
+  bool Answered();
+  // The tick before which no opening is tried while the pause runs.
+  uint32_t RetryTick() const { return FRetryTick; }
 
   // ---- downloads of the device's own
   enum class TFailure {
@@ -70,14 +78,15 @@ public:
   // The user asks for Remote: it is tried afresh.
   void Forget(const std::string& Remote);
   // Whether a scan may fetch Remote now: not given up, or given up and due again.
-  bool MayFetch(const std::string& Remote) const;
+  bool MayFetch(const std::string& Remote) const { return DueInMs(Remote) == 0; }
   // Whether a download of Remote failed before (it is not taken as on disk by its name).
   bool FailedBefore(const std::string& Remote) const {
     return FTries.count(Remote) > 0 || GivenUp.count(Remote) > 0;
   }
   // Whether Remote waits behind the recordings that did not fail since one was given up.
   bool Behind(const std::string& Remote) const { return FLinkBlamed.count(Remote) > 0; }
-  // Milliseconds from now until Remote, given up, is due again (at the earliest).
+  // Milliseconds from now until Remote, given up, is due again; 0 when it is due or was
+  // not given up.
   uint32_t DueInMs(const std::string& Remote) const;
 
   // Remote names given up; the scan skips them until they are due again.
@@ -91,16 +100,12 @@ private:
   uint32_t FRetryTick = 0;   // no opening before this tick while it keeps failing
   bool FOpen = false;
   bool FHeldSaid = false;    // this connection's long hold was taken
+  int FAnswers = 0;          // jobs this connection answered
   uint32_t FOpenedTick = 0;
-  uint32_t FWorked = 0;      // how often the device worked
   bool FBlaming = false;     // a recording was given up since the device last worked
   std::set<std::string> FLinkBlamed;  // recordings whose failure since was the link's
   std::map<std::string, int> FTries;  // failed tries by remote name
-  struct TGivenUp {
-    uint32_t Tick = 0;    // when it was given up
-    uint32_t Worked = 0;  // FWorked then
-  };
-  std::map<std::string, TGivenUp> FGivenUpAt;
+  std::map<std::string, uint32_t> FGivenUpAt;  // the tick each was given up at
 };
 
 }  // namespace corvanta

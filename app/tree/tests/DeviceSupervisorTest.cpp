@@ -90,6 +90,46 @@ TEST_F(DeviceSupervisorTest, EachFailureIsSaidOnceAndTheDeviceIsOpenedAgainAfter
   });
 }
 
+// A device that spoils an answer now and then answers most requests: a connection that
+// answered TLinkRetry::kWorkingAnswers jobs shows it works, so its next loss is said and
+// it is opened again at once, not waited out for minutes. A link that breaks at the same
+// point of every connection answers fewer: its pause grows.
+TEST_F(DeviceSupervisorTest, ADeviceThatAnswersMostRequestsIsNotWaitedOutAndEachLossIsSaid) {
+  const TStep opened{"opened", Open, 0, "OK", true, false, 0, false, true, true, 0};
+  const TStep answered{"a status read answers", Status, 0, "OK"};
+  const auto lost = [](const char* What, bool Say, uint32_t WaitUnits) {
+    return TStep{What, Status, 10054, "reset", true, false, 0, Say, false, false, WaitUnits};
+  };
+  // A connection answering Answers jobs before a status read loses it.
+  const auto connection = [&](std::vector<TStep>& Steps, int Answers, uint32_t OpenAfterMs) {
+    TStep open = opened;
+    open.Advance = OpenAfterMs;
+    Steps.push_back(open);
+    for (int i = 1; i <= Answers; ++i) {
+      TStep a = answered;
+      a.PauseOver = i == TLinkRetry::kWorkingAnswers;  // the device works: no pause to wait out
+      Steps.push_back(a);
+    }
+  };
+  std::vector<TStep> steps;
+  // Connections that break at the same point: few answers each, the pause grows, only the
+  // first loss is said.
+  connection(steps, 2, 0);
+  steps.push_back(lost("the first loss", true, 0));
+  connection(steps, 2, 0);
+  steps.push_back(lost("lost again at the same point", false, 2));
+  connection(steps, 2, 2000);
+  steps.push_back(lost("and again", false, 4));
+  // A connection that answers most requests: the device works; each loss is news and
+  // the device is opened again at once, however many losses there were.
+  for (int round = 0; round < 3; ++round) {
+    connection(steps, TLinkRetry::kWorkingAnswers + 3, round == 0 ? 4000 : 0);
+    steps.push_back(lost("a loss after many answers", true, 0));
+  }
+  Run(steps);
+  EXPECT_EQ(Policy.PauseReason(), "reset");
+}
+
 TEST_F(DeviceSupervisorTest, TheOpeningAfterAFailureIsSaidOnceUntilTheDeviceWorks) {
   const TStep openFails{"", Open, 10061, "refused"};
   const TStep downloaded{"", RecRead, 0, "OK"};
