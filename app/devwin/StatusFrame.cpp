@@ -308,10 +308,7 @@ void TStatusFrame::UpdateBoxState() {
   const bool taskBox = CurrentState.TaskText != ShownState.TaskText;
   ShownState.Assign(CurrentState);
   if (nameBox) {
-    DeviceInfoBox->setToolTip(CurrentState.WaitUntil.empty() ? QString()
-                                                              : QString::fromStdString(TreeActText("TXT_RetryAt") + " " +
-                                                                                       CurrentState.WaitUntil + ": " +
-                                                                                       CurrentState.WaitWhy));
+    ShowWaitHint(CurrentState);
     DeviceInfoBox->update();
   }
   if (TaskBox && taskBox) TaskBox->update();
@@ -325,11 +322,19 @@ std::string TStatusFrame::TaskText() const {
   return TaskBoxText(busy, count, command);
 }
 
+void TStatusFrame::ShowWaitHint(const TDeviceBoxState& State) {
+  const QString hint = State.WaitUntil.empty() ? QString()
+                                               : QString::fromStdString(TreeActText("TXT_RetryAt") + " " +
+                                                                        State.WaitUntil + ": " + State.WaitWhy);
+  if (DeviceInfoBox->toolTip() != hint) DeviceInfoBox->setToolTip(hint);
+}
+
 void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
   // The task box's text stays as that box last showed it.
   const std::string task = ShownState.TaskText;
   ShownState = ReadState();
   ShownState.TaskText = task;
+  ShowWaitHint(ShownState);  // the hint says what the box shows
   const QRect box = DeviceInfoBox->rect();
   if (!ShownState.Connected) {
     P.fillRect(box, ToQColor(kFrameSilver));

@@ -140,6 +140,8 @@ private:
   TDeviceBoxState ReadState() const;
   std::string TaskText() const;
   void DeviceInfoBoxPaint(QPainter& P);
+  // The name box's hint: why the device waits and until when; none while it does not.
+  void ShowWaitHint(const TDeviceBoxState& State);
   void PaintTaskBox(QPainter& P);
   void WndProc(TGuiMessage& Message);
   // No longer found by its device and window.

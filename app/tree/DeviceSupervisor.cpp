@@ -8,6 +8,7 @@ namespace corvanta {
 
 void TDeviceSupervisor::Worked(TLinkActions& Actions) {
   FRetry.Worked();
+  FLostSteps.clear();
   FLinkLossSaid = false;
   FReopenSaid = false;
   Actions.PauseOver = true;
@@ -58,13 +59,15 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
     if (lost) {
       FLinkLossSaid = true;
       FOpened = false;
+      FLostSteps.insert(Job.Command);
     }
     if (lost || opening) {
       FRetry.LinkFailed();
       FPauseReason = Job.ErrText;
     }
-  } else if (FOpened && !opening && Job.Kind != TJobKind::Close && FRetry.Answered()) {
-    // A device that answers most requests works, however often an answer is spoilt.
+  } else if (FOpened && FLostSteps.count(Job.Command)) {
+    // A step that lost the link answers now: a device that spoils an answer now and
+    // then, not one whose link breaks at the same point every time.
     Worked(a);
   }
   if (opening && Job.Code == 0 && !FCloseQueued) {
@@ -78,7 +81,7 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
     FOpened = false;
     FRetry.Closed();
   } else if (Job.Code == 0 && download) {
-    // Only a download that completes shows the device works: openings and status reads
+    // A download that completes shows the device works: openings and status reads
     // succeed also where the link breaks at the same point every time.
     Worked(a);
   }

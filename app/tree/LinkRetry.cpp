@@ -21,7 +21,6 @@ void TLinkRetry::LinkFailed() {
 void TLinkRetry::Opened() {
   FOpen = true;
   FHeldSaid = false;
-  FAnswers = 0;
   FOpenedTick = Now();
 }
 
@@ -41,8 +40,6 @@ bool TLinkRetry::HeldLong() {
   FHeldSaid = true;
   return true;
 }
-
-bool TLinkRetry::Answered() { return FOpen && ++FAnswers == kWorkingAnswers; }
 
 void TLinkRetry::Worked() {
   FFailures = 0;

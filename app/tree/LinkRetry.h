@@ -6,10 +6,9 @@
 //
 // - The pause before the next opening grows 0, 2, 4, 8 ... units (at most kMaxPauseUnits)
 //   with every failed opening or lost connection, whatever step lost it (status, list or
-//   download). A download that completes resets it, a connection that held for the
-//   longest pause, or one that answered kWorkingAnswers jobs (a device that spoils an
-//   answer now and then answers most: it is not waited out for minutes; a link that
-//   breaks at the same point of every connection answers fewer before it breaks).
+//   download). Only the device working resets it (TDeviceSupervisor says when: a download
+//   that completes, a step that lost the link answered later), or a connection that held
+//   for the longest pause (a device with nothing to fetch glitching now and then).
 // - A recording is given up after kGiveUpTries failed downloads. Once one is given up, a
 //   download that loses the link before another download completes is the link's fault
 //   (a fault at the same point of every connection meets whichever recording is fetched
@@ -36,8 +35,6 @@ public:
   static inline uint32_t UnitMs = 1000;
   static constexpr uint32_t kMaxPauseUnits = 240;
   static constexpr int kGiveUpTries = 3;
-  // Jobs one connection answers that show the device works.
-  static constexpr int kWorkingAnswers = 10;
   static uint32_t LongestPauseMs() { return kMaxPauseUnits * UnitMs; }
 
   // ---- openings and losses
@@ -54,9 +51,6 @@ public:
   int Failures() const { return FFailures; }
   // True once for a connection that has held for the longest pause: the device works.
   bool HeldLong();
-  // A job (not an opening) was answered on the open connection. True once for the
-  // connection whose answers reach kWorkingAnswers: the device works.
-  bool Answered();
   // The tick before which no opening is tried while the pause runs.
   uint32_t RetryTick() const { return FRetryTick; }
 
@@ -100,7 +94,6 @@ private:
   uint32_t FRetryTick = 0;   // no opening before this tick while it keeps failing
   bool FOpen = false;
   bool FHeldSaid = false;    // this connection's long hold was taken
-  int FAnswers = 0;          // jobs this connection answered
   uint32_t FOpenedTick = 0;
   bool FBlaming = false;     // a recording was given up since the device last worked
   std::set<std::string> FLinkBlamed;  // recordings whose failure since was the link's

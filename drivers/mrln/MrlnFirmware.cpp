@@ -496,8 +496,11 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   const bool anyModule = std::any_of(entries.begin(), entries.end(),
                                      [](const TPackageEntry& e) { return AsciiUpperCase(e.Name) != "VER.INF"; });
   if (!anyModule) {
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_NO_MODULE")));
-    if (result != rc::Ok) return result;
+    // Said once: by the command's error, or beside the failure of the device that ended it.
+    if (result != rc::Ok) {
+      L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_NO_MODULE")));
+      return result;
+    }
     Cmd.ErrStr = T("KEY_FW_NO_MODULE");
     return rc::FirmwareError;
   }

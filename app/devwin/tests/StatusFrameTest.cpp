@@ -228,6 +228,11 @@ TEST_F(StatusFrameTest, NameBoxSaysUntilWhenAndWhyTheDeviceWaits) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return frame.DeviceInfoBox->PaintCount > paints; }, 1000));
   EXPECT_EQ(frame.ShownState.NameBoxText(), "Rec1 12:34:56");
   EXPECT_EQ(frame.DeviceInfoBox->toolTip().toStdString(), "ponowna próba po 12:34:56: Połączenie odrzucone");
+  // A longer pause painted before the frame is told: the hint follows what the box shows.
+  device.WaitUntil = "12:40:00";
+  frame.DeviceInfoBox->repaint();
+  frame.UpdateStatus();
+  EXPECT_EQ(frame.DeviceInfoBox->toolTip().toStdString(), "ponowna próba po 12:40:00: Połączenie odrzucone");
   device.WaitUntil.clear();
   device.WaitWhy.clear();
   frame.UpdateStatus();

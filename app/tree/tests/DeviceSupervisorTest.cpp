@@ -48,7 +48,10 @@ struct DeviceSupervisorTest : ::testing::Test {
     o.EndedConnection = S.Ended;
     o.Connected = S.Code == 0 && S.Kind != Close;
     o.OnLine = true;
-    o.Command = "REC_READ=FAULT," + Remote;
+    // What tells one step from another: the command of its kind.
+    o.Command = S.Kind == Status    ? "DEVICESTATUS"
+                : S.Kind == RecList ? "REC_READLIST=FAULT"
+                                    : "REC_READ=FAULT," + Remote;
     o.Download = {"FAULT", Remote, "/data/FAULT/*", true};
     return o;
   }
@@ -90,43 +93,44 @@ TEST_F(DeviceSupervisorTest, EachFailureIsSaidOnceAndTheDeviceIsOpenedAgainAfter
   });
 }
 
-// A device that spoils an answer now and then answers most requests: a connection that
-// answered TLinkRetry::kWorkingAnswers jobs shows it works, so its next loss is said and
-// it is opened again at once, not waited out for minutes. A link that breaks at the same
-// point of every connection answers fewer: its pause grows.
+// A device that spoils an answer now and then answers most requests: a step that lost the
+// link answers on a later connection, which shows the device works, so its next loss is
+// said and it is opened again at once, not waited out for minutes. A link that breaks at
+// the same point of every connection never gets past it: its pause grows, though its
+// status reads answer.
 TEST_F(DeviceSupervisorTest, ADeviceThatAnswersMostRequestsIsNotWaitedOutAndEachLossIsSaid) {
-  const TStep opened{"opened", Open, 0, "OK", true, false, 0, false, true, true, 0};
-  const TStep answered{"a status read answers", Status, 0, "OK"};
-  const auto lost = [](const char* What, bool Say, uint32_t WaitUnits) {
-    return TStep{What, Status, 10054, "reset", true, false, 0, Say, false, false, WaitUnits};
+  const auto opened = [](uint32_t AfterMs) {
+    return TStep{"opened", Open, 0, "OK", true, false, AfterMs, false, true, true, 0};
   };
-  // A connection answering Answers jobs before a status read loses it.
-  const auto connection = [&](std::vector<TStep>& Steps, int Answers, uint32_t OpenAfterMs) {
-    TStep open = opened;
-    open.Advance = OpenAfterMs;
-    Steps.push_back(open);
-    for (int i = 1; i <= Answers; ++i) {
-      TStep a = answered;
-      a.PauseOver = i == TLinkRetry::kWorkingAnswers;  // the device works: no pause to wait out
-      Steps.push_back(a);
-    }
+  const TStep status{"a status read answers", Status, 0, "OK"};
+  const TStep list{"the list read answers", RecList, 0, "OK"};
+  const auto lostAt = [](TJobKind Kind, const char* What, bool Say, uint32_t WaitUnits) {
+    return TStep{What, Kind, 10054, "reset", true, false, 0, Say, false, false, WaitUnits};
   };
-  std::vector<TStep> steps;
-  // Connections that break at the same point: few answers each, the pause grows, only the
-  // first loss is said.
-  connection(steps, 2, 0);
-  steps.push_back(lost("the first loss", true, 0));
-  connection(steps, 2, 0);
-  steps.push_back(lost("lost again at the same point", false, 2));
-  connection(steps, 2, 2000);
-  steps.push_back(lost("and again", false, 4));
-  // A connection that answers most requests: the device works; each loss is news and
-  // the device is opened again at once, however many losses there were.
-  for (int round = 0; round < 3; ++round) {
-    connection(steps, TLinkRetry::kWorkingAnswers + 3, round == 0 ? 4000 : 0);
-    steps.push_back(lost("a loss after many answers", true, 0));
-  }
-  Run(steps);
+  TStep passed = list;
+  passed.What = "the list read that lost it answers: the device works";
+  passed.PauseOver = true;
+  TStep statusPassed = status;
+  statusPassed.What = "a status read, which lost it, answers";
+  statusPassed.PauseOver = true;
+  Run({
+      opened(0), status, status,
+      lostAt(RecList, "the list read loses the link", true, 0),
+      opened(0), status, status,
+      lostAt(RecList, "and again, at the same point", false, 2),
+      opened(2000), status, status,
+      lostAt(RecList, "and again: the pause grows", false, 4),
+      opened(4000), status, passed, status,
+      lostAt(Status, "a loss elsewhere is news, tried at once", true, 0),
+      opened(0), statusPassed, status, list,
+      lostAt(RecList, "the next loss is news again", true, 0),
+      opened(0), status, passed,
+      // Lost at the list, then at a status read: either answering shows the device works.
+      lostAt(RecList, "lost at the list", true, 0),
+      opened(0),
+      lostAt(Status, "lost at a status read", false, 2),
+      opened(2000), statusPassed,
+  });
   EXPECT_EQ(Policy.PauseReason(), "reset");
 }
 

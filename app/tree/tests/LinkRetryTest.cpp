@@ -137,11 +137,6 @@ TEST_F(LinkRetryTest, ARecordingGivenUpIsDueAtThePromisedTimeWhateverMadeItFail)
   Clock += Longest;
   ASSERT_TRUE(Retry.HeldLong());
   EXPECT_FALSE(Retry.HeldLong());  // once a connection
-  // So does one that answered enough jobs, once a connection.
-  Retry.Opened();
-  for (int i = 1; i < TLinkRetry::kWorkingAnswers; ++i) EXPECT_FALSE(Retry.Answered()) << i;
-  EXPECT_TRUE(Retry.Answered());
-  EXPECT_FALSE(Retry.Answered());
   // Asked for by the user: tried afresh at once.
   Retry.GiveUp("R7");
   EXPECT_FALSE(Retry.MayFetch("R7"));

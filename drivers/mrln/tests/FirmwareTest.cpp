@@ -229,12 +229,12 @@ TEST_F(MrlnFirmwareDevice, AReadThatObtainsNoModuleFailsAndOneThatMissesSomeName
     std::vector<std::string> OnDevice;  // the package entries the device holds
     int32_t Code;
     bool Package;
-    const char* Said;  // the log line that ends it
+    const char* Said;  // the log line that ends it, or the command's error
   } cases[] = {
       {"nothing but the version file", {"ver.inf"}, rc::FirmwareError, false,
-       "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano\\e\\n"},
+       "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano"},
       {"nothing at all", {}, rc::FirmwareError, false,
-       "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano\\e\\n"},
+       "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano"},
       {"two modules missing", {"Boot.bin", "xlx_main.bin", "Main.bin", "DSP_PRG", "rstac.exe", "ver.inf"}, rc::Ok, true,
        "Nie odczytano modułów: F:DSP_ALG1, B:XILINX\\w\\n"},
   };
@@ -252,8 +252,13 @@ TEST_F(MrlnFirmwareDevice, AReadThatObtainsNoModuleFailsAndOneThatMissesSomeName
     int zips = 0;
     for (const auto& e : fs::directory_iterator(Local.Path)) zips += e.path().extension() == ".zip";
     EXPECT_EQ(zips, c.Package ? 1 : 0) << Log;
-    EXPECT_TRUE(Log.ends_with(c.Said)) << Log;
-    EXPECT_EQ(ErrStr, c.Code == 0 ? "" : "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano");
+    if (c.Code == 0) {
+      EXPECT_TRUE(Log.ends_with(c.Said)) << Log;
+      EXPECT_EQ(ErrStr, "");
+    } else {
+      EXPECT_EQ(ErrStr, c.Said);  // said once, as the command's failure
+      EXPECT_EQ(Log.find(c.Said), std::string::npos) << Log;
+    }
   }
 }
 
