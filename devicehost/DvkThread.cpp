@@ -121,6 +121,10 @@ void TDevThread::ClearPending() { FPending.Purge(); }
 void TDevThread::ReleaseJobs(const std::vector<int32_t>& Ids) { FPending.ReleaseJobs(Ids); }
 
 void TDevThread::CancelRunning() {
+  // The job is marked and the driver told in one step against the start of the next job
+  // (which clears the driver's flag under the same lock): a cancel meant for a job that
+  // ends meanwhile never reaches the one after it.
+  std::lock_guard handoff(FCancelLock);
   {
     std::lock_guard guard(FLock);
     if (FRunning) FRunning->Cancelled = true;
@@ -288,17 +292,26 @@ void TDevThread::Execute(const std::stop_token& End) {
     if (Terminated()) return;
     if (signalled) {
       if (auto* job = static_cast<TDoObject*>(FPending.TakeFirst())) {
-        FDevice->Cancel(false);
-        if (Terminated()) return;
+        {
+          std::lock_guard handoff(FCancelLock);
+          FDevice->Cancel(false);
+          std::lock_guard guard(FLock);
+          FRunning = job;
+        }
+        if (Terminated()) {
+          std::lock_guard guard(FLock);
+          FRunning = nullptr;
+          return;
+        }
         FOpening = job->GetCode() == cmOPEN;
         PostMessageTo(FOwnerWindow, WM_DEVTHREAD_STATE, 0, 0);
         RunJob(*job);
         ran = true;
         FOpening = false;
         if (Terminated()) return;
-        // A user break that nobody asked for (a cancel aimed at the job before) runs
+        // A user break that nobody asked for (a cancel the driver took for this job) runs
         // the job once more; a second one ends it, so the queue never stalls on it.
-        const bool unaskedBreak = job->ResultCode == rc::CmmUserBreak && !job->Cancelled;
+        const bool unaskedBreak = job->ResultCode == rc::Aborted && !job->Cancelled;
         if (unaskedBreak && ++job->UnaskedBreaks == 1) SetWorkEvent();
         else FinishJob(job);
         PulseDone();
@@ -311,10 +324,6 @@ void TDevThread::Execute(const std::stop_token& End) {
 }
 
 void TDevThread::RunJob(TDoObject& Job) {
-  {
-    std::lock_guard guard(FLock);
-    FRunning = &Job;
-  }
   Job.StartRun();
   try {
     const TCommand code = Job.GetCode();

@@ -106,6 +106,8 @@ private:
   TDoList FPending;
   TDoList FDone;
 
+  // A cancel and the start of a job, one at a time (CancelRunning).
+  std::mutex FCancelLock;
   mutable std::mutex FLock;  // the running job, the connection string, the last exception
   TDoObject* FRunning = nullptr;
   std::string FConnStr;

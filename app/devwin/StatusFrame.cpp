@@ -278,6 +278,7 @@ TDeviceBoxState TStatusFrame::ReadState() const {
   s.Busy = Device->IsBusy();
   s.Progress = static_cast<int>(RoundHalfEven(Device->GetProgress()));
   Device->GetName(s.Name);
+  Device->GetLinkWait(s.WaitUntil, s.WaitWhy);
   if (TaskBox) s.TaskText = TaskText();
   return s;
 }
@@ -306,7 +307,10 @@ void TStatusFrame::UpdateBoxState() {
   const bool nameBox = !CurrentState.SameNameBox(ShownState);
   const bool taskBox = CurrentState.TaskText != ShownState.TaskText;
   ShownState.Assign(CurrentState);
-  if (nameBox) DeviceInfoBox->update();
+  if (nameBox) {
+    ShowWaitHint(CurrentState);
+    DeviceInfoBox->update();
+  }
   if (TaskBox && taskBox) TaskBox->update();
 }
 
@@ -318,11 +322,19 @@ std::string TStatusFrame::TaskText() const {
   return TaskBoxText(busy, count, command);
 }
 
+void TStatusFrame::ShowWaitHint(const TDeviceBoxState& State) {
+  const QString hint = State.WaitUntil.empty() ? QString()
+                                               : QString::fromStdString(TreeActText("TXT_RetryAt") + " " +
+                                                                        State.WaitUntil + ": " + State.WaitWhy);
+  if (DeviceInfoBox->toolTip() != hint) DeviceInfoBox->setToolTip(hint);
+}
+
 void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
   // The task box's text stays as that box last showed it.
   const std::string task = ShownState.TaskText;
   ShownState = ReadState();
   ShownState.TaskText = task;
+  ShowWaitHint(ShownState);  // the hint says what the box shows
   const QRect box = DeviceInfoBox->rect();
   if (!ShownState.Connected) {
     P.fillRect(box, ToQColor(kFrameSilver));
@@ -334,7 +346,7 @@ void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
     P.fillRect(QRect(done, 0, box.width() - done, box.height()), ToQColor(kFrameWhite));
   }
   P.setPen(Qt::black);
-  P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ShownState.Name));
+  P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ShownState.NameBoxText()));
 }
 
 void TStatusFrame::PaintTaskBox(QPainter& P) {

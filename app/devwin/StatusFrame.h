@@ -24,18 +24,24 @@ class TVCLDevice;
 class TCoolBar;
 
 // What the boxes show: the name box's connection, busy state, progress (percent,
-// rounded) and name; the task box's text. A box is painted again only when its part changes.
+// rounded), name, and the pause the device is left to (until when, and why in its hint);
+// the task box's text. A box is painted again only when its part changes.
 class TDeviceBoxState {
 public:
   bool Connected = false;
   bool Busy = false;
   int Progress = 0;
   std::string Name;
+  std::string WaitUntil;  // "hh:mm:ss" while the device waits out a pause, else empty
+  std::string WaitWhy;
   std::string TaskText;  // empty without a task box
   bool operator==(const TDeviceBoxState&) const = default;
   bool SameNameBox(const TDeviceBoxState& O) const {
-    return Connected == O.Connected && Busy == O.Busy && Progress == O.Progress && Name == O.Name;
+    return Connected == O.Connected && Busy == O.Busy && Progress == O.Progress && Name == O.Name &&
+           WaitUntil == O.WaitUntil && WaitWhy == O.WaitWhy;
   }
+  // The name box's text: the name, and while the device waits, when it is tried again.
+  std::string NameBoxText() const { return WaitUntil.empty() ? Name : Name + " " + WaitUntil; }
   void Assign(const TDeviceBoxState& Source) { *this = Source; }
 };
 
@@ -134,6 +140,8 @@ private:
   TDeviceBoxState ReadState() const;
   std::string TaskText() const;
   void DeviceInfoBoxPaint(QPainter& P);
+  // The name box's hint: why the device waits and until when; none while it does not.
+  void ShowWaitHint(const TDeviceBoxState& State);
   void PaintTaskBox(QPainter& P);
   void WndProc(TGuiMessage& Message);
   // No longer found by its device and window.

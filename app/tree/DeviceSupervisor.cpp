@@ -8,6 +8,7 @@ namespace corvanta {
 
 void TDeviceSupervisor::Worked(TLinkActions& Actions) {
   FRetry.Worked();
+  FLostSteps.clear();
   FLinkLossSaid = false;
   FReopenSaid = false;
   Actions.PauseOver = true;
@@ -58,8 +59,16 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
     if (lost) {
       FLinkLossSaid = true;
       FOpened = false;
+      FLostSteps.insert(Job.Command);
     }
-    if (lost || opening) FRetry.LinkFailed();
+    if (lost || opening) {
+      FRetry.LinkFailed();
+      FPauseReason = Job.ErrText;
+    }
+  } else if (FOpened && FLostSteps.count(Job.Command)) {
+    // A step that lost the link answers now: a device that spoils an answer now and
+    // then, not one whose link breaks at the same point every time.
+    Worked(a);
   }
   if (opening && Job.Code == 0 && !FCloseQueued) {
     FOpenFailure.clear();
@@ -72,7 +81,7 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
     FOpened = false;
     FRetry.Closed();
   } else if (Job.Code == 0 && download) {
-    // Only a download that completes shows the device works: openings and status reads
+    // A download that completes shows the device works: openings and status reads
     // succeed also where the link breaks at the same point every time.
     Worked(a);
   }
@@ -92,7 +101,7 @@ bool TDeviceSupervisor::KeepForResume(const TJobOutcome& Job) {
   // again by itself.
   const bool asked = !Job.Own && Job.OnLine && !FResume.Cancelled;
   const bool broken = (Job.Code == rc::CmmNotOpen || Job.EndedConnection) && !Job.Cancelled &&
-                      Job.Code != rc::CmmUserBreak;
+                      Job.Code != rc::Aborted;
   const bool waiting = std::any_of(FResume.Waiting.begin(), FResume.Waiting.end(),
                                    [&](const TKept& k) { return k.Command == Job.Command; });
   if ((asked || resumed) && broken && !waiting) FResume.Waiting.push_back({Job.Command, Job.Download});
@@ -103,7 +112,7 @@ bool TDeviceSupervisor::KeepForResume(const TJobOutcome& Job) {
 bool TDeviceSupervisor::OwnDownloadFailed(const TJobOutcome& Job, bool Lost, TLinkActions& Actions) {
   // Not tried at all (no connection), stopped by the user, or a disk that took no file:
   // nothing against the recording.
-  if (Job.Code == rc::CmmNotOpen || Job.Code == rc::CmmUserBreak || Job.Code == rc::LocalWriteError || Job.Cancelled)
+  if (Job.Code == rc::CmmNotOpen || Job.Code == rc::Aborted || Job.Code == rc::LocalWriteError || Job.Cancelled)
     return false;
   const std::string& remote = Job.Download.Remote;
   switch (FRetry.DownloadFailed(remote, Lost)) {

@@ -10,8 +10,9 @@
 // Said once: a failed opening that fails the same way as the last one; the failures of
 // the device's own reads and downloads while it cannot be reached, once the first line
 // said why; a status or list read that fails the same way as last time; the opening
-// after a failure, until the device works again (a download completes, a connection
-// holds for the longest pause, or the user switches it on or off line).
+// after a failure, until the device works again (a download completes, a step that lost
+// the link answers on a later connection, a connection holds for the longest pause, or
+// the user switches it on or off line).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +74,8 @@ public:
   bool MayOpen() const { return FRetry.MayOpen(); }
   // Milliseconds the poll and the scan wait before the next opening (0: none).
   uint32_t WaitMs() const { return FRetry.PauseLeftMs(); }
+  // The error text of the failure that started the pause (a lost link, a failed opening).
+  const std::string& PauseReason() const { return FPauseReason; }
   // The user switched the device on or off line: the next failure is said and tried at once.
   void UserChose();
   // The user closes the device (or takes it off line): nothing broken off is fetched again
@@ -111,6 +114,8 @@ private:
   // Before the rest: a completed download or a long hold resets it.
   TLinkRetry FRetry;
   std::string FOpenFailure;    // code and text of the last failed opening; empty once open
+  std::string FPauseReason;    // the text of the last lost link or failed opening
+  std::set<std::string> FLostSteps;  // commands that lost the link since the device last worked
   bool FOpened = false;        // an opening succeeded and no close or lost connection came since
   bool FCloseQueued = false;   // a close is on its way
   bool FLinkLossSaid = false;  // a line said the connection was lost; until the device works again

@@ -45,7 +45,6 @@ void TLinkRetry::Worked() {
   FFailures = 0;
   FBlaming = false;
   FLinkBlamed.clear();
-  ++FWorked;
 }
 
 TLinkRetry::TFailure TLinkRetry::DownloadFailed(const std::string& Remote, bool Lost) {
@@ -79,7 +78,7 @@ bool TLinkRetry::DownloadCompleted(const std::string& Remote) {
 void TLinkRetry::GiveUp(const std::string& Remote) {
   GivenUp.insert(Remote);
   FTries.erase(Remote);
-  FGivenUpAt[Remote] = {Now(), FWorked};
+  FGivenUpAt[Remote] = Now();
 }
 
 void TLinkRetry::Forget(const std::string& Remote) {
@@ -89,16 +88,11 @@ void TLinkRetry::Forget(const std::string& Remote) {
   FLinkBlamed.erase(Remote);
 }
 
-bool TLinkRetry::MayFetch(const std::string& Remote) const {
-  if (!GivenUp.count(Remote)) return true;
-  const auto at = FGivenUpAt.find(Remote);
-  return at != FGivenUpAt.end() && FWorked != at->second.Worked && Passed(Now(), at->second.Tick, LongestPauseMs());
-}
-
 uint32_t TLinkRetry::DueInMs(const std::string& Remote) const {
+  if (!GivenUp.count(Remote)) return 0;
   const auto at = FGivenUpAt.find(Remote);
   if (at == FGivenUpAt.end()) return LongestPauseMs();
-  const uint32_t gone = Now() - at->second.Tick;
+  const uint32_t gone = Now() - at->second;
   return gone >= LongestPauseMs() ? 0 : LongestPauseMs() - gone;
 }
 

@@ -6,16 +6,16 @@
 //
 // - The pause before the next opening grows 0, 2, 4, 8 ... units (at most kMaxPauseUnits)
 //   with every failed opening or lost connection, whatever step lost it (status, list or
-//   download). Only a download that completes resets it, or a connection that held for
-//   the longest pause (a device with nothing to fetch glitching now and then).
+//   download). Only the device working resets it (TDeviceSupervisor says when: a download
+//   that completes, a step that lost the link answered later), or a connection that held
+//   for the longest pause (a device with nothing to fetch glitching now and then).
 // - A recording is given up after kGiveUpTries failed downloads. Once one is given up, a
 //   download that loses the link before another download completes is the link's fault
 //   (a fault at the same point of every connection meets whichever recording is fetched
 //   there): it counts for the pause, not against that recording, which waits behind the
 //   others.
 // - A recording given up is tried again, kGiveUpTries times more, once the longest pause
-//   has passed since and the device has worked since (a download completed, or a
-//   connection held that long).
+//   has passed since, whatever made it fail: the time its line promised.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +51,8 @@ public:
   int Failures() const { return FFailures; }
   // True once for a connection that has held for the longest pause: the device works.
   bool HeldLong();
+  // The tick before which no opening is tried while the pause runs.
+  uint32_t RetryTick() const { return FRetryTick; }
 
   // ---- downloads of the device's own
   enum class TFailure {
@@ -70,14 +72,15 @@ public:
   // The user asks for Remote: it is tried afresh.
   void Forget(const std::string& Remote);
   // Whether a scan may fetch Remote now: not given up, or given up and due again.
-  bool MayFetch(const std::string& Remote) const;
+  bool MayFetch(const std::string& Remote) const { return DueInMs(Remote) == 0; }
   // Whether a download of Remote failed before (it is not taken as on disk by its name).
   bool FailedBefore(const std::string& Remote) const {
     return FTries.count(Remote) > 0 || GivenUp.count(Remote) > 0;
   }
   // Whether Remote waits behind the recordings that did not fail since one was given up.
   bool Behind(const std::string& Remote) const { return FLinkBlamed.count(Remote) > 0; }
-  // Milliseconds from now until Remote, given up, is due again (at the earliest).
+  // Milliseconds from now until Remote, given up, is due again; 0 when it is due or was
+  // not given up.
   uint32_t DueInMs(const std::string& Remote) const;
 
   // Remote names given up; the scan skips them until they are due again.
@@ -92,15 +95,10 @@ private:
   bool FOpen = false;
   bool FHeldSaid = false;    // this connection's long hold was taken
   uint32_t FOpenedTick = 0;
-  uint32_t FWorked = 0;      // how often the device worked
   bool FBlaming = false;     // a recording was given up since the device last worked
   std::set<std::string> FLinkBlamed;  // recordings whose failure since was the link's
   std::map<std::string, int> FTries;  // failed tries by remote name
-  struct TGivenUp {
-    uint32_t Tick = 0;    // when it was given up
-    uint32_t Worked = 0;  // FWorked then
-  };
-  std::map<std::string, TGivenUp> FGivenUpAt;
+  std::map<std::string, uint32_t> FGivenUpAt;  // the tick each was given up at
 };
 
 }  // namespace corvanta

@@ -68,13 +68,16 @@ std::string StorageLine(const std::string& Reason, const std::string& Folder) {
   return Reason + ": \"" + Folder + "\"";
 }
 
-// "; tried again at 12:34:56": the local time InMs from now, at the earliest.
-std::string RetryAtText(uint32_t InMs) {
+// "12:34:56": the local time InMs from now.
+std::string ClockText(uint32_t InMs) {
   const TDateTimeParts t = DecodeDateTime(LocalNow() + InMs / 86400000.0);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.Hour % 100, t.Minute % 100, t.Second % 100);
-  return "; " + TreeActText("TXT_RetryAt") + " " + buf;
+  return buf;
 }
+
+// "; tried again after 12:34:56": the local time InMs from now, at the earliest.
+std::string RetryAtText(uint32_t InMs) { return "; " + TreeActText("TXT_RetryAt") + " " + ClockText(InMs); }
 
 // The error line of a recording given up: the device, what, the recording, why and when
 // it is tried again.
@@ -135,11 +138,15 @@ int TContener::Kind() const {
   }
 }
 
-void TContener::EnsureFolder(const std::vector<std::string>* Existing) const {
+int TContener::EnsureFolder(const std::vector<std::string>* Existing) const {
   const std::string name = Name();
-  if (Existing && std::find(Existing->begin(), Existing->end(), name) != Existing->end()) return;
-  std::error_code ec;
-  fs::create_directories(FDevice.GetPath() + name, ec);
+  if (Existing && std::find(Existing->begin(), Existing->end(), name) != Existing->end()) return 0;
+  try {
+    MakeFolders(FDevice.GetPath() + name);
+    return 0;
+  } catch (const EFileError& e) {
+    return e.Code;
+  }
 }
 
 TContener* TContenerList::AddNew(TVCLDevice& Device, TCRV3ContenerDef& Def) {
@@ -314,6 +321,7 @@ void TVCLDevice::SetOnLine(bool Value) {
   FollowOnLine();
   FSupervisor.UserChose();  // the next failure is said again and tried at once
   EndPauseWait();
+  FollowLinkWait();
   if (Value) Connect();
   else Disconnect();
 }
@@ -383,6 +391,8 @@ std::string TVCLDevice::GetCaption() const {
   if (cfg.ShowDevStr) text += " [" + FDescription.ConnStr + "]";
   if (cfg.ShowDevPath) text += " \"" + GetPath() + "\"";
   if (!FServedBy.empty()) text += " <" + TreeActText("TXT_ServedElsewhere") + ": " + FServedBy + ">";
+  if (!FLinkWait.Until.empty())
+    text += " <" + TreeActText("TXT_RetryAt") + " " + FLinkWait.Until + ": " + FLinkWait.Why + ">";
   return text;
 }
 
@@ -458,6 +468,10 @@ TDoObject* TVCLDevice::ReadStatus(TDoTarget Target) {
 
 TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Contener, const std::string& Destination,
                                      const std::string& RemoteName) {
+  // A folder of the device's that the disk does not let be made is said with its own
+  // reason; the driver's failure to write into it would name only a later step.
+  if (const std::string folder = ExtractFilePath(Destination); folder.rfind(GetPath(), 0) == 0)
+    MakeDownloadFolder(folder);
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
     FSupervisor.Asked(RemoteName);
@@ -505,6 +519,7 @@ void TVCLDevice::StatusTick() {
   // Another program kept the folder: once it lets go, what was downloaded here meanwhile
   // gets its index entries at once, never a set left without its entry.
   if (!FServedBy.empty() && MayWriteFolder(false)) FFileList->LoadAgainNow();
+  FollowLinkWait();
   if (WaitsOutPause()) return;
   if (OnLine && (ProgCfg().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
 }
@@ -514,6 +529,7 @@ void TVCLDevice::ScanTick() {
   // nothing to fetch: what was given up is due again.
   if (FSupervisor.HeldLong()) EndPauseWait();
   FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
+  FollowLinkWait();
   if (WaitsOutPause()) return;
   if (ProgCfg().ScanFlag && OnLine) Scan();
 }
@@ -530,6 +546,20 @@ bool TVCLDevice::WaitsOutPause() {
 void TVCLDevice::EndPauseWait() {
   FStatusTimer.EndDefer();
   FScanTimer.EndDefer();
+}
+
+void TVCLDevice::FollowLinkWait() {
+  std::string until, why;
+  const uint32_t tick = FSupervisor.Retry().RetryTick();
+  if (OnLine && !FSupervisor.MayOpen() && !IsConnected()) {
+    // The time is taken once a pause: asked again, it would wander by rounding.
+    until = tick == FLinkWait.RetryTick && !FLinkWait.Until.empty() ? FLinkWait.Until : ClockText(FSupervisor.WaitMs());
+    why = PaneTrimMarkers(FSupervisor.PauseReason());
+  }
+  if (until == FLinkWait.Until && why == FLinkWait.Why) return;
+  FLinkWait = {tick, until, why};
+  FDeviceNode->UpdateText();
+  PostToWindows(WM_DEV_STATE, 0, 0);  // the status strip reads it
 }
 
 void TVCLDevice::WndProc(TGuiMessage& Message) {
@@ -597,6 +627,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
   }
   if (job) {
     CarryOut(FSupervisor.Finished(OutcomeOf(Message.Msg, *job)), *job);
+    FollowLinkWait();
     if (Message.Msg == WM_DEVJOB_RECREAD || Message.Msg == WM_DEVJOB_RECLIST) OpenReadRecordings();
     // A result the user asked for is said in the pane, which shows for it.
     const bool asked = Message.Msg == WM_DEVJOB_DONE || Message.Msg == WM_DEVJOB_TIME ||
@@ -607,7 +638,20 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
   }
 }
 
+bool TVCLDevice::MakeDownloadFolder(const std::string& Folder) {
+  try {
+    MakeFolders(Folder);
+    return true;
+  } catch (const EFileError& e) {
+    SayStorage(ErrnoText(e.Code));
+    return false;
+  }
+}
+
 bool TVCLDevice::StorageReady(const std::string& Folder) {
+  // The container's folder is made where the device was set up; a disk that refused it
+  // then (read-only, since made writable) is asked again before anything is fetched.
+  if (!MakeDownloadFolder(Folder)) return false;
   if (const std::string reason = NotWritable(Folder); !reason.empty()) {
     SayStorage(reason);
     return false;

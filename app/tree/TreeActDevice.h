@@ -148,8 +148,9 @@ public:
   TContener(TVCLDevice& ADevice, TCRV3ContenerDef& ADef) : Def(ADef), FDevice(ADevice) {}
   const std::string Name() const { return Def.ContenerName(); }
   int Kind() const;
-  // Existing: sub-folders known to be there (nullptr: none known).
-  void EnsureFolder(const std::vector<std::string>* Existing = nullptr) const;
+  // Existing: sub-folders known to be there (nullptr: none known). 0, or the errno of the
+  // folder that could not be made.
+  int EnsureFolder(const std::vector<std::string>* Existing = nullptr) const;
   void Register(IDeviceFileList& FileList) const { FileList.AddContener(Name(), Kind()); }
   void Rescan(IDeviceFileList& FileList) const { FileList.ScanContener(Name()); }
 
@@ -208,6 +209,12 @@ public:
   virtual TDoObject* ReadStatus(TDoTarget Target) = 0;
   virtual TDoObject* ReadDeviceInfo(TDoTarget Target) = 0;
   virtual void GetErrStr(int32_t Code, std::string& Text) = 0;
+  // While the device is left to a pause after failures: when it is tried again (the local
+  // time, "hh:mm:ss") and why; both empty otherwise.
+  virtual void GetLinkWait(std::string& Until, std::string& Why) {
+    Until.clear();
+    Why.clear();
+  }
 };
 
 class IDevStatusInterface : public virtual IDeviceInterf {
@@ -332,6 +339,9 @@ public:
   // The unit of that pause in milliseconds: it grows 2, 4, 8 ... units, at most
   // kMaxPauseUnits. Tests shorten it.
   static inline uint32_t& RetryUnitMs = TLinkRetry::UnitMs;
+  // The clock the link's policy measures its pauses and give-ups by, taken by each device
+  // as it is made (empty: the tick count). Tests run minutes on their own.
+  static inline TLinkRetry::TClock PolicyClock;
   static constexpr uint32_t kMaxPauseUnits = TLinkRetry::kMaxPauseUnits;
   // Failed tries of the device's own download of one recording before it is given up.
   static constexpr int kGiveUpTries = TLinkRetry::kGiveUpTries;
@@ -408,6 +418,10 @@ public:
   TDoObject* ReadStatus(TDoTarget Target) override;
   TDoObject* ReadDeviceInfo(TDoTarget Target) override { return FThread->ReadDeviceInfo(Target); }
   void GetErrStr(int32_t Code, std::string& Text) override { FThread->GetErrStr(Code, Text); }
+  void GetLinkWait(std::string& Until, std::string& Why) override {
+    Until = FLinkWait.Until;
+    Why = FLinkWait.Why;
+  }
   // IDevStatusInterface
   const std::vector<TCRV3StatusItemDef*>& GetStatusDefs() override { return FStatusDefs; }
   // ICRV3RecControlInterf
@@ -481,7 +495,7 @@ public:
 private:
   // The link's policy: this object carries out what it answers. Before FailedNames,
   // which refers to it.
-  TDeviceSupervisor FSupervisor;
+  TDeviceSupervisor FSupervisor{PolicyClock ? PolicyClock : TLinkRetry::TClock(TickCount)};
 
 public:
 
@@ -512,6 +526,9 @@ private:
   bool WaitsOutPause();
   // The pause is over before its time (the device works, the user connects it).
   void EndPauseWait();
+  // The tree's line and the status strip say until when and why the device is left to
+  // its pause, and no more once it is not.
+  void FollowLinkWait();
   void DoneReply(const TDoObject& Job);
   void StatusReply(const TDoObject& Job);
   void RecReadReply(const TDoObject& Job);
@@ -531,6 +548,9 @@ private:
   // and skipped, a full disk is tried again once it has more room than at the failure.
   bool StorageReady(const std::string& Folder);
   void StorageFailed(const std::string& Folder, const std::string& Reason);
+  // Makes the folder a download writes into, as the disk lets it: false, and the failed
+  // step's reason said, when it cannot be made.
+  bool MakeDownloadFolder(const std::string& Folder);
   // "Reason: "device folder"" in the pane, once while it stays the same.
   void SayStorage(const std::string& Reason);
   void SetServedBy(const std::string& Owner);
@@ -571,6 +591,11 @@ private:
   } FStorage;
   TFolderLock FFolderLock;
   std::string FServedBy;
+  // The pause the device is left to, as the tree and the strip show it.
+  struct {
+    uint32_t RetryTick = 0;  // of the pause shown
+    std::string Until, Why;  // empty: none
+  } FLinkWait;
 };
 
 // The service definitions of the device types in use, one a type, shared by the type's

@@ -31,6 +31,9 @@ constexpr int32_t CmmUserBreak = 2;
 constexpr int32_t CmmTerminate = 3;
 constexpr int32_t CmmBadId = 4;
 constexpr int32_t CmmNotOpen = 5;
+// What the communication modules and every driver answer for a job that a cancel broke
+// off (the modules' CMM_ERR_ABORTED, "Operacja przerwana."): the one code of a user's break.
+constexpr int32_t Aborted = 15;
 constexpr int32_t BadErrCode = 100;
 constexpr int32_t CmmNotImplemented = 101;  // export missing in the loaded module
 constexpr int32_t UnknownCommand = 102;

@@ -158,22 +158,22 @@ TEST_F(DeviceThread, CancellingAndUnaskedBreaks) {
   Dev->CancelRunning();
   TMessage m = Window.Next();
   EXPECT_EQ(JobOf(m), wait);
-  EXPECT_EQ(static_cast<int32_t>(m.LParam), rc::CmmUserBreak);
+  EXPECT_EQ(static_cast<int32_t>(m.LParam), rc::Aborted);
   EXPECT_TRUE(wait->Cancelled);
   auto log = Stub->Log();
   EXPECT_EQ(log.front(), "1:CANCEL=1");
   EXPECT_LT(Pos(log, "1:CANCEL=0"), Pos(log, "1:WAIT"));
 
-  // A break nobody asked for runs the job once more; a second one ends it with 2.
+  // A break nobody asked for runs the job once more; a second one ends it with 15.
   Stub->Reset();
   Dev->NewJob(To(Window), "BREAK=1", "");
   Dev->NewJob(To(Window), "BREAK=5", "");
   Dev->NewJob(To(Window), "ECHO=after", "");
-  for (int32_t code : {0, 2, 0}) EXPECT_EQ(static_cast<int32_t>(Window.Next().LParam), code);
+  for (int32_t code : {0, rc::Aborted, 0}) EXPECT_EQ(static_cast<int32_t>(Window.Next().LParam), code);
   EXPECT_EQ(Stub->Commands(),
             (std::vector<std::string>{"1:BREAK=1", "1:BREAK=1", "1:BREAK=5", "1:BREAK=5", "1:ECHO=after"}));
   std::string reply;
-  EXPECT_EQ(Dev->SyncCommand("BREAK=9", reply), rc::CmmUserBreak);  // returns, never waits for good
+  EXPECT_EQ(Dev->SyncCommand("BREAK=9", reply), rc::Aborted);  // returns, never waits for good
 }
 
 TEST_F(DeviceThread, CloseFreesTheWaitingJobs) {

@@ -222,7 +222,7 @@ TEST_F(TestDriverLibraryTest, CancelFromAnotherThreadEndsAWait) {
   // may come before the wait starts, which the wait then sees at once.
   EXPECT_EQ(Exec(dev, "CANCEL=1").Code, 0);
   worker.join();
-  EXPECT_EQ(code, 2);
+  EXPECT_EQ(code, rc::Aborted);
   EXPECT_EQ(Exec(dev, "CANCEL=0").Code, 0);
   EXPECT_EQ(Exec(dev, "WAIT_BREAK=0").Code, 0);
   {

@@ -462,8 +462,10 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
 
   std::vector<TPackageEntry> entries;
+  std::string missed;  // the modules not obtained, by their version names
   for (const TDownloadItem& row : DownLoadFileTab) {
     if (row.NoLoad) continue;
+    const bool module = *row.InfFName != '\0';
     int32_t r = DownLoad(row.RemoteName, data);
     if (r == rc::FileNotFound) {
       if (row.FtpMode) {
@@ -479,6 +481,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     if (r != rc::Ok) {
       // A module the device does not have is left out; a failing device is reported.
       if (r != rc::FileNotFound && result == rc::Ok) result = r;
+      if (module) missed += (missed.empty() ? "" : ", ") + std::string(row.InfFName);
       if (r == CMM_ERR_ABORTED) break;
       continue;
     }
@@ -489,6 +492,19 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     entries.push_back({row.LocalName, data, v.VerOk ? v.TM : 0});
     tab.CopyFrom(v);
   }
+  // Only "ver.inf" would make a package that looks like a backup and holds nothing to load.
+  const bool anyModule = std::any_of(entries.begin(), entries.end(),
+                                     [](const TPackageEntry& e) { return AsciiUpperCase(e.Name) != "VER.INF"; });
+  if (!anyModule) {
+    // Said once: by the command's error, or beside the failure of the device that ended it.
+    if (result != rc::Ok) {
+      L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_NO_MODULE")));
+      return result;
+    }
+    Cmd.ErrStr = T("KEY_FW_NO_MODULE");
+    return rc::FirmwareError;
+  }
+  if (!missed.empty()) L.ADL(PaneLine(TSeverity::Warning, T("KEY_FW_MODULES_MISSED") + " " + missed));
   std::string verInf;
   for (size_t i = 0; i < DownLoadFileCount; ++i) {
     if (!*DownLoadFileTab[i].InfFName) continue;

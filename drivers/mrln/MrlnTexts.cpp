@@ -183,9 +183,12 @@ constexpr TTextItem ThreadUnitTail[] = {
     {"KEY_MISSING_FILE", "Brak pliku"},
     {"KEY_VERSION", "Wersja"},
     {"KEY_CFG_REFUSED", "Konfiguracja odrzucona, urządzenie nie przechowa wartości"},
+    // A firmware read that obtained no module, or missed some.
+    {"KEY_FW_NO_MODULE", "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano"},
+    {"KEY_FW_MODULES_MISSED", "Nie odczytano modułów:"},
 };
 constexpr auto ThreadUnitTexts = JoinTexts(ThreadUnitHead, RecorderStatusTexts, ThreadUnitTail);
-static_assert(std::size(ThreadUnitTexts) == 186);
+static_assert(std::size(ThreadUnitTexts) == 188);
 
 }  // namespace
 

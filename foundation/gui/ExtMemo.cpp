@@ -2,6 +2,8 @@
 
 #include "CorvantaApplication.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -35,6 +37,13 @@ constexpr int kFlushMs = 5000;
 constexpr int32_t kLevelColours[] = {0x000000, 0x008000, 0xFF0000, 0x0000FF};
 
 QString Text(std::string_view Key) { return ToQ(LangText(kGroup, Key)); }
+
+// A line as the text box shows it and the log keeps it: every character below 32 a ".".
+std::string ShownLine(std::string Text) {
+  for (char& c : Text)
+    if (static_cast<unsigned char>(c) < 32) c = '.';
+  return Text;
+}
 }  // namespace
 
 QTextCharFormat TExtMemo::LevelFormat(int Level) {
@@ -98,21 +107,71 @@ TExtMemo::TExtMemo(QWidget* Parent)
 
   FFlushTimer = std::make_unique<TGuiTimer>();
   FFlushTimer->SetInterval(kFlushMs);
-  FFlushTimer->OnTimer = [this] { FLog.Flush(); };
+  FFlushTimer->OnTimer = [this] {
+    std::lock_guard lock(FLogLock);
+    FLog.Flush();
+  };
 
   // Reader thread: only the buffer and a message; one drain message waits at a time.
   // The drain runs whether the pane shows or not: the log takes every line as it
   // comes, and an error line shows a hidden pane.
-  FRider = std::make_unique<TPipeRider>(FBuffer, [this] {
-    if (!FDrainPosted.exchange(true)) FTarget.PostMessage(WM_PANE_DRAIN, 0, 0);
-  });
+  // The log takes each piece on the reader thread before the buffer, which may drop it.
+  FRider = std::make_unique<TPipeRider>(
+      FBuffer,
+      [this] {
+        if (!FDrainPosted.exchange(true)) FTarget.PostMessage(WM_PANE_DRAIN, 0, 0);
+      },
+      [this](std::string_view Piece) { LogPipePiece(Piece); });
 }
 
 TExtMemo::~TExtMemo() {
-  FLog.StopText = LangText(kGroup, "KEY_STOP_LOGGING");
-  FLog.Close();
+  {
+    std::lock_guard lock(FLogLock);
+    TakeLogTexts();
+    FLog.Close();
+  }
   FRider.reset();
   FTarget.Close();
+}
+
+std::string TExtMemo::LogFileName() const {
+  std::lock_guard lock(FLogLock);
+  return FLog.LogFileName;
+}
+
+void TExtMemo::SetLogFileName(const std::string& Name) {
+  std::lock_guard lock(FLogLock);
+  FLog.LogFileName = Name;
+}
+
+bool TExtMemo::LogOpen() const {
+  std::lock_guard lock(FLogLock);
+  return FLog.IsOpen();
+}
+
+int64_t TExtMemo::MaxLogFileSize() const {
+  std::lock_guard lock(FLogLock);
+  return FLog.MaxLogFileSize;
+}
+
+void TExtMemo::SetMaxLogFileSize(int64_t Value) {
+  std::lock_guard lock(FLogLock);
+  FLog.MaxLogFileSize = Value;
+}
+
+int TExtMemo::LogHistoryDeep() const {
+  std::lock_guard lock(FLogLock);
+  return FLog.LogHistoryDeep;
+}
+
+void TExtMemo::SetLogHistoryDeep(int Value) {
+  std::lock_guard lock(FLogLock);
+  FLog.LogHistoryDeep = Value;
+}
+
+void TExtMemo::SetLogTimeStamp(std::function<std::string()> Stamp) {
+  std::lock_guard lock(FLogLock);
+  FLog.TimeStamp = std::move(Stamp);
 }
 
 void TExtMemo::RefreshTexts() {
@@ -122,6 +181,8 @@ void TExtMemo::RefreshTexts() {
   const char* keys[] = {"KEY_COPY", "KEY_SELECT_ALL", "KEY_MENU_CLEAR", "KEY_FONTS"};
   QList<QAction*> items = FMenu->actions();
   for (int i = 0; i < items.size() && i < 4; ++i) items[i]->setText(Text(keys[i]));
+  std::lock_guard lock(FLogLock);
+  TakeLogTexts();
 }
 
 QToolButton* TExtMemo::AddButton(const QString& Caption, const QString& Hint, std::function<void()> OnClick) {
@@ -174,10 +235,7 @@ void TExtMemo::AddText(const std::string& Text) {
 void TExtMemo::AddLevelLine(int Level, const std::string& Text) {
   if (Level >= 0 && Level <= 3) FFormat = LevelFormat(Level);
   if (Level == 3) show();
-  std::string shown = Text;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 32) c = '.';
-  AddLine(shown);
+  AddLine(ShownLine(Text));
 }
 
 void TExtMemo::AddLine(const std::string& Text) {
@@ -197,7 +255,7 @@ void TExtMemo::AddLine(const std::string& Text) {
     }
   }
   FLineOpen = false;
-  if (FLog.IsOpen()) WriteLog(Text, newLine);
+  if (!FFromPipe) WriteLog(Text, newLine);
   if (!FInUpdate) ScrollToEnd();
 }
 
@@ -220,7 +278,10 @@ void TExtMemo::ScrollToEnd() {
 void TExtMemo::Drain() {
   FDrainPosted = false;
   char piece[kDrainPiece];
+  // The pipe's text is in the log already, taken as it came.
+  FFromPipe = true;
   try {
+    ShowLogNotes();
     SayDropped();
     while (size_t n = FBuffer.Read(piece, sizeof piece)) {
       AddText(Cp1250ToUtf8(std::string_view(piece, n)));
@@ -230,18 +291,21 @@ void TExtMemo::Drain() {
     FBuffer.Clear();
     SayDropped();
   }
+  FFromPipe = false;
 }
 
 void TExtMemo::SayDropped() {
   // The writers outran the drain and the buffer lost its oldest bytes: said in the
-  // pane and the log, on a line of its own, before what is left of the text.
+  // pane, on a line of its own, before what is left of the text. The log has them all.
   const uint64_t dropped = FBuffer.TakeDropped();
   if (dropped == 0) return;
   FParser.Reset();
   FLineOpen = false;
   std::string text = LangText(kGroup, "KEY_LOST");
   if (size_t at = text.find("%u"); at != std::string::npos) text.replace(at, 2, std::to_string(dropped));
+  const bool fromPipe = std::exchange(FFromPipe, true);
   AddLevelLine(2, text);
+  FFromPipe = fromPipe;
   FFormat = LevelFormat(0);
 }
 
@@ -254,28 +318,60 @@ void TExtMemo::SetLogging(bool Value) {
   if (Value) {
     OpenLog();
   } else {
-    FLog.StopText = LangText(kGroup, "KEY_STOP_LOGGING");
+    std::lock_guard lock(FLogLock);
+    TakeLogTexts();
     FLog.Close();
+    FLogLast = TLogWriter::None;
   }
+}
+
+void TExtMemo::TakeLogTexts() {
+  FLog.StopText = LangText(kGroup, "KEY_STOP_LOGGING");
+  FLogStartText = LangText(kGroup, "KEY_STARTING_LOG");
 }
 
 void TExtMemo::OpenLog() {
-  std::string error;
-  if (!FLog.Open(error)) {
+  std::string error, name;
+  bool opened;
+  {
+    std::lock_guard lock(FLogLock);
+    TakeLogTexts();
+    opened = FLog.Open(error);
+    FLogLast = TLogWriter::None;
+    name = FLog.LogFileName;
+  }
+  if (!opened) {
     AddLevelLine(3, error);
     return;
   }
-  AddLine(LangText(kGroup, "KEY_STARTING_LOG") + " " + FLog.LogFileName);
+  AddLine(LangText(kGroup, "KEY_STARTING_LOG") + " " + name);
+}
+
+TPaneLog::TWriteResult TExtMemo::LogLocked(const std::string& Text, TLogWriter Writer, bool Continues,
+                                           std::string& Error) {
+  // A line left open continues only in its own writer's next piece: the other's line in
+  // between would be cut apart.
+  const bool newLine = !Continues || FLogLast != Writer;
+  const TPaneLog::TWriteResult r = FLog.Write(Text, newLine, Error);
+  FLogLast = r == TPaneLog::wrWritten ? Writer : TLogWriter::None;
+  return r;
 }
 
 void TExtMemo::WriteLog(const std::string& Text, bool NewLine) {
-  FLog.StopText = LangText(kGroup, "KEY_STOP_LOGGING");
-  std::string error;
-  switch (FLog.Write(Text, NewLine, error)) {
+  std::string error, name;
+  TPaneLog::TWriteResult r;
+  {
+    std::lock_guard lock(FLogLock);
+    if (!FLog.IsOpen()) return;
+    TakeLogTexts();
+    r = LogLocked(Text, TLogWriter::Program, !NewLine, error);
+    name = FLog.LogFileName;
+  }
+  switch (r) {
     case TPaneLog::wrWritten:
       break;
     case TPaneLog::wrRotated:
-      AddLine(LangText(kGroup, "KEY_STARTING_LOG") + " " + FLog.LogFileName);
+      AddLine(LangText(kGroup, "KEY_STARTING_LOG") + " " + name);
       break;
     case TPaneLog::wrFailed:
       // The log is closed now; the pane keeps its text and says why.
@@ -283,6 +379,49 @@ void TExtMemo::WriteLog(const std::string& Text, bool NewLine) {
       FLogButton->setChecked(false);
       AddLevelLine(3, error);
       break;
+  }
+}
+
+void TExtMemo::LogPipePiece(std::string_view Piece) {
+  std::lock_guard lock(FLogLock);
+  FLogParser.Feed(Cp1250ToUtf8(Piece), [this](const TPaneLine& Line, bool Ended) {
+    const bool continues = FPipeLineOpen;
+    FPipeLineOpen = !Ended;
+    if (!FLog.IsOpen()) return;
+    std::string error;
+    switch (LogLocked(ShownLine(Line.Text), TLogWriter::Pipe, continues, error)) {
+      case TPaneLog::wrWritten:
+        break;
+      case TPaneLog::wrRotated: {
+        // The new log starts with its line, as one opened by the user; the pane shows it.
+        const std::string start = FLogStartText + " " + FLog.LogFileName;
+        if (LogLocked(start, TLogWriter::None, false, error) == TPaneLog::wrFailed)
+          FLogNotes.push_back({3, error, true});
+        FLogNotes.push_back({0, start, false});
+        break;
+      }
+      case TPaneLog::wrFailed:
+        FLogNotes.push_back({3, error, true});
+        break;
+    }
+  });
+}
+
+void TExtMemo::ShowLogNotes() {
+  std::vector<TLogNote> notes;
+  {
+    std::lock_guard lock(FLogLock);
+    notes.swap(FLogNotes);
+  }
+  for (const TLogNote& n : notes) {
+    if (n.Failed) {
+      FLogging = false;
+      FLogButton->setChecked(false);
+    }
+    FParser.Reset();
+    FLineOpen = false;
+    AddLevelLine(n.Level, n.Text);
+    FFormat = LevelFormat(0);
   }
 }
 

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <QTextCharFormat>
 #include <QWidget>
@@ -54,17 +57,19 @@ public:
   void Drain();
 
   std::function<void(TExtMemo& Sender, bool Visible)> OnVisChange;
-  std::string LogFileName() const { return FLog.LogFileName; }
-  void SetLogFileName(const std::string& Name) { FLog.LogFileName = Name; }
+  // The log takes every line of the pipe on the reader thread, as it arrives, whatever
+  // the text box can show; the program's own lines as they are shown.
+  std::string LogFileName() const;
+  void SetLogFileName(const std::string& Name);
   bool Logging() const { return FLogging; }
   void SetLogging(bool Value);
-  bool LogOpen() const { return FLog.IsOpen(); }
-  int64_t MaxLogFileSize() const { return FLog.MaxLogFileSize; }
-  void SetMaxLogFileSize(int64_t Value) { FLog.MaxLogFileSize = Value; }
-  int LogHistoryDeep() const { return FLog.LogHistoryDeep; }
-  void SetLogHistoryDeep(int Value) { FLog.LogHistoryDeep = Value; }
+  bool LogOpen() const;
+  int64_t MaxLogFileSize() const;
+  void SetMaxLogFileSize(int64_t Value);
+  int LogHistoryDeep() const;
+  void SetLogHistoryDeep(int Value);
   // For tests: a fixed time stamp in the log.
-  void SetLogTimeStamp(std::function<std::string()> Stamp) { FLog.TimeStamp = std::move(Stamp); }
+  void SetLogTimeStamp(std::function<std::string()> Stamp);
   bool AutoShow = false;
   bool Flat() const { return FFlat; }
   void SetFlat(bool Value);
@@ -99,12 +104,35 @@ private:
   void ScrollToEnd();
   void SayDropped();
   void WriteLog(const std::string& Text, bool NewLine);
+  // The reader thread's part: each line of a pipe piece into the log.
+  void LogPipePiece(std::string_view Piece);
+  // Who wrote the log's last line: only its own writer continues a line left open.
+  enum class TLogWriter { None, Pipe, Program };
+  // Under FLogLock: Text as a line of Writer's, continuing its open line when Continues.
+  TPaneLog::TWriteResult LogLocked(const std::string& Text, TLogWriter Writer, bool Continues, std::string& Error);
+  // Under FLogLock: the texts the log writes itself, in the current language.
+  void TakeLogTexts();
+  // What the reader thread's logging has to show: a new log's first line, a log that failed.
+  void ShowLogNotes();
   void OpenLog();
   void ApplyFont(const QFont& Font);
 
   TCircularBuffer FBuffer{kBufferSize};
   TPaneTextParser FParser;
+  // The log and what the reader thread keeps of it, shared with the main thread.
+  mutable std::mutex FLogLock;
   TPaneLog FLog;
+  TPaneTextParser FLogParser;        // the pipe's text as the log reads it (reader thread)
+  bool FPipeLineOpen = false;        // the pipe's last piece left its line open
+  TLogWriter FLogLast = TLogWriter::None;
+  std::string FLogStartText;         // KEY_STARTING_LOG, for a log rotated on the reader thread
+  struct TLogNote {
+    int Level;
+    std::string Text;
+    bool Failed;  // the log could not be written and is closed
+  };
+  std::vector<TLogNote> FLogNotes;   // for the main thread to show
+  bool FFromPipe = false;            // the drained text is logged already
   TQtMessageTarget FTarget;
   std::unique_ptr<TGuiTimer> FFlushTimer;
   QWidget* FSidePanel;

@@ -59,8 +59,9 @@ uint64_t TCircularBuffer::TakeDropped() {
   return std::exchange(FDropped, 0);
 }
 
-TPipeRider::TPipeRider(TCircularBuffer& Buffer, std::function<void()> OnData)
-    : FBuffer(Buffer), FOnData(std::move(OnData)) {
+TPipeRider::TPipeRider(TCircularBuffer& Buffer, std::function<void()> OnData,
+                       std::function<void(std::string_view)> OnPiece)
+    : FBuffer(Buffer), FOnData(std::move(OnData)), FOnPiece(std::move(OnPiece)) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return;
   if (pipe2(FWake, O_CLOEXEC) != 0) {
@@ -105,6 +106,7 @@ void TPipeRider::Execute(const std::stop_token& Stop) {
     if (!fds[0].revents) continue;
     ssize_t n = read(FRead, buf, sizeof buf);
     if (n > 0) {
+      if (FOnPiece) FOnPiece(std::string_view(buf, static_cast<size_t>(n)));
       FBuffer.Write(buf, static_cast<size_t>(n));
       FReceived += static_cast<uint64_t>(n);
       if (FOnData) FOnData();

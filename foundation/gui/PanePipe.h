@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,10 @@ private:
 // write end being closed.
 class TPipeRider {
 public:
-  // OnData runs on the reader thread after each piece went into Buffer.
-  TPipeRider(TCircularBuffer& Buffer, std::function<void()> OnData);
+  // OnPiece (when given) takes each piece whole on the reader thread, before it goes into
+  // Buffer, which may drop it when the main thread falls behind; OnData runs after.
+  TPipeRider(TCircularBuffer& Buffer, std::function<void()> OnData,
+             std::function<void(std::string_view Piece)> OnPiece = {});
   ~TPipeRider();
   TPipeRider(const TPipeRider&) = delete;
   TPipeRider& operator=(const TPipeRider&) = delete;
@@ -60,6 +63,7 @@ private:
 
   TCircularBuffer& FBuffer;
   std::function<void()> FOnData;
+  std::function<void(std::string_view)> FOnPiece;
   int FRead = -1;
   int FWrite = -1;
   int FWake[2] = {-1, -1};

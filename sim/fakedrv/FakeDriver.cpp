@@ -193,7 +193,7 @@ int32_t RunDevice(TFake& f, std::unique_lock<std::mutex>& Lock, int32_t LnId, co
     d.Cancel = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.DelayMs);
     const bool cancelled = f.Changed.wait_until(Lock, until, [&] { return !f.Devs.count(LnId) || f.Devs[LnId].Cancel; });
-    if (cancelled) return 2;
+    if (cancelled) return 15;  // as the modules and drivers answer a break
   }
   TFakeDev& dev = f.Devs[LnId];
   if (!s.PipeLine.empty() && dev.PipeFd >= 0) {

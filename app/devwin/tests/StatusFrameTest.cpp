@@ -57,8 +57,13 @@ public:
     Command = QueueHead;
   }
   const std::vector<TCRV3StatusItemDef*>& GetStatusDefs() override { return Defs; }
+  void GetLinkWait(std::string& Until, std::string& Why) override {
+    Until = WaitUntil;
+    Why = WaitWhy;
+  }
 
   bool Busy = false;
+  std::string WaitUntil, WaitWhy;
   uintptr_t Wnd = 77;
   int QueueCount = 0;
   std::string QueueHead;
@@ -205,6 +210,34 @@ TEST_F(StatusFrameTest, NameBoxShowsConnectionAndProgressAndRepaintsOnlyOnChange
   EXPECT_EQ(ProgressPixels(105, 50), 52);
   EXPECT_EQ(ProgressPixels(105, 150), 105);
   EXPECT_EQ(ProgressPixels(105, -5), 0);
+}
+
+// A device left to a pause after failures: its name box says until when, its hint why.
+TEST_F(StatusFrameTest, NameBoxSaysUntilWhenAndWhyTheDeviceWaits) {
+  InitTreeAct();  // the hint's words
+  TStatusDevice device;
+  TStatusFrame frame;
+  frame.SetDevice(&device);
+  Show(frame);
+  EXPECT_EQ(frame.ShownState.NameBoxText(), "Rec1");
+  EXPECT_TRUE(frame.DeviceInfoBox->toolTip().isEmpty());
+  device.WaitUntil = "12:34:56";
+  device.WaitWhy = "Połączenie odrzucone";
+  const int paints = frame.DeviceInfoBox->PaintCount;
+  frame.UpdateStatus();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame.DeviceInfoBox->PaintCount > paints; }, 1000));
+  EXPECT_EQ(frame.ShownState.NameBoxText(), "Rec1 12:34:56");
+  EXPECT_EQ(frame.DeviceInfoBox->toolTip().toStdString(), "ponowna próba po 12:34:56: Połączenie odrzucone");
+  // A longer pause painted before the frame is told: the hint follows what the box shows.
+  device.WaitUntil = "12:40:00";
+  frame.DeviceInfoBox->repaint();
+  frame.UpdateStatus();
+  EXPECT_EQ(frame.DeviceInfoBox->toolTip().toStdString(), "ponowna próba po 12:40:00: Połączenie odrzucone");
+  device.WaitUntil.clear();
+  device.WaitWhy.clear();
+  frame.UpdateStatus();
+  EXPECT_EQ(frame.ShownState.NameBoxText(), "Rec1");
+  EXPECT_TRUE(frame.DeviceInfoBox->toolTip().isEmpty());
 }
 
 TEST_F(StatusFrameTest, TaskBoxShowsTheQueueHeadWhileBusy) {

@@ -433,6 +433,34 @@ TEST_F(RecordingsDiskTest, ReadOnlyFolderIsSaidOnceAndNotDownloadedInto) {
   ExpectSoundFolder(Disk + "/FAULT/", 4);
 }
 
+// A data folder read-only when the program starts: the recordings folder cannot be made.
+// Its real reason (the failed making's, not a later step's) is said once, no download is
+// tried for nothing and none is given up; made writable, the next scan fetches them all.
+TEST_F(RecordingsDiskTest, ReadOnlyAtStartSaysTheRealReasonOnceAndFetchesEverythingOnceWritable) {
+  TDevsim devsim(Sets);
+  ASSERT_NE(devsim.Port, 0);
+  WriteFolderIni(Disk, "DEVICE",
+                 {{"Device.DEV_TYPE", "Mrln"}, {"Device.DEV_STR", "OTCP;127.0.0.1;" + std::to_string(devsim.Port)},
+                  {"Device.ON_LINE", "1"}});
+  ReadOnly(true);
+  corvanta::TDevInfo info;
+  info.Name = "Mr1";
+  TVCLDevice* device = TVCLDevice::Create(nullptr, Tree, Host, Pane.WriteEnd(), info);
+  device->Setup();
+  ASSERT_FALSE(fs::exists(Disk + "/FAULT"));
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(Pane.CountContaining("Read-only file system: \"" + Disk + "/\""), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();  // no download failed
+  EXPECT_EQ(Pane.CountContaining("Zaniechano"), 0) << PaneText();
+  EXPECT_TRUE(device->FailedNames.empty());
+  ReadOnly(false);
+  EXPECT_TRUE(ScanReadsARecording(*device));
+  EXPECT_EQ(Downloads(), 4) << PaneText();
+  ExpectSoundFolder(Disk + "/FAULT/", 4);
+  EXPECT_EQ(Pane.CountContaining("Read-only file system"), 1) << PaneText();
+}
+
 #ifdef TRVK_DRIVER_FILE
 // The Trvk version-2 driver's own download path (recordings from memory over TCP and
 // from the disk by FTP, converted in the driver) on a full disk: the same outcome.

@@ -194,4 +194,25 @@ TEST_F(DeviceEndToEndTest, DeletingTheDeviceDuringADownloadEndsItsThread) {
   WaitUntil([] { return false; }, 300);  // late posts find nobody
 }
 
+// A cancel meant for a job that ended meanwhile reaches the driver while the next job
+// runs. The driver breaks that one off with its code for a break (15); the worker runs
+// it once more, so it neither ends with an error line nor counts against its recording.
+TEST_F(DeviceEndToEndTest, ACancelThatLandsOnTheNextJobNeitherEndsItNorCountsAgainstItsRecording) {
+  TDevsim devsim(FData.Path + "/sets", {"--read-delay-ms", "300"});
+  ASSERT_NE(devsim.Port, 0);
+  ProgCfg().ScanFlag = true;
+  TVCLDevice* device = MakeDevice("Mr4", "Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port), true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  device->Scan();
+  ASSERT_TRUE(WaitUntil([&] { return DownloadRunning(*device); }, 10000));
+  // The late cancel: the driver's flag, with no job of the worker marked.
+  device->DevThread().Device().Cancel(true);
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Odczytano plik") == 1 && QueueCount(*device) == 0; }, 30000))
+      << PaneText();
+  EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();
+  EXPECT_TRUE(device->FailedNames.empty());
+  EXPECT_FALSE(device->Retry().FailedBefore("A:\\R_FAULT\\R00001.cfg"));
+}
+
 }  // namespace

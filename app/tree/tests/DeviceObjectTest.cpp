@@ -10,9 +10,12 @@
 #include <vector>
 
 #include <QTest>
+#include <QWidget>
 
 #include "AppTestSupport.h"
 #include "DeviceTestSupport.h"
+#include "ExtMemo.h"
+#include "LinkRetry.h"
 #include "PaneText.h"
 #include "ProgCfg.h"
 #include "TreeAct.h"
@@ -287,7 +290,7 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
       {"lost connection", 10054, true},
       {"any other failure", 7, true},
       {"not connected: not tried", rc::CmmNotOpen, false},
-      {"stopped by the user", rc::CmmUserBreak, false},
+      {"stopped by the user", rc::Aborted, false},
   };
   int n = 0;
   for (const TCase& c : cases) {
@@ -329,6 +332,112 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
   EXPECT_EQ(device->FailedNames.count("\\A\\R1.CFG"), 0u);
   for (int i = 1; i < TVCLDevice::kGiveUpTries; ++i) fail("\\A\\R1.CFG", 111, own);
   EXPECT_EQ(device->FailedNames.count("\\A\\R1.CFG"), 0u);
+}
+
+// The link's policy on a clock of the test's, for the devices made while it lives.
+struct TPolicyClock {
+  uint32_t Now = 5000;
+  TPolicyClock() { TVCLDevice::PolicyClock = [this] { return Now; }; }
+  ~TPolicyClock() { TVCLDevice::PolicyClock = nullptr; }
+};
+
+// A recording given up is fetched again at the time its line promised, whatever made it
+// fail: the device's connection holds, yet nothing shows it works (no download completes).
+TEST_F(DeviceObjectTest, ARecordingGivenUpIsFetchedAgainAtTheTimeItsLinePromised) {
+  TPolicyClock clock;
+  Driver.Script("REC_READ", "", 0, 10000, "");  // a download stays queued: the test sees it
+  ProgCfg().ScanFlag = true;
+  TVCLDevice* device = MakeDevice("D9", "FAKE", "FTCP;127.0.0.1;1", true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }));
+  const char* list =
+      "<RZK_INFO_LIST REC_NAME=\"FAULT\"><RZK_INFO_ITEM ID=\"5\" RMT_NAME=\"\\A\\R5.CFG\" PC_FNAME=\"R5.cfg\"/>"
+      "</RZK_INFO_LIST>";
+  auto listed = [&] {
+    auto job = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), list);
+    Deliver(*device, WM_DEVJOB_RECLIST, *job);
+    return QueueCount(*device);
+  };
+  for (int i = 0; i < TVCLDevice::kGiveUpTries; ++i) {
+    auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R5.CFG", device->GetPath() + "FAULT/*", "0"), "", 7);
+    job->Target = MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD);
+    job->SetErrStr("bad 7");
+    Deliver(*device, WM_DEVJOB_RECREAD, *job);
+  }
+  ASSERT_EQ(device->FailedNames.count("\\A\\R5.CFG"), 1u);
+  ASSERT_EQ(Pane.CountContaining("Zaniechano pobierania nagrania"), 1) << Pane.Text();
+  EXPECT_NE(Pane.Text().find("ponowna próba po "), std::string::npos) << Pane.Text();
+  // Not before its time, then at once.
+  clock.Now += TLinkRetry::LongestPauseMs() - 1;
+  EXPECT_EQ(listed(), 0);
+  clock.Now += 1;
+  EXPECT_EQ(listed(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_READ") == 1; }));
+}
+
+// While a device waits out the pause after failures, its line in the tree (and its
+// status strip, which reads the same) says until when and why; no more once it is over.
+TEST_F(DeviceObjectTest, ADeviceLeftToItsPauseSaysInTheTreeUntilWhenAndWhy) {
+  TPolicyClock clock;
+  ProgCfg().DeviceMonitor = true;
+  Driver.Script("OPEN", "", 10061, 0, "");
+  TVCLDevice* device = MakeDevice("W1", "FAKE", "FTCP;127.0.0.1;1", true);
+  for (int round = 1; round <= 2; ++round) {
+    device->StatusTimer().OnTimer();
+    ASSERT_TRUE(WaitUntil([&] { return device->Retry().Failures() >= round; })) << round;
+  }
+  ASSERT_GT(device->RetryPause(), 0u);
+  std::string until, why;
+  device->GetLinkWait(until, why);
+  EXPECT_EQ(why, "Fake failure 10061");
+  ASSERT_EQ(until.size(), 8u) << until;
+  EXPECT_EQ(device->GetTreeNode()->Text(), "W1 (FAKE) <ponowna próba po " + until + ": Fake failure 10061>");
+  EXPECT_NE(std::find(Posted.begin(), Posted.end(), WM_DEV_STATE), Posted.end());  // the strip reads it
+  // The pause ends: the poll opens the device again, and the line says nothing more.
+  Driver.Script("OPEN", "", 0, 0, "");
+  clock.Now += device->RetryPause();
+  device->StatusTimer().OnTimer();
+  device->GetLinkWait(until, why);
+  EXPECT_EQ(until + why, "");
+  EXPECT_EQ(device->GetTreeNode()->Text(), "W1 (FAKE)");
+  EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+}
+
+// A fleet whose openings all fail at once: the program's loop is busy with the replies
+// and the pane may drop lines (and says so), but the log holds every failure line.
+TEST_F(DeviceObjectTest, AFleetsFailuresAllReachTheLogWhateverThePaneShows) {
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  const std::string log = FData.Path + "/pane.log";
+  pane->SetLogFileName(log);
+  pane->SetLogging(true);
+  constexpr int kDevices = 400;
+  const std::string longName(150, 'x');  // lines long enough to outrun the pane's buffer
+  std::vector<TVCLDevice*> fleet;
+  for (int i = 0; i < kDevices; ++i) {
+    const std::string name = "F" + std::to_string(i) + longName;
+    WriteFolderIni(Root + name, "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", "FTCP;127.0.0.1;1"}});
+    corvanta::TDevInfo info;
+    info.Name = name;
+    fleet.push_back(TVCLDevice::Create(nullptr, Tree, Host, pane->PipeWriteHandle(), info));
+    fleet.back()->Setup();
+  }
+  // Every reply at once, as a loop that cannot drain the pane between them sees them.
+  for (TVCLDevice* d : fleet) {
+    auto job = Job(TCmdBldr::C(cmOPEN), "", 10061);
+    job->SetErrStr("Connection refused");
+    job->Target = MakeDoTarget(d->GetWnd(), WM_DEVJOB_OPEN);
+    Deliver(*d, WM_DEVJOB_OPEN, *job);
+  }
+  auto failures = [&] {
+    const std::string text = ReadAll(log);
+    int n = 0;
+    for (size_t at = 0; (at = text.find(longName + ": Job caption - Connection refused\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return failures() == kDevices; }, 10000)) << failures();
+  Tree.Clear();  // the devices go before the pane's pipe
 }
 
 TEST_F(DeviceObjectTest, DownloadedRecordingJoinsTheFileListAndIsAcknowledged) {

@@ -48,7 +48,10 @@ struct DeviceSupervisorTest : ::testing::Test {
     o.EndedConnection = S.Ended;
     o.Connected = S.Code == 0 && S.Kind != Close;
     o.OnLine = true;
-    o.Command = "REC_READ=FAULT," + Remote;
+    // What tells one step from another: the command of its kind.
+    o.Command = S.Kind == Status    ? "DEVICESTATUS"
+                : S.Kind == RecList ? "REC_READLIST=FAULT"
+                                    : "REC_READ=FAULT," + Remote;
     o.Download = {"FAULT", Remote, "/data/FAULT/*", true};
     return o;
   }
@@ -88,6 +91,47 @@ TEST_F(DeviceSupervisorTest, EachFailureIsSaidOnceAndTheDeviceIsOpenedAgainAfter
       {"a list read after the close", RecList, 7, "bad", true, false, 0, true, false, false, 0},
       {"the same failure of the list", RecList, 7, "bad", true, false, 0, false, false, false, 0},
   });
+}
+
+// A device that spoils an answer now and then answers most requests: a step that lost the
+// link answers on a later connection, which shows the device works, so its next loss is
+// said and it is opened again at once, not waited out for minutes. A link that breaks at
+// the same point of every connection never gets past it: its pause grows, though its
+// status reads answer.
+TEST_F(DeviceSupervisorTest, ADeviceThatAnswersMostRequestsIsNotWaitedOutAndEachLossIsSaid) {
+  const auto opened = [](uint32_t AfterMs) {
+    return TStep{"opened", Open, 0, "OK", true, false, AfterMs, false, true, true, 0};
+  };
+  const TStep status{"a status read answers", Status, 0, "OK"};
+  const TStep list{"the list read answers", RecList, 0, "OK"};
+  const auto lostAt = [](TJobKind Kind, const char* What, bool Say, uint32_t WaitUnits) {
+    return TStep{What, Kind, 10054, "reset", true, false, 0, Say, false, false, WaitUnits};
+  };
+  TStep passed = list;
+  passed.What = "the list read that lost it answers: the device works";
+  passed.PauseOver = true;
+  TStep statusPassed = status;
+  statusPassed.What = "a status read, which lost it, answers";
+  statusPassed.PauseOver = true;
+  Run({
+      opened(0), status, status,
+      lostAt(RecList, "the list read loses the link", true, 0),
+      opened(0), status, status,
+      lostAt(RecList, "and again, at the same point", false, 2),
+      opened(2000), status, status,
+      lostAt(RecList, "and again: the pause grows", false, 4),
+      opened(4000), status, passed, status,
+      lostAt(Status, "a loss elsewhere is news, tried at once", true, 0),
+      opened(0), statusPassed, status, list,
+      lostAt(RecList, "the next loss is news again", true, 0),
+      opened(0), status, passed,
+      // Lost at the list, then at a status read: either answering shows the device works.
+      lostAt(RecList, "lost at the list", true, 0),
+      opened(0),
+      lostAt(Status, "lost at a status read", false, 2),
+      opened(2000), statusPassed,
+  });
+  EXPECT_EQ(Policy.PauseReason(), "reset");
 }
 
 TEST_F(DeviceSupervisorTest, TheOpeningAfterAFailureIsSaidOnceUntilTheDeviceWorks) {

@@ -110,19 +110,33 @@ TEST_F(LinkRetryTest, OneRecordingIsGivenUpWhereTheLinkFailsAtTheSamePointAndIsT
   EXPECT_FALSE(Retry.FailedBefore("R2"));
 }
 
-TEST_F(LinkRetryTest, ARecordingGivenUpIsDueOnlyAfterTheDeviceWorkedSince) {
+// A recording given up is due at the time its line promised, whatever made it fail and
+// whether or not the device worked since (a disk that refused it, a device that breaks
+// every connection).
+TEST_F(LinkRetryTest, ARecordingGivenUpIsDueAtThePromisedTimeWhateverMadeItFail) {
   for (int i = 0; i < TLinkRetry::kGiveUpTries; ++i) Retry.DownloadFailed("H:2", false);
   ASSERT_EQ(Retry.GivenUp.count("H:2"), 1u);
-  Clock += 2 * Longest;
-  EXPECT_FALSE(Retry.MayFetch("H:2"));  // nothing showed the device works since
-  // A device with nothing else to fetch: a connection that holds for the longest pause.
+  const uint32_t promised = Retry.DueInMs("H:2");
+  EXPECT_EQ(promised, Longest);
+  // The link fails all along: no download completes, no connection holds.
+  for (int i = 0; i < 5; ++i) {
+    Retry.Opened();
+    Clock += 10;
+    Retry.LinkFailed();
+  }
+  Clock += promised - 51;
+  EXPECT_FALSE(Retry.MayFetch("H:2"));
+  EXPECT_EQ(Retry.DueInMs("H:2"), 1u);
+  Clock += 1;
+  EXPECT_TRUE(Retry.MayFetch("H:2"));
+  EXPECT_EQ(Retry.DueInMs("H:2"), 0u);
+  // A device with nothing else to fetch: a connection that holds for the longest pause
+  // shows it works, once a connection.
   Retry.Opened();
   EXPECT_FALSE(Retry.HeldLong());
   Clock += Longest;
   ASSERT_TRUE(Retry.HeldLong());
   EXPECT_FALSE(Retry.HeldLong());  // once a connection
-  Retry.Worked();
-  EXPECT_TRUE(Retry.MayFetch("H:2"));
   // Asked for by the user: tried afresh at once.
   Retry.GiveUp("R7");
   EXPECT_FALSE(Retry.MayFetch("R7"));

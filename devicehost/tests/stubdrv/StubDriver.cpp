@@ -12,8 +12,9 @@
 //   ECHO=x             answers x
 //   FAIL=n             code n with the error text "Błąd n" (code page 1250)
 //   NILREPLY           code 0, no reply block at all
-//   WAIT               blocks until the test releases one waiter (0) or "CANCEL=1" (2)
-//   BREAK=n            code 2 for the first n runs of this exact text, then 0
+//   WAIT               blocks until the test releases one waiter (0) or "CANCEL=1" (15)
+//   BREAK=n            code 15 for the first n runs of this exact text, then 0
+//   (15 is what the modules and drivers answer for a job a cancel broke off.)
 //   PROGRESS=v         reports v to the host's progress callback, then answers 0
 //   REC_READ=c,r       code 7; "LOST" as r also disconnects (code 10054)
 // Control exports: StubLog, StubRelease, StubWaitEntered, StubReset.
@@ -38,6 +39,9 @@
 #endif
 
 namespace {
+
+// What the modules and drivers answer for a job a cancel broke off.
+constexpr int32_t kAborted = 15;
 
 struct TStubDev {
   uintptr_t Owner = 0;
@@ -193,14 +197,14 @@ std::string DevDefs(const std::string& ModuleName) {
       --s.Released;
       return 0;
     }
-    return 2;
+    return kAborted;
   }
   if (name == "REC_READ") {
     if (P(ps, 1) != "LOST") return 7;
     d->Connected = false;
     return 10054;
   }
-  if (name == "BREAK") return s.Runs[Text]++ < std::atoi(P(ps, 0).c_str()) ? 2 : 0;
+  if (name == "BREAK") return s.Runs[Text]++ < std::atoi(P(ps, 0).c_str()) ? kAborted : 0;
   if (name == "PROGRESS") {
     const TOnProgressFunc fn = d->Progress;
     const uintptr_t owner = d->Owner;

@@ -12,7 +12,8 @@
 //   ECHO=x                 answers x
 //   THROW=x                raises an exception with the message x
 //   PROGRESS=n             reports n progress values to the host, 100/n apart
-//   WAIT_BREAK=ms          reports progress 0, then waits until "CANCEL=1" (code 2) or ms
+//   WAIT_BREAK=ms          reports progress 0, then waits until "CANCEL=1" (code 15, as the
+//                          modules and drivers answer a break) or ms
 //                          pass (code 0), at most 10 s
 //   LOG=x                  writes x to the host's message pipe
 // Every other name answers 102.
@@ -27,6 +28,7 @@
 #include "CommDll.h"
 #include "DriverExports.h"
 #include "FileConwert.h"
+#include "ModuleInterface.h"
 #include "SafeFile.h"
 #include "ToolUnit.h"
 #include "XmlTools.h"
@@ -35,6 +37,7 @@ namespace {
 using namespace corvanta;
 
 constexpr int32_t kConvertError = rc::ComtradeError;
+static_assert(rc::Aborted == CMM_ERR_ABORTED, "the host knows a break by the modules' code");
 
 // The folder part of a local name (with its separator) and its file part.
 size_t FilePartPos(const std::string& Name) {
@@ -202,7 +205,7 @@ private:
     Progress(0);  // tells a test that the command is running
     std::unique_lock lock(FBreakLock);
     const auto limit = std::chrono::milliseconds(std::clamp(Ms, 0, 10000));
-    return FBreakChanged.wait_for(lock, limit, [this] { return FBreak; }) ? rc::CmmUserBreak : rc::Ok;
+    return FBreakChanged.wait_for(lock, limit, [this] { return FBreak; }) ? CMM_ERR_ABORTED : rc::Ok;
   }
 
   const uintptr_t FOwner;

@@ -175,10 +175,16 @@ protected:
   int32_t Run(const std::string& name, const std::string& param, int ftpPort = 21) {
     TCmdParser c = Command(name, {param});
     TMrlnFirmware fw(*Link, "127.0.0.1", ftpPort);
+    struct TKeep {
+      TCmdParser& C;
+      std::string& Err;
+      ~TKeep() { Err = C.ErrStr; }
+    } keep{c, ErrStr};
     if (name == "READ_FIRMWARE") return fw.ExecReadFirmware(c);
     if (name == "CHECK_FIRMWARE") return fw.ExecCompareFirmwareVer(c);
     return fw.ExecWriteFirmware(c);
   }
+  std::string ErrStr;  // the last command's error text
   std::vector<std::string> Renames;
   bool RenameFails = false;
   bool DelFileFails = false;
@@ -212,6 +218,48 @@ TEST_F(MrlnFirmwareDevice, ReadBuildsThePackageFromTheDevice) {
   Log.clear();
   EXPECT_EQ(Run("CHECK_FIRMWARE", pkg), rc::FirmwareError);  // xlx_beck.bin missing
   EXPECT_NE(Log.find("W firmware brak pliku :xlx_beck.bin\\e\\n"), std::string::npos);
+}
+
+// A read that obtained no module fails, says so and leaves no package that looks like a
+// backup; one that missed some names them.
+TEST_F(MrlnFirmwareDevice, AReadThatObtainsNoModuleFailsAndOneThatMissesSomeNamesThem) {
+  const auto files = Release("007");
+  const struct {
+    const char* What;
+    std::vector<std::string> OnDevice;  // the package entries the device holds
+    int32_t Code;
+    bool Package;
+    const char* Said;  // the log line that ends it, or the command's error
+  } cases[] = {
+      {"nothing but the version file", {"ver.inf"}, rc::FirmwareError, false,
+       "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano"},
+      {"nothing at all", {}, rc::FirmwareError, false,
+       "Nie odczytano żadnego modułu oprogramowania, pakietu nie zapisano"},
+      {"two modules missing", {"Boot.bin", "xlx_main.bin", "Main.bin", "DSP_PRG", "rstac.exe", "ver.inf"}, rc::Ok, true,
+       "Nie odczytano modułów: F:DSP_ALG1, B:XILINX\\w\\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const TDownloadItem& row : DownLoadFileTab)
+      if (!row.NoLoad) Dev.Files().Remove(row.RemoteName);
+    std::map<std::string, std::string> held;
+    for (const std::string& name : c.OnDevice) held[name] = name == "ver.inf" ? VerInf(files, 7) : files.at(name);
+    PutRelease(held);
+    fs::remove_all(Local.Path);
+    fs::create_directories(Local.Path);
+    Log.clear();
+    EXPECT_EQ(Run("READ_FIRMWARE", Local.Path, 1), c.Code) << Log;  // nobody serves FTP there
+    int zips = 0;
+    for (const auto& e : fs::directory_iterator(Local.Path)) zips += e.path().extension() == ".zip";
+    EXPECT_EQ(zips, c.Package ? 1 : 0) << Log;
+    if (c.Code == 0) {
+      EXPECT_TRUE(Log.ends_with(c.Said)) << Log;
+      EXPECT_EQ(ErrStr, "");
+    } else {
+      EXPECT_EQ(ErrStr, c.Said);  // said once, as the command's failure
+      EXPECT_EQ(Log.find(c.Said), std::string::npos) << Log;
+    }
+  }
 }
 
 TEST_F(MrlnFirmwareDevice, ReadFetchesTheCommunicationFilesByFtp) {

@@ -141,7 +141,7 @@ TEST_F(MrlnLists, TextsOfTheDeviceLogic) {
   InitThreadUnitTexts();  // once per dictionary
   TXLangGroup* g = GlobDictionary().Find("ThreadUnit");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->ChildCount(), 186u);
+  EXPECT_EQ(g->ChildCount(), 188u);
   EXPECT_EQ(g->GetItem(0)->XName(), "KEY_OK");
   EXPECT_EQ(g->GetItem(158)->XName(), "KEY_CFG_EQ");
   EXPECT_EQ(g->GetItem(160)->XName(), "KEY_EVENT_CODE");

@@ -286,7 +286,8 @@ TEST(ExtMemo, PipeTextOfANeverShownPaneIsShownAndLoggedAsItComes) {
   EXPECT_NE(log.find(expected), std::string::npos);
 }
 
-TEST(ExtMemo, ABufferOverrunIsSaidOnALineOfItsOwnBeforeTheRest) {
+// The pane may drop what it cannot show, and says so; the log holds every line.
+TEST(ExtMemo, ABufferOverrunIsSaidOnALineOfItsOwnBeforeTheRestAndTheLogHoldsEveryLine) {
   TempFolder dir;
   QWidget top;
   auto* pane = new TExtMemo(&top);
@@ -318,7 +319,15 @@ TEST(ExtMemo, ABufferOverrunIsSaidOnALineOfItsOwnBeforeTheRest) {
   std::string rest = text.substr(lost);
   rest.pop_back();
   EXPECT_EQ(pane->toPlainText().toStdString().substr(lines[0].size() + 1), rest);
-  EXPECT_NE(ReadAll(dir / "pane.log").find("\nSTAMP  " + said), std::string::npos);
+  const std::string log = ReadAll(dir / "pane.log");
+  std::string expected;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    expected += "STAMP  " + text.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  EXPECT_TRUE(log.ends_with(expected)) << log.size();
+  EXPECT_EQ(log.find("Utracono"), std::string::npos);
 }
 
 // ---- log -----------------------------------------------------------------------------
