@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DeviceFileList.h"
+#include "FuzzFolder.h"
 
 using namespace corvanta;
 
@@ -30,8 +31,7 @@ void WriteFile(const std::string& Path, const char* Data, size_t Size) {
 const std::string& Root() {
   static const std::string root = [] {
     InitFileManager();
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/spisfuzz-XXXXXX");
-    std::string r = mkdtemp(t.data()) ? t + "/" : std::string("/tmp/");
+    const std::string r = fuzz::FuzzFolder("spisfuzz") + "/";
     const std::string folder = r + kContener + "/";
     std::filesystem::create_directories(folder);
     const char cfg[] = "ST,1,1999\r\n1,1A,0D\r\n";

@@ -15,6 +15,7 @@
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
 #include "FileFormats.h"
+#include "FuzzFolder.h"
 #include "Plx1File.h"
 
 using namespace corvanta;
@@ -56,8 +57,7 @@ void Exercise(TComtradeEx& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/recording_fuzz_XXXXXX";
-  g_dir = mkdtemp(tmpl);
+  g_dir = fuzz::FuzzFolder("recordingfuzz");
   InitComtradeSubsystem();
   InitRecorderFormats();
   InitComtradeEx();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "LocLog.h"
 #include "LocatorRun.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 // The file the text is written to, in a folder made once.
 const std::string& LineFile() {
-  static const std::string file = [] {
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/linefuzz-XXXXXX");
-    return std::string(mkdtemp(t.data()) ? t : "/tmp") + "/line.lin";
-  }();
+  static const std::string file = fuzz::FuzzFolder("linefuzz") + "/line.lin";
   return file;
 }
 

@@ -12,18 +12,13 @@
 #include <string>
 
 #include "FaultLoc.h"
+#include "FuzzFolder.h"
 
 using namespace corvanta;
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/lineobjfuzz-XXXXXX");
-    return std::string(mkdtemp(t.data()) ? t : "/tmp");
-  }();
-  return folder;
-}
+const std::string& Folder() { return fuzz::FuzzFolder("lineobjfuzz"); }
 
 }  // namespace
 

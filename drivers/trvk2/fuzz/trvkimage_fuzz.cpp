@@ -14,6 +14,7 @@
 
 #include "DeviceV2Func.h"
 #include "DeviceV3Func.h"
+#include "FuzzFolder.h"
 #include "XmlNode.h"
 #include "XmlTools.h"
 
@@ -22,13 +23,7 @@ using namespace corvanta;
 namespace {
 
 // One folder for the sets the images become, made once: each run writes over the last.
-const std::string& OutFolder() {
-  static const std::string folder = [] {
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/trvkfuzz-XXXXXX");
-    return std::string(mkdtemp(t.data()) ? t : "/tmp");
-  }();
-  return folder;
-}
+const std::string& OutFolder() { return fuzz::FuzzFolder("trvkfuzz"); }
 
 template <class Fn>
 void ForEachLine(const std::string& text, Fn fn) {
