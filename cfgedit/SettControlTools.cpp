@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "GuiConvert.h"
@@ -108,6 +109,12 @@ void SetBaseColor(QWidget* W, const QColor& C) {
   QPalette p = W->palette();
   p.setColor(QPalette::Base, C);
   W->setPalette(p);
+}
+
+void SilenceControl(QWidget* Control) {
+  if (!Control) return;
+  Control->blockSignals(true);
+  if (auto* combo = qobject_cast<QComboBox*>(Control); combo && combo->lineEdit()) combo->lineEdit()->blockSignals(true);
 }
 
 void FillComNrBox(QComboBox& Combo, const std::string& Value) {

@@ -49,5 +49,9 @@ void FillComNrBox(QComboBox& Combo, const std::string& Value);
 // knows it by.
 std::string ReadableRefusal(const TSettItem& Item, std::string Msg);
 void SetBaseColor(QWidget* W, const QColor& C);
+// Before a control goes with its window or view: a control going away loses the focus,
+// which is no entry the user finished, so its signals (and those of a list's edit) stop
+// and nothing typed reaches the setting. Nothing for nullptr.
+void SilenceControl(QWidget* Control);
 
 }  // namespace corvanta

@@ -112,7 +112,12 @@ TXCfgBox::TXCfgBox(QWidget* Parent) : QScrollArea(Parent), FLabelFont(QApplicati
   FCharWidth = QFontMetrics(FCourier).horizontalAdvance('W');
 }
 
+TXCfgBox::~TXCfgBox() { Clear(); }
+
 void TXCfgBox::Clear() {
+  // The controls' callbacks write into their rows and the group: silenced before the
+  // rows go, so that a control losing the focus as it goes commits nothing.
+  for (const TRow& row : FRows) SilenceControl(row.Control);
   FRows.clear();
   FLayoutGrid = nullptr;
   delete takeWidget();

@@ -34,10 +34,13 @@ void InitXCfgBox();
 class TXCfgBox : public QScrollArea {
 public:
   explicit TXCfgBox(QWidget* Parent = nullptr);
+  // Text typed and not finished in a control is dropped, as a closed editor's would be.
+  ~TXCfgBox() override;
 
   int Ver = 0;  // 2: grid; anything else: panels
 
-  // Builds the controls of Group's visible settings (freeing the earlier ones). Raises
+  // Builds the controls of Group's visible settings (freeing the earlier ones, whose text
+  // typed and not finished is dropped). Raises
   // "Błąd dla nastawy <path>  <message>" when a value cannot be shown; the box then
   // stays hidden.
   void SetSettGroup(TSettGroup* Group);

@@ -206,8 +206,10 @@ TXCfgCpxBox::TXCfgCpxBox(QWidget* Parent) : QWidget(Parent) {
 }
 
 TXCfgCpxBox::~TXCfgCpxBox() {
-  // The controls refer to the tree: free them before it.
+  // The controls refer to the tree: free them before it. A closing window commits
+  // nothing typed into the tree.
   disconnect(FTreeView, nullptr, this, nullptr);
+  SilenceView();
   delete FScrollBox->takeWidget();
   FPanels.clear();
 }
@@ -556,13 +558,13 @@ void TXCfgCpxBox::MoveGroup(bool Next, bool Whole) {
 
 // ---- the form -----------------------------------------------------------------------------------
 
-void TXCfgCpxBox::ClearView() {
-  // Controls going away lose the focus: that is no entry the user finished.
+void TXCfgCpxBox::SilenceView() {
   for (TSettPanel* p : FPanels)
-    for (QWidget* c : p->FControls) {
-      c->blockSignals(true);
-      if (auto* combo = qobject_cast<QComboBox*>(c); combo && combo->lineEdit()) combo->lineEdit()->blockSignals(true);
-    }
+    for (QWidget* c : p->FControls) SilenceControl(c);
+}
+
+void TXCfgCpxBox::ClearView() {
+  SilenceView();
   StoreGridWidths();
   FGrids.clear();
   FPanels.clear();

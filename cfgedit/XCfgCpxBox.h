@@ -218,6 +218,8 @@ private:
   void AddInfoLine(TSettPanel& P, TSettItem& Sett);
   void ColorPanels();
   void ApplyFonts();
+  // Controls going away lose the focus: that is no entry the user finished.
+  void SilenceView();
   void ClearView();
   std::string FocusedSettingName() const;
   void StampTree();

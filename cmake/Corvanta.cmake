@@ -209,6 +209,7 @@ function(corvanta_fuzz_targets)
     target_compile_options(${n} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${n} PRIVATE -fsanitize=fuzzer,address)
     target_link_libraries(${n} PRIVATE ${ARGN})
+    # What every target shares: its working folder, removed when it ends.
     target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/platform/fuzz)
   endforeach()
 endfunction()

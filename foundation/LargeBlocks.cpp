@@ -12,6 +12,11 @@
 #include <new>
 #include <vector>
 
+#ifdef CORVANTA_SANITIZER_HEAP
+// The sanitizers' allocators export it; gcc ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace corvanta {
 
 namespace {
@@ -86,6 +91,15 @@ size_t ResidentBytes() {
   const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
   std::fclose(f);
   return read ? static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+size_t HeapInUseBytes() {
+#ifdef CORVANTA_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
 }
 
 }  // namespace corvanta

@@ -4,9 +4,27 @@
 // pages everything works the same, only slower.
 #include <cstddef>
 
+// A sanitizer's allocator (AddressSanitizer's, ThreadSanitizer's) replaces the C
+// library's malloc: the heap prepared below is then one that nothing takes from, and
+// freed memory waits in the sanitizer's quarantine before it goes back to the system.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVANTA_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CORVANTA_SANITIZER_HEAP 1
+#endif
+#endif
+
 namespace corvanta {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+// Whether malloc is the C library's, whose heap PrepareHeapForLargeFiles prepares.
+#ifdef CORVANTA_SANITIZER_HEAP
+inline constexpr bool kCLibraryHeap = false;
+#else
+inline constexpr bool kCLibraryHeap = true;
+#endif
 
 // Size bytes, aligned to a huge page when Size is at least one and the block does not
 // come from a heap prepared below (which is in huge pages); throws std::bad_alloc.
@@ -32,5 +50,7 @@ void ReturnFreeHeap();
 
 // The process's resident memory in bytes, huge pages included; 0 when it cannot be read.
 size_t ResidentBytes();
+// The bytes malloc has handed out and not taken back, whichever allocator serves it.
+size_t HeapInUseBytes();
 
 }  // namespace corvanta

@@ -16,7 +16,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include "FuzzScratch.h"
+#include "FuzzFolder.h"
 #include "SingleInstance.h"
 
 using namespace corvanta;
@@ -54,7 +54,7 @@ TRunning& Running() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The instance's lock and socket in a folder of this run alone.
-  setenv("XDG_RUNTIME_DIR", fuzz::ScratchFolder("instancefuzz").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", fuzz::FuzzFolder("instancefuzz").c_str(), 1);
   (void)Running();
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "DeviceFileList.h"
-#include "FuzzScratch.h"
+#include "FuzzFolder.h"
 
 using namespace corvanta;
 
@@ -28,7 +28,7 @@ void WriteFile(const std::string& Path, const char* Data, size_t Size) {
 const std::string& Root() {
   static const std::string root = [] {
     InitFileManager();
-    const std::string r = fuzz::ScratchFolder("spisfuzz") + "/";
+    const std::string r = fuzz::FuzzFolder("spisfuzz") + "/";
     const std::string folder = r + kContener + "/";
     std::filesystem::create_directories(folder);
     const char cfg[] = "ST,1,1999\r\n1,1A,0D\r\n";

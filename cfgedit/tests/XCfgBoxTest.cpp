@@ -1,3 +1,6 @@
+#include <functional>
+#include <memory>
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -335,4 +338,51 @@ TEST_F(XCfgBoxTest, OneEnterInAnyControlReachesTheDefaultButton) {
       EXPECT_FALSE(dialog.isVisible());
       box->SetSettGroup(nullptr);
     }
+}
+
+// A window closed, or the box given another group, while an edit holds text typed and
+// not finished: the text is dropped, as a closed editor's would be; the setting keeps
+// its value and the box reports no change.
+TEST_F(XCfgBoxTest, ClosingDropsWhatWasTypedAndNotFinished) {
+  const struct {
+    const char* Name;
+    std::function<void(std::unique_ptr<TXCfgBox>&)> Close;
+  } closes[] = {
+      {"window destroyed", [](std::unique_ptr<TXCfgBox>& box) { box.reset(); }},
+      {"group let go", [](std::unique_ptr<TXCfgBox>& box) { box->SetSettGroup(nullptr); }},
+      {"another group", [](std::unique_ptr<TXCfgBox>& box) {
+         auto other = NewNode<TSettGroup>(nullptr, "GROUP");
+         other->AddIntSetting("X", "X", 1, 1);
+         box->SetSettGroup(other.get());
+         box->SetSettGroup(nullptr);
+       }},
+  };
+  for (int ver : {1, 2})
+    for (const auto& c : closes)
+      for (bool port : {true, false}) {
+        SCOPED_TRACE(std::to_string(ver) + " " + c.Name + (port ? " port" : " serial port"));
+        MakeGroup();
+        TSettItem* item = port ? Port : Com;
+        const std::string old = item->FGetCurrValue();
+        auto box = std::make_unique<TXCfgBox>();
+        Show(*box, ver);
+        // The panels are built hidden: the window shows again, to be activated again.
+        QApplication::setActiveWindow(box.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+        int changes = 0;
+        box->OnChange = [&changes] { ++changes; };
+        QWidget* control = box->ControlOf(item);
+        ASSERT_NE(control, nullptr);
+        auto* combo = qobject_cast<QComboBox*>(control);
+        QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+        edit->selectAll();
+        QTest::keyClicks(edit, "1");
+        ASSERT_EQ(item->FGetCurrValue(), old) << "a keystroke is no value";
+        c.Close(box);
+        EXPECT_EQ(item->FGetCurrValue(), old);
+        EXPECT_EQ(changes, 0);
+      }
 }

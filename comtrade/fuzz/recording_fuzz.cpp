@@ -15,7 +15,7 @@
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
 #include "FileFormats.h"
-#include "FuzzScratch.h"
+#include "FuzzFolder.h"
 #include "Plx1File.h"
 
 using namespace corvanta;
@@ -57,7 +57,7 @@ void Exercise(TComtradeEx& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_dir = fuzz::ScratchFolder("recordingfuzz");
+  g_dir = fuzz::FuzzFolder("recordingfuzz");
   InitComtradeSubsystem();
   InitRecorderFormats();
   InitComtradeEx();

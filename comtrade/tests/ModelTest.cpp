@@ -159,10 +159,12 @@ TEST(Model, SampleNumbersKeptOnlyWhereTheyDiffer) {
 // On the heap a program prepares for recordings, a large recording's samples come from
 // the heap's reserve, which would keep them after the recording goes: the recording
 // gives them back to the system. The heap's settings hold for the whole process, so
-// the case runs in a child of its own.
+// the case runs in a child of its own. Under a sanitizer its allocator serves malloc:
+// the recording still gives its memory back to it, whose quarantine keeps it from the
+// system for a while.
 void LargeRecordingChild() {
   PrepareHeapForRecordings();
-  size_t filled = 0;
+  size_t filled = 0, inUse = 0;
   {
     TComtrade c;
     for (int i = 0; i < 32; ++i) c.AnList().AddSyg(mmINT16);
@@ -170,14 +172,20 @@ void LargeRecordingChild() {
     c.RateList().SetSegmentEnd(0, 400000);
     c.FSetBufSize(400000);  // 32 channels of 1.6 MB, every sample written
     filled = ResidentBytes();
+    inUse = HeapInUseBytes();
     if (c.AnList()[31]->BinValue(399999) != 0) std::_Exit(2);
   }
-  std::_Exit(ResidentBytes() + (size_t(32) << 20) <= filled ? 0 : 3);
+  if (HeapInUseBytes() + (size_t(48) << 20) > inUse) std::_Exit(4);
+  if (kCLibraryHeap && ResidentBytes() + (size_t(32) << 20) > filled) std::_Exit(3);
+  std::_Exit(0);
 }
 
 TEST(Model, LargeRecordingGivesItsMemoryBackOnAPreparedHeap) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(LargeRecordingChild(), ::testing::ExitedWithCode(0), "");
+  if (!kCLibraryHeap)
+    GTEST_SKIP() << "a sanitizer's allocator serves malloc: the recording gave its memory back to it, but that "
+                    "the prepared heap's reserve goes back to the system holds for the C library's heap only";
 }
 
 // The raw values of a channel are rounded without branches; the result must be the

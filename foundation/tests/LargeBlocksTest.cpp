@@ -21,25 +21,36 @@ bool InHeap(const void* p, const void* heapStart) {
 }
 
 // The heap's settings hold for the whole process: each case runs in a child of its own.
+// Under a sanitizer its allocator serves malloc, not the heap prepared: where the blocks
+// come from and the reserve given back to the system are the C library heap's alone.
 void HeapChild() {
   const void* heapStart = sbrk(0);
   PrepareHeapForLargeFiles(64 * kMiB, 8 * kMiB);
-  // Large blocks come from the heap, the reserve in place.
+  const size_t resident = ResidentBytes(), inUse = HeapInUseBytes();
+  // Large blocks come from the heap, the reserve in place; they count as touched.
   std::vector<char*> blocks;
   for (int i = 0; i < 12; ++i) {
     auto* p = static_cast<char*>(std::malloc(4 * kMiB));
-    if (!p || !InHeap(p, heapStart)) std::_Exit(2);
+    if (!p || (kCLibraryHeap && !InHeap(p, heapStart))) std::_Exit(2);
     std::memset(p, 1, 4 * kMiB);
     blocks.push_back(p);
   }
   const size_t filled = ResidentBytes();
+  if (filled < resident + 40 * kMiB || HeapInUseBytes() < inUse + 48 * kMiB) std::_Exit(3);
+  // A block the prepared heap does not serve is aligned to a huge page.
+  auto* above = static_cast<char*>(AllocateLarge(8 * kMiB));
+  if (reinterpret_cast<uintptr_t>(above) % kHugePage != 0) std::_Exit(6);
+  std::memset(above, 1, 8 * kMiB);
+  FreeLarge(above, 8 * kMiB);
   for (char* p : blocks) std::free(p);
+  if (HeapInUseBytes() > inUse + 8 * kMiB) std::_Exit(7);
   // Freed, the blocks stay with the heap's reserve until given back.
   ReturnFreeHeap();
-  if (ResidentBytes() + 32 * kMiB > filled) std::_Exit(4);
+  if (kCLibraryHeap && ResidentBytes() + 32 * kMiB > filled) std::_Exit(4);
   // The reserve is offered again: a new block still comes from the heap.
-  void* again = std::malloc(4 * kMiB);
-  if (!again || !InHeap(again, heapStart)) std::_Exit(5);
+  auto* again = static_cast<char*>(std::malloc(4 * kMiB));
+  if (!again || (kCLibraryHeap && !InHeap(again, heapStart))) std::_Exit(5);
+  std::memset(again, 1, 4 * kMiB);
   std::free(again);
   std::_Exit(0);
 }
@@ -47,6 +58,10 @@ void HeapChild() {
 TEST(LargeBlocksTest, PreparedHeapServesLargeBlocksAndGivesThemBack) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(HeapChild(), ::testing::ExitedWithCode(0), "");
+  if (!kCLibraryHeap)
+    GTEST_SKIP() << "a sanitizer's allocator serves malloc: the blocks were taken, touched, aligned and freed, "
+                    "but that they come from the prepared heap and its reserve goes back to the system holds "
+                    "for the C library's heap only";
 }
 
 TEST(LargeBlocksTest, LargeBlockIsUsableWhole) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "FuzzScratch.h"
+#include "FuzzFolder.h"
 #include "LocLog.h"
 #include "LocatorRun.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 // The file the text is written to, in the program's scratch folder.
 const std::string& LineFile() {
-  static const std::string file = fuzz::ScratchFolder("linefuzz") + "/line.lin";
+  static const std::string file = fuzz::FuzzFolder("linefuzz") + "/line.lin";
   return file;
 }
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "FaultLoc.h"
-#include "FuzzScratch.h"
+#include "FuzzFolder.h"
 
 using namespace corvanta;
 
 namespace {
 
-const std::string& Folder() { return fuzz::ScratchFolder("lineobjfuzz"); }
+const std::string& Folder() { return fuzz::FuzzFolder("lineobjfuzz"); }
 
 }  // namespace
 

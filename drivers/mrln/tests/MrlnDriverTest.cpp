@@ -615,13 +615,77 @@ TEST_F(MrlnDriver, DownloadAgainKeepsTheUsersCommentAndClearsLeftovers) {
                                              "20110112_055530_078.inf"}));
 }
 
+namespace {
+
+// This test program started afresh as the user Uid, running only the test now running,
+// with Env added to its environment; what it writes to the descriptor that
+// kAnswerFdVariable names comes back with its exit status (128 + signal when a signal
+// ended it). A process with threads cannot go on working in a forked copy of itself (the
+// thread sanitizer does not support it), so the copy becomes the program again at once.
+constexpr const char* kAnswerFdVariable = "MRLN_TEST_ANSWER_FD";
+struct RunAsUser {
+  int Status = -1;
+  std::string Answer;
+};
+RunAsUser RunThisTestAs(uid_t Uid, std::vector<std::string> Env) {
+  RunAsUser run;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name();
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC) != 0) return run;
+  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  Env.push_back(std::string(kAnswerFdVariable) + "=" + std::to_string(answer[1]));
+  for (char** e = environ; *e; ++e) Env.push_back(*e);
+  std::vector<char*> argv = {self.data(), filter.data(), nullptr}, envp;
+  for (std::string& e : Env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls that a forked copy of a process with threads may make.
+    if (fcntl(answer[1], F_SETFD, 0) != 0 || dup2(devNull, STDOUT_FILENO) < 0 || setgroups(0, nullptr) != 0 ||
+        setresgid(Uid, Uid, Uid) != 0 || setresuid(Uid, Uid, Uid) != 0)
+      _exit(126);
+    execve(self.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(answer[1]);
+  close(devNull);
+  if (pid < 0) {
+    close(answer[0]);
+    return run;
+  }
+  char buf[4096];
+  for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) run.Answer.append(buf, static_cast<size_t>(n));
+  close(answer[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+}  // namespace
+
 // A device folder shared with another user, Bob, who put links where Alice's download
 // writes: at its hidden parts (to her file, and to one she has not got) and at a member
 // of the set's final name. Run as Alice: the hidden names' links are cleared, never
 // followed; the final name's link is passed over, named once in the device's messages,
 // and the set is stored whole under the next free name, with none of the device's raw
-// files left; her files stay as they were.
+// files left; her files stay as they were. Alice's download runs in this test program
+// started as her (RunThisTestAs): the simulated recorder and the folder are the first
+// run's, named in the environment, and her run's messages come back with its answer.
 TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
+  const std::string remote = "A:\\R_FAULT\\R00001.cfg", stored = "20110112_055530_078";
+  if (const char* answerFd = std::getenv(kAnswerFdVariable)) {
+    // Alice's run: her download, its codes and texts written back to the first run.
+    Bind("Mrln", std::getenv("MRLN_TEST_RECORDER"));
+    Reply opened = Exec("OPEN");
+    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, std::string(std::getenv("MRLN_TEST_FOLDER")) + "/*", "1"));
+    const std::string text =
+        std::to_string(opened.Code) + " " + std::to_string(r.Code) + "\n" + r.Out + "\n" + r.Err + "\n" + Log();
+    ASSERT_EQ(write(std::atoi(answerFd), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return;
+  }
   if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
   constexpr uid_t alice = 60021, bob = 60022;
   ASSERT_EQ(Seed(), 2);
@@ -635,7 +699,6 @@ TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
   chmod(home.c_str(), 0700);
   chmod(canary.c_str(), 0600);
   chmod(Local.Path.c_str(), 0777);
-  const std::string remote = "A:\\R_FAULT\\R00001.cfg", stored = "20110112_055530_078";
   struct Case {
     std::vector<std::pair<std::string, std::string>> Links;  // name in the folder, file in her home
     std::string StoredAs;
@@ -654,27 +717,9 @@ TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
       ASSERT_EQ(symlink((home + "/" + target).c_str(), (Local / name).c_str()), 0);
       ASSERT_EQ(lchown((Local / name).c_str(), bob, bob), 0);
     }
-    Log();  // what earlier cases said
-    int answer[2];
-    ASSERT_EQ(pipe(answer), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (setgroups(0, nullptr) != 0 || setresgid(alice, alice, alice) != 0 || setresuid(alice, alice, alice) != 0)
-        _exit(3);
-      Reply opened = Exec("OPEN");
-      Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
-      const std::string text = std::to_string(opened.Code) + " " + std::to_string(r.Code) + "\n" + r.Out + "\n" + r.Err;
-      (void)!write(answer[1], text.data(), text.size());
-      _exit(0);
-    }
-    close(answer[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    close(answer[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const RunAsUser run = RunThisTestAs(alice, {"MRLN_TEST_RECORDER=" + Sim.ConnStr(), "MRLN_TEST_FOLDER=" + Local.Path});
+    ASSERT_EQ(run.Status, 0) << run.Answer;
+    const std::string& text = run.Answer;
     EXPECT_EQ(text.substr(0, text.find('\n')), "0 0") << text;
     EXPECT_NE(text.find(Local / (c.StoredAs + ".cfg")), std::string::npos) << text;
     ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / (c.StoredAs + ".cfg"));
@@ -682,7 +727,7 @@ TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
       const std::string name = e.path().filename().string();
       EXPECT_TRUE(name.rfind(c.StoredAs + ".", 0) == 0 || fs::is_symlink(e.path())) << name;
     }
-    const std::string said = Log();
+    const std::string& said = text;  // her run's messages follow its answer
     const std::string refused = Local / c.Said + "\" jest dowiązaniem utworzonym przez użytkownika " + std::to_string(bob);
     size_t times = 0;
     for (size_t at = said.find(refused); !c.Said.empty() && at != std::string::npos; at = said.find(refused, at + 1))

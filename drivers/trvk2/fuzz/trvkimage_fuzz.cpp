@@ -12,7 +12,7 @@
 #include "DeviceV2Func.h"
 #include "DeviceV3Func.h"
 #include "DriverExports.h"
-#include "FuzzScratch.h"
+#include "FuzzFolder.h"
 #include "XmlNode.h"
 #include "XmlTools.h"
 
@@ -20,8 +20,8 @@ using namespace corvanta;
 
 namespace {
 
-// One folder for the sets the images become: each run writes over the last.
-const std::string& OutFolder() { return fuzz::ScratchFolder("trvkfuzz"); }
+// One folder for the sets the images become, made once: each run writes over the last.
+const std::string& OutFolder() { return fuzz::FuzzFolder("trvkfuzz"); }
 
 template <class Fn>
 void ForEachLine(const std::string& text, Fn fn) {
