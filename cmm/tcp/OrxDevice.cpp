@@ -321,7 +321,8 @@ bool TDevice::Fits(uint8_t Request, TFit Fit, const uint8_t* Header, uint32_t Pa
     case TFit::UpTo: return true;
     case TFit::Exact: return PayloadLen == room || refusal;
     // Nothing at all is the end of a file.
-    case TFit::Asked: return PayloadLen == room || PayloadLen == 0 || Seen(Header[0], PayloadLen) == TSeen::None;
+    case TFit::Asked:
+    case TFit::Probe: return PayloadLen == room || PayloadLen == 0 || Seen(Header[0], PayloadLen) == TSeen::None;
   }
   return false;
 }
@@ -367,6 +368,8 @@ int TDevice::ReceiveAnswer(int Channel, uint8_t Request, TFit Fit, uint8_t* Head
     // Where the request does not set its answer's length, an answer of its own type too
     // long for the room may be its own: it cannot be called a copy.
     const bool copy = !fits && seen != TSeen::None && (Fit != TFit::UpTo || !ownType(h[0]));
+    if (copy && Fit == TFit::Probe && ownType(h[0]) && payload < static_cast<uint32_t>(std::max(Room, 0)))
+      return outOfStep();  // the device's part, or a copy: it cannot be told
     if (copy) {
       if (held && (r = Discard(TSimpTcp::TClock::now(), payload)) != 0) return r;
       if (seen == TSeen::Unsure) return outOfStep();
@@ -753,7 +756,8 @@ int TDevice::SeReadFile(int Channel, int32_t SesId, uint8_t FileNr, uint8_t* Buf
     rq.AddByte(0);
     rq.AddBE32(static_cast<uint32_t>(ask));
     int32_t len = ask;
-    r = TransactStatus(Channel, rq, nullptr, 0, Buf + total, len, kTimeout, TFit::Asked);
+    r = TransactStatus(Channel, rq, nullptr, 0, Buf + total, len, kTimeout,
+                       FReadPart > 0 || total > 0 ? TFit::Asked : TFit::Probe);
     if (r != 0 || len == 0) break;
     if (len < ask) FReadPart = len;
     total += len;

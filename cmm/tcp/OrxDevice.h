@@ -34,8 +34,11 @@ struct OrxRequest {
 // What the answer to a request must hold to be taken for it: at most the room given
 // (UpTo), exactly the room (Exact: a memory read, a fixed-size answer), or the room the
 // module chose for it, less only where the device has no more to give (Asked: a part
-// of a file, whose length the module makes differ from the answers before it).
-enum class TFit { UpTo, Exact, Asked };
+// of a file, whose length the module makes differ from the answers before it). Probe
+// is a part of a file that asks for all that is left before the device has shown how
+// much it gives at once: a shorter answer shaped as a recent one cannot be told from a
+// stale copy.
+enum class TFit { UpTo, Exact, Asked, Probe };
 
 // One device of the module: its connection, protocol version, block sizes, callback
 // and the requests of the device protocol. Callers run one operation on a device at a
