@@ -164,6 +164,11 @@ TDevice::TSeen TDevice::Seen(uint8_t Type, uint32_t Len) const {
   return seen;
 }
 
+bool TDevice::LastWas(uint8_t Type, uint32_t Len) const {
+  const TRecent& last = FRecent[(FRecentNext + kRecent - 1) % kRecent];
+  return last.Used && last.Type == Type && last.Len == Len;
+}
+
 uint8_t TDevice::AnswerType(int Channel, uint8_t Request) const {
   return FProtocolVer == 0 && Channel == 0 ? rqAck : Request;
 }
@@ -320,9 +325,11 @@ bool TDevice::Fits(uint8_t Request, TFit Fit, const uint8_t* Header, uint32_t Pa
   switch (Fit) {
     case TFit::UpTo: return true;
     case TFit::Exact: return PayloadLen == room || refusal;
-    // Nothing at all is the end of a file.
-    case TFit::Asked:
-    case TFit::Probe: return PayloadLen == room || PayloadLen == 0 || Seen(Header[0], PayloadLen) == TSeen::None;
+    // Nothing at all is the end of a file. Less than asked before the device has shown
+    // its part is its part, unless the answer before had that shape: a copy of it can
+    // race the request.
+    case TFit::Asked: return PayloadLen == room || PayloadLen == 0 || Seen(Header[0], PayloadLen) == TSeen::None;
+    case TFit::Probe: return PayloadLen == room || PayloadLen == 0 || !LastWas(Header[0], PayloadLen);
   }
   return false;
 }
@@ -403,7 +410,7 @@ int TDevice::ReceiveAnswer(int Channel, uint8_t Request, TFit Fit, uint8_t* Head
     }
     held = true;
     AnswerLen = len;
-    Sure = seen == TSeen::None;
+    Sure = !LastWas(h[0], payload);
     if (!(FTcp && FOwed == 0 && FTcp->MoreCame())) return 0;
   }
   return outOfStep();  // a stream of copies with no end

@@ -36,8 +36,8 @@ struct OrxRequest {
 // module chose for it, less only where the device has no more to give (Asked: a part
 // of a file, whose length the module makes differ from the answers before it). Probe
 // is a part of a file that asks for all that is left before the device has shown how
-// much it gives at once: a shorter answer shaped as a recent one cannot be told from a
-// stale copy.
+// much it gives at once: a shorter answer shaped as the one before it cannot be told
+// from a stale copy.
 enum class TFit { UpTo, Exact, Asked, Probe };
 
 // One device of the module: its connection, protocol version, block sizes, callback
@@ -134,8 +134,9 @@ private:
   // that was surely the right one, and has been read away.
   int ReadAwayRepeats();
   // The answers of the last requests, by what tells them apart: the answer's type and
-  // its payload's length. Sure: the answer taken then had a shape no answer before it
-  // had, so it could not have been a stale copy.
+  // its payload's length. Sure: the answer taken then had another shape than the answer
+  // before it, the one whose copy could have raced its request (a copy comes in the
+  // stream before the answer behind it), so it could not have been a stale copy.
   struct TRecent {
     bool Used = false;
     uint8_t Type = 0;
@@ -146,6 +147,8 @@ private:
   // None: no recent answer had this shape; Sure: only answers surely right had it.
   enum class TSeen { None, Sure, Unsure };
   TSeen Seen(uint8_t Type, uint32_t Len) const;
+  // Whether the last answer had this shape.
+  bool LastWas(uint8_t Type, uint32_t Len) const;
   // The type a request's answer echoes on this channel.
   uint8_t AnswerType(int Channel, uint8_t Request) const;
   // The stream's progress hook: bytes of the answer's payload received so far, reported
