@@ -229,14 +229,19 @@ TEST_F(OrxTest, ACopyOfAnAnswerEndsTheLinkOnlyWhenThatAnswerCouldHaveBeenAStaleO
   Start();
   struct Case {
     const char* Name;
-    int32_t Before;  // the length of the read before the one answered twice
+    std::vector<int32_t> Before;  // the lengths of the reads before the one answered twice
     bool EndsLink;
-  } cases[] = {{"told apart", 100, false}, {"same length as the one before", 64, true}};
+  } cases[] = {
+      {"told apart", {100}, false},
+      // A device polled in rounds: only a copy of the answer just before can race a request.
+      {"same length as three reads before", {64, 20, 100}, false},
+      {"same length as the one before", {64}, true},
+  };
   int repeats = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Bytes before(size_t(c.Before)), a(64), b(100);
-    ASSERT_EQ(M.ReadMem(Id, before.data(), 0x80, c.Before), 0);
+    Bytes before(128), a(64), b(100);
+    for (int32_t n : c.Before) ASSERT_EQ(M.ReadMem(Id, before.data(), 0x80, n), 0);
     Sim->Inject({SimFault::Again, 'R', 0, 0, 1, 50, 0, 0});
     ASSERT_EQ(M.ReadMem(Id, a.data(), 0, 64), 0);
     EXPECT_EQ(a, Bytes(memory.begin(), memory.begin() + 64));
