@@ -325,9 +325,9 @@ bool TDevice::Fits(uint8_t Request, TFit Fit, const uint8_t* Header, uint32_t Pa
   switch (Fit) {
     case TFit::UpTo: return true;
     case TFit::Exact: return PayloadLen == room || refusal;
-    // Nothing at all is the end of a file. Less than asked before the device has shown
-    // its part is its part, unless the answer before had that shape: a copy of it can
-    // race the request.
+    // Nothing at all is the end of a file. Less than asked is where the file ends, in a
+    // length no recent answer had; before the device has shown its part, its part, unless
+    // the answer just before had that shape (a copy of it can race the request).
     case TFit::Asked: return PayloadLen == room || PayloadLen == 0 || Seen(Header[0], PayloadLen) == TSeen::None;
     case TFit::Probe: return PayloadLen == room || PayloadLen == 0 || !LastWas(Header[0], PayloadLen);
   }
