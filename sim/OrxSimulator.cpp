@@ -220,6 +220,16 @@ bool OrxSimulator::WaitForRequests(size_t n, std::chrono::milliseconds timeout) 
   return FChanged.wait_for(lock, timeout, [&] { return FRequests.size() >= n; });
 }
 
+int OrxSimulator::RepeatsSent() const {
+  std::lock_guard lock(FMutex);
+  return FRepeats;
+}
+
+bool OrxSimulator::WaitForRepeats(int n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(FMutex);
+  return FChanged.wait_for(lock, timeout, [&] { return FRepeats >= n; });
+}
+
 int OrxSimulator::ConnectionsAccepted() const {
   std::lock_guard lock(FMutex);
   return FAccepted;
@@ -371,7 +381,20 @@ void OrxSimulator::Serve(Connection& c) {
   std::array<uint8_t, kPrefixSize + kHeaderSize> previousHead{};
   std::vector<uint8_t> previousPayload;
   bool sentBefore = false;
+  // An answer held back by a Late fault, and how long it waits for the next request.
+  std::vector<uint8_t> held;
+  int heldMs = 0;
   for (;;) {
+    if (!held.empty() && in.Size() < 4) {
+      pollfd p[2] = {{c.Fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+      const int n = ::poll(p, 2, heldMs);
+      if (n < 0 && errno != EINTR) break;
+      if (n > 0 && p[1].revents) break;
+      if (n == 0) {
+        if (!SendAll(c.Fd, held.data(), held.size())) break;
+        held.clear();
+      }
+    }
     if (!Fill(c.Fd, in, 4, true)) break;
     uint32_t length = orx::GetBE32(in.Data());
     if (length < kMinLength || length > kMaxRequest) break;  // the stream is out of step: hang up
@@ -442,13 +465,33 @@ void OrxSimulator::Serve(Connection& c) {
       if (!SendAll(c.Fd, frame.data() + cut, frame.size() - cut)) break;
       continue;  // the answer a repeat sends is still the one before
     }
-    // The previous answer again, then this one, in one send.
+    // The previous answer again, then this one, in one send; or, late, the previous one
+    // alone and this one held back. An answer held before goes in front of this one.
     const bool twice = faulty && fault.What == SimFault::Twice && sentBefore;
-    iovec parts[4] = {{previousHead.data(), previousHead.size()},
+    const bool late = faulty && fault.What == SimFault::Late && sentBefore;
+    iovec parts[5] = {{held.data(), held.size()},
+                      {previousHead.data(), previousHead.size()},
                       {previousPayload.data(), previousPayload.size()},
                       {const_cast<uint8_t*>(head.data()), head.size()},
                       {a.Payload.data(), a.Payload.size()}};
-    if (!SendAll(c.Fd, twice ? parts : parts + 2, twice ? 4 : 2)) break;
+    if (late) {
+      if (!SendAll(c.Fd, parts, 3)) break;
+      held.assign(head.begin(), head.end());
+      held.insert(held.end(), a.Payload.begin(), a.Payload.end());
+      heldMs = fault.DelayMs;
+    } else {
+      if (!twice) parts[1].iov_len = parts[2].iov_len = 0;
+      if (!SendAll(c.Fd, parts, 5)) break;
+      held.clear();
+    }
+    if (faulty && fault.What == SimFault::Again) {
+      if (WaitStop(std::chrono::milliseconds(fault.DelayMs))) break;
+      iovec again[2] = {{const_cast<uint8_t*>(head.data()), head.size()}, {a.Payload.data(), a.Payload.size()}};
+      if (!SendAll(c.Fd, again, 2)) break;
+      std::lock_guard lock(FMutex);
+      ++FRepeats;
+      FChanged.notify_all();
+    }
     previousHead = head;
     std::swap(previousPayload, a.Payload);
     sentBefore = true;

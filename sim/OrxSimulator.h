@@ -42,6 +42,10 @@ struct SimFault {
     ShortFrame,        // a frame whose length field is below the header size
     WrongType,         // answer type that answers no request
     Twice,             // the previous answer again, then this one: an answer that came twice
+    Late,              // the previous answer again, alone; this one after DelayMs, or in front of
+                       // the next answer when the next request comes first: a copy that came
+                       // late, after the module had sent its next request
+    Again,             // this answer, and the same once more after DelayMs
   };
   Kind What = Drop;
   uint8_t Type = 0;    // request type to match, 0 = any
@@ -98,6 +102,11 @@ public:
   // How many requests of a type (and file-session sub-command, 0 = any) arrived.
   size_t CountRequests(uint8_t type, uint8_t sub = 0) const;
 
+  // Answers sent once more by an Again fault so far.
+  int RepeatsSent() const;
+  // Waits until n such answers have been sent; false after the time-out.
+  bool WaitForRepeats(int n, std::chrono::milliseconds timeout) const;
+
   int ConnectionsAccepted() const;
   int OpenConnections() const;
   // Waits until exactly n connections are open; false after the time-out.
@@ -139,6 +148,7 @@ private:
   std::deque<SimFault> FFaults;
   std::vector<SimRequest> FRequests;
   int FAccepted = 0;
+  int FRepeats = 0;
   int FOpen = 0;
   bool FStopping = false;
 };

@@ -5,7 +5,9 @@
 // request of the sub-command asked for ('@' a file read, '8' a shell command) from that
 // one on is spoiled in the way asked for, once. Connections made later pass everything,
 // unless more connections are to be spoiled so (Times), each once; with kEveryTime every
-// request that holds the trigger is, on every connection.
+// request that holds the trigger is, on every connection. LateCopy spoils every data
+// answer of the transfer the trigger starts (file reads of the sub-command, or a memory
+// recording's pieces) whose previous answer was one too (with SpoilLater, only the Nth).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +35,9 @@ enum class TSpoil {
   PreviousAgain,             // the previous answer once more in place of this one
   PreviousThenRight,         // the previous answer once more, then this one: an answer came twice
   Garbled,                   // the answer whole, but every byte after its header changed
+  LateCopy,                  // the previous answer once more, alone, in place of this one,
+                             // which follows in front of the next answer or a moment later:
+                             // a repeated answer that raced the next request
 };
 
 enum class TSpoilState { Pass, Mute, Trickle };
@@ -48,6 +53,13 @@ struct TSpoilLink : TProxyLink {
   TSpoilState State = TSpoilState::Pass;
   std::string Trickle, Previous;
   std::chrono::steady_clock::time_point NextByte{};
+  // LateCopy: what each request waiting for its answer reads ('D' a data file, 'R'
+  // memory, 0 else), whether the last answer was a data answer of the transfer, and the
+  // answer held back until the next answer or HeldUntil.
+  std::string Kinds;
+  bool PreviousData = false;
+  std::string Held;
+  std::chrono::steady_clock::time_point HeldUntil{};
 };
 
 class TSpoilingProxy : private TProxySteps<TSpoilLink> {
@@ -105,7 +117,14 @@ private:
   }
   void Round(std::vector<std::unique_ptr<TLink>>& Links) override {
     for (auto& l : Links)
-      if (l->Client >= 0) TrickleOn(*l);
+      if (l->Client >= 0) {
+        TrickleOn(*l);
+        if (!l->Held.empty() && TClock::now() >= l->HeldUntil) ReleaseHeld(*l);
+      }
+  }
+  void ReleaseHeld(TLink& L) {
+    SendAll(L.Client, L.Held);
+    L.Held.clear();
   }
 
   void FromClient(TLink& L, const char* Data, size_t Size) override {
@@ -113,6 +132,17 @@ private:
     SendAll(L.Upstream, Bytes);
     L.Requests += Bytes;
     for (const std::string& f : TakeFrames(L.Requests)) {
+      if (FSpoil == TSpoil::LateCopy) {
+        const bool again = FTimes == kEveryTime || (FArmings < FTimes && !L.ArmedBefore);
+        if (again && !FTrigger.empty() && f.find(FTrigger) != std::string::npos) {
+          ++FArmings;
+          L.Armed = L.ArmedBefore = true;
+          L.Passed = 0;
+        }
+        L.Kinds += f.size() >= 8 && f[6] == 'F' && f[7] == FSub ? 'D' : f.size() >= 8 && f[6] == 'R' ? 'R' : '\0';
+        ++L.RequestCount;
+        continue;
+      }
       const bool again = FTimes == kEveryTime || (FArmings < FTimes && !L.ArmedBefore);
       if (again && (FTrigger.empty() || f.find(FTrigger) != std::string::npos)) {
         ++FArmings;
@@ -133,6 +163,10 @@ private:
     L.Answers += Bytes;
     for (const std::string& f : TakeFrames(L.Answers)) {
       const auto index = static_cast<int64_t>(L.AnswerCount++);
+      if (FSpoil == TSpoil::LateCopy) {
+        LateCopyStep(L, f);
+        continue;
+      }
       if (L.State == TState::Mute || L.Client < 0) continue;
       if (L.State == TState::Trickle) L.Trickle += f;
       else if (index == L.SpoilIndex || MemoryRecordingToSpoil(L, f)) SpoilAnswer(L, f);
@@ -143,17 +177,57 @@ private:
 
   // A memory read's answer (type 'R') of more than a header that begins with the header
   // of the recording asked for: its marker (either recorder version) and its number.
-  // With SpoilLater, the Nth memory answer after that one.
-  bool MemoryRecordingToSpoil(TLink& L, const std::string& F) const {
+  bool RecordingStart(const std::string& F) const {
     constexpr size_t kPayload = 22, kHeader = 196;
+    if (FMemoryRecording == 0 || F.size() <= kPayload + kHeader || F[6] != 'R') return false;
+    const uint32_t marker = Length(F.substr(kPayload + 4, 4)), number = Length(F.substr(kPayload + 20, 4));
+    return (marker == 0x2537AB22u || marker == 0x2537AC22u) && number == FMemoryRecording;
+  }
+  // The first piece of the recording asked for; with SpoilLater, the Nth memory answer
+  // after that one.
+  bool MemoryRecordingToSpoil(TLink& L, const std::string& F) const {
+    constexpr size_t kPayload = 22;
     if (FMemoryRecording == 0 || F.size() <= kPayload || F[6] != 'R') return false;
     if (FTimes != kEveryTime && FSpoiledCount >= FTimes) return false;
     if (L.MemoryLeft > 0) return --L.MemoryLeft == 0;
-    if (F.size() <= kPayload + kHeader) return false;
-    const uint32_t marker = Length(F.substr(kPayload + 4, 4)), number = Length(F.substr(kPayload + 20, 4));
-    if (!(marker == 0x2537AB22u || marker == 0x2537AC22u) || number != FMemoryRecording) return false;
+    if (!RecordingStart(F)) return false;
     L.MemoryLeft = FLater;
     return FLater == 0;
+  }
+
+  // LateCopy: an answer of the transfer armed, whose previous answer was one too, is
+  // held back and the previous one sent again in its place; the transfer ends at the
+  // first answer that is not a data answer.
+  void LateCopyStep(TLink& L, const std::string& F) {
+    const char kind = L.Kinds.empty() ? '\0' : L.Kinds.front();
+    if (!L.Kinds.empty()) L.Kinds.erase(0, 1);
+    if (kind == 'R' && RecordingStart(F) &&
+        (FTimes == kEveryTime || (FArmings < FTimes && !L.ArmedBefore))) {
+      ++FArmings;
+      L.Armed = L.ArmedBefore = true;
+      L.Passed = 0;
+    }
+    // A memory recording's pieces are the reads of whole blocks: headers and bytes are less.
+    const bool data = L.Armed && (kind == 'D' || (kind == 'R' && F.size() >= 22 + 1024));
+    // With SpoilLater, only the Nth data answer after the transfer's first.
+    const bool spoil = data && L.PreviousData && (FLater == 0 || L.Passed == FLater);
+    if (data) ++L.Passed;
+    // The answer held back goes in front of the next one, or alone a moment later.
+    if (L.Client >= 0) {
+      if (spoil) {
+        FSpoiled = true;
+        ++FSpoiledCount;
+        SendAll(L.Client, L.Held + L.Previous);
+        L.Held = F;
+        L.HeldUntil = TClock::now() + std::chrono::milliseconds(30);
+      } else {
+        SendAll(L.Client, L.Held + F);
+        L.Held.clear();
+      }
+    }
+    if (!data && L.PreviousData) L.Armed = false;  // the transfer has ended
+    L.PreviousData = data;
+    L.Previous = F;
   }
 
   void SpoilAnswer(TLink& L, const std::string& F) {
@@ -203,6 +277,7 @@ private:
       case TSpoil::CloseAtOnce: L.Close(); break;
       case TSpoil::PreviousAgain: SendAll(L.Client, L.Previous.empty() ? F : L.Previous); break;
       case TSpoil::PreviousThenRight: SendAll(L.Client, L.Previous + F); break;
+      case TSpoil::LateCopy: break;  // its own steps
       case TSpoil::Garbled: {
         std::string g = F;
         for (size_t i = 22; i < g.size(); ++i) g[i] = char(g[i] ^ 0x5A);  // after length, channel, header

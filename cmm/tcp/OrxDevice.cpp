@@ -113,6 +113,7 @@ void TDevice::SayRepeat() {
 
 int TDevice::Open() {
   ResetStream();
+  FReadPart = 0;
   FRepeatSaid = false;
   FAnswersMarker = false;
   FStream->SetTimeout(kTimeout);
@@ -146,6 +147,39 @@ void TDevice::ResetStream() {
   FOwed = 0;
   FLate = false;
   FMarkers = 0;
+  // A new connection carries no copy of an answer of the old one.
+  FRecent = {};
+  FRecentNext = 0;
+}
+
+void TDevice::Remember(uint8_t Type, uint32_t Len, bool Sure) {
+  FRecent[FRecentNext] = {true, Type, Len, Sure};
+  FRecentNext = (FRecentNext + 1) % kRecent;
+}
+
+TDevice::TSeen TDevice::Seen(uint8_t Type, uint32_t Len) const {
+  TSeen seen = TSeen::None;
+  for (const TRecent& r : FRecent)
+    if (r.Used && r.Type == Type && r.Len == Len) seen = r.Sure && seen != TSeen::Unsure ? TSeen::Sure : TSeen::Unsure;
+  return seen;
+}
+
+bool TDevice::LastWas(uint8_t Type, uint32_t Len) const {
+  const TRecent& last = FRecent[(FRecentNext + kRecent - 1) % kRecent];
+  return last.Used && last.Type == Type && last.Len == Len;
+}
+
+uint8_t TDevice::AnswerType(int Channel, uint8_t Request) const {
+  return FProtocolVer == 0 && Channel == 0 ? rqAck : Request;
+}
+
+int32_t TDevice::DistinctLength(uint8_t Type, int32_t Want) const {
+  int32_t len = Want;
+  for (size_t i = 0; i <= kRecent && len > 0; ++i) {
+    if (Seen(Type, static_cast<uint32_t>(len)) == TSeen::None) return len;
+    len -= len > 2 ? 2 : 1;
+  }
+  return Want;  // too short to differ: the answer is taken as it comes
 }
 
 int TDevice::Close() {
@@ -244,7 +278,7 @@ int TDevice::Discard(TSimpTcp::TClock::time_point Start, uint64_t Count) {
   return 0;
 }
 
-int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen) {
+int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen, uint32_t& PayloadLen) {
   auto start = TSimpTcp::TClock::now();
   const uint32_t room = static_cast<uint32_t>(std::max(Room, 0));
   // A transfer's answer comes whole with its header, in one receive, into the caller's
@@ -252,6 +286,7 @@ int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_
   const bool together = FTransfer && FTcp && room > 0;
   uint32_t payload = 0, inBody = 0;
   if (int r = ReceiveHead(start, Header, payload, true, together ? Answer : nullptr, room, &inBody); r != 0) return r;
+  PayloadLen = payload;
   if (payload > room) {
     // Read the surplus away so that the next answer starts where it should; the part
     // taken into the room already is read away first.
@@ -281,17 +316,134 @@ void TDevice::ReportReceived(size_t Got) {
   Event(CMM_EV_PERCENT, FReport.Total > 0 ? done * 100.0 / FReport.Total : 100.0);
 }
 
+bool TDevice::Fits(uint8_t Request, TFit Fit, const uint8_t* Header, uint32_t PayloadLen, int32_t Room) const {
+  const uint32_t room = static_cast<uint32_t>(std::max(Room, 0));
+  if (PayloadLen > room) return false;
+  // A refusal has no answer to give: an error answer, or a file session's status.
+  const bool refusal = PayloadLen == 0 && (Header[0] == static_cast<uint8_t>(Request ^ kErrorBit) ||
+                                           (Request == rqFile && FileStatus(Header) != 0));
+  switch (Fit) {
+    case TFit::UpTo: return true;
+    case TFit::Exact: return PayloadLen == room || refusal;
+    // Nothing at all is the end of a file. Less than asked is where the file ends, in a
+    // length no recent answer had; before the device has shown its part, its part, unless
+    // the answer just before had that shape (a copy of it can race the request).
+    case TFit::Asked: return PayloadLen == room || PayloadLen == 0 || Seen(Header[0], PayloadLen) == TSeen::None;
+    case TFit::Probe: return PayloadLen == room || PayloadLen == 0 || !LastWas(Header[0], PayloadLen);
+  }
+  return false;
+}
+
+// A device answers each request once and in order, and the answer names its request only
+// by its type and its length; a copy of an earlier answer can come late, after the next
+// request has gone out. A frame shaped as a recent answer and not as this request's own
+// is such a copy: it is dropped and the request's own answer waited for. A copy of an
+// answer that could not be told from a stale one when it was taken shows that the stale
+// one may have been taken: the link ends. Frames behind the one taken replace it only
+// when they too are shaped as its answer (a copy of it).
+int TDevice::ReceiveAnswer(int Channel, uint8_t Request, TFit Fit, uint8_t* Header, uint8_t* Answer, int32_t Room,
+                           int32_t& AnswerLen, uint32_t& TakenLen, bool& Answered, bool& Sure) {
+  const uint8_t own = AnswerType(Channel, Request);
+  // Whether a frame of this type can be the request's answer at all: its echo, its error
+  // answer, or any type where the channel's check looks at none.
+  auto ownType = [&](uint8_t Type) {
+    return Type == own || Type == static_cast<uint8_t>(Request ^ kErrorBit) || Channel > 1 ||
+           (FProtocolVer == 0 && Channel == 1);
+  };
+  auto outOfStep = [this] {
+    LoseStep();
+    FLostCode = CMM_ERR_ANSWER_TYPE;
+    return CMM_ERR_ANSWER_TYPE;
+  };
+  bool held = false;
+  for (int n = 0; n <= kMaxRepeats; ++n) {
+    uint8_t h[kHeaderSize];
+    uint32_t payload = 0;
+    int32_t len = 0;
+    int r = 0;
+    if (!held) {
+      r = ReceiveFrame(h, Answer, Room, len, payload);
+      if (r != 0 && r != CMM_ERR_ANSWER_TOO_LONG) return r;
+    } else {
+      // Behind the answer held: its header first, so that a frame not taken leaves the
+      // answer's bytes as they are.
+      const auto start = TSimpTcp::TClock::now();
+      if (r = ReceiveHead(start, h, payload, false); r != 0) return r;
+    }
+    const TSeen seen = Seen(h[0], payload);
+    const bool fits = ownType(h[0]) && Fits(Request, Fit, h, payload, Room);
+    // Where the request does not set its answer's length, an answer of its own type too
+    // long for the room may be its own: it cannot be called a copy.
+    const bool copy = !fits && seen != TSeen::None && (Fit != TFit::UpTo || !ownType(h[0]));
+    if (copy && Fit == TFit::Probe && ownType(h[0]) && payload < static_cast<uint32_t>(std::max(Room, 0)))
+      return outOfStep();  // the device's part, or a copy: it cannot be told
+    if (copy) {
+      if (held && (r = Discard(TSimpTcp::TClock::now(), payload)) != 0) return r;
+      if (seen == TSeen::Unsure) return outOfStep();
+      SayRepeat();
+      if (held && !(FTcp && FOwed == 0 && FTcp->MoreCame())) return 0;
+      continue;
+    }
+    const bool more = FTcp && FOwed == 0 && FTcp->MoreCame();
+    // An answer whose length the request does not set, followed at once by another: an
+    // earlier answer repeated, the request's own the last.
+    if (!held && !fits && Fit == TFit::UpTo && more) {
+      SayRepeat();
+      continue;
+    }
+    if (held) {
+      // A frame behind the answer that is neither a copy of it nor of an earlier one: the
+      // stream cannot be placed any more.
+      if (!fits) return outOfStep();
+      SayRepeat();
+      if (payload > 0 && (r = Take(TSimpTcp::TClock::now(), Answer, payload)) != 0) return r;
+      len = static_cast<int32_t>(payload);
+    }
+    std::memcpy(Header, h, kHeaderSize);
+    Answered = true;
+    TakenLen = payload;
+    if (!fits) {
+      // Not this request's answer nor a copy of a recent one: the device's own wrong answer.
+      if (r != 0) return r;
+      if (!ownType(h[0])) return CheckAnswer(Channel, Request, h);
+      return CMM_ERR_ANSWER_LENGTH;
+    }
+    held = true;
+    AnswerLen = len;
+    Sure = !LastWas(h[0], payload);
+    if (!(FTcp && FOwed == 0 && FTcp->MoreCame())) return 0;
+  }
+  return outOfStep();  // a stream of copies with no end
+}
+
+int TDevice::ReadAwayRepeats() {
+  for (int n = 0; FTcp->Unread() > 0; ++n) {
+    if (n == kMaxRepeats) return CMM_ERR_ANSWER_TYPE;
+    const auto start = TSimpTcp::TClock::now();
+    uint8_t h[kHeaderSize];
+    uint32_t payload = 0;
+    if (int r = ReceiveHead(start, h, payload, false); r != 0) return r;
+    if (Seen(h[0], payload) != TSeen::Sure) return CMM_ERR_ANSWER_TYPE;
+    if (int r = Discard(start, payload); r != 0) return r;
+    SayRepeat();
+  }
+  return 0;
+}
+
 int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
-                      int32_t& AnswerLen, int TimeoutMs) {
+                      int32_t& AnswerLen, int TimeoutMs, TFit Fit) {
   // The requests after the one that ended the connection meet its failure.
   if (!FStream->IsOpen()) return FLostCode != 0 ? FLostCode : CMM_ERR_NOT_OPEN;
   if (!FTransfer) Event(CMM_EV_PERCENT, 0);
   Event(CMM_EV_BUSY, 1.0);
   if (Rq.Header[0] == rqFile) PutBE32(Rq.Header + 12, static_cast<uint32_t>(Rq.ExtraLen + PayloadLen));
   int room = AnswerLen;
+  // A request that gives no room has an answer of nothing but its header.
+  if (room <= 0) Fit = TFit::Exact;
   int result = 0;
   uint8_t header[kHeaderSize];
-  bool answered = false;
+  bool answered = false, sure = false;
+  uint32_t taken = 0;
   try {
     // A request without data is built on the stack: a transfer's requests allocate nothing.
     const std::span<const uint8_t> extra{Rq.Extra, static_cast<size_t>(Rq.ExtraLen)},
@@ -308,12 +460,11 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
     for (int attempt = 0; attempt < 2; ++attempt) {
       FStream->SetTimeout(TimeoutMs);
       // A TCP connection in step carries nothing between an answer and the next request.
-      // Bytes found there are an answer no request asked for: one answer came twice, and
-      // the one taken before may have been the stale copy (a file read or a memory read
-      // echoes nothing to tell them apart). Nothing on this connection can be trusted.
+      // Bytes found there are an answer no request asked for: one answer came twice. A
+      // copy of an answer that was surely the right one is read away; any other leaves
+      // the answer taken before in doubt, and nothing on this connection can be trusted.
       const bool looked = FTcp && FOwed == 0 && !FLate;
-      if (looked && FTcp->Unread() > 0) {
-        result = CMM_ERR_ANSWER_TYPE;
+      if (looked && FTcp->Unread() > 0 && (result = ReadAwayRepeats()) != 0) {
         LoseStep();
         FLostCode = result;
         break;
@@ -329,18 +480,9 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       result = FStream->SendBuffer(frame, frameSize);
       // A version query given up before its answer leaves one more such answer on the way.
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
-      if (result == 0) result = ReceiveFrame(header, Answer, room, AnswerLen);
-      // A device answers a request once, in order: a frame that came right behind the
-      // one taken shows that one to be an earlier answer repeated, and the request's own
-      // the last. The repeat is dropped, never taken as this request's answer.
-      for (int n = 0; n < kMaxRepeats && (result == 0 || result == CMM_ERR_ANSWER_TOO_LONG) && FTcp && FOwed == 0 &&
-                      FTcp->MoreCame();
-           ++n) {
-        SayRepeat();
-        result = ReceiveFrame(header, Answer, room, AnswerLen);
-      }
+      if (result == 0)
+        result = ReceiveAnswer(Channel, Rq.Header[0], Fit, header, Answer, room, AnswerLen, taken, answered, sure);
       if (Rq.Header[0] == rqVersion && !FLate && FMarkers > 0) --FMarkers;
-      if (result == 0 || result == CMM_ERR_ANSWER_TOO_LONG) answered = true;
       if (result == 0) result = CheckAnswer(Channel, Rq.Header[0], header);
       // Only the main processor's checksum complaints are worth a second try.
       if (!(Channel == 0 && (result == CMM_ERR_HEADER_CHECKSUM || result == CMM_ERR_DATA_CHECKSUM))) break;
@@ -348,6 +490,11 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
   } catch (const std::bad_alloc&) {
     result = CMM_ERR_NO_MEMORY;
   }
+  // What the request's answer looks like, for telling its copies from later answers:
+  // the answer taken, or the one still owed when none was.
+  if (answered) Remember(header[0], taken, sure);
+  else if (Fit == TFit::Exact && FStream->IsOpen())
+    Remember(AnswerType(Channel, Rq.Header[0]), static_cast<uint32_t>(std::max(room, 0)), true);
   // A device that does not answer in time or a broken connection ends the TCP
   // connection: what arrives on it later can no longer be told apart from the answers
   // to new requests, and a new connection brings the device back in step. (A serial
@@ -366,8 +513,8 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
 }
 
 int TDevice::TransactStatus(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen,
-                            uint8_t* Answer, int32_t& AnswerLen, int TimeoutMs) {
-  int r = Transact(Channel, Rq, Payload, PayloadLen, Answer, AnswerLen, TimeoutMs);
+                            uint8_t* Answer, int32_t& AnswerLen, int TimeoutMs, TFit Fit) {
+  int r = Transact(Channel, Rq, Payload, PayloadLen, Answer, AnswerLen, TimeoutMs, Fit);
   if (r == 0) r = FileStatus(Rq.Header);
   return r;
 }
@@ -447,12 +594,13 @@ void TDevice::EndTransfer() {
   FTransfer = false;
 }
 
-int TDevice::MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block,
+int TDevice::MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block, uint8_t Distinct,
                           const std::function<int(OrxRequest&, int32_t, int32_t)>& Step) {
   BeginTransfer(Size);
   int r = 0;
   for (int32_t done = 0; done < Size;) {
     int32_t n = std::min(Size - done, Block);
+    if (Distinct != 0 && Size > Block) n = DistinctLength(Distinct, n);
     OrxRequest rq = OrxRequest::Simple(Type);
     PutBE32(rq.Header + 4, static_cast<uint32_t>(Adr) + static_cast<uint32_t>(done));
     PutBE32(rq.Header + 12, static_cast<uint32_t>(n));
@@ -468,17 +616,20 @@ int TDevice::MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block
 int TDevice::ReadMem(int Channel, uint8_t* Buf, int32_t Adr, int32_t Size) {
   if (Size == 0) return 0;
   if (Size < 0 || !Buf) return CMM_ERR_BAD_PARAMETER;
-  return MemoryBlocks(rqReadMem, Adr, Size, ReadBlock(Channel), [&](OrxRequest& rq, int32_t done, int32_t n) {
-    int32_t len = n;
-    int r = Transact(Channel, rq, nullptr, 0, Buf + done, len, kTimeout);
-    return r == 0 && len != n ? CMM_ERR_ANSWER_LENGTH : r;  // part of Buf would stay unread
-  });
+  // The blocks of a transfer differ in length from the answers before them: a read's
+  // answer echoes nothing of its request but its length.
+  return MemoryBlocks(rqReadMem, Adr, Size, ReadBlock(Channel), AnswerType(Channel, rqReadMem),
+                      [&](OrxRequest& rq, int32_t done, int32_t n) {
+                        int32_t len = n;
+                        int r = Transact(Channel, rq, nullptr, 0, Buf + done, len, kTimeout, TFit::Exact);
+                        return r == 0 && len != n ? CMM_ERR_ANSWER_LENGTH : r;  // part of Buf would stay unread
+                      });
 }
 
 int TDevice::WriteMem(int Channel, const uint8_t* Buf, int32_t Adr, int32_t Size) {
   if (Size == 0) return 0;
   if (Size < 0 || !Buf) return CMM_ERR_BAD_PARAMETER;
-  return MemoryBlocks(rqWriteMem, Adr, Size, WriteBlock(Channel), [&](OrxRequest& rq, int32_t done, int32_t n) {
+  return MemoryBlocks(rqWriteMem, Adr, Size, WriteBlock(Channel), 0, [&](OrxRequest& rq, int32_t done, int32_t n) {
     int32_t len = 0;
     return Transact(Channel, rq, Buf + done, n, nullptr, len, kTimeoutWrite);
   });
@@ -516,7 +667,7 @@ int TDevice::SeOpenSesion(int Channel, const std::string& ClientName, int32_t& S
   rq.AddText(ClientName, kMaxCommand);
   uint8_t answer[4];
   int32_t len = sizeof answer;
-  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout, TFit::Exact);
   if (r == 0 && len != 4) r = CMM_ERR_ANSWER_LENGTH;
   if (r == 0) SesId = static_cast<int32_t>(GetBE32(answer));
   return r;
@@ -536,7 +687,7 @@ int TDevice::SeOpenFile(int Channel, int32_t SesId, std::string_view Name, char 
   rq.AddText(Name, kMaxName);
   uint8_t answer[2];
   int32_t len = sizeof answer;
-  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout, TFit::Exact);
   if (r == 0 && len != 2) r = CMM_ERR_ANSWER_LENGTH;
   if (r == 0) FileNr = answer[0];
   return r;
@@ -596,19 +747,28 @@ int TDevice::SeShell(int Channel, int32_t SesId, std::string_view Cmd, char* Out
 int TDevice::SeReadFile(int Channel, int32_t SesId, uint8_t FileNr, uint8_t* Buf, int32_t& Cnt) {
   if (Cnt < 0 || (Cnt > 0 && !Buf)) return CMM_ERR_BAD_PARAMETER;
   BeginTransfer(Cnt);
-  int32_t total = 0, remaining = Cnt, ask = Cnt;
+  // A part asks for all that is left, but no more than the device gave at once when it
+  // gave less than asked. The parts of a transfer of several ask lengths that differ from
+  // the answers before them (a file read's answer echoes nothing of its request but its
+  // length), and each is taken only in the length asked or, where the file ends, in one
+  // that no recent answer had.
+  const uint8_t type = AnswerType(Channel, rqFile);
+  int32_t total = 0, remaining = Cnt;
   int r = 0;
   while (remaining > 0) {
+    int32_t ask = FReadPart > 0 ? std::min(remaining, FReadPart) : remaining;
+    if (ask < remaining || total > 0) ask = DistinctLength(type, ask);
     OrxRequest rq = OrxRequest::File(fsRead, NextRequestNr(), static_cast<uint32_t>(SesId));
     rq.AddByte(FileNr);
     rq.AddByte(0);
     rq.AddBE32(static_cast<uint32_t>(ask));
     int32_t len = ask;
-    r = TransactStatus(Channel, rq, nullptr, 0, Buf + total, len, kTimeout);
+    r = TransactStatus(Channel, rq, nullptr, 0, Buf + total, len, kTimeout,
+                       FReadPart > 0 || total > 0 ? TFit::Asked : TFit::Probe);
     if (r != 0 || len == 0) break;
+    if (len < ask) FReadPart = len;
     total += len;
     remaining -= len;
-    ask = std::min(remaining, len);
     TransferStep(total);
   }
   Cnt = total;
@@ -629,7 +789,7 @@ int TDevice::SeWriteFile(int Channel, int32_t SesId, uint8_t FileNr, const uint8
     rq.AddByte(0);
     uint8_t answer[4];
     int32_t len = sizeof answer;
-    r = TransactStatus(Channel, rq, Buf + total, n, answer, len, kTimeout);
+    r = TransactStatus(Channel, rq, Buf + total, n, answer, len, kTimeout, TFit::Exact);
     if (r == 0 && len != 4) r = CMM_ERR_ANSWER_LENGTH;
     if (r != 0) break;
     uint32_t accepted = GetBE32(answer);
@@ -666,7 +826,7 @@ int TDevice::SeGetFileSize(int Channel, int32_t SesId, uint8_t FileNr, int32_t& 
   rq.AddByte(FileNr);
   uint8_t answer[4];
   int32_t len = sizeof answer;
-  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout);
+  int r = TransactStatus(Channel, rq, nullptr, 0, answer, len, kTimeout, TFit::Exact);
   if (r == 0 && len != 4) r = CMM_ERR_ANSWER_LENGTH;
   if (r == 0) Size = static_cast<int32_t>(GetBE32(answer));
   return r;
@@ -690,7 +850,7 @@ namespace {
 int GuidRequest(TDevice& D, int Channel, OrxRequest& Rq, TSeGuid& Guid) {
   uint8_t answer[8];
   int32_t len = sizeof answer;
-  int r = D.TransactStatus(Channel, Rq, nullptr, 0, answer, len, kTimeout);
+  int r = D.TransactStatus(Channel, Rq, nullptr, 0, answer, len, kTimeout, TFit::Exact);
   if (r == 0 && len != 8) r = CMM_ERR_ANSWER_LENGTH;
   if (r == 0) Guid = TSeGuid{GetBE32(answer), GetBE32(answer + 4)};
   return r;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,15 @@ struct OrxRequest {
   // Adds the text cut to Max characters and its terminating zero.
   void AddText(std::string_view Text, size_t Max);
 };
+
+// What the answer to a request must hold to be taken for it: at most the room given
+// (UpTo), exactly the room (Exact: a memory read, a fixed-size answer), or the room the
+// module chose for it, less only where the device has no more to give (Asked: a part
+// of a file, whose length the module makes differ from the answers before it). Probe
+// is a part of a file that asks for all that is left before the device has shown how
+// much it gives at once: a shorter answer shaped as the one before it cannot be told
+// from a stale copy.
+enum class TFit { UpTo, Exact, Asked, Probe };
 
 // One device of the module: its connection, protocol version, block sizes, callback
 // and the requests of the device protocol. Callers run one operation on a device at a
@@ -64,9 +74,9 @@ public:
   int Close();
 
   int Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
-               int32_t& AnswerLen, int TimeoutMs);
+               int32_t& AnswerLen, int TimeoutMs, TFit Fit = TFit::UpTo);
   int TransactStatus(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32_t PayloadLen, uint8_t* Answer,
-                     int32_t& AnswerLen, int TimeoutMs);
+                     int32_t& AnswerLen, int TimeoutMs, TFit Fit = TFit::UpTo);
   uint16_t NextRequestNr();
   int DetectProtocol();
 
@@ -107,9 +117,40 @@ private:
   void TransferStep(int64_t Done);
   // A memory transfer: requests of Type for blocks of at most Block bytes at increasing
   // addresses, Step(request, offset, length) running each; stops at the first failure.
-  int MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block,
+  // Distinct: the answer type whose recent lengths the blocks of a transfer of more than
+  // one block avoid (0: none).
+  int MemoryBlocks(uint8_t Type, int32_t Adr, int32_t Size, int32_t Block, uint8_t Distinct,
                    const std::function<int(OrxRequest&, int32_t, int32_t)>& Step);
-  int ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen);
+  // One answer frame into Answer; PayloadLen is its payload's length also when it did not
+  // fit the room (20, the payload read away).
+  int ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_t& AnswerLen, uint32_t& PayloadLen);
+  // The frames that arrive after a request up to the one taken for its answer: stale
+  // copies of recent answers are dropped, an answer the request cannot accept is an error.
+  int ReceiveAnswer(int Channel, uint8_t Request, TFit Fit, uint8_t* Header, uint8_t* Answer, int32_t Room,
+                    int32_t& AnswerLen, uint32_t& TakenLen, bool& Answered, bool& Sure);
+  // Whether a frame of this header and payload length can be the answer asked for.
+  bool Fits(uint8_t Request, TFit Fit, const uint8_t* Header, uint32_t PayloadLen, int32_t Room) const;
+  // Frames found on the connection before a request: 0 when each is a copy of an answer
+  // that was surely the right one, and has been read away.
+  int ReadAwayRepeats();
+  // The answers of the last requests, by what tells them apart: the answer's type and
+  // its payload's length. Sure: the answer taken then had another shape than the answer
+  // before it, the one whose copy could have raced its request (a copy comes in the
+  // stream before the answer behind it), so it could not have been a stale copy.
+  struct TRecent {
+    bool Used = false;
+    uint8_t Type = 0;
+    uint32_t Len = 0;
+    bool Sure = true;
+  };
+  void Remember(uint8_t Type, uint32_t Len, bool Sure);
+  // None: no recent answer had this shape; Sure: only answers surely right had it.
+  enum class TSeen { None, Sure, Unsure };
+  TSeen Seen(uint8_t Type, uint32_t Len) const;
+  // Whether the last answer had this shape.
+  bool LastWas(uint8_t Type, uint32_t Len) const;
+  // The type a request's answer echoes on this channel.
+  uint8_t AnswerType(int Channel, uint8_t Request) const;
   // The stream's progress hook: bytes of the answer's payload received so far, reported
   // while a payload arrives.
   void ReportReceived(size_t Got);
@@ -126,6 +167,10 @@ private:
   // query and reads every answer up to the query's own, so that a late answer is never
   // taken for the next request's.
   int Resync(int TimeoutMs);
+  // The largest length of at most Want (Want itself, or less by steps of 2) that no
+  // recent answer of Type has: the requests of a transfer ask so, so that a stale copy
+  // of any recent answer has a length the request does not accept.
+  int32_t DistinctLength(uint8_t Type, int32_t Want) const;
   // Reads one whole answer frame and drops it; Header receives its header.
   int ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, uint32_t& PayloadLen, bool MarkLate,
                   uint8_t* Body = nullptr, uint32_t Room = 0, uint32_t* InBody = nullptr);
@@ -162,6 +207,13 @@ private:
   int FMarkers = 0;
   bool FAnswersMarker = false;
   bool FRepeatSaid = false;
+  // As many as a device could plausibly send late; a transfer cycles through one more
+  // length than this.
+  static constexpr size_t kRecent = 3;
+  std::array<TRecent, kRecent> FRecent{};
+  size_t FRecentNext = 0;
+  // The most a file read's answer gave when it gave less than asked: the device's part.
+  int32_t FReadPart = 0;
   uint16_t FRequestNr = 0;
   uint8_t FProtocolVer = 0;
   int32_t FReadBlock0 = 8192;

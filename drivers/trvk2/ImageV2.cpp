@@ -10,6 +10,7 @@
 #include "FileConwert.h"
 #include "FileNames.h"
 #include "HxStrUtils.h"
+#include "ImageCheck.h"
 #include "PublicDef.h"
 #include "TrvkFtp.h"
 #include "TvkBlocks.h"
@@ -89,7 +90,12 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
                                     const std::function<bool()>& Confirm) {
   // A damaged recording is answered as such only when Confirm (if given) finds the device
   // gives the same bytes again; otherwise they were spoilt on the way and nothing is saved.
-  auto damaged = [&](int32_t Code) { return Confirm && !Confirm() ? int32_t(rc::BadCrc) : Code; };
+  // The device is asked once.
+  int asked = 0;  // 1: the same bytes again, 2: others
+  auto damaged = [&](int32_t Code) {
+    if (Confirm && asked == 0) asked = Confirm() ? 1 : 2;
+    return asked == 2 ? int32_t(rc::BadCrc) : Code;
+  };
   TBinCursor in(Strm);
   std::string_view b;
   if (HasText && (!in.Read(kFormatTextSize, b) ||
@@ -105,10 +111,15 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
   }
   const TPcRejHead h = TPcRejHead::FromBytes(reinterpret_cast<const uint8_t*>(b.data()), big);
   const uint64_t n = uint64_t(std::max<int32_t>(h.Pre, 0)) + h.Post;
-  // Nothing is made for a recording that its own bytes cannot hold.
-  if (h.Rate == 0 || h.Pre < 0 || n > uint64_t(INT32_MAX) ||
-      (in.Remaining() > 8 && in.Remaining() < kBlockHeadSize + tvk::SampleBytes(false, n)))
+  // Nothing is made for a recording that its own bytes cannot hold, a header alone among
+  // them: not one channel of its samples follows it.
+  if (h.Rate == 0 || h.Pre < 0 || n > uint64_t(INT32_MAX) || in.Remaining() < kBlockHeadSize + tvk::SampleBytes(false, n))
     return damaged(trc::DataFormat);
+  // The whole image against its own structure before anything is made of it: blocks that
+  // do not fit together were spoilt on the way, unless the device gives the same bytes
+  // again (then its own damage, converted as far as it reads).
+  if (!ChannelBlocksWhole(Strm.substr(in.Pos()), kBlockHeadSize, kTrvkAnalogV2, kTrvkStatusV2, big, n))
+    if (const int32_t c = damaged(trc::DataFormat); c != trc::DataFormat) return c;
 
   TComtrade rec;
   TObFileParam& fp = rec.FileParam;

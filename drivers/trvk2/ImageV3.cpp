@@ -14,6 +14,7 @@
 #include "FileConwert.h"
 #include "FileNames.h"
 #include "HxStrUtils.h"
+#include "ImageCheck.h"
 #include "LinkLoss.h"
 #include "PaneMarkup.h"
 #include "PublicDef.h"
@@ -171,7 +172,12 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
                                           bool Binary, const std::function<bool()>& Confirm) {
   // A damaged recording is answered as such only when Confirm (if given) finds the device
   // gives the same bytes again; otherwise they were spoilt on the way and nothing is saved.
-  auto damaged = [&](int32_t Code) { return Confirm && !Confirm() ? int32_t(rc::BadCrc) : Code; };
+  // The device is asked once.
+  int asked = 0;  // 1: the same bytes again, 2: others
+  auto damaged = [&](int32_t Code) {
+    if (Confirm && asked == 0) asked = Confirm() ? 1 : 2;
+    return asked == 2 ? int32_t(rc::BadCrc) : Code;
+  };
   TBinCursor in(Strm);
   std::string_view b;
   if (HasTextHeader && (!in.Read(kTextHeader.size(), b) || b != kTextHeader)) return damaged(trc::DataFormat);
@@ -182,6 +188,11 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
   const uint64_t n = uint64_t(pre) + post;
   // Nothing is allocated for more samples than the whole image holds in one binary channel.
   if (rate == 0 || n > tvk::SamplesHeld(false, Strm.size())) return damaged(trc::DataFormat);
+  // The whole image against its own structure before anything is made of it: blocks that
+  // do not fit together were spoilt on the way, unless the device gives the same bytes
+  // again (then its own damage, converted as far as it reads).
+  if (!ChannelBlocksWhole(Strm.substr(in.Pos()), kChannelHeadSize, kTrvkAnalogV3, kTrvkStatusV3, true, n))
+    if (const int32_t c = damaged(trc::DataFormat); c != trc::DataFormat) return c;
 
   TComtrade rec;
   TObFileParam& fp = rec.FileParam;

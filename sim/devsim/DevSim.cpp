@@ -19,6 +19,8 @@
 // --trvk serves a version-2 Trvk recorder whose memory recordings are made from the
 // COMTRADE sets of FOLDER; with python3-pyftpdlib its disk (CHIP.INI and the same
 // recordings as disk files) is served by FTP on the port printed as "ftp port N".
+// --header-only N adds to its memory, as the newest, recording N as a header alone that
+// announces 2,000,000 samples (a damaged header, or a hostile device).
 // --trvkev serves a version-3 Trvk recorder (TrvkEV) with the device identifier ID;
 // --version chooses its protocol (3: file session on channel 1, 2: none, and with a
 // folder and python3-pyftpdlib the card by FTP on the port printed as "ftp port N").
@@ -67,13 +69,15 @@ bool ParseInt(std::string_view text, int& value) {
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
     " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N] [--register-port]"
-    " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER | --trvkev ID]\n"
+    " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER [--header-only N] | --trvkev ID]\n"
     "  --mrln FOLDER       a Mrln recorder with the COMTRADE sets of FOLDER as recordings;\n"
     "                      its configuration A:\\CFG.XML is FOLDER's CFG.XML or a built-in\n"
     "                      one, and holds what is written to it\n"
     "  --trvk FOLDER       a version-2 Trvk recorder with the COMTRADE sets of FOLDER as\n"
     "                      recordings; its disk by FTP when python3-pyftpdlib is installed\n"
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
+    "  --header-only N     with --trvk: recording N too, its header alone, announcing\n"
+    "                      2,000,000 samples\n"
     "  --trvkev ID         a version-3 Trvk recorder (device type TrvkEV) named ID; a\n"
     "                      folder instead: recordings in memory and on the card from its\n"
     "                      COMTRADE sets (with --version 2 the card by FTP)\n"
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
   bool plc = false, registerPort = false;
   int plxCom = 0;
   int readDelayMs = 0;
+  int headerOnly = 0;  // a version-2 recording that is its header alone
   PlxSimDevice::Kind plxKind = PlxSimDevice::Relay;
   for (int i = 1; i < argc; i += 2) {
     std::string_view key = argv[i];
@@ -173,6 +178,7 @@ int main(int argc, char** argv) {
     else if (key == "--archive") archiveFolder = value;
     else if (key == "--trvk") trvkFolder = value;
     else if (key == "--trvkev") ok = !(trvkevId = value).empty();
+    else if (key == "--header-only") ok = ParseInt(value, headerOnly) && headerOnly > 0;
     else if (key == "--read-delay-ms") ok = ParseInt(value, readDelayMs) && readDelayMs >= 0 && readDelayMs <= 60000;
     else if (key == "--plx1" || key == "--qndr") {
       ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
@@ -188,6 +194,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "devsim: bad argument %s %s\n", argv[i], argv[i + 1]);
       return 2;
     }
+  }
+  if (headerOnly > 0 && trvkFolder.empty()) {
+    std::fputs("devsim: --header-only needs --trvk\n", stderr);
+    return 2;
   }
   if (registerPort && plxCom == 0) {
     std::fputs("devsim: --register-port needs --plx1 or --qndr\n", stderr);
@@ -290,7 +300,15 @@ int main(int argc, char** argv) {
     if (!opFolder.empty()) std::printf("recordings %d\n", op.SeedFromFolder(opFolder));
     if (!trvkFolder.empty()) {
       if (FtpServer::Available()) trvkDisk = std::make_unique<TrvkSimDisk>(trvk);
-      std::printf("recordings %d\n", SeedTrvkFromFolder(trvk, trvkFolder, trvkDisk ? trvkDisk->Folder() : ""));
+      int seeded = SeedTrvkFromFolder(trvk, trvkFolder, trvkDisk ? trvkDisk->Folder() : "");
+      if (headerOnly > 0) {
+        TrvkSimDevice::RecHead head;
+        head.Number = uint32_t(headerOnly);
+        head.Pre = 0;
+        head.Post = 2000000;
+        seeded += trvk.AddRecording(TrvkSimDevice::HeaderImage(head)) != 0;
+      }
+      std::printf("recordings %d\n", seeded);
       if (trvkDisk) std::printf("ftp port %d\n", trvkDisk->Port());
     }
     if (!filesFolder.empty()) std::printf("files %d\n", device.PutDriveFiles(filesFolder));

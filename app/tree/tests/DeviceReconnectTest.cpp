@@ -46,8 +46,9 @@ TEST_F(DeviceReconnectTest, AfterASpoiledAnswerTheDeviceIsOpenedAgainAndEveryRec
       {"one byte a second", TSpoil::OneBytePerSecond, true},
       {"half, silence", TSpoil::HalfThenSilence, true},
       {"closed at once", TSpoil::CloseAtOnce, true},
-      // The stream stays in step: the download fails on its own and nothing more.
-      {"previous answer again", TSpoil::PreviousAgain, false},
+      // A copy of the previous answer in its place is no answer to the request: it is
+      // dropped, the answer does not come, and the time-out ends the connection.
+      {"previous answer again", TSpoil::PreviousAgain, true},
   };
   // Every case has its own simulator, proxy and device, and they all run at once.
   struct TRun {
@@ -137,15 +138,17 @@ struct TGiveUpCase {
 
 const TGiveUpCase kGiveUpCases[] = {
     {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::Garbage, 3, true},
-    {"Mrln, in step", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::PreviousAgain, 3, false},
+    {"Mrln, previous answer again", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::PreviousAgain, 3,
+     true},
     {"OP", "TrvkOP", {"--op", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::Garbage, 3, true},
     {"Trvk v3 card", "TrvkEV", {"--trvkev", "SETS"}, "T01_0102", TSpoilAt::Link, TSpoil::HalfThenClose, 6, true},
     {"Trvk v3 memory", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbage, 6, true},
-    {"Trvk v3 memory, in step", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::PreviousAgain, 6,
-     false},
+    {"Trvk v3 memory, previous answer again", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory,
+     TSpoil::PreviousAgain, 6, true},
     {"Trvk v2 disk", "Trvk", {"--trvk", "SETS"}, "R01_0102", TSpoilAt::Ftp, TSpoil::Garbage, 6, false},
     {"Trvk v2 memory", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbage, 6, true},
-    {"Trvk v2 memory, in step", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::PreviousAgain, 6, false},
+    {"Trvk v2 memory, previous answer again", "Trvk", {"--trvk", "SETS"}, "H:2", TSpoilAt::Memory,
+     TSpoil::PreviousAgain, 6, true},
     {"Relay", "Plx1", {"--plx1", "9"}, "Z:3", TSpoilAt::Line, TSpoil::Garbage, 5, true},
     {"Detector, cut short", "Qndr", {"--qndr", "9"}, "Z:3", TSpoilAt::Line, TSpoil::HalfThenSilence, 5, true},
 };
@@ -296,6 +299,8 @@ protected:
     EXPECT_EQ(sets, R.Case.Recordings);
   }
 
+  void ExpectTheTwinsSets(const std::vector<const TGiveUpCase*>& Cases, int Times, int Spoils);
+
   uint32_t SavedUnit = 1000;
   TempConfigHome Ports;  // the registry store that names the serial lines
 };
@@ -407,16 +412,16 @@ const TGiveUpCase kRepeatedAnswerCases[] = {
      1},
 };
 
-// Each case beside a twin whose link spoils nothing: the sets of both are the same.
-TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsDroppedAndTheRecordingArrivesWholeAtOnce) {
+// Each case spoiling Times connections beside a twin whose link spoils nothing: every
+// recording arrives at the first try on one connection with nothing said, and the sets
+// of both are the same. Spoils: how often each case's link spoils at least.
+void DeviceGiveUpTest::ExpectTheTwinsSets(const std::vector<const TGiveUpCase*>& Cases, int Times, int Spoils) {
   AddBigSet(Sets);
-  std::vector<const TGiveUpCase*> cases;
-  for (const TGiveUpCase& c : kRepeatedAnswerCases) cases.push_back(&c);
   std::vector<TRun> runs;
-  runs.reserve(2 * cases.size());
-  StartCases(runs, 1, cases);
+  runs.reserve(2 * Cases.size());
+  StartCases(runs, Times, Cases);
   if (HasFatalFailure()) return;
-  StartCases(runs, 0, cases);  // the twins
+  StartCases(runs, 0, Cases);  // the twins
   if (HasFatalFailure()) return;
   auto settled = [&](TRun& r) {
     return SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings && r.Device->IsConnected() &&
@@ -432,12 +437,12 @@ TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsDroppedAndTheRecordingArrive
         ++sets[Contents(e.path().string())];
     return sets;
   };
-  const size_t n = cases.size();
+  const size_t n = Cases.size();
   for (size_t i = 0; i < n; ++i) {
     TRun& r = runs[i];
     TRun& twin = runs[n + i];
     SCOPED_TRACE(r.Case.Name);
-    EXPECT_EQ(r.Spoiled(), 1);
+    EXPECT_GE(r.Spoiled(), Spoils);
     EXPECT_EQ(twin.Spoiled(), 0);
     EXPECT_EQ(SubLinesWith(r.Name, "Zaniechano pobierania"), 0) << Pane.Text();
     EXPECT_EQ(SubLinesWith(r.Name, " - "), 0) << Pane.Text();
@@ -447,6 +452,33 @@ TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsDroppedAndTheRecordingArrive
     EXPECT_TRUE(kept(r) == kept(twin)) << "a set differs from what the device holds";
   }
   for (TRun& r : runs) Tree.Delete(r.Device->GetTreeNode());
+}
+
+TEST_F(DeviceGiveUpTest, ADataAnswerThatComesTwiceIsDroppedAndTheRecordingArrivesWholeAtOnce) {
+  std::vector<const TGiveUpCase*> cases;
+  for (const TGiveUpCase& c : kRepeatedAnswerCases) cases.push_back(&c);
+  ExpectTheTwinsSets(cases, 1, 1);
+}
+
+// Every data answer of the big recording's transfer from its second on (or only its
+// fourth), on every connection, comes twice, the copy late: the previous answer once more,
+// alone, after the next request has gone out, and the right one only in front of the next
+// answer or a moment later (the interleaving that kept a Trvk memory recording with one
+// block of another's bytes). The copies are told from the right answers and dropped:
+// every family's recording arrives whole at the first try.
+const TGiveUpCase kLateCopyCases[] = {
+    {"Trvk v2 memory, one block", "Trvk", {"--trvk", "SETS"}, "H:4", TSpoilAt::Memory, TSpoil::LateCopy, 8, true, 3},
+    {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00004.dat", TSpoilAt::Link, TSpoil::LateCopy, 4, true},
+    {"OP", "TrvkOP", {"--op", "SETS"}, "R00004.dat", TSpoilAt::Link, TSpoil::LateCopy, 4, true},
+    {"Trvk v2 memory", "Trvk", {"--trvk", "SETS"}, "H:4", TSpoilAt::Memory, TSpoil::LateCopy, 8, true},
+    {"Trvk v3 memory", "TrvkEV", {"--trvkev", "SETS"}, "H:4", TSpoilAt::Memory, TSpoil::LateCopy, 8, true},
+    {"Trvk v3 card", "TrvkEV", {"--trvkev", "SETS"}, "T01_0104", TSpoilAt::Link, TSpoil::LateCopy, 8, true},
+};
+
+TEST_F(DeviceGiveUpTest, DataAnswersCopiedLateOnEveryConnectionAreNeverKeptAndTheRecordingArrivesWhole) {
+  std::vector<const TGiveUpCase*> cases;
+  for (const TGiveUpCase& c : kLateCopyCases) cases.push_back(&c);
+  ExpectTheTwinsSets(cases, TSpoilingProxy::kEveryTime, 1);
 }
 
 }  // namespace

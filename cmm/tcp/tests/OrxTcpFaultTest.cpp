@@ -176,6 +176,91 @@ TEST_F(OrxTest, AnAnswerThatComesTwiceIsDroppedAndTheRequestGetsItsOwn) {
   EXPECT_EQ(Sim->ConnectionsAccepted(), 1);
 }
 
+// A copy of an answer that comes late, alone, after the next request has gone out, while
+// the device's answer to that request is held back a moment: a repeated answer that raced
+// the next request. A read's answer echoes nothing of its request but its length; the
+// parts of a transfer ask lengths that differ from the answers before them, so the copy
+// is told apart and dropped and the request's own answer taken: every byte read is the
+// right one, on the same connection.
+TEST_F(OrxTest, ALateCopyOfAnAnswerIsNeverTakenForTheNextRequestsOwn) {
+  Bytes data = Pattern(200000), memory = Pattern(100000, 3);
+  Dev.PutFile("A:\\REC.DAT", data);
+  Dev.AddMemory(0, 0, memory);
+  Start();
+  OpenSession();
+  const SimFault cases[] = {
+      {SimFault::Late, 'R', 0, 3, 1, 200, 0, 0},    // a memory block in the middle: the one before again
+      {SimFault::Late, 'R', 0, 12, 1, 200, 0, 0},   // the last, shorter block
+      {SimFault::Late, 'F', '@', 2, 1, 200, 0, 0},  // a part of a file in the middle
+      {SimFault::Late, 'F', '@', 0, 1, 200, 0, 0},  // a file's first part: the size's answer again
+      {SimFault::Late, 'F', 'D', 0, 1, 200, 0, 0},  // the closing: the last part again
+  };
+  for (const SimFault& f : cases) {
+    SCOPED_TRACE(std::string(1, char(f.Type)) + char(f.Sub) + std::to_string(f.Skip));
+    // The file's size is known from the first case on: its parts ask what the device gives.
+    Sim->Inject(f);
+    Bytes back, mem(memory.size());
+    if (f.Type == 'F') {
+      ASSERT_EQ(ReadFile("A:\\REC.DAT", back), 0);
+      EXPECT_EQ(back, data);
+    } else {
+      ASSERT_EQ(M.ReadMem(Id, mem.data(), 0, int32_t(mem.size())), 0);
+      EXPECT_EQ(mem, memory);
+    }
+    EXPECT_EQ(Sim->PendingFaults(), 0u);
+    ASSERT_EQ(M.ReadMem(Id, mem.data(), 0, int32_t(mem.size())), 0);
+    EXPECT_EQ(mem, memory);
+    ASSERT_EQ(ReadFile("A:\\REC.DAT", back), 0);
+    EXPECT_EQ(back, data);
+    char link[4] = {};
+    EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+    EXPECT_STREQ(link, "1");
+  }
+  EXPECT_EQ(Sim->ConnectionsAccepted(), 1);
+}
+
+// A copy of an answer that comes after the answer was taken, before or after the next
+// request goes out. A copy of an answer that no recent answer could be taken for is read
+// away; a copy of one that could (a read of the same length as the one before it) shows
+// that the stale one may have been taken: the link ends, and a new one works.
+TEST_F(OrxTest, ACopyOfAnAnswerEndsTheLinkOnlyWhenThatAnswerCouldHaveBeenAStaleOne) {
+  const Bytes memory = Pattern(256, 7);
+  Dev.AddMemory(0, 0, memory);
+  Start();
+  struct Case {
+    const char* Name;
+    std::vector<int32_t> Before;  // the lengths of the reads before the one answered twice
+    bool EndsLink;
+  } cases[] = {
+      {"told apart", {100}, false},
+      // A device polled in rounds: only a copy of the answer just before can race a request.
+      {"same length as three reads before", {64, 20, 100}, false},
+      {"same length as the one before", {64}, true},
+  };
+  int repeats = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes before(128), a(64), b(100);
+    for (int32_t n : c.Before) ASSERT_EQ(M.ReadMem(Id, before.data(), 0x80, n), 0);
+    Sim->Inject({SimFault::Again, 'R', 0, 0, 1, 50, 0, 0});
+    ASSERT_EQ(M.ReadMem(Id, a.data(), 0, 64), 0);
+    EXPECT_EQ(a, Bytes(memory.begin(), memory.begin() + 64));
+    ASSERT_TRUE(Sim->WaitForRepeats(++repeats, std::chrono::seconds(5)));
+    char link[4] = {};
+    if (c.EndsLink) {
+      EXPECT_EQ(M.ReadMem(Id, b.data(), 0x10, 100), CMM_ERR_ANSWER_TYPE);
+      EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+      EXPECT_STREQ(link, "0");
+      ASSERT_EQ(M.OpenDev(Id), 0);
+    }
+    ASSERT_EQ(M.ReadMem(Id, b.data(), 0x10, 100), 0);
+    EXPECT_EQ(b, Bytes(memory.begin() + 0x10, memory.begin() + 0x10 + 100));
+    EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+    EXPECT_STREQ(link, "1");
+  }
+  EXPECT_EQ(Sim->ConnectionsAccepted(), 2);
+}
+
 TEST_F(OrxTest, AnAbortEndsAWaitAndIsNeverLost) {
   Dev.AddMemory(0, 0, 100000, 1);
   Start();

@@ -47,9 +47,8 @@ TEST_F(OrxTest, MemoryOfEverySizeMovesInTheChannelsBlocks) {
     EXPECT_EQ(back, data) << c.size;
 
     size_t writes = (size_t(c.size) + c.writeBlock - 1) / c.writeBlock;
-    size_t reads = (size_t(c.size) + c.readBlock - 1) / c.readBlock;
     auto req = Sim->Requests();
-    ASSERT_EQ(req.size(), writes + reads) << c.size;
+    ASSERT_GT(req.size(), writes) << c.size;
     uint32_t address = base;
     for (size_t i = 0; i < writes; ++i) {
       EXPECT_EQ(req[i].Type, 'W');
@@ -58,6 +57,26 @@ TEST_F(OrxTest, MemoryOfEverySizeMovesInTheChannelsBlocks) {
       address += uint32_t(req[i].Payload.size());
     }
     EXPECT_EQ(GetBE32(&req[writes].Header[12]), std::min<size_t>(c.readBlock, size_t(c.size)));
+    // The reads follow each other through the range in blocks of at most the channel's;
+    // in a transfer of several, each asks a length that none of the three answers before
+    // it had, so that a late copy of one of them is never taken for its answer.
+    address = base;
+    std::vector<uint32_t> counts;
+    for (size_t i = writes; i < req.size(); ++i) {
+      EXPECT_EQ(req[i].Type, 'R');
+      EXPECT_EQ(GetBE32(&req[i].Header[4]), address);
+      const uint32_t n = GetBE32(&req[i].Header[12]), left = base + uint32_t(c.size) - address;
+      EXPECT_LE(n, std::min<size_t>(c.readBlock, left));
+      EXPECT_GE(n + 6, std::min<size_t>(c.readBlock, left));
+      for (size_t back = 1; back <= 3 && back <= counts.size(); ++back)
+        EXPECT_NE(n, counts[counts.size() - back]) << c.size << " block " << counts.size();
+      counts.push_back(n);
+      address += n;
+    }
+    EXPECT_EQ(address, base + uint32_t(c.size));
+    if (size_t(c.size) <= c.readBlock) {
+      EXPECT_EQ(req.size(), writes + 1) << c.size;
+    }
   }
 }
 
@@ -216,7 +235,9 @@ TEST_F(OrxTest, FileReadsFollowWhatTheDeviceDelivers) {
   std::vector<uint32_t> asked;
   for (const SimRequest& r : Sim->Requests())
     if (r.Type == 'F' && r.Sub == '@') asked.push_back(GetBE32(&r.Extra[8]));
-  EXPECT_EQ(asked, (std::vector<uint32_t>{4500, 1000, 1000, 1000, 500}));
+  // The first part asks for the whole file; the others for at most what the device gave
+  // at once, each in a length the three answers before it did not have.
+  EXPECT_EQ(asked, (std::vector<uint32_t>{4500, 998, 996, 994, 512}));
 }
 
 TEST_F(OrxTest, WritesFollowWhatTheDeviceAccepts) {

@@ -140,7 +140,10 @@ TEST_F(ImageV2, DamagedImages) {
       {"negative pre-trigger count", with(60, "\xFF\xFF\xFF\xFE"), -609, -1},
       {"huge N", with(64, "\x7F\x00\x00\x00"), -609, -1},
       {"N beyond 32 bits", with(60, "\x7F\xFF\xFF\xFF") .replace(64, 4, "\x7F\xFF\xFF\xFF"), -609, -1},
-      {"header only", good.substr(0, 196), 0, 0},
+      // A header alone holds none of the samples it announces: refused, nothing made.
+      {"header only", good.substr(0, 196), -609, -1},
+      {"header and a tail", good.substr(0, 196) + std::string(8, '\0'), -609, -1},
+      {"bytes beyond the last block", good + std::string(20, '\x55'), -609, 4},
       {"foreign block marker", with(firstBlock + analogBlock, "\x25\x37\xAB\x56"), -609, 1},
       {"block cut short", good.substr(0, firstBlock + analogBlock + 300), -609, 1},
       {"block head cut short", good.substr(0, firstBlock + analogBlock + 40), -609, 1},

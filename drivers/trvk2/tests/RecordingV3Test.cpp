@@ -259,9 +259,18 @@ TEST_F(RecordingV3, DamagedImages) {
   EXPECT_EQ(Def.ConvertV3Recording(image, name, false, true, [&] { return ++asked, false; }), 0);
   EXPECT_EQ(asked, 0);
 
-  // A block not wholly present ends the channels without an error.
+  // A block not wholly present ends the channels without an error when the device gives
+  // the image so again; cut on the way, it is a spoilt answer and nothing is saved.
   std::string cut = image.substr(0, 184 + 132 + 2 * 1017 + 132 + 10);
   EXPECT_EQ(Convert(cut, false, name), 0);
+  TempFolder dir;
+  std::string other = dir / "*";
+  asked = 0;
+  EXPECT_EQ(Def.ConvertV3Recording(cut, other, false, true, [&] { return ++asked, false; }), int32_t(rc::BadCrc));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(fs::is_empty(dir.Path));
+  EXPECT_EQ(Def.ConvertV3Recording(cut, other, false, true, [&] { return ++asked, true; }), 0);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(RecordingV3, GeneratedDamageNeverCrashes) {

@@ -91,6 +91,34 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
   ExpectSameAsSource(disk.Out, data + "/sample_bin.cfg");
 }
 
+// A recording the recorder lists that is its header alone, announcing two million
+// samples: refused as damaged (-609, the device gives it so again), nothing made or
+// stored for it; the recordings beside it download as before.
+TEST_F(TrvkDevsimTest, ARecordingThatIsItsHeaderAloneIsRefusedAsDamaged) {
+  const std::string data = std::string(CORVANTA_SHARED_DATA) + "/comtrade";
+  TrvkDevsim devsim({"--trvk", data, "--header-only", "9"});
+  ASSERT_GT(devsim.Port, 0);
+  ASSERT_EQ(devsim.Value("recordings"), 4);
+  Bind("Trvk", devsim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  const Reply list = Exec("REC_READLIST=FAULT");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  auto items = NewNode<TRecorderInfoList>();
+  ASSERT_TRUE(items->LoadFromStr(list.Out));
+  ASSERT_GT(items->ChildCount(), 0u);
+  EXPECT_EQ(items->GetItem(0)->RmtName, "H:9");
+  EXPECT_EQ(items->GetItem(0)->FileSize, 196);
+
+  const fs::path dest = Local / "header";
+  fs::create_directories(dest);
+  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:9", (dest / "*").string(), "1"));
+  EXPECT_EQ(r.Code, -609) << r.Err;  // "Błąd formatu danych"
+  EXPECT_TRUE(fs::is_empty(dest));
+  const Reply other = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:1", (dest / "*").string(), "1"));
+  ASSERT_EQ(other.Code, 0) << other.Err;
+  ExpectSameAsSource(other.Out, data + "/sample_ascii.cfg");
+}
+
 // Two sets triggered in the same millisecond: the second is a copy of the public ASCII
 // set with its first channel doubled.
 void WriteSameMillisecondSets(const fs::path& Folder) {

@@ -203,7 +203,9 @@ TEST_F(OpDriver, FilesReadWrittenAndCompared) {
 
   // A read that fails leaves the local file as it was.
   EXPECT_EQ(Exec("READFILE=" + local + ",A:\\NONE.TXT").Code, rc::FileNotFound);
-  Dev.SetMaxReadPart(4);
+  // Parts of 3 bytes: a part as long as the size's answer (4) could not be told from a
+  // copy of it that came late.
+  Dev.SetMaxReadPart(3);
   Sim.Inject({SimFault::Drop, rqFile, fsRead, 1, 1});
   EXPECT_NE(Exec("READFILE=" + local + ",A:\\EIGHT.TXT").Code, 0);
   EXPECT_EQ(ReadText(local), "1234567890");
