@@ -431,7 +431,7 @@ TEST(FaultLoop, DivisionsThatCannotBeDoneEndTheStage) {
     loops.ComputeKES();
     FAIL() << "no error";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Floating point division by zero");
+    EXPECT_STREQ(e.what(), "współczynnik KES przy R1 = X1 = 0 w pliku linii: dzielenie przez zero");
   }
   EXPECT_THROW(CheckedDivide(0.0, 0.0), Exception);
   EXPECT_THROW(CheckedDivide(1e308, 1e-308), Exception);
