@@ -45,8 +45,8 @@ void InitComtradeClasses() {
 
 double CheckedDiv(double a, double b, std::string_view What) {
   if (b == 0) {
-    if (a == 0 || std::isnan(a)) RaiseComtrade("Invalid floating point operation");
-    RaiseComtrade(DivisionByZeroText(What));
+    if (std::isnan(a)) RaiseComtrade("Invalid floating point operation");
+    RaiseComtrade(DivisionByZeroText(What));  // 0/0 too: the zero is what to mend
   }
   return a / b;
 }

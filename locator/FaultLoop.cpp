@@ -223,10 +223,9 @@ const char* LoopName(int loop) { return LoopNames[loop]; }
 const char* LocLoopStatusText(uint8_t status) { return StatusTexts[std::min<int>(status, 5)]; }
 
 double CheckedDivide(double a, double b, std::string_view What) {
-  if (b == 0.0 || !std::isfinite(b)) {
-    if (a == 0.0 || std::isnan(a) || !std::isfinite(b)) throw Exception("Invalid floating point operation");
-    throw Exception(DivisionByZeroText(What));
-  }
+  if (std::isnan(a) || !std::isfinite(b)) throw Exception("Invalid floating point operation");
+  // 0/0 too: what the user can mend is the zero, whatever stands above it.
+  if (b == 0.0) throw Exception(DivisionByZeroText(What));
   double r = a / b;
   if (!std::isfinite(r)) throw Exception("Floating point overflow");
   return r;
@@ -627,7 +626,8 @@ void TFaultLoops::ComputeDistance() {
   }
   TComplex di = fi - hi;
   // A current that did not change gives no estimate (0/0 up to rounding).
-  if (Magnitude(di) <= 1e-9 * Magnitude(fi)) throw Exception("Invalid floating point operation");
+  if (Magnitude(di) <= 1e-9 * Magnitude(fi))
+    throw Exception(DivisionByZeroText("odległość z korekcją przy prądzie zwarcia równym prądowi przed zwarciem"));
   TComplex conjDi = Mirror(di);
   TComplex z1{FP.R1, FP.X1};
   FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X, "odległość z korekcją");
