@@ -11,6 +11,7 @@
 #include "Cp1250.h"
 #include "DotNumber.h"
 #include "Exception.h"
+#include "InputFaults.h"
 #include "ModulePath.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"
@@ -34,19 +35,15 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string InvalidValue(std::string_view text, const char* what) {
-  return "'" + std::string(text) + "' is not a valid " + what + " value";
-}
-
 int32_t ParseInt(std::string_view text) {
   int32_t v;
-  if (!TextToInt(text, v)) throw Exception(InvalidValue(text, "integer"));
+  if (!TextToInt(text, v)) throw Exception(NotIntegerText(text));
   return v;
 }
 
 double ParseNumber(std::string_view text) {
   double v;
-  if (!TryTextToFloat(text, '.', v)) throw Exception(InvalidValue(text, "floating point"));
+  if (!TryTextToFloat(text, '.', v)) throw Exception(NotNumberText(text));
   return v;
 }
 

@@ -7,6 +7,7 @@
 #include "ChartData.h"
 #include "DotNumber.h"
 #include "Exception.h"
+#include "InputFaults.h"
 #include "Round.h"
 #include "VkBase.h"
 
@@ -173,7 +174,7 @@ double LocaleStrToFloat(const std::string& Text) {
     else if (c == '.' || c == ',') bad = true;  // the other separator
   }
   double v = 0;
-  if (bad || !DotStrToFloat(t, v)) throw Exception("'" + Text + "' is not a valid floating point value");
+  if (bad || !DotStrToFloat(t, v)) throw Exception(NotNumberText(Text));
   return v;
 }
 

@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "GrphUtils.h"
 #include "HxStrUtils.h"
+#include "InputFaults.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -20,14 +21,14 @@ TScalePair ParseScale(std::string_view Text) {
   TScalePair p;
   if (sep == std::string::npos) {
     int32_t v = 0;
-    if (!TextToInt(t, v)) throw Exception("'" + t + "' is not a valid integer value");
+    if (!TextToInt(t, v)) throw Exception(NotIntegerText(t));
     p.Numerator = v;
     return p;
   }
   const size_t d = t.size() - sep - 1;
   t[sep] = '.';
   double v = 0;
-  if (!DotStrToFloat(t, v)) throw Exception("'" + std::string(Text) + "' is not a valid floating point value");
+  if (!DotStrToFloat(t, v)) throw Exception(NotNumberText(Text));
   const double den = std::pow(10.0, static_cast<double>(d));
   p.Denominator = static_cast<int32_t>(RoundHalfEven(den));
   p.Numerator = static_cast<int32_t>(RoundHalfEven(v * den));

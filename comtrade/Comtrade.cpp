@@ -9,6 +9,7 @@
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
 #include "DotNumber.h"
+#include "InputFaults.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -42,10 +43,10 @@ void InitComtradeClasses() {
   RateListClass = NewRateList;
 }
 
-double CheckedDiv(double a, double b) {
+double CheckedDiv(double a, double b, std::string_view What) {
   if (b == 0) {
-    if (a == 0 || std::isnan(a)) RaiseComtrade("Invalid floating point operation");
-    RaiseComtrade("Floating point division by zero");
+    if (std::isnan(a)) RaiseComtrade("Invalid floating point operation");
+    RaiseComtrade(DivisionByZeroText(What));  // 0/0 too: the zero is what to mend
   }
   return a / b;
 }

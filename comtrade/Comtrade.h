@@ -550,7 +550,7 @@ public:
   std::unique_ptr<TMemIniFile> InfFile;
 };
 
-// Throws the error the original platform raised for a float division by zero.
-double CheckedDiv(double a, double b);
+// a / b; a zero b raises the error a division by zero is (naming What, when given).
+double CheckedDiv(double a, double b, std::string_view What = {});
 
 }  // namespace corvanta

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "ComtradeLang.h"
 #include "ComtradeText.h"
+#include "InputFaults.h"
 #include "Round.h"
 #include "VkBase.h"
 
@@ -32,15 +34,28 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A field of a .cfg line; a missing one fails like the original's list access.
-const std::string& Field(const std::vector<std::string>& f, size_t i) {
-  if (i >= f.size()) RaiseComtrade("List index out of bounds (" + std::to_string(i) + ")");
+// A kind of .cfg line: the key of its name and the fields it needs at least.
+struct TCfgLine {
+  const char* Key;
+  size_t Needs;
+};
+constexpr TCfgLine kHeaderLine{"KEY_CFG_HEADER_LINE", 2};
+constexpr TCfgLine kCountLine{"KEY_CFG_COUNT_LINE", 3};
+constexpr TCfgLine kDigitalLine{"KEY_CFG_DIGITAL_LINE", 2};
+constexpr TCfgLine kRateLine{"KEY_CFG_RATE_LINE", 2};
+constexpr TCfgLine kTimeLine{"KEY_CFG_TIME_LINE", 2};
+// An analog line has its primary, secondary and P/S fields from the 1997 revision on.
+TCfgLine AnalogLine(uint16_t rev) { return {"KEY_CFG_ANALOG_LINE", rev >= 2 ? 13u : 6u}; }
+
+// A field of a .cfg line; a line without it says what it is and how many it needs.
+const std::string& Field(const std::vector<std::string>& f, size_t i, TCfgLine line) {
+  if (i >= f.size()) RaiseComtrade(TooFewText(DfpText(line.Key), TListItems::Fields, f.size(), std::max(line.Needs, i + 1)));
   return f[i];
 }
 
 int32_t ToInt32(int64_t v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    RaiseComtrade(std::to_string(v) + " is out of range");
+    RaiseComtrade(OutOfRangeText("", v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   return static_cast<int32_t>(v);
 }
 
@@ -65,12 +80,13 @@ constexpr double kMaxSampleRate = 1e9;
 constexpr double kMaxTimeMultiplier = 1e15;
 
 void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, const TMsgOut& msgOut) {
-  TAnalogDescr* a = c.AnList().AddSygNumbered(mmINT16, ToInt32(ComStrToInt(Field(f, 0))));
-  a->SetName(Field(f, 1));
-  a->PhaseIden = CutChars(Field(f, 2), 2);
-  a->SetOpis(Field(f, 3));
-  a->SetUnits(Field(f, 4));
-  a->Multipl = ComStrToFloat(Field(f, 5));
+  const TCfgLine line = AnalogLine(rev);
+  TAnalogDescr* a = c.AnList().AddSygNumbered(mmINT16, ToInt32(ComStrToInt(Field(f, 0, line))));
+  a->SetName(Field(f, 1, line));
+  a->PhaseIden = CutChars(Field(f, 2, line), 2);
+  a->SetOpis(Field(f, 3, line));
+  a->SetUnits(Field(f, 4, line));
+  a->Multipl = ComStrToFloat(Field(f, 5, line));
   a->Offset = (f.size() > 6 && !Trim(f[6]).empty()) ? ComStrToFloat(f[6]) : 0;
   a->TimeSkew = f.size() > 7 ? ComStrToFloatDef(f[7], 0) : 0;
   a->RangMin = f.size() > 8 ? RoundedInt(f[8]) : -32768;
@@ -102,8 +118,8 @@ void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, c
 }
 
 void ReadDigital(TComtrade& c, const std::vector<std::string>& f, uint16_t rev) {
-  TCyfrDescr* d = c.CyfList().AddSygNumbered(ToInt32(ComStrToInt(Field(f, 0))));
-  d->SetName(Field(f, 1));
+  TCyfrDescr* d = c.CyfList().AddSygNumbered(ToInt32(ComStrToInt(Field(f, 0, kDigitalLine))));
+  d->SetName(Field(f, 1, kDigitalLine));
   if (rev == 1) {
     d->NomState = ReadNominalState(f, 2);
   } else if (rev >= 2) {
@@ -120,7 +136,7 @@ void ReadRates(TComtrade& c, TSourceList& src) {
     std::vector<std::string> f = CmtrStringToStrings(src.readln(), ',');
     TRateDescr* r = rates.AddRate();
     if (variable) {
-      if (gOlderCfgRules && Trim(Field(f, 0)).substr(0, 1) != "0")
+      if (gOlderCfgRules && Trim(Field(f, 0, kRateLine)).substr(0, 1) != "0")
         RaiseComtrade("W linii " + std::to_string(src.lnr) +
               " powinno być 0 oznaczające że nie jest ustalony okres próbkowania ani numer ostatniej próbki");
       r->Freq = 0;
@@ -128,12 +144,12 @@ void ReadRates(TComtrade& c, TSourceList& src) {
       rates.SetSegmentEnd(rates.Count() - 1, ToInt32(end));
       return;
     }
-    r->Freq = ComStrToFloat(Field(f, 0));
+    r->Freq = ComStrToFloat(Field(f, 0, kRateLine));
     // 0 means the data file's time stamps; a rate outside what any recorder samples
     // at would give times of no meaning (every sample at one instant, or ages apart).
     if (!(r->Freq == 0 || (r->Freq >= kMinSampleRate && r->Freq <= kMaxSampleRate)))
       RaiseComtrade("Incorrect sample rate " + Trim(f[0]));
-    rates.SetSegmentEnd(rates.Count() - 1, ToInt32(ComStrToInt(Field(f, 1))));
+    rates.SetSegmentEnd(rates.Count() - 1, ToInt32(ComStrToInt(Field(f, 1, kRateLine))));
   };
   if (n < 0) RaiseComtrade("Incorrect number of sample rates: " + std::to_string(n));
   if (n < 1) {
@@ -146,15 +162,15 @@ void ReadRates(TComtrade& c, TSourceList& src) {
 
 void ReadTimeStamp(TUsTime& t, uint16_t rev, const std::string& line) {
   std::vector<std::string> f = CmtrStringToStrings(line, ',');
-  t.LoadDateFromComTradeStr(rev, Field(f, 0));
-  t.LoadTimeFromComTradeStr(rev, Field(f, 1));
+  t.LoadDateFromComTradeStr(rev, Field(f, 0, kTimeLine));
+  t.LoadTimeFromComTradeStr(rev, Field(f, 1, kTimeLine));
 }
 
 void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::string& fileMode) {
   TObFileParam& fp = c.FileParam;
   std::vector<std::string> f = CmtrStringToStrings(src.readln(), ',');
-  fp.Station_Name = CutChars(Field(f, 0), 64);
-  fp.Rec_Dev_Id = CutChars(Field(f, 1), 64);
+  fp.Station_Name = CutChars(Field(f, 0, kHeaderLine), 64);
+  fp.Rec_Dev_Id = CutChars(Field(f, 1, kHeaderLine), 64);
   fp.Rev_Year = 0;
   if (f.size() > 2) {
     int64_t y;
@@ -168,8 +184,8 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
   const uint16_t rev = fp.Rev_Year;
 
   f = CmtrStringToStrings(src.readln(), ',');
-  int64_t total = ComStrToInt(Field(f, 0));
-  std::string fa = Trim(Field(f, 1)), fd = Trim(Field(f, 2));
+  int64_t total = ComStrToInt(Field(f, 0, kCountLine));
+  std::string fa = Trim(Field(f, 1, kCountLine)), fd = Trim(Field(f, 2, kCountLine));
   if (fa.empty() || fa.back() != 'A') RaiseComtrade("");
   if (fd.empty() || fd.back() != 'D') RaiseComtrade("");
   int64_t na = ComStrToInt(fa.substr(0, fa.size() - 1));
@@ -376,7 +392,8 @@ TDateTime StrToDateDMY(const std::string& s) {
 TSourceList::TSourceList(std::string_view text) : FLines(SplitLines(text)) {}
 
 std::string TSourceList::readln() {
-  if (lnr >= static_cast<int>(FLines.size())) RaiseComtrade("List index out of bounds (" + std::to_string(lnr) + ")");
+  if (lnr >= static_cast<int>(FLines.size()))
+    RaiseComtrade(TooFewText("", TListItems::Lines, FLines.size(), static_cast<size_t>(lnr) + 1));
   return Trim(FLines[lnr++]);
 }
 
@@ -411,7 +428,7 @@ void StoreCfg(const TComtrade& c, std::vector<std::string>& lines, TDataFileForm
       f.push_back(CmdFloatToStr(16, a->Secondary));
       f.push_back(SourceValName(a->PS));
     } else {
-      f.push_back(std::to_string(RoundToInt64(CheckedDiv(a->Primary, a->Secondary))));
+      f.push_back(std::to_string(RoundToInt64(CheckedDiv(a->Primary, a->Secondary, a->Name() + " Primary/Secondary"))));
     }
     lines.push_back(CmtrStringsToString(f));
   }

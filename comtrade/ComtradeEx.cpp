@@ -7,9 +7,11 @@
 #include <numbers>
 
 #include "AsciiText.h"
+#include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "DotNumber.h"
 #include "FileNames.h"
+#include "InputFaults.h"
 #include "Round.h"
 #include "SafeFile.h"
 
@@ -383,7 +385,7 @@ void TComtradeEx::Resample(double newFreq) {
   if (!(newFreq > 0) || !std::isfinite(newFreq)) RaiseComtrade("Niepoprawna częstotliwość próbkowania: " + FormatShortest(newFreq));
   TAnalogListEx& an = GetAnList();
   TCyfrListEx& cy = GetCyList();
-  if (an.Count() == 0) RaiseComtrade("List index out of bounds (0)");
+  if (an.Count() == 0) RaiseComtrade(TooFewText(DfpText("KEY_ANALOG_CHANNELS"), TListItems::Items, 0, 1));
   an.Resample(RateList(), newFreq);
   cy.Resample(RateList(), newFreq);
   RateList().Clear();

@@ -60,6 +60,14 @@ constexpr TLangText kTexts[] = {
     {"KEY_TEST_FORMAT", "Test formatu %s"},
     {"KEY_FORMAT_DETECTED", "Rozpoznano format. Plik %s jest typu %s"},
     {"KEY_UNKNOWN_FORMAT", "Nierozpoznany format pliku: %s"},
+    // What a short line of a .cfg is, and what a recording lacks.
+    {"KEY_CFG_HEADER_LINE", "linia nagłówka"},
+    {"KEY_CFG_COUNT_LINE", "linia liczby kanałów"},
+    {"KEY_CFG_ANALOG_LINE", "linia kanału analogowego"},
+    {"KEY_CFG_DIGITAL_LINE", "linia kanału cyfrowego"},
+    {"KEY_CFG_RATE_LINE", "linia częstotliwości próbkowania"},
+    {"KEY_CFG_TIME_LINE", "linia daty i czasu"},
+    {"KEY_ANALOG_CHANNELS", "kanały analogowe"},
 };
 
 }  // namespace
@@ -70,7 +78,12 @@ void AddDataFileParsersLanguageGroup() {
   RegisterLangGroup(dict, kGroup, kTexts);
 }
 
-std::string DfpText(const std::string& key) { return LangText(kGroup, key); }
+// Registered again where asked for, so that a text is worded where no program set the
+// group up (a tool, a test); a group already there is kept as it is.
+std::string DfpText(const std::string& key) {
+  AddDataFileParsersLanguageGroup();
+  return LangText(kGroup, key);
+}
 
 std::string FormatMsg(const std::string& fmt, const std::vector<TFmtArg>& args) {
   std::string out;

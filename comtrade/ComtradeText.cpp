@@ -8,6 +8,7 @@
 #include "Comtrade.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
+#include "InputFaults.h"
 
 namespace corvanta {
 
@@ -107,7 +108,7 @@ double ComStrToFloat(std::string_view s) {
   std::string_view v = t;
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
   double d;
-  if (!DotStrToFloat(v, d) || !std::isfinite(d)) throw EComtrade("'" + t + "' is not a valid floating point value");
+  if (!DotStrToFloat(v, d) || !std::isfinite(d)) throw EComtrade(NotNumberText(t));
   return d;
 }
 
@@ -124,7 +125,7 @@ int64_t ComStrToInt(std::string_view s) {
   std::string_view v = t;
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
   int64_t i;
-  if (!TextToInt(v, i)) throw EComtrade("'" + t + "' is not a valid integer value");
+  if (!TextToInt(v, i)) throw EComtrade(NotIntegerText(t));
   return i;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
+#include "InputFaults.h"
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
 #include "Round.h"
@@ -241,14 +242,10 @@ void DecodeBinaryBlock(TComtrade& c, const unsigned char* block, int32_t from, i
 }
 
 // No integer field, blanks around it included, is longer than this; a longer one
-// is refused before it is parsed, and an error quotes only its start.
+// is refused before it is parsed, and an error quotes only its start (InputFaults).
 constexpr size_t kLongestField = 64;
 
-std::string QuotedField(const char* b, const char* e) {
-  const size_t n = e - b;
-  if (n <= kLongestField) return "'" + std::string(b, e) + "'";
-  return "'" + std::string(b, kLongestField) + "...' (" + std::to_string(n) + " znaków)";
-}
+std::string NotIntegerField(const char* b, const char* e) { return NotIntegerText(std::string_view(b, e - b)); }
 
 // Parses one integer field (blanks around it and one sign allowed); false when
 // it is none.
@@ -321,7 +318,7 @@ T NextInt(const char*& b, const char* e) {
   T v;
   const char *fb, *fe;
   NextField(b, e, fb, fe);
-  if (!ParseField(fb, fe, v)) RaiseComtrade(QuotedField(fb, fe) + " is not a valid integer value");
+  if (!ParseField(fb, fe, v)) RaiseComtrade(NotIntegerField(fb, fe));
   return v;
 }
 
@@ -337,14 +334,14 @@ void ParseAsciiLine(TComtrade& c, const char* b, const char* e, int32_t i, bool 
   } else if (ParseField(fb, fe, nr)) {
     r.FSamplNrA.Set(i, nr);
   } else {
-    RaiseComtrade(QuotedField(fb, fe) + " is not a valid integer value");
+    RaiseComtrade(NotIntegerField(fb, fe));
   }
   NextField(b, e, fb, fe);
   if (varPeriod) {
     int64_t stamp;
     if (!ParseField(fb, fe, stamp))
       RaiseComtrade(DfpText("KEY_READ_SAMP_TIME") + " " + std::to_string(i) + " " + DfpText("KEY_ERROR") +
-            QuotedField(fb, fe) + " is not a valid integer value");
+            NotIntegerField(fb, fe));
     r.FTimeArray[i] = static_cast<uint32_t>(stamp) * tm / 1000000.0;
   }
   const size_t na = t.an.size();

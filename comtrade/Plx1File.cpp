@@ -4,6 +4,7 @@
 
 #include "ComtradeLang.h"
 #include "DotNumber.h"
+#include "InputFaults.h"
 #include "RecorderCommon.h"
 #include "Round.h"
 
@@ -140,7 +141,7 @@ void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std
       if (!OnSelectRecord ||
           !OnSelectRecord("Plx1", FormatMsg(DfpText("KEY_SELECT_RECNUM"), {int64_t(count)}), answer))
         RaiseText("Operation aborted");
-      if (!TextToInt(answer, nr)) RaiseText("'" + answer + "' is not a valid integer value");
+      if (!TextToInt(answer, nr)) RaiseText(NotIntegerText(answer));
     }
   }
   if (nr < 1 || uint64_t(nr) > count) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));

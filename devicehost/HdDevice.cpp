@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "Cp1250.h"
+#include "InputFaults.h"
 #include "ModuleVersions.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
@@ -35,7 +36,7 @@ int32_t ParseDeviceNumber(const std::string& Reply) {
   const char* end = Reply.data() + Reply.size();
   const auto [p, ec] = std::from_chars(Reply.data(), end, n);
   if (Reply.empty() || ec != std::errc() || p != end)
-    throw Exception("'" + Reply + "' is not a valid integer value");
+    throw Exception(NotIntegerText(Reply, "ADDDEV"));
   return n;
 }
 

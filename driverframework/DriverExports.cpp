@@ -15,6 +15,7 @@
 #include "DllLanguage.h"
 #include "ErrorText.h"
 #include "FileConwert.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "LinkLoss.h"
 #include "ModuleVersions.h"
@@ -37,11 +38,7 @@ std::string gModuleName;
 std::string gDefaultLanguage = TLanguageList::GetDefaultLanguage();
 std::string gDefaultFileSuffix = "_PL";
 
-const std::string& Param(const TCmdParser& Cmd, size_t Index) {
-  if (Index >= Cmd.Params.size())
-    throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
-  return Cmd.Params[Index];
-}
+const std::string& Param(const TCmdParser& Cmd, size_t Index) { return Cmd.Param(Index); }
 
 // Texts leave the library in code page 1250; an XML reply keeps its UTF-8 form, and
 // bytes that are no UTF-8 text (a raw stream reply) are already 8-bit.
@@ -118,13 +115,14 @@ int32_t ParamToInt(const std::string& S) {
   int32_t value = 0;
   const char* end = S.data() + S.size();
   auto [ptr, ec] = std::from_chars(S.data(), end, value, 10);
-  if (ec != std::errc() || ptr != end) throw Exception("'" + S + "' is not a valid integer value");
+  if (ec != std::errc() || ptr != end) throw Exception(NotIntegerText(S));
   return value;
 }
 
 char* TextMalloc(const std::string& Text, TOnGetMemFunc Allocator) {
   if (!Allocator) return nullptr;
-  if (Text.size() >= static_cast<size_t>(INT32_MAX)) throw Exception("Range check error: text too long");
+  if (Text.size() >= static_cast<size_t>(INT32_MAX))
+    throw Exception(OutOfRangeText(ByteCountText(), static_cast<int64_t>(Text.size()), 0, INT32_MAX - 1));
   const size_t len = std::strlen(Text.c_str());  // up to the first zero byte
   auto* buf = static_cast<char*>(Allocator(static_cast<int32_t>(Text.size() + 1)));
   if (!buf) throw Exception("Out of memory");
@@ -292,6 +290,7 @@ void InitDriverFramework() {
     InitLinkLoss();
     InitErrorText();
     InitLinkRefusal();
+    InitInputFaults();
     InitUserCommands();
     InitFileConwert();
   });

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "InputFaults.h"
 #include "PublicCommands.h"
 
 namespace corvanta {
@@ -18,7 +19,7 @@ std::string ReadWholeStream(std::istream& Strm) {
   const std::streamoff size = Strm.tellg();
   Strm.seekg(0);
   if (size >= static_cast<std::streamoff>(std::numeric_limits<int32_t>::max()) + 1)
-    throw Exception("Range check error: reply of " + std::to_string(size) + " bytes");
+    throw Exception(OutOfRangeText(ByteCountText(), static_cast<int64_t>(size), 0, std::numeric_limits<int32_t>::max()));
   std::string bytes;
   if (size > 0) bytes.reserve(static_cast<size_t>(size));
   bytes.assign(std::istreambuf_iterator<char>(Strm), std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 
 #include "Exception.h"
 #include "HxStrUtils.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 
@@ -49,7 +50,7 @@ int32_t TValueItem::GetAsInteger() const {
   const char* e = b + Value.size();
   if (b != e && *b == '+') ++b;
   auto [ptr, ec] = std::from_chars(b, e, v, 10);
-  if (Value.empty() || ec != std::errc() || ptr != e) throw Exception("'" + Value + "' is not a valid integer value");
+  if (Value.empty() || ec != std::errc() || ptr != e) throw Exception(NotIntegerText(Value, Name));
   return v;
 }
 

@@ -8,6 +8,7 @@
 
 #include "DotNumber.h"
 #include "Exception.h"
+#include "InputFaults.h"
 #include "VkBuilderTypes.h"
 
 namespace corvanta {
@@ -268,12 +269,12 @@ void TEquations::ConvertOperands() {
         int64_t v = 0;
         if (number.size() == 2 || !std::isxdigit(static_cast<unsigned char>(number[2])) ||
             !TextToInt("$" + number.substr(2), v))
-          throw Exception("'" + item.Text + "' is not a valid integer value");
+          throw Exception(NotIntegerText(item.Text));
         number = std::to_string(v);
       }
       double x = 0;
       if (!TVkbEngine::StrToFloatSmart(number, x))
-        throw Exception("'" + item.Text + "' is not a valid floating point value");
+        throw Exception(NotNumberText(item.Text));
       item.Value = TValue(x);
     } else if (item.Operator == '(') {
       item.IsFunction = true;

@@ -15,6 +15,7 @@
 #include "Equations.h"
 #include "Exception.h"
 #include "HxStrUtils.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
@@ -506,7 +507,7 @@ int64_t TSettGroup::GetIntSetting(std::string_view Name) {
   std::string value = CheckedValue(*item, TSeverity::Warning, valid);
   int64_t n = 0;
   if (!TIntXCfgTool(item).StrToIntSmart(value, n))
-    throw Exception("'" + value + "' is not a valid integer value");
+    throw Exception(NotIntegerText(value, Name));
   return n;
 }
 
@@ -520,7 +521,7 @@ double TSettGroup::GetFloatSetting(std::string_view Name) {
   const std::string value = CheckedValue(*item, TSeverity::Warning, valid);
   double x = 0;
   if (!TBaseXCfgTool::StrToFloatSmart(value, x))
-    throw Exception("'" + value + "' is not a valid floating point value");
+    throw Exception(NotNumberText(value, Name));
   return x;
 }
 

@@ -12,6 +12,7 @@
 #include "DotNumber.h"
 #include "Exception.h"
 #include "HxStrUtils.h"
+#include "InputFaults.h"
 #include "PaneMarkup.h"
 #include "SerialPorts.h"
 #include "SettingsDefDekl.h"
@@ -213,7 +214,7 @@ double TBaseXCfgTool::ReadAsFloat() { return StrToFloatSmartDef(FOwner->FGetCurr
 int64_t TBaseXCfgTool::ReadAsInt() {
   const std::string text = FOwner->FGetCurrValue();
   int64_t value = 0;
-  if (!ReadInteger(text, value)) throw Exception("'" + text + "' is not a valid integer value");
+  if (!ReadInteger(text, value)) throw Exception(NotIntegerText(text));
   return value;
 }
 
@@ -327,7 +328,7 @@ namespace {
 int64_t IntAttribute(const TSettItem& item, std::string_view name, std::string_view def) {
   const std::string text = item.AttribValueDef(name, def);
   int64_t value = 0;
-  if (!ReadInteger(text, value)) throw Exception("'" + text + "' is not a valid integer value");
+  if (!ReadInteger(text, value)) throw Exception(NotIntegerText(text, name));
   return value;
 }
 

@@ -6,6 +6,7 @@
 #include "AsciiText.h"
 #include "DotNumber.h"
 #include "Exception.h"
+#include "InputFaults.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -141,7 +142,7 @@ TValue ValueMul(const TValue& a, const TValue& b) {
 
 TValue ValueDiv(const TValue& a, const TValue& b) {
   const double x = a.ToDouble(), y = b.ToDouble();
-  if (y == 0) throw Exception("Floating point division by zero");
+  if (y == 0) throw Exception(DivisionByZeroText({}));
   return TValue(x / y);
 }
 

@@ -8,6 +8,7 @@
 #include "AsciiText.h"
 #include "DotNumber.h"
 #include "Exception.h"
+#include "InputFaults.h"
 #include "Round.h"
 #include "XmlLightFormat.h"
 
@@ -193,7 +194,7 @@ bool TVkbEngine::SimplifyStdValue(const TVkbProfile*, std::string_view InpValue,
     int64_t v = 0;
     if (text.size() == 2 || !std::isxdigit(static_cast<unsigned char>(text[2])) ||
         !TextToInt("$" + std::string(text.substr(2)), v)) {
-      Mess = "'" + std::string(InpValue) + "' is not a valid integer value";
+      Mess = NotIntegerText(InpValue);
       return false;
     }
     Value = v <= UINT32_MAX ? TValue::UInt32(static_cast<uint32_t>(v)) : TValue::Int64(v);

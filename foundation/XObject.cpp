@@ -7,6 +7,7 @@
 #include "AsciiText.h"
 #include "Cp1250.h"
 #include "HxStrUtils.h"
+#include "InputFaults.h"
 
 namespace corvanta {
 namespace {
@@ -113,7 +114,7 @@ void TXObject::FiltrLang(const std::string& LangName) {
 
 TXObject* TXObject::FGetItem(size_t Index) const {
   TLhXMLNode* child = FGetChilds(Index);
-  if (!child) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+  if (!child) throw Exception(TooFewText(NodeName(), TListItems::Items, ChildCount(), Index + 1));
   auto* x = dynamic_cast<TXObject*>(child);
   if (!x) throw Exception("To nie jest TXOBject :" + child->NodeName());
   return x;

@@ -6,6 +6,7 @@
 #include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
+#include "InputFaults.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -499,7 +500,7 @@ bool StrXToBool(std::string_view s) {
 
 double StrDotToFloat(std::string_view s) {
   double value = 0;
-  if (!DotStrToFloat(s, value)) throw Exception("'" + std::string(s) + "' is not a valid floating point value");
+  if (!DotStrToFloat(s, value)) throw Exception(NotNumberText(s));
   return value;
 }
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "Exception.h"
+#include "InputFaults.h"
 
 namespace corvanta {
 
@@ -221,11 +222,10 @@ const char* FaultTypeName(int loop) { return FaultTypeNames[loop]; }
 const char* LoopName(int loop) { return LoopNames[loop]; }
 const char* LocLoopStatusText(uint8_t status) { return StatusTexts[std::min<int>(status, 5)]; }
 
-double CheckedDivide(double a, double b) {
-  if (b == 0.0 || !std::isfinite(b)) {
-    if (a == 0.0 || std::isnan(a) || !std::isfinite(b)) throw Exception("Invalid floating point operation");
-    throw Exception("Floating point division by zero");
-  }
+double CheckedDivide(double a, double b, std::string_view What) {
+  if (std::isnan(a) || !std::isfinite(b)) throw Exception("Invalid floating point operation");
+  // 0/0 too: what the user can mend is the zero, whatever stands above it.
+  if (b == 0.0) throw Exception(DivisionByZeroText(What));
   double r = a / b;
   if (!std::isfinite(r)) throw Exception("Floating point overflow");
   return r;
@@ -234,7 +234,7 @@ double CheckedDivide(double a, double b) {
 void TFaultLoops::ComputeKES() {
   double z0 = std::sqrt(FP.R0 * FP.R0 + FP.X0 * FP.X0);
   double z1 = std::sqrt(FP.R1 * FP.R1 + FP.X1 * FP.X1);
-  FP.KES = (CheckedDivide(z0, z1) - 1.0) * (1.0 / 3.0);
+  FP.KES = (CheckedDivide(z0, z1, "współczynnik KES przy R1 = X1 = 0 w pliku linii") - 1.0) * (1.0 / 3.0);
   FLog.Line("Wyliczona wartość współczynnika KES=" + FixedText(FP.KES, 3));
 }
 
@@ -608,7 +608,8 @@ void TFaultLoops::PointParameters() {
 
 void TFaultLoops::ComputeDistance() {
   long sf = FP.Fault.Sample;
-  FP.DistanceNoCorr = CheckedDivide(ImpedanceAt(static_cast<size_t>(sf)).X, FP.X1);
+  FP.DistanceNoCorr =
+      CheckedDivide(ImpedanceAt(static_cast<size_t>(sf)).X, FP.X1, "odległość bez korekcji przy X1 = 0 w pliku linii");
 
   // Correction for the fault resistance from one end: the voltage drop on the
   // fault resistance is in phase with the fault current, which is estimated by
@@ -625,10 +626,11 @@ void TFaultLoops::ComputeDistance() {
   }
   TComplex di = fi - hi;
   // A current that did not change gives no estimate (0/0 up to rounding).
-  if (Magnitude(di) <= 1e-9 * Magnitude(fi)) throw Exception("Invalid floating point operation");
+  if (Magnitude(di) <= 1e-9 * Magnitude(fi))
+    throw Exception(DivisionByZeroText("odległość z korekcją przy prądzie zwarcia równym prądowi przed zwarciem"));
   TComplex conjDi = Mirror(di);
   TComplex z1{FP.R1, FP.X1};
-  FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X);
+  FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X, "odległość z korekcją");
 }
 
 TComplex TFaultLoops::ReferenceVoltage(const TLocPoint& point) const {
@@ -660,7 +662,7 @@ void TFaultLoops::ComputeDirection() {
   TComplex i = Mirror(FP.Fault.I);
   FLog.Line("Wartość prądu w pukcie zwarcia I=" + FormatPolar(i, "A"));
   FLog.Line("I=" + FormatPolar(i, "A") + "    " + FormatRect(i, "A"));
-  if (Magnitude(i) == 0.0) throw Exception("Floating point division by zero");
+  if (Magnitude(i) == 0.0) throw Exception(DivisionByZeroText("kierunek zwarcia przy zerowym prądzie w punkcie zwarcia"));
   TComplex imp = u / i;
   FLog.Line("Imp=" + FormatPolar(imp, "Om") + "    " + FormatRect(imp, "Om"));
   double angle = NormalizeAngle(ComplexAngle(imp) - 90.0);

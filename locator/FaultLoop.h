@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 #include <vector>
 
 #include "ComtrParam.h"
@@ -87,7 +88,8 @@ private:
 // The exit-code bits of the loops in status 0 and of the direction.
 int ExitCodeBits(const TComtrParam& p);
 
-// a / b where the platform would have trapped a division by zero (b == 0).
-double CheckedDivide(double a, double b);
+// a / b where the platform would have trapped a division by zero (b == 0); What names
+// the quantity in the error.
+double CheckedDivide(double a, double b, std::string_view What = {});
 
 }  // namespace corvanta

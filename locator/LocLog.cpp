@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "Cp1250.h"
 #include "SafeFile.h"
 
@@ -60,18 +62,26 @@ void TLocLog::Write(const std::string& bytes) {
   }
 }
 
-void ConsoleLine(std::string_view text) {
-  std::string bytes = Utf8ToCp1250(text);
-  bytes += "\r\n";
+namespace {
+
+void WriteLine(int fd, std::string_view text) {
+  std::string bytes(text);
+  bytes += '\n';
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nobody listens; the exit code still tells the result
     p += n;
     left -= static_cast<size_t>(n);
   }
 }
+
+}  // namespace
+
+void ConsoleLine(std::string_view text) { WriteLine(STDOUT_FILENO, text); }
+void ConsoleError(std::string_view text) { WriteLine(STDERR_FILENO, text); }
 
 std::string PadRight(std::string_view text, size_t width) {
   size_t chars = 0;

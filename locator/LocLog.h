@@ -42,8 +42,11 @@ private:
   std::vector<std::string> FHeld;
 };
 
-// One console line: code page 1250 and CR LF, written straight to standard output.
+// One console line, UTF-8 with LF as every console program here writes: the program's
+// own output (banner, usage) on standard output, an error on standard error. What the
+// fault-location window reads back is in the result files, not here.
 void ConsoleLine(std::string_view text);
+void ConsoleError(std::string_view text);
 
 // text padded with blanks to width characters (counted as code-page characters).
 std::string PadRight(std::string_view text, size_t width);

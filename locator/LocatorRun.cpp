@@ -9,6 +9,7 @@
 #include "DotNumber.h"
 #include "FaultLoop.h"
 #include "IniFile.h"
+#include "InputFaults.h"
 #include "LocReport.h"
 #include "VkBase.h"
 #include "WorkComtrade.h"
@@ -22,9 +23,6 @@ namespace {
 
 const char* const LoopFileNames[LoopCount] = {"L1E", "L2E", "L3E", "L12", "L23", "L31"};
 
-// The texts of a failed number conversion, as the original's conversion routines gave them.
-std::string NotInteger(const std::string& v) { return "'" + v + "' is not a valid integer value"; }
-std::string NotFloat(const std::string& v) { return "'" + v + "' is not a valid floating point value"; }
 
 // Revision year for option texts: day first.
 constexpr int16_t kRunCmtrRev = 1999;
@@ -41,9 +39,10 @@ std::string Num(long v) { return std::to_string(v); }
 
 // ---------------------------------------------------------------- command line
 
+// The examples name the switches the scan takes and the command as installed.
 std::span<const char* const> UsageLines() {
   static constexpr const char* lines[] = {
-      "Użycie ranvel.exe  [/D|/G] [-nTn nTn] [-winLen winLen] [-TH THparam][-TF TFparam][-th thparam] [-L LineConfName] RecFileName",
+      "Użycie Ranvel  [/D|/G] [-nTn nTn] [-winLen winLen] [-TH THparam][-TF TFparam][-th thparam] [-L LineConfName] RecFileName",
       "       [-tf tfparam]",
       "/D  - raport rozbudowany",
       "/W  - generowanie przeliczonego pliku Comtrade",
@@ -51,22 +50,22 @@ std::span<const char* const> UsageLines() {
       "-TH - czas zegarowy punktu zdrowego (ang. Health Point), gdy opcji brak",
       "      punkt znajdowany automatycznie, sposób użycia: -TH THparam",
       "      gdzie THparam to czas w formacie: dd/mm/rrrr,hh:mm:ss.zzzzzz lub hh:mm:ss.zzzzzz",
-      "      Przykład: ranvel.exe CmtrFileName -TG 19/01/2012,23:11:17.100001",
+      "      Przykład: Ranvel CmtrFileName -TH 19/01/2012,23:11:17.100001",
       "      Opcje TH i th wykluczają się, nie można użyć obu w jednym poleceniu",
       "-TF - czas zegarowy punktu zwarcia (ang. Fault Point) Gdy opcji brak",
       "      punkt znajdowany automatycznie, Sposób użycia: -TF TFparam",
       "      gdzie TFparam to czas w formacie:   dd/mm/rrrr,hh:mm:ss.zzzzzz",
-      "      Przykład: ranvel.exe CmtrFileName -TZ 19/01/2012,23:11:18.100001 lub hh:mm:ss.zzzzzz",
+      "      Przykład: Ranvel CmtrFileName -TF 19/01/2012,23:11:18.100001 lub hh:mm:ss.zzzzzz",
       "      Opcje TF i tf wykluczają się, nie można użyć obu w jednym poleceniu",
       "-th - czas względny punktu zdrowego (ang. health point), mierzony w [ms]",
       "      od daty wyzwolenia rejestracji. Liczba rzeczywista ze znakiem.",
-      "      Format (+/-)ms.zzz, przykład: ranvel.exe -tg 784.2 CmtrFileName)",
+      "      Format (+/-)ms.zzz, przykład: Ranvel -th 784.2 CmtrFileName)",
       "-tf - czas względny punktu zwarcia (ang. fault point), mierzony w [ms]",
       "      od daty wyzwolenia rejestracji. Liczba rzeczywista ze znakiem w",
-      "      formacie (+/-)ms.zzz, Przykład:  ranvel.exe -tf 908.3 CmtrFileName",
+      "      formacie (+/-)ms.zzz, Przykład:  Ranvel -tf 908.3 CmtrFileName",
       "-nTn  -ilość okresów funkcji okna",
       "-winLen -długość okna pomiarowgo [ms]",
-      "-ft  -rodzaj zwarcia zwL1E,zwL2E,zwL3E,zwL12,zwL23,zwL31",
+      "-ft  -rodzaj zwarcia L1E,L2E,L3E,L12,L23,L31",
   };
   return lines;
 }
@@ -104,7 +103,7 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
       fail("Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)");
     std::string v = value();
     int32_t n = 0;
-    if (!TextToInt(v, n)) fail("Błędny parametr nTn=" + v + " w linii poleceń, Błąd: " + NotInteger(v));
+    if (!TextToInt(v, n)) fail("Błędny parametr nTn=" + v + " w linii poleceń, Błąd: " + NotIntegerText(v));
     opts.WindowOption = 1;
     opts.Periods = n;
   } else if (up == "-WINLEN") {
@@ -112,7 +111,7 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
       fail("Niewłaściwe użycie opcji -winTime. Opcje -nTn i -winLen wykluczają się, i można podać tylko raz w liście opcji)");
     std::string v = value();
     double ms = 0;
-    if (!DotStrToFloat(v, ms)) fail(NotFloat(v));
+    if (!DotStrToFloat(v, ms)) fail(NotNumberText(v, "-winLen"));
     opts.WindowOption = 2;
     opts.WindowLen = ms / 1000.0;
   } else if (tok == "-TH" || tok == "-TF") {
@@ -130,8 +129,8 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     std::string v = value();
     double ms = 0;
     if (!DotStrToFloat(v, ms))
-      fail(healthy ? "Błędny czas względny punktu zdrowego th: " + v + " w linii poleceń, Błąd: " + NotFloat(v)
-                   : "Błędny czas względny punktu zwarcia tf: " + v + " w linii poleceń, Błąd: " + NotFloat(v));
+      fail(healthy ? "Błędny czas względny punktu zdrowego th: " + v + " w linii poleceń, Błąd: " + NotNumberText(v)
+                   : "Błędny czas względny punktu zwarcia tf: " + v + " w linii poleceń, Błąd: " + NotNumberText(v));
     (healthy ? opts.HealthyMode : opts.FaultMode) = 2;
     (healthy ? opts.HealthyText : opts.FaultText) = v;
   } else if (up == "-L") {
@@ -251,7 +250,7 @@ long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int m
     return rec.SampleOfTime(t);
   }
   double ms = 0;
-  if (!DotStrToFloat(text, ms)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd: " + NotFloat(text));
+  if (!DotStrToFloat(text, ms)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd: " + NotNumberText(text));
   double t = (ms + rec.TriggerDelayMs()) / 1000.0;
   long s = t >= 0 && t <= length ? rec.SampleOfTime(t) : -1;
   // Past the last sample there is nothing to compute, as before the first.
@@ -374,7 +373,7 @@ int LocatorMain(const std::vector<std::string>& args) {
   log.Line("CommandLine: " + run.CommandLine);
   log.Line("Ilość parametrów: " + Num(static_cast<long>(tokens.size())));
   if (tokens.empty()) {
-    ConsoleLine("Ranvel ? - for help");
+    ConsoleError("Ranvel ? - for help");
     return -1;
   }
   // The detailed log is named after the recording, once the scan has found it.
@@ -389,24 +388,28 @@ int LocatorMain(const std::vector<std::string>& args) {
     if (e.Code == -1)
       PrintUsage();
     else
-      ConsoleLine(e.what());
+      ConsoleError(e.what());
     return e.Code;
   }
   if (run.Opts.RecordingName.empty()) {
-    ConsoleLine("Brak parametru: Nazwa rejestracji");
+    ConsoleError("Brak parametru: Nazwa rejestracji");
     return -5;
   }
   if (!openLog()) {
-    ConsoleLine("Nie można utworzyć pliku " + ChangeFileExt(run.Opts.RecordingName, ".OUT"));
-    ConsoleLine(log.Why());
+    ConsoleError("Nie można utworzyć pliku " + ChangeFileExt(run.Opts.RecordingName, ".OUT"));
+    ConsoleError(log.Why());
     return -1;
   }
+  int code = -1;
   try {
-    return RunLocation(run, ChangeFileExt(run.Opts.RecordingName, ".cfg"), log);
+    code = RunLocation(run, ChangeFileExt(run.Opts.RecordingName, ".cfg"), log);
   } catch (const ELocOption& e) {
-    ConsoleLine(e.what());
+    ConsoleError(e.what());
     return e.Code;
   }
+  // A run ended by an error says why where it was started, not only in its files.
+  if (code < 0 && !run.ResultText.empty()) ConsoleError(run.ResultText);
+  return code;
 }
 
 // ---------------------------------------------------------------- file names

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     corvanta::InitComtradeSubsystem();
     code = corvanta::LocatorMain(std::vector<std::string>(argv, argv + argc));
   } catch (const std::exception& e) {
-    corvanta::ConsoleLine(e.what());
+    corvanta::ConsoleError(e.what());
     code = -1;
   }
   // The status keeps 8 bits; whoever starts the program reads it as a signed byte.

@@ -9,9 +9,11 @@
 namespace corvanta {
 
 // One message of the library: its key in the language group and its built-in text
-// (UTF-8), "%s" standing for the variable part. The floating-point and conversion texts
-// are the ones hosts of this plug-in family have always shown for those faults, in
-// English whatever the language; the English file needs no entry for them.
+// (UTF-8), "%s" standing for the variable part. A parameter that is no number and a
+// division by zero are worded as the suite words them (foundation's InputFaults, which
+// this plug-in does not link); the other floating-point faults keep the texts hosts of
+// this plug-in family have always shown, in English whatever the language, and the
+// English file needs no entry for them.
 struct TMathMsg {
   const char* Key;
   const char* BuiltIn;
@@ -26,10 +28,10 @@ inline constexpr TMathMsg kBadBlock{"ERR_BLOCK", "Niepoprawny blok wywołania fu
 inline constexpr TMathMsg kBadCounts{"ERR_COUNTS", "Niezgodna liczba sygnałów lub parametrów funkcji"};
 inline constexpr TMathMsg kBadSignal{"ERR_SIGNAL", "Niepoprawny rekord sygnału"};
 inline constexpr TMathMsg kNoSamples{"ERR_NO_SAMPLES", "Brak próbek sygnału"};
-inline constexpr TMathMsg kNotFloat{"ERR_NOT_FLOAT", "'%s' is not a valid floating point value", true};
-inline constexpr TMathMsg kNotInt{"ERR_NOT_INT", "'%s' is not a valid integer value", true};
+inline constexpr TMathMsg kNotFloat{"ERR_NOT_FLOAT", "'%s' nie jest liczbą"};
+inline constexpr TMathMsg kNotInt{"ERR_NOT_INT", "'%s' nie jest liczbą całkowitą"};
 inline constexpr TMathMsg kInvalidOp{"ERR_INVALID_OP", "Invalid floating point operation", true};
-inline constexpr TMathMsg kZeroDivide{"ERR_ZERO_DIVIDE", "Floating point division by zero", true};
+inline constexpr TMathMsg kZeroDivide{"ERR_ZERO_DIVIDE", "dzielenie przez zero"};
 inline constexpr TMathMsg kOverflow{"ERR_OVERFLOW", "Floating point overflow", true};
 inline constexpr TMathMsg kOutOfMemory{"ERR_OUT_OF_MEMORY", "Out of memory", true};
 }  // namespace MathMsg
@@ -62,12 +64,12 @@ double FpSqrt(double v);
 
 // Parameter texts arrive in code page 1250. Numbers use "." whatever the locale,
 // blanks around them are ignored; a text that is not a finite number raises
-// "'<text>' is not a valid floating point value".
+// kNotFloat ("'<text>' is not a number").
 double ParseMathFloat(std::string_view text);
 // The delay parameter also takes "," as decimal separator and ignores every blank.
 double StrToFloatLoc(std::string_view text);
-// A whole number within 32 bits, blanks around it ignored; otherwise
-// "'<text>' is not a valid integer value".
+// A whole number within 32 bits, blanks around it ignored; otherwise kNotInt
+// ("'<text>' is not an integer").
 int ParseMathInt(std::string_view text);
 
 // Window kinds by name or number; "" counts as SQUARE. Names are upper case only.

@@ -37,6 +37,7 @@
 #include "Exception.h"
 #include "ExtMemo.h"
 #include "GuiConvert.h"
+#include "InputFaults.h"
 #include "HelpTopics.h"
 #include "HelpWindow.h"
 #include "LangLoadProgress.h"
@@ -727,6 +728,7 @@ void InitTranslator() {
   InitXObject();
   InitLanguage();
   InitAboutForm();
+  InitInputFaults();
   RegisterModuleVersion("$Id: MainForm.cpp translation editor $");
   RegisterLangGroup(kGroup, {
       {"TXT_PlikMenu", "&Plik"},

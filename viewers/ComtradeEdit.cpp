@@ -5,6 +5,7 @@
 
 #include "AsciiText.h"
 #include "DotNumber.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 
@@ -272,7 +273,7 @@ void WriteChannelPanel(TSygDescr& ch, const TChannelPanelTexts& t, char sep) {
   a->SetUnits(t.Unit);
   const std::string& text = PrimaryRangeEditable(*a) ? t.PrimaryRange : t.SecondaryRange;
   double v = 0;
-  if (!TryTextToFloat(TrimText(text), sep, v)) throw EConvertError("'" + text + "' is not a valid floating point value");
+  if (!TryTextToFloat(TrimText(text), sep, v)) throw EConvertError(NotNumberText(text));
   (PrimaryRangeEditable(*a) ? a->Primary : a->Secondary) = v;
 }
 

@@ -9,6 +9,7 @@
 #include "Comtrade.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
+#include "InputFaults.h"
 
 namespace corvanta {
 
@@ -182,7 +183,7 @@ bool TLineObj::LoadFromFile(const std::string& File, const TFormatSettings& Fs, 
     std::string text = ini->ReadString(kLineSection, key, FloatText(def, Fs));
     double x;
     if (!TryTextToFloat(text, Fs.DecimalSeparator, x))
-      throw std::runtime_error("'" + text + "' is not a valid floating point value");
+      throw std::runtime_error(NotNumberText(text, key));
     v = x;
   };
   try {
@@ -233,6 +234,10 @@ bool TLineObj::SaveToFile(const std::string& File, const TFormatSettings& Fs) {
     FileName = oldName;
     return false;
   }
+}
+
+std::string LocatorConsoleText(const std::string& Bytes) {
+  return IsValidUtf8(Bytes) ? Bytes : Cp1250ToUtf8(Bytes);
 }
 
 }  // namespace corvanta

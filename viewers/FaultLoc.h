@@ -69,6 +69,10 @@ TDateTime CmtrStrToDateTimeOr0(const std::string& Text);
 // empty, an existing file that cannot be read throws.
 bool LoadLocResultsFromFile(const std::string& FileName, TLocResults& Results, std::string& ErrText);
 
+// A line of the locator's console as text: UTF-8, as the locator writes it, or code page
+// 1250 from a locator of an earlier installation named in the settings.
+std::string LocatorConsoleText(const std::string& Bytes);
+
 // The line-parameter file (section "SETTINGS"; other sections stay on save).
 class TLineObj {
 public:

@@ -32,6 +32,7 @@
 #include "GuiConvert.h"
 #include "HxFileUtils.h"
 #include "IniFile.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "Markers.h"
 #include "QvControls.h"
@@ -63,10 +64,11 @@ std::string WithExt(const std::string& Name, const char* Ext) {
   return Name.empty() ? Name : fs::path(Name).replace_extension(Ext).string();
 }
 
-// A number of a field as the files hold it ("." whatever the locale).
-double FieldNumber(const std::string& Text, const std::string& Field) {
+// A number of a field as the files hold it ("." whatever the locale); the caller names
+// the field.
+double FieldNumber(const std::string& Text) {
   double v;
-  if (!TryTextToFloat(Text, '.', v)) throw std::runtime_error("'" + Text + "' is not a valid number (" + Field + ")");
+  if (!TryTextToFloat(Text, '.', v)) throw std::runtime_error(NotNumberText(Text));
   return v;
 }
 
@@ -158,7 +160,7 @@ void InitFaultLocForm() {
       {"LINE_LOAD_FAILED_SS", "Nieudana próba załadowania parametrów linii z pliku  %s, błąd: %s"},
       {"LINE_LOAD_EXCEPTION_SS", "Wyjątek w trakcie ładowania parametrów linii z pliku  %s, błąd: %s"},
       {"BAD_LINE_VALUE_SS", "Brak/błędna nastawa %s błąd: '%s' nie jest liczbą (część ułamkową oddziela kropka)"},
-      {"BAD_CHANNEL_SS", "%s, błąd: '%s' is not a valid integer value"},
+      {"BAD_CHANNEL_SS", "%s, błąd: %s"},
       {"LINE_CHANGED", "Parametry linii zostały zmienione. Czy zapisać zmiany?"},
       {"NO_LINE", "Nie wybrano żadnej linii. Wybierz istniejącą linię lub utwórz nową i ponów próbę"},
       {"INFORMATION", "Informacja"},
@@ -493,15 +495,15 @@ bool TfrmFaultLoc::CollectSettings(std::string& Error) {
   };
   const TField fields[] = {
       {FSettings.SetWinTime, Txt("FIELD_WIN_TIME"),
-       [&] { FSettings.WinTime = FieldNumber(edWinTime->Text(), "WIN_TIME"); }},
+       [&] { FSettings.WinTime = FieldNumber(edWinTime->Text()); }},
       {FSettings.ForceNumPeriods, Txt("FIELD_NUM_PERIODS"),
        [&] {
          int64_t n;
          if (!TextToInt(TrimText(edNumPeriods->Text()), n) || n < INT32_MIN || n > INT32_MAX)
-           throw std::runtime_error("'" + edNumPeriods->Text() + "' is not a valid integer value");
+           throw std::runtime_error(NotIntegerText(edNumPeriods->Text()));
          FSettings.NumPeriods = static_cast<int32_t>(n);
        }},
-      {FSettings.ForceFn, Txt("FIELD_FN"), [&] { FSettings.Fn = FieldNumber(edFN->Text(), "Fn"); }},
+      {FSettings.ForceFn, Txt("FIELD_FN"), [&] { FSettings.Fn = FieldNumber(edFN->Text()); }},
       {FSettings.ForceTF, Txt("FIELD_TF"), [&] { FSettings.TF = edTfDate->Date() + edTFTime->Time(); }},
       {FSettings.ForceTH, Txt("FIELD_TH"), [&] { FSettings.TH = edThDate->Date() + edThTime->Time(); }},
   };
@@ -836,7 +838,7 @@ std::string TfrmFaultLoc::ControlsToLine(TLineObj& Line) {
     }
     int32_t v;
     if (TextToInt(text, v)) *roles[r] = v;
-    else errors.push_back(FormatText(Txt("BAD_CHANNEL_SS"), {FaultLocRoleLabel(r), text}));
+    else errors.push_back(FormatText(Txt("BAD_CHANNEL_SS"), {FaultLocRoleLabel(r), NotIntegerText(text)}));
   }
   std::string joined;
   for (const std::string& e : errors) joined += (joined.empty() ? "" : "\r\n") + e;
@@ -1141,7 +1143,7 @@ void TfrmFaultLoc::ProcessOutput() {
   while (FProcess->canReadLine()) {
     QByteArray line = FProcess->readLine();
     while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) line.chop(1);
-    dbgMemo->appendPlainText(ToQ(Cp1250ToUtf8(line.toStdString())));
+    dbgMemo->appendPlainText(ToQ(LocatorConsoleText(line.toStdString())));
   }
 }
 
@@ -1150,7 +1152,7 @@ void TfrmFaultLoc::ProcessFinished(int Status, QProcess::ExitStatus Kind) {
   QProcess* p = FProcess;
   if (p->bytesAvailable()) {
     QByteArray rest = p->readAll();
-    if (!rest.isEmpty()) dbgMemo->appendPlainText(ToQ(Cp1250ToUtf8(rest.toStdString())));
+    if (!rest.isEmpty()) dbgMemo->appendPlainText(ToQ(LocatorConsoleText(rest.toStdString())));
   }
   FExitCode = Kind == QProcess::NormalExit ? LocatorExitCode(Status) : kLocatorNotRun;
   if (Kind != QProcess::NormalExit) {

@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
     return status;
   PrepareHeapForRecordings();  // before any thread: the viewers' large recordings
   TCorvantaApplication app(argc, argv);
+  // Wayland's desktops take the windows' picture and name from the desktop entry.
+  QGuiApplication::setDesktopFileName("corvanta-v3");
 
   // Another instance of this user: it is told, gets the recordings named here to open,
   // and this one ends without a window.

@@ -625,10 +625,9 @@ void TMainForm::CreateToolBars() {
 void TMainForm::FormCreate() {
   // Hidden until the settings say; its menu and the discovery callbacks belong to the
   // main window's commands.
-  // The program's picture on every window of it (device windows, viewers, dialogs), as
-  // on its tray icon, instead of the toolkit's logo.
-  QApplication::setWindowIcon(TDevTreeView::TreeImage(imgConnectedDevice));
-  FTrayIcon = new QSystemTrayIcon(TDevTreeView::TreeImage(imgConnectedDevice), this);
+  // The tray shows the program's picture, the one the application object gives every
+  // window of it (device windows, viewers, dialogs) and the desktop entry shows.
+  FTrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
   FTrayIcon->setObjectName("TrayIcon");
   FTrayIcon->setContextMenu(SysTrayMenu);
   connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

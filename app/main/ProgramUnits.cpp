@@ -37,6 +37,7 @@
 #include "UstProg.h"
 #include "VerInfoForm.h"
 #include "Viewer1Launch.h"
+#include "InputFaults.h"
 #include "ViewerLaunch.h"
 #include "VkBase.h"
 #include "VkBuilderTypes.h"
@@ -60,6 +61,7 @@ void InitProgramUnits() {
   InitXObject();
   InitLanguage();
   InitLinkRefusal();
+  InitInputFaults();
   InitVkBase();
   InitVkBuilderTypes();
   InitSettingsTools();

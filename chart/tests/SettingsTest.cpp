@@ -157,8 +157,8 @@ TEST(ChartSettings, ReadingRules) {
             "<ClientSettings><DYStep>9</DYStep>\r\n<DXStep>abc</DXStep>\r\n<DefLineFreq>60</DefLineFreq>\r\n"
             "</ClientSettings>");
   TChartCore bad;
-  EXPECT_EQ(LoadError(bad, file), "Błąd w trakcie ładowania ustawień wykresu: ('abc' is not a valid floating point "
-                                  "value)Error Processing XML - ClientSettings");
+  EXPECT_EQ(LoadError(bad, file), "Błąd w trakcie ładowania ustawień wykresu: ('abc' nie jest liczbą)"
+                                  "Error Processing XML - ClientSettings");
   EXPECT_EQ(bad.DYStep, 9);
   EXPECT_EQ(bad.DXStep, 5);
   EXPECT_EQ(bad.DefLineFreq(), 50);
@@ -173,7 +173,7 @@ TEST(ChartSettings, ReadingRules) {
       {"<SecPerDiv>0</SecPerDiv>", "(Invalid property value: 0)Error Processing XML - ClientSettings"},
       {"<MilimetersPerDiv>-30</MilimetersPerDiv>", "(Invalid property value: -30)Error Processing XML - ClientSettings"},
       {"<EditMode>gmFly</EditMode>", "(Invalid property value: gmFly)Error Processing XML - ClientSettings"},
-      {"<HorPages>1.5</HorPages>", "('1.5' is not a valid integer value)Error Processing XML - ClientSettings"},
+      {"<HorPages>1.5</HorPages>", "('1.5' nie jest liczbą całkowitą)Error Processing XML - ClientSettings"},
   };
   for (const Case& c : cases) {
     TChartCore chart2;

@@ -1,8 +1,12 @@
 // The .cfg reader and writer and the COMTRADE time texts.
 
 #include "ComtradeCfg.h"
+#include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
+#include "InputFaults.h"
+#include "Language.h"
+#include "XObject.h"
 
 namespace corvanta {
 namespace {
@@ -60,9 +64,9 @@ TEST(Cfg, ErrorsNameTheLine) {
        "Błąd w 6 linii pliku .cfg : 31/02/2024 is not valid date"},
       {"st,dev,1997\n0,0A,0D\n50\n1\n1000,10\n01/02/2024,12:00:00\n",
        "Błąd w 6 linii pliku .cfg : 12:00:00 is not valid Time"},
-      {"", "Błąd w 0 linii pliku .cfg : List index out of bounds (0)"},
+      {"", "Błąd w 0 linii pliku .cfg : za mało linii (jest 0, potrzeba 1)"},
       {"st,dev,1997\n1,1A,0D\n1,U,,,V,x,0,0,-1,1,1,1,P\n",
-       "Błąd w 3 linii pliku .cfg : 'x' is not a valid floating point value"},
+       "Błąd w 3 linii pliku .cfg : 'x' nie jest liczbą"},
       // Rates and counts that would give the samples times of no meaning.
       {"st,dev,1997\n0,0A,0D\n50\n-5\n1000,10\n", "Błąd w 4 linii pliku .cfg : Incorrect number of sample rates: -5"},
       {"st,dev,1997\n0,0A,0D\n50\n1\n1e308,10\n", "Błąd w 5 linii pliku .cfg : Incorrect sample rate 1e308"},
@@ -72,6 +76,81 @@ TEST(Cfg, ErrorsNameTheLine) {
   for (const Case& k : cases) {
     TComtrade c;
     EXPECT_EQ(LoadError(k.text, c), k.error) << k.text;
+  }
+}
+
+// A .cfg that is short of something, or holds a bad number, says after the line's number
+// what is wrong with that line, in Polish and in English (the shipped translation).
+struct TBadCfg {
+  std::string text;
+  const char* polish;
+  const char* english;
+};
+
+const std::vector<TBadCfg>& BadCfgs() {
+  static const std::vector<TBadCfg> cases = {
+      {"st,dev,1997\n2,2A,0D\n1,U1,,,V,1,0,0,-1,1,1,1,P\n2,U2,,\n" + std::string(kTail1997),
+       "Błąd w 4 linii pliku .cfg : linia kanału analogowego: za mało pól (jest 4, potrzeba 13)",
+       "Błąd w 4 linii pliku .cfg : analog channel line: too few fields (has 4, needs 13)"},
+      {"st,dev\n1,1A,0D\n1,U1,,\n", "Błąd w 3 linii pliku .cfg : linia kanału analogowego: za mało pól (jest 4, potrzeba 6)",
+       "Błąd w 3 linii pliku .cfg : analog channel line: too few fields (has 4, needs 6)"},
+      {"st\n", "Błąd w 1 linii pliku .cfg : linia nagłówka: za mało pól (jest 1, potrzeba 2)",
+       "Błąd w 1 linii pliku .cfg : header line: too few fields (has 1, needs 2)"},
+      {"st,dev,1997\n0,0A\n", "Błąd w 2 linii pliku .cfg : linia liczby kanałów: za mało pól (jest 2, potrzeba 3)",
+       "Błąd w 2 linii pliku .cfg : channel count line: too few fields (has 2, needs 3)"},
+      {"st,dev,1997\n1,0A,1D\n1\n", "Błąd w 3 linii pliku .cfg : linia kanału cyfrowego: za mało pól (jest 1, potrzeba 2)",
+       "Błąd w 3 linii pliku .cfg : digital channel line: too few fields (has 1, needs 2)"},
+      {"st,dev,1997\n0,0A,0D\n50\n1\n1000\n",
+       "Błąd w 5 linii pliku .cfg : linia częstotliwości próbkowania: za mało pól (jest 1, potrzeba 2)",
+       "Błąd w 5 linii pliku .cfg : sampling rate line: too few fields (has 1, needs 2)"},
+      {"st,dev,1997\n0,0A,0D\n50\n1\n1000,10\n07/03/2024\n",
+       "Błąd w 6 linii pliku .cfg : linia daty i czasu: za mało pól (jest 1, potrzeba 2)",
+       "Błąd w 6 linii pliku .cfg : date and time line: too few fields (has 1, needs 2)"},
+      {"st,dev,1997\n0,0A,0D\n50\n", "Błąd w 3 linii pliku .cfg : za mało linii (jest 3, potrzeba 4)",
+       "Błąd w 3 linii pliku .cfg : too few lines (has 3, needs 4)"},
+      {"st,dev,1997\nx,0A,0D\n", "Błąd w 2 linii pliku .cfg : 'x' nie jest liczbą całkowitą",
+       "Błąd w 2 linii pliku .cfg : 'x' is not an integer"},
+      {"st,dev,1997\n1,1A,0D\n1,U,,,V,1.5x,0,0,-1,1,1,1,P\n", "Błąd w 3 linii pliku .cfg : '1.5x' nie jest liczbą",
+       "Błąd w 3 linii pliku .cfg : '1.5x' is not a number"},
+      {"st,dev,1997\n1,1A,0D\n99999999999,U,,,V,1,0,0,-1,1,1,1,P\n",
+       "Błąd w 3 linii pliku .cfg : 99999999999 poza zakresem -2147483648..2147483647",
+       "Błąd w 3 linii pliku .cfg : 99999999999 is out of range -2147483648..2147483647"},
+  };
+  return cases;
+}
+
+TEST(Cfg, ABadLineSaysWhatItLacksInPolish) {
+  TScopedDictionary dict;
+  AddDataFileParsersLanguageGroup();
+  for (const TBadCfg& k : BadCfgs()) {
+    TComtrade c;
+    EXPECT_EQ(LoadError(k.text, c), k.polish) << k.text;
+  }
+  // The writer of the first revision divides the primary by the secondary value.
+  TComtrade c;
+  test::BuildFixture(c);
+  c.FileParam.Rev_Year = 1;
+  c.AnList().GetItem(0)->Secondary = 0;
+  std::vector<std::string> lines;
+  try {
+    StoreCfg(c, lines, fmBINARY, -1, -1, c.AnList(), c.CyfList());
+    ADD_FAILURE() << "written";
+  } catch (const EComtrade& e) {
+    EXPECT_EQ(e.what(), c.AnList().GetItem(0)->Name() + " Primary/Secondary: dzielenie przez zero");
+  }
+}
+
+TEST(Cfg, ABadLineSaysWhatItLacksInEnglish) {
+  TScopedRegNodeList reg;
+  InitXObject();
+  InitLanguage();
+  TScopedDictionary dict;
+  AddDataFileParsersLanguageGroup();
+  InitInputFaults();
+  ASSERT_TRUE(dict.Dictionary().UpDateFromFile(CORVANTA_LANG_DIR "/CorvantaV3_EN.lng"));
+  for (const TBadCfg& k : BadCfgs()) {
+    TComtrade c;
+    EXPECT_EQ(LoadError(k.text, c), k.english) << k.text;
   }
 }
 

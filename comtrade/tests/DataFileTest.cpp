@@ -198,14 +198,14 @@ TEST_F(DataFile, AsciiLines) {
   EXPECT_EQ(LoadError(Cfg(2, 2, "1\n1000,2\n", "ASCII"), "1,0,1,2,0,1\n2,0,1,2,0\n"),
             "Błąd w linii 1 pliku danych: Brak pola");
   EXPECT_EQ(LoadError(Cfg(2, 2, "1\n1000,2\n", "ASCII"), "1,0,1,x,0,1\n"),
-            "Błąd w linii 0 pliku danych: 'x' is not a valid integer value");
+            "Błąd w linii 0 pliku danych: 'x' nie jest liczbą całkowitą");
   EXPECT_EQ(LoadError(Cfg(1, 0, "0\n0,1\n", "ASCII"), "1,t,1\n"),
-            "Błąd w linii 0 pliku danych: odczyt czasu dla próbki nr  0 błąd:'t' is not a valid integer value");
+            "Błąd w linii 0 pliku danych: odczyt czasu dla próbki nr  0 błąd:'t' nie jest liczbą całkowitą");
   EXPECT_EQ(LoadError(Cfg(1, 0, "0\n0,1\n", "ASCII"), "1," + std::string(100, '9') + ",1\n"),
             "Błąd w linii 0 pliku danych: odczyt czasu dla próbki nr  0 błąd:'" + std::string(64, '9') +
-                "...' (100 znaków) is not a valid integer value");
+                "...' (długość 100) nie jest liczbą całkowitą");
   EXPECT_EQ(LoadError(Cfg(1, 0, "1\n1000,1\n", "ASCII"), std::string(100, '9') + ",0,1\n"),
-            "Błąd w linii 0 pliku danych: '" + std::string(64, '9') + "...' (100 znaków) is not a valid integer value");
+            "Błąd w linii 0 pliku danych: '" + std::string(64, '9') + "...' (długość 100) nie jest liczbą całkowitą");
 }
 
 // Every shape of an ASCII value field: the plain ones and the ones the reader
@@ -234,26 +234,26 @@ TEST_F(DataFile, AsciiFieldShapes) {
       {"+4", "+0", 4, false, ""},
       {"4", "0,9,x", 4, false, ""},  // fields behind the last channel are not read
       {" +4 ", "+1", 4, true, ""},
-      {"2147483648", "0", 0, false, bad + "'2147483648' is not a valid integer value"},
-      {"-2147483649", "0", 0, false, bad + "'-2147483649' is not a valid integer value"},
-      {"5", "9223372036854775808", 0, false, bad + "'9223372036854775808' is not a valid integer value"},
-      {"", "0", 0, false, bad + "'' is not a valid integer value"},
-      {"-", "0", 0, false, bad + "'-' is not a valid integer value"},
-      {"--5", "0", 0, false, bad + "'--5' is not a valid integer value"},
-      {"- 5", "0", 0, false, bad + "'- 5' is not a valid integer value"},
-      {"+-5", "0", 0, false, bad + "'+-5' is not a valid integer value"},
-      {"5a", "0", 0, false, bad + "'5a' is not a valid integer value"},
-      {"0x10", "0", 0, false, bad + "'0x10' is not a valid integer value"},
-      {"1 2", "0", 0, false, bad + "'1 2' is not a valid integer value"},
-      {"1.5", "0", 0, false, bad + "'1.5' is not a valid integer value"},
-      {"5", "", 0, false, bad + "'' is not a valid integer value"},
-      {"5", "1;", 0, false, bad + "'1;' is not a valid integer value"},
+      {"2147483648", "0", 0, false, bad + "'2147483648' nie jest liczbą całkowitą"},
+      {"-2147483649", "0", 0, false, bad + "'-2147483649' nie jest liczbą całkowitą"},
+      {"5", "9223372036854775808", 0, false, bad + "'9223372036854775808' nie jest liczbą całkowitą"},
+      {"", "0", 0, false, bad + "'' nie jest liczbą całkowitą"},
+      {"-", "0", 0, false, bad + "'-' nie jest liczbą całkowitą"},
+      {"--5", "0", 0, false, bad + "'--5' nie jest liczbą całkowitą"},
+      {"- 5", "0", 0, false, bad + "'- 5' nie jest liczbą całkowitą"},
+      {"+-5", "0", 0, false, bad + "'+-5' nie jest liczbą całkowitą"},
+      {"5a", "0", 0, false, bad + "'5a' nie jest liczbą całkowitą"},
+      {"0x10", "0", 0, false, bad + "'0x10' nie jest liczbą całkowitą"},
+      {"1 2", "0", 0, false, bad + "'1 2' nie jest liczbą całkowitą"},
+      {"1.5", "0", 0, false, bad + "'1.5' nie jest liczbą całkowitą"},
+      {"5", "", 0, false, bad + "'' nie jest liczbą całkowitą"},
+      {"5", "1;", 0, false, bad + "'1;' nie jest liczbą całkowitą"},
       // A field longer than any number can be ends the read at once and is quoted
       // only as far as a number could go.
       {std::string(1000000, '7'), "0", 0, false,
-       bad + "'" + std::string(64, '7') + "...' (1000000 znaków) is not a valid integer value"},
+       bad + "'" + std::string(64, '7') + "...' (długość 1000000) nie jest liczbą całkowitą"},
       {"5", std::string(65, '1'), 0, false,
-       bad + "'" + std::string(64, '1') + "...' (65 znaków) is not a valid integer value"},
+       bad + "'" + std::string(64, '1') + "...' (długość 65) nie jest liczbą całkowitą"},
       {std::string(40, ' ') + "-2147483648" + std::string(13, ' '), "0", INT32_MIN, false, ""},
   };
   for (const Case& k : cases) {
@@ -272,7 +272,7 @@ TEST_F(DataFile, AsciiFieldShapes) {
   }
   // A field missing behind the last comma, and at the end of the line.
   EXPECT_EQ(LoadError(Cfg(2, 0, "1\n1000,1\n", "ASCII"), "1,0,5\n"), bad + "Brak pola");
-  EXPECT_EQ(LoadError(Cfg(2, 0, "1\n1000,1\n", "ASCII"), "1,0,-\n"), bad + "'-' is not a valid integer value");
+  EXPECT_EQ(LoadError(Cfg(2, 0, "1\n1000,1\n", "ASCII"), "1,0,-\n"), bad + "'-' nie jest liczbą całkowitą");
 }
 
 TEST_F(DataFile, MissingShortAndOversizedData) {

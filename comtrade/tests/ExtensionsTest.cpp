@@ -303,7 +303,7 @@ TEST_F(Extensions, Errors) {
       {[&] { lowRate->CalcHarmonics(count); }, "Okres sieci krótszy niż jedna próbka"},
       {[&] { ok->Resample(0); }, "Niepoprawna częstotliwość próbkowania: 0"},
       {[&] { ok->Resample(-5); }, "Niepoprawna częstotliwość próbkowania: -5"},
-      {[&] { noAnalog->Resample(500); }, "List index out of bounds (0)"},
+      {[&] { noAnalog->Resample(500); }, "kanały analogowe: za mało elementów (jest 0, potrzeba 1)"},
       {[&] { ok->CsvText(true, false, dmPrimary); }, "Brak próbek do eksportu CSV"},
   };
   ok->ViewParam.SetStop(0);

@@ -316,7 +316,7 @@ TEST_F(Files, BadSets) {
   WriteFile(Dir / "empty.cfg", "");
   WriteFile(Dir / "empty.dat", "");
   EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "empty.cfg"); }),
-            "Błąd w 0 linii pliku .cfg : List index out of bounds (0)");
+            "Błąd w 0 linii pliku .cfg : za mało linii (jest 0, potrzeba 1)");
   EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "nothing.cfg"); }),
             "TComtradeInterface.prvLoadFromStream: *.CFG stream not found");
 

@@ -639,7 +639,7 @@ TEST_F(ForeignFormats, Plx1Relay) {
   EXPECT_EQ(asked, "Plx1: W pliku jest 3 rejestracji. podaj numer wybranej:");
   EXPECT_EQ(C.FileParam.UsStartPomTime.GetComtradeStr(), "17/05/2023,14:03:33.250000");
   SetPlx1RecordQuery([](const std::string&, const std::string&, std::string& a) { return (a = "x"), true; });
-  EXPECT_EQ(LoadAs("PLX1", three), "'x' is not a valid integer value");
+  EXPECT_EQ(LoadAs("PLX1", three), "'x' nie jest liczbą całkowitą");
   SetPlx1RecordQuery(nullptr);
   EXPECT_EQ(LoadAs("PLX1", three), "Operation aborted");
   EXPECT_EQ(LoadAs("PLX1", three, "4"), DfpText("KEY_INCOMPLETE_DATA"));

@@ -318,7 +318,7 @@ TEST(Model, SampleAccessAndErrors) {
   EXPECT_EQ(d.FGetBinValue(0), 3);
   // A zero multiplier cannot give a raw value: the error is explicit.
   d.Multipl = 0;
-  EXPECT_EQ(ThrownText([&] { d.GetValue(dmBinary, 0, exist); }), "Floating point division by zero");
+  EXPECT_EQ(ThrownText([&] { d.GetValue(dmBinary, 0, exist); }), "dzielenie przez zero");
 
   TCyfrDescr c;
   c.NomState = true;

@@ -5,6 +5,7 @@
 
 #include "Cp1250.h"
 #include "HxStrUtils.h"
+#include "InputFaults.h"
 #include "ModuleVersions.h"
 #include "ReplyDocument.h"
 
@@ -273,6 +274,15 @@ void TCmdParser::FSetCommand(TCommand Cmd) {
   FCommand = Cmd;
   FSterCommand = scmUNKNOWN;
   FCommandName = GetCmdName(Cmd);
+}
+
+void TCmdParser::NeedParams(size_t Count) const {
+  if (Params.size() < Count) throw Exception(TooFewText(FCommandName, TListItems::Parameters, Params.size(), Count));
+}
+
+const std::string& TCmdParser::Param(size_t Index) const {
+  NeedParams(Index + 1);
+  return Params[Index];
 }
 
 void TCmdParser::LoadFromCommand(std::string_view Text) {

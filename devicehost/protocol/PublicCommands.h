@@ -141,6 +141,10 @@ public:
   static std::string ParamToString(std::string_view S) { return corvanta::ParamToString(S); }
 
   void Clear() { Params.clear(); }
+  // Parameter Index; a command without it fails saying how many parameters it has and
+  // needs (NeedParams: at least Count).
+  const std::string& Param(size_t Index) const;
+  void NeedParams(size_t Count) const;
   void LoadFromCommand(std::string_view Text);
   // The command text again, every parameter encoded.
   std::string BildCommand() const;

@@ -1,12 +1,13 @@
 #include "ReplyDocument.h"
 
 #include "DotNumber.h"
+#include "InputFaults.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta {
 namespace {
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quoted(std::string_view s) { return QuotedInput(s); }
 
 }  // namespace
 
@@ -63,20 +64,20 @@ std::unique_ptr<TLhXMLNode> LoadReplyNodeInPlace(std::string& Text, const TXmlCl
 
 TLhXMLNode* CheckedChild(const TLhXMLNode& Node, size_t Index) {
   if (Index >= Node.ChildCount())
-    throw Exception("List index out of bounds (" + std::to_string(Index) + ") in " + Node.NodeName());
+    throw Exception(TooFewText(Node.NodeName(), TListItems::Items, Node.ChildCount(), Index + 1));
   return Node.FGetChilds(Index);
 }
 
 int32_t AttrToInt(std::string_view Value) {
   int32_t v = 0;
-  if (!TextToInt(Value, v)) throw Exception(Quoted(Value) + " is not a valid integer value");
+  if (!TextToInt(Value, v)) throw Exception(NotIntegerText(Value));
   return v;
 }
 
 uint32_t AttrToUInt32(std::string_view Value) {
   int64_t v = 0;
-  if (!TextToInt(Value, v) || v < 0 || v > 0xFFFFFFFFll)
-    throw Exception(Quoted(Value) + " is not a valid unsigned 32-bit value");
+  if (!TextToInt(Value, v)) throw Exception(NotIntegerText(Value));
+  if (v < 0 || v > 0xFFFFFFFFll) throw Exception(OutOfRangeText({}, v, 0, 0xFFFFFFFFll));
   return static_cast<uint32_t>(v);
 }
 

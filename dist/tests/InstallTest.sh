@@ -25,12 +25,32 @@ for f in lib/corvanta/CorvantaV3 lib/corvanta/Ranvel lib/corvanta/VkTranslator l
          lib/corvanta/MrlnDev.so lib/corvanta/TrvkDev2.so lib/corvanta/TrvkDevOp.so lib/corvanta/Plx1Drv.so \
          lib/corvanta/OrxTcp.cmm lib/corvanta/Kelvane.cmm lib/corvanta/Stellan.so \
          lib/corvanta/LANG/CorvantaV3_EN.lng lib/corvanta/LANG/CorvantaV3_PL.lng \
-         bin/CorvantaV3 bin/VkTranslator share/applications/corvanta-v3.desktop \
+         bin/CorvantaV3 bin/VkTranslator bin/Ranvel share/applications/corvanta-v3.desktop \
+         share/man/man1/CorvantaV3.1.gz share/man/man1/VkTranslator.1.gz share/man/man1/Ranvel.1.gz \
          share/mime/packages/corvanta-comtrade.xml share/icons/hicolor/scalable/apps/corvanta-v3.svg \
          share/doc/corvanta/copyright share/doc/corvanta/changelog.Debian.gz; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
+# Each command by its name from the PATH, the installed program behind it, with its
+# manual page.
+for command in CorvantaV3 VkTranslator Ranvel; do
+  [ "$(readlink -f "$prefix/bin/$command")" = "$(readlink -f "$prefix/lib/corvanta/$command")" ] ||
+    fail "bin/$command does not lead to the installed program"
+  version=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$prefix/bin:$PATH" "$command" --version 2>&1)
+  echo "$version" | grep -q "^$command [0-9]" || fail "$command by its name: $version"
+  page=$prefix/share/man/man1/$command.1.gz
+  gzip -t "$page" || fail "$command.1.gz is no gzip file"
+  gzip -dc "$page" | grep -q "^$command \\\\- ." || fail "the manual page of $command names another command"
+  if command -v man >/dev/null; then
+    warnings=$(gzip -dc "$page" | MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "the manual page of $command: $warnings"
+  fi
+done
+
 desktop=$prefix/share/applications/corvanta-v3.desktop
+for key in 'Name\[pl\]' 'GenericName\[pl\]' 'Comment\[pl\]'; do
+  grep -q "^$key=." "$desktop" || fail "the desktop entry has no $key"
+done
 grep -q '^MimeType=application/x-comtrade-cfg;$' "$desktop" || fail "the desktop entry names no COMTRADE type"
 grep -q 'type="application/x-comtrade-cfg"' "$prefix/share/mime/packages/corvanta-comtrade.xml" ||
   fail "the COMTRADE type is not declared"

@@ -35,6 +35,14 @@ for f in "$work"/root/usr/lib/corvanta/*; do
   esac
 done
 
+# The commands on the PATH lead to the programs, each with its manual page; Qt's own
+# texts in the user's language are recommended.
+for command in CorvantaV3 VkTranslator Ranvel; do
+  [ "$(readlink "$work/root/usr/bin/$command")" = "../lib/corvanta/$command" ] || fail "no command $command"
+  [ -s "$work/root/usr/share/man/man1/$command.1.gz" ] || fail "no manual page of $command"
+done
+dpkg-deb -f "$deb" Recommends | grep -q 'qt6-translations-l10n' || fail "Qt's translations are not recommended"
+
 # Stripping keeps what the about box reads from the file: its version block.
 if command -v readelf >/dev/null; then
   readelf -S "$work/root/usr/lib/corvanta/CorvantaV3" | grep -q '\.corvanta_version' ||
@@ -45,5 +53,8 @@ lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 cat "$work/lintian.log"
 if grep -q '^E: ' "$work/lintian.log"; then
   fail "lintian reports errors"
+fi
+if grep -q 'manpage\|manual-page' "$work/lintian.log"; then
+  fail "lintian finds fault with the manual pages"
 fi
 echo "package OK: $(du -k "$deb" | cut -f1) kB, installed $(dpkg-deb -f "$deb" Installed-Size) kB"

@@ -450,7 +450,7 @@ int32_t TMrlnFirmware::CheckFirmwareFile(const std::string& ZipFName) {
 }
 
 int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
-  if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
+  Cmd.NeedParams(1);
   TVerInfoTab tab;
   std::string data;
   int32_t result = DownLoad(VerInfFile, data);
@@ -519,7 +519,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
 }
 
 int32_t TMrlnFirmware::ExecCompareFirmwareVer(TCmdParser& Cmd) {
-  if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
+  Cmd.NeedParams(1);
   int32_t r = CheckFirmwareFile(Cmd.Params[0]);
   if (r != rc::Ok) return r;
   std::string data;
@@ -598,7 +598,7 @@ int32_t TMrlnFirmware::Activate(const TDownloadItem& Row, bool& Renamed) {
 }
 
 int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
-  if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
+  Cmd.NeedParams(1);
   const std::string zipName = Cmd.Params[0];
   L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, "") +
         PaneLine(TSeverity::Info, T("KEY_FW_UPLOAD_FIRMWARE") + zipName));

@@ -24,10 +24,7 @@ const TPlxDeviceClass& PlxClass() {
   return cls;
 }
 
-const std::string& Param(const TCmdParser& Cmd, size_t Index) {
-  if (Index >= Cmd.Params.size()) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
-  return Cmd.Params[Index];
-}
+const std::string& Param(const TCmdParser& Cmd, size_t Index) { return Cmd.Param(Index); }
 
 TCRV3ServiceDefItem* AddItem(TCRV3ServiceDefNode& Node, TCommand Code, std::string_view Caption) {
   TCmdInfo info;

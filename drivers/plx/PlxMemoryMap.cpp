@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "Exception.h"
 #include "FileConwert.h"
+#include "InputFaults.h"
 
 namespace corvanta::plx {
 
@@ -138,7 +139,8 @@ uint32_t DigitField(std::span<const uint8_t, VersionTextSize> T, size_t From, si
   uint32_t v = 0;
   for (size_t i = From; i < From + Count; ++i) {
     // A character that is no digit would give a value out of the field's range.
-    if (T[i] < '0' || T[i] > '9') throw Exception("Range check error");
+    if (T[i] < '0' || T[i] > '9')
+      throw Exception(NotIntegerText(Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(T.data()) + From, Count))));
     v = v * 10 + (T[i] - '0');
   }
   return v;

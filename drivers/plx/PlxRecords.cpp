@@ -8,6 +8,7 @@
 #include "ComtradeText.h"
 #include "Exception.h"
 #include "FileConwert.h"
+#include "InputFaults.h"
 #include "Plx1File.h"
 #include "PlxCmmDevice.h"
 #include "PublicDef.h"
@@ -127,7 +128,7 @@ int32_t TPlxCmmDevice::GetRecordList(std::string& Xml) {
 int32_t TPlxCmmDevice::ReadRecord(const std::string& RemoteName, std::string& Dest, bool Binary) {
   if (RemoteName.size() != 3 || RemoteName.compare(0, 2, "Z:") != 0) return rc::BadParams;
   const char c = RemoteName[2];
-  if (c < '0' || c > '9') throw Exception("'" + RemoteName.substr(2) + "' is not a valid integer value");
+  if (c < '0' || c > '9') throw Exception(NotIntegerText(RemoteName.substr(2), RemoteName));
   if (c < '1' || c > '5') return rc::BadParams;
   const size_t slot = static_cast<size_t>(c - '1');
   if (!Opened) return rc::CmmNotOpen;

@@ -171,7 +171,7 @@ int32_t TRecorderConfig::CheckHoldable(TSettGroup& Own, const std::string& CfgSt
 int32_t TRecorderConfig::WriteCfg(TCmdParser& Cmd) {
   const std::string name = Cmd.Params.empty() ? std::string() : Cmd.Params[0];
   if (name != "CFG" && name != "SVCFG") return rc::BadCfgName;
-  if (Cmd.Params.size() < 2) throw Exception("List index out of bounds (1)");
+  Cmd.NeedParams(2);
   return name == "CFG" ? WriteCfg_Main(Cmd.Params[1], Cmd.ErrStr) : WriteCfg_Service(Cmd.Params[1], Cmd.ErrStr);
 }
 

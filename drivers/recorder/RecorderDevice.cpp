@@ -18,6 +18,7 @@
 #include "DriverExports.h"
 #include "FileConwert.h"
 #include "FolderWalk.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "LinkLoss.h"
 #include "RecorderConteners.h"
@@ -97,8 +98,7 @@ int32_t TRecorderDevice::ExecSeShell(TCmdParser& Cmd) {
 }
 
 int32_t TRecorderDevice::ExecUserSeShell(TCmdParser& Cmd) {
-  if (Cmd.Params.empty()) throw Exception("List index out of bounds (0)");
-  return CmmDevice->SeShell(chHOST, Cmd.Params[0], Cmd.OutStr, 200);
+  return CmmDevice->SeShell(chHOST, Cmd.Param(0), Cmd.OutStr, 200);
 }
 
 int32_t TRecorderDevice::WaitForCommandDone() {
@@ -396,7 +396,7 @@ int32_t DspAddress(int32_t Adr, int64_t Base) { return static_cast<int32_t>(2 * 
 }  // namespace
 
 const std::string& Prm(const std::vector<std::string>& Params, size_t Index) {
-  if (Index >= Params.size()) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index >= Params.size()) throw Exception(TooFewText({}, TListItems::Parameters, Params.size(), Index + 1));
   return Params[Index];
 }
 
@@ -427,18 +427,18 @@ int32_t TRecorderDevice::FetchRecordPart(const std::string& RmtFName, const std:
   return r;
 }
 
-int32_t TRecorderDevice::FileRead(TCmdParser& Cmd) { return FileRead(Prm(Cmd.Params, 1), Prm(Cmd.Params, 0), Cmd.ErrStr); }
+int32_t TRecorderDevice::FileRead(TCmdParser& Cmd) { return FileRead(Cmd.Param(1), Cmd.Param(0), Cmd.ErrStr); }
 
 int32_t TRecorderDevice::FileWrite(TCmdParser& Cmd) {
-  const std::string data = ReadWholeFile(Prm(Cmd.Params, 0));
+  const std::string data = ReadWholeFile(Cmd.Param(0));
   int32_t count = 0;
-  return CmmDevice->SeWriteFromStream(chHOST, data, Prm(Cmd.Params, 1), count, Cmd.ErrStr);
+  return CmmDevice->SeWriteFromStream(chHOST, data, Cmd.Param(1), count, Cmd.ErrStr);
 }
 
 int32_t TRecorderDevice::FileCompare(TCmdParser& Cmd) {
-  const std::string local = ReadWholeFile(Prm(Cmd.Params, 0));
+  const std::string local = ReadWholeFile(Cmd.Param(0));
   std::string remote, status;
-  const int32_t r = CmmDevice->SeReadToStream(chHOST, remote, Prm(Cmd.Params, 1), status);
+  const int32_t r = CmmDevice->SeReadToStream(chHOST, remote, Cmd.Param(1), status);
   if (r != rc::Ok) return r;
   if (local.size() != remote.size()) {
     WRL(ThreadText("KEY_LOCAL_FILE_SIZE") + std::to_string(local.size()));

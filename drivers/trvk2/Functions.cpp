@@ -60,10 +60,7 @@ const TTrvkDeviceClass& TrvkClass() {
 void InitFunctionsTexts() { TextGroup(kFunctionsGroup, FunctionsTexts); }
 
 // A parameter the command must have; a missing one ends the command (204).
-const std::string& Param(const TCmdParser& Cmd, size_t i) {
-  if (i >= Cmd.Params.size()) throw Exception("List index out of bounds (" + std::to_string(i) + ")");
-  return Cmd.Params[i];
-}
+const std::string& Param(const TCmdParser& Cmd, size_t i) { return Cmd.Param(i); }
 
 // The commands of the recordings name their container; this device has only "FAULT".
 bool IsFault(const TCmdParser& Cmd) { return Param(Cmd, 0) == "FAULT"; }

@@ -115,7 +115,7 @@ int32_t TOpDevice::CommandOne(TCmdParser& Cmd) {
 }
 
 int32_t TOpDevice::ReadRecorderList(TCmdParser& Cmd) {
-  const TConteners a = GetContener(Prm(Cmd.Params, 0));
+  const TConteners a = GetContener(Cmd.Param(0));
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
   auto part = NewNode<TRecorderInfoList>();

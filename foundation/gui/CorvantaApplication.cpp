@@ -4,6 +4,7 @@
 #include <iostream>
 #include <vector>
 
+#include "ProgramIcon.h"
 #include "ProgramSwitches.h"
 
 namespace corvanta {
@@ -32,7 +33,11 @@ int AnswerBeforeStart(int argc, char** argv, std::string_view Name, std::string_
 }
 
 TCorvantaApplication::TCorvantaApplication(int& argc, char** argv)
-    : QApplication(argc, argv), FHandler(WriteToStderr) {}
+    : QApplication(argc, argv), FHandler(WriteToStderr) {
+  // Every window of the program shows the suite's picture, unless the user named
+  // another on the command line ("-qwindowicon").
+  if (windowIcon().isNull()) setWindowIcon(ProgramIcon());
+}
 
 void TCorvantaApplication::SetExceptionHandler(TExceptionHandler Handler) {
   FHandler = Handler ? std::move(Handler) : TExceptionHandler(WriteToStderr);

@@ -77,7 +77,7 @@ TEST(TaggedValue, Arithmetic) {
   EXPECT_EQ(ValueMul(TValue::Int64(INT64_MAX), TValue::Int32(2)), TValue(2.0 * 9223372036854775807.0));
   EXPECT_EQ(ValueDiv(TValue::Int32(1), TValue::Int32(4)), TValue(0.25));
   EXPECT_EQ(ValueNegate(TValue::UInt8(1)), TValue::Int64(-1));
-  EXPECT_EQ(ErrorOf([] { ValueDiv(TValue(1.0), TValue::Int32(0)); }), "Floating point division by zero");
+  EXPECT_EQ(ErrorOf([] { ValueDiv(TValue(1.0), TValue::Int32(0)); }), "dzielenie przez zero");
   EXPECT_THROW(ValueAdd(TValue("a"), TValue(1.0)), Exception);
   EXPECT_THROW(ValueAdd(TValue::Null(), TValue(1.0)), Exception);
   EXPECT_EQ(ValueCompare(TValue("1.0"), TValue::Int32(1)), 0);  // a number text equals the number
@@ -137,9 +137,9 @@ TEST(VkbEngine, Simplify) {
       {0, "0x1F", "", true, TValue::UInt32(31), ""},
       {0, "0XFFFFFFFF", "", true, TValue::UInt32(4294967295u), ""},
       {0, "0x1FFFFFFFF", "", true, TValue::Int64(8589934591LL), ""},
-      {0, "0x-5", "", false, TValue(), "'0x-5' is not a valid integer value"},
-      {0, "0xZZ", "", false, TValue(), "'0xZZ' is not a valid integer value"},
-      {0, "0x", "", false, TValue(), "'0x' is not a valid integer value"},
+      {0, "0x-5", "", false, TValue(), "'0x-5' nie jest liczbą całkowitą"},
+      {0, "0xZZ", "", false, TValue(), "'0xZZ' nie jest liczbą całkowitą"},
+      {0, "0x", "", false, TValue(), "'0x' nie jest liczbą całkowitą"},
       {0, "12", "", true, TValue::Int32(12), ""},
       {0, "-7", "", true, TValue::Int32(-7), ""},
       {0, "3000000000", "", true, TValue::Int64(3000000000LL), ""},

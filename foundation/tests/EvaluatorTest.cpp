@@ -92,7 +92,7 @@ TEST(Equations, AllBuiltInOperators) {
       {"+4", "4"},     {"2*-3", "error: brak argumentów do wykonania operacji"},  // a sign only binds when its turn comes
       {"-3+2", "-5"},  // and as loosely as its operator: -(3+2)
       {"-3*2", "-6"},  {"X<Y", "1"},    {"X=X", "1"},    {"X=1", "0"},     {"ON+ON", "2"},
-      {"ON=1", "1"},   {"1/0", "error: Floating point division by zero"}, {"X+1", "error: Could not convert variant of type (String) into type (Double)"},
+      {"ON=1", "1"},   {"1/0", "error: dzielenie przez zero"}, {"X+1", "error: Could not convert variant of type (String) into type (Double)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ev.Run(c.expr), c.result) << c.expr;
 }
@@ -135,11 +135,11 @@ TEST(Equations, MalformedInputsRaise) {
       {"f(1)(2)", "unknown function f"},
       {"f()", "Błąd skracania nawiasów"},
       {"B+1", "unknown symbol B"},
-      {"0xZZ", "'0xZZ' is not a valid integer value"},
-      {"0x", "'0x' is not a valid integer value"},
-      {"1.2.3", "'1.2.3' is not a valid floating point value"},
-      {"12abc", "'12abc' is not a valid floating point value"},
-      {"1e999", "'1e999' is not a valid floating point value"},
+      {"0xZZ", "'0xZZ' nie jest liczbą całkowitą"},
+      {"0x", "'0x' nie jest liczbą całkowitą"},
+      {"1.2.3", "'1.2.3' nie jest liczbą"},
+      {"12abc", "'12abc' nie jest liczbą"},
+      {"1e999", "'1e999' nie jest liczbą"},
       {"\"unclosed+1", "unknown symbol \"unclosed+1"},
   };
   for (const Case& c : cases) EXPECT_EQ(ev.Run(c.expr), std::string("error: ") + c.error) << c.expr;
@@ -232,7 +232,7 @@ struct PlainReduction {
         if ((item.HasValue = !item.Text.empty()) && item.Text[0] >= '0' && item.Text[0] <= '9') {
           double x;
           if (!TVkbEngine::StrToFloatSmart(item.Text, x))
-            throw Exception("'" + item.Text + "' is not a valid floating point value");
+            throw Exception("'" + item.Text + "' nie jest liczbą");
           item.Value = TValue(x);
         } else if (item.HasValue && item.Operator == '(') {
           item.IsFunction = true;

@@ -313,10 +313,10 @@ TEST_F(Settings, MalformedRulesRaiseClearErrors) {
       {".\\NAME=1", "Could not convert variant of type (String) into type (Double)"},
       {".\\NAME", "Could not convert variant of type (String) into type (Double)"},
       {"\"unclosed=1", "Could not convert variant of type (String) into type (Double)"},
-      {"0x=1", "'0x' is not a valid integer value"},
-      {"0xFFFFFFFFFFFFFFFFFF=1", "'0xFFFFFFFFFFFFFFFFFF' is not a valid integer value"},
-      {"1.2.3=1", "'1.2.3' is not a valid floating point value"},
-      {".\\ON=1e999", "'1e999' is not a valid floating point value"},
+      {"0x=1", "'0x' nie jest liczbą całkowitą"},
+      {"0xFFFFFFFFFFFFFFFFFF=1", "'0xFFFFFFFFFFFFFFFFFF' nie jest liczbą całkowitą"},
+      {"1.2.3=1", "'1.2.3' nie jest liczbą"},
+      {".\\ON=1e999", "'1e999' nie jest liczbą"},
   };
   for (const Row& r : rows) {
     std::string error = "no error";

@@ -92,7 +92,7 @@ TEST(XObject, ItemsAndCheckData) {
     p->FGetItem(3);
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (3)");
+    EXPECT_STREQ(e.what(), "XOBJECT: za mało elementów (jest 3, potrzeba 4)");
   }
   EXPECT_TRUE(messages.empty());
 }

@@ -52,16 +52,16 @@ TEST(CommandLine, Errors) {
        "Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)"},
       {{"-nTn", "1", "-nTn", "2"}, -5,
        "Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)"},
-      {{"-nTn", "x"}, -5, "Błędny parametr nTn=x w linii poleceń, Błąd: 'x' is not a valid integer value"},
-      {{"-nTn"}, -5, "Błędny parametr nTn= w linii poleceń, Błąd: '' is not a valid integer value"},
-      {{"-winLen", "2,5"}, -5, "'2,5' is not a valid floating point value"},
+      {{"-nTn", "x"}, -5, "Błędny parametr nTn=x w linii poleceń, Błąd: 'x' nie jest liczbą całkowitą"},
+      {{"-nTn"}, -5, "Błędny parametr nTn= w linii poleceń, Błąd: '' nie jest liczbą całkowitą"},
+      {{"-winLen", "2,5"}, -5, "-winLen: '2,5' nie jest liczbą"},
       {{"-TH"}, -5,
        "Błędny parametr TH:  w linii poleceń, Błąd: brak parametrów daty i godziny, oczekiwano parametru w formacie: "
        "dd/mm/yyyy,hh:mm:ss.zzzxxx"},
       {{"-th", "x"}, -5,
-       "Błędny czas względny punktu zdrowego th: x w linii poleceń, Błąd: 'x' is not a valid floating point value"},
+       "Błędny czas względny punktu zdrowego th: x w linii poleceń, Błąd: 'x' nie jest liczbą"},
       {{"-tf", "1,5"}, -5,
-       "Błędny czas względny punktu zwarcia tf: 1,5 w linii poleceń, Błąd: '1,5' is not a valid floating point value"},
+       "Błędny czas względny punktu zwarcia tf: 1,5 w linii poleceń, Błąd: '1,5' nie jest liczbą"},
       {{"rec", "-L"}, -5, "Brak wartości parametru -L w linii poleceń"},
   };
   for (const Case& c : cases) {
@@ -255,20 +255,20 @@ TEST(RanvelProgram, HelpVersionAndAnUnknownSwitch) {
     std::vector<std::string> Args;
     int Status;
     std::string Out;  // the start of the standard output
+    std::string Err;
   } cases[] = {
-      {{"--help"}, 0, usage + "--help    - ta pomoc\n--version - wersja programu\n"},
-      {{"/D", "-L", "line.hdr", "--version", "rec.cfg"}, 0, std::string("Ranvel ") + CORVANTA_VERSION + "\n"},
-      {{"--bogus"}, 251, "\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\nNieznany parametr --bogus w lini poleceń \r\n"},
-      {{"/?"}, 255, "\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\nUżycie ranvel.exe"},
+      {{"--help"}, 0, usage + "--help    - ta pomoc\n--version - wersja programu\n", ""},
+      {{"/D", "-L", "line.hdr", "--version", "rec.cfg"}, 0, std::string("Ranvel ") + CORVANTA_VERSION + "\n", ""},
+      {{"--bogus"}, 251, "\n**** Ranvel 2.0.0  2015.01.09\n\n", "Nieznany parametr --bogus w lini poleceń \n"},
+      {{"/?"}, 255, "\n**** Ranvel 2.0.0  2015.01.09\n\nUżycie Ranvel", ""},
   };
   for (const auto& c : cases) {
     const TProgramRun run = RunProgramWithoutDisplay(program, c.Args);
     const std::string args = ::testing::PrintToString(c.Args);
     ASSERT_TRUE(run.Ended) << args;
     EXPECT_EQ(run.Status, c.Status) << args;
-    const std::string out = Cp1250ToUtf8(run.Out);
-    EXPECT_EQ(c.Status == 0 ? run.Out : out.substr(0, c.Out.size()), c.Out) << args;
-    EXPECT_EQ(run.Err, "") << args;
+    EXPECT_EQ(c.Status == 0 || !c.Err.empty() ? run.Out : run.Out.substr(0, c.Out.size()), c.Out) << args;
+    EXPECT_EQ(run.Err, c.Err) << args;
   }
 }
 

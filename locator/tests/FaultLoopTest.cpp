@@ -431,9 +431,16 @@ TEST(FaultLoop, DivisionsThatCannotBeDoneEndTheStage) {
     loops.ComputeKES();
     FAIL() << "no error";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Floating point division by zero");
+    EXPECT_STREQ(e.what(), "współczynnik KES przy R1 = X1 = 0 w pliku linii: dzielenie przez zero");
   }
   EXPECT_THROW(CheckedDivide(0.0, 0.0), Exception);
+  // 0/0 is a division by zero too, named by what was divided.
+  try {
+    CheckedDivide(0.0, 0.0, "odległość bez korekcji przy X1 = 0 w pliku linii");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "odległość bez korekcji przy X1 = 0 w pliku linii: dzielenie przez zero");
+  }
   EXPECT_THROW(CheckedDivide(1e308, 1e-308), Exception);
   EXPECT_EQ(CheckedDivide(3.0, 2.0), 1.5);
 

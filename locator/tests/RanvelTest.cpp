@@ -47,14 +47,16 @@ std::string ReadFile(const std::string& path) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// The status and both console streams, as the program wrote them (UTF-8).
 struct TRunResult {
   int Code = 0;
-  std::string Console;
+  std::string Out, Err;
+  std::string Console() const { return Out + Err; }
 };
 
 TRunResult RunRanvel(const std::vector<std::string>& args, const std::string& cwd) {
   const std::string program = CORVANTA_BIN_DIR "/Ranvel";
-  const std::string out = cwd + "/console.txt";
+  const std::string out = cwd + "/console.txt", err = cwd + "/errors.txt";
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -63,6 +65,7 @@ TRunResult RunRanvel(const std::vector<std::string>& args, const std::string& cw
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -76,7 +79,8 @@ TRunResult RunRanvel(const std::vector<std::string>& args, const std::string& cw
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   r.Code = static_cast<int8_t>(WEXITSTATUS(status));
-  r.Console = Cp1250ToUtf8(ReadFile(out));
+  r.Out = ReadFile(out);
+  r.Err = ReadFile(err);
   return r;
 }
 
@@ -153,7 +157,7 @@ TEST_F(RanvelTest, BoltedFaultIsLocatedExactly) {
       setup.Case = RanvelCase(r.fs, r.f);
       setup.Case.Distance = d;
       TRunResult run = Locate(setup, 100);
-      EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16) << run.Console;
+      EXPECT_EQ(run.Code & (1 | 8 | 16), 1 | 8 | 16) << run.Console();
       TReport rep = ReadReport(FDir + "/rec.LOC");
       // Printed to 0.1 km, so within 0.05 km: better than 0.1 % of the distance.
       EXPECT_EQ(rep.DistNoCorrText, FixedText(d, 1)) << rep.Text;
@@ -207,7 +211,7 @@ TEST_F(RanvelTest, Direction) {
     setup.Case.Behind = d.behind;
     setup.Case.FarSource = d.behind;
     TRunResult run = Locate(setup, 100);
-    ASSERT_GT(run.Code, 0) << run.Console;
+    ASSERT_GT(run.Code, 0) << run.Console();
     EXPECT_EQ((run.Code & 16) != 0, !d.behind);
     EXPECT_EQ(ReadReport(FDir + "/rec.LOC").Direction, d.text);
   }
@@ -277,7 +281,7 @@ TEST_F(RanvelTest, PrefixedUnitsGiveTheDistanceOfBaseUnits) {
     setup.Units[0] = u.u;
     setup.Units[1] = u.i;
     TRunResult run = Locate(setup, 100, {"/W"});
-    EXPECT_EQ(run.Code & 25, 25) << run.Console;
+    EXPECT_EQ(run.Code & 25, 25) << run.Console();
     TReport rep = ReadReport(FDir + "/rec.LOC");
     EXPECT_EQ(rep.DistNoCorrText, "60.0") << rep.Text;
     EXPECT_NEAR(rep.Corr, 60.0, 1.0);  // 1 % of the line
@@ -326,7 +330,7 @@ TEST_F(RanvelTest, GivenTimePoints) {
   setup.Case.Distance = 60;
   // Trigger at 100 ms; the fault starts at sample 120, the point is taken 40 ms later.
   TRunResult run = Locate(setup, 100, {"-tf", "60", "-th", "-30"});
-  EXPECT_EQ(run.Code & 25, 25) << run.Console;
+  EXPECT_EQ(run.Code & 25, 25) << run.Console();
   TMemIniFile res = Results();
   EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF_VALID", ""), "1");
   EXPECT_EQ(res.ReadString("LOC_RESULTS", "TF", ""), "17/05/2024,10:15:30.410000");
@@ -446,7 +450,7 @@ TEST_F(RanvelTest, FilesThatCannotBeWrittenEndWithMinusOne) {
   // The detailed log in a folder that does not exist.
   TRunResult run = RunRanvel({"/D", "none/rec.cfg"}, FDir);
   EXPECT_EQ(run.Code, -1);
-  EXPECT_NE(run.Console.find("\r\nNie można utworzyć pliku none/rec.OUT\r\n"), std::string::npos) << run.Console;
+  EXPECT_EQ(run.Err.rfind("Nie można utworzyć pliku none/rec.OUT\n", 0), 0u) << run.Console();
   // A report that cannot take the place of what is there (a folder of its name).
   ASSERT_EQ(mkdir((FDir + "/rec.LOC").c_str(), 0755), 0);
   run = RunRanvel({"rec.cfg"}, FDir);
@@ -487,7 +491,7 @@ TEST_F(RanvelTest, LinksOfAnotherUserBesideTheRecordingAreRefused) {
     const pid_t pid = fork();
     if (pid == 0) {
       const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || chdir(FDir.c_str()) != 0 || setgroups(0, nullptr) != 0 ||
+      if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0 || chdir(FDir.c_str()) != 0 || setgroups(0, nullptr) != 0 ||
           setresgid(alice, alice, alice) != 0 || setresuid(alice, alice, alice) != 0)
         _exit(99);
       execl(CORVANTA_BIN_DIR "/Ranvel", "Ranvel", "/D", "/W", "-L", "rec.hdr", "rec.cfg", static_cast<char*>(nullptr));
@@ -504,7 +508,7 @@ TEST_F(RanvelTest, LinksOfAnotherUserBesideTheRecordingAreRefused) {
       EXPECT_EQ(Cp1250ToUtf8(Results().ReadString("LOC_RESULTS", "RET_TXT", "")), "\"" + said + "; nothing is written through it");
     } else {
       EXPECT_EQ(code, -1);
-      EXPECT_NE(Cp1250ToUtf8(ReadFile(console)).find(said), std::string::npos) << ReadFile(console);
+      EXPECT_NE(ReadFile(console).find(said), std::string::npos) << ReadFile(console);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(canary), "alias ls='ls -F'\n");
@@ -517,7 +521,7 @@ TEST_F(RanvelTest, CopyWhoseDataFileCannotBeWrittenLeavesNoConfiguration) {
   // A folder of the data file's name: the copy's .dat cannot take its place.
   ASSERT_EQ(mkdir((FDir + "/rec_X.dat").c_str(), 0755), 0);
   TRunResult run = Locate(setup, 100, {"/W"});
-  EXPECT_LT(run.Code, 0) << run.Console;
+  EXPECT_LT(run.Code, 0) << run.Console();
   EXPECT_FALSE(Exists(FDir + "/rec_X.cfg"));
   EXPECT_TRUE(Exists(FDir + "/rec_X.dat"));  // the folder is left alone
   EXPECT_FALSE(Results().ReadString("LOC_RESULTS", "RET_TXT", "").empty());
@@ -530,7 +534,7 @@ TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
   WriteRecording(FDir + "/REC.CFG", setup);
   WriteLine(FDir + "/REC.HDR", 100, setup.Case);
   TRunResult run = RunRanvel({"REC.CFG"}, FDir);
-  EXPECT_EQ(run.Code & 25, 25) << run.Console;
+  EXPECT_EQ(run.Code & 25, 25) << run.Console();
   EXPECT_TRUE(Exists(FDir + "/REC.LOC"));
   EXPECT_TRUE(Exists(FDir + "/REC.LOC2"));
 
@@ -544,7 +548,7 @@ TEST_F(RanvelTest, ExtensionsInOtherLetterCase) {
     ASSERT_EQ(std::rename((FDir + "/low." + ext).c_str(), (FDir + "/low." + up).c_str()), 0);
   }
   run = RunRanvel({"low"}, FDir);
-  EXPECT_EQ(run.Code & 25, 25) << run.Console;
+  EXPECT_EQ(run.Code & 25, 25) << run.Console();
   EXPECT_EQ(ReadReport(FDir + "/low.LOC").DistNoCorrText, "60.0");
   EXPECT_EQ(Results("low").ReadString("PARAMS", "REC_FILE", ""), "low.cfg");
 }
@@ -558,13 +562,13 @@ TEST_F(RanvelTest, ConsoleTextsOfTheCommandLine) {
   const Case cases[] = {
       {{}, -1, "Ranvel ? - for help"},
       {{"-L", "x.hdr", "/?"}, -1,
-       "Użycie ranvel.exe  [/D|/G] [-nTn nTn] [-winLen winLen] [-TH THparam][-TF TFparam][-th thparam] "
+       "Użycie Ranvel  [/D|/G] [-nTn nTn] [-winLen winLen] [-TH THparam][-TF TFparam][-th thparam] "
        "[-L LineConfName] RecFileName"},
       {{"-Th", "1", "rec"}, -5, "Nieznany parametr -Th w lini poleceń "},
       {{"/D", "/W"}, -5, "Brak parametru: Nazwa rejestracji"},
       {{"rec", "-ft", "zwL12"}, -5, "Błędny parametr -ft:  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31"},
       {{"rec", "-tf"}, -5,
-       "Błędny czas względny punktu zwarcia tf:  w linii poleceń, Błąd: '' is not a valid floating point value"},
+       "Błędny czas względny punktu zwarcia tf:  w linii poleceń, Błąd: '' nie jest liczbą"},
       {{"rec", "-TF"}, -5,
        "Błędny parametr TF:  w linii poleceń, Błąd: brak parametrów daty i godziny, oczekiwano parametru w formacie: "
        "dd/mm/yyyy,hh:mm:ss.zzzxxx"},
@@ -573,35 +577,78 @@ TEST_F(RanvelTest, ConsoleTextsOfTheCommandLine) {
        "opcji)"},
       {{"-winLen", "20", "-ntn", "2", "rec"}, -5,
        "Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)"},
-      {{"-nTn", "2.5", "rec"}, -5, "Błędny parametr nTn=2.5 w linii poleceń, Błąd: '2.5' is not a valid integer value"},
-      {{"rec", "-winLen", "2,5"}, -5, "'2,5' is not a valid floating point value"},
+      {{"-nTn", "2.5", "rec"}, -5, "Błędny parametr nTn=2.5 w linii poleceń, Błąd: '2.5' nie jest liczbą całkowitą"},
+      {{"rec", "-winLen", "2,5"}, -5, "-winLen: '2,5' nie jest liczbą"},
       {{"-TH", "25:00:00.000000", "rec"}, -5,
        "Błędny parametr TH: 25:00:00.000000 w linii poleceń, Błąd: "},
       {{"-th", "1,5", "rec"}, -5,
-       "Błędny czas względny punktu zdrowego th: 1,5 w linii poleceń, Błąd: '1,5' is not a valid floating point value"},
+       "Błędny czas względny punktu zdrowego th: 1,5 w linii poleceń, Błąd: '1,5' nie jest liczbą"},
       {{"-tf", "x", "rec"}, -5,
-       "Błędny czas względny punktu zwarcia tf: x w linii poleceń, Błąd: 'x' is not a valid floating point value"},
+       "Błędny czas względny punktu zwarcia tf: x w linii poleceń, Błąd: 'x' nie jest liczbą"},
       {{"rec", "-FT", "L4E"}, -5, "Błędny parametr -FT:  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31"},
       {{"rec", "-x"}, -5, "Nieznany parametr -x w lini poleceń "},
       {{"rec", "/M", "-L"}, -5, "Brak wartości parametru -L w linii poleceń"},
   };
+  const std::string banner = "\n**** Ranvel 2.0.0  2015.01.09\n\n";
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     TRunResult run = RunRanvel(c.args, FDir);
     EXPECT_EQ(run.Code, c.code);
-    const std::string banner = "\r\n**** Ranvel 2.0.0  2015.01.09\r\n\r\n";
+    const bool usage = !c.args.empty() && c.args.back() == "/?";
+    // The usage asked for is the program's output; an error goes, alone, to standard error.
+    const std::string& said = usage ? run.Out : run.Err;
+    EXPECT_EQ(run.Out.rfind(usage ? banner + c.line + "\n" : banner, 0), 0u) << run.Console();
+    if (!usage) {
+      EXPECT_EQ(run.Out, banner);
+    }
     // A parser's own text after "Błąd: " is checked only for being there.
     const bool prefix = c.line.ends_with("Błąd: ");
-    EXPECT_EQ(run.Console.rfind(banner + c.line + (prefix ? "" : "\r\n"), 0), 0u) << run.Console;
-    if (prefix) { EXPECT_GT(run.Console.find("\r\n", banner.size()), banner.size() + c.line.size()); }
-    // One line after the banner (the usage has its own count below).
-    if (c.args.empty() || c.args.back() != "/?") {
-      EXPECT_EQ(std::count(run.Console.begin(), run.Console.end(), '\n'), 4) << run.Console;
+    if (!usage) {
+      EXPECT_EQ(prefix ? said.substr(0, c.line.size()) : said, prefix ? c.line : c.line + "\n") << run.Console();
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << run.Console();
     }
+    EXPECT_EQ(run.Console().find('\r'), std::string::npos) << run.Console();
   }
   TRunResult usage = RunRanvel({"?"}, FDir);
-  EXPECT_EQ(std::count(usage.Console.begin(), usage.Console.end(), '\n'), 3 + 24);
-  EXPECT_NE(usage.Console.find("\r\n-ft  -rodzaj zwarcia zwL1E,zwL2E,zwL3E,zwL12,zwL23,zwL31\r\n"), std::string::npos);
+  EXPECT_EQ(std::count(usage.Out.begin(), usage.Out.end(), '\n'), 3 + 24);
+  EXPECT_EQ(usage.Err, "");
+  EXPECT_NE(usage.Out.find("\n-ft  -rodzaj zwarcia L1E,L2E,L3E,L12,L23,L31\n"), std::string::npos);
+  // The examples name the switches the program takes.
+  for (const char* example : {"Ranvel CmtrFileName -TH 19/01/2012", "Ranvel CmtrFileName -TF 19/01/2012",
+                              "Ranvel -th 784.2 CmtrFileName", "Ranvel -tf 908.3 CmtrFileName"})
+    EXPECT_NE(usage.Out.find(example), std::string::npos) << example;
+  for (const char* unknown : {"-TG ", "-TZ ", "-tg ", "zwL"}) EXPECT_EQ(usage.Out.find(unknown), std::string::npos) << unknown;
 }
+
+// Errors reach a terminal as every console program here writes them: UTF-8 with LF on
+// standard error, the standard output keeping only the banner; a run ended by an error
+// says why there too, not only in its files.
+TEST_F(RanvelTest, ErrorsArriveInUtf8OnStandardError) {
+  const std::string banner = "\n**** Ranvel 2.0.0  2015.01.09\n\n";
+  TRunResult option = RunRanvel({"rec", "-x"}, FDir);
+  EXPECT_EQ(option.Code, -5);
+  EXPECT_EQ(option.Out, banner);
+  EXPECT_EQ(option.Err, "Nieznany parametr -x w lini poleceń \n");
+  EXPECT_NE(option.Err.find("\xC5\x84"), std::string::npos);  // "ń" in UTF-8
+
+  TRecordingSetup setup;
+  setup.Case = RanvelCase(1000);
+  WriteRecording(FDir + "/rec.cfg", setup);
+  TRunResult run = RunRanvel({"rec.cfg"}, FDir);
+  EXPECT_EQ(run.Code, -4);
+  EXPECT_EQ(run.Out, banner);
+  EXPECT_EQ(run.Err, "Błąd, nie znaleziono pliku parametrów linii rec.hdr \n");
+  // The files keep their own form, which the fault-location window reads.
+  EXPECT_NE(ReadFile(FDir + "/rec.LOC2").find(Utf8ToCp1250("\r\nRET_TXT=Błąd, nie znaleziono pliku parametrów linii rec.hdr \r\n")),
+            std::string::npos);
+
+  WriteLine(FDir + "/rec.hdr", 100, setup.Case);
+  TRunResult located = RunRanvel({"rec.cfg"}, FDir);
+  EXPECT_EQ(located.Code & 25, 25);
+  EXPECT_EQ(located.Out, banner);
+  EXPECT_EQ(located.Err, "");
+}
+
 
 // Texts with what depends on the run replaced.
 std::string Masked(std::string text, const std::string& dir) {
@@ -695,7 +742,7 @@ TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
   TRecordingSetup setup;
   setup.Case = RanvelCase(1000);
   TRunResult run = Locate(setup, 100, {"/D", "/W"});
-  ASSERT_EQ(run.Code & 25, 25) << run.Console;
+  ASSERT_EQ(run.Code & 25, 25) << run.Console();
   CheckGolden(Masked(ReadFile(FDir + "/rec.LOC2"), FDir), "golden_rec.LOC2");
   CheckGolden(Masked(ReadFile(FDir + "/rec.LOC"), FDir), "golden_rec.LOC");
   CheckGolden(ReadFile(FDir + "/rec_X.cfg"), "golden_rec_X.cfg");

@@ -8,15 +8,16 @@ namespace {
 constexpr int kErrorCount = 1000;
 constexpr double kErrorRate = 4000;
 
-// Each message in Polish (built in) and in English (lang/MathLibHx_EN.lng). The faults'
-// and the conversions' texts are English in both.
+// Each message in Polish (built in) and in English (lang/MathLibHx_EN.lng). A parameter
+// that is no number and a division by zero are said in each; the other faults' texts are
+// English in both.
 struct Msg {
   std::string polish, english;
 };
 const Msg kIlOkr{"źle podana wartość parametru IL_OKR", "Wrong value of the IL_OKR parameter"};
 const Msg kDt{"źle podana wartość parametru Dt[ms]", "Wrong value of the Dt[ms] parameter"};
 const Msg kInvalidOp{"Invalid floating point operation", "Invalid floating point operation"};
-const Msg kZeroDivide{"Floating point division by zero", "Floating point division by zero"};
+const Msg kZeroDivide{"dzielenie przez zero", "division by zero"};
 const Msg kOverflow{"Floating point overflow", "Floating point overflow"};
 const Msg kBadBlock{"Niepoprawny blok wywołania funkcji", "Invalid function call block"};
 const Msg kBadCounts{"Niezgodna liczba sygnałów lub parametrów funkcji",
@@ -26,13 +27,9 @@ const Msg kNoSamples{"Brak próbek sygnału", "No signal samples"};
 Msg Window(const std::string& name) {
   return {"Nieznany typ funkcji okna " + name, "Unknown window function type " + name};
 }
-Msg NotFloat(const std::string& t) {
-  const std::string text = "'" + t + "' is not a valid floating point value";
-  return {text, text};
-}
+Msg NotFloat(const std::string& t) { return {"'" + t + "' nie jest liczbą", "'" + t + "' is not a number"}; }
 Msg NotInt(const std::string& t) {
-  const std::string text = "'" + t + "' is not a valid integer value";
-  return {text, text};
+  return {"'" + t + "' nie jest liczbą całkowitą", "'" + t + "' is not an integer"};
 }
 
 struct ErrorCase {

@@ -31,7 +31,7 @@ TEST(MathParams, FloatTexts) {
         ParseMathFloat(c.text);
         ADD_FAILURE() << "accepted";
       } catch (const EMathError& e) {
-        EXPECT_EQ(e.Message(), std::string("'") + c.text + "' is not a valid floating point value");
+        EXPECT_EQ(e.Message(), std::string("'") + c.text + "' nie jest liczbą");
       }
     }
   }
@@ -52,7 +52,7 @@ TEST(MathParams, WholeNumbers) {
       ParseMathInt(text);
       ADD_FAILURE() << text << " accepted";
     } catch (const EMathError& e) {
-      EXPECT_EQ(e.Message(), std::string("'") + text + "' is not a valid integer value");
+      EXPECT_EQ(e.Message(), std::string("'") + text + "' nie jest liczbą całkowitą");
     }
   }
 }

@@ -310,7 +310,7 @@ TEST_F(EditForm, ChannelPanelWritesBackAndReportsABadRangeLast) {
   EXPECT_EQ(u2->Secondary, 1);
   ASSERT_EQ(dialogs.Calls().back().Kind, TScriptedDialogService::kMessage);
   EXPECT_EQ(dialogs.Calls().back().Type, mtError);
-  EXPECT_EQ(LastMessage(), "'abc' is not a valid floating point value");
+  EXPECT_EQ(LastMessage(), "'abc' nie jest liczbą");
   EXPECT_EQ(Row(1)->text(1).toStdString(), std::string(64, 'n'));
   const int before = redraws;
   p->SecEdit->setText("2.5");

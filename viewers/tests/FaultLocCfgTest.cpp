@@ -155,6 +155,20 @@ TEST(FaultLocResults, ReadsSectionOrDefaults) {
   EXPECT_NEAR(r.Tf - r.Th, 0.1 / 86400.0, 1e-10);
 }
 
+// The locator writes its console in UTF-8; one of an earlier installation in code page 1250.
+TEST(FaultLocResults, ConsoleLinesOfEitherLocator) {
+  const struct {
+    std::string Bytes, Text;
+  } cases[] = {
+      {"Nieznany parametr -x w lini polece\xC5\x84 ", "Nieznany parametr -x w lini poleceń "},
+      {"Nieznany parametr -x w lini polece\xF1 ", "Nieznany parametr -x w lini poleceń "},
+      {"B\xB3\xB9" "d", "Błąd"},
+      {"**** Ranvel 2.0.0  2015.01.09", "**** Ranvel 2.0.0  2015.01.09"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocatorConsoleText(c.Bytes), c.Text) << c.Bytes;
+}
+
 TEST(FaultLocLine, InvalidFilesAndRoundTrip) {
   TempFolder dir;
   const TFormatSettings dot = DotFormatSettings();

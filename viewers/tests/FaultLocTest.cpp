@@ -299,6 +299,9 @@ TEST_F(FaultLocWindow, ARefusedLineFailsWithoutReports) {
   ASSERT_TRUE(WaitForRun(*form));
   EXPECT_EQ(form->ExitCode(), -4);
   EXPECT_EQ(form->Results().RetCode, -4);
+  // The locator's console page says why, in the locator's words.
+  const std::string console = form->dbgMemo->toPlainText().toStdString();
+  EXPECT_NE(console.find("\nBrak informacji o długości linii lub zasięgu.\n"), std::string::npos) << console;
   EXPECT_TRUE(form->rptMemo->toPlainText().isEmpty());
   EXPECT_FALSE(fs::exists(Dir / "rec_X.cfg"));
   EXPECT_EQ(form->Chart->AnalogPlots().size(), 6u);

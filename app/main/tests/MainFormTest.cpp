@@ -34,6 +34,7 @@
 #include "MessageBoxAnswers.h"
 #include "MainTree.h"
 #include "PaneText.h"
+#include "ProgramIcon.h"
 #include "ProgCfg.h"
 #include "Registry.h"
 #include "SafeFile.h"
@@ -242,6 +243,16 @@ TEST_F(MainFormTest, WithoutASettingsFolderOfItsOwnItRunsWithoutSettingsAndLogAn
     EXPECT_FALSE(fs::exists(fs::path(c.Config) / "Vorntek" / "CorvantaV3.ini"));
     EXPECT_TRUE(dialogs.Done());
   }
+}
+
+// The main window, its children and the tray show the icon the installation ships.
+TEST_F(MainFormTest, TheWindowsAndTheTrayShowTheShippedIcon) {
+  TMainForm main({});
+  main.FirstActivation();
+  const QImage shipped = ProgramIcon().pixmap(QSize(64, 64)).toImage();
+  EXPECT_EQ(main.windowIcon().pixmap(QSize(64, 64)).toImage(), shipped);
+  EXPECT_EQ(QApplication::windowIcon().pixmap(QSize(64, 64)).toImage(), shipped);
+  EXPECT_EQ(main.TrayIcon()->icon().pixmap(QSize(64, 64)).toImage(), shipped);
 }
 
 TEST_F(MainFormTest, TheTreeTakesTheTreeFontAndTheTrayFollowsTheSettings) {

@@ -83,7 +83,7 @@ TEST_F(OpDriver, CommandsNotCarriedOut) {
   // An exception escaping a command (a missing parameter) is 102 too in this revision.
   const Reply missing = Exec("REC_READLIST");
   EXPECT_EQ(missing.Code, rc::UnknownCommand);
-  EXPECT_NE(missing.Err.find("out of bounds"), std::string::npos) << missing.Err;
+  EXPECT_EQ(missing.Err, "REC_READLIST: za mało parametrów (jest 0, potrzeba 1)");
 }
 
 TEST_F(OpDriver, StatusWordsAsLamps) {

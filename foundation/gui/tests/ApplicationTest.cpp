@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvantaApplication.h"
+#include "ProgramIcon.h"
 #include "Exception.h"
 #include "GuiTimer.h"
 #include "QtMessageTarget.h"
@@ -25,6 +26,24 @@ struct CaughtMessages {
 
 TEST(CorvantaApplication, TheTestProgramRunsOnTheApplicationObject) {
   ASSERT_NE(TCorvantaApplication::Instance(), nullptr);
+}
+
+// The windows show the icon the installation ships, sharp at every size a desktop asks
+// for: the blue square with its rounded corners, not a small tree picture.
+TEST(CorvantaApplication, EveryWindowShowsTheShippedIcon) {
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int side : {16, 32, 48, 256}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+  const QImage large = icon.pixmap(QSize(256, 256)).toImage();
+  ASSERT_EQ(large.size(), QSize(256, 256));
+  EXPECT_EQ(qAlpha(large.pixel(2, 2)), 0);                  // outside the rounded corner
+  EXPECT_EQ(QColor(large.pixel(128, 32)).name(), "#1f4e79");  // the square's blue
+  EXPECT_EQ(QColor(large.pixel(128, 200)).name(), "#ffffff");  // the base line
+  // The application object gives it to every window.
+  EXPECT_EQ(QApplication::windowIcon().pixmap(QSize(64, 64)).toImage(), icon.pixmap(QSize(64, 64)).toImage());
+  QWidget window;
+  EXPECT_EQ(window.windowIcon().pixmap(QSize(48, 48)).toImage(), icon.pixmap(QSize(48, 48)).toImage());
 }
 
 TEST(CorvantaApplication, AButtonHandlersExceptionReachesTheHandlerAndTheWindowStaysUsable) {
