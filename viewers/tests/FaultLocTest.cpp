@@ -622,7 +622,10 @@ TEST_F(FaultLocWindow, ARunningLocatorHoldsTheFieldsAndEndsWithTheWindow) {
   // A program named as the locator that waits; and a settings file beside the
   // recording naming another program, which must not be started.
   const std::string waiter = Dir / "waiter.sh";
-  std::ofstream(waiter) << "#!/bin/sh\necho $$ > \"" << (Dir / "pid") << "\"\nexec sleep 60\n";
+  // The number is written aside and renamed into place, so that a reader never finds the
+  // file before its text.
+  std::ofstream(waiter) << "#!/bin/sh\necho $$ > \"" << (Dir / "pid.new") << "\"\nmv \"" << (Dir / "pid.new")
+                        << "\" \"" << (Dir / "pid") << "\"\nexec sleep 60\n";
   fs::permissions(waiter, fs::perms::owner_all);
   {
     TMemIniFile ini(Dir / "faultloc.ini");
@@ -634,8 +637,7 @@ TEST_F(FaultLocWindow, ARunningLocatorHoldsTheFieldsAndEndsWithTheWindow) {
   form->RecognizeChannels();
   form->SelectLine("line1");
   ASSERT_TRUE(form->ExecFaultLoc());
-  for (int i = 0; i < 200 && !fs::exists(Dir / "pid"); ++i) QTest::qWait(25);
-  ASSERT_TRUE(fs::exists(Dir / "pid"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(Dir / "pid"); }, 5000));
   EXPECT_TRUE(form->Running());
   EXPECT_FALSE(form->btnExecFaultLoc->isEnabled());
   EXPECT_FALSE(form->cbLineName->isEnabled());
