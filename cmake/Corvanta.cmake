@@ -171,6 +171,27 @@ function(corvanta_plugin name suffix)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined)
 endfunction()
 
+# corvanta_modules_beside(<program> <modules...>): the communication modules' files
+# ("<module>.cmm") copied into the program's folder, where a driver looks for them, and
+# copied again whenever a module is built anew, also when the program itself is not
+# linked again. One copy per folder and module, which every program of the folder
+# depends on.
+function(corvanta_modules_beside program)
+  get_target_property(folder ${program} RUNTIME_OUTPUT_DIRECTORY)
+  get_filename_component(folder_name ${folder} NAME)
+  foreach(module ${ARGN})
+    set(copy corvanta_${module}_in_${folder_name})
+    if(NOT TARGET ${copy})
+      set(file ${folder}/${module}.cmm)
+      add_custom_command(OUTPUT ${file}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${module}> ${file}
+        DEPENDS ${module} VERBATIM)
+      add_custom_target(${copy} DEPENDS ${file})
+    endif()
+    add_dependencies(${program} ${copy})
+  endforeach()
+endfunction()
+
 # corvanta_program(<name> <sources...> [DESCRIPTION <text>] [LIBS <libs...>]): an executable deliverable.
 function(corvanta_program name)
   cmake_parse_arguments(ARG "" "DESCRIPTION" "LIBS" ${ARGN})
