@@ -168,7 +168,12 @@ function(corvanta_plugin name suffix)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${suffix}"
     LIBRARY_OUTPUT_DIRECTORY ${CORVANTA_BIN_DIR})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
+  # clang puts the sanitizers' runtime into programs alone: a fuzzing build's module
+  # takes those symbols from the fuzz target that loads it.
+  if(NOT CORVANTA_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # corvanta_modules_beside(<program> <modules...>): the communication modules' files
