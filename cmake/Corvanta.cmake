@@ -168,7 +168,33 @@ function(corvanta_plugin name suffix)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${suffix}"
     LIBRARY_OUTPUT_DIRECTORY ${CORVANTA_BIN_DIR})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
+  # clang puts the sanitizers' runtime into programs alone: a fuzzing build's module
+  # takes those symbols from the fuzz target that loads it.
+  if(NOT CORVANTA_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# corvanta_modules_beside(<program> <modules...>): the communication modules' files
+# ("<module>.cmm") copied into the program's folder, where a driver looks for them, and
+# copied again whenever a module is built anew, also when the program itself is not
+# linked again. One copy per folder and module, which every program of the folder
+# depends on.
+function(corvanta_modules_beside program)
+  get_target_property(folder ${program} RUNTIME_OUTPUT_DIRECTORY)
+  get_filename_component(folder_name ${folder} NAME)
+  foreach(module ${ARGN})
+    set(copy corvanta_${module}_in_${folder_name})
+    if(NOT TARGET ${copy})
+      set(file ${folder}/${module}.cmm)
+      add_custom_command(OUTPUT ${file}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${module}> ${file}
+        DEPENDS ${module} VERBATIM)
+      add_custom_target(${copy} DEPENDS ${file})
+    endif()
+    add_dependencies(${program} ${copy})
+  endforeach()
 endfunction()
 
 # corvanta_program(<name> <sources...> [DESCRIPTION <text>] [LIBS <libs...>]): an executable deliverable.
