@@ -1,6 +1,5 @@
 #include "VkChart.h"
 
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -903,8 +902,7 @@ bool TVkChart::event(QEvent* Event) {
     }
     // Shift+F10 opens the context menu, as the menu key does.
     if (IsContextMenuKey(*k)) {
-      QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)), k->modifiers());
-      contextMenuEvent(&menu);
+      SendKeyboardContextMenu(*this);
       return true;
     }
   }

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -50,6 +52,7 @@
 #include "HelpWindow.h"
 #include "HdDevice.h"
 #include "HxStrUtils.h"
+#include "KeyboardMenu.h"
 #include "Language.h"
 #include "LanguageCode.h"
 #include "PaneMarkup.h"
@@ -171,6 +174,19 @@ TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree) {
     b.Progress = b.Connected && b.Busy ? b.Device->GetProgress() : -1;
   }
   return boxes;
+}
+
+std::string StatusBoxesText(const TStatusBoxes& Boxes) {
+  std::string text;
+  for (const TStatusBox& b : Boxes) {
+    if (!b.Device) continue;
+    std::string name;
+    b.Device->GetName(name);
+    std::string state = DeviceStateWords(b.Connected, b.Busy, b.Progress);
+    if (b.Active) state += ", " + Tr("KEY_A11Y_ACTIVE");
+    text += (text.empty() ? "" : "; ") + name + ": " + state;
+  }
+  return text.empty() ? Tr("KEY_A11Y_NO_DEVICES") : text;
 }
 
 // Panel 0 of the status bar: the eight device state boxes.
@@ -398,6 +414,7 @@ void TMainForm::CreateStatusBar() {
   bar->setObjectName("StatusBar");
   bar->setSizeGripEnabled(false);
   FStatusBoxPanel = new TStatusBoxPanel(*this);
+  SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
   bar->addWidget(FStatusBoxPanel);
   const int widths[] = {100, 180, 150};
   FStatusPanels[0] = nullptr;
@@ -789,7 +806,70 @@ bool TMainForm::event(QEvent* Event) {
   return QMainWindow::event(Event);
 }
 
+namespace {
+
+// The first control of Root that Tab would reach, else Root's own last focused one.
+QWidget* FirstFocusable(QWidget& Root) {
+  if (QWidget* last = Root.focusWidget(); last && last->isVisible() && last->isEnabled()) return last;
+  for (QWidget* w = Root.nextInFocusChain(); w && w != &Root; w = w->nextInFocusChain())
+    if (Root.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<QWidget*> TMainForm::Panes() const {
+  std::vector<QWidget*> panes;
+  if (FLeftPanel->isVisible()) {
+    panes.push_back(FDevTree);
+    panes.push_back(FFileList);
+  }
+  if (!FMdiArea->subWindowList().isEmpty()) panes.push_back(FMdiArea);
+  if (FExtMemo->isVisible()) panes.push_back(FExtMemo);
+  return panes;
+}
+
+void TMainForm::NextPane(bool Forward) {
+  const std::vector<QWidget*> panes = Panes();
+  if (panes.empty()) return;
+  QWidget* focus = QApplication::focusWidget();
+  int at = -1;
+  for (size_t i = 0; i < panes.size(); ++i)
+    if (focus && (panes[i] == focus || panes[i]->isAncestorOf(focus))) at = static_cast<int>(i);
+  const int n = static_cast<int>(panes.size());
+  const int next = at < 0 ? (Forward ? 0 : n - 1) : (at + (Forward ? 1 : n - 1)) % n;
+  QWidget* pane = panes[static_cast<size_t>(next)];
+  QWidget* target = pane;
+  if (pane == FMdiArea) {
+    // The active window, where its user left the focus.
+    QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+    if (!sub) sub = FMdiArea->subWindowList().first();
+    FMdiArea->setActiveSubWindow(sub);
+    target = sub->widget() ? FirstFocusable(*sub->widget()) : nullptr;
+    if (!target) target = sub;
+  } else if (pane == FExtMemo) {
+    target = FExtMemo->TextBox();
+  }
+  target->setFocus(Qt::OtherFocusReason);
+}
+
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress && Watched == QApplication::focusWidget()) {
+    auto* key = static_cast<QKeyEvent*>(Event);
+    const auto* widget = static_cast<QWidget*>(Watched);
+    // F6 and Shift+F6 go from pane to pane of this window, where no window of it took
+    // the key as its own command.
+    if (key->key() == Qt::Key_F6 && !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) &&
+        widget->window() == this) {
+      NextPane(!(key->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
+    // Shift+F10 does what the menu key does, in every window of the program.
+    if (IsContextMenuKey(*key)) {
+      SendKeyboardContextMenu(*static_cast<QWidget*>(Watched));
+      return true;
+    }
+  }
   switch (Event->type()) {
     case QEvent::MouseButtonRelease:
     case QEvent::KeyRelease:
@@ -972,6 +1052,11 @@ void TMainForm::Retranslate() {
   SetFileListCaptions(*FFileList);
   SetAccessibleLabel(*FDevTree, QTr("KEY_DEV_TREE"));
   SetAccessibleLabel(*FFileList, QTr("KEY_FILE_LIST"));
+  // The boxes of the status bar and the tree's one-letter buttons by what they show.
+  SetAccessibleLabel(*FStatusBoxPanel, QTr("KEY_A11Y_DEVICE_STATES"));
+  SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
+  for (QAction* a : {ShowDevTypeBtn, ShowDevStrBtn, ShowDevPathBtn})
+    if (QWidget* button = TreeToolBar->widgetForAction(a)) SetAccessibleLabel(*button, a->toolTip());
   Otwrz1->setText(tr("&Open"));
   Zamknij1->setText(QTr("TXT_FileExitItem"));
   RefreshNodeTexts();
@@ -1492,6 +1577,7 @@ void TMainForm::StatusBoxMouseMove(const QPoint& Pos) {
 void TMainForm::ShowStatusBoxes(const TStatusBoxes& Boxes) {
   FBoxes = Boxes;
   FStatusBoxPanel->update();
+  SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
 }
 
 void TMainForm::RefreshDeviceStates() {
@@ -1754,6 +1840,9 @@ void InitMainForm() {
       {"KEY_BAD_DEV_ID", "Odrzucono niepoprawny identyfikator urządzenia"},
       {"KEY_DEV_TREE", "Drzewo urządzeń"},
       {"KEY_FILE_LIST", "Pliki urządzenia"},
+      {"KEY_A11Y_DEVICE_STATES", "Stan urządzeń"},
+      {"KEY_A11Y_NO_DEVICES", "brak urządzeń"},
+      {"KEY_A11Y_ACTIVE", "aktywne"},
       {"TXT_DeviceRemove", "Usuń urządzenie"},
       {"TXT_DeviceClearPickUp", "Kasuj sygnalizację"},
       {"TXT_Wykres1", "Wykres"},

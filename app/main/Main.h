@@ -67,6 +67,8 @@ using TStatusBoxes = std::array<TStatusBox, kStatusBoxCount>;
 
 // The first eight device nodes of the tree in display order, each asked for its state.
 TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree);
+// What the boxes show, in words: each device's name and state, in box order.
+std::string StatusBoxesText(const TStatusBoxes& Boxes);
 
 class TStatusBoxPanel;
 
@@ -182,6 +184,13 @@ public:
   // The device search's window, nullptr before the first search.
   TDiscoveryForm* DiscoveryForm() const { return FDiscoveryForm; }
   const TDiscoveryReplies& DiscoveryReplies() const { return FReplies; }
+
+  // The panes F6 goes through, in order: the device tree and the file view (while the
+  // left panel shows), the windows (while one is open), the message pane (while shown).
+  std::vector<QWidget*> Panes() const;
+  // The focus to the next pane (the previous one unless Forward); into the windows at the
+  // active window's control that last had it.
+  void NextPane(bool Forward);
 
   // The status boxes: the rectangle of box K in panel 0 and what was drawn last.
   QRect GetStatusBoxRect(int K) const;

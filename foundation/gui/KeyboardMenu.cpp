@@ -1,5 +1,7 @@
 #include "KeyboardMenu.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
@@ -9,6 +11,14 @@ namespace corvanta {
 
 bool IsContextMenuKey(const QKeyEvent& Event) {
   return Event.key() == Qt::Key_F10 && (Event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
+bool SendKeyboardContextMenu(QWidget& W) {
+  const QRect cursor = W.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  const QPoint at = cursor.isValid() ? cursor.center() : QPoint(0, 0);
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, W.mapToGlobal(at), QApplication::keyboardModifiers());
+  QApplication::sendEvent(&W, &menu);
+  return menu.isAccepted();
 }
 
 QAction* FirstActiveItem(const QMenu& Menu) {

@@ -7,11 +7,15 @@
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QWidget;
 
 namespace corvanta {
 
 // Shift+F10, the keyboard's other way to a context menu.
 bool IsContextMenuKey(const QKeyEvent& Event);
+// What the menu key does: W gets a context-menu event of the keyboard, at its text
+// cursor where it has one. True when W took it.
+bool SendKeyboardContextMenu(QWidget& W);
 // The first visible, enabled item that is no separator; nullptr when there is none.
 QAction* FirstActiveItem(const QMenu& Menu);
 // Opens Menu at GlobalPos, modal, with its first item current; the chosen item or nullptr.
