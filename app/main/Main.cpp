@@ -1049,6 +1049,8 @@ void TMainForm::Retranslate() {
   for (QAction* a : {TreeVisibleBtn, MemoVisBtn, Split1Btn, Split2Btn, Split3Btn, CloseAllBtn, CloseAllNoOneBtn, HelpBtn})
     a->setText(a->toolTip());
   OpenFileBtn->setToolTip(QTr("TXT_ToolButton1"));
+  SetAccessibleLabel(*OpenFileBtn, OpenFileBtn->toolTip());
+  SetAccessibleLabel(*FExtMemo->TextBox(), QTr("TXT_MemoVisBtn"));
   SetFileListCaptions(*FFileList);
   SetAccessibleLabel(*FDevTree, QTr("KEY_DEV_TREE"));
   SetAccessibleLabel(*FFileList, QTr("KEY_FILE_LIST"));
