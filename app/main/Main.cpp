@@ -808,12 +808,21 @@ bool TMainForm::event(QEvent* Event) {
 
 namespace {
 
-// The first control of Root that Tab would reach, else Root's own last focused one.
-QWidget* FirstFocusable(QWidget& Root) {
-  if (QWidget* last = Root.focusWidget(); last && last->isVisible() && last->isEnabled()) return last;
+// The controls Tab walks under Root, in the order it walks them.
+std::vector<QWidget*> TabControls(QWidget& Root) {
+  std::vector<QWidget*> controls;
   for (QWidget* w = Root.nextInFocusChain(); w && w != &Root; w = w->nextInFocusChain())
-    if (Root.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) return w;
-  return nullptr;
+    if (Root.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&Root) && w->isEnabled() &&
+        !w->focusProxy())
+      controls.push_back(w);
+  return controls;
+}
+
+// A control that takes Tab for itself (a text editor's tab, a table's next cell).
+bool TakesTab(const QWidget& W) {
+  const QVariant changes = W.property("tabChangesFocus");
+  if (changes.isValid() && !changes.toBool() && !W.property("readOnly").toBool()) return true;
+  return W.property("tabKeyNavigation").toBool();
 }
 
 }  // namespace
@@ -824,12 +833,24 @@ std::vector<QWidget*> TMainForm::Panes() const {
     panes.push_back(FDevTree);
     panes.push_back(FFileList);
   }
+  if (FStatusFrameArea->isVisible() && !TabControls(*FStripBar).empty()) panes.push_back(FStatusFrameArea);
   if (!FMdiArea->subWindowList().isEmpty()) panes.push_back(FMdiArea);
   if (FExtMemo->isVisible()) panes.push_back(FExtMemo);
   return panes;
 }
 
-void TMainForm::NextPane(bool Forward) {
+std::vector<QWidget*> TMainForm::PaneControls(QWidget& Pane) const {
+  if (&Pane == FMdiArea) {
+    QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+    if (!sub && !FMdiArea->subWindowList().isEmpty()) sub = FMdiArea->subWindowList().first();
+    return sub ? TabControls(*sub) : std::vector<QWidget*>();
+  }
+  if (&Pane == FStatusFrameArea) return TabControls(*FStripBar);
+  if (&Pane == FExtMemo) return {FExtMemo->TextBox()};
+  return {&Pane};
+}
+
+void TMainForm::NextPane(bool Forward, TPaneEntry Entry) {
   const std::vector<QWidget*> panes = Panes();
   if (panes.empty()) return;
   QWidget* focus = QApplication::focusWidget();
@@ -839,18 +860,40 @@ void TMainForm::NextPane(bool Forward) {
   const int n = static_cast<int>(panes.size());
   const int next = at < 0 ? (Forward ? 0 : n - 1) : (at + (Forward ? 1 : n - 1)) % n;
   QWidget* pane = panes[static_cast<size_t>(next)];
-  QWidget* target = pane;
   if (pane == FMdiArea) {
-    // The active window, where its user left the focus.
     QMdiSubWindow* sub = FMdiArea->activeSubWindow();
-    if (!sub) sub = FMdiArea->subWindowList().first();
-    FMdiArea->setActiveSubWindow(sub);
-    target = sub->widget() ? FirstFocusable(*sub->widget()) : nullptr;
-    if (!target) target = sub;
-  } else if (pane == FExtMemo) {
-    target = FExtMemo->TextBox();
+    if (!sub) FMdiArea->setActiveSubWindow(FMdiArea->subWindowList().first());
   }
-  target->setFocus(Qt::OtherFocusReason);
+  const std::vector<QWidget*> controls = PaneControls(*pane);
+  QWidget* target = controls.empty() ? pane : Entry == TPaneEntry::Last ? controls.back() : controls.front();
+  if (Entry == TPaneEntry::Remembered && pane == FMdiArea) {
+    // Into the windows where their user left the focus.
+    QWidget* window = FMdiArea->activeSubWindow();
+    QWidget* last = window ? window->focusWidget() : nullptr;
+    if (last && std::find(controls.begin(), controls.end(), last) != controls.end()) target = last;
+    if (controls.empty() && window) target = window;
+  }
+  target->setFocus(Entry == TPaneEntry::Last ? Qt::BacktabFocusReason
+                   : Entry == TPaneEntry::First ? Qt::TabFocusReason
+                                                : Qt::OtherFocusReason);
+}
+
+bool TMainForm::TabInPanes(QWidget& Focus, bool Forward) {
+  if (Focus.window() != this || TakesTab(Focus)) return false;
+  for (QWidget* pane : Panes()) {
+    if (pane != &Focus && !pane->isAncestorOf(&Focus)) continue;
+    // Within a pane from control to control; from its last (its first with Shift+Tab)
+    // on to the next pane.
+    const std::vector<QWidget*> controls = PaneControls(*pane);
+    const auto it = std::find(controls.begin(), controls.end(), &Focus);
+    if (it != controls.end() && (Forward ? it + 1 != controls.end() : it != controls.begin())) {
+      (*(Forward ? it + 1 : it - 1))->setFocus(Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+    NextPane(Forward, Forward ? TPaneEntry::First : TPaneEntry::Last);
+    return true;
+  }
+  return false;
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
@@ -861,9 +904,16 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     // the key as its own command.
     if (key->key() == Qt::Key_F6 && !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) &&
         widget->window() == this) {
-      NextPane(!(key->modifiers() & Qt::ShiftModifier));
+      NextPane(!(key->modifiers() & Qt::ShiftModifier), TPaneEntry::Remembered);
       return true;
     }
+    // Tab walks the panes in the order F6 does, through each pane's controls: a window of
+    // the windows no longer keeps Tab to itself, nor does the focus chain's order of
+    // making (windows opened last) decide where Tab goes.
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        TabInPanes(*static_cast<QWidget*>(Watched), key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
+      return true;
     // Shift+F10 does what the menu key does, in every window of the program.
     if (IsContextMenuKey(*key)) {
       SendKeyboardContextMenu(*static_cast<QWidget*>(Watched));

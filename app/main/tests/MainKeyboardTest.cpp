@@ -92,32 +92,45 @@ protected:
   TQvViewComtradeForm* Viewer = nullptr;
 };
 
-// Once Tab reaches the chart, Tab and Shift+Tab go on to the other controls of its
-// window (a window of the main window keeps Tab to itself, as every MDI window does) and
-// round to the chart again; Tab never moves the chart's active plot. F6 leaves the window.
-TEST_F(MainKeyboardTest, TabReachesAndLeavesTheChart) {
-  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
-    FocusChart();
+// Tab walks the whole main window with a recording open: the tree, the file view, the
+// viewer's controls with its chart, the message pane and round to the tree; once Tab
+// reaches the chart it goes on from it, and Tab never moves the chart's active plot.
+// A window of the windows keeps Tab among its own controls until its last one (its first
+// with Shift+Tab), then Tab goes on to the next pane.
+TEST_F(MainKeyboardTest, TabWalksTheWindowAndLeavesTheChart) {
+  for (bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized ? "maximised viewer" : "viewer in a frame");
+    if (maximized) Viewer->SubWindow()->showMaximized();
+    else Viewer->SubWindow()->showNormal();
+    Main->DevTree()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->DevTree()->hasFocus(); }));
     TPlot* active = Chart().GetActivePlot();
-    const Qt::KeyboardModifiers mods = key == Qt::Key_Tab ? Qt::NoModifier : Qt::ShiftModifier;
-    Key(key, mods);
-    EXPECT_FALSE(Chart().hasFocus());
-    EXPECT_TRUE(Within(Viewer));
-    EXPECT_EQ(Chart().GetActivePlot(), active);
-    bool back = false;
-    for (int i = 0; i < 20 && !back; ++i) {
-      Key(key, mods);
-      back = Chart().hasFocus();
+    bool files = false, chart = false, memo = false, back = false;
+    for (int i = 0; i < 40 && !back; ++i) {
+      Key(Qt::Key_Tab);
+      files = files || Within(Main->FileList());
+      chart = chart || Chart().hasFocus();
+      memo = memo || Within(Main->ExtMemo());
+      back = Main->DevTree()->hasFocus();
     }
+    EXPECT_TRUE(files);
+    EXPECT_TRUE(chart);
+    EXPECT_TRUE(memo);
     EXPECT_TRUE(back);
     EXPECT_EQ(Chart().GetActivePlot(), active);
+    // From the chart Tab goes on through the viewer's other controls (its tool bar's,
+    // while it stands in the window), then on to the message pane; Shift+Tab back to the
+    // file view.
+    FocusChart();
+    Key(Qt::Key_Tab);
+    EXPECT_FALSE(Chart().hasFocus());
+    for (int i = 0; i < 5 && Within(Viewer); ++i) Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Main->ExtMemo()->TextBox());
+    FocusChart();
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(Within(Main->FileList()));
+    EXPECT_EQ(Chart().GetActivePlot(), active);
   }
-  // From the tree Tab goes on to the file view.
-  Main->DevTree()->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->DevTree()->hasFocus(); }));
-  Key(Qt::Key_Tab);
-  EXPECT_TRUE(Within(Main->FileList()));
 }
 
 // F6 goes from pane to pane: the tree, the file view, the active window where its focus
