@@ -99,6 +99,12 @@ void TValueEditor::SetSheet(TDataSheet Sheet) {
       item->setFlags(flags);
       setItem(r, c, item);
     }
+  // The header row is the sheet's own first row; the hidden header keeps the columns'
+  // names for a screen reader, which reads a cell with its column's name.
+  for (int c = 0; c < FSheet.ColCount(); ++c) {
+    const std::string name = FSheet.ColumnName(c);
+    setHorizontalHeaderItem(c, new QTableWidgetItem(name.empty() ? GroupColumnName : ToQ(name)));
+  }
   resizeColumnsToContents();
 }
 

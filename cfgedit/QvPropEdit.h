@@ -41,6 +41,8 @@ public:
   static QColor SelectedCellColor() { return QColor(166, 166, 255); }
   bool AutoSelRows = true;
   bool AutoSelCols = true;
+  // What a screen reader calls a column of group names (set before SetSheet).
+  QString GroupColumnName;
 
   std::string GetEditText(int Col, int Row);
   // The edit rule of the sheet; the shown text follows the stored value.

@@ -377,6 +377,14 @@ TDataSheet::TPasteTable PasteTableFromText(const std::string& Text) {
   return table;
 }
 
+std::string TDataSheet::ColumnName(int Col) const {
+  if (!Contains(Col, 0)) return "";
+  if (!Text(Col, 0).empty()) return Text(Col, 0);
+  for (int r = 1; r < FRowCount; ++r)
+    if (auto* item = dynamic_cast<TCellSettItem*>(Cell(Col, r)); item && item->Sett()) return item->Sett()->XName();
+  return "";
+}
+
 TDataSheet BuildDataSheet(TSettGroup& Group, ISheetOwner* Owner) {
   TSheetScan scan;
   scan.Scan(Group, 0);

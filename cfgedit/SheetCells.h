@@ -114,6 +114,9 @@ public:
   void SetCell(int Col, int Row, std::unique_ptr<TCellObj> Obj);
   // All texts, row by row: what a person reads.
   std::vector<std::vector<std::string>> Rows() const;
+  // What a column is called where its header cell says nothing: a setting without a
+  // description by the setting's name; a column of group names (or no column) "".
+  std::string ColumnName(int Col) const;
 
   // The text an editor starts with.
   std::string GetEditText(int Col, int Row);

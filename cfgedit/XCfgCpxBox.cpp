@@ -62,6 +62,7 @@ constexpr TLangText kXCfgCpxBoxTexts[] = {
     {"TXT_ZawPliku", "Zawartość pliku na dysku jest taka sama jak w edytorze."},
     {"TXT_KonfigZm", "Konfiguracja została zmieniona. Czy chcesz zapisać?"},
     {"TXT_BrakKonf", "Plik nie zawiera konfiguracji."},
+    {"TXT_A11Y_GROUP", "Grupa"},  // a screen reader's name of a data sheet's column of groups
 };
 
 std::string XCfgCpxBoxText(const char* key) { return LangText(kXCfgCpxBoxGroup, key); }
@@ -653,6 +654,7 @@ void TXCfgCpxBox::BuildDataSheetView(TSettGroup& Group) {
   auto* inner = new QVBoxLayout(panel);
   inner->setContentsMargins(0, 0, 0, 0);
   auto* grid = new TValueEditor(panel);
+  grid->GroupColumnName = ToQ(XCfgCpxBoxText("TXT_A11Y_GROUP"));
   grid->SetSheet(BuildDataSheet(Group, this));
   grid->setAccessibleName(ToQ(Group.FGetDescr()));
   grid->OnRefused = [this](const std::string& Reason) { ShowEntryNote(Reason); };

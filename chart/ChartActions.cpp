@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "ChartModes.h"
 #include "ChartIcons.h"
@@ -29,6 +31,8 @@ namespace corvanta {
 namespace {
 
 constexpr int kNoGroup = 0;
+// On an action: toggled, and no click (trigger) has claimed the toggle yet.
+constexpr const char* kToggledAlone = "toggledAlone";
 
 // One row of the action list: its name (the name of its image), group, keys and
 // caption (a key of the group "VkChart", or a fixed text).
@@ -46,6 +50,9 @@ constexpr auto Shift = Qt::ShiftModifier;
 constexpr auto Alt = Qt::AltModifier;
 constexpr auto Pad = Qt::KeypadModifier;
 
+// The Alt keys are letters that no menu of the main window takes in Polish ("Plik",
+// "Drzewo", "Urządzenie", "Okno", "Pomoc") or in English ("File", "Tree", "Device",
+// "Window", "Help"): a menu's letter opens its menu whatever window is active.
 const std::vector<TActionDef>& ActionDefs() {
   static const std::vector<TActionDef> defs = {
       {"B_TOOLS", 101, {K(Qt::Key_Q, Ctrl)}, "STR_CHART_DEBUG_TOOLS", nullptr},
@@ -65,8 +72,10 @@ const std::vector<TActionDef>& ActionDefs() {
       {"B_OFSDOWN", 103, {K(Qt::Key_Up, Shift)}, "STR_CHART_DEBUG_DN", nullptr},
       {"B_FIRST", 104, {K(Qt::Key_Home, Ctrl)}, "STR_CHART_DEBUG_FIR", nullptr},
       {"B_LAST", 104, {K(Qt::Key_End, Ctrl)}, "STR_CHART_DEBUG_LAST", nullptr},
-      {"B_NEXTTAB", 104, {K(Qt::Key_Tab)}, "STR_CHART_DEBUG_ACTN", nullptr},
-      {"B_PREVTAB", 104, {K(Qt::Key_Tab, Shift)}, "STR_CHART_DEBUG_ACTP", nullptr},
+      // Tab and Shift+Tab move the focus on, as everywhere: the plots have the keys of a
+      // next and previous page of tabs.
+      {"B_NEXTTAB", 104, {K(Qt::Key_PageDown, Ctrl)}, "STR_CHART_DEBUG_ACTN", nullptr},
+      {"B_PREVTAB", 104, {K(Qt::Key_PageUp, Ctrl)}, "STR_CHART_DEBUG_ACTP", nullptr},
       {"B_XZOOMIN", 103, {K(Qt::Key_Plus, Pad), K(Qt::Key_Right, Shift)}, "STR_CHART_DEBUG_SPR", nullptr},
       {"B_XZOOMOUT", 103, {K(Qt::Key_Minus, Pad), K(Qt::Key_Left, Shift)}, "STR_CHART_DEBUG_SH", nullptr},
       {"B_ARRLEFT", 104, {K(Qt::Key_Left)}, "STR_CHART_DEBUG_SLEFT", nullptr},
@@ -89,14 +98,14 @@ const std::vector<TActionDef>& ActionDefs() {
       {"B_POINTS", 105, {}, "STR_CHART_DEBUG_MPNT", nullptr},
       {"B_LABEL_KIND", 105, {K(Qt::Key_L, Alt)}, "LABEL_KIND", nullptr},
       {"B_NAMES", 105, {K(Qt::Key_N, Alt)}, "SIGNAL_NAME_VISIBLE", nullptr},
-      {"B_DESCRIPTIONS", 105, {K(Qt::Key_D, Alt)}, "SIGNAL_DESCR_VISIBLE", nullptr},
+      {"B_DESCRIPTIONS", 105, {K(Qt::Key_E, Alt)}, "SIGNAL_DESCR_VISIBLE", nullptr},
       {"B_DEVICE_NAMES", 105, {}, "DEVICE_NAME_VISIBLE", nullptr},
       {"B_STATION_NAMES", 105, {K(Qt::Key_S, Alt)}, "STATION_NAME_VISIBLE", nullptr},
-      {"B_UNITS", 105, {K(Qt::Key_U, Alt)}, "STR_CHART_DEBUG_UNIT", nullptr},
-      {"B_COMMENTS", 105, {K(Qt::Key_C, Alt)}, "STR_CHART_DEBUG_COMM", nullptr},
+      {"B_UNITS", 105, {K(Qt::Key_J, Alt)}, "STR_CHART_DEBUG_UNIT", nullptr},
+      {"B_COMMENTS", 105, {K(Qt::Key_K, Alt)}, "STR_CHART_DEBUG_COMM", nullptr},
       {"B_SHOW_AMP", 105, {K(Qt::Key_Z, Alt)}, "STR_CHART_DEBUG_MAG", nullptr},
       {"B_XGRIDS", 105, {}, "STR_CHART_DEBUG_GRIDX", nullptr},
-      {"B_YGRIDS", 105, {K(Qt::Key_P, Alt)}, "STR_CHART_DEBUG_GRIDY", nullptr},
+      {"B_YGRIDS", 105, {K(Qt::Key_Y, Alt)}, "STR_CHART_DEBUG_GRIDY", nullptr},
       {"B_FRAMES", 105, {K(Qt::Key_A, Alt)}, "STR_CHART_DEBUG_FRM", nullptr},
       {"B_GROUP", 100, {K(Qt::Key_J, Ctrl)}, "STR_JOIN_SIGNALS", nullptr},
       {"B_UNGROUP", 100, {K(Qt::Key_K, Ctrl)}, "STR_UNJOIN_SIGNALS", nullptr},
@@ -113,7 +122,7 @@ const std::vector<TActionDef>& ActionDefs() {
       {"B_DESEL_ALL", 107, {}, "STR_DESELECT_ALL", nullptr},
       {"B_COPY", 107, {K(Qt::Key_C, Ctrl)}, "STR_COPY_TO_CLP", nullptr},
       {"B_SAVE_TO_CSV", 107, {K(Qt::Key_E, Ctrl)}, "TXT_SAVE_TO_CSV", nullptr},
-      {"B_SWITCH_TM_GRID", 100, {K(Qt::Key_T, Alt)}, "TXT_SWITCH_TM_GRID", nullptr},
+      {"B_SWITCH_TM_GRID", 100, {K(Qt::Key_G, Alt)}, "TXT_SWITCH_TM_GRID", nullptr},
   };
   return defs;
 }
@@ -194,14 +203,33 @@ void TVkChart::CreateActions() {
     a->setShortcutContext(Qt::WidgetShortcut);
     a->setProperty("imageIndex", ImageIndex(d.Name));
     const std::string name = d.Name;
-    QObject::connect(a, &QAction::triggered, this, [this, name] { ExecuteAction(name); });
+    QObject::connect(a, &QAction::triggered, this, [this, a, name] {
+      a->setProperty(kToggledAlone, false);  // the click's own toggle
+      ExecuteAction(name);
+      UpdateActions();
+    });
     FActions.push_back(a);
   }
-  for (const auto& t : kViewToggles) FindAction(t.first)->setCheckable(true);
-  for (const auto& t : kInfoToggles) FindAction(t.first)->setCheckable(true);
-  for (const auto& t : kModeActions) FindAction(t.first)->setCheckable(true);
-  FindAction("B_KEEP_MEASURES")->setCheckable(true);
-  FindAction("B_TOOLS")->setCheckable(true);
+  for (QAction* a : FActions) {
+    const std::string name = NameOf(a);
+    if (!ActionChecked(name)) continue;
+    a->setCheckable(true);
+    // A screen reader toggles a tool button (which checks its action) instead of
+    // clicking it. A toggle that no click follows, and that the chart did not make to
+    // show its own state, is the user's: once the click would have come, the chart
+    // takes the checked state.
+    QObject::connect(a, &QAction::toggled, this, [this, a, name] {
+      if (FShowingActionStates) return;
+      a->setProperty(kToggledAlone, true);
+      QMetaObject::invokeMethod(this, [this, a, name] {
+        if (!a->property(kToggledAlone).toBool()) return;
+        a->setProperty(kToggledAlone, false);
+        if (ActionChecked(name) == a->isChecked()) return;
+        ExecuteAction(name);
+        UpdateActions();
+      }, Qt::QueuedConnection);
+    });
+  }
   InkImages();
   TranslateActions();
   UpdateActions();
@@ -218,6 +246,11 @@ void TVkChart::TranslateActions() {
     }
   }
   if (FToolBox) FToolBox->setWindowTitle(ToQ(ChartText("STR_CHART_DEBUG_TOOLS")));
+  // The scroll bars say what they move.
+  const std::pair<QScrollBar*, const char*> bars[] = {
+      {FTimeScroll, "STR_A11Y_TIME_SCROLL"}, {FAnalogScroll, "STR_A11Y_ANALOG_SCROLL"}, {FBinaryScroll, "STR_A11Y_BINARY_SCROLL"}};
+  for (const auto& [bar, key] : bars)
+    if (bar) bar->setAccessibleName(ToQ(ChartText(key)));
   if (!FPopupMenu) return;
   const std::pair<const char*, const char*> menus[] = {
       {"mnuMode", "STR_CHART_MNU_MODE"},         {"mnuScale", "STR_CHART_MNU_SCALE"},
@@ -262,12 +295,23 @@ void TVkChart::UpdateActions() {
   set("B_VECTORS", Plots().SelectedCount > 0);
   set("B_SWITCH_TM_GRID", true);
   set("B_HELP", true);
-  for (const auto& [name, mode] : kModeActions) FindAction(name)->setChecked(EditMode() == mode);
-  FindAction("B_KEEP_MEASURES")->setChecked(KeepMeasuresVisible);
-  for (const auto& [name, option] : kViewToggles) FindAction(name)->setChecked(HasOption(DisplayOptions2(), option));
-  for (const auto& [name, field] : kInfoToggles) FindAction(name)->setChecked(InfoFileds() & (1u << field));
-  FindAction("B_TOOLS")->setChecked(FToolBox && FToolBox->isVisible());
+  const bool showing = std::exchange(FShowingActionStates, true);
+  for (QAction* a : FActions)
+    if (const std::optional<bool> state = ActionChecked(NameOf(a))) a->setChecked(*state);
+  FShowingActionStates = showing;
   FindAction("B_FAULT_LOC")->setVisible(static_cast<bool>(OnExecFaultLoc()));
+}
+
+std::optional<bool> TVkChart::ActionChecked(std::string_view Name) const {
+  for (const auto& [name, mode] : kModeActions)
+    if (Name == name) return EditMode() == mode;
+  for (const auto& [name, option] : kViewToggles)
+    if (Name == name) return HasOption(DisplayOptions2(), option);
+  for (const auto& [name, field] : kInfoToggles)
+    if (Name == name) return (InfoFileds() & (1u << field)) != 0;
+  if (Name == "B_KEEP_MEASURES") return KeepMeasuresVisible;
+  if (Name == "B_TOOLS") return FToolBox && FToolBox->isVisible();
+  return std::nullopt;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "Exception.h"
 #include "GrphUtils.h"
+#include "KeyboardMenu.h"
 #include "Markers.h"
 #include "Round.h"
 #include "ValueAxis.h"
@@ -151,7 +152,10 @@ void TVkChart::wheelEvent(QWheelEvent* Event) {
 void TVkChart::contextMenuEvent(QContextMenuEvent* Event) {
   QMenu* menu = PopupMenu();
   UpdateActions();
-  menu->popup(Event->globalPos());
+  // From the keyboard (the menu key, Shift+F10) inside the chart's corner, wherever the
+  // pointer is, with the first item current.
+  if (Event->reason() == QContextMenuEvent::Keyboard) PopupFromKeyboard(*menu, mapToGlobal(QPoint(20, 20)));
+  else menu->popup(Event->globalPos());
 }
 
 void TVkChart::EditModeChanged() {

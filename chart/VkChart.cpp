@@ -1,6 +1,7 @@
 #include "VkChart.h"
 
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include "GrphUtils.h"
 #include "GuiConvert.h"
+#include "KeyboardMenu.h"
 #include "QtCanvas.h"
 #include "QtMessageTarget.h"
 #include "Round.h"
@@ -865,28 +867,42 @@ void TVkChart::keyPressEvent(QKeyEvent* Event) {
   Event->accept();
 }
 
+namespace {
+
+// Key is the Alt key of a menu of the menu bar of W's window.
+bool IsMenuBarKey(const QWidget& W, QKeyCombination Key) {
+  if (!(Key.keyboardModifiers() & Qt::AltModifier)) return false;
+  const QKeySequence pressed(QKeyCombination(Key.keyboardModifiers() & ~Qt::KeypadModifier, Key.key()));
+  for (const QMenuBar* bar : W.window()->findChildren<QMenuBar*>())
+    for (const QAction* a : bar->actions())
+      if (a->isVisible() && !a->text().isEmpty() && QKeySequence::mnemonic(a->text()) == pressed) return true;
+  return false;
+}
+
+}  // namespace
+
 bool TVkChart::event(QEvent* Event) {
-  // The chart's own keys win over the shortcuts of the windows around it (Alt+T switches
-  // the time grid here, it does not open a menu of the main window); the help key stays
-  // the window's.
+  // The chart's own keys win over the shortcuts of the windows around it (Ctrl+P prints
+  // the chart, not the window); the help key stays the window's, and so does a letter of
+  // the window's menu bar, which opens its menu whatever has the focus.
   if (Event->type() == QEvent::ShortcutOverride) {
     auto* k = static_cast<QKeyEvent*>(Event);
-    if (k->key() != Qt::Key_F1 && KeyAction(k->keyCombination())) {
+    if (k->key() != Qt::Key_F1 && !IsMenuBarKey(*this, k->keyCombination()) && KeyAction(k->keyCombination())) {
       Event->accept();
       return true;
     }
   }
-  // Tab and Shift+Tab are the chart's own keys, not a move of the focus; Ctrl+Tab and
-  // Ctrl+Shift+Tab leave the chart, as they leave a text editor, so that the keyboard
-  // reaches the controls around a chart embedded in a window.
   if (Event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(Event);
+    // Tab and Shift+Tab go on to the next control, as everywhere (the widget's own
+    // handling); Ctrl+Tab and Ctrl+Shift+Tab too, as they leave a text editor.
     if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier)) {
       focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
       return true;
     }
-    if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-      keyPressEvent(k);
+    // Shift+F10 opens the context menu, as the menu key does.
+    if (IsContextMenuKey(*k)) {
+      SendKeyboardContextMenu(*this);
       return true;
     }
   }

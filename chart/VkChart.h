@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "ChartCore.h"
 #include "ChartModes.h"
@@ -145,6 +146,9 @@ public:
   const std::vector<QIcon>& Images() const { return FImages; }
   // Enabled and checked states of every action.
   void UpdateActions();
+  // The state a checkable action shows (a mode, a shown element, a measured value, the
+  // tool box); nothing for an action that is not checkable.
+  std::optional<bool> ActionChecked(std::string_view Name) const;
   QMenu* PopupMenu();
   // The floating tool box: a window of rows of buttons, nil until first opened.
   QWidget* ToolBox() const { return FToolBox; }
@@ -297,6 +301,7 @@ private:
   std::unique_ptr<TModeManager> FModes;
   int16_t FModeCursor = 0;
   std::vector<QAction*> FActions;
+  bool FShowingActionStates = false;  // UpdateActions checks the actions: not the user's toggles
   std::vector<QIcon> FImages;
   QMenu* FPopupMenu = nullptr;
   QPointer<QWidget> FToolBox;  // a window of the chart's window, which may delete it first

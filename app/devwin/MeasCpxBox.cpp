@@ -16,8 +16,10 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "AccessibleNames.h"
 #include "GuiConvert.h"
 #include "Language.h"
+#include "StatusFrame.h"
 #include "XCfgCpxBox.h"
 
 namespace corvanta {
@@ -77,8 +79,26 @@ TMyPanel::TMyPanel(TGraphBase& AView, QWidget* Focus) : View(AView), FFocus(Focu
     Label->setFont(CourierFont(16));
   }
   if (!View.Hint.empty()) setToolTip(ToQ(View.Hint));
+  // A screen reader names a value by its description (whatever the caption shows); a
+  // lamp, which only paints, reads as its state in words.
+  if (Edit) SetAccessibleLabel(*Edit, ToQ(View.Descr));
+  if (dynamic_cast<TDigitPanel*>(&View)) {
+    SetAccessibleLabel(*this, ToQ(View.Descr));
+    SetSpokenValue(*this, QString());
+  }
   View.OnChanged = [this] { Update(); };
   Update();
+}
+
+QString TMyPanel::SpokenState() const {
+  auto* digit = dynamic_cast<TDigitPanel*>(&View);
+  if (!digit) return {};
+  // The lamp's colours: red on, grey off, white unreadable; hatched while not current.
+  std::string words = StatusFrameText(digit->LampColor == 0x0000FF   ? "TXT_A11Y_ON"
+                                      : digit->LampColor == 0x808080 ? "TXT_A11Y_OFF"
+                                                                     : "TXT_A11Y_UNKNOWN");
+  if (digit->Hatched) words += ", " + StatusFrameText("TXT_A11Y_NOT_CURRENT");
+  return ToQ(words);
 }
 
 void TMyPanel::Update() {
@@ -89,7 +109,11 @@ void TMyPanel::Update() {
     QPalette pal = Edit->palette();
     pal.setColor(QPalette::Base, text->Grey ? QColor(128, 128, 128) : QColor(Qt::white));
     Edit->setPalette(pal);
+    // Grey says the value is not current: so does its description.
+    const QString stale = text->Grey ? ToQ(StatusFrameText("TXT_A11Y_NOT_CURRENT")) : QString();
+    if (Edit->accessibleDescription() != stale) Edit->setAccessibleDescription(stale);
   }
+  if (dynamic_cast<TDigitPanel*>(&View)) SetSpokenValue(*this, SpokenState());
   update();
 }
 

@@ -29,6 +29,8 @@ public:
   void Update();
   void SetLabelFont(const QFont& Font);
   void SetEditFont(const QFont& Font);
+  // A lamp's state as a screen reader says it (empty for other views).
+  QString SpokenState() const;
   TGraphBase& View;
   QLabel* Label = nullptr;
   QLineEdit* Edit = nullptr;

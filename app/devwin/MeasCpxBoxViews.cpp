@@ -73,11 +73,26 @@ int AutoRow(int Row, double X) {
 }
 
 std::string FormatValue(int MinWidth, int Row, const std::string& Units, double Value, double Range) {
-  Row = AutoRow(Row, Range != 0 ? Range : Value);
+  // An automatic row is the value's own: a range chosen for the item's largest value
+  // leaves a small one without digits (0.75 mS of a 100 S range read "0.00 [S]"). The
+  // range chooses only for a value without digits (NaN, infinities).
+  const bool automatic = Row == 0;
+  Row = AutoRow(Row, std::isfinite(Value) || Range == 0 ? Value : Range);
   if (Row < 1 || Row > 14) return "???";
   const TDisplayRow& r = kRows[Row];
   int decimals = r.Decimals;
   if (r.Digits + decimals < MinWidth) decimals = MinWidth - r.Digits;
+  // Below the smallest prefix's first digit (under 1 mV) the decimals go on as far as
+  // the row's digits reach: 0.75 mV reads 0.7500, not 0.750.
+  if (automatic && std::isfinite(Value) && Value != 0) {
+    constexpr int kMostDecimals = 12;
+    double scaled = std::fabs(Value) * r.Multiplier;
+    for (int lead = 1; lead < r.Digits; ++lead) scaled *= 10;  // the row's first digit at 1
+    while (scaled < 1 && decimals < kMostDecimals) {
+      scaled *= 10;
+      ++decimals;
+    }
+  }
   std::string text;
   if (std::isnan(Value)) {
     // A device sends NaN where it has no value (a relay's Id and Y at a low Uo): the

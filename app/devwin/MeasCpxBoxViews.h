@@ -34,8 +34,10 @@ int MeasTypeIndex(std::string_view SttType);
 
 // Row 0 chooses the first display row whose limit holds |X| (0 counts as 10).
 int AutoRow(int Row, double X);
-// Value scaled and formatted by the row (Range, when not 0, chooses an automatic row);
-// " [prefix units]" after it when either is not empty; "???" on any error.
+// Value scaled and formatted by the row; " [prefix units]" after it when either is not
+// empty; "???" on any error. An automatic row (0) is chosen by the value itself, so that
+// a reading keeps its significant digits whatever the item's range; Range (when not 0)
+// chooses only for a value without digits (NaN, infinities).
 std::string FormatValue(int MinWidth, int Row, const std::string& Units, double Value, double Range);
 
 // Which visible column box each shown view lands in: views of Heights (in list order)

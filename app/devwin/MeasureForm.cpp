@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "DoObj.h"
 #include "ExtIniFile.h"
@@ -80,12 +81,17 @@ TMeasureForm::TMeasureForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   MeasBox->SetColumnCount(3);
   MeasBox->MsgOut = [this](const std::string& Text) { MsgOut(Text); };
 
-  connect(TreeBtn, &QToolButton::clicked, this, [this] { TreeBtnClick(); });
+  // Toggled rather than clicked: a screen reader toggles a button without clicking it.
+  // Each handler follows the buttons' states, so a toggle the window makes itself (the
+  // stored layout) changes nothing the state does not.
+  connect(TreeBtn, &QToolButton::toggled, this, [this] { TreeBtnClick(); });
   for (QToolButton* b : {Col1Btn, Col2Btn, Col3Btn})
-    connect(b, &QToolButton::clicked, this, [this, b] { ColBtnClick(b); });
-  connect(RdOnBtn, &QToolButton::clicked, this, [this] { RdOnBtnClick(); });
-  connect(ShortDescrBtn, &QToolButton::clicked, this, [this] { DescrBtnClick(); });
-  connect(LongDescrBtn, &QToolButton::clicked, this, [this] { DescrBtnClick(); });
+    connect(b, &QToolButton::toggled, this, [this, b](bool On) {
+      if (On) ColBtnClick(b);
+    });
+  connect(RdOnBtn, &QToolButton::toggled, this, [this] { RdOnBtnClick(); });
+  connect(ShortDescrBtn, &QToolButton::toggled, this, [this] { DescrBtnClick(); });
+  connect(LongDescrBtn, &QToolButton::toggled, this, [this] { DescrBtnClick(); });
   Clock = [] { return TickCount(); };
   RdTimer.OnTimer = [this] { RdTimerTimer(); };
   RdTimer.SetInterval(300);
@@ -183,6 +189,7 @@ void TMeasureForm::DataReply(TDoObject* Job, int32_t Code) {
   }
   ++(ok ? OkCount : ErrCount);
   CntText->setText(ToQ("Ok: " + std::to_string(OkCount) + ", Err: " + std::to_string(ErrCount)));
+  SetSpokenValue(*CntText, CntText->text());
   const int elapsed = static_cast<int>(Clock() - LastRequestTick);
   const int interval = MeasureInterval();
   RdTimer.SetInterval(std::max(elapsed < interval ? interval - elapsed : 0, kMinInterval));
@@ -226,13 +233,24 @@ void TMeasureForm::AfterShow() {
   Col2Btn->setToolTip(ToQ(MeasureFormText("TXT_Kolumn2")));
   Col3Btn->setToolTip(ToQ(MeasureFormText("TXT_Kolumn3")));
   RdOnBtn->setToolTip(ToQ(MeasureFormText("TXT_Odczyt")));
+  TreeBtn->setToolTip(ToQ(MeasureFormText("TXT_A11Y_TREE")));
+  ShortDescrBtn->setToolTip(ToQ(MeasureFormText("TXT_A11Y_NAMES")));
+  LongDescrBtn->setToolTip(ToQ(MeasureFormText("TXT_A11Y_DESCRIPTIONS")));
+  // The buttons read as their hints, the counter as what it counts.
+  for (QToolButton* b : {TreeBtn, Col1Btn, Col2Btn, Col3Btn, RdOnBtn, ShortDescrBtn, LongDescrBtn})
+    SetAccessibleLabel(*b, b->toolTip());
+  SetAccessibleLabel(*CntText, ToQ(MeasureFormText("TXT_A11Y_COUNTS")));
+  SetSpokenValue(*CntText, CntText->text());
 }
 
 void InitMeasureForm() {
   InitMeasCpxBox();
   static constexpr TLangText texts[] = {{"TXT_Kolumn1", "Jedna kolumna"},     {"TXT_Kolumn2", "Dwie kolumny"},
                                         {"TXT_Kolumn3", "Trzy kolumny"},      {"TXT_Odczyt", "Odczyt pomiarów"},
-                                        {"TXT_Caption", "Pomiary"},           {"TXT_NoMeasure", "Urządzenie nie udostępnia pomiarów"}};
+                                        {"TXT_Caption", "Pomiary"},           {"TXT_NoMeasure", "Urządzenie nie udostępnia pomiarów"},
+                                        {"TXT_A11Y_TREE", "Lista pomiarów"},  {"TXT_A11Y_NAMES", "Nazwy pomiarów"},
+                                        {"TXT_A11Y_DESCRIPTIONS", "Opisy pomiarów"},
+                                        {"TXT_A11Y_COUNTS", "Odczyty"}};
   RegisterLangGroup(kMeasureFormGroup, texts);
   TDevWindowKindDef dev;
   dev.Create = [](QWidget* Owner, TVCLDevice& Device, TLoadedAction*) -> TSmartMDIChildForm* {

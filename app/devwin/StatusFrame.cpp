@@ -2,6 +2,7 @@
 #include "NamedColors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <set>
@@ -13,8 +14,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "AccessibleNames.h"
 #include "CoolBar.h"
 #include "GuiConvert.h"
+#include "Language.h"
 #include "ProgCfg.h"
 #include "Round.h"
 #include "TreeActDevice.h"
@@ -54,6 +57,20 @@ struct TStrips {
   }
 };
 
+constexpr std::string_view kStatusFrameGroup = "StatusFrame";
+constexpr TLangText kStatusFrameTexts[] = {
+    // What a screen reader says of the strip's lamps and boxes.
+    {"TXT_A11Y_ON", "włączony"},
+    {"TXT_A11Y_OFF", "wyłączony"},
+    {"TXT_A11Y_UNKNOWN", "nieznany"},
+    {"TXT_A11Y_NOT_CURRENT", "nieaktualny"},
+    {"TXT_A11Y_CONNECTED", "połączone"},
+    {"TXT_A11Y_NOT_CONNECTED", "rozłączone"},
+    {"TXT_A11Y_BUSY", "zajęte"},
+    {"TXT_A11Y_TASKS", "Zadania"},
+    {"TXT_A11Y_CLOSE", "Zamknij pasek stanu"},
+};
+
 TStrips& Strips() {
   static TStrips strips;
   return strips;
@@ -73,6 +90,24 @@ void PostToStatusFrames(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintpt
 }
 
 }  // namespace
+
+std::string StatusFrameText(std::string_view Key) {
+  if (!GlobDictionary().Find(kStatusFrameGroup)) RegisterLangGroup(kStatusFrameGroup, kStatusFrameTexts);
+  return LangText(kStatusFrameGroup, Key);
+}
+
+std::string DeviceStateWords(bool Connected, bool Busy, double Progress) {
+  std::string words = StatusFrameText(Connected ? "TXT_A11Y_CONNECTED" : "TXT_A11Y_NOT_CONNECTED");
+  if (Busy) words += ", " + StatusFrameText("TXT_A11Y_BUSY");
+  if (Busy && Progress >= 0) words += " " + std::to_string(std::lround(Progress)) + "%";
+  return words;
+}
+
+std::string StatusLampWords(const TCRV3StatusItemDef& Def, const TDeviceStateObject& State) {
+  bool on = false;
+  if (!State.GetBoolValue(Def.XName(), on)) return StatusFrameText("TXT_A11Y_UNKNOWN");
+  return StatusFrameText(on ? "TXT_A11Y_ON" : "TXT_A11Y_OFF");
+}
 
 int32_t StatusLampColor(const TCRV3StatusItemDef& Def, const TDeviceStateObject& State) {
   bool on = false;
@@ -139,8 +174,10 @@ TStatusFrame::TStatusFrame(QWidget* Parent) : QFrame(Parent), FTarget([this](TGu
   CloseBtn->setAutoRaise(true);
   CloseBtn->setGeometry(0, 0, 17, 17);
   connect(CloseBtn, &QToolButton::clicked, this, [this] { CloseBtnClick(); });
+  SetAccessibleLabel(*CloseBtn, ToQ(StatusFrameText("TXT_A11Y_CLOSE")));
   DeviceInfoBox = new TPaintBox(this, [this](QPainter& p) { DeviceInfoBoxPaint(p); });
   DeviceInfoBox->setObjectName("DeviceInfoBox");
+  SetSpokenValue(*DeviceInfoBox, QString());
   DeviceInfoBox->setGeometry(kBoxLeft, kBoxTop, kBoxWidth, kBoxHeight);
   setFixedSize(kBoxLeft + kBoxWidth + kGap, kFrameHeight);
   Strips().All.insert(this);
@@ -185,6 +222,8 @@ void TStatusFrame::BuildItems() {
   if (ProgCfg().TaskOnFrame && !TaskBox) {
     TaskBox = new TPaintBox(this, [this](QPainter& p) { PaintTaskBox(p); });
     TaskBox->setObjectName("TaskBox");
+    SetAccessibleLabel(*TaskBox, ToQ(StatusFrameText("TXT_A11Y_TASKS")));
+    SetSpokenValue(*TaskBox, QString());
     TaskBox->setGeometry(x, DeviceInfoBox->y(), kTaskWidth, DeviceInfoBox->height());
     TaskBox->show();
     x += kTaskWidth + kGap;
@@ -197,10 +236,12 @@ void TStatusFrame::BuildItems() {
     item->Def = def;
     if (kind == sitCLAMP || kind == sitSLAMP) {
       item->Lamp = new TStatusShape(this, kind == sitCLAMP);
+      SetSpokenValue(*item->Lamp, ToQ(StatusFrameText("TXT_A11Y_UNKNOWN")));
       item->Lamp->move(x, (height() - kLampSize) / 2);
       x += kLampSize + 5;
     } else {
       item->Value = new QLabel(this);
+      SetSpokenValue(*item->Value, QString());
       item->Value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       item->Value->setAutoFillBackground(true);
       item->Value->setGeometry(x, 0, std::max(0, def->Width) * 15, height());
@@ -208,6 +249,8 @@ void TStatusFrame::BuildItems() {
       x += item->Value->width() + 5;
     }
     item->Caption = new QLabel(QString::fromStdString(def->Caption), this);
+    // A lamp or a value box is named by its caption beside it.
+    SetAccessibleLabel(*item->Indicator(), item->Caption->text());
     item->Caption->adjustSize();
     item->Caption->setGeometry(x, 4, item->Caption->width(), 14);
     x += item->Caption->width() + kGap;
@@ -219,7 +262,14 @@ void TStatusFrame::BuildItems() {
 }
 
 void TStatusFrame::RetranslateCaptions() {
-  for (const auto& item : Items) item->Caption->setText(QString::fromStdString(item->Def->Caption));
+  for (const auto& item : Items) {
+    item->Caption->setText(QString::fromStdString(item->Def->Caption));
+    SetAccessibleLabel(*item->Indicator(), item->Caption->text());
+  }
+  SetAccessibleLabel(*CloseBtn, ToQ(StatusFrameText("TXT_A11Y_CLOSE")));
+  if (TaskBox) SetAccessibleLabel(*TaskBox, ToQ(StatusFrameText("TXT_A11Y_TASKS")));
+  SpeakBoxes();
+  UpdateStatus();
   Relayout();
 }
 
@@ -289,12 +339,14 @@ void TStatusFrame::UpdateStatus() {
     for (const auto& item : Items) {
       if (item->Lamp) {
         item->Lamp->SetColor(StatusLampColor(*item->Def, state));
+        SetSpokenValue(*item->Lamp, ToQ(StatusLampWords(*item->Def, state)));
         continue;
       }
       std::string value;
       const bool known = state.GetValue(item->Def->XName(), value);
       SetBackground(*item->Value, known ? kFrameWhite : kFrameSilver);
       item->Value->setText(known ? QString::fromStdString(value) : QString());
+      SetSpokenValue(*item->Value, item->Value->text());
     }
   }
   UpdateBoxState();
@@ -312,6 +364,19 @@ void TStatusFrame::UpdateBoxState() {
     DeviceInfoBox->update();
   }
   if (TaskBox && taskBox) TaskBox->update();
+  SpeakBoxes();
+}
+
+void TStatusFrame::SpeakBoxes() {
+  // The boxes paint the name, the connection, the progress and the queue: a screen
+  // reader hears them.
+  const TDeviceBoxState& s = ShownState;
+  if (const QString name = ToQ(s.NameBoxText()); DeviceInfoBox->accessibleName() != name)
+    SetAccessibleLabel(*DeviceInfoBox, name);
+  std::string words = DeviceStateWords(s.Connected, s.Busy, s.Busy ? s.Progress : -1);
+  if (!DeviceInfoBox->toolTip().isEmpty()) words += ", " + FromQ(DeviceInfoBox->toolTip());
+  SetSpokenValue(*DeviceInfoBox, ToQ(words));
+  if (TaskBox) SetSpokenValue(*TaskBox, ToQ(s.TaskText));
 }
 
 std::string TStatusFrame::TaskText() const {
@@ -347,6 +412,7 @@ void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
   }
   P.setPen(Qt::black);
   P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ShownState.NameBoxText()));
+  SpeakBoxes();
 }
 
 void TStatusFrame::PaintTaskBox(QPainter& P) {
@@ -358,6 +424,7 @@ void TStatusFrame::PaintTaskBox(QPainter& P) {
   P.drawRect(box.adjusted(0, 0, -1, -1));
   P.setClipRect(box);
   P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text));
+  SpeakBoxes();
 }
 
 void TStatusFrame::CloseBtnClick() {
@@ -499,6 +566,7 @@ void ApplyStatusFrameFonts() {
 }
 
 void InitStatusFrame() {
+  RegisterLangGroup(kStatusFrameGroup, kStatusFrameTexts);
   TDeviceHostHooks& hooks = DeviceHostHooks();
   hooks.StatusFrame = ShowDeviceStatusFrame;
   InitTrvkParent();  // the device windows' delivery first, then the strips beside it

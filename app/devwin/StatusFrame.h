@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QFrame>
@@ -53,6 +54,14 @@ constexpr int32_t kFrameWhite = 0xFFFFFF;
 // "COLOR_OFF" for a false one, silver for a missing value or one that is no Boolean.
 // A definition without its colour shows lime for true and grey for false.
 int32_t StatusLampColor(const TCRV3StatusItemDef& Def, const TDeviceStateObject& State);
+// The lamp's state in words, as a screen reader says it: on, off, or unknown for a
+// missing value or one that is no Boolean.
+std::string StatusLampWords(const TCRV3StatusItemDef& Def, const TDeviceStateObject& State);
+// A device's state in words: connected or not, busy, and the progress (percent) where
+// Progress is not negative.
+std::string DeviceStateWords(bool Connected, bool Busy, double Progress);
+// A text of the strip's language group "StatusFrame".
+std::string StatusFrameText(std::string_view Key);
 // The pixels of a BoxWidth-wide name box that a progress (percent) fills.
 int ProgressPixels(int BoxWidth, int Progress);
 // The task box text: "%u: %s" of the queue's length and first command while the device
@@ -142,6 +151,8 @@ private:
   void DeviceInfoBoxPaint(QPainter& P);
   // The name box's hint: why the device waits and until when; none while it does not.
   void ShowWaitHint(const TDeviceBoxState& State);
+  // The boxes' names and values for a screen reader, from what they show.
+  void SpeakBoxes();
   void PaintTaskBox(QPainter& P);
   void WndProc(TGuiMessage& Message);
   // No longer found by its device and window.

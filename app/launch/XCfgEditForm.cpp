@@ -189,6 +189,14 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
                   &TXCfgEditForm::PasteExecute);
   for (QAction* a : {ViewAsFormAct, ViewAsDataSheetAct}) a->setCheckable(true);
   ViewAsFormAct->setChecked(true);
+  // A screen reader toggles the view's button (checking its action) without clicking it:
+  // a view checked so is shown as a click shows it; the buttons then show the view.
+  const std::pair<QAction*, TViewStyle> views[] = {{ViewAsFormAct, vsForm}, {ViewAsDataSheetAct, vsDataSheet}};
+  for (const auto& [action, style] : views)
+    connect(action, &QAction::toggled, this, [this, style](bool On) {
+      if (On && FBox->ViewStyle() != style) FBox->SetViewStyle(style);
+      UpdateActions();
+    });
 
   for (QAction* a : {OpenAct, ReloadAct, SaveAct, SaveAsAct, ChangesAct, CompareToAct, WriteToTxtAct, LoadFromTxtAct})
     ConfigMenu->addAction(a);

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -50,6 +52,7 @@
 #include "HelpWindow.h"
 #include "HdDevice.h"
 #include "HxStrUtils.h"
+#include "KeyboardMenu.h"
 #include "Language.h"
 #include "LanguageCode.h"
 #include "PaneMarkup.h"
@@ -171,6 +174,19 @@ TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree) {
     b.Progress = b.Connected && b.Busy ? b.Device->GetProgress() : -1;
   }
   return boxes;
+}
+
+std::string StatusBoxesText(const TStatusBoxes& Boxes) {
+  std::string text;
+  for (const TStatusBox& b : Boxes) {
+    if (!b.Device) continue;
+    std::string name;
+    b.Device->GetName(name);
+    std::string state = DeviceStateWords(b.Connected, b.Busy, b.Progress);
+    if (b.Active) state += ", " + Tr("KEY_A11Y_ACTIVE");
+    text += (text.empty() ? "" : "; ") + name + ": " + state;
+  }
+  return text.empty() ? Tr("KEY_A11Y_NO_DEVICES") : text;
 }
 
 // Panel 0 of the status bar: the eight device state boxes.
@@ -398,6 +414,7 @@ void TMainForm::CreateStatusBar() {
   bar->setObjectName("StatusBar");
   bar->setSizeGripEnabled(false);
   FStatusBoxPanel = new TStatusBoxPanel(*this);
+  SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
   bar->addWidget(FStatusBoxPanel);
   const int widths[] = {100, 180, 150};
   FStatusPanels[0] = nullptr;
@@ -788,7 +805,120 @@ bool TMainForm::event(QEvent* Event) {
   return QMainWindow::event(Event);
 }
 
+namespace {
+
+// The controls Tab walks under Root, in the order it walks them.
+std::vector<QWidget*> TabControls(QWidget& Root) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w = Root.nextInFocusChain(); w && w != &Root; w = w->nextInFocusChain())
+    if (Root.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&Root) && w->isEnabled() &&
+        !w->focusProxy())
+      controls.push_back(w);
+  return controls;
+}
+
+// A control that takes Tab for itself (a text editor's tab, a table's next cell).
+bool TakesTab(const QWidget& W) {
+  const QVariant changes = W.property("tabChangesFocus");
+  if (changes.isValid() && !changes.toBool() && !W.property("readOnly").toBool()) return true;
+  return W.property("tabKeyNavigation").toBool();
+}
+
+}  // namespace
+
+std::vector<QWidget*> TMainForm::Panes() const {
+  std::vector<QWidget*> panes;
+  if (FLeftPanel->isVisible()) {
+    panes.push_back(FDevTree);
+    panes.push_back(FFileList);
+  }
+  if (FStatusFrameArea->isVisible() && !TabControls(*FStripBar).empty()) panes.push_back(FStatusFrameArea);
+  if (!FMdiArea->subWindowList().isEmpty()) panes.push_back(FMdiArea);
+  if (FExtMemo->isVisible()) panes.push_back(FExtMemo);
+  return panes;
+}
+
+std::vector<QWidget*> TMainForm::PaneControls(QWidget& Pane) const {
+  if (&Pane == FMdiArea) {
+    QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+    if (!sub && !FMdiArea->subWindowList().isEmpty()) sub = FMdiArea->subWindowList().first();
+    return sub ? TabControls(*sub) : std::vector<QWidget*>();
+  }
+  if (&Pane == FStatusFrameArea) return TabControls(*FStripBar);
+  if (&Pane == FExtMemo) return {FExtMemo->TextBox()};
+  return {&Pane};
+}
+
+void TMainForm::NextPane(bool Forward, TPaneEntry Entry) {
+  const std::vector<QWidget*> panes = Panes();
+  if (panes.empty()) return;
+  QWidget* focus = QApplication::focusWidget();
+  int at = -1;
+  for (size_t i = 0; i < panes.size(); ++i)
+    if (focus && (panes[i] == focus || panes[i]->isAncestorOf(focus))) at = static_cast<int>(i);
+  const int n = static_cast<int>(panes.size());
+  const int next = at < 0 ? (Forward ? 0 : n - 1) : (at + (Forward ? 1 : n - 1)) % n;
+  QWidget* pane = panes[static_cast<size_t>(next)];
+  if (pane == FMdiArea) {
+    QMdiSubWindow* sub = FMdiArea->activeSubWindow();
+    if (!sub) FMdiArea->setActiveSubWindow(FMdiArea->subWindowList().first());
+  }
+  const std::vector<QWidget*> controls = PaneControls(*pane);
+  QWidget* target = controls.empty() ? pane : Entry == TPaneEntry::Last ? controls.back() : controls.front();
+  if (Entry == TPaneEntry::Remembered && pane == FMdiArea) {
+    // Into the windows where their user left the focus.
+    QWidget* window = FMdiArea->activeSubWindow();
+    QWidget* last = window ? window->focusWidget() : nullptr;
+    if (last && std::find(controls.begin(), controls.end(), last) != controls.end()) target = last;
+    if (controls.empty() && window) target = window;
+  }
+  target->setFocus(Entry == TPaneEntry::Last ? Qt::BacktabFocusReason
+                   : Entry == TPaneEntry::First ? Qt::TabFocusReason
+                                                : Qt::OtherFocusReason);
+}
+
+bool TMainForm::TabInPanes(QWidget& Focus, bool Forward) {
+  if (Focus.window() != this || TakesTab(Focus)) return false;
+  for (QWidget* pane : Panes()) {
+    if (pane != &Focus && !pane->isAncestorOf(&Focus)) continue;
+    // Within a pane from control to control; from its last (its first with Shift+Tab)
+    // on to the next pane.
+    const std::vector<QWidget*> controls = PaneControls(*pane);
+    const auto it = std::find(controls.begin(), controls.end(), &Focus);
+    if (it != controls.end() && (Forward ? it + 1 != controls.end() : it != controls.begin())) {
+      (*(Forward ? it + 1 : it - 1))->setFocus(Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+    NextPane(Forward, Forward ? TPaneEntry::First : TPaneEntry::Last);
+    return true;
+  }
+  return false;
+}
+
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress && Watched == QApplication::focusWidget()) {
+    auto* key = static_cast<QKeyEvent*>(Event);
+    const auto* widget = static_cast<QWidget*>(Watched);
+    // F6 and Shift+F6 go from pane to pane of this window, where no window of it took
+    // the key as its own command.
+    if (key->key() == Qt::Key_F6 && !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) &&
+        widget->window() == this) {
+      NextPane(!(key->modifiers() & Qt::ShiftModifier), TPaneEntry::Remembered);
+      return true;
+    }
+    // Tab walks the panes in the order F6 does, through each pane's controls: a window of
+    // the windows no longer keeps Tab to itself, nor does the focus chain's order of
+    // making (windows opened last) decide where Tab goes.
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        TabInPanes(*static_cast<QWidget*>(Watched), key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
+      return true;
+    // Shift+F10 does what the menu key does, in every window of the program.
+    if (IsContextMenuKey(*key)) {
+      SendKeyboardContextMenu(*static_cast<QWidget*>(Watched));
+      return true;
+    }
+  }
   switch (Event->type()) {
     case QEvent::MouseButtonRelease:
     case QEvent::KeyRelease:
@@ -968,9 +1098,16 @@ void TMainForm::Retranslate() {
   for (QAction* a : {TreeVisibleBtn, MemoVisBtn, Split1Btn, Split2Btn, Split3Btn, CloseAllBtn, CloseAllNoOneBtn, HelpBtn})
     a->setText(a->toolTip());
   OpenFileBtn->setToolTip(QTr("TXT_ToolButton1"));
+  SetAccessibleLabel(*OpenFileBtn, OpenFileBtn->toolTip());
+  SetAccessibleLabel(*FExtMemo->TextBox(), QTr("TXT_MemoVisBtn"));
   SetFileListCaptions(*FFileList);
   SetAccessibleLabel(*FDevTree, QTr("KEY_DEV_TREE"));
   SetAccessibleLabel(*FFileList, QTr("KEY_FILE_LIST"));
+  // The boxes of the status bar and the tree's one-letter buttons by what they show.
+  SetAccessibleLabel(*FStatusBoxPanel, QTr("KEY_A11Y_DEVICE_STATES"));
+  SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
+  for (QAction* a : {ShowDevTypeBtn, ShowDevStrBtn, ShowDevPathBtn})
+    if (QWidget* button = TreeToolBar->widgetForAction(a)) SetAccessibleLabel(*button, a->toolTip());
   Otwrz1->setText(tr("&Open"));
   Zamknij1->setText(QTr("TXT_FileExitItem"));
   RefreshNodeTexts();
@@ -1491,6 +1628,7 @@ void TMainForm::StatusBoxMouseMove(const QPoint& Pos) {
 void TMainForm::ShowStatusBoxes(const TStatusBoxes& Boxes) {
   FBoxes = Boxes;
   FStatusBoxPanel->update();
+  SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
 }
 
 void TMainForm::RefreshDeviceStates() {
@@ -1753,6 +1891,9 @@ void InitMainForm() {
       {"KEY_BAD_DEV_ID", "Odrzucono niepoprawny identyfikator urządzenia"},
       {"KEY_DEV_TREE", "Drzewo urządzeń"},
       {"KEY_FILE_LIST", "Pliki urządzenia"},
+      {"KEY_A11Y_DEVICE_STATES", "Stan urządzeń"},
+      {"KEY_A11Y_NO_DEVICES", "brak urządzeń"},
+      {"KEY_A11Y_ACTIVE", "aktywne"},
       {"TXT_DeviceRemove", "Usuń urządzenie"},
       {"TXT_DeviceClearPickUp", "Kasuj sygnalizację"},
       {"TXT_Wykres1", "Wykres"},

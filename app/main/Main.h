@@ -30,6 +30,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QScrollArea;
 class QSocketNotifier;
@@ -67,6 +68,8 @@ using TStatusBoxes = std::array<TStatusBox, kStatusBoxCount>;
 
 // The first eight device nodes of the tree in display order, each asked for its state.
 TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree);
+// What the boxes show, in words: each device's name and state, in box order.
+std::string StatusBoxesText(const TStatusBoxes& Boxes);
 
 class TStatusBoxPanel;
 
@@ -182,6 +185,21 @@ public:
   // The device search's window, nullptr before the first search.
   TDiscoveryForm* DiscoveryForm() const { return FDiscoveryForm; }
   const TDiscoveryReplies& DiscoveryReplies() const { return FReplies; }
+
+  // The panes F6 and Tab go through, in order: the device tree and the file view (while
+  // the left panel shows), the devices' status strips (while shown), the windows (while
+  // one is open: the active one), the message pane (while shown).
+  std::vector<QWidget*> Panes() const;
+  // The controls of a pane that Tab walks, in order.
+  std::vector<QWidget*> PaneControls(QWidget& Pane) const;
+  // Where the focus lands in a pane: where its user left it in the windows (F6), or the
+  // pane's first or last control (Tab, Shift+Tab).
+  enum class TPaneEntry { Remembered, First, Last };
+  // The focus to the next pane (the previous one unless Forward).
+  void NextPane(bool Forward, TPaneEntry Entry = TPaneEntry::Remembered);
+  // Tab (Shift+Tab unless Forward) from Focus, a control of a pane: to the pane's next
+  // control, or on to the next pane. False where Focus is in no pane or takes Tab itself.
+  bool TabInPanes(QWidget& Focus, bool Forward);
 
   // The status boxes: the rectangle of box K in panel 0 and what was drawn last.
   QRect GetStatusBoxRect(int K) const;

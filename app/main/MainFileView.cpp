@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include "DevTreeModel.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
+#include "KeyboardMenu.h"
 #include "Language.h"
 #include "SmartMDIChildForm.h"
 #include "TreeAct.h"
@@ -264,9 +266,7 @@ TMainFileView::TMainFileView(IMdiMainForm& Main, std::function<void(const std::s
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QAbstractItemView::doubleClicked, this, [] { FileListManager().DblClick(); });
-  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) { ShowMenu(P); });
 }
 
 TMainFileView::~TMainFileView() {
@@ -362,15 +362,21 @@ bool TMainFileView::viewportEvent(QEvent* Event) {
   return QTreeView::viewportEvent(Event);
 }
 
-void TMainFileView::ShowMenu(const QPoint& Pos) {
-  TFileNode* node = NodeOf(indexAt(Pos));
+void TMainFileView::contextMenuEvent(QContextMenuEvent* Event) {
+  // The mouse's menu is for the row under it; the keyboard's (the menu key, Shift+F10)
+  // for the current row, at that row, with its first item current.
+  const bool keyboard = Event->reason() == QContextMenuEvent::Keyboard;
+  const QModelIndex index = keyboard ? currentIndex() : indexAt(Event->pos());
+  TFileNode* node = NodeOf(index);
   if (!node) return;
+  if (keyboard) scrollTo(index);
   QMenu menu(this);
   for (auto& entry : FileListManager().BuildMenu(node)) {
     auto action = entry.Action;
     menu.addAction(ToQ(entry.Caption), this, [action] { action(); });
   }
-  menu.exec(viewport()->mapToGlobal(Pos));
+  if (keyboard) ExecFromKeyboard(menu, viewport()->mapToGlobal(visualRect(index).bottomLeft() + QPoint(20, 0)));
+  else menu.exec(Event->globalPos());
 }
 
 // ---- the host ----------------------------------------------------------------------

@@ -115,9 +115,9 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* Event) override;
   bool viewportEvent(QEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
-  void ShowMenu(const QPoint& Pos);
   TSmartMDIChildForm* Window(int64_t Handle) const;
 
   IMdiMainForm& FMain;

@@ -14,6 +14,7 @@
 #include <QStyle>
 
 #include "GuiConvert.h"
+#include "KeyboardMenu.h"
 #include "MenuMnemonics.h"
 #include "TreeActActions.h"
 
@@ -231,9 +232,10 @@ void TDevTreeView::contextMenuEvent(QContextMenuEvent* Event) {
   FillNodeMenu(*node, menu);
   AssignMnemonics(menu);  // the keyboard's menu key opens it: its items take Alt keys too
   if (menu.isEmpty()) return;
-  // From the keyboard the menu opens at the row it is for, wherever the pointer is.
+  // From the keyboard the menu opens at the row it is for, wherever the pointer is, with
+  // its first item current: the first Enter acts.
   if (mouse) menu.exec(Event->globalPos());
-  else menu.exec(viewport()->mapToGlobal(visualItemRect(item).bottomLeft() + QPoint(20, 0)));
+  else ExecFromKeyboard(menu, viewport()->mapToGlobal(visualItemRect(item).bottomLeft() + QPoint(20, 0)));
 }
 
 QString TDevTreeView::DragMimeType() { return QStringLiteral("application/x-corvanta-tree-node"); }
@@ -302,9 +304,8 @@ void TDevTreeView::dropEvent(QDropEvent* Event) {
 
 void TDevTreeView::keyPressEvent(QKeyEvent* Event) {
   // Shift+F10 is the keyboard's other way to the context menu, beside the menu key.
-  if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)));
-    contextMenuEvent(&menu);
+  if (IsContextMenuKey(*Event)) {
+    SendKeyboardContextMenu(*this);
     return;
   }
   TTreeNode* node = Selected();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
@@ -431,6 +432,40 @@ TEST_F(DataSheetViewTest, TheViewSwitchesAndShowsComparisons) {
   Box.SetViewStyle(vsForm);
   EXPECT_EQ(Grid(), nullptr);
   EXPECT_FALSE(Box.Panels().empty());
+}
+
+// A screen reader reads a cell with its column's name: the name of the header row,
+// never the column's number; a column of group names is "Grupa", a setting without a
+// description its name.
+TEST_F(DataSheetViewTest, AScreenReaderNamesTheColumnsAsTheHeaderRowDoes) {
+  Box.SetViewStyle(vsDataSheet);
+  ASSERT_NE(Grid(), nullptr);
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(Grid());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->text(QAccessible::Name).toStdString(), "Grupa");  // the group shown
+  QAccessibleTableInterface* table = grid->tableInterface();
+  ASSERT_NE(table, nullptr);
+  const std::vector<std::string> names = {"Nr", "Pierwsza", "b", "Grupa", "Iks", "Igrek", "Zet"};
+  ASSERT_EQ(table->columnCount(), static_cast<int>(names.size()));
+  for (int c = 0; c < table->columnCount(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(table->columnDescription(c).toStdString(), names[size_t(c)]);
+    QAccessibleInterface* cell = table->cellAt(2, c);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->tableCellInterface(), nullptr);
+    const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers[0]->text(QAccessible::Name).toStdString(), names[size_t(c)]);
+  }
+  EXPECT_EQ(table->cellAt(2, 4)->text(QAccessible::Name).toStdString(), "10");
+  // A setting without a description, in a sheet of its own.
+  TDataSheet sheet(2, 2);
+  sheet.SetText(0, 0, "Nr");
+  Load(R"(<GROUP NAME="Root"><GROUP NAME="G"><ITEM NAME="bare" TYPE="INT" VALUE="3"/></GROUP></GROUP>)");
+  sheet.SetCell(1, 1, std::make_unique<TCellSettItem>(Sett("Root\\G\\bare"), &Owner));
+  EXPECT_EQ(sheet.ColumnName(1), "bare");
+  EXPECT_EQ(sheet.ColumnName(0), "Nr");
+  EXPECT_EQ(sheet.ColumnName(2), "");
 }
 
 // The keyboard leaves the data sheet with Tab (the tree is the panel's other control)

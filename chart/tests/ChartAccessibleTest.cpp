@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -84,16 +86,19 @@ TEST_F(ChartAccessibleTest, AChartWithoutVisibleSignalsSaysSo) {
       << ChartAccessibleDescription(*chart);
 }
 
-// Alt+T is the chart's time-grid key: with the chart in focus it switches the grid, not
-// a shortcut of the window around it (the main window's "Tree" menu); outside the chart
-// the window has it.
-TEST_F(ChartAccessibleTest, TheChartsOwnKeysWinOverTheWindowsShortcuts) {
+// Alt+G is the chart's time-grid key: with the chart in focus it switches the grid, not
+// a shortcut of the window around it; outside the chart the window has it. A letter of
+// the window's menu bar is the menu's even in the chart.
+TEST_F(ChartAccessibleTest, TheChartsOwnKeysWinOverTheWindowsShortcutsButNotItsMenus) {
   QMainWindow window;
   int windowKeys = 0;
   auto* other = new QAction("other", &window);
-  other->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+  other->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
   window.addAction(other);
   QObject::connect(other, &QAction::triggered, [&] { ++windowKeys; });
+  // A menu whose letter a chart's key once was (the time grid's Alt+T).
+  QMenu* tree = window.menuBar()->addMenu("&Tree");
+  tree->addAction("Add folder");
   auto* holder = new QWidget;
   chart->setParent(holder);
   chart->setGeometry(0, 0, 600, 400);
@@ -113,12 +118,17 @@ TEST_F(ChartAccessibleTest, TheChartsOwnKeysWinOverTheWindowsShortcuts) {
   chart->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return chart->hasFocus(); }));
   const TTimeGridKind before = chart->TimeGridKind();
-  QTest::keyClick(chart.get(), Qt::Key_T, Qt::AltModifier);
+  QTest::keyClick(chart.get(), Qt::Key_G, Qt::AltModifier);
   EXPECT_NE(chart->TimeGridKind(), before);
   EXPECT_EQ(windowKeys, 0);
+  // The menu's letter opens the menu and leaves the chart as it was.
+  QTest::keyClick(chart.get(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == tree; }));
+  EXPECT_NE(chart->TimeGridKind(), before);
+  tree->close();
   outside->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return outside->hasFocus(); }));
-  QTest::keyClick(outside, Qt::Key_T, Qt::AltModifier);
+  QTest::keyClick(outside, Qt::Key_G, Qt::AltModifier);
   EXPECT_EQ(windowKeys, 1);
 }
 

@@ -8,9 +8,11 @@
 
 #include "Language.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -19,9 +21,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
@@ -905,8 +909,8 @@ TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
       {"B_OFSDOWN", 103, "Shift+Up", "Przesuń przebieg w dół"},
       {"B_FIRST", 104, "Ctrl+Home", "Idź do pierwszego"},
       {"B_LAST", 104, "Ctrl+End", "Idź do ostatniego"},
-      {"B_NEXTTAB", 104, "Tab", "Uaktywnij następny"},
-      {"B_PREVTAB", 104, "Shift+Tab", "Uaktywnij poprzedni"},
+      {"B_NEXTTAB", 104, "Ctrl+PgDown", "Uaktywnij następny"},
+      {"B_PREVTAB", 104, "Ctrl+PgUp", "Uaktywnij poprzedni"},
       {"B_XZOOMIN", 103, "Num++;Shift+Right", "Rozciągnij skalę czasu"},
       {"B_XZOOMOUT", 103, "Num+-;Shift+Left", "Zacieśnij skalę czasu"},
       {"B_ARRLEFT", 104, "Left", "Przesuń w lewo"},
@@ -929,14 +933,14 @@ TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
       {"B_POINTS", 105, "", "Punkty pomiarowe"},
       {"B_LABEL_KIND", 105, "Alt+L", "Etykiety"},
       {"B_NAMES", 105, "Alt+N", "Nazwy sygnałów"},
-      {"B_DESCRIPTIONS", 105, "Alt+D", "Opisy sygnałów"},
+      {"B_DESCRIPTIONS", 105, "Alt+E", "Opisy sygnałów"},
       {"B_DEVICE_NAMES", 105, "", "Nazwy urządzeń"},
       {"B_STATION_NAMES", 105, "Alt+S", "Nazwy stacji"},
-      {"B_UNITS", 105, "Alt+U", "Jednostki"},
-      {"B_COMMENTS", 105, "Alt+C", "Komentarze"},
+      {"B_UNITS", 105, "Alt+J", "Jednostki"},
+      {"B_COMMENTS", 105, "Alt+K", "Komentarze"},
       {"B_SHOW_AMP", 105, "Alt+Z", "Powiększenie"},
       {"B_XGRIDS", 105, "", "Siatka X"},
-      {"B_YGRIDS", 105, "Alt+P", "Siatka Y"},
+      {"B_YGRIDS", 105, "Alt+Y", "Siatka Y"},
       {"B_FRAMES", 105, "Alt+A", "Ramki"},
       {"B_GROUP", 100, "Ctrl+J", "Połącz panele"},
       {"B_UNGROUP", 100, "Ctrl+K", "Rozłącz panele"},
@@ -953,7 +957,7 @@ TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
       {"B_DESEL_ALL", 107, "", "Odznacz wszystkie"},
       {"B_COPY", 107, "Ctrl+C", "Kopiuj"},
       {"B_SAVE_TO_CSV", 107, "Ctrl+E", "Zapisz do pliku CSV"},
-      {"B_SWITCH_TM_GRID", 100, "Alt+T", "Podziałka czasu bezwzględna/względna"},
+      {"B_SWITCH_TM_GRID", 100, "Alt+G", "Podziałka czasu bezwzględna/względna"},
   };
   const auto& list = chart.ActionList();
   ASSERT_EQ(list.size(), std::size(rows));
@@ -1001,11 +1005,11 @@ TEST_F(ChartFixture, LabelKindCyclesAndKeysReachActionsThenTheMode) {
   EXPECT_EQ(chart->LabelKind(), kind);
   QTest::keyClick(chart.get(), Qt::Key_L, Qt::AltModifier);
   EXPECT_NE(chart->LabelKind(), kind);
-  // Keypad plus zooms in; Tab activates the next plot.
+  // Keypad plus zooms in; Ctrl+PgDown activates the next plot.
   const double size = chart->WindowSize();
   QTest::keyClick(chart.get(), Qt::Key_Plus, Qt::KeypadModifier);
   EXPECT_NEAR(chart->WindowSize(), size * 0.9, 1e-9);
-  QTest::keyClick(chart.get(), Qt::Key_Tab);
+  QTest::keyClick(chart.get(), Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(chart->GetActivePlot(), analog);
   EXPECT_TRUE(chart->hasFocus() || !chart->isActiveWindow());
   // A disabled action still takes its key: Ctrl+C without a slice does nothing at all.
@@ -1268,22 +1272,24 @@ TEST_F(ChartFixture, MarkerMenuHidesAndPageKeysNeedTheMouseOverAnArea) {
 
 namespace {
 
-TEST_F(ChartFixture, TabAndShiftTabWalkThePlots) {
+// Ctrl+PgDown and Ctrl+PgUp walk the plots (Tab and Shift+Tab are the focus's keys).
+TEST_F(ChartFixture, CtrlPageDownAndUpWalkThePlots) {
   chart->BeginUpdate();
   TPlot* second = chart->Plots().AddPlot();
   AddChannel(*second->AddSignal(), sine, pskAnalog);
   chart->EndUpdate();
   chart->SetActivePlot(analog, true);
-  QTest::keyClick(chart.get(), Qt::Key_Tab);
+  QTest::keyClick(chart.get(), Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(chart->GetActivePlot(), second);
   EXPECT_FALSE(analog->Selected);
-  QTest::keyClick(chart.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(chart.get(), Qt::Key_PageUp, Qt::ControlModifier);
   EXPECT_EQ(chart->GetActivePlot(), analog);
   EXPECT_EQ(chart->Plots().SelectedCount, 1);
 }
 
-// In a window the chart keeps Tab for its plots; Ctrl+Tab and Ctrl+Shift+Tab leave it.
-TEST(ChartInAWindow, CtrlTabLeavesTheChart) {
+// In a window Tab and Shift+Tab leave the chart for the controls around it, as do
+// Ctrl+Tab and Ctrl+Shift+Tab; none of them moves the active plot.
+TEST(ChartInAWindow, TabAndShiftTabLeaveTheChart) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* before = new QPushButton("before", &window);
@@ -1295,15 +1301,97 @@ TEST(ChartInAWindow, CtrlTabLeavesTheChart) {
   window.show();
   QApplication::setActiveWindow(&window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    QWidget* Next;
+  } keys[] = {{Qt::Key_Tab, Qt::NoModifier, after},
+              {Qt::Key_Backtab, Qt::ShiftModifier, before},
+              {Qt::Key_Tab, Qt::ControlModifier, after},
+              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, before}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(QKeySequence(QKeyCombination(k.Mods, k.Key)).toString().toStdString());
+    chart->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->hasFocus(); }));
+    QTest::keyClick(chart, k.Key, k.Mods);
+    EXPECT_TRUE(k.Next->hasFocus());
+    EXPECT_EQ(chart->GetActivePlot(), nullptr);
+  }
+}
+
+// Shift+F10, as the menu key, opens the chart's menu at the chart with its first item
+// current: the first Enter acts.
+TEST(ChartInAWindow, ShiftF10OpensTheMenuAndTheFirstEnterActs) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* chart = new TVkChart(&window);
+  layout->addWidget(chart);
+  window.resize(400, 300);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   chart->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return chart->hasFocus(); }));
-  QTest::keyClick(chart, Qt::Key_Tab);
-  EXPECT_TRUE(chart->hasFocus());  // the chart's own key
-  QTest::keyClick(chart, Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_TRUE(after->hasFocus());
-  chart->setFocus();
-  QTest::keyClick(chart, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(before->hasFocus());
+  QCursor::setPos(window.mapToGlobal(QPoint(window.width() + 200, window.height() + 200)));
+  QTest::keyClick(chart, Qt::Key_F10, Qt::ShiftModifier);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu, chart->PopupMenu());
+  EXPECT_TRUE(QRect(chart->mapToGlobal(QPoint(0, 0)), chart->size()).contains(menu->pos())) << menu->pos().x();
+  // The first item shows or hides the tool box.
+  ASSERT_EQ(menu->activeAction(), chart->FindAction("B_TOOLS"));
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->ToolBox() && chart->ToolBox()->isVisible(); }));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  chart->ToggleToolBar();
+}
+
+// A screen reader toggles a tool box button instead of clicking it: the chart follows,
+// as it does a click, and a click still flips the state once.
+TEST(ChartInAWindow, AToolButtonsAccessibleToggleActsAsItsClick) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* chart = new TVkChart(&window);
+  layout->addWidget(chart);
+  window.resize(400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  chart->ToggleToolBar();
+  QToolButton* names = nullptr;
+  QToolButton* rms = nullptr;
+  for (QToolBar* row : chart->ToolBoxRows()) {
+    if (QWidget* b = row->widgetForAction(chart->FindAction("B_NAMES"))) names = qobject_cast<QToolButton*>(b);
+    if (QWidget* b = row->widgetForAction(chart->FindAction("B_RMS"))) rms = qobject_cast<QToolButton*>(b);
+  }
+  ASSERT_NE(names, nullptr);
+  ASSERT_NE(rms, nullptr);
+  const bool shown = HasOption(chart->DisplayOptions2(), voSignalName);
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(names);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->actionInterface(), nullptr);
+  EXPECT_EQ(button->text(QAccessible::Name), chart->FindAction("B_NAMES")->text());
+  ASSERT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return HasOption(chart->DisplayOptions2(), voSignalName) != shown; }));
+  EXPECT_EQ(chart->FindAction("B_NAMES")->isChecked(), !shown);
+  button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return HasOption(chart->DisplayOptions2(), voSignalName) == shown; }));
+  // A measured value, through a click: flipped once, also once the queue is done.
+  const bool measured = chart->InfoFileds() & (1u << ifRMS);
+  rms->click();
+  QTest::qWait(20);
+  EXPECT_NE(static_cast<bool>(chart->InfoFileds() & (1u << ifRMS)), measured);
+  EXPECT_EQ(rms->isChecked(), !measured);
+  // The chart's own change (not the user's) only shows on the button.
+  chart->SetDisplayOptions2(chart->DisplayOptions2() ^ OptionBit(voSignalName));
+  chart->UpdateActions();
+  QTest::qWait(20);
+  EXPECT_EQ(HasOption(chart->DisplayOptions2(), voSignalName), !shown);
+  EXPECT_EQ(names->isChecked(), !shown);
+  // The scroll bars say what they move.
+  EXPECT_EQ(chart->TimeScrollBar()->accessibleName().toStdString(), "Przewijanie osi czasu");
+  EXPECT_EQ(chart->AnalogScrollBar()->accessibleName().toStdString(), "Przewijanie przebiegów analogowych");
+  EXPECT_EQ(chart->BinaryScrollBar()->accessibleName().toStdString(), "Przewijanie przebiegów dwustanowych");
 }
 
 }  // namespace

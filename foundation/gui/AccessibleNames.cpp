@@ -1,6 +1,8 @@
 #include "AccessibleNames.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QWidget>
 
@@ -74,5 +76,53 @@ void NameViewsAfter(QWidget& Root, const QString& Text) {
     NameFrom(*view, Text);
   }
 }
+
+namespace {
+
+constexpr const char* kSpokenValue = "spokenValue";
+
+// A widget that draws its state: named as any widget, its state as its value.
+class TSpokenValueAccessible : public QAccessibleWidget {
+public:
+  explicit TSpokenValueAccessible(QWidget* W) : QAccessibleWidget(W, QAccessible::StaticText) {}
+  QString text(QAccessible::Text T) const override {
+    if (T == QAccessible::Value) return SpokenValue(*widget());
+    if (T == QAccessible::Description && widget()->accessibleDescription().isEmpty()) return SpokenValue(*widget());
+    return QAccessibleWidget::text(T);
+  }
+};
+
+QAccessibleInterface* SpokenValueFactory(const QString&, QObject* Object) {
+  auto* w = qobject_cast<QWidget*>(Object);
+  return w && w->property(kSpokenValue).isValid() ? new TSpokenValueAccessible(w) : nullptr;
+}
+
+}  // namespace
+
+void SetSpokenValue(QWidget& W, const QString& Value) {
+  // Installed last, the factory is asked before Qt's own for every class.
+  static const bool installed = [] {
+    QAccessible::installFactory(SpokenValueFactory);
+    return true;
+  }();
+  (void)installed;
+  const QVariant old = W.property(kSpokenValue);
+  if (old.isValid() && old.toString() == Value) return;
+  W.setProperty(kSpokenValue, Value);
+  if (!old.isValid()) {
+    // Naming W may have made Qt's own interface already (while a screen reader listens):
+    // it gives way to the one that reads the value.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&W);
+    if (iface && !dynamic_cast<TSpokenValueAccessible*>(iface))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    return;
+  }
+  if (QAccessible::isActive()) {
+    QAccessibleEvent changed(&W, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+  }
+}
+
+QString SpokenValue(const QWidget& W) { return W.property(kSpokenValue).toString(); }
 
 }  // namespace corvanta

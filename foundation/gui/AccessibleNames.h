@@ -25,4 +25,11 @@ void NameBuddiesFromLabels(QWidget& Root);
 // window's lists after the window's caption).
 void NameViewsAfter(QWidget& Root, const QString& Text);
 
+// W draws what it shows (a lamp's colour, a painted box): a screen reader reads Value,
+// that state in words, as its value and, where W has no description of its own, as its
+// description (which the AT-SPI bridge passes on for any control). Called when W is made,
+// before anything asks for its interface, and again whenever the state changes.
+void SetSpokenValue(QWidget& W, const QString& Value);
+QString SpokenValue(const QWidget& W);
+
 }  // namespace corvanta

@@ -1,5 +1,7 @@
 #include "ExtMemo.h"
 
+#include "AccessibleNames.h"
+
 #include "CorvantaApplication.h"
 
 #include <utility>
@@ -71,8 +73,10 @@ TExtMemo::TExtMemo(QWidget* Parent)
 
   FHideButton = AddButton("X", {}, [this] { hide(); });
   FClearButton = AddButton("C", {}, [this] { Clear(); });
-  FLogButton = AddButton("L", {}, [this] { SetLogging(FLogButton->isChecked()); });
+  FLogButton = AddButton("L", {}, {});
   FLogButton->setCheckable(true);
+  // Toggled rather than clicked: a screen reader toggles the button without a click.
+  QObject::connect(FLogButton, &QToolButton::toggled, this, Guarded([this](bool On) { SetLogging(On); }));
 
   FMenu = new QMenu(this);
   auto addItem = [this](const char* name, QKeySequence key, std::function<void()> fn) {
@@ -178,6 +182,8 @@ void TExtMemo::RefreshTexts() {
   FHideButton->setToolTip(Text("KEY_HIDE"));
   FClearButton->setToolTip(Text("KEY_CLEAR"));
   FLogButton->setToolTip(Text("KEY_LOG_ON"));
+  // The one-letter buttons read as their hints.
+  for (QToolButton* b : {FHideButton, FClearButton, FLogButton}) SetAccessibleLabel(*b, b->toolTip());
   const char* keys[] = {"KEY_COPY", "KEY_SELECT_ALL", "KEY_MENU_CLEAR", "KEY_FONTS"};
   QList<QAction*> items = FMenu->actions();
   for (int i = 0; i < items.size() && i < 4; ++i) items[i]->setText(Text(keys[i]));
@@ -193,7 +199,7 @@ QToolButton* TExtMemo::AddButton(const QString& Caption, const QString& Hint, st
   button->setAutoRaise(FFlat);
   button->setFocusPolicy(Qt::NoFocus);
   if (!Hint.isEmpty()) button->setToolTip(Hint);
-  QObject::connect(button, &QToolButton::clicked, this, Guarded(std::move(OnClick)));
+  if (OnClick) QObject::connect(button, &QToolButton::clicked, this, Guarded(std::move(OnClick)));
   FSideLayout->insertWidget(FSideLayout->count() - 1, button);
   return button;
 }
@@ -312,9 +318,11 @@ void TExtMemo::SayDropped() {
 // ---- log ------------------------------------------------------------------------------
 
 void TExtMemo::SetLogging(bool Value) {
-  FLogButton->setChecked(Value);
-  if (Value == FLogging) return;
+  // The button's toggle comes back here: the state is set first, so it finds it set.
+  const bool changed = Value != FLogging;
   FLogging = Value;
+  FLogButton->setChecked(Value);
+  if (!changed) return;
   if (Value) {
     OpenLog();
   } else {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -93,7 +96,7 @@ TEST_F(MeasureFormTest, DefinitionAndBlockGiveTheViewsTextsAndLamps) {
   const std::string block = Bytes(kData);
   Box.ShowData(true, &block);
   EXPECT_EQ(Text("W1"), "4");
-  EXPECT_EQ(Text("F1"), " 5.2 [V]");  // the range 400 chooses "XXX.X"
+  EXPECT_EQ(Text("F1"), "5.200 [V]");  // the value's own digits, not the range 400's "XXX.X"
   EXPECT_EQ(Text("S1"), "AB");
   EXPECT_EQ(Text("SEL"), "Test");
   EXPECT_EQ(Text("I1"), "-5");
@@ -115,7 +118,7 @@ TEST_F(MeasureFormTest, DefinitionAndBlockGiveTheViewsTextsAndLamps) {
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->grab().toImage().pixelColor(15, 10), QColor(255, 0, 0));
   EXPECT_EQ(lamp->Label->text().toStdString(), "B1: Bit 2");
-  EXPECT_EQ(Box.PanelOf(View("F1"))->Edit->text().toStdString(), " 5.2 [V]");
+  EXPECT_EQ(Box.PanelOf(View("F1"))->Edit->text().toStdString(), "5.200 [V]");
 
   // Bit 2 clear: the same word, lamp grey.
   const std::string other = Bytes("0300" + kData.substr(4));
@@ -136,7 +139,123 @@ TEST_F(MeasureFormTest, AFloatTheDeviceCouldNotMeasureShowsAsNan) {
   Box.ShowData(true, &block);
   EXPECT_EQ(Text("Id"), " NAN [mA]");
   EXPECT_EQ(Text("Y"), " NAN [S]");
-  EXPECT_EQ(Text("U"), " 6.5 [V]");
+  EXPECT_EQ(Text("U"), "6.500 [V]");
+}
+
+// A reading shows its significant digits whatever the item's range: the prefix and the
+// digits come from the value (at least the item's "PREC" digits), a row the definition
+// chose keeps its format, and a value without digits takes the range's prefix.
+TEST_F(MeasureFormTest, AReadingKeepsItsDigitsWhateverTheRange) {
+  struct Case {
+    int MinWidth, Row;
+    const char* Units;
+    double Value, Range;
+    const char* Text;
+  } cases[] = {
+      // The relay's admittance Y (range 100 S, "PREC" 3): once "0.00 [S]".
+      {3, 0, "S", 0.00075, 100, "0.7500 [mS]"},
+      {3, 0, "S", 0.005, 100, "5.000 [mS]"},
+      {3, 0, "S", 0.0123, 100, "12.30 [mS]"},
+      // Eight voltages of a TrvkEV recorder 0.25 kV apart (range 110000, "PREC" 4): once
+      // all "0.1 [MV]".
+      {4, 0, "kV", 63.5, 110000, "63.50 [kV]"},
+      {4, 0, "kV", 63.75, 110000, "63.75 [kV]"},
+      {4, 0, "kV", 64.0, 110000, "64.00 [kV]"},
+      {4, 0, "kV", 64.25, 110000, "64.25 [kV]"},
+      {4, 0, "kV", 64.5, 110000, "64.50 [kV]"},
+      {4, 0, "kV", 64.75, 110000, "64.75 [kV]"},
+      {4, 0, "kV", 65.0, 110000, "65.00 [kV]"},
+      {4, 0, "kV", 65.25, 110000, "65.25 [kV]"},
+      {4, 0, "kV", 120.5, 110000, "120.5 [kV]"},
+      // Zero, as the Parts count it (10: "X.XXX").
+      {3, 0, "S", 0, 100, "0.000 [S]"},
+      {4, 0, "kV", 0, 110000, "0.000 [kV]"},
+      // Negative values.
+      {3, 0, "A", -0.0123, 0.9, "-12.30 [mA]"},
+      {3, 0, "S", -0.00075, 100, "-0.7500 [mS]"},
+      {4, 0, "kV", -63.75, 110000, "-63.75 [kV]"},
+      // Large values.
+      {3, 0, "VA", 2.5e9, 20, "2500.0 [MVA]"},
+      {0, 0, "W", 250000, 1000, "250.0 [kW]"},
+      {0, 0, "V", 1.2346e7, 0, "12.35 [MV]"},
+      // Smaller than the smallest prefix: four digits still.
+      {0, 0, "A", 5e-8, 0.9, "0.00005000 [mA]"},
+      // "PREC" asks for more digits.
+      {6, 0, "V", 6.5, 120, "6.50000 [V]"},
+      // A row the definition chose keeps its format.
+      {0, 2, "A", 0.00075, 0, "0.75 [mA]"},
+      {0, 8, "kV", 100, 110000, "0.100 [MV]"},
+      // Without digits the range chooses, as before.
+      {3, 0, "S", std::nan(""), 100, " NAN [S]"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatValue(c.MinWidth, c.Row, c.Units, c.Value, c.Range), c.Text) << c.Value << " row " << c.Row;
+}
+
+// The relay's five measurements as its driver describes them, through the panel.
+TEST_F(MeasureFormTest, TheRelaysAdmittanceReadsInMilliSiemens) {
+  Box.LoadDef(
+      "<GROUP NAME=\"M\" BYTE_ORDER=\"Intel\"><GROUP NAME=\"Plx\" DESCR=\"Plx1\">"
+      "<ITEM NAME=\"U0\" DESCR=\"Uo\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"V\" MIN=\"0\" MAX=\"120\" PREC=\"3\" VALUE=\"0\"/>"
+      "<ITEM NAME=\"I0\" DESCR=\"Io\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"A\" MIN=\"0\" MAX=\"0.9\" PREC=\"4\" VALUE=\"0\"/>"
+      "<ITEM NAME=\"S\" DESCR=\"So\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"VA\" MIN=\"0\" MAX=\"20\" PREC=\"3\" VALUE=\"0\"/>"
+      "<ITEM NAME=\"Id\" DESCR=\"Id\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"A\" MIN=\"0\" MAX=\"0.9\" PREC=\"3\" VALUE=\"0\"/>"
+      "<ITEM NAME=\"Y\" DESCR=\"Y\" TYPE=\"FLOAT\" STT_TYPE=\"ppFLOAT\" UNITS=\"S\" MIN=\"0\" MAX=\"100\" PREC=\"3\" VALUE=\"0\"/>"
+      "</GROUP></GROUP>");
+  // Uo 100 V, Io 12.5 mA, So 75 mVA, Id 0.75 mA, Y 0.75 mS.
+  auto le = [](float F) {
+    uint32_t u;
+    std::memcpy(&u, &F, 4);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", u & 0xFF, (u >> 8) & 0xFF, (u >> 16) & 0xFF, u >> 24);
+    return std::string(hex);
+  };
+  const std::string block = Bytes(le(100) + le(0.0125f) + le(0.075f) + le(0.00075f) + le(0.00075f));
+  Box.ShowData(true, &block);
+  EXPECT_EQ(Text("U0"), "100.00 [V]");  // 100 is the last value of "XX.XX"
+  EXPECT_EQ(Text("I0"), "12.50 [mA]");
+  EXPECT_EQ(Text("S"), "75.00 [mVA]");
+  EXPECT_EQ(Text("Id"), "0.7500 [mA]");
+  EXPECT_EQ(Text("Y"), "0.7500 [mS]");
+  // A screen reader reads each value by the measurement's description.
+  for (const char* name : {"U0", "I0", "S", "Id", "Y"}) {
+    SCOPED_TRACE(name);
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(Box.PanelOf(View(name))->Edit);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(QAccessible::Name).toStdString(), View(name).Descr);
+    EXPECT_EQ(edit->text(QAccessible::Value).toStdString(), Text(name));
+    EXPECT_EQ(edit->text(QAccessible::Description).toStdString(), "");
+  }
+  EXPECT_EQ(View("U0").Descr, "Uo");
+  // A block that came short: the values are not current, and say so.
+  const std::string shortBlock = block.substr(0, 8);
+  Box.ShowData(true, &shortBlock);
+  QAccessibleInterface* y = QAccessible::queryAccessibleInterface(Box.PanelOf(View("Y"))->Edit);
+  EXPECT_EQ(y->text(QAccessible::Description).toStdString(), "nieaktualny");
+  EXPECT_EQ(y->text(QAccessible::Value).toStdString(), "0.7500 [mS]");
+}
+
+// A lamp is colour only: a screen reader reads it by its description with its state in
+// words (on, off, unknown for a value it cannot read, and not current while hatched).
+TEST_F(MeasureFormTest, AScreenReaderReadsTheLampsInWords) {
+  Box.LoadDef(kDef);
+  const std::string block = Bytes(kData);
+  Box.ShowData(true, &block);
+  const struct {
+    const char* View;
+    const char* Name;
+    const char* Value;
+  } cases[] = {{"B1", "Bit 2", "włączony"}, {"L1", "Lampka", "wyłączony"}, {"END", "Ostatni bit", "nieznany, nieaktualny"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.View);
+    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(Box.PanelOf(View(c.View)));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->text(QAccessible::Name).toStdString(), c.Name);
+    EXPECT_EQ(lamp->text(QAccessible::Value).toStdString(), c.Value);
+  }
+  Box.ShowData(false, nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Box.PanelOf(View("B1")))->text(QAccessible::Value).toStdString(),
+            "włączony, nieaktualny");
 }
 
 TEST_F(MeasureFormTest, TreeLabelsShowWholeUntilAWidthIsChosen) {

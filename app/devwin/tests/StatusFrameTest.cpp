@@ -3,6 +3,7 @@
 // the strips of device objects in the main window's cool bar (the fake driver).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <QToolBar>
@@ -238,6 +239,62 @@ TEST_F(StatusFrameTest, NameBoxSaysUntilWhenAndWhyTheDeviceWaits) {
   frame.UpdateStatus();
   EXPECT_EQ(frame.ShownState.NameBoxText(), "Rec1");
   EXPECT_TRUE(frame.DeviceInfoBox->toolTip().isEmpty());
+}
+
+// The lamps (among them "Nowe dane" of the recorders) and the painted boxes are colour
+// only: a screen reader reads each by its caption with its state in words.
+TEST_F(StatusFrameTest, AScreenReaderReadsEveryLampAndBoxInWords) {
+  ProgCfg().TaskOnFrame = true;
+  TStatusDevice device;
+  device.Connected = false;
+  TStatusFrame frame;
+  frame.SetDevice(&device);
+  Show(frame);
+  device.State.AddParam("ALARM", "1");
+  device.State.AddParam("LOCK", "0");
+  device.State.AddParam("FREE", "45 %");
+  frame.UpdateStatus();
+  auto text = [](QWidget* W, QAccessible::Text T) {
+    QAccessibleInterface* i = W ? QAccessible::queryAccessibleInterface(W) : nullptr;
+    return i ? i->text(T).toStdString() : std::string("<none>");
+  };
+  struct TCase {
+    QWidget* W;
+    const char *Name, *Value;
+  };
+  auto check = [&](std::initializer_list<TCase> Cases) {
+    for (const TCase& c : Cases) {
+      SCOPED_TRACE(c.Name);
+      EXPECT_EQ(text(c.W, QAccessible::Name), c.Name);
+      EXPECT_EQ(text(c.W, QAccessible::Value), c.Value);
+      // The AT-SPI bridge passes the description on: it says the state too.
+      EXPECT_EQ(text(c.W, QAccessible::Description), c.Value);
+    }
+  };
+  check({{frame.Items[0]->Lamp, "Alarm", "włączony"},
+         {frame.Items[1]->Lamp, "Blokada", "wyłączony"},
+         {frame.Items[2]->Value, "Wolne", "45 %"},
+         {frame.Items[3]->Value, "Tekst", ""},
+         {frame.Items[4]->Lamp, "Zwykła", "nieznany"},
+         {frame.DeviceInfoBox, "Rec1", "rozłączone"},
+         {frame.TaskBox, "Zadania", "---"}});
+  device.Connected = true;
+  device.Busy = true;
+  device.Progress = 40.2;
+  device.QueueCount = 2;
+  device.QueueHead = "REC_READ";
+  device.State.Clear();
+  device.State.AddParam("ALARM", "0");
+  frame.UpdateStatus();
+  check({{frame.Items[0]->Lamp, "Alarm", "wyłączony"},
+         {frame.Items[2]->Value, "Wolne", ""},
+         {frame.DeviceInfoBox, "Rec1", "połączone, zajęte 40%"},
+         {frame.TaskBox, "Zadania", "2: REC_READ"}});
+  // The close button says what it closes and does it on a screen reader's press.
+  QAccessibleInterface* close = QAccessible::queryAccessibleInterface(frame.CloseBtn);
+  EXPECT_EQ(close->text(QAccessible::Name).toStdString(), "Zamknij pasek stanu");
+  ASSERT_NE(close->actionInterface(), nullptr);
+  EXPECT_TRUE(close->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 TEST_F(StatusFrameTest, TaskBoxShowsTheQueueHeadWhileBusy) {

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QToolBar>
+
 #include <filesystem>
 #include <regex>
 
@@ -566,6 +569,36 @@ TEST_F(XCfgEditFormTest, ClosingBeforeTheReplyLeavesTheJobToTheDevice) {
   f->SubWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Device.Jobs[0]->Delivered.load());  // released: the device may free it
+}
+
+// A screen reader toggles the view buttons (it does not click them): the view switches
+// as a click switches it, and the buttons show the view.
+TEST_F(XCfgEditFormTest, TheViewButtonsAccessibleTogglesSwitchTheView) {
+  TXCfgEditForm* f = FileForm();
+  auto button = [&](QAction* a) {
+    QAccessibleInterface* b = QAccessible::queryAccessibleInterface(f->ChildToolBar()->widgetForAction(a));
+    EXPECT_NE(b, nullptr);
+    EXPECT_NE(b->actionInterface(), nullptr);
+    EXPECT_EQ(b->text(QAccessible::Name), a->text());
+    return b->actionInterface();
+  };
+  button(f->ViewAsDataSheetAct)->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(f->Box()->ViewStyle(), vsDataSheet);
+  ASSERT_EQ(f->Box()->DataSheets().size(), 1u);
+  EXPECT_TRUE(f->ViewAsDataSheetAct->isChecked());
+  EXPECT_FALSE(f->ViewAsFormAct->isChecked());
+  // Toggled off, the view stays: one of the two is always shown.
+  button(f->ViewAsDataSheetAct)->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(f->Box()->ViewStyle(), vsDataSheet);
+  EXPECT_TRUE(f->ViewAsDataSheetAct->isChecked());
+  button(f->ViewAsFormAct)->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(f->Box()->ViewStyle(), vsForm);
+  EXPECT_TRUE(f->Box()->DataSheets().empty());
+  EXPECT_TRUE(f->ViewAsFormAct->isChecked());
+  EXPECT_FALSE(f->ViewAsDataSheetAct->isChecked());
+  // The press still works as a click.
+  button(f->ViewAsDataSheetAct)->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f->Box()->ViewStyle() == vsDataSheet; }));
 }
 
 TEST_F(XCfgEditFormTest, DataSheetViewEditsCopiesAndKeepsItsColumnWidths) {

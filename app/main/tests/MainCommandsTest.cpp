@@ -57,6 +57,7 @@
 #include "ModulePath.h"
 #include "ProgCfg.h"
 #include "QtLanguage.h"
+#include "KeyboardMenu.h"
 #include "ScriptedDialogService.h"
 #include "SetTimeForm.h"
 #include "SimpSock.h"
@@ -508,6 +509,49 @@ TEST_F(MainCommandsTest, ShiftF10OpensTheCurrentNodesMenuAtItsRow) {
   const QRect row = tree->visualItemRect(tree->currentItem());
   EXPECT_LE(std::abs(at.y() - tree->viewport()->mapToGlobal(row.bottomLeft()).y()), row.height()) << at.y();
   EXPECT_EQ(Main->DevTree()->Selected(), Node("Rec1"));
+}
+
+// After Shift+F10 on a device the menu's first command is current: the first Enter runs
+// it (a menu without a current item took the first Enter to choose one).
+TEST_F(MainCommandsTest, ShiftF10ThenOneEnterRunsTheMenusFirstCommand) {
+  WriteFolderIni(Data + "Plant", "FACTORY");
+  Main->MainTree().BuildTree(Data);
+  AddDevice("Rec1", "FTCP;127.0.0.1;1", Node("Plant"));
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+  Main->ExpandFolders(Node("Rec1"));
+  Select(Node("Rec1"));
+  QTreeWidget* tree = Main->DevTree();
+  tree->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }));
+  QString current;
+  QString first;
+  int runs = 0, polls = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    if (first.isEmpty()) {
+      first = FirstActiveItem(*menu) ? FirstActiveItem(*menu)->text() : "<none>";
+      QAction* a = menu->activeAction();
+      current = a ? a->text() : "<none>";
+      // The command itself stays undone: the test counts that it runs.
+      for (QAction* item : menu->actions()) {
+        QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(item, &QAction::triggered, [&runs] { ++runs; });
+      }
+      QTest::keyClick(menu, Qt::Key_Return);
+    } else if (++polls > 20) {
+      menu->close();  // the Enter did not act: no hanging test
+    }
+  });
+  poll.start(10);
+  QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isEmpty() && !QApplication::activePopupWidget(); }, 3000));
+  poll.stop();
+  EXPECT_EQ(current, first);
+  EXPECT_EQ(runs, 1);
+  EXPECT_LE(polls, 1);
 }
 
 // A first start fills most of the screen, and the file view beside the tree shows its

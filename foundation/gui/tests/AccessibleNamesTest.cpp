@@ -96,3 +96,35 @@ TEST(AccessibleNames, ViewsWithoutANameTakeTheWindowsCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// A widget that only paints its state: it reads as its name with the state as value, and
+// as description where it has none of its own; a label keeps its name beside its value.
+TEST(AccessibleNames, APaintedStateReadsAsNameAndValue) {
+  QWidget window;
+  auto* lamp = new QWidget(&window);
+  lamp->setAccessibleName("Nowe dane");
+  SetSpokenValue(*lamp, "wyłączony");
+  auto* box = new QLabel("230.5", &window);
+  box->setAccessibleName("Uo");
+  SetSpokenValue(*box, box->text());
+  box->setAccessibleDescription("napięcie");
+  QAccessibleInterface* l = QAccessible::queryAccessibleInterface(lamp);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->text(QAccessible::Name), "Nowe dane");
+  EXPECT_EQ(l->text(QAccessible::Value), "wyłączony");
+  EXPECT_EQ(l->text(QAccessible::Description), "wyłączony");
+  SetSpokenValue(*lamp, "włączony");
+  EXPECT_EQ(l->text(QAccessible::Value), "włączony");
+  EXPECT_EQ(l->text(QAccessible::Description), "włączony");
+  QAccessibleInterface* b = QAccessible::queryAccessibleInterface(box);
+  EXPECT_EQ(b->text(QAccessible::Name), "Uo");
+  EXPECT_EQ(b->text(QAccessible::Value), "230.5");
+  EXPECT_EQ(b->text(QAccessible::Description), "napięcie");
+  // A widget without a spoken value keeps Qt's own interface.
+  auto* plain = new QLineEdit("x", &window);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->role(), QAccessible::EditableText);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -354,6 +355,28 @@ TEST(ExtMemo, LogStartsContinuesAndStops) {
   pane.SetLogging(true);
   EXPECT_EQ(ReadAll(name), "old\n\n" + std::string(55, '-') + "\n" + start + "\n");
   EXPECT_EQ(pane.toPlainText().toStdString(), "*** Załączenie logowania do pliku: " + name);
+}
+
+// The side buttons read as their hints; a screen reader's toggle of "L" (it toggles the
+// button without a click) switches the log as a click does.
+TEST(ExtMemo, TheSideButtonsReadAsTheirHintsAndTheLogButtonsToggleActs) {
+  TempFolder dir;
+  const std::string name = dir / "app.log";
+  TExtMemo pane;
+  pane.SetLogFileName(name);
+  QAccessibleInterface* log = QAccessible::queryAccessibleInterface(pane.LogButton());
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->text(QAccessible::Name).toStdString(), "Zapisuj komunikaty do pliku Log");
+  for (QToolButton* b : pane.findChildren<QToolButton*>())
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), b->toolTip()) << b->text().toStdString();
+  ASSERT_NE(log->actionInterface(), nullptr);
+  log->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(pane.LogButton()->isChecked());
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_NE(ReadAll(name).find("Załączenie logowania"), std::string::npos);
+  log->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(pane.LogButton()->isChecked());
+  EXPECT_NE(ReadAll(name).find("Koniec logowania"), std::string::npos);
 }
 
 // A reader of the log, or what a crash leaves, sees whole lines: each line ends with its
