@@ -206,15 +206,18 @@ void THiokiInterface::ParseData(TComtrade& c, TLineStream& lines, int32_t count)
   }
 }
 
-bool THiokiInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
-  try {
-    TComtrade probe;
+TCheckResult THiokiInterface::CheckFile(TDataStream& data) const {
+  return CheckReading([&] {
     TLineStream lines(data.Bytes());
-    ParseHeader(probe, lines);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+    try {
+      TComtrade probe;
+      ParseHeader(probe, lines);
+      return TCheckResult::Accepted();
+    } catch (const std::exception&) {
+      // Any text fails this header: what it lacked would say nothing to the user.
+      return TCheckResult::Refused();
+    }
+  });
 }
 
 void THiokiInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,

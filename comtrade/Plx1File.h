@@ -48,7 +48,7 @@ public:
   std::string FileFormatName() const override { return "PLX1"; }
   std::string FileTypeDscr() const override { return "Plik PLX-1"; }
   std::string FileTypeExt() const override { return "*zkl.dat"; }
-  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  TCheckResult CheckFile(TDataStream& data) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 

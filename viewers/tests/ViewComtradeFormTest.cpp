@@ -227,6 +227,10 @@ TEST_F(ViewerForm, UnknownFileClosesTheViewer) {
   EXPECT_EQ(text.rfind("Błąd podczas otwierania pliku: " + file + "\nZakładany typ pliku: COMTRADE\nBłąd w ", 0), 0u)
       << text;
   EXPECT_NE(text.find("linii pliku .cfg"), std::string::npos) << text;
+  // Once, though the format named first is asked again among the others; the
+  // conclusion last.
+  EXPECT_EQ(text.find("linii pliku .cfg", text.find("linii pliku .cfg") + 1), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\nNierozpoznany format pliku: " + file)) << text;
   EXPECT_FALSE(form->isVisible());
   // Deleted by the event loop, not under the caller.
   ASSERT_FALSE(form.isNull());
