@@ -173,12 +173,19 @@ TEST_F(Files, DetectionReturnsTheRefusalsReason) {
     EXPECT_TRUE(m.Contains(why.substr(0, why.find('\n')))) << why;
     EXPECT_EQ(m.Lines.back(), conclusion + "\\n");
   }
+  // A note on the way (an archive's member kept in a folder) is said, but is no reason.
+  MakeZip(Dir / "nocfg.zip", {{"sub/rec.dat", "1,0,5\n"}});
+  int index = -1;
+  m.Lines.clear();
+  EXPECT_FALSE(c.LoadFromFileDetectFormat(Dir / "nocfg.zip", index, m.Out(), &why));
+  EXPECT_TRUE(m.Contains("sub/rec.dat"));
+  EXPECT_EQ(why, "Nierozpoznany format pliku: " + (Dir / "nocfg.zip"));
   // A loaded file leaves the reason as it was.
   TComtrade fixture;
   test::BuildFixture(fixture);
   fixture.SaveToFile(Dir / "rec.cfg");
   why = "untouched";
-  int index = -1;
+  index = -1;
   EXPECT_TRUE(c.LoadFromFileDetectFormat(Dir / "rec.cfg", index, m.Out(), &why));
   EXPECT_EQ(why, "untouched");
 }
