@@ -60,6 +60,8 @@ void UseOwnFonts(const std::filesystem::path& folder) {
                            "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
                            "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"})
     unsetenv(name);
+  // A run that checks the windows at another scale asks for it by a name of its own.
+  if (const char* scale = getenv("CORVANTA_TEST_SCALE")) setenv("QT_SCALE_FACTOR", scale, 1);
 }
 
 }  // namespace
