@@ -8,6 +8,9 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -40,6 +43,7 @@
 #include "CorvantaApplication.h"
 #include "DevTreeView.h"
 #include "DialogService.h"
+#include "DroppedFiles.h"
 #include "DiscoveryForm.h"
 #include "EnterPassword.h"
 #include "ExtIniFile.h"
@@ -221,6 +225,7 @@ private:
 TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
     : QMainWindow(Parent), FArgs(std::move(Args)), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
   setObjectName("MainForm");
+  setAcceptDrops(true);  // recording files dropped from the desktop open
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -1637,6 +1642,42 @@ bool TMainForm::OpenRecording(const std::string& FileName, int ParserIndex) {
   return OpenInNewWindow(ProgCfg().QvViewer ? TWindowKind::Viewer2 : TWindowKind::Viewer1, FileName, ParserIndex);
 }
 
+namespace {
+// The local files a drag carries.
+std::vector<std::string> DraggedFiles(const QMimeData* Data) {
+  std::vector<std::string> files;
+  if (Data && Data->hasUrls())
+    for (const QUrl& url : Data->urls())
+      if (url.isLocalFile()) files.push_back(FromQ(url.toLocalFile()));
+  return files;
+}
+}  // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
+  if (!DraggedFiles(Event->mimeData()).empty()) Event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* Event) {
+  if (!DraggedFiles(Event->mimeData()).empty()) Event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* Event) {
+  const std::vector<std::string> files = DraggedFiles(Event->mimeData());
+  if (files.empty()) return;
+  Event->acceptProposedAction();
+  // After the drop has ended: the viewer may ask questions, the desktop's drag must not wait.
+  QTimer::singleShot(0, this, [this, files] { OpenDroppedFiles(files); });
+}
+
+void TMainForm::OpenDroppedFiles(const std::vector<std::string>& Files) {
+  const TDroppedFiles sorted = SortDroppedFiles(Files, RecordingMasks());
+  for (const std::string& file : sorted.Recordings) OpenRecording(file, -1);
+  if (sorted.Refused.empty()) return;
+  std::string names;
+  for (const std::string& file : sorted.Refused) names += "\n" + file;
+  DialogService().MessageDlg(Tr("TXT_NotRecording") + ":" + names, "", mtWarning, mbOK);
+}
+
 bool TMainForm::ListenForLaterStarts(TSingleInstance& Instance) {
   return Instance.Listen(
       [this] {
@@ -1668,6 +1709,7 @@ void InitMainForm() {
   // The main window's captions, hints and messages (one group for the whole unit).
   static constexpr TLangText kTexts[] = {
       {"TXT_NoWindow", "Ten program nie ma okna, które otworzy plik"},
+      {"TXT_NotRecording", "To nie jest plik rejestracji"},
       {"TXT_NoSettingsFolder", "Program działa bez pliku ustawień i bez logu (nic nie zostanie zapisane):"},
       {"TXT_NoInstanceLock", "Program nie rozpozna swojego drugiego uruchomienia:"},
       {"TXT_FileItem", "&Plik"},
