@@ -94,6 +94,7 @@ TProgCfg Changed(const std::string& WorkDir) {
   cfg.ShowStatusFrame = false;
   cfg.TaskOnFrame = true;
   cfg.QvViewer = false;
+  cfg.DelToTrash = false;
   cfg.SystemFreq = 60;
   cfg.SetWorkDir(WorkDir, false);
   cfg.Fonts.TreeFont.Name = "COURIER";
@@ -127,6 +128,7 @@ void ExpectSameSettings(TProgCfg& a, TProgCfg& b) {
   EXPECT_EQ(a.ShowStatusFrame, b.ShowStatusFrame);
   EXPECT_EQ(a.TaskOnFrame, b.TaskOnFrame);
   EXPECT_EQ(a.QvViewer, b.QvViewer);
+  EXPECT_EQ(a.DelToTrash, b.DelToTrash);
   EXPECT_DOUBLE_EQ(a.SystemFreq, b.SystemFreq);
   EXPECT_EQ(a.GetWorkDir(), b.GetWorkDir());
   EXPECT_TRUE(a.Fonts == b.Fonts);
