@@ -780,6 +780,7 @@ TJobKind KindOf(uint32_t Msg) {
     case WM_DEVJOB_STATUS: return TJobKind::Status;
     case WM_DEVJOB_RECLIST: return TJobKind::RecList;
     case WM_DEVJOB_RECREAD: return TJobKind::RecRead;
+    case WM_DEVJOB_RECACK: return TJobKind::RecAck;
     default: return TJobKind::Other;
   }
 }
@@ -806,6 +807,8 @@ void TVCLDevice::CarryOut(const TLinkActions& Actions, const TDoObject& Job) {
     WritePipe(GivenUpLine(FDescription.Name, Actions.GivenUp, kGiveUpTries, PaneTrimMarkers(Job.GetErrStr()),
                           Actions.GivenUpDueMs));
   if (Actions.SayError) LogJobError(Job);
+  if (Actions.SayNoAck)
+    WritePipe(PaneLine(TSeverity::Info, FDescription.Name, TreeActText("TXT_NoAck"), TLineEnd::LineFeed));
   if (Actions.PauseOver) EndPauseWait();
   if (Actions.Resume) ResumeDownloads();
 }

@@ -412,3 +412,34 @@ TEST_F(RzkListSimChainTest, AVersion2RecordingsCauseFollowsALanguageSwitchOfAnOp
 #endif
 
 }  // namespace
+
+namespace {
+
+// A recorder that keeps no acknowledgement (its shell does not know REC_ACK, as the
+// relay knows no such command): reading its recordings with "After reading, mark as
+// read" on gives one plain line for the device, no error line per recording.
+TEST_F(RzkListSimChainTest, AnAcknowledgementTheRecorderDoesNotHaveIsNoError) {
+  ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(1, "2026-01-12 10:00:00.000")));
+  ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(2, "2026-01-12 11:00:00.000")));
+  Sim.OnShell("REC_ACK", [](sim::SimDevice&, std::string_view) {
+    return sim::SimDevice::ShellAnswer{sim::stUnknownCommand, {}};
+  });
+  ProgCfg().ScanFlag = true;
+  ProgCfg().AckRzkFile = true;
+  TVCLDevice* device = Connected("Na1", Orx.Port(), true);
+  device->Scan();
+  auto acks = [&] {
+    int n = 0;
+    for (const std::string& line : Orx.ShellCommands()) n += line.rfind("REC_ACK=", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Na1: Odczytano plik:") == 2 && acks() == 2 &&
+                                     QueueCount(*device) == 0; },
+                        20000))
+      << PaneText();
+  WaitUntil([] { return false; }, 300);  // the replies are handled by now
+  EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();  // no error line
+  EXPECT_EQ(Pane.CountContaining("Na1: Urządzenie nie oznacza rejestracji jako przeczytanych"), 1) << PaneText();
+}
+
+}  // namespace
