@@ -72,7 +72,8 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
   const bool diskRefused = download && Job.Code == rc::LocalWriteError;
   // The acknowledgement the device object asks for after its download: a device that
   // keeps none, or a recording that needs none, answered and failed nothing.
-  const TAckAnswer ack = Job.Kind == TJobKind::RecAck && Job.Own ? AckAnswer(Job.Code) : TAckAnswer::Failed;
+  const TAckAnswer ack =
+      Job.Kind == TJobKind::RecAck && Job.Own ? AckAnswer(Job.Code) : TAckAnswer::Failed;
   if (ack == TAckAnswer::NoAck || ack == TAckAnswer::NotNeeded) {
     a.SayNoAck = ack == TAckAnswer::NoAck && !FNoAckSaid;
     FNoAckSaid = FNoAckSaid || ack == TAckAnswer::NoAck;

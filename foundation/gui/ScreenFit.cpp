@@ -83,7 +83,9 @@ int ButtonRow(QLayout& Top) {
   return last >= 0 && IsButtons(*Top.itemAt(last)) ? last : -1;
 }
 
-QScrollArea* ScrollOf(QWidget& Window) { return Window.findChild<QScrollArea*>(kScrollName, Qt::FindDirectChildrenOnly); }
+QScrollArea* ScrollOf(QWidget& Window) {
+  return Window.findChild<QScrollArea*>(kScrollName, Qt::FindDirectChildrenOnly);
+}
 
 // Moves the window's controls but its buttons into a scrolling area; the buttons stay
 // below it, where the layout had them.

@@ -354,7 +354,9 @@ TEST_F(ConnParams, AModuleWithoutParametersIsItsSign) {
 }
 
 // A serial module's port parameter: the grid offers the ports the platform names (the
-// registry store's list) and shows a port the connection text names as it is written.
+// registry store's list), each with the device it stands for, and shows a port the
+// connection text names as it is written, with its device; the stored value stays the
+// port's number.
 TEST_F(ConnParams, ThePortParameterListsTheSerialPortsOfThePlatform) {
   TRegistryStore store = Registry();
   store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/pts/77", "COM7");
@@ -372,15 +374,23 @@ TEST_F(ConnParams, ThePortParameterListsTheSerialPortsOfThePlatform) {
   ASSERT_NE(combo, nullptr);
   QStringList offered;
   for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
-  EXPECT_TRUE(offered.contains("COM7")) << offered.join(",").toStdString();
-  EXPECT_TRUE(offered.contains("COM8")) << offered.join(",").toStdString();
-  EXPECT_EQ(combo->currentText().toStdString(), "COM 7");
+  EXPECT_TRUE(offered.contains("COM7 (/dev/pts/77)")) << offered.join(",").toStdString();
+  EXPECT_TRUE(offered.contains("COM8 (/dev/pts/78)")) << offered.join(",").toStdString();
+  EXPECT_EQ(combo->currentText().toStdString(), "COM 7 (/dev/pts/77)");
   EXPECT_EQ(form.GetConnStr(), "OrxCom;COM 7");
+  // The whole of the longest text shows.
+  EXPECT_GE(combo->width(), combo->fontMetrics().horizontalAdvance("COM8 (/dev/pts/78)"));
   SaveImage(form, "conn-params-serial-ports");
-  combo->setCurrentIndex(int(offered.indexOf("COM8")));
+  combo->setCurrentIndex(int(offered.indexOf("COM8 (/dev/pts/78)")));
   EXPECT_TRUE(form.CfgBox->CommitEntries());  // as OK finishes the entry
   EXPECT_EQ(form.GetConnStr(), "OrxCom;8");
   EXPECT_TRUE(form.OkBtn->isEnabled());
+  // A port typed by its name alone, or one the machine does not have, is its number.
+  for (const char* typed : {"COM8", "com 12"}) {
+    combo->setEditText(typed);
+    EXPECT_TRUE(form.CfgBox->CommitEntries()) << typed;
+  }
+  EXPECT_EQ(form.GetConnStr(), "OrxCom;12");
 }
 
 TEST_F(ConnParams, OkGivesTheStringAndTheOnLineFlagCancelNothing) {
