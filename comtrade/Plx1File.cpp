@@ -116,6 +116,8 @@ std::string TPlx1Interface::NameToStr(std::string_view name) {
   return s;
 }
 
+std::string TPlx1Interface::FileTypeDscr() const { return DfpText("KEY_PLX1_DESC"); }
+
 bool TPlx1Interface::CheckFile(TDataStream& data, const TMsgOut&) const {
   // At least one whole record: a short file is not claimed on its size alone.
   if (data.Size() < kPlx1RecordSize) return false;

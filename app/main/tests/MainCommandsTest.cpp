@@ -40,6 +40,9 @@
 #include "BeckUdp.h"
 #include "CoolBar.h"
 #include "AppTestSupport.h"
+#include "ComtradeFiles.h"
+#include "ComtradeLang.h"
+#include "FileFormats.h"
 #include "DevTreeView.h"
 #include "DeviceClock.h"
 #include "DeviceFileList.h"
@@ -1457,6 +1460,8 @@ std::string ShippedText(const std::string& Language, const std::string& Group, c
 // the main window and every open window, and Qt's own buttons follow; and back again.
 TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsOwnButtons) {
   InitEvDefinitionForm();
+  if (!FindParser("COMTRADE")) InitRecordingSubsystem();
+  AddDataFileParsersLanguageGroup();
   TMainForm& m = *Main;
   m.show();
   m.FirstActivation();
@@ -1504,6 +1509,11 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     ASSERT_FALSE(Dialogs.Calls().empty());
     EXPECT_EQ(Dialogs.Calls().back().Text.rfind(ShippedText(c.Language, "MainUnit", "TXT_PlikWszyst") + "|*.*", 0), 0u)
         << Dialogs.Calls().back().Text;
+    // And so do the formats' descriptions ("Plik comtrade" is "COMTRADE file").
+    for (const char* key : {"KEY_COMTRADE_DESC", "KEY_PLX1_DESC", "KEY_TRVKI_DESC"})
+      EXPECT_NE(Dialogs.Calls().back().Text.find("|" + ShippedText(c.Language, "DateFileParserUnit", key) + "|"),
+                std::string::npos)
+          << Dialogs.Calls().back().Text;
     // The clock dialog's calendar names its months in the language.
     TSetTimeForm clock;
     clock.MonthCalendar->setSelectedDate(QDate(2026, 12, 13));

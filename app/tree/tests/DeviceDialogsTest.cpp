@@ -554,6 +554,7 @@ TEST_F(DeviceDialogs, ButtonsSpeakTheProgramsLanguageAndTheNameRuleShowsWhole) {
   dialogs.push_back(std::make_unique<TdlgInputFolderNameForm>());
   dialogs.push_back(std::make_unique<TAddDevForm>(Drivers, Data.Path + "/", std::vector<std::string>{}));
   dialogs.push_back(std::make_unique<TEditConnParamForm>());
+  dialogs.push_back(std::make_unique<TdlgRenameForm>());
   for (auto& d : dialogs) {
     d->show();
     QStringList texts;
@@ -580,6 +581,18 @@ TEST_F(DeviceDialogs, ButtonsSpeakTheProgramsLanguageAndTheNameRuleShowsWhole) {
 }
 
 // ---- rename -------------------------------------------------------------------------------------
+
+// The rename dialog speaks English in the English interface: its caption too.
+TEST_F(DeviceDialogs, TheRenameDialogsCaptionFollowsTheLanguage) {
+  EXPECT_EQ(TdlgRenameForm().windowTitle().toStdString(), "Zmiana nazwy");
+  InitLanguage();
+  ASSERT_TRUE(FDict.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/CorvantaV3_EN.lng"));
+  TdlgRenameForm form;
+  EXPECT_EQ(form.windowTitle().toStdString(), "Rename");
+  QStringList buttons;
+  for (QPushButton* b : form.findChildren<QPushButton*>()) buttons << b->text();
+  EXPECT_TRUE(buttons.contains("Cancel") || buttons.contains("&Cancel")) << buttons.join(",").toStdString();
+}
 
 TEST_F(DeviceDialogs, RenameOkFollowsTheNameRule) {
   const std::pair<const char*, bool> cases[] = {{"Bay_2-b", true}, {"", false}, {"a.b", false},
