@@ -40,6 +40,7 @@
 #include "TempFolder.h"
 #include "UstProg.h"
 #include "VkChart.h"
+#include "WindowKinds.h"
 #include "WindowFit.h"
 #include "WrDir.h"
 #include "XmlNode.h"
@@ -62,6 +63,12 @@ protected:
     if (const char* scale = std::getenv("CORVANTA_TEST_SCALE"); scale && std::string(scale) == "2") {
       ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(683, 384));
     }
+  }
+  // The program's units registered the viewers: the tests after these open files without them.
+  void TearDown() override {
+    for (TWindowKind k : {TWindowKind::Viewer1, TWindowKind::Viewer2, TWindowKind::CfgEditor,
+                          TWindowKind::EvDefinitions, TWindowKind::Events})
+      RegisterWindowKind(k, {});
   }
 
   // Shows Dialog through the dialog service, as the program does, and checks it there;

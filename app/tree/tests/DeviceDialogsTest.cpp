@@ -594,6 +594,23 @@ TEST_F(DeviceDialogs, TheRenameDialogsCaptionFollowsTheLanguage) {
   EXPECT_TRUE(buttons.contains("Cancel") || buttons.contains("&Cancel")) << buttons.join(",").toStdString();
 }
 
+// A dialog with a name rule opens at its own size, not at a bare window's default
+// (640 x 480, which at twice the scale no longer fits a laptop's screen).
+TEST_F(DeviceDialogs, TheNameDialogsOpenAtTheirOwnSize) {
+  std::vector<std::unique_ptr<QDialog>> dialogs;
+  dialogs.push_back(std::make_unique<TdlgInputFolderNameForm>());
+  dialogs.push_back(std::make_unique<TdlgRenameForm>());
+  for (auto& d : dialogs) {
+    // Its texts are set when it is shown, so it asks for its room before and after.
+    const QSize made = d->sizeHint();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    const QSize own = made.expandedTo(d->sizeHint()).expandedTo(d->minimumSize());
+    EXPECT_LE(d->width(), own.width()) << d->objectName().toStdString();
+    EXPECT_LE(d->height(), own.height()) << d->objectName().toStdString();
+  }
+}
+
 TEST_F(DeviceDialogs, RenameOkFollowsTheNameRule) {
   const std::pair<const char*, bool> cases[] = {{"Bay_2-b", true}, {"", false}, {"a.b", false},
                                                 {"a b", false},     {"Zoo", true}};
