@@ -490,9 +490,9 @@ bool TVCLDevice::GetContenerCaps(const std::string& Contener, TContenerCaps& Cap
   return true;
 }
 
-void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
+void TVCLDevice::ShowStartRecorder(const std::string& Contener, QWidget* Window) {
   corvanta::ShowStartRecorder(*this, Contener, FDescription.Name + ": " + FConteners.GetCaption(Contener),
-                              dynamic_cast<QWidget*>(MainForm()));
+                              Window ? Window : dynamic_cast<QWidget*>(MainForm()));
 }
 
 // ---- TVCLDevice: timers and replies ------------------------------------------------------------

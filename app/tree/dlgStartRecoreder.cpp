@@ -49,8 +49,8 @@ QPushButton* KeyButton(QGroupBox* Box, QAction* Act, const char* Name, const cha
 }  // namespace
 
 TdlgStartRecorederForm::TdlgStartRecorederForm(ICRV3RecControlInterf* Device, std::string Contener, QWidget* Owner)
-    // A tool window of the program's window: above it while it is used, never above the
-    // windows of other programs, and gone with it when it is minimised.
+    // A tool window of its device's window (or of the program's): above the program while
+    // it is used, never above the windows of other programs, and gone with its owner.
     : QDialog(Owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FDevice(Device),
       FContener(std::move(Contener)),

@@ -1,5 +1,5 @@
 #pragma once
-// A small tool window per recordings container, kept above the program's window: starts
+// A small tool window per recordings container, owned by its device's window: starts
 // a recording by an impulse (F8) or switches level triggering on (F6) and off (F7), and
 // shows the recorder's state from the device's status answers; Esc closes it.
 #include <string>
