@@ -177,14 +177,19 @@ TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree) {
   return boxes;
 }
 
-// Panel 0 of the status bar: the eight device state boxes.
+// Panel 0 of the status bar: the eight device state boxes. Its own width where the
+// window has room, narrower boxes where a small screen or a large scale leaves less.
 class TStatusBoxPanel : public QWidget {
 public:
   explicit TStatusBoxPanel(TMainForm& Main) : FMain(Main) {
     setObjectName("StatusBoxes");
-    setFixedSize(kBoxPanelWidth, kBoxPanelHeight);
+    setFixedHeight(kBoxPanelHeight);
+    setMinimumWidth(kBoxPanelWidth / 2);
+    setMaximumWidth(kBoxPanelWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMouseTracking(true);
   }
+  QSize sizeHint() const override { return {kBoxPanelWidth, kBoxPanelHeight}; }
 
 protected:
   void paintEvent(QPaintEvent*) override {
@@ -389,13 +394,39 @@ void TMainForm::ReplaceFileList(QTreeView* View) {
   SetFileListCaptions(*FFileList);
 }
 
+namespace {
+
+// A text panel of the status bar: its own width where the window has room, narrower (its
+// text cut, the whole in its tip where it has one) where a small screen or a large scale
+// or font leaves less, and never over its neighbours.
+class TStatusPanel : public QLabel {
+public:
+  TStatusPanel(int Width, QWidget* Parent) : QLabel(Parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    SetWidth(Width);
+  }
+  void SetWidth(int Width) {
+    FWidth = Width;
+    setMaximumWidth(Width);
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {FWidth, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return {std::min(FWidth, 40), QLabel::minimumSizeHint().height()}; }
+
+private:
+  int FWidth = 0;
+};
+
+}  // namespace
+
 void TMainForm::ShowWorkDir(const std::string& Folder) {
   // The data folder whole where it is not too long; the tip has it always.
   QLabel* panel = FStatusPanels[2];
   panel->setText(ToQ(Folder));
   panel->setToolTip(panel->text());
   const int text = panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->frameWidth() + 8;
-  panel->setFixedWidth(std::clamp(text, 150, 480));
+  static_cast<TStatusPanel*>(panel)->SetWidth(std::clamp(text, 150, 480));
 }
 
 void TMainForm::CreateStatusBar() {
@@ -407,10 +438,8 @@ void TMainForm::CreateStatusBar() {
   const int widths[] = {100, 180, 150};
   FStatusPanels[0] = nullptr;
   for (int i = 1; i < 4; ++i) {
-    auto* label = new QLabel(bar);
+    auto* label = new TStatusPanel(widths[i - 1], bar);
     label->setObjectName(QString("StatusPanel%1").arg(i));
-    label->setFixedWidth(widths[i - 1]);
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addWidget(label);
     FStatusPanels[static_cast<size_t>(i)] = label;
   }
