@@ -891,7 +891,7 @@ void TXCfgCpxBox::BuildComNr(TSettPanel& P, TSettItem& Sett) {
   Tag(combo, &Sett);
   combo->setFont(FCourier);
   FillComNrBox(*combo, Sett.FGetCurrValue());
-  combo->setGeometry(4, 6, 100, combo->sizeHint().height());
+  combo->setGeometry(4, 6, ComNrBoxWidth(*combo), combo->sizeHint().height());
   P.FControls.push_back(combo);
   LabelRight(P, Sett, combo);
   P.setFixedHeight(combo->height() + 12);

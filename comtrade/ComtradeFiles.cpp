@@ -441,6 +441,8 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
 
 // ---------------------------------------------------------------- COMTRADE format
 
+std::string TComtradeInterface::FileTypeDscr() const { return DfpText("KEY_COMTRADE_DESC"); }
+
 void TComtradeInterface::GetFilesNeeded(const std::string& fileName, TStringArray& fileNames, bool loadMode) const {
   fileNames.clear();
   if (fileName.empty() && !loadMode) {

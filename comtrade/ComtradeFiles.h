@@ -194,7 +194,7 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
 class TComtradeInterface : public TFileInterface {
 public:
   std::string FileFormatName() const override { return "COMTRADE"; }
-  std::string FileTypeDscr() const override { return "Plik commtrade"; }
+  std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*.cfg;*.zip"; }
   void SaveInfToStream(TComtrade& comtrade, TDataStream& stream) const override;
   TCheckResult CheckFile(TDataStream& data) const override;

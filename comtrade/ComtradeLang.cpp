@@ -30,6 +30,9 @@ constexpr TLangText kTexts[] = {
     {"KEY_WZQ_DESC", "Rejestrator przenośny WZQ"},
     {"KEY_INCOMPLETE_DATA", "Nie kompletne dane"},
     {"KEY_TRVKI_DESC", "Rejestrator zakłóceń Trvk i TrvkEV"},
+    // The descriptions of the COMTRADE and PLX-1 files in the open dialogs' filters.
+    {"KEY_COMTRADE_DESC", "Plik comtrade"},
+    {"KEY_PLX1_DESC", "Plik PLX-1"},
     {"KEY_CFG_READ_ERROR", "Błąd odczytu CFG z pliku"},
     {"KEY_CFG_CHKSUM_ERROR", "CFG błędna suma kontrolna"},
     {"KEY_HDR_READ_ERROR", "Błąd przy odczycie nagłówka danych"},

@@ -117,6 +117,8 @@ std::string TPlx1Interface::NameToStr(std::string_view name) {
   return s;
 }
 
+std::string TPlx1Interface::FileTypeDscr() const { return DfpText("KEY_PLX1_DESC"); }
+
 TCheckResult TPlx1Interface::CheckFile(TDataStream& data) const {
   return CheckReading([&] {
     // At least one whole record: a short file is not claimed on its size alone.

@@ -46,7 +46,7 @@ using TPlx1RecordQuery = std::function<bool(const std::string& caption, const st
 class TPlx1Interface : public TRecorderFileInterface {
 public:
   std::string FileFormatName() const override { return "PLX1"; }
-  std::string FileTypeDscr() const override { return "Plik PLX-1"; }
+  std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*zkl.dat"; }
   TCheckResult CheckFile(TDataStream& data) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,

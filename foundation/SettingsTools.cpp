@@ -80,6 +80,9 @@ constexpr TLangText kSettingsTexts[] = {
     {"TXT028_s", "Plik nie istnieje %s"},
     {"TXT029_s", "Urządzenie przechowuje wartość z krokiem %s, wartość między krokami dla nastawy"},
     {"TXT030_s", "Urządzenie nie przechowuje znaków %s (przechowuje: %s) dla nastawy"},
+    // Words the texts above are put together with.
+    {"TXT_Spacja", "spacja"},
+    {"TXT_Uwaga", "uwaga"},
 };
 
 constexpr char kGroupName[] = "SettingsTools";

@@ -318,7 +318,7 @@ void TLoadedAction::Execute(TBaseNode*) {
       return;
     }
     case svtSTARTRECORDERDLG:
-      Device->ShowStartRecorder(Item.ContenerName);
+      Device->ShowStartRecorder(Item.ContenerName, nullptr);
       return;
     case svtGETOPENFILENAME:
       FileCommand(false);

@@ -490,9 +490,9 @@ bool TVCLDevice::GetContenerCaps(const std::string& Contener, TContenerCaps& Cap
   return true;
 }
 
-void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
+void TVCLDevice::ShowStartRecorder(const std::string& Contener, QWidget* Window) {
   corvanta::ShowStartRecorder(*this, Contener, FDescription.Name + ": " + FConteners.GetCaption(Contener),
-                              dynamic_cast<QWidget*>(MainForm()));
+                              Window ? Window : dynamic_cast<QWidget*>(MainForm()));
 }
 
 // ---- TVCLDevice: timers and replies ------------------------------------------------------------
@@ -780,6 +780,7 @@ TJobKind KindOf(uint32_t Msg) {
     case WM_DEVJOB_STATUS: return TJobKind::Status;
     case WM_DEVJOB_RECLIST: return TJobKind::RecList;
     case WM_DEVJOB_RECREAD: return TJobKind::RecRead;
+    case WM_DEVJOB_RECACK: return TJobKind::RecAck;
     default: return TJobKind::Other;
   }
 }
@@ -806,6 +807,8 @@ void TVCLDevice::CarryOut(const TLinkActions& Actions, const TDoObject& Job) {
     WritePipe(GivenUpLine(FDescription.Name, Actions.GivenUp, kGiveUpTries, PaneTrimMarkers(Job.GetErrStr()),
                           Actions.GivenUpDueMs));
   if (Actions.SayError) LogJobError(Job);
+  if (Actions.SayNoAck)
+    WritePipe(PaneLine(TSeverity::Info, FDescription.Name, TreeActText("TXT_NoAck"), TLineEnd::LineFeed));
   if (Actions.PauseOver) EndPauseWait();
   if (Actions.Resume) ResumeDownloads();
 }

@@ -24,6 +24,8 @@
 #include "QtMessageTarget.h"
 #include "TreeAct.h"
 
+class QWidget;
+
 namespace corvanta {
 
 class TRecorderInfoList;
@@ -246,7 +248,9 @@ public:
   virtual TDoObject* SetTestMode(TDoTarget Target, bool Value) = 0;
   virtual TDoObject* DisableRecorder(TDoTarget Target, bool Value) = 0;
   virtual bool GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) = 0;
-  virtual void ShowStartRecorder(const std::string& Contener) = 0;
+  // The container's start-recorder panel, a tool window of Window (the device window that
+  // asks; nullptr: the main window).
+  virtual void ShowStartRecorder(const std::string& Contener, QWidget* Window) = 0;
 };
 
 class ICRV3MeasureInterf {
@@ -466,7 +470,7 @@ public:
   TDoObject* DisableRecorder(TDoTarget Target, bool Value) override { return FThread->DisableRecorder(Target, Value); }
   bool GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) override;
   // The container's start-recorder dialog (an open one comes forward).
-  void ShowStartRecorder(const std::string& Contener) override;
+  void ShowStartRecorder(const std::string& Contener, QWidget* Window) override;
   // ICRV3MeasureInterf
   TDoObject* ReadMeasureDef(TDoTarget Target) override { return FThread->ReadMeasureDef(Target); }
   TDoObject* ReadMeasurements(TDoTarget Target) override { return FThread->ReadMeasurements(Target); }

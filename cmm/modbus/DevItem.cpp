@@ -94,9 +94,10 @@ std::string PortDevice(int32_t PortNr) {
 }
 }  // namespace
 
+std::string TDevItem::PortPath() const { return PortDevice(FSettings.PortNr); }
+
 std::string TDevItem::PortName() const {
-  const std::string path = PortDevice(FSettings.PortNr);
-  return "COM" + std::to_string(FSettings.PortNr) + (path.empty() ? "" : " (" + path + ")");
+  return SerialPortCaption("COM" + std::to_string(FSettings.PortNr), PortPath());
 }
 
 int TDevItem::Open() {

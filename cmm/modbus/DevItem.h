@@ -41,8 +41,10 @@ public:
   TCmmProgress& Progress() { return FProgress; }
   void SetBreakFlag(bool On) { FBreak = On; }
   int PortHandle() const { return FPortFd; }
-  // "COM n" and the device the settings map it to, for messages.
+  // "COM n (device)": the port and the device the settings map it to, for messages;
+  // PortPath the device alone.
   std::string PortName() const;
+  std::string PortPath() const;
 
   // Open, Close and Configure wait for a transaction of this device that another thread
   // is running, so that the port is never taken away in the middle of one.

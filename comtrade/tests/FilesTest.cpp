@@ -96,9 +96,9 @@ TEST_F(Files, Registries) {
   EXPECT_NE(FindParser("COMTRADE"), nullptr);
   EXPECT_EQ(FindParser("comtrade"), nullptr);
   EXPECT_EQ(GetFileParserFilter(),
-            "Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq|Wszystkie pliki|*.*");
+            "Plik comtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq|Wszystkie pliki|*.*");
   EXPECT_EQ(GetFileParserFilterAllFirst(),
-            "Wszystkie pliki|*.*|Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq");
+            "Wszystkie pliki|*.*|Plik comtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq");
   std::vector<std::string> versions;
   GetModuleVersions(versions);
   EXPECT_NE(std::find(versions.begin(), versions.end(), "$Header: comtrade/ComtradeFiles.cpp recording files and formats"),

@@ -271,7 +271,7 @@ TEST_F(ForeignFormats, RegisteredInDetectionOrder) {
   for (int i = 0; i < GetFileParserCount(); ++i) names.push_back(GetFileParser(i)->FileFormatName());
   EXPECT_EQ(names, (std::vector<std::string>{"COMTRADE", "Trvk", "SVO", "WZQ", "HIOKI", "PLX1"}));
   EXPECT_EQ(GetFileParserFilter(),
-            "Plik commtrade|*.cfg;*.zip|Rejestrator zakłóceń Trvk i TrvkEV|*.tvk|Rejestrator przenośny SVO|*.svo|"
+            "Plik comtrade|*.cfg;*.zip|Rejestrator zakłóceń Trvk i TrvkEV|*.tvk|Rejestrator przenośny SVO|*.svo|"
             "Rejestrator przenośny WZQ|*.bin|Rejestrator firmy HIOKI|*.txt|Plik PLX-1|*zkl.dat|Wszystkie pliki|*.*");
   EXPECT_NE(FindComtradeDataFileParser("RZK_RAW"), nullptr);
   EXPECT_NE(FindComtradeDataFileParser("SLOW_RAW"), nullptr);

@@ -222,7 +222,9 @@ int32_t TRecorderDevice::ReadDeviceStatus(TCmdParser& Cmd) {
     plain("ERR", "AWARIA");
     plain("NEW_DATA", "NEW_DATA");
     plain("PICK_UP", "PICKUP");
-    plain("DISK_FREE", "FILLING");
+    // The free disk space in percent, shown with its unit as the version-3 recorders'.
+    int32_t percent = 0;
+    if (vl.GetAsStr("DISK_FREE", v)) list->Add("FILLING", ToInt(v, percent) ? v + "%" : v);
     contener("FAULT", "FAULT");
     contener("TRENDS", "TRENDS");
     contener("RSTATE", "STATE");

@@ -264,6 +264,29 @@ TEST_F(SettingsBuilders, ValuesTheDeviceCannotHoldAreRefusedWithTheReason) {
   }
 }
 
+// The set of characters kept names the blank in the language of the texts ("spacja" is
+// the Polish word): in English "space".
+TEST_F(SettingsBuilders, TheBlankOfAKeptSetIsNamedInTheLanguage) {
+  TScopedRegNodeList nodes;
+  TScopedDictionary dict;
+  InitXObject();
+  InitSettingsTools();
+  TXLangGroup* group = dict.Dictionary().Find("SettingsTools");
+  ASSERT_NE(group, nullptr);
+  for (auto [key, text] : {std::pair{"TXT030_s", "The device does not keep the characters %s (it keeps: %s) for the setting"},
+                           std::pair{"TXT_Spacja", "space"}}) {
+    TXLangItem* item = group->FindItem(key);
+    ASSERT_NE(item, nullptr) << key;
+    item->Text = text;
+  }
+  auto root = NewRoot();
+  TSettItem* s = root->AddStringSetting("NAME", "", "", "", 15);
+  s->FGetSTool()->FSetChars("A-Z0-9 ");
+  std::string value = "north", msg;
+  EXPECT_FALSE(s->Tool().TestValue(value, msg));
+  EXPECT_EQ(msg, "The device does not keep the characters \"north\" (it keeps: A-Z0-9, space) for the setting:ROOT\\NAME");
+}
+
 // A tree a driver refuses keeps the first reason with the setting's path, for the answer.
 TEST_F(SettingsBuilders, TheFirstRefusalIsKeptForTheAnswer) {
   auto root = NewRoot("CFG");

@@ -97,7 +97,7 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
   Reply st = Exec("DEVICESTATUS");
   ASSERT_EQ(st.Code, 0) << st.Err;
   using NV = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(NameValues(st.Out), (NV{{"AWARIA", "0"}, {"NEW_DATA", "0"}, {"PICKUP", "0"}, {"FILLING", "45"},
+  EXPECT_EQ(NameValues(st.Out), (NV{{"AWARIA", "0"}, {"NEW_DATA", "0"}, {"PICKUP", "0"}, {"FILLING", "45%"},
                                     {"FAULT_RUN", "1"}, {"FAULT_WR", "1"}, {"TRENDS_RUN", "1"}, {"TRENDS_WR", "0"},
                                     {"STATE_RUN", "0"}, {"STATE_WR", "1"}, {"BLOCKED", "0"}, {"TESTMODE", "0"}}));
   Dev.SetStatusAnswer("ERR=1;FAULT=x");
