@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,33 @@ inline constexpr uint64_t kPow10Int[] = {1,
                                          10000000000000,
                                          100000000000000,
                                          1000000000000000};
+// The decimal digits of v at p; returns their end. Numbers below 10^4 (the usual whole
+// part of a value) without a loop.
+inline char* PutUnsigned(char* p, uint64_t v) {
+  constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  if (v < 100) {
+    std::memcpy(p, kPairs + 2 * v, 2);
+    return p + 2;
+  }
+  if (v < 1000) {
+    *p = static_cast<char>('0' + v / 100);
+    std::memcpy(p + 1, kPairs + 2 * (v % 100), 2);
+    return p + 3;
+  }
+  if (v < 10000) {
+    std::memcpy(p, kPairs + 2 * (v / 100), 2);
+    std::memcpy(p + 2, kPairs + 2 * (v % 100), 2);
+    return p + 4;
+  }
+  return std::to_chars(p, p + 20, v).ptr;
+}
 }  // namespace textdetail
 
 // PutGeneralNear with Decimals known when compiled (0 to 8), for loops over many values
@@ -99,7 +127,7 @@ inline bool PutGeneralNearOf(char*& p, double value, int64_t Units, char sep) {
   if (!(std::fabs(std::fabs(value) * kPow10[Decimals] - du) < 3.87e-16 * du)) return false;
   char* q = p;
   if (negative) *q++ = '-';
-  q = std::to_chars(q, q + 24, u / unit).ptr;
+  q = textdetail::PutUnsigned(q, u / unit);
   if constexpr (Decimals > 0) {
     uint64_t fraction = u % unit;
     if (fraction != 0) {
