@@ -196,8 +196,8 @@ for run in $(seq "$runs"); do
   file=$work/out/export-$run.$ext
   ms=$(export_once "$file")
   sleep 1  # the program settles
-  # shellcheck disable=SC2046
-  size=$(cat $(files_of "$file") | wc -c)
+  size=0
+  for f in $(files_of "$file"); do size=$((size + $(stat -c %s "$f"))); done
   exports+=("$ms")
   # shellcheck disable=SC2086
   [ -z "$previous" ] || rm -f $previous
