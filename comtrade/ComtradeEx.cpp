@@ -539,20 +539,21 @@ TDecimalForm DecimalFormOf(const TAnalogDescr& a, TDataMode mode) {
 // recording.
 class TCellTexts {
 public:
-  // Samples a block holds.
+  // The most samples a block holds.
   static constexpr int32_t kBlock = 128;
   // The room of a text in the block; a cell takes it whole from a line's room, with
   // its separator. A longer text (a percentage of a huge value) is kept aside.
   static constexpr size_t kSlot = kGeneralTextRoom;
   static constexpr size_t kRoom = 1 + kSlot;
 
-  TCellTexts(const TAnalogDescr& Channel, TDataMode Mode, char Sep)
-      : FA(Channel), FMode(Mode), FSep(Sep), FForm(DecimalFormOf(Channel, Mode)), FTexts(kBlock * kSlot) {
+  // Blocks of up to Block samples (at most kBlock).
+  TCellTexts(const TAnalogDescr& Channel, TDataMode Mode, char Sep, int32_t Block)
+      : FA(Channel), FMode(Mode), FSep(Sep), FForm(DecimalFormOf(Channel, Mode)), FTexts(size_t(Block) * kSlot) {
     if (FA.MemMode() == mmINT16 && static_cast<int64_t>(FA.SDATA.size()) >= FA.BufferSize())
       FRaw = FA.SDATA.data();
   }
 
-  // Makes the texts of samples [from, from + count), count at most kBlock.
+  // Makes the texts of samples [from, from + count), count at most the block's.
   void Load(int32_t from, int32_t count) {
     FFrom = from;
     FLong.clear();
@@ -647,7 +648,7 @@ private:
   char FSep;
   TDecimalForm FForm;
   const int32_t* FRaw = nullptr;  // the raw values of a 16-bit channel
-  std::vector<char> FTexts;       // kSlot bytes per sample of the block
+  std::vector<char> FTexts;       // kSlot bytes a sample of the block
   uint8_t FLen[kBlock] = {};
   std::vector<std::string> FLong;
   int32_t FFrom = 0;
@@ -700,21 +701,26 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
   for (TAnalogDescr* a : an) head += ";" + WithSeparator(DotFloatToStr(a->IntegerToValue(mode, a->RangMin)), sep);
   head += "\r\n";
   Put(std::string_view(head), true);
+  const size_t lineRoom =
+      24 + kFixedTextRoom + 1 + kTimeOfDayRoom + TCellTexts::kRoom * size_t(an.Count()) + 2 * size_t(cy.Count()) + 2;
+  // The texts of a block of samples take about as much as a piece of lines: a
+  // recording of many channels makes them in short blocks.
+  const int32_t block = static_cast<int32_t>(std::clamp<size_t>(kCsvPiece / lineRoom, 1, TCellTexts::kBlock));
   std::vector<TCellTexts> cells;
   cells.reserve(static_cast<size_t>(an.Count()));
-  for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep);
+  for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep, block);
   std::vector<TStatusCells> bits;
   bits.reserve(static_cast<size_t>(cy.Count()));
   for (TCyfrDescr* d : cy) bits.emplace_back(*d, start, stop);
   // The numbers' texts are ASCII; only a separator beyond it makes a line more.
   const bool ascii = static_cast<unsigned char>(sep) < 0x80;
   auto PutRows = [&](std::string_view piece) { Put(piece, !ascii); };
-  TCsvLines lines(24 + kFixedTextRoom + 1 + kTimeOfDayRoom + TCellTexts::kRoom * cells.size() + 2 * bits.size() + 2);
+  TCsvLines lines(lineRoom);
   const int64_t startUs = c.FileParam.UsStartPomTime.ToMicroseconds();
   for (int32_t k = start; k < stop; ++k) {
-    if ((k - start) % TCellTexts::kBlock == 0) {
+    if ((k - start) % block == 0) {
       SaveWatchStep(k - start, int64_t(stop) - start);
-      const int32_t count = std::min(TCellTexts::kBlock, stop - k);
+      const int32_t count = std::min(block, stop - k);
       for (TCellTexts& t : cells) t.Load(k, count);
     }
     const double ms = c.RateList().Time(k) * 1000;

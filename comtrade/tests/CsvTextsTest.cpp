@@ -312,6 +312,34 @@ TEST(CsvTexts, EveryCellIsTheSamplesText) {
         }
 }
 
+// A recording of thousands of channels is made in blocks of a few samples: every cell
+// is still its sample's text.
+TEST(CsvTexts, ManyChannelsGiveTheSamplesTexts) {
+  InitComtradeEx();
+  TComtradeEx c;
+  const int n = 25, channels = 3000;
+  c.RateList().AddRate()->Freq = 1000;
+  c.RateList().SetSegmentEnd(0, n);
+  for (int i = 0; i < channels; ++i) {
+    TAnalogDescr* a = c.AnList().AddSyg(mmINT16);
+    a->SetName("A" + std::to_string(i));
+    a->Multipl = i % 2 ? 0.01 : 1.0 / (i + 3);
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+  }
+  c.FSetBufSize(n);
+  for (int i = 0; i < channels; ++i)
+    for (int k = 0; k < n; ++k) c.AnList().GetItem(i)->SDATA[k] = (k * 7919 + i * 104729) % 65535 - 32767;
+  const std::vector<std::string> lines = SplitLines(c.CsvText(false, false, dmPrimary));
+  ASSERT_EQ(lines.size(), size_t(n) + 5);
+  for (int k = 0; k < n; ++k) {
+    const std::vector<std::string> cells = CmtrStringToStrings(lines[size_t(k) + 5], ';');
+    ASSERT_EQ(cells.size(), size_t(3 + channels));
+    for (int i = 0; i < channels; ++i)
+      ASSERT_EQ(cells[size_t(3 + i)], c.AnList().GetItem(i)->GetValueStr(dmPrimary, k)) << i << " " << k;
+  }
+}
+
 // A channel whose binary values divide by a zero factor fails the export as its own
 // text fails, and no mode of another channel is asked for a text it cannot give.
 TEST(CsvTexts, AChannelWithoutTextsFailsTheExportAsItsTextsFail) {
