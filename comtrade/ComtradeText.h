@@ -79,11 +79,11 @@ inline constexpr uint64_t kPow10Int[] = {1,
                                          1000000000000000};
 // The decimal digits of v at p; returns their end. Numbers below 10^4 (the usual whole
 // part of a value) without a loop.
-inline char* PutUnsigned(char* p, uint64_t v) {
-  constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+inline constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+[[gnu::always_inline]] inline char* PutUnsigned(char* p, uint64_t v) {
   if (v < 10) {
     *p = static_cast<char>('0' + v);
     return p + 1;
@@ -132,7 +132,10 @@ inline bool PutGeneralNearOf(char*& p, double value, int64_t Units, char sep) {
     uint64_t fraction = u % unit;
     if (fraction != 0) {
       *q++ = sep;
-      for (int i = Decimals - 1; i >= 0; --i, fraction /= 10) q[i] = static_cast<char>('0' + fraction % 10);
+      // The fraction's digits in pairs from the right, then its trailing zeros dropped.
+      int i = Decimals;
+      for (; i >= 2; i -= 2, fraction /= 100) std::memcpy(q + i - 2, textdetail::kPairs + 2 * (fraction % 100), 2);
+      if (i == 1) q[0] = static_cast<char>('0' + fraction);
       q += Decimals;
       while (q[-1] == '0') --q;
     }

@@ -23,7 +23,9 @@
 #   -c  cores to pin the program and dd to, as taskset takes them (default: none)
 #   -w  work folder for the recording and the exports (default: a new one under /tmp;
 #       it needs about 1 GB)
-#   -t  the pure sines instead (the line at 50 Hz, no noise), for comparison
+#   -t  sines without noise instead (the line at 50 Hz; the level steps from 20,000 to
+#       30,000 raw counts half-way, as at a fault, so that the viewer shows every
+#       channel: it hides the ones whose level never changes), for comparison
 #   -a  the ASCII COMTRADE save instead of the CSV export
 # Needs Xvfb, xdotool, a C compiler, dd and bc.
 set -euo pipefail
@@ -45,7 +47,7 @@ while getopts "n:b:d:c:w:ta" opt; do
     w) work=$OPTARG ;;
     t) noise=0 ;;
     a) ascii=1 ;;
-    *) sed -n '2,30p' "$0"; exit 2 ;;
+    *) sed -n '2,32p' "$0"; exit 2 ;;
   esac
 done
 for tool in Xvfb xdotool cc dd bc; do
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
     memcpy(rec, &nr, 4);
     memcpy(rec + 4, &t, 4);
     for (int c = 0; c < A; ++c) {
-      int v = (int)(30000 * sin(2 * M_PI * line * k / rate + c));
+      const double level = noise > 0 || k >= n / 2 ? 30000 : 20000;
+      int v = (int)(level * sin(2 * M_PI * line * k / rate + c));
       if (noise > 0) {
         uint64_t s = state[c];
         s ^= s << 13;
