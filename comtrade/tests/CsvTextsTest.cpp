@@ -12,7 +12,9 @@
 #include <limits>
 #include <random>
 
+#include "AllocationMeter.h"
 #include "ComtradeEx.h"
+#include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
 #include "DotNumber.h"
 
@@ -338,6 +340,47 @@ TEST(CsvTexts, ManyChannelsGiveTheSamplesTexts) {
     for (int i = 0; i < channels; ++i)
       ASSERT_EQ(cells[size_t(3 + i)], c.AnList().GetItem(i)->GetValueStr(dmPrimary, k)) << i << " " << k;
   }
+}
+
+// A recording as a recorder in the field takes it: noisy values of every channel, with
+// factors whose texts are short and long.
+std::unique_ptr<TComtradeEx> NoisyRecording(int Samples) {
+  auto c = std::make_unique<TComtradeEx>();
+  c->RateList().AddRate()->Freq = 10000;
+  c->RateList().SetSegmentEnd(0, Samples);
+  const double factors[] = {0.01, 1.0 / 3, 0.0030517578125, 123.456};
+  for (double f : factors) {
+    TAnalogDescr* a = c->AnList().AddSyg(mmINT16);
+    a->SetName("A" + std::to_string(c->AnList().Count()));
+    a->Multipl = f;
+    a->RangMin = -32767;
+    a->RangMax = 32767;
+  }
+  c->CyfList().AddSyg()->SetName("D1");
+  c->FSetBufSize(Samples);
+  std::mt19937 rng(86);
+  for (int i = 0; i < c->AnList().Count(); ++i)
+    for (int k = 0; k < Samples; ++k)
+      c->AnList().GetItem(i)->SDATA[k] =
+          static_cast<int32_t>(30000 * std::sin(2 * 3.14159265358979 * 49.95 * k / 10000 + i)) +
+          static_cast<int32_t>(rng() % 201) - 100;
+  for (int k = 0; k < Samples; ++k) c->CyfList().GetItem(0)->BData[k] = k / 500 % 2;
+  return c;
+}
+
+// The memory an export of a noisy recording asks for is the same whatever the
+// recording's length: nothing is kept for each sample or each distinct value.
+TEST(CsvTexts, AnExportAsksTheSameMemoryWhateverItsLength) {
+  InitComtradeEx();
+  TempDir dir;
+  std::vector<size_t> asked;
+  for (int samples : {20000, 80000}) {
+    auto c = NoisyRecording(samples);
+    test::AllocationMeter meter;
+    c->SaveToCsv(dir / "noisy.cfg", false, false, dmPrimary);
+    asked.push_back(meter.Total());
+  }
+  EXPECT_EQ(asked[1], asked[0]);
 }
 
 // A channel whose binary values divide by a zero factor fails the export as its own
