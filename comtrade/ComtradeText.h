@@ -114,7 +114,7 @@ inline constexpr char kPairs[] =
 // 3.87e-16 against |value x 10^Decimals - u|, which one rounding (at most 1.12e-16 u)
 // separates from the exact distance.
 template <int Decimals>
-inline bool PutGeneralNearOf(char*& p, double value, int64_t Units, char sep) {
+[[gnu::always_inline]] inline bool PutGeneralNearOf(char*& p, double value, int64_t Units, char sep) {
   static_assert(Decimals >= 0 && Decimals <= 8);
   using textdetail::kPow10;
   using textdetail::kPow10Int;
