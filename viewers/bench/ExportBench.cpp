@@ -27,7 +27,8 @@
 // cell's text straight from its value (a 16-bit channel's mostly by integer arithmetic
 // from its raw value), the same for noisy values as for smooth ones. "peak_extra_mb" is
 // the most heap in use during the export above what was in use before it, at most 64
-// (the writer's 12 MiB of blocks among it).
+// (the writer's 12 MiB of blocks, kept from the timed export just before, are not
+// among it).
 // BM_SaveAscii: the whole recording as an ASCII COMTRADE set (about 290 MB); at most
 // 2 times the write. A 16-bit raw value's text is copied from a table of all of them.
 #include <benchmark/benchmark.h>
