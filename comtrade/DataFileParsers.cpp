@@ -12,6 +12,7 @@
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
 #include "Round.h"
+#include "SaveWatch.h"
 
 namespace corvanta {
 
@@ -517,6 +518,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   bool wrapped = false;
   std::vector<uint16_t> status(words);
   for (int32_t from = w.first; from < w.last; from += perPiece) {
+    SaveWatchStep(from - w.first, int64_t(w.last) - w.first);
     const int32_t count = std::min(perPiece, w.last - from);
     char* rec = out.data();
     for (int32_t k = 0; k < count; ++k, rec += recLen) {
@@ -625,6 +627,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     if (out.size() < used + maxLine) {
       dat->Write(std::string_view(out.data(), used));
       used = 0;
+      SaveWatchStep(i - w.first, int64_t(w.last) - w.first);
     }
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;
