@@ -19,6 +19,7 @@
 #include "PipeWrite.h"
 #include "ProcessLifetime.h"
 #include "PublicDef.h"
+#include "Registry.h"
 #include "SafeFile.h"
 #include "XmlNode.h"
 
@@ -63,6 +64,16 @@ constexpr TModuleCodes kModuleCodes[] = {
 };
 
 bool OfModule(const TModuleCodes& M, std::string_view Sign) { return M.Sign.empty() || M.Sign == Sign; }
+
+// The switch of the modules' frame trace: the value "CmmTrace" of the program's key in
+// the registry store, above 0. A store that cannot be read leaves it off.
+bool TraceSwitchedOn() {
+  try {
+    return Registry().ReadInteger(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "CmmTrace").value_or(0) > 0;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -341,10 +352,17 @@ int32_t TCmmDevice::SetBreakFlag(bool Value) {
   return FromModule(fn(FAccId, Value ? 1 : 0));
 }
 
+void TCmmDevice::FollowTraceSwitch() {
+  if (FMsgPipe <= 0) return;  // no pipe, no trace: descriptor 0 is never the host's pipe
+  const bool on = TraceSwitchedOn();
+  if (on != FTraceOn && SetDrvParam("TRACE", on ? std::to_string(FMsgPipe) : "0") == rc::Ok) FTraceOn = on;
+}
+
 int32_t TCmmDevice::OpenDev() {
   if (FBreak) return CMM_ERR_ABORTED;
   auto open = Fn<TCmmOpenDev>("OpenDev");
   if (!open) return rc::CmmNotImplemented;
+  FollowTraceSwitch();
   std::memset(&mDevInfo, 0, sizeof mDevInfo);
   std::memcpy(mDevInfo.DevName, "VK0065", 6);
   mDevInfo.DspDataBase = 0xC0000;

@@ -227,6 +227,9 @@ protected:
   int32_t AccCh(TChannel Channel) const { return FAccId + static_cast<int32_t>(Channel); }
   // Every result of a module call passes here (DriverCodeOf).
   int32_t FromModule(int32_t Result) const;
+  // At every opening: the module's frame trace ("TRACE") into the message pipe while the
+  // registry store's "CmmTrace" of the program's key is above 0, off again once it is not.
+  void FollowTraceSwitch();
 
   int32_t FDevNumber = 0;
   int32_t FAccId = -1;
@@ -243,6 +246,7 @@ protected:
   // cancelled command (the program ending) unwinds without waiting on a device that
   // does not answer. The host clears it before its next command.
   std::atomic<bool> FBreak{false};
+  bool FTraceOn = false;  // the module was told to trace into FMsgPipe
 
 private:
   // The stretch of a file that a read takes: from Start, Length bytes.
