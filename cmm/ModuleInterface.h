@@ -60,6 +60,16 @@
  *                   1-ms waits for the line's turn-around, ms spent receiving, sending).
  *   "DIVIDE_LEN", "DRIVER_MODE", "RS485_WAIT", "CLR_RDCNT"
  *                   Kelvane: the settable parameters (SetDrvParam), as set.
+ *   "TRACE"         every module, also settable: the frame trace. "0" (the default) is
+ *                   off; a number above 0 names a descriptor of the caller's process, the
+ *                   write end of the driver's message pipe, into which the module writes
+ *                   each request it sends and each answer it takes, in hex, one line of
+ *                   the pipe's format each ("OrxTcp 10.0.0.5:8040: > 22: 00 00 ...",
+ *                   "... < 20: ..."; a frame longer than 48 bytes as its first 32 and last
+ *                   16 bytes with the count between). A value that is no such number
+ *                   answers 29 (OrxTcp) or 18 (Kelvane) and changes nothing. The drivers
+ *                   set it at each OpenDev while the registry store's "CmmTrace" is above
+ *                   0 (driverframework CommDll.h, FollowTraceSwitch).
  */
 #ifndef CORVANTA_CMM_MODULE_INTERFACE_H
 #define CORVANTA_CMM_MODULE_INTERFACE_H

@@ -30,11 +30,12 @@ std::string_view PermissionToStr(TPermission P);
 // thing from the module to the window.
 namespace rc {
 constexpr int32_t Ok = 0;
-constexpr int32_t CmmTimeError = 1;
-constexpr int32_t CmmUserBreak = 2;
-constexpr int32_t CmmTerminate = 3;
-constexpr int32_t CmmBadId = 4;
-constexpr int32_t CmmNotOpen = 5;
+// 1..5 as this table means them; no module's own 1..4 is read as these (see above).
+constexpr int32_t CmmTimeError = 1;  // a device's wait or time that failed (the relay's driver)
+constexpr int32_t CmmUserBreak = 2;  // kept for its text: a user's break is Aborted
+constexpr int32_t CmmTerminate = 3;  // a synchronous job left by a worker that ends
+constexpr int32_t CmmBadId = 4;      // kept for its text
+constexpr int32_t CmmNotOpen = 5;    // a command to a device that is not connected
 // What the communication modules and every driver answer for a job that a cancel broke
 // off (the modules' CMM_ERR_ABORTED, "Operacja przerwana."): the one code of a user's break.
 constexpr int32_t Aborted = 15;
