@@ -493,7 +493,8 @@ int32_t TCmmDevice::CloseSesion(TChannel Channel) {
 int32_t TCmmDevice::SeOpenFile(TChannel Channel, const std::string& FName, char Mode, uint8_t& FileNr) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeOpenFile>("SeOpenFile");
-  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(FName).c_str(), Mode, &FileNr)) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(FName).c_str(), Mode, &FileNr))
+            : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeCloseFile(TChannel Channel, uint8_t FileNr) {
@@ -615,7 +616,8 @@ int32_t TCmmDevice::SeReadFileEx(TChannel Channel, const std::string& FileName, 
                                  int32_t& Len, uint8_t& Flag) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeReadFileEx>("SeReadFileEx");
-  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), Param, Buf, &Len, &Flag)) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), Param, Buf, &Len, &Flag))
+            : rc::CmmNotImplemented;
 }
 
 // Reads Length bytes from the current position into Stream, in parts. Stream grows

@@ -40,18 +40,6 @@ bool TCmmTrace::Set(std::string_view Value) {
   return true;
 }
 
-void TCmmTrace::Sent(std::span<const uint8_t> First, std::span<const uint8_t> Second) const {
-  if (On()) Frame('>', First, Second);
-}
-
-void TCmmTrace::Taken(std::span<const uint8_t> First, std::span<const uint8_t> Second) const {
-  if (On()) Frame('<', First, Second);
-}
-
-void TCmmTrace::NoAnswer(int Code) const {
-  if (On()) Line("< none (" + std::to_string(Code) + ")");
-}
-
 void TCmmTrace::Frame(char Direction, std::span<const uint8_t> First, std::span<const uint8_t> Second) const {
   std::string text(1, Direction);
   text += " " + std::to_string(First.size() + Second.size()) + ":";

@@ -37,11 +37,17 @@ public:
   bool On() const { return FFd.load(std::memory_order_relaxed) > 0; }
 
   // A request sent: "Subject: > n: bytes".
-  void Sent(std::span<const uint8_t> First, std::span<const uint8_t> Second = {}) const;
+  void Sent(std::span<const uint8_t> First, std::span<const uint8_t> Second = {}) const {
+    if (On()) Frame('>', First, Second);
+  }
   // An answer taken, whole or not: "Subject: < n: bytes".
-  void Taken(std::span<const uint8_t> First, std::span<const uint8_t> Second = {}) const;
+  void Taken(std::span<const uint8_t> First, std::span<const uint8_t> Second = {}) const {
+    if (On()) Frame('<', First, Second);
+  }
   // A request that got no answer: "Subject: < none (code)".
-  void NoAnswer(int Code) const;
+  void NoAnswer(int Code) const {
+    if (On()) Line("< none (" + std::to_string(Code) + ")");
+  }
 
 private:
   void Frame(char Direction, std::span<const uint8_t> First, std::span<const uint8_t> Second) const;

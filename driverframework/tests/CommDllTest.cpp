@@ -655,7 +655,8 @@ TEST_F(CommDllTest, AModulesCodeComesInUnderTheDriversCodeOfItsMeaning) {
       {"OrxCom", CMM_ERR_PORT_OPEN, rc::CmmPortOpen, "Błąd otwarcia portu."},
       {"MCOM", CMM_ERR_RS_BAD_ARGS, rc::CmmBadArguments, "Złe argumenty dla zapytania MODBUS."},
       {"OTCP", CMM_ERR_TCP_UNKNOWN_ID, CMM_ERR_TCP_UNKNOWN_ID, "Nieznany identyfikator połączenia."},
-      {"MCOM", CMM_ERR_MODBUS_EX_FIRST + 17, rc::CmmModbusExFirst + 17, "Urządzenie zgłosiło wyjątek MODBUS_EX nr 17"},
+      {"MCOM", CMM_ERR_MODBUS_EX_FIRST + 17, rc::CmmModbusExFirst + 17,
+       "Urządzenie zgłosiło wyjątek MODBUS_EX nr 17"},  // a missing file, as the recorders send it
       {"MCOM", CMM_ERR_MODBUS_EX_FIRST + 103, rc::CmmModbusExFirst + 103,
        "Urządzenie zgłosiło wyjątek MODBUS_EX nr 103"},  // not the driver's 203, a spoilt answer
       {"MCOM", CMM_ERR_MODBUS_EX_LAST, rc::CmmModbusExLast, "Urządzenie zgłosiło wyjątek MODBUS_EX nr 255"},
