@@ -152,8 +152,8 @@ typedef void* (*TCmmGetMemFn)(int32_t Size);
 #define CMM_ERR_HOST_PROCESSOR 31       /* device error 8 on channel 0 */
 #define CMM_ERR_SEND 32
 #define CMM_ERR_DIR_TOO_LONG 50         /* listing larger than the buffer */
-#define CMM_ERR_MODBUS_EX_FIRST 100     /* Kelvane: extended exception, 100 + its sub-code, */
-#define CMM_ERR_MODBUS_EX_LAST 355      /*   to 355 */
+#define CMM_ERR_MODBUS_EX_FIRST 100     /* Kelvane: extended exception, 100 + its sub-code */
+#define CMM_ERR_MODBUS_EX_LAST 355      /* Kelvane: the last of them (sub-code 255) */
 
 /* Socket errors, by the numbers the drivers test. */
 #define CMM_WSAEFAULT 10014             /* invalid address text */

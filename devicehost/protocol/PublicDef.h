@@ -21,13 +21,13 @@ TPermission StrToPermission(std::string_view Name);
 // The word of a level; "NOPERM" for a value outside the enumeration.
 std::string_view PermissionToStr(TPermission P);
 
-// Return codes, 0 = success. 1..5 come from the communication module, 100..124 from the
-// framework and device logic, 201..204 from the driver's application layer; negative
-// codes are the device firmware's own, passed through. A module's own results keep their
-// numbers (cmm/ModuleInterface.h: 12 not open, 15 aborted, 17 no answer ...) except where
-// a module's number means something else here: those the driver takes in under the codes
-// from 1001 on (driverframework CommDll.h, DriverCodeOf), so every code below means one
-// thing from the module to the window.
+// Return codes, 0 = success. 1..5 are the communication layer's as this table words them,
+// 100..124 from the framework and device logic, 201..204 from the driver's application
+// layer; negative codes are the device firmware's own, passed through. A module's own
+// results keep their numbers (cmm/ModuleInterface.h: 12 not open, 15 aborted, 17 no
+// answer ...) except where a module's number means something else here: those the driver
+// takes in under the codes from 1001 on (driverframework CommDll.h, DriverCodeOf), so
+// every code below means one thing from the module to the window.
 namespace rc {
 constexpr int32_t Ok = 0;
 // 1..5 as this table means them; no module's own 1..4 is read as these (see above).
