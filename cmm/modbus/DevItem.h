@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CmmProgress.h"
+#include "CmmTrace.h"
 #include "SerialLine.h"
 #include "SharedPorts.h"
 
@@ -102,6 +103,8 @@ private:
   const TDevSettings FSettings;
   TSharedPorts& FPorts;
   TCmmProgress FProgress;
+  // The frames on the line, as sent and as received ("TRACE").
+  TCmmTrace FTrace;
   std::atomic<bool> FBreak{false};
   // How many Close calls wait for the device: a transaction waiting for the line gives way.
   std::atomic<int> FClosing{0};
