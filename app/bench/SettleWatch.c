@@ -14,10 +14,11 @@
  *   --hold MS       MS milliseconds of waiting, nothing measured
  *   --idle MS       MS milliseconds measured: the program's CPU time over them
  * Other options:
- *   --ping NAME     the first top-level window whose name holds NAME is asked, about every
- *                   5 ms, the window manager's "_NET_WM_PING" question, which the toolkit
- *                   answers from its event loop: the longest wait for an answer in each
- *                   phase is the longest time the window did not answer
+ *   --ping NAME     the first top-level window whose name holds NAME is asked the window
+ *                   manager's "_NET_WM_PING" question 5 ms after each answer (100 ms in an
+ *                   --idle phase), which the toolkit answers from its event loop: the
+ *                   longest wait for an answer in each phase is the longest time the window
+ *                   did not answer
  *   --until NAME    the start is not settled before a top-level window whose name holds
  *                   NAME is shown and drawn into (a program that loads before it draws is
  *                   quiet meanwhile); what is drawn in the 100 ms after another window of
@@ -167,6 +168,9 @@ enum { kUncoverMs = 100 };
 static Window gPinged;
 static unsigned long gPingSerial;
 static double gPingSent = -1, gPingMax;
+/* The next question goes this long after the last answer: often while a phase is timed,
+ * seldom while the program is left alone, whose CPU time the answers would raise. */
+static double gPingGap = 5, gPingAnswered = -1;
 static long gDraws;
 static double gLastDraw, gCpuAtLastDraw = -1;
 static int gTrace;
@@ -275,8 +279,8 @@ static void TakeEvent(XEvent* e) {
   } else if (e->type == ClientMessage && e->xclient.message_type == gProtocols &&
              (Atom)e->xclient.data.l[0] == gPing && (unsigned long)e->xclient.data.l[2] == gPingSerial &&
              gPingSent >= 0) {
-    const double waited = Now() - gPingSent;
-    if (waited > gPingMax) gPingMax = waited;
+    gPingAnswered = Now();
+    if (gPingAnswered - gPingSent > gPingMax) gPingMax = gPingAnswered - gPingSent;
     gPingSent = -1;
   } else if (e->type == DestroyNotify && e->xdestroywindow.window == gPinged) {
     gPinged = 0;
@@ -296,7 +300,7 @@ static int Watch(double Until, double Quiet, double Since) {
     }
     const double now = Now();
     if (gPingSent >= 0 && now - gPingSent > gPingMax) gPingMax = now - gPingSent;
-    if (gPingName && gPingSent < 0) SendPing();
+    if (gPingName && gPingSent < 0 && now - gPingAnswered >= gPingGap) SendPing();
     double last = gLastDraw > Since ? gLastDraw : Since;
     if (gUntilName && gUntilSeen > last) last = gUntilSeen;
     if (Quiet > 0 && gDraws > 0 && (!gUntilName || gUntilDrawn) && now - last >= Quiet) return 1;
@@ -408,7 +412,8 @@ static int LoadX(void) {
 int main(int argc, char** argv) {
   double quiet = 300, timeout = 60000;
   const char *cpus = NULL, *focus = NULL, *click = NULL;
-  int noX = 0, i = 1, actionsFrom = 0, actionsTo = 0;
+  int noX = 0, i = 1, actions = 0;
+  const char* action[256][2]; /* the phases after the start, in order: option and value */
   for (; i < argc && strcmp(argv[i], "--"); ++i) {
     const int more = i + 1 < argc;
     if (!strcmp(argv[i], "--quiet") && more) quiet = atof(argv[++i]);
@@ -420,9 +425,10 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--no-x")) noX = 1;
     else if (!strcmp(argv[i], "--trace")) gTrace = 1;
     else if (!strcmp(argv[i], "--until") && more) gUntilName = argv[++i];
-    else if ((!strcmp(argv[i], "--key") || !strcmp(argv[i], "--hold") || !strcmp(argv[i], "--idle")) && more) {
-      if (!actionsFrom) actionsFrom = i;
-      actionsTo = (i += 1) + 1;
+    else if ((!strcmp(argv[i], "--key") || !strcmp(argv[i], "--hold") || !strcmp(argv[i], "--idle")) && more &&
+             actions < 256) {
+      action[actions][0] = argv[i];
+      action[actions++][1] = argv[++i];
     } else Usage();
   }
   if (i + 1 >= argc) Usage();
@@ -479,9 +485,9 @@ int main(int argc, char** argv) {
   gUntilDrawn = 0;
   allSettled &= settled;
   int clicked = 0;
-  for (int a = actionsFrom; a && a < actionsTo && gChild > 0; a += 2) {
-    const char* what = argv[a];
-    const char* value = argv[a + 1];
+  for (int a = 0; a < actions && gChild > 0; ++a) {
+    const char* what = action[a][0];
+    const char* value = action[a][1];
     if (!strcmp(what, "--hold")) {
       Watch(Now() + atof(value), 0, 0);
       continue;
@@ -490,7 +496,9 @@ int main(int argc, char** argv) {
     const double cpu0 = ChildCpuMs();
     if (!strcmp(what, "--idle")) {
       const double from = Now();
+      gPingGap = 100;
       Watch(from + atof(value), 0, 0);
+      gPingGap = 5;
       const double cpu = ChildCpuMs(), span = Now() - from;
       printf("idle wall_ms=%.1f cpu_ms=%.1f cpu_share=%.4f ping_max_ms=%.1f draws=%ld\n", span,
              cpu >= 0 && cpu0 >= 0 ? cpu - cpu0 : -1, cpu >= 0 && cpu0 >= 0 ? (cpu - cpu0) / span : -1, gPingMax,
