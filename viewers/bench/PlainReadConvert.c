@@ -113,22 +113,29 @@ int main(int argc, char** argv) {
     }
     want = have / record;
     if (want == 0) break;
-    for (size_t r = 0; r < want; ++r) {
-      const unsigned char* p = block + r * record;
-      const long n = done + (long)r;
-      const size_t i = stream ? r : (size_t)n;
-      time[i] = (double)n / rate;
-      const unsigned char* s = p + 8;
-      for (int a = 0; a < analog; ++a) {
-        const int32_t v = (int16_t)(s[2 * a] | (s[2 * a + 1] << 8));
-        raw[a][i] = v;
+    /* A channel at a time over the block: one array written at a time, as a careful
+     * program converts, rather than every array for each record. */
+    const size_t at = stream ? 0 : (size_t)done;
+    for (size_t r = 0; r < want; ++r) time[at + r] = (double)(done + (long)r) / rate;
+    for (int a = 0; a < analog; ++a) {
+      int32_t* out = raw[a] + at;
+      int32_t l = lo[a], h = hi[a];
+      const unsigned char* s = block + 8 + 2 * (size_t)a;
+      for (size_t r = 0; r < want; ++r, s += record) {
+        const int32_t v = (int16_t)(s[0] | (s[1] << 8));
+        out[r] = v;
         if (v != -32768) {
-          if (v < lo[a]) lo[a] = v;
-          if (v > hi[a]) hi[a] = v;
+          if (v < l) l = v;
+          if (v > h) h = v;
         }
       }
-      const unsigned char* w = s + 2 * analog;
-      for (int d = 0; d < status; ++d) bits[d][i] = (w[2 * (d / 16) + (d % 16) / 8] >> (d % 8)) & 1;
+      lo[a] = l;
+      hi[a] = h;
+    }
+    for (int d = 0; d < status; ++d) {
+      uint8_t* out = bits[d] + at;
+      const unsigned char* w = block + 8 + 2 * (size_t)analog + 2 * (size_t)(d / 16) + (size_t)(d % 16) / 8;
+      for (size_t r = 0; r < want; ++r, w += record) out[r] = (*w >> (d % 8)) & 1;
     }
     done += (long)want;
   }
