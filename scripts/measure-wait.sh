@@ -87,13 +87,13 @@ field() { awk -v p="$2" -v k="$3" '$1 == p { for (i = 2; i <= NF; ++i) if (split
 # Median, least and most of the numbers on standard input: "median min max".
 stats() { sort -g | awk '{ v[NR] = $1 } END { if (!NR) { print "- - -"; exit } m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f %.1f %.1f\n", m, v[1], v[NR] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }'; }
-# One line of a measurement: its name, its runs' median and spread, and the worst run
-# against the median.
+# One line of a measurement: its name, its runs' median and spread (in ms unless a unit
+# is given), and the worst run against the median.
 report() {
-  local name=$1 values=$2 s
+  local name=$1 values=$2 unit=${3:-ms} s
   s=$(tr ' ' '\n' <<<"$values" | grep -v '^$' | stats)
   set -- $s
-  printf '  %-44s median %8s ms  runs %s-%s  worst/median %s\n' "$name" "$1" "$2" "$3" "$(ratio "$3" "$1")"
+  printf '  %-44s median %8s %s  runs %s-%s  worst/median %s\n' "$name" "$1" "$unit" "$2" "$3" "$(ratio "$3" "$1")"
   echo "$1" >"$work/last-median"
 }
 median() { cat "$work/last-median"; }
@@ -186,7 +186,28 @@ measure_fill() {
 }
 
 measure_fleet() {
-  echo "fleet: not measured here yet"
+  local fleet=$work/fleet port out cpu8='' ping8='' cpu60='' ping60=''
+  # 1,000 recorders on line at a port where nothing listens, written as the benchmark
+  # writes them (app_bench's fleet-make child).
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  rm -rf "$fleet" && mkdir -p "$fleet/config"
+  env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$fleet/config" CORVANTA_BENCH_DEVICES=1000 \
+    CORVANTA_BENCH_CLOSED_PORT="$port" "$bench/app_bench" --start-child fleet-make
+  for ((i = 0; i < (runs + 1) / 2; ++i)); do
+    settings "$fleet/data"
+    # After the settled start: 8 s, 10 s measured, then up to a minute, 10 s measured.
+    out=$(watch --until CorvantaV3 --ping CorvantaV3 --hold 8000 --idle 10000 --hold 42000 --idle 10000 \
+      -- "$bin/CorvantaV3")
+    cpu8+=" $(awk '$1 == "idle" { n++; for (i = 2; i <= NF; ++i) if (n == 1 && sub(/^cpu_share=/, "", $i)) print $i * 100 }' <<<"$out")"
+    ping8+=" $(awk '$1 == "idle" { n++; for (i = 2; i <= NF; ++i) if (n == 1 && sub(/^ping_max_ms=/, "", $i)) print $i }' <<<"$out")"
+    cpu60+=" $(awk '$1 == "idle" { n++; for (i = 2; i <= NF; ++i) if (n == 2 && sub(/^cpu_share=/, "", $i)) print $i * 100 }' <<<"$out")"
+    ping60+=" $(awk '$1 == "idle" { n++; for (i = 2; i <= NF; ++i) if (n == 2 && sub(/^ping_max_ms=/, "", $i)) print $i }' <<<"$out")"
+  done
+  echo "fleet: 1,000 recorders on line, nothing answers; 10 s measured from 8 s after the settled start and from a minute"
+  report "share of a core after 8 s" "$cpu8" %
+  report "longest unanswered wait after 8 s" "$ping8"
+  report "share of a core after a minute" "$cpu60" %
+  report "longest unanswered wait after a minute" "$ping60"
 }
 
 for w in "${what[@]}"; do "measure_$w"; done
