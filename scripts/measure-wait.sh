@@ -182,7 +182,46 @@ measure_step() {
 }
 
 measure_fill() {
-  echo "fill: not measured here yet"
+  local sets=$work/sets fill='' ping='' out port keys=()
+  # 20,000 short sets (one channel, four samples) as the recorder's recordings.
+  if [[ ! -d $sets ]]; then
+    mkdir -p "$sets"
+    python3 - "$sets" <<'EOF'
+import os, sys
+for i in range(20000):
+    h, m, s = i // 3600 % 24, i // 60 % 60, i % 60
+    name = os.path.join(sys.argv[1], "R%05d" % i)
+    with open(name + ".cfg", "w", newline="") as f:
+        f.write("Sim,REC,1999\r\n1,1A,0D\r\n1,Ua,A,,kV,0.01,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,4\r\n"
+                "01/01/2026,%02d:%02d:%02d.000000\r\n01/01/2026,%02d:%02d:%02d.001000\r\nASCII\r\n1\r\n"
+                % (h, m, s, h, m, s))
+    with open(name + ".dat", "w", newline="") as f:
+        f.write("".join("%d,%d,%d\r\n" % (k + 1, k * 1000, k * 10) for k in range(4)))
+EOF
+  fi
+  "$bin/devsim" --mrln "$sets" >"$work/devsim.log" 2>&1 &
+  simpid=$!
+  for ((i = 0; i < 600; ++i)); do grep -q '^tcp port' "$work/devsim.log" && break; sleep 0.1; done
+  port=$(awk '/^tcp port/ { print $3 }' "$work/devsim.log")
+  [[ -n $port ]] || { echo "measure-wait: devsim did not start" >&2; exit 1; }
+  mkdir -p "$work/filldata/Rec1"
+  printf '[Folder]\nType=DEVICE\nPrevNode=\nHidden=0\nExpanded=0\n[Device]\nDEV_TYPE=Mrln\nDEV_STR=OTCP;127.0.0.1;%s\nON_LINE=1\n' \
+    "$port" >"$work/filldata/Rec1/CorvantaV3.ini"
+  # The recorder's node clicked in the tree, opened, its fifth row ("Disturbance
+  # recorder") chosen and opened with Return: that key is timed.
+  keys=(--key Right --key Down --key Down --key Down --key Down --key Return)
+  for ((i = 0; i < runs; ++i)); do
+    settings "$work/filldata"
+    out=$(watch --until CorvantaV3 --focus CorvantaV3 --click 75,70 --ping CorvantaV3 --hold 3000 "${keys[@]}" \
+      -- "$bin/CorvantaV3")
+    fill+=" $(field "$out" key:Return wall_ms)"
+    ping+=" $(field "$out" key:Return ping_max_ms)"
+  done
+  kill "$simpid" 2>/dev/null && wait "$simpid" 2>/dev/null
+  simpid=''
+  echo "fill: the recordings window of a recorder holding 20,000 recordings, from the key to its settled picture"
+  report "the window filled with the device's answer" "$fill"
+  report "the longest time the main window did not answer" "$ping"
 }
 
 measure_fleet() {
