@@ -137,18 +137,23 @@ measure_open() {
 }
 
 measure_ranvel() {
-  local seconds dir run load
+  local seconds dir run load runCpu loadCpu out
   for seconds in 10 30; do
     dir=$("$bench/locator_bench" --write-recording "$seconds")
-    run='' load=''
+    run='' load='' runCpu='' loadCpu=''
     for ((i = 0; i < runs; ++i)); do
-      run+=" $(cd "$dir" && field "$(watch --no-x -- "$bin/Ranvel" /w /d rec.cfg)" run wall_ms)"
-      load+=" $(field "$(watch --no-x -- "$bench/locator_bench" --load-child "$dir/rec.cfg")" run wall_ms)"
+      # Ranvel's status holds its result's bits: not a failure here.
+      out=$(cd "$dir" && watch --no-x -- "$bin/Ranvel" /w /d rec.cfg) || true
+      run+=" $(field "$out" run wall_ms)" runCpu+=" $(field "$out" run cpu_ms)"
+      out=$(watch --no-x -- "$bench/locator_bench" --load-child "$dir/rec.cfg") || true
+      load+=" $(field "$out" run wall_ms)" loadCpu+=" $(field "$out" run cpu_ms)"
     done
     echo "ranvel: /W /D on a $seconds s fault at 10 kHz"
     report "Ranvel" "$run"; local r; r=$(median)
     report "the locator's load of the recording" "$load"; local l; l=$(median)
-    echo "  Ranvel against its load: $(ratio "$r" "$l")"
+    report "Ranvel, CPU" "$runCpu"; local rc; rc=$(median)
+    report "the locator's load of the recording, CPU" "$loadCpu"; local lc; lc=$(median)
+    echo "  Ranvel against its load: $(ratio "$r" "$l") (CPU: $(ratio "$rc" "$lc"))"
   done
 }
 
