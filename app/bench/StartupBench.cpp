@@ -1,10 +1,11 @@
 // The program's start against an empty Qt start, each a process of its own under the
 // offscreen platform, in the same run: this benchmark program started again as a
-// "start child" that either brings the program up as its main does (the units, the
+// "start child" that brings the program up as its main does (the units, the
 // splash that shows the program file's version, the main window shown and through its
-// first activation over an empty data folder) or shows a bare Qt main window with a menu
-// bar and an MDI area, and ends at once. "ratio" is the first over the second; the start
-// should stay within three empty starts.
+// first activation over an empty data folder), against the bare window's program
+// (reference/BareWindow.cpp: a menu bar, a tool bar, a tree beside an MDI area and a
+// status bar, linking Qt alone), which ends at once too. "ratio" is the first over the
+// second; the start should stay within two bare starts.
 //
 // A fleet of devices, in children of the same kind: its start against the start over an
 // empty data folder, and the program idle with the fleet off line.
@@ -19,9 +20,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMenuBar>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -92,13 +90,16 @@ TChildCost RunChildCost(const std::string& Kind, const fs::path& Config, int Dev
         var.rfind("CORVANTA_BENCH_DEVICES=", 0) != 0 && var.rfind("CORVANTA_BENCH_CLOSED_PORT=", 0) != 0)
       env.push_back(var);
   }
-  std::vector<char*> envp, argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--start-child"),
+  // The empty start is the bare window's program, which links Qt alone.
+  const std::string program = Kind == "empty" ? std::string(BARE_WINDOW_PROGRAM) : self;
+  std::vector<char*> envp, argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--start-child"),
                                    const_cast<char*>(Kind.c_str()), nullptr};
+  if (Kind == "empty") argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--exit-when-shown"), nullptr};
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
@@ -371,18 +372,9 @@ int RunStartChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::_Exit(MakeFleet());
   }
-  // The program's starts take the heap as its main does; the empty start is a plain Qt one.
-  if (std::string(argv[2]) != "empty") PrepareHeapForRecordings();
+  // The program's starts take the heap as its main does.
+  PrepareHeapForRecordings();
   QApplication app(argc, argv);
-  if (std::string(argv[2]) == "empty") {
-    QMainWindow window;
-    window.menuBar()->addMenu("File");
-    window.setCentralWidget(new QMdiArea);
-    window.resize(800, 600);
-    window.show();
-    Settle();
-    std::_Exit(0);
-  }
   InitProgramUnits();
   TSoftConfig config = ProgramSoftConfig();
   config.ProgramFile = CORVANTA_PROGRAM;
