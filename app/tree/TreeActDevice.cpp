@@ -68,6 +68,10 @@ std::string StorageLine(const std::string& Reason, const std::string& Folder) {
   return Reason + ": \"" + Folder + "\"";
 }
 
+// The repost's interval, and the longest it grows to while a job changes nothing shown.
+constexpr int kRepostMs = 500;
+constexpr int kLongestRepostMs = 4000;
+
 // "12:34:56": the local time InMs from now.
 std::string ClockText(uint32_t InMs) {
   const TDateTimeParts t = DecodeDateTime(LocalNow() + InMs / 86400000.0);
@@ -374,8 +378,16 @@ void TVCLDevice::PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
 
 void TVCLDevice::ArmRepost() {
   FQuietReposts = 0;
+  FRepostOwed = true;
   FRepostTimer.SetEnabled(true);
-  FRepostTimer.SetInterval(500);
+  FRepostTimer.SetInterval(kRepostMs);
+}
+
+TVCLDevice::TThreadView TVCLDevice::ThreadView() const {
+  TThreadView view;
+  view.Progress = static_cast<int>(std::lround(FThread->GetProgress()));
+  view.Head = FThread->GetQueueHead(view.Queued);
+  return view;
 }
 
 void TVCLDevice::FollowOnLine() {
@@ -502,12 +514,25 @@ void TVCLDevice::RepostTick() {
   // the main window hears when it changed (nothing else would tell it).
   const bool busy = IsBusy();
   UpdateBusy();
-  if (IsBusy() != busy) TellMainWindow();
-  PostOnly(WM_DEVTHREAD_STATE, 0, 0);
-  FRepostTimer.SetInterval(500);
+  const bool lamp = IsBusy() != busy;
+  if (lamp) TellMainWindow();
+  const bool working = FThread->IsBusy();
+  // A job that only waits (a silent device's opening waits many seconds for its answer)
+  // changes nothing the strip shows: it hears when something changes, looked for less
+  // and less often. A window of the device's own hears twice a second, as its lamp
+  // follows how long the jobs have waited.
+  const TThreadView view = ThreadView();
+  if (!working || FRepostOwed || lamp || view != FPostedView || HasDeviceWindows(GetWnd())) {
+    PostOnly(WM_DEVTHREAD_STATE, 0, 0);
+    FRepostOwed = false;
+    FPostedView = view;
+    FRepostTimer.SetInterval(kRepostMs);
+  } else {
+    FRepostTimer.SetInterval(std::min(2 * FRepostTimer.Interval(), kLongestRepostMs));
+  }
   // An idle device's windows have its state after two ticks; a fleet waiting off line
   // then runs no timers at all.
-  if (FThread->IsBusy()) FQuietReposts = 0;
+  if (working) FQuietReposts = 0;
   else if (++FQuietReposts >= 2) FRepostTimer.SetEnabled(false);
 }
 
@@ -520,8 +545,9 @@ void TVCLDevice::StatusTick() {
   // gets its index entries at once, never a set left without its entry.
   if (!FServedBy.empty() && MayWriteFolder(false)) FFileList->LoadAgainNow();
   FollowLinkWait();
-  if (WaitsOutPause()) return;
+  if (WaitsOutPause() || WaitsForOpening()) return;
   if (OnLine && (ProgCfg().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
+  WaitsForOpening();  // the opening it may have queued
 }
 
 void TVCLDevice::ScanTick() {
@@ -530,8 +556,9 @@ void TVCLDevice::ScanTick() {
   if (FSupervisor.HeldLong()) EndPauseWait();
   FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
   FollowLinkWait();
-  if (WaitsOutPause()) return;
+  if (WaitsOutPause() || WaitsForOpening()) return;
   if (ProgCfg().ScanFlag && OnLine) Scan();
+  WaitsForOpening();
 }
 
 bool TVCLDevice::WaitsOutPause() {
@@ -541,6 +568,28 @@ bool TVCLDevice::WaitsOutPause() {
   FStatusTimer.Defer(left);
   FScanTimer.Defer(left);
   return true;
+}
+
+bool TVCLDevice::WaitsForOpening() {
+  // Each tick would only find the opening pending: a device that does not answer keeps
+  // one on its way for many seconds, and a fleet of them would keep the program awake.
+  if (!OnLine || !FThread->HasJob(cmOPEN)) return false;
+  // Bounded, should its answer never come: the ticks then look again.
+  const int wait = static_cast<int>(std::min<uint32_t>(TLinkRetry::LongestPauseMs(), INT_MAX));
+  FStatusTimer.Defer(wait);
+  FScanTimer.Defer(wait);
+  FOpeningWait = true;
+  return true;
+}
+
+void TVCLDevice::OpeningAnswered(bool Reply) {
+  if (FOpeningWait) {
+    if (FThread->HasJob(cmOPEN)) return;
+    FOpeningWait = false;
+    EndPauseWait();
+  }
+  // A failed opening starts a pause: the ticks wait for its end at once.
+  if (Reply) WaitsOutPause();
 }
 
 void TVCLDevice::EndPauseWait() {
@@ -621,12 +670,14 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       UpdateBusy();
       ArmRepost();  // the windows follow the thread
       TellMainWindow();
+      OpeningAnswered(false);  // also an opening dropped unanswered (a close drops the queue)
       break;
     default:
       break;
   }
   if (job) {
     CarryOut(FSupervisor.Finished(OutcomeOf(Message.Msg, *job)), *job);
+    OpeningAnswered(job->GetCode() == cmOPEN);
     FollowLinkWait();
     if (Message.Msg == WM_DEVJOB_RECREAD || Message.Msg == WM_DEVJOB_RECLIST) OpenReadRecordings();
     // A result the user asked for is said in the pane, which shows for it.

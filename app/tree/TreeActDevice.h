@@ -521,6 +521,15 @@ private:
   void PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
   // The repost runs from a post or a change of the thread's state until two quiet ticks.
   void ArmRepost();
+  // What the device's windows and strip show of its thread that may change without the
+  // thread saying so: the job's progress and the queue.
+  struct TThreadView {
+    int Progress = 0;  // percent
+    int Queued = 0;
+    std::string Head;
+    bool operator==(const TThreadView&) const = default;
+  };
+  TThreadView ThreadView() const;
   // The status poll and the scan run only for a device on line: one off line costs nothing.
   void FollowOnLine();
   void StatusTick();
@@ -528,6 +537,11 @@ private:
   // A device that cannot be reached has nothing to poll or scan until its pause ends:
   // both put their ticks off until then. True while it waits.
   bool WaitsOutPause();
+  // An opening on its way answers for the poll and the scan: both put their ticks off
+  // until it is answered (OpeningAnswered). True while it is on its way.
+  bool WaitsForOpening();
+  // Reply: the answer of an opening came (else the thread's state changed).
+  void OpeningAnswered(bool Reply);
   // The pause is over before its time (the device works, the user connects it).
   void EndPauseWait();
   // The tree's line and the status strip say until when and why the device is left to
@@ -576,6 +590,11 @@ private:
   TDeviceTimer FStatusTimer;
   TDeviceTimer FScanTimer;
   int FQuietReposts = 0;  // repost ticks since the last post or busy thread
+  // The windows are owed a post (a post or a state change of the thread came since the
+  // last), and what the last post showed of the thread.
+  bool FRepostOwed = true;
+  TThreadView FPostedView;
+  bool FOpeningWait = false;  // the poll and the scan wait for an opening's answer
   bool FServiceDefLoaded = false;
   const TFoundFolder* FFound = nullptr;  // while Setup runs
   bool FStatusShown = false;

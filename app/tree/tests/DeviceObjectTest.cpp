@@ -2,6 +2,7 @@
 // the reply handling, the automatic download, the busy filter and the device list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -401,6 +402,41 @@ TEST_F(DeviceObjectTest, ADeviceLeftToItsPauseSaysInTheTreeUntilWhenAndWhy) {
   EXPECT_EQ(until + why, "");
   EXPECT_EQ(device->GetTreeNode()->Text(), "W1 (FAKE)");
   EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+}
+
+// A device that does not answer keeps its opening on its way for long: meanwhile its
+// poll and scan wait for the answer and its windows hear the unchanged state once, not
+// at every tick; the failure puts them off until the pause ends, and then the device is
+// opened again. The pane says the failure once, however often it comes back.
+TEST_F(DeviceObjectTest, ASilentDeviceWaitsForItsOpeningsAnswerAndIsOpenedAgainAfterThePause) {
+  TPolicyClock clock;
+  ProgCfg().DeviceMonitor = true;
+  ProgCfg().ScanFlag = true;
+  Driver.Script("OPEN", "", 10060, 1000, "");
+  TVCLDevice* device = MakeDevice("S1", "FAKE", "FTCP;127.0.0.1;1", true);
+  for (int round = 1; round <= 2; ++round) {
+    device->StatusTimer().OnTimer();  // opens the device
+    ASSERT_TRUE(WaitUntil([&] { return Driver.Count("OPEN") == round; })) << round;  // the driver waits
+    ASSERT_EQ(device->Retry().Failures(), round - 1);
+    // On its way: the ticks wait for its answer, far beyond their intervals.
+    EXPECT_GT(device->StatusTimer().RemainingTime(), 60000) << round;
+    EXPECT_GT(device->ScanTimer().RemainingTime(), 60000) << round;
+    Posted.clear();
+    for (int tick = 0; tick < 4; ++tick) device->RepostTimer().OnTimer();
+    EXPECT_LE(std::count(Posted.begin(), Posted.end(), WM_DEVTHREAD_STATE), 1) << round;
+    ASSERT_TRUE(WaitUntil([&] { return device->Retry().Failures() == round; })) << round;
+    // Answered: both wait for the pause's end (none after the first failure), not longer.
+    const int pause = static_cast<int>(device->RetryPause());
+    EXPECT_LE(device->StatusTimer().RemainingTime(), std::max(pause, device->StatusTimer().Interval())) << round;
+    EXPECT_LE(device->ScanTimer().RemainingTime(), std::max(pause, device->ScanTimer().Interval())) << round;
+    clock.Now += device->RetryPause();
+  }
+  EXPECT_EQ(Driver.Count("OPEN"), 2);
+  Driver.Script("OPEN", "", 0, 0, "");
+  device->StatusTimer().OnTimer();
+  EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  EXPECT_EQ(Driver.Count("OPEN"), 3);
+  EXPECT_EQ(Pane.CountContaining("10060"), 1) << Pane.Text();
 }
 
 // A fleet whose openings all fail at once: the program's loop is busy with the replies
