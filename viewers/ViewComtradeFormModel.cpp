@@ -86,7 +86,7 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
   std::string why;
   auto out = [&MsgOut, &why](const std::string& Text) {
     const bool ended = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\\n") == 0;
-    if (MsgOut) MsgOut(ended ? Text : PaneLine(TSeverity::Normal, Text));
+    if (MsgOut) MsgOut(PaneMessage(Text));
     if (ended) why += "\n" + Text.substr(0, Text.size() - 2);
   };
   auto loaded = std::make_unique<TComtradeEx>();

@@ -249,7 +249,7 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
     ErrStr = L.ErrText(r, 1000);
     L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
   } else {
-    L.ADL("Ok.\\i\\n");
+    L.ADL(PaneLine(TSeverity::Info, "Ok."));
   }
   return r;
 }

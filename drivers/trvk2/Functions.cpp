@@ -145,7 +145,7 @@ int32_t TTrvkDevice::ReadFile(TCmdParser& Cmd) {
     return 0;
   }
   WriteFileSafely(dest, data);
-  CmmDevice->ADL(PaneLine(TSeverity::Normal, FunctionsText("TXT_WriteDone") + " " + EscapeBackslashes(dest)));
+  CmmDevice->ADL(PaneLine(TSeverity::Normal, FunctionsText("TXT_WriteDone") + " " + dest));
   return 0;
 }
 

@@ -248,7 +248,7 @@ TEST_F(LanguageTest, BuildLanguageModeNeverOverwritesAFileThatDoesNotParse) {
   EXPECT_FALSE(fs::exists(Lang + "CorvantaV3_EN.~lng"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "Language file \"" + Lang +
-                             "CorvantaV3_EN.lng\" not written: XML. Closing wrong node: LANG_CFG\\LANG_GROUP\\LANG_CFG. "
+                             "CorvantaV3_EN.lng\" not written: XML. Closing wrong node: LANG_CFG\\\\LANG_GROUP\\\\LANG_CFG. "
                              "Line=3 Char=12\\e\\n");
   EXPECT_EQ(list.ActivLanguge(), "English");
   EXPECT_EQ(Pub->Value("TX001"), "Tak");  // nothing was read from it

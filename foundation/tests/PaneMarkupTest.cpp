@@ -25,8 +25,11 @@ TEST(PaneMarkup, WritesTheSeverityAndTheLineEndAfterTheText) {
       {S::Info, "", "Wysyłanie ... ", E::Open, "Wysyłanie ... \\i"},
       {S::Normal, "", "", E::Markup, "\\n"},
       {S::Normal, "", "", E::Open, ""},
-      // The text goes as it is: a device path keeps its single backslashes.
-      {S::Error, "A:\\ev.log", "C:\\x", E::Markup, "A:\\ev.log: C:\\x\\e\\n"},
+      // A backslash of the subject or the text is doubled, a line end of theirs a blank:
+      // no text changes the line's level or ends it.
+      {S::Error, "A:\\ev.log", "C:\\x", E::Markup, "A:\\\\ev.log: C:\\\\x\\e\\n"},
+      {S::Info, "", "a\\e b\\n c\\", E::Markup, "a\\\\e b\\\\n c\\\\\\i\\n"},
+      {S::Warning, "R\n1", "x\r\ny\nz", E::LineFeed, "R 1: x y z\\w\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PaneLine(c.Severity, c.Subject, c.Text, c.End), c.Expected) << c.Expected;

@@ -131,6 +131,53 @@ TEST(ExtMemo, ShowsPiecesOfMarkupAsLinesWithTheirLevels) {
   }
 }
 
+// A message keeps its severity and its text, whatever the text holds, on both roads to
+// the pane: written into the pipe by the one writer of the markup and read by the
+// pane's reader thread, or given to the pane as it is. The log takes the same line.
+TEST(ExtMemo, AMessageKeepsItsSeverityAndItsTextThroughThePipeAndTheLog) {
+  using S = TSeverity;
+  struct TCase {
+    TPaneMessage Message;
+    std::string Shown;
+  };
+  const TCase cases[] = {
+      {{S::Info, "RX1", "Ok."}, "RX1: Ok."},
+      {{S::Normal, "RX1", "A:\\events.log"}, "RX1: A:\\events.log"},
+      {{S::Warning, "M:\\new\\x", "C:\\ini"}, "M:\\new\\x: C:\\ini"},
+      {{S::Normal, "", "a device says \\e and \\w"}, "a device says \\e and \\w"},
+      {{S::Info, "", "\\n inside, \\\\ twice"}, "\\n inside, \\\\ twice"},
+      {{S::Error, "RX1", "two\nlines\r\nand more"}, "RX1: two lines and more"},
+      {{S::Warning, "", "ends with a backslash\\"}, "ends with a backslash\\"},
+      {{S::Normal, "", "a\tb"}, "a.b"},
+  };
+  TempFolder dir;
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane->SetLogFileName(dir / "pane.log");
+  pane->SetLogging(true);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Ready(); }, 5000));
+  const int fd = pane->PipeWriteHandle();
+  ASSERT_GE(fd, 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    for (bool piped : {true, false}) {
+      const int before = pane->TextBox()->document()->blockCount();
+      if (piped) WritePipe(fd, PaneLine(c.Message, TLineEnd::LineFeed));
+      else pane->AddMessage(c.Message);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() > before; }, 5000));
+      QTest::qWait(0);
+      const QTextBlock last = pane->TextBox()->document()->lastBlock();
+      EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + 1) << piped;
+      EXPECT_EQ(last.text().toStdString(), c.Shown) << piped;
+      EXPECT_EQ(LevelOf(last), PaneLevel(c.Message.Severity)) << piped;
+      const std::string log = ReadAll(dir / "pane.log");
+      EXPECT_TRUE(log.ends_with("\nSTAMP  " + c.Shown + "\n")) << log;
+    }
+  }
+}
+
 TEST(ExtMemo, ErrorLineIsBoldRedAndShowsAHiddenPane) {
   QWidget top;
   auto* pane = new TExtMemo(&top);

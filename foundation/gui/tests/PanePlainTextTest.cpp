@@ -40,7 +40,7 @@ TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
     parser.Feed(PaneErrorLine(c.Subject, c.Text), [&](const TPaneLine& l, bool ended) { lines.emplace_back(l, ended); });
     ASSERT_EQ(lines.size(), 1u) << c.Text;
     EXPECT_EQ(lines[0].first.Text, c.Shown);
-    EXPECT_EQ(lines[0].first.Level, 3) << c.Text;
+    EXPECT_EQ(lines[0].first.Severity, TSeverity::Error) << c.Text;
     EXPECT_TRUE(lines[0].second) << c.Text;
   }
   EXPECT_EQ(PaneLevelLine(TSeverity::Warning, "x", "y"), "x: y\\w\n");
@@ -61,9 +61,8 @@ TEST(PaneTrimMarkers, TheClosingMarkupGoesAndPathsStay) {
 
 // What the builder writes, the pane reads back: the severity as the line's level.
 TEST(PaneLine, ThePaneReadsTheSeverityBackAsTheLevel) {
-  const std::pair<TSeverity, int> levels[] = {
-      {TSeverity::Normal, 0}, {TSeverity::Info, 1}, {TSeverity::Warning, 2}, {TSeverity::Error, 3}};
-  for (const auto& [severity, level] : levels) {
+  for (TSeverity severity : {TSeverity::Normal, TSeverity::Info, TSeverity::Warning, TSeverity::Error}) {
+    const int level = PaneLevel(severity);
     for (TLineEnd end : {TLineEnd::Markup, TLineEnd::LineFeed}) {
       std::vector<TPaneLine> lines;
       TPaneTextParser parser;
@@ -73,7 +72,7 @@ TEST(PaneLine, ThePaneReadsTheSeverityBackAsTheLevel) {
       });
       ASSERT_EQ(lines.size(), 1u) << level;
       EXPECT_EQ(lines[0].Text, "RX1: Ok.");
-      EXPECT_EQ(lines[0].Level, level);
+      EXPECT_EQ(lines[0].Severity, severity);
     }
   }
 }
