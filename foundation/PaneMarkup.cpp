@@ -125,6 +125,13 @@ TPaneMessage PaneDriverMessage(std::string_view Text) {
   }
 }
 
+std::string PaneDriverText(TSeverity Severity, std::string_view Text) {
+  std::string out(Text);
+  out += kMarkers[PaneLevel(Severity)];
+  out += kEnds[static_cast<int>(TLineEnd::Markup)];
+  return out;
+}
+
 std::string PaneStripMarkers(std::string_view Text) {
   TSeverity severity;
   while (Text.size() >= 2 && Text[Text.size() - 2] == '\\' && MarkerSeverity(Text.back(), severity))

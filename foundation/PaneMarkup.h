@@ -93,6 +93,9 @@ std::string PaneMessage(std::string_view Text);
 // "Błąd, Brak uprawnień"); backslashes before them stay, as the device paths they
 // mostly are.
 TPaneMessage PaneDriverMessage(std::string_view Text);
+// What PaneDriverMessage reads: a driver's message as a job's error text, the text as it
+// is, closed by the severity's marker and the markup's line end ("Błąd, ...\e\n").
+std::string PaneDriverText(TSeverity Severity, std::string_view Text);
 inline std::string PaneTrimMarkers(std::string_view Text) { return PaneDriverMessage(Text).Text; }
 
 // A stored text with the markers it ends with taken off (a translation of a text that

@@ -326,8 +326,8 @@ TEST_F(UpdateFromHost, ChangesAreReportedAndPasswordsMasked) {
       R"(<ITEM NAME="PORT" TYPE="INT" VALUE="21"/><ITEM NAME="NAME" TYPE="STR" VALUE="rec2"/></GROUP></GROUP>)";
   EXPECT_TRUE(Root->LoadValuesFromStr(xml));
   EXPECT_EQ(Messages, (std::vector<std::string>{
-                          "Zmiana wartości nastawy CFG\\NET\\PASS z ***** na *****",
-                          "Zmiana wartości nastawy CFG\\NET\\NAME z rec na rec2",
+                          "Zmiana wartości nastawy CFG\\\\NET\\\\PASS z ***** na *****\\n",
+                          "Zmiana wartości nastawy CFG\\\\NET\\\\NAME z rec na rec2\\n",
                       }));
   EXPECT_EQ(Root->FindGroup("NET")->FindItem("PASS")->FGetCurrValue(), "vwxyz");
   EXPECT_EQ(Root->FindGroup("NET")->FindItem("NAME")->FGetCurrValue(), "rec2");
@@ -339,9 +339,9 @@ TEST_F(UpdateFromHost, ForeignGroupsAreReportedOnceAndChangeNothing) {
       R"(<GROUP NAME="MORE"/><ITEM NAME="LOOSE" TYPE="INT" VALUE="1"/></GROUP>)";
   EXPECT_TRUE(Root->LoadValuesFromStr(xml));
   EXPECT_EQ(Messages, (std::vector<std::string>{
-                          "Urządzenie nie posiada grupy nastaw CFG\\OTHER",
-                          "Urządzenie nie posiada grupy nastaw CFG\\MORE",
-                          "Urządzenie nie posiada grupy nastaw CFG\\LOOSE",
+                          "Urządzenie nie posiada grupy nastaw CFG\\\\OTHER\\n",
+                          "Urządzenie nie posiada grupy nastaw CFG\\\\MORE\\n",
+                          "Urządzenie nie posiada grupy nastaw CFG\\\\LOOSE\\n",
                       }));
   EXPECT_EQ(Root->FindGroup("NET")->FindItem("PORT")->FGetCurrValue(), "21");
 }
@@ -353,7 +353,7 @@ TEST_F(UpdateFromHost, ARefusedValueMakesTheLoadFail) {
   SetDriverStrCheck(false);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(Root->FCfgIsWrong);
-  EXPECT_EQ(Messages.back(), "Błąd aktualizacji nastawy :CFG\\NET\\NAME");
+  EXPECT_EQ(Messages.back(), "Błąd aktualizacji nastawy :CFG\\\\NET\\\\NAME\\n");
   // A later good load starts from a sound tree.
   Messages.clear();
   EXPECT_TRUE(Root->LoadValuesFromStr(

@@ -144,7 +144,7 @@ TEST_F(Settings, TextListRoundTripAppliesEveryValue) {
   EXPECT_TRUE(fresh->CompareToOutList(edited.get(), &diff));
   for (const TDiffLine& d : diff) ADD_FAILURE() << d.Text;
   EXPECT_EQ(Messages.front(), "Wprowadzono nastawę:ROOT\\\\MAIN\\\\ENABLED = 0\\n");
-  EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Nie znany typ danych"), Messages.end());
+  EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Nie znany typ danych\\n"), Messages.end());
   EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Wprowadzono nastawę:ROOT\\\\MAIN\\\\MAX SPEED = 750\\n"),
             Messages.end());
 
@@ -157,7 +157,7 @@ TEST_F(Settings, TextListRoundTripAppliesEveryValue) {
   EXPECT_EQ(fresh->GetSetting("ROOT\\MAIN\\COUNT")->FGetCurrValue(), "13");
   Messages.clear();
   EXPECT_FALSE(fresh->UpDateFromTxtList({"ROOT\\MAIN\\COUNT=99"}));
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Wartość jest większa od maximum dla nastawy:ROOT\\MAIN\\COUNT"}));
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Wartość jest większa od maximum dla nastawy:ROOT\\\\MAIN\\\\COUNT\\n"}));
 }
 
 TEST_F(Settings, ThousandsOfTextLines) {

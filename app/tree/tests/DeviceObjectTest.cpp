@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QWidget>
 
 #include "AppTestSupport.h"
@@ -438,6 +440,61 @@ TEST_F(DeviceObjectTest, AFleetsFailuresAllReachTheLogWhateverThePaneShows) {
   };
   EXPECT_TRUE(WaitUntil([&] { return failures() == kDevices; }, 10000)) << failures();
   Tree.Clear();  // the devices go before the pane's pipe
+}
+
+// What a device answers goes into its line as text: a backslash, a level marker or a
+// line end in it neither changes the line's level nor breaks it, in the pane and in its
+// log. A driver's message says its level only by the markup it closes with.
+TEST_F(DeviceObjectTest, ADevicesAnswerKeepsItsLinesLevelInThePaneAndTheLog) {
+  struct TCase {
+    uint32_t Msg;
+    const char* Out;
+    const char* Err;
+    std::string Shown;
+    int Level;
+  };
+  const std::string time = "S1: " + TreeActText("TXT_RdTime") + ":";
+  const TCase cases[] = {
+      {WM_DEVJOB_SHOWRESULT, "A:\\events.log", "", "S1: Job caption: A:\\events.log", 0},
+      {WM_DEVJOB_SHOWRESULT, "abc\\e def\\w", "", "S1: Job caption: abc\\e def\\w", 0},
+      {WM_DEVJOB_SHOWRESULT, "two\nlines\r\nend", "", "S1: Job caption: two lines end", 0},
+      {WM_DEVJOB_SHOWRESULT, "ends with \\", "", "S1: Job caption: ends with \\", 0},
+      {WM_DEVJOB_SHOWRESULT, "", "Brak uprawnień\\e\\n", "S1: Job caption: Brak uprawnień", 3},
+      {WM_DEVJOB_SHOWRESULT, "", "M:\\new\\data.bin", "S1: Job caption: M:\\new\\data.bin", 0},
+      {WM_DEVJOB_SHOWRESULT, "", "", "S1: Job caption: OK", 0},
+      {WM_DEVJOB_TIME, "2024-01-02 \\i12:00\\n", "", time + "2024-01-02 \\i12:00\\n", 0},
+  };
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  const std::string log = FData.Path + "/pane.log";
+  pane->SetLogFileName(log);
+  pane->SetLogging(true);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Ready(); }, 5000));
+  WriteFolderIni(Root + "S1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", "FTCP;127.0.0.1;1"}});
+  corvanta::TDevInfo info;
+  info.Name = "S1";
+  TVCLDevice* device = TVCLDevice::Create(nullptr, Tree, Host, pane->PipeWriteHandle(), info);
+  device->Setup();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    const int before = pane->TextBox()->document()->blockCount();
+    auto job = Job(TCmdBldr::C(cmTIME_GET), c.Out);
+    job->SetErrStr(c.Err);
+    Deliver(*device, c.Msg, *job);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() > before; }, 5000));
+    QTest::qWait(0);
+    EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + 1);
+    const QTextBlock last = pane->TextBox()->document()->lastBlock();
+    EXPECT_EQ(last.text().toStdString(), c.Shown);
+    QTextCharFormat format;
+    for (auto it = last.begin(); !it.atEnd(); ++it) format = it.fragment().charFormat();
+    EXPECT_EQ(format.foreground().color(), TExtMemo::LevelFormat(c.Level).foreground().color());
+    EXPECT_EQ(format.fontWeight(), TExtMemo::LevelFormat(c.Level).fontWeight());
+    EXPECT_TRUE(ReadAll(log).ends_with("\nSTAMP  " + c.Shown + "\n")) << ReadAll(log);
+  }
+  Tree.Clear();  // the device goes before the pane's pipe
 }
 
 TEST_F(DeviceObjectTest, DownloadedRecordingJoinsTheFileListAndIsAcknowledged) {
