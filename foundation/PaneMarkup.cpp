@@ -45,10 +45,30 @@ std::string PaneLine(TSeverity Severity, std::string_view Text, TLineEnd End) {
 }
 
 std::string PaneLine(TSeverity Severity, std::string_view Subject, std::string_view Text, TLineEnd End) {
+  const std::string_view marker = kMarkers[PaneLevel(Severity)];
+  // A line the text ends inside is ended as the writer ends its lines; an open line's
+  // inner ones by the markup.
+  const std::string_view inner = kEnds[static_cast<int>(End == TLineEnd::Open ? TLineEnd::Markup : End)];
+  // A line the writer ends has its own end: the text's last one goes. A piece of a
+  // stream (an open line) keeps all of its ends.
+  if (End != TLineEnd::Open)
+    while (Text.ends_with('\n') || Text.ends_with('\r')) Text.remove_suffix(1);
   std::string out;
   if (!Subject.empty()) (out += PaneQuote(Subject)) += ": ";
-  out += PaneQuote(Text);
-  out += kMarkers[PaneLevel(Severity)];
+  // Each line of the text is a line of the pane at the message's severity; a carriage
+  // return goes, as the reader drops it (a CR LF cut between two pieces stays one end).
+  for (size_t start = 0;;) {
+    const size_t at = Text.find('\n', start);
+    for (char c : Text.substr(start, at == std::string_view::npos ? at : at - start)) {
+      if (c == '\\') out += "\\\\";
+      else if (c != '\r') out += c;
+    }
+    if (at == std::string_view::npos) break;
+    (out += marker) += inner;
+    start = at + 1;
+    if (start == Text.size()) return out;  // a piece that ended its last line
+  }
+  out += marker;
   out += kEnds[static_cast<int>(End)];
   return out;
 }

@@ -9,8 +9,9 @@
 //   two backslashes                 one backslash of the text
 //   backslash and anything else     both characters stay in the text
 //
-// The writer doubles every backslash of a subject or a text and makes each of its line
-// ends a blank, so that no text changes a line's level or breaks it, whatever it holds.
+// The writer doubles every backslash of a subject or a text, so that no text changes a
+// line's level, whatever it holds; each line of a text is a line of the pane at the
+// message's severity (a subject's line ends are blanks).
 //
 //   Out(PaneLine(TSeverity::Error, Text));               // Text\e\n
 //   Out(PaneLine(TSeverity::Info, "Ok."));               // Ok.\i\n
@@ -41,7 +42,8 @@ enum class TLineEnd {
 };
 
 // The message's line: "Subject: Text" (an empty Subject is left out with its ": "),
-// the severity's marker (none for Normal) and the line end.
+// the severity's marker (none for Normal) and the line end. A text of several lines
+// gives as many lines, each with the marker; the text's own last line end goes.
 std::string PaneLine(const TPaneMessage& Message, TLineEnd End = TLineEnd::Markup);
 std::string PaneLine(TSeverity Severity, std::string_view Text, TLineEnd End = TLineEnd::Markup);
 std::string PaneLine(TSeverity Severity, std::string_view Subject, std::string_view Text,

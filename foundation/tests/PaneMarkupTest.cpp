@@ -29,7 +29,16 @@ TEST(PaneMarkup, WritesTheSeverityAndTheLineEndAfterTheText) {
       // no text changes the line's level or ends it.
       {S::Error, "A:\\ev.log", "C:\\x", E::Markup, "A:\\\\ev.log: C:\\\\x\\e\\n"},
       {S::Info, "", "a\\e b\\n c\\", E::Markup, "a\\\\e b\\\\n c\\\\\\i\\n"},
-      {S::Warning, "R\n1", "x\r\ny\nz", E::LineFeed, "R 1: x y z\\w\n"},
+      // Each line of a text is a line at its severity; a subject's line end is a blank.
+      {S::Warning, "R\n1", "x\r\ny\nz\n", E::LineFeed, "R 1: x\\w\ny\\w\nz\\w\n"},
+      {S::Error, "", "x\ry", E::Open, "xy\\e"},
+      {S::Normal, "", "\r\n", E::Markup, "\\n"},
+      // A piece of a stream keeps its line ends, and a last line it ends has no marker
+      // after it for the next piece.
+      {S::Normal, "", "WRCFG\r\n*DO", E::Open, "WRCFG\\n*DO"},
+      {S::Normal, "", "WRCFG\r", E::Open, "WRCFG"},
+      {S::Info, "", "NE*\r\n", E::Open, "NE*\\i\\n"},
+      {S::Normal, "", "\n", E::Open, "\\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PaneLine(c.Severity, c.Subject, c.Text, c.End), c.Expected) << c.Expected;

@@ -450,19 +450,19 @@ TEST_F(DeviceObjectTest, ADevicesAnswerKeepsItsLinesLevelInThePaneAndTheLog) {
     uint32_t Msg;
     const char* Out;
     const char* Err;
-    std::string Shown;
+    std::vector<std::string> Shown;  // each at Level
     int Level;
   };
   const std::string time = "S1: " + TreeActText("TXT_RdTime") + ":";
   const TCase cases[] = {
-      {WM_DEVJOB_SHOWRESULT, "A:\\events.log", "", "S1: Job caption: A:\\events.log", 0},
-      {WM_DEVJOB_SHOWRESULT, "abc\\e def\\w", "", "S1: Job caption: abc\\e def\\w", 0},
-      {WM_DEVJOB_SHOWRESULT, "two\nlines\r\nend", "", "S1: Job caption: two lines end", 0},
-      {WM_DEVJOB_SHOWRESULT, "ends with \\", "", "S1: Job caption: ends with \\", 0},
-      {WM_DEVJOB_SHOWRESULT, "", "Brak uprawnień\\e\\n", "S1: Job caption: Brak uprawnień", 3},
-      {WM_DEVJOB_SHOWRESULT, "", "M:\\new\\data.bin", "S1: Job caption: M:\\new\\data.bin", 0},
-      {WM_DEVJOB_SHOWRESULT, "", "", "S1: Job caption: OK", 0},
-      {WM_DEVJOB_TIME, "2024-01-02 \\i12:00\\n", "", time + "2024-01-02 \\i12:00\\n", 0},
+      {WM_DEVJOB_SHOWRESULT, "A:\\events.log", "", {"S1: Job caption: A:\\events.log"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "abc\\e def\\w", "", {"S1: Job caption: abc\\e def\\w"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "<A>\n<B \\i/>\r\n</A>\r\n", "", {"S1: Job caption: <A>", "<B \\i/>", "</A>"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "ends with \\", "", {"S1: Job caption: ends with \\"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "", "Brak uprawnień\\e\\n", {"S1: Job caption: Brak uprawnień"}, 3},
+      {WM_DEVJOB_SHOWRESULT, "", "M:\\new\\data.bin", {"S1: Job caption: M:\\new\\data.bin"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "", "", {"S1: Job caption: OK"}, 0},
+      {WM_DEVJOB_TIME, "2024-01-02 \\i12:00\\n", "", {time + "2024-01-02 \\i12:00\\n"}, 0},
   };
   QWidget top;
   auto* pane = new TExtMemo(&top);
@@ -478,21 +478,27 @@ TEST_F(DeviceObjectTest, ADevicesAnswerKeepsItsLinesLevelInThePaneAndTheLog) {
   TVCLDevice* device = TVCLDevice::Create(nullptr, Tree, Host, pane->PipeWriteHandle(), info);
   device->Setup();
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Shown);
+    SCOPED_TRACE(c.Shown.front());
     const int before = pane->TextBox()->document()->blockCount();
+    const int count = static_cast<int>(c.Shown.size());
     auto job = Job(TCmdBldr::C(cmTIME_GET), c.Out);
     job->SetErrStr(c.Err);
     Deliver(*device, c.Msg, *job);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() >= before + count; }, 5000));
     QTest::qWait(0);
-    EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + 1);
-    const QTextBlock last = pane->TextBox()->document()->lastBlock();
-    EXPECT_EQ(last.text().toStdString(), c.Shown);
-    QTextCharFormat format;
-    for (auto it = last.begin(); !it.atEnd(); ++it) format = it.fragment().charFormat();
-    EXPECT_EQ(format.foreground().color(), TExtMemo::LevelFormat(c.Level).foreground().color());
-    EXPECT_EQ(format.fontWeight(), TExtMemo::LevelFormat(c.Level).fontWeight());
-    EXPECT_TRUE(ReadAll(log).ends_with("\nSTAMP  " + c.Shown + "\n")) << ReadAll(log);
+    EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + count);
+    std::string logged;
+    QTextBlock b = pane->TextBox()->document()->findBlockByNumber(before);
+    for (const std::string& line : c.Shown) {
+      EXPECT_EQ(b.text().toStdString(), line);
+      QTextCharFormat format;
+      for (auto it = b.begin(); !it.atEnd(); ++it) format = it.fragment().charFormat();
+      EXPECT_EQ(format.foreground().color(), TExtMemo::LevelFormat(c.Level).foreground().color());
+      EXPECT_EQ(format.fontWeight(), TExtMemo::LevelFormat(c.Level).fontWeight());
+      logged += "\nSTAMP  " + line;
+      b = b.next();
+    }
+    EXPECT_TRUE(ReadAll(log).ends_with(logged + "\n")) << ReadAll(log);
   }
   Tree.Clear();  // the device goes before the pane's pipe
 }

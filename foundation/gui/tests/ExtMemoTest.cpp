@@ -138,17 +138,18 @@ TEST(ExtMemo, AMessageKeepsItsSeverityAndItsTextThroughThePipeAndTheLog) {
   using S = TSeverity;
   struct TCase {
     TPaneMessage Message;
-    std::string Shown;
+    std::vector<std::string> Shown;  // each at the message's level
   };
   const TCase cases[] = {
-      {{S::Info, "RX1", "Ok."}, "RX1: Ok."},
-      {{S::Normal, "RX1", "A:\\events.log"}, "RX1: A:\\events.log"},
-      {{S::Warning, "M:\\new\\x", "C:\\ini"}, "M:\\new\\x: C:\\ini"},
-      {{S::Normal, "", "a device says \\e and \\w"}, "a device says \\e and \\w"},
-      {{S::Info, "", "\\n inside, \\\\ twice"}, "\\n inside, \\\\ twice"},
-      {{S::Error, "RX1", "two\nlines\r\nand more"}, "RX1: two lines and more"},
-      {{S::Warning, "", "ends with a backslash\\"}, "ends with a backslash\\"},
-      {{S::Normal, "", "a\tb"}, "a.b"},
+      {{S::Info, "RX1", "Ok."}, {"RX1: Ok."}},
+      {{S::Normal, "RX1", "A:\\events.log"}, {"RX1: A:\\events.log"}},
+      {{S::Warning, "M:\\new\\x", "C:\\ini"}, {"M:\\new\\x: C:\\ini"}},
+      {{S::Normal, "", "a device says \\e and \\w"}, {"a device says \\e and \\w"}},
+      {{S::Info, "", "\\n inside, \\\\ twice"}, {"\\n inside, \\\\ twice"}},
+      {{S::Error, "RX1", "two\nlines\r\nand \\more\r\n"}, {"RX1: two", "lines", "and \\more"}},
+      {{S::Info, "R\nX", "a\rb"}, {"R X: ab"}},
+      {{S::Warning, "", "ends with a backslash\\"}, {"ends with a backslash\\"}},
+      {{S::Normal, "", "a\tb"}, {"a.b"}},
   };
   TempFolder dir;
   QWidget top;
@@ -161,19 +162,25 @@ TEST(ExtMemo, AMessageKeepsItsSeverityAndItsTextThroughThePipeAndTheLog) {
   const int fd = pane->PipeWriteHandle();
   ASSERT_GE(fd, 0);
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Shown);
+    SCOPED_TRACE(c.Shown.front());
+    const int count = static_cast<int>(c.Shown.size());
+    std::string logged;
+    for (const std::string& line : c.Shown) logged += "\nSTAMP  " + line;
     for (bool piped : {true, false}) {
       const int before = pane->TextBox()->document()->blockCount();
       if (piped) WritePipe(fd, PaneLine(c.Message, TLineEnd::LineFeed));
       else pane->AddMessage(c.Message);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() > before; }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() >= before + count; }, 5000));
       QTest::qWait(0);
-      const QTextBlock last = pane->TextBox()->document()->lastBlock();
-      EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + 1) << piped;
-      EXPECT_EQ(last.text().toStdString(), c.Shown) << piped;
-      EXPECT_EQ(LevelOf(last), PaneLevel(c.Message.Severity)) << piped;
+      EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + count) << piped;
+      QTextBlock b = pane->TextBox()->document()->findBlockByNumber(before);
+      for (const std::string& line : c.Shown) {
+        EXPECT_EQ(b.text().toStdString(), line) << piped;
+        EXPECT_EQ(LevelOf(b), PaneLevel(c.Message.Severity)) << piped;
+        b = b.next();
+      }
       const std::string log = ReadAll(dir / "pane.log");
-      EXPECT_TRUE(log.ends_with("\nSTAMP  " + c.Shown + "\n")) << log;
+      EXPECT_TRUE(log.ends_with(logged + "\n")) << log;
     }
   }
 }

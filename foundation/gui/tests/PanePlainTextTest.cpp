@@ -31,7 +31,7 @@ TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
       {"A:\\events.log", "brak pliku", "A:\\events.log: brak pliku"},
       {"TRVK", "M:\\new\\data.bin", "TRVK: M:\\new\\data.bin"},
       {"", "a\\\\b \\w \\i \\x", "a\\\\b \\w \\i \\x"},
-      {"C:\\", "two\nlines\r\nand a tab\t", "C:\\: two lines and a tab\t"},
+      {"C:\\", "two words and a tab\t", "C:\\: two words and a tab\t"},
       {"", "trailing backslash\\", "trailing backslash\\"},
   };
   for (const Case& c : cases) {
@@ -43,6 +43,13 @@ TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
     EXPECT_EQ(lines[0].first.Severity, TSeverity::Error) << c.Text;
     EXPECT_TRUE(lines[0].second) << c.Text;
   }
+  // A text of several lines: as many error lines, the subject on the first.
+  std::vector<std::pair<std::string, TSeverity>> lines;
+  TPaneTextParser parser;
+  parser.Feed(PaneErrorLine("C:\\", "two\nlines\r\nand a tab\t"),
+              [&](const TPaneLine& l, bool) { lines.emplace_back(l.Text, l.Severity); });
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, TSeverity>>{
+                       {"C:\\: two", TSeverity::Error}, {"lines", TSeverity::Error}, {"and a tab\t", TSeverity::Error}}));
   EXPECT_EQ(PaneLevelLine(TSeverity::Warning, "x", "y"), "x: y\\w\n");
   EXPECT_EQ(PaneLevelLine(TSeverity::Normal, "", "A:\\R00006.cfg"), "A:\\\\R00006.cfg\n");
 }
