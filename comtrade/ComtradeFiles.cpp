@@ -381,7 +381,7 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
     if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder entry
     // Only the name part is kept: a member is never a path on this disk.
     std::string part = ExtractFileName(name);
-    if (part != name) msgOut(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part})));
+    if (part != name) msgOut(PaneLine(TSeverity::Warning, FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part})));
     if (part.empty() || part == "." || part == "..") continue;
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > bound || (total += st.size) > bound)
       refuse("member " + name + " is too large (its members would take more than " + std::to_string(bound) +

@@ -97,7 +97,7 @@ void MarkMissing(TComtrade& c, int32_t from, int32_t n, bool varPeriod, const TM
   }
   for (TCyfrDescr* d : c.CyfList()) std::fill(d->BData.begin() + from, d->BData.begin() + n, d->NomState ? 1 : 0);
   if (msgOut)
-    msgOut(PaneLine(TSeverity::Normal,
+    msgOut(PaneLine(TSeverity::Warning,
                     FormatText(DfpText("KEY_DAT_SHORT"), {std::to_string(n - from), std::to_string(n)})));
 }
 
@@ -172,11 +172,11 @@ void PutRawColumn(const TAnalogDescr* a, int32_t from, int32_t count, char* p, s
 
 void WarnOutOfRange(int64_t lost, const TMsgOut& msgOut) {
   if (lost > 0 && msgOut)
-    msgOut(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)})));
+    msgOut(PaneLine(TSeverity::Warning, FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)})));
 }
 
 void WarnWrapped(bool wrapped, const TMsgOut& msgOut) {
-  if (wrapped && msgOut) msgOut(PaneLine(TSeverity::Normal, DfpText("KEY_STAMP_WRAPPED")));
+  if (wrapped && msgOut) msgOut(PaneLine(TSeverity::Warning, DfpText("KEY_STAMP_WRAPPED")));
 }
 
 // Extremes of the raw samples of every integer channel, gathered while the
@@ -590,7 +590,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
   targets.TakeRanges(ranged, i, ranges);
   MarkMissing(c, i, n, varPeriod, msgOut);
   if (extra > 0 && msgOut)
-    msgOut(PaneLine(TSeverity::Normal,
+    msgOut(PaneLine(TSeverity::Warning,
                     FormatText(DfpText("KEY_DAT_EXTRA_LINES"), {std::to_string(extra), std::to_string(n)})));
   ranges.Apply(c, msgOut);
 }

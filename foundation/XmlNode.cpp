@@ -701,7 +701,7 @@ private:
       a.FSetValue(FValue);
       node.CallExecAttrib(FName, FValue);
     } catch (const std::exception&) {
-      node.DoMsgOut("Attribute parsing error: [" + FName + "]=\"" + FValue + "\"");
+      node.DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + FName + "]=\"" + FValue + "\""));
     }
   }
 
@@ -1109,7 +1109,7 @@ void TLhXMLNode::CopyAtrFrom(TLhXMLNode& Src) {
       FAttributes.Add(s->AtrName())->FSetValue(s->Value());
       CallExecAttrib(s->AtrName(), s->Value());
     } catch (const std::exception&) {
-      DoMsgOut("Attribute parsing error: [" + s->AtrName() + "]=\"" + s->Value() + "\"");
+      DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + s->AtrName() + "]=\"" + s->Value() + "\""));
     }
   }
 }

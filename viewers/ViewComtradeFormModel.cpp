@@ -83,8 +83,7 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
   TOpenResult r;
   // Every loader text ends a line; one that ends its own is passed as it is.
   auto out = [&MsgOut](const std::string& Text) {
-    const bool ended = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\\n") == 0;
-    if (MsgOut) MsgOut(ended ? Text : PaneLine(TSeverity::Normal, Text));
+    if (MsgOut) MsgOut(PaneMessage(Text));
   };
   auto loaded = std::make_unique<TComtradeEx>();
   try {

@@ -360,6 +360,8 @@ void TVCLDevice::WritePipe(const std::string& Text) const {
   (void)n;  // a pane that cannot take the line loses it, nothing more
 }
 
+void TVCLDevice::WritePipe(const TPaneMessage& Message) const { WritePipe(PaneLine(Message, TLineEnd::LineFeed)); }
+
 void TVCLDevice::LogJobError(const TDoObject& Job) const {
   // An error line: the first of each new failure shows a hidden pane (repeats are
   // not said at all).
@@ -634,7 +636,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       ShowStatusFrame(false);
       break;
     case WM_DEVJOB_TIME:
-      if (ok) WritePipe(name + ": " + TreeActText("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
+      if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_RdTime") + ":" + job->GetOutStr()});
       break;
     case WM_DEVJOB_LOGIN:
       if (ok) LoginReply(*this, *job);
@@ -649,13 +651,14 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (ok) RecListReply(*job);
       break;
     case WM_DEVJOB_COMMAND:
-      if (ok) WritePipe(name + ": " + TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\"\n");
+      if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\""});
       break;
     case WM_DEVJOB_SHOWRESULT:
       if (ok) {
         const std::string out = job->GetOutStr();
-        const std::string err = job->GetErrStr();
-        WritePipe(name + ": " + job->GetCaption() + ": " + (!out.empty() ? out : err.empty() ? "OK" : err) + "\n");
+        const TPaneMessage err = PaneDriverMessage(job->GetErrStr());
+        if (!out.empty()) WritePipe({TSeverity::Normal, name, job->GetCaption() + ": " + out});
+        else WritePipe({err.Severity, name, job->GetCaption() + ": " + (err.Text.empty() ? "OK" : err.Text)});
       }
       break;
     case WM_DEVJOB_EXECSHELL:
@@ -663,7 +666,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
         std::string params;
         for (size_t i = 0; i < job->Params().size(); ++i) params += (i ? "," : "") + job->Params()[i];
         const std::string out = job->GetOutStr();
-        WritePipe(name + ": " + params + (out.empty() ? ": Ok\n" : ": " + out + "\n"));
+        WritePipe({TSeverity::Normal, name, params + ": " + (out.empty() ? "Ok" : out)});
       }
       break;
     case WM_DEVTHREAD_STATE:
@@ -763,8 +766,8 @@ void TVCLDevice::SetServedBy(const std::string& Owner) {
 
 void TVCLDevice::DoneReply(const TDoObject& Job) {
   if (Job.ResultCode != 0) return;
-  const std::string err = Job.GetErrStr();
-  WritePipe(FDescription.Name + ": " + Job.GetCaption() + ":" + (err.empty() ? "OK" : err) + "\n");
+  const TPaneMessage err = PaneDriverMessage(Job.GetErrStr());
+  WritePipe({err.Severity, FDescription.Name, Job.GetCaption() + ":" + (err.Text.empty() ? "OK" : err.Text)});
 }
 
 void TVCLDevice::StatusReply(const TDoObject& Job) {
@@ -801,8 +804,8 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   }
   if (ProgCfg().ShowRecord) FReading.Brought({contener, local, id});
   if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
-  WritePipe(FDescription.Name + ": " + TreeActText("TXT_OdczytPlik") + ":" + local + "\n");
-  if (givenUpBefore) WritePipe(FDescription.Name + ": " + TreeActText("TXT_GivenUpArrived") + ": " + remote + "\n");
+  WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_OdczytPlik") + ":" + local});
+  if (givenUpBefore) WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_GivenUpArrived") + ": " + remote});
 }
 
 void TVCLDevice::OpenReadRecordings() {
@@ -888,7 +891,7 @@ void TVCLDevice::ResumeDownloads() {
                                                    RetryAtText(TLinkRetry::LongestPauseMs())));
   }
   if (resumed.Queued > 0)
-    WritePipe(FDescription.Name + ": " + TreeActText("TXT_ResumeDownload") + " (" + std::to_string(resumed.Queued) + ")\n");
+    WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_ResumeDownload") + " (" + std::to_string(resumed.Queued) + ")"});
 }
 
 bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank) {

@@ -17,6 +17,7 @@
 #include "DateTime.h"
 #include "DvkDevDll.h"
 #include "FolderLock.h"
+#include "PaneMarkup.h"
 #include "DeviceClock.h"
 #include "DeviceReading.h"
 #include "DeviceSupervisor.h"
@@ -336,7 +337,10 @@ public:
   void SetOnLine(bool Value);
   void SetConnStr(const std::string& Text);
   void Scan();
+  // Text in the pipe's markup as it is (a window's message passed on).
   void WritePipe(const std::string& Text) const;
+  // A line of the device's own, written by the one writer of the markup.
+  void WritePipe(const TPaneMessage& Message) const;
   void LogJobError(const TDoObject& Job) const;
   // The pause before the next opening, in milliseconds (0: at once).
   uint32_t RetryPause() const { return FSupervisor.Retry().Pause(); }

@@ -44,7 +44,7 @@ public:
 
   // ---- log lines into the host's message pipe
   void ADL(const std::string& S);
-  void WRL(const std::string& S) { ADL(PaneLine(TSeverity::Normal, S)); }
+  void WRL(const std::string& S) { ADL(PaneMessage(S)); }
 
   // One command of the driver's dispatch (CommandSS repeats it after a lost session).
   virtual int32_t CommandOne(TCmdParser& Cmd) = 0;
