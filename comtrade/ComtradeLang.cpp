@@ -70,6 +70,8 @@ constexpr TLangText kTexts[] = {
     {"KEY_CFG_DIGITAL_LINE", "linia kanału cyfrowego"},
     {"KEY_CFG_RATE_LINE", "linia częstotliwości próbkowania"},
     {"KEY_CFG_TIME_LINE", "linia daty i czasu"},
+    {"KEY_CFG_ERROR_LINE", "Błąd w %d linii pliku .cfg : %s"},
+    {"KEY_CFG_COUNT_LETTER", "pole \"%s\" nie kończy się literą %s"},
     {"KEY_ANALOG_CHANNELS", "kanały analogowe"},
 };
 

@@ -175,7 +175,7 @@ int32_t THiokiInterface::ParseHeader(TComtrade& c, TLineStream& lines) {
 void THiokiInterface::ParseData(TComtrade& c, TLineStream& lines, int32_t count) {
   const size_t fieldsPerLine = size_t(c.AnList().Count()) + 1;
   std::vector<std::string> f;
-  auto lineError = [&] { RaiseText(FormatMsg("Błąd w linii %u pliku Hioki", {int64_t(lines.FlineCnt)})); };
+  auto lineError = [&] { RaiseText(FormatMsg(DfpText("KEY_HIOKI_ERROR_LINE"), {int64_t(lines.FlineCnt)})); };
   // A sample line holds at least a digit and a separator (a tab, or the line
   // break, which the last line may lack) per field: a count the rest of the file
   // cannot hold is refused before the buffers are made.
