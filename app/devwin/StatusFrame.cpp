@@ -580,10 +580,12 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   // whatever order the devices connected in. Each has a row of its own: a strip that
   // narrows (another language, other fonts) or a window that widens does not move it
   // beside another strip under the user's hand.
-  TCoolBar* bar = main->StatusFrameBar();
-  bar->InsertBand(BandForPlace(*bar, TreeOrder().Place(Device)), frame, true);
+  // The strip is built whole before its band shows it: each part shown in a strip on the
+  // screen would ask the X server where the mouse is, a round trip each.
   frame->SetDevice(&Device);
   frame->UpdateStatus();
+  TCoolBar* bar = main->StatusFrameBar();
+  bar->InsertBand(BandForPlace(*bar, TreeOrder().Place(Device)), frame, true);
 }
 
 void FreeStatusFrames() {
