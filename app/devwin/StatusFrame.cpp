@@ -267,6 +267,7 @@ void TStatusFrame::BuildItems() {
 
 void TStatusFrame::RetranslateCaptions() {
   for (const auto& item : Items) {
+    item->Fresh = true;  // the lamps' words in the new language
     item->Caption->setText(QString::fromStdString(item->Def->Caption));
     SetAccessibleLabel(*item->Indicator(), item->Caption->text());
   }
@@ -338,18 +339,32 @@ TDeviceBoxState TStatusFrame::ReadState() const {
 }
 
 void TStatusFrame::UpdateStatus() {
+  // A strip is told of every change of its device's thread, mostly with nothing new to
+  // show: an indicator whose state stays is not touched.
   if (Device) {
     TDeviceStateObject& state = Device->GetStateObject();
     for (const auto& item : Items) {
+      std::string shown;
+      bool known = false;
+      if (item->Lamp) {
+        bool on = false;
+        known = state.GetBoolValue(item->Def->XName(), on);
+        if (known) shown = on ? "1" : "0";
+      } else {
+        known = state.GetValue(item->Def->XName(), shown);
+        if (!known) shown.clear();
+      }
+      if (!item->Fresh && known == item->Known && shown == item->Shown) continue;
+      item->Fresh = false;
+      item->Known = known;
+      item->Shown = shown;
       if (item->Lamp) {
         item->Lamp->SetColor(StatusLampColor(*item->Def, state));
         SetSpokenValue(*item->Lamp, ToQ(StatusLampWords(*item->Def, state)));
         continue;
       }
-      std::string value;
-      const bool known = state.GetValue(item->Def->XName(), value);
       SetBackground(*item->Value, known ? kFrameWhite : kFrameSilver);
-      item->Value->setText(known ? QString::fromStdString(value) : QString());
+      item->Value->setText(known ? QString::fromStdString(shown) : QString());
       SetSpokenValue(*item->Value, item->Value->text());
     }
   }
@@ -365,15 +380,27 @@ void TStatusFrame::UpdateBoxState() {
   ShownState.Assign(CurrentState);
   if (nameBox) {
     ShowWaitHint(CurrentState);
-    DeviceInfoBox->update();
+    Repaint(*DeviceInfoBox);
   }
-  if (TaskBox && taskBox) TaskBox->update();
-  SpeakBoxes();
+  if (TaskBox && taskBox) Repaint(*TaskBox);
+  if (nameBox || taskBox || !FSpoken) SpeakBoxes();
+}
+
+void TStatusFrame::Repaint(QWidget& Box) {
+  // The box's rectangle cut by each of its parents' up to the window: nothing is left
+  // of a strip scrolled out of its area, which the area paints as it scrolls in.
+  QRect seen = Box.rect();
+  for (const QWidget* w = &Box; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+    if (seen.isEmpty()) return;
+  }
+  Box.update();
 }
 
 void TStatusFrame::SpeakBoxes() {
   // The boxes paint the name, the connection, the progress and the queue: a screen
   // reader hears them.
+  FSpoken = true;
   const TDeviceBoxState& s = ShownState;
   if (const QString name = ToQ(s.NameBoxText()); DeviceInfoBox->accessibleName() != name)
     SetAccessibleLabel(*DeviceInfoBox, name);
@@ -553,10 +580,12 @@ void ShowDeviceStatusFrame(TVCLDevice& Device, bool Show) {
   // whatever order the devices connected in. Each has a row of its own: a strip that
   // narrows (another language, other fonts) or a window that widens does not move it
   // beside another strip under the user's hand.
-  TCoolBar* bar = main->StatusFrameBar();
-  bar->InsertBand(BandForPlace(*bar, TreeOrder().Place(Device)), frame, true);
+  // The strip is built whole before its band shows it: each part shown in a strip on the
+  // screen would ask the X server where the mouse is, a round trip each.
   frame->SetDevice(&Device);
   frame->UpdateStatus();
+  TCoolBar* bar = main->StatusFrameBar();
+  bar->InsertBand(BandForPlace(*bar, TreeOrder().Place(Device)), frame, true);
 }
 
 void FreeStatusFrames() {

@@ -104,6 +104,11 @@ public:
   QLabel* Value = nullptr;       // kinds "VALUE" and "TEXT"
   QLabel* Caption = nullptr;
   QWidget* Indicator() const;
+  // What the indicator shows ("0"/"1" for a lamp, the value for a box), empty with
+  // Known false: a strip told again of the same state touches none of its widgets.
+  std::string Shown;
+  bool Known = false;
+  bool Fresh = true;  // nothing shown yet (or the words changed language)
 };
 
 class TStatusFrame : public QFrame {
@@ -154,10 +159,14 @@ private:
   // The boxes' names and values for a screen reader, from what they show.
   void SpeakBoxes();
   void PaintTaskBox(QPainter& P);
+  // A box of the strip is painted again only when the user can see it: the strips
+  // scrolled out of the area are painted as they scroll in.
+  static void Repaint(QWidget& Box);
   void WndProc(TGuiMessage& Message);
   // No longer found by its device and window.
   void Unbind();
   int FNumber = 0;
+  bool FSpoken = false;  // the boxes' words given since they last changed
   uintptr_t FWindow = 0;  // the device's window, as bound
   TQtMessageTarget FTarget;
 };

@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -239,6 +241,69 @@ TEST_F(StatusFrameTest, NameBoxSaysUntilWhenAndWhyTheDeviceWaits) {
   frame.UpdateStatus();
   EXPECT_EQ(frame.ShownState.NameBoxText(), "Rec1");
   EXPECT_TRUE(frame.DeviceInfoBox->toolTip().isEmpty());
+}
+
+// A fleet's strips in their scrolling area: one told of a change while scrolled out asks
+// for no paint at all (each would clip against every other strip), and shows the change
+// as it scrolls in; one in sight is painted at once.
+TEST_F(StatusFrameTest, StripsScrolledOutOfTheirAreaAreNotPaintedUntilTheyScrollIn) {
+  InitTreeAct();
+  constexpr int kStrips = 40;
+  std::vector<std::unique_ptr<TStatusDevice>> devices;
+  QScrollArea area;
+  area.setWidgetResizable(true);
+  auto* bar = new TCoolBar;
+  area.setWidget(bar);
+  std::vector<TStatusFrame*> frames;
+  for (int i = 0; i < kStrips; ++i) {
+    devices.push_back(std::make_unique<TStatusDevice>());
+    devices.back()->Wnd = 1000 + static_cast<uintptr_t>(i);
+    auto* frame = new TStatusFrame;
+    bar->AddBand(frame, true);
+    frame->SetDevice(devices.back().get());
+    frame->UpdateStatus();
+    frames.push_back(frame);
+  }
+  area.resize(400, 60);
+  area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+  TStatusFrame& first = *frames.front();
+  TStatusFrame& last = *frames.back();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.DeviceInfoBox->PaintCount > 0; }, 1000));
+  QTest::qWait(20);
+  ASSERT_EQ(last.DeviceInfoBox->PaintCount, 0);
+
+  // The window's update requests, each a pass of the paint over the strips.
+  struct TCounter : QObject {
+    int Requests = 0;
+    bool eventFilter(QObject*, QEvent* E) override {
+      if (E->type() == QEvent::UpdateRequest) ++Requests;
+      return false;
+    }
+  } counter;
+  area.installEventFilter(&counter);
+  // The area shows the first two or three strips; the ones from the tenth on are out.
+  for (int i = 10; i < kStrips; ++i) {
+    devices[static_cast<size_t>(i)]->WaitUntil = "12:34:56";
+    frames[static_cast<size_t>(i)]->UpdateStatus();
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(counter.Requests, 0);
+  EXPECT_EQ(last.DeviceInfoBox->PaintCount, 0);
+  EXPECT_EQ(last.ShownState.NameBoxText(), "Rec1 12:34:56");
+  EXPECT_EQ(last.DeviceInfoBox->accessibleName().toStdString(), "Rec1 12:34:56");
+
+  // In sight: painted as before.
+  const int firstPaints = first.DeviceInfoBox->PaintCount;
+  devices.front()->WaitUntil = "12:34:56";
+  first.UpdateStatus();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.DeviceInfoBox->PaintCount > firstPaints; }, 1000));
+
+  // Scrolled in: painted with what it shows now.
+  area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return last.DeviceInfoBox->PaintCount > 0; }, 1000));
+  EXPECT_EQ(last.ShownState.NameBoxText(), "Rec1 12:34:56");
+  area.removeEventFilter(&counter);
 }
 
 // The lamps (among them "Nowe dane" of the recorders) and the painted boxes are colour
