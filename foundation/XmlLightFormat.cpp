@@ -293,7 +293,11 @@ std::string HXUpperCase(std::string_view s) {
   unsigned char prev = 0;
   for (char& ch : out) {
     unsigned char c = static_cast<unsigned char>(ch);
-    ch = static_cast<char>(UpperUtf8Byte(prev, c));
+    // Below 0x80 only "a".."z" change, whatever came before.
+    if (c < 0x80)
+      ch = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 32 : 0));
+    else
+      ch = static_cast<char>(UpperUtf8Byte(prev, c));
     prev = c;
   }
   return out;
@@ -432,9 +436,25 @@ bool XmlValueIsText(std::string_view raw) {
   if (raw.empty()) return true;
   if (static_cast<unsigned char>(raw.front()) < 0x20 || static_cast<unsigned char>(raw.back()) < 0x20) return false;
   if (raw.front() == '<') return false;  // perhaps CDATA
-  for (unsigned char c : raw)
-    if (c >= 0x80 || c == '&') return false;
-  return true;
+  // Eight bytes at a time: every value of a large file passes here.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kAmp = kOnes * static_cast<unsigned char>('&');
+  const auto plain8 = [&](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    const uint64_t amp = v ^ kAmp;  // a zero byte where '&' was
+    return ((v | ((amp - kOnes) & ~amp)) & kHigh) == 0;
+  };
+  const char* p = raw.data();
+  const size_t n = raw.size();
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(p[i]) >= 0x80 || p[i] == '&') return false;
+    return true;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8)
+    if (!plain8(p + i)) return false;
+  return plain8(p + n - 8);  // the last eight, overlapping the ones before
 }
 
 bool XmlNameIsText(std::string_view raw) { return IsAscii(raw); }

@@ -671,8 +671,10 @@ private:
       auto it = FByName.find(HXUpperCase(name));
       return it == FByName.end() ? nullptr : &FPending[it->second];
     }
+    // Names are ASCII here: two that differ in a first byte beyond case are not the same.
     for (TPending& p : FPending)
-      if (XmlSameText(p.Name, name)) return &p;
+      if (p.Name.size() == name.size() && ((p.Name[0] ^ name[0]) & ~0x20) == 0 && XmlSameText(p.Name, name))
+        return &p;
     return nullptr;
   }
 
@@ -690,18 +692,19 @@ private:
   }
 
   void SetValue(TLhXMLNode& node, TAttribItem& a, std::string_view raw) {
-    if (FDoc) {
-      a.FSetValue(Text(raw));
-      return;
-    }
-    // Copies for the hook: the list may move while it runs.
-    FName.assign(a.AtrName());
-    FValue.assign(Text(raw));
+    a.FSetValue(Text(raw));
+    if (!FDoc) RunHook(node, a);
+  }
+
+  // The node's ExecAttrib for the attribute a, just set.
+  void RunHook(TLhXMLNode& node, const TAttribItem& a) {
+    // Copies for the hook: the list may move while it runs (a kept name stays put).
+    const TXmlName name(a.Name());
+    FValue.assign(a.Value());
     try {
-      a.FSetValue(FValue);
-      node.CallExecAttrib(FName, FValue);
+      node.CallExecAttrib(name.Str(), FValue);
     } catch (const std::exception&) {
-      node.DoMsgOut("Attribute parsing error: [" + FName + "]=\"" + FValue + "\"");
+      node.DoMsgOut("Attribute parsing error: [" + name.Str() + "]=\"" + FValue + "\"");
     }
   }
 
@@ -712,8 +715,9 @@ private:
     TAttribList& list = node->FAttributes;
     list.Reserve(list.Count() + FPending.size());
     for (const TPending& p : FPending) {
-      TAttribItem* a = list.Add(TXmlName(p.Name));
-      SetValue(*node, *a, p.Value);
+      TAttribItem* a = XmlValueIsText(p.Value) ? list.Add(TXmlName(p.Name), p.Value)
+                                               : list.Add(TXmlName(p.Name), XmlValueToText(p.Value, FUtf));
+      if (!FDoc) RunHook(*node, *a);
     }
     FPending.clear();
     FByName.clear();
@@ -729,7 +733,7 @@ private:
   TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
   std::vector<TPending> FPending;
   std::unordered_map<std::string, size_t> FByName;
-  std::string FDecoded, FName, FValue;
+  std::string FDecoded, FValue;
 };
 
 TXmlParsedDoc::TXmlParsedDoc(TMsgOutEvent AMsgOut) : FMsgOut(std::move(AMsgOut)) {}
@@ -897,10 +901,39 @@ void TAttribItem::FSetAtrName(std::string_view name) {
   FAtrName = TXmlName(name);
 }
 
+namespace {
+// The name "NAME" gives a list its id. Kept names are compared by address (each
+// attribute read asks); a name held by its owner alone is compared as text.
+bool IsIdName(const TXmlName& name) {
+  static const TXmlName id("NAME");
+  if (name.SameKept(id)) return true;
+  if (name.Kept() && id.Kept()) return false;
+  return name.Str() == "NAME";
+}
+}  // namespace
+
 void TAttribItem::FSetValue(std::string_view value) {
   FValue.assign(value);
-  if (FOwnerList && AtrName() == "NAME") {
-    FOwnerList->FIDAttrbValue = HXUpperCase(value);
+  TakeId();
+}
+
+void TAttribItem::TakeId() {
+  if (FOwnerList && IsIdName(FAtrName)) {
+    std::string& id = FOwnerList->FIDAttrbValue;
+    id.assign(FValue);
+    // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
+    unsigned char prev = 0;
+    bool ascii = true;
+    for (char& ch : id) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (c >= 0x80 || prev >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (static_cast<unsigned>(c - 'a') < 26u) ch = static_cast<char>(c - 32);
+      prev = c;
+    }
+    if (!ascii) id = HXUpperCase(FValue);
     FOwnerList->FIDAttrbExist = true;
   }
 }
