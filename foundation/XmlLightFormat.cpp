@@ -219,6 +219,8 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
         [[fallthrough]];
       case bcSpace:
         if (begun) break;
+        // Indentation comes in runs.
+        while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
         continue;
       case bcQuote: {
         // Every byte up to the closing quote belongs to the token, line ends too

@@ -472,6 +472,8 @@ public:
     return depth;
   }
   void Attribute(uint32_t, std::string_view rawName, std::string_view) {
+    // A name that obeys the rule is ASCII and so its own text: the usual case, one scan.
+    if (CheckName(rawName)) return;
     if (XmlNameIsText(rawName) ? CheckName(rawName) : CheckName(XmlNameToText(rawName, FUtf))) return;
     throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
   }
@@ -607,18 +609,22 @@ public:
       if (FPendingFor) Flush(FPendingFor);
       FPendingFor = node;
     }
-    // A name outside ASCII breaks the name rule and can equal no name kept.
-    if (!XmlNameIsText(rawName))
+    // A name outside ASCII breaks the name rule and can equal no name kept. One that
+    // obeys the rule is ASCII (the usual case, one scan).
+    const bool good = CheckName(rawName);
+    if (!good && !XmlNameIsText(rawName))
       throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
     if (TPending* same = FindPending(rawName)) {
       same->Value = rawValue;
       return;
     }
-    if (TAttribItem* a = node->FAttributes.Find(rawName)) {  // written after a child
-      SetValue(*node, *a, rawValue);
-      return;
+    if (node->FAttributes.Count() != 0) {
+      if (TAttribItem* a = node->FAttributes.Find(rawName)) {  // written after a child
+        SetValue(*node, *a, rawValue);
+        return;
+      }
     }
-    if (!CheckName(rawName)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
+    if (!good) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
     FPending.push_back({rawName, rawValue});
     if (FPending.size() > kFewAttributes) Index();
   }
