@@ -363,7 +363,7 @@ private:
   // Reads the value of the attribute Name of elem; false when the text ended with it.
   bool ReadAttributeValue(std::vector<Elem>& open, Elem elem, std::string_view Name) {
     std::string_view value;
-    TXmlTokenFlags vfl = FS.ReadTocken(value);
+    TXmlTokenFlags vfl = FS.ReadValueTocken(value);
     FSink.Attribute(elem, Name, value);
     if (!vfl.Has(flEND)) return true;
     EndOfText(open, {}, TXmlTokenFlags());
@@ -714,15 +714,26 @@ private:
     }
   }
 
+  // The name of the i-th attribute of an element. Elements of a list repeat their
+  // attribute names in the same order: the name the element before had in that place
+  // is tried first.
+  TXmlName NameAt(size_t i, std::string_view text) {
+    if (i >= kFewAttributes) return TXmlName(text);
+    TXmlName& last = FLastNames[i];
+    if (last.Str() != text) last = TXmlName(text);
+    return last;
+  }
+
   void Flush(TLhXMLNode* node) {
     if (node != FPendingFor) return;
     FPendingFor = nullptr;
     if (FPending.empty()) return;
     TAttribList& list = node->FAttributes;
     list.Reserve(list.Count() + FPending.size());
-    for (const TPending& p : FPending) {
-      TAttribItem* a = XmlValueIsText(p.Value) ? list.Add(TXmlName(p.Name), p.Value)
-                                               : list.Add(TXmlName(p.Name), XmlValueToText(p.Value, FUtf));
+    for (size_t i = 0; i < FPending.size(); ++i) {
+      const TPending& p = FPending[i];
+      TAttribItem* a = XmlValueIsText(p.Value) ? list.Add(NameAt(i, p.Name), p.Value)
+                                               : list.Add(NameAt(i, p.Name), XmlValueToText(p.Value, FUtf));
       if (!FDoc) RunHook(*node, *a);
     }
     FPending.clear();
@@ -738,6 +749,7 @@ private:
   TClassCache FClasses;
   TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
   std::vector<TPending> FPending;
+  TXmlName FLastNames[kFewAttributes];  // see NameAt
   std::unordered_map<std::string, size_t> FByName;
   std::string FDecoded, FValue;
 };
