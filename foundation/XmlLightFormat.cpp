@@ -196,6 +196,26 @@ void TTextStream::Seek(size_t pos) {
 }
 
 TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
+  // The most frequent token, an attribute's name after blanks and before "=", in
+  // one pass; anything else is read again from the start by the general loop.
+  const char* d = FData.data();
+  const size_t n = FData.size();
+  size_t p = FPos;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
+  const size_t first = p;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+  if (p > first && p < n && d[p] == '=') {
+    token = std::string_view(d + first, p - first);
+    FPos = p + 1;
+    TXmlTokenFlags flags;
+    flags.Set(flEQU);
+    if (FPos >= n) flags.Set(flEND);
+    return flags;
+  }
+  return ReadAnyTocken(token);
+}
+
+TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
   TXmlTokenFlags flags;
   const char* d = FData.data();
   const size_t n = FData.size();

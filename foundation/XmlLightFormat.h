@@ -124,6 +124,8 @@ public:
   }
 
 private:
+  TXmlTokenFlags ReadAnyTocken(std::string_view& token);
+
   std::string FData;
   size_t FPos = 0;
   size_t FLineStart = 0;  // position after the last counted line feed
