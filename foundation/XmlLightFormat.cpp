@@ -1,5 +1,6 @@
 #include "XmlLightFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,29 +104,35 @@ bool StartsWithCdata(std::string_view s) {
 // that the "&#x" form finds its ";" without scanning.
 class ReversedTail {
 public:
-  explicit ReversedTail(size_t cap) { FRev.reserve(cap); }
+  // cap: the most bytes it will hold (a replacement only ever shortens it).
+  explicit ReversedTail(size_t cap) : FRev(cap, '\0') {}
   void Push(char c) {
-    if (c == ';') FSemis.push_back(FRev.size());
-    FRev.push_back(c);
+    if (c == ';') FSemis.push_back(FSize);
+    FRev[FSize++] = c;
   }
-  size_t Size() const { return FRev.size(); }
+  size_t Size() const { return FSize; }
   // Byte k places after the front ("&" is k = 0).
-  unsigned char At(size_t k) const { return static_cast<unsigned char>(FRev[FRev.size() - 1 - k]); }
+  unsigned char At(size_t k) const { return static_cast<unsigned char>(FRev[FSize - 1 - k]); }
   // Offset from the front of the first ";" after it, or 0 when there is none.
   size_t FirstSemicolon() const {
     if (FSemis.empty()) return 0;
-    return FRev.size() - 1 - FSemis.back();
+    return FSize - 1 - FSemis.back();
   }
   // Replaces the first count bytes by one byte.
   void Replace(size_t count, char c) {
-    FRev.resize(FRev.size() - count);
-    while (!FSemis.empty() && FSemis.back() >= FRev.size()) FSemis.pop_back();
+    FSize -= count;
+    while (!FSemis.empty() && FSemis.back() >= FSize) FSemis.pop_back();
     Push(c);
   }
-  std::string Forward() const { return std::string(FRev.rbegin(), FRev.rend()); }
+  std::string Forward() const {
+    std::string out(FRev, 0, FSize);
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
 
 private:
-  std::string FRev;
+  std::string FRev;  // FSize bytes in use
+  size_t FSize = 0;
   std::vector<size_t> FSemis;
 };
 

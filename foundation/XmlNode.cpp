@@ -714,13 +714,21 @@ private:
     }
   }
 
+  // Names are short: a loop beats a call of memcmp.
+  static bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
   // The name of the i-th attribute of an element. Elements of a list repeat their
   // attribute names in the same order: the name the element before had in that place
   // is tried first.
   TXmlName NameAt(size_t i, std::string_view text) {
     if (i >= kFewAttributes) return TXmlName(text);
     TXmlName& last = FLastNames[i];
-    if (last.Str() != text) last = TXmlName(text);
+    if (!SameBytes(last.Str(), text)) last = TXmlName(text);
     return last;
   }
 
