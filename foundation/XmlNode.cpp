@@ -679,7 +679,8 @@ private:
     }
     // Names are ASCII here: two that differ in a first byte beyond case are not the same.
     for (TPending& p : FPending)
-      if (p.Name.size() == name.size() && ((p.Name[0] ^ name[0]) & ~0x20) == 0 && XmlSameText(p.Name, name))
+      if (p.Name.size() == name.size() && (name.empty() || ((p.Name[0] ^ name[0]) & ~0x20) == 0) &&
+          XmlSameText(p.Name, name))
         return &p;
     return nullptr;
   }

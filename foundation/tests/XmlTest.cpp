@@ -374,6 +374,7 @@ TEST(XmlGrammar, ValuesAndNamesOfManyElements) {
        "A{}[B{x=1,y=2};B{y=3,x=4};B{X=5,Y=6};B{y=7};B{z=8,x=9,y=10}]"},
       {"<A x=\"1\" X=\"2\" NAME=\"n\" SIZE=\"s\" name=\"m\"/>\r\n", "A{x=2,NAME=m,SIZE=s}"},
       {"<A x=\"1\"y=\"2\"/>\r\n", "A{x=1,y=2}"},
+      {"<A =\"1\" x=\"2\" =\"3\"/>\r\n", "A{=3,x=2}"},  // an empty name, twice
       {"<A x =\"1\" y= \"2\" z\r\n=\r\n\"3\"/>\r\n", "A{x=1,y=2,z=3}"},
       {"<A x=\"12345678\" y=\"123456789\" z=\"1234567&amp;\" w=\"1234567\xC3\xB3\"/>\r\n",
        "A{x=12345678,y=123456789,z=1234567&,w=1234567Ăł}"},
