@@ -1,5 +1,6 @@
 #include "XmlLightFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,29 +104,35 @@ bool StartsWithCdata(std::string_view s) {
 // that the "&#x" form finds its ";" without scanning.
 class ReversedTail {
 public:
-  explicit ReversedTail(size_t cap) { FRev.reserve(cap); }
+  // cap: the most bytes it will hold (a replacement only ever shortens it).
+  explicit ReversedTail(size_t cap) : FRev(cap, '\0') {}
   void Push(char c) {
-    if (c == ';') FSemis.push_back(FRev.size());
-    FRev.push_back(c);
+    if (c == ';') FSemis.push_back(FSize);
+    FRev[FSize++] = c;
   }
-  size_t Size() const { return FRev.size(); }
+  size_t Size() const { return FSize; }
   // Byte k places after the front ("&" is k = 0).
-  unsigned char At(size_t k) const { return static_cast<unsigned char>(FRev[FRev.size() - 1 - k]); }
+  unsigned char At(size_t k) const { return static_cast<unsigned char>(FRev[FSize - 1 - k]); }
   // Offset from the front of the first ";" after it, or 0 when there is none.
   size_t FirstSemicolon() const {
     if (FSemis.empty()) return 0;
-    return FRev.size() - 1 - FSemis.back();
+    return FSize - 1 - FSemis.back();
   }
   // Replaces the first count bytes by one byte.
   void Replace(size_t count, char c) {
-    FRev.resize(FRev.size() - count);
-    while (!FSemis.empty() && FSemis.back() >= FRev.size()) FSemis.pop_back();
+    FSize -= count;
+    while (!FSemis.empty() && FSemis.back() >= FSize) FSemis.pop_back();
     Push(c);
   }
-  std::string Forward() const { return std::string(FRev.rbegin(), FRev.rend()); }
+  std::string Forward() const {
+    std::string out(FRev, 0, FSize);
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
 
 private:
-  std::string FRev;
+  std::string FRev;  // FSize bytes in use
+  size_t FSize = 0;
   std::vector<size_t> FSemis;
 };
 
@@ -196,6 +203,26 @@ void TTextStream::Seek(size_t pos) {
 }
 
 TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
+  // The most frequent token, an attribute's name after blanks and before "=", in
+  // one pass; anything else is read again from the start by the general loop.
+  const char* d = FData.data();
+  const size_t n = FData.size();
+  size_t p = FPos;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
+  const size_t first = p;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+  if (p > first && p < n && d[p] == '=') {
+    token = std::string_view(d + first, p - first);
+    FPos = p + 1;
+    TXmlTokenFlags flags;
+    flags.Set(flEQU);
+    if (FPos >= n) flags.Set(flEND);
+    return flags;
+  }
+  return ReadAnyTocken(token);
+}
+
+TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
   TXmlTokenFlags flags;
   const char* d = FData.data();
   const size_t n = FData.size();
@@ -219,6 +246,8 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
         [[fallthrough]];
       case bcSpace:
         if (begun) break;
+        // Indentation comes in runs.
+        while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
         continue;
       case bcQuote: {
         // Every byte up to the closing quote belongs to the token, line ends too
@@ -293,7 +322,11 @@ std::string HXUpperCase(std::string_view s) {
   unsigned char prev = 0;
   for (char& ch : out) {
     unsigned char c = static_cast<unsigned char>(ch);
-    ch = static_cast<char>(UpperUtf8Byte(prev, c));
+    // Below 0x80 only "a".."z" change, whatever came before.
+    if (c < 0x80)
+      ch = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 32 : 0));
+    else
+      ch = static_cast<char>(UpperUtf8Byte(prev, c));
     prev = c;
   }
   return out;
@@ -432,9 +465,25 @@ bool XmlValueIsText(std::string_view raw) {
   if (raw.empty()) return true;
   if (static_cast<unsigned char>(raw.front()) < 0x20 || static_cast<unsigned char>(raw.back()) < 0x20) return false;
   if (raw.front() == '<') return false;  // perhaps CDATA
-  for (unsigned char c : raw)
-    if (c >= 0x80 || c == '&') return false;
-  return true;
+  // Eight bytes at a time: every value of a large file passes here.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kAmp = kOnes * static_cast<unsigned char>('&');
+  const auto plain8 = [&](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    const uint64_t amp = v ^ kAmp;  // a zero byte where '&' was
+    return ((v | ((amp - kOnes) & ~amp)) & kHigh) == 0;
+  };
+  const char* p = raw.data();
+  const size_t n = raw.size();
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(p[i]) >= 0x80 || p[i] == '&') return false;
+    return true;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8)
+    if (!plain8(p + i)) return false;
+  return plain8(p + n - 8);  // the last eight, overlapping the ones before
 }
 
 bool XmlNameIsText(std::string_view raw) { return IsAscii(raw); }

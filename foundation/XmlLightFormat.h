@@ -10,6 +10,7 @@
 // read back into program text; XMLtoStr and EscapeXmlBytes are the byte-level halves.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -82,6 +83,23 @@ public:
   // Next token (a view into the stream's data, valid while the data is unchanged)
   // and its flags.
   TXmlTokenFlags ReadTocken(std::string_view& token);
+  // The same where the next byte is most likely the quote of an attribute value.
+  TXmlTokenFlags ReadValueTocken(std::string_view& token) {
+    const size_t n = FData.size();
+    if (FPos < n && FData[FPos] == '"') {
+      const char* d = FData.data();
+      const size_t from = FPos + 1;
+      if (const void* q = std::memchr(d + from, '"', n - from)) {
+        const size_t close = static_cast<size_t>(static_cast<const char*>(q) - d);
+        token = close > from ? std::string_view(d + from, close - from) : std::string_view();
+        FPos = close + 1;
+        TXmlTokenFlags flags;
+        if (FPos >= n) flags.Set(flEND);
+        return flags;
+      }
+    }
+    return ReadTocken(token);
+  }
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
   // the rest: the rest); CR, CR LF or LF after it is consumed.
   std::string ReadLn(int64_t limit = -1);
@@ -106,6 +124,8 @@ public:
   }
 
 private:
+  TXmlTokenFlags ReadAnyTocken(std::string_view& token);
+
   std::string FData;
   size_t FPos = 0;
   size_t FLineStart = 0;  // position after the last counted line feed

@@ -363,7 +363,7 @@ private:
   // Reads the value of the attribute Name of elem; false when the text ended with it.
   bool ReadAttributeValue(std::vector<Elem>& open, Elem elem, std::string_view Name) {
     std::string_view value;
-    TXmlTokenFlags vfl = FS.ReadTocken(value);
+    TXmlTokenFlags vfl = FS.ReadValueTocken(value);
     FSink.Attribute(elem, Name, value);
     if (!vfl.Has(flEND)) return true;
     EndOfText(open, {}, TXmlTokenFlags());
@@ -472,6 +472,8 @@ public:
     return depth;
   }
   void Attribute(uint32_t, std::string_view rawName, std::string_view) {
+    // A name that obeys the rule is ASCII and so its own text: the usual case, one scan.
+    if (CheckName(rawName)) return;
     if (XmlNameIsText(rawName) ? CheckName(rawName) : CheckName(XmlNameToText(rawName, FUtf))) return;
     throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
   }
@@ -607,18 +609,22 @@ public:
       if (FPendingFor) Flush(FPendingFor);
       FPendingFor = node;
     }
-    // A name outside ASCII breaks the name rule and can equal no name kept.
-    if (!XmlNameIsText(rawName))
+    // A name outside ASCII breaks the name rule and can equal no name kept. One that
+    // obeys the rule is ASCII (the usual case, one scan).
+    const bool good = CheckName(rawName);
+    if (!good && !XmlNameIsText(rawName))
       throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
     if (TPending* same = FindPending(rawName)) {
       same->Value = rawValue;
       return;
     }
-    if (TAttribItem* a = node->FAttributes.Find(rawName)) {  // written after a child
-      SetValue(*node, *a, rawValue);
-      return;
+    if (node->FAttributes.Count() != 0) {
+      if (TAttribItem* a = node->FAttributes.Find(rawName)) {  // written after a child
+        SetValue(*node, *a, rawValue);
+        return;
+      }
     }
-    if (!CheckName(rawName)) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
+    if (!good) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
     FPending.push_back({rawName, rawValue});
     if (FPending.size() > kFewAttributes) Index();
   }
@@ -671,8 +677,11 @@ private:
       auto it = FByName.find(HXUpperCase(name));
       return it == FByName.end() ? nullptr : &FPending[it->second];
     }
+    // Names are ASCII here: two that differ in a first byte beyond case are not the same.
     for (TPending& p : FPending)
-      if (XmlSameText(p.Name, name)) return &p;
+      if (p.Name.size() == name.size() && (name.empty() || ((p.Name[0] ^ name[0]) & ~0x20) == 0) &&
+          XmlSameText(p.Name, name))
+        return &p;
     return nullptr;
   }
 
@@ -690,19 +699,38 @@ private:
   }
 
   void SetValue(TLhXMLNode& node, TAttribItem& a, std::string_view raw) {
-    if (FDoc) {
-      a.FSetValue(Text(raw));
-      return;
-    }
-    // Copies for the hook: the list may move while it runs.
-    FName.assign(a.AtrName());
-    FValue.assign(Text(raw));
+    a.FSetValue(Text(raw));
+    if (!FDoc) RunHook(node, a);
+  }
+
+  // The node's ExecAttrib for the attribute a, just set.
+  void RunHook(TLhXMLNode& node, const TAttribItem& a) {
+    // Copies for the hook: the list may move while it runs (a kept name stays put).
+    const TXmlName name(a.Name());
+    FValue.assign(a.Value());
     try {
-      a.FSetValue(FValue);
-      node.CallExecAttrib(FName, FValue);
+      node.CallExecAttrib(name.Str(), FValue);
     } catch (const std::exception&) {
-      node.DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + FName + "]=\"" + FValue + "\""));
+      node.DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + name.Str() + "]=\"" + FValue + "\""));
     }
+  }
+
+  // Names are short: a loop beats a call of memcmp.
+  static bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
+  // The name of the i-th attribute of an element. Elements of a list repeat their
+  // attribute names in the same order: the name the element before had in that place
+  // is tried first.
+  TXmlName NameAt(size_t i, std::string_view text) {
+    if (i >= kFewAttributes) return TXmlName(text);
+    TXmlName& last = FLastNames[i];
+    if (!SameBytes(last.Str(), text)) last = TXmlName(text);
+    return last;
   }
 
   void Flush(TLhXMLNode* node) {
@@ -711,9 +739,11 @@ private:
     if (FPending.empty()) return;
     TAttribList& list = node->FAttributes;
     list.Reserve(list.Count() + FPending.size());
-    for (const TPending& p : FPending) {
-      TAttribItem* a = list.Add(TXmlName(p.Name));
-      SetValue(*node, *a, p.Value);
+    for (size_t i = 0; i < FPending.size(); ++i) {
+      const TPending& p = FPending[i];
+      TAttribItem* a = XmlValueIsText(p.Value) ? list.Add(NameAt(i, p.Name), p.Value)
+                                               : list.Add(NameAt(i, p.Name), XmlValueToText(p.Value, FUtf));
+      if (!FDoc) RunHook(*node, *a);
     }
     FPending.clear();
     FByName.clear();
@@ -728,8 +758,9 @@ private:
   TClassCache FClasses;
   TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
   std::vector<TPending> FPending;
+  TXmlName FLastNames[kFewAttributes];  // see NameAt
   std::unordered_map<std::string, size_t> FByName;
-  std::string FDecoded, FName, FValue;
+  std::string FDecoded, FValue;
 };
 
 TXmlParsedDoc::TXmlParsedDoc(TMsgOutEvent AMsgOut) : FMsgOut(std::move(AMsgOut)) {}
@@ -897,10 +928,39 @@ void TAttribItem::FSetAtrName(std::string_view name) {
   FAtrName = TXmlName(name);
 }
 
+namespace {
+// The name "NAME" gives a list its id. Kept names are compared by address (each
+// attribute read asks); a name held by its owner alone is compared as text.
+bool IsIdName(const TXmlName& name) {
+  static const TXmlName id("NAME");
+  if (name.SameKept(id)) return true;
+  if (name.Kept() && id.Kept()) return false;
+  return name.Str() == "NAME";
+}
+}  // namespace
+
 void TAttribItem::FSetValue(std::string_view value) {
   FValue.assign(value);
-  if (FOwnerList && AtrName() == "NAME") {
-    FOwnerList->FIDAttrbValue = HXUpperCase(value);
+  TakeId();
+}
+
+void TAttribItem::TakeId() {
+  if (FOwnerList && IsIdName(FAtrName)) {
+    std::string& id = FOwnerList->FIDAttrbValue;
+    id.assign(FValue);
+    // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
+    unsigned char prev = 0;
+    bool ascii = true;
+    for (char& ch : id) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (c >= 0x80 || prev >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (static_cast<unsigned>(c - 'a') < 26u) ch = static_cast<char>(c - 32);
+      prev = c;
+    }
+    if (!ascii) id = HXUpperCase(FValue);
     FOwnerList->FIDAttrbExist = true;
   }
 }

@@ -71,6 +71,8 @@ public:
   const std::string& Str() const { return *reinterpret_cast<const std::string*>(FBits & ~uintptr_t(1)); }
   // True when both are the one kept text (then they are equal).
   bool SameKept(const TXmlName& Other) const { return FBits == Other.FBits && !(FBits & 1); }
+  // True when the text is the program's one kept copy (not held by this object alone).
+  bool Kept() const { return !(FBits & 1); }
 
 private:
   static const std::string& Empty();
@@ -95,6 +97,15 @@ public:
   };
   TAttribItem(TAttribList* ownerList, TCheckedName name) : FOwnerList(ownerList), FAtrName(name.Name) {}
   TAttribItem(TAttribList* ownerList, const TXmlName& name) : FOwnerList(ownerList), FAtrName(name) {}
+  // The same with its value set (FSetValue), built in place.
+  TAttribItem(TAttribList* ownerList, TXmlName&& name, std::string&& value)
+      : FOwnerList(ownerList), FAtrName(std::move(name)), FValue(std::move(value)) {
+    TakeId();
+  }
+  TAttribItem(TAttribList* ownerList, TXmlName&& name, std::string_view value)
+      : FOwnerList(ownerList), FAtrName(std::move(name)), FValue(value) {
+    TakeId();
+  }
 
   const std::string& AtrName() const { return FAtrName.Str(); }
   const TXmlName& Name() const { return FAtrName; }
@@ -111,6 +122,7 @@ public:
 
 private:
   friend class TLhXMLNode;
+  void TakeId();  // the owner list's id when the name is "NAME"
   TXmlName FAtrName;
   std::string FValue;
 };
@@ -132,6 +144,11 @@ public:
   TAttribItem* Add(std::string_view name);  // appends; name rule applies
   TAttribItem* Add(TAttribItem::TCheckedName name) { return &FItems.emplace_back(this, name); }
   TAttribItem* Add(const TXmlName& name) { return &FItems.emplace_back(this, name); }
+  // Appends a checked name with its value.
+  template <class V>
+  TAttribItem* Add(TXmlName&& name, V&& value) {
+    return &FItems.emplace_back(this, std::move(name), std::forward<V>(value));
+  }
   void Reserve(size_t n) { FItems.reserve(n); }
   void Delete(size_t index);
   void Clear();

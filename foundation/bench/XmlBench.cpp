@@ -210,6 +210,12 @@ BENCHMARK(BM_XmlSaveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--load-once") return LoadOnce(argv[2], argv[3]);
+  // The index of the given MiB copied to a file, for measuring a load from outside.
+  if (argc == 4 && std::string(argv[1]) == "--write-index") {
+    std::filesystem::copy_file(Index(std::stoul(argv[2])).Path(), argv[3],
+                               std::filesystem::copy_options::overwrite_existing);
+    return 0;
+  }
   xmlInitParser();
   InitSettingsTools();  // the settings classes, for SettingsBench.cpp
   benchmark::Initialize(&argc, argv);

@@ -328,6 +328,113 @@ TEST(XmlGrammar, Errors) {
   }
 }
 
+namespace {
+// The same text read as a node ("A", plain classes) rather than as a document.
+std::string DumpNodeLoad(const std::string& text) {
+  TScopedRegNodeList reg;
+  auto node = NewNode<TLhXMLNode>(nullptr, "A");
+  if (!node->LoadFromStr(text)) return "<failed>";
+  return Dump(node.get());
+}
+
+// The ids ("NAME", upper-cased) of the main element's children, "-" where there is none.
+std::string ChildIds(const std::string& text) {
+  TLhXmlDocument doc;
+  doc.LoadFromStr(text, frForceBase);
+  std::string ids;
+  for (size_t i = 0; doc.MainNode && i < doc.MainNode->ChildCount(); ++i) {
+    const TLhXMLNode* c = doc.MainNode->FGetChilds(i);
+    ids += (i ? "," : "") + (c->AttributeNodes().FIDAttrbExist ? c->GetIdByName() : std::string("-"));
+  }
+  return ids;
+}
+}  // namespace
+
+// Values decoded where they lie, names met again in another order or spelling, values
+// reaching the end of the text: a document and a node load read them alike.
+TEST(XmlGrammar, ValuesAndNamesOfManyElements) {
+  struct Case {
+    std::string text;
+    std::string dump;
+  } cases[] = {
+      {"<A v=\"a&amp;\"/>\r\n", "A{v=a&}"},
+      {"<A v=\"&amp;&lt;&gt;&quot;&apos;\"/>\r\n", "A{v=&<>\"'}"},
+      {"<A v=\"&#x26;amp;\"/>\r\n", "A{v=&amp;}"},
+      {"<A v=\"&&#x61;mp;\"/>\r\n", "A{v=&}"},
+      {"<A v=\"&#65;&#x42;\"/>\r\n", "A{v=AB}"},
+      {"<A v=\"\" w=\"\" x=\"1\"/>\r\n", "A{v=,w=,x=1}"},
+      {"<A v=\"x\r\n&amp;\r\ny\"/>\r\n", "A{v=x\r\n&\r\ny}"},
+      {"<A v=\"\r\n&amp;\r\n\"/>\r\n", "A{v=&}"},  // control bytes at either end are trimmed
+      {"<A v=\"&amp\" w=\"&#xZZ;\" x=\"&#;\" y=\"&bogus;\" z=\"&\"/>\r\n",
+       "A{v=&amp,w=&#xZZ;,x=&#;,y=&bogus;,z=&}"},
+      {"<A v=\"&#xC5;&#x81;\"/>\r\n", "A{v=Ĺ\xC2\x81}"},
+      {"\xEF\xBB\xBF<A v=\"&#xC5;&#x81;\"/>\r\n", "A{v=Ł}"},
+      {"<A>\r\n<B x=\"1\" y=\"2\"/>\r\n<B y=\"3\" x=\"4\"/>\r\n<B X=\"5\" Y=\"6\"/>\r\n<B y=\"7\"/>\r\n"
+       "<B z=\"8\" x=\"9\" y=\"10\"/>\r\n</A>\r\n",
+       "A{}[B{x=1,y=2};B{y=3,x=4};B{X=5,Y=6};B{y=7};B{z=8,x=9,y=10}]"},
+      {"<A x=\"1\" X=\"2\" NAME=\"n\" SIZE=\"s\" name=\"m\"/>\r\n", "A{x=2,NAME=m,SIZE=s}"},
+      {"<A x=\"1\"y=\"2\"/>\r\n", "A{x=1,y=2}"},
+      {"<A =\"1\" x=\"2\" =\"3\"/>\r\n", "A{=3,x=2}"},  // an empty name, twice
+      {"<A x =\"1\" y= \"2\" z\r\n=\r\n\"3\"/>\r\n", "A{x=1,y=2,z=3}"},
+      {"<A x=\"12345678\" y=\"123456789\" z=\"1234567&amp;\" w=\"1234567\xC3\xB3\"/>\r\n",
+       "A{x=12345678,y=123456789,z=1234567&,w=1234567Ăł}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DumpDoc(c.text), c.dump) << c.text;
+    EXPECT_EQ(DumpNodeLoad(c.text), c.dump) << c.text;
+  }
+  // Values and names that reach the very end of the text.
+  struct End {
+    std::string text;
+    std::string dump;
+  } ends[] = {
+      {"<A v=\"&amp;\"", "A{v=&}"},
+      {"<A v=\"x&lt;", "A{v=x<}"},
+      {"<A v=\"\"", "A{v=}"},
+      {"<A v=", "A{}"},  // a name whose "=" ends the text is not an attribute
+      {"<A v=\"1\" w=", "A{v=1}"},
+  };
+  for (const auto& e : ends) {
+    bool cut = false;
+    EXPECT_EQ(DumpDoc(e.text, &cut), e.dump) << e.text;
+    EXPECT_TRUE(cut) << e.text;
+  }
+  // Only the name "NAME" exactly gives an element its id, upper-cased in both alphabets.
+  EXPECT_EQ(ChildIds("\xEF\xBB\xBF<A>\r\n<B NAME=\"ząb\"/>\r\n<B name=\"x\"/>\r\n<B SIZE=\"1\" NAME=\"a1\"/>\r\n"
+                     "<B NAMEX=\"y\"/>\r\n</A>\r\n"),
+            "ZĄB,-,A1,-");
+  // A line end before a value still counts in the position of a later error.
+  TLhXmlDocument doc;
+  try {
+    doc.LoadFromStr("<A x=\r\n\"1\" y=\"a\r\nb\">\r\n</B>\r\n");
+    ADD_FAILURE() << "no error";
+  } catch (const XLhException& e) {
+    EXPECT_EQ(e.Message(), "XML. Closing wrong node: A\\B. Line=3 Char=5");
+  }
+}
+
+// A value is the reader's own text exactly when it holds no byte to decode, whatever
+// its length and wherever such a byte lies.
+TEST(XmlFormat, PlainValuesOfEveryLength) {
+  for (size_t len = 1; len <= 20; ++len) {
+    for (size_t at = 0; at < len; ++at) {
+      for (char odd : {'&', '\xC3', '\x80', '\xFF'}) {
+        std::string raw(len, 'a');
+        raw[at] = odd;
+        EXPECT_FALSE(XmlValueIsText(raw)) << len << " " << at << " " << int(static_cast<unsigned char>(odd));
+      }
+      std::string plain(len, 'a');
+      plain[at] = '%';
+      EXPECT_TRUE(XmlValueIsText(plain)) << len << " " << at;
+      EXPECT_EQ(XmlValueToText(plain, true), plain);
+    }
+  }
+  EXPECT_TRUE(XmlValueIsText(""));
+  EXPECT_FALSE(XmlValueIsText("\x01" "abcdefghij"));
+  EXPECT_FALSE(XmlValueIsText("abcdefghij\r"));
+  EXPECT_FALSE(XmlValueIsText("<![CDATA[x]]>"));
+}
+
 TEST(XmlGrammar, CutShortTextIsReported) {
   std::vector<std::string> messages;
   TLhXmlDocument doc([&](const std::string& m) { messages.push_back(m); });
