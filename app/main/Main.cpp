@@ -995,6 +995,8 @@ void TMainForm::WMAppDeleteNode(TGuiMessage& Message) {
 
 void TMainForm::PostDeleteNode(uint64_t NodeId) { FTarget.PostMessage(WM_APP_DELETE_NODE, NodeId, 0); }
 
+TDeviceSettings TMainForm::DeviceSettings() const { return ProgCfg().DeviceSettings(); }
+
 // ---- message pane ----------------------------------------------------------------------
 
 void TMainForm::AddText(const std::string& Text) { FExtMemo->AddText(Text); }

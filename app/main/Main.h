@@ -92,6 +92,7 @@ public:
   void AddText(const std::string& Text) override;
   bool AskYesNo(const std::string& Caption, const std::string& Text, TModalResult Default) override;
   void PostDeleteNode(uint64_t NodeId) override;
+  TDeviceSettings DeviceSettings() const override;
 
   // A pane line at a level (0 normal ... 3 error).
   void AddLevelLine(const std::string& Text, int Level);

@@ -21,7 +21,6 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "PaneMarkup.h"
-#include "ProgCfg.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"
 #include "PaneText.h"
@@ -565,7 +564,7 @@ bool TFileNode::Open(bool V2, bool Remember) {
   bool result = BringToFront();
   IFileListHost* host = FileListManager().Host();
   if (!result && host && (Kind == ctComtrade || Kind == ctEvents)) {
-    if (Kind == ctComtrade && Remember) ProgCfg().ReopenList.AddFile(GetFullPath());
+    if (Kind == ctComtrade && Remember) host->AddRecentFile(GetFullPath());
     Window = host->OpenWindow(*this, V2);
     result = Window != -1;
   }
@@ -1010,7 +1009,7 @@ void TFileListManager::DblClick() {
   if (!FView) return;
   std::vector<TFileNode*> sel = FView->SelectedNodes();
   if (!sel.empty() && InCurrent(sel.front())) {
-    sel.front()->Open(ProgCfg().QvViewer);
+    sel.front()->Open(!FHost || FHost->ViewerV2());
     if (FView) FView->Repaint();
   }
 }

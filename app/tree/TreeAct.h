@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DevTreeModel.h"
+#include "DeviceSettings.h"
 #include "DialogService.h"
 #include "ProgCfg.h"
 
@@ -76,6 +77,8 @@ public:
   virtual bool AskYesNo(const std::string& Caption, const std::string& Text, TModalResult Default) = 0;
   // Posts WM_APP_DELETE_NODE for the tree item with that id.
   virtual void PostDeleteNode(uint64_t NodeId) = 0;
+  // The settings the devices decide by now.
+  virtual TDeviceSettings DeviceSettings() const = 0;
 };
 
 // Tree images of the main window's image list.

@@ -262,7 +262,7 @@ std::string TDevActionMultiDisConnect::GetCaption() const { return TreeActText("
 bool TLoadedAction::GetEnabled() const {
   bool enabled = Item.EnableIfNoConnect ? DeviceShown(Device) : DeviceShown(Device) && Device->IsConnected();
   enabled = enabled && Device->GetPermission() >= static_cast<int>(Item.Permission);
-  if (Item.ServiceModeReq) enabled = enabled && ProgCfg().ServiceMode;
+  if (Item.ServiceModeReq) enabled = enabled && Device->Settings().ServiceMode;
   return enabled;
 }
 

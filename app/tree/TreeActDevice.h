@@ -360,6 +360,8 @@ public:
   // "user@host, process N" of the program that keeps the folder; empty when none does.
   const std::string& ServedBy() const { return FServedBy; }
   std::string GetCaption() const;
+  // The settings the device decides by now, as its owner (the tree's host) gives them.
+  TDeviceSettings Settings() const;
   std::string ExpandDevPath(const std::string& Param) const;
   void RefreshFileList();
   void RefreshNode();
@@ -557,6 +559,7 @@ private:
 
   intptr_t FPipeHandle;
   TTreeNodes& FTree;
+  TTreeHost& FHost;  // the devices' owner: the main window, or a test's
   TQtMessageTarget FTarget;
   std::unique_ptr<TDvkDevice> FThread;
   TDevInfo FDescription;

@@ -457,6 +457,31 @@ TEST_F(DeviceObjectTest, DownloadedRecordingJoinsTheFileListAndIsAcknowledged) {
   EXPECT_FALSE(device->HasRecordFile("NONE", "R2.cfg"));
 }
 
+// A device acknowledges a download as its owner's settings say, whatever the program's are.
+TEST_F(DeviceObjectTest, ADownloadIsAcknowledgedAsTheOwnersSettingsSay) {
+  TVCLDevice* device = MakeDevice("D7", "FAKE", "FTCP;127.0.0.1;1");
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  int acknowledged = 0;
+  for (bool ack : {true, false, true}) {
+    ProgCfg().AckRzkFile = !ack;
+    ProgCfg().ShowRecord = true;
+    TDeviceSettings settings;
+    settings.AckRzkFile = ack;
+    settings.ShowRecord = false;
+    Host.Settings = settings;
+    const std::string name = "R" + std::to_string(acknowledged) + (ack ? "A" : "N");
+    auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\" + name + ".CFG", "x/*", "0"),
+                   device->GetPath() + "FAULT/" + name + ".cfg");
+    Deliver(*device, WM_DEVJOB_RECREAD, *job);
+    acknowledged += ack;
+    ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_ACK") == acknowledged; })) << name;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
+  EXPECT_EQ(Driver.Count("REC_ACK"), 2);
+  Host.Settings.reset();
+}
+
 TEST_F(DeviceObjectTest, ReplyLinesOfTheTable) {
   TVCLDevice* device = MakeDevice("D8", "FAKE", "FTCP;127.0.0.1;1");
   struct TCase {
