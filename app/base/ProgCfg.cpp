@@ -160,6 +160,8 @@ TDeviceSettings TProgCfg::DeviceSettings() const {
   s.ShowDevType = ShowDevType;
   s.ShowDevStr = ShowDevStr;
   s.ShowDevPath = ShowDevPath;
+  s.ShowEventCnt = ShowEventCnt;
+  s.MeasureTime = MeasureTime;
   return s;
 }
 

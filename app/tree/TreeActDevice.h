@@ -15,6 +15,7 @@
 
 #include "CorvantaDef.h"
 #include "DateTime.h"
+#include "DeviceSettings.h"
 #include "DvkDevDll.h"
 #include "FolderLock.h"
 #include "DeviceClock.h"
@@ -198,6 +199,8 @@ public:
   virtual void ReleaseJobs(const std::vector<int32_t>& Ids) = 0;
   virtual void GetEvDefFileName(std::string& Name) = 0;
   virtual TDeviceStateObject& GetStateObject() = 0;
+  // The settings the device and its windows decide by now.
+  virtual TDeviceSettings Settings() const = 0;
   virtual void AddRecordFile(const std::string& Contener, const std::string& FileName) = 0;
   virtual bool HasRecordFile(const std::string& Contener, const std::string& FileName) = 0;
   // Whether a recording on disk was downloaded as the one the device lists so.
@@ -361,7 +364,7 @@ public:
   const std::string& ServedBy() const { return FServedBy; }
   std::string GetCaption() const;
   // The settings the device decides by now, as its owner (the tree's host) gives them.
-  TDeviceSettings Settings() const;
+  TDeviceSettings Settings() const override;
   std::string ExpandDevPath(const std::string& Param) const;
   void RefreshFileList();
   void RefreshNode();

@@ -149,6 +149,8 @@ void TTrvkParentForm::ClearDevice() {
   Lamp->update();
 }
 
+TDeviceSettings TTrvkParentForm::DeviceSettings() const { return Device ? Device->Settings() : TDeviceSettings(); }
+
 TDoObject* TTrvkParentForm::Track(TDoObject* Job) {
   if (Job && !FClosed) FJobs.insert(Job);
   return Job;

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include "DeviceSettings.h"
 #include "SmartMDIChildForm.h"
 
 class QLabel;
@@ -77,6 +78,9 @@ public:
   void SaveLayoutToIni();
   // The device is going: the window forgets it and its jobs (the device frees them).
   virtual void ClearDevice();
+
+  // The settings of the window's device (the defaults without one).
+  TDeviceSettings DeviceSettings() const;
 
   // A job this window ordered (nullptr passes through); its reply is expected here.
   TDoObject* Track(TDoObject* Job);
